@@ -1,0 +1,38 @@
+# Everyday commands. `make test` installs what is missing, builds under the
+# sanitizers, fuzzes every reader briefly and runs every test; `make run`
+# builds the program and starts it on the bundled sample.
+JOBS        ?= $(shell nproc)
+SAN_DIR     ?= build/sanitize
+FUZZ_DIR    ?= build/fuzz
+REL_DIR     ?= build/release
+FUZZ_SECONDS ?= 10
+
+.PHONY: deps test build fuzz bench run clean
+
+deps:
+	@.ci/install-deps
+
+build: deps
+	@cmake -S . -B $(SAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=sanitize >/dev/null
+	@cmake --build $(SAN_DIR) -j $(JOBS)
+
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DMORVEK_FUZZ=ON -DMORVEK_TESTS=OFF >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@.ci/fuzz-smoke $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+test: build fuzz
+	@cd $(SAN_DIR) && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	@cmake -S . -B $(REL_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVEK_BENCH=ON -DMORVEK_TESTS=OFF >/dev/null
+	@cmake --build $(REL_DIR) -j $(JOBS)
+	@for b in $(REL_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
+
+run: deps
+	@echo "morvek7: the program has no main window yet, so there is nothing to start." >&2
+	@exit 1
+
+clean:
+	rm -rf build

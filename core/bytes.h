@@ -1,0 +1,147 @@
+// Byte-order helpers for the stored forms: every file, clipboard and stream
+// format is written and read field by field through these, never by
+// copying a struct. Readers check every length against what is there.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Plain load and store of little- and big-endian values at a byte address.
+uint16_t get_le16(const uint8_t* p);
+uint32_t get_le32(const uint8_t* p);
+uint64_t get_le64(const uint8_t* p);
+uint16_t get_be16(const uint8_t* p);
+uint32_t get_be32(const uint8_t* p);
+uint64_t get_be64(const uint8_t* p);
+float get_le_f32(const uint8_t* p);
+double get_le_f64(const uint8_t* p);
+float get_be_f32(const uint8_t* p);
+double get_be_f64(const uint8_t* p);
+
+void put_le16(uint8_t* p, uint16_t v);
+void put_le32(uint8_t* p, uint32_t v);
+void put_le64(uint8_t* p, uint64_t v);
+void put_be16(uint8_t* p, uint16_t v);
+void put_be32(uint8_t* p, uint32_t v);
+void put_be64(uint8_t* p, uint64_t v);
+void put_le_f32(uint8_t* p, float v);
+void put_le_f64(uint8_t* p, double v);
+void put_be_f32(uint8_t* p, float v);
+void put_be_f64(uint8_t* p, double v);
+
+// The common reading interface of a buffer and a file. Every read either
+// delivers the whole value or fails; after the first failure the reader
+// stays failed (ok() is false) and every further read fails too, so a
+// caller may read a whole record and check once.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+
+    bool ok() const { return ok_; }
+    // Bytes left between the position and the end.
+    virtual uint64_t remaining() const = 0;
+    virtual uint64_t position() const = 0;
+    virtual bool seek(uint64_t pos) = 0;
+
+    bool bytes(void* out, size_t n);
+    bool skip(uint64_t n);
+    bool u8(uint8_t& v);
+    bool le16(uint16_t& v);
+    bool le32(uint32_t& v);
+    bool le64(uint64_t& v);
+    bool be16(uint16_t& v);
+    bool be32(uint32_t& v);
+    bool be64(uint64_t& v);
+    bool i8(int8_t& v);
+    bool le_i16(int16_t& v);
+    bool le_i32(int32_t& v);
+    bool le_i64(int64_t& v);
+    bool be_i16(int16_t& v);
+    bool be_i32(int32_t& v);
+    bool le_f32(float& v);
+    bool le_f64(double& v);
+    bool be_f32(float& v);
+    bool be_f64(double& v);
+    // A fixed-size text field: n bytes, the value ends at the first zero
+    // byte or at n.
+    bool text(std::string& v, size_t n);
+    // True when n elements of the given size still fit in what is left;
+    // a reader checks this before it allocates room for a stored count.
+    bool fits(uint64_t count, uint64_t elem_size) const;
+
+protected:
+    virtual bool read_raw(void* out, size_t n) = 0;
+    bool fail() { ok_ = false; return false; }
+    bool ok_ = true;
+};
+
+// Reads from a buffer that the caller keeps alive.
+class BufferReader : public ByteSource {
+public:
+    BufferReader(const void* data, size_t size);
+    uint64_t remaining() const override;
+    uint64_t position() const override { return pos_; }
+    bool seek(uint64_t pos) override;
+    const uint8_t* data() const { return data_; }
+    size_t size() const { return size_; }
+
+protected:
+    bool read_raw(void* out, size_t n) override;
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+};
+
+// Reads from an open file; the file's size is taken when the reader is
+// made, so a stored count can be checked against what the file holds.
+class FileReader : public ByteSource {
+public:
+    explicit FileReader(FILE* f);
+    uint64_t remaining() const override;
+    uint64_t position() const override { return pos_; }
+    bool seek(uint64_t pos) override;
+
+protected:
+    bool read_raw(void* out, size_t n) override;
+
+private:
+    FILE* f_;
+    uint64_t size_ = 0;
+    uint64_t pos_ = 0;
+};
+
+// Builds a stored form in memory.
+class ByteWriter {
+public:
+    void bytes(const void* p, size_t n);
+    void zeros(size_t n);
+    void u8(uint8_t v);
+    void le16(uint16_t v);
+    void le32(uint32_t v);
+    void le64(uint64_t v);
+    void be16(uint16_t v);
+    void be32(uint32_t v);
+    void be64(uint64_t v);
+    void le_f32(float v);
+    void le_f64(double v);
+    void be_f32(float v);
+    void be_f64(double v);
+    // A fixed-size text field of n bytes: the text, cut at n - 1 bytes,
+    // then zeros.
+    void text(const std::string& s, size_t n);
+    // Overwrites a value written earlier (a count or size known only later).
+    void patch_le32(size_t offset, uint32_t v);
+
+    const std::vector<uint8_t>& data() const { return buf_; }
+    size_t size() const { return buf_.size(); }
+    // Writes everything to a file; false when the write failed.
+    bool write_to(FILE* f) const;
+
+private:
+    std::vector<uint8_t> buf_;
+};

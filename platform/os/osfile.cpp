@@ -1,0 +1,46 @@
+#include "platform/os/osfile.h"
+
+#include "core/charset.h"
+
+#include <sys/stat.h>
+
+std::string os_path_to_native(const std::string& path) { return cp1252_to_utf8(path); }
+
+std::string os_path_from_native(const std::string& native) { return utf8_to_cp1252(native); }
+
+FILE* os_fopen(const char* path, const char* mode)
+{
+    if (!path || !mode || !*path) return nullptr;
+    return std::fopen(os_path_to_native(path).c_str(), mode);
+}
+
+int os_remove(const char* path)
+{
+    if (!path || !*path) return -1;
+    return std::remove(os_path_to_native(path).c_str());
+}
+
+int os_rename(const char* from, const char* to)
+{
+    if (!from || !to) return -1;
+    return std::rename(os_path_to_native(from).c_str(), os_path_to_native(to).c_str());
+}
+
+bool os_file_exists(const char* path)
+{
+    struct stat st;
+    return path && *path && stat(os_path_to_native(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool os_dir_exists(const char* path)
+{
+    struct stat st;
+    return path && *path && stat(os_path_to_native(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+long long os_file_size(const char* path)
+{
+    struct stat st;
+    if (!path || !*path || stat(os_path_to_native(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return (long long)st.st_size;
+}

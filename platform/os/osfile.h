@@ -1,0 +1,19 @@
+// File access of the program. Paths inside the program are Windows-1252
+// text with '/' separators; the file system speaks UTF-8. Every file the
+// program opens goes through these, so the conversion happens in one place.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// A program path (Windows-1252) as a file-system path (UTF-8), and back.
+std::string os_path_to_native(const std::string& path);
+std::string os_path_from_native(const std::string& native);
+
+FILE* os_fopen(const char* path, const char* mode);
+int os_remove(const char* path);
+int os_rename(const char* from, const char* to);
+bool os_file_exists(const char* path);
+bool os_dir_exists(const char* path);
+// Size of a regular file in bytes, -1 when it cannot be read.
+long long os_file_size(const char* path);
