@@ -1,4 +1,5 @@
 #include "core/bus.h"
+#include "core/arry.h"
 
 #include <gtest/gtest.h>
 
@@ -250,4 +251,29 @@ TEST(MsgCodes, ClassesAreSingleBitsAndCodesBelongToOne)
         EXPECT_NE(cls & all, 0u) << std::hex << code;
         EXPECT_NE(code & 0xFF, 0u) << std::hex << code;
     }
+}
+
+
+// The base modules start in the application's order and end in the
+// reverse order; the list registry lives as long as any of them.
+TEST(BaseModules, StartAndEndInTheApplicationOrder)
+{
+    ASSERT_EQ(arry_init_module(), 0);
+    ASSERT_EQ(list_init_module(), 0);
+    ASSERT_EQ(message_initModule(), 0);
+    EXPECT_EQ(list_get_registry()->init_count, 3);
+    EXPECT_EQ(list_get_registry()->list_count, 2); // array headers, subscribers
+
+    ArryHeader* a = arry_create(4, 4, 1);
+    ListHeader* own = list_new(8); // a list some module forgot to free
+    static Sub s{"s", 1};
+    bus_subscribe(record, MSG_CLASS_APP, 100, reinterpret_cast<intptr_t>(&s));
+
+    EXPECT_EQ(message_cleanupModule(), 0);
+    EXPECT_EQ(list_cleanup_module(), 0);
+    int32_t v = 3;
+    EXPECT_EQ(arry_append(a, &v), 0); // arrays still work
+    EXPECT_EQ(list_info(own, LIST_INFO_PAYLOAD_SIZE), 8);
+    EXPECT_EQ(arry_cleanup_module(), 0); // frees a, own and the registry
+    EXPECT_EQ(list_get_registry(), nullptr);
 }
