@@ -74,7 +74,7 @@ XvtWin* new_window(WIN_TYPE type, XvtWin* parent, const RCT& rct) {
   xvt_app_get_default_ctools(&w->ct);
   g->live.insert(w);
   if (parent) parent->children.push_back(w);
-  if (parent == g->screen) g->tops.push_back(w);
+  if (parent && parent == g->screen) g->tops.push_back(w);
   if (!is_control(type)) xvt_surface_resize(w);
   return w;
 }
@@ -377,19 +377,11 @@ WINDOW xvt_dlg_create_res(WIN_TYPE type, int rid, EVENT_MASK mask, EVENT_HANDLER
     cairo_paint(cr);
     cairo_destroy(cr);
   }
-  bool in_radio_group = false;
   XvtWin* first_focus = nullptr;
   for (const ResControl& c : rd->controls) {
     RCT cr{res_du_to_px(c.y), res_du_to_px(c.x), res_du_to_px(c.y + c.h), res_du_to_px(c.x + c.w)};
     WINDOW ctl = xvt_ctl_create(c.kind, &cr, c.text.c_str(), d, c.flags, 0, c.id);
-    if (!ctl) continue;
-    if (c.kind == WC_RADIOBUTTON) {
-      ctl->radio_group_start = !in_radio_group || (c.flags & CTL_FLAG_GROUP);
-      in_radio_group = true;
-    } else {
-      in_radio_group = false;
-    }
-    if (!first_focus && (c.kind == WC_EDIT || c.kind == WC_LISTEDIT || c.kind == WC_TEXTEDIT) && focusable(ctl))
+    if (!first_focus && ctl && (c.kind == WC_EDIT || c.kind == WC_LISTEDIT || c.kind == WC_TEXTEDIT) && focusable(ctl))
       first_focus = ctl;
   }
   g->backend->window_created(d);
@@ -1218,16 +1210,19 @@ void xvt_input_click(WINDOW ctl) {
     c->checked = !c->checked;
     changed(c);
   } else if (c->type == WC_RADIOBUTTON) {
-    // The radio buttons of one group follow each other among the controls.
-    auto& sib = c->parent->children;
-    size_t i = std::find(sib.begin(), sib.end(), c) - sib.begin();
+    // The radio buttons of a window form one group, unless one of them
+    // starts a new group; other controls may stand between them.
+    std::vector<XvtWin*> radios;
+    for (XvtWin* s : c->parent->children)
+      if (s->type == WC_RADIOBUTTON) radios.push_back(s);
+    size_t i = std::find(radios.begin(), radios.end(), c) - radios.begin();
     size_t first = i;
-    while (first > 0 && !sib[first]->radio_group_start && sib[first - 1]->type == WC_RADIOBUTTON) --first;
-    for (size_t j = first; j < sib.size() && sib[j]->type == WC_RADIOBUTTON; ++j) {
-      if (j > first && sib[j]->radio_group_start) break;
-      if (sib[j]->checked != (sib[j] == c)) {
-        sib[j]->checked = sib[j] == c;
-        changed(sib[j]);
+    while (first > 0 && !radios[first]->radio_group_start) --first;
+    for (size_t j = first; j < radios.size(); ++j) {
+      if (j > first && radios[j]->radio_group_start) break;
+      if (radios[j]->checked != (radios[j] == c)) {
+        radios[j]->checked = radios[j] == c;
+        changed(radios[j]);
       }
     }
   }
