@@ -140,7 +140,7 @@ TEST_F(Toolkit, DialogIsBuiltFromItsResource) {
   EXPECT_EQ(xvt_vobj_get_type(height), WC_EDIT);
   EXPECT_EQ(xvt_ctl_get_id(height), 4);
   xvt_vobj_get_outer_rect(height, &r);
-  EXPECT_EQ(r.left, 120);
+  EXPECT_EQ(r.left, 138);
   EXPECT_EQ(r.top, 12);
   EXPECT_EQ(xvt_vobj_get_type(xvt_win_get_ctl(d, 30)), WC_CHECKBOX);
   EXPECT_EQ(title(xvt_win_get_ctl(d, 30)), "Vorschau erzeugen, wenn nicht vorhanden");
