@@ -83,9 +83,8 @@ long dispatch(XvtWin* w, EVENT* ev) {
   if (!g || !w || !g->live.count(w)) return 0;
   long result = 0;
   ++g->depth;
-  EVENT_HANDLER hook = (EVENT_HANDLER)g->attrs[ATTR_EVENT_HOOK];
-  bool taken = false;
-  if (hook && (w->type == W_TASK || w->type == W_DOC)) taken = hook(w, ev) != 0;
+  XVT_EVENT_HOOK hook = (XVT_EVENT_HOOK)g->attrs[ATTR_EVENT_HOOK];
+  bool taken = hook && hook(w, ev) == 0;
   if (!taken && g->live.count(w) && w->eh && (w->mask & EM_BIT(ev->type))) result = w->eh(w, ev);
   --g->depth;
   free_graveyard();

@@ -328,6 +328,26 @@ TEST_F(Toolkit, TrappedPointerReportsToItsWindow) {
   EXPECT_EQ(g_events[1].win, b);
 }
 
+std::vector<EVENT_TYPE> g_hooked;
+long help_hook(WINDOW, EVENT* ev) {
+  g_hooked.push_back(ev->type);
+  return ev->type == E_HELP ? 0 : 1;
+}
+
+TEST_F(Toolkit, EventHookSeesEveryEventFirst) {
+  g_hooked.clear();
+  xvt_vobj_set_attr(NULL_WIN, ATTR_EVENT_HOOK, (long)help_hook);
+  WINDOW w = plain();
+  EVENT help{};
+  help.type = E_HELP;
+  xvt_win_dispatch_event(w, &help);
+  xvt_headless_menu(w, 7);
+  xvt_vobj_set_attr(NULL_WIN, ATTR_EVENT_HOOK, 0);
+  EXPECT_EQ(g_hooked, (std::vector<EVENT_TYPE>{E_CREATE, E_HELP, E_UPDATE, E_COMMAND}));
+  EXPECT_EQ(kinds(), (std::vector<EVENT_TYPE>{E_CREATE, E_UPDATE, E_COMMAND}));  // the hook kept the help
+  xvt_vobj_destroy(w);
+}
+
 // ------------------------------------------------------------ drawing
 
 TEST_F(Toolkit, RectanglesCoverExactlyTheirPixels) {
