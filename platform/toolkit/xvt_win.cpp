@@ -61,8 +61,11 @@ void free_graveyard() {
   g->graveyard.clear();
 }
 
+// Top-level windows stand on the screen or in the task window.
+bool is_top(XvtWin* w) { return w && w->parent && (w->parent == g->screen || w->parent == g->task); }
+
 XvtWin* top_of(XvtWin* w) {
-  while (w && w->parent && w->parent != g->screen) w = w->parent;
+  while (w && w->parent && !is_top(w)) w = w->parent;
   return w;
 }
 
@@ -74,7 +77,7 @@ XvtWin* new_window(WIN_TYPE type, XvtWin* parent, const RCT& rct) {
   xvt_app_get_default_ctools(&w->ct);
   g->live.insert(w);
   if (parent) parent->children.push_back(w);
-  if (parent && parent == g->screen) g->tops.push_back(w);
+  if (is_top(w)) g->tops.push_back(w);
   if (!is_control(type)) xvt_surface_resize(w);
   return w;
 }
@@ -326,7 +329,7 @@ WINDOW xvt_win_create(WIN_TYPE type, const RCT* rct, const char* title, int menu
                       long flags, EVENT_MASK mask, EVENT_HANDLER eh, long app_data) {
   if (!g || !rct || is_control(type) || type == W_SCREEN || type == W_TASK) return NULL_WIN;
   XvtWin* p = xvt_live(parent);
-  if (!p || p->type == W_TASK) p = (type == W_DOC && p) ? p : g->screen;
+  if (!p) p = g->screen;
   if (is_control(p->type)) return NULL_WIN;
   if (rct->right < rct->left || rct->bottom < rct->top) return NULL_WIN;
   XvtWin* w = new_window(type, p, *rct);
@@ -487,7 +490,7 @@ void xvt_vobj_destroy(WINDOW win) {
     g->live.erase(w);
     g->graveyard.push_back(w);
     // A window on the screen leaves its area to be painted again.
-    if (w->parent == g->screen)
+    if (is_top(w))
       for (XvtWin* t : g->tops)
         if (t->type != W_TASK) {
           RCT a, b = t->rect;
@@ -595,7 +598,7 @@ bool xvt_vobj_is_enabled(WINDOW win) {
 
 void xvt_vobj_raise(WINDOW win) {
   XvtWin* w = top_of(xvt_live(win));
-  if (!w || w->parent != g->screen) return;
+  if (!is_top(w)) return;
   g->tops.erase(std::remove(g->tops.begin(), g->tops.end(), w), g->tops.end());
   g->tops.push_back(w);
   changed(w);

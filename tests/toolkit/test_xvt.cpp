@@ -520,7 +520,9 @@ TEST_F(Toolkit, MenusChangeAndAcceleratorsCommand) {
                         "m.res", err))
       << err;
   RCT r{0, 0, 100, 100};
-  WINDOW w = xvt_win_create(W_DOC, &r, "doc", 9900, NULL_WIN, 0, EM_ALL, record, 0);
+  WINDOW task = reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW));
+  WINDOW w = xvt_win_create(W_DOC, &r, "doc", 9900, task, 0, EM_ALL, record, 0);
+  EXPECT_EQ(xvt_vobj_get_parent(w), task);
   xvt_app_process_pending_events();
   xvt_menu_set_item_title(w, 101, "~Neu...");
   xvt_menu_set_item_checked(w, 102, true);
