@@ -76,6 +76,9 @@ TEST_F(Toolkit, ResourceTextsAreCheckedLineByLine) {
       {"dialog 1 modal 0 0 10 10 \"t\"\n", "block without end"},
       {"menu 7\n item 1 \"a\"\n", "block without end"},
       {"string x \"a\"\n", ":1: string ID"},
+      {"string 99999999999 \"a\"\n", ":1: string ID"},
+      {"dialog 1 modal 0 0 10 10 \"t\"\nbutton 1 9223372036854775807 0 5 5 \"x\"\nend\n", ":2: KIND ID"},
+      {"dialog 1 modal 0 0 10 10 \"t\"\nbutton 1 5000 0 5 5 \"x\"\nend\n", ":2: control rectangle"},
       {"widget 3\n", ":1: unknown keyword widget"},
       {"string 6 \"\xe2\x82\xac ok\"\nstring 7 \"\xe4\xb8\xad\"\n", ":2: text with characters outside Windows-1252"},
   };
