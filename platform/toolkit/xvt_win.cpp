@@ -309,6 +309,8 @@ void xvt_app_process_pending_events() {
   }
 }
 
+int xvt_pending_count() { return g ? (int)g->queue.size() : 0; }
+
 int xvt_app_get_files_count(bool* print) {
   if (print) *print = false;
   return g ? (int)g->files.size() : 0;
@@ -373,6 +375,7 @@ WINDOW xvt_dlg_create_res(WIN_TYPE type, int rid, EVENT_MASK mask, EVENT_HANDLER
   d->eh = eh;
   d->data = app_data;
   d->ct.brush.color = COLOR_BTNFACE;
+  g->backend->window_created(d);  // before its controls
   if (d->surface) {
     cairo_t* cr = cairo_create(d->surface);
     xvt_cairo_color(cr, COLOR_BTNFACE);
@@ -386,7 +389,6 @@ WINDOW xvt_dlg_create_res(WIN_TYPE type, int rid, EVENT_MASK mask, EVENT_HANDLER
     if (!first_focus && ctl && (c.kind == WC_EDIT || c.kind == WC_LISTEDIT || c.kind == WC_TEXTEDIT) && focusable(ctl))
       first_focus = ctl;
   }
-  g->backend->window_created(d);
   // The first edit field starts with the focus, without telling anyone.
   g->focus = first_focus ? first_focus : d;
   EVENT ev{};
