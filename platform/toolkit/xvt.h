@@ -146,7 +146,6 @@ typedef unsigned long EVENT_MASK;
 
 // Keys beyond the characters: ASCII control codes and the codes below.
 enum : int {
-  K_BTAB_CHAR = 8,
   K_BS = 8,
   K_TAB = 9,
   K_ENTER = 13,

@@ -409,6 +409,11 @@ TEST_F(Toolkit, ClippingAndTextStayInside) {
   xvt_dwin_get_font_metrics(w, nullptr, &ascent, &descent);
   EXPECT_GT(ascent, 15);
   EXPECT_GT(xvt_dwin_get_text_width(w, "MMMM", -1), xvt_dwin_get_text_width(w, "iiii", -1));
+  XVT_FNTID mono = xvt_font_create_family("courier", 20, XVT_FS_NONE);
+  xvt_dwin_set_font(w, mono);
+  EXPECT_EQ(xvt_dwin_get_text_width(w, "MMMM", -1), xvt_dwin_get_text_width(w, "iiii", -1));
+  xvt_font_destroy(mono);
+  xvt_dwin_set_font(w, f);
   xvt_dwin_draw_text(w, 10, 40, "MMMMMMMMMM", -1);
   cairo_surface_t* s = xvt_headless_snapshot(w);
   int inked_inside = 0, inked_outside = 0;
