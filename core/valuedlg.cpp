@@ -53,7 +53,7 @@ void set_text(WINDOW dlg, int ctl, const char* text) { xvt_vobj_set_title(xvt_wi
 // A string number or a text, as the requests give their labels.
 void set_label(WINDOW dlg, int ctl, intptr_t label, bool is_text) {
   if (is_text) {
-    if (label) set_text(dlg, ctl, reinterpret_cast<const char*>(label));
+    if (label && label != -1) set_text(dlg, ctl, reinterpret_cast<const char*>(label));
   } else if (label != -1) {
     sys_load_string((int)label, g_msg_text);
     set_text(dlg, ctl, g_msg_text);

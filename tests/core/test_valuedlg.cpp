@@ -4,6 +4,8 @@
 #include "core/dlg.h"
 #include "dlgfixture.h"
 
+#include <cairo.h>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -115,6 +117,42 @@ TEST_F(ValueDlg, CancelLeavesTheValueAndLabelsComeFromTheRequest) {
   EXPECT_EQ(placed.left, 500);
   EXPECT_EQ(placed.top, 400);
   EXPECT_EQ(stored("177_x"), 500);
+}
+
+uint32_t png_px(cairo_surface_t* s, int x, int y) {
+  uint32_t v;
+  memcpy(&v, cairo_image_surface_get_data(s) + (size_t)y * cairo_image_surface_get_stride(s) + 4 * x, 4);
+  return v & 0xFFFFFF;
+}
+
+TEST_F(ValueDlg, ScreenshotOfTheValueDialog) {
+  std::string path = dir_ + "/shot.png";
+  RCT ok{}, edit{};
+  xvt_headless_push_step([&](WINDOW dlg) {
+    ok = outer(xvt_win_get_ctl(dlg, 1));
+    edit = outer(xvt_win_get_ctl(dlg, 4));
+    EXPECT_TRUE(xvt_headless_save_png(dlg, path.c_str()));
+    xvt_headless_click_id(dlg, 2);
+  });
+  double value = 25.4;
+  const char* label = "L\xe4nge:";
+  dlg_input_value(nullptr, (intptr_t)label, -1, &value, 0, 0, IV_LABEL_TEXT);
+  cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(cairo_image_surface_get_width(png), 270);  // 180 x 70 dialog units
+  EXPECT_EQ(cairo_image_surface_get_height(png), 105);
+  EXPECT_EQ(png_px(png, 2, 2), 0xF0F0F0u);                      // the dialog's face
+  EXPECT_EQ(png_px(png, ok.left, ok.top + 5), 0u);              // the default button's frame
+  EXPECT_EQ(png_px(png, ok.left + 1, ok.bottom - 2), 0u);
+  EXPECT_EQ(png_px(png, edit.right - 3, edit.top + 3), 0xFFFFFFu);  // the field behind its text
+  int ink = 0, label_ink = 0;
+  for (int y = edit.top + 1; y < edit.bottom - 1; ++y)
+    for (int x = edit.left + 1; x < edit.right - 1; ++x) ink += (png_px(png, x, y) & 0xFF) < 0x80;
+  for (int y = 12; y < 27; ++y)
+    for (int x = 12; x < 80; ++x) label_ink += (png_px(png, x, y) & 0xFF) < 0x80;
+  EXPECT_GT(ink, 15);  // " 25.400"
+  EXPECT_GT(label_ink, 15);
+  cairo_surface_destroy(png);
 }
 
 // ------------------------------------------------------------ size (143)
