@@ -5,6 +5,7 @@
 #include "core/bytes.h"
 #include "platform/os/osfile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -257,30 +258,37 @@ int geo_tempfile_mark_loops(FILE* f, int count, int* loops)
 
 namespace {
 
-// Counts how often the upward vertical ray from (x0, y0) crosses the
-// segments of the points [from, from + n) of the file.
-bool ray_crossings(FILE* f, long long from, int n, double x0, double y0, int* crossings)
+// Adds to crossings[l] how often the upward vertical ray from the first
+// point of every closed loop l other than s crosses the segments of loop s.
+// The points of s are read once, in chunks.
+bool ray_crossings(FILE* f, const LoopInfo* infos, int loops, int s, std::vector<int>& crossings)
 {
     PathPoint buf[READ_CHUNK];
     PathPoint p{};
     bool have = false;
-    int c = 0;
+    const int n = infos[s].count;
     for (int done = 0; done < n;) {
         int k = n - done < READ_CHUNK ? n - done : READ_CHUNK;
-        if (!read_records(f, from + done, k, buf)) return false;
+        if (!read_records(f, infos[s].first + done, k, buf)) return false;
         for (int i = 0; i < k; ++i) {
             const PathPoint& q = buf[i];
-            if (have && (y0 < p.y || y0 < q.y) && ((p.x >= x0 && x0 > q.x) || (p.x < x0 && x0 <= q.x)) &&
-                p.x != q.x) {
-                double ys = p.y + (x0 - p.x) * (q.y - p.y) / (q.x - p.x);
-                if (y0 < ys) ++c;
+            if (have && p.x != q.x) {
+                const double lo = p.x < q.x ? p.x : q.x, hi = p.x < q.x ? q.x : p.x;
+                const double top = p.y > q.y ? p.y : q.y;
+                for (int l = 0; l < loops; ++l) {
+                    if (l == s || !infos[l].closed) continue;
+                    const double x0 = infos[l].first_x, y0 = infos[l].first_y;
+                    if (x0 < lo || x0 > hi || !(y0 < top)) continue;
+                    if (!((p.x >= x0 && x0 > q.x) || (p.x < x0 && x0 <= q.x))) continue;
+                    const double ys = p.y + (x0 - p.x) * (q.y - p.y) / (q.x - p.x);
+                    if (y0 < ys) ++crossings[size_t(l)];
+                }
             }
             p = q;
             have = true;
         }
         done += k;
     }
-    *crossings = c;
     return true;
 }
 
@@ -346,15 +354,18 @@ int loopinfos(FILE* f, LoopInfo** out, int loops, double tolerance)
     // Nesting: the level of a closed loop is the number of other closed
     // loops whose outline the upward ray from its first point crosses an odd
     // number of times.
+    std::vector<int> crossings;
+    try {
+        crossings.resize(size_t(loops));
+    } catch (const std::bad_alloc&) {
+        return fail();
+    }
     for (int s = 0; s < loops; ++s) {
         if (!infos[s].closed) continue;
-        for (int l = 0; l < loops; ++l) {
-            if (l == s || !infos[l].closed) continue;
-            int c = 0;
-            if (!ray_crossings(f, infos[s].first, infos[s].count, infos[l].first_x, infos[l].first_y, &c))
-                return fail();
-            if (c & 1) ++infos[l].level;
-        }
+        std::fill(crossings.begin(), crossings.end(), 0);
+        if (!ray_crossings(f, infos, loops, s, crossings)) return fail();
+        for (int l = 0; l < loops; ++l)
+            if (crossings[size_t(l)] & 1) ++infos[l].level;
     }
     *out = infos;
     return 1;
