@@ -137,6 +137,7 @@ int32_t poly_read_points(FILE* f, std::vector<PathPoint>& out)
 {
     out.clear();
     if (!f) return POLY_ERR_READ;
+    if (std::fseek(f, 0, SEEK_SET) != 0) return POLY_ERR_READ;
     FileReader rd(f);
     uint8_t head[TF_HEADER];
     if (!rd.bytes(head, sizeof head)) return POLY_ERR_READ;

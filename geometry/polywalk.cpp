@@ -44,6 +44,7 @@ int32_t poly_write_header(FILE* f, int32_t count, double min_x, double min_y, do
 static int32_t read_header(FILE* f, uint8_t* h, int32_t* count)
 {
     if (!f) return POLY_ERR_READ;
+    if (std::fseek(f, 0, SEEK_SET) != 0) return POLY_ERR_READ;
     FileReader rd(f);
     if (!rd.bytes(h, TF_HEADER)) return POLY_ERR_READ;
     int32_t n = (int32_t)get_le32(h + 6);
@@ -114,6 +115,16 @@ void poly_put_point(int32_t code, double x, double y, const CopyParams* cp)
         y += cp->dy;
     }
     put_point(code, x, y, cp ? cp->code_add : 0);
+}
+
+void poly_put_raw(int32_t code, double x, double y)
+{
+    PolyEngineState& e = g_engine;
+    write_record(e.result_points, code, x, y);
+    ++e.result_points;
+    e.last_x = x;
+    e.last_y = y;
+    e.last_code = code;
 }
 
 // Copies points first..last of an array to the result file; backwards the
@@ -589,6 +600,10 @@ int32_t poly_walk_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32
             if (lt < 0) return;
             const LoopInfo& loop = S.loops[lt];
             for (;;) {
+                if (!fresh && start_side == x && t == start) {
+                    closed = true;
+                    break;
+                }
                 if (++steps > limit) {
                     dropped = true;
                     return;
@@ -640,10 +655,6 @@ int32_t poly_walk_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32
                 copy_between(S, loop, T, U, wrapped != 0);
                 t = u;
                 put_point(PT_LINE, U.x, U.y, 0);
-                if (start_side == x && t == start) {
-                    closed = true;
-                    break;
-                }
             }
             cur[x] = t;
         };

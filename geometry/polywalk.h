@@ -72,6 +72,8 @@ void poly_crossing_switch(const PolyCrossList& list, const PolyCrossList& other,
 
 // Writers on the engine's result file.
 void poly_put_point(int32_t code, double x, double y, const CopyParams* cp);
+// Writes one point as it is: no repeat test, no box (spline runs).
+void poly_put_raw(int32_t code, double x, double y);
 // Copies points first..last of a temporary file to the result file.
 int32_t poly_copy_run(FILE* src, int32_t first, int32_t last, const CopyParams* cp);
 // Appends count points of src from first to dst (count < 0: the whole of
