@@ -253,6 +253,7 @@ int32_t poly_bool_files(const char* path_a, const char* path_b, int16_t rule_a, 
     if ((rc = poly_find_crossings(fa, la, na, -1, fb, lb, nb, -1, list_a, list_b, &n, 1)) != POLY_OK) return finish(rc);
     if ((rc = poly_classify_crossings(fa, la, na, -1, list_a, fb, lb, nb, -1, 1, 0)) != POLY_OK) return finish(rc);
     if ((rc = poly_classify_crossings(fb, lb, nb, -1, list_b, fa, la, na, -1, 1, 0)) != POLY_OK) return finish(rc);
+    if ((rc = poly_drop_touches(fa, la, na, fb, lb, nb, list_a, list_b, &n)) != POLY_OK) return finish(rc);
 
     fr = create_beside(path_b, &result_name);
     if (!fr) return finish(POLY_ERR_FILES);
@@ -341,6 +342,13 @@ int32_t poly_unite_file_loops(FILE** fp, const char* path, int32_t loops, int16_
         if ((rc = poly_classify_crossings(r, lr, rloops, -1, list_r, l, ll, 1, -1, 0, 1)) != POLY_OK ||
             (rc = poly_classify_crossings(l, ll, 1, -1, list_l, r, lr, rloops, -1, 0, 1)) != POLY_OK)
             return cleanup(rc);
+        if ((rc = poly_drop_touches(r, lr, rloops, l, ll, 1, list_r, list_l, &n)) != POLY_OK) return cleanup(rc);
+        if (n == 0) {
+            if ((rc = poly_copy_loop(f, r, lf[i].first, lf[i].count, 0)) != POLY_OK) return cleanup(rc);
+            ++rloops;
+            last_crossed = false;
+            continue;
+        }
         // Loops of the union so far that cross nothing stay, whatever lies
         // around them.
         for (int32_t k = 0; k < rloops; ++k)

@@ -557,13 +557,15 @@ int32_t poly_find_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32
                 ref = i;
                 continue;
             }
+            // The last record of a run at one point survives, touching when
+            // any of the run was.
             rr.used = 1;
             list_b.rec[(size_t)poly_crossing_partner(list_a, list_b, ref)].used = 1;
             if (rr.touch) {
                 c.touch = 1;
                 list_b.rec[(size_t)poly_crossing_partner(list_a, list_b, i)].touch = 1;
-                ref = i;
             }
+            ref = i;
         }
         auto drop_used = [](PolyCrossList& l) {
             l.rec.erase(std::remove_if(l.rec.begin(), l.rec.end(), [](const PolyCrossing& c) { return c.used != 0; }),

@@ -500,6 +500,114 @@ int32_t poly_classify_crossings(FILE* own, LoopInfo* own_loops, int32_t own_nloo
 }
 
 // ---------------------------------------------------------------------------
+// Touching points
+
+namespace {
+
+inline bool on_segment(double x, double y, const PathPoint& p, const PathPoint& q)
+{
+    const double tol = 1e-7;
+    double dx = q.x - p.x, dy = q.y - p.y;
+    double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((x - p.x) * dx + (y - p.y) * dy) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    double ex = p.x + t * dx - x, ey = p.y + t * dy - y;
+    return ex * ex + ey * ey <= tol * tol;
+}
+
+struct Outline {
+    const std::vector<PathPoint>* pts;
+    SlabIndex idx;
+    bool build(const std::vector<PathPoint>& p, const LoopInfo* loops, int32_t n)
+    {
+        pts = &p;
+        std::vector<int32_t> segs;
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t k = loops[i].first; k + 1 < loops[i].first + loops[i].count; ++k) segs.push_back(k);
+        return idx.build(p, segs);
+    }
+    bool touches(double x, double y) const
+    {
+        bool hit = false;
+        idx.query(x, [&](int32_t k) {
+            if (!hit && on_segment(x, y, (*pts)[(size_t)k], (*pts)[(size_t)k + 1])) hit = true;
+        });
+        return hit;
+    }
+};
+
+// The record before i on its loop, round the loop's end.
+int32_t previous_on_loop(const PolyCrossList& l, const LoopInfo* loops, int32_t nloops, int32_t i)
+{
+    int32_t lp = loop_holding(loops, nloops, l.rec[(size_t)i].seg);
+    if (lp < 0) return i;
+    const LoopInfo& lo = loops[lp];
+    if (i > 0 && l.rec[(size_t)i - 1].seg >= lo.first) return i - 1;
+    int32_t end = first_record_at(l, lo.first + lo.count);
+    return end - 1 >= i ? end - 1 : i;
+}
+
+}  // namespace
+
+int32_t poly_drop_touches(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, FILE* fb, LoopInfo* loops_b,
+                          int32_t nloops_b, PolyCrossList& list_a, PolyCrossList& list_b, int32_t* n)
+{
+    if (list_a.count() != list_b.count()) return POLY_ERR_LOOPS;
+    if (list_a.count() == 0) return POLY_OK;
+    std::vector<PathPoint> pa, pb;
+    int32_t rc = poly_read_points(fa, pa);
+    if (rc == POLY_OK) rc = poly_read_points(fb, pb);
+    if (rc != POLY_OK) return rc;
+    if (!loops_fit(loops_a, nloops_a, pa.size()) || !loops_fit(loops_b, nloops_b, pb.size())) return POLY_ERR_LOOPS;
+    try {
+        Outline oa, ob;
+        if (!oa.build(pa, loops_a, nloops_a) || !ob.build(pb, loops_b, nloops_b)) return POLY_ERR_MEMORY;
+        if ((int32_t)list_a.by_id.size() == 0 && (!list_a.reindex() || !list_b.reindex())) return POLY_ERR_MEMORY;
+        // For one record: is it a point where the own outline stays on one
+        // side of the other, and off it?
+        auto stays = [](const PolyCrossList& l, const LoopInfo* loops, int32_t nl, int32_t i, const Outline& other) {
+            const PolyCrossing& c = l.rec[(size_t)i];
+            const PolyCrossing& p = l.rec[(size_t)previous_on_loop(l, loops, nl, i)];
+            if (p.inside != c.inside) return false;
+            if (other.touches((c.x + c.next_x) / 2, (c.y + c.next_y) / 2)) return false;
+            if (other.touches((p.x + p.next_x) / 2, (p.y + p.next_y) / 2)) return false;
+            return true;
+        };
+        std::vector<char> drop((size_t)list_a.count(), 0);
+        bool any = false;
+        for (int32_t i = 0; i < list_a.count(); ++i) {
+            int32_t j = poly_crossing_partner(list_a, list_b, i);
+            if (stays(list_a, loops_a, nloops_a, i, ob) && stays(list_b, loops_b, nloops_b, j, oa)) {
+                drop[(size_t)i] = 1;
+                any = true;
+            }
+        }
+        if (any) {
+            std::vector<char> drop_id(list_a.by_id.size(), 0);
+            for (int32_t i = 0; i < list_a.count(); ++i)
+                if (drop[(size_t)i]) drop_id[(size_t)list_a.rec[(size_t)i].id] = 1;
+            for (PolyCrossList* l : {&list_a, &list_b}) {
+                l->rec.erase(std::remove_if(l->rec.begin(), l->rec.end(),
+                                            [&](const PolyCrossing& c) { return drop_id[(size_t)c.id] != 0; }),
+                             l->rec.end());
+                if (!l->reindex()) return POLY_ERR_MEMORY;
+            }
+            auto recount = [](const PolyCrossList& l, LoopInfo* loops, int32_t nl) {
+                for (int32_t i = 0; i < nl; ++i)
+                    loops[i].crossings = first_record_at(l, loops[i].first + loops[i].count) - first_record_at(l, loops[i].first);
+            };
+            recount(list_a, loops_a, nloops_a);
+            recount(list_b, loops_b, nloops_b);
+        }
+    } catch (const std::bad_alloc&) {
+        return POLY_ERR_MEMORY;
+    }
+    g_engine.crossings = list_a.count();
+    if (n) *n = list_a.count();
+    return POLY_OK;
+}
+
+// ---------------------------------------------------------------------------
 // The walk
 
 namespace {
@@ -621,24 +729,10 @@ int32_t poly_walk_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32
                     const PolyCrossing& M = OL.rec[(size_t)m];
                     // Both files leave the crossing along the same edge.
                     same = near2(T.next_x, T.next_y, K.next_x, K.next_y);
-                    if (!same && near2(T.next_x, T.next_y, U.x, U.y)) {
-                        // A shared edge when the partners are neighbours on
-                        // the other loop with a direct piece between them.
-                        int32_t lk = loop_holding(O.loops, O.nloops, K.seg);
-                        if (lk >= 0 && loop_holding(O.loops, O.nloops, M.seg) == lk) {
-                            const LoopInfo& ol = O.loops[lk];
-                            int32_t base = first_record_at(OL, ol.first);
-                            int32_t kk = k - base, mm = m - base;
-                            int32_t cnt = ol.crossings;
-                            if (std::abs(kk - mm) + 1 == cnt) {
-                                if (K.seg == ol.first && K.seg_dist == 0)
-                                    kk = cnt - kk;
-                                else
-                                    mm = cnt - mm;
-                            }
-                            shared = kk < mm ? near2(K.next_x, K.next_y, M.x, M.y) : near2(M.next_x, M.next_y, K.x, K.y);
-                        }
-                    }
+                    // A shared edge when the partners are joined by a direct
+                    // piece of the other outline, in either direction.
+                    if (!same && near2(T.next_x, T.next_y, U.x, U.y))
+                        shared = near2(K.next_x, K.next_y, M.x, M.y) || near2(M.next_x, M.next_y, K.x, K.y);
                 }
                 bool step = same || (!shared && T.inside == S.rule && !U.used);
                 if (!step) break;

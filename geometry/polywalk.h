@@ -53,6 +53,14 @@ int32_t poly_classify_crossings(FILE* own, LoopInfo* own_loops, int32_t own_nloo
                                 PolyCrossList& own_list, FILE* other, LoopInfo* other_loops, int32_t other_nloops,
                                 int32_t other_loop, int16_t progress, int16_t nudge);
 
+// Removes, after both classifications, the crossings where neither outline
+// passes from one side of the other to the other side (outlines that only
+// touch at a point): the walk could not leave such a crossing on the right
+// loop. Pieces that run along the other outline keep their crossings.
+// Updates the loops' crossing counts and *n. POLY_OK or a negative code.
+int32_t poly_drop_touches(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, FILE* fb, LoopInfo* loops_b,
+                          int32_t nloops_b, PolyCrossList& list_a, PolyCrossList& list_b, int32_t* n);
+
 // Walks the crossing lists and appends the result loops to the engine's
 // result file, whose header says where writing continues; rewrites the
 // header at the end. rule 0 keeps the pieces of a file outside the other
