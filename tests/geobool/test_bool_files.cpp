@@ -71,7 +71,11 @@ std::vector<std::vector<PathPoint>> check_op(const Shape& a, const Shape& b, Op 
     GEOSGeom_getYMin_r(g.h(), both, &miny);
     GEOSGeom_getXMax_r(g.h(), both, &maxx);
     GEOSGeom_getYMax_r(g.h(), both, &maxy);
-    GEOSGeometry* edges = GEOSUnion_r(g.h(), GEOSBoundary_r(g.h(), ga), GEOSBoundary_r(g.h(), gb));
+    GEOSGeometry* ea = GEOSBoundary_r(g.h(), ga);
+    GEOSGeometry* eb = GEOSBoundary_r(g.h(), gb);
+    GEOSGeometry* edges = GEOSUnion_r(g.h(), ea, eb);
+    GEOSGeom_destroy_r(g.h(), ea);
+    GEOSGeom_destroy_r(g.h(), eb);
     const GEOSPreparedGeometry* pr = GEOSPrepare_r(g.h(), gr);
     int wrong = 0;
     for (int i = 0; i < samples; ++i)
