@@ -482,16 +482,54 @@ int32_t poly_classify_crossings(FILE* own, LoopInfo* own_loops, int32_t own_nloo
             });
             own_loops[i].hole = (int16_t)(hits & 1);
         }
-        for (PolyCrossing& c : own_list.rec) {
-            double x = (c.x + c.next_x) / 2, y = (c.y + c.next_y) / 2;
-            int hits = 0;
-            idx.query(x, [&](int32_t k) {
-                const PathPoint& p = px[(size_t)k];
-                const PathPoint& q = px[(size_t)k + 1];
-                if (q.x == p.x) return;
-                if (ray_hits(x, y, p, q)) ++hits;
-            });
-            if (hits & 1) c.inside = (int16_t)!c.inside;
+        // The pieces after the records. Along a loop the side changes at
+        // every plain crossing (one segment of each file crossing inside
+        // both): there the side follows from the piece before; every other
+        // piece (the first of a loop, touching crossings, crossings at a
+        // vertex or close to another crossing) is tested with its ray.
+        std::vector<std::pair<double, double>> corners;
+        corners.reserve(px.size());
+        for (int32_t k = s0; k <= s1 && k >= 0; ++k) corners.emplace_back(px[(size_t)k].x, px[(size_t)k].y);
+        std::sort(corners.begin(), corners.end());
+        const double close = 1e-7;
+        auto near_corner = [&](double x, double y) {
+            auto it = std::lower_bound(corners.begin(), corners.end(), std::make_pair(x - close, -GEO_BIG));
+            for (; it != corners.end() && it->first <= x + close; ++it)
+                if (std::fabs(it->second - y) <= close) return true;
+            return false;
+        };
+        auto apart_xy = [close](const PolyCrossing& a, double x, double y) {
+            return std::fabs(a.x - x) > close || std::fabs(a.y - y) > close;
+        };
+        auto apart = [&](const PolyCrossing& a, const PolyCrossing& b) { return apart_xy(a, b.x, b.y); };
+        const int32_t n = own_list.count();
+        int prev_side = -1;
+        int32_t prev_loop = -1;
+        for (int32_t i = 0; i < n; ++i) {
+            PolyCrossing& c = own_list.rec[(size_t)i];
+            int32_t lp = loop_holding(own_loops, own_nloops, c.seg);
+            bool plain = prev_side >= 0 && lp == prev_loop && lp >= 0 && c.touch == 0 && c.seg_dist > close &&
+                         (size_t)c.seg + 1 < po.size() &&
+                         apart_xy(c, po[(size_t)c.seg + 1].x, po[(size_t)c.seg + 1].y) &&
+                         apart(c, own_list.rec[(size_t)i - 1]) && (i + 1 == n || apart(c, own_list.rec[(size_t)i + 1])) &&
+                         !near_corner(c.x, c.y);
+            int side;
+            if (plain) {
+                side = !prev_side;
+            } else {
+                double x = (c.x + c.next_x) / 2, y = (c.y + c.next_y) / 2;
+                int hits = 0;
+                idx.query(x, [&](int32_t k) {
+                    const PathPoint& p = px[(size_t)k];
+                    const PathPoint& q = px[(size_t)k + 1];
+                    if (q.x == p.x) return;
+                    if (ray_hits(x, y, p, q)) ++hits;
+                });
+                side = hits & 1;
+            }
+            if (side) c.inside = (int16_t)!c.inside;
+            prev_side = side;
+            prev_loop = lp;
         }
     } catch (const std::bad_alloc&) {
         return POLY_ERR_MEMORY;
