@@ -1,6 +1,7 @@
 #include "geo_fixture.h"
 
 #include "core/arry.h"
+#include "core/bytes.h"
 #include "geometry/plane.h"
 
 #include <cstring>
@@ -485,6 +486,16 @@ TEST_F(PoolTest, StoredFormRoundTrip)
     pool_query(q, POOLQ_BBOX, &b);
     EXPECT_EQ(b.right, 4);
     EXPECT_EQ(b.left, -2);
+    pool_free(q);
+
+    // A capacity far beyond the points is not believed: the pool reads
+    // with room for its points only.
+    put_le32(bytes.data() + 48 + 20, 0x7FFFFFF0);
+    BytesFile h(bytes);
+    q = pool_read(h.fd());
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(pool_query(q, POOLQ_COUNT, nullptr), 101);
+    EXPECT_LT(arry_info(q->points, 1), 1000);
     pool_free(q);
     pool_free(p);
     EXPECT_EQ(pool_read(-1), nullptr);
