@@ -217,6 +217,30 @@ TEST(BoolFilesProperty, RectanglesOnAGridAgreeWithGeos)
     }
 }
 
+// Rectangles with a rectangular hole on a grid: holes crossing, sharing
+// edges with and lying inside the other shape.
+TEST(BoolFilesProperty, RingsOnAGridAgreeWithGeos)
+{
+    for (unsigned seed = 1; seed <= 100; ++seed) {
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int> c(0, 12);
+        auto ring = [&](int ox, int oy) {
+            int x0 = c(rng), x1 = c(rng), y0 = c(rng), y1 = c(rng);
+            if (std::abs(x0 - x1) < 3) x1 = x0 + 4;
+            if (std::abs(y0 - y1) < 3) y1 = y0 + 4;
+            int lx = std::min(x0, x1) + ox, hx = std::max(x0, x1) + ox;
+            int ly = std::min(y0, y1) + oy, hy = std::max(y0, y1) + oy;
+            int a = std::uniform_int_distribution<int>(lx + 1, hx - 2)(rng);
+            int b = std::uniform_int_distribution<int>(ly + 1, hy - 2)(rng);
+            int w = std::uniform_int_distribution<int>(1, hx - 1 - a)(rng);
+            int h = std::uniform_int_distribution<int>(1, hy - 1 - b)(rng);
+            return Polygon{rect(lx, ly, hx, hy), rect(a, b, a + w, b + h)};
+        };
+        Shape a{ring(0, 0)}, b{ring(2, 1)};
+        for (Op op : all_ops) compare_area(a, b, op, "ring seed " + std::to_string(seed), 1e-12);
+    }
+}
+
 // Star polygons with their corners on whole millimetres: collinear runs,
 // vertices on edges, overlapping edges.
 TEST(BoolFilesProperty, PolygonsOnALatticeAgreeWithGeos)
