@@ -246,6 +246,36 @@ TEST_F(Toolkit, ListsKeepOrderAndSelection) {
 
 // ------------------------------------------------------------ events
 
+long task_handler(WINDOW win, EVENT* ev) {
+  g_events.push_back({win, *ev});
+  if (ev->type == E_CREATE) {
+    // The start-up runs inside the task window's create event.
+    bool print = true;
+    EXPECT_EQ(xvt_app_get_files_count(&print), 2);
+    EXPECT_FALSE(print);
+    FILE_SPEC fs;
+    EXPECT_TRUE(xvt_app_get_file(1, &fs));
+    EXPECT_STREQ(fs.dir.path, "/daten");
+    EXPECT_STREQ(fs.name, "b.mor");
+    EXPECT_FALSE(xvt_app_get_file(2, &fs));
+  }
+  if (ev->type == E_COMMAND) xvt_app_destroy();
+  return 0;
+}
+
+TEST_F(Toolkit, ApplicationRunsInItsTaskWindow) {
+  const char* args[] = {"morvek7", "a.mor", "/daten/b.mor"};
+  XVT_CONFIG config{0, 0, "Morvek7", "Morvek7", "Morvek7 - Schilder"};
+  WINDOW task = reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW));
+  EVENT cmd{};
+  cmd.type = E_COMMAND;
+  xvt_win_post_event(task, &cmd);  // ends the loop
+  xvt_app_create(3, const_cast<char**>(args), 0, task_handler, &config);
+  EXPECT_EQ(kinds(), (std::vector<EVENT_TYPE>{E_CREATE, E_COMMAND, E_DESTROY}));
+  EXPECT_EQ(g_events[0].win, task);
+  EXPECT_FALSE(xvt_vobj_is_valid(task));
+}
+
 long destroy_on_close(WINDOW win, EVENT* ev) {
   g_events.push_back({win, *ev});
   if (ev->type == E_CLOSE) xvt_vobj_destroy(win);
