@@ -4,6 +4,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <utility>
 
 // Turns (x, y) counter-clockwise by deg degrees about (cx, cy).
 static void turn_point(double& x, double& y, double deg, double cx, double cy)
@@ -244,6 +245,18 @@ int geo_arc_3points(const PathPoint p[3], ArcInfo* out)
         a[i][3] = -(X * X + Y * Y);
     }
     for (int col = 0; col < 2; ++col) {
+        // Rows are taken in order; only a vanishing pivot is exchanged for
+        // the largest one below it (three points on a circle can put a zero
+        // there, three points on a line leave no usable row).
+        if (std::fabs(a[col][col]) < 0.0001) {
+            int best = col;
+            for (int row = col + 1; row < 3; ++row) {
+                if (std::fabs(a[row][col]) > std::fabs(a[best][col])) best = row;
+            }
+            if (best != col) {
+                for (int j = 0; j < 4; ++j) std::swap(a[col][j], a[best][j]);
+            }
+        }
         double piv = a[col][col];
         if (std::fabs(piv) < 0.0001) return -1;
         for (int row = col + 1; row < 3; ++row) {
