@@ -1,6 +1,10 @@
 #include "geometry/layerops.h"
 
+#include "geometry/flatten.h"
 #include "geometry/pool.h"
+
+#include <algorithm>
+#include <vector>
 
 #include <cmath>
 
@@ -221,4 +225,243 @@ int layr_area(PathLayer* layer, double* area)
         if (area) *area += a;
     }
     return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Per-pool replacements.
+
+int layr_flatten(PathLayer* layer, FlattenParams* request)
+{
+    if (!layer) return -10;
+    if (!request) return -20;
+    int n = pool_count(layer);
+    for (int i = 0; i < n; ++i) {
+        request->source = pool_at(layer, i);
+        request->result = nullptr;
+        PointPool* flat = pool_flatten(request);
+        if (!flat) return -3;
+        if (flat != pool_at(layer, i)) layr_set_pool(layer, i, &flat);
+    }
+    return 0;
+}
+
+int layr_reduce_pools(PathLayer* layer, unsigned flags)
+{
+    if (!layer) return -10;
+    int n = pool_count(layer);
+    for (int i = 0; i < n; ++i) {
+        PointPool* old = pool_at(layer, i);
+        PointPool* reduced = pool_copy_reduced(old, flags);
+        if (!reduced) return -3;
+        layr_set_pool(layer, i, &reduced);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Cutting along a line.
+
+namespace {
+
+constexpr double CUT_NUDGE = 0.01;
+
+// Moves the pools of `from` to the end of `to`; false when out of memory
+// (what was moved stays moved).
+bool move_pools(PathLayer* to, PathLayer* from)
+{
+    return layr_append_layer(to, from, 1) >= 0;
+}
+
+// Appends a pool of the given points to the layer; false when out of memory.
+bool add_pool(PathLayer* layer, const std::vector<PathPoint>& pts)
+{
+    PointPool* p = pool_new(static_cast<int>(pts.size()));
+    if (!p) return false;
+    if (pool_set_points(p, 0, pts.data(), static_cast<int>(pts.size())) < 0 || layr_append_pool(layer, &p) < 0) {
+        pool_free(p);
+        return false;
+    }
+    return true;
+}
+
+// The cut on a layer turned so that the line is horizontal at height y:
+// `work` keeps the part below, `upper` receives the part above. False when
+// the line gives no or an odd number of cut points, or out of memory.
+bool cut_horizontal(PathLayer* work, PathLayer* upper, double y)
+{
+    int n = pool_count(work);
+    std::vector<PathPoint> cuts;
+    std::vector<std::vector<PathPoint>> pools(n);
+    for (int i = 0; i < n; ++i) {
+        PointPool* p = pool_at(work, i);
+        int cnt = points_of(p);
+        const PathPoint* src = pool_points(p);
+        std::vector<PathPoint>& dst = pools[i];
+        dst.reserve(cnt + 8);
+        for (int k = 0; k < cnt; ++k) {
+            PathPoint q = src[k];
+            // No point may lie on the line.
+            if (std::fabs(q.y - y) < CUT_NUDGE) q.y += q.y >= y ? -CUT_NUDGE : CUT_NUDGE;
+            if (k > 0) {
+                const PathPoint& prev = dst.back();
+                if ((prev.y < y && q.y > y) || (prev.y > y && q.y < y)) {
+                    double x = prev.x + (q.x - prev.x) * (y - prev.y) / (q.y - prev.y);
+                    dst.push_back(PathPoint{PT_CROSSING, x, y});
+                    cuts.push_back(PathPoint{PT_MOVE, x, y});
+                }
+            }
+            dst.push_back(q);
+        }
+    }
+    if (cuts.empty() || cuts.size() % 2) return false;
+    std::sort(cuts.begin(), cuts.end(), [](const PathPoint& a, const PathPoint& b) { return a.x < b.x; });
+
+    // Runs of each pool go to the side they lie on; the cut points end one
+    // run and start the next.
+    std::vector<std::vector<PathPoint>> below, above;
+    for (const std::vector<PathPoint>& pts : pools) {
+        std::vector<PathPoint> run;
+        int side = 0;  // -1 below, 1 above, 0 not known yet
+        auto flush = [&]() {
+            if (run.size() >= 2 || (run.size() == 1 && run[0].code != PT_CROSSING)) {
+                run[0].code = PT_MOVE;
+                for (size_t k = 1; k < run.size(); ++k) {
+                    if (run[k].code == PT_SPLINE_CLOSED) run[k].code = PT_SPLINE;
+                    if (run[k].code == PT_CROSSING) run[k].code = PT_LINE;
+                }
+                (side > 0 ? above : below).push_back(run);
+            }
+            run.clear();
+            side = 0;
+        };
+        for (const PathPoint& q : pts) {
+            if (q.code == PT_CROSSING) {
+                run.push_back(q);
+                flush();
+                run.push_back(q);
+                continue;
+            }
+            if (side == 0) side = q.y > y ? 1 : -1;
+            run.push_back(q);
+        }
+        flush();
+    }
+    layr_clear(work, 1);
+    for (const auto& r : below)
+        if (!add_pool(work, r)) return false;
+    for (const auto& r : above)
+        if (!add_pool(upper, r)) return false;
+    // Each pair of cut points is one edge of the cut, in both parts.
+    for (size_t k = 0; k + 1 < cuts.size(); k += 2) {
+        std::vector<PathPoint> edge = {cuts[k], cuts[k + 1]};
+        edge[1].code = PT_LINE;
+        if (!add_pool(work, edge) || !add_pool(upper, edge)) return false;
+    }
+    LayerRequest lower_req{0, work};
+    LayerRequest upper_req{0, upper};
+    layr_join_open_pools(&lower_req, 0.005);
+    layr_join_open_pools(&upper_req, 0.005);
+    return layr_reduce_pools(work, 0x4 | 0x1) == 0 && layr_reduce_pools(upper, 0x4 | 0x1) == 0;
+}
+
+}  // namespace
+
+PathLayer* layr_cut_at_line(PathLayer* layer, PathPoint a, PathPoint b)
+{
+    if (!layer) return nullptr;
+    DRect box;
+    if (layr_query(layer, LAYRQ_BBOX, &box) < 0 || drect_is_empty(box)) return nullptr;
+    const bool vertical = a.x == b.x;
+    const bool horizontal = !vertical && a.y == b.y;
+
+    // The turn that makes the line horizontal, and the line's height then.
+    PathPoint centre{0, 0, 0};
+    double angle = 0;
+    double y = a.y;
+    if (vertical) {
+        if (!(box.left < a.x && a.x < box.right)) return nullptr;
+        centre = PathPoint{0, box.left, box.bottom};
+        angle = 90;
+        y = box.bottom + (a.x - box.left);
+    } else if (horizontal) {
+        if (!(box.bottom < a.y && a.y < box.top)) return nullptr;
+    } else {
+        // A sloped line: turned about a by its own angle (taken with x
+        // growing); it must have outline points on both sides.
+        double dx = b.x - a.x;
+        double dy = b.y - a.y;
+        if (dx < 0) {
+            dx = -dx;
+            dy = -dy;
+        }
+        angle = -std::atan2(dy, dx) * 180 / 3.14159265358979323846;
+        centre = a;
+        double len = std::hypot(dx, dy);
+        double lo = 0, hi = 0;
+        int n = pool_count(layer);
+        for (int i = 0; i < n; ++i) {
+            PointPool* p = pool_at(layer, i);
+            const PathPoint* pts = pool_points(p);
+            for (int k = 0; k < points_of(p); ++k) {
+                double side = ((pts[k].x - a.x) * dy - (pts[k].y - a.y) * dx) / -len;
+                lo = std::min(lo, side);
+                hi = std::max(hi, side);
+            }
+        }
+        if (!(lo < 0 && hi > 0)) return nullptr;
+    }
+
+    // All the work is done on a copy, so that a cut that fails leaves the
+    // layer exactly as it was.
+    PathLayer* work = layr_clone(layer);
+    if (!work) return nullptr;
+    if (layr_query(work, LAYRQ_POOLS, nullptr) != pool_count(layer)) {
+        layr_free(work);
+        return nullptr;
+    }
+    PathLayer* upper = layr_new(1);
+    if (!upper) {
+        layr_free(work);
+        return nullptr;
+    }
+    ColorSpec colour;
+    layr_get_colour(layer, &colour);
+    layr_set_colour(upper, &colour);
+
+    LayerRequest req{LAYRO_SORT | LAYRO_ORIENT, work};
+    layr_orient(&req, 0.01);
+    FlattenParams flat{};
+    flat.flags = FLAT_CONSUME | FLAT_SPLINES | FLAT_SPLINE_FIXED | FLAT_KNOT_CODES;
+    flat.spline_code = PT_SPLINE_FILL;
+    flat.spline_steps = 4;
+    bool ok = layr_flatten(work, &flat) == 0;
+    if (ok && angle != 0) layr_rotate(work, centre, angle);
+    if (ok) ok = cut_horizontal(work, upper, y);
+    if (ok && angle != 0) {
+        layr_rotate(work, centre, -angle);
+        layr_rotate(upper, centre, -angle);
+    }
+    if (!ok || layr_query(upper, LAYRQ_POOLS, nullptr) == 0) {
+        layr_free(upper);
+        layr_free(work);
+        return nullptr;
+    }
+    // The part below replaces the layer's pools; room is made first so
+    // that the exchange cannot fail half-way.
+    if (layr_reserve(layer, layr_query(work, LAYRQ_POOLS, nullptr)) < 0) {
+        layr_free(upper);
+        layr_free(work);
+        return nullptr;
+    }
+    layr_clear(layer, 1);
+    if (!move_pools(layer, work)) {
+        // Out of memory half-way: nothing sound is left to give back.
+        layr_free(work);
+        layr_free(upper);
+        return nullptr;
+    }
+    layr_free(work);
+    layr_set_flags(layer, LAYRF_BBOX_STALE);
+    layr_set_flags(upper, LAYRF_BBOX_STALE);
+    return upper;
 }

@@ -7,6 +7,8 @@
 
 #include "geometry/layer.h"
 
+struct FlattenParams;
+
 #include <cstdint>
 
 // The request of layr_orient and layr_join_open_pools.
@@ -61,3 +63,23 @@ PathLayer* layr_join_open_pools(LayerRequest* req, double tolerance);
 // *area (may be null): with the kernel's orientation rule the sum is the
 // covered area. -10 for a null layer.
 int layr_area(PathLayer* layer, double* area);
+
+// Every pool is replaced by the result of pool_flatten with the request's
+// source set to it (FLAT_CONSUME in the request frees the old pools).
+// -10 for a null layer, -3 when a pool cannot be flattened (the pools
+// flattened so far stay replaced).
+int layr_flatten(PathLayer* layer, FlattenParams* request);
+
+// Every pool is replaced by pool_copy_reduced(pool, flags) (flag 0x1 frees
+// the old pools). -10 for a null layer, -3 when out of memory.
+int layr_reduce_pools(PathLayer* layer, unsigned flags);
+
+// Cuts the layer along the straight line through a and b. The part below
+// the line (left of a vertical line) stays in the layer, the part above
+// (right) is returned as a new layer; each part is closed along the cut.
+// A line that runs at a slope cuts along itself: "below" is then the side
+// below the line seen with x growing. Null when the line misses the inside
+// of the layer's box, when the line crosses the outlines in no or an odd
+// number of points, or when memory runs out: the layer is then left
+// exactly as it was.
+PathLayer* layr_cut_at_line(PathLayer* layer, PathPoint a, PathPoint b);

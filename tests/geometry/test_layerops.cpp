@@ -158,3 +158,120 @@ TEST_F(LayerOps, RemoveCrossings)
 }
 
 }  // namespace
+
+namespace {
+
+class LayerCut : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(layr_init(), 0); }
+    void TearDown() override { layr_exit(); }
+
+    static PathLayer* square_layer()
+    {
+        PathLayer* l = layr_new(1);
+        PointPool* p = pool_new(5);
+        const double pts[][2] = {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}};
+        for (int i = 0; i < 5; ++i) {
+            PathPoint pp{i == 0 ? PT_MOVE : PT_LINE, pts[i][0], pts[i][1]};
+            pool_append_point(p, &pp);
+        }
+        layr_append_pool(l, &p);
+        return l;
+    }
+    static double area(PathLayer* l)
+    {
+        double a = 0;
+        layr_area(l, &a);
+        return a;
+    }
+    static int closed_pools(PathLayer* l)
+    {
+        return layr_query(l, LAYRQ_POOLS, nullptr) - layr_query(l, LAYRQ_OPEN_POOLS, nullptr);
+    }
+    // Every point of the layer with its code, to see a layer unchanged.
+    static std::vector<PathPoint> dump(PathLayer* l)
+    {
+        std::vector<PathPoint> out;
+        for (int i = 0; i < layr_query(l, LAYRQ_POOLS, nullptr); ++i) {
+            PointPool* p = nullptr;
+            layr_get_pool(l, i, &p);
+            const PathPoint* pts = pool_points(p);
+            out.insert(out.end(), pts, pts + pool_query(p, POOLQ_COUNT, nullptr));
+        }
+        return out;
+    }
+};
+
+TEST_F(LayerCut, CutsAlongHorizontalVerticalAndSlopedLines)
+{
+    struct Case {
+        const char* name;
+        PathPoint a, b;
+        double below, above;
+    };
+    const Case cases[] = {
+        {"horizontal", {PT_MOVE, 2, 5}, {PT_LINE, 8, 5}, 50, 50},
+        {"vertical", {PT_MOVE, 3, 1}, {PT_LINE, 3, 9}, 30, 70},
+        // y = 0.5 x + 2: below it 45, above 55; the old horizontal cut
+        // through (0, 2) would have given 20 and 80.
+        {"sloped", {PT_MOVE, 0, 2}, {PT_LINE, 10, 7}, 45, 55},
+        {"sloped, given backwards", {PT_MOVE, 10, 7}, {PT_LINE, 0, 2}, 45, 55},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PathLayer* l = square_layer();
+        PathLayer* up = layr_cut_at_line(l, c.a, c.b);
+        ASSERT_NE(up, nullptr);
+        EXPECT_EQ(closed_pools(l), 1);
+        EXPECT_EQ(closed_pools(up), 1);
+        EXPECT_NEAR(area(l), c.below, 1e-6);
+        EXPECT_NEAR(area(up), c.above, 1e-6);
+        layr_free(up);
+        layr_free(l);
+    }
+}
+
+TEST_F(LayerCut, HorizontalCutClosesBothHalvesAlongTheCut)
+{
+    PathLayer* l = square_layer();
+    PathLayer* up = layr_cut_at_line(l, PathPoint{PT_MOVE, 0, 5}, PathPoint{PT_LINE, 10, 5});
+    ASSERT_NE(up, nullptr);
+    DRect lo, hi;
+    layr_query(l, LAYRQ_BBOX, &lo);
+    layr_query(up, LAYRQ_BBOX, &hi);
+    EXPECT_DOUBLE_EQ(lo.top, 5);
+    EXPECT_DOUBLE_EQ(lo.bottom, 0);
+    EXPECT_DOUBLE_EQ(hi.top, 10);
+    EXPECT_DOUBLE_EQ(hi.bottom, 5);
+    layr_free(up);
+    layr_free(l);
+}
+
+TEST_F(LayerCut, FailedCutsLeaveTheLayerAsItWas)
+{
+    // A line beside the box; and an open path crossing the line once (an
+    // odd number of cut points).
+    PathLayer* sq = square_layer();
+    std::vector<PathPoint> before = dump(sq);
+    EXPECT_EQ(layr_cut_at_line(sq, PathPoint{PT_MOVE, 0, 20}, PathPoint{PT_LINE, 10, 20}), nullptr);
+    EXPECT_EQ(dump(sq).size(), before.size());
+
+    PathLayer* l = layr_new(1);
+    PointPool* p = pool_new(3);
+    const PathPoint pts[] = {{PT_MOVE, 0, 0}, {PT_SPLINE, 4, 6}, {PT_LINE, 10, 10}};
+    for (const PathPoint& q : pts) pool_append_point(p, &q);
+    layr_append_pool(l, &p);
+    before = dump(l);
+    EXPECT_EQ(layr_cut_at_line(l, PathPoint{PT_MOVE, 0, 5}, PathPoint{PT_LINE, 10, 5}), nullptr);
+    std::vector<PathPoint> after = dump(l);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].code, before[i].code);
+        EXPECT_EQ(after[i].x, before[i].x);
+        EXPECT_EQ(after[i].y, before[i].y);
+    }
+    layr_free(l);
+    layr_free(sq);
+}
+
+}  // namespace
