@@ -23,6 +23,7 @@ constexpr double CLOSED_TOLERANCE = 1.0;
 constexpr double NESTING_TOLERANCE = 1.5;
 constexpr double CLOSE_POINTS = 0.01;
 constexpr double SPLINE_PROBE = 0.05;  // parameter step to the probe point of a spline segment
+constexpr double TINY_LOOP_AREA = 1e-4;  // mm^2
 constexpr int MAX_RUN_POINTS = SPLINE_LAST_KNOT - SPLINE_FIRST_KNOT - 1;  // 1004
 
 // Direction data of one straight segment (or chord of a spline).
@@ -397,89 +398,128 @@ void test_pair(const std::vector<PathPoint>& p, const std::vector<LineEq>& lines
     if (inside(bi) && inside(bj)) contour_add_crossing(x, y, &st);
 }
 
+// The segments of a raw offset line in a uniform grid over its box: cells
+// about as large as a segment, never more of them than about four per
+// segment.
+struct RawGrid {
+    std::vector<LineEq> lines;
+    std::vector<SegBox> box;
+    std::vector<int> end;  // index of each segment's end point
+    double x0 = 0, y0 = 0, cell = 1;
+    int64_t nx = 1, ny = 1;
+    std::vector<int32_t> start;   // first bucket entry of each cell
+    std::vector<int32_t> bucket;  // segment numbers, cell by cell
+
+    int64_t cx(double v) const { return std::clamp<int64_t>(static_cast<int64_t>(std::floor((v - x0) / cell)), 0, nx - 1); }
+    int64_t cy(double v) const { return std::clamp<int64_t>(static_cast<int64_t>(std::floor((v - y0) / cell)), 0, ny - 1); }
+
+    void build(const std::vector<PathPoint>& p, bool closed)
+    {
+        const int n = static_cast<int>(p.size());
+        const int segs = n - 1;
+        lines.resize(segs);
+        box.resize(segs);
+        end.resize(segs);
+        double x1 = -GEO_BIG, y1 = -GEO_BIG;
+        x0 = y0 = GEO_BIG;
+        double span = 0;
+        for (int s = 0; s < segs; ++s) {
+            int e = s + 1;
+            if (closed && e == n - 1) e = 0;
+            end[s] = e;
+            const PathPoint& a = p[s];
+            const PathPoint& b = p[e];
+            geo_line_through(&lines[s], &a, &b);
+            SegBox& bb = box[s];
+            bb.minx = std::min(a.x, b.x);
+            bb.maxx = std::max(a.x, b.x);
+            bb.miny = std::min(a.y, b.y);
+            bb.maxy = std::max(a.y, b.y);
+            x0 = std::min(x0, bb.minx);
+            y0 = std::min(y0, bb.miny);
+            x1 = std::max(x1, bb.maxx);
+            y1 = std::max(y1, bb.maxy);
+            span += std::max(bb.maxx - bb.minx, bb.maxy - bb.miny);
+        }
+        double w = x1 - x0;
+        double h = y1 - y0;
+        cell = std::max(span / segs, std::sqrt(std::max(w * h, 1e-12) / segs));
+        if (!(cell > 0)) cell = 1;
+        auto along = [this](double len) { return std::min<int64_t>(static_cast<int64_t>(len / cell) + 1, 4096); };
+        nx = along(w);
+        ny = along(h);
+        while (nx * ny > 4 * static_cast<int64_t>(segs) + 16) {
+            cell *= 1.5;
+            nx = along(w);
+            ny = along(h);
+        }
+        // Counting sort keeps each cell in segment order.
+        start.assign(nx * ny + 1, 0);
+        for (int s = 0; s < segs; ++s)
+            for (int64_t gy = cy(box[s].miny); gy <= cy(box[s].maxy); ++gy)
+                for (int64_t gx = cx(box[s].minx); gx <= cx(box[s].maxx); ++gx) ++start[gy * nx + gx + 1];
+        for (int64_t c = 0; c < nx * ny; ++c) start[c + 1] += start[c];
+        std::vector<int32_t> fill(start.begin(), start.end() - 1);
+        bucket.resize(start.back());
+        for (int s = 0; s < segs; ++s)
+            for (int64_t gy = cy(box[s].miny); gy <= cy(box[s].maxy); ++gy)
+                for (int64_t gx = cx(box[s].minx); gx <= cx(box[s].maxx); ++gx) bucket[fill[gy * nx + gx]++] = s;
+    }
+
+    // The winding number of the line round (x, y), counter-clockwise
+    // positive: signed crossings of the ray towards growing x.
+    int winding(const std::vector<PathPoint>& p, double x, double y) const
+    {
+        int w = 0;
+        const int64_t gy = cy(y);
+        if (y < y0 || y > y0 + cell * ny) return 0;
+        for (int64_t gx = cx(x); gx < nx; ++gx) {
+            const int64_t c = gy * nx + gx;
+            for (int32_t u = start[c]; u < start[c + 1]; ++u) {
+                const int s = bucket[u];
+                const PathPoint& a = p[s];
+                const PathPoint& b = p[end[s]];
+                bool up = a.y <= y && y < b.y;
+                bool down = b.y <= y && y < a.y;
+                if (!up && !down) continue;
+                double xc = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
+                if (xc <= x || cx(xc) != gx) continue;  // behind the point, or counted in another cell
+                w += up ? 1 : -1;
+            }
+        }
+        return w;
+    }
+};
+
 // Finds the crossings of every pair of non-neighbouring segments whose
-// boxes meet, through a uniform grid over the path's box: each pair is
-// tested once, in the cell that holds the lower left corner of the
-// overlap of the two boxes.
-void find_crossings(const std::vector<PathPoint>& p, bool closed, ContourTrimState& st)
+// boxes meet: each pair is tested once, in the cell that holds the lower
+// left corner of the overlap of the two boxes.
+void find_crossings(const std::vector<PathPoint>& p, bool closed, const RawGrid& g, ContourTrimState& st)
 {
-    const int n = static_cast<int>(p.size());
-    const int segs = n - 1;
-    std::vector<LineEq> lines(segs);
-    std::vector<SegBox> box(segs);
-    std::vector<int> end(segs);
-    double x0 = GEO_BIG, y0 = GEO_BIG, x1 = -GEO_BIG, y1 = -GEO_BIG;
-    double span = 0;
-    for (int s = 0; s < segs; ++s) {
-        int e = s + 1;
-        if (closed && e == n - 1) e = 0;
-        end[s] = e;
-        const PathPoint& a = p[s];
-        const PathPoint& b = p[e];
-        geo_line_through(&lines[s], &a, &b);
-        SegBox& bb = box[s];
-        bb.minx = std::min(a.x, b.x);
-        bb.maxx = std::max(a.x, b.x);
-        bb.miny = std::min(a.y, b.y);
-        bb.maxy = std::max(a.y, b.y);
-        x0 = std::min(x0, bb.minx);
-        y0 = std::min(y0, bb.miny);
-        x1 = std::max(x1, bb.maxx);
-        y1 = std::max(y1, bb.maxy);
-        span += std::max(bb.maxx - bb.minx, bb.maxy - bb.miny);
-    }
-    // Cells about as large as a segment and never more of them than about
-    // four per segment.
-    double w = x1 - x0;
-    double h = y1 - y0;
-    double cell = std::max(span / segs, std::sqrt(std::max(w * h, 1e-12) / segs));
-    if (cell <= 0) cell = 1;
-    auto cells_along = [cell](double len) { return std::min<int64_t>(static_cast<int64_t>(len / cell) + 1, 4096); };
-    int64_t nx = cells_along(w);
-    int64_t ny = cells_along(h);
-    while (nx * ny > 4 * static_cast<int64_t>(segs) + 16) {
-        cell *= 1.5;
-        nx = cells_along(w);
-        ny = cells_along(h);
-    }
-    auto cx = [&](double v) { return std::clamp<int64_t>(static_cast<int64_t>((v - x0) / cell), 0, nx - 1); };
-    auto cy = [&](double v) { return std::clamp<int64_t>(static_cast<int64_t>((v - y0) / cell), 0, ny - 1); };
-
-    // Bucket the segments (counting sort keeps each cell in segment order).
-    std::vector<int32_t> start(nx * ny + 1, 0);
-    for (int s = 0; s < segs; ++s) {
-        for (int64_t gy = cy(box[s].miny); gy <= cy(box[s].maxy); ++gy)
-            for (int64_t gx = cx(box[s].minx); gx <= cx(box[s].maxx); ++gx) ++start[gy * nx + gx + 1];
-    }
-    for (int64_t c = 0; c < nx * ny; ++c) start[c + 1] += start[c];
-    std::vector<int32_t> fill(start.begin(), start.end() - 1);
-    std::vector<int32_t> bucket(start.back());
-    for (int s = 0; s < segs; ++s) {
-        for (int64_t gy = cy(box[s].miny); gy <= cy(box[s].maxy); ++gy)
-            for (int64_t gx = cx(box[s].minx); gx <= cx(box[s].maxx); ++gx) bucket[fill[gy * nx + gx]++] = s;
-    }
-
-    for (int64_t c = 0; c < nx * ny; ++c) {
-        const int32_t b0 = start[c];
-        const int32_t b1 = start[c + 1];
+    const int segs = static_cast<int>(p.size()) - 1;
+    for (int64_t c = 0; c < g.nx * g.ny; ++c) {
+        const int32_t b0 = g.start[c];
+        const int32_t b1 = g.start[c + 1];
         for (int32_t u = b0; u < b1; ++u) {
-            const int i = bucket[u];
-            const SegBox& bi = box[i];
+            const int i = g.bucket[u];
+            const SegBox& bi = g.box[i];
             for (int32_t v = u + 1; v < b1; ++v) {
-                const int j = bucket[v];
-                if (j < i + 2) continue;                      // neighbours
+                const int j = g.bucket[v];
+                if (j < i + 2) continue;                          // neighbours
                 if (closed && i == 0 && j == segs - 1) continue;  // neighbours across the closing point
-                const SegBox& bj = box[j];
+                const SegBox& bj = g.box[j];
                 if (bj.minx > bi.maxx || bj.maxx < bi.minx || bj.miny > bi.maxy || bj.maxy < bi.miny) continue;
                 double rx = std::max(bi.minx, bj.minx);
                 double ry = std::max(bi.miny, bj.miny);
-                if (cy(ry) * nx + cx(rx) != c) continue;  // tested in another cell
-                test_pair(p, lines, box, i, end[i], j, end[j], st);
+                if (g.cy(ry) * g.nx + g.cx(rx) != c) continue;  // tested in another cell
+                test_pair(p, g.lines, g.box, i, g.end[i], j, g.end[j], st);
                 if (st.failed) return;
             }
         }
     }
 }
+
+PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_winding);
 
 }  // namespace
 
@@ -511,6 +551,21 @@ int contour_crossing_compare(const ContourCrossing* a, const ContourCrossing* b)
 
 PathLayer* contour_trim_self_intersections(PointPool* raw, int closed, int ccw, int side)
 {
+    return trim_raw(raw, closed, ccw, side, closed != 0);
+}
+
+namespace {
+
+// Closed lines are trimmed with by_winding: whether the stretch after a
+// crossing is kept is judged
+// by the winding number of the raw line beside it instead of the running
+// crossing count: the offset area is where the raw line winds round at
+// least once in the source's own direction, and a kept stretch has that
+// area on its one side and nothing on the other. This also holds where
+// the offset line folds over itself several times (bends tighter than the
+// distance), where the running count goes wrong.
+PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_winding)
+{
     if (!raw) return nullptr;
     const int n = pool_query(raw, POOLQ_COUNT, nullptr);
     if (n < 3) return nullptr;
@@ -521,7 +576,9 @@ PathLayer* contour_trim_self_intersections(PointPool* raw, int closed, int ccw, 
         ContourTrimState st;
         st.side = side != 0;
         st.list.reserve(50);
-        find_crossings(p, closed != 0, st);
+        RawGrid grid;
+        grid.build(p, closed != 0);
+        find_crossings(p, closed != 0, grid, st);
         if (st.failed) return nullptr;
         std::vector<ContourCrossing>& list = st.list;
         const int ncross = static_cast<int>(list.size());
@@ -571,6 +628,32 @@ PathLayer* contour_trim_self_intersections(PointPool* raw, int closed, int ccw, 
                     q.push_back(PathPoint{PT_CROSSING | PT_LINE, list[e].x, list[e].y});
                     ++e;
                 }
+            }
+        }
+        if (by_winding) {
+            for (int e = 0; e < ncross; ++e) {
+                const ContourCrossing& c = list[e];
+                // The first point after the crossing that lies apart from it.
+                int r = c.pos + 1;
+                for (int guard = 0; guard < total; ++guard, ++r) {
+                    if (r >= total) r = closed ? 1 : total - 1;
+                    if (std::fabs(q[r].x - c.x) > 1e-9 || std::fabs(q[r].y - c.y) > 1e-9) break;
+                }
+                double tx = q[r].x - c.x;
+                double ty = q[r].y - c.y;
+                double len = std::hypot(tx, ty);
+                if (len == 0) continue;
+                // A point just beside the middle of the stretch, on the side
+                // away from the area (left of a clockwise line, right of a
+                // counter-clockwise one).
+                double eps = std::min(1e-6, len * 1e-3);
+                double nxl = -ty / len * eps;
+                double nyl = tx / len * eps;
+                double mx = (c.x + q[r].x) / 2 + (ccw ? -nxl : nxl);
+                double my = (c.y + q[r].y) / 2 + (ccw ? -nyl : nyl);
+                int w = grid.winding(p, mx, my);
+                if (!ccw) w = -w;
+                list[e].enter = static_cast<int16_t>(w == 0);
             }
         }
         // Marking: a kept stretch starts at an entering crossing; a leaving
@@ -624,14 +707,15 @@ PathLayer* contour_trim_self_intersections(PointPool* raw, int closed, int ccw, 
                     keep = a <= 0;
             }
             // A loop without area (fewer than three distinct points, or
-            // all on one line) is the remains of a folded stretch.
+            // all on one line), or one smaller than a square of 0.01 mm,
+            // is the remains of a folded stretch: no tool can follow it.
             if (closed && keep) {
                 double a = 0;
                 const size_t m = cur.size();
                 for (size_t t = 1; t < m; ++t)
                     a += (cur[t - 1].x - cur[t].x) * (cur[t - 1].y + cur[t].y);
                 if (m > 0) a += (cur[m - 1].x - cur[0].x) * (cur[m - 1].y + cur[0].y);
-                if (m < 4 || std::fabs(a) < 1e-9) keep = false;
+                if (m < 4 || std::fabs(a) < 2 * TINY_LOOP_AREA) keep = false;
             }
             if (keep && !cur.empty()) {
                 PointPool* pool = pool_new(static_cast<int>(cur.size()));
@@ -705,6 +789,8 @@ PathLayer* contour_trim_self_intersections(PointPool* raw, int closed, int ccw, 
         return nullptr;
     }
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // The request.
@@ -814,6 +900,20 @@ bool offset_one(PointPool* src, const OffsetParams* req, double limit, double* w
     // no loop: the source path itself goes to the result.
     if (raw.size() < 3) return hand_back(before.empty() ? source : before);
 
+    // Joins that emit one point twice (distance 0, parallel lines) would
+    // leave segments of no length that touch their neighbours' neighbours.
+    {
+        size_t w = 1;
+        for (size_t k = 1; k < raw.size(); ++k) {
+            if (raw[k].x == raw[w - 1].x && raw[k].y == raw[w - 1].y) {
+                if (k + 1 == raw.size() && w > 1) raw[w - 1] = raw[k];
+                continue;
+            }
+            raw[w++] = raw[k];
+        }
+        raw.resize(w);
+        if (raw.size() < 3) return hand_back(before.empty() ? source : before);
+    }
     PointPool* rp = pool_new(static_cast<int>(raw.size()));
     if (!rp) return false;
     if (pool_set_points(rp, 0, raw.data(), static_cast<int>(raw.size())) < 0) {

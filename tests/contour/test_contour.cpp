@@ -105,19 +105,31 @@ TEST_F(Contour, ExactAreasOfSquaresAndRegularPolygons)
     }
 }
 
-TEST_F(Contour, WavyOutlineMatchesGeosRoundBuffer)
+TEST_F(Contour, WavyOutlinesMatchGeosBuffers)
 {
     // Thousands of nearly straight corners: mitre and round joins differ
-    // by a sliver only.
+    // by a sliver only. With 40 waves the bends are tighter (radius about
+    // 1 mm) than the distance: the offset line folds over itself at every
+    // bend, and the folds are trimmed away.
+    struct Case {
+        int points;
+        int waves;
+        double d;
+    };
+    const Case cases[] = {
+        {4000, 20, 2}, {4000, 20, -2}, {4000, 40, 2}, {4000, 40, -2}, {20000, 40, 3}, {20000, 40, -3},
+    };
     Geos geos;
-    for (double d : {2.0, -2.0}) {
-        PathLayer* src = make_layer({wavy(4000, 100, 4, 20)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.points) + " points, " + std::to_string(c.waves) + " waves, " +
+                     std::to_string(c.d));
+        PathLayer* src = make_layer({wavy(c.points, 100, c.waves == 20 ? 4 : 6, c.waves)});
         GEOSGeometry* before = geos.parity(src);
-        PathLayer* res = offset(src, d);
-        ASSERT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);
+        PathLayer* res = offset(src, c.d);
+        EXPECT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);
         GEOSGeometry* ours = geos.parity(res);
-        GEOSGeometry* want = geos.buffer(before, d, false);
-        EXPECT_LT(geos.xor_area(ours, want), 2e-4 * geos.area(want)) << d;
+        GEOSGeometry* want = geos.buffer(before, c.d, false);
+        EXPECT_LT(geos.xor_area(ours, want), 2e-4 * geos.area(want));
         geos.free(before);
         geos.free(ours);
         geos.free(want);
@@ -145,6 +157,34 @@ TEST_F(Contour, InwardOffsetSplitsIntoLoopsOfTheSourceOrientation)
     }
     GEOSGeometry* ours = geos.parity(res);
     GEOSGeometry* want = geos.buffer(before, -2, true);
+    EXPECT_LT(geos.xor_area(ours, want), 1e-6);
+    geos.free(before);
+    geos.free(ours);
+    geos.free(want);
+    layr_free(res);
+    layr_free(src);
+}
+
+TEST_F(Contour, OutwardOffsetClosingAGapLeavesAHole)
+{
+    // A square ring 30 wide around a void 10 wide, open at the top by a
+    // slot 2 wide (the edges right of the slot one higher or lower than
+    // those left of it). Offset outwards by 2 the slot closes and the void
+    // is left as a counter-clockwise hole.
+    Pts ring = closed_ring({{0, 0}, {0, 30}, {14, 30}, {14, 20}, {10, 20}, {10, 10}, {20, 10}, {20, 21}, {16, 21},
+                            {16, 29}, {30, 29}, {30, 0}});
+    PathLayer* src = make_layer({ring});
+    Geos geos;
+    GEOSGeometry* before = geos.parity(src);
+    PathLayer* res = offset(src, 2);
+    GEOSGeometry* ours = geos.parity(res);
+    GEOSGeometry* want = geos.buffer(before, 2, true);
+    EXPECT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 2);
+    double areas[2] = {0, 0};
+    for (int i = 0; i < 2 && i < layr_query(res, LAYRQ_POOLS, nullptr); ++i) pool_area(layer_pool(res, i), &areas[i]);
+    std::sort(areas, areas + 2);
+    EXPECT_NEAR(areas[0], -(6 * 6 + 2), 1e-9);  // the hole, counter-clockwise
+    EXPECT_NEAR(areas[1] + areas[0], geos.area(want), 1e-6);
     EXPECT_LT(geos.xor_area(ours, want), 1e-6);
     geos.free(before);
     geos.free(ours);
