@@ -356,6 +356,49 @@ struct SegBox {
     double minx, miny, maxx, maxy;
 };
 
+// Two segments on one line (both vertical, or of one slope and through
+// the same points) that overlap: every end of one that lies on the other
+// is recorded, so that both are split where their overlap begins and
+// ends. False when the segments are not collinear.
+bool collinear_overlap(const std::vector<PathPoint>& p, const LineEq& li, const LineEq& lj, int i, int ei, int j,
+                       int ej, ContourTrimState& st)
+{
+    const PathPoint& a0 = p[i];
+    const PathPoint& a1 = p[ei];
+    const PathPoint& b0 = p[j];
+    const PathPoint& b1 = p[ej];
+    // Distance of a point from the line through a0, a1.
+    auto off = [&](const PathPoint& q) {
+        double dx = a1.x - a0.x, dy = a1.y - a0.y;
+        double len = std::hypot(dx, dy);
+        if (len == 0) return std::hypot(q.x - a0.x, q.y - a0.y);
+        return std::fabs((q.x - a0.x) * dy - (q.y - a0.y) * dx) / len;
+    };
+    if (li.vertical != lj.vertical) return false;
+    if (!li.vertical && std::fabs(li.slope - lj.slope) >= 0.0001) return false;
+    if (off(b0) > 1e-9 || off(b1) > 1e-9) return false;
+    // Position along the common line.
+    const bool by_y = li.vertical;
+    auto along = [by_y](const PathPoint& q) { return by_y ? q.y : q.x; };
+    double lo_i = std::min(along(a0), along(a1)), hi_i = std::max(along(a0), along(a1));
+    double lo_j = std::min(along(b0), along(b1)), hi_j = std::max(along(b0), along(b1));
+    PathPoint found[4] = {};
+    int nfound = 0;
+    auto take = [&](const PathPoint& q, double lo, double hi) {
+        double t = along(q);
+        if (t < lo || t > hi) return;
+        for (int k = 0; k < nfound; ++k)
+            if (found[k].x == q.x && found[k].y == q.y) return;
+        found[nfound++] = q;
+    };
+    take(b0, lo_i, hi_i);
+    take(b1, lo_i, hi_i);
+    take(a0, lo_j, hi_j);
+    take(a1, lo_j, hi_j);
+    for (int k = 0; k < nfound; ++k) contour_add_crossing(found[k].x, found[k].y, &st);
+    return true;
+}
+
 // Tests one pair of segments (i < j) and records their crossings.
 void test_pair(const std::vector<PathPoint>& p, const std::vector<LineEq>& lines, const std::vector<SegBox>& box,
                int i, int ei, int j, int ej, ContourTrimState& st)
@@ -375,6 +418,7 @@ void test_pair(const std::vector<PathPoint>& p, const std::vector<LineEq>& lines
     (void)ei;
     (void)ej;
     double x, y;
+    if (st.overlaps && collinear_overlap(p, li, lj, i, ei, j, ej, st)) return;
     if (li.vertical && lj.vertical) {
         log_trace("two lines are parallel 1");
         if (bi.miny >= bj.miny && bi.miny <= bj.maxy) contour_add_crossing(bi.minx, bi.miny, &st);
@@ -483,6 +527,7 @@ struct RawGrid {
                 bool down = b.y <= y && y < a.y;
                 if (!up && !down) continue;
                 double xc = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
+                xc = std::clamp(xc, box[s].minx, box[s].maxx);
                 if (xc <= x || cx(xc) != gx) continue;  // behind the point, or counted in another cell
                 w += up ? 1 : -1;
             }
@@ -575,6 +620,7 @@ PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_windi
         std::vector<PathPoint> p(src, src + n);
         ContourTrimState st;
         st.side = side != 0;
+        st.overlaps = by_winding;
         st.list.reserve(50);
         RawGrid grid;
         grid.build(p, closed != 0);
@@ -614,6 +660,8 @@ PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_windi
         }
 
         // Insert the crossing points after their segments' first points.
+        std::vector<int32_t> seg_of(ncross);
+        for (int e = 0; e < ncross; ++e) seg_of[e] = list[e].pos;
         const int total = n + ncross;
         std::vector<PathPoint> q;
         q.reserve(total);
@@ -631,30 +679,75 @@ PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_windi
             }
         }
         if (by_winding) {
+            // The stretch after each crossing is judged at a point just beside
+            // its middle, taken on the raw segment itself (a crossing found
+            // on the line of a nearly vertical segment may lie a little off
+            // it): on the side away from the area (left of a clockwise
+            // line, right of a counter-clockwise one) the line must wind
+            // less than once, on the other side at least once.
+            const int segs = n - 1;
+            auto first_on = [&](int s) {
+                return static_cast<int>(std::lower_bound(seg_of.begin(), seg_of.end(), s) - seg_of.begin());
+            };
             for (int e = 0; e < ncross; ++e) {
-                const ContourCrossing& c = list[e];
-                // The first point after the crossing that lies apart from it.
-                int r = c.pos + 1;
-                for (int guard = 0; guard < total; ++guard, ++r) {
-                    if (r >= total) r = closed ? 1 : total - 1;
-                    if (std::fabs(q[r].x - c.x) > 1e-9 || std::fabs(q[r].y - c.y) > 1e-9) break;
+                int s = seg_of[e];
+                double len = std::hypot(p[grid.end[s]].x - p[s].x, p[grid.end[s]].y - p[s].y);
+                double t0 = len > 0 ? std::min(list[e].dist / len, 1.0) : 1.0;
+                double t1 = 1.0;
+                for (int f = e + 1; f < ncross && seg_of[f] == s; ++f) {
+                    if (list[f].dist > list[e].dist + 1e-9) {
+                        t1 = std::min(list[f].dist / len, 1.0);
+                        break;
+                    }
                 }
-                double tx = q[r].x - c.x;
-                double ty = q[r].y - c.y;
-                double len = std::hypot(tx, ty);
-                if (len == 0) continue;
-                // A point just beside the middle of the stretch, on the side
-                // away from the area (left of a clockwise line, right of a
-                // counter-clockwise one).
-                double eps = std::min(1e-6, len * 1e-3);
-                double nxl = -ty / len * eps;
-                double nyl = tx / len * eps;
-                double mx = (c.x + q[r].x) / 2 + (ccw ? -nxl : nxl);
-                double my = (c.y + q[r].y) / 2 + (ccw ? -nyl : nyl);
-                int w = grid.winding(p, mx, my);
-                if (!ccw) w = -w;
-                list[e].enter = static_cast<int16_t>(w == 0);
+                // A crossing at the end of its segment: the stretch runs on
+                // along the next one.
+                for (int guard = 0; guard < segs && (t1 - t0) * len < 1e-9; ++guard) {
+                    s = s + 1 < segs ? s + 1 : (closed ? 0 : -1);
+                    if (s < 0) break;
+                    len = std::hypot(p[grid.end[s]].x - p[s].x, p[grid.end[s]].y - p[s].y);
+                    t0 = 0;
+                    int f = first_on(s);
+                    t1 = f < ncross && seg_of[f] == s && len > 0 ? std::min(list[f].dist / len, 1.0) : 1.0;
+                }
+                if (s < 0 || len == 0) continue;
+                const PathPoint& a = p[s];
+                const PathPoint& b = p[grid.end[s]];
+                double t = (t0 + t1) / 2;
+                double mx = a.x + t * (b.x - a.x);
+                double my = a.y + t * (b.y - a.y);
+                double eps = std::min(1e-6, (t1 - t0) * len * 1e-3);
+                double sx = -(b.y - a.y) / len * eps;
+                double sy = (b.x - a.x) / len * eps;
+                if (ccw) {
+                    sx = -sx;
+                    sy = -sy;
+                }
+                int away = grid.winding(p, mx + sx, my + sy);
+                int toward = grid.winding(p, mx - sx, my - sy);
+                if (!ccw) {
+                    away = -away;
+                    toward = -toward;
+                }
+                list[e].enter = static_cast<int16_t>(away < 1 && toward >= 1);
             }
+            // Where several crossings share one point, the stretches between
+            // them have no length: each takes the judgement of the stretch
+            // that follows.
+            auto empty_after = [&](int e) {
+                int f = e + 1 < ncross ? e + 1 : 0;
+                if (f == 0 && !closed) return false;
+                for (int r = list[e].pos + 1;; ++r) {
+                    if (r >= total) r = 1;
+                    if (q[r].x != list[e].x || q[r].y != list[e].y) return false;
+                    if (r == list[f].pos) return true;
+                }
+            };
+            std::vector<char> empty(ncross);
+            for (int e = 0; e < ncross; ++e) empty[e] = empty_after(e);
+            for (int round = 0; round < 2; ++round)
+                for (int e = ncross - 1; e >= 0; --e)
+                    if (empty[e]) list[e].enter = list[e + 1 < ncross ? e + 1 : 0].enter;
         }
         // Marking: a kept stretch starts at an entering crossing; a leaving
         // crossing closes the stretch before it and the points after it are
@@ -695,6 +788,11 @@ PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_windi
             if (!open_pool) return true;
             open_pool = false;
             bool keep = true;
+            // Trimmed by winding, every line of the result closes; a line
+            // that does not doubles another one.
+            if (by_winding && !cur.empty() &&
+                (std::fabs(cur.front().x - cur.back().x) > 1e-9 || std::fabs(cur.front().y - cur.back().y) > 1e-9))
+                keep = false;
             if (closed) {
                 double a = 0;
                 const size_t m = cur.size();
@@ -757,6 +855,17 @@ PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_windi
                             }
                         }
                     }
+                    if (by_winding && (next < 0 || !list[next].enter)) {
+                        // Several crossings at one point: any entering
+                        // crossing there continues the line.
+                        for (int c = 0; c < nlist; ++c) {
+                            if (list[c].enter && std::fabs(list[c].x - pt.x) < 1e-9 &&
+                                std::fabs(list[c].y - pt.y) < 1e-9) {
+                                next = c;
+                                break;
+                            }
+                        }
+                    }
                     if (next >= 0 && list[next].enter) {
                         list[next].enter = 0;
                         r = list[next].pos;
@@ -766,14 +875,26 @@ PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_windi
                         stop = true;
                     }
                 }
-                if (pt.code == PT_MOVE) {
+                int here = entry_at[r];
+                if (by_winding && pt.code == PT_MOVE && here >= 0 && guard > 0) {
+                    // The line runs on through an entering crossing; one
+                    // that another walk has taken means this walk doubles
+                    // a line already made.
+                    if (list[here].enter)
+                        list[here].enter = 0;
+                    else
+                        stop = true;
+                } else if (pt.code == PT_MOVE) {
                     if (!finish()) throw std::bad_alloc();
                     open_pool = true;
-                    int e = entry_at[r];
-                    if (e >= 0) list[e].enter = 0;
+                    if (here >= 0) list[here].enter = 0;
                 }
                 if (!open_pool) open_pool = true;
-                cur.push_back(pt);
+                // A point repeated (crossings that share it) is taken once.
+                if (!by_winding || cur.empty() || cur.back().x != pt.x || cur.back().y != pt.y) cur.push_back(pt);
+                // Back at its start, a loop of the area's outline is closed.
+                if (by_winding && guard > 0 && cur.size() > 2 && pt.x == cur.front().x && pt.y == cur.front().y)
+                    break;
                 if (stop || r + 1 >= total) break;
                 ++r;
             }

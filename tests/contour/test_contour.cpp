@@ -193,6 +193,52 @@ TEST_F(Contour, OutwardOffsetClosingAGapLeavesAHole)
     layr_free(src);
 }
 
+// Outlines whose edges lie on one line (a neck with straight shoulders, a
+// slot with its shoulders at one height): their offset lines overlap
+// along that line, and the overlap must neither break nor double the
+// result.
+TEST_F(Contour, OverlappingOffsetLinesOfCollinearEdges)
+{
+    struct Case {
+        const char* name;
+        Pts ring;
+        double d;
+        int pools;
+    };
+    const std::vector<Case> cases = {
+        {"neck vanishes",
+         closed_ring({{0, 0}, {0, 20}, {20, 20}, {20, 11}, {30, 11}, {30, 20}, {50, 20}, {50, 0}, {30, 0}, {30, 9},
+                      {20, 9}, {20, 0}}),
+         -2, 2},
+        {"slot closes",
+         closed_ring({{0, 0}, {0, 30}, {14, 30}, {14, 20}, {10, 20}, {10, 10}, {20, 10}, {20, 20}, {16, 20},
+                      {16, 30}, {30, 30}, {30, 0}}),
+         2, 2},
+        // An H whose crossbar is thinner than twice the distance.
+        {"H crossbar vanishes",
+         closed_ring({{0, 0}, {0, 30}, {8, 30}, {8, 16}, {22, 16}, {22, 30}, {30, 30}, {30, 0}, {22, 0}, {22, 14},
+                      {8, 14}, {8, 0}}),
+         -1.5, 2},
+    };
+    Geos geos;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PathLayer* src = make_layer({c.ring});
+        GEOSGeometry* before = geos.parity(src);
+        PathLayer* res = offset(src, c.d);
+        EXPECT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), c.pools);
+        GEOSGeometry* ours = geos.parity(res);
+        GEOSGeometry* want = geos.buffer(before, c.d, true);
+        EXPECT_LT(geos.xor_area(ours, want), 1e-6);
+        EXPECT_NEAR(layer_area(res), geos.area(want), 1e-6);
+        geos.free(before);
+        geos.free(ours);
+        geos.free(want);
+        layr_free(res);
+        layr_free(src);
+    }
+}
+
 TEST_F(Contour, InwardOffsetBeyondTheShapeLeavesNothing)
 {
     PathLayer* src = make_layer({square(4)});
