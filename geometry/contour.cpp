@@ -80,6 +80,9 @@ public:
     // Runs the point loop; returns true when the path was a tiny two-point
     // path copied unchanged.
     bool run();
+    // Without the corner rule, inner corners are still bevelled (for a line
+    // that is trimmed afterwards).
+    void bevel_inner_corners() { bevel_inner_ = true; }
 
 private:
     void emit(double x, double y, int32_t code) { raw_.push_back(PathPoint{code, x, y}); }
@@ -99,6 +102,7 @@ private:
     bool closed_;
     double d_;
     bool corners_;
+    bool bevel_inner_ = false;
     double limit_;
     double* work_;
     std::vector<PathPoint>& raw_;
@@ -235,6 +239,14 @@ void PoolOffsetter::corner(int j, const SegDir& in, const SegDir& out)
             inner = h > PI;
             sharp = h < limit_;
         }
+    } else if (bevel_inner_) {
+        // Inner corners are bevelled too when the line is trimmed
+        // afterwards: trimming leaves the crossing of the two offset lines,
+        // the same point as the miter, but where a short edge between two
+        // inner corners would have its offset turned backwards by two
+        // miters (a fold with no crossing, which trimming cannot see) the
+        // bevels cross and the fold is cut away.
+        inner = d_ > 0 ? h < PI : h > PI;
     }
     if (inner) {
         emit_normal(p, in, first_code);
@@ -999,6 +1011,7 @@ bool offset_one(PointPool* src, const OffsetParams* req, double limit, double* w
     std::vector<PathPoint> raw;
     raw.reserve(n + n / 4 + 4);
     PoolOffsetter off(pts, facts.closed, req->distance, (req->flags & OFFS_CORNERS) != 0, limit, work, raw);
+    if (!(req->flags & OFFS_RAW)) off.bevel_inner_corners();
     bool tiny = off.run();
     if (facts.closed && !raw.empty() && !tiny) {
         raw.front() = raw.back();

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <random>
 #include <string>
 
 namespace {
@@ -235,6 +237,41 @@ TEST_F(Contour, OverlappingOffsetLinesOfCollinearEdges)
         geos.free(ours);
         geos.free(want);
         layr_free(res);
+        layr_free(src);
+    }
+}
+
+// Random star-shaped outlines (simple, with short edges, deep notches and
+// long spikes) offset both ways without the corner rule: every corner is
+// mitred, as GEOS does with an unlimited mitre.
+TEST_F(Contour, RandomOutlinesMatchGeosMitreBuffers)
+{
+    std::mt19937 rng(1);
+    Geos geos;
+    for (int iter = 0; iter < 80; ++iter) {
+        int n = 5 + static_cast<int>(rng() % 60);
+        std::vector<double> angle(n);
+        for (double& a : angle) a = std::uniform_real_distribution<double>(0, 2 * M_PI)(rng);
+        std::sort(angle.begin(), angle.end(), std::greater<double>());
+        Pts pts;
+        for (double a : angle) {
+            double r = std::uniform_real_distribution<double>(5, 30)(rng);
+            pts.push_back({r * std::cos(a), r * std::sin(a)});
+        }
+        double d = std::uniform_real_distribution<double>(-4, 4)(rng);
+        PathLayer* src = make_layer({closed_ring(pts)});
+        GEOSGeometry* before = geos.parity(src);
+        if (GEOSisValid_r(geos.h, before)) {
+            SCOPED_TRACE("case " + std::to_string(iter) + ", distance " + std::to_string(d));
+            PathLayer* res = offset(src, d, 0);
+            GEOSGeometry* ours = geos.parity(res);
+            GEOSGeometry* want = GEOSBufferWithStyle_r(geos.h, before, d, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, 1e9);
+            EXPECT_LT(geos.xor_area(ours, want), 1e-5 * geos.area(want) + 0.03);
+            geos.free(ours);
+            geos.free(want);
+            layr_free(res);
+        }
+        geos.free(before);
         layr_free(src);
     }
 }
