@@ -65,6 +65,13 @@ bool is_spline(int32_t code)
     return code == PT_SPLINE_CLOSED || code == PT_SPLINE;
 }
 
+bool has_spline(const std::vector<PathPoint>& pts)
+{
+    for (const PathPoint& p : pts)
+        if (is_spline(p.code)) return true;
+    return false;
+}
+
 enum JoinKind { JOIN_NONE, JOIN_PREV, JOIN_NEXT, JOIN_CORNER, JOIN_SPLINE };
 
 // Offsets one source path into its raw offset line.
@@ -219,9 +226,15 @@ void PoolOffsetter::corner(int j, const SegDir& in, const SegDir& out)
     const PathPoint& p = pt_[j];
     int32_t code = p.code;
     int32_t first_code = j == n_ - 1 ? PT_LINE : code;
-    double h = in.theta - out.theta + PI;
-    while (h < 0.001) h += TWO_PI;
-    while (h >= CORNER_TOP) h -= TWO_PI;
+    // The corner angle in [0.001, 2 pi - 0.001): a path that turns right
+    // back (within 0.001 of a half turn either way) keeps the side it turns
+    // to, at the nearest end of the range.
+    double h = std::fmod(in.theta - out.theta + PI, TWO_PI);
+    if (h < 0) h += TWO_PI;
+    if (h < 0.001)
+        h = 0.001;
+    else if (h >= CORNER_TOP)
+        h = std::nextafter(CORNER_TOP, 0.0);
     if (std::fabs(h - PI) < 0.04) {
         if (spline_at(j - 1))
             emit_normal(p, out, code);
@@ -253,19 +266,21 @@ void PoolOffsetter::corner(int j, const SegDir& in, const SegDir& out)
         emit_normal(p, out, code);
         return;
     }
+    // The miter: the crossing of the two offset lines, both of which pass
+    // the corner point at the distance. Taken in vector form, which stays
+    // exact for steep segments, where slope and intercept lose their
+    // digits (a segment 0.002 wide and 20 high has the slope 10^4).
+    double n1x = -in.sn, n1y = in.cs;
+    double n2x = -out.sn, n2y = out.cs;
+    double denom = 1 + n1x * n2x + n1y * n2y;
     double mx, my;
-    if (in.vertical) {
-        mx = p.x - in.g * d_;
-        my = out.vertical ? p.y : out.m * mx + out.c + d_ / out.cs;
-    } else if (out.vertical) {
-        mx = out.endx - out.g * d_;
-        my = in.m * mx + in.c + d_ / in.cs;
-    } else if (std::fabs(in.m - out.m) > 0.001) {
-        mx = ((out.c - in.c) + d_ * (1 / out.cs - 1 / in.cs)) / (in.m - out.m);
-        my = out.m * mx + out.c + d_ / out.cs;
+    if (denom > 1e-12) {
+        mx = p.x + d_ * (n1x + n2x) / denom;
+        my = p.y + d_ * (n1y + n2y) / denom;
     } else {
-        mx = p.x - d_ * in.sn;
-        my = p.y + d_ * in.cs;
+        // The path turns right back: the lines are parallel.
+        mx = p.x + d_ * n1x;
+        my = p.y + d_ * n1y;
     }
     if (!sharp) {
         emit(mx, my, code);
@@ -524,6 +539,27 @@ struct RawGrid {
 
     // The winding number of the line round (x, y), counter-clockwise
     // positive: signed crossings of the ray towards growing x.
+    // True when some segment lies closer to (x, y) than r.
+    bool closer_than(const std::vector<PathPoint>& p, double x, double y, double r) const
+    {
+        const double r2 = r * r;
+        for (int64_t gy = cy(y - r); gy <= cy(y + r); ++gy)
+            for (int64_t gx = cx(x - r); gx <= cx(x + r); ++gx) {
+                const int64_t c = gy * nx + gx;
+                for (int32_t u = start[c]; u < start[c + 1]; ++u) {
+                    const PathPoint& a = p[bucket[u]];
+                    const PathPoint& b = p[end[bucket[u]]];
+                    double vx = b.x - a.x, vy = b.y - a.y;
+                    double wx = x - a.x, wy = y - a.y;
+                    double len2 = vx * vx + vy * vy;
+                    double t = len2 > 0 ? std::clamp((wx * vx + wy * vy) / len2, 0.0, 1.0) : 0.0;
+                    double ex = wx - t * vx, ey = wy - t * vy;
+                    if (ex * ex + ey * ey < r2) return true;
+                }
+            }
+        return false;
+    }
+
     int winding(const std::vector<PathPoint>& p, double x, double y) const
     {
         int w = 0;
@@ -1057,6 +1093,28 @@ bool offset_one(PointPool* src, const OffsetParams* req, double limit, double* w
     PathLayer* kept = contour_trim_self_intersections(rp, facts.closed, facts.ccw, req->distance > 0);
     pool_free(rp);
     if (!kept) return false;
+    // A loop every point of which lies well inside the distance from a
+    // straight closed source is no offset of it: the raw line of a thin
+    // spike offset inwards can fold back along itself without crossing.
+    if (facts.closed && !has_spline(source) && req->distance != 0) {
+        std::vector<PathPoint> ring = source;
+        if (ring.back().x != ring.front().x || ring.back().y != ring.front().y) ring.push_back(ring.front());
+        RawGrid index;
+        index.build(ring, false);
+        const double reach = 0.9 * std::fabs(req->distance);
+        for (int i = layr_query(kept, LAYRQ_POOLS, nullptr) - 1; i >= 0; --i) {
+            PointPool* loop = nullptr;
+            layr_get_pool(kept, i, &loop);
+            const PathPoint* lp = pool_points(loop);
+            const int ln = pool_query(loop, POOLQ_COUNT, nullptr);
+            bool far = false;
+            for (int k = 0; k < ln && !far; ++k) far = !index.closer_than(ring, lp[k].x, lp[k].y, reach);
+            if (!far) {
+                layr_remove_pools(kept, i, 1);
+                pool_free(loop);
+            }
+        }
+    }
     int rc = layr_append_layer(result, kept, 1);
     layr_free(kept);
     return rc >= 0;

@@ -241,14 +241,16 @@ TEST_F(Contour, OverlappingOffsetLinesOfCollinearEdges)
     }
 }
 
-// Random star-shaped outlines (simple, with short edges, deep notches and
-// long spikes) offset both ways without the corner rule: every corner is
-// mitred, as GEOS does with an unlimited mitre.
+// Random outlines round a centre (the simple ones: short edges, deep
+// notches, thin spikes, turns right back), oriented first and offset both
+// ways. With the corner rule at the angle whose mitre reaches 1.5 times the
+// distance, corners sharper than that are cut square at 1.5 times the
+// distance and the others mitred, as GEOS does with the mitre limit 1.5.
 TEST_F(Contour, RandomOutlinesMatchGeosMitreBuffers)
 {
     std::mt19937 rng(1);
     Geos geos;
-    for (int iter = 0; iter < 80; ++iter) {
+    for (int iter = 0; iter < 200; ++iter) {
         int n = 5 + static_cast<int>(rng() % 60);
         std::vector<double> angle(n);
         for (double& a : angle) a = std::uniform_real_distribution<double>(0, 2 * M_PI)(rng);
@@ -259,13 +261,15 @@ TEST_F(Contour, RandomOutlinesMatchGeosMitreBuffers)
             pts.push_back({r * std::cos(a), r * std::sin(a)});
         }
         double d = std::uniform_real_distribution<double>(-4, 4)(rng);
-        PathLayer* src = make_layer({closed_ring(pts)});
+        pts = closed_ring(pts);
+        PathLayer* src = make_layer({pts});
         GEOSGeometry* before = geos.parity(src);
-        if (GEOSisValid_r(geos.h, before)) {
+        if (geos.simple_ring(pts)) {
             SCOPED_TRACE("case " + std::to_string(iter) + ", distance " + std::to_string(d));
-            PathLayer* res = offset(src, d, 0);
+            const double limit = 2 * std::asin(1 / 1.5) * 180 / M_PI;
+            PathLayer* res = offset(src, d, OFFS_ORIENT | OFFS_CORNERS, limit);
             GEOSGeometry* ours = geos.parity(res);
-            GEOSGeometry* want = GEOSBufferWithStyle_r(geos.h, before, d, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, 1e9);
+            GEOSGeometry* want = GEOSBufferWithStyle_r(geos.h, before, d, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, 1.5);
             EXPECT_LT(geos.xor_area(ours, want), 1e-5 * geos.area(want) + 0.03);
             geos.free(ours);
             geos.free(want);
