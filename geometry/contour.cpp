@@ -26,50 +26,35 @@ constexpr double SPLINE_PROBE = 0.05;  // parameter step to the probe point of a
 constexpr double TINY_LOOP_AREA = 1e-4;  // mm^2
 constexpr int MAX_RUN_POINTS = SPLINE_LAST_KNOT - SPLINE_FIRST_KNOT - 1;  // 1004
 
-// Direction data of one straight segment (or chord of a spline).
+// Direction of one straight segment (or chord of a spline). The angle is
+// taken from the segment itself also when it is nearly vertical: snapped
+// to a quarter turn, the offsets of many steep segments would all be
+// pushed sideways by the same normal and lie on top of each other.
 struct SegDir {
     bool valid = false;
-    bool vertical = false;
-    int g = 0;         // +1 up, -1 down, for vertical segments
     double theta = 0;  // direction angle
     double sn = 0, cs = 0;
-    double m = 0, c = 0;  // slope and intercept of non-vertical segments
-    double endx = 0;      // x of the segment's end point
 };
 
 SegDir seg_dir(double px, double py, double qx, double qy)
 {
     SegDir s;
     s.valid = true;
-    s.endx = qx;
     double dx = qx - px;
     double dy = qy - py;
-    if (std::fabs(dx) < 0.001) {
-        s.vertical = true;
-        s.g = dy >= 0 ? 1 : -1;
-        s.theta = s.g * HALF_PI;
-        s.sn = s.g;
-        s.cs = 0;
+    if (dx == 0 && dy == 0) {
+        s.theta = HALF_PI;
     } else {
-        s.m = dy / dx;
-        s.c = qy - s.m * qx;
         s.theta = std::atan2(dy, dx);
-        s.sn = std::sin(s.theta);
-        s.cs = std::cos(s.theta);
     }
+    s.sn = std::sin(s.theta);
+    s.cs = std::cos(s.theta);
     return s;
 }
 
 bool is_spline(int32_t code)
 {
     return code == PT_SPLINE_CLOSED || code == PT_SPLINE;
-}
-
-bool has_spline(const std::vector<PathPoint>& pts)
-{
-    for (const PathPoint& p : pts)
-        if (is_spline(p.code)) return true;
-    return false;
 }
 
 enum JoinKind { JOIN_NONE, JOIN_PREV, JOIN_NEXT, JOIN_CORNER, JOIN_SPLINE };
@@ -445,7 +430,28 @@ void test_pair(const std::vector<PathPoint>& p, const std::vector<LineEq>& lines
     (void)ei;
     (void)ej;
     double x, y;
-    if (st.overlaps && collinear_overlap(p, li, lj, i, ei, j, ej, st)) return;
+    if (st.overlaps) {
+        // Closed lines: the crossing of the segments themselves, from
+        // their end points (the slope form loses nearly vertical segments
+        // that cross at a small angle).
+        if (collinear_overlap(p, li, lj, i, ei, j, ej, st)) return;
+        const PathPoint& a = p[i];
+        const PathPoint& b = p[ei];
+        const PathPoint& c = p[j];
+        const PathPoint& e = p[ej];
+        double rx = b.x - a.x, ry = b.y - a.y;
+        double sx = e.x - c.x, sy = e.y - c.y;
+        double denom = rx * sy - ry * sx;
+        if (denom == 0) return;
+        double qx = c.x - a.x, qy = c.y - a.y;
+        double t = (qx * sy - qy * sx) / denom;
+        double u = (qx * ry - qy * rx) / denom;
+        const double slack = 1e-12;
+        if (t < -slack || t > 1 + slack || u < -slack || u > 1 + slack) return;
+        t = std::clamp(t, 0.0, 1.0);
+        contour_add_crossing(a.x + t * rx, a.y + t * ry, &st);
+        return;
+    }
     if (li.vertical && lj.vertical) {
         log_trace("two lines are parallel 1");
         if (bi.miny >= bj.miny && bi.miny <= bj.maxy) contour_add_crossing(bi.minx, bi.miny, &st);
@@ -539,27 +545,6 @@ struct RawGrid {
 
     // The winding number of the line round (x, y), counter-clockwise
     // positive: signed crossings of the ray towards growing x.
-    // True when some segment lies closer to (x, y) than r.
-    bool closer_than(const std::vector<PathPoint>& p, double x, double y, double r) const
-    {
-        const double r2 = r * r;
-        for (int64_t gy = cy(y - r); gy <= cy(y + r); ++gy)
-            for (int64_t gx = cx(x - r); gx <= cx(x + r); ++gx) {
-                const int64_t c = gy * nx + gx;
-                for (int32_t u = start[c]; u < start[c + 1]; ++u) {
-                    const PathPoint& a = p[bucket[u]];
-                    const PathPoint& b = p[end[bucket[u]]];
-                    double vx = b.x - a.x, vy = b.y - a.y;
-                    double wx = x - a.x, wy = y - a.y;
-                    double len2 = vx * vx + vy * vy;
-                    double t = len2 > 0 ? std::clamp((wx * vx + wy * vy) / len2, 0.0, 1.0) : 0.0;
-                    double ex = wx - t * vx, ey = wy - t * vy;
-                    if (ex * ex + ey * ey < r2) return true;
-                }
-            }
-        return false;
-    }
-
     int winding(const std::vector<PathPoint>& p, double x, double y) const
     {
         int w = 0;
@@ -848,9 +833,9 @@ PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_windi
                     a += (cur[t - 1].x - cur[t].x) * (cur[t - 1].y + cur[t].y);
                 if (m > 0) a += (cur[m - 1].x - cur[0].x) * (cur[m - 1].y + cur[0].y);
                 if (side && ccw)
-                    keep = a > 0;
+                    keep = keep && a > 0;
                 else if (!side && !ccw)
-                    keep = a <= 0;
+                    keep = keep && a <= 0;
             }
             // A loop without area (fewer than three distinct points, or
             // all on one line), or one smaller than a square of 0.01 mm,
@@ -1093,28 +1078,6 @@ bool offset_one(PointPool* src, const OffsetParams* req, double limit, double* w
     PathLayer* kept = contour_trim_self_intersections(rp, facts.closed, facts.ccw, req->distance > 0);
     pool_free(rp);
     if (!kept) return false;
-    // A loop every point of which lies well inside the distance from a
-    // straight closed source is no offset of it: the raw line of a thin
-    // spike offset inwards can fold back along itself without crossing.
-    if (facts.closed && !has_spline(source) && req->distance != 0) {
-        std::vector<PathPoint> ring = source;
-        if (ring.back().x != ring.front().x || ring.back().y != ring.front().y) ring.push_back(ring.front());
-        RawGrid index;
-        index.build(ring, false);
-        const double reach = 0.9 * std::fabs(req->distance);
-        for (int i = layr_query(kept, LAYRQ_POOLS, nullptr) - 1; i >= 0; --i) {
-            PointPool* loop = nullptr;
-            layr_get_pool(kept, i, &loop);
-            const PathPoint* lp = pool_points(loop);
-            const int ln = pool_query(loop, POOLQ_COUNT, nullptr);
-            bool far = false;
-            for (int k = 0; k < ln && !far; ++k) far = !index.closer_than(ring, lp[k].x, lp[k].y, reach);
-            if (!far) {
-                layr_remove_pools(kept, i, 1);
-                pool_free(loop);
-            }
-        }
-    }
     int rc = layr_append_layer(result, kept, 1);
     layr_free(kept);
     return rc >= 0;

@@ -140,6 +140,37 @@ TEST_F(Contour, WavyOutlinesMatchGeosBuffers)
     }
 }
 
+TEST_F(Contour, SawEdgeMuchFinerThanTheDistance)
+{
+    // A circle whose edge is a saw of teeth 0.3 mm wide and 0.5 mm deep,
+    // offset by 2 mm: every tooth's bevels cross dozens of others, and
+    // the line stays exact (corners cut as GEOS does with mitre limit 1.5).
+    Pts saw;
+    const int n = 2000;
+    for (int i = 0; i < n; ++i) {
+        double t = -2 * M_PI * i / n;
+        double r = 100 - (i % 2) * 0.5;
+        saw.push_back({r * std::cos(t), r * std::sin(t)});
+    }
+    saw = closed_ring(saw);
+    const double limit = 2 * std::asin(1 / 1.5) * 180 / M_PI;
+    Geos geos;
+    for (double d : {2.0, -2.0}) {
+        PathLayer* src = make_layer({saw});
+        GEOSGeometry* before = geos.parity(src);
+        PathLayer* res = offset(src, d, OFFS_CORNERS, limit);
+        EXPECT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);
+        GEOSGeometry* ours = geos.parity(res);
+        GEOSGeometry* want = GEOSBufferWithStyle_r(geos.h, before, d, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, 1.5);
+        EXPECT_LT(geos.xor_area(ours, want), 1e-6) << d;
+        geos.free(before);
+        geos.free(ours);
+        geos.free(want);
+        layr_free(res);
+        layr_free(src);
+    }
+}
+
 TEST_F(Contour, InwardOffsetSplitsIntoLoopsOfTheSourceOrientation)
 {
     // Two squares joined by a neck 2 wide (its sides slightly slanted): offset inwards by 2 the neck
