@@ -427,8 +427,6 @@ void test_pair(const std::vector<PathPoint>& p, const std::vector<LineEq>& lines
     st.by = p[j].y;
     st.angle_i = li.angle;
     st.angle_j = lj.angle;
-    (void)ei;
-    (void)ej;
     double x, y;
     if (st.overlaps) {
         // Closed lines: the crossing of the segments themselves, from
