@@ -128,6 +128,13 @@ struct Geos {
         }
         return poly;
     }
+    GEOSGeometry* line(const Pts& pts) const
+    {
+        GEOSCoordSequence* cs = GEOSCoordSeq_create_r(h, static_cast<unsigned>(pts.size()), 2);
+        for (size_t i = 0; i < pts.size(); ++i)
+            GEOSCoordSeq_setXY_r(h, cs, static_cast<unsigned>(i), pts[i].first, pts[i].second);
+        return GEOSGeom_createLineString_r(h, cs);
+    }
     // True when the closed ring does not cross or touch itself.
     bool simple_ring(const Pts& pts) const
     {

@@ -353,6 +353,43 @@ TEST_F(Contour, OpenPathsAreOffsetToTheirLeftOrRight)
     }
 }
 
+// Random open zigzags offset to either side against the offset curve of
+// GEOS (mitre limit 1.5, with the matching corner rule): one line that
+// stays within 0.01 mm of it (nearly straight corners give a single point
+// instead of the mitre).
+TEST_F(Contour, RandomOpenPathsMatchGeosOffsetCurves)
+{
+    std::mt19937 rng(2);
+    Geos geos;
+    const double limit = 2 * std::asin(1 / 1.5) * 180 / M_PI;
+    for (int iter = 0; iter < 200; ++iter) {
+        int n = 3 + static_cast<int>(rng() % 12);
+        Pts pts;
+        double x = 0, y = 0;
+        for (int i = 0; i < n; ++i) {
+            pts.push_back({x, y});
+            x += std::uniform_real_distribution<double>(2, 10)(rng);
+            y += std::uniform_real_distribution<double>(-10, 10)(rng);
+        }
+        double d = std::uniform_real_distribution<double>(-3, 3)(rng);
+        SCOPED_TRACE("case " + std::to_string(iter) + ", distance " + std::to_string(d));
+        PathLayer* src = make_layer({pts});
+        PathLayer* res = offset(src, d, OFFS_CORNERS, limit);
+        GEOSGeometry* line = geos.line(pts);
+        GEOSGeometry* want = GEOSOffsetCurve_r(geos.h, line, d, 8, GEOSBUF_JOIN_MITRE, 1.5);
+        ASSERT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);
+        GEOSGeometry* ours = geos.line(pool_pts(layer_pool(res, 0)));
+        double gap = 0;
+        GEOSHausdorffDistance_r(geos.h, ours, want, &gap);
+        EXPECT_LT(gap, 0.01);
+        geos.free(line);
+        geos.free(want);
+        geos.free(ours);
+        layr_free(res);
+        layr_free(src);
+    }
+}
+
 TEST_F(Contour, SharpCornersAreCutAtOneAndAHalfTimesTheDistance)
 {
     // An isosceles triangle with a 20 degree tip at (0, 50), clockwise.
