@@ -231,6 +231,32 @@ bool replace_file(const char* path, const std::string& bytes)
     return ok;
 }
 
+// An open batch of changes: the file's text, written once at its end.
+int g_batch_depth = 0;
+bool g_batch_dirty = false;
+IniText g_batch;
+
+// Reads the file, or the batch's text while a batch is open.
+bool current_text(IniText& t)
+{
+    if (g_batch_depth > 0) {
+        t = g_batch;
+        return true;
+    }
+    return load_file(g_ini->path, t);
+}
+
+// Stores the changed text: into the batch, or the file replaced at once.
+void store_text(const IniText& t)
+{
+    if (g_batch_depth > 0) {
+        g_batch = t;
+        g_batch_dirty = true;
+        return;
+    }
+    if (!replace_file(g_ini->path, to_bytes(t))) tell_write_failure(g_ini->path);
+}
+
 // Changes one key of the file: sets it, or with a null value removes it
 // (every line of that key in the section).
 void change_key(const char* section, const char* key, const char* value)
@@ -241,7 +267,7 @@ void change_key(const char* section, const char* key, const char* value)
         key[0] == '[')
         return;
     IniText t;
-    load_file(g_ini->path, t);
+    current_text(t);
 
     std::string line;
     if (value) {
@@ -286,7 +312,7 @@ void change_key(const char* section, const char* key, const char* value)
             t.lines.insert(t.lines.begin() + long(at), line);
         }
     }
-    if (!replace_file(g_ini->path, to_bytes(t))) tell_write_failure(g_ini->path);
+    store_text(t);
 }
 
 // Reads a value as text into the scratch text, "NONE" when missing.
@@ -341,14 +367,38 @@ int ini_set_file(const char* path)
     IniBlock* b = new (std::nothrow) IniBlock();
     if (!b) return -1;
     std::snprintf(b->path, sizeof b->path, "%s", path ? path : "");
-    delete g_ini;
+    ini_free_file();
     g_ini = b;
     g_write_failure_told = false;
     return 0;
 }
 
+int ini_batch_begin()
+{
+    if (!g_ini) return -10;
+    if (g_batch_depth++ == 0) {
+        load_file(g_ini->path, g_batch);
+        g_batch_dirty = false;
+    }
+    return 0;
+}
+
+int ini_batch_end()
+{
+    if (!g_ini || g_batch_depth == 0) return -10;
+    if (--g_batch_depth == 0 && g_batch_dirty) {
+        g_batch_dirty = false;
+        store_text(g_batch);
+    }
+    return 0;
+}
+
 int ini_free_file()
 {
+    if (g_batch_depth > 0) {
+        g_batch_depth = 1;
+        ini_batch_end();
+    }
     delete g_ini;
     g_ini = nullptr;
     return 0;
@@ -384,7 +434,13 @@ int ini_read_string(const char* section, const char* key, char* buffer, int size
     if (!buffer || size <= 0) return 0;
     std::string value;
     IniText t;
-    bool found = section && key && load_file(g_ini->path, t) && lookup(t, section, key, value);
+    bool found = false;
+    if (section && key) {
+        if (g_batch_depth > 0)
+            found = lookup(g_batch, section, key, value);
+        else
+            found = load_file(g_ini->path, t) && lookup(t, section, key, value);
+    }
     if (!found) value = def ? def : "";
     size_t n = value.size() < size_t(size - 1) ? value.size() : size_t(size - 1);
     std::memcpy(buffer, value.data(), n);

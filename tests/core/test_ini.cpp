@@ -298,3 +298,25 @@ TEST_F(Ini, OpenSeedsTheUsersFileFromTheShippedOne)
     EXPECT_EQ(read("Morvek", "UNIT"), "2");
     app_free_record();
 }
+
+TEST_F(Ini, BatchWritesTheFileOnceAtTheEnd)
+{
+    spit(path, "[Morvek]\r\nA=1\r\n");
+    ASSERT_EQ(ini_batch_begin(), 0);
+    ini_write_int("Morvek", "A", 2);
+    ASSERT_EQ(ini_batch_begin(), 0);  // nested
+    ini_write_string("Plot", "B", "x");
+    EXPECT_EQ(ini_batch_end(), 0);
+    EXPECT_EQ(read("Morvek", "A"), "2");               // reads see the batch
+    EXPECT_EQ(slurp(path), "[Morvek]\r\nA=1\r\n");     // the file does not yet
+    EXPECT_EQ(ini_batch_end(), 0);
+    EXPECT_EQ(slurp(path), "[Morvek]\r\nA=2\r\n\r\n[Plot]\r\nB=x\r\n");
+    EXPECT_EQ(ini_batch_end(), -10);
+
+    // Closing the file ends an open batch with its changes written.
+    ini_batch_begin();
+    ini_write_int("Morvek", "A", 3);
+    ini_close();
+    EXPECT_EQ(slurp(path), "[Morvek]\r\nA=3\r\n\r\n[Plot]\r\nB=x\r\n");
+    EXPECT_EQ(ini_batch_begin(), -10);
+}
