@@ -200,3 +200,13 @@ long os_tick_count()
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return long(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
+
+std::string os_real_path(const char* path)
+{
+    if (!path || !*path) return {};
+    char* real = ::realpath(os_path_to_native(path).c_str(), nullptr);
+    if (!real) return {};
+    std::string r = os_path_from_native(real);
+    std::free(real);
+    return r;
+}

@@ -66,3 +66,5 @@ std::string os_system_temp_dir();
 int os_mkdtemp(std::string& templ);
 // Milliseconds of a monotonic clock (the system's tick count).
 long os_tick_count();
+// The path with every symbolic link resolved, "" when it does not exist.
+std::string os_real_path(const char* path);
