@@ -87,3 +87,9 @@ int sys_oem_to_ansi(char* text)
     }
     return int(n);
 }
+
+int sys_colorspec_fix_model(ColorSpec* spec)
+{
+    PENDING_COMPONENT("sysutil");
+    return spec ? 0 : -10;
+}

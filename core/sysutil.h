@@ -3,6 +3,8 @@
 // rotation and the Windows <-> DOS code-page conversion of texts.
 #pragma once
 
+struct ColorSpec;
+
 // Shows "fatal error # code (sub_code) ! CONTACT YOUR DEALER FOR SUPPORT"
 // and ends the program.
 [[noreturn]] void app_fatal_error(int code, int sub_code);
@@ -24,3 +26,7 @@ int sys_rotate_point(double& x, double& y, double angle, double cx, double cy);
 // before conversion) and back. Return the length of the text.
 int sys_ansi_to_oem(char* text);
 int sys_oem_to_ansi(char* text);
+
+// A colour without a model whose name has the CMYK form becomes a CMYK
+// colour. 0, -10 for a missing record, -20 for an empty name.
+int sys_colorspec_fix_model(ColorSpec* spec);
