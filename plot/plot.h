@@ -4,3 +4,10 @@
 
 // The scale factor of the current plot (1.0 without a scaled plot).
 double plot_scale_factor();
+
+// The current plotter's description.
+struct PlotterDesc;
+
+// The plotter's resolution in plotter units per millimetre; 0 when
+// unknown.
+double plot_plotter_resolution(const PlotterDesc* desc);
