@@ -291,7 +291,8 @@ TEST(InstanceClaim, ForeignUserIsRefused)
         signal(SIGPIPE, SIG_IGN);
         if (connect(fd, (sockaddr*)&sa, len) != 0) _exit(4);
         std::vector<uint8_t> msg = os_instance_encode(sample_args());
-        if (write(fd, msg.data(), msg.size()) != (ssize_t)msg.size()) _exit(5);
+        // The listener hangs up before or after the message, never acknowledging.
+        if (write(fd, msg.data(), msg.size()) != (ssize_t)msg.size()) _exit(20);
         uint8_t ack = 0;
         // The listener hangs up without acknowledging.
         _exit(read(fd, &ack, 1) == 1 ? 0 : 20);
