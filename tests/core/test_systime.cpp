@@ -1,5 +1,5 @@
 // Regional date and time texts, ticks and waits.
-#include "core/sysutil.h"
+#include "core/systime.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// Small system services: date and time texts in the user's regional
+// Date and time texts in the user's regional
 // format, tick counts and waits.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "core/sysutil.h"
+#include "core/systime.h"
 
 #include "core/charset.h"
 
