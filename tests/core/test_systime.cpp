@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-TEST(SysUtil, DatePatterns)
+TEST(SysTime, DatePatterns)
 {
     struct Case {
         const char* pattern;
@@ -29,7 +29,7 @@ TEST(SysUtil, DatePatterns)
     }
 }
 
-TEST(SysUtil, StrftimeFormatsBecomePatterns)
+TEST(SysTime, StrftimeFormatsBecomePatterns)
 {
     struct Case {
         const char* fmt;
@@ -42,7 +42,7 @@ TEST(SysUtil, StrftimeFormatsBecomePatterns)
     for (const Case& c : cases) EXPECT_EQ(sys_date_pattern_from_strftime(c.fmt), c.pattern) << c.fmt;
 }
 
-TEST(SysUtil, TimeOfDay)
+TEST(SysTime, TimeOfDay)
 {
     RegionalTime h12;
     h12.clock24 = false;
@@ -68,7 +68,7 @@ TEST(SysUtil, TimeOfDay)
     for (const Case& c : cases) EXPECT_EQ(sys_format_time(*c.t, c.h, c.m, c.s), c.text) << c.text;
 }
 
-TEST(SysUtil, DayMonthYearHasTheRealCentury)
+TEST(SysTime, DayMonthYearHasTheRealCentury)
 {
     char buf[11] = "##########";
     sys_format_dmy(buf, 2026, 3, 5);
@@ -86,7 +86,7 @@ TEST(SysUtil, DayMonthYearHasTheRealCentury)
 
 // The conventions come from the real locale data of the C library: the
 // test compiles two locales into a private directory.
-class SysUtilLocales : public ::testing::Test {
+class SysTimeLocales : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -107,13 +107,13 @@ protected:
     static std::string dir_;
     static bool ok_;
 };
-std::string SysUtilLocales::dir_;
+std::string SysTimeLocales::dir_;
 // The C library's newlocale keeps a copy of LOCPATH's directory list that
 // it never frees; only the test sets LOCPATH.
 extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
-bool SysUtilLocales::ok_ = true;
+bool SysTimeLocales::ok_ = true;
 
-TEST_F(SysUtilLocales, GermanAndAmericanConventions)
+TEST_F(SysTimeLocales, GermanAndAmericanConventions)
 {
     if (!ok_) GTEST_SKIP() << "localedef or the locale sources are missing";
     RegionalDate d;
@@ -136,7 +136,7 @@ TEST_F(SysUtilLocales, GermanAndAmericanConventions)
     EXPECT_EQ(keep.pattern, "DD.MM.YY");
 }
 
-TEST(SysUtil, TodayInTheEnvironmentsFormat)
+TEST(SysTime, TodayInTheEnvironmentsFormat)
 {
     char buf[32];
     sys_date_text(buf, sizeof buf);
@@ -152,7 +152,7 @@ TEST(SysUtil, TodayInTheEnvironmentsFormat)
     EXPECT_GE(std::string(buf).size(), 7u);
 }
 
-TEST(SysUtil, WaitsLastAtLeastTheirTime)
+TEST(SysTime, WaitsLastAtLeastTheirTime)
 {
     uint32_t t0 = sys_ticks();
     int waited = sys_delay_10ms(3);
