@@ -1,0 +1,56 @@
+// The message bus: components subscribe a callback with a class mask, a
+// priority and a user value; a sender broadcasts a message code with a data
+// record, and the bus calls, highest priority first, every subscriber whose
+// mask shares a class bit with the code. The codes are in core/msgcodes.h.
+//
+// Answers of a callback: 0 does not care, positive handled or claimed,
+// negative stops the broadcast (a veto or an error) and is returned.
+#pragma once
+
+#include <cstdint>
+
+#include "core/list.h"
+#include "core/msgcodes.h"
+
+// Broadcast flags.
+constexpr int BUS_STOP_FIRST = 1; // end at the first positive answer
+constexpr int BUS_REVERSE = 2;    // lowest priority first
+
+// The first two fields of every data record.
+struct MsgHeader {
+    int32_t tag;  // the record kind, MSGREC_...
+    int32_t size; // bytes of the whole record
+};
+
+// The user value is handed back unchanged; it is wide enough for a pointer.
+typedef int (*BusCallback)(uint32_t code, void* data, intptr_t user);
+
+// One subscription; a subscription handle points at it.
+struct BusSubscriber {
+    BusCallback callback;
+    uint32_t mask; // class bits only
+    int32_t priority;
+    intptr_t user;
+};
+
+struct BusRegistry {
+    ListHeader* subscribers; // highest priority first
+    uint32_t union_mask;     // the classes anybody subscribed to
+    int32_t init_count;
+};
+
+int message_initModule();
+int message_cleanupModule();
+
+BusSubscriber* bus_subscribe(BusCallback callback, uint32_t mask, int32_t priority, intptr_t user);
+int bus_unsubscribe(BusSubscriber* sub);
+int bus_set_priority(BusSubscriber* sub, int32_t priority);
+int bus_broadcast(uint32_t code, void* data, int flags);
+int bus_send(BusSubscriber* sub, uint32_t code, void* data);
+
+// Orders subscriptions: -1 when a's priority is higher than b's, 1 when
+// lower, 0 when equal.
+int bus_compare_priority(const void* a, const void* b);
+
+// The registry while the bus runs, else null.
+BusRegistry* bus_get_registry();
