@@ -1,5 +1,7 @@
 #include "core/lang.h"
 
+#include "core/appinfo.h"
+#include "core/ini.h"
 #include "platform/os/osfile.h"
 
 #include <algorithm>
@@ -160,4 +162,25 @@ std::string lang_find_pack(const std::vector<std::string>& dirs, int wanted)
             if (ask_pack(file, wanted, &e) && e.id == wanted) return file;
         }
     return std::string();
+}
+
+// The configured pack directory of the main section, "" when not set.
+static std::string configured_dir()
+{
+    char buf[128] = {};
+    if (ini_read_string(app_get_ini_section(), "languagedir", buf, (int)sizeof buf, "") != 0) return std::string();
+    return buf;
+}
+
+void lang_select_pack()
+{
+    ini_read_int(app_get_ini_section(), "LANGUAGESET", &lang_current, lang_current);
+    if (lang_current == LANG_BUILTIN) return;
+    std::vector<std::string> dirs = lang_pack_dirs(app_get_program_dir(), app_get_data_dir(), configured_dir());
+    std::string pack = lang_find_pack(dirs, lang_current);
+    if (pack.empty()) {
+        lang_current = LANG_BUILTIN;
+        return;
+    }
+    app_set_lang_path(pack.c_str());
 }

@@ -49,6 +49,14 @@ std::vector<LanguageEntry> lang_scan(const std::vector<std::string>& dirs, int c
 // The first pack in the directories whose own id is `wanted`; "" when none.
 std::string lang_find_pack(const std::vector<std::string>& dirs, int wanted);
 
+// Chooses the pack at start, after the settings file was opened: reads
+// "LANGUAGESET" of the main section into lang_current and, for a language
+// other than the built-in one, looks for the pack that answers with its id
+// in the pack directories ("languagedir" may name the first of them);
+// the pack found becomes the program's language path. Without one the
+// built-in language is used.
+void lang_select_pack();
+
 // Loads a pack for good (null when it cannot be loaded or is not
 // trusted) and releases it.
 void* lang_load_pack(const std::string& path);

@@ -1,6 +1,12 @@
 #include "core/printset.h"
 
+#include "core/appinfo.h"
+#include "core/ini.h"
+
 #include <csignal>
+
+// The settings key of the chosen printer in the main section.
+static const char PRINTER_KEY[] = "DRUCKER";
 
 static void* mfc_resources = nullptr;
 static PrinterSettings printer_stored;
@@ -13,6 +19,12 @@ int sys_mfc_init()
     // Ports and the network speak over sockets and pipes: a peer that goes
     // away must give an error code, never end the program.
     std::signal(SIGPIPE, SIG_IGN);
+    // The printer the user chose in an earlier run.
+    if (app_info && ini_get_file()) {
+        char name[256] = {};
+        if (ini_read_string(app_get_ini_section(), PRINTER_KEY, name, (int)sizeof name, "") == 0)
+            sys_printer_restore(name);
+    }
     return 0;
 }
 
@@ -72,6 +84,7 @@ int sys_printer_setup(int flag)
     if (printer_dialog(&edit, queues) != 1) return 0;
     printer_stored = edit;
     printer_ready = !printer_stored.printer.empty();
+    if (app_info && ini_get_file()) ini_write_string(app_get_ini_section(), PRINTER_KEY, printer_stored.printer.c_str());
     return 1;
 }
 

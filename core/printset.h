@@ -16,7 +16,8 @@ struct PrinterSettings {
     std::vector<std::pair<std::string, std::string>> options;
 };
 
-// Starts the process-wide services; returns 0.
+// Starts the process-wide services and takes the printer chosen in an
+// earlier run from the settings file; returns 0.
 int sys_mfc_init();
 // Ends them; returns 0.
 int sys_mfc_exit();
@@ -26,7 +27,8 @@ int sys_mfc_set_resources(void* lang_module);
 void* sys_mfc_resources();
 
 // With flag 1 the print set-up dialog is shown, starting from the stored
-// settings; OK makes its choice the stored one. With flag 0 no dialog is
+// settings; OK makes its choice the stored one and writes it to the
+// settings file ("DRUCKER" of the main section). With flag 0 no dialog is
 // shown: the stored printer stays when its queue still exists, else the
 // system's default printer (or its first queue) becomes the stored one.
 // Returns 1 when a printer is chosen and ready (flag 0) or the dialog was

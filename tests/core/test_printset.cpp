@@ -1,6 +1,9 @@
 // The shared printer settings: the chosen printer stays chosen.
 #include "core/printset.h"
 
+#include "core/appinfo.h"
+#include "core/ini.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -120,4 +123,31 @@ TEST(PrintSetSystem, UnreachablePrintSystemGivesNoQueues)
     EXPECT_EQ(sys_mfc_init(), 0);
     EXPECT_EQ(sys_mfc_set_resources(nullptr), 0);
     EXPECT_EQ(sys_mfc_exit(), 0);
+}
+
+TEST_F(PrintSet, ChoiceIsKeptInTheSettingsFile)
+{
+    char tmpl[] = "/tmp/morvek-print-XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    std::string ini = dir + "/MORVEK7.INI";
+    ASSERT_EQ(init_app_record(), 0);
+    ASSERT_EQ(ini_set_file(ini.c_str()), 0);
+
+    dialog_pick = "Plotter-Raum";
+    ASSERT_EQ(sys_printer_setup(1), 1);
+    char stored[64] = {};
+    ini_read_string(app_get_ini_section(), "DRUCKER", stored, sizeof stored, "NONE");
+    EXPECT_STREQ(stored, "Plotter-Raum");
+
+    // The next run.
+    sys_printer_restore("");
+    ASSERT_EQ(sys_mfc_init(), 0);
+    EXPECT_EQ(sys_printer_choice(), "Plotter-Raum");
+    EXPECT_EQ(sys_printer_setup(0), 1);
+    EXPECT_EQ(sys_printer_devnames(), "Plotter-Raum");
+
+    ini_free_file();
+    app_free_record();
+    std::string cmd = "rm -rf '" + dir + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
 }

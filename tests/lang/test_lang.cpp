@@ -1,6 +1,9 @@
 // Language packs: real shared libraries loaded from real directories.
 #include "core/lang.h"
 
+#include "core/appinfo.h"
+#include "core/ini.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -146,4 +149,56 @@ TEST_F(LangDirs, ConfiguredDirectoryOnlyWithinTheAllowedPlaces)
     std::string cmd = "rm -rf '" + user() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_EQ(lang_pack_dirs(program_, data_, ""), std::vector<std::string>{own()}) << "missing directories are left out";
+}
+
+// The start's choice: "LANGUAGESET" of the settings file and the packs of
+// the user's data directory.
+TEST_F(LangDirs, StartChoosesThePackOfTheStoredLanguage)
+{
+    const char* old = std::getenv("XDG_DATA_HOME");
+    std::string keep = old ? old : "";
+    setenv("XDG_DATA_HOME", root_.c_str(), 1);
+    std::string packs = root_ + "/morvek7/language";
+    mkdir((root_ + "/morvek7").c_str(), 0755);
+    mkdir(packs.c_str(), 0755);
+    std::string dutch = put(PACK_DUTCH, packs, "dutch.so");
+    put(PACK_ENGLISH, packs, "english.so");
+    ASSERT_EQ(init_app_record(), 0);
+    std::string ini = root_ + "/test.ini";
+    ASSERT_EQ(ini_set_file(ini.c_str()), 0);
+
+    struct Case {
+        int stored;       // 0: no key
+        int current;
+        std::string path;
+    } cases[] = {
+        {0, 1, ""}, {1, 1, ""}, {5, 5, dutch}, {4, 1, ""},
+    };
+    for (const Case& c : cases) {
+        lang_current = LANG_BUILTIN;
+        app_set_lang_path("");
+        if (c.stored) ini_write_int(app_get_ini_section(), "LANGUAGESET", c.stored);
+        else ini_write_string(app_get_ini_section(), "LANGUAGESET", "");
+        lang_select_pack();
+        EXPECT_EQ(lang_current, c.current) << c.stored;
+        EXPECT_EQ(std::string(app_get_lang_path()), c.path) << c.stored;
+    }
+
+    // A configured directory elsewhere is not searched.
+    std::string elsewhere = root_ + "/elsewhere";
+    mkdir(elsewhere.c_str(), 0755);
+    put(PACK_ENGLISH, elsewhere, "english.so");
+    std::string cmd = "rm -f '" + packs + "/english.so'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ini_write_string(app_get_ini_section(), "languagedir", elsewhere.c_str());
+    ini_write_int(app_get_ini_section(), "LANGUAGESET", 2);
+    lang_select_pack();
+    EXPECT_EQ(lang_current, 1);
+    EXPECT_STREQ(app_get_lang_path(), "");
+
+    lang_current = LANG_BUILTIN;
+    ini_free_file();
+    app_free_record();
+    if (old) setenv("XDG_DATA_HOME", keep.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
 }
