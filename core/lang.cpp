@@ -1,6 +1,7 @@
 #include "core/lang.h"
 
 #include "core/appinfo.h"
+#include "core/bus.h"
 #include "core/ini.h"
 #include "platform/os/osfile.h"
 
@@ -183,4 +184,162 @@ void lang_select_pack()
         return;
     }
     app_set_lang_path(pack.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// The language menu
+
+std::string lang_help_path;
+
+struct LanguageList {
+    BusSubscriber* subscription = nullptr;
+    std::vector<LanguageEntry> entries;
+};
+static LanguageList* lang_list = nullptr;
+
+// The record of the menu messages: tag, size, document, 0, window, command.
+struct MsgRecMenu {
+    int32_t tag;
+    int32_t size;
+    void* doc;
+    int32_t zero;
+    WINDOW win;
+    int16_t command;
+};
+
+static std::string res_string(int id)
+{
+    char buf[256] = {};
+    if (!xvt_res_get_str(id, buf, sizeof buf)) return std::string();
+    return buf;
+}
+
+const std::vector<LanguageEntry>& lang_entries()
+{
+    static const std::vector<LanguageEntry> none;
+    return lang_list ? lang_list->entries : none;
+}
+
+int lang_init()
+{
+    if (lang_list) lang_exit();
+    lang_list = new (std::nothrow) LanguageList;
+    if (!lang_list) return -10;
+    LanguageEntry builtin;
+    builtin.id = LANG_BUILTIN;
+    std::strncpy(builtin.name, res_string(2500 + lang_current).c_str(), sizeof builtin.name - 1);
+    lang_list->entries.push_back(builtin);
+    std::vector<std::string> dirs = lang_pack_dirs(app_get_program_dir(), app_get_data_dir(), configured_dir());
+    for (const LanguageEntry& e : lang_scan(dirs, lang_current)) lang_list->entries.push_back(e);
+    lang_list->subscription = bus_subscribe(lang_on_message, MSG_CLASS_MENU, 100, 0);
+    return 0;
+}
+
+int lang_exit()
+{
+    if (!lang_list) return -10;
+    if (lang_list->subscription) bus_unsubscribe(lang_list->subscription);
+    delete lang_list;
+    lang_list = nullptr;
+    return 0;
+}
+
+int lang_on_message(uint32_t code, void* data, intptr_t)
+{
+    auto* rec = static_cast<MsgRecMenu*>(data);
+    WINDOW win = rec && rec->win ? rec->win : (WINDOW)xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW);
+    if (code == MENU_MSG_BUILT) lang_menu_build(win);
+    else if (code == MENU_MSG_COMMAND && rec) lang_menu_command(win, rec->command);
+    return 0;
+}
+
+static char* dup_text(const std::string& s)
+{
+    char* p = static_cast<char*>(std::malloc(s.size() + 1));
+    if (p) std::memcpy(p, s.c_str(), s.size() + 1);
+    return p;
+}
+
+void lang_menu_build(WINDOW win)
+{
+    if (!lang_list || !win) return;
+    MENU_ITEM* tree = xvt_menu_get_tree(win);
+    if (!tree) return;
+    MENU_ITEM* edit = nullptr;
+    for (MENU_ITEM* m = tree; m->tag || m->text || m->separator; ++m)
+        if (m->tag == 512) edit = m;
+    if (edit) {
+        size_t n = 0;
+        while (edit->child && (edit->child[n].tag || edit->child[n].text || edit->child[n].separator)) ++n;
+        // The popup's items, the new submenu and the end mark.
+        auto* items = static_cast<MENU_ITEM*>(std::calloc(n + 2, sizeof(MENU_ITEM)));
+        size_t count = lang_list->entries.size();
+        auto* sub = static_cast<MENU_ITEM*>(std::calloc(count + 1, sizeof(MENU_ITEM)));
+        if (items && sub) {
+            for (size_t i = 0; i < n; ++i) items[i] = edit->child[i];
+            std::string title = res_string(2500);
+            MENU_ITEM& pop = items[n];
+            pop.tag = 599;
+            pop.text = dup_text(title.empty() ? "Language" : title);
+            pop.enabled = true;
+            pop.child = sub;
+            for (size_t k = 0; k < count; ++k) {
+                LanguageEntry& e = lang_list->entries[k];
+                e.item = (int16_t)(600 + k);
+                std::string t = k == 0 ? res_string(2520 + lang_current) : std::string(e.name);
+                if (k == 0 && t.empty()) t = "German";
+                sub[k].tag = e.item;
+                sub[k].text = dup_text(t);
+                sub[k].enabled = true;
+                sub[k].checkable = true;
+            }
+            std::free(edit->child);
+            edit->child = items;
+            items = nullptr;
+            sub = nullptr;
+        }
+        std::free(items);
+        std::free(sub);
+    }
+    xvt_menu_set_tree(win, tree);
+    xvt_res_free_menu_tree(tree);
+    lang_menu_check(win, lang_current);
+}
+
+void lang_menu_check(WINDOW win, int language)
+{
+    if (!lang_list) return;
+    for (const LanguageEntry& e : lang_list->entries)
+        if (e.item) xvt_menu_set_item_checked(win, e.item, e.id == language);
+    xvt_menu_update(win);
+}
+
+void lang_menu_command(WINDOW win, int command)
+{
+    if (!lang_list) return;
+    for (const LanguageEntry& e : lang_list->entries) {
+        if (e.item != command) continue;
+        if (e.id == lang_current) return;
+        std::string ok = res_string(2120), msg = res_string(2358);
+        if (xvt_dm_post_ask(ok.c_str(), nullptr, nullptr, "%s", msg.c_str()) == RESP_DEFAULT) {
+            ini_write_int(app_get_ini_section(), "LANGUAGESET", e.id);
+            lang_menu_check(win, e.id);
+        }
+        return;
+    }
+}
+
+void lang_select_help()
+{
+    ini_read_int(app_get_ini_section(), "LANGUAGESET", &lang_current, lang_current);
+    std::string base = std::string(app_get_program_dir_slash()) + app_get_help_path();
+    lang_help_path.clear();
+    for (int id : {2365, 2366, 40001}) {
+        std::string code = res_string(id);
+        std::string path = base + code + ".HLP";
+        if (!code.empty() && os_file_exists(path.c_str())) {
+            lang_help_path = path;
+            break;
+        }
+    }
 }

@@ -5,6 +5,8 @@
 // its directory can be changed by another user.
 #pragma once
 
+#include "platform/toolkit/xvt.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -56,6 +58,25 @@ std::string lang_find_pack(const std::vector<std::string>& dirs, int wanted);
 // the pack found becomes the program's language path. Without one the
 // built-in language is used.
 void lang_select_pack();
+
+// The language list of the menu: built at start after the toolkit is up,
+// with its bus subscription. 0, or -10 when it cannot be made.
+int lang_init();
+// -10 when there is none.
+int lang_exit();
+// The entries: the built-in language first, then every pack found.
+const std::vector<LanguageEntry>& lang_entries();
+// Chooses the help file by the language's own code; "" when none exists.
+void lang_select_help();
+extern std::string lang_help_path;
+// The bus subscriber of the language menu; answers 0.
+int lang_on_message(uint32_t code, void* data, intptr_t user);
+// Appends the Language submenu to the Edit popup (512) of the window.
+void lang_menu_build(WINDOW win);
+// The menu command of an item of the Language submenu.
+void lang_menu_command(WINDOW win, int command);
+// Checks the item of the language and clears the others.
+void lang_menu_check(WINDOW win, int language);
 
 // Loads a pack for good (null when it cannot be loaded or is not
 // trusted) and releases it.

@@ -74,7 +74,7 @@ XvtWin* new_window(WIN_TYPE type, XvtWin* parent, const RCT& rct) {
   xvt_app_get_default_ctools(&w->ct);
   g->live.insert(w);
   if (parent) parent->children.push_back(w);
-  if (parent == g->screen) g->tops.push_back(w);
+  if (parent && parent == g->screen) g->tops.push_back(w);
   if (!is_control(type)) xvt_surface_resize(w);
   return w;
 }
