@@ -544,6 +544,10 @@ int app_main(int argc, char** argv)
 
 static WINDOW about_win = NULL_WIN;
 static int16_t about_open = 0;
+// The box had the focus: only then does losing it close the box. At start
+// the task window appears together with the splash and may report a focus
+// change before the splash ever had the focus.
+static bool about_had_focus = false;
 static long about_timer = 0;
 
 WINDOW app_about_command() { return app_show_about_box(); }
@@ -591,6 +595,7 @@ long app_about_box_cb(WINDOW win, EVENT* ep)
     switch (ep->type) {
     case E_CREATE: {
         about_open = 1;
+        about_had_focus = false;
         about_win = win;
         // Centred on the screen.
         RCT r;
@@ -619,7 +624,8 @@ long app_about_box_cb(WINDOW win, EVENT* ep)
         about_close(win);
         break;
     case E_FOCUS:
-        if (!ep->v.active && about_open) about_close(win);
+        if (ep->v.active) about_had_focus = true;
+        else if (about_open && about_had_focus) about_close(win);
         break;
     case E_DESTROY:
         if (about_win == win) about_win = NULL_WIN, about_open = 0;
