@@ -13,6 +13,8 @@
 #include "core/printset.h"
 #include "core/sysui.h"
 #include "core/systime.h"
+#include "geometry/layer.h"
+#include "geometry/pool.h"
 #include "platform/os/instance.h"
 #include "platform/os/osfile.h"
 #include "platform/toolkit/userev.h"
@@ -161,9 +163,9 @@ static const AppStep k_init_steps[] = {
     PENDING_STEP("filedlg_init", "filedlg"),
     STEP("arry_init_module", arry_init_module()),
     STEP("list_init_module", list_init_module()),
-    PENDING_STEP("pool_init", "pool"),
+    STEP("pool_init", pool_init()),
     STEP("message_initModule", message_initModule()),
-    PENDING_STEP("layr_init", "layer"),
+    STEP("layr_init", layr_init()),
     PENDING_STEP("vcache_store_init", "vcache"),
     PENDING_STEP("bmp_cache_init", "bmpcache"),
     PENDING_STEP("bmp_preview_init", "bmppreview"),
@@ -278,9 +280,9 @@ static const AppStep k_exit_steps[] = {
     PENDING_STEP("guide_exit", "guide"),
     PENDING_STEP("align_exit", "align"),
     PENDING_STEP("doc_layout_exit", "doclayout"),
-    PENDING_STEP("layr_exit", "layer"),
+    STEP("layr_exit", layr_exit()),
     STEP("message_cleanupModule", message_cleanupModule()),
-    PENDING_STEP("pool_exit", "pool"),
+    STEP("pool_exit", pool_exit()),
     STEP("list_cleanup_module", list_cleanup_module()),
     STEP("arry_cleanup_module", arry_cleanup_module()),
     STEP("app_destroy_fonts", destroy_fonts()),

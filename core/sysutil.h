@@ -24,3 +24,10 @@ int sys_rotate_point(double& x, double& y, double angle, double cx, double cy);
 // before conversion) and back. Return the length of the text.
 int sys_ansi_to_oem(char* text);
 int sys_oem_to_ansi(char* text);
+
+struct ColorSpec;
+
+// A colour without a model whose name has the CMYK form (at least three
+// '/') becomes a CMYK colour (model 1). 0, -10 for a missing record, -20
+// for an empty name.
+int sys_colorspec_fix_model(ColorSpec* spec);
