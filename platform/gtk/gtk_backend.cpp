@@ -7,6 +7,7 @@
 #include "platform/gtk/xvt_gtk.h"
 
 #include "core/charset.h"
+#include "core/printset.h"
 #include "platform/os/osfile.h"
 #include "platform/toolkit/backend.h"
 #include "platform/toolkit/model.h"
@@ -295,11 +296,24 @@ public:
             GtkWidget* item;
             if (n.separator) {
                 item = gtk_separator_menu_item_new();
-            } else if (n.checkable && n.children.empty()) {
-                item = gtk_check_menu_item_new_with_mnemonic(menu_label(n.text).c_str());
-                gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), n.checked);
             } else {
-                item = gtk_menu_item_new_with_mnemonic(menu_label(n.text).c_str());
+                // "Text\tShortcut": the shortcut stands at the right.
+                size_t tab = n.text.find('\t');
+                std::string text = n.text.substr(0, tab);
+                bool check = n.checkable && n.children.empty();
+                item = check ? gtk_check_menu_item_new() : gtk_menu_item_new();
+                GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 24);
+                GtkWidget* label = gtk_label_new_with_mnemonic(menu_label(text).c_str());
+                gtk_label_set_xalign(GTK_LABEL(label), 0);
+                gtk_label_set_mnemonic_widget(GTK_LABEL(label), item);
+                gtk_box_pack_start(GTK_BOX(box), label, TRUE, TRUE, 0);
+                if (tab != std::string::npos) {
+                    GtkWidget* keys = gtk_label_new(utf8(n.text.substr(tab + 1)).c_str());
+                    gtk_style_context_add_class(gtk_widget_get_style_context(keys), "accelerator");
+                    gtk_box_pack_end(GTK_BOX(box), keys, FALSE, FALSE, 0);
+                }
+                gtk_container_add(GTK_CONTAINER(item), box);
+                if (check) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), n.checked);
             }
             gtk_widget_set_sensitive(item, n.enabled);
             if (!n.children.empty()) {
@@ -868,6 +882,41 @@ public:
     }
 };
 
+// The print set-up: the printer queue to print to.
+int printer_dialog(PrinterSettings* settings, const std::vector<SysPrinter>& printers)
+{
+    GtkWidget* d = gtk_dialog_new_with_buttons("Druckereinrichtung", self ? self->parent_window() : nullptr,
+                                               GTK_DIALOG_MODAL, "OK", GTK_RESPONSE_OK, "Abbrechen",
+                                               GTK_RESPONSE_CANCEL, nullptr);
+    GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(d));
+    gtk_container_set_border_width(GTK_CONTAINER(area), 12);
+    GtkWidget* combo = gtk_combo_box_text_new();
+    int active = -1;
+    for (size_t i = 0; i < printers.size(); ++i) {
+        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), utf8(printers[i].name).c_str());
+        if (printers[i].name == settings->printer) active = (int)i;
+    }
+    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), active);
+    if (printers.empty()) {
+        gtk_container_add(GTK_CONTAINER(area), gtk_label_new("Es ist kein Drucker eingerichtet."));
+        gtk_dialog_set_response_sensitive(GTK_DIALOG(d), GTK_RESPONSE_OK, FALSE);
+    } else {
+        gtk_container_add(GTK_CONTAINER(area), gtk_label_new("Drucker:"));
+        gtk_container_add(GTK_CONTAINER(area), combo);
+    }
+    gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_OK);
+    gtk_widget_show_all(d);
+    int r = gtk_dialog_run(GTK_DIALOG(d));
+    int chosen = gtk_combo_box_get_active(GTK_COMBO_BOX(combo));
+    gtk_widget_destroy(d);
+    if (r != GTK_RESPONSE_OK || chosen < 0 || chosen >= (int)printers.size()) return 0;
+    if (printers[chosen].name != settings->printer) {
+        settings->printer = printers[chosen].name;
+        settings->options = printers[chosen].options;
+    }
+    return 1;
+}
+
 } // namespace
 
 bool xvt_gtk_open(int* argc, char*** argv)
@@ -875,11 +924,13 @@ bool xvt_gtk_open(int* argc, char*** argv)
     if (!gtk_init_check(argc, argv)) return false;
     self = new GtkBackend;
     xvt_toolkit_open(self);
+    sys_printer_set_dialog(printer_dialog);
     return true;
 }
 
 void xvt_gtk_close()
 {
+    sys_printer_set_dialog(nullptr);
     xvt_toolkit_close();
     self = nullptr;
 }
