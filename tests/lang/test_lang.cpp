@@ -3,6 +3,8 @@
 
 #include "core/appinfo.h"
 #include "core/ini.h"
+#include "core/bus.h"
+#include "platform/toolkit/headless.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +199,66 @@ TEST_F(LangDirs, StartChoosesThePackOfTheStoredLanguage)
     EXPECT_STREQ(app_get_lang_path(), "");
 
     lang_current = LANG_BUILTIN;
+    ini_free_file();
+    app_free_record();
+    if (old) setenv("XDG_DATA_HOME", keep.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+}
+
+// The Language submenu on the task window's menu bar.
+TEST_F(LangDirs, LanguageMenuListsPacksAndStoresTheChoice)
+{
+    const char* old = std::getenv("XDG_DATA_HOME");
+    std::string keep = old ? old : "";
+    setenv("XDG_DATA_HOME", root_.c_str(), 1);
+    mkdir((root_ + "/morvek7").c_str(), 0755);
+    mkdir((root_ + "/morvek7/language").c_str(), 0755);
+    put(PACK_ENGLISH, root_ + "/morvek7/language", "english.so");
+    ASSERT_EQ(init_app_record(), 0);
+    std::string ini = root_ + "/test.ini";
+    ASSERT_EQ(ini_set_file(ini.c_str()), 0);
+    xvt_headless_open();
+    message_initModule();
+    WINDOW task = (WINDOW)xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW);
+    MENU_ITEM* bar = xvt_res_get_menu(9001);
+    ASSERT_NE(bar, nullptr);
+    xvt_menu_set_tree(task, bar);
+    xvt_res_free_menu_tree(bar);
+
+    lang_current = LANG_BUILTIN;
+    ASSERT_EQ(lang_init(), 0);
+    ASSERT_EQ(lang_entries().size(), 2u);
+    lang_menu_build(task);
+    char title[64];
+    ASSERT_NE(xvt_menu_get_item_title(task, 600, title, sizeof title), nullptr);
+    EXPECT_STREQ(title, "Deutsch");
+    ASSERT_NE(xvt_menu_get_item_title(task, 601, title, sizeof title), nullptr);
+    EXPECT_STREQ(title, "Englisch");
+    EXPECT_TRUE(xvt_menu_is_item_checked(task, 600));
+    EXPECT_FALSE(xvt_menu_is_item_checked(task, 601));
+
+    // The current language: nothing asked, nothing written.
+    lang_menu_command(task, 600);
+    EXPECT_TRUE(xvt_headless_shown().empty());
+    int stored = -1;
+    ini_read_int(app_get_ini_section(), "LANGUAGESET", &stored, -1);
+    EXPECT_EQ(stored, -1);
+
+    // Another language: asked once, stored for the next start.
+    xvt_headless_push_answer(1);
+    lang_menu_command(task, 601);
+    ASSERT_EQ(xvt_headless_shown().size(), 1u);
+    EXPECT_NE(xvt_headless_shown()[0].text.find("Neustart"), std::string::npos);
+    ini_read_int(app_get_ini_section(), "LANGUAGESET", &stored, -1);
+    EXPECT_EQ(stored, 2);
+    EXPECT_TRUE(xvt_menu_is_item_checked(task, 601));
+    EXPECT_FALSE(xvt_menu_is_item_checked(task, 600));
+    EXPECT_EQ(lang_current, LANG_BUILTIN) << "the running program keeps its language";
+
+    EXPECT_EQ(lang_exit(), 0);
+    EXPECT_EQ(lang_exit(), -10);
+    message_cleanupModule();
+    xvt_headless_close();
     ini_free_file();
     app_free_record();
     if (old) setenv("XDG_DATA_HOME", keep.c_str(), 1);
