@@ -8,11 +8,15 @@
 #include "core/ini.h"
 #include "core/lang.h"
 #include "core/list.h"
+#include "core/log.h"
 #include "core/mru.h"
 #include "core/pending.h"
 #include "core/printset.h"
+#include "core/settings.h"
 #include "core/sysui.h"
 #include "core/systime.h"
+#include "core/sysutil.h"
+#include "core/tempfile.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
 #include "platform/os/instance.h"
@@ -94,10 +98,7 @@ static void menu_command(WINDOW, MENU_TAG, bool, bool) { pending("menu", "menu_c
 // ---------------------------------------------------------------------------
 // Fatal start-up failures
 
-[[noreturn]] static void fatal(int code)
-{
-    xvt_dm_post_fatal_exit("fatal error # %d (%d) ! CONTACT YOUR DEALER FOR SUPPORT", code, 0);
-}
+[[noreturn]] static void fatal(int code) { app_fatal_error(code, 0); }
 
 // ---------------------------------------------------------------------------
 // Start and end, step by step
@@ -125,7 +126,29 @@ static void load_texts()
     xvt_res_get_str(2105, app_str_discard, sizeof app_str_discard);
     xvt_res_get_str(2106, app_str_cancel, sizeof app_str_cancel);
     xvt_res_get_str(2127, app_str_objects, sizeof app_str_objects);
-    pending("settings", "the interface texts of the program settings");
+    // The texts of the program settings came with settings_init.
+}
+
+static void copy_extensions()
+{
+    if (!app_options) return;
+    std::snprintf(app_options->doc_ext, sizeof app_options->doc_ext, "%s", app_get_doc_ext());
+    std::snprintf(app_options->text_ext, sizeof app_options->text_ext, "%s", "MOX");
+}
+
+// The system family and version flags: Linux counts as the newest family.
+static void os_version_flags()
+{
+    if (!app_options) return;
+    app_options->nt_flag = 1;
+    app_options->vista_flag = 1;
+}
+
+static void select_help()
+{
+    lang_select_help();
+    if (app_options)
+        std::snprintf(app_options->help_file, sizeof app_options->help_file, "%s", lang_help_path.c_str());
 }
 
 static void create_fonts()
@@ -149,15 +172,14 @@ static void process_command_line();
 static const AppStep k_init_steps[] = {
     STEP("sys_mfc_init", sys_mfc_init()),
     STEP("sys_mfc_set_resources", sys_mfc_set_resources(app_get_lang_module())),
-    PENDING_STEP("app_options", "settings"),
+    STEP("app_options", settings_init()),
     PENDING_STEP("tool_theme_open", "tooltheme"),
-    PENDING_STEP("app_doc_ext", "settings"),
-    // The system's version has no flags to give on Linux.
-    PENDING_STEP("app_os_version", "settings"),
-    PENDING_STEP("sys_init_temp_dir", "tempfile"),
-    PENDING_STEP("sys_clean_temp_files", "tempfile"),
+    STEP("app_doc_ext", copy_extensions()),
+    STEP("app_os_version", os_version_flags()),
+    STEP("sys_init_temp_dir", sys_init_temp_dir()),
+    STEP("sys_clean_temp_files", sys_clean_temp_files()),
     STEP("sys_wait_cursor", sys_wait_cursor()),
-    PENDING_STEP("StartLogFile", "log"),
+    STEP("StartLogFile", StartLogFile()),
     PENDING_STEP("port_init", "port"),
     STEP("sys_set_instance", sys_set_instance()),
     PENDING_STEP("filedlg_init", "filedlg"),
@@ -186,7 +208,7 @@ static const AppStep k_init_steps[] = {
     PENDING_STEP("toolcomp_init", "toolcomp"),
     PENDING_STEP("docwin_list_init", "docwin"),
     STEP("lang_init", lang_init()),
-    STEP("lang_select_help", lang_select_help()),
+    STEP("lang_select_help", select_help()),
     {"menu_init", [] { if (pending("menu", "menu_init") != 0) fatal(1024); }},
     PENDING_STEP("menu_init_task_menu", "menu"),
     STEP("app_load_texts", load_texts()),
@@ -197,8 +219,8 @@ static const AppStep k_init_steps[] = {
     STEP("list_mru_init", list_mru_init()),
     PENDING_STEP("menu_recent_init", "menurecent"),
     PENDING_STEP("ctab_init", "ctab"),
-    PENDING_STEP("load_settings", "settings"),
-    PENDING_STEP("sys_init_data_dirs", "tempfile"),
+    STEP("load_settings", load_settings(-1)),
+    STEP("sys_init_data_dirs", sys_init_data_dirs()),
     STEP("sys_init_dblclick_time", sys_init_dblclick_time()),
     STEP("sys_init_3d_colors", sys_init_3d_colors()),
     PENDING_STEP("vcache_init", "vcache"),
@@ -237,7 +259,7 @@ static const AppStep k_exit_steps[] = {
     STEP("app_keep_lang_module", lang_module_at_exit = app_get_lang_module()),
     STEP("APP_MSG_CLOSING", bus_broadcast(APP_MSG_CLOSING, nullptr, 0)),
     STEP("app_save_window_placement", app_save_window_placement()),
-    PENDING_STEP("save_settings", "settings"),
+    STEP("save_settings", save_settings()),
     STEP("xvt_fsys_set_dir_startup", xvt_fsys_set_dir_startup()),
     PENDING_STEP("app_free_fontinfo", "fntdriver"),
     PENDING_STEP("font_exit", "font"),
@@ -286,7 +308,7 @@ static const AppStep k_exit_steps[] = {
     STEP("list_cleanup_module", list_cleanup_module()),
     STEP("arry_cleanup_module", arry_cleanup_module()),
     STEP("app_destroy_fonts", destroy_fonts()),
-    PENDING_STEP("log_finish", "log"),
+    STEP("log_finish", log_finish()),
     STEP("app_free_record", app_free_record()),
     PENDING_STEP("port_exit", "port"),
     PENDING_STEP("bmp_cache_exit", "bmpcache"),
@@ -295,7 +317,7 @@ static const AppStep k_exit_steps[] = {
     STEP("ini_close", ini_close()),
     STEP("sys_mfc_exit", sys_mfc_exit()),
     PENDING_STEP("tool_theme_close", "tooltheme"),
-    PENDING_STEP("app_free_options", "settings"),
+    STEP("app_free_options", settings_exit()),
     STEP("app_free_lang_module", lang_unload_pack(lang_module_at_exit); lang_module_at_exit = nullptr),
 };
 
@@ -330,7 +352,7 @@ static void process_command_line()
     };
     bool splash = app_process_args(app_args, print || count == 0, app_start_dir, actions);
     for (int i = 0; i < count; ++i) xvt_app_set_file_processed(i);
-    if (splash && !pending("log", "app_debug_flag")) app_show_about_box();
+    if (splash && !app_debug_flag) app_show_about_box();
 }
 
 // ---------------------------------------------------------------------------

@@ -83,20 +83,33 @@ IniText parse_bytes(std::string_view raw)
     return t;
 }
 
-// Reads the whole settings file; false when there is none (or it cannot be
-// read, which reads as an empty file too).
-bool load_file(const char* path, IniText& out)
+// A settings file is a few kilobytes; anything beyond this is no settings
+// file and is neither read nor replaced.
+constexpr long long k_max_file = 16 << 20;
+
+enum class Load { Missing, Ok, Unreadable };
+
+// Reads the whole settings file. A file that exists but cannot be read
+// reads as empty, and must not be replaced by what a write would make of
+// that.
+Load load_file(const char* path, IniText& out)
 {
     out = IniText();
     FILE* f = os_fopen(path, "rb");
-    if (!f) return false;
+    if (!f) return errno == ENOENT || errno == ENOTDIR ? Load::Missing : Load::Unreadable;
     std::string raw;
     char buf[8192];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) raw.append(buf, n);
+    bool ok = true;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        raw.append(buf, n);
+        if ((long long)raw.size() > k_max_file) { ok = false; break; }
+    }
+    if (std::ferror(f)) ok = false;
     std::fclose(f);
+    if (!ok) return Load::Unreadable;
     out = parse_bytes(raw);
-    return true;
+    return Load::Ok;
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -231,6 +244,37 @@ bool replace_file(const char* path, const std::string& bytes)
     return ok;
 }
 
+// An open batch of changes: the file's text, written once at its end.
+int g_batch_depth = 0;
+bool g_batch_dirty = false;
+bool g_batch_writable = false;
+IniText g_batch;
+
+// Reads the file, or the batch's text while a batch is open. False when
+// the file may not be replaced (it exists but cannot be read).
+bool current_text(IniText& t)
+{
+    if (g_batch_depth > 0) {
+        t = g_batch;
+        return g_batch_writable;
+    }
+    return load_file(g_ini->path, t) != Load::Unreadable;
+}
+
+// Stores the changed text: into the batch, or the file replaced at once.
+void store_text(const IniText& t)
+{
+    if (g_batch_depth > 0) {
+        g_batch = t;
+        g_batch_dirty = true;
+        return;
+    }
+    // A settings file that is a link (kept with other dotfiles) is replaced
+    // where the link points, and the link stays.
+    std::string target = os_path_info(g_ini->path).is_link ? os_real_path(g_ini->path) : std::string();
+    if (!replace_file(target.empty() ? g_ini->path : target.c_str(), to_bytes(t))) tell_write_failure(g_ini->path);
+}
+
 // Changes one key of the file: sets it, or with a null value removes it
 // (every line of that key in the section).
 void change_key(const char* section, const char* key, const char* value)
@@ -241,7 +285,10 @@ void change_key(const char* section, const char* key, const char* value)
         key[0] == '[')
         return;
     IniText t;
-    load_file(g_ini->path, t);
+    if (!current_text(t)) {
+        tell_write_failure(g_ini->path);
+        return;
+    }
 
     std::string line;
     if (value) {
@@ -286,7 +333,7 @@ void change_key(const char* section, const char* key, const char* value)
             t.lines.insert(t.lines.begin() + long(at), line);
         }
     }
-    if (!replace_file(g_ini->path, to_bytes(t))) tell_write_failure(g_ini->path);
+    store_text(t);
 }
 
 // Reads a value as text into the scratch text, "NONE" when missing.
@@ -341,14 +388,38 @@ int ini_set_file(const char* path)
     IniBlock* b = new (std::nothrow) IniBlock();
     if (!b) return -1;
     std::snprintf(b->path, sizeof b->path, "%s", path ? path : "");
-    delete g_ini;
+    ini_free_file();
     g_ini = b;
     g_write_failure_told = false;
     return 0;
 }
 
+int ini_batch_begin()
+{
+    if (!g_ini) return -10;
+    if (g_batch_depth++ == 0) {
+        g_batch_writable = load_file(g_ini->path, g_batch) != Load::Unreadable;
+        g_batch_dirty = false;
+    }
+    return 0;
+}
+
+int ini_batch_end()
+{
+    if (!g_ini || g_batch_depth == 0) return -10;
+    if (--g_batch_depth == 0 && g_batch_dirty) {
+        g_batch_dirty = false;
+        store_text(g_batch);
+    }
+    return 0;
+}
+
 int ini_free_file()
 {
+    if (g_batch_depth > 0) {
+        g_batch_depth = 1;
+        ini_batch_end();
+    }
     delete g_ini;
     g_ini = nullptr;
     return 0;
@@ -384,7 +455,13 @@ int ini_read_string(const char* section, const char* key, char* buffer, int size
     if (!buffer || size <= 0) return 0;
     std::string value;
     IniText t;
-    bool found = section && key && load_file(g_ini->path, t) && lookup(t, section, key, value);
+    bool found = false;
+    if (section && key) {
+        if (g_batch_depth > 0)
+            found = lookup(g_batch, section, key, value);
+        else
+            found = load_file(g_ini->path, t) == Load::Ok && lookup(t, section, key, value);
+    }
     if (!found) value = def ? def : "";
     size_t n = value.size() < size_t(size - 1) ? value.size() : size_t(size - 1);
     std::memcpy(buffer, value.data(), n);

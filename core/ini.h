@@ -42,5 +42,11 @@ int ini_read_double(const char* section, const char* key, double* out, double de
 int ini_write_bool(const char* section, const char* key, int16_t flag);
 int ini_write_double(const char* section, const char* key, double value);
 
+// Groups the writes until the matching ini_batch_end into one replacement
+// of the file (reads in between see them). Pairs nest. 0, or -10 without a
+// settings file (or an end without a begin).
+int ini_batch_begin();
+int ini_batch_end();
+
 // The settings file in use, null when none is set.
 const char* ini_get_file();

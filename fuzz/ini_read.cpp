@@ -9,7 +9,13 @@
 #include <string>
 #include <unistd.h>
 
-static std::string g_path;
+static std::string g_dir, g_path;
+
+static void cleanup()
+{
+    unlink(g_path.c_str());
+    rmdir(g_dir.c_str());
+}
 
 static void setup()
 {
@@ -19,7 +25,9 @@ static void setup()
     char tmp[] = "/tmp/morvek-fuzz-ini-XXXXXX";
     char* tmpl = mkdtemp(shm) ? shm : mkdtemp(tmp);
     if (!tmpl) std::abort();
-    g_path = std::string(tmpl) + "/MORVEK7.INI";
+    g_dir = tmpl;
+    g_path = g_dir + "/MORVEK7.INI";
+    std::atexit(cleanup);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -13,6 +13,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <time.h>
 #include <unistd.h>
 
 int os_mkdir(const char* path, unsigned mode)
@@ -167,4 +168,45 @@ bool os_path_on_removable_media(const char* path)
     // A partition's own directory lacks the flag; its disk has it one level up.
     std::string dev = "/sys/dev/block/" + std::to_string(maj) + ":" + std::to_string(min);
     return sysfs_flag(dev + "/removable") || sysfs_flag(dev + "/../removable");
+}
+
+int os_chdir(const char* path)
+{
+    if (!path || !*path) return -1;
+    return ::chdir(os_path_to_native(path).c_str()) == 0 ? 0 : -1;
+}
+
+std::string os_system_temp_dir()
+{
+    std::string t = os_getenv("TMPDIR");
+    while (t.size() > 1 && t.back() == '/') t.pop_back();
+    if (t.empty() || t[0] != '/') t = "/tmp";
+    return t;
+}
+
+int os_mkdtemp(std::string& templ)
+{
+    std::string native = os_path_to_native(templ);
+    std::vector<char> buf(native.begin(), native.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data())) return -1;
+    templ = os_path_from_native(buf.data());
+    return 0;
+}
+
+long os_tick_count()
+{
+    struct timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return long(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+std::string os_real_path(const char* path)
+{
+    if (!path || !*path) return {};
+    char* real = ::realpath(os_path_to_native(path).c_str(), nullptr);
+    if (!real) return {};
+    std::string r = os_path_from_native(real);
+    std::free(real);
+    return r;
 }

@@ -55,3 +55,16 @@ unsigned os_user_id();
 // True when the directory lies on removable media or an optical disc (an
 // iso9660/udf file system or a block device marked removable).
 bool os_path_on_removable_media(const char* path);
+
+// Changes the process's current directory; 0 or -1.
+int os_chdir(const char* path);
+// The system's temporary directory ($TMPDIR when it is an absolute path,
+// else /tmp), without a trailing '/'.
+std::string os_system_temp_dir();
+// Creates a new directory (mode 0700) from a template ending in "XXXXXX";
+// the template receives the name made. 0 or -1.
+int os_mkdtemp(std::string& templ);
+// Milliseconds of a monotonic clock (the system's tick count).
+long os_tick_count();
+// The path with every symbolic link resolved, "" when it does not exist.
+std::string os_real_path(const char* path);

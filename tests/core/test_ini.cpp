@@ -298,3 +298,58 @@ TEST_F(Ini, OpenSeedsTheUsersFileFromTheShippedOne)
     EXPECT_EQ(read("Morvek", "UNIT"), "2");
     app_free_record();
 }
+
+TEST_F(Ini, BatchWritesTheFileOnceAtTheEnd)
+{
+    spit(path, "[Morvek]\r\nA=1\r\n");
+    ASSERT_EQ(ini_batch_begin(), 0);
+    ini_write_int("Morvek", "A", 2);
+    ASSERT_EQ(ini_batch_begin(), 0);  // nested
+    ini_write_string("Plot", "B", "x");
+    EXPECT_EQ(ini_batch_end(), 0);
+    EXPECT_EQ(read("Morvek", "A"), "2");               // reads see the batch
+    EXPECT_EQ(slurp(path), "[Morvek]\r\nA=1\r\n");     // the file does not yet
+    EXPECT_EQ(ini_batch_end(), 0);
+    EXPECT_EQ(slurp(path), "[Morvek]\r\nA=2\r\n\r\n[Plot]\r\nB=x\r\n");
+    EXPECT_EQ(ini_batch_end(), -10);
+
+    // Closing the file ends an open batch with its changes written.
+    ini_batch_begin();
+    ini_write_int("Morvek", "A", 3);
+    ini_close();
+    EXPECT_EQ(slurp(path), "[Morvek]\r\nA=3\r\n\r\n[Plot]\r\nB=x\r\n");
+    EXPECT_EQ(ini_batch_begin(), -10);
+}
+
+TEST_F(Ini, AFileThatCannotBeReadIsNotReplaced)
+{
+    // Too big to be a settings file: read as empty, never overwritten.
+    std::string big = "[Morvek]\nUNIT=1\n" + std::string(17 << 20, ';');
+    spit(path, big);
+    EXPECT_EQ(read("Morvek", "UNIT"), "NONE");
+    testing::internal::CaptureStderr();
+    ini_write_int("Morvek", "UNIT", 2);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot be written"), std::string::npos);
+    EXPECT_EQ(slurp(path).size(), big.size());
+
+    // A directory in place of the file.
+    std::string d = dir + "/asdir";
+    mkdir(d.c_str(), 0700);
+    ASSERT_EQ(ini_set_file(d.c_str()), 0);
+    ini_write_int("Morvek", "UNIT", 2);
+    struct stat st;
+    ASSERT_EQ(stat(d.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST_F(Ini, ALinkedFileIsWrittenWhereTheLinkPoints)
+{
+    std::string real = dir + "/dotfiles-MORVEK7.INI";
+    spit(real, "[Morvek]\nUNIT=1\n");
+    ASSERT_EQ(symlink(real.c_str(), path.c_str()), 0);
+    ini_write_int("Morvek", "UNIT", 2);
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(slurp(real), "[Morvek]\nUNIT=2\n");
+}
