@@ -56,7 +56,15 @@ int syncing = 0;
 // Set while a geometry change that GTK reported is written into the model.
 int from_gtk = 0;
 
-void run_events() { xvt_app_process_pending_events(); }
+void sync_grab();
+
+// Runs what the user's doing set off; a window that captured the pointer
+// then gets it for real.
+void run_events()
+{
+    xvt_app_process_pending_events();
+    sync_grab();
+}
 
 int key_code(guint kv, guint32 uni)
 {
@@ -881,6 +889,29 @@ public:
         run_events();
     }
 };
+
+// Pointer capture: while a window holds the pointer, the pointer's events
+// go to its client area wherever the pointer is.
+WINDOW grabbed = NULL_WIN;
+void sync_grab()
+{
+    if (!self) return;
+    WINDOW want = xvt_win_get_trapped();
+    if (want == grabbed) return;
+    GdkDisplay* d = gdk_display_get_default();
+    GdkSeat* seat = d ? gdk_display_get_default_seat(d) : nullptr;
+    if (!seat) return;
+    if (grabbed) gdk_seat_ungrab(seat);
+    grabbed = NULL_WIN;
+    XvtWin* x = xvt_live(want);
+    // A control's capture goes to its window.
+    while (x && xvt_is_control(x->type)) x = x->parent;
+    Shown* s = x ? self->find(xvt_handle(x)) : nullptr;
+    GdkWindow* gw = s && s->area ? gtk_widget_get_window(s->area) : nullptr;
+    if (gw && gdk_seat_grab(seat, gw, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr, nullptr, nullptr, nullptr) ==
+                  GDK_GRAB_SUCCESS)
+        grabbed = want;
+}
 
 // The print set-up: the printer queue to print to.
 int printer_dialog(PrinterSettings* settings, const std::vector<SysPrinter>& printers)
