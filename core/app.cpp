@@ -5,6 +5,7 @@
 #include "core/arry.h"
 #include "core/bus.h"
 #include "core/charset.h"
+#include "core/dlg.h"
 #include "core/ini.h"
 #include "core/lang.h"
 #include "core/list.h"
@@ -622,14 +623,7 @@ long app_about_box_cb(WINDOW win, EVENT* ep)
         about_had_focus = false;
         about_win = win;
         // Centred on the screen.
-        RCT r;
-        xvt_vobj_get_outer_rect(win, &r);
-        short w = xvt_rect_get_width(&r), h = xvt_rect_get_height(&r);
-        RCT scr = sys_get_screen_rect();
-        RCT c{(short)((scr.bottom - h) / 2), (short)((scr.right - w) / 2), 0, 0};
-        c.bottom = (short)(c.top + h);
-        c.right = (short)(c.left + w);
-        xvt_vobj_move(win, &c);
+        dlg_place_window(win, (WINDOW)xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WINDOW), 8);
         xvt_vobj_set_visible(win, true);
         about_timer = sys_start_timer(win);
         break;

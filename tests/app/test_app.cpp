@@ -11,6 +11,8 @@
 #include "platform/toolkit/headless.h"
 #include "platform/toolkit/userev.h"
 
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -77,6 +79,10 @@ protected:
     void TearDown() override
     {
         xvt_headless_close();
+        // Text drawn on the splash fills the font caches of cairo and
+        // fontconfig, which live as long as the process unless emptied.
+        cairo_debug_reset_static_data();
+        FcFini();
         app_set_step_observer(nullptr);
         for (auto& s : saved_) {
             if (s.had) setenv(s.name, s.value.c_str(), 1);
@@ -96,12 +102,13 @@ protected:
         ASSERT_EQ(app_main((int)args.size(), argv.data()), 0);
         task_ = (WINDOW)xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW);
     }
-    bool about_box_open()
+    WINDOW about_box()
     {
         for (int i = 0; i < xvt_count_top_windows(); ++i)
-            if (xvt_win_resource_id(xvt_get_top_window(i)) == 9050) return true;
-        return false;
+            if (xvt_win_resource_id(xvt_get_top_window(i)) == 9050) return xvt_get_top_window(i);
+        return NULL_WIN;
     }
+    bool about_box_open() { return about_box() != NULL_WIN; }
     std::string ini_path() const { return root_ + "/config/morvek7/MORVEK7.INI"; }
 
     struct Saved {
@@ -253,5 +260,33 @@ TEST_F(AppRun, LaterStartsDocumentsReachTheTaskWindow)
     xvt_win_dispatch_event(task_, &ev);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("handed over by a later start: /home/u/Schild.mor"), std::string::npos) << err;
+    xvt_headless_close_box(task_);
+}
+
+TEST_F(AppRun, SplashShowsPictureAndTextsAndClosesAtAKey)
+{
+    start({});
+    WINDOW about = about_box();
+    ASSERT_NE(about, NULL_WIN);
+    RCT r;
+    xvt_vobj_get_outer_rect(about, &r);
+    EXPECT_NEAR((r.left + r.right) / 2, 800, 2) << "centred on the screen";
+    EXPECT_NEAR((r.top + r.bottom) / 2, 500, 2);
+
+    char text[128] = "";
+    xvt_vobj_get_title(xvt_win_get_ctl(about, 3), text, sizeof text);
+    EXPECT_STREQ(text, "") << "the texts come with the picture, 200 ms later";
+    xvt_headless_advance(200);
+    xvt_vobj_get_title(xvt_win_get_ctl(about, 3), text, sizeof text);
+    EXPECT_EQ(std::string(text).rfind("Version ", 0), 0u) << text;
+    EXPECT_NE(std::string(text).find(" * "), std::string::npos);
+    xvt_vobj_get_title(xvt_win_get_ctl(about, 4), text, sizeof text);
+    EXPECT_STREQ(text, app_get_product_name());
+    RCT pic;
+    xvt_vobj_get_outer_rect(xvt_win_get_ctl(about, 1), &pic);
+    EXPECT_EQ(xvt_headless_pixel(about, pic.left + 3, pic.top + 3), XVT_MAKE_COLOR(0x1f, 0x4e, 0x79));
+
+    xvt_headless_key(about, 'x');
+    EXPECT_FALSE(about_box_open());
     xvt_headless_close_box(task_);
 }
