@@ -25,3 +25,19 @@ void sys_init_3d_colors();
 
 // A 200 ms timer for the window; its id.
 long sys_start_timer(WINDOW win);
+
+// The system's default beep.
+void sys_beep();
+// Whether any part of the rectangle lies in the window's client area.
+bool sys_rect_visible(WINDOW win, const RCT* rct);
+// Inverts the rectangle between two packed points (horizontal coordinate
+// in the high 16 bits, vertical in the low 16 bits); the XOR form does the
+// same with the window's current brush.
+void sys_invert_rect(WINDOW win, long top_left, long bottom_right);
+void sys_xor_rect(WINDOW win, long top_left, long bottom_right);
+
+// The keyboard focus to a dialog item.
+void dlg_focus_item(WINDOW dlg, int item);
+// Copies the item's text into buf; the number of characters copied,
+// negated when the text was longer than the buffer.
+int dlg_get_item_text(WINDOW dlg, int item, char* buf, int size);
