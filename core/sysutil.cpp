@@ -1,10 +1,12 @@
 #include "core/sysutil.h"
 
+#include "colour/colour.h"
 #include "core/charset.h"
 #include "core/pending.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -90,6 +92,9 @@ int sys_oem_to_ansi(char* text)
 
 int sys_colorspec_fix_model(ColorSpec* spec)
 {
-    PENDING_COMPONENT("sysutil");
-    return spec ? 0 : -10;
+    if (!spec) return -10;
+    size_t len = strnlen(spec->name, sizeof spec->name);
+    if (len == 0) return -20;
+    if (spec->model == 0 && std::count(spec->name, spec->name + len, '/') >= 3) spec->model = 1;
+    return 0;
 }
