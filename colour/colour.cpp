@@ -1,0 +1,123 @@
+#include "colour/colour.h"
+
+#include "core/bytes.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+// One CMYK component as an RGB channel: the part of the component left
+// after black, scaled to 0..255 and rounded up. Out-of-range components are
+// masked, never refused.
+static int32_t cmyk_channel(int32_t component, int32_t black)
+{
+    int64_t d = 100 - static_cast<int64_t>(component) - black;
+    if (d < 0) d = 0;
+    double scaled = std::ceil(static_cast<double>(d) * 2.55);
+    return static_cast<int32_t>(static_cast<int64_t>(scaled) & 0xFF);
+}
+
+void col_spec_to_rgb(const ColorSpec* spec, int32_t* out)
+{
+    if (!spec || !out) return;
+    int32_t r, g, b;
+    if (spec->model == COLOR_MODEL_RGB) {
+        r = spec->c < 0 ? 0 : spec->c;
+        g = spec->m < 0 ? 0 : spec->m;
+        b = spec->y < 0 ? 0 : spec->y;
+    } else {
+        r = cmyk_channel(spec->c, spec->k);
+        g = cmyk_channel(spec->m, spec->k);
+        b = cmyk_channel(spec->y, spec->k);
+    }
+    *out = ((r & 0xFF) << 16) | ((g & 0xFF) << 8) | (b & 0xFF);
+}
+
+int col_rgb_to_cmyk(const int32_t* packed, ColorSpec* out)
+{
+    if (!packed || !out) return 0;
+    uint32_t v = static_cast<uint32_t>(*packed);
+    int R = 255 - static_cast<int>((v >> 16) & 0xFF);
+    int G = 255 - static_cast<int>((v >> 8) & 0xFF);
+    int B = 255 - static_cast<int>(v & 0xFF);
+    int kmin = R < G ? R : G;
+    if (B < kmin) kmin = B;
+    out->c = static_cast<int32_t>((R - kmin) / 2.55);
+    out->m = static_cast<int32_t>((G - kmin) / 2.55);
+    out->y = static_cast<int32_t>((B - kmin) / 2.55);
+    out->k = static_cast<int32_t>(kmin / 2.55);
+    col_spec_make_name(out);
+    return 0;
+}
+
+int32_t col_rgb_to_spec(int32_t packed, ColorSpec* out)
+{
+    if (!out) return COL_PACKED_WHITE;
+    uint32_t v = static_cast<uint32_t>(packed);
+    out->model = COLOR_MODEL_RGB;
+    out->c = static_cast<int32_t>((v >> 16) & 0xFF);
+    out->m = static_cast<int32_t>((v >> 8) & 0xFF);
+    out->y = static_cast<int32_t>(v & 0xFF);
+    out->k = 0;
+    col_spec_make_name(out);
+    int32_t result = 0;
+    col_spec_to_rgb(out, &result);
+    return result;
+}
+
+int col_spec_make_name(ColorSpec* spec)
+{
+    if (!spec) return 0;
+    char text[64];
+    if (spec->model == COLOR_MODEL_CMYK)
+        std::snprintf(text, sizeof text, "(%d/%d/%d/%d)", spec->c, spec->m, spec->y, spec->k);
+    else
+        std::snprintf(text, sizeof text, "(%d/%d/%d)", spec->c, spec->m, spec->y);
+    std::memset(spec->name, 0, sizeof spec->name);
+    std::strncpy(spec->name, text, sizeof spec->name - 1);
+    return 0;
+}
+
+int col_spec_copy(const ColorSpec* source, ColorSpec* target)
+{
+    if (!source || !target) return 0;
+    std::memmove(target, source, sizeof(ColorSpec));
+    return 1;
+}
+
+void col_spec_write(ByteWriter& w, const ColorSpec& spec)
+{
+    w.bytes(spec.name, sizeof spec.name);
+    w.le32(static_cast<uint32_t>(spec.c));
+    w.le32(static_cast<uint32_t>(spec.m));
+    w.le32(static_cast<uint32_t>(spec.y));
+    w.le32(static_cast<uint32_t>(spec.k));
+    w.le32(static_cast<uint32_t>(spec.model));
+    w.le32(static_cast<uint32_t>(spec.value));
+    w.bytes(spec.source, sizeof spec.source);
+}
+
+bool col_spec_read(ByteSource& r, ColorSpec& spec)
+{
+    ColorSpec s;
+    int32_t c = 0, m = 0, y = 0, k = 0, model = 0, value = 0;
+    r.bytes(s.name, sizeof s.name);
+    r.le_i32(c);
+    r.le_i32(m);
+    r.le_i32(y);
+    r.le_i32(k);
+    r.le_i32(model);
+    r.le_i32(value);
+    r.bytes(s.source, sizeof s.source);
+    if (!r.ok()) return false;
+    s.name[sizeof s.name - 1] = 0;
+    s.source[sizeof s.source - 1] = 0;
+    s.c = c;
+    s.m = m;
+    s.y = y;
+    s.k = k;
+    s.model = model;
+    s.value = value;
+    spec = s;
+    return true;
+}

@@ -1,0 +1,140 @@
+#include "colour/colour.h"
+#include "core/bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+static ColorSpec spec(int32_t model, int32_t c, int32_t m, int32_t y, int32_t k)
+{
+    ColorSpec s;
+    std::memset(&s, 0, sizeof s);
+    s.model = model;
+    s.c = c;
+    s.m = m;
+    s.y = y;
+    s.k = k;
+    return s;
+}
+
+TEST(Colour, RecordLayoutIsTheStoredOne)
+{
+    EXPECT_EQ(sizeof(ColorSpec), 123u);
+    EXPECT_EQ(offsetof(ColorSpec, c), 35u);
+    EXPECT_EQ(offsetof(ColorSpec, model), 51u);
+    EXPECT_EQ(offsetof(ColorSpec, value), 55u);
+    EXPECT_EQ(offsetof(ColorSpec, source), 59u);
+}
+
+TEST(Colour, SpecToPacked)
+{
+    struct Case {
+        int32_t model, c, m, y, k;
+        int32_t want;
+    } cases[] = {
+        {1, 0, 0, 0, 0, 0xFFFFFF},
+        {1, 0, 0, 0, 100, 0x000000},
+        {0, 0, 0, 0, 100, 0x000000},  // no model reads as CMYK
+        {1, 100, 0, 0, 0, 0x00FFFF},
+        {1, 50, 0, 0, 0, 0x80FFFF},   // 127.5 rounds up
+        {1, 0, 0, 0, 20, 0xCCCCCC},
+        {1, 60, 0, 0, 60, 0x006666},  // cyan below zero after black
+        {7, 0, 0, 0, 20, 0xCCCCCC},   // unknown model reads as CMYK
+        {2, 255, 0, 0, 0, 0xFF0000},
+        {2, 300, -5, 18, 0, 0x2C0012},  // masked, negatives raised to 0
+        {1, -1000, 0, 0, 0, (static_cast<int32_t>(2805) & 0xFF) << 16 | 0xFFFF},
+    };
+    for (const Case& t : cases) {
+        ColorSpec s = spec(t.model, t.c, t.m, t.y, t.k);
+        int32_t got = -1;
+        col_spec_to_rgb(&s, &got);
+        EXPECT_EQ(got, t.want) << t.model << " " << t.c << "/" << t.m << "/" << t.y << "/" << t.k;
+    }
+}
+
+TEST(Colour, PackedToCmyk)
+{
+    struct Case {
+        int32_t packed;
+        int32_t c, m, y, k;
+    } cases[] = {
+        {0x00FFFFFF, 0, 0, 0, 0},
+        {0x0BFFFFFF, 0, 0, 0, 0},  // the standard-colour byte is ignored
+        {0x00000000, 0, 0, 0, 100},
+        {0x00FF0000, 0, 100, 100, 0},
+        {0x00808080, 0, 0, 0, 49},
+    };
+    for (const Case& t : cases) {
+        ColorSpec s = spec(COLOR_MODEL_RGB, 9, 9, 9, 9);
+        s.value = 77;
+        std::strcpy(s.source, "TABName:x.ctb");
+        EXPECT_EQ(col_rgb_to_cmyk(&t.packed, &s), 0);
+        EXPECT_EQ(+s.c, t.c);
+        EXPECT_EQ(+s.m, t.m);
+        EXPECT_EQ(+s.y, t.y);
+        EXPECT_EQ(+s.k, t.k);
+        EXPECT_EQ(+s.model, COLOR_MODEL_RGB);  // left as found
+        EXPECT_EQ(+s.value, 77);
+        EXPECT_STREQ(s.source, "TABName:x.ctb");
+    }
+    // Grey does not come back exactly.
+    ColorSpec s = spec(COLOR_MODEL_CMYK, 0, 0, 0, 0);
+    int32_t grey = 0x808080, back = 0;
+    col_rgb_to_cmyk(&grey, &s);
+    col_spec_to_rgb(&s, &back);
+    EXPECT_EQ(back, 0x838383);
+}
+
+TEST(Colour, Names)
+{
+    ColorSpec s = spec(COLOR_MODEL_UNSET, 0, 0, 0, 0);
+    int32_t black = 0;
+    col_rgb_to_cmyk(&black, &s);
+    EXPECT_STREQ(s.name, "(0/0/0)");
+    s.model = COLOR_MODEL_CMYK;
+    col_rgb_to_cmyk(&black, &s);
+    EXPECT_STREQ(s.name, "(0/0/0/100)");
+
+    EXPECT_EQ(col_rgb_to_spec(0x0BFF0000, &s), 0xFF0000);
+    EXPECT_EQ(+s.model, COLOR_MODEL_RGB);
+    EXPECT_STREQ(s.name, "(255/0/0)");
+    EXPECT_EQ(col_rgb_to_spec(0x123456, nullptr), COL_PACKED_WHITE);
+
+    // The longest components still end inside the name field.
+    s = spec(COLOR_MODEL_CMYK, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN);
+    col_spec_make_name(&s);
+    EXPECT_EQ(std::strlen(s.name), 34u);
+    EXPECT_EQ(+s.c, INT32_MIN);
+}
+
+TEST(Colour, CopyAndStoredForm)
+{
+    ColorSpec a = spec(COLOR_MODEL_CMYK, 10, 20, 30, 40);
+    std::strcpy(a.name, "Rot");
+    std::strcpy(a.source, "TABName:farben.ctb");
+    a.value = -2;
+    ColorSpec b;
+    EXPECT_EQ(col_spec_copy(&a, &b), 1);
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+    EXPECT_EQ(col_spec_copy(nullptr, &b), 0);
+    EXPECT_EQ(col_spec_copy(&a, nullptr), 0);
+
+    ByteWriter w;
+    col_spec_write(w, a);
+    ASSERT_EQ(w.size(), 123u);
+    const uint8_t* d = w.data().data();
+    EXPECT_EQ(std::memcmp(d, "Rot\0", 4), 0);
+    EXPECT_EQ(get_le32(d + 35), 10u);
+    EXPECT_EQ(get_le32(d + 47), 40u);
+    EXPECT_EQ(get_le32(d + 51), 1u);
+    EXPECT_EQ(get_le32(d + 55), 0xFFFFFFFEu);
+    EXPECT_EQ(std::memcmp(d + 59, "TABName:farben.ctb", 19), 0);
+
+    BufferReader r(d, w.size());
+    ColorSpec c;
+    ASSERT_TRUE(col_spec_read(r, c));
+    EXPECT_EQ(std::memcmp(&a, &c, sizeof a), 0);
+
+    BufferReader shortr(d, 122);
+    EXPECT_FALSE(col_spec_read(shortr, c));
+}
