@@ -1,0 +1,10 @@
+// Plot output: the services other components use of the plot module.
+#pragma once
+
+struct DocContext;
+struct DocObject;
+
+// The next object to plot after obj that passes the current tool-pass
+// filter (mode 0 document order with null for the first, 1 follow the
+// member chain, 4 start at the object's first member); null at the end.
+DocObject* plot_next_object(DocContext* doc, DocObject* obj, int mode);
