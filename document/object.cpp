@@ -897,9 +897,6 @@ int32_t obj_clone(DocContext* src_doc, DocObject* src, DocContext* dst_doc, DocO
             while (mc->id == new_id)
                 mc->id = obj_new_id(dst_doc);
             mc->group_id = new_id;
-            // The copied partner of a member pair belongs to the new group too.
-            if ((mc->flags & OBJF_PAIR_MASTER) && mc->partner && (mc->partner->flags & OBJF_MEMBER))
-                mc->partner->group_id = new_id;
         }
     }
 
