@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/bytes.h"
 
@@ -186,6 +188,20 @@ static bool read_all(int fd, uint8_t* p, size_t n)
     return true;
 }
 
+// Reads n bytes in pieces of at most 64 KB; false at a short read.
+static bool read_piecewise(int fd, size_t n, std::vector<uint8_t>& out)
+{
+    constexpr size_t piece = 65536;
+    while (out.size() < n) {
+        const size_t want = std::min(piece, n - out.size());
+        const size_t at = out.size();
+        out.resize(at + want);
+        if (!read_all(fd, out.data() + at, want))
+            return false;
+    }
+    return true;
+}
+
 // Bytes between the descriptor's position and the end of the file, or -1
 // when that cannot be told (a pipe): then sizes are checked by reading.
 static long long bytes_left(int fd)
@@ -216,13 +232,24 @@ ModuleDataList* module_data_read(int fd)
         const long long left = bytes_left(fd);
         if (left >= 0 && size > left)
             break;  // the head promises more than the file holds
+        // Where the rest cannot be measured (a pipe) the data are read in
+        // pieces first, so that a lying size never allocates more than
+        // what really arrives.
+        std::vector<uint8_t> piecewise;
+        if (left < 0 && size > 0 && !read_piecewise(fd, static_cast<size_t>(size), piecewise))
+            break;
         const int index = module_data_add(&list, owner);
         if (index < 0)
             break;
         ModuleDataItem* item = &list->items[index];
         item->value = value;
         if (size > 0) {
-            if (module_data_alloc(item, size) != 0 || !read_all(fd, item->data, static_cast<size_t>(size))) {
+            bool ok = module_data_alloc(item, size) == 0;
+            if (ok && left < 0)
+                std::memcpy(item->data, piecewise.data(), piecewise.size());
+            else if (ok)
+                ok = read_all(fd, item->data, static_cast<size_t>(size));
+            if (!ok) {
                 module_data_remove(list, index);
                 list->count = index;
                 break;

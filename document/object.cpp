@@ -1003,7 +1003,7 @@ int32_t obj_clone(DocContext* src_doc, DocObject* src, DocContext* dst_doc, DocO
 
 // ---------------------------------------------------------------------------
 
-int32_t obj_file_spec(const DocObject* obj, FileSpec* spec)
+int32_t obj_file_spec(const DocObject* obj, FILE_SPEC* spec)
 {
     if (!obj)
         return -1;

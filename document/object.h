@@ -327,9 +327,10 @@ void obj_unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int16_
 int32_t obj_clone(DocContext* src_doc, DocObject* src, DocContext* dst_doc, DocObject** out,
                   double a, double b, double angle, int32_t mode);
 // Fills `spec` with the file the object depends on. `spec` is the
-// toolkit's file specification. 0, -1 null object, -2 null specification.
-struct FileSpec;
-int32_t obj_file_spec(const DocObject* obj, FileSpec* spec);
+// toolkit's file specification (FILE_SPEC). 0, -1 null object, -2 null
+// specification.
+struct FILE_SPEC;
+int32_t obj_file_spec(const DocObject* obj, FILE_SPEC* spec);
 
 // Sends an object event with a MSGREC_OBJECT record {doc, obj} to every
 // subscriber of the object class; returns the broadcast's answer.

@@ -204,14 +204,30 @@ TEST(ModuleData, ShortAndLyingFilesEndTheReading)
         cases.push_back({"owner twice", d, 2});
     }
     for (const Case& c : cases) {
-        TempFd t;
-        t.put(c.data);
-        ModuleDataList* list = module_data_read(t.fd());
-        const int n = list ? list->count : 0;
-        EXPECT_EQ(n, c.expect_count) << c.what;
-        for (int i = 0; i < n; ++i)
-            EXPECT_EQ(list->items[i].size == 0, list->items[i].data == nullptr) << c.what;
-        module_data_free_all(&list);
+        // Through a file, where the reader knows what is left, and through a
+        // pipe, where it does not.
+        for (int through_pipe = 0; through_pipe < 2; ++through_pipe) {
+            TempFd t;
+            int p[2] = {-1, -1};
+            int fd;
+            if (through_pipe) {
+                ASSERT_EQ(pipe(p), 0);
+                ASSERT_EQ(write(p[1], c.data.data(), c.data.size()), static_cast<ssize_t>(c.data.size()));
+                close(p[1]);
+                fd = p[0];
+            } else {
+                t.put(c.data);
+                fd = t.fd();
+            }
+            ModuleDataList* list = module_data_read(fd);
+            const int n = list ? list->count : 0;
+            EXPECT_EQ(n, c.expect_count) << c.what << (through_pipe ? " (pipe)" : "");
+            for (int i = 0; i < n; ++i)
+                EXPECT_EQ(list->items[i].size == 0, list->items[i].data == nullptr) << c.what;
+            module_data_free_all(&list);
+            if (through_pipe)
+                close(p[0]);
+        }
     }
 }
 
