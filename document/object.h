@@ -312,18 +312,47 @@ enum : int32_t {
 
 using ObjIterateFn = int32_t (*)(DocContext* doc, DocObject* obj, int32_t options, void* user);
 
+// A zeroed record appended at the end of the object list; null (after the
+// out-of-memory message) when it cannot be had.
 DocObject* obj_alloc(DocContext* doc);
+// obj_alloc, the type's defaults, then OBJ_MSG_CREATED. Callers fill the
+// type's data afterwards.
 DocObject* obj_create(DocContext* doc, int32_t type);
+// The defaults common to all types, then the type's own.
 void obj_set_defaults(DocContext* doc, DocObject* obj, int32_t type);
+// A positive id from the running-time clock, different from the last one
+// handed out and from every id of the document (members included).
 int32_t obj_new_id(DocContext* doc);
+// The first object in list order with the id, members included; null.
 DocObject* obj_find(DocContext* doc, int32_t id);
+// Objects before obj in the list; -1 when it is not in the list.
 int32_t obj_index(DocContext* doc, const DocObject* obj);
+// Top-level objects with OBJF_LOCKED, of all or (bit 0) of the selected.
 int32_t obj_count_locked(DocContext* doc, int selected_only);
+// Set or clear OBJF_LOCKED on all top-level objects or (bit 0) on the
+// selected ones: 0; -10 null document; obj_unlock -20 without a window.
 int32_t obj_lock(DocContext* doc, int selected_only);
 int32_t obj_unlock(DocContext* doc, int selected_only);
+// The walk over the objects (options OIT_...): visits obj alone, or every
+// top-level object in list, plot or selection order, descending into
+// groups (under their placement) and, with OIT_INTO_DOCREF, into placed
+// documents. The first negative callback answer ends the walk and is
+// returned; a positive answer only cuts one visit short. Unless
+// OIT_NO_RECT, `user` points to a DRect that group visits may replace.
 int32_t obj_iterate(DocContext* doc, DocObject* obj, int32_t options, ObjIterateFn callback, void* user);
+// Creates the document's page object (not in the list, id 0, no event).
 void obj_create_page(DocContext* doc, double width, double height);
+// Unlinks and frees one object, or the whole selection when obj is null.
+// A member starts a walk along its member chain: with_members decides
+// whether the rest of the chain goes too (else the member leaves its
+// group's chain). A pair master takes its partner with it; a group with
+// with_members its members. OBJ_MSG_DELETING for every object freed.
 void obj_unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int16_t with_members);
+// Deep copy of src into dst_doc (null: the source document), appended to
+// its list; a group's members are copied before it, a pair master's
+// partner just before the master. Mode OCL_MOVE moves the copy by (a, b),
+// OCL_PLACE puts it at (a, b) turned by angle. *out gets the copy; the
+// result is the number of objects made.
 int32_t obj_clone(DocContext* src_doc, DocObject* src, DocContext* dst_doc, DocObject** out,
                   double a, double b, double angle, int32_t mode);
 // Fills `spec` with the file the object depends on. `spec` is the

@@ -17,6 +17,8 @@ struct PluginInfo {
     int32_t language;      // in: current language id
 };
 
+static_assert(sizeof(PluginInfo) == 44, "PluginInfo is the 44-byte block modules fill");
+
 using PluginEntryFn = int32_t (*)(int32_t code, void* a, void* b);
 using PluginHostFn = int32_t (*)(int32_t request, void* p, void* q);
 using PluginGroupFn = int32_t (*)(int32_t request, void* p, void* q);
