@@ -1,0 +1,35 @@
+// Feeds arbitrary bytes to the readers of vector temporary files: the whole
+// file reader, the loop marks, the loop information and the compaction,
+// all on an in-memory stream.
+#include "geometry/vecfile.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0) return 0;
+    std::vector<uint8_t> buf(data, data + size);
+    FILE* f = fmemopen(buf.data(), buf.size(), "r+b");
+    if (!f) return 0;
+
+    std::vector<PathPoint> points;
+    VecFileHeader h;
+    vecfile_read(f, points, &h);
+
+    int loops = 0;
+    if (geo_tempfile_mark_loops(f, -1, &loops) == 1 && loops > 0 && loops <= 512) {
+        LoopInfo* li = nullptr;
+        if (loopinfos(f, &li, loops, 0.001) == 1) loopinfo_free(li);
+    }
+    // A wrong expectation of the loop count must fail cleanly.
+    LoopInfo* li = nullptr;
+    if (loopinfos(f, &li, 3, 0.5) == 1) loopinfo_free(li);
+
+    geo_tempfile_compact(f);
+    vecfile_read(f, points, &h);
+    std::fclose(f);
+    return 0;
+}

@@ -1,0 +1,505 @@
+// Vector temporary files: header, records, loop marks, loop information,
+// re-orientation and compaction.
+#include "geometry/vecfile.h"
+
+#include "core/bytes.h"
+#include "platform/os/osfile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+
+namespace {
+
+constexpr char MAGIC[4] = {'s', 's', 'Q', 'Q'};
+constexpr int ORIENT_CHUNK = 1638;
+constexpr int COMPACT_CHUNK = 3250;
+constexpr int READ_CHUNK = 1024;
+
+long long stream_size(FILE* f)
+{
+    if (std::fseek(f, 0, SEEK_END) != 0) return -1;
+    long end = std::ftell(f);
+    return end < 0 ? -1 : end;
+}
+
+long long record_offset(long long index)
+{
+    return VECFILE_HEADER_SIZE + index * VECFILE_RECORD_SIZE;
+}
+
+// The header's record count, checked against the size of the file.
+int read_count(FILE* f, int32_t* count)
+{
+    long long size = stream_size(f);
+    if (size < VECFILE_HEADER_SIZE) return VECFILE_ERR_READ;
+    uint8_t b[4];
+    if (std::fseek(f, 6, SEEK_SET) != 0 || std::fread(b, 1, 4, f) != 4) return VECFILE_ERR_READ;
+    int32_t n = int32_t(get_le32(b));
+    if (n < 0 || record_offset(n) > size) return VECFILE_ERR_COUNT;
+    *count = n;
+    return 0;
+}
+
+int write_count(FILE* f, int32_t count)
+{
+    uint8_t b[4];
+    put_le32(b, uint32_t(count));
+    if (std::fseek(f, 6, SEEK_SET) != 0 || std::fwrite(b, 1, 4, f) != 4) return VECFILE_ERR_WRITE;
+    return 0;
+}
+
+void decode(const uint8_t* b, PathPoint* p)
+{
+    p->code = int32_t(get_le32(b));
+    p->x = get_le_f64(b + 4);
+    p->y = get_le_f64(b + 12);
+}
+
+void encode(uint8_t* b, const PathPoint& p)
+{
+    put_le32(b, uint32_t(p.code));
+    put_le_f64(b + 4, p.x);
+    put_le_f64(b + 12, p.y);
+}
+
+// Reads n records from index on; the caller has checked the range.
+bool read_records(FILE* f, long long index, int n, PathPoint* out)
+{
+    if (n <= 0) return true;
+    if (std::fseek(f, long(record_offset(index)), SEEK_SET) != 0) return false;
+    uint8_t b[VECFILE_RECORD_SIZE * 64];
+    int done = 0;
+    while (done < n) {
+        int k = n - done < 64 ? n - done : 64;
+        if (std::fread(b, VECFILE_RECORD_SIZE, size_t(k), f) != size_t(k)) return false;
+        for (int i = 0; i < k; ++i) decode(b + i * VECFILE_RECORD_SIZE, &out[done + i]);
+        done += k;
+    }
+    return true;
+}
+
+bool write_records(FILE* f, long long index, int n, const PathPoint* in)
+{
+    if (n <= 0) return true;
+    if (std::fseek(f, long(record_offset(index)), SEEK_SET) != 0) return false;
+    uint8_t b[VECFILE_RECORD_SIZE * 64];
+    int done = 0;
+    while (done < n) {
+        int k = n - done < 64 ? n - done : 64;
+        for (int i = 0; i < k; ++i) encode(b + i * VECFILE_RECORD_SIZE, in[done + i]);
+        if (std::fwrite(b, VECFILE_RECORD_SIZE, size_t(k), f) != size_t(k)) return false;
+        done += k;
+    }
+    return true;
+}
+
+bool write_record(FILE* f, long long index, const PathPoint& p)
+{
+    return write_records(f, index, 1, &p);
+}
+
+// Walks the records [0, count) in chunks, handing each to fn(index, point).
+// fn may write to the file; the walk seeks before every read.
+template <class Fn>
+bool walk_records(FILE* f, long long count, Fn fn)
+{
+    PathPoint buf[READ_CHUNK];
+    for (long long at = 0; at < count;) {
+        int k = count - at < READ_CHUNK ? int(count - at) : READ_CHUNK;
+        if (!read_records(f, at, k, buf)) return false;
+        for (int i = 0; i < k; ++i) fn(at + i, buf[i]);
+        at += k;
+    }
+    return true;
+}
+
+// A buffer of up to `want` records, halved while memory is short.
+PathPoint* chunk_buffer(int want, int* got)
+{
+    if (want < 1) want = 1;
+    while (want >= 1) {
+        PathPoint* p = new (std::nothrow) PathPoint[size_t(want)];
+        if (p) {
+            *got = want;
+            return p;
+        }
+        want /= 2;
+    }
+    *got = 0;
+    return nullptr;
+}
+
+bool is_start(int32_t code)
+{
+    return pt_kind(code) == PT_MOVE;
+}
+
+} // namespace
+
+int vecfile_write_header(FILE* f, const VecFileHeader& h)
+{
+    ByteWriter w;
+    w.bytes(MAGIC, 4);
+    w.le16(uint16_t(h.version));
+    w.le32(uint32_t(h.count));
+    w.le_f64(h.min_x);
+    w.le_f64(h.min_y);
+    w.le_f64(h.max_x);
+    w.le_f64(h.max_y);
+    w.le_f64(h.min_x);
+    w.le_f64(h.max_x);
+    w.le_f64(h.min_y);
+    w.le_f64(h.max_y);
+    w.zeros(16);
+    if (std::fseek(f, 0, SEEK_SET) != 0 || !w.write_to(f)) return VECFILE_ERR_WRITE;
+    return 0;
+}
+
+int vecfile_read_header(FILE* f, VecFileHeader* h)
+{
+    int32_t count = 0;
+    int rc = read_count(f, &count);
+    if (rc < 0) return rc;
+    uint8_t b[VECFILE_HEADER_SIZE];
+    if (std::fseek(f, 0, SEEK_SET) != 0 || std::fread(b, 1, sizeof b, f) != sizeof b) return VECFILE_ERR_READ;
+    if (std::memcmp(b, MAGIC, 4) != 0 || int16_t(get_le16(b + 4)) != VECFILE_VERSION) return VECFILE_ERR_FORMAT;
+    if (h) {
+        h->version = int16_t(get_le16(b + 4));
+        h->count = count;
+        h->min_x = get_le_f64(b + 10);
+        h->min_y = get_le_f64(b + 18);
+        h->max_x = get_le_f64(b + 26);
+        h->max_y = get_le_f64(b + 34);
+    }
+    return 0;
+}
+
+int vecfile_write(FILE* f, const PathPoint* points, int count)
+{
+    if (count < 0 || (count > 0 && !points)) return VECFILE_ERR_COUNT;
+    VecFileHeader h;
+    h.count = count;
+    DRect box = drect_empty();
+    for (int i = 0; i < count; ++i) drect_add(box, points[i].x, points[i].y);
+    h.min_x = box.left;
+    h.min_y = box.bottom;
+    h.max_x = box.right;
+    h.max_y = box.top;
+    int rc = vecfile_write_header(f, h);
+    if (rc < 0) return rc;
+    if (!write_records(f, 0, count, points) || std::fflush(f) != 0) return VECFILE_ERR_WRITE;
+    return 0;
+}
+
+int vecfile_read(FILE* f, std::vector<PathPoint>& points, VecFileHeader* h)
+{
+    points.clear();
+    VecFileHeader head;
+    int rc = vecfile_read_header(f, &head);
+    if (rc < 0) return rc;
+    try {
+        points.resize(size_t(head.count));
+    } catch (const std::bad_alloc&) {
+        return VECFILE_ERR_MEMORY;
+    }
+    if (!read_records(f, 0, head.count, points.data())) {
+        points.clear();
+        return VECFILE_ERR_READ;
+    }
+    if (h) *h = head;
+    return 0;
+}
+
+int geo_tempfile_mark_loops(FILE* f, int count, int* loops)
+{
+    if (loops) *loops = 0;
+    int32_t stored = 0;
+    int rc = read_count(f, &stored);
+    if (rc < 0) return rc;
+    long long n = count < 0 ? stored : count;
+    if (record_offset(n) > stream_size(f)) return VECFILE_ERR_COUNT;
+
+    bool open_loop = false;
+    long long start = 0;
+    PathPoint first{}, prev{};
+    double sum = 0.0;
+    int found = 0;
+    bool write_ok = true;
+
+    auto close_loop = [&]() {
+        sum += (prev.x - first.x) * (prev.y + first.y);
+        PathPoint mark{sum > 0.0 ? VECFILE_LOOP_CCW : VECFILE_LOOP_CW, first.x, first.y};
+        if (!write_record(f, start, mark)) write_ok = false;
+    };
+    bool read_ok = walk_records(f, n, [&](long long i, const PathPoint& p) {
+        if (is_start(p.code)) {
+            if (open_loop) close_loop();
+            open_loop = true;
+            start = i;
+            first = p;
+            sum = 0.0;
+            ++found;
+        } else {
+            sum += (prev.x - p.x) * (prev.y + p.y);
+        }
+        prev = p;
+    });
+    if (!read_ok) return VECFILE_ERR_READ;
+    if (open_loop) close_loop();
+    if (!write_ok || std::fflush(f) != 0) return VECFILE_ERR_WRITE;
+    if (loops) *loops = found;
+    return 1;
+}
+
+namespace {
+
+// Adds to crossings[l] how often the upward vertical ray from the first
+// point of every closed loop l other than s crosses the segments of loop s.
+// The points of s are read once, in chunks.
+bool ray_crossings(FILE* f, const LoopInfo* infos, int loops, int s, std::vector<int>& crossings)
+{
+    PathPoint buf[READ_CHUNK];
+    PathPoint p{};
+    bool have = false;
+    const int n = infos[s].count;
+    for (int done = 0; done < n;) {
+        int k = n - done < READ_CHUNK ? n - done : READ_CHUNK;
+        if (!read_records(f, infos[s].first + done, k, buf)) return false;
+        for (int i = 0; i < k; ++i) {
+            const PathPoint& q = buf[i];
+            if (have && p.x != q.x) {
+                const double lo = p.x < q.x ? p.x : q.x, hi = p.x < q.x ? q.x : p.x;
+                const double top = p.y > q.y ? p.y : q.y;
+                for (int l = 0; l < loops; ++l) {
+                    if (l == s || !infos[l].closed) continue;
+                    const double x0 = infos[l].first_x, y0 = infos[l].first_y;
+                    if (x0 < lo || x0 > hi || !(y0 < top)) continue;
+                    if (!((p.x >= x0 && x0 > q.x) || (p.x < x0 && x0 <= q.x))) continue;
+                    const double ys = p.y + (x0 - p.x) * (q.y - p.y) / (q.x - p.x);
+                    if (y0 < ys) ++crossings[size_t(l)];
+                }
+            }
+            p = q;
+            have = true;
+        }
+        done += k;
+    }
+    return true;
+}
+
+} // namespace
+
+int loopinfos(FILE* f, LoopInfo** out, int loops, double tolerance)
+{
+    *out = nullptr;
+    if (loops <= 0) return 0;
+    auto* infos = static_cast<LoopInfo*>(std::calloc(size_t(loops), sizeof(LoopInfo)));
+    if (!infos) return 0;
+    if (!f) {
+        *out = infos;
+        return 1;
+    }
+    auto fail = [&]() {
+        loopinfo_free(infos);
+        return 0;
+    };
+
+    int32_t n = 0;
+    if (read_count(f, &n) < 0) return fail();
+
+    int found = 0;
+    LoopInfo* cur = nullptr;
+    PathPoint last{};
+    bool write_ok = true;
+
+    auto finish = [&](long long end) {
+        cur->count = int32_t(end - cur->first);
+        cur->closed = std::fabs(last.x - cur->first_x) < tolerance && std::fabs(last.y - cur->first_y) < tolerance;
+        // A closed loop ends exactly on its start. A one-point loop keeps its
+        // start code.
+        if (cur->closed && cur->count > 1) {
+            if (!write_record(f, end - 1, PathPoint{PT_LINE, cur->first_x, cur->first_y})) write_ok = false;
+        }
+    };
+    bool read_ok = walk_records(f, n, [&](long long i, const PathPoint& p) {
+        if (i == 0 || is_start(p.code)) {
+            if (cur) finish(i);
+            ++found;
+            if (found > loops) return; // counted only: the file is refused below
+            cur = &infos[found - 1];
+            cur->first = int32_t(i);
+            cur->first_x = p.x;
+            cur->first_y = p.y;
+            cur->level = 0;
+            cur->hole = int16_t(p.code & VECFILE_HOLE_BIT);
+            cur->min_x = cur->min_y = GEO_BIG;
+            cur->max_x = cur->max_y = -GEO_BIG;
+        }
+        if (found > loops) return;
+        if (p.x < cur->min_x) cur->min_x = p.x;
+        if (p.x > cur->max_x) cur->max_x = p.x;
+        if (p.y < cur->min_y) cur->min_y = p.y;
+        if (p.y > cur->max_y) cur->max_y = p.y;
+        last = p;
+    });
+    if (!read_ok || found != loops) return fail();
+    finish(n);
+    if (!write_ok || std::fflush(f) != 0) return fail();
+
+    // Nesting: the level of a closed loop is the number of other closed
+    // loops whose outline the upward ray from its first point crosses an odd
+    // number of times.
+    std::vector<int> crossings;
+    try {
+        crossings.resize(size_t(loops));
+    } catch (const std::bad_alloc&) {
+        return fail();
+    }
+    for (int s = 0; s < loops; ++s) {
+        if (!infos[s].closed) continue;
+        std::fill(crossings.begin(), crossings.end(), 0);
+        if (!ray_crossings(f, infos, loops, s, crossings)) return fail();
+        for (int l = 0; l < loops; ++l)
+            if (crossings[size_t(l)] & 1) ++infos[l].level;
+    }
+    *out = infos;
+    return 1;
+}
+
+int geo_tempfile_orient(FILE** fp, const char* path, LoopInfo* infos, int loops, int invert, int keep)
+{
+    FILE* f = *fp;
+    int32_t n = 0;
+    int rc = read_count(f, &n);
+    if (rc < 0) return rc;
+    if (loops < 0 || (loops > 0 && !infos)) return VECFILE_ERR_COUNT;
+
+    int largest = 0;
+    for (int i = 0; i < loops; ++i) {
+        const LoopInfo& li = infos[i];
+        if (li.first < 0 || li.count < 0 || (long long)li.first + li.count > n) return VECFILE_ERR_COUNT;
+        if (li.count > largest) largest = li.count;
+    }
+    if (largest == 0) return 1;
+
+    int cap = 0;
+    PathPoint* buf = chunk_buffer(largest < ORIENT_CHUNK ? largest : ORIENT_CHUNK, &cap);
+    if (!buf) return VECFILE_ERR_MEMORY;
+
+    uint8_t head[VECFILE_HEADER_SIZE];
+    if (std::fseek(f, 0, SEEK_SET) != 0 || std::fread(head, 1, sizeof head, f) != sizeof head) {
+        delete[] buf;
+        return VECFILE_ERR_READ;
+    }
+
+    const std::string tmp = std::string(path) + ".orient~";
+    FILE* g = os_fopen(tmp.c_str(), "w+b");
+    if (!g) {
+        delete[] buf;
+        return VECFILE_ERR_WRITE;
+    }
+    auto abandon = [&](int code) {
+        delete[] buf;
+        std::fclose(g);
+        os_remove(tmp.c_str());
+        return code;
+    };
+    if (std::fwrite(head, 1, sizeof head, g) != sizeof head) return abandon(VECFILE_ERR_WRITE);
+
+    // Every loop goes to the same place in the copy, so records outside the
+    // loops (there are none in a well-formed file) would be lost; copy the
+    // whole record range first.
+    for (long long at = 0; at < n;) {
+        int k = n - at < cap ? int(n - at) : cap;
+        if (!read_records(f, at, k, buf)) return abandon(VECFILE_ERR_READ);
+        if (!write_records(g, at, k, buf)) return abandon(VECFILE_ERR_WRITE);
+        at += k;
+    }
+
+    for (int i = 0; i < loops; ++i) {
+        LoopInfo& li = infos[i];
+        if (li.count == 0) continue;
+        const bool odd = (li.level & 1) != 0;
+        bool reverse = li.hole ? !odd : odd;
+        if (keep) reverse = false;
+        if (invert) reverse = !reverse;
+        const long long a = li.first;
+        const long long end = a + li.count;
+        if (reverse) {
+            li.hole = li.hole ? 0 : int16_t(VECFILE_HOLE_BIT);
+            long long out = a;
+            for (long long hi = end; hi > a;) {
+                int k = hi - a < cap ? int(hi - a) : cap;
+                if (!read_records(f, hi - k, k, buf)) return abandon(VECFILE_ERR_READ);
+                for (int j = 0; j < k / 2; ++j) std::swap(buf[j], buf[k - 1 - j]);
+                if (out == a) buf[0].code = PT_MOVE;
+                if (hi - k == a && li.count > 1) buf[k - 1].code = PT_LINE;
+                if (!write_records(g, out, k, buf)) return abandon(VECFILE_ERR_WRITE);
+                out += k;
+                hi -= k;
+            }
+        } else {
+            PathPoint p{};
+            if (!read_records(f, a, 1, &p)) return abandon(VECFILE_ERR_READ);
+            p.code = PT_MOVE;
+            if (!write_record(g, a, p)) return abandon(VECFILE_ERR_WRITE);
+        }
+    }
+    delete[] buf;
+    if (std::fflush(g) != 0 || std::ferror(g)) {
+        std::fclose(g);
+        os_remove(tmp.c_str());
+        return VECFILE_ERR_WRITE;
+    }
+    std::fclose(g);
+
+    std::fclose(f);
+    *fp = nullptr;
+    if (os_rename(tmp.c_str(), path) != 0) {
+        os_remove(tmp.c_str());
+        *fp = os_fopen(path, "r+b");
+        return VECFILE_ERR_WRITE;
+    }
+    *fp = os_fopen(path, "r+b");
+    return *fp ? 1 : VECFILE_ERR_READ;
+}
+
+int geo_tempfile_compact(FILE* f)
+{
+    int32_t n = 0;
+    int rc = read_count(f, &n);
+    if (rc < 0) return rc;
+    if (n == 0) return 0;
+    int cap = 0;
+    PathPoint* buf = chunk_buffer(n < COMPACT_CHUNK ? n : COMPACT_CHUNK, &cap);
+    if (!buf) return VECFILE_ERR_MEMORY;
+    long long w = 0;
+    for (long long r = 0; r < n;) {
+        int k = n - r < cap ? int(n - r) : cap;
+        if (!read_records(f, r, k, buf)) {
+            delete[] buf;
+            return VECFILE_ERR_READ;
+        }
+        int kept = 0;
+        for (int i = 0; i < k; ++i) {
+            if (buf[i].code == PT_SPLINE_FILL) continue;
+            buf[kept] = buf[i];
+            buf[kept].code &= 0xFF;
+            ++kept;
+        }
+        if (!write_records(f, w, kept, buf)) {
+            delete[] buf;
+            return VECFILE_ERR_WRITE;
+        }
+        w += kept;
+        r += k;
+    }
+    delete[] buf;
+    if (write_count(f, int32_t(w)) < 0 || std::fflush(f) != 0) return VECFILE_ERR_WRITE;
+    return int(w);
+}

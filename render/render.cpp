@@ -1,0 +1,3 @@
+#include "render/render.h"
+
+double render_curve_resolution = 0.1;
