@@ -566,8 +566,16 @@ PathLayer* poly_combine_pools(PointPool** pa, PointPool** pb, PathLayer* separat
             }
             mask_codes(ra);
             mask_codes(rs);
-            const bool s_in_a = all_inside(rs, ra);
-            const bool a_in_s = !s_in_a && all_inside(ra, rs);
+            bool s_in_a = all_inside(rs, ra);
+            bool a_in_s = !s_in_a && all_inside(ra, rs);
+            if (mode == POOLB_UNION) {
+                // A counter-clockwise pool inside a clockwise one is its
+                // hole, not a part of it: both stay.
+                double tol = LOOP_TOLERANCE;
+                const int oa = pool_orientation(ra, &tol), os = pool_orientation(rs, &tol);
+                if ((s_in_a && oa == ORIENT_CW && os == ORIENT_CCW) || (a_in_s && os == ORIENT_CW && oa == ORIENT_CCW))
+                    s_in_a = a_in_s = false;
+            }
             if (s_in_a || a_in_s) {
                 if (mode == POOLB_UNION) {
                     if (s_in_a) {
