@@ -170,8 +170,7 @@ constexpr double SIDE_PROBE = 1e-6;
 
 int layer_parity(PathLayer* l, double x, double y)
 {
-    PathPoint p{0, x, y};
-    return layr_query(l, LAYRQ_RAY_CROSSINGS, &p) & 1;
+    return poly_layer_ray_crossings(l, x, y) & 1;
 }
 
 // How the run starting with the segment s-e relates to the other layer:

@@ -11,6 +11,7 @@
 #include "geometry/loopinfo.h"
 #include "geometry/plane.h"
 #include "geometry/polycross.h"
+#include "geometry/poolcross.h"
 
 #include <cmath>
 #include <cstring>
@@ -88,7 +89,11 @@ PathLayer* assemble_pair(PathLayer** a, PathLayer** b, int32_t op)
     keep_codes(op, &ka, &kb);
     PathLayer* r = layr_bool_assemble(a, b, ka, kb);
     if (!r) return nullptr;
+    // The runs meet exactly at their crossing points: those ends are
+    // joined first, so that another end that happens to lie near cannot
+    // take their place; what is left is joined within the tolerance.
     LayerRequest req{0, r};
+    layr_join_open_pools(&req, 1e-9);
     layr_join_open_pools(&req, JOIN_TOLERANCE);
     layr_update_bbox(r);
     return r;
@@ -122,7 +127,7 @@ int geo_object_ray_crossings(DocObject* obj, PathPoint point, int32_t layer, int
         PathLayer* pl = layer_at(obj->outline, l);
         for (int i = 0; i < pools_of(pl); ++i) {
             if (l == layer && i == pool) continue;
-            hits += pool_query(pool_at(pl, i), POOLQ_RAY_CROSSINGS, &point);
+            hits += poly_ray_crossings(pool_at(pl, i), point.x, point.y);
         }
     }
     return hits;
@@ -507,7 +512,7 @@ void trap_corner(PointPool* pa, int k, PointPool* pb, int kb, PathLayer* lb, dou
     PathPoint mid{0, (x.x + pa_prev.x) / 2, (x.y + pa_prev.y) / 2};
     bool forward = false;
     PathPoint nb_pt = pa_prev;
-    if (layr_query(lb, LAYRQ_RAY_CROSSINGS, &mid) & 1) {
+    if (poly_layer_ray_crossings(lb, mid.x, mid.y) & 1) {
         nb_pt = a[(k + 1) % n];
         forward = true;
         h = -h;

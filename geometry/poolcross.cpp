@@ -104,10 +104,10 @@ int probe_inside(const ProbeTarget& t, const PathPoint& p, int mode, int32_t own
         if (mode & 1)
             hits = geo_object_ray_crossings(t.obj, p, own_owner, own_value);
         else
-            hits = t.obj->outline ? cnta_query(t.obj->outline, CNTAQ_RAY_CROSSINGS, const_cast<PathPoint*>(&p)) : 0;
+            hits = poly_container_ray_crossings(t.obj->outline, p.x, p.y);
         return hits & 1;
     }
-    int inside = (pool_ray_crossings(t.pool, p.x, p.y) & 1) || pool_point_on_outline(t.pool, p.x, p.y);
+    int inside = (poly_ray_crossings(t.pool, p.x, p.y) & 1) || pool_point_on_outline(t.pool, p.x, p.y);
     return t.ccw ? !inside : inside;
 }
 
@@ -226,6 +226,50 @@ void endpoint_filter(ArryHeader* list, int first, PointPool* a, PointPool* b)
 
 }  // namespace
 
+int poly_ray_crossings(PointPool* pool, double x, double y)
+{
+    const int n = count_of(pool);
+    if (n < 2) return 0;
+    const PathPoint* d = pool_points(pool);
+    int hits = 0;
+    auto seg = [&](const PathPoint& a, const PathPoint& b) {
+        if (!(y <= a.y || y <= b.y)) return;
+        const double lo = a.x < b.x ? a.x : b.x;
+        const double hi = a.x < b.x ? b.x : a.x;
+        if (!(lo < x && x <= hi)) return;
+        if (y <= b.y + (x - b.x) * (a.y - b.y) / (a.x - b.x)) ++hits;
+    };
+    for (int i = 1; i < n; ++i) seg(d[i - 1], d[i]);
+    if (!same_pos(d[n - 1], d[0]) && pool_is_closed(pool, LOOP_TOLERANCE)) seg(d[n - 1], d[0]);
+    return hits;
+}
+
+int poly_layer_ray_crossings(PathLayer* layer, double x, double y)
+{
+    if (!layer) return 0;
+    int hits = 0;
+    const int n = layr_query(layer, LAYRQ_POOLS, nullptr);
+    for (int i = 0; i < n; ++i) {
+        PointPool* p = nullptr;
+        layr_get_pool(layer, i, &p);
+        hits += poly_ray_crossings(p, x, y);
+    }
+    return hits;
+}
+
+int poly_container_ray_crossings(OutlineContainer* c, double x, double y)
+{
+    if (!c) return 0;
+    int hits = 0;
+    const int n = cnta_query(c, CNTAQ_LAYERS, nullptr);
+    for (int i = 0; i < n; ++i) {
+        PathLayer* l = nullptr;
+        cnta_get_layer(c, i, &l);
+        hits += poly_layer_ray_crossings(l, x, y);
+    }
+    return hits;
+}
+
 ArryHeader* poly_pool_crossing_list()
 {
     return arry_create(1, sizeof(PoolCrossing), POOLX_ARRAY_TYPE);
@@ -235,7 +279,7 @@ int poly_point_in_pool(PointPool* pool, double x, double y)
 {
     if (!pool) return 0;
     double tol = LOOP_TOLERANCE;
-    int inside = (pool_ray_crossings(pool, x, y) & 1) || pool_point_on_outline(pool, x, y);
+    int inside = (poly_ray_crossings(pool, x, y) & 1) || pool_point_on_outline(pool, x, y);
     return pool_orientation(pool, &tol) == ORIENT_CCW ? !inside : inside;
 }
 
@@ -415,7 +459,7 @@ bool all_inside(PointPool* inner, PointPool* outer)
     if (n == 0) return false;
     const PathPoint* d = pool_points(inner);
     for (int i = 0; i < n; ++i)
-        if (!(pool_ray_crossings(outer, d[i].x, d[i].y) & 1) && !pool_point_on_outline(outer, d[i].x, d[i].y))
+        if (!(poly_ray_crossings(outer, d[i].x, d[i].y) & 1) && !pool_point_on_outline(outer, d[i].x, d[i].y))
             return false;
     return true;
 }

@@ -15,6 +15,7 @@
 struct ArryHeader;
 struct DocObject;
 struct DocContext;
+struct OutlineContainer;
 
 // One crossing of two pools, the element of a crossing array
 // (arry_create(1, sizeof(PoolCrossing), 1)).
@@ -88,6 +89,16 @@ PointPool* poly_bool_two_pools(PointPool* a, PointPool* b, int mode);
 // failed.
 PathLayer* poly_combine_pools(PointPool** a, PointPool** b, PathLayer* separate, DocContext* doc, int mode,
                               uint32_t flags, double distance, uint32_t options, int* err = nullptr);
+
+// The upward ray crossings of the point over every segment of the pool
+// (a pool closed within 1.5 also over the gap between its last and first
+// point). Unlike the pool query this never passes over the first segment:
+// after crossing points went in, the second point of a closed pool often
+// lies near its last one.
+int poly_ray_crossings(PointPool* pool, double x, double y);
+// The same summed over every pool of a layer, and of a container.
+int poly_layer_ray_crossings(PathLayer* layer, double x, double y);
+int poly_container_ray_crossings(OutlineContainer* c, double x, double y);
 
 // 1 when the point lies inside the pool: an odd number of upward ray
 // crossings, or on the outline; complemented for a counter-clockwise pool.

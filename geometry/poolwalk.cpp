@@ -340,8 +340,8 @@ int objects_pool_step(DocObject* first, DocObject* second, ArryHeader* list, Poo
 bool keep_whole(PointPool* p, OutlineContainer* other, bool want_inside)
 {
     if (count_of(p) == 0) return false;
-    PathPoint first = pool_points(p)[0];
-    const bool inside = other && (cnta_query(other, CNTAQ_RAY_CROSSINGS, &first) & 1);
+    const PathPoint first = pool_points(p)[0];
+    const bool inside = other && (poly_container_ray_crossings(other, first.x, first.y) & 1);
     return inside == want_inside;
 }
 

@@ -3,7 +3,11 @@
 #include "geometry/objbool.h"
 
 #include "geometry/layerops.h"
+#include "geometry/poolcross.h"
 #include "objfix.h"
+
+#include <algorithm>
+#include <random>
 
 using namespace objbool_test;
 
@@ -243,4 +247,82 @@ TEST_F(BoolTest, ShadowOfSquare)
     GEOSGeometry* e = g.read("POLYGON((10 10,13 8,13 -2,3 -2,0 0,10 0,10 10))");
     expect_region(g, container_rings(shadow.get()->outline), e, 1e-6);
     g.free(e);
+}
+
+namespace {
+
+// A simple polygon: n corners round (cx, cy) at random radii, clockwise.
+Pts random_star(std::mt19937& rng, double cx, double cy, double rmin, double rmax, int n)
+{
+    std::uniform_real_distribution<double> r(rmin, rmax), jitter(-0.3, 0.3);
+    Pts p;
+    for (int i = 0; i < n; ++i) {
+        double a = -2 * M_PI * (i + 0.5 + jitter(rng)) / n;
+        double rr = r(rng);
+        p.push_back({cx + rr * std::cos(a), cy + rr * std::sin(a)});
+    }
+    return closed(p);
+}
+
+}  // namespace
+
+// Random overlapping outlines, some with a hole, in every operation.
+TEST_F(BoolTest, RandomOutlinesMatchGeos)
+{
+    std::mt19937 rng(20261212);
+    std::uniform_real_distribution<double> shift(-6, 6);
+    Geos g;
+    for (int k = 0; k < 40; ++k) {
+        Rings ra{random_star(rng, 0, 0, 6, 12, 9 + k % 7)};
+        Rings rb{random_star(rng, shift(rng), shift(rng), 5, 11, 7 + k % 5)};
+        if (k % 3 == 0) {
+            Pts hole = random_star(rng, 0, 0, 1.5, 3, 6);
+            std::reverse(hole.begin(), hole.end());
+            ra.push_back(hole);
+        }
+        for (const OpCase& op : kOps) {
+            SCOPED_TRACE(testing::Message() << "case " << k << " " << op.name);
+            Obj a({ra});
+            Obj b({rb});
+            BoolObjectParams req{};
+            req.op = op.op;
+            ASSERT_EQ(poly_bool_objects(a.get(), b.get(), &req), 0);
+            Rings r = container_rings(a.get()->outline);
+            expect_closed(r);
+            GEOSGeometry* e = expected_of(g, op.op, ra, rb);
+            expect_region(g, r, e);
+            g.free(e);
+        }
+    }
+}
+
+// The same outlines through the combination of two pools.
+TEST_F(BoolTest, RandomPoolCombinationsMatchGeos)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> shift(-6, 6);
+    Geos g;
+    for (int k = 0; k < 20; ++k) {
+        Pts pa = random_star(rng, 0, 0, 6, 12, 8 + k % 6);
+        Pts pb = random_star(rng, shift(rng), shift(rng), 5, 11, 7 + k % 4);
+        for (const OpCase& op : kOps) {
+            SCOPED_TRACE(testing::Message() << "case " << k << " " << op.name);
+            PointPool* a = make_pool(pa);
+            PointPool* b = make_pool(pb);
+            PathLayer* sep = layr_new(1);
+            int err = 1;
+            PathLayer* r = poly_combine_pools(&a, &b, sep, nullptr, op.op, 0, 0, 0, &err);
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(err, 0);
+            Rings rings = layer_rings(r);
+            for (Pts& s : layer_rings(sep)) rings.push_back(s);
+            GEOSGeometry* e = expected_of(g, op.op, {pa}, {pb});
+            if (op.op == BOOL_UNION || layr_query(sep, LAYRQ_POOLS, nullptr) == 0) expect_region(g, rings, e);
+            g.free(e);
+            layr_free(r);
+            layr_free(sep);
+            pool_free(a);
+            pool_free(b);
+        }
+    }
 }
