@@ -477,9 +477,191 @@ bool give_to(PathLayer* layer, PointPool* p)
 
 }  // namespace
 
-// The offset of a pool as a new layer (the contour engine); null when it
-// failed. Defined with the object helpers.
-PathLayer* poly_offset_pool(PointPool* b, double distance);
+namespace {
+
+// The offset walk: B's pieces outside A are joined, through guide points on
+// the bisectors of the crossings, to the pieces of B's offset. The loops
+// go into `separate`. 0 or a failure code.
+int offset_phase(PointPool* a_in, PointPool* b_in, PathLayer* separate, uint32_t flags, double distance)
+{
+    double d = distance;
+    if (flags >> 16) d = -d;
+    double tol = LOOP_TOLERANCE;
+    if (pool_orientation(a_in, &tol) == ORIENT_CCW || pool_orientation(b_in, &tol) == ORIENT_CCW) d = -d;
+
+    PointPool* bm = pool_clone(b_in);
+    if (!bm) return -5;
+    mask_codes(bm);
+    PathLayer* work = poly_offset_pool(bm, d);
+    pool_free(bm);
+    if (!work) return -60;
+    const int nwork = layr_query(work, LAYRQ_POOLS, nullptr);
+    for (int w = 0; w < nwork; ++w) {
+        PointPool* p = nullptr;
+        layr_get_pool(work, w, &p);
+        PointPool* f = flatten_keep_knots(p);
+        if (f) {
+            layr_set_pool(work, w, &f);
+            pool_free(p);
+        }
+    }
+    PointPool* a = pool_clone(a_in);
+    PointPool* b = flatten_keep_knots(b_in);
+    ArryHeader* list = nullptr;
+    int rc = 0;
+    std::vector<char> got_guide(size_t(nwork), 0);
+    if (!a || !b) {
+        rc = -5;
+    } else {
+        remove_crossing_points(a);
+        mask_codes(a);
+        if (poly_pool_crossings(nullptr, a, 0, 0, nullptr, b, 0, 0, &list, 0, 1) == POOLX_NO_MEMORY) rc = -40;
+    }
+    const int nrec = list ? arry_count(list) : 0;
+    if (rc == 0 && nrec >= 2) {
+        poly_pool_index_crossings(list, a, 0, 0);
+        poly_pool_index_crossings(list, b, 1, 0);
+        number_records(list);
+        auto* r = static_cast<PoolCrossing*>(arry_data(list));
+        const int na = count_of(a), nb = count_of(b);
+        for (int i = 0; i < nrec; ++i) {
+            const PathPoint* da = pool_points(a);
+            const PathPoint* db = pool_points(b);
+            const PathPoint& ab = da[(r[i].index_a - 1 + na) % na];
+            const PathPoint& aa = da[(r[i].index_a + 1) % na];
+            const PathPoint& bb = db[(r[i].index_b - 1 + nb) % nb];
+            const PathPoint& ba = db[(r[i].index_b + 1) % nb];
+            const double ux = aa.x - ab.x, uy = aa.y - ab.y, vx = ba.x - bb.x, vy = ba.y - bb.y;
+            const double lu = std::hypot(ux, uy) * std::hypot(vx, vy);
+            const double phi = lu == 0 ? 0 : std::acos(std::max(-1.0, std::min(1.0, (ux * vx + uy * vy) / lu)));
+            const double c = std::cos(1.5707963268 - phi / 2);
+            const PathPoint& toward = r[i].b_before_in_a ? bb : ba;
+            double gx = toward.x - r[i].x, gy = toward.y - r[i].y;
+            const double gl = std::hypot(gx, gy);
+            if (c == 0 || gl == 0) {
+                r[i].used = 1;  // no guide line: the record takes no part
+                continue;
+            }
+            const double turn = r[i].b_before_in_a ? -phi / 2 : phi / 2;
+            const double len = 1.5 * std::fabs(d) / c;
+            const double rx = (gx * std::cos(turn) - gy * std::sin(turn)) / gl * len;
+            const double ry = (gx * std::sin(turn) + gy * std::cos(turn)) / gl * len;
+            const PathPoint x0{0, r[i].x, r[i].y}, x1{0, r[i].x + rx, r[i].y + ry};
+            // The nearest crossing of the guide line with a working pool.
+            int best_w = -1, best_k = -1;
+            double best = GEO_BIG;
+            PathPoint hit{};
+            for (int w = 0; w < nwork; ++w) {
+                PointPool* p = nullptr;
+                layr_get_pool(work, w, &p);
+                const PathPoint* dp = pool_points(p);
+                for (int k = 1; k < count_of(p); ++k) {
+                    if (segments_apart(x0, x1, dp[k - 1], dp[k])) continue;
+                    PathPoint h{PT_CROSSING, 0, 0};
+                    const int t = poly_segment_intersect(x0, x1, dp[k - 1], dp[k], &h);
+                    if (t != 1 && t != 4) continue;
+                    const double dist = std::hypot(h.x - x0.x, h.y - x0.y);
+                    if (dist < best) {
+                        best = dist;
+                        best_w = w;
+                        best_k = k;
+                        hit = h;
+                    }
+                }
+            }
+            if (best_w < 0) {
+                r[i].used = 1;
+                continue;
+            }
+            PointPool* p = nullptr;
+            layr_get_pool(work, best_w, &p);
+            const PathPoint start = pool_points(p)[best_k - 1];
+            hit.code = PT_CROSSING;
+            if (start.x == hit.x && start.y == hit.y) {
+                pool_points(p)[best_k - 1].code = PT_CROSSING;
+            } else if (pool_insert_points(p, best_k, &hit, 1) < 0) {
+                rc = -5;
+                break;
+            }
+            r = static_cast<PoolCrossing*>(arry_data(list));
+            got_guide[size_t(best_w)] = 1;
+            r[i].guide_y = hit.y;
+            r[i].guide_x = hit.x;
+            r[i].index_a = r[i].index_b;
+            r[i].value_a = r[i].value_b;
+            r[i].owner_a = r[i].owner_b;
+            r[i].value_b = best_w;
+            r[i].owner_b = 0;
+        }
+        // The guide points' places, now that all went in.
+        for (int i = 0; i < nrec && rc == 0; ++i) {
+            if (r[i].used) continue;
+            PointPool* p = nullptr;
+            layr_get_pool(work, r[i].value_b, &p);
+            for (int k = 0; k < count_of(p); ++k)
+                if (pool_points(p)[k].code == PT_CROSSING && pool_points(p)[k].x == r[i].guide_x &&
+                    pool_points(p)[k].y == r[i].guide_y) {
+                    r[i].index_b = k;
+                    break;
+                }
+        }
+        // The walk.
+        for (int i = 0; i < nrec && rc == 0; ++i) {
+            PoolCrossing cur{};
+            arry_get(list, i, &cur);
+            if (cur.used) continue;
+            const int32_t start_seq = cur.seq;
+            PointPool* loop = pool_new(8);
+            if (!loop) {
+                rc = -5;
+                break;
+            }
+            bool ok = append_point(loop, PT_MOVE, cur.x, cur.y) >= 0, closed = false;
+            for (int steps = 0; ok && !closed && steps <= nrec; ++steps) {
+                int32_t dir = 1, side = 0;
+                poly_pool_keep_rule(&cur, POOLB_DIFFERENCE, 1, 0, 0, &dir, &side);
+                PoolCrossing next{};
+                int32_t idx = 0;
+                PointPool* along = b;
+                if (side == 1) {
+                    layr_get_pool(work, cur.value_b, &along);
+                    ok = append_point(loop, PT_LINE, cur.guide_x, cur.guide_y) >= 0;
+                }
+                if (!ok) break;
+                if (poly_pool_walk_piece(&next, along, loop, list, &cur, &idx, dir, side) < 0) {
+                    ok = false;
+                    break;
+                }
+                if (side == 1) ok = append_point(loop, PT_LINE, next.guide_x, next.guide_y) >= 0;
+                closed = next.seq == start_seq;
+                ok = ok && append_point(loop, closed ? PT_CLOSE : PT_LINE, next.x, next.y) >= 0;
+                cur = next;
+            }
+            if (ok && closed) {
+                pool_points(loop)[0].code = PT_MOVE;
+                pool_update_bbox(loop);
+                if (!give_to(separate, loop)) rc = -5;
+            } else {
+                pool_free(loop);
+                if (rc == 0) rc = POOLW_NO_CONTINUATION;
+            }
+        }
+    }
+    // Working pools that no guide line reached stay apart.
+    for (int w = 0; w < nwork; ++w) {
+        if (got_guide[size_t(w)]) continue;
+        PointPool* p = nullptr;
+        layr_get_pool(work, w, &p);
+        if (!give_to(separate, pool_copy_reduced(p, 0x14)) && rc == 0) rc = -5;
+    }
+    if (list) arry_destroy(list);
+    if (a) pool_free(a);
+    if (b) pool_free(b);
+    layr_free(work);
+    return rc;
+}
+
+}  // namespace
 
 PathLayer* poly_combine_pools(PointPool** pa, PointPool** pb, PathLayer* separate, DocContext*, int mode,
                               uint32_t flags, double distance, uint32_t options, int* err)
@@ -669,6 +851,12 @@ PathLayer* poly_combine_pools(PointPool** pa, PointPool** pb, PathLayer* separat
         if (list) arry_destroy(list);
     }
     layr_free(work);
+
+    // 4. The offset walk of the point editor's overlap.
+    if (mode == POOLB_DIFFERENCE && (flags & 0xFFFF) && distance != 0) {
+        int rc = offset_phase(*pa, *pb, separate, flags, distance);
+        if (rc < 0) fail(rc);
+    }
 
     // 5. A reduced, without its crossing points.
     PointPool* ra = pool_copy_reduced(*pa, 0x15);

@@ -435,3 +435,31 @@ TEST_F(BoolTest, InsertCrossingsOfLayers)
     layr_free(b);
     layr_free(c);
 }
+
+// The overlap walk: A loses B, and B's part outside A is joined through
+// guide points on the crossings' bisectors to B's offset inside A, so that
+// the piece laid under A overlaps it by the distance.
+TEST_F(BoolTest, CombineWithOffsetWalk)
+{
+    PointPool* a = make_pool(rect(0, 0, 10, 10));
+    PointPool* b = make_pool(rect(5, 2, 15, 8));
+    PathLayer* sep = layr_new(1);
+    int err = 1;
+    PathLayer* r = poly_combine_pools(&a, &b, sep, nullptr, POOLB_DIFFERENCE, 1, 1.0, 0, &err);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(err, 0);
+    Geos g;
+    GEOSGeometry* e = geos_op(g, 1, {rect(0, 0, 10, 10)}, {rect(5, 2, 15, 8)});
+    expect_region(g, layer_rings(r), e);
+    g.free(e);
+    Rings s = layer_rings(sep);
+    ASSERT_EQ(s.size(), 1u);
+    expect_closed(s);
+    GEOSGeometry* piece = g.read("POLYGON((10 8,15 8,15 2,10 2,9 1,4 1,4 9,9 9,10 8))");
+    expect_region(g, s, piece);
+    g.free(piece);
+    layr_free(r);
+    layr_free(sep);
+    pool_free(a);
+    pool_free(b);
+}
