@@ -326,3 +326,30 @@ TEST_F(BoolTest, RandomPoolCombinationsMatchGeos)
         }
     }
 }
+
+// Trapping cuts the first object's corners at the shared crossings and
+// unites the pair: the result covers the second object and stays within
+// the union of both.
+TEST_F(BoolTest, TrapObjectsStaysWithinTheUnion)
+{
+    Rings ra{rect(0, 0, 10, 10)}, rb{rect(5, 5, 15, 15)};
+    Obj a({ra});
+    Obj b({rb});
+    BoolObjectParams req{};
+    req.offset = 1;
+    ASSERT_EQ(poly_trap_objects(a.get(), b.get(), &req), 0);
+    EXPECT_EQ(req.op, BOOL_UNION);
+    Rings r = container_rings(a.get()->outline);
+    ASSERT_FALSE(r.empty());
+    expect_closed(r);
+    Geos g;
+    GEOSGeometry* res = g.region(r);
+    GEOSGeometry* u = expected_of(g, BOOL_UNION, ra, rb);
+    GEOSGeometry* gb = g.region(rb);
+    GEOSGeometry* outside = GEOSDifference_r(g.h(), res, u);
+    GEOSGeometry* missing = GEOSDifference_r(g.h(), gb, res);
+    EXPECT_LT(g.area(outside), 1e-6);
+    EXPECT_LT(g.area(missing), 1e-6);
+    EXPECT_GT(g.area(res), g.area(gb));
+    for (GEOSGeometry* x : {res, u, gb, outside, missing}) g.free(x);
+}
