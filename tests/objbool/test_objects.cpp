@@ -353,3 +353,39 @@ TEST_F(BoolTest, TrapObjectsStaysWithinTheUnion)
     EXPECT_GT(g.area(res), g.area(gb));
     for (GEOSGeometry* x : {res, u, gb, outside, missing}) g.free(x);
 }
+
+// Spline runs are flattened with their knots kept and three generated
+// points between neighbouring knots; reducing drops the generated points
+// again and rewrites the codes as one open path.
+TEST_F(BoolTest, FlattenSplinesAndReduce)
+{
+    Obj a(std::vector<Rings>{Rings{}});
+    PathLayer* l = nullptr;
+    cnta_get_layer(a.get()->outline, 0, &l);
+    const PathPoint knots[] = {{PT_MOVE, 0, 0}, {PT_SPLINE, 5, 8}, {PT_SPLINE, 10, 0}, {PT_SPLINE, 15, 8},
+                               {PT_LINE, 20, 0}, {PT_CLOSE, 0, 0}};
+    PointPool* p = pool_new(6);
+    pool_set_points(p, 0, knots, 6);
+    layr_append_pool(l, &p);
+    ASSERT_EQ(geo_object_flatten_splines(a.get(), 0), 0);
+    layr_get_pool(l, 0, &p);
+    const int n = pool_query(p, POOLQ_COUNT, nullptr);
+    int fill = 0, kept = 0;
+    for (int i = 0; i < n; ++i) {
+        const PathPoint& q = pool_points(p)[i];
+        if (q.code == PT_SPLINE_FILL) ++fill;
+        for (const PathPoint& k : knots) kept += q.x == k.x && q.y == k.y && q.code != PT_SPLINE_FILL;
+    }
+    EXPECT_EQ(fill % 3, 0);
+    EXPECT_GE(fill, 9);
+    EXPECT_GE(kept, 6);
+    ASSERT_EQ(geo_object_reduce_arcs(a.get()), 0);
+    layr_get_pool(l, 0, &p);
+    const int m = pool_query(p, POOLQ_COUNT, nullptr);
+    EXPECT_EQ(m, n - fill);
+    EXPECT_EQ(pool_points(p)[0].code, PT_MOVE);
+    EXPECT_EQ(pool_points(p)[m - 1].code, PT_LINE);
+    DocObject bare{};
+    EXPECT_EQ(geo_object_flatten_splines(&bare, 0), -10);
+    EXPECT_EQ(geo_object_reduce_arcs(nullptr), -10);
+}

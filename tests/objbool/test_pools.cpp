@@ -309,6 +309,7 @@ TEST_F(BoolTest, WalkPieceWrapsAndEndsAtTheNextCrossing)
     // A closed pool whose piece runs over its end: the closing point is
     // written as a line point and the start is not repeated.
     PointPool* p = make_pool(closed({{0, 0}, {0, 10}, {10, 10}, {10, 0}}));
+    pool_points(p)[4].code = PT_CLOSE;
     PathPoint c1{PT_CROSSING, 10, 5}, c2{PT_CROSSING, 0, 5};
     pool_insert_points(p, 3, &c1, 1);  // between (10,10) and (10,0)
     pool_insert_points(p, 1, &c2, 1);  // between (0,0) and (0,10)
