@@ -45,14 +45,6 @@ int32_t poly_segment_intersect(PathPoint p1, PathPoint p2, PathPoint q1, PathPoi
     return 1;
 }
 
-// Half-open range test: lo included, hi excluded; an empty range holds
-// nothing.
-static bool in_lo_hi(double v, double a, double b)
-{
-    double lo = std::min(a, b), hi = std::max(a, b);
-    return v >= lo && v < hi;
-}
-
 static double quad_area(PathPoint a, PathPoint b, PathPoint c, PathPoint d)
 {
     const PathPoint q[4] = {a, b, c, d};
@@ -76,23 +68,22 @@ int32_t poly_segment_cross(PathPoint p1, PathPoint p2, PathPoint q1, PathPoint q
         double y = (ee * (q1.y - q2.y) - d * (p1.y - p2.y)) / den;
         out->x = x;
         out->y = y;
-        bool p_vert = std::fabs(p1.x - p2.x) < e;
-        bool q_vert = std::fabs(q1.x - q2.x) < e;
-        bool in_p, in_q;
-        if (p_vert) {
-            in_p = in_lo_hi(y, p1.y, p2.y);
-            in_q = in_lo_hi(x, q1.x, q2.x);
-        } else if (q_vert) {
-            in_p = in_lo_hi(x, p1.x, p2.x);
-            in_q = in_lo_hi(y, q1.y, q2.y);
-        } else {
-            // The first segment owns its start point, whichever way it runs.
-            if (p1.x < p2.x)
-                in_p = x >= p1.x && x < p2.x;
-            else
-                in_p = x <= p1.x && x > p2.x;
-            in_q = in_lo_hi(x, q1.x, q2.x);
-        }
+        // Each segment owns its start and not its end, whichever way it
+        // runs, measured along x, or along y when it is vertical; so a vertex
+        // shared by two segments of one outline belongs to exactly one.
+        auto owns = [e](double x, double y, PathPoint a, PathPoint b) {
+            double v = x, lo = a.x, hi = b.x;
+            if (std::fabs(a.x - b.x) < e) {
+                v = y;
+                lo = a.y;
+                hi = b.y;
+            }
+            if (lo < hi) return v >= lo && v < hi;
+            if (lo > hi) return v <= lo && v > hi;
+            return false;
+        };
+        bool in_p = owns(x, y, p1, p2);
+        bool in_q = owns(x, y, q1, q2);
         return in_p && in_q ? 1 : 2;
     }
 
@@ -476,12 +467,28 @@ int32_t poly_find_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32
                 poly_crossing_add(list_a, p, p, na2, next_a, f.ib, 1, touch);
             };
             auto a_at_start = [&](PathPoint p, int16_t touch) { poly_crossing_add(list_a, p, p, cur, ka, f.ib, 1, touch); };
-            auto a_on = [&](PathPoint p, int16_t touch) { poly_crossing_add(list_a, p, prev, cur, ka, f.ib, 0, touch); };
+            // A point on a segment that lies on one of its ends is recorded
+            // at that end, so that its piece is never empty.
+            auto a_on = [&](PathPoint p, int16_t touch) {
+                if (std::fabs(p.x - cur.x) <= e && std::fabs(p.y - cur.y) <= e)
+                    poly_crossing_add(list_a, p, p, na2, next_a, f.ib, 1, touch);
+                else if (std::fabs(p.x - prev.x) <= e && std::fabs(p.y - prev.y) <= e)
+                    poly_crossing_add(list_a, p, p, cur, ka, f.ib, 1, touch);
+                else
+                    poly_crossing_add(list_a, p, prev, cur, ka, f.ib, 0, touch);
+            };
             auto b_at_end = [&](PathPoint p, int16_t touch) {
                 poly_crossing_add(list_b, p, p, nb2, next_b, f.ia, 1, touch);
             };
             auto b_at_start = [&](PathPoint p, int16_t touch) { poly_crossing_add(list_b, p, p, bcur, kb, f.ia, 1, touch); };
-            auto b_on = [&](PathPoint p, int16_t touch) { poly_crossing_add(list_b, p, bprev, bcur, kb, f.ia, 0, touch); };
+            auto b_on = [&](PathPoint p, int16_t touch) {
+                if (std::fabs(p.x - bcur.x) <= e && std::fabs(p.y - bcur.y) <= e)
+                    poly_crossing_add(list_b, p, p, nb2, next_b, f.ia, 1, touch);
+                else if (std::fabs(p.x - bprev.x) <= e && std::fabs(p.y - bprev.y) <= e)
+                    poly_crossing_add(list_b, p, p, bcur, kb, f.ia, 1, touch);
+                else
+                    poly_crossing_add(list_b, p, bprev, bcur, kb, f.ia, 0, touch);
+            };
 
             switch (f.kind) {
             case 0:

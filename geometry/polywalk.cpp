@@ -10,11 +10,13 @@
 #include <new>
 
 static PolyEngineState g_engine;
-// Point index at which the result file's stream stands, -1 when unknown.
-static int32_t g_write_at = -1;
-static FILE* g_write_file = nullptr;
 
 PolyEngineState& poly_engine() { return g_engine; }
+
+// The stream the writer wrote to last; a stream that was read from since
+// (or any other) is positioned with a seek before the next write, as update
+// streams require.
+static FILE* g_last_written = nullptr;
 
 static constexpr long TF_HEADER = 90;
 static constexpr long TF_RECORD = 20;
@@ -34,8 +36,8 @@ int32_t poly_write_header(FILE* f, int32_t count, double min_x, double min_y, do
     put_le_f64(h + 18, min_y);
     put_le_f64(h + 26, max_x);
     put_le_f64(h + 34, max_y);
+    g_last_written = nullptr;
     if (!f || std::fseek(f, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, f) != sizeof h) return POLY_ERR_WRITE;
-    if (f == g_write_file) g_write_at = -1;
     return POLY_OK;
 }
 
@@ -44,13 +46,13 @@ int32_t poly_write_header(FILE* f, int32_t count, double min_x, double min_y, do
 static int32_t read_header(FILE* f, uint8_t* h, int32_t* count)
 {
     if (!f) return POLY_ERR_READ;
+    g_last_written = nullptr;
     if (std::fseek(f, 0, SEEK_SET) != 0) return POLY_ERR_READ;
     FileReader rd(f);
     if (!rd.bytes(h, TF_HEADER)) return POLY_ERR_READ;
     int32_t n = (int32_t)get_le32(h + 6);
     if (n < 0 || !rd.fits((uint64_t)n, TF_RECORD)) return POLY_ERR_READ;
     *count = n;
-    if (f == g_write_file) g_write_at = -1;
     return POLY_OK;
 }
 
@@ -70,24 +72,20 @@ static void write_record(int32_t index, int32_t code, double x, double y)
         e.write_error = true;
         return;
     }
-    if (g_write_file != e.result || g_write_at != index) {
-        if (std::fseek(e.result, TF_HEADER + TF_RECORD * (long)index, SEEK_SET) != 0) {
-            e.write_error = true;
-            g_write_at = -1;
-            return;
-        }
-        g_write_file = e.result;
+    // Writing goes on where the last record ended; anything else (a
+    // take-back, another file, a read in between) seeks first.
+    const long at = TF_HEADER + TF_RECORD * (long)index;
+    if ((g_last_written != e.result || std::ftell(e.result) != at) && std::fseek(e.result, at, SEEK_SET) != 0) {
+        e.write_error = true;
+        g_last_written = nullptr;
+        return;
     }
+    g_last_written = e.result;
     uint8_t p[TF_RECORD];
     put_le32(p, (uint32_t)code);
     put_le_f64(p + 4, x);
     put_le_f64(p + 12, y);
-    if (std::fwrite(p, 1, sizeof p, e.result) != sizeof p) {
-        e.write_error = true;
-        g_write_at = -1;
-        return;
-    }
-    g_write_at = index + 1;
+    if (std::fwrite(p, 1, sizeof p, e.result) != sizeof p) e.write_error = true;
 }
 
 // The repeat rule and the write, on an already shifted point.
@@ -169,6 +167,7 @@ int32_t poly_copy_run(FILE* src, int32_t first, int32_t last, const CopyParams* 
         return POLY_ERR_MEMORY;
     }
     auto load = [&](int32_t from, int32_t k) {
+        g_last_written = nullptr;
         if (std::fseek(src, TF_HEADER + TF_RECORD * (long)from, SEEK_SET) != 0 ||
             std::fread(raw.data(), 1, (size_t)k * TF_RECORD, src) != (size_t)k * TF_RECORD)
             return false;
@@ -178,19 +177,16 @@ int32_t poly_copy_run(FILE* src, int32_t first, int32_t last, const CopyParams* 
         }
         return true;
     };
-    if (src == g_write_file) g_write_at = -1;
     if (!c.reverse) {
         for (int32_t from = first; from <= last; from += block) {
             int32_t k = std::min(block, last - from + 1);
             if (!load(from, k)) return POLY_ERR_READ;
-            if (src == g_write_file) g_write_at = -1;
             copy_points(buf.data(), 0, k - 1, c, false);
         }
     } else {
         for (int32_t to = last; to >= first; to -= block) {
             int32_t k = std::min(block, to - first + 1);
             if (!load(to - k + 1, k)) return POLY_ERR_READ;
-            if (src == g_write_file) g_write_at = -1;
             copy_points(buf.data(), 0, k - 1, c, true);
         }
     }
@@ -201,6 +197,7 @@ int32_t poly_copy_loop(FILE* src, FILE* dst, int32_t first, int32_t count, int16
 {
     uint8_t sh[TF_HEADER], dh[TF_HEADER];
     int32_t sn = 0, dn = 0;
+    g_last_written = nullptr;
     int32_t rc = read_header(src, sh, &sn);
     if (rc != POLY_OK) return rc;
     if (count < 0) {
@@ -232,7 +229,6 @@ int32_t poly_copy_loop(FILE* src, FILE* dst, int32_t first, int32_t count, int16
     } catch (const std::bad_alloc&) {
         return POLY_ERR_MEMORY;
     }
-    if (dst == g_write_file) g_write_at = -1;
     for (int32_t done = 0; done < count;) {
         int32_t k = std::min(count - done, 4096);
         size_t bytes = (size_t)k * TF_RECORD;
@@ -482,16 +478,54 @@ int32_t poly_classify_crossings(FILE* own, LoopInfo* own_loops, int32_t own_nloo
             });
             own_loops[i].hole = (int16_t)(hits & 1);
         }
-        for (PolyCrossing& c : own_list.rec) {
-            double x = (c.x + c.next_x) / 2, y = (c.y + c.next_y) / 2;
-            int hits = 0;
-            idx.query(x, [&](int32_t k) {
-                const PathPoint& p = px[(size_t)k];
-                const PathPoint& q = px[(size_t)k + 1];
-                if (q.x == p.x) return;
-                if (ray_hits(x, y, p, q)) ++hits;
-            });
-            if (hits & 1) c.inside = (int16_t)!c.inside;
+        // The pieces after the records. Along a loop the side changes at
+        // every plain crossing (one segment of each file crossing inside
+        // both): there the side follows from the piece before; every other
+        // piece (the first of a loop, touching crossings, crossings at a
+        // vertex or close to another crossing) is tested with its ray.
+        std::vector<std::pair<double, double>> corners;
+        corners.reserve(px.size());
+        for (int32_t k = s0; k <= s1 && k >= 0; ++k) corners.emplace_back(px[(size_t)k].x, px[(size_t)k].y);
+        std::sort(corners.begin(), corners.end());
+        const double close = 1e-7;
+        auto near_corner = [&](double x, double y) {
+            auto it = std::lower_bound(corners.begin(), corners.end(), std::make_pair(x - close, -GEO_BIG));
+            for (; it != corners.end() && it->first <= x + close; ++it)
+                if (std::fabs(it->second - y) <= close) return true;
+            return false;
+        };
+        auto apart_xy = [close](const PolyCrossing& a, double x, double y) {
+            return std::fabs(a.x - x) > close || std::fabs(a.y - y) > close;
+        };
+        auto apart = [&](const PolyCrossing& a, const PolyCrossing& b) { return apart_xy(a, b.x, b.y); };
+        const int32_t n = own_list.count();
+        int prev_side = -1;
+        int32_t prev_loop = -1;
+        for (int32_t i = 0; i < n; ++i) {
+            PolyCrossing& c = own_list.rec[(size_t)i];
+            int32_t lp = loop_holding(own_loops, own_nloops, c.seg);
+            bool plain = prev_side >= 0 && lp == prev_loop && lp >= 0 && c.touch == 0 && c.seg_dist > close &&
+                         (size_t)c.seg + 1 < po.size() &&
+                         apart_xy(c, po[(size_t)c.seg + 1].x, po[(size_t)c.seg + 1].y) &&
+                         apart(c, own_list.rec[(size_t)i - 1]) && (i + 1 == n || apart(c, own_list.rec[(size_t)i + 1])) &&
+                         !near_corner(c.x, c.y);
+            int side;
+            if (plain) {
+                side = !prev_side;
+            } else {
+                double x = (c.x + c.next_x) / 2, y = (c.y + c.next_y) / 2;
+                int hits = 0;
+                idx.query(x, [&](int32_t k) {
+                    const PathPoint& p = px[(size_t)k];
+                    const PathPoint& q = px[(size_t)k + 1];
+                    if (q.x == p.x) return;
+                    if (ray_hits(x, y, p, q)) ++hits;
+                });
+                side = hits & 1;
+            }
+            if (side) c.inside = (int16_t)!c.inside;
+            prev_side = side;
+            prev_loop = lp;
         }
     } catch (const std::bad_alloc&) {
         return POLY_ERR_MEMORY;
@@ -645,8 +679,6 @@ int32_t poly_walk_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32
     eng.min_y = get_le_f64(head + 18);
     eng.max_x = get_le_f64(head + 26);
     eng.max_y = get_le_f64(head + 34);
-    g_write_file = eng.result;
-    g_write_at = -1;
 
     std::vector<PathPoint> pa, pb;
     rc = poly_read_points(fa, pa);
@@ -776,7 +808,6 @@ int32_t poly_walk_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32
             eng.max_y = box_before[3];
             --eng.result_loops;
             ++eng.dropped_loops;
-            g_write_at = -1;
         }
         PolyCrossList& SL = start_side == 0 ? list_a : list_b;
         PolyCrossList& OL = start_side == 0 ? list_b : list_a;
@@ -806,9 +837,9 @@ int32_t poly_walk_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32
     put_le_f64(head + 18, eng.min_y);
     put_le_f64(head + 26, eng.max_x);
     put_le_f64(head + 34, eng.max_y);
+    g_last_written = nullptr;
     if (std::fseek(eng.result, 0, SEEK_SET) != 0 || std::fwrite(head, 1, sizeof head, eng.result) != sizeof head)
         eng.write_error = true;
-    g_write_at = -1;
     std::fflush(eng.result);
     if (eng.write_error) return POLY_ERR_WRITE;
     return eng.dropped_loops ? POLY_ERR_OPEN_LOOP : POLY_OK;

@@ -124,7 +124,30 @@ public:
     ~Geos() { GEOS_finish_r(h_); }
     GEOSContextHandle_t h() const { return h_; }
 
+    // Is every polygon of the shape valid on its own (simple rings)?
+    bool valid(const Shape& s) const
+    {
+        for (const Polygon& p : s) {
+            GEOSGeometry* g = raw(Shape{p});
+            bool ok = g && GEOSisValid_r(h_, g) == 1;
+            if (g) GEOSGeom_destroy_r(h_, g);
+            if (!ok) return false;
+        }
+        return true;
+    }
+
     GEOSGeometry* make(const Shape& s) const
+    {
+        GEOSGeometry* g = raw(s);
+        if (!g) return nullptr;
+        // Shapes of several polygons may overlap: their union is the shape.
+        GEOSGeometry* u = GEOSUnaryUnion_r(h_, g);
+        GEOSGeom_destroy_r(h_, g);
+        return u;
+    }
+
+private:
+    GEOSGeometry* raw(const Shape& s) const
     {
         std::ostringstream w;
         w.precision(17);
@@ -143,13 +166,9 @@ public:
         GEOSWKTReader* rd = GEOSWKTReader_create_r(h_);
         GEOSGeometry* g = GEOSWKTReader_read_r(h_, rd, w.str().c_str());
         GEOSWKTReader_destroy_r(h_, rd);
-        // Shapes of several polygons may overlap: their union is the shape.
-        GEOSGeometry* u = GEOSUnaryUnion_r(h_, g);
-        GEOSGeom_destroy_r(h_, g);
-        return u;
+        return g;
     }
 
-private:
     GEOSContextHandle_t h_;
 };
 

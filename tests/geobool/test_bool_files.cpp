@@ -162,6 +162,33 @@ Ring random_star(std::mt19937& rng, int n, double cx, double cy, double rmin, do
     return r;
 }
 
+// Area of the result of one operation through the files against GEOS.
+void compare_area(const Shape& a, const Shape& b, Op op, const std::string& what, double rel)
+{
+    TempDir dir;
+    std::string pa = dir.file("a.tmp"), pb = dir.file("b.tmp");
+    ASSERT_TRUE(write_shape(pa, a));
+    ASSERT_TRUE(write_shape(pb, b));
+    int16_t ra, rb;
+    rules_of(op, &ra, &rb);
+    EXPECT_EQ(poly_bool_files(pa.c_str(), pb.c_str(), ra, rb), POLY_OK) << what << " " << op_name(op);
+    double got = 0;
+    for (const auto& l : read_loops(pb)) got += loop_area(l);
+    if (op == Op::Intersection) got = -got;
+    Geos g;
+    GEOSGeometry* ga = g.make(a);
+    GEOSGeometry* gb = g.make(b);
+    GEOSGeometry* gr = geos_op(g, op, ga, gb);
+    double want = 0;
+    GEOSArea_r(g.h(), gr, &want);
+    EXPECT_NEAR(got, want, rel * std::max(1.0, want)) << what << " " << op_name(op);
+    GEOSGeom_destroy_r(g.h(), gr);
+    GEOSGeom_destroy_r(g.h(), ga);
+    GEOSGeom_destroy_r(g.h(), gb);
+}
+
+const Op all_ops[] = {Op::Union, Op::Intersection, Op::AminusB, Op::BminusA};
+
 TEST(BoolFilesProperty, RandomSimplePolygonsAgreeWithGeos)
 {
     for (unsigned seed = 1; seed <= 40; ++seed) {
@@ -169,30 +196,74 @@ TEST(BoolFilesProperty, RandomSimplePolygonsAgreeWithGeos)
         int n = 8 + (int)(seed * 7 % 120);
         Shape a{{random_star(rng, n, 0, 0, 20, 100)}};
         Shape b{{random_star(rng, n + 5, 30, 20, 20, 100)}};
-        std::string what = "seed " + std::to_string(seed);
-        for (Op op : {Op::Union, Op::Intersection, Op::AminusB, Op::BminusA}) {
-            TempDir dir;
-            std::string pa = dir.file("a.tmp"), pb = dir.file("b.tmp");
-            ASSERT_TRUE(write_shape(pa, a));
-            ASSERT_TRUE(write_shape(pb, b));
-            int16_t ra, rb;
-            rules_of(op, &ra, &rb);
-            EXPECT_EQ(poly_bool_files(pa.c_str(), pb.c_str(), ra, rb), POLY_OK) << what << " " << op_name(op);
-            double got = 0;
-            for (const auto& l : read_loops(pb)) got += loop_area(l);
-            if (op == Op::Intersection) got = -got;
-            Geos g;
-            GEOSGeometry* ga = g.make(a);
-            GEOSGeometry* gb = g.make(b);
-            GEOSGeometry* gr = geos_op(g, op, ga, gb);
-            double want = 0;
-            GEOSArea_r(g.h(), gr, &want);
-            EXPECT_NEAR(got, want, 1e-7 * std::max(1.0, want)) << what << " " << op_name(op);
-            GEOSGeom_destroy_r(g.h(), gr);
-            GEOSGeom_destroy_r(g.h(), ga);
-            GEOSGeom_destroy_r(g.h(), gb);
-        }
+        for (Op op : all_ops) compare_area(a, b, op, "seed " + std::to_string(seed), 1e-7);
     }
+}
+
+// Rectangles on a coarse grid: shared edges, shared corners, containment.
+TEST(BoolFilesProperty, RectanglesOnAGridAgreeWithGeos)
+{
+    for (unsigned seed = 1; seed <= 150; ++seed) {
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int> c(0, 6);
+        auto one = [&]() {
+            int x0 = c(rng), x1 = c(rng), y0 = c(rng), y1 = c(rng);
+            if (x0 == x1) ++x1;
+            if (y0 == y1) ++y1;
+            return rect(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
+        };
+        Shape a{{one()}}, b{{one()}};
+        for (Op op : all_ops) compare_area(a, b, op, "grid seed " + std::to_string(seed), 1e-12);
+    }
+}
+
+// Rectangles with a rectangular hole on a grid: holes crossing, sharing
+// edges with and lying inside the other shape.
+TEST(BoolFilesProperty, RingsOnAGridAgreeWithGeos)
+{
+    for (unsigned seed = 1; seed <= 100; ++seed) {
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int> c(0, 12);
+        auto ring = [&](int ox, int oy) {
+            int x0 = c(rng), x1 = c(rng), y0 = c(rng), y1 = c(rng);
+            if (std::abs(x0 - x1) < 3) x1 = x0 + 4;
+            if (std::abs(y0 - y1) < 3) y1 = y0 + 4;
+            int lx = std::min(x0, x1) + ox, hx = std::max(x0, x1) + ox;
+            int ly = std::min(y0, y1) + oy, hy = std::max(y0, y1) + oy;
+            int a = std::uniform_int_distribution<int>(lx + 1, hx - 2)(rng);
+            int b = std::uniform_int_distribution<int>(ly + 1, hy - 2)(rng);
+            int w = std::uniform_int_distribution<int>(1, hx - 1 - a)(rng);
+            int h = std::uniform_int_distribution<int>(1, hy - 1 - b)(rng);
+            return Polygon{rect(lx, ly, hx, hy), rect(a, b, a + w, b + h)};
+        };
+        Shape a{ring(0, 0)}, b{ring(2, 1)};
+        for (Op op : all_ops) compare_area(a, b, op, "ring seed " + std::to_string(seed), 1e-12);
+    }
+}
+
+// Star polygons with their corners on whole millimetres: collinear runs,
+// vertices on edges, overlapping edges.
+TEST(BoolFilesProperty, PolygonsOnALatticeAgreeWithGeos)
+{
+    Geos g;
+    int tried = 0;
+    for (unsigned seed = 1; seed <= 150; ++seed) {
+        std::mt19937 rng(seed);
+        auto lattice = [&](int cx, int cy) {
+            Ring r;
+            for (const XY& p : random_star(rng, 10, cx, cy, 2, 8)) {
+                XY q{std::round(p.x), std::round(p.y)};
+                if (r.empty() || q.x != r.back().x || q.y != r.back().y) r.push_back(q);
+            }
+            while (r.size() > 1 && r.front().x == r.back().x && r.front().y == r.back().y) r.pop_back();
+            return r;
+        };
+        Shape a{{lattice(0, 0)}}, b{{lattice(3, 2)}};
+        if (a[0][0].size() < 3 || b[0][0].size() < 3 || !g.valid(a) || !g.valid(b)) continue;
+        ++tried;
+        for (Op op : all_ops) compare_area(a, b, op, "lattice seed " + std::to_string(seed), 1e-12);
+    }
+    EXPECT_GT(tried, 100);
 }
 
 }  // namespace

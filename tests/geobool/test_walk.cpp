@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace geobool_test;
 
 namespace {
@@ -208,6 +210,49 @@ TEST(PolyUnite, LoopsOfOneFile)
             }
         }
     }
+}
+
+// Loops of rectangles on a grid, none inside another (a nested loop without
+// crossings is kept as it is): the united loops cover what GEOS's union
+// covers.
+TEST(PolyUnite, OverlappingRectanglesAgreeWithGeos)
+{
+    int tried = 0;
+    for (unsigned seed = 1; seed <= 120; ++seed) {
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int> c(0, 12);
+        Shape s;
+        for (unsigned i = 0; i < 2 + seed % 5; ++i) {
+            int x0 = c(rng), x1 = c(rng), y0 = c(rng), y1 = c(rng);
+            if (x0 == x1) ++x1;
+            if (y0 == y1) ++y1;
+            s.push_back({rect(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1))});
+        }
+        bool nested = false;
+        for (const Polygon& a : s)
+            for (const Polygon& b : s)
+                if (&a != &b && a[0][0].x >= b[0][0].x && a[0][2].x <= b[0][2].x && a[0][0].y >= b[0][0].y &&
+                    a[0][2].y <= b[0][2].y)
+                    nested = true;
+        if (nested) continue;
+        ++tried;
+        TempDir dir;
+        std::string p = dir.file("u.tmp");
+        ASSERT_TRUE(write_shape(p, s));
+        FILE* f = os_fopen(p.c_str(), "r+b");
+        EXPECT_EQ(poly_unite_file_loops(&f, p.c_str(), -1, 0), POLY_OK) << "seed " << seed;
+        if (f) std::fclose(f);
+        poly_engine().result = nullptr;
+        double got = 0;
+        for (const auto& l : read_loops(p)) got += loop_area(l);
+        Geos g;
+        GEOSGeometry* u = g.make(s);
+        double want = 0;
+        GEOSArea_r(g.h(), u, &want);
+        GEOSGeom_destroy_r(g.h(), u);
+        EXPECT_NEAR(got, want, 1e-9) << "seed " << seed;
+    }
+    EXPECT_GT(tried, 60);
 }
 
 TEST(PolyUnite, NestedLoopWithoutCrossingIsKept)
