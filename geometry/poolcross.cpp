@@ -123,6 +123,44 @@ int find_and_insert(DocObject* obj_a, PointPool* a, int32_t value_a, int32_t own
     const ProbeTarget ta{obj_a, a, pool_orientation(a, &tol) == ORIENT_CCW};
     const bool closed_a = pool_closed(a), closed_b = pool_closed(b);
 
+    // Where a vertex of A is a vertex of B the segment tests see only ends
+    // meeting. For the plain insertion such a meeting gets a crossing point
+    // after the vertex in both pools: the layer assembly judges the runs on
+    // both sides of every crossing point, so a mere touch costs nothing.
+    for (int i = 0; !probe && i < count_of(a); ++i) {
+        const int na = count_of(a);
+        const PathPoint* da = pool_points(a);
+        if (da[i].code == PT_CROSSING) continue;
+        if (closed_a && i == na - 1 && na > 1 && same_pos(da[i], da[0])) continue;
+        if (i + 1 < na && da[i + 1].code == PT_CROSSING && same_pos(da[i + 1], da[i])) continue;
+        for (int j = 0; j < count_of(b); ++j) {
+            const int nb = count_of(b);
+            const PathPoint* db = pool_points(b);
+            if (db[j].code == PT_CROSSING || !same_pos(da[i], db[j])) continue;
+            if (closed_b && j == nb - 1 && nb > 1 && same_pos(db[j], db[0])) continue;
+            if (j + 1 < nb && db[j + 1].code == PT_CROSSING && same_pos(db[j + 1], db[j])) continue;
+            const PathPoint x{PT_CROSSING, da[i].x, da[i].y};
+            PoolCrossing rec{};
+            rec.x = x.x;
+            rec.y = x.y;
+            rec.value_a = value_a;
+            rec.value_b = value_b;
+            rec.owner_a = owner_a;
+            rec.owner_b = owner_b;
+            if (pool_insert_points(a, i + 1, &x, 1) < 0) return POOLX_NO_MEMORY;
+            if (pool_insert_points(b, j + 1, &x, 1) < 0) {
+                pool_delete_points(a, i + 1, 1);
+                return POOLX_NO_MEMORY;
+            }
+            if (arry_append(list, &rec) < 0) {
+                pool_delete_points(a, i + 1, 1);
+                pool_delete_points(b, j + 1, 1);
+                return POOLX_NO_MEMORY;
+            }
+            break;
+        }
+    }
+
     for (int k = 1; k < count_of(a); ++k) {
         bool restart = true;
         while (restart) {

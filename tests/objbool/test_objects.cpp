@@ -36,6 +36,9 @@ std::vector<Case> cases()
         {"inside_hole", {rect(0, 0, 20, 20), rect(5, 5, 15, 15, true)}, {rect(7, 7, 13, 13)}},
         {"star_and_circle", {star(0, 0, 7, 10, 4)}, {ngon(3, 1, 6, 31)}},
         {"two_pools_each", {rect(0, 0, 10, 10), rect(20, 0, 30, 10)}, {rect(5, 5, 25, 8)}},
+        {"through_a_corner", {rect(0, 0, 10, 10)}, {closed({{4, 6}, {10, 10}, {12, 4}})}},
+        {"diagonal_and_edge", {rect(0, 0, 10, 10)}, {closed({{0, 0}, {10, 10}, {10, -5}})}},
+        {"shared_corners_grid", {rect(0, 0, 10, 10)}, {closed({{5, 0}, {5, 10}, {10, 10}, {15, 5}, {10, 0}})}},
         {"u_shape", {closed({{0, 0}, {0, 10}, {3, 10}, {3, 3}, {7, 3}, {7, 10}, {10, 10}, {10, 0}})},
          {rect(-1, 5, 11, 8)}},
     };
@@ -388,4 +391,37 @@ TEST_F(BoolTest, FlattenSplinesAndReduce)
     DocObject bare{};
     EXPECT_EQ(geo_object_flatten_splines(&bare, 0), -10);
     EXPECT_EQ(geo_object_reduce_arcs(nullptr), -10);
+}
+
+// Outlines on a coarse grid: shared vertices, edges along each other and
+// corners on edges come up all the time.
+TEST_F(BoolTest, GridOutlinesMatchGeos)
+{
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> c(0, 6);
+    Geos g;
+    for (int k = 0; k < 60; ++k) {
+        int x0 = c(rng), y0 = c(rng), x1 = x0 + 1 + c(rng), y1 = y0 + 1 + c(rng);
+        Rings ra{rect(x0, y0, x1, y1)};
+        Rings rb;
+        const int cx = c(rng), cy = c(rng), r = 1 + c(rng) / 2;
+        if (k % 2)
+            rb = {closed({{double(cx - r), double(cy)}, {double(cx), double(cy + r)}, {double(cx + r), double(cy)},
+                          {double(cx), double(cy - r)}})};
+        else
+            rb = {rect(cx, cy, cx + 1 + c(rng), cy + 1 + c(rng))};
+        for (const OpCase& op : kOps) {
+            SCOPED_TRACE(testing::Message() << "case " << k << " " << op.name);
+            Obj a({ra});
+            Obj b({rb});
+            BoolObjectParams req{};
+            req.op = op.op;
+            ASSERT_EQ(poly_bool_objects(a.get(), b.get(), &req), 0);
+            Rings res = container_rings(a.get()->outline);
+            expect_closed(res);
+            GEOSGeometry* e = expected_of(g, op.op, ra, rb);
+            expect_region(g, res, e);
+            g.free(e);
+        }
+    }
 }
