@@ -90,6 +90,31 @@ void probes_of(PointPool* pool, int idx, bool closed, PathPoint* before, PathPoi
     *after = PathPoint{0, x.x + PROBE_STEP * (next.x - x.x), x.y + PROBE_STEP * (next.y - x.y)};
 }
 
+// True when the point lies on a segment of the pool (within rounding).
+bool on_outline(PointPool* pool, double x, double y)
+{
+    const int n = count_of(pool);
+    const PathPoint* d = pool_points(pool);
+    for (int i = 1; i < n; ++i) {
+        const double sx = d[i - 1].x, sy = d[i - 1].y, ex = d[i].x, ey = d[i].y;
+        const double dx = ex - sx, dy = ey - sy;
+        const double len2 = dx * dx + dy * dy;
+        double t = len2 > 0 ? ((x - sx) * dx + (y - sy) * dy) / len2 : 0;
+        t = std::max(0.0, std::min(1.0, t));
+        if (std::hypot(x - (sx + t * dx), y - (sy + t * dy)) <= 1e-11) return true;
+    }
+    return false;
+}
+
+// True when the probes p and q lie in the same direction from x.
+bool same_direction(const PathPoint& x, const PathPoint& p, const PathPoint& q)
+{
+    const double ux = p.x - x.x, uy = p.y - x.y, vx = q.x - x.x, vy = q.y - x.y;
+    const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
+    if (lu == 0 || lv == 0) return true;
+    return std::fabs(ux * vy - uy * vx) <= 1e-9 * lu * lv && ux * vx + uy * vy > 0;
+}
+
 // The side of the crossing engine being probed against.
 struct ProbeTarget {
     DocObject* obj;
@@ -107,7 +132,7 @@ int probe_inside(const ProbeTarget& t, const PathPoint& p, int mode, int32_t own
             hits = poly_container_ray_crossings(t.obj->outline, p.x, p.y);
         return hits & 1;
     }
-    int inside = (poly_ray_crossings(t.pool, p.x, p.y) & 1) || pool_point_on_outline(t.pool, p.x, p.y);
+    int inside = (poly_ray_crossings(t.pool, p.x, p.y) & 1) || on_outline(t.pool, p.x, p.y);
     return t.ccw ? !inside : inside;
 }
 
@@ -124,10 +149,12 @@ int find_and_insert(DocObject* obj_a, PointPool* a, int32_t value_a, int32_t own
     const bool closed_a = pool_closed(a), closed_b = pool_closed(b);
 
     // Where a vertex of A is a vertex of B the segment tests see only ends
-    // meeting. For the plain insertion such a meeting gets a crossing point
-    // after the vertex in both pools: the layer assembly judges the runs on
-    // both sides of every crossing point, so a mere touch costs nothing.
-    for (int i = 0; !probe && i < count_of(a); ++i) {
+    // meeting. Such a meeting gets a crossing point after the vertex in both
+    // pools: for the plain insertion always (the layer assembly judges the
+    // runs on both sides of every crossing point, so a mere touch costs
+    // nothing); with the probes only where the outlines truly cross there
+    // and no edge of one runs along an edge of the other.
+    for (int i = 0; i < count_of(a); ++i) {
         const int na = count_of(a);
         const PathPoint* da = pool_points(a);
         if (da[i].code == PT_CROSSING) continue;
@@ -151,6 +178,26 @@ int find_and_insert(DocObject* obj_a, PointPool* a, int32_t value_a, int32_t own
             if (pool_insert_points(b, j + 1, &x, 1) < 0) {
                 pool_delete_points(a, i + 1, 1);
                 return POOLX_NO_MEMORY;
+            }
+            if (probe) {
+                PathPoint ab{}, aa{}, bb{}, ba{};
+                probes_of(a, i + 1, closed_a, &ab, &aa);
+                probes_of(b, j + 1, closed_b, &bb, &ba);
+                bool along = false;
+                for (const PathPoint* pa : {&ab, &aa})
+                    for (const PathPoint* pb : {&bb, &ba}) along |= same_direction(x, *pa, *pb);
+                if (!along) {
+                    rec.a_before_in_b = probe_inside(tb, ab, mode, owner_a, value_a);
+                    rec.a_after_in_b = probe_inside(tb, aa, mode, owner_a, value_a);
+                    rec.b_before_in_a = probe_inside(ta, bb, mode, owner_b, value_b);
+                    rec.b_after_in_a = probe_inside(ta, ba, mode, owner_b, value_b);
+                }
+                if (along ||
+                    (rec.b_before_in_a == rec.a_before_in_b && rec.b_after_in_a == rec.a_after_in_b)) {
+                    pool_delete_points(a, i + 1, 1);
+                    pool_delete_points(b, j + 1, 1);
+                    continue;
+                }
             }
             if (arry_append(list, &rec) < 0) {
                 pool_delete_points(a, i + 1, 1);
@@ -232,9 +279,20 @@ int find_and_insert(DocObject* obj_a, PointPool* a, int32_t value_a, int32_t own
 }
 
 // Removes the records whose point is exactly an end of a segment of A
-// and lies on a segment of B (segments with a crossing-point end aside).
+// and lies on a segment of B (segments with a crossing-point end aside),
+// when another record describes the same point: a crossing at a vertex of
+// A is kept once.
 void endpoint_filter(ArryHeader* list, int first, PointPool* a, PointPool* b)
 {
+    auto duplicated = [&](int i, const PoolCrossing& rec) {
+        for (int j = first; j < arry_count(list); ++j) {
+            if (j == i) continue;
+            PoolCrossing o{};
+            arry_get(list, j, &o);
+            if (o.x == rec.x && o.y == rec.y) return true;
+        }
+        return false;
+    };
     auto on_segment = [](const PathPoint& p, const PathPoint& s, const PathPoint& e) {
         const double cross = (e.x - s.x) * (p.y - s.y) - (e.y - s.y) * (p.x - s.x);
         const double len = std::hypot(e.x - s.x, e.y - s.y);
@@ -245,6 +303,7 @@ void endpoint_filter(ArryHeader* list, int first, PointPool* a, PointPool* b)
     for (int i = arry_count(list) - 1; i >= first; --i) {
         PoolCrossing rec{};
         arry_get(list, i, &rec);
+        if (!duplicated(i, rec)) continue;
         const PathPoint x{0, rec.x, rec.y};
         bool on_a = false, on_b = false;
         const PathPoint* da = pool_points(a);
@@ -317,7 +376,7 @@ int poly_point_in_pool(PointPool* pool, double x, double y)
 {
     if (!pool) return 0;
     double tol = LOOP_TOLERANCE;
-    int inside = (poly_ray_crossings(pool, x, y) & 1) || pool_point_on_outline(pool, x, y);
+    int inside = (poly_ray_crossings(pool, x, y) & 1) || on_outline(pool, x, y);
     return pool_orientation(pool, &tol) == ORIENT_CCW ? !inside : inside;
 }
 
@@ -497,7 +556,7 @@ bool all_inside(PointPool* inner, PointPool* outer)
     if (n == 0) return false;
     const PathPoint* d = pool_points(inner);
     for (int i = 0; i < n; ++i)
-        if (!(poly_ray_crossings(outer, d[i].x, d[i].y) & 1) && !pool_point_on_outline(outer, d[i].x, d[i].y))
+        if (!(poly_ray_crossings(outer, d[i].x, d[i].y) & 1) && !on_outline(outer, d[i].x, d[i].y))
             return false;
     return true;
 }

@@ -464,3 +464,39 @@ TEST_F(BoolTest, CombineWithOffsetWalk)
     pool_free(a);
     pool_free(b);
 }
+
+// Pools on a coarse grid through the combination: where outlines cross at
+// a shared vertex the crossing is found; where they run along each other
+// the result may differ from the exact one only by what lies on such an
+// edge.
+TEST_F(BoolTest, GridPoolCombinationsMatchGeos)
+{
+    struct C {
+        const char* name;
+        Pts a, b;
+    };
+    const C table[] = {
+        {"through a corner", rect(0, 0, 10, 10), closed({{4, 6}, {10, 10}, {12, 4}})},
+        {"diamond on corners", rect(0, 0, 10, 10), closed({{5, 5}, {10, 10}, {15, 5}, {10, 0}})},
+        {"crossing diamonds", closed({{0, 5}, {5, 10}, {10, 5}, {5, 0}}), closed({{5, 5}, {10, 10}, {15, 5}, {10, 0}})},
+    };
+    Geos g;
+    for (const C& c : table)
+        for (int mode = 0; mode < 3; ++mode) {
+            SCOPED_TRACE(testing::Message() << c.name << " mode " << mode);
+            PointPool* a = make_pool(c.a);
+            PointPool* b = make_pool(c.b);
+            PathLayer* sep = layr_new(1);
+            int err = 1;
+            PathLayer* r = poly_combine_pools(&a, &b, sep, nullptr, mode, 0, 0, 0, &err);
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(err, 0);
+            GEOSGeometry* e = geos_op(g, mode, {c.a}, {c.b});
+            expect_region(g, layer_rings(r), e);
+            g.free(e);
+            layr_free(r);
+            layr_free(sep);
+            pool_free(a);
+            pool_free(b);
+        }
+}
