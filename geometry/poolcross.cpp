@@ -458,6 +458,10 @@ void loop_pair(PointPool* a, PointPool* b, LoopInfo* li)
     li[1] = LoopInfo{};
     pool_loopinfo(a, 0, 0, 0, li, LOOP_TOLERANCE);
     pool_loopinfo(b, 1, 0, 1, li, LOOP_TOLERANCE);
+    // A pool on its own is a hole when it runs counter-clockwise.
+    double tol = LOOP_TOLERANCE;
+    li[0].hole = int16_t(pool_orientation(a, &tol) == ORIENT_CCW);
+    li[1].hole = int16_t(pool_orientation(b, &tol) == ORIENT_CCW);
 }
 
 bool loop_boxes_apart(const LoopInfo& a, const LoopInfo& b)

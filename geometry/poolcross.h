@@ -57,7 +57,8 @@ ArryHeader* poly_pool_crossing_list();
 // With objects given the inside probes ask the objects' containers (mode
 // bit 0: geo_object_ray_crossings without the probe's own pool) instead of
 // the pools. With endpoint_filter 1 a record whose point is a vertex of A
-// is removed afterwards. 0; POOLX_EMPTY_A, POOLX_EMPTY_B for an empty
+// lying on B is removed afterwards where another record holds the same
+// point (each crossing is kept once). 0; POOLX_EMPTY_A, POOLX_EMPTY_B for an empty
 // pool; POOLX_NO_MEMORY when the list or a pool could not grow (what was
 // inserted so far stays).
 int poly_pool_crossings(DocObject* obj_a, PointPool* a, int32_t value_a, int32_t owner_a, DocObject* obj_b,

@@ -500,3 +500,28 @@ TEST_F(BoolTest, GridPoolCombinationsMatchGeos)
             pool_free(b);
         }
 }
+
+// Two holes (counter-clockwise pools) combine as the loops they are: the
+// union of two holes is the hole both make together.
+TEST_F(BoolTest, CombineTwoHoles)
+{
+    Geos g;
+    const Pts ha = rect(0, 0, 10, 10, true), hb = rect(5, 5, 15, 15, true);
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        PointPool* a = make_pool(ha);
+        PointPool* b = make_pool(hb);
+        PathLayer* sep = layr_new(1);
+        int err = 1;
+        PathLayer* r = poly_combine_pools(&a, &b, sep, nullptr, mode, 0, 0, 0, &err);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(err, 0);
+        GEOSGeometry* e = geos_op(g, mode, {ha}, {hb});
+        expect_region(g, layer_rings(r), e);
+        g.free(e);
+        layr_free(r);
+        layr_free(sep);
+        pool_free(a);
+        pool_free(b);
+    }
+}
