@@ -34,7 +34,22 @@ void drop_repeats(PointPool* p)
 // ---------------------------------------------------------------------------
 // Union of the pools of a layer.
 
+namespace {
+
+void unite_pools(PathLayer** layer, int depth);
+
+}  // namespace
+
 void layr_unite_pools(PathLayer** layer)
+{
+    unite_pools(layer, 0);
+}
+
+namespace {
+
+// Every union starts the layer over; the depth bounds that, so that pools
+// whose union keeps giving back several pools cannot run on.
+void unite_pools(PathLayer** layer, int depth)
 {
     if (!layer || !*layer) return;
     PathLayer* l = *layer;
@@ -72,7 +87,7 @@ void layr_unite_pools(PathLayer** layer)
                     PointPool* c = pool_clone(pool_at(res, r));
                     if (c && layr_append_pool(l, &c) < 0) pool_free(c);
                 }
-                layr_unite_pools(layer);
+                if (depth < 64) unite_pools(layer, depth + 1);
                 placed = true;
             } else if (nres == 0 && pools_of(spare) > 0) {
                 // p holds q: q is absorbed, p is still to be placed.
@@ -91,6 +106,8 @@ void layr_unite_pools(PathLayer** layer)
     layr_free(spare);
     layr_update_bbox(l);
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Pairwise union of the clockwise pools.
