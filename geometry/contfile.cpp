@@ -212,6 +212,10 @@ int calc_intersect(const ContourRaw& raw, FILE* contour, const std::vector<Conto
         } else if (n < 3) {
             // A single segment has no crossings: it goes as it is.
             out.emplace_back(raw.points.begin() + rec.first, raw.points.begin() + rec.first + n);
+        } else {
+            pool_free(pool);
+            log_trace("calc_intersect: no memory for intersect-array !");
+            return VECFILE_ERR_MEMORY;
         }
         pool_free(pool);
         for (auto& l : out) {
