@@ -23,6 +23,7 @@ constexpr double CLOSED_TOLERANCE = 1.0;
 constexpr double NESTING_TOLERANCE = 1.5;
 constexpr double CLOSE_POINTS = 0.01;
 constexpr double SPLINE_PROBE = 0.05;  // parameter step to the probe point of a spline segment
+constexpr double TINY_LOOP_AREA = 1e-4;  // mm^2
 constexpr int MAX_RUN_POINTS = SPLINE_LAST_KNOT - SPLINE_FIRST_KNOT - 1;  // 1004
 
 // Direction data of one straight segment (or chord of a spline).
@@ -64,6 +65,13 @@ bool is_spline(int32_t code)
     return code == PT_SPLINE_CLOSED || code == PT_SPLINE;
 }
 
+bool has_spline(const std::vector<PathPoint>& pts)
+{
+    for (const PathPoint& p : pts)
+        if (is_spline(p.code)) return true;
+    return false;
+}
+
 enum JoinKind { JOIN_NONE, JOIN_PREV, JOIN_NEXT, JOIN_CORNER, JOIN_SPLINE };
 
 // Offsets one source path into its raw offset line.
@@ -79,6 +87,9 @@ public:
     // Runs the point loop; returns true when the path was a tiny two-point
     // path copied unchanged.
     bool run();
+    // Without the corner rule, inner corners are still bevelled (for a line
+    // that is trimmed afterwards).
+    void bevel_inner_corners() { bevel_inner_ = true; }
 
 private:
     void emit(double x, double y, int32_t code) { raw_.push_back(PathPoint{code, x, y}); }
@@ -98,6 +109,7 @@ private:
     bool closed_;
     double d_;
     bool corners_;
+    bool bevel_inner_ = false;
     double limit_;
     double* work_;
     std::vector<PathPoint>& raw_;
@@ -214,9 +226,15 @@ void PoolOffsetter::corner(int j, const SegDir& in, const SegDir& out)
     const PathPoint& p = pt_[j];
     int32_t code = p.code;
     int32_t first_code = j == n_ - 1 ? PT_LINE : code;
-    double h = in.theta - out.theta + PI;
-    while (h < 0.001) h += TWO_PI;
-    while (h >= CORNER_TOP) h -= TWO_PI;
+    // The corner angle in [0.001, 2 pi - 0.001): a path that turns right
+    // back (within 0.001 of a half turn either way) keeps the side it turns
+    // to, at the nearest end of the range.
+    double h = std::fmod(in.theta - out.theta + PI, TWO_PI);
+    if (h < 0) h += TWO_PI;
+    if (h < 0.001)
+        h = 0.001;
+    else if (h >= CORNER_TOP)
+        h = std::nextafter(CORNER_TOP, 0.0);
     if (std::fabs(h - PI) < 0.04) {
         if (spline_at(j - 1))
             emit_normal(p, out, code);
@@ -234,25 +252,35 @@ void PoolOffsetter::corner(int j, const SegDir& in, const SegDir& out)
             inner = h > PI;
             sharp = h < limit_;
         }
+    } else if (bevel_inner_) {
+        // Inner corners are bevelled too when the line is trimmed
+        // afterwards: trimming leaves the crossing of the two offset lines,
+        // the same point as the miter, but where a short edge between two
+        // inner corners would have its offset turned backwards by two
+        // miters (a fold with no crossing, which trimming cannot see) the
+        // bevels cross and the fold is cut away.
+        inner = d_ > 0 ? h < PI : h > PI;
     }
     if (inner) {
         emit_normal(p, in, first_code);
         emit_normal(p, out, code);
         return;
     }
+    // The miter: the crossing of the two offset lines, both of which pass
+    // the corner point at the distance. Taken in vector form, which stays
+    // exact for steep segments, where slope and intercept lose their
+    // digits (a segment 0.002 wide and 20 high has the slope 10^4).
+    double n1x = -in.sn, n1y = in.cs;
+    double n2x = -out.sn, n2y = out.cs;
+    double denom = 1 + n1x * n2x + n1y * n2y;
     double mx, my;
-    if (in.vertical) {
-        mx = p.x - in.g * d_;
-        my = out.vertical ? p.y : out.m * mx + out.c + d_ / out.cs;
-    } else if (out.vertical) {
-        mx = out.endx - out.g * d_;
-        my = in.m * mx + in.c + d_ / in.cs;
-    } else if (std::fabs(in.m - out.m) > 0.001) {
-        mx = ((out.c - in.c) + d_ * (1 / out.cs - 1 / in.cs)) / (in.m - out.m);
-        my = out.m * mx + out.c + d_ / out.cs;
+    if (denom > 1e-12) {
+        mx = p.x + d_ * (n1x + n2x) / denom;
+        my = p.y + d_ * (n1y + n2y) / denom;
     } else {
-        mx = p.x - d_ * in.sn;
-        my = p.y + d_ * in.cs;
+        // The path turns right back: the lines are parallel.
+        mx = p.x + d_ * n1x;
+        my = p.y + d_ * n1y;
     }
     if (!sharp) {
         emit(mx, my, code);
@@ -355,6 +383,49 @@ struct SegBox {
     double minx, miny, maxx, maxy;
 };
 
+// Two segments on one line (both vertical, or of one slope and through
+// the same points) that overlap: every end of one that lies on the other
+// is recorded, so that both are split where their overlap begins and
+// ends. False when the segments are not collinear.
+bool collinear_overlap(const std::vector<PathPoint>& p, const LineEq& li, const LineEq& lj, int i, int ei, int j,
+                       int ej, ContourTrimState& st)
+{
+    const PathPoint& a0 = p[i];
+    const PathPoint& a1 = p[ei];
+    const PathPoint& b0 = p[j];
+    const PathPoint& b1 = p[ej];
+    // Distance of a point from the line through a0, a1.
+    auto off = [&](const PathPoint& q) {
+        double dx = a1.x - a0.x, dy = a1.y - a0.y;
+        double len = std::hypot(dx, dy);
+        if (len == 0) return std::hypot(q.x - a0.x, q.y - a0.y);
+        return std::fabs((q.x - a0.x) * dy - (q.y - a0.y) * dx) / len;
+    };
+    if (li.vertical != lj.vertical) return false;
+    if (!li.vertical && std::fabs(li.slope - lj.slope) >= 0.0001) return false;
+    if (off(b0) > 1e-9 || off(b1) > 1e-9) return false;
+    // Position along the common line.
+    const bool by_y = li.vertical;
+    auto along = [by_y](const PathPoint& q) { return by_y ? q.y : q.x; };
+    double lo_i = std::min(along(a0), along(a1)), hi_i = std::max(along(a0), along(a1));
+    double lo_j = std::min(along(b0), along(b1)), hi_j = std::max(along(b0), along(b1));
+    PathPoint found[4] = {};
+    int nfound = 0;
+    auto take = [&](const PathPoint& q, double lo, double hi) {
+        double t = along(q);
+        if (t < lo || t > hi) return;
+        for (int k = 0; k < nfound; ++k)
+            if (found[k].x == q.x && found[k].y == q.y) return;
+        found[nfound++] = q;
+    };
+    take(b0, lo_i, hi_i);
+    take(b1, lo_i, hi_i);
+    take(a0, lo_j, hi_j);
+    take(a1, lo_j, hi_j);
+    for (int k = 0; k < nfound; ++k) contour_add_crossing(found[k].x, found[k].y, &st);
+    return true;
+}
+
 // Tests one pair of segments (i < j) and records their crossings.
 void test_pair(const std::vector<PathPoint>& p, const std::vector<LineEq>& lines, const std::vector<SegBox>& box,
                int i, int ei, int j, int ej, ContourTrimState& st)
@@ -374,6 +445,7 @@ void test_pair(const std::vector<PathPoint>& p, const std::vector<LineEq>& lines
     (void)ei;
     (void)ej;
     double x, y;
+    if (st.overlaps && collinear_overlap(p, li, lj, i, ei, j, ej, st)) return;
     if (li.vertical && lj.vertical) {
         log_trace("two lines are parallel 1");
         if (bi.miny >= bj.miny && bi.miny <= bj.maxy) contour_add_crossing(bi.minx, bi.miny, &st);
@@ -397,89 +469,150 @@ void test_pair(const std::vector<PathPoint>& p, const std::vector<LineEq>& lines
     if (inside(bi) && inside(bj)) contour_add_crossing(x, y, &st);
 }
 
+// The segments of a raw offset line in a uniform grid over its box: cells
+// about as large as a segment, never more of them than about four per
+// segment.
+struct RawGrid {
+    std::vector<LineEq> lines;
+    std::vector<SegBox> box;
+    std::vector<int> end;  // index of each segment's end point
+    double x0 = 0, y0 = 0, cell = 1;
+    int64_t nx = 1, ny = 1;
+    std::vector<int32_t> start;   // first bucket entry of each cell
+    std::vector<int32_t> bucket;  // segment numbers, cell by cell
+
+    int64_t cx(double v) const { return std::clamp<int64_t>(static_cast<int64_t>(std::floor((v - x0) / cell)), 0, nx - 1); }
+    int64_t cy(double v) const { return std::clamp<int64_t>(static_cast<int64_t>(std::floor((v - y0) / cell)), 0, ny - 1); }
+
+    void build(const std::vector<PathPoint>& p, bool closed)
+    {
+        const int n = static_cast<int>(p.size());
+        const int segs = n - 1;
+        lines.resize(segs);
+        box.resize(segs);
+        end.resize(segs);
+        double x1 = -GEO_BIG, y1 = -GEO_BIG;
+        x0 = y0 = GEO_BIG;
+        double span = 0;
+        for (int s = 0; s < segs; ++s) {
+            int e = s + 1;
+            if (closed && e == n - 1) e = 0;
+            end[s] = e;
+            const PathPoint& a = p[s];
+            const PathPoint& b = p[e];
+            geo_line_through(&lines[s], &a, &b);
+            SegBox& bb = box[s];
+            bb.minx = std::min(a.x, b.x);
+            bb.maxx = std::max(a.x, b.x);
+            bb.miny = std::min(a.y, b.y);
+            bb.maxy = std::max(a.y, b.y);
+            x0 = std::min(x0, bb.minx);
+            y0 = std::min(y0, bb.miny);
+            x1 = std::max(x1, bb.maxx);
+            y1 = std::max(y1, bb.maxy);
+            span += std::max(bb.maxx - bb.minx, bb.maxy - bb.miny);
+        }
+        double w = x1 - x0;
+        double h = y1 - y0;
+        cell = std::max(span / segs, std::sqrt(std::max(w * h, 1e-12) / segs));
+        if (!(cell > 0)) cell = 1;
+        auto along = [this](double len) { return std::min<int64_t>(static_cast<int64_t>(len / cell) + 1, 4096); };
+        nx = along(w);
+        ny = along(h);
+        while (nx * ny > 4 * static_cast<int64_t>(segs) + 16) {
+            cell *= 1.5;
+            nx = along(w);
+            ny = along(h);
+        }
+        // Counting sort keeps each cell in segment order.
+        start.assign(nx * ny + 1, 0);
+        for (int s = 0; s < segs; ++s)
+            for (int64_t gy = cy(box[s].miny); gy <= cy(box[s].maxy); ++gy)
+                for (int64_t gx = cx(box[s].minx); gx <= cx(box[s].maxx); ++gx) ++start[gy * nx + gx + 1];
+        for (int64_t c = 0; c < nx * ny; ++c) start[c + 1] += start[c];
+        std::vector<int32_t> fill(start.begin(), start.end() - 1);
+        bucket.resize(start.back());
+        for (int s = 0; s < segs; ++s)
+            for (int64_t gy = cy(box[s].miny); gy <= cy(box[s].maxy); ++gy)
+                for (int64_t gx = cx(box[s].minx); gx <= cx(box[s].maxx); ++gx) bucket[fill[gy * nx + gx]++] = s;
+    }
+
+    // The winding number of the line round (x, y), counter-clockwise
+    // positive: signed crossings of the ray towards growing x.
+    // True when some segment lies closer to (x, y) than r.
+    bool closer_than(const std::vector<PathPoint>& p, double x, double y, double r) const
+    {
+        const double r2 = r * r;
+        for (int64_t gy = cy(y - r); gy <= cy(y + r); ++gy)
+            for (int64_t gx = cx(x - r); gx <= cx(x + r); ++gx) {
+                const int64_t c = gy * nx + gx;
+                for (int32_t u = start[c]; u < start[c + 1]; ++u) {
+                    const PathPoint& a = p[bucket[u]];
+                    const PathPoint& b = p[end[bucket[u]]];
+                    double vx = b.x - a.x, vy = b.y - a.y;
+                    double wx = x - a.x, wy = y - a.y;
+                    double len2 = vx * vx + vy * vy;
+                    double t = len2 > 0 ? std::clamp((wx * vx + wy * vy) / len2, 0.0, 1.0) : 0.0;
+                    double ex = wx - t * vx, ey = wy - t * vy;
+                    if (ex * ex + ey * ey < r2) return true;
+                }
+            }
+        return false;
+    }
+
+    int winding(const std::vector<PathPoint>& p, double x, double y) const
+    {
+        int w = 0;
+        const int64_t gy = cy(y);
+        if (y < y0 || y > y0 + cell * ny) return 0;
+        for (int64_t gx = cx(x); gx < nx; ++gx) {
+            const int64_t c = gy * nx + gx;
+            for (int32_t u = start[c]; u < start[c + 1]; ++u) {
+                const int s = bucket[u];
+                const PathPoint& a = p[s];
+                const PathPoint& b = p[end[s]];
+                bool up = a.y <= y && y < b.y;
+                bool down = b.y <= y && y < a.y;
+                if (!up && !down) continue;
+                double xc = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
+                xc = std::clamp(xc, box[s].minx, box[s].maxx);
+                if (xc <= x || cx(xc) != gx) continue;  // behind the point, or counted in another cell
+                w += up ? 1 : -1;
+            }
+        }
+        return w;
+    }
+};
+
 // Finds the crossings of every pair of non-neighbouring segments whose
-// boxes meet, through a uniform grid over the path's box: each pair is
-// tested once, in the cell that holds the lower left corner of the
-// overlap of the two boxes.
-void find_crossings(const std::vector<PathPoint>& p, bool closed, ContourTrimState& st)
+// boxes meet: each pair is tested once, in the cell that holds the lower
+// left corner of the overlap of the two boxes.
+void find_crossings(const std::vector<PathPoint>& p, bool closed, const RawGrid& g, ContourTrimState& st)
 {
-    const int n = static_cast<int>(p.size());
-    const int segs = n - 1;
-    std::vector<LineEq> lines(segs);
-    std::vector<SegBox> box(segs);
-    std::vector<int> end(segs);
-    double x0 = GEO_BIG, y0 = GEO_BIG, x1 = -GEO_BIG, y1 = -GEO_BIG;
-    double span = 0;
-    for (int s = 0; s < segs; ++s) {
-        int e = s + 1;
-        if (closed && e == n - 1) e = 0;
-        end[s] = e;
-        const PathPoint& a = p[s];
-        const PathPoint& b = p[e];
-        geo_line_through(&lines[s], &a, &b);
-        SegBox& bb = box[s];
-        bb.minx = std::min(a.x, b.x);
-        bb.maxx = std::max(a.x, b.x);
-        bb.miny = std::min(a.y, b.y);
-        bb.maxy = std::max(a.y, b.y);
-        x0 = std::min(x0, bb.minx);
-        y0 = std::min(y0, bb.miny);
-        x1 = std::max(x1, bb.maxx);
-        y1 = std::max(y1, bb.maxy);
-        span += std::max(bb.maxx - bb.minx, bb.maxy - bb.miny);
-    }
-    // Cells about as large as a segment and never more of them than about
-    // four per segment.
-    double w = x1 - x0;
-    double h = y1 - y0;
-    double cell = std::max(span / segs, std::sqrt(std::max(w * h, 1e-12) / segs));
-    if (cell <= 0) cell = 1;
-    auto cells_along = [cell](double len) { return std::min<int64_t>(static_cast<int64_t>(len / cell) + 1, 4096); };
-    int64_t nx = cells_along(w);
-    int64_t ny = cells_along(h);
-    while (nx * ny > 4 * static_cast<int64_t>(segs) + 16) {
-        cell *= 1.5;
-        nx = cells_along(w);
-        ny = cells_along(h);
-    }
-    auto cx = [&](double v) { return std::clamp<int64_t>(static_cast<int64_t>((v - x0) / cell), 0, nx - 1); };
-    auto cy = [&](double v) { return std::clamp<int64_t>(static_cast<int64_t>((v - y0) / cell), 0, ny - 1); };
-
-    // Bucket the segments (counting sort keeps each cell in segment order).
-    std::vector<int32_t> start(nx * ny + 1, 0);
-    for (int s = 0; s < segs; ++s) {
-        for (int64_t gy = cy(box[s].miny); gy <= cy(box[s].maxy); ++gy)
-            for (int64_t gx = cx(box[s].minx); gx <= cx(box[s].maxx); ++gx) ++start[gy * nx + gx + 1];
-    }
-    for (int64_t c = 0; c < nx * ny; ++c) start[c + 1] += start[c];
-    std::vector<int32_t> fill(start.begin(), start.end() - 1);
-    std::vector<int32_t> bucket(start.back());
-    for (int s = 0; s < segs; ++s) {
-        for (int64_t gy = cy(box[s].miny); gy <= cy(box[s].maxy); ++gy)
-            for (int64_t gx = cx(box[s].minx); gx <= cx(box[s].maxx); ++gx) bucket[fill[gy * nx + gx]++] = s;
-    }
-
-    for (int64_t c = 0; c < nx * ny; ++c) {
-        const int32_t b0 = start[c];
-        const int32_t b1 = start[c + 1];
+    const int segs = static_cast<int>(p.size()) - 1;
+    for (int64_t c = 0; c < g.nx * g.ny; ++c) {
+        const int32_t b0 = g.start[c];
+        const int32_t b1 = g.start[c + 1];
         for (int32_t u = b0; u < b1; ++u) {
-            const int i = bucket[u];
-            const SegBox& bi = box[i];
+            const int i = g.bucket[u];
+            const SegBox& bi = g.box[i];
             for (int32_t v = u + 1; v < b1; ++v) {
-                const int j = bucket[v];
-                if (j < i + 2) continue;                      // neighbours
+                const int j = g.bucket[v];
+                if (j < i + 2) continue;                          // neighbours
                 if (closed && i == 0 && j == segs - 1) continue;  // neighbours across the closing point
-                const SegBox& bj = box[j];
+                const SegBox& bj = g.box[j];
                 if (bj.minx > bi.maxx || bj.maxx < bi.minx || bj.miny > bi.maxy || bj.maxy < bi.miny) continue;
                 double rx = std::max(bi.minx, bj.minx);
                 double ry = std::max(bi.miny, bj.miny);
-                if (cy(ry) * nx + cx(rx) != c) continue;  // tested in another cell
-                test_pair(p, lines, box, i, end[i], j, end[j], st);
+                if (g.cy(ry) * g.nx + g.cx(rx) != c) continue;  // tested in another cell
+                test_pair(p, g.lines, g.box, i, g.end[i], j, g.end[j], st);
                 if (st.failed) return;
             }
         }
     }
 }
+
+PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_winding);
 
 }  // namespace
 
@@ -511,6 +644,21 @@ int contour_crossing_compare(const ContourCrossing* a, const ContourCrossing* b)
 
 PathLayer* contour_trim_self_intersections(PointPool* raw, int closed, int ccw, int side)
 {
+    return trim_raw(raw, closed, ccw, side, closed != 0);
+}
+
+namespace {
+
+// Closed lines are trimmed with by_winding: whether the stretch after a
+// crossing is kept is judged
+// by the winding number of the raw line beside it instead of the running
+// crossing count: the offset area is where the raw line winds round at
+// least once in the source's own direction, and a kept stretch has that
+// area on its one side and nothing on the other. This also holds where
+// the offset line folds over itself several times (bends tighter than the
+// distance), where the running count goes wrong.
+PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_winding)
+{
     if (!raw) return nullptr;
     const int n = pool_query(raw, POOLQ_COUNT, nullptr);
     if (n < 3) return nullptr;
@@ -520,8 +668,11 @@ PathLayer* contour_trim_self_intersections(PointPool* raw, int closed, int ccw, 
         std::vector<PathPoint> p(src, src + n);
         ContourTrimState st;
         st.side = side != 0;
+        st.overlaps = by_winding;
         st.list.reserve(50);
-        find_crossings(p, closed != 0, st);
+        RawGrid grid;
+        grid.build(p, closed != 0);
+        find_crossings(p, closed != 0, grid, st);
         if (st.failed) return nullptr;
         std::vector<ContourCrossing>& list = st.list;
         const int ncross = static_cast<int>(list.size());
@@ -557,6 +708,8 @@ PathLayer* contour_trim_self_intersections(PointPool* raw, int closed, int ccw, 
         }
 
         // Insert the crossing points after their segments' first points.
+        std::vector<int32_t> seg_of(ncross);
+        for (int e = 0; e < ncross; ++e) seg_of[e] = list[e].pos;
         const int total = n + ncross;
         std::vector<PathPoint> q;
         q.reserve(total);
@@ -572,6 +725,77 @@ PathLayer* contour_trim_self_intersections(PointPool* raw, int closed, int ccw, 
                     ++e;
                 }
             }
+        }
+        if (by_winding) {
+            // The stretch after each crossing is judged at a point just beside
+            // its middle, taken on the raw segment itself (a crossing found
+            // on the line of a nearly vertical segment may lie a little off
+            // it): on the side away from the area (left of a clockwise
+            // line, right of a counter-clockwise one) the line must wind
+            // less than once, on the other side at least once.
+            const int segs = n - 1;
+            auto first_on = [&](int s) {
+                return static_cast<int>(std::lower_bound(seg_of.begin(), seg_of.end(), s) - seg_of.begin());
+            };
+            for (int e = 0; e < ncross; ++e) {
+                int s = seg_of[e];
+                double len = std::hypot(p[grid.end[s]].x - p[s].x, p[grid.end[s]].y - p[s].y);
+                double t0 = len > 0 ? std::min(list[e].dist / len, 1.0) : 1.0;
+                double t1 = 1.0;
+                for (int f = e + 1; f < ncross && seg_of[f] == s; ++f) {
+                    if (list[f].dist > list[e].dist + 1e-9) {
+                        t1 = std::min(list[f].dist / len, 1.0);
+                        break;
+                    }
+                }
+                // A crossing at the end of its segment: the stretch runs on
+                // along the next one.
+                for (int guard = 0; guard < segs && (t1 - t0) * len < 1e-9; ++guard) {
+                    s = s + 1 < segs ? s + 1 : (closed ? 0 : -1);
+                    if (s < 0) break;
+                    len = std::hypot(p[grid.end[s]].x - p[s].x, p[grid.end[s]].y - p[s].y);
+                    t0 = 0;
+                    int f = first_on(s);
+                    t1 = f < ncross && seg_of[f] == s && len > 0 ? std::min(list[f].dist / len, 1.0) : 1.0;
+                }
+                if (s < 0 || len == 0) continue;
+                const PathPoint& a = p[s];
+                const PathPoint& b = p[grid.end[s]];
+                double t = (t0 + t1) / 2;
+                double mx = a.x + t * (b.x - a.x);
+                double my = a.y + t * (b.y - a.y);
+                double eps = std::min(1e-6, (t1 - t0) * len * 1e-3);
+                double sx = -(b.y - a.y) / len * eps;
+                double sy = (b.x - a.x) / len * eps;
+                if (ccw) {
+                    sx = -sx;
+                    sy = -sy;
+                }
+                int away = grid.winding(p, mx + sx, my + sy);
+                int toward = grid.winding(p, mx - sx, my - sy);
+                if (!ccw) {
+                    away = -away;
+                    toward = -toward;
+                }
+                list[e].enter = static_cast<int16_t>(away < 1 && toward >= 1);
+            }
+            // Where several crossings share one point, the stretches between
+            // them have no length: each takes the judgement of the stretch
+            // that follows.
+            auto empty_after = [&](int e) {
+                int f = e + 1 < ncross ? e + 1 : 0;
+                if (f == 0 && !closed) return false;
+                for (int r = list[e].pos + 1;; ++r) {
+                    if (r >= total) r = 1;
+                    if (q[r].x != list[e].x || q[r].y != list[e].y) return false;
+                    if (r == list[f].pos) return true;
+                }
+            };
+            std::vector<char> empty(ncross);
+            for (int e = 0; e < ncross; ++e) empty[e] = empty_after(e);
+            for (int round = 0; round < 2; ++round)
+                for (int e = ncross - 1; e >= 0; --e)
+                    if (empty[e]) list[e].enter = list[e + 1 < ncross ? e + 1 : 0].enter;
         }
         // Marking: a kept stretch starts at an entering crossing; a leaving
         // crossing closes the stretch before it and the points after it are
@@ -612,6 +836,11 @@ PathLayer* contour_trim_self_intersections(PointPool* raw, int closed, int ccw, 
             if (!open_pool) return true;
             open_pool = false;
             bool keep = true;
+            // Trimmed by winding, every line of the result closes; a line
+            // that does not doubles another one.
+            if (by_winding && !cur.empty() &&
+                (std::fabs(cur.front().x - cur.back().x) > 1e-9 || std::fabs(cur.front().y - cur.back().y) > 1e-9))
+                keep = false;
             if (closed) {
                 double a = 0;
                 const size_t m = cur.size();
@@ -624,14 +853,15 @@ PathLayer* contour_trim_self_intersections(PointPool* raw, int closed, int ccw, 
                     keep = a <= 0;
             }
             // A loop without area (fewer than three distinct points, or
-            // all on one line) is the remains of a folded stretch.
+            // all on one line), or one smaller than a square of 0.01 mm,
+            // is the remains of a folded stretch: no tool can follow it.
             if (closed && keep) {
                 double a = 0;
                 const size_t m = cur.size();
                 for (size_t t = 1; t < m; ++t)
                     a += (cur[t - 1].x - cur[t].x) * (cur[t - 1].y + cur[t].y);
                 if (m > 0) a += (cur[m - 1].x - cur[0].x) * (cur[m - 1].y + cur[0].y);
-                if (m < 4 || std::fabs(a) < 1e-9) keep = false;
+                if (m < 4 || std::fabs(a) < 2 * TINY_LOOP_AREA) keep = false;
             }
             if (keep && !cur.empty()) {
                 PointPool* pool = pool_new(static_cast<int>(cur.size()));
@@ -673,6 +903,17 @@ PathLayer* contour_trim_self_intersections(PointPool* raw, int closed, int ccw, 
                             }
                         }
                     }
+                    if (by_winding && (next < 0 || !list[next].enter)) {
+                        // Several crossings at one point: any entering
+                        // crossing there continues the line.
+                        for (int c = 0; c < nlist; ++c) {
+                            if (list[c].enter && std::fabs(list[c].x - pt.x) < 1e-9 &&
+                                std::fabs(list[c].y - pt.y) < 1e-9) {
+                                next = c;
+                                break;
+                            }
+                        }
+                    }
                     if (next >= 0 && list[next].enter) {
                         list[next].enter = 0;
                         r = list[next].pos;
@@ -682,14 +923,26 @@ PathLayer* contour_trim_self_intersections(PointPool* raw, int closed, int ccw, 
                         stop = true;
                     }
                 }
-                if (pt.code == PT_MOVE) {
+                int here = entry_at[r];
+                if (by_winding && pt.code == PT_MOVE && here >= 0 && guard > 0) {
+                    // The line runs on through an entering crossing; one
+                    // that another walk has taken means this walk doubles
+                    // a line already made.
+                    if (list[here].enter)
+                        list[here].enter = 0;
+                    else
+                        stop = true;
+                } else if (pt.code == PT_MOVE) {
                     if (!finish()) throw std::bad_alloc();
                     open_pool = true;
-                    int e = entry_at[r];
-                    if (e >= 0) list[e].enter = 0;
+                    if (here >= 0) list[here].enter = 0;
                 }
                 if (!open_pool) open_pool = true;
-                cur.push_back(pt);
+                // A point repeated (crossings that share it) is taken once.
+                if (!by_winding || cur.empty() || cur.back().x != pt.x || cur.back().y != pt.y) cur.push_back(pt);
+                // Back at its start, a loop of the area's outline is closed.
+                if (by_winding && guard > 0 && cur.size() > 2 && pt.x == cur.front().x && pt.y == cur.front().y)
+                    break;
                 if (stop || r + 1 >= total) break;
                 ++r;
             }
@@ -705,6 +958,8 @@ PathLayer* contour_trim_self_intersections(PointPool* raw, int closed, int ccw, 
         return nullptr;
     }
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // The request.
@@ -792,6 +1047,7 @@ bool offset_one(PointPool* src, const OffsetParams* req, double limit, double* w
     std::vector<PathPoint> raw;
     raw.reserve(n + n / 4 + 4);
     PoolOffsetter off(pts, facts.closed, req->distance, (req->flags & OFFS_CORNERS) != 0, limit, work, raw);
+    if (!(req->flags & OFFS_RAW)) off.bevel_inner_corners();
     bool tiny = off.run();
     if (facts.closed && !raw.empty() && !tiny) {
         raw.front() = raw.back();
@@ -814,6 +1070,20 @@ bool offset_one(PointPool* src, const OffsetParams* req, double limit, double* w
     // no loop: the source path itself goes to the result.
     if (raw.size() < 3) return hand_back(before.empty() ? source : before);
 
+    // Joins that emit one point twice (distance 0, parallel lines) would
+    // leave segments of no length that touch their neighbours' neighbours.
+    {
+        size_t w = 1;
+        for (size_t k = 1; k < raw.size(); ++k) {
+            if (raw[k].x == raw[w - 1].x && raw[k].y == raw[w - 1].y) {
+                if (k + 1 == raw.size() && w > 1) raw[w - 1] = raw[k];
+                continue;
+            }
+            raw[w++] = raw[k];
+        }
+        raw.resize(w);
+        if (raw.size() < 3) return hand_back(before.empty() ? source : before);
+    }
     PointPool* rp = pool_new(static_cast<int>(raw.size()));
     if (!rp) return false;
     if (pool_set_points(rp, 0, raw.data(), static_cast<int>(raw.size())) < 0) {
@@ -823,6 +1093,28 @@ bool offset_one(PointPool* src, const OffsetParams* req, double limit, double* w
     PathLayer* kept = contour_trim_self_intersections(rp, facts.closed, facts.ccw, req->distance > 0);
     pool_free(rp);
     if (!kept) return false;
+    // A loop every point of which lies well inside the distance from a
+    // straight closed source is no offset of it: the raw line of a thin
+    // spike offset inwards can fold back along itself without crossing.
+    if (facts.closed && !has_spline(source) && req->distance != 0) {
+        std::vector<PathPoint> ring = source;
+        if (ring.back().x != ring.front().x || ring.back().y != ring.front().y) ring.push_back(ring.front());
+        RawGrid index;
+        index.build(ring, false);
+        const double reach = 0.9 * std::fabs(req->distance);
+        for (int i = layr_query(kept, LAYRQ_POOLS, nullptr) - 1; i >= 0; --i) {
+            PointPool* loop = nullptr;
+            layr_get_pool(kept, i, &loop);
+            const PathPoint* lp = pool_points(loop);
+            const int ln = pool_query(loop, POOLQ_COUNT, nullptr);
+            bool far = false;
+            for (int k = 0; k < ln && !far; ++k) far = !index.closer_than(ring, lp[k].x, lp[k].y, reach);
+            if (!far) {
+                layr_remove_pools(kept, i, 1);
+                pool_free(loop);
+            }
+        }
+    }
     int rc = layr_append_layer(result, kept, 1);
     layr_free(kept);
     return rc >= 0;

@@ -66,6 +66,9 @@ struct ContourTrimState {
     int32_t seg_i = 0, seg_j = 0;
     double angle_i = 0, angle_j = 0;
     bool failed = false; // the list could not grow
+    // Collinear overlapping segments are split at both ends of their
+    // overlap (closed lines, trimmed by winding).
+    bool overlaps = false;
 };
 
 // Offsets every pool of req->layer. Returns 0 and puts a new layer owned by
@@ -78,10 +81,15 @@ struct ContourTrimState {
 int contour_offset_layer(OffsetParams* req);
 
 // Trims the loops of a raw offset pool; closed, ccw and side describe its
-// source (closed within 1.0, counter-clockwise, distance > 0). Returns a
-// new layer with the kept loops, or null for fewer than three points or
-// no memory. Crossing points are inserted into the raw pool and its codes
-// rewritten; the caller frees it.
+// source (closed within 1.0, counter-clockwise, distance > 0). The raw line
+// is split at its self-crossings (found through a uniform grid, so the
+// search grows with the crossings, not with the square of the points).
+// A closed line keeps the stretches that bound the area round which it
+// winds at least once in its source's direction; an open line keeps the
+// stretches picked by the running crossing count. Returns a new layer with
+// the kept loops, or null for fewer than three points or no memory.
+// Crossing points are inserted into the raw pool and its codes rewritten;
+// the caller frees it.
 PathLayer* contour_trim_self_intersections(PointPool* raw, int closed, int ccw, int side);
 
 // Records the crossing (x, y) of the state's two current segments as two

@@ -128,6 +128,17 @@ struct Geos {
         }
         return poly;
     }
+    // True when the closed ring does not cross or touch itself.
+    bool simple_ring(const Pts& pts) const
+    {
+        GEOSCoordSequence* cs = GEOSCoordSeq_create_r(h, static_cast<unsigned>(pts.size()), 2);
+        for (size_t i = 0; i < pts.size(); ++i)
+            GEOSCoordSeq_setXY_r(h, cs, static_cast<unsigned>(i), pts[i].first, pts[i].second);
+        GEOSGeometry* ring = GEOSGeom_createLinearRing_r(h, cs);
+        bool simple = GEOSisSimple_r(h, ring) == 1;
+        GEOSGeom_destroy_r(h, ring);
+        return simple;
+    }
     // The area of a layer filled by parity.
     GEOSGeometry* parity(PathLayer* l) const
     {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <random>
 #include <string>
 
 namespace {
@@ -105,19 +107,31 @@ TEST_F(Contour, ExactAreasOfSquaresAndRegularPolygons)
     }
 }
 
-TEST_F(Contour, WavyOutlineMatchesGeosRoundBuffer)
+TEST_F(Contour, WavyOutlinesMatchGeosBuffers)
 {
     // Thousands of nearly straight corners: mitre and round joins differ
-    // by a sliver only.
+    // by a sliver only. With 40 waves the bends are tighter (radius about
+    // 1 mm) than the distance: the offset line folds over itself at every
+    // bend, and the folds are trimmed away.
+    struct Case {
+        int points;
+        int waves;
+        double d;
+    };
+    const Case cases[] = {
+        {4000, 20, 2}, {4000, 20, -2}, {4000, 40, 2}, {4000, 40, -2}, {20000, 40, 3}, {20000, 40, -3},
+    };
     Geos geos;
-    for (double d : {2.0, -2.0}) {
-        PathLayer* src = make_layer({wavy(4000, 100, 4, 20)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.points) + " points, " + std::to_string(c.waves) + " waves, " +
+                     std::to_string(c.d));
+        PathLayer* src = make_layer({wavy(c.points, 100, c.waves == 20 ? 4 : 6, c.waves)});
         GEOSGeometry* before = geos.parity(src);
-        PathLayer* res = offset(src, d);
-        ASSERT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);
+        PathLayer* res = offset(src, c.d);
+        EXPECT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);
         GEOSGeometry* ours = geos.parity(res);
-        GEOSGeometry* want = geos.buffer(before, d, false);
-        EXPECT_LT(geos.xor_area(ours, want), 2e-4 * geos.area(want)) << d;
+        GEOSGeometry* want = geos.buffer(before, c.d, false);
+        EXPECT_LT(geos.xor_area(ours, want), 2e-4 * geos.area(want));
         geos.free(before);
         geos.free(ours);
         geos.free(want);
@@ -151,6 +165,119 @@ TEST_F(Contour, InwardOffsetSplitsIntoLoopsOfTheSourceOrientation)
     geos.free(want);
     layr_free(res);
     layr_free(src);
+}
+
+TEST_F(Contour, OutwardOffsetClosingAGapLeavesAHole)
+{
+    // A square ring 30 wide around a void 10 wide, open at the top by a
+    // slot 2 wide (the edges right of the slot one higher or lower than
+    // those left of it). Offset outwards by 2 the slot closes and the void
+    // is left as a counter-clockwise hole.
+    Pts ring = closed_ring({{0, 0}, {0, 30}, {14, 30}, {14, 20}, {10, 20}, {10, 10}, {20, 10}, {20, 21}, {16, 21},
+                            {16, 29}, {30, 29}, {30, 0}});
+    PathLayer* src = make_layer({ring});
+    Geos geos;
+    GEOSGeometry* before = geos.parity(src);
+    PathLayer* res = offset(src, 2);
+    GEOSGeometry* ours = geos.parity(res);
+    GEOSGeometry* want = geos.buffer(before, 2, true);
+    EXPECT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 2);
+    double areas[2] = {0, 0};
+    for (int i = 0; i < 2 && i < layr_query(res, LAYRQ_POOLS, nullptr); ++i) pool_area(layer_pool(res, i), &areas[i]);
+    std::sort(areas, areas + 2);
+    EXPECT_NEAR(areas[0], -(6 * 6 + 2), 1e-9);  // the hole, counter-clockwise
+    EXPECT_NEAR(areas[1] + areas[0], geos.area(want), 1e-6);
+    EXPECT_LT(geos.xor_area(ours, want), 1e-6);
+    geos.free(before);
+    geos.free(ours);
+    geos.free(want);
+    layr_free(res);
+    layr_free(src);
+}
+
+// Outlines whose edges lie on one line (a neck with straight shoulders, a
+// slot with its shoulders at one height): their offset lines overlap
+// along that line, and the overlap must neither break nor double the
+// result.
+TEST_F(Contour, OverlappingOffsetLinesOfCollinearEdges)
+{
+    struct Case {
+        const char* name;
+        Pts ring;
+        double d;
+        int pools;
+    };
+    const std::vector<Case> cases = {
+        {"neck vanishes",
+         closed_ring({{0, 0}, {0, 20}, {20, 20}, {20, 11}, {30, 11}, {30, 20}, {50, 20}, {50, 0}, {30, 0}, {30, 9},
+                      {20, 9}, {20, 0}}),
+         -2, 2},
+        {"slot closes",
+         closed_ring({{0, 0}, {0, 30}, {14, 30}, {14, 20}, {10, 20}, {10, 10}, {20, 10}, {20, 20}, {16, 20},
+                      {16, 30}, {30, 30}, {30, 0}}),
+         2, 2},
+        // An H whose crossbar is thinner than twice the distance.
+        {"H crossbar vanishes",
+         closed_ring({{0, 0}, {0, 30}, {8, 30}, {8, 16}, {22, 16}, {22, 30}, {30, 30}, {30, 0}, {22, 0}, {22, 14},
+                      {8, 14}, {8, 0}}),
+         -1.5, 2},
+    };
+    Geos geos;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PathLayer* src = make_layer({c.ring});
+        GEOSGeometry* before = geos.parity(src);
+        PathLayer* res = offset(src, c.d);
+        EXPECT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), c.pools);
+        GEOSGeometry* ours = geos.parity(res);
+        GEOSGeometry* want = geos.buffer(before, c.d, true);
+        EXPECT_LT(geos.xor_area(ours, want), 1e-6);
+        EXPECT_NEAR(layer_area(res), geos.area(want), 1e-6);
+        geos.free(before);
+        geos.free(ours);
+        geos.free(want);
+        layr_free(res);
+        layr_free(src);
+    }
+}
+
+// Random outlines round a centre (the simple ones: short edges, deep
+// notches, thin spikes, turns right back), oriented first and offset both
+// ways. With the corner rule at the angle whose mitre reaches 1.5 times the
+// distance, corners sharper than that are cut square at 1.5 times the
+// distance and the others mitred, as GEOS does with the mitre limit 1.5.
+TEST_F(Contour, RandomOutlinesMatchGeosMitreBuffers)
+{
+    std::mt19937 rng(1);
+    Geos geos;
+    for (int iter = 0; iter < 200; ++iter) {
+        int n = 5 + static_cast<int>(rng() % 60);
+        std::vector<double> angle(n);
+        for (double& a : angle) a = std::uniform_real_distribution<double>(0, 2 * M_PI)(rng);
+        std::sort(angle.begin(), angle.end(), std::greater<double>());
+        Pts pts;
+        for (double a : angle) {
+            double r = std::uniform_real_distribution<double>(5, 30)(rng);
+            pts.push_back({r * std::cos(a), r * std::sin(a)});
+        }
+        double d = std::uniform_real_distribution<double>(-4, 4)(rng);
+        pts = closed_ring(pts);
+        PathLayer* src = make_layer({pts});
+        GEOSGeometry* before = geos.parity(src);
+        if (geos.simple_ring(pts)) {
+            SCOPED_TRACE("case " + std::to_string(iter) + ", distance " + std::to_string(d));
+            const double limit = 2 * std::asin(1 / 1.5) * 180 / M_PI;
+            PathLayer* res = offset(src, d, OFFS_ORIENT | OFFS_CORNERS, limit);
+            GEOSGeometry* ours = geos.parity(res);
+            GEOSGeometry* want = GEOSBufferWithStyle_r(geos.h, before, d, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, 1.5);
+            EXPECT_LT(geos.xor_area(ours, want), 1e-5 * geos.area(want) + 0.03);
+            geos.free(ours);
+            geos.free(want);
+            layr_free(res);
+        }
+        geos.free(before);
+        layr_free(src);
+    }
 }
 
 TEST_F(Contour, InwardOffsetBeyondTheShapeLeavesNothing)
