@@ -149,6 +149,10 @@ TEST_F(ContourFileTest, SelfCrossingOffsetIsTrimmedAfterAShortLoop)
     // crossing stretch is left.
     EXPECT_EQ(u_loops, engine_contour({u_shape()}, 2));
     EXPECT_FALSE(u_loops.empty());
+    Geos g;
+    GEOSGeometry* e = buffered(g, {u_shape()}, 2);
+    expect_region(g, u_loops, e, 1e-6);
+    g.free(e);
 }
 
 TEST_F(ContourFileTest, OpenPathsAreContouredAsOpen)
@@ -229,4 +233,50 @@ TEST_F(ContourFileTest, TemporaryFileWithoutTemporaryDirectory)
     char path[256] = "x";
     EXPECT_EQ(contour_tempfile(in.c_str(), path, 1, 0, nullptr), 0);
     EXPECT_STREQ(path, "");
+}
+
+// Outlines with notches, slots and holes, grown and shrunk, against GEOS.
+TEST_F(ContourFileTest, ContoursMatchGeosBuffers)
+{
+    struct C {
+        const char* name;
+        Rings rings;
+        double d;
+    };
+    const C table[] = {
+        {"notch grown", {u_shape()}, 2},
+        {"slot closed", {closed({{0, 0}, {0, 10}, {4, 10}, {4, 3}, {7, 3}, {7, 10}, {10, 10}, {10, 0}})}, 2},
+        {"square with hole grown", {rect(0, 0, 20, 20), rect(6, 6, 14, 14, true)}, 1.5},
+        {"square with hole shrunk", {rect(0, 0, 20, 20), rect(6, 6, 14, 14, true)}, -1.5},
+        {"hole closed up", {rect(0, 0, 20, 20), rect(9, 9, 11, 11, true)}, 2},
+    };
+    Geos g;
+    for (const C& c : table) {
+        SCOPED_TRACE(c.name);
+        std::vector<PathPoint> pts = points_of(c.rings);
+        DocObject o{};
+        const std::string out = file("table.tmp");
+        calcContour(contour_object(&o, out, {c.d}), pts.data(), int32_t(pts.size()), 1, 0, 0, 0);
+        GEOSGeometry* e = buffered(g, c.rings, c.d);
+        expect_region(g, read_loops(out), e, 1e-6);
+        g.free(e);
+        files_.pop_back();
+        os_remove(out.c_str());
+    }
+}
+
+// "Looprichtung kontrollieren": a hole drawn the wrong way round is turned
+// before the contour, so it shrinks with the grown outline.
+TEST_F(ContourFileTest, LoopDirectionCheckTurnsAWrongHole)
+{
+    Rings wrong{rect(0, 0, 20, 20), rect(6, 6, 14, 14)};  // both clockwise
+    std::vector<PathPoint> pts = points_of(wrong);
+    DocObject o{};
+    o.flags2 = OBJF2_LOOP_CHECK;
+    const std::string out = file("check.tmp");
+    calcContour(contour_object(&o, out, {1.5}), pts.data(), int32_t(pts.size()), 1, 0, 0, 0);
+    Geos g;
+    GEOSGeometry* e = buffered(g, wrong, 1.5);
+    expect_region(g, read_loops(out), e, 1e-6);
+    g.free(e);
 }
