@@ -7,6 +7,8 @@
 #include "geometry/poolwalk.h"
 #include "objfix.h"
 
+#include <random>
+
 using namespace objbool_test;
 
 namespace {
@@ -523,5 +525,33 @@ TEST_F(BoolTest, CombineTwoHoles)
         layr_free(sep);
         pool_free(a);
         pool_free(b);
+    }
+}
+
+// Random overlapping outlines in one layer united: the union of all.
+TEST_F(BoolTest, UnitePoolsOfRandomLayersMatchesGeos)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> pos(-10, 10), rad(3, 7), ph(0, 1);
+    Geos g;
+    for (int k = 0; k < 12; ++k) {
+        SCOPED_TRACE(k);
+        Rings rings;
+        for (int i = 0; i < 3 + k % 3; ++i)
+            rings.push_back(i % 2 ? ngon(pos(rng), pos(rng), rad(rng), 7 + i, ph(rng))
+                                  : star(pos(rng), pos(rng), 5, rad(rng), 2.5, ph(rng)));
+        PathLayer* l = make_layer(rings);
+        layr_unite_pools(&l);
+        GEOSGeometry* e = g.read("POLYGON EMPTY");
+        for (const Pts& r : rings) {
+            GEOSGeometry* one = g.region({r});
+            GEOSGeometry* u = GEOSUnion_r(g.h(), e, one);
+            g.free(e);
+            g.free(one);
+            e = u;
+        }
+        expect_region(g, layer_rings(l), e);
+        g.free(e);
+        layr_free(l);
     }
 }
