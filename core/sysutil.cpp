@@ -2,7 +2,6 @@
 
 #include "colour/colour.h"
 #include "core/charset.h"
-#include "core/pending.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 
