@@ -292,7 +292,7 @@ void obj_set_defaults(DocContext* doc, DocObject* obj, int32_t type)
         ObjDocrefTail& r = obj->tail.docref;
         r.placed = nullptr;
         r.ref_width = r.ref_height = 0.0;
-        copy_text(r.dir, sizeof(r.dir), settings_doc_dir);
+        copy_text(r.dir, sizeof(r.dir), settings_doc_dir.path);
         break;
     }
     case OBJ_GROUP:
