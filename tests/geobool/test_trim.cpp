@@ -1,7 +1,6 @@
 // Corner trimming at the crossings of two outlines.
 #include "boolfix.h"
 
-#include "core/pending.h"
 #include "geometry/layer.h"
 #include "geometry/polytrim.h"
 #include "geometry/polywalk.h"
@@ -140,15 +139,58 @@ TEST_F(Trim, ACrossingOnAVertexReplacesIt)
     EXPECT_EQ(pool_query(pool, 2, nullptr), before + inserted) << "a vertex crossing adds no point";
 }
 
-TEST_F(Trim, WithoutTheLogoReaderNothingIsTrimmed)
+TEST_F(Trim, TheFileOfTheFirstOutlineLosesTheCornersInsideTheCuts)
 {
     pa = dir.file("a.tmp");
     pb = dir.file("b.tmp");
     ASSERT_TRUE(write_shape(pa, {{rect(0, 0, 10, 10)}}));
     ASSERT_TRUE(write_shape(pb, {{rect(5, 5, 15, 15)}}));
-    EXPECT_EQ(poly_trim_corners(pa.c_str(), pb.c_str(), 8), -1);
-    EXPECT_TRUE(pending_component_was_called("logo"));
+    ASSERT_EQ(poly_trim_corners(pa.c_str(), pb.c_str(), 8), POLY_OK);
+
+    auto loops = read_loops(pa);
+    ASSERT_EQ(loops.size(), 1u);
+    const auto& l = loops[0];
+    for (const PathPoint& p : l) EXPECT_NE(p.code, PT_SPLINE_FILL) << "generated points are gone";
+    EXPECT_EQ(l.front().code & 0xF, PT_MOVE);
+    EXPECT_NEAR(l.front().x, l.back().x, 1e-12);
+    EXPECT_NEAR(l.front().y, l.back().y, 1e-12);
+    // Cut from (5, 10) to (0, 5) and from (10, 5) to (5, 0): the square
+    // without two triangles of 12.5 each.
+    for (XY q : {XY{0, 0}, XY{0, 5}, XY{5, 10}, XY{10, 10}, XY{10, 5}, XY{5, 0}})
+        EXPECT_TRUE(has(l, q.x, q.y)) << q.x << ", " << q.y;
+    EXPECT_FALSE(has(l, 0, 10));
+    EXPECT_FALSE(has(l, 10, 0));
+    EXPECT_NEAR(std::fabs(loop_area(l)), 75, 1e-6);
+
+    // GEOS: the trimmed outline is the square minus the two corner
+    // triangles.
+    Geos g;
+    Ring r;
+    for (size_t i = 0; i + 1 < l.size(); ++i) r.push_back(XY{l[i].x, l[i].y});
+    GEOSGeometry* got = g.make(Shape{{r}});
+    GEOSGeometry* sq = g.make(Shape{{rect(0, 0, 10, 10)}});
+    GEOSGeometry* corners = g.make(Shape{{Ring{{0, 5}, {0, 10}, {5, 10}}}, {Ring{{5, 0}, {10, 5}, {10, 0}}}});
+    ASSERT_TRUE(got && sq && corners);
+    GEOSGeometry* want = GEOSDifference_r(g.h(), sq, corners);
+    GEOSGeometry* diff = GEOSSymDifference_r(g.h(), got, want);
+    double a = -1;
+    ASSERT_EQ(GEOSArea_r(g.h(), diff, &a), 1);
+    EXPECT_LT(a, 1e-6);
+    for (GEOSGeometry* x : {got, sq, corners, want, diff}) GEOSGeom_destroy_r(g.h(), x);
+
     EXPECT_EQ(read_loops(pb).size(), 1u) << "file B stays prepared";
+}
+
+TEST_F(Trim, AFirstFileThatIsNoPointFileIsRefused)
+{
+    pa = dir.file("a.tmp");
+    pb = dir.file("b.tmp");
+    ASSERT_TRUE(write_shape(pb, {{rect(5, 5, 15, 15)}}));
+    FILE* f = os_fopen(pa.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not a point file", f);
+    std::fclose(f);
+    EXPECT_LT(poly_trim_corners(pa.c_str(), pb.c_str(), 8), 0);
 }
 
 }  // namespace
