@@ -232,3 +232,18 @@ void dlg_progress_close(ProgressWindow* rec) {
   if (st->parent && xvt_vobj_is_valid(st->parent)) sys_activate_window(st->parent);
   free_state(rec);
 }
+
+namespace {
+ProgressWindow g_shared{};
+char g_shared_text[sizeof g_shared.text];
+}  // namespace
+
+ProgressWindow* dlg_progress_shared() { return &g_shared; }
+
+char* dlg_progress_shared_text() { return g_shared_text; }
+
+int dlg_progress_shared_show(int32_t percent) {
+  if (!g_shared.window) return 0;
+  g_shared.percent = percent;
+  return dlg_progress_update(&g_shared);
+}

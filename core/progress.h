@@ -33,3 +33,15 @@ int dlg_progress_open(ProgressWindow* rec, int with_cancel);
 int dlg_progress_update(ProgressWindow* rec);
 void dlg_progress_set_text(ProgressWindow* rec, const char* text);
 void dlg_progress_close(ProgressWindow* rec);
+
+// The progress record that a command opens around the long operations it
+// calls (booleans and contours on files); those operations show their
+// steps in it while it has a window. Closed when no command holds it.
+ProgressWindow* dlg_progress_shared();
+// The second line that the command prepares for those operations (room for
+// sizeof ProgressWindow::text characters).
+char* dlg_progress_shared_text();
+// Shows the percentage in the shared record when it has a window. The
+// operations go on whatever the answer: 1, or 0 without window or when the
+// user pressed cancel.
+int dlg_progress_shared_show(int32_t percent);

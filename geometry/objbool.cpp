@@ -2,6 +2,7 @@
 #include "geometry/objbool.h"
 
 #include "core/arry.h"
+#include "core/progress.h"
 #include "document/object.h"
 #include "geometry/container.h"
 #include "geometry/contour.h"
@@ -141,13 +142,18 @@ int geo_object_set_nesting(DocObject* obj)
     return 0;
 }
 
-int geo_object_flatten_splines(DocObject* obj, int16_t)
+int geo_object_flatten_splines(DocObject* obj, int16_t progress)
 {
     if (!obj || !obj->outline) return -10;
     int rc = 0;
+    // Progress: the share of the pools done.
+    int total = 0, done = 0;
+    if (progress)
+        for (int l = 0; l < layers_of(obj->outline); ++l) total += pools_of(layer_at(obj->outline, l));
     for (int l = 0; l < layers_of(obj->outline); ++l) {
         PathLayer* pl = layer_at(obj->outline, l);
         for (int i = 0; i < pools_of(pl); ++i) {
+            if (progress && total > 0) dlg_progress_shared_show(done++ * 100 / total);
             FlattenParams fp{};
             fp.flags = FLAT_CONSUME | FLAT_SPLINES | FLAT_SPLINE_FIXED | FLAT_KNOT_CODES;
             fp.source = pool_at(pl, i);
@@ -241,7 +247,13 @@ int poly_bool_objects(DocObject* a, DocObject* b, BoolObjectParams* req)
         if (req->negate_offset) req->offset = -req->offset;
         poly_offset_object(b, req->offset);
     }
+    // Each flattening starts the shared progress display from 0.
+    ProgressWindow* progress = dlg_progress_shared();
+    progress->percent = 0;
+    dlg_progress_shared_show(0);
     geo_object_flatten_splines(a, 0);
+    progress->percent = 0;
+    dlg_progress_shared_show(0);
     geo_object_flatten_splines(b, 0);
 
     LoopInfo* la = nullptr;

@@ -68,7 +68,8 @@ PathLayer* poly_offset_pool(PointPool* pool, double distance);
 // Flattens the spline runs of every pool in place: knots keep their codes,
 // three generated points (code 15) lie between neighbouring knots. 0, -10
 // without an outline, -3 when a pool could not be flattened (it stays as
-// it was).
+// it was). With the progress flag the shared progress window shows the
+// share of the pools done.
 int geo_object_flatten_splines(DocObject* obj, int16_t progress);
 
 // Replaces every pool by its reduced copy: codes rewritten as an open path,

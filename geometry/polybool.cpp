@@ -2,6 +2,7 @@
 #include "geometry/polybool.h"
 
 #include "core/bytes.h"
+#include "core/progress.h"
 #include "geometry/loopinfo.h"
 #include "geometry/polycross.h"
 #include "geometry/polywalk.h"
@@ -107,7 +108,6 @@ void poly_write_spline_run(int32_t first, int32_t last, int16_t closed, int32_t 
 
 int32_t draw_tempfile(const char* path, int32_t* loops, int16_t progress)
 {
-    (void)progress;  // no progress window in this program yet
     if (loops) *loops = 0;
     if (!path || !*path) return POLY_OK;
     std::vector<double> work;
@@ -166,7 +166,17 @@ int32_t draw_tempfile(const char* path, int32_t* loops, int16_t progress)
         poly_write_spline_run(SPLINE_FIRST_KNOT, knot, run_closed ? 1 : 0, code, work.data());
         run = false;
     };
-    for (const PathPoint& p : pts) {
+    // Progress: 0 first, then the share of the points handled whenever it
+    // changes.
+    int32_t shown = 0;
+    if (progress) dlg_progress_shared_show(0);
+    const size_t total = pts.size();
+    for (size_t at = 0; at < total; ++at) {
+        const PathPoint& p = pts[at];
+        if (progress) {
+            int32_t pct = (int32_t)(at * 100 / total);
+            if (pct != shown) dlg_progress_shared_show(shown = pct);
+        }
         switch (p.code & 7) {
         case 0:
             break;
@@ -249,6 +259,10 @@ int32_t poly_bool_files(const char* path_a, const char* path_b, int16_t rule_a, 
     if (na > 0 && (rc = geo_tempfile_orient(&fa, path_a, la, na, rule_a, 0)) != 1) return finish(from_vecfile(rc));
     if (nb > 0 && (rc = geo_tempfile_orient(&fb, path_b, lb, nb, rule_b, 0)) != 1) return finish(from_vecfile(rc));
 
+    // The second line tells what the calling command is doing.
+    ProgressWindow* progress = dlg_progress_shared();
+    if (progress->window) dlg_progress_set_text(progress, dlg_progress_shared_text());
+
     int32_t n = 0;
     if ((rc = poly_find_crossings(fa, la, na, -1, fb, lb, nb, -1, list_a, list_b, &n, 1)) != POLY_OK) return finish(rc);
     if ((rc = poly_classify_crossings(fa, la, na, -1, list_a, fb, lb, nb, -1, 1, 0)) != POLY_OK) return finish(rc);
@@ -277,7 +291,6 @@ int32_t poly_bool_files(const char* path_a, const char* path_b, int16_t rule_a, 
 
 int32_t poly_unite_file_loops(FILE** fp, const char* path, int32_t loops, int16_t progress)
 {
-    (void)progress;  // no progress window in this program yet
     if (!fp || !*fp || !path) return POLY_ERR_FILES;
     FILE* f = *fp;
     if (loops < 0) {
@@ -322,6 +335,7 @@ int32_t poly_unite_file_loops(FILE** fp, const char* path, int32_t loops, int16_
     bool last_crossed = false;
 
     for (int32_t i = 1; i < loops; ++i) {
+        if (progress) dlg_progress_shared_show((int32_t)((int64_t)(i + 1) * 100 / loops));
         if ((rc = poly_copy_loop(f, l, lf[i].first, lf[i].count, 1)) != POLY_OK) return cleanup(rc);
         int mark = geo_tempfile_mark_loops(r, -1, nullptr);
         if (mark != 1) return cleanup(from_vecfile(mark));

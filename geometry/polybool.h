@@ -16,20 +16,24 @@
 // A its prepared and oriented form. POLY_OK; POLY_ERR_OPEN_LOOP when the
 // result is complete except for a loop that did not close; another negative
 // code when the operation was abandoned (file B is then unchanged unless
-// the failure came after its preparation).
+// the failure came after its preparation). While the shared progress window
+// (core/progress.h) is open it shows the command's prepared second line and
+// the search and classification steps.
 int32_t poly_bool_files(const char* path_a, const char* path_b, int16_t rule_a, int16_t rule_b);
 
 // Unites the loops of the open file *f at path, one loop per pass; loops
 // is the number of loops or -1 to count them. *f is closed and replaced by
 // the file at the same path, reopened for reading and writing, holding the
-// united loops (untouched when there are no loops). POLY_OK or a negative
+// united loops (untouched when there are no loops). With the progress flag
+// the shared progress window shows the share of the loops added. POLY_OK or a negative
 // code; on failure *f is open on the file as it was before (or null when
 // even that could not be reopened).
 int32_t poly_unite_file_loops(FILE** f, const char* path, int32_t loops, int16_t progress);
 
 // Replaces the file by its prepared form: spline runs become their knots
 // with generated points between them, points without a kind are dropped.
-// The number of loops goes to *loops. POLY_OK or a negative code (the file
+// The number of loops goes to *loops. With the progress flag the shared
+// progress window shows 0 and then the share of the points handled. POLY_OK or a negative code (the file
 // is then unchanged).
 int32_t draw_tempfile(const char* path, int32_t* loops, int16_t progress);
 

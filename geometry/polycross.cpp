@@ -2,6 +2,7 @@
 #include "geometry/polycross.h"
 
 #include "core/bytes.h"
+#include "core/progress.h"
 #include "geometry/polywalk.h"
 
 #include <algorithm>
@@ -360,7 +361,6 @@ int32_t poly_find_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32
                             LoopInfo* loops_b, int32_t nloops_b, int32_t loop_b, PolyCrossList& list_a,
                             PolyCrossList& list_b, int32_t* count, int16_t progress)
 {
-    (void)progress;  // no progress window in this program yet
     list_a.clear();
     list_b.clear();
     if (count) *count = 0;
@@ -394,11 +394,30 @@ int32_t poly_find_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32
         std::vector<uint32_t> stamp(pb.size(), 0);
         uint32_t mark = 0;
 
+        // Progress: the share of A's segments searched, the first value
+        // always, then in steps of at least 5.
+        int64_t segs_a = 0, segs_done = 0;
+        int32_t shown = -1;
+        if (progress)
+            for (int32_t ia = a0; ia < a1; ++ia)
+                if (loops_a[ia].closed && loops_a[ia].count > 1) segs_a += loops_a[ia].count - 1;
+        auto show = [&]() {
+            int32_t pct = segs_a > 0 ? (int32_t)(segs_done * 100 / segs_a) : 100;
+            if (shown < 0 || pct >= shown + 5) {
+                dlg_progress_shared_show(pct);
+                shown = pct;
+            }
+        };
+
         std::vector<Found> found;
         for (int32_t ia = a0; ia < a1; ++ia) {
             const LoopInfo& la = loops_a[ia];
             if (!la.closed) continue;
             for (int32_t ka = la.first; ka + 1 < la.first + la.count; ++ka) {
+                if (progress) {
+                    if (shown < 0 || (segs_done & 63) == 0) show();
+                    ++segs_done;
+                }
                 const PathPoint& prev = pa[(size_t)ka];
                 const PathPoint& cur = pa[(size_t)ka + 1];
                 bool touch_mark = (prev.code & PT_TOUCH_MARK) != 0;
@@ -434,6 +453,8 @@ int32_t poly_find_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32
                 });
             }
         }
+
+        if (progress) show();
 
         // Number the crossings as a plain scan would meet them: loop pair,
         // then segment of A, then segment of B.

@@ -96,8 +96,9 @@ int32_t poly_crossing_partner(const PolyCrossList& list, const PolyCrossList& ot
 // loop loop_a when it is 0 or more) and those of file B, fills list_a and
 // list_b (same count, sorted, duplicates removed), stores each loop's
 // crossing count in its LoopInfo and the count in *count and in the engine
-// state. Both files are read once. POLY_OK or a negative code; on failure
-// the lists are empty.
+// state. Both files are read once. With the progress flag the shared
+// progress window shows the share of A's segments searched. POLY_OK or a
+// negative code; on failure the lists are empty.
 int32_t poly_find_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32_t loop_a, FILE* fb,
                             LoopInfo* loops_b, int32_t nloops_b, int32_t loop_b, PolyCrossList& list_a,
                             PolyCrossList& list_b, int32_t* count, int16_t progress);

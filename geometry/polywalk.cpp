@@ -3,6 +3,7 @@
 #include "geometry/polywalk.h"
 
 #include "core/bytes.h"
+#include "core/progress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -400,7 +401,6 @@ int32_t poly_classify_crossings(FILE* own, LoopInfo* own_loops, int32_t own_nloo
                                 PolyCrossList& own_list, FILE* other, LoopInfo* other_loops, int32_t other_nloops,
                                 int32_t other_loop, int16_t progress, int16_t nudge)
 {
-    (void)progress;  // no progress window in this program yet
     std::vector<PathPoint> po, px;
     int32_t rc = poly_read_points(own, po);
     if (rc == POLY_OK) rc = poly_read_points(other, px);
@@ -501,7 +501,11 @@ int32_t poly_classify_crossings(FILE* own, LoopInfo* own_loops, int32_t own_nloo
         const int32_t n = own_list.count();
         int prev_side = -1;
         int32_t prev_loop = -1;
+        // Progress: the share of the records classified, at the first and
+        // then at about every twelfth.
+        const int32_t step = n / 12 > 0 ? n / 12 : 1;
         for (int32_t i = 0; i < n; ++i) {
+            if (progress && i % step == 0) dlg_progress_shared_show((int32_t)((int64_t)i * 100 / n));
             PolyCrossing& c = own_list.rec[(size_t)i];
             int32_t lp = loop_holding(own_loops, own_nloops, c.seg);
             bool plain = prev_side >= 0 && lp == prev_loop && lp >= 0 && c.touch == 0 && c.seg_dist > close &&

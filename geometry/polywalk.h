@@ -47,8 +47,9 @@ int32_t poly_write_header(FILE* f, int32_t count, double min_x, double min_y, do
 
 // Marks in each LoopInfo of the own file whether the loop lies inside the
 // other file (the hole flag) and in each record of the own list whether the
-// piece after it does (inside). Each file is read once. POLY_OK or a
-// negative code.
+// piece after it does (inside). Each file is read once. With the progress
+// flag the shared progress window shows the share of the records done.
+// POLY_OK or a negative code.
 int32_t poly_classify_crossings(FILE* own, LoopInfo* own_loops, int32_t own_nloops, int32_t own_loop,
                                 PolyCrossList& own_list, FILE* other, LoopInfo* other_loops, int32_t other_nloops,
                                 int32_t other_loop, int16_t progress, int16_t nudge);
