@@ -22,3 +22,19 @@ double plot_plotter_resolution(const PlotterDesc* desc)
     PENDING_COMPONENT("plot");
     return 0.0;
 }
+
+PlotWindowHook plot_window_hook = nullptr;
+
+PlotParams* plot_params()
+{
+    PENDING_COMPONENT("plot");
+    static PlotParams params{0, 1.0, 0.25, 0.1, 0, 0, 0.0};
+    return &params;
+}
+
+PlotJobState* plot_job_state()
+{
+    PENDING_COMPONENT("plot");
+    static PlotJobState state{};
+    return &state;
+}

@@ -24,7 +24,7 @@ struct PointPool;
 enum : uint32_t {
     WINKIND_DOCUMENT = 0x1,
     WINKIND_POINT_EDIT = 0x10,
-    WINKIND_PLOT = 0x20,
+    WINKIND_PLOT = 0x20,         // output copy: plotter, printer or vector export
     WINKIND_TEXT_EDIT = 0x80,
     WINKIND_SPACING_EDITOR = 0x200,
 };
@@ -87,6 +87,17 @@ struct DocTextDefaults {
 
 using DocBeforeDrawFn = void (*)(struct DocContext* doc, DocObject* obj, int when);
 
+// The drawing path's outputs: a move and a line to a point in millimetres,
+// and the output of a spline run held in a spline work area (knots first ..
+// last; the fifth argument is not read).
+using DocPointFn = void (*)(struct DocContext* doc, const PathPoint* p);
+using DocSplineFn = int (*)(struct DocContext* doc, int first, int last, int closed, int unused, double* work);
+struct DrawCallbacks {
+    DocPointFn move_to;
+    DocPointFn draw_to;
+    DocSplineFn spline;
+};
+
 struct DocContext {
     void* event_filter;
     WINDOW window;                 // the toolkit window; null for hidden contexts
@@ -126,7 +137,7 @@ struct DocContext {
     UndoStack* undo;
     Xform xform;                   // current placement transform of the drawing path
     ModuleDataList* module_data;
-    double scale_x;
+    double scale_x;                // view scale in pixels per millimetre
     double scale_y;
     DRect rubber_band;
     int16_t placing;
@@ -143,4 +154,6 @@ struct DocContext {
     int32_t object_count;
     int32_t selected_count;
     DocBeforeDrawFn before_draw;
+    DrawCallbacks draw;
+    int32_t spline_points_sampled;  // spline points sampled for the plotter
 };

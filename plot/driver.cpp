@@ -1,0 +1,4 @@
+// Plot drivers: hook slots, empty until a driver is loaded.
+#include "plot/driver.h"
+
+DrvSplineFn drv_spline = nullptr;

@@ -1,0 +1,13 @@
+// Plot drivers: the hook slots through which a driver takes over whole
+// parts of the output.
+#pragma once
+
+#include <cstdint>
+
+struct DocContext;
+
+// A whole spline run, in device units, with its coefficients computed in
+// the spline work area (knots first .. last). Drivers that draw curves
+// themselves set the slot; null for the others.
+using DrvSplineFn = int (*)(DocContext* doc, int first, int last, int16_t closed, double* work);
+extern DrvSplineFn drv_spline;

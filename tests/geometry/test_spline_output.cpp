@@ -1,0 +1,218 @@
+// Spline runs drawn through a document context: sampled for screen and
+// plotter, or handed in device units to a driver that draws curves.
+#include "geometry/spline.h"
+
+#include "plot/driver.h"
+#include "plot/plot.h"
+#include "ui/doccontext.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+struct Drawn {
+    PathPoint p;
+    int16_t in_run, last_segment;
+};
+std::vector<Drawn> g_drawn;
+std::vector<std::pair<void*, int>> g_hook;
+
+void record(DocContext*, const PathPoint* p)
+{
+    const PlotParams* pp = plot_params();
+    g_drawn.push_back(Drawn{*p, pp->in_curve_run, pp->last_segment});
+}
+
+void hook(void* first, int code) { g_hook.emplace_back(first, code); }
+
+class SplineOutput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_drawn.clear();
+        g_hook.clear();
+        doc.draw.draw_to = record;
+        work.assign(SPLINE_WORK_SIZE, 0.0);
+    }
+    void TearDown() override
+    {
+        plot_window_hook = nullptr;
+        drv_spline = nullptr;
+        *plot_job_state() = PlotJobState{};
+        plot_params()->width = 0;
+    }
+    void knots(const std::vector<std::pair<double, double>>& k)
+    {
+        for (size_t i = 0; i < k.size(); ++i) {
+            work[SPLINE_X + 2 + i] = k[i].first;
+            work[SPLINE_Y + 2 + i] = k[i].second;
+        }
+    }
+    // The knots of the run below: segments of 10, 0.2 and 10 mm.
+    const std::vector<std::pair<double, double>> run{{0, 0}, {10, 0}, {10.2, 0}, {20, 1}};
+    DocContext doc{};
+    std::vector<double> work;
+};
+
+TEST_F(SplineOutput, OnScreenEachSegmentGetsTwoPointsUnlessItIsUnderThreePixels)
+{
+    struct Case {
+        double pixels_per_mm;
+        size_t points;  // drawn, knots included
+    } cases[] = {
+        {10, 3 + 1 + 3},   // the 0.2 mm segment is 2 pixels: one step
+        {20, 3 + 3 + 3},   // now it is 4 pixels
+        {0.2, 1 + 1 + 1},  // 10 mm are 2 pixels
+    };
+    for (const Case& c : cases) {
+        g_drawn.clear();
+        knots(run);
+        doc.scale_x = c.pixels_per_mm;
+        ASSERT_EQ(spline_draw_points(&doc, 2, 5, 0, 0, work.data()), 0);
+        ASSERT_EQ(g_drawn.size(), c.points) << c.pixels_per_mm;
+        // Every point lies on the spline, ending on each knot.
+        std::vector<double> ref(SPLINE_WORK_SIZE, 0.0);
+        for (size_t i = 0; i < run.size(); ++i) {
+            ref[SPLINE_X + 2 + i] = run[i].first;
+            ref[SPLINE_Y + 2 + i] = run[i].second;
+        }
+        spline_coeffs(2, 5, 0, ref.data());
+        size_t at = 0;
+        for (int k = 2; k < 5; ++k) {
+            double h = ref[SPLINE_H + k];
+            double step = h / 3 * c.pixels_per_mm < 1 ? h : h / 3;
+            for (int i = 1; i * step < 0.96 * h; ++i, ++at) {
+                EXPECT_NEAR(g_drawn[at].p.x, spline_x(ref.data(), k, i * step), 1e-12);
+                EXPECT_NEAR(g_drawn[at].p.y, spline_y(ref.data(), k, i * step), 1e-12);
+            }
+            EXPECT_EQ(g_drawn[at].p.x, run[size_t(k - 1)].first);
+            EXPECT_EQ(g_drawn[at].p.y, run[size_t(k - 1)].second);
+            ++at;
+        }
+        for (const Drawn& d : g_drawn) EXPECT_EQ(d.p.code, PT_LINE);
+        EXPECT_EQ(doc.spline_points_sampled, 0) << "only plot points are counted";
+    }
+    EXPECT_TRUE(g_hook.empty());
+}
+
+TEST_F(SplineOutput, ARunOfTwoKnotsIsALineToTheLast)
+{
+    knots({{1, 2}, {3, 4}});
+    plot_window_hook = hook;
+    doc.kind = WINKIND_PLOT;
+    for (auto fn : {spline_draw_points, spline_to_driver}) {
+        g_drawn.clear();
+        ASSERT_EQ(fn(&doc, 2, 3, 0, 0, work.data()), 0);
+        ASSERT_EQ(g_drawn.size(), 1u);
+        EXPECT_EQ(g_drawn[0].p.code, PT_LINE);
+        EXPECT_EQ(g_drawn[0].p.x, 3);
+        EXPECT_EQ(g_drawn[0].p.y, 4);
+    }
+    EXPECT_TRUE(g_hook.empty());
+}
+
+TEST_F(SplineOutput, ForThePlotterTheStepsFollowTheCurvatureAndTheHookSeesTheRun)
+{
+    knots(run);
+    work[SPLINE_RES] = 0.3;
+    std::vector<double> ref = work;
+    doc.kind = WINKIND_PLOT;
+    plot_window_hook = hook;
+    ASSERT_EQ(spline_draw_points(&doc, 2, 5, 0, 0, work.data()), 0);
+
+    // The expected steps, in the same order of spline_step calls.
+    spline_coeffs(2, 5, 0, ref.data());
+    size_t expected = 0;
+    size_t at = 0;
+    for (int k = 2; k < 5; ++k) {
+        double h = ref[SPLINE_H + k];
+        double n = std::max(2.0, std::trunc(h / spline_step(k, 2, ref.data())) + 1);
+        int inner = 0;
+        for (int i = 1; i * (h / n) < 0.96 * h; ++i) ++inner;
+        EXPECT_GE(inner, 1) << "at least two steps per segment";
+        expected += size_t(inner) + 1;
+        for (int i = 0; i < inner; ++i, ++at) ASSERT_LT(at, g_drawn.size());
+        ASSERT_LT(at, g_drawn.size());
+        EXPECT_EQ(g_drawn[at].p.x, run[size_t(k - 1)].first) << k;
+        // The last-segment mark is up only for the run's end knot.
+        EXPECT_EQ(g_drawn[at].last_segment, k == 4 ? 1 : 0) << k;
+        ++at;
+    }
+    EXPECT_EQ(g_drawn.size(), expected);
+    EXPECT_EQ(doc.spline_points_sampled, int32_t(expected));
+    for (const Drawn& d : g_drawn) EXPECT_EQ(d.in_run, 1);
+    EXPECT_EQ(plot_params()->in_curve_run, 0);
+    EXPECT_EQ(plot_params()->last_segment, 0);
+    ASSERT_EQ(g_hook.size(), 3u);
+    EXPECT_EQ(g_hook[0], std::make_pair(static_cast<void*>(work.data()), 8));
+    EXPECT_EQ(g_hook[1], std::make_pair(static_cast<void*>(&doc), 6));
+    EXPECT_EQ(g_hook[2], std::make_pair(static_cast<void*>(&doc), 7));
+}
+
+struct DriverCall {
+    DocContext* doc;
+    int first, last;
+    int16_t closed;
+    std::vector<std::pair<double, double>> knots;
+    double bx2;
+};
+std::vector<DriverCall> g_calls;
+
+int driver(DocContext* doc, int first, int last, int16_t closed, double* work)
+{
+    DriverCall c{doc, first, last, closed, {}, work[SPLINE_BX + first]};
+    for (int i = first; i <= last; ++i) c.knots.emplace_back(work[SPLINE_X + i], work[SPLINE_Y + i]);
+    g_calls.push_back(c);
+    return 77;
+}
+
+TEST_F(SplineOutput, TheDriverGetsTheRunInDeviceUnits)
+{
+    struct Case {
+        const char* what;
+        int16_t mirror, swap;
+        // device knot from (x, y) in millimetres, 40 units per millimetre,
+        // width 1000, offsets x 4, y -3
+        double (*dx)(double x, double y);
+        double (*dy)(double x, double y);
+    } cases[] = {
+        {"plain", 0, 0, [](double x, double) { return x * 40 + 4; }, [](double, double y) { return y * 40 - 3; }},
+        {"mirrored", 1, 0, [](double x, double) { return 1000 - x * 40 + 4; },
+         [](double, double y) { return y * 40 - 3; }},
+        {"swapped: the mirror flag turns over", 1, 1, [](double, double y) { return y * 40 + 4; },
+         [](double x, double) { return x * 40 - 3; }},
+        {"swapped without mirror flag mirrors x before the swap", 0, 1, [](double, double y) { return y * 40 + 4; },
+         [](double x, double) { return 1000 - x * 40 - 3; }},
+    };
+    drv_spline = driver;
+    for (const Case& c : cases) {
+        g_calls.clear();
+        knots(run);
+        PlotJobState* job = plot_job_state();
+        job->units_per_mm = 40;
+        job->mirror = c.mirror;
+        job->axis_swap = c.swap;
+        job->offset_x[0] = 5, job->offset_x[1] = 1, job->offset_x[2] = 2;
+        job->offset_y[0] = 1, job->offset_y[1] = 0, job->offset_y[2] = 4;
+        plot_params()->width = 1000;
+        ASSERT_EQ(spline_to_driver(&doc, 2, 5, 0, 0, work.data()), 77) << c.what;
+        ASSERT_EQ(g_calls.size(), 1u);
+        const DriverCall& call = g_calls[0];
+        EXPECT_EQ(call.doc, &doc);
+        EXPECT_EQ(call.first, 2);
+        EXPECT_EQ(call.last, 5);
+        EXPECT_EQ(call.closed, 0);
+        ASSERT_EQ(call.knots.size(), run.size());
+        for (size_t i = 0; i < run.size(); ++i) {
+            EXPECT_NEAR(call.knots[i].first, c.dx(run[i].first, run[i].second), 1e-9) << c.what << " " << i;
+            EXPECT_NEAR(call.knots[i].second, c.dy(run[i].first, run[i].second), 1e-9) << c.what << " " << i;
+        }
+        EXPECT_NE(call.bx2, 0.0) << "the coefficients are computed";
+    }
+    EXPECT_TRUE(g_drawn.empty());
+}
+
+}  // namespace
