@@ -1,10 +1,154 @@
 #include "core/log.h"
 
+#include "core/appinfo.h"
+#include "core/ini.h"
 #include "core/pending.h"
+#include "core/tempfile.h"
+#include "platform/os/osdir.h"
+#include "platform/os/osfile.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+int16_t app_debug_flag = 0;
+int16_t log_debug_flags[4] = {0, 0, 0, 0};
+
+static char g_log_name[1000];
+static int32_t g_ticks[5];
+static long g_tick_start[5];
+
+// The current local time in the C library's text form (ending in a line
+// break).
+static const char* time_text()
+{
+    static char buf[64];
+    std::time_t now = std::time(nullptr);
+    struct tm tm;
+    if (!localtime_r(&now, &tm) || !asctime_r(&tm, buf)) std::snprintf(buf, sizeof buf, "?\n");
+    return buf;
+}
+
+static void trace_out(const char* text)
+{
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+}
+
+// Formats one trace line (at most 1024 characters) and sends it.
+static void trace_line(const char* format, va_list ap)
+{
+    char line[1026];
+    std::vsnprintf(line, 1025, format, ap);
+    std::strcat(line, "\n");
+    trace_out(line);
+}
+
+int StartLogFile()
+{
+    g_log_name[0] = '\0';
+    if (app_debug_flag)
+        log_trace("*************************************\n**** debug started @ %s", time_text());
+    std::memset(g_ticks, 0, sizeof g_ticks);
+    std::memset(g_tick_start, 0, sizeof g_tick_start);
+    const char* section = app_info ? app_get_ini_section() : "Morvek";
+    ini_read_string(section, "LOGFILE", g_log_name, sizeof g_log_name, "");
+    if (!g_log_name[0]) return 0;
+    FILE* f = os_fopen(g_log_name, "wb");
+    if (!f) return 0;
+    std::fprintf(f, "StartLogFile: %s\r\n", time_text());
+    std::fclose(f);
+    return 0;
+}
+
+int log_printf(const char* format, ...)
+{
+    if (!g_log_name[0] || !format) return 0;
+    FILE* f = os_fopen(g_log_name, "r+b");
+    if (!f) return 0;
+    char line[1026];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(line, 1025, format, ap);
+    va_end(ap);
+    std::strcat(line, "\r\n");
+    if (std::fseek(f, 0, SEEK_END) == 0) std::fputs(line, f);
+    std::fclose(f);
+    return 0;
+}
+
+int log_finish()
+{
+    if (app_debug_flag) {
+        log_trace("open tempfiles: %i", sys_temp_count);
+        log_trace("**** finished @ %s*************************************", time_text());
+    }
+    return 0;
+}
 
 int log_trace(const char* format, ...)
 {
-    (void)format;
-    PENDING_COMPONENT("log");
+    if (!app_debug_flag || !format) return 1;
+    va_list ap;
+    va_start(ap, format);
+    trace_line(format, ap);
+    va_end(ap);
     return 1;
 }
+
+int log_trace_ticks(const char* format, ...)
+{
+    if (!app_debug_flag || !format) return 1;
+    char ticks[32];
+    std::snprintf(ticks, sizeof ticks, "%10ld : ", os_tick_count());
+    trace_out(ticks);
+    va_list ap;
+    va_start(ap, format);
+    trace_line(format, ap);
+    va_end(ap);
+    return 1;
+}
+
+// The toolkit's beep.
+static void beep()
+{
+    PENDING_COMPONENT("toolkit");
+}
+
+void log_debug_beep()
+{
+    if (app_debug_flag) beep();
+}
+
+static bool timer_ok(int index) { return index >= 0 && index < 5; }
+
+void log_timer_reset(int index)
+{
+    if (timer_ok(index)) g_ticks[index] = 0;
+}
+
+void log_timer_start(int index)
+{
+    if (timer_ok(index)) g_tick_start[index] = os_tick_count();
+}
+
+void log_timer_stop(int index)
+{
+    if (timer_ok(index)) g_ticks[index] += int32_t(os_tick_count() - g_tick_start[index]);
+}
+
+int32_t log_timer_get(int index) { return timer_ok(index) ? g_ticks[index] : 0; }
+
+void log_timer_trace(int index, const char* format)
+{
+    if (timer_ok(index) && format) log_trace(format, g_ticks[index]);
+}
+
+void log_debug_window_open()
+{
+    // The modeless dialog 199 "DEBUG-WINDOW" with the four flag check boxes.
+    PENDING_COMPONENT("toolkit");
+}
+
+const char* log_file_name() { return g_log_name; }

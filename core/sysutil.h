@@ -1,5 +1,29 @@
-// System utilities of the program.
+// Small utilities shared by many components: the numbered fatal-error
+// report, trimming of fixed-width name fields, directory creation, point
+// rotation and the Windows <-> DOS code-page conversion of texts.
 #pragma once
+
+// Shows "fatal error # code (sub_code) ! CONTACT YOUR DEALER FOR SUPPORT"
+// and ends the program.
+[[noreturn]] void app_fatal_error(int code, int sub_code);
+
+// Cuts the text at the first blank, CR or LF at or after its second
+// character. 1 for a non-empty text, 0 for an empty (or null) one.
+int sys_trim_right(char* text);
+
+// Creates a directory with every missing parent. 0 created, 1 existed
+// already, -1 cannot be created (no parent to try, or the system refused),
+// -2 the missing parent would be the root.
+int sys_make_dirs(const char* path);
+
+// Rotates (x, y) counter-clockwise by angle degrees about (cx, cy), y up.
+// Returns 1.
+int sys_rotate_point(double& x, double& y, double angle, double cx, double cy);
+
+// In place Windows-1252 -> CP850 (with the euro sign carried as 0xFE
+// before conversion) and back. Return the length of the text.
+int sys_ansi_to_oem(char* text);
+int sys_oem_to_ansi(char* text);
 
 struct ColorSpec;
 

@@ -1,0 +1,212 @@
+#include "platform/os/osdir.h"
+
+#include "platform/os/osfile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <time.h>
+#include <unistd.h>
+
+int os_mkdir(const char* path, unsigned mode)
+{
+    if (!path || !*path) { errno = ENOENT; return -1; }
+    return ::mkdir(os_path_to_native(path).c_str(), (mode_t)mode) == 0 ? 0 : -1;
+}
+
+int os_rmdir(const char* path)
+{
+    if (!path || !*path) return -1;
+    return ::rmdir(os_path_to_native(path).c_str()) == 0 ? 0 : -1;
+}
+
+bool os_list_dir(const char* path, std::vector<OsDirEntry>& out)
+{
+    out.clear();
+    if (!path || !*path) return false;
+    std::string native = os_path_to_native(path);
+    DIR* d = ::opendir(native.c_str());
+    if (!d) return false;
+    int fd = ::dirfd(d);
+    while (struct dirent* e = ::readdir(d)) {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        struct stat st;
+        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        OsDirEntry ent;
+        ent.name = os_path_from_native(e->d_name);
+        ent.regular = S_ISREG(st.st_mode);
+        ent.is_dir = S_ISDIR(st.st_mode);
+        ent.is_link = S_ISLNK(st.st_mode);
+        ent.mode = st.st_mode & 07777;
+        ent.uid = st.st_uid;
+        out.push_back(std::move(ent));
+    }
+    ::closedir(d);
+    return true;
+}
+
+OsPathInfo os_path_info(const char* path)
+{
+    OsPathInfo info;
+    struct stat st;
+    if (!path || !*path || ::lstat(os_path_to_native(path).c_str(), &st) != 0) return info;
+    info.exists = true;
+    info.regular = S_ISREG(st.st_mode);
+    info.is_dir = S_ISDIR(st.st_mode);
+    info.is_link = S_ISLNK(st.st_mode);
+    info.mode = st.st_mode & 07777;
+    info.uid = st.st_uid;
+    return info;
+}
+
+int os_chmod(const char* path, unsigned mode)
+{
+    if (!path || !*path) return -1;
+    return ::chmod(os_path_to_native(path).c_str(), (mode_t)mode) == 0 ? 0 : -1;
+}
+
+int os_open(const char* path, int flags, unsigned mode)
+{
+    if (!path || !*path) { errno = ENOENT; return -1; }
+    return ::open(os_path_to_native(path).c_str(), flags | O_CLOEXEC, (mode_t)mode);
+}
+
+int os_mkstemp(std::string& templ, int suffix_len)
+{
+    std::string native = os_path_to_native(templ);
+    std::vector<char> buf(native.begin(), native.end());
+    buf.push_back('\0');
+    int fd = ::mkostemps(buf.data(), suffix_len, O_CLOEXEC);
+    if (fd >= 0) templ = os_path_from_native(buf.data());
+    return fd;
+}
+
+std::string os_executable_path()
+{
+    char buf[PATH_MAX + 1];
+    ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
+    if (n <= 0) return {};
+    buf[n] = '\0';
+    return os_path_from_native(buf);
+}
+
+std::string os_getenv(const char* name)
+{
+    const char* v = name ? std::getenv(name) : nullptr;
+    return v ? os_path_from_native(v) : std::string();
+}
+
+std::string os_home_dir()
+{
+    std::string home = os_getenv("HOME");
+    if (!home.empty()) return home;
+    struct passwd* pw = ::getpwuid(::getuid());
+    return pw && pw->pw_dir ? os_path_from_native(pw->pw_dir) : std::string();
+}
+
+unsigned os_user_id() { return (unsigned)::getuid(); }
+
+// The mount entry that holds a path: the longest mount point that is a
+// prefix of the resolved path, from /proc/self/mountinfo.
+static bool mount_of(const std::string& real, std::string& fstype, unsigned& maj, unsigned& min)
+{
+    FILE* f = std::fopen("/proc/self/mountinfo", "r");
+    if (!f) return false;
+    size_t best = 0;
+    bool found = false;
+    char line[4096];
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned id, parent, ma, mi;
+        char root[1024], mnt[1024];
+        if (std::sscanf(line, "%u %u %u:%u %1023s %1023s", &id, &parent, &ma, &mi, root, mnt) != 6) continue;
+        std::string m = mnt;
+        bool prefix = m == "/" || real == m || (real.size() > m.size() && real.compare(0, m.size(), m) == 0 &&
+                                                 real[m.size()] == '/');
+        if (!prefix || m.size() < best) continue;
+        const char* sep = std::strstr(line, " - ");
+        char type[256] = "";
+        if (!sep || std::sscanf(sep + 3, "%255s", type) != 1) continue;
+        best = m.size();
+        fstype = type;
+        maj = ma;
+        min = mi;
+        found = true;
+    }
+    std::fclose(f);
+    return found;
+}
+
+static bool sysfs_flag(const std::string& file)
+{
+    FILE* f = std::fopen(file.c_str(), "r");
+    if (!f) return false;
+    int c = std::fgetc(f);
+    std::fclose(f);
+    return c == '1';
+}
+
+bool os_path_on_removable_media(const char* path)
+{
+    if (!path || !*path) return false;
+    char* real = ::realpath(os_path_to_native(path).c_str(), nullptr);
+    if (!real) return false;
+    std::string r = real;
+    std::free(real);
+    std::string type;
+    unsigned maj = 0, min = 0;
+    if (!mount_of(r, type, maj, min)) return false;
+    if (type == "iso9660" || type == "udf") return true;
+    if (maj == 0) return false;  // no block device (tmpfs, proc, network ...)
+    // A partition's own directory lacks the flag; its disk has it one level up.
+    std::string dev = "/sys/dev/block/" + std::to_string(maj) + ":" + std::to_string(min);
+    return sysfs_flag(dev + "/removable") || sysfs_flag(dev + "/../removable");
+}
+
+int os_chdir(const char* path)
+{
+    if (!path || !*path) return -1;
+    return ::chdir(os_path_to_native(path).c_str()) == 0 ? 0 : -1;
+}
+
+std::string os_system_temp_dir()
+{
+    std::string t = os_getenv("TMPDIR");
+    while (t.size() > 1 && t.back() == '/') t.pop_back();
+    if (t.empty() || t[0] != '/') t = "/tmp";
+    return t;
+}
+
+int os_mkdtemp(std::string& templ)
+{
+    std::string native = os_path_to_native(templ);
+    std::vector<char> buf(native.begin(), native.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data())) return -1;
+    templ = os_path_from_native(buf.data());
+    return 0;
+}
+
+long os_tick_count()
+{
+    struct timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return long(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+std::string os_real_path(const char* path)
+{
+    if (!path || !*path) return {};
+    char* real = ::realpath(os_path_to_native(path).c_str(), nullptr);
+    if (!real) return {};
+    std::string r = os_path_from_native(real);
+    std::free(real);
+    return r;
+}

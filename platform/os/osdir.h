@@ -1,0 +1,70 @@
+// Directories, descriptors and process facts of the operating system, for
+// the program's own paths (Windows-1252 text with '/' separators). Like
+// osfile.h, these convert paths to the file system's UTF-8 in one place.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Creates one directory (parents must exist). 0 on success, -1 on failure
+// with errno set as by mkdir(2).
+int os_mkdir(const char* path, unsigned mode);
+// Removes an empty directory; 0 or -1.
+int os_rmdir(const char* path);
+
+// One entry of a directory listing.
+struct OsDirEntry {
+    std::string name;     // program text (Windows-1252)
+    bool regular = false; // a plain file (not followed through links)
+    bool is_dir = false;
+    bool is_link = false;
+    unsigned mode = 0;    // permission bits
+    unsigned uid = 0;     // owner
+};
+// Lists the directory (without "." and ".."). False when it cannot be read.
+bool os_list_dir(const char* path, std::vector<OsDirEntry>& out);
+
+// Facts about a path without following a final symbolic link.
+struct OsPathInfo {
+    bool exists = false;
+    bool regular = false;
+    bool is_dir = false;
+    bool is_link = false;
+    unsigned mode = 0;
+    unsigned uid = 0;
+};
+OsPathInfo os_path_info(const char* path);
+int os_chmod(const char* path, unsigned mode);
+
+// open(2) on a program path: flags and mode as for open. -1 on failure.
+int os_open(const char* path, int flags, unsigned mode);
+
+// Creates a new file from a template whose last six characters are
+// "XXXXXX" (mkstemps with the given suffix length). The template receives
+// the name made. Returns the descriptor (read and write, mode 0600) or -1.
+int os_mkstemp(std::string& templ, int suffix_len);
+
+// The running program's executable (from /proc/self/exe), "" when unknown.
+std::string os_executable_path();
+// An environment variable as program text, "" when unset.
+std::string os_getenv(const char* name);
+// The user's home directory as program text.
+std::string os_home_dir();
+unsigned os_user_id();
+
+// True when the directory lies on removable media or an optical disc (an
+// iso9660/udf file system or a block device marked removable).
+bool os_path_on_removable_media(const char* path);
+
+// Changes the process's current directory; 0 or -1.
+int os_chdir(const char* path);
+// The system's temporary directory ($TMPDIR when it is an absolute path,
+// else /tmp), without a trailing '/'.
+std::string os_system_temp_dir();
+// Creates a new directory (mode 0700) from a template ending in "XXXXXX";
+// the template receives the name made. 0 or -1.
+int os_mkdtemp(std::string& templ);
+// Milliseconds of a monotonic clock (the system's tick count).
+long os_tick_count();
+// The path with every symbolic link resolved, "" when it does not exist.
+std::string os_real_path(const char* path);

@@ -1,0 +1,355 @@
+#include "core/ini.h"
+
+#include "core/appinfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+void spit(const std::string& path, const std::string& bytes)
+{
+    std::ofstream f(path, std::ios::binary);
+    f << bytes;
+}
+
+class Ini : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/morvek-ini-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        path = dir + "/MORVEK7.INI";
+        ASSERT_EQ(ini_set_file(path.c_str()), 0);
+    }
+    void TearDown() override
+    {
+        ini_close();
+        std::system(("chmod -R u+w '" + dir + "'; rm -rf '" + dir + "'").c_str());
+    }
+    std::string read(const char* section, const char* key, const char* def = "NONE")
+    {
+        char buf[300];
+        EXPECT_EQ(ini_read_string(section, key, buf, sizeof buf, def), 0);
+        return buf;
+    }
+    std::string dir, path;
+};
+
+}  // namespace
+
+TEST_F(Ini, HandWrittenFileReadsAsAProfile)
+{
+    spit(path,
+         "\xEF\xBB\xBF; settings of the shop PC\r\n"
+         "orphan=not in a section\r\n"
+         "[Morvek]\r\n"
+         "  UNIT =  2  \r\n"
+         "unit=1\r\n"                       // a second line of the same key: the first counts
+         "DocDir=/home/sign/Auftr\xC3\xA4ge\r\n"  // UTF-8 on disk
+         "; PS_LIMIT=5\r\n"
+         "no equals sign here\r\n"
+         "\tCREATOR\t=\tAtelier M\xC3\xBCller\t\r\n"
+         "QUOTED=\"  padded  \"\r\n"
+         "SINGLE='x'\r\n"
+         "HALF=\"open\r\n"
+         "EMPTY=\r\n"
+         "EQ=a=b\r\n"
+         "\r\n"
+         "[ plotter one ]\r\n"
+         "BAUDRATE=9600\r\n"
+         "[MORVEK]\r\n"                     // the same section again: the first counts
+         "LATE=1\r\n"
+         "UNIT=0\r\n");
+    struct Case { const char* section; const char* key; const char* want; } cases[] = {
+        {"Morvek", "UNIT", "2"},
+        {"morvek", "Unit", "2"},
+        {"Morvek", "DOCDIR", "/home/sign/Auftr\xE4ge"},
+        {"Morvek", "CREATOR", "Atelier M\xFCller"},
+        {"Morvek", "PS_LIMIT", "NONE"},
+        {"Morvek", "no equals sign here", "NONE"},
+        {"Morvek", "QUOTED", "  padded  "},
+        {"Morvek", "SINGLE", "x"},
+        {"Morvek", "HALF", "\"open"},
+        {"Morvek", "EMPTY", ""},
+        {"Morvek", "EQ", "a=b"},
+        {"Morvek", "orphan", "NONE"},
+        {"Morvek", "LATE", "NONE"},
+        {"plotter one", "baudrate", "9600"},
+        {"Nowhere", "UNIT", "NONE"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(read(c.section, c.key), c.want) << c.section << "/" << c.key;
+
+    int v = 0;
+    EXPECT_EQ(ini_read_int("Morvek", "UNIT", &v, -1), 0);
+    EXPECT_EQ(v, 2);
+    EXPECT_EQ(ini_read_int("Morvek", "EMPTY", &v, 77), 0);  // an empty value reads as the default
+    EXPECT_EQ(v, 77);
+}
+
+TEST_F(Ini, WindowsFileInItsOwnCodePage)
+{
+    spit(path, "[Morvek]\r\nCREATOR=Gr\xF6\xDF\x65 \x80\r\n");  // not UTF-8: Windows-1252
+    EXPECT_EQ(read("Morvek", "CREATOR"), "Gr\xF6\xDF\x65 \x80");
+    ini_write_int("Morvek", "UNIT", 1);
+    // Rewritten as UTF-8 with its CR LF line ends kept.
+    EXPECT_EQ(slurp(path), "[Morvek]\r\nCREATOR=Gr\xC3\xB6\xC3\x9F\x65 \xE2\x82\xAC\r\nUNIT=1\r\n");
+    EXPECT_EQ(read("Morvek", "CREATOR"), "Gr\xF6\xDF\x65 \x80");
+}
+
+TEST_F(Ini, WrittenValuesReadBackIdentically)
+{
+    spit(path, "; keep me\n[Other]\nA=1\n\n[Morvek]\nX=old\n\n[Last]\nZ=9\n");
+    const char* texts[][2] = {
+        {"X", "new"},
+        {"PATH", "/home/sign/Schilder f\xFCr M\xFCller/"},
+        {"PAD", "  two blanks  "},
+        {"QUOTES", "\"quoted\""},
+        {"SEMI", ";not a comment"},
+        {"LONGTEXT", "0123456789012345678901234567890123456789012345678901234567890123456789"},
+    };
+    for (auto& t : texts) EXPECT_EQ(ini_write_string("Morvek", t[0], t[1]), 0);
+    ini_write_int("Morvek", "NEG", -1);
+    ini_write_long("Morvek", "BIG", 2147483647);
+    ini_write_bool("Morvek", "FLAG", 5);
+    ini_write_double("Morvek", "DIST", 0.025);
+    ini_write_double("New Section", "HUGE", -1e200);
+
+    for (auto& t : texts) EXPECT_EQ(read("Morvek", t[0]), t[1]) << t[0];
+    int i = 0;
+    int32_t l = 0;
+    int16_t f = 0;
+    double d = 0, h = 0;
+    ini_read_int("Morvek", "NEG", &i, 0);
+    ini_read_long("Morvek", "BIG", &l, 0);
+    ini_read_bool("Morvek", "FLAG", &f, 0);
+    ini_read_double("Morvek", "DIST", &d, 0);
+    ini_read_double("New Section", "HUGE", &h, 0);
+    EXPECT_EQ(i, -1);
+    EXPECT_EQ(l, 2147483647);
+    EXPECT_EQ(f, 1);
+    EXPECT_EQ(read("Morvek", "DIST"), "0.025000");
+    EXPECT_DOUBLE_EQ(d, 0.025);
+    EXPECT_DOUBLE_EQ(h, -1e200);
+
+    // The rest of the file is untouched; new keys go to the end of their section.
+    std::string bytes = slurp(path);
+    EXPECT_EQ(bytes.rfind("; keep me\n[Other]\nA=1\n\n[Morvek]\nX=new\nPATH=", 0), 0u) << bytes;
+    EXPECT_NE(bytes.find("DIST=0.025000\n\n[Last]\nZ=9\n\n[New Section]\nHUGE=-"), std::string::npos) << bytes;
+}
+
+TEST_F(Ini, EmptyTextRemovesTheKey)
+{
+    spit(path, "[Morvek]\nA=1\nB=2\nb=3\n[Plot]\nB=4\n");
+    EXPECT_EQ(ini_write_string("Morvek", "B", ""), 0);
+    EXPECT_EQ(read("Morvek", "B"), "NONE");  // every line of the key goes
+    EXPECT_EQ(read("Plot", "B"), "4");
+    EXPECT_EQ(ini_write_string("Morvek", "A", nullptr), 0);
+    EXPECT_EQ(slurp(path), "[Morvek]\n[Plot]\nB=4\n");
+    ini_write_string("Nowhere", "A", "");  // removing from a missing section changes nothing
+    EXPECT_EQ(slurp(path), "[Morvek]\n[Plot]\nB=4\n");
+}
+
+TEST_F(Ini, TextsCannotChangeTheFilesStructure)
+{
+    ini_write_string("Morvek", "NAME", "evil\r\n[Morvek]\nUNIT=2");
+    EXPECT_EQ(read("Morvek", "UNIT"), "NONE");
+    EXPECT_EQ(read("Morvek", "NAME"), "evil  [Morvek] UNIT=2");
+    ini_write_string("Morvek", "K=V", "1");
+    ini_write_string("Mor]vek", "K", "1");
+    ini_write_string("Morvek", "K\nL", "1");
+    EXPECT_EQ(read("Morvek", "K"), "NONE");
+    EXPECT_EQ(read("Mor", "K"), "NONE");
+}
+
+TEST_F(Ini, TypedReadsOfMissingAndOddValues)
+{
+    spit(path, "[S]\nZERO=0\nSEVEN=7\nNEG=-3\nWORD=abc\nCOMMA=2,5\nMARK=NONE\nLEAD=  42xyz\nHUGE=99999999999999\n");
+    struct BoolCase { const char* key; int16_t out; int ret; } bools[] = {
+        {"MISSING", 9, -1}, {"ZERO", 0, 0}, {"SEVEN", 1, 0}, {"NEG", 0, 0}, {"WORD", 0, 0}, {"MARK", 9, -1},
+    };
+    for (const auto& c : bools) {
+        int16_t out = 4;
+        EXPECT_EQ(ini_read_bool("S", c.key, &out, 9), c.ret) << c.key;
+        EXPECT_EQ(out, c.out) << c.key;
+    }
+    struct LongCase { const char* key; int32_t out; int ret; } longs[] = {
+        {"MISSING", 5, -1}, {"NEG", -3, 0}, {"WORD", 11, 0}, {"LEAD", 42, 0}, {"HUGE", 2147483647, 0}, {"MARK", 5, -1},
+    };
+    for (const auto& c : longs) {
+        int32_t out = 11;
+        EXPECT_EQ(ini_read_long("S", c.key, &out, 5), c.ret) << c.key;
+        EXPECT_EQ(out, c.out) << c.key;
+    }
+    struct DoubleCase { const char* key; double out; int ret; } doubles[] = {
+        {"MISSING", 1.5, -1}, {"COMMA", 2.0, 0}, {"WORD", 8.0, 0}, {"NEG", -3.0, 0},
+    };
+    for (const auto& c : doubles) {
+        double out = 8.0;
+        EXPECT_EQ(ini_read_double("S", c.key, &out, 1.5), c.ret) << c.key;
+        EXPECT_EQ(out, c.out) << c.key;
+    }
+    struct IntCase { const char* key; int out; } ints[] = {
+        {"MISSING", -1}, {"SEVEN", 7}, {"NEG", -3}, {"WORD", 0}, {"LEAD", 42}, {"MARK", 0},
+    };
+    for (const auto& c : ints) {
+        int out = 123;
+        EXPECT_EQ(ini_read_int("S", c.key, &out, -1), 0) << c.key;
+        EXPECT_EQ(out, c.out) << c.key;
+    }
+    EXPECT_EQ(ini_read_int("S", "SEVEN", nullptr, 0), -1);
+
+    char small[5];
+    ini_read_string("S", "HUGE", small, sizeof small, "");
+    EXPECT_STREQ(small, "9999");
+    ini_read_string("S", "MISSING", small, sizeof small, nullptr);
+    EXPECT_STREQ(small, "");
+}
+
+TEST_F(Ini, NoFileMeansDefaultsAndNoFileSetMeansRefusal)
+{
+    EXPECT_EQ(read("Morvek", "UNIT", "dflt"), "dflt");
+    int16_t f = 3;
+    EXPECT_EQ(ini_read_bool("Morvek", "X", &f, 3), -1);
+    ini_close();
+    char buf[8];
+    EXPECT_EQ(ini_read_string("Morvek", "UNIT", buf, sizeof buf, "x"), -10);
+    EXPECT_EQ(ini_write_string("Morvek", "UNIT", "1"), -10);
+    int v = 0;
+    EXPECT_EQ(ini_read_int("Morvek", "UNIT", &v, 6), 0);
+    EXPECT_EQ(v, 6);
+    double d = 0;
+    EXPECT_EQ(ini_read_double("Morvek", "UNIT", &d, 2.5), -1);
+    EXPECT_EQ(d, 2.5);
+    EXPECT_EQ(ini_get_file(), nullptr);
+}
+
+TEST_F(Ini, WritesCreateTheDirectoryAndReplaceTheFileWhole)
+{
+    std::string nested = dir + "/config/morvek7/MORVEK7.INI";
+    ASSERT_EQ(ini_set_file(nested.c_str()), 0);
+    ini_write_int("Morvek", "UNIT", 2);
+    EXPECT_EQ(slurp(nested), "[Morvek]\nUNIT=2\n");
+    struct stat st;
+    ASSERT_EQ(stat(nested.c_str(), &st), 0);
+    chmod(nested.c_str(), 0600);
+    ini_write_int("Morvek", "UNIT", 1);
+    ASSERT_EQ(stat(nested.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);  // the file keeps its permissions
+    // No temporary files are left beside it.
+    std::string listing;
+    FILE* p = popen(("ls -A '" + dir + "/config/morvek7'").c_str(), "r");
+    char line[256];
+    while (fgets(line, sizeof line, p)) listing += line;
+    pclose(p);
+    EXPECT_EQ(listing, "MORVEK7.INI\n");
+}
+
+TEST_F(Ini, FailedWriteLeavesTheOldFile)
+{
+    if (getuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+    spit(path, "[Morvek]\nUNIT=1\n");
+    chmod(dir.c_str(), 0500);
+    ini_write_int("Morvek", "UNIT", 2);
+    chmod(dir.c_str(), 0700);
+    EXPECT_EQ(slurp(path), "[Morvek]\nUNIT=1\n");
+}
+
+TEST_F(Ini, FailedWriteIntoAFileAsDirectoryChangesNothing)
+{
+    spit(dir + "/blocker", "x");
+    std::string bad = dir + "/blocker/MORVEK7.INI";
+    ASSERT_EQ(ini_set_file(bad.c_str()), 0);
+    EXPECT_EQ(ini_write_int("Morvek", "UNIT", 2), 0);  // writes report no failure
+    EXPECT_EQ(slurp(dir + "/blocker"), "x");
+}
+
+TEST_F(Ini, OpenSeedsTheUsersFileFromTheShippedOne)
+{
+    ASSERT_EQ(init_app_record(), 0);
+    std::string shipped = dir + "/shipped";
+    mkdir(shipped.c_str(), 0755);
+    spit(shipped + "/MORVEK7.INI", "[Morvek]\r\nUNIT=1\r\n");
+    std::snprintf(app_info->default_dir, sizeof app_info->default_dir, "%s", shipped.c_str());
+    std::string user = dir + "/user/MORVEK7.INI";
+    std::snprintf(app_info->ini_path, sizeof app_info->ini_path, "%s", user.c_str());
+    ASSERT_EQ(ini_open(), 0);
+    EXPECT_STREQ(ini_get_file(), user.c_str());
+    EXPECT_EQ(read("Morvek", "UNIT"), "1");
+    ini_write_int("Morvek", "UNIT", 2);
+    EXPECT_EQ(slurp(shipped + "/MORVEK7.INI"), "[Morvek]\r\nUNIT=1\r\n");  // never written
+    ASSERT_EQ(ini_open(), 0);  // an existing user file is not replaced
+    EXPECT_EQ(read("Morvek", "UNIT"), "2");
+    app_free_record();
+}
+
+TEST_F(Ini, BatchWritesTheFileOnceAtTheEnd)
+{
+    spit(path, "[Morvek]\r\nA=1\r\n");
+    ASSERT_EQ(ini_batch_begin(), 0);
+    ini_write_int("Morvek", "A", 2);
+    ASSERT_EQ(ini_batch_begin(), 0);  // nested
+    ini_write_string("Plot", "B", "x");
+    EXPECT_EQ(ini_batch_end(), 0);
+    EXPECT_EQ(read("Morvek", "A"), "2");               // reads see the batch
+    EXPECT_EQ(slurp(path), "[Morvek]\r\nA=1\r\n");     // the file does not yet
+    EXPECT_EQ(ini_batch_end(), 0);
+    EXPECT_EQ(slurp(path), "[Morvek]\r\nA=2\r\n\r\n[Plot]\r\nB=x\r\n");
+    EXPECT_EQ(ini_batch_end(), -10);
+
+    // Closing the file ends an open batch with its changes written.
+    ini_batch_begin();
+    ini_write_int("Morvek", "A", 3);
+    ini_close();
+    EXPECT_EQ(slurp(path), "[Morvek]\r\nA=3\r\n\r\n[Plot]\r\nB=x\r\n");
+    EXPECT_EQ(ini_batch_begin(), -10);
+}
+
+TEST_F(Ini, AFileThatCannotBeReadIsNotReplaced)
+{
+    // Too big to be a settings file: read as empty, never overwritten.
+    std::string big = "[Morvek]\nUNIT=1\n" + std::string(17 << 20, ';');
+    spit(path, big);
+    EXPECT_EQ(read("Morvek", "UNIT"), "NONE");
+    testing::internal::CaptureStderr();
+    ini_write_int("Morvek", "UNIT", 2);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot be written"), std::string::npos);
+    EXPECT_EQ(slurp(path).size(), big.size());
+
+    // A directory in place of the file.
+    std::string d = dir + "/asdir";
+    mkdir(d.c_str(), 0700);
+    ASSERT_EQ(ini_set_file(d.c_str()), 0);
+    ini_write_int("Morvek", "UNIT", 2);
+    struct stat st;
+    ASSERT_EQ(stat(d.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST_F(Ini, ALinkedFileIsWrittenWhereTheLinkPoints)
+{
+    std::string real = dir + "/dotfiles-MORVEK7.INI";
+    spit(real, "[Morvek]\nUNIT=1\n");
+    ASSERT_EQ(symlink(real.c_str(), path.c_str()), 0);
+    ini_write_int("Morvek", "UNIT", 2);
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(slurp(real), "[Morvek]\nUNIT=2\n");
+}

@@ -1,0 +1,133 @@
+#include "core/log.h"
+
+#include "core/appinfo.h"
+#include "core/ini.h"
+#include "core/tempfile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+class Log : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/morvek-log-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        ASSERT_EQ(init_app_record(), 0);
+        ASSERT_EQ(ini_set_file((dir + "/MORVEK7.INI").c_str()), 0);
+    }
+    void TearDown() override
+    {
+        app_debug_flag = 0;
+        ini_close();
+        app_free_record();
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    std::string dir;
+};
+
+}  // namespace
+
+TEST_F(Log, NoLogFileWithoutTheKey)
+{
+    ini_write_string("Morvek", "LOGFILE", "");
+    EXPECT_EQ(StartLogFile(), 0);
+    EXPECT_STREQ(log_file_name(), "");
+    EXPECT_EQ(log_printf("line %d", 1), 0);
+    EXPECT_FALSE(exists(dir + "/log.txt"));
+}
+
+TEST_F(Log, EachStartTruncatesAndLinesAreAppended)
+{
+    std::string log = dir + "/Protokoll \xFC.txt";  // program text: Windows-1252
+    std::string native = dir + "/Protokoll \xC3\xBC.txt";
+    ini_write_string("Morvek", "LOGFILE", log.c_str());
+    ASSERT_EQ(StartLogFile(), 0);
+    log_printf("cache %s %d", "hit", 3);
+    log_printf("second");
+    std::string text = slurp(native);
+    ASSERT_EQ(text.rfind("StartLogFile: ", 0), 0u) << text;
+    EXPECT_NE(text.find("\n\r\n"), std::string::npos);  // the time text ends in its own line break
+    EXPECT_EQ(text.substr(text.size() - 21), "cache hit 3\r\nsecond\r\n");
+
+    ASSERT_EQ(StartLogFile(), 0);
+    text = slurp(native);
+    EXPECT_EQ(text.rfind("StartLogFile: ", 0), 0u);
+    EXPECT_EQ(text.find("cache"), std::string::npos);
+}
+
+TEST_F(Log, ALogInAMissingDirectoryIsSkipped)
+{
+    ini_write_string("Morvek", "LOGFILE", (dir + "/no/such/dir/log.txt").c_str());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(StartLogFile(), 0);
+    EXPECT_EQ(log_printf("x"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // silently
+    EXPECT_FALSE(exists(dir + "/no"));
+}
+
+TEST_F(Log, TraceOnlyWithTheDebugFlag)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(log_trace("quiet %d", 1), 1);
+    EXPECT_EQ(log_trace_ticks("quiet"), 1);
+    log_finish();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    app_debug_flag = 1;
+    sys_temp_count = 3;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(log_trace("value %d of %s", 7, "x"), 1);
+    EXPECT_EQ(log_trace_ticks("ticked"), 1);
+    log_finish();
+    std::string out = testing::internal::GetCapturedStderr();
+    sys_temp_count = 0;
+    EXPECT_EQ(out.rfind("value 7 of x\n", 0), 0u) << out;
+    EXPECT_NE(out.find(" : ticked\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("open tempfiles: 3\n**** finished @ "), std::string::npos) << out;
+
+    // A line longer than the limit is cut, not overrun.
+    std::string big(3000, 'a');
+    testing::internal::CaptureStderr();
+    log_trace("%s", big.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr().size(), 1025u);
+}
+
+TEST(LogTimers, AccumulateAndIgnoreBadIndexes)
+{
+    for (int i : {-1, 5, 99}) {
+        log_timer_start(i);
+        log_timer_stop(i);
+        log_timer_reset(i);
+        EXPECT_EQ(log_timer_get(i), 0);
+    }
+    log_timer_reset(2);
+    log_timer_start(2);
+    log_timer_stop(2);
+    EXPECT_GE(log_timer_get(2), 0);
+    EXPECT_LT(log_timer_get(2), 1000);
+    log_timer_reset(2);
+    EXPECT_EQ(log_timer_get(2), 0);
+}

@@ -1,0 +1,289 @@
+#include "core/settings.h"
+
+#include "core/appinfo.h"
+#include "core/ini.h"
+#include "core/tempfile.h"
+#include "platform/os/osdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+void spit(const std::string& path, const std::string& bytes)
+{
+    std::ofstream f(path, std::ios::binary);
+    f << bytes;
+}
+
+// Everything load_settings fills, as one comparable text.
+std::string state()
+{
+    std::ostringstream s;
+    const GlobalOptions* o = app_options;
+    s << o->global_flags << '|' << o->imp_type << '|' << o->imp_dir << '|';
+    for (auto& l : o->doc_info_label) s << l << ',';
+    s << o->file_port << '|' << o->marker_size << '|' << o->marker_edge_dist << '|' << o->marker_doc_dist << '|'
+      << o->last_template << '|' << o->import_unit_hpgl_x << '|' << o->import_unit_hpgl_y << '|'
+      << o->write_double_points << '|' << o->layout_size_swap << o->frame_size_swap << o->hpgl_swap_pr
+      << o->draw_white_as_gray << o->colorbar_visible << '|' << settings_spool_dir << '|' << settings_doc_dir
+      << '|' << settings_exp_dir << '|' << settings_exp_type << '|' << settings_show_preview
+      << settings_save_preview << '|' << settings_unit << settings_refpoint << settings_line_xor << '|'
+      << settings_creator << '|' << settings_ps_limit << '|' << akt_plotter_id << '|' << plot_copydist_x << ','
+      << plot_copydist_y << ',' << plot_segoverlap_x << ',' << plot_segoverlap_y << '|' << plot_segcut_x
+      << plot_segcut_y << plot_segmark_onzero << '|' << plot_quality << '|' << app_dir_table[DIR_FONTS] << '|'
+      << app_dir_table[DIR_SYMBOLS];
+    return s.str();
+}
+
+class Settings : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/morvek-settings-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        path = dir + "/MORVEK7.INI";
+        ASSERT_EQ(init_app_record(), 0);
+        ASSERT_EQ(settings_init(), 0);
+        ASSERT_EQ(ini_set_file(path.c_str()), 0);
+        std::memset(app_dir_table, 0, sizeof app_dir_table);
+        settings_ps_limit = 70000;
+    }
+    void TearDown() override
+    {
+        ini_close();
+        settings_exit();
+        app_free_record();
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    std::string dir, path;
+};
+
+}  // namespace
+
+TEST_F(Settings, MissingKeysTakeTheirDefaults)
+{
+    load_settings(-1);
+    const GlobalOptions* o = app_options;
+    EXPECT_STREQ(app_dir_table[DIR_FONTS], "@");
+    EXPECT_STREQ(app_dir_table[DIR_SYMBOLS], "@");
+    EXPECT_STREQ(settings_spool_dir, app_get_program_dir());
+    EXPECT_STREQ(o->imp_dir, app_get_program_dir());
+    EXPECT_EQ(o->colorbar_visible, 1);
+    EXPECT_EQ(o->marker_size, 1.5);
+    EXPECT_EQ(o->marker_doc_dist, 5.0);
+    EXPECT_EQ(o->import_unit_hpgl_x, 0.025);
+    EXPECT_EQ(o->file_port, 1);
+    EXPECT_EQ(settings_unit, 0);
+    EXPECT_EQ(settings_refpoint, 1);
+    EXPECT_EQ(plot_quality, 5);
+    EXPECT_EQ(akt_plotter_id, -1);
+    EXPECT_EQ(settings_ps_limit, 70000);
+    EXPECT_STREQ(settings_plot_caption, "Plotten - ");
+}
+
+TEST_F(Settings, ValuesOutsideTheirRangesAreCorrected)
+{
+    struct Case { const char* key; const char* value; int* target; int want; } cases[] = {
+        {"UNIT", "5", &settings_unit, 0},       {"UNIT", "2", &settings_unit, 2},
+        {"UNIT", "-1", &settings_unit, 0},      {"IREFV", "3", &settings_refpoint, 1},
+        {"IREFV", "0", &settings_refpoint, 0},  {"PLOT_QUALITY", "0", &plot_quality, 5},
+        {"PLOT_QUALITY", "12", &plot_quality, 9}, {"PLOT_QUALITY", "-4", &plot_quality, 1},
+        {"PLOT_QUALITY", "7", &plot_quality, 7}, {"SHOWPREVIEW", "-2", &settings_show_preview, 1},
+    };
+    for (const auto& c : cases) {
+        spit(path, std::string("[Morvek]\n") + c.key + "=" + c.value + "\n");
+        load_settings(-1);
+        EXPECT_EQ(*c.target, c.want) << c.key << "=" << c.value;
+    }
+    spit(path, "[Morvek]\nDRAWWHITEASGRAY=-1\nLAYOUT_SIZE_SWAP=3\nCOLORBARVISIBILE=0\n");
+    load_settings(-1);
+    EXPECT_EQ(app_options->draw_white_as_gray, 0);
+    EXPECT_EQ(app_options->layout_size_swap, 1);
+    EXPECT_EQ(app_options->colorbar_visible, 0);
+}
+
+TEST_F(Settings, PlotterIdFromTheFileOrTheCaller)
+{
+    spit(path, "[Morvek]\nAKT_PLOTTER_ID=12\n");
+    load_settings(-1);
+    EXPECT_EQ(akt_plotter_id, 12);
+    load_settings(3);
+    EXPECT_EQ(akt_plotter_id, 3);
+}
+
+TEST_F(Settings, HandWrittenFileSavedAndReadBackIdentically)
+{
+    spit(path,
+         "; Morvek settings, edited by hand\r\n"
+         "[morvek]\r\n"
+         "  SPOOLDIR = /var/spool/morvek \r\n"
+         "DOCDIR=/home/sign/Auftr\xC3\xA4ge\r\n"
+         "DOCDIR=/ignored/second\r\n"
+         "FONTDIR=/usr/share/morvek7/fonts\r\n"
+         "IMPDIR=/home/sign/import\r\n"
+         "IMPTYPE=4\r\n"
+         "EXPDIR=/home/sign/export\r\n"
+         "EXPTYPE=2\r\n"
+         "DOC_INFOLABEL_1=Kunde\r\n"
+         "DOC_INFOLABEL_8=Auftrag Nr. und mehr als zwanzig\r\n"
+         "WRITE_DOUBLE_POINTS=1\r\n"
+         "IMPORT_UNIT_HPGL_X=0.025000\r\n"
+         "IMPORT_UNIT_HPGL_Y=0,04\r\n"
+         "MARKER_SIZE=2.5\r\n"
+         "LAST_TEMPLATE=/home/sign/vorlage.MOR\r\n"
+         "GLOBAL_FLAGS=  17\r\n"
+         "HPGL_SWAP_PR=1\r\n"
+         "DRAWWHITEASGRAY=1\r\n"
+         "COLORBARVISIBILE=0\r\n"
+         "SHOWPREVIEW=1\r\n"
+         "UNIT=1\r\n"
+         "IREFV=2\r\n"
+         "LINEXOR=1\r\n"
+         "CREATOR=Schilder M\xC3\xBCller\r\n"
+         "PS_LIMIT=12345\r\n"
+         "AKT_PLOTTER_ID=4\r\n"
+         "PLOT_COPYDIST_X=3.5\r\n"
+         "PLOT_SEGOVERLAP_Y=1\r\n"
+         "PLOT_SEGCUT_X=1\r\n"
+         "PLOT_SEGMARK_ONZERO=1\r\n"
+         "PLOT_QUALITY=8\r\n"
+         "LEGEND_ON=1\r\n"
+         "TAB_ID=2\r\n"
+         "MRU_DOC_0=/home/sign/a.MOR\r\n"
+         "\r\n"
+         "[Plotter XY]\r\n"
+         "BAUDRATE=9600\r\n");
+    load_settings(-1);
+    const GlobalOptions* o = app_options;
+    EXPECT_STREQ(settings_spool_dir, "/var/spool/morvek");
+    EXPECT_STREQ(settings_doc_dir, "/home/sign/Auftr\xE4ge");
+    EXPECT_STREQ(app_dir_table[DIR_FONTS], "/usr/share/morvek7/fonts");
+    EXPECT_STREQ(app_dir_table[DIR_SYMBOLS], "@");
+    EXPECT_STREQ(o->doc_info_label[0], "Kunde");
+    EXPECT_STREQ(o->doc_info_label[7], "Auftrag Nr. und meh");  // 20 characters with the end
+    EXPECT_EQ(o->import_unit_hpgl_y, 0.0);                      // "%lf" stops at the comma
+    EXPECT_EQ(o->global_flags, 17);
+    EXPECT_STREQ(settings_creator, "Schilder M\xFCller");
+    EXPECT_EQ(settings_ps_limit, 12345);
+    EXPECT_EQ(plot_copydist_x, 3.5);
+    EXPECT_EQ(plot_segcut_x, 1);
+
+    std::string before = state();
+    sys_init_data_dirs();  // as at start: the unset symbols directory gets its place
+    std::string symbols = app_dir_table[DIR_SYMBOLS];
+    EXPECT_EQ(save_settings(), 0);
+    std::string saved = slurp(path);
+    EXPECT_NE(saved.find("\r\n"), std::string::npos);          // line ends kept
+    EXPECT_NE(saved.find("LEGEND_ON=1\r\n"), std::string::npos);  // other owners' keys kept
+    EXPECT_NE(saved.find("TAB_ID=2\r\nMRU_DOC_0=/home/sign/a.MOR\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("[Plotter XY]\r\nBAUDRATE=9600\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("APPLDIR="), std::string::npos);
+    EXPECT_EQ(saved.find("[Morvek]"), std::string::npos);  // written into the existing section
+
+    load_settings(-1);
+    std::string after = state();
+    EXPECT_EQ(after.substr(0, after.rfind('|')), before.substr(0, before.rfind('|')));
+    EXPECT_EQ(std::string(app_dir_table[DIR_SYMBOLS]), symbols);
+
+    // Saving what was read changes nothing more.
+    save_settings();
+    EXPECT_EQ(slurp(path), saved);
+}
+
+TEST_F(Settings, ProgramWrittenFileReadsBackIdentically)
+{
+    GlobalOptions* o = app_options;
+    o->global_flags = 0x1234;
+    o->imp_type = 3;
+    std::strcpy(o->imp_dir, "/home/sign/Importe f\xFCr 2026");
+    std::strcpy(o->last_template, "/home/sign/t.MOR");
+    o->draw_white_as_gray = 1;
+    o->colorbar_visible = 0;
+    std::strcpy(settings_spool_dir, "/var/spool/morvek7");
+    std::strcpy(settings_doc_dir, "/home/sign/docs");
+    std::strcpy(settings_exp_dir, "/home/sign/exp");
+    std::strcpy(app_dir_table[DIR_FONTS], "/f");
+    std::strcpy(app_dir_table[DIR_SYMBOLS], "/s");
+    settings_exp_type = 5;
+    settings_show_preview = 1;
+    settings_save_preview = 1;
+    settings_unit = 2;
+    settings_refpoint = 0;
+    std::strcpy(settings_creator, "Werbetechnik \x80");
+    akt_plotter_id = 9;
+    plot_copydist_x = 2.25;
+    plot_copydist_y = 1e-6;
+    plot_segoverlap_x = 10;
+    plot_segoverlap_y = 0.5;
+    plot_segcut_x = 1;
+    plot_segcut_y = 0;
+    plot_quality = 3;
+    // Keys that are only read come back as their defaults.
+    o->marker_size = 1.5;
+    o->marker_doc_dist = 5;
+    o->import_unit_hpgl_x = o->import_unit_hpgl_y = 0.025;
+    ASSERT_EQ(save_settings(), 0);
+    std::string want = state();
+
+    // Forget everything, then read it back.
+    settings_init();
+    std::memset(app_dir_table, 0, sizeof app_dir_table);
+    settings_spool_dir[0] = settings_doc_dir[0] = settings_exp_dir[0] = settings_creator[0] = 0;
+    settings_exp_type = settings_show_preview = settings_save_preview = settings_unit = settings_refpoint = -7;
+    plot_copydist_x = plot_copydist_y = plot_segoverlap_x = plot_segoverlap_y = -7;
+    plot_quality = -7;
+    load_settings(-1);
+    app_options->file_port = 0;  // set by the read; not part of what was saved
+    std::string got = state();
+    EXPECT_EQ(got, want);
+}
+
+TEST_F(Settings, DirectoriesOffRemovableMediaAreWrittenAsTheyAre)
+{
+    EXPECT_FALSE(os_path_on_removable_media(dir.c_str()));
+    EXPECT_FALSE(os_path_on_removable_media("/proc"));
+    EXPECT_FALSE(os_path_on_removable_media("/no/such/dir"));
+    char bmp[261];
+    std::strcpy(bmp, dir.c_str());
+    EXPECT_EQ(settings_save_bmpdir(bmp, 4), 0);
+    EXPECT_STREQ(bmp, dir.c_str());
+    char got[261] = "";
+    int type = -1;
+    EXPECT_EQ(settings_load_bmpdir(got, &type), 0);
+    EXPECT_STREQ(got, dir.c_str());
+    EXPECT_EQ(type, 4);
+
+    // An empty directory is stored as the save directory.
+    bmp[0] = 0;
+    settings_save_bmpdir(bmp, 0);
+    settings_load_bmpdir(got, &type);
+    EXPECT_STREQ(got, app_get_save_dir());
+}
+
+TEST_F(Settings, OptionTextsFromTheStringTable)
+{
+    const GlobalOptions* o = app_options;
+    EXPECT_STREQ(o->kind_names[0], "Rahmen");
+    EXPECT_STREQ(o->kind_names[3], "%ld Punkte");
+    EXPECT_STREQ(o->kind_names[6], "%d Objekte");
+    EXPECT_STREQ(o->unit_suffix[0], " mm");
+    EXPECT_STREQ(o->unit_suffix[1], " \"");
+    EXPECT_STREQ(o->unit_format[1], "%.1f");
+    EXPECT_STREQ(o->doc_ext, "MOR");
+    EXPECT_STREQ(o->text_ext, "MOX");
+}
