@@ -1,0 +1,83 @@
+// Message boxes, information windows, questions, and the helpers every
+// dialog shares: reopening where the user left it, placing windows, and
+// reading and writing numbers in fields.
+#pragma once
+
+#include "platform/toolkit/xvt.h"
+
+#include <cstdint>
+
+// The shared text into which callers load a string before a message box
+// (at most 254 characters), and the OK flag of the program's modal dialogs
+// (1 after OK, 0 after cancel).
+extern char g_msg_text[256];
+extern int16_t g_dlg_ok;
+
+// The modal message box (9053), text formatted into 255 characters at most
+// (a longer one is cut). The format is the program's own; outside text
+// goes in as a value.
+void dlg_message(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// The message box with string resource id, shown as it stands; "# id" when
+// the string does not exist.
+void dlg_message_res(int id);
+// The modeless information window (8999) with a text (at most 127
+// characters) or a string resource (1 .. 32766; 0 or less: empty).
+// Null when it cannot be created.
+WINDOW dlg_info_open(const char* text);
+WINDOW dlg_info_open(int id);
+void dlg_info_close(WINDOW win);
+// The toolkit's question with up to three buttons (a null or empty text
+// leaves a button out): 0 for the first, 1 for the second, 2 for the third.
+int dlg_ask(const char* b1, const char* b2, const char* b3, const char* fmt, ...)
+    __attribute__((format(printf, 4, 5)));
+// Yes or no (142): 1 for "Ja". With yes_default 0 the default button says
+// "Nein".
+int dlg_yes_no(int16_t yes_default, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// The question of a failed transfer to the plotter: 1 for "Unterbrechen".
+int dlg_ask_interrupt_transfer();
+// The toolkit's error box.
+void dlg_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// String resource id into buf (at most 254 characters; empty when missing).
+// Both answer 1.
+int sys_load_string(int id, char* buf);
+int sys_load_string_n(int id, char* buf, int size);
+
+// The window that holds a control, the window itself otherwise.
+WINDOW sys_top_window(WINDOW win);
+// Brings the top window of win to the front with the focus: 0, or -1.
+int sys_activate_window(WINDOW win);
+
+// Dialog positions (settings section "DialogPos", keys "<rid>_x" and
+// "<rid>_y"): restore moves the window to the stored place, clipped to the
+// screen, when both values are above 0; save stores the outer rectangle's
+// left and top.
+void dlg_restore_pos(WINDOW win, int rid);
+void dlg_save_pos(WINDOW win, int rid);
+// Places win inside other, keeping its size: mode 1 centred 5 pixels below
+// the top, 5 centred 5 pixels above the bottom, 8 centred.
+void dlg_place_window(WINDOW win, WINDOW other, int mode);
+
+// Numbers in dialog fields (decimal comma accepted).
+int dlg_get_int(WINDOW dlg, int ctl);
+double dlg_get_double(WINDOW dlg, int ctl);
+double dlg_get_ctl_double(WINDOW ctl);
+void dlg_set_int(WINDOW dlg, int ctl, int value);         // "%5d"
+void dlg_set_double(WINDOW dlg, int ctl, double value);   // "%7.3f"
+// 1 for the create event and when field ctl has just lost the focus.
+int dlg_edit_done_event(const EVENT* ev, int ctl);
+// Selects the first entry that equals text (exact) or does not sort below
+// it (otherwise), without case; copies the entry into text (size bytes)
+// and returns its index, or -1.
+int dlg_list_select_text(WINDOW list, char* text, int size, int exact);
+
+// Items of dialogs by number.
+void dlg_enable_item(WINDOW dlg, int item, int flag);
+void dlg_show_item(WINDOW dlg, int item, int flag);
+// Three decimals and a point, "0." when nothing survives the rounding.
+void dlg_set_item_double(WINDOW dlg, int item, double value);
+double dlg_get_item_double(WINDOW dlg, int item);
+void dlg_set_item_int(WINDOW dlg, int item, int value);
+void dlg_set_item_long(WINDOW dlg, int item, long value);
+int dlg_get_item_int(WINDOW dlg, int item);
+long dlg_get_item_long(WINDOW dlg, int item);

@@ -1,0 +1,35 @@
+// The progress window of long operations: a bold title, a second line, a
+// bar with the percentage and, on request, a cancel button. A module on the
+// message bus may take the display over.
+#pragma once
+
+#include "platform/toolkit/xvt.h"
+
+#include <climits>
+#include <cstdint>
+
+// Percent value of an unknown total: the bar becomes an animated pattern.
+constexpr int32_t PROGRESS_UNKNOWN = INT_MAX;
+
+struct ProgressState;
+
+// Owned by the caller, usually a static record.
+struct ProgressWindow {
+  WINDOW window;         // null when none is open
+  int32_t percent;       // 0 .. 100, or PROGRESS_UNKNOWN
+  char title[254];       // first line, bold
+  char text[254];        // second line
+  int16_t cancelled;     // the user pressed the cancel button
+  int16_t redraw_all;    // draw everything at the next update
+  int16_t with_cancel;   // the window has a cancel button
+  int16_t taken_over;    // a module shows the progress instead
+  ProgressState* state;  // drawing state, from open to close
+};
+
+// Opens the display: 1 when a module took it over (it puts its own window
+// into the record), else 0 (window stays null when it cannot be created).
+int dlg_progress_open(ProgressWindow* rec, int with_cancel);
+// Shows the record's values: 1 to go on, 0 when cancelled or without window.
+int dlg_progress_update(ProgressWindow* rec);
+void dlg_progress_set_text(ProgressWindow* rec, const char* text);
+void dlg_progress_close(ProgressWindow* rec);

@@ -1,0 +1,102 @@
+// Between the toolkit's model and a backend. The model (xvt_*.cpp) owns
+// every window, control, menu, timer and event; a backend shows them and
+// feeds the user's input back through the xvt_input_* calls. Nothing here
+// is for the program itself.
+#pragma once
+
+#include "platform/toolkit/xvt.h"
+
+#include <cairo.h>
+
+#include <string>
+
+class XvtBackend {
+ public:
+  virtual ~XvtBackend() = default;
+
+  // Size of the primary screen in pixels.
+  virtual void screen_size(int* width, int* height) = 0;
+
+  // A window or control was created, is about to be freed, or changed
+  // (geometry, title, visibility, state, list entries, menu).
+  virtual void window_created(WINDOW) {}
+  virtual void window_destroyed(WINDOW) {}
+  virtual void window_changed(WINDOW) {}
+  // The pixels of a window's client area changed inside rct.
+  virtual void pixels_changed(WINDOW, const RCT&) {}
+
+  // Runs the event loop until the application ends (xvt_app_running()
+  // turns false), or until the modal dialog is no longer valid.
+  virtual void run_app() = 0;
+  virtual void run_modal(WINDOW dlg) = 0;
+  // Collects what the user did since the last call (without waiting).
+  virtual void pump() {}
+
+  // Message boxes. ask answers 1, 2 or 3 for the button chosen.
+  virtual int ask(const char* b1, const char* b2, const char* b3, const char* message) = 0;
+  enum Note { NOTE = 0, WARNING = 1, ERROR = 2, FATAL = 3 };
+  virtual void message(Note kind, const char* message) = 0;
+  // false for cancel; text holds the default on the way in.
+  virtual bool string_prompt(const char* message, std::string& text) = 0;
+  virtual void beep() = 0;
+
+  // Timers: the backend calls xvt_input_timer(id) every interval.
+  virtual void timer_started(long id, long interval_ms) = 0;
+  virtual void timer_stopped(long id) = 0;
+
+  // The clipboard, one block of bytes per format name ("TEXT" for text).
+  virtual void cb_clear() = 0;
+  virtual void cb_put(const std::string& format, const std::string& data) = 0;
+  virtual bool cb_get(const std::string& format, std::string& data) = 0;
+};
+
+// Starts the toolkit on a backend (the toolkit takes ownership) and ends it;
+// the end destroys every window that is left.
+void xvt_toolkit_open(XvtBackend* backend);
+void xvt_toolkit_close();
+bool xvt_toolkit_is_open();
+XvtBackend* xvt_toolkit_backend();
+bool xvt_app_running();
+
+// The client area's pixels of a window (null for controls and before the
+// window has a size): a cairo image surface owned by the toolkit.
+cairo_surface_t* xvt_win_surface(WINDOW win);
+
+// Input from the user, as the backend sees it. Each queues the events that
+// follow from it; xvt_app_process_pending_events runs them.
+void xvt_input_event(WINDOW win, const EVENT& ev);  // mouse, character, size, close, command, scroll
+void xvt_input_key(WINDOW win, int key, bool shift, bool control, bool alt);
+void xvt_input_click(WINDOW ctl);                   // a button, check box or radio button pressed
+void xvt_input_text(WINDOW ctl, const char* text);  // an edit field's new text
+void xvt_input_focus(WINDOW win);                   // the focus moved to win
+void xvt_input_list_select(WINDOW ctl, int index, bool dbl_click);
+void xvt_input_scroll(WINDOW sbar, SCROLL_CONTROL what, int pos);
+void xvt_input_menu(WINDOW win, MENU_TAG tag, bool shift, bool control);
+void xvt_input_timer(long id);
+
+// What the backend needs to know of windows and controls to show them.
+struct XvtCtlView {
+  WIN_TYPE type;
+  int id;
+  RCT rect;           // in the parent's client coordinates
+  std::string text;
+  bool visible, enabled, checked, is_default, focused;
+  int sel_first, sel_last;
+  COLOR fore, back;
+  long flags;  // CTL_FLAG_*
+};
+bool xvt_ctl_view(WINDOW ctl, XvtCtlView* view);
+// The window's controls in creation order.
+int xvt_win_count_ctls(WINDOW win);
+WINDOW xvt_win_get_ctl_at(WINDOW win, int index);
+// The resource number a dialog was made from, 0 for other windows.
+int xvt_win_resource_id(WINDOW win);
+// Top-level windows in creation order.
+int xvt_count_top_windows();
+WINDOW xvt_get_top_window(int index);
+
+// Drawing with cairo in the toolkit's font: family, points, style.
+void xvt_font_apply(cairo_t* cr, XVT_FNTID font);
+void xvt_font_apply_spec(cairo_t* cr, const char* family, long size, unsigned long style);
+cairo_surface_t* xvt_pict_surface(PICTURE pict);
+void xvt_cairo_color(cairo_t* cr, COLOR c);

@@ -1,0 +1,73 @@
+// The headless backend: the toolkit without a display, for tests and batch
+// use. Windows draw into memory; a test plays the user: it clicks, types
+// and presses keys, fills the answers of message boxes and the steps of
+// modal dialogs in advance, advances the clock that drives the timers, and
+// reads back what was shown, down to the pixels.
+#pragma once
+
+#include "platform/toolkit/xvt.h"
+
+#include <cairo.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Starts the toolkit on the headless backend with a screen of that size,
+// and ends it (every window left is destroyed).
+void xvt_headless_open(int screen_width = 1920, int screen_height = 1080);
+void xvt_headless_close();
+
+// The user. Each call runs the events that follow before it returns.
+void xvt_headless_click(WINDOW ctl);
+void xvt_headless_click_id(WINDOW win, int ctl_id);
+// Types a control's whole new text (Windows-1252).
+void xvt_headless_type(WINDOW ctl, const char* text);
+void xvt_headless_type_id(WINDOW win, int ctl_id, const char* text);
+void xvt_headless_key(WINDOW win, int key, bool shift = false, bool control = false);
+void xvt_headless_focus(WINDOW win);
+void xvt_headless_select(WINDOW ctl, int index, bool dbl_click = false);
+void xvt_headless_mouse(WINDOW win, EVENT_TYPE type, short h, short v, bool shift = false, bool control = false);
+void xvt_headless_close_box(WINDOW win);
+void xvt_headless_menu(WINDOW win, MENU_TAG tag);
+
+// Modal dialogs: each step is played on the dialog that is open when it is
+// taken, in order; a dialog still open after its steps gets the Enter key
+// (its default button) once, and one that does not close then is closed
+// by force and reported in the faults.
+typedef std::function<void(WINDOW dlg)> XvtModalStep;
+void xvt_headless_push_step(XvtModalStep step);
+int xvt_headless_steps_left();
+
+// Message boxes take their answers in order: 1, 2 or 3 for the button of a
+// question; a text (or null for cancel) for a prompt. Without an answer the
+// first button is taken and a prompt keeps its default.
+void xvt_headless_push_answer(int button);
+void xvt_headless_push_text(const char* text);
+
+enum XvtShownKind { SHOWN_ASK, SHOWN_NOTE, SHOWN_WARNING, SHOWN_ERROR, SHOWN_FATAL, SHOWN_PROMPT, SHOWN_DIALOG };
+struct XvtShown {
+  XvtShownKind kind;
+  int rid;                       // dialog resource of SHOWN_DIALOG
+  std::string text;              // message, or the dialog's static texts joined by '\n'
+  std::vector<std::string> buttons;
+  int answer;                    // button chosen (1..3), 0 for a cancelled prompt
+};
+// What was shown, oldest first (modal dialogs as they were when their first
+// step was taken).
+const std::vector<XvtShown>& xvt_headless_shown();
+void xvt_headless_clear_shown();
+int xvt_headless_beeps();
+const std::vector<std::string>& xvt_headless_faults();
+
+// The clock in milliseconds; advancing it fires the timers that fall due,
+// in order, and runs their events.
+long xvt_headless_now();
+void xvt_headless_advance(long ms);
+
+// The window as the user would see it: its client pixels with its controls
+// drawn on top. The caller destroys the surface.
+cairo_surface_t* xvt_headless_snapshot(WINDOW win);
+bool xvt_headless_save_png(WINDOW win, const char* path);
+// One pixel of the snapshot, as a colour; COLOR_INVALID outside.
+COLOR xvt_headless_pixel(WINDOW win, int h, int v);

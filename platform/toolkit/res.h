@@ -1,0 +1,61 @@
+// The program's resources as the toolkit reads them: the resource texts
+// compiled into the program (resources/*.res, format in resources/README.md)
+// and an optional language pack that replaces texts by id.
+#pragma once
+
+#include "platform/toolkit/xvt.h"
+
+#include <string>
+#include <vector>
+
+struct ResControl {
+  WIN_TYPE kind;
+  int id;
+  std::string text;  // Windows-1252
+  int x, y, w, h;    // dialog units
+  long flags;
+};
+
+struct ResDialog {
+  int id = 0;
+  WIN_TYPE kind = WD_MODAL;
+  std::string title;
+  int x = 0, y = 0, w = 0, h = 0;  // dialog units; x or y -1: centred on the screen
+  std::vector<ResControl> controls;
+};
+
+struct ResMenuNode {
+  MENU_TAG tag = 0;
+  std::string text;
+  short mkey = 0;
+  bool enabled = true, checked = false, checkable = false, separator = false;
+  std::vector<ResMenuNode> children;
+};
+
+struct ResAccel {
+  int key;  // character (upper case) or K_ code
+  bool shift, control, alt;
+  MENU_TAG tag;
+};
+
+// One pixel per this many tenths of a dialog unit (15: 1.5 pixels a unit).
+constexpr int RES_DU_TENTHS = 15;
+inline short res_du_to_px(int du) { return (short)(du * RES_DU_TENTHS / 10); }
+
+// Parses a resource text into the tables; a later definition of an id
+// replaces an earlier one. Returns false (with a line number in err) when
+// the text is malformed; what came before the fault is kept.
+bool res_parse(const std::string& utf8_text, const char* source, std::string& err);
+// Loads the built-in resources once.
+void res_ensure_loaded();
+void res_reset();
+
+const ResDialog* res_find_dialog(int id);
+const std::vector<ResMenuNode>* res_find_menu(int id);
+const std::string* res_find_string(int id);
+const std::vector<ResAccel>& res_accels();
+// An image file compiled in with the resources by resource id (bitmap,
+// icon or cursor), null when there is none.
+const std::string* res_find_image(int id);
+// A compiled-in file by name.
+const std::string* res_find_file(const std::string& name);

@@ -1,0 +1,630 @@
+// The program's toolkit: application, windows, dialogs and controls made
+// from resources, menus, events, timers, drawing, fonts, clipboard, file
+// specifications, string resources and message boxes.
+//
+// The toolkit owns every window and every event. A backend realises it:
+// the headless backend (platform/toolkit/headless.h) draws into memory and
+// takes its user's answers from the test; the desktop backend shows real
+// windows. The program only ever talks to the calls below.
+//
+// Texts are the program's Windows-1252 characters. Coordinates are pixels;
+// a window's client coordinates start at its client area's top-left corner,
+// a top-level window's outer rectangle is in screen coordinates.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+// ---------------------------------------------------------------- records
+
+struct RCT {
+  short top, left, bottom, right;
+};
+struct PNT {
+  short v, h;
+};
+
+// A colour: 0xTTRRGGBB, the tag 0x01 marks an RGB value.
+typedef uint32_t COLOR;
+#define XVT_MAKE_COLOR(r, g, b) \
+  ((COLOR)(0x01000000u | ((uint32_t)(r) << 16) | ((uint32_t)(g) << 8) | (uint32_t)(b)))
+#define XVT_COLOR_GET_RED(c) ((int)(((c) >> 16) & 0xFF))
+#define XVT_COLOR_GET_GREEN(c) ((int)(((c) >> 8) & 0xFF))
+#define XVT_COLOR_GET_BLUE(c) ((int)((c)&0xFF))
+#define COLOR_INVALID ((COLOR)0)
+#define COLOR_BLACK XVT_MAKE_COLOR(0, 0, 0)
+#define COLOR_WHITE XVT_MAKE_COLOR(255, 255, 255)
+#define COLOR_RED XVT_MAKE_COLOR(255, 0, 0)
+#define COLOR_GREEN XVT_MAKE_COLOR(0, 255, 0)
+#define COLOR_BLUE XVT_MAKE_COLOR(0, 0, 255)
+#define COLOR_YELLOW XVT_MAKE_COLOR(255, 255, 0)
+#define COLOR_CYAN XVT_MAKE_COLOR(0, 255, 255)
+#define COLOR_MAGENTA XVT_MAKE_COLOR(255, 0, 255)
+#define COLOR_DKGRAY XVT_MAKE_COLOR(64, 64, 64)
+#define COLOR_GRAY XVT_MAKE_COLOR(128, 128, 128)
+#define COLOR_LTGRAY XVT_MAKE_COLOR(192, 192, 192)
+// The panel colours of buttons and dialogs.
+#define COLOR_BTNFACE XVT_MAKE_COLOR(240, 240, 240)
+#define COLOR_BTNSHADOW XVT_MAKE_COLOR(160, 160, 160)
+#define COLOR_BTNHIGHLIGHT XVT_MAKE_COLOR(255, 255, 255)
+
+typedef struct XvtWin* WINDOW;
+#define NULL_WIN ((WINDOW) nullptr)
+
+// ---------------------------------------------------------------- kinds
+
+enum WIN_TYPE {
+  W_NONE = 0,
+  W_DOC = 1,
+  W_PLAIN = 2,
+  W_DBL = 3,
+  W_PRINT = 4,
+  W_TASK = 5,
+  W_SCREEN = 6,
+  W_NO_BORDER = 7,
+  W_PIXMAP = 8,
+  WD_MODAL = 9,
+  WD_MODELESS = 10,
+  // controls, push button to group box
+  WC_PUSHBUTTON = 12,
+  WC_RADIOBUTTON = 13,
+  WC_CHECKBOX = 14,
+  WC_HSCROLL = 15,
+  WC_VSCROLL = 16,
+  WC_EDIT = 17,
+  WC_TEXT = 18,
+  WC_LBOX = 19,
+  WC_LISTBUTTON = 20,  // drop-down list
+  WC_LISTEDIT = 21,    // combo box with an edit field
+  WC_GROUPBOX = 22,
+  WC_TEXTEDIT = 23,  // multi-line edit
+  WC_ICON = 24,
+  WC_PICTURE = 25,
+};
+
+// Window creation flags.
+enum : long {
+  WSF_NONE = 0,
+  WSF_SIZE = 0x1,
+  WSF_CLOSE = 0x2,
+  WSF_HSCROLL = 0x4,
+  WSF_VSCROLL = 0x8,
+  WSF_DECORATED = 0x10,
+  WSF_INVISIBLE = 0x20,
+  WSF_DISABLED = 0x40,
+  WSF_NO_MENUBAR = 0x80,
+  WSF_MAXIMIZED = 0x100,
+  WSF_ICONIZED = 0x200,
+};
+
+// Control flags (also the flags of a resource's control).
+enum : long {
+  CTL_FLAG_INVISIBLE = 0x1,
+  CTL_FLAG_DISABLED = 0x2,
+  CTL_FLAG_CHECKED = 0x4,
+  CTL_FLAG_DEFAULT = 0x8,     // the default button, pressed by Enter
+  CTL_FLAG_GROUP = 0x10,      // a radio button that starts a new group
+  CTL_FLAG_MULTIPLE = 0x20,   // a list box with multiple selection
+  CTL_FLAG_SORTED = 0x40,     // a list kept in order
+  CTL_FLAG_READONLY = 0x80,
+  CTL_FLAG_PASSWORD = 0x100,
+  CTL_FLAG_MULTILINE = 0x200,
+  CTL_FLAG_CENTER = 0x400,    // centred static text
+  CTL_FLAG_RIGHT = 0x800,     // right-aligned static text
+};
+
+// ---------------------------------------------------------------- events
+
+enum EVENT_TYPE {
+  E_CREATE = 0,
+  E_DESTROY = 1,
+  E_FOCUS = 2,
+  E_SIZE = 3,
+  E_UPDATE = 4,
+  E_CLOSE = 5,
+  E_MOUSE_DOWN = 6,
+  E_MOUSE_UP = 7,
+  E_MOUSE_MOVE = 8,
+  E_MOUSE_DBL = 9,
+  E_CHAR = 11,
+  E_VSCROLL = 12,
+  E_HSCROLL = 13,
+  E_COMMAND = 14,
+  E_CONTROL = 16,
+  E_TIMER = 17,
+  E_QUIT = 18,
+  E_HELP = 19,
+  E_USER = 20,
+};
+
+// Which events a window's handler receives: one bit per event type.
+typedef unsigned long EVENT_MASK;
+#define EM_NONE ((EVENT_MASK)0)
+#define EM_ALL ((EVENT_MASK)~0UL)
+#define EM_BIT(type) ((EVENT_MASK)1 << (type))
+
+// Keys beyond the characters: ASCII control codes and the codes below.
+enum : int {
+  K_BTAB_CHAR = 8,
+  K_BS = 8,
+  K_TAB = 9,
+  K_ENTER = 13,
+  K_ESC = 27,
+  K_DEL = 127,
+  K_UP = 301,
+  K_DOWN = 302,
+  K_RIGHT = 303,
+  K_LEFT = 304,
+  K_PREV = 305,  // page up
+  K_NEXT = 306,  // page down
+  K_LHOME = 307,
+  K_LEND = 308,
+  K_HOME = 309,
+  K_END = 310,
+  K_INS = 311,
+  K_WLEFT = 312,
+  K_WRIGHT = 313,
+  K_BTAB = 314,
+  K_HELP = 315,
+  K_CLEAR = 316,
+  K_F1 = 331,
+  K_F2, K_F3, K_F4, K_F5, K_F6, K_F7, K_F8, K_F9, K_F10, K_F11,
+  K_F12 = 342,
+};
+
+// What a scroll bar reports.
+enum SCROLL_CONTROL {
+  SC_NONE = 0,
+  SC_LINE_UP,
+  SC_LINE_DOWN,
+  SC_PAGE_UP,
+  SC_PAGE_DOWN,
+  SC_THUMB,
+  SC_THUMBTRACK,
+};
+
+// The control that reports an E_CONTROL event and what happened to it.
+struct CONTROL_INFO {
+  WIN_TYPE type;
+  WINDOW win;
+  union {
+    struct {
+      bool dbl_click;
+    } lbox;  // list box, drop-down and combo: selection or double click
+    struct {
+      SCROLL_CONTROL what;
+      short pos;
+    } scroll;
+    struct {
+      bool focus_change;  // the focus moved; otherwise the text changed
+      bool active;        // the control has the focus now
+    } edit;
+  } v;
+};
+
+typedef long MENU_TAG;
+
+struct EVENT {
+  EVENT_TYPE type;
+  union {
+    struct {
+      PNT where;
+      short button;  // 0 left, 1 right, 2 middle
+      bool shift, control, alt;
+    } mouse;
+    struct {
+      int ch;  // a character (Windows-1252) or a K_ code
+      bool shift, control, alt;
+    } chr;
+    bool active;  // E_FOCUS
+    struct {
+      short height, width;
+    } size;
+    struct {
+      RCT rct;
+    } update;
+    struct {
+      SCROLL_CONTROL what;
+      short pos;
+    } scroll;
+    struct {
+      MENU_TAG tag;
+      bool shift, control;
+    } cmd;
+    struct {
+      int id;
+      CONTROL_INFO ci;
+    } ctl;
+    struct {
+      long id;
+    } timer;
+    bool query;  // E_QUIT: the user asks; the program may refuse
+    struct {
+      long id;
+      void* ptr;
+    } user;
+    struct {
+      WINDOW obj;
+      long tag;
+    } help;
+  } v;
+};
+
+typedef long (*EVENT_HANDLER)(WINDOW win, EVENT* ep);
+
+// ---------------------------------------------------------------- attributes
+
+enum : long {
+  ATTR_SCREEN_WINDOW = 300,
+  ATTR_TASK_WINDOW = 301,
+  ATTR_SCREEN_HEIGHT = 400,
+  ATTR_SCREEN_WIDTH = 401,
+  ATTR_NATIVE_GRAPHIC_CONTEXT = 601,
+  ATTR_NATIVE_WINDOW = 602,
+  ATTR_NATIVE_HOOK = 703,       // backend message hook (set, kept for the backend)
+  ATTR_APP_MODAL_BOX = 704,     // 1 while the program's message box is open
+  ATTR_ERRMSG_HANDLER = 706,    // XVT_ERRMSG_HANDLER
+  ATTR_EVENT_HOOK = 710,        // EVENT_HANDLER offered every event first
+  ATTR_RESOURCE_FILENAME = 714, // language pack (a resource text file)
+};
+
+// Error reports of the toolkit: severity, message id, text.
+enum XVT_ERRSEV { SEV_WARNING = 1, SEV_ERROR = 2, SEV_FATAL = 3 };
+typedef long (*XVT_ERRMSG_HANDLER)(int severity, long id, const char* text);
+
+// ---------------------------------------------------------------- application
+
+struct XVT_CONFIG {
+  int menu_bar_id;    // menu resource of the task window
+  int about_box_id;
+  const char* base_appl_name;
+  const char* appl_name;
+  const char* taskwin_title;
+};
+
+// Creates the task window with the handler and runs the event loop until
+// the application ends (xvt_app_destroy, or a quit the program allows).
+void xvt_app_create(int argc, char** argv, long flags, EVENT_HANDLER eh, const XVT_CONFIG* config);
+void xvt_app_destroy();
+// Answers a quit query (E_QUIT with query set): the application ends.
+void xvt_app_allow_quit();
+// Runs every event waiting in the queue (and what the backend has ready).
+void xvt_app_process_pending_events();
+// The command-line arguments as files; print is set for a print request.
+int xvt_app_get_files_count(bool* print);
+struct FILE_SPEC;
+bool xvt_app_get_file(int index, FILE_SPEC* fs);
+void xvt_app_set_file_processed(int index);
+
+// ---------------------------------------------------------------- windows
+
+WINDOW xvt_win_create(WIN_TYPE type, const RCT* rct, const char* title, int menu_rid, WINDOW parent,
+                      long flags, EVENT_MASK mask, EVENT_HANDLER eh, long app_data);
+// A dialog or modeless window made from dialog resource rid. A modal
+// dialog (WD_MODAL) runs until it is destroyed and returns NULL_WIN;
+// a modeless one (WD_MODELESS) returns its window. NULL_WIN on failure.
+WINDOW xvt_dlg_create_res(WIN_TYPE type, int rid, EVENT_MASK mask, EVENT_HANDLER eh, long app_data);
+// Sends the event to the window's handler at once.
+long xvt_win_dispatch_event(WINDOW win, EVENT* ep);
+// Queues the event for the window (run by the event loop).
+void xvt_win_post_event(WINDOW win, const EVENT* ep);
+void xvt_win_set_handler(WINDOW win, EVENT_HANDLER eh);
+WINDOW xvt_win_get_ctl(WINDOW win, int id);
+// Pointer capture: mouse events go to the window until released.
+void xvt_win_trap_pointer(WINDOW win);
+void xvt_win_release_pointer();
+WINDOW xvt_win_get_trapped();
+void xvt_win_set_doc_title(WINDOW win, const char* title);
+enum CURSOR { CURSOR_ARROW = 0, CURSOR_IBEAM, CURSOR_CROSS, CURSOR_PLUS, CURSOR_WAIT, CURSOR_HAND,
+              CURSOR_SIZE_H, CURSOR_SIZE_V, CURSOR_MOVE };
+void xvt_win_set_cursor(WINDOW win, int cursor);  // a CURSOR or a cursor resource number
+int xvt_win_get_cursor(WINDOW win);
+
+// Any window or control.
+void xvt_vobj_destroy(WINDOW win);
+bool xvt_vobj_is_valid(WINDOW win);
+WIN_TYPE xvt_vobj_get_type(WINDOW win);
+WINDOW xvt_vobj_get_parent(WINDOW win);
+long xvt_vobj_get_data(WINDOW win);
+void xvt_vobj_set_data(WINDOW win, long data);
+// The title of a window, the text of a control; null when win is invalid.
+char* xvt_vobj_get_title(WINDOW win, char* buf, long size);
+void xvt_vobj_set_title(WINDOW win, const char* title);
+// Outer rectangle in the parent's client coordinates (screen for top-level
+// windows), client rectangle from 0, 0.
+RCT* xvt_vobj_get_outer_rect(WINDOW win, RCT* rct);
+RCT* xvt_vobj_get_client_rect(WINDOW win, RCT* rct);
+// Moves and sizes the window to the outer rectangle.
+void xvt_vobj_move(WINDOW win, const RCT* rct);
+void xvt_vobj_set_visible(WINDOW win, bool visible);
+bool xvt_vobj_is_visible(WINDOW win);
+void xvt_vobj_set_enabled(WINDOW win, bool enabled);
+bool xvt_vobj_is_enabled(WINDOW win);
+void xvt_vobj_raise(WINDOW win);
+// Points from one window's client coordinates into another's (NULL_WIN or
+// the screen window: screen coordinates).
+void xvt_vobj_translate_points(WINDOW from, WINDOW to, PNT* pts, int count);
+long xvt_vobj_get_attr(WINDOW win, long attr);
+void xvt_vobj_set_attr(WINDOW win, long attr, long value);
+
+// Focus, screen and beep.
+WINDOW xvt_scr_get_focus_vobj();
+void xvt_scr_set_focus_vobj(WINDOW win);
+void xvt_scr_beep();
+
+// ---------------------------------------------------------------- controls
+
+WINDOW xvt_ctl_create(WIN_TYPE type, const RCT* rct, const char* title, WINDOW parent, long flags,
+                      long app_data, int id);
+int xvt_ctl_get_id(WINDOW ctl);
+void xvt_ctl_set_checked(WINDOW ctl, bool checked);
+bool xvt_ctl_is_checked(WINDOW ctl);
+// Checks ctl and clears the other buttons of the group.
+void xvt_ctl_check_radio_button(WINDOW ctl, const WINDOW* group, int count);
+// Selects the characters first .. last - 1 of an edit field (last -1: to the end).
+void xvt_ctl_set_text_sel(WINDOW ctl, int first, int last);
+void xvt_ctl_get_text_sel(WINDOW ctl, int* first, int* last);
+enum XVT_COLOR_TYPE { XVT_COLOR_FOREGROUND = 1, XVT_COLOR_BACKGROUND = 2, XVT_COLOR_BORDER = 3 };
+void xvt_ctl_set_color_component(WINDOW ctl, XVT_COLOR_TYPE part, COLOR color);
+COLOR xvt_ctl_get_color_component(WINDOW ctl, XVT_COLOR_TYPE part);
+typedef struct XvtFont* XVT_FNTID;
+void xvt_ctl_set_font(WINDOW ctl, XVT_FNTID font);
+
+// List box, drop-down list and combo box entries (index from 0).
+bool xvt_list_add(WINDOW ctl, int index, const char* text);  // -1: at the end (or in order)
+bool xvt_list_rem(WINDOW ctl, int index);
+void xvt_list_clear(WINDOW ctl);
+int xvt_list_count_all(WINDOW ctl);
+char* xvt_list_get_elt(WINDOW ctl, int index, char* buf, long size);
+void xvt_list_set_sel(WINDOW ctl, int index, bool selected);
+void xvt_list_clear_sel(WINDOW ctl);
+bool xvt_list_is_sel(WINDOW ctl, int index);
+int xvt_list_count_sel(WINDOW ctl);
+int xvt_list_get_sel_index(WINDOW ctl);  // the first selected entry, -1 for none
+void xvt_list_suspend(WINDOW ctl);
+void xvt_list_resume(WINDOW ctl);
+
+// Scroll bars: window scroll bars of a window (type WC_HSCROLL/WC_VSCROLL
+// with the window) or scroll bar controls (the control, type ignored).
+void xvt_sbar_set_range(WINDOW win, WIN_TYPE type, int min, int max);
+void xvt_sbar_get_range(WINDOW win, WIN_TYPE type, int* min, int* max);
+void xvt_sbar_set_pos(WINDOW win, WIN_TYPE type, int pos);
+int xvt_sbar_get_pos(WINDOW win, WIN_TYPE type);
+
+// Text-edit objects: a multi-line text area inside a window.
+typedef struct XvtTx* TXEDIT;
+#define BAD_TXEDIT ((TXEDIT) nullptr)
+enum : unsigned long { TX_READONLY = 0x80, TX_BORDER = 0x100, TX_AUTOHSCROLL = 0x800, TX_ONEPAR = 0x1000 };
+TXEDIT xvt_tx_create(WINDOW win, const RCT* rct, unsigned long attrs, XVT_FNTID font, int margin, int limit);
+void xvt_tx_destroy(TXEDIT tx);
+void xvt_tx_move(TXEDIT tx, const RCT* rct);
+// Empties the text and puts the caret to its start.
+void xvt_tx_reset(TXEDIT tx);
+bool xvt_tx_set_text(TXEDIT tx, const char* text);
+char* xvt_tx_get_text(TXEDIT tx, char* buf, long size);
+bool xvt_tx_add_par(TXEDIT tx, int par, const char* text);
+int xvt_tx_get_num_pars(TXEDIT tx);
+void xvt_tx_get_rect(TXEDIT tx, RCT* rct);
+
+// ---------------------------------------------------------------- menus
+
+struct MENU_ITEM {
+  MENU_TAG tag;           // command id; 0 with separator
+  char* text;             // '~' marks the mnemonic
+  short mkey;             // accelerator character
+  bool enabled;
+  bool checked;
+  bool checkable;
+  bool separator;
+  MENU_ITEM* child;       // submenu: array ended by an item with tag 0 and no text
+};
+// A copy of the window's menu tree; free it with xvt_res_free_menu_tree.
+MENU_ITEM* xvt_menu_get_tree(WINDOW win);
+void xvt_menu_set_tree(WINDOW win, const MENU_ITEM* tree);
+void xvt_menu_set_item_enabled(WINDOW win, MENU_TAG tag, bool enabled);
+void xvt_menu_set_item_checked(WINDOW win, MENU_TAG tag, bool checked);
+void xvt_menu_set_item_title(WINDOW win, MENU_TAG tag, const char* title);
+char* xvt_menu_get_item_title(WINDOW win, MENU_TAG tag, char* buf, long size);
+bool xvt_menu_is_item_enabled(WINDOW win, MENU_TAG tag);
+bool xvt_menu_is_item_checked(WINDOW win, MENU_TAG tag);
+// Shows menu changes made since the last call.
+void xvt_menu_update(WINDOW win);
+
+// ---------------------------------------------------------------- timers
+
+#define XVT_TIMER_ERROR (-1L)
+// A timer sends E_TIMER to the window every interval milliseconds.
+long xvt_timer_create(WINDOW win, long interval_ms);
+void xvt_timer_destroy(long id);
+
+// ---------------------------------------------------------------- clipboard
+
+enum CB_FORMAT { CB_TEXT = 0, CB_PICT = 1, CB_APPL = 2 };
+typedef struct XvtPict* PICTURE;
+// Open for writing (put) or reading; every other clipboard call needs it open.
+bool xvt_cb_open(bool writing);
+bool xvt_cb_close();
+// The buffer that the next xvt_cb_put_data puts (zero-filled, owned by
+// the toolkit until the clipboard is closed).
+char* xvt_cb_alloc(long size);
+// Puts the first size bytes of the xvt_cb_alloc buffer in a format (CB_APPL:
+// the program's own format of that name). Pictures are not put (pict null).
+bool xvt_cb_put_data(CB_FORMAT fmt, const char* name, long size, PICTURE pict);
+bool xvt_cb_has_format(CB_FORMAT fmt, const char* name);
+// A copy of the data (free it with xvt_cb_free_data), null when none.
+char* xvt_cb_get_data(CB_FORMAT fmt, const char* name, long* size);
+void xvt_cb_free_data();
+
+// ---------------------------------------------------------------- files
+
+#define SZ_FNAME 256
+#define XVT_PATH_MAX 1024
+struct DIRECTORY {
+  char path[XVT_PATH_MAX];  // '/' separators, no trailing '/' except for the root
+};
+struct FILE_SPEC {
+  DIRECTORY dir;
+  char type[6];
+  char name[SZ_FNAME];
+  char creator[6];
+};
+bool xvt_fsys_convert_dir_to_str(const DIRECTORY* dir, char* buf, long size);
+bool xvt_fsys_convert_str_to_dir(const char* path, DIRECTORY* dir);
+bool xvt_fsys_convert_fspec_to_str(const FILE_SPEC* fs, char* buf, long size);
+bool xvt_fsys_convert_str_to_fspec(const char* path, FILE_SPEC* fs);
+void xvt_fsys_get_dir(DIRECTORY* dir);
+bool xvt_fsys_set_dir(const DIRECTORY* dir);
+// The directory that was current when the toolkit started.
+void xvt_fsys_get_dir_startup(DIRECTORY* dir);
+bool xvt_fsys_set_dir_startup();
+enum : long { XVT_FILE_ATTR_TYPE = 1, XVT_FILE_ATTR_CREATOR = 2, XVT_FILE_ATTR_EXIST = 3,
+              XVT_FILE_ATTR_READ = 4, XVT_FILE_ATTR_WRITE = 5, XVT_FILE_ATTR_DIRECTORY = 6 };
+// Type and creator attributes are kept with the specification only; the
+// others test the file.
+long xvt_fsys_get_file_attr(const FILE_SPEC* fs, long attr);
+bool xvt_fsys_set_file_attr(FILE_SPEC* fs, long attr, long value);
+
+// String lists.
+typedef struct XvtSlist* SLIST;
+typedef struct XvtSlistElt* SLIST_ELT;
+SLIST xvt_slist_create();
+void xvt_slist_destroy(SLIST list);
+int xvt_slist_count(SLIST list);
+bool xvt_slist_add_at_elt(SLIST list, SLIST_ELT elt, const char* text, long data);  // null elt: at the end
+SLIST_ELT xvt_slist_get_first(SLIST list);
+SLIST_ELT xvt_slist_get_next(SLIST list, SLIST_ELT elt);
+const char* xvt_slist_get(SLIST list, SLIST_ELT elt, long* data);
+
+// Names in the current directory matching a pattern ('*', '?', no case),
+// files or directories; sorted. Null on failure.
+SLIST xvt_fsys_list_files(const char* type, const char* pattern, bool dirs);
+
+// ---------------------------------------------------------------- resources
+
+// String resource rid into buf (at most size - 1 characters); null when
+// there is no such string (buf is then empty).
+char* xvt_res_get_str(int rid, char* buf, long size);
+// The menu tree of menu resource rid (free with xvt_res_free_menu_tree).
+MENU_ITEM* xvt_res_get_menu(int rid);
+void xvt_res_free_menu_tree(MENU_ITEM* tree);
+// Loads a language pack: a resource text whose strings and dialog texts
+// replace the built-in ones by id. Returns false with nothing changed when
+// the text cannot be read.
+bool xvt_res_load_lang(const char* path);
+void xvt_res_unload_lang();
+
+// ---------------------------------------------------------------- message boxes
+
+enum ASK_RESPONSE { RESP_DEFAULT = 1, RESP_2 = 2, RESP_3 = 3 };
+// The message is formatted printf-style; the format must be the program's own.
+ASK_RESPONSE xvt_dm_post_ask(const char* b1, const char* b2, const char* b3, const char* fmt, ...)
+    __attribute__((format(printf, 4, 5)));
+void xvt_dm_post_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void xvt_dm_post_warning(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void xvt_dm_post_note(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Shows the message and ends the program.
+[[noreturn]] void xvt_dm_post_fatal_exit(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Asks for a line of text, response holds the default; null on cancel.
+char* xvt_dm_post_string_prompt(const char* message, char* response, long size);
+// Reports a toolkit error to the error handler (ATTR_ERRMSG_HANDLER).
+void xvt_error(int severity, long id, const char* text);
+
+// ---------------------------------------------------------------- fonts
+
+enum : unsigned long { XVT_FS_NONE = 0, XVT_FS_BOLD = 1, XVT_FS_ITALIC = 2, XVT_FS_UNDERLINE = 4 };
+// Families "courier", "fixed" and "helvetica" are the monospaced and the
+// proportional system faces; any other name is looked up as it stands.
+XVT_FNTID xvt_font_create();
+XVT_FNTID xvt_font_create_family(const char* family, long size, unsigned long style);
+XVT_FNTID xvt_font_copy(XVT_FNTID font);
+void xvt_font_destroy(XVT_FNTID font);
+void xvt_font_set_family(XVT_FNTID font, const char* family);
+void xvt_font_set_size(XVT_FNTID font, long size);  // points
+void xvt_font_set_style(XVT_FNTID font, unsigned long style);
+char* xvt_font_get_family(XVT_FNTID font, char* buf, long size);
+long xvt_font_get_size(XVT_FNTID font);
+unsigned long xvt_font_get_style(XVT_FNTID font);
+
+// ---------------------------------------------------------------- drawing
+
+enum PAT_STYLE { PAT_NONE = 0, PAT_HOLLOW = 1, PAT_SOLID = 2 };
+enum PEN_STYLE { P_SOLID = 0, P_DOT = 1, P_DASH = 2 };
+enum DRAW_MODE { M_COPY = 0, M_OR = 1, M_XOR = 2, M_CLEAR = 3 };
+struct CPEN {
+  short width;
+  PAT_STYLE pat;
+  PEN_STYLE style;
+  COLOR color;
+};
+struct CBRUSH {
+  PAT_STYLE pat;
+  COLOR color;
+};
+struct DRAW_CTOOLS {
+  CPEN pen;
+  CBRUSH brush;
+  DRAW_MODE mode;
+  COLOR fore_color;  // text
+  COLOR back_color;  // behind text when opaque_text
+  bool opaque_text;
+};
+DRAW_CTOOLS* xvt_app_get_default_ctools(DRAW_CTOOLS* ct);
+DRAW_CTOOLS* xvt_dwin_get_draw_ctools(WINDOW win, DRAW_CTOOLS* ct);
+void xvt_dwin_set_draw_ctools(WINDOW win, const DRAW_CTOOLS* ct);
+void xvt_dwin_set_cpen(WINDOW win, const CPEN* pen);
+void xvt_dwin_set_cbrush(WINDOW win, const CBRUSH* brush);
+void xvt_dwin_set_draw_mode(WINDOW win, DRAW_MODE mode);
+void xvt_dwin_set_fore_color(WINDOW win, COLOR color);
+void xvt_dwin_set_back_color(WINDOW win, COLOR color);
+void xvt_dwin_set_font(WINDOW win, XVT_FNTID font);
+
+void xvt_dwin_draw_set_pos(WINDOW win, PNT p);
+void xvt_dwin_draw_line(WINDOW win, PNT p);  // from the pen position, which moves to p
+void xvt_dwin_draw_polyline(WINDOW win, const PNT* pts, int count);
+void xvt_dwin_draw_polygon(WINDOW win, const PNT* pts, int count);
+// Rectangles cover left .. right - 1 and top .. bottom - 1.
+void xvt_dwin_draw_rect(WINDOW win, const RCT* rct);
+void xvt_dwin_draw_oval(WINDOW win, const RCT* rct);
+// Text with its baseline at y.
+void xvt_dwin_draw_text(WINDOW win, int x, int y, const char* text, int len);
+int xvt_dwin_get_text_width(WINDOW win, const char* text, int len);
+void xvt_dwin_get_font_metrics(WINDOW win, int* leading, int* ascent, int* descent);
+// Clipping to a rectangle; null: the whole client area.
+void xvt_dwin_set_clip(WINDOW win, const RCT* rct);
+
+// Pictures: images the program draws into windows.
+// From a block: a 24-byte bitmap header (type 0, width, height, bytes per
+// row, planes | bits per pixel << 16, offset of the rows) and the rows,
+// top row first; 1, 8 (grey), 24 (blue, green, red) and 32 bits per pixel.
+PICTURE xvt_pict_create(const char* data, long size);
+PICTURE xvt_pict_create_size(int width, int height);
+void xvt_pict_destroy(PICTURE pict);
+void xvt_pict_get_size(PICTURE pict, int* width, int* height);
+// Draws the source rectangle of the picture into the destination (scaled).
+void xvt_dwin_draw_pict(WINDOW win, PICTURE pict, const RCT* dest, const RCT* source);
+
+// Repainting: invalid areas collect until the window's E_UPDATE runs.
+void xvt_dwin_invalidate_rect(WINDOW win, const RCT* rct);  // null: all
+bool xvt_dwin_is_update_needed(WINDOW win, const RCT* rct);
+// Runs the window's pending E_UPDATE now.
+void xvt_dwin_update(WINDOW win);
+// Moves the pixels of the rectangle by dh, dv; the uncovered area becomes invalid.
+void xvt_dwin_scroll_rect(WINDOW win, const RCT* rct, int dh, int dv);
+
+// ---------------------------------------------------------------- text conversion
+
+// A wide character text as the program's characters; characters that the
+// code page lacks become '?'. Returns the length.
+long xvt_str_convert_wc_to_mb(const wchar_t* src, char* dst, long size);
+
+// ---------------------------------------------------------------- rectangles
+
+void xvt_rect_set(RCT* r, short left, short top, short right, short bottom);
+void xvt_rect_offset(RCT* r, short dh, short dv);
+void xvt_rect_inflate(RCT* r, short dh, short dv);
+bool xvt_rect_is_empty(const RCT* r);
+bool xvt_rect_has_point(const RCT* r, PNT p);
+bool xvt_rect_intersect(RCT* out, const RCT* a, const RCT* b);
+short xvt_rect_get_width(const RCT* r);
+short xvt_rect_get_height(const RCT* r);
