@@ -8,3 +8,10 @@ void digi_object_bounds(DocContext*)
 {
     PENDING_COMPONENT("digi");
 }
+
+void digi_point_history(DocContext*, int32_t* pos, int32_t* end)
+{
+    PENDING_COMPONENT("digi");
+    if (pos) *pos = 0;
+    if (end) *end = 0;
+}
