@@ -73,8 +73,10 @@ int col_spec_make_name(ColorSpec* spec)
         std::snprintf(text, sizeof text, "(%d/%d/%d/%d)", spec->c, spec->m, spec->y, spec->k);
     else
         std::snprintf(text, sizeof text, "(%d/%d/%d)", spec->c, spec->m, spec->y);
+    // At most 34 characters, the rest of the field zero.
+    size_t n = strnlen(text, sizeof spec->name - 1);
     std::memset(spec->name, 0, sizeof spec->name);
-    std::strncpy(spec->name, text, sizeof spec->name - 1);
+    std::memcpy(spec->name, text, n);
     return 0;
 }
 

@@ -836,9 +836,13 @@ int64_t pool_write(PointPool* pool, int fd)
     return geo_fd_write(fd, w.data().data(), w.size()) ? 0 : -1;
 }
 
-// Room kept beyond the points for a stored capacity; a larger one is not
-// believed.
-constexpr int64_t POOL_SPARE_LIMIT = 1 << 20;
+// Spare room beyond the points that a stored capacity may ask for: as much
+// again as the points, or a few thousand points. A larger capacity is not
+// believed, so a lying file cannot make big allocations out of small pools.
+static int64_t spare_limit(int32_t count)
+{
+    return count > 4096 ? count : 4096;
+}
 
 PointPool* pool_read(int fd)
 {
@@ -899,7 +903,7 @@ PointPool* pool_read(int fd)
         }
         done += k;
     }
-    if (capacity > arry_info(pool->points, 1) && int64_t(capacity) - count <= POOL_SPARE_LIMIT)
+    if (capacity > arry_info(pool->points, 1) && int64_t(capacity) - count <= spare_limit(count))
         arry_grow(pool->points, capacity);
     (void)magic;
     (void)version;

@@ -62,6 +62,9 @@ bool xvt_app_running();
 // window has a size): a cairo image surface owned by the toolkit.
 cairo_surface_t* xvt_win_surface(WINDOW win);
 
+// Events waiting in the queue.
+int xvt_pending_count();
+
 // Input from the user, as the backend sees it. Each queues the events that
 // follow from it; xvt_app_process_pending_events runs them.
 void xvt_input_event(WINDOW win, const EVENT& ev);  // mouse, character, size, close, command, scroll

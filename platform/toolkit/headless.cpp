@@ -133,7 +133,15 @@ Headless* g_hl = nullptr;
 
 Headless* hl() { return g_hl && xvt_toolkit_backend() == g_hl ? g_hl : nullptr; }
 
-void run() { xvt_app_process_pending_events(); }
+// Runs the events that follow from the user's input, and the events that
+// those cause in turn; a window that keeps posting to itself is left alone
+// after a while.
+void run() {
+  for (int round = 0; round < 64; ++round) {
+    xvt_app_process_pending_events();
+    if (xvt_pending_count() == 0) break;
+  }
+}
 
 // ------------------------------------------------------------ drawing controls
 

@@ -4,6 +4,7 @@
 #include "core/charset.h"
 #include "platform/os/osfile.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -167,6 +168,7 @@ class Parser {
  private:
   static bool num(const std::vector<Token>& tk, size_t i, long& v) {
     if (i >= tk.size() || tk[i].kind != Token::NUMBER) return false;
+    if (tk[i].num < INT32_MIN || tk[i].num > INT32_MAX) return false;
     v = tk[i].num;
     return true;
   }
@@ -199,9 +201,9 @@ class Parser {
           !num(tk, 6, h) || !str(tk, 7, title))
         return (err = "dialog ID modal|modeless X Y W H \"title\""), false;
       if (tk[3].kind == Token::WORD && tk[3].text == "center") x = -1;
-      else if (!num(tk, 3, x) || x < 0) return (err = "dialog position"), false;
+      else if (!num(tk, 3, x) || x < 0 || x > 4000) return (err = "dialog position"), false;
       if (tk[4].kind == Token::WORD && tk[4].text == "center") y = -1;
-      else if (!num(tk, 4, y) || y < 0) return (err = "dialog position"), false;
+      else if (!num(tk, 4, y) || y < 0 || y > 4000) return (err = "dialog position"), false;
       if (w <= 0 || h <= 0 || w > 2000 || h > 2000) return (err = "dialog size"), false;
       cur_ = ResDialog{};
       cur_.id = (int)id;
@@ -276,7 +278,7 @@ class Parser {
     if (!num(tk, 1, id) || !num(tk, 2, x) || !num(tk, 3, y) || !num(tk, 4, w) || !num(tk, 5, h) ||
         !str(tk, 6, c.text))
       return (err = "KIND ID X Y W H \"text\" [flags]"), false;
-    if (x < 0 || y < 0 || w < 0 || h < 0 || x + w > cur_.w + 2000 || y + h > cur_.h + 2000)
+    if (x < 0 || y < 0 || w < 0 || h < 0 || x > 4000 || y > 4000 || w > 4000 || h > 4000)
       return (err = "control rectangle"), false;
     c.id = (int)id, c.x = (int)x, c.y = (int)y, c.w = (int)w, c.h = (int)h;
     for (size_t i = 7; i < tk.size(); ++i) {

@@ -146,7 +146,6 @@ typedef unsigned long EVENT_MASK;
 
 // Keys beyond the characters: ASCII control codes and the codes below.
 enum : int {
-  K_BTAB_CHAR = 8,
   K_BS = 8,
   K_TAB = 9,
   K_ENTER = 13,
@@ -265,13 +264,16 @@ enum : long {
   ATTR_NATIVE_HOOK = 703,       // backend message hook (set, kept for the backend)
   ATTR_APP_MODAL_BOX = 704,     // 1 while the program's message box is open
   ATTR_ERRMSG_HANDLER = 706,    // XVT_ERRMSG_HANDLER
-  ATTR_EVENT_HOOK = 710,        // EVENT_HANDLER offered every event first
+  ATTR_EVENT_HOOK = 710,        // XVT_EVENT_HOOK offered every event first
   ATTR_RESOURCE_FILENAME = 714, // language pack (a resource text file)
 };
 
 // Error reports of the toolkit: severity, message id, text.
 enum XVT_ERRSEV { SEV_WARNING = 1, SEV_ERROR = 2, SEV_FATAL = 3 };
 typedef long (*XVT_ERRMSG_HANDLER)(int severity, long id, const char* text);
+// Sees every event before its window: 0 when it consumed the event, any
+// other value lets the window have it.
+typedef long (*XVT_EVENT_HOOK)(WINDOW win, EVENT* ep);
 
 // ---------------------------------------------------------------- application
 

@@ -61,8 +61,11 @@ void free_graveyard() {
   g->graveyard.clear();
 }
 
+// Top-level windows stand on the screen or in the task window.
+bool is_top(XvtWin* w) { return w && w->parent && (w->parent == g->screen || w->parent == g->task); }
+
 XvtWin* top_of(XvtWin* w) {
-  while (w && w->parent && w->parent != g->screen) w = w->parent;
+  while (w && w->parent && !is_top(w)) w = w->parent;
   return w;
 }
 
@@ -74,7 +77,7 @@ XvtWin* new_window(WIN_TYPE type, XvtWin* parent, const RCT& rct) {
   xvt_app_get_default_ctools(&w->ct);
   g->live.insert(w);
   if (parent) parent->children.push_back(w);
-  if (parent == g->screen) g->tops.push_back(w);
+  if (is_top(w)) g->tops.push_back(w);
   if (!is_control(type)) xvt_surface_resize(w);
   return w;
 }
@@ -83,9 +86,8 @@ long dispatch(XvtWin* w, EVENT* ev) {
   if (!g || !w || !g->live.count(w)) return 0;
   long result = 0;
   ++g->depth;
-  EVENT_HANDLER hook = (EVENT_HANDLER)g->attrs[ATTR_EVENT_HOOK];
-  bool taken = false;
-  if (hook && (w->type == W_TASK || w->type == W_DOC)) taken = hook(w, ev) != 0;
+  XVT_EVENT_HOOK hook = (XVT_EVENT_HOOK)g->attrs[ATTR_EVENT_HOOK];
+  bool taken = hook && hook(w, ev) == 0;
   if (!taken && g->live.count(w) && w->eh && (w->mask & EM_BIT(ev->type))) result = w->eh(w, ev);
   --g->depth;
   free_graveyard();
@@ -307,6 +309,8 @@ void xvt_app_process_pending_events() {
   }
 }
 
+int xvt_pending_count() { return g ? (int)g->queue.size() : 0; }
+
 int xvt_app_get_files_count(bool* print) {
   if (print) *print = false;
   return g ? (int)g->files.size() : 0;
@@ -327,7 +331,7 @@ WINDOW xvt_win_create(WIN_TYPE type, const RCT* rct, const char* title, int menu
                       long flags, EVENT_MASK mask, EVENT_HANDLER eh, long app_data) {
   if (!g || !rct || is_control(type) || type == W_SCREEN || type == W_TASK) return NULL_WIN;
   XvtWin* p = xvt_live(parent);
-  if (!p || p->type == W_TASK) p = (type == W_DOC && p) ? p : g->screen;
+  if (!p) p = g->screen;
   if (is_control(p->type)) return NULL_WIN;
   if (rct->right < rct->left || rct->bottom < rct->top) return NULL_WIN;
   XvtWin* w = new_window(type, p, *rct);
@@ -371,28 +375,20 @@ WINDOW xvt_dlg_create_res(WIN_TYPE type, int rid, EVENT_MASK mask, EVENT_HANDLER
   d->eh = eh;
   d->data = app_data;
   d->ct.brush.color = COLOR_BTNFACE;
+  g->backend->window_created(d);  // before its controls
   if (d->surface) {
     cairo_t* cr = cairo_create(d->surface);
     xvt_cairo_color(cr, COLOR_BTNFACE);
     cairo_paint(cr);
     cairo_destroy(cr);
   }
-  bool in_radio_group = false;
   XvtWin* first_focus = nullptr;
   for (const ResControl& c : rd->controls) {
     RCT cr{res_du_to_px(c.y), res_du_to_px(c.x), res_du_to_px(c.y + c.h), res_du_to_px(c.x + c.w)};
     WINDOW ctl = xvt_ctl_create(c.kind, &cr, c.text.c_str(), d, c.flags, 0, c.id);
-    if (!ctl) continue;
-    if (c.kind == WC_RADIOBUTTON) {
-      ctl->radio_group_start = !in_radio_group || (c.flags & CTL_FLAG_GROUP);
-      in_radio_group = true;
-    } else {
-      in_radio_group = false;
-    }
-    if (!first_focus && (c.kind == WC_EDIT || c.kind == WC_LISTEDIT || c.kind == WC_TEXTEDIT) && focusable(ctl))
+    if (!first_focus && ctl && (c.kind == WC_EDIT || c.kind == WC_LISTEDIT || c.kind == WC_TEXTEDIT) && focusable(ctl))
       first_focus = ctl;
   }
-  g->backend->window_created(d);
   // The first edit field starts with the focus, without telling anyone.
   g->focus = first_focus ? first_focus : d;
   EVENT ev{};
@@ -496,7 +492,7 @@ void xvt_vobj_destroy(WINDOW win) {
     g->live.erase(w);
     g->graveyard.push_back(w);
     // A window on the screen leaves its area to be painted again.
-    if (w->parent == g->screen)
+    if (is_top(w))
       for (XvtWin* t : g->tops)
         if (t->type != W_TASK) {
           RCT a, b = t->rect;
@@ -604,7 +600,7 @@ bool xvt_vobj_is_enabled(WINDOW win) {
 
 void xvt_vobj_raise(WINDOW win) {
   XvtWin* w = top_of(xvt_live(win));
-  if (!w || w->parent != g->screen) return;
+  if (!is_top(w)) return;
   g->tops.erase(std::remove(g->tops.begin(), g->tops.end(), w), g->tops.end());
   g->tops.push_back(w);
   changed(w);
@@ -1218,16 +1214,19 @@ void xvt_input_click(WINDOW ctl) {
     c->checked = !c->checked;
     changed(c);
   } else if (c->type == WC_RADIOBUTTON) {
-    // The radio buttons of one group follow each other among the controls.
-    auto& sib = c->parent->children;
-    size_t i = std::find(sib.begin(), sib.end(), c) - sib.begin();
+    // The radio buttons of a window form one group, unless one of them
+    // starts a new group; other controls may stand between them.
+    std::vector<XvtWin*> radios;
+    for (XvtWin* s : c->parent->children)
+      if (s->type == WC_RADIOBUTTON) radios.push_back(s);
+    size_t i = std::find(radios.begin(), radios.end(), c) - radios.begin();
     size_t first = i;
-    while (first > 0 && !sib[first]->radio_group_start && sib[first - 1]->type == WC_RADIOBUTTON) --first;
-    for (size_t j = first; j < sib.size() && sib[j]->type == WC_RADIOBUTTON; ++j) {
-      if (j > first && sib[j]->radio_group_start) break;
-      if (sib[j]->checked != (sib[j] == c)) {
-        sib[j]->checked = sib[j] == c;
-        changed(sib[j]);
+    while (first > 0 && !radios[first]->radio_group_start) --first;
+    for (size_t j = first; j < radios.size(); ++j) {
+      if (j > first && radios[j]->radio_group_start) break;
+      if (radios[j]->checked != (radios[j] == c)) {
+        radios[j]->checked = radios[j] == c;
+        changed(radios[j]);
       }
     }
   }

@@ -306,3 +306,41 @@ TEST_F(ContainerTest, FailedWriteIsReported)
     close(fds[1]);
     cnta_free(c);
 }
+
+// A container file made by hand, outside this program's writer: two layers,
+// a square with a hole, and a spline run with a circle.
+TEST_F(ContainerTest, ReadsAFileMadeElsewhere)
+{
+    std::string path = std::string(MORVEK_SOURCE_DIR) + "/fuzz/corpus/container_read/two_layers";
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << path;
+    OutlineContainer* c = cnta_read(fileno(f));
+    std::fclose(f);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->type, 7);
+    EXPECT_EQ(c->attribute, 3);
+    ASSERT_EQ(cnta_query(c, CNTAQ_LAYERS, nullptr), 2);
+    EXPECT_EQ(cnta_query(c, CNTAQ_POOLS, nullptr), 4);
+    EXPECT_EQ(cnta_query(c, CNTAQ_POINTS, nullptr), 19);
+    PathLayer* a = nullptr;
+    PathLayer* b = nullptr;
+    cnta_get_layer(c, 0, &a);
+    cnta_get_layer(c, 1, &b);
+    EXPECT_STREQ(a->colour.name, "Rot");
+    EXPECT_STREQ(a->colour.source, "TABName:test.ctb");
+    PathPoint in_hole{0, 5, 5}, in_ring{0, 1, 5};
+    EXPECT_EQ(layr_query(a, LAYRQ_RAY_CROSSINGS, &in_hole) % 2, 0);
+    EXPECT_EQ(layr_query(a, LAYRQ_RAY_CROSSINGS, &in_ring) % 2, 1);
+    PointPool* spline = nullptr;
+    PointPool* circle = nullptr;
+    layr_get_pool(b, 0, &spline);
+    layr_get_pool(b, 1, &circle);
+    EXPECT_EQ(pool_query(spline, POOLQ_SPLINE, nullptr), 1);
+    EXPECT_EQ(pool_query(circle, POOLQ_CIRCLE, nullptr), 1);
+    EXPECT_EQ(pool_points(spline)[3].code, 0x8005);
+    DRect box;
+    cnta_query(c, CNTAQ_BBOX, &box);
+    EXPECT_EQ(box.right, 23);
+    EXPECT_EQ(box.bottom, -1);
+    cnta_free(c);
+}

@@ -1,6 +1,7 @@
 #include "geo_fixture.h"
 
 #include "core/arry.h"
+#include "core/bytes.h"
 #include "geometry/plane.h"
 
 #include <cstring>
@@ -486,6 +487,60 @@ TEST_F(PoolTest, StoredFormRoundTrip)
     EXPECT_EQ(b.right, 4);
     EXPECT_EQ(b.left, -2);
     pool_free(q);
+
+    // A capacity far beyond the points is not believed: the pool reads
+    // with room for its points only.
+    put_le32(bytes.data() + 48 + 20, 0x7FFFFFF0);
+    BytesFile h(bytes);
+    q = pool_read(h.fd());
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(pool_query(q, POOLQ_COUNT, nullptr), 101);
+    EXPECT_LT(arry_info(q->points, 1), 1000);
+    pool_free(q);
     pool_free(p);
     EXPECT_EQ(pool_read(-1), nullptr);
+}
+
+TEST(PoolModuleTests, ReferenceCountedAndFreesLeftovers)
+{
+    EXPECT_EQ(pool_exit(), -1);
+    EXPECT_EQ(layr_exit(), -1);
+    ASSERT_EQ(pool_init(), 0);
+    ASSERT_EQ(layr_init(), 0);  // takes a second reference of the pools
+    EXPECT_EQ(pool_module()->refcount, 2);
+    EXPECT_EQ(pool_module()->work_capacity, 3250);
+    // Left for the exits to free: a pool alone and a layer with a pool.
+    make_pool({{0, 0}, {1, 1}});
+    PathLayer* l = layr_new(1);
+    PointPool* p = make_pool({{2, 2}});
+    layr_append_pool(l, &p);
+    EXPECT_EQ(pool_exit(), 0);
+    ASSERT_NE(pool_module(), nullptr);
+    EXPECT_EQ(layr_exit(), 0);
+    EXPECT_EQ(pool_module(), nullptr);
+    EXPECT_EQ(layr_module(), nullptr);
+    EXPECT_EQ(pool_exit(), -1);
+}
+
+TEST_F(PoolTest, EndsAndEndCodes)
+{
+    PointPool* p = pool_new(3);
+    const PathPoint pts[] = {{PT_SPLINE, 1, 1}, {PT_SPLINE, 2, 2}, {PT_CLOSE, 3, 3}};
+    for (const PathPoint& q : pts) pool_append_point(p, &q);
+    PathPoint first, last;
+    ASSERT_EQ(pool_get_ends(p, &first, nullptr), 0);
+    ASSERT_EQ(pool_get_ends(p, nullptr, &last), 0);
+    EXPECT_EQ(first.x, 1);
+    EXPECT_EQ(last.x, 3);
+    pool_set_end_codes(p);
+    EXPECT_EQ(pool_points(p)[0].code, PT_MOVE);
+    EXPECT_EQ(pool_points(p)[1].code, PT_SPLINE);
+    EXPECT_EQ(pool_points(p)[2].code, PT_LINE);
+    PathPoint run[2];
+    ASSERT_EQ(pool_get_points(p, 1, run, 2), 0);
+    EXPECT_EQ(run[1].y, 3);
+    PointPool* e = pool_new(1);
+    EXPECT_LT(pool_get_ends(e, &first, &last), 0);
+    pool_free(e);
+    pool_free(p);
 }

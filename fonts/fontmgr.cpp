@@ -1,0 +1,13 @@
+#include "fonts/fontmgr.h"
+
+#include "core/pending.h"
+
+int16_t font_list_dirs(WINDOW, int) {
+  PENDING_COMPONENT("fontmgr");
+  return 0;
+}
+
+int16_t font_find(int, const char*, char*, int) {
+  PENDING_COMPONENT("fontmgr");
+  return 0;
+}

@@ -1,0 +1,616 @@
+// Crossing search of the polygon engine on vector temporary files.
+#include "geometry/polycross.h"
+
+#include "core/bytes.h"
+#include "geometry/polywalk.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+// ---------------------------------------------------------------------------
+// Segment tests
+
+int32_t poly_segment_intersect(PathPoint p1, PathPoint p2, PathPoint q1, PathPoint q2, PathPoint* out)
+{
+    double dx1 = p2.x - p1.x, dy1 = p2.y - p1.y;
+    double dx2 = q2.x - q1.x, dy2 = q2.y - q1.y;
+    if (std::fabs(dx1) < 0.001) dx1 = 0;
+    if (std::fabs(dy1) < 0.001) dy1 = 0;
+    if (std::fabs(dx2) < 0.001) dx2 = 0;
+    if (std::fabs(dy2) < 0.001) dy2 = 0;
+    if ((dx1 == 0 && dy1 == 0) || (dx2 == 0 && dy2 == 0)) return 0;
+    double den = dy1 * dx2 - dx1 * dy2;
+    if (den == 0) return 0;
+
+    // t runs along the second segment, s along the first.
+    double t = ((q1.y - p1.y) * dx1 - (q1.x - p1.x) * dy1) / den;
+    if (t < 0 || t > 1) return 2;
+    out->x = q1.x + t * dx2;
+    out->y = q1.y + t * dy2;
+    double s = dx1 == 0 ? (out->y - p1.y) / dy1 : (out->x - p1.x) / dx1;
+    if (s < 0 || s > 1) return 2;
+
+    auto snap = [](double v) {
+        if (v + 1e-8 > 1 && v - 1e-8 < 1) v = 1;
+        if (v + 1e-8 > 0 && v - 1e-8 < 0) v = 0;
+        return v;
+    };
+    t = snap(t);
+    s = snap(s);
+    bool t_end = t == 0 || t == 1;
+    bool s_end = s == 0 || s == 1;
+    if (t_end && s_end) return 2;  // end to end
+    if (t_end) return 4;           // an end of the second segment inside the first
+    return 1;
+}
+
+static double quad_area(PathPoint a, PathPoint b, PathPoint c, PathPoint d)
+{
+    const PathPoint q[4] = {a, b, c, d};
+    double s = 0;
+    for (int i = 0; i < 4; ++i) {
+        const PathPoint& f = q[i];
+        const PathPoint& t = q[(i + 1) % 4];
+        s += (f.x - t.x) * (f.y + t.y);
+    }
+    return s * 0.5;
+}
+
+int32_t poly_segment_cross(PathPoint p1, PathPoint p2, PathPoint q1, PathPoint q2, PathPoint* out)
+{
+    const double e = 1e-8;
+    double den = (p1.y - p2.y) * (q2.x - q1.x) - (q1.y - q2.y) * (p2.x - p1.x);
+    if (std::fabs(den) >= e) {
+        double d = q1.x * q2.y - q2.x * q1.y;
+        double ee = p1.x * p2.y - p2.x * p1.y;
+        double x = ((p2.x - p1.x) * d - (q2.x - q1.x) * ee) / den;
+        double y = (ee * (q1.y - q2.y) - d * (p1.y - p2.y)) / den;
+        out->x = x;
+        out->y = y;
+        // Each segment owns its start and not its end, whichever way it
+        // runs, measured along x, or along y when it is vertical; so a vertex
+        // shared by two segments of one outline belongs to exactly one.
+        auto owns = [e](double x, double y, PathPoint a, PathPoint b) {
+            double v = x, lo = a.x, hi = b.x;
+            if (std::fabs(a.x - b.x) < e) {
+                v = y;
+                lo = a.y;
+                hi = b.y;
+            }
+            if (lo < hi) return v >= lo && v < hi;
+            if (lo > hi) return v <= lo && v > hi;
+            return false;
+        };
+        bool in_p = owns(x, y, p1, p2);
+        bool in_q = owns(x, y, q1, q2);
+        return in_p && in_q ? 1 : 2;
+    }
+
+    // Parallel: collinear only when both quadrilaterals are (nearly) flat.
+    if (std::fabs(quad_area(p1, p2, q1, q2)) >= 0.005 || std::fabs(quad_area(p2, p1, q1, q2)) >= 0.005) return 3;
+
+    int32_t r = 0xF3;
+    bool q_on_x = std::fabs(q1.x - q2.x) > e;
+    bool p_on_x = std::fabs(p1.x - p2.x) > e;
+    // Is v off the extent a..b, measured on the chosen axis?
+    auto off = [e](double v, double a, double b) { return (a + e < v && b + e < v) || (a > v + e && b > v + e); };
+    if (q_on_x ? off(p1.x, q1.x, q2.x) : off(p1.y, q1.y, q2.y)) r &= ~0x80;
+    if (q_on_x ? off(p2.x, q1.x, q2.x) : off(p2.y, q1.y, q2.y)) r &= ~0x40;
+    if (p_on_x ? off(q1.x, p1.x, p2.x) : off(q1.y, p1.y, p2.y)) r &= ~0x20;
+    if (p_on_x ? off(q2.x, p1.x, p2.x) : off(q2.y, p1.y, p2.y)) r &= ~0x10;
+
+    bool test = false;
+    if ((r & 0x80) && (r & 0x40)) {
+        test = (r & 0x30) != 0;
+        r &= ~0x30;
+    } else if ((r & 0x20) && (r & 0x10)) {
+        test = (r & 0xC0) != 0;
+        r &= ~0xC0;
+    }
+    if (test) {
+        auto same = [e](PathPoint a, PathPoint b) { return std::fabs(a.x - b.x) < e && std::fabs(a.y - b.y) < e; };
+        if (same(p1, q1)) r |= 0x100;
+        if (same(p1, q2)) r |= 0x200;
+        if (same(p2, q1)) r |= 0x400;
+        if (same(p2, q2)) r |= 0x800;
+    }
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// File access
+
+static constexpr long TF_HEADER = 90;
+static constexpr long TF_RECORD = 20;
+
+int32_t poly_read_points(FILE* f, std::vector<PathPoint>& out)
+{
+    out.clear();
+    if (!f) return POLY_ERR_READ;
+    if (std::fseek(f, 0, SEEK_SET) != 0) return POLY_ERR_READ;
+    FileReader rd(f);
+    uint8_t head[TF_HEADER];
+    if (!rd.bytes(head, sizeof head)) return POLY_ERR_READ;
+    int32_t n = (int32_t)get_le32(head + 6);
+    if (n < 0 || !rd.fits((uint64_t)n, TF_RECORD)) return POLY_ERR_READ;
+    try {
+        out.resize((size_t)n);
+    } catch (const std::bad_alloc&) {
+        return POLY_ERR_MEMORY;
+    }
+    // Read in blocks: one system read per block instead of per field.
+    uint8_t buf[TF_RECORD * 512];
+    int32_t done = 0;
+    while (done < n) {
+        int32_t k = std::min<int32_t>(512, n - done);
+        if (!rd.bytes(buf, (size_t)k * TF_RECORD)) {
+            out.clear();
+            return POLY_ERR_READ;
+        }
+        for (int32_t i = 0; i < k; ++i) {
+            const uint8_t* p = buf + i * TF_RECORD;
+            out[done + i] = PathPoint{(int32_t)get_le32(p), get_le_f64(p + 4), get_le_f64(p + 12)};
+        }
+        done += k;
+    }
+    return POLY_OK;
+}
+
+int32_t poly_read_point(FILE* f, int32_t i, PathPoint* out)
+{
+    if (!f || i < 0) return POLY_ERR_READ;
+    long pos = std::ftell(f);
+    uint8_t p[TF_RECORD];
+    bool ok = std::fseek(f, TF_HEADER + TF_RECORD * (long)i, SEEK_SET) == 0 && std::fread(p, 1, sizeof p, f) == sizeof p;
+    if (pos >= 0) std::fseek(f, pos, SEEK_SET);
+    if (!ok) return POLY_ERR_READ;
+    *out = PathPoint{(int32_t)get_le32(p), get_le_f64(p + 4), get_le_f64(p + 12)};
+    return POLY_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Crossing lists
+
+bool PolyCrossList::reindex()
+{
+    try {
+        int32_t maxid = -1;
+        for (const PolyCrossing& c : rec) maxid = std::max(maxid, c.id);
+        by_id.assign((size_t)(maxid + 1), -1);
+        for (int32_t i = 0; i < count(); ++i)
+            if (rec[i].id >= 0) by_id[rec[i].id] = i;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void poly_crossing_add(PolyCrossList& list, PathPoint cross, PathPoint from, PathPoint next, int32_t seg,
+                       int32_t other_loop, int16_t zero_dist, int16_t touch)
+{
+    PolyCrossing c;
+    c.seg = seg;
+    c.seg_dist = zero_dist ? 0.0 : std::hypot(cross.x - from.x, cross.y - from.y);
+    c.x = cross.x;
+    c.y = cross.y;
+    c.next_x = next.x;
+    c.next_y = next.y;
+    c.id = list.count();
+    c.other_loop = other_loop;
+    c.used = 0;
+    c.touch = touch;
+    c.inside = 0;
+    list.rec.push_back(c);
+}
+
+int poly_crossing_compare(const PolyCrossing& a, const PolyCrossing& b)
+{
+    if (a.seg != b.seg) return a.seg < b.seg ? -1 : 1;
+    if (a.seg_dist != b.seg_dist) return a.seg_dist < b.seg_dist ? -1 : 1;
+    if ((a.touch != 0) != (b.touch != 0)) return a.touch ? -1 : 1;
+    return 0;
+}
+
+bool poly_crossing_before(const PolyCrossing& a, const PolyCrossing& b) { return poly_crossing_compare(a, b) < 0; }
+
+int32_t poly_crossing_partner(const PolyCrossList& list, const PolyCrossList& other, int32_t i)
+{
+    if (i < 0 || i >= list.count()) return 0;
+    int32_t id = list.rec[i].id;
+    if (id < 0 || id >= (int32_t)other.by_id.size()) return 0;
+    int32_t j = other.by_id[id];
+    return j < 0 ? 0 : j;
+}
+
+// ---------------------------------------------------------------------------
+// The search
+
+namespace {
+
+// One crossing found, before the records are made: where it was found, so
+// that the records can be numbered in the order of a plain scan over loop
+// pairs and segment pairs, and what it is.
+struct Found {
+    int32_t ia, ib;   // loops
+    int32_t ka, kb;   // segment start points
+    int32_t sub;      // order within the segment pair
+    int32_t kind;     // 0 touch mark, 1 proper crossing, else the end bit
+    int32_t r;        // the whole result of the segment test
+    PathPoint x;      // the proper crossing
+};
+
+// Uniform grid over the segments of the second file, so that a segment of
+// the first file meets only the segments near it.
+class SegGrid {
+public:
+    bool build(const std::vector<PathPoint>& pts, const std::vector<int32_t>& segs)
+    {
+        if (segs.empty()) return true;
+        minx_ = miny_ = GEO_BIG;
+        double maxx = -GEO_BIG, maxy = -GEO_BIG;
+        for (int32_t k : segs) {
+            for (int d = 0; d < 2; ++d) {
+                const PathPoint& p = pts[k + d];
+                minx_ = std::min(minx_, p.x);
+                miny_ = std::min(miny_, p.y);
+                maxx = std::max(maxx, p.x);
+                maxy = std::max(maxy, p.y);
+            }
+        }
+        if (!std::isfinite(minx_) || !std::isfinite(maxx) || !std::isfinite(miny_) || !std::isfinite(maxy)) {
+            // Unusable coordinates: everything in one cell.
+            nx_ = ny_ = 1;
+            minx_ = miny_ = 0;
+            cw_ = ch_ = 1;
+        } else {
+            double w = maxx - minx_, h = maxy - miny_;
+            double cells = std::max<double>(1, (double)segs.size());
+            double side = std::sqrt(std::max(w * h, 1e-300) / cells);
+            if (!(side > 0)) side = std::max(w, h) / cells;
+            nx_ = (int32_t)std::clamp(w / (side > 0 ? side : 1) + 1, 1.0, 4096.0);
+            ny_ = (int32_t)std::clamp(h / (side > 0 ? side : 1) + 1, 1.0, 4096.0);
+            cw_ = w > 0 ? w / nx_ : 1;
+            ch_ = h > 0 ? h / ny_ : 1;
+        }
+        try {
+            std::vector<int32_t> cnt((size_t)nx_ * ny_ + 1, 0);
+            for (int32_t k : segs) {
+                int32_t x0, x1, y0, y1;
+                cells_of(pts[k], pts[k + 1], x0, x1, y0, y1);
+                for (int32_t cy = y0; cy <= y1; ++cy)
+                    for (int32_t cx = x0; cx <= x1; ++cx) ++cnt[(size_t)cy * nx_ + cx + 1];
+            }
+            for (size_t i = 1; i < cnt.size(); ++i) cnt[i] += cnt[i - 1];
+            start_ = cnt;
+            items_.resize((size_t)cnt.back());
+            for (int32_t k : segs) {
+                int32_t x0, x1, y0, y1;
+                cells_of(pts[k], pts[k + 1], x0, x1, y0, y1);
+                for (int32_t cy = y0; cy <= y1; ++cy)
+                    for (int32_t cx = x0; cx <= x1; ++cx) items_[(size_t)cnt[(size_t)cy * nx_ + cx]++] = k;
+            }
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+
+    // Calls f(k) once for each segment whose cells meet the box of a..b.
+    template <class F> void query(PathPoint a, PathPoint b, std::vector<uint32_t>& stamp, uint32_t mark, F f) const
+    {
+        if (items_.empty()) return;
+        int32_t x0, x1, y0, y1;
+        cells_of(a, b, x0, x1, y0, y1);
+        for (int32_t cy = y0; cy <= y1; ++cy)
+            for (int32_t cx = x0; cx <= x1; ++cx) {
+                size_t c = (size_t)cy * nx_ + cx;
+                for (int32_t j = start_[c]; j < start_[c + 1]; ++j) {
+                    int32_t k = items_[(size_t)j];
+                    if (stamp[(size_t)k] == mark) continue;
+                    stamp[(size_t)k] = mark;
+                    f(k);
+                }
+            }
+    }
+
+private:
+    int32_t cell(double v, double lo, double size, int32_t n) const
+    {
+        double c = (v - lo) / size;
+        if (!(c >= 0)) return 0;  // also NaN
+        if (c >= n) return n - 1;
+        return (int32_t)c;
+    }
+    void cells_of(PathPoint a, PathPoint b, int32_t& x0, int32_t& x1, int32_t& y0, int32_t& y1) const
+    {
+        // A cell border a rounding step away still finds the segment: widen
+        // by a small margin.
+        double mx = cw_ * 1e-6, my = ch_ * 1e-6;
+        x0 = cell(std::min(a.x, b.x) - mx, minx_, cw_, nx_);
+        x1 = cell(std::max(a.x, b.x) + mx, minx_, cw_, nx_);
+        y0 = cell(std::min(a.y, b.y) - my, miny_, ch_, ny_);
+        y1 = cell(std::max(a.y, b.y) + my, miny_, ch_, ny_);
+    }
+
+    double minx_ = 0, miny_ = 0, cw_ = 1, ch_ = 1;
+    int32_t nx_ = 1, ny_ = 1;
+    std::vector<int32_t> start_;
+    std::vector<int32_t> items_;
+};
+
+bool boxes_overlap(const LoopInfo& a, const LoopInfo& b)
+{
+    return a.min_x <= b.max_x && b.min_x <= a.max_x && a.min_y <= b.max_y && b.min_y <= a.max_y;
+}
+
+// Loop ranges are checked against the file before anything is read.
+bool loops_fit(const LoopInfo* loops, int32_t n, size_t npts)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        if (loops[i].first < 0 || loops[i].count < 0) return false;
+        if ((size_t)loops[i].first + (size_t)loops[i].count > npts) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int32_t poly_find_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32_t loop_a, FILE* fb,
+                            LoopInfo* loops_b, int32_t nloops_b, int32_t loop_b, PolyCrossList& list_a,
+                            PolyCrossList& list_b, int32_t* count, int16_t progress)
+{
+    (void)progress;  // no progress window in this program yet
+    list_a.clear();
+    list_b.clear();
+    if (count) *count = 0;
+    poly_engine().crossings = 0;
+
+    std::vector<PathPoint> pa, pb;
+    int32_t rc = poly_read_points(fa, pa);
+    if (rc == POLY_OK) rc = poly_read_points(fb, pb);
+    if (rc != POLY_OK) return rc;
+    if (nloops_a < 0 || nloops_b < 0 || (nloops_a > 0 && !loops_a) || (nloops_b > 0 && !loops_b)) return POLY_ERR_LOOPS;
+    if (!loops_fit(loops_a, nloops_a, pa.size()) || !loops_fit(loops_b, nloops_b, pb.size())) return POLY_ERR_LOOPS;
+    if (loop_a >= nloops_a || loop_b >= nloops_b) return POLY_ERR_LOOPS;
+
+    int32_t a0 = loop_a >= 0 ? loop_a : 0, a1 = loop_a >= 0 ? loop_a + 1 : nloops_a;
+    int32_t b0 = loop_b >= 0 ? loop_b : 0, b1 = loop_b >= 0 ? loop_b + 1 : nloops_b;
+
+    try {
+        // Segments of B's closed loops, each tagged with its loop.
+        std::vector<int32_t> segs;
+        std::vector<int32_t> seg_loop(pb.size(), -1);
+        for (int32_t ib = b0; ib < b1; ++ib) {
+            const LoopInfo& l = loops_b[ib];
+            if (!l.closed) continue;
+            for (int32_t k = l.first; k + 1 < l.first + l.count; ++k) {
+                segs.push_back(k);
+                seg_loop[(size_t)k] = ib;
+            }
+        }
+        SegGrid grid;
+        if (!grid.build(pb, segs)) return POLY_ERR_MEMORY;
+        std::vector<uint32_t> stamp(pb.size(), 0);
+        uint32_t mark = 0;
+
+        std::vector<Found> found;
+        for (int32_t ia = a0; ia < a1; ++ia) {
+            const LoopInfo& la = loops_a[ia];
+            if (!la.closed) continue;
+            for (int32_t ka = la.first; ka + 1 < la.first + la.count; ++ka) {
+                const PathPoint& prev = pa[(size_t)ka];
+                const PathPoint& cur = pa[(size_t)ka + 1];
+                bool touch_mark = (prev.code & PT_TOUCH_MARK) != 0;
+                bool admitted = (touch_mark && !(cur.code & PT_NOCROSS_MARK)) ||
+                                (!(prev.code & PT_NOCROSS_MARK) && !(cur.code & PT_NOCROSS_MARK));
+                if (!admitted && !touch_mark) continue;
+                if (++mark == 0) {
+                    std::fill(stamp.begin(), stamp.end(), 0);
+                    mark = 1;
+                }
+                grid.query(prev, cur, stamp, mark, [&](int32_t kb) {
+                    int32_t ib = seg_loop[(size_t)kb];
+                    if (!boxes_overlap(la, loops_b[ib])) return;
+                    const PathPoint& bprev = pb[(size_t)kb];
+                    const PathPoint& bcur = pb[(size_t)kb + 1];
+                    if (touch_mark && prev.x == bprev.x && prev.y == bprev.y)
+                        found.push_back(Found{ia, ib, ka, kb, 0, 0, 0, prev});
+                    if (!admitted) return;
+                    if ((prev.x < bprev.x && prev.x < bcur.x && cur.x < bprev.x && cur.x < bcur.x) ||
+                        (prev.x > bprev.x && prev.x > bcur.x && cur.x > bprev.x && cur.x > bcur.x) ||
+                        (prev.y < bprev.y && prev.y < bcur.y && cur.y < bprev.y && cur.y < bcur.y) ||
+                        (prev.y > bprev.y && prev.y > bcur.y && cur.y > bprev.y && cur.y > bcur.y))
+                        return;
+                    PathPoint x{0, 0, 0};
+                    int32_t r = poly_segment_cross(prev, cur, bprev, bcur, &x);
+                    if (r == 1) {
+                        found.push_back(Found{ia, ib, ka, kb, 1, 1, r, x});
+                    } else if (r > 3) {
+                        int32_t sub = 2;
+                        for (int32_t bit : {0x80, 0x40, 0x20, 0x10})
+                            if (r & bit) found.push_back(Found{ia, ib, ka, kb, sub++, bit, r, x});
+                    }
+                });
+            }
+        }
+
+        // Number the crossings as a plain scan would meet them: loop pair,
+        // then segment of A, then segment of B.
+        std::sort(found.begin(), found.end(), [](const Found& p, const Found& q) {
+            if (p.ia != q.ia) return p.ia < q.ia;
+            if (p.ib != q.ib) return p.ib < q.ib;
+            if (p.ka != q.ka) return p.ka < q.ka;
+            if (p.kb != q.kb) return p.kb < q.kb;
+            return p.sub < q.sub;
+        });
+
+        list_a.rec.reserve(found.size());
+        list_b.rec.reserve(found.size());
+        const double e = 1e-8;
+        for (const Found& f : found) {
+            const LoopInfo& la = loops_a[f.ia];
+            const LoopInfo& lb = loops_b[f.ib];
+            int32_t last_a = la.first + la.count - 1, last_b = lb.first + lb.count - 1;
+            auto map_a = [&](int32_t i) { return i >= last_a ? la.first : i; };
+            auto map_b = [&](int32_t i) { return i >= last_b ? lb.first : i; };
+            int32_t ka = f.ka, kb = f.kb;
+            int32_t next_a = map_a(ka + 1), next_a2 = map_a(next_a + 1);
+            int32_t next_b = map_b(kb + 1), next_b2 = map_b(next_b + 1);
+            const PathPoint prev = pa[(size_t)ka], cur = pa[(size_t)ka + 1];
+            const PathPoint bprev = pb[(size_t)kb], bcur = pb[(size_t)kb + 1];
+            const PathPoint na2 = pa[(size_t)next_a2], nb2 = pb[(size_t)next_b2];
+            const int32_t r = f.r;
+
+            // A record on A's vertex after the segment, or on the segment.
+            auto a_at_end = [&](PathPoint p, int16_t touch) {
+                poly_crossing_add(list_a, p, p, na2, next_a, f.ib, 1, touch);
+            };
+            auto a_at_start = [&](PathPoint p, int16_t touch) { poly_crossing_add(list_a, p, p, cur, ka, f.ib, 1, touch); };
+            // A point on a segment that lies on one of its ends is recorded
+            // at that end, so that its piece is never empty.
+            auto a_on = [&](PathPoint p, int16_t touch) {
+                if (std::fabs(p.x - cur.x) <= e && std::fabs(p.y - cur.y) <= e)
+                    poly_crossing_add(list_a, p, p, na2, next_a, f.ib, 1, touch);
+                else if (std::fabs(p.x - prev.x) <= e && std::fabs(p.y - prev.y) <= e)
+                    poly_crossing_add(list_a, p, p, cur, ka, f.ib, 1, touch);
+                else
+                    poly_crossing_add(list_a, p, prev, cur, ka, f.ib, 0, touch);
+            };
+            auto b_at_end = [&](PathPoint p, int16_t touch) {
+                poly_crossing_add(list_b, p, p, nb2, next_b, f.ia, 1, touch);
+            };
+            auto b_at_start = [&](PathPoint p, int16_t touch) { poly_crossing_add(list_b, p, p, bcur, kb, f.ia, 1, touch); };
+            auto b_on = [&](PathPoint p, int16_t touch) {
+                if (std::fabs(p.x - bcur.x) <= e && std::fabs(p.y - bcur.y) <= e)
+                    poly_crossing_add(list_b, p, p, nb2, next_b, f.ia, 1, touch);
+                else if (std::fabs(p.x - bprev.x) <= e && std::fabs(p.y - bprev.y) <= e)
+                    poly_crossing_add(list_b, p, p, bcur, kb, f.ia, 1, touch);
+                else
+                    poly_crossing_add(list_b, p, bprev, bcur, kb, f.ia, 0, touch);
+            };
+
+            switch (f.kind) {
+            case 0:
+                a_at_start(prev, 1);
+                b_at_start(prev, 1);
+                break;
+            case 1: {
+                PathPoint x = f.x;
+                if (std::fabs(x.x - cur.x) > e || std::fabs(x.y - cur.y) > e)
+                    a_on(x, 0);
+                else
+                    a_at_end(x, 0);
+                if (std::fabs(x.x - bcur.x) > e || std::fabs(x.y - bcur.y) > e)
+                    b_on(x, 0);
+                else
+                    b_at_end(x, 0);
+                break;
+            }
+            case 0x80:
+                a_at_start(prev, 1);
+                if (r & 0x100)
+                    b_at_start(prev, 1);
+                else if (r & 0x200)
+                    b_at_end(prev, 1);
+                else
+                    b_on(prev, 1);
+                break;
+            case 0x40:
+                a_at_end(cur, 1);
+                if (r & 0x400)
+                    b_at_start(cur, 1);
+                else if (r & 0x800)
+                    b_at_end(cur, 1);
+                else
+                    b_on(cur, 1);
+                break;
+            case 0x20:
+                if (r & 0x100)
+                    a_at_start(bprev, 1);
+                else if (r & 0x400)
+                    a_at_end(bprev, 1);
+                else
+                    a_on(bprev, 1);
+                b_at_start(bprev, 1);
+                break;
+            case 0x10:
+                if (r & 0x200)
+                    a_at_start(bcur, 1);
+                else if (r & 0x800)
+                    a_at_end(bcur, 1);
+                else
+                    a_on(bcur, 1);
+                b_at_end(bcur, 1);
+                break;
+            }
+            // Both records carry the crossing's number.
+            list_b.rec.back().id = list_a.rec.back().id;
+        }
+        found.clear();
+        found.shrink_to_fit();
+
+        std::stable_sort(list_a.rec.begin(), list_a.rec.end(), poly_crossing_before);
+        std::stable_sort(list_b.rec.begin(), list_b.rec.end(), poly_crossing_before);
+        if (!list_a.reindex() || !list_b.reindex()) throw std::bad_alloc();
+
+        // Duplicates: a record at the point of the one before it.
+        int32_t n = list_a.count();
+        int32_t ref = 0;
+        for (int32_t i = 1; i < n; ++i) {
+            PolyCrossing& c = list_a.rec[(size_t)i];
+            PolyCrossing& rr = list_a.rec[(size_t)ref];
+            if (std::fabs(c.x - rr.x) >= e || std::fabs(c.y - rr.y) >= e) {
+                ref = i;
+                continue;
+            }
+            // The last record of a run at one point survives, touching when
+            // any of the run was.
+            rr.used = 1;
+            list_b.rec[(size_t)poly_crossing_partner(list_a, list_b, ref)].used = 1;
+            if (rr.touch) {
+                c.touch = 1;
+                list_b.rec[(size_t)poly_crossing_partner(list_a, list_b, i)].touch = 1;
+            }
+            ref = i;
+        }
+        auto drop_used = [](PolyCrossList& l) {
+            l.rec.erase(std::remove_if(l.rec.begin(), l.rec.end(), [](const PolyCrossing& c) { return c.used != 0; }),
+                        l.rec.end());
+        };
+        drop_used(list_a);
+        drop_used(list_b);
+        if (!list_a.reindex() || !list_b.reindex()) throw std::bad_alloc();
+        n = list_a.count();
+
+        // Crossing count of every loop.
+        auto count_loops = [](const PolyCrossList& l, LoopInfo* loops, int32_t nl) {
+            for (int32_t i = 0; i < nl; ++i) {
+                int32_t lo = loops[i].first, hi = loops[i].first + loops[i].count - 1;
+                auto b = std::lower_bound(l.rec.begin(), l.rec.end(), lo,
+                                          [](const PolyCrossing& c, int32_t v) { return c.seg < v; });
+                auto en = std::upper_bound(l.rec.begin(), l.rec.end(), hi,
+                                           [](int32_t v, const PolyCrossing& c) { return v < c.seg; });
+                loops[i].crossings = hi < lo ? 0 : (int32_t)(en - b);
+            }
+        };
+        count_loops(list_a, loops_a, nloops_a);
+        count_loops(list_b, loops_b, nloops_b);
+
+        // Consecutive crossings on one piece point to each other.
+        for (PolyCrossList* l : {&list_a, &list_b})
+            for (int32_t i = 0; i + 1 < n; ++i)
+                if (l->rec[(size_t)i + 1].seg == l->rec[(size_t)i].seg) {
+                    l->rec[(size_t)i].next_x = l->rec[(size_t)i + 1].x;
+                    l->rec[(size_t)i].next_y = l->rec[(size_t)i + 1].y;
+                }
+
+        poly_engine().crossings = n;
+        if (count) *count = n;
+    } catch (const std::bad_alloc&) {
+        list_a.clear();
+        list_b.clear();
+        return POLY_ERR_MEMORY;
+    }
+    return POLY_OK;
+}
