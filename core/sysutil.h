@@ -3,6 +3,8 @@
 // rotation and the Windows <-> DOS code-page conversion of texts.
 #pragma once
 
+struct ColorSpec;
+
 // Shows "fatal error # code (sub_code) ! CONTACT YOUR DEALER FOR SUPPORT"
 // and ends the program.
 [[noreturn]] void app_fatal_error(int code, int sub_code);
@@ -25,7 +27,6 @@ int sys_rotate_point(double& x, double& y, double angle, double cx, double cy);
 int sys_ansi_to_oem(char* text);
 int sys_oem_to_ansi(char* text);
 
-struct ColorSpec;
 
 // A colour without a model whose name has the CMYK form becomes a CMYK
 // colour. 0, -10 for a missing record, -20 for an empty name.

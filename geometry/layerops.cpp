@@ -1,34 +1,467 @@
-// Operations on whole path layers.
 #include "geometry/layerops.h"
+
+#include "geometry/flatten.h"
+#include "geometry/pool.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <cmath>
+
+static int pool_count(PathLayer* layer)
+{
+    return layr_query(layer, LAYRQ_POOLS, nullptr);
+}
+
+static PointPool* pool_at(PathLayer* layer, int i)
+{
+    PointPool* p = nullptr;
+    layr_get_pool(layer, i, &p);
+    return p;
+}
+
+static int points_of(PointPool* pool)
+{
+    return pool_query(pool, POOLQ_COUNT, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Nesting and orientation.
 
 int layr_set_nesting(PathLayer* layer, double tolerance)
 {
     if (!layer) return -10;
-    const int pools = layr_query(layer, LAYRQ_POOLS, nullptr);
-    int largest = 0;
-    for (int i = 0; i < pools; ++i) {
-        PointPool* pi = nullptr;
-        layr_get_pool(layer, i, &pi);
-        const int n = pool_query(pi, POOLQ_COUNT, nullptr);
+    int n = pool_count(layer);
+    int deepest = 0;
+    for (int i = 0; i < n; ++i) {
+        PointPool* pi = pool_at(layer, i);
+        int cnt = points_of(pi);
         PathPoint test{};
-        if (n > 2 && pool_is_closed(pi, tolerance))
+        if (cnt > 2 && pool_is_closed(pi, tolerance))
             pool_get_point(pi, 0, &test);
-        else if (n > 3 && pool_is_closed_from_second(pi, tolerance))
+        else if (cnt > 3 && pool_is_closed_from_second(pi, tolerance))
             pool_get_point(pi, 1, &test);
         else
             continue;
         int level = 0;
-        for (int j = 0; j < pools; ++j) {
-            PointPool* pj = nullptr;
-            layr_get_pool(layer, j, &pj);
+        for (int j = 0; j < n; ++j) {
+            PointPool* pj = pool_at(layer, j);
             if (!pool_is_closed(pj, tolerance) && !pool_is_closed_from_second(pj, tolerance)) {
                 pool_set_level(pj, -1);
-            } else if (j != i && pool_query(pj, POOLQ_COUNT, nullptr) > 1) {
-                if (pool_ray_crossings(pj, test.x, test.y) & 1) ++level;
+                continue;
             }
+            if (j == i || points_of(pj) <= 1) continue;
+            if (pool_ray_crossings(pj, test.x, test.y) & 1) ++level;
         }
         pool_set_level(pi, level);
-        if (level > largest) largest = level;
+        if (level > deepest) deepest = level;
     }
-    return largest;
+    return deepest;
+}
+
+PathLayer* layr_orient(LayerRequest* req, double tolerance)
+{
+    if (!req || !req->layer) return nullptr;
+    PathLayer* layer = req->layer;
+    layr_set_nesting(layer, tolerance);
+    int n = pool_count(layer);
+    if (req->flags & LAYRO_ORIENT) {
+        for (int i = 0; i < n; ++i) {
+            PointPool* p = pool_at(layer, i);
+            if (!pool_is_closed(p, tolerance)) continue;
+            int orient = pool_query(p, POOLQ_ORIENTATION, &tolerance);
+            bool odd = (pool_query(p, POOLQ_LEVEL, nullptr) & 1) != 0;
+            bool wrong = (orient == ORIENT_CW && odd) || (orient == ORIENT_CCW && !odd);
+            if (req->flags & LAYRO_INVERT) wrong = !wrong;
+            if (wrong) {
+                pool_reverse(p);
+                layr_set_pool(layer, i, &p);
+            }
+        }
+    }
+    if ((req->flags & LAYRO_SORT) && n > 1) layr_sort_pools(layer, layr_pool_order);
+    return layer;
+}
+
+int layr_pool_order(PointPool* a, PointPool* b)
+{
+    int la = pool_query(a, POOLQ_LEVEL, nullptr);
+    int lb = pool_query(b, POOLQ_LEVEL, nullptr);
+    if (la != lb) return la - lb;
+    PathPoint pa{}, pb{};
+    if (points_of(a) > 0) pool_get_point(a, 0, &pa);
+    if (points_of(b) > 0) pool_get_point(b, 0, &pb);
+    int dx = (la & 1) ? static_cast<int>(pb.x - pa.x) : static_cast<int>(pa.x - pb.x);
+    if (dx != 0) return dx;
+    return static_cast<int>(pb.y - pa.y);
+}
+
+int layr_sort_pools(PathLayer* layer, LayrPoolCompare compare)
+{
+    if (!layer || !compare) return -10;
+    int n = pool_count(layer);
+    for (int i = 0; i + 1 < n; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            PointPool* a = pool_at(layer, i);
+            PointPool* b = pool_at(layer, j);
+            if (compare(a, b) < 0) {
+                // Exchanging two stored pointers cannot grow the array.
+                layr_set_pool(layer, i, &b);
+                layr_set_pool(layer, j, &a);
+            }
+        }
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Open pools.
+
+PathLayer* layr_split_open(PathLayer* layer, const double* tolerance)
+{
+    if (!layer) return nullptr;
+    if (layr_query(layer, LAYRQ_OPEN_POOLS, nullptr) == 0) return nullptr;
+    double tol = tolerance ? *tolerance : 0.001;
+    int n = pool_count(layer);
+    PathLayer* open = layr_new(n > 0 ? n : 1);
+    if (!open) return nullptr;
+    // Make room first so that moving the pointers cannot fail half-way.
+    if (layr_reserve(open, n) < 0) {
+        layr_free(open);
+        return nullptr;
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        PointPool* p = pool_at(layer, i);
+        if (pool_is_closed(p, tol)) continue;
+        if (layr_insert_pools(open, 0, &p) < 0) continue;
+        layr_remove_pools(layer, i, 1);
+    }
+    return open;
+}
+
+int layr_remove_crossings(PathLayer* layer)
+{
+    if (!layer) return -10;
+    int n = pool_count(layer);
+    for (int i = 0; i < n; ++i) {
+        PointPool* p = pool_at(layer, i);
+        int cnt = points_of(p);
+        const PathPoint* pts = pool_points(p);
+        int first = -1;
+        for (int k = 0; k < cnt; ++k) {
+            if (pts[k].code == PT_CROSSING) {
+                first = k;
+                break;
+            }
+        }
+        if (first < 0) continue;
+        // Compact in place, then drop the tail in one deletion.
+        PathPoint* w = pool_points(p);
+        int kept = first;
+        for (int k = first; k < cnt; ++k) {
+            if (w[k].code != PT_CROSSING) w[kept++] = w[k];
+        }
+        int rc = pool_delete_points(p, kept, cnt - kept);
+        if (rc < 0) return rc;
+        layr_set_pool(layer, i, &p);
+    }
+    return 0;
+}
+
+static bool ends_meet(const PathPoint& a, const PathPoint& b, double tol)
+{
+    return std::fabs(a.x - b.x) < tol && std::fabs(a.y - b.y) < tol;
+}
+
+PathLayer* layr_join_open_pools(LayerRequest* req, double tolerance)
+{
+    if (!req || !req->layer) return nullptr;
+    PathLayer* layer = req->layer;
+    for (int i = 0; i + 1 < pool_count(layer); ++i) {
+        bool again = true;
+        while (again) {
+            again = false;
+            PointPool* pi = pool_at(layer, i);
+            if (points_of(pi) == 0 || pool_is_closed(pi, tolerance)) break;
+            for (int j = i + 1; j < pool_count(layer); ++j) {
+                PointPool* pj = pool_at(layer, j);
+                if (points_of(pj) == 0 || pool_is_closed(pj, tolerance)) continue;
+                PathPoint fi, li, fj, lj;
+                pool_get_ends(pi, &fi, &li);
+                pool_get_ends(pj, &fj, &lj);
+                unsigned flags;
+                if (ends_meet(fi, fj, tolerance))
+                    flags = POOLJ_REVERSE_FIRST | POOLJ_FREE_OTHER | POOLJ_SKIP_FIRST;
+                else if (ends_meet(fi, lj, tolerance))
+                    flags = POOLJ_OTHER_BACKWARDS | POOLJ_REVERSE_FIRST | POOLJ_FREE_OTHER | POOLJ_SKIP_FIRST;
+                else if (ends_meet(li, fj, tolerance))
+                    flags = POOLJ_FREE_OTHER | POOLJ_SKIP_FIRST;
+                else if (ends_meet(li, lj, tolerance))
+                    flags = POOLJ_OTHER_BACKWARDS | POOLJ_FREE_OTHER | POOLJ_SKIP_FIRST;
+                else
+                    continue;
+                // Take the pointer out first: the join frees the other pool.
+                layr_remove_pools(layer, j, 1);
+                pool_join(pi, pj, flags);
+                layr_set_pool(layer, i, &pi);
+                again = true;
+                break;
+            }
+        }
+    }
+    return layer;
+}
+
+int layr_area(PathLayer* layer, double* area)
+{
+    if (!layer) return -10;
+    LayerRequest req{LAYRO_SORT | LAYRO_ORIENT, layer};
+    layr_orient(&req, 0.01);
+    int n = pool_count(layer);
+    for (int i = 0; i < n; ++i) {
+        double a = 0;
+        int rc = pool_area(pool_at(layer, i), &a);
+        if (rc < 0) return rc;
+        if (area) *area += a;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Per-pool replacements.
+
+int layr_flatten(PathLayer* layer, FlattenParams* request)
+{
+    if (!layer) return -10;
+    if (!request) return -20;
+    int n = pool_count(layer);
+    for (int i = 0; i < n; ++i) {
+        request->source = pool_at(layer, i);
+        request->result = nullptr;
+        PointPool* flat = pool_flatten(request);
+        if (!flat) return -3;
+        if (flat != pool_at(layer, i)) layr_set_pool(layer, i, &flat);
+    }
+    return 0;
+}
+
+int layr_reduce_pools(PathLayer* layer, unsigned flags)
+{
+    if (!layer) return -10;
+    int n = pool_count(layer);
+    for (int i = 0; i < n; ++i) {
+        PointPool* old = pool_at(layer, i);
+        PointPool* reduced = pool_copy_reduced(old, flags);
+        if (!reduced) return -3;
+        layr_set_pool(layer, i, &reduced);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Cutting along a line.
+
+namespace {
+
+constexpr double CUT_NUDGE = 0.01;
+
+// Moves the pools of `from` to the end of `to`; false when out of memory
+// (what was moved stays moved).
+bool move_pools(PathLayer* to, PathLayer* from)
+{
+    return layr_append_layer(to, from, 1) >= 0;
+}
+
+// Appends a pool of the given points to the layer; false when out of memory.
+bool add_pool(PathLayer* layer, const std::vector<PathPoint>& pts)
+{
+    PointPool* p = pool_new(static_cast<int>(pts.size()));
+    if (!p) return false;
+    if (pool_set_points(p, 0, pts.data(), static_cast<int>(pts.size())) < 0 || layr_append_pool(layer, &p) < 0) {
+        pool_free(p);
+        return false;
+    }
+    return true;
+}
+
+// The cut on a layer turned so that the line is horizontal at height y:
+// `work` keeps the part below, `upper` receives the part above. False when
+// the line gives no or an odd number of cut points, or out of memory.
+bool cut_horizontal(PathLayer* work, PathLayer* upper, double y)
+{
+    int n = pool_count(work);
+    std::vector<PathPoint> cuts;
+    std::vector<std::vector<PathPoint>> pools(n);
+    for (int i = 0; i < n; ++i) {
+        PointPool* p = pool_at(work, i);
+        int cnt = points_of(p);
+        const PathPoint* src = pool_points(p);
+        std::vector<PathPoint>& dst = pools[i];
+        dst.reserve(cnt + 8);
+        for (int k = 0; k < cnt; ++k) {
+            PathPoint q = src[k];
+            // No point may lie on the line.
+            if (std::fabs(q.y - y) < CUT_NUDGE) q.y += q.y >= y ? -CUT_NUDGE : CUT_NUDGE;
+            if (k > 0) {
+                const PathPoint& prev = dst.back();
+                if ((prev.y < y && q.y > y) || (prev.y > y && q.y < y)) {
+                    double x = prev.x + (q.x - prev.x) * (y - prev.y) / (q.y - prev.y);
+                    dst.push_back(PathPoint{PT_CROSSING, x, y});
+                    cuts.push_back(PathPoint{PT_MOVE, x, y});
+                }
+            }
+            dst.push_back(q);
+        }
+    }
+    if (cuts.empty() || cuts.size() % 2) return false;
+    std::sort(cuts.begin(), cuts.end(), [](const PathPoint& a, const PathPoint& b) { return a.x < b.x; });
+
+    // Runs of each pool go to the side they lie on; the cut points end one
+    // run and start the next.
+    std::vector<std::vector<PathPoint>> below, above;
+    for (const std::vector<PathPoint>& pts : pools) {
+        std::vector<PathPoint> run;
+        int side = 0;  // -1 below, 1 above, 0 not known yet
+        auto flush = [&]() {
+            if (run.size() >= 2 || (run.size() == 1 && run[0].code != PT_CROSSING)) {
+                run[0].code = PT_MOVE;
+                for (size_t k = 1; k < run.size(); ++k) {
+                    if (run[k].code == PT_SPLINE_CLOSED) run[k].code = PT_SPLINE;
+                    if (run[k].code == PT_CROSSING) run[k].code = PT_LINE;
+                }
+                (side > 0 ? above : below).push_back(run);
+            }
+            run.clear();
+            side = 0;
+        };
+        for (const PathPoint& q : pts) {
+            if (q.code == PT_CROSSING) {
+                run.push_back(q);
+                flush();
+                run.push_back(q);
+                continue;
+            }
+            if (side == 0) side = q.y > y ? 1 : -1;
+            run.push_back(q);
+        }
+        flush();
+    }
+    layr_clear(work, 1);
+    for (const auto& r : below)
+        if (!add_pool(work, r)) return false;
+    for (const auto& r : above)
+        if (!add_pool(upper, r)) return false;
+    // Each pair of cut points is one edge of the cut, in both parts.
+    for (size_t k = 0; k + 1 < cuts.size(); k += 2) {
+        std::vector<PathPoint> edge = {cuts[k], cuts[k + 1]};
+        edge[1].code = PT_LINE;
+        if (!add_pool(work, edge) || !add_pool(upper, edge)) return false;
+    }
+    LayerRequest lower_req{0, work};
+    LayerRequest upper_req{0, upper};
+    layr_join_open_pools(&lower_req, 0.005);
+    layr_join_open_pools(&upper_req, 0.005);
+    return layr_reduce_pools(work, 0x4 | 0x1) == 0 && layr_reduce_pools(upper, 0x4 | 0x1) == 0;
+}
+
+}  // namespace
+
+PathLayer* layr_cut_at_line(PathLayer* layer, PathPoint a, PathPoint b)
+{
+    if (!layer) return nullptr;
+    DRect box;
+    if (layr_query(layer, LAYRQ_BBOX, &box) < 0 || drect_is_empty(box)) return nullptr;
+    const bool vertical = a.x == b.x;
+    const bool horizontal = !vertical && a.y == b.y;
+
+    // The turn that makes the line horizontal, and the line's height then.
+    PathPoint centre{0, 0, 0};
+    double angle = 0;
+    double y = a.y;
+    if (vertical) {
+        if (!(box.left < a.x && a.x < box.right)) return nullptr;
+        centre = PathPoint{0, box.left, box.bottom};
+        angle = 90;
+        y = box.bottom + (a.x - box.left);
+    } else if (horizontal) {
+        if (!(box.bottom < a.y && a.y < box.top)) return nullptr;
+    } else {
+        // A sloped line: turned about a by its own angle (taken with x
+        // growing); it must have outline points on both sides.
+        double dx = b.x - a.x;
+        double dy = b.y - a.y;
+        if (dx < 0) {
+            dx = -dx;
+            dy = -dy;
+        }
+        angle = -std::atan2(dy, dx) * 180 / 3.14159265358979323846;
+        centre = a;
+        double len = std::hypot(dx, dy);
+        double lo = 0, hi = 0;
+        int n = pool_count(layer);
+        for (int i = 0; i < n; ++i) {
+            PointPool* p = pool_at(layer, i);
+            const PathPoint* pts = pool_points(p);
+            for (int k = 0; k < points_of(p); ++k) {
+                double side = ((pts[k].x - a.x) * dy - (pts[k].y - a.y) * dx) / -len;
+                lo = std::min(lo, side);
+                hi = std::max(hi, side);
+            }
+        }
+        if (!(lo < 0 && hi > 0)) return nullptr;
+    }
+
+    // All the work is done on a copy, so that a cut that fails leaves the
+    // layer exactly as it was.
+    PathLayer* work = layr_clone(layer);
+    if (!work) return nullptr;
+    if (layr_query(work, LAYRQ_POOLS, nullptr) != pool_count(layer)) {
+        layr_free(work);
+        return nullptr;
+    }
+    PathLayer* upper = layr_new(1);
+    if (!upper) {
+        layr_free(work);
+        return nullptr;
+    }
+    ColorSpec colour;
+    layr_get_colour(layer, &colour);
+    layr_set_colour(upper, &colour);
+
+    LayerRequest req{LAYRO_SORT | LAYRO_ORIENT, work};
+    layr_orient(&req, 0.01);
+    FlattenParams flat{};
+    flat.flags = FLAT_CONSUME | FLAT_SPLINES | FLAT_SPLINE_FIXED | FLAT_KNOT_CODES;
+    flat.spline_code = PT_SPLINE_FILL;
+    flat.spline_steps = 4;
+    bool ok = layr_flatten(work, &flat) == 0;
+    if (ok && angle != 0) layr_rotate(work, centre, angle);
+    if (ok) ok = cut_horizontal(work, upper, y);
+    if (ok && angle != 0) {
+        layr_rotate(work, centre, -angle);
+        layr_rotate(upper, centre, -angle);
+    }
+    if (!ok || layr_query(upper, LAYRQ_POOLS, nullptr) == 0) {
+        layr_free(upper);
+        layr_free(work);
+        return nullptr;
+    }
+    // The part below replaces the layer's pools; room is made first so
+    // that the exchange cannot fail half-way.
+    if (layr_reserve(layer, layr_query(work, LAYRQ_POOLS, nullptr)) < 0) {
+        layr_free(upper);
+        layr_free(work);
+        return nullptr;
+    }
+    layr_clear(layer, 1);
+    if (!move_pools(layer, work)) {
+        // Out of memory half-way: nothing sound is left to give back.
+        layr_free(work);
+        layr_free(upper);
+        return nullptr;
+    }
+    layr_free(work);
+    layr_set_flags(layer, LAYRF_BBOX_STALE);
+    layr_set_flags(upper, LAYRF_BBOX_STALE);
+    return upper;
 }

@@ -15,3 +15,10 @@ DocObject* plot_next_object(DocContext*, DocObject*, int)
     PENDING_COMPONENT("plot");
     return nullptr;
 }
+
+double plot_plotter_resolution(const PlotterDesc* desc)
+{
+    (void)desc;
+    PENDING_COMPONENT("plot");
+    return 0.0;
+}

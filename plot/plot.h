@@ -12,3 +12,9 @@ double plot_scale_factor();
 // filter (mode 0 document order with null for the first, 1 follow the
 // member chain, 4 start at the object's first member); null at the end.
 DocObject* plot_next_object(DocContext* doc, DocObject* obj, int mode);
+// The current plotter's description.
+struct PlotterDesc;
+
+// The plotter's resolution in plotter units per millimetre; 0 when
+// unknown.
+double plot_plotter_resolution(const PlotterDesc* desc);

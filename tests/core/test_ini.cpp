@@ -353,3 +353,35 @@ TEST_F(Ini, ALinkedFileIsWrittenWhereTheLinkPoints)
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(slurp(real), "[Morvek]\nUNIT=2\n");
 }
+
+// Python's configparser reads what the program wrote: an independent check
+// of the format and of its UTF-8 text.
+TEST_F(Ini, WrittenFileReadsInAnIndependentParser)
+{
+    if (std::system("python3 -c 'import configparser' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+    ini_write_string("Morvek", "DOCDIR", "/home/sign/Auftr\xE4ge f\xFCr M\xFCller");
+    ini_write_int("Morvek", "UNIT", -1);
+    ini_write_double("Morvek", "MARKER_SIZE", 1.5);
+    ini_write_string("Plotter XY", "NETQUEUE", "lp0 \x80");
+    ini_write_string("Morvek", "CREATOR", "Schilder & Co; Nr=5");
+    std::string script =
+        "import configparser,sys\n"
+        "c=configparser.RawConfigParser(strict=True,comment_prefixes=(';',),inline_comment_prefixes=None)\n"
+        "c.optionxform=str\n"
+        "c.read(sys.argv[1],encoding='utf-8')\n"
+        "for s in c.sections():\n"
+        "  for k,v in c.items(s): sys.stdout.buffer.write(('%s/%s=%s\\n'%(s,k,v)).encode('utf-8'))\n";
+    spit(dir + "/dump.py", script);
+    FILE* p = popen(("python3 '" + dir + "/dump.py' '" + path + "'").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char line[512];
+    while (fgets(line, sizeof line, p)) out += line;
+    EXPECT_EQ(pclose(p), 0);
+    EXPECT_EQ(out,
+              "Morvek/DOCDIR=/home/sign/Auftr\xC3\xA4ge f\xC3\xBCr M\xC3\xBCller\n"
+              "Morvek/UNIT=-1\n"
+              "Morvek/MARKER_SIZE=1.500000\n"
+              "Morvek/CREATOR=Schilder & Co; Nr=5\n"
+              "Plotter XY/NETQUEUE=lp0 \xE2\x82\xAC\n");
+}

@@ -1,0 +1,1131 @@
+#include "geometry/contour.h"
+
+#include "core/log.h"
+#include "geometry/layerops.h"
+#include "geometry/plane.h"
+#include "geometry/pool.h"
+#include "geometry/spline.h"
+#include "plot/plot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+constexpr double PI = 3.14159265359;
+constexpr double TWO_PI = 6.28318530718;
+constexpr double HALF_PI = 1.5707963268;
+constexpr double CORNER_TOP = 6.28218530718;  // upper end of the corner angle range
+constexpr double DEFAULT_LIMIT = 0.52359877557;  // 30 degrees
+constexpr double CLOSED_TOLERANCE = 1.0;
+constexpr double NESTING_TOLERANCE = 1.5;
+constexpr double CLOSE_POINTS = 0.01;
+constexpr double SPLINE_PROBE = 0.05;  // parameter step to the probe point of a spline segment
+constexpr double TINY_LOOP_AREA = 1e-4;  // mm^2
+constexpr int MAX_RUN_POINTS = SPLINE_LAST_KNOT - SPLINE_FIRST_KNOT - 1;  // 1004
+
+// Direction of one straight segment (or chord of a spline). The angle is
+// taken from the segment itself also when it is nearly vertical: snapped
+// to a quarter turn, the offsets of many steep segments would all be
+// pushed sideways by the same normal and lie on top of each other.
+struct SegDir {
+    bool valid = false;
+    double theta = 0;  // direction angle
+    double sn = 0, cs = 0;
+};
+
+SegDir seg_dir(double px, double py, double qx, double qy)
+{
+    SegDir s;
+    s.valid = true;
+    double dx = qx - px;
+    double dy = qy - py;
+    if (dx == 0 && dy == 0) {
+        s.theta = HALF_PI;
+    } else {
+        s.theta = std::atan2(dy, dx);
+    }
+    s.sn = std::sin(s.theta);
+    s.cs = std::cos(s.theta);
+    return s;
+}
+
+bool is_spline(int32_t code)
+{
+    return code == PT_SPLINE_CLOSED || code == PT_SPLINE;
+}
+
+enum JoinKind { JOIN_NONE, JOIN_PREV, JOIN_NEXT, JOIN_CORNER, JOIN_SPLINE };
+
+// Offsets one source path into its raw offset line.
+class PoolOffsetter {
+public:
+    PoolOffsetter(std::vector<PathPoint>& pts, bool closed, double d, bool corners, double limit, double* work,
+                  std::vector<PathPoint>& raw)
+        : pt_(pts), n_(static_cast<int>(pts.size())), closed_(closed), d_(d), corners_(corners), limit_(limit),
+          work_(work), raw_(raw)
+    {
+    }
+
+    // Runs the point loop; returns true when the path was a tiny two-point
+    // path copied unchanged.
+    bool run();
+    // Without the corner rule, inner corners are still bevelled (for a line
+    // that is trimmed afterwards).
+    void bevel_inner_corners() { bevel_inner_ = true; }
+
+private:
+    void emit(double x, double y, int32_t code) { raw_.push_back(PathPoint{code, x, y}); }
+    void emit_normal(const PathPoint& p, const SegDir& s, int32_t code)
+    {
+        emit(p.x - d_ * s.sn, p.y + d_ * s.cs, code);
+    }
+    bool spline_at(int j) const { return j >= 0 && j < n_ && is_spline(pt_[j].code); }
+    void split_long_runs();
+    bool setup_run(int j, int k);
+    int slot_of(int j) const;
+    void corner(int j, const SegDir& in, const SegDir& out);
+    void spline_offset(int j, int slot);
+
+    std::vector<PathPoint>& pt_;
+    int n_;
+    bool closed_;
+    double d_;
+    bool corners_;
+    bool bevel_inner_ = false;
+    double limit_;
+    double* work_;
+    std::vector<PathPoint>& raw_;
+
+    // The spline run in the work arrays: slot 2 holds point run_j_, the
+    // slots from 3 the points from run_k_ up to and including run_end_.
+    bool run_ok_ = false;
+    int run_j_ = -1, run_k_ = -1, run_end_ = -1;
+    int run_last_ = -1;  // last knot index in use
+    bool closed_run_ = false;
+};
+
+// Spline runs longer than the work arrays hold are offset as straight
+// point runs: their points become corner points.
+void PoolOffsetter::split_long_runs()
+{
+    int i = 0;
+    while (i < n_) {
+        if (!is_spline(pt_[i].code)) {
+            ++i;
+            continue;
+        }
+        int e = i;
+        while (e < n_ && is_spline(pt_[e].code)) ++e;
+        if (e - i > MAX_RUN_POINTS) {
+            for (int k = i; k < e; ++k) pt_[k].code = PT_LINE;
+        }
+        i = e;
+    }
+}
+
+bool PoolOffsetter::setup_run(int j, int k)
+{
+    double* x = work_ + SPLINE_X;
+    double* y = work_ + SPLINE_Y;
+    int s = SPLINE_FIRST_KNOT;
+    x[s] = pt_[j].x;
+    y[s] = pt_[j].y;
+    int idx = k;
+    while (idx < n_ && is_spline(pt_[idx].code)) {
+        ++s;
+        x[s] = pt_[idx].x;
+        y[s] = pt_[idx].y;
+        ++idx;
+    }
+    if (idx >= n_) {
+        // No end point after the run (the path ends inside it).
+        run_ok_ = false;
+        return false;
+    }
+    ++s;
+    x[s] = pt_[idx].x;
+    y[s] = pt_[idx].y;
+    bool closed_run = pt_[k].code == PT_SPLINE_CLOSED;
+    int last = spline_coeffs(SPLINE_FIRST_KNOT, s, closed_run ? 1 : 0, work_);
+    if (last < SPLINE_FIRST_KNOT + 1) {
+        run_ok_ = false;
+        return false;
+    }
+    run_ok_ = true;
+    run_j_ = j;
+    run_k_ = k;
+    run_end_ = idx;
+    run_last_ = last;
+    if (closed_run) closed_run_ = true;
+    return true;
+}
+
+// The slot of point j in the current run, or -1.
+int PoolOffsetter::slot_of(int j) const
+{
+    if (!run_ok_) return -1;
+    int s = -1;
+    if (j == run_j_)
+        s = SPLINE_FIRST_KNOT;
+    else if (j >= run_k_ && j <= run_end_)
+        s = SPLINE_FIRST_KNOT + 1 + (j - run_k_);
+    else if (closed_run_ && j == n_ - 1 && run_end_ == n_ - 1)
+        s = run_last_;
+    if (s < 0) return -1;
+    // A closed run has a segment after its last knot (the wrap), an open
+    // run only up to its last knot.
+    int top = closed_run_ ? run_last_ : run_last_ - 1;
+    return s <= top ? s : -1;
+}
+
+void PoolOffsetter::spline_offset(int j, int slot)
+{
+    const PathPoint& p = pt_[j];
+    double bx = work_[SPLINE_BX + slot];
+    double by = work_[SPLINE_BY + slot];
+    double ox, oy;
+    if (std::fabs(bx) < 0.005) {
+        ox = std::fabs(d_);
+        oy = 0;
+    } else {
+        double t = by / bx;
+        oy = std::fabs(d_ / std::sqrt(1 + t * t));
+        ox = std::fabs(oy * t);
+    }
+    double sxp = spline_x(work_, slot, SPLINE_PROBE);
+    double syp = spline_y(work_, slot, SPLINE_PROBE);
+    double sx = sxp < p.x ? -1 : 1;
+    double sy = syp < p.y ? 1 : -1;
+    if (d_ < 0) {
+        sx = -sx;
+        sy = -sy;
+    }
+    emit(p.x + sy * ox, p.y + sx * oy, p.code);
+}
+
+void PoolOffsetter::corner(int j, const SegDir& in, const SegDir& out)
+{
+    const PathPoint& p = pt_[j];
+    int32_t code = p.code;
+    int32_t first_code = j == n_ - 1 ? PT_LINE : code;
+    // The corner angle in [0.001, 2 pi - 0.001): a path that turns right
+    // back (within 0.001 of a half turn either way) keeps the side it turns
+    // to, at the nearest end of the range.
+    double h = std::fmod(in.theta - out.theta + PI, TWO_PI);
+    if (h < 0) h += TWO_PI;
+    if (h < 0.001)
+        h = 0.001;
+    else if (h >= CORNER_TOP)
+        h = std::nextafter(CORNER_TOP, 0.0);
+    if (std::fabs(h - PI) < 0.04) {
+        if (spline_at(j - 1))
+            emit_normal(p, out, code);
+        else
+            emit_normal(p, in, code);
+        return;
+    }
+    bool inner = false;
+    bool sharp = false;
+    if (corners_) {
+        if (d_ > 0) {
+            inner = h < PI;
+            sharp = h > TWO_PI - limit_;
+        } else {
+            inner = h > PI;
+            sharp = h < limit_;
+        }
+    } else if (bevel_inner_) {
+        // Inner corners are bevelled too when the line is trimmed
+        // afterwards: trimming leaves the crossing of the two offset lines,
+        // the same point as the miter, but where a short edge between two
+        // inner corners would have its offset turned backwards by two
+        // miters (a fold with no crossing, which trimming cannot see) the
+        // bevels cross and the fold is cut away.
+        inner = d_ > 0 ? h < PI : h > PI;
+    }
+    if (inner) {
+        emit_normal(p, in, first_code);
+        emit_normal(p, out, code);
+        return;
+    }
+    // The miter: the crossing of the two offset lines, both of which pass
+    // the corner point at the distance. Taken in vector form, which stays
+    // exact for steep segments, where slope and intercept lose their
+    // digits (a segment 0.002 wide and 20 high has the slope 10^4).
+    double n1x = -in.sn, n1y = in.cs;
+    double n2x = -out.sn, n2y = out.cs;
+    double denom = 1 + n1x * n2x + n1y * n2y;
+    double mx, my;
+    if (denom > 1e-12) {
+        mx = p.x + d_ * (n1x + n2x) / denom;
+        my = p.y + d_ * (n1y + n2y) / denom;
+    } else {
+        // The path turns right back: the lines are parallel.
+        mx = p.x + d_ * n1x;
+        my = p.y + d_ * n1y;
+    }
+    if (!sharp) {
+        emit(mx, my, code);
+        return;
+    }
+    // The sharp corner is cut square to its bisector, 1.5 times the
+    // distance away from the corner point.
+    double dd = std::hypot(p.x - mx, p.y - my);
+    double hh = h;
+    if (h > PI) {
+        hh = h - TWO_PI;
+        dd -= 1.5 * d_;
+    } else {
+        dd += 1.5 * d_;
+    }
+    dd /= std::cos(hh / 2);
+    emit(mx - dd * std::cos(in.theta), my - dd * std::sin(in.theta), first_code);
+    emit(mx + dd * std::cos(out.theta), my + dd * std::sin(out.theta), code);
+}
+
+bool PoolOffsetter::run()
+{
+    split_long_runs();
+    SegDir in;
+    for (int j = 0; j < n_; ++j) {
+        int k = j == n_ - 1 ? 1 : j + 1;
+        const PathPoint& p = pt_[j];
+        bool sj = spline_at(j);
+        bool run_starts = false;
+        if (spline_at(k) && !sj && !closed_run_) run_starts = setup_run(j, k);
+
+        SegDir out;
+        if (!sj) {
+            if (run_starts)
+                out = seg_dir(p.x, p.y, spline_x(work_, SPLINE_FIRST_KNOT, SPLINE_PROBE),
+                              spline_y(work_, SPLINE_FIRST_KNOT, SPLINE_PROBE));
+            else
+                out = seg_dir(p.x, p.y, pt_[k].x, pt_[k].y);
+            if (n_ == 2 && j == 0 && std::fabs(pt_[1].x - p.x) < 0.5 && std::fabs(pt_[1].y - p.y) < 0.5) {
+                raw_.assign(pt_.begin(), pt_.end());
+                return true;
+            }
+        }
+
+        JoinKind kind;
+        switch (p.code) {
+        case PT_MOVE: kind = JOIN_NEXT; break;
+        case PT_LINE: kind = JOIN_CORNER; break;
+        case PT_ARC_END: kind = spline_at(j - 1) ? JOIN_NEXT : JOIN_PREV; break;
+        case PT_SPLINE_CLOSED:
+        case PT_SPLINE:
+        case PT_SPLINE_FILL: kind = JOIN_SPLINE; break;
+        default: kind = JOIN_NONE; break;
+        }
+        if (closed_run_)
+            kind = JOIN_SPLINE;
+        else if (j == n_ - 1)
+            kind = closed_ ? JOIN_CORNER : JOIN_PREV;
+
+        int slot = -1;
+        if (kind == JOIN_SPLINE) {
+            slot = slot_of(j);
+            // A spline point outside any usable run is joined as a corner.
+            if (slot < 0) kind = JOIN_CORNER;
+        }
+        if (kind == JOIN_CORNER && (!in.valid || !out.valid)) kind = in.valid ? JOIN_PREV : JOIN_NEXT;
+        if (kind == JOIN_PREV && !in.valid) kind = JOIN_NEXT;
+        if (kind == JOIN_NEXT && !out.valid) kind = in.valid ? JOIN_PREV : JOIN_NONE;
+
+        switch (kind) {
+        case JOIN_PREV: emit_normal(p, in, p.code); break;
+        case JOIN_NEXT: emit_normal(p, out, p.code); break;
+        case JOIN_CORNER: corner(j, in, out); break;
+        case JOIN_SPLINE:
+            spline_offset(j, slot);
+            if (j + 1 < n_ && !spline_at(j + 1)) {
+                double hs = work_[SPLINE_H + slot];
+                out = seg_dir(spline_x(work_, slot, hs - SPLINE_PROBE), spline_y(work_, slot, hs - SPLINE_PROBE),
+                              pt_[j + 1].x, pt_[j + 1].y);
+            }
+            break;
+        case JOIN_NONE: break;
+        }
+        in = out;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Trimming.
+
+double normal_angle(double a)
+{
+    while (a > PI) a -= TWO_PI;
+    while (a < -PI) a += TWO_PI;
+    return a;
+}
+
+struct SegBox {
+    double minx, miny, maxx, maxy;
+};
+
+// Two segments on one line (both vertical, or of one slope and through
+// the same points) that overlap: every end of one that lies on the other
+// is recorded, so that both are split where their overlap begins and
+// ends. False when the segments are not collinear.
+bool collinear_overlap(const std::vector<PathPoint>& p, const LineEq& li, const LineEq& lj, int i, int ei, int j,
+                       int ej, ContourTrimState& st)
+{
+    const PathPoint& a0 = p[i];
+    const PathPoint& a1 = p[ei];
+    const PathPoint& b0 = p[j];
+    const PathPoint& b1 = p[ej];
+    // Distance of a point from the line through a0, a1.
+    auto off = [&](const PathPoint& q) {
+        double dx = a1.x - a0.x, dy = a1.y - a0.y;
+        double len = std::hypot(dx, dy);
+        if (len == 0) return std::hypot(q.x - a0.x, q.y - a0.y);
+        return std::fabs((q.x - a0.x) * dy - (q.y - a0.y) * dx) / len;
+    };
+    if (li.vertical != lj.vertical) return false;
+    if (!li.vertical && std::fabs(li.slope - lj.slope) >= 0.0001) return false;
+    if (off(b0) > 1e-9 || off(b1) > 1e-9) return false;
+    // Position along the common line.
+    const bool by_y = li.vertical;
+    auto along = [by_y](const PathPoint& q) { return by_y ? q.y : q.x; };
+    double lo_i = std::min(along(a0), along(a1)), hi_i = std::max(along(a0), along(a1));
+    double lo_j = std::min(along(b0), along(b1)), hi_j = std::max(along(b0), along(b1));
+    PathPoint found[4] = {};
+    int nfound = 0;
+    auto take = [&](const PathPoint& q, double lo, double hi) {
+        double t = along(q);
+        if (t < lo || t > hi) return;
+        for (int k = 0; k < nfound; ++k)
+            if (found[k].x == q.x && found[k].y == q.y) return;
+        found[nfound++] = q;
+    };
+    take(b0, lo_i, hi_i);
+    take(b1, lo_i, hi_i);
+    take(a0, lo_j, hi_j);
+    take(a1, lo_j, hi_j);
+    for (int k = 0; k < nfound; ++k) contour_add_crossing(found[k].x, found[k].y, &st);
+    return true;
+}
+
+// Tests one pair of segments (i < j) and records their crossings.
+void test_pair(const std::vector<PathPoint>& p, const std::vector<LineEq>& lines, const std::vector<SegBox>& box,
+               int i, int ei, int j, int ej, ContourTrimState& st)
+{
+    const LineEq& li = lines[i];
+    const LineEq& lj = lines[j];
+    const SegBox& bi = box[i];
+    const SegBox& bj = box[j];
+    st.seg_i = i;
+    st.seg_j = j;
+    st.ax = p[i].x;
+    st.ay = p[i].y;
+    st.bx = p[j].x;
+    st.by = p[j].y;
+    st.angle_i = li.angle;
+    st.angle_j = lj.angle;
+    double x, y;
+    if (st.overlaps) {
+        // Closed lines: the crossing of the segments themselves, from
+        // their end points (the slope form loses nearly vertical segments
+        // that cross at a small angle).
+        if (collinear_overlap(p, li, lj, i, ei, j, ej, st)) return;
+        const PathPoint& a = p[i];
+        const PathPoint& b = p[ei];
+        const PathPoint& c = p[j];
+        const PathPoint& e = p[ej];
+        double rx = b.x - a.x, ry = b.y - a.y;
+        double sx = e.x - c.x, sy = e.y - c.y;
+        double denom = rx * sy - ry * sx;
+        if (denom == 0) return;
+        double qx = c.x - a.x, qy = c.y - a.y;
+        double t = (qx * sy - qy * sx) / denom;
+        double u = (qx * ry - qy * rx) / denom;
+        const double slack = 1e-12;
+        if (t < -slack || t > 1 + slack || u < -slack || u > 1 + slack) return;
+        t = std::clamp(t, 0.0, 1.0);
+        contour_add_crossing(a.x + t * rx, a.y + t * ry, &st);
+        return;
+    }
+    if (li.vertical && lj.vertical) {
+        log_trace("two lines are parallel 1");
+        if (bi.miny >= bj.miny && bi.miny <= bj.maxy) contour_add_crossing(bi.minx, bi.miny, &st);
+        if (bi.maxy >= bj.miny && bi.maxy <= bj.maxy) contour_add_crossing(bi.maxx, bi.maxy, &st);
+        return;
+    }
+    if (li.vertical) {
+        x = bi.minx;
+        y = lj.slope * x + lj.intercept;
+    } else if (lj.vertical) {
+        x = p[j].x;
+        y = li.slope * x + li.intercept;
+    } else {
+        if (std::fabs(li.slope - lj.slope) < 0.0001) return;
+        x = (lj.intercept - li.intercept) / (li.slope - lj.slope);
+        y = lj.slope * x + lj.intercept;
+    }
+    auto inside = [x, y](const SegBox& b) {
+        return b.minx - 0.001 <= x && x < b.maxx + 0.001 && b.miny - 0.001 <= y && y < b.maxy + 0.001;
+    };
+    if (inside(bi) && inside(bj)) contour_add_crossing(x, y, &st);
+}
+
+// The segments of a raw offset line in a uniform grid over its box: cells
+// about as large as a segment, never more of them than about four per
+// segment.
+struct RawGrid {
+    std::vector<LineEq> lines;
+    std::vector<SegBox> box;
+    std::vector<int> end;  // index of each segment's end point
+    double x0 = 0, y0 = 0, cell = 1;
+    int64_t nx = 1, ny = 1;
+    std::vector<int32_t> start;   // first bucket entry of each cell
+    std::vector<int32_t> bucket;  // segment numbers, cell by cell
+
+    int64_t cx(double v) const { return std::clamp<int64_t>(static_cast<int64_t>(std::floor((v - x0) / cell)), 0, nx - 1); }
+    int64_t cy(double v) const { return std::clamp<int64_t>(static_cast<int64_t>(std::floor((v - y0) / cell)), 0, ny - 1); }
+
+    void build(const std::vector<PathPoint>& p, bool closed)
+    {
+        const int n = static_cast<int>(p.size());
+        const int segs = n - 1;
+        lines.resize(segs);
+        box.resize(segs);
+        end.resize(segs);
+        double x1 = -GEO_BIG, y1 = -GEO_BIG;
+        x0 = y0 = GEO_BIG;
+        double span = 0;
+        for (int s = 0; s < segs; ++s) {
+            int e = s + 1;
+            if (closed && e == n - 1) e = 0;
+            end[s] = e;
+            const PathPoint& a = p[s];
+            const PathPoint& b = p[e];
+            geo_line_through(&lines[s], &a, &b);
+            SegBox& bb = box[s];
+            bb.minx = std::min(a.x, b.x);
+            bb.maxx = std::max(a.x, b.x);
+            bb.miny = std::min(a.y, b.y);
+            bb.maxy = std::max(a.y, b.y);
+            x0 = std::min(x0, bb.minx);
+            y0 = std::min(y0, bb.miny);
+            x1 = std::max(x1, bb.maxx);
+            y1 = std::max(y1, bb.maxy);
+            span += std::max(bb.maxx - bb.minx, bb.maxy - bb.miny);
+        }
+        double w = x1 - x0;
+        double h = y1 - y0;
+        cell = std::max(span / segs, std::sqrt(std::max(w * h, 1e-12) / segs));
+        if (!(cell > 0)) cell = 1;
+        auto along = [this](double len) { return std::min<int64_t>(static_cast<int64_t>(len / cell) + 1, 4096); };
+        nx = along(w);
+        ny = along(h);
+        while (nx * ny > 4 * static_cast<int64_t>(segs) + 16) {
+            cell *= 1.5;
+            nx = along(w);
+            ny = along(h);
+        }
+        // Counting sort keeps each cell in segment order.
+        start.assign(nx * ny + 1, 0);
+        for (int s = 0; s < segs; ++s)
+            for (int64_t gy = cy(box[s].miny); gy <= cy(box[s].maxy); ++gy)
+                for (int64_t gx = cx(box[s].minx); gx <= cx(box[s].maxx); ++gx) ++start[gy * nx + gx + 1];
+        for (int64_t c = 0; c < nx * ny; ++c) start[c + 1] += start[c];
+        std::vector<int32_t> fill(start.begin(), start.end() - 1);
+        bucket.resize(start.back());
+        for (int s = 0; s < segs; ++s)
+            for (int64_t gy = cy(box[s].miny); gy <= cy(box[s].maxy); ++gy)
+                for (int64_t gx = cx(box[s].minx); gx <= cx(box[s].maxx); ++gx) bucket[fill[gy * nx + gx]++] = s;
+    }
+
+    // The winding number of the line round (x, y), counter-clockwise
+    // positive: signed crossings of the ray towards growing x.
+    int winding(const std::vector<PathPoint>& p, double x, double y) const
+    {
+        int w = 0;
+        const int64_t gy = cy(y);
+        if (y < y0 || y > y0 + cell * ny) return 0;
+        for (int64_t gx = cx(x); gx < nx; ++gx) {
+            const int64_t c = gy * nx + gx;
+            for (int32_t u = start[c]; u < start[c + 1]; ++u) {
+                const int s = bucket[u];
+                const PathPoint& a = p[s];
+                const PathPoint& b = p[end[s]];
+                bool up = a.y <= y && y < b.y;
+                bool down = b.y <= y && y < a.y;
+                if (!up && !down) continue;
+                double xc = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
+                xc = std::clamp(xc, box[s].minx, box[s].maxx);
+                if (xc <= x || cx(xc) != gx) continue;  // behind the point, or counted in another cell
+                w += up ? 1 : -1;
+            }
+        }
+        return w;
+    }
+};
+
+// Finds the crossings of every pair of non-neighbouring segments whose
+// boxes meet: each pair is tested once, in the cell that holds the lower
+// left corner of the overlap of the two boxes.
+void find_crossings(const std::vector<PathPoint>& p, bool closed, const RawGrid& g, ContourTrimState& st)
+{
+    const int segs = static_cast<int>(p.size()) - 1;
+    for (int64_t c = 0; c < g.nx * g.ny; ++c) {
+        const int32_t b0 = g.start[c];
+        const int32_t b1 = g.start[c + 1];
+        for (int32_t u = b0; u < b1; ++u) {
+            const int i = g.bucket[u];
+            const SegBox& bi = g.box[i];
+            for (int32_t v = u + 1; v < b1; ++v) {
+                const int j = g.bucket[v];
+                if (j < i + 2) continue;                          // neighbours
+                if (closed && i == 0 && j == segs - 1) continue;  // neighbours across the closing point
+                const SegBox& bj = g.box[j];
+                if (bj.minx > bi.maxx || bj.maxx < bi.minx || bj.miny > bi.maxy || bj.maxy < bi.miny) continue;
+                double rx = std::max(bi.minx, bj.minx);
+                double ry = std::max(bi.miny, bj.miny);
+                if (g.cy(ry) * g.nx + g.cx(rx) != c) continue;  // tested in another cell
+                test_pair(p, g.lines, g.box, i, g.end[i], j, g.end[j], st);
+                if (st.failed) return;
+            }
+        }
+    }
+}
+
+PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_winding);
+
+}  // namespace
+
+bool contour_add_crossing(double x, double y, ContourTrimState* st)
+{
+    if (!st || st->failed) return false;
+    try {
+        if (st->list.capacity() - st->list.size() < 2) st->list.reserve(std::max<size_t>(50, st->list.capacity() * 2));
+    } catch (const std::bad_alloc&) {
+        log_trace("calc_intersect: no memory for intersect-array !");
+        st->failed = true;
+        return false;
+    }
+    double delta = normal_angle(st->angle_i - st->angle_j);
+    int16_t enter = static_cast<int16_t>((delta < 0) != st->side);
+    int32_t id = static_cast<int32_t>(st->list.size() / 2);
+    ContourCrossing a{x, y, std::hypot(x - st->ax, y - st->ay), st->seg_i, enter, 0, id};
+    ContourCrossing b{x, y, std::hypot(x - st->bx, y - st->by), st->seg_j, static_cast<int16_t>(!enter), 0, id};
+    st->list.push_back(a);
+    st->list.push_back(b);
+    return true;
+}
+
+int contour_crossing_compare(const ContourCrossing* a, const ContourCrossing* b)
+{
+    if (a->pos != b->pos) return a->pos < b->pos ? -1 : 1;
+    return b->dist > a->dist ? -1 : 1;
+}
+
+PathLayer* contour_trim_self_intersections(PointPool* raw, int closed, int ccw, int side)
+{
+    return trim_raw(raw, closed, ccw, side, closed != 0);
+}
+
+namespace {
+
+// Closed lines are trimmed with by_winding: whether the stretch after a
+// crossing is kept is judged
+// by the winding number of the raw line beside it instead of the running
+// crossing count: the offset area is where the raw line winds round at
+// least once in the source's own direction, and a kept stretch has that
+// area on its one side and nothing on the other. This also holds where
+// the offset line folds over itself several times (bends tighter than the
+// distance), where the running count goes wrong.
+PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_winding)
+{
+    if (!raw) return nullptr;
+    const int n = pool_query(raw, POOLQ_COUNT, nullptr);
+    if (n < 3) return nullptr;
+    PathLayer* result = nullptr;
+    try {
+        const PathPoint* src = pool_points(raw);
+        std::vector<PathPoint> p(src, src + n);
+        ContourTrimState st;
+        st.side = side != 0;
+        st.overlaps = by_winding;
+        st.list.reserve(50);
+        RawGrid grid;
+        grid.build(p, closed != 0);
+        find_crossings(p, closed != 0, grid, st);
+        if (st.failed) return nullptr;
+        std::vector<ContourCrossing>& list = st.list;
+        const int ncross = static_cast<int>(list.size());
+
+        if (ncross > 0) {
+            std::sort(list.begin(), list.end(), [](const ContourCrossing& a, const ContourCrossing& b) {
+                return a.pos != b.pos ? a.pos < b.pos : a.dist < b.dist;
+            });
+            // Partners: the two sides of one crossing.
+            std::vector<int32_t> first_of(ncross / 2, -1);
+            for (int e = 0; e < ncross; ++e) {
+                int32_t id = list[e].partner;
+                if (first_of[id] < 0) {
+                    first_of[id] = e;
+                } else {
+                    list[e].partner = first_of[id];
+                    list[first_of[id]].partner = e;
+                }
+            }
+            // Winding: the stretches inside an even count are cut away.
+            int w = list[0].enter;
+            list[0].winding = w;
+            int top = w;
+            for (int e = 1; e < ncross; ++e) {
+                w += list[e].enter ? 1 : -1;
+                list[e].winding = w;
+                top = std::max(top, w);
+            }
+            for (int e = 0; e < ncross; ++e) {
+                list[e].winding -= top - 1;
+                if (list[e].enter && list[e].winding % 2 == 0) list[e].enter = 0;
+            }
+        }
+
+        // Insert the crossing points after their segments' first points.
+        std::vector<int32_t> seg_of(ncross);
+        for (int e = 0; e < ncross; ++e) seg_of[e] = list[e].pos;
+        const int total = n + ncross;
+        std::vector<PathPoint> q;
+        q.reserve(total);
+        std::vector<int32_t> entry_at(total, -1);
+        {
+            int e = 0;
+            for (int r = 0; r < n; ++r) {
+                q.push_back(p[r]);
+                while (e < ncross && list[e].pos == r) {
+                    list[e].pos = r + 1 + e;
+                    entry_at[list[e].pos] = e;
+                    q.push_back(PathPoint{PT_CROSSING | PT_LINE, list[e].x, list[e].y});
+                    ++e;
+                }
+            }
+        }
+        if (by_winding) {
+            // The stretch after each crossing is judged at a point just beside
+            // its middle, taken on the raw segment itself (a crossing found
+            // on the line of a nearly vertical segment may lie a little off
+            // it): on the side away from the area (left of a clockwise
+            // line, right of a counter-clockwise one) the line must wind
+            // less than once, on the other side at least once.
+            const int segs = n - 1;
+            auto first_on = [&](int s) {
+                return static_cast<int>(std::lower_bound(seg_of.begin(), seg_of.end(), s) - seg_of.begin());
+            };
+            for (int e = 0; e < ncross; ++e) {
+                int s = seg_of[e];
+                double len = std::hypot(p[grid.end[s]].x - p[s].x, p[grid.end[s]].y - p[s].y);
+                double t0 = len > 0 ? std::min(list[e].dist / len, 1.0) : 1.0;
+                double t1 = 1.0;
+                for (int f = e + 1; f < ncross && seg_of[f] == s; ++f) {
+                    if (list[f].dist > list[e].dist + 1e-9) {
+                        t1 = std::min(list[f].dist / len, 1.0);
+                        break;
+                    }
+                }
+                // A crossing at the end of its segment: the stretch runs on
+                // along the next one.
+                for (int guard = 0; guard < segs && (t1 - t0) * len < 1e-9; ++guard) {
+                    s = s + 1 < segs ? s + 1 : (closed ? 0 : -1);
+                    if (s < 0) break;
+                    len = std::hypot(p[grid.end[s]].x - p[s].x, p[grid.end[s]].y - p[s].y);
+                    t0 = 0;
+                    int f = first_on(s);
+                    t1 = f < ncross && seg_of[f] == s && len > 0 ? std::min(list[f].dist / len, 1.0) : 1.0;
+                }
+                if (s < 0 || len == 0) continue;
+                const PathPoint& a = p[s];
+                const PathPoint& b = p[grid.end[s]];
+                double t = (t0 + t1) / 2;
+                double mx = a.x + t * (b.x - a.x);
+                double my = a.y + t * (b.y - a.y);
+                double eps = std::min(1e-6, (t1 - t0) * len * 1e-3);
+                double sx = -(b.y - a.y) / len * eps;
+                double sy = (b.x - a.x) / len * eps;
+                if (ccw) {
+                    sx = -sx;
+                    sy = -sy;
+                }
+                int away = grid.winding(p, mx + sx, my + sy);
+                int toward = grid.winding(p, mx - sx, my - sy);
+                if (!ccw) {
+                    away = -away;
+                    toward = -toward;
+                }
+                list[e].enter = static_cast<int16_t>(away < 1 && toward >= 1);
+            }
+            // Where several crossings share one point, the stretches between
+            // them have no length: each takes the judgement of the stretch
+            // that follows.
+            auto empty_after = [&](int e) {
+                int f = e + 1 < ncross ? e + 1 : 0;
+                if (f == 0 && !closed) return false;
+                for (int r = list[e].pos + 1;; ++r) {
+                    if (r >= total) r = 1;
+                    if (q[r].x != list[e].x || q[r].y != list[e].y) return false;
+                    if (r == list[f].pos) return true;
+                }
+            };
+            std::vector<char> empty(ncross);
+            for (int e = 0; e < ncross; ++e) empty[e] = empty_after(e);
+            for (int round = 0; round < 2; ++round)
+                for (int e = ncross - 1; e >= 0; --e)
+                    if (empty[e]) list[e].enter = list[e + 1 < ncross ? e + 1 : 0].enter;
+        }
+        // Marking: a kept stretch starts at an entering crossing; a leaving
+        // crossing closes the stretch before it and the points after it are
+        // cut away up to the next crossing.
+        for (int e = 0; e < ncross; ++e) {
+            int at = list[e].pos;
+            if (list[e].enter) {
+                q[at].code = PT_MOVE;
+                continue;
+            }
+            q[at].code = PT_CLOSE;
+            int next = list[(e + 1) % ncross].pos;
+            int r = at + 1;
+            if (r >= total) r = 0;
+            while (r != next) {
+                q[r].code = 0;
+                if (++r >= total) r = 0;
+            }
+        }
+        int front = -1;
+        if (q[0].code == PT_MOVE || ncross == 0) {
+            ContourCrossing f{q[0].x, q[0].y, 0, 0, 1, 0, -1};
+            list.insert(list.begin(), f);
+            for (auto& c : list)
+                if (c.partner >= 0) ++c.partner;
+            for (int r = 0; r < total; ++r)
+                if (entry_at[r] >= 0) ++entry_at[r];
+            entry_at[0] = 0;
+            front = 0;
+        }
+
+        result = layr_new(static_cast<int>(list.size()) / 2 + 1);
+        if (!result) return nullptr;
+
+        std::vector<PathPoint> cur;
+        bool open_pool = false;
+        auto finish = [&]() -> bool {
+            if (!open_pool) return true;
+            open_pool = false;
+            bool keep = true;
+            // Trimmed by winding, every line of the result closes; a line
+            // that does not doubles another one.
+            if (by_winding && !cur.empty() &&
+                (std::fabs(cur.front().x - cur.back().x) > 1e-9 || std::fabs(cur.front().y - cur.back().y) > 1e-9))
+                keep = false;
+            if (closed) {
+                double a = 0;
+                const size_t m = cur.size();
+                for (size_t t = 1; t < m; ++t)
+                    a += (cur[t - 1].x - cur[t].x) * (cur[t - 1].y + cur[t].y);
+                if (m > 0) a += (cur[m - 1].x - cur[0].x) * (cur[m - 1].y + cur[0].y);
+                if (side && ccw)
+                    keep = keep && a > 0;
+                else if (!side && !ccw)
+                    keep = keep && a <= 0;
+            }
+            // A loop without area (fewer than three distinct points, or
+            // all on one line), or one smaller than a square of 0.01 mm,
+            // is the remains of a folded stretch: no tool can follow it.
+            if (closed && keep) {
+                double a = 0;
+                const size_t m = cur.size();
+                for (size_t t = 1; t < m; ++t)
+                    a += (cur[t - 1].x - cur[t].x) * (cur[t - 1].y + cur[t].y);
+                if (m > 0) a += (cur[m - 1].x - cur[0].x) * (cur[m - 1].y + cur[0].y);
+                if (m < 4 || std::fabs(a) < 2 * TINY_LOOP_AREA) keep = false;
+            }
+            if (keep && !cur.empty()) {
+                PointPool* pool = pool_new(static_cast<int>(cur.size()));
+                if (!pool) return false;
+                if (pool_set_points(pool, 0, cur.data(), static_cast<int>(cur.size())) < 0 ||
+                    layr_append_pool(result, &pool) < 0) {
+                    pool_free(pool);
+                    return false;
+                }
+            }
+            cur.clear();
+            return true;
+        };
+
+        const int nlist = static_cast<int>(list.size());
+        for (int e0 = 0; e0 < nlist; ++e0) {
+            if (!list[e0].enter) continue;
+            list[e0].enter = 0;
+            int r = list[e0].pos;
+            for (int guard = 0; guard <= total + nlist; ++guard) {
+                PathPoint pt = q[r];
+                bool stop = false;
+                bool at_end = r == total - 1;
+                if (at_end || pt.code == PT_CLOSE) {
+                    int next = -1;
+                    int e = entry_at[r];
+                    if (e >= 0 && !list[e].enter && list[e].partner >= 0) {
+                        next = list[e].partner;
+                    } else if (at_end && closed) {
+                        next = front;
+                    } else if (e < 0 && pt.code == PT_CLOSE) {
+                        // A closing code that is not a crossing of ours:
+                        // the nearest entering crossing within 1 mm.
+                        for (int c = 0; c < nlist; ++c) {
+                            if (list[c].enter && std::fabs(list[c].x - pt.x) < 1.0 &&
+                                std::fabs(list[c].y - pt.y) < 1.0) {
+                                next = c;
+                                break;
+                            }
+                        }
+                    }
+                    if (by_winding && (next < 0 || !list[next].enter)) {
+                        // Several crossings at one point: any entering
+                        // crossing there continues the line.
+                        for (int c = 0; c < nlist; ++c) {
+                            if (list[c].enter && std::fabs(list[c].x - pt.x) < 1e-9 &&
+                                std::fabs(list[c].y - pt.y) < 1e-9) {
+                                next = c;
+                                break;
+                            }
+                        }
+                    }
+                    if (next >= 0 && list[next].enter) {
+                        list[next].enter = 0;
+                        r = list[next].pos;
+                        pt = q[r];
+                        pt.code = PT_LINE;
+                    } else {
+                        stop = true;
+                    }
+                }
+                int here = entry_at[r];
+                if (by_winding && pt.code == PT_MOVE && here >= 0 && guard > 0) {
+                    // The line runs on through an entering crossing; one
+                    // that another walk has taken means this walk doubles
+                    // a line already made.
+                    if (list[here].enter)
+                        list[here].enter = 0;
+                    else
+                        stop = true;
+                } else if (pt.code == PT_MOVE) {
+                    if (!finish()) throw std::bad_alloc();
+                    open_pool = true;
+                    if (here >= 0) list[here].enter = 0;
+                }
+                if (!open_pool) open_pool = true;
+                // A point repeated (crossings that share it) is taken once.
+                if (!by_winding || cur.empty() || cur.back().x != pt.x || cur.back().y != pt.y) cur.push_back(pt);
+                // Back at its start, a loop of the area's outline is closed.
+                if (by_winding && guard > 0 && cur.size() > 2 && pt.x == cur.front().x && pt.y == cur.front().y)
+                    break;
+                if (stop || r + 1 >= total) break;
+                ++r;
+            }
+            if (!finish()) throw std::bad_alloc();
+        }
+
+        // Give the raw pool its crossing points and codes.
+        pool_clear(raw);
+        if (pool_set_points(raw, 0, q.data(), total) < 0) throw std::bad_alloc();
+        return result;
+    } catch (const std::bad_alloc&) {
+        if (result) layr_free(result);
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The request.
+
+namespace {
+
+// The source path as the caller gets it back when it has no contour.
+PointPool* unchanged_copy(const std::vector<PathPoint>& pts, const OffsetParams* req)
+{
+    PointPool* pool = pool_new(static_cast<int>(pts.size()));
+    if (!pool) return nullptr;
+    std::vector<PathPoint> copy(pts);
+    if ((req->flags & OFFS_PLOTTER_DOTS) && req->plotter && copy.size() == 2 && pt_kind(copy[1].code) == PT_LINE) {
+        double res = plot_plotter_resolution(req->plotter);
+        if (res > 0) {
+            double step = 2 / res;
+            if (std::fabs(copy[1].x - copy[0].x) < step && std::fabs(copy[1].y - copy[0].y) < step) {
+                copy[1].x += step;
+                copy[1].y += step;
+            }
+        }
+    }
+    if (pool_set_points(pool, 0, copy.data(), static_cast<int>(copy.size())) < 0) {
+        pool_free(pool);
+        return nullptr;
+    }
+    pool->flags |= POOLF_NOT_OFFSET;
+    return pool;
+}
+
+struct PoolFacts {
+    bool closed;
+    bool ccw;
+};
+
+// Offsets one source pool and appends its contour to the result; false
+// when memory ran out.
+bool offset_one(PointPool* src, const OffsetParams* req, double limit, double* work, PoolFacts& facts,
+                PathLayer* result)
+{
+    int n0 = pool_query(src, POOLQ_COUNT, nullptr);
+    if (n0 == 0) return true;
+    // A path that may shrink to a dot when its close points go is kept as
+    // it was, to be handed back unchanged.
+    std::vector<PathPoint> before;
+    {
+        DRect b{};
+        pool_query(src, POOLQ_BBOX, &b);
+        double reach = CLOSE_POINTS * (n0 - 1);
+        if (n0 <= 2 || (b.right - b.left <= reach && b.top - b.bottom <= reach)) {
+            const PathPoint* s = pool_points(src);
+            before.assign(s, s + n0);
+        }
+    }
+    if (pool_drop_close_points(src, CLOSE_POINTS) < 0) return false;
+    pool_set_end_codes(src);
+    int n = pool_query(src, POOLQ_COUNT, nullptr);
+    auto hand_back = [&](const std::vector<PathPoint>& pts) -> bool {
+        PointPool* copy = unchanged_copy(pts, req);
+        if (!copy) return false;
+        if (layr_append_pool(result, &copy) < 0) {
+            pool_free(copy);
+            return false;
+        }
+        return true;
+    };
+    if (n < 2) return hand_back(before);
+
+    double tol = CLOSED_TOLERANCE;
+    facts.closed = pool_is_closed(src, tol) != 0;
+    int orient = pool_orientation(src, &tol);
+    if (req->flags & OFFS_ORIENT) {
+        bool odd = (pool_query(src, POOLQ_LEVEL, nullptr) & 1) != 0;
+        bool turn = (odd && orient == ORIENT_CW) || (!odd && orient == ORIENT_CCW);
+        if (req->flags & OFFS_ORIENT_INVERT) turn = !turn;
+        if (turn) {
+            pool_reverse(src);
+            orient = pool_orientation(src, &tol);
+        }
+    }
+    facts.ccw = orient == ORIENT_CCW;
+
+    const PathPoint* s = pool_points(src);
+    std::vector<PathPoint> pts(s, s + n);
+    std::vector<PathPoint> raw;
+    raw.reserve(n + n / 4 + 4);
+    PoolOffsetter off(pts, facts.closed, req->distance, (req->flags & OFFS_CORNERS) != 0, limit, work, raw);
+    if (!(req->flags & OFFS_RAW)) off.bevel_inner_corners();
+    bool tiny = off.run();
+    if (facts.closed && !raw.empty() && !tiny) {
+        raw.front() = raw.back();
+        raw.front().code = PT_MOVE;
+    }
+
+    std::vector<PathPoint> source(s, s + n);
+    if (raw.empty() || tiny) return hand_back(before.empty() ? source : before);
+    if (req->flags & OFFS_RAW) {
+        PointPool* rp = pool_new(static_cast<int>(raw.size()));
+        if (!rp) return false;
+        if (pool_set_points(rp, 0, raw.data(), static_cast<int>(raw.size())) < 0 ||
+            layr_append_pool(result, &rp) < 0) {
+            pool_free(rp);
+            return false;
+        }
+        return true;
+    }
+    // A raw line of fewer than three points has nothing to trim and gives
+    // no loop: the source path itself goes to the result.
+    if (raw.size() < 3) return hand_back(before.empty() ? source : before);
+
+    // Joins that emit one point twice (distance 0, parallel lines) would
+    // leave segments of no length that touch their neighbours' neighbours.
+    {
+        size_t w = 1;
+        for (size_t k = 1; k < raw.size(); ++k) {
+            if (raw[k].x == raw[w - 1].x && raw[k].y == raw[w - 1].y) {
+                if (k + 1 == raw.size() && w > 1) raw[w - 1] = raw[k];
+                continue;
+            }
+            raw[w++] = raw[k];
+        }
+        raw.resize(w);
+        if (raw.size() < 3) return hand_back(before.empty() ? source : before);
+    }
+    PointPool* rp = pool_new(static_cast<int>(raw.size()));
+    if (!rp) return false;
+    if (pool_set_points(rp, 0, raw.data(), static_cast<int>(raw.size())) < 0) {
+        pool_free(rp);
+        return false;
+    }
+    PathLayer* kept = contour_trim_self_intersections(rp, facts.closed, facts.ccw, req->distance > 0);
+    pool_free(rp);
+    if (!kept) return false;
+    int rc = layr_append_layer(result, kept, 1);
+    layr_free(kept);
+    return rc >= 0;
+}
+
+}  // namespace
+
+int contour_offset_layer(OffsetParams* req)
+{
+    if (!req) return CONTOUR_ERR_MEMORY;
+    PathLayer* src = req->layer;
+    double* work = static_cast<double*>(std::calloc(SPLINE_WORK_SIZE, sizeof(double)));
+    if (!work) {
+        req->layer = nullptr;
+        return CONTOUR_ERR_SPLINE_MEMORY;
+    }
+    int npools = src ? layr_query(src, LAYRQ_POOLS, nullptr) : 0;
+    PoolFacts* facts = new (std::nothrow) PoolFacts[npools > 0 ? npools : 1];
+    if (!facts) {
+        std::free(work);
+        req->layer = nullptr;
+        return CONTOUR_ERR_MEMORY;
+    }
+    double limit = 0;
+    if (req->flags & OFFS_CORNERS) limit = req->corner_limit != 0 ? req->corner_limit * GEO_DEG_TO_RAD : DEFAULT_LIMIT;
+    if (src) layr_set_nesting(src, NESTING_TOLERANCE);
+    PathLayer* result = layr_new(1);
+    bool ok = result != nullptr;
+    if (ok && src) {
+        ColorSpec colour;
+        if (layr_get_colour(src, &colour) == 0) layr_set_colour(result, &colour);
+    }
+    try {
+        for (int i = 0; ok && i < npools; ++i) {
+            PointPool* pool = nullptr;
+            layr_get_pool(src, i, &pool);
+            ok = offset_one(pool, req, limit, work, facts[i], result);
+        }
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    delete[] facts;
+    std::free(work);
+    if (!ok) {
+        log_trace("contour: no memory, the contour was abandoned");
+        if (result) layr_free(result);
+        req->layer = nullptr;
+        return CONTOUR_ERR_MEMORY;
+    }
+    if ((req->flags & OFFS_FREE_SOURCE) && src) layr_free(src);
+    req->layer = result;
+    return 0;
+}

@@ -1,0 +1,592 @@
+#include "geometry/contour.h"
+#include "geometry/layerops.h"
+#include "geometry/spline.h"
+#include "geotest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <string>
+
+namespace {
+
+class Contour : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(layr_init(), 0); }
+    void TearDown() override { layr_exit(); }
+
+    // Offsets the layer (which stays the caller's) and returns the result.
+    static PathLayer* offset(PathLayer* src, double d, int flags = OFFS_CORNERS, double limit = 0)
+    {
+        OffsetParams req{flags, src, d, limit, nullptr};
+        int rc = contour_offset_layer(&req);
+        EXPECT_EQ(rc, 0);
+        return req.layer;
+    }
+};
+
+double layer_area(PathLayer* l)
+{
+    double a = 0;
+    int n = layr_query(l, LAYRQ_POOLS, nullptr);
+    for (int i = 0; i < n; ++i) {
+        double pa = 0;
+        pool_area(layer_pool(l, i), &pa);
+        a += pa;
+    }
+    return a;
+}
+
+// Offsets of closed shapes against the mitred buffer of GEOS: corners not
+// sharper than the limit meet at the crossing of the offset lines, which is
+// what a mitre join gives.
+struct ShapeCase {
+    const char* name;
+    std::vector<Pts> pools;
+    double d;
+};
+
+TEST_F(Contour, ClosedShapesMatchGeosMitreBuffers)
+{
+    const std::vector<ShapeCase> cases = {
+        {"square out", {square(20)}, 2},
+        {"square in", {square(20)}, -2},
+        {"star out", {star(5, 20, 9)}, 1},
+        {"star in", {star(5, 20, 9)}, -1},
+        {"polygon out", {circle(10, 64)}, 2},
+        {"polygon in", {circle(10, 64)}, -2},
+        {"square with hole out", {square(40), square(10, 15, 15, true)}, 2},
+        {"square with hole in", {square(40), square(10, 15, 15, true)}, -2},
+        {"star with round hole out", {star(6, 30, 18), circle(6, 48, 0, 0, true)}, 1.5},
+        {"star with round hole in", {star(6, 30, 18), circle(6, 48, 0, 0, true)}, -1.5},
+    };
+    Geos geos;
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PathLayer* src = make_layer(c.pools);
+        GEOSGeometry* before = geos.parity(src);
+        PathLayer* res = offset(src, c.d);
+        ASSERT_NE(res, nullptr);
+        GEOSGeometry* ours = geos.parity(res);
+        GEOSGeometry* want = geos.buffer(before, c.d, true);
+        double err = geos.xor_area(ours, want);
+        EXPECT_LT(err, 1e-6 * geos.area(want) + 1e-6) << "area " << geos.area(ours) << " want " << geos.area(want);
+        // The signed areas of the kernel add up to the covered area.
+        EXPECT_NEAR(layer_area(res), geos.area(want), 1e-6 * geos.area(want) + 1e-6);
+        geos.free(before);
+        geos.free(ours);
+        geos.free(want);
+        layr_free(res);
+        layr_free(src);
+    }
+}
+
+TEST_F(Contour, ExactAreasOfSquaresAndRegularPolygons)
+{
+    const double s = 20;
+    for (double d : {3.0, -3.0, 0.5}) {
+        PathLayer* src = make_layer({square(s)});
+        PathLayer* res = offset(src, d);
+        ASSERT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);
+        EXPECT_NEAR(layer_area(res), (s + 2 * d) * (s + 2 * d), 1e-9) << d;
+        layr_free(res);
+        layr_free(src);
+    }
+    // A regular polygon keeps its shape: its apothem moves by d.
+    const int n = 48;
+    const double r = 10;
+    for (double d : {2.0, -2.0}) {
+        PathLayer* src = make_layer({circle(r, n)});
+        PathLayer* res = offset(src, d);
+        double apothem = r * std::cos(M_PI / n) + d;
+        EXPECT_NEAR(layer_area(res), n * apothem * apothem * std::tan(M_PI / n), 1e-6) << d;
+        layr_free(res);
+        layr_free(src);
+    }
+}
+
+TEST_F(Contour, WavyOutlinesMatchGeosBuffers)
+{
+    // Thousands of nearly straight corners: mitre and round joins differ
+    // by a sliver only. With 40 waves the bends are tighter (radius about
+    // 1 mm) than the distance: the offset line folds over itself at every
+    // bend, and the folds are trimmed away.
+    struct Case {
+        int points;
+        int waves;
+        double d;
+    };
+    const Case cases[] = {
+        {4000, 20, 2}, {4000, 20, -2}, {4000, 40, 2}, {4000, 40, -2}, {20000, 40, 3}, {20000, 40, -3},
+    };
+    Geos geos;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.points) + " points, " + std::to_string(c.waves) + " waves, " +
+                     std::to_string(c.d));
+        PathLayer* src = make_layer({wavy(c.points, 100, c.waves == 20 ? 4 : 6, c.waves)});
+        GEOSGeometry* before = geos.parity(src);
+        PathLayer* res = offset(src, c.d);
+        EXPECT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);
+        GEOSGeometry* ours = geos.parity(res);
+        GEOSGeometry* want = geos.buffer(before, c.d, false);
+        EXPECT_LT(geos.xor_area(ours, want), 2e-4 * geos.area(want));
+        geos.free(before);
+        geos.free(ours);
+        geos.free(want);
+        layr_free(res);
+        layr_free(src);
+    }
+}
+
+TEST_F(Contour, SawEdgeMuchFinerThanTheDistance)
+{
+    // A circle whose edge is a saw of teeth 0.3 mm wide and 0.5 mm deep,
+    // offset by 2 mm: every tooth's bevels cross dozens of others, and
+    // the line stays exact (corners cut as GEOS does with mitre limit 1.5).
+    Pts saw;
+    const int n = 2000;
+    for (int i = 0; i < n; ++i) {
+        double t = -2 * M_PI * i / n;
+        double r = 100 - (i % 2) * 0.5;
+        saw.push_back({r * std::cos(t), r * std::sin(t)});
+    }
+    saw = closed_ring(saw);
+    const double limit = 2 * std::asin(1 / 1.5) * 180 / M_PI;
+    Geos geos;
+    for (double d : {2.0, -2.0}) {
+        PathLayer* src = make_layer({saw});
+        GEOSGeometry* before = geos.parity(src);
+        PathLayer* res = offset(src, d, OFFS_CORNERS, limit);
+        EXPECT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);
+        GEOSGeometry* ours = geos.parity(res);
+        GEOSGeometry* want = GEOSBufferWithStyle_r(geos.h, before, d, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, 1.5);
+        EXPECT_LT(geos.xor_area(ours, want), 1e-6) << d;
+        geos.free(before);
+        geos.free(ours);
+        geos.free(want);
+        layr_free(res);
+        layr_free(src);
+    }
+}
+
+TEST_F(Contour, InwardOffsetSplitsIntoLoopsOfTheSourceOrientation)
+{
+    // Two squares joined by a neck 2 wide (its sides slightly slanted): offset inwards by 2 the neck
+    // vanishes and two loops are left, both clockwise like the source.
+    Pts dumbbell = closed_ring({{0, 0}, {0, 20}, {20, 20}, {22, 11}, {28, 11}, {30, 20}, {50, 20}, {50, 0},
+                                {30, 0}, {28, 9}, {22, 9}, {20, 0}});
+    PathLayer* src = make_layer({dumbbell});
+    Geos geos;
+    GEOSGeometry* before = geos.parity(src);
+    PathLayer* res = offset(src, -2);
+    ASSERT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 2);
+    for (int i = 0; i < 2; ++i) {
+        PointPool* p = layer_pool(res, i);
+        double a = 0;
+        pool_area(p, &a);
+        EXPECT_GT(a, 200);  // clockwise: positive
+    }
+    GEOSGeometry* ours = geos.parity(res);
+    GEOSGeometry* want = geos.buffer(before, -2, true);
+    EXPECT_LT(geos.xor_area(ours, want), 1e-6);
+    geos.free(before);
+    geos.free(ours);
+    geos.free(want);
+    layr_free(res);
+    layr_free(src);
+}
+
+TEST_F(Contour, OutwardOffsetClosingAGapLeavesAHole)
+{
+    // A square ring 30 wide around a void 10 wide, open at the top by a
+    // slot 2 wide (the edges right of the slot one higher or lower than
+    // those left of it). Offset outwards by 2 the slot closes and the void
+    // is left as a counter-clockwise hole.
+    Pts ring = closed_ring({{0, 0}, {0, 30}, {14, 30}, {14, 20}, {10, 20}, {10, 10}, {20, 10}, {20, 21}, {16, 21},
+                            {16, 29}, {30, 29}, {30, 0}});
+    PathLayer* src = make_layer({ring});
+    Geos geos;
+    GEOSGeometry* before = geos.parity(src);
+    PathLayer* res = offset(src, 2);
+    GEOSGeometry* ours = geos.parity(res);
+    GEOSGeometry* want = geos.buffer(before, 2, true);
+    EXPECT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 2);
+    double areas[2] = {0, 0};
+    for (int i = 0; i < 2 && i < layr_query(res, LAYRQ_POOLS, nullptr); ++i) pool_area(layer_pool(res, i), &areas[i]);
+    std::sort(areas, areas + 2);
+    EXPECT_NEAR(areas[0], -(6 * 6 + 2), 1e-9);  // the hole, counter-clockwise
+    EXPECT_NEAR(areas[1] + areas[0], geos.area(want), 1e-6);
+    EXPECT_LT(geos.xor_area(ours, want), 1e-6);
+    geos.free(before);
+    geos.free(ours);
+    geos.free(want);
+    layr_free(res);
+    layr_free(src);
+}
+
+// Outlines whose edges lie on one line (a neck with straight shoulders, a
+// slot with its shoulders at one height): their offset lines overlap
+// along that line, and the overlap must neither break nor double the
+// result.
+TEST_F(Contour, OverlappingOffsetLinesOfCollinearEdges)
+{
+    struct Case {
+        const char* name;
+        Pts ring;
+        double d;
+        int pools;
+    };
+    const std::vector<Case> cases = {
+        {"neck vanishes",
+         closed_ring({{0, 0}, {0, 20}, {20, 20}, {20, 11}, {30, 11}, {30, 20}, {50, 20}, {50, 0}, {30, 0}, {30, 9},
+                      {20, 9}, {20, 0}}),
+         -2, 2},
+        {"slot closes",
+         closed_ring({{0, 0}, {0, 30}, {14, 30}, {14, 20}, {10, 20}, {10, 10}, {20, 10}, {20, 20}, {16, 20},
+                      {16, 30}, {30, 30}, {30, 0}}),
+         2, 2},
+        // An H whose crossbar is thinner than twice the distance.
+        {"H crossbar vanishes",
+         closed_ring({{0, 0}, {0, 30}, {8, 30}, {8, 16}, {22, 16}, {22, 30}, {30, 30}, {30, 0}, {22, 0}, {22, 14},
+                      {8, 14}, {8, 0}}),
+         -1.5, 2},
+    };
+    Geos geos;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PathLayer* src = make_layer({c.ring});
+        GEOSGeometry* before = geos.parity(src);
+        PathLayer* res = offset(src, c.d);
+        EXPECT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), c.pools);
+        GEOSGeometry* ours = geos.parity(res);
+        GEOSGeometry* want = geos.buffer(before, c.d, true);
+        EXPECT_LT(geos.xor_area(ours, want), 1e-6);
+        EXPECT_NEAR(layer_area(res), geos.area(want), 1e-6);
+        geos.free(before);
+        geos.free(ours);
+        geos.free(want);
+        layr_free(res);
+        layr_free(src);
+    }
+}
+
+// Random outlines round a centre (the simple ones: short edges, deep
+// notches, thin spikes, turns right back), oriented first and offset both
+// ways. With the corner rule at the angle whose mitre reaches 1.5 times the
+// distance, corners sharper than that are cut square at 1.5 times the
+// distance and the others mitred, as GEOS does with the mitre limit 1.5.
+TEST_F(Contour, RandomOutlinesMatchGeosMitreBuffers)
+{
+    std::mt19937 rng(1);
+    Geos geos;
+    for (int iter = 0; iter < 200; ++iter) {
+        int n = 5 + static_cast<int>(rng() % 60);
+        std::vector<double> angle(n);
+        for (double& a : angle) a = std::uniform_real_distribution<double>(0, 2 * M_PI)(rng);
+        std::sort(angle.begin(), angle.end(), std::greater<double>());
+        Pts pts;
+        for (double a : angle) {
+            double r = std::uniform_real_distribution<double>(5, 30)(rng);
+            pts.push_back({r * std::cos(a), r * std::sin(a)});
+        }
+        double d = std::uniform_real_distribution<double>(-4, 4)(rng);
+        pts = closed_ring(pts);
+        PathLayer* src = make_layer({pts});
+        GEOSGeometry* before = geos.parity(src);
+        if (geos.simple_ring(pts)) {
+            SCOPED_TRACE("case " + std::to_string(iter) + ", distance " + std::to_string(d));
+            const double limit = 2 * std::asin(1 / 1.5) * 180 / M_PI;
+            PathLayer* res = offset(src, d, OFFS_ORIENT | OFFS_CORNERS, limit);
+            GEOSGeometry* ours = geos.parity(res);
+            GEOSGeometry* want = GEOSBufferWithStyle_r(geos.h, before, d, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, 1.5);
+            EXPECT_LT(geos.xor_area(ours, want), 1e-5 * geos.area(want) + 0.03);
+            geos.free(ours);
+            geos.free(want);
+            layr_free(res);
+        }
+        geos.free(before);
+        layr_free(src);
+    }
+}
+
+TEST_F(Contour, InwardOffsetBeyondTheShapeLeavesNothing)
+{
+    PathLayer* src = make_layer({square(4)});
+    PathLayer* res = offset(src, -3);
+    EXPECT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 0);
+    layr_free(res);
+    layr_free(src);
+}
+
+TEST_F(Contour, OpenPathsAreOffsetToTheirLeftOrRight)
+{
+    struct Case {
+        const char* name;
+        Pts path;
+        double d;
+        int flags;
+        Pts want;
+    };
+    const std::vector<Case> cases = {
+        // The inner corner is bevelled and trimmed back to the crossing.
+        {"left of an L, bevel", {{0, 0}, {10, 0}, {10, 10}}, 1, OFFS_CORNERS, {{0, 1}, {9, 1}, {9, 10}}},
+        {"left of an L, mitre", {{0, 0}, {10, 0}, {10, 10}}, 1, 0, {{0, 1}, {9, 1}, {9, 10}}},
+        {"right of an L", {{0, 0}, {10, 0}, {10, 10}}, -1, OFFS_CORNERS, {{0, -1}, {11, -1}, {11, 10}}},
+        {"zigzag", {{0, 0}, {10, 0}, {10, 10}, {20, 10}}, 1, OFFS_CORNERS, {{0, 1}, {9, 1}, {9, 11}, {20, 11}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PathLayer* src = make_layer({c.path});
+        PathLayer* res = offset(src, c.d, c.flags);
+        ASSERT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);
+        Pts got = pool_pts(layer_pool(res, 0));
+        ASSERT_EQ(got.size(), c.want.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_NEAR(got[i].first, c.want[i].first, 1e-9) << i;
+            EXPECT_NEAR(got[i].second, c.want[i].second, 1e-9) << i;
+        }
+        EXPECT_FALSE(layer_pool(res, 0)->flags & POOLF_NOT_OFFSET);
+        layr_free(res);
+        layr_free(src);
+    }
+}
+
+// Random open zigzags offset to either side against the offset curve of
+// GEOS (mitre limit 1.5, with the matching corner rule): one line that
+// stays within 0.01 mm of it (nearly straight corners give a single point
+// instead of the mitre).
+TEST_F(Contour, RandomOpenPathsMatchGeosOffsetCurves)
+{
+    std::mt19937 rng(2);
+    Geos geos;
+    const double limit = 2 * std::asin(1 / 1.5) * 180 / M_PI;
+    for (int iter = 0; iter < 200; ++iter) {
+        int n = 3 + static_cast<int>(rng() % 12);
+        Pts pts;
+        double x = 0, y = 0;
+        for (int i = 0; i < n; ++i) {
+            pts.push_back({x, y});
+            x += std::uniform_real_distribution<double>(2, 10)(rng);
+            y += std::uniform_real_distribution<double>(-10, 10)(rng);
+        }
+        double d = std::uniform_real_distribution<double>(-3, 3)(rng);
+        SCOPED_TRACE("case " + std::to_string(iter) + ", distance " + std::to_string(d));
+        PathLayer* src = make_layer({pts});
+        PathLayer* res = offset(src, d, OFFS_CORNERS, limit);
+        GEOSGeometry* line = geos.line(pts);
+        GEOSGeometry* want = GEOSOffsetCurve_r(geos.h, line, d, 8, GEOSBUF_JOIN_MITRE, 1.5);
+        ASSERT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);
+        GEOSGeometry* ours = geos.line(pool_pts(layer_pool(res, 0)));
+        double gap = 0;
+        GEOSHausdorffDistance_r(geos.h, ours, want, &gap);
+        EXPECT_LT(gap, 0.01);
+        geos.free(line);
+        geos.free(want);
+        geos.free(ours);
+        layr_free(res);
+        layr_free(src);
+    }
+}
+
+TEST_F(Contour, SharpCornersAreCutAtOneAndAHalfTimesTheDistance)
+{
+    // An isosceles triangle with a 20 degree tip at (0, 50), clockwise.
+    double half = 10 * M_PI / 180;
+    double base = 50 * std::tan(half);
+    Pts tri = closed_ring({{0, 50}, {base, 0}, {-base, 0}});
+    struct Case {
+        int flags;
+        double limit;
+        double top;
+    };
+    const Case cases[] = {
+        {OFFS_CORNERS, 0, 51.5},                      // 30 degrees: the tip is cut
+        {OFFS_CORNERS, 15, 50 + 1 / std::sin(half)},  // 15 degrees: the tip is mitred
+        {0, 0, 50 + 1 / std::sin(half)},              // no corner rule: mitred
+    };
+    for (const Case& c : cases) {
+        PathLayer* src = make_layer({tri});
+        PathLayer* res = offset(src, 1, c.flags, c.limit);
+        ASSERT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);
+        double top = -1e9;
+        for (auto& p : pool_pts(layer_pool(res, 0))) top = std::max(top, p.second);
+        EXPECT_NEAR(top, c.top, 1e-9) << c.flags << " " << c.limit;
+        layr_free(res);
+        layr_free(src);
+    }
+}
+
+TEST_F(Contour, StraightContinuationsGiveOnePointEach)
+{
+    Pts sq = closed_ring({{0, 0}, {0, 5}, {0, 10}, {5, 10}, {10, 10}, {10, 5}, {10, 0}, {5, 0}});
+    PathLayer* src = make_layer({sq});
+    PathLayer* res = offset(src, 1, OFFS_CORNERS | OFFS_RAW);
+    ASSERT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);
+    Pts got = pool_pts(layer_pool(res, 0));
+    EXPECT_EQ(got.size(), sq.size());
+    EXPECT_EQ(got.front(), got.back());
+    EXPECT_NEAR(got[1].first, -1, 1e-12);
+    EXPECT_NEAR(got[1].second, 5, 1e-12);
+    layr_free(res);
+    layr_free(src);
+}
+
+TEST_F(Contour, ClosedSplineCircleStaysACircle)
+{
+    // A closed spline run through 12 knots of a circle of radius 10: the
+    // offset knots lie on the circle of radius 12, still a spline run.
+    const int n = 12;
+    PointPool* p = pool_new(n + 1);
+    for (int i = 0; i <= n; ++i) {
+        double a = -2 * M_PI * (i % n) / n;
+        int32_t code = i == 0 ? PT_MOVE : i == n ? PT_LINE : i == 1 ? PT_SPLINE_CLOSED : PT_SPLINE;
+        PathPoint pp{code, 10 * std::cos(a), 10 * std::sin(a)};
+        pool_append_point(p, &pp);
+    }
+    PathLayer* src = layr_new(1);
+    layr_append_pool(src, &p);
+    for (double d : {2.0, -2.0}) {
+        PathLayer* res = offset(src, d);
+        ASSERT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);
+        PointPool* q = layer_pool(res, 0);
+        ASSERT_EQ(pool_query(q, POOLQ_COUNT, nullptr), n + 1);
+        const PathPoint* pts = pool_points(q);
+        for (int i = 0; i <= n; ++i) EXPECT_NEAR(std::hypot(pts[i].x, pts[i].y), 10 + d, 1e-3) << i;
+        EXPECT_EQ(pts[1].code, PT_SPLINE_CLOSED);
+        EXPECT_EQ(pts[5].code, PT_SPLINE);
+        layr_free(res);
+    }
+    layr_free(src);
+}
+
+TEST_F(Contour, OpenSplineRunBetweenStraightSegments)
+{
+    // A straight lead-in, an open spline arc over the top of a circle of
+    // radius 10, a straight lead-out; offset outwards (to the left of a
+    // clockwise walk) every spline knot moves out by the distance.
+    std::vector<PathPoint> src = {{PT_MOVE, -10, -5}, {PT_LINE, -10, 0}};
+    for (int i = 1; i < 8; ++i) {
+        double a = M_PI - M_PI * i / 8;
+        src.push_back({PT_SPLINE, 10 * std::cos(a), 10 * std::sin(a)});
+    }
+    src.push_back({PT_LINE, 10, 0});
+    src.push_back({PT_LINE, 10, -5});
+    PointPool* p = pool_new(16);
+    for (auto& pp : src) pool_append_point(p, &pp);
+    PathLayer* l = layr_new(1);
+    layr_append_pool(l, &p);
+    PathLayer* res = offset(l, 1);
+    ASSERT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);
+    PointPool* q = layer_pool(res, 0);
+    ASSERT_EQ(pool_query(q, POOLQ_COUNT, nullptr), static_cast<int>(src.size()));
+    const PathPoint* pts = pool_points(q);
+    for (int i = 2; i < 9; ++i) EXPECT_NEAR(std::hypot(pts[i].x, pts[i].y), 11, 0.02) << i;
+    EXPECT_NEAR(pts[0].x, -11, 1e-9);
+    EXPECT_NEAR(pts[10].x, 11, 1e-9);
+    layr_free(res);
+    layr_free(l);
+}
+
+// Paths without a contour of their own come back unchanged, marked as not
+// offset, so tool compensation keeps every cut line and dot.
+TEST_F(Contour, PathsWithoutAContourComeBackUnchanged)
+{
+    const std::vector<std::pair<const char*, Pts>> cases = {
+        {"single segment", {{0, 0}, {10, 3}}},
+        {"tiny two-point path", {{5, 5}, {5.2, 5.1}}},
+        {"dot", {{7, 7}}},
+        {"dot of two equal points", {{7, 7}, {7, 7}}},
+        {"dot of close points", {{7, 7}, {7.004, 7}, {7.004, 7.004}}},
+    };
+    for (const auto& [name, pts] : cases) {
+        SCOPED_TRACE(name);
+        for (int flags : {int(OFFS_CORNERS), OFFS_CORNERS | OFFS_PLOTTER_DOTS, 0}) {
+            PathLayer* src = make_layer({pts});
+            PathLayer* res = offset(src, 0.3, flags);
+            ASSERT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);
+            PointPool* q = layer_pool(res, 0);
+            EXPECT_TRUE(q->flags & POOLF_NOT_OFFSET);
+            EXPECT_EQ(pool_pts(q), pts);
+            layr_free(res);
+            layr_free(src);
+        }
+    }
+}
+
+TEST_F(Contour, RawOffsetKeepsASingleSegment)
+{
+    PathLayer* src = make_layer({{{0, 0}, {10, 0}}});
+    PathLayer* res = offset(src, 2, OFFS_RAW);
+    ASSERT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);
+    EXPECT_EQ(pool_pts(layer_pool(res, 0)), (Pts{{0, 2}, {10, 2}}));
+    layr_free(res);
+    layr_free(src);
+}
+
+TEST_F(Contour, OrientationOfTheSourceDecidesTheSide)
+{
+    struct Case {
+        int flags;
+        double area;
+    };
+    // A counter-clockwise square: a positive distance moves it inwards
+    // unless it is oriented first (outer loops clockwise); the inverted
+    // rule keeps it counter-clockwise.
+    const Case cases[] = {
+        {OFFS_CORNERS, -16 * 16},
+        {OFFS_CORNERS | OFFS_ORIENT, 24 * 24},
+        {OFFS_CORNERS | OFFS_ORIENT | OFFS_ORIENT_INVERT, -16 * 16},
+    };
+    for (const Case& c : cases) {
+        PathLayer* src = make_layer({square(20, 0, 0, true)});
+        PathLayer* res = offset(src, 2, c.flags);
+        EXPECT_NEAR(layer_area(res), c.area, 1e-9) << c.flags;
+        layr_free(res);
+        layr_free(src);
+    }
+}
+
+TEST_F(Contour, EmptySourceAndFreedSource)
+{
+    PathLayer* empty = layr_new(1);
+    PathLayer* res = offset(empty, 2);
+    ASSERT_NE(res, nullptr);
+    EXPECT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 0);
+    layr_free(res);
+    layr_free(empty);
+
+    PathLayer* src = make_layer({square(10)});
+    OffsetParams req{OFFS_CORNERS | OFFS_FREE_SOURCE, src, 1, 0, nullptr};
+    ASSERT_EQ(contour_offset_layer(&req), 0);
+    EXPECT_NE(req.layer, src);
+    EXPECT_EQ(layr_query(req.layer, LAYRQ_POOLS, nullptr), 1);
+    layr_free(req.layer);  // the source is gone; the sanitizer sees a double free
+}
+
+TEST_F(Contour, DistanceZeroStillTrims)
+{
+    // A figure eight is split at its crossing; with the side flag clear
+    // only its clockwise lobe is kept.
+    Pts eight = closed_ring({{0, 0}, {0, 10}, {10, 0}, {10, 10}});
+    PathLayer* src = make_layer({eight});
+    PathLayer* res = offset(src, 0);
+    ASSERT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);
+    EXPECT_NEAR(layer_area(res), 25, 1e-9);
+    layr_free(res);
+    layr_free(src);
+}
+
+TEST(ContourCrossings, CompareOrdersByPositionThenDistance)
+{
+    ContourCrossing a{0, 0, 1.0, 3, 0, 0, -1};
+    ContourCrossing b{0, 0, 2.0, 3, 0, 0, -1};
+    ContourCrossing c{0, 0, 0.5, 4, 0, 0, -1};
+    EXPECT_EQ(contour_crossing_compare(&a, &b), -1);
+    EXPECT_EQ(contour_crossing_compare(&b, &a), 1);
+    EXPECT_EQ(contour_crossing_compare(&b, &c), -1);
+    EXPECT_EQ(contour_crossing_compare(&a, &a), 1);
+}
+
+}  // namespace
