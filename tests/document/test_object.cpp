@@ -202,6 +202,7 @@ TEST_F(ObjectTest, EveryTypeIsCreatedWithItsDefaults)
         EXPECT_EQ(o->height, c.height) << c.type;
         EXPECT_GT(o->id, 0);
         EXPECT_EQ(o->color, 0x07000000u);
+        EXPECT_EQ(int32_t{o->color_spec.k}, 100);  // the colour record says black too
         EXPECT_EQ(o->vref, 1);
         EXPECT_EQ(o->contour_mode, 1);
         EXPECT_EQ(o->contour_corner_limit, 1);
@@ -615,6 +616,32 @@ TEST_F(ObjectTest, CopyIsDeep)
     obj_unlink_free(&doc, v, 0, 0);
     EXPECT_STREQ(c->tail.text.text, "Schild");
     EXPECT_EQ(arry_count(c->tail.text.tabs), 1);
+}
+
+TEST_F(ObjectTest, EveryTypeCopiesIntoAnotherDocumentAndFrees)
+{
+    DocContext dst{};
+    setup_doc(dst);
+    for (int32_t type = OBJ_FRAME; type < OBJ_TYPE_COUNT; ++type) {
+        DocObject* o = obj_create(&doc, type);
+        module_data_add(&o->module_data, 0x10000000 + type);
+        o->x = type;
+        DocObject* c = nullptr;
+        ASSERT_EQ(obj_clone(&doc, o, &dst, &c, 0, 0, 0, 0), 1) << type;
+        EXPECT_EQ(c->type, type);
+        EXPECT_EQ(c->doc, &dst);
+        EXPECT_EQ(c->x, type);
+        EXPECT_NE(c->id, o->id);
+        ASSERT_NE(c->module_data, nullptr);
+        EXPECT_NE(c->module_data, o->module_data);
+        EXPECT_EQ(module_data_find(c->module_data, 0x10000000 + type), 0);
+    }
+    EXPECT_EQ(dst.object_count, OBJ_TYPE_COUNT);
+    EXPECT_EQ(count_events(OBJ_MSG_CLONED), OBJ_TYPE_COUNT);
+    free_all(doc);
+    EXPECT_EQ(dst.object_count, OBJ_TYPE_COUNT);
+    free_all(dst);
+    EXPECT_EQ(dst.object_count, 0);
 }
 
 TEST_F(ObjectTest, CopyPlacesMovesAndTurns)
