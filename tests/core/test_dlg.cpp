@@ -6,6 +6,7 @@
 #include "platform/toolkit/res.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -72,6 +73,16 @@ TEST_F(Dlg, MessageBoxReopensWhereTheUserLeftIt) {
   dlg_message("eins");
   EXPECT_EQ(stored("9053_x"), 300);
   EXPECT_EQ(stored("9053_y"), 200);
+  // In the settings file itself.
+  FILE* f = fopen(settings_.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char buf[512] = "";
+  size_t n = fread(buf, 1, sizeof buf - 1, f);
+  fclose(f);
+  std::string file(buf, n);
+  EXPECT_NE(file.find("[DialogPos]"), std::string::npos) << file;
+  EXPECT_NE(file.find("9053_x=300"), std::string::npos) << file;
+  EXPECT_NE(file.find("9053_y=200"), std::string::npos) << file;
   RCT second{};
   xvt_headless_push_step([&](WINDOW dlg) {
     second = outer(dlg);
