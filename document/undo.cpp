@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "colour/colour.h"
@@ -775,8 +776,11 @@ static void write_groups(UndoStack* st, DocObject* o, UndoRecFlags flags)
     }
 }
 
-static void write_block(DocContext* doc, UndoStack* st, DocObject* o, UndoRecFlags flags, bool with_groups)
+static void write_block(DocContext* doc, UndoStack* st, DocObject* o, UndoRecFlags flags, bool with_groups,
+                        int32_t index = -2)
 {
+    if (index == -2)
+        index = obj_index(doc, o);
     ByteWriter w;
     if (flags & URF_WITH_FLAGS)
         w.le32(flags);
@@ -787,7 +791,7 @@ static void write_block(DocContext* doc, UndoStack* st, DocObject* o, UndoRecFla
     w.le32(static_cast<uint32_t>(o->type));
     w.le32(o->flags2);
     w.le32(o->opmask);
-    w.le32(static_cast<uint32_t>(obj_index(doc, o)));
+    w.le32(static_cast<uint32_t>(index));
     write_bytes(st, w);
     const int64_t len_pos = file_pos(st);
     write_i32(st, 0);
@@ -818,9 +822,24 @@ void undo_write_objects(DocContext* doc, DocObject* obj, UndoRecFlags flags)
         for (DocObject* o = doc->current_object; o; o = o->chain_next)
             list.push_back(o);
     }
+    // List places of all objects at once: a large selection must not walk
+    // the list once per object.
+    std::unordered_map<const DocObject*, int32_t> places;
+    if (list.size() > 1) {
+        int32_t i = 0;
+        for (const DocObject* o = doc->first_object; o; o = o->next)
+            places[o] = i++;
+    }
     bool first = true;
     for (DocObject* o : list) {
-        write_block(doc, st, o, flags, (flags & URF_ALL_OBJECTS) || first);
+        int32_t index = -1;
+        if (list.size() > 1) {
+            const auto it = places.find(o);
+            index = it == places.end() ? -1 : it->second;
+        } else {
+            index = obj_index(doc, o);
+        }
+        write_block(doc, st, o, flags, (flags & URF_ALL_OBJECTS) || first, index);
         first = false;
     }
 }
@@ -873,8 +892,9 @@ int undo_end_objects(DocContext* doc, DocObject* first_created)
         for (DocObject* o = first_created; o; o = o->next)
             ++m;
         write_i32(st, m);
+        int32_t index = obj_index(doc, first_created);
         for (DocObject* o = first_created; o; o = o->next)
-            write_block(doc, st, o, undo_type_groups(o->type) | URF_CREATED, true);
+            write_block(doc, st, o, undo_type_groups(o->type) | URF_CREATED, true, index++);
     }
     g_open_obj = nullptr;
     g_open_flags = 0;
@@ -927,9 +947,18 @@ void undo_record_created(DocContext* doc, DocObject* obj, intptr_t action)
     undo_end_list(doc);
 }
 
+// List places of a whole selection being recorded, so that deleting many
+// objects does not walk the list once per object.
+static const std::unordered_map<const DocObject*, int32_t>* g_places = nullptr;
+
 static void record_one(DocContext* doc, DocObject* o, UndoRecFlags flags)
 {
-    write_block(doc, stack_of(doc), o, flags | undo_type_groups(o->type), true);
+    int32_t index = -2;
+    if (g_places) {
+        const auto it = g_places->find(o);
+        index = it == g_places->end() ? -1 : it->second;
+    }
+    write_block(doc, stack_of(doc), o, flags | undo_type_groups(o->type), true, index);
 }
 
 static void record_group(DocContext* doc, DocObject* grp, UndoRecFlags flags, int depth)
@@ -968,9 +997,15 @@ void undo_record_selection(DocContext* doc, DocObject* obj, UndoRecFlags flags)
         one(obj);
         return;
     }
+    std::unordered_map<const DocObject*, int32_t> places;
+    int32_t i = 0;
+    for (const DocObject* o = doc->first_object; o; o = o->next)
+        places[o] = i++;
+    g_places = &places;
     for (DocObject* o = doc->first_object; o; o = o->next)
         if (sel_is_selected(doc, o))
             one(o);
+    g_places = nullptr;
 }
 
 int undo_begin_module(DocContext* doc, int32_t module_id, intptr_t action)

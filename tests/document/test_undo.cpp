@@ -435,6 +435,33 @@ TEST_F(UndoTest, TruncatedFileAndUnsetMarkLoseOnlyTheirStep)
     EXPECT_EQ(dump(o), states[0]);
 }
 
+TEST_F(UndoTest, RecordThatCannotBeWrittenIsDroppedAndReported)
+{
+    DocObject* o = make(OBJ_TEXT, 1);
+    change(o, 2);
+    const std::string s2 = dump(o);
+    // The file refuses writes for one command.
+    const int saved = dup(st()->fd);
+    const off_t pos = lseek(st()->fd, 0, SEEK_CUR);
+    const int ro = open(temp_path().c_str(), O_RDONLY);
+    ASSERT_GE(ro, 0);
+    ASSERT_GE(dup2(ro, st()->fd), 0);
+    close(ro);
+    change(o, 3);
+    EXPECT_EQ(st()->count, 1);
+    const auto texts = shown();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("undo write failure"), std::string::npos);
+    ASSERT_GE(dup2(saved, st()->fd), 0);
+    close(saved);
+    lseek(st()->fd, pos, SEEK_SET);
+    // The earlier step is intact.
+    ASSERT_EQ(undo_undo(&doc), 0);
+    EXPECT_NE(dump(o), s2);
+    EXPECT_EQ(o->x, 20 + 2 * 1.0);
+    EXPECT_TRUE(shown().empty());
+}
+
 int16_t failing_restore(DocContext*, UndoEntry*, int)
 {
     return 0;
