@@ -1341,6 +1341,9 @@ static void commit_staged(DocObject* obj, Staged& s, UndoRecFlags flags)
         }
     }
     std::memcpy(obj, &v, sizeof(DocObject));
+    // What the object's type cannot take (a text group in the block of a
+    // frame) goes.
+    s.discard();
 }
 
 static bool in_list(DocContext* doc, const DocObject* obj)
