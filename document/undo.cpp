@@ -1400,14 +1400,64 @@ static void unselect_quietly(DocContext* doc, DocObject* obj)
         doc->selected_count--;
 }
 
+// Takes obj out of every group's member chain it sits in.
+static void leave_member_chains(DocContext* doc, DocObject* obj)
+{
+    for (DocObject* g = doc->first_object; g; g = g->next) {
+        if (g->type != OBJ_GROUP)
+            continue;
+        ObjGroupTail& t = g->tail.group;
+        bool in = false;
+        for (DocObject* m = t.first_member; m; m = m->chain_next)
+            if (m == obj) {
+                in = true;
+                break;
+            }
+        if (!in)
+            continue;
+        if (t.first_member == obj)
+            t.first_member = obj->chain_next;
+        if (t.last_member == obj)
+            t.last_member = obj->chain_prev;
+        if (obj->chain_prev)
+            obj->chain_prev->chain_next = obj->chain_next;
+        if (obj->chain_next)
+            obj->chain_next->chain_prev = obj->chain_prev;
+        if (t.member_count > 0)
+            t.member_count--;
+        obj->chain_prev = obj->chain_next = nullptr;
+    }
+}
+
+// A block may change whether an object is a member: it leaves the chain it
+// was in (selection or member chain) first, so both chains stay sound.
+static void detach_from_chains(DocContext* doc, DocObject* obj)
+{
+    if (obj->flags & OBJF_MEMBER)
+        leave_member_chains(doc, obj);
+    else
+        unselect_quietly(doc, obj);
+}
+
 static void relink_group(DocContext* doc, DocObject* grp)
 {
     unselect_quietly(doc, grp);
+    // Only members belong to the member chain; a top-level object that
+    // names the group leaves the selection first, so its links are free.
+    for (DocObject* o = doc->first_object; o; o = o->next)
+        if (o != grp && o->group_id == grp->id && !(o->flags & OBJF_MEMBER))
+            unselect_quietly(doc, o);
     DocObject* head = doc->current_object;
     const int32_t count = doc->selected_count;
     grp_link_members(doc, grp);
     doc->current_object = head;
     doc->selected_count = count;
+    for (DocObject* m = grp->tail.group.first_member; m;) {
+        DocObject* next = m->chain_next;
+        if (!(m->flags & OBJF_MEMBER))
+            leave_member_chains(doc, m);
+        m = next;
+    }
     grp_update_members(doc, grp);
     sel_add(doc, grp, 0, 1);
 }
@@ -1422,6 +1472,25 @@ static void point_data_file(DocObject* obj)
         return;
     ::close(fd);
     std::snprintf(obj->logo_refs[0].file, sizeof(obj->logo_refs[0].file), "%s", name);
+}
+
+// A pair link holds only between a master and its partner pointing at each
+// other; after the flags of a block changed, a link they no longer carry is
+// broken on both sides, so that freeing either never leaves the other
+// pointing at freed memory.
+static void keep_pair_links_sound(DocObject* obj)
+{
+    DocObject* p = obj->partner;
+    if (!p)
+        return;
+    const bool mutual = p->partner == obj;
+    const bool paired = ((obj->flags & OBJF_PAIR_MASTER) && (p->flags & OBJF_PAIR_PARTNER)) ||
+                        ((obj->flags & OBJF_PAIR_PARTNER) && (p->flags & OBJF_PAIR_MASTER));
+    if (mutual && paired)
+        return;
+    if (mutual)
+        p->partner = nullptr;
+    obj->partner = nullptr;
 }
 
 // Reads one block; false when the file cannot be read on (the caller stops).
@@ -1480,11 +1549,14 @@ static bool read_block(DocContext* doc, UndoStack* st, UndoRecFlags flags, bool 
     int16_t old_rect[4];
     std::memcpy(old_rect, obj->screen_rect, sizeof(old_rect));
 
+    if ((obj->flags & OBJF_MEMBER) != (rflags & OBJF_MEMBER))
+        detach_from_chains(doc, obj);
     obj->group_id = group_id;
     obj->partner_id = partner_id;
     obj->flags = rflags;
     obj->flags2 = rflags2;
     obj->opmask = ropmask;
+    keep_pair_links_sound(obj);
     UndoRecFlags f = flags;
     if (obj->flags & OBJF_PAIR_PARTNER)
         f |= URF_QUIET;
@@ -1540,7 +1612,14 @@ static bool read_block(DocContext* doc, UndoStack* st, UndoRecFlags flags, bool 
         docref_resolve(doc, obj);
     if ((obj->flags & OBJF_PAIR_MASTER) && obj->partner_id) {
         DocObject* p = obj_find(doc, obj->partner_id);
-        if (p && p != obj) {
+        if (p && p != obj && !(p->flags & OBJF_PAIR_MASTER) && (p->flags & OBJF_PAIR_PARTNER)) {
+            // One partner per master and one master per partner: a link
+            // either side had before goes, so no pointer is left to an
+            // object freed with the other pair.
+            if (p->partner && p->partner != obj && p->partner->partner == p)
+                p->partner->partner = nullptr;
+            if (obj->partner && obj->partner != p && obj->partner->partner == obj)
+                obj->partner->partner = nullptr;
             int16_t keep[4];
             std::memcpy(keep, obj->screen_rect, sizeof(keep));
             obj->partner = p;
