@@ -2,8 +2,16 @@
 // plot job.
 #pragma once
 
+struct DocContext;
+struct DocObject;
+
 // The scale factor of the current plot (1.0 without a scaled plot).
 double plot_scale_factor();
+
+// The next object to plot after obj that passes the current tool-pass
+// filter (mode 0 document order with null for the first, 1 follow the
+// member chain, 4 start at the object's first member); null at the end.
+DocObject* plot_next_object(DocContext* doc, DocObject* obj, int mode);
 
 // The current plotter's description.
 struct PlotterDesc;

@@ -1,0 +1,1014 @@
+// Document objects and the object list: allocation, defaults, ids, lookup,
+// the walk over all objects, unlinking and freeing, deep copies, locking
+// and the object events on the message bus.
+#include "document/object.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "core/arry.h"
+#include "core/bus.h"
+#include "core/msgcodes.h"
+#include "core/pending.h"
+#include "docfile/docfile.h"
+#include "document/docref.h"
+#include "document/group.h"
+#include "document/moddata.h"
+#include "document/objframe.h"
+#include "document/plugobj.h"
+#include "document/select.h"
+#include "document/shapefit.h"
+#include "geometry/container.h"
+#include "plot/plot.h"
+#include "render/vcache.h"
+#include "text/text.h"
+#include "tools/sphere.h"
+#include "ui/doccontext.h"
+#include "ui/docwin.h"
+#include "ui/view.h"
+
+// ---------------------------------------------------------------------------
+// What the object model reads of the program's settings and state.
+
+// Reference-point choice of new objects (settings key "IREFV"); values
+// outside 0..2 read as 1.
+static int32_t env_vertical_reference()
+{
+    PENDING_COMPONENT("settings");
+    return 1;
+}
+
+// The program's debug flag.
+static int env_debug_flag()
+{
+    PENDING_COMPONENT("log");
+    return 0;
+}
+
+// Directory of new bitmap objects (the program directory) and of new placed
+// documents (settings key "DOCDIR").
+static const char* env_program_dir()
+{
+    PENDING_COMPONENT("appinfo");
+    return "";
+}
+
+static const char* env_document_dir()
+{
+    PENDING_COMPONENT("settings");
+    return "";
+}
+
+// String 2001 in a message box: the operation is abandoned.
+static void report_no_memory()
+{
+    PENDING_COMPONENT("msgbox");
+    std::fprintf(stderr, "morvek7: %s\n", "Nicht genug Speicher!");
+}
+
+// ---------------------------------------------------------------------------
+
+static void copy_text(char* dst, size_t size, const char* src)
+{
+    if (!src)
+        src = "";
+    std::strncpy(dst, src, size - 1);
+    dst[size - 1] = 0;
+}
+
+int obj_broadcast(uint32_t code, DocContext* doc, DocObject* obj, int flags)
+{
+    ObjMsgRecord rec{};
+    rec.tag = OBJ_MSG_RECORD_TAG;
+    rec.size = static_cast<int32_t>(sizeof(rec));
+    rec.doc = doc;
+    rec.obj = obj;
+    return bus_broadcast(code, &rec, flags);
+}
+
+static bool is_selected(const DocContext* doc, const DocObject* obj)
+{
+    if (!doc || !obj || (obj->flags & OBJF_MEMBER))
+        return false;
+    return obj->chain_prev || obj->chain_next || doc->current_object == obj;
+}
+
+static void set_color(DocObject* obj, uint32_t packed)
+{
+    obj->color = packed;
+    std::memset(&obj->color_spec, 0, sizeof(obj->color_spec));
+    const int32_t value = static_cast<int32_t>(packed);
+    col_rgb_to_cmyk(&value, &obj->color_spec);
+}
+
+static LogoRef* new_logo_ref()
+{
+    LogoRef* ref = static_cast<LogoRef*>(std::calloc(1, sizeof(LogoRef)));
+    if (ref)
+        ref->index = -1;
+    return ref;
+}
+
+// ---------------------------------------------------------------------------
+// Ids.
+
+static int32_t g_last_id = 0;
+
+static int32_t clock_value()
+{
+    // Milliseconds of running time, as the ids have always been.
+    static const auto start = std::chrono::steady_clock::now();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start).count();
+    int32_t v = static_cast<int32_t>(static_cast<uint32_t>(ms));
+    if (v < 0)
+        v = v == INT32_MIN ? 0 : -v;
+    return v;
+}
+
+int32_t obj_new_id(DocContext* doc)
+{
+    for (;;) {
+        const int32_t v = clock_value();
+        if (v <= 0 || v == g_last_id) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            continue;
+        }
+        bool used = false;
+        if (doc) {
+            for (const DocObject* o = doc->first_object; o; o = o->next) {
+                if (o->id == v) {
+                    used = true;
+                    break;
+                }
+            }
+        }
+        if (used) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            continue;
+        }
+        g_last_id = v;
+        return v;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Allocation, defaults, creation.
+
+DocObject* obj_alloc(DocContext* doc)
+{
+    if (!doc)
+        return nullptr;
+    DocObject* obj = static_cast<DocObject*>(std::calloc(1, sizeof(DocObject)));
+    if (!obj) {
+        report_no_memory();
+        return nullptr;
+    }
+    obj->prev = doc->last_object;
+    if (doc->last_object)
+        doc->last_object->next = obj;
+    else
+        doc->first_object = obj;
+    doc->last_object = obj;
+    obj->doc = doc;
+    doc->object_count++;
+    docwin_set_modified(doc, 1);
+    obj->contour_dirty = 0;
+    return obj;
+}
+
+void obj_set_defaults(DocContext* doc, DocObject* obj, int32_t type)
+{
+    if (!obj || !doc)
+        return;
+    obj->type = type;
+    obj->id = obj_new_id(doc);
+    obj->group_id = 0;
+    obj->partner_id = 0;
+    obj->flags = 0;
+    obj->opmask = (doc->view_flags & VIEW_CACHE) ? 0u : static_cast<uint32_t>(OPM_NOVIEWCACHE);
+    obj->name[0] = 0;
+    set_color(obj, env_debug_flag() ? 0x030000FFu : 0x07000000u);
+    obj->x = obj->y = 0.0;
+    obj->width = obj->height = 0.0;
+    obj->rotation = obj->slant = 0.0;
+    obj->width_factor = 1.0;
+    obj->href = 0;
+    int32_t vref = env_vertical_reference();
+    obj->vref = (vref >= 0 && vref <= 2) ? vref : 1;
+    obj->mirror_x = obj->mirror_y = 0;
+    for (double& d : obj->contour_dist)
+        d = 0.0;
+    obj->contour_on = 0;
+    obj->contour_mode = 1;
+    obj->contour_corner_limit = 1;
+    obj->contour_corner_angle = 30;
+    obj->contour_dirty = 1;
+    obj->point_file[0] = 0;
+    obj->freeform = 0;
+    obj->perspective = 0;
+    obj->persp_angle_a = obj->persp_angle_b = 0.0;
+    std::memset(obj->handles, 0, sizeof(obj->handles));
+    obj->logo_index = 0;
+    obj->logo_ref_count = 0;
+    obj->logo_refs = nullptr;
+    obj->bbox = DRect{0.0, 0.0, 0.0, 0.0};
+    vcache_attach(doc, obj);
+    obj->arc_radius = obj->arc_angle = 0.0;
+    obj->arc_centre = DPoint{0.0, 0.0};
+
+    const double quarter_w = 0.25 * doc->page_width;
+    const double quarter_h = 0.25 * doc->page_height;
+    switch (type) {
+    case OBJ_FRAME: {
+        obj->opmask = 0x4010;
+        obj->x = 0.0;
+        obj->y = 0.0;
+        obj->width = doc->page_width;
+        obj->height = doc->page_height;
+        ObjFrameTail& f = obj->tail.frame;
+        f.frame_style = 0;
+        f.frame_param = 1;
+        f.frame_values[0] = f.frame_values[1] = f.frame_values[2] = 0.0;
+        f.frame_extra_a = f.frame_extra_b = 0.0;
+        obj_calc_frame(obj);
+        obj_calc_handles(doc, obj, obj->frame, obj->handles);
+        break;
+    }
+    case OBJ_TEXT: {
+        ObjTextTail& t = obj->tail.text;
+        const DocTextDefaults& d = doc->object_defaults;
+        t.text = nullptr;
+        t.editor = nullptr;
+        t.line_widths = nullptr;
+        t.lines = nullptr;
+        t.line_count = t.line_capacity = 0;
+        t.runs = nullptr;
+        t.run_count = t.run_capacity = 0;
+        copy_text(obj->name, sizeof(obj->name), d.font_name);
+        copy_text(obj->style_name, sizeof(obj->style_name), d.font_dir);
+        obj->height = d.height;
+        obj->width = d.width;
+        obj->width_factor = d.width_factor;
+        t.spacing_mode = d.spacing_mode;
+        t.letter_spacing = d.letter_spacing;
+        t.line_spacing = d.line_spacing;
+        t.italic_angle = d.italic_angle;
+        obj->text_align = d.text_align;
+        switch (d.computed) {
+        case 0: obj->height = 0.0; break;
+        case 1: obj->width = 0.0; break;
+        case 2: obj->width_factor = 1.0; break;
+        case 3: t.letter_spacing = 0.0; break;
+        default: break;
+        }
+        break;
+    }
+    case OBJ_LOGO:
+        copy_text(obj->style_name, sizeof(obj->style_name), doc->object_defaults.symbol_dir);
+        obj->width = quarter_w;
+        obj->height = quarter_h;
+        obj->tail.sym.src_box[0] = obj->tail.sym.src_box[1] = 0.0;
+        break;
+    case OBJ_VECTOR:
+        obj->width = quarter_w;
+        obj->height = quarter_h;
+        obj->tail.sym.src_box[0] = obj->tail.sym.src_box[1] = 0.0;
+        obj->logo_refs = new_logo_ref();
+        if (obj->logo_refs)
+            obj->logo_ref_count = 1;
+        else
+            report_no_memory();
+        obj->logo_index = 0;
+        break;
+    case OBJ_BITMAP: {
+        obj->opmask = 0x8DDFF;
+        obj->flags2 = OBJF2_CACHE_EXACT | OBJF2_BMP_NEW;
+        obj->width = quarter_w;
+        obj->height = quarter_h;
+        ObjBitmapTail& b = obj->tail.bmp;
+        b.image_a = b.image_b = b.image_c = -1;
+        b.cache_a = b.cache_b = 0;
+        copy_text(b.dir, sizeof(b.dir), env_program_dir());
+        break;
+    }
+    case OBJ_DOCREF: {
+        obj->opmask = 0x81C1A;
+        obj->width = quarter_w;
+        obj->height = quarter_h;
+        ObjDocrefTail& r = obj->tail.docref;
+        r.placed = nullptr;
+        r.ref_width = r.ref_height = 0.0;
+        copy_text(r.dir, sizeof(r.dir), env_document_dir());
+        break;
+    }
+    case OBJ_GROUP:
+        obj->opmask = 0x81C1A;
+        xform_init(&obj->tail.group.xform);
+        break;
+    case OBJ_PLUGIN:
+        obj->opmask = 0x5DFF;
+        obj->flags2 = OBJF2_CACHE_EXACT;
+        obj->width = quarter_w;
+        obj->height = quarter_h;
+        obj->tail.plug.plugin_value_a = obj->tail.plug.plugin_value_b = 0.0;
+        break;
+    default:
+        break;
+    }
+}
+
+DocObject* obj_create(DocContext* doc, int32_t type)
+{
+    DocObject* obj = obj_alloc(doc);
+    if (!obj)
+        return nullptr;
+    obj_set_defaults(doc, obj, type);
+    obj_broadcast(OBJ_MSG_CREATED, doc, obj);
+    return obj;
+}
+
+void obj_create_page(DocContext* doc, double width, double height)
+{
+    if (!doc)
+        return;
+    if (doc->sheet_object) {
+        // A second page object would lose the first.
+        vcache_detach(doc, doc->sheet_object);
+        std::free(doc->sheet_object);
+        doc->sheet_object = nullptr;
+    }
+    DocObject* page = static_cast<DocObject*>(std::calloc(1, sizeof(DocObject)));
+    if (!page) {
+        report_no_memory();
+        return;
+    }
+    doc->sheet_object = page;
+    page->doc = doc;
+    page->type = OBJ_FRAME;
+    page->page_code = OBJ_PAGE_CODE;
+    page->width = width;
+    page->height = height;
+    page->width_factor = 1.0;
+    set_color(page, 0x07000000u);
+    page->tail.frame.frame_style = 0;
+    page->tail.frame.frame_param = 1;
+    page->contour_mode = 1;
+    vcache_attach(doc, page);
+    obj_calc_frame(page);
+    obj_calc_handles(doc, page, page->frame, page->handles);
+}
+
+// ---------------------------------------------------------------------------
+// Lookup and locking.
+
+DocObject* obj_find(DocContext* doc, int32_t id)
+{
+    if (!doc)
+        return nullptr;
+    for (DocObject* o = doc->first_object; o; o = o->next)
+        if (o->id == id)
+            return o;
+    return nullptr;
+}
+
+int32_t obj_index(DocContext* doc, const DocObject* obj)
+{
+    if (!doc || !obj)
+        return -1;
+    int32_t i = 0;
+    for (const DocObject* o = doc->first_object; o; o = o->next, ++i)
+        if (o == obj)
+            return i;
+    return -1;
+}
+
+// Calls fn on every top-level object, or on the selected ones.
+template <typename Fn>
+static void for_top_level(DocContext* doc, int selected_only, Fn fn)
+{
+    if (selected_only & 1) {
+        for (DocObject* o = doc->current_object; o; o = o->chain_next)
+            if (!(o->flags & OBJF_MEMBER))
+                fn(o);
+    } else {
+        for (DocObject* o = doc->first_object; o; o = o->next)
+            if (!(o->flags & OBJF_MEMBER))
+                fn(o);
+    }
+}
+
+int32_t obj_count_locked(DocContext* doc, int selected_only)
+{
+    if (!doc)
+        return 0;
+    int32_t n = 0;
+    for_top_level(doc, selected_only, [&](DocObject* o) {
+        if (o->flags & OBJF_LOCKED)
+            ++n;
+    });
+    return n;
+}
+
+int32_t obj_lock(DocContext* doc, int selected_only)
+{
+    if (!doc)
+        return -10;
+    if (selected_only & 1) {
+        sel_draw_handles(doc, nullptr, nullptr);
+        for_top_level(doc, 1, [](DocObject* o) { o->flags |= OBJF_LOCKED; });
+        sel_draw_handles(doc, nullptr, nullptr);
+    } else {
+        for_top_level(doc, 0, [](DocObject* o) { o->flags |= OBJF_LOCKED; });
+    }
+    return 0;
+}
+
+int32_t obj_unlock(DocContext* doc, int selected_only)
+{
+    if (!doc)
+        return -10;
+    if (!doc->window)
+        return -20;
+    sel_draw_handles(doc, nullptr, nullptr);
+    for_top_level(doc, selected_only, [](DocObject* o) { o->flags &= ~OBJF_LOCKED; });
+    sel_draw_handles(doc, nullptr, nullptr);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The walk.
+
+static int32_t walk_visit(DocContext* doc, DocObject* obj, int32_t options, ObjIterateFn cb, void* user);
+
+static int32_t walk_group(DocContext* doc, DocObject* grp, int32_t options, ObjIterateFn cb, void* user)
+{
+    if (options & OIT_GROUP_BEFORE) {
+        const int32_t r = cb(doc, grp, options, user);
+        if (r != 0)
+            return r < 0 ? r : 0;
+    }
+    Xform* gx = &grp->tail.group.xform;
+    xform_init(gx);
+    enum { NONE, PERSP, CORNERS, SPHERE } distortion = NONE;
+    if (grp->perspective) {
+        xform_perspective_init(grp, 0, gx);
+        distortion = PERSP;
+    } else if (grp->freeform) {
+        xform_corners_init(grp, gx);
+        distortion = CORNERS;
+    } else if (grp->sphere) {
+        sphere_begin(grp, gx);
+        distortion = SPHERE;
+    }
+    int32_t prev_flags = 0;
+    xform_push_object(doc, grp, gx, &prev_flags);
+
+    DRect* rect = (options & OIT_NO_RECT) ? nullptr : static_cast<DRect*>(user);
+    DRect before = rect ? *rect : DRect{};
+
+    int32_t result = 0;
+    const bool plot_order = options & OIT_PLOT_ORDER;
+    DocObject* m = plot_order ? plot_next_object(doc, grp, 4) : grp->tail.group.first_member;
+    while (m) {
+        DocObject* next = plot_order ? nullptr : m->chain_next;
+        const int32_t r = walk_visit(doc, m, options, cb, user);
+        if (r < 0) {
+            result = r;
+            break;
+        }
+        if (plot_order)
+            next = plot_next_object(doc, m, 1);
+        m = next;
+    }
+    if (result == 0 && rect) {
+        if (options & OIT_SELECTION) {
+            *rect = grp->bbox;
+        } else if (options & OIT_RECT_UNION) {
+            DRect u = *rect;
+            if (before.top > u.top) u.top = before.top;
+            if (before.left < u.left) u.left = before.left;
+            if (before.bottom < u.bottom) u.bottom = before.bottom;
+            if (before.right > u.right) u.right = before.right;
+            *rect = u;
+        }
+    }
+
+    xform_pop(doc, gx, prev_flags);
+    if (distortion == PERSP)
+        xform_perspective_clear(gx);
+    else if (distortion == CORNERS)
+        xform_corners_clear(gx);
+    else if (distortion == SPHERE)
+        sphere_end(gx);
+    if (result < 0)
+        return result;
+
+    if (options & OIT_GROUP_AFTER) {
+        const int32_t r = cb(doc, grp, options, user);
+        if (r < 0)
+            return r;
+    }
+    return 0;
+}
+
+static int32_t walk_visit(DocContext* doc, DocObject* obj, int32_t options, ObjIterateFn cb, void* user)
+{
+    if (obj->type == OBJ_GROUP)
+        return walk_group(doc, obj, options, cb, user);
+    if (obj->type == OBJ_DOCREF && (options & OIT_INTO_DOCREF) && obj->tail.docref.placed) {
+        DocContext* placed = obj->tail.docref.placed;
+        if (options & OIT_DOCREF_BEFORE) {
+            const int32_t r = cb(doc, obj, options, user);
+            if (r != 0)
+                return r < 0 ? r : 0;
+        }
+        const int32_t inner = options | ((options & OIT_INNER_PAGES) ? OIT_PAGE : 0);
+        int32_t r = obj_iterate(placed, nullptr, inner, cb, user);
+        if (r == 0 && (options & OIT_DOCREF_AFTER))
+            r = cb(doc, obj, options, user);
+        return r < 0 ? r : 0;
+    }
+    const int32_t r = cb(doc, obj, options, user);
+    return r < 0 ? r : 0;
+}
+
+int32_t obj_iterate(DocContext* doc, DocObject* obj, int32_t options, ObjIterateFn callback, void* user)
+{
+    if (!doc || !callback)
+        return 0;
+    if (obj) {
+        const int32_t r = walk_visit(doc, obj, options, callback, user);
+        return r < 0 ? r : 0;
+    }
+    DocObject* o;
+    if (options & OIT_PLOT_ORDER)
+        o = plot_next_object(doc, nullptr, 0);
+    else if (options & OIT_SELECTION)
+        o = doc->current_object;
+    else
+        o = doc->first_object;
+    while (o) {
+        DocObject* next = nullptr;
+        if (!(options & (OIT_PLOT_ORDER | OIT_SELECTION)))
+            next = o->next;
+        else if (!(options & OIT_PLOT_ORDER))
+            next = o->chain_next;
+        if (!(o->flags & OBJF_MEMBER)) {
+            const int32_t r = walk_visit(doc, o, options, callback, user);
+            if (r < 0)
+                return r;
+        }
+        if (options & OIT_PLOT_ORDER)
+            next = plot_next_object(doc, o, 0);
+        o = next;
+    }
+    if ((options & OIT_PAGE) && doc->sheet_in_use && doc->sheet_object) {
+        const int32_t r = walk_visit(doc, doc->sheet_object, options, callback, user);
+        if (r < 0)
+            return r;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Unlinking and freeing.
+
+static void list_unlink(DocContext* doc, DocObject* o)
+{
+    if (o->prev)
+        o->prev->next = o->next;
+    else if (doc->first_object == o)
+        doc->first_object = o->next;
+    if (o->next)
+        o->next->prev = o->prev;
+    else if (doc->last_object == o)
+        doc->last_object = o->prev;
+}
+
+// Takes a member out of its group's member chain. The neighbours are
+// joined even when the group is no longer in the list (it is being freed),
+// so that a walk along the chain never meets a freed member.
+static void member_unlink(DocContext* doc, DocObject* m)
+{
+    DocObject* grp = obj_find(doc, m->group_id);
+    if (grp && grp->type == OBJ_GROUP) {
+        ObjGroupTail& g = grp->tail.group;
+        if (g.first_member == m)
+            g.first_member = m->chain_next;
+        if (g.last_member == m)
+            g.last_member = m->chain_prev;
+        if (g.member_count > 0)
+            g.member_count--;
+    }
+    if (m->chain_prev)
+        m->chain_prev->chain_next = m->chain_next;
+    if (m->chain_next)
+        m->chain_next->chain_prev = m->chain_prev;
+}
+
+static void selection_unlink(DocContext* doc, DocObject* o)
+{
+    const bool neighbour = o->chain_prev || o->chain_next;
+    if (neighbour) {
+        if (o->chain_prev)
+            o->chain_prev->chain_next = o->chain_next;
+        if (o->chain_next)
+            o->chain_next->chain_prev = o->chain_prev;
+        if (doc->current_object == o)
+            doc->current_object = o->chain_prev ? o->chain_prev : o->chain_next;
+        if (doc->selected_count > 0)
+            doc->selected_count--;
+    } else if (doc->current_object == o) {
+        doc->current_object = nullptr;
+        doc->selected_count = 0;
+    }
+}
+
+// Rebuilds a group's member chain from the list without touching the
+// selection (used after part of the chain went).
+static void members_relink(DocContext* doc, DocObject* grp)
+{
+    DocObject* first = nullptr;
+    DocObject* last = nullptr;
+    int32_t count = 0;
+    for (DocObject* o = doc->first_object; o; o = o->next) {
+        if (o == grp || o->group_id != grp->id || !(o->flags & OBJF_MEMBER))
+            continue;
+        o->chain_prev = last;
+        o->chain_next = nullptr;
+        if (last)
+            last->chain_next = o;
+        else
+            first = o;
+        last = o;
+        ++count;
+    }
+    grp->tail.group.first_member = first;
+    grp->tail.group.last_member = last;
+    grp->tail.group.member_count = count;
+}
+
+static void release_type_data(DocContext* doc, DocObject* o, int16_t with_members)
+{
+    switch (o->type) {
+    case OBJ_TEXT: {
+        ObjTextTail& t = o->tail.text;
+        std::free(t.text);
+        std::free(t.line_widths);
+        std::free(t.runs);
+        std::free(t.lines);
+        t.text = nullptr;
+        t.line_widths = nullptr;
+        t.runs = nullptr;
+        t.lines = nullptr;
+        t.line_count = t.line_capacity = t.run_count = t.run_capacity = 0;
+        if (t.tabs) {
+            arry_destroy(t.tabs);
+            t.tabs = nullptr;
+        }
+        break;
+    }
+    case OBJ_BITMAP:
+        o->tail.bmp.cache_a = 0;
+        o->tail.bmp.cache_b = 0;
+        break;
+    case OBJ_DOCREF:
+        if (o->tail.docref.placed)
+            docref_release(doc, o);
+        o->tail.docref.placed = nullptr;
+        break;
+    case OBJ_GROUP:
+        if (with_members && o->tail.group.first_member) {
+            DocObject* first = o->tail.group.first_member;
+            o->tail.group.first_member = nullptr;
+            o->tail.group.last_member = nullptr;
+            o->tail.group.member_count = 0;
+            obj_unlink_free(doc, first, 0, 1);
+        }
+        break;
+    case OBJ_PLUGIN:
+        plugobj_deleted(doc, o);
+        break;
+    default:
+        break;
+    }
+}
+
+static void release_files(DocObject* o)
+{
+    for (int32_t i = 0; o->logo_refs && i < o->logo_ref_count; ++i)
+        if (o->logo_refs[i].file[0])
+            doc_remove_tempfile(o->logo_refs[i].file);
+    std::free(o->logo_refs);
+    o->logo_refs = nullptr;
+    o->logo_ref_count = 0;
+    if (o->point_file[0]) {
+        doc_remove_tempfile(o->point_file);
+        o->point_file[0] = 0;
+    }
+    if (o->outline) {
+        cnta_free(o->outline);
+        o->outline = nullptr;
+    }
+}
+
+void obj_unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int16_t with_members)
+{
+    if (!doc)
+        return;
+    bool chain_mode = obj == nullptr;
+    bool started_at_member = false;
+    int32_t start_group = 0;
+    if (obj && (obj->flags & OBJF_MEMBER)) {
+        chain_mode = true;
+        started_at_member = true;
+        start_group = obj->group_id;
+    }
+    DocObject* cur = obj ? obj : doc->current_object;
+    while (cur) {
+        DocObject* o = cur;
+        const bool member = o->flags & OBJF_MEMBER;
+
+        list_unlink(doc, o);
+        if (!member)
+            selection_unlink(doc, o);
+        else if (chain_mode && !with_members)
+            member_unlink(doc, o);
+
+        // The hidden side of a pair: its master must not keep a pointer to
+        // a freed object.
+        if ((o->flags & OBJF_PAIR_PARTNER) && o->partner && o->partner->partner == o) {
+            DocObject* master = o->partner;
+            master->partner = nullptr;
+            master->partner_id = 0;
+            master->flags &= ~OBJF_PAIR_MASTER;
+        }
+        if ((o->flags & OBJF_PAIR_MASTER) && o->partner) {
+            DocObject* p = o->partner;
+            o->partner = nullptr;
+            if (p->partner == o)
+                p->partner = nullptr;
+            obj_unlink_free(doc, p, 0, 0);
+        }
+
+        release_type_data(doc, o, with_members);
+        release_files(o);
+
+        obj_broadcast(OBJ_MSG_DELETING, doc, o);
+        module_data_free_all(&o->module_data);
+        vcache_detach(doc, o);
+        o->screen_cache = nullptr;
+        if (doc->window && invalidate)
+            docwin_invalidate_rect(doc, o->screen_rect);
+
+        DocObject* next = nullptr;
+        if (chain_mode && (!member || with_members))
+            next = o->chain_next;
+        std::free(o);
+        doc->object_count--;
+        cur = next;
+    }
+    if (chain_mode && !started_at_member) {
+        doc->current_object = nullptr;
+        doc->picked_object = nullptr;
+        doc->selected_count = 0;
+    }
+    if (started_at_member && with_members) {
+        // The freed part of a chain must not stay reachable from a group
+        // that lives on.
+        DocObject* grp = obj_find(doc, start_group);
+        if (grp && grp->type == OBJ_GROUP)
+            members_relink(doc, grp);
+    }
+    docwin_set_modified(doc, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Deep copy.
+
+// Exchanges the list positions of two objects.
+static void list_swap(DocContext* doc, DocObject* a, DocObject* b)
+{
+    if (a == b)
+        return;
+    if (a->next == b || b->next == a) {
+        if (b->next == a) {
+            DocObject* t = a;
+            a = b;
+            b = t;
+        }
+        // a directly before b
+        DocObject* before = a->prev;
+        DocObject* after = b->next;
+        b->prev = before;
+        b->next = a;
+        a->prev = b;
+        a->next = after;
+        if (before) before->next = b; else doc->first_object = b;
+        if (after) after->prev = a; else doc->last_object = a;
+        return;
+    }
+    DocObject* ap = a->prev;
+    DocObject* an = a->next;
+    DocObject* bp = b->prev;
+    DocObject* bn = b->next;
+    a->prev = bp;
+    a->next = bn;
+    b->prev = ap;
+    b->next = an;
+    if (ap) ap->next = b; else doc->first_object = b;
+    if (an) an->prev = b; else doc->last_object = b;
+    if (bp) bp->next = a; else doc->first_object = a;
+    if (bn) bn->prev = a; else doc->last_object = a;
+}
+
+template <typename T>
+static T* dup_block(const T* src, size_t bytes)
+{
+    if (!src || bytes == 0)
+        return nullptr;
+    void* p = std::malloc(bytes);
+    if (p)
+        std::memcpy(p, src, bytes);
+    return static_cast<T*>(p);
+}
+
+static void copy_text_data(DocObject* c, const DocObject* src)
+{
+    ObjTextTail& t = c->tail.text;
+    const ObjTextTail& s = src->tail.text;
+    t.editor = nullptr;
+    t.text = nullptr;
+    if (s.text) {
+        const size_t len = std::strlen(s.text);
+        t.text = static_cast<char*>(std::calloc(len + 3, 1));
+        if (t.text)
+            std::memcpy(t.text, s.text, len);
+    }
+    t.line_widths = s.line_count > 0
+        ? dup_block(s.line_widths, sizeof(double) * static_cast<size_t>(s.line_count)) : nullptr;
+    t.lines = s.line_capacity > 0
+        ? dup_block(static_cast<const uint8_t*>(s.lines), TEXT_LINE_SIZE * static_cast<size_t>(s.line_capacity))
+        : nullptr;
+    t.runs = s.run_capacity > 0
+        ? dup_block(static_cast<const uint8_t*>(s.runs), TEXT_RUN_SIZE * static_cast<size_t>(s.run_capacity))
+        : nullptr;
+    // An array that could not be copied goes with its counts, so nothing
+    // reads through a null pointer.
+    if (!t.lines) {
+        t.line_capacity = 0;
+        t.line_count = 0;
+    }
+    if (!t.line_widths && !t.lines)
+        t.line_count = 0;
+    if (!t.runs)
+        t.run_capacity = t.run_count = 0;
+    t.tabs = s.tabs ? arry_clone(s.tabs) : nullptr;
+}
+
+int32_t obj_clone(DocContext* src_doc, DocObject* src, DocContext* dst_doc, DocObject** out,
+                  double a, double b, double angle, int32_t mode)
+{
+    if (out)
+        *out = nullptr;
+    if (!src)
+        return 0;
+    if (!src_doc)
+        src_doc = src->doc;
+    if (!dst_doc)
+        dst_doc = src_doc;
+    if (!dst_doc)
+        return 0;
+    const int32_t new_id = obj_new_id(dst_doc);
+    int32_t made = 0;
+
+    if (src->type == OBJ_GROUP) {
+        if (is_selected(src_doc, src))
+            sel_draw_handles(src_doc, src, nullptr);
+        for (DocObject* m = src->tail.group.first_member; m; m = m->chain_next) {
+            DocObject* mc = nullptr;
+            made += obj_clone(src_doc, m, dst_doc, &mc, a, b, angle, 0);
+            if (!mc)
+                continue;
+            while (mc->id == new_id)
+                mc->id = obj_new_id(dst_doc);
+            mc->group_id = new_id;
+        }
+    }
+
+    DocObject* c = obj_alloc(dst_doc);
+    if (!c)
+        return made;
+    DocObject* links[4] = {c->prev, c->next, c->chain_prev, c->chain_next};
+    std::memcpy(c, src, sizeof(DocObject));
+    c->prev = links[0];
+    c->next = links[1];
+    c->chain_prev = links[2];
+    c->chain_next = links[3];
+    c->outline = src->outline ? cnta_clone(src->outline) : nullptr;
+    c->id = new_id;
+    c->screen_cache = nullptr;
+    vcache_attach(dst_doc, c);
+    c->doc = dst_doc;
+    c->partner = nullptr;
+
+    if (mode & OCL_MOVE) {
+        c->x += a;
+        c->y += b;
+        if (src_doc && (src_doc->view_flags & VIEW_SNAP)) {
+            view_snap(&c->x, dst_doc->snap_step_x, dst_doc->grid_offset_x);
+            view_snap(&c->y, dst_doc->snap_step_y, dst_doc->grid_offset_y);
+        }
+    } else if (mode & OCL_PLACE) {
+        c->x = a;
+        c->y = b;
+        c->rotation = angle;
+        while (c->rotation > 360.0)
+            c->rotation -= 360.0;
+    }
+
+    c->contour_dirty = 1;
+    c->point_file[0] = 0;
+    c->logo_refs = nullptr;
+    c->logo_ref_count = 0;
+    if (src->logo_refs && src->logo_ref_count > 0) {
+        c->logo_refs = new_logo_ref();
+        if (c->logo_refs)
+            c->logo_ref_count = 1;
+    }
+    c->logo_index = src->logo_index;
+    c->module_data = module_data_copy(src->module_data);
+
+    switch (c->type) {
+    case OBJ_TEXT:
+        copy_text_data(c, src);
+        break;
+    case OBJ_VECTOR:
+        if (!src->outline && !(mode & OCL_NO_POINTFILE) && c->logo_refs && src->logo_refs &&
+            src->logo_refs[0].file[0])
+            doc_copy_to_dir(2, src->logo_refs[0].file, c->logo_refs[0].file);
+        break;
+    case OBJ_BITMAP:
+        c->tail.bmp.cache_a = 0;
+        c->tail.bmp.cache_b = 0;
+        break;
+    case OBJ_DOCREF:
+        c->tail.docref.placed = nullptr;
+        if (src->tail.docref.placed)
+            docref_resolve(dst_doc, c);
+        break;
+    case OBJ_GROUP:
+        c->tail.group.first_member = nullptr;
+        c->tail.group.last_member = nullptr;
+        c->tail.group.member_count = 0;
+        grp_link_members(dst_doc, c);
+        grp_update_members(dst_doc, c);
+        break;
+    default:
+        break;
+    }
+
+    ObjCloneRecord rec{};
+    rec.tag = OBJ_CLONE_RECORD_TAG;
+    rec.size = static_cast<int32_t>(sizeof(rec));
+    rec.doc = src_doc;
+    rec.obj = c;
+    rec.source = src;
+    bus_broadcast(OBJ_MSG_CLONED, &rec, 0);
+
+    if ((c->flags & OBJF_PAIR_MASTER) && !(mode & OCL_NO_PARTNER) && src->partner) {
+        DocObject* pc = nullptr;
+        made += obj_clone(src_doc, src->partner, dst_doc, &pc, 0.0, 0.0, 0.0, 0);
+        if (pc) {
+            list_swap(dst_doc, c, pc);
+            c->partner = pc;
+            c->partner_id = pc->id;
+            pc->partner = c;
+            pc->partner_id = c->id;
+            if (c->flags & OBJF_FITTED)
+                xform_shapefit_link(dst_doc, c, pc, 0);
+            else
+                text_bind_path(dst_doc, c, pc, 0);
+        }
+    }
+
+    if (out)
+        *out = c;
+    return 1 + made;
+}
+
+// ---------------------------------------------------------------------------
+
+int32_t obj_file_spec(const DocObject* obj, FILE_SPEC* spec)
+{
+    if (!obj)
+        return -1;
+    if (!spec)
+        return -2;
+    PENDING_COMPONENT("filespec");
+    return 0;
+}

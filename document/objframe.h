@@ -1,0 +1,57 @@
+// Object frames, handles and the drawing dispatch: the derived geometry of
+// an object (frame, handles, bounding box, screen rectangle), the central
+// per-object drawing entry with its plot and print events, frame outlines
+// and handle hit tests.
+#pragma once
+
+#include <cstdint>
+
+#include "geometry/geom.h"
+
+struct DocContext;
+struct DocObject;
+struct PointPool;
+
+// The plot and print object events (EV_PLOT_OBJECT_BEGIN ... in
+// core/msgcodes.h) carry this record.
+struct DrawEventRecord {
+    int32_t tag;           // 0x4705
+    int32_t size;          // sizeof(DrawEventRecord)
+    DocContext* doc;
+    DocObject* obj;
+    int32_t zero;
+    int32_t device_a;      // printer device data (printing only)
+    int32_t device_b;
+    void* collector;       // path container of the output (begin event only)
+    int32_t zero2;
+    int32_t mode;          // 1 GDI printing, 2 PostScript printing, 0 plotting
+};
+
+constexpr int32_t MSGREC_DRAW_TAG = 0x4705;
+
+// Handle half size in pixels, set at start-up from the screen width.
+extern int32_t obj_handle_half_w;
+extern int32_t obj_handle_half_h;
+
+void obj_calc_frame(DocObject* obj);
+void obj_calc_handles(DocContext* doc, DocObject* obj, DRect frame, DPoint* handles);
+void obj_calc_bbox(DocContext* doc, DocObject* obj);
+int32_t obj_calc_all_bboxes(DocContext* doc);
+void obj_invalidate(DocContext* doc, DocObject* obj, int drop_cache);
+void obj_draw(DocContext* doc, DocObject* obj, int force);
+void obj_draw_frame(DocContext* doc, DocObject* obj, int dx, int dy, int xor_mode, int with_label);
+void obj_draw_arc(DocContext* doc, DocObject* obj, DPoint centre, DPoint start, DPoint end,
+                  int long_way, int xor_mode);
+int16_t obj_point_in_frame(double y, double x, const DPoint* handles);
+int32_t obj_hit_handle(DocContext* doc, int make_current);
+int16_t obj_selection_bbox(DocContext* doc, DRect* rect);
+int16_t obj_collect_baselines(DocContext* doc, PointPool* pool);
+void obj_text_baselines(DocObject* text, PointPool* pool);
+void DBG_DUMP_OBJECTLIST(DocContext* doc);
+
+// Bitmap cache keys of bitmap objects (the path joined from dir and name).
+int32_t bmp_key_get_image(DocObject* obj);
+int32_t bmp_key_put_image(DocObject* obj, int32_t image);
+int32_t bmp_release_cache_a(DocObject* obj);
+int32_t bmp_release_cache_b(DocObject* obj);
+int32_t bmp_get_preview(DocObject* obj);

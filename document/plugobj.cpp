@@ -1,0 +1,11 @@
+// Not built yet: plug-in objects. The object model tells the owner module
+// when an object goes; until this component exists nobody is told.
+#include "document/plugobj.h"
+
+#include "core/pending.h"
+
+int32_t plugobj_deleted(DocContext*, DocObject*)
+{
+    PENDING_COMPONENT("plugobj");
+    return -10;
+}

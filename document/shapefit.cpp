@@ -1,0 +1,10 @@
+// Not built yet: fit into shape. The object model links copied pairs
+// through it; until it exists the pair keeps the links the copy set.
+#include "document/shapefit.h"
+
+#include "core/pending.h"
+
+void xform_shapefit_link(DocContext*, DocObject*, DocObject*, int)
+{
+    PENDING_COMPONENT("shapefit");
+}

@@ -1,0 +1,119 @@
+// The undo stack of a document and its records. Entry data lives in a
+// temporary file that belongs to the stack; each entry remembers where its
+// record and its sections begin.
+#pragma once
+
+#include <cstdint>
+
+struct DocContext;
+struct DocObject;
+struct UndoEntry;
+
+constexpr int UNDO_MAX_ENTRIES = 250;
+
+using UndoRestoreFn = int16_t (*)(DocContext* doc, UndoEntry* entry, int mode);
+using UndoHookFn = void (*)(DocContext* doc, int32_t code, UndoEntry* entry);
+
+// Modes of a restore function.
+enum : int {
+    UNDO_MODE_UNDO = 1,
+    UNDO_MODE_REDO = 2,
+};
+
+// Hook codes.
+enum : int32_t {
+    UNDO_HOOK_START = 0x4000,
+    UNDO_HOOK_UNDO_BEFORE = 0x1001,
+    UNDO_HOOK_UNDO_AFTER = 0x1002,
+    UNDO_HOOK_REDO_BEFORE = 0x2001,
+    UNDO_HOOK_REDO_AFTER = 0x2002,
+};
+
+struct UndoEntry {
+    // Below 0x10000 an action number (name: string 5100 + action); otherwise
+    // the address of a module's name text.
+    intptr_t action;
+    int32_t offsets[6];   // file positions, -1 where unused
+    UndoRestoreFn restore;
+};
+
+struct UndoStack {
+    UndoEntry* entries;   // UNDO_MAX_ENTRIES + 1 slots
+    int32_t count;        // entries that can be undone
+    int32_t redo_limit;   // valid entries
+    char file_name[256];
+    int32_t fd;           // -1 when no file is open
+    int16_t busy;
+    UndoHookFn hook;
+    UndoStack* outer;     // the stack a nested stack replaced
+};
+
+// Field groups and control bits of object blocks (UndoRecFlags).
+enum : uint32_t {
+    URF_ALL_OBJECTS = 0x1,
+    URF_SELECTED_IN_ORDER = 0x2,
+    URF_POSITION = 0x4,
+    URF_COMMON = 0x8,
+    URF_ARC = 0x10,
+    URF_NAMES = 0x20,
+    URF_TEXT_LAYOUT = 0x40,
+    URF_TEXT_CONTENT = 0x80,
+    URF_SYMBOL = 0x100,
+    URF_FRAME = 0x200,
+    URF_BITMAP = 0x400,
+    URF_POINTDATA = 0x800,
+    URF_GROUP = 0x1000,
+    URF_DOCREF = 0x2000,
+    URF_PLUGIN = 0x4000,
+    URF_GROUP_RELINK = 0x800000,
+    URF_WITH_FLAGS = 0x1000000,
+    URF_CREATED_BIT = 0x2000000,
+    URF_DELETED_BIT = 0x4000000,
+    URF_QUIET = 0x8000000,
+    URF_QUIET_UNDO = 0x10000000,
+    URF_QUIET_REDO = 0x20000000,
+    URF_KEEP_SELECTION = 0x40000000,
+    URF_NO_RECOMPUTE = 0x80000000u,
+    URF_CREATED = 0x3000004,
+    URF_DELETED = 0x5000000,
+};
+using UndoRecFlags = uint32_t;
+
+// Field groups of each object type.
+uint32_t undo_type_groups(int32_t type);
+
+// Stack (one per document).
+void undo_create(DocContext* doc);
+void undo_destroy(DocContext* doc);
+void undo_push_stack(DocContext* doc);
+void undo_pop_stack(DocContext* doc);
+int undo_push(DocContext* doc, intptr_t action, UndoRestoreFn restore);
+int32_t undo_mark(DocContext* doc, int n);
+void undo_seek(DocContext* doc, int n);
+void undo_reset(DocContext* doc);
+void undo_drop_top(DocContext* doc);
+int undo_undo(DocContext* doc);
+int undo_redo(DocContext* doc);
+UndoHookFn undo_set_hook(DocContext* doc, UndoHookFn hook);
+int undo_refresh_ui(DocContext* doc);
+void undo_menu_texts(DocContext* doc);
+void undo_cleanTempfile(DocContext* doc);
+
+// Records.
+int undo_begin_objects(DocContext* doc, DocObject* obj, UndoRecFlags flags, intptr_t action);
+int undo_end_objects(DocContext* doc, DocObject* first_created);
+int undo_begin_list(DocContext* doc, int32_t count, intptr_t action);
+int undo_end_list(DocContext* doc);
+int undo_begin_objects_raw(DocContext* doc, int32_t count, UndoRecFlags flags, intptr_t action);
+int undo_mark_after(DocContext* doc);
+void undo_record_created(DocContext* doc, DocObject* obj, intptr_t action);
+void undo_record_selection(DocContext* doc, DocObject* obj, UndoRecFlags flags);
+void undo_record_group(DocContext* doc, DocObject* grp, UndoRecFlags flags);
+void undo_write_objects(DocContext* doc, DocObject* obj, UndoRecFlags flags);
+int undo_begin_module(DocContext* doc, int32_t module_id, intptr_t action);
+int32_t undo_write_raw(DocContext* doc, const void* buffer, int32_t length);
+int32_t undo_read_raw(DocContext* doc, void* buffer, int32_t length);
+int16_t undo_restore_objects(DocContext* doc, UndoEntry* entry, int mode);
+int16_t undo_restore_list(DocContext* doc, UndoEntry* entry, int mode);
+int16_t undo_restore_module(DocContext* doc, UndoEntry* entry, int mode);
+void undo_read_objects(DocContext* doc, UndoRecFlags flags, int32_t count);

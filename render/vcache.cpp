@@ -1,0 +1,19 @@
+// Not built yet: the screen view cache. Until it exists objects carry no
+// screen cache record.
+#include "render/vcache.h"
+
+#include "core/pending.h"
+
+int vcache_attach(DocContext* doc, DocObject* obj)
+{
+    PENDING_COMPONENT("vcache");
+    if (!doc) return -1;
+    if (!obj) return -2;
+    return -2;
+}
+
+int vcache_detach(DocContext*, DocObject*)
+{
+    PENDING_COMPONENT("vcache");
+    return -3;
+}

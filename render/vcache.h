@@ -1,0 +1,12 @@
+// The screen view cache: per-object cache records and cached bitmaps.
+#pragma once
+
+struct DocContext;
+struct DocObject;
+
+// Gives a new object a zeroed screen cache record. 0; -1 for a null
+// document, -2 for a null object or no memory.
+int vcache_attach(DocContext* doc, DocObject* obj);
+// Frees the object's screen cache record, its bitmap file and view-cache
+// entry; -3 when the object has none.
+int vcache_detach(DocContext* doc, DocObject* obj);

@@ -1,0 +1,144 @@
+// The document context: one record per open document, joining its window,
+// page, objects, selection, view, tools, undo stack and drawing state.
+//
+// The record is copied bytewise by the output paths (plot, print, export),
+// so it holds no member that breaks when copied: owned blocks are reached
+// through pointers that a copy shares and never frees.
+//
+// The fields here are those the document model needs; the document window
+// adds the rest of its state in place.
+#pragma once
+
+#include <cstdint>
+
+#include "document/xform.h"
+#include "geometry/geom.h"
+
+struct DocObject;
+struct UndoStack;
+struct ModuleDataList;
+struct PointPool;
+
+// Window kind (`kind`).
+enum : uint32_t {
+    WINKIND_DOCUMENT = 0x1,
+    WINKIND_POINT_EDIT = 0x10,
+    WINKIND_PLOT = 0x20,
+    WINKIND_TEXT_EDIT = 0x80,
+    WINKIND_SPACING_EDITOR = 0x200,
+};
+
+// Document flags (`doc_flags`).
+enum : uint32_t {
+    DOC_LOAD = 0x1,
+    DOC_HIDDEN = 0x2,
+    DOC_LINKED = 0x4,
+    DOC_MODIFIED = 0x10,
+    DOC_UNTITLED = 0x20,
+    DOC_PREVIEW = 0x200,
+    DOC_NEW = 0x400,
+    DOC_DROPPED = 0x800,
+    DOC_NO_LAYOUT = 0x1000,
+    DOC_CAN_DELETE = 0x20000000,
+    DOC_CAN_REDO = 0x40000000,
+    DOC_CAN_UNDO = 0x80000000u,
+};
+
+// View flags (`view_flags`).
+enum : uint32_t {
+    VIEW_RULERS = 0x1,
+    VIEW_TOOLS = 0x2,
+    VIEW_STATUS = 0x4,
+    VIEW_MARGINS = 0x8,
+    VIEW_GRID = 0x10,
+    VIEW_SNAP = 0x20,
+    VIEW_SMOOTH = 0x40,
+    VIEW_AUX_CONTOURS = 0x80,
+    VIEW_CACHE = 0x100,
+    VIEW_DRAW_ALL = 0x200,
+    VIEW_BITMAP = 0x400,
+    VIEW_GUIDES = 0x1000,
+    VIEW_GUIDES_LOCKED = 0x2000,
+    VIEW_GUIDES_MAGNETIC = 0x4000,
+    VIEW_FILLED = 0x8000,
+    VIEW_DIMENSIONS = 0x10000,
+    VIEW_DEFAULT = 0x51CF,
+};
+
+// The document's text defaults, copied into every new text object, with
+// the current font and symbol directories.
+struct DocTextDefaults {
+    double width;
+    double height;
+    double width_factor;
+    double letter_spacing;
+    double line_spacing;
+    int32_t spacing_mode;
+    int32_t text_align;
+    double italic_angle;
+    // Which value the text layout computes: 0 height, 1 width, 2 width
+    // factor, 3 letter spacing.
+    int32_t computed;
+    char font_name[256];
+    char font_dir[32];
+    char symbol_dir[32];
+};
+
+using DocBeforeDrawFn = void (*)(struct DocContext* doc, DocObject* obj, int when);
+
+struct DocContext {
+    void* event_filter;
+    void* window;                  // the toolkit window; null for hidden contexts
+    int32_t spare_index;
+    uint32_t kind;
+    int32_t unit;
+    DocContext* prev_doc;
+    DocContext* next_doc;
+    double page_width;
+    double page_height;
+    double margin_top;
+    double margin_bottom;
+    double margin_left;
+    double margin_right;
+    PointPool* scratch_pool;
+    int16_t update_rect[4];
+    uint32_t doc_flags;
+    uint32_t view_flags;
+    uint32_t output_kind;
+    int32_t ref_count;
+    int32_t draw_mode;
+    int16_t full_repaint;
+    int16_t partial_repaint;
+    int32_t tool;
+    DocTextDefaults object_defaults;
+    double grid_offset_y;
+    double grid_offset_x;
+    double grid_step_y;
+    double grid_step_x;
+    double snap_step_y;
+    double snap_step_x;
+    int16_t shift_down;
+    int16_t control_down;
+    int16_t alt_down;
+    DPoint pointer;
+    UndoStack* undo;
+    Xform xform;                   // current placement transform of the drawing path
+    ModuleDataList* module_data;
+    double scale_x;
+    double scale_y;
+    DRect rubber_band;
+    int16_t placing;
+    int16_t creating;
+    int32_t interaction;
+    DocObject* first_object;
+    DocObject* last_object;
+    DocObject* sheet_object;       // the page object, not in the object list
+    int16_t sheet_in_use;
+    DocObject* current_object;     // head of the selection chain
+    DocObject* picked_object;      // the selection's companion pointer
+    DocObject* embedding_object;   // placed-document object drawing this context
+    int32_t hit_handle;
+    int32_t object_count;
+    int32_t selected_count;
+    DocBeforeDrawFn before_draw;
+};
