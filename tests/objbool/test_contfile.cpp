@@ -6,12 +6,15 @@
 
 #include "core/pending.h"
 #include "geometry/vecfile.h"
+#include "core/tempfile.h"
 #include "objfix.h"
 #include "platform/os/osfile.h"
 
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 
 using namespace objbool_test;
 
@@ -221,18 +224,47 @@ TEST_F(ContourFileTest, PointsFromTheSourceFile)
     EXPECT_FALSE(os_file_exists(none.c_str()));
 }
 
-TEST_F(ContourFileTest, TemporaryFileWithoutTemporaryDirectory)
+TEST_F(ContourFileTest, TemporaryFileInThePrivateTemporaryDirectory)
 {
-    // Without the program's private temporary directory no contour file
-    // can be made: nothing is written and the answer is 0.
+    // The contour file is made in the program's private temporary
+    // directory; here that directory lives inside the test's own folder.
+    const char* old_runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string saved = old_runtime ? old_runtime : "";
+    const std::string runtime = dir_ + "/run";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ASSERT_EQ(sys_init_temp_dir(), 0);
+
     const std::string in = file("t.tmp");
     std::vector<PathPoint> pts = points_of({rect(0, 0, 10, 10)});
     FILE* f = os_fopen(in.c_str(), "w+b");
     ASSERT_EQ(vecfile_write(f, pts.data(), int(pts.size())), 0);
     std::fclose(f);
     char path[256] = "x";
-    EXPECT_EQ(contour_tempfile(in.c_str(), path, 1, 0, nullptr), 0);
-    EXPECT_STREQ(path, "");
+    int32_t n = contour_tempfile(in.c_str(), path, 1, 0, nullptr);
+    EXPECT_GT(n, 0);
+    EXPECT_EQ(std::string(path).rfind(runtime, 0), 0u) << path;
+    Rings loops = read_loops(path);
+    os_remove(path);
+    ASSERT_EQ(loops.size(), 1u);
+    double minx = 1e9, maxx = -1e9, miny = 1e9, maxy = -1e9;
+    for (auto& p : loops[0]) {
+        minx = std::min(minx, p.first);
+        maxx = std::max(maxx, p.first);
+        miny = std::min(miny, p.second);
+        maxy = std::max(maxy, p.second);
+    }
+    // A square grown by 1 mm with mitred corners.
+    EXPECT_NEAR(minx, -1, 1e-6);
+    EXPECT_NEAR(maxx, 11, 1e-6);
+    EXPECT_NEAR(miny, -1, 1e-6);
+    EXPECT_NEAR(maxy, 11, 1e-6);
+
+    rmdir((runtime + "/morvek7").c_str());
+    rmdir(runtime.c_str());
+    app_dir_table[DIR_TEMP][0] = '\0';
+    if (old_runtime) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
 }
 
 // Outlines with notches, slots and holes, grown and shrunk, against GEOS.
