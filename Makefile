@@ -30,9 +30,13 @@ bench: deps
 	@cmake --build $(REL_DIR) -j $(JOBS)
 	@for b in $(REL_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
 
+# Starts the program (release build) on the first bundled sample document,
+# or without one when none is bundled yet.
 run: deps
-	@echo "morvek7: the program has no main window yet, so there is nothing to start." >&2
-	@exit 1
+	@cmake -S . -B $(REL_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVEK_TESTS=OFF >/dev/null
+	@cmake --build $(REL_DIR) -j $(JOBS) --target morvek7
+	@sample=$$(ls data/samples/*.mor data/*.mor 2>/dev/null | head -1); \
+	  exec $(REL_DIR)/app/morvek7 $$sample
 
 clean:
 	rm -rf build

@@ -3,6 +3,7 @@
 #include "core/pending.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
+#include "platform/toolkit/xvt.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,10 +22,9 @@ static const char k_special_build[] = "(Build 001)";
 
 static char g_title[64];
 
-// Texts of the string table that identify the program.
-static const char* app_string(int id)
+// The program's own names, for a string table without them.
+static const char* builtin_string(int id)
 {
-    PENDING_COMPONENT("toolkit");  // the string resources of the language in use
     switch (id) {
     case 1992: return "MorHlp";
     case 1993: return "MOR";
@@ -36,6 +36,14 @@ static const char* app_string(int id)
     case 1999: return "Morvek";
     }
     return "";
+}
+
+// A text of the string table that identifies the program.
+static std::string app_string(int id)
+{
+    char buf[256];
+    if (xvt_res_get_str(id, buf, sizeof buf) && buf[0]) return buf;
+    return builtin_string(id);
 }
 
 // The default tool descriptors of the document window's tool strip.
@@ -51,6 +59,12 @@ static bool put(char (&field)[N], const std::string& text)
     if (text.size() >= N) return false;
     std::memcpy(field, text.c_str(), text.size() + 1);
     return true;
+}
+
+template <size_t N>
+static void cut(char (&field)[N], const std::string& text)
+{
+    std::snprintf(field, N, "%s", text.c_str());
 }
 
 // An XDG base directory: the variable when it holds an absolute path, else
@@ -84,10 +98,16 @@ int init_app_record()
     a->palette_rows = 3;
     a->tool_table = default_tool_table();
 
-    bool ok = put(a->product_name, app_string(1999)) && put(a->temp_prefix, app_string(1995)) &&
-              put(a->ini_section, app_string(1997)) && put(a->ini_name, app_string(1998)) &&
-              put(a->doc_filter, app_string(1994)) && put(a->doc_ext, app_string(1993)) &&
-              put(a->help_base, std::string("Help/") + app_string(1992)) && put(a->clip_file, app_string(1996));
+    // Texts of the string table are cut to their fields.
+    cut(a->product_name, app_string(1999));
+    cut(a->temp_prefix, app_string(1995));
+    cut(a->ini_section, app_string(1997));
+    cut(a->ini_name, app_string(1998));
+    cut(a->doc_filter, app_string(1994));
+    cut(a->doc_ext, app_string(1993));
+    cut(a->help_base, std::string("Help/") + app_string(1992));
+    cut(a->clip_file, app_string(1996));
+    bool ok = true;
 
     std::string exe = os_executable_path();
     size_t cut = exe.find_last_of('/');
@@ -172,18 +192,17 @@ int app_set_lang_module(void* module)
 
 void* app_get_lang_module() { return app_info ? app_info->lang_module : nullptr; }
 
-// Points the toolkit's configuration record at the program's names.
-static void fill_toolkit_config(void* config, const char* name, const char* title)
+void app_get_version(XVT_CONFIG* config, char* version_text, int)
 {
-    (void)config; (void)name; (void)title;
-    PENDING_COMPONENT("toolkit");
-}
-
-void app_get_version(void* config, char* version_text, int)
-{
-    const char* name = app_info ? app_info->product_name : app_string(1999);
+    static std::string builtin_name;
+    if (!app_info && builtin_name.empty()) builtin_name = app_string(1999);
+    const char* name = app_info ? app_info->product_name : builtin_name.c_str();
     std::snprintf(g_title, sizeof g_title, "%s", name);
-    if (config) fill_toolkit_config(config, name, g_title);
+    if (config) {
+        config->base_appl_name = name;
+        config->appl_name = name;
+        config->taskwin_title = g_title;
+    }
     if (version_text) {
         if (k_special_build[0])
             std::snprintf(version_text, 256, "%s %s", k_product_version, k_special_build);

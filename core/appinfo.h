@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct XVT_CONFIG;
+
 struct AppInfo {
     int32_t version_major;
     int32_t version_minor;
@@ -74,7 +76,7 @@ void* app_get_lang_module();
 
 // Builds the title and, with a buffer (256 bytes), the version text.
 // config: the toolkit's configuration record or null.
-void app_get_version(void* config, char* version_text, int unused);
+void app_get_version(XVT_CONFIG* config, char* version_text, int unused);
 // Major, minor and build number from the version text; null outs skipped.
 void app_get_version_numbers(int* major, int* minor, int* build);
 // The numbers of a given version text (unset parts left unchanged).

@@ -5,6 +5,7 @@
 #include "core/sysutil.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
+#include "platform/toolkit/xvt.h"
 
 #include <cerrno>
 #include <charconv>
@@ -546,5 +547,50 @@ int ini_write_double(const char* section, const char* key, double value)
     auto r = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, 6);
     *r.ptr = '\0';
     ini_write_string(section, key, text);
+    return 0;
+}
+
+int ini_read_dir(const char* section, const char* key, DIRECTORY* out, const DIRECTORY* def)
+{
+    if (!out) return -1;
+    if (read_scratch(section, key) && !is_missing() && xvt_fsys_convert_str_to_dir(g_ini->scratch, out)) return 0;
+    if (def) *out = *def; else std::memset(out, 0, sizeof *out);
+    return -1;
+}
+
+int ini_write_dir(const char* section, const char* key, DIRECTORY* dir)
+{
+    if (!dir) return 0;
+    int save_all = 0;
+    ini_read_int(section, "SAVE_ALL_PATH", &save_all, 0);
+    if (save_all == 0 && strnlen(dir->path, sizeof dir->path) > 1 && os_path_on_removable_media(dir->path) &&
+        app_info)
+        xvt_fsys_convert_str_to_dir(app_get_save_dir(), dir);
+    char text[XVT_PATH_MAX + 1];
+    if (!xvt_fsys_convert_dir_to_str(dir, text, sizeof text) || !text[0])
+        std::snprintf(text, sizeof text, "%s", app_info ? app_get_save_dir() : "");
+    ini_write_string(section, key, text);
+    return 0;
+}
+
+int ini_read_filespec(const char* section, const char* key, FILE_SPEC* out, const FILE_SPEC* def)
+{
+    if (!out) return -1;
+    if (read_scratch(section, key) && !is_missing() && g_ini->scratch[0]) {
+        FILE_SPEC fs;
+        if (sys_path_to_filespec(g_ini->scratch, &fs) == 0) {
+            *out = fs;
+            return 0;
+        }
+    }
+    if (def) *out = *def; else std::memset(out, 0, sizeof *out);
+    return -1;
+}
+
+int ini_write_filespec(const char* section, const char* key, const FILE_SPEC* fs)
+{
+    if (!fs) return 0;
+    char text[XVT_PATH_MAX + SZ_FNAME + 4];
+    if (sys_filespec_to_path(fs, text, 0) == 0) ini_write_string(section, key, text);
     return 0;
 }

@@ -12,6 +12,9 @@
 
 #include <cstdint>
 
+struct DIRECTORY;
+struct FILE_SPEC;
+
 // Chooses the settings file. 0, or -1 when the block cannot be allocated.
 int ini_set_file(const char* path);
 // Forgets the settings file; 0.
@@ -41,6 +44,18 @@ int ini_read_long(const char* section, const char* key, int32_t* out, int32_t de
 int ini_read_double(const char* section, const char* key, double* out, double def);
 int ini_write_bool(const char* section, const char* key, int16_t flag);
 int ini_write_double(const char* section, const char* key, double value);
+
+// A directory as its path. 0 when the key exists and names a directory
+// path; otherwise out becomes a copy of def (all zero without one) and -1.
+int ini_read_dir(const char* section, const char* key, DIRECTORY* out, const DIRECTORY* def);
+// Writes a directory's path. Unless the section's "SAVE_ALL_PATH" is set,
+// a directory on removable media or an optical disc is not remembered: the
+// program's save directory takes its place, in the caller's record too.
+// Returns 0.
+int ini_write_dir(const char* section, const char* key, DIRECTORY* dir);
+// A file specification as its full path; as ini_read_dir.
+int ini_read_filespec(const char* section, const char* key, FILE_SPEC* out, const FILE_SPEC* def);
+int ini_write_filespec(const char* section, const char* key, const FILE_SPEC* fs);
 
 // Groups the writes until the matching ini_batch_end into one replacement
 // of the file (reads in between see them). Pairs nest. 0, or -10 without a

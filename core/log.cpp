@@ -2,10 +2,10 @@
 
 #include "core/appinfo.h"
 #include "core/ini.h"
-#include "core/pending.h"
 #include "core/tempfile.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
+#include "platform/toolkit/xvt.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -110,15 +110,9 @@ int log_trace_ticks(const char* format, ...)
     return 1;
 }
 
-// The toolkit's beep.
-static void beep()
-{
-    PENDING_COMPONENT("toolkit");
-}
-
 void log_debug_beep()
 {
-    if (app_debug_flag) beep();
+    if (app_debug_flag) xvt_scr_beep();
 }
 
 static bool timer_ok(int index) { return index >= 0 && index < 5; }
@@ -145,10 +139,55 @@ void log_timer_trace(int index, const char* format)
     if (timer_ok(index) && format) log_trace(format, g_ticks[index]);
 }
 
-void log_debug_window_open()
+// The debug window's working copy of the flags until OK.
+static int16_t g_debug_work[4];
+
+WINDOW log_debug_window_open()
 {
-    // The modeless dialog 199 "DEBUG-WINDOW" with the four flag check boxes.
-    PENDING_COMPONENT("toolkit");
+    return xvt_dlg_create_res(WD_MODELESS, 199, EM_ALL, log_debug_window_cb, 0);
+}
+
+long log_debug_window_cb(WINDOW win, EVENT* ep)
+{
+    if (!ep) return 0;
+    static const char* const titles[4] = {"hThemeButtons", "hThemeRebar", "hThemeTextStyle", ""};
+    switch (ep->type) {
+    case E_CREATE:
+        for (int i = 0; i < 4; ++i) {
+            g_debug_work[i] = log_debug_flags[i];
+            WINDOW box = xvt_win_get_ctl(win, 4 + i);
+            if (!box) continue;
+            xvt_ctl_set_checked(box, log_debug_flags[i] != 0);
+            xvt_vobj_set_title(box, titles[i]);
+        }
+        break;
+    case E_CONTROL: {
+        int id = ep->v.ctl.id;
+        if (id >= 4 && id <= 7) {
+            int i = id - 4;
+            g_debug_work[i] = g_debug_work[i] ? 0 : 1;
+            xvt_ctl_set_checked(xvt_win_get_ctl(win, id), g_debug_work[i] != 0);
+        } else if (id == 1) {
+            for (int i = 0; i < 4; ++i) log_debug_flags[i] = g_debug_work[i];
+            xvt_vobj_destroy(win);
+        } else if (id == 2) {
+            xvt_vobj_destroy(win);
+        }
+        break;  // "test1" and "test2" do nothing
+    }
+    case E_CLOSE:
+        xvt_vobj_destroy(win);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+long log_xvt_error(int severity, long id, const char* text)
+{
+    (void)severity; (void)id; (void)text;
+    return 0;
 }
 
 const char* log_file_name() { return g_log_name; }

@@ -33,8 +33,16 @@ void log_timer_stop(int index);
 int32_t log_timer_get(int index);
 void log_timer_trace(int index, const char* format);
 
-// Opens the debug window.
-void log_debug_window_open();
+struct XvtWin;
+struct EVENT;
+
+// Opens the debug window (dialog 199) with the four flags; the window, or
+// null when it cannot be made.
+XvtWin* log_debug_window_open();
+// The debug window's dialog callback.
+long log_debug_window_cb(XvtWin* win, EVENT* ep);
+// Receives the toolkit's error reports and does nothing with them.
+long log_xvt_error(int severity, long id, const char* text);
 
 // The name of the log file in use, "" when none.
 const char* log_file_name();

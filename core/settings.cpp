@@ -13,9 +13,9 @@
 
 GlobalOptions* app_options = nullptr;
 
-char settings_spool_dir[261];
-char settings_doc_dir[261];
-char settings_exp_dir[261];
+DIRECTORY settings_spool_dir;
+DIRECTORY settings_doc_dir;
+DIRECTORY settings_exp_dir;
 int settings_exp_type = 0;
 int settings_show_preview = 0;
 int settings_save_preview = 0;
@@ -41,10 +41,9 @@ void copy_text(char (&dst)[N], const char* src)
     std::snprintf(dst, N, "%s", src ? src : "");
 }
 
-// Texts of the string table used here.
-const char* text_of(int id)
+// The program's own texts, for a string table without them.
+const char* builtin_text(int id)
 {
-    PENDING_COMPONENT("toolkit");  // the string resources of the language in use
     switch (id) {
     case 2113: return "Rahmen";
     case 2114: return "Text";
@@ -65,31 +64,23 @@ const char* text_of(int id)
     return "";
 }
 
+// A text of the string table.
+std::string text_of(int id)
+{
+    char buf[256];
+    if (xvt_res_get_str(id, buf, sizeof buf) && buf[0]) return buf;
+    return builtin_text(id);
+}
+
 const char* main_section() { return app_info ? app_get_ini_section() : "Morvek"; }
 const char* program_dir() { return app_info ? app_get_program_dir() : ""; }
 
-// A directory key: the value when it is set, else the default.
-void read_dir(const char* key, char* out, size_t size, const char* def)
+// A directory key: the value when it is set, else the program directory.
+void read_dir(const char* key, DIRECTORY* out)
 {
-    char text[261];
-    ini_read_string(main_section(), key, text, sizeof text, "NONE");
-    if (!std::strcmp(text, "NONE") || !text[0])
-        std::snprintf(out, size, "%s", def ? def : "");
-    else
-        std::snprintf(out, size, "%s", text);
-}
-
-// Writes a directory key. Unless "SAVE_ALL_PATH" allows it, a directory
-// on removable media or an optical disc is not remembered: the program's
-// save directory takes its place, in the caller's text too.
-void write_dir(const char* key, char* dir, size_t size)
-{
-    int save_all = 0;
-    ini_read_int(main_section(), "SAVE_ALL_PATH", &save_all, 0);
-    if (save_all == 0 && std::strlen(dir) > 1 && os_path_on_removable_media(dir) && app_info)
-        std::snprintf(dir, size, "%s", app_get_save_dir());
-    const char* text = dir[0] ? dir : (app_info ? app_get_save_dir() : "");
-    ini_write_string(main_section(), key, text);
+    DIRECTORY def{};
+    xvt_fsys_convert_str_to_dir(program_dir(), &def);
+    ini_read_dir(main_section(), key, out, &def);
 }
 
 int read_int(const char* key, int def)
@@ -119,10 +110,69 @@ int clamp_quality(int q)
     return q < 1 ? 1 : q > 9 ? 9 : q;
 }
 
-// The recent documents and colour tables (file specifications of the menu
-// and colour-table modules).
-void recent_lists_load() { PENDING_COMPONENT("ui"); }
-void recent_lists_save() { PENDING_COMPONENT("ui"); }
+// The recent-file menu takes the documents up to the first empty entry.
+void recent_docs_load(const FILE_SPEC* list)
+{
+    (void)list;
+    PENDING_COMPONENT("ui");
+}
+// The recent-file menu's 9 entries (empty ones zeroed); 0, or -1 when
+// there is no list to save.
+int recent_docs_save(FILE_SPEC* list)
+{
+    (void)list;
+    PENDING_COMPONENT("ui");
+    return -1;
+}
+// The colour-table module's recent tables: set the list, or get it (the
+// number of entries, negative when there is none).
+void recent_ctabs_set(const FILE_SPEC* list, int count)
+{
+    (void)list; (void)count;
+    PENDING_COMPONENT("colour");
+}
+int recent_ctabs_get(FILE_SPEC* list, int count)
+{
+    (void)list; (void)count;
+    PENDING_COMPONENT("colour");
+    return -1;
+}
+
+void recent_lists_load()
+{
+    FILE_SPEC docs[9], ctabs[10];
+    char key[32];
+    for (int i = 0; i < 9; ++i) {
+        std::snprintf(key, sizeof key, "MRU_DOC_%d", i);
+        ini_read_filespec(main_section(), key, &docs[i], nullptr);
+    }
+    recent_docs_load(docs);
+    for (int i = 0; i < 10; ++i) {
+        std::snprintf(key, sizeof key, "MRU_CTAB_%d", i);
+        ini_read_filespec(main_section(), key, &ctabs[i], nullptr);
+    }
+    recent_ctabs_set(ctabs, 10);
+}
+
+void recent_lists_save()
+{
+    FILE_SPEC list[10] = {};
+    char key[32];
+    if (recent_docs_save(list) == 0) {
+        for (int i = 0; i < 9; ++i) {
+            if (!list[i].name[0]) continue;
+            std::snprintf(key, sizeof key, "MRU_DOC_%d", i);
+            ini_write_filespec(main_section(), key, &list[i]);
+        }
+    }
+    std::memset(list, 0, sizeof list);
+    if (recent_ctabs_get(list, 10) >= 0) {
+        for (int i = 0; i < 10; ++i) {
+            std::snprintf(key, sizeof key, "MRU_CTAB_%d", i);
+            ini_write_filespec(main_section(), key, &list[i]);
+        }
+    }
+}
 
 // The keys held by the plot records: "MEASURE", "LEGEND_ON", "LEGEND", the
 // plot window's weeding keys, "PLOT_FILLDIST", "PLOT_RETURNPOS", and the
@@ -163,10 +213,10 @@ int settings_init()
     o->nt_flag = 1;
     o->vista_flag = 1;
     const int kinds[7] = {2113, 2114, 2115, 2313, 2162, 2163, 2312};
-    for (int i = 0; i < 7; ++i) copy_text(o->kind_names[i], text_of(kinds[i]));
+    for (int i = 0; i < 7; ++i) copy_text(o->kind_names[i], text_of(kinds[i]).c_str());
     for (int i = 0; i < 3; ++i) {
-        copy_text(o->unit_suffix[i], text_of(4009 + i));
-        copy_text(o->unit_format[i], text_of(4006 + i));
+        copy_text(o->unit_suffix[i], text_of(4009 + i).c_str());
+        copy_text(o->unit_format[i], text_of(4006 + i).c_str());
     }
     copy_text(o->doc_ext, app_info ? app_get_doc_ext() : "MOR");
     copy_text(o->text_ext, "MOX");
@@ -183,16 +233,16 @@ void settings_exit()
 void load_settings(int plotter_id)
 {
     const char* sec = main_section();
-    read_dir("SPOOLDIR", settings_spool_dir, sizeof settings_spool_dir, program_dir());
-    read_dir("DOCDIR", settings_doc_dir, sizeof settings_doc_dir, program_dir());
+    read_dir("SPOOLDIR", &settings_spool_dir);
+    read_dir("DOCDIR", &settings_doc_dir);
     ini_read_string(sec, "FONTDIR", app_dir_table[DIR_FONTS], 256, "@");
     ini_read_string(sec, "SYMBOLDIR", app_dir_table[DIR_SYMBOLS], 256, "@");
     GlobalOptions* o = app_options;
     if (o) {
-        read_dir("IMPDIR", o->imp_dir, sizeof o->imp_dir, program_dir());
+        read_dir("IMPDIR", &o->imp_dir);
         o->imp_type = read_int("IMPTYPE", 0);
     }
-    read_dir("EXPDIR", settings_exp_dir, sizeof settings_exp_dir, program_dir());
+    read_dir("EXPDIR", &settings_exp_dir);
     settings_exp_type = read_int("EXPTYPE", 0);
     recent_lists_load();
 
@@ -240,8 +290,9 @@ void load_settings(int plotter_id)
     plot_quality = clamp_quality(read_int("PLOT_QUALITY", 5));
     tablet_keys_load();
 
-    std::snprintf(settings_plot_caption, sizeof settings_plot_caption, "%s - %s", text_of(5506), plotter_name());
-    std::snprintf(settings_print_caption, sizeof settings_print_caption, "%s - %s", text_of(5505),
+    std::snprintf(settings_plot_caption, sizeof settings_plot_caption, "%s - %s", text_of(5506).c_str(),
+                  plotter_name());
+    std::snprintf(settings_print_caption, sizeof settings_print_caption, "%s - %s", text_of(5505).c_str(),
                   default_printer_name());
 }
 
@@ -249,23 +300,23 @@ int save_settings()
 {
     const char* sec = main_section();
     ini_batch_begin();
-    char appl[261];
-    copy_text(appl, program_dir());
-    write_dir("APPLDIR", appl, sizeof appl);
-    write_dir("SPOOLDIR", settings_spool_dir, sizeof settings_spool_dir);
-    write_dir("DOCDIR", settings_doc_dir, sizeof settings_doc_dir);
+    DIRECTORY appl{};
+    xvt_fsys_convert_str_to_dir(program_dir(), &appl);
+    ini_write_dir(sec, "APPLDIR", &appl);
+    ini_write_dir(sec, "SPOOLDIR", &settings_spool_dir);
+    ini_write_dir(sec, "DOCDIR", &settings_doc_dir);
     ini_write_string(sec, "FONTDIR", app_dir_table[DIR_FONTS]);
     ini_write_string(sec, "SYMBOLDIR", app_dir_table[DIR_SYMBOLS]);
     GlobalOptions* o = app_options;
     if (o) {
-        write_dir("IMPDIR", o->imp_dir, sizeof o->imp_dir);
+        ini_write_dir(sec, "IMPDIR", &o->imp_dir);
         ini_write_int(sec, "IMPTYPE", o->imp_type);
         ini_write_string(sec, "LAST_TEMPLATE", o->last_template);
         ini_write_int(sec, "GLOBAL_FLAGS", o->global_flags);
         ini_write_int(sec, "DRAWWHITEASGRAY", o->draw_white_as_gray ? 1 : 0);
         ini_write_bool(sec, "COLORBARVISIBILE", int16_t(o->colorbar_visible != 0));
     }
-    write_dir("EXPDIR", settings_exp_dir, sizeof settings_exp_dir);
+    ini_write_dir(sec, "EXPDIR", &settings_exp_dir);
     ini_write_int(sec, "EXPTYPE", settings_exp_type);
     recent_lists_save();
     ini_write_int(sec, "SHOWPREVIEW", settings_show_preview);
@@ -290,16 +341,16 @@ int save_settings()
     return 0;
 }
 
-int settings_load_bmpdir(char* dir, int* type)
+int settings_load_bmpdir(DIRECTORY* dir, int* type)
 {
-    if (dir) read_dir("BMPDIR", dir, 261, program_dir());
+    if (dir) read_dir("BMPDIR", dir);
     if (type) *type = read_int("BMPTYPE", 0);
     return 0;
 }
 
-int settings_save_bmpdir(char* dir, int type)
+int settings_save_bmpdir(DIRECTORY* dir, int type)
 {
-    if (dir) write_dir("BMPDIR", dir, 261);
+    if (dir) ini_write_dir(main_section(), "BMPDIR", dir);
     ini_write_int(main_section(), "BMPTYPE", type);
     return 0;
 }

@@ -1,14 +1,15 @@
 // The program's core settings: the GlobalOptions record and the moving of
 // the core keys between the settings file and the running program.
-// Directories are kept as path texts.
 #pragma once
+
+#include "platform/toolkit/xvt.h"
 
 #include <cstdint>
 
 struct GlobalOptions {
     int32_t global_flags;            // "GLOBAL_FLAGS": point editor, guides, menu state
     int32_t imp_type;                // "IMPTYPE"
-    char imp_dir[261];               // "IMPDIR"
+    DIRECTORY imp_dir;               // "IMPDIR"
     char doc_info_label[8][20];      // "DOC_INFOLABEL_1" .. "_8"
     int32_t file_port;               // set to 1 by every load_settings
     int32_t nt_flag;
@@ -36,9 +37,9 @@ struct GlobalOptions {
 extern GlobalOptions* app_options;
 
 // Core settings kept as plain globals.
-extern char settings_spool_dir[261];    // "SPOOLDIR"
-extern char settings_doc_dir[261];      // "DOCDIR"
-extern char settings_exp_dir[261];      // "EXPDIR"
+extern DIRECTORY settings_spool_dir;    // "SPOOLDIR"
+extern DIRECTORY settings_doc_dir;      // "DOCDIR"
+extern DIRECTORY settings_exp_dir;      // "EXPDIR"
 extern int settings_exp_type;           // "EXPTYPE"
 extern int settings_show_preview;       // "SHOWPREVIEW"
 extern int settings_save_preview;       // "SAVEPREVIEW"
@@ -67,7 +68,7 @@ void load_settings(int plotter_id);
 // Writes the core keys. Returns 0.
 int save_settings();
 
-// The bitmap dialog's "BMPDIR" (default the program directory, buffer of
-// 261) and "BMPTYPE" (default 0). Both return 0.
-int settings_load_bmpdir(char* dir, int* type);
-int settings_save_bmpdir(char* dir, int type);
+// The bitmap dialog's "BMPDIR" (default the program directory) and
+// "BMPTYPE" (default 0). Both return 0.
+int settings_load_bmpdir(DIRECTORY* dir, int* type);
+int settings_save_bmpdir(DIRECTORY* dir, int type);

@@ -1,10 +1,11 @@
 #include "core/sysutil.h"
 
+#include "colour/colour.h"
 #include "core/charset.h"
-#include "core/pending.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -12,21 +13,9 @@
 #include <cstring>
 #include <string>
 
-// The toolkit's fatal-error box. Until the toolkit is there the report goes
-// to standard error.
-static void fatal_box(const char* text)
-{
-    PENDING_COMPONENT("toolkit");
-    std::fprintf(stderr, "morvek7: %s\n", text);
-    std::fflush(stderr);
-}
-
 void app_fatal_error(int code, int sub_code)
 {
-    char text[128];
-    std::snprintf(text, sizeof text, "fatal error # %d (%d) ! CONTACT YOUR DEALER FOR SUPPORT", code, sub_code);
-    fatal_box(text);
-    std::exit(EXIT_FAILURE);
+    xvt_dm_post_fatal_exit("fatal error # %d (%d) ! CONTACT YOUR DEALER FOR SUPPORT", code, sub_code);
 }
 
 int sys_trim_right(char* text)
@@ -90,6 +79,79 @@ int sys_oem_to_ansi(char* text)
 
 int sys_colorspec_fix_model(ColorSpec* spec)
 {
-    PENDING_COMPONENT("sysutil");
-    return spec ? 0 : -10;
+    if (!spec) return -10;
+    size_t len = strnlen(spec->name, sizeof spec->name);
+    if (len == 0) return -20;
+    if (spec->model == 0 && std::count(spec->name, spec->name + len, '/') >= 3) spec->model = 1;
+    return 0;
 }
+
+// A directory record as text, at most max characters ("" when it cannot be
+// converted; ok tells which).
+static std::string dir_text(const DIRECTORY* dir, size_t max, bool* ok)
+{
+    char buf[XVT_PATH_MAX + 1];
+    bool good = dir && xvt_fsys_convert_dir_to_str(dir, buf, sizeof buf);
+    if (ok) *ok = good;
+    std::string s = good ? buf : "";
+    if (s.size() > max) s.resize(max);
+    return s;
+}
+
+int sys_compare_dir(const DIRECTORY* a, const DIRECTORY* b)
+{
+    std::string ta = dir_text(a, XVT_PATH_MAX, nullptr), tb = dir_text(b, XVT_PATH_MAX, nullptr);
+    if (!ta.empty() && ta.back() == '/') ta.pop_back();
+    if (!tb.empty() && tb.back() == '/') tb.pop_back();
+    return ta == tb ? 0 : -1;
+}
+
+int sys_compare_filespec(const FILE_SPEC* a, const FILE_SPEC* b)
+{
+    if (!a || !b) return -1;
+    if (std::strncmp(a->name, b->name, sizeof a->name) != 0) return -1;
+    return sys_compare_dir(&a->dir, &b->dir);
+}
+
+int sys_path_to_filespec(const char* path, FILE_SPEC* fs)
+{
+    FILE_SPEC out{};
+    int result = 0;
+    if (path && *path) {
+        std::string p = path;
+        size_t cut = p.find_last_of('/');
+        std::string name = cut == std::string::npos ? p : p.substr(cut + 1);
+        std::string dir = cut == std::string::npos ? std::string() : p.substr(0, cut + 1);
+        if (name.size() >= sizeof out.name) {
+            result = -1;
+        } else {
+            std::memcpy(out.name, name.c_str(), name.size() + 1);
+            if (!dir.empty() && !xvt_fsys_convert_str_to_dir(dir.c_str(), &out.dir)) result = -1;
+        }
+    }
+    if (fs) *fs = out;
+    return result;
+}
+
+int sys_filespec_to_path(const FILE_SPEC* fs, char* path, int16_t shorten)
+{
+    if (!fs || !path) return -1;
+    bool ok = false;
+    std::string dir = dir_text(&fs->dir, 1000, &ok);
+    std::string name(fs->name, strnlen(fs->name, 254));
+    if (shorten && dir.size() + name.size() > 32) {
+        size_t first = dir.find('/');
+        if (first != std::string::npos) {
+            size_t second = dir.find('/', first + 1);
+            size_t at = second == std::string::npos ? first : second;
+            dir = dir.substr(0, at + 1) + "...";
+        }
+    }
+    // A specification without a directory is the bare name.
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    std::string whole = dir + name;
+    std::memcpy(path, whole.c_str(), whole.size() + 1);
+    return ok ? 0 : -1;
+}
+
+long sys_font_size(XVT_FNTID font) { return xvt_font_get_size(font); }

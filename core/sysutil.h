@@ -3,6 +3,10 @@
 // rotation and the Windows <-> DOS code-page conversion of texts.
 #pragma once
 
+#include "platform/toolkit/xvt.h"
+
+#include <cstdint>
+
 struct ColorSpec;
 
 // Shows "fatal error # code (sub_code) ! CONTACT YOUR DEALER FOR SUPPORT"
@@ -12,6 +16,22 @@ struct ColorSpec;
 // Cuts the text at the first blank, CR or LF at or after its second
 // character. 1 for a non-empty text, 0 for an empty (or null) one.
 int sys_trim_right(char* text);
+
+// 0 when the two specifications name the same file (names compared with
+// case, then the directories), -1 otherwise.
+int sys_compare_filespec(const FILE_SPEC* a, const FILE_SPEC* b);
+// 0 when the directories' texts are equal apart from one trailing '/'.
+int sys_compare_dir(const DIRECTORY* a, const DIRECTORY* b);
+// Splits a path at its last '/' into directory and name; the whole record
+// is set in every case (all empty for an empty path). 0, or -1 when the
+// directory or the name does not fit a specification.
+int sys_path_to_filespec(const char* path, FILE_SPEC* fs);
+// The path of a specification into path (room for 1256 characters). With
+// shorten, a path longer than 32 characters keeps its first one or two
+// folders, then "...". 0, or -1 when the directory cannot be converted.
+int sys_filespec_to_path(const FILE_SPEC* fs, char* path, int16_t shorten);
+// The size of a toolkit font.
+long sys_font_size(XVT_FNTID font);
 
 // Creates a directory with every missing parent. 0 created, 1 existed
 // already, -1 cannot be created (no parent to try, or the system refused),
@@ -28,6 +48,7 @@ int sys_ansi_to_oem(char* text);
 int sys_oem_to_ansi(char* text);
 
 
-// A colour without a model whose name has the CMYK form becomes a CMYK
-// colour. 0, -10 for a missing record, -20 for an empty name.
+// A colour without a model whose name has the CMYK form (at least three
+// '/') becomes a CMYK colour (model 1). 0, -10 for a missing record, -20
+// for an empty name.
 int sys_colorspec_fix_model(ColorSpec* spec);

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
+#include "platform/toolkit/xvt.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -98,7 +99,9 @@ void sys_init_data_dirs()
 int sys_set_dir(int id)
 {
     if (id < 0 || id >= DIR_COUNT || !app_dir_table[id][0]) return 0;
-    return os_chdir(app_dir_table[id]) == 0 ? 1 : 0;
+    DIRECTORY dir;
+    if (!xvt_fsys_convert_str_to_dir(app_dir_table[id], &dir)) return 0;
+    return xvt_fsys_set_dir(&dir) ? 1 : 0;
 }
 
 int sys_create_temp_file(char* name_out)

@@ -9,10 +9,14 @@
 #include <cstring>
 #include <thread>
 
+#include "core/appinfo.h"
 #include "core/arry.h"
 #include "core/bus.h"
+#include "core/dlg.h"
+#include "core/log.h"
 #include "core/msgcodes.h"
 #include "core/pending.h"
+#include "core/settings.h"
 #include "docfile/docfile.h"
 #include "document/docref.h"
 #include "document/group.h"
@@ -37,36 +41,22 @@
 // outside 0..2 read as 1.
 static int32_t env_vertical_reference()
 {
-    PENDING_COMPONENT("settings");
-    return 1;
+    return settings_refpoint;
 }
 
-// The program's debug flag.
-static int env_debug_flag()
-{
-    PENDING_COMPONENT("log");
-    return 0;
-}
-
-// Directory of new bitmap objects (the program directory) and of new placed
-// documents (settings key "DOCDIR").
+// Directory of new bitmap objects: the program directory.
 static const char* env_program_dir()
 {
-    PENDING_COMPONENT("appinfo");
-    return "";
-}
-
-static const char* env_document_dir()
-{
-    PENDING_COMPONENT("settings");
-    return "";
+    return app_info ? app_info->program_dir : "";
 }
 
 // String 2001 in a message box: the operation is abandoned.
 static void report_no_memory()
 {
-    PENDING_COMPONENT("msgbox");
-    std::fprintf(stderr, "morvek7: %s\n", "Nicht genug Speicher!");
+    sys_load_string(2001, g_msg_text);
+    if (!g_msg_text[0])
+        std::snprintf(g_msg_text, sizeof(g_msg_text), "%s", "Nicht genug Speicher!");
+    dlg_message("%s", g_msg_text);
 }
 
 // ---------------------------------------------------------------------------
@@ -191,7 +181,7 @@ void obj_set_defaults(DocContext* doc, DocObject* obj, int32_t type)
     obj->flags = 0;
     obj->opmask = (doc->view_flags & VIEW_CACHE) ? 0u : static_cast<uint32_t>(OPM_NOVIEWCACHE);
     obj->name[0] = 0;
-    set_color(obj, env_debug_flag() ? 0x030000FFu : 0x07000000u);
+    set_color(obj, app_debug_flag ? 0x030000FFu : 0x07000000u);
     obj->x = obj->y = 0.0;
     obj->width = obj->height = 0.0;
     obj->rotation = obj->slant = 0.0;
@@ -302,7 +292,7 @@ void obj_set_defaults(DocContext* doc, DocObject* obj, int32_t type)
         ObjDocrefTail& r = obj->tail.docref;
         r.placed = nullptr;
         r.ref_width = r.ref_height = 0.0;
-        copy_text(r.dir, sizeof(r.dir), env_document_dir());
+        copy_text(r.dir, sizeof(r.dir), settings_doc_dir.path);
         break;
     }
     case OBJ_GROUP:
@@ -1009,6 +999,32 @@ int32_t obj_file_spec(const DocObject* obj, FILE_SPEC* spec)
         return -1;
     if (!spec)
         return -2;
-    PENDING_COMPONENT("filespec");
+    switch (obj->type) {
+    case OBJ_TEXT:
+    case OBJ_LOGO:
+        // The font or symbol-library directory comes from the font manager.
+        PENDING_COMPONENT("fonts");
+        copy_text(spec->name, sizeof(spec->name), obj->name);
+        break;
+    case OBJ_VECTOR:
+        // The point-file directory belongs to the document files.
+        PENDING_COMPONENT("docfile");
+        if (obj->logo_refs && obj->logo_ref_count > 0)
+            copy_text(spec->name, sizeof(spec->name), obj->logo_refs[0].file);
+        break;
+    case OBJ_BITMAP:
+        xvt_fsys_convert_str_to_dir(obj->tail.bmp.dir, &spec->dir);
+        copy_text(spec->name, sizeof(spec->name), obj->name);
+        break;
+    case OBJ_DOCREF:
+        xvt_fsys_convert_str_to_dir(obj->tail.docref.dir, &spec->dir);
+        copy_text(spec->name, sizeof(spec->name), obj->name);
+        break;
+    case OBJ_PLUGIN:
+        copy_text(spec->name, sizeof(spec->name), obj->name);
+        break;
+    default:
+        break;
+    }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "core/arry.h"
 #include "core/bytes.h"
+#include "geometry/layerops.h"
 #include "geometry/stored.h"
 
 #include <cstdlib>
@@ -275,6 +276,29 @@ int cnta_length(OutlineContainer* c, double* straight, double* curved)
     int n = count_of(c);
     for (int i = 0; i < n; ++i) {
         int rc = layr_length(layers_of(c)[i], straight, curved);
+        if (rc < 0) return rc;
+    }
+    return 0;
+}
+
+int cnta_area(OutlineContainer* c, double* area)
+{
+    if (!c) return -10;
+    int n = count_of(c);
+    for (int i = 0; i < n; ++i) {
+        int rc = layr_area(layers_of(c)[i], area);
+        if (rc < 0) return rc;
+    }
+    return 0;
+}
+
+int cnta_flatten(OutlineContainer* c, FlattenParams* request)
+{
+    if (!c) return -10;
+    if (!request) return -20;
+    int n = count_of(c);
+    for (int i = 0; i < n; ++i) {
+        int rc = layr_flatten(layers_of(c)[i], request);
         if (rc < 0) return rc;
     }
     return 0;

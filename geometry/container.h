@@ -28,6 +28,8 @@ enum : int {
 
 // The record of one container; layers is an array of PathLayer pointers
 // and colours an array of ColorSpec records, both owned by the container.
+struct FlattenParams;
+
 struct OutlineContainer {
     int32_t magic;
     int32_t version;
@@ -67,6 +69,13 @@ int cnta_translate(OutlineContainer* cnta, double dx, double dy);
 int cnta_rotate(OutlineContainer* cnta, PathPoint centre, double angle);
 int cnta_clear_point_flags(OutlineContainer* cnta);
 int cnta_length(OutlineContainer* cnta, double* straight, double* curved);
+// Adds the covered area of every layer (each layer is oriented and sorted
+// first) to *area (may be null); stops at the first failing layer and
+// returns its code.
+int cnta_area(OutlineContainer* cnta, double* area);
+// Flattens the curves of every layer with the request (its source and
+// result are set per pool); stops at the first failing layer.
+int cnta_flatten(OutlineContainer* cnta, FlattenParams* request);
 
 // Boxes of the coloured layers.
 DRect* cnta_colour_bbox(DRect* out, OutlineContainer* cnta);

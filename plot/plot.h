@@ -1,5 +1,5 @@
-// Plot and cut output: the services other components use of the plot module
-// and what the rest of the program reads of the running plot job.
+// Plot and cut output: what the rest of the program reads of the running
+// plot job.
 #pragma once
 
 struct DocContext;
@@ -12,6 +12,7 @@ double plot_scale_factor();
 // filter (mode 0 document order with null for the first, 1 follow the
 // member chain, 4 start at the object's first member); null at the end.
 DocObject* plot_next_object(DocContext* doc, DocObject* obj, int mode);
+
 // The current plotter's description.
 struct PlotterDesc;
 

@@ -13,6 +13,7 @@
 
 #include "document/xform.h"
 #include "geometry/geom.h"
+#include "platform/toolkit/xvt.h"
 
 struct DocObject;
 struct UndoStack;
@@ -94,12 +95,13 @@ using DocDrawToFn = void (*)(struct DocContext* doc, const PathPoint* pt);
 
 struct DocContext {
     void* event_filter;
-    void* window;                  // the toolkit window; null for hidden contexts
+    WINDOW window;                 // the toolkit window; null for hidden contexts
     int32_t spare_index;
     uint32_t kind;
     int32_t unit;
     DocContext* prev_doc;
     DocContext* next_doc;
+    FILE_SPEC file;                // the document's file
     double page_width;
     double page_height;
     double margin_top;

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <cstring>
 
 namespace {
 
@@ -130,4 +131,57 @@ TEST(LogTimers, AccumulateAndIgnoreBadIndexes)
     EXPECT_LT(log_timer_get(2), 1000);
     log_timer_reset(2);
     EXPECT_EQ(log_timer_get(2), 0);
+}
+
+#include "platform/toolkit/headless.h"
+
+TEST(LogDebugWindow, OkTakesTheFlagsCancelDropsThem)
+{
+    xvt_headless_open(1024, 768);
+    int16_t saved[4];
+    std::memcpy(saved, log_debug_flags, sizeof saved);
+    std::memset(log_debug_flags, 0, sizeof log_debug_flags);
+    log_debug_flags[1] = 1;
+
+    WINDOW win = log_debug_window_open();
+    ASSERT_NE(win, nullptr);
+    char title[64];
+    const char* titles[4] = {"hThemeButtons", "hThemeRebar", "hThemeTextStyle", ""};
+    for (int i = 0; i < 4; ++i) {
+        WINDOW box = xvt_win_get_ctl(win, 4 + i);
+        ASSERT_NE(box, nullptr);
+        EXPECT_STREQ(xvt_vobj_get_title(box, title, sizeof title), titles[i]);
+        EXPECT_EQ(xvt_ctl_is_checked(box), i == 1);
+    }
+    xvt_headless_click_id(win, 4);
+    xvt_headless_click_id(win, 5);
+    xvt_headless_click_id(win, 8);  // "test1" does nothing
+    EXPECT_TRUE(xvt_ctl_is_checked(xvt_win_get_ctl(win, 4)));
+    EXPECT_FALSE(xvt_ctl_is_checked(xvt_win_get_ctl(win, 5)));
+    EXPECT_EQ(log_debug_flags[0], 0);  // only OK takes them
+    xvt_headless_click_id(win, 1);
+    EXPECT_FALSE(xvt_vobj_is_valid(win));
+    EXPECT_EQ(log_debug_flags[0], 1);
+    EXPECT_EQ(log_debug_flags[1], 0);
+
+    win = log_debug_window_open();
+    xvt_headless_click_id(win, 7);
+    xvt_headless_click_id(win, 2);
+    EXPECT_FALSE(xvt_vobj_is_valid(win));
+    win = log_debug_window_open();
+    xvt_headless_click_id(win, 6);
+    xvt_headless_close_box(win);
+    EXPECT_FALSE(xvt_vobj_is_valid(win));
+    EXPECT_EQ(log_debug_flags[2], 0);
+    EXPECT_EQ(log_debug_flags[3], 0);
+
+    app_debug_flag = 1;
+    int beeps = xvt_headless_beeps();
+    log_debug_beep();
+    app_debug_flag = 0;
+    log_debug_beep();
+    EXPECT_EQ(xvt_headless_beeps(), beeps + 1);
+    EXPECT_TRUE(xvt_headless_faults().empty());
+    xvt_headless_close();
+    std::memcpy(log_debug_flags, saved, sizeof saved);
 }

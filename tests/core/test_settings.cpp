@@ -34,13 +34,13 @@ std::string state()
 {
     std::ostringstream s;
     const GlobalOptions* o = app_options;
-    s << o->global_flags << '|' << o->imp_type << '|' << o->imp_dir << '|';
+    s << o->global_flags << '|' << o->imp_type << '|' << o->imp_dir.path << '|';
     for (auto& l : o->doc_info_label) s << l << ',';
     s << o->file_port << '|' << o->marker_size << '|' << o->marker_edge_dist << '|' << o->marker_doc_dist << '|'
       << o->last_template << '|' << o->import_unit_hpgl_x << '|' << o->import_unit_hpgl_y << '|'
       << o->write_double_points << '|' << o->layout_size_swap << o->frame_size_swap << o->hpgl_swap_pr
-      << o->draw_white_as_gray << o->colorbar_visible << '|' << settings_spool_dir << '|' << settings_doc_dir
-      << '|' << settings_exp_dir << '|' << settings_exp_type << '|' << settings_show_preview
+      << o->draw_white_as_gray << o->colorbar_visible << '|' << settings_spool_dir.path << '|' << settings_doc_dir.path
+      << '|' << settings_exp_dir.path << '|' << settings_exp_type << '|' << settings_show_preview
       << settings_save_preview << '|' << settings_unit << settings_refpoint << settings_line_xor << '|'
       << settings_creator << '|' << settings_ps_limit << '|' << akt_plotter_id << '|' << plot_copydist_x << ','
       << plot_copydist_y << ',' << plot_segoverlap_x << ',' << plot_segoverlap_y << '|' << plot_segcut_x
@@ -81,8 +81,8 @@ TEST_F(Settings, MissingKeysTakeTheirDefaults)
     const GlobalOptions* o = app_options;
     EXPECT_STREQ(app_dir_table[DIR_FONTS], "@");
     EXPECT_STREQ(app_dir_table[DIR_SYMBOLS], "@");
-    EXPECT_STREQ(settings_spool_dir, app_get_program_dir());
-    EXPECT_STREQ(o->imp_dir, app_get_program_dir());
+    EXPECT_STREQ(settings_spool_dir.path, app_get_program_dir());
+    EXPECT_STREQ(o->imp_dir.path, app_get_program_dir());
     EXPECT_EQ(o->colorbar_visible, 1);
     EXPECT_EQ(o->marker_size, 1.5);
     EXPECT_EQ(o->marker_doc_dist, 5.0);
@@ -170,8 +170,8 @@ TEST_F(Settings, HandWrittenFileSavedAndReadBackIdentically)
          "BAUDRATE=9600\r\n");
     load_settings(-1);
     const GlobalOptions* o = app_options;
-    EXPECT_STREQ(settings_spool_dir, "/var/spool/morvek");
-    EXPECT_STREQ(settings_doc_dir, "/home/sign/Auftr\xE4ge");
+    EXPECT_STREQ(settings_spool_dir.path, "/var/spool/morvek");
+    EXPECT_STREQ(settings_doc_dir.path, "/home/sign/Auftr\xE4ge");
     EXPECT_STREQ(app_dir_table[DIR_FONTS], "/usr/share/morvek7/fonts");
     EXPECT_STREQ(app_dir_table[DIR_SYMBOLS], "@");
     EXPECT_STREQ(o->doc_info_label[0], "Kunde");
@@ -210,13 +210,13 @@ TEST_F(Settings, ProgramWrittenFileReadsBackIdentically)
     GlobalOptions* o = app_options;
     o->global_flags = 0x1234;
     o->imp_type = 3;
-    std::strcpy(o->imp_dir, "/home/sign/Importe f\xFCr 2026");
+    std::strcpy(o->imp_dir.path, "/home/sign/Importe f\xFCr 2026");
     std::strcpy(o->last_template, "/home/sign/t.MOR");
     o->draw_white_as_gray = 1;
     o->colorbar_visible = 0;
-    std::strcpy(settings_spool_dir, "/var/spool/morvek7");
-    std::strcpy(settings_doc_dir, "/home/sign/docs");
-    std::strcpy(settings_exp_dir, "/home/sign/exp");
+    std::strcpy(settings_spool_dir.path, "/var/spool/morvek7");
+    std::strcpy(settings_doc_dir.path, "/home/sign/docs");
+    std::strcpy(settings_exp_dir.path, "/home/sign/exp");
     std::strcpy(app_dir_table[DIR_FONTS], "/f");
     std::strcpy(app_dir_table[DIR_SYMBOLS], "/s");
     settings_exp_type = 5;
@@ -243,7 +243,7 @@ TEST_F(Settings, ProgramWrittenFileReadsBackIdentically)
     // Forget everything, then read it back.
     settings_init();
     std::memset(app_dir_table, 0, sizeof app_dir_table);
-    settings_spool_dir[0] = settings_doc_dir[0] = settings_exp_dir[0] = settings_creator[0] = 0;
+    settings_spool_dir.path[0] = settings_doc_dir.path[0] = settings_exp_dir.path[0] = settings_creator[0] = 0;
     settings_exp_type = settings_show_preview = settings_save_preview = settings_unit = settings_refpoint = -7;
     plot_copydist_x = plot_copydist_y = plot_segoverlap_x = plot_segoverlap_y = -7;
     plot_quality = -7;
@@ -258,21 +258,22 @@ TEST_F(Settings, DirectoriesOffRemovableMediaAreWrittenAsTheyAre)
     EXPECT_FALSE(os_path_on_removable_media(dir.c_str()));
     EXPECT_FALSE(os_path_on_removable_media("/proc"));
     EXPECT_FALSE(os_path_on_removable_media("/no/such/dir"));
-    char bmp[261];
-    std::strcpy(bmp, dir.c_str());
-    EXPECT_EQ(settings_save_bmpdir(bmp, 4), 0);
-    EXPECT_STREQ(bmp, dir.c_str());
-    char got[261] = "";
+    DIRECTORY bmp{};
+    std::strcpy(bmp.path, dir.c_str());
+    EXPECT_EQ(settings_save_bmpdir(&bmp, 4), 0);
+    EXPECT_STREQ(bmp.path, dir.c_str());
+    DIRECTORY got{};
     int type = -1;
-    EXPECT_EQ(settings_load_bmpdir(got, &type), 0);
-    EXPECT_STREQ(got, dir.c_str());
+    EXPECT_EQ(settings_load_bmpdir(&got, &type), 0);
+    EXPECT_STREQ(got.path, dir.c_str());
     EXPECT_EQ(type, 4);
 
     // An empty directory is stored as the save directory.
-    bmp[0] = 0;
-    settings_save_bmpdir(bmp, 0);
-    settings_load_bmpdir(got, &type);
-    EXPECT_STREQ(got, app_get_save_dir());
+    bmp.path[0] = 0;
+    settings_save_bmpdir(&bmp, 0);
+    settings_load_bmpdir(&got, &type);
+    std::string save = app_get_save_dir();
+    EXPECT_EQ(std::string(got.path) + "/", save);
 }
 
 TEST_F(Settings, OptionTextsFromTheStringTable)

@@ -82,7 +82,7 @@ protected:
         d.page_width = 400;
         d.page_height = 200;
         d.view_flags = VIEW_DEFAULT;
-        d.window = &d;  // stands for a window
+        d.window = reinterpret_cast<WINDOW>(&d);  // stands for a window
         xform_init(&d.xform);
         d.object_defaults.width_factor = 1.0;
     }
@@ -869,6 +869,37 @@ TEST_F(ObjectTest, WalkIntoPlacedDocuments)
     free_all(placed);
 }
 
+TEST_F(ObjectTest, FileTheObjectDependsOn)
+{
+    FILE_SPEC spec{};
+    EXPECT_EQ(obj_file_spec(nullptr, &spec), -1);
+    DocObject* b = obj_create(&doc, OBJ_BITMAP);
+    EXPECT_EQ(obj_file_spec(b, nullptr), -2);
+
+    std::strcpy(b->tail.bmp.dir, "/srv/schilder/bilder");
+    std::strcpy(b->name, "LOGO.BMP");
+    EXPECT_EQ(obj_file_spec(b, &spec), 0);
+    EXPECT_STREQ(spec.dir.path, "/srv/schilder/bilder");
+    EXPECT_STREQ(spec.name, "LOGO.BMP");
+
+    DocObject* r = obj_create(&doc, OBJ_DOCREF);
+    std::strcpy(r->tail.docref.dir, "/home/a/docs");
+    std::strcpy(r->name, "TAFEL.MOR");
+    EXPECT_EQ(obj_file_spec(r, &spec), 0);
+    EXPECT_STREQ(spec.dir.path, "/home/a/docs");
+    EXPECT_STREQ(spec.name, "TAFEL.MOR");
+
+    // A plug-in object names its file only; a frame leaves the
+    // specification as it is.
+    DocObject* p = obj_create(&doc, OBJ_PLUGIN);
+    std::strcpy(p->name, "modul.dat");
+    EXPECT_EQ(obj_file_spec(p, &spec), 0);
+    EXPECT_STREQ(spec.dir.path, "/home/a/docs");
+    EXPECT_STREQ(spec.name, "modul.dat");
+    EXPECT_EQ(obj_file_spec(obj_create(&doc, OBJ_FRAME), &spec), 0);
+    EXPECT_STREQ(spec.name, "modul.dat");
+}
+
 TEST_F(ObjectTest, LockingAndUnlocking)
 {
     EXPECT_EQ(obj_lock(nullptr, 0), -10);
@@ -895,7 +926,7 @@ TEST_F(ObjectTest, LockingAndUnlocking)
     doc.window = nullptr;
     EXPECT_EQ(obj_unlock(&doc, 0), -20);
     EXPECT_EQ(obj_count_locked(&doc, 0), 2);  // nothing changed
-    doc.window = &doc;
+    doc.window = reinterpret_cast<WINDOW>(&doc);
     EXPECT_EQ(obj_unlock(&doc, 0), 0);
     EXPECT_EQ(obj_count_locked(&doc, 0), 0);
 }

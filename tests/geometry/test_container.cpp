@@ -2,7 +2,9 @@
 
 #include "core/arry.h"
 #include "core/bytes.h"
+#include "geometry/flatten.h"
 
+#include <cmath>
 #include <cstring>
 #include <unistd.h>
 
@@ -342,5 +344,52 @@ TEST_F(ContainerTest, ReadsAFileMadeElsewhere)
     cnta_query(c, CNTAQ_BBOX, &box);
     EXPECT_EQ(box.right, 23);
     EXPECT_EQ(box.bottom, -1);
+    cnta_free(c);
+}
+
+// Area and flattening walk every layer: a square with a square hole in one
+// layer, a circle record of radius 5 in another.
+TEST_F(ContainerTest, AreaAndFlatteningOfEveryLayer)
+{
+    OutlineContainer* c = cnta_new(1);
+    PathLayer* a = square_layer(0, 0, 10, "Rot");
+    PointPool* hole = make_pool({{3, 3}, {7, 3}, {7, 7}, {3, 7}, {3, 3}});
+    layr_append_pool(a, &hole);
+    cnta_append_layer(c, &a);
+
+    PathLayer* b = layr_new(1);
+    PointPool* circle = pool_new(4);
+    const PathPoint pts[] = {{PT_MOVE, 25, 0}, {PT_CIRCLE, 20, 0}, {PT_CIRCLE, 5, -1}, {PT_LINE, 25, 0}};
+    for (const PathPoint& q : pts) pool_append_point(circle, &q);
+    layr_append_pool(b, &circle);
+    cnta_append_layer(c, &b);
+
+    FlattenParams req{};
+    req.flags = FLAT_CONSUME | FLAT_CIRCLES | FLAT_CIRCLE_FIXED;
+    req.circle_code = PT_LINE;
+    req.circle_points = 720;
+    ASSERT_EQ(cnta_flatten(c, &req), 0);
+    int circles = 0;
+    for (int i = 0; i < 2; ++i) {
+        PathLayer* l = nullptr;
+        cnta_get_layer(c, i, &l);
+        for (int k = 0; k < layr_query(l, LAYRQ_POOLS, nullptr); ++k) {
+            PointPool* p = nullptr;
+            layr_get_pool(l, k, &p);
+            for (int j = 0; j < pool_query(p, POOLQ_COUNT, nullptr); ++j) {
+                PathPoint q;
+                pool_get_point(p, j, &q);
+                if (pt_kind(q.code) == PT_CIRCLE) ++circles;
+            }
+        }
+    }
+    EXPECT_EQ(circles, 0);
+
+    double area = 0;
+    ASSERT_EQ(cnta_area(c, &area), 0);
+    const double want = 100 - 16 + M_PI * 25;
+    EXPECT_NEAR(area, want, M_PI * 25 * 1e-4);  // a 720-gon loses 1e-5 of the disc
+    EXPECT_EQ(cnta_area(nullptr, &area), -10);
+    EXPECT_EQ(cnta_flatten(c, nullptr), -20);
     cnta_free(c);
 }

@@ -1,0 +1,655 @@
+#include "core/app.h"
+
+#include "core/appargs.h"
+#include "core/appinfo.h"
+#include "core/arry.h"
+#include "core/bus.h"
+#include "core/charset.h"
+#include "core/dlg.h"
+#include "core/ini.h"
+#include "core/lang.h"
+#include "core/list.h"
+#include "core/log.h"
+#include "core/mru.h"
+#include "core/pending.h"
+#include "core/printset.h"
+#include "core/settings.h"
+#include "core/sysui.h"
+#include "core/systime.h"
+#include "core/sysutil.h"
+#include "core/tempfile.h"
+#include "geometry/layer.h"
+#include "geometry/pool.h"
+#include "platform/os/instance.h"
+#include "platform/os/osfile.h"
+#include "platform/toolkit/userev.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+int16_t app_init_done = 0;
+RCT sys_screen_rect{0, 0, 0, 0};
+char app_str_untitled[25];
+char app_str_save[15];
+char app_str_discard[15];
+char app_str_cancel[15];
+char app_str_objects[32];
+XVT_FNTID app_font_12 = nullptr;
+XVT_FNTID app_font_8 = nullptr;
+XVT_FNTID app_font_fixed = nullptr;
+XVT_FNTID app_font_7 = nullptr;
+const char* app_font_family = "courier";
+
+// The record of the application messages on the bus.
+struct MsgRecApp {
+    int32_t tag;
+    int32_t size;
+    DocContext* doc;
+    int32_t zero;
+    const char* text;
+    int32_t plugin_id;
+};
+
+static const char INSTANCE_NAME[] = "morvek7";
+static OsInstance* app_instance = nullptr;
+static AppFdWatch instance_watch = nullptr;
+static AppStepObserver step_observer = nullptr;
+static char app_version_text[256];
+static XVT_CONFIG app_config;
+// The start's arguments (program text, without the program path) and the
+// directory they are relative to.
+static std::vector<std::string> app_args;
+static std::string app_start_dir;
+
+void app_set_instance_watch(AppFdWatch watch) { instance_watch = watch; }
+void app_set_step_observer(AppStepObserver observer) { step_observer = observer; }
+
+static WINDOW task_window() { return (WINDOW)xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW); }
+
+// ---------------------------------------------------------------------------
+// Components that this build does not contain yet. Each answers so that the
+// start goes on: an init succeeds, a query answers "none", a command does
+// nothing.
+
+static int pending(const char* component, const char* function)
+{
+    pending_component_call(component, function);
+    return 0;
+}
+
+static DocContext* docwin_current()
+{
+    pending("docwin", "docwin_current");
+    return nullptr;
+}
+static int docwin_event_hook(WINDOW, EVENT*) { return pending("docwin", "docwin_event_hook"); }
+static DocContext* docwin_create(const std::string&, int)
+{
+    pending("docwin", "docwin_create");
+    return nullptr;
+}
+static int docwin_close_all() { return pending("docwin", "docwin_close_all") + 1; }
+static int plot_send_query_close(DocContext*) { return pending("plot", "plot_send_query_close") + 1; }
+static void menu_command(WINDOW, MENU_TAG, bool, bool) { pending("menu", "menu_command"); }
+
+// ---------------------------------------------------------------------------
+// Fatal start-up failures
+
+[[noreturn]] static void fatal(int code) { app_fatal_error(code, 0); }
+
+// ---------------------------------------------------------------------------
+// Start and end, step by step
+
+struct AppStep {
+    const char* name;
+    void (*run)();
+};
+
+static void run_steps(const AppStep* steps, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (step_observer) step_observer(steps[i].name);
+        steps[i].run();
+    }
+}
+
+#define STEP(name, body) {name, [] { body; }}
+#define PENDING_STEP(name, component) {name, [] { pending(component, name); }}
+
+static void load_texts()
+{
+    xvt_res_get_str(2107, app_str_untitled, sizeof app_str_untitled);
+    xvt_res_get_str(2104, app_str_save, sizeof app_str_save);
+    xvt_res_get_str(2105, app_str_discard, sizeof app_str_discard);
+    xvt_res_get_str(2106, app_str_cancel, sizeof app_str_cancel);
+    xvt_res_get_str(2127, app_str_objects, sizeof app_str_objects);
+    // The texts of the program settings came with settings_init.
+}
+
+static void copy_extensions()
+{
+    if (!app_options) return;
+    std::snprintf(app_options->doc_ext, sizeof app_options->doc_ext, "%s", app_get_doc_ext());
+    std::snprintf(app_options->text_ext, sizeof app_options->text_ext, "%s", "MOX");
+}
+
+// The system family and version flags: Linux counts as the newest family.
+static void os_version_flags()
+{
+    if (!app_options) return;
+    app_options->nt_flag = 1;
+    app_options->vista_flag = 1;
+}
+
+static void select_help()
+{
+    lang_select_help();
+    if (app_options)
+        std::snprintf(app_options->help_file, sizeof app_options->help_file, "%s", lang_help_path.c_str());
+}
+
+static void create_fonts()
+{
+    app_font_12 = xvt_font_create_family(app_font_family, 12, XVT_FS_NONE);
+    app_font_8 = xvt_font_create_family(app_font_family, 8, XVT_FS_NONE);
+    app_font_fixed = xvt_font_create_family("fixed", 9, XVT_FS_NONE);
+    app_font_7 = xvt_font_create_family(app_font_family, 7, XVT_FS_NONE);
+}
+
+static void destroy_fonts()
+{
+    for (XVT_FNTID* f : {&app_font_8, &app_font_12, &app_font_fixed, &app_font_7}) {
+        if (*f) xvt_font_destroy(*f);
+        *f = nullptr;
+    }
+}
+
+static void process_command_line();
+
+static const AppStep k_init_steps[] = {
+    STEP("sys_mfc_init", sys_mfc_init()),
+    STEP("sys_mfc_set_resources", sys_mfc_set_resources(app_get_lang_module())),
+    STEP("app_options", settings_init()),
+    PENDING_STEP("tool_theme_open", "tooltheme"),
+    STEP("app_doc_ext", copy_extensions()),
+    STEP("app_os_version", os_version_flags()),
+    STEP("sys_init_temp_dir", sys_init_temp_dir()),
+    STEP("sys_clean_temp_files", sys_clean_temp_files()),
+    STEP("sys_wait_cursor", sys_wait_cursor()),
+    STEP("StartLogFile", StartLogFile()),
+    PENDING_STEP("port_init", "port"),
+    STEP("sys_set_instance", sys_set_instance()),
+    PENDING_STEP("filedlg_init", "filedlg"),
+    STEP("arry_init_module", arry_init_module()),
+    STEP("list_init_module", list_init_module()),
+    STEP("pool_init", pool_init()),
+    STEP("message_initModule", message_initModule()),
+    STEP("layr_init", layr_init()),
+    PENDING_STEP("vcache_store_init", "vcache"),
+    PENDING_STEP("bmp_cache_init", "bmpcache"),
+    PENDING_STEP("bmp_preview_init", "bmppreview"),
+    PENDING_STEP("round_load_settings", "round"),
+    PENDING_STEP("col_bar_init", "colbar"),
+    PENDING_STEP("plugin_init", "plugin"),
+    PENDING_STEP("vec_init", "vec"),
+    PENDING_STEP("startapp_init", "startapp"),
+    PENDING_STEP("docinfo_init", "docinfo"),
+    PENDING_STEP("grad_init", "grad"),
+    PENDING_STEP("photocut_init", "photocut"),
+    PENDING_STEP("col_match_init", "colmatch"),
+    PENDING_STEP("leadin_init", "leadin"),
+    PENDING_STEP("bmp_fill_init", "bmpfill"),
+    PENDING_STEP("eps_obj_init", "epsobj"),
+    PENDING_STEP("ik_init", "ik"),
+    PENDING_STEP("arrange_init", "arrange"),
+    PENDING_STEP("toolcomp_init", "toolcomp"),
+    PENDING_STEP("docwin_list_init", "docwin"),
+    STEP("lang_init", lang_init()),
+    STEP("lang_select_help", select_help()),
+    {"menu_init", [] { if (pending("menu", "menu_init") != 0) fatal(1024); }},
+    PENDING_STEP("menu_init_task_menu", "menu"),
+    STEP("app_load_texts", load_texts()),
+    STEP("sys_get_screen_rect", sys_screen_rect = sys_get_screen_rect()),
+    // The plot module answers 1 when it started.
+    {"plot_init", [] { if ((int16_t)(pending("plot", "plot_init") + 1) == 0) fatal(1021); }},
+    {"drv_def_index", [] { if (pending("plotdef", "drv_def_index") != 0) fatal(1022); }},
+    STEP("list_mru_init", list_mru_init()),
+    PENDING_STEP("menu_recent_init", "menurecent"),
+    PENDING_STEP("ctab_init", "ctab"),
+    STEP("load_settings", load_settings(-1)),
+    STEP("sys_init_data_dirs", sys_init_data_dirs()),
+    STEP("sys_init_dblclick_time", sys_init_dblclick_time()),
+    STEP("sys_init_3d_colors", sys_init_3d_colors()),
+    PENDING_STEP("vcache_init", "vcache"),
+    STEP("app_create_fonts", create_fonts()),
+    PENDING_STEP("ui_set_handle_size", "objframe"),
+    PENDING_STEP("quickplot_init", "quickplot"),
+    PENDING_STEP("tablet_init", "tablet"),
+    PENDING_STEP("font_init", "font"),
+    PENDING_STEP("contour_outer_load", "contour"),
+    PENDING_STEP("tooltab_init", "tooltab"),
+    {"panel_lib_init", [] { if (pending("panel", "panel_lib_init") != 0) fatal(1023); }},
+    PENDING_STEP("doc_layout_init", "doclayout"),
+    PENDING_STEP("digi_init", "digi"),
+    PENDING_STEP("align_init", "align"),
+    PENDING_STEP("guide_init", "guide"),
+    PENDING_STEP("meas_init", "meas"),
+    PENDING_STEP("out_screen_init", "output"),
+    PENDING_STEP("out_plot_init", "output"),
+    PENDING_STEP("out_dc_init", "output"),
+    PENDING_STEP("out_export_init", "output"),
+    PENDING_STEP("weed_init", "weed"),
+    STEP("sys_normal_cursor", sys_normal_cursor()),
+    STEP("app_command_line", process_command_line()),
+    STEP("APP_MSG_STARTED", bus_broadcast(APP_MSG_STARTED, nullptr, 0)),
+};
+
+static void release_instance()
+{
+    os_instance_release(app_instance);
+    app_instance = nullptr;
+}
+
+static void* lang_module_at_exit = nullptr;
+
+static const AppStep k_exit_steps[] = {
+    STEP("app_keep_lang_module", lang_module_at_exit = app_get_lang_module()),
+    STEP("APP_MSG_CLOSING", bus_broadcast(APP_MSG_CLOSING, nullptr, 0)),
+    STEP("app_save_window_placement", app_save_window_placement()),
+    STEP("save_settings", save_settings()),
+    STEP("xvt_fsys_set_dir_startup", xvt_fsys_set_dir_startup()),
+    PENDING_STEP("app_free_fontinfo", "fntdriver"),
+    PENDING_STEP("font_exit", "font"),
+    PENDING_STEP("quickplot_exit", "quickplot"),
+    PENDING_STEP("vcache_exit", "vcache"),
+    PENDING_STEP("menu_recent_exit", "menurecent"),
+    PENDING_STEP("ctab_exit", "ctab"),
+    STEP("list_mru_exit", list_mru_exit()),
+    PENDING_STEP("tablet_exit", "tablet"),
+    PENDING_STEP("drv_def_free", "plotdef"),
+    PENDING_STEP("plot_exit", "plot"),
+    PENDING_STEP("panel_lib_exit", "panel"),
+    PENDING_STEP("plugin_exit", "plugin"),
+    PENDING_STEP("menu_exit", "menu"),
+    STEP("lang_exit", lang_exit()),
+    PENDING_STEP("docwin_list_exit", "docwin"),
+    PENDING_STEP("bmp_preview_exit", "bmppreview"),
+    PENDING_STEP("contour_outer_save", "contour"),
+    PENDING_STEP("round_save_settings", "round"),
+    PENDING_STEP("arrange_exit", "arrange"),
+    PENDING_STEP("col_bar_exit", "colbar"),
+    PENDING_STEP("toolcomp_exit", "toolcomp"),
+    PENDING_STEP("ik_exit", "ik"),
+    PENDING_STEP("eps_obj_exit", "epsobj"),
+    PENDING_STEP("bmp_fill_exit", "bmpfill"),
+    PENDING_STEP("leadin_exit", "leadin"),
+    PENDING_STEP("col_match_exit", "colmatch"),
+    PENDING_STEP("photocut_exit", "photocut"),
+    PENDING_STEP("grad_exit", "grad"),
+    PENDING_STEP("docinfo_exit", "docinfo"),
+    PENDING_STEP("startapp_exit", "startapp"),
+    PENDING_STEP("vec_exit", "vec"),
+    PENDING_STEP("weed_exit", "weed"),
+    PENDING_STEP("out_export_exit", "output"),
+    PENDING_STEP("out_dc_exit", "output"),
+    PENDING_STEP("out_plot_exit", "output"),
+    PENDING_STEP("out_screen_exit", "output"),
+    PENDING_STEP("digi_exit", "digi"),
+    PENDING_STEP("meas_exit", "meas"),
+    PENDING_STEP("guide_exit", "guide"),
+    PENDING_STEP("align_exit", "align"),
+    PENDING_STEP("doc_layout_exit", "doclayout"),
+    STEP("layr_exit", layr_exit()),
+    STEP("message_cleanupModule", message_cleanupModule()),
+    STEP("pool_exit", pool_exit()),
+    STEP("list_cleanup_module", list_cleanup_module()),
+    STEP("arry_cleanup_module", arry_cleanup_module()),
+    STEP("app_destroy_fonts", destroy_fonts()),
+    STEP("log_finish", log_finish()),
+    STEP("app_free_record", app_free_record()),
+    PENDING_STEP("port_exit", "port"),
+    PENDING_STEP("bmp_cache_exit", "bmpcache"),
+    PENDING_STEP("vcache_store_exit", "vcache"),
+    STEP("app_release_instance", release_instance()),
+    STEP("ini_close", ini_close()),
+    STEP("sys_mfc_exit", sys_mfc_exit()),
+    PENDING_STEP("tool_theme_close", "tooltheme"),
+    STEP("app_free_options", settings_exit()),
+    STEP("app_free_lang_module", lang_unload_pack(lang_module_at_exit); lang_module_at_exit = nullptr),
+};
+
+int app_init()
+{
+    run_steps(k_init_steps, sizeof k_init_steps / sizeof k_init_steps[0]);
+    app_init_done = 1;
+    return 1;
+}
+
+int app_exit()
+{
+    run_steps(k_exit_steps, sizeof k_exit_steps / sizeof k_exit_steps[0]);
+    app_init_done = 0;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Command line
+
+static void process_command_line()
+{
+    bool print = false;
+    int count = xvt_app_get_files_count(&print);
+    AppArgsActions actions;
+    actions.open_document = [](const std::string& path) -> DocWindow* {
+        return reinterpret_cast<DocWindow*>(docwin_create(path, 1));
+    };
+    actions.send_plugin_args = [](int id, const std::string& text, DocWindow* doc) {
+        MsgRecApp rec{MSGREC_APP, (int32_t)sizeof(MsgRecApp), reinterpret_cast<DocContext*>(doc), 0, text.c_str(), id};
+        bus_broadcast(APP_MSG_PLUGIN_ARGS, &rec, 0);
+    };
+    bool splash = app_process_args(app_args, print || count == 0, app_start_dir, actions);
+    for (int i = 0; i < count; ++i) xvt_app_set_file_processed(i);
+    if (splash && !app_debug_flag) app_show_about_box();
+}
+
+// ---------------------------------------------------------------------------
+// Quitting
+
+int16_t app_query_close(DocContext* doc)
+{
+    if (!plot_send_query_close(doc)) return 0;
+    if (!docwin_close_all()) return 0;
+    MsgRecApp rec{MSGREC_APP, (int32_t)sizeof(MsgRecApp), doc, 0, nullptr, 0};
+    return bus_broadcast(APP_MSG_QUERY_CLOSE, &rec, 0) >= 0 ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Window placement
+
+void app_save_window_placement()
+{
+    WINDOW task = task_window();
+    if (!task || !ini_get_file()) return;
+    const char* sec = app_get_ini_section();
+    long W = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WIDTH), H = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HEIGHT);
+    RCT r;
+    if (!xvt_vobj_get_outer_rect(task, &r)) {
+        ini_write_int(sec, "FENSTER_POS_LINKS", (int)(W * 0.1));
+        ini_write_int(sec, "FENSTER_POS_OBEN", (int)(H * 0.1));
+        ini_write_int(sec, "FENSTER_POS_RECHTS", (int)(W * 0.9));
+        ini_write_int(sec, "FENSTER_POS_UNTEN", (int)(H * 0.9));
+        return;
+    }
+    ini_write_int(sec, "FENSTER_POS_LINKS", r.left);
+    ini_write_int(sec, "FENSTER_POS_OBEN", r.top);
+    ini_write_int(sec, "FENSTER_POS_RECHTS", r.right);
+    ini_write_int(sec, "FENSTER_POS_UNTEN", r.bottom);
+    ini_write_int(sec, "FENSTER_SHOW", xvt_vobj_is_visible(task) ? 1 : 0);
+}
+
+void app_restore_window_placement()
+{
+    WINDOW task = task_window();
+    if (!task || !ini_get_file()) return;
+    const char* sec = app_get_ini_section();
+    long W = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WIDTH), H = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HEIGHT);
+    int left, top, right, bottom, show;
+    ini_read_int(sec, "FENSTER_POS_LINKS", &left, (int)(W * 0.1));
+    ini_read_int(sec, "FENSTER_POS_OBEN", &top, (int)(H * 0.1));
+    ini_read_int(sec, "FENSTER_POS_RECHTS", &right, (int)(W * 0.8));
+    ini_read_int(sec, "FENSTER_POS_UNTEN", &bottom, (int)(H * 0.8));
+    ini_read_int(sec, "FENSTER_SHOW", &show, 1);
+    if (show == 3) return;
+    // A rectangle that is empty or off the screen gives way to the default.
+    if (right - left < 100 || bottom - top < 100 || left >= W || top >= H || right <= 0 || bottom <= 0) {
+        left = (int)(W * 0.1), top = (int)(H * 0.1), right = (int)(W * 0.8), bottom = (int)(H * 0.8);
+    }
+    RCT r{(short)top, (short)left, (short)bottom, (short)right};
+    xvt_vobj_move(task, &r);
+    xvt_vobj_set_visible(task, show != 0);
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
+long app_xvt_error_handler(int, long, const char*) { return 0; }
+
+long app_event_hook(WINDOW win, EVENT* ep)
+{
+    if (ep && ep->type == E_HELP) {
+        EVENT cmd{};
+        cmd.type = E_COMMAND;
+        cmd.v.cmd.tag = 32451;
+        if (WINDOW task = task_window()) xvt_win_dispatch_event(task, &cmd);
+        (void)win;
+        return 0;  // taken
+    }
+    return 1;  // the window has it
+}
+
+// A later start's documents: each one named opens.
+static void receive_instance_args(const InstanceArgs& a)
+{
+    std::vector<std::string> args;
+    for (const std::string& s : a.args) args.push_back(os_path_from_native(s));
+    for (const std::string& path : app_instance_documents(os_path_from_native(a.cwd), args)) {
+        std::fprintf(stderr, "morvek7: document handed over by a later start: %s\n",
+                     os_path_to_native(path).c_str());
+        docwin_create(path, 1);
+        xvt_app_process_pending_events();
+    }
+}
+
+void app_instance_ready()
+{
+    InstanceArgs got;
+    while (app_instance && os_instance_receive(app_instance, &got, 0) == 1) {
+        WINDOW task = task_window();
+        if (!task) return;
+        EVENT ev{};
+        ev.type = E_USER;
+        ev.v.user.id = UEV_INSTANCE_ARGS;
+        ev.v.user.ptr = &got;
+        xvt_win_dispatch_event(task, &ev);
+    }
+}
+
+long app_task_event_handler(WINDOW win, EVENT* ep)
+{
+    if ((int16_t)docwin_event_hook(win, ep) != 0) return 0;
+    switch (ep->type) {
+    case E_CREATE:
+        app_init();
+        app_restore_window_placement();
+        break;
+    case E_DESTROY:
+        app_exit();
+        break;
+    case E_CLOSE:
+        if (app_query_close(docwin_current()) == 1) xvt_vobj_destroy(win);
+        break;
+    case E_COMMAND:
+        menu_command(win, ep->v.cmd.tag, ep->v.cmd.shift, ep->v.cmd.control);
+        break;
+    case E_QUIT:
+        if (ep->v.query) {
+            if (app_query_close(docwin_current()) == 1) xvt_app_allow_quit();
+        } else {
+            xvt_app_destroy();
+        }
+        break;
+    case E_USER:
+        if (ep->v.user.id == UEV_DROPPED_FILES && ep->v.user.ptr) {
+            const auto* drop = static_cast<const XvtDropFiles*>(ep->v.user.ptr);
+            for (const std::string& path : drop->paths) {
+                if (path.empty() || path.size() > 253) continue;
+                if (docwin_create(path, 0x801)) xvt_app_process_pending_events();
+            }
+        } else if (ep->v.user.id == UEV_INSTANCE_ARGS && ep->v.user.ptr) {
+            receive_instance_args(*static_cast<const InstanceArgs*>(ep->v.user.ptr));
+        }
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Entry
+
+int app_main(int argc, char** argv)
+{
+    init_app_record();
+    // Linux has no version gate: every system it runs on starts.
+    ini_open();
+    lang_select_pack();
+
+    std::memset(&app_config, 0, sizeof app_config);
+    app_get_version(nullptr, app_version_text, 0);
+    app_config.base_appl_name = app_get_product_name();
+    app_config.appl_name = app_get_product_name();
+    app_config.taskwin_title = app_get_product_name();
+    app_config.menu_bar_id = 9001;
+    app_config.about_box_id = 0;
+
+    char cwd[4096];
+    app_start_dir = getcwd(cwd, sizeof cwd) ? os_path_from_native(cwd) : std::string();
+    app_args.clear();
+    for (int i = 1; i < argc; ++i) app_args.push_back(os_path_from_native(argv[i] ? argv[i] : ""));
+
+    int claim = os_instance_claim(INSTANCE_NAME, &app_instance);
+    if (claim == INSTANCE_SECOND) {
+        InstanceArgs a;
+        a.cwd = getcwd(cwd, sizeof cwd) ? cwd : "";
+        for (int i = 1; i < argc; ++i) a.args.push_back(argv[i] ? argv[i] : "");
+        if (os_instance_send(INSTANCE_NAME, a, 5000) != 0)
+            std::fprintf(stderr, "morvek7: the running program did not take the arguments over\n");
+        ini_close();
+        app_free_record();
+        return 0;
+    }
+    if (claim == INSTANCE_ERR_FOREIGN)
+        std::fprintf(stderr, "morvek7: the single-instance name is held by another user; running on its own\n");
+    if (app_instance && instance_watch) instance_watch(os_instance_fd(app_instance));
+
+    xvt_vobj_set_attr(NULL_WIN, ATTR_ERRMSG_HANDLER, (long)app_xvt_error_handler);
+    xvt_vobj_set_attr(NULL_WIN, ATTR_EVENT_HOOK, (long)app_event_hook);
+
+    const char* lang = app_get_lang_path();
+    if (lang && *lang) {
+        if (void* module = lang_load_pack(lang)) {
+            // The pack's translated resources lie beside it as resource text.
+            std::string res = std::string(lang, std::strlen(lang) - std::strlen(LANG_PACK_SUFFIX)) + ".res";
+            if (os_file_exists(res.c_str())) {
+                xvt_res_load_lang(res.c_str());
+                xvt_vobj_set_attr(NULL_WIN, ATTR_RESOURCE_FILENAME, (long)lang);
+            }
+            app_set_lang_module(module);
+        }
+    }
+
+    int show = 0;
+    ini_read_int("Plotinfo", "ShowCommand", &show, 0);
+    if (show) {
+        for (int i = 0; i < argc; ++i) xvt_dm_post_note("%s", os_path_from_native(argv[i] ? argv[i] : "").c_str());
+    }
+
+    xvt_app_create(argc, argv, 0, app_task_event_handler, &app_config);
+    release_instance();
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// About box
+
+static WINDOW about_win = NULL_WIN;
+static int16_t about_open = 0;
+// The box had the focus: only then does losing it close the box. At start
+// the task window appears together with the splash and may report a focus
+// change before the splash ever had the focus.
+static bool about_had_focus = false;
+static long about_timer = 0;
+
+WINDOW app_about_command() { return app_show_about_box(); }
+
+WINDOW app_show_about_box()
+{
+    return xvt_dlg_create_res(WD_MODELESS, 9050, EM_ALL, app_about_box_cb, 0);
+}
+
+static void about_close(WINDOW win)
+{
+    about_open = 0;
+    about_win = NULL_WIN;
+    if (about_timer) xvt_timer_destroy(about_timer);
+    about_timer = 0;
+    xvt_vobj_destroy(win);
+}
+
+// The picture of the box: the program's name on its colour.
+static void about_draw_picture(WINDOW win)
+{
+    WINDOW frame = xvt_win_get_ctl(win, 1);
+    if (!frame) return;
+    RCT r;
+    xvt_vobj_get_outer_rect(frame, &r);
+    DRAW_CTOOLS ct;
+    xvt_app_get_default_ctools(&ct);
+    ct.pen.pat = PAT_HOLLOW;
+    ct.brush = CBRUSH{PAT_SOLID, XVT_MAKE_COLOR(0x1f, 0x4e, 0x79)};
+    xvt_dwin_set_draw_ctools(win, &ct);
+    xvt_dwin_draw_rect(win, &r);
+    XVT_FNTID big = xvt_font_create_family("helvetica", 28, XVT_FS_BOLD);
+    xvt_dwin_set_font(win, big);
+    xvt_dwin_set_fore_color(win, COLOR_WHITE);
+    const char* name = app_get_product_name();
+    int w = xvt_dwin_get_text_width(win, name, -1);
+    int lead = 0, asc = 0, desc = 0;
+    xvt_dwin_get_font_metrics(win, &lead, &asc, &desc);
+    xvt_dwin_draw_text(win, (r.left + r.right - w) / 2, (r.top + r.bottom + asc - desc) / 2, name, -1);
+    xvt_font_destroy(big);
+}
+
+long app_about_box_cb(WINDOW win, EVENT* ep)
+{
+    switch (ep->type) {
+    case E_CREATE: {
+        about_open = 1;
+        about_had_focus = false;
+        about_win = win;
+        // Centred on the screen.
+        dlg_place_window(win, (WINDOW)xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WINDOW), 8);
+        xvt_vobj_set_visible(win, true);
+        about_timer = sys_start_timer(win);
+        break;
+    }
+    case E_TIMER: {
+        if (about_timer) xvt_timer_destroy(about_timer);
+        about_timer = 0;
+        about_draw_picture(win);
+        std::string line3 = std::string("Version ") + app_version_text + " * " + __DATE__;
+        xvt_vobj_set_title(xvt_win_get_ctl(win, 3), line3.c_str());
+        xvt_vobj_set_title(xvt_win_get_ctl(win, 4), app_get_product_name());
+        xvt_vobj_set_title(xvt_win_get_ctl(win, 7), "Schilder und Beschriftungen entwerfen, plotten und schneiden");
+        break;
+    }
+    case E_CHAR: case E_CONTROL: case E_USER: case E_MOUSE_DOWN:
+        about_close(win);
+        break;
+    case E_FOCUS:
+        if (ep->v.active) about_had_focus = true;
+        else if (about_open && about_had_focus) about_close(win);
+        break;
+    case E_DESTROY:
+        if (about_win == win) about_win = NULL_WIN, about_open = 0;
+        break;
+    default:
+        break;
+    }
+    return 0;
+}

@@ -1,0 +1,43 @@
+// System utilities that stand on the toolkit: the wait cursor, the screen
+// rectangle, the double-click time, the colours of 3-D frames and the
+// dialog timer.
+#pragma once
+
+#include "platform/toolkit/xvt.h"
+
+// 3/2 of the system's double-click time in milliseconds.
+extern int sys_dblclick_ms;
+// The pen and brush of 3-D frames.
+extern CPEN sys_3d_pen;
+extern CBRUSH sys_3d_brush;
+extern COLOR sys_3d_shadow, sys_3d_face, sys_3d_highlight, sys_3d_text;
+
+// Shows the wait cursor on the task window and remembers the cursor it
+// had; nothing while the wait cursor is shown already. The first
+// sys_normal_cursor puts the remembered cursor back.
+void sys_wait_cursor();
+void sys_normal_cursor();
+
+// {0, 0, screen height, screen width}.
+RCT sys_get_screen_rect();
+void sys_init_dblclick_time();
+void sys_init_3d_colors();
+
+// A 200 ms timer for the window; its id.
+long sys_start_timer(WINDOW win);
+
+// The system's default beep.
+void sys_beep();
+// Whether any part of the rectangle lies in the window's client area.
+bool sys_rect_visible(WINDOW win, const RCT* rct);
+// Inverts the rectangle between two packed points (horizontal coordinate
+// in the high 16 bits, vertical in the low 16 bits); the XOR form does the
+// same with the window's current brush.
+void sys_invert_rect(WINDOW win, long top_left, long bottom_right);
+void sys_xor_rect(WINDOW win, long top_left, long bottom_right);
+
+// The keyboard focus to a dialog item.
+void dlg_focus_item(WINDOW dlg, int item);
+// Copies the item's text into buf; the number of characters copied,
+// negated when the text was longer than the buffer.
+int dlg_get_item_text(WINDOW dlg, int item, char* buf, int size);

@@ -1,0 +1,408 @@
+// Contours of point files.
+#include "geometry/contfile.h"
+
+#include "core/bytes.h"
+#include "core/log.h"
+#include "core/tempfile.h"
+#include "docfile/docfile.h"
+#include "document/object.h"
+#include "geometry/contour.h"
+#include "geometry/layerops.h"
+#include "geometry/polybool.h"
+#include "geometry/vecfile.h"
+#include "platform/os/osfile.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int HEADER_KEEP_FROM = 42;  // header bytes from here on come from the source file
+
+struct HeaderTail {
+    uint8_t bytes[VECFILE_HEADER_SIZE - HEADER_KEEP_FROM] = {};
+};
+
+// The contour file's header: magic, version, the running count, zeros in
+// the first box block and the source header's remaining bytes.
+bool write_contour_header(FILE* f, int32_t count, const HeaderTail& tail)
+{
+    uint8_t h[VECFILE_HEADER_SIZE] = {};
+    std::memcpy(h, "ssQQ", 4);
+    put_le16(h + 4, uint16_t(VECFILE_VERSION));
+    put_le32(h + 6, uint32_t(count));
+    std::memcpy(h + HEADER_KEEP_FROM, tail.bytes, sizeof tail.bytes);
+    long at = std::ftell(f);
+    bool ok = std::fseek(f, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, f) == sizeof h;
+    if (at >= 0) std::fseek(f, at, SEEK_SET);
+    return ok;
+}
+
+bool write_point(FILE* f, const PathPoint& p)
+{
+    uint8_t b[VECFILE_RECORD_SIZE];
+    put_le32(b, uint32_t(p.code));
+    put_le_f64(b + 4, p.x);
+    put_le_f64(b + 12, p.y);
+    return std::fwrite(b, 1, sizeof b, f) == sizeof b;
+}
+
+// A path of the program's temporary directory when the name has none.
+std::string full_path(const char* name)
+{
+    if (std::strchr(name, '/')) return name;
+    return std::string(app_dir_table[DIR_TEMP]) + name;
+}
+
+double signed_sum(const PathPoint* p, int n)
+{
+    double s = 0;
+    for (int m = 0; m + 1 < n; ++m) s += (p[m].x - p[m + 1].x) * (p[m].y + p[m + 1].y);
+    return s;
+}
+
+// Splits the points into loops at every move and brings them into the
+// orientation rule.
+bool orient_points(std::vector<PathPoint>& pts, double tolerance)
+{
+    PathLayer* layer = layr_new(4);
+    if (!layer) return false;
+    bool ok = true;
+    size_t i = 0;
+    while (i < pts.size() && ok) {
+        size_t j = i + 1;
+        while (j < pts.size() && pt_kind(pts[j].code) != PT_MOVE) ++j;
+        PointPool* p = pool_new(int(j - i));
+        ok = p && pool_set_points(p, 0, pts.data() + i, int(j - i)) >= 0 && layr_append_pool(layer, &p) >= 0;
+        if (!ok && p) pool_free(p);
+        i = j;
+    }
+    if (ok) {
+        LayerRequest req{LAYRO_ORIENT, layer};
+        layr_orient(&req, tolerance);
+        std::vector<PathPoint> out;
+        const int n = layr_query(layer, LAYRQ_POOLS, nullptr);
+        for (int k = 0; k < n; ++k) {
+            PointPool* p = nullptr;
+            layr_get_pool(layer, k, &p);
+            const int c = pool_query(p, POOLQ_COUNT, nullptr);
+            out.insert(out.end(), pool_points(p), pool_points(p) + c);
+        }
+        pts.swap(out);
+    }
+    layr_free(layer);
+    return ok;
+}
+
+// The raw offset of one loop by the contour engine, appended to raw with
+// its loop record.
+bool offset_loop(std::vector<PathPoint> loop, double d, double tolerance, bool corners, double limit_deg,
+                 ContourRaw& raw, std::vector<ContourLoopRec>& table)
+{
+    const int n = int(loop.size());
+    ContourLoopRec rec{};
+    rec.first = int32_t(raw.points.size());
+    rec.valid = 1;
+    rec.ccw = signed_sum(loop.data(), n) > 0;
+    rec.closed = n > 1 && std::fabs(loop.back().x - loop.front().x) <= tolerance &&
+                 std::fabs(loop.back().y - loop.front().y) <= tolerance;
+    if (rec.closed) {
+        // The end meets the start exactly, so that the engine joins the
+        // corner there.
+        loop.back().x = loop.front().x;
+        loop.back().y = loop.front().y;
+    }
+    for (PathPoint& p : loop) {
+        p.code &= 0xFF;
+        if (p.code == PT_CLOSE) p.code = PT_LINE;
+    }
+    loop.front().code = PT_MOVE;
+
+    PathLayer* src = layr_new(1);
+    PointPool* pool = pool_new(n);
+    if (!src || !pool || pool_set_points(pool, 0, loop.data(), n) < 0 || layr_append_pool(src, &pool) < 0) {
+        if (pool) pool_free(pool);
+        if (src) layr_free(src);
+        return false;
+    }
+    OffsetParams req{};
+    req.flags = OFFS_RAW | (corners ? OFFS_CORNERS : 0);
+    req.layer = src;
+    req.distance = d;
+    req.corner_limit = corners ? limit_deg : 0;
+    const int rc = contour_offset_layer(&req);
+    layr_free(src);
+    if (rc != 0 || !req.layer) return false;
+    bool ok = true;
+    const int np = layr_query(req.layer, LAYRQ_POOLS, nullptr);
+    for (int k = 0; k < np && ok; ++k) {
+        PointPool* r = nullptr;
+        layr_get_pool(req.layer, k, &r);
+        const int c = pool_query(r, POOLQ_COUNT, nullptr);
+        for (int i = 0; i < c && ok; ++i) {
+            const PathPoint& p = pool_points(r)[i];
+            ok = contour_put_point(raw, i == 0 ? PT_MOVE : p.code, p.x, p.y);
+        }
+    }
+    layr_free(req.layer);
+    if (!ok) return false;
+    rec.last = int32_t(raw.points.size()) - 1;
+    if (rec.last < rec.first) return true;  // nothing came of it
+    if (rec.closed) {
+        // A closed loop starts where it ends.
+        const PathPoint last = raw.points[size_t(rec.last)];
+        contour_put_point(raw, PT_MOVE, last.x, last.y, rec.first);
+    }
+    try {
+        table.push_back(rec);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool contour_put_point(ContourRaw& raw, int32_t code, double x, double y, int32_t index)
+{
+    log_trace("Punktcode: %d  x: %10.3f  y: %10.3f", code, x, y);
+    const PathPoint p{code, x, y};
+    if (index >= 0 && size_t(index) < raw.points.size()) {
+        raw.points[size_t(index)] = p;
+    } else {
+        try {
+            raw.points.push_back(p);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    raw.last = p;
+    return true;
+}
+
+int calc_intersect(const ContourRaw& raw, FILE* contour, const std::vector<ContourLoopRec>& table, bool side,
+                   double, int* loops)
+{
+    int written = 0, nloops = 0;
+    for (const ContourLoopRec& rec : table) {
+        const int n = rec.last - rec.first + 1;
+        // The last index that counts: the one before the closing point of
+        // a closed loop. A loop too short for that is passed over.
+        const int last_index = rec.closed ? n - 2 : n - 1;
+        if (last_index < 1) continue;
+        PointPool* pool = pool_new(n);
+        if (!pool || pool_set_points(pool, 0, raw.points.data() + rec.first, n) < 0) {
+            if (pool) pool_free(pool);
+            return VECFILE_ERR_MEMORY;
+        }
+        PathLayer* kept = contour_trim_self_intersections(pool, rec.closed, rec.ccw, side);
+        std::vector<std::vector<PathPoint>> out;
+        if (kept) {
+            const int np = layr_query(kept, LAYRQ_POOLS, nullptr);
+            for (int k = 0; k < np; ++k) {
+                PointPool* p = nullptr;
+                layr_get_pool(kept, k, &p);
+                const int c = pool_query(p, POOLQ_COUNT, nullptr);
+                out.emplace_back(pool_points(p), pool_points(p) + c);
+            }
+            layr_free(kept);
+        } else if (n < 3) {
+            // A single segment has no crossings: it goes as it is.
+            out.emplace_back(raw.points.begin() + rec.first, raw.points.begin() + rec.first + n);
+        } else {
+            pool_free(pool);
+            log_trace("calc_intersect: no memory for intersect-array !");
+            return VECFILE_ERR_MEMORY;
+        }
+        pool_free(pool);
+        for (auto& l : out) {
+            if (l.empty()) continue;
+            for (size_t i = 0; i < l.size(); ++i) {
+                PathPoint p = l[i];
+                p.code = i == 0 ? PT_MOVE : (p.code & 0xFF) == PT_MOVE ? PT_LINE : (p.code & 0xFF);
+                if (p.code == 0 || p.code == PT_CROSSING) p.code = PT_LINE;
+                if (!write_point(contour, p)) return VECFILE_ERR_WRITE;
+                ++written;
+            }
+            ++nloops;
+        }
+    }
+    if (loops) *loops = nloops;
+    return written;
+}
+
+void calcContour(DocObject* obj, const PathPoint* points, int32_t count, int16_t new_file, int16_t, int16_t,
+                 int16_t unite)
+{
+    if (!obj) return;
+    std::vector<PathPoint> pts;
+    HeaderTail tail;
+    try {
+        if (count == -1) {
+            if (obj->logo_ref_count <= 0 || !obj->logo_refs || obj->logo_index < 0 ||
+                obj->logo_index >= obj->logo_ref_count)
+                return;
+            const char* name = obj->logo_refs[obj->logo_index].file;
+            if (!name[0]) return;
+            FILE* src = os_fopen(full_path(name).c_str(), "rb");
+            if (!src) return;
+            const int rc = vecfile_read(src, pts);
+            if (rc == 0) {
+                std::fseek(src, HEADER_KEEP_FROM, SEEK_SET);
+                if (std::fread(tail.bytes, 1, sizeof tail.bytes, src) != sizeof tail.bytes)
+                    std::memset(tail.bytes, 0, sizeof tail.bytes);
+            }
+            std::fclose(src);
+            if (rc != 0) {
+                log_trace("calcContour: the point file %s cannot be read", name);
+                return;
+            }
+        } else if (points && count > 0) {
+            pts.assign(points, points + count);
+        }
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    if (pts.empty()) return;
+
+    // Width 0 would make every loop open: the engine's own tolerance then.
+    const double tolerance = obj->width > 0 ? obj->width / 240 : 1.0;
+    if ((obj->flags2 & OBJF2_LOOP_CHECK) && !orient_points(pts, tolerance)) return;
+
+    // The contour file.
+    FILE* f = nullptr;
+    if (new_file) {
+        if (!obj->point_file[0]) {
+            char name[256] = {};
+            const int fd = sys_create_temp_file(name);
+            if (fd < 0) {
+                log_trace("calcContour: no temporary file for the contour");
+                return;
+            }
+            ::close(fd);
+            std::snprintf(obj->point_file, sizeof obj->point_file, "%s", name);
+        }
+        f = os_fopen(full_path(obj->point_file).c_str(), "w+b");
+    } else if (obj->point_file[0]) {
+        f = os_fopen(full_path(obj->point_file).c_str(), "r+b");
+    }
+    if (!f) {
+        log_trace("calcContour: the contour file cannot be opened");
+        return;
+    }
+    int32_t total = 0;
+    if (new_file) {
+        write_contour_header(f, 0, tail);
+    } else {
+        VecFileHeader h;
+        if (vecfile_read_header(f, &h) == 0) total = h.count;
+        uint8_t keep[sizeof tail.bytes];
+        std::fseek(f, HEADER_KEEP_FROM, SEEK_SET);
+        if (std::fread(keep, 1, sizeof keep, f) == sizeof keep) std::memcpy(tail.bytes, keep, sizeof keep);
+    }
+    std::fseek(f, long(VECFILE_HEADER_SIZE) + long(total) * VECFILE_RECORD_SIZE, SEEK_SET);
+
+    std::vector<ContourLoopRec> table;
+    ContourRaw raw;
+    try {
+        table.reserve(25);
+    } catch (const std::bad_alloc&) {
+        log_trace("calcContour: not enough memory for loopInfo !");
+        std::fclose(f);
+        return;
+    }
+    const bool corners = obj->contour_corner_limit != 0;
+    const double limit = double(obj->contour_corner_angle);
+
+    bool failed = false;
+    for (int k = 0; k < 5 && !failed; ++k) {
+        const double d = obj->contour_dist[k];
+        if (std::fabs(d) <= 0.001) continue;
+        table.clear();
+        raw.points.clear();
+        size_t i = 0;
+        while (i < pts.size() && !failed) {
+            // A loop runs from a move to a close, to the point before the
+            // next move, or to the end.
+            size_t j = i + 1;
+            while (j < pts.size() && pt_kind(pts[j].code) != PT_MOVE && pt_kind(pts[j - 1].code) != PT_CLOSE) ++j;
+            std::vector<PathPoint> loop(pts.begin() + long(i), pts.begin() + long(j));
+            if (loop.size() >= 2) failed = !offset_loop(loop, d, tolerance, corners, limit, raw, table);
+            i = j;
+        }
+        if (failed || raw.points.empty()) continue;
+        int loops = 0;
+        const int n = calc_intersect(raw, f, table, d > 0, tolerance, &loops);
+        if (n < 0) {
+            failed = true;
+            break;
+        }
+        total += n;
+        if (!write_contour_header(f, total, tail)) failed = true;
+    }
+    if (failed) log_trace("calcContour: the contour was abandoned (no memory or a failed write)");
+    std::fflush(f);
+
+    if (unite && !failed && total > 0) {
+        const std::string path = full_path(obj->point_file);
+        if (poly_unite_file_loops(&f, path.c_str(), -1, 0) < 0) log_trace("calcContour: the loops were not united");
+    }
+    if (f) std::fclose(f);
+    obj->contour_dirty = 0;
+}
+
+int32_t contour_tempfile(const char* source, char* contour_path, double distance, int16_t unite, void*)
+{
+    if (!source || !contour_path) return 0;
+    contour_path[0] = '\0';
+    FILE* f = os_fopen(source, "r+b");
+    if (!f) return 0;
+    int loops = 0;
+    LoopInfo* infos = nullptr;
+    if (geo_tempfile_mark_loops(f, -1, &loops) != 1 || loops <= 0 || loopinfos(f, &infos, loops, 1.5) != 1) {
+        std::fclose(f);
+        return 0;
+    }
+    geo_tempfile_orient(&f, source, infos, loops, 0, 0);
+    loopinfo_free(infos);
+    if (f) std::fclose(f);
+
+    DocObject* obj = new (std::nothrow) DocObject();
+    LogoRef* ref = new (std::nothrow) LogoRef();
+    if (!obj || !ref) {
+        delete obj;
+        delete ref;
+        return 0;
+    }
+    obj->contour_dist[0] = distance;
+    obj->contour_corner_limit = 1;
+    obj->contour_corner_angle = 30;
+    obj->width = 240;
+    obj->contour_on = 1;
+    obj->contour_mode = 0;
+    obj->contour_dirty = 1;
+    std::snprintf(ref->file, sizeof ref->file, "%s", source);
+    ref->index = -1;
+    obj->logo_refs = ref;
+    obj->logo_ref_count = 1;
+    calcContour(obj, nullptr, -1, 1, 0, 0, unite);
+
+    int32_t count = 0;
+    if (obj->point_file[0]) {
+        const std::string path = full_path(obj->point_file);
+        std::snprintf(contour_path, 256, "%s", path.c_str());
+        FILE* c = os_fopen(path.c_str(), "r+b");
+        if (c) {
+            VecFileHeader h;
+            if (vecfile_read_header(c, &h) == 0) count = h.count;
+            geo_tempfile_mark_loops(c, -1, nullptr);
+            std::fclose(c);
+        }
+    }
+    delete ref;
+    delete obj;
+    return count;
+}

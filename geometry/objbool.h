@@ -1,0 +1,109 @@
+// Boolean operations on outline objects: union, difference or
+// intersection of the outlines of two document objects, layer against
+// layer, the result replacing the first object's outline; the small
+// object-wide helpers that prepare such objects (spline flattening, arc
+// reduction, offset, nesting) and answer whether a point lies inside an
+// object; the block shadow of an object and the corner trapping of two
+// objects built on them.
+#pragma once
+
+#include "geometry/geom.h"
+#include "geometry/layer.h"
+
+#include <cstdint>
+
+struct DocContext;
+struct DocObject;
+struct PointPool;
+
+// Flags of a boolean request.
+enum : uint32_t {
+    BOOLF_NO_MERGE = 0x1,       // the layers are not merged into one first
+    BOOLF_SKIP_UNCROSSED = 0x2, // a layer pair without crossing points gives no result layer
+    BOOLF_MARK_ONLY = 0x8,      // only insert the crossing points; the first object keeps its outline
+};
+
+// Operations.
+enum : int32_t {
+    BOOL_UNION = 0,
+    BOOL_DIFFERENCE = 1,
+    BOOL_INTERSECTION = 2,
+};
+
+// The request of poly_bool_objects.
+struct BoolObjectParams {
+    DocContext* doc;       // carried along, not read
+    uint32_t flags;
+    int32_t op;
+    int16_t spare0;
+    int16_t negate_offset; // the offset is negated (and stored back) before use
+    int32_t spare1;
+    double offset;         // the second object is offset by it before a difference; 0 for none
+};
+
+// Return codes of the object booleans.
+enum : int {
+    BOOL_ERR_CONTAINER = -10, // the result container could not be made
+    BOOL_ERR_LOOPS = -20,     // the loops of an outline could not be analysed (no memory)
+    BOOL_ERR_OBJECT = -30,    // an object without an outline
+};
+
+// Combines the outlines of first and second by req->op; the result
+// replaces the first object's outline. The second object's outline is
+// changed too (flattened, oriented, merged for union and difference,
+// crossing points inserted, offset when asked). 0 or a code above; on a
+// failure the first object keeps its outline (which may hold crossing
+// points already).
+int poly_bool_objects(DocObject* first, DocObject* second, BoolObjectParams* req);
+
+// Replaces every layer of the object's outline by its offset (the distance
+// negated once per mirror flag), its pools united. 0; -10 when the outline
+// has no layers; -20 when the distance is 0 or an offset fails (the layers
+// done so far stay replaced).
+int poly_offset_object(DocObject* obj, double distance);
+
+// The offset of one pool as a new layer; null when it failed.
+PathLayer* poly_offset_pool(PointPool* pool, double distance);
+
+// Flattens the spline runs of every pool in place: knots keep their codes,
+// three generated points (code 15) lie between neighbouring knots. 0, -10
+// without an outline, -3 when a pool could not be flattened (it stays as
+// it was).
+int geo_object_flatten_splines(DocObject* obj, int16_t progress);
+
+// Replaces every pool by its reduced copy: codes rewritten as an open path,
+// runs of sampled arc points become three-point arcs, generated spline
+// points are dropped. 0, -10 without an outline, -3 out of memory.
+int geo_object_reduce_arcs(DocObject* obj);
+
+// The upward ray crossings of the point over every pool of the object's
+// outline except pool `pool` of layer `layer`.
+int geo_object_ray_crossings(DocObject* obj, PathPoint point, int32_t layer, int32_t pool);
+
+// Sets the nesting levels of every layer (tolerance 1.5). 0, -10 for a
+// null object, -20 without an outline.
+int geo_object_set_nesting(DocObject* obj);
+
+// The direction angle of the vector (x, y) in [0, 2 pi).
+double geo_vector_angle(double x, double y);
+
+// The swept faces of the source moved along (dx, dy), as one layer in the
+// shadow object's colour in a new outline of the shadow object. 0, -10 out
+// of memory, -30 without a source outline.
+int poly_shadow_faces(DocObject* source, DocObject* shadow, double dx, double dy);
+
+// Collects copies of the source's pools and of their offset by -distance
+// into the shadow's first layer. 0 or a negative code.
+int poly_shadow_outline_merge(DocObject* source, DocObject* shadow, double distance);
+
+// The block shadow of the source along (dx, dy) into the shadow object's
+// outline, the source (with its offset outline by `distance`) cut out.
+// 0 or a negative code.
+int poly_shadow_objects(DocContext* doc, DocObject* source, DocObject* shadow, double dx, double dy, double distance,
+                        int16_t outline);
+
+// Cuts the first object's corners at the crossing points it shares with
+// the second by req->offset, then unites the two layer by layer (layers
+// paired by colour name). 0, or -10 when the result container cannot be
+// made.
+int poly_trap_objects(DocObject* first, DocObject* second, BoolObjectParams* req);

@@ -1,0 +1,973 @@
+// Booleans of closed point pools in memory: the crossing engine, the union
+// of two pools and the combination of a pool with the pools of another.
+#include "geometry/poolcross.h"
+
+#include "core/arry.h"
+#include "document/object.h"
+#include "geometry/container.h"
+#include "geometry/flatten.h"
+#include "geometry/loopinfo.h"
+#include "geometry/objbool.h"
+#include "geometry/polycross.h"
+#include "geometry/poolwalk.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr double LOOP_TOLERANCE = 1.5;
+constexpr double PROBE_STEP = 1e-8;
+constexpr double SNAP = 1e-9;
+
+int count_of(PointPool* p) { return p ? pool_query(p, POOLQ_COUNT, nullptr) : 0; }
+
+bool same_pos(const PathPoint& a, const PathPoint& b) { return a.x == b.x && a.y == b.y; }
+
+// True when segment b1-b2 lies wholly on one side of segment a1-a2's box.
+bool segments_apart(const PathPoint& a1, const PathPoint& a2, const PathPoint& b1, const PathPoint& b2)
+{
+    const double xl = std::min(a1.x, a2.x), xh = std::max(a1.x, a2.x);
+    const double yl = std::min(a1.y, a2.y), yh = std::max(a1.y, a2.y);
+    if (b1.x < xl && b2.x < xl) return true;
+    if (b1.x > xh && b2.x > xh) return true;
+    if (b1.y < yl && b2.y < yl) return true;
+    if (b1.y > yh && b2.y > yh) return true;
+    return false;
+}
+
+// A crossing that lies on an end of either segment (within rounding) is
+// put exactly there, so that the pools meet it as the same point.
+void snap_to_ends(PathPoint& x, const PathPoint* ends, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        if (std::fabs(x.x - ends[i].x) <= SNAP && std::fabs(x.y - ends[i].y) <= SNAP) {
+            x.x = ends[i].x;
+            x.y = ends[i].y;
+            return;
+        }
+    }
+}
+
+bool boxes_overlap(PointPool* a, PointPool* b)
+{
+    DRect ra{}, rb{};
+    if (pool_query(a, POOLQ_BBOX, &ra) < 0 || pool_query(b, POOLQ_BBOX, &rb) < 0) return false;
+    return !(rb.right < ra.left || ra.right < rb.left || rb.top < ra.bottom || ra.top < rb.bottom);
+}
+
+// The two probes beside the crossing point at index idx of the pool: the
+// point moved a little towards the previous and towards the next point of
+// another position (wrapping round a closed pool). At an open end the
+// probe continues the segment on the other side.
+void probes_of(PointPool* pool, int idx, bool closed, PathPoint* before, PathPoint* after)
+{
+    const int n = count_of(pool);
+    const PathPoint* d = pool_points(pool);
+    const PathPoint x = d[idx];
+    auto find = [&](int step, PathPoint* out) {
+        int i = idx;
+        for (int k = 0; k < n; ++k) {
+            i += step;
+            if (i < 0 || i >= n) {
+                if (!closed) return false;
+                i = (i + n) % n;
+            }
+            if (!same_pos(d[i], x)) {
+                *out = d[i];
+                return true;
+            }
+        }
+        return false;
+    };
+    PathPoint prev{}, next{};
+    bool hp = find(-1, &prev), hn = find(+1, &next);
+    if (!hp && hn) prev = PathPoint{0, 2 * x.x - next.x, 2 * x.y - next.y};
+    if (!hn && hp) next = PathPoint{0, 2 * x.x - prev.x, 2 * x.y - prev.y};
+    if (!hp && !hn) prev = next = x;
+    *before = PathPoint{0, x.x + PROBE_STEP * (prev.x - x.x), x.y + PROBE_STEP * (prev.y - x.y)};
+    *after = PathPoint{0, x.x + PROBE_STEP * (next.x - x.x), x.y + PROBE_STEP * (next.y - x.y)};
+}
+
+// True when the point lies on a segment of the pool (within rounding).
+bool on_outline(PointPool* pool, double x, double y)
+{
+    const int n = count_of(pool);
+    const PathPoint* d = pool_points(pool);
+    for (int i = 1; i < n; ++i) {
+        const double sx = d[i - 1].x, sy = d[i - 1].y, ex = d[i].x, ey = d[i].y;
+        const double dx = ex - sx, dy = ey - sy;
+        const double len2 = dx * dx + dy * dy;
+        double t = len2 > 0 ? ((x - sx) * dx + (y - sy) * dy) / len2 : 0;
+        t = std::max(0.0, std::min(1.0, t));
+        if (std::hypot(x - (sx + t * dx), y - (sy + t * dy)) <= 1e-11) return true;
+    }
+    return false;
+}
+
+// True when the probes p and q lie in the same direction from x.
+bool same_direction(const PathPoint& x, const PathPoint& p, const PathPoint& q)
+{
+    const double ux = p.x - x.x, uy = p.y - x.y, vx = q.x - x.x, vy = q.y - x.y;
+    const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
+    if (lu == 0 || lv == 0) return true;
+    return std::fabs(ux * vy - uy * vx) <= 1e-9 * lu * lv && ux * vx + uy * vy > 0;
+}
+
+// The side of the crossing engine being probed against.
+struct ProbeTarget {
+    DocObject* obj;
+    PointPool* pool;
+    bool ccw;
+};
+
+int probe_inside(const ProbeTarget& t, const PathPoint& p, int mode, int32_t own_owner, int32_t own_value)
+{
+    if (t.obj) {
+        int hits;
+        if (mode & 1)
+            hits = geo_object_ray_crossings(t.obj, p, own_owner, own_value);
+        else
+            hits = poly_container_ray_crossings(t.obj->outline, p.x, p.y);
+        return hits & 1;
+    }
+    int inside = (poly_ray_crossings(t.pool, p.x, p.y) & 1) || on_outline(t.pool, p.x, p.y);
+    return t.ccw ? !inside : inside;
+}
+
+bool pool_closed(PointPool* p) { return pool_is_closed(p, LOOP_TOLERANCE) != 0; }
+
+// The segment search shared by the crossing engine and the plain
+// insertion. With probe set, only true crossings are recorded.
+int find_and_insert(DocObject* obj_a, PointPool* a, int32_t value_a, int32_t owner_a, DocObject* obj_b,
+                    PointPool* b, int32_t value_b, int32_t owner_b, ArryHeader* list, int mode, bool probe)
+{
+    double tol = LOOP_TOLERANCE;
+    const ProbeTarget tb{obj_b, b, pool_orientation(b, &tol) == ORIENT_CCW};
+    const ProbeTarget ta{obj_a, a, pool_orientation(a, &tol) == ORIENT_CCW};
+    const bool closed_a = pool_closed(a), closed_b = pool_closed(b);
+
+    // Where a vertex of A is a vertex of B the segment tests see only ends
+    // meeting. Such a meeting gets a crossing point after the vertex in both
+    // pools: for the plain insertion always (the layer assembly judges the
+    // runs on both sides of every crossing point, so a mere touch costs
+    // nothing); with the probes only where the outlines truly cross there
+    // and no edge of one runs along an edge of the other.
+    for (int i = 0; i < count_of(a); ++i) {
+        const int na = count_of(a);
+        const PathPoint* da = pool_points(a);
+        if (da[i].code == PT_CROSSING) continue;
+        if (closed_a && i == na - 1 && na > 1 && same_pos(da[i], da[0])) continue;
+        if (i + 1 < na && da[i + 1].code == PT_CROSSING && same_pos(da[i + 1], da[i])) continue;
+        for (int j = 0; j < count_of(b); ++j) {
+            const int nb = count_of(b);
+            const PathPoint* db = pool_points(b);
+            if (db[j].code == PT_CROSSING || !same_pos(da[i], db[j])) continue;
+            if (closed_b && j == nb - 1 && nb > 1 && same_pos(db[j], db[0])) continue;
+            if (j + 1 < nb && db[j + 1].code == PT_CROSSING && same_pos(db[j + 1], db[j])) continue;
+            const PathPoint x{PT_CROSSING, da[i].x, da[i].y};
+            PoolCrossing rec{};
+            rec.x = x.x;
+            rec.y = x.y;
+            rec.value_a = value_a;
+            rec.value_b = value_b;
+            rec.owner_a = owner_a;
+            rec.owner_b = owner_b;
+            if (pool_insert_points(a, i + 1, &x, 1) < 0) return POOLX_NO_MEMORY;
+            if (pool_insert_points(b, j + 1, &x, 1) < 0) {
+                pool_delete_points(a, i + 1, 1);
+                return POOLX_NO_MEMORY;
+            }
+            if (probe) {
+                PathPoint ab{}, aa{}, bb{}, ba{};
+                probes_of(a, i + 1, closed_a, &ab, &aa);
+                probes_of(b, j + 1, closed_b, &bb, &ba);
+                bool along = false;
+                for (const PathPoint* pa : {&ab, &aa})
+                    for (const PathPoint* pb : {&bb, &ba}) along |= same_direction(x, *pa, *pb);
+                if (!along) {
+                    rec.a_before_in_b = probe_inside(tb, ab, mode, owner_a, value_a);
+                    rec.a_after_in_b = probe_inside(tb, aa, mode, owner_a, value_a);
+                    rec.b_before_in_a = probe_inside(ta, bb, mode, owner_b, value_b);
+                    rec.b_after_in_a = probe_inside(ta, ba, mode, owner_b, value_b);
+                }
+                if (along ||
+                    (rec.b_before_in_a == rec.a_before_in_b && rec.b_after_in_a == rec.a_after_in_b)) {
+                    pool_delete_points(a, i + 1, 1);
+                    pool_delete_points(b, j + 1, 1);
+                    continue;
+                }
+            }
+            if (arry_append(list, &rec) < 0) {
+                pool_delete_points(a, i + 1, 1);
+                pool_delete_points(b, j + 1, 1);
+                return POOLX_NO_MEMORY;
+            }
+            break;
+        }
+    }
+
+    for (int k = 1; k < count_of(a); ++k) {
+        bool restart = true;
+        while (restart) {
+            restart = false;
+            for (int l = 1; l < count_of(b); ++l) {
+                const PathPoint* da = pool_points(a);
+                const PathPoint* db = pool_points(b);
+                const PathPoint a1 = da[k - 1], a2 = da[k], b1 = db[l - 1], b2 = db[l];
+                if (segments_apart(a1, a2, b1, b2)) continue;
+                PathPoint x{PT_CROSSING, 0, 0};
+                const int r = poly_segment_intersect(a1, a2, b1, b2, &x);
+                if (r != 1 && r != 4) continue;
+                const PathPoint ends[4] = {a1, a2, b1, b2};
+                snap_to_ends(x, ends, 4);
+                x.code = PT_CROSSING;
+                // A crossing that is already one of the segments' ends as a
+                // crossing point was recorded before.
+                if ((a1.code == PT_CROSSING && same_pos(a1, x)) || (a2.code == PT_CROSSING && same_pos(a2, x)) ||
+                    (b1.code == PT_CROSSING && same_pos(b1, x)) || (b2.code == PT_CROSSING && same_pos(b2, x)))
+                    continue;
+
+                PoolCrossing rec{};
+                rec.x = x.x;
+                rec.y = x.y;
+                rec.value_a = value_a;
+                rec.value_b = value_b;
+                rec.owner_a = owner_a;
+                rec.owner_b = owner_b;
+
+                // Insert into both pools; the probes look at the crossing
+                // in its place.
+                if (pool_insert_points(a, k, &x, 1) < 0) return POOLX_NO_MEMORY;
+                if (pool_insert_points(b, l, &x, 1) < 0) {
+                    pool_delete_points(a, k, 1);
+                    return POOLX_NO_MEMORY;
+                }
+                if (probe) {
+                    PathPoint ab{}, aa{}, bb{}, ba{};
+                    probes_of(a, k, closed_a, &ab, &aa);
+                    probes_of(b, l, closed_b, &bb, &ba);
+                    rec.a_before_in_b = probe_inside(tb, ab, mode, owner_a, value_a);
+                    rec.a_after_in_b = probe_inside(tb, aa, mode, owner_a, value_a);
+                    rec.b_before_in_a = probe_inside(ta, bb, mode, owner_b, value_b);
+                    rec.b_after_in_a = probe_inside(ta, ba, mode, owner_b, value_b);
+                    if (rec.b_before_in_a == rec.a_before_in_b && rec.b_after_in_a == rec.a_after_in_b) {
+                        // The outlines only meet here.
+                        pool_delete_points(a, k, 1);
+                        pool_delete_points(b, l, 1);
+                        continue;
+                    }
+                }
+                if (arry_append(list, &rec) < 0) {
+                    pool_delete_points(a, k, 1);
+                    pool_delete_points(b, l, 1);
+                    return POOLX_NO_MEMORY;
+                }
+                // Segment k-1..k of A now ends at the crossing: search it
+                // again for crossings that lie before this one.
+                restart = true;
+                break;
+            }
+        }
+    }
+    pool_mark_modified(a);
+    pool_mark_modified(b);
+    pool_update_bbox(a);
+    pool_update_bbox(b);
+    return 0;
+}
+
+// Removes the records whose point is exactly an end of a segment of A
+// and lies on a segment of B (segments with a crossing-point end aside),
+// when another record describes the same point: a crossing at a vertex of
+// A is kept once.
+void endpoint_filter(ArryHeader* list, int first, PointPool* a, PointPool* b)
+{
+    auto duplicated = [&](int i, const PoolCrossing& rec) {
+        for (int j = first; j < arry_count(list); ++j) {
+            if (j == i) continue;
+            PoolCrossing o{};
+            arry_get(list, j, &o);
+            if (o.x == rec.x && o.y == rec.y) return true;
+        }
+        return false;
+    };
+    auto on_segment = [](const PathPoint& p, const PathPoint& s, const PathPoint& e) {
+        const double cross = (e.x - s.x) * (p.y - s.y) - (e.y - s.y) * (p.x - s.x);
+        const double len = std::hypot(e.x - s.x, e.y - s.y);
+        if (len == 0 || std::fabs(cross) > 1e-9 * len) return false;
+        return p.x >= std::min(s.x, e.x) && p.x <= std::max(s.x, e.x) && p.y >= std::min(s.y, e.y) &&
+               p.y <= std::max(s.y, e.y);
+    };
+    for (int i = arry_count(list) - 1; i >= first; --i) {
+        PoolCrossing rec{};
+        arry_get(list, i, &rec);
+        if (!duplicated(i, rec)) continue;
+        const PathPoint x{0, rec.x, rec.y};
+        bool on_a = false, on_b = false;
+        const PathPoint* da = pool_points(a);
+        for (int k = 1; k < count_of(a) && !on_a; ++k) {
+            if (da[k - 1].code == PT_CROSSING || da[k].code == PT_CROSSING) continue;
+            on_a = same_pos(da[k - 1], x) || same_pos(da[k], x);
+        }
+        if (!on_a) continue;
+        const PathPoint* db = pool_points(b);
+        for (int l = 1; l < count_of(b) && !on_b; ++l) {
+            if (db[l - 1].code == PT_CROSSING || db[l].code == PT_CROSSING) continue;
+            on_b = on_segment(x, db[l - 1], db[l]);
+        }
+        if (on_b) arry_delete(list, i, 1);
+    }
+}
+
+}  // namespace
+
+int poly_ray_crossings(PointPool* pool, double x, double y)
+{
+    const int n = count_of(pool);
+    if (n < 2) return 0;
+    const PathPoint* d = pool_points(pool);
+    int hits = 0;
+    auto seg = [&](const PathPoint& a, const PathPoint& b) {
+        if (!(y <= a.y || y <= b.y)) return;
+        const double lo = a.x < b.x ? a.x : b.x;
+        const double hi = a.x < b.x ? b.x : a.x;
+        if (!(lo < x && x <= hi)) return;
+        if (y <= b.y + (x - b.x) * (a.y - b.y) / (a.x - b.x)) ++hits;
+    };
+    for (int i = 1; i < n; ++i) seg(d[i - 1], d[i]);
+    if (!same_pos(d[n - 1], d[0]) && pool_is_closed(pool, LOOP_TOLERANCE)) seg(d[n - 1], d[0]);
+    return hits;
+}
+
+int poly_layer_ray_crossings(PathLayer* layer, double x, double y)
+{
+    if (!layer) return 0;
+    int hits = 0;
+    const int n = layr_query(layer, LAYRQ_POOLS, nullptr);
+    for (int i = 0; i < n; ++i) {
+        PointPool* p = nullptr;
+        layr_get_pool(layer, i, &p);
+        hits += poly_ray_crossings(p, x, y);
+    }
+    return hits;
+}
+
+int poly_container_ray_crossings(OutlineContainer* c, double x, double y)
+{
+    if (!c) return 0;
+    int hits = 0;
+    const int n = cnta_query(c, CNTAQ_LAYERS, nullptr);
+    for (int i = 0; i < n; ++i) {
+        PathLayer* l = nullptr;
+        cnta_get_layer(c, i, &l);
+        hits += poly_layer_ray_crossings(l, x, y);
+    }
+    return hits;
+}
+
+ArryHeader* poly_pool_crossing_list()
+{
+    return arry_create(1, sizeof(PoolCrossing), POOLX_ARRAY_TYPE);
+}
+
+int poly_point_in_pool(PointPool* pool, double x, double y)
+{
+    if (!pool) return 0;
+    double tol = LOOP_TOLERANCE;
+    int inside = (poly_ray_crossings(pool, x, y) & 1) || on_outline(pool, x, y);
+    return pool_orientation(pool, &tol) == ORIENT_CCW ? !inside : inside;
+}
+
+int poly_pool_crossings(DocObject* obj_a, PointPool* a, int32_t value_a, int32_t owner_a, DocObject* obj_b,
+                        PointPool* b, int32_t value_b, int32_t owner_b, ArryHeader** list, int mode,
+                        int endpoint_filter_on)
+{
+    if (count_of(a) == 0) return POOLX_EMPTY_A;
+    if (count_of(b) == 0) return POOLX_EMPTY_B;
+    if (!list) return POOLX_NO_MEMORY;
+    if (!*list && !(*list = poly_pool_crossing_list())) return POOLX_NO_MEMORY;
+    const int first = arry_count(*list);
+    int rc = find_and_insert(obj_a, a, value_a, owner_a, obj_b, b, value_b, owner_b, *list, mode, true);
+    if (endpoint_filter_on == 1) endpoint_filter(*list, first, a, b);
+    return rc;
+}
+
+int pool_insert_crossings(PointPool* a, PointPool* b, ArryHeader** list)
+{
+    if (count_of(a) < 2 || count_of(b) < 2 || !list) return 0;
+    if (!boxes_overlap(a, b)) return 0;
+    if (!*list && !(*list = poly_pool_crossing_list())) return POOLX_NO_MEMORY;
+    return find_and_insert(nullptr, a, 0, 0, nullptr, b, 0, 0, *list, 0, false);
+}
+
+// ---------------------------------------------------------------------------
+// The walks.
+
+namespace {
+
+// Numbers the records in list order and clears their used marks.
+void number_records(ArryHeader* list)
+{
+    const int n = arry_count(list);
+    auto* r = static_cast<PoolCrossing*>(arry_data(list));
+    for (int i = 0; i < n; ++i) {
+        r[i].seq = i;
+        r[i].used = 0;
+    }
+}
+
+int append_point(PointPool* p, int32_t code, double x, double y)
+{
+    PathPoint pt{code, x, y};
+    return pool_append_point(p, &pt);
+}
+
+// Walks one loop from the start record: at every crossing the rule picks
+// the pool and direction; the loop is complete when the start record is
+// reached again. The points go into `out` (empty on entry). 0, or a
+// negative code (POOLW_NO_CONTINUATION, POOLX_NO_MEMORY).
+template <class Rule>
+int walk_loop(ArryHeader* list, int start, PointPool* a, PointPool* b, PointPool* out, Rule rule)
+{
+    PoolCrossing cur{};
+    arry_get(list, start, &cur);
+    const int32_t start_seq = cur.seq;
+    if (append_point(out, PT_MOVE, cur.x, cur.y) < 0) return POOLX_NO_MEMORY;
+    const int limit = arry_count(list) + 1;
+    for (int steps = 0; steps < limit; ++steps) {
+        int32_t dir = 1, side = 0;
+        rule(cur, &dir, &side);
+        PoolCrossing next{};
+        int32_t idx = -1;
+        int rc = poly_pool_walk_piece(&next, side == 0 ? a : b, out, list, &cur, &idx, dir, side);
+        if (rc < 0) return rc;
+        const bool closed = next.seq == start_seq;
+        if (append_point(out, closed ? PT_CLOSE : PT_LINE, next.x, next.y) < 0) return POOLX_NO_MEMORY;
+        if (closed) return 0;
+        cur = next;
+    }
+    return POOLW_NO_CONTINUATION;
+}
+
+// Loop records of a pool pair as the walks want them.
+void loop_pair(PointPool* a, PointPool* b, LoopInfo* li)
+{
+    li[0] = LoopInfo{};
+    li[1] = LoopInfo{};
+    pool_loopinfo(a, 0, 0, 0, li, LOOP_TOLERANCE);
+    pool_loopinfo(b, 1, 0, 1, li, LOOP_TOLERANCE);
+    // A pool on its own is a hole when it runs counter-clockwise.
+    double tol = LOOP_TOLERANCE;
+    li[0].hole = int16_t(pool_orientation(a, &tol) == ORIENT_CCW);
+    li[1].hole = int16_t(pool_orientation(b, &tol) == ORIENT_CCW);
+}
+
+bool loop_boxes_apart(const LoopInfo& a, const LoopInfo& b)
+{
+    return b.max_x < a.min_x || a.max_x < b.min_x || b.max_y < a.min_y || a.max_y < b.min_y;
+}
+
+}  // namespace
+
+PointPool* poly_bool_two_pools(PointPool* a, PointPool* b, int mode)
+{
+    if (count_of(a) < 2 || count_of(b) < 2) return nullptr;
+    LoopInfo li[2];
+    loop_pair(a, b, li);
+    if (loop_boxes_apart(li[0], li[1])) return nullptr;
+    ArryHeader* list = nullptr;
+    int rc = poly_pool_crossings(nullptr, a, 0, 0, nullptr, b, 0, 0, &list, mode, 0);
+    if (rc < 0 || !list || arry_count(list) < 2) {
+        if (list) arry_destroy(list);
+        return nullptr;
+    }
+    PointPool* result = pool_new(5);
+    if (!result) {
+        arry_destroy(list);
+        return nullptr;
+    }
+    poly_pool_index_crossings(list, a, 0, 0);
+    poly_pool_index_crossings(list, b, 1, 0);
+    number_records(list);
+    li[0].crossings += arry_count(list);
+    li[1].crossings += arry_count(list);
+
+    auto rule = [](const PoolCrossing& r, int32_t* dir, int32_t* side) {
+        poly_pool_keep_rule(&r, POOLW_PLAIN, 0, 0, 0, dir, side);
+    };
+    bool failed = false;
+    for (int i = 0; i < arry_count(list) && !failed; ++i) {
+        PoolCrossing rec{};
+        arry_get(list, i, &rec);
+        if (rec.used) continue;
+        PointPool* loop = pool_new(8);
+        if (!loop) {
+            failed = true;
+            break;
+        }
+        rc = walk_loop(list, i, a, b, loop, rule);
+        if (rc < 0) {
+            failed = true;
+        } else {
+            const int n = count_of(loop);
+            if (pool_insert_points(result, count_of(result), pool_points(loop), n) < 0) failed = true;
+        }
+        pool_free(loop);
+    }
+    arry_destroy(list);
+    if (failed) {
+        pool_free(result);
+        return nullptr;
+    }
+    pool_update_bbox(result);
+    pool_mark_modified(result);
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Combination of a pool with the pools of another.
+
+namespace {
+
+PointPool* flatten_keep_knots(PointPool* p)
+{
+    FlattenParams fp{};
+    fp.flags = FLAT_SPLINES | FLAT_SPLINE_FIXED | FLAT_KNOT_CODES;
+    fp.source = p;
+    fp.spline_code = PT_SPLINE_FILL;
+    fp.spline_steps = 4;
+    return pool_flatten(&fp);
+}
+
+void mask_codes(PointPool* p)
+{
+    PathPoint* d = pool_points(p);
+    for (int i = 0; i < count_of(p); ++i) d[i].code &= 0xFF;
+}
+
+void remove_crossing_points(PointPool* p)
+{
+    for (int i = count_of(p) - 1; i >= 0; --i)
+        if (pool_points(p)[i].code == PT_CROSSING) pool_delete_points(p, i, 1);
+}
+
+// Every point of `inner` lies inside `outer` (ray parity).
+bool all_inside(PointPool* inner, PointPool* outer)
+{
+    const int n = count_of(inner);
+    if (n == 0) return false;
+    const PathPoint* d = pool_points(inner);
+    for (int i = 0; i < n; ++i)
+        if (!(poly_ray_crossings(outer, d[i].x, d[i].y) & 1) && !on_outline(outer, d[i].x, d[i].y))
+            return false;
+    return true;
+}
+
+// Moves a pool into a layer (freed when there is no layer or no room).
+bool give_to(PathLayer* layer, PointPool* p)
+{
+    if (!p) return false;
+    if (!layer || layr_append_pool(layer, &p) < 0) {
+        pool_free(p);
+        return layer == nullptr;
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+// The offset walk: B's pieces outside A are joined, through guide points on
+// the bisectors of the crossings, to the pieces of B's offset. The loops
+// go into `separate`. 0 or a failure code.
+int offset_phase(PointPool* a_in, PointPool* b_in, PathLayer* separate, uint32_t flags, double distance)
+{
+    double d = distance;
+    if (flags >> 16) d = -d;
+    double tol = LOOP_TOLERANCE;
+    if (pool_orientation(a_in, &tol) == ORIENT_CCW || pool_orientation(b_in, &tol) == ORIENT_CCW) d = -d;
+
+    PointPool* bm = pool_clone(b_in);
+    if (!bm) return -5;
+    mask_codes(bm);
+    PathLayer* work = poly_offset_pool(bm, d);
+    pool_free(bm);
+    if (!work) return -60;
+    const int nwork = layr_query(work, LAYRQ_POOLS, nullptr);
+    for (int w = 0; w < nwork; ++w) {
+        PointPool* p = nullptr;
+        layr_get_pool(work, w, &p);
+        PointPool* f = flatten_keep_knots(p);
+        if (f) {
+            layr_set_pool(work, w, &f);
+            pool_free(p);
+        }
+    }
+    PointPool* a = pool_clone(a_in);
+    PointPool* b = flatten_keep_knots(b_in);
+    ArryHeader* list = nullptr;
+    int rc = 0;
+    std::vector<char> got_guide(size_t(nwork), 0);
+    if (!a || !b) {
+        rc = -5;
+    } else {
+        remove_crossing_points(a);
+        mask_codes(a);
+        if (poly_pool_crossings(nullptr, a, 0, 0, nullptr, b, 0, 0, &list, 0, 1) == POOLX_NO_MEMORY) rc = -40;
+    }
+    const int nrec = list ? arry_count(list) : 0;
+    if (rc == 0 && nrec >= 2) {
+        poly_pool_index_crossings(list, a, 0, 0);
+        poly_pool_index_crossings(list, b, 1, 0);
+        number_records(list);
+        auto* r = static_cast<PoolCrossing*>(arry_data(list));
+        const int na = count_of(a), nb = count_of(b);
+        for (int i = 0; i < nrec; ++i) {
+            const PathPoint* da = pool_points(a);
+            const PathPoint* db = pool_points(b);
+            const PathPoint& ab = da[(r[i].index_a - 1 + na) % na];
+            const PathPoint& aa = da[(r[i].index_a + 1) % na];
+            const PathPoint& bb = db[(r[i].index_b - 1 + nb) % nb];
+            const PathPoint& ba = db[(r[i].index_b + 1) % nb];
+            const double ux = aa.x - ab.x, uy = aa.y - ab.y, vx = ba.x - bb.x, vy = ba.y - bb.y;
+            const double lu = std::hypot(ux, uy) * std::hypot(vx, vy);
+            const double phi = lu == 0 ? 0 : std::acos(std::max(-1.0, std::min(1.0, (ux * vx + uy * vy) / lu)));
+            const double c = std::cos(1.5707963268 - phi / 2);
+            const PathPoint& toward = r[i].b_before_in_a ? bb : ba;
+            double gx = toward.x - r[i].x, gy = toward.y - r[i].y;
+            const double gl = std::hypot(gx, gy);
+            if (c == 0 || gl == 0) {
+                r[i].used = 1;  // no guide line: the record takes no part
+                continue;
+            }
+            const double turn = r[i].b_before_in_a ? -phi / 2 : phi / 2;
+            const double len = 1.5 * std::fabs(d) / c;
+            const double rx = (gx * std::cos(turn) - gy * std::sin(turn)) / gl * len;
+            const double ry = (gx * std::sin(turn) + gy * std::cos(turn)) / gl * len;
+            const PathPoint x0{0, r[i].x, r[i].y}, x1{0, r[i].x + rx, r[i].y + ry};
+            // The nearest crossing of the guide line with a working pool.
+            int best_w = -1, best_k = -1;
+            double best = GEO_BIG;
+            PathPoint hit{};
+            for (int w = 0; w < nwork; ++w) {
+                PointPool* p = nullptr;
+                layr_get_pool(work, w, &p);
+                const PathPoint* dp = pool_points(p);
+                for (int k = 1; k < count_of(p); ++k) {
+                    if (segments_apart(x0, x1, dp[k - 1], dp[k])) continue;
+                    PathPoint h{PT_CROSSING, 0, 0};
+                    const int t = poly_segment_intersect(x0, x1, dp[k - 1], dp[k], &h);
+                    if (t != 1 && t != 4) continue;
+                    const double dist = std::hypot(h.x - x0.x, h.y - x0.y);
+                    if (dist < best) {
+                        best = dist;
+                        best_w = w;
+                        best_k = k;
+                        hit = h;
+                    }
+                }
+            }
+            if (best_w < 0) {
+                r[i].used = 1;
+                continue;
+            }
+            PointPool* p = nullptr;
+            layr_get_pool(work, best_w, &p);
+            const PathPoint start = pool_points(p)[best_k - 1];
+            hit.code = PT_CROSSING;
+            if (start.x == hit.x && start.y == hit.y) {
+                pool_points(p)[best_k - 1].code = PT_CROSSING;
+            } else if (pool_insert_points(p, best_k, &hit, 1) < 0) {
+                rc = -5;
+                break;
+            }
+            r = static_cast<PoolCrossing*>(arry_data(list));
+            got_guide[size_t(best_w)] = 1;
+            r[i].guide_y = hit.y;
+            r[i].guide_x = hit.x;
+            r[i].index_a = r[i].index_b;
+            r[i].value_a = r[i].value_b;
+            r[i].owner_a = r[i].owner_b;
+            r[i].value_b = best_w;
+            r[i].owner_b = 0;
+        }
+        // The guide points' places, now that all went in.
+        for (int i = 0; i < nrec && rc == 0; ++i) {
+            if (r[i].used) continue;
+            PointPool* p = nullptr;
+            layr_get_pool(work, r[i].value_b, &p);
+            for (int k = 0; k < count_of(p); ++k)
+                if (pool_points(p)[k].code == PT_CROSSING && pool_points(p)[k].x == r[i].guide_x &&
+                    pool_points(p)[k].y == r[i].guide_y) {
+                    r[i].index_b = k;
+                    break;
+                }
+        }
+        // The walk.
+        for (int i = 0; i < nrec && rc == 0; ++i) {
+            PoolCrossing cur{};
+            arry_get(list, i, &cur);
+            if (cur.used) continue;
+            const int32_t start_seq = cur.seq;
+            PointPool* loop = pool_new(8);
+            if (!loop) {
+                rc = -5;
+                break;
+            }
+            bool ok = append_point(loop, PT_MOVE, cur.x, cur.y) >= 0, closed = false;
+            for (int steps = 0; ok && !closed && steps <= nrec; ++steps) {
+                int32_t dir = 1, side = 0;
+                poly_pool_keep_rule(&cur, POOLB_DIFFERENCE, 1, 0, 0, &dir, &side);
+                PoolCrossing next{};
+                int32_t idx = 0;
+                PointPool* along = b;
+                if (side == 1) {
+                    layr_get_pool(work, cur.value_b, &along);
+                    ok = append_point(loop, PT_LINE, cur.guide_x, cur.guide_y) >= 0;
+                }
+                if (!ok) break;
+                if (poly_pool_walk_piece(&next, along, loop, list, &cur, &idx, dir, side) < 0) {
+                    ok = false;
+                    break;
+                }
+                if (side == 1) ok = append_point(loop, PT_LINE, next.guide_x, next.guide_y) >= 0;
+                closed = next.seq == start_seq;
+                ok = ok && append_point(loop, closed ? PT_CLOSE : PT_LINE, next.x, next.y) >= 0;
+                cur = next;
+            }
+            if (ok && closed) {
+                pool_points(loop)[0].code = PT_MOVE;
+                pool_update_bbox(loop);
+                if (!give_to(separate, loop)) rc = -5;
+            } else {
+                pool_free(loop);
+                if (rc == 0) rc = POOLW_NO_CONTINUATION;
+            }
+        }
+    }
+    // Working pools that no guide line reached stay apart.
+    for (int w = 0; w < nwork; ++w) {
+        if (got_guide[size_t(w)]) continue;
+        PointPool* p = nullptr;
+        layr_get_pool(work, w, &p);
+        if (!give_to(separate, pool_copy_reduced(p, 0x14)) && rc == 0) rc = -5;
+    }
+    if (list) arry_destroy(list);
+    if (a) pool_free(a);
+    if (b) pool_free(b);
+    layr_free(work);
+    return rc;
+}
+
+}  // namespace
+
+PathLayer* poly_combine_pools(PointPool** pa, PointPool** pb, PathLayer* separate, DocContext*, int mode,
+                              uint32_t flags, double distance, uint32_t options, int* err)
+{
+    int dummy = 0;
+    if (!err) err = &dummy;
+    *err = 0;
+    if (!pa || !pb || !*pa || !*pb) return nullptr;
+    PathLayer* result = layr_new(4);
+    if (!result) {
+        *err = -5;
+        return nullptr;
+    }
+    auto fail = [&](int code) {
+        if (*err == 0) *err = code;
+    };
+
+    // 1. The working layer: a copy of B, or its offset.
+    PathLayer* work = nullptr;
+    if (mode == POOLB_DIFFERENCE && distance != 0 && (flags & 0xFFFF) == 0) {
+        double d = distance;
+        if (flags >> 16) d = -d;
+        double tol = LOOP_TOLERANCE;
+        if (pool_orientation(*pa, &tol) == ORIENT_CCW || pool_orientation(*pb, &tol) == ORIENT_CCW) d = -d;
+        PointPool* masked = pool_clone(*pb);
+        if (masked) {
+            mask_codes(masked);
+            work = poly_offset_pool(masked, d);
+            pool_free(masked);
+        }
+        if (!work) fail(-60);
+    } else {
+        work = layr_new(1);
+        PointPool* copy = work ? pool_clone(*pb) : nullptr;
+        if (!copy || layr_append_pool(work, &copy) < 0) {
+            if (copy) pool_free(copy);
+            fail(-5);
+        }
+    }
+    if (!work) return result;
+
+    // 2. A flattened with its knots kept.
+    PointPool* a = flatten_keep_knots(*pa);
+    if (!a) {
+        fail(-10);
+        layr_free(work);
+        return result;
+    }
+    if (a != *pa) {
+        pool_free(*pa);
+        *pa = a;
+    }
+    bool a_used = false, a_kept = false;
+
+    // 3. A against every pool of the working layer.
+    const int nwork = layr_query(work, LAYRQ_POOLS, nullptr);
+    for (int w = 0; w < nwork; ++w) {
+        PointPool* s = nullptr;
+        layr_get_pool(work, w, &s);
+        if (!s) continue;
+        LoopInfo li[2];
+        loop_pair(a, s, li);
+        bool apart = loop_boxes_apart(li[0], li[1]);
+        ArryHeader* list = nullptr;
+        if (!apart) {
+            PointPool* fs = flatten_keep_knots(s);
+            if (!fs) {
+                fail(-20);
+                continue;
+            }
+            if (fs != s) {
+                layr_set_pool(work, w, &fs);
+                pool_free(s);
+                s = fs;
+            }
+            int rc = poly_pool_crossings(nullptr, a, 0, 0, nullptr, s, 0, 0, &list, 0, mode == 1 ? 1 : 0);
+            if (rc == POOLX_NO_MEMORY) fail(-40);
+            if (list && arry_count(list) == 1) arry_clear(list);
+        }
+        const int ncross = list ? arry_count(list) : 0;
+        if (apart || (ncross == 0 && (options & 1))) {
+            if (!a_kept) {
+                PointPool* ca = pool_copy_reduced(a, 0x14);
+                if (!give_to(result, ca)) fail(-5);
+                a_kept = true;
+            }
+            if (!give_to(separate, pool_copy_reduced(s, 0x14))) fail(-5);
+        } else if (ncross > 0) {
+            poly_pool_index_crossings(list, a, 0, 0);
+            poly_pool_index_crossings(list, s, 1, 0);
+            number_records(list);
+            li[0].crossings += ncross;
+            li[1].crossings += ncross;
+            const int16_t hole_a = li[0].hole, hole_s = li[1].hole;
+            auto rule = [&](const PoolCrossing& r, int32_t* dir, int32_t* side) {
+                poly_pool_keep_rule(&r, mode, 0, hole_a, hole_s, dir, side);
+            };
+            for (int i = 0; i < arry_count(list); ++i) {
+                PoolCrossing rec{};
+                arry_get(list, i, &rec);
+                if (rec.used) continue;
+                PointPool* loop = pool_new(8);
+                if (!loop) {
+                    fail(-5);
+                    break;
+                }
+                int rc = walk_loop(list, i, a, s, loop, rule);
+                if (rc < 0) {
+                    fail(rc == POOLX_NO_MEMORY ? -5 : POOLW_NO_CONTINUATION);
+                    pool_free(loop);
+                    continue;
+                }
+                pool_update_bbox(loop);
+                pool_mark_modified(loop);
+                if (!give_to(result, loop)) fail(-5);
+            }
+            a_used = true;
+        } else {
+            // No crossing: one may contain the other.
+            PointPool* ra = pool_copy_reduced(a, 0x14);
+            PointPool* rs = pool_copy_reduced(s, 0x14);
+            if (!ra || !rs) {
+                if (ra) pool_free(ra);
+                if (rs) pool_free(rs);
+                fail(-5);
+                if (list) arry_destroy(list);
+                continue;
+            }
+            mask_codes(ra);
+            mask_codes(rs);
+            bool s_in_a = all_inside(rs, ra);
+            bool a_in_s = !s_in_a && all_inside(ra, rs);
+            if (mode == POOLB_UNION) {
+                // A counter-clockwise pool inside a clockwise one is its
+                // hole, not a part of it: both stay.
+                double tol = LOOP_TOLERANCE;
+                const int oa = pool_orientation(ra, &tol), os = pool_orientation(rs, &tol);
+                if ((s_in_a && oa == ORIENT_CW && os == ORIENT_CCW) || (a_in_s && os == ORIENT_CW && oa == ORIENT_CCW))
+                    s_in_a = a_in_s = false;
+            }
+            if (s_in_a || a_in_s) {
+                if (mode == POOLB_UNION) {
+                    if (s_in_a) {
+                        if (!a_kept) {
+                            give_to(result, ra);
+                            ra = nullptr;
+                            a_kept = true;
+                        }
+                    } else {
+                        give_to(separate, rs);
+                        rs = nullptr;
+                    }
+                } else if (mode == POOLB_DIFFERENCE) {
+                    if (s_in_a) {
+                        give_to(result, rs);
+                        rs = nullptr;
+                        if (!a_used && !a_kept) {
+                            give_to(result, ra);
+                            ra = nullptr;
+                            a_kept = true;
+                        }
+                    }
+                } else {
+                    if (a_in_s) {
+                        if (!a_kept) {
+                            give_to(result, ra);
+                            ra = nullptr;
+                            a_kept = true;
+                        }
+                    } else {
+                        PointPool* cb = pool_clone(*pb);
+                        if (!give_to(result, cb)) fail(-5);
+                    }
+                }
+            } else {
+                if (!a_kept) {
+                    give_to(result, ra);
+                    ra = nullptr;
+                    a_kept = true;
+                }
+                give_to(separate, rs);
+                rs = nullptr;
+            }
+            if (ra) pool_free(ra);
+            if (rs) pool_free(rs);
+        }
+        if (list) arry_destroy(list);
+    }
+    layr_free(work);
+
+    // 4. The offset walk of the point editor's overlap.
+    if (mode == POOLB_DIFFERENCE && (flags & 0xFFFF) && distance != 0) {
+        int rc = offset_phase(*pa, *pb, separate, flags, distance);
+        if (rc < 0) fail(rc);
+    }
+
+    // 5. A reduced, without its crossing points.
+    PointPool* ra = pool_copy_reduced(*pa, 0x15);
+    if (ra) {
+        remove_crossing_points(ra);
+        *pa = ra;
+    } else {
+        remove_crossing_points(*pa);
+        fail(-5);
+    }
+    layr_update_bbox(result);
+    return result;
+}

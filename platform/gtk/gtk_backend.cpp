@@ -1,0 +1,967 @@
+// The toolkit on GTK 3. Every top-level window of the model becomes a
+// GtkWindow holding its menu bar and a drawing area that shows the window's
+// client pixels; the controls of a window are GTK widgets placed at their
+// rectangles over the drawing area. What the user does goes back into the
+// model through the xvt_input_* calls, followed by a run of the events
+// that follow from it.
+#include "platform/gtk/xvt_gtk.h"
+
+#include "core/charset.h"
+#include "core/printset.h"
+#include "platform/os/osfile.h"
+#include "platform/toolkit/backend.h"
+#include "platform/toolkit/model.h"
+#include "platform/toolkit/userev.h"
+
+#include <gtk/gtk.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string utf8(const std::string& cp1252) { return cp1252_to_utf8(cp1252); }
+std::string prog(const char* utf8_text) { return utf8_to_cp1252(utf8_text ? utf8_text : ""); }
+
+// A menu text: '~' marks the mnemonic, GTK's mark is '_'.
+std::string menu_label(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '_') out += "__";
+        else if (c == '~' || c == '&') out += '_';
+        else out += c;
+    }
+    return utf8(out);
+}
+
+struct Shown {
+    WINDOW win = NULL_WIN;
+    GtkWidget* top = nullptr;       // GtkWindow of a top-level window
+    GtkWidget* box = nullptr;       // vertical box: menu bar, client
+    GtkWidget* menubar = nullptr;
+    std::string menu_sig;           // what the menu bar was built from
+    GtkWidget* area = nullptr;      // client pixels
+    GtkWidget* fixed = nullptr;     // controls
+    GtkWidget* widget = nullptr;    // the widget of a control
+    int w = 0, h = 0;
+};
+
+class GtkBackend;
+GtkBackend* self = nullptr;
+// Set while the model's state is written into the widgets, so that the
+// widgets' signals are not taken for the user's doing.
+int syncing = 0;
+// Set while a geometry change that GTK reported is written into the model.
+int from_gtk = 0;
+
+void sync_grab();
+
+// Runs what the user's doing set off; a window that captured the pointer
+// then gets it for real.
+void run_events()
+{
+    xvt_app_process_pending_events();
+    sync_grab();
+}
+
+int key_code(guint kv, guint32 uni)
+{
+    switch (kv) {
+    case GDK_KEY_Up: return K_UP;
+    case GDK_KEY_Down: return K_DOWN;
+    case GDK_KEY_Right: return K_RIGHT;
+    case GDK_KEY_Left: return K_LEFT;
+    case GDK_KEY_Page_Up: return K_PREV;
+    case GDK_KEY_Page_Down: return K_NEXT;
+    case GDK_KEY_Home: return K_HOME;
+    case GDK_KEY_End: return K_END;
+    case GDK_KEY_Insert: return K_INS;
+    case GDK_KEY_Delete: return K_DEL;
+    case GDK_KEY_BackSpace: return K_BS;
+    case GDK_KEY_Tab: return K_TAB;
+    case GDK_KEY_ISO_Left_Tab: return K_BTAB;
+    case GDK_KEY_Return: case GDK_KEY_KP_Enter: return K_ENTER;
+    case GDK_KEY_Escape: return K_ESC;
+    case GDK_KEY_Help: return K_HELP;
+    default: break;
+    }
+    if (kv >= GDK_KEY_F1 && kv <= GDK_KEY_F12) return K_F1 + (int)(kv - GDK_KEY_F1);
+    if (uni) {
+        int c = unicode_to_cp1252(uni);
+        return c > 0 ? c : 0;
+    }
+    return 0;
+}
+
+const char* cursor_name(int cursor)
+{
+    switch (cursor) {
+    case CURSOR_IBEAM: return "text";
+    case CURSOR_CROSS: return "crosshair";
+    case CURSOR_PLUS: return "cell";
+    case CURSOR_WAIT: return "wait";
+    case CURSOR_HAND: return "pointer";
+    case CURSOR_SIZE_H: return "ew-resize";
+    case CURSOR_SIZE_V: return "ns-resize";
+    case CURSOR_MOVE: return "move";
+    default: return "default";
+    }
+}
+
+bool is_top_kind(WIN_TYPE t)
+{
+    return t == W_TASK || t == W_DOC || t == W_PLAIN || t == W_DBL || t == W_NO_BORDER || t == WD_MODAL ||
+           t == WD_MODELESS;
+}
+
+class GtkBackend : public XvtBackend {
+public:
+    std::map<WINDOW, Shown> shown;
+    std::map<long, guint> timers;
+    std::map<std::string, std::string> clip;  // what we put on the clipboard
+
+    ~GtkBackend() override
+    {
+        for (auto& [id, src] : timers) g_source_remove(src);
+        for (auto& [w, s] : shown)
+            if (s.top) gtk_widget_destroy(s.top);
+    }
+
+    void screen_size(int* width, int* height) override
+    {
+        *width = 1280;
+        *height = 1024;
+        GdkDisplay* d = gdk_display_get_default();
+        if (!d) return;
+        GdkMonitor* m = gdk_display_get_primary_monitor(d);
+        if (!m && gdk_display_get_n_monitors(d) > 0) m = gdk_display_get_monitor(d, 0);
+        if (!m) return;
+        GdkRectangle r;
+        gdk_monitor_get_geometry(m, &r);
+        *width = r.width;
+        *height = r.height;
+    }
+
+    // ---------------------------------------------------------- windows
+
+    Shown* find(WINDOW w)
+    {
+        auto it = shown.find(w);
+        return it == shown.end() ? nullptr : &it->second;
+    }
+
+    void window_created(WINDOW w) override { ensure(w); }
+
+    Shown* ensure(WINDOW w)
+    {
+        if (Shown* s = find(w)) return s;
+        XvtWin* x = xvt_live(w);
+        if (!x) return nullptr;
+        if (is_top_kind(x->type)) return make_top(w, x);
+        if (xvt_is_control(x->type)) return make_control(w, x);
+        return nullptr;
+    }
+
+    Shown* make_top(WINDOW w, XvtWin* x)
+    {
+        Shown& s = shown[w];
+        s.win = w;
+        s.top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        g_object_set_data(G_OBJECT(s.top), "xvt-win", w);
+        s.box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        gtk_container_add(GTK_CONTAINER(s.top), s.box);
+        GtkWidget* overlay = gtk_overlay_new();
+        s.area = gtk_drawing_area_new();
+        gtk_widget_set_can_focus(s.area, TRUE);
+        gtk_widget_add_events(s.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                          GDK_KEY_PRESS_MASK | GDK_SCROLL_MASK);
+        gtk_container_add(GTK_CONTAINER(overlay), s.area);
+        s.fixed = gtk_fixed_new();
+        gtk_widget_set_halign(s.fixed, GTK_ALIGN_START);
+        gtk_widget_set_valign(s.fixed, GTK_ALIGN_START);
+        gtk_overlay_add_overlay(GTK_OVERLAY(overlay), s.fixed);
+        gtk_box_pack_end(GTK_BOX(s.box), overlay, TRUE, TRUE, 0);
+
+        g_signal_connect(s.area, "draw", G_CALLBACK(on_draw), w);
+        g_signal_connect(s.area, "size-allocate", G_CALLBACK(on_size), w);
+        g_signal_connect(s.area, "button-press-event", G_CALLBACK(on_button), w);
+        g_signal_connect(s.area, "button-release-event", G_CALLBACK(on_button), w);
+        g_signal_connect(s.area, "motion-notify-event", G_CALLBACK(on_motion), w);
+        g_signal_connect(s.top, "key-press-event", G_CALLBACK(on_key), w);
+        g_signal_connect(s.top, "delete-event", G_CALLBACK(on_delete), w);
+        g_signal_connect(s.top, "configure-event", G_CALLBACK(on_configure), w);
+        g_signal_connect(s.top, "window-state-event", G_CALLBACK(on_state), w);
+        g_signal_connect(s.top, "focus-in-event", G_CALLBACK(on_focus), w);
+        g_signal_connect(s.top, "focus-out-event", G_CALLBACK(on_focus), w);
+
+        if (x->type == WD_MODAL || x->type == WD_MODELESS || x->type == W_DBL || x->type == W_NO_BORDER) {
+            gtk_window_set_resizable(GTK_WINDOW(s.top), FALSE);
+            if (WINDOW task = (WINDOW)xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW))
+                if (Shown* t = find(task)) gtk_window_set_transient_for(GTK_WINDOW(s.top), GTK_WINDOW(t->top));
+            if (x->type == WD_MODAL) gtk_window_set_modal(GTK_WINDOW(s.top), TRUE);
+            if (x->type == W_NO_BORDER || x->title.empty()) gtk_window_set_decorated(GTK_WINDOW(s.top), FALSE);
+            gtk_window_set_type_hint(GTK_WINDOW(s.top), GDK_WINDOW_TYPE_HINT_DIALOG);
+        }
+        if (x->type == W_TASK) {
+            // Files dropped on the task window.
+            static const GtkTargetEntry uri = {(gchar*)"text/uri-list", 0, 0};
+            gtk_drag_dest_set(s.top, GTK_DEST_DEFAULT_ALL, &uri, 1, GDK_ACTION_COPY);
+            g_signal_connect(s.top, "drag-data-received", G_CALLBACK(on_drop), w);
+            // The task window opens at a sensible size; the program places it.
+            int sw = 0, sh = 0;
+            screen_size(&sw, &sh);
+            gtk_window_set_default_size(GTK_WINDOW(s.top), sw * 8 / 10, sh * 8 / 10);
+        }
+        sync_top(s, x);
+        return &s;
+    }
+
+    Shown* make_control(WINDOW w, XvtWin* x)
+    {
+        Shown* parent = x->parent ? ensure(xvt_handle(x->parent)) : nullptr;
+        if (!parent || !parent->fixed) return nullptr;
+        Shown& s = shown[w];
+        s.win = w;
+        GtkWidget* wd = nullptr;
+        switch (x->type) {
+        case WC_PUSHBUTTON:
+            wd = gtk_button_new_with_mnemonic("");
+            g_signal_connect(wd, "clicked", G_CALLBACK(on_click), w);
+            break;
+        case WC_CHECKBOX:
+            wd = gtk_check_button_new_with_mnemonic("");
+            g_signal_connect(wd, "toggled", G_CALLBACK(on_click), w);
+            break;
+        case WC_RADIOBUTTON:
+            // The model keeps the groups; GTK's own grouping stays out.
+            wd = gtk_check_button_new_with_mnemonic("");
+            g_signal_connect(wd, "toggled", G_CALLBACK(on_click), w);
+            break;
+        case WC_EDIT:
+            wd = gtk_entry_new();
+            g_signal_connect(wd, "changed", G_CALLBACK(on_entry), w);
+            break;
+        case WC_TEXTEDIT: {
+            wd = gtk_scrolled_window_new(nullptr, nullptr);
+            GtkWidget* tv = gtk_text_view_new();
+            gtk_container_add(GTK_CONTAINER(wd), tv);
+            g_signal_connect(gtk_text_view_get_buffer(GTK_TEXT_VIEW(tv)), "changed", G_CALLBACK(on_textbuf), w);
+            break;
+        }
+        case WC_LISTBUTTON: case WC_LISTEDIT:
+            wd = x->type == WC_LISTEDIT ? gtk_combo_box_text_new_with_entry() : gtk_combo_box_text_new();
+            g_signal_connect(wd, "changed", G_CALLBACK(on_combo), w);
+            break;
+        case WC_LBOX: {
+            wd = gtk_scrolled_window_new(nullptr, nullptr);
+            GtkWidget* lb = gtk_list_box_new();
+            gtk_container_add(GTK_CONTAINER(wd), lb);
+            g_signal_connect(lb, "row-activated", G_CALLBACK(on_row), w);
+            g_signal_connect(lb, "row-selected", G_CALLBACK(on_row_sel), w);
+            break;
+        }
+        case WC_GROUPBOX:
+            wd = gtk_frame_new("");
+            break;
+        case WC_HSCROLL: case WC_VSCROLL:
+            wd = gtk_scrollbar_new(x->type == WC_HSCROLL ? GTK_ORIENTATION_HORIZONTAL : GTK_ORIENTATION_VERTICAL,
+                                   gtk_adjustment_new(0, 0, 100, 1, 10, 0));
+            g_signal_connect(wd, "value-changed", G_CALLBACK(on_scroll), w);
+            break;
+        case WC_ICON: case WC_PICTURE:
+            // The program draws these into its window's pixels.
+            shown.erase(w);
+            return nullptr;
+        case WC_TEXT: default:
+            wd = gtk_label_new("");
+            gtk_label_set_line_wrap(GTK_LABEL(wd), TRUE);
+            gtk_label_set_xalign(GTK_LABEL(wd), 0);
+            gtk_label_set_yalign(GTK_LABEL(wd), 0);
+            break;
+        }
+        s.widget = wd;
+        gtk_fixed_put(GTK_FIXED(parent->fixed), wd, x->rect.left, x->rect.top);
+        sync_control(s, x);
+        return &s;
+    }
+
+    static std::string menu_signature(const std::vector<ResMenuNode>& nodes)
+    {
+        std::string sig;
+        for (const ResMenuNode& n : nodes) {
+            sig += std::to_string(n.tag) + "\x1f" + n.text + "\x1f" + (n.enabled ? "e" : "d") + (n.checked ? "c" : "u") +
+                   (n.separator ? "s" : "") + "{" + menu_signature(n.children) + "}";
+        }
+        return sig;
+    }
+
+    GtkWidget* build_menu(WINDOW w, const std::vector<ResMenuNode>& nodes, bool bar)
+    {
+        GtkWidget* menu = bar ? gtk_menu_bar_new() : gtk_menu_new();
+        for (const ResMenuNode& n : nodes) {
+            GtkWidget* item;
+            if (n.separator) {
+                item = gtk_separator_menu_item_new();
+            } else {
+                // "Text\tShortcut": the shortcut stands at the right.
+                size_t tab = n.text.find('\t');
+                std::string text = n.text.substr(0, tab);
+                bool check = n.checkable && n.children.empty();
+                item = check ? gtk_check_menu_item_new() : gtk_menu_item_new();
+                GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 24);
+                GtkWidget* label = gtk_label_new_with_mnemonic(menu_label(text).c_str());
+                gtk_label_set_xalign(GTK_LABEL(label), 0);
+                gtk_label_set_mnemonic_widget(GTK_LABEL(label), item);
+                gtk_box_pack_start(GTK_BOX(box), label, TRUE, TRUE, 0);
+                if (tab != std::string::npos) {
+                    GtkWidget* keys = gtk_label_new(utf8(n.text.substr(tab + 1)).c_str());
+                    gtk_style_context_add_class(gtk_widget_get_style_context(keys), "accelerator");
+                    gtk_box_pack_end(GTK_BOX(box), keys, FALSE, FALSE, 0);
+                }
+                gtk_container_add(GTK_CONTAINER(item), box);
+                if (check) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), n.checked);
+            }
+            gtk_widget_set_sensitive(item, n.enabled);
+            if (!n.children.empty()) {
+                gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), build_menu(w, n.children, false));
+            } else if (!n.separator) {
+                g_object_set_data(G_OBJECT(item), "xvt-tag", (gpointer)(intptr_t)n.tag);
+                g_signal_connect(item, "activate", G_CALLBACK(on_menu), w);
+            }
+            gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+        }
+        return menu;
+    }
+
+    void sync_top(Shown& s, XvtWin* x)
+    {
+        ++syncing;
+        gtk_window_set_title(GTK_WINDOW(s.top), utf8(x->title).c_str());
+        int cw = x->rect.right - x->rect.left, ch = x->rect.bottom - x->rect.top;
+        if (!from_gtk) {
+            if (x->type != W_TASK) {
+                gtk_widget_set_size_request(s.area, cw > 0 ? cw : 1, ch > 0 ? ch : 1);
+                gtk_window_move(GTK_WINDOW(s.top), x->rect.left, x->rect.top);
+            } else if (!gtk_widget_get_visible(s.top)) {
+                // The program places the task window before it is shown.
+                gtk_window_set_default_size(GTK_WINDOW(s.top), cw > 0 ? cw : 1, ch > 0 ? ch : 1);
+                gtk_window_move(GTK_WINDOW(s.top), x->rect.left, x->rect.top);
+            } else if (!(x->flags & WSF_MAXIMIZED) && (cw != s.w || ch != s.h)) {
+                gtk_window_move(GTK_WINDOW(s.top), x->rect.left, x->rect.top);
+                gtk_window_resize(GTK_WINDOW(s.top), cw, ch);
+            }
+        }
+        std::string sig = menu_signature(x->menu);
+        if (sig != s.menu_sig) {
+            if (s.menubar) gtk_widget_destroy(s.menubar);
+            s.menubar = nullptr;
+            if (!x->menu.empty()) {
+                s.menubar = build_menu(s.win, x->menu, true);
+                gtk_box_pack_start(GTK_BOX(s.box), s.menubar, FALSE, FALSE, 0);
+                gtk_widget_show_all(s.menubar);
+            }
+            s.menu_sig = sig;
+        }
+        if (GdkWindow* gw = gtk_widget_get_window(s.area)) {
+            GdkCursor* c = gdk_cursor_new_from_name(gdk_window_get_display(gw), cursor_name(x->cursor));
+            gdk_window_set_cursor(gw, c);
+            if (c) g_object_unref(c);
+        }
+        bool show = x->visible && !(x->flags & WSF_INVISIBLE);
+        if (show && !gtk_widget_get_visible(s.top)) {
+            if (x->type == W_TASK && (x->flags & WSF_MAXIMIZED)) gtk_window_maximize(GTK_WINDOW(s.top));
+            gtk_widget_show_all(s.top);
+            // Controls the model hides stay hidden.
+            for (XvtWin* c : x->children)
+                if (Shown* cs = find(xvt_handle(c)))
+                    if (cs->widget) sync_control(*cs, c);
+        } else if (!show && gtk_widget_get_visible(s.top)) {
+            gtk_widget_hide(s.top);
+        }
+        gtk_widget_set_sensitive(s.top, x->enabled);
+        --syncing;
+    }
+
+    void sync_control(Shown& s, XvtWin* x)
+    {
+        ++syncing;
+        GtkWidget* wd = s.widget;
+        int cw = x->rect.right - x->rect.left, ch = x->rect.bottom - x->rect.top;
+        gtk_widget_set_size_request(wd, cw > 0 ? cw : 1, ch > 0 ? ch : 1);
+        if (GtkWidget* p = gtk_widget_get_parent(wd)) gtk_fixed_move(GTK_FIXED(p), wd, x->rect.left, x->rect.top);
+        std::string text = utf8(x->title);
+        switch (x->type) {
+        case WC_PUSHBUTTON: case WC_CHECKBOX: case WC_RADIOBUTTON: {
+            std::string t;
+            for (char c : x->title) t += c == '~' || c == '&' ? '_' : c;
+            gtk_button_set_label(GTK_BUTTON(wd), utf8(t).c_str());
+            gtk_button_set_use_underline(GTK_BUTTON(wd), TRUE);
+            if (x->type != WC_PUSHBUTTON) gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(wd), x->checked);
+            if (x->type == WC_PUSHBUTTON && x->is_default) {
+                gtk_widget_set_can_default(wd, TRUE);
+                gtk_style_context_add_class(gtk_widget_get_style_context(wd), "suggested-action");
+            }
+            break;
+        }
+        case WC_EDIT:
+            if (text != gtk_entry_get_text(GTK_ENTRY(wd))) gtk_entry_set_text(GTK_ENTRY(wd), text.c_str());
+            gtk_editable_set_editable(GTK_EDITABLE(wd), !(x->flags & CTL_FLAG_READONLY));
+            gtk_entry_set_visibility(GTK_ENTRY(wd), !(x->flags & CTL_FLAG_PASSWORD));
+            break;
+        case WC_TEXTEDIT: {
+            GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(gtk_bin_get_child(GTK_BIN(wd))));
+            GtkTextIter a, e;
+            gtk_text_buffer_get_bounds(b, &a, &e);
+            gchar* have = gtk_text_buffer_get_text(b, &a, &e, FALSE);
+            if (text != have) gtk_text_buffer_set_text(b, text.c_str(), -1);
+            g_free(have);
+            break;
+        }
+        case WC_LISTBUTTON: case WC_LISTEDIT: {
+            GtkComboBoxText* cb = GTK_COMBO_BOX_TEXT(wd);
+            gtk_combo_box_text_remove_all(cb);
+            int sel = -1;
+            for (size_t i = 0; i < x->items.size(); ++i) {
+                gtk_combo_box_text_append_text(cb, utf8(x->items[i].text).c_str());
+                if (x->items[i].selected && sel < 0) sel = (int)i;
+            }
+            gtk_combo_box_set_active(GTK_COMBO_BOX(cb), sel);
+            if (x->type == WC_LISTEDIT)
+                gtk_entry_set_text(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(cb))), text.c_str());
+            break;
+        }
+        case WC_LBOX: {
+            GtkListBox* lb = GTK_LIST_BOX(gtk_bin_get_child(GTK_BIN(gtk_bin_get_child(GTK_BIN(wd)))));
+            gtk_list_box_set_selection_mode(lb, (x->flags & CTL_FLAG_MULTIPLE) ? GTK_SELECTION_MULTIPLE
+                                                                               : GTK_SELECTION_SINGLE);
+            GList* rows = gtk_container_get_children(GTK_CONTAINER(lb));
+            for (GList* r = rows; r; r = r->next) gtk_widget_destroy(GTK_WIDGET(r->data));
+            g_list_free(rows);
+            for (size_t i = 0; i < x->items.size(); ++i) {
+                GtkWidget* l = gtk_label_new(utf8(x->items[i].text).c_str());
+                gtk_label_set_xalign(GTK_LABEL(l), 0);
+                gtk_list_box_insert(lb, l, -1);
+                GtkListBoxRow* row = gtk_list_box_get_row_at_index(lb, (int)i);
+                gtk_widget_show_all(GTK_WIDGET(row));
+                if (x->items[i].selected) gtk_list_box_select_row(lb, row);
+            }
+            break;
+        }
+        case WC_GROUPBOX:
+            gtk_frame_set_label(GTK_FRAME(wd), text.c_str());
+            break;
+        case WC_HSCROLL: case WC_VSCROLL: {
+            GtkAdjustment* a = gtk_range_get_adjustment(GTK_RANGE(wd));
+            gtk_adjustment_configure(a, x->sbar.pos, x->sbar.min, x->sbar.max + 1, 1, 10, 1);
+            break;
+        }
+        default:
+            gtk_label_set_text(GTK_LABEL(wd), text.c_str());
+            if (x->flags & CTL_FLAG_CENTER) gtk_label_set_justify(GTK_LABEL(wd), GTK_JUSTIFY_CENTER),
+                                            gtk_label_set_xalign(GTK_LABEL(wd), 0.5f);
+            if (x->flags & CTL_FLAG_RIGHT) gtk_label_set_xalign(GTK_LABEL(wd), 1.0f);
+            break;
+        }
+        gtk_widget_set_sensitive(wd, x->enabled);
+        gtk_widget_set_visible(wd, x->visible);
+        if (x->visible) gtk_widget_show_all(wd);
+        --syncing;
+    }
+
+    void window_changed(WINDOW w) override
+    {
+        XvtWin* x = xvt_live(w);
+        Shown* s = ensure(w);
+        if (!x || !s) return;
+        if (s->top) sync_top(*s, x);
+        else if (s->widget) sync_control(*s, x);
+    }
+
+    void window_destroyed(WINDOW w) override
+    {
+        auto it = shown.find(w);
+        if (it == shown.end()) return;
+        GtkWidget* wd = it->second.top ? it->second.top : it->second.widget;
+        shown.erase(it);
+        // A control goes with its window's GtkWindow.
+        if (wd && GTK_IS_WIDGET(wd)) gtk_widget_destroy(wd);
+    }
+
+    void pixels_changed(WINDOW w, const RCT& r) override
+    {
+        Shown* s = find(w);
+        if (s && s->area) gtk_widget_queue_draw_area(s->area, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
+
+    // ---------------------------------------------------------- loops
+
+    void run_app() override
+    {
+        run_events();
+        // The application ends when it is destroyed or its task window is gone.
+        while (xvt_app_running() && xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW)) {
+            gtk_main_iteration_do(TRUE);
+            run_events();
+        }
+    }
+
+    void run_modal(WINDOW dlg) override
+    {
+        run_events();
+        while (xvt_vobj_is_valid(dlg) && xvt_app_running()) {
+            gtk_main_iteration_do(TRUE);
+            run_events();
+        }
+    }
+
+    void pump() override
+    {
+        // Nothing to collect: GTK's signals feed the model as they come.
+    }
+
+    // ---------------------------------------------------------- message boxes
+
+    GtkWindow* parent_window()
+    {
+        WINDOW task = (WINDOW)xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW);
+        Shown* t = find(task);
+        return t && t->top && gtk_widget_get_visible(t->top) ? GTK_WINDOW(t->top) : nullptr;
+    }
+
+    int ask(const char* b1, const char* b2, const char* b3, const char* message) override
+    {
+        GtkWidget* d = gtk_message_dialog_new(parent_window(), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+                                              "%s", utf8(message ? message : "").c_str());
+        const char* b[3] = {b1, b2, b3};
+        for (int i = 0; i < 3; ++i)
+            if (b[i] && *b[i]) gtk_dialog_add_button(GTK_DIALOG(d), utf8(b[i]).c_str(), i + 1);
+        gtk_dialog_set_default_response(GTK_DIALOG(d), 1);
+        int r = gtk_dialog_run(GTK_DIALOG(d));
+        gtk_widget_destroy(d);
+        if (r < 1 || r > 3) {
+            // Closed by the window's close box: the last button given, as cancel.
+            r = b3 && *b3 ? 3 : b2 && *b2 ? 2 : 1;
+        }
+        return r;
+    }
+
+    void message(Note kind, const char* text) override
+    {
+        GtkMessageType t = kind == NOTE ? GTK_MESSAGE_INFO : kind == WARNING ? GTK_MESSAGE_WARNING : GTK_MESSAGE_ERROR;
+        GtkWidget* d = gtk_message_dialog_new(parent_window(), GTK_DIALOG_MODAL, t, GTK_BUTTONS_OK, "%s",
+                                              utf8(text ? text : "").c_str());
+        gtk_dialog_run(GTK_DIALOG(d));
+        gtk_widget_destroy(d);
+    }
+
+    bool string_prompt(const char* text, std::string& inout) override
+    {
+        GtkWidget* d = gtk_dialog_new_with_buttons("", parent_window(), GTK_DIALOG_MODAL, "OK", GTK_RESPONSE_OK,
+                                                   "Abbrechen", GTK_RESPONSE_CANCEL, nullptr);
+        GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(d));
+        gtk_container_add(GTK_CONTAINER(area), gtk_label_new(utf8(text ? text : "").c_str()));
+        GtkWidget* e = gtk_entry_new();
+        gtk_entry_set_text(GTK_ENTRY(e), utf8(inout).c_str());
+        gtk_entry_set_activates_default(GTK_ENTRY(e), TRUE);
+        gtk_container_add(GTK_CONTAINER(area), e);
+        gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_OK);
+        gtk_widget_show_all(d);
+        bool ok = gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_OK;
+        if (ok) inout = prog(gtk_entry_get_text(GTK_ENTRY(e)));
+        gtk_widget_destroy(d);
+        return ok;
+    }
+
+    void beep() override
+    {
+        if (GdkDisplay* d = gdk_display_get_default()) gdk_display_beep(d);
+    }
+
+    // ---------------------------------------------------------- timers
+
+    static gboolean on_timer(gpointer data)
+    {
+        xvt_input_timer((long)(intptr_t)data);
+        run_events();
+        return G_SOURCE_CONTINUE;
+    }
+
+    void timer_started(long id, long interval) override
+    {
+        timer_stopped(id);
+        timers[id] = g_timeout_add((guint)(interval > 0 ? interval : 1), on_timer, (gpointer)(intptr_t)id);
+    }
+
+    void timer_stopped(long id) override
+    {
+        auto it = timers.find(id);
+        if (it == timers.end()) return;
+        g_source_remove(it->second);
+        timers.erase(it);
+    }
+
+    // ---------------------------------------------------------- clipboard
+
+    // The program's own formats travel under their names; text as text.
+    static std::string target_of(const std::string& format)
+    {
+        return format == "TEXT" ? "UTF8_STRING" : "application/x-morvek7-" + format;
+    }
+
+    static void clip_get(GtkClipboard*, GtkSelectionData* sel, guint info, gpointer)
+    {
+        if (!self) return;
+        auto it = self->clip.begin();
+        std::advance(it, (long)info < (long)self->clip.size() ? (long)info : 0);
+        if (it == self->clip.end()) return;
+        if (it->first == "TEXT") {
+            std::string t = utf8(it->second);
+            gtk_selection_data_set_text(sel, t.c_str(), (gint)t.size());
+        } else {
+            gtk_selection_data_set(sel, gtk_selection_data_get_target(sel), 8, (const guchar*)it->second.data(),
+                                   (gint)it->second.size());
+        }
+    }
+
+    static void clip_clear(GtkClipboard*, gpointer) {}
+
+    void publish()
+    {
+        GtkClipboard* cb = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+        std::vector<std::string> names;
+        std::vector<GtkTargetEntry> targets;
+        for (auto& [f, d] : clip) names.push_back(target_of(f));
+        guint i = 0;
+        for (auto& n : names) targets.push_back(GtkTargetEntry{(gchar*)n.c_str(), 0, i++});
+        if (targets.empty()) gtk_clipboard_clear(cb);
+        else gtk_clipboard_set_with_data(cb, targets.data(), (guint)targets.size(), clip_get, clip_clear, nullptr);
+    }
+
+    void cb_clear() override
+    {
+        clip.clear();
+        publish();
+    }
+
+    void cb_put(const std::string& f, const std::string& d) override
+    {
+        clip[f] = d;
+        publish();
+    }
+
+    bool cb_get(const std::string& f, std::string& d) override
+    {
+        GtkClipboard* cb = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+        if (f == "TEXT") {
+            gchar* t = gtk_clipboard_wait_for_text(cb);
+            if (!t) return false;
+            d = prog(t);
+            g_free(t);
+            return true;
+        }
+        GtkSelectionData* s = gtk_clipboard_wait_for_contents(cb, gdk_atom_intern(target_of(f).c_str(), FALSE));
+        if (!s) return false;
+        gint len = gtk_selection_data_get_length(s);
+        const guchar* p = gtk_selection_data_get_data(s);
+        bool ok = len >= 0 && p;
+        if (ok) d.assign((const char*)p, (size_t)len);
+        gtk_selection_data_free(s);
+        return ok;
+    }
+
+    // ---------------------------------------------------------- signals
+
+    static gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer data)
+    {
+        if (cairo_surface_t* s = xvt_win_surface((WINDOW)data)) {
+            cairo_surface_flush(s);
+            cairo_set_source_surface(cr, s, 0, 0);
+            cairo_paint(cr);
+        }
+        return TRUE;
+    }
+
+    static void on_size(GtkWidget*, GdkRectangle* a, gpointer data)
+    {
+        WINDOW w = (WINDOW)data;
+        Shown* s = self ? self->find(w) : nullptr;
+        if (!s) return;
+        s->w = a->width;
+        s->h = a->height;
+        RCT r;
+        xvt_vobj_get_outer_rect(w, &r);
+        if (xvt_rect_get_width(&r) == a->width && xvt_rect_get_height(&r) == a->height) return;
+        RCT n{r.top, r.left, (short)(r.top + a->height), (short)(r.left + a->width)};
+        ++from_gtk;
+        xvt_vobj_move(w, &n);
+        --from_gtk;
+        run_events();
+    }
+
+    static gboolean on_configure(GtkWidget*, GdkEventConfigure* e, gpointer data)
+    {
+        WINDOW w = (WINDOW)data;
+        if (!xvt_vobj_is_valid(w)) return FALSE;
+        RCT r;
+        xvt_vobj_get_outer_rect(w, &r);
+        if (r.left == e->x && r.top == e->y) return FALSE;
+        RCT n{(short)e->y, (short)e->x, (short)(e->y + xvt_rect_get_height(&r)), (short)(e->x + xvt_rect_get_width(&r))};
+        ++from_gtk;
+        xvt_vobj_move(w, &n);
+        --from_gtk;
+        return FALSE;
+    }
+
+    static gboolean on_state(GtkWidget*, GdkEventWindowState* e, gpointer data)
+    {
+        if (XvtWin* x = xvt_live((WINDOW)data)) {
+            if (e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) x->flags |= WSF_MAXIMIZED;
+            else x->flags &= ~WSF_MAXIMIZED;
+        }
+        return FALSE;
+    }
+
+    static gboolean on_focus(GtkWidget*, GdkEventFocus* e, gpointer data)
+    {
+        WINDOW w = (WINDOW)data;
+        if (e->in) xvt_input_focus(w);
+        else {
+            EVENT ev{};
+            ev.type = E_FOCUS;
+            ev.v.active = false;
+            xvt_input_event(w, ev);
+        }
+        run_events();
+        return FALSE;
+    }
+
+    static gboolean on_button(GtkWidget* area, GdkEventButton* e, gpointer data)
+    {
+        if (e->type == GDK_2BUTTON_PRESS || e->type == GDK_3BUTTON_PRESS) {
+            if (e->type == GDK_3BUTTON_PRESS) return TRUE;
+        }
+        gtk_widget_grab_focus(area);
+        EVENT ev{};
+        ev.type = e->type == GDK_BUTTON_RELEASE ? E_MOUSE_UP : e->type == GDK_2BUTTON_PRESS ? E_MOUSE_DBL : E_MOUSE_DOWN;
+        ev.v.mouse.where = PNT{(short)e->y, (short)e->x};
+        ev.v.mouse.button = e->button == 3 ? 1 : e->button == 2 ? 2 : 0;
+        ev.v.mouse.shift = e->state & GDK_SHIFT_MASK;
+        ev.v.mouse.control = e->state & GDK_CONTROL_MASK;
+        ev.v.mouse.alt = e->state & GDK_MOD1_MASK;
+        xvt_input_event((WINDOW)data, ev);
+        run_events();
+        return TRUE;
+    }
+
+    static gboolean on_motion(GtkWidget*, GdkEventMotion* e, gpointer data)
+    {
+        EVENT ev{};
+        ev.type = E_MOUSE_MOVE;
+        ev.v.mouse.where = PNT{(short)e->y, (short)e->x};
+        ev.v.mouse.shift = e->state & GDK_SHIFT_MASK;
+        ev.v.mouse.control = e->state & GDK_CONTROL_MASK;
+        ev.v.mouse.alt = e->state & GDK_MOD1_MASK;
+        xvt_input_event((WINDOW)data, ev);
+        run_events();
+        return TRUE;
+    }
+
+    static gboolean on_key(GtkWidget* top, GdkEventKey* e, gpointer data)
+    {
+        // Text fields take their own typing.
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(top));
+        if (focus && (GTK_IS_ENTRY(focus) || GTK_IS_TEXT_VIEW(focus)) && e->keyval != GDK_KEY_Escape &&
+            !((e->keyval == GDK_KEY_Return || e->keyval == GDK_KEY_KP_Enter) && GTK_IS_ENTRY(focus)))
+            return FALSE;
+        // Menu mnemonics (Alt + letter) belong to the menu bar.
+        if ((e->state & GDK_MOD1_MASK) && !(e->state & GDK_CONTROL_MASK)) return FALSE;
+        int k = key_code(e->keyval, gdk_keyval_to_unicode(e->keyval));
+        if (!k) return FALSE;
+        if ((e->state & GDK_CONTROL_MASK) && k >= 'a' && k <= 'z') k -= 32;
+        WINDOW w = (WINDOW)data;
+        WINDOW target = w;
+        XvtWin* x = xvt_live(w);
+        if (x && (x->type == WD_MODAL || x->type == WD_MODELESS)) {
+            if (WINDOW f = xvt_scr_get_focus_vobj()) target = f;
+        }
+        xvt_input_key(target, k, e->state & GDK_SHIFT_MASK, e->state & GDK_CONTROL_MASK, e->state & GDK_MOD1_MASK);
+        run_events();
+        return TRUE;
+    }
+
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data)
+    {
+        // The close box asks the program; it decides whether the window goes.
+        EVENT ev{};
+        ev.type = E_CLOSE;
+        xvt_input_event((WINDOW)data, ev);
+        run_events();
+        return TRUE;
+    }
+
+    static void on_menu(GtkMenuItem* item, gpointer data)
+    {
+        if (syncing) return;
+        MENU_TAG tag = (MENU_TAG)(intptr_t)g_object_get_data(G_OBJECT(item), "xvt-tag");
+        GdkModifierType mods = (GdkModifierType)0;
+        gtk_get_current_event_state(&mods);
+        xvt_input_menu((WINDOW)data, tag, mods & GDK_SHIFT_MASK, mods & GDK_CONTROL_MASK);
+        run_events();
+    }
+
+    static void on_drop(GtkWidget*, GdkDragContext* ctx, gint, gint, GtkSelectionData* sel, guint, guint time,
+                        gpointer data)
+    {
+        XvtDropFiles files;
+        if (gchar** uris = gtk_selection_data_get_uris(sel)) {
+            for (gchar** u = uris; *u; ++u)
+                if (gchar* f = g_filename_from_uri(*u, nullptr, nullptr)) {
+                    files.paths.push_back(os_path_from_native(f));
+                    g_free(f);
+                }
+            g_strfreev(uris);
+        }
+        gtk_drag_finish(ctx, !files.paths.empty(), FALSE, time);
+        if (files.paths.empty()) return;
+        EVENT ev{};
+        ev.type = E_USER;
+        ev.v.user.id = UEV_DROPPED_FILES;
+        ev.v.user.ptr = &files;
+        xvt_win_dispatch_event((WINDOW)data, &ev);
+        run_events();
+    }
+
+    static void on_click(GtkWidget*, gpointer data)
+    {
+        if (syncing) return;
+        xvt_input_click((WINDOW)data);
+        run_events();
+    }
+
+    static void on_entry(GtkEditable* e, gpointer data)
+    {
+        if (syncing) return;
+        xvt_input_text((WINDOW)data, prog(gtk_entry_get_text(GTK_ENTRY(e))).c_str());
+        run_events();
+    }
+
+    static void on_textbuf(GtkTextBuffer* b, gpointer data)
+    {
+        if (syncing) return;
+        GtkTextIter a, e;
+        gtk_text_buffer_get_bounds(b, &a, &e);
+        gchar* t = gtk_text_buffer_get_text(b, &a, &e, FALSE);
+        xvt_input_text((WINDOW)data, prog(t).c_str());
+        g_free(t);
+        run_events();
+    }
+
+    static void on_combo(GtkComboBox* cb, gpointer data)
+    {
+        if (syncing) return;
+        int i = gtk_combo_box_get_active(cb);
+        if (i >= 0) xvt_input_list_select((WINDOW)data, i, false);
+        else if (gtk_combo_box_get_has_entry(cb))
+            xvt_input_text((WINDOW)data, prog(gtk_entry_get_text(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(cb))))).c_str());
+        run_events();
+    }
+
+    static void on_row(GtkListBox*, GtkListBoxRow* row, gpointer data)
+    {
+        if (syncing || !row) return;
+        xvt_input_list_select((WINDOW)data, gtk_list_box_row_get_index(row), true);
+        run_events();
+    }
+
+    static void on_row_sel(GtkListBox*, GtkListBoxRow* row, gpointer data)
+    {
+        if (syncing || !row) return;
+        xvt_input_list_select((WINDOW)data, gtk_list_box_row_get_index(row), false);
+        run_events();
+    }
+
+    static void on_scroll(GtkRange* r, gpointer data)
+    {
+        if (syncing) return;
+        xvt_input_scroll((WINDOW)data, SC_THUMB, (int)gtk_range_get_value(r));
+        run_events();
+    }
+};
+
+// Pointer capture: while a window holds the pointer, the pointer's events
+// go to its client area wherever the pointer is.
+WINDOW grabbed = NULL_WIN;
+void sync_grab()
+{
+    if (!self) return;
+    WINDOW want = xvt_win_get_trapped();
+    if (want == grabbed) return;
+    GdkDisplay* d = gdk_display_get_default();
+    GdkSeat* seat = d ? gdk_display_get_default_seat(d) : nullptr;
+    if (!seat) return;
+    if (grabbed) gdk_seat_ungrab(seat);
+    grabbed = NULL_WIN;
+    XvtWin* x = xvt_live(want);
+    // A control's capture goes to its window.
+    while (x && xvt_is_control(x->type)) x = x->parent;
+    Shown* s = x ? self->find(xvt_handle(x)) : nullptr;
+    GdkWindow* gw = s && s->area ? gtk_widget_get_window(s->area) : nullptr;
+    if (gw && gdk_seat_grab(seat, gw, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr, nullptr, nullptr, nullptr) ==
+                  GDK_GRAB_SUCCESS)
+        grabbed = want;
+}
+
+// The print set-up: the printer queue to print to.
+int printer_dialog(PrinterSettings* settings, const std::vector<SysPrinter>& printers)
+{
+    GtkWidget* d = gtk_dialog_new_with_buttons("Druckereinrichtung", self ? self->parent_window() : nullptr,
+                                               GTK_DIALOG_MODAL, "OK", GTK_RESPONSE_OK, "Abbrechen",
+                                               GTK_RESPONSE_CANCEL, nullptr);
+    GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(d));
+    gtk_container_set_border_width(GTK_CONTAINER(area), 12);
+    GtkWidget* combo = gtk_combo_box_text_new();
+    int active = -1;
+    for (size_t i = 0; i < printers.size(); ++i) {
+        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), utf8(printers[i].name).c_str());
+        if (printers[i].name == settings->printer) active = (int)i;
+    }
+    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), active);
+    if (printers.empty()) {
+        gtk_container_add(GTK_CONTAINER(area), gtk_label_new("Es ist kein Drucker eingerichtet."));
+        gtk_dialog_set_response_sensitive(GTK_DIALOG(d), GTK_RESPONSE_OK, FALSE);
+    } else {
+        gtk_container_add(GTK_CONTAINER(area), gtk_label_new("Drucker:"));
+        gtk_container_add(GTK_CONTAINER(area), combo);
+    }
+    gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_OK);
+    gtk_widget_show_all(d);
+    int r = gtk_dialog_run(GTK_DIALOG(d));
+    int chosen = gtk_combo_box_get_active(GTK_COMBO_BOX(combo));
+    gtk_widget_destroy(d);
+    if (r != GTK_RESPONSE_OK || chosen < 0 || chosen >= (int)printers.size()) return 0;
+    if (printers[chosen].name != settings->printer) {
+        settings->printer = printers[chosen].name;
+        settings->options = printers[chosen].options;
+    }
+    return 1;
+}
+
+} // namespace
+
+bool xvt_gtk_open(int* argc, char*** argv)
+{
+    if (!gtk_init_check(argc, argv)) return false;
+    self = new GtkBackend;
+    xvt_toolkit_open(self);
+    sys_printer_set_dialog(printer_dialog);
+    return true;
+}
+
+void xvt_gtk_close()
+{
+    sys_printer_set_dialog(nullptr);
+    xvt_toolkit_close();
+    self = nullptr;
+}

@@ -1,0 +1,390 @@
+#include "platform/os/instance.h"
+
+#include "core/bytes.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+struct OsInstance {
+    int listen_fd = -1;
+    int lock_fd = -1;
+    std::string sock_path;  // empty for an abstract socket
+    std::string lock_path;
+};
+
+static const char INSTANCE_MAGIC[4] = {'M', 'V', '7', 'I'};
+
+// ---------------------------------------------------------------------------
+// Addresses
+
+// The user's runtime directory when it is safe to put a socket there: a
+// directory we own that nobody else may enter or write.
+static bool runtime_dir(std::string* dir)
+{
+    const char* env = std::getenv("XDG_RUNTIME_DIR");
+    if (!env || env[0] != '/') return false;
+    struct stat st;
+    if (stat(env, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (st.st_uid != getuid() || (st.st_mode & 077) != 0) return false;
+    *dir = env;
+    while (dir->size() > 1 && dir->back() == '/') dir->pop_back();
+    return true;
+}
+
+struct Address {
+    sockaddr_un sa{};
+    socklen_t len = 0;
+    bool abstract = false;
+    std::string path;       // socket path, when not abstract
+    std::string lock_path;  // guard file, when not abstract
+};
+
+static bool valid_name(const char* name)
+{
+    if (!name || !*name) return false;
+    for (const char* p = name; *p; ++p)
+        if (*p == '/' || (unsigned char)*p < 0x20) return false;
+    return std::strlen(name) < 64;
+}
+
+static bool make_address(const char* name, Address* a)
+{
+    if (!valid_name(name)) return false;
+    a->sa.sun_family = AF_UNIX;
+    std::string dir;
+    if (runtime_dir(&dir)) {
+        std::string path = dir + "/" + name + ".sock";
+        if (path.size() < sizeof(a->sa.sun_path)) {
+            std::memcpy(a->sa.sun_path, path.c_str(), path.size() + 1);
+            a->len = (socklen_t)(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+            a->path = path;
+            a->lock_path = dir + "/" + name + ".lock";
+            return true;
+        }
+    }
+    // Abstract name: a leading zero byte, then "<name>-<uid>" without a terminator.
+    std::string abs = std::string(name) + "-" + std::to_string((unsigned long)getuid());
+    a->sa.sun_path[0] = '\0';
+    std::memcpy(a->sa.sun_path + 1, abs.data(), abs.size());
+    a->len = (socklen_t)(offsetof(sockaddr_un, sun_path) + 1 + abs.size());
+    a->abstract = true;
+    return true;
+}
+
+std::string os_instance_address(const char* name)
+{
+    Address a;
+    if (!make_address(name, &a)) return std::string();
+    if (!a.abstract) return a.path;
+    return "@" + std::string(a.sa.sun_path + 1, a.len - offsetof(sockaddr_un, sun_path) - 1);
+}
+
+// The user id of the process at the other end of a connected socket.
+static bool peer_is_us(int fd)
+{
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred) return false;
+    return cred.uid == getuid();
+}
+
+// ---------------------------------------------------------------------------
+// Wire form
+
+std::vector<uint8_t> os_instance_encode(const InstanceArgs& args)
+{
+    ByteWriter w;
+    w.bytes(INSTANCE_MAGIC, 4);
+    w.le32(0);  // payload length, patched below
+    w.le32((uint32_t)args.cwd.size());
+    w.bytes(args.cwd.data(), args.cwd.size());
+    w.le32((uint32_t)args.args.size());
+    for (const std::string& s : args.args) {
+        w.le32((uint32_t)s.size());
+        w.bytes(s.data(), s.size());
+    }
+    w.patch_le32(4, (uint32_t)(w.size() - 8));
+    return w.data();
+}
+
+static bool read_string(BufferReader& r, std::string* s)
+{
+    uint32_t n = 0;
+    if (!r.le32(n) || !r.fits(n, 1)) return false;
+    s->resize(n);
+    return n == 0 || r.bytes(s->data(), n);
+}
+
+int os_instance_decode(const uint8_t* data, size_t size, InstanceArgs* out)
+{
+    if (!data || !out || size < 8 || size > INSTANCE_MAX_MESSAGE) return INSTANCE_ERR_PROTOCOL;
+    if (std::memcmp(data, INSTANCE_MAGIC, 4) != 0) return INSTANCE_ERR_PROTOCOL;
+    if (get_le32(data + 4) != size - 8) return INSTANCE_ERR_PROTOCOL;
+    BufferReader r(data + 8, size - 8);
+    InstanceArgs a;
+    if (!read_string(r, &a.cwd)) return INSTANCE_ERR_PROTOCOL;
+    uint32_t count = 0;
+    // Each argument takes at least its four length bytes.
+    if (!r.le32(count) || count > INSTANCE_MAX_ARGS || !r.fits(count, 4)) return INSTANCE_ERR_PROTOCOL;
+    a.args.resize(count);
+    for (std::string& s : a.args)
+        if (!read_string(r, &s)) return INSTANCE_ERR_PROTOCOL;
+    if (r.remaining() != 0) return INSTANCE_ERR_PROTOCOL;
+    *out = std::move(a);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Socket helpers
+
+using Clock = std::chrono::steady_clock;
+
+static int ms_left(Clock::time_point end)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    return left > 0 ? (int)left : 0;
+}
+
+static bool wait_fd(int fd, short events, Clock::time_point end)
+{
+    for (;;) {
+        pollfd p{fd, events, 0};
+        int r = poll(&p, 1, ms_left(end));
+        if (r > 0) return true;
+        if (r == 0) return false;
+        if (errno != EINTR) return false;
+    }
+}
+
+static bool send_all(int fd, const uint8_t* p, size_t n, Clock::time_point end)
+{
+    while (n > 0) {
+        ssize_t w = send(fd, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (w > 0) {
+            p += w;
+            n -= (size_t)w;
+        } else if (w < 0 && errno == EINTR) {
+            continue;
+        } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!wait_fd(fd, POLLOUT, end)) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+static bool recv_all(int fd, uint8_t* p, size_t n, Clock::time_point end)
+{
+    while (n > 0) {
+        ssize_t r = recv(fd, p, n, MSG_DONTWAIT);
+        if (r > 0) {
+            p += r;
+            n -= (size_t)r;
+        } else if (r < 0 && errno == EINTR) {
+            continue;
+        } else if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!wait_fd(fd, POLLIN, end)) return false;
+        } else {
+            return false;  // end of stream or error
+        }
+    }
+    return true;
+}
+
+static int new_socket()
+{
+    return socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Claim and release
+
+static int listen_on(const Address& a, OsInstance* inst)
+{
+    int fd = new_socket();
+    if (fd < 0) return INSTANCE_ERR_SYSTEM;
+    if (bind(fd, (const sockaddr*)&a.sa, a.len) != 0) {
+        int e = errno;
+        close(fd);
+        return e == EADDRINUSE ? INSTANCE_SECOND : INSTANCE_ERR_SYSTEM;
+    }
+    // The runtime directory is private already; the socket itself is
+    // made private as well.
+    if (!a.abstract && chmod(a.path.c_str(), 0600) != 0) {
+        close(fd);
+        unlink(a.path.c_str());
+        return INSTANCE_ERR_SYSTEM;
+    }
+    if (listen(fd, 16) != 0) {
+        close(fd);
+        if (!a.abstract) unlink(a.path.c_str());
+        return INSTANCE_ERR_SYSTEM;
+    }
+    inst->listen_fd = fd;
+    return INSTANCE_FIRST;
+}
+
+// Connects to the address within the time left; the first instance may be
+// between taking its guard and listening, so a refused connection is
+// tried again until the time is up.
+static int connect_to(const Address& a, Clock::time_point end, int* out_fd)
+{
+    for (;;) {
+        int fd = new_socket();
+        if (fd < 0) return INSTANCE_ERR_SYSTEM;
+        int r = connect(fd, (const sockaddr*)&a.sa, a.len);
+        if (r != 0 && errno == EINPROGRESS) {
+            // A local connect that waits for room in the backlog.
+            if (wait_fd(fd, POLLOUT, end)) {
+                int err = 0;
+                socklen_t len = sizeof err;
+                getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+                r = err == 0 ? 0 : -1;
+                errno = err;
+            } else {
+                errno = ETIMEDOUT;
+            }
+        }
+        if (r == 0) {
+            if (!peer_is_us(fd)) {
+                close(fd);
+                return INSTANCE_ERR_FOREIGN;
+            }
+            *out_fd = fd;
+            return 0;
+        }
+        int e = errno;
+        close(fd);
+        if ((e != ECONNREFUSED && e != ENOENT && e != EAGAIN) || ms_left(end) == 0) return INSTANCE_ERR_NOPEER;
+        usleep(20 * 1000);
+    }
+}
+
+int os_instance_claim(const char* name, OsInstance** out)
+{
+    if (!out) return INSTANCE_ERR_SYSTEM;
+    *out = nullptr;
+    Address a;
+    if (!make_address(name, &a)) return INSTANCE_ERR_SYSTEM;
+    auto* inst = new OsInstance;
+    if (!a.abstract) {
+        int lfd = open(a.lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (lfd < 0) {
+            delete inst;
+            return INSTANCE_ERR_SYSTEM;
+        }
+        if (flock(lfd, LOCK_EX | LOCK_NB) != 0) {
+            int e = errno;
+            close(lfd);
+            delete inst;
+            return e == EWOULDBLOCK ? INSTANCE_SECOND : INSTANCE_ERR_SYSTEM;
+        }
+        inst->lock_fd = lfd;
+        inst->lock_path = a.lock_path;
+        inst->sock_path = a.path;
+        // We hold the guard: a socket file left by an instance that died is stale.
+        unlink(a.path.c_str());
+    }
+    int r = listen_on(a, inst);
+    if (r == INSTANCE_SECOND && a.abstract) {
+        // The abstract name is taken: by one of our own instances, or by
+        // another user squatting it.
+        int fd = -1;
+        int c = connect_to(a, Clock::now() + std::chrono::milliseconds(500), &fd);
+        if (c == 0) close(fd);
+        if (c == INSTANCE_ERR_FOREIGN) r = INSTANCE_ERR_FOREIGN;
+    }
+    if (r != INSTANCE_FIRST) {
+        if (inst->lock_fd >= 0) close(inst->lock_fd);
+        delete inst;
+        return r;
+    }
+    *out = inst;
+    return INSTANCE_FIRST;
+}
+
+void os_instance_release(OsInstance* inst)
+{
+    if (!inst) return;
+    if (inst->listen_fd >= 0) close(inst->listen_fd);
+    if (!inst->sock_path.empty()) unlink(inst->sock_path.c_str());
+    // The lock file stays: removing it while another start waits on it
+    // would let two instances hold different files.
+    if (inst->lock_fd >= 0) close(inst->lock_fd);
+    delete inst;
+}
+
+int os_instance_fd(const OsInstance* inst) { return inst ? inst->listen_fd : -1; }
+
+// ---------------------------------------------------------------------------
+// Hand-over
+
+int os_instance_send(const char* name, const InstanceArgs& args, int timeout_ms)
+{
+    Address a;
+    if (!make_address(name, &a)) return INSTANCE_ERR_SYSTEM;
+    std::vector<uint8_t> msg = os_instance_encode(args);
+    if (msg.size() > INSTANCE_MAX_MESSAGE || args.args.size() > INSTANCE_MAX_ARGS) return INSTANCE_ERR_PROTOCOL;
+    auto end = Clock::now() + std::chrono::milliseconds(timeout_ms > 0 ? timeout_ms : 0);
+    int fd = -1;
+    int r = connect_to(a, end, &fd);
+    if (r != 0) return r;
+    uint8_t ack = 0;
+    bool ok = send_all(fd, msg.data(), msg.size(), end) && recv_all(fd, &ack, 1, end) && ack == 'K';
+    close(fd);
+    return ok ? 0 : INSTANCE_ERR_NOPEER;
+}
+
+// Reads one hand-over from an accepted connection: 1, 0 when the peer
+// closed without sending anything (a start that only looked whether we
+// run), or an error code.
+static int read_handover(int fd, InstanceArgs* out)
+{
+    if (!peer_is_us(fd)) return INSTANCE_ERR_FOREIGN;
+    // The sender writes at once; a peer that stalls is dropped rather than
+    // holding the user interface.
+    auto end = Clock::now() + std::chrono::milliseconds(2000);
+    uint8_t head[8];
+    if (!wait_fd(fd, POLLIN, end)) return INSTANCE_ERR_PROTOCOL;
+    ssize_t first = recv(fd, head, 1, MSG_DONTWAIT);
+    if (first == 0) return 0;
+    if (first != 1 || !recv_all(fd, head + 1, sizeof head - 1, end)) return INSTANCE_ERR_PROTOCOL;
+    if (std::memcmp(head, INSTANCE_MAGIC, 4) != 0) return INSTANCE_ERR_PROTOCOL;
+    uint32_t len = get_le32(head + 4);
+    if (len > INSTANCE_MAX_MESSAGE - 8) return INSTANCE_ERR_PROTOCOL;
+    std::vector<uint8_t> msg(8 + (size_t)len);
+    std::memcpy(msg.data(), head, 8);
+    if (!recv_all(fd, msg.data() + 8, len, end) || os_instance_decode(msg.data(), msg.size(), out) != 0)
+        return INSTANCE_ERR_PROTOCOL;
+    uint8_t ack = 'K';
+    send_all(fd, &ack, 1, end);
+    return 1;
+}
+
+int os_instance_receive(OsInstance* inst, InstanceArgs* out, int timeout_ms)
+{
+    if (!inst || inst->listen_fd < 0 || !out) return INSTANCE_ERR_SYSTEM;
+    auto end = Clock::now() + std::chrono::milliseconds(timeout_ms > 0 ? timeout_ms : 0);
+    for (;;) {
+        int fd = accept4(inst->listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) return INSTANCE_ERR_SYSTEM;
+            if (timeout_ms <= 0 || !wait_fd(inst->listen_fd, POLLIN, end)) return 0;
+            continue;
+        }
+        int r = read_handover(fd, out);
+        close(fd);
+        if (r != 0) return r;
+    }
+}

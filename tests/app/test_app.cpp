@@ -1,0 +1,292 @@
+// The program's start and end on the headless toolkit: the components in
+// their order, the start's arguments, the hand-over event, quitting and the
+// task window's placement.
+#include "core/app.h"
+
+#include "core/appinfo.h"
+#include "core/bus.h"
+#include "core/ini.h"
+#include "platform/os/instance.h"
+#include "platform/toolkit/backend.h"
+#include "platform/toolkit/headless.h"
+#include "platform/toolkit/userev.h"
+
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> steps;
+std::vector<std::string> messages;
+int veto_close = 0;
+
+int on_app_message(uint32_t code, void* data, intptr_t)
+{
+    struct Rec {
+        int32_t tag, size;
+        void* doc;
+        int32_t zero;
+        const char* text;
+        int32_t id;
+    };
+    std::string m = code == APP_MSG_STARTED ? "started"
+                    : code == APP_MSG_CLOSING ? "closing"
+                    : code == APP_MSG_QUERY_CLOSE ? "query-close"
+                    : code == APP_MSG_PLUGIN_ARGS ? "plugin" : "other";
+    if (data) {
+        const Rec* r = static_cast<const Rec*>(data);
+        EXPECT_EQ(r->tag, 0x470E);
+        if (code == APP_MSG_PLUGIN_ARGS) m += " " + std::to_string(r->id) + " [" + (r->text ? r->text : "") + "]";
+    }
+    messages.push_back(m);
+    return code == APP_MSG_QUERY_CLOSE ? veto_close : 0;
+}
+
+void record(const char* step)
+{
+    steps.push_back(step);
+    // The bus runs from its own step on: listen in before the arguments.
+    if (std::strcmp(step, "app_command_line") == 0) bus_subscribe(on_app_message, MSG_CLASS_APP, 10, 0);
+}
+
+class AppRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/morvek-app-XXXXXX";
+        root_ = mkdtemp(tmpl);
+        for (const char* d : {"/config", "/data", "/run"}) mkdir((root_ + d).c_str(), 0700);
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
+            const char* old = std::getenv(v);
+            saved_.push_back({v, old ? old : "", old != nullptr});
+        }
+        setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
+        steps.clear();
+        messages.clear();
+        veto_close = 0;
+        app_set_step_observer(record);
+        xvt_headless_open(1600, 1000);
+    }
+    void TearDown() override
+    {
+        xvt_headless_close();
+        // Text drawn on the splash fills the font caches of cairo and
+        // fontconfig, which live as long as the process unless emptied.
+        cairo_debug_reset_static_data();
+        FcFini();
+        app_set_step_observer(nullptr);
+        for (auto& s : saved_) {
+            if (s.had) setenv(s.name, s.value.c_str(), 1);
+            else unsetenv(s.name);
+        }
+        std::string cmd = "rm -rf '" + root_ + "'";
+        if (std::system(cmd.c_str()) != 0) {}
+    }
+    // Starts the program with these arguments; the headless toolkit returns
+    // at once with the program running.
+    void start(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "morvek7");
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ASSERT_EQ(app_main((int)args.size(), argv.data()), 0);
+        task_ = (WINDOW)xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW);
+    }
+    WINDOW about_box()
+    {
+        for (int i = 0; i < xvt_count_top_windows(); ++i)
+            if (xvt_win_resource_id(xvt_get_top_window(i)) == 9050) return xvt_get_top_window(i);
+        return NULL_WIN;
+    }
+    bool about_box_open() { return about_box() != NULL_WIN; }
+    std::string ini_path() const { return root_ + "/config/morvek7/MORVEK7.INI"; }
+
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool had;
+    };
+    std::vector<Saved> saved_;
+    std::string root_;
+    WINDOW task_ = NULL_WIN;
+};
+
+const std::vector<std::string> k_init_order = {
+    "sys_mfc_init", "sys_mfc_set_resources", "app_options", "tool_theme_open", "app_doc_ext", "app_os_version",
+    "sys_init_temp_dir", "sys_clean_temp_files", "sys_wait_cursor", "StartLogFile", "port_init", "sys_set_instance",
+    "filedlg_init", "arry_init_module", "list_init_module", "pool_init", "message_initModule", "layr_init",
+    "vcache_store_init", "bmp_cache_init", "bmp_preview_init", "round_load_settings", "col_bar_init", "plugin_init",
+    "vec_init", "startapp_init", "docinfo_init", "grad_init", "photocut_init", "col_match_init", "leadin_init",
+    "bmp_fill_init", "eps_obj_init", "ik_init", "arrange_init", "toolcomp_init", "docwin_list_init", "lang_init",
+    "lang_select_help", "menu_init", "menu_init_task_menu", "app_load_texts", "sys_get_screen_rect", "plot_init",
+    "drv_def_index", "list_mru_init", "menu_recent_init", "ctab_init", "load_settings", "sys_init_data_dirs",
+    "sys_init_dblclick_time", "sys_init_3d_colors", "vcache_init", "app_create_fonts", "ui_set_handle_size",
+    "quickplot_init", "tablet_init", "font_init", "contour_outer_load", "tooltab_init", "panel_lib_init",
+    "doc_layout_init", "digi_init", "align_init", "guide_init", "meas_init", "out_screen_init", "out_plot_init",
+    "out_dc_init", "out_export_init", "weed_init", "sys_normal_cursor", "app_command_line", "APP_MSG_STARTED",
+};
+
+// The end does not run the start backwards: the fonts' and settings' keys
+// are written first, the base modules end last but before the identity.
+const std::vector<std::string> k_exit_order = {
+    "app_keep_lang_module", "APP_MSG_CLOSING", "app_save_window_placement", "save_settings",
+    "xvt_fsys_set_dir_startup", "app_free_fontinfo", "font_exit", "quickplot_exit", "vcache_exit",
+    "menu_recent_exit", "ctab_exit", "list_mru_exit", "tablet_exit", "drv_def_free", "plot_exit", "panel_lib_exit",
+    "plugin_exit", "menu_exit", "lang_exit", "docwin_list_exit", "bmp_preview_exit", "contour_outer_save",
+    "round_save_settings", "arrange_exit", "col_bar_exit", "toolcomp_exit", "ik_exit", "eps_obj_exit",
+    "bmp_fill_exit", "leadin_exit", "col_match_exit", "photocut_exit", "grad_exit", "docinfo_exit", "startapp_exit",
+    "vec_exit", "weed_exit", "out_export_exit", "out_dc_exit", "out_plot_exit", "out_screen_exit", "digi_exit",
+    "meas_exit", "guide_exit", "align_exit", "doc_layout_exit", "layr_exit", "message_cleanupModule", "pool_exit",
+    "list_cleanup_module", "arry_cleanup_module", "app_destroy_fonts", "log_finish", "app_free_record", "port_exit",
+    "bmp_cache_exit", "vcache_store_exit", "app_release_instance", "ini_close", "sys_mfc_exit", "tool_theme_close",
+    "app_free_options", "app_free_lang_module",
+};
+
+} // namespace
+
+TEST_F(AppRun, StartsAndEndsEveryComponentInItsOrder)
+{
+    start({});
+    EXPECT_EQ(steps, k_init_order);
+    EXPECT_EQ(app_init_done, 1);
+    EXPECT_EQ(messages, std::vector<std::string>{"started"});
+    EXPECT_TRUE(about_box_open()) << "the splash without arguments";
+    EXPECT_EQ(sys_screen_rect.bottom, 1000);
+    EXPECT_EQ(sys_screen_rect.right, 1600);
+    EXPECT_STREQ(app_str_untitled, "ohne Namen-");
+    EXPECT_STREQ(app_str_cancel, "Abbrechen");
+    ASSERT_NE(app_font_12, nullptr);
+
+    steps.clear();
+    xvt_headless_close_box(task_);
+    EXPECT_EQ(steps, k_exit_order);
+    EXPECT_EQ(app_init_done, 0);
+    EXPECT_FALSE(xvt_vobj_is_valid(task_));
+    EXPECT_EQ(messages.back(), "closing");
+}
+
+TEST_F(AppRun, ArgumentsGoToPluginsAndNoSplash)
+{
+    start({"/PLUGID=7", "a", "b", "/PLUGID=9", "c", "doc.mor"});
+    std::vector<std::string> want = {"plugin 7 [a b]", "plugin 9 [c doc.mor]", "started"};
+    EXPECT_EQ(messages, want);
+    EXPECT_FALSE(about_box_open());
+    xvt_headless_close_box(task_);
+}
+
+TEST_F(AppRun, AModuleCanRefuseTheQuit)
+{
+    start({"x"});
+    veto_close = -1;
+    xvt_headless_close_box(task_);
+    EXPECT_TRUE(xvt_vobj_is_valid(task_)) << "a veto keeps the program running";
+    EXPECT_EQ(app_init_done, 1);
+    veto_close = 0;
+    xvt_headless_close_box(task_);
+    EXPECT_FALSE(xvt_vobj_is_valid(task_));
+}
+
+TEST_F(AppRun, PlacementIsWrittenAndRestored)
+{
+    start({"x"});
+    RCT r{50, 60, 550, 860};
+    xvt_vobj_move(task_, &r);
+    xvt_headless_close_box(task_);
+
+    // The main section of the settings file holds the rectangle.
+    std::string text;
+    if (FILE* f = std::fopen(ini_path().c_str(), "rb")) {
+        char buf[4096];
+        size_t n = std::fread(buf, 1, sizeof buf, f);
+        text.assign(buf, n);
+        std::fclose(f);
+    }
+    EXPECT_NE(text.find("FENSTER_POS_LINKS=60"), std::string::npos) << text;
+    EXPECT_NE(text.find("FENSTER_POS_OBEN=50"), std::string::npos);
+    EXPECT_NE(text.find("FENSTER_POS_RECHTS=860"), std::string::npos);
+    EXPECT_NE(text.find("FENSTER_POS_UNTEN=550"), std::string::npos);
+    EXPECT_NE(text.find("FENSTER_SHOW=1"), std::string::npos);
+    EXPECT_EQ(text.find("[Morvek]"), 0u) << "in the main section";
+
+    // The next start puts the window back there.
+    xvt_headless_close();
+    xvt_headless_open(1600, 1000);
+    start({"x"});
+    RCT got;
+    xvt_vobj_get_outer_rect(task_, &got);
+    EXPECT_EQ(got.left, 60);
+    EXPECT_EQ(got.top, 50);
+    EXPECT_EQ(got.right, 860);
+    EXPECT_EQ(got.bottom, 550);
+    xvt_headless_close_box(task_);
+}
+
+TEST_F(AppRun, StoredMaximizedWindowKeepsTheToolkitsPlacement)
+{
+    mkdir((root_ + "/config/morvek7").c_str(), 0700);
+    if (FILE* f = std::fopen(ini_path().c_str(), "wb")) {
+        std::fputs("[Morvek]\nFENSTER_POS_LINKS=10\nFENSTER_POS_OBEN=10\nFENSTER_POS_RECHTS=500\n"
+                   "FENSTER_POS_UNTEN=400\nFENSTER_SHOW=3\n", f);
+        std::fclose(f);
+    }
+    start({"x"});
+    RCT got;
+    xvt_vobj_get_outer_rect(task_, &got);
+    EXPECT_EQ(got.right, 1600) << "not moved to the stored rectangle";
+    xvt_headless_close_box(task_);
+}
+
+TEST_F(AppRun, LaterStartsDocumentsReachTheTaskWindow)
+{
+    start({"x"});
+    InstanceArgs a;
+    a.cwd = "/home/u";
+    a.args = {"Schild.mor"};
+    EVENT ev{};
+    ev.type = E_USER;
+    ev.v.user.id = UEV_INSTANCE_ARGS;
+    ev.v.user.ptr = &a;
+    testing::internal::CaptureStderr();
+    xvt_win_dispatch_event(task_, &ev);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("handed over by a later start: /home/u/Schild.mor"), std::string::npos) << err;
+    xvt_headless_close_box(task_);
+}
+
+TEST_F(AppRun, SplashShowsPictureAndTextsAndClosesAtAKey)
+{
+    start({});
+    WINDOW about = about_box();
+    ASSERT_NE(about, NULL_WIN);
+    RCT r;
+    xvt_vobj_get_outer_rect(about, &r);
+    EXPECT_NEAR((r.left + r.right) / 2, 800, 2) << "centred on the screen";
+    EXPECT_NEAR((r.top + r.bottom) / 2, 500, 2);
+
+    char text[128] = "";
+    xvt_vobj_get_title(xvt_win_get_ctl(about, 3), text, sizeof text);
+    EXPECT_STREQ(text, "") << "the texts come with the picture, 200 ms later";
+    xvt_headless_advance(200);
+    xvt_vobj_get_title(xvt_win_get_ctl(about, 3), text, sizeof text);
+    EXPECT_EQ(std::string(text).rfind("Version ", 0), 0u) << text;
+    EXPECT_NE(std::string(text).find(" * "), std::string::npos);
+    xvt_vobj_get_title(xvt_win_get_ctl(about, 4), text, sizeof text);
+    EXPECT_STREQ(text, app_get_product_name());
+    RCT pic;
+    xvt_vobj_get_outer_rect(xvt_win_get_ctl(about, 1), &pic);
+    EXPECT_EQ(xvt_headless_pixel(about, pic.left + 3, pic.top + 3), XVT_MAKE_COLOR(0x1f, 0x4e, 0x79));
+
+    xvt_headless_key(about, 'x');
+    EXPECT_FALSE(about_box_open());
+    xvt_headless_close_box(task_);
+}

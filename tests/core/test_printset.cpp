@@ -1,0 +1,153 @@
+// The shared printer settings: the chosen printer stays chosen.
+#include "core/printset.h"
+
+#include "core/appinfo.h"
+#include "core/ini.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+std::vector<SysPrinter> queues;
+std::vector<SysPrinter> fake_source() { return queues; }
+
+// The dialog's answer: the printer the user picks, or cancel.
+std::string dialog_pick;
+int dialog_calls = 0;
+std::string dialog_started_with;
+int fake_dialog(PrinterSettings* s, const std::vector<SysPrinter>&)
+{
+    ++dialog_calls;
+    dialog_started_with = s->printer;
+    if (dialog_pick.empty()) return 0;
+    s->printer = dialog_pick;
+    s->options = {{"media", "A3"}};
+    return 1;
+}
+
+SysPrinter queue(const char* name, bool def, const char* media)
+{
+    SysPrinter q;
+    q.name = name;
+    q.is_default = def;
+    q.options = {{"media", media}};
+    return q;
+}
+
+class PrintSet : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        queues = {queue("Buero", true, "A4"), queue("Plotter-Raum", false, "A3")};
+        dialog_pick.clear();
+        dialog_calls = 0;
+        sys_printer_set_source(fake_source);
+        sys_printer_set_dialog(fake_dialog);
+        sys_printer_restore("");
+    }
+    void TearDown() override
+    {
+        sys_printer_set_source(os_printer_list);
+        sys_printer_set_dialog(nullptr);
+        sys_printer_restore("");
+    }
+};
+
+} // namespace
+
+TEST_F(PrintSet, WithoutAChoiceTheDefaultPrinterIsTaken)
+{
+    EXPECT_EQ(sys_printer_dc(), nullptr);
+    EXPECT_EQ(sys_printer_setup(0), 1);
+    ASSERT_NE(sys_printer_dc(), nullptr);
+    EXPECT_EQ(sys_printer_devnames(), "Buero");
+    ASSERT_EQ(sys_printer_devmode().size(), 1u);
+    EXPECT_EQ(sys_printer_devmode()[0].second, "A4");
+
+    queues[0].is_default = false;  // no default: the first queue
+    sys_printer_restore("");
+    EXPECT_EQ(sys_printer_setup(0), 1);
+    EXPECT_EQ(sys_printer_devnames(), "Buero");
+}
+
+TEST_F(PrintSet, ChosenPrinterSurvivesReadingTheSettingsAndARestart)
+{
+    dialog_pick = "Plotter-Raum";
+    EXPECT_EQ(sys_printer_setup(1), 1);
+    EXPECT_EQ(dialog_started_with, "Buero") << "the dialog starts from the default when nothing is chosen";
+    EXPECT_EQ(sys_printer_setup(0), 1) << "the settings reader asks for the printer";
+    EXPECT_EQ(sys_printer_devnames(), "Plotter-Raum");
+    EXPECT_EQ(sys_printer_devmode()[0].second, "A3");
+
+    // Restart: the name comes back from the settings file.
+    std::string stored = sys_printer_choice();
+    sys_printer_restore("");
+    sys_printer_restore(stored);
+    EXPECT_EQ(sys_printer_dc(), nullptr);
+    EXPECT_EQ(sys_printer_setup(0), 1);
+    EXPECT_EQ(sys_printer_devnames(), "Plotter-Raum");
+    EXPECT_EQ(sys_printer_devmode()[0].second, "A3") << "the queue's own options after a restart";
+
+    dialog_pick.clear();
+    EXPECT_EQ(sys_printer_setup(1), 0);
+    EXPECT_EQ(dialog_started_with, "Plotter-Raum");
+    EXPECT_EQ(sys_printer_devnames(), "Plotter-Raum") << "cancel keeps the stored printer";
+}
+
+TEST_F(PrintSet, RemovedOrMissingQueues)
+{
+    sys_printer_restore("Alter-Drucker");
+    EXPECT_EQ(sys_printer_setup(0), 1);
+    EXPECT_EQ(sys_printer_devnames(), "Buero") << "a queue that is gone falls back to the default";
+
+    sys_printer_restore("Plotter-Raum");
+    queues.clear();
+    EXPECT_EQ(sys_printer_setup(0), 0);
+    EXPECT_EQ(sys_printer_dc(), nullptr);
+    EXPECT_EQ(sys_printer_choice(), "Plotter-Raum") << "no queues at all: the choice waits for them";
+
+    sys_printer_set_dialog(nullptr);
+    EXPECT_EQ(sys_printer_setup(1), 0);
+}
+
+TEST(PrintSetSystem, UnreachablePrintSystemGivesNoQueues)
+{
+    const char* old = std::getenv("CUPS_SERVER");
+    std::string keep = old ? old : "";
+    setenv("CUPS_SERVER", "/nonexistent/morvek-test/cups.sock", 1);
+    EXPECT_TRUE(os_printer_list().empty());
+    if (old) setenv("CUPS_SERVER", keep.c_str(), 1);
+    else unsetenv("CUPS_SERVER");
+    EXPECT_EQ(sys_mfc_init(), 0);
+    EXPECT_EQ(sys_mfc_set_resources(nullptr), 0);
+    EXPECT_EQ(sys_mfc_exit(), 0);
+}
+
+TEST_F(PrintSet, ChoiceIsKeptInTheSettingsFile)
+{
+    char tmpl[] = "/tmp/morvek-print-XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    std::string ini = dir + "/MORVEK7.INI";
+    ASSERT_EQ(init_app_record(), 0);
+    ASSERT_EQ(ini_set_file(ini.c_str()), 0);
+
+    dialog_pick = "Plotter-Raum";
+    ASSERT_EQ(sys_printer_setup(1), 1);
+    char stored[64] = {};
+    ini_read_string(app_get_ini_section(), "DRUCKER", stored, sizeof stored, "NONE");
+    EXPECT_STREQ(stored, "Plotter-Raum");
+
+    // The next run.
+    sys_printer_restore("");
+    ASSERT_EQ(sys_mfc_init(), 0);
+    EXPECT_EQ(sys_printer_choice(), "Plotter-Raum");
+    EXPECT_EQ(sys_printer_setup(0), 1);
+    EXPECT_EQ(sys_printer_devnames(), "Plotter-Raum");
+
+    ini_free_file();
+    app_free_record();
+    std::string cmd = "rm -rf '" + dir + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+}

@@ -1,0 +1,332 @@
+// Single instance and hand-over: real processes on a real local socket.
+#include "platform/os/instance.h"
+
+#include "core/bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Points XDG_RUNTIME_DIR at a fresh private directory (or removes it) for
+// one test and puts the old value back afterwards.
+class RuntimeDir {
+public:
+    explicit RuntimeDir(bool use, mode_t mode = 0700)
+    {
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        if (use) {
+            char tmpl[] = "/tmp/morvek-rt-XXXXXX";
+            dir_ = mkdtemp(tmpl);
+            chmod(dir_.c_str(), mode);
+            setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+        } else {
+            unsetenv("XDG_RUNTIME_DIR");
+        }
+    }
+    ~RuntimeDir()
+    {
+        if (!dir_.empty()) {
+            std::string cmd = "rm -rf '" + dir_ + "'";
+            if (std::system(cmd.c_str()) != 0) {}
+        }
+        if (had_) setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
+        else unsetenv("XDG_RUNTIME_DIR");
+    }
+    const std::string& dir() const { return dir_; }
+
+private:
+    std::string dir_, old_;
+    bool had_ = false;
+};
+
+// A name no other test run uses at the same time (abstract names are
+// machine-wide).
+std::string unique_name(const char* tag)
+{
+    return std::string("morvek7-test-") + tag + "-" + std::to_string(getpid());
+}
+
+// A second start in its own process: claims the name, and when it is the
+// second, hands its arguments over. Exit code 0 when the first acknowledged,
+// 10 when it was not the second, 20 when the hand-over failed.
+pid_t start_second(const std::string& name, const InstanceArgs& args)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        OsInstance* inst = nullptr;
+        int r = os_instance_claim(name.c_str(), &inst);
+        if (r != INSTANCE_SECOND) {
+            os_instance_release(inst);
+            _exit(10);
+        }
+        _exit(os_instance_send(name.c_str(), args, 5000) == 0 ? 0 : 20);
+    }
+    return pid;
+}
+
+int wait_exit(pid_t pid)
+{
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+InstanceArgs sample_args()
+{
+    InstanceArgs a;
+    a.cwd = "/home/user/Schilder 2026";
+    a.args = {"/home/user/Schilder 2026/Bäckerei Müller.mor", "", "/PLUGID=7", "a b  c"};
+    return a;
+}
+
+} // namespace
+
+TEST(InstanceWire, RoundTripKeepsEveryArgumentWhole)
+{
+    InstanceArgs in = sample_args(), out;
+    std::vector<uint8_t> msg = os_instance_encode(in);
+    ASSERT_EQ(os_instance_decode(msg.data(), msg.size(), &out), 0);
+    EXPECT_EQ(out.cwd, in.cwd);
+    EXPECT_EQ(out.args, in.args);
+
+    InstanceArgs empty;
+    msg = os_instance_encode(empty);
+    EXPECT_EQ(msg.size(), 16u);  // magic, length, empty directory, no arguments
+    out = sample_args();
+    ASSERT_EQ(os_instance_decode(msg.data(), msg.size(), &out), 0);
+    EXPECT_TRUE(out.cwd.empty());
+    EXPECT_TRUE(out.args.empty());
+}
+
+TEST(InstanceWire, EveryTruncationIsRefused)
+{
+    std::vector<uint8_t> msg = os_instance_encode(sample_args());
+    for (size_t n = 0; n < msg.size(); ++n) {
+        std::vector<uint8_t> cut(msg.begin(), msg.begin() + n);
+        // The outer length is made to agree, so the inner fields must be checked.
+        if (n >= 8) put_le32(cut.data() + 4, (uint32_t)(n - 8));
+        InstanceArgs out;
+        EXPECT_EQ(os_instance_decode(cut.data(), cut.size(), &out), INSTANCE_ERR_PROTOCOL) << "length " << n;
+    }
+}
+
+TEST(InstanceWire, LyingFieldsAreRefused)
+{
+    const std::vector<uint8_t> good = os_instance_encode(sample_args());
+    struct Case {
+        const char* what;
+        size_t offset;
+        uint32_t value;
+    } cases[] = {
+        {"bad magic", 0, 0x58585858},
+        {"outer length too large", 4, (uint32_t)good.size()},
+        {"outer length too small", 4, 3},
+        {"directory length past the end", 8, 0x7fffffff},
+        {"argument count huge", 12 + (uint32_t)sample_args().cwd.size(), 0xffffffff},
+        {"argument count too large for the data", 12 + (uint32_t)sample_args().cwd.size(), 1000},
+        {"argument count too small", 12 + (uint32_t)sample_args().cwd.size(), 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> msg = good;
+        put_le32(msg.data() + c.offset, c.value);
+        InstanceArgs out;
+        EXPECT_EQ(os_instance_decode(msg.data(), msg.size(), &out), INSTANCE_ERR_PROTOCOL) << c.what;
+    }
+    std::vector<uint8_t> trailing = good;
+    trailing.push_back(0);
+    put_le32(trailing.data() + 4, (uint32_t)(trailing.size() - 8));
+    InstanceArgs out;
+    EXPECT_EQ(os_instance_decode(trailing.data(), trailing.size(), &out), INSTANCE_ERR_PROTOCOL);
+}
+
+class InstanceProcesses : public ::testing::TestWithParam<bool> {};
+
+TEST_P(InstanceProcesses, SecondStartHandsOverAndEnds)
+{
+    RuntimeDir rt(GetParam());
+    std::string name = unique_name("handover");
+    if (GetParam()) {
+        EXPECT_EQ(os_instance_address(name.c_str()), rt.dir() + "/" + name + ".sock");
+    } else {
+        EXPECT_EQ(os_instance_address(name.c_str())[0], '@');
+    }
+
+    OsInstance* first = nullptr;
+    ASSERT_EQ(os_instance_claim(name.c_str(), &first), INSTANCE_FIRST);
+    ASSERT_GE(os_instance_fd(first), 0);
+    if (GetParam()) {
+        struct stat st;
+        ASSERT_EQ(stat((rt.dir() + "/" + name + ".sock").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISSOCK(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+
+    InstanceArgs got;
+    EXPECT_EQ(os_instance_receive(first, &got, 0), 0) << "nobody has called yet";
+
+    // Two later starts one after the other, each handing over its own vector.
+    for (int round = 0; round < 2; ++round) {
+        InstanceArgs sent = sample_args();
+        sent.args.push_back("round " + std::to_string(round));
+        pid_t pid = start_second(name, sent);
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(os_instance_receive(first, &got, 10000), 1);
+        EXPECT_EQ(got.cwd, sent.cwd);
+        EXPECT_EQ(got.args, sent.args);
+        EXPECT_EQ(wait_exit(pid), 0) << "the second start ends after the first acknowledged";
+    }
+
+    // After the first ends, the next start is the first again.
+    os_instance_release(first);
+    OsInstance* again = nullptr;
+    ASSERT_EQ(os_instance_claim(name.c_str(), &again), INSTANCE_FIRST);
+    os_instance_release(again);
+}
+
+INSTANTIATE_TEST_SUITE_P(RuntimeDirAndAbstract, InstanceProcesses, ::testing::Bool());
+
+TEST(InstanceClaim, SendWithoutFirstInstanceFails)
+{
+    for (bool use_dir : {true, false}) {
+        RuntimeDir rt(use_dir);
+        std::string name = unique_name("nobody");
+        EXPECT_EQ(os_instance_send(name.c_str(), sample_args(), 100), INSTANCE_ERR_NOPEER);
+    }
+}
+
+TEST(InstanceClaim, StaleSocketOfADeadInstanceIsReplaced)
+{
+    RuntimeDir rt(true);
+    std::string name = unique_name("stale");
+    // A socket file left behind by a process that died without cleaning up.
+    std::string path = rt.dir() + "/" + name + ".sock";
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    std::strcpy(sa.sun_path, path.c_str());
+    ASSERT_EQ(bind(fd, (sockaddr*)&sa, sizeof sa), 0);
+    close(fd);
+
+    OsInstance* first = nullptr;
+    ASSERT_EQ(os_instance_claim(name.c_str(), &first), INSTANCE_FIRST);
+    pid_t pid = start_second(name, sample_args());
+    InstanceArgs got;
+    EXPECT_EQ(os_instance_receive(first, &got, 10000), 1);
+    EXPECT_EQ(wait_exit(pid), 0);
+    os_instance_release(first);
+}
+
+TEST(InstanceClaim, RuntimeDirOpenToOthersIsNotUsed)
+{
+    RuntimeDir rt(true, 0755);
+    std::string name = unique_name("open");
+    EXPECT_EQ(os_instance_address(name.c_str())[0], '@');
+}
+
+TEST(InstanceClaim, GarbageFromAPeerIsDroppedAndTheListenerStays)
+{
+    RuntimeDir rt(true);
+    std::string name = unique_name("garbage");
+    OsInstance* first = nullptr;
+    ASSERT_EQ(os_instance_claim(name.c_str(), &first), INSTANCE_FIRST);
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un sa{};
+        sa.sun_family = AF_UNIX;
+        std::string path = os_instance_address(name.c_str());
+        std::strcpy(sa.sun_path, path.c_str());
+        if (connect(fd, (sockaddr*)&sa, sizeof sa) != 0) _exit(1);
+        // A header that announces more than it sends, then the end.
+        const uint8_t head[8] = {'M', 'V', '7', 'I', 100, 0, 0, 0};
+        if (write(fd, head, sizeof head) != (ssize_t)sizeof head) _exit(2);
+        close(fd);
+        _exit(0);
+    }
+    InstanceArgs got;
+    EXPECT_EQ(os_instance_receive(first, &got, 10000), INSTANCE_ERR_PROTOCOL);
+    EXPECT_EQ(wait_exit(pid), 0);
+
+    pid = start_second(name, sample_args());
+    EXPECT_EQ(os_instance_receive(first, &got, 10000), 1);
+    EXPECT_EQ(wait_exit(pid), 0);
+    os_instance_release(first);
+}
+
+// Another user on the same machine can reach an abstract name; neither a
+// squatter of our name nor a foreign caller may take part in a hand-over.
+TEST(InstanceClaim, ForeignUserIsRefused)
+{
+    if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    RuntimeDir rt(false);
+    std::string name = unique_name("foreign");
+    const uid_t nobody = 65534;
+
+    // A foreign caller of our listener.
+    OsInstance* first = nullptr;
+    ASSERT_EQ(os_instance_claim(name.c_str(), &first), INSTANCE_FIRST);
+    pid_t pid = fork();
+    if (pid == 0) {
+        // Our abstract name is reachable by anyone who knows it.
+        std::string abs = os_instance_address(name.c_str()).substr(1);
+        if (setuid(nobody) != 0) _exit(3);
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un sa{};
+        sa.sun_family = AF_UNIX;
+        std::memcpy(sa.sun_path + 1, abs.data(), abs.size());
+        socklen_t len = (socklen_t)(offsetof(sockaddr_un, sun_path) + 1 + abs.size());
+        signal(SIGPIPE, SIG_IGN);
+        if (connect(fd, (sockaddr*)&sa, len) != 0) _exit(4);
+        std::vector<uint8_t> msg = os_instance_encode(sample_args());
+        // The listener hangs up before or after the message, never acknowledging.
+        if (write(fd, msg.data(), msg.size()) != (ssize_t)msg.size()) _exit(20);
+        uint8_t ack = 0;
+        // The listener hangs up without acknowledging.
+        _exit(read(fd, &ack, 1) == 1 ? 0 : 20);
+    }
+    InstanceArgs got;
+    EXPECT_EQ(os_instance_receive(first, &got, 10000), INSTANCE_ERR_FOREIGN);
+    EXPECT_EQ(wait_exit(pid), 20);
+    os_instance_release(first);
+
+    // A foreign squatter of our abstract name.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    int quit[2];
+    ASSERT_EQ(pipe(quit), 0);
+    pid = fork();
+    if (pid == 0) {
+        std::string abs = os_instance_address(name.c_str()).substr(1);
+        if (setuid(nobody) != 0) _exit(3);
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un sa{};
+        sa.sun_family = AF_UNIX;
+        std::memcpy(sa.sun_path + 1, abs.data(), abs.size());
+        socklen_t len = (socklen_t)(offsetof(sockaddr_un, sun_path) + 1 + abs.size());
+        if (bind(fd, (sockaddr*)&sa, len) != 0 || listen(fd, 4) != 0) _exit(4);
+        char c = 'r';
+        if (write(ready[1], &c, 1) != 1) _exit(5);
+        if (read(quit[0], &c, 1) < 0) _exit(6);
+        _exit(0);
+    }
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    EXPECT_EQ(os_instance_claim(name.c_str(), &first), INSTANCE_ERR_FOREIGN);
+    EXPECT_EQ(os_instance_send(name.c_str(), sample_args(), 500), INSTANCE_ERR_FOREIGN);
+    ASSERT_EQ(write(quit[1], "q", 1), 1);
+    EXPECT_EQ(wait_exit(pid), 0);
+    for (int fd : {ready[0], ready[1], quit[0], quit[1]}) close(fd);
+}

@@ -1,0 +1,66 @@
+#!/bin/bash
+# The program on a virtual display. Arguments: the program, the window
+# probe, a directory for what the test leaves (log, screenshot).
+set -u
+prog=$1 probe=$2 out=$3
+command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || { echo "xvfb-run or xdotool missing"; exit 77; }
+rm -rf "$out"
+mkdir -p "$out"
+work=$(mktemp -d /tmp/morvek-smoke-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/config" "$work/data" "$work/run" "$work/Meine Schilder"
+chmod 700 "$work/run"
+doc="$work/Meine Schilder/Bäckerei Müller.mor"
+: > "$doc"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run"
+# The toolkit's and the desktop libraries' caches live as long as the
+# process; the leak check belongs to the test suites.
+export ASAN_OPTIONS=detect_leaks=0
+
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+set -u
+prog=$1 probe=$2 out=$3 doc=$4
+fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$out/first.log"; kill $pid 2>/dev/null; exit 1; }
+"$prog" >"$out/first.log" 2>&1 &
+pid=$!
+win=""
+for i in $(seq 1 100); do
+  win=$(xdotool search --onlyvisible --name "^Morvek" 2>/dev/null | head -1)
+  [ -n "$win" ] && break
+  sleep 0.2
+done
+[ -n "$win" ] || fail "the task window did not appear"
+sleep 1
+"$probe" shot "$win" "$out/task-window.png" || fail "no screenshot"
+[ -s "$out/task-window.png" ] || fail "empty screenshot"
+"$probe" shot root "$out/screen.png" || fail "no screenshot of the screen"
+
+# A second start with a document: it hands the path over and ends.
+timeout 20 "$prog" "$doc" >"$out/second.log" 2>&1
+rc=$?
+[ $rc -eq 0 ] || fail "the second start ended with $rc"
+kill -0 $pid 2>/dev/null || fail "the first instance is gone"
+for i in $(seq 1 50); do
+  grep -qF "handed over by a later start: $doc" "$out/first.log" && break
+  sleep 0.1
+done
+grep -qF "handed over by a later start: $doc" "$out/first.log" || fail "the first did not receive the document"
+
+# The close box.
+"$probe" close "$win" || fail "cannot send the close request"
+for i in $(seq 1 100); do
+  kill -0 $pid 2>/dev/null || break
+  sleep 0.2
+done
+kill -0 $pid 2>/dev/null && fail "the program did not end after its close box"
+wait $pid
+rc=$?
+[ $rc -eq 0 ] || fail "the program ended with $rc"
+exit 0
+' smoke "$prog" "$probe" "$out" "$doc" || exit 1
+
+ini="$XDG_CONFIG_HOME/morvek7/MORVEK7.INI"
+[ -s "$ini" ] || { echo "FAIL: no settings file written at $ini"; exit 1; }
+grep -q "FENSTER_POS_LINKS" "$ini" || { echo "FAIL: the window placement is not in the settings file"; cat "$ini"; exit 1; }
+cp "$ini" "$out/"
+echo "smoke test passed: $out"
