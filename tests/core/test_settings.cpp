@@ -287,6 +287,11 @@ TEST_F(Settings, ProgramWrittenFileReadsBackIdentically)
     tab.parity_index = 1;
     tab.hard_handshake = 0;
     tab.port_number = 3;
+    // Set by every read.
+    tablet_settings.configured = 1;
+    tab.xon_char = 17;
+    tab.xoff_char = 19;
+    tab.handshake_line = 0;
     ASSERT_EQ(save_settings(), 0);
     std::string want = state();
 

@@ -283,6 +283,7 @@ TEST_F(SettingsPlot, PlotterChosenByTheCallerOrTheFirstOne)
     std::string saved = slurp(path);
     EXPECT_NE(saved.find("AKT_PLOTTER_ID=12\n"), std::string::npos);
     EXPECT_NE(saved.find("[Cutter XY]\n"), std::string::npos);
+    EXPECT_EQ(saved.find("DEF_TOOL"), std::string::npos);  // no tool list: no default tool
 }
 
 TEST_F(SettingsPlot, ProgramWrittenPlotterSettingsReadBackIdentically)
