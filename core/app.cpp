@@ -426,9 +426,9 @@ long app_event_hook(WINDOW win, EVENT* ep)
         cmd.v.cmd.tag = 32451;
         if (WINDOW task = task_window()) xvt_win_dispatch_event(task, &cmd);
         (void)win;
-        return 1;  // taken
+        return 0;  // taken
     }
-    return 0;
+    return 1;  // the window has it
 }
 
 // A later start's documents: each one named opens.

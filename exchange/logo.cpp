@@ -2,6 +2,7 @@
 // operations on files hand paths to the layer code and back.
 #include "exchange/logo.h"
 
+#include "core/pending.h"
 #include "core/tempfile.h"
 #include "geometry/pool.h"
 #include "geometry/vecfile.h"
@@ -133,4 +134,11 @@ int logo_write(const char* path, const uint8_t* header, PathLayer* layer, int fl
     if (rc == 0 && !pts.empty() && geo_tempfile_mark_loops(f, -1, nullptr) != 1) rc = -2;
     if (std::fclose(f) != 0 && rc == 0) rc = -2;
     return give_back(rc == 0 ? 0 : -2);
+}
+
+// Not built yet: the painter of point data. Until it exists point data
+// draw nothing.
+void logo_draw_object(DocContext*, DocObject*)
+{
+    PENDING_COMPONENT("logo");
 }

@@ -31,3 +31,9 @@ PathLayer* logo_read(const char* path, uint8_t* header);
 // one created. 0; -1 when the file can be neither opened nor created, -2
 // when a write failed, -3 when memory ran out.
 int logo_write(const char* path, const uint8_t* header, PathLayer* layer, int flags);
+
+struct DocContext;
+struct DocObject;
+
+// Painter of point-data objects (with shape fit and text on a path).
+void logo_draw_object(DocContext* doc, DocObject* obj);

@@ -4,6 +4,7 @@
 
 #include "plot/driver.h"
 #include "plot/plot.h"
+#include "plot/plotdef.h"
 #include "ui/doccontext.h"
 #include "render/render.h"
 
@@ -130,9 +131,9 @@ double spline_step(int segment, int first, double* work)
 
 static void draw_to(DocContext* doc, double x, double y)
 {
-    if (!doc || !doc->draw.draw_to) return;
+    if (!doc || !doc->draw_to) return;
     const PathPoint p{PT_LINE, x, y};
-    doc->draw.draw_to(doc, &p);
+    doc->draw_to(doc, &p);
 }
 
 int spline_draw_points(DocContext* doc, int first, int last, int closed, int, double* work)
@@ -146,9 +147,8 @@ int spline_draw_points(DocContext* doc, int first, int last, int closed, int, do
     if (end < 0) return end;
 
     const bool plot = doc && (doc->kind & WINKIND_PLOT);
-    PlotParams* params = plot ? plot_params() : nullptr;
     if (plot) {
-        params->in_curve_run = 1;
+        plot_params.in_curve_run = 1;
         if (plot_window_hook) {
             plot_window_hook(work, 8);
             plot_window_hook(doc, 6);
@@ -172,14 +172,14 @@ int spline_draw_points(DocContext* doc, int first, int last, int closed, int, do
             draw_to(doc, spline_x(work, k, t), spline_y(work, k, t));
             if (plot) ++doc->spline_points_sampled;
         }
-        if (plot && k == end - 1) params->last_segment = 1;
+        if (plot && k == end - 1) plot_params.last_segment = 1;
         draw_to(doc, work[SPLINE_X + k + 1], work[SPLINE_Y + k + 1]);
         if (plot) ++doc->spline_points_sampled;
     }
     if (plot) {
         if (plot_window_hook) plot_window_hook(doc, 7);
-        params->in_curve_run = 0;
-        params->last_segment = 0;
+        plot_params.in_curve_run = 0;
+        plot_params.last_segment = 0;
     }
     return 0;
 }
@@ -193,11 +193,11 @@ int spline_to_driver(DocContext* doc, int first, int last, int closed, int, doub
     }
     if (first < 0 || last >= SPLINE_MAX_KNOTS) return -2;
 
-    const PlotParams* params = plot_params();
     const PlotJobState* job = plot_job_state();
     // Without a plotter description the knots stay in millimetres.
-    double unit = job->units_per_mm > 0.0 ? 1.0 / job->units_per_mm : 1.0;
-    if (params->flags & PLOTF_SCALED) unit *= plot_scale_factor();
+    const double units_per_mm = plot_plotter_resolution(&drv_plotter_desc);
+    double unit = units_per_mm > 0.0 ? 1.0 / units_per_mm : 1.0;
+    if ((plot_params.flags & PPF_SCALED) && plot_params.scale > 0.0) unit *= plot_params.scale;
     const bool swap = job->axis_swap != 0;
     const bool mirror = (job->mirror != 0) != swap;
     const double ox = job->offset_x[0] + job->offset_x[1] - job->offset_x[2];
@@ -205,7 +205,7 @@ int spline_to_driver(DocContext* doc, int first, int last, int closed, int, doub
     for (int i = first; i <= last; ++i) {
         double x = work[SPLINE_X + i] / unit;
         double y = work[SPLINE_Y + i] / unit;
-        if (mirror) x = params->width - x;
+        if (mirror) x = plot_params.mirror_width - x;
         if (swap) std::swap(x, y);
         work[SPLINE_X + i] = x + ox;
         work[SPLINE_Y + i] = y + oy;

@@ -17,3 +17,26 @@ int vcache_detach(DocContext*, DocObject*)
     PENDING_COMPONENT("vcache");
     return -3;
 }
+
+int vcache_begin_view(DocContext*)
+{
+    PENDING_COMPONENT("vcache");
+    return -1;
+}
+
+int vcache_end_view(DocContext*)
+{
+    PENDING_COMPONENT("vcache");
+    return -1;
+}
+
+int vcache_draw_cached(DocContext*, DocObject*)
+{
+    PENDING_COMPONENT("vcache");
+    return 1;
+}
+
+void vcache_invalidate(DocContext*, DocObject*)
+{
+    PENDING_COMPONENT("vcache");
+}

@@ -4,6 +4,7 @@
 #include "core/charset.h"
 #include "platform/os/osfile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -235,7 +236,12 @@ class Parser {
         else if (tk[i].text == "alt") a.alt = true;
         else return (err = "unknown accelerator flag " + tk[i].text), false;
       }
-      t_.accels.push_back(a);
+      // A later accelerator of the same keys replaces the earlier one.
+      auto same = std::find_if(t_.accels.begin(), t_.accels.end(), [&](const ResAccel& o) {
+        return o.key == a.key && o.shift == a.shift && o.control == a.control && o.alt == a.alt;
+      });
+      if (same != t_.accels.end()) *same = a;
+      else t_.accels.push_back(a);
       return true;
     }
     if (k == "bitmap" || k == "icon" || k == "cursor") {

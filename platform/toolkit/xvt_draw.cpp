@@ -5,8 +5,6 @@
 #include "core/bytes.h"
 #include "core/charset.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -153,9 +151,6 @@ void xvt_draw_close() {
     delete p;
   }
   g_picts.clear();
-  // Cairo's font caches hold fontconfig patterns until told to let go.
-  cairo_debug_reset_static_data();
-  FcFini();
 }
 
 // ------------------------------------------------------------ tools

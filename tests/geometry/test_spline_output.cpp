@@ -4,6 +4,7 @@
 
 #include "plot/driver.h"
 #include "plot/plot.h"
+#include "plot/plotdef.h"
 #include "ui/doccontext.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +23,7 @@ std::vector<std::pair<void*, int>> g_hook;
 
 void record(DocContext*, const PathPoint* p)
 {
-    const PlotParams* pp = plot_params();
-    g_drawn.push_back(Drawn{*p, pp->in_curve_run, pp->last_segment});
+    g_drawn.push_back(Drawn{*p, plot_params.in_curve_run, plot_params.last_segment});
 }
 
 void hook(void* first, int code) { g_hook.emplace_back(first, code); }
@@ -34,7 +34,7 @@ protected:
     {
         g_drawn.clear();
         g_hook.clear();
-        doc.draw.draw_to = record;
+        doc.draw_to = record;
         work.assign(SPLINE_WORK_SIZE, 0.0);
     }
     void TearDown() override
@@ -42,7 +42,10 @@ protected:
         plot_window_hook = nullptr;
         drv_spline = nullptr;
         *plot_job_state() = PlotJobState{};
-        plot_params()->width = 0;
+        plot_params.mirror_width = 0;
+        plot_params.flags = 0;
+        plot_params.scale = 1.0;
+        drv_plotter_desc.resolution = 0;
     }
     void knots(const std::vector<std::pair<double, double>>& k)
     {
@@ -144,8 +147,8 @@ TEST_F(SplineOutput, ForThePlotterTheStepsFollowTheCurvatureAndTheHookSeesTheRun
     EXPECT_EQ(g_drawn.size(), expected);
     EXPECT_EQ(doc.spline_points_sampled, int32_t(expected));
     for (const Drawn& d : g_drawn) EXPECT_EQ(d.in_run, 1);
-    EXPECT_EQ(plot_params()->in_curve_run, 0);
-    EXPECT_EQ(plot_params()->last_segment, 0);
+    EXPECT_EQ(plot_params.in_curve_run, 0);
+    EXPECT_EQ(plot_params.last_segment, 0);
     ASSERT_EQ(g_hook.size(), 3u);
     EXPECT_EQ(g_hook[0], std::make_pair(static_cast<void*>(work.data()), 8));
     EXPECT_EQ(g_hook[1], std::make_pair(static_cast<void*>(&doc), 6));
@@ -174,30 +177,35 @@ TEST_F(SplineOutput, TheDriverGetsTheRunInDeviceUnits)
     struct Case {
         const char* what;
         int16_t mirror, swap;
+        double scale;  // of a scaled plot, 0 for none
         // device knot from (x, y) in millimetres, 40 units per millimetre,
         // width 1000, offsets x 4, y -3
         double (*dx)(double x, double y);
         double (*dy)(double x, double y);
     } cases[] = {
-        {"plain", 0, 0, [](double x, double) { return x * 40 + 4; }, [](double, double y) { return y * 40 - 3; }},
-        {"mirrored", 1, 0, [](double x, double) { return 1000 - x * 40 + 4; },
+        {"plain", 0, 0, 0, [](double x, double) { return x * 40 + 4; }, [](double, double y) { return y * 40 - 3; }},
+        {"mirrored", 1, 0, 0, [](double x, double) { return 1000 - x * 40 + 4; },
          [](double, double y) { return y * 40 - 3; }},
-        {"swapped: the mirror flag turns over", 1, 1, [](double, double y) { return y * 40 + 4; },
+        {"swapped: the mirror flag turns over", 1, 1, 0, [](double, double y) { return y * 40 + 4; },
          [](double x, double) { return x * 40 - 3; }},
-        {"swapped without mirror flag mirrors x before the swap", 0, 1, [](double, double y) { return y * 40 + 4; },
+        {"swapped without mirror flag mirrors x before the swap", 0, 1, 0, [](double, double y) { return y * 40 + 4; },
          [](double x, double) { return 1000 - x * 40 - 3; }},
+        {"scaled plot: the scale divides", 0, 0, 2, [](double x, double) { return x * 20 + 4; },
+         [](double, double y) { return y * 20 - 3; }},
     };
     drv_spline = driver;
     for (const Case& c : cases) {
         g_calls.clear();
         knots(run);
         PlotJobState* job = plot_job_state();
-        job->units_per_mm = 40;
+        drv_plotter_desc.resolution = 40;
         job->mirror = c.mirror;
         job->axis_swap = c.swap;
         job->offset_x[0] = 5, job->offset_x[1] = 1, job->offset_x[2] = 2;
         job->offset_y[0] = 1, job->offset_y[1] = 0, job->offset_y[2] = 4;
-        plot_params()->width = 1000;
+        plot_params.mirror_width = 1000;
+        plot_params.flags = c.scale > 0 ? uint32_t(PPF_SCALED) : 0u;
+        plot_params.scale = c.scale > 0 ? c.scale : 1.0;
         ASSERT_EQ(spline_to_driver(&doc, 2, 5, 0, 0, work.data()), 77) << c.what;
         ASSERT_EQ(g_calls.size(), 1u);
         const DriverCall& call = g_calls[0];

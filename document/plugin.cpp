@@ -1,0 +1,10 @@
+// Not built yet: the plug-in manager. Until it exists no module is loaded.
+#include "document/plugin.h"
+
+#include "core/pending.h"
+
+void* plugin_find_subscription(int32_t)
+{
+    PENDING_COMPONENT("plugin");
+    return nullptr;
+}

@@ -1,0 +1,15 @@
+#include "plot/port.h"
+
+namespace {
+
+constexpr PortChannel closed_channel()
+{
+    PortChannel c{};
+    c.handle = -1;
+    c.answer_handle = -1;
+    return c;
+}
+
+}  // namespace
+
+PortChannel port_channels[2] = {closed_channel(), closed_channel()};
