@@ -8,6 +8,13 @@
 int32_t obj_handle_half_w = 3;
 int32_t obj_handle_half_h = 3;
 
+void ui_set_handle_size(long screen_width)
+{
+    const int32_t half = screen_width <= 640 ? 2 : screen_width <= 800 ? 3 : 4;
+    obj_handle_half_w = half;
+    obj_handle_half_h = half;
+}
+
 void obj_calc_frame(DocObject*)
 {
     PENDING_COMPONENT("objframe");

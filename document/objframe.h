@@ -32,6 +32,9 @@ constexpr int32_t MSGREC_DRAW_TAG = 0x4705;
 // Handle half size in pixels, set at start-up from the screen width.
 extern int32_t obj_handle_half_w;
 extern int32_t obj_handle_half_h;
+// Sets the handle half size from the screen width in pixels: 2 up to 640,
+// 3 up to 800, 4 above.
+void ui_set_handle_size(long screen_width);
 
 void obj_calc_frame(DocObject* obj);
 void obj_calc_handles(DocContext* doc, DocObject* obj, DRect frame, DPoint* handles);

@@ -22,3 +22,21 @@ double plot_plotter_resolution(const PlotterDesc* desc)
     PENDING_COMPONENT("plot");
     return 0.0;
 }
+
+int plot_init()
+{
+    PENDING_COMPONENT("plot");
+    return 1;
+}
+
+void plot_exit()
+{
+    PENDING_COMPONENT("plot");
+}
+
+// No port is ever opened yet: nothing can still be going to the plotter.
+int16_t plot_send_query_close(DocContext*)
+{
+    PENDING_COMPONENT("plot");
+    return 1;
+}

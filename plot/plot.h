@@ -2,6 +2,8 @@
 // plot job.
 #pragma once
 
+#include <cstdint>
+
 struct DocContext;
 struct DocObject;
 
@@ -19,3 +21,13 @@ struct PlotterDesc;
 // The plotter's resolution in plotter units per millimetre; 0 when
 // unknown.
 double plot_plotter_resolution(const PlotterDesc* desc);
+
+// Allocates the plot parameters and the plot window record: 1, or 0 when
+// either cannot be allocated.
+int plot_init();
+// Frees them.
+void plot_exit();
+// Whether the program may quit while data may still be going to the
+// plotter: 1 when nothing is being sent (or the user stopped it), 0 when
+// the user wants the sending to go on.
+int16_t plot_send_query_close(DocContext* doc);

@@ -17,3 +17,27 @@ int vcache_detach(DocContext*, DocObject*)
     PENDING_COMPONENT("vcache");
     return -3;
 }
+
+int vcache_store_init()
+{
+    PENDING_COMPONENT("vcache");
+    return 0;
+}
+
+int vcache_store_exit()
+{
+    PENDING_COMPONENT("vcache");
+    return 0;
+}
+
+int vcache_init()
+{
+    PENDING_COMPONENT("vcache");
+    return 0;
+}
+
+int vcache_exit()
+{
+    PENDING_COMPONENT("vcache");
+    return 0;
+}

@@ -10,3 +10,9 @@ int vcache_attach(DocContext* doc, DocObject* obj);
 // Frees the object's screen cache record, its bitmap file and view-cache
 // entry; -3 when the object has none.
 int vcache_detach(DocContext* doc, DocObject* obj);
+
+// Start and end of the view-cache store and of the screen view cache; 0.
+int vcache_store_init();
+int vcache_store_exit();
+int vcache_init();
+int vcache_exit();

@@ -1,0 +1,15 @@
+// Not built yet: the plug-in manager. Until it exists no module is loaded.
+#include "document/plugin.h"
+
+#include "core/pending.h"
+
+int plugin_init(int)
+{
+    PENDING_COMPONENT("plugin");
+    return 0;
+}
+
+void plugin_exit()
+{
+    PENDING_COMPONENT("plugin");
+}
