@@ -237,7 +237,7 @@ static const AppStep k_init_steps[] = {
     STEP("sys_init_3d_colors", sys_init_3d_colors()),
     CALL(vcache_init),
     STEP("app_create_fonts", create_fonts()),
-    CALL(ui_set_handle_size, sys_screen_rect.right - sys_screen_rect.left),
+    CALL(obj_handles_init, sys_screen_rect.right - sys_screen_rect.left),
     CALL(quickplot_init),
     CALL(tablet_init),
     {"font_init", [] { fontinfo_clear(); font_init(); }},

@@ -4,6 +4,11 @@
 #include "core/ini.h"
 #include "core/pending.h"
 #include "core/tempfile.h"
+#include "digitize/tablet.h"
+#include "plot/plot.h"
+#include "plot/plotdef.h"
+#include "plot/plotwin.h"
+#include "plot/port.h"
 #include "platform/os/osdir.h"
 
 #include <cstdio>
@@ -174,26 +179,224 @@ void recent_lists_save()
     }
 }
 
-// The keys held by the plot records: "MEASURE", "LEGEND_ON", "LEGEND", the
-// plot window's weeding keys, "PLOT_FILLDIST", "PLOT_RETURNPOS", and the
-// current plotter's description and section. Until the plot module is there
-// they stay in the file as they are. Returns the current plotter id.
-int plot_keys_load(int id)
+// Typed reads of one section that keep the current value when a key is
+// missing.
+void sec_int(const char* sec, const char* key, int32_t* v)
 {
-    PENDING_COMPONENT("plot");
-    return id;
+    int x = *v;
+    ini_read_int(sec, key, &x, x);
+    *v = x;
 }
-void plot_keys_save() { PENDING_COMPONENT("plot"); }
-// The current plotter's name, "" when unknown.
-const char* plotter_name()
+void sec_flag(const char* sec, const char* key, int16_t* v) { ini_read_bool(sec, key, v, *v); }
+void sec_double(const char* sec, const char* key, double* v) { ini_read_double(sec, key, v, *v); }
+
+// A file specification that is not set removes its key.
+void write_spec(const char* sec, const char* key, const FILE_SPEC* fs)
 {
-    PENDING_COMPONENT("plot");
-    return "";
+    if (fs->name[0]) ini_write_filespec(sec, key, fs);
+    else ini_write_string(sec, key, "");
 }
 
-// The tablet's port and values ("TAB_*").
-void tablet_keys_load() { PENDING_COMPONENT("digitize"); }
-void tablet_keys_save() { PENDING_COMPONENT("digitize"); }
+// The current plotter's section, read over the settings that its
+// description just gave.
+void plotter_section_load(const char* sec)
+{
+    PlotterSettings& s = plot_settings;
+    PortChannel& p = s.port;
+    const PlotterDesc& d = drv_plotter_desc;
+    sec_int(sec, "BAUDRATE", &p.baud_index);
+    sec_int(sec, "DATABITS", &p.data_bits_index);
+    sec_int(sec, "STOPBITS", &p.stop_bits_index);
+    sec_int(sec, "PARITY", &p.parity_index);
+    sec_flag(sec, "HARDPROT", &p.hard_handshake);
+    p.handshake_line = (d.flags & PDF_HANDSHAKE_CTS) ? 1 : 0;
+    sec_int(sec, "HARDPROTTYPE", &p.handshake_line);
+    sec_int(sec, "PORT", &p.port_number);
+    sec_int(sec, "PORTNUMBER", &p.parallel_number);
+    sec_int(sec, "PORTTYPE", &p.kind);
+    sec_int(sec, "IP_ADRESS", &p.ip_address);
+    sec_int(sec, "IP_PORT", &p.ip_port);
+    char queue[sizeof p.path];
+    std::memcpy(queue, p.path, sizeof queue);
+    queue[sizeof queue - 1] = 0;
+    ini_read_string(sec, "NETQUEUE", p.path, sizeof p.path, queue);
+    sec_double(sec, "XOFFSET", &s.x_offset);
+    sec_double(sec, "YOFFSET", &s.y_offset);
+    sec_flag(sec, "CUT", &s.cut);
+    sec_double(sec, "WIDTH", &s.width);
+    sec_double(sec, "HEIGHT", &s.height);
+    sec_flag(sec, "USEPLOTTERWINDOW", &s.use_plotter_window);
+    sec_double(sec, "YSTRIPEDIST", &s.stripe_dist);
+    sec_int(sec, "SPEED", &s.speed);
+    sec_int(sec, "ACCEL", &s.accel);
+    sec_int(sec, "OPTIONS", &s.options);
+    char key[32];
+    for (int i = 0; i < 6; ++i) {
+        std::snprintf(key, sizeof key, "RINT%d", i + 1);
+        sec_int(sec, key, &s.rint[i]);
+    }
+    ini_read_long(sec, "FLAGS", &s.flags, s.flags);
+    p.xon_char = d.xon;
+    p.xoff_char = d.xoff;
+
+    sec_double(sec, "ARCMINANGLE", &plot_params.arc_min_angle);
+    if (s.extra) {
+        for (int i = 0; i < d.dbl_count; ++i) {
+            std::snprintf(key, sizeof key, "DBL%i", i);
+            double def = d.dbl_values ? d.dbl_values[i] : s.extra[i];
+            s.extra[i] = def;
+            ini_read_double(sec, key, &s.extra[i], def);
+        }
+    }
+    plot_window.def_tool = d.def_tool;
+    sec_int(sec, "DEF_TOOL", &plot_window.def_tool);
+    ini_read_filespec(sec, "TOOLLIST", &plot_window.tool_list, nullptr);
+    plot_params.initfile_on = 0;
+    sec_flag(sec, "INITFILE_ON", &plot_params.initfile_on);
+    if (ini_read_filespec(sec, "INITFILE", &plot_params.initfile, nullptr) != 0) plot_params.initfile_on = 0;
+}
+
+void plotter_section_save(const char* sec)
+{
+    const PlotterSettings& s = plot_settings;
+    const PortChannel& p = s.port;
+    ini_write_int(sec, "BAUDRATE", p.baud_index);
+    ini_write_int(sec, "DATABITS", p.data_bits_index);
+    ini_write_int(sec, "STOPBITS", p.stop_bits_index);
+    ini_write_int(sec, "PARITY", p.parity_index);
+    ini_write_bool(sec, "HARDPROT", p.hard_handshake);
+    ini_write_int(sec, "HARDPROTTYPE", p.handshake_line);
+    ini_write_int(sec, "PORT", p.port_number);
+    ini_write_int(sec, "PORTNUMBER", p.parallel_number);
+    ini_write_int(sec, "PORTTYPE", p.kind);
+    ini_write_int(sec, "IP_ADRESS", p.ip_address);
+    ini_write_int(sec, "IP_PORT", p.ip_port);
+    char queue[sizeof p.path];
+    std::memcpy(queue, p.path, sizeof queue);
+    queue[sizeof queue - 1] = 0;
+    ini_write_string(sec, "NETQUEUE", queue);
+    ini_write_double(sec, "XOFFSET", s.x_offset);
+    ini_write_double(sec, "YOFFSET", s.y_offset);
+    ini_write_bool(sec, "CUT", s.cut);
+    ini_write_double(sec, "WIDTH", s.width);
+    ini_write_double(sec, "HEIGHT", s.height);
+    ini_write_bool(sec, "USEPLOTTERWINDOW", s.use_plotter_window);
+    ini_write_double(sec, "YSTRIPEDIST", s.stripe_dist);
+    ini_write_int(sec, "SPEED", s.speed);
+    ini_write_int(sec, "ACCEL", s.accel);
+    ini_write_int(sec, "OPTIONS", s.options);
+    char key[32];
+    for (int i = 0; i < 6; ++i) {
+        std::snprintf(key, sizeof key, "RINT%d", i + 1);
+        ini_write_int(sec, key, s.rint[i]);
+    }
+    ini_write_long(sec, "FLAGS", s.flags);
+    if (s.extra) {
+        for (int i = 0; i < drv_plotter_desc.dbl_count; ++i) {
+            std::snprintf(key, sizeof key, "DBL%i", i);
+            ini_write_double(sec, key, s.extra[i]);
+        }
+    }
+    if (plot_window.tool_list.name[0]) {
+        ini_write_int(sec, "DEF_TOOL", plot_window.def_tool);
+        ini_write_filespec(sec, "TOOLLIST", &plot_window.tool_list);
+    }
+    ini_write_bool(sec, "INITFILE_ON", plot_params.initfile_on);
+    write_spec(sec, "INITFILE", &plot_params.initfile);
+}
+
+// Makes the plotter with that id current and reads its section. Returns
+// the current plotter id.
+int plotter_load(int id)
+{
+    int index = drv_def_load(id, 1);
+    // Without a plotter table there is nothing to select: the id stays as
+    // the file has it, so that saving keeps the user's choice.
+    if (index < 0 || index >= drv_plotter_count) return id;
+    id = drv_plotter_table[index].id;
+    if ((int16_t)plot_select_plotter(id, 0, 0) == 0) id = -1;
+    plot_select_plotter(id, 1, 1);
+    plot_settings.plotter_id = id;
+    const char* name = plot_current_name();
+    if (*name) plotter_section_load(name);
+    return id;
+}
+
+// The plot keys of the main section.
+void plot_keys_load()
+{
+    plot_copydist_x = read_double("PLOT_COPYDIST_X", 0);
+    plot_copydist_y = read_double("PLOT_COPYDIST_Y", 0);
+    plot_segoverlap_x = read_double("PLOT_SEGOVERLAP_X", 0);
+    plot_segoverlap_y = read_double("PLOT_SEGOVERLAP_Y", 0);
+    plot_params.fill_distance = read_double("PLOT_FILLDIST", 0.25);
+    plot_window.weed_dist = read_double("PLOT_WEEDDIST", 10);
+    plot_window.weed_type = read_int("PLOT_WEED_TYPE", 0);
+    plot_window.weed_flags = read_int("PLOT_WEED_FLAGS", 1);
+    plot_window.weed_dist_per_obj = read_double("PLOT_WEED_DIST_PEROBJ", 50);
+    plot_window.weed_dist_around_obj = read_double("PLOT_WEED_DIST_AROUNDOBJ", 2);
+    plot_params.return_pos = read_int("PLOT_RETURNPOS", 0);
+    plot_segcut_x = read_flag("PLOT_SEGCUT_X", 0);
+    plot_segcut_y = read_flag("PLOT_SEGCUT_Y", 0);
+    plot_segmark_onzero = read_flag("PLOT_SEGMARK_ONZERO", 0);
+    plot_quality = clamp_quality(read_int("PLOT_QUALITY", 5));
+}
+
+void plot_keys_save(const char* sec)
+{
+    ini_write_double(sec, "PLOT_COPYDIST_X", plot_copydist_x);
+    ini_write_double(sec, "PLOT_COPYDIST_Y", plot_copydist_y);
+    ini_write_double(sec, "PLOT_SEGOVERLAP_X", plot_segoverlap_x);
+    ini_write_double(sec, "PLOT_SEGOVERLAP_Y", plot_segoverlap_y);
+    ini_write_double(sec, "PLOT_FILLDIST", plot_params.fill_distance);
+    ini_write_double(sec, "PLOT_WEEDDIST", plot_window.weed_dist);
+    ini_write_int(sec, "PLOT_WEED_TYPE", plot_window.weed_type);
+    ini_write_int(sec, "PLOT_WEED_FLAGS", plot_window.weed_flags);
+    ini_write_double(sec, "PLOT_WEED_DIST_PEROBJ", plot_window.weed_dist_per_obj);
+    ini_write_double(sec, "PLOT_WEED_DIST_AROUNDOBJ", plot_window.weed_dist_around_obj);
+    ini_write_int(sec, "PLOT_RETURNPOS", plot_params.return_pos);
+    ini_write_bool(sec, "PLOT_SEGCUT_X", plot_segcut_x);
+    ini_write_bool(sec, "PLOT_SEGCUT_Y", plot_segcut_y);
+    plot_quality = clamp_quality(plot_quality);
+    ini_write_int(sec, "PLOT_QUALITY", plot_quality);
+}
+
+// The tablet's type, size and port ("TAB_*").
+void tablet_keys_load()
+{
+    TabletSettings& t = tablet_settings;
+    PortChannel& p = port_channels[PORT_CHANNEL_TABLET];
+    t.type_id = read_int("TAB_ID", -1);
+    t.configured = t.type_id != -1;
+    p.baud_index = read_int("TAB_BAUDRATE", 8);
+    p.data_bits_index = read_int("TAB_DATABITS", 3);
+    p.stop_bits_index = read_int("TAB_STOPBITS", 2);
+    p.parity_index = read_int("TAB_PARITY", 0);
+    p.hard_handshake = read_flag("TAB_HARDPROT", 1);
+    p.port_number = read_int("TAB_PORT", 0);
+    t.width = read_double("TAB_WIDTH", 300);
+    t.height = read_double("TAB_HEIGHT", 300);
+    double res = read_double("TAB_RES", 0);
+    t.resolution = res != 0 ? 1.0 / res : 0.0;
+    p.xon_char = 17;
+    p.xoff_char = 19;
+    p.handshake_line = 0;
+}
+
+void tablet_keys_save(const char* sec)
+{
+    const TabletSettings& t = tablet_settings;
+    const PortChannel& p = port_channels[PORT_CHANNEL_TABLET];
+    ini_write_int(sec, "TAB_ID", t.type_id);
+    ini_write_int(sec, "TAB_BAUDRATE", p.baud_index);
+    ini_write_int(sec, "TAB_DATABITS", p.data_bits_index);
+    ini_write_int(sec, "TAB_STOPBITS", p.stop_bits_index);
+    ini_write_int(sec, "TAB_PARITY", p.parity_index);
+    ini_write_bool(sec, "TAB_HARDPROT", p.hard_handshake);
+    ini_write_int(sec, "TAB_PORT", p.port_number);
+    ini_write_double(sec, "TAB_WIDTH", t.width);
+    ini_write_double(sec, "TAB_HEIGHT", t.height);
+}
 
 // The default printer's device name, "" when unknown.
 const char* default_printer_name()
@@ -275,23 +478,19 @@ void load_settings(int plotter_id)
     settings_refpoint = read_int("IREFV", -1);
     if (settings_refpoint < 0 || settings_refpoint > 2) settings_refpoint = 1;
     settings_line_xor = read_int("LINEXOR", 0);
+    plot_params.measure = read_int("MEASURE", 0);
     ini_read_string(sec, "CREATOR", settings_creator, sizeof settings_creator, "");
+    plot_params.legend_on = read_flag("LEGEND_ON", 0);
+    if (ini_read_filespec(sec, "LEGEND", &plot_params.legend_file, nullptr) != 0) plot_params.legend_on = 0;
     settings_ps_limit = read_int("PS_LIMIT", settings_ps_limit);
     akt_plotter_id = plotter_id == -1 ? read_int("AKT_PLOTTER_ID", -1) : plotter_id;
 
-    akt_plotter_id = plot_keys_load(akt_plotter_id);
-    plot_copydist_x = read_double("PLOT_COPYDIST_X", 0);
-    plot_copydist_y = read_double("PLOT_COPYDIST_Y", 0);
-    plot_segoverlap_x = read_double("PLOT_SEGOVERLAP_X", 0);
-    plot_segoverlap_y = read_double("PLOT_SEGOVERLAP_Y", 0);
-    plot_segcut_x = read_flag("PLOT_SEGCUT_X", 0);
-    plot_segcut_y = read_flag("PLOT_SEGCUT_Y", 0);
-    plot_segmark_onzero = read_flag("PLOT_SEGMARK_ONZERO", 0);
-    plot_quality = clamp_quality(read_int("PLOT_QUALITY", 5));
+    akt_plotter_id = plotter_load(akt_plotter_id);
+    plot_keys_load();
     tablet_keys_load();
 
     std::snprintf(settings_plot_caption, sizeof settings_plot_caption, "%s - %s", text_of(5506).c_str(),
-                  plotter_name());
+                  plot_current_name());
     std::snprintf(settings_print_caption, sizeof settings_print_caption, "%s - %s", text_of(5505).c_str(),
                   default_printer_name());
 }
@@ -323,20 +522,18 @@ int save_settings()
     ini_write_int(sec, "SAVEPREVIEW", settings_save_preview);
     ini_write_int(sec, "UNIT", settings_unit);
     ini_write_int(sec, "IREFV", settings_refpoint);
+    ini_write_int(sec, "MEASURE", plot_params.measure);
     ini_write_string(sec, "CREATOR", settings_creator);
+    ini_write_bool(sec, "LEGEND_ON", plot_params.legend_on);
+    write_spec(sec, "LEGEND", &plot_params.legend_file);
     ini_write_int(sec, "AKT_PLOTTER_ID", akt_plotter_id);
-    const char* name = plotter_name();
-    if (*name) ini_write_string(sec, "AKT_PLOTTER_NAME", name);
-    plot_keys_save();
-    ini_write_double(sec, "PLOT_COPYDIST_X", plot_copydist_x);
-    ini_write_double(sec, "PLOT_COPYDIST_Y", plot_copydist_y);
-    ini_write_double(sec, "PLOT_SEGOVERLAP_X", plot_segoverlap_x);
-    ini_write_double(sec, "PLOT_SEGOVERLAP_Y", plot_segoverlap_y);
-    ini_write_bool(sec, "PLOT_SEGCUT_X", plot_segcut_x);
-    ini_write_bool(sec, "PLOT_SEGCUT_Y", plot_segcut_y);
-    plot_quality = clamp_quality(plot_quality);
-    ini_write_int(sec, "PLOT_QUALITY", plot_quality);
-    tablet_keys_save();
+    const char* name = plot_current_name();
+    if (*name) {
+        ini_write_string(sec, "AKT_PLOTTER_NAME", name);
+        plotter_section_save(name);
+    }
+    plot_keys_save(sec);
+    tablet_keys_save(sec);
     ini_batch_end();
     return 0;
 }

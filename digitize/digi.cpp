@@ -1,3 +1,5 @@
+// Not built yet: the point editor. Until it exists the edited object keeps
+// its box.
 #include "digitize/digi.h"
 
 #include "core/pending.h"
@@ -12,4 +14,16 @@ int digi_exit()
 {
     PENDING_COMPONENT("digi");
     return 0;
+}
+
+void digi_object_bounds(DocContext*)
+{
+    PENDING_COMPONENT("digi");
+}
+
+void digi_point_history(DocContext*, int32_t* pos, int32_t* end)
+{
+    PENDING_COMPONENT("digi");
+    if (pos) *pos = 0;
+    if (end) *end = 0;
 }

@@ -2,6 +2,8 @@
 
 #include "core/pending.h"
 
+TabletSettings tablet_settings{-1, 0, 300, 300, 0};
+
 int tablet_init()
 {
     PENDING_COMPONENT("tablet");

@@ -1,5 +1,18 @@
-// The digitizer tablet.
+// The digitizer tablet: its type and size. Its serial settings are the
+// tablet channel of the port layer (plot/port.h).
 #pragma once
+
+#include <cstdint>
+
+struct TabletSettings {
+    int32_t type_id;     // tablet type, -1 for none
+    int32_t configured;  // 1 when a tablet type is set
+    double width;        // usable width (mm)
+    double height;       // usable height (mm)
+    double resolution;   // millimetres per count; 0 takes the type's own
+};
+
+extern TabletSettings tablet_settings;
 
 // Module start; 1.
 int tablet_init();

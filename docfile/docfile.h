@@ -8,3 +8,11 @@ void doc_remove_tempfile(const char* name);
 // Copies a file into the directory of a file kind (2: point files), adding
 // the kind's extension; the new file's name goes to dest (256 bytes).
 int doc_copy_to_dir(int kind, const char* source, char* dest);
+
+struct DocObject;
+// Writes the point data of one point-file reference of an object (its
+// point file, or its outline container when it has none) at the
+// descriptor's position; reads them back into the object's point file of
+// that reference. 0, negative on failure.
+int doc_save_object_points(DocObject* obj, int fd, int ref);
+int doc_load_object_points(DocObject* obj, int fd, int ref);

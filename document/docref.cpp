@@ -15,3 +15,8 @@ int32_t docref_release(DocContext*, DocObject*)
     PENDING_COMPONENT("docref");
     return 1;
 }
+
+void docref_draw(DocContext*, DocObject*, int32_t)
+{
+    PENDING_COMPONENT("docref");
+}

@@ -45,3 +45,8 @@ void grp_update_members(DocContext*, DocObject*)
 {
     PENDING_COMPONENT("group");
 }
+
+void grp_draw(DocContext*, DocObject*, int)
+{
+    PENDING_COMPONENT("group");
+}

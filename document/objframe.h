@@ -32,9 +32,13 @@ constexpr int32_t MSGREC_DRAW_TAG = 0x4705;
 // Handle half size in pixels, set at start-up from the screen width.
 extern int32_t obj_handle_half_w;
 extern int32_t obj_handle_half_h;
-// Sets the handle half size from the screen width in pixels: 2 up to 640,
-// 3 up to 800, 4 above.
-void ui_set_handle_size(long screen_width);
+// Sets the handle half size from the screen width in pixels.
+void obj_handles_init(int screen_width);
+// The window rectangle of handle i around its pixel position (h, v).
+struct RCT;
+void obj_handle_rect(int i, int h, int v, RCT* out);
+// Pointer cursor of a handle (0..7); 0 for inside and none.
+int obj_handle_cursor(int handle);
 
 void obj_calc_frame(DocObject* obj);
 void obj_calc_handles(DocContext* doc, DocObject* obj, DRect frame, DPoint* handles);

@@ -13,3 +13,9 @@ void plugin_exit()
 {
     PENDING_COMPONENT("plugin");
 }
+
+void* plugin_find_subscription(int32_t)
+{
+    PENDING_COMPONENT("plugin");
+    return nullptr;
+}

@@ -9,3 +9,13 @@ int32_t plugobj_deleted(DocContext*, DocObject*)
     PENDING_COMPONENT("plugobj");
     return -10;
 }
+
+void plugobj_draw(DocContext*, DocObject*)
+{
+    PENDING_COMPONENT("plugobj");
+}
+
+void plugobj_frame(DocObject*)
+{
+    PENDING_COMPONENT("plugobj");
+}

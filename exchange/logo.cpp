@@ -20,3 +20,10 @@ int logo_write(const char* path, const uint8_t* header, PathLayer* layer, int fl
     if ((flags & 1) && layer) layr_free(layer);
     return -1;
 }
+
+// Not built yet: the painter of point data. Until it exists point data
+// draw nothing.
+void logo_draw_object(DocContext*, DocObject*)
+{
+    PENDING_COMPONENT("logo");
+}

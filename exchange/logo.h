@@ -22,3 +22,9 @@ PathLayer* logo_read(const char* path, uint8_t* header);
 // gets code 2. Flag 1: the layer is freed afterwards. The loop starts are
 // then marked by direction. 0, or -1 when the file cannot be created.
 int logo_write(const char* path, const uint8_t* header, PathLayer* layer, int flags);
+
+struct DocContext;
+struct DocObject;
+
+// Painter of point-data objects (with shape fit and text on a path).
+void logo_draw_object(DocContext* doc, DocObject* obj);

@@ -1,11 +1,67 @@
-// Plot and cut output: what the rest of the program reads of the running
-// plot job.
+// Plot and cut output: the parameters of the plot job, the current
+// plotter's working settings, and what the rest of the program reads of the
+// running plot job.
 #pragma once
+
+#include "plot/port.h"
+#include "platform/toolkit/xvt.h"
 
 #include <cstdint>
 
 struct DocContext;
 struct DocObject;
+struct PlotterDesc;
+
+// The parameters of the plot job (the fields kept in the settings file and
+// those read outside the plot module).
+struct PlotParams {
+    uint32_t flags;          // PPF_* job bits
+    int16_t legend_on;       // plot the legend document after the first segment
+    FILE_SPEC legend_file;
+    int16_t initfile_on;     // send the init file at the job start
+    FILE_SPEC initfile;
+    int32_t measure;         // dimensioning around the job
+    double arc_min_angle;
+    double fill_distance;    // spacing of hatch fills (mm)
+    int32_t return_pos;      // where the end move goes
+    double scale;            // divisor of job coordinates while scaling is on
+};
+
+enum : uint32_t {
+    PPF_MULTI = 0x8,    // more than one segment or copy
+    PPF_SCALED = 0x10,  // scaling on
+};
+
+// The current plotter's working settings, seeded from its description and
+// then taken from its section of the settings file.
+struct PlotterSettings {
+    int32_t plotter_id;
+    double width, height;        // media size (mm)
+    double stripe_dist;          // gap fed between segments
+    double x_offset, y_offset;   // origin offset (mm)
+    int32_t flags;               // driver flags
+    int16_t use_plotter_window;
+    int16_t cut;                 // 1 cutting, 0 drawing
+    int32_t speed;
+    int32_t accel;
+    PortChannel port;
+    int32_t options;
+    int32_t rint[6];             // driver integers
+    double* extra;               // driver values, the description's working copy
+};
+
+extern PlotParams plot_params;
+extern PlotterSettings plot_settings;
+// Index of the current entry of the plotter table, -1 for none.
+extern int plot_current_entry;
+
+// Makes the plotter with that id (the first one for -1) the current entry.
+// 0 when the table is empty or no plotter has the id (no entry is current
+// then), else 1. With port_flag the port settings, with settings_flag the
+// rest of plot_settings are seeded from the current description.
+int plot_select_plotter(int id, int port_flag, int settings_flag);
+// The name of the current plotter, "" without one.
+const char* plot_current_name();
 
 // The scale factor of the current plot (1.0 without a scaled plot).
 double plot_scale_factor();
@@ -14,9 +70,6 @@ double plot_scale_factor();
 // filter (mode 0 document order with null for the first, 1 follow the
 // member chain, 4 start at the object's first member); null at the end.
 DocObject* plot_next_object(DocContext* doc, DocObject* obj, int mode);
-
-// The current plotter's description.
-struct PlotterDesc;
 
 // The plotter's resolution in plotter units per millimetre; 0 when
 // unknown.

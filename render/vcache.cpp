@@ -41,3 +41,26 @@ int vcache_exit()
     PENDING_COMPONENT("vcache");
     return 0;
 }
+
+int vcache_begin_view(DocContext*)
+{
+    PENDING_COMPONENT("vcache");
+    return -1;
+}
+
+int vcache_end_view(DocContext*)
+{
+    PENDING_COMPONENT("vcache");
+    return -1;
+}
+
+int vcache_draw_cached(DocContext*, DocObject*)
+{
+    PENDING_COMPONENT("vcache");
+    return 1;
+}
+
+void vcache_invalidate(DocContext*, DocObject*)
+{
+    PENDING_COMPONENT("vcache");
+}

@@ -3,8 +3,38 @@
 #include "text/text.h"
 
 #include "core/pending.h"
+#include "document/object.h"
 
 void text_bind_path(DocContext*, DocObject*, DocObject*, int)
 {
     PENDING_COMPONENT("text");
+}
+
+void text_measure(DocObject*)
+{
+    PENDING_COMPONENT("text");
+}
+
+void text_outline(DocContext*, DocObject*)
+{
+    PENDING_COMPONENT("text");
+}
+
+void text_refresh_layout(DocObject*, int, int)
+{
+    PENDING_COMPONENT("text");
+}
+
+DRect* tedit_bbox(DRect* rect, DocContext*, DocObject* text)
+{
+    PENDING_COMPONENT("text");
+    if (rect && text)
+        *rect = text->bbox;
+    return rect;
+}
+
+int32_t text_line_baseline(const DocObject*, int)
+{
+    PENDING_COMPONENT("text");
+    return 0;
 }

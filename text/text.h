@@ -1,8 +1,24 @@
 // Text objects: the services other components use of the text component.
 #pragma once
 
+#include <cstdint>
+
+#include "geometry/geom.h"
+
 struct DocContext;
 struct DocObject;
 
 // Makes a text-on-path pair of a path object and a text object.
 void text_bind_path(DocContext* doc, DocObject* path, DocObject* text, int redraw);
+// Lays out the lines of a text object and sets its frame by alignment.
+void text_measure(DocObject* obj);
+// Painter of text objects: the glyph outlines through the render stage.
+void text_outline(DocContext* doc, DocObject* obj);
+// Recomputes the layout of lines first..last of a text with style runs
+// (-1, -1: all lines).
+void text_refresh_layout(DocObject* text, int first, int last);
+// The box of the text being edited in place.
+DRect* tedit_bbox(DRect* rect, DocContext* doc, DocObject* text);
+// Baseline offset of line i of a text with style runs, in thousandths of a
+// millimetre, from its line record.
+int32_t text_line_baseline(const DocObject* text, int line);

@@ -23,8 +23,9 @@ struct PointPool;
 // Window kind (`kind`).
 enum : uint32_t {
     WINKIND_DOCUMENT = 0x1,
+    WINKIND_PLOT_DOCUMENT = 0x2,   // the plot window's own document (job preview)
     WINKIND_POINT_EDIT = 0x10,
-    WINKIND_PLOT = 0x20,
+    WINKIND_PLOT = 0x20,           // a copy rendering for plotter, printer or export
     WINKIND_TEXT_EDIT = 0x80,
     WINKIND_SPACING_EDITOR = 0x200,
 };
@@ -34,6 +35,7 @@ enum : uint32_t {
     DOC_LOAD = 0x1,
     DOC_HIDDEN = 0x2,
     DOC_LINKED = 0x4,
+    DOC_ALL_FRAMES = 0x8,          // show every object as its frame
     DOC_MODIFIED = 0x10,
     DOC_UNTITLED = 0x20,
     DOC_PREVIEW = 0x200,
@@ -86,6 +88,10 @@ struct DocTextDefaults {
 };
 
 using DocBeforeDrawFn = void (*)(struct DocContext* doc, DocObject* obj, int when);
+struct PathPoint;
+// Point sinks of the drawing path: move to, draw to (world millimetres).
+using DocMoveToFn = void (*)(struct DocContext* doc, const PathPoint* pt);
+using DocDrawToFn = void (*)(struct DocContext* doc, const PathPoint* pt);
 
 struct DocContext {
     void* event_filter;
@@ -143,4 +149,14 @@ struct DocContext {
     int32_t object_count;
     int32_t selected_count;
     DocBeforeDrawFn before_draw;
+    // View mapping and pointer (window pixels, y down): the client area,
+    // the world point shown at its left and bottom edge, the pointer.
+    int16_t client_rect[4];        // top, left, bottom, right
+    double view_origin_x;
+    double view_origin_y;
+    int16_t pointer_v;
+    int16_t pointer_h;
+    int16_t select_extend;         // the selection tool adds and removes
+    DocMoveToFn move_to;
+    DocDrawToFn draw_to;
 };

@@ -157,7 +157,7 @@ const std::vector<std::string> k_init_order = {
     "bmp_fill_init", "eps_obj_init", "ik_init", "arrange_init", "toolcomp_init", "docwin_list_init", "lang_init",
     "lang_select_help", "menu_init", "menu_init_task_menu", "app_load_texts", "sys_get_screen_rect", "plot_init",
     "drv_def_index", "list_mru_init", "menu_recent_init", "ctab_init", "load_settings", "sys_init_data_dirs",
-    "sys_init_dblclick_time", "sys_init_3d_colors", "vcache_init", "app_create_fonts", "ui_set_handle_size",
+    "sys_init_dblclick_time", "sys_init_3d_colors", "vcache_init", "app_create_fonts", "obj_handles_init",
     "quickplot_init", "tablet_init", "font_init", "contour_outer_load", "tooltab_init", "panel_lib_init",
     "doc_layout_init", "digi_init", "align_init", "guide_init", "meas_init", "out_screen_init", "out_plot_init",
     "out_dc_init", "out_export_init", "weed_init", "sys_normal_cursor", "app_command_line", "APP_MSG_STARTED",

@@ -2,7 +2,12 @@
 
 #include "core/appinfo.h"
 #include "core/ini.h"
+#include "core/sysutil.h"
 #include "core/tempfile.h"
+#include "digitize/tablet.h"
+#include "plot/plot.h"
+#include "plot/plotwin.h"
+#include "plot/port.h"
 #include "platform/os/osdir.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +34,23 @@ void spit(const std::string& path, const std::string& bytes)
     f << bytes;
 }
 
+// The plot and tablet records that the main section fills.
+std::string plot_state()
+{
+    std::ostringstream s;
+    const PlotParams& p = plot_params;
+    const PlotWindow& w = plot_window;
+    const TabletSettings& t = tablet_settings;
+    const PortChannel& c = port_channels[PORT_CHANNEL_TABLET];
+    s << p.measure << '|' << p.legend_on << ',' << p.legend_file.dir.path << ',' << p.legend_file.name << '|'
+      << p.fill_distance << '|' << p.return_pos << '|' << w.weed_dist << ',' << w.weed_type << ',' << w.weed_flags
+      << ',' << w.weed_dist_per_obj << ',' << w.weed_dist_around_obj << '|' << t.type_id << ',' << t.configured
+      << ',' << t.width << ',' << t.height << ',' << t.resolution << '|' << c.baud_index << ',' << c.data_bits_index
+      << ',' << c.stop_bits_index << ',' << c.parity_index << ',' << c.hard_handshake << ',' << c.port_number << ','
+      << c.xon_char << ',' << c.xoff_char << ',' << c.handshake_line;
+    return s.str();
+}
+
 // Everything load_settings fills, as one comparable text.
 std::string state()
 {
@@ -44,8 +66,8 @@ std::string state()
       << settings_save_preview << '|' << settings_unit << settings_refpoint << settings_line_xor << '|'
       << settings_creator << '|' << settings_ps_limit << '|' << akt_plotter_id << '|' << plot_copydist_x << ','
       << plot_copydist_y << ',' << plot_segoverlap_x << ',' << plot_segoverlap_y << '|' << plot_segcut_x
-      << plot_segcut_y << plot_segmark_onzero << '|' << plot_quality << '|' << app_dir_table[DIR_FONTS] << '|'
-      << app_dir_table[DIR_SYMBOLS];
+      << plot_segcut_y << plot_segmark_onzero << '|' << plot_quality << '|' << plot_state() << '|' << app_dir_table[DIR_FONTS] << '|'
+      << app_dir_table[DIR_SYMBOLS];  // last: the start fills it in
     return s.str();
 }
 
@@ -163,6 +185,8 @@ TEST_F(Settings, HandWrittenFileSavedAndReadBackIdentically)
          "PLOT_SEGMARK_ONZERO=1\r\n"
          "PLOT_QUALITY=8\r\n"
          "LEGEND_ON=1\r\n"
+         "MEASURE=1\r\n"
+         "PLOT_WEED_TYPE=2\r\n"
          "TAB_ID=2\r\n"
          "MRU_DOC_0=/home/sign/a.MOR\r\n"
          "\r\n"
@@ -189,9 +213,12 @@ TEST_F(Settings, HandWrittenFileSavedAndReadBackIdentically)
     EXPECT_EQ(save_settings(), 0);
     std::string saved = slurp(path);
     EXPECT_NE(saved.find("\r\n"), std::string::npos);          // line ends kept
-    EXPECT_NE(saved.find("LEGEND_ON=1\r\n"), std::string::npos);  // other owners' keys kept
+    EXPECT_NE(saved.find("LEGEND_ON=0\r\n"), std::string::npos);  // no legend file: legend off
+    EXPECT_NE(saved.find("MEASURE=1\r\nPLOT_WEED_TYPE=2\r\n"), std::string::npos);
     EXPECT_NE(saved.find("TAB_ID=2\r\nMRU_DOC_0=/home/sign/a.MOR\r\n"), std::string::npos);
+    // Without a plotter table no plotter is current: its section stays as it is.
     EXPECT_NE(saved.find("[Plotter XY]\r\nBAUDRATE=9600\r\n"), std::string::npos);
+    EXPECT_EQ(saved.find("AKT_PLOTTER_NAME"), std::string::npos);
     EXPECT_NE(saved.find("APPLDIR="), std::string::npos);
     EXPECT_EQ(saved.find("[Morvek]"), std::string::npos);  // written into the existing section
 
@@ -237,6 +264,34 @@ TEST_F(Settings, ProgramWrittenFileReadsBackIdentically)
     o->marker_size = 1.5;
     o->marker_doc_dist = 5;
     o->import_unit_hpgl_x = o->import_unit_hpgl_y = 0.025;
+    settings_line_xor = 0;
+    plot_segmark_onzero = 0;
+    plot_params.measure = 2;
+    plot_params.legend_on = 1;
+    sys_path_to_filespec("/home/sign/legende.MOR", &plot_params.legend_file);
+    plot_params.fill_distance = 0.4;
+    plot_params.return_pos = 3;
+    plot_window.weed_dist = 12.5;
+    plot_window.weed_type = 2;
+    plot_window.weed_flags = 6;
+    plot_window.weed_dist_per_obj = 40;
+    plot_window.weed_dist_around_obj = 1.25;
+    tablet_settings.type_id = 4;
+    tablet_settings.width = 457.2;
+    tablet_settings.height = 304.8;
+    tablet_settings.resolution = 0;  // only read
+    PortChannel& tab = port_channels[PORT_CHANNEL_TABLET];
+    tab.baud_index = 9;
+    tab.data_bits_index = 2;
+    tab.stop_bits_index = 0;
+    tab.parity_index = 1;
+    tab.hard_handshake = 0;
+    tab.port_number = 3;
+    // Set by every read.
+    tablet_settings.configured = 1;
+    tab.xon_char = 17;
+    tab.xoff_char = 19;
+    tab.handshake_line = 0;
     ASSERT_EQ(save_settings(), 0);
     std::string want = state();
 
@@ -247,6 +302,10 @@ TEST_F(Settings, ProgramWrittenFileReadsBackIdentically)
     settings_exp_type = settings_show_preview = settings_save_preview = settings_unit = settings_refpoint = -7;
     plot_copydist_x = plot_copydist_y = plot_segoverlap_x = plot_segoverlap_y = -7;
     plot_quality = -7;
+    plot_params = PlotParams{};
+    plot_window = PlotWindow{};
+    tablet_settings = TabletSettings{};
+    port_channels[PORT_CHANNEL_TABLET] = PortChannel{};
     load_settings(-1);
     app_options->file_port = 0;  // set by the read; not part of what was saved
     std::string got = state();

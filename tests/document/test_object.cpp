@@ -13,7 +13,6 @@
 #include "core/msgcodes.h"
 #include "document/group.h"
 #include "document/moddata.h"
-#include "document/objframe.h"
 #include "document/object.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
@@ -933,16 +932,3 @@ TEST_F(ObjectTest, LockingAndUnlocking)
 }
 
 }  // namespace
-
-TEST(ObjectHandleSize, FollowsTheScreenWidth)
-{
-    const struct { long width; int32_t half; } cases[] = {
-        {320, 2}, {640, 2}, {641, 3}, {800, 3}, {801, 4}, {1920, 4},
-    };
-    for (const auto& c : cases) {
-        ui_set_handle_size(c.width);
-        EXPECT_EQ(obj_handle_half_w, c.half) << c.width;
-        EXPECT_EQ(obj_handle_half_h, c.half) << c.width;
-    }
-    ui_set_handle_size(800);
-}

@@ -1,0 +1,3 @@
+#include "plot/plotwin.h"
+
+PlotWindow plot_window{};

@@ -1,0 +1,347 @@
+// The plot and tablet keys: the main section's plot keys, the tablet keys
+// and the current plotter's own section.
+#include "core/settings.h"
+
+#include "core/appinfo.h"
+#include "core/ini.h"
+#include "core/sysutil.h"
+#include "digitize/tablet.h"
+#include "plot/plot.h"
+#include "plot/plotdef.h"
+#include "plot/plotwin.h"
+#include "plot/port.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+void spit(const std::string& path, const std::string& bytes)
+{
+    std::ofstream f(path, std::ios::binary);
+    f << bytes;
+}
+
+// The current plotter's working settings and the plot records its section
+// fills, as one comparable text.
+std::string plotter_state()
+{
+    std::ostringstream s;
+    const PlotterSettings& p = plot_settings;
+    const PortChannel& c = p.port;
+    s << plot_current_name() << '|' << akt_plotter_id << '|' << c.baud_index << ',' << c.data_bits_index << ','
+      << c.stop_bits_index << ',' << c.parity_index << ',' << c.hard_handshake << ',' << c.handshake_line << ','
+      << c.port_number << ',' << c.parallel_number << ',' << c.kind << ',' << c.ip_address << ',' << c.ip_port << ','
+      << c.path << ',' << c.xon_char << ',' << c.xoff_char << '|' << p.x_offset << ',' << p.y_offset << ',' << p.cut
+      << ',' << p.width << ',' << p.height << ',' << p.use_plotter_window << ',' << p.stripe_dist << ',' << p.speed
+      << ',' << p.accel << ',' << p.options << '|';
+    for (int v : p.rint) s << v << ',';
+    s << p.flags << '|' << plot_params.arc_min_angle << '|';
+    for (int i = 0; p.extra && i < drv_plotter_desc.dbl_count; ++i) s << p.extra[i] << ',';
+    s << '|' << plot_window.def_tool << ',' << plot_window.tool_list.dir.path << '/' << plot_window.tool_list.name
+      << '|' << plot_params.initfile_on << ',' << plot_params.initfile.dir.path << '/' << plot_params.initfile.name;
+    return s.str();
+}
+
+class SettingsPlot : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/morvek-settings-plot-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        path = dir + "/MORVEK7.INI";
+        ASSERT_EQ(init_app_record(), 0);
+        ASSERT_EQ(settings_init(), 0);
+        ASSERT_EQ(ini_set_file(path.c_str()), 0);
+        reset_records();
+    }
+    void TearDown() override
+    {
+        drv_plotter_table = nullptr;
+        drv_plotter_count = 0;
+        reset_records();
+        ini_close();
+        settings_exit();
+        app_free_record();
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    void reset_records()
+    {
+        plot_params = PlotParams{};
+        plot_params.arc_min_angle = 0.1;
+        plot_window = PlotWindow{};
+        plot_settings = PlotterSettings{};
+        plot_current_entry = -1;
+        drv_plotter_desc = PlotterDesc{};
+        tablet_settings = TabletSettings{};
+        port_channels[PORT_CHANNEL_TABLET] = PortChannel{};
+    }
+    // Two described plotters; the description is the one of "Cutter XY",
+    // as the description file would give it.
+    void with_plotters()
+    {
+        drv_plotter_table = table;
+        drv_plotter_count = 2;
+        PlotterDesc& d = drv_plotter_desc;
+        d.width = 610;
+        d.height = 5000;
+        d.x_offset = d.y_offset = 10;
+        d.flags = PDF_HANDSHAKE_CTS | PDF_CUT;
+        d.port_flags = 0x3;
+        d.def_speed = 1;
+        d.def_accel = 2;
+        d.def_tool = 3;
+        d.baud_rate = 8;
+        d.data_bits = 3;
+        d.stop_bits = 0;
+        d.parity = 0;
+        d.port = 1;
+        d.xon = 21;
+        d.xoff = 23;
+        d.options = 0x1;
+        d.options_default = 0x4;
+        d.rint[0] = 11;
+        d.dbl_count = 2;
+        d.dbl_values = dbl_values;
+        d.dbl_work = dbl_work;
+    }
+    std::string dir, path;
+    PlotterEntry table[2] = {{"Alpha", 7, 0, 0}, {"Cutter XY", 12, 0, 0}};
+    double dbl_values[2] = {1.5, 2.5};
+    double dbl_work[2] = {0, 0};
+};
+
+}  // namespace
+
+TEST_F(SettingsPlot, MainSectionKeysAndTheirDefaults)
+{
+    load_settings(-1);
+    EXPECT_EQ(plot_params.measure, 0);
+    EXPECT_EQ(plot_params.legend_on, 0);
+    EXPECT_EQ(plot_params.fill_distance, 0.25);
+    EXPECT_EQ(plot_params.return_pos, 0);
+    EXPECT_EQ(plot_window.weed_dist, 10.0);
+    EXPECT_EQ(plot_window.weed_type, 0);
+    EXPECT_EQ(plot_window.weed_flags, 1);
+    EXPECT_EQ(plot_window.weed_dist_per_obj, 50.0);
+    EXPECT_EQ(plot_window.weed_dist_around_obj, 2.0);
+    EXPECT_EQ(tablet_settings.type_id, -1);
+    EXPECT_EQ(tablet_settings.configured, 0);
+    EXPECT_EQ(tablet_settings.width, 300.0);
+    EXPECT_EQ(tablet_settings.height, 300.0);
+    EXPECT_EQ(tablet_settings.resolution, 0.0);
+    const PortChannel& t = port_channels[PORT_CHANNEL_TABLET];
+    EXPECT_EQ(t.baud_index, 8);
+    EXPECT_EQ(t.data_bits_index, 3);
+    EXPECT_EQ(t.stop_bits_index, 2);
+    EXPECT_EQ(t.parity_index, 0);
+    EXPECT_EQ(t.hard_handshake, 1);
+    EXPECT_EQ(t.port_number, 0);
+    EXPECT_EQ(t.xon_char, 17);
+    EXPECT_EQ(t.xoff_char, 19);
+
+    // Values read with their corrections.
+    spit(path,
+         "[Morvek]\nTAB_RES=200\nTAB_ID=0\nTAB_HARDPROT=0\nLEGEND_ON=1\nMEASURE=1\n"
+         "[Cutter XY]\nBAUDRATE=3\n");
+    port_channels[PORT_CHANNEL_TABLET].handshake_line = 5;
+    load_settings(-1);
+    EXPECT_DOUBLE_EQ(tablet_settings.resolution, 0.005);
+    EXPECT_EQ(tablet_settings.configured, 1);
+    EXPECT_EQ(t.hard_handshake, 0);
+    EXPECT_EQ(t.handshake_line, 0);
+    EXPECT_EQ(plot_params.legend_on, 0);  // no legend file
+    EXPECT_EQ(plot_params.measure, 1);
+    EXPECT_EQ(plot_current_entry, -1);    // no plotter table: no plotter section is read
+    EXPECT_EQ(plot_settings.port.baud_index, 0);
+
+    spit(path, "[Morvek]\nLEGEND_ON=1\nLEGEND=/home/sign/legende.MOR\n");
+    load_settings(-1);
+    EXPECT_EQ(plot_params.legend_on, 1);
+    EXPECT_STREQ(plot_params.legend_file.name, "legende.MOR");
+
+    // TAB_RES is only read.
+    save_settings();
+    EXPECT_EQ(slurp(path).find("TAB_RES"), std::string::npos);
+}
+
+TEST_F(SettingsPlot, HandWrittenPlotterSectionReadsOverTheDescription)
+{
+    with_plotters();
+    spit(path,
+         "[Morvek]\n"
+         "AKT_PLOTTER_ID=12\n"
+         "[cutter xy]\n"
+         "BAUDRATE=9\n"
+         "HARDPROT=0\n"
+         "PORTTYPE=5\n"
+         "IP_ADRESS=-1062731519\n"
+         "IP_PORT=9100\n"
+         "NETQUEUE=schneider\n"
+         "XOFFSET=5.5\n"
+         "CUT=0\n"
+         "WIDTH=1200\n"
+         "SPEED=2\n"
+         "RINT3=44\n"
+         "FLAGS=65536\n"
+         "ARCMINANGLE=0.5\n"
+         "DBL1=7.25\n"
+         "DEF_TOOL=9\n"
+         "INITFILE_ON=1\n"
+         "[Alpha]\n"
+         "BAUDRATE=2\n");
+    load_settings(-1);
+    const PlotterSettings& s = plot_settings;
+    const PortChannel& c = s.port;
+    EXPECT_STREQ(plot_current_name(), "Cutter XY");
+    EXPECT_EQ(akt_plotter_id, 12);
+    EXPECT_EQ(s.plotter_id, 12);
+    // From the section.
+    EXPECT_EQ(c.baud_index, 9);
+    EXPECT_EQ(c.hard_handshake, 0);
+    EXPECT_EQ(c.kind, 5);
+    EXPECT_EQ(uint32_t(c.ip_address), 0xC0A80101u);  // 192.168.1.1
+    EXPECT_EQ(c.ip_port, 9100);
+    EXPECT_STREQ(c.path, "schneider");
+    EXPECT_EQ(s.x_offset, 5.5);
+    EXPECT_EQ(s.cut, 0);
+    EXPECT_EQ(s.width, 1200.0);
+    EXPECT_EQ(s.speed, 2);
+    EXPECT_EQ(s.rint[2], 44);
+    EXPECT_EQ(s.flags, 65536);
+    EXPECT_EQ(plot_params.arc_min_angle, 0.5);
+    EXPECT_EQ(plot_window.def_tool, 9);
+    // From the description where the section says nothing.
+    EXPECT_EQ(c.data_bits_index, 3);
+    EXPECT_EQ(c.port_number, 1);
+    EXPECT_EQ(c.handshake_line, 1);  // CTS bit of the description
+    EXPECT_EQ(c.xon_char, 21);
+    EXPECT_EQ(c.xoff_char, 23);
+    EXPECT_EQ(s.y_offset, 10.0);
+    EXPECT_EQ(s.height, 5000.0);
+    EXPECT_EQ(s.accel, 2);
+    EXPECT_EQ(s.options, 0x4);
+    EXPECT_EQ(s.stripe_dist, 20.0);
+    EXPECT_EQ(s.rint[0], 11);
+    ASSERT_EQ(s.extra, dbl_work);
+    EXPECT_EQ(s.extra[0], 1.5);
+    EXPECT_EQ(s.extra[1], 7.25);
+    // No init file: the switch is off.
+    EXPECT_EQ(plot_params.initfile_on, 0);
+    EXPECT_STREQ(settings_plot_caption, "Plotten - Cutter XY");
+
+    // Written back into the plotter's section; the other plotter's section
+    // and a tool without a tool list stay as they are.
+    ASSERT_EQ(save_settings(), 0);
+    std::string saved = slurp(path);
+    EXPECT_NE(saved.find("AKT_PLOTTER_NAME=Cutter XY\n"), std::string::npos);
+    EXPECT_NE(saved.find("[cutter xy]\nBAUDRATE=9\n"), std::string::npos);
+    EXPECT_NE(saved.find("DBL0=1.500000\n"), std::string::npos);
+    EXPECT_NE(saved.find("DEF_TOOL=9\n"), std::string::npos);
+    EXPECT_EQ(saved.find("TOOLLIST"), std::string::npos);
+    EXPECT_EQ(saved.find("ARCMINANGLE=0.5\n"), saved.rfind("ARCMINANGLE"));
+    EXPECT_NE(saved.find("[Alpha]\nBAUDRATE=2\n"), std::string::npos);
+    EXPECT_EQ(saved.find("[Cutter XY]"), std::string::npos);
+
+    // Read back: the same settings, and saving again changes nothing.
+    std::string want = plotter_state();
+    reset_records();
+    with_plotters();
+    dbl_work[0] = dbl_work[1] = -1;
+    load_settings(-1);
+    EXPECT_EQ(plotter_state(), want);
+    save_settings();
+    EXPECT_EQ(slurp(path), saved);
+}
+
+TEST_F(SettingsPlot, PlotterChosenByTheCallerOrTheFirstOne)
+{
+    with_plotters();
+    spit(path, "[Morvek]\nAKT_PLOTTER_ID=99\n[Alpha]\nWIDTH=330\n");
+    load_settings(-1);  // no plotter has the id: the first one is taken
+    EXPECT_EQ(akt_plotter_id, 7);
+    EXPECT_STREQ(plot_current_name(), "Alpha");
+    EXPECT_EQ(plot_settings.width, 330.0);
+    load_settings(12);
+    EXPECT_EQ(akt_plotter_id, 12);
+    EXPECT_EQ(plot_settings.width, 610.0);  // the description's, its section has none
+    save_settings();
+    std::string saved = slurp(path);
+    EXPECT_NE(saved.find("AKT_PLOTTER_ID=12\n"), std::string::npos);
+    EXPECT_NE(saved.find("[Cutter XY]\n"), std::string::npos);
+    EXPECT_EQ(saved.find("DEF_TOOL"), std::string::npos);  // no tool list: no default tool
+}
+
+TEST_F(SettingsPlot, ProgramWrittenPlotterSettingsReadBackIdentically)
+{
+    with_plotters();
+    load_settings(12);
+    PlotterSettings& s = plot_settings;
+    PortChannel& c = s.port;
+    c.baud_index = 10;
+    c.data_bits_index = 2;
+    c.stop_bits_index = 1;
+    c.parity_index = 2;
+    c.hard_handshake = 1;
+    c.handshake_line = 0;
+    c.port_number = 3;
+    c.parallel_number = 1;
+    c.kind = 3;
+    c.ip_address = 0x0A000001;
+    c.ip_port = 515;
+    std::strcpy(c.path, "/dev/usb/lp0");
+    s.x_offset = 0;
+    s.y_offset = -2.5;
+    s.cut = 1;
+    s.width = 720;
+    s.height = 0.001;
+    s.use_plotter_window = 1;
+    s.stripe_dist = 0;
+    s.speed = 3;
+    s.accel = 0;
+    s.options = 0x13;
+    for (int i = 0; i < 6; ++i) s.rint[i] = -i * 1000;
+    s.flags = int32_t(0x80000001u);
+    s.extra[0] = -0.125;
+    s.extra[1] = 1e6;
+    plot_window.def_tool = 4;
+    sys_path_to_filespec("/home/sign/Werkzeuge f\xFCr Folie.TLS", &plot_window.tool_list);
+    plot_params.initfile_on = 1;
+    sys_path_to_filespec("/home/sign/init.plt", &plot_params.initfile);
+    ASSERT_EQ(save_settings(), 0);
+    std::string saved = slurp(path);
+    EXPECT_NE(saved.find("TOOLLIST=/home/sign/Werkzeuge f\xC3\xBCr Folie.TLS\n"), std::string::npos);
+    EXPECT_NE(saved.find("FLAGS=-2147483647\n"), std::string::npos);
+    std::string want = plotter_state();
+
+    reset_records();
+    with_plotters();
+    load_settings(-1);
+    EXPECT_EQ(plotter_state(), want);
+
+    // An emptied queue and init file remove their keys: the description's
+    // values and a switched-off init file come back.
+    plot_settings.port.path[0] = 0;
+    plot_params.initfile = FILE_SPEC{};
+    save_settings();
+    saved = slurp(path);
+    EXPECT_EQ(saved.find("NETQUEUE"), std::string::npos);
+    EXPECT_EQ(saved.find("INITFILE="), std::string::npos);
+    load_settings(-1);
+    EXPECT_EQ(plot_params.initfile_on, 0);
+    EXPECT_STREQ(plot_settings.port.path, "");
+}

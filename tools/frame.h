@@ -1,0 +1,10 @@
+// Sign frames: the frame's box and its painter.
+#pragma once
+
+struct DocContext;
+struct DocObject;
+
+// Sets a sign frame's frame from its position and size.
+void frame_update_bbox(DocObject* obj);
+// Painter of sign frames: the frame's outline through the render stage.
+void frame_build_outline(DocContext* doc, DocObject* obj);
