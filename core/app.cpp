@@ -11,18 +11,55 @@
 #include "core/list.h"
 #include "core/log.h"
 #include "core/mru.h"
-#include "core/pending.h"
 #include "core/printset.h"
 #include "core/settings.h"
 #include "core/sysui.h"
 #include "core/systime.h"
 #include "core/sysutil.h"
 #include "core/tempfile.h"
+#include "colour/colbar.h"
+#include "colour/colmatch.h"
+#include "colour/ctab.h"
+#include "colour/grad.h"
+#include "digitize/digi.h"
+#include "digitize/tablet.h"
+#include "docfile/docinfo.h"
+#include "docfile/doclayout.h"
+#include "docfile/filedlg.h"
+#include "document/objframe.h"
+#include "document/plugin.h"
+#include "exchange/epsobj.h"
+#include "exchange/vec.h"
+#include "fonts/fontmgr.h"
+#include "fonts/ik.h"
+#include "geometry/contouter.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
+#include "geometry/round.h"
 #include "platform/os/instance.h"
 #include "platform/os/osfile.h"
 #include "platform/toolkit/userev.h"
+#include "plot/drvdef.h"
+#include "plot/plot.h"
+#include "plot/port.h"
+#include "plot/quickplot.h"
+#include "plot/toolcomp.h"
+#include "plot/tooltab.h"
+#include "plot/weed.h"
+#include "render/bmp.h"
+#include "render/output.h"
+#include "render/vcache.h"
+#include "tools/align.h"
+#include "tools/arrange.h"
+#include "tools/leadin.h"
+#include "tools/meas.h"
+#include "tools/photocut.h"
+#include "ui/docwin.h"
+#include "ui/guide.h"
+#include "ui/menu.h"
+#include "ui/panel.h"
+#include "ui/startapp.h"
+#include "ui/tool.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -71,32 +108,6 @@ void app_set_step_observer(AppStepObserver observer) { step_observer = observer;
 static WINDOW task_window() { return (WINDOW)xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW); }
 
 // ---------------------------------------------------------------------------
-// Components that this build does not contain yet. Each answers so that the
-// start goes on: an init succeeds, a query answers "none", a command does
-// nothing.
-
-static int pending(const char* component, const char* function)
-{
-    pending_component_call(component, function);
-    return 0;
-}
-
-static DocContext* docwin_current()
-{
-    pending("docwin", "docwin_current");
-    return nullptr;
-}
-static int docwin_event_hook(WINDOW, EVENT*) { return pending("docwin", "docwin_event_hook"); }
-static DocContext* docwin_create(const std::string&, int)
-{
-    pending("docwin", "docwin_create");
-    return nullptr;
-}
-static int docwin_close_all() { return pending("docwin", "docwin_close_all") + 1; }
-static int plot_send_query_close(DocContext*) { return pending("plot", "plot_send_query_close") + 1; }
-static void menu_command(WINDOW, MENU_TAG, bool, bool) { pending("menu", "menu_command"); }
-
-// ---------------------------------------------------------------------------
 // Fatal start-up failures
 
 [[noreturn]] static void fatal(int code) { app_fatal_error(code, 0); }
@@ -118,7 +129,7 @@ static void run_steps(const AppStep* steps, size_t count)
 }
 
 #define STEP(name, body) {name, [] { body; }}
-#define PENDING_STEP(name, component) {name, [] { pending(component, name); }}
+#define CALL(fn, ...) {#fn, [] { fn(__VA_ARGS__); }}
 
 static void load_texts()
 {
@@ -174,75 +185,75 @@ static const AppStep k_init_steps[] = {
     STEP("sys_mfc_init", sys_mfc_init()),
     STEP("sys_mfc_set_resources", sys_mfc_set_resources(app_get_lang_module())),
     STEP("app_options", settings_init()),
-    PENDING_STEP("tool_theme_open", "tooltheme"),
+    CALL(tool_theme_open, task_window()),
     STEP("app_doc_ext", copy_extensions()),
     STEP("app_os_version", os_version_flags()),
     STEP("sys_init_temp_dir", sys_init_temp_dir()),
     STEP("sys_clean_temp_files", sys_clean_temp_files()),
     STEP("sys_wait_cursor", sys_wait_cursor()),
     STEP("StartLogFile", StartLogFile()),
-    PENDING_STEP("port_init", "port"),
+    CALL(port_init),
     STEP("sys_set_instance", sys_set_instance()),
-    PENDING_STEP("filedlg_init", "filedlg"),
+    CALL(filedlg_init),
     STEP("arry_init_module", arry_init_module()),
     STEP("list_init_module", list_init_module()),
     STEP("pool_init", pool_init()),
     STEP("message_initModule", message_initModule()),
     STEP("layr_init", layr_init()),
-    PENDING_STEP("vcache_store_init", "vcache"),
-    PENDING_STEP("bmp_cache_init", "bmpcache"),
-    PENDING_STEP("bmp_preview_init", "bmppreview"),
-    PENDING_STEP("round_load_settings", "round"),
-    PENDING_STEP("col_bar_init", "colbar"),
-    PENDING_STEP("plugin_init", "plugin"),
-    PENDING_STEP("vec_init", "vec"),
-    PENDING_STEP("startapp_init", "startapp"),
-    PENDING_STEP("docinfo_init", "docinfo"),
-    PENDING_STEP("grad_init", "grad"),
-    PENDING_STEP("photocut_init", "photocut"),
-    PENDING_STEP("col_match_init", "colmatch"),
-    PENDING_STEP("leadin_init", "leadin"),
-    PENDING_STEP("bmp_fill_init", "bmpfill"),
-    PENDING_STEP("eps_obj_init", "epsobj"),
-    PENDING_STEP("ik_init", "ik"),
-    PENDING_STEP("arrange_init", "arrange"),
-    PENDING_STEP("toolcomp_init", "toolcomp"),
-    PENDING_STEP("docwin_list_init", "docwin"),
+    CALL(vcache_store_init),
+    CALL(bmp_cache_init),
+    CALL(bmp_preview_init),
+    CALL(round_load_settings),
+    CALL(col_bar_init),
+    CALL(plugin_init, app_debug_flag),
+    CALL(vec_init),
+    CALL(startapp_init),
+    CALL(docinfo_init),
+    CALL(grad_init),
+    CALL(photocut_init),
+    CALL(col_match_init),
+    CALL(leadin_init),
+    CALL(bmp_fill_init),
+    CALL(eps_obj_init),
+    CALL(ik_init),
+    CALL(arrange_init),
+    CALL(toolcomp_init),
+    CALL(docwin_list_init, 1280),
     STEP("lang_init", lang_init()),
     STEP("lang_select_help", select_help()),
-    {"menu_init", [] { if (pending("menu", "menu_init") != 0) fatal(1024); }},
-    PENDING_STEP("menu_init_task_menu", "menu"),
+    {"menu_init", [] { if (menu_init() != 0) fatal(1024); }},
+    CALL(menu_init_task_menu),
     STEP("app_load_texts", load_texts()),
     STEP("sys_get_screen_rect", sys_screen_rect = sys_get_screen_rect()),
     // The plot module answers 1 when it started.
-    {"plot_init", [] { if ((int16_t)(pending("plot", "plot_init") + 1) == 0) fatal(1021); }},
-    {"drv_def_index", [] { if (pending("plotdef", "drv_def_index") != 0) fatal(1022); }},
+    {"plot_init", [] { if ((int16_t)plot_init() == 0) fatal(1021); }},
+    {"drv_def_index", [] { if (drv_def_index() != 0) fatal(1022); }},
     STEP("list_mru_init", list_mru_init()),
-    PENDING_STEP("menu_recent_init", "menurecent"),
-    PENDING_STEP("ctab_init", "ctab"),
+    CALL(menu_recent_init, 278, docwin_open_by_name),
+    CALL(ctab_init),
     STEP("load_settings", load_settings(-1)),
     STEP("sys_init_data_dirs", sys_init_data_dirs()),
     STEP("sys_init_dblclick_time", sys_init_dblclick_time()),
     STEP("sys_init_3d_colors", sys_init_3d_colors()),
-    PENDING_STEP("vcache_init", "vcache"),
+    CALL(vcache_init),
     STEP("app_create_fonts", create_fonts()),
-    PENDING_STEP("ui_set_handle_size", "objframe"),
-    PENDING_STEP("quickplot_init", "quickplot"),
-    PENDING_STEP("tablet_init", "tablet"),
-    PENDING_STEP("font_init", "font"),
-    PENDING_STEP("contour_outer_load", "contour"),
-    PENDING_STEP("tooltab_init", "tooltab"),
-    {"panel_lib_init", [] { if (pending("panel", "panel_lib_init") != 0) fatal(1023); }},
-    PENDING_STEP("doc_layout_init", "doclayout"),
-    PENDING_STEP("digi_init", "digi"),
-    PENDING_STEP("align_init", "align"),
-    PENDING_STEP("guide_init", "guide"),
-    PENDING_STEP("meas_init", "meas"),
-    PENDING_STEP("out_screen_init", "output"),
-    PENDING_STEP("out_plot_init", "output"),
-    PENDING_STEP("out_dc_init", "output"),
-    PENDING_STEP("out_export_init", "output"),
-    PENDING_STEP("weed_init", "weed"),
+    CALL(obj_handles_init, sys_screen_rect.right - sys_screen_rect.left),
+    CALL(quickplot_init),
+    CALL(tablet_init),
+    {"font_init", [] { fontinfo_clear(); font_init(); }},
+    CALL(contour_outer_load),
+    CALL(tooltab_init),
+    {"panel_lib_init", [] { if (panel_lib_init(600, 111) != 0) fatal(1023); }},
+    CALL(doc_layout_init),
+    CALL(digi_init),
+    CALL(align_init),
+    CALL(guide_init),
+    CALL(meas_init),
+    CALL(out_screen_init),
+    CALL(out_plot_init),
+    CALL(out_dc_init),
+    CALL(out_export_init),
+    CALL(weed_init),
     STEP("sys_normal_cursor", sys_normal_cursor()),
     STEP("app_command_line", process_command_line()),
     STEP("APP_MSG_STARTED", bus_broadcast(APP_MSG_STARTED, nullptr, 0)),
@@ -262,47 +273,47 @@ static const AppStep k_exit_steps[] = {
     STEP("app_save_window_placement", app_save_window_placement()),
     STEP("save_settings", save_settings()),
     STEP("xvt_fsys_set_dir_startup", xvt_fsys_set_dir_startup()),
-    PENDING_STEP("app_free_fontinfo", "fntdriver"),
-    PENDING_STEP("font_exit", "font"),
-    PENDING_STEP("quickplot_exit", "quickplot"),
-    PENDING_STEP("vcache_exit", "vcache"),
-    PENDING_STEP("menu_recent_exit", "menurecent"),
-    PENDING_STEP("ctab_exit", "ctab"),
+    CALL(fontinfo_free),
+    CALL(font_exit),
+    CALL(quickplot_exit),
+    CALL(vcache_exit),
+    CALL(menu_recent_exit),
+    CALL(ctab_exit),
     STEP("list_mru_exit", list_mru_exit()),
-    PENDING_STEP("tablet_exit", "tablet"),
-    PENDING_STEP("drv_def_free", "plotdef"),
-    PENDING_STEP("plot_exit", "plot"),
-    PENDING_STEP("panel_lib_exit", "panel"),
-    PENDING_STEP("plugin_exit", "plugin"),
-    PENDING_STEP("menu_exit", "menu"),
+    CALL(tablet_exit),
+    CALL(drv_def_free),
+    CALL(plot_exit),
+    CALL(panel_lib_exit),
+    CALL(plugin_exit),
+    CALL(menu_exit),
     STEP("lang_exit", lang_exit()),
-    PENDING_STEP("docwin_list_exit", "docwin"),
-    PENDING_STEP("bmp_preview_exit", "bmppreview"),
-    PENDING_STEP("contour_outer_save", "contour"),
-    PENDING_STEP("round_save_settings", "round"),
-    PENDING_STEP("arrange_exit", "arrange"),
-    PENDING_STEP("col_bar_exit", "colbar"),
-    PENDING_STEP("toolcomp_exit", "toolcomp"),
-    PENDING_STEP("ik_exit", "ik"),
-    PENDING_STEP("eps_obj_exit", "epsobj"),
-    PENDING_STEP("bmp_fill_exit", "bmpfill"),
-    PENDING_STEP("leadin_exit", "leadin"),
-    PENDING_STEP("col_match_exit", "colmatch"),
-    PENDING_STEP("photocut_exit", "photocut"),
-    PENDING_STEP("grad_exit", "grad"),
-    PENDING_STEP("docinfo_exit", "docinfo"),
-    PENDING_STEP("startapp_exit", "startapp"),
-    PENDING_STEP("vec_exit", "vec"),
-    PENDING_STEP("weed_exit", "weed"),
-    PENDING_STEP("out_export_exit", "output"),
-    PENDING_STEP("out_dc_exit", "output"),
-    PENDING_STEP("out_plot_exit", "output"),
-    PENDING_STEP("out_screen_exit", "output"),
-    PENDING_STEP("digi_exit", "digi"),
-    PENDING_STEP("meas_exit", "meas"),
-    PENDING_STEP("guide_exit", "guide"),
-    PENDING_STEP("align_exit", "align"),
-    PENDING_STEP("doc_layout_exit", "doclayout"),
+    CALL(docwin_list_exit),
+    CALL(bmp_preview_exit),
+    CALL(contour_outer_save),
+    CALL(round_save_settings),
+    CALL(arrange_exit),
+    CALL(col_bar_exit),
+    CALL(toolcomp_exit),
+    CALL(ik_exit),
+    CALL(eps_obj_exit),
+    CALL(bmp_fill_exit),
+    CALL(leadin_exit),
+    CALL(col_match_exit),
+    CALL(photocut_exit),
+    CALL(grad_exit),
+    CALL(docinfo_exit),
+    CALL(startapp_exit),
+    CALL(vec_exit),
+    CALL(weed_exit),
+    CALL(out_export_exit),
+    CALL(out_dc_exit),
+    CALL(out_plot_exit),
+    CALL(out_screen_exit),
+    CALL(digi_exit),
+    CALL(meas_exit),
+    CALL(guide_exit),
+    CALL(align_exit),
+    CALL(doc_layout_exit),
     STEP("layr_exit", layr_exit()),
     STEP("message_cleanupModule", message_cleanupModule()),
     STEP("pool_exit", pool_exit()),
@@ -311,13 +322,13 @@ static const AppStep k_exit_steps[] = {
     STEP("app_destroy_fonts", destroy_fonts()),
     STEP("log_finish", log_finish()),
     STEP("app_free_record", app_free_record()),
-    PENDING_STEP("port_exit", "port"),
-    PENDING_STEP("bmp_cache_exit", "bmpcache"),
-    PENDING_STEP("vcache_store_exit", "vcache"),
+    CALL(port_exit),
+    CALL(bmp_cache_exit),
+    CALL(vcache_store_exit),
     STEP("app_release_instance", release_instance()),
     STEP("ini_close", ini_close()),
     STEP("sys_mfc_exit", sys_mfc_exit()),
-    PENDING_STEP("tool_theme_close", "tooltheme"),
+    CALL(tool_theme_close),
     STEP("app_free_options", settings_exit()),
     STEP("app_free_lang_module", lang_unload_pack(lang_module_at_exit); lang_module_at_exit = nullptr),
 };
@@ -339,13 +350,21 @@ int app_exit()
 // ---------------------------------------------------------------------------
 // Command line
 
+// Opens a document named by a program path.
+static DocContext* open_document(const std::string& path, int flags)
+{
+    FILE_SPEC fs;
+    if (sys_path_to_filespec(path.c_str(), &fs) != 0) return nullptr;
+    return docwin_create(&fs, flags);
+}
+
 static void process_command_line()
 {
     bool print = false;
     int count = xvt_app_get_files_count(&print);
     AppArgsActions actions;
     actions.open_document = [](const std::string& path) -> DocWindow* {
-        return reinterpret_cast<DocWindow*>(docwin_create(path, 1));
+        return reinterpret_cast<DocWindow*>(open_document(path, 1));
     };
     actions.send_plugin_args = [](int id, const std::string& text, DocWindow* doc) {
         MsgRecApp rec{MSGREC_APP, (int32_t)sizeof(MsgRecApp), reinterpret_cast<DocContext*>(doc), 0, text.c_str(), id};
@@ -439,8 +458,7 @@ static void receive_instance_args(const InstanceArgs& a)
     for (const std::string& path : app_instance_documents(os_path_from_native(a.cwd), args)) {
         std::fprintf(stderr, "morvek7: document handed over by a later start: %s\n",
                      os_path_to_native(path).c_str());
-        docwin_create(path, 1);
-        xvt_app_process_pending_events();
+        if (open_document(path, 1)) xvt_app_process_pending_events();
     }
 }
 
@@ -487,7 +505,7 @@ long app_task_event_handler(WINDOW win, EVENT* ep)
             const auto* drop = static_cast<const XvtDropFiles*>(ep->v.user.ptr);
             for (const std::string& path : drop->paths) {
                 if (path.empty() || path.size() > 253) continue;
-                if (docwin_create(path, 0x801)) xvt_app_process_pending_events();
+                if (open_document(path, 0x801)) xvt_app_process_pending_events();
             }
         } else if (ep->v.user.id == UEV_INSTANCE_ARGS && ep->v.user.ptr) {
             receive_instance_args(*static_cast<const InstanceArgs*>(ep->v.user.ptr));

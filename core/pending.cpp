@@ -6,6 +6,13 @@
 #include <string>
 
 static std::mutex pending_lock;
+static PendingObserver pending_observer = nullptr;
+
+void pending_set_observer(PendingObserver observer)
+{
+    std::lock_guard<std::mutex> g(pending_lock);
+    pending_observer = observer;
+}
 static std::set<std::string>& pending_seen()
 {
     static std::set<std::string> seen;
@@ -14,6 +21,12 @@ static std::set<std::string>& pending_seen()
 
 void pending_component_call(const char* component, const char* function)
 {
+    PendingObserver observer;
+    {
+        std::lock_guard<std::mutex> g(pending_lock);
+        observer = pending_observer;
+    }
+    if (observer) observer(component, function);
     std::lock_guard<std::mutex> g(pending_lock);
     if (pending_seen().insert(component ? component : "?").second)
         std::fprintf(stderr, "morvek7: %s is not available in this build (first call: %s)\n",

@@ -8,5 +8,8 @@
 void pending_component_call(const char* component, const char* function);
 // True once any function of the component was called (for tests).
 bool pending_component_was_called(const char* component);
+// Told of every call (not only the first of each component), for tests.
+typedef void (*PendingObserver)(const char* component, const char* function);
+void pending_set_observer(PendingObserver observer);
 
 #define PENDING_COMPONENT(component) pending_component_call((component), __func__)

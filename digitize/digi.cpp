@@ -4,6 +4,18 @@
 
 #include "core/pending.h"
 
+int digi_init()
+{
+    PENDING_COMPONENT("digi");
+    return 0;
+}
+
+int digi_exit()
+{
+    PENDING_COMPONENT("digi");
+    return 0;
+}
+
 void digi_object_bounds(DocContext*)
 {
     PENDING_COMPONENT("digi");

@@ -8,3 +8,7 @@ void digi_object_bounds(DocContext* doc);
 // The point editor's own point history: position and end.
 #include <cstdint>
 void digi_point_history(DocContext* doc, int32_t* pos, int32_t* end);
+
+// Start and end of the point editor; 0.
+int digi_init();
+int digi_exit();

@@ -13,3 +13,8 @@ struct TabletSettings {
 };
 
 extern TabletSettings tablet_settings;
+
+// Module start; 1.
+int tablet_init();
+// Final exchange with the tablet and end; 1.
+int tablet_exit();

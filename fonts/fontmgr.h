@@ -14,3 +14,14 @@ int16_t font_list_dirs(WINDOW list_ctl, int index);
 // directory is searched and the hit's name (31 characters at most) is
 // written back into dir.
 int16_t font_find(int list, const char* name, char* dir, int search_all);
+
+// Font manager start (directory lists, font cache keys, glyph drivers) and
+// end (writes its keys and cache index, unregisters the glyph drivers); 0.
+int font_init();
+int font_exit();
+
+// The font information block of the program's own font driver: cleared
+// before the font manager starts, freed with its inner blocks before it
+// ends.
+void fontinfo_clear();
+void fontinfo_free();

@@ -106,3 +106,21 @@ PlotJobState* plot_job_state()
     static PlotJobState state{};
     return &state;
 }
+
+int plot_init()
+{
+    PENDING_COMPONENT("plot");
+    return 1;
+}
+
+void plot_exit()
+{
+    PENDING_COMPONENT("plot");
+}
+
+// No port is ever opened yet: nothing can still be going to the plotter.
+int16_t plot_send_query_close(DocContext*)
+{
+    PENDING_COMPONENT("plot");
+    return 1;
+}

@@ -96,3 +96,13 @@ PlotJobState* plot_job_state();
 // (the document context) before a sampled run, 7 (the context) after it.
 using PlotWindowHook = void (*)(void* first, int code);
 extern PlotWindowHook plot_window_hook;
+
+// Allocates the plot parameters and the plot window record: 1, or 0 when
+// either cannot be allocated.
+int plot_init();
+// Frees them.
+void plot_exit();
+// Whether the program may quit while data may still be going to the
+// plotter: 1 when nothing is being sent (or the user stopped it), 0 when
+// the user wants the sending to go on.
+int16_t plot_send_query_close(DocContext* doc);

@@ -1,5 +1,7 @@
 #include "plot/port.h"
 
+#include "core/pending.h"
+
 namespace {
 
 constexpr PortChannel closed_channel()
@@ -13,3 +15,14 @@ constexpr PortChannel closed_channel()
 }  // namespace
 
 PortChannel port_channels[2] = {closed_channel(), closed_channel()};
+
+int port_init()
+{
+    PENDING_COMPONENT("port");
+    return 0;
+}
+
+void port_exit()
+{
+    PENDING_COMPONENT("port");
+}

@@ -43,3 +43,8 @@ struct PortChannel {
 // The second port record: the digitizer tablet and the file sender.
 enum { PORT_CHANNEL_SENDER = 0, PORT_CHANNEL_TABLET = 1 };
 extern PortChannel port_channels[2];
+
+// Allocates the port channel state; 0, or -10 when it cannot be allocated.
+int port_init();
+// Frees it.
+void port_exit();

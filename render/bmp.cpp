@@ -30,3 +30,39 @@ void bmp_strip_draw(void*, int, int, void*, const RCT*, uint32_t, int)
 {
     PENDING_COMPONENT("bmp");
 }
+
+int bmp_cache_init()
+{
+    PENDING_COMPONENT("bmp");
+    return 0;
+}
+
+int bmp_cache_exit()
+{
+    PENDING_COMPONENT("bmp");
+    return 0;
+}
+
+int bmp_preview_init()
+{
+    PENDING_COMPONENT("bmp");
+    return 0;
+}
+
+int bmp_preview_exit()
+{
+    PENDING_COMPONENT("bmp");
+    return 0;
+}
+
+int bmp_fill_init()
+{
+    PENDING_COMPONENT("bmp");
+    return 0;
+}
+
+int bmp_fill_exit()
+{
+    PENDING_COMPONENT("bmp");
+    return 0;
+}

@@ -17,3 +17,13 @@ int32_t bmp_cache_put(const char* key, int32_t image);
 // Draws cell n of the program's icon strip into a window rectangle.
 struct RCT;
 void bmp_strip_draw(void* strip, int a, int cell, void* window, const RCT* rect, uint32_t colour, int b);
+
+// Start and end of the bitmap cache; 0.
+int bmp_cache_init();
+int bmp_cache_exit();
+// Start and end of the bitmap preview cache; 0.
+int bmp_preview_init();
+int bmp_preview_exit();
+// Start and end of the bitmap-fill module; 0.
+int bmp_fill_init();
+int bmp_fill_exit();

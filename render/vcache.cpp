@@ -18,6 +18,30 @@ int vcache_detach(DocContext*, DocObject*)
     return -3;
 }
 
+int vcache_store_init()
+{
+    PENDING_COMPONENT("vcache");
+    return 0;
+}
+
+int vcache_store_exit()
+{
+    PENDING_COMPONENT("vcache");
+    return 0;
+}
+
+int vcache_init()
+{
+    PENDING_COMPONENT("vcache");
+    return 0;
+}
+
+int vcache_exit()
+{
+    PENDING_COMPONENT("vcache");
+    return 0;
+}
+
 int vcache_begin_view(DocContext*)
 {
     PENDING_COMPONENT("vcache");

@@ -18,3 +18,9 @@ int vcache_end_view(DocContext* doc);
 int vcache_draw_cached(DocContext* doc, DocObject* obj);
 // Drops the cached bitmaps of the object, or of all objects for null.
 void vcache_invalidate(DocContext* doc, DocObject* obj);
+
+// Start and end of the view-cache store and of the screen view cache; 0.
+int vcache_store_init();
+int vcache_store_exit();
+int vcache_init();
+int vcache_exit();

@@ -22,3 +22,44 @@ void docwin_invalidate_rect(DocContext*, const int16_t*)
 {
     PENDING_COMPONENT("docwin");
 }
+
+int docwin_list_init(int)
+{
+    PENDING_COMPONENT("docwin");
+    return 0;
+}
+
+void docwin_list_exit()
+{
+    PENDING_COMPONENT("docwin");
+}
+
+DocContext* docwin_create(const FILE_SPEC*, int)
+{
+    PENDING_COMPONENT("docwin");
+    return nullptr;
+}
+
+int docwin_open_by_name(const FILE_SPEC* fs)
+{
+    return docwin_create(fs, 1) ? 0 : -1;
+}
+
+DocContext* docwin_current()
+{
+    PENDING_COMPONENT("docwin");
+    return nullptr;
+}
+
+int docwin_event_hook(WINDOW, EVENT*)
+{
+    PENDING_COMPONENT("docwin");
+    return 0;
+}
+
+// Without document windows there is nothing to close.
+int16_t docwin_close_all()
+{
+    PENDING_COMPONENT("docwin");
+    return 1;
+}

@@ -15,6 +15,9 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -570,6 +573,75 @@ public:
         gtk_widget_show_all(d);
         bool ok = gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_OK;
         if (ok) inout = prog(gtk_entry_get_text(GTK_ENTRY(e)));
+        gtk_widget_destroy(d);
+        return ok;
+    }
+
+    // ---------------------------------------------------------- choosers
+
+    // Files whose extension is the type, without regard to case.
+    static gboolean has_type(const GtkFileFilterInfo* info, gpointer data)
+    {
+        const char* type = static_cast<const char*>(data);
+        const char* name = info->display_name ? info->display_name : info->filename;
+        if (!name) return FALSE;
+        const char* dot = std::strrchr(name, '.');
+        return dot && g_ascii_strcasecmp(dot + 1, type) == 0;
+    }
+
+    bool file_dialog(bool save, const char* message, const std::string& type, std::string& path) override
+    {
+        const std::string accept = utf8(save ? "Speichern" : "Öffnen");
+        GtkWidget* d = gtk_file_chooser_dialog_new(utf8(message ? message : "").c_str(), parent_window(),
+                                                   save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
+                                                   "Abbrechen", GTK_RESPONSE_CANCEL, accept.c_str(),
+                                                   GTK_RESPONSE_ACCEPT, nullptr);
+        GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
+        gtk_file_chooser_set_local_only(fc, TRUE);
+        gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
+        const size_t slash = path.rfind('/');
+        const std::string dir = slash == std::string::npos ? std::string() : slash == 0 ? "/" : path.substr(0, slash);
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (!dir.empty()) gtk_file_chooser_set_current_folder(fc, os_path_to_native(dir).c_str());
+        if (save && !name.empty()) gtk_file_chooser_set_current_name(fc, utf8(name).c_str());
+        if (!save && !name.empty()) gtk_file_chooser_set_filename(fc, os_path_to_native(path).c_str());
+        if (!type.empty()) {
+            GtkFileFilter* f = gtk_file_filter_new();
+            gtk_file_filter_set_name(f, utf8("*." + type).c_str());
+            gtk_file_filter_add_custom(f, GTK_FILE_FILTER_DISPLAY_NAME, has_type, g_strdup(type.c_str()), g_free);
+            gtk_file_chooser_add_filter(fc, f);
+        }
+        GtkFileFilter* all = gtk_file_filter_new();
+        gtk_file_filter_set_name(all, "Alle Dateien");
+        gtk_file_filter_add_pattern(all, "*");
+        gtk_file_chooser_add_filter(fc, all);
+        gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
+        bool ok = false;
+        if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT) {
+            if (gchar* chosen = gtk_file_chooser_get_filename(fc)) {
+                path = os_path_from_native(chosen);
+                g_free(chosen);
+                ok = true;
+            }
+        }
+        gtk_widget_destroy(d);
+        return ok;
+    }
+
+    bool color_dialog(COLOR& color) override
+    {
+        GtkWidget* d = gtk_color_chooser_dialog_new("Farbe", parent_window());
+        GtkColorChooser* cc = GTK_COLOR_CHOOSER(d);
+        gtk_color_chooser_set_use_alpha(cc, FALSE);
+        GdkRGBA rgba{XVT_COLOR_GET_RED(color) / 255.0, XVT_COLOR_GET_GREEN(color) / 255.0,
+                     XVT_COLOR_GET_BLUE(color) / 255.0, 1.0};
+        gtk_color_chooser_set_rgba(cc, &rgba);
+        bool ok = gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_OK;
+        if (ok) {
+            gtk_color_chooser_get_rgba(cc, &rgba);
+            auto byte = [](double v) { return (int)std::lround(std::clamp(v, 0.0, 1.0) * 255.0); };
+            color = XVT_MAKE_COLOR(byte(rgba.red), byte(rgba.green), byte(rgba.blue));
+        }
         gtk_widget_destroy(d);
         return ok;
     }

@@ -39,6 +39,17 @@ class XvtBackend {
   // false for cancel; text holds the default on the way in.
   virtual bool string_prompt(const char* message, std::string& text) = 0;
   virtual void beep() = 0;
+  // File and colour choosers: false for cancel. path (program text) holds
+  // the file to start with and receives the chosen one; type is the
+  // extension offered first ("" for none).
+  virtual bool file_dialog(bool save, const char* message, const std::string& type, std::string& path) {
+    (void)save, (void)message, (void)type, (void)path;
+    return false;
+  }
+  virtual bool color_dialog(COLOR& color) {
+    (void)color;
+    return false;
+  }
 
   // Timers: the backend calls xvt_input_timer(id) every interval.
   virtual void timer_started(long id, long interval_ms) = 0;

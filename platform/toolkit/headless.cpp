@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -93,6 +94,37 @@ class Headless : public XvtBackend {
     return ok;
   }
 
+  bool file_dialog(bool save, const char* message, const std::string& type, std::string& path) override {
+    XvtShown s{save ? SHOWN_FILE_SAVE : SHOWN_FILE_OPEN, 0, message ? message : "", {}, 0};
+    s.start = type.empty() ? path : path + "|" + type;
+    bool ok = false;
+    if (!files.empty()) {
+      std::optional<std::string> a = files.front();
+      files.pop_front();
+      if (a) path = *a, ok = true;
+    }
+    s.answer = ok ? 1 : 0;
+    shown.push_back(s);
+    return ok;
+  }
+
+  bool color_dialog(COLOR& color) override {
+    XvtShown s{SHOWN_COLOR, 0, "", {}, 0};
+    char hex[8];
+    snprintf(hex, sizeof hex, "#%02x%02x%02x", XVT_COLOR_GET_RED(color) & 0xFF, XVT_COLOR_GET_GREEN(color) & 0xFF,
+             XVT_COLOR_GET_BLUE(color) & 0xFF);
+    s.start = hex;
+    bool ok = false;
+    if (!colors.empty()) {
+      COLOR a = colors.front();
+      colors.pop_front();
+      if (a != COLOR_INVALID) color = a, ok = true;
+    }
+    s.answer = ok ? 1 : 0;
+    shown.push_back(s);
+    return ok;
+  }
+
   void beep() override { ++beeps; }
 
   void timer_started(long id, long interval) override { timers[id] = HeadlessTimer{interval, now + interval}; }
@@ -126,6 +158,8 @@ class Headless : public XvtBackend {
   std::deque<XvtModalStep> steps;
   std::deque<int> answers;
   std::deque<std::optional<std::string>> texts;
+  std::deque<std::optional<std::string>> files;
+  std::deque<COLOR> colors;
   std::vector<XvtShown> shown;
   std::vector<std::string> faults;
   std::map<std::string, std::string> clipboard;
@@ -417,6 +451,14 @@ int xvt_headless_steps_left() { return hl() ? (int)hl()->steps.size() : 0; }
 void xvt_headless_push_answer(int button) {
   if (Headless* h = hl()) h->answers.push_back(button);
 }
+void xvt_headless_push_file(const char* path) {
+  if (Headless* h = hl()) h->files.push_back(path ? std::optional<std::string>(path) : std::nullopt);
+}
+
+void xvt_headless_push_color(COLOR color) {
+  if (Headless* h = hl()) h->colors.push_back(color);
+}
+
 void xvt_headless_push_text(const char* text) {
   if (Headless* h = hl()) h->texts.push_back(text ? std::optional<std::string>(text) : std::nullopt);
 }

@@ -529,6 +529,16 @@ void xvt_dm_post_note(const char* fmt, ...) __attribute__((format(printf, 1, 2))
 [[noreturn]] void xvt_dm_post_fatal_exit(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Asks for a line of text, response holds the default; null on cancel.
 char* xvt_dm_post_string_prompt(const char* message, char* response, long size);
+// File choosers. fs holds the directory and name to start with (an empty
+// directory: the current one) and receives the chosen file; its type, when
+// set (e.g. "MOR"), offers the files with that extension first, without
+// regard to case. The save chooser asks before it replaces a file.
+enum FL_STATUS { FL_OK = 0, FL_CANCEL = 1, FL_BAD = 2 };
+FL_STATUS xvt_dm_post_file_open(FILE_SPEC* fs, const char* message);
+FL_STATUS xvt_dm_post_file_save(FILE_SPEC* fs, const char* message);
+// Colour chooser: color holds the colour to start with and receives the
+// chosen one; false (color unchanged) when the user cancelled.
+bool xvt_dm_post_color_sel(WINDOW win, COLOR* color);
 // Reports a toolkit error to the error handler (ATTR_ERRMSG_HANDLER).
 void xvt_error(int severity, long id, const char* text);
 

@@ -1127,6 +1127,37 @@ char* xvt_dm_post_string_prompt(const char* message, char* response, long size) 
   return response;
 }
 
+static FL_STATUS post_file(bool save, FILE_SPEC* fs, const char* message) {
+  if (!g || !fs) return FL_BAD;
+  char start[XVT_PATH_MAX + SZ_FNAME + 2];
+  FILE_SPEC from = *fs;
+  if (!from.dir.path[0]) xvt_fsys_get_dir(&from.dir);
+  if (!xvt_fsys_convert_fspec_to_str(&from, start, sizeof start)) return FL_BAD;
+  std::string path = start;
+  std::string type(fs->type, strnlen(fs->type, sizeof fs->type));
+  if (!g->backend->file_dialog(save, message ? message : "", type, path)) return FL_CANCEL;
+  FILE_SPEC out{};
+  if (path.empty() || path[0] != '/' || !xvt_fsys_convert_str_to_fspec(path.c_str(), &out)) {
+    xvt_error(SEV_ERROR, 0, "the chosen file does not fit a file specification");
+    return FL_BAD;
+  }
+  memcpy(out.type, fs->type, sizeof out.type);
+  memcpy(out.creator, fs->creator, sizeof out.creator);
+  *fs = out;
+  return FL_OK;
+}
+
+FL_STATUS xvt_dm_post_file_open(FILE_SPEC* fs, const char* message) { return post_file(false, fs, message); }
+FL_STATUS xvt_dm_post_file_save(FILE_SPEC* fs, const char* message) { return post_file(true, fs, message); }
+
+bool xvt_dm_post_color_sel(WINDOW, COLOR* color) {
+  if (!g || !color) return false;
+  COLOR c = *color;
+  if (!g->backend->color_dialog(c)) return false;
+  *color = XVT_MAKE_COLOR(XVT_COLOR_GET_RED(c), XVT_COLOR_GET_GREEN(c), XVT_COLOR_GET_BLUE(c));
+  return true;
+}
+
 void xvt_error(int severity, long id, const char* text) {
   XVT_ERRMSG_HANDLER h = g ? (XVT_ERRMSG_HANDLER)g->attrs[ATTR_ERRMSG_HANDLER] : nullptr;
   if (h) {

@@ -6,6 +6,7 @@
 #include "core/appinfo.h"
 #include "core/bus.h"
 #include "core/ini.h"
+#include "core/pending.h"
 #include "platform/os/instance.h"
 #include "platform/toolkit/backend.h"
 #include "platform/toolkit/headless.h"
@@ -17,6 +18,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -24,6 +26,9 @@
 namespace {
 
 std::vector<std::string> steps;
+// Each call into a component not built yet: the step it came in, and the
+// function.
+std::vector<std::pair<std::string, std::string>> pending_calls;
 std::vector<std::string> messages;
 int veto_close = 0;
 
@@ -56,6 +61,25 @@ void record(const char* step)
     if (std::strcmp(step, "app_command_line") == 0) bus_subscribe(on_app_message, MSG_CLASS_APP, 10, 0);
 }
 
+void record_pending(const char*, const char* function)
+{
+    pending_calls.emplace_back(steps.empty() ? std::string() : steps.back(), function);
+}
+
+// A step's name must be the component function it calls: a call into a
+// component that carries a step's name comes during that very step.
+void expect_steps_call_their_functions(const std::vector<std::string>& order)
+{
+    std::set<std::string> names(order.begin(), order.end());
+    int self_named = 0;
+    for (const auto& [step, function] : pending_calls) {
+        if (!names.count(function)) continue;
+        EXPECT_EQ(step, function) << function << " was called from another step";
+        ++self_named;
+    }
+    EXPECT_GT(self_named, 0) << "the calls into components were not seen";
+}
+
 class AppRun : public ::testing::Test {
 protected:
     void SetUp() override
@@ -73,7 +97,9 @@ protected:
         steps.clear();
         messages.clear();
         veto_close = 0;
+        pending_calls.clear();
         app_set_step_observer(record);
+        pending_set_observer(record_pending);
         xvt_headless_open(1600, 1000);
     }
     void TearDown() override
@@ -84,6 +110,7 @@ protected:
         cairo_debug_reset_static_data();
         FcFini();
         app_set_step_observer(nullptr);
+        pending_set_observer(nullptr);
         for (auto& s : saved_) {
             if (s.had) setenv(s.name, s.value.c_str(), 1);
             else unsetenv(s.name);
@@ -130,7 +157,7 @@ const std::vector<std::string> k_init_order = {
     "bmp_fill_init", "eps_obj_init", "ik_init", "arrange_init", "toolcomp_init", "docwin_list_init", "lang_init",
     "lang_select_help", "menu_init", "menu_init_task_menu", "app_load_texts", "sys_get_screen_rect", "plot_init",
     "drv_def_index", "list_mru_init", "menu_recent_init", "ctab_init", "load_settings", "sys_init_data_dirs",
-    "sys_init_dblclick_time", "sys_init_3d_colors", "vcache_init", "app_create_fonts", "ui_set_handle_size",
+    "sys_init_dblclick_time", "sys_init_3d_colors", "vcache_init", "app_create_fonts", "obj_handles_init",
     "quickplot_init", "tablet_init", "font_init", "contour_outer_load", "tooltab_init", "panel_lib_init",
     "doc_layout_init", "digi_init", "align_init", "guide_init", "meas_init", "out_screen_init", "out_plot_init",
     "out_dc_init", "out_export_init", "weed_init", "sys_normal_cursor", "app_command_line", "APP_MSG_STARTED",
@@ -140,7 +167,7 @@ const std::vector<std::string> k_init_order = {
 // are written first, the base modules end last but before the identity.
 const std::vector<std::string> k_exit_order = {
     "app_keep_lang_module", "APP_MSG_CLOSING", "app_save_window_placement", "save_settings",
-    "xvt_fsys_set_dir_startup", "app_free_fontinfo", "font_exit", "quickplot_exit", "vcache_exit",
+    "xvt_fsys_set_dir_startup", "fontinfo_free", "font_exit", "quickplot_exit", "vcache_exit",
     "menu_recent_exit", "ctab_exit", "list_mru_exit", "tablet_exit", "drv_def_free", "plot_exit", "panel_lib_exit",
     "plugin_exit", "menu_exit", "lang_exit", "docwin_list_exit", "bmp_preview_exit", "contour_outer_save",
     "round_save_settings", "arrange_exit", "col_bar_exit", "toolcomp_exit", "ik_exit", "eps_obj_exit",
@@ -158,6 +185,7 @@ TEST_F(AppRun, StartsAndEndsEveryComponentInItsOrder)
 {
     start({});
     EXPECT_EQ(steps, k_init_order);
+    expect_steps_call_their_functions(k_init_order);
     EXPECT_EQ(app_init_done, 1);
     EXPECT_EQ(messages, std::vector<std::string>{"started"});
     EXPECT_TRUE(about_box_open()) << "the splash without arguments";
@@ -168,8 +196,10 @@ TEST_F(AppRun, StartsAndEndsEveryComponentInItsOrder)
     ASSERT_NE(app_font_12, nullptr);
 
     steps.clear();
+    pending_calls.clear();
     xvt_headless_close_box(task_);
     EXPECT_EQ(steps, k_exit_order);
+    expect_steps_call_their_functions(k_exit_order);
     EXPECT_EQ(app_init_done, 0);
     EXPECT_FALSE(xvt_vobj_is_valid(task_));
     EXPECT_EQ(messages.back(), "closing");

@@ -530,6 +530,76 @@ TEST_F(Toolkit, QuestionsTakeQueuedAnswers) {
   EXPECT_EQ(shown[5].answer, 0);
 }
 
+TEST_F(Toolkit, FileChoosersTakeQueuedFiles) {
+  FILE_SPEC start{};
+  strcpy(start.dir.path, "/home/anna/Schilder");
+  strcpy(start.name, "Tafel.mor");
+  strcpy(start.type, "MOR");
+  const std::string long_name = "/tmp/" + std::string(SZ_FNAME + 10, 'n');
+  struct Case {
+    bool save;
+    const char* answer;       // null: cancel
+    bool queued;              // false: no answer queued at all
+    FL_STATUS status;
+    const char* dir;          // of the result (fs unchanged otherwise)
+    const char* name;
+  };
+  const Case cases[] = {
+      {false, "/srv/Aufträge/Schild 1.MOR", true, FL_OK, "/srv/Aufträge", "Schild 1.MOR"},
+      {true, "/Neu.mor", true, FL_OK, "/", "Neu.mor"},
+      {false, nullptr, true, FL_CANCEL, nullptr, nullptr},
+      {true, nullptr, false, FL_CANCEL, nullptr, nullptr},
+      {false, "relativ.mor", true, FL_BAD, nullptr, nullptr},
+      {true, long_name.c_str(), true, FL_BAD, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer ? c.answer : "(cancel)");
+    xvt_headless_clear_shown();
+    if (c.queued) xvt_headless_push_file(c.answer);
+    FILE_SPEC fs = start;
+    FL_STATUS st = c.save ? xvt_dm_post_file_save(&fs, "Sichern als") : xvt_dm_post_file_open(&fs, "Öffnen");
+    EXPECT_EQ(st, c.status);
+    EXPECT_STREQ(fs.dir.path, c.dir ? c.dir : start.dir.path);
+    EXPECT_STREQ(fs.name, c.name ? c.name : start.name);
+    EXPECT_STREQ(fs.type, "MOR");  // the type stays with the specification
+    ASSERT_EQ(xvt_headless_shown().size(), 1u);
+    const XvtShown& shown = xvt_headless_shown()[0];
+    EXPECT_EQ(shown.kind, c.save ? SHOWN_FILE_SAVE : SHOWN_FILE_OPEN);
+    EXPECT_EQ(shown.text, c.save ? "Sichern als" : "Öffnen");
+    EXPECT_EQ(shown.start, "/home/anna/Schilder/Tafel.mor|MOR");
+    EXPECT_EQ(shown.answer, c.answer ? 1 : 0);
+  }
+
+  // Without a directory the chooser starts in the current one.
+  char cwd[1024];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  xvt_headless_clear_shown();
+  FILE_SPEC bare{};
+  strcpy(bare.name, "x.plt");
+  EXPECT_EQ(xvt_dm_post_file_open(&bare, ""), FL_CANCEL);
+  EXPECT_EQ(xvt_headless_shown()[0].start, std::string(cwd) + "/x.plt");
+  EXPECT_EQ(xvt_dm_post_file_open(nullptr, ""), FL_BAD);
+}
+
+TEST_F(Toolkit, ColourChooserTakesQueuedColours) {
+  COLOR c = XVT_MAKE_COLOR(0x12, 0x34, 0x56);
+  xvt_headless_push_color(0x02FF8000);  // a tagged value comes back as a toolkit colour
+  xvt_headless_push_color(COLOR_INVALID);
+  EXPECT_TRUE(xvt_dm_post_color_sel(NULL_WIN, &c));
+  EXPECT_EQ(c, XVT_MAKE_COLOR(0xFF, 0x80, 0x00));
+  EXPECT_FALSE(xvt_dm_post_color_sel(NULL_WIN, &c));  // cancelled
+  EXPECT_FALSE(xvt_dm_post_color_sel(NULL_WIN, &c));  // no answer: cancelled
+  EXPECT_EQ(c, XVT_MAKE_COLOR(0xFF, 0x80, 0x00));
+  EXPECT_FALSE(xvt_dm_post_color_sel(NULL_WIN, nullptr));
+  const auto& shown = xvt_headless_shown();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].kind, SHOWN_COLOR);
+  EXPECT_EQ(shown[0].start, "#123456");
+  EXPECT_EQ(shown[0].answer, 1);
+  EXPECT_EQ(shown[1].start, "#ff8000");
+  EXPECT_EQ(shown[1].answer, 0);
+}
+
 TEST_F(Toolkit, ClipboardKeepsTheProgramsFormats) {
   EXPECT_EQ(xvt_cb_alloc(4), nullptr);  // not open
   ASSERT_TRUE(xvt_cb_open(true));

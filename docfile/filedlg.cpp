@@ -1,0 +1,9 @@
+#include "docfile/filedlg.h"
+
+#include "core/pending.h"
+
+int filedlg_init()
+{
+    PENDING_COMPONENT("filedlg");
+    return 0;
+}

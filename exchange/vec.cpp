@@ -1,0 +1,15 @@
+#include "exchange/vec.h"
+
+#include "core/pending.h"
+
+int vec_init()
+{
+    PENDING_COMPONENT("vec");
+    return 0;
+}
+
+int vec_exit()
+{
+    PENDING_COMPONENT("vec");
+    return 0;
+}

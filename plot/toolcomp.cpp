@@ -1,0 +1,15 @@
+#include "plot/toolcomp.h"
+
+#include "core/pending.h"
+
+int toolcomp_init()
+{
+    PENDING_COMPONENT("toolcomp");
+    return 0;
+}
+
+int toolcomp_exit()
+{
+    PENDING_COMPONENT("toolcomp");
+    return 0;
+}

@@ -1,0 +1,6 @@
+// Measuring and dimension lines.
+#pragma once
+
+// Module start and end; 0.
+int meas_init();
+int meas_exit();

@@ -1,0 +1,7 @@
+// The property panel library of the main window.
+#pragma once
+
+// Creates the panel library; 0, or -1 when it cannot be allocated.
+int panel_lib_init(int item_count, int kinds);
+// Frees it.
+void panel_lib_exit();
