@@ -1,27 +1,14 @@
 #include "core/appinfo.h"
 
+#include "core_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
 
-// Sets an environment variable for the test's lifetime.
-class EnvVar {
-public:
-    EnvVar(const char* name, const char* value) : name_(name)
-    {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        if (value) setenv(name, value, 1); else unsetenv(name);
-    }
-    ~EnvVar() { if (had_) setenv(name_, old_.c_str(), 1); else unsetenv(name_); }
-private:
-    const char* name_;
-    bool had_;
-    std::string old_;
-};
+using core_test::EnvVar;
 
 class AppInfoTest : public testing::Test {
 protected:

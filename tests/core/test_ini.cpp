@@ -2,6 +2,8 @@
 
 #include "core/appinfo.h"
 
+#include "core_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,34 +16,19 @@
 
 namespace {
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+using namespace core_test;
 
-void spit(const std::string& path, const std::string& bytes)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << bytes;
-}
-
-class Ini : public testing::Test {
+class Ini : public ScratchTest {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/morvek-ini-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        path = dir + "/MORVEK7.INI";
+        ASSERT_NO_FATAL_FAILURE(make_scratch("ini"));
         ASSERT_EQ(ini_set_file(path.c_str()), 0);
     }
     void TearDown() override
     {
         ini_close();
-        std::system(("chmod -R u+w '" + dir + "'; rm -rf '" + dir + "'").c_str());
+        remove_scratch();
     }
     std::string read(const char* section, const char* key, const char* def = "NONE")
     {
@@ -49,7 +36,6 @@ protected:
         EXPECT_EQ(ini_read_string(section, key, buf, sizeof buf, def), 0);
         return buf;
     }
-    std::string dir, path;
 };
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "core/ini.h"
 #include "core/tempfile.h"
 
+#include "core_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,38 +17,23 @@
 
 namespace {
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+using namespace core_test;
 
-bool exists(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
-class Log : public testing::Test {
+class Log : public ScratchTest {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/morvek-log-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        ASSERT_NO_FATAL_FAILURE(make_scratch("log"));
         ASSERT_EQ(init_app_record(), 0);
-        ASSERT_EQ(ini_set_file((dir + "/MORVEK7.INI").c_str()), 0);
+        ASSERT_EQ(ini_set_file(path.c_str()), 0);
     }
     void TearDown() override
     {
         app_debug_flag = 0;
         ini_close();
         app_free_record();
-        std::system(("rm -rf '" + dir + "'").c_str());
+        remove_scratch();
     }
-    std::string dir;
 };
 
 }  // namespace

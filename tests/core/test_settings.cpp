@@ -1,6 +1,7 @@
 #include "core/settings.h"
 
 #include "core/appinfo.h"
+#include "core_fixture.h"
 #include "core/ini.h"
 #include "core/sysutil.h"
 #include "core/tempfile.h"
@@ -20,19 +21,7 @@
 
 namespace {
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-void spit(const std::string& path, const std::string& bytes)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << bytes;
-}
+using namespace core_test;
 
 // The plot and tablet records that the main section fills.
 std::string plot_state()
@@ -71,14 +60,11 @@ std::string state()
     return s.str();
 }
 
-class Settings : public testing::Test {
+class Settings : public ScratchTest {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/morvek-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        path = dir + "/MORVEK7.INI";
+        ASSERT_NO_FATAL_FAILURE(make_scratch("settings"));
         ASSERT_EQ(init_app_record(), 0);
         ASSERT_EQ(settings_init(), 0);
         ASSERT_EQ(ini_set_file(path.c_str()), 0);
@@ -90,9 +76,8 @@ protected:
         ini_close();
         settings_exit();
         app_free_record();
-        std::system(("rm -rf '" + dir + "'").c_str());
+        remove_scratch();
     }
-    std::string dir, path;
 };
 
 }  // namespace

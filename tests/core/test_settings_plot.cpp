@@ -3,6 +3,7 @@
 #include "core/settings.h"
 
 #include "core/appinfo.h"
+#include "core_fixture.h"
 #include "core/ini.h"
 #include "core/sysutil.h"
 #include "digitize/tablet.h"
@@ -21,19 +22,7 @@
 
 namespace {
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-void spit(const std::string& path, const std::string& bytes)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << bytes;
-}
+using namespace core_test;
 
 // The current plotter's working settings and the plot records its section
 // fills, as one comparable text.
@@ -56,14 +45,11 @@ std::string plotter_state()
     return s.str();
 }
 
-class SettingsPlot : public testing::Test {
+class SettingsPlot : public ScratchTest {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/morvek-settings-plot-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        path = dir + "/MORVEK7.INI";
+        ASSERT_NO_FATAL_FAILURE(make_scratch("settings-plot"));
         ASSERT_EQ(init_app_record(), 0);
         ASSERT_EQ(settings_init(), 0);
         ASSERT_EQ(ini_set_file(path.c_str()), 0);
@@ -77,7 +63,7 @@ protected:
         ini_close();
         settings_exit();
         app_free_record();
-        std::system(("rm -rf '" + dir + "'").c_str());
+        remove_scratch();
     }
     void reset_records()
     {
@@ -119,7 +105,6 @@ protected:
         d.dbl_values = dbl_values;
         d.dbl_work = dbl_work;
     }
-    std::string dir, path;
     PlotterEntry table[2] = {{"Alpha", 7, 0, 0}, {"Cutter XY", 12, 0, 0}};
     double dbl_values[2] = {1.5, 2.5};
     double dbl_work[2] = {0, 0};

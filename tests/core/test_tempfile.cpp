@@ -3,6 +3,8 @@
 #include "core/appinfo.h"
 #include "core/log.h"
 
+#include "core_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -15,21 +17,7 @@
 
 namespace {
 
-class EnvVar {
-public:
-    EnvVar(const char* name, const char* value) : name_(name)
-    {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        if (value) setenv(name, value, 1); else unsetenv(name);
-    }
-    ~EnvVar() { if (had_) setenv(name_, old_.c_str(), 1); else unsetenv(name_); }
-private:
-    const char* name_;
-    bool had_;
-    std::string old_;
-};
+using namespace core_test;
 
 void touch(const std::string& path, mode_t mode = 0644)
 {
@@ -37,12 +25,6 @@ void touch(const std::string& path, mode_t mode = 0644)
     ASSERT_GE(fd, 0) << path;
     close(fd);
     chmod(path.c_str(), mode);
-}
-
-bool exists(const std::string& path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
 }
 
 mode_t mode_of(const std::string& path)
@@ -55,9 +37,8 @@ class TempFiles : public testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/morvek-tmpf-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        root = make_scratch_dir("tmpf");
+        ASSERT_FALSE(root.empty());
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         ASSERT_EQ(init_app_record(), 0);
         std::memset(app_dir_table, 0, sizeof app_dir_table);
@@ -67,7 +48,7 @@ protected:
     {
         ASSERT_EQ(chdir(cwd), 0);
         app_free_record();
-        std::system(("chmod -R u+w '" + root + "'; rm -rf '" + root + "'").c_str());
+        remove_scratch_dir(root);
         std::memset(app_dir_table, 0, sizeof app_dir_table);
     }
     std::string root;
