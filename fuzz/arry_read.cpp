@@ -2,6 +2,8 @@
 // pipe; whatever it accepts must survive a write and a second read.
 #include "core/arry.h"
 
+#include "fuzz_file.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -28,29 +30,19 @@ static void check_round_trip(ArryHeader* a)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (arry_init_module() != 0) return 0;
-    int fd = memfd_create("arry-in", 0);
+    int fd = fuzz_memfile("arry-in", data, size);
     if (fd >= 0) {
-        if (size == 0 || write(fd, data, size) == ssize_t(size)) {
-            lseek(fd, 0, SEEK_SET);
-            // a stream may hold several arrays one after the other
-            while (ArryHeader* a = arry_read(fd)) {
-                check_round_trip(a);
-                arry_destroy(a);
-            }
+        // a stream may hold several arrays one after the other
+        while (ArryHeader* a = arry_read(fd)) {
+            check_round_trip(a);
+            arry_destroy(a);
         }
         close(fd);
     }
     // the same bytes as a stream of unknown length
-    int p[2];
-    if (size <= 32768 && pipe(p) == 0) {
-        if (write(p[1], data, size) == ssize_t(size)) {
-            close(p[1]);
-            p[1] = -1;
-            while (ArryHeader* a = arry_read(p[0])) arry_destroy(a);
-        }
-        if (p[1] >= 0) close(p[1]);
-        close(p[0]);
-    }
+    fuzz_through_pipe(data, size, 32768, [](int in) {
+        while (ArryHeader* a = arry_read(in)) arry_destroy(a);
+    });
     arry_cleanup_module();
     return 0;
 }

@@ -4,6 +4,8 @@
 // write.
 #include "geometry/container.h"
 
+#include "fuzz_file.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -29,45 +31,32 @@ static void check(OutlineContainer* c, off_t consumed)
 {
     if (cnta_write(c, -1) != consumed) __builtin_trap();
     std::vector<uint8_t> once = written(c);
-    int fd = memfd_create("cnta-again", 0);
+    int fd = fuzz_memfile("cnta-again", once.data(), once.size());
     if (fd < 0) return;
-    if (write(fd, once.data(), once.size()) == ssize_t(once.size())) {
-        lseek(fd, 0, SEEK_SET);
-        OutlineContainer* d = cnta_read(fd);
-        if (!d || written(d) != once) __builtin_trap();
-        cnta_free(d);
-    }
+    OutlineContainer* d = cnta_read(fd);
+    if (!d || written(d) != once) __builtin_trap();
+    cnta_free(d);
     close(fd);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (layr_init() != 0) return 0;
-    int fd = memfd_create("cnta-in", 0);
+    int fd = fuzz_memfile("cnta-in", data, size);
     if (fd >= 0) {
-        if (size == 0 || write(fd, data, size) == ssize_t(size)) {
-            lseek(fd, 0, SEEK_SET);
-            off_t at = 0;
-            while (OutlineContainer* c = cnta_read(fd)) {
-                off_t now = lseek(fd, 0, SEEK_CUR);
-                check(c, now - at);
-                at = now;
-                cnta_free(c);
-            }
+        off_t at = 0;
+        while (OutlineContainer* c = cnta_read(fd)) {
+            off_t now = lseek(fd, 0, SEEK_CUR);
+            check(c, now - at);
+            at = now;
+            cnta_free(c);
         }
         close(fd);
     }
     // The same bytes as a stream of unknown length.
-    int p[2];
-    if (size <= 32768 && pipe(p) == 0) {
-        if (write(p[1], data, size) == ssize_t(size)) {
-            close(p[1]);
-            p[1] = -1;
-            while (OutlineContainer* c = cnta_read(p[0])) cnta_free(c);
-        }
-        if (p[1] >= 0) close(p[1]);
-        close(p[0]);
-    }
+    fuzz_through_pipe(data, size, 32768, [](int in) {
+        while (OutlineContainer* c = cnta_read(in)) cnta_free(c);
+    });
     layr_exit();
     return 0;
 }

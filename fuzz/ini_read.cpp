@@ -2,6 +2,8 @@
 // change of one key and the read-back of what was written.
 #include "core/ini.h"
 
+#include "fuzz_file.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,10 +35,7 @@ static void setup()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     setup();
-    FILE* f = std::fopen(g_path.c_str(), "wb");
-    if (!f) return 0;
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    if (!fuzz_write_file(g_path.c_str(), data, size)) return 0;
     ini_set_file(g_path.c_str());
 
     // Section and key names taken from the input's first line, so the reads

@@ -3,6 +3,8 @@
 #include "exchange/logo.h"
 #include "geometry/layer.h"
 
+#include "fuzz_file.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -14,10 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!ready) return 0;
     static const std::string in = "/tmp/fuzz_logo_in_" + std::to_string(getpid()) + ".tmp";
     static const std::string out = "/tmp/fuzz_logo_out_" + std::to_string(getpid()) + ".tmp";
-    FILE* f = std::fopen(in.c_str(), "wb");
-    if (!f) return 0;
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    if (!fuzz_write_file(in.c_str(), data, size)) return 0;
 
     uint8_t head[LOGO_HEADER_SIZE];
     PathLayer* layer = logo_read(in.c_str(), head);

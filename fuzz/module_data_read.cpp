@@ -3,6 +3,8 @@
 // read unchanged.
 #include "document/moddata.h"
 
+#include "fuzz_file.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -34,29 +36,19 @@ static void check_round_trip(const ModuleDataList* a)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    int fd = memfd_create("moddata-in", 0);
+    int fd = fuzz_memfile("moddata-in", data, size);
     if (fd >= 0) {
-        if (size == 0 || write(fd, data, size) == ssize_t(size)) {
-            lseek(fd, 0, SEEK_SET);
-            // several lists may follow each other, as in an undo record
-            while (ModuleDataList* a = module_data_read(fd)) {
-                check_round_trip(a);
-                module_data_free_all(&a);
-            }
+        // several lists may follow each other, as in an undo record
+        while (ModuleDataList* a = module_data_read(fd)) {
+            check_round_trip(a);
+            module_data_free_all(&a);
         }
         close(fd);
     }
     // The same bytes through a pipe, where the size of the rest is unknown.
-    int p[2];
-    if (size <= 4096 && pipe(p) == 0) {
-        if (size == 0 || write(p[1], data, size) == ssize_t(size)) {
-            close(p[1]);
-            p[1] = -1;
-            while (ModuleDataList* a = module_data_read(p[0]))
-                module_data_free_all(&a);
-        }
-        if (p[1] >= 0) close(p[1]);
-        close(p[0]);
-    }
+    fuzz_through_pipe(data, size, 4096, [](int in) {
+        while (ModuleDataList* a = module_data_read(in))
+            module_data_free_all(&a);
+    });
     return 0;
 }
