@@ -5,6 +5,8 @@
 #include "geometry/layer.h"
 #include "geometry/pool.h"
 
+#include "../support/geos_oracle.h"
+
 #include <geos_c.h>
 
 #include <cmath>
@@ -105,45 +107,39 @@ inline PointPool* layer_pool(PathLayer* l, int i)
 }
 
 // GEOS with its own context for each test.
-struct Geos {
-    GEOSContextHandle_t h;
-    Geos() : h(GEOS_init_r()) {}
-    ~Geos() { GEOS_finish_r(h); }
-    Geos(const Geos&) = delete;
-    Geos& operator=(const Geos&) = delete;
-
+struct Geos : GeosOracle {
     GEOSGeometry* ring_polygon(const Pts& pts) const
     {
         Pts q = pts;
         if (q.front() != q.back()) q.push_back(q.front());
-        GEOSCoordSequence* cs = GEOSCoordSeq_create_r(h, static_cast<unsigned>(q.size()), 2);
-        for (size_t i = 0; i < q.size(); ++i) GEOSCoordSeq_setXY_r(h, cs, static_cast<unsigned>(i), q[i].first, q[i].second);
-        GEOSGeometry* ring = GEOSGeom_createLinearRing_r(h, cs);
-        GEOSGeometry* poly = GEOSGeom_createPolygon_r(h, ring, nullptr, 0);
+        GEOSCoordSequence* cs = GEOSCoordSeq_create_r(h_, static_cast<unsigned>(q.size()), 2);
+        for (size_t i = 0; i < q.size(); ++i) GEOSCoordSeq_setXY_r(h_, cs, static_cast<unsigned>(i), q[i].first, q[i].second);
+        GEOSGeometry* ring = GEOSGeom_createLinearRing_r(h_, cs);
+        GEOSGeometry* poly = GEOSGeom_createPolygon_r(h_, ring, nullptr, 0);
         // Self-touching results are repaired so that the areas are sound.
-        if (!GEOSisValid_r(h, poly)) {
-            GEOSGeometry* v = GEOSMakeValid_r(h, poly);
-            GEOSGeom_destroy_r(h, poly);
+        if (!GEOSisValid_r(h_, poly)) {
+            GEOSGeometry* v = GEOSMakeValid_r(h_, poly);
+            GEOSGeom_destroy_r(h_, poly);
             poly = v;
         }
         return poly;
     }
     GEOSGeometry* line(const Pts& pts) const
     {
-        GEOSCoordSequence* cs = GEOSCoordSeq_create_r(h, static_cast<unsigned>(pts.size()), 2);
+        GEOSCoordSequence* cs = GEOSCoordSeq_create_r(h_, static_cast<unsigned>(pts.size()), 2);
         for (size_t i = 0; i < pts.size(); ++i)
-            GEOSCoordSeq_setXY_r(h, cs, static_cast<unsigned>(i), pts[i].first, pts[i].second);
-        return GEOSGeom_createLineString_r(h, cs);
+            GEOSCoordSeq_setXY_r(h_, cs, static_cast<unsigned>(i), pts[i].first, pts[i].second);
+        return GEOSGeom_createLineString_r(h_, cs);
     }
     // True when the closed ring does not cross or touch itself.
     bool simple_ring(const Pts& pts) const
     {
-        GEOSCoordSequence* cs = GEOSCoordSeq_create_r(h, static_cast<unsigned>(pts.size()), 2);
+        GEOSCoordSequence* cs = GEOSCoordSeq_create_r(h_, static_cast<unsigned>(pts.size()), 2);
         for (size_t i = 0; i < pts.size(); ++i)
-            GEOSCoordSeq_setXY_r(h, cs, static_cast<unsigned>(i), pts[i].first, pts[i].second);
-        GEOSGeometry* ring = GEOSGeom_createLinearRing_r(h, cs);
-        bool simple = GEOSisSimple_r(h, ring) == 1;
-        GEOSGeom_destroy_r(h, ring);
+            GEOSCoordSeq_setXY_r(h_, cs, static_cast<unsigned>(i), pts[i].first, pts[i].second);
+        GEOSGeometry* ring = GEOSGeom_createLinearRing_r(h_, cs);
+        bool simple = GEOSisSimple_r(h_, ring) == 1;
+        GEOSGeom_destroy_r(h_, ring);
         return simple;
     }
     // The area of a layer filled by parity.
@@ -159,32 +155,17 @@ struct Geos {
                 acc = g;
                 continue;
             }
-            GEOSGeometry* x = GEOSSymDifference_r(h, acc, g);
-            GEOSGeom_destroy_r(h, acc);
-            GEOSGeom_destroy_r(h, g);
+            GEOSGeometry* x = GEOSSymDifference_r(h_, acc, g);
+            GEOSGeom_destroy_r(h_, acc);
+            GEOSGeom_destroy_r(h_, g);
             acc = x;
         }
-        if (!acc) acc = GEOSGeom_createEmptyPolygon_r(h);
+        if (!acc) acc = GEOSGeom_createEmptyPolygon_r(h_);
         return acc;
-    }
-    double area(const GEOSGeometry* g) const
-    {
-        double a = 0;
-        GEOSArea_r(h, g, &a);
-        return a;
-    }
-    // Area of the symmetric difference of two geometries.
-    double xor_area(const GEOSGeometry* a, const GEOSGeometry* b) const
-    {
-        GEOSGeometry* x = GEOSSymDifference_r(h, a, b);
-        double r = area(x);
-        GEOSGeom_destroy_r(h, x);
-        return r;
     }
     GEOSGeometry* buffer(const GEOSGeometry* g, double d, bool mitre) const
     {
-        return GEOSBufferWithStyle_r(h, g, d, 32, GEOSBUF_CAP_FLAT, mitre ? GEOSBUF_JOIN_MITRE : GEOSBUF_JOIN_ROUND,
+        return GEOSBufferWithStyle_r(h_, g, d, 32, GEOSBUF_CAP_FLAT, mitre ? GEOSBUF_JOIN_MITRE : GEOSBUF_JOIN_ROUND,
                                      10.0);
     }
-    void free(GEOSGeometry* g) const { GEOSGeom_destroy_r(h, g); }
 };

@@ -161,7 +161,7 @@ TEST_F(Contour, SawEdgeMuchFinerThanTheDistance)
         PathLayer* res = offset(src, d, OFFS_CORNERS, limit);
         EXPECT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);
         GEOSGeometry* ours = geos.parity(res);
-        GEOSGeometry* want = GEOSBufferWithStyle_r(geos.h, before, d, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, 1.5);
+        GEOSGeometry* want = GEOSBufferWithStyle_r(geos.h(), before, d, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, 1.5);
         EXPECT_LT(geos.xor_area(ours, want), 1e-6) << d;
         geos.free(before);
         geos.free(ours);
@@ -300,7 +300,7 @@ TEST_F(Contour, RandomOutlinesMatchGeosMitreBuffers)
             const double limit = 2 * std::asin(1 / 1.5) * 180 / M_PI;
             PathLayer* res = offset(src, d, OFFS_ORIENT | OFFS_CORNERS, limit);
             GEOSGeometry* ours = geos.parity(res);
-            GEOSGeometry* want = GEOSBufferWithStyle_r(geos.h, before, d, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, 1.5);
+            GEOSGeometry* want = GEOSBufferWithStyle_r(geos.h(), before, d, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, 1.5);
             EXPECT_LT(geos.xor_area(ours, want), 1e-5 * geos.area(want) + 0.03);
             geos.free(ours);
             geos.free(want);
@@ -376,11 +376,11 @@ TEST_F(Contour, RandomOpenPathsMatchGeosOffsetCurves)
         PathLayer* src = make_layer({pts});
         PathLayer* res = offset(src, d, OFFS_CORNERS, limit);
         GEOSGeometry* line = geos.line(pts);
-        GEOSGeometry* want = GEOSOffsetCurve_r(geos.h, line, d, 8, GEOSBUF_JOIN_MITRE, 1.5);
+        GEOSGeometry* want = GEOSOffsetCurve_r(geos.h(), line, d, 8, GEOSBUF_JOIN_MITRE, 1.5);
         ASSERT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);
         GEOSGeometry* ours = geos.line(pool_pts(layer_pool(res, 0)));
         double gap = 0;
-        GEOSHausdorffDistance_r(geos.h, ours, want, &gap);
+        GEOSHausdorffDistance_r(geos.h(), ours, want, &gap);
         EXPECT_LT(gap, 0.01);
         geos.free(line);
         geos.free(want);

@@ -7,6 +7,8 @@
 #include "geometry/vecfile.h"
 #include "platform/os/osfile.h"
 
+#include "../support/geos_oracle.h"
+
 #include <geos_c.h>
 
 #include <algorithm>
@@ -118,11 +120,8 @@ inline bool inside_loops(const std::vector<std::vector<PathPoint>>& loops, doubl
 }
 
 // GEOS, reentrant API.
-class Geos {
+class Geos : public GeosOracle {
 public:
-    Geos() : h_(GEOS_init_r()) {}
-    ~Geos() { GEOS_finish_r(h_); }
-    GEOSContextHandle_t h() const { return h_; }
 
     // Is every polygon of the shape valid on its own (simple rings)?
     bool valid(const Shape& s) const
@@ -163,13 +162,8 @@ private:
             w << ")";
         }
         w << ")";
-        GEOSWKTReader* rd = GEOSWKTReader_create_r(h_);
-        GEOSGeometry* g = GEOSWKTReader_read_r(h_, rd, w.str().c_str());
-        GEOSWKTReader_destroy_r(h_, rd);
-        return g;
+        return read(w.str());
     }
-
-    GEOSContextHandle_t h_;
 };
 
 enum class Op { Union, Intersection, AminusB, BminusA };

@@ -9,6 +9,8 @@
 #include "geometry/layer.h"
 #include "geometry/pool.h"
 
+#include "../support/geos_oracle.h"
+
 #include <geos_c.h>
 #include <gtest/gtest.h>
 
@@ -156,12 +158,8 @@ inline bool parity_inside(const Rings& rings, double x, double y)
 }
 
 // GEOS, reentrant API.
-class Geos {
+class Geos : public GeosOracle {
 public:
-    Geos() : h_(GEOS_init_r()) {}
-    ~Geos() { GEOS_finish_r(h_); }
-    GEOSContextHandle_t h() const { return h_; }
-
     // The region filled by parity of the rings.
     GEOSGeometry* region(const Rings& rings) const
     {
@@ -183,22 +181,6 @@ public:
             acc = x;
         }
         return acc;
-    }
-
-    double area(const GEOSGeometry* g) const
-    {
-        double a = 0;
-        GEOSArea_r(h_, g, &a);
-        return a;
-    }
-
-    // Area of the symmetric difference of two regions.
-    double mismatch(const GEOSGeometry* a, const GEOSGeometry* b) const
-    {
-        GEOSGeometry* x = GEOSSymDifference_r(h_, a, b);
-        double m = area(x);
-        GEOSGeom_destroy_r(h_, x);
-        return m;
     }
 
     bool contains(const GEOSGeometry* g, double x, double y) const
@@ -224,22 +206,6 @@ public:
         if (b) GEOSGeom_destroy_r(h_, b);
         return d;
     }
-
-    GEOSGeometry* read(const std::string& wkt) const
-    {
-        GEOSWKTReader* rd = GEOSWKTReader_create_r(h_);
-        GEOSGeometry* g = GEOSWKTReader_read_r(h_, rd, wkt.c_str());
-        GEOSWKTReader_destroy_r(h_, rd);
-        return g;
-    }
-
-    void free(GEOSGeometry* g) const
-    {
-        if (g) GEOSGeom_destroy_r(h_, g);
-    }
-
-private:
-    GEOSContextHandle_t h_;
 };
 
 // Every ring closes on itself.
@@ -259,7 +225,7 @@ inline void expect_region(const Geos& g, const Rings& result, const GEOSGeometry
     GEOSGeometry* r = g.region(result);
     ASSERT_NE(r, nullptr);
     EXPECT_NEAR(g.area(r), g.area(expected), tol);
-    EXPECT_LT(g.mismatch(r, expected), tol);
+    EXPECT_LT(g.xor_area(r, expected), tol);
     g.free(r);
     double minx = 1e9, miny = 1e9, maxx = -1e9, maxy = -1e9;
     for (const Pts& ring : result)
