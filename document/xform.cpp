@@ -175,32 +175,48 @@ static int xform_unstep(const Xform* xf, double& x, double& y, int32_t options)
     return 0;
 }
 
+// While it lives, the object's own transform sits on the document's chain,
+// unless the caller asked for the chain alone.
+namespace {
+class ObjectXformScope {
+public:
+    ObjectXformScope(DocContext* doc, DocObject* obj, int32_t options)
+        : doc_(doc), push_(!(options & XFA_CHAIN_ONLY))
+    {
+        local_.flags = 0;
+        if (push_)
+            xform_push_object(doc, obj, &local_, &prev_flags_);
+    }
+    ~ObjectXformScope()
+    {
+        if (push_)
+            xform_pop(doc_, &local_, prev_flags_);
+    }
+    ObjectXformScope(const ObjectXformScope&) = delete;
+    ObjectXformScope& operator=(const ObjectXformScope&) = delete;
+
+private:
+    DocContext* doc_;
+    Xform local_;
+    int32_t prev_flags_ = 0;
+    const bool push_;
+};
+}  // namespace
+
 int xform_apply_point(DocContext* doc, DocObject* obj, double* x, double* y, int32_t options)
 {
-    Xform local;
-    local.flags = 0;
-    int32_t prev_flags = 0;
-    const bool push = !(options & XFA_CHAIN_ONLY);
-    if (push)
-        xform_push_object(doc, obj, &local, &prev_flags);
+    ObjectXformScope scope(doc, obj, options);
     double px = *x, py = *y;
     for (const Xform* xf = &doc->xform; xf; xf = xf->outer)
         xform_step(xf, px, py, options);
     *x = px;
     *y = py;
-    if (push)
-        xform_pop(doc, &local, prev_flags);
     return 0;
 }
 
 int xform_unapply_point(DocContext* doc, DocObject* obj, double* x, double* y, int32_t options)
 {
-    Xform local;
-    local.flags = 0;
-    int32_t prev_flags = 0;
-    const bool push = !(options & XFA_CHAIN_ONLY);
-    if (push)
-        xform_push_object(doc, obj, &local, &prev_flags);
+    ObjectXformScope scope(doc, obj, options);
     std::vector<const Xform*> chain;
     for (const Xform* xf = &doc->xform; xf; xf = xf->outer)
         chain.push_back(xf);
@@ -214,8 +230,6 @@ int xform_unapply_point(DocContext* doc, DocObject* obj, double* x, double* y, i
     }
     *x = px;
     *y = py;
-    if (push)
-        xform_pop(doc, &local, prev_flags);
     return rc;
 }
 
