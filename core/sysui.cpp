@@ -1,6 +1,11 @@
 #include "core/sysui.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "document/object.h"
+#include "document/objframe.h"
+#include "ui/doccontext.h"
 
 int sys_dblclick_ms = 750;
 CPEN sys_3d_pen{};
@@ -102,4 +107,41 @@ int dlg_get_item_text(WINDOW dlg, int item, char* buf, int size)
     std::memcpy(buf, whole, (size_t)n);
     buf[n] = '\0';
     return len > size - 1 ? -n : n;
+}
+
+void sys_get_modifiers(DocContext* doc)
+{
+    if (!doc) return;
+    const unsigned m = xvt_kbd_get_modifiers();
+    doc->control_down = (m & XVT_MOD_CONTROL) ? 1 : 0;
+    doc->shift_down = (m & XVT_MOD_SHIFT) ? 1 : 0;
+    doc->alt_down = (m & XVT_MOD_ALT) ? 1 : 0;
+}
+
+// An object's screen rectangle as a toolkit rectangle, corners in order.
+static RCT screen_rct(const int16_t r[4])
+{
+    RCT out;
+    out.top = std::min(r[0], r[2]);
+    out.bottom = std::max(r[0], r[2]);
+    out.left = std::min(r[1], r[3]);
+    out.right = std::max(r[1], r[3]);
+    return out;
+}
+
+int app_refresh_current_object(DocContext* doc, int flag)
+{
+    if (!doc) return 0;
+    if (!flag || !doc->window) return flag;
+    DocObject* obj = doc->current_object;
+    if (!obj) return flag;
+    WINDOW win = doc->window;
+    const RCT old_rect = screen_rct(obj->screen_rect);
+    obj_calc_handles(doc, obj, obj->frame, obj->handles);
+    obj_calc_bbox(doc, obj);
+    const RCT new_rect = screen_rct(obj->screen_rect);
+    xvt_dwin_invalidate_rect(win, &old_rect);
+    xvt_dwin_invalidate_rect(win, &new_rect);
+    xvt_dwin_update(win);
+    return flag;
 }

@@ -1,9 +1,12 @@
 // System utilities that stand on the toolkit: the wait cursor, the screen
 // rectangle, the double-click time, the colours of 3-D frames and the
-// dialog timer.
+// dialog timer; the modifier keys and the refresh of the current object of
+// a document window.
 #pragma once
 
 #include "platform/toolkit/xvt.h"
+
+struct DocContext;
 
 // 3/2 of the system's double-click time in milliseconds.
 extern int sys_dblclick_ms;
@@ -41,3 +44,11 @@ void dlg_focus_item(WINDOW dlg, int item);
 // Copies the item's text into buf; the number of characters copied,
 // negated when the text was longer than the buffer.
 int dlg_get_item_text(WINDOW dlg, int item, char* buf, int size);
+
+// Stores the Control, Shift and Alt keys held down now (1 or 0 each) in the
+// document's key-state fields.
+void sys_get_modifiers(DocContext* doc);
+// With flag set and a window: recomputes the handles and box of the
+// document's current object and repaints its old and new screen
+// rectangles. Returns flag; 0 without a document.
+int app_refresh_current_object(DocContext* doc, int flag);

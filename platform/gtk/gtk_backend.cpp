@@ -646,6 +646,17 @@ public:
         return ok;
     }
 
+    bool modifiers(unsigned* state) override
+    {
+        GdkDisplay* d = gdk_display_get_default();
+        GdkKeymap* km = d ? gdk_keymap_get_for_display(d) : nullptr;
+        if (!km) return false;
+        const guint m = gdk_keymap_get_modifier_state(km);
+        *state = ((m & GDK_SHIFT_MASK) ? XVT_MOD_SHIFT : 0u) | ((m & GDK_CONTROL_MASK) ? XVT_MOD_CONTROL : 0u) |
+                 ((m & GDK_MOD1_MASK) ? XVT_MOD_ALT : 0u);
+        return true;
+    }
+
     void beep() override
     {
         if (GdkDisplay* d = gdk_display_get_default()) gdk_display_beep(d);

@@ -31,6 +31,12 @@ class XvtBackend {
   virtual void run_modal(WINDOW dlg) = 0;
   // Collects what the user did since the last call (without waiting).
   virtual void pump() {}
+  // The modifier keys held down now (XVT_MOD_* bits); false when the
+  // backend cannot tell, and the state of the last input counts.
+  virtual bool modifiers(unsigned* state) {
+    (void)state;
+    return false;
+  }
 
   // Message boxes. ask answers 1, 2 or 3 for the button chosen.
   virtual int ask(const char* b1, const char* b2, const char* b3, const char* message) = 0;
@@ -87,6 +93,9 @@ void xvt_input_list_select(WINDOW ctl, int index, bool dbl_click);
 void xvt_input_scroll(WINDOW sbar, SCROLL_CONTROL what, int pos);
 void xvt_input_menu(WINDOW win, MENU_TAG tag, bool shift, bool control);
 void xvt_input_timer(long id);
+// The modifier keys held down, as the backend saw them change (XVT_MOD_*
+// bits); the input calls above keep the state of their events as well.
+void xvt_input_modifiers(unsigned state);
 
 // What the backend needs to know of windows and controls to show them.
 struct XvtCtlView {

@@ -438,6 +438,10 @@ void xvt_headless_close_box(WINDOW win) {
   run();
 }
 
+void xvt_headless_modifiers(bool shift, bool control, bool alt) {
+  xvt_input_modifiers((shift ? XVT_MOD_SHIFT : 0u) | (control ? XVT_MOD_CONTROL : 0u) | (alt ? XVT_MOD_ALT : 0u));
+}
+
 void xvt_headless_menu(WINDOW win, MENU_TAG tag) {
   xvt_input_menu(win, tag, false, false);
   run();

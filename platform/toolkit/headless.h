@@ -30,6 +30,9 @@ void xvt_headless_select(WINDOW ctl, int index, bool dbl_click = false);
 void xvt_headless_mouse(WINDOW win, EVENT_TYPE type, short h, short v, bool shift = false, bool control = false);
 void xvt_headless_close_box(WINDOW win);
 void xvt_headless_menu(WINDOW win, MENU_TAG tag);
+// Holds the modifier keys down (or lets them go) without any other input;
+// the next key or mouse input sets them anew.
+void xvt_headless_modifiers(bool shift, bool control, bool alt = false);
 
 // Modal dialogs: each step is played on the dialog that is open when it is
 // taken, in order; a dialog still open after its steps gets the Enter key

@@ -354,6 +354,10 @@ void xvt_vobj_set_attr(WINDOW win, long attr, long value);
 WINDOW xvt_scr_get_focus_vobj();
 void xvt_scr_set_focus_vobj(WINDOW win);
 void xvt_scr_beep();
+// The modifier keys held down now, as XVT_MOD_* bits: what the display
+// reports where it can tell, else the state of the user's last input.
+enum : unsigned { XVT_MOD_SHIFT = 0x1, XVT_MOD_CONTROL = 0x2, XVT_MOD_ALT = 0x4 };
+unsigned xvt_kbd_get_modifiers();
 
 // ---------------------------------------------------------------- controls
 

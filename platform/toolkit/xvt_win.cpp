@@ -38,6 +38,7 @@ struct State {
   XvtWin* focus = nullptr;
   XvtWin* trapped = nullptr;
   bool running = false;
+  unsigned modifiers = 0;  // XVT_MOD_* of the last input
   std::map<long, long> attrs;
   std::vector<std::string> files;
   std::vector<bool> files_done;
@@ -656,6 +657,13 @@ void xvt_scr_beep() {
   if (g) g->backend->beep();
 }
 
+unsigned xvt_kbd_get_modifiers() {
+  if (!g) return 0;
+  unsigned state = 0;
+  if (g->backend->modifiers(&state)) return state & (XVT_MOD_SHIFT | XVT_MOD_CONTROL | XVT_MOD_ALT);
+  return g->modifiers;
+}
+
 // ------------------------------------------------------------ controls
 
 WINDOW xvt_ctl_create(WIN_TYPE type, const RCT* rct, const char* title, WINDOW parent, long flags, long app_data,
@@ -1169,7 +1177,19 @@ void xvt_error(int severity, long id, const char* text) {
 
 // ------------------------------------------------------------ input
 
+static unsigned mod_bits(bool shift, bool control, bool alt) {
+  return (shift ? XVT_MOD_SHIFT : 0u) | (control ? XVT_MOD_CONTROL : 0u) | (alt ? XVT_MOD_ALT : 0u);
+}
+
+void xvt_input_modifiers(unsigned state) {
+  if (g) g->modifiers = state & (XVT_MOD_SHIFT | XVT_MOD_CONTROL | XVT_MOD_ALT);
+}
+
 void xvt_input_event(WINDOW win, const EVENT& ev) {
+  if (g && ev.type >= E_MOUSE_DOWN && ev.type <= E_MOUSE_DBL)
+    g->modifiers = mod_bits(ev.v.mouse.shift, ev.v.mouse.control, ev.v.mouse.alt);
+  else if (g && ev.type == E_CHAR)
+    g->modifiers = mod_bits(ev.v.chr.shift, ev.v.chr.control, ev.v.chr.alt);
   XvtWin* w = xvt_live(win);
   if (!w) return;
   bool mouse = ev.type >= E_MOUSE_DOWN && ev.type <= E_MOUSE_DBL;
@@ -1185,6 +1205,7 @@ void xvt_input_event(WINDOW win, const EVENT& ev) {
 }
 
 void xvt_input_key(WINDOW win, int key, bool shift, bool control, bool alt) {
+  if (g) g->modifiers = mod_bits(shift, control, alt);
   XvtWin* w = xvt_live(win);
   if (!w) return;
   XvtWin* top = top_of(w);
@@ -1304,6 +1325,7 @@ void xvt_input_scroll(WINDOW sbar, SCROLL_CONTROL what, int pos) {
 }
 
 void xvt_input_menu(WINDOW win, MENU_TAG tag, bool shift, bool control) {
+  if (g) g->modifiers = mod_bits(shift, control, false);
   XvtWin* w = xvt_live(win);
   if (!w) return;
   EVENT ev{};
