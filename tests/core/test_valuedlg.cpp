@@ -2,6 +2,7 @@
 #include "core/valuedlg.h"
 
 #include "core/dlg.h"
+#include "ui/doccontext.h"
 #include "dlgfixture.h"
 
 #include <cairo.h>
@@ -60,6 +61,36 @@ TEST_F(ValueDlg, TypedValuesAreConvertedNormalisedAndChecked) {
   EXPECT_EQ(dlg_input_value(nullptr, -1, -1, &value, 0, 0, IV_NORM_180), 1);
   EXPECT_GE(value, -180.0);
   EXPECT_LE(value, 180.0);
+}
+
+// A length is shown and typed in the document's display unit and comes
+// back in millimetres.
+TEST_F(ValueDlg, LengthsFollowTheDocumentsUnit) {
+  struct Case {
+    int32_t unit;
+    const char* shown;  // 25.4 mm in that unit
+    const char* typed;
+    double result_mm;
+  } cases[] = {
+      {0, " 25.400", "10", 10.0},
+      {1, "  1.000", "2", 50.8},
+      {2, " 72.000", "36", 12.7},
+      {7, " 25.400", "10", 10.0},  // an unknown unit counts as millimetres
+  };
+  for (const Case& c : cases) {
+    DocContext doc{};
+    doc.unit = c.unit;
+    std::string shown;
+    xvt_headless_push_step([&](WINDOW dlg) {
+      shown = ctl_text(dlg, 4);
+      xvt_headless_type_id(dlg, 4, c.typed);
+      xvt_headless_click_id(dlg, 1);
+    });
+    double value = 25.4;
+    EXPECT_EQ(dlg_input_value(&doc, -1, -1, &value, 0, 0, IV_LENGTH), 1);
+    EXPECT_EQ(shown, c.shown) << "unit " << c.unit;
+    EXPECT_NEAR(value, c.result_mm, 1e-4) << "unit " << c.unit;
+  }
 }
 
 TEST_F(ValueDlg, ValueOutsideTheLimitsKeepsTheDialogOpen) {
