@@ -1,4 +1,5 @@
 #include "colour/colour.h"
+#include "document/object.h"
 #include "core/bytes.h"
 
 #include <gtest/gtest.h>
@@ -137,4 +138,37 @@ TEST(Colour, CopyAndStoredForm)
 
     BufferReader shortr(d, 122);
     EXPECT_FALSE(col_spec_read(shortr, c));
+}
+
+// An object's colour name: the record's name, else its packed colour in
+// percent per channel (truncating), bounded by the caller's length.
+TEST(ColourObjectName, NameOrPercentages)
+{
+    struct Case {
+        const char* name;
+        uint32_t packed;
+        int length;
+        const char* want;
+    } cases[] = {
+        {"Signalrot", 0x00FF0000, 255, "Signalrot"},
+        {"", 0x00FF8000, 255, "(100/50/0)"},
+        {"", 0x00000000, 255, "(0/0/0)"},
+        {"", 0x00010203, 255, "(0/0/1)"},
+        {"Signalrot", 0, 7, "Signal"},  // cut at the buffer's length
+        {"", 0x00FF8000, 5, "(100"},
+    };
+    for (const Case& c : cases) {
+        DocObject obj{};
+        std::strncpy(obj.color_spec.name, c.name, sizeof obj.color_spec.name - 1);
+        obj.color = c.packed;
+        char buf[256];
+        std::memset(buf, 'x', sizeof buf);
+        ASSERT_EQ(col_object_color_name(&obj, buf, c.length), 0) << c.want;
+        EXPECT_STREQ(buf, c.want);
+    }
+    char buf[8] = "keep";
+    DocObject obj{};
+    EXPECT_EQ(col_object_color_name(nullptr, buf, 8), -1);
+    EXPECT_STREQ(buf, "keep");
+    EXPECT_EQ(col_object_color_name(&obj, nullptr, 8), -2);
 }
