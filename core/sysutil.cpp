@@ -147,7 +147,7 @@ int sys_filespec_to_path(const FILE_SPEC* fs, char* path, int16_t shorten)
             dir = dir.substr(0, at + 1) + "...";
         }
     }
-    // A specification without a directory is the bare name.
+    // A file specification without a directory is the bare name.
     if (!dir.empty() && dir.back() != '/') dir += '/';
     std::string whole = dir + name;
     std::memcpy(path, whole.c_str(), whole.size() + 1);

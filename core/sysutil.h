@@ -24,9 +24,9 @@ int sys_compare_filespec(const FILE_SPEC* a, const FILE_SPEC* b);
 int sys_compare_dir(const DIRECTORY* a, const DIRECTORY* b);
 // Splits a path at its last '/' into directory and name; the whole record
 // is set in every case (all empty for an empty path). 0, or -1 when the
-// directory or the name does not fit a specification.
+// directory or the name does not fit a file specification.
 int sys_path_to_filespec(const char* path, FILE_SPEC* fs);
-// The path of a specification into path (room for 1256 characters). With
+// The path of a file specification into path (room for 1256 characters). With
 // shorten, a path longer than 32 characters keeps its first one or two
 // folders, then "...". 0, or -1 when the directory cannot be converted.
 int sys_filespec_to_path(const FILE_SPEC* fs, char* path, int16_t shorten);

@@ -357,7 +357,7 @@ int32_t obj_clone(DocContext* src_doc, DocObject* src, DocContext* dst_doc, DocO
                   double a, double b, double angle, int32_t mode);
 // Fills `spec` with the file the object depends on. `spec` is the
 // toolkit's file specification (FILE_SPEC). 0, -1 null object, -2 null
-// specification.
+// file specification.
 struct FILE_SPEC;
 int32_t obj_file_spec(const DocObject* obj, FILE_SPEC* spec);
 

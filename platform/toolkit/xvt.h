@@ -486,7 +486,7 @@ void xvt_fsys_get_dir_startup(DIRECTORY* dir);
 bool xvt_fsys_set_dir_startup();
 enum : long { XVT_FILE_ATTR_TYPE = 1, XVT_FILE_ATTR_CREATOR = 2, XVT_FILE_ATTR_EXIST = 3,
               XVT_FILE_ATTR_READ = 4, XVT_FILE_ATTR_WRITE = 5, XVT_FILE_ATTR_DIRECTORY = 6 };
-// Type and creator attributes are kept with the specification only; the
+// Type and creator attributes are kept with the file specification only; the
 // others test the file.
 long xvt_fsys_get_file_attr(const FILE_SPEC* fs, long attr);
 bool xvt_fsys_set_file_attr(FILE_SPEC* fs, long attr, long value);

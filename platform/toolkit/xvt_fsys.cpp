@@ -117,7 +117,7 @@ long xvt_fsys_get_file_attr(const FILE_SPEC* fs, long attr) {
 }
 
 bool xvt_fsys_set_file_attr(FILE_SPEC* fs, long attr, long value) {
-  // Linux files carry no type or creator: the specification keeps them.
+  // Linux files carry no type or creator: the file specification keeps them.
   if (!fs) return false;
   const char* text = reinterpret_cast<const char*>(value);
   if (attr == XVT_FILE_ATTR_TYPE || attr == XVT_FILE_ATTR_CREATOR) {

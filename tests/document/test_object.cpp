@@ -890,7 +890,7 @@ TEST_F(ObjectTest, FileTheObjectDependsOn)
     EXPECT_STREQ(spec.name, "TAFEL.MOR");
 
     // A plug-in object names its file only; a frame leaves the
-    // specification as it is.
+    // file specification as it is.
     DocObject* p = obj_create(&doc, OBJ_PLUGIN);
     std::strcpy(p->name, "modul.dat");
     EXPECT_EQ(obj_file_spec(p, &spec), 0);

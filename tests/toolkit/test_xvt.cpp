@@ -561,7 +561,7 @@ TEST_F(Toolkit, FileChoosersTakeQueuedFiles) {
     EXPECT_EQ(st, c.status);
     EXPECT_STREQ(fs.dir.path, c.dir ? c.dir : start.dir.path);
     EXPECT_STREQ(fs.name, c.name ? c.name : start.name);
-    EXPECT_STREQ(fs.type, "MOR");  // the type stays with the specification
+    EXPECT_STREQ(fs.type, "MOR");  // the type stays with the file specification
     ASSERT_EQ(xvt_headless_shown().size(), 1u);
     const XvtShown& shown = xvt_headless_shown()[0];
     EXPECT_EQ(shown.kind, c.save ? SHOWN_FILE_SAVE : SHOWN_FILE_OPEN);

@@ -129,7 +129,7 @@ TEST_F(IniRecords, DirectoriesAndSpecificationsWithDefaults)
     EXPECT_EQ(ini_read_filespec("Morvek", "LEGEND", &fs, nullptr), 0);
     EXPECT_EQ(sys_compare_filespec(&fs, &w), 0);
     FILE_SPEC empty{};
-    ini_write_filespec("Morvek", "LEGEND", &empty);  // an empty specification removes the key
+    ini_write_filespec("Morvek", "LEGEND", &empty);  // an empty file specification removes the key
     EXPECT_EQ(ini_read_filespec("Morvek", "LEGEND", &fs, nullptr), -1);
 }
 
