@@ -214,6 +214,16 @@ static std::string res_string(int id)
     return buf;
 }
 
+// A language's text in a run of per-language texts from base on; "" for a
+// language number (it comes from the settings file) that no text id can
+// follow.
+static std::string language_text(int base, int language)
+{
+    int id = 0;
+    if (__builtin_add_overflow(base, language, &id)) return std::string();
+    return res_string(id);
+}
+
 const std::vector<LanguageEntry>& lang_entries()
 {
     static const std::vector<LanguageEntry> none;
@@ -227,7 +237,7 @@ int lang_init()
     if (!lang_list) return -10;
     LanguageEntry builtin;
     builtin.id = LANG_BUILTIN;
-    std::strncpy(builtin.name, res_string(2500 + lang_current).c_str(), sizeof builtin.name - 1);
+    std::strncpy(builtin.name, language_text(2500, lang_current).c_str(), sizeof builtin.name - 1);
     lang_list->entries.push_back(builtin);
     std::vector<std::string> dirs = lang_pack_dirs(app_get_program_dir(), app_get_data_dir(), configured_dir());
     for (const LanguageEntry& e : lang_scan(dirs, lang_current)) lang_list->entries.push_back(e);
@@ -286,7 +296,7 @@ void lang_menu_build(WINDOW win)
             for (size_t k = 0; k < count; ++k) {
                 LanguageEntry& e = lang_list->entries[k];
                 e.item = (int16_t)(600 + k);
-                std::string t = k == 0 ? res_string(2520 + lang_current) : std::string(e.name);
+                std::string t = k == 0 ? language_text(2520, lang_current) : std::string(e.name);
                 if (k == 0 && t.empty()) t = "German";
                 sub[k].tag = e.item;
                 sub[k].text = dup_text(t);

@@ -264,3 +264,47 @@ TEST_F(LangDirs, LanguageMenuListsPacksAndStoresTheChoice)
     if (old) setenv("XDG_DATA_HOME", keep.c_str(), 1);
     else unsetenv("XDG_DATA_HOME");
 }
+
+// A stored language number far outside the text table (a hand-edited or
+// damaged settings file) must neither crash nor upset the menu.
+TEST_F(LangDirs, StoredLanguageOutsideTheTextTableIsHarmless)
+{
+    const char* old = std::getenv("XDG_DATA_HOME");
+    std::string keep = old ? old : "";
+    setenv("XDG_DATA_HOME", root_.c_str(), 1);
+    ASSERT_EQ(init_app_record(), 0);
+    std::string ini = root_ + "/test.ini";
+    ASSERT_EQ(ini_set_file(ini.c_str()), 0);
+    xvt_headless_open();
+    message_initModule();
+    WINDOW task = (WINDOW)xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW);
+    MENU_ITEM* bar = xvt_res_get_menu(9001);
+    ASSERT_NE(bar, nullptr);
+    xvt_menu_set_tree(task, bar);
+    xvt_res_free_menu_tree(bar);
+
+    for (const char* stored : {"99999999999", "2147483647", "2147483600", "-99999999999"}) {
+        ini_write_string(app_get_ini_section(), "LANGUAGESET", stored);
+        lang_current = LANG_BUILTIN;
+        lang_select_help();  // takes the stored language number
+        ASSERT_EQ(lang_init(), 0) << stored;
+        ASSERT_GE(lang_entries().size(), 1u);
+        lang_menu_build(task);
+        char title[64];
+        EXPECT_NE(xvt_menu_get_item_title(task, 600, title, sizeof title), nullptr) << stored;
+        EXPECT_EQ(lang_exit(), 0);
+        // A fresh menu bar for the next round.
+        bar = xvt_res_get_menu(9001);
+        ASSERT_NE(bar, nullptr);
+        xvt_menu_set_tree(task, bar);
+        xvt_res_free_menu_tree(bar);
+    }
+
+    lang_current = LANG_BUILTIN;
+    message_cleanupModule();
+    xvt_headless_close();
+    ini_free_file();
+    app_free_record();
+    if (old) setenv("XDG_DATA_HOME", keep.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+}
