@@ -1333,8 +1333,10 @@ static void commit_staged(DocObject* obj, Staged& s, UndoRecFlags flags)
             t.lines = s.lines;
             t.line_capacity = s.line_records;
             s.runs = s.lines = nullptr;
-            if (s.run_count == 0) {
-                // Without runs the layout is rebuilt from the text.
+            // Without runs the layout is rebuilt from the text; the widths
+            // hold one value per line, so they go too when the number of
+            // lines is not the one they were measured for.
+            if (s.run_count == 0 || t.line_count != obj->tail.text.line_count) {
                 std::free(obj->tail.text.line_widths);
                 t.line_widths = nullptr;
             }

@@ -538,6 +538,34 @@ TEST_F(UndoTest, NestedStackReachesOnlyItsSessionAndLeavesTheOuterIntact)
     EXPECT_EQ(dump(o), s0);
 }
 
+// The widths of the lines belong to the line count: a restored text with
+// another number of lines must not keep a widths block of the old count,
+// or the next deep copy reads past it.
+TEST_F(UndoTest, RestoredLineCountDropsWidthsOfAnotherCount)
+{
+    DocObject* o = make(OBJ_TEXT, 3);  // two runs, two lines
+    ObjTextTail& t = o->tail.text;
+    ASSERT_GT(t.run_count, 0);
+    ASSERT_EQ(t.line_count, 2);
+    t.line_widths = static_cast<double*>(std::calloc(2, sizeof(double)));
+    const int32_t id = o->id;
+
+    undo_begin_objects(&doc, o, undo_type_groups(o->type) | URF_ALL_OBJECTS, 50);
+    std::free(t.line_widths);
+    t.line_widths = static_cast<double*>(std::calloc(1, sizeof(double)));
+    t.line_count = 1;
+    undo_end_objects(&doc, nullptr);
+
+    ASSERT_EQ(undo_undo(&doc), 0);
+    DocObject* back = find(id);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->tail.text.line_count, 2);
+    EXPECT_EQ(back->tail.text.line_widths, nullptr);
+    DocObject* copy = nullptr;
+    ASSERT_EQ(obj_clone(&doc, back, nullptr, &copy, 0, 0, 0, 0), 1);
+    ASSERT_NE(copy, nullptr);
+}
+
 TEST_F(UndoTest, DropTopForgetsAnAbandonedCommand)
 {
     DocObject* o = make(OBJ_FRAME, 1);
