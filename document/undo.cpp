@@ -1217,7 +1217,9 @@ static bool read_groups(BlockReader& r, Staged& s, UndoRecFlags flags)
         int32_t lines = 0, n = 0, runs = 0;
         if (!(r.f64(top) && r.f64(bottom) && r.i32(lines) && r.i32(n)))
             return false;
-        if (lines < 0 || n < 1 || !r.left(n))
+        // Every line but the last holds at least one character or its
+        // break, so a text of n bytes (its end included) has n lines at most.
+        if (lines < 0 || n < 1 || lines > n || !r.left(n))
             return false;
         s.text = static_cast<char*>(std::calloc(static_cast<size_t>(n) + 1, 1));
         if (!s.text || !r.bytes(s.text, static_cast<size_t>(n)))
