@@ -315,20 +315,14 @@ int loopinfos(FILE* f, LoopInfo** out, int loops, double tolerance)
     int found = 0;
     LoopInfo* cur = nullptr;
     PathPoint last{};
-    bool write_ok = true;
 
     auto finish = [&](long long end) {
         cur->count = int32_t(end - cur->first);
         cur->closed = std::fabs(last.x - cur->first_x) < tolerance && std::fabs(last.y - cur->first_y) < tolerance;
-        // A closed loop ends exactly on its start. A one-point loop keeps its
-        // start code.
-        if (cur->closed && cur->count > 1) {
-            if (!write_record(f, end - 1, PathPoint{PT_LINE, cur->first_x, cur->first_y})) write_ok = false;
-        }
     };
     bool read_ok = walk_records(f, n, [&](long long i, const PathPoint& p) {
         if (i == 0 || is_start(p.code)) {
-            if (cur) finish(i);
+            if (cur && found <= loops) finish(i);
             ++found;
             if (found > loops) return; // counted only: the file is refused below
             cur = &infos[found - 1];
@@ -349,7 +343,16 @@ int loopinfos(FILE* f, LoopInfo** out, int loops, double tolerance)
     });
     if (!read_ok || found != loops) return fail();
     finish(n);
-    if (!write_ok || std::fflush(f) != 0) return fail();
+    // A closed loop ends exactly on its start; a one-point loop keeps its
+    // start code. Written only once the file is accepted, so a refused file
+    // is left as it was.
+    for (int l = 0; l < loops; ++l) {
+        const LoopInfo& li = infos[l];
+        if (!li.closed || li.count <= 1) continue;
+        if (!write_record(f, (long long)li.first + li.count - 1, PathPoint{PT_LINE, li.first_x, li.first_y}))
+            return fail();
+    }
+    if (std::fflush(f) != 0) return fail();
 
     // Nesting: the level of a closed loop is the number of other closed
     // loops whose outline the upward ray from its first point crosses an odd

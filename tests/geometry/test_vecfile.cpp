@@ -246,6 +246,20 @@ TEST_F(VecFile, LoopInfosOfNestedLoops)
     EXPECT_EQ(loopinfos(f_, &li, 0, 0.001), 0);
 }
 
+// A file refused for holding more loops than expected is left as it was:
+// nothing of one loop may be written over the points of another.
+TEST_F(VecFile, LoopinfosLeavesARefusedFileUntouched)
+{
+    make(cat(cat(square(0, 0, 10, false), square(20, 0, 10, false)), square(40, 0, 10, false)));
+    const std::vector<uint8_t> before = bytes();
+    for (int expect : {1, 2}) {
+        LoopInfo* li = nullptr;
+        EXPECT_EQ(loopinfos(f_, &li, expect, 0.001), 0) << expect;
+        EXPECT_EQ(li, nullptr);
+        EXPECT_EQ(bytes(), before) << expect;
+    }
+}
+
 TEST_F(VecFile, OrientReversesTheInnerOfTwoClockwiseSquares)
 {
     const Pts outer = square(0, 0, 10, false), inner = square(2, 2, 4, false);
