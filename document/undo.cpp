@@ -1217,7 +1217,9 @@ static bool read_groups(BlockReader& r, Staged& s, UndoRecFlags flags)
         int32_t lines = 0, n = 0, runs = 0;
         if (!(r.f64(top) && r.f64(bottom) && r.i32(lines) && r.i32(n)))
             return false;
-        if (lines < 0 || n < 1 || !r.left(n))
+        // Every line but the last holds at least one character or its
+        // break, so a text of n bytes (its end included) has n lines at most.
+        if (lines < 0 || n < 1 || lines > n || !r.left(n))
             return false;
         s.text = static_cast<char*>(std::calloc(static_cast<size_t>(n) + 1, 1));
         if (!s.text || !r.bytes(s.text, static_cast<size_t>(n)))
@@ -1333,8 +1335,10 @@ static void commit_staged(DocObject* obj, Staged& s, UndoRecFlags flags)
             t.lines = s.lines;
             t.line_capacity = s.line_records;
             s.runs = s.lines = nullptr;
-            if (s.run_count == 0) {
-                // Without runs the layout is rebuilt from the text.
+            // Without runs the layout is rebuilt from the text; the widths
+            // hold one value per line, so they go too when the number of
+            // lines is not the one they were measured for.
+            if (s.run_count == 0 || t.line_count != obj->tail.text.line_count) {
                 std::free(obj->tail.text.line_widths);
                 t.line_widths = nullptr;
             }

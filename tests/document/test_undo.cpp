@@ -538,6 +538,56 @@ TEST_F(UndoTest, NestedStackReachesOnlyItsSessionAndLeavesTheOuterIntact)
     EXPECT_EQ(dump(o), s0);
 }
 
+// The widths of the lines belong to the line count: a restored text with
+// another number of lines must not keep a widths block of the old count,
+// or the next deep copy reads past it.
+TEST_F(UndoTest, RestoredLineCountDropsWidthsOfAnotherCount)
+{
+    DocObject* o = make(OBJ_TEXT, 3);  // two runs, two lines
+    ObjTextTail& t = o->tail.text;
+    ASSERT_GT(t.run_count, 0);
+    ASSERT_EQ(t.line_count, 2);
+    t.line_widths = static_cast<double*>(std::calloc(2, sizeof(double)));
+    const int32_t id = o->id;
+
+    undo_begin_objects(&doc, o, undo_type_groups(o->type) | URF_ALL_OBJECTS, 50);
+    std::free(t.line_widths);
+    t.line_widths = static_cast<double*>(std::calloc(1, sizeof(double)));
+    t.line_count = 1;
+    undo_end_objects(&doc, nullptr);
+
+    ASSERT_EQ(undo_undo(&doc), 0);
+    DocObject* back = find(id);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->tail.text.line_count, 2);
+    EXPECT_EQ(back->tail.text.line_widths, nullptr);
+    DocObject* copy = nullptr;
+    ASSERT_EQ(obj_clone(&doc, back, nullptr, &copy, 0, 0, 0, 0), 1);
+    ASSERT_NE(copy, nullptr);
+}
+
+// A text without runs keeps no line records, so its line count is bounded
+// by nothing but the text: a count no text of that length can have is
+// damage, not a text of two thousand million lines.
+TEST_F(UndoTest, LineCountBeyondTheTextLosesTheStep)
+{
+    DocObject* o = make(OBJ_TEXT, 2);  // no runs
+    ASSERT_EQ(o->tail.text.run_count, 0);
+    const std::string before = dump(o);
+    undo_begin_objects(&doc, o, URF_TEXT_CONTENT | URF_ALL_OBJECTS, 50);
+    undo_end_objects(&doc, nullptr);
+    // Block head of 36 bytes, then the two factors and the line count.
+    const int32_t count_at = st()->entries[0].offsets[1] + 36 + 16;
+    uint8_t lie[4];
+    put_le32(lie, 0x7FFFFFFFu);
+    ASSERT_EQ(pwrite(st()->fd, lie, 4, count_at), 4);
+    undo_undo(&doc);
+    EXPECT_EQ(o->tail.text.line_count, 2);
+    EXPECT_EQ(dump(o), before);
+    EXPECT_EQ(st()->redo_limit, 0);
+    EXPECT_FALSE(shown().empty());
+}
+
 TEST_F(UndoTest, DropTopForgetsAnAbandonedCommand)
 {
     DocObject* o = make(OBJ_FRAME, 1);
