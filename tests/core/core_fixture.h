@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/env_var.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -13,6 +15,8 @@
 #include <unistd.h>
 
 namespace core_test {
+
+using ::EnvVar;
 
 inline std::string slurp(const std::string& path)
 {
@@ -34,25 +38,6 @@ inline bool exists(const std::string& path)
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
 }
-
-// Sets (or with nullptr removes) an environment variable for its lifetime.
-class EnvVar {
-public:
-    EnvVar(const char* name, const char* value) : name_(name)
-    {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        if (value) setenv(name, value, 1); else unsetenv(name);
-    }
-    ~EnvVar() { if (had_) setenv(name_, old_.c_str(), 1); else unsetenv(name_); }
-    EnvVar(const EnvVar&) = delete;
-    EnvVar& operator=(const EnvVar&) = delete;
-private:
-    const char* name_;
-    bool had_;
-    std::string old_;
-};
 
 // A fresh directory /tmp/morvek-<name>-XXXXXX; empty on failure.
 inline std::string make_scratch_dir(const char* name)

@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "../support/env_var.h"
 
 namespace {
 
@@ -157,9 +158,7 @@ TEST_F(LangDirs, ConfiguredDirectoryOnlyWithinTheAllowedPlaces)
 // the user's data directory.
 TEST_F(LangDirs, StartChoosesThePackOfTheStoredLanguage)
 {
-    const char* old = std::getenv("XDG_DATA_HOME");
-    std::string keep = old ? old : "";
-    setenv("XDG_DATA_HOME", root_.c_str(), 1);
+    EnvVar data_home("XDG_DATA_HOME", root_.c_str());
     std::string packs = root_ + "/morvek7/language";
     mkdir((root_ + "/morvek7").c_str(), 0755);
     mkdir(packs.c_str(), 0755);
@@ -201,16 +200,12 @@ TEST_F(LangDirs, StartChoosesThePackOfTheStoredLanguage)
     lang_current = LANG_BUILTIN;
     ini_free_file();
     app_free_record();
-    if (old) setenv("XDG_DATA_HOME", keep.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
 }
 
 // The Language submenu on the task window's menu bar.
 TEST_F(LangDirs, LanguageMenuListsPacksAndStoresTheChoice)
 {
-    const char* old = std::getenv("XDG_DATA_HOME");
-    std::string keep = old ? old : "";
-    setenv("XDG_DATA_HOME", root_.c_str(), 1);
+    EnvVar data_home("XDG_DATA_HOME", root_.c_str());
     mkdir((root_ + "/morvek7").c_str(), 0755);
     mkdir((root_ + "/morvek7/language").c_str(), 0755);
     put(PACK_ENGLISH, root_ + "/morvek7/language", "english.so");
@@ -261,17 +256,13 @@ TEST_F(LangDirs, LanguageMenuListsPacksAndStoresTheChoice)
     xvt_headless_close();
     ini_free_file();
     app_free_record();
-    if (old) setenv("XDG_DATA_HOME", keep.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
 }
 
 // A stored language number far outside the text table (a hand-edited or
 // damaged settings file) must neither crash nor upset the menu.
 TEST_F(LangDirs, StoredLanguageOutsideTheTextTableIsHarmless)
 {
-    const char* old = std::getenv("XDG_DATA_HOME");
-    std::string keep = old ? old : "";
-    setenv("XDG_DATA_HOME", root_.c_str(), 1);
+    EnvVar data_home("XDG_DATA_HOME", root_.c_str());
     ASSERT_EQ(init_app_record(), 0);
     std::string ini = root_ + "/test.ini";
     ASSERT_EQ(ini_set_file(ini.c_str()), 0);
@@ -305,6 +296,4 @@ TEST_F(LangDirs, StoredLanguageOutsideTheTextTableIsHarmless)
     xvt_headless_close();
     ini_free_file();
     app_free_record();
-    if (old) setenv("XDG_DATA_HOME", keep.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
 }

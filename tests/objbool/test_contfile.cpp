@@ -7,6 +7,7 @@
 #include "core/pending.h"
 #include "geometry/vecfile.h"
 #include "core/tempfile.h"
+#include "../support/env_var.h"
 #include "objfix.h"
 #include "platform/os/osfile.h"
 
@@ -228,11 +229,9 @@ TEST_F(ContourFileTest, TemporaryFileInThePrivateTemporaryDirectory)
 {
     // The contour file is made in the program's private temporary
     // directory; here that directory lives inside the test's own folder.
-    const char* old_runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string saved = old_runtime ? old_runtime : "";
     const std::string runtime = dir_ + "/run";
     ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    EnvVar runtime_dir("XDG_RUNTIME_DIR", runtime.c_str());
     ASSERT_EQ(sys_init_temp_dir(), 0);
 
     const std::string in = file("t.tmp");
@@ -263,8 +262,6 @@ TEST_F(ContourFileTest, TemporaryFileInThePrivateTemporaryDirectory)
     rmdir((runtime + "/morvek7").c_str());
     rmdir(runtime.c_str());
     app_dir_table[DIR_TEMP][0] = '\0';
-    if (old_runtime) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    else unsetenv("XDG_RUNTIME_DIR");
 }
 
 // Outlines with notches, slots and holes, grown and shrunk, against GEOS.

@@ -15,25 +15,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../support/env_var.h"
+
 namespace {
 
 // Points XDG_RUNTIME_DIR at a fresh private directory (or removes it) for
 // one test and puts the old value back afterwards.
 class RuntimeDir {
 public:
-    explicit RuntimeDir(bool use, mode_t mode = 0700)
+    explicit RuntimeDir(bool use, mode_t mode = 0700) : dir_(use ? make(mode) : std::string()),
+        env_("XDG_RUNTIME_DIR", use ? dir_.c_str() : nullptr)
     {
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        if (use) {
-            char tmpl[] = "/tmp/morvek-rt-XXXXXX";
-            dir_ = mkdtemp(tmpl);
-            chmod(dir_.c_str(), mode);
-            setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-        } else {
-            unsetenv("XDG_RUNTIME_DIR");
-        }
     }
     ~RuntimeDir()
     {
@@ -41,14 +33,19 @@ public:
             std::string cmd = "rm -rf '" + dir_ + "'";
             if (std::system(cmd.c_str()) != 0) {}
         }
-        if (had_) setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
-        else unsetenv("XDG_RUNTIME_DIR");
     }
     const std::string& dir() const { return dir_; }
 
 private:
-    std::string dir_, old_;
-    bool had_ = false;
+    static std::string make(mode_t mode)
+    {
+        char tmpl[] = "/tmp/morvek-rt-XXXXXX";
+        std::string dir = mkdtemp(tmpl);
+        chmod(dir.c_str(), mode);
+        return dir;
+    }
+    std::string dir_;
+    EnvVar env_;
 };
 
 // A name no other test run uses at the same time (abstract names are
