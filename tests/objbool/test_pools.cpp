@@ -159,6 +159,40 @@ TEST_F(BoolTest, TwoPoolsThatDoNotCrossGiveNothing)
     }
 }
 
+// Combines two pools in every mode and compares the result with GEOS. With
+// strict, nothing may be set apart, A must come back without crossing
+// points and B unchanged.
+static void combine_like_geos(const char* name, const Pts& pa, const Pts& pb, bool strict)
+{
+    Geos g;
+    for (int mode = 0; mode < 3; ++mode) {
+        SCOPED_TRACE(testing::Message() << name << " mode " << mode);
+        PointPool* a = make_pool(pa);
+        PointPool* b = make_pool(pb);
+        PathLayer* sep = layr_new(1);
+        int err = 1;
+        PathLayer* r = poly_combine_pools(&a, &b, sep, nullptr, mode, 0, 0, 0, &err);
+        EXPECT_NE(r, nullptr);
+        EXPECT_EQ(err, 0);
+        if (r) {
+            if (strict) {
+                EXPECT_EQ(layr_query(sep, LAYRQ_POOLS, nullptr), 0);
+            }
+            GEOSGeometry* e = geos_op(g, mode, {pa}, {pb});
+            expect_region(g, layer_rings(r), e);
+            g.free(e);
+            if (strict) {
+                EXPECT_EQ(crossing_points(a), 0);
+                EXPECT_EQ(pool_pts(b), pb);
+            }
+            layr_free(r);
+        }
+        layr_free(sep);
+        pool_free(a);
+        pool_free(b);
+    }
+}
+
 TEST_F(BoolTest, CombinePoolsMatchesGeos)
 {
     struct C {
@@ -168,29 +202,7 @@ TEST_F(BoolTest, CombinePoolsMatchesGeos)
     const C table[] = {{"overlap", rect(0, 0, 10, 10), rect(5, 5, 15, 15)},
                        {"bar", rect(0, 0, 10, 10), rect(-2, 4, 12, 6)},
                        {"star", star(0, 0, 6, 10, 4), ngon(2, 1, 6, 29)}};
-    Geos g;
-    for (const C& c : table)
-        for (int mode = 0; mode < 3; ++mode) {
-            SCOPED_TRACE(testing::Message() << c.name << " mode " << mode);
-            PointPool* a = make_pool(c.a);
-            PointPool* b = make_pool(c.b);
-            PathLayer* sep = layr_new(1);
-            int err = 1;
-            PathLayer* r = poly_combine_pools(&a, &b, sep, nullptr, mode, 0, 0, 0, &err);
-            ASSERT_NE(r, nullptr);
-            EXPECT_EQ(err, 0);
-            EXPECT_EQ(layr_query(sep, LAYRQ_POOLS, nullptr), 0);
-            GEOSGeometry* e = geos_op(g, mode, {c.a}, {c.b});
-            expect_region(g, layer_rings(r), e);
-            g.free(e);
-            // A comes back without its crossing points; B keeps its shape.
-            EXPECT_EQ(crossing_points(a), 0);
-            EXPECT_EQ(pool_pts(b), c.b);
-            layr_free(r);
-            layr_free(sep);
-            pool_free(a);
-            pool_free(b);
-        }
+    for (const C& c : table) combine_like_geos(c.name, c.a, c.b, true);
 }
 
 TEST_F(BoolTest, CombineNestedAndApartPools)
@@ -482,25 +494,7 @@ TEST_F(BoolTest, GridPoolCombinationsMatchGeos)
         {"diamond on corners", rect(0, 0, 10, 10), closed({{5, 5}, {10, 10}, {15, 5}, {10, 0}})},
         {"crossing diamonds", closed({{0, 5}, {5, 10}, {10, 5}, {5, 0}}), closed({{5, 5}, {10, 10}, {15, 5}, {10, 0}})},
     };
-    Geos g;
-    for (const C& c : table)
-        for (int mode = 0; mode < 3; ++mode) {
-            SCOPED_TRACE(testing::Message() << c.name << " mode " << mode);
-            PointPool* a = make_pool(c.a);
-            PointPool* b = make_pool(c.b);
-            PathLayer* sep = layr_new(1);
-            int err = 1;
-            PathLayer* r = poly_combine_pools(&a, &b, sep, nullptr, mode, 0, 0, 0, &err);
-            ASSERT_NE(r, nullptr);
-            EXPECT_EQ(err, 0);
-            GEOSGeometry* e = geos_op(g, mode, {c.a}, {c.b});
-            expect_region(g, layer_rings(r), e);
-            g.free(e);
-            layr_free(r);
-            layr_free(sep);
-            pool_free(a);
-            pool_free(b);
-        }
+    for (const C& c : table) combine_like_geos(c.name, c.a, c.b, false);
 }
 
 // Two holes (counter-clockwise pools) combine as the loops they are: the
