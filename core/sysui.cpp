@@ -1,5 +1,7 @@
 #include "core/sysui.h"
 
+#include "ui/docwin.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -118,30 +120,18 @@ void sys_get_modifiers(DocContext* doc)
     doc->alt_down = (m & XVT_MOD_ALT) ? 1 : 0;
 }
 
-// An object's screen rectangle as a toolkit rectangle, corners in order.
-static RCT screen_rct(const int16_t r[4])
-{
-    RCT out;
-    out.top = std::min(r[0], r[2]);
-    out.bottom = std::max(r[0], r[2]);
-    out.left = std::min(r[1], r[3]);
-    out.right = std::max(r[1], r[3]);
-    return out;
-}
-
 int app_refresh_current_object(DocContext* doc, int flag)
 {
     if (!doc) return 0;
     if (!flag || !doc->window) return flag;
     DocObject* obj = doc->current_object;
     if (!obj) return flag;
-    WINDOW win = doc->window;
-    const RCT old_rect = screen_rct(obj->screen_rect);
+    int16_t old_rect[4];
+    std::memcpy(old_rect, obj->screen_rect, sizeof old_rect);
     obj_calc_handles(doc, obj, obj->frame, obj->handles);
     obj_calc_bbox(doc, obj);
-    const RCT new_rect = screen_rct(obj->screen_rect);
-    xvt_dwin_invalidate_rect(win, &old_rect);
-    xvt_dwin_invalidate_rect(win, &new_rect);
-    xvt_dwin_update(win);
+    docwin_invalidate_rect(doc, old_rect);
+    docwin_invalidate_rect(doc, obj->screen_rect);
+    xvt_dwin_update(doc->window);
     return flag;
 }

@@ -1,8 +1,11 @@
 // Not built yet: the document window. Until it exists the modified mark is
-// kept in the document flags and nothing is shown.
+// kept in the document flags; invalidation already reaches the toolkit
+// window of the document.
 #include "ui/docwin.h"
 
 #include "core/pending.h"
+#include <algorithm>
+#include "platform/toolkit/xvt.h"
 #include "ui/doccontext.h"
 #include "ui/view.h"
 
@@ -18,9 +21,15 @@ int docwin_set_modified(DocContext* doc, int flag)
     return old;
 }
 
-void docwin_invalidate_rect(DocContext*, const int16_t*)
+void docwin_invalidate_rect(DocContext* doc, const int16_t rect[4])
 {
-    PENDING_COMPONENT("docwin");
+    if (!doc || !rect || !doc->window) return;
+    RCT r;
+    r.top = std::min(rect[0], rect[2]);
+    r.bottom = std::max(rect[0], rect[2]);
+    r.left = std::min(rect[1], rect[3]);
+    r.right = std::max(rect[1], rect[3]);
+    xvt_dwin_invalidate_rect(doc->window, &r);
 }
 
 int docwin_list_init(int)
