@@ -13,12 +13,16 @@ static gboolean on_instance(gint, GIOCondition, gpointer)
     return G_SOURCE_CONTINUE;
 }
 
-static void watch_instance(int fd) { g_unix_fd_add(fd, G_IO_IN, on_instance, nullptr); }
+static void watch_instance(int fd)
+{
+    g_unix_fd_add(fd, G_IO_IN, on_instance, nullptr);
+}
 
 int main(int argc, char** argv)
 {
     if (!xvt_gtk_open(&argc, &argv)) {
-        std::fprintf(stderr, "morvek7: needs a graphical display (none could be opened; is DISPLAY or WAYLAND_DISPLAY set?)\n");
+        std::fprintf(stderr,
+                     "morvek7: needs a graphical display (none could be opened; is DISPLAY or WAYLAND_DISPLAY set?)\n");
         return 1;
     }
     app_set_instance_watch(watch_instance);

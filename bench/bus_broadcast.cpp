@@ -5,7 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
-static int quiet(uint32_t, void*, intptr_t) { return 0; }
+static int quiet(uint32_t, void*, intptr_t)
+{
+    return 0;
+}
 
 namespace {
 struct BusFixture {
@@ -17,7 +20,7 @@ struct BusFixture {
     }
     ~BusFixture() { message_cleanupModule(); }
 };
-} // namespace
+}  // namespace
 
 static void BM_BroadcastNoSubscriberOfClass(benchmark::State& st)
 {

@@ -66,19 +66,24 @@ void write_ring(const std::string& path, const Ring& r)
 GEOSGeometry* geos_ring(GEOSContextHandle_t h, const Ring& r)
 {
     GEOSCoordSequence* s = GEOSCoordSeq_create_r(h, (unsigned)r.size() + 1, 2);
-    for (size_t i = 0; i <= r.size(); ++i) GEOSCoordSeq_setXY_r(h, s, (unsigned)i, r[i % r.size()].x, r[i % r.size()].y);
+    for (size_t i = 0; i <= r.size(); ++i)
+        GEOSCoordSeq_setXY_r(h, s, (unsigned)i, r[i % r.size()].x, r[i % r.size()].y);
     return GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, s), nullptr, 0);
 }
 
 ClipperLib::Path clipper_path(const Ring& r)
 {
     ClipperLib::Path p;
-    for (const XY& q : r) p.push_back({(ClipperLib::cInt)std::llround(q.x * 1e6), (ClipperLib::cInt)std::llround(q.y * 1e6)});
+    for (const XY& q : r)
+        p.push_back({(ClipperLib::cInt)std::llround(q.x * 1e6), (ClipperLib::cInt)std::llround(q.y * 1e6)});
     return p;
 }
 
 using Clock = std::chrono::steady_clock;
-double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double seconds_since(Clock::time_point t)
+{
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 // kind 0: random polygons of n edges; 1: circles of n points. op 0 union,
 // 1 intersection.
@@ -138,10 +143,22 @@ void run(benchmark::State& state, int kind, int n, int op)
     rmdir(dir.c_str());
 }
 
-void BM_RandomPolygons_Unite(benchmark::State& s) { run(s, 0, (int)s.range(0), 0); }
-void BM_RandomPolygons_Intersect(benchmark::State& s) { run(s, 0, (int)s.range(0), 1); }
-void BM_Circles5000_Unite(benchmark::State& s) { run(s, 1, 5000, 0); }
-void BM_Circles5000_Intersect(benchmark::State& s) { run(s, 1, 5000, 1); }
+void BM_RandomPolygons_Unite(benchmark::State& s)
+{
+    run(s, 0, (int)s.range(0), 0);
+}
+void BM_RandomPolygons_Intersect(benchmark::State& s)
+{
+    run(s, 0, (int)s.range(0), 1);
+}
+void BM_Circles5000_Unite(benchmark::State& s)
+{
+    run(s, 1, 5000, 0);
+}
+void BM_Circles5000_Intersect(benchmark::State& s)
+{
+    run(s, 1, 5000, 1);
+}
 
 }  // namespace
 

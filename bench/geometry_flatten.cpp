@@ -83,11 +83,20 @@ void run(benchmark::State& state, PointPool* (*make)(), uint32_t flags)
     pool_exit();
 }
 
-void BM_FlattenSplines(benchmark::State& s) { run(s, spline_pool, FLAT_SPLINES); }
-void BM_FlattenArcs(benchmark::State& s) { run(s, arc_pool, FLAT_ARCS); }
-void BM_FlattenBezier(benchmark::State& s) { run(s, bezier_pool, FLAT_BEZIER_LINES); }
+void BM_FlattenSplines(benchmark::State& s)
+{
+    run(s, spline_pool, FLAT_SPLINES);
+}
+void BM_FlattenArcs(benchmark::State& s)
+{
+    run(s, arc_pool, FLAT_ARCS);
+}
+void BM_FlattenBezier(benchmark::State& s)
+{
+    run(s, bezier_pool, FLAT_BEZIER_LINES);
+}
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_FlattenSplines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlattenArcs)->Unit(benchmark::kMillisecond);

@@ -72,4 +72,3 @@ void BM_ObjectBoolean(benchmark::State& state)
 BENCHMARK(BM_ObjectBoolean)
     ->ArgsProduct({{250, 1000, 2000}, {BOOL_UNION, BOOL_DIFFERENCE, BOOL_INTERSECTION}})
     ->Unit(benchmark::kMillisecond);
-

@@ -143,4 +143,3 @@ int col_object_color_name(const DocObject* obj, char* buffer, int length)
     buffer[n] = '\0';
     return 0;
 }
-

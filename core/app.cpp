@@ -102,15 +102,27 @@ static XVT_CONFIG app_config;
 static std::vector<std::string> app_args;
 static std::string app_start_dir;
 
-void app_set_instance_watch(AppFdWatch watch) { instance_watch = watch; }
-void app_set_step_observer(AppStepObserver observer) { step_observer = observer; }
+void app_set_instance_watch(AppFdWatch watch)
+{
+    instance_watch = watch;
+}
+void app_set_step_observer(AppStepObserver observer)
+{
+    step_observer = observer;
+}
 
-static WINDOW task_window() { return (WINDOW)xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW); }
+static WINDOW task_window()
+{
+    return (WINDOW)xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW);
+}
 
 // ---------------------------------------------------------------------------
 // Fatal start-up failures
 
-[[noreturn]] static void fatal(int code) { app_fatal_error(code, 0); }
+[[noreturn]] static void fatal(int code)
+{
+    app_fatal_error(code, 0);
+}
 
 // ---------------------------------------------------------------------------
 // Start and end, step by step
@@ -128,8 +140,14 @@ static void run_steps(const AppStep* steps, size_t count)
     }
 }
 
-#define STEP(name, body) {name, [] { body; }}
-#define CALL(fn, ...) {#fn, [] { fn(__VA_ARGS__); }}
+#define STEP(name, body)                                                                                               \
+    {                                                                                                                  \
+        name, [] { body; }                                                                                             \
+    }
+#define CALL(fn, ...)                                                                                                  \
+    {                                                                                                                  \
+#fn, [] { fn(__VA_ARGS__); }                                                                                   \
+    }
 
 static void load_texts()
 {
@@ -159,8 +177,7 @@ static void os_version_flags()
 static void select_help()
 {
     lang_select_help();
-    if (app_options)
-        std::snprintf(app_options->help_file, sizeof app_options->help_file, "%s", lang_help_path.c_str());
+    if (app_options) std::snprintf(app_options->help_file, sizeof app_options->help_file, "%s", lang_help_path.c_str());
 }
 
 static void create_fonts()
@@ -221,13 +238,22 @@ static const AppStep k_init_steps[] = {
     CALL(docwin_list_init, 1280),
     STEP("lang_init", lang_init()),
     STEP("lang_select_help", select_help()),
-    {"menu_init", [] { if (menu_init() != 0) fatal(1024); }},
+    {"menu_init",
+     [] {
+         if (menu_init() != 0) fatal(1024);
+     }},
     CALL(menu_init_task_menu),
     STEP("app_load_texts", load_texts()),
     STEP("sys_get_screen_rect", sys_screen_rect = sys_get_screen_rect()),
     // The plot module answers 1 when it started.
-    {"plot_init", [] { if ((int16_t)plot_init() == 0) fatal(1021); }},
-    {"drv_def_index", [] { if (drv_def_index() != 0) fatal(1022); }},
+    {"plot_init",
+     [] {
+         if ((int16_t)plot_init() == 0) fatal(1021);
+     }},
+    {"drv_def_index",
+     [] {
+         if (drv_def_index() != 0) fatal(1022);
+     }},
     STEP("list_mru_init", list_mru_init()),
     CALL(menu_recent_init, 278, docwin_open_by_name),
     CALL(ctab_init),
@@ -240,10 +266,17 @@ static const AppStep k_init_steps[] = {
     CALL(obj_handles_init, sys_screen_rect.right - sys_screen_rect.left),
     CALL(quickplot_init),
     CALL(tablet_init),
-    {"font_init", [] { fontinfo_clear(); font_init(); }},
+    {"font_init",
+     [] {
+         fontinfo_clear();
+         font_init();
+     }},
     CALL(contour_outer_load),
     CALL(tooltab_init),
-    {"panel_lib_init", [] { if (panel_lib_init(600, 111) != 0) fatal(1023); }},
+    {"panel_lib_init",
+     [] {
+         if (panel_lib_init(600, 111) != 0) fatal(1023);
+     }},
     CALL(doc_layout_init),
     CALL(digi_init),
     CALL(align_init),
@@ -435,7 +468,10 @@ void app_restore_window_placement()
 // ---------------------------------------------------------------------------
 // Events
 
-long app_xvt_error_handler(int, long, const char*) { return 0; }
+long app_xvt_error_handler(int, long, const char*)
+{
+    return 0;
+}
 
 long app_event_hook(WINDOW win, EVENT* ep)
 {
@@ -456,8 +492,7 @@ static void receive_instance_args(const InstanceArgs& a)
     std::vector<std::string> args;
     for (const std::string& s : a.args) args.push_back(os_path_from_native(s));
     for (const std::string& path : app_instance_documents(os_path_from_native(a.cwd), args)) {
-        std::fprintf(stderr, "morvek7: document handed over by a later start: %s\n",
-                     os_path_to_native(path).c_str());
+        std::fprintf(stderr, "morvek7: document handed over by a later start: %s\n", os_path_to_native(path).c_str());
         if (open_document(path, 1)) xvt_app_process_pending_events();
     }
 }
@@ -593,7 +628,10 @@ static int16_t about_open = 0;
 static bool about_had_focus = false;
 static long about_timer = 0;
 
-WINDOW app_about_command() { return app_show_about_box(); }
+WINDOW app_about_command()
+{
+    return app_show_about_box();
+}
 
 WINDOW app_show_about_box()
 {
@@ -656,12 +694,17 @@ long app_about_box_cb(WINDOW win, EVENT* ep)
         xvt_vobj_set_title(xvt_win_get_ctl(win, 7), "Schilder und Beschriftungen entwerfen, plotten und schneiden");
         break;
     }
-    case E_CHAR: case E_CONTROL: case E_USER: case E_MOUSE_DOWN:
+    case E_CHAR:
+    case E_CONTROL:
+    case E_USER:
+    case E_MOUSE_DOWN:
         about_close(win);
         break;
     case E_FOCUS:
-        if (ep->v.active) about_had_focus = true;
-        else if (about_open && about_had_focus) about_close(win);
+        if (ep->v.active)
+            about_had_focus = true;
+        else if (about_open && about_had_focus)
+            about_close(win);
         break;
     case E_DESTROY:
         if (about_win == win) about_win = NULL_WIN, about_open = 0;

@@ -26,14 +26,22 @@ static char g_title[64];
 static const char* builtin_string(int id)
 {
     switch (id) {
-    case 1992: return "MorHlp";
-    case 1993: return "MOR";
-    case 1994: return "*.MOR";
-    case 1995: return "~MOR";
-    case 1996: return "MORVEK.CLP";
-    case 1997: return "Morvek";
-    case 1998: return "MORVEK7.INI";
-    case 1999: return "Morvek";
+    case 1992:
+        return "MorHlp";
+    case 1993:
+        return "MOR";
+    case 1994:
+        return "*.MOR";
+    case 1995:
+        return "~MOR";
+    case 1996:
+        return "MORVEK.CLP";
+    case 1997:
+        return "Morvek";
+    case 1998:
+        return "MORVEK7.INI";
+    case 1999:
+        return "Morvek";
     }
     return "";
 }
@@ -149,26 +157,83 @@ void app_free_record()
     g_ini_path = nullptr;
 }
 
-const char* app_get_product_name() { return app_info->product_name; }
-const char* app_get_temp_prefix() { return app_info->temp_prefix; }
-const char* app_get_clip_file() { return app_info->clip_file; }
-const char* app_get_ini_path() { return app_info->ini_path; }
-const char* app_get_ini_section() { return app_info->ini_section; }
-const char* app_get_doc_ext() { return app_info->doc_ext; }
-const char* app_get_help_path() { return app_info->help_base; }
-const char* app_get_lang_path() { return app_info ? app_info->lang_path : ""; }
-const char* app_get_program_dir() { return app_info->program_dir; }
-const char* app_get_data_dir() { return app_info->data_dir; }
-const char* app_get_program_dir_slash() { return app_info->program_dir_slash; }
-const char* app_get_save_dir() { return app_info->save_dir; }
-const char* app_get_default_dir() { return app_info->default_dir; }
+const char* app_get_product_name()
+{
+    return app_info->product_name;
+}
+const char* app_get_temp_prefix()
+{
+    return app_info->temp_prefix;
+}
+const char* app_get_clip_file()
+{
+    return app_info->clip_file;
+}
+const char* app_get_ini_path()
+{
+    return app_info->ini_path;
+}
+const char* app_get_ini_section()
+{
+    return app_info->ini_section;
+}
+const char* app_get_doc_ext()
+{
+    return app_info->doc_ext;
+}
+const char* app_get_help_path()
+{
+    return app_info->help_base;
+}
+const char* app_get_lang_path()
+{
+    return app_info ? app_info->lang_path : "";
+}
+const char* app_get_program_dir()
+{
+    return app_info->program_dir;
+}
+const char* app_get_data_dir()
+{
+    return app_info->data_dir;
+}
+const char* app_get_program_dir_slash()
+{
+    return app_info->program_dir_slash;
+}
+const char* app_get_save_dir()
+{
+    return app_info->save_dir;
+}
+const char* app_get_default_dir()
+{
+    return app_info->default_dir;
+}
 
-int app_get_splash_bitmap() { return app_info->splash_bitmap; }
-int app_get_tool_count() { return app_info->tool_count; }
-int app_get_palette_columns() { return app_info->palette_columns; }
-int app_get_palette_rows() { return app_info->palette_rows; }
-int app_get_os_level() { return app_info->os_level; }
-int app_is_wow64() { return app_info->wow64; }
+int app_get_splash_bitmap()
+{
+    return app_info->splash_bitmap;
+}
+int app_get_tool_count()
+{
+    return app_info->tool_count;
+}
+int app_get_palette_columns()
+{
+    return app_info->palette_columns;
+}
+int app_get_palette_rows()
+{
+    return app_info->palette_rows;
+}
+int app_get_os_level()
+{
+    return app_info->os_level;
+}
+int app_is_wow64()
+{
+    return app_info->wow64;
+}
 
 const void* app_get_tool_table()
 {
@@ -190,7 +255,10 @@ int app_set_lang_module(void* module)
     return 0;
 }
 
-void* app_get_lang_module() { return app_info ? app_info->lang_module : nullptr; }
+void* app_get_lang_module()
+{
+    return app_info ? app_info->lang_module : nullptr;
+}
 
 void app_get_version(XVT_CONFIG* config, char* version_text, int)
 {
@@ -212,7 +280,10 @@ void app_get_version(XVT_CONFIG* config, char* version_text, int)
 }
 
 // The integer value of the leading digits (after optional blanks and sign).
-static int leading_int(const char* s) { return (int)std::strtol(s, nullptr, 10); }
+static int leading_int(const char* s)
+{
+    return (int)std::strtol(s, nullptr, 10);
+}
 
 void app_parse_version(const char* text, int* major, int* minor, int* build)
 {
@@ -234,7 +305,13 @@ void app_get_version_numbers(int* major, int* minor, int* build)
 
 // Linux has no version gate of its own: the level of the newest system the
 // program knows, so that everything starts and the per-user paths are used.
-int sys_get_os_level() { return 10; }
+int sys_get_os_level()
+{
+    return 10;
+}
 
 // A native 64-bit program: never a 32-bit program on a 64-bit system.
-int sys_is_wow64() { return 0; }
+int sys_is_wow64()
+{
+    return 0;
+}

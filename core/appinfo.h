@@ -11,20 +11,20 @@ struct AppInfo {
     int32_t version_major;
     int32_t version_minor;
     int32_t version_build;
-    int32_t splash_bitmap;        // resource id of the about-box picture
-    int32_t tool_count;           // tools in the document window's tool strip
-    int32_t palette_columns;      // flyout palette of the tool strip
+    int32_t splash_bitmap;    // resource id of the about-box picture
+    int32_t tool_count;       // tools in the document window's tool strip
+    int32_t palette_columns;  // flyout palette of the tool strip
     int32_t palette_rows;
-    const void* tool_table;       // tool descriptors of the tool strip
+    const void* tool_table;  // tool descriptors of the tool strip
     char product_name[32];
-    char ini_name[32];            // settings file name
-    char ini_path[260];           // settings file, full path
-    char temp_prefix[10];         // prefix of temporary file names
-    char doc_ext[10];             // document extension without dot
-    char doc_filter[10];          // document file filter
-    char help_base[32];           // help file base, relative to the program directory
-    char ini_section[32];         // main settings section
-    char clip_file[32];           // clipboard exchange file
+    char ini_name[32];     // settings file name
+    char ini_path[260];    // settings file, full path
+    char temp_prefix[10];  // prefix of temporary file names
+    char doc_ext[10];      // document extension without dot
+    char doc_filter[10];   // document file filter
+    char help_base[32];    // help file base, relative to the program directory
+    char ini_section[32];  // main settings section
+    char clip_file[32];    // clipboard exchange file
     char version_text[256];
     char lang_path[256];          // selected language pack, "" for the built-in language
     char program_dir[256];        // directory of the executable, no trailing '/'

@@ -59,15 +59,17 @@ int arry_cleanup_module()
 {
     if (!arry_module) return -1;
     if (--arry_module->init_count > 0) return 0;
-    while (ListEntry* e = list_first(arry_module->arrays))
-        arry_destroy(static_cast<ArryHeader*>(list_payload(e)));
+    while (ListEntry* e = list_first(arry_module->arrays)) arry_destroy(static_cast<ArryHeader*>(list_payload(e)));
     list_free(arry_module->arrays);
     std::free(arry_module);
     arry_module = nullptr;
     return list_cleanup_module();
 }
 
-ArryModule* arry_get_module() { return arry_module; }
+ArryModule* arry_get_module()
+{
+    return arry_module;
+}
 
 ArryHeader* arry_create(int32_t capacity, int32_t elem_size, int32_t type)
 {
@@ -143,17 +145,28 @@ int arry_info(const ArryHeader* a, int selector)
 {
     if (!a) return 0;
     switch (selector) {
-    case ARRY_INFO_CAPACITY: return a->capacity;
-    case ARRY_INFO_COUNT: return a->count;
-    case ARRY_INFO_ELEM_SIZE: return a->elem_size;
-    case ARRY_INFO_TYPE: return a->type;
-    default: return 0;
+    case ARRY_INFO_CAPACITY:
+        return a->capacity;
+    case ARRY_INFO_COUNT:
+        return a->count;
+    case ARRY_INFO_ELEM_SIZE:
+        return a->elem_size;
+    case ARRY_INFO_TYPE:
+        return a->type;
+    default:
+        return 0;
     }
 }
 
-int32_t arry_count(const ArryHeader* a) { return a ? a->count : 0; }
+int32_t arry_count(const ArryHeader* a)
+{
+    return a ? a->count : 0;
+}
 
-void* arry_data(ArryHeader* a) { return a ? a->data : nullptr; }
+void* arry_data(ArryHeader* a)
+{
+    return a ? a->data : nullptr;
+}
 
 static uint8_t* arry_at(const ArryHeader* a, int64_t index)
 {
@@ -168,8 +181,7 @@ int arry_get(const ArryHeader* a, int32_t index, void* dest)
 
 int arry_get_range(const ArryHeader* a, int32_t index, void* dest, int32_t n)
 {
-    if (n > 0)
-        std::memcpy(dest, arry_at(a, index), static_cast<size_t>(n) * static_cast<size_t>(a->elem_size));
+    if (n > 0) std::memcpy(dest, arry_at(a, index), static_cast<size_t>(n) * static_cast<size_t>(a->elem_size));
     return 0;
 }
 
@@ -185,13 +197,16 @@ int arry_set(ArryHeader* a, int32_t index, const void* src)
     return 0;
 }
 
-int arry_append(ArryHeader* a, const void* src) { return arry_set(a, a->count, src); }
+int arry_append(ArryHeader* a, const void* src)
+{
+    return arry_set(a, a->count, src);
+}
 
 int arry_set_range(ArryHeader* a, int32_t index, const void* src, int32_t n)
 {
     if (index < 0 || n < 0) return ARRY_ERR_NOMEM;
     if (n == 0) return 0;
-    const int64_t end = int64_t(index) + n; // one past the last element stored
+    const int64_t end = int64_t(index) + n;  // one past the last element stored
     if (end - 1 >= a->capacity) {
         int r = arry_realloc(a, end + a->capacity);
         if (r < 0) return r;
@@ -244,9 +259,7 @@ int32_t arry_find(const ArryHeader* a, ArryCompare compare, const void* key)
     if (!a || !key) return -1;
     for (int32_t i = 0; i < a->count; ++i) {
         const uint8_t* e = arry_at(a, i);
-        if (compare ? compare(e, key) == 0
-                    : std::memcmp(e, key, static_cast<size_t>(a->elem_size)) == 0)
-            return i;
+        if (compare ? compare(e, key) == 0 : std::memcmp(e, key, static_cast<size_t>(a->elem_size)) == 0) return i;
     }
     return -1;
 }
@@ -342,8 +355,7 @@ int arry_write(const ArryHeader* a, int fd)
     put_le32(head + 16, static_cast<uint32_t>(a->count));
     put_le32(head + 20, static_cast<uint32_t>(a->capacity));
     put_le32(head + 24, static_cast<uint32_t>(a->elem_size));
-    if (!fd_write_all(fd, head, sizeof head) || !fd_write_all(fd, a->data, elems))
-        return ARRY_ERR_WRITE;
+    if (!fd_write_all(fd, head, sizeof head) || !fd_write_all(fd, a->data, elems)) return ARRY_ERR_WRITE;
     return 0;
 }
 

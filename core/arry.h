@@ -23,9 +23,9 @@ constexpr int32_t ARRY_VERSION = 1;
 constexpr int32_t ARRY_STORED_HEADER = 28;
 
 // Error codes.
-constexpr int ARRY_ERR_NOMEM = -3;     // growth failed; the array is unchanged
-constexpr int ARRY_ERR_NULL = -10;     // no array given
-constexpr int ARRY_ERR_WRITE = -20;    // the stored form could not be written
+constexpr int ARRY_ERR_NOMEM = -3;   // growth failed; the array is unchanged
+constexpr int ARRY_ERR_NULL = -10;   // no array given
+constexpr int ARRY_ERR_WRITE = -20;  // the stored form could not be written
 
 // Orders or matches two elements: negative, 0 (equal) or positive.
 typedef int (*ArryCompare)(const void* a, const void* b);
@@ -36,17 +36,17 @@ struct ArryHeader {
     int32_t version;
     int32_t type;
     int32_t reserved;
-    int32_t count;       // elements in use
-    int32_t capacity;    // elements allocated
-    int32_t elem_size;   // bytes per element
-    uint8_t* data;       // capacity x elem_size bytes
-    ArryCompare compare; // for arry_sort; null until set
+    int32_t count;        // elements in use
+    int32_t capacity;     // elements allocated
+    int32_t elem_size;    // bytes per element
+    uint8_t* data;        // capacity x elem_size bytes
+    ArryCompare compare;  // for arry_sort; null until set
 };
 
 struct ArryModule {
     int32_t init_count;
-    ListHeader* arrays;      // every ArryHeader alive
-    ArryCompare sort_compare; // during a sort
+    ListHeader* arrays;        // every ArryHeader alive
+    ArryCompare sort_compare;  // during a sort
     uint8_t* scratch_a;
     uint8_t* scratch_b;
 };

@@ -6,7 +6,10 @@
 
 static BusRegistry* bus_registry = nullptr;
 
-static BusSubscriber* bus_sub(ListEntry* e) { return static_cast<BusSubscriber*>(list_payload(e)); }
+static BusSubscriber* bus_sub(ListEntry* e)
+{
+    return static_cast<BusSubscriber*>(list_payload(e));
+}
 
 int message_initModule()
 {
@@ -54,7 +57,10 @@ int message_cleanupModule()
     return 0;
 }
 
-BusRegistry* bus_get_registry() { return bus_registry; }
+BusRegistry* bus_get_registry()
+{
+    return bus_registry;
+}
 
 int bus_compare_priority(const void* a, const void* b)
 {
@@ -101,8 +107,7 @@ int bus_broadcast(uint32_t code, void* data, int flags)
     const bool reverse = (flags & BUS_REVERSE) != 0;
     int result = 0;
     ListHeader* list = bus_registry->subscribers;
-    for (ListEntry* e = reverse ? list_last(list) : list_first(list); e;
-         e = reverse ? list_prev(e) : list_next(e)) {
+    for (ListEntry* e = reverse ? list_last(list) : list_first(list); e; e = reverse ? list_prev(e) : list_next(e)) {
         const BusSubscriber* s = bus_sub(e);
         if ((s->mask & cls) == 0 || !s->callback) continue;
         const int answer = s->callback(code, data, s->user);

@@ -13,13 +13,13 @@
 #include "core/msgcodes.h"
 
 // Broadcast flags.
-constexpr int BUS_STOP_FIRST = 1; // end at the first positive answer
-constexpr int BUS_REVERSE = 2;    // lowest priority first
+constexpr int BUS_STOP_FIRST = 1;  // end at the first positive answer
+constexpr int BUS_REVERSE = 2;     // lowest priority first
 
 // The first two fields of every data record.
 struct MsgHeader {
-    int32_t tag;  // the record kind, MSGREC_...
-    int32_t size; // bytes of the whole record
+    int32_t tag;   // the record kind, MSGREC_...
+    int32_t size;  // bytes of the whole record
 };
 
 // The user value is handed back unchanged; it is wide enough for a pointer.
@@ -28,14 +28,14 @@ typedef int (*BusCallback)(uint32_t code, void* data, intptr_t user);
 // One subscription; a subscription handle points at it.
 struct BusSubscriber {
     BusCallback callback;
-    uint32_t mask; // class bits only
+    uint32_t mask;  // class bits only
     int32_t priority;
     intptr_t user;
 };
 
 struct BusRegistry {
-    ListHeader* subscribers; // highest priority first
-    uint32_t union_mask;     // the classes anybody subscribed to
+    ListHeader* subscribers;  // highest priority first
+    uint32_t union_mask;      // the classes anybody subscribed to
     int32_t init_count;
 };
 

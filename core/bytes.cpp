@@ -2,18 +2,30 @@
 
 #include <cstring>
 
-uint16_t get_le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint16_t get_le16(const uint8_t* p)
+{
+    return uint16_t(p[0] | (p[1] << 8));
+}
 uint32_t get_le32(const uint8_t* p)
 {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
-uint64_t get_le64(const uint8_t* p) { return uint64_t(get_le32(p)) | (uint64_t(get_le32(p + 4)) << 32); }
-uint16_t get_be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
+uint64_t get_le64(const uint8_t* p)
+{
+    return uint64_t(get_le32(p)) | (uint64_t(get_le32(p + 4)) << 32);
+}
+uint16_t get_be16(const uint8_t* p)
+{
+    return uint16_t((p[0] << 8) | p[1]);
+}
 uint32_t get_be32(const uint8_t* p)
 {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
-uint64_t get_be64(const uint8_t* p) { return (uint64_t(get_be32(p)) << 32) | uint64_t(get_be32(p + 4)); }
+uint64_t get_be64(const uint8_t* p)
+{
+    return (uint64_t(get_be32(p)) << 32) | uint64_t(get_be32(p + 4));
+}
 
 float get_le_f32(const uint8_t* p)
 {
@@ -113,16 +125,19 @@ bool ByteSource::skip(uint64_t n)
     return seek(position() + n) || fail();
 }
 
-#define MV_READ(name, type, size, conv)  \
-    bool ByteSource::name(type& v)       \
-    {                                    \
-        uint8_t b[size];                 \
-        if (!bytes(b, size)) return false; \
-        v = type(conv(b));               \
-        return true;                     \
+#define MV_READ(name, type, size, conv)                                                                                \
+    bool ByteSource::name(type& v)                                                                                     \
+    {                                                                                                                  \
+        uint8_t b[size];                                                                                               \
+        if (!bytes(b, size)) return false;                                                                             \
+        v = type(conv(b));                                                                                             \
+        return true;                                                                                                   \
     }
 
-static uint8_t get_u8(const uint8_t* p) { return p[0]; }
+static uint8_t get_u8(const uint8_t* p)
+{
+    return p[0];
+}
 MV_READ(u8, uint8_t, 1, get_u8)
 MV_READ(le16, uint16_t, 2, get_le16)
 MV_READ(le32, uint32_t, 4, get_le32)
@@ -166,7 +181,10 @@ BufferReader::BufferReader(const void* data, size_t size)
 {
 }
 
-uint64_t BufferReader::remaining() const { return size_ - pos_; }
+uint64_t BufferReader::remaining() const
+{
+    return size_ - pos_;
+}
 
 bool BufferReader::seek(uint64_t pos)
 {
@@ -204,7 +222,10 @@ FileReader::FileReader(FILE* f) : f_(f)
     pos_ = uint64_t(here);
 }
 
-uint64_t FileReader::remaining() const { return pos_ <= size_ ? size_ - pos_ : 0; }
+uint64_t FileReader::remaining() const
+{
+    return pos_ <= size_ ? size_ - pos_ : 0;
+}
 
 bool FileReader::seek(uint64_t pos)
 {
@@ -228,15 +249,21 @@ void ByteWriter::bytes(const void* p, size_t n)
     const uint8_t* b = static_cast<const uint8_t*>(p);
     buf_.insert(buf_.end(), b, b + n);
 }
-void ByteWriter::zeros(size_t n) { buf_.insert(buf_.end(), n, 0); }
-void ByteWriter::u8(uint8_t v) { buf_.push_back(v); }
+void ByteWriter::zeros(size_t n)
+{
+    buf_.insert(buf_.end(), n, 0);
+}
+void ByteWriter::u8(uint8_t v)
+{
+    buf_.push_back(v);
+}
 
-#define MV_WRITE(name, type, size, conv) \
-    void ByteWriter::name(type v)        \
-    {                                    \
-        uint8_t b[size];                 \
-        conv(b, v);                      \
-        bytes(b, size);                  \
+#define MV_WRITE(name, type, size, conv)                                                                               \
+    void ByteWriter::name(type v)                                                                                      \
+    {                                                                                                                  \
+        uint8_t b[size];                                                                                               \
+        conv(b, v);                                                                                                    \
+        bytes(b, size);                                                                                                \
     }
 MV_WRITE(le16, uint16_t, 2, put_le16)
 MV_WRITE(le32, uint32_t, 4, put_le32)

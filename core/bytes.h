@@ -37,7 +37,7 @@ void put_be_f64(uint8_t* p, double v);
 // stays failed (ok() is false) and every further read fails too, so a
 // caller may read a whole record and check once.
 class ByteSource {
-public:
+  public:
     virtual ~ByteSource() = default;
 
     bool ok() const { return ok_; }
@@ -72,15 +72,19 @@ public:
     // a reader checks this before it allocates room for a stored count.
     bool fits(uint64_t count, uint64_t elem_size) const;
 
-protected:
+  protected:
     virtual bool read_raw(void* out, size_t n) = 0;
-    bool fail() { ok_ = false; return false; }
+    bool fail()
+    {
+        ok_ = false;
+        return false;
+    }
     bool ok_ = true;
 };
 
 // Reads from a buffer that the caller keeps alive.
 class BufferReader : public ByteSource {
-public:
+  public:
     BufferReader(const void* data, size_t size);
     uint64_t remaining() const override;
     uint64_t position() const override { return pos_; }
@@ -88,10 +92,10 @@ public:
     const uint8_t* data() const { return data_; }
     size_t size() const { return size_; }
 
-protected:
+  protected:
     bool read_raw(void* out, size_t n) override;
 
-private:
+  private:
     const uint8_t* data_;
     size_t size_;
     size_t pos_ = 0;
@@ -100,16 +104,16 @@ private:
 // Reads from an open file; the file's size is taken when the reader is
 // made, so a stored count can be checked against what the file holds.
 class FileReader : public ByteSource {
-public:
+  public:
     explicit FileReader(FILE* f);
     uint64_t remaining() const override;
     uint64_t position() const override { return pos_; }
     bool seek(uint64_t pos) override;
 
-protected:
+  protected:
     bool read_raw(void* out, size_t n) override;
 
-private:
+  private:
     FILE* f_;
     uint64_t size_ = 0;
     uint64_t pos_ = 0;
@@ -117,7 +121,7 @@ private:
 
 // Builds a stored form in memory.
 class ByteWriter {
-public:
+  public:
     void bytes(const void* p, size_t n);
     void zeros(size_t n);
     void u8(uint8_t v);
@@ -142,6 +146,6 @@ public:
     // Writes everything to a file; false when the write failed.
     bool write_to(FILE* f) const;
 
-private:
+  private:
     std::vector<uint8_t> buf_;
 };

@@ -28,8 +28,7 @@ WINDOW dlg_info_open(int id);
 void dlg_info_close(WINDOW win);
 // The toolkit's question with up to three buttons (a null or empty text
 // leaves a button out): 0 for the first, 1 for the second, 2 for the third.
-int dlg_ask(const char* b1, const char* b2, const char* b3, const char* fmt, ...)
-    __attribute__((format(printf, 4, 5)));
+int dlg_ask(const char* b1, const char* b2, const char* b3, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
 // Yes or no (142): 1 for "Ja". With yes_default 0 the default button says
 // "Nein".
 int dlg_yes_no(int16_t yes_default, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
@@ -62,8 +61,8 @@ void dlg_place_window(WINDOW win, WINDOW other, int mode);
 int dlg_get_int(WINDOW dlg, int ctl);
 double dlg_get_double(WINDOW dlg, int ctl);
 double dlg_get_ctl_double(WINDOW ctl);
-void dlg_set_int(WINDOW dlg, int ctl, int value);         // "%5d"
-void dlg_set_double(WINDOW dlg, int ctl, double value);   // "%7.3f"
+void dlg_set_int(WINDOW dlg, int ctl, int value);        // "%5d"
+void dlg_set_double(WINDOW dlg, int ctl, double value);  // "%7.3f"
 // 1 for the create event and when field ctl has just lost the focus.
 int dlg_edit_done_event(const EVENT* ev, int ctl);
 // Selects the first entry that equals text (exact) or does not sort below

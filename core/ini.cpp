@@ -43,13 +43,20 @@ bool valid_utf8(std::string_view s)
     size_t i = 0;
     while (i < s.size()) {
         uint8_t c = uint8_t(s[i]);
-        if (c < 0x80) { ++i; continue; }
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
         size_t n;
         uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) n = 1, cp = c & 0x1F;
-        else if ((c & 0xF0) == 0xE0) n = 2, cp = c & 0x0F;
-        else if (c >= 0xF0 && c <= 0xF4) n = 3, cp = c & 0x07;
-        else return false;
+        if (c >= 0xC2 && c <= 0xDF)
+            n = 1, cp = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0)
+            n = 2, cp = c & 0x0F;
+        else if (c >= 0xF0 && c <= 0xF4)
+            n = 3, cp = c & 0x07;
+        else
+            return false;
         if (i + n >= s.size()) return false;
         for (size_t k = 1; k <= n; ++k) {
             uint8_t cc = uint8_t(s[i + k]);
@@ -104,7 +111,10 @@ Load load_file(const char* path, IniText& out)
     bool ok = true;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
         raw.append(buf, n);
-        if ((long long)raw.size() > k_max_file) { ok = false; break; }
+        if ((long long)raw.size() > k_max_file) {
+            ok = false;
+            break;
+        }
     }
     if (std::ferror(f)) ok = false;
     std::fclose(f);
@@ -113,7 +123,10 @@ Load load_file(const char* path, IniText& out)
     return Load::Ok;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 std::string_view trim(std::string_view s)
 {
@@ -230,7 +243,10 @@ bool replace_file(const char* path, const std::string& bytes)
     while (ok && done < bytes.size()) {
         ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) ok = false; else done += size_t(w);
+        if (w <= 0)
+            ok = false;
+        else
+            done += size_t(w);
     }
     unsigned mode = info.exists && info.regular ? info.mode : 0644u;
     if (ok) {
@@ -297,8 +313,9 @@ void change_key(const char* section, const char* key, const char* value)
         for (char& c : v)
             if (c == '\r' || c == '\n') c = ' ';
         // Keep blanks at the ends and enclosing quotes through the next read.
-        bool quote = !v.empty() && (is_blank(v.front()) || is_blank(v.back()) ||
-                                    (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()));
+        bool quote =
+            !v.empty() && (is_blank(v.front()) || is_blank(v.back()) ||
+                           (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()));
         line = std::string(key) + "=" + (quote ? "\"" + v + "\"" : v);
     }
 
@@ -346,7 +363,10 @@ bool read_scratch(const char* section, const char* key)
     return true;
 }
 
-bool is_missing() { return std::strcmp(g_ini->scratch, "NONE") == 0; }
+bool is_missing()
+{
+    return std::strcmp(g_ini->scratch, "NONE") == 0;
+}
 
 // "%d" / "%ld": blanks, a sign, at least one digit; the value saturates.
 bool parse_long(const char* s, long long& out)
@@ -362,7 +382,10 @@ bool parse_long(const char* s, long long& out)
     return true;
 }
 
-int32_t clamp32(long long v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v); }
+int32_t clamp32(long long v)
+{
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
+}
 
 // "%lf", independent of the locale: the parse stops at the first character
 // that cannot continue the number (a decimal comma among them).
@@ -426,7 +449,10 @@ int ini_free_file()
     return 0;
 }
 
-const char* ini_get_file() { return g_ini ? g_ini->path : nullptr; }
+const char* ini_get_file()
+{
+    return g_ini ? g_ini->path : nullptr;
+}
 
 int ini_open()
 {
@@ -448,7 +474,10 @@ int ini_open()
     return 0;
 }
 
-int ini_close() { return ini_free_file(); }
+int ini_close()
+{
+    return ini_free_file();
+}
 
 int ini_read_string(const char* section, const char* key, char* buffer, int size, const char* def)
 {
@@ -499,7 +528,10 @@ int ini_write_int(const char* section, const char* key, int value)
     return 0;
 }
 
-int ini_write_long(const char* section, const char* key, int32_t value) { return ini_write_int(section, key, value); }
+int ini_write_long(const char* section, const char* key, int32_t value)
+{
+    return ini_write_int(section, key, value);
+}
 
 int ini_read_bool(const char* section, const char* key, int16_t* out, int16_t def)
 {
@@ -554,7 +586,10 @@ int ini_read_dir(const char* section, const char* key, DIRECTORY* out, const DIR
 {
     if (!out) return -1;
     if (read_scratch(section, key) && !is_missing() && xvt_fsys_convert_str_to_dir(g_ini->scratch, out)) return 0;
-    if (def) *out = *def; else std::memset(out, 0, sizeof *out);
+    if (def)
+        *out = *def;
+    else
+        std::memset(out, 0, sizeof *out);
     return -1;
 }
 
@@ -563,8 +598,7 @@ int ini_write_dir(const char* section, const char* key, DIRECTORY* dir)
     if (!dir) return 0;
     int save_all = 0;
     ini_read_int(section, "SAVE_ALL_PATH", &save_all, 0);
-    if (save_all == 0 && strnlen(dir->path, sizeof dir->path) > 1 && os_path_on_removable_media(dir->path) &&
-        app_info)
+    if (save_all == 0 && strnlen(dir->path, sizeof dir->path) > 1 && os_path_on_removable_media(dir->path) && app_info)
         xvt_fsys_convert_str_to_dir(app_get_save_dir(), dir);
     char text[XVT_PATH_MAX + 1];
     if (!xvt_fsys_convert_dir_to_str(dir, text, sizeof text) || !text[0])
@@ -583,7 +617,10 @@ int ini_read_filespec(const char* section, const char* key, FILE_SPEC* out, cons
             return 0;
         }
     }
-    if (def) *out = *def; else std::memset(out, 0, sizeof *out);
+    if (def)
+        *out = *def;
+    else
+        std::memset(out, 0, sizeof *out);
     return -1;
 }
 

@@ -26,7 +26,10 @@ static std::string real_native(const std::string& path)
     return s;
 }
 
-static bool owner_ok(const struct stat& st) { return st.st_uid == 0 || st.st_uid == getuid(); }
+static bool owner_ok(const struct stat& st)
+{
+    return st.st_uid == 0 || st.st_uid == getuid();
+}
 
 // The directory itself must be closed to others; the directories above it
 // may be open to others only when sticky (as /tmp), where nobody can
@@ -258,8 +261,10 @@ int lang_on_message(uint32_t code, void* data, intptr_t)
 {
     auto* rec = static_cast<MsgRecMenu*>(data);
     WINDOW win = rec && rec->win ? rec->win : (WINDOW)xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW);
-    if (code == MENU_MSG_BUILT) lang_menu_build(win);
-    else if (code == MENU_MSG_COMMAND && rec) lang_menu_command(win, rec->command);
+    if (code == MENU_MSG_BUILT)
+        lang_menu_build(win);
+    else if (code == MENU_MSG_COMMAND && rec)
+        lang_menu_command(win, rec->command);
     return 0;
 }
 

@@ -27,9 +27,9 @@ extern int lang_current;
 // One language of the language menu: entry 0 is the built-in language.
 struct LanguageEntry {
     int32_t id = 0;
-    int16_t item = 0;   // its menu item id, once the menu is built
-    char name[32] = {}; // a longer name from a pack is cut to 31 characters
-    std::string path;   // the pack's file, "" for the built-in language
+    int16_t item = 0;    // its menu item id, once the menu is built
+    char name[32] = {};  // a longer name from a pack is cut to 31 characters
+    std::string path;    // the pack's file, "" for the built-in language
 };
 
 // The directories searched for packs, in order: the program's language

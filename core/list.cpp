@@ -27,7 +27,10 @@ int list_cleanup_module()
     return 0;
 }
 
-ListRegistry* list_get_registry() { return list_registry; }
+ListRegistry* list_get_registry()
+{
+    return list_registry;
+}
 
 ListHeader* list_new(int32_t payload_size)
 {
@@ -68,9 +71,12 @@ int list_info(const ListHeader* list, int selector)
 {
     if (!list) return 0;
     switch (selector) {
-    case LIST_INFO_COUNT: return list->count;
-    case LIST_INFO_PAYLOAD_SIZE: return list->payload_size;
-    default: return 0;
+    case LIST_INFO_COUNT:
+        return list->count;
+    case LIST_INFO_PAYLOAD_SIZE:
+        return list->payload_size;
+    default:
+        return 0;
     }
 }
 
@@ -106,8 +112,7 @@ ListEntry* list_append(ListHeader* list, const void* payload)
     return list_append_sized(list, payload, 0);
 }
 
-ListEntry* list_insert_after(ListHeader* list, ListEntry* entry, const void* payload,
-                             int32_t length)
+ListEntry* list_insert_after(ListHeader* list, ListEntry* entry, const void* payload, int32_t length)
 {
     if (!list || !entry) return nullptr;
     ListEntry* e = list_alloc_entry(list, payload, length);
@@ -138,10 +143,22 @@ int list_remove(ListHeader* list, ListEntry* entry)
     return 0;
 }
 
-ListEntry* list_first(const ListHeader* list) { return list ? list->first : nullptr; }
-ListEntry* list_last(const ListHeader* list) { return list ? list->last : nullptr; }
-ListEntry* list_next(const ListEntry* entry) { return entry ? entry->next : nullptr; }
-ListEntry* list_prev(const ListEntry* entry) { return entry ? entry->prev : nullptr; }
+ListEntry* list_first(const ListHeader* list)
+{
+    return list ? list->first : nullptr;
+}
+ListEntry* list_last(const ListHeader* list)
+{
+    return list ? list->last : nullptr;
+}
+ListEntry* list_next(const ListEntry* entry)
+{
+    return entry ? entry->next : nullptr;
+}
+ListEntry* list_prev(const ListEntry* entry)
+{
+    return entry ? entry->prev : nullptr;
+}
 
 int list_set_compare(ListHeader* list, ListCompare compare)
 {

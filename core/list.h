@@ -21,9 +21,9 @@ struct ListEntry {
 };
 
 struct ListHeader {
-    ListHeader* prev;        // older list in the registry
-    ListHeader* next;        // newer list in the registry
-    int32_t payload_size;    // bytes of an entry's payload when none is given
+    ListHeader* prev;      // older list in the registry
+    ListHeader* next;      // newer list in the registry
+    int32_t payload_size;  // bytes of an entry's payload when none is given
     ListCompare compare;
     ListEntry* first;
     ListEntry* last;
@@ -50,8 +50,7 @@ int list_info(const ListHeader* list, int selector);
 
 ListEntry* list_append_sized(ListHeader* list, const void* payload, int32_t length);
 ListEntry* list_append(ListHeader* list, const void* payload);
-ListEntry* list_insert_after(ListHeader* list, ListEntry* entry, const void* payload,
-                             int32_t length);
+ListEntry* list_insert_after(ListHeader* list, ListEntry* entry, const void* payload, int32_t length);
 int list_remove(ListHeader* list, ListEntry* entry);
 
 ListEntry* list_first(const ListHeader* list);
@@ -74,7 +73,5 @@ inline const void* list_payload(const ListEntry* entry)
 }
 inline ListEntry* list_entry_of(void* payload)
 {
-    return payload ? reinterpret_cast<ListEntry*>(static_cast<unsigned char*>(payload) -
-                                                  sizeof(ListEntry))
-                   : nullptr;
+    return payload ? reinterpret_cast<ListEntry*>(static_cast<unsigned char*>(payload) - sizeof(ListEntry)) : nullptr;
 }

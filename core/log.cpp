@@ -48,8 +48,7 @@ static void trace_line(const char* format, va_list ap)
 int StartLogFile()
 {
     g_log_name[0] = '\0';
-    if (app_debug_flag)
-        log_trace("*************************************\n**** debug started @ %s", time_text());
+    if (app_debug_flag) log_trace("*************************************\n**** debug started @ %s", time_text());
     std::memset(g_ticks, 0, sizeof g_ticks);
     std::memset(g_tick_start, 0, sizeof g_tick_start);
     const char* section = app_info ? app_get_ini_section() : "Morvek";
@@ -115,7 +114,10 @@ void log_debug_beep()
     if (app_debug_flag) xvt_scr_beep();
 }
 
-static bool timer_ok(int index) { return index >= 0 && index < 5; }
+static bool timer_ok(int index)
+{
+    return index >= 0 && index < 5;
+}
 
 void log_timer_reset(int index)
 {
@@ -132,7 +134,10 @@ void log_timer_stop(int index)
     if (timer_ok(index)) g_ticks[index] += int32_t(os_tick_count() - g_tick_start[index]);
 }
 
-int32_t log_timer_get(int index) { return timer_ok(index) ? g_ticks[index] : 0; }
+int32_t log_timer_get(int index)
+{
+    return timer_ok(index) ? g_ticks[index] : 0;
+}
 
 void log_timer_trace(int index, const char* format)
 {
@@ -186,8 +191,13 @@ long log_debug_window_cb(WINDOW win, EVENT* ep)
 
 long log_xvt_error(int severity, long id, const char* text)
 {
-    (void)severity; (void)id; (void)text;
+    (void)severity;
+    (void)id;
+    (void)text;
     return 0;
 }
 
-const char* log_file_name() { return g_log_name; }
+const char* log_file_name()
+{
+    return g_log_name;
+}

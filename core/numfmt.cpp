@@ -27,16 +27,15 @@ void sys_be_extended_to_double(const uint8_t* p, double* dest)
         v = 0.0;
     } else if (exponent == 0x7FFF) {
         // infinity, or not a number when any fraction bit is set
-        v = (mantissa << 1) ? std::numeric_limits<double>::quiet_NaN()
-                            : std::numeric_limits<double>::infinity();
+        v = (mantissa << 1) ? std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::infinity();
     } else {
-        const int e = exponent - 15360; // the biases 16383 and 1023
-        const uint64_t fraction = (mantissa << 1) >> 12; // the 52 bits behind the integer bit
+        const int e = exponent - 15360;                   // the biases 16383 and 1023
+        const uint64_t fraction = (mantissa << 1) >> 12;  // the 52 bits behind the integer bit
         if (e >= 1 && e <= 2046) {
             const uint64_t bits = (uint64_t(e) << 52) | fraction;
             std::memcpy(&v, &bits, sizeof v);
         } else if (e > 2046) {
-            v = std::numeric_limits<double>::infinity(); // beyond the double's range
+            v = std::numeric_limits<double>::infinity();  // beyond the double's range
         } else {
             // below the double's normal range: as near as a double gets
             v = std::ldexp(double((uint64_t(1) << 52) | fraction), e - 1023 - 52);

@@ -28,7 +28,10 @@ int sys_mfc_init()
     return 0;
 }
 
-int sys_mfc_exit() { return 0; }
+int sys_mfc_exit()
+{
+    return 0;
+}
 
 int sys_mfc_set_resources(void* lang_module)
 {
@@ -36,7 +39,10 @@ int sys_mfc_set_resources(void* lang_module)
     return 0;
 }
 
-void* sys_mfc_resources() { return mfc_resources; }
+void* sys_mfc_resources()
+{
+    return mfc_resources;
+}
 
 static const SysPrinter* find_queue(const std::vector<SysPrinter>& queues, const std::string& name)
 {
@@ -56,7 +62,8 @@ int sys_printer_setup(int flag)
 {
     std::vector<SysPrinter> queues = printer_source ? printer_source() : std::vector<SysPrinter>();
     if (flag == 0) {
-        if (const SysPrinter* kept = printer_stored.printer.empty() ? nullptr : find_queue(queues, printer_stored.printer)) {
+        if (const SysPrinter* kept =
+                printer_stored.printer.empty() ? nullptr : find_queue(queues, printer_stored.printer)) {
             if (printer_stored.options.empty()) printer_stored.options = kept->options;
             printer_ready = true;
             return 1;
@@ -84,15 +91,28 @@ int sys_printer_setup(int flag)
     if (printer_dialog(&edit, queues) != 1) return 0;
     printer_stored = edit;
     printer_ready = !printer_stored.printer.empty();
-    if (app_info && ini_get_file()) ini_write_string(app_get_ini_section(), PRINTER_KEY, printer_stored.printer.c_str());
+    if (app_info && ini_get_file())
+        ini_write_string(app_get_ini_section(), PRINTER_KEY, printer_stored.printer.c_str());
     return 1;
 }
 
-const std::vector<std::pair<std::string, std::string>>& sys_printer_devmode() { return printer_stored.options; }
-const std::string& sys_printer_devnames() { return printer_stored.printer; }
-const PrinterSettings* sys_printer_dc() { return printer_ready ? &printer_stored : nullptr; }
+const std::vector<std::pair<std::string, std::string>>& sys_printer_devmode()
+{
+    return printer_stored.options;
+}
+const std::string& sys_printer_devnames()
+{
+    return printer_stored.printer;
+}
+const PrinterSettings* sys_printer_dc()
+{
+    return printer_ready ? &printer_stored : nullptr;
+}
 
-std::string sys_printer_choice() { return printer_stored.printer; }
+std::string sys_printer_choice()
+{
+    return printer_stored.printer;
+}
 
 void sys_printer_restore(const std::string& printer)
 {
@@ -101,5 +121,11 @@ void sys_printer_restore(const std::string& printer)
     printer_ready = false;
 }
 
-void sys_printer_set_dialog(PrinterDialogFn fn) { printer_dialog = fn; }
-void sys_printer_set_source(PrinterSourceFn fn) { printer_source = fn; }
+void sys_printer_set_dialog(PrinterDialogFn fn)
+{
+    printer_dialog = fn;
+}
+void sys_printer_set_source(PrinterSourceFn fn)
+{
+    printer_source = fn;
+}

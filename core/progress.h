@@ -15,15 +15,15 @@ struct ProgressState;
 
 // Owned by the caller, usually a static record.
 struct ProgressWindow {
-  WINDOW window;         // null when none is open
-  int32_t percent;       // 0 .. 100, or PROGRESS_UNKNOWN
-  char title[254];       // first line, bold
-  char text[254];        // second line
-  int16_t cancelled;     // the user pressed the cancel button
-  int16_t redraw_all;    // draw everything at the next update
-  int16_t with_cancel;   // the window has a cancel button
-  int16_t taken_over;    // a module shows the progress instead
-  ProgressState* state;  // drawing state, from open to close
+    WINDOW window;         // null when none is open
+    int32_t percent;       // 0 .. 100, or PROGRESS_UNKNOWN
+    char title[254];       // first line, bold
+    char text[254];        // second line
+    int16_t cancelled;     // the user pressed the cancel button
+    int16_t redraw_all;    // draw everything at the next update
+    int16_t with_cancel;   // the window has a cancel button
+    int16_t taken_over;    // a module shows the progress instead
+    ProgressState* state;  // drawing state, from open to close
 };
 
 // Opens the display: 1 when a module took it over (it puts its own window

@@ -50,21 +50,36 @@ void copy_text(char (&dst)[N], const char* src)
 const char* builtin_text(int id)
 {
     switch (id) {
-    case 2113: return "Rahmen";
-    case 2114: return "Text";
-    case 2115: return "Symbol";
-    case 2313: return "%ld Punkte";
-    case 2162: return "Bitmap";
-    case 2163: return "Dokument";
-    case 2312: return "%d Objekte";
-    case 4006: return "%.0f";
-    case 4007: return "%.1f";
-    case 4008: return "%.0f";
-    case 4009: return " mm";
-    case 4010: return " \"";
-    case 4011: return " pt";
-    case 5505: return "Drucken";
-    case 5506: return "Plotten";
+    case 2113:
+        return "Rahmen";
+    case 2114:
+        return "Text";
+    case 2115:
+        return "Symbol";
+    case 2313:
+        return "%ld Punkte";
+    case 2162:
+        return "Bitmap";
+    case 2163:
+        return "Dokument";
+    case 2312:
+        return "%d Objekte";
+    case 4006:
+        return "%.0f";
+    case 4007:
+        return "%.1f";
+    case 4008:
+        return "%.0f";
+    case 4009:
+        return " mm";
+    case 4010:
+        return " \"";
+    case 4011:
+        return " pt";
+    case 5505:
+        return "Drucken";
+    case 5506:
+        return "Plotten";
     }
     return "";
 }
@@ -77,8 +92,14 @@ std::string text_of(int id)
     return builtin_text(id);
 }
 
-const char* main_section() { return app_info ? app_get_ini_section() : "Morvek"; }
-const char* program_dir() { return app_info ? app_get_program_dir() : ""; }
+const char* main_section()
+{
+    return app_info ? app_get_ini_section() : "Morvek";
+}
+const char* program_dir()
+{
+    return app_info ? app_get_program_dir() : "";
+}
 
 // A directory key: the value when it is set, else the program directory.
 void read_dir(const char* key, DIRECTORY* out)
@@ -133,12 +154,14 @@ int recent_docs_save(FILE_SPEC* list)
 // number of entries, negative when there is none).
 void recent_ctabs_set(const FILE_SPEC* list, int count)
 {
-    (void)list; (void)count;
+    (void)list;
+    (void)count;
     PENDING_COMPONENT("colour");
 }
 int recent_ctabs_get(FILE_SPEC* list, int count)
 {
-    (void)list; (void)count;
+    (void)list;
+    (void)count;
     PENDING_COMPONENT("colour");
     return -1;
 }
@@ -187,14 +210,22 @@ void sec_int(const char* sec, const char* key, int32_t* v)
     ini_read_int(sec, key, &x, x);
     *v = x;
 }
-void sec_flag(const char* sec, const char* key, int16_t* v) { ini_read_bool(sec, key, v, *v); }
-void sec_double(const char* sec, const char* key, double* v) { ini_read_double(sec, key, v, *v); }
+void sec_flag(const char* sec, const char* key, int16_t* v)
+{
+    ini_read_bool(sec, key, v, *v);
+}
+void sec_double(const char* sec, const char* key, double* v)
+{
+    ini_read_double(sec, key, v, *v);
+}
 
 // A file specification that is not set removes its key.
 void write_spec(const char* sec, const char* key, const FILE_SPEC* fs)
 {
-    if (fs->name[0]) ini_write_filespec(sec, key, fs);
-    else ini_write_string(sec, key, "");
+    if (fs->name[0])
+        ini_write_filespec(sec, key, fs);
+    else
+        ini_write_string(sec, key, "");
 }
 
 // The current plotter's section, read over the settings that its

@@ -7,48 +7,48 @@
 #include <cstdint>
 
 struct GlobalOptions {
-    int32_t global_flags;            // "GLOBAL_FLAGS": point editor, guides, menu state
-    int32_t imp_type;                // "IMPTYPE"
-    DIRECTORY imp_dir;               // "IMPDIR"
-    char doc_info_label[8][20];      // "DOC_INFOLABEL_1" .. "_8"
-    int32_t file_port;               // set to 1 by every load_settings
+    int32_t global_flags;        // "GLOBAL_FLAGS": point editor, guides, menu state
+    int32_t imp_type;            // "IMPTYPE"
+    DIRECTORY imp_dir;           // "IMPDIR"
+    char doc_info_label[8][20];  // "DOC_INFOLABEL_1" .. "_8"
+    int32_t file_port;           // set to 1 by every load_settings
     int32_t nt_flag;
     int32_t vista_flag;
-    double marker_size;              // "MARKER_SIZE" (mm)
-    double marker_edge_dist;         // "MARKER_EDGE_DIST"
-    double marker_doc_dist;          // "MARKER_DOC_DIST"
-    char last_template[256];         // "LAST_TEMPLATE"
-    char help_file[256];             // help file of the language in use
-    double import_unit_hpgl_x;       // "IMPORT_UNIT_HPGL_X" (mm per plotter unit)
+    double marker_size;         // "MARKER_SIZE" (mm)
+    double marker_edge_dist;    // "MARKER_EDGE_DIST"
+    double marker_doc_dist;     // "MARKER_DOC_DIST"
+    char last_template[256];    // "LAST_TEMPLATE"
+    char help_file[256];        // help file of the language in use
+    double import_unit_hpgl_x;  // "IMPORT_UNIT_HPGL_X" (mm per plotter unit)
     double import_unit_hpgl_y;
-    int32_t write_double_points;     // "WRITE_DOUBLE_POINTS"
-    char kind_names[7][64];          // object kind names and count texts
-    char unit_suffix[3][10];         // " mm", " \"", " pt"
-    char unit_format[3][10];         // number formats of the units
-    char doc_ext[10];                // "MOR"
-    char text_ext[4];                // "MOX"
-    int32_t layout_size_swap;        // "LAYOUT_SIZE_SWAP"
-    int32_t frame_size_swap;         // "FRAME_SIZE_SWAP"
-    int32_t hpgl_swap_pr;            // "HPGL_SWAP_PR"
-    int32_t draw_white_as_gray;      // "DRAWWHITEASGRAY"
-    int32_t colorbar_visible;        // "COLORBARVISIBILE"
+    int32_t write_double_points;  // "WRITE_DOUBLE_POINTS"
+    char kind_names[7][64];       // object kind names and count texts
+    char unit_suffix[3][10];      // " mm", " \"", " pt"
+    char unit_format[3][10];      // number formats of the units
+    char doc_ext[10];             // "MOR"
+    char text_ext[4];             // "MOX"
+    int32_t layout_size_swap;     // "LAYOUT_SIZE_SWAP"
+    int32_t frame_size_swap;      // "FRAME_SIZE_SWAP"
+    int32_t hpgl_swap_pr;         // "HPGL_SWAP_PR"
+    int32_t draw_white_as_gray;   // "DRAWWHITEASGRAY"
+    int32_t colorbar_visible;     // "COLORBARVISIBILE"
 };
 
 extern GlobalOptions* app_options;
 
 // Core settings kept as plain globals.
-extern DIRECTORY settings_spool_dir;    // "SPOOLDIR"
-extern DIRECTORY settings_doc_dir;      // "DOCDIR"
-extern DIRECTORY settings_exp_dir;      // "EXPDIR"
-extern int settings_exp_type;           // "EXPTYPE"
-extern int settings_show_preview;       // "SHOWPREVIEW"
-extern int settings_save_preview;       // "SAVEPREVIEW"
-extern int settings_unit;               // "UNIT" 0..2
-extern int settings_refpoint;           // "IREFV" 0..2
-extern int settings_line_xor;           // "LINEXOR"
-extern char settings_creator[20];       // "CREATOR"
-extern int settings_ps_limit;           // "PS_LIMIT"
-extern int akt_plotter_id;              // "AKT_PLOTTER_ID"
+extern DIRECTORY settings_spool_dir;                 // "SPOOLDIR"
+extern DIRECTORY settings_doc_dir;                   // "DOCDIR"
+extern DIRECTORY settings_exp_dir;                   // "EXPDIR"
+extern int settings_exp_type;                        // "EXPTYPE"
+extern int settings_show_preview;                    // "SHOWPREVIEW"
+extern int settings_save_preview;                    // "SAVEPREVIEW"
+extern int settings_unit;                            // "UNIT" 0..2
+extern int settings_refpoint;                        // "IREFV" 0..2
+extern int settings_line_xor;                        // "LINEXOR"
+extern char settings_creator[20];                    // "CREATOR"
+extern int settings_ps_limit;                        // "PS_LIMIT"
+extern int akt_plotter_id;                           // "AKT_PLOTTER_ID"
 extern double plot_copydist_x, plot_copydist_y;      // "PLOT_COPYDIST_X/Y"
 extern double plot_segoverlap_x, plot_segoverlap_y;  // "PLOT_SEGOVERLAP_X/Y"
 extern int16_t plot_segcut_x, plot_segcut_y;         // "PLOT_SEGCUT_X/Y"

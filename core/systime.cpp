@@ -28,18 +28,44 @@ std::string sys_date_pattern_from_strftime(const std::string& fmt)
             c = fmt[++i];
         }
         switch (c) {
-        case 'd': out += no_pad ? "D" : "DD"; break;
-        case 'e': out += "D"; break;
-        case 'm': out += no_pad ? "M" : "MM"; break;
-        case 'b': case 'B': case 'h': out += "MM"; break;
-        case 'y': out += "YY"; break;
-        case 'Y': case 'C': out += "YYYY"; break;
-        case 'D': out += "MM/DD/YY"; break;
-        case 'F': out += "YYYY-MM-DD"; break;
-        case '%': out += '%'; break;
-        case 'n': out += ' '; break;
-        case 't': out += ' '; break;
-        default: break;  // weekday names and the like have no place in the short date
+        case 'd':
+            out += no_pad ? "D" : "DD";
+            break;
+        case 'e':
+            out += "D";
+            break;
+        case 'm':
+            out += no_pad ? "M" : "MM";
+            break;
+        case 'b':
+        case 'B':
+        case 'h':
+            out += "MM";
+            break;
+        case 'y':
+            out += "YY";
+            break;
+        case 'Y':
+        case 'C':
+            out += "YYYY";
+            break;
+        case 'D':
+            out += "MM/DD/YY";
+            break;
+        case 'F':
+            out += "YYYY-MM-DD";
+            break;
+        case '%':
+            out += '%';
+            break;
+        case 'n':
+            out += ' ';
+            break;
+        case 't':
+            out += ' ';
+            break;
+        default:
+            break;  // weekday names and the like have no place in the short date
         }
     }
     return out;
@@ -52,9 +78,21 @@ static void time_from_strftime(const std::string& fmt, const std::string& ampm_f
     for (size_t i = 0; i < fmt.size(); ++i) {
         if (fmt[i] == '%' && i + 1 < fmt.size()) {
             char c = fmt[i + 1];
-            if (c == 'T') { f += "%H:%M:%S"; ++i; continue; }
-            if (c == 'R') { f += "%H:%M"; ++i; continue; }
-            if (c == 'r') { f += ampm_fmt.empty() ? "%I:%M:%S %p" : ampm_fmt; ++i; continue; }
+            if (c == 'T') {
+                f += "%H:%M:%S";
+                ++i;
+                continue;
+            }
+            if (c == 'R') {
+                f += "%H:%M";
+                ++i;
+                continue;
+            }
+            if (c == 'r') {
+                f += ampm_fmt.empty() ? "%I:%M:%S %p" : ampm_fmt;
+                ++i;
+                continue;
+            }
         }
         f += fmt[i];
     }
@@ -172,7 +210,7 @@ void sys_date_text(char* buf, size_t size)
 {
     RegionalDate d;
     sys_regional_from_locale("", &d, nullptr);
-    struct tm tm{};
+    struct tm tm {};
     local_now(&tm);
     copy_out(sys_format_date(d, tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday), buf, size);
 }
@@ -181,7 +219,7 @@ void sys_time_text(char* buf, size_t size)
 {
     RegionalTime t;
     sys_regional_from_locale("", nullptr, &t);
-    struct tm tm{};
+    struct tm tm {};
     local_now(&tm);
     copy_out(sys_format_time(t, tm.tm_hour, tm.tm_min, tm.tm_sec), buf, size);
 }
@@ -195,7 +233,7 @@ void sys_format_dmy(char* buf, int year, int month, int day)
 
 void sys_date_dmy19(char* buf)
 {
-    struct tm tm{};
+    struct tm tm {};
     local_now(&tm);
     sys_format_dmy(buf, tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
 }
@@ -233,4 +271,7 @@ void sys_delay_ms(int n)
     if (n > 0) wait_until(sys_ticks(), (uint32_t)n);
 }
 
-int sys_set_instance() { return 0; }
+int sys_set_instance()
+{
+    return 0;
+}

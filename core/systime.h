@@ -15,10 +15,10 @@ struct RegionalDate {
 
 struct RegionalTime {
     char separator = ':';
-    bool clock24 = true;      // 24-hour clock
-    bool lead_zero = true;    // hours below 10 with a leading zero
-    std::string morning;      // suffix before noon on the 12-hour clock
-    std::string afternoon;    // suffix from noon on, and of the 24-hour clock
+    bool clock24 = true;    // 24-hour clock
+    bool lead_zero = true;  // hours below 10 with a leading zero
+    std::string morning;    // suffix before noon on the 12-hour clock
+    std::string afternoon;  // suffix from noon on, and of the 24-hour clock
 };
 
 // The conventions of a locale's LC_TIME category (the name as for

@@ -18,7 +18,10 @@ COLOR sys_3d_shadow = COLOR_BTNSHADOW, sys_3d_face = COLOR_BTNFACE, sys_3d_highl
 static bool wait_shown = false;
 static int wait_saved = CURSOR_ARROW;
 
-static WINDOW task_window() { return (WINDOW)xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW); }
+static WINDOW task_window()
+{
+    return (WINDOW)xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW);
+}
 
 void sys_wait_cursor()
 {
@@ -62,9 +65,15 @@ void sys_init_3d_colors()
     sys_3d_brush = CBRUSH{PAT_SOLID, sys_3d_face};
 }
 
-long sys_start_timer(WINDOW win) { return xvt_timer_create(win, 200); }
+long sys_start_timer(WINDOW win)
+{
+    return xvt_timer_create(win, 200);
+}
 
-void sys_beep() { xvt_scr_beep(); }
+void sys_beep()
+{
+    xvt_scr_beep();
+}
 
 bool sys_rect_visible(WINDOW win, const RCT* rct)
 {
@@ -88,8 +97,14 @@ static void invert(WINDOW win, long top_left, long bottom_right, bool own_brush)
     xvt_dwin_set_draw_ctools(win, &saved);
 }
 
-void sys_invert_rect(WINDOW win, long top_left, long bottom_right) { invert(win, top_left, bottom_right, false); }
-void sys_xor_rect(WINDOW win, long top_left, long bottom_right) { invert(win, top_left, bottom_right, true); }
+void sys_invert_rect(WINDOW win, long top_left, long bottom_right)
+{
+    invert(win, top_left, bottom_right, false);
+}
+void sys_xor_rect(WINDOW win, long top_left, long bottom_right)
+{
+    invert(win, top_left, bottom_right, true);
+}
 
 void dlg_focus_item(WINDOW dlg, int item)
 {

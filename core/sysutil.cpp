@@ -154,4 +154,7 @@ int sys_filespec_to_path(const FILE_SPEC* fs, char* path, int16_t shorten)
     return ok ? 0 : -1;
 }
 
-long sys_font_size(XVT_FNTID font) { return xvt_font_get_size(font); }
+long sys_font_size(XVT_FNTID font)
+{
+    return xvt_font_get_size(font);
+}

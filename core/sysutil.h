@@ -47,7 +47,6 @@ int sys_rotate_point(double& x, double& y, double angle, double cx, double cy);
 int sys_ansi_to_oem(char* text);
 int sys_oem_to_ansi(char* text);
 
-
 // A colour without a model whose name has the CMYK form (at least three
 // '/') becomes a CMYK colour (model 1). 0, -10 for a missing record, -20
 // for an empty name.

@@ -17,7 +17,10 @@ int32_t sys_temp_count = 0;
 
 static const char* const k_default_ext[DIR_COUNT] = {"FNT", "LGO", "TMP", "CTB", "QTL"};
 
-const char* sys_default_ext(int id) { return id >= 0 && id < DIR_COUNT ? k_default_ext[id] : ""; }
+const char* sys_default_ext(int id)
+{
+    return id >= 0 && id < DIR_COUNT ? k_default_ext[id] : "";
+}
 
 static void set_entry(int id, const std::string& text)
 {
@@ -53,7 +56,8 @@ int sys_init_temp_dir()
     std::string uid = std::to_string(os_user_id());
     std::vector<std::string> candidates;
     std::string runtime = os_getenv("XDG_RUNTIME_DIR");
-    if (!runtime.empty() && runtime[0] == '/' && private_dir_ok(runtime, false)) candidates.push_back(runtime + "/morvek7");
+    if (!runtime.empty() && runtime[0] == '/' && private_dir_ok(runtime, false))
+        candidates.push_back(runtime + "/morvek7");
     candidates.push_back(os_system_temp_dir() + "/morvek7-" + uid);
     for (const std::string& dir : candidates) {
         if (dir.size() + 1 < sizeof app_dir_table[DIR_TEMP] && make_private_dir(dir)) {
@@ -79,8 +83,7 @@ int sys_clean_temp_files()
     if (os_list_dir(dir, entries)) {
         for (const OsDirEntry& e : entries) {
             // Read-only files, links, directories and other programs' files stay.
-            if (e.name.compare(0, stem.size(), stem) != 0 || !e.regular || !(e.mode & 0200) ||
-                e.uid != os_user_id())
+            if (e.name.compare(0, stem.size(), stem) != 0 || !e.regular || !(e.mode & 0200) || e.uid != os_user_id())
                 continue;
             os_remove((std::string(dir) + e.name).c_str());
         }

@@ -28,97 +28,106 @@ constexpr double DEG_TO_RAD = 0.017453292519;
 // Display units per millimetre: mm, inch, point.
 constexpr double k_unit_factor[] = {1.0, 0.039370078, 2.83464567};
 
-double unit_factor(DocContext* doc) {
-  if (!doc) return 1.0;
-  int u = docwin_get_unit(doc);
-  return u >= 0 && u < 3 ? k_unit_factor[u] : 1.0;
+double unit_factor(DocContext* doc)
+{
+    if (!doc) return 1.0;
+    int u = docwin_get_unit(doc);
+    return u >= 0 && u < 3 ? k_unit_factor[u] : 1.0;
 }
 
-void give_focus_back(DocContext* doc) {
-  if (!doc) return;
-  WINDOW w = docwin_get_window(doc);
-  if (!w || !xvt_vobj_is_valid(w)) return;
-  xvt_scr_set_focus_vobj(w);
-  xvt_vobj_raise(w);
+void give_focus_back(DocContext* doc)
+{
+    if (!doc) return;
+    WINDOW w = docwin_get_window(doc);
+    if (!w || !xvt_vobj_is_valid(w)) return;
+    xvt_scr_set_focus_vobj(w);
+    xvt_vobj_raise(w);
 }
 
-void select_all(WINDOW dlg, int ctl) {
-  WINDOW c = xvt_win_get_ctl(dlg, ctl);
-  xvt_scr_set_focus_vobj(c);
-  xvt_ctl_set_text_sel(c, 0, -1);
+void select_all(WINDOW dlg, int ctl)
+{
+    WINDOW c = xvt_win_get_ctl(dlg, ctl);
+    xvt_scr_set_focus_vobj(c);
+    xvt_ctl_set_text_sel(c, 0, -1);
 }
 
-void set_text(WINDOW dlg, int ctl, const char* text) { xvt_vobj_set_title(xvt_win_get_ctl(dlg, ctl), text); }
+void set_text(WINDOW dlg, int ctl, const char* text)
+{
+    xvt_vobj_set_title(xvt_win_get_ctl(dlg, ctl), text);
+}
 
 // A string number or a text, as the requests give their labels.
-void set_label(WINDOW dlg, int ctl, intptr_t label, bool is_text) {
-  if (is_text) {
-    if (label && label != -1) set_text(dlg, ctl, reinterpret_cast<const char*>(label));
-  } else if (label != -1) {
-    sys_load_string((int)label, g_msg_text);
-    set_text(dlg, ctl, g_msg_text);
-  }
+void set_label(WINDOW dlg, int ctl, intptr_t label, bool is_text)
+{
+    if (is_text) {
+        if (label && label != -1) set_text(dlg, ctl, reinterpret_cast<const char*>(label));
+    } else if (label != -1) {
+        sys_load_string((int)label, g_msg_text);
+        set_text(dlg, ctl, g_msg_text);
+    }
 }
 
 // Brings an angle into lo .. lo + 360 (both ends kept as they are), the way
 // adding or subtracting whole turns would, in bounded time.
-double normalise(double v, double lo) {
-  double hi = lo + 360.0;
-  if (v < lo || v > hi) v = std::fmod(v, 360.0);
-  while (v < lo) v += 360.0;
-  while (v > hi) v -= 360.0;
-  return v;
+double normalise(double v, double lo)
+{
+    double hi = lo + 360.0;
+    if (v < lo || v > hi) v = std::fmod(v, 360.0);
+    while (v < lo) v += 360.0;
+    while (v > hi) v -= 360.0;
+    return v;
 }
 
 // ------------------------------------------------------------ one value (177)
 
-long value_cb(WINDOW dlg, EVENT* ev) {
-  InputValueRequest* rq = reinterpret_cast<InputValueRequest*>(xvt_vobj_get_data(dlg));
-  switch (ev->type) {
+long value_cb(WINDOW dlg, EVENT* ev)
+{
+    InputValueRequest* rq = reinterpret_cast<InputValueRequest*>(xvt_vobj_get_data(dlg));
+    switch (ev->type) {
     case E_CREATE: {
-      g_dlg_ok = 0;
-      bool texts = rq->flags & IV_LABEL_TEXT;
-      set_label(dlg, 5, rq->label, texts);
-      set_label(dlg, 6, rq->unit_label, texts);
-      char cancel[256];
-      sys_load_string(STR_CANCEL, cancel);
-      set_text(dlg, 2, cancel);
-      if (!(rq->flags & IV_START_EMPTY)) {
-        double v = rq->value;
-        if (rq->flags & IV_LENGTH) v *= unit_factor(rq->doc);
-        if (rq->flags & IV_ANGLE) v *= RAD_TO_DEG;
-        dlg_set_double(dlg, 4, v);
-        select_all(dlg, 4);
-      }
-      dlg_restore_pos(dlg, DLG_VALUE);
-      break;
+        g_dlg_ok = 0;
+        bool texts = rq->flags & IV_LABEL_TEXT;
+        set_label(dlg, 5, rq->label, texts);
+        set_label(dlg, 6, rq->unit_label, texts);
+        char cancel[256];
+        sys_load_string(STR_CANCEL, cancel);
+        set_text(dlg, 2, cancel);
+        if (!(rq->flags & IV_START_EMPTY)) {
+            double v = rq->value;
+            if (rq->flags & IV_LENGTH) v *= unit_factor(rq->doc);
+            if (rq->flags & IV_ANGLE) v *= RAD_TO_DEG;
+            dlg_set_double(dlg, 4, v);
+            select_all(dlg, 4);
+        }
+        dlg_restore_pos(dlg, DLG_VALUE);
+        break;
     }
     case E_DESTROY:
-      dlg_save_pos(dlg, DLG_VALUE);
-      break;
+        dlg_save_pos(dlg, DLG_VALUE);
+        break;
     case E_CONTROL:
-      if (ev->v.ctl.id == 1) {
-        double v = dlg_get_double(dlg, 4);
-        if (rq->flags & IV_LENGTH) v /= unit_factor(rq->doc);
-        if (rq->flags & IV_NORM_180) v = normalise(v, -180.0);
-        if (rq->flags & IV_NORM_360) v = normalise(v, 0.0);
-        if ((rq->flags & IV_LIMITS) && (v < rq->minimum || v > rq->maximum)) {
-          xvt_scr_beep();
-          select_all(dlg, 4);
-          break;
+        if (ev->v.ctl.id == 1) {
+            double v = dlg_get_double(dlg, 4);
+            if (rq->flags & IV_LENGTH) v /= unit_factor(rq->doc);
+            if (rq->flags & IV_NORM_180) v = normalise(v, -180.0);
+            if (rq->flags & IV_NORM_360) v = normalise(v, 0.0);
+            if ((rq->flags & IV_LIMITS) && (v < rq->minimum || v > rq->maximum)) {
+                xvt_scr_beep();
+                select_all(dlg, 4);
+                break;
+            }
+            if (rq->flags & IV_ANGLE) v *= DEG_TO_RAD;
+            rq->value = v;
+            g_dlg_ok = 1;
+            xvt_vobj_destroy(dlg);
+        } else if (ev->v.ctl.id == 2) {
+            xvt_vobj_destroy(dlg);
         }
-        if (rq->flags & IV_ANGLE) v *= DEG_TO_RAD;
-        rq->value = v;
-        g_dlg_ok = 1;
-        xvt_vobj_destroy(dlg);
-      } else if (ev->v.ctl.id == 2) {
-        xvt_vobj_destroy(dlg);
-      }
-      break;
+        break;
     default:
-      break;
-  }
-  return 0;
+        break;
+    }
+    return 0;
 }
 
 // ------------------------------------------------------------ size (143)
@@ -126,279 +135,329 @@ long value_cb(WINDOW dlg, EVENT* ev) {
 enum Computed { COMPUTE_HEIGHT = 0, COMPUTE_WIDTH = 1, COMPUTE_FACTOR = 2 };
 
 struct SizeWork {
-  SizeRequest* rq;
-  double height, width, factor, x, y;
-  int computed;
-  long timer;
+    SizeRequest* rq;
+    double height, width, factor, x, y;
+    int computed;
+    long timer;
 };
 
-void recompute(SizeWork* w) {
-  double nh = w->rq->natural_height, nw = w->rq->natural_width;
-  switch (w->computed) {
+void recompute(SizeWork* w)
+{
+    double nh = w->rq->natural_height, nw = w->rq->natural_width;
+    switch (w->computed) {
     case COMPUTE_HEIGHT:
-      w->height = (w->factor == 0 || nw == 0) ? 0 : w->width * nh / (w->factor * nw);
-      break;
+        w->height = (w->factor == 0 || nw == 0) ? 0 : w->width * nh / (w->factor * nw);
+        break;
     case COMPUTE_WIDTH:
-      w->width = nh == 0 ? 0 : w->height * nw * w->factor / nh;
-      break;
+        w->width = nh == 0 ? 0 : w->height * nw * w->factor / nh;
+        break;
     default:
-      w->factor = (w->height == 0 || nw == 0) ? 1.0 : w->width * nh / (w->height * nw);
-      break;
-  }
+        w->factor = (w->height == 0 || nw == 0) ? 1.0 : w->width * nh / (w->height * nw);
+        break;
+    }
 }
 
 // The field of each value and how it is shown.
-void show_field(WINDOW dlg, SizeWork* w, int ctl) {
-  double u = unit_factor(w->rq->doc);
-  switch (ctl) {
-    case 4: dlg_set_double(dlg, 4, w->height * u); break;
-    case 5: dlg_set_double(dlg, 5, w->width * u); break;
-    case 6: dlg_set_double(dlg, 6, w->factor * 100.0); break;
-    case 7: dlg_set_double(dlg, 7, w->x * u); break;
-    case 8: dlg_set_double(dlg, 8, w->y * u); break;
-    case 9: dlg_set_double(dlg, 9, w->rq->natural_height * u); break;
-    case 10: dlg_set_double(dlg, 10, w->rq->natural_width * u); break;
-    default: break;
-  }
+void show_field(WINDOW dlg, SizeWork* w, int ctl)
+{
+    double u = unit_factor(w->rq->doc);
+    switch (ctl) {
+    case 4:
+        dlg_set_double(dlg, 4, w->height * u);
+        break;
+    case 5:
+        dlg_set_double(dlg, 5, w->width * u);
+        break;
+    case 6:
+        dlg_set_double(dlg, 6, w->factor * 100.0);
+        break;
+    case 7:
+        dlg_set_double(dlg, 7, w->x * u);
+        break;
+    case 8:
+        dlg_set_double(dlg, 8, w->y * u);
+        break;
+    case 9:
+        dlg_set_double(dlg, 9, w->rq->natural_height * u);
+        break;
+    case 10:
+        dlg_set_double(dlg, 10, w->rq->natural_width * u);
+        break;
+    default:
+        break;
+    }
 }
 
-int computed_field(int computed) { return computed == COMPUTE_HEIGHT ? 4 : computed == COMPUTE_WIDTH ? 5 : 6; }
-
-void show_choice(WINDOW dlg, SizeWork* w) {
-  WINDOW radios[3] = {xvt_win_get_ctl(dlg, 11), xvt_win_get_ctl(dlg, 12), xvt_win_get_ctl(dlg, 13)};
-  xvt_ctl_check_radio_button(radios[w->computed], radios, 3);
+int computed_field(int computed)
+{
+    return computed == COMPUTE_HEIGHT ? 4 : computed == COMPUTE_WIDTH ? 5 : 6;
 }
 
-void show_content(WINDOW dlg, SizeWork* w) {
-  if (!(w->rq->flags & SR_NO_CONTENT)) {
-    char content[255];
-    snprintf(content, sizeof content, "%.*s", (int)sizeof w->rq->content, w->rq->content);
-    set_text(dlg, 15, content);
-  }
+void show_choice(WINDOW dlg, SizeWork* w)
+{
+    WINDOW radios[3] = {xvt_win_get_ctl(dlg, 11), xvt_win_get_ctl(dlg, 12), xvt_win_get_ctl(dlg, 13)};
+    xvt_ctl_check_radio_button(radios[w->computed], radios, 3);
 }
 
-void show_all(WINDOW dlg, SizeWork* w) {
-  for (int ctl = 4; ctl <= 10; ++ctl) show_field(dlg, w, ctl);
-  show_choice(dlg, w);
+void show_content(WINDOW dlg, SizeWork* w)
+{
+    if (!(w->rq->flags & SR_NO_CONTENT)) {
+        char content[255];
+        snprintf(content, sizeof content, "%.*s", (int)sizeof w->rq->content, w->rq->content);
+        set_text(dlg, 15, content);
+    }
 }
 
-void size_close(WINDOW dlg) { xvt_vobj_destroy(dlg); }
-
-void press_set(WINDOW dlg, SizeWork* w) {
-  SizeRequest* rq = w->rq;
-  double keep_width = rq->base_width, keep_height = rq->height;
-  rq->base_width = w->width;
-  rq->height = w->height;
-  rq->close_request = 0;
-  if ((rq->flags & SR_CALLBACK) && rq->callback) {
-    rq->callback(rq, SR_SET);
-    if (!xvt_vobj_is_valid(dlg)) return;
-  }
-  w->width = rq->base_width;
-  w->height = rq->height;
-  recompute(w);
-  show_content(dlg, w);
-  show_all(dlg, w);
-  rq->base_width = keep_width;
-  rq->height = keep_height;
-  if (rq->close_request) size_close(dlg);
+void show_all(WINDOW dlg, SizeWork* w)
+{
+    for (int ctl = 4; ctl <= 10; ++ctl) show_field(dlg, w, ctl);
+    show_choice(dlg, w);
 }
 
-long size_cb(WINDOW dlg, EVENT* ev) {
-  SizeWork* w = reinterpret_cast<SizeWork*>(xvt_vobj_get_data(dlg));
-  SizeRequest* rq = w->rq;
-  bool has_cb = (rq->flags & SR_CALLBACK) && rq->callback;
-  switch (ev->type) {
+void size_close(WINDOW dlg)
+{
+    xvt_vobj_destroy(dlg);
+}
+
+void press_set(WINDOW dlg, SizeWork* w)
+{
+    SizeRequest* rq = w->rq;
+    double keep_width = rq->base_width, keep_height = rq->height;
+    rq->base_width = w->width;
+    rq->height = w->height;
+    rq->close_request = 0;
+    if ((rq->flags & SR_CALLBACK) && rq->callback) {
+        rq->callback(rq, SR_SET);
+        if (!xvt_vobj_is_valid(dlg)) return;
+    }
+    w->width = rq->base_width;
+    w->height = rq->height;
+    recompute(w);
+    show_content(dlg, w);
+    show_all(dlg, w);
+    rq->base_width = keep_width;
+    rq->height = keep_height;
+    if (rq->close_request) size_close(dlg);
+}
+
+long size_cb(WINDOW dlg, EVENT* ev)
+{
+    SizeWork* w = reinterpret_cast<SizeWork*>(xvt_vobj_get_data(dlg));
+    SizeRequest* rq = w->rq;
+    bool has_cb = (rq->flags & SR_CALLBACK) && rq->callback;
+    switch (ev->type) {
     case E_CREATE: {
-      g_dlg_ok = 0;
-      if (rq->flags & SR_TITLE) {
-        char title[256] = "";
-        if (rq->title < 0x7FFF) sys_load_string((int)rq->title, title);
-        else snprintf(title, sizeof title, "%s", reinterpret_cast<const char*>(rq->title));
-        xvt_vobj_set_title(dlg, title);
-      }
-      if (rq->flags & SR_CONTENT_LABEL) {
-        char label[256] = "";
-        if (rq->content_label < 0x7FFF) sys_load_string((int)rq->content_label, label);
-        else snprintf(label, sizeof label, "%s", reinterpret_cast<const char*>(rq->content_label));
-        set_text(dlg, 17, label);
-      }
-      if (rq->flags & SR_NO_CONTENT) xvt_vobj_set_visible(xvt_win_get_ctl(dlg, 17), false);
-      show_content(dlg, w);
-      WINDOW preview = xvt_win_get_ctl(dlg, 30);
-      xvt_vobj_set_visible(preview, (rq->flags & SR_PREVIEW) != 0);
-      xvt_ctl_set_checked(preview, rq->make_preview != 0);
-      if (has_cb) rq->callback(rq, SR_CREATED);
-      if (!(rq->flags & SR_SET_BUTTON)) xvt_vobj_set_visible(xvt_win_get_ctl(dlg, 14), false);
-      else if (rq->flags & SR_AUTO_SET) w->timer = xvt_timer_create(dlg, 200);
-      dlg_restore_pos(dlg, DLG_SIZE);
-      show_all(dlg, w);
-      select_all(dlg, 4);
-      break;
+        g_dlg_ok = 0;
+        if (rq->flags & SR_TITLE) {
+            char title[256] = "";
+            if (rq->title < 0x7FFF)
+                sys_load_string((int)rq->title, title);
+            else
+                snprintf(title, sizeof title, "%s", reinterpret_cast<const char*>(rq->title));
+            xvt_vobj_set_title(dlg, title);
+        }
+        if (rq->flags & SR_CONTENT_LABEL) {
+            char label[256] = "";
+            if (rq->content_label < 0x7FFF)
+                sys_load_string((int)rq->content_label, label);
+            else
+                snprintf(label, sizeof label, "%s", reinterpret_cast<const char*>(rq->content_label));
+            set_text(dlg, 17, label);
+        }
+        if (rq->flags & SR_NO_CONTENT) xvt_vobj_set_visible(xvt_win_get_ctl(dlg, 17), false);
+        show_content(dlg, w);
+        WINDOW preview = xvt_win_get_ctl(dlg, 30);
+        xvt_vobj_set_visible(preview, (rq->flags & SR_PREVIEW) != 0);
+        xvt_ctl_set_checked(preview, rq->make_preview != 0);
+        if (has_cb) rq->callback(rq, SR_CREATED);
+        if (!(rq->flags & SR_SET_BUTTON))
+            xvt_vobj_set_visible(xvt_win_get_ctl(dlg, 14), false);
+        else if (rq->flags & SR_AUTO_SET)
+            w->timer = xvt_timer_create(dlg, 200);
+        dlg_restore_pos(dlg, DLG_SIZE);
+        show_all(dlg, w);
+        select_all(dlg, 4);
+        break;
     }
     case E_CONTROL: {
-      int id = ev->v.ctl.id;
-      if (id >= 4 && id <= 8 && ev->v.ctl.ci.type == WC_EDIT) {
-        if (!ev->v.ctl.ci.v.edit.focus_change) {
-          // The user typed: take the value and recompute the chosen one.
-          double v = dlg_get_double(dlg, id), u = unit_factor(rq->doc);
-          switch (id) {
-            case 4: w->height = v / u; break;
-            case 5: w->width = v / u; break;
-            case 6: w->factor = v / 100.0; break;
-            case 7: w->x = v / u; break;
-            case 8: w->y = v / u; break;
-          }
-          if (id <= 6 && id != computed_field(w->computed)) {
-            recompute(w);
-            show_field(dlg, w, computed_field(w->computed));
-          }
-        } else if (dlg_edit_done_event(ev, id)) {
-          show_field(dlg, w, id);
+        int id = ev->v.ctl.id;
+        if (id >= 4 && id <= 8 && ev->v.ctl.ci.type == WC_EDIT) {
+            if (!ev->v.ctl.ci.v.edit.focus_change) {
+                // The user typed: take the value and recompute the chosen one.
+                double v = dlg_get_double(dlg, id), u = unit_factor(rq->doc);
+                switch (id) {
+                case 4:
+                    w->height = v / u;
+                    break;
+                case 5:
+                    w->width = v / u;
+                    break;
+                case 6:
+                    w->factor = v / 100.0;
+                    break;
+                case 7:
+                    w->x = v / u;
+                    break;
+                case 8:
+                    w->y = v / u;
+                    break;
+                }
+                if (id <= 6 && id != computed_field(w->computed)) {
+                    recompute(w);
+                    show_field(dlg, w, computed_field(w->computed));
+                }
+            } else if (dlg_edit_done_event(ev, id)) {
+                show_field(dlg, w, id);
+            }
+            break;
+        }
+        if (id >= 11 && id <= 13) {
+            w->computed = id - 11;
+            show_choice(dlg, w);
+            break;
+        }
+        if (id == 14) {
+            press_set(dlg, w);
+            break;
+        }
+        if (id == 1) {
+            if (has_cb && rq->callback(rq, SR_OK)) break;
+            if (w->height <= 0 || w->width <= 0) {
+                sys_load_string(STR_NO_SIZE, g_msg_text);
+                dlg_message("%s", g_msg_text);
+                break;
+            }
+            if (w->factor < 0.1 || w->factor > 10.0) {
+                sys_load_string(STR_BAD_FACTOR, g_msg_text);
+                dlg_message(g_msg_text, 10, 1000);
+                select_all(dlg, 6);
+                break;
+            }
+            rq->x = w->x;
+            rq->y = w->y;
+            rq->height = w->height;
+            rq->base_width = w->width / w->factor;
+            rq->factor = w->factor;
+            rq->make_preview = xvt_ctl_is_checked(xvt_win_get_ctl(dlg, 30)) ? 1 : 0;
+            g_dlg_ok = 1;
+            size_close(dlg);
+            break;
+        }
+        if (id == 2) {
+            if (has_cb && rq->callback(rq, SR_CANCEL)) break;
+            size_close(dlg);
         }
         break;
-      }
-      if (id >= 11 && id <= 13) {
-        w->computed = id - 11;
-        show_choice(dlg, w);
-        break;
-      }
-      if (id == 14) {
-        press_set(dlg, w);
-        break;
-      }
-      if (id == 1) {
-        if (has_cb && rq->callback(rq, SR_OK)) break;
-        if (w->height <= 0 || w->width <= 0) {
-          sys_load_string(STR_NO_SIZE, g_msg_text);
-          dlg_message("%s", g_msg_text);
-          break;
-        }
-        if (w->factor < 0.1 || w->factor > 10.0) {
-          sys_load_string(STR_BAD_FACTOR, g_msg_text);
-          dlg_message(g_msg_text, 10, 1000);
-          select_all(dlg, 6);
-          break;
-        }
-        rq->x = w->x;
-        rq->y = w->y;
-        rq->height = w->height;
-        rq->base_width = w->width / w->factor;
-        rq->factor = w->factor;
-        rq->make_preview = xvt_ctl_is_checked(xvt_win_get_ctl(dlg, 30)) ? 1 : 0;
-        g_dlg_ok = 1;
-        size_close(dlg);
-        break;
-      }
-      if (id == 2) {
-        if (has_cb && rq->callback(rq, SR_CANCEL)) break;
-        size_close(dlg);
-      }
-      break;
     }
     case E_TIMER:
-      if (ev->v.timer.id == w->timer) {
-        xvt_timer_destroy(w->timer);
-        w->timer = -1;
-        press_set(dlg, w);
-      }
-      break;
+        if (ev->v.timer.id == w->timer) {
+            xvt_timer_destroy(w->timer);
+            w->timer = -1;
+            press_set(dlg, w);
+        }
+        break;
     case E_DESTROY:
-      if (has_cb) rq->callback(rq, SR_DESTROY);
-      dlg_save_pos(dlg, DLG_SIZE);
-      break;
+        if (has_cb) rq->callback(rq, SR_DESTROY);
+        dlg_save_pos(dlg, DLG_SIZE);
+        break;
     default:
-      break;
-  }
-  return 0;
+        break;
+    }
+    return 0;
 }
 
 // ------------------------------------------------------------ name (141)
 
-long name_cb(WINDOW dlg, EVENT* ev) {
-  NameRequest* rq = reinterpret_cast<NameRequest*>(xvt_vobj_get_data(dlg));
-  switch (ev->type) {
+long name_cb(WINDOW dlg, EVENT* ev)
+{
+    NameRequest* rq = reinterpret_cast<NameRequest*>(xvt_vobj_get_data(dlg));
+    switch (ev->type) {
     case E_CREATE: {
-      g_dlg_ok = 0;
-      xvt_vobj_set_title(dlg, rq->title);
-      set_text(dlg, 4, rq->name);
-      select_all(dlg, 4);
-      WINDOW dirs = xvt_win_get_ctl(dlg, 7);
-      font_list_dirs(dirs, rq->kind ? 1 : 0);
-      char dir[sizeof rq->directory];
-      memcpy(dir, rq->directory, sizeof dir);
-      dlg_list_select_text(dirs, dir, sizeof dir, 1);
-      dlg_restore_pos(dlg, DLG_NAME);
-      break;
+        g_dlg_ok = 0;
+        xvt_vobj_set_title(dlg, rq->title);
+        set_text(dlg, 4, rq->name);
+        select_all(dlg, 4);
+        WINDOW dirs = xvt_win_get_ctl(dlg, 7);
+        font_list_dirs(dirs, rq->kind ? 1 : 0);
+        char dir[sizeof rq->directory];
+        memcpy(dir, rq->directory, sizeof dir);
+        dlg_list_select_text(dirs, dir, sizeof dir, 1);
+        dlg_restore_pos(dlg, DLG_NAME);
+        break;
     }
     case E_DESTROY:
-      dlg_save_pos(dlg, DLG_NAME);
-      break;
+        dlg_save_pos(dlg, DLG_NAME);
+        break;
     case E_CONTROL:
-      if (ev->v.ctl.id == 1) {
-        char name[64] = "", dir[32] = "";
-        xvt_vobj_get_title(xvt_win_get_ctl(dlg, 4), name, sizeof name);
-        xvt_vobj_get_title(xvt_win_get_ctl(dlg, 7), dir, sizeof dir);
-        char found_dir[32];
-        memcpy(found_dir, dir, sizeof found_dir);
-        if (font_find(rq->kind ? 1 : 0, name, found_dir, 0) == 1) {
-          char question[256];
-          sys_load_string(rq->kind ? STR_REPLACE_LOGO : STR_REPLACE_FONT, question);
-          if (!dlg_yes_no(0, question, name)) {
-            select_all(dlg, 4);
-            break;
-          }
+        if (ev->v.ctl.id == 1) {
+            char name[64] = "", dir[32] = "";
+            xvt_vobj_get_title(xvt_win_get_ctl(dlg, 4), name, sizeof name);
+            xvt_vobj_get_title(xvt_win_get_ctl(dlg, 7), dir, sizeof dir);
+            char found_dir[32];
+            memcpy(found_dir, dir, sizeof found_dir);
+            if (font_find(rq->kind ? 1 : 0, name, found_dir, 0) == 1) {
+                char question[256];
+                sys_load_string(rq->kind ? STR_REPLACE_LOGO : STR_REPLACE_FONT, question);
+                if (!dlg_yes_no(0, question, name)) {
+                    select_all(dlg, 4);
+                    break;
+                }
+            }
+            memcpy(rq->name, name, sizeof rq->name);
+            memcpy(rq->directory, dir, sizeof rq->directory);
+            g_dlg_ok = 1;
+            xvt_vobj_destroy(dlg);
+        } else if (ev->v.ctl.id == 2) {
+            g_dlg_ok = 0;
+            xvt_vobj_destroy(dlg);
         }
-        memcpy(rq->name, name, sizeof rq->name);
-        memcpy(rq->directory, dir, sizeof rq->directory);
-        g_dlg_ok = 1;
-        xvt_vobj_destroy(dlg);
-      } else if (ev->v.ctl.id == 2) {
-        g_dlg_ok = 0;
-        xvt_vobj_destroy(dlg);
-      }
-      break;
+        break;
     default:
-      break;
-  }
-  return 0;
+        break;
+    }
+    return 0;
 }
 
 }  // namespace
 
-int dlg_input_value(DocContext* doc, intptr_t label, intptr_t unit_label, double* value, double minimum,
-                    double maximum, int32_t flags) {
-  InputValueRequest rq{doc, label, unit_label, value ? *value : 0.0, minimum, maximum, flags};
-  g_dlg_ok = 0;
-  xvt_dlg_create_res(WD_MODAL, DLG_VALUE, EM_ALL, value_cb, reinterpret_cast<long>(&rq));
-  give_focus_back(doc);
-  if (g_dlg_ok && value) *value = rq.value;
-  return g_dlg_ok;
+int dlg_input_value(DocContext* doc, intptr_t label, intptr_t unit_label, double* value, double minimum, double maximum,
+                    int32_t flags)
+{
+    InputValueRequest rq{doc, label, unit_label, value ? *value : 0.0, minimum, maximum, flags};
+    g_dlg_ok = 0;
+    xvt_dlg_create_res(WD_MODAL, DLG_VALUE, EM_ALL, value_cb, reinterpret_cast<long>(&rq));
+    give_focus_back(doc);
+    if (g_dlg_ok && value) *value = rq.value;
+    return g_dlg_ok;
 }
 
-int dlg_point_data(SizeRequest* req) {
-  g_dlg_ok = 0;
-  if (!req) return 0;
-  SizeWork w{req, req->height, req->base_width * req->factor, req->factor, req->x, req->y, COMPUTE_WIDTH, -1};
-  xvt_dlg_create_res(WD_MODAL, DLG_SIZE, EM_ALL, size_cb, reinterpret_cast<long>(&w));
-  give_focus_back(req->doc);
-  return g_dlg_ok;
+int dlg_point_data(SizeRequest* req)
+{
+    g_dlg_ok = 0;
+    if (!req) return 0;
+    SizeWork w{req, req->height, req->base_width * req->factor, req->factor, req->x, req->y, COMPUTE_WIDTH, -1};
+    xvt_dlg_create_res(WD_MODAL, DLG_SIZE, EM_ALL, size_cb, reinterpret_cast<long>(&w));
+    give_focus_back(req->doc);
+    return g_dlg_ok;
 }
 
-int dlg_import_name(int32_t kind, char* name, char* directory, int title_id, const char* title_text) {
-  g_dlg_ok = 0;
-  NameRequest* rq = new (std::nothrow) NameRequest{};
-  if (!rq) return 0;
-  rq->kind = kind;
-  if (name) snprintf(rq->name, sizeof rq->name, "%s", name);
-  if (directory) snprintf(rq->directory, sizeof rq->directory, "%s", directory);
-  if (title_text) snprintf(rq->title, sizeof rq->title, "%s", title_text);
-  else xvt_res_get_str(title_id, rq->title, sizeof rq->title);
-  xvt_dlg_create_res(WD_MODAL, DLG_NAME, EM_ALL, name_cb, reinterpret_cast<long>(rq));
-  if (g_dlg_ok) {
-    if (name) memcpy(name, rq->name, sizeof rq->name);
-    if (directory) memcpy(directory, rq->directory, sizeof rq->directory);
-  }
-  delete rq;
-  return g_dlg_ok;
+int dlg_import_name(int32_t kind, char* name, char* directory, int title_id, const char* title_text)
+{
+    g_dlg_ok = 0;
+    NameRequest* rq = new (std::nothrow) NameRequest{};
+    if (!rq) return 0;
+    rq->kind = kind;
+    if (name) snprintf(rq->name, sizeof rq->name, "%s", name);
+    if (directory) snprintf(rq->directory, sizeof rq->directory, "%s", directory);
+    if (title_text)
+        snprintf(rq->title, sizeof rq->title, "%s", title_text);
+    else
+        xvt_res_get_str(title_id, rq->title, sizeof rq->title);
+    xvt_dlg_create_res(WD_MODAL, DLG_NAME, EM_ALL, name_cb, reinterpret_cast<long>(rq));
+    if (g_dlg_ok) {
+        if (name) memcpy(name, rq->name, sizeof rq->name);
+        if (directory) memcpy(directory, rq->directory, sizeof rq->directory);
+    }
+    delete rq;
+    return g_dlg_ok;
 }

@@ -13,11 +13,9 @@ void doc_remove_tempfile(const char* name)
     PENDING_COMPONENT("docfile");
     // Until the document files exist the file is at least removed from the
     // private temporary directory, so nothing is left behind.
-    if (!name || !*name || std::strchr(name, '/'))
-        return;
+    if (!name || !*name || std::strchr(name, '/')) return;
     std::string path = std::string(app_dir_table[DIR_TEMP]) + name;
-    if (app_dir_table[DIR_TEMP][0] && os_remove(path.c_str()) == 0 && sys_temp_count > 0)
-        sys_temp_count--;
+    if (app_dir_table[DIR_TEMP][0] && os_remove(path.c_str()) == 0 && sys_temp_count > 0) sys_temp_count--;
 }
 
 int doc_copy_to_dir(int, const char*, char* dest)

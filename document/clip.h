@@ -13,7 +13,7 @@ constexpr int CLIP_MOR2_SIZE = 56;
 
 // State of the block reader of a paste.
 struct ClipReader {
-    int fd;                // exchange file, -1 when missing
+    int fd;  // exchange file, -1 when missing
     const uint8_t* data;
     int64_t offset;
     int64_t size;

@@ -8,14 +8,12 @@
 
 void grp_link_members(DocContext* doc, DocObject* grp)
 {
-    if (!doc || !grp)
-        return;
+    if (!doc || !grp) return;
     DocObject* first = nullptr;
     DocObject* last = nullptr;
     int32_t count = 0;
     for (DocObject* o = doc->first_object; o; o = o->next) {
-        if (o == grp || o->group_id != grp->id)
-            continue;
+        if (o == grp || o->group_id != grp->id) continue;
         o->chain_prev = last;
         o->chain_next = nullptr;
         if (last)

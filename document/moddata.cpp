@@ -14,13 +14,11 @@
 
 int module_data_add(ModuleDataList** list_ref, int32_t owner)
 {
-    if (!list_ref)
-        return -1;
+    if (!list_ref) return -1;
     ModuleDataList* list = *list_ref;
     if (!list) {
         list = static_cast<ModuleDataList*>(std::calloc(1, sizeof(ModuleDataList)));
-        if (!list)
-            return -1;
+        if (!list) return -1;
         *list_ref = list;
     }
     int index = -1;
@@ -34,8 +32,7 @@ int module_data_add(ModuleDataList** list_ref, int32_t owner)
         if (list->count >= list->capacity) {
             const int32_t cap = list->capacity + 2;
             void* grown = std::realloc(list->items, sizeof(ModuleDataItem) * static_cast<size_t>(cap));
-            if (!grown)
-                return -1;
+            if (!grown) return -1;
             list->items = static_cast<ModuleDataItem*>(grown);
             list->capacity = cap;
         }
@@ -49,8 +46,7 @@ int module_data_add(ModuleDataList** list_ref, int32_t owner)
 
 int module_data_remove(ModuleDataList* list, int index)
 {
-    if (!list || index < 0 || index >= list->count)
-        return -1;
+    if (!list || index < 0 || index >= list->count) return -1;
     ModuleDataItem* item = &list->items[index];
     std::free(item->data);
     std::memset(item, 0, sizeof(*item));
@@ -59,22 +55,18 @@ int module_data_remove(ModuleDataList* list, int index)
 
 int module_data_find(const ModuleDataList* list, int32_t owner)
 {
-    if (!list)
-        return -1;
+    if (!list) return -1;
     for (int i = 0; i < list->count; ++i)
-        if (list->items[i].owner == owner)
-            return i;
+        if (list->items[i].owner == owner) return i;
     return -1;
 }
 
 int module_data_alloc(ModuleDataItem* item, int32_t size)
 {
-    if (!item || size < 0)
-        return -1;
+    if (!item || size < 0) return -1;
     // One byte at least, so a block of size 0 still has an address.
     uint8_t* data = static_cast<uint8_t*>(std::calloc(size > 0 ? static_cast<size_t>(size) : 1, 1));
-    if (!data)
-        return -1;
+    if (!data) return -1;
     std::free(item->data);
     item->data = data;
     item->size = size;
@@ -83,8 +75,7 @@ int module_data_alloc(ModuleDataItem* item, int32_t size)
 
 int module_data_free_block(ModuleDataItem* item)
 {
-    if (!item)
-        return 0;
+    if (!item) return 0;
     std::free(item->data);
     item->data = nullptr;
     item->size = 0;
@@ -93,12 +84,10 @@ int module_data_free_block(ModuleDataItem* item)
 
 int module_data_free_all(ModuleDataList** list_ref)
 {
-    if (!list_ref || !*list_ref)
-        return 0;
+    if (!list_ref || !*list_ref) return 0;
     ModuleDataList* list = *list_ref;
     int rc = 0;
-    for (int i = 0; i < list->count; ++i)
-        rc = module_data_remove(list, i);
+    for (int i = 0; i < list->count; ++i) rc = module_data_remove(list, i);
     std::free(list->items);
     std::free(list);
     *list_ref = nullptr;
@@ -107,16 +96,13 @@ int module_data_free_all(ModuleDataList** list_ref)
 
 ModuleDataList* module_data_copy(const ModuleDataList* list)
 {
-    if (!list)
-        return nullptr;
+    if (!list) return nullptr;
     ModuleDataList* copy = nullptr;
     for (int i = 0; i < list->count; ++i) {
         const ModuleDataItem& src = list->items[i];
-        if (src.owner == 0)
-            continue;
+        if (src.owner == 0) continue;
         const int index = module_data_add(&copy, src.owner);
-        if (index < 0)
-            break;
+        if (index < 0) break;
         ModuleDataItem* dst = &copy->items[index];
         dst->value = src.value;
         if (src.data && src.size >= 0) {
@@ -126,12 +112,10 @@ ModuleDataList* module_data_copy(const ModuleDataList* list)
                 copy->count = index;
                 break;
             }
-            if (src.size > 0)
-                std::memcpy(dst->data, src.data, static_cast<size_t>(src.size));
+            if (src.size > 0) std::memcpy(dst->data, src.data, static_cast<size_t>(src.size));
         }
     }
-    if (copy && copy->count == 0)
-        module_data_free_all(&copy);
+    if (copy && copy->count == 0) module_data_free_all(&copy);
     return copy;
 }
 
@@ -140,8 +124,7 @@ static bool write_all(int fd, const uint8_t* p, size_t n)
     while (n > 0) {
         const ssize_t w = ::write(fd, p, n);
         if (w < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return false;
         }
         p += w;
@@ -156,15 +139,13 @@ int module_data_write(int fd, const ModuleDataList* list)
     if (list) {
         for (int i = 0; i < list->count; ++i) {
             const ModuleDataItem& item = list->items[i];
-            if (item.owner == 0)
-                continue;
+            if (item.owner == 0) continue;
             const int32_t size = item.data ? item.size : 0;
             w.le32(static_cast<uint32_t>(item.owner));
             w.le32(static_cast<uint32_t>(item.value));
             w.le32(static_cast<uint32_t>(size));
             w.le32(0);
-            if (size > 0)
-                w.bytes(item.data, static_cast<size_t>(size));
+            if (size > 0) w.bytes(item.data, static_cast<size_t>(size));
         }
     }
     w.zeros(MODULE_DATA_HEAD_SIZE);
@@ -176,12 +157,10 @@ static bool read_all(int fd, uint8_t* p, size_t n)
     while (n > 0) {
         const ssize_t r = ::read(fd, p, n);
         if (r < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return false;
         }
-        if (r == 0)
-            return false;
+        if (r == 0) return false;
         p += r;
         n -= static_cast<size_t>(r);
     }
@@ -196,8 +175,7 @@ static bool read_piecewise(int fd, size_t n, std::vector<uint8_t>& out)
         const size_t want = std::min(piece, n - out.size());
         const size_t at = out.size();
         out.resize(at + want);
-        if (!read_all(fd, out.data() + at, want))
-            return false;
+        if (!read_all(fd, out.data() + at, want)) return false;
     }
     return true;
 }
@@ -207,11 +185,9 @@ static bool read_piecewise(int fd, size_t n, std::vector<uint8_t>& out)
 static long long bytes_left(int fd)
 {
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return -1;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     const off_t pos = lseek(fd, 0, SEEK_CUR);
-    if (pos < 0)
-        return -1;
+    if (pos < 0) return -1;
     return st.st_size > pos ? static_cast<long long>(st.st_size - pos) : 0;
 }
 
@@ -220,27 +196,21 @@ ModuleDataList* module_data_read(int fd)
     ModuleDataList* list = nullptr;
     for (;;) {
         uint8_t head[MODULE_DATA_HEAD_SIZE];
-        if (!read_all(fd, head, sizeof(head)))
-            break;
+        if (!read_all(fd, head, sizeof(head))) break;
         const int32_t owner = static_cast<int32_t>(get_le32(head));
         const int32_t value = static_cast<int32_t>(get_le32(head + 4));
         const int32_t size = static_cast<int32_t>(get_le32(head + 8));
-        if (owner == 0)
-            break;
-        if (size < 0)
-            break;
+        if (owner == 0) break;
+        if (size < 0) break;
         const long long left = bytes_left(fd);
-        if (left >= 0 && size > left)
-            break;  // the head promises more than the file holds
+        if (left >= 0 && size > left) break;  // the head promises more than the file holds
         // Where the rest cannot be measured (a pipe) the data are read in
         // pieces first, so that a lying size never allocates more than
         // what really arrives.
         std::vector<uint8_t> piecewise;
-        if (left < 0 && size > 0 && !read_piecewise(fd, static_cast<size_t>(size), piecewise))
-            break;
+        if (left < 0 && size > 0 && !read_piecewise(fd, static_cast<size_t>(size), piecewise)) break;
         const int index = module_data_add(&list, owner);
-        if (index < 0)
-            break;
+        if (index < 0) break;
         ModuleDataItem* item = &list->items[index];
         item->value = value;
         if (size > 0) {
@@ -256,7 +226,6 @@ ModuleDataList* module_data_read(int fd)
             }
         }
     }
-    if (list && list->count == 0)
-        module_data_free_all(&list);
+    if (list && list->count == 0) module_data_free_all(&list);
     return list;
 }

@@ -10,10 +10,10 @@
 #include <cstdint>
 
 struct ModuleDataItem {
-    int32_t owner;   // id of the owning module; 0 marks a free slot
-    int32_t value;   // kept for the owner, never read here
-    int32_t size;    // bytes in data (0 while none is allocated)
-    uint8_t* data;   // `size` bytes owned by the item, or null
+    int32_t owner;  // id of the owning module; 0 marks a free slot
+    int32_t value;  // kept for the owner, never read here
+    int32_t size;   // bytes in data (0 while none is allocated)
+    uint8_t* data;  // `size` bytes owned by the item, or null
 };
 
 struct ModuleDataList {

@@ -17,10 +17,10 @@ enum : int32_t {
 
 // Request of the grid copy ("Mehrfachkopie", dialog 180).
 struct ObjGridCopyRequest {
-    int32_t count_x;   // default 2
-    int32_t count_y;   // default 2
-    double gap_x;      // default 10
-    double gap_y;      // default 10
+    int32_t count_x;  // default 2
+    int32_t count_y;  // default 2
+    double gap_x;     // default 10
+    double gap_y;     // default 10
 };
 
 // Request of the circle copy ("Kreiskopie", dialog 181) with its derived
@@ -28,9 +28,9 @@ struct ObjGridCopyRequest {
 struct ObjCircleCopyRequest {
     DocObject* obj;
     int32_t count;
-    double distance;       // between neighbouring copies
+    double distance;  // between neighbouring copies
     double centre_angle;
-    double total_angle;    // default 360
+    double total_angle;  // default 360
     double radius;
     double centre_x;
     double centre_y;
@@ -39,14 +39,14 @@ struct ObjCircleCopyRequest {
     double r;              // centre to the object's near corners
     double object_angle;   // the angle the object's width covers
     double gap_angle;
-    double first_x;        // first position and rotation
+    double first_x;  // first position and rotation
     double first_y;
     double first_rotation;
 };
 
 void obj_delete_selection(DocContext* doc, DocObject* obj, int32_t action);
-int32_t obj_copy_array(DocContext* doc, DocObject* obj, int32_t nx, int32_t ny, double dx, double dy,
-                       double angle, int32_t mode);
+int32_t obj_copy_array(DocContext* doc, DocObject* obj, int32_t nx, int32_t ny, double dx, double dy, double angle,
+                       int32_t mode);
 int32_t obj_duplicate(DocContext* doc);
 int32_t obj_area_copy(DocContext* doc);
 int32_t obj_circle_copy(DocContext* doc);

@@ -54,8 +54,7 @@ static const char* env_program_dir()
 static void report_no_memory()
 {
     sys_load_string(2001, g_msg_text);
-    if (!g_msg_text[0])
-        std::snprintf(g_msg_text, sizeof(g_msg_text), "%s", "Nicht genug Speicher!");
+    if (!g_msg_text[0]) std::snprintf(g_msg_text, sizeof(g_msg_text), "%s", "Nicht genug Speicher!");
     dlg_message("%s", g_msg_text);
 }
 
@@ -63,8 +62,7 @@ static void report_no_memory()
 
 static void copy_text(char* dst, size_t size, const char* src)
 {
-    if (!src)
-        src = "";
+    if (!src) src = "";
     std::strncpy(dst, src, size - 1);
     dst[size - 1] = 0;
 }
@@ -81,8 +79,7 @@ int obj_broadcast(uint32_t code, DocContext* doc, DocObject* obj, int flags)
 
 static bool is_selected(const DocContext* doc, const DocObject* obj)
 {
-    if (!doc || !obj || (obj->flags & OBJF_MEMBER))
-        return false;
+    if (!doc || !obj || (obj->flags & OBJF_MEMBER)) return false;
     return obj->chain_prev || obj->chain_next || doc->current_object == obj;
 }
 
@@ -97,8 +94,7 @@ static void set_color(DocObject* obj, uint32_t packed)
 static LogoRef* new_logo_ref()
 {
     LogoRef* ref = static_cast<LogoRef*>(std::calloc(1, sizeof(LogoRef)));
-    if (ref)
-        ref->index = -1;
+    if (ref) ref->index = -1;
     return ref;
 }
 
@@ -111,11 +107,10 @@ static int32_t clock_value()
 {
     // Milliseconds of running time, as the ids have always been.
     static const auto start = std::chrono::steady_clock::now();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - start).count();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     int32_t v = static_cast<int32_t>(static_cast<uint32_t>(ms));
-    if (v < 0)
-        v = v == INT32_MIN ? 0 : -v;
+    if (v < 0) v = v == INT32_MIN ? 0 : -v;
     return v;
 }
 
@@ -150,8 +145,7 @@ int32_t obj_new_id(DocContext* doc)
 
 DocObject* obj_alloc(DocContext* doc)
 {
-    if (!doc)
-        return nullptr;
+    if (!doc) return nullptr;
     DocObject* obj = static_cast<DocObject*>(std::calloc(1, sizeof(DocObject)));
     if (!obj) {
         report_no_memory();
@@ -172,8 +166,7 @@ DocObject* obj_alloc(DocContext* doc)
 
 void obj_set_defaults(DocContext* doc, DocObject* obj, int32_t type)
 {
-    if (!obj || !doc)
-        return;
+    if (!obj || !doc) return;
     obj->type = type;
     obj->id = obj_new_id(doc);
     obj->group_id = 0;
@@ -190,8 +183,7 @@ void obj_set_defaults(DocContext* doc, DocObject* obj, int32_t type)
     int32_t vref = env_vertical_reference();
     obj->vref = (vref >= 0 && vref <= 2) ? vref : 1;
     obj->mirror_x = obj->mirror_y = 0;
-    for (double& d : obj->contour_dist)
-        d = 0.0;
+    for (double& d : obj->contour_dist) d = 0.0;
     obj->contour_on = 0;
     obj->contour_mode = 1;
     obj->contour_corner_limit = 1;
@@ -249,11 +241,20 @@ void obj_set_defaults(DocContext* doc, DocObject* obj, int32_t type)
         t.italic_angle = d.italic_angle;
         obj->text_align = d.text_align;
         switch (d.computed) {
-        case 0: obj->height = 0.0; break;
-        case 1: obj->width = 0.0; break;
-        case 2: obj->width_factor = 1.0; break;
-        case 3: t.letter_spacing = 0.0; break;
-        default: break;
+        case 0:
+            obj->height = 0.0;
+            break;
+        case 1:
+            obj->width = 0.0;
+            break;
+        case 2:
+            obj->width_factor = 1.0;
+            break;
+        case 3:
+            t.letter_spacing = 0.0;
+            break;
+        default:
+            break;
         }
         break;
     }
@@ -314,8 +315,7 @@ void obj_set_defaults(DocContext* doc, DocObject* obj, int32_t type)
 DocObject* obj_create(DocContext* doc, int32_t type)
 {
     DocObject* obj = obj_alloc(doc);
-    if (!obj)
-        return nullptr;
+    if (!obj) return nullptr;
     obj_set_defaults(doc, obj, type);
     obj_broadcast(OBJ_MSG_CREATED, doc, obj);
     return obj;
@@ -323,8 +323,7 @@ DocObject* obj_create(DocContext* doc, int32_t type)
 
 void obj_create_page(DocContext* doc, double width, double height)
 {
-    if (!doc)
-        return;
+    if (!doc) return;
     if (doc->sheet_object) {
         // A second page object would lose the first.
         vcache_detach(doc, doc->sheet_object);
@@ -357,22 +356,18 @@ void obj_create_page(DocContext* doc, double width, double height)
 
 DocObject* obj_find(DocContext* doc, int32_t id)
 {
-    if (!doc)
-        return nullptr;
+    if (!doc) return nullptr;
     for (DocObject* o = doc->first_object; o; o = o->next)
-        if (o->id == id)
-            return o;
+        if (o->id == id) return o;
     return nullptr;
 }
 
 int32_t obj_index(DocContext* doc, const DocObject* obj)
 {
-    if (!doc || !obj)
-        return -1;
+    if (!doc || !obj) return -1;
     int32_t i = 0;
     for (const DocObject* o = doc->first_object; o; o = o->next, ++i)
-        if (o == obj)
-            return i;
+        if (o == obj) return i;
     return -1;
 }
 
@@ -382,31 +377,26 @@ static void for_top_level(DocContext* doc, int selected_only, Fn fn)
 {
     if (selected_only & 1) {
         for (DocObject* o = doc->current_object; o; o = o->chain_next)
-            if (!(o->flags & OBJF_MEMBER))
-                fn(o);
+            if (!(o->flags & OBJF_MEMBER)) fn(o);
     } else {
         for (DocObject* o = doc->first_object; o; o = o->next)
-            if (!(o->flags & OBJF_MEMBER))
-                fn(o);
+            if (!(o->flags & OBJF_MEMBER)) fn(o);
     }
 }
 
 int32_t obj_count_locked(DocContext* doc, int selected_only)
 {
-    if (!doc)
-        return 0;
+    if (!doc) return 0;
     int32_t n = 0;
     for_top_level(doc, selected_only, [&](DocObject* o) {
-        if (o->flags & OBJF_LOCKED)
-            ++n;
+        if (o->flags & OBJF_LOCKED) ++n;
     });
     return n;
 }
 
 int32_t obj_lock(DocContext* doc, int selected_only)
 {
-    if (!doc)
-        return -10;
+    if (!doc) return -10;
     if (selected_only & 1) {
         sel_draw_handles(doc, nullptr, nullptr);
         for_top_level(doc, 1, [](DocObject* o) { o->flags |= OBJF_LOCKED; });
@@ -419,10 +409,8 @@ int32_t obj_lock(DocContext* doc, int selected_only)
 
 int32_t obj_unlock(DocContext* doc, int selected_only)
 {
-    if (!doc)
-        return -10;
-    if (!doc->window)
-        return -20;
+    if (!doc) return -10;
+    if (!doc->window) return -20;
     sel_draw_handles(doc, nullptr, nullptr);
     for_top_level(doc, selected_only, [](DocObject* o) { o->flags &= ~OBJF_LOCKED; });
     sel_draw_handles(doc, nullptr, nullptr);
@@ -438,8 +426,7 @@ static int32_t walk_group(DocContext* doc, DocObject* grp, int32_t options, ObjI
 {
     if (options & OIT_GROUP_BEFORE) {
         const int32_t r = cb(doc, grp, options, user);
-        if (r != 0)
-            return r < 0 ? r : 0;
+        if (r != 0) return r < 0 ? r : 0;
     }
     Xform* gx = &grp->tail.group.xform;
     xform_init(gx);
@@ -470,8 +457,7 @@ static int32_t walk_group(DocContext* doc, DocObject* grp, int32_t options, ObjI
             result = r;
             break;
         }
-        if (plot_order)
-            next = plot_next_object(doc, m, 1);
+        if (plot_order) next = plot_next_object(doc, m, 1);
         m = next;
     }
     if (result == 0 && rect) {
@@ -494,32 +480,27 @@ static int32_t walk_group(DocContext* doc, DocObject* grp, int32_t options, ObjI
         xform_corners_clear(gx);
     else if (distortion == SPHERE)
         sphere_end(gx);
-    if (result < 0)
-        return result;
+    if (result < 0) return result;
 
     if (options & OIT_GROUP_AFTER) {
         const int32_t r = cb(doc, grp, options, user);
-        if (r < 0)
-            return r;
+        if (r < 0) return r;
     }
     return 0;
 }
 
 static int32_t walk_visit(DocContext* doc, DocObject* obj, int32_t options, ObjIterateFn cb, void* user)
 {
-    if (obj->type == OBJ_GROUP)
-        return walk_group(doc, obj, options, cb, user);
+    if (obj->type == OBJ_GROUP) return walk_group(doc, obj, options, cb, user);
     if (obj->type == OBJ_DOCREF && (options & OIT_INTO_DOCREF) && obj->tail.docref.placed) {
         DocContext* placed = obj->tail.docref.placed;
         if (options & OIT_DOCREF_BEFORE) {
             const int32_t r = cb(doc, obj, options, user);
-            if (r != 0)
-                return r < 0 ? r : 0;
+            if (r != 0) return r < 0 ? r : 0;
         }
         const int32_t inner = options | ((options & OIT_INNER_PAGES) ? OIT_PAGE : 0);
         int32_t r = obj_iterate(placed, nullptr, inner, cb, user);
-        if (r == 0 && (options & OIT_DOCREF_AFTER))
-            r = cb(doc, obj, options, user);
+        if (r == 0 && (options & OIT_DOCREF_AFTER)) r = cb(doc, obj, options, user);
         return r < 0 ? r : 0;
     }
     const int32_t r = cb(doc, obj, options, user);
@@ -528,8 +509,7 @@ static int32_t walk_visit(DocContext* doc, DocObject* obj, int32_t options, ObjI
 
 int32_t obj_iterate(DocContext* doc, DocObject* obj, int32_t options, ObjIterateFn callback, void* user)
 {
-    if (!doc || !callback)
-        return 0;
+    if (!doc || !callback) return 0;
     if (obj) {
         const int32_t r = walk_visit(doc, obj, options, callback, user);
         return r < 0 ? r : 0;
@@ -549,17 +529,14 @@ int32_t obj_iterate(DocContext* doc, DocObject* obj, int32_t options, ObjIterate
             next = o->chain_next;
         if (!(o->flags & OBJF_MEMBER)) {
             const int32_t r = walk_visit(doc, o, options, callback, user);
-            if (r < 0)
-                return r;
+            if (r < 0) return r;
         }
-        if (options & OIT_PLOT_ORDER)
-            next = plot_next_object(doc, o, 0);
+        if (options & OIT_PLOT_ORDER) next = plot_next_object(doc, o, 0);
         o = next;
     }
     if ((options & OIT_PAGE) && doc->sheet_in_use && doc->sheet_object) {
         const int32_t r = walk_visit(doc, doc->sheet_object, options, callback, user);
-        if (r < 0)
-            return r;
+        if (r < 0) return r;
     }
     return 0;
 }
@@ -587,31 +564,22 @@ static void member_unlink(DocContext* doc, DocObject* m)
     DocObject* grp = obj_find(doc, m->group_id);
     if (grp && grp->type == OBJ_GROUP) {
         ObjGroupTail& g = grp->tail.group;
-        if (g.first_member == m)
-            g.first_member = m->chain_next;
-        if (g.last_member == m)
-            g.last_member = m->chain_prev;
-        if (g.member_count > 0)
-            g.member_count--;
+        if (g.first_member == m) g.first_member = m->chain_next;
+        if (g.last_member == m) g.last_member = m->chain_prev;
+        if (g.member_count > 0) g.member_count--;
     }
-    if (m->chain_prev)
-        m->chain_prev->chain_next = m->chain_next;
-    if (m->chain_next)
-        m->chain_next->chain_prev = m->chain_prev;
+    if (m->chain_prev) m->chain_prev->chain_next = m->chain_next;
+    if (m->chain_next) m->chain_next->chain_prev = m->chain_prev;
 }
 
 static void selection_unlink(DocContext* doc, DocObject* o)
 {
     const bool neighbour = o->chain_prev || o->chain_next;
     if (neighbour) {
-        if (o->chain_prev)
-            o->chain_prev->chain_next = o->chain_next;
-        if (o->chain_next)
-            o->chain_next->chain_prev = o->chain_prev;
-        if (doc->current_object == o)
-            doc->current_object = o->chain_prev ? o->chain_prev : o->chain_next;
-        if (doc->selected_count > 0)
-            doc->selected_count--;
+        if (o->chain_prev) o->chain_prev->chain_next = o->chain_next;
+        if (o->chain_next) o->chain_next->chain_prev = o->chain_prev;
+        if (doc->current_object == o) doc->current_object = o->chain_prev ? o->chain_prev : o->chain_next;
+        if (doc->selected_count > 0) doc->selected_count--;
     } else if (doc->current_object == o) {
         doc->current_object = nullptr;
         doc->selected_count = 0;
@@ -626,8 +594,7 @@ static void members_relink(DocContext* doc, DocObject* grp)
     DocObject* last = nullptr;
     int32_t count = 0;
     for (DocObject* o = doc->first_object; o; o = o->next) {
-        if (o == grp || o->group_id != grp->id || !(o->flags & OBJF_MEMBER))
-            continue;
+        if (o == grp || o->group_id != grp->id || !(o->flags & OBJF_MEMBER)) continue;
         o->chain_prev = last;
         o->chain_next = nullptr;
         if (last)
@@ -667,8 +634,7 @@ static void release_type_data(DocContext* doc, DocObject* o, int16_t with_member
         o->tail.bmp.cache_b = 0;
         break;
     case OBJ_DOCREF:
-        if (o->tail.docref.placed)
-            docref_release(doc, o);
+        if (o->tail.docref.placed) docref_release(doc, o);
         o->tail.docref.placed = nullptr;
         break;
     case OBJ_GROUP:
@@ -691,8 +657,7 @@ static void release_type_data(DocContext* doc, DocObject* o, int16_t with_member
 static void release_files(DocObject* o)
 {
     for (int32_t i = 0; o->logo_refs && i < o->logo_ref_count; ++i)
-        if (o->logo_refs[i].file[0])
-            doc_remove_tempfile(o->logo_refs[i].file);
+        if (o->logo_refs[i].file[0]) doc_remove_tempfile(o->logo_refs[i].file);
     std::free(o->logo_refs);
     o->logo_refs = nullptr;
     o->logo_ref_count = 0;
@@ -708,8 +673,7 @@ static void release_files(DocObject* o)
 
 void obj_unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int16_t with_members)
 {
-    if (!doc)
-        return;
+    if (!doc) return;
     bool chain_mode = obj == nullptr;
     bool started_at_member = false;
     int32_t start_group = 0;
@@ -740,8 +704,7 @@ void obj_unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int16_
         if ((o->flags & OBJF_PAIR_MASTER) && o->partner) {
             DocObject* p = o->partner;
             o->partner = nullptr;
-            if (p->partner == o)
-                p->partner = nullptr;
+            if (p->partner == o) p->partner = nullptr;
             obj_unlink_free(doc, p, 0, 0);
         }
 
@@ -752,12 +715,10 @@ void obj_unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int16_
         module_data_free_all(&o->module_data);
         vcache_detach(doc, o);
         o->screen_cache = nullptr;
-        if (doc->window && invalidate)
-            docwin_invalidate_rect(doc, o->screen_rect);
+        if (doc->window && invalidate) docwin_invalidate_rect(doc, o->screen_rect);
 
         DocObject* next = nullptr;
-        if (chain_mode && (!member || with_members))
-            next = o->chain_next;
+        if (chain_mode && (!member || with_members)) next = o->chain_next;
         std::free(o);
         doc->object_count--;
         cur = next;
@@ -771,8 +732,7 @@ void obj_unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int16_
         // The freed part of a chain must not stay reachable from a group
         // that lives on.
         DocObject* grp = obj_find(doc, start_group);
-        if (grp && grp->type == OBJ_GROUP)
-            members_relink(doc, grp);
+        if (grp && grp->type == OBJ_GROUP) members_relink(doc, grp);
     }
     docwin_set_modified(doc, 1);
 }
@@ -783,8 +743,7 @@ void obj_unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int16_
 // Exchanges the list positions of two objects.
 static void list_swap(DocContext* doc, DocObject* a, DocObject* b)
 {
-    if (a == b)
-        return;
+    if (a == b) return;
     if (a->next == b || b->next == a) {
         if (b->next == a) {
             DocObject* t = a;
@@ -798,8 +757,14 @@ static void list_swap(DocContext* doc, DocObject* a, DocObject* b)
         b->next = a;
         a->prev = b;
         a->next = after;
-        if (before) before->next = b; else doc->first_object = b;
-        if (after) after->prev = a; else doc->last_object = a;
+        if (before)
+            before->next = b;
+        else
+            doc->first_object = b;
+        if (after)
+            after->prev = a;
+        else
+            doc->last_object = a;
         return;
     }
     DocObject* ap = a->prev;
@@ -810,20 +775,30 @@ static void list_swap(DocContext* doc, DocObject* a, DocObject* b)
     a->next = bn;
     b->prev = ap;
     b->next = an;
-    if (ap) ap->next = b; else doc->first_object = b;
-    if (an) an->prev = b; else doc->last_object = b;
-    if (bp) bp->next = a; else doc->first_object = a;
-    if (bn) bn->prev = a; else doc->last_object = a;
+    if (ap)
+        ap->next = b;
+    else
+        doc->first_object = b;
+    if (an)
+        an->prev = b;
+    else
+        doc->last_object = b;
+    if (bp)
+        bp->next = a;
+    else
+        doc->first_object = a;
+    if (bn)
+        bn->prev = a;
+    else
+        doc->last_object = a;
 }
 
 template <typename T>
 static T* dup_block(const T* src, size_t bytes)
 {
-    if (!src || bytes == 0)
-        return nullptr;
+    if (!src || bytes == 0) return nullptr;
     void* p = std::malloc(bytes);
-    if (p)
-        std::memcpy(p, src, bytes);
+    if (p) std::memcpy(p, src, bytes);
     return static_cast<T*>(p);
 }
 
@@ -836,63 +811,51 @@ static void copy_text_data(DocObject* c, const DocObject* src)
     if (s.text) {
         const size_t len = std::strlen(s.text);
         t.text = static_cast<char*>(std::calloc(len + 3, 1));
-        if (t.text)
-            std::memcpy(t.text, s.text, len);
+        if (t.text) std::memcpy(t.text, s.text, len);
     }
-    t.line_widths = s.line_count > 0
-        ? dup_block(s.line_widths, sizeof(double) * static_cast<size_t>(s.line_count)) : nullptr;
-    t.lines = s.line_capacity > 0
-        ? dup_block(static_cast<const uint8_t*>(s.lines), TEXT_LINE_SIZE * static_cast<size_t>(s.line_capacity))
-        : nullptr;
+    t.line_widths =
+        s.line_count > 0 ? dup_block(s.line_widths, sizeof(double) * static_cast<size_t>(s.line_count)) : nullptr;
+    t.lines = s.line_capacity > 0 ? dup_block(static_cast<const uint8_t*>(s.lines),
+                                              TEXT_LINE_SIZE * static_cast<size_t>(s.line_capacity))
+                                  : nullptr;
     t.runs = s.run_capacity > 0
-        ? dup_block(static_cast<const uint8_t*>(s.runs), TEXT_RUN_SIZE * static_cast<size_t>(s.run_capacity))
-        : nullptr;
+                 ? dup_block(static_cast<const uint8_t*>(s.runs), TEXT_RUN_SIZE * static_cast<size_t>(s.run_capacity))
+                 : nullptr;
     // An array that could not be copied goes with its counts, so nothing
     // reads through a null pointer.
     if (!t.lines) {
         t.line_capacity = 0;
         t.line_count = 0;
     }
-    if (!t.line_widths && !t.lines)
-        t.line_count = 0;
-    if (!t.runs)
-        t.run_capacity = t.run_count = 0;
+    if (!t.line_widths && !t.lines) t.line_count = 0;
+    if (!t.runs) t.run_capacity = t.run_count = 0;
     t.tabs = s.tabs ? arry_clone(s.tabs) : nullptr;
 }
 
-int32_t obj_clone(DocContext* src_doc, DocObject* src, DocContext* dst_doc, DocObject** out,
-                  double a, double b, double angle, int32_t mode)
+int32_t obj_clone(DocContext* src_doc, DocObject* src, DocContext* dst_doc, DocObject** out, double a, double b,
+                  double angle, int32_t mode)
 {
-    if (out)
-        *out = nullptr;
-    if (!src)
-        return 0;
-    if (!src_doc)
-        src_doc = src->doc;
-    if (!dst_doc)
-        dst_doc = src_doc;
-    if (!dst_doc)
-        return 0;
+    if (out) *out = nullptr;
+    if (!src) return 0;
+    if (!src_doc) src_doc = src->doc;
+    if (!dst_doc) dst_doc = src_doc;
+    if (!dst_doc) return 0;
     const int32_t new_id = obj_new_id(dst_doc);
     int32_t made = 0;
 
     if (src->type == OBJ_GROUP) {
-        if (is_selected(src_doc, src))
-            sel_draw_handles(src_doc, src, nullptr);
+        if (is_selected(src_doc, src)) sel_draw_handles(src_doc, src, nullptr);
         for (DocObject* m = src->tail.group.first_member; m; m = m->chain_next) {
             DocObject* mc = nullptr;
             made += obj_clone(src_doc, m, dst_doc, &mc, a, b, angle, 0);
-            if (!mc)
-                continue;
-            while (mc->id == new_id)
-                mc->id = obj_new_id(dst_doc);
+            if (!mc) continue;
+            while (mc->id == new_id) mc->id = obj_new_id(dst_doc);
             mc->group_id = new_id;
         }
     }
 
     DocObject* c = obj_alloc(dst_doc);
-    if (!c)
-        return made;
+    if (!c) return made;
     DocObject* links[4] = {c->prev, c->next, c->chain_prev, c->chain_next};
     std::memcpy(c, src, sizeof(DocObject));
     c->prev = links[0];
@@ -917,8 +880,7 @@ int32_t obj_clone(DocContext* src_doc, DocObject* src, DocContext* dst_doc, DocO
         c->x = a;
         c->y = b;
         c->rotation = angle;
-        while (c->rotation > 360.0)
-            c->rotation -= 360.0;
+        while (c->rotation > 360.0) c->rotation -= 360.0;
     }
 
     c->contour_dirty = 1;
@@ -927,8 +889,7 @@ int32_t obj_clone(DocContext* src_doc, DocObject* src, DocContext* dst_doc, DocO
     c->logo_ref_count = 0;
     if (src->logo_refs && src->logo_ref_count > 0) {
         c->logo_refs = new_logo_ref();
-        if (c->logo_refs)
-            c->logo_ref_count = 1;
+        if (c->logo_refs) c->logo_ref_count = 1;
     }
     c->logo_index = src->logo_index;
     c->module_data = module_data_copy(src->module_data);
@@ -938,8 +899,7 @@ int32_t obj_clone(DocContext* src_doc, DocObject* src, DocContext* dst_doc, DocO
         copy_text_data(c, src);
         break;
     case OBJ_VECTOR:
-        if (!src->outline && !(mode & OCL_NO_POINTFILE) && c->logo_refs && src->logo_refs &&
-            src->logo_refs[0].file[0])
+        if (!src->outline && !(mode & OCL_NO_POINTFILE) && c->logo_refs && src->logo_refs && src->logo_refs[0].file[0])
             doc_copy_to_dir(2, src->logo_refs[0].file, c->logo_refs[0].file);
         break;
     case OBJ_BITMAP:
@@ -948,8 +908,7 @@ int32_t obj_clone(DocContext* src_doc, DocObject* src, DocContext* dst_doc, DocO
         break;
     case OBJ_DOCREF:
         c->tail.docref.placed = nullptr;
-        if (src->tail.docref.placed)
-            docref_resolve(dst_doc, c);
+        if (src->tail.docref.placed) docref_resolve(dst_doc, c);
         break;
     case OBJ_GROUP:
         c->tail.group.first_member = nullptr;
@@ -986,8 +945,7 @@ int32_t obj_clone(DocContext* src_doc, DocObject* src, DocContext* dst_doc, DocO
         }
     }
 
-    if (out)
-        *out = c;
+    if (out) *out = c;
     return 1 + made;
 }
 
@@ -995,10 +953,8 @@ int32_t obj_clone(DocContext* src_doc, DocObject* src, DocContext* dst_doc, DocO
 
 int32_t obj_file_spec(const DocObject* obj, FILE_SPEC* spec)
 {
-    if (!obj)
-        return -1;
-    if (!spec)
-        return -2;
+    if (!obj) return -1;
+    if (!spec) return -2;
     switch (obj->type) {
     case OBJ_TEXT:
     case OBJ_LOGO:

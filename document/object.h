@@ -25,7 +25,7 @@ struct LogoRef;
 
 // Object type codes (stored in documents, undo records and clipboard blocks).
 enum : int32_t {
-    OBJ_FRAME = 0,   // sign frame; also the page object
+    OBJ_FRAME = 0,  // sign frame; also the page object
     OBJ_TEXT = 1,
     OBJ_LOGO = 2,    // one symbol of a symbol library
     OBJ_VECTOR = 3,  // point data
@@ -57,8 +57,8 @@ enum : uint32_t {
     OBJF_NO_UNDO = 0x20000,
     OBJF_RUN_SUBST = 0x40000,
     OBJF_LOCKED = 0x80000,
-    OBJF_PAIR_MASTER = OBJF_FITTED | OBJF_ONPATH,  // 0x900
-    OBJF_PAIR_PARTNER = OBJF_FITSHAPE | OBJF_PATH, // 0x1200
+    OBJF_PAIR_MASTER = OBJF_FITTED | OBJF_ONPATH,   // 0x900
+    OBJF_PAIR_PARTNER = OBJF_FITSHAPE | OBJF_PATH,  // 0x1200
 };
 
 // Second flag word (`flags2`).
@@ -110,10 +110,10 @@ constexpr size_t TEXT_RUN_SIZE = 479;
 
 // Point-file reference of a point-data object.
 struct LogoRef {
-    char file[256];    // temporary point file, empty for none
+    char file[256];  // temporary point file, empty for none
     int32_t offset_a;
     int32_t offset_b;
-    int32_t index;     // -1 for a fresh reference
+    int32_t index;  // -1 for a fresh reference
 };
 
 // Type tails. Each begins right after `arc_centre`; bytes after a tail stay
@@ -127,45 +127,45 @@ struct ObjFrameTail {
 };
 
 struct ObjTextTail {
-    int32_t spacing_mode;    // 0 absolute, 1 relative
+    int32_t spacing_mode;  // 0 absolute, 1 relative
     double letter_spacing;
     double italic_angle;
     double line_spacing;
     double top_factor;
     double bottom_factor;
     double left_factor;
-    TextEditState* editor;   // in-place editor while edited, else null
-    double* line_widths;     // line_count values
-    void* lines;             // line_capacity records of TEXT_LINE_SIZE bytes
+    TextEditState* editor;  // in-place editor while edited, else null
+    double* line_widths;    // line_count values
+    void* lines;            // line_capacity records of TEXT_LINE_SIZE bytes
     int32_t line_count;
     int32_t line_capacity;
-    void* runs;              // run_capacity records of TEXT_RUN_SIZE bytes
+    void* runs;  // run_capacity records of TEXT_RUN_SIZE bytes
     int32_t run_count;
     int32_t run_capacity;
-    char* text;              // NUL-terminated, allocated
-    ArryHeader* tabs;        // tab stops, null for none
+    char* text;        // NUL-terminated, allocated
+    ArryHeader* tabs;  // tab stops, null for none
 };
 
-struct ObjSymbolTail {       // OBJ_LOGO and OBJ_VECTOR
+struct ObjSymbolTail {  // OBJ_LOGO and OBJ_VECTOR
     char symbol_name[64];
-    double orig_width;       // 0 means scale 1
+    double orig_width;  // 0 means scale 1
     double orig_height;
     int32_t src_flags;
     double src_value;
-    double src_box[4];       // min x, min y, max x, max y
+    double src_box[4];  // min x, min y, max x, max y
 };
 
 struct ObjBitmapTail {
     char dir[261];
-    int32_t image_a;         // -1 for none
+    int32_t image_a;  // -1 for none
     int32_t image_b;
     int32_t image_c;
-    int32_t cache_a;         // 0 for none; never shared by a copy
+    int32_t cache_a;  // 0 for none; never shared by a copy
     int32_t cache_b;
 };
 
 struct ObjDocrefTail {
-    DocContext* placed;      // the loaded placed document, null until resolved
+    DocContext* placed;  // the loaded placed document, null until resolved
     char dir[261];
     double ref_width;
     double ref_height;
@@ -177,12 +177,12 @@ struct ObjGroupTail {
     int32_t member_count;
     double ref_width;
     double ref_height;
-    Xform xform;             // rebuilt for every walk
+    Xform xform;  // rebuilt for every walk
 };
 
 struct ObjPluginTail {
     int32_t module_id;
-    void* subscription;      // the owner module's bus subscription
+    void* subscription;  // the owner module's bus subscription
     double plugin_value_a;
     double plugin_value_b;
 };
@@ -198,9 +198,9 @@ union ObjTail {
 };
 
 struct DocObject {
-    DocObject* prev;          // object list
+    DocObject* prev;  // object list
     DocObject* next;
-    DocObject* chain_prev;    // selection or member chain
+    DocObject* chain_prev;  // selection or member chain
     DocObject* chain_next;
     DocContext* doc;
     int32_t type;
@@ -222,9 +222,9 @@ struct DocObject {
     double height;
     double width;
     double width_factor;
-    double rotation;          // degrees, counter-clockwise
+    double rotation;  // degrees, counter-clockwise
     int32_t page_code;
-    double slant;             // degrees
+    double slant;  // degrees
     int16_t mirror_x;
     int16_t mirror_y;
     int32_t text_align;
@@ -235,16 +235,16 @@ struct DocObject {
     int16_t contour_corner_limit;
     int32_t contour_corner_angle;
     int16_t freeform;
-    DPoint corners[4];        // TL, TR, BR, BL as offsets from (x, y)
+    DPoint corners[4];  // TL, TR, BR, BL as offsets from (x, y)
     int32_t fit_options;
     int16_t perspective;
-    double persp_angle_a;     // radians
+    double persp_angle_a;  // radians
     double persp_angle_b;
     int32_t sphere;
     double sphere_width;
     double sphere_height;
     char point_file[256];
-    int16_t screen_rect[4];   // top, left, bottom, right in window pixels
+    int16_t screen_rect[4];  // top, left, bottom, right in window pixels
     DRect bbox;
     DRect frame;
     DPoint handles[8];
@@ -258,7 +258,7 @@ struct DocObject {
     LogoRef* logo_refs;
     OutlineContainer* outline;
     double arc_radius;
-    double arc_angle;         // radians; below 0.001 in magnitude: no arc
+    double arc_angle;  // radians; below 0.001 in magnitude: no arc
     DPoint arc_centre;
     ObjTail tail;
 };
@@ -266,8 +266,8 @@ struct DocObject {
 // Object events go over the message bus in the object class (codes in
 // core/msgcodes.h); the record of most of them:
 struct ObjMsgRecord {
-    int32_t tag;       // 0x4701
-    int32_t size;      // sizeof(ObjMsgRecord)
+    int32_t tag;   // 0x4701
+    int32_t size;  // sizeof(ObjMsgRecord)
     DocContext* doc;
     DocObject* obj;
 };
@@ -276,13 +276,13 @@ constexpr int32_t OBJ_MSG_RECORD_TAG = 0x4701;
 // The record of OBJ_MSG_CLONED (the module record layout): the source
 // document, the new object and the source object.
 struct ObjCloneRecord {
-    int32_t tag;       // 0x4715
-    int32_t size;      // sizeof(ObjCloneRecord)
-    DocContext* doc;   // source document
-    DocObject* obj;    // the new object
-    int32_t flag;      // 0
+    int32_t tag;      // 0x4715
+    int32_t size;     // sizeof(ObjCloneRecord)
+    DocContext* doc;  // source document
+    DocObject* obj;   // the new object
+    int32_t flag;     // 0
     uint8_t zeros[52];
-    DocObject* source; // the source object
+    DocObject* source;  // the source object
     void* spare;
 };
 constexpr int32_t OBJ_CLONE_RECORD_TAG = 0x4715;
@@ -353,8 +353,8 @@ void obj_unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int16_
 // partner just before the master. Mode OCL_MOVE moves the copy by (a, b),
 // OCL_PLACE puts it at (a, b) turned by angle. *out gets the copy; the
 // result is the number of objects made.
-int32_t obj_clone(DocContext* src_doc, DocObject* src, DocContext* dst_doc, DocObject** out,
-                  double a, double b, double angle, int32_t mode);
+int32_t obj_clone(DocContext* src_doc, DocObject* src, DocContext* dst_doc, DocObject** out, double a, double b,
+                  double angle, int32_t mode);
 // Fills `spec` with the file the object depends on. `spec` is the
 // toolkit's file specification (FILE_SPEC). 0, -1 null object, -2 null
 // file specification.

@@ -46,7 +46,7 @@ int32_t obj_handle_half_h = 3;
 // Offsets that widen a handle by one pixel towards the inside of an
 // unrotated frame: XL, XR, YT, YB per handle.
 static const int kHandleOffsets[8][4] = {
-    {0, 1, 0, 1}, {0, 0, 0, 1}, {-1, 0, 0, 1}, {-1, 0, 0, 0},
+    {0, 1, 0, 1},   {0, 0, 0, 1},  {-1, 0, 0, 1}, {-1, 0, 0, 0},
     {-1, 0, -1, 0}, {0, 0, -1, 0}, {0, 1, -1, 0}, {0, 1, 0, 0},
 };
 
@@ -62,8 +62,7 @@ void obj_handles_init(int screen_width)
 
 void obj_handle_rect(int i, int h, int v, RCT* out)
 {
-    if (!out || i < 0 || i > 7)
-        return;
+    if (!out || i < 0 || i > 7) return;
     int l = h - obj_handle_half_w + kHandleOffsets[i][0];
     int r = h + obj_handle_half_w + kHandleOffsets[i][1];
     int t = v - obj_handle_half_h + kHandleOffsets[i][2];
@@ -91,8 +90,7 @@ static bool arc_active(const DocObject* obj)
 
 void obj_calc_frame(DocObject* obj)
 {
-    if (!obj)
-        return;
+    if (!obj) return;
     switch (obj->type) {
     case OBJ_FRAME:
         frame_update_bbox(obj);
@@ -159,8 +157,7 @@ static Shear shear_of(const DocObject* obj)
 {
     const double theta = obj->rotation * DEG;
     double t = std::tan(-obj->slant * DEG);
-    if ((obj->mirror_x != 0) != (obj->mirror_y != 0))
-        t = -t;
+    if ((obj->mirror_x != 0) != (obj->mirror_y != 0)) t = -t;
     Shear r;
     r.c = std::cos(theta);
     r.s = std::sin(theta);
@@ -177,8 +174,7 @@ static void reference_point(DocContext* doc, const DocObject* obj, double& X0, d
     const DocObject* o = obj;
     for (int depth = 0; doc && (o->flags & OBJF_MEMBER) && depth < 64; ++depth) {
         const DocObject* g = obj_find(doc, o->group_id);
-        if (!g || g == o)
-            break;
+        if (!g || g == o) break;
         X0 += g->x;
         Y0 += g->y;
         o = g;
@@ -187,8 +183,7 @@ static void reference_point(DocContext* doc, const DocObject* obj, double& X0, d
 
 void obj_calc_handles(DocContext* doc, DocObject* obj, DRect frame, DPoint* handles)
 {
-    if (!obj || !handles)
-        return;
+    if (!obj || !handles) return;
     const bool arc = arc_active(obj);
     const Shear sh = shear_of(obj);
     double X0, Y0;
@@ -202,10 +197,14 @@ void obj_calc_handles(DocContext* doc, DocObject* obj, DRect frame, DPoint* hand
     }
     // Points as (x, y) pairs during the computation.
     double px[8] = {}, py[8] = {};
-    px[0] = frame.left;  py[0] = frame.top;
-    px[2] = frame.right; py[2] = frame.top;
-    px[4] = frame.right; py[4] = frame.bottom;
-    px[6] = frame.left;  py[6] = frame.bottom;
+    px[0] = frame.left;
+    py[0] = frame.top;
+    px[2] = frame.right;
+    py[2] = frame.top;
+    px[4] = frame.right;
+    py[4] = frame.bottom;
+    px[6] = frame.left;
+    py[6] = frame.bottom;
     const double H = frame.bottom - frame.top;
     const double W = frame.right - frame.left;
     const double alpha = obj->arc_angle;
@@ -214,38 +213,49 @@ void obj_calc_handles(DocContext* doc, DocObject* obj, DRect frame, DPoint* hand
         obj->arc_radius = std::fabs(W / (2.0 * alpha));
         const bool text = obj->type == OBJ_TEXT;
         double f = obj->arc_radius;
-        if (alpha < 0)
-            f += text ? obj->tail.text.top_factor * obj->height : obj->height;
+        if (alpha < 0) f += text ? obj->tail.text.top_factor * obj->height : obj->height;
         const double sa = std::sin(alpha), ca = std::cos(alpha);
         const double J = std::fabs(sa * f);
         double M = ca * f;
-        if (alpha > 0)
-            M = -M;
+        if (alpha > 0) M = -M;
         obj->arc_centre.x = X0 + J * sh.c + M * sh.P;
         obj->arc_centre.y = Y0 + J * sh.s + M * sh.Q;
         if (alpha >= 0) {
             f = obj->arc_radius - H;
-            if (text)
-                f += obj->tail.text.bottom_factor * obj->height;
-            px[0] = J - std::fabs(sa * f); py[0] = M + ca * f;
-            px[2] = J + std::fabs(sa * f); py[2] = M + ca * f;
-            px[1] = J;                     py[1] = M + f;
+            if (text) f += obj->tail.text.bottom_factor * obj->height;
+            px[0] = J - std::fabs(sa * f);
+            py[0] = M + ca * f;
+            px[2] = J + std::fabs(sa * f);
+            py[2] = M + ca * f;
+            px[1] = J;
+            py[1] = M + f;
             f = f + H;
-            px[6] = J - std::fabs(sa * f); py[6] = M + ca * f;
-            px[4] = J + std::fabs(sa * f); py[4] = M + ca * f;
-            px[5] = J;                     py[5] = M + f;
+            px[6] = J - std::fabs(sa * f);
+            py[6] = M + ca * f;
+            px[4] = J + std::fabs(sa * f);
+            py[4] = M + ca * f;
+            px[5] = J;
+            py[5] = M + f;
         } else {
             f = obj->arc_radius;
-            px[0] = J - std::fabs(sa * f); py[0] = M - ca * f;
-            px[2] = J + std::fabs(sa * f); py[2] = M - ca * f;
-            px[1] = J;                     py[1] = M - f;
+            px[0] = J - std::fabs(sa * f);
+            py[0] = M - ca * f;
+            px[2] = J + std::fabs(sa * f);
+            py[2] = M - ca * f;
+            px[1] = J;
+            py[1] = M - f;
             f = f - H;
-            px[6] = J - std::fabs(sa * f); py[6] = M - ca * f;
-            px[4] = J + std::fabs(sa * f); py[4] = M - ca * f;
-            px[5] = J;                     py[5] = M - f;
+            px[6] = J - std::fabs(sa * f);
+            py[6] = M - ca * f;
+            px[4] = J + std::fabs(sa * f);
+            py[4] = M - ca * f;
+            px[5] = J;
+            py[5] = M - f;
         }
-        px[7] = (px[0] + px[6]) / 2; py[7] = (py[0] + py[6]) / 2;
-        px[3] = (px[2] + px[4]) / 2; py[3] = (py[2] + py[4]) / 2;
+        px[7] = (px[0] + px[6]) / 2;
+        py[7] = (py[0] + py[6]) / 2;
+        px[3] = (px[2] + px[4]) / 2;
+        py[3] = (py[2] + py[4]) / 2;
         for (int i = 0; i < 8; ++i) {
             px[i] += X0;
             py[i] += Y0;
@@ -294,8 +304,7 @@ void obj_calc_handles(DocContext* doc, DocObject* obj, DRect frame, DPoint* hand
 
 static int16_t widen(int16_t v, int by, int16_t clamp)
 {
-    if (v == clamp)
-        return v;
+    if (v == clamp) return v;
     int r = v + by;
     if (r < -32768) r = -32768;
     if (r > 32767) r = 32767;
@@ -304,8 +313,7 @@ static int16_t widen(int16_t v, int by, int16_t clamp)
 
 void obj_calc_bbox(DocContext* doc, DocObject* obj)
 {
-    if (!obj)
-        return;
+    if (!obj) return;
     if ((obj->flags & OBJF_PAIR_PARTNER) && obj->partner) {
         obj->bbox = obj->partner->bbox;
         std::memcpy(obj->screen_rect, obj->partner->screen_rect, sizeof(obj->screen_rect));
@@ -320,8 +328,7 @@ void obj_calc_bbox(DocContext* doc, DocObject* obj)
     };
     const Shear sh = shear_of(obj);
     if (!arc_active(obj)) {
-        for (int i = 0; i < 8; ++i)
-            add(obj->handles[i].x, obj->handles[i].y);
+        for (int i = 0; i < 8; ++i) add(obj->handles[i].x, obj->handles[i].y);
         if (obj->type == OBJ_TEXT) {
             const double a = std::fabs(std::tan(obj->tail.text.italic_angle * DEG) * obj->height);
             box.left -= sh.c * a;
@@ -342,21 +349,18 @@ void obj_calc_bbox(DocContext* doc, DocObject* obj)
         const double step = (a < 30.0 * DEG ? 0.5 : 2.5) * DEG;
         for (double f : radii) {
             for (double phi = -a;; phi += step) {
-                if (phi > a)
-                    phi = a;
+                if (phi > a) phi = a;
                 const double lx = cx + std::sin(phi) * f;
                 const double ly = alpha >= 0 ? cy + std::cos(phi) * f : cy - std::cos(phi) * f;
                 add(obj->x + lx * sh.c + ly * sh.P, obj->y + lx * sh.s + ly * sh.Q);
-                if (phi >= a)
-                    break;
+                if (phi >= a) break;
             }
         }
     }
     if (obj->contour_on) {
         double last = 0.0;
         for (double d : obj->contour_dist) {
-            if (std::fabs(d) < 0.001)
-                break;
+            if (std::fabs(d) < 0.001) break;
             last = d;
         }
         if (last > 0) {
@@ -385,22 +389,17 @@ static void recompute(DocContext* doc, DocObject* o)
 
 int32_t obj_calc_all_bboxes(DocContext* doc)
 {
-    if (!doc)
-        return -10;
-    for (DocObject* o = doc->first_object; o; o = o->next)
-        recompute(doc, o);
-    if (doc->sheet_in_use && doc->sheet_object)
-        recompute(doc, doc->sheet_object);
+    if (!doc) return -10;
+    for (DocObject* o = doc->first_object; o; o = o->next) recompute(doc, o);
+    if (doc->sheet_in_use && doc->sheet_object) recompute(doc, doc->sheet_object);
     return 0;
 }
 
 void obj_invalidate(DocContext* doc, DocObject* obj, int drop_cache)
 {
-    if (!doc || !obj)
-        return;
+    if (!doc || !obj) return;
     doc->partial_repaint = 1;
-    if (drop_cache)
-        vcache_invalidate(doc, obj);
+    if (drop_cache) vcache_invalidate(doc, obj);
     obj_broadcast(OBJ_MSG_INVALIDATED, doc, obj);
     docwin_invalidate_rect(doc, obj->screen_rect);
 }
@@ -420,8 +419,7 @@ static bool needs_update(DocContext* doc, const DocObject* obj)
     r.bottom = std::max(obj->screen_rect[0], obj->screen_rect[2]);
     r.left = std::min(obj->screen_rect[1], obj->screen_rect[3]);
     r.right = std::max(obj->screen_rect[1], obj->screen_rect[3]);
-    if (doc->window)
-        return xvt_dwin_is_update_needed(static_cast<WINDOW>(doc->window), &r);
+    if (doc->window) return xvt_dwin_is_update_needed(static_cast<WINDOW>(doc->window), &r);
     const int16_t* u = doc->update_rect;
     return r.left <= u[3] && r.right >= u[1] && r.top <= u[2] && r.bottom >= u[0];
 }
@@ -443,32 +441,42 @@ static void fill_draw_record(DrawEventRecord& rec, DocContext* doc, DocObject* o
 static void paint_by_type(DocContext* doc, DocObject* obj, int force)
 {
     switch (obj->type) {
-    case OBJ_FRAME: frame_build_outline(doc, obj); break;
-    case OBJ_TEXT: text_outline(doc, obj); break;
-    case OBJ_LOGO: sym_draw_object(doc, obj); break;
-    case OBJ_VECTOR: logo_draw_object(doc, obj); break;
-    case OBJ_BITMAP: bmp_draw_object(doc, obj, 0, 0, 0); break;
-    case OBJ_DOCREF: docref_draw(doc, obj, force); break;
-    case OBJ_PLUGIN: plugobj_draw(doc, obj); break;
-    default: break;
+    case OBJ_FRAME:
+        frame_build_outline(doc, obj);
+        break;
+    case OBJ_TEXT:
+        text_outline(doc, obj);
+        break;
+    case OBJ_LOGO:
+        sym_draw_object(doc, obj);
+        break;
+    case OBJ_VECTOR:
+        logo_draw_object(doc, obj);
+        break;
+    case OBJ_BITMAP:
+        bmp_draw_object(doc, obj, 0, 0, 0);
+        break;
+    case OBJ_DOCREF:
+        docref_draw(doc, obj, force);
+        break;
+    case OBJ_PLUGIN:
+        plugobj_draw(doc, obj);
+        break;
+    default:
+        break;
     }
 }
 
 void obj_draw(DocContext* doc, DocObject* obj, int force)
 {
-    if (!doc || !obj)
-        return;
+    if (!doc || !obj) return;
     const bool member = (obj->flags & OBJF_MEMBER) != 0;
     const bool offscreen = (doc->kind & WINKIND_PLOT) || doc->draw_mode == 98 || doc->draw_mode == 99 ||
                            (doc->kind & WINKIND_PLOT_DOCUMENT) || (doc->view_flags & (VIEW_DRAW_ALL | VIEW_BITMAP));
-    if (offscreen || (member && (obj->type == OBJ_GROUP || obj->type == OBJ_DOCREF)))
-        force = 1;
-    if (!(doc->xform.flags & XF_DOCREF) && !member)
-        obj_calc_bbox(doc, obj);
-    if (obj->flags & OBJF_HIDDEN)
-        return;
-    if (!force && !needs_update(doc, obj))
-        return;
+    if (offscreen || (member && (obj->type == OBJ_GROUP || obj->type == OBJ_DOCREF))) force = 1;
+    if (!(doc->xform.flags & XF_DOCREF) && !member) obj_calc_bbox(doc, obj);
+    if (obj->flags & OBJF_HIDDEN) return;
+    if (!force && !needs_update(doc, obj)) return;
     if (((obj->flags & OBJF_FRAMEONLY) && !offscreen) || (doc->doc_flags & DOC_ALL_FRAMES) ||
         ((doc->kind & WINKIND_PLOT_DOCUMENT) && (obj->opmask & OPM_PREVIEW_FRAME))) {
         obj_draw_frame(doc, obj, 0, 0, 0, 0);
@@ -490,10 +498,8 @@ void obj_draw(DocContext* doc, DocObject* obj, int force)
         fill_draw_record(rec, doc, obj, printing);
         rec.collector = printing ? out_dc_paths() : out_plot_paths();
         const int answer = bus_broadcast(printing ? EV_PRINT_OBJECT_BEGIN : EV_PLOT_OBJECT_BEGIN, &rec, 0);
-        if (answer > 0 && (answer & 1))
-            painted = true;
-        if (printing && print_job_state.postscript && (rec.mode & 0x4))
-            print_job_state.flags |= 0x4;
+        if (answer > 0 && (answer & 1)) painted = true;
+        if (printing && print_job_state.postscript && (rec.mode & 0x4)) print_job_state.flags |= 0x4;
     }
     bool cache_started = false;
     if (doc->view_flags & VIEW_CACHE) {
@@ -502,16 +508,14 @@ void obj_draw(DocContext* doc, DocObject* obj, int force)
             vcache_draw_cached(doc, obj) == 0)
             painted = true;
     }
-    if (!painted)
-        paint_by_type(doc, obj, force);
+    if (!painted) paint_by_type(doc, obj, force);
     if (output && doc->draw_mode != 98) {
         DrawEventRecord rec;
         fill_draw_record(rec, doc, obj, printing);
         bus_broadcast(printing ? EV_PRINT_OBJECT_END : EV_PLOT_OBJECT_END, &rec, 0);
         print_job_state.flags &= ~0x4u;
     }
-    if (cache_started)
-        vcache_end_view(doc);
+    if (cache_started) vcache_end_view(doc);
 }
 
 // ---------------------------------------------------------------------------
@@ -536,8 +540,7 @@ static void pen_point(FramePen& pen, double x, double y, bool move)
         doc->draw_to(doc, &pt);
         return;
     }
-    if (!pen.win)
-        return;
+    if (!pen.win) return;
     DPoint w{y, x};
     const PNT p = view_world_to_window(doc, &w);
     if (move || !pen.have_last)
@@ -553,8 +556,7 @@ static void arc_points(FramePen& pen, DPoint centre, DPoint start, DPoint end, i
     const double r = std::hypot(start.x - centre.x, start.y - centre.y);
     const double a0 = std::atan2(start.y - centre.y, start.x - centre.x);
     double a1 = std::atan2(end.y - centre.y, end.x - centre.x);
-    if (long_way && std::fabs(a1 - a0) < M_PI)
-        a1 += (a1 < a0) ? 2 * M_PI : -2 * M_PI;
+    if (long_way && std::fabs(a1 - a0) < M_PI) a1 += (a1 < a0) ? 2 * M_PI : -2 * M_PI;
     const double step = 0.04375;
     const double dir = a1 >= a0 ? 1.0 : -1.0;
     for (double a = a0 + dir * step; dir * (a1 - a) > 0; a += dir * step)
@@ -562,22 +564,18 @@ static void arc_points(FramePen& pen, DPoint centre, DPoint start, DPoint end, i
     pen_point(pen, end.x, end.y, false);
 }
 
-void obj_draw_arc(DocContext* doc, DocObject*, DPoint centre, DPoint start, DPoint end, int long_way,
-                  int xor_mode)
+void obj_draw_arc(DocContext* doc, DocObject*, DPoint centre, DPoint start, DPoint end, int long_way, int xor_mode)
 {
-    if (!doc)
-        return;
+    if (!doc) return;
     FramePen pen{doc, static_cast<WINDOW>(doc->window)};
-    if (pen.win)
-        xvt_dwin_set_draw_mode(pen.win, xor_mode ? M_XOR : M_COPY);
+    if (pen.win) xvt_dwin_set_draw_mode(pen.win, xor_mode ? M_XOR : M_COPY);
     pen_point(pen, start.x, start.y, true);
     arc_points(pen, centre, start, end, long_way);
 }
 
 void obj_draw_frame(DocContext* doc, DocObject* obj, int dx, int dy, int xor_mode, int with_label)
 {
-    if (!doc || !obj)
-        return;
+    if (!doc || !obj) return;
     FramePen pen{doc, static_cast<WINDOW>(doc->window)};
     DRAW_CTOOLS saved{};
     if (pen.win) {
@@ -598,8 +596,7 @@ void obj_draw_frame(DocContext* doc, DocObject* obj, int dx, int dy, int xor_mod
     if (!xor_mode && !top_group) {
         obj->rotation = 0.0;
         obj->slant = 0.0;
-        for (int i = 0; i < 8; i += 2)
-            xform_apply_point(doc, obj, &c[i].x, &c[i].y, XFA_CHAIN_ONLY);
+        for (int i = 0; i < 8; i += 2) xform_apply_point(doc, obj, &c[i].x, &c[i].y, XFA_CHAIN_ONLY);
     }
     const bool arc = !(obj->opmask & OPM_NOARC) && std::fabs(obj->arc_angle) > 0.08;
     if (!arc) {
@@ -633,8 +630,8 @@ void obj_draw_frame(DocContext* doc, DocObject* obj, int dx, int dy, int xor_mod
         r.left = std::min(obj->screen_rect[1], obj->screen_rect[3]);
         r.right = std::max(obj->screen_rect[1], obj->screen_rect[3]);
         xvt_dwin_set_clip(pen.win, &r);
-        if (!(doc->kind & WINKIND_PLOT_DOCUMENT) && (obj->mirror_x || obj->mirror_y) &&
-            r.right - r.left >= 40 && r.bottom - r.top > 40) {
+        if (!(doc->kind & WINKIND_PLOT_DOCUMENT) && (obj->mirror_x || obj->mirror_y) && r.right - r.left >= 40 &&
+            r.bottom - r.top > 40) {
             const int cell = obj->mirror_x && obj->mirror_y ? 88 : obj->mirror_x ? 86 : 87;
             RCT strip;
             strip.top = static_cast<short>(r.top + 2);
@@ -660,8 +657,7 @@ void obj_draw_frame(DocContext* doc, DocObject* obj, int dx, int dy, int xor_mod
         xvt_dwin_set_clip(pen.win, nullptr);
         xvt_font_destroy(font);
     }
-    if (pen.win)
-        xvt_dwin_set_draw_ctools(pen.win, &saved);
+    if (pen.win) xvt_dwin_set_draw_ctools(pen.win, &saved);
 }
 
 // ---------------------------------------------------------------------------
@@ -669,34 +665,28 @@ void obj_draw_frame(DocContext* doc, DocObject* obj, int dx, int dy, int xor_mod
 
 int16_t obj_point_in_frame(double y, double x, const DPoint* h)
 {
-    if (!h)
-        return 0;
+    if (!h) return 0;
     const int idx[5] = {0, 2, 4, 6, 0};
     int crossings = 0;
     for (int e = 0; e < 4; ++e) {
         const DPoint& a = h[idx[e]];
         const DPoint& b = h[idx[e + 1]];
-        if (a.x == b.x)
-            continue;
+        if (a.x == b.x) continue;
         const double lo = std::min(a.x, b.x), hi = std::max(a.x, b.x);
-        if (x < lo || x > hi)
-            continue;
+        if (x < lo || x > hi) continue;
         const double ey = a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
-        if (ey >= y)
-            ++crossings;
+        if (ey >= y) ++crossings;
     }
     return crossings == 1 ? 1 : 0;
 }
 
 int32_t obj_hit_handle(DocContext* doc, int make_current)
 {
-    if (!doc)
-        return -1;
+    if (!doc) return -1;
     int32_t result = -1;
     DocObject* found = nullptr;
     for (DocObject* o = doc->current_object; o && result < 0; o = o->chain_next) {
-        if (o->flags & OBJF_LOCKED)
-            continue;
+        if (o->flags & OBJF_LOCKED) continue;
         for (int i = 0; i < 8; ++i) {
             const PNT p = view_world_to_window(doc, &o->handles[i]);
             RCT r;
@@ -707,18 +697,14 @@ int32_t obj_hit_handle(DocContext* doc, int make_current)
                 break;
             }
         }
-        if (result < 0 && !arc_active(o) && obj_point_in_frame(doc->pointer.y, doc->pointer.x, o->handles))
-            result = 8;
-        if (result >= 0)
-            found = o;
+        if (result < 0 && !arc_active(o) && obj_point_in_frame(doc->pointer.y, doc->pointer.x, o->handles)) result = 8;
+        if (result >= 0) found = o;
     }
-    if (found && make_current)
-        sel_make_current(doc, found);
+    if (found && make_current) sel_make_current(doc, found);
     doc->hit_handle = result;
     if (doc->tool == 1) {
         if (result >= 0 && result < 8) {
-            if (doc->window)
-                xvt_win_set_cursor(static_cast<WINDOW>(doc->window), obj_handle_cursor(result));
+            if (doc->window) xvt_win_set_cursor(static_cast<WINDOW>(doc->window), obj_handle_cursor(result));
         } else {
             tool_set_cursor(doc);
         }
@@ -765,23 +751,19 @@ static int32_t selection_box_cb(DocContext* doc, DocObject* obj, int32_t, void* 
 int16_t obj_selection_bbox(DocContext* doc, DRect* rect)
 {
     SelBoxWalk w{DRect{EMPTY_MAX, BIG, BIG, EMPTY_MAX}};
-    if (doc)
-        obj_iterate(doc, nullptr, OIT_SELECTION | OIT_NO_RECT | OIT_GROUP_AFTER, selection_box_cb, &w);
-    if (rect)
-        *rect = w.box;
+    if (doc) obj_iterate(doc, nullptr, OIT_SELECTION | OIT_NO_RECT | OIT_GROUP_AFTER, selection_box_cb, &w);
+    if (rect) *rect = w.box;
     return w.box.left < BIG ? 1 : 0;
 }
 
 void obj_text_baselines(DocObject* text, PointPool* pool)
 {
-    if (!text || !pool || text->type != OBJ_TEXT)
-        return;
+    if (!text || !pool || text->type != OBJ_TEXT) return;
     const ObjTextTail& t = text->tail.text;
     const int n = t.line_count;
     if (t.run_count > 0 && t.runs) {
         text_refresh_layout(text, -1, -1);
-        if (n <= 0)
-            return;
+        if (n <= 0) return;
         const double last = text_line_baseline(text, n - 1) * 0.001;
         for (int i = 0; i < n; ++i) {
             PathPoint p{PT_LINE, text->x, text->y - last + text_line_baseline(text, i) * 0.001};
@@ -797,15 +779,13 @@ void obj_text_baselines(DocObject* text, PointPool* pool)
 
 static int32_t baseline_cb(DocContext*, DocObject* obj, int32_t, void* user)
 {
-    if (!(obj->flags & OBJF_MEMBER) && obj->type == OBJ_TEXT)
-        obj_text_baselines(obj, static_cast<PointPool*>(user));
+    if (!(obj->flags & OBJF_MEMBER) && obj->type == OBJ_TEXT) obj_text_baselines(obj, static_cast<PointPool*>(user));
     return 0;
 }
 
 int16_t obj_collect_baselines(DocContext* doc, PointPool* pool)
 {
-    if (!doc || !pool)
-        return 0;
+    if (!doc || !pool) return 0;
     pool_clear(pool);
     obj_iterate(doc, nullptr, OIT_SELECTION | OIT_NO_RECT, baseline_cb, pool);
     return pool_query(pool, POOLQ_COUNT, nullptr) > 0 ? 1 : 0;
@@ -827,36 +807,31 @@ static std::string bitmap_key(const DocObject* obj)
 {
     std::string dir(obj->tail.bmp.dir, strnlen(obj->tail.bmp.dir, sizeof(obj->tail.bmp.dir)));
     std::string name(obj->name, strnlen(obj->name, sizeof(obj->name)));
-    if (!dir.empty() && dir.back() != '/')
-        dir += '/';
+    if (!dir.empty() && dir.back() != '/') dir += '/';
     return dir + name;
 }
 
 int32_t bmp_key_get_image(DocObject* obj)
 {
-    if (!obj)
-        return -1;
+    if (!obj) return -1;
     return bmp_cache_get(bitmap_key(obj).c_str());
 }
 
 int32_t bmp_key_put_image(DocObject* obj, int32_t image)
 {
-    if (!obj)
-        return -1;
+    if (!obj) return -1;
     return bmp_cache_put(bitmap_key(obj).c_str(), image);
 }
 
 int32_t bmp_release_cache_a(DocObject* obj)
 {
-    if (obj)
-        obj->tail.bmp.cache_a = 0;
+    if (obj) obj->tail.bmp.cache_a = 0;
     return -1;
 }
 
 int32_t bmp_release_cache_b(DocObject* obj)
 {
-    if (obj)
-        obj->tail.bmp.cache_b = 0;
+    if (obj) obj->tail.bmp.cache_b = 0;
     return -1;
 }
 

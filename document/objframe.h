@@ -15,16 +15,16 @@ struct PointPool;
 // The plot and print object events (EV_PLOT_OBJECT_BEGIN ... in
 // core/msgcodes.h) carry this record.
 struct DrawEventRecord {
-    int32_t tag;           // 0x4705
-    int32_t size;          // sizeof(DrawEventRecord)
+    int32_t tag;   // 0x4705
+    int32_t size;  // sizeof(DrawEventRecord)
     DocContext* doc;
     DocObject* obj;
     int32_t zero;
-    int32_t device_a;      // printer device data (printing only)
+    int32_t device_a;  // printer device data (printing only)
     int32_t device_b;
-    void* collector;       // path container of the output (begin event only)
+    void* collector;  // path container of the output (begin event only)
     int32_t zero2;
-    int32_t mode;          // 1 GDI printing, 2 PostScript printing, 0 plotting
+    int32_t mode;  // 1 GDI printing, 2 PostScript printing, 0 plotting
 };
 
 constexpr int32_t MSGREC_DRAW_TAG = 0x4705;
@@ -47,8 +47,7 @@ int32_t obj_calc_all_bboxes(DocContext* doc);
 void obj_invalidate(DocContext* doc, DocObject* obj, int drop_cache);
 void obj_draw(DocContext* doc, DocObject* obj, int force);
 void obj_draw_frame(DocContext* doc, DocObject* obj, int dx, int dy, int xor_mode, int with_label);
-void obj_draw_arc(DocContext* doc, DocObject* obj, DPoint centre, DPoint start, DPoint end,
-                  int long_way, int xor_mode);
+void obj_draw_arc(DocContext* doc, DocObject* obj, DPoint centre, DPoint start, DPoint end, int long_way, int xor_mode);
 int16_t obj_point_in_frame(double y, double x, const DPoint* handles);
 int32_t obj_hit_handle(DocContext* doc, int make_current);
 int16_t obj_selection_bbox(DocContext* doc, DRect* rect);

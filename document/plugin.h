@@ -25,12 +25,12 @@ using PluginGroupFn = int32_t (*)(int32_t request, void* p, void* q);
 
 struct PluginModule {
     int32_t id;
-    int32_t debug;         // 0xBC000000 for built-in modules
+    int32_t debug;  // 0xBC000000 for built-in modules
     char name[20];
     int32_t version;
     void* subscription;
-    PluginEntryFn entry;   // null for built-in modules
-    void* library;         // null for built-in modules
+    PluginEntryFn entry;  // null for built-in modules
+    void* library;        // null for built-in modules
 };
 
 constexpr int PLUGIN_GROUP_COUNT = 20;
@@ -52,10 +52,26 @@ enum : int32_t {
 
 // Request groups.
 enum : int32_t {
-    HOST_MEMORY = 0, HOST_DIALOG, HOST_PLOTTER, HOST_MENU, HOST_PANEL, HOST_WINDOW,
-    HOST_APPINFO, HOST_DOCUMENT, HOST_OBJECT, HOST_GEOMETRY, HOST_OUTPUT, HOST_UNDO,
-    HOST_OBJLIST, HOST_OBJATTR, HOST_COLOUR, HOST_BITMAP, HOST_PLOT, HOST_PRINT,
-    HOST_PLUGOBJ, HOST_DIGITIZE,
+    HOST_MEMORY = 0,
+    HOST_DIALOG,
+    HOST_PLOTTER,
+    HOST_MENU,
+    HOST_PANEL,
+    HOST_WINDOW,
+    HOST_APPINFO,
+    HOST_DOCUMENT,
+    HOST_OBJECT,
+    HOST_GEOMETRY,
+    HOST_OUTPUT,
+    HOST_UNDO,
+    HOST_OBJLIST,
+    HOST_OBJATTR,
+    HOST_COLOUR,
+    HOST_BITMAP,
+    HOST_PLOT,
+    HOST_PRINT,
+    HOST_PLUGOBJ,
+    HOST_DIGITIZE,
 };
 
 constexpr int32_t PLUGIN_MIN_ID = 0x10000000;

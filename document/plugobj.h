@@ -10,11 +10,11 @@ struct DocObject;
 // Messages to the owner module: PLUGOBJ_... in core/msgcodes.h.
 
 struct PlugObjDrawRec {
-    int32_t tag;           // 0x470C
+    int32_t tag;  // 0x470C
     int32_t size;
     DocContext* doc;
     DocObject* obj;
-    int32_t out_flags;     // 1 output job, 2 printing, 4 print option, 8 rotated
+    int32_t out_flags;  // 1 output job, 2 printing, 4 print option, 8 rotated
     void* window;
     double top;
     double left;
@@ -25,7 +25,7 @@ struct PlugObjDrawRec {
 };
 
 struct PlugObjFileRec {
-    int32_t tag;           // 0x470B
+    int32_t tag;  // 0x470B
     int32_t size;
     DocContext* doc;
     int32_t zero;
@@ -43,8 +43,7 @@ int32_t plugobj_deleted(DocContext* doc, DocObject* obj);
 int32_t plugobj_loaded(DocContext* doc, DocObject* obj);
 int32_t plugobj_check(DocContext* doc, DocObject* obj);
 int32_t plugobj_edit(DocContext* doc, DocObject* obj);
-DocObject* plugobj_create(DocContext* doc, int32_t module_id, int32_t options, char* path,
-                          int32_t action, int32_t value);
-int32_t plugobj_edit_attrs(DocContext* doc, DocObject* obj, int32_t options, char* path,
-                           int32_t action, int32_t value);
+DocObject* plugobj_create(DocContext* doc, int32_t module_id, int32_t options, char* path, int32_t action,
+                          int32_t value);
+int32_t plugobj_edit_attrs(DocContext* doc, DocObject* obj, int32_t options, char* path, int32_t action, int32_t value);
 int32_t plugobj_file_cb(void* dialog, void* event);

@@ -34,82 +34,64 @@ static bool has_arc(const DocObject* o)
 
 int16_t sel_is_selected(DocContext* doc, const DocObject* obj)
 {
-    if (!doc || !obj || is_member(obj))
-        return 0;
+    if (!doc || !obj || is_member(obj)) return 0;
     return (obj->chain_prev || obj->chain_next || doc->current_object == obj) ? 1 : 0;
 }
 
 void sel_clear(DocContext* doc, int notify)
 {
-    if (!doc)
-        return;
+    if (!doc) return;
     sel_draw_handles(doc, nullptr, nullptr);
     for (DocObject* o = doc->first_object; o; o = o->next) {
-        if (is_member(o))
-            continue;
+        if (is_member(o)) continue;
         o->chain_prev = nullptr;
         o->chain_next = nullptr;
     }
     doc->current_object = nullptr;
     doc->selected_count = 0;
-    if (notify)
-        notify_change(doc);
+    if (notify) notify_change(doc);
 }
 
 int32_t sel_add(DocContext* doc, DocObject* obj, int at_head, int notify)
 {
-    if (!doc || !obj)
-        return doc ? doc->selected_count : 0;
-    if (is_member(obj))
-        return doc->selected_count;
-    if (sel_is_selected(doc, obj))
-        sel_remove(doc, obj);
+    if (!doc || !obj) return doc ? doc->selected_count : 0;
+    if (is_member(obj)) return doc->selected_count;
+    if (sel_is_selected(doc, obj)) sel_remove(doc, obj);
     obj->chain_prev = nullptr;
     obj->chain_next = nullptr;
     DocObject* head = doc->current_object;
     if (at_head || !head) {
         obj->chain_next = head;
-        if (head)
-            head->chain_prev = obj;
+        if (head) head->chain_prev = obj;
         doc->current_object = obj;
     } else {
         DocObject* tail = head;
-        while (tail->chain_next)
-            tail = tail->chain_next;
+        while (tail->chain_next) tail = tail->chain_next;
         tail->chain_next = obj;
         obj->chain_prev = tail;
     }
     doc->selected_count++;
-    if (notify)
-        notify_change(doc);
+    if (notify) notify_change(doc);
     return doc->selected_count;
 }
 
 void sel_remove(DocContext* doc, DocObject* obj)
 {
-    if (!doc || !obj)
-        return;
-    if (!sel_is_selected(doc, obj))
-        return;
-    if (obj->chain_prev)
-        obj->chain_prev->chain_next = obj->chain_next;
-    if (obj->chain_next)
-        obj->chain_next->chain_prev = obj->chain_prev;
-    if (doc->current_object == obj)
-        doc->current_object = obj->chain_next;
+    if (!doc || !obj) return;
+    if (!sel_is_selected(doc, obj)) return;
+    if (obj->chain_prev) obj->chain_prev->chain_next = obj->chain_next;
+    if (obj->chain_next) obj->chain_next->chain_prev = obj->chain_prev;
+    if (doc->current_object == obj) doc->current_object = obj->chain_next;
     obj->chain_prev = nullptr;
     obj->chain_next = nullptr;
-    if (doc->selected_count > 0)
-        doc->selected_count--;
-    if (!doc->current_object)
-        doc->selected_count = 0;
+    if (doc->selected_count > 0) doc->selected_count--;
+    if (!doc->current_object) doc->selected_count = 0;
     notify_change(doc);
 }
 
 void sel_make_current(DocContext* doc, DocObject* obj)
 {
-    if (!doc || !obj || doc->current_object == obj)
-        return;
+    if (!doc || !obj || doc->current_object == obj) return;
     sel_remove(doc, obj);
     sel_add(doc, obj, 1, 1);
 }
@@ -121,25 +103,19 @@ int16_t sel_has_several(DocContext* doc)
 
 int16_t sel_any_of_type(DocContext* doc, DocObject* obj, int32_t type)
 {
-    if (!doc)
-        return 0;
-    if (obj)
-        return (!is_member(obj) && obj->type == type) ? 1 : 0;
+    if (!doc) return 0;
+    if (obj) return (!is_member(obj) && obj->type == type) ? 1 : 0;
     for (DocObject* o = doc->current_object; o; o = o->chain_next)
-        if (!is_member(o) && o->type == type)
-            return 1;
+        if (!is_member(o) && o->type == type) return 1;
     return 0;
 }
 
 int16_t sel_any_opmask(DocContext* doc, DocObject* obj, uint32_t mask)
 {
-    if (!doc)
-        return 0;
-    if (obj)
-        return (!is_member(obj) && (obj->opmask & mask)) ? 1 : 0;
+    if (!doc) return 0;
+    if (obj) return (!is_member(obj) && (obj->opmask & mask)) ? 1 : 0;
     for (DocObject* o = doc->current_object; o; o = o->chain_next)
-        if (!is_member(o) && (o->opmask & mask))
-            return 1;
+        if (!is_member(o) && (o->opmask & mask)) return 1;
     return 0;
 }
 
@@ -147,51 +123,40 @@ int16_t sel_any_opmask(DocContext* doc, DocObject* obj, uint32_t mask)
 // each member that carries a partner.
 static int32_t count_members(const DocObject* grp, int depth)
 {
-    if (depth > 64)
-        return 0;
+    if (depth > 64) return 0;
     int32_t n = 0;
     for (const DocObject* m = grp->tail.group.first_member; m; m = m->chain_next) {
         ++n;
-        if ((m->flags & OBJF_PAIR_MASTER) && m->partner)
-            ++n;
-        if (m->type == OBJ_GROUP)
-            n += count_members(m, depth + 1);
+        if ((m->flags & OBJF_PAIR_MASTER) && m->partner) ++n;
+        if (m->type == OBJ_GROUP) n += count_members(m, depth + 1);
     }
     return n;
 }
 
 int32_t sel_count(DocContext* doc, int with_members)
 {
-    if (!doc)
-        return 0;
+    if (!doc) return 0;
     int32_t n = 0;
     for (DocObject* o = doc->current_object; o; o = o->chain_next) {
-        if (is_member(o))
-            continue;
+        if (is_member(o)) continue;
         ++n;
-        if (!with_members)
-            continue;
-        if (o->type == OBJ_GROUP)
-            n += count_members(o, 0);
-        if ((o->flags & OBJF_PAIR_MASTER) && o->partner)
-            ++n;
+        if (!with_members) continue;
+        if (o->type == OBJ_GROUP) n += count_members(o, 0);
+        if ((o->flags & OBJF_PAIR_MASTER) && o->partner) ++n;
     }
     return n;
 }
 
 static bool text_editing(const DocContext* doc)
 {
-    return (doc->kind & WINKIND_TEXT_EDIT) && doc->current_object &&
-           doc->current_object->type == OBJ_TEXT;
+    return (doc->kind & WINKIND_TEXT_EDIT) && doc->current_object && doc->current_object->type == OBJ_TEXT;
 }
 
 void sel_screen_rect(DocContext* doc, int selected_only, int16_t out[4])
 {
-    if (!out)
-        return;
+    if (!out) return;
     out[0] = out[1] = out[2] = out[3] = 0;
-    if (!doc)
-        return;
+    if (!doc) return;
     if (text_editing(doc)) {
         DocObject* cur = doc->current_object;
         tedit_bbox(&cur->bbox, doc, cur);
@@ -201,7 +166,10 @@ void sel_screen_rect(DocContext* doc, int selected_only, int16_t out[4])
     auto add = [&](const DocObject* o) {
         int16_t t = o->screen_rect[0], l = o->screen_rect[1], b = o->screen_rect[2], rt = o->screen_rect[3];
         if (!any) {
-            r[0] = t; r[1] = l; r[2] = b; r[3] = rt;
+            r[0] = t;
+            r[1] = l;
+            r[2] = b;
+            r[3] = rt;
             any = true;
             return;
         }
@@ -212,30 +180,29 @@ void sel_screen_rect(DocContext* doc, int selected_only, int16_t out[4])
     };
     if (selected_only) {
         for (DocObject* o = doc->current_object; o; o = o->chain_next)
-            if (!is_member(o))
-                add(o);
+            if (!is_member(o)) add(o);
     } else {
-        for (DocObject* o = doc->first_object; o; o = o->next)
-            add(o);
+        for (DocObject* o = doc->first_object; o; o = o->next) add(o);
     }
     if (!any) {
         const DRect page{doc->page_height, 0.0, 0.0, doc->page_width};
         const RCT pr = view_world_to_window_rect(doc, page);
-        r[0] = pr.top; r[1] = pr.left; r[2] = pr.bottom; r[3] = pr.right;
+        r[0] = pr.top;
+        r[1] = pr.left;
+        r[2] = pr.bottom;
+        r[3] = pr.right;
     }
     std::memcpy(out, r, sizeof(r));
 }
 
 DRect* sel_bbox(DRect* rect, DocContext* doc, int selected_only)
 {
-    if (!rect)
-        return rect;
+    if (!rect) return rect;
     if (!doc) {
         *rect = DRect{0.0, 0.0, 0.0, 0.0};
         return rect;
     }
-    if (doc->kind & WINKIND_POINT_EDIT)
-        digi_object_bounds(doc);
+    if (doc->kind & WINKIND_POINT_EDIT) digi_object_bounds(doc);
     DRect box{-BIG, BIG, BIG, -BIG};
     bool any = false;
     auto add = [&](DocObject* o) {
@@ -255,15 +222,12 @@ DRect* sel_bbox(DRect* rect, DocContext* doc, int selected_only)
     };
     if (selected_only) {
         for (DocObject* o = doc->current_object; o; o = o->chain_next)
-            if (!is_member(o))
-                add(o);
+            if (!is_member(o)) add(o);
     } else {
         for (DocObject* o = doc->first_object; o; o = o->next)
-            if (!is_member(o))
-                add(o);
+            if (!is_member(o)) add(o);
     }
-    if (!any)
-        box = DRect{doc->page_height, 0.0, 0.0, doc->page_width};
+    if (!any) box = DRect{doc->page_height, 0.0, 0.0, doc->page_width};
     *rect = box;
     return rect;
 }
@@ -291,8 +255,7 @@ static void draw_handle_set(DocContext* doc, WINDOW win, const DPoint* handles, 
 
 void sel_draw_handles(DocContext* doc, DocObject* obj, const DPoint* handles)
 {
-    if (!doc || !doc->window)
-        return;
+    if (!doc || !doc->window) return;
     WINDOW win = static_cast<WINDOW>(doc->window);
     DRAW_CTOOLS saved;
     xvt_dwin_get_draw_ctools(win, &saved);
@@ -300,8 +263,7 @@ void sel_draw_handles(DocContext* doc, DocObject* obj, const DPoint* handles)
     xvt_dwin_set_cpen(win, &pen);
     xvt_dwin_set_draw_mode(win, M_XOR);
     auto one = [&](DocObject* o) {
-        if (doc->placing && o == doc->current_object)
-            return;
+        if (doc->placing && o == doc->current_object) return;
         draw_handle_set(doc, win, o->handles, (o->flags & OBJF_LOCKED) != 0);
     };
     if (obj) {
@@ -310,8 +272,7 @@ void sel_draw_handles(DocContext* doc, DocObject* obj, const DPoint* handles)
         draw_handle_set(doc, win, handles, false);
     } else {
         for (DocObject* o = doc->current_object; o; o = o->chain_next)
-            if (!is_member(o))
-                one(o);
+            if (!is_member(o)) one(o);
     }
     xvt_dwin_set_draw_ctools(win, &saved);
 }
@@ -323,11 +284,9 @@ static bool pickable(const DocObject* o)
 
 void sel_all(DocContext* doc)
 {
-    if (!doc)
-        return;
+    if (!doc) return;
     for (DocObject* o = doc->first_object; o; o = o->next) {
-        if (!pickable(o) || sel_is_selected(doc, o))
-            continue;
+        if (!pickable(o) || sel_is_selected(doc, o)) continue;
         sel_add(doc, o, 1, 1);
         sel_draw_handles(doc, o, nullptr);
     }
@@ -335,11 +294,9 @@ void sel_all(DocContext* doc)
 
 void sel_invert(DocContext* doc)
 {
-    if (!doc)
-        return;
+    if (!doc) return;
     for (DocObject* o = doc->first_object; o; o = o->next) {
-        if (!pickable(o))
-            continue;
+        if (!pickable(o)) continue;
         if (sel_is_selected(doc, o))
             sel_remove(doc, o);
         else
@@ -350,19 +307,15 @@ void sel_invert(DocContext* doc)
 
 void sel_same_color(DocContext* doc)
 {
-    if (!doc || !doc->current_object)
-        return;
+    if (!doc || !doc->current_object) return;
     const DocObject* cur = doc->current_object;
-    if (cur->opmask & OPM_COLOR)
-        return;
+    if (cur->opmask & OPM_COLOR) return;
     char name[sizeof(cur->color_spec.name) + 1];
     std::memcpy(name, cur->color_spec.name, sizeof(cur->color_spec.name));
     name[sizeof(cur->color_spec.name)] = 0;
     for (DocObject* o = doc->first_object; o; o = o->next) {
-        if (!pickable(o) || (o->opmask & OPM_COLOR) || sel_is_selected(doc, o))
-            continue;
-        if (std::strncmp(o->color_spec.name, name, sizeof(o->color_spec.name)) != 0)
-            continue;
+        if (!pickable(o) || (o->opmask & OPM_COLOR) || sel_is_selected(doc, o)) continue;
+        if (std::strncmp(o->color_spec.name, name, sizeof(o->color_spec.name)) != 0) continue;
         sel_add(doc, o, 1, 1);
         sel_draw_handles(doc, o, nullptr);
     }
@@ -370,8 +323,7 @@ void sel_same_color(DocContext* doc)
 
 int16_t sel_step(DocContext* doc, int forward)
 {
-    if (!doc)
-        return 0;
+    if (!doc) return 0;
     DocObject* cur = doc->current_object;
     sel_clear(doc, 1);
     DocObject* found = nullptr;
@@ -400,32 +352,27 @@ int16_t sel_step(DocContext* doc, int forward)
 
 int16_t sel_pick(DocContext* doc)
 {
-    if (!doc)
-        return 0;
+    if (!doc) return 0;
     if (!doc->first_object) {
         doc->current_object = nullptr;
         return 0;
     }
     doc->picked_object = doc->current_object;
-    if (!doc->select_extend)
-        sel_clear(doc, 1);
+    if (!doc->select_extend) sel_clear(doc, 1);
     const double px = doc->pointer.x;
     const double py = doc->pointer.y;
     double dx_min = BIG, dy_min = BIG;
     DocObject* candidate = nullptr;
     for (DocObject* o = doc->first_object; o; o = o->next) {
-        if (!pickable(o))
-            continue;
+        if (!pickable(o)) continue;
         bool hit;
         if (!has_arc(o)) {
             hit = obj_point_in_frame(py, px, o->handles) != 0;
         } else {
             const int16_t* r = o->screen_rect;
-            hit = doc->pointer_h >= r[1] && doc->pointer_h <= r[3] && doc->pointer_v >= r[0] &&
-                  doc->pointer_v <= r[2];
+            hit = doc->pointer_h >= r[1] && doc->pointer_h <= r[3] && doc->pointer_v >= r[0] && doc->pointer_v <= r[2];
         }
-        if (!hit)
-            continue;
+        if (!hit) continue;
         bool replaced = false;
         const double d[4] = {px - o->bbox.left, px - o->bbox.right, py - o->bbox.top, py - o->bbox.bottom};
         for (int i = 0; i < 4; ++i) {
@@ -436,8 +383,7 @@ int16_t sel_pick(DocContext* doc)
                 replaced = true;
             }
         }
-        if (replaced)
-            candidate = o;
+        if (replaced) candidate = o;
     }
     if (!candidate) {
         doc->picked_object = nullptr;
@@ -457,14 +403,12 @@ int16_t sel_pick(DocContext* doc)
 
 void sel_drop_locked(DocContext* doc, int draw)
 {
-    if (!doc)
-        return;
+    if (!doc) return;
     DocObject* o = doc->current_object;
     while (o) {
         DocObject* next = o->chain_next;
         if (o->flags & OBJF_LOCKED) {
-            if (draw)
-                sel_draw_handles(doc, o, nullptr);
+            if (draw) sel_draw_handles(doc, o, nullptr);
             sel_remove(doc, o);
         }
         o = next;

@@ -51,11 +51,11 @@
 // Module state. Only the user-interface thread records and restores, and
 // only one object record is open at a time.
 
-static DocObject* g_open_obj = nullptr;     // object of the open object record
-static UndoRecFlags g_open_flags = 0;       // its flags
-static bool g_write_failed = false;         // a write of the current record failed
-static bool g_read_failed = false;          // a read of the record being restored failed
-static int64_t g_read_limit = -1;           // end of the record being restored
+static DocObject* g_open_obj = nullptr;  // object of the open object record
+static UndoRecFlags g_open_flags = 0;    // its flags
+static bool g_write_failed = false;      // a write of the current record failed
+static bool g_read_failed = false;       // a read of the record being restored failed
+static int64_t g_read_limit = -1;        // end of the record being restored
 
 // Menu item formats (Undo plain, Undo with name, Redo plain, Redo with name)
 // and the cached names of the last actions shown.
@@ -76,23 +76,20 @@ static UndoStack* stack_of(DocContext* doc)
 
 static int64_t file_pos(UndoStack* st)
 {
-    if (!st || st->fd < 0)
-        return -1;
+    if (!st || st->fd < 0) return -1;
     return static_cast<int64_t>(lseek(st->fd, 0, SEEK_CUR));
 }
 
 static bool file_seek(UndoStack* st, int64_t pos)
 {
-    if (!st || st->fd < 0 || pos < 0)
-        return false;
+    if (!st || st->fd < 0 || pos < 0) return false;
     return lseek(st->fd, static_cast<off_t>(pos), SEEK_SET) == static_cast<off_t>(pos);
 }
 
 static int64_t file_size(UndoStack* st)
 {
     struct stat sb;
-    if (!st || st->fd < 0 || fstat(st->fd, &sb) != 0)
-        return -1;
+    if (!st || st->fd < 0 || fstat(st->fd, &sb) != 0) return -1;
     return static_cast<int64_t>(sb.st_size);
 }
 
@@ -117,13 +114,11 @@ static bool write_all(UndoStack* st, const void* data, size_t n)
 
 static bool read_all(UndoStack* st, void* data, size_t n)
 {
-    if (!st || st->fd < 0)
-        return false;
+    if (!st || st->fd < 0) return false;
     uint8_t* p = static_cast<uint8_t*>(data);
     while (n > 0) {
         const ssize_t r = ::read(st->fd, p, n);
-        if (r <= 0)
-            return false;
+        if (r <= 0) return false;
         p += r;
         n -= static_cast<size_t>(r);
     }
@@ -161,15 +156,24 @@ static void report_lost_step(const char* what)
 uint32_t undo_type_groups(int32_t type)
 {
     switch (type) {
-    case OBJ_FRAME: return 0x208;
-    case OBJ_TEXT: return 0xF8;
-    case OBJ_LOGO: return 0x128;
-    case OBJ_VECTOR: return 0x908;
-    case OBJ_BITMAP: return 0x428;
-    case OBJ_DOCREF: return 0x2028;
-    case OBJ_GROUP: return 0x1008;
-    case OBJ_PLUGIN: return 0x4028;
-    default: return 0x8;
+    case OBJ_FRAME:
+        return 0x208;
+    case OBJ_TEXT:
+        return 0xF8;
+    case OBJ_LOGO:
+        return 0x128;
+    case OBJ_VECTOR:
+        return 0x908;
+    case OBJ_BITMAP:
+        return 0x428;
+    case OBJ_DOCREF:
+        return 0x2028;
+    case OBJ_GROUP:
+        return 0x1008;
+    case OBJ_PLUGIN:
+        return 0x4028;
+    default:
+        return 0x8;
     }
 }
 
@@ -180,8 +184,7 @@ static std::string load_string(int id)
 {
     char buf[256];
     buf[0] = 0;
-    if (!xvt_res_get_str(id, buf, sizeof(buf)))
-        buf[0] = 0;
+    if (!xvt_res_get_str(id, buf, sizeof(buf))) buf[0] = 0;
     return buf;
 }
 
@@ -213,15 +216,13 @@ static std::string expand_format(const std::string& f)
 static std::string with_name(const std::string& pattern, const std::string& name)
 {
     const size_t at = pattern.find("%s");
-    if (at == std::string::npos)
-        return pattern;
+    if (at == std::string::npos) return pattern;
     return pattern.substr(0, at) + name + pattern.substr(at + 2);
 }
 
 void undo_create(DocContext* doc)
 {
-    if (!doc)
-        return;
+    if (!doc) return;
     UndoStack* st = static_cast<UndoStack*>(std::calloc(1, sizeof(UndoStack)));
     if (!st) {
         dlg_message_res(2001);
@@ -240,17 +241,14 @@ void undo_create(DocContext* doc)
     }
     doc->undo = st;
     g_cached_action[0] = g_cached_action[1] = -1;
-    for (int i = 0; i < 4; ++i)
-        g_menu_formats[i] = expand_format(load_string(5000 + i));
+    for (int i = 0; i < 4; ++i) g_menu_formats[i] = expand_format(load_string(5000 + i));
 }
 
 void undo_destroy(DocContext* doc)
 {
     UndoStack* st = stack_of(doc);
-    if (!st)
-        return;
-    if (st->fd != -1)
-        ::close(st->fd);
+    if (!st) return;
+    if (st->fd != -1) ::close(st->fd);
     doc_remove_tempfile(st->file_name);
     std::free(st->entries);
     std::free(st);
@@ -259,8 +257,7 @@ void undo_destroy(DocContext* doc)
 
 void undo_push_stack(DocContext* doc)
 {
-    if (!doc)
-        return;
+    if (!doc) return;
     UndoStack* outer = doc->undo;
     undo_create(doc);
     if (doc->undo && doc->undo != outer)
@@ -272,8 +269,7 @@ void undo_push_stack(DocContext* doc)
 void undo_pop_stack(DocContext* doc)
 {
     UndoStack* st = stack_of(doc);
-    if (!st)
-        return;
+    if (!st) return;
     UndoStack* outer = st->outer;
     undo_destroy(doc);
     doc->undo = outer;
@@ -289,21 +285,16 @@ int undo_refresh_ui(DocContext* doc)
 void undo_cleanTempfile(DocContext* doc)
 {
     UndoStack* st = stack_of(doc);
-    if (!st || st->fd < 0)
-        return;
+    if (!st || st->fd < 0) return;
     const int64_t P = st->entries[0].offsets[0];
-    if (P < kCompactFirstOffset)
-        return;
+    if (P < kCompactFirstOffset) return;
     const int64_t end = file_pos(st);
     const int64_t B = end - P;
-    if (B < kCompactMinBytes)
-        return;
+    if (B < kCompactMinBytes) return;
     size_t size = 65000;
     uint8_t* buf = nullptr;
-    while (!(buf = static_cast<uint8_t*>(std::malloc(size))) && size > 1)
-        size /= 2;
-    if (!buf)
-        return;
+    while (!(buf = static_cast<uint8_t*>(std::malloc(size))) && size > 1) size /= 2;
+    if (!buf) return;
     log_trace("***  undo_cleanTempfile");
     log_trace("     stack[0].fPtr: %ld", static_cast<long>(P));
     log_trace("     bytes2copy: %ld", static_cast<long>(B));
@@ -344,15 +335,13 @@ void undo_cleanTempfile(DocContext* doc)
     file_seek(st, B);
     for (int i = 0; i < st->count; ++i)
         for (int32_t& off : st->entries[i].offsets)
-            if (off != -1)
-                off = static_cast<int32_t>(off - P);
+            if (off != -1) off = static_cast<int32_t>(off - P);
 }
 
 int undo_push(DocContext* doc, intptr_t action, UndoRestoreFn restore)
 {
     UndoStack* st = stack_of(doc);
-    if (!st)
-        return -1;
+    if (!st) return -1;
     if (st->count + 1 > UNDO_MAX_ENTRIES) {
         std::memmove(&st->entries[0], &st->entries[1], sizeof(UndoEntry) * (UNDO_MAX_ENTRIES - 1));
         std::memset(&st->entries[UNDO_MAX_ENTRIES - 1], 0, sizeof(UndoEntry) * 2);
@@ -364,8 +353,7 @@ int undo_push(DocContext* doc, intptr_t action, UndoRestoreFn restore)
     e.restore = restore;
     const int64_t pos = file_pos(st);
     e.offsets[0] = pos < 0 || pos > INT32_MAX ? -1 : static_cast<int32_t>(pos);
-    for (int i = 1; i < 6; ++i)
-        e.offsets[i] = -1;
+    for (int i = 1; i < 6; ++i) e.offsets[i] = -1;
     st->count++;
     st->redo_limit = st->count;
     g_write_failed = false;
@@ -375,8 +363,7 @@ int undo_push(DocContext* doc, intptr_t action, UndoRestoreFn restore)
 int32_t undo_mark(DocContext* doc, int n)
 {
     UndoStack* st = stack_of(doc);
-    if (!st || st->count <= 0 || n < 0 || n > 5)
-        return -1;
+    if (!st || st->count <= 0 || n < 0 || n > 5) return -1;
     const int64_t pos = file_pos(st);
     const int32_t v = pos < 0 || pos > INT32_MAX ? -1 : static_cast<int32_t>(pos);
     st->entries[st->count - 1].offsets[n] = v;
@@ -395,8 +382,7 @@ static int seek_section(DocContext* doc, int n)
     }
     const int32_t off = st->entries[st->count].offsets[n];
     if (off == -1 || !file_seek(st, off)) {
-        if (!g_read_failed)
-            report_lost_step("undo seek failure");
+        if (!g_read_failed) report_lost_step("undo seek failure");
         g_read_failed = true;
         return -1;
     }
@@ -411,8 +397,7 @@ void undo_seek(DocContext* doc, int n)
 void undo_reset(DocContext* doc)
 {
     UndoStack* st = stack_of(doc);
-    if (!st)
-        return;
+    if (!st) return;
     st->count = 0;
     st->redo_limit = 0;
     file_seek(st, 0);
@@ -422,8 +407,7 @@ void undo_reset(DocContext* doc)
 void undo_drop_top(DocContext* doc)
 {
     UndoStack* st = stack_of(doc);
-    if (!st || st->count == 0)
-        return;
+    if (!st || st->count == 0) return;
     st->count--;
     st->redo_limit = st->count;
     file_seek(st, st->entries[st->count].offsets[0]);
@@ -433,8 +417,7 @@ void undo_drop_top(DocContext* doc)
 UndoHookFn undo_set_hook(DocContext* doc, UndoHookFn hook)
 {
     UndoStack* st = stack_of(doc);
-    if (!st)
-        return nullptr;
+    if (!st) return nullptr;
     UndoHookFn old = st->hook;
     st->hook = hook;
     return old;
@@ -443,21 +426,18 @@ UndoHookFn undo_set_hook(DocContext* doc, UndoHookFn hook)
 // The end of entry i's record: the next entry's start, or the file's end.
 static int64_t record_end(UndoStack* st, int i)
 {
-    if (i + 1 < st->redo_limit && st->entries[i + 1].offsets[0] >= 0)
-        return st->entries[i + 1].offsets[0];
+    if (i + 1 < st->redo_limit && st->entries[i + 1].offsets[0] >= 0) return st->entries[i + 1].offsets[0];
     return file_size(st);
 }
 
 // Removes entry i (a step whose record cannot be read) and closes the gap.
 static void lose_entry(UndoStack* st, int i)
 {
-    if (i < 0 || i >= st->redo_limit)
-        return;
+    if (i < 0 || i >= st->redo_limit) return;
     std::memmove(&st->entries[i], &st->entries[i + 1], sizeof(UndoEntry) * static_cast<size_t>(st->redo_limit - i - 1));
     std::memset(&st->entries[st->redo_limit - 1], 0, sizeof(UndoEntry));
     st->redo_limit--;
-    if (st->count > st->redo_limit)
-        st->count = st->redo_limit;
+    if (st->count > st->redo_limit) st->count = st->redo_limit;
 }
 
 static int16_t run_restore(DocContext* doc, UndoStack* st, UndoEntry* e, int mode)
@@ -465,8 +445,7 @@ static int16_t run_restore(DocContext* doc, UndoStack* st, UndoEntry* e, int mod
     g_read_failed = false;
     g_read_limit = record_end(st, st->count);
     int16_t ok = 0;
-    if (e->restore)
-        ok = e->restore(doc, e, mode);
+    if (e->restore) ok = e->restore(doc, e, mode);
     g_read_limit = -1;
     return ok;
 }
@@ -474,13 +453,10 @@ static int16_t run_restore(DocContext* doc, UndoStack* st, UndoEntry* e, int mod
 int undo_undo(DocContext* doc)
 {
     UndoStack* st = stack_of(doc);
-    if (!st)
-        return -1;
-    if (st->busy)
-        return st->busy;
+    if (!st) return -1;
+    if (st->busy) return st->busy;
     st->busy = 1;
-    if (st->hook)
-        st->hook(doc, UNDO_HOOK_START, &st->entries[st->count]);
+    if (st->hook) st->hook(doc, UNDO_HOOK_START, &st->entries[st->count]);
     if (st->count == 0) {
         st->busy = 0;
         return -1;
@@ -489,8 +465,7 @@ int undo_undo(DocContext* doc)
     UndoEntry* e = &st->entries[st->count];
     const int32_t start = e->offsets[0];
     file_seek(st, start);
-    if (st->hook)
-        st->hook(doc, UNDO_HOOK_UNDO_BEFORE, e);
+    if (st->hook) st->hook(doc, UNDO_HOOK_UNDO_BEFORE, e);
     const int16_t ok = run_restore(doc, st, e, UNDO_MODE_UNDO);
     if (g_read_failed) {
         // The step cannot be read back: it is lost, the rest stays.
@@ -500,8 +475,7 @@ int undo_undo(DocContext* doc)
         st->count++;
         show_message_res(2042);
     }
-    if (st->hook)
-        st->hook(doc, UNDO_HOOK_UNDO_AFTER, g_read_failed ? nullptr : e);
+    if (st->hook) st->hook(doc, UNDO_HOOK_UNDO_AFTER, g_read_failed ? nullptr : e);
     file_seek(st, start);
     g_read_failed = false;
     docwin_set_modified(doc, 1);
@@ -513,10 +487,8 @@ int undo_undo(DocContext* doc)
 int undo_redo(DocContext* doc)
 {
     UndoStack* st = stack_of(doc);
-    if (!st)
-        return 0;
-    if (st->busy)
-        return st->busy;
+    if (!st) return 0;
+    if (st->busy) return st->busy;
     st->busy = 1;
     if (st->count == st->redo_limit) {
         st->busy = 0;
@@ -525,8 +497,7 @@ int undo_redo(DocContext* doc)
     UndoEntry* e = &st->entries[st->count];
     const int64_t remembered = file_pos(st);
     file_seek(st, e->offsets[0]);
-    if (st->hook)
-        st->hook(doc, UNDO_HOOK_REDO_BEFORE, e);
+    if (st->hook) st->hook(doc, UNDO_HOOK_REDO_BEFORE, e);
     const int16_t ok = run_restore(doc, st, e, UNDO_MODE_REDO);
     if (g_read_failed) {
         lose_entry(st, st->count);
@@ -539,8 +510,7 @@ int undo_redo(DocContext* doc)
         file_seek(st, remembered);
         show_message_res(2043);
     }
-    if (st->hook)
-        st->hook(doc, UNDO_HOOK_REDO_AFTER, g_read_failed ? nullptr : e);
+    if (st->hook) st->hook(doc, UNDO_HOOK_REDO_AFTER, g_read_failed ? nullptr : e);
     g_read_failed = false;
     docwin_set_modified(doc, 1);
     undo_refresh_ui(doc);
@@ -555,8 +525,7 @@ static std::string action_name(intptr_t action)
         return std::string(p, strnlen(p, 50));
     }
     std::string s = load_string(static_cast<int>(5100 + action));
-    if (s.size() > 50)
-        s.resize(50);
+    if (s.size() > 50) s.resize(50);
     return s;
 }
 
@@ -572,8 +541,7 @@ static const std::string& cached_name(int item, intptr_t action)
 void undo_menu_texts(DocContext* doc)
 {
     UndoStack* st = stack_of(doc);
-    if (!doc || !st || !doc->window)
-        return;
+    if (!doc || !st || !doc->window) return;
     WINDOW win = static_cast<WINDOW>(doc->window);
     char probe[8];
     if (!xvt_menu_get_item_title(win, 513, probe, sizeof(probe)) ||
@@ -590,10 +558,8 @@ void undo_menu_texts(DocContext* doc)
     } else {
         can_undo = st->count != 0;
         can_redo = st->count != st->redo_limit;
-        if (can_undo)
-            undo_action = st->entries[st->count - 1].action;
-        if (can_redo)
-            redo_action = st->entries[st->count].action;
+        if (can_undo) undo_action = st->entries[st->count - 1].action;
+        if (can_redo) redo_action = st->entries[st->count].action;
     }
     if (can_undo) {
         xvt_menu_set_item_title(win, 513, with_name(g_menu_formats[1], cached_name(0, undo_action)).c_str());
@@ -638,8 +604,7 @@ static void write_groups(UndoStack* st, DocObject* o, UndoRecFlags flags)
         w.le32(static_cast<uint32_t>(o->href));
         w.le32(static_cast<uint32_t>(o->vref));
         write_bytes(st, w);
-        if (module_data_write(st->fd, o->module_data) != 0)
-            g_write_failed = true;
+        if (module_data_write(st->fd, o->module_data) != 0) g_write_failed = true;
         ByteWriter v;
         v.le_f64(o->rotation);
         v.le_f64(o->slant);
@@ -651,13 +616,11 @@ static void write_groups(UndoStack* st, DocObject* o, UndoRecFlags flags)
             const int32_t tabs = t.tabs ? arry_count(t.tabs) : 0;
             v.le32(static_cast<uint32_t>(tabs));
             write_bytes(st, v);
-            if (tabs > 0 && arry_write(t.tabs, st->fd) != 0)
-                g_write_failed = true;
+            if (tabs > 0 && arry_write(t.tabs, st->fd) != 0) g_write_failed = true;
             v = ByteWriter();
         }
         v.le16(static_cast<uint16_t>(o->freeform));
-        for (const DPoint& c : o->corners)
-            put_point(v, c);
+        for (const DPoint& c : o->corners) put_point(v, c);
         put_point(v, o->arc_centre);
         v.le32(static_cast<uint32_t>(o->fit_options));
         v.le16(static_cast<uint16_t>(o->perspective));
@@ -670,22 +633,18 @@ static void write_groups(UndoStack* st, DocObject* o, UndoRecFlags flags)
         col_spec_write(v, o->color_spec);
         v.le16(static_cast<uint16_t>(o->contour_mode));
         v.le16(static_cast<uint16_t>(o->contour_on));
-        for (double d : o->contour_dist)
-            v.le_f64(d);
+        for (double d : o->contour_dist) v.le_f64(d);
         v.le16(static_cast<uint16_t>(o->contour_corner_limit));
         v.le32(static_cast<uint32_t>(o->contour_corner_angle));
         v.le16(static_cast<uint16_t>(o->mirror_x));
         v.le16(static_cast<uint16_t>(o->mirror_y));
         write_bytes(st, v);
         if ((o->flags & OBJF_OUTLINE) && o->outline) {
-            if (cnta_write(o->outline, st->fd) != 0)
-                g_write_failed = true;
+            if (cnta_write(o->outline, st->fd) != 0) g_write_failed = true;
         } else {
             OutlineContainer* empty = cnta_new(0);
-            if (!empty || cnta_write(empty, st->fd) != 0)
-                g_write_failed = true;
-            if (empty)
-                cnta_free(empty);
+            if (!empty || cnta_write(empty, st->fd) != 0) g_write_failed = true;
+            if (empty) cnta_free(empty);
         }
     }
     ByteWriter w;
@@ -712,18 +671,15 @@ static void write_groups(UndoStack* st, DocObject* o, UndoRecFlags flags)
         w.le32(static_cast<uint32_t>(text ? t.line_count : 0));
         const size_t len = (text && t.text) ? std::strlen(t.text) : 0;
         w.le32(static_cast<uint32_t>(len + 1));
-        if (len)
-            w.bytes(t.text, len);
+        if (len) w.bytes(t.text, len);
         w.u8(0);
         w.le32(static_cast<uint32_t>(runs));
         if (runs) {
             w.bytes(t.runs, TEXT_RUN_SIZE * static_cast<size_t>(runs));
             // The line records always follow the runs, line_count of them.
             const int32_t n = text ? t.line_count : 0;
-            if (lines > 0)
-                w.bytes(t.lines, TEXT_LINE_SIZE * static_cast<size_t>(lines));
-            if (n > lines)
-                w.zeros(TEXT_LINE_SIZE * static_cast<size_t>(n - lines));
+            if (lines > 0) w.bytes(t.lines, TEXT_LINE_SIZE * static_cast<size_t>(lines));
+            if (n > lines) w.zeros(TEXT_LINE_SIZE * static_cast<size_t>(n - lines));
         }
     }
     if (flags & URF_SYMBOL) {
@@ -731,8 +687,7 @@ static void write_groups(UndoStack* st, DocObject* o, UndoRecFlags flags)
         put_text(w, s.symbol_name, sizeof(s.symbol_name));
         w.le_f64(s.orig_width);
         w.le_f64(s.orig_height);
-        for (double d : s.src_box)
-            w.le_f64(d);
+        for (double d : s.src_box) w.le_f64(d);
         w.le32(static_cast<uint32_t>(s.src_flags));
         w.le_f64(s.src_value);
     }
@@ -740,8 +695,7 @@ static void write_groups(UndoStack* st, DocObject* o, UndoRecFlags flags)
         const ObjFrameTail& f = o->tail.frame;
         w.le32(static_cast<uint32_t>(f.frame_style));
         w.le32(static_cast<uint32_t>(f.frame_param));
-        for (double d : f.frame_values)
-            w.le_f64(d);
+        for (double d : f.frame_values) w.le_f64(d);
         w.le_f64(f.frame_extra_a);
         w.le_f64(f.frame_extra_b);
     }
@@ -764,8 +718,7 @@ static void write_groups(UndoStack* st, DocObject* o, UndoRecFlags flags)
     }
     write_bytes(st, w);
     if (flags & URF_POINTDATA) {
-        if (doc_save_object_points(o, st->fd, 0) < 0)
-            g_write_failed = true;
+        if (doc_save_object_points(o, st->fd, 0) < 0) g_write_failed = true;
     }
     if (flags & URF_PLUGIN) {
         ByteWriter p;
@@ -779,11 +732,9 @@ static void write_groups(UndoStack* st, DocObject* o, UndoRecFlags flags)
 static void write_block(DocContext* doc, UndoStack* st, DocObject* o, UndoRecFlags flags, bool with_groups,
                         int32_t index = -2)
 {
-    if (index == -2)
-        index = obj_index(doc, o);
+    if (index == -2) index = obj_index(doc, o);
     ByteWriter w;
-    if (flags & URF_WITH_FLAGS)
-        w.le32(flags);
+    if (flags & URF_WITH_FLAGS) w.le32(flags);
     w.le32(static_cast<uint32_t>(o->id));
     w.le32(static_cast<uint32_t>(o->group_id));
     w.le32(static_cast<uint32_t>(o->partner_id));
@@ -795,8 +746,7 @@ static void write_block(DocContext* doc, UndoStack* st, DocObject* o, UndoRecFla
     write_bytes(st, w);
     const int64_t len_pos = file_pos(st);
     write_i32(st, 0);
-    if (with_groups)
-        write_groups(st, o, flags);
+    if (with_groups) write_groups(st, o, flags);
     const int64_t end = file_pos(st);
     if (len_pos < 0 || end < len_pos || !file_seek(st, len_pos)) {
         g_write_failed = true;
@@ -809,26 +759,22 @@ static void write_block(DocContext* doc, UndoStack* st, DocObject* o, UndoRecFla
 void undo_write_objects(DocContext* doc, DocObject* obj, UndoRecFlags flags)
 {
     UndoStack* st = stack_of(doc);
-    if (!st)
-        return;
+    if (!st) return;
     std::vector<DocObject*> list;
     if ((flags & 3) == 3) {
         for (DocObject* o = doc->first_object; o; o = o->next)
-            if (sel_is_selected(doc, o))
-                list.push_back(o);
+            if (sel_is_selected(doc, o)) list.push_back(o);
     } else if (obj) {
         list.push_back(obj);
     } else {
-        for (DocObject* o = doc->current_object; o; o = o->chain_next)
-            list.push_back(o);
+        for (DocObject* o = doc->current_object; o; o = o->chain_next) list.push_back(o);
     }
     // List places of all objects at once: a large selection must not walk
     // the list once per object.
     std::unordered_map<const DocObject*, int32_t> places;
     if (list.size() > 1) {
         int32_t i = 0;
-        for (const DocObject* o = doc->first_object; o; o = o->next)
-            places[o] = i++;
+        for (const DocObject* o = doc->first_object; o; o = o->next) places[o] = i++;
     }
     bool first = true;
     for (DocObject* o : list) {
@@ -847,8 +793,7 @@ void undo_write_objects(DocContext* doc, DocObject* obj, UndoRecFlags flags)
 // A record whose writing failed is useless: drop it and say so.
 static int finish_record(DocContext* doc)
 {
-    if (!g_write_failed)
-        return 1;
+    if (!g_write_failed) return 1;
     g_write_failed = false;
     undo_drop_top(doc);
     report_lost_step("undo write failure: this step cannot be undone");
@@ -858,8 +803,7 @@ static int finish_record(DocContext* doc)
 int undo_begin_objects(DocContext* doc, DocObject* obj, UndoRecFlags flags, intptr_t action)
 {
     UndoStack* st = stack_of(doc);
-    if (!st)
-        return 0;
+    if (!st) return 0;
     WINDOW win = static_cast<WINDOW>(doc->window);
     int old_cursor = 0;
     if (win) {
@@ -874,23 +818,20 @@ int undo_begin_objects(DocContext* doc, DocObject* obj, UndoRecFlags flags, intp
     undo_write_objects(doc, obj, flags);
     g_open_obj = obj;
     g_open_flags = flags;
-    if (win)
-        xvt_win_set_cursor(win, old_cursor);
+    if (win) xvt_win_set_cursor(win, old_cursor);
     return 1;
 }
 
 int undo_end_objects(DocContext* doc, DocObject* first_created)
 {
     UndoStack* st = stack_of(doc);
-    if (!st)
-        return 0;
+    if (!st) return 0;
     undo_mark(doc, 2);
     undo_write_objects(doc, g_open_obj, g_open_flags);
     if (first_created) {
         undo_mark(doc, 3);
         int32_t m = 0;
-        for (DocObject* o = first_created; o; o = o->next)
-            ++m;
+        for (DocObject* o = first_created; o; o = o->next) ++m;
         write_i32(st, m);
         int32_t index = obj_index(doc, first_created);
         for (DocObject* o = first_created; o; o = o->next)
@@ -904,8 +845,7 @@ int undo_end_objects(DocContext* doc, DocObject* first_created)
 int undo_begin_list(DocContext* doc, int32_t count, intptr_t action)
 {
     UndoStack* st = stack_of(doc);
-    if (!st)
-        return 0;
+    if (!st) return 0;
     undo_push(doc, action, undo_restore_list);
     write_i32(st, count);
     undo_mark(doc, 1);
@@ -914,8 +854,7 @@ int undo_begin_list(DocContext* doc, int32_t count, intptr_t action)
 
 int undo_end_list(DocContext* doc)
 {
-    if (!stack_of(doc))
-        return 0;
+    if (!stack_of(doc)) return 0;
     undo_mark(doc, 2);
     return finish_record(doc);
 }
@@ -923,8 +862,7 @@ int undo_end_list(DocContext* doc)
 int undo_begin_objects_raw(DocContext* doc, int32_t count, UndoRecFlags flags, intptr_t action)
 {
     UndoStack* st = stack_of(doc);
-    if (!st)
-        return 0;
+    if (!st) return 0;
     undo_push(doc, action, undo_restore_objects);
     write_i32(st, static_cast<int32_t>(flags));
     write_i32(st, count);
@@ -940,8 +878,7 @@ int undo_mark_after(DocContext* doc)
 
 void undo_record_created(DocContext* doc, DocObject* obj, intptr_t action)
 {
-    if (!obj || !stack_of(doc))
-        return;
+    if (!obj || !stack_of(doc)) return;
     undo_begin_list(doc, 1, action);
     write_block(doc, stack_of(doc), obj, undo_type_groups(obj->type) | URF_CREATED, true);
     undo_end_list(doc);
@@ -963,34 +900,27 @@ static void record_one(DocContext* doc, DocObject* o, UndoRecFlags flags)
 
 static void record_group(DocContext* doc, DocObject* grp, UndoRecFlags flags, int depth)
 {
-    if (depth > 64)
-        return;
+    if (depth > 64) return;
     for (DocObject* m = grp->tail.group.first_member; m; m = m->chain_next) {
-        if (m->type == OBJ_GROUP)
-            record_group(doc, m, flags, depth + 1);
-        if ((m->flags & OBJF_PAIR_MASTER) && m->partner)
-            record_one(doc, m->partner, flags);
+        if (m->type == OBJ_GROUP) record_group(doc, m, flags, depth + 1);
+        if ((m->flags & OBJF_PAIR_MASTER) && m->partner) record_one(doc, m->partner, flags);
         record_one(doc, m, flags);
     }
 }
 
 void undo_record_group(DocContext* doc, DocObject* grp, UndoRecFlags flags)
 {
-    if (!grp || grp->type != OBJ_GROUP || !stack_of(doc))
-        return;
+    if (!grp || grp->type != OBJ_GROUP || !stack_of(doc)) return;
     record_group(doc, grp, flags, 0);
 }
 
 void undo_record_selection(DocContext* doc, DocObject* obj, UndoRecFlags flags)
 {
-    if (!stack_of(doc))
-        return;
+    if (!stack_of(doc)) return;
     const UndoRecFlags f = flags + 0x5800000;
     auto one = [&](DocObject* o) {
-        if (o->type == OBJ_GROUP)
-            undo_record_group(doc, o, f);
-        if ((o->flags & OBJF_PAIR_MASTER) && o->partner)
-            record_one(doc, o->partner, f);
+        if (o->type == OBJ_GROUP) undo_record_group(doc, o, f);
+        if ((o->flags & OBJF_PAIR_MASTER) && o->partner) record_one(doc, o->partner, f);
         record_one(doc, o, f);
     };
     if (obj) {
@@ -999,20 +929,17 @@ void undo_record_selection(DocContext* doc, DocObject* obj, UndoRecFlags flags)
     }
     std::unordered_map<const DocObject*, int32_t> places;
     int32_t i = 0;
-    for (const DocObject* o = doc->first_object; o; o = o->next)
-        places[o] = i++;
+    for (const DocObject* o = doc->first_object; o; o = o->next) places[o] = i++;
     g_places = &places;
     for (DocObject* o = doc->first_object; o; o = o->next)
-        if (sel_is_selected(doc, o))
-            one(o);
+        if (sel_is_selected(doc, o)) one(o);
     g_places = nullptr;
 }
 
 int undo_begin_module(DocContext* doc, int32_t module_id, intptr_t action)
 {
     UndoStack* st = stack_of(doc);
-    if (!st)
-        return 0;
+    if (!st) return 0;
     undo_push(doc, action, undo_restore_module);
     write_i32(st, module_id);
     undo_mark(doc, 1);
@@ -1022,16 +949,14 @@ int undo_begin_module(DocContext* doc, int32_t module_id, intptr_t action)
 int32_t undo_write_raw(DocContext* doc, const void* buffer, int32_t length)
 {
     UndoStack* st = stack_of(doc);
-    if (!st || !buffer || length < 0)
-        return -1;
+    if (!st || !buffer || length < 0) return -1;
     return write_all(st, buffer, static_cast<size_t>(length)) ? length : -1;
 }
 
 int32_t undo_read_raw(DocContext* doc, void* buffer, int32_t length)
 {
     UndoStack* st = stack_of(doc);
-    if (!st || !buffer || length < 0)
-        return -1;
+    if (!st || !buffer || length < 0) return -1;
     if (!read_all(st, buffer, static_cast<size_t>(length))) {
         g_read_failed = true;
         return -1;
@@ -1050,53 +975,43 @@ struct BlockReader {
 
     bool bytes(void* out, size_t n)
     {
-        if (!ok)
-            return false;
+        if (!ok) return false;
         const int64_t pos = file_pos(st);
-        if (pos < 0 || pos + static_cast<int64_t>(n) > end || !read_all(st, out, n))
-            ok = false;
+        if (pos < 0 || pos + static_cast<int64_t>(n) > end || !read_all(st, out, n)) ok = false;
         return ok;
     }
     bool i32(int32_t& v)
     {
         uint8_t b[4];
-        if (!bytes(b, 4))
-            return false;
+        if (!bytes(b, 4)) return false;
         v = static_cast<int32_t>(get_le32(b));
         return true;
     }
     bool u32(uint32_t& v)
     {
         int32_t t;
-        if (!i32(t))
-            return false;
+        if (!i32(t)) return false;
         v = static_cast<uint32_t>(t);
         return true;
     }
     bool i16(int16_t& v)
     {
         uint8_t b[2];
-        if (!bytes(b, 2))
-            return false;
+        if (!bytes(b, 2)) return false;
         v = static_cast<int16_t>(get_le16(b));
         return true;
     }
     bool f64(double& v)
     {
         uint8_t b[8];
-        if (!bytes(b, 8))
-            return false;
+        if (!bytes(b, 8)) return false;
         v = get_le_f64(b);
         return true;
     }
-    bool point(DPoint& p)
-    {
-        return f64(p.y) && f64(p.x);
-    }
+    bool point(DPoint& p) { return f64(p.y) && f64(p.x); }
     bool text(char* out, size_t n)
     {
-        if (!bytes(out, n))
-            return false;
+        if (!bytes(out, n)) return false;
         out[n - 1] = 0;
         return true;
     }
@@ -1109,8 +1024,7 @@ struct BlockReader {
     bool within()
     {
         const int64_t pos = file_pos(st);
-        if (pos < 0 || pos > end)
-            ok = false;
+        if (pos < 0 || pos > end) ok = false;
         return ok;
     }
 };
@@ -1134,10 +1048,8 @@ struct Staged {
     void discard()
     {
         module_data_free_all(&md);
-        if (tabs)
-            arry_destroy(tabs);
-        if (outline)
-            cnta_free(outline);
+        if (tabs) arry_destroy(tabs);
+        if (outline) cnta_free(outline);
         std::free(text);
         std::free(runs);
         std::free(lines);
@@ -1154,59 +1066,45 @@ static bool read_groups(BlockReader& r, Staged& s, UndoRecFlags flags)
     const bool text = v.type == OBJ_TEXT;
     ObjTextTail& t = v.tail.text;
     if (flags & URF_COMMON) {
-        if (!(r.f64(v.y) && r.f64(v.x) && r.i32(v.href) && r.i32(v.vref)))
-            return false;
+        if (!(r.f64(v.y) && r.f64(v.x) && r.i32(v.href) && r.i32(v.vref))) return false;
         s.md = module_data_read(r.st->fd);
         s.md_set = true;
-        if (!r.within())
-            return false;
+        if (!r.within()) return false;
         if (!(r.f64(v.rotation) && r.f64(v.slant) && r.f64(v.width) && r.f64(v.height) && r.f64(v.width_factor)))
             return false;
         if (text) {
             int32_t tabs = 0;
-            if (!(r.f64(t.line_spacing) && r.i32(tabs)) || tabs < 0)
-                return false;
+            if (!(r.f64(t.line_spacing) && r.i32(tabs)) || tabs < 0) return false;
             if (tabs > 0) {
                 s.tabs = arry_read(r.st->fd);
-                if (!s.tabs || !r.within())
-                    return false;
+                if (!s.tabs || !r.within()) return false;
                 s.tabs_set = true;
             }
         }
-        if (!r.i16(v.freeform))
-            return false;
+        if (!r.i16(v.freeform)) return false;
         for (DPoint& c : v.corners)
-            if (!r.point(c))
-                return false;
+            if (!r.point(c)) return false;
         if (!(r.point(v.arc_centre) && r.i32(v.fit_options) && r.i16(v.perspective) && r.f64(v.persp_angle_a) &&
               r.f64(v.persp_angle_b) && r.i32(v.sphere) && r.f64(v.sphere_width) && r.f64(v.sphere_height) &&
               r.u32(v.color)))
             return false;
         uint8_t cs[COLORSPEC_STORED_SIZE];
-        if (!r.bytes(cs, sizeof(cs)))
-            return false;
+        if (!r.bytes(cs, sizeof(cs))) return false;
         BufferReader br(cs, sizeof(cs));
-        if (!col_spec_read(br, v.color_spec))
-            return false;
-        if (!(r.i16(v.contour_mode) && r.i16(v.contour_on)))
-            return false;
+        if (!col_spec_read(br, v.color_spec)) return false;
+        if (!(r.i16(v.contour_mode) && r.i16(v.contour_on))) return false;
         for (double& d : v.contour_dist)
-            if (!r.f64(d))
-                return false;
-        if (!(r.i16(v.contour_corner_limit) && r.i32(v.contour_corner_angle) && r.i16(v.mirror_x) &&
-              r.i16(v.mirror_y)))
+            if (!r.f64(d)) return false;
+        if (!(r.i16(v.contour_corner_limit) && r.i32(v.contour_corner_angle) && r.i16(v.mirror_x) && r.i16(v.mirror_y)))
             return false;
         s.outline = cnta_read(r.st->fd);
-        if (!s.outline || !r.within())
-            return false;
+        if (!s.outline || !r.within()) return false;
     }
     if (flags & URF_ARC) {
-        if (!(r.f64(v.arc_angle) && r.f64(v.arc_radius) && r.point(v.arc_centre)))
-            return false;
+        if (!(r.f64(v.arc_angle) && r.f64(v.arc_radius) && r.point(v.arc_centre))) return false;
     }
     if (flags & URF_NAMES) {
-        if (!(r.text(v.name, sizeof(v.name)) && r.text(v.style_name, sizeof(v.style_name))))
-            return false;
+        if (!(r.text(v.name, sizeof(v.name)) && r.text(v.style_name, sizeof(v.style_name)))) return false;
     }
     if (flags & URF_TEXT_LAYOUT) {
         if (!(r.i32(v.text_align) && r.i32(t.spacing_mode) && r.f64(t.letter_spacing) && r.f64(t.italic_angle)))
@@ -1215,30 +1113,23 @@ static bool read_groups(BlockReader& r, Staged& s, UndoRecFlags flags)
     if (flags & URF_TEXT_CONTENT) {
         double top = 0, bottom = 0;
         int32_t lines = 0, n = 0, runs = 0;
-        if (!(r.f64(top) && r.f64(bottom) && r.i32(lines) && r.i32(n)))
-            return false;
+        if (!(r.f64(top) && r.f64(bottom) && r.i32(lines) && r.i32(n))) return false;
         // Every line but the last holds at least one character or its
         // break, so a text of n bytes (its end included) has n lines at most.
-        if (lines < 0 || n < 1 || lines > n || !r.left(n))
-            return false;
+        if (lines < 0 || n < 1 || lines > n || !r.left(n)) return false;
         s.text = static_cast<char*>(std::calloc(static_cast<size_t>(n) + 1, 1));
-        if (!s.text || !r.bytes(s.text, static_cast<size_t>(n)))
-            return false;
+        if (!s.text || !r.bytes(s.text, static_cast<size_t>(n))) return false;
         s.text_set = true;
-        if (!r.i32(runs) || runs < 0)
-            return false;
+        if (!r.i32(runs) || runs < 0) return false;
         if (runs > 0) {
-            const int64_t need = static_cast<int64_t>(runs) * TEXT_RUN_SIZE + static_cast<int64_t>(lines) * TEXT_LINE_SIZE;
-            if (!r.left(need))
-                return false;
+            const int64_t need =
+                static_cast<int64_t>(runs) * TEXT_RUN_SIZE + static_cast<int64_t>(lines) * TEXT_LINE_SIZE;
+            if (!r.left(need)) return false;
             s.runs = std::malloc(TEXT_RUN_SIZE * static_cast<size_t>(runs));
             s.lines = lines > 0 ? std::malloc(TEXT_LINE_SIZE * static_cast<size_t>(lines)) : nullptr;
-            if (!s.runs || (lines > 0 && !s.lines))
-                return false;
-            if (!r.bytes(s.runs, TEXT_RUN_SIZE * static_cast<size_t>(runs)))
-                return false;
-            if (lines > 0 && !r.bytes(s.lines, TEXT_LINE_SIZE * static_cast<size_t>(lines)))
-                return false;
+            if (!s.runs || (lines > 0 && !s.lines)) return false;
+            if (!r.bytes(s.runs, TEXT_RUN_SIZE * static_cast<size_t>(runs))) return false;
+            if (lines > 0 && !r.bytes(s.lines, TEXT_LINE_SIZE * static_cast<size_t>(lines))) return false;
         }
         s.run_count = runs;
         s.line_records = runs > 0 ? lines : 0;
@@ -1253,34 +1144,26 @@ static bool read_groups(BlockReader& r, Staged& s, UndoRecFlags flags)
         if (!(r.text(sy.symbol_name, sizeof(sy.symbol_name)) && r.f64(sy.orig_width) && r.f64(sy.orig_height)))
             return false;
         for (double& d : sy.src_box)
-            if (!r.f64(d))
-                return false;
-        if (!(r.i32(sy.src_flags) && r.f64(sy.src_value)))
-            return false;
+            if (!r.f64(d)) return false;
+        if (!(r.i32(sy.src_flags) && r.f64(sy.src_value))) return false;
     }
     if (flags & URF_FRAME) {
         ObjFrameTail& f = v.tail.frame;
-        if (!(r.i32(f.frame_style) && r.i32(f.frame_param)))
-            return false;
+        if (!(r.i32(f.frame_style) && r.i32(f.frame_param))) return false;
         for (double& d : f.frame_values)
-            if (!r.f64(d))
-                return false;
-        if (!(r.f64(f.frame_extra_a) && r.f64(f.frame_extra_b)))
-            return false;
+            if (!r.f64(d)) return false;
+        if (!(r.f64(f.frame_extra_a) && r.f64(f.frame_extra_b))) return false;
     }
     if (flags & URF_BITMAP) {
         ObjBitmapTail& b = v.tail.bmp;
-        if (!(r.text(b.dir, sizeof(b.dir)) && r.i32(b.image_a) && r.i32(b.image_b) && r.i32(b.image_c)))
-            return false;
+        if (!(r.text(b.dir, sizeof(b.dir)) && r.i32(b.image_a) && r.i32(b.image_b) && r.i32(b.image_c))) return false;
     }
     if (flags & URF_GROUP) {
-        if (!(r.f64(v.tail.group.ref_width) && r.f64(v.tail.group.ref_height)))
-            return false;
+        if (!(r.f64(v.tail.group.ref_width) && r.f64(v.tail.group.ref_height))) return false;
     }
     if (flags & URF_DOCREF) {
         ObjDocrefTail& d = v.tail.docref;
-        if (!(r.text(d.dir, sizeof(d.dir)) && r.f64(d.ref_width) && r.f64(d.ref_height)))
-            return false;
+        if (!(r.text(d.dir, sizeof(d.dir)) && r.f64(d.ref_width) && r.f64(d.ref_height))) return false;
     }
     return r.ok;
 }
@@ -1305,8 +1188,7 @@ static void commit_staged(DocObject* obj, Staged& s, UndoRecFlags flags)
         s.md = nullptr;
     }
     if (flags & URF_COMMON) {
-        if (obj->outline && obj->outline != s.outline)
-            cnta_free(obj->outline);
+        if (obj->outline && obj->outline != s.outline) cnta_free(obj->outline);
         obj->outline = nullptr;
         if (v.flags & OBJF_OUTLINE) {
             v.outline = s.outline;
@@ -1319,8 +1201,7 @@ static void commit_staged(DocObject* obj, Staged& s, UndoRecFlags flags)
     if (v.type == OBJ_TEXT) {
         ObjTextTail& t = v.tail.text;
         if (s.tabs_set) {
-            if (obj->tail.text.tabs)
-                arry_destroy(obj->tail.text.tabs);
+            if (obj->tail.text.tabs) arry_destroy(obj->tail.text.tabs);
             t.tabs = s.tabs;
             s.tabs = nullptr;
         }
@@ -1353,8 +1234,7 @@ static void commit_staged(DocObject* obj, Staged& s, UndoRecFlags flags)
 static bool in_list(DocContext* doc, const DocObject* obj)
 {
     for (const DocObject* o = doc->first_object; o; o = o->next)
-        if (o == obj)
-            return true;
+        if (o == obj) return true;
     return false;
 }
 
@@ -1391,25 +1271,19 @@ static void move_to_index(DocContext* doc, DocObject* obj, int32_t index)
 // Takes an object out of the selection chain without a change message.
 static void unselect_quietly(DocContext* doc, DocObject* obj)
 {
-    if (!sel_is_selected(doc, obj))
-        return;
-    if (obj->chain_prev)
-        obj->chain_prev->chain_next = obj->chain_next;
-    if (obj->chain_next)
-        obj->chain_next->chain_prev = obj->chain_prev;
-    if (doc->current_object == obj)
-        doc->current_object = obj->chain_next;
+    if (!sel_is_selected(doc, obj)) return;
+    if (obj->chain_prev) obj->chain_prev->chain_next = obj->chain_next;
+    if (obj->chain_next) obj->chain_next->chain_prev = obj->chain_prev;
+    if (doc->current_object == obj) doc->current_object = obj->chain_next;
     obj->chain_prev = obj->chain_next = nullptr;
-    if (doc->selected_count > 0)
-        doc->selected_count--;
+    if (doc->selected_count > 0) doc->selected_count--;
 }
 
 // Takes obj out of every group's member chain it sits in.
 static void leave_member_chains(DocContext* doc, DocObject* obj)
 {
     for (DocObject* g = doc->first_object; g; g = g->next) {
-        if (g->type != OBJ_GROUP)
-            continue;
+        if (g->type != OBJ_GROUP) continue;
         ObjGroupTail& t = g->tail.group;
         bool in = false;
         for (DocObject* m = t.first_member; m; m = m->chain_next)
@@ -1417,18 +1291,12 @@ static void leave_member_chains(DocContext* doc, DocObject* obj)
                 in = true;
                 break;
             }
-        if (!in)
-            continue;
-        if (t.first_member == obj)
-            t.first_member = obj->chain_next;
-        if (t.last_member == obj)
-            t.last_member = obj->chain_prev;
-        if (obj->chain_prev)
-            obj->chain_prev->chain_next = obj->chain_next;
-        if (obj->chain_next)
-            obj->chain_next->chain_prev = obj->chain_prev;
-        if (t.member_count > 0)
-            t.member_count--;
+        if (!in) continue;
+        if (t.first_member == obj) t.first_member = obj->chain_next;
+        if (t.last_member == obj) t.last_member = obj->chain_prev;
+        if (obj->chain_prev) obj->chain_prev->chain_next = obj->chain_next;
+        if (obj->chain_next) obj->chain_next->chain_prev = obj->chain_prev;
+        if (t.member_count > 0) t.member_count--;
         obj->chain_prev = obj->chain_next = nullptr;
     }
 }
@@ -1449,8 +1317,7 @@ static void relink_group(DocContext* doc, DocObject* grp)
     // Only members belong to the member chain; a top-level object that
     // names the group leaves the selection first, so its links are free.
     for (DocObject* o = doc->first_object; o; o = o->next)
-        if (o != grp && o->group_id == grp->id && !(o->flags & OBJF_MEMBER))
-            unselect_quietly(doc, o);
+        if (o != grp && o->group_id == grp->id && !(o->flags & OBJF_MEMBER)) unselect_quietly(doc, o);
     DocObject* head = doc->current_object;
     const int32_t count = doc->selected_count;
     grp_link_members(doc, grp);
@@ -1458,8 +1325,7 @@ static void relink_group(DocContext* doc, DocObject* grp)
     doc->selected_count = count;
     for (DocObject* m = grp->tail.group.first_member; m;) {
         DocObject* next = m->chain_next;
-        if (!(m->flags & OBJF_MEMBER))
-            leave_member_chains(doc, m);
+        if (!(m->flags & OBJF_MEMBER)) leave_member_chains(doc, m);
         m = next;
     }
     grp_update_members(doc, grp);
@@ -1468,12 +1334,10 @@ static void relink_group(DocContext* doc, DocObject* grp)
 
 static void point_data_file(DocObject* obj)
 {
-    if (!obj->logo_refs || obj->logo_ref_count <= 0 || obj->logo_refs[0].file[0])
-        return;
+    if (!obj->logo_refs || obj->logo_ref_count <= 0 || obj->logo_refs[0].file[0]) return;
     char name[32];
     const int fd = sys_create_temp_file(name);
-    if (fd < 0)
-        return;
+    if (fd < 0) return;
     ::close(fd);
     std::snprintf(obj->logo_refs[0].file, sizeof(obj->logo_refs[0].file), "%s", name);
 }
@@ -1485,15 +1349,12 @@ static void point_data_file(DocObject* obj)
 static void keep_pair_links_sound(DocObject* obj)
 {
     DocObject* p = obj->partner;
-    if (!p)
-        return;
+    if (!p) return;
     const bool mutual = p->partner == obj;
     const bool paired = ((obj->flags & OBJF_PAIR_MASTER) && (p->flags & OBJF_PAIR_PARTNER)) ||
                         ((obj->flags & OBJF_PAIR_PARTNER) && (p->flags & OBJF_PAIR_MASTER));
-    if (mutual && paired)
-        return;
-    if (mutual)
-        p->partner = nullptr;
+    if (mutual && paired) return;
+    if (mutual) p->partner = nullptr;
     obj->partner = nullptr;
 }
 
@@ -1503,21 +1364,17 @@ static bool read_block(DocContext* doc, UndoStack* st, UndoRecFlags flags, bool 
     (void)any_drawn;
     if (flags & URF_WITH_FLAGS) {
         uint8_t b[4];
-        if (!read_all(st, b, 4))
-            return false;
+        if (!read_all(st, b, 4)) return false;
     }
     uint8_t hb[36];
     const int64_t limit = g_read_limit >= 0 ? g_read_limit : file_size(st);
     const int64_t start = file_pos(st);
-    if (start < 0 || start + 36 > limit || !read_all(st, hb, sizeof(hb)))
-        return false;
+    if (start < 0 || start + 36 > limit || !read_all(st, hb, sizeof(hb))) return false;
     int32_t h[9];
-    for (int i = 0; i < 9; ++i)
-        h[i] = static_cast<int32_t>(get_le32(hb + 4 * i));
+    for (int i = 0; i < 9; ++i) h[i] = static_cast<int32_t>(get_le32(hb + 4 * i));
     const int64_t len_pos = start + 32;
     const int32_t L = h[8];
-    if (L < 4 || len_pos + L > limit)
-        return false;
+    if (L < 4 || len_pos + L > limit) return false;
     const int64_t end = len_pos + L;
     const int32_t id = h[0], group_id = h[1], partner_id = h[2], type = h[4], index = h[7];
     const uint32_t rflags = static_cast<uint32_t>(h[3]), rflags2 = static_cast<uint32_t>(h[5]),
@@ -1553,8 +1410,7 @@ static bool read_block(DocContext* doc, UndoStack* st, UndoRecFlags flags, bool 
     int16_t old_rect[4];
     std::memcpy(old_rect, obj->screen_rect, sizeof(old_rect));
 
-    if ((obj->flags & OBJF_MEMBER) != (rflags & OBJF_MEMBER))
-        detach_from_chains(doc, obj);
+    if ((obj->flags & OBJF_MEMBER) != (rflags & OBJF_MEMBER)) detach_from_chains(doc, obj);
     obj->group_id = group_id;
     obj->partner_id = partner_id;
     obj->flags = rflags;
@@ -1562,8 +1418,7 @@ static bool read_block(DocContext* doc, UndoStack* st, UndoRecFlags flags, bool 
     obj->opmask = ropmask;
     keep_pair_links_sound(obj);
     UndoRecFlags f = flags;
-    if (obj->flags & OBJF_PAIR_PARTNER)
-        f |= URF_QUIET;
+    if (obj->flags & OBJF_PAIR_PARTNER) f |= URF_QUIET;
     const bool quiet = (f & URF_QUIET) != 0;
 
     if (deleted) {
@@ -1579,8 +1434,7 @@ static bool read_block(DocContext* doc, UndoStack* st, UndoRecFlags flags, bool 
         file_seek(st, end);
         return true;
     }
-    if (f & URF_POSITION)
-        move_to_index(doc, obj, index);
+    if (f & URF_POSITION) move_to_index(doc, obj, index);
 
     Staged s;
     std::memcpy(&s.v, obj, sizeof(DocObject));
@@ -1594,15 +1448,13 @@ static bool read_block(DocContext* doc, UndoStack* st, UndoRecFlags flags, bool 
     if (ok && (f & URF_PLUGIN)) {
         ok = r.i32(s.v.tail.plug.module_id) && r.f64(s.v.tail.plug.plugin_value_a) &&
              r.f64(s.v.tail.plug.plugin_value_b);
-        if (ok)
-            s.v.tail.plug.subscription = plugin_find_subscription(s.v.tail.plug.module_id);
+        if (ok) s.v.tail.plug.subscription = plugin_find_subscription(s.v.tail.plug.module_id);
     }
     if (!ok) {
         // A damaged block leaves the object as it was.
         s.discard();
         g_read_failed = true;
-        if (created)
-            obj_unlink_free(doc, obj, 0, 1);
+        if (created) obj_unlink_free(doc, obj, 0, 1);
         file_seek(st, end);
         return true;
     }
@@ -1610,20 +1462,16 @@ static bool read_block(DocContext* doc, UndoStack* st, UndoRecFlags flags, bool 
     obj->contour_dirty = 1;
     file_seek(st, end);
 
-    if (obj->type == OBJ_GROUP && (f & URF_GROUP_RELINK))
-        relink_group(doc, obj);
-    if (created && obj->type == OBJ_DOCREF)
-        docref_resolve(doc, obj);
+    if (obj->type == OBJ_GROUP && (f & URF_GROUP_RELINK)) relink_group(doc, obj);
+    if (created && obj->type == OBJ_DOCREF) docref_resolve(doc, obj);
     if ((obj->flags & OBJF_PAIR_MASTER) && obj->partner_id) {
         DocObject* p = obj_find(doc, obj->partner_id);
         if (p && p != obj && !(p->flags & OBJF_PAIR_MASTER) && (p->flags & OBJF_PAIR_PARTNER)) {
             // One partner per master and one master per partner: a link
             // either side had before goes, so no pointer is left to an
             // object freed with the other pair.
-            if (p->partner && p->partner != obj && p->partner->partner == p)
-                p->partner->partner = nullptr;
-            if (obj->partner && obj->partner != p && obj->partner->partner == obj)
-                obj->partner->partner = nullptr;
+            if (p->partner && p->partner != obj && p->partner->partner == p) p->partner->partner = nullptr;
+            if (obj->partner && obj->partner != p && obj->partner->partner == obj) obj->partner->partner = nullptr;
             int16_t keep[4];
             std::memcpy(keep, obj->screen_rect, sizeof(keep));
             obj->partner = p;
@@ -1642,8 +1490,7 @@ static bool read_block(DocContext* doc, UndoStack* st, UndoRecFlags flags, bool 
         obj_calc_bbox(doc, obj);
     }
     if (!quiet) {
-        if (!created)
-            docwin_invalidate_rect(doc, old_rect);
+        if (!created) docwin_invalidate_rect(doc, old_rect);
         docwin_invalidate_rect(doc, obj->screen_rect);
         obj_broadcast(OBJ_MSG_CHANGED, doc, obj);
     }
@@ -1653,10 +1500,8 @@ static bool read_block(DocContext* doc, UndoStack* st, UndoRecFlags flags, bool 
 void undo_read_objects(DocContext* doc, UndoRecFlags flags, int32_t count)
 {
     UndoStack* st = stack_of(doc);
-    if (!st)
-        return;
-    if (!(flags & URF_KEEP_SELECTION))
-        sel_clear(doc, 1);
+    if (!st) return;
+    if (!(flags & URF_KEEP_SELECTION)) sel_clear(doc, 1);
     bool drawn = false;
     for (int32_t i = 0; i < count; ++i) {
         if (!read_block(doc, st, flags, i == 0, drawn)) {
@@ -1664,8 +1509,7 @@ void undo_read_objects(DocContext* doc, UndoRecFlags flags, int32_t count)
             break;
         }
     }
-    if (!(flags & URF_QUIET) && doc->window)
-        xvt_dwin_update(static_cast<WINDOW>(doc->window));
+    if (!(flags & URF_QUIET) && doc->window) xvt_dwin_update(static_cast<WINDOW>(doc->window));
 }
 
 // The blocks of a list: count, then blocks each with its own flag word.
@@ -1699,11 +1543,9 @@ static void restore_list_blocks(DocContext* doc, UndoStack* st, int mode)
         } else {
             quiet_bit = URF_QUIET_REDO;
         }
-        if (f & quiet_bit)
-            f |= URF_QUIET;
+        if (f & quiet_bit) f |= URF_QUIET;
         f |= URF_KEEP_SELECTION;
-        if ((f & URF_CREATED) == URF_CREATED)
-            f |= URF_QUIET;
+        if ((f & URF_CREATED) == URF_CREATED) f |= URF_QUIET;
         f |= URF_WITH_FLAGS;
         file_seek(st, at);
         undo_read_objects(doc, f, 1);
@@ -1713,11 +1555,9 @@ static void restore_list_blocks(DocContext* doc, UndoStack* st, int mode)
 int16_t undo_restore_list(DocContext* doc, UndoEntry*, int mode)
 {
     UndoStack* st = stack_of(doc);
-    if (!st)
-        return 0;
+    if (!st) return 0;
     sel_clear(doc, 0);
-    if (seek_section(doc, 0) != 0)
-        return 0;
+    if (seek_section(doc, 0) != 0) return 0;
     restore_list_blocks(doc, st, mode);
     if (doc->current_object) {
         for (DocObject* o = doc->current_object; o; o = o->chain_next) {
@@ -1731,10 +1571,8 @@ int16_t undo_restore_list(DocContext* doc, UndoEntry*, int mode)
 int16_t undo_restore_objects(DocContext* doc, UndoEntry* entry, int mode)
 {
     UndoStack* st = stack_of(doc);
-    if (!st || !entry)
-        return 0;
-    if (seek_section(doc, 0) != 0)
-        return 0;
+    if (!st || !entry) return 0;
+    if (seek_section(doc, 0) != 0) return 0;
     uint8_t b[8];
     if (!read_all(st, b, 8)) {
         g_read_failed = true;
@@ -1746,8 +1584,7 @@ int16_t undo_restore_objects(DocContext* doc, UndoEntry* entry, int mode)
         g_read_failed = true;
         return 0;
     }
-    if (seek_section(doc, mode == UNDO_MODE_UNDO ? 1 : 2) != 0)
-        return 0;
+    if (seek_section(doc, mode == UNDO_MODE_UNDO ? 1 : 2) != 0) return 0;
     // The before-state ends where the after-state begins.
     const int64_t saved_limit = g_read_limit;
     if (mode == UNDO_MODE_UNDO && entry->offsets[2] != -1)
@@ -1758,8 +1595,7 @@ int16_t undo_restore_objects(DocContext* doc, UndoEntry* entry, int mode)
     g_read_limit = saved_limit;
     if (entry->offsets[3] != -1 && !g_read_failed) {
         DocObject* head = doc->current_object;
-        if (seek_section(doc, 3) != 0)
-            return 0;
+        if (seek_section(doc, 3) != 0) return 0;
         restore_list_blocks(doc, st, mode);
         sel_clear(doc, 1);
         if (head && in_list(doc, head)) {
@@ -1774,10 +1610,8 @@ int16_t undo_restore_objects(DocContext* doc, UndoEntry* entry, int mode)
 int16_t undo_restore_module(DocContext* doc, UndoEntry*, int mode)
 {
     UndoStack* st = stack_of(doc);
-    if (!st)
-        return 0;
-    if (seek_section(doc, 0) != 0)
-        return 0;
+    if (!st) return 0;
+    if (seek_section(doc, 0) != 0) return 0;
     uint8_t b[4];
     if (!read_all(st, b, 4)) {
         g_read_failed = true;

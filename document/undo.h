@@ -33,19 +33,19 @@ struct UndoEntry {
     // Below 0x10000 an action number (name: string 5100 + action); otherwise
     // the address of a module's name text.
     intptr_t action;
-    int32_t offsets[6];   // file positions, -1 where unused
+    int32_t offsets[6];  // file positions, -1 where unused
     UndoRestoreFn restore;
 };
 
 struct UndoStack {
-    UndoEntry* entries;   // UNDO_MAX_ENTRIES + 1 slots
-    int32_t count;        // entries that can be undone
-    int32_t redo_limit;   // valid entries
+    UndoEntry* entries;  // UNDO_MAX_ENTRIES + 1 slots
+    int32_t count;       // entries that can be undone
+    int32_t redo_limit;  // valid entries
     char file_name[256];
-    int32_t fd;           // -1 when no file is open
+    int32_t fd;  // -1 when no file is open
     int16_t busy;
     UndoHookFn hook;
-    UndoStack* outer;     // the stack a nested stack replaced
+    UndoStack* outer;  // the stack a nested stack replaced
 };
 
 // Field groups and control bits of object blocks (UndoRecFlags).

@@ -33,8 +33,7 @@ static void xform_build_placement(const DocObject* obj, Xform* xf)
 {
     const double theta = obj->rotation * DEG_TO_RAD;
     double t = std::tan(obj->slant * -DEG_TO_RAD);
-    if ((obj->mirror_x != 0) != (obj->mirror_y != 0))
-        t = -t;
+    if ((obj->mirror_x != 0) != (obj->mirror_y != 0)) t = -t;
     const double c = std::cos(theta);
     const double s = std::sin(theta);
     xf->m00 = c;
@@ -86,11 +85,9 @@ int xform_push_object(DocContext* doc, DocObject* obj, Xform* saved, int32_t* ou
     xform_build_placement(obj, &xf);
 
     if (saved->flags & XF_DISTORTIONS) {
-        for (int i = 0; i < 6; ++i)
-            xf.dist[i] = saved->dist[i];
+        for (int i = 0; i < 6; ++i) xf.dist[i] = saved->dist[i];
         if (saved->flags & XF_CORNERS) {
-            for (int i = 6; i < 10; ++i)
-                xf.dist[i] = saved->dist[i];
+            for (int i = 6; i < 10; ++i) xf.dist[i] = saved->dist[i];
             xf.flags |= XF_CORNERS;
         } else if (saved->flags & XF_PERSPECTIVE) {
             xf.flags |= XF_PERSPECTIVE;
@@ -98,11 +95,9 @@ int xform_push_object(DocContext* doc, DocObject* obj, Xform* saved, int32_t* ou
             xf.flags |= XF_SPHERE;
         }
     }
-    if (doc->xform.flags & XF_SPHERE)
-        xf.flags |= XF_OUTER_SPHERE;
+    if (doc->xform.flags & XF_SPHERE) xf.flags |= XF_OUTER_SPHERE;
 
-    if (out_flags)
-        *out_flags = doc->xform.flags;
+    if (out_flags) *out_flags = doc->xform.flags;
     *saved = doc->xform;
     xf.outer = saved;
     doc->xform = xf;
@@ -150,25 +145,21 @@ static int xform_unstep(const Xform* xf, double& x, double& y, int32_t options)
     }
     if (!(options & XFA_NO_MATRIX)) {
         const double det = xf->m00 * xf->m11 - xf->m01 * xf->m10;
-        if (det == 0.0 || !std::isfinite(det))
-            return -1;
+        if (det == 0.0 || !std::isfinite(det)) return -1;
         const double nx = (xf->m11 * x - xf->m01 * y) / det;
         const double ny = (-xf->m10 * x + xf->m00 * y) / det;
         x = nx;
         y = ny;
     }
     if (xf->flags & XF_PERSPECTIVE) {
-        if (xform_perspective_inverse(x, y, &x, &y, xf) != 0)
-            return -1;
+        if (xform_perspective_inverse(x, y, &x, &y, xf) != 0) return -1;
     } else if (xf->flags & XF_CORNERS) {
-        if (xform_corners_inverse(x, y, &x, &y, xf) != 0)
-            return -1;
+        if (xform_corners_inverse(x, y, &x, &y, xf) != 0) return -1;
     } else if (xf->flags & XF_SPHERE) {
         return -1;  // the sphere mapping has no inverse
     }
     if (xf->flags & XF_PRESCALE) {
-        if (xf->sx == 0.0 || xf->sy == 0.0 || !std::isfinite(xf->sx) || !std::isfinite(xf->sy))
-            return -1;
+        if (xf->sx == 0.0 || xf->sy == 0.0 || !std::isfinite(xf->sx) || !std::isfinite(xf->sy)) return -1;
         x /= xf->sx;
         y /= xf->sy;
     }
@@ -179,23 +170,20 @@ static int xform_unstep(const Xform* xf, double& x, double& y, int32_t options)
 // unless the caller asked for the chain alone.
 namespace {
 class ObjectXformScope {
-public:
-    ObjectXformScope(DocContext* doc, DocObject* obj, int32_t options)
-        : doc_(doc), push_(!(options & XFA_CHAIN_ONLY))
+  public:
+    ObjectXformScope(DocContext* doc, DocObject* obj, int32_t options) : doc_(doc), push_(!(options & XFA_CHAIN_ONLY))
     {
         local_.flags = 0;
-        if (push_)
-            xform_push_object(doc, obj, &local_, &prev_flags_);
+        if (push_) xform_push_object(doc, obj, &local_, &prev_flags_);
     }
     ~ObjectXformScope()
     {
-        if (push_)
-            xform_pop(doc_, &local_, prev_flags_);
+        if (push_) xform_pop(doc_, &local_, prev_flags_);
     }
     ObjectXformScope(const ObjectXformScope&) = delete;
     ObjectXformScope& operator=(const ObjectXformScope&) = delete;
 
-private:
+  private:
     DocContext* doc_;
     Xform local_;
     int32_t prev_flags_ = 0;
@@ -207,8 +195,7 @@ int xform_apply_point(DocContext* doc, DocObject* obj, double* x, double* y, int
 {
     ObjectXformScope scope(doc, obj, options);
     double px = *x, py = *y;
-    for (const Xform* xf = &doc->xform; xf; xf = xf->outer)
-        xform_step(xf, px, py, options);
+    for (const Xform* xf = &doc->xform; xf; xf = xf->outer) xform_step(xf, px, py, options);
     *x = px;
     *y = py;
     return 0;
@@ -218,8 +205,7 @@ int xform_unapply_point(DocContext* doc, DocObject* obj, double* x, double* y, i
 {
     ObjectXformScope scope(doc, obj, options);
     std::vector<const Xform*> chain;
-    for (const Xform* xf = &doc->xform; xf; xf = xf->outer)
-        chain.push_back(xf);
+    for (const Xform* xf = &doc->xform; xf; xf = xf->outer) chain.push_back(xf);
     double px = *x, py = *y;
     int rc = 0;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
@@ -289,13 +275,11 @@ int xform_perspective_inverse(double x, double y, double* out_x, double* out_y, 
     const double a21 = e * msin_a * sin_b + v * sin_b * cos_a;
     const double a22 = e * cos_a - v * msin_a;
     const double det = a11 * a22 - a12 * a21;
-    if (det == 0.0 || !std::isfinite(det))
-        return -1;
+    if (det == 0.0 || !std::isfinite(det)) return -1;
     const double dx = (e * u * a22 - a12 * e * v) / det;
     const double dy = (a11 * e * v - a21 * e * u) / det;
     const double r = dy * msin_a - (dx * sin_b) * cos_a;
-    if (e + r == 0.0)
-        return -1;
+    if (e + r == 0.0) return -1;
     *out_x = cx + dx;
     *out_y = cy + dy;
     return 0;
@@ -350,8 +334,7 @@ int xform_corners_inverse(double x, double y, double* out_x, double* out_y, cons
 {
     const double a = xf->dist[0], d = xf->dist[1], c = xf->dist[2], f = xf->dist[3];
     const double b = xf->dist[4], e = xf->dist[5], h = xf->dist[6], w = xf->dist[7];
-    if (w == 0.0 || h == 0.0)
-        return -1;
+    if (w == 0.0 || h == 0.0) return -1;
     // In box fractions s = x / W, t = y / H the mapping is
     //   X = a s + p t + c s t,  Y = q s + d t + f s t.
     const double p = -b * h;
@@ -364,18 +347,15 @@ int xform_corners_inverse(double x, double y, double* out_x, double* out_y, cons
     int nroots = 0;
     const double scale = std::fabs(qb) + std::fabs(qc) + 1.0;
     if (std::fabs(qa) < 1e-14 * scale) {
-        if (qb == 0.0)
-            return -1;
+        if (qb == 0.0) return -1;
         roots[nroots++] = -qc / qb;
     } else {
         const double disc = qb * qb - 4.0 * qa * qc;
-        if (disc < 0.0)
-            return -1;
+        if (disc < 0.0) return -1;
         const double sq = std::sqrt(disc);
         const double k = -0.5 * (qb + (qb >= 0.0 ? sq : -sq));
         roots[nroots++] = k / qa;
-        if (k != 0.0)
-            roots[nroots++] = qc / k;
+        if (k != 0.0) roots[nroots++] = qc / k;
     }
     // Of the candidates take the one nearest to the box.
     bool found = false;
@@ -386,14 +366,12 @@ int xform_corners_inverse(double x, double y, double* out_x, double* out_y, cons
         const double den1 = a + c * t;
         const double den2 = q + f * t;
         if (std::fabs(den1) >= std::fabs(den2)) {
-            if (den1 == 0.0)
-                continue;
+            if (den1 == 0.0) continue;
             s = (x - p * t) / den1;
         } else {
             s = (y - d * t) / den2;
         }
-        if (!std::isfinite(s) || !std::isfinite(t))
-            continue;
+        if (!std::isfinite(s) || !std::isfinite(t)) continue;
         const double ds = s < 0.0 ? -s : (s > 1.0 ? s - 1.0 : 0.0);
         const double dt = t < 0.0 ? -t : (t > 1.0 ? t - 1.0 : 0.0);
         const double dist = ds + dt;
@@ -404,8 +382,7 @@ int xform_corners_inverse(double x, double y, double* out_x, double* out_y, cons
             best_dist = dist;
         }
     }
-    if (!found)
-        return -1;
+    if (!found) return -1;
     // Polish with Newton steps on the two equations.
     double s = best_s, t = best_t;
     for (int it = 0; it < 4; ++it) {
@@ -414,8 +391,7 @@ int xform_corners_inverse(double x, double y, double* out_x, double* out_y, cons
         const double j11 = a + c * t, j12 = p + c * s;
         const double j21 = q + f * t, j22 = d + f * s;
         const double det = j11 * j22 - j12 * j21;
-        if (det == 0.0 || !std::isfinite(det))
-            break;
+        if (det == 0.0 || !std::isfinite(det)) break;
         s -= (fx * j22 - fy * j12) / det;
         t -= (j11 * fy - j21 * fx) / det;
     }

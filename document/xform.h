@@ -19,24 +19,24 @@ struct Xform {
     double m01;
     double m10;
     double m11;
-    double sx;        // pre-scale of x (with XF_PRESCALE)
-    double sy;        // pre-scale of y
-    double ox;        // offset added after the matrix
+    double sx;  // pre-scale of x (with XF_PRESCALE)
+    double sy;  // pre-scale of y
+    double ox;  // offset added after the matrix
     double oy;
     double dist[10];  // parameters of the distortion named by the flags
     int32_t flags;
-    Xform* outer;     // the enclosing transform, null at the outermost level
+    Xform* outer;  // the enclosing transform, null at the outermost level
 };
 
 enum : int32_t {
-    XF_INIT = 0x1,          // set by xform_init
-    XF_PERSPECTIVE = 0x2,   // perspective in dist
-    XF_CORNERS = 0x4,       // four-corner distortion in dist
-    XF_ANISO = 0x8,         // sx and sy differ
-    XF_PRESCALE = 0x10,     // pre-scale active
-    XF_DOCREF = 0x20,       // placement of a placed document
-    XF_SPHERE = 0x40,       // sphere mapping in dist
-    XF_OUTER_SPHERE = 0x80, // the enclosing transform carries a sphere
+    XF_INIT = 0x1,           // set by xform_init
+    XF_PERSPECTIVE = 0x2,    // perspective in dist
+    XF_CORNERS = 0x4,        // four-corner distortion in dist
+    XF_ANISO = 0x8,          // sx and sy differ
+    XF_PRESCALE = 0x10,      // pre-scale active
+    XF_DOCREF = 0x20,        // placement of a placed document
+    XF_SPHERE = 0x40,        // sphere mapping in dist
+    XF_OUTER_SPHERE = 0x80,  // the enclosing transform carries a sphere
     XF_DISTORTIONS = XF_PERSPECTIVE | XF_CORNERS | XF_SPHERE,
 };
 

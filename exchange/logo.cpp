@@ -45,7 +45,8 @@ void pool_records(PointPool* pool, int flags, std::vector<PathPoint>& out)
         for (int i = 0; i < n; ++i)
             if (p[i].code != PT_SPLINE_FILL) out.push_back(p[i]);
         if (out.size() == first) return;
-        if (was_closed && !closed(out[first], out.back())) out.push_back(PathPoint{PT_LINE, out[first].x, out[first].y});
+        if (was_closed && !closed(out[first], out.back()))
+            out.push_back(PathPoint{PT_LINE, out[first].x, out[first].y});
         out.back().code = PT_LINE;
     } else {
         out.insert(out.end(), p, p + n);
@@ -53,7 +54,7 @@ void pool_records(PointPool* pool, int flags, std::vector<PathPoint>& out)
     out[first].code = PT_MOVE;
 }
 
-} // namespace
+}  // namespace
 
 PathLayer* logo_read(const char* path, uint8_t* header)
 {

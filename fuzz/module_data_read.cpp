@@ -19,15 +19,12 @@ static void check_round_trip(const ModuleDataList* a)
     if (module_data_write(fd, a) == 0) {
         lseek(fd, 0, SEEK_SET);
         ModuleDataList* b = module_data_read(fd);
-        if (!b || b->count != a->count)
-            __builtin_trap();
+        if (!b || b->count != a->count) __builtin_trap();
         for (int i = 0; i < a->count; ++i) {
             const ModuleDataItem& x = a->items[i];
             const ModuleDataItem& y = b->items[i];
-            if (x.owner != y.owner || x.value != y.value || x.size != y.size)
-                __builtin_trap();
-            if (x.size > 0 && std::memcmp(x.data, y.data, size_t(x.size)) != 0)
-                __builtin_trap();
+            if (x.owner != y.owner || x.value != y.value || x.size != y.size) __builtin_trap();
+            if (x.size > 0 && std::memcmp(x.data, y.data, size_t(x.size)) != 0) __builtin_trap();
         }
         module_data_free_all(&b);
     }
@@ -47,8 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // The same bytes through a pipe, where the size of the rest is unknown.
     fuzz_through_pipe(data, size, 4096, [](int in) {
-        while (ModuleDataList* a = module_data_read(in))
-            module_data_free_all(&a);
+        while (ModuleDataList* a = module_data_read(in)) module_data_free_all(&a);
     });
     return 0;
 }

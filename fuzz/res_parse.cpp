@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string err;
-  res_parse(std::string(reinterpret_cast<const char*>(data), size), "fuzz.res", err);
-  res_reset();
-  return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::string err;
+    res_parse(std::string(reinterpret_cast<const char*>(data), size), "fuzz.res", err);
+    res_reset();
+    return 0;
 }

@@ -21,8 +21,7 @@
 static void start_once()
 {
     static bool started = false;
-    if (started)
-        return;
+    if (started) return;
     started = true;
     xvt_headless_open(800, 600);
     layr_init();
@@ -33,8 +32,7 @@ static void start_once()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     start_once();
-    if (size < 16)
-        return 0;
+    if (size < 16) return 0;
     DocContext doc{};
     doc.page_width = 100;
     doc.page_height = 100;

@@ -9,14 +9,14 @@
 namespace {
 
 constexpr int WORK_POINTS = 25;
-constexpr double ARC_STEP = 0.314159265359; // a tenth of a half turn
+constexpr double ARC_STEP = 0.314159265359;  // a tenth of a half turn
 
 PathPoint widen(const GlyphPoint& g)
 {
     return PathPoint{int32_t(g.code), double(g.x), double(g.y)};
 }
 
-} // namespace
+}  // namespace
 
 int arc_fit_circle(PathPoint a, PathPoint b, PathPoint c, ArcInfo* out)
 {

@@ -183,8 +183,8 @@ bool contour_put_point(ContourRaw& raw, int32_t code, double x, double y, int32_
     return true;
 }
 
-int calc_intersect(const ContourRaw& raw, FILE* contour, const std::vector<ContourLoopRec>& table, bool side,
-                   double, int* loops)
+int calc_intersect(const ContourRaw& raw, FILE* contour, const std::vector<ContourLoopRec>& table, bool side, double,
+                   int* loops)
 {
     int written = 0, nloops = 0;
     for (const ContourLoopRec& rec : table) {

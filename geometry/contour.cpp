@@ -17,12 +17,12 @@ namespace {
 constexpr double PI = 3.14159265359;
 constexpr double TWO_PI = 6.28318530718;
 constexpr double HALF_PI = 1.5707963268;
-constexpr double CORNER_TOP = 6.28218530718;  // upper end of the corner angle range
+constexpr double CORNER_TOP = 6.28218530718;     // upper end of the corner angle range
 constexpr double DEFAULT_LIMIT = 0.52359877557;  // 30 degrees
 constexpr double CLOSED_TOLERANCE = 1.0;
 constexpr double NESTING_TOLERANCE = 1.5;
 constexpr double CLOSE_POINTS = 0.01;
-constexpr double SPLINE_PROBE = 0.05;  // parameter step to the probe point of a spline segment
+constexpr double SPLINE_PROBE = 0.05;    // parameter step to the probe point of a spline segment
 constexpr double TINY_LOOP_AREA = 1e-4;  // mm^2
 constexpr int MAX_RUN_POINTS = SPLINE_LAST_KNOT - SPLINE_FIRST_KNOT - 1;  // 1004
 
@@ -61,7 +61,7 @@ enum JoinKind { JOIN_NONE, JOIN_PREV, JOIN_NEXT, JOIN_CORNER, JOIN_SPLINE };
 
 // Offsets one source path into its raw offset line.
 class PoolOffsetter {
-public:
+  public:
     PoolOffsetter(std::vector<PathPoint>& pts, bool closed, double d, bool corners, double limit, double* work,
                   std::vector<PathPoint>& raw)
         : pt_(pts), n_(static_cast<int>(pts.size())), closed_(closed), d_(d), corners_(corners), limit_(limit),
@@ -76,7 +76,7 @@ public:
     // that is trimmed afterwards).
     void bevel_inner_corners() { bevel_inner_ = true; }
 
-private:
+  private:
     void emit(double x, double y, int32_t code) { raw_.push_back(PathPoint{code, x, y}); }
     void emit_normal(const PathPoint& p, const SegDir& s, int32_t code)
     {
@@ -312,13 +312,23 @@ bool PoolOffsetter::run()
 
         JoinKind kind;
         switch (p.code) {
-        case PT_MOVE: kind = JOIN_NEXT; break;
-        case PT_LINE: kind = JOIN_CORNER; break;
-        case PT_ARC_END: kind = spline_at(j - 1) ? JOIN_NEXT : JOIN_PREV; break;
+        case PT_MOVE:
+            kind = JOIN_NEXT;
+            break;
+        case PT_LINE:
+            kind = JOIN_CORNER;
+            break;
+        case PT_ARC_END:
+            kind = spline_at(j - 1) ? JOIN_NEXT : JOIN_PREV;
+            break;
         case PT_SPLINE_CLOSED:
         case PT_SPLINE:
-        case PT_SPLINE_FILL: kind = JOIN_SPLINE; break;
-        default: kind = JOIN_NONE; break;
+        case PT_SPLINE_FILL:
+            kind = JOIN_SPLINE;
+            break;
+        default:
+            kind = JOIN_NONE;
+            break;
         }
         if (closed_run_)
             kind = JOIN_SPLINE;
@@ -336,9 +346,15 @@ bool PoolOffsetter::run()
         if (kind == JOIN_NEXT && !out.valid) kind = in.valid ? JOIN_PREV : JOIN_NONE;
 
         switch (kind) {
-        case JOIN_PREV: emit_normal(p, in, p.code); break;
-        case JOIN_NEXT: emit_normal(p, out, p.code); break;
-        case JOIN_CORNER: corner(j, in, out); break;
+        case JOIN_PREV:
+            emit_normal(p, in, p.code);
+            break;
+        case JOIN_NEXT:
+            emit_normal(p, out, p.code);
+            break;
+        case JOIN_CORNER:
+            corner(j, in, out);
+            break;
         case JOIN_SPLINE:
             spline_offset(j, slot);
             if (j + 1 < n_ && !spline_at(j + 1)) {
@@ -347,7 +363,8 @@ bool PoolOffsetter::run()
                               pt_[j + 1].x, pt_[j + 1].y);
             }
             break;
-        case JOIN_NONE: break;
+        case JOIN_NONE:
+            break;
         }
         in = out;
     }
@@ -412,8 +429,8 @@ bool collinear_overlap(const std::vector<PathPoint>& p, const LineEq& li, const 
 }
 
 // Tests one pair of segments (i < j) and records their crossings.
-void test_pair(const std::vector<PathPoint>& p, const std::vector<LineEq>& lines, const std::vector<SegBox>& box,
-               int i, int ei, int j, int ej, ContourTrimState& st)
+void test_pair(const std::vector<PathPoint>& p, const std::vector<LineEq>& lines, const std::vector<SegBox>& box, int i,
+               int ei, int j, int ej, ContourTrimState& st)
 {
     const LineEq& li = lines[i];
     const LineEq& lj = lines[j];
@@ -485,8 +502,14 @@ struct RawGrid {
     std::vector<int32_t> start;   // first bucket entry of each cell
     std::vector<int32_t> bucket;  // segment numbers, cell by cell
 
-    int64_t cx(double v) const { return std::clamp<int64_t>(static_cast<int64_t>(std::floor((v - x0) / cell)), 0, nx - 1); }
-    int64_t cy(double v) const { return std::clamp<int64_t>(static_cast<int64_t>(std::floor((v - y0) / cell)), 0, ny - 1); }
+    int64_t cx(double v) const
+    {
+        return std::clamp<int64_t>(static_cast<int64_t>(std::floor((v - x0) / cell)), 0, nx - 1);
+    }
+    int64_t cy(double v) const
+    {
+        return std::clamp<int64_t>(static_cast<int64_t>(std::floor((v - y0) / cell)), 0, ny - 1);
+    }
 
     void build(const std::vector<PathPoint>& p, bool closed)
     {
@@ -827,8 +850,7 @@ PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_windi
             if (closed) {
                 double a = 0;
                 const size_t m = cur.size();
-                for (size_t t = 1; t < m; ++t)
-                    a += (cur[t - 1].x - cur[t].x) * (cur[t - 1].y + cur[t].y);
+                for (size_t t = 1; t < m; ++t) a += (cur[t - 1].x - cur[t].x) * (cur[t - 1].y + cur[t].y);
                 if (m > 0) a += (cur[m - 1].x - cur[0].x) * (cur[m - 1].y + cur[0].y);
                 if (side && ccw)
                     keep = keep && a > 0;
@@ -841,8 +863,7 @@ PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_windi
             if (closed && keep) {
                 double a = 0;
                 const size_t m = cur.size();
-                for (size_t t = 1; t < m; ++t)
-                    a += (cur[t - 1].x - cur[t].x) * (cur[t - 1].y + cur[t].y);
+                for (size_t t = 1; t < m; ++t) a += (cur[t - 1].x - cur[t].x) * (cur[t - 1].y + cur[t].y);
                 if (m > 0) a += (cur[m - 1].x - cur[0].x) * (cur[m - 1].y + cur[0].y);
                 if (m < 4 || std::fabs(a) < 2 * TINY_LOOP_AREA) keep = false;
             }
@@ -924,8 +945,7 @@ PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_windi
                 // A point repeated (crossings that share it) is taken once.
                 if (!by_winding || cur.empty() || cur.back().x != pt.x || cur.back().y != pt.y) cur.push_back(pt);
                 // Back at its start, a loop of the area's outline is closed.
-                if (by_winding && guard > 0 && cur.size() > 2 && pt.x == cur.front().x && pt.y == cur.front().y)
-                    break;
+                if (by_winding && guard > 0 && cur.size() > 2 && pt.x == cur.front().x && pt.y == cur.front().y) break;
                 if (stop || r + 1 >= total) break;
                 ++r;
             }
@@ -1042,8 +1062,7 @@ bool offset_one(PointPool* src, const OffsetParams* req, double limit, double* w
     if (req->flags & OFFS_RAW) {
         PointPool* rp = pool_new(static_cast<int>(raw.size()));
         if (!rp) return false;
-        if (pool_set_points(rp, 0, raw.data(), static_cast<int>(raw.size())) < 0 ||
-            layr_append_pool(result, &rp) < 0) {
+        if (pool_set_points(rp, 0, raw.data(), static_cast<int>(raw.size())) < 0 || layr_append_pool(result, &rp) < 0) {
             pool_free(rp);
             return false;
         }

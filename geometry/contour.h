@@ -19,18 +19,18 @@ struct PlotterDesc;
 
 // Request flags.
 enum : int32_t {
-    OFFS_CORNERS = 0x01,       // bevel inner corners, cut outer corners sharper than the limit
-    OFFS_RAW = 0x02,           // keep the raw offset path: no trimming
-    OFFS_FREE_SOURCE = 0x08,   // free the source layer after a successful run
-    OFFS_ORIENT = 0x10,        // orient each pool by its nesting level first
-    OFFS_ORIENT_INVERT = 0x20, // with OFFS_ORIENT: outer loops counter-clockwise
-    OFFS_PLOTTER_DOTS = 0x40,  // keep tiny two-point paths visible on the plotter
+    OFFS_CORNERS = 0x01,        // bevel inner corners, cut outer corners sharper than the limit
+    OFFS_RAW = 0x02,            // keep the raw offset path: no trimming
+    OFFS_FREE_SOURCE = 0x08,    // free the source layer after a successful run
+    OFFS_ORIENT = 0x10,         // orient each pool by its nesting level first
+    OFFS_ORIENT_INVERT = 0x20,  // with OFFS_ORIENT: outer loops counter-clockwise
+    OFFS_PLOTTER_DOTS = 0x40,   // keep tiny two-point paths visible on the plotter
 };
 
 // Return codes of contour_offset_layer.
 enum : int {
-    CONTOUR_ERR_SPLINE_MEMORY = -10, // no memory for the spline work arrays
-    CONTOUR_ERR_MEMORY = -4,         // no memory for the working state; nothing made
+    CONTOUR_ERR_SPLINE_MEMORY = -10,  // no memory for the spline work arrays
+    CONTOUR_ERR_MEMORY = -4,          // no memory for the working state; nothing made
 };
 
 // A pool of the result that is its source path unchanged, because the path
@@ -40,20 +40,20 @@ constexpr uint32_t POOLF_NOT_OFFSET = 0x100;
 // The contour request.
 struct OffsetParams {
     int32_t flags;
-    PathLayer* layer;     // in: the source layer; out: the result (null after a failure)
-    double distance;      // millimetres, positive to the left of the direction of travel
-    double corner_limit;  // degrees, with OFFS_CORNERS; 0 means 30
-    PlotterDesc* plotter; // read only with OFFS_PLOTTER_DOTS; may be null
+    PathLayer* layer;      // in: the source layer; out: the result (null after a failure)
+    double distance;       // millimetres, positive to the left of the direction of travel
+    double corner_limit;   // degrees, with OFFS_CORNERS; 0 means 30
+    PlotterDesc* plotter;  // read only with OFFS_PLOTTER_DOTS; may be null
 };
 
 // One side of a crossing of the raw offset path with itself.
 struct ContourCrossing {
     double x, y;
-    double dist;     // from the first point of the entry's segment to the crossing
-    int32_t pos;     // index of the segment's first point; after insertion the crossing's own
-    int16_t enter;   // 1 when the stretch after the crossing belongs to the result
-    int32_t winding; // running crossing count
-    int32_t partner; // the other side of the same crossing (list index), -1 for none
+    double dist;      // from the first point of the entry's segment to the crossing
+    int32_t pos;      // index of the segment's first point; after insertion the crossing's own
+    int16_t enter;    // 1 when the stretch after the crossing belongs to the result
+    int32_t winding;  // running crossing count
+    int32_t partner;  // the other side of the same crossing (list index), -1 for none
 };
 
 // The working state of the trimming of one raw pool.
@@ -65,7 +65,7 @@ struct ContourTrimState {
     double ax = 0, ay = 0, bx = 0, by = 0;
     int32_t seg_i = 0, seg_j = 0;
     double angle_i = 0, angle_j = 0;
-    bool failed = false; // the list could not grow
+    bool failed = false;  // the list could not grow
     // Collinear overlapping segments are split at both ends of their
     // overlap (closed lines, trimmed by winding).
     bool overlaps = false;

@@ -8,7 +8,10 @@
 
 static OuterContourSettings* outer = nullptr;
 
-OuterContourSettings* contour_outer_settings() { return outer; }
+OuterContourSettings* contour_outer_settings()
+{
+    return outer;
+}
 
 // The pen's four components: "c m y k". A malformed value keeps the default.
 static void read_components(const char* sec, ColorSpec* pen)

@@ -35,8 +35,7 @@ struct Flattener {
     void spline_knots(int first, int last, int32_t end_code, bool closed)
     {
         const int32_t k = closed ? PT_SPLINE_CLOSED : PT_SPLINE;
-        for (int i = first + 1; i <= last; ++i)
-            add(i == last ? end_code : k, work[SPLINE_X + i], work[SPLINE_Y + i]);
+        for (int i = first + 1; i <= last; ++i) add(i == last ? end_code : k, work[SPLINE_X + i], work[SPLINE_Y + i]);
     }
 
     void spline_points(int first, int last, int32_t end_code, bool closed)
@@ -125,8 +124,8 @@ struct Flattener {
                 return;
             }
         }
-        double step = (fl & FLAT_ARC_FIXED) ? GEO_TWO_PI / steps_or(req->arc_steps, 24)
-                                            : flatten_arc_step(&arc, req->arc_res);
+        double step =
+            (fl & FLAT_ARC_FIXED) ? GEO_TWO_PI / steps_or(req->arc_steps, 24) : flatten_arc_step(&arc, req->arc_res);
         double s = arc.start_angle, e = arc.end_angle;
         const bool cw = arc.direction != 0;
         if (cw) {
@@ -212,7 +211,8 @@ struct Flattener {
         for (int k = 1; k < n; ++k) {
             const double t = double(k) / n, u = 1.0 - t;
             const double b0 = u * u * u, b1 = 3 * u * u * t, b2 = 3 * u * t * t, b3 = t * t * t;
-            add(PT_LINE, b0 * p0.x + b1 * c1.x + b2 * c2.x + b3 * p3->x, b0 * p0.y + b1 * c1.y + b2 * c2.y + b3 * p3->y);
+            add(PT_LINE, b0 * p0.x + b1 * c1.x + b2 * c2.x + b3 * p3->x,
+                b0 * p0.y + b1 * c1.y + b2 * c2.y + b3 * p3->y);
             if (failed) return;
         }
     }
@@ -343,7 +343,7 @@ struct Flattener {
     }
 };
 
-} // namespace
+}  // namespace
 
 double flatten_spline_step(int segment, int first, double res, double* work)
 {
@@ -425,8 +425,8 @@ PointPool* pool_flatten(FlattenParams* req)
         return nullptr;
     }
 
-    if (!(fl & FLAT_NO_SECOND_PASS) && (fl & FLAT_ARC_RANGE) &&
-        (req->max_arc_radius > 0 || req->min_arc_radius > 0) && pool_query(out, POOLQ_ARC, nullptr)) {
+    if (!(fl & FLAT_NO_SECOND_PASS) && (fl & FLAT_ARC_RANGE) && (req->max_arc_radius > 0 || req->min_arc_radius > 0) &&
+        pool_query(out, POOLQ_ARC, nullptr)) {
         FlattenParams again = *req;
         again.flags = SECOND_PASS;
         again.source = out;

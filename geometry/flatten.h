@@ -14,19 +14,19 @@
 
 // Request flags.
 enum : uint32_t {
-    FLAT_CONSUME = 0x1,          // the source is handed over (returned or freed)
-    FLAT_SPLINES = 0x4,          // spline runs are sampled, else their knots copied
-    FLAT_SPLINE_ARCS = 0x8,      // spline segments become three-point arcs
-    FLAT_SPLINE_FIXED = 0x10,    // a fixed number of steps per spline segment
-    FLAT_KNOT_CODES = 0x20,      // inner knots keep code 4 or 5
-    FLAT_ARCS = 0x40,            // three-point arcs are sampled, else copied
-    FLAT_ARC_FIXED = 0x80,       // a fixed angle step for arcs
-    FLAT_CIRCLES = 0x200,        // circles are sampled, else copied
-    FLAT_CIRCLE_FIXED = 0x400,   // a fixed number of points per circle
-    FLAT_ARC_RANGE = 0x800,      // arcs whose radius lies in the kept range stay arcs
-    FLAT_BEZIER_LINES = 0x1000,  // Bezier segments are sampled, else copied
-    FLAT_SPLINE_BEZIER = 0x2000, // spline segments become Bezier segments
-    FLAT_FIND_CIRCLES = 0x4000,  // a closed spline pool that is a circle becomes a circle record
+    FLAT_CONSUME = 0x1,           // the source is handed over (returned or freed)
+    FLAT_SPLINES = 0x4,           // spline runs are sampled, else their knots copied
+    FLAT_SPLINE_ARCS = 0x8,       // spline segments become three-point arcs
+    FLAT_SPLINE_FIXED = 0x10,     // a fixed number of steps per spline segment
+    FLAT_KNOT_CODES = 0x20,       // inner knots keep code 4 or 5
+    FLAT_ARCS = 0x40,             // three-point arcs are sampled, else copied
+    FLAT_ARC_FIXED = 0x80,        // a fixed angle step for arcs
+    FLAT_CIRCLES = 0x200,         // circles are sampled, else copied
+    FLAT_CIRCLE_FIXED = 0x400,    // a fixed number of points per circle
+    FLAT_ARC_RANGE = 0x800,       // arcs whose radius lies in the kept range stay arcs
+    FLAT_BEZIER_LINES = 0x1000,   // Bezier segments are sampled, else copied
+    FLAT_SPLINE_BEZIER = 0x2000,  // spline segments become Bezier segments
+    FLAT_FIND_CIRCLES = 0x4000,   // a closed spline pool that is a circle becomes a circle record
     FLAT_NO_SECOND_PASS = 0x10000000,
 };
 
@@ -35,18 +35,18 @@ enum : uint32_t {
 struct FlattenParams {
     uint32_t flags;
     PointPool* source;
-    PointPool* result;     // out
-    int32_t spline_code;   // code of generated spline points
-    int32_t arc_code;      // code of generated arc points
-    int32_t circle_code;   // code of generated circle points
-    int32_t spline_steps;  // fixed steps per spline segment (0 means 5)
-    int32_t arc_steps;     // fixed steps per full turn of an arc (0 means 24)
-    int32_t circle_points; // fixed points per circle (0 means 16)
-    double spline_res;     // spline resolution; Bezier segments use it too
+    PointPool* result;      // out
+    int32_t spline_code;    // code of generated spline points
+    int32_t arc_code;       // code of generated arc points
+    int32_t circle_code;    // code of generated circle points
+    int32_t spline_steps;   // fixed steps per spline segment (0 means 5)
+    int32_t arc_steps;      // fixed steps per full turn of an arc (0 means 24)
+    int32_t circle_points;  // fixed points per circle (0 means 16)
+    double spline_res;      // spline resolution; Bezier segments use it too
     double arc_res;
     double circle_res;
-    double max_arc_radius; // largest radius kept as an arc (0: no upper limit)
-    double min_arc_radius; // smallest radius kept as an arc (0: no lower limit)
+    double max_arc_radius;  // largest radius kept as an arc (0: no upper limit)
+    double min_arc_radius;  // smallest radius kept as an arc (0: no lower limit)
 };
 
 // Flattens req->source into a new pool, stored in req->result and

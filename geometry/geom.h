@@ -24,8 +24,14 @@ struct DRect {
 // to that point.
 constexpr double GEO_BIG = 1.7976931348623157e308;
 
-inline DRect drect_empty() { return DRect{-GEO_BIG, GEO_BIG, GEO_BIG, -GEO_BIG}; }
-inline bool drect_is_empty(const DRect& r) { return r.top < r.bottom || r.right < r.left; }
+inline DRect drect_empty()
+{
+    return DRect{-GEO_BIG, GEO_BIG, GEO_BIG, -GEO_BIG};
+}
+inline bool drect_is_empty(const DRect& r)
+{
+    return r.top < r.bottom || r.right < r.left;
+}
 inline void drect_add(DRect& r, double x, double y)
 {
     if (y > r.top) r.top = y;
@@ -67,4 +73,7 @@ enum : int32_t {
 constexpr int32_t PT_EDIT_MARK = 0x8000;
 constexpr int32_t PT_KIND_MASK = 0xF;
 
-inline int32_t pt_kind(int32_t code) { return code & PT_KIND_MASK; }
+inline int32_t pt_kind(int32_t code)
+{
+    return code & PT_KIND_MASK;
+}

@@ -10,8 +10,14 @@
 
 namespace {
 
-int count_of(PointPool* p) { return p ? pool_query(p, POOLQ_COUNT, nullptr) : 0; }
-int pools_of(PathLayer* l) { return l ? layr_query(l, LAYRQ_POOLS, nullptr) : 0; }
+int count_of(PointPool* p)
+{
+    return p ? pool_query(p, POOLQ_COUNT, nullptr) : 0;
+}
+int pools_of(PathLayer* l)
+{
+    return l ? layr_query(l, LAYRQ_POOLS, nullptr) : 0;
+}
 
 PointPool* pool_at(PathLayer* l, int i)
 {
@@ -20,7 +26,10 @@ PointPool* pool_at(PathLayer* l, int i)
     return p;
 }
 
-bool same_pos(const PathPoint& a, const PathPoint& b) { return a.x == b.x && a.y == b.y; }
+bool same_pos(const PathPoint& a, const PathPoint& b)
+{
+    return a.x == b.x && a.y == b.y;
+}
 
 // Consecutive points at exactly the same position are reduced to one.
 void drop_repeats(PointPool* p)
@@ -281,8 +290,7 @@ bool append_distinct(PointPool* run, PathPoint p)
 
 // The runs of one layer against the other into out. false when memory ran
 // out.
-bool assemble_walk(PathLayer* walked, PathLayer* other, int keep_self, int keep_other, bool primary,
-                   PathLayer* out)
+bool assemble_walk(PathLayer* walked, PathLayer* other, int keep_self, int keep_other, bool primary, PathLayer* out)
 {
     const bool keep_inside = keep_self != LAYRK_OUTSIDE;
     const bool difference = keep_self != keep_other;

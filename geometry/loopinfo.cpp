@@ -55,15 +55,14 @@ bool orient_layer(PathLayer* layer, LoopInfo* infos, int* running, int invert, i
     return changed;
 }
 
-} // namespace
+}  // namespace
 
 void loopinfo_free(LoopInfo* infos)
 {
     std::free(infos);
 }
 
-int pool_loopinfo(PointPool* pool, int pool_index, int layer_index, int running, LoopInfo* infos,
-                  double tolerance)
+int pool_loopinfo(PointPool* pool, int pool_index, int layer_index, int running, LoopInfo* infos, double tolerance)
 {
     LoopInfo& li = infos[running];
     li.first = pool_index;

@@ -9,20 +9,20 @@
 #include <cstdint>
 
 struct LoopInfo {
-    int32_t first;   // first point's index in a point file; for pools the pool's index
-    int32_t layer;   // layer index of the pool (0 for files)
-    int32_t pool;    // pool index within its layer (0 for files)
-    int32_t count;   // number of points
+    int32_t first;  // first point's index in a point file; for pools the pool's index
+    int32_t layer;  // layer index of the pool (0 for files)
+    int32_t pool;   // pool index within its layer (0 for files)
+    int32_t count;  // number of points
     double first_x;
     double first_y;
     double min_x;
     double max_x;
     double min_y;
     double max_y;
-    int16_t hole;    // non-zero for a hole
-    int16_t closed;  // 1 when the last point lies within the tolerance of the first
-    int32_t level;   // how many other closed loops contain the first point
-    int32_t crossings; // crossings counted on the loop by the boolean engines
+    int16_t hole;       // non-zero for a hole
+    int16_t closed;     // 1 when the last point lies within the tolerance of the first
+    int32_t level;      // how many other closed loops contain the first point
+    int32_t crossings;  // crossings counted on the loop by the boolean engines
 };
 
 // Frees an array made by one of the builders (null is ignored).
@@ -36,8 +36,7 @@ struct OutlineContainer;
 // layer the layer index; count, first point, box, closed (within the
 // tolerance) and the pool's stored nesting level. The hole flag is left as
 // it is. Returns 0.
-int pool_loopinfo(PointPool* pool, int pool_index, int layer_index, int running, LoopInfo* infos,
-                  double tolerance);
+int pool_loopinfo(PointPool* pool, int pool_index, int layer_index, int running, LoopInfo* infos, double tolerance);
 
 // One record per pool of the outline, layer by layer, into a new array
 // (*out). Each layer's nesting is computed first (tolerance 1.5); odd

@@ -23,9 +23,18 @@ namespace {
 constexpr double LOOP_TOLERANCE = 1.5;
 constexpr double JOIN_TOLERANCE = 0.5;
 
-int count_of(PointPool* p) { return p ? pool_query(p, POOLQ_COUNT, nullptr) : 0; }
-int pools_of(PathLayer* l) { return l ? layr_query(l, LAYRQ_POOLS, nullptr) : 0; }
-int layers_of(OutlineContainer* c) { return c ? cnta_query(c, CNTAQ_LAYERS, nullptr) : 0; }
+int count_of(PointPool* p)
+{
+    return p ? pool_query(p, POOLQ_COUNT, nullptr) : 0;
+}
+int pools_of(PathLayer* l)
+{
+    return l ? layr_query(l, LAYRQ_POOLS, nullptr) : 0;
+}
+int layers_of(OutlineContainer* c)
+{
+    return c ? cnta_query(c, CNTAQ_LAYERS, nullptr) : 0;
+}
 
 PathLayer* layer_at(OutlineContainer* c, int i)
 {

@@ -18,9 +18,9 @@ struct PointPool;
 
 // Flags of a boolean request.
 enum : uint32_t {
-    BOOLF_NO_MERGE = 0x1,       // the layers are not merged into one first
-    BOOLF_SKIP_UNCROSSED = 0x2, // a layer pair without crossing points gives no result layer
-    BOOLF_MARK_ONLY = 0x8,      // only insert the crossing points; the first object keeps its outline
+    BOOLF_NO_MERGE = 0x1,        // the layers are not merged into one first
+    BOOLF_SKIP_UNCROSSED = 0x2,  // a layer pair without crossing points gives no result layer
+    BOOLF_MARK_ONLY = 0x8,       // only insert the crossing points; the first object keeps its outline
 };
 
 // Operations.
@@ -32,20 +32,20 @@ enum : int32_t {
 
 // The request of poly_bool_objects.
 struct BoolObjectParams {
-    DocContext* doc;       // carried along, not read
+    DocContext* doc;  // carried along, not read
     uint32_t flags;
     int32_t op;
     int16_t spare0;
-    int16_t negate_offset; // the offset is negated (and stored back) before use
+    int16_t negate_offset;  // the offset is negated (and stored back) before use
     int32_t spare1;
-    double offset;         // the second object is offset by it before a difference; 0 for none
+    double offset;  // the second object is offset by it before a difference; 0 for none
 };
 
 // Return codes of the object booleans.
 enum : int {
-    BOOL_ERR_CONTAINER = -10, // the result container could not be made
-    BOOL_ERR_LOOPS = -20,     // the loops of an outline could not be analysed (no memory)
-    BOOL_ERR_OBJECT = -30,    // an object without an outline
+    BOOL_ERR_CONTAINER = -10,  // the result container could not be made
+    BOOL_ERR_LOOPS = -20,      // the loops of an outline could not be analysed (no memory)
+    BOOL_ERR_OBJECT = -30,     // an object without an outline
 };
 
 // Combines the outlines of first and second by req->op; the result

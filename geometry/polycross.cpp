@@ -163,7 +163,8 @@ int32_t poly_read_point(FILE* f, int32_t i, PathPoint* out)
     if (!f || i < 0) return POLY_ERR_READ;
     long pos = std::ftell(f);
     uint8_t p[TF_RECORD];
-    bool ok = std::fseek(f, TF_HEADER + TF_RECORD * (long)i, SEEK_SET) == 0 && std::fread(p, 1, sizeof p, f) == sizeof p;
+    bool ok =
+        std::fseek(f, TF_HEADER + TF_RECORD * (long)i, SEEK_SET) == 0 && std::fread(p, 1, sizeof p, f) == sizeof p;
     if (pos >= 0) std::fseek(f, pos, SEEK_SET);
     if (!ok) return POLY_ERR_READ;
     *out = PathPoint{(int32_t)get_le32(p), get_le_f64(p + 4), get_le_f64(p + 12)};
@@ -213,7 +214,10 @@ int poly_crossing_compare(const PolyCrossing& a, const PolyCrossing& b)
     return 0;
 }
 
-bool poly_crossing_before(const PolyCrossing& a, const PolyCrossing& b) { return poly_crossing_compare(a, b) < 0; }
+bool poly_crossing_before(const PolyCrossing& a, const PolyCrossing& b)
+{
+    return poly_crossing_compare(a, b) < 0;
+}
 
 int32_t poly_crossing_partner(const PolyCrossList& list, const PolyCrossList& other, int32_t i)
 {
@@ -233,18 +237,18 @@ namespace {
 // that the records can be numbered in the order of a plain scan over loop
 // pairs and segment pairs, and what it is.
 struct Found {
-    int32_t ia, ib;   // loops
-    int32_t ka, kb;   // segment start points
-    int32_t sub;      // order within the segment pair
-    int32_t kind;     // 0 touch mark, 1 proper crossing, else the end bit
-    int32_t r;        // the whole result of the segment test
-    PathPoint x;      // the proper crossing
+    int32_t ia, ib;  // loops
+    int32_t ka, kb;  // segment start points
+    int32_t sub;     // order within the segment pair
+    int32_t kind;    // 0 touch mark, 1 proper crossing, else the end bit
+    int32_t r;       // the whole result of the segment test
+    PathPoint x;     // the proper crossing
 };
 
 // Uniform grid over the segments of the second file, so that a segment of
 // the first file meets only the segments near it.
 class SegGrid {
-public:
+  public:
     bool build(const std::vector<PathPoint>& pts, const std::vector<int32_t>& segs)
     {
         if (segs.empty()) return true;
@@ -298,7 +302,8 @@ public:
     }
 
     // Calls f(k) once for each segment whose cells meet the box of a..b.
-    template <class F> void query(PathPoint a, PathPoint b, std::vector<uint32_t>& stamp, uint32_t mark, F f) const
+    template <class F>
+    void query(PathPoint a, PathPoint b, std::vector<uint32_t>& stamp, uint32_t mark, F f) const
     {
         if (items_.empty()) return;
         int32_t x0, x1, y0, y1;
@@ -315,7 +320,7 @@ public:
             }
     }
 
-private:
+  private:
     int32_t cell(double v, double lo, double size, int32_t n) const
     {
         double c = (v - lo) / size;
@@ -357,9 +362,9 @@ bool loops_fit(const LoopInfo* loops, int32_t n, size_t npts)
 
 }  // namespace
 
-int32_t poly_find_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32_t loop_a, FILE* fb,
-                            LoopInfo* loops_b, int32_t nloops_b, int32_t loop_b, PolyCrossList& list_a,
-                            PolyCrossList& list_b, int32_t* count, int16_t progress)
+int32_t poly_find_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32_t loop_a, FILE* fb, LoopInfo* loops_b,
+                            int32_t nloops_b, int32_t loop_b, PolyCrossList& list_a, PolyCrossList& list_b,
+                            int32_t* count, int16_t progress)
 {
     list_a.clear();
     list_b.clear();
@@ -487,7 +492,9 @@ int32_t poly_find_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32
             auto a_at_end = [&](PathPoint p, int16_t touch) {
                 poly_crossing_add(list_a, p, p, na2, next_a, f.ib, 1, touch);
             };
-            auto a_at_start = [&](PathPoint p, int16_t touch) { poly_crossing_add(list_a, p, p, cur, ka, f.ib, 1, touch); };
+            auto a_at_start = [&](PathPoint p, int16_t touch) {
+                poly_crossing_add(list_a, p, p, cur, ka, f.ib, 1, touch);
+            };
             // A point on a segment that lies on one of its ends is recorded
             // at that end, so that its piece is never empty.
             auto a_on = [&](PathPoint p, int16_t touch) {
@@ -501,7 +508,9 @@ int32_t poly_find_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32
             auto b_at_end = [&](PathPoint p, int16_t touch) {
                 poly_crossing_add(list_b, p, p, nb2, next_b, f.ia, 1, touch);
             };
-            auto b_at_start = [&](PathPoint p, int16_t touch) { poly_crossing_add(list_b, p, p, bcur, kb, f.ia, 1, touch); };
+            auto b_at_start = [&](PathPoint p, int16_t touch) {
+                poly_crossing_add(list_b, p, p, bcur, kb, f.ia, 1, touch);
+            };
             auto b_on = [&](PathPoint p, int16_t touch) {
                 if (std::fabs(p.x - bcur.x) <= e && std::fabs(p.y - bcur.y) <= e)
                     poly_crossing_add(list_b, p, p, nb2, next_b, f.ia, 1, touch);

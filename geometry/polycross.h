@@ -27,15 +27,15 @@ enum : int32_t {
 
 // One record of a crossing list.
 struct PolyCrossing {
-    int32_t seg;          // own point where the piece holding the crossing starts
-    double seg_dist;      // distance from point seg to the crossing
-    double x, y;          // the crossing
-    double next_x, next_y;// next point along the own loop
-    int32_t id;           // common number of the two records of one crossing
-    int32_t other_loop;   // loop of the other file that the crossing lies on
-    int16_t used;         // removed as duplicate, or consumed by the walk
-    int16_t touch;        // touching crossing
-    int16_t inside;       // the own piece after the crossing lies inside the other file
+    int32_t seg;            // own point where the piece holding the crossing starts
+    double seg_dist;        // distance from point seg to the crossing
+    double x, y;            // the crossing
+    double next_x, next_y;  // next point along the own loop
+    int32_t id;             // common number of the two records of one crossing
+    int32_t other_loop;     // loop of the other file that the crossing lies on
+    int16_t used;           // removed as duplicate, or consumed by the walk
+    int16_t touch;          // touching crossing
+    int16_t inside;         // the own piece after the crossing lies inside the other file
 };
 
 // A crossing list with its index from crossing id to record, so that the
@@ -99,6 +99,6 @@ int32_t poly_crossing_partner(const PolyCrossList& list, const PolyCrossList& ot
 // state. Both files are read once. With the progress flag the shared
 // progress window shows the share of A's segments searched. POLY_OK or a
 // negative code; on failure the lists are empty.
-int32_t poly_find_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32_t loop_a, FILE* fb,
-                            LoopInfo* loops_b, int32_t nloops_b, int32_t loop_b, PolyCrossList& list_a,
-                            PolyCrossList& list_b, int32_t* count, int16_t progress);
+int32_t poly_find_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32_t loop_a, FILE* fb, LoopInfo* loops_b,
+                            int32_t nloops_b, int32_t loop_b, PolyCrossList& list_a, PolyCrossList& list_b,
+                            int32_t* count, int16_t progress);

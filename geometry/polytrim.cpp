@@ -17,7 +17,10 @@ namespace {
 constexpr double PI = 3.14159265359;
 constexpr double TWO_PI = 6.28318530718;
 
-int32_t pool_count(PointPool* p) { return pool_query(p, 2, nullptr); }
+int32_t pool_count(PointPool* p)
+{
+    return pool_query(p, 2, nullptr);
+}
 
 double normalised(double a)
 {

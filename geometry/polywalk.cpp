@@ -12,7 +12,10 @@
 
 static PolyEngineState g_engine;
 
-PolyEngineState& poly_engine() { return g_engine; }
+PolyEngineState& poly_engine()
+{
+    return g_engine;
+}
 
 // The stream the writer wrote to last; a stream that was read from since
 // (or any other) is positioned with a seek before the next write, as update
@@ -328,7 +331,7 @@ namespace {
 // Index of segments by x: a point's upward ray meets only the segments of
 // its slab.
 class SlabIndex {
-public:
+  public:
     bool build(const std::vector<PathPoint>& pts, const std::vector<int32_t>& segs)
     {
         if (segs.empty()) return true;
@@ -362,14 +365,15 @@ public:
         }
         return true;
     }
-    template <class F> void query(double x, F f) const
+    template <class F>
+    void query(double x, F f) const
     {
         if (items_.empty()) return;
         int32_t c = cell(x);
         for (int32_t j = start_[(size_t)c]; j < start_[(size_t)c + 1]; ++j) f(items_[(size_t)j]);
     }
 
-private:
+  private:
     int32_t cell(double x) const
     {
         double c = (x - lo_) / w_;
@@ -511,8 +515,8 @@ int32_t poly_classify_crossings(FILE* own, LoopInfo* own_loops, int32_t own_nloo
             bool plain = prev_side >= 0 && lp == prev_loop && lp >= 0 && c.touch == 0 && c.seg_dist > close &&
                          (size_t)c.seg + 1 < po.size() &&
                          apart_xy(c, po[(size_t)c.seg + 1].x, po[(size_t)c.seg + 1].y) &&
-                         apart(c, own_list.rec[(size_t)i - 1]) && (i + 1 == n || apart(c, own_list.rec[(size_t)i + 1])) &&
-                         !near_corner(c.x, c.y);
+                         apart(c, own_list.rec[(size_t)i - 1]) &&
+                         (i + 1 == n || apart(c, own_list.rec[(size_t)i + 1])) && !near_corner(c.x, c.y);
             int side;
             if (plain) {
                 side = !prev_side;
@@ -587,8 +591,8 @@ int32_t previous_on_loop(const PolyCrossList& l, const LoopInfo* loops, int32_t 
 
 }  // namespace
 
-int32_t poly_drop_touches(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, FILE* fb, LoopInfo* loops_b,
-                          int32_t nloops_b, PolyCrossList& list_a, PolyCrossList& list_b, int32_t* n)
+int32_t poly_drop_touches(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, FILE* fb, LoopInfo* loops_b, int32_t nloops_b,
+                          PolyCrossList& list_a, PolyCrossList& list_b, int32_t* n)
 {
     if (list_a.count() != list_b.count()) return POLY_ERR_LOOPS;
     if (list_a.count() == 0) return POLY_OK;
@@ -632,7 +636,8 @@ int32_t poly_drop_touches(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, FILE* f
             }
             auto recount = [](const PolyCrossList& l, LoopInfo* loops, int32_t nl) {
                 for (int32_t i = 0; i < nl; ++i)
-                    loops[i].crossings = first_record_at(l, loops[i].first + loops[i].count) - first_record_at(l, loops[i].first);
+                    loops[i].crossings =
+                        first_record_at(l, loops[i].first + loops[i].count) - first_record_at(l, loops[i].first);
             };
             recount(list_a, loops_a, nloops_a);
             recount(list_b, loops_b, nloops_b);
@@ -665,9 +670,9 @@ inline bool near2(double ax, double ay, double bx, double by)
 
 }  // namespace
 
-int32_t poly_walk_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32_t loop_a, FILE* fb,
-                            LoopInfo* loops_b, int32_t nloops_b, int32_t loop_b, PolyCrossList& list_a,
-                            PolyCrossList& list_b, int32_t n, int16_t rule_a, int16_t rule_b, int16_t keep_fill)
+int32_t poly_walk_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32_t loop_a, FILE* fb, LoopInfo* loops_b,
+                            int32_t nloops_b, int32_t loop_b, PolyCrossList& list_a, PolyCrossList& list_b, int32_t n,
+                            int16_t rule_a, int16_t rule_b, int16_t keep_fill)
 {
     PolyEngineState& eng = g_engine;
     if (!eng.result) return POLY_ERR_FILES;
@@ -688,8 +693,8 @@ int32_t poly_walk_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32
     rc = poly_read_points(fa, pa);
     if (rc == POLY_OK) rc = poly_read_points(fb, pb);
     if (rc != POLY_OK) return rc;
-    if (!loops_fit(loops_a, nloops_a, pa.size()) || !loops_fit(loops_b, nloops_b, pb.size()) ||
-        loop_a >= nloops_a || loop_b >= nloops_b)
+    if (!loops_fit(loops_a, nloops_a, pa.size()) || !loops_fit(loops_b, nloops_b, pb.size()) || loop_a >= nloops_a ||
+        loop_b >= nloops_b)
         return POLY_ERR_LOOPS;
     n = std::min({n, list_a.count(), list_b.count()});
     if (list_a.count() != list_b.count()) return POLY_ERR_LOOPS;
@@ -710,7 +715,8 @@ int32_t poly_walk_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32
 
     // Copies the own points strictly after record t's piece start up to
     // record u's, round the loop end when the walk wrapped.
-    auto copy_between = [&](const Side& s, const LoopInfo& l, const PolyCrossing& t, const PolyCrossing& u, bool wrapped) {
+    auto copy_between = [&](const Side& s, const LoopInfo& l, const PolyCrossing& t, const PolyCrossing& u,
+                            bool wrapped) {
         const PathPoint* pts = s.pts->data();
         if (!wrapped) {
             copy_points(pts, t.seg + 1, u.seg, cp, false);

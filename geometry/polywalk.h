@@ -18,7 +18,7 @@ struct PolyEngineState {
     int32_t result_points = 0;  // points written to the result file
     int32_t result_loops = 0;   // loops written by the walk
     double last_x = 0, last_y = 0;
-    int32_t last_code = 0;      // code of the last point written, before code_add
+    int32_t last_code = 0;  // code of the last point written, before code_add
     double min_x = GEO_BIG, min_y = GEO_BIG, max_x = -GEO_BIG / 10, max_y = -GEO_BIG / 10;
     int32_t dropped_loops = 0;  // result loops the walk left out because they did not close
     bool write_error = false;   // a write to the result file failed
@@ -33,7 +33,7 @@ struct CopyParams {
     int16_t keep_fill = 0;    // code 15 points are copied too
     int16_t shift = 0;        // add dx, dy to every point
     double dx = 0, dy = 0;
-    int32_t code_add = 0;     // added to every code written
+    int32_t code_add = 0;  // added to every code written
 };
 
 // The empty box of a fresh header.
@@ -59,17 +59,17 @@ int32_t poly_classify_crossings(FILE* own, LoopInfo* own_loops, int32_t own_nloo
 // touch at a point): the walk could not leave such a crossing on the right
 // loop. Pieces that run along the other outline keep their crossings.
 // Updates the loops' crossing counts and *n. POLY_OK or a negative code.
-int32_t poly_drop_touches(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, FILE* fb, LoopInfo* loops_b,
-                          int32_t nloops_b, PolyCrossList& list_a, PolyCrossList& list_b, int32_t* n);
+int32_t poly_drop_touches(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, FILE* fb, LoopInfo* loops_b, int32_t nloops_b,
+                          PolyCrossList& list_a, PolyCrossList& list_b, int32_t* n);
 
 // Walks the crossing lists and appends the result loops to the engine's
 // result file, whose header says where writing continues; rewrites the
 // header at the end. rule 0 keeps the pieces of a file outside the other
 // file, 1 those inside. POLY_OK, POLY_ERR_OPEN_LOOP when a loop did not
 // close (it is left out, everything else is written), or a negative code.
-int32_t poly_walk_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32_t loop_a, FILE* fb,
-                            LoopInfo* loops_b, int32_t nloops_b, int32_t loop_b, PolyCrossList& list_a,
-                            PolyCrossList& list_b, int32_t n, int16_t rule_a, int16_t rule_b, int16_t keep_fill);
+int32_t poly_walk_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32_t loop_a, FILE* fb, LoopInfo* loops_b,
+                            int32_t nloops_b, int32_t loop_b, PolyCrossList& list_a, PolyCrossList& list_b, int32_t n,
+                            int16_t rule_a, int16_t rule_b, int16_t keep_fill);
 
 // The next record after i on the same loop, wrapping to the loop's first
 // record (wrapped = 1).

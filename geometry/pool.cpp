@@ -430,9 +430,7 @@ int pool_query(PointPool* pool, int selector, void* arg)
             double tol = tolerance_of(arg);
             int o = pool_orientation(pool, &tol);
             pool->flags &= ~POOLF_ORIENT_ALL;
-            pool->flags |= o == ORIENT_CW ? POOLF_ORIENT_CW
-                           : o == ORIENT_CCW ? POOLF_ORIENT_CCW
-                                             : POOLF_ORIENT_NONE;
+            pool->flags |= o == ORIENT_CW ? POOLF_ORIENT_CW : o == ORIENT_CCW ? POOLF_ORIENT_CCW : POOLF_ORIENT_NONE;
         }
         if (pool->flags & POOLF_ORIENT_CW) return ORIENT_CW;
         if (pool->flags & POOLF_ORIENT_CCW) return ORIENT_CCW;
@@ -680,8 +678,7 @@ int pool_area(PointPool* pool, double* area)
     const PathPoint* d = data_of(pool);
     double a = 0;
     for (int i = 1; i < n; ++i) a -= (d[i - 1].x - d[i].x) * (d[i - 1].y + d[i].y) * 0.5;
-    if (n > 0 && !pool_is_closed(pool, CLOSED_TOLERANCE))
-        a -= (d[n - 1].x - d[0].x) * (d[n - 1].y + d[0].y) * 0.5;
+    if (n > 0 && !pool_is_closed(pool, CLOSED_TOLERANCE)) a -= (d[n - 1].x - d[0].x) * (d[n - 1].y + d[0].y) * 0.5;
     *area = a;
     return 0;
 }

@@ -21,9 +21,15 @@ constexpr double LOOP_TOLERANCE = 1.5;
 constexpr double PROBE_STEP = 1e-8;
 constexpr double SNAP = 1e-9;
 
-int count_of(PointPool* p) { return p ? pool_query(p, POOLQ_COUNT, nullptr) : 0; }
+int count_of(PointPool* p)
+{
+    return p ? pool_query(p, POOLQ_COUNT, nullptr) : 0;
+}
 
-bool same_pos(const PathPoint& a, const PathPoint& b) { return a.x == b.x && a.y == b.y; }
+bool same_pos(const PathPoint& a, const PathPoint& b)
+{
+    return a.x == b.x && a.y == b.y;
+}
 
 // True when segment b1-b2 lies wholly on one side of segment a1-a2's box.
 bool segments_apart(const PathPoint& a1, const PathPoint& a2, const PathPoint& b1, const PathPoint& b2)
@@ -136,12 +142,15 @@ int probe_inside(const ProbeTarget& t, const PathPoint& p, int mode, int32_t own
     return t.ccw ? !inside : inside;
 }
 
-bool pool_closed(PointPool* p) { return pool_is_closed(p, LOOP_TOLERANCE) != 0; }
+bool pool_closed(PointPool* p)
+{
+    return pool_is_closed(p, LOOP_TOLERANCE) != 0;
+}
 
 // The segment search shared by the crossing engine and the plain
 // insertion. With probe set, only true crossings are recorded.
-int find_and_insert(DocObject* obj_a, PointPool* a, int32_t value_a, int32_t owner_a, DocObject* obj_b,
-                    PointPool* b, int32_t value_b, int32_t owner_b, ArryHeader* list, int mode, bool probe)
+int find_and_insert(DocObject* obj_a, PointPool* a, int32_t value_a, int32_t owner_a, DocObject* obj_b, PointPool* b,
+                    int32_t value_b, int32_t owner_b, ArryHeader* list, int mode, bool probe)
 {
     double tol = LOOP_TOLERANCE;
     const ProbeTarget tb{obj_b, b, pool_orientation(b, &tol) == ORIENT_CCW};
@@ -192,8 +201,7 @@ int find_and_insert(DocObject* obj_a, PointPool* a, int32_t value_a, int32_t own
                     rec.b_before_in_a = probe_inside(ta, bb, mode, owner_b, value_b);
                     rec.b_after_in_a = probe_inside(ta, ba, mode, owner_b, value_b);
                 }
-                if (along ||
-                    (rec.b_before_in_a == rec.a_before_in_b && rec.b_after_in_a == rec.a_after_in_b)) {
+                if (along || (rec.b_before_in_a == rec.a_before_in_b && rec.b_after_in_a == rec.a_after_in_b)) {
                     pool_delete_points(a, i + 1, 1);
                     pool_delete_points(b, j + 1, 1);
                     continue;
@@ -560,8 +568,7 @@ bool all_inside(PointPool* inner, PointPool* outer)
     if (n == 0) return false;
     const PathPoint* d = pool_points(inner);
     for (int i = 0; i < n; ++i)
-        if (!(poly_ray_crossings(outer, d[i].x, d[i].y) & 1) && !on_outline(outer, d[i].x, d[i].y))
-            return false;
+        if (!(poly_ray_crossings(outer, d[i].x, d[i].y) & 1) && !on_outline(outer, d[i].x, d[i].y)) return false;
     return true;
 }
 

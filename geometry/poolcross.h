@@ -20,17 +20,17 @@ struct OutlineContainer;
 // One crossing of two pools, the element of a crossing array
 // (arry_create(1, sizeof(PoolCrossing), 1)).
 struct PoolCrossing {
-    int32_t seq;           // 0 when made; numbered when copied into a walk list
-    double y, x;           // the crossing point
-    double guide_y, guide_x; // 0, or the guide point of the offset walk
-    int32_t index_a, index_b; // index of the crossing point in pool A and in pool B
-    int32_t value_a, value_b; // caller's values of the two sides
-    int32_t owner_a, owner_b; // caller's owner tokens of the two sides
-    int32_t a_before_in_b; // the point just before the crossing on A lies inside B
+    int32_t seq;               // 0 when made; numbered when copied into a walk list
+    double y, x;               // the crossing point
+    double guide_y, guide_x;   // 0, or the guide point of the offset walk
+    int32_t index_a, index_b;  // index of the crossing point in pool A and in pool B
+    int32_t value_a, value_b;  // caller's values of the two sides
+    int32_t owner_a, owner_b;  // caller's owner tokens of the two sides
+    int32_t a_before_in_b;     // the point just before the crossing on A lies inside B
     int32_t b_before_in_a;
     int32_t a_after_in_b;
     int32_t b_after_in_a;
-    int32_t used;          // set by the walker when it passes the crossing
+    int32_t used;  // set by the walker when it passes the crossing
 };
 
 constexpr int32_t POOLX_ARRAY_TYPE = 1;

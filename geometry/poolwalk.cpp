@@ -11,13 +11,28 @@ namespace {
 
 constexpr double LOOP_TOLERANCE = 1.5;
 
-int count_of(PointPool* p) { return p ? pool_query(p, POOLQ_COUNT, nullptr) : 0; }
+int count_of(PointPool* p)
+{
+    return p ? pool_query(p, POOLQ_COUNT, nullptr) : 0;
+}
 
-PoolCrossing* records(ArryHeader* list) { return static_cast<PoolCrossing*>(arry_data(list)); }
+PoolCrossing* records(ArryHeader* list)
+{
+    return static_cast<PoolCrossing*>(arry_data(list));
+}
 
-int32_t side_index(const PoolCrossing& r, int side) { return side == 0 ? r.index_a : r.index_b; }
-int32_t side_value(const PoolCrossing& r, int side) { return side == 0 ? r.value_a : r.value_b; }
-int32_t side_owner(const PoolCrossing& r, int side) { return side == 0 ? r.owner_a : r.owner_b; }
+int32_t side_index(const PoolCrossing& r, int side)
+{
+    return side == 0 ? r.index_a : r.index_b;
+}
+int32_t side_value(const PoolCrossing& r, int side)
+{
+    return side == 0 ? r.value_a : r.value_b;
+}
+int32_t side_owner(const PoolCrossing& r, int side)
+{
+    return side == 0 ? r.owner_a : r.owner_b;
+}
 
 }  // namespace
 
@@ -140,8 +155,8 @@ int poly_pool_walk_piece(PoolCrossing* out, PointPool* pool, PointPool* result, 
             const float fx = float(p.x), fy = float(p.y);
             for (int j = 0; j < m; ++j) {
                 if (r[j].used) continue;
-                const bool own = side_owner(r[j], side) == owner && side_value(r[j], side) == value &&
-                                 side_index(r[j], side) == idx;
+                const bool own =
+                    side_owner(r[j], side) == owner && side_value(r[j], side) == value && side_index(r[j], side) == idx;
                 const bool crossed = side_owner(r[j], other) == owner && side_value(r[j], other) == value &&
                                      side_index(r[j], other) == idx && float(r[j].x) == fx && float(r[j].y) == fy;
                 if (own || crossed) {
@@ -288,8 +303,8 @@ int layers_pool_crossings(DocObject* first, int la, LoopInfo* loops_first, DocOb
 
 }  // namespace
 
-int poly_objects_pool_crossings(DocObject* first, LoopInfo* loops_first, DocObject* second,
-                                LoopInfo* loops_second, ArryHeader** list, int32_t flags)
+int poly_objects_pool_crossings(DocObject* first, LoopInfo* loops_first, DocObject* second, LoopInfo* loops_second,
+                                ArryHeader** list, int32_t flags)
 {
     if (!list) return POOLX_NO_MEMORY;
     if (!*list && !(*list = poly_pool_crossing_list())) return POOLX_NO_MEMORY;

@@ -55,8 +55,8 @@ void poly_pool_keep_rule_objects(const PoolCrossing* rec, DocObject* first, DocO
 // pool is not paired with itself. A pair with a single crossing counts as
 // none. The loop records' crossing counts grow. Returns the number of
 // records in the list, or a negative code when memory ran out.
-int poly_objects_pool_crossings(DocObject* first, LoopInfo* loops_first, DocObject* second,
-                                LoopInfo* loops_second, ArryHeader** list, int32_t flags);
+int poly_objects_pool_crossings(DocObject* first, LoopInfo* loops_first, DocObject* second, LoopInfo* loops_second,
+                                ArryHeader** list, int32_t flags);
 
 // Builds the result of the operation op (0 union, 1 difference, 2
 // intersection) from the crossing list and the uncrossed pools into a new

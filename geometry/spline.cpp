@@ -15,8 +15,7 @@
 // One axis: forward elimination, back substitution and the b and d
 // coefficients, from the knots at v and the chord lengths. w and mu are
 // computed with the first axis and reused for the second.
-static void spline_axis(double* work, int f, int last, const double* v, double* b, double* c, double* d,
-                        bool make_w)
+static void spline_axis(double* work, int f, int last, const double* v, double* b, double* c, double* d, bool make_w)
 {
     const double* h = work + SPLINE_H;
     double* w = work + SPLINE_W;
@@ -70,8 +69,7 @@ int spline_coeffs(int first, int last, int closed, double* work)
     }
 
     const int f = first;
-    for (int base : {SPLINE_BX, SPLINE_CX, SPLINE_DX, SPLINE_BY, SPLINE_CY, SPLINE_DY, SPLINE_H, SPLINE_Z,
-                     SPLINE_MU}) {
+    for (int base : {SPLINE_BX, SPLINE_CX, SPLINE_DX, SPLINE_BY, SPLINE_CY, SPLINE_DY, SPLINE_H, SPLINE_Z, SPLINE_MU}) {
         work[base + f] = 0.0;
         if (f + 1 < SPLINE_MAX_KNOTS) work[base + f + 1] = 0.0;
     }

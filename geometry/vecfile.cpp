@@ -139,7 +139,7 @@ bool is_start(int32_t code)
     return pt_kind(code) == PT_MOVE;
 }
 
-} // namespace
+}  // namespace
 
 int vecfile_write_header(FILE* f, const VecFileHeader& h)
 {
@@ -292,7 +292,7 @@ bool ray_crossings(FILE* f, const LoopInfo* infos, int loops, int s, std::vector
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int loopinfos(FILE* f, LoopInfo** out, int loops, double tolerance)
 {
@@ -324,7 +324,7 @@ int loopinfos(FILE* f, LoopInfo** out, int loops, double tolerance)
         if (i == 0 || is_start(p.code)) {
             if (cur && found <= loops) finish(i);
             ++found;
-            if (found > loops) return; // counted only: the file is refused below
+            if (found > loops) return;  // counted only: the file is refused below
             cur = &infos[found - 1];
             cur->first = int32_t(i);
             cur->first_x = p.x;

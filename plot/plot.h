@@ -15,21 +15,21 @@ struct PlotterDesc;
 // The parameters of the plot job (the fields kept in the settings file and
 // those read outside the plot module).
 struct PlotParams {
-    uint32_t flags;          // PPF_* job bits
-    int16_t legend_on;       // plot the legend document after the first segment
+    uint32_t flags;     // PPF_* job bits
+    int16_t legend_on;  // plot the legend document after the first segment
     FILE_SPEC legend_file;
-    int16_t initfile_on;     // send the init file at the job start
+    int16_t initfile_on;  // send the init file at the job start
     FILE_SPEC initfile;
-    int32_t measure;         // dimensioning around the job
+    int32_t measure;  // dimensioning around the job
     double arc_min_angle;
-    double fill_distance;    // spacing of hatch fills (mm)
-    int32_t return_pos;      // where the end move goes
-    double scale;            // divisor of job coordinates while scaling is on
+    double fill_distance;  // spacing of hatch fills (mm)
+    int32_t return_pos;    // where the end move goes
+    double scale;          // divisor of job coordinates while scaling is on
     // Marks of the spline output while it samples a run for the plotter:
     // inside the run, and at its last segment.
     int16_t in_curve_run;
     int16_t last_segment;
-    double mirror_width;     // device units: the axis of a mirrored plot
+    double mirror_width;  // device units: the axis of a mirrored plot
 };
 
 enum : uint32_t {
@@ -41,18 +41,18 @@ enum : uint32_t {
 // then taken from its section of the settings file.
 struct PlotterSettings {
     int32_t plotter_id;
-    double width, height;        // media size (mm)
-    double stripe_dist;          // gap fed between segments
-    double x_offset, y_offset;   // origin offset (mm)
-    int32_t flags;               // driver flags
+    double width, height;       // media size (mm)
+    double stripe_dist;         // gap fed between segments
+    double x_offset, y_offset;  // origin offset (mm)
+    int32_t flags;              // driver flags
     int16_t use_plotter_window;
-    int16_t cut;                 // 1 cutting, 0 drawing
+    int16_t cut;  // 1 cutting, 0 drawing
     int32_t speed;
     int32_t accel;
     PortChannel port;
     int32_t options;
-    int32_t rint[6];             // driver integers
-    double* extra;               // driver values, the description's working copy
+    int32_t rint[6];  // driver integers
+    double* extra;    // driver values, the description's working copy
 };
 
 extern PlotParams plot_params;
@@ -82,8 +82,8 @@ double plot_plotter_resolution(const PlotterDesc* desc);
 
 // The state of the running plot job that other modules read.
 struct PlotJobState {
-    int16_t axis_swap;     // x and y change places
-    int16_t mirror;        // mirrored plot (x, or y when the axes are swapped)
+    int16_t axis_swap;  // x and y change places
+    int16_t mirror;     // mirrored plot (x, or y when the axes are swapped)
     // Per axis three values combined as [0] + [1] - [2] into the origin
     // offset in device units.
     double offset_x[3];

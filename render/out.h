@@ -12,10 +12,10 @@ OutlineContainer* out_dc_paths();
 
 // The running print job.
 struct PrintJobState {
-    int16_t active;       // a print job runs
-    int16_t postscript;   // printing through PostScript
-    int32_t device_a;     // device data words of the printer
+    int16_t active;      // a print job runs
+    int16_t postscript;  // printing through PostScript
+    int32_t device_a;    // device data words of the printer
     int32_t device_b;
-    uint32_t flags;       // bit 0x4: requested by a module for one object
+    uint32_t flags;  // bit 0x4: requested by a module for one object
 };
 extern PrintJobState print_job_state;

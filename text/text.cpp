@@ -28,8 +28,7 @@ void text_refresh_layout(DocObject*, int, int)
 DRect* tedit_bbox(DRect* rect, DocContext*, DocObject* text)
 {
     PENDING_COMPONENT("text");
-    if (rect && text)
-        *rect = text->bbox;
+    if (rect && text) *rect = text->bbox;
     return rect;
 }
 

@@ -8,8 +8,7 @@
 void frame_update_bbox(DocObject* obj)
 {
     PENDING_COMPONENT("frame");
-    if (!obj)
-        return;
+    if (!obj) return;
     obj->frame.top = obj->y + obj->height;
     obj->frame.left = obj->x;
     obj->frame.bottom = obj->y;

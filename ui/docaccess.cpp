@@ -2,7 +2,10 @@
 
 #include "ui/doccontext.h"
 
-WINDOW docwin_get_window(DocContext* doc) { return doc ? doc->window : NULL_WIN; }
+WINDOW docwin_get_window(DocContext* doc)
+{
+    return doc ? doc->window : NULL_WIN;
+}
 
 int docwin_get_unit(DocContext* doc)
 {

@@ -23,9 +23,9 @@ struct PointPool;
 // Window kind (`kind`).
 enum : uint32_t {
     WINKIND_DOCUMENT = 0x1,
-    WINKIND_PLOT_DOCUMENT = 0x2,   // the plot window's own document (job preview)
+    WINKIND_PLOT_DOCUMENT = 0x2,  // the plot window's own document (job preview)
     WINKIND_POINT_EDIT = 0x10,
-    WINKIND_PLOT = 0x20,           // a copy rendering for plotter, printer or export
+    WINKIND_PLOT = 0x20,  // a copy rendering for plotter, printer or export
     WINKIND_TEXT_EDIT = 0x80,
     WINKIND_SPACING_EDITOR = 0x200,
 };
@@ -35,7 +35,7 @@ enum : uint32_t {
     DOC_LOAD = 0x1,
     DOC_HIDDEN = 0x2,
     DOC_LINKED = 0x4,
-    DOC_ALL_FRAMES = 0x8,          // show every object as its frame
+    DOC_ALL_FRAMES = 0x8,  // show every object as its frame
     DOC_MODIFIED = 0x10,
     DOC_UNTITLED = 0x20,
     DOC_PREVIEW = 0x200,
@@ -99,13 +99,13 @@ using DocSplineFn = int (*)(struct DocContext* doc, int first, int last, int clo
 
 struct DocContext {
     void* event_filter;
-    WINDOW window;                 // the toolkit window; null for hidden contexts
+    WINDOW window;  // the toolkit window; null for hidden contexts
     int32_t spare_index;
     uint32_t kind;
     int32_t unit;
     DocContext* prev_doc;
     DocContext* next_doc;
-    FILE_SPEC file;                // the document's file
+    FILE_SPEC file;  // the document's file
     double page_width;
     double page_height;
     double margin_top;
@@ -134,9 +134,9 @@ struct DocContext {
     int16_t alt_down;
     DPoint pointer;
     UndoStack* undo;
-    Xform xform;                   // current placement transform of the drawing path
+    Xform xform;  // current placement transform of the drawing path
     ModuleDataList* module_data;
-    double scale_x;                // view scale in pixels per millimetre
+    double scale_x;  // view scale in pixels per millimetre
     double scale_y;
     DRect rubber_band;
     int16_t placing;
@@ -144,23 +144,23 @@ struct DocContext {
     int32_t interaction;
     DocObject* first_object;
     DocObject* last_object;
-    DocObject* sheet_object;       // the page object, not in the object list
+    DocObject* sheet_object;  // the page object, not in the object list
     int16_t sheet_in_use;
-    DocObject* current_object;     // head of the selection chain
-    DocObject* picked_object;      // the selection's companion pointer
-    DocObject* embedding_object;   // placed-document object drawing this context
+    DocObject* current_object;    // head of the selection chain
+    DocObject* picked_object;     // the selection's companion pointer
+    DocObject* embedding_object;  // placed-document object drawing this context
     int32_t hit_handle;
     int32_t object_count;
     int32_t selected_count;
     DocBeforeDrawFn before_draw;
     // View mapping and pointer (window pixels, y down): the client area,
     // the world point shown at its left and bottom edge, the pointer.
-    int16_t client_rect[4];        // top, left, bottom, right
+    int16_t client_rect[4];  // top, left, bottom, right
     double view_origin_x;
     double view_origin_y;
     int16_t pointer_v;
     int16_t pointer_h;
-    int16_t select_extend;         // the selection tool adds and removes
+    int16_t select_extend;  // the selection tool adds and removes
     DocMoveToFn move_to;
     DocDrawToFn draw_to;
     DocSplineFn spline;

@@ -13,10 +13,8 @@ void view_snap(double*, double, double)
 
 static short clamp_coord(double v)
 {
-    if (!(v >= -32768.0))
-        return v != v ? 0 : -32768;
-    if (v > 32767.0)
-        return 32767;
+    if (!(v >= -32768.0)) return v != v ? 0 : -32768;
+    if (v > 32767.0) return 32767;
     return static_cast<short>(v);
 }
 
@@ -24,8 +22,7 @@ PNT view_world_to_window(DocContext* doc, const DPoint* pt)
 {
     PENDING_COMPONENT("view");
     PNT p{0, 0};
-    if (!doc || !pt)
-        return p;
+    if (!doc || !pt) return p;
     p.h = clamp_coord((pt->x - doc->view_origin_x) * doc->scale_x + doc->client_rect[1]);
     p.v = clamp_coord(doc->client_rect[2] - (pt->y - doc->view_origin_y) * doc->scale_y);
     return p;

@@ -24,30 +24,39 @@
 
 namespace {
 
-std::string utf8(const std::string& cp1252) { return cp1252_to_utf8(cp1252); }
-std::string prog(const char* utf8_text) { return utf8_to_cp1252(utf8_text ? utf8_text : ""); }
+std::string utf8(const std::string& cp1252)
+{
+    return cp1252_to_utf8(cp1252);
+}
+std::string prog(const char* utf8_text)
+{
+    return utf8_to_cp1252(utf8_text ? utf8_text : "");
+}
 
 // A menu text: '~' marks the mnemonic, GTK's mark is '_'.
 std::string menu_label(const std::string& text)
 {
     std::string out;
     for (char c : text) {
-        if (c == '_') out += "__";
-        else if (c == '~' || c == '&') out += '_';
-        else out += c;
+        if (c == '_')
+            out += "__";
+        else if (c == '~' || c == '&')
+            out += '_';
+        else
+            out += c;
     }
     return utf8(out);
 }
 
 struct Shown {
     WINDOW win = NULL_WIN;
-    GtkWidget* top = nullptr;       // GtkWindow of a top-level window
-    GtkWidget* box = nullptr;       // vertical box: menu bar, client
+    GtkWidget* top = nullptr;  // GtkWindow of a top-level window
+    GtkWidget* box = nullptr;  // vertical box: menu bar, client
     GtkWidget* menubar = nullptr;
-    std::string menu_sig;           // what the menu bar was built from
-    GtkWidget* area = nullptr;      // client pixels
-    GtkWidget* fixed = nullptr;     // controls
-    GtkWidget* widget = nullptr;    // the widget of a control
+    std::string menu_sig;         // what the menu bar was built from
+    GtkWidget* area = nullptr;    // client pixels
+    GtkWidget* fixed = nullptr;   // controls
+    GtkWidget* widget = nullptr;  // the widget of a control
     int w = 0, h = 0;
 };
 
@@ -72,23 +81,41 @@ void run_events()
 int key_code(guint kv, guint32 uni)
 {
     switch (kv) {
-    case GDK_KEY_Up: return K_UP;
-    case GDK_KEY_Down: return K_DOWN;
-    case GDK_KEY_Right: return K_RIGHT;
-    case GDK_KEY_Left: return K_LEFT;
-    case GDK_KEY_Page_Up: return K_PREV;
-    case GDK_KEY_Page_Down: return K_NEXT;
-    case GDK_KEY_Home: return K_HOME;
-    case GDK_KEY_End: return K_END;
-    case GDK_KEY_Insert: return K_INS;
-    case GDK_KEY_Delete: return K_DEL;
-    case GDK_KEY_BackSpace: return K_BS;
-    case GDK_KEY_Tab: return K_TAB;
-    case GDK_KEY_ISO_Left_Tab: return K_BTAB;
-    case GDK_KEY_Return: case GDK_KEY_KP_Enter: return K_ENTER;
-    case GDK_KEY_Escape: return K_ESC;
-    case GDK_KEY_Help: return K_HELP;
-    default: break;
+    case GDK_KEY_Up:
+        return K_UP;
+    case GDK_KEY_Down:
+        return K_DOWN;
+    case GDK_KEY_Right:
+        return K_RIGHT;
+    case GDK_KEY_Left:
+        return K_LEFT;
+    case GDK_KEY_Page_Up:
+        return K_PREV;
+    case GDK_KEY_Page_Down:
+        return K_NEXT;
+    case GDK_KEY_Home:
+        return K_HOME;
+    case GDK_KEY_End:
+        return K_END;
+    case GDK_KEY_Insert:
+        return K_INS;
+    case GDK_KEY_Delete:
+        return K_DEL;
+    case GDK_KEY_BackSpace:
+        return K_BS;
+    case GDK_KEY_Tab:
+        return K_TAB;
+    case GDK_KEY_ISO_Left_Tab:
+        return K_BTAB;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+        return K_ENTER;
+    case GDK_KEY_Escape:
+        return K_ESC;
+    case GDK_KEY_Help:
+        return K_HELP;
+    default:
+        break;
     }
     if (kv >= GDK_KEY_F1 && kv <= GDK_KEY_F12) return K_F1 + (int)(kv - GDK_KEY_F1);
     if (uni) {
@@ -101,15 +128,24 @@ int key_code(guint kv, guint32 uni)
 const char* cursor_name(int cursor)
 {
     switch (cursor) {
-    case CURSOR_IBEAM: return "text";
-    case CURSOR_CROSS: return "crosshair";
-    case CURSOR_PLUS: return "cell";
-    case CURSOR_WAIT: return "wait";
-    case CURSOR_HAND: return "pointer";
-    case CURSOR_SIZE_H: return "ew-resize";
-    case CURSOR_SIZE_V: return "ns-resize";
-    case CURSOR_MOVE: return "move";
-    default: return "default";
+    case CURSOR_IBEAM:
+        return "text";
+    case CURSOR_CROSS:
+        return "crosshair";
+    case CURSOR_PLUS:
+        return "cell";
+    case CURSOR_WAIT:
+        return "wait";
+    case CURSOR_HAND:
+        return "pointer";
+    case CURSOR_SIZE_H:
+        return "ew-resize";
+    case CURSOR_SIZE_V:
+        return "ns-resize";
+    case CURSOR_MOVE:
+        return "move";
+    default:
+        return "default";
     }
 }
 
@@ -120,7 +156,7 @@ bool is_top_kind(WIN_TYPE t)
 }
 
 class GtkBackend : public XvtBackend {
-public:
+  public:
     std::map<WINDOW, Shown> shown;
     std::map<long, guint> timers;
     std::map<std::string, std::string> clip;  // what we put on the clipboard
@@ -253,7 +289,8 @@ public:
             g_signal_connect(gtk_text_view_get_buffer(GTK_TEXT_VIEW(tv)), "changed", G_CALLBACK(on_textbuf), w);
             break;
         }
-        case WC_LISTBUTTON: case WC_LISTEDIT:
+        case WC_LISTBUTTON:
+        case WC_LISTEDIT:
             wd = x->type == WC_LISTEDIT ? gtk_combo_box_text_new_with_entry() : gtk_combo_box_text_new();
             g_signal_connect(wd, "changed", G_CALLBACK(on_combo), w);
             break;
@@ -268,16 +305,19 @@ public:
         case WC_GROUPBOX:
             wd = gtk_frame_new("");
             break;
-        case WC_HSCROLL: case WC_VSCROLL:
+        case WC_HSCROLL:
+        case WC_VSCROLL:
             wd = gtk_scrollbar_new(x->type == WC_HSCROLL ? GTK_ORIENTATION_HORIZONTAL : GTK_ORIENTATION_VERTICAL,
                                    gtk_adjustment_new(0, 0, 100, 1, 10, 0));
             g_signal_connect(wd, "value-changed", G_CALLBACK(on_scroll), w);
             break;
-        case WC_ICON: case WC_PICTURE:
+        case WC_ICON:
+        case WC_PICTURE:
             // The program draws these into its window's pixels.
             shown.erase(w);
             return nullptr;
-        case WC_TEXT: default:
+        case WC_TEXT:
+        default:
             wd = gtk_label_new("");
             gtk_label_set_line_wrap(GTK_LABEL(wd), TRUE);
             gtk_label_set_xalign(GTK_LABEL(wd), 0);
@@ -294,8 +334,8 @@ public:
     {
         std::string sig;
         for (const ResMenuNode& n : nodes) {
-            sig += std::to_string(n.tag) + "\x1f" + n.text + "\x1f" + (n.enabled ? "e" : "d") + (n.checked ? "c" : "u") +
-                   (n.separator ? "s" : "") + "{" + menu_signature(n.children) + "}";
+            sig += std::to_string(n.tag) + "\x1f" + n.text + "\x1f" + (n.enabled ? "e" : "d") +
+                   (n.checked ? "c" : "u") + (n.separator ? "s" : "") + "{" + menu_signature(n.children) + "}";
         }
         return sig;
     }
@@ -396,7 +436,9 @@ public:
         if (GtkWidget* p = gtk_widget_get_parent(wd)) gtk_fixed_move(GTK_FIXED(p), wd, x->rect.left, x->rect.top);
         std::string text = utf8(x->title);
         switch (x->type) {
-        case WC_PUSHBUTTON: case WC_CHECKBOX: case WC_RADIOBUTTON: {
+        case WC_PUSHBUTTON:
+        case WC_CHECKBOX:
+        case WC_RADIOBUTTON: {
             std::string t;
             for (char c : x->title) t += c == '~' || c == '&' ? '_' : c;
             gtk_button_set_label(GTK_BUTTON(wd), utf8(t).c_str());
@@ -422,7 +464,8 @@ public:
             g_free(have);
             break;
         }
-        case WC_LISTBUTTON: case WC_LISTEDIT: {
+        case WC_LISTBUTTON:
+        case WC_LISTEDIT: {
             GtkComboBoxText* cb = GTK_COMBO_BOX_TEXT(wd);
             gtk_combo_box_text_remove_all(cb);
             int sel = -1;
@@ -431,8 +474,7 @@ public:
                 if (x->items[i].selected && sel < 0) sel = (int)i;
             }
             gtk_combo_box_set_active(GTK_COMBO_BOX(cb), sel);
-            if (x->type == WC_LISTEDIT)
-                gtk_entry_set_text(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(cb))), text.c_str());
+            if (x->type == WC_LISTEDIT) gtk_entry_set_text(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(cb))), text.c_str());
             break;
         }
         case WC_LBOX: {
@@ -455,15 +497,16 @@ public:
         case WC_GROUPBOX:
             gtk_frame_set_label(GTK_FRAME(wd), text.c_str());
             break;
-        case WC_HSCROLL: case WC_VSCROLL: {
+        case WC_HSCROLL:
+        case WC_VSCROLL: {
             GtkAdjustment* a = gtk_range_get_adjustment(GTK_RANGE(wd));
             gtk_adjustment_configure(a, x->sbar.pos, x->sbar.min, x->sbar.max + 1, 1, 10, 1);
             break;
         }
         default:
             gtk_label_set_text(GTK_LABEL(wd), text.c_str());
-            if (x->flags & CTL_FLAG_CENTER) gtk_label_set_justify(GTK_LABEL(wd), GTK_JUSTIFY_CENTER),
-                                            gtk_label_set_xalign(GTK_LABEL(wd), 0.5f);
+            if (x->flags & CTL_FLAG_CENTER)
+                gtk_label_set_justify(GTK_LABEL(wd), GTK_JUSTIFY_CENTER), gtk_label_set_xalign(GTK_LABEL(wd), 0.5f);
             if (x->flags & CTL_FLAG_RIGHT) gtk_label_set_xalign(GTK_LABEL(wd), 1.0f);
             break;
         }
@@ -478,8 +521,10 @@ public:
         XvtWin* x = xvt_live(w);
         Shown* s = ensure(w);
         if (!x || !s) return;
-        if (s->top) sync_top(*s, x);
-        else if (s->widget) sync_control(*s, x);
+        if (s->top)
+            sync_top(*s, x);
+        else if (s->widget)
+            sync_control(*s, x);
     }
 
     void window_destroyed(WINDOW w) override
@@ -592,10 +637,10 @@ public:
     bool file_dialog(bool save, const char* message, const std::string& type, std::string& path) override
     {
         const std::string accept = utf8(save ? "Speichern" : "Öffnen");
-        GtkWidget* d = gtk_file_chooser_dialog_new(utf8(message ? message : "").c_str(), parent_window(),
-                                                   save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
-                                                   "Abbrechen", GTK_RESPONSE_CANCEL, accept.c_str(),
-                                                   GTK_RESPONSE_ACCEPT, nullptr);
+        GtkWidget* d =
+            gtk_file_chooser_dialog_new(utf8(message ? message : "").c_str(), parent_window(),
+                                        save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, "Abbrechen",
+                                        GTK_RESPONSE_CANCEL, accept.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
         GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
         gtk_file_chooser_set_local_only(fc, TRUE);
         gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
@@ -718,8 +763,10 @@ public:
         for (auto& [f, d] : clip) names.push_back(target_of(f));
         guint i = 0;
         for (auto& n : names) targets.push_back(GtkTargetEntry{(gchar*)n.c_str(), 0, i++});
-        if (targets.empty()) gtk_clipboard_clear(cb);
-        else gtk_clipboard_set_with_data(cb, targets.data(), (guint)targets.size(), clip_get, clip_clear, nullptr);
+        if (targets.empty())
+            gtk_clipboard_clear(cb);
+        else
+            gtk_clipboard_set_with_data(cb, targets.data(), (guint)targets.size(), clip_get, clip_clear, nullptr);
     }
 
     void cb_clear() override
@@ -790,7 +837,8 @@ public:
         RCT r;
         xvt_vobj_get_outer_rect(w, &r);
         if (r.left == e->x && r.top == e->y) return FALSE;
-        RCT n{(short)e->y, (short)e->x, (short)(e->y + xvt_rect_get_height(&r)), (short)(e->x + xvt_rect_get_width(&r))};
+        RCT n{(short)e->y, (short)e->x, (short)(e->y + xvt_rect_get_height(&r)),
+              (short)(e->x + xvt_rect_get_width(&r))};
         ++from_gtk;
         xvt_vobj_move(w, &n);
         --from_gtk;
@@ -800,8 +848,10 @@ public:
     static gboolean on_state(GtkWidget*, GdkEventWindowState* e, gpointer data)
     {
         if (XvtWin* x = xvt_live((WINDOW)data)) {
-            if (e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) x->flags |= WSF_MAXIMIZED;
-            else x->flags &= ~WSF_MAXIMIZED;
+            if (e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED)
+                x->flags |= WSF_MAXIMIZED;
+            else
+                x->flags &= ~WSF_MAXIMIZED;
         }
         return FALSE;
     }
@@ -809,7 +859,8 @@ public:
     static gboolean on_focus(GtkWidget*, GdkEventFocus* e, gpointer data)
     {
         WINDOW w = (WINDOW)data;
-        if (e->in) xvt_input_focus(w);
+        if (e->in)
+            xvt_input_focus(w);
         else {
             EVENT ev{};
             ev.type = E_FOCUS;
@@ -827,7 +878,9 @@ public:
         }
         gtk_widget_grab_focus(area);
         EVENT ev{};
-        ev.type = e->type == GDK_BUTTON_RELEASE ? E_MOUSE_UP : e->type == GDK_2BUTTON_PRESS ? E_MOUSE_DBL : E_MOUSE_DOWN;
+        ev.type = e->type == GDK_BUTTON_RELEASE  ? E_MOUSE_UP
+                  : e->type == GDK_2BUTTON_PRESS ? E_MOUSE_DBL
+                                                 : E_MOUSE_DOWN;
         ev.v.mouse.where = PNT{(short)e->y, (short)e->x};
         ev.v.mouse.button = e->button == 3 ? 1 : e->button == 2 ? 2 : 0;
         ev.v.mouse.shift = e->state & GDK_SHIFT_MASK;
@@ -945,7 +998,8 @@ public:
     {
         if (syncing) return;
         int i = gtk_combo_box_get_active(cb);
-        if (i >= 0) xvt_input_list_select((WINDOW)data, i, false);
+        if (i >= 0)
+            xvt_input_list_select((WINDOW)data, i, false);
         else if (gtk_combo_box_get_has_entry(cb))
             xvt_input_text((WINDOW)data, prog(gtk_entry_get_text(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(cb))))).c_str());
         run_events();
@@ -999,9 +1053,9 @@ void sync_grab()
 // The print set-up: the printer queue to print to.
 int printer_dialog(PrinterSettings* settings, const std::vector<SysPrinter>& printers)
 {
-    GtkWidget* d = gtk_dialog_new_with_buttons("Druckereinrichtung", self ? self->parent_window() : nullptr,
-                                               GTK_DIALOG_MODAL, "OK", GTK_RESPONSE_OK, "Abbrechen",
-                                               GTK_RESPONSE_CANCEL, nullptr);
+    GtkWidget* d =
+        gtk_dialog_new_with_buttons("Druckereinrichtung", self ? self->parent_window() : nullptr, GTK_DIALOG_MODAL,
+                                    "OK", GTK_RESPONSE_OK, "Abbrechen", GTK_RESPONSE_CANCEL, nullptr);
     GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(d));
     gtk_container_set_border_width(GTK_CONTAINER(area), 12);
     GtkWidget* combo = gtk_combo_box_text_new();
@@ -1031,7 +1085,7 @@ int printer_dialog(PrinterSettings* settings, const std::vector<SysPrinter>& pri
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 bool xvt_gtk_open(int* argc, char*** argv)
 {

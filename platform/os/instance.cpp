@@ -324,7 +324,10 @@ void os_instance_release(OsInstance* inst)
     delete inst;
 }
 
-int os_instance_fd(const OsInstance* inst) { return inst ? inst->listen_fd : -1; }
+int os_instance_fd(const OsInstance* inst)
+{
+    return inst ? inst->listen_fd : -1;
+}
 
 // ---------------------------------------------------------------------------
 // Hand-over

@@ -29,10 +29,10 @@ enum {
     INSTANCE_FIRST = 1,   // we are the first: *out listens
     INSTANCE_SECOND = 2,  // another instance of this user runs
     // Error codes of the functions below.
-    INSTANCE_ERR_SYSTEM = -10,   // a socket or lock call failed
-    INSTANCE_ERR_NOPEER = -20,   // no first instance answered
-    INSTANCE_ERR_FOREIGN = -30,  // the peer belongs to another user
-    INSTANCE_ERR_PROTOCOL = -40, // malformed or incomplete hand-over
+    INSTANCE_ERR_SYSTEM = -10,    // a socket or lock call failed
+    INSTANCE_ERR_NOPEER = -20,    // no first instance answered
+    INSTANCE_ERR_FOREIGN = -30,   // the peer belongs to another user
+    INSTANCE_ERR_PROTOCOL = -40,  // malformed or incomplete hand-over
 };
 
 // Claims the single-instance name. Returns INSTANCE_FIRST (and *out, to be

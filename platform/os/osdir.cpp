@@ -18,7 +18,10 @@
 
 int os_mkdir(const char* path, unsigned mode)
 {
-    if (!path || !*path) { errno = ENOENT; return -1; }
+    if (!path || !*path) {
+        errno = ENOENT;
+        return -1;
+    }
     return ::mkdir(os_path_to_native(path).c_str(), (mode_t)mode) == 0 ? 0 : -1;
 }
 
@@ -75,7 +78,10 @@ int os_chmod(const char* path, unsigned mode)
 
 int os_open(const char* path, int flags, unsigned mode)
 {
-    if (!path || !*path) { errno = ENOENT; return -1; }
+    if (!path || !*path) {
+        errno = ENOENT;
+        return -1;
+    }
     return ::open(os_path_to_native(path).c_str(), flags | O_CLOEXEC, (mode_t)mode);
 }
 
@@ -112,7 +118,10 @@ std::string os_home_dir()
     return pw && pw->pw_dir ? os_path_from_native(pw->pw_dir) : std::string();
 }
 
-unsigned os_user_id() { return (unsigned)::getuid(); }
+unsigned os_user_id()
+{
+    return (unsigned)::getuid();
+}
 
 // The mount entry that holds a path: the longest mount point that is a
 // prefix of the resolved path, from /proc/self/mountinfo.
@@ -128,8 +137,8 @@ static bool mount_of(const std::string& real, std::string& fstype, unsigned& maj
         char root[1024], mnt[1024];
         if (std::sscanf(line, "%u %u %u:%u %1023s %1023s", &id, &parent, &ma, &mi, root, mnt) != 6) continue;
         std::string m = mnt;
-        bool prefix = m == "/" || real == m || (real.size() > m.size() && real.compare(0, m.size(), m) == 0 &&
-                                                 real[m.size()] == '/');
+        bool prefix = m == "/" || real == m ||
+                      (real.size() > m.size() && real.compare(0, m.size(), m) == 0 && real[m.size()] == '/');
         if (!prefix || m.size() < best) continue;
         const char* sep = std::strstr(line, " - ");
         char type[256] = "";

@@ -14,12 +14,12 @@ int os_rmdir(const char* path);
 
 // One entry of a directory listing.
 struct OsDirEntry {
-    std::string name;     // program text (Windows-1252)
-    bool regular = false; // a plain file (not followed through links)
+    std::string name;      // program text (Windows-1252)
+    bool regular = false;  // a plain file (not followed through links)
     bool is_dir = false;
     bool is_link = false;
-    unsigned mode = 0;    // permission bits
-    unsigned uid = 0;     // owner
+    unsigned mode = 0;  // permission bits
+    unsigned uid = 0;   // owner
 };
 // Lists the directory (without "." and ".."). False when it cannot be read.
 bool os_list_dir(const char* path, std::vector<OsDirEntry>& out);

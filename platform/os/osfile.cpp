@@ -4,9 +4,15 @@
 
 #include <sys/stat.h>
 
-std::string os_path_to_native(const std::string& path) { return cp1252_to_utf8(path); }
+std::string os_path_to_native(const std::string& path)
+{
+    return cp1252_to_utf8(path);
+}
 
-std::string os_path_from_native(const std::string& native) { return utf8_to_cp1252(native); }
+std::string os_path_from_native(const std::string& native)
+{
+    return utf8_to_cp1252(native);
+}
 
 FILE* os_fopen(const char* path, const char* mode)
 {

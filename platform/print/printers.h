@@ -6,7 +6,7 @@
 #include <vector>
 
 struct SysPrinter {
-    std::string name;   // queue name (program text)
+    std::string name;  // queue name (program text)
     bool is_default = false;
     // The queue's default job options (media, sides ...), name and value.
     std::vector<std::pair<std::string, std::string>> options;

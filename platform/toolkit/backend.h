@@ -11,60 +11,63 @@
 #include <string>
 
 class XvtBackend {
- public:
-  virtual ~XvtBackend() = default;
+  public:
+    virtual ~XvtBackend() = default;
 
-  // Size of the primary screen in pixels.
-  virtual void screen_size(int* width, int* height) = 0;
+    // Size of the primary screen in pixels.
+    virtual void screen_size(int* width, int* height) = 0;
 
-  // A window or control was created, is about to be freed, or changed
-  // (geometry, title, visibility, state, list entries, menu).
-  virtual void window_created(WINDOW) {}
-  virtual void window_destroyed(WINDOW) {}
-  virtual void window_changed(WINDOW) {}
-  // The pixels of a window's client area changed inside rct.
-  virtual void pixels_changed(WINDOW, const RCT&) {}
+    // A window or control was created, is about to be freed, or changed
+    // (geometry, title, visibility, state, list entries, menu).
+    virtual void window_created(WINDOW) {}
+    virtual void window_destroyed(WINDOW) {}
+    virtual void window_changed(WINDOW) {}
+    // The pixels of a window's client area changed inside rct.
+    virtual void pixels_changed(WINDOW, const RCT&) {}
 
-  // Runs the event loop until the application ends (xvt_app_running()
-  // turns false), or until the modal dialog is no longer valid.
-  virtual void run_app() = 0;
-  virtual void run_modal(WINDOW dlg) = 0;
-  // Collects what the user did since the last call (without waiting).
-  virtual void pump() {}
-  // The modifier keys held down now (XVT_MOD_* bits); false when the
-  // backend cannot tell, and the state of the last input counts.
-  virtual bool modifiers(unsigned* state) {
-    (void)state;
-    return false;
-  }
+    // Runs the event loop until the application ends (xvt_app_running()
+    // turns false), or until the modal dialog is no longer valid.
+    virtual void run_app() = 0;
+    virtual void run_modal(WINDOW dlg) = 0;
+    // Collects what the user did since the last call (without waiting).
+    virtual void pump() {}
+    // The modifier keys held down now (XVT_MOD_* bits); false when the
+    // backend cannot tell, and the state of the last input counts.
+    virtual bool modifiers(unsigned* state)
+    {
+        (void)state;
+        return false;
+    }
 
-  // Message boxes. ask answers 1, 2 or 3 for the button chosen.
-  virtual int ask(const char* b1, const char* b2, const char* b3, const char* message) = 0;
-  enum Note { NOTE = 0, WARNING = 1, ERROR = 2, FATAL = 3 };
-  virtual void message(Note kind, const char* message) = 0;
-  // false for cancel; text holds the default on the way in.
-  virtual bool string_prompt(const char* message, std::string& text) = 0;
-  virtual void beep() = 0;
-  // File and colour choosers: false for cancel. path (program text) holds
-  // the file to start with and receives the chosen one; type is the
-  // extension offered first ("" for none).
-  virtual bool file_dialog(bool save, const char* message, const std::string& type, std::string& path) {
-    (void)save, (void)message, (void)type, (void)path;
-    return false;
-  }
-  virtual bool color_dialog(COLOR& color) {
-    (void)color;
-    return false;
-  }
+    // Message boxes. ask answers 1, 2 or 3 for the button chosen.
+    virtual int ask(const char* b1, const char* b2, const char* b3, const char* message) = 0;
+    enum Note { NOTE = 0, WARNING = 1, ERROR = 2, FATAL = 3 };
+    virtual void message(Note kind, const char* message) = 0;
+    // false for cancel; text holds the default on the way in.
+    virtual bool string_prompt(const char* message, std::string& text) = 0;
+    virtual void beep() = 0;
+    // File and colour choosers: false for cancel. path (program text) holds
+    // the file to start with and receives the chosen one; type is the
+    // extension offered first ("" for none).
+    virtual bool file_dialog(bool save, const char* message, const std::string& type, std::string& path)
+    {
+        (void)save, (void)message, (void)type, (void)path;
+        return false;
+    }
+    virtual bool color_dialog(COLOR& color)
+    {
+        (void)color;
+        return false;
+    }
 
-  // Timers: the backend calls xvt_input_timer(id) every interval.
-  virtual void timer_started(long id, long interval_ms) = 0;
-  virtual void timer_stopped(long id) = 0;
+    // Timers: the backend calls xvt_input_timer(id) every interval.
+    virtual void timer_started(long id, long interval_ms) = 0;
+    virtual void timer_stopped(long id) = 0;
 
-  // The clipboard, one block of bytes per format name ("TEXT" for text).
-  virtual void cb_clear() = 0;
-  virtual void cb_put(const std::string& format, const std::string& data) = 0;
-  virtual bool cb_get(const std::string& format, std::string& data) = 0;
+    // The clipboard, one block of bytes per format name ("TEXT" for text).
+    virtual void cb_clear() = 0;
+    virtual void cb_put(const std::string& format, const std::string& data) = 0;
+    virtual bool cb_get(const std::string& format, std::string& data) = 0;
 };
 
 // Starts the toolkit on a backend (the toolkit takes ownership) and ends it;
@@ -99,14 +102,14 @@ void xvt_input_modifiers(unsigned state);
 
 // What the backend needs to know of windows and controls to show them.
 struct XvtCtlView {
-  WIN_TYPE type;
-  int id;
-  RCT rect;           // in the parent's client coordinates
-  std::string text;
-  bool visible, enabled, checked, is_default, focused;
-  int sel_first, sel_last;
-  COLOR fore, back;
-  long flags;  // CTL_FLAG_*
+    WIN_TYPE type;
+    int id;
+    RCT rect;  // in the parent's client coordinates
+    std::string text;
+    bool visible, enabled, checked, is_default, focused;
+    int sel_first, sel_last;
+    COLOR fore, back;
+    long flags;  // CTL_FLAG_*
 };
 bool xvt_ctl_view(WINDOW ctl, XvtCtlView* view);
 // The window's controls in creation order.

@@ -19,531 +19,596 @@
 namespace {
 
 struct HeadlessTimer {
-  long interval;
-  long due;
+    long interval;
+    long due;
 };
 
 class Headless : public XvtBackend {
- public:
-  Headless(int w, int h) : width_(w), height_(h) {}
+  public:
+    Headless(int w, int h) : width_(w), height_(h) {}
 
-  void screen_size(int* w, int* h) override {
-    *w = width_;
-    *h = height_;
-  }
-
-  void run_app() override { xvt_app_process_pending_events(); }
-
-  void run_modal(WINDOW dlg) override {
-    record_dialog(dlg);
-    bool entered = false;
-    while (xvt_vobj_is_valid(dlg)) {
-      xvt_app_process_pending_events();
-      if (!xvt_vobj_is_valid(dlg)) break;
-      if (!steps.empty()) {
-        XvtModalStep step = std::move(steps.front());
-        steps.pop_front();
-        step(dlg);
-        continue;
-      }
-      if (!entered) {
-        entered = true;
-        xvt_headless_key(dlg, K_ENTER);
-        continue;
-      }
-      char title[128] = "";
-      xvt_vobj_get_title(dlg, title, sizeof title);
-      faults.push_back("modal dialog " + std::to_string(xvt_win_resource_id(dlg)) + " \"" + title +
-                       "\" stayed open without an answer");
-      xvt_vobj_destroy(dlg);
+    void screen_size(int* w, int* h) override
+    {
+        *w = width_;
+        *h = height_;
     }
-  }
 
-  int ask(const char* b1, const char* b2, const char* b3, const char* message) override {
-    XvtShown s{SHOWN_ASK, 0, message, {}, 1};
-    const char* b[3] = {b1, b2, b3};
-    for (const char* t : b) s.buttons.push_back(t ? t : "");
-    int answer = 1;
-    if (!answers.empty()) {
-      answer = answers.front();
-      answers.pop_front();
+    void run_app() override { xvt_app_process_pending_events(); }
+
+    void run_modal(WINDOW dlg) override
+    {
+        record_dialog(dlg);
+        bool entered = false;
+        while (xvt_vobj_is_valid(dlg)) {
+            xvt_app_process_pending_events();
+            if (!xvt_vobj_is_valid(dlg)) break;
+            if (!steps.empty()) {
+                XvtModalStep step = std::move(steps.front());
+                steps.pop_front();
+                step(dlg);
+                continue;
+            }
+            if (!entered) {
+                entered = true;
+                xvt_headless_key(dlg, K_ENTER);
+                continue;
+            }
+            char title[128] = "";
+            xvt_vobj_get_title(dlg, title, sizeof title);
+            faults.push_back("modal dialog " + std::to_string(xvt_win_resource_id(dlg)) + " \"" + title +
+                             "\" stayed open without an answer");
+            xvt_vobj_destroy(dlg);
+        }
     }
-    // A button without a text is not there to be chosen.
-    if (answer < 1 || answer > 3 || s.buttons[answer - 1].empty()) answer = 1;
-    s.answer = answer;
-    shown.push_back(s);
-    return answer;
-  }
 
-  void message(Note kind, const char* text) override {
-    XvtShownKind k = kind == NOTE ? SHOWN_NOTE : kind == WARNING ? SHOWN_WARNING : kind == ERROR ? SHOWN_ERROR : SHOWN_FATAL;
-    shown.push_back(XvtShown{k, 0, text, {"OK"}, 1});
-  }
-
-  bool string_prompt(const char* text, std::string& inout) override {
-    XvtShown s{SHOWN_PROMPT, 0, text, {inout}, 1};
-    bool ok = true;
-    if (!texts.empty()) {
-      std::optional<std::string> a = texts.front();
-      texts.pop_front();
-      if (a) inout = *a;
-      else ok = false;
+    int ask(const char* b1, const char* b2, const char* b3, const char* message) override
+    {
+        XvtShown s{SHOWN_ASK, 0, message, {}, 1};
+        const char* b[3] = {b1, b2, b3};
+        for (const char* t : b) s.buttons.push_back(t ? t : "");
+        int answer = 1;
+        if (!answers.empty()) {
+            answer = answers.front();
+            answers.pop_front();
+        }
+        // A button without a text is not there to be chosen.
+        if (answer < 1 || answer > 3 || s.buttons[answer - 1].empty()) answer = 1;
+        s.answer = answer;
+        shown.push_back(s);
+        return answer;
     }
-    s.answer = ok ? 1 : 0;
-    shown.push_back(s);
-    return ok;
-  }
 
-  bool file_dialog(bool save, const char* message, const std::string& type, std::string& path) override {
-    XvtShown s{save ? SHOWN_FILE_SAVE : SHOWN_FILE_OPEN, 0, message ? message : "", {}, 0};
-    s.start = type.empty() ? path : path + "|" + type;
-    bool ok = false;
-    if (!files.empty()) {
-      std::optional<std::string> a = files.front();
-      files.pop_front();
-      if (a) path = *a, ok = true;
+    void message(Note kind, const char* text) override
+    {
+        XvtShownKind k = kind == NOTE      ? SHOWN_NOTE
+                         : kind == WARNING ? SHOWN_WARNING
+                         : kind == ERROR   ? SHOWN_ERROR
+                                           : SHOWN_FATAL;
+        shown.push_back(XvtShown{k, 0, text, {"OK"}, 1});
     }
-    s.answer = ok ? 1 : 0;
-    shown.push_back(s);
-    return ok;
-  }
 
-  bool color_dialog(COLOR& color) override {
-    XvtShown s{SHOWN_COLOR, 0, "", {}, 0};
-    char hex[8];
-    snprintf(hex, sizeof hex, "#%02x%02x%02x", XVT_COLOR_GET_RED(color) & 0xFF, XVT_COLOR_GET_GREEN(color) & 0xFF,
-             XVT_COLOR_GET_BLUE(color) & 0xFF);
-    s.start = hex;
-    bool ok = false;
-    if (!colors.empty()) {
-      COLOR a = colors.front();
-      colors.pop_front();
-      if (a != COLOR_INVALID) color = a, ok = true;
+    bool string_prompt(const char* text, std::string& inout) override
+    {
+        XvtShown s{SHOWN_PROMPT, 0, text, {inout}, 1};
+        bool ok = true;
+        if (!texts.empty()) {
+            std::optional<std::string> a = texts.front();
+            texts.pop_front();
+            if (a)
+                inout = *a;
+            else
+                ok = false;
+        }
+        s.answer = ok ? 1 : 0;
+        shown.push_back(s);
+        return ok;
     }
-    s.answer = ok ? 1 : 0;
-    shown.push_back(s);
-    return ok;
-  }
 
-  void beep() override { ++beeps; }
-
-  void timer_started(long id, long interval) override { timers[id] = HeadlessTimer{interval, now + interval}; }
-  void timer_stopped(long id) override { timers.erase(id); }
-
-  void cb_clear() override { clipboard.clear(); }
-  void cb_put(const std::string& f, const std::string& d) override { clipboard[f] = d; }
-  bool cb_get(const std::string& f, std::string& d) override {
-    auto it = clipboard.find(f);
-    if (it == clipboard.end()) return false;
-    d = it->second;
-    return true;
-  }
-
-  void record_dialog(WINDOW dlg) {
-    XvtShown s{SHOWN_DIALOG, 0, "", {}, 0};
-    int n = xvt_win_count_ctls(dlg);
-    for (int i = 0; i < n; ++i) {
-      XvtCtlView v;
-      if (!xvt_ctl_view(xvt_win_get_ctl_at(dlg, i), &v) || !v.visible) continue;
-      if (v.type == WC_TEXT && !v.text.empty()) s.text += (s.text.empty() ? "" : "\n") + v.text;
-      if (v.type == WC_PUSHBUTTON) s.buttons.push_back(v.text);
+    bool file_dialog(bool save, const char* message, const std::string& type, std::string& path) override
+    {
+        XvtShown s{save ? SHOWN_FILE_SAVE : SHOWN_FILE_OPEN, 0, message ? message : "", {}, 0};
+        s.start = type.empty() ? path : path + "|" + type;
+        bool ok = false;
+        if (!files.empty()) {
+            std::optional<std::string> a = files.front();
+            files.pop_front();
+            if (a) path = *a, ok = true;
+        }
+        s.answer = ok ? 1 : 0;
+        shown.push_back(s);
+        return ok;
     }
-    s.rid = xvt_win_resource_id(dlg);
-    shown.push_back(s);
-  }
 
-  int width_, height_;
-  long now = 0;
-  std::map<long, HeadlessTimer> timers;
-  std::deque<XvtModalStep> steps;
-  std::deque<int> answers;
-  std::deque<std::optional<std::string>> texts;
-  std::deque<std::optional<std::string>> files;
-  std::deque<COLOR> colors;
-  std::vector<XvtShown> shown;
-  std::vector<std::string> faults;
-  std::map<std::string, std::string> clipboard;
-  int beeps = 0;
+    bool color_dialog(COLOR& color) override
+    {
+        XvtShown s{SHOWN_COLOR, 0, "", {}, 0};
+        char hex[8];
+        snprintf(hex, sizeof hex, "#%02x%02x%02x", XVT_COLOR_GET_RED(color) & 0xFF, XVT_COLOR_GET_GREEN(color) & 0xFF,
+                 XVT_COLOR_GET_BLUE(color) & 0xFF);
+        s.start = hex;
+        bool ok = false;
+        if (!colors.empty()) {
+            COLOR a = colors.front();
+            colors.pop_front();
+            if (a != COLOR_INVALID) color = a, ok = true;
+        }
+        s.answer = ok ? 1 : 0;
+        shown.push_back(s);
+        return ok;
+    }
+
+    void beep() override { ++beeps; }
+
+    void timer_started(long id, long interval) override { timers[id] = HeadlessTimer{interval, now + interval}; }
+    void timer_stopped(long id) override { timers.erase(id); }
+
+    void cb_clear() override { clipboard.clear(); }
+    void cb_put(const std::string& f, const std::string& d) override { clipboard[f] = d; }
+    bool cb_get(const std::string& f, std::string& d) override
+    {
+        auto it = clipboard.find(f);
+        if (it == clipboard.end()) return false;
+        d = it->second;
+        return true;
+    }
+
+    void record_dialog(WINDOW dlg)
+    {
+        XvtShown s{SHOWN_DIALOG, 0, "", {}, 0};
+        int n = xvt_win_count_ctls(dlg);
+        for (int i = 0; i < n; ++i) {
+            XvtCtlView v;
+            if (!xvt_ctl_view(xvt_win_get_ctl_at(dlg, i), &v) || !v.visible) continue;
+            if (v.type == WC_TEXT && !v.text.empty()) s.text += (s.text.empty() ? "" : "\n") + v.text;
+            if (v.type == WC_PUSHBUTTON) s.buttons.push_back(v.text);
+        }
+        s.rid = xvt_win_resource_id(dlg);
+        shown.push_back(s);
+    }
+
+    int width_, height_;
+    long now = 0;
+    std::map<long, HeadlessTimer> timers;
+    std::deque<XvtModalStep> steps;
+    std::deque<int> answers;
+    std::deque<std::optional<std::string>> texts;
+    std::deque<std::optional<std::string>> files;
+    std::deque<COLOR> colors;
+    std::vector<XvtShown> shown;
+    std::vector<std::string> faults;
+    std::map<std::string, std::string> clipboard;
+    int beeps = 0;
 };
 
 Headless* g_hl = nullptr;
 
-Headless* hl() { return g_hl && xvt_toolkit_backend() == g_hl ? g_hl : nullptr; }
+Headless* hl()
+{
+    return g_hl && xvt_toolkit_backend() == g_hl ? g_hl : nullptr;
+}
 
 // Runs the events that follow from the user's input, and the events that
 // those cause in turn; a window that keeps posting to itself is left alone
 // after a while.
-void run() {
-  for (int round = 0; round < 64; ++round) {
-    xvt_app_process_pending_events();
-    if (xvt_pending_count() == 0) break;
-  }
+void run()
+{
+    for (int round = 0; round < 64; ++round) {
+        xvt_app_process_pending_events();
+        if (xvt_pending_count() == 0) break;
+    }
 }
 
 // ------------------------------------------------------------ drawing controls
 
-void text_at(cairo_t* cr, const std::string& cp1252, double x, double y) {
-  std::string u = cp1252_to_utf8(cp1252);
-  cairo_move_to(cr, x, y);
-  cairo_show_text(cr, u.c_str());
+void text_at(cairo_t* cr, const std::string& cp1252, double x, double y)
+{
+    std::string u = cp1252_to_utf8(cp1252);
+    cairo_move_to(cr, x, y);
+    cairo_show_text(cr, u.c_str());
 }
 
-double text_width(cairo_t* cr, const std::string& cp1252) {
-  std::string u = cp1252_to_utf8(cp1252);
-  cairo_text_extents_t te;
-  cairo_text_extents(cr, u.c_str(), &te);
-  return te.x_advance;
+double text_width(cairo_t* cr, const std::string& cp1252)
+{
+    std::string u = cp1252_to_utf8(cp1252);
+    cairo_text_extents_t te;
+    cairo_text_extents(cr, u.c_str(), &te);
+    return te.x_advance;
 }
 
 // Static text broken into lines that fit the width.
-void wrapped_text(cairo_t* cr, const std::string& text, const RCT& r, int align) {
-  cairo_font_extents_t fe;
-  cairo_font_extents(cr, &fe);
-  double width = r.right - r.left;
-  std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos <= text.size()) {
-    size_t nl = text.find('\n', pos);
-    std::string para = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-    std::string line;
-    size_t i = 0;
-    while (i <= para.size()) {
-      size_t sp = para.find(' ', i);
-      std::string word = para.substr(i, sp == std::string::npos ? std::string::npos : sp - i);
-      std::string cand = line.empty() ? word : line + " " + word;
-      if (!line.empty() && text_width(cr, cand) > width) {
+void wrapped_text(cairo_t* cr, const std::string& text, const RCT& r, int align)
+{
+    cairo_font_extents_t fe;
+    cairo_font_extents(cr, &fe);
+    double width = r.right - r.left;
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t nl = text.find('\n', pos);
+        std::string para = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+        std::string line;
+        size_t i = 0;
+        while (i <= para.size()) {
+            size_t sp = para.find(' ', i);
+            std::string word = para.substr(i, sp == std::string::npos ? std::string::npos : sp - i);
+            std::string cand = line.empty() ? word : line + " " + word;
+            if (!line.empty() && text_width(cr, cand) > width) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = cand;
+            }
+            if (sp == std::string::npos) break;
+            i = sp + 1;
+        }
         lines.push_back(line);
-        line = word;
-      } else {
-        line = cand;
-      }
-      if (sp == std::string::npos) break;
-      i = sp + 1;
+        if (nl == std::string::npos) break;
+        pos = nl + 1;
     }
-    lines.push_back(line);
-    if (nl == std::string::npos) break;
-    pos = nl + 1;
-  }
-  double y = r.top + fe.ascent;
-  for (auto& l : lines) {
-    if (y - fe.ascent > r.bottom) break;
-    double w = text_width(cr, l);
-    double x = align == 1 ? r.left + (width - w) / 2 : align == 2 ? r.right - w : r.left;
-    text_at(cr, l, x, y);
-    y += fe.height;
-  }
+    double y = r.top + fe.ascent;
+    for (auto& l : lines) {
+        if (y - fe.ascent > r.bottom) break;
+        double w = text_width(cr, l);
+        double x = align == 1 ? r.left + (width - w) / 2 : align == 2 ? r.right - w : r.left;
+        text_at(cr, l, x, y);
+        y += fe.height;
+    }
 }
 
-void frame(cairo_t* cr, const RCT& r, COLOR c, double lw = 1) {
-  xvt_cairo_color(cr, c);
-  cairo_set_line_width(cr, lw);
-  cairo_rectangle(cr, r.left + lw / 2, r.top + lw / 2, r.right - r.left - lw, r.bottom - r.top - lw);
-  cairo_stroke(cr);
+void frame(cairo_t* cr, const RCT& r, COLOR c, double lw = 1)
+{
+    xvt_cairo_color(cr, c);
+    cairo_set_line_width(cr, lw);
+    cairo_rectangle(cr, r.left + lw / 2, r.top + lw / 2, r.right - r.left - lw, r.bottom - r.top - lw);
+    cairo_stroke(cr);
 }
 
-void fill(cairo_t* cr, const RCT& r, COLOR c) {
-  xvt_cairo_color(cr, c);
-  cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-  cairo_fill(cr);
+void fill(cairo_t* cr, const RCT& r, COLOR c)
+{
+    xvt_cairo_color(cr, c);
+    cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    cairo_fill(cr);
 }
 
-void draw_control(cairo_t* cr, WINDOW ctl, const XvtCtlView& v) {
-  const RCT& r = v.rect;
-  double h = r.bottom - r.top;
-  COLOR ink = v.enabled ? (v.fore ? v.fore : COLOR_BLACK) : COLOR_GRAY;
-  cairo_save(cr);
-  cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-  cairo_clip(cr);
-  xvt_font_apply_spec(cr, "helvetica", 9, XVT_FS_NONE);
-  cairo_font_extents_t fe;
-  cairo_font_extents(cr, &fe);
-  double base = r.top + (h + fe.ascent - fe.descent) / 2;
-  switch (v.type) {
+void draw_control(cairo_t* cr, WINDOW ctl, const XvtCtlView& v)
+{
+    const RCT& r = v.rect;
+    double h = r.bottom - r.top;
+    COLOR ink = v.enabled ? (v.fore ? v.fore : COLOR_BLACK) : COLOR_GRAY;
+    cairo_save(cr);
+    cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    cairo_clip(cr);
+    xvt_font_apply_spec(cr, "helvetica", 9, XVT_FS_NONE);
+    cairo_font_extents_t fe;
+    cairo_font_extents(cr, &fe);
+    double base = r.top + (h + fe.ascent - fe.descent) / 2;
+    switch (v.type) {
     case WC_PUSHBUTTON: {
-      fill(cr, r, v.back ? v.back : COLOR_BTNFACE);
-      frame(cr, r, v.is_default ? COLOR_BLACK : COLOR_BTNSHADOW, v.is_default ? 2 : 1);
-      xvt_cairo_color(cr, ink);
-      text_at(cr, v.text, r.left + (r.right - r.left - text_width(cr, v.text)) / 2, base);
-      break;
+        fill(cr, r, v.back ? v.back : COLOR_BTNFACE);
+        frame(cr, r, v.is_default ? COLOR_BLACK : COLOR_BTNSHADOW, v.is_default ? 2 : 1);
+        xvt_cairo_color(cr, ink);
+        text_at(cr, v.text, r.left + (r.right - r.left - text_width(cr, v.text)) / 2, base);
+        break;
     }
     case WC_CHECKBOX:
     case WC_RADIOBUTTON: {
-      double s = std::min(13.0, h), y0 = r.top + (h - s) / 2;
-      xvt_cairo_color(cr, COLOR_WHITE);
-      if (v.type == WC_CHECKBOX) cairo_rectangle(cr, r.left + 0.5, y0 + 0.5, s - 1, s - 1);
-      else cairo_arc(cr, r.left + s / 2, y0 + s / 2, s / 2 - 0.5, 0, 2 * M_PI);
-      cairo_fill_preserve(cr);
-      xvt_cairo_color(cr, COLOR_GRAY);
-      cairo_set_line_width(cr, 1);
-      cairo_stroke(cr);
-      if (v.checked) {
-        xvt_cairo_color(cr, COLOR_BLACK);
-        if (v.type == WC_CHECKBOX) {
-          cairo_set_line_width(cr, 2);
-          cairo_move_to(cr, r.left + 3, y0 + s / 2);
-          cairo_line_to(cr, r.left + s / 2 - 1, y0 + s - 3);
-          cairo_line_to(cr, r.left + s - 3, y0 + 3);
-          cairo_stroke(cr);
-        } else {
-          cairo_arc(cr, r.left + s / 2, y0 + s / 2, s / 4, 0, 2 * M_PI);
-          cairo_fill(cr);
+        double s = std::min(13.0, h), y0 = r.top + (h - s) / 2;
+        xvt_cairo_color(cr, COLOR_WHITE);
+        if (v.type == WC_CHECKBOX)
+            cairo_rectangle(cr, r.left + 0.5, y0 + 0.5, s - 1, s - 1);
+        else
+            cairo_arc(cr, r.left + s / 2, y0 + s / 2, s / 2 - 0.5, 0, 2 * M_PI);
+        cairo_fill_preserve(cr);
+        xvt_cairo_color(cr, COLOR_GRAY);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        if (v.checked) {
+            xvt_cairo_color(cr, COLOR_BLACK);
+            if (v.type == WC_CHECKBOX) {
+                cairo_set_line_width(cr, 2);
+                cairo_move_to(cr, r.left + 3, y0 + s / 2);
+                cairo_line_to(cr, r.left + s / 2 - 1, y0 + s - 3);
+                cairo_line_to(cr, r.left + s - 3, y0 + 3);
+                cairo_stroke(cr);
+            } else {
+                cairo_arc(cr, r.left + s / 2, y0 + s / 2, s / 4, 0, 2 * M_PI);
+                cairo_fill(cr);
+            }
         }
-      }
-      xvt_cairo_color(cr, ink);
-      text_at(cr, v.text, r.left + s + 4, base);
-      break;
+        xvt_cairo_color(cr, ink);
+        text_at(cr, v.text, r.left + s + 4, base);
+        break;
     }
     case WC_EDIT:
     case WC_LISTEDIT:
     case WC_LISTBUTTON:
     case WC_TEXTEDIT: {
-      fill(cr, r, v.back ? v.back : COLOR_WHITE);
-      frame(cr, r, v.focused ? COLOR_BLUE : COLOR_BTNSHADOW);
-      xvt_cairo_color(cr, ink);
-      if (v.type == WC_TEXTEDIT) {
-        RCT in = r;
-        xvt_rect_inflate(&in, -3, -2);
-        wrapped_text(cr, v.text, in, 0);
-      } else {
-        text_at(cr, v.text, r.left + 3, base);
-      }
-      if (v.type != WC_EDIT && v.type != WC_TEXTEDIT) {
-        double x = r.right - 12, y = r.top + h / 2 - 2;
-        cairo_move_to(cr, x, y);
-        cairo_line_to(cr, x + 8, y);
-        cairo_line_to(cr, x + 4, y + 4);
-        cairo_close_path(cr);
-        cairo_fill(cr);
-      }
-      break;
+        fill(cr, r, v.back ? v.back : COLOR_WHITE);
+        frame(cr, r, v.focused ? COLOR_BLUE : COLOR_BTNSHADOW);
+        xvt_cairo_color(cr, ink);
+        if (v.type == WC_TEXTEDIT) {
+            RCT in = r;
+            xvt_rect_inflate(&in, -3, -2);
+            wrapped_text(cr, v.text, in, 0);
+        } else {
+            text_at(cr, v.text, r.left + 3, base);
+        }
+        if (v.type != WC_EDIT && v.type != WC_TEXTEDIT) {
+            double x = r.right - 12, y = r.top + h / 2 - 2;
+            cairo_move_to(cr, x, y);
+            cairo_line_to(cr, x + 8, y);
+            cairo_line_to(cr, x + 4, y + 4);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+        }
+        break;
     }
     case WC_TEXT: {
-      xvt_cairo_color(cr, ink);
-      (void)ctl;
-      wrapped_text(cr, v.text, r, (v.flags & CTL_FLAG_CENTER) ? 1 : (v.flags & CTL_FLAG_RIGHT) ? 2 : 0);
-      break;
+        xvt_cairo_color(cr, ink);
+        (void)ctl;
+        wrapped_text(cr, v.text, r, (v.flags & CTL_FLAG_CENTER) ? 1 : (v.flags & CTL_FLAG_RIGHT) ? 2 : 0);
+        break;
     }
     case WC_LBOX: {
-      fill(cr, r, COLOR_WHITE);
-      frame(cr, r, COLOR_BTNSHADOW);
-      double y = r.top + 2;
-      size_t pos = 0;
-      while (pos < v.text.size() && y < r.bottom) {
-        size_t nl = v.text.find('\n', pos);
-        std::string e = v.text.substr(pos, nl - pos);
-        pos = nl + 1;
-        bool sel = !e.empty() && e[0] == '*';
-        if (sel) {
-          e.erase(0, 1);
-          fill(cr, RCT{(short)y, (short)(r.left + 1), (short)(y + fe.height), (short)(r.right - 1)}, COLOR_BLUE);
+        fill(cr, r, COLOR_WHITE);
+        frame(cr, r, COLOR_BTNSHADOW);
+        double y = r.top + 2;
+        size_t pos = 0;
+        while (pos < v.text.size() && y < r.bottom) {
+            size_t nl = v.text.find('\n', pos);
+            std::string e = v.text.substr(pos, nl - pos);
+            pos = nl + 1;
+            bool sel = !e.empty() && e[0] == '*';
+            if (sel) {
+                e.erase(0, 1);
+                fill(cr, RCT{(short)y, (short)(r.left + 1), (short)(y + fe.height), (short)(r.right - 1)}, COLOR_BLUE);
+            }
+            xvt_cairo_color(cr, sel ? COLOR_WHITE : ink);
+            text_at(cr, e, r.left + 3, y + fe.ascent);
+            y += fe.height;
         }
-        xvt_cairo_color(cr, sel ? COLOR_WHITE : ink);
-        text_at(cr, e, r.left + 3, y + fe.ascent);
-        y += fe.height;
-      }
-      break;
+        break;
     }
     case WC_GROUPBOX: {
-      RCT b = r;
-      b.top = (short)(b.top + fe.ascent / 2);
-      frame(cr, b, COLOR_BTNSHADOW);
-      if (!v.text.empty()) {
-        double tw = text_width(cr, v.text);
-        fill(cr, RCT{r.top, (short)(r.left + 6), (short)(r.top + fe.height), (short)(r.left + 10 + tw)}, COLOR_BTNFACE);
-        xvt_cairo_color(cr, ink);
-        text_at(cr, v.text, r.left + 8, r.top + fe.ascent);
-      }
-      break;
+        RCT b = r;
+        b.top = (short)(b.top + fe.ascent / 2);
+        frame(cr, b, COLOR_BTNSHADOW);
+        if (!v.text.empty()) {
+            double tw = text_width(cr, v.text);
+            fill(cr, RCT{r.top, (short)(r.left + 6), (short)(r.top + fe.height), (short)(r.left + 10 + tw)},
+                 COLOR_BTNFACE);
+            xvt_cairo_color(cr, ink);
+            text_at(cr, v.text, r.left + 8, r.top + fe.ascent);
+        }
+        break;
     }
     case WC_HSCROLL:
     case WC_VSCROLL:
-      fill(cr, r, COLOR_LTGRAY);
-      frame(cr, r, COLOR_BTNSHADOW);
-      break;
+        fill(cr, r, COLOR_LTGRAY);
+        frame(cr, r, COLOR_BTNSHADOW);
+        break;
     case WC_ICON: {
-      // Stock symbols: exclamation and question in yellow, information in blue.
-      double s = std::min<double>(r.right - r.left, h);
-      bool info = v.text.find("32516") != std::string::npos;
-      xvt_cairo_color(cr, info ? COLOR_BLUE : XVT_MAKE_COLOR(240, 200, 0));
-      cairo_arc(cr, r.left + s / 2, r.top + s / 2, s / 2, 0, 2 * M_PI);
-      cairo_fill(cr);
-      break;
+        // Stock symbols: exclamation and question in yellow, information in blue.
+        double s = std::min<double>(r.right - r.left, h);
+        bool info = v.text.find("32516") != std::string::npos;
+        xvt_cairo_color(cr, info ? COLOR_BLUE : XVT_MAKE_COLOR(240, 200, 0));
+        cairo_arc(cr, r.left + s / 2, r.top + s / 2, s / 2, 0, 2 * M_PI);
+        cairo_fill(cr);
+        break;
     }
     default:
-      break;
-  }
-  cairo_restore(cr);
+        break;
+    }
+    cairo_restore(cr);
 }
 
 }  // namespace
 
 // ------------------------------------------------------------ API
 
-void xvt_headless_open(int w, int h) {
-  g_hl = new Headless(w, h);
-  xvt_toolkit_open(g_hl);
+void xvt_headless_open(int w, int h)
+{
+    g_hl = new Headless(w, h);
+    xvt_toolkit_open(g_hl);
 }
 
-void xvt_headless_close() {
-  xvt_toolkit_close();
-  g_hl = nullptr;
-  // Cairo's font caches hold fontconfig patterns until told to let go. Only
-  // without a desktop may they be emptied: there the toolkit is the only
-  // user of cairo, while a desktop's libraries keep their fonts to the end.
-  cairo_debug_reset_static_data();
-  FcFini();
+void xvt_headless_close()
+{
+    xvt_toolkit_close();
+    g_hl = nullptr;
+    // Cairo's font caches hold fontconfig patterns until told to let go. Only
+    // without a desktop may they be emptied: there the toolkit is the only
+    // user of cairo, while a desktop's libraries keep their fonts to the end.
+    cairo_debug_reset_static_data();
+    FcFini();
 }
 
-void xvt_headless_click(WINDOW ctl) {
-  xvt_input_click(ctl);
-  run();
-}
-void xvt_headless_click_id(WINDOW win, int id) { xvt_headless_click(xvt_win_get_ctl(win, id)); }
-
-void xvt_headless_type(WINDOW ctl, const char* text) {
-  xvt_input_text(ctl, text);
-  run();
-}
-void xvt_headless_type_id(WINDOW win, int id, const char* text) { xvt_headless_type(xvt_win_get_ctl(win, id), text); }
-
-void xvt_headless_key(WINDOW win, int key, bool shift, bool control) {
-  xvt_input_key(win, key, shift, control, false);
-  run();
-}
-
-void xvt_headless_focus(WINDOW win) {
-  xvt_input_focus(win);
-  run();
-}
-
-void xvt_headless_select(WINDOW ctl, int index, bool dbl) {
-  xvt_input_list_select(ctl, index, dbl);
-  run();
-}
-
-void xvt_headless_mouse(WINDOW win, EVENT_TYPE type, short h, short v, bool shift, bool control) {
-  EVENT ev{};
-  ev.type = type;
-  ev.v.mouse.where = PNT{v, h};
-  ev.v.mouse.shift = shift;
-  ev.v.mouse.control = control;
-  xvt_input_event(win, ev);
-  run();
-}
-
-void xvt_headless_close_box(WINDOW win) {
-  EVENT ev{};
-  ev.type = E_CLOSE;
-  xvt_input_event(win, ev);
-  run();
-}
-
-void xvt_headless_modifiers(bool shift, bool control, bool alt) {
-  xvt_input_modifiers((shift ? XVT_MOD_SHIFT : 0u) | (control ? XVT_MOD_CONTROL : 0u) | (alt ? XVT_MOD_ALT : 0u));
-}
-
-void xvt_headless_menu(WINDOW win, MENU_TAG tag) {
-  xvt_input_menu(win, tag, false, false);
-  run();
-}
-
-void xvt_headless_push_step(XvtModalStep step) {
-  if (Headless* h = hl()) h->steps.push_back(std::move(step));
-}
-int xvt_headless_steps_left() { return hl() ? (int)hl()->steps.size() : 0; }
-
-void xvt_headless_push_answer(int button) {
-  if (Headless* h = hl()) h->answers.push_back(button);
-}
-void xvt_headless_push_file(const char* path) {
-  if (Headless* h = hl()) h->files.push_back(path ? std::optional<std::string>(path) : std::nullopt);
-}
-
-void xvt_headless_push_color(COLOR color) {
-  if (Headless* h = hl()) h->colors.push_back(color);
-}
-
-void xvt_headless_push_text(const char* text) {
-  if (Headless* h = hl()) h->texts.push_back(text ? std::optional<std::string>(text) : std::nullopt);
-}
-
-const std::vector<XvtShown>& xvt_headless_shown() {
-  static const std::vector<XvtShown> none;
-  return hl() ? hl()->shown : none;
-}
-void xvt_headless_clear_shown() {
-  if (Headless* h = hl()) h->shown.clear();
-}
-int xvt_headless_beeps() { return hl() ? hl()->beeps : 0; }
-const std::vector<std::string>& xvt_headless_faults() {
-  static const std::vector<std::string> none;
-  return hl() ? hl()->faults : none;
-}
-
-long xvt_headless_now() { return hl() ? hl()->now : 0; }
-
-void xvt_headless_advance(long ms) {
-  Headless* h = hl();
-  if (!h || ms < 0) return;
-  long target = h->now + ms;
-  while (true) {
-    long best_id = 0, best_due = 0;
-    for (auto& [id, t] : h->timers)
-      if (t.due <= target && (!best_id || t.due < best_due)) best_id = id, best_due = t.due;
-    if (!best_id) break;
-    h->now = best_due;
-    h->timers[best_id].due += h->timers[best_id].interval;
-    xvt_input_timer(best_id);
+void xvt_headless_click(WINDOW ctl)
+{
+    xvt_input_click(ctl);
     run();
-    h = hl();
-    if (!h) return;
-  }
-  h->now = target;
-  run();
+}
+void xvt_headless_click_id(WINDOW win, int id)
+{
+    xvt_headless_click(xvt_win_get_ctl(win, id));
 }
 
-cairo_surface_t* xvt_headless_snapshot(WINDOW win) {
-  cairo_surface_t* src = xvt_win_surface(win);
-  if (!src) return nullptr;
-  RCT client;
-  xvt_vobj_get_client_rect(win, &client);
-  int w = std::max(1, (int)client.right), h = std::max(1, (int)client.bottom);
-  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-  cairo_t* cr = cairo_create(out);
-  cairo_set_source_surface(cr, src, 0, 0);
-  cairo_paint(cr);
-  int n = xvt_win_count_ctls(win);
-  for (int i = 0; i < n; ++i) {
-    WINDOW c = xvt_win_get_ctl_at(win, i);
-    XvtCtlView v;
-    if (xvt_ctl_view(c, &v) && v.visible) draw_control(cr, c, v);
-  }
-  cairo_destroy(cr);
-  cairo_surface_flush(out);
-  return out;
+void xvt_headless_type(WINDOW ctl, const char* text)
+{
+    xvt_input_text(ctl, text);
+    run();
+}
+void xvt_headless_type_id(WINDOW win, int id, const char* text)
+{
+    xvt_headless_type(xvt_win_get_ctl(win, id), text);
 }
 
-bool xvt_headless_save_png(WINDOW win, const char* path) {
-  cairo_surface_t* s = xvt_headless_snapshot(win);
-  if (!s || !path) {
-    if (s) cairo_surface_destroy(s);
-    return false;
-  }
-  bool ok = cairo_surface_write_to_png(s, os_path_to_native(path).c_str()) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(s);
-  return ok;
+void xvt_headless_key(WINDOW win, int key, bool shift, bool control)
+{
+    xvt_input_key(win, key, shift, control, false);
+    run();
 }
 
-COLOR xvt_headless_pixel(WINDOW win, int h, int v) {
-  cairo_surface_t* s = xvt_headless_snapshot(win);
-  if (!s) return COLOR_INVALID;
-  COLOR c = COLOR_INVALID;
-  if (h >= 0 && v >= 0 && h < cairo_image_surface_get_width(s) && v < cairo_image_surface_get_height(s)) {
-    const unsigned char* row = cairo_image_surface_get_data(s) + (size_t)v * cairo_image_surface_get_stride(s);
-    uint32_t px;
-    memcpy(&px, row + 4 * h, 4);
-    c = 0x01000000u | (px & 0xFFFFFF);
-  }
-  cairo_surface_destroy(s);
-  return c;
+void xvt_headless_focus(WINDOW win)
+{
+    xvt_input_focus(win);
+    run();
+}
+
+void xvt_headless_select(WINDOW ctl, int index, bool dbl)
+{
+    xvt_input_list_select(ctl, index, dbl);
+    run();
+}
+
+void xvt_headless_mouse(WINDOW win, EVENT_TYPE type, short h, short v, bool shift, bool control)
+{
+    EVENT ev{};
+    ev.type = type;
+    ev.v.mouse.where = PNT{v, h};
+    ev.v.mouse.shift = shift;
+    ev.v.mouse.control = control;
+    xvt_input_event(win, ev);
+    run();
+}
+
+void xvt_headless_close_box(WINDOW win)
+{
+    EVENT ev{};
+    ev.type = E_CLOSE;
+    xvt_input_event(win, ev);
+    run();
+}
+
+void xvt_headless_modifiers(bool shift, bool control, bool alt)
+{
+    xvt_input_modifiers((shift ? XVT_MOD_SHIFT : 0u) | (control ? XVT_MOD_CONTROL : 0u) | (alt ? XVT_MOD_ALT : 0u));
+}
+
+void xvt_headless_menu(WINDOW win, MENU_TAG tag)
+{
+    xvt_input_menu(win, tag, false, false);
+    run();
+}
+
+void xvt_headless_push_step(XvtModalStep step)
+{
+    if (Headless* h = hl()) h->steps.push_back(std::move(step));
+}
+int xvt_headless_steps_left()
+{
+    return hl() ? (int)hl()->steps.size() : 0;
+}
+
+void xvt_headless_push_answer(int button)
+{
+    if (Headless* h = hl()) h->answers.push_back(button);
+}
+void xvt_headless_push_file(const char* path)
+{
+    if (Headless* h = hl()) h->files.push_back(path ? std::optional<std::string>(path) : std::nullopt);
+}
+
+void xvt_headless_push_color(COLOR color)
+{
+    if (Headless* h = hl()) h->colors.push_back(color);
+}
+
+void xvt_headless_push_text(const char* text)
+{
+    if (Headless* h = hl()) h->texts.push_back(text ? std::optional<std::string>(text) : std::nullopt);
+}
+
+const std::vector<XvtShown>& xvt_headless_shown()
+{
+    static const std::vector<XvtShown> none;
+    return hl() ? hl()->shown : none;
+}
+void xvt_headless_clear_shown()
+{
+    if (Headless* h = hl()) h->shown.clear();
+}
+int xvt_headless_beeps()
+{
+    return hl() ? hl()->beeps : 0;
+}
+const std::vector<std::string>& xvt_headless_faults()
+{
+    static const std::vector<std::string> none;
+    return hl() ? hl()->faults : none;
+}
+
+long xvt_headless_now()
+{
+    return hl() ? hl()->now : 0;
+}
+
+void xvt_headless_advance(long ms)
+{
+    Headless* h = hl();
+    if (!h || ms < 0) return;
+    long target = h->now + ms;
+    while (true) {
+        long best_id = 0, best_due = 0;
+        for (auto& [id, t] : h->timers)
+            if (t.due <= target && (!best_id || t.due < best_due)) best_id = id, best_due = t.due;
+        if (!best_id) break;
+        h->now = best_due;
+        h->timers[best_id].due += h->timers[best_id].interval;
+        xvt_input_timer(best_id);
+        run();
+        h = hl();
+        if (!h) return;
+    }
+    h->now = target;
+    run();
+}
+
+cairo_surface_t* xvt_headless_snapshot(WINDOW win)
+{
+    cairo_surface_t* src = xvt_win_surface(win);
+    if (!src) return nullptr;
+    RCT client;
+    xvt_vobj_get_client_rect(win, &client);
+    int w = std::max(1, (int)client.right), h = std::max(1, (int)client.bottom);
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(out);
+    cairo_set_source_surface(cr, src, 0, 0);
+    cairo_paint(cr);
+    int n = xvt_win_count_ctls(win);
+    for (int i = 0; i < n; ++i) {
+        WINDOW c = xvt_win_get_ctl_at(win, i);
+        XvtCtlView v;
+        if (xvt_ctl_view(c, &v) && v.visible) draw_control(cr, c, v);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(out);
+    return out;
+}
+
+bool xvt_headless_save_png(WINDOW win, const char* path)
+{
+    cairo_surface_t* s = xvt_headless_snapshot(win);
+    if (!s || !path) {
+        if (s) cairo_surface_destroy(s);
+        return false;
+    }
+    bool ok = cairo_surface_write_to_png(s, os_path_to_native(path).c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+    return ok;
+}
+
+COLOR xvt_headless_pixel(WINDOW win, int h, int v)
+{
+    cairo_surface_t* s = xvt_headless_snapshot(win);
+    if (!s) return COLOR_INVALID;
+    COLOR c = COLOR_INVALID;
+    if (h >= 0 && v >= 0 && h < cairo_image_surface_get_width(s) && v < cairo_image_surface_get_height(s)) {
+        const unsigned char* row = cairo_image_surface_get_data(s) + (size_t)v * cairo_image_surface_get_stride(s);
+        uint32_t px;
+        memcpy(&px, row + 4 * h, 4);
+        c = 0x01000000u | (px & 0xFFFFFF);
+    }
+    cairo_surface_destroy(s);
+    return c;
 }

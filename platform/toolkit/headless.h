@@ -53,17 +53,27 @@ void xvt_headless_push_text(const char* text);
 void xvt_headless_push_file(const char* path);
 void xvt_headless_push_color(COLOR color);
 
-enum XvtShownKind { SHOWN_ASK, SHOWN_NOTE, SHOWN_WARNING, SHOWN_ERROR, SHOWN_FATAL, SHOWN_PROMPT, SHOWN_DIALOG,
-                    SHOWN_FILE_OPEN, SHOWN_FILE_SAVE, SHOWN_COLOR };
+enum XvtShownKind {
+    SHOWN_ASK,
+    SHOWN_NOTE,
+    SHOWN_WARNING,
+    SHOWN_ERROR,
+    SHOWN_FATAL,
+    SHOWN_PROMPT,
+    SHOWN_DIALOG,
+    SHOWN_FILE_OPEN,
+    SHOWN_FILE_SAVE,
+    SHOWN_COLOR
+};
 struct XvtShown {
-  XvtShownKind kind;
-  int rid;                       // dialog resource of SHOWN_DIALOG
-  std::string text;              // message, or the dialog's static texts joined by '\n'
-  std::vector<std::string> buttons;
-  int answer;                    // button chosen (1..3), 0 for a cancelled prompt or chooser
-  // A chooser's start: the file's path (type after a '|' when set), or the
-  // colour as "#rrggbb".
-  std::string start = {};
+    XvtShownKind kind;
+    int rid;           // dialog resource of SHOWN_DIALOG
+    std::string text;  // message, or the dialog's static texts joined by '\n'
+    std::vector<std::string> buttons;
+    int answer;  // button chosen (1..3), 0 for a cancelled prompt or chooser
+    // A chooser's start: the file's path (type after a '|' when set), or the
+    // colour as "#rrggbb".
+    std::string start = {};
 };
 // What was shown, oldest first (modal dialogs as they were when their first
 // step was taken).

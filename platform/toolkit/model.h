@@ -11,68 +11,71 @@
 #include <vector>
 
 struct XvtFont {
-  std::string family = "helvetica";
-  long size = 10;
-  unsigned long style = XVT_FS_NONE;
+    std::string family = "helvetica";
+    long size = 10;
+    unsigned long style = XVT_FS_NONE;
 };
 
 struct XvtPict {
-  cairo_surface_t* surface = nullptr;
+    cairo_surface_t* surface = nullptr;
 };
 
 struct XvtTx {
-  WINDOW win = NULL_WIN;
-  RCT rct{};
-  unsigned long attrs = 0;
-  int limit = 0;
-  std::vector<std::string> pars;
+    WINDOW win = NULL_WIN;
+    RCT rct{};
+    unsigned long attrs = 0;
+    int limit = 0;
+    std::vector<std::string> pars;
 };
 
 struct ListEntry {
-  std::string text;
-  bool selected = false;
+    std::string text;
+    bool selected = false;
 };
 
 struct ScrollState {
-  int min = 0, max = 100, pos = 0;
+    int min = 0, max = 100, pos = 0;
 };
 
 struct XvtWin {
-  WIN_TYPE type = W_NONE;
-  XvtWin* parent = nullptr;
-  std::vector<XvtWin*> children;  // controls and child windows, creation order
-  RCT rect{};                     // outer rectangle in the parent's client coordinates
-  std::string title;
-  long flags = 0;
-  EVENT_MASK mask = EM_ALL;
-  EVENT_HANDLER eh = nullptr;
-  long data = 0;
-  int id = 0;  // control number, resource number of a dialog
-  bool visible = true, enabled = true, checked = false, is_default = false;
-  bool radio_group_start = false;
-  int sel_first = 0, sel_last = 0;
-  std::vector<ListEntry> items;
-  int list_suspended = 0;
-  ScrollState sbar, hsbar, vsbar;
-  COLOR fore = COLOR_INVALID, back = COLOR_INVALID, border = COLOR_INVALID;
-  XvtFont ctl_font;
-  std::vector<ResMenuNode> menu;
-  int cursor = CURSOR_ARROW;
-  // drawing state of windows with a client area
-  cairo_surface_t* surface = nullptr;
-  DRAW_CTOOLS ct{};
-  PNT pen_pos{0, 0};
-  XvtFont font;
-  bool has_clip = false;
-  RCT clip{};
-  bool has_invalid = false;
-  RCT invalid{};
-  bool update_queued = false;
+    WIN_TYPE type = W_NONE;
+    XvtWin* parent = nullptr;
+    std::vector<XvtWin*> children;  // controls and child windows, creation order
+    RCT rect{};                     // outer rectangle in the parent's client coordinates
+    std::string title;
+    long flags = 0;
+    EVENT_MASK mask = EM_ALL;
+    EVENT_HANDLER eh = nullptr;
+    long data = 0;
+    int id = 0;  // control number, resource number of a dialog
+    bool visible = true, enabled = true, checked = false, is_default = false;
+    bool radio_group_start = false;
+    int sel_first = 0, sel_last = 0;
+    std::vector<ListEntry> items;
+    int list_suspended = 0;
+    ScrollState sbar, hsbar, vsbar;
+    COLOR fore = COLOR_INVALID, back = COLOR_INVALID, border = COLOR_INVALID;
+    XvtFont ctl_font;
+    std::vector<ResMenuNode> menu;
+    int cursor = CURSOR_ARROW;
+    // drawing state of windows with a client area
+    cairo_surface_t* surface = nullptr;
+    DRAW_CTOOLS ct{};
+    PNT pen_pos{0, 0};
+    XvtFont font;
+    bool has_clip = false;
+    RCT clip{};
+    bool has_invalid = false;
+    RCT invalid{};
+    bool update_queued = false;
 };
 
 // The window record behind a handle, null when the handle is not a live window.
 XvtWin* xvt_live(WINDOW win);
-inline WINDOW xvt_handle(XvtWin* w) { return reinterpret_cast<WINDOW>(w); }
+inline WINDOW xvt_handle(XvtWin* w)
+{
+    return reinterpret_cast<WINDOW>(w);
+}
 bool xvt_is_control(WIN_TYPE t);
 // (Re)creates the client surface after a size change, keeping what fits.
 void xvt_surface_resize(XvtWin* w);

@@ -9,38 +9,41 @@
 #include <vector>
 
 struct ResControl {
-  WIN_TYPE kind;
-  int id;
-  std::string text;  // Windows-1252
-  int x, y, w, h;    // dialog units
-  long flags;
+    WIN_TYPE kind;
+    int id;
+    std::string text;  // Windows-1252
+    int x, y, w, h;    // dialog units
+    long flags;
 };
 
 struct ResDialog {
-  int id = 0;
-  WIN_TYPE kind = WD_MODAL;
-  std::string title;
-  int x = 0, y = 0, w = 0, h = 0;  // dialog units; x or y -1: centred on the screen
-  std::vector<ResControl> controls;
+    int id = 0;
+    WIN_TYPE kind = WD_MODAL;
+    std::string title;
+    int x = 0, y = 0, w = 0, h = 0;  // dialog units; x or y -1: centred on the screen
+    std::vector<ResControl> controls;
 };
 
 struct ResMenuNode {
-  MENU_TAG tag = 0;
-  std::string text;
-  short mkey = 0;
-  bool enabled = true, checked = false, checkable = false, separator = false;
-  std::vector<ResMenuNode> children;
+    MENU_TAG tag = 0;
+    std::string text;
+    short mkey = 0;
+    bool enabled = true, checked = false, checkable = false, separator = false;
+    std::vector<ResMenuNode> children;
 };
 
 struct ResAccel {
-  int key;  // character (upper case) or K_ code
-  bool shift, control, alt;
-  MENU_TAG tag;
+    int key;  // character (upper case) or K_ code
+    bool shift, control, alt;
+    MENU_TAG tag;
 };
 
 // One pixel per this many tenths of a dialog unit (15: 1.5 pixels a unit).
 constexpr int RES_DU_TENTHS = 15;
-inline short res_du_to_px(int du) { return (short)(du * RES_DU_TENTHS / 10); }
+inline short res_du_to_px(int du)
+{
+    return (short)(du * RES_DU_TENTHS / 10);
+}
 
 // Parses a resource text into the tables; a later definition of an id
 // replaces an earlier one. Returns false (with a line number in err) when

@@ -19,34 +19,33 @@
 // ---------------------------------------------------------------- records
 
 struct RCT {
-  short top, left, bottom, right;
+    short top, left, bottom, right;
 };
 struct PNT {
-  short v, h;
+    short v, h;
 };
 
 // A colour: 0xTTRRGGBB, the tag 0x01 marks an RGB value.
 typedef uint32_t COLOR;
-#define XVT_MAKE_COLOR(r, g, b) \
-  ((COLOR)(0x01000000u | ((uint32_t)(r) << 16) | ((uint32_t)(g) << 8) | (uint32_t)(b)))
-#define XVT_COLOR_GET_RED(c) ((int)(((c) >> 16) & 0xFF))
-#define XVT_COLOR_GET_GREEN(c) ((int)(((c) >> 8) & 0xFF))
-#define XVT_COLOR_GET_BLUE(c) ((int)((c)&0xFF))
-#define COLOR_INVALID ((COLOR)0)
-#define COLOR_BLACK XVT_MAKE_COLOR(0, 0, 0)
-#define COLOR_WHITE XVT_MAKE_COLOR(255, 255, 255)
-#define COLOR_RED XVT_MAKE_COLOR(255, 0, 0)
-#define COLOR_GREEN XVT_MAKE_COLOR(0, 255, 0)
-#define COLOR_BLUE XVT_MAKE_COLOR(0, 0, 255)
-#define COLOR_YELLOW XVT_MAKE_COLOR(255, 255, 0)
-#define COLOR_CYAN XVT_MAKE_COLOR(0, 255, 255)
-#define COLOR_MAGENTA XVT_MAKE_COLOR(255, 0, 255)
-#define COLOR_DKGRAY XVT_MAKE_COLOR(64, 64, 64)
-#define COLOR_GRAY XVT_MAKE_COLOR(128, 128, 128)
-#define COLOR_LTGRAY XVT_MAKE_COLOR(192, 192, 192)
+#define XVT_MAKE_COLOR(r, g, b) ((COLOR)(0x01000000u | ((uint32_t)(r) << 16) | ((uint32_t)(g) << 8) | (uint32_t)(b)))
+#define XVT_COLOR_GET_RED(c)    ((int)(((c) >> 16) & 0xFF))
+#define XVT_COLOR_GET_GREEN(c)  ((int)(((c) >> 8) & 0xFF))
+#define XVT_COLOR_GET_BLUE(c)   ((int)((c)&0xFF))
+#define COLOR_INVALID           ((COLOR)0)
+#define COLOR_BLACK             XVT_MAKE_COLOR(0, 0, 0)
+#define COLOR_WHITE             XVT_MAKE_COLOR(255, 255, 255)
+#define COLOR_RED               XVT_MAKE_COLOR(255, 0, 0)
+#define COLOR_GREEN             XVT_MAKE_COLOR(0, 255, 0)
+#define COLOR_BLUE              XVT_MAKE_COLOR(0, 0, 255)
+#define COLOR_YELLOW            XVT_MAKE_COLOR(255, 255, 0)
+#define COLOR_CYAN              XVT_MAKE_COLOR(0, 255, 255)
+#define COLOR_MAGENTA           XVT_MAKE_COLOR(255, 0, 255)
+#define COLOR_DKGRAY            XVT_MAKE_COLOR(64, 64, 64)
+#define COLOR_GRAY              XVT_MAKE_COLOR(128, 128, 128)
+#define COLOR_LTGRAY            XVT_MAKE_COLOR(192, 192, 192)
 // The panel colours of buttons and dialogs.
-#define COLOR_BTNFACE XVT_MAKE_COLOR(240, 240, 240)
-#define COLOR_BTNSHADOW XVT_MAKE_COLOR(160, 160, 160)
+#define COLOR_BTNFACE      XVT_MAKE_COLOR(240, 240, 240)
+#define COLOR_BTNSHADOW    XVT_MAKE_COLOR(160, 160, 160)
 #define COLOR_BTNHIGHLIGHT XVT_MAKE_COLOR(255, 255, 255)
 
 typedef struct XvtWin* WINDOW;
@@ -55,199 +54,208 @@ typedef struct XvtWin* WINDOW;
 // ---------------------------------------------------------------- kinds
 
 enum WIN_TYPE {
-  W_NONE = 0,
-  W_DOC = 1,
-  W_PLAIN = 2,
-  W_DBL = 3,
-  W_PRINT = 4,
-  W_TASK = 5,
-  W_SCREEN = 6,
-  W_NO_BORDER = 7,
-  W_PIXMAP = 8,
-  WD_MODAL = 9,
-  WD_MODELESS = 10,
-  // controls, push button to group box
-  WC_PUSHBUTTON = 12,
-  WC_RADIOBUTTON = 13,
-  WC_CHECKBOX = 14,
-  WC_HSCROLL = 15,
-  WC_VSCROLL = 16,
-  WC_EDIT = 17,
-  WC_TEXT = 18,
-  WC_LBOX = 19,
-  WC_LISTBUTTON = 20,  // drop-down list
-  WC_LISTEDIT = 21,    // combo box with an edit field
-  WC_GROUPBOX = 22,
-  WC_TEXTEDIT = 23,  // multi-line edit
-  WC_ICON = 24,
-  WC_PICTURE = 25,
+    W_NONE = 0,
+    W_DOC = 1,
+    W_PLAIN = 2,
+    W_DBL = 3,
+    W_PRINT = 4,
+    W_TASK = 5,
+    W_SCREEN = 6,
+    W_NO_BORDER = 7,
+    W_PIXMAP = 8,
+    WD_MODAL = 9,
+    WD_MODELESS = 10,
+    // controls, push button to group box
+    WC_PUSHBUTTON = 12,
+    WC_RADIOBUTTON = 13,
+    WC_CHECKBOX = 14,
+    WC_HSCROLL = 15,
+    WC_VSCROLL = 16,
+    WC_EDIT = 17,
+    WC_TEXT = 18,
+    WC_LBOX = 19,
+    WC_LISTBUTTON = 20,  // drop-down list
+    WC_LISTEDIT = 21,    // combo box with an edit field
+    WC_GROUPBOX = 22,
+    WC_TEXTEDIT = 23,  // multi-line edit
+    WC_ICON = 24,
+    WC_PICTURE = 25,
 };
 
 // Window creation flags.
 enum : long {
-  WSF_NONE = 0,
-  WSF_SIZE = 0x1,
-  WSF_CLOSE = 0x2,
-  WSF_HSCROLL = 0x4,
-  WSF_VSCROLL = 0x8,
-  WSF_DECORATED = 0x10,
-  WSF_INVISIBLE = 0x20,
-  WSF_DISABLED = 0x40,
-  WSF_NO_MENUBAR = 0x80,
-  WSF_MAXIMIZED = 0x100,
-  WSF_ICONIZED = 0x200,
+    WSF_NONE = 0,
+    WSF_SIZE = 0x1,
+    WSF_CLOSE = 0x2,
+    WSF_HSCROLL = 0x4,
+    WSF_VSCROLL = 0x8,
+    WSF_DECORATED = 0x10,
+    WSF_INVISIBLE = 0x20,
+    WSF_DISABLED = 0x40,
+    WSF_NO_MENUBAR = 0x80,
+    WSF_MAXIMIZED = 0x100,
+    WSF_ICONIZED = 0x200,
 };
 
 // Control flags (also the flags of a resource's control).
 enum : long {
-  CTL_FLAG_INVISIBLE = 0x1,
-  CTL_FLAG_DISABLED = 0x2,
-  CTL_FLAG_CHECKED = 0x4,
-  CTL_FLAG_DEFAULT = 0x8,     // the default button, pressed by Enter
-  CTL_FLAG_GROUP = 0x10,      // a radio button that starts a new group
-  CTL_FLAG_MULTIPLE = 0x20,   // a list box with multiple selection
-  CTL_FLAG_SORTED = 0x40,     // a list kept in order
-  CTL_FLAG_READONLY = 0x80,
-  CTL_FLAG_PASSWORD = 0x100,
-  CTL_FLAG_MULTILINE = 0x200,
-  CTL_FLAG_CENTER = 0x400,    // centred static text
-  CTL_FLAG_RIGHT = 0x800,     // right-aligned static text
+    CTL_FLAG_INVISIBLE = 0x1,
+    CTL_FLAG_DISABLED = 0x2,
+    CTL_FLAG_CHECKED = 0x4,
+    CTL_FLAG_DEFAULT = 0x8,    // the default button, pressed by Enter
+    CTL_FLAG_GROUP = 0x10,     // a radio button that starts a new group
+    CTL_FLAG_MULTIPLE = 0x20,  // a list box with multiple selection
+    CTL_FLAG_SORTED = 0x40,    // a list kept in order
+    CTL_FLAG_READONLY = 0x80,
+    CTL_FLAG_PASSWORD = 0x100,
+    CTL_FLAG_MULTILINE = 0x200,
+    CTL_FLAG_CENTER = 0x400,  // centred static text
+    CTL_FLAG_RIGHT = 0x800,   // right-aligned static text
 };
 
 // ---------------------------------------------------------------- events
 
 enum EVENT_TYPE {
-  E_CREATE = 0,
-  E_DESTROY = 1,
-  E_FOCUS = 2,
-  E_SIZE = 3,
-  E_UPDATE = 4,
-  E_CLOSE = 5,
-  E_MOUSE_DOWN = 6,
-  E_MOUSE_UP = 7,
-  E_MOUSE_MOVE = 8,
-  E_MOUSE_DBL = 9,
-  E_CHAR = 11,
-  E_VSCROLL = 12,
-  E_HSCROLL = 13,
-  E_COMMAND = 14,
-  E_CONTROL = 16,
-  E_TIMER = 17,
-  E_QUIT = 18,
-  E_HELP = 19,
-  E_USER = 20,
+    E_CREATE = 0,
+    E_DESTROY = 1,
+    E_FOCUS = 2,
+    E_SIZE = 3,
+    E_UPDATE = 4,
+    E_CLOSE = 5,
+    E_MOUSE_DOWN = 6,
+    E_MOUSE_UP = 7,
+    E_MOUSE_MOVE = 8,
+    E_MOUSE_DBL = 9,
+    E_CHAR = 11,
+    E_VSCROLL = 12,
+    E_HSCROLL = 13,
+    E_COMMAND = 14,
+    E_CONTROL = 16,
+    E_TIMER = 17,
+    E_QUIT = 18,
+    E_HELP = 19,
+    E_USER = 20,
 };
 
 // Which events a window's handler receives: one bit per event type.
 typedef unsigned long EVENT_MASK;
-#define EM_NONE ((EVENT_MASK)0)
-#define EM_ALL ((EVENT_MASK)~0UL)
+#define EM_NONE      ((EVENT_MASK)0)
+#define EM_ALL       ((EVENT_MASK)~0UL)
 #define EM_BIT(type) ((EVENT_MASK)1 << (type))
 
 // Keys beyond the characters: ASCII control codes and the codes below.
 enum : int {
-  K_BS = 8,
-  K_TAB = 9,
-  K_ENTER = 13,
-  K_ESC = 27,
-  K_DEL = 127,
-  K_UP = 301,
-  K_DOWN = 302,
-  K_RIGHT = 303,
-  K_LEFT = 304,
-  K_PREV = 305,  // page up
-  K_NEXT = 306,  // page down
-  K_LHOME = 307,
-  K_LEND = 308,
-  K_HOME = 309,
-  K_END = 310,
-  K_INS = 311,
-  K_WLEFT = 312,
-  K_WRIGHT = 313,
-  K_BTAB = 314,
-  K_HELP = 315,
-  K_CLEAR = 316,
-  K_F1 = 331,
-  K_F2, K_F3, K_F4, K_F5, K_F6, K_F7, K_F8, K_F9, K_F10, K_F11,
-  K_F12 = 342,
+    K_BS = 8,
+    K_TAB = 9,
+    K_ENTER = 13,
+    K_ESC = 27,
+    K_DEL = 127,
+    K_UP = 301,
+    K_DOWN = 302,
+    K_RIGHT = 303,
+    K_LEFT = 304,
+    K_PREV = 305,  // page up
+    K_NEXT = 306,  // page down
+    K_LHOME = 307,
+    K_LEND = 308,
+    K_HOME = 309,
+    K_END = 310,
+    K_INS = 311,
+    K_WLEFT = 312,
+    K_WRIGHT = 313,
+    K_BTAB = 314,
+    K_HELP = 315,
+    K_CLEAR = 316,
+    K_F1 = 331,
+    K_F2,
+    K_F3,
+    K_F4,
+    K_F5,
+    K_F6,
+    K_F7,
+    K_F8,
+    K_F9,
+    K_F10,
+    K_F11,
+    K_F12 = 342,
 };
 
 // What a scroll bar reports.
 enum SCROLL_CONTROL {
-  SC_NONE = 0,
-  SC_LINE_UP,
-  SC_LINE_DOWN,
-  SC_PAGE_UP,
-  SC_PAGE_DOWN,
-  SC_THUMB,
-  SC_THUMBTRACK,
+    SC_NONE = 0,
+    SC_LINE_UP,
+    SC_LINE_DOWN,
+    SC_PAGE_UP,
+    SC_PAGE_DOWN,
+    SC_THUMB,
+    SC_THUMBTRACK,
 };
 
 // The control that reports an E_CONTROL event and what happened to it.
 struct CONTROL_INFO {
-  WIN_TYPE type;
-  WINDOW win;
-  union {
-    struct {
-      bool dbl_click;
-    } lbox;  // list box, drop-down and combo: selection or double click
-    struct {
-      SCROLL_CONTROL what;
-      short pos;
-    } scroll;
-    struct {
-      bool focus_change;  // the focus moved; otherwise the text changed
-      bool active;        // the control has the focus now
-    } edit;
-  } v;
+    WIN_TYPE type;
+    WINDOW win;
+    union {
+        struct {
+            bool dbl_click;
+        } lbox;  // list box, drop-down and combo: selection or double click
+        struct {
+            SCROLL_CONTROL what;
+            short pos;
+        } scroll;
+        struct {
+            bool focus_change;  // the focus moved; otherwise the text changed
+            bool active;        // the control has the focus now
+        } edit;
+    } v;
 };
 
 typedef long MENU_TAG;
 
 struct EVENT {
-  EVENT_TYPE type;
-  union {
-    struct {
-      PNT where;
-      short button;  // 0 left, 1 right, 2 middle
-      bool shift, control, alt;
-    } mouse;
-    struct {
-      int ch;  // a character (Windows-1252) or a K_ code
-      bool shift, control, alt;
-    } chr;
-    bool active;  // E_FOCUS
-    struct {
-      short height, width;
-    } size;
-    struct {
-      RCT rct;
-    } update;
-    struct {
-      SCROLL_CONTROL what;
-      short pos;
-    } scroll;
-    struct {
-      MENU_TAG tag;
-      bool shift, control;
-    } cmd;
-    struct {
-      int id;
-      CONTROL_INFO ci;
-    } ctl;
-    struct {
-      long id;
-    } timer;
-    bool query;  // E_QUIT: the user asks; the program may refuse
-    struct {
-      long id;
-      void* ptr;
-    } user;
-    struct {
-      WINDOW obj;
-      long tag;
-    } help;
-  } v;
+    EVENT_TYPE type;
+    union {
+        struct {
+            PNT where;
+            short button;  // 0 left, 1 right, 2 middle
+            bool shift, control, alt;
+        } mouse;
+        struct {
+            int ch;  // a character (Windows-1252) or a K_ code
+            bool shift, control, alt;
+        } chr;
+        bool active;  // E_FOCUS
+        struct {
+            short height, width;
+        } size;
+        struct {
+            RCT rct;
+        } update;
+        struct {
+            SCROLL_CONTROL what;
+            short pos;
+        } scroll;
+        struct {
+            MENU_TAG tag;
+            bool shift, control;
+        } cmd;
+        struct {
+            int id;
+            CONTROL_INFO ci;
+        } ctl;
+        struct {
+            long id;
+        } timer;
+        bool query;  // E_QUIT: the user asks; the program may refuse
+        struct {
+            long id;
+            void* ptr;
+        } user;
+        struct {
+            WINDOW obj;
+            long tag;
+        } help;
+    } v;
 };
 
 typedef long (*EVENT_HANDLER)(WINDOW win, EVENT* ep);
@@ -255,17 +263,17 @@ typedef long (*EVENT_HANDLER)(WINDOW win, EVENT* ep);
 // ---------------------------------------------------------------- attributes
 
 enum : long {
-  ATTR_SCREEN_WINDOW = 300,
-  ATTR_TASK_WINDOW = 301,
-  ATTR_SCREEN_HEIGHT = 400,
-  ATTR_SCREEN_WIDTH = 401,
-  ATTR_NATIVE_GRAPHIC_CONTEXT = 601,
-  ATTR_NATIVE_WINDOW = 602,
-  ATTR_NATIVE_HOOK = 703,       // backend message hook (set, kept for the backend)
-  ATTR_APP_MODAL_BOX = 704,     // 1 while the program's message box is open
-  ATTR_ERRMSG_HANDLER = 706,    // XVT_ERRMSG_HANDLER
-  ATTR_EVENT_HOOK = 710,        // XVT_EVENT_HOOK offered every event first
-  ATTR_RESOURCE_FILENAME = 714, // language pack (a resource text file)
+    ATTR_SCREEN_WINDOW = 300,
+    ATTR_TASK_WINDOW = 301,
+    ATTR_SCREEN_HEIGHT = 400,
+    ATTR_SCREEN_WIDTH = 401,
+    ATTR_NATIVE_GRAPHIC_CONTEXT = 601,
+    ATTR_NATIVE_WINDOW = 602,
+    ATTR_NATIVE_HOOK = 703,        // backend message hook (set, kept for the backend)
+    ATTR_APP_MODAL_BOX = 704,      // 1 while the program's message box is open
+    ATTR_ERRMSG_HANDLER = 706,     // XVT_ERRMSG_HANDLER
+    ATTR_EVENT_HOOK = 710,         // XVT_EVENT_HOOK offered every event first
+    ATTR_RESOURCE_FILENAME = 714,  // language pack (a resource text file)
 };
 
 // Error reports of the toolkit: severity, message id, text.
@@ -278,11 +286,11 @@ typedef long (*XVT_EVENT_HOOK)(WINDOW win, EVENT* ep);
 // ---------------------------------------------------------------- application
 
 struct XVT_CONFIG {
-  int menu_bar_id;    // menu resource of the task window
-  int about_box_id;
-  const char* base_appl_name;
-  const char* appl_name;
-  const char* taskwin_title;
+    int menu_bar_id;  // menu resource of the task window
+    int about_box_id;
+    const char* base_appl_name;
+    const char* appl_name;
+    const char* taskwin_title;
 };
 
 // Creates the task window with the handler and runs the event loop until
@@ -301,8 +309,8 @@ void xvt_app_set_file_processed(int index);
 
 // ---------------------------------------------------------------- windows
 
-WINDOW xvt_win_create(WIN_TYPE type, const RCT* rct, const char* title, int menu_rid, WINDOW parent,
-                      long flags, EVENT_MASK mask, EVENT_HANDLER eh, long app_data);
+WINDOW xvt_win_create(WIN_TYPE type, const RCT* rct, const char* title, int menu_rid, WINDOW parent, long flags,
+                      EVENT_MASK mask, EVENT_HANDLER eh, long app_data);
 // A dialog or modeless window made from dialog resource rid. A modal
 // dialog (WD_MODAL) runs until it is destroyed and returns NULL_WIN;
 // a modeless one (WD_MODELESS) returns its window. NULL_WIN on failure.
@@ -318,8 +326,17 @@ void xvt_win_trap_pointer(WINDOW win);
 void xvt_win_release_pointer();
 WINDOW xvt_win_get_trapped();
 void xvt_win_set_doc_title(WINDOW win, const char* title);
-enum CURSOR { CURSOR_ARROW = 0, CURSOR_IBEAM, CURSOR_CROSS, CURSOR_PLUS, CURSOR_WAIT, CURSOR_HAND,
-              CURSOR_SIZE_H, CURSOR_SIZE_V, CURSOR_MOVE };
+enum CURSOR {
+    CURSOR_ARROW = 0,
+    CURSOR_IBEAM,
+    CURSOR_CROSS,
+    CURSOR_PLUS,
+    CURSOR_WAIT,
+    CURSOR_HAND,
+    CURSOR_SIZE_H,
+    CURSOR_SIZE_V,
+    CURSOR_MOVE
+};
 void xvt_win_set_cursor(WINDOW win, int cursor);  // a CURSOR or a cursor resource number
 int xvt_win_get_cursor(WINDOW win);
 
@@ -361,8 +378,8 @@ unsigned xvt_kbd_get_modifiers();
 
 // ---------------------------------------------------------------- controls
 
-WINDOW xvt_ctl_create(WIN_TYPE type, const RCT* rct, const char* title, WINDOW parent, long flags,
-                      long app_data, int id);
+WINDOW xvt_ctl_create(WIN_TYPE type, const RCT* rct, const char* title, WINDOW parent, long flags, long app_data,
+                      int id);
 int xvt_ctl_get_id(WINDOW ctl);
 void xvt_ctl_set_checked(WINDOW ctl, bool checked);
 bool xvt_ctl_is_checked(WINDOW ctl);
@@ -416,14 +433,14 @@ void xvt_tx_get_rect(TXEDIT tx, RCT* rct);
 // ---------------------------------------------------------------- menus
 
 struct MENU_ITEM {
-  MENU_TAG tag;           // command id; 0 with separator
-  char* text;             // '~' marks the mnemonic
-  short mkey;             // accelerator character
-  bool enabled;
-  bool checked;
-  bool checkable;
-  bool separator;
-  MENU_ITEM* child;       // submenu: array ended by an item with tag 0 and no text
+    MENU_TAG tag;  // command id; 0 with separator
+    char* text;    // '~' marks the mnemonic
+    short mkey;    // accelerator character
+    bool enabled;
+    bool checked;
+    bool checkable;
+    bool separator;
+    MENU_ITEM* child;  // submenu: array ended by an item with tag 0 and no text
 };
 // A copy of the window's menu tree; free it with xvt_res_free_menu_tree.
 MENU_ITEM* xvt_menu_get_tree(WINDOW win);
@@ -464,16 +481,16 @@ void xvt_cb_free_data();
 
 // ---------------------------------------------------------------- files
 
-#define SZ_FNAME 256
+#define SZ_FNAME     256
 #define XVT_PATH_MAX 1024
 struct DIRECTORY {
-  char path[XVT_PATH_MAX];  // '/' separators, no trailing '/' except for the root
+    char path[XVT_PATH_MAX];  // '/' separators, no trailing '/' except for the root
 };
 struct FILE_SPEC {
-  DIRECTORY dir;
-  char type[6];
-  char name[SZ_FNAME];
-  char creator[6];
+    DIRECTORY dir;
+    char type[6];
+    char name[SZ_FNAME];
+    char creator[6];
 };
 bool xvt_fsys_convert_dir_to_str(const DIRECTORY* dir, char* buf, long size);
 bool xvt_fsys_convert_str_to_dir(const char* path, DIRECTORY* dir);
@@ -484,8 +501,14 @@ bool xvt_fsys_set_dir(const DIRECTORY* dir);
 // The directory that was current when the toolkit started.
 void xvt_fsys_get_dir_startup(DIRECTORY* dir);
 bool xvt_fsys_set_dir_startup();
-enum : long { XVT_FILE_ATTR_TYPE = 1, XVT_FILE_ATTR_CREATOR = 2, XVT_FILE_ATTR_EXIST = 3,
-              XVT_FILE_ATTR_READ = 4, XVT_FILE_ATTR_WRITE = 5, XVT_FILE_ATTR_DIRECTORY = 6 };
+enum : long {
+    XVT_FILE_ATTR_TYPE = 1,
+    XVT_FILE_ATTR_CREATOR = 2,
+    XVT_FILE_ATTR_EXIST = 3,
+    XVT_FILE_ATTR_READ = 4,
+    XVT_FILE_ATTR_WRITE = 5,
+    XVT_FILE_ATTR_DIRECTORY = 6
+};
 // Type and creator attributes are kept with the file specification only; the
 // others test the file.
 long xvt_fsys_get_file_attr(const FILE_SPEC* fs, long attr);
@@ -568,22 +591,22 @@ enum PAT_STYLE { PAT_NONE = 0, PAT_HOLLOW = 1, PAT_SOLID = 2 };
 enum PEN_STYLE { P_SOLID = 0, P_DOT = 1, P_DASH = 2 };
 enum DRAW_MODE { M_COPY = 0, M_OR = 1, M_XOR = 2, M_CLEAR = 3 };
 struct CPEN {
-  short width;
-  PAT_STYLE pat;
-  PEN_STYLE style;
-  COLOR color;
+    short width;
+    PAT_STYLE pat;
+    PEN_STYLE style;
+    COLOR color;
 };
 struct CBRUSH {
-  PAT_STYLE pat;
-  COLOR color;
+    PAT_STYLE pat;
+    COLOR color;
 };
 struct DRAW_CTOOLS {
-  CPEN pen;
-  CBRUSH brush;
-  DRAW_MODE mode;
-  COLOR fore_color;  // text
-  COLOR back_color;  // behind text when opaque_text
-  bool opaque_text;
+    CPEN pen;
+    CBRUSH brush;
+    DRAW_MODE mode;
+    COLOR fore_color;  // text
+    COLOR back_color;  // behind text when opaque_text
+    bool opaque_text;
 };
 DRAW_CTOOLS* xvt_app_get_default_ctools(DRAW_CTOOLS* ct);
 DRAW_CTOOLS* xvt_dwin_get_draw_ctools(WINDOW win, DRAW_CTOOLS* ct);

@@ -15,1396 +15,1616 @@
 namespace {
 
 struct QueuedEvent {
-  XvtWin* win;
-  EVENT ev;
+    XvtWin* win;
+    EVENT ev;
 };
 
 struct Timer {
-  XvtWin* win;
-  long interval;
+    XvtWin* win;
+    long interval;
 };
 
 struct State {
-  std::unique_ptr<XvtBackend> backend;
-  std::unordered_set<XvtWin*> live;
-  std::vector<XvtWin*> tops;  // top-level windows (children of the screen), creation order
-  std::vector<XvtWin*> graveyard;
-  std::deque<QueuedEvent> queue;
-  std::map<long, Timer> timers;
-  long next_timer = 1;
-  int depth = 0;  // handlers running
-  XvtWin* screen = nullptr;
-  XvtWin* task = nullptr;
-  XvtWin* focus = nullptr;
-  XvtWin* trapped = nullptr;
-  bool running = false;
-  unsigned modifiers = 0;  // XVT_MOD_* of the last input
-  std::map<long, long> attrs;
-  std::vector<std::string> files;
-  std::vector<bool> files_done;
-  // clipboard
-  bool cb_open = false, cb_writing = false;
-  char* cb_got = nullptr;
-  char* cb_buf = nullptr;  // from xvt_cb_alloc, the data of the next put
-  long cb_buf_size = 0;
+    std::unique_ptr<XvtBackend> backend;
+    std::unordered_set<XvtWin*> live;
+    std::vector<XvtWin*> tops;  // top-level windows (children of the screen), creation order
+    std::vector<XvtWin*> graveyard;
+    std::deque<QueuedEvent> queue;
+    std::map<long, Timer> timers;
+    long next_timer = 1;
+    int depth = 0;  // handlers running
+    XvtWin* screen = nullptr;
+    XvtWin* task = nullptr;
+    XvtWin* focus = nullptr;
+    XvtWin* trapped = nullptr;
+    bool running = false;
+    unsigned modifiers = 0;  // XVT_MOD_* of the last input
+    std::map<long, long> attrs;
+    std::vector<std::string> files;
+    std::vector<bool> files_done;
+    // clipboard
+    bool cb_open = false, cb_writing = false;
+    char* cb_got = nullptr;
+    char* cb_buf = nullptr;  // from xvt_cb_alloc, the data of the next put
+    long cb_buf_size = 0;
 };
 
 State* g = nullptr;
 
-bool is_control(WIN_TYPE t) { return t >= WC_PUSHBUTTON && t <= WC_PICTURE; }
+bool is_control(WIN_TYPE t)
+{
+    return t >= WC_PUSHBUTTON && t <= WC_PICTURE;
+}
 
-void free_graveyard() {
-  if (!g || g->depth > 0) return;
-  for (XvtWin* w : g->graveyard) {
-    xvt_surface_free(w);
-    delete w;
-  }
-  g->graveyard.clear();
+void free_graveyard()
+{
+    if (!g || g->depth > 0) return;
+    for (XvtWin* w : g->graveyard) {
+        xvt_surface_free(w);
+        delete w;
+    }
+    g->graveyard.clear();
 }
 
 // Top-level windows stand on the screen or in the task window.
-bool is_top(XvtWin* w) { return w && w->parent && (w->parent == g->screen || w->parent == g->task); }
-
-XvtWin* top_of(XvtWin* w) {
-  while (w && w->parent && !is_top(w)) w = w->parent;
-  return w;
+bool is_top(XvtWin* w)
+{
+    return w && w->parent && (w->parent == g->screen || w->parent == g->task);
 }
 
-XvtWin* new_window(WIN_TYPE type, XvtWin* parent, const RCT& rct) {
-  XvtWin* w = new XvtWin;
-  w->type = type;
-  w->parent = parent;
-  w->rect = rct;
-  xvt_app_get_default_ctools(&w->ct);
-  g->live.insert(w);
-  if (parent) parent->children.push_back(w);
-  if (is_top(w)) g->tops.push_back(w);
-  if (!is_control(type)) xvt_surface_resize(w);
-  return w;
+XvtWin* top_of(XvtWin* w)
+{
+    while (w && w->parent && !is_top(w)) w = w->parent;
+    return w;
 }
 
-long dispatch(XvtWin* w, EVENT* ev) {
-  if (!g || !w || !g->live.count(w)) return 0;
-  long result = 0;
-  ++g->depth;
-  XVT_EVENT_HOOK hook = (XVT_EVENT_HOOK)g->attrs[ATTR_EVENT_HOOK];
-  bool taken = hook && hook(w, ev) == 0;
-  if (!taken && g->live.count(w) && w->eh && (w->mask & EM_BIT(ev->type))) result = w->eh(w, ev);
-  --g->depth;
-  free_graveyard();
-  return result;
+XvtWin* new_window(WIN_TYPE type, XvtWin* parent, const RCT& rct)
+{
+    XvtWin* w = new XvtWin;
+    w->type = type;
+    w->parent = parent;
+    w->rect = rct;
+    xvt_app_get_default_ctools(&w->ct);
+    g->live.insert(w);
+    if (parent) parent->children.push_back(w);
+    if (is_top(w)) g->tops.push_back(w);
+    if (!is_control(type)) xvt_surface_resize(w);
+    return w;
 }
 
-void post(XvtWin* w, const EVENT& ev) {
-  if (g && w) g->queue.push_back({w, ev});
+long dispatch(XvtWin* w, EVENT* ev)
+{
+    if (!g || !w || !g->live.count(w)) return 0;
+    long result = 0;
+    ++g->depth;
+    XVT_EVENT_HOOK hook = (XVT_EVENT_HOOK)g->attrs[ATTR_EVENT_HOOK];
+    bool taken = hook && hook(w, ev) == 0;
+    if (!taken && g->live.count(w) && w->eh && (w->mask & EM_BIT(ev->type))) result = w->eh(w, ev);
+    --g->depth;
+    free_graveyard();
+    return result;
 }
 
-EVENT control_event(XvtWin* c) {
-  EVENT ev{};
-  ev.type = E_CONTROL;
-  ev.v.ctl.id = c->id;
-  ev.v.ctl.ci.type = c->type;
-  ev.v.ctl.ci.win = c;
-  return ev;
+void post(XvtWin* w, const EVENT& ev)
+{
+    if (g && w) g->queue.push_back({w, ev});
 }
 
-void changed(XvtWin* w) {
-  if (g && w) g->backend->window_changed(w);
+EVENT control_event(XvtWin* c)
+{
+    EVENT ev{};
+    ev.type = E_CONTROL;
+    ev.v.ctl.id = c->id;
+    ev.v.ctl.ci.type = c->type;
+    ev.v.ctl.ci.win = c;
+    return ev;
 }
 
-bool focusable(XvtWin* w) {
-  return w && w->visible && w->enabled &&
-         (w->type == WC_EDIT || w->type == WC_TEXTEDIT || w->type == WC_PUSHBUTTON || w->type == WC_CHECKBOX ||
-          w->type == WC_RADIOBUTTON || w->type == WC_LBOX || w->type == WC_LISTBUTTON ||
-          w->type == WC_LISTEDIT);
+void changed(XvtWin* w)
+{
+    if (g && w) g->backend->window_changed(w);
 }
 
-bool reports_edit_focus(WIN_TYPE t) { return t == WC_EDIT || t == WC_LISTEDIT || t == WC_TEXTEDIT; }
+bool focusable(XvtWin* w)
+{
+    return w && w->visible && w->enabled &&
+           (w->type == WC_EDIT || w->type == WC_TEXTEDIT || w->type == WC_PUSHBUTTON || w->type == WC_CHECKBOX ||
+            w->type == WC_RADIOBUTTON || w->type == WC_LBOX || w->type == WC_LISTBUTTON || w->type == WC_LISTEDIT);
+}
+
+bool reports_edit_focus(WIN_TYPE t)
+{
+    return t == WC_EDIT || t == WC_LISTEDIT || t == WC_TEXTEDIT;
+}
 
 // Moves the focus. Edit fields tell their window when they gain or lose
 // it; top-level windows get E_FOCUS when the focus enters or leaves them.
-void set_focus(XvtWin* w) {
-  if (w == g->focus) return;
-  XvtWin* old = g->focus;
-  XvtWin* old_top = top_of(old);
-  XvtWin* new_top = top_of(w);
-  g->focus = w;
-  if (old && reports_edit_focus(old->type) && old->parent) {
-    EVENT ev = control_event(old);
-    ev.v.ctl.ci.v.edit.focus_change = true;
-    ev.v.ctl.ci.v.edit.active = false;
-    post(old->parent, ev);
-  }
-  if (old_top != new_top) {
-    EVENT ev{};
-    ev.type = E_FOCUS;
-    if (old_top) {
-      ev.v.active = false;
-      post(old_top, ev);
+void set_focus(XvtWin* w)
+{
+    if (w == g->focus) return;
+    XvtWin* old = g->focus;
+    XvtWin* old_top = top_of(old);
+    XvtWin* new_top = top_of(w);
+    g->focus = w;
+    if (old && reports_edit_focus(old->type) && old->parent) {
+        EVENT ev = control_event(old);
+        ev.v.ctl.ci.v.edit.focus_change = true;
+        ev.v.ctl.ci.v.edit.active = false;
+        post(old->parent, ev);
     }
-    if (new_top) {
-      ev.v.active = true;
-      post(new_top, ev);
+    if (old_top != new_top) {
+        EVENT ev{};
+        ev.type = E_FOCUS;
+        if (old_top) {
+            ev.v.active = false;
+            post(old_top, ev);
+        }
+        if (new_top) {
+            ev.v.active = true;
+            post(new_top, ev);
+        }
     }
-  }
-  if (w && reports_edit_focus(w->type) && w->parent) {
-    EVENT ev = control_event(w);
-    ev.v.ctl.ci.v.edit.focus_change = true;
-    ev.v.ctl.ci.v.edit.active = true;
-    post(w->parent, ev);
-  }
-  if (old) changed(old);
-  if (w) changed(w);
+    if (w && reports_edit_focus(w->type) && w->parent) {
+        EVENT ev = control_event(w);
+        ev.v.ctl.ci.v.edit.focus_change = true;
+        ev.v.ctl.ci.v.edit.active = true;
+        post(w->parent, ev);
+    }
+    if (old) changed(old);
+    if (w) changed(w);
 }
 
-ResMenuNode* find_menu(std::vector<ResMenuNode>& nodes, MENU_TAG tag) {
-  for (auto& n : nodes) {
-    if (!n.separator && n.tag == tag) return &n;
-    if (ResMenuNode* c = find_menu(n.children, tag)) return c;
-  }
-  return nullptr;
+ResMenuNode* find_menu(std::vector<ResMenuNode>& nodes, MENU_TAG tag)
+{
+    for (auto& n : nodes) {
+        if (!n.separator && n.tag == tag) return &n;
+        if (ResMenuNode* c = find_menu(n.children, tag)) return c;
+    }
+    return nullptr;
 }
 
-XvtWin* menu_owner(XvtWin* w) {
-  // Windows without a menu bar of their own use the task window's.
-  if (w && !w->menu.empty()) return w;
-  return g ? g->task : nullptr;
+XvtWin* menu_owner(XvtWin* w)
+{
+    // Windows without a menu bar of their own use the task window's.
+    if (w && !w->menu.empty()) return w;
+    return g ? g->task : nullptr;
 }
 
-std::vector<ResMenuNode> nodes_from_tree(const MENU_ITEM* tree) {
-  std::vector<ResMenuNode> out;
-  for (const MENU_ITEM* m = tree; m && (m->tag || m->text || m->separator); ++m) {
-    ResMenuNode n;
-    n.tag = m->tag;
-    n.text = m->text ? m->text : "";
-    n.mkey = m->mkey;
-    n.enabled = m->enabled;
-    n.checked = m->checked;
-    n.checkable = m->checkable;
-    n.separator = m->separator;
-    n.children = nodes_from_tree(m->child);
-    out.push_back(std::move(n));
-  }
-  return out;
+std::vector<ResMenuNode> nodes_from_tree(const MENU_ITEM* tree)
+{
+    std::vector<ResMenuNode> out;
+    for (const MENU_ITEM* m = tree; m && (m->tag || m->text || m->separator); ++m) {
+        ResMenuNode n;
+        n.tag = m->tag;
+        n.text = m->text ? m->text : "";
+        n.mkey = m->mkey;
+        n.enabled = m->enabled;
+        n.checked = m->checked;
+        n.checkable = m->checkable;
+        n.separator = m->separator;
+        n.children = nodes_from_tree(m->child);
+        out.push_back(std::move(n));
+    }
+    return out;
 }
 
-std::string format(const char* fmt, va_list ap) {
-  if (!fmt) return "";
-  char buf[1024];
-  va_list copy;
-  va_copy(copy, ap);
-  int n = vsnprintf(buf, sizeof buf, fmt, copy);
-  va_end(copy);
-  if (n < 0) return "";
-  if ((size_t)n < sizeof buf) return std::string(buf, n);
-  // Messages are short; a longer one is cut at 8 kB.
-  std::string s(std::min(n, 8191) + 1, '\0');
-  vsnprintf(s.data(), s.size(), fmt, ap);
-  s.resize(s.size() - 1);
-  return s;
+std::string format(const char* fmt, va_list ap)
+{
+    if (!fmt) return "";
+    char buf[1024];
+    va_list copy;
+    va_copy(copy, ap);
+    int n = vsnprintf(buf, sizeof buf, fmt, copy);
+    va_end(copy);
+    if (n < 0) return "";
+    if ((size_t)n < sizeof buf) return std::string(buf, n);
+    // Messages are short; a longer one is cut at 8 kB.
+    std::string s(std::min(n, 8191) + 1, '\0');
+    vsnprintf(s.data(), s.size(), fmt, ap);
+    s.resize(s.size() - 1);
+    return s;
 }
 
-std::string cb_name(CB_FORMAT fmt, const char* name) {
-  switch (fmt) {
-    case CB_TEXT: return "TEXT";
-    case CB_PICT: return "PICT";
-    default: return name ? name : "";
-  }
+std::string cb_name(CB_FORMAT fmt, const char* name)
+{
+    switch (fmt) {
+    case CB_TEXT:
+        return "TEXT";
+    case CB_PICT:
+        return "PICT";
+    default:
+        return name ? name : "";
+    }
 }
 
-bool less_nocase(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; }
+bool less_nocase(const std::string& a, const std::string& b)
+{
+    return strcasecmp(a.c_str(), b.c_str()) < 0;
+}
 
 }  // namespace
 
 // ------------------------------------------------------------ toolkit
 
-XvtWin* xvt_live(WINDOW win) { return g && win && g->live.count(win) ? win : nullptr; }
-bool xvt_is_control(WIN_TYPE t) { return is_control(t); }
-
-void xvt_toolkit_open(XvtBackend* backend) {
-  if (g) xvt_toolkit_close();
-  g = new State;
-  g->backend.reset(backend);
-  int w = 0, h = 0;
-  backend->screen_size(&w, &h);
-  RCT scr{0, 0, (short)h, (short)w};
-  g->screen = new_window(W_SCREEN, nullptr, scr);
-  g->task = new_window(W_TASK, g->screen, scr);
-  g->running = true;
-  res_ensure_loaded();
+XvtWin* xvt_live(WINDOW win)
+{
+    return g && win && g->live.count(win) ? win : nullptr;
+}
+bool xvt_is_control(WIN_TYPE t)
+{
+    return is_control(t);
 }
 
-void xvt_toolkit_close() {
-  if (!g) return;
-  while (!g->tops.empty()) xvt_vobj_destroy(g->tops.back());
-  for (auto& [id, t] : g->timers) g->backend->timer_stopped(id);
-  g->timers.clear();
-  free(g->cb_got);
-  free(g->cb_buf);
-  XvtWin* screen = g->screen;
-  g->live.erase(screen);
-  g->graveyard.push_back(screen);
-  g->depth = 0;
-  free_graveyard();
-  xvt_draw_close();
-  delete g;
-  g = nullptr;
+void xvt_toolkit_open(XvtBackend* backend)
+{
+    if (g) xvt_toolkit_close();
+    g = new State;
+    g->backend.reset(backend);
+    int w = 0, h = 0;
+    backend->screen_size(&w, &h);
+    RCT scr{0, 0, (short)h, (short)w};
+    g->screen = new_window(W_SCREEN, nullptr, scr);
+    g->task = new_window(W_TASK, g->screen, scr);
+    g->running = true;
+    res_ensure_loaded();
 }
 
-bool xvt_toolkit_is_open() { return g != nullptr; }
-XvtBackend* xvt_toolkit_backend() { return g ? g->backend.get() : nullptr; }
-bool xvt_app_running() { return g && g->running; }
+void xvt_toolkit_close()
+{
+    if (!g) return;
+    while (!g->tops.empty()) xvt_vobj_destroy(g->tops.back());
+    for (auto& [id, t] : g->timers) g->backend->timer_stopped(id);
+    g->timers.clear();
+    free(g->cb_got);
+    free(g->cb_buf);
+    XvtWin* screen = g->screen;
+    g->live.erase(screen);
+    g->graveyard.push_back(screen);
+    g->depth = 0;
+    free_graveyard();
+    xvt_draw_close();
+    delete g;
+    g = nullptr;
+}
+
+bool xvt_toolkit_is_open()
+{
+    return g != nullptr;
+}
+XvtBackend* xvt_toolkit_backend()
+{
+    return g ? g->backend.get() : nullptr;
+}
+bool xvt_app_running()
+{
+    return g && g->running;
+}
 
 // ------------------------------------------------------------ application
 
-void xvt_app_create(int argc, char** argv, long, EVENT_HANDLER eh, const XVT_CONFIG* config) {
-  if (!g) return;
-  g->files.clear();
-  for (int i = 1; i < argc; ++i) g->files.push_back(argv[i] ? argv[i] : "");
-  g->files_done.assign(g->files.size(), false);
-  XvtWin* t = g->task;
-  t->eh = eh;
-  if (config) {
-    if (config->taskwin_title) t->title = config->taskwin_title;
-    if (const std::vector<ResMenuNode>* m = res_find_menu(config->menu_bar_id)) t->menu = *m;
-  }
-  g->running = true;
-  EVENT ev{};
-  ev.type = E_CREATE;
-  dispatch(t, &ev);
-  changed(t);
-  if (g->running) g->backend->run_app();
-  xvt_app_process_pending_events();
-}
-
-void xvt_app_destroy() {
-  if (!g) return;
-  g->running = false;
-  if (g->task) {
+void xvt_app_create(int argc, char** argv, long, EVENT_HANDLER eh, const XVT_CONFIG* config)
+{
+    if (!g) return;
+    g->files.clear();
+    for (int i = 1; i < argc; ++i) g->files.push_back(argv[i] ? argv[i] : "");
+    g->files_done.assign(g->files.size(), false);
     XvtWin* t = g->task;
-    // Document windows first, then the task window itself.
-    for (XvtWin* w : std::vector<XvtWin*>(g->tops))
-      if (w != t) xvt_vobj_destroy(w);
-    xvt_vobj_destroy(t);
-  }
-}
-
-void xvt_app_allow_quit() { xvt_app_destroy(); }
-
-void xvt_app_process_pending_events() {
-  if (!g) return;
-  g->backend->pump();
-  // Events posted while these run wait for the next call, so that a handler
-  // posting to itself cannot hold the loop.
-  size_t n = g->queue.size();
-  while (n-- > 0 && !g->queue.empty()) {
-    QueuedEvent q = g->queue.front();
-    g->queue.pop_front();
-    if (!g->live.count(q.win)) continue;
-    if (q.ev.type == E_UPDATE) {
-      if (!q.win->update_queued) continue;  // already run by xvt_dwin_update
-      xvt_dwin_update(q.win);
-      continue;
+    t->eh = eh;
+    if (config) {
+        if (config->taskwin_title) t->title = config->taskwin_title;
+        if (const std::vector<ResMenuNode>* m = res_find_menu(config->menu_bar_id)) t->menu = *m;
     }
-    dispatch(q.win, &q.ev);
-  }
+    g->running = true;
+    EVENT ev{};
+    ev.type = E_CREATE;
+    dispatch(t, &ev);
+    changed(t);
+    if (g->running) g->backend->run_app();
+    xvt_app_process_pending_events();
 }
 
-int xvt_pending_count() { return g ? (int)g->queue.size() : 0; }
-
-int xvt_app_get_files_count(bool* print) {
-  if (print) *print = false;
-  return g ? (int)g->files.size() : 0;
+void xvt_app_destroy()
+{
+    if (!g) return;
+    g->running = false;
+    if (g->task) {
+        XvtWin* t = g->task;
+        // Document windows first, then the task window itself.
+        for (XvtWin* w : std::vector<XvtWin*>(g->tops))
+            if (w != t) xvt_vobj_destroy(w);
+        xvt_vobj_destroy(t);
+    }
 }
 
-bool xvt_app_get_file(int index, FILE_SPEC* fs) {
-  if (!g || index < 0 || index >= (int)g->files.size() || !fs) return false;
-  return xvt_fsys_convert_str_to_fspec(g->files[index].c_str(), fs);
+void xvt_app_allow_quit()
+{
+    xvt_app_destroy();
 }
 
-void xvt_app_set_file_processed(int index) {
-  if (g && index >= 0 && index < (int)g->files_done.size()) g->files_done[index] = true;
+void xvt_app_process_pending_events()
+{
+    if (!g) return;
+    g->backend->pump();
+    // Events posted while these run wait for the next call, so that a handler
+    // posting to itself cannot hold the loop.
+    size_t n = g->queue.size();
+    while (n-- > 0 && !g->queue.empty()) {
+        QueuedEvent q = g->queue.front();
+        g->queue.pop_front();
+        if (!g->live.count(q.win)) continue;
+        if (q.ev.type == E_UPDATE) {
+            if (!q.win->update_queued) continue;  // already run by xvt_dwin_update
+            xvt_dwin_update(q.win);
+            continue;
+        }
+        dispatch(q.win, &q.ev);
+    }
+}
+
+int xvt_pending_count()
+{
+    return g ? (int)g->queue.size() : 0;
+}
+
+int xvt_app_get_files_count(bool* print)
+{
+    if (print) *print = false;
+    return g ? (int)g->files.size() : 0;
+}
+
+bool xvt_app_get_file(int index, FILE_SPEC* fs)
+{
+    if (!g || index < 0 || index >= (int)g->files.size() || !fs) return false;
+    return xvt_fsys_convert_str_to_fspec(g->files[index].c_str(), fs);
+}
+
+void xvt_app_set_file_processed(int index)
+{
+    if (g && index >= 0 && index < (int)g->files_done.size()) g->files_done[index] = true;
 }
 
 // ------------------------------------------------------------ windows
 
-WINDOW xvt_win_create(WIN_TYPE type, const RCT* rct, const char* title, int menu_rid, WINDOW parent,
-                      long flags, EVENT_MASK mask, EVENT_HANDLER eh, long app_data) {
-  if (!g || !rct || is_control(type) || type == W_SCREEN || type == W_TASK) return NULL_WIN;
-  XvtWin* p = xvt_live(parent);
-  if (!p) p = g->screen;
-  if (is_control(p->type)) return NULL_WIN;
-  if (rct->right < rct->left || rct->bottom < rct->top) return NULL_WIN;
-  XvtWin* w = new_window(type, p, *rct);
-  w->title = title ? title : "";
-  w->flags = flags;
-  w->mask = mask;
-  w->eh = eh;
-  w->data = app_data;
-  w->visible = !(flags & WSF_INVISIBLE);
-  w->enabled = !(flags & WSF_DISABLED);
-  if (menu_rid)
-    if (const std::vector<ResMenuNode>* m = res_find_menu(menu_rid)) w->menu = *m;
-  g->backend->window_created(w);
-  EVENT ev{};
-  ev.type = E_CREATE;
-  dispatch(w, &ev);
-  if (!xvt_live(w)) return NULL_WIN;
-  xvt_dwin_invalidate_rect(w, nullptr);
-  return w;
-}
-
-WINDOW xvt_dlg_create_res(WIN_TYPE type, int rid, EVENT_MASK mask, EVENT_HANDLER eh, long app_data) {
-  if (!g || (type != WD_MODAL && type != WD_MODELESS)) return NULL_WIN;
-  const ResDialog* rd = res_find_dialog(rid);
-  if (!rd) {
-    char msg[64];
-    snprintf(msg, sizeof msg, "no dialog resource %d", rid);
-    xvt_error(SEV_ERROR, rid, msg);
-    return NULL_WIN;
-  }
-  int sw = 0, sh = 0;
-  g->backend->screen_size(&sw, &sh);
-  short w = res_du_to_px(rd->w), h = res_du_to_px(rd->h);
-  short x = rd->x < 0 ? (short)std::max(0, (sw - w) / 2) : res_du_to_px(rd->x);
-  short y = rd->y < 0 ? (short)std::max(0, (sh - h) / 2) : res_du_to_px(rd->y);
-  RCT r{y, x, (short)(y + h), (short)(x + w)};
-  XvtWin* d = new_window(type, g->screen, r);
-  d->title = rd->title;
-  d->id = rid;
-  d->mask = mask;
-  d->eh = eh;
-  d->data = app_data;
-  d->ct.brush.color = COLOR_BTNFACE;
-  g->backend->window_created(d);  // before its controls
-  if (d->surface) {
-    cairo_t* cr = cairo_create(d->surface);
-    xvt_cairo_color(cr, COLOR_BTNFACE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-  }
-  XvtWin* first_focus = nullptr;
-  for (const ResControl& c : rd->controls) {
-    RCT cr{res_du_to_px(c.y), res_du_to_px(c.x), res_du_to_px(c.y + c.h), res_du_to_px(c.x + c.w)};
-    WINDOW ctl = xvt_ctl_create(c.kind, &cr, c.text.c_str(), d, c.flags, 0, c.id);
-    if (!first_focus && ctl && (c.kind == WC_EDIT || c.kind == WC_LISTEDIT || c.kind == WC_TEXTEDIT) && focusable(ctl))
-      first_focus = ctl;
-  }
-  // The first edit field starts with the focus, without telling anyone.
-  g->focus = first_focus ? first_focus : d;
-  EVENT ev{};
-  ev.type = E_CREATE;
-  dispatch(d, &ev);
-  if (!xvt_live(d)) return NULL_WIN;
-  changed(d);
-  if (type == WD_MODAL) {
-    g->backend->run_modal(d);
-    if (xvt_live(d)) xvt_vobj_destroy(d);  // the backend could not finish it
-    return NULL_WIN;
-  }
-  return d;
-}
-
-long xvt_win_dispatch_event(WINDOW win, EVENT* ep) {
-  XvtWin* w = xvt_live(win);
-  if (!w || !ep) return 0;
-  if (ep->type == E_UPDATE) {
-    xvt_dwin_invalidate_rect(win, &ep->v.update.rct);
-    xvt_dwin_update(win);
-    return 0;
-  }
-  return dispatch(w, ep);
-}
-
-void xvt_win_post_event(WINDOW win, const EVENT* ep) {
-  if (XvtWin* w = xvt_live(win); w && ep) post(w, *ep);
-}
-
-void xvt_win_set_handler(WINDOW win, EVENT_HANDLER eh) {
-  if (XvtWin* w = xvt_live(win)) w->eh = eh;
-}
-
-WINDOW xvt_win_get_ctl(WINDOW win, int id) {
-  XvtWin* w = xvt_live(win);
-  if (!w) return NULL_WIN;
-  for (XvtWin* c : w->children)
-    if (is_control(c->type) && c->id == id) return c;
-  return NULL_WIN;
-}
-
-void xvt_win_trap_pointer(WINDOW win) {
-  if (g && xvt_live(win)) g->trapped = win;
-}
-void xvt_win_release_pointer() {
-  if (g) g->trapped = nullptr;
-}
-WINDOW xvt_win_get_trapped() { return g ? g->trapped : NULL_WIN; }
-
-void xvt_win_set_doc_title(WINDOW win, const char* title) {
-  if (XvtWin* w = xvt_live(win); w && !is_control(w->type)) {
+WINDOW xvt_win_create(WIN_TYPE type, const RCT* rct, const char* title, int menu_rid, WINDOW parent, long flags,
+                      EVENT_MASK mask, EVENT_HANDLER eh, long app_data)
+{
+    if (!g || !rct || is_control(type) || type == W_SCREEN || type == W_TASK) return NULL_WIN;
+    XvtWin* p = xvt_live(parent);
+    if (!p) p = g->screen;
+    if (is_control(p->type)) return NULL_WIN;
+    if (rct->right < rct->left || rct->bottom < rct->top) return NULL_WIN;
+    XvtWin* w = new_window(type, p, *rct);
     w->title = title ? title : "";
-    changed(w);
-  }
-}
-
-void xvt_win_set_cursor(WINDOW win, int cursor) {
-  if (XvtWin* w = xvt_live(win)) {
-    w->cursor = cursor;
-    changed(w);
-  }
-}
-int xvt_win_get_cursor(WINDOW win) {
-  XvtWin* w = xvt_live(win);
-  return w ? w->cursor : CURSOR_ARROW;
-}
-
-void xvt_vobj_destroy(WINDOW win) {
-  XvtWin* w = xvt_live(win);
-  if (!w || w == g->screen) return;
-  ++g->depth;
-  if (!is_control(w->type)) {
+    w->flags = flags;
+    w->mask = mask;
+    w->eh = eh;
+    w->data = app_data;
+    w->visible = !(flags & WSF_INVISIBLE);
+    w->enabled = !(flags & WSF_DISABLED);
+    if (menu_rid)
+        if (const std::vector<ResMenuNode>* m = res_find_menu(menu_rid)) w->menu = *m;
+    g->backend->window_created(w);
     EVENT ev{};
-    ev.type = E_DESTROY;
+    ev.type = E_CREATE;
     dispatch(w, &ev);
-  }
-  if (g->live.count(w)) {
-    while (!w->children.empty()) {
-      XvtWin* c = w->children.back();
-      if (g->live.count(c)) xvt_vobj_destroy(c);
-      else w->children.pop_back();
-    }
-    for (auto it = g->timers.begin(); it != g->timers.end();) {
-      if (it->second.win == w) {
-        g->backend->timer_stopped(it->first);
-        it = g->timers.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    if (w->parent) {
-      auto& sib = w->parent->children;
-      sib.erase(std::remove(sib.begin(), sib.end(), w), sib.end());
-    }
-    g->tops.erase(std::remove(g->tops.begin(), g->tops.end(), w), g->tops.end());
-    if (g->focus == w || (g->focus && top_of(g->focus) == w)) g->focus = nullptr;
-    if (g->trapped == w) g->trapped = nullptr;
-    if (w == g->task) g->task = nullptr;
-    g->backend->window_destroyed(w);
-    g->live.erase(w);
-    g->graveyard.push_back(w);
-    // A window on the screen leaves its area to be painted again.
-    if (is_top(w))
-      for (XvtWin* t : g->tops)
-        if (t->type != W_TASK) {
-          RCT a, b = t->rect;
-          if (xvt_rect_intersect(&a, &w->rect, &b)) {
-            xvt_rect_offset(&a, (short)-b.left, (short)-b.top);
-            xvt_dwin_invalidate_rect(t, &a);
-          }
-        }
-  }
-  --g->depth;
-  free_graveyard();
-}
-
-bool xvt_vobj_is_valid(WINDOW win) { return xvt_live(win) != nullptr; }
-
-WIN_TYPE xvt_vobj_get_type(WINDOW win) {
-  XvtWin* w = xvt_live(win);
-  return w ? w->type : W_NONE;
-}
-
-WINDOW xvt_vobj_get_parent(WINDOW win) {
-  XvtWin* w = xvt_live(win);
-  return w ? w->parent : NULL_WIN;
-}
-
-long xvt_vobj_get_data(WINDOW win) {
-  XvtWin* w = xvt_live(win);
-  return w ? w->data : 0;
-}
-void xvt_vobj_set_data(WINDOW win, long data) {
-  if (XvtWin* w = xvt_live(win)) w->data = data;
-}
-
-char* xvt_vobj_get_title(WINDOW win, char* buf, long size) {
-  XvtWin* w = xvt_live(win);
-  if (!w || !buf || size <= 0) return nullptr;
-  size_t n = std::min(w->title.size(), (size_t)size - 1);
-  memcpy(buf, w->title.data(), n);
-  buf[n] = 0;
-  return buf;
-}
-
-void xvt_vobj_set_title(WINDOW win, const char* title) {
-  XvtWin* w = xvt_live(win);
-  if (!w) return;
-  w->title = title ? title : "";
-  w->sel_first = w->sel_last = (int)w->title.size();
-  changed(w);
-}
-
-RCT* xvt_vobj_get_outer_rect(WINDOW win, RCT* rct) {
-  XvtWin* w = xvt_live(win);
-  if (!w || !rct) return nullptr;
-  *rct = w->rect;
-  return rct;
-}
-
-RCT* xvt_vobj_get_client_rect(WINDOW win, RCT* rct) {
-  XvtWin* w = xvt_live(win);
-  if (!w || !rct) return nullptr;
-  *rct = RCT{0, 0, (short)(w->rect.bottom - w->rect.top), (short)(w->rect.right - w->rect.left)};
-  return rct;
-}
-
-void xvt_vobj_move(WINDOW win, const RCT* rct) {
-  XvtWin* w = xvt_live(win);
-  if (!w || !rct || rct->right < rct->left || rct->bottom < rct->top) return;
-  bool resized = xvt_rect_get_width(rct) != xvt_rect_get_width(&w->rect) ||
-                 xvt_rect_get_height(rct) != xvt_rect_get_height(&w->rect);
-  w->rect = *rct;
-  if (resized && !is_control(w->type)) {
-    xvt_surface_resize(w);
-    EVENT ev{};
-    ev.type = E_SIZE;
-    ev.v.size.height = xvt_rect_get_height(rct);
-    ev.v.size.width = xvt_rect_get_width(rct);
-    post(w, ev);
+    if (!xvt_live(w)) return NULL_WIN;
     xvt_dwin_invalidate_rect(w, nullptr);
-  }
-  changed(w);
+    return w;
 }
 
-void xvt_vobj_set_visible(WINDOW win, bool visible) {
-  XvtWin* w = xvt_live(win);
-  if (!w || w->visible == visible) return;
-  w->visible = visible;
-  if (!visible && g->focus == w) g->focus = nullptr;
-  changed(w);
-}
-bool xvt_vobj_is_visible(WINDOW win) {
-  XvtWin* w = xvt_live(win);
-  return w && w->visible;
-}
-
-void xvt_vobj_set_enabled(WINDOW win, bool enabled) {
-  XvtWin* w = xvt_live(win);
-  if (!w || w->enabled == enabled) return;
-  w->enabled = enabled;
-  changed(w);
-}
-bool xvt_vobj_is_enabled(WINDOW win) {
-  XvtWin* w = xvt_live(win);
-  return w && w->enabled;
-}
-
-void xvt_vobj_raise(WINDOW win) {
-  XvtWin* w = top_of(xvt_live(win));
-  if (!is_top(w)) return;
-  g->tops.erase(std::remove(g->tops.begin(), g->tops.end(), w), g->tops.end());
-  g->tops.push_back(w);
-  changed(w);
-}
-
-void xvt_vobj_translate_points(WINDOW from, WINDOW to, PNT* pts, int count) {
-  if (!g || !pts || count <= 0) return;
-  auto origin = [](XvtWin* w) {
-    int h = 0, v = 0;
-    for (; w && w != g->screen; w = w->parent) h += w->rect.left, v += w->rect.top;
-    return std::pair<int, int>(h, v);
-  };
-  auto a = origin(xvt_live(from)), b = origin(xvt_live(to));
-  for (int i = 0; i < count; ++i) {
-    pts[i].h = (short)(pts[i].h + a.first - b.first);
-    pts[i].v = (short)(pts[i].v + a.second - b.second);
-  }
-}
-
-long xvt_vobj_get_attr(WINDOW win, long attr) {
-  if (!g) return 0;
-  int sw = 0, sh = 0;
-  switch (attr) {
-    case ATTR_SCREEN_WINDOW: return (long)g->screen;
-    case ATTR_TASK_WINDOW: return (long)g->task;
-    case ATTR_SCREEN_HEIGHT: g->backend->screen_size(&sw, &sh); return sh;
-    case ATTR_SCREEN_WIDTH: g->backend->screen_size(&sw, &sh); return sw;
-    case ATTR_NATIVE_WINDOW: return (long)xvt_live(win);
-    default: break;
-  }
-  auto it = g->attrs.find(attr);
-  return it == g->attrs.end() ? 0 : it->second;
+WINDOW xvt_dlg_create_res(WIN_TYPE type, int rid, EVENT_MASK mask, EVENT_HANDLER eh, long app_data)
+{
+    if (!g || (type != WD_MODAL && type != WD_MODELESS)) return NULL_WIN;
+    const ResDialog* rd = res_find_dialog(rid);
+    if (!rd) {
+        char msg[64];
+        snprintf(msg, sizeof msg, "no dialog resource %d", rid);
+        xvt_error(SEV_ERROR, rid, msg);
+        return NULL_WIN;
+    }
+    int sw = 0, sh = 0;
+    g->backend->screen_size(&sw, &sh);
+    short w = res_du_to_px(rd->w), h = res_du_to_px(rd->h);
+    short x = rd->x < 0 ? (short)std::max(0, (sw - w) / 2) : res_du_to_px(rd->x);
+    short y = rd->y < 0 ? (short)std::max(0, (sh - h) / 2) : res_du_to_px(rd->y);
+    RCT r{y, x, (short)(y + h), (short)(x + w)};
+    XvtWin* d = new_window(type, g->screen, r);
+    d->title = rd->title;
+    d->id = rid;
+    d->mask = mask;
+    d->eh = eh;
+    d->data = app_data;
+    d->ct.brush.color = COLOR_BTNFACE;
+    g->backend->window_created(d);  // before its controls
+    if (d->surface) {
+        cairo_t* cr = cairo_create(d->surface);
+        xvt_cairo_color(cr, COLOR_BTNFACE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+    }
+    XvtWin* first_focus = nullptr;
+    for (const ResControl& c : rd->controls) {
+        RCT cr{res_du_to_px(c.y), res_du_to_px(c.x), res_du_to_px(c.y + c.h), res_du_to_px(c.x + c.w)};
+        WINDOW ctl = xvt_ctl_create(c.kind, &cr, c.text.c_str(), d, c.flags, 0, c.id);
+        if (!first_focus && ctl && (c.kind == WC_EDIT || c.kind == WC_LISTEDIT || c.kind == WC_TEXTEDIT) &&
+            focusable(ctl))
+            first_focus = ctl;
+    }
+    // The first edit field starts with the focus, without telling anyone.
+    g->focus = first_focus ? first_focus : d;
+    EVENT ev{};
+    ev.type = E_CREATE;
+    dispatch(d, &ev);
+    if (!xvt_live(d)) return NULL_WIN;
+    changed(d);
+    if (type == WD_MODAL) {
+        g->backend->run_modal(d);
+        if (xvt_live(d)) xvt_vobj_destroy(d);  // the backend could not finish it
+        return NULL_WIN;
+    }
+    return d;
 }
 
-void xvt_vobj_set_attr(WINDOW, long attr, long value) {
-  if (!g) return;
-  g->attrs[attr] = value;
-  if (attr == ATTR_RESOURCE_FILENAME) {
-    if (value) xvt_res_load_lang((const char*)value);
-    else xvt_res_unload_lang();
-  }
+long xvt_win_dispatch_event(WINDOW win, EVENT* ep)
+{
+    XvtWin* w = xvt_live(win);
+    if (!w || !ep) return 0;
+    if (ep->type == E_UPDATE) {
+        xvt_dwin_invalidate_rect(win, &ep->v.update.rct);
+        xvt_dwin_update(win);
+        return 0;
+    }
+    return dispatch(w, ep);
 }
 
-WINDOW xvt_scr_get_focus_vobj() { return g ? g->focus : NULL_WIN; }
-
-void xvt_scr_set_focus_vobj(WINDOW win) {
-  XvtWin* w = xvt_live(win);
-  if (!g || (win && !w)) return;
-  set_focus(w);
+void xvt_win_post_event(WINDOW win, const EVENT* ep)
+{
+    if (XvtWin* w = xvt_live(win); w && ep) post(w, *ep);
 }
 
-void xvt_scr_beep() {
-  if (g) g->backend->beep();
+void xvt_win_set_handler(WINDOW win, EVENT_HANDLER eh)
+{
+    if (XvtWin* w = xvt_live(win)) w->eh = eh;
 }
 
-unsigned xvt_kbd_get_modifiers() {
-  if (!g) return 0;
-  unsigned state = 0;
-  if (g->backend->modifiers(&state)) return state & (XVT_MOD_SHIFT | XVT_MOD_CONTROL | XVT_MOD_ALT);
-  return g->modifiers;
+WINDOW xvt_win_get_ctl(WINDOW win, int id)
+{
+    XvtWin* w = xvt_live(win);
+    if (!w) return NULL_WIN;
+    for (XvtWin* c : w->children)
+        if (is_control(c->type) && c->id == id) return c;
+    return NULL_WIN;
+}
+
+void xvt_win_trap_pointer(WINDOW win)
+{
+    if (g && xvt_live(win)) g->trapped = win;
+}
+void xvt_win_release_pointer()
+{
+    if (g) g->trapped = nullptr;
+}
+WINDOW xvt_win_get_trapped()
+{
+    return g ? g->trapped : NULL_WIN;
+}
+
+void xvt_win_set_doc_title(WINDOW win, const char* title)
+{
+    if (XvtWin* w = xvt_live(win); w && !is_control(w->type)) {
+        w->title = title ? title : "";
+        changed(w);
+    }
+}
+
+void xvt_win_set_cursor(WINDOW win, int cursor)
+{
+    if (XvtWin* w = xvt_live(win)) {
+        w->cursor = cursor;
+        changed(w);
+    }
+}
+int xvt_win_get_cursor(WINDOW win)
+{
+    XvtWin* w = xvt_live(win);
+    return w ? w->cursor : CURSOR_ARROW;
+}
+
+void xvt_vobj_destroy(WINDOW win)
+{
+    XvtWin* w = xvt_live(win);
+    if (!w || w == g->screen) return;
+    ++g->depth;
+    if (!is_control(w->type)) {
+        EVENT ev{};
+        ev.type = E_DESTROY;
+        dispatch(w, &ev);
+    }
+    if (g->live.count(w)) {
+        while (!w->children.empty()) {
+            XvtWin* c = w->children.back();
+            if (g->live.count(c))
+                xvt_vobj_destroy(c);
+            else
+                w->children.pop_back();
+        }
+        for (auto it = g->timers.begin(); it != g->timers.end();) {
+            if (it->second.win == w) {
+                g->backend->timer_stopped(it->first);
+                it = g->timers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (w->parent) {
+            auto& sib = w->parent->children;
+            sib.erase(std::remove(sib.begin(), sib.end(), w), sib.end());
+        }
+        g->tops.erase(std::remove(g->tops.begin(), g->tops.end(), w), g->tops.end());
+        if (g->focus == w || (g->focus && top_of(g->focus) == w)) g->focus = nullptr;
+        if (g->trapped == w) g->trapped = nullptr;
+        if (w == g->task) g->task = nullptr;
+        g->backend->window_destroyed(w);
+        g->live.erase(w);
+        g->graveyard.push_back(w);
+        // A window on the screen leaves its area to be painted again.
+        if (is_top(w))
+            for (XvtWin* t : g->tops)
+                if (t->type != W_TASK) {
+                    RCT a, b = t->rect;
+                    if (xvt_rect_intersect(&a, &w->rect, &b)) {
+                        xvt_rect_offset(&a, (short)-b.left, (short)-b.top);
+                        xvt_dwin_invalidate_rect(t, &a);
+                    }
+                }
+    }
+    --g->depth;
+    free_graveyard();
+}
+
+bool xvt_vobj_is_valid(WINDOW win)
+{
+    return xvt_live(win) != nullptr;
+}
+
+WIN_TYPE xvt_vobj_get_type(WINDOW win)
+{
+    XvtWin* w = xvt_live(win);
+    return w ? w->type : W_NONE;
+}
+
+WINDOW xvt_vobj_get_parent(WINDOW win)
+{
+    XvtWin* w = xvt_live(win);
+    return w ? w->parent : NULL_WIN;
+}
+
+long xvt_vobj_get_data(WINDOW win)
+{
+    XvtWin* w = xvt_live(win);
+    return w ? w->data : 0;
+}
+void xvt_vobj_set_data(WINDOW win, long data)
+{
+    if (XvtWin* w = xvt_live(win)) w->data = data;
+}
+
+char* xvt_vobj_get_title(WINDOW win, char* buf, long size)
+{
+    XvtWin* w = xvt_live(win);
+    if (!w || !buf || size <= 0) return nullptr;
+    size_t n = std::min(w->title.size(), (size_t)size - 1);
+    memcpy(buf, w->title.data(), n);
+    buf[n] = 0;
+    return buf;
+}
+
+void xvt_vobj_set_title(WINDOW win, const char* title)
+{
+    XvtWin* w = xvt_live(win);
+    if (!w) return;
+    w->title = title ? title : "";
+    w->sel_first = w->sel_last = (int)w->title.size();
+    changed(w);
+}
+
+RCT* xvt_vobj_get_outer_rect(WINDOW win, RCT* rct)
+{
+    XvtWin* w = xvt_live(win);
+    if (!w || !rct) return nullptr;
+    *rct = w->rect;
+    return rct;
+}
+
+RCT* xvt_vobj_get_client_rect(WINDOW win, RCT* rct)
+{
+    XvtWin* w = xvt_live(win);
+    if (!w || !rct) return nullptr;
+    *rct = RCT{0, 0, (short)(w->rect.bottom - w->rect.top), (short)(w->rect.right - w->rect.left)};
+    return rct;
+}
+
+void xvt_vobj_move(WINDOW win, const RCT* rct)
+{
+    XvtWin* w = xvt_live(win);
+    if (!w || !rct || rct->right < rct->left || rct->bottom < rct->top) return;
+    bool resized = xvt_rect_get_width(rct) != xvt_rect_get_width(&w->rect) ||
+                   xvt_rect_get_height(rct) != xvt_rect_get_height(&w->rect);
+    w->rect = *rct;
+    if (resized && !is_control(w->type)) {
+        xvt_surface_resize(w);
+        EVENT ev{};
+        ev.type = E_SIZE;
+        ev.v.size.height = xvt_rect_get_height(rct);
+        ev.v.size.width = xvt_rect_get_width(rct);
+        post(w, ev);
+        xvt_dwin_invalidate_rect(w, nullptr);
+    }
+    changed(w);
+}
+
+void xvt_vobj_set_visible(WINDOW win, bool visible)
+{
+    XvtWin* w = xvt_live(win);
+    if (!w || w->visible == visible) return;
+    w->visible = visible;
+    if (!visible && g->focus == w) g->focus = nullptr;
+    changed(w);
+}
+bool xvt_vobj_is_visible(WINDOW win)
+{
+    XvtWin* w = xvt_live(win);
+    return w && w->visible;
+}
+
+void xvt_vobj_set_enabled(WINDOW win, bool enabled)
+{
+    XvtWin* w = xvt_live(win);
+    if (!w || w->enabled == enabled) return;
+    w->enabled = enabled;
+    changed(w);
+}
+bool xvt_vobj_is_enabled(WINDOW win)
+{
+    XvtWin* w = xvt_live(win);
+    return w && w->enabled;
+}
+
+void xvt_vobj_raise(WINDOW win)
+{
+    XvtWin* w = top_of(xvt_live(win));
+    if (!is_top(w)) return;
+    g->tops.erase(std::remove(g->tops.begin(), g->tops.end(), w), g->tops.end());
+    g->tops.push_back(w);
+    changed(w);
+}
+
+void xvt_vobj_translate_points(WINDOW from, WINDOW to, PNT* pts, int count)
+{
+    if (!g || !pts || count <= 0) return;
+    auto origin = [](XvtWin* w) {
+        int h = 0, v = 0;
+        for (; w && w != g->screen; w = w->parent) h += w->rect.left, v += w->rect.top;
+        return std::pair<int, int>(h, v);
+    };
+    auto a = origin(xvt_live(from)), b = origin(xvt_live(to));
+    for (int i = 0; i < count; ++i) {
+        pts[i].h = (short)(pts[i].h + a.first - b.first);
+        pts[i].v = (short)(pts[i].v + a.second - b.second);
+    }
+}
+
+long xvt_vobj_get_attr(WINDOW win, long attr)
+{
+    if (!g) return 0;
+    int sw = 0, sh = 0;
+    switch (attr) {
+    case ATTR_SCREEN_WINDOW:
+        return (long)g->screen;
+    case ATTR_TASK_WINDOW:
+        return (long)g->task;
+    case ATTR_SCREEN_HEIGHT:
+        g->backend->screen_size(&sw, &sh);
+        return sh;
+    case ATTR_SCREEN_WIDTH:
+        g->backend->screen_size(&sw, &sh);
+        return sw;
+    case ATTR_NATIVE_WINDOW:
+        return (long)xvt_live(win);
+    default:
+        break;
+    }
+    auto it = g->attrs.find(attr);
+    return it == g->attrs.end() ? 0 : it->second;
+}
+
+void xvt_vobj_set_attr(WINDOW, long attr, long value)
+{
+    if (!g) return;
+    g->attrs[attr] = value;
+    if (attr == ATTR_RESOURCE_FILENAME) {
+        if (value)
+            xvt_res_load_lang((const char*)value);
+        else
+            xvt_res_unload_lang();
+    }
+}
+
+WINDOW xvt_scr_get_focus_vobj()
+{
+    return g ? g->focus : NULL_WIN;
+}
+
+void xvt_scr_set_focus_vobj(WINDOW win)
+{
+    XvtWin* w = xvt_live(win);
+    if (!g || (win && !w)) return;
+    set_focus(w);
+}
+
+void xvt_scr_beep()
+{
+    if (g) g->backend->beep();
+}
+
+unsigned xvt_kbd_get_modifiers()
+{
+    if (!g) return 0;
+    unsigned state = 0;
+    if (g->backend->modifiers(&state)) return state & (XVT_MOD_SHIFT | XVT_MOD_CONTROL | XVT_MOD_ALT);
+    return g->modifiers;
 }
 
 // ------------------------------------------------------------ controls
 
 WINDOW xvt_ctl_create(WIN_TYPE type, const RCT* rct, const char* title, WINDOW parent, long flags, long app_data,
-                      int id) {
-  XvtWin* p = xvt_live(parent);
-  if (!p || !rct || !is_control(type) || is_control(p->type)) return NULL_WIN;
-  XvtWin* c = new_window(type, p, *rct);
-  c->title = title ? title : "";
-  c->flags = flags;
-  c->data = app_data;
-  c->id = id;
-  c->visible = !(flags & CTL_FLAG_INVISIBLE);
-  c->enabled = !(flags & CTL_FLAG_DISABLED);
-  c->checked = (flags & CTL_FLAG_CHECKED) != 0;
-  c->is_default = (flags & CTL_FLAG_DEFAULT) != 0;
-  c->radio_group_start = (flags & CTL_FLAG_GROUP) != 0;
-  c->ctl_font.size = 9;
-  g->backend->window_created(c);
-  return c;
+                      int id)
+{
+    XvtWin* p = xvt_live(parent);
+    if (!p || !rct || !is_control(type) || is_control(p->type)) return NULL_WIN;
+    XvtWin* c = new_window(type, p, *rct);
+    c->title = title ? title : "";
+    c->flags = flags;
+    c->data = app_data;
+    c->id = id;
+    c->visible = !(flags & CTL_FLAG_INVISIBLE);
+    c->enabled = !(flags & CTL_FLAG_DISABLED);
+    c->checked = (flags & CTL_FLAG_CHECKED) != 0;
+    c->is_default = (flags & CTL_FLAG_DEFAULT) != 0;
+    c->radio_group_start = (flags & CTL_FLAG_GROUP) != 0;
+    c->ctl_font.size = 9;
+    g->backend->window_created(c);
+    return c;
 }
 
-int xvt_ctl_get_id(WINDOW ctl) {
-  XvtWin* c = xvt_live(ctl);
-  return c && is_control(c->type) ? c->id : 0;
+int xvt_ctl_get_id(WINDOW ctl)
+{
+    XvtWin* c = xvt_live(ctl);
+    return c && is_control(c->type) ? c->id : 0;
 }
 
-void xvt_ctl_set_checked(WINDOW ctl, bool checked) {
-  XvtWin* c = xvt_live(ctl);
-  if (!c || c->checked == checked) return;
-  c->checked = checked;
-  changed(c);
+void xvt_ctl_set_checked(WINDOW ctl, bool checked)
+{
+    XvtWin* c = xvt_live(ctl);
+    if (!c || c->checked == checked) return;
+    c->checked = checked;
+    changed(c);
 }
-bool xvt_ctl_is_checked(WINDOW ctl) {
-  XvtWin* c = xvt_live(ctl);
-  return c && c->checked;
-}
-
-void xvt_ctl_check_radio_button(WINDOW ctl, const WINDOW* group, int count) {
-  if (!group) return;
-  for (int i = 0; i < count; ++i) xvt_ctl_set_checked(group[i], group[i] == ctl);
+bool xvt_ctl_is_checked(WINDOW ctl)
+{
+    XvtWin* c = xvt_live(ctl);
+    return c && c->checked;
 }
 
-void xvt_ctl_set_text_sel(WINDOW ctl, int first, int last) {
-  XvtWin* c = xvt_live(ctl);
-  if (!c) return;
-  int n = (int)c->title.size();
-  if (last < 0 || last > n) last = n;
-  first = std::clamp(first, 0, last);
-  c->sel_first = first;
-  c->sel_last = last;
-  changed(c);
-}
-void xvt_ctl_get_text_sel(WINDOW ctl, int* first, int* last) {
-  XvtWin* c = xvt_live(ctl);
-  if (first) *first = c ? c->sel_first : 0;
-  if (last) *last = c ? c->sel_last : 0;
+void xvt_ctl_check_radio_button(WINDOW ctl, const WINDOW* group, int count)
+{
+    if (!group) return;
+    for (int i = 0; i < count; ++i) xvt_ctl_set_checked(group[i], group[i] == ctl);
 }
 
-void xvt_ctl_set_color_component(WINDOW ctl, XVT_COLOR_TYPE part, COLOR color) {
-  XvtWin* c = xvt_live(ctl);
-  if (!c) return;
-  if (part == XVT_COLOR_FOREGROUND) c->fore = color;
-  else if (part == XVT_COLOR_BACKGROUND) c->back = color;
-  else if (part == XVT_COLOR_BORDER) c->border = color;
-  changed(c);
+void xvt_ctl_set_text_sel(WINDOW ctl, int first, int last)
+{
+    XvtWin* c = xvt_live(ctl);
+    if (!c) return;
+    int n = (int)c->title.size();
+    if (last < 0 || last > n) last = n;
+    first = std::clamp(first, 0, last);
+    c->sel_first = first;
+    c->sel_last = last;
+    changed(c);
 }
-COLOR xvt_ctl_get_color_component(WINDOW ctl, XVT_COLOR_TYPE part) {
-  XvtWin* c = xvt_live(ctl);
-  if (!c) return COLOR_INVALID;
-  return part == XVT_COLOR_FOREGROUND ? c->fore : part == XVT_COLOR_BACKGROUND ? c->back : c->border;
+void xvt_ctl_get_text_sel(WINDOW ctl, int* first, int* last)
+{
+    XvtWin* c = xvt_live(ctl);
+    if (first) *first = c ? c->sel_first : 0;
+    if (last) *last = c ? c->sel_last : 0;
 }
 
-void xvt_ctl_set_font(WINDOW ctl, XVT_FNTID font) {
-  XvtWin* c = xvt_live(ctl);
-  if (!c || !font) return;
-  c->ctl_font = *font;
-  changed(c);
+void xvt_ctl_set_color_component(WINDOW ctl, XVT_COLOR_TYPE part, COLOR color)
+{
+    XvtWin* c = xvt_live(ctl);
+    if (!c) return;
+    if (part == XVT_COLOR_FOREGROUND)
+        c->fore = color;
+    else if (part == XVT_COLOR_BACKGROUND)
+        c->back = color;
+    else if (part == XVT_COLOR_BORDER)
+        c->border = color;
+    changed(c);
+}
+COLOR xvt_ctl_get_color_component(WINDOW ctl, XVT_COLOR_TYPE part)
+{
+    XvtWin* c = xvt_live(ctl);
+    if (!c) return COLOR_INVALID;
+    return part == XVT_COLOR_FOREGROUND ? c->fore : part == XVT_COLOR_BACKGROUND ? c->back : c->border;
+}
+
+void xvt_ctl_set_font(WINDOW ctl, XVT_FNTID font)
+{
+    XvtWin* c = xvt_live(ctl);
+    if (!c || !font) return;
+    c->ctl_font = *font;
+    changed(c);
 }
 
 // ------------------------------------------------------------ lists
 
 namespace {
-XvtWin* list_ctl(WINDOW ctl) {
-  XvtWin* c = xvt_live(ctl);
-  return c && (c->type == WC_LBOX || c->type == WC_LISTBUTTON || c->type == WC_LISTEDIT) ? c : nullptr;
+XvtWin* list_ctl(WINDOW ctl)
+{
+    XvtWin* c = xvt_live(ctl);
+    return c && (c->type == WC_LBOX || c->type == WC_LISTBUTTON || c->type == WC_LISTEDIT) ? c : nullptr;
 }
-void list_changed(XvtWin* c) {
-  if (!c->list_suspended) changed(c);
+void list_changed(XvtWin* c)
+{
+    if (!c->list_suspended) changed(c);
 }
 }  // namespace
 
-bool xvt_list_add(WINDOW ctl, int index, const char* text) {
-  XvtWin* c = list_ctl(ctl);
-  if (!c || !text) return false;
-  ListEntry e{text, false};
-  if (index < 0 || index > (int)c->items.size()) {
-    if (c->flags & CTL_FLAG_SORTED) {
-      auto it = std::upper_bound(c->items.begin(), c->items.end(), e,
-                                 [](const ListEntry& a, const ListEntry& b) { return less_nocase(a.text, b.text); });
-      c->items.insert(it, e);
+bool xvt_list_add(WINDOW ctl, int index, const char* text)
+{
+    XvtWin* c = list_ctl(ctl);
+    if (!c || !text) return false;
+    ListEntry e{text, false};
+    if (index < 0 || index > (int)c->items.size()) {
+        if (c->flags & CTL_FLAG_SORTED) {
+            auto it = std::upper_bound(c->items.begin(), c->items.end(), e, [](const ListEntry& a, const ListEntry& b) {
+                return less_nocase(a.text, b.text);
+            });
+            c->items.insert(it, e);
+        } else {
+            c->items.push_back(e);
+        }
     } else {
-      c->items.push_back(e);
+        c->items.insert(c->items.begin() + index, e);
     }
-  } else {
-    c->items.insert(c->items.begin() + index, e);
-  }
-  list_changed(c);
-  return true;
-}
-
-bool xvt_list_rem(WINDOW ctl, int index) {
-  XvtWin* c = list_ctl(ctl);
-  if (!c || index < 0 || index >= (int)c->items.size()) return false;
-  c->items.erase(c->items.begin() + index);
-  list_changed(c);
-  return true;
-}
-
-void xvt_list_clear(WINDOW ctl) {
-  if (XvtWin* c = list_ctl(ctl)) {
-    c->items.clear();
     list_changed(c);
-  }
+    return true;
 }
 
-int xvt_list_count_all(WINDOW ctl) {
-  XvtWin* c = list_ctl(ctl);
-  return c ? (int)c->items.size() : 0;
-}
-
-char* xvt_list_get_elt(WINDOW ctl, int index, char* buf, long size) {
-  XvtWin* c = list_ctl(ctl);
-  if (!c || !buf || size <= 0 || index < 0 || index >= (int)c->items.size()) return nullptr;
-  const std::string& t = c->items[index].text;
-  size_t n = std::min(t.size(), (size_t)size - 1);
-  memcpy(buf, t.data(), n);
-  buf[n] = 0;
-  return buf;
-}
-
-void xvt_list_set_sel(WINDOW ctl, int index, bool selected) {
-  XvtWin* c = list_ctl(ctl);
-  if (!c || index < 0 || index >= (int)c->items.size()) return;
-  if (selected && !(c->flags & CTL_FLAG_MULTIPLE))
-    for (auto& e : c->items) e.selected = false;
-  c->items[index].selected = selected;
-  if (selected && c->type != WC_LBOX) c->title = c->items[index].text;
-  list_changed(c);
-}
-
-void xvt_list_clear_sel(WINDOW ctl) {
-  if (XvtWin* c = list_ctl(ctl)) {
-    for (auto& e : c->items) e.selected = false;
+bool xvt_list_rem(WINDOW ctl, int index)
+{
+    XvtWin* c = list_ctl(ctl);
+    if (!c || index < 0 || index >= (int)c->items.size()) return false;
+    c->items.erase(c->items.begin() + index);
     list_changed(c);
-  }
+    return true;
 }
 
-bool xvt_list_is_sel(WINDOW ctl, int index) {
-  XvtWin* c = list_ctl(ctl);
-  return c && index >= 0 && index < (int)c->items.size() && c->items[index].selected;
+void xvt_list_clear(WINDOW ctl)
+{
+    if (XvtWin* c = list_ctl(ctl)) {
+        c->items.clear();
+        list_changed(c);
+    }
 }
 
-int xvt_list_count_sel(WINDOW ctl) {
-  XvtWin* c = list_ctl(ctl);
-  if (!c) return 0;
-  return (int)std::count_if(c->items.begin(), c->items.end(), [](const ListEntry& e) { return e.selected; });
+int xvt_list_count_all(WINDOW ctl)
+{
+    XvtWin* c = list_ctl(ctl);
+    return c ? (int)c->items.size() : 0;
 }
 
-int xvt_list_get_sel_index(WINDOW ctl) {
-  XvtWin* c = list_ctl(ctl);
-  if (!c) return -1;
-  for (size_t i = 0; i < c->items.size(); ++i)
-    if (c->items[i].selected) return (int)i;
-  return -1;
+char* xvt_list_get_elt(WINDOW ctl, int index, char* buf, long size)
+{
+    XvtWin* c = list_ctl(ctl);
+    if (!c || !buf || size <= 0 || index < 0 || index >= (int)c->items.size()) return nullptr;
+    const std::string& t = c->items[index].text;
+    size_t n = std::min(t.size(), (size_t)size - 1);
+    memcpy(buf, t.data(), n);
+    buf[n] = 0;
+    return buf;
 }
 
-void xvt_list_suspend(WINDOW ctl) {
-  if (XvtWin* c = list_ctl(ctl)) ++c->list_suspended;
+void xvt_list_set_sel(WINDOW ctl, int index, bool selected)
+{
+    XvtWin* c = list_ctl(ctl);
+    if (!c || index < 0 || index >= (int)c->items.size()) return;
+    if (selected && !(c->flags & CTL_FLAG_MULTIPLE))
+        for (auto& e : c->items) e.selected = false;
+    c->items[index].selected = selected;
+    if (selected && c->type != WC_LBOX) c->title = c->items[index].text;
+    list_changed(c);
 }
-void xvt_list_resume(WINDOW ctl) {
-  XvtWin* c = list_ctl(ctl);
-  if (c && c->list_suspended > 0 && --c->list_suspended == 0) changed(c);
+
+void xvt_list_clear_sel(WINDOW ctl)
+{
+    if (XvtWin* c = list_ctl(ctl)) {
+        for (auto& e : c->items) e.selected = false;
+        list_changed(c);
+    }
+}
+
+bool xvt_list_is_sel(WINDOW ctl, int index)
+{
+    XvtWin* c = list_ctl(ctl);
+    return c && index >= 0 && index < (int)c->items.size() && c->items[index].selected;
+}
+
+int xvt_list_count_sel(WINDOW ctl)
+{
+    XvtWin* c = list_ctl(ctl);
+    if (!c) return 0;
+    return (int)std::count_if(c->items.begin(), c->items.end(), [](const ListEntry& e) { return e.selected; });
+}
+
+int xvt_list_get_sel_index(WINDOW ctl)
+{
+    XvtWin* c = list_ctl(ctl);
+    if (!c) return -1;
+    for (size_t i = 0; i < c->items.size(); ++i)
+        if (c->items[i].selected) return (int)i;
+    return -1;
+}
+
+void xvt_list_suspend(WINDOW ctl)
+{
+    if (XvtWin* c = list_ctl(ctl)) ++c->list_suspended;
+}
+void xvt_list_resume(WINDOW ctl)
+{
+    XvtWin* c = list_ctl(ctl);
+    if (c && c->list_suspended > 0 && --c->list_suspended == 0) changed(c);
 }
 
 // ------------------------------------------------------------ scroll bars
 
 namespace {
-ScrollState* sbar_of(WINDOW win, WIN_TYPE type) {
-  XvtWin* w = xvt_live(win);
-  if (!w) return nullptr;
-  if (w->type == WC_HSCROLL || w->type == WC_VSCROLL) return &w->sbar;
-  if (is_control(w->type)) return nullptr;
-  return type == WC_HSCROLL ? &w->hsbar : type == WC_VSCROLL ? &w->vsbar : nullptr;
+ScrollState* sbar_of(WINDOW win, WIN_TYPE type)
+{
+    XvtWin* w = xvt_live(win);
+    if (!w) return nullptr;
+    if (w->type == WC_HSCROLL || w->type == WC_VSCROLL) return &w->sbar;
+    if (is_control(w->type)) return nullptr;
+    return type == WC_HSCROLL ? &w->hsbar : type == WC_VSCROLL ? &w->vsbar : nullptr;
 }
 }  // namespace
 
-void xvt_sbar_set_range(WINDOW win, WIN_TYPE type, int min, int max) {
-  if (ScrollState* s = sbar_of(win, type)) {
-    if (max < min) std::swap(min, max);
-    s->min = min, s->max = max, s->pos = std::clamp(s->pos, min, max);
-    changed(win);
-  }
+void xvt_sbar_set_range(WINDOW win, WIN_TYPE type, int min, int max)
+{
+    if (ScrollState* s = sbar_of(win, type)) {
+        if (max < min) std::swap(min, max);
+        s->min = min, s->max = max, s->pos = std::clamp(s->pos, min, max);
+        changed(win);
+    }
 }
-void xvt_sbar_get_range(WINDOW win, WIN_TYPE type, int* min, int* max) {
-  ScrollState* s = sbar_of(win, type);
-  if (min) *min = s ? s->min : 0;
-  if (max) *max = s ? s->max : 0;
+void xvt_sbar_get_range(WINDOW win, WIN_TYPE type, int* min, int* max)
+{
+    ScrollState* s = sbar_of(win, type);
+    if (min) *min = s ? s->min : 0;
+    if (max) *max = s ? s->max : 0;
 }
-void xvt_sbar_set_pos(WINDOW win, WIN_TYPE type, int pos) {
-  if (ScrollState* s = sbar_of(win, type)) {
-    s->pos = std::clamp(pos, s->min, s->max);
-    changed(win);
-  }
+void xvt_sbar_set_pos(WINDOW win, WIN_TYPE type, int pos)
+{
+    if (ScrollState* s = sbar_of(win, type)) {
+        s->pos = std::clamp(pos, s->min, s->max);
+        changed(win);
+    }
 }
-int xvt_sbar_get_pos(WINDOW win, WIN_TYPE type) {
-  ScrollState* s = sbar_of(win, type);
-  return s ? s->pos : 0;
+int xvt_sbar_get_pos(WINDOW win, WIN_TYPE type)
+{
+    ScrollState* s = sbar_of(win, type);
+    return s ? s->pos : 0;
 }
 
 // ------------------------------------------------------------ text-edit objects
 
 namespace {
 std::unordered_set<XvtTx*> g_txs;
-XvtTx* live_tx(TXEDIT tx) { return tx && g_txs.count(tx) && xvt_live(tx->win) ? tx : nullptr; }
+XvtTx* live_tx(TXEDIT tx)
+{
+    return tx && g_txs.count(tx) && xvt_live(tx->win) ? tx : nullptr;
+}
 }  // namespace
 
-TXEDIT xvt_tx_create(WINDOW win, const RCT* rct, unsigned long attrs, XVT_FNTID, int, int limit) {
-  if (!xvt_live(win) || !rct) return BAD_TXEDIT;
-  XvtTx* tx = new XvtTx;
-  tx->win = win;
-  tx->rct = *rct;
-  tx->attrs = attrs;
-  tx->limit = limit;
-  g_txs.insert(tx);
-  return tx;
+TXEDIT xvt_tx_create(WINDOW win, const RCT* rct, unsigned long attrs, XVT_FNTID, int, int limit)
+{
+    if (!xvt_live(win) || !rct) return BAD_TXEDIT;
+    XvtTx* tx = new XvtTx;
+    tx->win = win;
+    tx->rct = *rct;
+    tx->attrs = attrs;
+    tx->limit = limit;
+    g_txs.insert(tx);
+    return tx;
 }
-void xvt_tx_destroy(TXEDIT tx) {
-  if (tx && g_txs.erase(tx)) delete tx;
+void xvt_tx_destroy(TXEDIT tx)
+{
+    if (tx && g_txs.erase(tx)) delete tx;
 }
-void xvt_tx_move(TXEDIT tx, const RCT* rct) {
-  if (XvtTx* t = live_tx(tx); t && rct) t->rct = *rct;
+void xvt_tx_move(TXEDIT tx, const RCT* rct)
+{
+    if (XvtTx* t = live_tx(tx); t && rct) t->rct = *rct;
 }
-void xvt_tx_reset(TXEDIT tx) {
-  if (XvtTx* t = live_tx(tx)) t->pars.clear();
+void xvt_tx_reset(TXEDIT tx)
+{
+    if (XvtTx* t = live_tx(tx)) t->pars.clear();
 }
-bool xvt_tx_set_text(TXEDIT tx, const char* text) {
-  XvtTx* t = live_tx(tx);
-  if (!t || !text) return false;
-  t->pars.clear();
-  std::string s = text;
-  if (t->limit > 0 && (int)s.size() > t->limit) s.resize(t->limit);
-  size_t pos = 0;
-  while (true) {
-    size_t nl = s.find('\n', pos);
-    t->pars.push_back(s.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
-    if (nl == std::string::npos || (t->attrs & TX_ONEPAR)) break;
-    pos = nl + 1;
-  }
-  return true;
+bool xvt_tx_set_text(TXEDIT tx, const char* text)
+{
+    XvtTx* t = live_tx(tx);
+    if (!t || !text) return false;
+    t->pars.clear();
+    std::string s = text;
+    if (t->limit > 0 && (int)s.size() > t->limit) s.resize(t->limit);
+    size_t pos = 0;
+    while (true) {
+        size_t nl = s.find('\n', pos);
+        t->pars.push_back(s.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
+        if (nl == std::string::npos || (t->attrs & TX_ONEPAR)) break;
+        pos = nl + 1;
+    }
+    return true;
 }
-char* xvt_tx_get_text(TXEDIT tx, char* buf, long size) {
-  XvtTx* t = live_tx(tx);
-  if (!t || !buf || size <= 0) return nullptr;
-  std::string s;
-  for (size_t i = 0; i < t->pars.size(); ++i) s += (i ? "\n" : "") + t->pars[i];
-  size_t n = std::min(s.size(), (size_t)size - 1);
-  memcpy(buf, s.data(), n);
-  buf[n] = 0;
-  return buf;
+char* xvt_tx_get_text(TXEDIT tx, char* buf, long size)
+{
+    XvtTx* t = live_tx(tx);
+    if (!t || !buf || size <= 0) return nullptr;
+    std::string s;
+    for (size_t i = 0; i < t->pars.size(); ++i) s += (i ? "\n" : "") + t->pars[i];
+    size_t n = std::min(s.size(), (size_t)size - 1);
+    memcpy(buf, s.data(), n);
+    buf[n] = 0;
+    return buf;
 }
-bool xvt_tx_add_par(TXEDIT tx, int par, const char* text) {
-  XvtTx* t = live_tx(tx);
-  if (!t || !text || ((t->attrs & TX_ONEPAR) && !t->pars.empty())) return false;
-  if (par < 0 || par > (int)t->pars.size()) par = (int)t->pars.size();
-  t->pars.insert(t->pars.begin() + par, text);
-  return true;
+bool xvt_tx_add_par(TXEDIT tx, int par, const char* text)
+{
+    XvtTx* t = live_tx(tx);
+    if (!t || !text || ((t->attrs & TX_ONEPAR) && !t->pars.empty())) return false;
+    if (par < 0 || par > (int)t->pars.size()) par = (int)t->pars.size();
+    t->pars.insert(t->pars.begin() + par, text);
+    return true;
 }
-int xvt_tx_get_num_pars(TXEDIT tx) {
-  XvtTx* t = live_tx(tx);
-  return t ? (int)t->pars.size() : 0;
+int xvt_tx_get_num_pars(TXEDIT tx)
+{
+    XvtTx* t = live_tx(tx);
+    return t ? (int)t->pars.size() : 0;
 }
-void xvt_tx_get_rect(TXEDIT tx, RCT* rct) {
-  XvtTx* t = live_tx(tx);
-  if (rct) *rct = t ? t->rct : RCT{};
+void xvt_tx_get_rect(TXEDIT tx, RCT* rct)
+{
+    XvtTx* t = live_tx(tx);
+    if (rct) *rct = t ? t->rct : RCT{};
 }
 
 // ------------------------------------------------------------ menus
 
-MENU_ITEM* xvt_menu_get_tree(WINDOW win) {
-  XvtWin* w = menu_owner(xvt_live(win));
-  if (!w || w->menu.empty()) return nullptr;
-  // Through the resource builder: one code path makes MENU_ITEM arrays.
-  std::vector<ResMenuNode> copy = w->menu;
-  MENU_ITEM* items = (MENU_ITEM*)calloc(copy.size() + 1, sizeof(MENU_ITEM));
-  if (!items) return nullptr;
-  std::function<void(MENU_ITEM*, const std::vector<ResMenuNode>&)> fill =
-      [&](MENU_ITEM* out, const std::vector<ResMenuNode>& nodes) {
+MENU_ITEM* xvt_menu_get_tree(WINDOW win)
+{
+    XvtWin* w = menu_owner(xvt_live(win));
+    if (!w || w->menu.empty()) return nullptr;
+    // Through the resource builder: one code path makes MENU_ITEM arrays.
+    std::vector<ResMenuNode> copy = w->menu;
+    MENU_ITEM* items = (MENU_ITEM*)calloc(copy.size() + 1, sizeof(MENU_ITEM));
+    if (!items) return nullptr;
+    std::function<void(MENU_ITEM*, const std::vector<ResMenuNode>&)> fill = [&](MENU_ITEM* out,
+                                                                                const std::vector<ResMenuNode>& nodes) {
         for (size_t i = 0; i < nodes.size(); ++i) {
-          const ResMenuNode& n = nodes[i];
-          out[i].tag = n.tag;
-          out[i].text = n.separator ? nullptr : strdup(n.text.c_str());
-          out[i].mkey = n.mkey;
-          out[i].enabled = n.enabled;
-          out[i].checked = n.checked;
-          out[i].checkable = n.checkable;
-          out[i].separator = n.separator;
-          if (!n.children.empty()) {
-            out[i].child = (MENU_ITEM*)calloc(n.children.size() + 1, sizeof(MENU_ITEM));
-            if (out[i].child) fill(out[i].child, n.children);
-          }
+            const ResMenuNode& n = nodes[i];
+            out[i].tag = n.tag;
+            out[i].text = n.separator ? nullptr : strdup(n.text.c_str());
+            out[i].mkey = n.mkey;
+            out[i].enabled = n.enabled;
+            out[i].checked = n.checked;
+            out[i].checkable = n.checkable;
+            out[i].separator = n.separator;
+            if (!n.children.empty()) {
+                out[i].child = (MENU_ITEM*)calloc(n.children.size() + 1, sizeof(MENU_ITEM));
+                if (out[i].child) fill(out[i].child, n.children);
+            }
         }
-      };
-  fill(items, copy);
-  return items;
+    };
+    fill(items, copy);
+    return items;
 }
 
-void xvt_menu_set_tree(WINDOW win, const MENU_ITEM* tree) {
-  XvtWin* w = xvt_live(win);
-  if (!w || is_control(w->type)) return;
-  w->menu = nodes_from_tree(tree);
-  changed(w);
+void xvt_menu_set_tree(WINDOW win, const MENU_ITEM* tree)
+{
+    XvtWin* w = xvt_live(win);
+    if (!w || is_control(w->type)) return;
+    w->menu = nodes_from_tree(tree);
+    changed(w);
 }
 
-void xvt_menu_set_item_enabled(WINDOW win, MENU_TAG tag, bool enabled) {
-  if (XvtWin* w = menu_owner(xvt_live(win)))
-    if (ResMenuNode* n = find_menu(w->menu, tag)) n->enabled = enabled;
+void xvt_menu_set_item_enabled(WINDOW win, MENU_TAG tag, bool enabled)
+{
+    if (XvtWin* w = menu_owner(xvt_live(win)))
+        if (ResMenuNode* n = find_menu(w->menu, tag)) n->enabled = enabled;
 }
-void xvt_menu_set_item_checked(WINDOW win, MENU_TAG tag, bool checked) {
-  if (XvtWin* w = menu_owner(xvt_live(win)))
-    if (ResMenuNode* n = find_menu(w->menu, tag)) n->checked = checked;
+void xvt_menu_set_item_checked(WINDOW win, MENU_TAG tag, bool checked)
+{
+    if (XvtWin* w = menu_owner(xvt_live(win)))
+        if (ResMenuNode* n = find_menu(w->menu, tag)) n->checked = checked;
 }
-void xvt_menu_set_item_title(WINDOW win, MENU_TAG tag, const char* title) {
-  if (XvtWin* w = menu_owner(xvt_live(win)))
-    if (ResMenuNode* n = find_menu(w->menu, tag)) n->text = title ? title : "";
+void xvt_menu_set_item_title(WINDOW win, MENU_TAG tag, const char* title)
+{
+    if (XvtWin* w = menu_owner(xvt_live(win)))
+        if (ResMenuNode* n = find_menu(w->menu, tag)) n->text = title ? title : "";
 }
-char* xvt_menu_get_item_title(WINDOW win, MENU_TAG tag, char* buf, long size) {
-  XvtWin* w = menu_owner(xvt_live(win));
-  ResMenuNode* n = w ? find_menu(w->menu, tag) : nullptr;
-  if (!n || !buf || size <= 0) return nullptr;
-  size_t k = std::min(n->text.size(), (size_t)size - 1);
-  memcpy(buf, n->text.data(), k);
-  buf[k] = 0;
-  return buf;
+char* xvt_menu_get_item_title(WINDOW win, MENU_TAG tag, char* buf, long size)
+{
+    XvtWin* w = menu_owner(xvt_live(win));
+    ResMenuNode* n = w ? find_menu(w->menu, tag) : nullptr;
+    if (!n || !buf || size <= 0) return nullptr;
+    size_t k = std::min(n->text.size(), (size_t)size - 1);
+    memcpy(buf, n->text.data(), k);
+    buf[k] = 0;
+    return buf;
 }
-bool xvt_menu_is_item_enabled(WINDOW win, MENU_TAG tag) {
-  XvtWin* w = menu_owner(xvt_live(win));
-  ResMenuNode* n = w ? find_menu(w->menu, tag) : nullptr;
-  return n && n->enabled;
+bool xvt_menu_is_item_enabled(WINDOW win, MENU_TAG tag)
+{
+    XvtWin* w = menu_owner(xvt_live(win));
+    ResMenuNode* n = w ? find_menu(w->menu, tag) : nullptr;
+    return n && n->enabled;
 }
-bool xvt_menu_is_item_checked(WINDOW win, MENU_TAG tag) {
-  XvtWin* w = menu_owner(xvt_live(win));
-  ResMenuNode* n = w ? find_menu(w->menu, tag) : nullptr;
-  return n && n->checked;
+bool xvt_menu_is_item_checked(WINDOW win, MENU_TAG tag)
+{
+    XvtWin* w = menu_owner(xvt_live(win));
+    ResMenuNode* n = w ? find_menu(w->menu, tag) : nullptr;
+    return n && n->checked;
 }
-void xvt_menu_update(WINDOW win) {
-  if (XvtWin* w = menu_owner(xvt_live(win))) changed(w);
+void xvt_menu_update(WINDOW win)
+{
+    if (XvtWin* w = menu_owner(xvt_live(win))) changed(w);
 }
 
 // ------------------------------------------------------------ timers
 
-long xvt_timer_create(WINDOW win, long interval_ms) {
-  XvtWin* w = xvt_live(win);
-  if (!w || interval_ms <= 0) return XVT_TIMER_ERROR;
-  long id = g->next_timer++;
-  g->timers[id] = Timer{w, interval_ms};
-  g->backend->timer_started(id, interval_ms);
-  return id;
+long xvt_timer_create(WINDOW win, long interval_ms)
+{
+    XvtWin* w = xvt_live(win);
+    if (!w || interval_ms <= 0) return XVT_TIMER_ERROR;
+    long id = g->next_timer++;
+    g->timers[id] = Timer{w, interval_ms};
+    g->backend->timer_started(id, interval_ms);
+    return id;
 }
 
-void xvt_timer_destroy(long id) {
-  if (g && g->timers.erase(id)) g->backend->timer_stopped(id);
+void xvt_timer_destroy(long id)
+{
+    if (g && g->timers.erase(id)) g->backend->timer_stopped(id);
 }
 
 // ------------------------------------------------------------ clipboard
 
-bool xvt_cb_open(bool writing) {
-  if (!g || g->cb_open) return false;
-  g->cb_open = true;
-  g->cb_writing = writing;
-  if (writing) g->backend->cb_clear();
-  return true;
+bool xvt_cb_open(bool writing)
+{
+    if (!g || g->cb_open) return false;
+    g->cb_open = true;
+    g->cb_writing = writing;
+    if (writing) g->backend->cb_clear();
+    return true;
 }
 
-bool xvt_cb_close() {
-  if (!g || !g->cb_open) return false;
-  g->cb_open = false;
-  free(g->cb_buf);
-  g->cb_buf = nullptr;
-  g->cb_buf_size = 0;
-  return true;
+bool xvt_cb_close()
+{
+    if (!g || !g->cb_open) return false;
+    g->cb_open = false;
+    free(g->cb_buf);
+    g->cb_buf = nullptr;
+    g->cb_buf_size = 0;
+    return true;
 }
 
-char* xvt_cb_alloc(long size) {
-  if (!g || !g->cb_open || !g->cb_writing || size < 0) return nullptr;
-  free(g->cb_buf);
-  g->cb_buf = (char*)calloc(size ? size : 1, 1);
-  g->cb_buf_size = g->cb_buf ? size : 0;
-  return g->cb_buf;
+char* xvt_cb_alloc(long size)
+{
+    if (!g || !g->cb_open || !g->cb_writing || size < 0) return nullptr;
+    free(g->cb_buf);
+    g->cb_buf = (char*)calloc(size ? size : 1, 1);
+    g->cb_buf_size = g->cb_buf ? size : 0;
+    return g->cb_buf;
 }
 
-bool xvt_cb_put_data(CB_FORMAT fmt, const char* name, long size, PICTURE pict) {
-  if (!g || !g->cb_open || !g->cb_writing || size < 0) return false;
-  if (fmt == CB_PICT || pict || (fmt == CB_APPL && (!name || !*name))) return false;
-  if (size > g->cb_buf_size || (!g->cb_buf && size)) return false;
-  g->backend->cb_put(cb_name(fmt, name), std::string(g->cb_buf ? g->cb_buf : "", size));
-  return true;
+bool xvt_cb_put_data(CB_FORMAT fmt, const char* name, long size, PICTURE pict)
+{
+    if (!g || !g->cb_open || !g->cb_writing || size < 0) return false;
+    if (fmt == CB_PICT || pict || (fmt == CB_APPL && (!name || !*name))) return false;
+    if (size > g->cb_buf_size || (!g->cb_buf && size)) return false;
+    g->backend->cb_put(cb_name(fmt, name), std::string(g->cb_buf ? g->cb_buf : "", size));
+    return true;
 }
 
-bool xvt_cb_has_format(CB_FORMAT fmt, const char* name) {
-  std::string d;
-  return g && g->cb_open && g->backend->cb_get(cb_name(fmt, name), d);
+bool xvt_cb_has_format(CB_FORMAT fmt, const char* name)
+{
+    std::string d;
+    return g && g->cb_open && g->backend->cb_get(cb_name(fmt, name), d);
 }
 
-char* xvt_cb_get_data(CB_FORMAT fmt, const char* name, long* size) {
-  if (size) *size = 0;
-  if (!g || !g->cb_open) return nullptr;
-  std::string d;
-  if (!g->backend->cb_get(cb_name(fmt, name), d)) return nullptr;
-  free(g->cb_got);
-  g->cb_got = (char*)malloc(d.size() + 1);
-  if (!g->cb_got) return nullptr;
-  memcpy(g->cb_got, d.data(), d.size());
-  g->cb_got[d.size()] = 0;
-  if (size) *size = (long)d.size();
-  return g->cb_got;
+char* xvt_cb_get_data(CB_FORMAT fmt, const char* name, long* size)
+{
+    if (size) *size = 0;
+    if (!g || !g->cb_open) return nullptr;
+    std::string d;
+    if (!g->backend->cb_get(cb_name(fmt, name), d)) return nullptr;
+    free(g->cb_got);
+    g->cb_got = (char*)malloc(d.size() + 1);
+    if (!g->cb_got) return nullptr;
+    memcpy(g->cb_got, d.data(), d.size());
+    g->cb_got[d.size()] = 0;
+    if (size) *size = (long)d.size();
+    return g->cb_got;
 }
 
-void xvt_cb_free_data() {
-  if (!g) return;
-  free(g->cb_got);
-  g->cb_got = nullptr;
+void xvt_cb_free_data()
+{
+    if (!g) return;
+    free(g->cb_got);
+    g->cb_got = nullptr;
 }
 
 // ------------------------------------------------------------ message boxes
 
-ASK_RESPONSE xvt_dm_post_ask(const char* b1, const char* b2, const char* b3, const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  std::string msg = format(fmt, ap);
-  va_end(ap);
-  if (!g) return RESP_DEFAULT;
-  int r = g->backend->ask(b1, b2, b3, msg.c_str());
-  return r == 2 ? RESP_2 : r == 3 ? RESP_3 : RESP_DEFAULT;
+ASK_RESPONSE xvt_dm_post_ask(const char* b1, const char* b2, const char* b3, const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    std::string msg = format(fmt, ap);
+    va_end(ap);
+    if (!g) return RESP_DEFAULT;
+    int r = g->backend->ask(b1, b2, b3, msg.c_str());
+    return r == 2 ? RESP_2 : r == 3 ? RESP_3 : RESP_DEFAULT;
 }
 
-#define POST_NOTE(kind)                        \
-  va_list ap;                                  \
-  va_start(ap, fmt);                           \
-  std::string msg = format(fmt, ap);           \
-  va_end(ap);                                  \
-  if (g) g->backend->message(kind, msg.c_str()); \
-  else fprintf(stderr, "%s\n", msg.c_str());
+#define POST_NOTE(kind)                                                                                                \
+    va_list ap;                                                                                                        \
+    va_start(ap, fmt);                                                                                                 \
+    std::string msg = format(fmt, ap);                                                                                 \
+    va_end(ap);                                                                                                        \
+    if (g)                                                                                                             \
+        g->backend->message(kind, msg.c_str());                                                                        \
+    else                                                                                                               \
+        fprintf(stderr, "%s\n", msg.c_str());
 
-void xvt_dm_post_error(const char* fmt, ...) { POST_NOTE(XvtBackend::ERROR) }
-void xvt_dm_post_warning(const char* fmt, ...) { POST_NOTE(XvtBackend::WARNING) }
-void xvt_dm_post_note(const char* fmt, ...) { POST_NOTE(XvtBackend::NOTE) }
-[[noreturn]] void xvt_dm_post_fatal_exit(const char* fmt, ...) {
-  POST_NOTE(XvtBackend::FATAL)
-  exit(1);
+void xvt_dm_post_error(const char* fmt, ...)
+{
+    POST_NOTE(XvtBackend::ERROR)
+}
+void xvt_dm_post_warning(const char* fmt, ...)
+{
+    POST_NOTE(XvtBackend::WARNING)
+}
+void xvt_dm_post_note(const char* fmt, ...)
+{
+    POST_NOTE(XvtBackend::NOTE)
+}
+[[noreturn]] void xvt_dm_post_fatal_exit(const char* fmt, ...)
+{
+    POST_NOTE(XvtBackend::FATAL)
+    exit(1);
 }
 
-char* xvt_dm_post_string_prompt(const char* message, char* response, long size) {
-  if (!g || !response || size <= 0) return nullptr;
-  std::string text(response, strnlen(response, size));
-  if (!g->backend->string_prompt(message ? message : "", text)) return nullptr;
-  size_t n = std::min(text.size(), (size_t)size - 1);
-  memcpy(response, text.data(), n);
-  response[n] = 0;
-  return response;
+char* xvt_dm_post_string_prompt(const char* message, char* response, long size)
+{
+    if (!g || !response || size <= 0) return nullptr;
+    std::string text(response, strnlen(response, size));
+    if (!g->backend->string_prompt(message ? message : "", text)) return nullptr;
+    size_t n = std::min(text.size(), (size_t)size - 1);
+    memcpy(response, text.data(), n);
+    response[n] = 0;
+    return response;
 }
 
-static FL_STATUS post_file(bool save, FILE_SPEC* fs, const char* message) {
-  if (!g || !fs) return FL_BAD;
-  char start[XVT_PATH_MAX + SZ_FNAME + 2];
-  FILE_SPEC from = *fs;
-  if (!from.dir.path[0]) xvt_fsys_get_dir(&from.dir);
-  if (!xvt_fsys_convert_fspec_to_str(&from, start, sizeof start)) return FL_BAD;
-  std::string path = start;
-  std::string type(fs->type, strnlen(fs->type, sizeof fs->type));
-  if (!g->backend->file_dialog(save, message ? message : "", type, path)) return FL_CANCEL;
-  FILE_SPEC out{};
-  if (path.empty() || path[0] != '/' || !xvt_fsys_convert_str_to_fspec(path.c_str(), &out)) {
-    xvt_error(SEV_ERROR, 0, "the chosen file does not fit a file specification");
-    return FL_BAD;
-  }
-  memcpy(out.type, fs->type, sizeof out.type);
-  memcpy(out.creator, fs->creator, sizeof out.creator);
-  *fs = out;
-  return FL_OK;
+static FL_STATUS post_file(bool save, FILE_SPEC* fs, const char* message)
+{
+    if (!g || !fs) return FL_BAD;
+    char start[XVT_PATH_MAX + SZ_FNAME + 2];
+    FILE_SPEC from = *fs;
+    if (!from.dir.path[0]) xvt_fsys_get_dir(&from.dir);
+    if (!xvt_fsys_convert_fspec_to_str(&from, start, sizeof start)) return FL_BAD;
+    std::string path = start;
+    std::string type(fs->type, strnlen(fs->type, sizeof fs->type));
+    if (!g->backend->file_dialog(save, message ? message : "", type, path)) return FL_CANCEL;
+    FILE_SPEC out{};
+    if (path.empty() || path[0] != '/' || !xvt_fsys_convert_str_to_fspec(path.c_str(), &out)) {
+        xvt_error(SEV_ERROR, 0, "the chosen file does not fit a file specification");
+        return FL_BAD;
+    }
+    memcpy(out.type, fs->type, sizeof out.type);
+    memcpy(out.creator, fs->creator, sizeof out.creator);
+    *fs = out;
+    return FL_OK;
 }
 
-FL_STATUS xvt_dm_post_file_open(FILE_SPEC* fs, const char* message) { return post_file(false, fs, message); }
-FL_STATUS xvt_dm_post_file_save(FILE_SPEC* fs, const char* message) { return post_file(true, fs, message); }
-
-bool xvt_dm_post_color_sel(WINDOW, COLOR* color) {
-  if (!g || !color) return false;
-  COLOR c = *color;
-  if (!g->backend->color_dialog(c)) return false;
-  *color = XVT_MAKE_COLOR(XVT_COLOR_GET_RED(c), XVT_COLOR_GET_GREEN(c), XVT_COLOR_GET_BLUE(c));
-  return true;
+FL_STATUS xvt_dm_post_file_open(FILE_SPEC* fs, const char* message)
+{
+    return post_file(false, fs, message);
+}
+FL_STATUS xvt_dm_post_file_save(FILE_SPEC* fs, const char* message)
+{
+    return post_file(true, fs, message);
 }
 
-void xvt_error(int severity, long id, const char* text) {
-  XVT_ERRMSG_HANDLER h = g ? (XVT_ERRMSG_HANDLER)g->attrs[ATTR_ERRMSG_HANDLER] : nullptr;
-  if (h) {
-    h(severity, id, text ? text : "");
-    return;
-  }
-  fprintf(stderr, "toolkit %s %ld: %s\n", severity >= SEV_ERROR ? "error" : "warning", id, text ? text : "");
+bool xvt_dm_post_color_sel(WINDOW, COLOR* color)
+{
+    if (!g || !color) return false;
+    COLOR c = *color;
+    if (!g->backend->color_dialog(c)) return false;
+    *color = XVT_MAKE_COLOR(XVT_COLOR_GET_RED(c), XVT_COLOR_GET_GREEN(c), XVT_COLOR_GET_BLUE(c));
+    return true;
+}
+
+void xvt_error(int severity, long id, const char* text)
+{
+    XVT_ERRMSG_HANDLER h = g ? (XVT_ERRMSG_HANDLER)g->attrs[ATTR_ERRMSG_HANDLER] : nullptr;
+    if (h) {
+        h(severity, id, text ? text : "");
+        return;
+    }
+    fprintf(stderr, "toolkit %s %ld: %s\n", severity >= SEV_ERROR ? "error" : "warning", id, text ? text : "");
 }
 
 // ------------------------------------------------------------ input
 
-static unsigned mod_bits(bool shift, bool control, bool alt) {
-  return (shift ? XVT_MOD_SHIFT : 0u) | (control ? XVT_MOD_CONTROL : 0u) | (alt ? XVT_MOD_ALT : 0u);
+static unsigned mod_bits(bool shift, bool control, bool alt)
+{
+    return (shift ? XVT_MOD_SHIFT : 0u) | (control ? XVT_MOD_CONTROL : 0u) | (alt ? XVT_MOD_ALT : 0u);
 }
 
-void xvt_input_modifiers(unsigned state) {
-  if (g) g->modifiers = state & (XVT_MOD_SHIFT | XVT_MOD_CONTROL | XVT_MOD_ALT);
+void xvt_input_modifiers(unsigned state)
+{
+    if (g) g->modifiers = state & (XVT_MOD_SHIFT | XVT_MOD_CONTROL | XVT_MOD_ALT);
 }
 
-void xvt_input_event(WINDOW win, const EVENT& ev) {
-  if (g && ev.type >= E_MOUSE_DOWN && ev.type <= E_MOUSE_DBL)
-    g->modifiers = mod_bits(ev.v.mouse.shift, ev.v.mouse.control, ev.v.mouse.alt);
-  else if (g && ev.type == E_CHAR)
-    g->modifiers = mod_bits(ev.v.chr.shift, ev.v.chr.control, ev.v.chr.alt);
-  XvtWin* w = xvt_live(win);
-  if (!w) return;
-  bool mouse = ev.type >= E_MOUSE_DOWN && ev.type <= E_MOUSE_DBL;
-  if (mouse && g->trapped && g->trapped != w) {
-    // A captured pointer reports to its window, in that window's coordinates.
-    EVENT e = ev;
-    xvt_vobj_translate_points(w, g->trapped, &e.v.mouse.where, 1);
-    post(g->trapped, e);
-    return;
-  }
-  if (ev.type == E_MOUSE_DOWN && top_of(g->focus) != top_of(w)) set_focus(w);
-  post(w, ev);
-}
-
-void xvt_input_key(WINDOW win, int key, bool shift, bool control, bool alt) {
-  if (g) g->modifiers = mod_bits(shift, control, alt);
-  XvtWin* w = xvt_live(win);
-  if (!w) return;
-  XvtWin* top = top_of(w);
-  bool dialog = top && (top->type == WD_MODAL || top->type == WD_MODELESS);
-  if (dialog && !control && !alt) {
-    if (key == K_ENTER && !(w->type == WC_TEXTEDIT)) {
-      for (XvtWin* c : top->children)
-        if (c->type == WC_PUSHBUTTON && c->is_default && c->visible && c->enabled) {
-          xvt_input_click(c);
-          return;
-        }
-    }
-    if (key == K_ESC) {
-      for (XvtWin* c : top->children)
-        if (c->type == WC_PUSHBUTTON && c->id == 2 && c->visible && c->enabled) {
-          xvt_input_click(c);
-          return;
-        }
-    }
-    if (key == K_TAB || key == K_BTAB) {
-      std::vector<XvtWin*> order;
-      for (XvtWin* c : top->children)
-        if (focusable(c)) order.push_back(c);
-      if (!order.empty()) {
-        auto it = std::find(order.begin(), order.end(), g->focus);
-        size_t i = it == order.end() ? 0 : (size_t)(it - order.begin());
-        size_t n = order.size();
-        i = it == order.end() ? 0 : (key == K_TAB ? (i + 1) % n : (i + n - 1) % n);
-        set_focus(order[i]);
-      }
-      return;
-    }
-  }
-  // Accelerators of the menu bar.
-  if (XvtWin* owner = menu_owner(top); owner && !dialog) {
-    int k = key < 256 ? toupper(key) : key;
-    for (const ResAccel& a : res_accels())
-      if (a.key == k && a.shift == shift && a.control == control && a.alt == alt) {
-        if (ResMenuNode* n = find_menu(owner->menu, a.tag); n && !n->enabled) return;
-        xvt_input_menu(top, a.tag, shift, control);
+void xvt_input_event(WINDOW win, const EVENT& ev)
+{
+    if (g && ev.type >= E_MOUSE_DOWN && ev.type <= E_MOUSE_DBL)
+        g->modifiers = mod_bits(ev.v.mouse.shift, ev.v.mouse.control, ev.v.mouse.alt);
+    else if (g && ev.type == E_CHAR)
+        g->modifiers = mod_bits(ev.v.chr.shift, ev.v.chr.control, ev.v.chr.alt);
+    XvtWin* w = xvt_live(win);
+    if (!w) return;
+    bool mouse = ev.type >= E_MOUSE_DOWN && ev.type <= E_MOUSE_DBL;
+    if (mouse && g->trapped && g->trapped != w) {
+        // A captured pointer reports to its window, in that window's coordinates.
+        EVENT e = ev;
+        xvt_vobj_translate_points(w, g->trapped, &e.v.mouse.where, 1);
+        post(g->trapped, e);
         return;
-      }
-  }
-  EVENT ev{};
-  ev.type = E_CHAR;
-  ev.v.chr.ch = key;
-  ev.v.chr.shift = shift;
-  ev.v.chr.control = control;
-  ev.v.chr.alt = alt;
-  post(is_control(w->type) ? w->parent : w, ev);
-}
-
-void xvt_input_click(WINDOW ctl) {
-  XvtWin* c = xvt_live(ctl);
-  if (!c || !is_control(c->type) || !c->visible || !c->enabled || !c->parent) return;
-  if (focusable(c)) set_focus(c);
-  if (c->type == WC_CHECKBOX) {
-    c->checked = !c->checked;
-    changed(c);
-  } else if (c->type == WC_RADIOBUTTON) {
-    // The radio buttons of a window form one group, unless one of them
-    // starts a new group; other controls may stand between them.
-    std::vector<XvtWin*> radios;
-    for (XvtWin* s : c->parent->children)
-      if (s->type == WC_RADIOBUTTON) radios.push_back(s);
-    size_t i = std::find(radios.begin(), radios.end(), c) - radios.begin();
-    size_t first = i;
-    while (first > 0 && !radios[first]->radio_group_start) --first;
-    for (size_t j = first; j < radios.size(); ++j) {
-      if (j > first && radios[j]->radio_group_start) break;
-      if (radios[j]->checked != (radios[j] == c)) {
-        radios[j]->checked = radios[j] == c;
-        changed(radios[j]);
-      }
     }
-  }
-  post(c->parent, control_event(c));
+    if (ev.type == E_MOUSE_DOWN && top_of(g->focus) != top_of(w)) set_focus(w);
+    post(w, ev);
 }
 
-void xvt_input_text(WINDOW ctl, const char* text) {
-  XvtWin* c = xvt_live(ctl);
-  if (!c || !c->enabled || (c->type != WC_EDIT && c->type != WC_LISTEDIT && c->type != WC_TEXTEDIT)) return;
-  if (c->flags & CTL_FLAG_READONLY) return;
-  if (g->focus != c) set_focus(c);
-  c->title = text ? text : "";
-  c->sel_first = c->sel_last = (int)c->title.size();
-  changed(c);
-  EVENT ev = control_event(c);
-  ev.v.ctl.ci.v.edit.focus_change = false;
-  ev.v.ctl.ci.v.edit.active = true;
-  post(c->parent, ev);
+void xvt_input_key(WINDOW win, int key, bool shift, bool control, bool alt)
+{
+    if (g) g->modifiers = mod_bits(shift, control, alt);
+    XvtWin* w = xvt_live(win);
+    if (!w) return;
+    XvtWin* top = top_of(w);
+    bool dialog = top && (top->type == WD_MODAL || top->type == WD_MODELESS);
+    if (dialog && !control && !alt) {
+        if (key == K_ENTER && !(w->type == WC_TEXTEDIT)) {
+            for (XvtWin* c : top->children)
+                if (c->type == WC_PUSHBUTTON && c->is_default && c->visible && c->enabled) {
+                    xvt_input_click(c);
+                    return;
+                }
+        }
+        if (key == K_ESC) {
+            for (XvtWin* c : top->children)
+                if (c->type == WC_PUSHBUTTON && c->id == 2 && c->visible && c->enabled) {
+                    xvt_input_click(c);
+                    return;
+                }
+        }
+        if (key == K_TAB || key == K_BTAB) {
+            std::vector<XvtWin*> order;
+            for (XvtWin* c : top->children)
+                if (focusable(c)) order.push_back(c);
+            if (!order.empty()) {
+                auto it = std::find(order.begin(), order.end(), g->focus);
+                size_t i = it == order.end() ? 0 : (size_t)(it - order.begin());
+                size_t n = order.size();
+                i = it == order.end() ? 0 : (key == K_TAB ? (i + 1) % n : (i + n - 1) % n);
+                set_focus(order[i]);
+            }
+            return;
+        }
+    }
+    // Accelerators of the menu bar.
+    if (XvtWin* owner = menu_owner(top); owner && !dialog) {
+        int k = key < 256 ? toupper(key) : key;
+        for (const ResAccel& a : res_accels())
+            if (a.key == k && a.shift == shift && a.control == control && a.alt == alt) {
+                if (ResMenuNode* n = find_menu(owner->menu, a.tag); n && !n->enabled) return;
+                xvt_input_menu(top, a.tag, shift, control);
+                return;
+            }
+    }
+    EVENT ev{};
+    ev.type = E_CHAR;
+    ev.v.chr.ch = key;
+    ev.v.chr.shift = shift;
+    ev.v.chr.control = control;
+    ev.v.chr.alt = alt;
+    post(is_control(w->type) ? w->parent : w, ev);
 }
 
-void xvt_input_focus(WINDOW win) {
-  XvtWin* w = xvt_live(win);
-  if (w && (!is_control(w->type) || focusable(w))) set_focus(w);
+void xvt_input_click(WINDOW ctl)
+{
+    XvtWin* c = xvt_live(ctl);
+    if (!c || !is_control(c->type) || !c->visible || !c->enabled || !c->parent) return;
+    if (focusable(c)) set_focus(c);
+    if (c->type == WC_CHECKBOX) {
+        c->checked = !c->checked;
+        changed(c);
+    } else if (c->type == WC_RADIOBUTTON) {
+        // The radio buttons of a window form one group, unless one of them
+        // starts a new group; other controls may stand between them.
+        std::vector<XvtWin*> radios;
+        for (XvtWin* s : c->parent->children)
+            if (s->type == WC_RADIOBUTTON) radios.push_back(s);
+        size_t i = std::find(radios.begin(), radios.end(), c) - radios.begin();
+        size_t first = i;
+        while (first > 0 && !radios[first]->radio_group_start) --first;
+        for (size_t j = first; j < radios.size(); ++j) {
+            if (j > first && radios[j]->radio_group_start) break;
+            if (radios[j]->checked != (radios[j] == c)) {
+                radios[j]->checked = radios[j] == c;
+                changed(radios[j]);
+            }
+        }
+    }
+    post(c->parent, control_event(c));
 }
 
-void xvt_input_list_select(WINDOW ctl, int index, bool dbl_click) {
-  XvtWin* c = list_ctl(ctl);
-  if (!c || !c->enabled || index < 0 || index >= (int)c->items.size()) return;
-  if (g->focus != c) set_focus(c);
-  if (c->flags & CTL_FLAG_MULTIPLE) xvt_list_set_sel(c, index, dbl_click || !c->items[index].selected);
-  else xvt_list_set_sel(c, index, true);
-  EVENT ev = control_event(c);
-  ev.v.ctl.ci.v.lbox.dbl_click = dbl_click;
-  post(c->parent, ev);
+void xvt_input_text(WINDOW ctl, const char* text)
+{
+    XvtWin* c = xvt_live(ctl);
+    if (!c || !c->enabled || (c->type != WC_EDIT && c->type != WC_LISTEDIT && c->type != WC_TEXTEDIT)) return;
+    if (c->flags & CTL_FLAG_READONLY) return;
+    if (g->focus != c) set_focus(c);
+    c->title = text ? text : "";
+    c->sel_first = c->sel_last = (int)c->title.size();
+    changed(c);
+    EVENT ev = control_event(c);
+    ev.v.ctl.ci.v.edit.focus_change = false;
+    ev.v.ctl.ci.v.edit.active = true;
+    post(c->parent, ev);
 }
 
-void xvt_input_scroll(WINDOW sbar, SCROLL_CONTROL what, int pos) {
-  XvtWin* c = xvt_live(sbar);
-  if (!c || (c->type != WC_HSCROLL && c->type != WC_VSCROLL) || !c->parent) return;
-  EVENT ev = control_event(c);
-  ev.v.ctl.ci.v.scroll.what = what;
-  ev.v.ctl.ci.v.scroll.pos = (short)std::clamp(pos, c->sbar.min, c->sbar.max);
-  post(c->parent, ev);
+void xvt_input_focus(WINDOW win)
+{
+    XvtWin* w = xvt_live(win);
+    if (w && (!is_control(w->type) || focusable(w))) set_focus(w);
 }
 
-void xvt_input_menu(WINDOW win, MENU_TAG tag, bool shift, bool control) {
-  if (g) g->modifiers = mod_bits(shift, control, false);
-  XvtWin* w = xvt_live(win);
-  if (!w) return;
-  EVENT ev{};
-  ev.type = E_COMMAND;
-  ev.v.cmd.tag = tag;
-  ev.v.cmd.shift = shift;
-  ev.v.cmd.control = control;
-  post(w, ev);
+void xvt_input_list_select(WINDOW ctl, int index, bool dbl_click)
+{
+    XvtWin* c = list_ctl(ctl);
+    if (!c || !c->enabled || index < 0 || index >= (int)c->items.size()) return;
+    if (g->focus != c) set_focus(c);
+    if (c->flags & CTL_FLAG_MULTIPLE)
+        xvt_list_set_sel(c, index, dbl_click || !c->items[index].selected);
+    else
+        xvt_list_set_sel(c, index, true);
+    EVENT ev = control_event(c);
+    ev.v.ctl.ci.v.lbox.dbl_click = dbl_click;
+    post(c->parent, ev);
 }
 
-void xvt_input_timer(long id) {
-  if (!g) return;
-  auto it = g->timers.find(id);
-  if (it == g->timers.end()) return;
-  EVENT ev{};
-  ev.type = E_TIMER;
-  ev.v.timer.id = id;
-  post(it->second.win, ev);
+void xvt_input_scroll(WINDOW sbar, SCROLL_CONTROL what, int pos)
+{
+    XvtWin* c = xvt_live(sbar);
+    if (!c || (c->type != WC_HSCROLL && c->type != WC_VSCROLL) || !c->parent) return;
+    EVENT ev = control_event(c);
+    ev.v.ctl.ci.v.scroll.what = what;
+    ev.v.ctl.ci.v.scroll.pos = (short)std::clamp(pos, c->sbar.min, c->sbar.max);
+    post(c->parent, ev);
+}
+
+void xvt_input_menu(WINDOW win, MENU_TAG tag, bool shift, bool control)
+{
+    if (g) g->modifiers = mod_bits(shift, control, false);
+    XvtWin* w = xvt_live(win);
+    if (!w) return;
+    EVENT ev{};
+    ev.type = E_COMMAND;
+    ev.v.cmd.tag = tag;
+    ev.v.cmd.shift = shift;
+    ev.v.cmd.control = control;
+    post(w, ev);
+}
+
+void xvt_input_timer(long id)
+{
+    if (!g) return;
+    auto it = g->timers.find(id);
+    if (it == g->timers.end()) return;
+    EVENT ev{};
+    ev.type = E_TIMER;
+    ev.v.timer.id = id;
+    post(it->second.win, ev);
 }
 
 // ------------------------------------------------------------ views for backends
 
-bool xvt_ctl_view(WINDOW ctl, XvtCtlView* v) {
-  XvtWin* c = xvt_live(ctl);
-  if (!c || !v || !is_control(c->type)) return false;
-  v->type = c->type;
-  v->id = c->id;
-  v->rect = c->rect;
-  v->text = c->title;
-  if (c->type == WC_LBOX) {
-    v->text.clear();
-    for (auto& e : c->items) v->text += (e.selected ? "*" : "") + e.text + "\n";
-  }
-  v->visible = c->visible;
-  v->enabled = c->enabled;
-  v->checked = c->checked;
-  v->is_default = c->is_default;
-  v->focused = g->focus == c;
-  v->sel_first = c->sel_first;
-  v->sel_last = c->sel_last;
-  v->fore = c->fore;
-  v->back = c->back;
-  v->flags = c->flags;
-  return true;
+bool xvt_ctl_view(WINDOW ctl, XvtCtlView* v)
+{
+    XvtWin* c = xvt_live(ctl);
+    if (!c || !v || !is_control(c->type)) return false;
+    v->type = c->type;
+    v->id = c->id;
+    v->rect = c->rect;
+    v->text = c->title;
+    if (c->type == WC_LBOX) {
+        v->text.clear();
+        for (auto& e : c->items) v->text += (e.selected ? "*" : "") + e.text + "\n";
+    }
+    v->visible = c->visible;
+    v->enabled = c->enabled;
+    v->checked = c->checked;
+    v->is_default = c->is_default;
+    v->focused = g->focus == c;
+    v->sel_first = c->sel_first;
+    v->sel_last = c->sel_last;
+    v->fore = c->fore;
+    v->back = c->back;
+    v->flags = c->flags;
+    return true;
 }
 
-int xvt_win_count_ctls(WINDOW win) {
-  XvtWin* w = xvt_live(win);
-  return w ? (int)w->children.size() : 0;
+int xvt_win_count_ctls(WINDOW win)
+{
+    XvtWin* w = xvt_live(win);
+    return w ? (int)w->children.size() : 0;
 }
 
-WINDOW xvt_win_get_ctl_at(WINDOW win, int index) {
-  XvtWin* w = xvt_live(win);
-  if (!w || index < 0 || index >= (int)w->children.size()) return NULL_WIN;
-  return w->children[index];
+WINDOW xvt_win_get_ctl_at(WINDOW win, int index)
+{
+    XvtWin* w = xvt_live(win);
+    if (!w || index < 0 || index >= (int)w->children.size()) return NULL_WIN;
+    return w->children[index];
 }
 
-int xvt_win_resource_id(WINDOW win) {
-  XvtWin* w = xvt_live(win);
-  return w && (w->type == WD_MODAL || w->type == WD_MODELESS) ? w->id : 0;
+int xvt_win_resource_id(WINDOW win)
+{
+    XvtWin* w = xvt_live(win);
+    return w && (w->type == WD_MODAL || w->type == WD_MODELESS) ? w->id : 0;
 }
 
-int xvt_count_top_windows() { return g ? (int)g->tops.size() : 0; }
-WINDOW xvt_get_top_window(int index) {
-  return g && index >= 0 && index < (int)g->tops.size() ? g->tops[index] : NULL_WIN;
+int xvt_count_top_windows()
+{
+    return g ? (int)g->tops.size() : 0;
+}
+WINDOW xvt_get_top_window(int index)
+{
+    return g && index >= 0 && index < (int)g->tops.size() ? g->tops[index] : NULL_WIN;
 }
 
 // Called by the drawing module when a window needs an update event.
-void xvt_queue_update(XvtWin* w) {
-  if (!g || !w || w->update_queued) return;
-  w->update_queued = true;
-  EVENT ev{};
-  ev.type = E_UPDATE;
-  post(w, ev);
+void xvt_queue_update(XvtWin* w)
+{
+    if (!g || !w || w->update_queued) return;
+    w->update_queued = true;
+    EVENT ev{};
+    ev.type = E_UPDATE;
+    post(w, ev);
 }
 
-long xvt_dispatch_update(XvtWin* w, const RCT& r) {
-  EVENT ev{};
-  ev.type = E_UPDATE;
-  ev.v.update.rct = r;
-  return dispatch(w, &ev);
+long xvt_dispatch_update(XvtWin* w, const RCT& r)
+{
+    EVENT ev{};
+    ev.type = E_UPDATE;
+    ev.v.update.rct = r;
+    return dispatch(w, &ev);
 }

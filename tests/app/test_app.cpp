@@ -41,10 +41,11 @@ int on_app_message(uint32_t code, void* data, intptr_t)
         const char* text;
         int32_t id;
     };
-    std::string m = code == APP_MSG_STARTED ? "started"
-                    : code == APP_MSG_CLOSING ? "closing"
+    std::string m = code == APP_MSG_STARTED       ? "started"
+                    : code == APP_MSG_CLOSING     ? "closing"
                     : code == APP_MSG_QUERY_CLOSE ? "query-close"
-                    : code == APP_MSG_PLUGIN_ARGS ? "plugin" : "other";
+                    : code == APP_MSG_PLUGIN_ARGS ? "plugin"
+                                                  : "other";
     if (data) {
         const Rec* r = static_cast<const Rec*>(data);
         EXPECT_EQ(r->tag, 0x470E);
@@ -81,7 +82,7 @@ void expect_steps_call_their_functions(const std::vector<std::string>& order)
 }
 
 class AppRun : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         char tmpl[] = "/tmp/morvek-app-XXXXXX";
@@ -112,8 +113,10 @@ protected:
         app_set_step_observer(nullptr);
         pending_set_observer(nullptr);
         for (auto& s : saved_) {
-            if (s.had) setenv(s.name, s.value.c_str(), 1);
-            else unsetenv(s.name);
+            if (s.had)
+                setenv(s.name, s.value.c_str(), 1);
+            else
+                unsetenv(s.name);
         }
         std::string cmd = "rm -rf '" + root_ + "'";
         if (std::system(cmd.c_str()) != 0) {}
@@ -149,37 +152,151 @@ protected:
 };
 
 const std::vector<std::string> k_init_order = {
-    "sys_mfc_init", "sys_mfc_set_resources", "app_options", "tool_theme_open", "app_doc_ext", "app_os_version",
-    "sys_init_temp_dir", "sys_clean_temp_files", "sys_wait_cursor", "StartLogFile", "port_init", "sys_set_instance",
-    "filedlg_init", "arry_init_module", "list_init_module", "pool_init", "message_initModule", "layr_init",
-    "vcache_store_init", "bmp_cache_init", "bmp_preview_init", "round_load_settings", "col_bar_init", "plugin_init",
-    "vec_init", "startapp_init", "docinfo_init", "grad_init", "photocut_init", "col_match_init", "leadin_init",
-    "bmp_fill_init", "eps_obj_init", "ik_init", "arrange_init", "toolcomp_init", "docwin_list_init", "lang_init",
-    "lang_select_help", "menu_init", "menu_init_task_menu", "app_load_texts", "sys_get_screen_rect", "plot_init",
-    "drv_def_index", "list_mru_init", "menu_recent_init", "ctab_init", "load_settings", "sys_init_data_dirs",
-    "sys_init_dblclick_time", "sys_init_3d_colors", "vcache_init", "app_create_fonts", "obj_handles_init",
-    "quickplot_init", "tablet_init", "font_init", "contour_outer_load", "tooltab_init", "panel_lib_init",
-    "doc_layout_init", "digi_init", "align_init", "guide_init", "meas_init", "out_screen_init", "out_plot_init",
-    "out_dc_init", "out_export_init", "weed_init", "sys_normal_cursor", "app_command_line", "APP_MSG_STARTED",
+    "sys_mfc_init",
+    "sys_mfc_set_resources",
+    "app_options",
+    "tool_theme_open",
+    "app_doc_ext",
+    "app_os_version",
+    "sys_init_temp_dir",
+    "sys_clean_temp_files",
+    "sys_wait_cursor",
+    "StartLogFile",
+    "port_init",
+    "sys_set_instance",
+    "filedlg_init",
+    "arry_init_module",
+    "list_init_module",
+    "pool_init",
+    "message_initModule",
+    "layr_init",
+    "vcache_store_init",
+    "bmp_cache_init",
+    "bmp_preview_init",
+    "round_load_settings",
+    "col_bar_init",
+    "plugin_init",
+    "vec_init",
+    "startapp_init",
+    "docinfo_init",
+    "grad_init",
+    "photocut_init",
+    "col_match_init",
+    "leadin_init",
+    "bmp_fill_init",
+    "eps_obj_init",
+    "ik_init",
+    "arrange_init",
+    "toolcomp_init",
+    "docwin_list_init",
+    "lang_init",
+    "lang_select_help",
+    "menu_init",
+    "menu_init_task_menu",
+    "app_load_texts",
+    "sys_get_screen_rect",
+    "plot_init",
+    "drv_def_index",
+    "list_mru_init",
+    "menu_recent_init",
+    "ctab_init",
+    "load_settings",
+    "sys_init_data_dirs",
+    "sys_init_dblclick_time",
+    "sys_init_3d_colors",
+    "vcache_init",
+    "app_create_fonts",
+    "obj_handles_init",
+    "quickplot_init",
+    "tablet_init",
+    "font_init",
+    "contour_outer_load",
+    "tooltab_init",
+    "panel_lib_init",
+    "doc_layout_init",
+    "digi_init",
+    "align_init",
+    "guide_init",
+    "meas_init",
+    "out_screen_init",
+    "out_plot_init",
+    "out_dc_init",
+    "out_export_init",
+    "weed_init",
+    "sys_normal_cursor",
+    "app_command_line",
+    "APP_MSG_STARTED",
 };
 
 // The end does not run the start backwards: the fonts' and settings' keys
 // are written first, the base modules end last but before the identity.
 const std::vector<std::string> k_exit_order = {
-    "app_keep_lang_module", "APP_MSG_CLOSING", "app_save_window_placement", "save_settings",
-    "xvt_fsys_set_dir_startup", "fontinfo_free", "font_exit", "quickplot_exit", "vcache_exit",
-    "menu_recent_exit", "ctab_exit", "list_mru_exit", "tablet_exit", "drv_def_free", "plot_exit", "panel_lib_exit",
-    "plugin_exit", "menu_exit", "lang_exit", "docwin_list_exit", "bmp_preview_exit", "contour_outer_save",
-    "round_save_settings", "arrange_exit", "col_bar_exit", "toolcomp_exit", "ik_exit", "eps_obj_exit",
-    "bmp_fill_exit", "leadin_exit", "col_match_exit", "photocut_exit", "grad_exit", "docinfo_exit", "startapp_exit",
-    "vec_exit", "weed_exit", "out_export_exit", "out_dc_exit", "out_plot_exit", "out_screen_exit", "digi_exit",
-    "meas_exit", "guide_exit", "align_exit", "doc_layout_exit", "layr_exit", "message_cleanupModule", "pool_exit",
-    "list_cleanup_module", "arry_cleanup_module", "app_destroy_fonts", "log_finish", "app_free_record", "port_exit",
-    "bmp_cache_exit", "vcache_store_exit", "app_release_instance", "ini_close", "sys_mfc_exit", "tool_theme_close",
-    "app_free_options", "app_free_lang_module",
+    "app_keep_lang_module",
+    "APP_MSG_CLOSING",
+    "app_save_window_placement",
+    "save_settings",
+    "xvt_fsys_set_dir_startup",
+    "fontinfo_free",
+    "font_exit",
+    "quickplot_exit",
+    "vcache_exit",
+    "menu_recent_exit",
+    "ctab_exit",
+    "list_mru_exit",
+    "tablet_exit",
+    "drv_def_free",
+    "plot_exit",
+    "panel_lib_exit",
+    "plugin_exit",
+    "menu_exit",
+    "lang_exit",
+    "docwin_list_exit",
+    "bmp_preview_exit",
+    "contour_outer_save",
+    "round_save_settings",
+    "arrange_exit",
+    "col_bar_exit",
+    "toolcomp_exit",
+    "ik_exit",
+    "eps_obj_exit",
+    "bmp_fill_exit",
+    "leadin_exit",
+    "col_match_exit",
+    "photocut_exit",
+    "grad_exit",
+    "docinfo_exit",
+    "startapp_exit",
+    "vec_exit",
+    "weed_exit",
+    "out_export_exit",
+    "out_dc_exit",
+    "out_plot_exit",
+    "out_screen_exit",
+    "digi_exit",
+    "meas_exit",
+    "guide_exit",
+    "align_exit",
+    "doc_layout_exit",
+    "layr_exit",
+    "message_cleanupModule",
+    "pool_exit",
+    "list_cleanup_module",
+    "arry_cleanup_module",
+    "app_destroy_fonts",
+    "log_finish",
+    "app_free_record",
+    "port_exit",
+    "bmp_cache_exit",
+    "vcache_store_exit",
+    "app_release_instance",
+    "ini_close",
+    "sys_mfc_exit",
+    "tool_theme_close",
+    "app_free_options",
+    "app_free_lang_module",
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(AppRun, StartsAndEndsEveryComponentInItsOrder)
 {
@@ -266,7 +383,8 @@ TEST_F(AppRun, StoredMaximizedWindowKeepsTheToolkitsPlacement)
     mkdir((root_ + "/config/morvek7").c_str(), 0700);
     if (FILE* f = std::fopen(ini_path().c_str(), "wb")) {
         std::fputs("[Morvek]\nFENSTER_POS_LINKS=10\nFENSTER_POS_OBEN=10\nFENSTER_POS_RECHTS=500\n"
-                   "FENSTER_POS_UNTEN=400\nFENSTER_SHOW=3\n", f);
+                   "FENSTER_POS_UNTEN=400\nFENSTER_SHOW=3\n",
+                   f);
         std::fclose(f);
     }
     start({"x"});

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 class SysUi : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { xvt_headless_open(800, 600); }
     void TearDown() override
     {

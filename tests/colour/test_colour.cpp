@@ -37,7 +37,7 @@ TEST(Colour, SpecToPacked)
         {1, 0, 0, 0, 100, 0x000000},
         {0, 0, 0, 0, 100, 0x000000},  // no model reads as CMYK
         {1, 100, 0, 0, 0, 0x00FFFF},
-        {1, 50, 0, 0, 0, 0x80FFFF},   // 127.5 rounds up
+        {1, 50, 0, 0, 0, 0x80FFFF},  // 127.5 rounds up
         {1, 0, 0, 0, 20, 0xCCCCCC},
         {1, 60, 0, 0, 60, 0x006666},  // cyan below zero after black
         {7, 0, 0, 0, 20, 0xCCCCCC},   // unknown model reads as CMYK
@@ -59,11 +59,8 @@ TEST(Colour, PackedToCmyk)
         int32_t packed;
         int32_t c, m, y, k;
     } cases[] = {
-        {0x00FFFFFF, 0, 0, 0, 0},
-        {0x0BFFFFFF, 0, 0, 0, 0},  // the standard-colour byte is ignored
-        {0x00000000, 0, 0, 0, 100},
-        {0x00FF0000, 0, 100, 100, 0},
-        {0x00808080, 0, 0, 0, 49},
+        {0x00FFFFFF, 0, 0, 0, 0},   {0x0BFFFFFF, 0, 0, 0, 0},  // the standard-colour byte is ignored
+        {0x00000000, 0, 0, 0, 100}, {0x00FF0000, 0, 100, 100, 0}, {0x00808080, 0, 0, 0, 49},
     };
     for (const Case& t : cases) {
         ColorSpec s = spec(COLOR_MODEL_RGB, 9, 9, 9, 9);

@@ -113,7 +113,8 @@ struct Geos : GeosOracle {
         Pts q = pts;
         if (q.front() != q.back()) q.push_back(q.front());
         GEOSCoordSequence* cs = GEOSCoordSeq_create_r(h_, static_cast<unsigned>(q.size()), 2);
-        for (size_t i = 0; i < q.size(); ++i) GEOSCoordSeq_setXY_r(h_, cs, static_cast<unsigned>(i), q[i].first, q[i].second);
+        for (size_t i = 0; i < q.size(); ++i)
+            GEOSCoordSeq_setXY_r(h_, cs, static_cast<unsigned>(i), q[i].first, q[i].second);
         GEOSGeometry* ring = GEOSGeom_createLinearRing_r(h_, cs);
         GEOSGeometry* poly = GEOSGeom_createPolygon_r(h_, ring, nullptr, 0);
         // Self-touching results are repaired so that the areas are sound.

@@ -13,7 +13,7 @@
 namespace {
 
 class Contour : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(layr_init(), 0); }
     void TearDown() override { layr_exit(); }
 
@@ -175,8 +175,18 @@ TEST_F(Contour, InwardOffsetSplitsIntoLoopsOfTheSourceOrientation)
 {
     // Two squares joined by a neck 2 wide (its sides slightly slanted): offset inwards by 2 the neck
     // vanishes and two loops are left, both clockwise like the source.
-    Pts dumbbell = closed_ring({{0, 0}, {0, 20}, {20, 20}, {22, 11}, {28, 11}, {30, 20}, {50, 20}, {50, 0},
-                                {30, 0}, {28, 9}, {22, 9}, {20, 0}});
+    Pts dumbbell = closed_ring({{0, 0},
+                                {0, 20},
+                                {20, 20},
+                                {22, 11},
+                                {28, 11},
+                                {30, 20},
+                                {50, 20},
+                                {50, 0},
+                                {30, 0},
+                                {28, 9},
+                                {22, 9},
+                                {20, 0}});
     PathLayer* src = make_layer({dumbbell});
     Geos geos;
     GEOSGeometry* before = geos.parity(src);
@@ -204,8 +214,18 @@ TEST_F(Contour, OutwardOffsetClosingAGapLeavesAHole)
     // slot 2 wide (the edges right of the slot one higher or lower than
     // those left of it). Offset outwards by 2 the slot closes and the void
     // is left as a counter-clockwise hole.
-    Pts ring = closed_ring({{0, 0}, {0, 30}, {14, 30}, {14, 20}, {10, 20}, {10, 10}, {20, 10}, {20, 21}, {16, 21},
-                            {16, 29}, {30, 29}, {30, 0}});
+    Pts ring = closed_ring({{0, 0},
+                            {0, 30},
+                            {14, 30},
+                            {14, 20},
+                            {10, 20},
+                            {10, 10},
+                            {20, 10},
+                            {20, 21},
+                            {16, 21},
+                            {16, 29},
+                            {30, 29},
+                            {30, 0}});
     PathLayer* src = make_layer({ring});
     Geos geos;
     GEOSGeometry* before = geos.parity(src);
@@ -240,17 +260,47 @@ TEST_F(Contour, OverlappingOffsetLinesOfCollinearEdges)
     };
     const std::vector<Case> cases = {
         {"neck vanishes",
-         closed_ring({{0, 0}, {0, 20}, {20, 20}, {20, 11}, {30, 11}, {30, 20}, {50, 20}, {50, 0}, {30, 0}, {30, 9},
-                      {20, 9}, {20, 0}}),
+         closed_ring({{0, 0},
+                      {0, 20},
+                      {20, 20},
+                      {20, 11},
+                      {30, 11},
+                      {30, 20},
+                      {50, 20},
+                      {50, 0},
+                      {30, 0},
+                      {30, 9},
+                      {20, 9},
+                      {20, 0}}),
          -2, 2},
         {"slot closes",
-         closed_ring({{0, 0}, {0, 30}, {14, 30}, {14, 20}, {10, 20}, {10, 10}, {20, 10}, {20, 20}, {16, 20},
-                      {16, 30}, {30, 30}, {30, 0}}),
+         closed_ring({{0, 0},
+                      {0, 30},
+                      {14, 30},
+                      {14, 20},
+                      {10, 20},
+                      {10, 10},
+                      {20, 10},
+                      {20, 20},
+                      {16, 20},
+                      {16, 30},
+                      {30, 30},
+                      {30, 0}}),
          2, 2},
         // An H whose crossbar is thinner than twice the distance.
         {"H crossbar vanishes",
-         closed_ring({{0, 0}, {0, 30}, {8, 30}, {8, 16}, {22, 16}, {22, 30}, {30, 30}, {30, 0}, {22, 0}, {22, 14},
-                      {8, 14}, {8, 0}}),
+         closed_ring({{0, 0},
+                      {0, 30},
+                      {8, 30},
+                      {8, 16},
+                      {22, 16},
+                      {22, 30},
+                      {30, 30},
+                      {30, 0},
+                      {22, 0},
+                      {22, 14},
+                      {8, 14},
+                      {8, 0}}),
          -1.5, 2},
     };
     Geos geos;
@@ -300,7 +350,8 @@ TEST_F(Contour, RandomOutlinesMatchGeosMitreBuffers)
             const double limit = 2 * std::asin(1 / 1.5) * 180 / M_PI;
             PathLayer* res = offset(src, d, OFFS_ORIENT | OFFS_CORNERS, limit);
             GEOSGeometry* ours = geos.parity(res);
-            GEOSGeometry* want = GEOSBufferWithStyle_r(geos.h(), before, d, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, 1.5);
+            GEOSGeometry* want =
+                GEOSBufferWithStyle_r(geos.h(), before, d, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, 1.5);
             EXPECT_LT(geos.xor_area(ours, want), 1e-5 * geos.area(want) + 0.03);
             geos.free(ours);
             geos.free(want);

@@ -57,7 +57,7 @@ inline void remove_scratch_dir(const std::string& dir)
 // A test with its own scratch directory `dir` and settings file path `path`
 // (dir/MORVEK7.INI, not yet created).
 class ScratchTest : public testing::Test {
-protected:
+  protected:
     void make_scratch(const char* name)
     {
         dir = make_scratch_dir(name);

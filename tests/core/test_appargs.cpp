@@ -40,7 +40,7 @@ struct Recorder {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(AppArgs, GroupsDocumentsAndSplash)
 {
@@ -78,7 +78,8 @@ TEST(AppArgs, GroupsDocumentsAndSplash)
         {"paths with blanks stay whole",
          {"Meine Schilder/Bäckerei Müller.mor", "/PLUGID=2", "zwei Wörter"},
          false,
-         {"open /w/Meine Schilder/Bäckerei Müller.mor", "plugin 2 [zwei Wörter] doc /w/Meine Schilder/Bäckerei Müller.mor"},
+         {"open /w/Meine Schilder/Bäckerei Müller.mor",
+          "plugin 2 [zwei Wörter] doc /w/Meine Schilder/Bäckerei Müller.mor"},
          false},
     };
     for (const Case& c : cases) {
@@ -104,9 +105,15 @@ TEST(AppArgs, PlugIdReadsLikeAtoiWithoutOverflow)
         const char* arg;
         int id;
     } cases[] = {
-        {"/PLUGID=7", 7},     {"/PLUGID=  42x", 42},  {"/PLUGID=-3", -3},         {"/PLUGID=", 0},
-        {"/PLUGID=abc", 0},   {"/plugid=5", 0},       {"/PLUGID=99999999999", 2147483647},
-        {"/PLUGID=-99999999999", -2147483647 - 1},    {"x/PLUGID=8/PLUGID=9", 8},
+        {"/PLUGID=7", 7},
+        {"/PLUGID=  42x", 42},
+        {"/PLUGID=-3", -3},
+        {"/PLUGID=", 0},
+        {"/PLUGID=abc", 0},
+        {"/plugid=5", 0},
+        {"/PLUGID=99999999999", 2147483647},
+        {"/PLUGID=-99999999999", -2147483647 - 1},
+        {"x/PLUGID=8/PLUGID=9", 8},
     };
     for (const Case& c : cases) EXPECT_EQ(app_plugid_of(c.arg), c.id) << c.arg;
 }
@@ -126,7 +133,9 @@ TEST(AppArgs, HandedOverDocuments)
         {".MOR before .MOX", {"/x/a.mox.mor"}, {"/x/a.mox.mor"}},
         {".MOX when there is no .MOR", {"/x/a.mox.txt"}, {"/x/a.mox"}},
         {"no extension opens nothing", {"/PLUGID=3", "/x/readme.txt", ""}, {}},
-        {"a directory with the extension is no document", {"/x/alt.mor/plan.txt", "/x/alt.mor/plan.mox"}, {"/x/alt.mor/plan.mox"}},
+        {"a directory with the extension is no document",
+         {"/x/alt.mor/plan.txt", "/x/alt.mor/plan.mox"},
+         {"/x/alt.mor/plan.mox"}},
         {"every argument counts", {"a.mor", "b.mor"}, {"/home/u/a.mor", "/home/u/b.mor"}},
     };
     for (const Case& c : cases) EXPECT_EQ(app_instance_documents("/home/u", c.args), c.docs) << c.what;

@@ -11,7 +11,7 @@
 using core_test::EnvVar;
 
 class AppInfoTest : public testing::Test {
-protected:
+  protected:
     void TearDown() override { app_free_record(); }
 };
 
@@ -96,10 +96,13 @@ TEST_F(AppInfoTest, LanguageFieldsNeedTheRecord)
 
 TEST(AppVersion, NumbersFromText)
 {
-    struct Case { const char* text; int major, minor, build; } cases[] = {
+    struct Case {
+        const char* text;
+        int major, minor, build;
+    } cases[] = {
         {"7.5 (Build 034)", 7, 5, 34},
-        {"7.5", 7, 5, -1},          // no blank: build untouched
-        {"8", 8, -1, -1},           // no second part
+        {"7.5", 7, 5, -1},  // no blank: build untouched
+        {"8", 8, -1, -1},   // no second part
         {"", -1, -1, -1},
         {"10.12.3 beta", 10, 12, 0},  // "beta" has no leading digits
     };

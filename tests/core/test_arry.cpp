@@ -13,7 +13,7 @@
 namespace {
 
 class Arry : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(arry_init_module(), 0); }
     void TearDown() override
     {
@@ -51,8 +51,7 @@ int memfd_with(const std::vector<uint8_t>& bytes)
     return fd;
 }
 
-std::vector<uint8_t> stored_header(int32_t type, int32_t reserved, int32_t count, int32_t capacity,
-                                   int32_t size)
+std::vector<uint8_t> stored_header(int32_t type, int32_t reserved, int32_t count, int32_t capacity, int32_t size)
 {
     ByteWriter w;
     w.le32(0x41525259);
@@ -65,7 +64,7 @@ std::vector<uint8_t> stored_header(int32_t type, int32_t reserved, int32_t count
     return w.data();
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(Arry, CreateZeroFillsAndAnswersInfo)
 {
@@ -90,7 +89,7 @@ TEST_F(Arry, GrowthFormulas)
     struct Case {
         const char* what;
         int32_t start_count;
-        int op; // 0 set, 1 set_range, 2 insert
+        int op;  // 0 set, 1 set_range, 2 insert
         int32_t index, n;
         int32_t want_capacity, want_count;
     } cases[] = {
@@ -118,20 +117,20 @@ TEST_F(Arry, GrowthFormulas)
 
 TEST_F(Arry, InsertMovesTheTailAndDeleteClosesIt)
 {
-    ArryHeader* a = numbers(4, 4); // 0 10 20 30
+    ArryHeader* a = numbers(4, 4);  // 0 10 20 30
     const int32_t two[] = {1, 2};
     ASSERT_EQ(arry_insert(a, 1, two, 2), 0);
     EXPECT_EQ(values(a), (std::vector<int32_t>{0, 1, 2, 10, 20, 30}));
     ASSERT_EQ(arry_delete(a, 1, 2), 0);
     EXPECT_EQ(values(a), (std::vector<int32_t>{0, 10, 20, 30}));
-    ASSERT_EQ(arry_delete(a, 3, 1), 0); // the last element: no tail
+    ASSERT_EQ(arry_delete(a, 3, 1), 0);  // the last element: no tail
     EXPECT_EQ(values(a), (std::vector<int32_t>{0, 10, 20}));
     arry_destroy(a);
 
     ArryHeader* b = numbers(10, 10);
     EXPECT_EQ(arry_delete(b, 2, 100), 0);
     EXPECT_EQ(values(b), (std::vector<int32_t>{0, 10}));
-    EXPECT_EQ(arry_delete(b, 5, 1), 0); // behind the count: nothing
+    EXPECT_EQ(arry_delete(b, 5, 1), 0);  // behind the count: nothing
     EXPECT_EQ(arry_count(b), 2);
     arry_destroy(b);
 }
@@ -246,20 +245,19 @@ TEST_F(Arry, StoredFormByteForByte)
     ArryHeader* a = arry_create(5, 3, 0x11223344);
     const uint8_t e[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     ASSERT_EQ(arry_set_range(a, 0, e, 3), 0);
-    a->reserved = 0; // written as it stands
+    a->reserved = 0;  // written as it stands
 
     EXPECT_EQ(arry_write(a, -1), 28 + 9);
     FILE* f = tmpfile();
     ASSERT_NE(f, nullptr);
     const uint8_t lead[] = {0xEE, 0xEE};
-    ASSERT_EQ(write(fileno(f), lead, 2), 2); // arrays go at the current position
+    ASSERT_EQ(write(fileno(f), lead, 2), 2);  // arrays go at the current position
     ASSERT_EQ(arry_write(a, fileno(f)), 0);
     std::vector<uint8_t> got(64);
     got.resize(pread(fileno(f), got.data(), got.size(), 0));
-    const std::vector<uint8_t> want = {0xEE, 0xEE,
-                                       'Y', 'R', 'R', 'A', 1, 0, 0, 0, 0x44, 0x33, 0x22, 0x11,
-                                       0, 0, 0, 0, 3, 0, 0, 0, 5, 0, 0, 0, 3, 0, 0, 0,
-                                       1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const std::vector<uint8_t> want = {0xEE, 0xEE, 'Y', 'R', 'R', 'A', 1, 0, 0, 0, 0x44, 0x33, 0x22,
+                                       0x11, 0,    0,   0,   0,   3,   0, 0, 0, 5, 0,    0,    0,
+                                       3,    0,    0,   0,   1,   2,   3, 4, 5, 6, 7,    8,    9};
     EXPECT_EQ(got, want);
 
     // read back from just behind the lead-in bytes, then the position is
@@ -285,7 +283,7 @@ TEST_F(Arry, StoredFormByteForByte)
 TEST_F(Arry, ReadKeepsReservedAndTakesAnyMagic)
 {
     std::vector<uint8_t> bytes = stored_header(9, 77, 2, 4, 2);
-    bytes[0] = 'X'; // the magic and version are not checked
+    bytes[0] = 'X';  // the magic and version are not checked
     bytes.insert(bytes.end(), {1, 2, 3, 4});
     int fd = memfd_with(bytes);
     ASSERT_GE(fd, 0);
@@ -356,16 +354,16 @@ TEST(ArryModule, ReferenceCountedLifecycle)
     ASSERT_EQ(list_get_registry()->init_count, 1);
     ASSERT_EQ(arry_init_module(), 0);
     EXPECT_EQ(arry_get_module()->init_count, 2);
-    EXPECT_EQ(list_get_registry()->init_count, 1); // only the first start starts lists
+    EXPECT_EQ(list_get_registry()->init_count, 1);  // only the first start starts lists
     ArryHeader* a = arry_create(10, 4, 1);
     ArryHeader* b = arry_create(10, 4, 2);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(arry_cleanup_module(), 0);
-    EXPECT_EQ(arry_info(a, ARRY_INFO_TYPE), 1); // still alive
-    EXPECT_EQ(arry_cleanup_module(), 0);        // frees a and b (the leak checker agrees)
+    EXPECT_EQ(arry_info(a, ARRY_INFO_TYPE), 1);  // still alive
+    EXPECT_EQ(arry_cleanup_module(), 0);         // frees a and b (the leak checker agrees)
     EXPECT_EQ(arry_get_module(), nullptr);
     EXPECT_EQ(list_get_registry(), nullptr);
-    EXPECT_EQ(arry_create(1, 1, 1), nullptr); // not started
+    EXPECT_EQ(arry_create(1, 1, 1), nullptr);  // not started
 }
 
 // The list registry outlives the array module when another user holds it.

@@ -25,7 +25,7 @@ int record(uint32_t, void*, intptr_t user)
 }
 
 class Bus : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         calls.clear();
@@ -43,7 +43,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Bus, CallsByDescendingPriorityOrReverse)
 {
@@ -75,7 +75,7 @@ TEST_F(Bus, AnswersAndFlags)
 {
     struct Case {
         const char* what;
-        std::vector<int> answers; // in priority order
+        std::vector<int> answers;  // in priority order
         int flags;
         int want;
         size_t want_called;
@@ -104,7 +104,7 @@ TEST_F(Bus, AnswersAndFlags)
 TEST_F(Bus, RoutesByClassBitsOnly)
 {
     Sub menu{"menu"}, obj{"obj"}, both{"both"};
-    BusSubscriber* m = add(menu, MSG_CLASS_MENU | 0xFF, 100); // low bits are dropped
+    BusSubscriber* m = add(menu, MSG_CLASS_MENU | 0xFF, 100);  // low bits are dropped
     add(obj, MSG_CLASS_OBJECT, 100);
     add(both, MSG_CLASS_OBJECT | MSG_CLASS_PLOT, 50);
     EXPECT_EQ(m->mask, MSG_CLASS_MENU);
@@ -191,7 +191,7 @@ TEST_F(Bus, NestedBroadcast)
 TEST(BusModule, NestedStartsAndTheFinalCleanup)
 {
     EXPECT_EQ(message_cleanupModule(), -1);
-    EXPECT_EQ(bus_subscribe(record, MSG_CLASS_APP, 1, 0), nullptr); // no bus yet
+    EXPECT_EQ(bus_subscribe(record, MSG_CLASS_APP, 1, 0), nullptr);  // no bus yet
     EXPECT_EQ(bus_broadcast(APP_MSG_STARTED, nullptr, 0), 0);
     ASSERT_EQ(message_initModule(), 0);
     ASSERT_EQ(message_initModule(), 0);
@@ -200,9 +200,9 @@ TEST(BusModule, NestedStartsAndTheFinalCleanup)
     static Sub s{"s", 1};
     bus_subscribe(record, MSG_CLASS_APP, 1, reinterpret_cast<intptr_t>(&s));
     EXPECT_EQ(message_cleanupModule(), 0);
-    ASSERT_NE(bus_get_registry(), nullptr); // still alive
+    ASSERT_NE(bus_get_registry(), nullptr);  // still alive
     EXPECT_EQ(bus_broadcast(APP_MSG_STARTED, nullptr, 0), 1);
-    EXPECT_EQ(message_cleanupModule(), 0); // removes the subscription left
+    EXPECT_EQ(message_cleanupModule(), 0);  // removes the subscription left
     EXPECT_EQ(bus_get_registry(), nullptr);
     EXPECT_EQ(list_get_registry(), nullptr);
     EXPECT_EQ(bus_broadcast(APP_MSG_STARTED, nullptr, 0), 0);
@@ -226,12 +226,10 @@ TEST(BusModule, SharesTheListRegistryWithOtherModules)
 // share it, and every code belongs to exactly one class.
 TEST(MsgCodes, ClassesAreSingleBitsAndCodesBelongToOne)
 {
-    const uint32_t classes[] = {MSG_CLASS_DIGI,    MSG_CLASS_PROGRESS, MSG_CLASS_VIEW,
-                                MSG_CLASS_PORT,    MSG_CLASS_TOOL,     MSG_CLASS_FONT,
-                                MSG_CLASS_APP,     MSG_CLASS_PLUGOBJ,  MSG_CLASS_PRINT,
-                                MSG_CLASS_FILEDLG, MSG_CLASS_IMPORT,   MSG_CLASS_OBJECT,
-                                MSG_CLASS_WINDOW,  MSG_CLASS_PANEL,    MSG_CLASS_MENU,
-                                MSG_CLASS_RENDER,  MSG_CLASS_PLOT};
+    const uint32_t classes[] = {
+        MSG_CLASS_DIGI,   MSG_CLASS_PROGRESS, MSG_CLASS_VIEW,  MSG_CLASS_PORT,    MSG_CLASS_TOOL,   MSG_CLASS_FONT,
+        MSG_CLASS_APP,    MSG_CLASS_PLUGOBJ,  MSG_CLASS_PRINT, MSG_CLASS_FILEDLG, MSG_CLASS_IMPORT, MSG_CLASS_OBJECT,
+        MSG_CLASS_WINDOW, MSG_CLASS_PANEL,    MSG_CLASS_MENU,  MSG_CLASS_RENDER,  MSG_CLASS_PLOT};
     uint32_t all = 0;
     for (uint32_t c : classes) {
         EXPECT_EQ(c & (c - 1), 0u) << std::hex << c;
@@ -239,12 +237,11 @@ TEST(MsgCodes, ClassesAreSingleBitsAndCodesBelongToOne)
         EXPECT_EQ(all & c, 0u);
         all |= c;
     }
-    const uint32_t codes[] = {DIGI_MSG_MODULE, PROGRESS_MSG_UPDATE, VIEW_MSG_COLOR_PICKED,
-                              PORT_MSG_FLUSH, TOOL_MSG_SELECT, FONT_MSG_OPEN_LOGO,
-                              APP_MSG_PLUGIN_ARGS, PLUGOBJ_FILE_QUERY, PRN_MSG_DATA,
-                              PREVIEW_MSG_ABORT, IMPORT_MSG_FILE, OBJ_MSG_CLONED,
-                              WIN_MSG_CLOSED, PANEL_MSG_DESTROY, MENU_MSG_MODULE_REDO,
-                              EV_OUTLINE_POINTS_END, EV_PLOT_HATCH_END};
+    const uint32_t codes[] = {DIGI_MSG_MODULE,  PROGRESS_MSG_UPDATE, VIEW_MSG_COLOR_PICKED, PORT_MSG_FLUSH,
+                              TOOL_MSG_SELECT,  FONT_MSG_OPEN_LOGO,  APP_MSG_PLUGIN_ARGS,   PLUGOBJ_FILE_QUERY,
+                              PRN_MSG_DATA,     PREVIEW_MSG_ABORT,   IMPORT_MSG_FILE,       OBJ_MSG_CLONED,
+                              WIN_MSG_CLOSED,   PANEL_MSG_DESTROY,   MENU_MSG_MODULE_REDO,  EV_OUTLINE_POINTS_END,
+                              EV_PLOT_HATCH_END};
     for (uint32_t code : codes) {
         const uint32_t cls = msg_class_of(code);
         EXPECT_EQ(cls & (cls - 1), 0u) << std::hex << code;
@@ -252,7 +249,6 @@ TEST(MsgCodes, ClassesAreSingleBitsAndCodesBelongToOne)
         EXPECT_NE(code & 0xFF, 0u) << std::hex << code;
     }
 }
-
 
 // The base modules start in the application's order and end in the
 // reverse order; the list registry lives as long as any of them.
@@ -262,18 +258,18 @@ TEST(BaseModules, StartAndEndInTheApplicationOrder)
     ASSERT_EQ(list_init_module(), 0);
     ASSERT_EQ(message_initModule(), 0);
     EXPECT_EQ(list_get_registry()->init_count, 3);
-    EXPECT_EQ(list_get_registry()->list_count, 2); // array headers, subscribers
+    EXPECT_EQ(list_get_registry()->list_count, 2);  // array headers, subscribers
 
     ArryHeader* a = arry_create(4, 4, 1);
-    ListHeader* own = list_new(8); // a list some module forgot to free
+    ListHeader* own = list_new(8);  // a list some module forgot to free
     static Sub s{"s", 1};
     bus_subscribe(record, MSG_CLASS_APP, 100, reinterpret_cast<intptr_t>(&s));
 
     EXPECT_EQ(message_cleanupModule(), 0);
     EXPECT_EQ(list_cleanup_module(), 0);
     int32_t v = 3;
-    EXPECT_EQ(arry_append(a, &v), 0); // arrays still work
+    EXPECT_EQ(arry_append(a, &v), 0);  // arrays still work
     EXPECT_EQ(list_info(own, LIST_INFO_PAYLOAD_SIZE), 8);
-    EXPECT_EQ(arry_cleanup_module(), 0); // frees a, own and the registry
+    EXPECT_EQ(arry_cleanup_module(), 0);  // frees a, own and the registry
     EXPECT_EQ(list_get_registry(), nullptr);
 }

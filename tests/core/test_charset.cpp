@@ -53,7 +53,7 @@ TEST(Charset, GermanTextBothWays)
     EXPECT_EQ(utf8_to_cp1252(cp1252_to_utf8(ansi)), ansi);
     std::string oem;
     for (char c : ansi) oem += char(cp1252_to_cp850(uint8_t(c)));
-    EXPECT_EQ(uint8_t(oem[0]), 0x8E);  // Ä in CP850
+    EXPECT_EQ(uint8_t(oem[0]), 0x8E);     // Ä in CP850
     EXPECT_EQ(uint8_t(oem.back()), '?');  // CP850 has no euro sign
 }
 
@@ -64,12 +64,11 @@ TEST(Charset, MalformedAndForeignUtf8)
         const char* out;
         bool fits;
     } cases[] = {
-        {"abc", "abc", true},
-        {"\xE2\x82\xAC", "\x80", true},     // euro sign
-        {"\xE4\xB8\xAD", "?", false},       // a CJK character
-        {"\xC3", "?", false},               // truncated sequence
-        {"\xC0\xAF", "??", false},          // overlong encoding
-        {"\xED\xA0\x80", "???", false},     // surrogate
+        {"abc", "abc", true},           {"\xE2\x82\xAC", "\x80", true},  // euro sign
+        {"\xE4\xB8\xAD", "?", false},                                    // a CJK character
+        {"\xC3", "?", false},                                            // truncated sequence
+        {"\xC0\xAF", "??", false},                                       // overlong encoding
+        {"\xED\xA0\x80", "???", false},                                  // surrogate
     };
     for (const Case& c : cases) {
         EXPECT_EQ(utf8_to_cp1252(c.in), c.out) << c.in;

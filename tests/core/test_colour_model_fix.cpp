@@ -15,12 +15,8 @@ TEST(SysColorSpecFixModel, NameWithThreeSlashesIsCmyk)
         int result;
         int32_t model_out;
     } cases[] = {
-        {"(0/100/100/0)", 0, 0, 1},
-        {"0/0/0/100", 0, 0, 1},
-        {"Rot/Blau", 0, 0, 0},
-        {"a/b/c", 0, 0, 0},
-        {"(0/100/100/0)", 2, 0, 2},
-        {"", 0, -20, 0},
+        {"(0/100/100/0)", 0, 0, 1}, {"0/0/0/100", 0, 0, 1},     {"Rot/Blau", 0, 0, 0},
+        {"a/b/c", 0, 0, 0},         {"(0/100/100/0)", 2, 0, 2}, {"", 0, -20, 0},
     };
     for (const Case& c : cases) {
         ColorSpec spec{};

@@ -13,339 +13,370 @@ namespace {
 
 using Dlg = DialogTest;
 
-const XvtShown& last_shown() { return xvt_headless_shown().back(); }
+const XvtShown& last_shown()
+{
+    return xvt_headless_shown().back();
+}
 
 // ------------------------------------------------------------ message boxes
 
-TEST_F(Dlg, MessageBoxShowsTheFormattedText) {
-  dlg_message("Datei %s nicht gefunden", "logo.mor");
-  dlg_message("%d von %d Objekten", 3, 7);
-  const auto& shown = xvt_headless_shown();
-  ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0].kind, SHOWN_DIALOG);
-  EXPECT_EQ(shown[0].rid, 9053);
-  EXPECT_EQ(shown[0].text, "Datei logo.mor nicht gefunden");
-  EXPECT_EQ(shown[0].buttons, std::vector<std::string>{"OK"});  // 2 and 4 are never seen
-  EXPECT_EQ(shown[1].text, "3 von 7 Objekten");
+TEST_F(Dlg, MessageBoxShowsTheFormattedText)
+{
+    dlg_message("Datei %s nicht gefunden", "logo.mor");
+    dlg_message("%d von %d Objekten", 3, 7);
+    const auto& shown = xvt_headless_shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].kind, SHOWN_DIALOG);
+    EXPECT_EQ(shown[0].rid, 9053);
+    EXPECT_EQ(shown[0].text, "Datei logo.mor nicht gefunden");
+    EXPECT_EQ(shown[0].buttons, std::vector<std::string>{"OK"});  // 2 and 4 are never seen
+    EXPECT_EQ(shown[1].text, "3 von 7 Objekten");
 }
 
-TEST_F(Dlg, LongTextsAreCutNotOverflowed) {
-  std::string name(400, 'x');
-  dlg_message("Datei %s nicht gefunden", name.c_str());
-  EXPECT_EQ(last_shown().text.size(), 255u);
-  EXPECT_EQ(last_shown().text.substr(0, 6), "Datei ");
+TEST_F(Dlg, LongTextsAreCutNotOverflowed)
+{
+    std::string name(400, 'x');
+    dlg_message("Datei %s nicht gefunden", name.c_str());
+    EXPECT_EQ(last_shown().text.size(), 255u);
+    EXPECT_EQ(last_shown().text.substr(0, 6), "Datei ");
 }
 
-TEST_F(Dlg, StringMessagesAreShownAsTheyStand) {
-  std::string err;
-  ASSERT_TRUE(res_parse("string 950 \"100 %d %s\"\n", "t.res", err)) << err;
-  dlg_message_res(950);
-  EXPECT_EQ(last_shown().text, "100 %d %s");
-  dlg_message_res(4711);
-  EXPECT_EQ(last_shown().text, "# 4711");
+TEST_F(Dlg, StringMessagesAreShownAsTheyStand)
+{
+    std::string err;
+    ASSERT_TRUE(res_parse("string 950 \"100 %d %s\"\n", "t.res", err)) << err;
+    dlg_message_res(950);
+    EXPECT_EQ(last_shown().text, "100 %d %s");
+    dlg_message_res(4711);
+    EXPECT_EQ(last_shown().text, "# 4711");
 }
 
-TEST_F(Dlg, MessageBoxClosesOnlyWithOkAndMarksTheApplication) {
-  bool modal_mark = false, still_open = false;
-  xvt_headless_push_step([&](WINDOW dlg) {
-    modal_mark = xvt_vobj_get_attr(NULL_WIN, ATTR_APP_MODAL_BOX) == 1;
-    xvt_headless_close_box(dlg);
-    xvt_headless_key(dlg, K_ESC);
-    still_open = xvt_vobj_is_valid(dlg);
-    xvt_headless_click_id(dlg, 1);
-  });
-  dlg_message("Hallo");
-  EXPECT_TRUE(modal_mark);
-  EXPECT_TRUE(still_open);
-  EXPECT_EQ(xvt_vobj_get_attr(NULL_WIN, ATTR_APP_MODAL_BOX), 0);
-  EXPECT_EQ(xvt_headless_steps_left(), 0);
-}
-
-TEST_F(Dlg, MessageBoxReopensWhereTheUserLeftIt) {
-  RCT first{};
-  xvt_headless_push_step([&](WINDOW dlg) {
-    first = outer(dlg);
-    RCT moved = first;
-    xvt_rect_offset(&moved, (short)(300 - first.left), (short)(200 - first.top));
-    xvt_vobj_move(dlg, &moved);
-    xvt_headless_click_id(dlg, 1);
-  });
-  dlg_message("eins");
-  EXPECT_EQ(stored("9053_x"), 300);
-  EXPECT_EQ(stored("9053_y"), 200);
-  // In the settings file itself.
-  FILE* f = fopen(settings_.c_str(), "r");
-  ASSERT_NE(f, nullptr);
-  char buf[512] = "";
-  size_t n = fread(buf, 1, sizeof buf - 1, f);
-  fclose(f);
-  std::string file(buf, n);
-  EXPECT_NE(file.find("[DialogPos]"), std::string::npos) << file;
-  EXPECT_NE(file.find("9053_x=300"), std::string::npos) << file;
-  EXPECT_NE(file.find("9053_y=200"), std::string::npos) << file;
-  RCT second{};
-  xvt_headless_push_step([&](WINDOW dlg) {
-    second = outer(dlg);
-    xvt_headless_click_id(dlg, 1);
-  });
-  dlg_message("zwei");
-  EXPECT_EQ(second.left, 300);
-  EXPECT_EQ(second.top, 200);
-  // A stored 0 on one axis leaves the box where its resource puts it.
-  ini_write_int("DialogPos", "9053_y", 0);
-  RCT third{};
-  xvt_headless_push_step([&](WINDOW dlg) {
-    third = outer(dlg);
-    xvt_headless_click_id(dlg, 1);
-  });
-  dlg_message("drei");
-  EXPECT_EQ(third.left, first.left);
-  EXPECT_EQ(third.top, first.top);
-}
-
-TEST_F(Dlg, YesNoBoxAnswersByTheDefault) {
-  enum Action { ENTER, FIRST, SECOND };
-  struct Case {
-    int16_t yes_default;
-    Action action;
-    int result;
-    const char* first_button;
-  } cases[] = {
-      {1, ENTER, 1, "Ja"}, {0, ENTER, 0, "Nein"}, {1, SECOND, 0, "Ja"}, {0, SECOND, 1, "Nein"}, {0, FIRST, 0, "Nein"},
-  };
-  for (const Case& c : cases) {
-    std::string first;
+TEST_F(Dlg, MessageBoxClosesOnlyWithOkAndMarksTheApplication)
+{
+    bool modal_mark = false, still_open = false;
     xvt_headless_push_step([&](WINDOW dlg) {
-      first = ctl_text(dlg, 1);
-      if (c.action == ENTER) xvt_headless_key(dlg, K_ENTER);
-      else xvt_headless_click_id(dlg, c.action == FIRST ? 1 : 2);
+        modal_mark = xvt_vobj_get_attr(NULL_WIN, ATTR_APP_MODAL_BOX) == 1;
+        xvt_headless_close_box(dlg);
+        xvt_headless_key(dlg, K_ESC);
+        still_open = xvt_vobj_is_valid(dlg);
+        xvt_headless_click_id(dlg, 1);
     });
-    EXPECT_EQ(dlg_yes_no(c.yes_default, "Symbol '%s' überschreiben ?", "Pfeil"), c.result) << c.yes_default << c.action;
-    EXPECT_EQ(first, c.first_button);
-    EXPECT_EQ(last_shown().rid, 142);
-    EXPECT_EQ(last_shown().text, "Symbol 'Pfeil' \xfc" "berschreiben ?");
-  }
+    dlg_message("Hallo");
+    EXPECT_TRUE(modal_mark);
+    EXPECT_TRUE(still_open);
+    EXPECT_EQ(xvt_vobj_get_attr(NULL_WIN, ATTR_APP_MODAL_BOX), 0);
+    EXPECT_EQ(xvt_headless_steps_left(), 0);
 }
 
-TEST_F(Dlg, QuestionLeavesOutEmptyButtons) {
-  xvt_headless_push_answer(2);  // there is no second button
-  EXPECT_EQ(dlg_ask("OK", "", nullptr, "Weiter mit %d ?", 3), 0);
-  EXPECT_EQ(last_shown().buttons, (std::vector<std::string>{"OK", "", ""}));
-  EXPECT_EQ(last_shown().text, "Weiter mit 3 ?");
-  xvt_headless_push_answer(3);
-  EXPECT_EQ(dlg_ask("Sichern", "Verwerfen", "Abbrechen", "%s", "Dokument"), 2);
+TEST_F(Dlg, MessageBoxReopensWhereTheUserLeftIt)
+{
+    RCT first{};
+    xvt_headless_push_step([&](WINDOW dlg) {
+        first = outer(dlg);
+        RCT moved = first;
+        xvt_rect_offset(&moved, (short)(300 - first.left), (short)(200 - first.top));
+        xvt_vobj_move(dlg, &moved);
+        xvt_headless_click_id(dlg, 1);
+    });
+    dlg_message("eins");
+    EXPECT_EQ(stored("9053_x"), 300);
+    EXPECT_EQ(stored("9053_y"), 200);
+    // In the settings file itself.
+    FILE* f = fopen(settings_.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char buf[512] = "";
+    size_t n = fread(buf, 1, sizeof buf - 1, f);
+    fclose(f);
+    std::string file(buf, n);
+    EXPECT_NE(file.find("[DialogPos]"), std::string::npos) << file;
+    EXPECT_NE(file.find("9053_x=300"), std::string::npos) << file;
+    EXPECT_NE(file.find("9053_y=200"), std::string::npos) << file;
+    RCT second{};
+    xvt_headless_push_step([&](WINDOW dlg) {
+        second = outer(dlg);
+        xvt_headless_click_id(dlg, 1);
+    });
+    dlg_message("zwei");
+    EXPECT_EQ(second.left, 300);
+    EXPECT_EQ(second.top, 200);
+    // A stored 0 on one axis leaves the box where its resource puts it.
+    ini_write_int("DialogPos", "9053_y", 0);
+    RCT third{};
+    xvt_headless_push_step([&](WINDOW dlg) {
+        third = outer(dlg);
+        xvt_headless_click_id(dlg, 1);
+    });
+    dlg_message("drei");
+    EXPECT_EQ(third.left, first.left);
+    EXPECT_EQ(third.top, first.top);
 }
 
-TEST_F(Dlg, FailedTransferAsksToInterrupt) {
-  xvt_headless_push_answer(2);
-  EXPECT_EQ(dlg_ask_interrupt_transfer(), 1);
-  EXPECT_EQ(last_shown().buttons, (std::vector<std::string>{"Weitermachen", "Unterbrechen", ""}));
-  EXPECT_EQ(last_shown().text.substr(0, 13), "Datentransfer");
-  EXPECT_EQ(dlg_ask_interrupt_transfer(), 0);  // Enter: "Weitermachen"
-}
-
-TEST_F(Dlg, InformationWindowShowsTextOrString) {
-  struct Case {
-    WINDOW win;
-    const char* text;
-  } cases[] = {
-      {dlg_info_open(0), ""},
-      {dlg_info_open("Lese Datei ..."), "Lese Datei ..."},
-      {dlg_info_open(2106), "Abbrechen"},
-      {dlg_info_open(std::string(300, 'z').c_str()), nullptr},
-  };
-  for (const Case& c : cases) {
-    ASSERT_NE(c.win, NULL_WIN);
-    EXPECT_EQ(xvt_vobj_get_type(c.win), WD_MODELESS);
-    if (c.text) {
-      EXPECT_EQ(ctl_text(c.win, 1), c.text);
+TEST_F(Dlg, YesNoBoxAnswersByTheDefault)
+{
+    enum Action { ENTER, FIRST, SECOND };
+    struct Case {
+        int16_t yes_default;
+        Action action;
+        int result;
+        const char* first_button;
+    } cases[] = {
+        {1, ENTER, 1, "Ja"}, {0, ENTER, 0, "Nein"}, {1, SECOND, 0, "Ja"}, {0, SECOND, 1, "Nein"}, {0, FIRST, 0, "Nein"},
+    };
+    for (const Case& c : cases) {
+        std::string first;
+        xvt_headless_push_step([&](WINDOW dlg) {
+            first = ctl_text(dlg, 1);
+            if (c.action == ENTER)
+                xvt_headless_key(dlg, K_ENTER);
+            else
+                xvt_headless_click_id(dlg, c.action == FIRST ? 1 : 2);
+        });
+        EXPECT_EQ(dlg_yes_no(c.yes_default, "Symbol '%s' überschreiben ?", "Pfeil"), c.result)
+            << c.yes_default << c.action;
+        EXPECT_EQ(first, c.first_button);
+        EXPECT_EQ(last_shown().rid, 142);
+        EXPECT_EQ(last_shown().text, "Symbol 'Pfeil' \xfc"
+                                     "berschreiben ?");
     }
-  }
-  EXPECT_EQ(ctl_text(cases[3].win, 1).size(), 127u);
-  for (const Case& c : cases) {
-    dlg_info_close(c.win);
-    EXPECT_FALSE(xvt_vobj_is_valid(c.win));
-  }
-  dlg_info_close(NULL_WIN);
 }
 
-TEST_F(Dlg, ErrorBoxAndStrings) {
-  dlg_error("Datei %s ist beschädigt", "a.mor");
-  EXPECT_EQ(last_shown().kind, SHOWN_ERROR);
-  EXPECT_EQ(last_shown().text, "Datei a.mor ist besch\xe4" "digt");
-  char buf[8] = "old";
-  EXPECT_EQ(sys_load_string_n(2117, buf, sizeof buf), 1);
-  EXPECT_STREQ(buf, "Unterbr");
-  EXPECT_EQ(sys_load_string(31000, buf), 1);
-  EXPECT_STREQ(buf, "");
+TEST_F(Dlg, QuestionLeavesOutEmptyButtons)
+{
+    xvt_headless_push_answer(2);  // there is no second button
+    EXPECT_EQ(dlg_ask("OK", "", nullptr, "Weiter mit %d ?", 3), 0);
+    EXPECT_EQ(last_shown().buttons, (std::vector<std::string>{"OK", "", ""}));
+    EXPECT_EQ(last_shown().text, "Weiter mit 3 ?");
+    xvt_headless_push_answer(3);
+    EXPECT_EQ(dlg_ask("Sichern", "Verwerfen", "Abbrechen", "%s", "Dokument"), 2);
+}
+
+TEST_F(Dlg, FailedTransferAsksToInterrupt)
+{
+    xvt_headless_push_answer(2);
+    EXPECT_EQ(dlg_ask_interrupt_transfer(), 1);
+    EXPECT_EQ(last_shown().buttons, (std::vector<std::string>{"Weitermachen", "Unterbrechen", ""}));
+    EXPECT_EQ(last_shown().text.substr(0, 13), "Datentransfer");
+    EXPECT_EQ(dlg_ask_interrupt_transfer(), 0);  // Enter: "Weitermachen"
+}
+
+TEST_F(Dlg, InformationWindowShowsTextOrString)
+{
+    struct Case {
+        WINDOW win;
+        const char* text;
+    } cases[] = {
+        {dlg_info_open(0), ""},
+        {dlg_info_open("Lese Datei ..."), "Lese Datei ..."},
+        {dlg_info_open(2106), "Abbrechen"},
+        {dlg_info_open(std::string(300, 'z').c_str()), nullptr},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.win, NULL_WIN);
+        EXPECT_EQ(xvt_vobj_get_type(c.win), WD_MODELESS);
+        if (c.text) {
+            EXPECT_EQ(ctl_text(c.win, 1), c.text);
+        }
+    }
+    EXPECT_EQ(ctl_text(cases[3].win, 1).size(), 127u);
+    for (const Case& c : cases) {
+        dlg_info_close(c.win);
+        EXPECT_FALSE(xvt_vobj_is_valid(c.win));
+    }
+    dlg_info_close(NULL_WIN);
+}
+
+TEST_F(Dlg, ErrorBoxAndStrings)
+{
+    dlg_error("Datei %s ist beschädigt", "a.mor");
+    EXPECT_EQ(last_shown().kind, SHOWN_ERROR);
+    EXPECT_EQ(last_shown().text, "Datei a.mor ist besch\xe4"
+                                 "digt");
+    char buf[8] = "old";
+    EXPECT_EQ(sys_load_string_n(2117, buf, sizeof buf), 1);
+    EXPECT_STREQ(buf, "Unterbr");
+    EXPECT_EQ(sys_load_string(31000, buf), 1);
+    EXPECT_STREQ(buf, "");
 }
 
 // ------------------------------------------------------------ positions and windows
 
-TEST_F(Dlg, RestoredPositionStaysOnTheScreen) {
-  struct Case {
-    int x, y;
-    short left, top;
-  } cases[] = {
-      {2000, 1500, 1520, 780}, {300, 200, 300, 200}, {0, 50, 10, 20}, {-100, 50, 10, 20}, {50, 0, 10, 20},
-  };
-  for (const Case& c : cases) {
-    RCT r{20, 10, 320, 410};  // 400 x 300
-    WINDOW w = xvt_win_create(W_PLAIN, &r, "", 0, NULL_WIN, 0, EM_ALL, nullptr, 0);
-    ini_write_int("DialogPos", "177_x", c.x);
-    ini_write_int("DialogPos", "177_y", c.y);
-    dlg_restore_pos(w, 177);
-    RCT now = outer(w);
-    EXPECT_EQ(now.left, c.left) << c.x << "," << c.y;
-    EXPECT_EQ(now.top, c.top) << c.x << "," << c.y;
-    EXPECT_EQ(now.right - now.left, 400);
-    EXPECT_EQ(now.bottom - now.top, 300);
-    xvt_vobj_destroy(w);
-  }
+TEST_F(Dlg, RestoredPositionStaysOnTheScreen)
+{
+    struct Case {
+        int x, y;
+        short left, top;
+    } cases[] = {
+        {2000, 1500, 1520, 780}, {300, 200, 300, 200}, {0, 50, 10, 20}, {-100, 50, 10, 20}, {50, 0, 10, 20},
+    };
+    for (const Case& c : cases) {
+        RCT r{20, 10, 320, 410};  // 400 x 300
+        WINDOW w = xvt_win_create(W_PLAIN, &r, "", 0, NULL_WIN, 0, EM_ALL, nullptr, 0);
+        ini_write_int("DialogPos", "177_x", c.x);
+        ini_write_int("DialogPos", "177_y", c.y);
+        dlg_restore_pos(w, 177);
+        RCT now = outer(w);
+        EXPECT_EQ(now.left, c.left) << c.x << "," << c.y;
+        EXPECT_EQ(now.top, c.top) << c.x << "," << c.y;
+        EXPECT_EQ(now.right - now.left, 400);
+        EXPECT_EQ(now.bottom - now.top, 300);
+        xvt_vobj_destroy(w);
+    }
 }
 
-TEST_F(Dlg, WindowsArePlacedInsideAnother) {
-  RCT big{100, 100, 700, 900};  // 800 x 600
-  WINDOW other = xvt_win_create(W_DOC, &big, "doc", 0, NULL_WIN, 0, EM_ALL, nullptr, 0);
-  struct Case {
-    int mode;
-    short left, top;  // on the screen
-  } cases[] = {{1, 100 + 300, 100 + 5}, {5, 100 + 300, 100 + 600 - 5 - 100}, {8, 100 + 300, 100 + 250}};
-  for (const Case& c : cases) {
-    RCT r{0, 0, 100, 200};
+TEST_F(Dlg, WindowsArePlacedInsideAnother)
+{
+    RCT big{100, 100, 700, 900};  // 800 x 600
+    WINDOW other = xvt_win_create(W_DOC, &big, "doc", 0, NULL_WIN, 0, EM_ALL, nullptr, 0);
+    struct Case {
+        int mode;
+        short left, top;  // on the screen
+    } cases[] = {{1, 100 + 300, 100 + 5}, {5, 100 + 300, 100 + 600 - 5 - 100}, {8, 100 + 300, 100 + 250}};
+    for (const Case& c : cases) {
+        RCT r{0, 0, 100, 200};
+        WINDOW w = xvt_win_create(W_PLAIN, &r, "", 0, NULL_WIN, 0, EM_ALL, nullptr, 0);
+        dlg_place_window(w, other, c.mode);
+        EXPECT_EQ(outer(w).left, c.left) << c.mode;
+        EXPECT_EQ(outer(w).top, c.top) << c.mode;
+        xvt_vobj_destroy(w);
+    }
+    RCT r{40, 30, 140, 230};
     WINDOW w = xvt_win_create(W_PLAIN, &r, "", 0, NULL_WIN, 0, EM_ALL, nullptr, 0);
-    dlg_place_window(w, other, c.mode);
-    EXPECT_EQ(outer(w).left, c.left) << c.mode;
-    EXPECT_EQ(outer(w).top, c.top) << c.mode;
-    xvt_vobj_destroy(w);
-  }
-  RCT r{40, 30, 140, 230};
-  WINDOW w = xvt_win_create(W_PLAIN, &r, "", 0, NULL_WIN, 0, EM_ALL, nullptr, 0);
-  dlg_place_window(w, other, 3);
-  EXPECT_EQ(last_shown().text, "pw-mode not supported");
-  EXPECT_EQ(outer(w).left, 30);  // not centred
-  EXPECT_EQ(outer(w).top, 40);
+    dlg_place_window(w, other, 3);
+    EXPECT_EQ(last_shown().text, "pw-mode not supported");
+    EXPECT_EQ(outer(w).left, 30);  // not centred
+    EXPECT_EQ(outer(w).top, 40);
 }
 
-TEST_F(Dlg, TopWindowAndActivation) {
-  WINDOW d = xvt_dlg_create_res(WD_MODELESS, 142, EM_ALL, nullptr, 0);
-  WINDOW button = xvt_win_get_ctl(d, 1);
-  EXPECT_EQ(sys_top_window(button), d);
-  EXPECT_EQ(sys_top_window(d), d);
-  EXPECT_EQ(sys_top_window(NULL_WIN), NULL_WIN);
-  EXPECT_EQ(sys_activate_window(NULL_WIN), -1);
-  RCT r{0, 0, 100, 100};
-  WINDOW doc = xvt_win_create(W_DOC, &r, "doc", 0, NULL_WIN, 0, EM_ALL, nullptr, 0);
-  EXPECT_EQ(sys_activate_window(button), 0);
-  EXPECT_EQ(xvt_scr_get_focus_vobj(), d);
-  EXPECT_EQ(sys_activate_window(doc), 0);
-  EXPECT_EQ(xvt_scr_get_focus_vobj(), doc);
-  xvt_vobj_destroy(d);
+TEST_F(Dlg, TopWindowAndActivation)
+{
+    WINDOW d = xvt_dlg_create_res(WD_MODELESS, 142, EM_ALL, nullptr, 0);
+    WINDOW button = xvt_win_get_ctl(d, 1);
+    EXPECT_EQ(sys_top_window(button), d);
+    EXPECT_EQ(sys_top_window(d), d);
+    EXPECT_EQ(sys_top_window(NULL_WIN), NULL_WIN);
+    EXPECT_EQ(sys_activate_window(NULL_WIN), -1);
+    RCT r{0, 0, 100, 100};
+    WINDOW doc = xvt_win_create(W_DOC, &r, "doc", 0, NULL_WIN, 0, EM_ALL, nullptr, 0);
+    EXPECT_EQ(sys_activate_window(button), 0);
+    EXPECT_EQ(xvt_scr_get_focus_vobj(), d);
+    EXPECT_EQ(sys_activate_window(doc), 0);
+    EXPECT_EQ(xvt_scr_get_focus_vobj(), doc);
+    xvt_vobj_destroy(d);
 }
 
 // ------------------------------------------------------------ numbers in fields
 
 class DlgFields : public DialogTest {
- protected:
-  void SetUp() override {
-    DialogTest::SetUp();
-    dlg = xvt_dlg_create_res(WD_MODELESS, 177, EM_ALL, nullptr, 0);
-  }
-  void TearDown() override {
-    xvt_vobj_destroy(dlg);
-    DialogTest::TearDown();
-  }
-  void put(const char* text) { xvt_vobj_set_title(xvt_win_get_ctl(dlg, 4), text); }
-  WINDOW dlg = NULL_WIN;
+  protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        dlg = xvt_dlg_create_res(WD_MODELESS, 177, EM_ALL, nullptr, 0);
+    }
+    void TearDown() override
+    {
+        xvt_vobj_destroy(dlg);
+        DialogTest::TearDown();
+    }
+    void put(const char* text) { xvt_vobj_set_title(xvt_win_get_ctl(dlg, 4), text); }
+    WINDOW dlg = NULL_WIN;
 };
 
-TEST_F(DlgFields, IntegersNeedTheirDigitsAtAWordStart) {
-  struct Case {
-    const char* text;
-    int value;
-  } cases[] = {{"12", 12}, {" 12 mm", 12}, {"-5", 0}, {"abc", 0}, {"", 0}, {"ab 12", 0}, {"x12", 0}, {"99999999999", INT32_MAX}};
-  for (const Case& c : cases) {
-    put(c.text);
-    EXPECT_EQ(dlg_get_int(dlg, 4), c.value) << c.text;
-  }
+TEST_F(DlgFields, IntegersNeedTheirDigitsAtAWordStart)
+{
+    struct Case {
+        const char* text;
+        int value;
+    } cases[] = {{"12", 12}, {" 12 mm", 12}, {"-5", 0},  {"abc", 0},
+                 {"", 0},    {"ab 12", 0},   {"x12", 0}, {"99999999999", INT32_MAX}};
+    for (const Case& c : cases) {
+        put(c.text);
+        EXPECT_EQ(dlg_get_int(dlg, 4), c.value) << c.text;
+    }
 }
 
-TEST_F(DlgFields, DoublesTakeADecimalComma) {
-  struct Case {
-    const char* text;
-    double value;
-  } cases[] = {{"12,5", 12.5}, {" 3.25 mm", 3.25}, {"", 0.0}, {"abc", 0.0}, {"-0,5", -0.5}, {"nan", 0.0}, {"1e400", 0.0}};
-  for (const Case& c : cases) {
-    put(c.text);
-    EXPECT_DOUBLE_EQ(dlg_get_double(dlg, 4), c.value) << c.text;
-    EXPECT_DOUBLE_EQ(dlg_get_ctl_double(xvt_win_get_ctl(dlg, 4)), c.value) << c.text;
-    EXPECT_DOUBLE_EQ(dlg_get_item_double(dlg, 4), c.value) << c.text;
-  }
+TEST_F(DlgFields, DoublesTakeADecimalComma)
+{
+    struct Case {
+        const char* text;
+        double value;
+    } cases[] = {{"12,5", 12.5}, {" 3.25 mm", 3.25}, {"", 0.0},     {"abc", 0.0},
+                 {"-0,5", -0.5}, {"nan", 0.0},       {"1e400", 0.0}};
+    for (const Case& c : cases) {
+        put(c.text);
+        EXPECT_DOUBLE_EQ(dlg_get_double(dlg, 4), c.value) << c.text;
+        EXPECT_DOUBLE_EQ(dlg_get_ctl_double(xvt_win_get_ctl(dlg, 4)), c.value) << c.text;
+        EXPECT_DOUBLE_EQ(dlg_get_item_double(dlg, 4), c.value) << c.text;
+    }
 }
 
-TEST_F(DlgFields, NumbersAreWrittenInFixedForms) {
-  dlg_set_int(dlg, 4, 42);
-  EXPECT_EQ(ctl_text(dlg, 4), "   42");
-  dlg_set_double(dlg, 4, 2.5);
-  EXPECT_EQ(ctl_text(dlg, 4), "  2.500");
-  struct Case {
-    double value;
-    const char* text;
-  } cases[] = {{-0.0004, "0."}, {1000, "1000.000"}, {0.05, "0.050"}, {12.5, "12.500"}, {-0.05, "-0.050"}, {-3.2, "-3.200"}};
-  for (const Case& c : cases) {
-    dlg_set_item_double(dlg, 4, c.value);
-    EXPECT_EQ(ctl_text(dlg, 4), c.text) << c.value;
-  }
-  dlg_set_item_long(dlg, 4, -70000);
-  EXPECT_EQ(dlg_get_item_long(dlg, 4), -70000);
-  EXPECT_EQ(dlg_get_item_int(dlg, 4), -70000);
-  put("  17abc");
-  EXPECT_EQ(dlg_get_item_int(dlg, 4), 17);
+TEST_F(DlgFields, NumbersAreWrittenInFixedForms)
+{
+    dlg_set_int(dlg, 4, 42);
+    EXPECT_EQ(ctl_text(dlg, 4), "   42");
+    dlg_set_double(dlg, 4, 2.5);
+    EXPECT_EQ(ctl_text(dlg, 4), "  2.500");
+    struct Case {
+        double value;
+        const char* text;
+    } cases[] = {{-0.0004, "0."},  {1000, "1000.000"}, {0.05, "0.050"},
+                 {12.5, "12.500"}, {-0.05, "-0.050"},  {-3.2, "-3.200"}};
+    for (const Case& c : cases) {
+        dlg_set_item_double(dlg, 4, c.value);
+        EXPECT_EQ(ctl_text(dlg, 4), c.text) << c.value;
+    }
+    dlg_set_item_long(dlg, 4, -70000);
+    EXPECT_EQ(dlg_get_item_long(dlg, 4), -70000);
+    EXPECT_EQ(dlg_get_item_int(dlg, 4), -70000);
+    put("  17abc");
+    EXPECT_EQ(dlg_get_item_int(dlg, 4), 17);
 }
 
-TEST_F(DlgFields, EditDoneOnCreateAndOnLeavingTheField) {
-  EVENT create{};
-  create.type = E_CREATE;
-  EXPECT_EQ(dlg_edit_done_event(&create, 4), 1);
-  EVENT ev{};
-  ev.type = E_CONTROL;
-  ev.v.ctl.id = 4;
-  ev.v.ctl.ci.type = WC_EDIT;
-  ev.v.ctl.ci.v.edit.focus_change = true;
-  ev.v.ctl.ci.v.edit.active = false;
-  EXPECT_EQ(dlg_edit_done_event(&ev, 4), 1);
-  EXPECT_EQ(dlg_edit_done_event(&ev, 5), 0);
-  ev.v.ctl.ci.v.edit.active = true;
-  EXPECT_EQ(dlg_edit_done_event(&ev, 4), 0);
-  ev.v.ctl.ci.v.edit.focus_change = false;
-  ev.v.ctl.ci.v.edit.active = false;
-  EXPECT_EQ(dlg_edit_done_event(&ev, 4), 0);
-  ev.v.ctl.ci.type = WC_PUSHBUTTON;
-  EXPECT_EQ(dlg_edit_done_event(&ev, 4), 0);
+TEST_F(DlgFields, EditDoneOnCreateAndOnLeavingTheField)
+{
+    EVENT create{};
+    create.type = E_CREATE;
+    EXPECT_EQ(dlg_edit_done_event(&create, 4), 1);
+    EVENT ev{};
+    ev.type = E_CONTROL;
+    ev.v.ctl.id = 4;
+    ev.v.ctl.ci.type = WC_EDIT;
+    ev.v.ctl.ci.v.edit.focus_change = true;
+    ev.v.ctl.ci.v.edit.active = false;
+    EXPECT_EQ(dlg_edit_done_event(&ev, 4), 1);
+    EXPECT_EQ(dlg_edit_done_event(&ev, 5), 0);
+    ev.v.ctl.ci.v.edit.active = true;
+    EXPECT_EQ(dlg_edit_done_event(&ev, 4), 0);
+    ev.v.ctl.ci.v.edit.focus_change = false;
+    ev.v.ctl.ci.v.edit.active = false;
+    EXPECT_EQ(dlg_edit_done_event(&ev, 4), 0);
+    ev.v.ctl.ci.type = WC_PUSHBUTTON;
+    EXPECT_EQ(dlg_edit_done_event(&ev, 4), 0);
 }
 
-TEST_F(DlgFields, ListEntryIsFoundByItsText) {
-  RCT r{0, 0, 60, 100};
-  WINDOW list = xvt_ctl_create(WC_LBOX, &r, "", dlg, CTL_FLAG_SORTED, 0, 50);
-  char text[60] = "ari";
-  EXPECT_EQ(dlg_list_select_text(list, text, sizeof text, 0), -1);  // empty list
-  xvt_list_add(list, -1, "Courier");
-  xvt_list_add(list, -1, "Arial");
-  xvt_list_set_sel(list, 1, true);
-  EXPECT_EQ(dlg_list_select_text(list, text, sizeof text, 1), -1);
-  EXPECT_STREQ(text, "ari");
-  EXPECT_EQ(xvt_list_get_sel_index(list), 1);  // nothing changed
-  EXPECT_EQ(dlg_list_select_text(list, text, sizeof text, 0), 0);
-  EXPECT_STREQ(text, "Arial");
-  EXPECT_EQ(xvt_list_count_sel(list), 1);
-  EXPECT_TRUE(xvt_list_is_sel(list, 0));
-  char small[4] = "b";
-  EXPECT_EQ(dlg_list_select_text(list, small, sizeof small, 0), 1);
-  EXPECT_STREQ(small, "Cou");  // cut to the caller's buffer
-  char courier[60] = "COURIER";
-  EXPECT_EQ(dlg_list_select_text(list, courier, sizeof courier, 1), 1);
-  char none[60] = "zz";
-  EXPECT_EQ(dlg_list_select_text(list, none, sizeof none, 0), -1);
+TEST_F(DlgFields, ListEntryIsFoundByItsText)
+{
+    RCT r{0, 0, 60, 100};
+    WINDOW list = xvt_ctl_create(WC_LBOX, &r, "", dlg, CTL_FLAG_SORTED, 0, 50);
+    char text[60] = "ari";
+    EXPECT_EQ(dlg_list_select_text(list, text, sizeof text, 0), -1);  // empty list
+    xvt_list_add(list, -1, "Courier");
+    xvt_list_add(list, -1, "Arial");
+    xvt_list_set_sel(list, 1, true);
+    EXPECT_EQ(dlg_list_select_text(list, text, sizeof text, 1), -1);
+    EXPECT_STREQ(text, "ari");
+    EXPECT_EQ(xvt_list_get_sel_index(list), 1);  // nothing changed
+    EXPECT_EQ(dlg_list_select_text(list, text, sizeof text, 0), 0);
+    EXPECT_STREQ(text, "Arial");
+    EXPECT_EQ(xvt_list_count_sel(list), 1);
+    EXPECT_TRUE(xvt_list_is_sel(list, 0));
+    char small[4] = "b";
+    EXPECT_EQ(dlg_list_select_text(list, small, sizeof small, 0), 1);
+    EXPECT_STREQ(small, "Cou");  // cut to the caller's buffer
+    char courier[60] = "COURIER";
+    EXPECT_EQ(dlg_list_select_text(list, courier, sizeof courier, 1), 1);
+    char none[60] = "zz";
+    EXPECT_EQ(dlg_list_select_text(list, none, sizeof none, 0), -1);
 }
 
 }  // namespace

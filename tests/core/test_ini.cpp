@@ -19,7 +19,7 @@ namespace {
 using namespace core_test;
 
 class Ini : public ScratchTest {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(make_scratch("ini"));
@@ -47,7 +47,7 @@ TEST_F(Ini, HandWrittenFileReadsAsAProfile)
          "orphan=not in a section\r\n"
          "[Morvek]\r\n"
          "  UNIT =  2  \r\n"
-         "unit=1\r\n"                       // a second line of the same key: the first counts
+         "unit=1\r\n"                             // a second line of the same key: the first counts
          "DocDir=/home/sign/Auftr\xC3\xA4ge\r\n"  // UTF-8 on disk
          "; PS_LIMIT=5\r\n"
          "no equals sign here\r\n"
@@ -60,10 +60,14 @@ TEST_F(Ini, HandWrittenFileReadsAsAProfile)
          "\r\n"
          "[ plotter one ]\r\n"
          "BAUDRATE=9600\r\n"
-         "[MORVEK]\r\n"                     // the same section again: the first counts
+         "[MORVEK]\r\n"  // the same section again: the first counts
          "LATE=1\r\n"
          "UNIT=0\r\n");
-    struct Case { const char* section; const char* key; const char* want; } cases[] = {
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* want;
+    } cases[] = {
         {"Morvek", "UNIT", "2"},
         {"morvek", "Unit", "2"},
         {"Morvek", "DOCDIR", "/home/sign/Auftr\xE4ge"},
@@ -167,7 +171,11 @@ TEST_F(Ini, TextsCannotChangeTheFilesStructure)
 TEST_F(Ini, TypedReadsOfMissingAndOddValues)
 {
     spit(path, "[S]\nZERO=0\nSEVEN=7\nNEG=-3\nWORD=abc\nCOMMA=2,5\nMARK=NONE\nLEAD=  42xyz\nHUGE=99999999999999\n");
-    struct BoolCase { const char* key; int16_t out; int ret; } bools[] = {
+    struct BoolCase {
+        const char* key;
+        int16_t out;
+        int ret;
+    } bools[] = {
         {"MISSING", 9, -1}, {"ZERO", 0, 0}, {"SEVEN", 1, 0}, {"NEG", 0, 0}, {"WORD", 0, 0}, {"MARK", 9, -1},
     };
     for (const auto& c : bools) {
@@ -175,7 +183,11 @@ TEST_F(Ini, TypedReadsOfMissingAndOddValues)
         EXPECT_EQ(ini_read_bool("S", c.key, &out, 9), c.ret) << c.key;
         EXPECT_EQ(out, c.out) << c.key;
     }
-    struct LongCase { const char* key; int32_t out; int ret; } longs[] = {
+    struct LongCase {
+        const char* key;
+        int32_t out;
+        int ret;
+    } longs[] = {
         {"MISSING", 5, -1}, {"NEG", -3, 0}, {"WORD", 11, 0}, {"LEAD", 42, 0}, {"HUGE", 2147483647, 0}, {"MARK", 5, -1},
     };
     for (const auto& c : longs) {
@@ -183,15 +195,25 @@ TEST_F(Ini, TypedReadsOfMissingAndOddValues)
         EXPECT_EQ(ini_read_long("S", c.key, &out, 5), c.ret) << c.key;
         EXPECT_EQ(out, c.out) << c.key;
     }
-    struct DoubleCase { const char* key; double out; int ret; } doubles[] = {
-        {"MISSING", 1.5, -1}, {"COMMA", 2.0, 0}, {"WORD", 8.0, 0}, {"NEG", -3.0, 0},
+    struct DoubleCase {
+        const char* key;
+        double out;
+        int ret;
+    } doubles[] = {
+        {"MISSING", 1.5, -1},
+        {"COMMA", 2.0, 0},
+        {"WORD", 8.0, 0},
+        {"NEG", -3.0, 0},
     };
     for (const auto& c : doubles) {
         double out = 8.0;
         EXPECT_EQ(ini_read_double("S", c.key, &out, 1.5), c.ret) << c.key;
         EXPECT_EQ(out, c.out) << c.key;
     }
-    struct IntCase { const char* key; int out; } ints[] = {
+    struct IntCase {
+        const char* key;
+        int out;
+    } ints[] = {
         {"MISSING", -1}, {"SEVEN", 7}, {"NEG", -3}, {"WORD", 0}, {"LEAD", 42}, {"MARK", 0},
     };
     for (const auto& c : ints) {
@@ -280,7 +302,7 @@ TEST_F(Ini, OpenSeedsTheUsersFileFromTheShippedOne)
     EXPECT_EQ(read("Morvek", "UNIT"), "1");
     ini_write_int("Morvek", "UNIT", 2);
     EXPECT_EQ(slurp(shipped + "/MORVEK7.INI"), "[Morvek]\r\nUNIT=1\r\n");  // never written
-    ASSERT_EQ(ini_open(), 0);  // an existing user file is not replaced
+    ASSERT_EQ(ini_open(), 0);                                              // an existing user file is not replaced
     EXPECT_EQ(read("Morvek", "UNIT"), "2");
     app_free_record();
 }
@@ -293,8 +315,8 @@ TEST_F(Ini, BatchWritesTheFileOnceAtTheEnd)
     ASSERT_EQ(ini_batch_begin(), 0);  // nested
     ini_write_string("Plot", "B", "x");
     EXPECT_EQ(ini_batch_end(), 0);
-    EXPECT_EQ(read("Morvek", "A"), "2");               // reads see the batch
-    EXPECT_EQ(slurp(path), "[Morvek]\r\nA=1\r\n");     // the file does not yet
+    EXPECT_EQ(read("Morvek", "A"), "2");            // reads see the batch
+    EXPECT_EQ(slurp(path), "[Morvek]\r\nA=1\r\n");  // the file does not yet
     EXPECT_EQ(ini_batch_end(), 0);
     EXPECT_EQ(slurp(path), "[Morvek]\r\nA=2\r\n\r\n[Plot]\r\nB=x\r\n");
     EXPECT_EQ(ini_batch_end(), -10);
@@ -364,10 +386,9 @@ TEST_F(Ini, WrittenFileReadsInAnIndependentParser)
     char line[512];
     while (fgets(line, sizeof line, p)) out += line;
     EXPECT_EQ(pclose(p), 0);
-    EXPECT_EQ(out,
-              "Morvek/DOCDIR=/home/sign/Auftr\xC3\xA4ge f\xC3\xBCr M\xC3\xBCller\n"
-              "Morvek/UNIT=-1\n"
-              "Morvek/MARKER_SIZE=1.500000\n"
-              "Morvek/CREATOR=Schilder & Co; Nr=5\n"
-              "Plotter XY/NETQUEUE=lp0 \xE2\x82\xAC\n");
+    EXPECT_EQ(out, "Morvek/DOCDIR=/home/sign/Auftr\xC3\xA4ge f\xC3\xBCr M\xC3\xBCller\n"
+                   "Morvek/UNIT=-1\n"
+                   "Morvek/MARKER_SIZE=1.500000\n"
+                   "Morvek/CREATOR=Schilder & Co; Nr=5\n"
+                   "Plotter XY/NETQUEUE=lp0 \xE2\x82\xAC\n");
 }

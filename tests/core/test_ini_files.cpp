@@ -25,7 +25,11 @@ FILE_SPEC spec(const char* dir, const char* name)
 
 TEST(FileSpec, CompareNamesWithCaseThenDirectories)
 {
-    struct Case { FILE_SPEC a, b; int want; const char* what; } cases[] = {
+    struct Case {
+        FILE_SPEC a, b;
+        int want;
+        const char* what;
+    } cases[] = {
         {spec("/home/sign", "A.MOR"), spec("/home/sign", "A.MOR"), 0, "same"},
         {spec("/home/sign/", "A.MOR"), spec("/home/sign", "A.MOR"), 0, "trailing slash"},
         {spec("/home/sign", "a.mor"), spec("/home/sign", "A.MOR"), -1, "case of the name"},
@@ -39,7 +43,12 @@ TEST(FileSpec, CompareNamesWithCaseThenDirectories)
 
 TEST(FileSpec, PathSplitAtTheLastSlash)
 {
-    struct Case { const char* path; const char* dir; const char* name; int ret; } cases[] = {
+    struct Case {
+        const char* path;
+        const char* dir;
+        const char* name;
+        int ret;
+    } cases[] = {
         {"/home/sign/Auftr\xE4ge/Schild.MOR", "/home/sign/Auftr\xE4ge", "Schild.MOR", 0},
         {"/Schild.MOR", "/", "Schild.MOR", 0},
         {"Schild.MOR", "", "Schild.MOR", 0},
@@ -61,9 +70,13 @@ TEST(FileSpec, PathSplitAtTheLastSlash)
 
 TEST(FileSpec, PathTextAndItsShortForm)
 {
-    struct Case { FILE_SPEC fs; int shorten; const char* want; } cases[] = {
-        {spec("/home/sign", "Schild-Nummer-01.MOR"), 1, "/home/sign/Schild-Nummer-01.MOR"},   // 10 + 20
-        {spec("/home/signmaker/jobs/2026/dez", "sign01.MOR"), 1, "/home/.../sign01.MOR"},  // 29 + 10
+    struct Case {
+        FILE_SPEC fs;
+        int shorten;
+        const char* want;
+    } cases[] = {
+        {spec("/home/sign", "Schild-Nummer-01.MOR"), 1, "/home/sign/Schild-Nummer-01.MOR"},  // 10 + 20
+        {spec("/home/signmaker/jobs/2026/dez", "sign01.MOR"), 1, "/home/.../sign01.MOR"},    // 29 + 10
         {spec("/home/signmaker/jobs/2026/dez", "sign01.MOR"), 0, "/home/signmaker/jobs/2026/dez/sign01.MOR"},
         {spec("/a-very-long-single-folder-name", "x.MOR"), 1, "/.../x.MOR"},
         {spec("/", "x.MOR"), 1, "/x.MOR"},
@@ -83,7 +96,7 @@ TEST(FileSpec, PathTextAndItsShortForm)
 }
 
 class IniRecords : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         char tmpl[] = "/tmp/morvek-inirec-XXXXXX";

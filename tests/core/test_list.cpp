@@ -23,7 +23,7 @@ int descending(const void* a, const void* b)
 }
 
 class List : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(list_init_module(), 0); }
     void TearDown() override
     {
@@ -59,7 +59,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(List, AppendInsertRemoveKeepTheLinks)
 {
@@ -110,8 +110,7 @@ TEST_F(List, SortOrders)
         {"already sorted", {{1, "a"}, {2, "b"}, {3, "c"}}, ascending, "a b c"},
         {"reversed", {{4, "d"}, {3, "c"}, {2, "b"}, {1, "a"}}, ascending, "a b c d"},
         // equal priorities: the exchange with D moves A1 behind B
-        {"descending priority", {{100, "A1"}, {100, "B"}, {50, "C"}, {200, "D"}}, descending,
-         "D B A1 C"},
+        {"descending priority", {{100, "A1"}, {100, "B"}, {50, "C"}, {200, "D"}}, descending, "D B A1 C"},
     };
     for (const Case& c : cases) {
         ListHeader* l = list_new(sizeof(Item));
@@ -170,7 +169,7 @@ TEST_F(List, RegistryKeepsOldestAndNewest)
 TEST(ListModule, ReferenceCountedLifecycle)
 {
     EXPECT_EQ(list_cleanup_module(), -1);
-    EXPECT_EQ(list_new(4), nullptr); // no registry yet
+    EXPECT_EQ(list_new(4), nullptr);  // no registry yet
     ASSERT_EQ(list_init_module(), 0);
     ASSERT_EQ(list_init_module(), 0);
     EXPECT_EQ(list_get_registry()->init_count, 2);
@@ -179,7 +178,7 @@ TEST(ListModule, ReferenceCountedLifecycle)
     list_append(l, &v);
     list_append(l, &v);
     EXPECT_EQ(list_cleanup_module(), 0);
-    EXPECT_EQ(list_info(l, LIST_INFO_COUNT), 2); // still alive
+    EXPECT_EQ(list_info(l, LIST_INFO_COUNT), 2);  // still alive
     EXPECT_EQ(list_cleanup_module(), 0);
     EXPECT_EQ(list_get_registry(), nullptr);
     EXPECT_EQ(list_cleanup_module(), -1);

@@ -20,7 +20,7 @@ namespace {
 using namespace core_test;
 
 class Log : public ScratchTest {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(make_scratch("log"));

@@ -16,7 +16,7 @@ int same_char(const void* a, const void* b)
 }
 
 class Mru : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(list_mru_init(), 0); }
     void TearDown() override
     {
@@ -36,7 +36,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Mru, TouchMovesUpOrPushesTheOldestOut)
 {
@@ -57,7 +57,7 @@ TEST_F(Mru, TouchMovesUpOrPushesTheOldestOut)
 
 TEST_F(Mru, GetCopiesAndZeroesAtMostTheMaximum)
 {
-    MruList* m = list_mru_create(2, 3, nullptr); // bytewise comparison
+    MruList* m = list_mru_create(2, 3, nullptr);  // bytewise comparison
     touch(m, "a");
     char buf[10];
     std::memset(buf, 'x', sizeof buf);
@@ -73,7 +73,7 @@ TEST_F(Mru, SetStoresFromTheFrontAndKeepsTheRest)
     touch(m, "DCBA");
     EXPECT_EQ(list_mru_set(m, "xy", 2), 0);
     EXPECT_EQ(contents(m), "xyCD");
-    EXPECT_EQ(list_mru_set(m, "123456", 6), 0); // never past the maximum
+    EXPECT_EQ(list_mru_set(m, "123456", 6), 0);  // never past the maximum
     EXPECT_EQ(contents(m), "1234");
     EXPECT_EQ(list_mru_set(nullptr, "x", 1), -1);
     EXPECT_EQ(list_mru_set(m, nullptr, 1), -2);
@@ -82,7 +82,7 @@ TEST_F(Mru, SetStoresFromTheFrontAndKeepsTheRest)
 TEST_F(Mru, DestroyAndExitFreeTheTables)
 {
     MruList* a = list_mru_create(8, 5, nullptr);
-    list_mru_create(4, 2, nullptr); // left for the exit
+    list_mru_create(4, 2, nullptr);  // left for the exit
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(list_mru_destroy(a), 0);
     EXPECT_EQ(list_mru_destroy(nullptr), -1);
@@ -111,7 +111,7 @@ TEST(NumberFormats, MicrosoftBinarySingle)
         {{0x00, 0x00, 0x00, 0x80}, 0.5},
         {{0x00, 0x00, 0x20, 0x84}, 10.0},
         {{0xCD, 0xCC, 0x4C, 0x7D}, double(0.1f)},
-        {{0xFF, 0xFF, 0xFF, 0x00}, 0.0}, // exponent 0 is zero, whatever else
+        {{0xFF, 0xFF, 0xFF, 0x00}, 0.0},  // exponent 0 is zero, whatever else
         {{0x12, 0x34, 0x80, 0x00}, 0.0},
         {{0xFF, 0xFF, 0x7F, 0xFF}, double(std::ldexp(1.0f - std::ldexp(1.0f, -24), 127))},
     };
@@ -134,14 +134,14 @@ TEST(NumberFormats, BigEndianExtendedVectors)
         // the mantissa bits beyond a double's are cut, not rounded
         {{0x3F, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 2.0 - std::ldexp(1.0, -52)},
         {{0x7F, 0xFF, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0}, HUGE_VAL},
-        {{0x7F, 0x00, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0}, HUGE_VAL}, // beyond a double's range
+        {{0x7F, 0x00, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0}, HUGE_VAL},  // beyond a double's range
     };
     for (const Case& c : cases) {
         double d = 12345.0;
         sys_be_extended_to_double(c.b, &d);
         EXPECT_EQ(d, c.want);
     }
-    const uint8_t tiny[12] = {0x3B, 0xCD, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0}; // 2^-1074
+    const uint8_t tiny[12] = {0x3B, 0xCD, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0};  // 2^-1074
     double d = 0;
     sys_be_extended_to_double(tiny, &d);
     EXPECT_EQ(d, std::ldexp(1.0, -1074));

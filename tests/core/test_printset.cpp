@@ -11,7 +11,10 @@
 namespace {
 
 std::vector<SysPrinter> queues;
-std::vector<SysPrinter> fake_source() { return queues; }
+std::vector<SysPrinter> fake_source()
+{
+    return queues;
+}
 
 // The dialog's answer: the printer the user picks, or cancel.
 std::string dialog_pick;
@@ -37,7 +40,7 @@ SysPrinter queue(const char* name, bool def, const char* media)
 }
 
 class PrintSet : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         queues = {queue("Buero", true, "A4"), queue("Plotter-Raum", false, "A3")};
@@ -55,7 +58,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(PrintSet, WithoutAChoiceTheDefaultPrinterIsTaken)
 {
@@ -118,8 +121,10 @@ TEST(PrintSetSystem, UnreachablePrintSystemGivesNoQueues)
     std::string keep = old ? old : "";
     setenv("CUPS_SERVER", "/nonexistent/morvek-test/cups.sock", 1);
     EXPECT_TRUE(os_printer_list().empty());
-    if (old) setenv("CUPS_SERVER", keep.c_str(), 1);
-    else unsetenv("CUPS_SERVER");
+    if (old)
+        setenv("CUPS_SERVER", keep.c_str(), 1);
+    else
+        unsetenv("CUPS_SERVER");
     EXPECT_EQ(sys_mfc_init(), 0);
     EXPECT_EQ(sys_mfc_set_resources(nullptr), 0);
     EXPECT_EQ(sys_mfc_exit(), 0);

@@ -33,9 +33,9 @@ std::string plot_state()
     const PortChannel& c = port_channels[PORT_CHANNEL_TABLET];
     s << p.measure << '|' << p.legend_on << ',' << p.legend_file.dir.path << ',' << p.legend_file.name << '|'
       << p.fill_distance << '|' << p.return_pos << '|' << w.weed_dist << ',' << w.weed_type << ',' << w.weed_flags
-      << ',' << w.weed_dist_per_obj << ',' << w.weed_dist_around_obj << '|' << t.type_id << ',' << t.configured
-      << ',' << t.width << ',' << t.height << ',' << t.resolution << '|' << c.baud_index << ',' << c.data_bits_index
-      << ',' << c.stop_bits_index << ',' << c.parity_index << ',' << c.hard_handshake << ',' << c.port_number << ','
+      << ',' << w.weed_dist_per_obj << ',' << w.weed_dist_around_obj << '|' << t.type_id << ',' << t.configured << ','
+      << t.width << ',' << t.height << ',' << t.resolution << '|' << c.baud_index << ',' << c.data_bits_index << ','
+      << c.stop_bits_index << ',' << c.parity_index << ',' << c.hard_handshake << ',' << c.port_number << ','
       << c.xon_char << ',' << c.xoff_char << ',' << c.handshake_line;
     return s.str();
 }
@@ -55,13 +55,13 @@ std::string state()
       << settings_save_preview << '|' << settings_unit << settings_refpoint << settings_line_xor << '|'
       << settings_creator << '|' << settings_ps_limit << '|' << akt_plotter_id << '|' << plot_copydist_x << ','
       << plot_copydist_y << ',' << plot_segoverlap_x << ',' << plot_segoverlap_y << '|' << plot_segcut_x
-      << plot_segcut_y << plot_segmark_onzero << '|' << plot_quality << '|' << plot_state() << '|' << app_dir_table[DIR_FONTS] << '|'
-      << app_dir_table[DIR_SYMBOLS];  // last: the start fills it in
+      << plot_segcut_y << plot_segmark_onzero << '|' << plot_quality << '|' << plot_state() << '|'
+      << app_dir_table[DIR_FONTS] << '|' << app_dir_table[DIR_SYMBOLS];  // last: the start fills it in
     return s.str();
 }
 
 class Settings : public ScratchTest {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(make_scratch("settings"));
@@ -105,12 +105,17 @@ TEST_F(Settings, MissingKeysTakeTheirDefaults)
 
 TEST_F(Settings, ValuesOutsideTheirRangesAreCorrected)
 {
-    struct Case { const char* key; const char* value; int* target; int want; } cases[] = {
-        {"UNIT", "5", &settings_unit, 0},       {"UNIT", "2", &settings_unit, 2},
-        {"UNIT", "-1", &settings_unit, 0},      {"IREFV", "3", &settings_refpoint, 1},
-        {"IREFV", "0", &settings_refpoint, 0},  {"PLOT_QUALITY", "0", &plot_quality, 5},
+    struct Case {
+        const char* key;
+        const char* value;
+        int* target;
+        int want;
+    } cases[] = {
+        {"UNIT", "5", &settings_unit, 0},         {"UNIT", "2", &settings_unit, 2},
+        {"UNIT", "-1", &settings_unit, 0},        {"IREFV", "3", &settings_refpoint, 1},
+        {"IREFV", "0", &settings_refpoint, 0},    {"PLOT_QUALITY", "0", &plot_quality, 5},
         {"PLOT_QUALITY", "12", &plot_quality, 9}, {"PLOT_QUALITY", "-4", &plot_quality, 1},
-        {"PLOT_QUALITY", "7", &plot_quality, 7}, {"SHOWPREVIEW", "-2", &settings_show_preview, 1},
+        {"PLOT_QUALITY", "7", &plot_quality, 7},  {"SHOWPREVIEW", "-2", &settings_show_preview, 1},
     };
     for (const auto& c : cases) {
         spit(path, std::string("[Morvek]\n") + c.key + "=" + c.value + "\n");
@@ -135,48 +140,47 @@ TEST_F(Settings, PlotterIdFromTheFileOrTheCaller)
 
 TEST_F(Settings, HandWrittenFileSavedAndReadBackIdentically)
 {
-    spit(path,
-         "; Morvek settings, edited by hand\r\n"
-         "[morvek]\r\n"
-         "  SPOOLDIR = /var/spool/morvek \r\n"
-         "DOCDIR=/home/sign/Auftr\xC3\xA4ge\r\n"
-         "DOCDIR=/ignored/second\r\n"
-         "FONTDIR=/usr/share/morvek7/fonts\r\n"
-         "IMPDIR=/home/sign/import\r\n"
-         "IMPTYPE=4\r\n"
-         "EXPDIR=/home/sign/export\r\n"
-         "EXPTYPE=2\r\n"
-         "DOC_INFOLABEL_1=Kunde\r\n"
-         "DOC_INFOLABEL_8=Auftrag Nr. und mehr als zwanzig\r\n"
-         "WRITE_DOUBLE_POINTS=1\r\n"
-         "IMPORT_UNIT_HPGL_X=0.025000\r\n"
-         "IMPORT_UNIT_HPGL_Y=0,04\r\n"
-         "MARKER_SIZE=2.5\r\n"
-         "LAST_TEMPLATE=/home/sign/vorlage.MOR\r\n"
-         "GLOBAL_FLAGS=  17\r\n"
-         "HPGL_SWAP_PR=1\r\n"
-         "DRAWWHITEASGRAY=1\r\n"
-         "COLORBARVISIBILE=0\r\n"
-         "SHOWPREVIEW=1\r\n"
-         "UNIT=1\r\n"
-         "IREFV=2\r\n"
-         "LINEXOR=1\r\n"
-         "CREATOR=Schilder M\xC3\xBCller\r\n"
-         "PS_LIMIT=12345\r\n"
-         "AKT_PLOTTER_ID=4\r\n"
-         "PLOT_COPYDIST_X=3.5\r\n"
-         "PLOT_SEGOVERLAP_Y=1\r\n"
-         "PLOT_SEGCUT_X=1\r\n"
-         "PLOT_SEGMARK_ONZERO=1\r\n"
-         "PLOT_QUALITY=8\r\n"
-         "LEGEND_ON=1\r\n"
-         "MEASURE=1\r\n"
-         "PLOT_WEED_TYPE=2\r\n"
-         "TAB_ID=2\r\n"
-         "MRU_DOC_0=/home/sign/a.MOR\r\n"
-         "\r\n"
-         "[Plotter XY]\r\n"
-         "BAUDRATE=9600\r\n");
+    spit(path, "; Morvek settings, edited by hand\r\n"
+               "[morvek]\r\n"
+               "  SPOOLDIR = /var/spool/morvek \r\n"
+               "DOCDIR=/home/sign/Auftr\xC3\xA4ge\r\n"
+               "DOCDIR=/ignored/second\r\n"
+               "FONTDIR=/usr/share/morvek7/fonts\r\n"
+               "IMPDIR=/home/sign/import\r\n"
+               "IMPTYPE=4\r\n"
+               "EXPDIR=/home/sign/export\r\n"
+               "EXPTYPE=2\r\n"
+               "DOC_INFOLABEL_1=Kunde\r\n"
+               "DOC_INFOLABEL_8=Auftrag Nr. und mehr als zwanzig\r\n"
+               "WRITE_DOUBLE_POINTS=1\r\n"
+               "IMPORT_UNIT_HPGL_X=0.025000\r\n"
+               "IMPORT_UNIT_HPGL_Y=0,04\r\n"
+               "MARKER_SIZE=2.5\r\n"
+               "LAST_TEMPLATE=/home/sign/vorlage.MOR\r\n"
+               "GLOBAL_FLAGS=  17\r\n"
+               "HPGL_SWAP_PR=1\r\n"
+               "DRAWWHITEASGRAY=1\r\n"
+               "COLORBARVISIBILE=0\r\n"
+               "SHOWPREVIEW=1\r\n"
+               "UNIT=1\r\n"
+               "IREFV=2\r\n"
+               "LINEXOR=1\r\n"
+               "CREATOR=Schilder M\xC3\xBCller\r\n"
+               "PS_LIMIT=12345\r\n"
+               "AKT_PLOTTER_ID=4\r\n"
+               "PLOT_COPYDIST_X=3.5\r\n"
+               "PLOT_SEGOVERLAP_Y=1\r\n"
+               "PLOT_SEGCUT_X=1\r\n"
+               "PLOT_SEGMARK_ONZERO=1\r\n"
+               "PLOT_QUALITY=8\r\n"
+               "LEGEND_ON=1\r\n"
+               "MEASURE=1\r\n"
+               "PLOT_WEED_TYPE=2\r\n"
+               "TAB_ID=2\r\n"
+               "MRU_DOC_0=/home/sign/a.MOR\r\n"
+               "\r\n"
+               "[Plotter XY]\r\n"
+               "BAUDRATE=9600\r\n");
     load_settings(-1);
     const GlobalOptions* o = app_options;
     EXPECT_STREQ(settings_spool_dir.path, "/var/spool/morvek");
@@ -197,7 +201,7 @@ TEST_F(Settings, HandWrittenFileSavedAndReadBackIdentically)
     std::string symbols = app_dir_table[DIR_SYMBOLS];
     EXPECT_EQ(save_settings(), 0);
     std::string saved = slurp(path);
-    EXPECT_NE(saved.find("\r\n"), std::string::npos);          // line ends kept
+    EXPECT_NE(saved.find("\r\n"), std::string::npos);             // line ends kept
     EXPECT_NE(saved.find("LEGEND_ON=0\r\n"), std::string::npos);  // no legend file: legend off
     EXPECT_NE(saved.find("MEASURE=1\r\nPLOT_WEED_TYPE=2\r\n"), std::string::npos);
     EXPECT_NE(saved.find("TAB_ID=2\r\nMRU_DOC_0=/home/sign/a.MOR\r\n"), std::string::npos);

@@ -46,7 +46,7 @@ std::string plotter_state()
 }
 
 class SettingsPlot : public ScratchTest {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(make_scratch("settings-plot"));
@@ -140,9 +140,8 @@ TEST_F(SettingsPlot, MainSectionKeysAndTheirDefaults)
     EXPECT_EQ(t.xoff_char, 19);
 
     // Values read with their corrections.
-    spit(path,
-         "[Morvek]\nTAB_RES=200\nTAB_ID=0\nTAB_HARDPROT=0\nLEGEND_ON=1\nMEASURE=1\n"
-         "[Cutter XY]\nBAUDRATE=3\n");
+    spit(path, "[Morvek]\nTAB_RES=200\nTAB_ID=0\nTAB_HARDPROT=0\nLEGEND_ON=1\nMEASURE=1\n"
+               "[Cutter XY]\nBAUDRATE=3\n");
     port_channels[PORT_CHANNEL_TABLET].handshake_line = 5;
     load_settings(-1);
     EXPECT_DOUBLE_EQ(tablet_settings.resolution, 0.005);
@@ -151,7 +150,7 @@ TEST_F(SettingsPlot, MainSectionKeysAndTheirDefaults)
     EXPECT_EQ(t.handshake_line, 0);
     EXPECT_EQ(plot_params.legend_on, 0);  // no legend file
     EXPECT_EQ(plot_params.measure, 1);
-    EXPECT_EQ(plot_current_entry, -1);    // no plotter table: no plotter section is read
+    EXPECT_EQ(plot_current_entry, -1);  // no plotter table: no plotter section is read
     EXPECT_EQ(plot_settings.port.baud_index, 0);
 
     spit(path, "[Morvek]\nLEGEND_ON=1\nLEGEND=/home/sign/legende.MOR\n");
@@ -167,28 +166,27 @@ TEST_F(SettingsPlot, MainSectionKeysAndTheirDefaults)
 TEST_F(SettingsPlot, HandWrittenPlotterSectionReadsOverTheDescription)
 {
     with_plotters();
-    spit(path,
-         "[Morvek]\n"
-         "AKT_PLOTTER_ID=12\n"
-         "[cutter xy]\n"
-         "BAUDRATE=9\n"
-         "HARDPROT=0\n"
-         "PORTTYPE=5\n"
-         "IP_ADRESS=-1062731519\n"
-         "IP_PORT=9100\n"
-         "NETQUEUE=schneider\n"
-         "XOFFSET=5.5\n"
-         "CUT=0\n"
-         "WIDTH=1200\n"
-         "SPEED=2\n"
-         "RINT3=44\n"
-         "FLAGS=65536\n"
-         "ARCMINANGLE=0.5\n"
-         "DBL1=7.25\n"
-         "DEF_TOOL=9\n"
-         "INITFILE_ON=1\n"
-         "[Alpha]\n"
-         "BAUDRATE=2\n");
+    spit(path, "[Morvek]\n"
+               "AKT_PLOTTER_ID=12\n"
+               "[cutter xy]\n"
+               "BAUDRATE=9\n"
+               "HARDPROT=0\n"
+               "PORTTYPE=5\n"
+               "IP_ADRESS=-1062731519\n"
+               "IP_PORT=9100\n"
+               "NETQUEUE=schneider\n"
+               "XOFFSET=5.5\n"
+               "CUT=0\n"
+               "WIDTH=1200\n"
+               "SPEED=2\n"
+               "RINT3=44\n"
+               "FLAGS=65536\n"
+               "ARCMINANGLE=0.5\n"
+               "DBL1=7.25\n"
+               "DEF_TOOL=9\n"
+               "INITFILE_ON=1\n"
+               "[Alpha]\n"
+               "BAUDRATE=2\n");
     load_settings(-1);
     const PlotterSettings& s = plot_settings;
     const PortChannel& c = s.port;

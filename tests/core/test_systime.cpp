@@ -14,12 +14,9 @@ TEST(SysTime, DatePatterns)
         int y, m, d;
         const char* text;
     } cases[] = {
-        {"M/d/yyyy", 2016, 3, 5, "3/5/2016"},
-        {"dd.MM.yy", 2016, 3, 5, "05.03.2016"},
-        {"DD.MM.YY", 1999, 12, 31, "31.12.1999"},
-        {"yyyy-MM-dd", 2026, 12, 1, "2026-12-01"},
-        {"d/M/yy", 2001, 11, 9, "9/11/2001"},
-        {"MM/DD/YY", 2000, 1, 2, "01/02/2000"},
+        {"M/d/yyyy", 2016, 3, 5, "3/5/2016"},     {"dd.MM.yy", 2016, 3, 5, "05.03.2016"},
+        {"DD.MM.YY", 1999, 12, 31, "31.12.1999"}, {"yyyy-MM-dd", 2026, 12, 1, "2026-12-01"},
+        {"d/M/yy", 2001, 11, 9, "9/11/2001"},     {"MM/DD/YY", 2000, 1, 2, "01/02/2000"},
         {"YYYYMMDD", 2026, 7, 4, "20260704"},
     };
     for (const Case& c : cases) {
@@ -35,9 +32,9 @@ TEST(SysTime, StrftimeFormatsBecomePatterns)
         const char* fmt;
         const char* pattern;
     } cases[] = {
-        {"%d.%m.%Y", "DD.MM.YYYY"}, {"%m/%d/%y", "MM/DD/YY"},  {"%F", "YYYY-MM-DD"},  {"%D", "MM/DD/YY"},
-        {"%-d/%-m/%Y", "D/M/YYYY"}, {"%e.%m.%y", "D.MM.YY"},   {"%Y.%m.%d.", "YYYY.MM.DD."},
-        {"%a %d %b %Y", " DD MM YYYY"},
+        {"%d.%m.%Y", "DD.MM.YYYY"},   {"%m/%d/%y", "MM/DD/YY"},       {"%F", "YYYY-MM-DD"},
+        {"%D", "MM/DD/YY"},           {"%-d/%-m/%Y", "D/M/YYYY"},     {"%e.%m.%y", "D.MM.YY"},
+        {"%Y.%m.%d.", "YYYY.MM.DD."}, {"%a %d %b %Y", " DD MM YYYY"},
     };
     for (const Case& c : cases) EXPECT_EQ(sys_date_pattern_from_strftime(c.fmt), c.pattern) << c.fmt;
 }
@@ -61,9 +58,9 @@ TEST(SysTime, TimeOfDay)
         int h, m, s;
         const char* text;
     } cases[] = {
-        {&h12, 0, 5, 9, "0:05:09AM"},  {&h12z, 0, 5, 9, "00:05:09AM"}, {&h12, 13, 0, 0, "1:00:00PM"},
+        {&h12, 0, 5, 9, "0:05:09AM"},    {&h12z, 0, 5, 9, "00:05:09AM"},   {&h12, 13, 0, 0, "1:00:00PM"},
         {&h12, 12, 30, 0, "12:30:00PM"}, {&h12, 11, 59, 59, "11:59:59AM"}, {&h24, 13, 4, 5, "13:04:05"},
-        {&h24, 7, 4, 5, "07:04:05"},    {&h24dot, 7, 4, 5, "7.04.05"},
+        {&h24, 7, 4, 5, "07:04:05"},     {&h24dot, 7, 4, 5, "7.04.05"},
     };
     for (const Case& c : cases) EXPECT_EQ(sys_format_time(*c.t, c.h, c.m, c.s), c.text) << c.text;
 }
@@ -78,7 +75,7 @@ TEST(SysTime, DayMonthYearHasTheRealCentury)
     EXPECT_EQ(buf[10], '\0') << "nothing written past the ten characters";
 
     time_t now = std::time(nullptr);
-    struct tm tm{};
+    struct tm tm {};
     localtime_r(&now, &tm);
     sys_date_dmy19(buf);
     EXPECT_EQ(std::string(buf + 6, 4), std::to_string(tm.tm_year + 1900));
@@ -87,13 +84,14 @@ TEST(SysTime, DayMonthYearHasTheRealCentury)
 // The conventions come from the real locale data of the C library: the
 // test compiles two locales into a private directory.
 class SysTimeLocales : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         char tmpl[] = "/tmp/morvek-locale-XXXXXX";
         dir_ = mkdtemp(tmpl);
         for (const char* l : {"de_DE", "en_US"}) {
-            std::string cmd = std::string("localedef -i ") + l + " -f UTF-8 " + dir_ + "/" + l + ".UTF-8 >/dev/null 2>&1";
+            std::string cmd =
+                std::string("localedef -i ") + l + " -f UTF-8 " + dir_ + "/" + l + ".UTF-8 >/dev/null 2>&1";
             if (std::system(cmd.c_str()) != 0) ok_ = false;
         }
         setenv("LOCPATH", dir_.c_str(), 1);
@@ -110,7 +108,10 @@ protected:
 std::string SysTimeLocales::dir_;
 // The C library's newlocale keeps a copy of LOCPATH's directory list that
 // it never frees; only the test sets LOCPATH.
-extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:__argz_add_sep\n";
+}
 bool SysTimeLocales::ok_ = true;
 
 TEST_F(SysTimeLocales, GermanAndAmericanConventions)
@@ -141,7 +142,7 @@ TEST(SysTime, TodayInTheEnvironmentsFormat)
     char buf[32];
     sys_date_text(buf, sizeof buf);
     time_t now = std::time(nullptr);
-    struct tm tm{};
+    struct tm tm {};
     localtime_r(&now, &tm);
     EXPECT_NE(std::string(buf).find(std::to_string(tm.tm_year + 1900)), std::string::npos) << buf;
 

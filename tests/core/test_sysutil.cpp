@@ -13,14 +13,15 @@
 
 TEST(SysTrimRight, CutsAtBlanksFromTheSecondCharacter)
 {
-    struct Case { const char* in; const char* out; int ret; } cases[] = {
-        {"LETTERS", "LETTERS", 1},
-        {"NAME\r\n", "NAME", 1},
-        {"two words", "two", 1},
-        {"AB   ", "AB", 1},
-        {" X", " X", 1},     // the first character is never looked at
-        {"A B C", "A", 1},
-        {"", "", 0},
+    struct Case {
+        const char* in;
+        const char* out;
+        int ret;
+    } cases[] = {
+        {"LETTERS", "LETTERS", 1}, {"NAME\r\n", "NAME", 1},
+        {"two words", "two", 1},   {"AB   ", "AB", 1},
+        {" X", " X", 1},  // the first character is never looked at
+        {"A B C", "A", 1},         {"", "", 0},
     };
     for (const auto& c : cases) {
         char buf[32];
@@ -89,7 +90,7 @@ TEST(SysFatalError, ReportsCodesAndEnds)
 }
 
 class SysMakeDirs : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         char tmpl[] = "/tmp/morvek-mkdirs-XXXXXX";
@@ -119,8 +120,8 @@ TEST_F(SysMakeDirs, RefusesWhatCannotBeADirectory)
     FILE* f = os_fopen(file.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fclose(f);
-    EXPECT_EQ(sys_make_dirs(file.c_str()), -1);                   // a file of that name
-    EXPECT_EQ(sys_make_dirs((file + "/sub").c_str()), -1);        // below a file
+    EXPECT_EQ(sys_make_dirs(file.c_str()), -1);                                  // a file of that name
+    EXPECT_EQ(sys_make_dirs((file + "/sub").c_str()), -1);                       // below a file
     EXPECT_EQ(sys_make_dirs((root + "/" + std::string(300, 'n')).c_str()), -1);  // name too long
     EXPECT_EQ(sys_make_dirs("/morvek-no-such-root-dir-ever/x"), getuid() == 0 ? 0 : -2);
     if (getuid() == 0) rmdir("/morvek-no-such-root-dir-ever/x"), rmdir("/morvek-no-such-root-dir-ever");

@@ -34,7 +34,7 @@ mode_t mode_of(const std::string& path)
 }
 
 class TempFiles : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         root = make_scratch_dir("tmpf");
@@ -112,7 +112,10 @@ TEST_F(TempFiles, CleaningRemovesOnlyTheProgramsOwnLeftovers)
     ASSERT_EQ(symlink((root + "/outside.tmp").c_str(), (dir + "/~MOLINK.tmp").c_str()), 0);
 
     EXPECT_EQ(sys_clean_temp_files(), 1);
-    struct Case { const char* name; bool stays; } cases[] = {
+    struct Case {
+        const char* name;
+        bool stays;
+    } cases[] = {
         {"~MO1A2B.tmp", false}, {"~MOX.dat", false}, {"~MO9.tmp", true},
         {"abc.tmp", true},      {"~MODIR", true},    {"~MOLINK.tmp", true},
     };
@@ -201,7 +204,11 @@ TEST_F(TempFiles, SetDirNeedsAKnownEntry)
 
 TEST(FileNames, ExtensionsAndShortNames)
 {
-    struct ExtCase { const char* in; int id; const char* out; } exts[] = {
+    struct ExtCase {
+        const char* in;
+        int id;
+        const char* out;
+    } exts[] = {
         {"LETTER", 1, "LETTER.LGO"},
         {"LETTER.X", 1, "LETTER.X"},
         {"/home/a.b/LETTER", 0, "/home/a.b/LETTER.FNT"},  // a dot in a folder name is not an extension
@@ -214,7 +221,12 @@ TEST(FileNames, ExtensionsAndShortNames)
         sys_add_default_ext(buf, c.id);
         EXPECT_STREQ(buf, c.out) << c.in;
     }
-    struct ShortCase { const char* in; int id; int bare; const char* out; } shorts[] = {
+    struct ShortCase {
+        const char* in;
+        int id;
+        int bare;
+        const char* out;
+    } shorts[] = {
         {"VERYLONGNAME.TXT", -1, 0, "VERYLONG.TXT"},
         {"VERYLONGNAME.TXT", 4, 0, "VERYLONG.QTL"},
         {"VERYLONGNAME.TXT", -1, 1, "VERYLONG"},

@@ -49,11 +49,9 @@ inline std::string hex(const void* p, size_t n)
 // The stored form of a container, as bytes.
 inline std::string container_bytes(OutlineContainer* c)
 {
-    if (!c)
-        return "none";
+    if (!c) return "none";
     FILE* f = std::tmpfile();
-    if (!f)
-        return "?";
+    if (!f) return "?";
     cnta_write(c, fileno(f));
     const long n = lseek(fileno(f), 0, SEEK_END);
     std::string s(static_cast<size_t>(n), '\0');
@@ -68,20 +66,17 @@ inline std::string dump(const DocObject* o)
 {
     std::ostringstream s;
     s.precision(17);
-    s << "id=" << o->id << "\ngroup_id=" << o->group_id << "\npartner_id=" << o->partner_id
-      << "\ntype=" << o->type << "\nflags=" << o->flags << "\nflags2=" << o->flags2 << "\nopmask=" << o->opmask
-      << "\ncolor=" << o->color << "\ncolor_spec=" << hex(&o->color_spec, sizeof(o->color_spec))
-      << "\ny=" << o->y << "\nx=" << o->x << "\nhref=" << o->href << "\nvref=" << o->vref << "\nheight=" << o->height
-      << "\nwidth=" << o->width << "\nwidth_factor=" << o->width_factor << "\nrotation=" << o->rotation
-      << "\nslant=" << o->slant << "\nmirror=" << o->mirror_x << "," << o->mirror_y
-      << "\ncontour=" << o->contour_on << "," << o->contour_mode << "," << o->contour_corner_limit << ","
-      << o->contour_corner_angle;
-    for (double d : o->contour_dist)
-        s << "," << d;
+    s << "id=" << o->id << "\ngroup_id=" << o->group_id << "\npartner_id=" << o->partner_id << "\ntype=" << o->type
+      << "\nflags=" << o->flags << "\nflags2=" << o->flags2 << "\nopmask=" << o->opmask << "\ncolor=" << o->color
+      << "\ncolor_spec=" << hex(&o->color_spec, sizeof(o->color_spec)) << "\ny=" << o->y << "\nx=" << o->x
+      << "\nhref=" << o->href << "\nvref=" << o->vref << "\nheight=" << o->height << "\nwidth=" << o->width
+      << "\nwidth_factor=" << o->width_factor << "\nrotation=" << o->rotation << "\nslant=" << o->slant
+      << "\nmirror=" << o->mirror_x << "," << o->mirror_y << "\ncontour=" << o->contour_on << "," << o->contour_mode
+      << "," << o->contour_corner_limit << "," << o->contour_corner_angle;
+    for (double d : o->contour_dist) s << "," << d;
     s << "\nfreeform=" << o->freeform;
     if (o->freeform)
-        for (const DPoint& c : o->corners)
-            s << " (" << c.x << "," << c.y << ")";
+        for (const DPoint& c : o->corners) s << " (" << c.x << "," << c.y << ")";
     s << "\nfit_options=" << o->fit_options << "\nperspective=" << o->perspective << "," << o->persp_angle_a << ","
       << o->persp_angle_b << "\nsphere=" << o->sphere << "," << o->sphere_width << "," << o->sphere_height
       << "\narc=" << o->arc_angle << "," << o->arc_radius << "\narc_centre=" << o->arc_centre.x << ","
@@ -100,22 +95,24 @@ inline std::string dump(const DocObject* o)
     switch (o->type) {
     case OBJ_FRAME: {
         const ObjFrameTail& f = o->tail.frame;
-        s << "\nframe=" << f.frame_style << "," << f.frame_param << "," << f.frame_values[0] << ","
-          << f.frame_values[1] << "," << f.frame_values[2] << "," << f.frame_extra_a << "," << f.frame_extra_b;
+        s << "\nframe=" << f.frame_style << "," << f.frame_param << "," << f.frame_values[0] << "," << f.frame_values[1]
+          << "," << f.frame_values[2] << "," << f.frame_extra_a << "," << f.frame_extra_b;
         break;
     }
     case OBJ_TEXT: {
         const ObjTextTail& t = o->tail.text;
-        s << "\ntext_align=" << o->text_align << "\ntext=" << (t.text ? t.text : "(null)") << "\nspacing=" << t.spacing_mode << "," << t.letter_spacing
-          << "," << t.italic_angle << "," << t.line_spacing << "\nfactors=" << t.top_factor << "," << t.bottom_factor
-          << "\nlines=" << t.line_count << "\nruns=" << t.run_count;
+        s << "\ntext_align=" << o->text_align << "\ntext=" << (t.text ? t.text : "(null)")
+          << "\nspacing=" << t.spacing_mode << "," << t.letter_spacing << "," << t.italic_angle << "," << t.line_spacing
+          << "\nfactors=" << t.top_factor << "," << t.bottom_factor << "\nlines=" << t.line_count
+          << "\nruns=" << t.run_count;
         if (t.run_count > 0 && t.runs)
-            s << ":" << hex(t.runs, TEXT_RUN_SIZE * static_cast<size_t>(t.run_count)) << "\nline_records="
-              << hex(t.lines, TEXT_LINE_SIZE * static_cast<size_t>(t.line_count));
+            s << ":" << hex(t.runs, TEXT_RUN_SIZE * static_cast<size_t>(t.run_count))
+              << "\nline_records=" << hex(t.lines, TEXT_LINE_SIZE * static_cast<size_t>(t.line_count));
         s << "\ntabs=";
         if (t.tabs)
             s << arry_count(t.tabs) << ":"
-              << hex(arry_data(t.tabs), static_cast<size_t>(arry_count(t.tabs)) * static_cast<size_t>(arry_info(t.tabs, ARRY_INFO_ELEM_SIZE)));
+              << hex(arry_data(t.tabs), static_cast<size_t>(arry_count(t.tabs)) *
+                                            static_cast<size_t>(arry_info(t.tabs, ARRY_INFO_ELEM_SIZE)));
         break;
     }
     case OBJ_LOGO:
@@ -153,8 +150,7 @@ inline OutlineContainer* make_outline(double k)
     PathLayer* layer = layr_new(1);
     PointPool* pool = pool_new(4);
     const PathPoint pts[4] = {{PT_MOVE, 0, 0}, {PT_LINE, 10 * k, 0}, {PT_LINE, 10 * k, 5}, {PT_LINE, 0, 0}};
-    for (const PathPoint& p : pts)
-        pool_append_point(pool, &p);
+    for (const PathPoint& p : pts) pool_append_point(pool, &p);
     layr_append_pool(layer, &pool);
     cnta_append_layer(c, &layer);
     return c;
@@ -191,8 +187,7 @@ inline void fill(DocObject* o, int k)
     o->color_spec.model = 2;
     o->contour_mode = static_cast<int16_t>(k & 1);
     o->contour_on = 1;
-    for (int i = 0; i < 5; ++i)
-        o->contour_dist[i] = i < 2 ? 0.5 * d + i : 0;
+    for (int i = 0; i < 5; ++i) o->contour_dist[i] = i < 2 ? 0.5 * d + i : 0;
     o->contour_corner_limit = static_cast<int16_t>(k);
     o->contour_corner_angle = 30 + k;
     o->mirror_x = static_cast<int16_t>(k & 1);
@@ -206,10 +201,8 @@ inline void fill(DocObject* o, int k)
     ModuleDataItem* it = &o->module_data->items[slot];
     it->value = 7 * k;
     module_data_alloc(it, 5 + k);
-    for (int i = 0; i < it->size; ++i)
-        it->data[i] = static_cast<uint8_t>(k + i);
-    if (o->outline)
-        cnta_free(o->outline);
+    for (int i = 0; i < it->size; ++i) it->data[i] = static_cast<uint8_t>(k + i);
+    if (o->outline) cnta_free(o->outline);
     o->outline = make_outline(d);
     o->flags |= OBJF_OUTLINE;
     switch (o->type) {
@@ -252,8 +245,7 @@ inline void fill(DocObject* o, int k)
         t.lines = std::malloc(TEXT_LINE_SIZE * 2);
         for (size_t i = 0; i < TEXT_LINE_SIZE * 2; ++i)
             static_cast<uint8_t*>(t.lines)[i] = static_cast<uint8_t>(i * 3 + k);
-        if (t.tabs)
-            arry_destroy(t.tabs);
+        if (t.tabs) arry_destroy(t.tabs);
         t.tabs = arry_create(4, sizeof(double), 0);
         for (int i = 0; i < 3; ++i) {
             const double tab = 10 * (i + 1) + d;
@@ -312,7 +304,7 @@ inline void recompute(DocContext* doc, DocObject* o)
 }
 
 class DocFixture : public ::testing::Test {
-protected:
+  protected:
     DocContext doc{};
 
     void SetUp() override
@@ -362,8 +354,7 @@ protected:
     std::vector<std::string> shown()
     {
         std::vector<std::string> out;
-        for (const XvtShown& s : xvt_headless_shown())
-            out.push_back(s.text);
+        for (const XvtShown& s : xvt_headless_shown()) out.push_back(s.text);
         xvt_headless_clear_shown();
         return out;
     }

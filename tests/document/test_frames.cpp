@@ -15,7 +15,7 @@ namespace {
 constexpr double kEps = 1e-9;
 
 class FrameTest : public DocFixture {
-protected:
+  protected:
     void SetUp() override
     {
         DocFixture::SetUp();
@@ -56,8 +56,7 @@ TEST_F(FrameTest, PlainObjectHasItsEightHandlesAndBox)
 {
     DocObject* o = frame_object(0, 0, 10, 5);
     const double want[8][2] = {{0, 5}, {5, 5}, {10, 5}, {10, 2.5}, {10, 0}, {5, 0}, {0, 0}, {0, 2.5}};
-    for (int i = 0; i < 8; ++i)
-        expect_point(o->handles[i], want[i][0], want[i][1]);
+    for (int i = 0; i < 8; ++i) expect_point(o->handles[i], want[i][0], want[i][1]);
     expect_box(o->bbox, 5, 0, 0, 10);
     // Window: 2 pixels per mm, origin at the client area's bottom left
     // (v 600), widened by the half handle (4) and one pixel.
@@ -104,12 +103,15 @@ TEST_F(FrameTest, RotatedAndSlantedHandlesAndBoxes)
     }
     // Both at once about a reference point off the origin.
     DocObject* o = frame_object(3, 4, 10, 5, 30, 20);
-    const double want[8][2] = {
-        {-1.076037345290, 7.420201433425}, {3.254089673703, 9.920201433303}, {7.584216692696, 12.420201433180},
-        {9.622235365341, 10.710100716468}, {11.660254037986, 8.999999999755}, {7.330127018993, 6.499999999877},
-        {3, 4}, {0.961981327355, 5.710100716713}};
-    for (int i = 0; i < 8; ++i)
-        expect_point(o->handles[i], want[i][0], want[i][1], 1e-8);
+    const double want[8][2] = {{-1.076037345290, 7.420201433425},
+                               {3.254089673703, 9.920201433303},
+                               {7.584216692696, 12.420201433180},
+                               {9.622235365341, 10.710100716468},
+                               {11.660254037986, 8.999999999755},
+                               {7.330127018993, 6.499999999877},
+                               {3, 4},
+                               {0.961981327355, 5.710100716713}};
+    for (int i = 0; i < 8; ++i) expect_point(o->handles[i], want[i][0], want[i][1], 1e-8);
     expect_box(o->bbox, 12.420201433180, -1.076037345290, 4, 11.660254037986, 1e-8);
 }
 
@@ -148,8 +150,7 @@ TEST_F(FrameTest, ContourItalicAndPairBoxes)
     o->contour_on = 1;
     const double grows[][6] = {{2, 5, 0, 0, 0, 7.5}, {0, 5, 0, 0, 0, 0}, {2, -3, 0, 0, 0, 0}, {1, 2, 3, 0, 0, 4.5}};
     for (const auto& g : grows) {
-        for (int i = 0; i < 5; ++i)
-            o->contour_dist[i] = g[i];
+        for (int i = 0; i < 5; ++i) o->contour_dist[i] = g[i];
         obj_calc_bbox(&doc, o);
         expect_box(o->bbox, 5 + g[5], -g[5], -g[5], 10 + g[5]);
     }
@@ -227,7 +228,7 @@ TEST_F(FrameTest, HitTestFindsHandlesInsideAndShowsTheCursor)
         int cursor;
     };
     const Hit hits[] = {
-        {40, 560, 6, 152}, {45, 555, 6, 152}, {46, 555, 8, 0}, {80, 540, 8, 0},
+        {40, 560, 6, 152},  {45, 555, 6, 152}, {46, 555, 8, 0},    {80, 540, 8, 0},
         {120, 540, 3, 153}, {80, 520, 1, 154}, {120, 520, 2, 152}, {10, 10, -1, 0},
     };
     for (const Hit& hit : hits) {
@@ -283,8 +284,7 @@ int record_draw(uint32_t code, void* data, intptr_t)
     auto* rec = static_cast<DrawEventRecord*>(data);
     EXPECT_EQ(rec->tag, 0x4705);
     EXPECT_EQ(rec->size, static_cast<int32_t>(sizeof(DrawEventRecord)));
-    if (code == EV_PRINT_OBJECT_BEGIN && g_set_postscript_bit)
-        rec->mode |= 0x4;
+    if (code == EV_PRINT_OBJECT_BEGIN && g_set_postscript_bit) rec->mode |= 0x4;
     g_seen.push_back({code, rec->obj, rec->mode, rec->collector, print_job_state.flags});
     return (code == EV_PLOT_OBJECT_BEGIN || code == EV_PRINT_OBJECT_BEGIN) ? g_answer_begin : 0;
 }
@@ -305,7 +305,7 @@ void pen_draw(DocContext*, const PathPoint* p)
 }
 
 class DrawTest : public FrameTest {
-protected:
+  protected:
     BusSubscriber* sub = nullptr;
     void SetUp() override
     {
@@ -333,8 +333,7 @@ protected:
     std::vector<uint32_t> codes() const
     {
         std::vector<uint32_t> c;
-        for (const Seen& s : g_seen)
-            c.push_back(s.code);
+        for (const Seen& s : g_seen) c.push_back(s.code);
         return c;
     }
 };

@@ -131,10 +131,9 @@ TEST(ModuleData, StoredFormByteForByte)
     TempFd t;
     EXPECT_EQ(module_data_write(t.fd(), list), 0);
     const std::vector<uint8_t> expect = {
-        0x20, 0, 0, 0x10, 0xFE, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 0, 0, 0, 0, 'A', 'B',
-        0x22, 0, 0, 0x10, 4, 3, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0,
-        0x23, 0, 0, 0x10, 5, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 'x', 'y', 'z',
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0x20, 0, 0, 0x10, 0xFE, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0,    0, 0, 0,    0, 'A', 'B', 0x22, 0, 0, 0x10, 4,
+        3,    2, 1, 0,    0,    0,    0,    0,    0, 0, 0, 0x23, 0, 0, 0x10, 5, 0,   0,   0,    3, 0, 0,    0,
+        0,    0, 0, 0,    'x',  'y',  'z',  0,    0, 0, 0, 0,    0, 0, 0,    0, 0,   0,   0,    0, 0, 0,    0,
     };
     EXPECT_EQ(t.bytes(), expect);
 
@@ -222,11 +221,9 @@ TEST(ModuleData, ShortAndLyingFilesEndTheReading)
             ModuleDataList* list = module_data_read(fd);
             const int n = list ? list->count : 0;
             EXPECT_EQ(n, c.expect_count) << c.what << (through_pipe ? " (pipe)" : "");
-            for (int i = 0; i < n; ++i)
-                EXPECT_EQ(list->items[i].size == 0, list->items[i].data == nullptr) << c.what;
+            for (int i = 0; i < n; ++i) EXPECT_EQ(list->items[i].size == 0, list->items[i].data == nullptr) << c.what;
             module_data_free_all(&list);
-            if (through_pipe)
-                close(p[0]);
+            if (through_pipe) close(p[0]);
         }
     }
 }

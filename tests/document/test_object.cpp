@@ -47,14 +47,13 @@ int record_event(uint32_t code, void* data, intptr_t user)
         e.doc = rec->doc;
         e.obj = rec->obj;
     }
-    if (e.obj)
-        e.type = e.obj->type;
+    if (e.obj) e.type = e.obj->type;
     events->push_back(e);
     return 0;
 }
 
 class ObjectTest : public ::testing::Test {
-protected:
+  protected:
     DocContext doc{};
     std::vector<Event> events;
     BusSubscriber* sub = nullptr;
@@ -107,8 +106,7 @@ protected:
     {
         o->chain_prev = nullptr;
         o->chain_next = d.current_object;
-        if (d.current_object)
-            d.current_object->chain_prev = o;
+        if (d.current_object) d.current_object->chain_prev = o;
         d.current_object = o;
         d.selected_count++;
     }
@@ -154,8 +152,7 @@ protected:
     int count_events(uint32_t code) const
     {
         int n = 0;
-        for (const Event& e : events)
-            n += e.code == code;
+        for (const Event& e : events) n += e.code == code;
         return n;
     }
 };
@@ -180,14 +177,10 @@ TEST_F(ObjectTest, EveryTypeIsCreatedWithItsDefaults)
         uint32_t flags2;
         double width, height;
     } cases[] = {
-        {OBJ_FRAME, 0x4010, 0, 400, 200},
-        {OBJ_TEXT, 0x80000000u, 0, 0, 12},
-        {OBJ_LOGO, 0x80000000u, 0, 100, 50},
-        {OBJ_VECTOR, 0x80000000u, 0, 100, 50},
-        {OBJ_BITMAP, 0x8DDFF, 0x48, 100, 50},
-        {OBJ_DOCREF, 0x81C1A, 0, 100, 50},
-        {OBJ_GROUP, 0x81C1A, 0, 0, 0},
-        {OBJ_PLUGIN, 0x5DFF, 0x8, 100, 50},
+        {OBJ_FRAME, 0x4010, 0, 400, 200},     {OBJ_TEXT, 0x80000000u, 0, 0, 12},
+        {OBJ_LOGO, 0x80000000u, 0, 100, 50},  {OBJ_VECTOR, 0x80000000u, 0, 100, 50},
+        {OBJ_BITMAP, 0x8DDFF, 0x48, 100, 50}, {OBJ_DOCREF, 0x81C1A, 0, 100, 50},
+        {OBJ_GROUP, 0x81C1A, 0, 0, 0},        {OBJ_PLUGIN, 0x5DFF, 0x8, 100, 50},
     };
     std::vector<int32_t> ids;
     for (const Case& c : cases) {
@@ -219,8 +212,7 @@ TEST_F(ObjectTest, EveryTypeIsCreatedWithItsDefaults)
         EXPECT_EQ(events.back().type, c.type);
     }
     EXPECT_EQ(doc.object_count, 8);
-    for (size_t i = 1; i < ids.size(); ++i)
-        EXPECT_GT(ids[i], ids[i - 1]);  // ids grow with running time
+    for (size_t i = 1; i < ids.size(); ++i) EXPECT_GT(ids[i], ids[i - 1]);  // ids grow with running time
 
     auto at = [&](int i) { return list_of(doc)[static_cast<size_t>(i)]; };
     DocObject* frame = at(0);
@@ -304,7 +296,7 @@ TEST_F(ObjectTest, PageObject)
     EXPECT_EQ(page->color, 0x07000000u);
     EXPECT_EQ(doc.first_object, nullptr);  // not in the list
     EXPECT_EQ(doc.object_count, 0);
-    EXPECT_TRUE(events.empty());           // no event
+    EXPECT_TRUE(events.empty());  // no event
     // A second page replaces the first without losing memory.
     obj_create_page(&doc, 100, 100);
     EXPECT_EQ(doc.sheet_object->width, 100);
@@ -521,10 +513,8 @@ TEST_F(ObjectTest, CopyOfAGroup)
         ids.push_back(l[static_cast<size_t>(i)]->id);
     }
     for (size_t i = 0; i < ids.size(); ++i)
-        for (size_t j = i + 1; j < ids.size(); ++j)
-            EXPECT_NE(ids[i], ids[j]);
-    for (int32_t id : {m1->id, m2->id, m3->id, g->id})
-        EXPECT_EQ(obj_find(&dst, id), nullptr);
+        for (size_t j = i + 1; j < ids.size(); ++j) EXPECT_NE(ids[i], ids[j]);
+    for (int32_t id : {m1->id, m2->id, m3->id, g->id}) EXPECT_EQ(obj_find(&dst, id), nullptr);
     EXPECT_EQ(copy->tail.group.member_count, 3);
     EXPECT_EQ(copy->tail.group.first_member, l[1]);
     EXPECT_EQ(copy->tail.group.last_member, l[3]);
@@ -719,8 +709,7 @@ int32_t visit(DocContext* doc, DocObject* obj, int32_t, void* user)
     auto* log = static_cast<Log*>(user);
     log->seen.push_back(obj);
     log->in_group.push_back(doc->xform.outer != nullptr);
-    if (obj == log->stop_at)
-        return log->stop_answer;
+    if (obj == log->stop_at) return log->stop_answer;
     return log->answer_for_all;
 }
 

@@ -20,7 +20,7 @@ int count_changes(uint32_t code, void* data, intptr_t)
 }
 
 class SelectionTest : public DocFixture {
-protected:
+  protected:
     BusSubscriber* sub = nullptr;
     void SetUp() override
     {
@@ -48,8 +48,7 @@ protected:
     std::vector<DocObject*> chain()
     {
         std::vector<DocObject*> v;
-        for (DocObject* o = doc.current_object; o; o = o->chain_next)
-            v.push_back(o);
+        for (DocObject* o = doc.current_object; o; o = o->chain_next) v.push_back(o);
         return v;
     }
 };
@@ -191,7 +190,7 @@ TEST_F(SelectionTest, PickTakesTheNearerEdgeAndExtendDeselects)
     };
     EXPECT_EQ(click(45, 50), 1);  // 5 from the small one's left edge
     EXPECT_EQ(doc.current_object, small);
-    EXPECT_EQ(click(5, 50), 1);   // only the big one
+    EXPECT_EQ(click(5, 50), 1);  // only the big one
     EXPECT_EQ(doc.current_object, big);
     EXPECT_EQ(doc.selected_count, 1);
     EXPECT_EQ(doc.picked_object, small);
@@ -242,7 +241,7 @@ TEST_F(SelectionTest, HandlesDrawnTwiceLeaveTheWindowAsItWas)
     const COLOR before = xvt_headless_pixel(win, 40, 560);
     const COLOR edge_before = xvt_headless_pixel(win, 36, 556);
     sel_draw_handles(&doc, nullptr, nullptr);
-    EXPECT_NE(xvt_headless_pixel(win, 40, 560), before);   // filled handle 6
+    EXPECT_NE(xvt_headless_pixel(win, 40, 560), before);  // filled handle 6
     EXPECT_NE(xvt_headless_pixel(win, 36, 556), edge_before);
     EXPECT_NE(xvt_headless_pixel(win, 200, 560), xvt_headless_pixel(win, 300, 300));  // the locked one
     sel_draw_handles(&doc, nullptr, nullptr);

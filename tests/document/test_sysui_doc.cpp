@@ -16,13 +16,12 @@ std::vector<RCT> g_updates;
 
 long record_updates(WINDOW, EVENT* ep)
 {
-    if (ep->type == E_UPDATE)
-        g_updates.push_back(ep->v.update.rct);
+    if (ep->type == E_UPDATE) g_updates.push_back(ep->v.update.rct);
     return 0;
 }
 
 class SysUiDoc : public DocFixture {
-protected:
+  protected:
     WINDOW win = NULL_WIN;
 
     void SetUp() override

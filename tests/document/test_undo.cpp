@@ -17,7 +17,7 @@ namespace {
 const int32_t kTypes[] = {OBJ_FRAME, OBJ_TEXT, OBJ_LOGO, OBJ_VECTOR, OBJ_BITMAP, OBJ_DOCREF, OBJ_GROUP, OBJ_PLUGIN};
 
 class UndoTest : public DocFixture {
-protected:
+  protected:
     void SetUp() override
     {
         DocFixture::SetUp();
@@ -194,14 +194,12 @@ TEST_F(UndoTest, MovedSelectionRecordsGroupsOfTheFirstObjectOnly)
         objs[i] = make(OBJ_FRAME, i + 1);
         sel_add(&doc, objs[i], 0, 0);
     }
-    for (int i = 0; i < 3; ++i)
-        before[i] = dump(objs[i]);
+    for (int i = 0; i < 3; ++i) before[i] = dump(objs[i]);
     undo_begin_objects(&doc, nullptr, URF_COMMON, 1);
-    for (DocObject* o : objs)
-        o->x += 50;
+    for (DocObject* o : objs) o->x += 50;
     undo_end_objects(&doc, nullptr);
     ASSERT_EQ(undo_undo(&doc), 0);
-    EXPECT_EQ(dump(objs[0]), before[0]);  // the head of the selection
+    EXPECT_EQ(dump(objs[0]), before[0]);       // the head of the selection
     EXPECT_EQ(objs[1]->x, 50 + 20 + 2 * 2.0);  // header words only
     EXPECT_EQ(objs[2]->x, 50 + 20 + 2 * 3.0);
     EXPECT_EQ(doc.selected_count, 3);
@@ -210,8 +208,7 @@ TEST_F(UndoTest, MovedSelectionRecordsGroupsOfTheFirstObjectOnly)
 TEST_F(UndoTest, LimitOf250DropsTheOldestAndEndsRedo)
 {
     DocObject* o = make(OBJ_FRAME, 1);
-    for (int i = 0; i < 250; ++i)
-        change(o, i % 7 + 2, 1 + i % 70);
+    for (int i = 0; i < 250; ++i) change(o, i % 7 + 2, 1 + i % 70);
     EXPECT_EQ(st()->count, 250);
     const int32_t second_start = st()->entries[1].offsets[0];
     undo_undo(&doc);
@@ -258,8 +255,7 @@ TEST_F(UndoTest, NewEntryAfterUndoCutsOffRedoAndOverwritesTheUndoneRecords)
 int g_module_undos = 0;
 int count_module_undo(uint32_t code, void*, intptr_t)
 {
-    if (code == MENU_MSG_MODULE_UNDO)
-        ++g_module_undos;
+    if (code == MENU_MSG_MODULE_UNDO) ++g_module_undos;
     return 0;
 }
 
@@ -273,8 +269,7 @@ TEST_F(UndoTest, CompactionMovesTheLiveRecordsAndEveryStepStillRestores)
         undo_write_raw(&doc, blob.data(), static_cast<int32_t>(blob.size()));
         undo_mark(&doc, 2);
     };
-    for (int i = 0; i < 200; ++i)
-        module_step();
+    for (int i = 0; i < 200; ++i) module_step();
     DocObject* objs[8];
     std::vector<std::vector<std::string>> states(8);
     for (int t = 0; t < 8; ++t) {
@@ -298,8 +293,7 @@ TEST_F(UndoTest, CompactionMovesTheLiveRecordsAndEveryStepStillRestores)
     const int32_t P = st()->entries[1].offsets[0];
     std::vector<int32_t> before;
     for (int i = 1; i < 250; ++i)
-        for (int32_t off : st()->entries[i].offsets)
-            before.push_back(off);
+        for (int32_t off : st()->entries[i].offsets) before.push_back(off);
     ASSERT_GE(P, 5000000);
     module_step();
     // Compacted: every mark moved down by exactly P.
@@ -315,8 +309,7 @@ TEST_F(UndoTest, CompactionMovesTheLiveRecordsAndEveryStepStillRestores)
     // records restore every state back to the first.
     BusSubscriber* sub = bus_subscribe(count_module_undo, MSG_CLASS_MENU, 10, 0);
     g_module_undos = 0;
-    for (int i = 0; i < final_steps + 1; ++i)
-        ASSERT_EQ(undo_undo(&doc), 0);
+    for (int i = 0; i < final_steps + 1; ++i) ASSERT_EQ(undo_undo(&doc), 0);
     EXPECT_EQ(g_module_undos, final_steps + 1);
     for (int round = 5; round >= 0; --round)
         for (int t = 7; t >= 0; --t) {
@@ -349,8 +342,7 @@ TEST_F(UndoTest, ObjectRecordHasTheStoredLayout)
     EXPECT_EQ(flags, 0x208u);
     EXPECT_EQ(n, 1u);
     int32_t h[9];
-    for (int32_t& v : h)
-        ASSERT_TRUE(r.le_i32(v));
+    for (int32_t& v : h) ASSERT_TRUE(r.le_i32(v));
     EXPECT_EQ(h[0], o->id);
     EXPECT_EQ(h[3], static_cast<int32_t>(o->flags));
     EXPECT_EQ(h[4], OBJ_FRAME);
@@ -483,7 +475,7 @@ TEST_F(UndoTest, FailingRestoreKeepsUndoAndEndsRedo)
     undo_reset(&doc);
     change(o, 2);
     undo_push(&doc, 7, failing_restore);
-    st()->count = 0;  // both undone
+    st()->count = 0;                // both undone
     EXPECT_EQ(undo_redo(&doc), 0);  // the object record redoes
     EXPECT_EQ(st()->count, 1);
     undo_redo(&doc);

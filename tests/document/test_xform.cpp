@@ -287,14 +287,13 @@ TEST_F(XformTest, InverseReturnsThePoint)
         }
     }
     const DPoint quads[][4] = {
-        {{10, 0}, {10, 20}, {0, 20}, {0, 0}},      // undistorted
-        {{12, 1}, {9, 24}, {-2, 19}, {0, 0}},      // general
-        {{10, 5}, {10, 15}, {0, 20}, {0, 0}},      // trapezoid
-        {{10, -3}, {14, 20}, {2, 22}, {0, 0}},     // sheared
+        {{10, 0}, {10, 20}, {0, 20}, {0, 0}},   // undistorted
+        {{12, 1}, {9, 24}, {-2, 19}, {0, 0}},   // general
+        {{10, 5}, {10, 15}, {0, 20}, {0, 0}},   // trapezoid
+        {{10, -3}, {14, 20}, {2, 22}, {0, 0}},  // sheared
     };
     for (const auto& q4 : quads) {
-        for (int i = 0; i < 4; ++i)
-            o.corners[i] = q4[i];
+        for (int i = 0; i < 4; ++i) o.corners[i] = q4[i];
         xform_init(&xf);
         xform_corners_init(&o, &xf);
         for (DPoint q : points) {
@@ -313,14 +312,10 @@ TEST_F(XformTest, InverseReturnsThePoint)
         int16_t mx, my;
         double w, ref_w, h, ref_h, wf;
     } placements[] = {
-        {OBJ_VECTOR, 0, 0, 0, 0, 10, 10, 10, 10, 1},
-        {OBJ_VECTOR, 37, 0, 0, 0, 10, 10, 10, 10, 1},
-        {OBJ_TEXT, 123, 20, 1, 0, 10, 10, 10, 10, 1},
-        {OBJ_LOGO, -45, -30, 1, 1, 10, 10, 10, 10, 1},
-        {OBJ_GROUP, 15, 10, 0, 0, 20, 10, 5, 10, 1.5},
-        {OBJ_GROUP, 200, -25, 1, 0, 8, 16, 30, 12, 1},
-        {OBJ_GROUP, 90, 0, 1, 1, 12, 12, 6, 3, 0.75},
-        {OBJ_DOCREF, 300, 5, 0, 1, 40, 20, 40, 80, 1},
+        {OBJ_VECTOR, 0, 0, 0, 0, 10, 10, 10, 10, 1},   {OBJ_VECTOR, 37, 0, 0, 0, 10, 10, 10, 10, 1},
+        {OBJ_TEXT, 123, 20, 1, 0, 10, 10, 10, 10, 1},  {OBJ_LOGO, -45, -30, 1, 1, 10, 10, 10, 10, 1},
+        {OBJ_GROUP, 15, 10, 0, 0, 20, 10, 5, 10, 1.5}, {OBJ_GROUP, 200, -25, 1, 0, 8, 16, 30, 12, 1},
+        {OBJ_GROUP, 90, 0, 1, 1, 12, 12, 6, 3, 0.75},  {OBJ_DOCREF, 300, 5, 0, 1, 40, 20, 40, 80, 1},
     };
     for (const Placement& pl : placements) {
         DocObject p = make(pl.type, 12.5, -7.25, pl.w, pl.h);
@@ -337,7 +332,8 @@ TEST_F(XformTest, InverseReturnsThePoint)
             p.tail.docref.ref_width = pl.ref_w;
             p.tail.docref.ref_height = pl.ref_h;
         }
-        for (int32_t options : {int32_t{0}, int32_t{XFA_NO_OFFSET}, int32_t{XFA_NO_MATRIX}, int32_t{XFA_NO_OFFSET | XFA_NO_MATRIX}}) {
+        for (int32_t options :
+             {int32_t{0}, int32_t{XFA_NO_OFFSET}, int32_t{XFA_NO_MATRIX}, int32_t{XFA_NO_OFFSET | XFA_NO_MATRIX}}) {
             for (DPoint q : points) {
                 double x = q.x, y = q.y;
                 xform_apply_point(&doc, &p, &x, &y, options);
@@ -420,8 +416,7 @@ TEST_F(XformTest, PushCarriesThePreparedDistortion)
     int32_t prev = 0;
     xform_push_object(&doc, &o, &saved, &prev);
     EXPECT_EQ(doc.xform.flags & XF_CORNERS, XF_CORNERS);
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(doc.xform.dist[i], prepared.dist[i]) << i;
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(doc.xform.dist[i], prepared.dist[i]) << i;
     // The caller's record now holds the previous transform.
     EXPECT_EQ(saved.flags, XF_INIT);
     // The distortion applies inside the chain: the top-right corner of the

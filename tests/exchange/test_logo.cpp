@@ -65,7 +65,7 @@ FileImage decode(const std::string& path)
 }
 
 class Logo : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_EQ(layr_init(), 0);
@@ -121,7 +121,7 @@ TEST_F(Logo, ReadingSplitsPoolsAtEveryMoveAndKeepsTheCodes)
 {
     // The first record says 2 but still starts a path; 0x81 and 0x8001 are
     // moves; flag bits of the other records stay.
-    Pts pts{{2, 0, 0},  {2, 0, 5},      {0x8005, 5, 5}, {2, 0, 0}, {0x81, 10, 10},
+    Pts pts{{2, 0, 0},   {2, 0, 5},    {0x8005, 5, 5},   {2, 0, 0},  {0x81, 10, 10},
             {2, 20, 10}, {15, 20, 20}, {0x8001, 30, 30}, {2, 31, 31}};
     std::string p = write_raw("in.tmp", file_bytes(pts, int32_t(pts.size())));
     uint8_t head[LOGO_HEADER_SIZE];

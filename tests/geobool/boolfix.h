@@ -24,8 +24,8 @@ namespace geobool_test {
 struct XY {
     double x, y;
 };
-using Ring = std::vector<XY>;      // without the closing point
-using Polygon = std::vector<Ring>; // outer ring, then holes
+using Ring = std::vector<XY>;       // without the closing point
+using Polygon = std::vector<Ring>;  // outer ring, then holes
 using Shape = std::vector<Polygon>;
 
 inline Ring rect(double x0, double y0, double x1, double y1)
@@ -35,7 +35,7 @@ inline Ring rect(double x0, double y0, double x1, double y1)
 
 // A private directory for one test's files, removed with its files.
 class TempDir {
-public:
+  public:
     TempDir()
     {
         char tmpl[] = "/tmp/mvkboolXXXXXX";
@@ -53,7 +53,7 @@ public:
     }
     const std::string& dir() const { return dir_; }
 
-private:
+  private:
     std::string dir_;
     std::vector<std::string> files_;
 };
@@ -121,8 +121,7 @@ inline bool inside_loops(const std::vector<std::vector<PathPoint>>& loops, doubl
 
 // GEOS, reentrant API.
 class Geos : public GeosOracle {
-public:
-
+  public:
     // Is every polygon of the shape valid on its own (simple rings)?
     bool valid(const Shape& s) const
     {
@@ -145,7 +144,7 @@ public:
         return u;
     }
 
-private:
+  private:
     GEOSGeometry* raw(const Shape& s) const
     {
         std::ostringstream w;
@@ -156,7 +155,8 @@ private:
             for (size_t j = 0; j < s[i].size(); ++j) {
                 w << (j ? ",(" : "(");
                 const Ring& r = s[i][j];
-                for (size_t k = 0; k <= r.size(); ++k) w << (k ? "," : "") << r[k % r.size()].x << " " << r[k % r.size()].y;
+                for (size_t k = 0; k <= r.size(); ++k)
+                    w << (k ? "," : "") << r[k % r.size()].x << " " << r[k % r.size()].y;
                 w << ")";
             }
             w << ")";
@@ -171,20 +171,36 @@ enum class Op { Union, Intersection, AminusB, BminusA };
 inline void rules_of(Op op, int16_t* a, int16_t* b)
 {
     switch (op) {
-    case Op::Union: *a = 0; *b = 0; break;
-    case Op::Intersection: *a = 1; *b = 1; break;
-    case Op::AminusB: *a = 0; *b = 1; break;
-    case Op::BminusA: *a = 1; *b = 0; break;
+    case Op::Union:
+        *a = 0;
+        *b = 0;
+        break;
+    case Op::Intersection:
+        *a = 1;
+        *b = 1;
+        break;
+    case Op::AminusB:
+        *a = 0;
+        *b = 1;
+        break;
+    case Op::BminusA:
+        *a = 1;
+        *b = 0;
+        break;
     }
 }
 
 inline GEOSGeometry* geos_op(const Geos& g, Op op, const GEOSGeometry* a, const GEOSGeometry* b)
 {
     switch (op) {
-    case Op::Union: return GEOSUnion_r(g.h(), a, b);
-    case Op::Intersection: return GEOSIntersection_r(g.h(), a, b);
-    case Op::AminusB: return GEOSDifference_r(g.h(), a, b);
-    case Op::BminusA: return GEOSDifference_r(g.h(), b, a);
+    case Op::Union:
+        return GEOSUnion_r(g.h(), a, b);
+    case Op::Intersection:
+        return GEOSIntersection_r(g.h(), a, b);
+    case Op::AminusB:
+        return GEOSDifference_r(g.h(), a, b);
+    case Op::BminusA:
+        return GEOSDifference_r(g.h(), b, a);
     }
     return nullptr;
 }

@@ -18,15 +18,22 @@ struct BoolCase {
     Shape a, b;
 };
 
-void PrintTo(const BoolCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BoolCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const char* op_name(Op op)
 {
     switch (op) {
-    case Op::Union: return "union";
-    case Op::Intersection: return "intersection";
-    case Op::AminusB: return "A-B";
-    case Op::BminusA: return "B-A";
+    case Op::Union:
+        return "union";
+    case Op::Intersection:
+        return "intersection";
+    case Op::AminusB:
+        return "A-B";
+    case Op::BminusA:
+        return "B-A";
     }
     return "";
 }
@@ -133,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
         BoolCase{"diamond on the square's edges", {{rect(0, 0, 10, 10)}}, {{Ring{{5, 0}, {0, 5}, {5, 10}, {10, 5}}}}},
         BoolCase{"square with hole, bar across", {{rect(0, 0, 20, 20), rect(5, 5, 15, 15)}}, {{rect(10, 2, 30, 18)}}},
         BoolCase{"square inside the hole", {{rect(0, 0, 20, 20), rect(5, 5, 15, 15)}}, {{rect(7, 7, 13, 13)}}},
-        BoolCase{"two shapes with holes", {{rect(0, 0, 20, 20), rect(5, 5, 15, 15)}},
+        BoolCase{"two shapes with holes",
+                 {{rect(0, 0, 20, 20), rect(5, 5, 15, 15)}},
                  {{rect(10, 10, 30, 30), rect(15, 15, 25, 25)}}},
         BoolCase{"two pieces against one", {{rect(0, 0, 10, 10)}, {rect(20, 0, 30, 10)}}, {{rect(5, 2, 25, 8)}}},
         BoolCase{"square filling part of a hole", {{rect(0, 0, 20, 20), rect(5, 5, 15, 15)}}, {{rect(5, 5, 10, 15)}}},
@@ -141,7 +149,18 @@ INSTANTIATE_TEST_SUITE_P(
         BoolCase{"edge through a corner", {{rect(0, 0, 10, 10)}}, {{Ring{{4, 16}, {16, 4}, {16, 16}}}}},
         BoolCase{"vertex on an edge, crossing", {{rect(0, 0, 10, 10)}}, {{Ring{{10, 5}, {15, -5}, {15, 15}}}}},
         BoolCase{"comb through a bar",
-                 {{Ring{{0, 0}, {0, 10}, {2, 10}, {2, 2}, {4, 2}, {4, 10}, {6, 10}, {6, 2}, {8, 2}, {8, 10}, {10, 10}, {10, 0}}}},
+                 {{Ring{{0, 0},
+                        {0, 10},
+                        {2, 10},
+                        {2, 2},
+                        {4, 2},
+                        {4, 10},
+                        {6, 10},
+                        {6, 2},
+                        {8, 2},
+                        {8, 10},
+                        {10, 10},
+                        {10, 0}}}},
                  {{rect(-1, 5, 11, 7)}}}),
     [](const ::testing::TestParamInfo<BoolCase>& i) { return "shape" + std::to_string(i.index); });
 

@@ -52,7 +52,7 @@ int module(uint32_t code, void* data, intptr_t user)
 }
 
 class BoolProgress : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         xvt_headless_open(1920, 1080);

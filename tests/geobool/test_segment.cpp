@@ -5,7 +5,10 @@
 
 namespace {
 
-PathPoint P(double x, double y) { return PathPoint{2, x, y}; }
+PathPoint P(double x, double y)
+{
+    return PathPoint{2, x, y};
+}
 
 struct SegCase {
     const char* what;
@@ -15,7 +18,10 @@ struct SegCase {
     double x, y;
 };
 
-void PrintTo(const SegCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const SegCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class SegmentIntersect : public ::testing::TestWithParam<SegCase> {};
 
@@ -57,8 +63,8 @@ TEST_P(SegmentCross, Result)
 {
     const SegCase& c = GetParam();
     PathPoint out{77, -1, -1};
-    EXPECT_EQ(poly_segment_cross(c.p1, c.p2, c.q1, c.q2, &out), c.result) << c.what << " got 0x" << std::hex
-                                                                            << poly_segment_cross(c.p1, c.p2, c.q1, c.q2, &out);
+    EXPECT_EQ(poly_segment_cross(c.p1, c.p2, c.q1, c.q2, &out), c.result)
+        << c.what << " got 0x" << std::hex << poly_segment_cross(c.p1, c.p2, c.q1, c.q2, &out);
     if (c.has_point) {
         EXPECT_NEAR(out.x, c.x, 1e-9) << c.what;
         EXPECT_NEAR(out.y, c.y, 1e-9) << c.what;

@@ -12,7 +12,7 @@ using namespace geobool_test;
 namespace {
 
 class Trim : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(layr_init(), 0); }
     void TearDown() override
     {

@@ -17,7 +17,7 @@
 #include <vector>
 
 class GeoTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(layr_init(), 0); }
     void TearDown() override { EXPECT_EQ(layr_exit(), 0); }
 };

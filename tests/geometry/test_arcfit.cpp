@@ -14,13 +14,13 @@ std::vector<GlyphPoint> room(std::initializer_list<GlyphPoint> pts, int capacity
     return v;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ArcFit, HalfCircleBecomesSplinePoints)
 {
     auto v = room({{2, 10, 0}, {7, 0, 10}, {3, -10, 0}, {2, -10, -5}}, 100);
     const int n = arc_points_to_spline(v.data(), 4, 100);
-    ASSERT_EQ(n, 14); // (10,0), ten points, one more, (-10,0), (-10,-5)
+    ASSERT_EQ(n, 14);  // (10,0), ten points, one more, (-10,0), (-10,-5)
     EXPECT_EQ(v[0].x, 10.0f);
     const double step = 0.314159265359;
     for (int k = 0; k < 10; ++k) {

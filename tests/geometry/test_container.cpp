@@ -181,7 +181,7 @@ TEST_F(ContainerTest, StoredFormByteForByte)
     OutlineContainer* c = cnta_new(1);
     std::vector<uint8_t> got = stored_bytes([&](int fd) { EXPECT_EQ(cnta_write(c, fd), 0); });
     std::vector<uint8_t> want = {'A', 'T', 'N', 'C', 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
-    want.resize(48, 0);          // the box as held: all zero
+    want.resize(48, 0);                     // the box as held: all zero
     want.insert(want.end(), {0, 0, 0, 0});  // no layers
     EXPECT_EQ(got, want);
 
@@ -202,7 +202,7 @@ TEST_F(ContainerTest, StoredFormByteForByte)
     EXPECT_EQ(get_le32(got.data() + 52 + 171), 1u);
     EXPECT_EQ(std::memcmp(got.data() + 227, "POOL", 4), 0);
     EXPECT_EQ(get_le32(got.data() + 227 + 48 + 16), 10u);  // point count
-    EXPECT_EQ(get_le_f64(got.data() + 503 - 16), 9.0);      // last x
+    EXPECT_EQ(get_le_f64(got.data() + 503 - 16), 9.0);     // last x
     std::vector<uint8_t> layer_alone = stored_bytes([&](int fd) { layr_write(l, fd); });
     EXPECT_TRUE(std::equal(layer_alone.begin(), layer_alone.end(), got.begin() + 52));
     EXPECT_EQ(cnta_write(nullptr, -1), 0);

@@ -17,7 +17,7 @@
 namespace {
 
 class OuterContourSettingsTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         char tmpl[] = "/tmp/morvek-contouter-XXXXXX";
@@ -109,4 +109,4 @@ TEST_F(OuterContourSettingsTest, BadColourKeepsTheDefaultAndSaveNeedsALoad)
     EXPECT_EQ(int32_t(s->pen.k), 100);
 }
 
-} // namespace
+}  // namespace

@@ -54,12 +54,12 @@ double dist_to_polyline(const Pts& poly, double x, double y)
 }
 
 class Flatten : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(pool_init(), 0); }
     void TearDown() override { pool_exit(); }
 };
 
-} // namespace
+}  // namespace
 
 // The flattened circle's chords stay within res^2 / 8 of the circle, and
 // every point lies on it.
@@ -107,10 +107,10 @@ TEST_F(Flatten, ArcsStayWithinToleranceAndOnTheirSide)
     struct Case {
         PathPoint a, m, b;
     } cases[] = {
-        {{1, 10, 0}, {7, 0, 10}, {3, -10, 0}},          // half circle, counter-clockwise
-        {{1, 10, 0}, {7, 0, -10}, {3, -10, 0}},         // the other half, clockwise
-        {{1, 50, 0}, {7, -35.35533905932738, -35.35533905932738}, {3, 0, 50}}, // three quarters, clockwise
-        {{1, 1, 0}, {7, 0.70710678, 0.70710678}, {3, 0, 1}}, // quarter of a small circle
+        {{1, 10, 0}, {7, 0, 10}, {3, -10, 0}},                                  // half circle, counter-clockwise
+        {{1, 10, 0}, {7, 0, -10}, {3, -10, 0}},                                 // the other half, clockwise
+        {{1, 50, 0}, {7, -35.35533905932738, -35.35533905932738}, {3, 0, 50}},  // three quarters, clockwise
+        {{1, 1, 0}, {7, 0.70710678, 0.70710678}, {3, 0, 1}},                    // quarter of a small circle
     };
     const double res = 0.1, tol = res * res / 8;
     for (const Case& c : cases) {
@@ -152,8 +152,8 @@ TEST_F(Flatten, BezierCurvesFollowTheCubic)
         double res;
     } cases[] = {
         {{1, 0, 0}, {9, 0, 40}, {9, 60, 40}, {8, 60, 0}, 0.1},
-        {{1, 0, 0}, {9, 30, 30}, {9, -10, 30}, {8, 20, 0}, 0.2}, // a loop-like S
-        {{1, 5, 5}, {9, 6, 5}, {9, 7, 5}, {8, 8, 5}, 0.1},       // straight
+        {{1, 0, 0}, {9, 30, 30}, {9, -10, 30}, {8, 20, 0}, 0.2},  // a loop-like S
+        {{1, 5, 5}, {9, 6, 5}, {9, 7, 5}, {8, 8, 5}, 0.1},        // straight
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.c1.x);
@@ -202,12 +202,12 @@ TEST_F(Flatten, FixedSplineStepsAndKnotCodes)
     struct Case {
         uint32_t flags;
         int steps;
-        std::vector<int32_t> codes; // codes after the first point
+        std::vector<int32_t> codes;  // codes after the first point
     } cases[] = {
         {FLAT_SPLINES | FLAT_SPLINE_FIXED, 5, {7, 7, 7, 7, 7, 7, 7, 7, 7, 7}},
         {FLAT_SPLINES | FLAT_SPLINE_FIXED | FLAT_KNOT_CODES, 5, {7, 7, 7, 7, 5, 7, 7, 7, 7, 2}},
         {FLAT_SPLINES | FLAT_SPLINE_ARCS, 2, {7, 3, 7, 7, 7, 3, 7, 2}},
-        {0, 0, {5, 2}}, // knots written back with the run's knot code
+        {0, 0, {5, 2}},  // knots written back with the run's knot code
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
@@ -276,9 +276,7 @@ TEST_F(Flatten, QuarterArcWithFixedSteps)
 
 TEST_F(Flatten, ArcRangeKeepsArcsInsideTheRange)
 {
-    auto arc = [](double r) {
-        return Pts{{1, r, 0}, {7, 0, r}, {3, -r, 0}};
-    };
+    auto arc = [](double r) { return Pts{{1, r, 0}, {7, 0, r}, {3, -r, 0}}; };
     struct Case {
         double r, max_r, min_r;
         bool kept;
@@ -327,7 +325,7 @@ TEST_F(Flatten, FixedCircleOfSixteenPoints)
     EXPECT_EQ(p.back().code, 2);
     EXPECT_EQ(p.back().x, 10.0);
     EXPECT_EQ(p.back().y, 0.0);
-    EXPECT_NEAR(p[4].x, 0.0, 1e-9); // a quarter turn, counter-clockwise
+    EXPECT_NEAR(p[4].x, 0.0, 1e-9);  // a quarter turn, counter-clockwise
     EXPECT_NEAR(p[4].y, 10.0, 1e-9);
     pool_free(out);
     pool_free(src);
@@ -384,7 +382,7 @@ TEST_F(Flatten, ConsumeHandsTheSourceOver)
 {
     PointPool* src = make_pool({{1, 0, 0}, {2, 1, 0}, {7, 2, 1}, {3, 3, 0}});
     FlattenParams req = request(FLAT_CONSUME | FLAT_SPLINES, src);
-    EXPECT_EQ(pool_flatten(&req), src); // no spline: the source itself
+    EXPECT_EQ(pool_flatten(&req), src);  // no spline: the source itself
     EXPECT_EQ(req.source, src);
 
     req = request(FLAT_CONSUME | FLAT_ARCS, src);
@@ -392,7 +390,7 @@ TEST_F(Flatten, ConsumeHandsTheSourceOver)
     PointPool* out = pool_flatten(&req);
     ASSERT_NE(out, nullptr);
     EXPECT_NE(out, src);
-    EXPECT_EQ(req.source, nullptr); // freed
+    EXPECT_EQ(req.source, nullptr);  // freed
     pool_free(out);
 }
 
@@ -406,7 +404,8 @@ TEST_F(Flatten, LongSplineRunInPieces)
         const int n = 2600;
         for (int k = 0; k < n; ++k) {
             const double a = 2 * PI * k / (n - 1);
-            pts.push_back({k == 0 ? 1 : (k == 1 && closed ? 4 : 5), 500 * std::cos(a), 500 * std::sin(a) + (k % 2) * 0.01});
+            pts.push_back(
+                {k == 0 ? 1 : (k == 1 && closed ? 4 : 5), 500 * std::cos(a), 500 * std::sin(a) + (k % 2) * 0.01});
         }
         pts.back().code = 2;
         PointPool* src = make_pool(pts);
@@ -461,15 +460,15 @@ TEST_F(Flatten, StepRules)
     ArcInfo arc{};
     arc.radius = 100;
     EXPECT_DOUBLE_EQ(flatten_arc_step(&arc, 0.1), 6.28318530718 / 628);
-    EXPECT_DOUBLE_EQ(flatten_arc_step(&arc, 100), 6.28318530718 / 2);    // clamped below
-    EXPECT_DOUBLE_EQ(flatten_arc_step(&arc, 1e-9), 6.28318530718 / 10000); // clamped above
+    EXPECT_DOUBLE_EQ(flatten_arc_step(&arc, 100), 6.28318530718 / 2);       // clamped below
+    EXPECT_DOUBLE_EQ(flatten_arc_step(&arc, 1e-9), 6.28318530718 / 10000);  // clamped above
     EXPECT_DOUBLE_EQ(flatten_arc_step(&arc, 0), 6.28318530718 / 10000);
 }
 
 TEST_F(Flatten, CopyReducedCollapsesSampledArcs)
 {
-    PointPool* src = make_pool({{1, 0, 0}, {14, 1, 1}, {14, 2, 1.5}, {14, 3, 1}, {2, 4, 0}, {15, 5, 0}, {2, 6, 0},
-                                {14, 7, 1}, {14, 8, 0.5}});
+    PointPool* src = make_pool(
+        {{1, 0, 0}, {14, 1, 1}, {14, 2, 1.5}, {14, 3, 1}, {2, 4, 0}, {15, 5, 0}, {2, 6, 0}, {14, 7, 1}, {14, 8, 0.5}});
     PointPool* out = pool_copy_reduced(src, 0);
     Pts p = points_of(out);
     const Pts want = {{1, 0, 0}, {7, 2, 1.5}, {2, 4, 0}, {2, 6, 0}, {7, 7, 1}, {3, 8, 0.5}};

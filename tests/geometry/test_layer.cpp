@@ -20,11 +20,8 @@ static PathLayer* layer_of_squares(std::initializer_list<std::pair<XY, double>> 
 {
     PathLayer* l = layr_new(1);
     for (const auto& [at, side] : squares) {
-        PointPool* p = make_pool({{at.x, at.y},
-                                  {at.x, at.y + side},
-                                  {at.x + side, at.y + side},
-                                  {at.x + side, at.y},
-                                  {at.x, at.y}});
+        PointPool* p = make_pool(
+            {{at.x, at.y}, {at.x, at.y + side}, {at.x + side, at.y + side}, {at.x + side, at.y}, {at.x, at.y}});
         layr_append_pool(l, &p);
     }
     return l;

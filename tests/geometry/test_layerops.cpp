@@ -10,7 +10,7 @@ namespace {
 using Pts = std::vector<std::pair<double, double>>;
 
 class LayerOps : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(layr_init(), 0); }
     void TearDown() override { layr_exit(); }
 
@@ -162,7 +162,7 @@ TEST_F(LayerOps, RemoveCrossings)
 namespace {
 
 class LayerCut : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(layr_init(), 0); }
     void TearDown() override { layr_exit(); }
 

@@ -50,12 +50,12 @@ int orientation(PathLayer* l, int i)
 }
 
 class Loops : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(layr_init(), 0); }
     void TearDown() override { layr_exit(); }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Loops, RingInEitherDirectionEndsOuterClockwiseInnerCounterClockwise)
 {
@@ -116,7 +116,7 @@ TEST_F(Loops, ThreeNestedSquaresInAContainer)
     ASSERT_EQ(geo_object_orient(c, li, 0, 0), 0);
     EXPECT_EQ(orientation(a, 0), ORIENT_CW);
     EXPECT_EQ(orientation(a, 1), ORIENT_CCW);
-    EXPECT_EQ(orientation(a, 2), ORIENT_CW); // the innermost is an outer loop again
+    EXPECT_EQ(orientation(a, 2), ORIENT_CW);  // the innermost is an outer loop again
     // The open path keeps its direction.
     PointPool* open = nullptr;
     layr_get_pool(b, 2, &open);
@@ -133,9 +133,9 @@ TEST_F(Loops, KeepAndInvertFlags)
         int invert, keep;
         bool outer_reversed, inner_reversed, open_reversed;
     } cases[] = {
-        {0, 1, false, false, false}, // keep alone changes nothing
-        {1, 0, true, false, true},   // invert alone reverses those that already agree
-        {1, 1, true, true, true},    // both reverse every pool
+        {0, 1, false, false, false},  // keep alone changes nothing
+        {1, 0, true, false, true},    // invert alone reverses those that already agree
+        {1, 1, true, true, true},     // both reverse every pool
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.invert * 2 + c.keep);

@@ -115,11 +115,11 @@ TEST_F(PlaneArrays, LineClippedToRectangle)
         LineEq line;
         std::vector<XY> want;
     } cases[] = {
-        {{1, 0, 5, GEO_HALF_PI}, {{5, 0}, {5, 10}}},        // vertical: bottom then top
-        {{0, 0, 4, 0}, {{0, 4}, {20, 4}}},                  // horizontal: left and right only
+        {{1, 0, 5, GEO_HALF_PI}, {{5, 0}, {5, 10}}},             // vertical: bottom then top
+        {{0, 0, 4, 0}, {{0, 4}, {20, 4}}},                       // horizontal: left and right only
         {{0, 0.5, 0, 0}, {{0, 0}, {20, 10}, {20, 10}, {0, 0}}},  // through two corners, each twice
         {{0, 1, 2, 0}, {{0, 2}, {8, 10}}},
-        {{0, 1, 50, 0}, {}},                                // misses: an empty array
+        {{0, 1, 50, 0}, {}},  // misses: an empty array
     };
     for (const Case& t : cases) {
         ArryHeader* a = geo_line_clip_rect(&t.line, &r);

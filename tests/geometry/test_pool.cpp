@@ -49,18 +49,34 @@ TEST_F(PoolTest, ShapesAgainstExactValues)
         DRect box;
     } cases[] = {
         {"clockwise square", {{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}}, ORIENT_CW, 1, 4, {1, 0, 0, 1}},
-        {"counter-clockwise square", {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, ORIENT_CCW, -100, 40,
+        {"counter-clockwise square",
+         {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}},
+         ORIENT_CCW,
+         -100,
+         40,
          {10, 0, 0, 10}},
         {"open triangle", {{0, 0}, {1, 0}, {1, 1}}, ORIENT_NONE, -0.5, 2, {1, 0, 0, 1}},
         {"two equal points", {{3, 4}, {3, 4}}, ORIENT_NONE, 0, 0, {4, 3, 4, 3}},
-        {"circle of radius 5", circle_points(2, -3, r, n), ORIENT_CCW, -circle_area, circle_len,
+        {"circle of radius 5",
+         circle_points(2, -3, r, n),
+         ORIENT_CCW,
+         -circle_area,
+         circle_len,
          {-3 + r, 2 - r, -3 - r, 2 + r}},
         // Figure eight: a left lobe of area 1 counter-clockwise and a right
         // lobe of area 4 clockwise, crossing at the origin.
-        {"figure eight", {{-1, 1}, {-1, -1}, {2, 2}, {2, -2}, {-1, 1}}, ORIENT_CW, 3, 6 + 6 * std::sqrt(2.0),
+        {"figure eight",
+         {{-1, 1}, {-1, -1}, {2, 2}, {2, -2}, {-1, 1}},
+         ORIENT_CW,
+         3,
+         6 + 6 * std::sqrt(2.0),
          {2, -1, -2, 2}},
-        {"balanced figure eight", {{-1, 1}, {-1, -1}, {1, 1}, {1, -1}, {-1, 1}}, ORIENT_NONE, 0,
-         4 + 4 * std::sqrt(2.0), {1, -1, -1, 1}},
+        {"balanced figure eight",
+         {{-1, 1}, {-1, -1}, {1, 1}, {1, -1}, {-1, 1}},
+         ORIENT_NONE,
+         0,
+         4 + 4 * std::sqrt(2.0),
+         {1, -1, -1, 1}},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.name);
@@ -234,12 +250,12 @@ TEST_F(PoolTest, RayCrossingsAndOutline)
         double x, y;
         int plain, strict, on;
     } cases[] = {
-        {5, 5, 1, 1, 0},    // inside
-        {15, 5, 0, 0, 0},   // outside the box
-        {10, 5, 1, 0, 1},   // on the right edge: still counted, not strictly
-        {0, 5, 0, 0, 1},    // on the left edge: x must exceed the segment's smaller x
-        {5, 10, 1, 0, 1},   // on the top edge: counted, not strictly
-        {5, 0, 2, 1, 1},    // on the bottom edge: bottom and top both count
+        {5, 5, 1, 1, 0},   // inside
+        {15, 5, 0, 0, 0},  // outside the box
+        {10, 5, 1, 0, 1},  // on the right edge: still counted, not strictly
+        {0, 5, 0, 0, 1},   // on the left edge: x must exceed the segment's smaller x
+        {5, 10, 1, 0, 1},  // on the top edge: counted, not strictly
+        {5, 0, 2, 1, 1},   // on the bottom edge: bottom and top both count
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(testing::Message() << t.x << "," << t.y);
@@ -406,8 +422,8 @@ TEST(PoolTests, CollinearAndBox)
         int want;
     } cases[] = {
         {{0, 0, 0}, {0, 1, 1}, {0, 2, 2}, 1},
-        {{0, 0, 0}, {0, 0, 5}, {0, 0, 9}, 1},   // one vertical line
-        {{0, 0, 3}, {0, 5, 3}, {0, 9, 3}, 1},   // one horizontal line
+        {{0, 0, 0}, {0, 0, 5}, {0, 0, 9}, 1},  // one vertical line
+        {{0, 0, 3}, {0, 5, 3}, {0, 9, 3}, 1},  // one horizontal line
         {{0, 0, 0}, {0, 1, 1}, {0, 2, 3}, 0},
     };
     for (const Case& t : cases) EXPECT_EQ(geo_points_collinear(t.a, t.b, t.c), t.want);
@@ -423,24 +439,24 @@ TEST_F(PoolTest, StoredFormByteForByte)
     pool_append_point(p, &pt);
     std::vector<uint8_t> got = stored_bytes([&](int fd) { EXPECT_EQ(pool_write(p, fd), 0); });
     const uint8_t want[] = {
-        'P', 'O', 'O', 'L',                       // magic 0x4C4F4F50
-        1, 0, 0, 0,                               // version
-        4, 0, 0, 0,                               // flags: modified
-        0xFE, 0xFF, 0xFF, 0xFF,                   // level -2
-        0, 0, 0, 0, 0, 0, 0x00, 0x40,             // top 2.0
-        0, 0, 0, 0, 0, 0, 0xF0, 0x3F,             // left 1.0
-        0, 0, 0, 0, 0, 0, 0x00, 0x40,             // bottom 2.0
-        0, 0, 0, 0, 0, 0, 0xF0, 0x3F,             // right 1.0
-        'Y', 'R', 'R', 'A',                       // array magic 0x41525259
-        1, 0, 0, 0,                               // version
-        1, 0, 0, 0,                               // type tag
-        0, 0, 0, 0,                               // reserved
-        1, 0, 0, 0,                               // count
-        1, 0, 0, 0,                               // capacity
-        20, 0, 0, 0,                              // element size
-        1, 0, 0, 0,                               // code
-        0, 0, 0, 0, 0, 0, 0xF0, 0x3F,             // x 1.0
-        0, 0, 0, 0, 0, 0, 0x00, 0x40,             // y 2.0
+        'P',  'O',  'O',  'L',                     // magic 0x4C4F4F50
+        1,    0,    0,    0,                       // version
+        4,    0,    0,    0,                       // flags: modified
+        0xFE, 0xFF, 0xFF, 0xFF,                    // level -2
+        0,    0,    0,    0,    0, 0, 0x00, 0x40,  // top 2.0
+        0,    0,    0,    0,    0, 0, 0xF0, 0x3F,  // left 1.0
+        0,    0,    0,    0,    0, 0, 0x00, 0x40,  // bottom 2.0
+        0,    0,    0,    0,    0, 0, 0xF0, 0x3F,  // right 1.0
+        'Y',  'R',  'R',  'A',                     // array magic 0x41525259
+        1,    0,    0,    0,                       // version
+        1,    0,    0,    0,                       // type tag
+        0,    0,    0,    0,                       // reserved
+        1,    0,    0,    0,                       // count
+        1,    0,    0,    0,                       // capacity
+        20,   0,    0,    0,                       // element size
+        1,    0,    0,    0,                       // code
+        0,    0,    0,    0,    0, 0, 0xF0, 0x3F,  // x 1.0
+        0,    0,    0,    0,    0, 0, 0x00, 0x40,  // y 2.0
     };
     ASSERT_EQ(got.size(), sizeof want);
     EXPECT_EQ(std::memcmp(got.data(), want, sizeof want), 0);

@@ -26,7 +26,7 @@ struct Work {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(Spline, TwoKnotsGiveOneStraightSegment)
 {
@@ -55,17 +55,30 @@ TEST(Spline, FourKnotsMatchHandComputedCoefficients)
         int base, i;
         double want;
     } cases[] = {
-        {SPLINE_H, 2, 5.0},          {SPLINE_H, 3, 5.0},           {SPLINE_H, 4, 5.0},
-        {SPLINE_W, 3, 1.0 / 20},     {SPLINE_W, 4, 2.0 / 35},      {SPLINE_MU, 3, 0.25},
+        {SPLINE_H, 2, 5.0},
+        {SPLINE_H, 3, 5.0},
+        {SPLINE_H, 4, 5.0},
+        {SPLINE_W, 3, 1.0 / 20},
+        {SPLINE_W, 4, 2.0 / 35},
+        {SPLINE_MU, 3, 0.25},
         {SPLINE_MU, 4, 2.0 / 7},
-        {SPLINE_CX, 2, 0.0},         {SPLINE_CX, 3, 9.0 / 350},    {SPLINE_CX, 4, -18.0 / 175},
+        {SPLINE_CX, 2, 0.0},
+        {SPLINE_CX, 3, 9.0 / 350},
+        {SPLINE_CX, 4, -18.0 / 175},
         {SPLINE_CX, 5, 0.0},
-        {SPLINE_BX, 2, 0.6 - 3.0 / 70}, {SPLINE_BX, 3, 0.6 + 3.0 / 35}, {SPLINE_BX, 4, 12.0 / 35},
-        {SPLINE_DX, 2, 9.0 / 5250},  {SPLINE_DX, 3, -0.0085714285714285714}, {SPLINE_DX, 4, 18.0 / 2625},
-        {SPLINE_CY, 3, -0.33428571428571428}, {SPLINE_CY, 4, 13.2 / 35},
-        {SPLINE_BY, 2, 1.3571428571428571}, {SPLINE_BY, 3, -0.31428571428571428},
+        {SPLINE_BX, 2, 0.6 - 3.0 / 70},
+        {SPLINE_BX, 3, 0.6 + 3.0 / 35},
+        {SPLINE_BX, 4, 12.0 / 35},
+        {SPLINE_DX, 2, 9.0 / 5250},
+        {SPLINE_DX, 3, -0.0085714285714285714},
+        {SPLINE_DX, 4, 18.0 / 2625},
+        {SPLINE_CY, 3, -0.33428571428571428},
+        {SPLINE_CY, 4, 13.2 / 35},
+        {SPLINE_BY, 2, 1.3571428571428571},
+        {SPLINE_BY, 3, -0.31428571428571428},
         {SPLINE_BY, 4, -0.25714285714285714},
-        {SPLINE_DY, 2, -0.022285714285714285}, {SPLINE_DY, 3, 0.047428571428571428},
+        {SPLINE_DY, 2, -0.022285714285714285},
+        {SPLINE_DY, 3, 0.047428571428571428},
         {SPLINE_DY, 4, -0.025142857142857144},
     };
     for (const Case& c : cases)

@@ -26,10 +26,13 @@ void record(DocContext*, const PathPoint* p)
     g_drawn.push_back(Drawn{*p, plot_params.in_curve_run, plot_params.last_segment});
 }
 
-void hook(void* first, int code) { g_hook.emplace_back(first, code); }
+void hook(void* first, int code)
+{
+    g_hook.emplace_back(first, code);
+}
 
 class SplineOutput : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         g_drawn.clear();

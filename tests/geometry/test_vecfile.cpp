@@ -33,7 +33,7 @@ Pts cat(Pts a, const Pts& b)
 }
 
 class VecFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         char tmpl[] = "/tmp/vecfileXXXXXX";
@@ -92,7 +92,7 @@ void expect_same(const Pts& got, const Pts& want)
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(VecFile, WrittenFileIsByteExactAndReadsBackIdentical)
 {
@@ -157,7 +157,7 @@ TEST_F(VecFile, ShortOrLyingFilesAreRefused)
         Pts got;
         EXPECT_EQ(vecfile_read(f_, got), c.want) << c.what;
         EXPECT_TRUE(got.empty()) << c.what;
-        if (c.want == VECFILE_ERR_FORMAT) continue; // the loop operations do not look at magic and version
+        if (c.want == VECFILE_ERR_FORMAT) continue;  // the loop operations do not look at magic and version
         EXPECT_EQ(geo_tempfile_mark_loops(f_, -1, nullptr), c.want) << c.what;
         LoopInfo* li = reinterpret_cast<LoopInfo*>(1);
         EXPECT_EQ(loopinfos(f_, &li, 1, 0.001), 0) << c.what;
@@ -196,7 +196,7 @@ TEST_F(VecFile, LoopInfosOfNestedLoops)
     // Outer square, a square inside it (both clockwise, start 1), a square
     // beside them marked as a hole, and an open path.
     Pts inner = square(2, 2, 4, false);
-    inner.back().x += 0.0005; // closed within 0.001: snapped onto its start
+    inner.back().x += 0.0005;  // closed within 0.001: snapped onto its start
     Pts pts = cat(cat(square(0, 0, 10, false), inner), square(20, 0, 5, true, 129));
     pts = cat(pts, {{1, 40, 0}, {2, 45, 0}, {2, 45, 5}});
     make(pts);
@@ -230,8 +230,8 @@ TEST_F(VecFile, LoopInfosOfNestedLoops)
     loopinfo_free(li);
     Pts p = back();
     EXPECT_EQ(p[9].code, 2);
-    EXPECT_EQ(p[9].x, 2.0); // snapped exactly
-    EXPECT_EQ(p[17].x, 45.0); // the open path keeps its end
+    EXPECT_EQ(p[9].x, 2.0);    // snapped exactly
+    EXPECT_EQ(p[17].x, 45.0);  // the open path keeps its end
 
     // Another number of loops than expected is refused.
     for (int expect : {3, 5}) {
@@ -285,8 +285,8 @@ TEST_F(VecFile, OrientReversesTheInnerOfTwoClockwiseSquares)
     // Keep and invert together reverse every loop.
     ASSERT_EQ(geo_tempfile_orient(&f_, path_.c_str(), li, 2, 1, 1), 1);
     p = back();
-    EXPECT_EQ(p[1].x, 10.0); // outer now starts (0,0) -> (10,0)
-    EXPECT_EQ(p[6].y, 6.0);  // inner back to (2,2) -> (2,6)
+    EXPECT_EQ(p[1].x, 10.0);  // outer now starts (0,0) -> (10,0)
+    EXPECT_EQ(p[6].y, 6.0);   // inner back to (2,2) -> (2,6)
     loopinfo_free(li);
 
     // A loop range beyond the file leaves the file as it was.
@@ -326,7 +326,8 @@ TEST_F(VecFile, OrientLongLoopInChunks)
 TEST_F(VecFile, CompactDropsFillerRecordsInPlace)
 {
     Pts pts;
-    for (int i = 0; i < 10; ++i) pts.push_back({i == 3 || i == 4 || i == 8 ? 15 : (i == 6 ? 0x10F : 0x8102), double(i), 0});
+    for (int i = 0; i < 10; ++i)
+        pts.push_back({i == 3 || i == 4 || i == 8 ? 15 : (i == 6 ? 0x10F : 0x8102), double(i), 0});
     make(pts);
     const long long size = os_file_size(path_.c_str());
     ASSERT_EQ(geo_tempfile_compact(f_), 7);
@@ -337,5 +338,5 @@ TEST_F(VecFile, CompactDropsFillerRecordsInPlace)
         EXPECT_EQ(p[i].x, xs[i]);
         EXPECT_EQ(p[i].code, xs[i] == 6 ? 15 : 2);
     }
-    EXPECT_EQ(os_file_size(path_.c_str()), size); // not shortened
+    EXPECT_EQ(os_file_size(path_.c_str()), size);  // not shortened
 }

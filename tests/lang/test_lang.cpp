@@ -18,7 +18,7 @@ namespace {
 
 // A private directory tree with the test packs copied into it.
 class LangDirs : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         char tmpl[] = "/tmp/morvek-lang-XXXXXX";
@@ -48,7 +48,7 @@ protected:
     std::string root_, program_, data_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(LangDirs, PacksAnswerNameAndIdAndOthersAreSkipped)
 {
@@ -151,7 +151,8 @@ TEST_F(LangDirs, ConfiguredDirectoryOnlyWithinTheAllowedPlaces)
 
     std::string cmd = "rm -rf '" + user() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    EXPECT_EQ(lang_pack_dirs(program_, data_, ""), std::vector<std::string>{own()}) << "missing directories are left out";
+    EXPECT_EQ(lang_pack_dirs(program_, data_, ""), std::vector<std::string>{own()})
+        << "missing directories are left out";
 }
 
 // The start's choice: "LANGUAGESET" of the settings file and the packs of
@@ -169,17 +170,22 @@ TEST_F(LangDirs, StartChoosesThePackOfTheStoredLanguage)
     ASSERT_EQ(ini_set_file(ini.c_str()), 0);
 
     struct Case {
-        int stored;       // 0: no key
+        int stored;  // 0: no key
         int current;
         std::string path;
     } cases[] = {
-        {0, 1, ""}, {1, 1, ""}, {5, 5, dutch}, {4, 1, ""},
+        {0, 1, ""},
+        {1, 1, ""},
+        {5, 5, dutch},
+        {4, 1, ""},
     };
     for (const Case& c : cases) {
         lang_current = LANG_BUILTIN;
         app_set_lang_path("");
-        if (c.stored) ini_write_int(app_get_ini_section(), "LANGUAGESET", c.stored);
-        else ini_write_string(app_get_ini_section(), "LANGUAGESET", "");
+        if (c.stored)
+            ini_write_int(app_get_ini_section(), "LANGUAGESET", c.stored);
+        else
+            ini_write_string(app_get_ini_section(), "LANGUAGESET", "");
         lang_select_pack();
         EXPECT_EQ(lang_current, c.current) << c.stored;
         EXPECT_EQ(std::string(app_get_lang_path()), c.path) << c.stored;

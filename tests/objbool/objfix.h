@@ -27,7 +27,7 @@ using Pts = std::vector<std::pair<double, double>>;
 using Rings = std::vector<Pts>;
 
 class BoolTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(layr_init(), 0); }
     void TearDown() override { EXPECT_EQ(layr_exit(), 0); }
 };
@@ -159,7 +159,7 @@ inline bool parity_inside(const Rings& rings, double x, double y)
 
 // GEOS, reentrant API.
 class Geos : public GeosOracle {
-public:
+  public:
     // The region filled by parity of the rings.
     GEOSGeometry* region(const Rings& rings) const
     {

@@ -22,7 +22,7 @@ using namespace objbool_test;
 namespace {
 
 class ContourFileTest : public BoolTest {
-protected:
+  protected:
     void SetUp() override
     {
         BoolTest::SetUp();
@@ -49,7 +49,8 @@ std::vector<PathPoint> points_of(const Rings& rings)
 {
     std::vector<PathPoint> v;
     for (const Pts& r : rings)
-        for (size_t i = 0; i < r.size(); ++i) v.push_back(PathPoint{i == 0 ? PT_MOVE : PT_LINE, r[i].first, r[i].second});
+        for (size_t i = 0; i < r.size(); ++i)
+            v.push_back(PathPoint{i == 0 ? PT_MOVE : PT_LINE, r[i].first, r[i].second});
     return v;
 }
 
@@ -109,7 +110,10 @@ Rings engine_contour(const Rings& rings, double d)
 }
 
 // A square with a V notch: the outward contour crosses itself in the notch.
-Pts u_shape() { return closed({{0, 0}, {0, 10}, {4, 10}, {5, 6}, {6, 10}, {10, 10}, {10, 0}}); }
+Pts u_shape()
+{
+    return closed({{0, 0}, {0, 10}, {4, 10}, {5, 6}, {6, 10}, {10, 10}, {10, 0}});
+}
 
 }  // namespace
 

@@ -39,7 +39,8 @@ std::vector<Case> cases()
         {"through_a_corner", {rect(0, 0, 10, 10)}, {closed({{4, 6}, {10, 10}, {12, 4}})}},
         {"diagonal_and_edge", {rect(0, 0, 10, 10)}, {closed({{0, 0}, {10, 10}, {10, -5}})}},
         {"shared_corners_grid", {rect(0, 0, 10, 10)}, {closed({{5, 0}, {5, 10}, {10, 10}, {15, 5}, {10, 0}})}},
-        {"u_shape", {closed({{0, 0}, {0, 10}, {3, 10}, {3, 3}, {7, 3}, {7, 10}, {10, 10}, {10, 0}})},
+        {"u_shape",
+         {closed({{0, 0}, {0, 10}, {3, 10}, {3, 3}, {7, 3}, {7, 10}, {10, 10}, {10, 0}})},
          {rect(-1, 5, 11, 8)}},
     };
 }
@@ -55,7 +56,7 @@ GEOSGeometry* expected_of(const Geos& g, int32_t op, const Rings& a, const Rings
 {
     GEOSGeometry* ga = g.region(a);
     GEOSGeometry* gb = g.region(b);
-    GEOSGeometry* r = op == BOOL_UNION      ? GEOSUnion_r(g.h(), ga, gb)
+    GEOSGeometry* r = op == BOOL_UNION        ? GEOSUnion_r(g.h(), ga, gb)
                       : op == BOOL_DIFFERENCE ? GEOSDifference_r(g.h(), ga, gb)
                                               : GEOSIntersection_r(g.h(), ga, gb);
     g.free(ga);
@@ -165,10 +166,10 @@ TEST_F(BoolTest, RayCrossingsSkipTheNamedPool)
 {
     Obj a({{rect(0, 0, 10, 10), rect(2, 2, 8, 8, true)}, {rect(20, 0, 30, 10)}});
     PathPoint p{0, 1, 5};
-    EXPECT_EQ(geo_object_ray_crossings(a.get(), p, 0, 1) & 1, 1);   // inside the outer square only
-    EXPECT_EQ(geo_object_ray_crossings(a.get(), p, 0, 0) & 1, 0);   // its own pool skipped
+    EXPECT_EQ(geo_object_ray_crossings(a.get(), p, 0, 1) & 1, 1);  // inside the outer square only
+    EXPECT_EQ(geo_object_ray_crossings(a.get(), p, 0, 0) & 1, 0);  // its own pool skipped
     PathPoint q{0, 5, 5};
-    EXPECT_EQ(geo_object_ray_crossings(a.get(), q, 1, 0) & 1, 0);   // in the hole: two crossings
+    EXPECT_EQ(geo_object_ray_crossings(a.get(), q, 1, 0) & 1, 0);  // in the hole: two crossings
     EXPECT_EQ(geo_object_ray_crossings(a.get(), q, 0, 1) & 1, 1);
 }
 
@@ -212,8 +213,8 @@ TEST_F(BoolTest, DifferenceWithOffsetMatchesGeosBuffer)
         }
         const double lo = 8 - m.grown, hi = 14 + m.grown;
         std::ostringstream w;
-        w << "POLYGON((0 0,0 20,20 20,20 0,0 0),(" << lo << " " << lo << "," << hi << " " << lo << "," << hi << " " << hi
-          << "," << lo << " " << hi << "," << lo << " " << lo << "))";
+        w << "POLYGON((0 0,0 20,20 20,20 0,0 0),(" << lo << " " << lo << "," << hi << " " << lo << "," << hi << " "
+          << hi << "," << lo << " " << hi << "," << lo << " " << lo << "))";
         GEOSGeometry* e = g.read(w.str());
         expect_region(g, container_rings(a.get()->outline), e, 1e-3);
         g.free(e);
@@ -365,8 +366,8 @@ TEST_F(BoolTest, FlattenSplinesAndReduce)
     Obj a(std::vector<Rings>{Rings{}});
     PathLayer* l = nullptr;
     cnta_get_layer(a.get()->outline, 0, &l);
-    const PathPoint knots[] = {{PT_MOVE, 0, 0}, {PT_SPLINE, 5, 8}, {PT_SPLINE, 10, 0}, {PT_SPLINE, 15, 8},
-                               {PT_LINE, 20, 0}, {PT_CLOSE, 0, 0}};
+    const PathPoint knots[] = {{PT_MOVE, 0, 0},    {PT_SPLINE, 5, 8}, {PT_SPLINE, 10, 0},
+                               {PT_SPLINE, 15, 8}, {PT_LINE, 20, 0},  {PT_CLOSE, 0, 0}};
     PointPool* p = pool_new(6);
     pool_set_points(p, 0, knots, 6);
     layr_append_pool(l, &p);
@@ -406,7 +407,9 @@ TEST_F(BoolTest, GridOutlinesMatchGeos)
         Rings rb;
         const int cx = c(rng), cy = c(rng), r = 1 + c(rng) / 2;
         if (k % 2)
-            rb = {closed({{double(cx - r), double(cy)}, {double(cx), double(cy + r)}, {double(cx + r), double(cy)},
+            rb = {closed({{double(cx - r), double(cy)},
+                          {double(cx), double(cy + r)},
+                          {double(cx + r), double(cy)},
                           {double(cx), double(cy - r)}})};
         else
             rb = {rect(cx, cy, cx + 1 + c(rng), cy + 1 + c(rng))};

@@ -283,19 +283,18 @@ TEST_F(BoolTest, KeepRules)
         int side, dir;
     };
     const C table[] = {
-        {0, 0, 0, 0, 1, 0, 0, 1, 0, 1},   // union: A leaves B, follow A
-        {0, 0, 0, 0, 0, 1, 1, 0, 1, 1},   // union: follow B
-        {0, 0, 1, 1, 1, 0, 0, 1, 1, 1},   // union of two holes: the other side
-        {0, 0, 0, 0, 1, 1, 1, 0, 1, 1},   // union, equal before-probes: by aA
-        {1, 0, 0, 0, 1, 0, 0, 1, 0, 1},   // difference: A forward
-        {1, 0, 0, 0, 0, 1, 1, 0, 1, -1},  // difference: B backwards
-        {1, 0, 1, 1, 0, 1, 1, 0, 0, 1},   // both holes: side and direction flip
-        {1, 0, 1, 0, 1, 0, 0, 1, 0, -1},  // first a hole: direction flips
-        {1, 1, 0, 0, 1, 1, 0, 0, 0, 1},   // difference, reverse set
-        {1, 1, 0, 0, 1, 0, 0, 0, 1, 1},
-        {2, 0, 0, 0, 1, 0, 0, 1, 1, 1},   // intersection
-        {2, 0, 1, 1, 1, 0, 0, 1, 0, 1},   // intersection of two holes
-        {4, 0, 1, 1, 0, 1, 0, 0, 1, 1},   // plain rule: no flips
+        {0, 0, 0, 0, 1, 0, 0, 1, 0, 1},                                   // union: A leaves B, follow A
+        {0, 0, 0, 0, 0, 1, 1, 0, 1, 1},                                   // union: follow B
+        {0, 0, 1, 1, 1, 0, 0, 1, 1, 1},                                   // union of two holes: the other side
+        {0, 0, 0, 0, 1, 1, 1, 0, 1, 1},                                   // union, equal before-probes: by aA
+        {1, 0, 0, 0, 1, 0, 0, 1, 0, 1},                                   // difference: A forward
+        {1, 0, 0, 0, 0, 1, 1, 0, 1, -1},                                  // difference: B backwards
+        {1, 0, 1, 1, 0, 1, 1, 0, 0, 1},                                   // both holes: side and direction flip
+        {1, 0, 1, 0, 1, 0, 0, 1, 0, -1},                                  // first a hole: direction flips
+        {1, 1, 0, 0, 1, 1, 0, 0, 0, 1},                                   // difference, reverse set
+        {1, 1, 0, 0, 1, 0, 0, 0, 1, 1},  {2, 0, 0, 0, 1, 0, 0, 1, 1, 1},  // intersection
+        {2, 0, 1, 1, 1, 0, 0, 1, 0, 1},                                   // intersection of two holes
+        {4, 0, 1, 1, 0, 1, 0, 0, 1, 1},                                   // plain rule: no flips
     };
     for (const C& c : table) {
         SCOPED_TRACE(testing::Message() << "op " << c.op << " aB " << c.aB << " bA " << c.bA << " holes " << c.hole_a
@@ -404,15 +403,14 @@ TEST_F(BoolTest, UnitePoolsOfALayer)
     Geos g;
     // A chain of overlapping squares, one apart, one inside, and a hole of
     // the separate square that must stay a hole.
-    Rings rings{rect(0, 0, 10, 10), rect(8, 2, 18, 12), rect(16, -3, 24, 6), rect(2, 2, 4, 4),
-                rect(40, 0, 50, 10), rect(43, 3, 47, 7, true)};
+    Rings rings{rect(0, 0, 10, 10), rect(8, 2, 18, 12),  rect(16, -3, 24, 6),
+                rect(2, 2, 4, 4),   rect(40, 0, 50, 10), rect(43, 3, 47, 7, true)};
     PathLayer* l = make_layer(rings);
     layr_unite_pools(&l);
     Rings r = layer_rings(l);
     EXPECT_EQ(r.size(), 3u);
-    GEOSGeometry* e = g.read(
-        "MULTIPOLYGON(((0 0,0 10,8 10,8 12,18 12,18 6,24 6,24 -3,16 -3,16 2,10 2,10 0,0 0)),"
-        "((40 0,40 10,50 10,50 0,40 0),(43 3,47 3,47 7,43 7,43 3)))");
+    GEOSGeometry* e = g.read("MULTIPOLYGON(((0 0,0 10,8 10,8 12,18 12,18 6,24 6,24 -3,16 -3,16 2,10 2,10 0,0 0)),"
+                             "((40 0,40 10,50 10,50 0,40 0),(43 3,47 3,47 7,43 7,43 3)))");
     expect_region(g, r, e);
     g.free(e);
     layr_free(l);
@@ -428,7 +426,8 @@ TEST_F(BoolTest, UniteOverlappingClockwisePools)
     EXPECT_EQ(count, 1);
     EXPECT_EQ(layr_query(u, LAYRQ_POOLS, nullptr), 2);  // the union and the square apart; the hole left out
     Geos g;
-    GEOSGeometry* e = g.read("MULTIPOLYGON(((0 0,0 10,5 10,5 15,15 15,15 5,10 5,10 0,0 0)),((30 0,30 10,40 10,40 0,30 0)))");
+    GEOSGeometry* e =
+        g.read("MULTIPOLYGON(((0 0,0 10,5 10,5 15,15 15,15 5,10 5,10 0,0 0)),((30 0,30 10,40 10,40 0,30 0)))");
     expect_region(g, layer_rings(u), e);
     g.free(e);
     layr_free(u);

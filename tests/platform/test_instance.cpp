@@ -22,9 +22,9 @@ namespace {
 // Points XDG_RUNTIME_DIR at a fresh private directory (or removes it) for
 // one test and puts the old value back afterwards.
 class RuntimeDir {
-public:
-    explicit RuntimeDir(bool use, mode_t mode = 0700) : dir_(use ? make(mode) : std::string()),
-        env_("XDG_RUNTIME_DIR", use ? dir_.c_str() : nullptr)
+  public:
+    explicit RuntimeDir(bool use, mode_t mode = 0700)
+        : dir_(use ? make(mode) : std::string()), env_("XDG_RUNTIME_DIR", use ? dir_.c_str() : nullptr)
     {
     }
     ~RuntimeDir()
@@ -36,7 +36,7 @@ public:
     }
     const std::string& dir() const { return dir_; }
 
-private:
+  private:
     static std::string make(mode_t mode)
     {
         char tmpl[] = "/tmp/morvek-rt-XXXXXX";
@@ -88,7 +88,7 @@ InstanceArgs sample_args()
     return a;
 }
 
-} // namespace
+}  // namespace
 
 TEST(InstanceWire, RoundTripKeepsEveryArgumentWhole)
 {

@@ -7,19 +7,28 @@
 #include <string>
 
 class EnvVar {
-public:
+  public:
     EnvVar(const char* name, const char* value) : name_(name)
     {
         const char* old = std::getenv(name);
         had_ = old != nullptr;
         if (had_) old_ = old;
-        if (value) setenv(name, value, 1); else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
-    ~EnvVar() { if (had_) setenv(name_, old_.c_str(), 1); else unsetenv(name_); }
+    ~EnvVar()
+    {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
     EnvVar(const EnvVar&) = delete;
     EnvVar& operator=(const EnvVar&) = delete;
 
-private:
+  private:
     const char* name_;
     bool had_;
     std::string old_;

@@ -7,7 +7,7 @@
 #include <string>
 
 class GeosOracle {
-public:
+  public:
     GeosOracle() : h_(GEOS_init_r()) {}
     ~GeosOracle() { GEOS_finish_r(h_); }
     GeosOracle(const GeosOracle&) = delete;
@@ -44,6 +44,6 @@ public:
         if (g) GEOSGeom_destroy_r(h_, g);
     }
 
-protected:
+  protected:
     GEOSContextHandle_t h_;
 };
