@@ -5,7 +5,7 @@ JOBS        ?= $(shell nproc)
 SAN_DIR     ?= build/sanitize
 FUZZ_DIR    ?= build/fuzz
 REL_DIR     ?= build/release
-FUZZ_SECONDS ?= 10
+FUZZ_SECONDS ?= 120
 
 .PHONY: deps test build fuzz bench run clean
 
