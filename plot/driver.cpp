@@ -2,3 +2,4 @@
 #include "plot/driver.h"
 
 DrvSplineFn drv_spline = nullptr;
+DrvArcFn drv_arc = nullptr;

@@ -11,3 +11,9 @@ struct DocContext;
 // themselves set the slot; null for the others.
 using DrvSplineFn = int (*)(DocContext* doc, int first, int last, int16_t closed, double* work);
 extern DrvSplineFn drv_spline;
+
+// A three-point arc in job coordinates (not transformed, not clipped).
+// Drivers that draw arcs themselves set the slot; null for the others.
+struct ArcInfo;
+using DrvArcFn = int (*)(DocContext* doc, const ArcInfo* arc);
+extern DrvArcFn drv_arc;

@@ -22,6 +22,7 @@ PlotterSettings plot_settings = [] {
 }();
 
 int plot_current_entry = -1;
+int16_t plot_abort = 0;
 
 int plot_select_plotter(int id, int port_flag, int settings_flag)
 {
