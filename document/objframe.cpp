@@ -472,8 +472,8 @@ void obj_draw(DocContext* doc, DocObject* obj, int force)
     if (!doc || !obj) return;
     const bool member = (obj->flags & OBJF_MEMBER) != 0;
     const bool offscreen = (doc->kind & WINKIND_PLOT) || doc->draw_mode == DRAW_MEASURE_GROUP ||
-                           doc->draw_mode == DRAW_MEASURE_PATH ||
-                           (doc->kind & WINKIND_PLOT_DOCUMENT) || (doc->view_flags & (VIEW_DRAW_ALL | VIEW_BITMAP));
+                           doc->draw_mode == DRAW_MEASURE_PATH || (doc->kind & WINKIND_PLOT_DOCUMENT) ||
+                           (doc->view_flags & (VIEW_DRAW_ALL | VIEW_BITMAP));
     if (offscreen || (member && (obj->type == OBJ_GROUP || obj->type == OBJ_DOCREF))) force = 1;
     if (!(doc->xform.flags & XF_DOCREF) && !member) obj_calc_bbox(doc, obj);
     if (obj->flags & OBJF_HIDDEN) return;

@@ -39,10 +39,10 @@ struct PlotParams {
 };
 
 enum : uint32_t {
-    PPF_MULTI = 0x8,               // more than one segment or copy
-    PPF_SCALED = 0x10,             // scaling on
-    PPF_DIMENSIONING = 0x20,       // plot dimensioning draws: no plotted-extent test
-    PPF_NO_SEGMENTATION = 0x800,   // see no_segmentation
+    PPF_MULTI = 0x8,              // more than one segment or copy
+    PPF_SCALED = 0x10,            // scaling on
+    PPF_DIMENSIONING = 0x20,      // plot dimensioning draws: no plotted-extent test
+    PPF_NO_SEGMENTATION = 0x800,  // see no_segmentation
 };
 
 // Set by the user or a failing port to stop the running job; the render

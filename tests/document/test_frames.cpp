@@ -356,7 +356,9 @@ TEST_F(DrawTest, PlottedObjectIsBracketedByTheEventsAfterTheHook)
     }
     // Measuring passes skip the hook; 98 and 100 send no events either.
     const std::pair<int, std::vector<uint32_t>> passes[] = {
-        {DRAW_MEASURE_GROUP, {}}, {DRAW_MEASURE_PATH, {EV_PLOT_OBJECT_BEGIN, EV_PLOT_OBJECT_END}}, {DRAW_MEASURE_EXTENT, {}}};
+        {DRAW_MEASURE_GROUP, {}},
+        {DRAW_MEASURE_PATH, {EV_PLOT_OBJECT_BEGIN, EV_PLOT_OBJECT_END}},
+        {DRAW_MEASURE_EXTENT, {}}};
     for (const auto& [mode, want] : passes) {
         g_seen.clear();
         doc.draw_mode = mode;
