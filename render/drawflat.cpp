@@ -23,11 +23,13 @@ constexpr int32_t CODE_SAMPLE = 3;
 constexpr int32_t CODE_SAMPLE_RUN = 5;
 constexpr int32_t CODE_CIRCLE = 4;
 
+// The radius window of the arcs a driver draws itself: arcs outside it are
+// flattened (the kernel takes the window only together with FLAT_ARCS).
 bool arc_window(FlattenParams& r)
 {
     const double max = drv_plotter_desc.max_arc_radius, min = drv_plotter_desc.min_arc_radius;
     if (!(max > 0) && !(min > 0)) return false;
-    r.flags |= FLAT_ARC_RANGE;
+    r.flags |= FLAT_ARC_RANGE | FLAT_ARCS;
     r.max_arc_radius = max;
     r.min_arc_radius = min;
     return true;
