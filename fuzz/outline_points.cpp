@@ -42,7 +42,7 @@ static void run(DocContext* doc, DocObject* obj, int fd, uint8_t mode, int32_t c
         job.flags |= OJF_READ_BUFFER;
     } else {
         job.capacity = 7;
-        job.points = (job.flags & OJF_POINT20) ? static_cast<void*>(wide)
+        job.points = (job.flags & OJF_POINT20)   ? static_cast<void*>(wide)
                      : (job.flags & OJF_POINT10) ? static_cast<void*>(chunk)
                                                  : static_cast<void*>(narrow);
     }

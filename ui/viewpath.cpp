@@ -1,4 +1,6 @@
-// The view mapping of path points for the drawing of collected paths.
+// Not built yet: the view module. Until it exists path points map to
+// window pixels by the plain view mapping, as view_world_to_window does.
+#include "core/pending.h"
 #include "ui/doccontext.h"
 #include "ui/view.h"
 
@@ -32,6 +34,7 @@ static double window_v(const DocContext* doc, double y)
 
 void view_path_point_to_window(DocContext* doc, const PathPoint* pt, int32_t* h, int32_t* v)
 {
+    PENDING_COMPONENT("view");
     if (!doc || !pt || !h || !v) return;
     *h = to_int32(window_h(doc, pt->x));
     *v = to_int32(window_v(doc, pt->y));
@@ -39,6 +42,7 @@ void view_path_point_to_window(DocContext* doc, const PathPoint* pt, int32_t* h,
 
 void view_path_point_to_window_f(DocContext* doc, const PathPoint* pt, float* h, float* v)
 {
+    PENDING_COMPONENT("view");
     if (!doc || !pt || !h || !v) return;
     *h = to_float(window_h(doc, pt->x));
     *v = to_float(window_v(doc, pt->y));
