@@ -79,13 +79,6 @@ bool is_cache_name(const std::string& base)
     return true;
 }
 
-// A file name from the index that may be joined to the cache directory and
-// used as a pattern: no path, no wildcard.
-bool is_plain_file(const char* name)
-{
-    return font_name_is_plain(name) && !std::strpbrk(name, "*?[");
-}
-
 // The files of the cache directory the cache may delete: plain, writable
 // by the user (a read-only file stays), not hidden, no link.
 bool deletable(const OsDirEntry& f)
@@ -245,7 +238,7 @@ int font_cache_parse_index(const uint8_t* data, size_t size, ListHeader* entries
             while (ListEntry* e = list_first(entries)) list_remove(entries, e);
             return -20;
         }
-        if (!is_plain_file(c.file) || !c.dir_name[0] || !c.font_name[0]) {
+        if (!is_cache_name(c.file) || !c.dir_name[0] || !c.font_name[0]) {
             log_printf("font cache: index entry \"%s\" dropped", c.file);
             continue;
         }

@@ -24,8 +24,8 @@
 // FNTCACHE) unless "FONTCACHE_PATH" names another. Whatever directory it
 // is, the cache deletes only its index and files of its own: files an index
 // entry names, and files whose base name has the pattern of the names it
-// makes (eight digits). An index entry whose file name is not such a plain
-// name is dropped.
+// makes (eight digits). An index entry whose file name is not such a name
+// (a path, "..", a wildcard, anything else) is dropped.
 //
 // Settings (main section): "FONTCACHE_PATH" (directory), "FONTCACHE_LIMIT"
 // (megabytes, default 5), "FONTCACHE_MAXCOUNT" (default 100),
@@ -92,7 +92,7 @@ int font_cache_copy(int list, const char* name, const char* dir_name);
 
 // Reads the index file's bytes into entries (the reader that
 // font_cache_load uses): checks magic, version and count against the
-// length and drops entries whose file name is not a plain name. 0, or -20
+// length and drops entries whose file name is not one the cache makes. 0, or -20
 // with entries emptied.
 struct ListHeader;
 int font_cache_parse_index(const uint8_t* data, size_t size, ListHeader* entries);
