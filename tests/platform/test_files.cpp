@@ -49,11 +49,21 @@ TEST(NameMatches, PatternsOfStarAndQuestionMarkWithoutCase)
         const char *pattern, *name;
         bool match;
     } cases[] = {
-        {"*.FNT", "TIMES.FNT", true},  {"*.FNT", "times.fnt", true},   {"*.FNT", "TIMES.FNTX", false},
-        {"*.FNT", ".FNT", true},       {"*.*", "README", false},       {"*.*", "a.b", true},
-        {"1234????.*", "12345678.FNT", true}, {"1234????.*", "1234567.FNT", false}, {"[ab].FNT", "[AB].fnt", true},
-        {"[ab].FNT", "a.FNT", false},  {"*", "", true},                {"a*b*c", "aXbYbZc", true},
-        {"a*b*c", "aXbYbZ", false},    {"\xE4*", "\xE4x", true},       {"", "x", false},
+        {"*.FNT", "TIMES.FNT", true},
+        {"*.FNT", "times.fnt", true},
+        {"*.FNT", "TIMES.FNTX", false},
+        {"*.FNT", ".FNT", true},
+        {"*.*", "README", false},
+        {"*.*", "a.b", true},
+        {"1234????.*", "12345678.FNT", true},
+        {"1234????.*", "1234567.FNT", false},
+        {"[ab].FNT", "[AB].fnt", true},
+        {"[ab].FNT", "a.FNT", false},
+        {"*", "", true},
+        {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYbZ", false},
+        {"\xE4*", "\xE4x", true},
+        {"", "x", false},
     };
     for (const Case& c : cases) EXPECT_EQ(os_name_matches(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
@@ -71,7 +81,8 @@ TEST_F(FilesDir, FindFilesTellsLinksToFilesFromOthers)
     std::vector<std::string> names;
     for (const OsDirEntry& e : found)
         names.push_back(e.name + (e.regular ? ":file" : "") + (e.is_link ? ":link" : "") + (e.is_dir ? ":dir" : ""));
-    EXPECT_EQ(names, std::vector<std::string>({"B.FNT:file", "D.FNT:dir", "L.FNT:file:link", "X.FNT:link", "a.fnt:file"}));
+    EXPECT_EQ(names,
+              std::vector<std::string>({"B.FNT:file", "D.FNT:dir", "L.FNT:file:link", "X.FNT:link", "a.fnt:file"}));
     EXPECT_FALSE(os_find_files((dir + "/missing").c_str(), "*", found));
 }
 
