@@ -71,8 +71,16 @@ void fake_close(void*)
     ++g_fake.closed;
 }
 
+// Glyph names as the allied fonts give them: six characters and a zero each.
+const char k_names[] = "  ARROW\0STAR01\0STAR02";
+
 int fake_info(void*, int selector, void* out)
 {
+    if (selector == FONT_INFO_NAMES_SIZE) return int(sizeof k_names);
+    if (selector == FONT_INFO_NAMES) {
+        std::memcpy(out, k_names, sizeof k_names);
+        return 3;
+    }
     if (selector != FONT_INFO_UNITS) return -1;
     if (out) *static_cast<float*>(out) = 1000.0f;
     return 0;
@@ -304,6 +312,30 @@ TEST_F(GlyphApi, NextVisibleCharacter)
     }
     int code = 65;
     EXPECT_EQ(font_next_glyph_char(nullptr, 1, &code), -10);
+    font_close(h);
+}
+
+TEST_F(GlyphApi, GlyphNamesFillControlsAndMatchTyping)
+{
+    FontHandle* h = open_fake("Big");
+    ASSERT_NE(h, nullptr);
+    struct Case {
+        const char* text;
+        int result;
+    } cases[] = {{"STAR", 4}, {"STAR02", 6}, {"ARR", 3}, {"STAR03", 0}, {"STAR021", 0}, {"", 0}};
+    for (const Case& c : cases) EXPECT_EQ(font_match_glyph_name(h, c.text), c.result) << c.text;
+
+    RCT r{0, 0, 100, 100};
+    WINDOW win = xvt_win_create(
+        W_PLAIN, &r, "w", 0, NULL_WIN, 0, EM_ALL, [](WINDOW, EVENT*) -> long { return 0; }, 0);
+    WINDOW list = xvt_ctl_create(WC_LBOX, &r, "", win, 0, 0, 10);
+    EXPECT_EQ(font_fill_glyph_names(list, h), 0);
+    ASSERT_EQ(xvt_list_count_all(list), 3);
+    char buf[32];
+    EXPECT_STREQ(xvt_list_get_elt(list, 0, buf, sizeof buf), "ARROW");
+    EXPECT_STREQ(xvt_list_get_elt(list, 2, buf, sizeof buf), "STAR02");
+    xvt_vobj_destroy(win);
+    EXPECT_EQ(font_match_glyph_name(nullptr, "A"), -10);
     font_close(h);
 }
 
