@@ -118,28 +118,26 @@ int16_t read_line_serial(PortChannel* ch, char* buffer)
     int len = 0;
     PortClock clock;
     clock.restart();
-    while (true) {
+    while (ch->handle >= 0) {
         char c = 0;
-        int r = ch->handle >= 0 ? cls->read_now(ch, &c, 1) : -1;
+        int r = cls->read_now(ch, &c, 1);
         if (r > 0) {
             // An answer longer than the buffer is cut; its rest is read and
             // dropped so the next answer starts clean.
             if (len < PORT_ANSWER_MAX - 1) buffer[len++] = c;
-            if (c == '\r') break;
+            buffer[len] = 0;
+            if (c == '\r') return 1;
             continue;
         }
-        if (ch->handle < 0) break;
+        // "Go on" gives the device a whole time-out again.
         if (clock.elapsed() > uint32_t(std::max(ch->timeout, 0))) {
-            if (port_ask_give_up()) {
-                len = 0;
-                break;
-            }
+            if (port_ask_give_up()) break;
             clock.restart();
         }
         port_wait_round(ch->handle, false);
     }
-    buffer[len] = 0;
-    return len > 0 && buffer[len - 1] == '\r' ? 1 : 0;
+    buffer[0] = 0;
+    return 0;
 }
 
 }  // namespace
