@@ -105,16 +105,19 @@ class PortTest : public ::testing::Test {
         return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
     }
     // The kernel's count of this process's write calls and bytes written;
-    // false when the system does not keep it.
+    // false when the system does not keep it. The first reading is thrown
+    // away: the sanitizers write a little the first time they meet a type.
     static bool io_counts(long long& calls, long long& bytes)
     {
-        std::ifstream f("/proc/self/io");
-        std::string key;
-        long long v = 0;
-        calls = bytes = -1;
-        while (f >> key >> v) {
-            if (key == "syscw:") calls = v;
-            if (key == "wchar:") bytes = v;
+        for (int pass = 0; pass < 2; ++pass) {
+            std::ifstream f("/proc/self/io");
+            std::string key;
+            long long v = 0;
+            calls = bytes = -1;
+            while (f >> key >> v) {
+                if (key == "syscw:") calls = v;
+                if (key == "wchar:") bytes = v;
+            }
         }
         return calls >= 0 && bytes >= 0;
     }
