@@ -64,13 +64,13 @@ enum : int32_t {
 
 // Codes of the port calls (TCP/IP codes: plot/ports/outchan.h).
 enum {
-    PORT_ERR_STATE = -1,       // the serial line's state could not be read or set
-    PORT_ERR_OPEN = -2,        // device, file, queue or USB device could not be opened
-    PORT_ERR_CLOSED = -10,     // write on a closed channel
-    PORT_ERR_GIVEN_UP = -20,   // serial write given up after the device failed
+    PORT_ERR_STATE = -1,            // the serial line's state could not be read or set
+    PORT_ERR_OPEN = -2,             // device, file, queue or USB device could not be opened
+    PORT_ERR_CLOSED = -10,          // write on a closed channel
+    PORT_ERR_GIVEN_UP = -20,        // serial write given up after the device failed
     PORT_ERR_USB_COMMANDS = -1224,  // the USB device could not be opened for commands
     PORT_ERR_USB_ANSWERS = -1225,   // ... nor for answers
-    PORT_ERR_USB_KIND = -1226, // USB sub-kind not served
+    PORT_ERR_USB_KIND = -1226,      // USB sub-kind not served
     PORT_ERR_USB_WRITE = -1227,
     PORT_ERR_USB_SHORT = -1228
 };

@@ -33,8 +33,8 @@ speed_t standard_speed(long baud)
     static const struct {
         long baud;
         speed_t speed;
-    } table[] = {{300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},     {2400, B2400},
-                 {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
+    } table[] = {{300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},    {2400, B2400},
+                 {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},  {57600, B57600},
                  {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600}};
     for (const auto& t : table)
         if (t.baud == baud) return t.speed;
@@ -69,7 +69,7 @@ int os_dev_open(const char* path, unsigned flags)
     if (flags & OS_DEV_CREATE) oflags |= O_CREAT;
     int fd = open(os_path_to_native(path).c_str(), oflags, 0666);
     if (fd < 0) return -1;
-    struct stat st{};
+    struct stat st {};
     bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (flags & OS_DEV_EXCLUSIVE) {
         bool held = isatty(fd) ? ioctl(fd, TIOCEXCL) != 0 : (regular && flock(fd, LOCK_EX | LOCK_NB) != 0);
@@ -104,7 +104,7 @@ long os_dev_read(int fd, void* buf, size_t n)
     if (r > 0) return long(r);
     if (r == 0) {
         // A FIFO or terminal without a writer reads as empty, not as an end.
-        struct stat st{};
+        struct stat st {};
         if (fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) return 0;
         return -1;
     }
@@ -125,7 +125,7 @@ int os_dev_close(int fd, bool sync)
 {
     if (fd < 0) return -1;
     int r = 0;
-    struct stat st{};
+    struct stat st {};
     if (sync && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fsync(fd) != 0) r = -1;
     if (close(fd) != 0 && errno != EINTR) r = -1;
     return r;

@@ -31,9 +31,9 @@ void os_port_set_device_base(OsPortDevice kind, const char* base);
 enum : unsigned {
     OS_DEV_READ = 0x1,
     OS_DEV_WRITE = 0x2,
-    OS_DEV_CREATE = 0x4,          // create a missing file (mode 0666 less the umask)
-    OS_DEV_TRUNCATE_FILE = 0x8,   // empty a regular file; devices and FIFOs are left as they are
-    OS_DEV_EXCLUSIVE = 0x10,      // no second opener: a terminal is made exclusive, a file locked
+    OS_DEV_CREATE = 0x4,         // create a missing file (mode 0666 less the umask)
+    OS_DEV_TRUNCATE_FILE = 0x8,  // empty a regular file; devices and FIFOs are left as they are
+    OS_DEV_EXCLUSIVE = 0x10,     // no second opener: a terminal is made exclusive, a file locked
 };
 // Opens a program path (Windows-1252) non-blocking, without making it the
 // controlling terminal. The descriptor, or -1 (errno set).

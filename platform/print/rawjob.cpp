@@ -56,7 +56,8 @@ RawPrintJob* prn_raw_open(const char* queue, const char* title)
     auto* job = new RawPrintJob;
     job->title = cp1252_to_utf8(title && *title ? title : "Morvek");
     bool direct = is_printer_uri(q);
-    job->dest = direct ? cupsGetDestWithURI(nullptr, q.c_str()) : cupsGetNamedDest(CUPS_HTTP_DEFAULT, q.c_str(), nullptr);
+    job->dest =
+        direct ? cupsGetDestWithURI(nullptr, q.c_str()) : cupsGetNamedDest(CUPS_HTTP_DEFAULT, q.c_str(), nullptr);
     // A queue is served by the print system; a printer URI is spoken to
     // directly.
     unsigned flags = direct ? CUPS_DEST_FLAGS_DEVICE : CUPS_DEST_FLAGS_NONE;

@@ -89,17 +89,18 @@ int usb_read_now(PortChannel* ch, char* buf, int32_t n)
 }  // namespace
 
 const PortKindClass port_parallel_class = {
-    "parallel", PORT_KIND_PARALLEL, parallel_open, device_release, nullptr, k_parallel_piece, device_write_now,
-    nullptr,    nullptr,            nullptr,       nullptr,
+    "parallel",       PORT_KIND_PARALLEL, parallel_open, device_release, nullptr,
+    k_parallel_piece, device_write_now,   nullptr,       nullptr,        nullptr,
+    nullptr,
 };
 
 const PortKindClass port_file_class = {
-    "file",  PORT_KIND_FILE, file_open, device_release, nullptr, k_file_piece, device_write_now,
-    nullptr, nullptr,        nullptr,   nullptr,
+    "file",           PORT_KIND_FILE, file_open, device_release, nullptr, k_file_piece,
+    device_write_now, nullptr,        nullptr,   nullptr,        nullptr,
 };
 
 const PortKindClass port_usb_class = {
-    "usb",   PORT_KIND_USB, usb_open, usb_release, usb_write, k_usb_piece, device_write_now,
+    "usb",   PORT_KIND_USB, usb_open,     usb_release, usb_write, k_usb_piece, device_write_now,
     nullptr, nullptr,       usb_read_now, nullptr,
 };
 

@@ -105,8 +105,8 @@ int net_write_now(PortChannel* ch, const char* data, int32_t n)
 }  // namespace
 
 const PortKindClass port_queue_class = {
-    "queue", PORT_KIND_QUEUE, queue_open, queue_release, queue_write, 0, net_write_now, nullptr, nullptr, nullptr,
-    nullptr,
+    "queue",       PORT_KIND_QUEUE, queue_open, queue_release, queue_write, 0,
+    net_write_now, nullptr,         nullptr,    nullptr,       nullptr,
 };
 
 const PortKindClass port_tcp_class = {

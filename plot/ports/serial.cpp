@@ -18,7 +18,8 @@ constexpr int32_t k_queue_limit = 1024;
 
 const long k_baud_rates[] = {300, 600, 1200, 1800, 2400, 3600, 4800, 7200, 9600, 19200, 38400, 56000, 128000};
 
-template <typename T, size_t N> constexpr int count_of(const T (&)[N])
+template <typename T, size_t N>
+constexpr int count_of(const T (&)[N])
 {
     return int(N);
 }
@@ -137,6 +138,6 @@ int serial_write(PortChannel* ch, const char* data, int32_t n)
 }  // namespace
 
 const PortKindClass port_serial_class = {
-    "serial",        PORT_KIND_SERIAL, serial_open,  serial_release,  serial_write,     k_queue_limit,
-    serial_write_now, serial_queued,   serial_purge, serial_read_now, serial_must_wait,
+    "serial",         PORT_KIND_SERIAL, serial_open,  serial_release,  serial_write,     k_queue_limit,
+    serial_write_now, serial_queued,    serial_purge, serial_read_now, serial_must_wait,
 };

@@ -268,7 +268,7 @@ TEST_F(PortTest, OutputChannelKindsFromTheirNames)
         }
         EXPECT_EQ(out.m_handle >= 0, c.code == 0) << c.name;
     }
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(stat(made.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
 }

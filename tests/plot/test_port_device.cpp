@@ -30,8 +30,7 @@ class DevicePort : public PortTest {
         ASSERT_GE(w, 0);
         fcntl(w, F_SETPIPE_SZ, 4096);
         char block[512] = {};
-        while (write(w, block, sizeof block) > 0) {
-        }
+        while (write(w, block, sizeof block) > 0) {}
         close(w);
     }
 };

@@ -30,11 +30,9 @@ TEST_F(SerialPort, LineSettingsReachTheDevice)
         long rate;
         bool cstopb, crtscts, xonxoff;
     } cases[] = {
-        {8, 3, 0, 0, 0, 0, 9600, false, false, true},
-        {0, 0, 2, 1, 1, 1, 300, true, true, false},
+        {8, 3, 0, 0, 0, 0, 9600, false, false, true},    {0, 0, 2, 1, 1, 1, 300, true, true, false},
         {11, 2, 1, 2, 1, 0, 56000, true, false, false},  // DSR: polled, no CRTSCTS
-        {12, 1, 0, 0, 0, 0, 128000, false, false, true},
-        {3, 3, 0, 0, 0, 0, 1800, false, false, true},
+        {12, 1, 0, 0, 0, 0, 128000, false, false, true}, {3, 3, 0, 0, 0, 0, 1800, false, false, true},
     };
     for (const Case& c : cases) {
         PortChannel ch = serial();

@@ -62,7 +62,8 @@ TEST_F(Spooler, ThousandBytesAtTheFastStep)
                           "end\n",
                           "spooler test", err))
         << err;
-    sendfile_dialog = xvt_dlg_create_res(WD_MODELESS, 7160, EM_ALL, [](WINDOW, EVENT*) -> long { return 0; }, 0);
+    sendfile_dialog = xvt_dlg_create_res(
+        WD_MODELESS, 7160, EM_ALL, [](WINDOW, EVENT*) -> long { return 0; }, 0);
     ASSERT_NE(sendfile_dialog, NULL_WIN);
     load(1000, 2);
     send_timer_start();
