@@ -199,7 +199,7 @@ int port_write_pieces(PortChannel* ch, const PortKindClass* cls, const char* dat
     int32_t total = 0;
     PortClock clock;
     clock.restart();
-    while (total < n && ch->handle >= 0) {
+    while (total < n && ch->handle >= 0 && !port_job_aborted()) {
         int r = cls->write_now(ch, data + total, std::min(piece, n - total));
         if (r > 0) {
             total += r;
@@ -208,7 +208,7 @@ int port_write_pieces(PortChannel* ch, const PortKindClass* cls, const char* dat
         }
         if (r < 0 && stop_on_failure) return r;
         port_wait_round(ch->handle, true);
-        if (port_job_aborted() || ch->handle < 0) break;
+        if (ch->handle < 0 || port_job_aborted()) break;
         if (port_stalled(ch, clock)) {
             if (port_ask_give_up()) {
                 port_give_up(ch);
