@@ -30,6 +30,7 @@
 #include "document/plugin.h"
 #include "exchange/epsobj.h"
 #include "exchange/vec.h"
+#include "fonts/fontinfo.h"
 #include "fonts/fontmgr.h"
 #include "fonts/ik.h"
 #include "geometry/contouter.h"
