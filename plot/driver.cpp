@@ -3,3 +3,4 @@
 
 DrvSplineFn drv_spline = nullptr;
 DrvArcFn drv_arc = nullptr;
+DrvJobFn drv_job_abort = nullptr;

@@ -17,3 +17,8 @@ extern DrvSplineFn drv_spline;
 struct ArcInfo;
 using DrvArcFn = int (*)(DocContext* doc, const ArcInfo* arc);
 extern DrvArcFn drv_arc;
+// The job's abort hook: sends what ends an interrupted job on the device
+// (the port layer calls it before it abort-closes an open channel). Null
+// while no driver is bound.
+using DrvJobFn = int (*)(DocContext* doc);
+extern DrvJobFn drv_job_abort;

@@ -21,8 +21,9 @@ PlotterSettings plot_settings = [] {
     return s;
 }();
 
+PlotOutputState plot_output{};
+
 int plot_current_entry = -1;
-int16_t plot_abort = 0;
 
 int plot_select_plotter(int id, int port_flag, int settings_flag)
 {

@@ -36,6 +36,9 @@ struct PlotParams {
     // Set with PPF_NO_SEGMENTATION: whole objects are placed into segments
     // by the plotted-extent table instead of tiling at fixed borders.
     int16_t no_segmentation;
+    // Set by the port layer when the job was abandoned inside the port;
+    // then neither the driver's abort nor its end hook runs.
+    int16_t aborted;
 };
 
 enum : uint32_t {
@@ -45,9 +48,6 @@ enum : uint32_t {
     PPF_NO_SEGMENTATION = 0x800,  // see no_segmentation
 };
 
-// Set by the user or a failing port to stop the running job; the render
-// stage ends an object's points early while it is set.
-extern int16_t plot_abort;
 
 // The current plotter's working settings, seeded from its description and
 // then taken from its section of the settings file.
@@ -67,8 +67,17 @@ struct PlotterSettings {
     double* extra;    // driver values, the description's working copy
 };
 
+// The state of the running output that the engine shares with the writers
+// and the port layer. (The engine's transform, clipping and progress
+// fields join it with the plot job.)
+struct PlotOutputState {
+    int16_t abort;       // set by the user or a failing port; every loop tests it
+    int16_t spool_mode;  // output goes to spool files, not to the port
+};
+
 extern PlotParams plot_params;
 extern PlotterSettings plot_settings;
+extern PlotOutputState plot_output;
 // Index of the current entry of the plotter table, -1 for none.
 extern int plot_current_entry;
 

@@ -443,7 +443,7 @@ void point_loop(PointRun& r)
     const bool in_memory = (job->flags & (OJF_IN_MEMORY | OJF_CONTAINER)) != 0;
     const void* chunk = nullptr;
     int have = 0, at = 0;
-    for (int i = 0; i < job->count && !plot_abort; ++i, ++at) {
+    for (int i = 0; i < job->count && !plot_output.abort; ++i, ++at) {
         if (at >= have) {
             at = 0;
             if (glyph) {
