@@ -48,7 +48,6 @@ enum : uint32_t {
     PPF_NO_SEGMENTATION = 0x800,  // see no_segmentation
 };
 
-
 // The current plotter's working settings, seeded from its description and
 // then taken from its section of the settings file.
 struct PlotterSettings {
