@@ -53,9 +53,7 @@ int plot_current_entry = -1;
 
 int plot_init()
 {
-    plot_seg_free();
-    delete[] plot_params.saved_seg_table;
-    delete[] plot_params.cut_list;
+    plot_exit();
     plot_params = fresh_params();
     plot_window = PlotWindow{};
     plot_output = fresh_output();
@@ -68,9 +66,6 @@ int plot_exit()
     delete[] plot_params.saved_seg_table;
     plot_params.saved_seg_table = nullptr;
     plot_params.saved_seg_count = 0;
-    delete[] plot_params.cut_list;
-    plot_params.cut_list = nullptr;
-    plot_params.cut_count = 0;
     return 1;
 }
 

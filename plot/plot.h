@@ -169,7 +169,7 @@ extern int plot_current_entry;
 // Resets the plot parameters (scale 1, fill distance 0.25, arc minimum
 // angle 0.1), the plot window's record and the output state. 1.
 int plot_init();
-// Frees what the records own. 1.
+// Frees the segment tables. 1.
 int plot_exit();
 
 // Copies src into dst field by field; dst's segment tables, group state,
