@@ -89,7 +89,7 @@ enum : int32_t {
     PDF_HANDSHAKE_CTS = 0x4,        // hardware handshake on the CTS line (else DSR)
     PDF_PEN_UP_CLIPPED = 0x8,       // pen up after a draw whose end was clipped
     PDF_PLOTTER_WINDOW = 0x10,      // the plotter's window may be used
-    PDF_NO_CLIPPING = 0x20,         //
+    PDF_NO_CLIPPING = 0x20,         // moves and draws are not clipped
     PDF_CUT = 0x40,                 // cut mode
     PDF_SPOOL = 0x800,              // output goes to spool files
     PDF_NO_ARCS = 0x40000,          // no native arcs
