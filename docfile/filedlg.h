@@ -3,3 +3,8 @@
 
 // Installs the task window's native message hook; 0.
 int filedlg_init();
+
+// The delete-files dialog: set up, run, free (arguments 0).
+int filedlg_delfiles_setup(int a, int b);
+int filedlg_delfiles_run(int a);
+int filedlg_delfiles_free(int a, int b);

@@ -8,3 +8,9 @@ void xform_shapefit_link(DocContext*, DocObject*, DocObject*, int)
 {
     PENDING_COMPONENT("shapefit");
 }
+
+int32_t xform_shapefit_cmd(DocContext*)
+{
+    PENDING_COMPONENT("shapefit");
+    return 0;
+}

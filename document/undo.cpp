@@ -45,7 +45,7 @@
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
 #include "ui/menu.h"
-#include "ui/view.h"
+#include "ui/viewtrack.h"
 
 // ---------------------------------------------------------------------------
 // Module state. Only the user-interface thread records and restores, and
