@@ -19,6 +19,17 @@ void view_init(ViewTransform* view)
     view->scale_x = view->scale_y = 1.0;
 }
 
+void view_compute_scale(ViewTransform* view)
+{
+    if (!view) return;
+    long hres = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HRES);
+    long vres = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_VRES);
+    if (hres <= 0) hres = 96;
+    if (vres <= 0) vres = 96;
+    view->scale_x = view->zoom * static_cast<double>(hres) * VIEW_MM_TO_INCH;
+    view->scale_y = view->zoom * static_cast<double>(vres) * VIEW_MM_TO_INCH;
+}
+
 // ---------------------------------------------------------------------------
 // Units
 

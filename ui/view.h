@@ -71,6 +71,11 @@ struct ViewTransform {
 // snap 15 and slant snap 5 degrees, zoom 1, scale 1, an empty history.
 void view_init(ViewTransform* view);
 
+// The scale from the zoom and the screen's resolution (the toolkit's
+// display attributes 402 and 403; 96 pixels per inch when it reports
+// none): zoom * pixels per inch * 0.03937007874, across and up.
+void view_compute_scale(ViewTransform* view);
+
 // ---------------------------------------------------------------- units
 
 // The factor from millimetres to the unit: 1, 0.039370078, 2.83464567
