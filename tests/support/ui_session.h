@@ -50,6 +50,9 @@ inline void record_pending(const char* component, const char*)
 
 class UiSession : public ::testing::Test {
   protected:
+    // Before the task window gets its menu bar (the resources are read
+    // then: a language pack is loaded here).
+    virtual void before_task() {}
     // Before the menus are built: a test may subscribe to MENU_MSG_BUILT.
     virtual void before_menus() {}
 
@@ -68,6 +71,7 @@ class UiSession : public ::testing::Test {
         ASSERT_EQ(message_initModule(), 0);
         ASSERT_EQ(sys_init_temp_dir(), 0);
         ASSERT_EQ(docwin_list_init(1280), 0);
+        before_task();
         XVT_CONFIG config{};
         config.menu_bar_id = 9001;
         config.taskwin_title = "Morvek7";
