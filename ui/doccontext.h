@@ -205,7 +205,6 @@ struct DocContext {
     ArryHeader* guides;           // the guide lines
     CMeasurements* measurements;  // the dimension lines
     void* spare_ptr;
-    int32_t collector_state;
     DocBeforeDrawFn before_draw;
     // The pointer in window pixels (y down).
     int16_t pointer_v;

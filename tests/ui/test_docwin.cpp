@@ -83,9 +83,13 @@ class DocWin : public UiSession {
         std::vector<DocContext*> out;
         for (DocContext* d = doc_list_head; d; d = d->next_doc) {
             out.push_back(d);
-            if (d->next_doc) EXPECT_EQ(d->next_doc->prev_doc, d);
+            if (d->next_doc) {
+                EXPECT_EQ(d->next_doc->prev_doc, d);
+            }
         }
-        if (doc_list_head) EXPECT_EQ(doc_list_head->prev_doc, nullptr);
+        if (doc_list_head) {
+            EXPECT_EQ(doc_list_head->prev_doc, nullptr);
+        }
         return out;
     }
     std::vector<uint32_t> codes()

@@ -7,6 +7,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
+
+#include <cairo.h>
 
 #include "platform/toolkit/headless.h"
 #include "ui/doccontext.h"
@@ -280,10 +283,20 @@ class ViewDrawing : public ::testing::Test {
     void TearDown() override { xvt_headless_close(); }
     static long handler(WINDOW, EVENT*) { return 0; }
 
-    std::vector<COLOR> row(int v, int h0, int h1)
+    // The window's pixels as red, green and blue, row by row.
+    std::vector<uint32_t> rgb()
     {
-        std::vector<COLOR> out;
-        for (int h = h0; h <= h1; ++h) out.push_back(xvt_headless_pixel(win, h, v));
+        cairo_surface_t* s = xvt_headless_snapshot(win);
+        cairo_surface_flush(s);
+        const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        EXPECT_EQ(w, 300);
+        const int stride = cairo_image_surface_get_stride(s);
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        std::vector<uint32_t> out;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                out.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0x00FFFFFFu);
+        cairo_surface_destroy(s);
         return out;
     }
 
@@ -292,23 +305,19 @@ class ViewDrawing : public ::testing::Test {
 
 TEST_F(ViewDrawing, XorRectangleDrawnTwiceLeavesNoTrace)
 {
-    std::vector<COLOR> before;
-    for (int v = 0; v < 200; ++v)
-        for (int h = 0; h < 300; ++h) before.push_back(xvt_headless_pixel(win, h, v));
-    // Given with its corners swapped: normalised first.
-    // Its top row crosses the black square.
+    const std::vector<uint32_t> before = rgb();
+    // Given with its corners swapped: normalised first. Its top row crosses
+    // the black square.
     view_draw_xor_rect(win, RCT{120, 150, 60, 20});
+    const std::vector<uint32_t> drawn = rgb();
     int changed = 0;
     for (int h = 20; h < 150; ++h)
-        if (xvt_headless_pixel(win, h, 60) != before[60 * 300 + h]) ++changed;
+        if (drawn[60 * 300 + h] != before[60 * 300 + h]) ++changed;
     EXPECT_EQ(changed, 130) << "the outline's top row";
     EXPECT_EQ(xvt_headless_pixel(win, 50, 60), COLOR_WHITE) << "black inverted";
     EXPECT_EQ(xvt_headless_pixel(win, 100, 90), COLOR_GRAY) << "the hollow brush leaves the inside";
     view_draw_xor_rect(win, RCT{60, 20, 120, 150});
-    std::vector<COLOR> after;
-    for (int v = 0; v < 200; ++v)
-        for (int h = 0; h < 300; ++h) after.push_back(xvt_headless_pixel(win, h, v));
-    EXPECT_TRUE(before == after);
+    EXPECT_TRUE(rgb() == before);
     DRAW_CTOOLS ct;
     xvt_dwin_get_draw_ctools(win, &ct);
     EXPECT_EQ(ct.mode, M_XOR) << "the tools stay set";
