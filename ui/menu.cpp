@@ -615,7 +615,7 @@ void spacing_editor(Cmd& c)
 const CmdRow k_app_commands[] = {
     {257, "docwin_create", [](Cmd&) { docwin_create(nullptr, 0); }},
     {258, "docwin_open_list", [](Cmd&) { docwin_open_list(); }},
-    {265, "sendfile_dialog", [](Cmd&) { sendfile_dialog(); }},
+    {265, "sendfile_command", [](Cmd&) { sendfile_command(); }},
     {266, "quickplot_command", [](Cmd&) { quickplot_command(1); }},
     {267, "quickplot_command", [](Cmd&) { quickplot_command(2); }},
     {268, "plotter_settings_dialog", plotter_settings},
