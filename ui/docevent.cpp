@@ -14,7 +14,8 @@
 long app_doc_event_handler(WINDOW win, EVENT* ep)
 {
     if (!ep) return 0;
-    DocContext* doc = reinterpret_cast<DocContext*>(xvt_vobj_get_data(win));
+    // The context of a listed window; none while the window is being made.
+    DocContext* doc = docwin_context_of(win);
     if (doc && doc->event_filter && doc->event_filter(doc, ep)) return 0;
     docwin_event_hook(win, ep);
     const bool own = doc && doc->window == win;
