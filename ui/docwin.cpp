@@ -25,6 +25,7 @@
 #include "document/xform.h"
 #include "geometry/pool.h"
 #include "platform/os/osfile.h"
+#include "render/draw.h"
 #include "render/vcache.h"
 #include "text/text.h"
 #include "tools/meas.h"
@@ -335,7 +336,7 @@ void set_defaults(DocContext* doc, int flags)
     doc->doc_flags = static_cast<uint32_t>(flags) | DOC_PREVIEW;
     doc->view_flags = VIEW_DEFAULT;
     if (flags & DOC_LINKED) doc->view_flags &= ~static_cast<uint32_t>(VIEW_CACHE);
-    doc->output_kind = 0x01;  // the screen
+    doc->output_kind = OUT_SCREEN;
     doc->ref_count = 1;
     doc->draw_mode = 1;
     doc->full_repaint = 1;
@@ -348,6 +349,7 @@ void set_defaults(DocContext* doc, int flags)
     doc->object_defaults.text_align = 1;
     view_init(&doc->view);
     xform_init(&doc->xform);
+    draw_default_callbacks(&doc->draw);  // the screen's point and spline sinks
 }
 
 // The owned blocks: guide list, dimension lines, the scratch pool and,

@@ -135,25 +135,25 @@ void view_world_to_window_rect_long(DocContext* doc, DRect rect, int32_t out[4])
     out[3] = trunc_long(to_h(v, rect.right));
 }
 
-ViewLongPoint view_path_point_to_window(DocContext* doc, const PathPoint* pt)
+void view_path_point_to_window(DocContext* doc, const PathPoint* pt, int32_t* h, int32_t* v)
 {
-    ViewLongPoint p{0, 0};
-    if (!doc || !pt) return p;
-    p.h = trunc_long(to_h(doc->view, pt->x));
-    p.v = trunc_long(to_v(doc->view, pt->y));
-    return p;
+    if (!h || !v) return;
+    *h = *v = 0;
+    if (!doc || !pt) return;
+    *h = trunc_long(to_h(doc->view, pt->x));
+    *v = trunc_long(to_v(doc->view, pt->y));
 }
 
-ViewFloatPoint view_path_point_to_window_float(DocContext* doc, const PathPoint* pt)
+void view_path_point_to_window_float(DocContext* doc, const PathPoint* pt, float* h, float* v)
 {
-    ViewFloatPoint p{0, 0.0f, 0.0f};
-    if (!doc || !pt) return p;
-    const ViewTransform& v = doc->view;
-    p.h = (static_cast<float>(pt->x) - static_cast<float>(v.origin_x)) * static_cast<float>(v.scale_x) +
-          static_cast<float>(v.client_rect.left);
-    p.v = static_cast<float>(v.client_rect.bottom) -
-          (static_cast<float>(pt->y) - static_cast<float>(v.origin_y)) * static_cast<float>(v.scale_y);
-    return p;
+    if (!h || !v) return;
+    *h = *v = 0.0f;
+    if (!doc || !pt) return;
+    const ViewTransform& t = doc->view;
+    *h = (static_cast<float>(pt->x) - static_cast<float>(t.origin_x)) * static_cast<float>(t.scale_x) +
+         static_cast<float>(t.client_rect.left);
+    *v = static_cast<float>(t.client_rect.bottom) -
+         (static_cast<float>(pt->y) - static_cast<float>(t.origin_y)) * static_cast<float>(t.scale_y);
 }
 
 DPoint view_window_to_world(DocContext* doc, PNT pt)

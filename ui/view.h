@@ -99,19 +99,11 @@ PNT view_world_to_window(DocContext* doc, const DPoint* pt);
 RCT view_world_to_window_rect(DocContext* doc, DRect rect);
 // The same in 32 bits, truncated, not clamped: top, left, bottom, right.
 void view_world_to_window_rect_long(DocContext* doc, DRect rect, int32_t out[4]);
-// A path point to window pixels, truncated, not clamped.
-struct ViewLongPoint {
-    int32_t h;
-    int32_t v;
-};
-ViewLongPoint view_path_point_to_window(DocContext* doc, const PathPoint* pt);
-// The same in single precision, not rounded; the code is left unset.
-struct ViewFloatPoint {
-    int16_t code;
-    float h;
-    float v;
-};
-ViewFloatPoint view_path_point_to_window_float(DocContext* doc, const PathPoint* pt);
+// A path point to window pixels by the same formulas, truncated toward
+// zero, not clamped (only kept inside the 32-bit range).
+void view_path_point_to_window(DocContext* doc, const PathPoint* pt, int32_t* h, int32_t* v);
+// The same in single precision, not rounded.
+void view_path_point_to_window_float(DocContext* doc, const PathPoint* pt, float* h, float* v);
 // Window pixels to world.
 DPoint view_window_to_world(DocContext* doc, PNT pt);
 // Window rectangle to world: window top gives the DRect's top.

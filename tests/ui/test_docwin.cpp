@@ -123,6 +123,11 @@ TEST_F(DocWin, NewDocumentHasTheDefaultsOfTheRecord)
     EXPECT_EQ(d->doc_flags, uint32_t(DOC_NO_LAYOUT | DOC_PREVIEW | DOC_UNTITLED | DOC_NEW));
     EXPECT_EQ(d->view_flags, 0x51CFu);
     EXPECT_EQ(d->output_kind, 1u);
+    EXPECT_NE(d->draw.move_to, nullptr) << "the screen's point sinks";
+    EXPECT_NE(d->draw.draw_to, nullptr);
+    EXPECT_NE(d->draw.spline_out, nullptr);
+    EXPECT_EQ(d->draw.path_out, nullptr);
+    EXPECT_EQ(d->draw.after_path, nullptr);
     EXPECT_EQ(d->ref_count, 1);
     EXPECT_EQ(d->draw_mode, 1);
     EXPECT_EQ(d->full_repaint, 1);

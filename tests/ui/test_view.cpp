@@ -98,13 +98,15 @@ TEST(ViewTransform, UnclampedAndFloatMappingsFollowTheSameRule)
 {
     DocContext d = view_doc(0.0, 0.0, 40.0, 40.0, RCT{0, 10, 500, 800});
     PathPoint p{1, -1000.0, -2000.0};
-    const ViewLongPoint l = view_path_point_to_window(&d, &p);
-    EXPECT_EQ(l.h, -39990);
-    EXPECT_EQ(l.v, 80500);
+    int32_t h = 0, v = 0;
+    view_path_point_to_window(&d, &p, &h, &v);
+    EXPECT_EQ(h, -39990);
+    EXPECT_EQ(v, 80500);
     const PathPoint q{1, 0.0125, 0.0};
-    const ViewFloatPoint f = view_path_point_to_window_float(&d, &q);
-    EXPECT_FLOAT_EQ(f.h, 10.5f);
-    EXPECT_FLOAT_EQ(f.v, 500.0f);
+    float fh = 0, fv = 0;
+    view_path_point_to_window_float(&d, &q, &fh, &fv);
+    EXPECT_FLOAT_EQ(fh, 10.5f);
+    EXPECT_FLOAT_EQ(fv, 500.0f);
 
     int32_t r[4];
     view_world_to_window_rect_long(&d, DRect{100.0, -1000.0, -2000.0, 1.0}, r);
