@@ -31,6 +31,7 @@
 #include "exchange/impcmd.h"
 #include "fonts/spacing.h"
 #include "geometry/contouter.h"
+#include "geometry/outconv.h"
 #include "geometry/outlinecmd.h"
 #include "plot/plotdef.h"
 #include "plot/plotwin.h"
