@@ -461,22 +461,28 @@ int undo_undo(DocContext* doc)
         st->busy = 0;
         return -1;
     }
+    // The end of the valid records: where the next command writes while
+    // this entry stays undoable.
+    const int64_t behind = file_pos(st);
     st->count--;
     UndoEntry* e = &st->entries[st->count];
     const int32_t start = e->offsets[0];
     file_seek(st, start);
     if (st->hook) st->hook(doc, UNDO_HOOK_UNDO_BEFORE, e);
     const int16_t ok = run_restore(doc, st, e, UNDO_MODE_UNDO);
+    bool kept = false;
     if (g_read_failed) {
         // The step cannot be read back: it is lost, the rest stays.
         lose_entry(st, st->count);
         report_lost_step("undo read failure: one step is lost");
     } else if (!ok) {
         st->count++;
+        kept = true;
         show_message_res(2042);
     }
     if (st->hook) st->hook(doc, UNDO_HOOK_UNDO_AFTER, g_read_failed ? nullptr : e);
-    file_seek(st, start);
+    // Only an entry really undone may be overwritten by the next command.
+    file_seek(st, kept ? behind : start);
     g_read_failed = false;
     docwin_set_modified(doc, 1);
     undo_refresh_ui(doc);

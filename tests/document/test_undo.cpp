@@ -486,6 +486,58 @@ TEST_F(UndoTest, FailingRestoreKeepsUndoAndEndsRedo)
     EXPECT_EQ(texts[0], "Kann REDO nicht beenden !");
 }
 
+// A module-like step that stores one number and, when restored, reads it
+// back; it can be told to fail once without reading.
+std::vector<int32_t> g_restored;
+bool g_fail_next = false;
+int16_t number_restore(DocContext* doc, UndoEntry*, int)
+{
+    if (g_fail_next) {
+        g_fail_next = false;
+        return 0;
+    }
+    int32_t v = 0;
+    if (undo_read_raw(doc, &v, sizeof v) != sizeof v) return 0;
+    g_restored.push_back(v);
+    return 1;
+}
+
+void push_number(DocContext* doc, int32_t v)
+{
+    undo_push(doc, 7, number_restore);
+    undo_write_raw(doc, &v, sizeof v);
+}
+
+TEST_F(UndoTest, FailedUndoKeepsItsRecordFromTheNextCommand)
+{
+    g_restored.clear();
+    push_number(&doc, 1);
+    push_number(&doc, 2);
+    g_fail_next = true;
+    undo_undo(&doc);
+    EXPECT_EQ(st()->count, 2);
+    EXPECT_EQ(shown().size(), 1u);
+    push_number(&doc, 3);
+    for (int i = 0; i < 3; ++i) undo_undo(&doc);
+    EXPECT_EQ(g_restored, (std::vector<int32_t>{3, 2, 1}));
+
+    // With steps that can be redone above the failing one, they stay too.
+    undo_reset(&doc);
+    g_restored.clear();
+    for (int32_t v : {1, 2, 3}) push_number(&doc, v);
+    undo_undo(&doc);  // 3 can be redone
+    g_fail_next = true;
+    undo_undo(&doc);  // 2 stays
+    EXPECT_EQ(st()->count, 2);
+    EXPECT_EQ(st()->redo_limit, 3);
+    EXPECT_EQ(undo_redo(&doc), 0);
+    undo_undo(&doc);
+    undo_undo(&doc);
+    undo_undo(&doc);
+    EXPECT_EQ(g_restored, (std::vector<int32_t>{3, 3, 3, 2, 1}));
+    shown();
+}
+
 std::vector<int32_t> g_hooks;
 void record_hook(DocContext*, int32_t code, UndoEntry*)
 {
