@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +66,14 @@ static std::string g_cached_name[2];
 
 static constexpr int32_t kCompactFirstOffset = 5000000;
 static constexpr int32_t kCompactMinBytes = 1000000;
+
+// The largest magnitude a recorded number may have: lengths and positions
+// in millimetres, factors and angles in degrees all lie far below; a larger
+// value is damage.
+static constexpr double kMaxRecordedValue = 1e9;
+// An arc setting spans at most two full turns (the arc angle is half the
+// angle spanned, in radians).
+static constexpr double kMaxArcAngle = 2 * M_PI;
 
 // ---------------------------------------------------------------------------
 // The stack's file.
@@ -1007,12 +1016,16 @@ struct BlockReader {
         v = static_cast<int16_t>(get_le16(b));
         return true;
     }
+    // Every number read from a record is finite and within what an object
+    // can hold; anything else is damage.
     bool f64(double& v)
     {
         uint8_t b[8];
         if (!bytes(b, 8)) return false;
-        v = get_le_f64(b);
-        return true;
+        const double d = get_le_f64(b);
+        if (!std::isfinite(d) || std::fabs(d) > kMaxRecordedValue) ok = false;
+        if (ok) v = d;
+        return ok;
     }
     bool point(DPoint& p) { return f64(p.y) && f64(p.x); }
     bool text(char* out, size_t n)
@@ -1108,6 +1121,7 @@ static bool read_groups(BlockReader& r, Staged& s, UndoRecFlags flags)
     }
     if (flags & URF_ARC) {
         if (!(r.f64(v.arc_angle) && r.f64(v.arc_radius) && r.point(v.arc_centre))) return false;
+        if (std::fabs(v.arc_angle) > kMaxArcAngle) return false;
     }
     if (flags & URF_NAMES) {
         if (!(r.text(v.name, sizeof(v.name)) && r.text(v.style_name, sizeof(v.style_name)))) return false;
@@ -1412,6 +1426,16 @@ static bool read_block(DocContext* doc, UndoStack* st, UndoRecFlags flags, bool 
             return true;
         }
         vcache_invalidate(doc, obj);
+    }
+    // Field groups that the object's type does not have would land in the
+    // data of another type (the tails share their storage): such a block
+    // is damage, before anything of it is applied.
+    const bool reads_groups = (flags & URF_ALL_OBJECTS) || first;
+    if (reads_groups && (flags & URF_FIELD_GROUPS & ~undo_type_groups(obj->type)) != 0) {
+        g_read_failed = true;
+        if (created) obj_unlink_free(doc, obj, 0, 1);
+        file_seek(st, end);
+        return true;
     }
     int16_t old_rect[4];
     std::memcpy(old_rect, obj->screen_rect, sizeof(old_rect));

@@ -65,6 +65,7 @@ enum : uint32_t {
     URF_GROUP = 0x1000,
     URF_DOCREF = 0x2000,
     URF_PLUGIN = 0x4000,
+    URF_FIELD_GROUPS = 0x7FF8,  // every field group
     URF_GROUP_RELINK = 0x800000,
     URF_WITH_FLAGS = 0x1000000,
     URF_CREATED_BIT = 0x2000000,
