@@ -595,15 +595,7 @@ int app_main(int argc, char** argv)
 
     const char* lang = app_get_lang_path();
     if (lang && *lang) {
-        if (void* module = lang_load_pack(lang)) {
-            // The pack's translated resources lie beside it as resource text.
-            std::string res = std::string(lang, std::strlen(lang) - std::strlen(LANG_PACK_SUFFIX)) + ".res";
-            if (os_file_exists(res.c_str())) {
-                xvt_res_load_lang(res.c_str());
-                xvt_vobj_set_attr(NULL_WIN, ATTR_RESOURCE_FILENAME, (long)lang);
-            }
-            app_set_lang_module(module);
-        }
+        if (void* module = lang_take_pack(lang)) app_set_lang_module(module);
     }
 
     int show = 0;

@@ -125,6 +125,31 @@ void lang_unload_pack(void* module)
     if (module) dlclose(module);
 }
 
+std::string lang_pack_resource(const std::string& pack_path)
+{
+    const size_t suffix = std::strlen(LANG_PACK_SUFFIX);
+    if (pack_path.size() <= suffix || pack_path.compare(pack_path.size() - suffix, suffix, LANG_PACK_SUFFIX) != 0)
+        return std::string();
+    const std::string res = pack_path.substr(0, pack_path.size() - suffix) + ".res";
+    // The texts change what every dialog and message says: the same rules
+    // as for the library, checked on the file that is then read.
+    if (!lang_path_trusted(res, false)) return std::string();
+    return os_path_from_native(real_native(res));
+}
+
+// The resource text in use; the toolkit keeps the pointer as its attribute.
+static std::string g_pack_resource;
+
+void* lang_take_pack(const std::string& pack_path)
+{
+    void* module = lang_load_pack(pack_path);
+    if (!module) return nullptr;
+    // Only the resource text is resource text; the library is not.
+    g_pack_resource = lang_pack_resource(pack_path);
+    if (!g_pack_resource.empty()) xvt_vobj_set_attr(NULL_WIN, ATTR_RESOURCE_FILENAME, (long)g_pack_resource.c_str());
+    return module;
+}
+
 // Asks a pack for its name and id; false when it is no pack.
 static bool ask_pack(const std::string& path, int current, LanguageEntry* out)
 {
