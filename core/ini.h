@@ -23,6 +23,11 @@ int ini_free_file();
 // settings file yet, the one the program ships is copied into place first.
 int ini_open();
 int ini_close();
+// Removes what interrupted saves of the settings file left beside it:
+// files named after it with "." and six letters or digits, plain files of
+// ours changed before the running program started. Returns how many went.
+// Called at start once this is the only instance of the program.
+int ini_remove_leftovers();
 
 // 0, or -10 before ini_set_file. A null default reads as ""; the buffer
 // receives at most size - 1 characters.

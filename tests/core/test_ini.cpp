@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -391,4 +392,47 @@ TEST_F(Ini, WrittenFileReadsInAnIndependentParser)
                    "Morvek/MARKER_SIZE=1.500000\n"
                    "Morvek/CREATOR=Schilder & Co; Nr=5\n"
                    "Plotter XY/NETQUEUE=lp0 \xE2\x82\xAC\n");
+}
+
+// What interrupted saves left beside the settings file goes at the next
+// start; nothing else does.
+TEST_F(Ini, LeftoversOfInterruptedSavesAreRemoved)
+{
+    const struct timespec hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    auto place = [&](const std::string& name, bool old) {
+        spit(dir + "/" + name, "[Morvek]\nUNIT=1\n");
+        if (old) {
+            EXPECT_EQ(utimensat(AT_FDCWD, (dir + "/" + name).c_str(), hour_ago, 0), 0);
+        }
+    };
+    struct Case {
+        const char* name;
+        bool old;
+        bool removed;
+    } cases[] = {
+        {"MORVEK7.INI.Ab3xYz", true, true},  {"MORVEK7.INI.000000", true, true},   {"MORVEK7.INI.Ab3xY", true, false},
+        {"MORVEK7.INI.Ab3x-z", true, false}, {"MORVEK7.INI.Ab3xYzz", true, false}, {"morvek7.ini.Ab3xYz", true, false},
+        {"OTHER.INI.Ab3xYz", true, false},   {"MORVEK7.INI.qwerty", false, false},  // a save of this run
+    };
+    for (const Case& c : cases) place(c.name, c.old);
+    // A link and a directory of the pattern stay, and what the link names.
+    place("target", true);
+    ASSERT_EQ(symlink((dir + "/target").c_str(), (dir + "/MORVEK7.INI.linked").c_str()), 0);
+    ASSERT_EQ(mkdir((dir + "/MORVEK7.INI.dir123").c_str(), 0700), 0);
+    bool foreign = false;
+    if (getuid() == 0) {
+        place("MORVEK7.INI.nobody", true);
+        foreign = chown((dir + "/MORVEK7.INI.nobody").c_str(), 65534, 65534) == 0;
+    }
+    place("MORVEK7.INI", true);
+
+    EXPECT_EQ(ini_remove_leftovers(), 2);
+    for (const Case& c : cases) EXPECT_EQ(exists(dir + "/" + c.name), !c.removed) << c.name;
+    EXPECT_TRUE(exists(dir + "/MORVEK7.INI.linked"));
+    EXPECT_TRUE(exists(dir + "/target"));
+    EXPECT_TRUE(exists(dir + "/MORVEK7.INI.dir123"));
+    if (foreign) {
+        EXPECT_TRUE(exists(dir + "/MORVEK7.INI.nobody"));
+    }
+    EXPECT_EQ(read("Morvek", "UNIT"), "1");
 }
