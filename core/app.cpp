@@ -358,6 +358,7 @@ static const AppStep k_exit_steps[] = {
     CALL(port_exit),
     CALL(bmp_cache_exit),
     CALL(vcache_store_exit),
+    STEP("sys_exit_temp_dir", sys_exit_temp_dir()),
     STEP("app_release_instance", release_instance()),
     STEP("ini_close", ini_close()),
     STEP("sys_mfc_exit", sys_mfc_exit()),

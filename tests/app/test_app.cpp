@@ -289,6 +289,7 @@ const std::vector<std::string> k_exit_order = {
     "port_exit",
     "bmp_cache_exit",
     "vcache_store_exit",
+    "sys_exit_temp_dir",
     "app_release_instance",
     "ini_close",
     "sys_mfc_exit",
