@@ -556,59 +556,6 @@ static void list_unlink(DocContext* doc, DocObject* o)
         doc->last_object = o->prev;
 }
 
-// Takes a member out of its group's member chain. The neighbours are
-// joined even when the group is no longer in the list (it is being freed),
-// so that a walk along the chain never meets a freed member.
-static void member_unlink(DocContext* doc, DocObject* m)
-{
-    DocObject* grp = obj_find(doc, m->group_id);
-    if (grp && grp->type == OBJ_GROUP) {
-        ObjGroupTail& g = grp->tail.group;
-        if (g.first_member == m) g.first_member = m->chain_next;
-        if (g.last_member == m) g.last_member = m->chain_prev;
-        if (g.member_count > 0) g.member_count--;
-    }
-    if (m->chain_prev) m->chain_prev->chain_next = m->chain_next;
-    if (m->chain_next) m->chain_next->chain_prev = m->chain_prev;
-}
-
-static void selection_unlink(DocContext* doc, DocObject* o)
-{
-    const bool neighbour = o->chain_prev || o->chain_next;
-    if (neighbour) {
-        if (o->chain_prev) o->chain_prev->chain_next = o->chain_next;
-        if (o->chain_next) o->chain_next->chain_prev = o->chain_prev;
-        if (doc->current_object == o) doc->current_object = o->chain_prev ? o->chain_prev : o->chain_next;
-        if (doc->selected_count > 0) doc->selected_count--;
-    } else if (doc->current_object == o) {
-        doc->current_object = nullptr;
-        doc->selected_count = 0;
-    }
-}
-
-// Rebuilds a group's member chain from the list without touching the
-// selection (used after part of the chain went).
-static void members_relink(DocContext* doc, DocObject* grp)
-{
-    DocObject* first = nullptr;
-    DocObject* last = nullptr;
-    int32_t count = 0;
-    for (DocObject* o = doc->first_object; o; o = o->next) {
-        if (o == grp || o->group_id != grp->id || !(o->flags & OBJF_MEMBER)) continue;
-        o->chain_prev = last;
-        o->chain_next = nullptr;
-        if (last)
-            last->chain_next = o;
-        else
-            first = o;
-        last = o;
-        ++count;
-    }
-    grp->tail.group.first_member = first;
-    grp->tail.group.last_member = last;
-    grp->tail.group.member_count = count;
-}
-
 static void release_type_data(DocContext* doc, DocObject* o, int16_t with_members)
 {
     switch (o->type) {
@@ -687,11 +634,14 @@ void obj_unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int16_
         DocObject* o = cur;
         const bool member = o->flags & OBJF_MEMBER;
 
+        // Where a walk along the selection goes on: taken before o leaves
+        // the selection (a member keeps its links until it is freed).
+        DocObject* selection_next = o->chain_next;
         list_unlink(doc, o);
         if (!member)
-            selection_unlink(doc, o);
+            sel_unlink(doc, o);
         else if (chain_mode && !with_members)
-            member_unlink(doc, o);
+            grp_unlink_member(doc, o);
 
         // The hidden side of a pair: its master must not keep a pointer to
         // a freed object.
@@ -718,7 +668,7 @@ void obj_unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int16_
         if (doc->window && invalidate) docwin_invalidate_rect(doc, o->screen_rect);
 
         DocObject* next = nullptr;
-        if (chain_mode && (!member || with_members)) next = o->chain_next;
+        if (chain_mode && (!member || with_members)) next = member ? o->chain_next : selection_next;
         std::free(o);
         doc->object_count--;
         cur = next;
@@ -732,7 +682,7 @@ void obj_unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int16_
         // The freed part of a chain must not stay reachable from a group
         // that lives on.
         DocObject* grp = obj_find(doc, start_group);
-        if (grp && grp->type == OBJ_GROUP) members_relink(doc, grp);
+        if (grp && grp->type == OBJ_GROUP) grp_relink_members(doc, grp);
     }
     docwin_set_modified(doc, 1);
 }
