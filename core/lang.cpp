@@ -315,7 +315,10 @@ void lang_menu_build(WINDOW win)
         auto* items = static_cast<MENU_ITEM*>(std::calloc(n + 2, sizeof(MENU_ITEM)));
         size_t count = lang_list->entries.size();
         auto* sub = static_cast<MENU_ITEM*>(std::calloc(count + 1, sizeof(MENU_ITEM)));
-        if (items && sub) {
+        // Every allocation of this module that fails abandons what it was
+        // for: here the submenu, and the menu stays as it was.
+        bool complete = items && sub;
+        if (complete) {
             for (size_t i = 0; i < n; ++i) items[i] = edit->child[i];
             std::string title = res_string(2500);
             MENU_ITEM& pop = items[n];
@@ -323,6 +326,7 @@ void lang_menu_build(WINDOW win)
             pop.text = dup_text(title.empty() ? "Language" : title);
             pop.enabled = true;
             pop.child = sub;
+            complete = pop.text != nullptr;
             for (size_t k = 0; k < count; ++k) {
                 LanguageEntry& e = lang_list->entries[k];
                 e.item = (int16_t)(600 + k);
@@ -332,12 +336,17 @@ void lang_menu_build(WINDOW win)
                 sub[k].text = dup_text(t);
                 sub[k].enabled = true;
                 sub[k].checkable = true;
+                complete = complete && sub[k].text != nullptr;
             }
+        }
+        if (complete) {
             std::free(edit->child);
             edit->child = items;
             items = nullptr;
             sub = nullptr;
         }
+        if (items) std::free(items[n].text);
+        for (size_t k = 0; sub && k < count; ++k) std::free(sub[k].text);
         std::free(items);
         std::free(sub);
     }

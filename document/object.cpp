@@ -50,7 +50,22 @@ static const char* env_program_dir()
     return app_info ? app_info->program_dir : "";
 }
 
-// String 2001 in a message box: the operation is abandoned.
+// What new objects of each type refuse (`opmask`).
+constexpr uint32_t kTransformRefusals =
+    OPM_SPHERE | OPM_COLOR | OPM_OUTLINE | OPM_FIT | OPM_CONTOUR | OPM_ROTATE | OPM_SLANT | OPM_PERSPECTIVE;  // 0xFF
+constexpr uint32_t kFrameRefusals = OPM_NOFLIP | OPM_CONTOUR;
+constexpr uint32_t kBitmapRefusals =
+    OPM_NOARC | OPM_NOPLOT | OPM_NOFLIP | OPM_SLICE | OPM_OVERLAP | OPM_SHADOW | OPM_DISTORT | kTransformRefusals;
+constexpr uint32_t kContainerRefusals = OPM_NOARC | OPM_SLICE | OPM_OVERLAP | OPM_SHADOW | OPM_CONTOUR | OPM_FIT |
+                                        OPM_COLOR;  // placed documents and groups
+constexpr uint32_t kPluginRefusals =
+    OPM_NOFLIP | OPM_SLICE | OPM_OVERLAP | OPM_SHADOW | OPM_DISTORT | kTransformRefusals;
+static_assert(kFrameRefusals == 0x4010 && kBitmapRefusals == 0x8DDFF && kContainerRefusals == 0x81C1A &&
+              kPluginRefusals == 0x5DFF);
+
+// Every allocation of this module that fails ends here: string 2001 in a
+// message box; the operation is abandoned, or the object goes on without
+// what could not be had.
 static void report_no_memory()
 {
     sys_load_string(2001, g_msg_text);
@@ -206,7 +221,7 @@ void obj_set_defaults(DocContext* doc, DocObject* obj, int32_t type)
     const double quarter_h = 0.25 * doc->page_height;
     switch (type) {
     case OBJ_FRAME: {
-        obj->opmask = 0x4010;
+        obj->opmask = kFrameRefusals;
         obj->x = 0.0;
         obj->y = 0.0;
         obj->width = doc->page_width;
@@ -276,7 +291,7 @@ void obj_set_defaults(DocContext* doc, DocObject* obj, int32_t type)
         obj->logo_index = 0;
         break;
     case OBJ_BITMAP: {
-        obj->opmask = 0x8DDFF;
+        obj->opmask = kBitmapRefusals;
         obj->flags2 = OBJF2_CACHE_EXACT | OBJF2_BMP_NEW;
         obj->width = quarter_w;
         obj->height = quarter_h;
@@ -287,7 +302,7 @@ void obj_set_defaults(DocContext* doc, DocObject* obj, int32_t type)
         break;
     }
     case OBJ_DOCREF: {
-        obj->opmask = 0x81C1A;
+        obj->opmask = kContainerRefusals;
         obj->width = quarter_w;
         obj->height = quarter_h;
         ObjDocrefTail& r = obj->tail.docref;
@@ -297,11 +312,11 @@ void obj_set_defaults(DocContext* doc, DocObject* obj, int32_t type)
         break;
     }
     case OBJ_GROUP:
-        obj->opmask = 0x81C1A;
+        obj->opmask = kContainerRefusals;
         xform_init(&obj->tail.group.xform);
         break;
     case OBJ_PLUGIN:
-        obj->opmask = 0x5DFF;
+        obj->opmask = kPluginRefusals;
         obj->flags2 = OBJF2_CACHE_EXACT;
         obj->width = quarter_w;
         obj->height = quarter_h;
@@ -780,6 +795,10 @@ static void copy_text_data(DocObject* c, const DocObject* src)
     if (!t.line_widths && !t.lines) t.line_count = 0;
     if (!t.runs) t.run_capacity = t.run_count = 0;
     t.tabs = s.tabs ? arry_clone(s.tabs) : nullptr;
+    const bool lost = (s.text && !t.text) || (s.line_count > 0 && s.line_widths && !t.line_widths) ||
+                      (s.line_capacity > 0 && s.lines && !t.lines) || (s.run_capacity > 0 && s.runs && !t.runs) ||
+                      (s.tabs && !t.tabs);
+    if (lost) report_no_memory();
 }
 
 int32_t obj_clone(DocContext* src_doc, DocObject* src, DocContext* dst_doc, DocObject** out, double a, double b,
@@ -839,7 +858,10 @@ int32_t obj_clone(DocContext* src_doc, DocObject* src, DocContext* dst_doc, DocO
     c->logo_ref_count = 0;
     if (src->logo_refs && src->logo_ref_count > 0) {
         c->logo_refs = new_logo_ref();
-        if (c->logo_refs) c->logo_ref_count = 1;
+        if (c->logo_refs)
+            c->logo_ref_count = 1;
+        else
+            report_no_memory();
     }
     c->logo_index = src->logo_index;
     c->module_data = module_data_copy(src->module_data);

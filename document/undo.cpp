@@ -41,6 +41,18 @@ static std::string g_cached_name[2];
 
 static constexpr int32_t kCompactFirstOffset = 5000000;
 static constexpr int32_t kCompactMinBytes = 1000000;
+static constexpr size_t kCompactBuffer = 65000;
+
+// Texts of the string table.
+static constexpr int kStrNoMemory = 2001;
+static constexpr int kStrUndoFailed = 2042;   // "Kann UNDO nicht beenden !"
+static constexpr int kStrRedoFailed = 2043;   // "Kann REDO nicht beenden !"
+static constexpr int kStrMenuFormats = 5000;  // four: Undo, Undo with a name, Redo, Redo with a name
+// The longest action name shown.
+static constexpr size_t kMaxActionName = 50;
+// The document's interaction state while the point editor takes points
+// one by one: the menu items then walk its own point history.
+static constexpr int32_t kInteractionPointInput = 14;
 
 // ---------------------------------------------------------------------------
 // The stack's file.
@@ -157,18 +169,26 @@ static std::string with_name(const std::string& pattern, const std::string& name
     return pattern.substr(0, at) + name + pattern.substr(at + 2);
 }
 
+// Every allocation of the stack that fails ends here: string 2001 in a
+// message box and the operation is abandoned. (The compaction's buffer is
+// the exception: without one it is skipped silently.)
+static void report_no_memory()
+{
+    dlg_message_res(kStrNoMemory);
+}
+
 void undo_create(DocContext* doc)
 {
     if (!doc) return;
     UndoStack* st = static_cast<UndoStack*>(std::calloc(1, sizeof(UndoStack)));
     if (!st) {
-        dlg_message_res(2001);
+        report_no_memory();
         return;
     }
     st->entries = static_cast<UndoEntry*>(std::calloc(UNDO_MAX_ENTRIES + 1, sizeof(UndoEntry)));
     if (!st->entries) {
         std::free(st);
-        dlg_message_res(2001);
+        report_no_memory();
         return;
     }
     st->fd = sys_create_temp_file(st->file_name);
@@ -178,7 +198,7 @@ void undo_create(DocContext* doc)
     }
     doc->undo = st;
     g_cached_action[0] = g_cached_action[1] = -1;
-    for (int i = 0; i < 4; ++i) g_menu_formats[i] = expand_format(load_string(5000 + i));
+    for (int i = 0; i < 4; ++i) g_menu_formats[i] = expand_format(load_string(kStrMenuFormats + i));
 }
 
 void undo_destroy(DocContext* doc)
@@ -228,7 +248,7 @@ void undo_cleanTempfile(DocContext* doc)
     const int64_t end = undo_file_pos(st);
     const int64_t B = end - P;
     if (B < kCompactMinBytes) return;
-    size_t size = 65000;
+    size_t size = kCompactBuffer;
     uint8_t* buf = nullptr;
     while (!(buf = static_cast<uint8_t*>(std::malloc(size))) && size > 1) size /= 2;
     if (!buf) return;
@@ -415,7 +435,7 @@ int undo_undo(DocContext* doc)
     } else if (!ok) {
         st->count++;
         kept = true;
-        show_message_res(2042);
+        show_message_res(kStrUndoFailed);
     }
     if (st->hook) st->hook(doc, UNDO_HOOK_UNDO_AFTER, undo_io.read_failed ? nullptr : e);
     // Only an entry really undone may be overwritten by the next command.
@@ -451,7 +471,7 @@ int undo_redo(DocContext* doc)
     } else {
         st->redo_limit = st->count;
         undo_file_seek(st, remembered);
-        show_message_res(2043);
+        show_message_res(kStrRedoFailed);
     }
     if (st->hook) st->hook(doc, UNDO_HOOK_REDO_AFTER, undo_io.read_failed ? nullptr : e);
     undo_io.read_failed = false;
@@ -463,12 +483,12 @@ int undo_redo(DocContext* doc)
 
 static std::string action_name(intptr_t action)
 {
-    if (action >= 0x10000) {
+    if (action >= UNDO_ACTION_NAMED) {
         const char* p = reinterpret_cast<const char*>(action);
-        return std::string(p, strnlen(p, 50));
+        return std::string(p, strnlen(p, kMaxActionName));
     }
-    std::string s = load_string(static_cast<int>(5100 + action));
-    if (s.size() > 50) s.resize(50);
+    std::string s = load_string(static_cast<int>(UNDO_ACTION_NAMES + action));
+    if (s.size() > kMaxActionName) s.resize(kMaxActionName);
     return s;
 }
 
@@ -487,17 +507,17 @@ void undo_menu_texts(DocContext* doc)
     if (!doc || !st || !doc->window) return;
     WINDOW win = static_cast<WINDOW>(doc->window);
     char probe[8];
-    if (!xvt_menu_get_item_title(win, 513, probe, sizeof(probe)) ||
-        !xvt_menu_get_item_title(win, 514, probe, sizeof(probe)))
+    if (!xvt_menu_get_item_title(win, UNDO_MENU_UNDO, probe, sizeof(probe)) ||
+        !xvt_menu_get_item_title(win, UNDO_MENU_REDO, probe, sizeof(probe)))
         return;
     bool can_undo, can_redo;
     intptr_t undo_action = 0, redo_action = 0;
-    if (doc->interaction == 14) {
+    if (doc->interaction == kInteractionPointInput) {
         int32_t pos = 0, end = 0;
         digi_point_history(doc, &pos, &end);
         can_undo = pos != 0;
         can_redo = end != pos;
-        undo_action = redo_action = 67;
+        undo_action = redo_action = UNDO_ACTION_SET_POINT;
     } else {
         can_undo = st->count != 0;
         can_redo = st->count != st->redo_limit;
@@ -505,17 +525,17 @@ void undo_menu_texts(DocContext* doc)
         if (can_redo) redo_action = st->entries[st->count].action;
     }
     if (can_undo) {
-        xvt_menu_set_item_title(win, 513, with_name(g_menu_formats[1], cached_name(0, undo_action)).c_str());
+        xvt_menu_set_item_title(win, UNDO_MENU_UNDO, with_name(g_menu_formats[1], cached_name(0, undo_action)).c_str());
         doc->doc_flags |= DOC_CAN_UNDO;
     } else {
-        xvt_menu_set_item_title(win, 513, g_menu_formats[0].c_str());
+        xvt_menu_set_item_title(win, UNDO_MENU_UNDO, g_menu_formats[0].c_str());
         doc->doc_flags &= ~DOC_CAN_UNDO;
     }
     if (can_redo) {
-        xvt_menu_set_item_title(win, 514, with_name(g_menu_formats[3], cached_name(1, redo_action)).c_str());
+        xvt_menu_set_item_title(win, UNDO_MENU_REDO, with_name(g_menu_formats[3], cached_name(1, redo_action)).c_str());
         doc->doc_flags |= DOC_CAN_REDO;
     } else {
-        xvt_menu_set_item_title(win, 514, g_menu_formats[2].c_str());
+        xvt_menu_set_item_title(win, UNDO_MENU_REDO, g_menu_formats[2].c_str());
         doc->doc_flags &= ~DOC_CAN_REDO;
     }
 }

@@ -53,6 +53,12 @@ static constexpr double kMaxRecordedValue = 1e9;
 // angle spanned, in radians).
 static constexpr double kMaxArcAngle = 2 * M_PI;
 
+// An object block begins with nine words: id, group id, partner id, flags,
+// type, second flags, refusals, list index and the block's length.
+static constexpr int kBlockHeaderWords = 9;
+// Group members are recorded this deep at most.
+static constexpr int kMaxGroupDepth = 64;
+
 // ---------------------------------------------------------------------------
 // Writing helpers.
 
@@ -75,23 +81,23 @@ uint32_t undo_type_groups(int32_t type)
 {
     switch (type) {
     case OBJ_FRAME:
-        return 0x208;
+        return URF_COMMON | URF_FRAME;
     case OBJ_TEXT:
-        return 0xF8;
+        return URF_COMMON | URF_ARC | URF_NAMES | URF_TEXT_LAYOUT | URF_TEXT_CONTENT;
     case OBJ_LOGO:
-        return 0x128;
+        return URF_COMMON | URF_NAMES | URF_SYMBOL;
     case OBJ_VECTOR:
-        return 0x908;
+        return URF_COMMON | URF_SYMBOL | URF_POINTDATA;
     case OBJ_BITMAP:
-        return 0x428;
+        return URF_COMMON | URF_NAMES | URF_BITMAP;
     case OBJ_DOCREF:
-        return 0x2028;
+        return URF_COMMON | URF_NAMES | URF_DOCREF;
     case OBJ_GROUP:
-        return 0x1008;
+        return URF_COMMON | URF_GROUP;
     case OBJ_PLUGIN:
-        return 0x4028;
+        return URF_COMMON | URF_NAMES | URF_PLUGIN;
     default:
-        return 0x8;
+        return URF_COMMON;
     }
 }
 
@@ -279,7 +285,7 @@ void undo_write_objects(DocContext* doc, DocObject* obj, UndoRecFlags flags)
     UndoStack* st = undo_stack_of(doc);
     if (!st) return;
     std::vector<DocObject*> list;
-    if ((flags & 3) == 3) {
+    if ((flags & URF_SELECTED) == URF_SELECTED) {
         for (DocObject* o = doc->first_object; o; o = o->next)
             if (sel_is_selected(doc, o)) list.push_back(o);
     } else if (obj) {
@@ -418,7 +424,7 @@ static void record_one(DocContext* doc, DocObject* o, UndoRecFlags flags)
 
 static void record_group(DocContext* doc, DocObject* grp, UndoRecFlags flags, int depth)
 {
-    if (depth > 64) return;
+    if (depth > kMaxGroupDepth) return;
     for (DocObject* m = grp->tail.group.first_member; m; m = m->chain_next) {
         if (m->type == OBJ_GROUP) record_group(doc, m, flags, depth + 1);
         if ((m->flags & OBJF_PAIR_MASTER) && m->partner) record_one(doc, m->partner, flags);
@@ -435,7 +441,7 @@ void undo_record_group(DocContext* doc, DocObject* grp, UndoRecFlags flags)
 void undo_record_selection(DocContext* doc, DocObject* obj, UndoRecFlags flags)
 {
     if (!undo_stack_of(doc)) return;
-    const UndoRecFlags f = flags + 0x5800000;
+    const UndoRecFlags f = flags + (URF_DELETED | URF_GROUP_RELINK);
     auto one = [&](DocObject* o) {
         if (o->type == OBJ_GROUP) undo_record_group(doc, o, f);
         if ((o->flags & OBJF_PAIR_MASTER) && o->partner) record_one(doc, o->partner, f);
@@ -856,13 +862,13 @@ static bool read_block(DocContext* doc, UndoStack* st, UndoRecFlags flags, bool 
         uint8_t b[4];
         if (!undo_file_read(st, b, 4)) return false;
     }
-    uint8_t hb[36];
+    uint8_t hb[4 * kBlockHeaderWords];
     const int64_t limit = undo_io.read_limit >= 0 ? undo_io.read_limit : undo_file_size(st);
     const int64_t start = undo_file_pos(st);
-    if (start < 0 || start + 36 > limit || !undo_file_read(st, hb, sizeof(hb))) return false;
-    int32_t h[9];
-    for (int i = 0; i < 9; ++i) h[i] = static_cast<int32_t>(get_le32(hb + 4 * i));
-    const int64_t len_pos = start + 32;
+    if (start < 0 || start + int64_t(sizeof(hb)) > limit || !undo_file_read(st, hb, sizeof(hb))) return false;
+    int32_t h[kBlockHeaderWords];
+    for (int i = 0; i < kBlockHeaderWords; ++i) h[i] = static_cast<int32_t>(get_le32(hb + 4 * i));
+    const int64_t len_pos = start + 4 * (kBlockHeaderWords - 1);
     const int32_t L = h[8];
     if (L < 4 || len_pos + L > limit) return false;
     const int64_t end = len_pos + L;
@@ -1022,7 +1028,7 @@ static void restore_list_blocks(DocContext* doc, UndoStack* st, int mode)
     }
     const int32_t n = static_cast<int32_t>(get_le32(b));
     const int64_t limit = undo_io.read_limit >= 0 ? undo_io.read_limit : undo_file_size(st);
-    if (n < 0 || static_cast<int64_t>(n) * 40 > limit - undo_file_pos(st)) {
+    if (n < 0 || static_cast<int64_t>(n) * 4 * (kBlockHeaderWords + 1) > limit - undo_file_pos(st)) {
         undo_io.read_failed = true;
         return;
     }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/epoll.h>
@@ -313,7 +314,8 @@ int os_instance_claim(const char* name, OsInstance** out)
     *out = nullptr;
     Address a;
     if (!make_address(name, &a)) return INSTANCE_ERR_SYSTEM;
-    auto* inst = new OsInstance;
+    auto* inst = new (std::nothrow) OsInstance;
+    if (!inst) return INSTANCE_ERR_SYSTEM;
     if (!a.abstract) {
         int lfd = open(a.lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (lfd < 0) {
