@@ -30,6 +30,7 @@
 #include "document/plugin.h"
 #include "exchange/epsobj.h"
 #include "exchange/vec.h"
+#include "fonts/fontinfo.h"
 #include "fonts/fontmgr.h"
 #include "fonts/ik.h"
 #include "geometry/contouter.h"
@@ -209,7 +210,7 @@ static const AppStep k_init_steps[] = {
     STEP("sys_clean_temp_files", sys_clean_temp_files()),
     STEP("sys_wait_cursor", sys_wait_cursor()),
     STEP("StartLogFile", StartLogFile()),
-    CALL(port_init),
+    CALL(port_module_init),
     STEP("sys_set_instance", sys_set_instance()),
     CALL(filedlg_init),
     STEP("arry_init_module", arry_init_module()),
@@ -355,7 +356,7 @@ static const AppStep k_exit_steps[] = {
     STEP("app_destroy_fonts", destroy_fonts()),
     STEP("log_finish", log_finish()),
     STEP("app_free_record", app_free_record()),
-    CALL(port_exit),
+    CALL(port_module_exit),
     CALL(bmp_cache_exit),
     CALL(vcache_store_exit),
     STEP("sys_exit_temp_dir", sys_exit_temp_dir()),

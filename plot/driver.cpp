@@ -2,3 +2,4 @@
 #include "plot/driver.h"
 
 DrvSplineFn drv_spline = nullptr;
+DrvJobFn drv_job_abort = nullptr;

@@ -11,3 +11,9 @@ struct DocContext;
 // themselves set the slot; null for the others.
 using DrvSplineFn = int (*)(DocContext* doc, int first, int last, int16_t closed, double* work);
 extern DrvSplineFn drv_spline;
+
+// The job's abort hook: sends what ends an interrupted job on the device
+// (the port layer calls it before it abort-closes an open channel). Null
+// while no driver is bound.
+using DrvJobFn = int (*)(DocContext* doc);
+extern DrvJobFn drv_job_abort;
