@@ -145,8 +145,11 @@ void* lang_take_pack(const std::string& pack_path)
     void* module = lang_load_pack(pack_path);
     if (!module) return nullptr;
     // Only the resource text is resource text; the library is not.
-    g_pack_resource = lang_pack_resource(pack_path);
-    if (!g_pack_resource.empty()) xvt_vobj_set_attr(NULL_WIN, ATTR_RESOURCE_FILENAME, (long)g_pack_resource.c_str());
+    std::string res = lang_pack_resource(pack_path);
+    if (!res.empty()) {
+        g_pack_resource = std::move(res);
+        xvt_vobj_set_attr(NULL_WIN, ATTR_RESOURCE_FILENAME, (long)g_pack_resource.c_str());
+    }
     return module;
 }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -527,15 +528,17 @@ struct BlockReader {
     }
     // Every number read from a record is finite and within what an object
     // can hold; anything else is damage.
-    bool f64(double& v)
+    bool f64(double& v, double limit = kMaxRecordedValue)
     {
         uint8_t b[8];
         if (!bytes(b, 8)) return false;
         const double d = get_le_f64(b);
-        if (!std::isfinite(d) || std::fabs(d) > kMaxRecordedValue) ok = false;
+        if (!std::isfinite(d) || std::fabs(d) > limit) ok = false;
         if (ok) v = d;
         return ok;
     }
+    // A plug-in's own values: whatever its module keeps, as long as finite.
+    bool f64_any(double& v) { return f64(v, DBL_MAX); }
     bool point(DPoint& p) { return f64(p.y) && f64(p.x); }
     bool text(char* out, size_t n)
     {
@@ -952,8 +955,8 @@ static bool read_block(DocContext* doc, UndoStack* st, UndoRecFlags flags, bool 
         s.v.logo_refs = obj->logo_refs;
     }
     if (ok && (f & URF_PLUGIN)) {
-        ok = r.i32(s.v.tail.plug.module_id) && r.f64(s.v.tail.plug.plugin_value_a) &&
-             r.f64(s.v.tail.plug.plugin_value_b);
+        ok = r.i32(s.v.tail.plug.module_id) && r.f64_any(s.v.tail.plug.plugin_value_a) &&
+             r.f64_any(s.v.tail.plug.plugin_value_b);
         if (ok) s.v.tail.plug.subscription = plugin_find_subscription(s.v.tail.plug.module_id);
     }
     if (!ok) {
