@@ -70,9 +70,9 @@ class LangMenus : public ui_test::UiSession {
         ASSERT_EQ(lang_current, 2);
         const std::string path = app_get_lang_path();
         ASSERT_EQ(path, lib);
-        module_ = lang_load_pack(path);
+        EXPECT_EQ(lang_pack_resource(path), packs + "/language/english.res");
+        module_ = lang_take_pack(path);
         ASSERT_NE(module_, nullptr);
-        ASSERT_TRUE(xvt_res_load_lang((path.substr(0, path.size() - 3) + ".res").c_str()));
     }
     void before_menus() override { sub_ = bus_subscribe(on_built, MSG_CLASS_MENU, 50, 0); }
     void TearDown() override
