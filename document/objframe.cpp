@@ -82,7 +82,7 @@ int obj_handle_cursor(int handle)
 
 static bool arc_active(const DocObject* obj)
 {
-    return !(obj->opmask & OPM_NOARC) && std::fabs(obj->arc_angle) > 0.001;
+    return !(obj->opmask & OPM_NOARC) && std::isfinite(obj->arc_angle) && std::fabs(obj->arc_angle) > 0.001;
 }
 
 // ---------------------------------------------------------------------------
@@ -347,9 +347,13 @@ void obj_calc_bbox(DocContext* doc, DocObject* obj)
         const double radii[2] = {alpha >= 0 ? obj->arc_radius : obj->arc_radius + h,
                                  alpha >= 0 ? obj->arc_radius + h : obj->arc_radius};
         const double step = (a < 30.0 * DEG ? 0.5 : 2.5) * DEG;
+        // Two full turns each way is more than any arc setting spans; the
+        // walk never takes more steps than that, whatever the angle.
+        const int max_steps = static_cast<int>(4.0 * M_PI / step) + 2;
         for (double f : radii) {
+            int steps = 0;
             for (double phi = -a;; phi += step) {
-                if (phi > a) phi = a;
+                if (phi > a || ++steps > max_steps) phi = a;
                 const double lx = cx + std::sin(phi) * f;
                 const double ly = alpha >= 0 ? cy + std::cos(phi) * f : cy - std::cos(phi) * f;
                 add(obj->x + lx * sh.c + ly * sh.P, obj->y + lx * sh.s + ly * sh.Q);
@@ -585,8 +589,8 @@ void obj_draw_frame(DocContext* doc, DocObject* obj, int dx, int dy, int xor_mod
         xvt_dwin_set_cpen(pen.win, &cpen);
         xvt_dwin_set_draw_mode(pen.win, xor_mode ? M_XOR : M_COPY);
     }
-    const double ox = doc->scale_x != 0 ? dx / doc->scale_x : 0.0;
-    const double oy = doc->scale_y != 0 ? -dy / doc->scale_y : 0.0;
+    const double ox = doc->view.scale_x != 0 ? dx / doc->view.scale_x : 0.0;
+    const double oy = doc->view.scale_y != 0 ? -dy / doc->view.scale_y : 0.0;
     DPoint c[8];
     for (int i = 0; i < 8; ++i) {
         c[i].x = obj->handles[i].x + ox;

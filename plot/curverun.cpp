@@ -58,7 +58,7 @@ int curve_run_flattener(DocContext* doc, int first, int last, int closed, int, d
             drv_hooks.drv_phase(doc, DRV_PHASE_RUN_BEGIN);
         }
     }
-    const double pixels_per_mm = doc ? doc->scale_x : 0.0;
+    const double pixels_per_mm = doc ? doc->view.scale_x : 0.0;
     for (int k = first; k < end; ++k) {
         const double h = work[SPLINE_H + k];
         double step;

@@ -126,8 +126,8 @@ enum : int32_t {
 // The state of the running output that the engine shares with the writers
 // and the port layer. (The main section's plot settings that belong to it,
 // the quality level and the copy distances, segment overlaps and segment
-// cuts, are the settings' own variables; the current entry of the plotter
-// table is plot_current_entry.)
+// cuts, are the settings rows' own variables below; the current entry of
+// the plotter table is plot_current_entry.)
 struct PlotOutputState {
     DRect plot_area;     // the device's plot area
     DRect segment_rect;  // the current segment; left and bottom are its origin
@@ -163,6 +163,15 @@ struct PlotOutputState {
 extern PlotParams plot_params;
 extern PlotterSettings plot_settings;
 extern PlotOutputState plot_output;
+
+// Plot settings of the main section (plotkeys.cpp holds their rows).
+extern int akt_plotter_id;                           // "AKT_PLOTTER_ID": the current plotter
+extern double plot_copydist_x, plot_copydist_y;      // "PLOT_COPYDIST_X/Y"
+extern double plot_segoverlap_x, plot_segoverlap_y;  // "PLOT_SEGOVERLAP_X/Y"
+extern int16_t plot_segcut_x, plot_segcut_y;         // "PLOT_SEGCUT_X/Y"
+extern int16_t plot_segmark_onzero;                  // "PLOT_SEGMARK_ONZERO"
+extern int plot_quality;                             // "PLOT_QUALITY" 1..9
+
 // Index of the current entry of the plotter table, -1 for none.
 extern int plot_current_entry;
 

@@ -144,6 +144,19 @@ TEST_F(FrameTest, ArcHandlesAndSampledBox)
     expect_box(o->bbox, 5, 0, 0, 10);
 }
 
+TEST_F(FrameTest, ArcAngleOfAnySizeEndsTheSampledBox)
+{
+    // Adding one sampling step to a huge angle no longer changes it; an
+    // angle that is no number compares false both ways.
+    const double angles[] = {-4.25e71, 1e17, INFINITY, std::nan("")};
+    for (double a : angles) {
+        DocObject* o = frame_object(0, 0, 10, 5);
+        o->arc_angle = a;
+        recompute(&doc, o);                                       // returns
+        if (!std::isfinite(a)) expect_box(o->bbox, 5, 0, 0, 10);  // no arc
+    }
+}
+
 TEST_F(FrameTest, ContourItalicAndPairBoxes)
 {
     DocObject* o = frame_object(0, 0, 10, 5);
@@ -217,8 +230,8 @@ TEST_F(FrameTest, HitTestFindsHandlesInsideAndShowsTheCursor)
     auto point_at = [&](short h, short v) {
         doc.pointer_h = h;
         doc.pointer_v = v;
-        doc.pointer.x = (h - doc.client_rect[1]) / doc.scale_x;
-        doc.pointer.y = (doc.client_rect[2] - v) / doc.scale_y;
+        doc.pointer.x = (h - doc.view.client_rect.left) / doc.view.scale_x;
+        doc.pointer.y = (doc.view.client_rect.bottom - v) / doc.view.scale_y;
     };
     // 40 x 20 at (20, 20): pixels 40..120 by 520..560. Handle 6 at (40, 560);
     // its square reaches one pixel further to the right and up.
