@@ -50,3 +50,12 @@ long long os_file_size(const char* path)
     if (!path || !*path || stat(os_path_to_native(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     return (long long)st.st_size;
 }
+
+bool os_file_mtime(const char* path, long long* seconds)
+{
+    struct stat st;
+    if (!path || !*path || !seconds || stat(os_path_to_native(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    *seconds = (long long)st.st_mtime;
+    return true;
+}
