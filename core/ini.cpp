@@ -224,41 +224,17 @@ void tell_write_failure(const char* path)
                  cp1252_to_utf8(path).c_str());
 }
 
-// Replaces the file by the given bytes: a new file in the same directory,
-// flushed to disk, then renamed over the old one. On any failure the old
-// file stays as it was.
+// Replaces the file by the given bytes (os_replace_file), making its
+// directory first when it is missing. On any failure the old file stays as
+// it was.
 bool replace_file(const char* path, const std::string& bytes)
 {
     std::string p = path;
-    OsPathInfo info = os_path_info(path);
     size_t slash = p.find_last_of('/');
     std::string dir = slash == std::string::npos ? std::string(".") : p.substr(0, slash);
     if (slash != std::string::npos && !dir.empty() && !os_dir_exists(dir.c_str()) && sys_make_dirs(dir.c_str()) < 0)
         return false;
-    std::string tmp = p + ".XXXXXX";
-    int fd = os_mkstemp(tmp, 0);
-    if (fd < 0) return false;
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-        ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0)
-            ok = false;
-        else
-            done += size_t(w);
-    }
-    unsigned mode = info.exists && info.regular ? info.mode : 0644u;
-    if (ok) {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        if (!info.exists) mode &= ~unsigned(mask);
-        ok = ::fchmod(fd, mode_t(mode)) == 0 && ::fsync(fd) == 0;
-    }
-    if (::close(fd) != 0) ok = false;
-    if (ok && os_rename(tmp.c_str(), path) != 0) ok = false;
-    if (!ok) os_remove(tmp.c_str());
-    return ok;
+    return os_replace_file(path, bytes.data(), bytes.size());
 }
 
 // An open batch of changes: the file's text, written once at its end.

@@ -25,6 +25,7 @@
 #include "document/plugobj.h"
 #include "document/select.h"
 #include "document/shapefit.h"
+#include "fonts/fontmgr.h"
 #include "geometry/container.h"
 #include "plot/plot.h"
 #include "render/vcache.h"
@@ -957,11 +958,16 @@ int32_t obj_file_spec(const DocObject* obj, FILE_SPEC* spec)
     if (!spec) return -2;
     switch (obj->type) {
     case OBJ_TEXT:
-    case OBJ_LOGO:
-        // The font or symbol-library directory comes from the font manager.
-        PENDING_COMPONENT("fonts");
+    case OBJ_LOGO: {
+        // The font or symbol-library directory, by its name, from the font
+        // manager (the list's first directory when the name is unknown).
+        FontDir dir;
+        if (font_dir_get(obj->type == OBJ_TEXT ? FONT_LIST_FONTS : FONT_LIST_LOGOS, obj->style_name, &dir, 1) == 0 &&
+            !(dir.flags & FONTDIR_VIRTUAL))
+            xvt_fsys_convert_str_to_dir(dir.path, &spec->dir);
         copy_text(spec->name, sizeof(spec->name), obj->name);
         break;
+    }
     case OBJ_VECTOR:
         // The point-file directory belongs to the document files.
         PENDING_COMPONENT("docfile");

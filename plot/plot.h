@@ -30,14 +30,22 @@ struct PlotParams {
     int16_t in_curve_run;
     int16_t last_segment;
     double mirror_width;  // device units: the axis of a mirrored plot
+    // Capability word of the bound driver: the conversion flags of every
+    // path sent (and of the paths printed).
+    uint32_t caps;
+    // Set with PPF_NO_SEGMENTATION: whole objects are placed into segments
+    // by the plotted-extent table instead of tiling at fixed borders.
+    int16_t no_segmentation;
     // Set by the port layer when the job was abandoned inside the port;
     // then neither the driver's abort nor its end hook runs.
     int16_t aborted;
 };
 
 enum : uint32_t {
-    PPF_MULTI = 0x8,    // more than one segment or copy
-    PPF_SCALED = 0x10,  // scaling on
+    PPF_MULTI = 0x8,              // more than one segment or copy
+    PPF_SCALED = 0x10,            // scaling on
+    PPF_DIMENSIONING = 0x20,      // plot dimensioning draws: no plotted-extent test
+    PPF_NO_SEGMENTATION = 0x800,  // see no_segmentation
 };
 
 // The current plotter's working settings, seeded from its description and

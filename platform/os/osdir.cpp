@@ -2,6 +2,7 @@
 
 #include "platform/os/osfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -53,6 +54,54 @@ bool os_list_dir(const char* path, std::vector<OsDirEntry>& out)
         out.push_back(std::move(ent));
     }
     ::closedir(d);
+    return true;
+}
+
+static unsigned char ascii_fold(unsigned char c)
+{
+    return c >= 'a' && c <= 'z' ? (unsigned char)(c - 'a' + 'A') : c;
+}
+
+bool os_name_matches(const char* pattern, const char* name)
+{
+    if (!pattern || !name) return false;
+    // Greedy match with one back-track point: the last '*' seen.
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*name) {
+        if (*pattern == '*') {
+            star = pattern++;
+            resume = name;
+        } else if (*pattern == '?' ||
+                   (*pattern && ascii_fold((unsigned char)*pattern) == ascii_fold((unsigned char)*name))) {
+            ++pattern;
+            ++name;
+        } else if (star) {
+            pattern = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*') ++pattern;
+    return *pattern == '\0';
+}
+
+bool os_find_files(const char* dir, const char* pattern, std::vector<OsDirEntry>& out)
+{
+    std::vector<OsDirEntry> all;
+    out.clear();
+    if (!os_list_dir(dir, all)) return false;
+    std::string base = os_path_to_native(dir);
+    for (OsDirEntry& e : all) {
+        if (!os_name_matches(pattern, e.name.c_str())) continue;
+        if (e.is_link) {
+            struct stat st;
+            e.regular = ::stat((base + "/" + os_path_to_native(e.name)).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        }
+        out.push_back(std::move(e));
+    }
+    std::sort(out.begin(), out.end(), [](const OsDirEntry& a, const OsDirEntry& b) { return a.name < b.name; });
     return true;
 }
 

@@ -24,6 +24,16 @@ struct OsDirEntry {
 // Lists the directory (without "." and ".."). False when it cannot be read.
 bool os_list_dir(const char* path, std::vector<OsDirEntry>& out);
 
+// True when the name matches a file pattern of '*' (any run of characters)
+// and '?' (one character); letters compare without regard to ASCII case
+// and every other character stands for itself, as in the file patterns of
+// the original's file system ("*.FNT" matches "times.fnt").
+bool os_name_matches(const char* pattern, const char* name);
+// The entries of a directory whose names match the pattern, sorted by
+// name. Unlike os_list_dir, `regular` is also true for a link whose target
+// is a plain file. False when the directory cannot be read.
+bool os_find_files(const char* dir, const char* pattern, std::vector<OsDirEntry>& out);
+
 // Facts about a path without following a final symbolic link.
 struct OsPathInfo {
     bool exists = false;

@@ -3,6 +3,7 @@
 // program opens goes through these, so the conversion happens in one place.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -20,3 +21,8 @@ long long os_file_size(const char* path);
 // Modification time of a regular file in seconds since 1970 (links
 // followed); false when it cannot be read.
 bool os_file_mtime(const char* path, long long* seconds);
+// Replaces the file by the given bytes: a new file in the same directory,
+// flushed to disk, then renamed over the old one, which keeps its
+// permissions. The directory must exist. On any failure the old file stays
+// as it was and false is returned.
+bool os_replace_file(const char* path, const void* data, size_t size);

@@ -87,14 +87,15 @@ class AppRun : public ::testing::Test {
     {
         char tmpl[] = "/tmp/morvek-app-XXXXXX";
         root_ = mkdtemp(tmpl);
-        for (const char* d : {"/config", "/data", "/run"}) mkdir((root_ + d).c_str(), 0700);
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
+        for (const char* d : {"/config", "/data", "/run", "/cache"}) mkdir((root_ + d).c_str(), 0700);
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"}) {
             const char* old = std::getenv(v);
             saved_.push_back({v, old ? old : "", old != nullptr});
         }
         setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
         setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), 1);
         steps.clear();
         messages.clear();
         veto_close = 0;
