@@ -168,8 +168,8 @@ int img_new_dib(std::vector<uint8_t>& dib, int width, int height, int bits, int 
                 uint64_t input_size)
 {
     if (width < 1 || height < 1 || !depth_held(bits))
-        return img_fail(IMG_ERR_UNSUPPORTED, "%s: an image of %d x %d pixels at %d bits cannot be held", name,
-                        width, height, bits);
+        return img_fail(IMG_ERR_UNSUPPORTED, "%s: an image of %d x %d pixels at %d bits cannot be held", name, width,
+                        height, bits);
     uint32_t stride = img_row_stride(width, bits);
     uint64_t block = uint64_t(stride) * uint64_t(height);
     if (stride == 0 || block > decode_limit || block > 0xFFFFFFFFull)
@@ -432,13 +432,20 @@ static ImgFormat sniff(const uint8_t* d, size_t n)
 static int decode(const uint8_t* data, size_t size, const char* name, std::vector<uint8_t>& dib)
 {
     switch (sniff(data, size)) {
-    case FMT_BMP: return img_decode_bmp(data, size, name, dib);
-    case FMT_PNG: return img_decode_png(data, size, name, dib);
-    case FMT_JPEG: return img_decode_jpeg(data, size, name, dib);
-    case FMT_TIFF: return img_decode_tiff(data, size, name, dib);
-    case FMT_GIF: return img_decode_gif(data, size, name, dib);
-    case FMT_PSD: return img_fail(IMG_ERR_UNSUPPORTED, "%s: Photoshop files (PSD) cannot be read", name);
-    default: return img_fail(IMG_ERR_FORMAT, "%s: not an image file of a known format", name);
+    case FMT_BMP:
+        return img_decode_bmp(data, size, name, dib);
+    case FMT_PNG:
+        return img_decode_png(data, size, name, dib);
+    case FMT_JPEG:
+        return img_decode_jpeg(data, size, name, dib);
+    case FMT_TIFF:
+        return img_decode_tiff(data, size, name, dib);
+    case FMT_GIF:
+        return img_decode_gif(data, size, name, dib);
+    case FMT_PSD:
+        return img_fail(IMG_ERR_UNSUPPORTED, "%s: Photoshop files (PSD) cannot be read", name);
+    default:
+        return img_fail(IMG_ERR_FORMAT, "%s: not an image file of a known format", name);
     }
 }
 
@@ -497,13 +504,27 @@ int IMGLOW_get_fileinfo(const char* path, BmpInfoHeader* out)
     if (rc < 0) return rc;
     BmpInfoHeader h{};
     switch (sniff(data.data(), data.size())) {
-    case FMT_BMP: rc = img_info_bmp(data.data(), data.size(), path, h); break;
-    case FMT_PNG: rc = img_info_png(data.data(), data.size(), path, h); break;
-    case FMT_JPEG: rc = img_info_jpeg(data.data(), data.size(), path, h); break;
-    case FMT_TIFF: rc = img_info_tiff(data.data(), data.size(), path, h); break;
-    case FMT_GIF: rc = img_info_gif(data.data(), data.size(), path, h); break;
-    case FMT_PSD: rc = img_fail(IMG_ERR_UNSUPPORTED, "%s: Photoshop files (PSD) cannot be read", path); break;
-    default: rc = img_fail(IMG_ERR_FORMAT, "%s: not an image file of a known format", path); break;
+    case FMT_BMP:
+        rc = img_info_bmp(data.data(), data.size(), path, h);
+        break;
+    case FMT_PNG:
+        rc = img_info_png(data.data(), data.size(), path, h);
+        break;
+    case FMT_JPEG:
+        rc = img_info_jpeg(data.data(), data.size(), path, h);
+        break;
+    case FMT_TIFF:
+        rc = img_info_tiff(data.data(), data.size(), path, h);
+        break;
+    case FMT_GIF:
+        rc = img_info_gif(data.data(), data.size(), path, h);
+        break;
+    case FMT_PSD:
+        rc = img_fail(IMG_ERR_UNSUPPORTED, "%s: Photoshop files (PSD) cannot be read", path);
+        break;
+    default:
+        rc = img_fail(IMG_ERR_FORMAT, "%s: not an image file of a known format", path);
+        break;
     }
     if (rc == 0) *out = h;
     return rc;

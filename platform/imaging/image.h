@@ -141,7 +141,7 @@ int IMGLOW_get_fileinfo(const char* path, BmpInfoHeader* out);
 
 // Raster operations the display knows.
 constexpr uint32_t IMG_ROP_SRCCOPY = 0x00CC0020;
-constexpr uint32_t IMG_ROP_SRCPAINT = 0x00EE0086;  // dst OR src
-constexpr uint32_t IMG_ROP_SRCAND = 0x008800C6;    // dst AND src
-constexpr uint32_t IMG_ROP_SRCINVERT = 0x00660046; // dst XOR src
+constexpr uint32_t IMG_ROP_SRCPAINT = 0x00EE0086;   // dst OR src
+constexpr uint32_t IMG_ROP_SRCAND = 0x008800C6;     // dst AND src
+constexpr uint32_t IMG_ROP_SRCINVERT = 0x00660046;  // dst XOR src
 constexpr uint32_t IMG_ROP_NOTSRCCOPY = 0x00330008;

@@ -242,8 +242,8 @@ int img_decode_bmp(const uint8_t* d, size_t n, const char* name, std::vector<uin
         dib.clear();
         return rc;
     }
-    BmpInfoHeader h = img_make_header(l.width, l.height, out_bits, img_dpm_to_dpi(b.x_dpm), img_dpm_to_dpi(b.y_dpm),
-                                      entries);
+    BmpInfoHeader h =
+        img_make_header(l.width, l.height, out_bits, img_dpm_to_dpi(b.x_dpm), img_dpm_to_dpi(b.y_dpm), entries);
     img_put_info_header(dib.data(), h);
     return 0;
 }

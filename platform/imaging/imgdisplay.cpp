@@ -15,7 +15,8 @@ namespace {
 uint32_t pixel_rgb(const ImgLayout& l, const uint8_t* row, int x)
 {
     switch (l.bits) {
-    case 24: return uint32_t(row[3 * x + 2]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x];
+    case 24:
+        return uint32_t(row[3 * x + 2]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x];
     case 32: {
         const uint8_t* p = row + 4 * x;
         unsigned k = 255u - p[3];
@@ -24,8 +25,9 @@ uint32_t pixel_rgb(const ImgLayout& l, const uint8_t* row, int x)
         return r << 16 | g << 8 | b;
     }
     default: {
-        int i = l.bits == 8 ? row[x] : l.bits == 4 ? ((x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4)
-                                                   : (row[x >> 3] >> (7 - (x & 7))) & 1;
+        int i = l.bits == 8   ? row[x]
+                : l.bits == 4 ? ((x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4)
+                              : (row[x >> 3] >> (7 - (x & 7))) & 1;
         if (i >= l.colours) return 0;
         const uint8_t* e = l.table + 4 * i;
         return uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0];
@@ -36,11 +38,16 @@ uint32_t pixel_rgb(const ImgLayout& l, const uint8_t* row, int x)
 uint32_t combine(uint32_t rop, uint32_t d, uint32_t s)
 {
     switch (rop) {
-    case IMG_ROP_SRCPAINT: return d | s;
-    case IMG_ROP_SRCAND: return d & s;
-    case IMG_ROP_SRCINVERT: return d ^ s;
-    case IMG_ROP_NOTSRCCOPY: return ~s;
-    default: return s;
+    case IMG_ROP_SRCPAINT:
+        return d | s;
+    case IMG_ROP_SRCAND:
+        return d & s;
+    case IMG_ROP_SRCINVERT:
+        return d ^ s;
+    case IMG_ROP_NOTSRCCOPY:
+        return ~s;
+    default:
+        return s;
     }
 }
 

@@ -82,8 +82,7 @@ int read_pixels(GifFileType* g, ImgLayout& l)
     return 0;
 }
 
-int run(const uint8_t* d, size_t n, const char* name, std::vector<uint8_t>& dib, bool header_only,
-        BmpInfoHeader& head)
+int run(const uint8_t* d, size_t n, const char* name, std::vector<uint8_t>& dib, bool header_only, BmpInfoHeader& head)
 {
     MemGif m{d, n, 0};
     int err = 0;

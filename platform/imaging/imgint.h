@@ -11,7 +11,7 @@
 
 // One image of the table.
 struct ImgImage {
-    std::vector<uint8_t> dib;  // packed DIB: header, colour table, rows bottom-up
+    std::vector<uint8_t> dib;                            // packed DIB: header, colour table, rows bottom-up
     int crop_x = 0, crop_y = 0, crop_w = 0, crop_h = 0;  // crop_w 0: whole image
     uint32_t rop = IMG_ROP_SRCCOPY;
 };

@@ -77,8 +77,7 @@ int read_jpeg(jpeg_decompress_struct& c, const uint8_t* d, size_t n, const char*
     img_layout(dib, l);
     if (bits == 8) img_grey_table(l);
     jpeg_start_decompress(&c);
-    if (int(c.output_width) != l.width || int(c.output_height) != l.height ||
-        int(c.output_components) * 8 != bits)
+    if (int(c.output_width) != l.width || int(c.output_height) != l.height || int(c.output_components) * 8 != bits)
         ERREXIT(&c, JERR_BAD_LENGTH);
     while (c.output_scanline < c.output_height) {
         JSAMPROW row = l.row(int(c.output_scanline));
@@ -96,8 +95,7 @@ int read_jpeg(jpeg_decompress_struct& c, const uint8_t* d, size_t n, const char*
     return 0;
 }
 
-int run(const uint8_t* d, size_t n, const char* name, std::vector<uint8_t>& dib, bool header_only,
-        BmpInfoHeader& head)
+int run(const uint8_t* d, size_t n, const char* name, std::vector<uint8_t>& dib, bool header_only, BmpInfoHeader& head)
 {
     if (n > 0xFFFFFFFFul) return img_fail(IMG_ERR_TOO_LARGE, "%s: the JPEG file is too large", name);
     jpeg_decompress_struct c;

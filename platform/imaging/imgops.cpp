@@ -54,8 +54,8 @@ int same_kind(const ImgLayout& src, int width, int height, std::vector<uint8_t>&
     if (rc < 0) return rc;
     img_layout(dib, out);
     std::memcpy(out.table, src.table, 4 * size_t(src.colours));
-    BmpInfoHeader h = img_make_header(width, height, src.bits, src.h.biXPelsPerMeter, src.h.biYPelsPerMeter,
-                                      src.colours);
+    BmpInfoHeader h =
+        img_make_header(width, height, src.bits, src.h.biXPelsPerMeter, src.h.biYPelsPerMeter, src.colours);
     img_put_info_header(dib.data(), h);
     out.h = h;
     return 0;
@@ -201,7 +201,8 @@ int rotate_any(ImgImage* img, const ImgLayout& s, double degrees)
             }
             // bilinear between the four neighbours, edges clamped
             double fx = sx - 0.5, fy = sy - 0.5;
-            int x0 = std::clamp(int(std::floor(fx)), 0, s.width - 1), y0 = std::clamp(int(std::floor(fy)), 0, s.height - 1);
+            int x0 = std::clamp(int(std::floor(fx)), 0, s.width - 1),
+                y0 = std::clamp(int(std::floor(fy)), 0, s.height - 1);
             int x1 = std::min(x0 + 1, s.width - 1), y1 = std::min(y0 + 1, s.height - 1);
             double tx = std::clamp(fx - x0, 0.0, 1.0), ty = std::clamp(fy - y0, 0.0, 1.0);
             const uint8_t *r0 = s.row(y0), *r1 = s.row(y1);

@@ -52,8 +52,8 @@ struct PngRows {
     std::vector<uint8_t> wide;
 };
 
-int read_png(png_structp png, png_infop info, PngSource& src, std::vector<uint8_t>& dib, PngRows& buf,
-             bool header_only, BmpInfoHeader& head)
+int read_png(png_structp png, png_infop info, PngSource& src, std::vector<uint8_t>& dib, PngRows& buf, bool header_only,
+             BmpInfoHeader& head)
 {
     png_set_read_fn(png, &src, read_cb);
     png_set_user_limits(png, 0x7FFFFFFF / 4, 0x7FFFFFFF / 4);
@@ -135,8 +135,7 @@ int read_png(png_structp png, png_infop info, PngSource& src, std::vector<uint8_
     return 0;
 }
 
-int run(const uint8_t* d, size_t n, const char* name, std::vector<uint8_t>& dib, bool header_only,
-        BmpInfoHeader& head)
+int run(const uint8_t* d, size_t n, const char* name, std::vector<uint8_t>& dib, bool header_only, BmpInfoHeader& head)
 {
     PngSource src{d, n, 0, name, {0}};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &src, error_cb, warning_cb);

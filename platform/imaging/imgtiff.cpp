@@ -212,8 +212,7 @@ int read_rgba(TIFF* t, const TiffFacts& f, ImgLayout& l, MemTiff& m)
     return rc;
 }
 
-int run(const uint8_t* d, size_t n, const char* name, std::vector<uint8_t>& dib, bool header_only,
-        BmpInfoHeader& head)
+int run(const uint8_t* d, size_t n, const char* name, std::vector<uint8_t>& dib, bool header_only, BmpInfoHeader& head)
 {
     MemTiff m{d, n, 0, {0}};
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();

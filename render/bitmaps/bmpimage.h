@@ -21,6 +21,10 @@
 #include <cstdio>
 
 struct FILE_SPEC;
+struct DocContext;
+struct DrawDC;
+struct RCT;
+struct DRect;
 
 // An image of the kit, -1 for none.
 typedef int32_t ImageHandle;
@@ -122,3 +126,54 @@ ImageHandle bmp_read_dib(FILE* f);
 
 // Copies the bitmap file filter into a buffer of BMP_FILE_FILTER_SIZE bytes.
 int bmp_file_filter(char* buffer);
+
+// ---------------------------------------------------------------- display
+//
+// Device contexts are the drawing layer's (platform/draw): window pixels or
+// offscreen images. Raster operations are those of the kit (0: a copy).
+
+// Displays the image stretched to the pixel rectangle (top, left, bottom,
+// right). A rectangle given right to left or bottom to top is normalised
+// and the image mirrored in place (on the caller's image). 1; 0 without a
+// context or an image.
+int bmp_display(DrawDC* dc, const RCT* rect, ImageHandle image, uint32_t rop);
+// The same for a world rectangle of a document window, mapped in double
+// precision (pixel coordinates may pass 16 bits) and clipped to the client
+// area; only the visible part of the image is shown (by cropping it for the
+// display). 1; 0 when nothing is visible or without context or image.
+int bmp_display_world(DocContext* doc, DrawDC* dc, ImageHandle image, const DRect* world, uint32_t rop);
+// Chooses the context and displays: a given context; else with a document
+// the screen view cache's target for the rectangle (which may move the
+// rectangle into an object's offscreen image); else the print job's
+// target. 0.
+int bmp_draw_dc(DocContext* doc, ImageHandle image, const RCT* rect, DrawDC* dc, uint32_t rop);
+// As bmp_draw_dc for a world rectangle (the view's target is taken without
+// moving anything), then bmp_display_world. 0.
+int bmp_draw_world(DocContext* doc, ImageHandle image, const DRect* world, DrawDC* dc, uint32_t rop);
+// Stretches the whole image into the rectangle, clipped to the context. 1;
+// 0 without context or image.
+int bmp_stretch_dib(DrawDC* dc, const RCT* rect, ImageHandle image, uint32_t rop);
+
+// Flags of bmp_draw_hbitmap and bmp_draw_resource.
+enum : int {
+    BMP_AT_POSITION = 0x1,    // draw at (x, y) as given
+    BMP_FROM_POSITION = 0x2,  // align from (x, y) instead of from 0, 0
+    BMP_ALIGN_RIGHT = 0x4,
+    BMP_ALIGN_BOTTOM = 0x20,
+    BMP_CENTRE_H = 0x40,
+    BMP_CENTRE_V = 0x80,
+};
+// No transparent colour: a plain copy.
+constexpr int32_t BMP_OPAQUE = -1;
+// Draws a bitmap (an offscreen context) into the context: unless
+// BMP_AT_POSITION it is aligned inside the context (centred, right or
+// bottom aligned by the flags). With a colour (0xRRGGBB) every pixel of
+// that colour stays transparent. 1; 0 without contexts.
+int bmp_draw_hbitmap(DrawDC* dc, DrawDC* bitmap, int32_t transparent, int flags, int x, int y);
+// The same with an image resource of the program; 0 when it is missing.
+int bmp_draw_resource(DrawDC* dc, int resource_id, int32_t transparent, int flags, int x, int y);
+// Copies the source rectangle over the destination, leaving every source
+// pixel of the colour (0xRRGGBB) transparent: a mask from the source with
+// the colour as background, then (destination XOR source) AND mask, XOR
+// source. 1; 0 without contexts or memory.
+int bmp_blt_transparent(DrawDC* dst, int x, int y, int width, int height, DrawDC* src, int sx, int sy, uint32_t colour);

@@ -44,7 +44,7 @@ std::atomic<int64_t> size_limit{int64_t(DEFAULT_SIZE_KB) << 10};
 
 const char* section()
 {
-    return app_info ? app_get_ini_section() : "MORVEK7";
+    return app_info ? app_get_ini_section() : "Morvek";
 }
 
 bool spec_path(const FILE_SPEC* fs, std::string& out)
@@ -407,9 +407,7 @@ ImageHandle bmp_preview_read_path(const char* path, PreviewInfo* info)
         uint64_t image_at = PREVIEW_HEADER_SIZE + uint64_t(get_le32(head + 8));
         if (info && get_le32(head + 8) >= uint32_t(PREVIEW_INFO_SIZE) && in.bytes(block, sizeof block))
             *info = get_info(block);
-        if (image_at <= in.position() + in.remaining() &&
-            in.seek(image_at))
-            image = bmp_read_dib(f);
+        if (image_at <= in.position() + in.remaining() && in.seek(image_at)) image = bmp_read_dib(f);
     }
     std::fclose(f);
     return image;

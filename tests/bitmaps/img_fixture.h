@@ -113,7 +113,9 @@ inline bool parse_pnm(const std::string& s, Rgb& out)
     long maxval = (kind == 1 || kind == 4) ? 1 : num();
     if (out.width < 1 || out.height < 1 || maxval < 1 || maxval > 65535) return false;
     size_t sample = maxval > 255 ? 2 : 1;
-    auto raw = [&](size_t at) { return sample == 2 ? long(uint8_t(s[at])) << 8 | uint8_t(s[at + 1]) : long(uint8_t(s[at])); };
+    auto raw = [&](size_t at) {
+        return sample == 2 ? long(uint8_t(s[at])) << 8 | uint8_t(s[at + 1]) : long(uint8_t(s[at]));
+    };
     out.px.assign(size_t(out.width) * out.height * 3, 0);
     auto scale = [&](long v) { return uint8_t((v * 255 + maxval / 2) / maxval); };
     if (kind >= 4) i++;  // the single blank after the header
@@ -178,8 +180,9 @@ inline Rgb kit_pixels(int handle)
                 unsigned k = 255u - c[3];
                 for (int i = 0; i < 3; i++) q[i] = uint8_t(((255u - c[i]) * k + 127) / 255);
             } else {
-                int i = bits == 8 ? row[x] : bits == 4 ? ((x & 1) ? row[x / 2] & 15 : row[x / 2] >> 4)
-                                                      : (row[x / 8] >> (7 - x % 8)) & 1;
+                int i = bits == 8   ? row[x]
+                        : bits == 4 ? ((x & 1) ? row[x / 2] & 15 : row[x / 2] >> 4)
+                                    : (row[x / 8] >> (7 - x % 8)) & 1;
                 q[0] = table[4 * i + 2], q[1] = table[4 * i + 1], q[2] = table[4 * i];
             }
         }

@@ -253,9 +253,8 @@ TEST_F(BmpImage, InfoAndResolution)
     bmp_free(h);
     char filter[BMP_FILE_FILTER_SIZE];
     bmp_file_filter(filter);
-    EXPECT_STREQ(filter,
-                 "TIFF-Files (*.TIF)|*.tif| JPG-Files (*.JPG)|*.jpg|BMP-Files (*.BMP)|*.bmp|PHOTOSHOP-Files "
-                 "(*.PSD)|*.PSD|GIF-Files (*.GIF)|*.gif|PNG-Files (*.PNG)|*.png");
+    EXPECT_STREQ(filter, "TIFF-Files (*.TIF)|*.tif| JPG-Files (*.JPG)|*.jpg|BMP-Files (*.BMP)|*.bmp|PHOTOSHOP-Files "
+                         "(*.PSD)|*.PSD|GIF-Files (*.GIF)|*.gif|PNG-Files (*.PNG)|*.png");
     EXPECT_EQ(std::strlen(filter) + 1, size_t(BMP_FILE_FILTER_SIZE));
 }
 

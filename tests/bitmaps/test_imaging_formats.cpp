@@ -166,8 +166,7 @@ void write_cmyk_tiff(const std::string& path, const std::vector<uint8_t>& ink, i
     TIFFSetField(t, TIFFTAG_XRESOLUTION, 150.0f);
     TIFFSetField(t, TIFFTAG_YRESOLUTION, 75.0f);
     TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    for (int y = 0; y < h; y++)
-        TIFFWriteScanline(t, const_cast<uint8_t*>(&ink[size_t(y) * 4 * w]), uint32_t(y), 0);
+    for (int y = 0; y < h; y++) TIFFWriteScanline(t, const_cast<uint8_t*>(&ink[size_t(y) * 4 * w]), uint32_t(y), 0);
     TIFFClose(t);
 }
 
