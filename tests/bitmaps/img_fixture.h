@@ -42,6 +42,18 @@ inline Rgb pattern(int w, int h)
     return p;
 }
 
+// Pseudo-random pixels: a picture that does not compress.
+inline Rgb noise(int w, int h)
+{
+    Rgb p{w, h, std::vector<uint8_t>(size_t(w) * h * 3)};
+    uint32_t x = 2463534242u;
+    for (uint8_t& v : p.px) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        v = uint8_t(x);
+    }
+    return p;
+}
+
 // Grey values as RGB (r = g = b).
 inline Rgb grey_pattern(int w, int h)
 {
