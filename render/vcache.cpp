@@ -206,9 +206,12 @@ int vcache_attach(DocContext* doc, DocObject* obj)
 {
     if (!doc) return -1;
     if (!obj) return -2;
+    if (obj->screen_cache) {  // attached before: the record starts anew
+        *obj->screen_cache = ScreenCacheRecord{};
+        return 0;
+    }
     auto* rec = static_cast<ScreenCacheRecord*>(std::calloc(1, sizeof(ScreenCacheRecord)));
     if (!rec) return -2;
-    std::free(obj->screen_cache);
     obj->screen_cache = rec;
     return 0;
 }
