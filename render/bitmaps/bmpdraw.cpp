@@ -14,17 +14,26 @@
 
 namespace {
 
-// Displays into a pixel rectangle given as doubles (normalised already).
-int show(DrawDC* dc, ImageHandle image, int64_t left, int64_t top, int64_t right, int64_t bottom, uint32_t rop)
+// Pixel coordinates a display takes as they are (within int, with room for
+// the width).
+constexpr double WHOLE_RANGE = 1 << 29;
+
+// Displays into a normalised pixel rectangle, clipped to `clip` when given.
+int show(DrawDC* dc, ImageHandle image, int64_t left, int64_t top, int64_t right, int64_t bottom, uint32_t rop,
+         const RCT* clip = nullptr)
 {
     cairo_surface_t* s = dc_surface(dc);
     if (!s || image < 0) return 0;
-    constexpr int64_t LIMIT = INT32_MAX / 2;  // far beyond any context
+    constexpr int64_t LIMIT = int64_t(WHOLE_RANGE);
     left = std::clamp(left, -LIMIT, LIMIT), right = std::clamp(right, -LIMIT, LIMIT);
     top = std::clamp(top, -LIMIT, LIMIT), bottom = std::clamp(bottom, -LIMIT, LIMIT);
     if (right <= left || bottom <= top) return 1;
     IMGLOW_set_rop(image, rop ? rop : IMG_ROP_SRCCOPY);
     cairo_t* cr = cairo_create(s);
+    if (clip) {
+        cairo_rectangle(cr, clip->left, clip->top, clip->right - clip->left, clip->bottom - clip->top);
+        cairo_clip(cr);
+    }
     IMG_display_bitmap(image, cr, int(left), int(top), int(right - left), int(bottom - top));
     cairo_destroy(cr);
     dc_changed(dc, long(std::max<int64_t>(left, 0)), long(std::max<int64_t>(top, 0)),
@@ -82,16 +91,18 @@ int bmp_display_world(DocContext* doc, DrawDC* dc, ImageHandle image, const DRec
     double cut_l = std::max(0.0, c[1] - left), cut_t = std::max(0.0, c[0] - top);
     double cut_r = std::max(0.0, right - c[3]), cut_b = std::max(0.0, bottom - c[2]);
     if (width - cut_l - cut_r <= 0 || height - cut_t - cut_b <= 0) return 0;
-    bool cropped = cut_l > 0 || cut_t > 0 || cut_r > 0 || cut_b > 0;
-    if (cropped) {
-        int x = int(cut_l / width * iw), y = int(cut_t / height * ih);
-        int cw = int(iw - (cut_l + cut_r) / width * iw), ch = int(ih - (cut_t + cut_b) / height * ih);
-        if (cw < 1 || ch < 1) return 0;
-        IMG_set_croprect(image, x, y, cw, ch);
-    }
+    RCT client{c[0], c[1], c[2], c[3]};
+    if (std::max({std::fabs(left), std::fabs(right), std::fabs(top), std::fabs(bottom)}) < WHOLE_RANGE)
+        return show(dc, image, int64_t(std::floor(left)), int64_t(std::floor(top)), int64_t(std::floor(right)),
+                    int64_t(std::floor(bottom)), rop, &client);
+    // beyond the range a display takes: the visible part of the image alone
+    int x = int(cut_l / width * iw), y = int(cut_t / height * ih);
+    int cw = int(iw - (cut_l + cut_r) / width * iw), ch = int(ih - (cut_t + cut_b) / height * ih);
+    if (cw < 1 || ch < 1) return 0;
+    IMG_set_croprect(image, x, y, cw, ch);
     int rc = show(dc, image, int64_t(left + cut_l), int64_t(top + cut_t), int64_t(right - cut_r),
-                  int64_t(bottom - cut_b), rop);
-    if (cropped) IMG_set_croprect(image, 0, 0, 0, 0);
+                  int64_t(bottom - cut_b), rop, &client);
+    IMG_set_croprect(image, 0, 0, 0, 0);
     return rc;
 }
 

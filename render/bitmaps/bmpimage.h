@@ -139,8 +139,8 @@ int bmp_file_filter(char* buffer);
 int bmp_display(DrawDC* dc, const RCT* rect, ImageHandle image, uint32_t rop);
 // The same for a world rectangle of a document window, mapped in double
 // precision (pixel coordinates may pass 16 bits) and clipped to the client
-// area; only the visible part of the image is shown (by cropping it for the
-// display). 1; 0 when nothing is visible or without context or image.
+// area; only the visible part of the image is worked out and shown. 1; 0
+// when nothing is visible or without context or image.
 int bmp_display_world(DocContext* doc, DrawDC* dc, ImageHandle image, const DRect* world, uint32_t rop);
 // Chooses the context and displays: a given context; else with a document
 // the screen view cache's target for the rectangle (which may move the

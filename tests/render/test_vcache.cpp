@@ -70,7 +70,8 @@ TEST_F(VcacheTest, BandsOfTheCopy)
     struct {
         int height, band;
         std::vector<int> rows;
-    } cases[] = {{40, 16, {16, 16, 8}}, {40, 0, {40}}, {40, 64, {40}}, {40, 40, {40}}, {0, 16, {}}, {5, 1, {1, 1, 1, 1, 1}}};
+    } cases[] = {{40, 16, {16, 16, 8}}, {40, 0, {40}}, {40, 64, {40}},
+                 {40, 40, {40}},        {0, 16, {}},   {5, 1, {1, 1, 1, 1, 1}}};
     for (const auto& c : cases) EXPECT_EQ(vcache_band_rows(c.height, c.band), c.rows) << c.height << "/" << c.band;
 }
 
@@ -98,10 +99,10 @@ TEST_F(VcacheTest, RasterObjectIsCopiedClippedToTheClientArea)
         EXPECT_EQ(bmp_draw_dc(&doc, img, &r, nullptr, 0), 0);
         EXPECT_EQ(pixel(10, 70), 0xFFFFFFu);  // nothing in the window yet
         ASSERT_EQ(vcache_end_object(&doc, o.obj, 0), 0);
-        EXPECT_EQ(pixel(10, 70), 0xFF0000u);    // image x (10 + 40) / 120: the left pixel
-        EXPECT_EQ(pixel(70, 159), 0x0000FFu);   // the right pixel, last row
-        EXPECT_EQ(pixel(85, 100), 0xFFFFFFu);   // right of the object
-        EXPECT_EQ(pixel(40, 161), 0xFFFFFFu);   // below it
+        EXPECT_EQ(pixel(10, 70), 0xFF0000u);   // image x (10 + 40) / 120: the left pixel
+        EXPECT_EQ(pixel(70, 159), 0x0000FFu);  // the right pixel, last row
+        EXPECT_EQ(pixel(85, 100), 0xFFFFFFu);  // right of the object
+        EXPECT_EQ(pixel(40, 161), 0xFFFFFFu);  // below it
         EXPECT_EQ(vcache_end_view(&doc), 0);
         EXPECT_EQ(vcache_detach(&doc, o.obj), 0);
         bmp_free(img);
