@@ -124,7 +124,7 @@ int resize_direct(ImgImage* img, const ImgLayout& s, int width, int height)
         }
     } else {
         std::vector<Span> xs = spans(s.width, width), ys = spans(s.height, height);
-        std::vector<float> acc(size_t(width) * pb), line(size_t(width) * pb);
+        std::vector<float> acc(size_t(width) * pb);
         for (int y = 0; y < height; y++) {
             std::fill(acc.begin(), acc.end(), 0.0f);
             const Span& sy = ys[size_t(y)];
