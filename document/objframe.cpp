@@ -82,7 +82,7 @@ int obj_handle_cursor(int handle)
 
 static bool arc_active(const DocObject* obj)
 {
-    return !(obj->opmask & OPM_NOARC) && std::fabs(obj->arc_angle) > 0.001;
+    return !(obj->opmask & OPM_NOARC) && std::isfinite(obj->arc_angle) && std::fabs(obj->arc_angle) > 0.001;
 }
 
 // ---------------------------------------------------------------------------
@@ -347,9 +347,13 @@ void obj_calc_bbox(DocContext* doc, DocObject* obj)
         const double radii[2] = {alpha >= 0 ? obj->arc_radius : obj->arc_radius + h,
                                  alpha >= 0 ? obj->arc_radius + h : obj->arc_radius};
         const double step = (a < 30.0 * DEG ? 0.5 : 2.5) * DEG;
+        // Two full turns each way is more than any arc setting spans; the
+        // walk never takes more steps than that, whatever the angle.
+        const int max_steps = static_cast<int>(4.0 * M_PI / step) + 2;
         for (double f : radii) {
+            int steps = 0;
             for (double phi = -a;; phi += step) {
-                if (phi > a) phi = a;
+                if (phi > a || ++steps > max_steps) phi = a;
                 const double lx = cx + std::sin(phi) * f;
                 const double ly = alpha >= 0 ? cy + std::cos(phi) * f : cy - std::cos(phi) * f;
                 add(obj->x + lx * sh.c + ly * sh.P, obj->y + lx * sh.s + ly * sh.Q);

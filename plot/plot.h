@@ -77,6 +77,15 @@ struct PlotOutputState {
 extern PlotParams plot_params;
 extern PlotterSettings plot_settings;
 extern PlotOutputState plot_output;
+
+// Plot settings of the main section (plotkeys.cpp holds their rows).
+extern int akt_plotter_id;                           // "AKT_PLOTTER_ID": the current plotter
+extern double plot_copydist_x, plot_copydist_y;      // "PLOT_COPYDIST_X/Y"
+extern double plot_segoverlap_x, plot_segoverlap_y;  // "PLOT_SEGOVERLAP_X/Y"
+extern int16_t plot_segcut_x, plot_segcut_y;         // "PLOT_SEGCUT_X/Y"
+extern int16_t plot_segmark_onzero;                  // "PLOT_SEGMARK_ONZERO"
+extern int plot_quality;                             // "PLOT_QUALITY" 1..9
+
 // Index of the current entry of the plotter table, -1 for none.
 extern int plot_current_entry;
 

@@ -8,6 +8,7 @@
 #include "geometry/layer.h"
 #include "geometry/pool.h"
 #include "plot/driver.h"
+#include "plot/plot.h"
 #include "plot/plotdef.h"
 
 namespace {

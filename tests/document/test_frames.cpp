@@ -144,6 +144,19 @@ TEST_F(FrameTest, ArcHandlesAndSampledBox)
     expect_box(o->bbox, 5, 0, 0, 10);
 }
 
+TEST_F(FrameTest, ArcAngleOfAnySizeEndsTheSampledBox)
+{
+    // Adding one sampling step to a huge angle no longer changes it; an
+    // angle that is no number compares false both ways.
+    const double angles[] = {-4.25e71, 1e17, INFINITY, std::nan("")};
+    for (double a : angles) {
+        DocObject* o = frame_object(0, 0, 10, 5);
+        o->arc_angle = a;
+        recompute(&doc, o);                                       // returns
+        if (!std::isfinite(a)) expect_box(o->bbox, 5, 0, 0, 10);  // no arc
+    }
+}
+
 TEST_F(FrameTest, ContourItalicAndPairBoxes)
 {
     DocObject* o = frame_object(0, 0, 10, 5);

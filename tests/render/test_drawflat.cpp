@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "geometry/plane.h"
 #include "plot/driver.h"
+#include "plot/plot.h"
 #include "plot/plotdef.h"
 
 using namespace render_test;
