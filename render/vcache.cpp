@@ -50,6 +50,16 @@ struct ScreenCacheState {
 
 ScreenCacheState* st = nullptr;
 
+void* state_record()
+{
+    return st;
+}
+
+const IniKey vcache_keys[] = {
+    ini_int("SCREEN_BAND", INI_FIELD(ScreenCacheState, band), 0, INI_READ_ONLY),
+};
+const IniTable vcache_table = ini_table(vcache_keys, state_record);
+
 const char* section()
 {
     return app_info ? app_get_ini_section() : "Morvek";
@@ -161,7 +171,8 @@ int vcache_init()
     delete st;
     st = new (std::nothrow) ScreenCacheState;
     if (!st) return -1;
-    ini_read_int(section(), "SCREEN_BAND", &st->band, 0);
+    const IniTable* tables[] = {&vcache_table};
+    ini_load_keys(section(), tables, 1, 0);
     if (st->band < 0) st->band = 0;
     return 0;
 }

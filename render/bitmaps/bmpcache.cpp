@@ -4,6 +4,7 @@
 #include "core/ini.h"
 #include "render/bitmaps/cachearray.h"
 
+#include <cstddef>
 #include <new>
 
 namespace {
@@ -16,6 +17,19 @@ struct BitmapCacheSettings {
 
 CCacheArray* cache = nullptr;
 BitmapCacheSettings* settings = nullptr;
+
+void* settings_record()
+{
+    return settings;
+}
+
+// The limits are only read; the switch is written back at once.
+const IniKey cache_keys[] = {
+    ini_int("BMPCACHE_MAXSIZE", INI_FIELD(BitmapCacheSettings, max_size), 800000000, INI_READ_ONLY),
+    ini_int("BMPCACHE_MAXENTRIES", INI_FIELD(BitmapCacheSettings, max_entries), 200, INI_READ_ONLY),
+    ini_switch("BMPCACHE_USE", INI_FIELD(BitmapCacheSettings, use), 1),
+};
+const IniTable cache_table = ini_table(cache_keys, settings_record);
 
 const char* section()
 {
@@ -52,12 +66,9 @@ int bmp_cache_init()
         drop_all();
         return -20;
     }
-    const char* sec = section();
-    ini_read_int(sec, "BMPCACHE_MAXSIZE", &settings->max_size, 800000000);
-    ini_read_int(sec, "BMPCACHE_MAXENTRIES", &settings->max_entries, 200);
-    ini_read_int(sec, "BMPCACHE_USE", &settings->use, 1);
-    settings->use = settings->use > 0 ? 1 : 0;
-    ini_write_int(sec, "BMPCACHE_USE", settings->use);
+    const IniTable* tables[] = {&cache_table};
+    ini_load_keys(section(), tables, 1, 0);
+    ini_save_keys(section(), tables, 1, 0);
     cache->SetMaxSize(settings->max_size);
     cache->SetMaxEntries(settings->max_entries);
     return 0;

@@ -39,6 +39,27 @@ struct PreviewCacheState {
 };
 
 PreviewCacheState* state = nullptr;
+
+// The settings as read at init and written at exit.
+struct PreviewKeys {
+    int32_t limit_mb;
+    int32_t size_kb;
+    char path[255];
+};
+PreviewKeys keys;
+
+void* keys_record()
+{
+    return &keys;
+}
+
+const IniKey preview_keys[] = {
+    ini_long("BMPPREVIEW_LIMIT", INI_FIELD(PreviewKeys, limit_mb), DEFAULT_LIMIT_MB),
+    ini_long("BMPPREVIEW_SIZE", INI_FIELD(PreviewKeys, size_kb), DEFAULT_SIZE_KB),
+    ini_text("BMPPREVIEW_PATH", INI_FIELD(PreviewKeys, path), int32_t(sizeof(PreviewKeys::path)), ""),
+};
+const IniTable preview_table = ini_table(preview_keys, keys_record);
+const IniTable* const preview_tables[] = {&preview_table};
 // Read by bmp_load on any thread.
 std::atomic<int64_t> size_limit{int64_t(DEFAULT_SIZE_KB) << 10};
 
@@ -149,15 +170,10 @@ std::string message_with_path(int id, const std::string& path)
 // Reads the settings and makes the cache directory.
 void open_directory()
 {
-    int32_t limit_mb = DEFAULT_LIMIT_MB, size_kb = DEFAULT_SIZE_KB;
-    ini_read_long(section(), "BMPPREVIEW_LIMIT", &limit_mb, DEFAULT_LIMIT_MB);
-    ini_read_long(section(), "BMPPREVIEW_SIZE", &size_kb, DEFAULT_SIZE_KB);
-    state->total_limit = int64_t(limit_mb) * (int64_t(1) << 20);
-    size_limit = int64_t(size_kb) * 1024;
-
-    char path[256] = "";
-    ini_read_string(section(), "BMPPREVIEW_PATH", path, 255, "");
-    std::string dir = path;
+    ini_load_keys(section(), preview_tables, 1, 0);
+    state->total_limit = int64_t(keys.limit_mb) * (int64_t(1) << 20);
+    size_limit = int64_t(keys.size_kb) * 1024;
+    std::string dir(keys.path, strnlen(keys.path, sizeof keys.path));
     if (dir.empty()) dir = std::string(app_info ? app_get_data_dir() : ".") + "/" + DEFAULT_DIR_NAME;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     state->dir = dir;
@@ -193,10 +209,11 @@ int bmp_preview_exit()
 {
     if (!state) return 0;
     bmp_preview_close_all();
+    keys.limit_mb = int32_t(state->total_limit / (int64_t(1) << 20));
+    keys.size_kb = int32_t(size_limit.load() / 1024);
+    std::snprintf(keys.path, sizeof keys.path, "%s", state->dir.c_str());
     ini_batch_begin();
-    ini_write_string(section(), "BMPPREVIEW_PATH", state->dir.c_str());
-    ini_write_long(section(), "BMPPREVIEW_LIMIT", int32_t(state->total_limit / (int64_t(1) << 20)));
-    ini_write_long(section(), "BMPPREVIEW_SIZE", int32_t(size_limit.load() / 1024));
+    ini_save_keys(section(), preview_tables, 1, 0);
     ini_batch_end();
     list_cleanup_module();
     delete state;
