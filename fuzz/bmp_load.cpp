@@ -6,6 +6,7 @@
 #include "fuzz_file.h"
 #include "img_format.h"
 
+#include <algorithm>
 #include <string>
 #include <unistd.h>
 
@@ -22,7 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (xvt_fsys_convert_str_to_fspec(path.c_str(), &fs)) {
         ImageHandle h = bmp_load(&fs, size % 2 ? BMP_LOAD_PREVIEW : 0);
         if (h >= 0) {
-            bmp_rotate(h, double(size % 360));
+            // quarter turns keep the size; other angles only for small
+            // images (a turned strip fills a large square)
+            int w = 0, ht = 0;
+            IMG_bitmap_info(h, &w, &ht, nullptr);
+            bmp_rotate(h, std::max(w, ht) < 256 ? double(size % 360) : double(90 * (size % 4)));
             bmp_make_grey(h, 40);
             bmp_free(h);
         }
