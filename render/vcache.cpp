@@ -312,9 +312,9 @@ int vcache_begin_object(DocContext* doc, DocObject* obj)
     RCT r = obj ? view_world_to_window_rect(doc, obj->bbox) : RCT{0, 0, 0, 0};
     long top = r.top, left = r.left, bottom = r.bottom, right = r.right;
     if (!st->raster) top -= 1, left -= 1, bottom += 2, right += 2;
-    const int16_t* c = doc->client_rect;
-    top = std::max<long>(top, c[0]), left = std::max<long>(left, c[1]);
-    bottom = std::min<long>(bottom, c[2]), right = std::min<long>(right, c[3]);
+    const RCT& c = doc->view.client_rect;
+    top = std::max<long>(top, c.top), left = std::max<long>(left, c.left);
+    bottom = std::min<long>(bottom, c.bottom), right = std::min<long>(right, c.right);
     st->left = int(left), st->top = int(top);
     st->width = int(std::max(0L, right - left)), st->height = int(std::max(0L, bottom - top));
     if (obj && obj->screen_cache) {

@@ -80,18 +80,18 @@ int bmp_display_world(DocContext* doc, DrawDC* dc, ImageHandle image, const DRec
     if (!doc || !dc || !world || image < 0) return 0;
     int iw = 0, ih = 0;
     if (!IMG_bitmap_info(image, &iw, &ih, nullptr)) return 0;
-    const int16_t* c = doc->client_rect;
-    double left = (world->left - doc->view_origin_x) * doc->scale_x + c[1];
-    double right = (world->right - doc->view_origin_x) * doc->scale_x + c[1];
-    double top = c[2] - (world->top - doc->view_origin_y) * doc->scale_y;
-    double bottom = c[2] - (world->bottom - doc->view_origin_y) * doc->scale_y;
+    const ViewTransform& v = doc->view;
+    const RCT& client = v.client_rect;
+    double left = (world->left - v.origin_x) * v.scale_x + client.left;
+    double right = (world->right - v.origin_x) * v.scale_x + client.left;
+    double top = client.bottom - (world->top - v.origin_y) * v.scale_y;
+    double bottom = client.bottom - (world->bottom - v.origin_y) * v.scale_y;
     if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom)) return 0;
     normalise(image, left, top, right, bottom);
     double width = right - left, height = bottom - top;
-    double cut_l = std::max(0.0, c[1] - left), cut_t = std::max(0.0, c[0] - top);
-    double cut_r = std::max(0.0, right - c[3]), cut_b = std::max(0.0, bottom - c[2]);
+    double cut_l = std::max(0.0, client.left - left), cut_t = std::max(0.0, client.top - top);
+    double cut_r = std::max(0.0, right - client.right), cut_b = std::max(0.0, bottom - client.bottom);
     if (width - cut_l - cut_r <= 0 || height - cut_t - cut_b <= 0) return 0;
-    RCT client{c[0], c[1], c[2], c[3]};
     if (std::max({std::fabs(left), std::fabs(right), std::fabs(top), std::fabs(bottom)}) < WHOLE_RANGE)
         return show(dc, image, int64_t(std::floor(left)), int64_t(std::floor(top)), int64_t(std::floor(right)),
                     int64_t(std::floor(bottom)), rop, &client);

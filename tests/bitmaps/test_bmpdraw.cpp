@@ -75,8 +75,8 @@ TEST_F(BmpDraw, ReversedRectanglesMirror)
 TEST_F(BmpDraw, WorldRectangles)
 {
     DocContext doc{};
-    doc.scale_x = doc.scale_y = 2.0;
-    doc.client_rect[0] = 10, doc.client_rect[1] = 10, doc.client_rect[2] = 70, doc.client_rect[3] = 90;
+    doc.view.scale_x = doc.view.scale_y = 2.0;
+    doc.view.client_rect = RCT{10, 10, 70, 90};
     ImageHandle h = four_colours();
     // pixels x = 2 wx + 10, y = 70 - 2 wy
     DRect inside{30, 5, 10, 25};  // x 20..60, y 10..50
