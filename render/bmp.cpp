@@ -26,6 +26,12 @@ int32_t bmp_cache_put(const char*, int32_t)
     return -1;
 }
 
+int32_t bmp_read_dib(int)
+{
+    PENDING_COMPONENT("bmp");
+    return -1;
+}
+
 void bmp_strip_draw(void*, int, int, void*, const RCT*, uint32_t, int)
 {
     PENDING_COMPONENT("bmp");

@@ -14,6 +14,10 @@ void bmp_object_bbox(DocObject* obj);
 // an image under a key (entry count, -1 on failure).
 int32_t bmp_cache_get(const char* key);
 int32_t bmp_cache_put(const char* key, int32_t image);
+// Reads a BMP file image ("BM", uncompressed) at the file descriptor's
+// position into a new image handle and leaves the position behind it; -1
+// on failure. The caller owns the handle.
+int32_t bmp_read_dib(int fd);
 // Draws cell n of the program's icon strip into a window rectangle.
 struct RCT;
 void bmp_strip_draw(void* strip, int a, int cell, void* window, const RCT* rect, uint32_t colour, int b);

@@ -160,7 +160,7 @@ class GlyphApi : public FontEnv {
 
 TEST_F(GlyphApi, DriverDirectoryFollowsTheStoredOnesWithItsFonts)
 {
-    EXPECT_EQ(dir_names(FONT_LIST_FONTS), std::vector<std::string>({"Morvek-Fonts", "Fake"}));
+    EXPECT_EQ(dir_names(FONT_LIST_FONTS), std::vector<std::string>({"Morvek-Fonts", "Fake", "TrueType"}));
     EXPECT_EQ(dir_names(FONT_LIST_LOGOS), std::vector<std::string>({"Morvek-Logos"}));
     // Leading blanks dropped, the duplicate once, names kept with their dots.
     EXPECT_EQ(entries_of(FONT_LIST_FONTS, "Fake"), std::vector<std::string>({"Big", "Small", "Ver.2"}));
