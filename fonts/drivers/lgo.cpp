@@ -89,6 +89,7 @@ LgoGlyphFile* font_lgo_open(const char* path)
         return nullptr;
     }
     LgoGlyphFile* f = new (std::nothrow) LgoGlyphFile();
+    if (f) f->layout = layout;
     if (!f || !make_buffer(f)) {
         delete f;
         ::close(fd);
@@ -96,7 +97,6 @@ LgoGlyphFile* font_lgo_open(const char* path)
     }
     f->fd = fd;
     f->path = file;
-    f->layout = layout;
     f->info = info_of(layout);
     f->full_points = layout.version == LOGO_VERSION_POINTS ? 1 : 0;
     f->has_objects = layout.version == LOGO_VERSION_OBJECTS ? 1 : 0;

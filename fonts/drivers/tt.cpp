@@ -47,7 +47,9 @@ int64_t round_fixed(int64_t v)
 
 struct IntPoint {
     int64_t x, y;
-    bool operator==(const IntPoint&) const = default;
+    // Field by field: the compiler's own comparison would load both fields
+    // at once from what was just stored one by one, which stalls.
+    bool operator==(const IntPoint& o) const { return x == o.x && y == o.y; }
 };
 
 IntPoint rounded(const int64_t* fixed)
@@ -57,7 +59,8 @@ IntPoint rounded(const int64_t* fixed)
 
 // The state of one conversion (font_tt_convert's stages share it).
 struct Converter {
-    std::vector<GlyphPoint>& out;
+    GlyphPoint* out;
+    size_t room;
     double scale, dx, dy;
     size_t n = 0;          // points counted; slots beyond may hold overwritten points
     size_t first = 0;      // the open polygon's start point
@@ -68,8 +71,7 @@ struct Converter {
 
     void put(size_t at, int16_t code, double x, double y)
     {
-        if (at >= out.size()) out.resize(std::max<size_t>(at + 1, out.size() * 2));
-        out[at] = GlyphPoint{code, float(x * scale + dx), float(y * scale + dy)};
+        if (at < room) out[at] = GlyphPoint{code, float(x * scale + dx), float(y * scale + dy)};
     }
     void put(size_t at, int16_t code, IntPoint p) { put(at, code, double(p.x), double(p.y)); }
     void set_p0(const int64_t* fixed)
@@ -81,7 +83,7 @@ struct Converter {
 
     void begin_polygon(const int64_t* at, long previous_count);
     void line_record(const int64_t* pts, int64_t count);
-    void spline_segment(const IntPoint* ctl, int controls, IntPoint end);
+    void spline_segment(const IntPoint* ctl, int controls, const IntPoint& end);
     void quadratic_record(const int64_t* pts, int64_t count);
     void cubic_record(const int64_t* pts, int64_t count);
     long end_polygon();
@@ -118,22 +120,26 @@ void Converter::line_record(const int64_t* pts, int64_t count)
 // Steps 3 and 4 for one segment from p0: three points on the curve at
 // t = 0.25, 0.5, 0.75 and the end point; an end on the polygon's start is
 // left to be overwritten.
-void Converter::spline_segment(const IntPoint* ctl, int controls, IntPoint end)
+void Converter::spline_segment(const IntPoint* ctl, int controls, const IntPoint& end)
 {
+    // The Bernstein weights at t = 0.25, 0.5, 0.75 (exact in binary).
+    static constexpr double quad[3][3] = {{0.5625, 0.375, 0.0625}, {0.25, 0.5, 0.25}, {0.0625, 0.375, 0.5625}};
+    static constexpr double cubic[3][4] = {{27.0 / 64, 27.0 / 64, 9.0 / 64, 1.0 / 64},
+                                           {0.125, 0.375, 0.375, 0.125},
+                                           {1.0 / 64, 9.0 / 64, 27.0 / 64, 27.0 / 64}};
     const IntPoint from = rounded(p0);
-    for (int k = 1; k <= 3; ++k) {
-        const double t = 0.25 * k, u = 1.0 - t;
+    for (int k = 0; k < 3; ++k) {
         double x, y;
         if (controls == 1) {
-            x = u * u * double(from.x) + 2 * t * u * double(ctl[0].x) + t * t * double(end.x);
-            y = u * u * double(from.y) + 2 * t * u * double(ctl[0].y) + t * t * double(end.y);
+            const double* w = quad[k];
+            x = w[0] * double(from.x) + w[1] * double(ctl[0].x) + w[2] * double(end.x);
+            y = w[0] * double(from.y) + w[1] * double(ctl[0].y) + w[2] * double(end.y);
         } else {
-            x = u * u * u * double(from.x) + 3 * u * u * t * double(ctl[0].x) + 3 * u * t * t * double(ctl[1].x) +
-                t * t * t * double(end.x);
-            y = u * u * u * double(from.y) + 3 * u * u * t * double(ctl[0].y) + 3 * u * t * t * double(ctl[1].y) +
-                t * t * t * double(end.y);
+            const double* w = cubic[k];
+            x = w[0] * double(from.x) + w[1] * double(ctl[0].x) + w[2] * double(ctl[1].x) + w[3] * double(end.x);
+            y = w[0] * double(from.y) + w[1] * double(ctl[0].y) + w[2] * double(ctl[1].y) + w[3] * double(end.y);
         }
-        put(n + size_t(k - 1), TT_PT_SMOOTH, x, y);
+        put(n + size_t(k), TT_PT_SMOOTH, x, y);
     }
     put(n + 3, TT_PT_SPLINE_END, end);
     n += end == start ? 3 : 4;
@@ -181,23 +187,37 @@ long Converter::end_polygon()
     return long(n - first);
 }
 
+// True when the outline turns at b by more than TT_CORNER_ANGLE from the
+// direction a-b to the direction b-c. The directions are those of
+// imp_vector_angle; where neither is (nearly) vertical, the angle between
+// them is compared by its cosine, which needs no arc tangent and no root.
+bool turns_sharply(const GlyphPoint& a, const GlyphPoint& b, const GlyphPoint& c)
+{
+    static const double cos_corner = std::cos(TT_CORNER_ANGLE * M_PI / 180.0);
+    const double ux = double(b.x) - a.x, uy = double(b.y) - a.y;
+    const double vx = double(c.x) - b.x, vy = double(c.y) - b.y;
+    if (std::fabs(ux) < 0.001 || std::fabs(vx) < 0.001) {
+        double d = std::fabs(imp_vector_angle(b.x, b.y, c.x, c.y) - imp_vector_angle(a.x, a.y, b.x, b.y));
+        while (d > 180.0) d -= 360.0;
+        return std::fabs(d) > TT_CORNER_ANGLE;
+    }
+    // dot < cos x |u| |v|, squared where both sides are positive.
+    const double dot = ux * vx + uy * vy;
+    return dot < 0 || dot * dot < cos_corner * cos_corner * ((ux * ux + uy * uy) * (vx * vx + vy * vy));
+}
+
 // Step 7: a spline end becomes a corner before a move or a corner, and
-// where the outline turns by more than TT_CORNER_ANGLE; else it is smooth.
+// where the outline turns sharply; else it is smooth.
 void Converter::corner_pass()
 {
     for (size_t i = 1; i + 1 < n; ++i) {
         GlyphPoint& p = out[i];
         if (p.code != TT_PT_SPLINE_END) continue;
         const int16_t next = out[i + 1].code;
-        if (next == TT_PT_MOVE || next == TT_PT_CORNER) {
+        if (next == TT_PT_MOVE || next == TT_PT_CORNER)
             p.code = TT_PT_CORNER;
-            continue;
-        }
-        const GlyphPoint& a = out[i - 1];
-        const GlyphPoint& b = out[i + 1];
-        double d = std::fabs(imp_vector_angle(p.x, p.y, b.x, b.y) - imp_vector_angle(a.x, a.y, p.x, p.y));
-        while (d > 180.0) d -= 360.0;
-        p.code = std::fabs(d) > TT_CORNER_ANGLE ? TT_PT_CORNER : TT_PT_SMOOTH;
+        else
+            p.code = turns_sharply(out[i - 1], p, out[i + 1]) ? TT_PT_CORNER : TT_PT_SMOOTH;
     }
     if (n > 0) out[n - 1].code = TT_PT_CORNER;
 }
@@ -244,8 +264,11 @@ int load(TtFont* font, const char* ch, FontsysMetrics* m, bool outline)
     if (fontsys_load_glyph(font->face, glyph_of(font, ansi), m, outline ? &font->native : nullptr) != 0)
         return TT_ERR_PLATFORM;
     if (outline) {
-        font_tt_convert(font->native.data(), font->native.size(), &font->converted, font->scale,
-                        -double(m->origin_x) * font->scale, 0.0);
+        const size_t words = font->native.length;
+        const size_t room = font_tt_convert_room(words);
+        if (font->converted.size() < room) font->converted.resize(room);
+        font->converted_count = font_tt_convert(font->native.words.data(), words, font->converted.data(), room,
+                                                font->scale, -double(m->origin_x) * font->scale, 0.0);
         font->converted_code = uint8_t(*ch);
     }
     return 0;
@@ -258,11 +281,10 @@ const TtFont::Slot* slot_of(const TtFont* font, uint8_t code)
     return nullptr;
 }
 
-int copy_out(const std::vector<GlyphPoint>& from, GlyphPoint* buf, int first, int* count)
+int copy_out(const GlyphPoint* from, int have, GlyphPoint* buf, int first, int* count)
 {
-    const int have = int(from.size());
     const int n = first >= have ? 0 : std::min(*count, have - first);
-    if (n > 0) std::memcpy(buf, from.data() + first, size_t(n) * sizeof(GlyphPoint));
+    if (n > 0) std::memcpy(buf, from + first, size_t(n) * sizeof(GlyphPoint));
     *count = n;
     return 0;
 }
@@ -271,11 +293,17 @@ int copy_out(const std::vector<GlyphPoint>& from, GlyphPoint* buf, int first, in
 
 // ---------------------------------------------------------------- conversion
 
-int font_tt_convert(const int64_t* native, size_t words, std::vector<GlyphPoint>* out, double scale, double dx,
+size_t font_tt_convert_room(size_t words)
+{
+    // A record's point gives at most four points, a polygon's header two.
+    return 2 * words + 4;
+}
+
+int font_tt_convert(const int64_t* native, size_t words, GlyphPoint* out, size_t room, double scale, double dx,
                     double dy)
 {
-    if (!out) return 0;
-    Converter c{*out, scale, dx, dy};
+    if (!out || room < font_tt_convert_room(words)) return -1;
+    Converter c{out, room, scale, dx, dy};
     long previous = -1;
     size_t pos = 0;
     while (native && pos + FONTSYS_POLYGON_WORDS <= words && native[pos] == FONTSYS_POLYGON) {
@@ -298,7 +326,6 @@ int font_tt_convert(const int64_t* native, size_t words, std::vector<GlyphPoint>
     // Step 6: a last polygon of one or two points is no outline.
     if (previous == 1 || previous == 2) c.n -= size_t(previous);
     c.corner_pass();
-    out->resize(c.n);
     return int(c.n);
 }
 
@@ -350,6 +377,7 @@ TtFont* font_tt_open(const char* path)
     font->face = face;
     font->unit_factor = fontsys_is_cff(face) ? TT_CFF_UNIT_FACTOR : 1.0;
     font->converted_code = -1;
+    font->converted_count = 0;
     // The letter height is the height of "H", or the ascent when that is
     // smaller.
     const double height = TT_UNITS * font->unit_factor;
@@ -384,7 +412,7 @@ int font_tt_glyph_info(TtFont* font, const char* ch, GlyphInfo* info)
     int r = load(font, ch, &m, true);
     if (r != 0) return r;
     const double s = font->scale;
-    info->point_count = int32_t(font->converted.size());
+    info->point_count = font->converted_count;
     info->xmin = 0;
     info->xmax = float(m.box_width * s);
     info->ymax = float(m.origin_y * s);
@@ -399,7 +427,8 @@ int font_tt_points(TtFont* font, const char* ch, GlyphPoint* buf, int first, int
 {
     if (!font || !ch || !buf || !count || first < 0 || *count < 0) return TT_ERR_PLATFORM;
     const uint8_t code = uint8_t(*ch);
-    if (const TtFont::Slot* s = slot_of(font, code)) return copy_out(s->points, buf, first, count);
+    if (const TtFont::Slot* s = slot_of(font, code))
+        return copy_out(s->points.data(), int(s->points.size()), buf, first, count);
     if (font->converted_code != code) {
         FontsysMetrics m{};
         int r = load(font, ch, &m, true);
@@ -408,11 +437,11 @@ int font_tt_points(TtFont* font, const char* ch, GlyphPoint* buf, int first, int
             return r;
         }
     }
-    copy_out(font->converted, buf, first, count);
+    copy_out(font->converted.data(), font->converted_count, buf, first, count);
     if (font->cache_count < TT_CACHE_SLOTS && converted(ch) != CONVERTED_EURO_SLOT) {
         TtFont::Slot& s = font->cache[font->cache_count];
         s.code = code;
-        s.points = font->converted;
+        s.points.assign(font->converted.begin(), font->converted.begin() + font->converted_count);
         ++font->cache_count;
     }
     return 0;

@@ -66,8 +66,9 @@ struct TtFont {
         std::vector<GlyphPoint> points;   // its whole converted outline
     } cache[TT_CACHE_SLOTS];
     // Work areas, kept from request to request.
-    std::vector<int64_t> native;          // the last native outline
-    std::vector<GlyphPoint> converted;    // the last converted outline
+    FontsysOutline native;                // the last native outline
+    std::vector<GlyphPoint> converted;    // room for converted outlines
+    int converted_count;                  // points of the last converted outline
     int converted_code;                   // caller's character it belongs to, -1 none
 };
 
@@ -106,8 +107,12 @@ int font_tt_points(TtFont* font, const char* ch, GlyphPoint* buf, int first, int
 // 0; the option is not used.
 int font_tt_pair_spacing(TtFont* font, const char* left, const char* right, double* out, int option);
 
+// The points font_tt_convert needs room for with a native outline of
+// `words` words.
+size_t font_tt_convert_room(size_t words);
 // Converts a native outline (platform/fontsys/fontsys.h, `words` long)
-// into glyph points: x = font x x scale + dx, y = font y x scale + dy.
-// Replaces *out by the points and returns their number.
-int font_tt_convert(const int64_t* native, size_t words, std::vector<GlyphPoint>* out, double scale, double dx,
+// into glyph points at out: x = font x x scale + dx, y = font y x scale +
+// dy. Returns their number, -1 when `room` is below
+// font_tt_convert_room(words).
+int font_tt_convert(const int64_t* native, size_t words, GlyphPoint* out, size_t room, double scale, double dx,
                     double dy);

@@ -4,7 +4,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_FONT_FORMATS_H
-#include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <cstring>
@@ -138,77 +137,142 @@ void library_release()
     }
 }
 
-// Builds the native outline while FreeType walks a glyph's contours; the
-// walk hands over coordinates already shifted into 16.16 fixed point.
-struct OutlineBuilder {
-    std::vector<int64_t>* words;
-    size_t polygon_at = SIZE_MAX;  // header of the open polygon
-    size_t record_at = SIZE_MAX;   // head of the open line record
+// Writes the native outline of a FreeType outline: the contours walked as
+// FreeType's own decomposition walks them (a contour may begin off the
+// curve; two controls in a row imply the on-curve point between them; the
+// contour is closed by a line back to its start unless a spline ends
+// there), coordinates shifted into 16.16 fixed point.
+class OutlineWriter {
+  public:
+    explicit OutlineWriter(FontsysOutline* out) : out_(out) {}
 
-    void end_polygon()
+    bool write(const FT_Outline& o)
     {
-        if (polygon_at != SIZE_MAX) (*words)[polygon_at + 1] = int64_t(words->size() - polygon_at);
-        polygon_at = SIZE_MAX;
-        record_at = SIZE_MAX;
+        // At most: per contour a header, a closing line record and a last
+        // spline record; per point a spline record of two points.
+        const size_t bound = size_t(o.n_contours) * 12 + size_t(o.n_points) * 6 + 8;
+        if (out_->words.size() < bound) out_->words.resize(bound);
+        w_ = out_->words.data();
+        n_ = 0;
+        int first = 0;
+        for (int c = 0; c < o.n_contours; ++c) {
+            const int last = o.contours[c];
+            if (last < first || last >= o.n_points || !contour(o, first, last)) return false;
+            first = last + 1;
+        }
+        out_->length = n_;
+        return true;
     }
-    void point(const FT_Vector* v)
+
+  private:
+    struct V {
+        int64_t x, y;
+    };
+    static V at(const FT_Outline& o, int i) { return {int64_t(o.points[i].x) * 65536, int64_t(o.points[i].y) * 65536}; }
+    static char tag(const FT_Outline& o, int i) { return FT_CURVE_TAG(o.tags[i]); }
+    static V mid(V a, V b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
+
+    void word(int64_t v) { w_[n_++] = v; }
+    void point(V v)
     {
-        words->push_back(v->x);
-        words->push_back(v->y);
+        word(v.x);
+        word(v.y);
     }
-    void record(int64_t type, int64_t count)
+    void line(V v)
     {
-        record_at = type == FONTSYS_LINE ? words->size() : SIZE_MAX;
-        words->push_back(type);
-        words->push_back(count);
+        if (line_at_ == SIZE_MAX) {
+            line_at_ = n_;
+            word(FONTSYS_LINE);
+            word(0);
+        }
+        ++w_[line_at_ + 1];
+        point(v);
     }
+    void conic(V c, V to)
+    {
+        line_at_ = SIZE_MAX;
+        word(FONTSYS_QSPLINE);
+        word(2);
+        point(c);
+        point(to);
+    }
+    void cubic(V c1, V c2, V to)
+    {
+        line_at_ = SIZE_MAX;
+        word(FONTSYS_CSPLINE);
+        word(3);
+        point(c1);
+        point(c2);
+        point(to);
+    }
+
+    bool contour(const FT_Outline& o, int first, int last)
+    {
+        V start = at(o, first);
+        int i = first, limit = last;
+        if (tag(o, first) == FT_CURVE_TAG_CUBIC) return false;
+        if (tag(o, first) == FT_CURVE_TAG_CONIC) {
+            // Begin at the last point when it is on the curve, else between
+            // the first and the last control.
+            if (tag(o, last) == FT_CURVE_TAG_ON) {
+                start = at(o, last);
+                --limit;
+            } else {
+                start = mid(start, at(o, last));
+            }
+            --i;
+        }
+        const size_t header = n_;
+        word(FONTSYS_POLYGON);
+        word(0);
+        point(start);
+        line_at_ = SIZE_MAX;
+        bool closed = false;
+        while (i < limit && !closed) {
+            ++i;
+            const char t = tag(o, i);
+            if (t == FT_CURVE_TAG_ON) {
+                line(at(o, i));
+            } else if (t == FT_CURVE_TAG_CONIC) {
+                V control = at(o, i);
+                for (;;) {
+                    if (i >= limit) {
+                        conic(control, start);
+                        closed = true;
+                        break;
+                    }
+                    ++i;
+                    const V v = at(o, i);
+                    if (tag(o, i) == FT_CURVE_TAG_ON) {
+                        conic(control, v);
+                        break;
+                    }
+                    if (tag(o, i) != FT_CURVE_TAG_CONIC) return false;
+                    conic(control, mid(control, v));
+                    control = v;
+                }
+            } else {
+                if (i + 1 > limit || tag(o, i + 1) != FT_CURVE_TAG_CUBIC) return false;
+                const V c1 = at(o, i), c2 = at(o, i + 1);
+                i += 2;
+                if (i <= limit) {
+                    cubic(c1, c2, at(o, i));
+                } else {
+                    cubic(c1, c2, start);
+                    closed = true;
+                }
+            }
+        }
+        if (!closed) line(start);
+        w_[header + 1] = int64_t(n_ - header);
+        return true;
+    }
+
+    FontsysOutline* out_;
+    int64_t* w_ = nullptr;
+    size_t n_ = 0;
+    size_t line_at_ = SIZE_MAX;  // head of the open line record
 };
-
-int move_to(const FT_Vector* to, void* user)
-{
-    OutlineBuilder* b = static_cast<OutlineBuilder*>(user);
-    b->end_polygon();
-    b->polygon_at = b->words->size();
-    b->words->push_back(FONTSYS_POLYGON);
-    b->words->push_back(0);
-    b->point(to);
-    return 0;
-}
-
-int line_to(const FT_Vector* to, void* user)
-{
-    OutlineBuilder* b = static_cast<OutlineBuilder*>(user);
-    if (b->polygon_at == SIZE_MAX) return 1;
-    if (b->record_at == SIZE_MAX)
-        b->record(FONTSYS_LINE, 1);
-    else
-        ++(*b->words)[b->record_at + 1];
-    b->point(to);
-    return 0;
-}
-
-int conic_to(const FT_Vector* control, const FT_Vector* to, void* user)
-{
-    OutlineBuilder* b = static_cast<OutlineBuilder*>(user);
-    if (b->polygon_at == SIZE_MAX) return 1;
-    b->record(FONTSYS_QSPLINE, 2);
-    b->point(control);
-    b->point(to);
-    return 0;
-}
-
-int cubic_to(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user)
-{
-    OutlineBuilder* b = static_cast<OutlineBuilder*>(user);
-    if (b->polygon_at == SIZE_MAX) return 1;
-    b->record(FONTSYS_CSPLINE, 3);
-    b->point(c1);
-    b->point(c2);
-    b->point(to);
-    return 0;
-}
-
-const FT_Outline_Funcs k_outline_funcs = {move_to, line_to, conic_to, cubic_to, 16, 0};
 
 int32_t clamp32(FT_Pos v)
 {
@@ -314,7 +378,7 @@ uint32_t fontsys_glyph_index(const FontsysFace* face, uint32_t codepoint, uint8_
     return g;
 }
 
-int fontsys_load_glyph(FontsysFace* face, uint32_t glyph, FontsysMetrics* metrics, std::vector<int64_t>* outline)
+int fontsys_load_glyph(FontsysFace* face, uint32_t glyph, FontsysMetrics* metrics, FontsysOutline* outline)
 {
     if (!face) return -1;
     if (FT_Load_Glyph(face->face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return -1;
@@ -327,14 +391,9 @@ int fontsys_load_glyph(FontsysFace* face, uint32_t glyph, FontsysMetrics* metric
         metrics->box_width = clamp32(slot->metrics.width);
         metrics->box_height = clamp32(slot->metrics.height);
     }
-    if (outline) {
-        outline->clear();
-        OutlineBuilder b{outline};
-        if (FT_Outline_Decompose(&slot->outline, &k_outline_funcs, &b) != 0) {
-            outline->clear();
-            return -1;
-        }
-        b.end_polygon();
+    if (outline && !OutlineWriter(outline).write(slot->outline)) {
+        outline->length = 0;
+        return -1;
     }
     return 0;
 }

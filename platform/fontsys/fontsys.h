@@ -1,7 +1,8 @@
 // The installed outline fonts of the system: fontconfig finds the TrueType
 // and OpenType files and tells which alphabets each covers; FreeType reads
 // their glyphs unscaled and unhinted, their metrics and their kerning
-// pairs. This is the only place that meets fontconfig and FreeType; names
+// pairs. Outlines are walked contour by contour as FreeType's own
+// decomposition walks them, straight into the form below. This is the only place that meets fontconfig and FreeType; names
 // cross it as UTF-8, as fontconfig keeps them.
 //
 // Glyph outlines leave this layer in the form of the native outlines the
@@ -86,10 +87,17 @@ int32_t fontsys_ascent(const FontsysFace* face);
 // character's byte in its private area (0xF000 + byte), as symbol fonts
 // store their glyphs. 0 (the font's missing-glyph shape) when it has none.
 uint32_t fontsys_glyph_index(const FontsysFace* face, uint32_t codepoint, uint8_t byte);
+// A native outline: its first `length` words. The words stay allocated
+// from glyph to glyph.
+struct FontsysOutline {
+    std::vector<int64_t> words;
+    size_t length = 0;
+};
+
 // Loads a glyph unscaled and unhinted: its metrics, and its native outline
 // into *outline (replaced; may be null). 0, or -1 when the glyph cannot be
 // loaded or has no outline form.
-int fontsys_load_glyph(FontsysFace* face, uint32_t glyph, FontsysMetrics* metrics, std::vector<int64_t>* outline);
+int fontsys_load_glyph(FontsysFace* face, uint32_t glyph, FontsysMetrics* metrics, FontsysOutline* outline);
 // The kerning of a pair of glyphs in font units (the font's kern table), 0
 // when the font has none for it.
 int32_t fontsys_kerning(FontsysFace* face, uint32_t left, uint32_t right);

@@ -58,6 +58,16 @@ class Native {
     size_t at_ = SIZE_MAX;
 };
 
+// The conversion into a vector of its own.
+std::vector<GlyphPoint> convert(const std::vector<int64_t>& native, size_t words, double scale = 1.0, double dx = 0,
+                                double dy = 0)
+{
+    std::vector<GlyphPoint> out(font_tt_convert_room(words));
+    int n = font_tt_convert(native.empty() ? nullptr : native.data(), words, out.data(), out.size(), scale, dx, dy);
+    out.resize(n < 0 ? 0 : size_t(n));
+    return out;
+}
+
 struct ConvertCase {
     const char* name;
     std::vector<int64_t> native;
@@ -181,8 +191,7 @@ TEST(TtConvert, CasesOfTheConversion)
 {
     for (const ConvertCase& c : convert_cases()) {
         SCOPED_TRACE(c.name);
-        std::vector<GlyphPoint> got;
-        EXPECT_EQ(font_tt_convert(c.native.data(), c.native.size(), &got, 1.0, 0.0, 0.0), int(c.want.size()));
+        std::vector<GlyphPoint> got = convert(c.native, c.native.size());
         ASSERT_EQ(got.size(), c.want.size());
         for (size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].code, c.want[i].code) << "point " << i;
@@ -196,9 +205,9 @@ TEST(TtConvert, ScaleAndOffsetApplyToEveryPoint)
 {
     std::vector<int64_t> n =
         Native().polygon(10, 20).record(FONTSYS_QSPLINE, {{30, 20}, {30, 40}}).record(FONTSYS_LINE, {{10, 40}}).words();
-    std::vector<GlyphPoint> plain, scaled;
-    ASSERT_EQ(font_tt_convert(n.data(), n.size(), &plain, 1.0, 0.0, 0.0), 7);
-    ASSERT_EQ(font_tt_convert(n.data(), n.size(), &scaled, 2.5, -7.0, 3.0), 7);
+    std::vector<GlyphPoint> plain = convert(n, n.size()), scaled = convert(n, n.size(), 2.5, -7.0, 3.0);
+    ASSERT_EQ(plain.size(), 7u);
+    ASSERT_EQ(scaled.size(), 7u);
     for (size_t i = 0; i < plain.size(); ++i) {
         EXPECT_EQ(scaled[i].code, plain[i].code);
         EXPECT_FLOAT_EQ(scaled[i].x, plain[i].x * 2.5f - 7.0f);
@@ -209,18 +218,20 @@ TEST(TtConvert, ScaleAndOffsetApplyToEveryPoint)
 TEST(TtConvert, DamagedNativeOutlinesEndTheConversion)
 {
     std::vector<int64_t> good = Native().polygon(0, 0).record(FONTSYS_LINE, {{10, 0}, {10, 10}}).words();
-    std::vector<GlyphPoint> out;
     // A record claiming more points than its polygon holds ends the polygon.
     std::vector<int64_t> lying = good;
     lying[5] = 1000;
-    EXPECT_EQ(font_tt_convert(lying.data(), lying.size(), &out, 1.0, 0, 0), 0);  // a lone start is dropped
+    EXPECT_EQ(convert(lying, lying.size()).size(), 0u);  // a lone start is dropped
     // A polygon claiming more words than there are is not read.
     lying = good;
     lying[1] = 99;
-    EXPECT_EQ(font_tt_convert(lying.data(), lying.size(), &out, 1.0, 0, 0), 0);
-    EXPECT_EQ(font_tt_convert(good.data(), good.size() - 1, &out, 1.0, 0, 0), 0);
-    EXPECT_EQ(font_tt_convert(nullptr, 0, &out, 1.0, 0, 0), 0);
-    EXPECT_EQ(font_tt_convert(good.data(), good.size(), &out, 1.0, 0, 0), 4);
+    EXPECT_EQ(convert(lying, lying.size()).size(), 0u);
+    EXPECT_EQ(convert(good, good.size() - 1).size(), 0u);
+    EXPECT_EQ(convert({}, 0).size(), 0u);
+    EXPECT_EQ(convert(good, good.size()).size(), 4u);
+    // Too little room is refused before anything is written.
+    GlyphPoint few[4];
+    EXPECT_EQ(font_tt_convert(good.data(), good.size(), few, 4, 1.0, 0, 0), -1);
 }
 
 // ---------------------------------------------------------------- real fonts
