@@ -202,7 +202,8 @@ bool large_header(const uint8_t* h, uint64_t file_size, LgoLayout* l, std::strin
     if (l->object_offset < LOGO_HEAD_LARGE || uint64_t(l->object_offset) + CNTA_STORED_HEAD > file_size)
         return refuse(why, "die Objekte ab Byte " + std::to_string(l->object_offset) + " liegen nicht in der Datei");
     if (uint64_t(l->point_count) * PATHPOINT_STORED_SIZE > file_size - uint64_t(l->object_offset))
-        return refuse(why, "die Objekte können die " + std::to_string(l->point_count) + " Punkte des Kopfes nicht halten");
+        return refuse(why,
+                      "die Objekte können die " + std::to_string(l->point_count) + " Punkte des Kopfes nicht halten");
     return true;
 }
 
@@ -308,7 +309,8 @@ void logo_decode_points(const LgoLayout& layout, const uint8_t* records, int64_t
             const int16_t code = first + i == 0 ? int16_t(PT_MOVE) : int16_t(pt_kind(pp.code));
             p = GlyphPoint{code, float(pp.x - layout.origin_x), float(pp.y - layout.origin_y)};
         } else if (layout.record_size == RECORD_SHORT) {
-            p = GlyphPoint{int16_t(get_le16(r)), float(int16_t(get_le16(r + 2))) - ox, float(int16_t(get_le16(r + 4))) - oy};
+            p = GlyphPoint{int16_t(get_le16(r)), float(int16_t(get_le16(r + 2))) - ox,
+                           float(int16_t(get_le16(r + 4))) - oy};
         }
     }
 }

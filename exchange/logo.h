@@ -53,17 +53,17 @@ constexpr int LOGO_HEAD_MAX = LOGO_HEAD_LARGE;
 
 // What the header of a logo file says, checked against the file's length.
 struct LgoLayout {
-    int16_t version;        // 0x500, 0x400, 0x300, 0x200, or 0x100 (old layouts)
-    bool magic;             // false for the oldest layout
+    int16_t version;  // 0x500, 0x400, 0x300, 0x200, or 0x100 (old layouts)
+    bool magic;       // false for the oldest layout
     int32_t header_size;
-    int32_t record_size;    // bytes of a point record; 0 for layout 0x500
-    int32_t point_count;    // 0x500: the points of the container, for information
-    int64_t data_offset;    // file offset of point record 0
+    int32_t record_size;                // bytes of a point record; 0 for layout 0x500
+    int32_t point_count;                // 0x500: the points of the container, for information
+    int64_t data_offset;                // file offset of point record 0
     double min_x, min_y, max_x, max_y;  // the stored box, in the file's units
     double width, height;               // 0x400 and 0x500: 0 reads as 0.001
     double origin_x, origin_y;          // taken from every point, so the logo begins at 0, 0
-    int64_t object_offset;   // 0x500: the object container, else 0
-    int64_t preview_offset;  // 128-byte headers: the preview picture, 0 for none
+    int64_t object_offset;              // 0x500: the object container, else 0
+    int64_t preview_offset;             // 128-byte headers: the preview picture, 0 for none
     int64_t preview_size;
 };
 
@@ -76,8 +76,7 @@ int logo_parse_layout(const uint8_t* head, size_t have, uint64_t file_size, LgoL
 // number `first`, into glyph points {code, x - origin x, y - origin y}.
 // Codes of layout 0x200 lose their flag bits, and its record 0 starts a
 // path (code 1) whatever it says.
-void logo_decode_points(const LgoLayout& layout, const uint8_t* records, int64_t first, int count,
-                        GlyphPoint* out);
+void logo_decode_points(const LgoLayout& layout, const uint8_t* records, int64_t first, int count, GlyphPoint* out);
 
 // Reads the point records of the file into a new layer: a new pool starts
 // at the first record and at every record of kind 1, the first record's

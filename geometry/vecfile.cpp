@@ -172,8 +172,7 @@ int vecfile_read_header(FILE* f, VecFileHeader* h)
 
 int vecfile_parse_header(const uint8_t* b, size_t have, uint64_t file_size, VecFileHeader* h)
 {
-    if (!b || have < size_t(VECFILE_HEADER_SIZE) || file_size < uint64_t(VECFILE_HEADER_SIZE))
-        return VECFILE_ERR_READ;
+    if (!b || have < size_t(VECFILE_HEADER_SIZE) || file_size < uint64_t(VECFILE_HEADER_SIZE)) return VECFILE_ERR_READ;
     const int32_t count = int32_t(get_le32(b + 6));
     if (count < 0 || uint64_t(record_offset(count)) > file_size) return VECFILE_ERR_COUNT;
     if (std::memcmp(b, MAGIC, 4) != 0 || int16_t(get_le16(b + 4)) != VECFILE_VERSION) return VECFILE_ERR_FORMAT;

@@ -31,14 +31,14 @@ constexpr float LGO_FONT_UNITS = 9600.0f;
 
 // One open logo file: the driver's record that the font manager keeps.
 struct LgoGlyphFile {
-    int fd;                               // open for reading; -1 when closed
-    std::string path;                     // as opened, with extension
-    LgoLayout layout;                     // the header as read and checked at open
-    std::unique_ptr<uint8_t[]> buffer;    // read buffer for point records
-    int32_t point_capacity;               // records that fit the buffer
-    GlyphInfo info;                       // the metrics answered for every character
-    int16_t full_points;                  // 1 for layout 0x400 (10-byte glyph points)
-    int16_t has_objects;                  // 1 for layout 0x500 (objects and preview)
+    int fd;                             // open for reading; -1 when closed
+    std::string path;                   // as opened, with extension
+    LgoLayout layout;                   // the header as read and checked at open
+    std::unique_ptr<uint8_t[]> buffer;  // read buffer for point records
+    int32_t point_capacity;             // records that fit the buffer
+    GlyphInfo info;                     // the metrics answered for every character
+    int16_t full_points;                // 1 for layout 0x400 (10-byte glyph points)
+    int16_t has_objects;                // 1 for layout 0x500 (objects and preview)
 };
 
 extern const GlyphDriverClass lgo_driver_class;

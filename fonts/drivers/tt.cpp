@@ -62,11 +62,11 @@ struct Converter {
     GlyphPoint* out;
     size_t room;
     double scale, dx, dy;
-    size_t n = 0;          // points counted; slots beyond may hold overwritten points
-    size_t first = 0;      // the open polygon's start point
-    IntPoint start{};      // its integer coordinates
+    size_t n = 0;            // points counted; slots beyond may hold overwritten points
+    size_t first = 0;        // the open polygon's start point
+    IntPoint start{};        // its integer coordinates
     int64_t p0[2] = {0, 0};  // the current point (fixed), where the next spline starts
-    bool has_last = false;  // the last line point or spline end taken
+    bool has_last = false;   // the last line point or spline end taken
     IntPoint last{};
 
     void put(size_t at, int16_t code, double x, double y)
@@ -90,7 +90,7 @@ struct Converter {
     void corner_pass();
 };
 
-// Step 1: a polygon that gave one point is overwritten; otherwise the end
+// A new polygon: one that gave a single point is overwritten; otherwise the end
 // of the previous polygon becomes a corner.
 void Converter::begin_polygon(const int64_t* at, long previous_count)
 {
@@ -103,7 +103,8 @@ void Converter::begin_polygon(const int64_t* at, long previous_count)
     put(n++, TT_PT_MOVE, start);
 }
 
-// Step 2: corners, without a repeat of the last point taken.
+// A line record: corners, without a repeat of the last point taken (a line
+// point or a spline end, in this or an earlier polygon; not a start).
 void Converter::line_record(const int64_t* pts, int64_t count)
 {
     if (count <= 0) return;
@@ -117,7 +118,7 @@ void Converter::line_record(const int64_t* pts, int64_t count)
     set_p0(pts + 2 * (count - 1));
 }
 
-// Steps 3 and 4 for one segment from p0: three points on the curve at
+// One spline segment from p0: three points on the curve at
 // t = 0.25, 0.5, 0.75 and the end point; an end on the polygon's start is
 // left to be overwritten.
 void Converter::spline_segment(const IntPoint* ctl, int controls, const IntPoint& end)
@@ -178,7 +179,7 @@ void Converter::cubic_record(const int64_t* pts, int64_t count)
     }
 }
 
-// Step 5: the polygon closes explicitly on its start point. Returns the
+// The polygon closes explicitly on its start point. Returns the
 // number of points the polygon gave.
 long Converter::end_polygon()
 {
@@ -206,7 +207,7 @@ bool turns_sharply(const GlyphPoint& a, const GlyphPoint& b, const GlyphPoint& c
     return dot < 0 || dot * dot < cos_corner * cos_corner * ((ux * ux + uy * uy) * (vx * vx + vy * vy));
 }
 
-// Step 7: a spline end becomes a corner before a move or a corner, and
+// The corner pass: a spline end becomes a corner before a move or a corner, and
 // where the outline turns sharply; else it is smooth.
 void Converter::corner_pass()
 {
@@ -323,7 +324,7 @@ int font_tt_convert(const int64_t* native, size_t words, GlyphPoint* out, size_t
         previous = c.end_polygon();
         pos = end;
     }
-    // Step 6: a last polygon of one or two points is no outline.
+    // A last polygon of one or two points is no outline.
     if (previous == 1 || previous == 2) c.n -= size_t(previous);
     c.corner_pass();
     return int(c.n);

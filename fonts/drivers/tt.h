@@ -48,7 +48,7 @@ constexpr int16_t TT_PT_SPLINE_END = 15;
 constexpr double TT_CORNER_ANGLE = 35.0;
 
 // Results of the glyph requests.
-constexpr int TT_ERR_NO_GLYPH = -1;  // CR and LF have no glyph
+constexpr int TT_ERR_NO_GLYPH = -1;   // CR and LF have no glyph
 constexpr int TT_ERR_PLATFORM = -11;  // the font gives no outline for the character
 
 // Outlines kept per open font.
@@ -56,20 +56,20 @@ constexpr int TT_CACHE_SLOTS = 10;
 
 // One open font: the driver's record that the font manager keeps.
 struct TtFont {
-    std::string face_name;    // the name from the path (program text)
-    FontsysFace* face;        // the font as FreeType reads it
-    double scale;             // glyph units per font unit
-    double unit_factor;       // 1, or 0.5 for CFF fonts
-    int32_t cache_count;      // used slots, at most TT_CACHE_SLOTS
+    std::string face_name;  // the name from the path (program text)
+    FontsysFace* face;      // the font as FreeType reads it
+    double scale;           // glyph units per font unit
+    double unit_factor;     // 1, or 0.5 for CFF fonts
+    int32_t cache_count;    // used slots, at most TT_CACHE_SLOTS
     struct Slot {
-        uint8_t code;                     // the caller's character
-        std::vector<GlyphPoint> points;   // its whole converted outline
+        uint8_t code;                    // the caller's character
+        std::vector<GlyphPoint> points;  // its whole converted outline
     } cache[TT_CACHE_SLOTS];
     // Work areas, kept from request to request.
-    FontsysOutline native;                // the last native outline
-    std::vector<GlyphPoint> converted;    // room for converted outlines
-    int converted_count;                  // points of the last converted outline
-    int converted_code;                   // caller's character it belongs to, -1 none
+    FontsysOutline native;              // the last native outline
+    std::vector<GlyphPoint> converted;  // room for converted outlines
+    int converted_count;                // points of the last converted outline
+    int converted_code;                 // caller's character it belongs to, -1 none
 };
 
 extern const GlyphDriverClass tt_driver_class;

@@ -56,7 +56,8 @@ TEST_F(FontMgr, ShippedDirectoryFollowsTheUsersOwn)
     std::snprintf(app_info->default_dir, sizeof app_info->default_dir, "%s", shipped.c_str());
     write_font(shipped + "/Fonts", "SHIPPED.FNT", sample_font());
     ASSERT_EQ(font_init(), 0);
-    EXPECT_EQ(dir_names(FONT_LIST_FONTS), std::vector<std::string>({"Morvek-Fonts", "Morvek-System-Fonts", "TrueType"}));
+    EXPECT_EQ(dir_names(FONT_LIST_FONTS),
+              std::vector<std::string>({"Morvek-Fonts", "Morvek-System-Fonts", "TrueType"}));
     EXPECT_EQ(dir_names(FONT_LIST_LOGOS), std::vector<std::string>({"Morvek-Logos"}));  // no Logos shipped
     char dir[32] = "";
     EXPECT_EQ(font_find(FONT_LIST_FONTS, "SHIPPED", dir, 1), 1);
@@ -218,7 +219,8 @@ TEST_F(FontMgr, ListFileHoldsOneLinePerFont)
     const std::string text = slurp(out);
     ASSERT_EQ(text.substr(0, disk.size()), disk);
     std::istringstream rest(text.substr(disk.size()));
-    for (std::string line; std::getline(rest, line);) EXPECT_EQ(line.rfind("2,TrueType,TrueType-Fonts,", 0), 0u) << line;
+    for (std::string line; std::getline(rest, line);)
+        EXPECT_EQ(line.rfind("2,TrueType,TrueType-Fonts,", 0), 0u) << line;
     EXPECT_EQ(font_list_write(FONT_LIST_FONTS, (root + "/no/dir/x").c_str()), -20);
     EXPECT_EQ(font_list_write(9, out.c_str()), -30);
 }

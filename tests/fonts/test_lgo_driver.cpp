@@ -166,8 +166,8 @@ std::vector<LayoutCase> layout_cases(const Bytes& vector_file)
 
     w = large_head(LOGO_VERSION_POINTS, 1, {0, 0, 0, 0, 0, 0});
     glyph_points(w, {{1, 0, 0}});
-    out.push_back({"0x400: a size of 0 reads as 0.001", w.data(), GlyphInfo{1, 0.001f, 0.001f, 0, 0, 0, 0, 0, 0},
-                   {{1, 0, 0}}});
+    out.push_back(
+        {"0x400: a size of 0 reads as 0.001", w.data(), GlyphInfo{1, 0.001f, 0.001f, 0, 0, 0, 0, 0, 0}, {{1, 0, 0}}});
 
     w = short_head(LOGO_VERSION_OLD16, 5, 100, 50, 300, 250);
     short_points(w, k_square);
@@ -181,12 +181,16 @@ std::vector<LayoutCase> layout_cases(const Bytes& vector_file)
 
     w = oldest_head(3, 6, 40, 80);
     short_points(w, {{1, 0, 0}, {2, 40, 0}, {2, 40, 80}});
-    out.push_back({"no magic: records from their first number, width and height as they stand", w.data(),
-                   GlyphInfo{3, 80, 40, 0, 40, 0, 80, 0, 0}, {{1, 0, 0}, {2, 40, 0}, {2, 40, 80}}});
+    out.push_back({"no magic: records from their first number, width and height as they stand",
+                   w.data(),
+                   GlyphInfo{3, 80, 40, 0, 40, 0, 80, 0, 0},
+                   {{1, 0, 0}, {2, 40, 0}, {2, 40, 80}}});
 
     // The writer marks the loop's start 1 or 129 by its direction; the
     // glyph gets plain codes, moved to 0, 0.
-    out.push_back({"0x200: the point file's 20-byte records", vector_file, GlyphInfo{5, 30, 20, 0, 20, 0, 30, 0, 0},
+    out.push_back({"0x200: the point file's 20-byte records",
+                   vector_file,
+                   GlyphInfo{5, 30, 20, 0, 20, 0, 30, 0, 0},
                    {{1, 0, 0}, {2, 20, 0}, {2, 20, 30}, {2, 0, 30}, {2, 0, 0}}});
     return out;
 }

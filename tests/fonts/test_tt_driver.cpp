@@ -147,10 +147,7 @@ std::vector<ConvertCase> convert_cases()
          Native().polygon(0, 0).record(FONTSYS_CSPLINE, P{{0, 100}, {100, 100}, {100, 0}}).words(),
          {{1, 0, 0}, {5, 15.625f, 56.25f}, {5, 50, 75}, {5, 84.375f, 56.25f}, {2, 100, 0}, {2, 0, 0}}},
         {"midpoints round half up, also below zero",
-         Native()
-             .polygon(0, 0)
-             .record(FONTSYS_QSPLINE, P{{1, 8}, {2, 8}, {-1, 8}, {-2, 8}, {0, 16}})
-             .words(),
+         Native().polygon(0, 0).record(FONTSYS_QSPLINE, P{{1, 8}, {2, 8}, {-1, 8}, {-2, 8}, {0, 16}}).words(),
          {{1, 0, 0},
           {5, 0.5f, 3.5f},
           {5, 1, 6},
@@ -509,8 +506,8 @@ TEST_F(TtFonts, OutlinesAndSpacingMatchFreeType)
             }
         }
         EXPECT_GT(compared, 180);
-        std::printf("%s: worst area difference %.4f (character %d), widest band %.5f of the letter height\n",
-                    f.name, worst, worst_char, worst_band);
+        std::printf("%s: worst area difference %.4f (character %d), widest band %.5f of the letter height\n", f.name,
+                    worst, worst_char, worst_band);
         font_close(h);
     }
 }
@@ -527,8 +524,8 @@ TEST_F(TtFonts, KerningOfDejaVuSansIsTheFontsKernTable)
     for (Pair p : {Pair{"AV", -131}, Pair{"To", -348}, Pair{"Ay", -139}}) {
         SCOPED_TRACE(p.text);
         FT_Vector k{0, 0};
-        FT_Get_Kerning(face_, FT_Get_Char_Index(face_, uint8_t(p.text[0])), FT_Get_Char_Index(face_, uint8_t(p.text[1])),
-                       FT_KERNING_UNSCALED, &k);
+        FT_Get_Kerning(face_, FT_Get_Char_Index(face_, uint8_t(p.text[0])),
+                       FT_Get_Char_Index(face_, uint8_t(p.text[1])), FT_KERNING_UNSCALED, &k);
         ASSERT_EQ(k.x, p.font_units);
         FT_GlyphSlot l = load(uint8_t(p.text[0]));
         const double gap = double(l->metrics.horiAdvance - l->metrics.horiBearingX - l->metrics.width) +
@@ -663,7 +660,9 @@ TEST_F(TtFonts, DirectoryListsTheInstalledFontsTheSettingsAdmit)
 
     // The dingbats font covers no Western alphabet: listed only when the
     // settings admit fonts of other alphabets.
-    auto listed = [](const std::string& name) { return (";" + font_tt_enum()).find(";" + name + ";") != std::string::npos; };
+    auto listed = [](const std::string& name) {
+        return (";" + font_tt_enum()).find(";" + name + ";") != std::string::npos;
+    };
     EXPECT_FALSE(listed("D050000L"));
     set_setting("ALLOW_CHARSET_DEFAULT", "1");
     EXPECT_TRUE(listed("D050000L"));
