@@ -225,17 +225,22 @@ void Converter::corner_pass()
 
 // ---------------------------------------------------------------- settings
 
-struct CharsetKey {
-    const char* key;
-    unsigned coverage;  // 0: fonts covering none of the known alphabets
-};
+// The alphabets the settings admit beyond Western Latin and symbols, read
+// anew at every listing.
+struct CharsetKeys {
+    int16_t other;        // fonts covering none of the known alphabets
+    int16_t east_europe;  // Central European
+    int16_t russian;      // Cyrillic
+    int16_t greek;
+} g_charsets;
 
-const CharsetKey k_charset_keys[] = {
-    {"ALLOW_CHARSET_DEFAULT", 0},
-    {"ALLOW_CHARSET_EASTEUROPE", FONTSYS_EASTEUROPE},
-    {"ALLOW_CHARSET_RUSSIAN", FONTSYS_CYRILLIC},
-    {"ALLOW_CHARSET_GREEK", FONTSYS_GREEK},
+const IniKey k_charset_keys[] = {
+    ini_flag("ALLOW_CHARSET_DEFAULT", &g_charsets.other, 0, INI_READ_ONLY),
+    ini_flag("ALLOW_CHARSET_EASTEUROPE", &g_charsets.east_europe, 0, INI_READ_ONLY),
+    ini_flag("ALLOW_CHARSET_RUSSIAN", &g_charsets.russian, 0, INI_READ_ONLY),
+    ini_flag("ALLOW_CHARSET_GREEK", &g_charsets.greek, 0, INI_READ_ONLY),
 };
+const IniTable k_charset_table = ini_table(k_charset_keys);
 
 const char* section()
 {
@@ -243,15 +248,11 @@ const char* section()
 }
 
 // True when a font of that coverage is listed.
-bool admitted(unsigned coverage, const bool allow[])
+bool admitted(unsigned coverage, const CharsetKeys& allow)
 {
     if (coverage & (FONTSYS_LATIN | FONTSYS_SYMBOL)) return true;
-    for (size_t k = 0; k < std::size(k_charset_keys); ++k) {
-        if (!allow[k]) continue;
-        unsigned want = k_charset_keys[k].coverage;
-        if (want ? (coverage & want) != 0 : coverage == 0) return true;
-    }
-    return false;
+    return (allow.east_europe && (coverage & FONTSYS_EASTEUROPE)) || (allow.russian && (coverage & FONTSYS_CYRILLIC)) ||
+           (allow.greek && (coverage & FONTSYS_GREEK)) || (allow.other && coverage == 0);
 }
 
 // ---------------------------------------------------------------- glyphs
@@ -334,16 +335,12 @@ int font_tt_convert(const int64_t* native, size_t words, GlyphPoint* out, size_t
 
 std::string font_tt_enum()
 {
-    bool allow[std::size(k_charset_keys)];
-    for (size_t k = 0; k < std::size(k_charset_keys); ++k) {
-        int v = 0;
-        ini_read_int(section(), k_charset_keys[k].key, &v, 0);
-        allow[k] = v != 0;
-    }
+    const IniTable* const tables[] = {&k_charset_table};
+    ini_load_keys(section(), tables, 1, 0);
     std::string names;
     for (const FontsysFont& f : fontsys_list()) {
         const std::string& utf8 = f.full_names.front();
-        if (utf8.empty() || utf8[0] == 7 || !admitted(f.coverage, allow) || !utf8_fits_cp1252(utf8)) continue;
+        if (utf8.empty() || utf8[0] == 7 || !admitted(f.coverage, g_charsets) || !utf8_fits_cp1252(utf8)) continue;
         std::string name = utf8_to_cp1252(utf8);
         if (name.find(';') != std::string::npos || !font_name_is_plain(name.c_str())) continue;
         names += name;
