@@ -248,6 +248,8 @@ const GlyphDriverClass lgo_driver_class = {
     .get_preview = cls_get_preview,
     .get_objects = cls_get_objects,
     .other = nullptr,
+    .start = nullptr,
+    .stop = nullptr,
 };
 
 int font_lgo_init()

@@ -527,6 +527,8 @@ const GlyphDriverClass tt_driver_class = {
     .get_preview = nullptr,
     .get_objects = nullptr,
     .other = nullptr,
+    .start = [] { fontsys_init(); },
+    .stop = fontsys_exit,
 };
 
 int font_tt_init()

@@ -96,14 +96,17 @@ bool font_of(FcPattern* p, const std::vector<Alphabet>& alphabets, FontsysFont* 
     return !out->full_names.empty();
 }
 
+FcConfig* g_config = nullptr;
+
 // The outline fonts matching a pattern (null: all).
 std::vector<FontsysFont> list_matching(FcPattern* pattern)
 {
     std::vector<FontsysFont> out;
-    if (!FcInit()) return out;
+    FcConfig* config = g_config ? g_config : FcInitLoadConfigAndFonts();
+    if (!config) return out;
     FcPattern* all = pattern ? nullptr : FcPatternCreate();
     FcObjectSet* os = FcObjectSetBuild(FC_FULLNAME, FC_FILE, FC_INDEX, FC_CHARSET, FC_FONTFORMAT, FC_SYMBOL, nullptr);
-    FcFontSet* set = os ? FcFontList(nullptr, pattern ? pattern : all, os) : nullptr;
+    FcFontSet* set = os ? FcFontList(config, pattern ? pattern : all, os) : nullptr;
     if (set) {
         const std::vector<Alphabet> alphabets = make_alphabets();
         for (int i = 0; i < set->nfont; ++i) {
@@ -114,6 +117,7 @@ std::vector<FontsysFont> list_matching(FcPattern* pattern)
     }
     if (os) FcObjectSetDestroy(os);
     if (all) FcPatternDestroy(all);
+    if (config != g_config) FcConfigDestroy(config);
     return out;
 }
 
@@ -286,6 +290,18 @@ struct FontsysFace {
     FT_CharMap symbol = nullptr;
     bool cff = false;
 };
+
+int fontsys_init()
+{
+    if (!g_config) g_config = FcInitLoadConfigAndFonts();
+    return g_config ? 0 : -1;
+}
+
+void fontsys_exit()
+{
+    if (g_config) FcConfigDestroy(g_config);
+    g_config = nullptr;
+}
 
 std::vector<FontsysFont> fontsys_list()
 {

@@ -56,6 +56,13 @@ struct FontsysFont {
     unsigned coverage = 0;                // FONTSYS_* bits
 };
 
+// Loads fontconfig's configuration and font list for this layer's own use
+// (apart from the one the toolkit's drawing uses) and keeps it until
+// fontsys_exit, which frees it; again while loaded: nothing. Listings
+// without it load one for the call. 0, or -1 when fontconfig fails.
+int fontsys_init();
+void fontsys_exit();
+
 // Every TrueType and OpenType font installed, in fontconfig's order.
 std::vector<FontsysFont> fontsys_list();
 // The installed fonts with a full name that equals `name` exactly.

@@ -134,6 +134,8 @@ const GlyphDriverClass fake_class = {
     .get_preview = nullptr,
     .get_objects = nullptr,
     .other = nullptr,
+    .start = nullptr,
+    .stop = nullptr,
 };
 
 class GlyphApi : public FontEnv {
