@@ -143,6 +143,22 @@ std::vector<ConvertCase> convert_cases()
           {5, 175, 37.5f},
           {2, 200, 0},
           {2, 0, 0}}},
+        {"a joint after a vertical run is judged by its turn as well",
+         Native()
+             .polygon(0, 0)
+             .record(FONTSYS_QSPLINE, P{{0, 50}, {0, 100}})
+             .record(FONTSYS_QSPLINE, P{{0, 150}, {50, 150}})
+             .words(),
+         {{1, 0, 0},
+          {5, 0, 25},
+          {5, 0, 50},
+          {5, 0, 75},
+          {5, 0, 100},  // from straight up to 8 degrees off: smooth
+          {5, 3.125f, 121.875f},
+          {5, 12.5f, 137.5f},
+          {5, 28.125f, 146.875f},
+          {2, 50, 150},
+          {2, 0, 0}}},
         {"cubic segments are sampled like quadratic ones",
          Native().polygon(0, 0).record(FONTSYS_CSPLINE, P{{0, 100}, {100, 100}, {100, 0}}).words(),
          {{1, 0, 0}, {5, 15.625f, 56.25f}, {5, 50, 75}, {5, 84.375f, 56.25f}, {2, 100, 0}, {2, 0, 0}}},
