@@ -1,5 +1,6 @@
-// Logo files: the point files of version 512 through which the geometry
-// operations on files hand paths to the layer code and back.
+// Logo files: the header of every layout with its point records, and the
+// point files of version 512 through which the geometry operations on
+// files hand paths to the layer code and back.
 #include "exchange/logo.h"
 
 #include "core/bytes.h"
