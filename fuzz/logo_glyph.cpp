@@ -1,9 +1,11 @@
 // Feeds arbitrary bytes to the logo-file header reader and point decoder of
 // every layout, and opens them as a logo file through the logo glyph
-// driver, asking it for the glyph, all its points and its objects.
+// driver, asking it for the glyph, all its points, its objects and its
+// preview picture.
 #include "exchange/logo.h"
 #include "fonts/drivers/lgo.h"
 #include "geometry/container.h"
+#include "render/bitmaps/bmpimage.h"
 
 #include "fuzz_file.h"
 
@@ -43,6 +45,7 @@ static void serve_the_glyph(const char* path)
         first += count;
     }
     if (OutlineContainer* c = font_lgo_objects(f)) cnta_free(c);
+    bmp_free(font_lgo_preview(f));
     font_lgo_close(f);
 }
 

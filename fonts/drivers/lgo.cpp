@@ -3,9 +3,10 @@
 #include "core/msgcodes.h"
 #include "geometry/container.h"
 #include "platform/os/osfile.h"
-#include "render/bmp.h"
+#include "render/bitmaps/bmpimage.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
@@ -157,8 +158,14 @@ int font_lgo_probe(const char* path)
 int32_t font_lgo_preview(LgoGlyphFile* file)
 {
     if (!file || file->layout.preview_offset <= 0) return -1;
-    if (::lseek(file->fd, off_t(file->layout.preview_offset), SEEK_SET) < 0) return -1;
-    return bmp_read_dib(file->fd);
+    // A stream of its own: the image services read through one, while the
+    // points and the objects are read through the descriptor.
+    FILE* f = os_fopen(file->path.c_str(), "rb");
+    if (!f) return -1;
+    ImageHandle image = -1;
+    if (std::fseek(f, long(file->layout.preview_offset), SEEK_SET) == 0) image = bmp_read_dib(f);
+    std::fclose(f);
+    return image;
 }
 
 OutlineContainer* font_lgo_objects(LgoGlyphFile* file)

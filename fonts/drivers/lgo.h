@@ -66,8 +66,9 @@ int font_lgo_info(int selector, LgoGlyphFile* file, void* out);
 int font_lgo_points(LgoGlyphFile* file, const char* ch, GlyphPoint* buf, int first, int* count);
 // 3 when the file (".LGO" appended as at open) can be opened, else 0.
 int font_lgo_probe(const char* path);
-// The preview picture of the file as a new image handle, or a negative
-// value when it has none or it cannot be read.
+// The preview picture of the file as a new image handle (the caller frees
+// it with bmp_free), or a negative value when it has none or it cannot be
+// read.
 int32_t font_lgo_preview(LgoGlyphFile* file);
 // The vector objects of a layout-0x500 file as a new container the caller
 // owns; null for other layouts or when they cannot be read.

@@ -4,15 +4,17 @@
 #include "font_fixture.h"
 
 #include "core/bytes.h"
-#include "core/pending.h"
+#include "core/msgcodes.h"
 #include "exchange/logo.h"
 #include "fonts/drivers/lgo.h"
 #include "geometry/container.h"
 #include "geometry/pool.h"
+#include "render/bitmaps/bmpimage.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -253,8 +255,13 @@ TEST_F(LgoDriver, ObjectLayoutGivesObjectsAndAPreviewInsteadOfPoints)
     cnta_append_layer(c, &l);
     const int64_t stored = cnta_write(c, -1);
     ASSERT_GT(stored, 0);
+    // The preview picture behind the objects, as the image services write
+    // one: 150 x 100 pixels of 24 bits.
+    const ImageHandle picture = bmp_create_blank(150, 100, 24);
+    ASSERT_GE(picture, 0);
     const uint32_t preview_at = uint32_t(128 + stored);
-    ByteWriter head = large_head(LOGO_VERSION_OBJECTS, 5, {0, 0, 8, 6, 8, 6}, 128, 4, preview_at);
+    ByteWriter head =
+        large_head(LOGO_VERSION_OBJECTS, 5, {0, 0, 8, 6, 8, 6}, 128, uint32_t(bmp_dib_size(picture)), preview_at);
     std::string path = logos + "/OBJ.LGO";
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
@@ -262,9 +269,10 @@ TEST_F(LgoDriver, ObjectLayoutGivesObjectsAndAPreviewInsteadOfPoints)
     std::fflush(f);
     ASSERT_EQ(cnta_write(c, fileno(f)), 0);
     std::fseek(f, 0, SEEK_END);
-    std::fwrite("BM\0\0", 1, 4, f);  // where the preview picture stands
+    ASSERT_EQ(bmp_write_dib(f, picture), 0);
     std::fclose(f);
     cnta_free(c);
+    bmp_free(picture);
 
     FontHandle* h = open("OBJ");
     ASSERT_NE(h, nullptr);
@@ -286,11 +294,34 @@ TEST_F(LgoDriver, ObjectLayoutGivesObjectsAndAPreviewInsteadOfPoints)
     ASSERT_NE(got, nullptr);
     cnta_free(got);
 
-    // The image services read the picture; until they exist there is none.
+    // The image services read the picture; again after the objects were
+    // read through the same file.
     LgoGlyphFile* file = static_cast<LgoGlyphFile*>(h->driver_font);
     EXPECT_EQ(file->layout.preview_offset, int64_t(preview_at));
-    EXPECT_LT(font_lgo_preview(file), 0);
-    EXPECT_TRUE(pending_component_was_called("bmp"));
+    for (int round = 0; round < 2; ++round) {
+        FontDriverMsg m;
+        font_msg_init(&m);
+        m.p1 = reinterpret_cast<intptr_t>(h->driver_font);
+        bus_send(h->driver, FONT_MSG_GET_PREVIEW, &m);
+        const ImageHandle back = ImageHandle(m.p3);
+        ASSERT_GE(back, 0);
+        BmpInfoHeader info{};
+        ASSERT_EQ(bmp_get_info(back, &info), 0);
+        EXPECT_EQ(info.biWidth, 150);
+        EXPECT_EQ(std::abs(info.biHeight), 100);
+        EXPECT_EQ(bmp_bits(back), 24);
+        bmp_free(back);
+        cnta_free(font_get_objects(h));
+    }
+    font_close(h);
+
+    // A logo without a picture has none to give.
+    ByteWriter w = large_head(LOGO_VERSION_POINTS, 1, {0, 0, 1, 1, 1, 1});
+    glyph_points(w, {{1, 0, 0}});
+    put("NOPIC.LGO", w.data());
+    h = open("NOPIC");
+    ASSERT_NE(h, nullptr);
+    EXPECT_LT(font_lgo_preview(static_cast<LgoGlyphFile*>(h->driver_font)), 0);
     font_close(h);
 }
 
