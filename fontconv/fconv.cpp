@@ -149,13 +149,16 @@ FconvState* fconv_state()
     return &g;
 }
 
-int fconv_main(int argc, char** argv)
+void fconv_use_resources()
 {
     res_use_files(fconv_res_files, fconv_res_files_count);
+}
+
+int fconv_main(int argc, char** argv)
+{
+    fconv_use_resources();
     if (init_app_record() != 0) return 1;
     g = FconvState{};
-    g.progress = -1;
-    g.base = BASE_STEP;
     xvt_vobj_set_attr(NULL_WIN, ATTR_ERRMSG_HANDLER, long(error_handler));
     XVT_CONFIG config{FCONV_MENU_BAR, 0, "MORFCONV", "MorFconv", "Morvek Converter"};
     xvt_app_create(argc, argv, 0, fconv_task_handler, &config);

@@ -162,18 +162,18 @@ struct FconvState {
     std::string source_dir;
     std::string fonts_dir;
     std::string logos_dir;
-    int language;
-    int base;  // 1000 x (language + 1)
-    XVT_FNTID fixed_font;
-    int32_t item_count;
-    ArryHeader* items;  // FconvItem elements
-    WINDOW task;
-    WINDOW main_dlg;
-    bool main_exists;
-    long exchange;
-    FconvExchange record;
-    bool abort;
-    int progress;  // -1: the bar is hidden
+    int language = FCONV_LANG_ENGLISH;
+    int base = 1000;  // 1000 x (language + 1)
+    XVT_FNTID fixed_font = nullptr;
+    int32_t item_count = 0;
+    ArryHeader* items = nullptr;  // FconvItem elements
+    WINDOW task = NULL_WIN;
+    WINDOW main_dlg = NULL_WIN;
+    bool main_exists = false;
+    long exchange = 0;
+    FconvExchange record = {};
+    bool abort = false;
+    int progress = -1;  // -1: the bar is hidden
 };
 
 FconvState* fconv_state();
@@ -182,6 +182,10 @@ FconvState* fconv_state();
 // the toolkit that is open (the desktop, or headless: it returns at once
 // with the program running). 0, or 1 when the start failed.
 int fconv_main(int argc, char** argv);
+
+// Puts the converter's resources in place of the main program's in the
+// toolkit (fconv_main does it first).
+void fconv_use_resources();
 
 long fconv_task_handler(WINDOW win, EVENT* ep);
 void fconv_command(WINDOW win, MENU_TAG id);
