@@ -156,6 +156,7 @@ void fconv_use_resources()
 
 int fconv_main(int argc, char** argv)
 {
+    if (!xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW)) return 1;  // no toolkit, or it ran an application
     fconv_use_resources();
     if (init_app_record() != 0) return 1;
     g = FconvState{};

@@ -306,7 +306,7 @@ bool xvt_app_running()
 
 void xvt_app_create(int argc, char** argv, long, EVENT_HANDLER eh, const XVT_CONFIG* config)
 {
-    if (!g) return;
+    if (!g || !g->task) return;  // the application ran already: its task window is gone
     g->files.clear();
     for (int i = 1; i < argc; ++i) g->files.push_back(argv[i] ? argv[i] : "");
     g->files_done.assign(g->files.size(), false);

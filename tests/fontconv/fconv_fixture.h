@@ -21,6 +21,7 @@
 #include "fonts/fontmgr.h"
 #include "fonts/glyph.h"
 #include "geometry/spline.h"
+#include "platform/toolkit/backend.h"
 #include "platform/toolkit/headless.h"
 #include "platform/toolkit/res.h"
 
@@ -267,6 +268,112 @@ class ConvEnv : public ::testing::Test {
   private:
     std::vector<std::unique_ptr<EnvVar>> env_;
     char name_[128];
+};
+
+// The converter's program on the headless toolkit: started in a start
+// directory of the scratch home, with the settings files the test writes
+// first.
+class ShellEnv : public ConvEnv {
+  protected:
+    void SetUp() override
+    {
+        ConvEnv::SetUp();
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        cwd_ = cwd;
+        start_dir = root + "/start";
+        make_dir(start_dir);
+        make_dir(root + "/config/morvek7");
+        ASSERT_EQ(chdir(start_dir.c_str()), 0);
+    }
+    void TearDown() override
+    {
+        if (xvt_app_running()) xvt_app_destroy();
+        if (chdir(cwd_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << cwd_;
+        ConvEnv::TearDown();
+    }
+    // The converter's own settings file and the main program's.
+    std::string own_ini() const { return root + "/config/morvek7/MORVEK5.INI"; }
+    std::string main_ini() const { return root + "/config/morvek7/MORVEK7.INI"; }
+
+    // Starts the program; a program that ran before gets a new toolkit,
+    // as a new process would.
+    void start()
+    {
+        if (started_) {
+            if (xvt_app_running()) xvt_app_destroy();
+            xvt_headless_close();
+            xvt_headless_open(1280, 1024);
+        }
+        started_ = true;
+        char arg0[] = "morfconv";
+        char* argv[] = {arg0, nullptr};
+        ASSERT_EQ(fconv_main(1, argv), 0);
+        ASSERT_TRUE(xvt_app_running());
+        dlg = fconv_state()->main_dlg;
+        task = fconv_state()->task;
+        ASSERT_NE(dlg, NULL_WIN);
+    }
+    WINDOW ctl(int id) const { return xvt_win_get_ctl(fconv_state()->main_dlg, id); }
+    std::string text_of(int id) const
+    {
+        char buf[1024] = "";
+        xvt_vobj_get_title(ctl(id), buf, sizeof buf);
+        return buf;
+    }
+    std::vector<std::string> rows(int id) const
+    {
+        std::vector<std::string> out;
+        WINDOW l = ctl(id);
+        for (int i = 0; i < xvt_list_count_all(l); ++i) {
+            char buf[1024] = "";
+            xvt_list_get_elt(l, i, buf, sizeof buf);
+            out.push_back(buf);
+        }
+        return out;
+    }
+    // Selects the source-list rows of these names as the user does.
+    void select_sources(const std::vector<std::string>& names)
+    {
+        WINDOW l = ctl(FCONV_CTL_SOURCE_LIST);
+        xvt_list_clear_sel(l);
+        std::vector<std::string> all = rows(FCONV_CTL_SOURCE_LIST);
+        for (const std::string& n : names) {
+            auto it = std::find(all.begin(), all.end(), n);
+            ASSERT_NE(it, all.end()) << n;
+            xvt_headless_select(l, int(it - all.begin()));
+        }
+    }
+    std::vector<XvtShown> shown_of(XvtShownKind kind) const
+    {
+        std::vector<XvtShown> out;
+        for (const XvtShown& s : xvt_headless_shown())
+            if (s.kind == kind) out.push_back(s);
+        return out;
+    }
+    static std::string setting(const std::string& file, const char* section, const char* key)
+    {
+        std::string text = slurp(file);
+        std::string head = std::string("[") + section + "]";
+        size_t at = text.find(head);
+        if (at == std::string::npos) return "<none>";
+        size_t end = text.find("\n[", at + 1);
+        std::string part = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        std::string k = std::string("\n") + key + "=";
+        size_t kp = part.find(k);
+        if (kp == std::string::npos) return "<none>";
+        size_t vs = kp + k.size();
+        size_t ve = part.find_first_of("\r\n", vs);
+        return part.substr(vs, ve == std::string::npos ? std::string::npos : ve - vs);
+    }
+
+    std::string start_dir;
+    WINDOW dlg = NULL_WIN;
+    WINDOW task = NULL_WIN;
+
+  private:
+    std::string cwd_;
+    bool started_ = false;
 };
 
 }  // namespace fconv_test
