@@ -48,12 +48,6 @@ std::string dir_of(const std::string& path)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The toolkit's reports go to its own reporting: none is handled here.
-long error_handler(int, long, const char*)
-{
-    return 0;
-}
-
 void on_create(WINDOW task);
 void shutdown();
 
@@ -138,8 +132,7 @@ void shutdown()
     list_cleanup_module();
     arry_cleanup_module();
     t1_set_afm_dir("");
-    g.task = g.main_dlg = NULL_WIN;
-    g.main_exists = false;
+    g = FconvState{};  // as before the start, the English texts among it
 }
 
 }  // namespace
@@ -160,7 +153,7 @@ int fconv_main(int argc, char** argv)
     fconv_use_resources();
     if (init_app_record() != 0) return 1;
     g = FconvState{};
-    xvt_vobj_set_attr(NULL_WIN, ATTR_ERRMSG_HANDLER, long(error_handler));
+    // No error handler: the toolkit reports its errors itself.
     XVT_CONFIG config{FCONV_MENU_BAR, 0, "MORFCONV", "MorFconv", "Morvek Converter"};
     xvt_app_create(argc, argv, 0, fconv_task_handler, &config);
     return 0;
@@ -259,23 +252,38 @@ std::string fconv_read_target_dirs(int kind)
     return std::string(app_get_data_dir()) + (kind == FCONV_TARGET_LOGOS ? "/MorData/Logos/" : "/MorData/Fonts/");
 }
 
-void fconv_progress(int value)
+namespace {
+
+// Shows or hides the bar and its frame as the stored value says, and
+// redraws them.
+void show_bar()
 {
-    if (value != -1) g.progress = value < 0 ? 0 : value > 100 ? 100 : value;
     WINDOW dlg = g.main_dlg;
     WINDOW bar = dlg ? xvt_win_get_ctl(dlg, FCONV_CTL_BAR) : NULL_WIN;
     WINDOW frame = dlg ? xvt_win_get_ctl(dlg, FCONV_CTL_BAR_FRAME) : NULL_WIN;
-    if (bar && frame) {
-        const bool show = value != -1 && g.progress >= 0;
-        if (!show) g.progress = -1;
-        xvt_vobj_set_visible(bar, show);
-        xvt_vobj_set_visible(frame, show);
-        RCT fr;
-        xvt_vobj_get_outer_rect(frame, &fr);
-        xvt_dwin_invalidate_rect(dlg, &fr);
-        xvt_dwin_update(dlg);
-    }
+    if (!bar || !frame) return;
+    const bool show = g.progress >= 0;
+    xvt_vobj_set_visible(bar, show);
+    xvt_vobj_set_visible(frame, show);
+    RCT fr;
+    xvt_vobj_get_outer_rect(frame, &fr);
+    xvt_dwin_invalidate_rect(dlg, &fr);
+    xvt_dwin_update(dlg);
+}
+
+}  // namespace
+
+void fconv_progress(int value)
+{
+    g.progress = value == -1 ? -1 : value < 0 ? 0 : value > 100 ? 100 : value;
+    show_bar();
     xvt_app_process_pending_events();
+}
+
+void fconv_hide_progress()
+{
+    g.progress = -1;
+    show_bar();
 }
 
 // Draws the progress bar into the main dialog (its E_UPDATE).

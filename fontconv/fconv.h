@@ -201,6 +201,8 @@ std::string fconv_string(int offset);
 std::string fconv_read_target_dirs(int kind);
 // 0..100 shows the bar, -1 hides it; every call lets pending events run.
 void fconv_progress(int value);
+// Hides the bar without letting events run (the main dialog's activation).
+void fconv_hide_progress();
 // Draws the bar (or the empty place of the hidden bar) into the main dialog.
 void fconv_draw_progress(WINDOW dlg);
 // Sends a private event to the main dialog with the exchange word; returns

@@ -263,7 +263,10 @@ long fconv_main_dlg_cb(WINDOW dlg, EVENT* ep)
         refresh(dlg, R_DIRS | R_SOURCES);
         break;
     case E_FOCUS:
-        if (ep->v.active) s->main_exists = true;
+        if (ep->v.active) {
+            fconv_hide_progress();
+            s->main_exists = true;
+        }
         break;
     case E_CLOSE:
         xvt_vobj_destroy(dlg);
@@ -319,7 +322,7 @@ void fconv_add_items(WINDOW dlg, bool all)
 {
     FconvState* s = fconv_state();
     WINDOW sources = ctl(dlg, FCONV_CTL_SOURCE_LIST), items = ctl(dlg, FCONV_CTL_ITEM_LIST);
-    if (!sources || !items || (!all && xvt_list_count_sel(sources) == 0)) return;
+    if (!s->items || !sources || !items || (!all && xvt_list_count_sel(sources) == 0)) return;
     const int n = xvt_list_count_all(sources);
     for (int i = 0; i < n; ++i) {
         if (!all && !xvt_list_is_sel(sources, i)) continue;

@@ -147,8 +147,9 @@ TEST_F(Shell, AddingRemovingAndRenamingItems)
     xvt_headless_click_id(dlg, FCONV_CTL_ADD_ALL);
     xvt_headless_click_id(dlg, FCONV_CTL_ADD_ALL);  // again: each file once
     EXPECT_EQ(shown_of(SHOWN_NOTE).size(), 1u);
-    EXPECT_EQ(rows(FCONV_CTL_ITEM_LIST), std::vector<std::string>({"Nimbus.t1         Nimbus            Type 1 Font",
-                                                                   "A name of twen...  A name of twen...  Type 1 Font"}));
+    EXPECT_EQ(rows(FCONV_CTL_ITEM_LIST),
+              std::vector<std::string>({"Nimbus.t1         Nimbus            Type 1 Font",
+                                        "A name of twen...  A name of twen...  Type 1 Font"}));
     EXPECT_EQ(text_of(FCONV_CTL_ITEM_COUNT), "2");
     EXPECT_EQ(fconv_state()->item_count, 2);
 
