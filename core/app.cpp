@@ -48,13 +48,15 @@
 #include "plot/tooltab.h"
 #include "plot/weed.h"
 #include "render/bmp.h"
-#include "render/output.h"
+#include "render/out.h"
 #include "render/vcache.h"
+#include "render/vcache_store.h"
 #include "tools/align.h"
 #include "tools/arrange.h"
 #include "tools/leadin.h"
 #include "tools/meas.h"
 #include "tools/photocut.h"
+#include "ui/docopen.h"
 #include "ui/docwin.h"
 #include "ui/guide.h"
 #include "ui/menu.h"
@@ -359,6 +361,7 @@ static const AppStep k_exit_steps[] = {
     CALL(port_module_exit),
     CALL(bmp_cache_exit),
     CALL(vcache_store_exit),
+    STEP("sys_exit_temp_dir", sys_exit_temp_dir()),
     STEP("app_release_instance", release_instance()),
     STEP("ini_close", ini_close()),
     STEP("sys_mfc_exit", sys_mfc_exit()),
@@ -587,6 +590,8 @@ int app_main(int argc, char** argv)
         app_free_record();
         return 0;
     }
+    // Alone now: nothing of ours is saving the settings meanwhile.
+    if (claim == INSTANCE_FIRST) ini_remove_leftovers();
     if (claim == INSTANCE_ERR_FOREIGN)
         std::fprintf(stderr, "morvek7: the single-instance name is held by another user; running on its own\n");
     if (app_instance && instance_watch) instance_watch(os_instance_fd(app_instance));
@@ -596,15 +601,7 @@ int app_main(int argc, char** argv)
 
     const char* lang = app_get_lang_path();
     if (lang && *lang) {
-        if (void* module = lang_load_pack(lang)) {
-            // The pack's translated resources lie beside it as resource text.
-            std::string res = std::string(lang, std::strlen(lang) - std::strlen(LANG_PACK_SUFFIX)) + ".res";
-            if (os_file_exists(res.c_str())) {
-                xvt_res_load_lang(res.c_str());
-                xvt_vobj_set_attr(NULL_WIN, ATTR_RESOURCE_FILENAME, (long)lang);
-            }
-            app_set_lang_module(module);
-        }
+        if (void* module = lang_take_pack(lang)) app_set_lang_module(module);
     }
 
     int show = 0;

@@ -14,6 +14,7 @@
 #include "ui/doccontext.h"
 #include "ui/menu.h"
 #include "ui/view.h"
+#include "ui/viewtrack.h"
 
 static constexpr double BIG = 1.7976931348623157e308;
 
@@ -75,10 +76,9 @@ int32_t sel_add(DocContext* doc, DocObject* obj, int at_head, int notify)
     return doc->selected_count;
 }
 
-void sel_remove(DocContext* doc, DocObject* obj)
+void sel_unlink(DocContext* doc, DocObject* obj)
 {
-    if (!doc || !obj) return;
-    if (!sel_is_selected(doc, obj)) return;
+    if (!doc || !obj || !sel_is_selected(doc, obj)) return;
     if (obj->chain_prev) obj->chain_prev->chain_next = obj->chain_next;
     if (obj->chain_next) obj->chain_next->chain_prev = obj->chain_prev;
     if (doc->current_object == obj) doc->current_object = obj->chain_next;
@@ -86,6 +86,13 @@ void sel_remove(DocContext* doc, DocObject* obj)
     obj->chain_next = nullptr;
     if (doc->selected_count > 0) doc->selected_count--;
     if (!doc->current_object) doc->selected_count = 0;
+}
+
+void sel_remove(DocContext* doc, DocObject* obj)
+{
+    if (!doc || !obj) return;
+    if (!sel_is_selected(doc, obj)) return;
+    sel_unlink(doc, obj);
     notify_change(doc);
 }
 
@@ -240,9 +247,8 @@ static void draw_handle_set(DocContext* doc, WINDOW win, const DPoint* handles, 
     const CBRUSH red{PAT_SOLID, COLOR_RED};
     for (int i = 0; i < 8; ++i) {
         const PNT p = view_world_to_window(doc, &handles[i]);
-        if (p.h < doc->client_rect[1] || p.h > doc->client_rect[3] || p.v < doc->client_rect[0] ||
-            p.v > doc->client_rect[2])
-            continue;
+        const RCT& client = doc->view.client_rect;
+        if (p.h < client.left || p.h > client.right || p.v < client.top || p.v > client.bottom) continue;
         RCT r;
         obj_handle_rect(i, p.h, p.v, &r);
         if (i == 6)

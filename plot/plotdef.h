@@ -18,7 +18,11 @@ struct PlotterDesc {
     double width, height;       // media size (mm)
     double x_offset, y_offset;  // origin offset (mm)
     double resolution;          // plotter units per millimetre
-    double quality_factor;
+    double quality_factor;      // "QUALFAKT": the curve tolerance at quality 1
+    // "MAXRAD_ARC", "MINRAD_ARC": the radius window of arcs a driver draws
+    // as arcs (0: no limit on that side).
+    double max_arc_radius;
+    double min_arc_radius;
     int32_t flags;  // PDF_* property bits
     int32_t port_flags;
     int32_t def_speed, def_accel;
@@ -55,3 +59,8 @@ extern PlotterDesc drv_plotter_desc;
 // and returns the index of its entry, or -1. With bit 1 of flags an id that
 // no plotter has falls back to the first entry.
 int drv_def_load(int id, int flags);
+
+struct DocContext;
+// The plotter settings dialog (resource 134) for the document: nonzero
+// when confirmed.
+int plotter_settings_dialog(DocContext* doc);

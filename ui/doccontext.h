@@ -5,8 +5,8 @@
 // so it holds no member that breaks when copied: owned blocks are reached
 // through pointers that a copy shares and never frees.
 //
-// The fields here are those the document model needs; the document window
-// adds the rest of its state in place.
+// The document windows create, link and free the records (ui/docwin.h);
+// the view part is a ViewTransform (ui/view.h).
 #pragma once
 
 #include <cstdint>
@@ -14,11 +14,16 @@
 #include "document/xform.h"
 #include "geometry/geom.h"
 #include "platform/toolkit/xvt.h"
+#include "ui/view.h"
 
 struct DocObject;
 struct UndoStack;
 struct ModuleDataList;
 struct PointPool;
+struct ArryHeader;
+struct ToolDescriptor;
+struct PropPanel;
+class CMeasurements;
 
 // Window kind (`kind`).
 enum : uint32_t {
@@ -87,18 +92,84 @@ struct DocTextDefaults {
     char symbol_dir[32];
 };
 
-using DocBeforeDrawFn = void (*)(struct DocContext* doc, DocObject* obj, int when);
+// Lengths of the record's texts, with their terminating zero.
+constexpr int DOC_CREATOR_LEN = 21;
+constexpr int DOC_DATE_LEN = 11;
+constexpr int DOC_TEXT_LEN = 254;
+constexpr int DOC_INFO_TEXTS = 8;
+constexpr int DOC_INFO_TEXT_LEN = 41;
+
+// Offered every window event before anything else; nonzero consumes it.
+using DocEventFilter = int16_t (*)(struct DocContext* doc, EVENT* ep);
+// Chooses a tool when its tool-strip cell is clicked.
+using DocToolSelectFn = void (*)(struct DocContext* doc, int32_t tool);
+// Fills the status line in place of the standard fields.
+using DocStatusFn = void (*)(struct DocContext* doc);
+
 struct PathPoint;
-// Point sinks of the drawing path: move to, draw to (world millimetres).
+struct DrawDC;
+
+// The drawing callbacks of a document context: where the render stage, the
+// collectors and the plot engine hand what they produce. Any slot may be
+// empty. Points are in world millimetres.
+//
+// path_out: before an object (or a colour layer of it) is output, with the
+//   object (null from the plot engine) and a pen or tool number.
+// move_to, draw_to: every generated point; move_to for a point of kind 1.
+// arc_out: a three-point arc, for drivers that draw arcs themselves.
+// spline_out: a spline run, knots first .. last of the work area (x at
+//   index i, y at i + 1010; geometry/spline.h).
+// object_begin: before a drawing that bypasses the render stage in a plot
+//   context (weeding frame, marks, dimensioning, plug-in drawing).
+// after_path: after an object's plotter output or a printed layer.
+using DocPathOutFn = int (*)(struct DocContext* doc, DocObject* obj, int pen);
 using DocMoveToFn = void (*)(struct DocContext* doc, const PathPoint* pt);
 using DocDrawToFn = void (*)(struct DocContext* doc, const PathPoint* pt);
+using DocArcOutFn = int (*)(struct DocContext* doc, const PathPoint* start, const PathPoint* through,
+                            const PathPoint* end);
+using DocSplineOutFn = int (*)(struct DocContext* doc, int first, int last, int closed, int ends_path, double* work);
+using DocObjectBeginFn = int (*)(struct DocContext* doc, DocObject* obj);
+using DocAfterPathFn = int (*)(struct DocContext* doc, DocObject* obj);
 
-// The output of a spline run held in a spline work area (knots first ..
-// last; the fifth argument is not read).
-using DocSplineFn = int (*)(struct DocContext* doc, int first, int last, int closed, int unused, double* work);
+struct DrawCallbacks {
+    DocPathOutFn path_out;
+    DocMoveToFn move_to;
+    DocDrawToFn draw_to;
+    DocArcOutFn arc_out;
+    DocSplineOutFn spline_out;
+    DocObjectBeginFn object_begin;
+    DocAfterPathFn after_path;
+};
+
+// Draw modes (`draw_mode`): the views, and the passes that only measure
+// (no output, no outline events, no callbacks).
+enum : int32_t {
+    DRAW_OUTLINE = 0,
+    DRAW_FILLED = 1,
+    DRAW_MEASURE_GROUP = 98,   // a group member's frame from its points
+    DRAW_MEASURE_PATH = 99,    // widens the frame of the partner on a path
+    DRAW_MEASURE_EXTENT = 100  // the plotted-extent table's boxes
+};
+
+inline bool draw_mode_measuring(int32_t mode)
+{
+    return mode == DRAW_MEASURE_GROUP || mode == DRAW_MEASURE_PATH || mode == DRAW_MEASURE_EXTENT;
+}
+
+// Output kinds (`output_kind`): which collector an object's paths reach.
+enum : uint32_t {
+    OUT_SCREEN = 0x01,
+    OUT_PLOTTER = 0x04,
+    OUT_DEVICE = 0x08,
+    OUT_CAPTURE = 0x10,  // with OUT_SCREEN: layers are collected, nothing drawn
+    OUT_EXPORT = 0x40,
+};
+
+// Document flag set while the print job renders the document.
+constexpr uint32_t DOC_PRINTING = 0x100;
 
 struct DocContext {
-    void* event_filter;
+    DocEventFilter event_filter;
     WINDOW window;  // the toolkit window; null for hidden contexts
     int32_t spare_index;
     uint32_t kind;
@@ -112,33 +183,62 @@ struct DocContext {
     double margin_bottom;
     double margin_left;
     double margin_right;
-    PointPool* scratch_pool;
+    PointPool* scratch_pool;  // owned: the baselines the alignment collects
+    char creator[DOC_CREATOR_LEN];
+    char created[DOC_DATE_LEN];           // creation date, short regional format
+    char saved_version[DOC_TEXT_LEN];     // version text of the program that saved last
+    char previous_version[DOC_TEXT_LEN];  // saved_version before the last save
+    char title[DOC_TEXT_LEN];             // the name the window was created with
+    char* info_texts[DOC_INFO_TEXTS];     // owned, DOC_INFO_TEXT_LEN each, made on first use
+    char* info_note;                      // owned, DOC_TEXT_LEN, made on first use
+    ViewTransform view;
     int16_t update_rect[4];
     uint32_t doc_flags;
     uint32_t view_flags;
     uint32_t output_kind;
     int32_t ref_count;
     int32_t draw_mode;
+    int16_t spare_short;
+    int16_t painted;   // the window had its first update event
+    int16_t scrolled;  // the view was scrolled
     int16_t full_repaint;
     int16_t partial_repaint;
+    RCT damaged_rect;  // union of the areas of objects marked for redraw
     int32_t tool;
+    int32_t previous_tool;
+    int32_t tool_submode;
+    int32_t tool_count;
+    const ToolDescriptor* tool_table;
+    const int32_t* tool_list;  // the ids the tool strip shows
+    DocToolSelectFn tool_select_fn;
+    uint8_t spare_byte;
     DocTextDefaults object_defaults;
-    double grid_offset_y;
-    double grid_offset_x;
-    double grid_step_y;
-    double grid_step_x;
-    double snap_step_y;
-    double snap_step_x;
+    int16_t plot_spare;
     int16_t shift_down;
     int16_t control_down;
     int16_t alt_down;
+    int16_t button_down;  // a button went down in the client area and has not come up
+    int16_t spare_short2;
+    int32_t tablet_button;  // button of the last tablet event, 0 after the mouse
+    int16_t press_v;
+    int16_t press_h;
+    int16_t last_h;
+    int16_t last_v;
     DPoint pointer;
+    DPoint pointer_prev;
+    int16_t cursor_set;
+    int32_t export_state[3];
     UndoStack* undo;
     Xform xform;  // current placement transform of the drawing path
+    int32_t colour_bar_state;
+    PropPanel* colour_bar;
+    PropPanel* status_panel;
+    DocStatusFn status_callback;
     ModuleDataList* module_data;
-    double scale_x;  // view scale in pixels per millimetre
-    double scale_y;
+    double measure[4];  // dx, dy, distance and angle of the measure tool
+    int32_t text_state[2];
     DRect rubber_band;
+    int16_t rubber_active;
     int16_t placing;
     int16_t creating;
     int32_t interaction;
@@ -152,17 +252,14 @@ struct DocContext {
     int32_t hit_handle;
     int32_t object_count;
     int32_t selected_count;
-    DocBeforeDrawFn before_draw;
-    // View mapping and pointer (window pixels, y down): the client area,
-    // the world point shown at its left and bottom edge, the pointer.
-    int16_t client_rect[4];  // top, left, bottom, right
-    double view_origin_x;
-    double view_origin_y;
+    ArryHeader* guides;           // the guide lines
+    CMeasurements* measurements;  // the dimension lines
+    void* spare_ptr;
+    // The pointer in window pixels (y down).
     int16_t pointer_v;
     int16_t pointer_h;
     int16_t select_extend;  // the selection tool adds and removes
-    DocMoveToFn move_to;
-    DocDrawToFn draw_to;
-    DocSplineFn spline;
+    DrawCallbacks draw;
+    DrawDC* draw_dc;                // own drawing target, used with VIEW_BITMAP
     int32_t spline_points_sampled;  // spline points sampled for the plotter
 };

@@ -184,6 +184,29 @@ class GtkBackend : public XvtBackend {
         *height = r.height;
     }
 
+    void screen_resolution(int* hres, int* vres) override
+    {
+        // What the monitor reports of its size; without that the desktop's
+        // font resolution, and 96 when neither is known.
+        *hres = *vres = 96;
+        GdkDisplay* d = gdk_display_get_default();
+        if (!d) return;
+        if (GdkScreen* sc = gdk_display_get_default_screen(d)) {
+            double dpi = gdk_screen_get_resolution(sc);
+            if (dpi > 0) *hres = *vres = (int)(dpi + 0.5);
+        }
+        GdkMonitor* m = gdk_display_get_primary_monitor(d);
+        if (!m && gdk_display_get_n_monitors(d) > 0) m = gdk_display_get_monitor(d, 0);
+        if (!m) return;
+        GdkRectangle r;
+        gdk_monitor_get_geometry(m, &r);
+        int wmm = gdk_monitor_get_width_mm(m), hmm = gdk_monitor_get_height_mm(m);
+        if (wmm > 0 && hmm > 0 && r.width > 0 && r.height > 0) {
+            *hres = (int)(r.width * 25.4 / wmm + 0.5);
+            *vres = (int)(r.height * 25.4 / hmm + 0.5);
+        }
+    }
+
     // ---------------------------------------------------------- windows
 
     Shown* find(WINDOW w)
@@ -991,8 +1014,25 @@ class GtkBackend : public XvtBackend {
             !((e->keyval == GDK_KEY_Return || e->keyval == GDK_KEY_KP_Enter) && GTK_IS_ENTRY(focus)))
             return FALSE;
         // Menu mnemonics (Alt + letter) belong to the menu bar.
-        if ((e->state & GDK_MOD1_MASK) && !(e->state & GDK_CONTROL_MASK)) return FALSE;
-        int k = key_code(e->keyval, gdk_keyval_to_unicode(e->keyval));
+        if ((e->state & GDK_MOD1_MASK) && !(e->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK))) return FALSE;
+        guint kv = e->keyval;
+        // With Control or Alt a key means itself: Shift is a modifier then,
+        // not a second level of the key (Ctrl+Shift+1 is not Ctrl+!).
+        if ((e->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) && (e->state & GDK_SHIFT_MASK)) {
+            guint base = 0;
+            if (gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(gtk_widget_get_display(top)),
+                                                    e->hardware_keycode, (GdkModifierType)(e->state & ~GDK_SHIFT_MASK),
+                                                    e->group, &base, nullptr, nullptr, nullptr) &&
+                base)
+                kv = base;
+        }
+        int k = 0;
+        if (kv == GDK_KEY_KP_Add)
+            k = K_KP_ADD;
+        else if (kv == GDK_KEY_KP_Subtract)
+            k = K_KP_SUBTRACT;
+        else
+            k = key_code(kv, gdk_keyval_to_unicode(kv));
         if (!k) return FALSE;
         if ((e->state & GDK_CONTROL_MASK) && k >= 'a' && k <= 'z') k -= 32;
         WINDOW w = (WINDOW)data;

@@ -17,6 +17,12 @@ class XvtBackend {
 
     // Size of the primary screen in pixels.
     virtual void screen_size(int* width, int* height) = 0;
+    // Its resolution in pixels per inch, horizontally and vertically.
+    virtual void screen_resolution(int* hres, int* vres)
+    {
+        *hres = 96;
+        *vres = 96;
+    }
 
     // A window or control was created, is about to be freed, or changed
     // (geometry, title, visibility, state, list entries, menu).

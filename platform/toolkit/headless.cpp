@@ -32,6 +32,11 @@ class Headless : public XvtBackend {
         *w = width_;
         *h = height_;
     }
+    void screen_resolution(int* h, int* v) override
+    {
+        *h = hres_;
+        *v = vres_;
+    }
 
     void run_app() override { xvt_app_process_pending_events(); }
 
@@ -199,6 +204,9 @@ class Headless : public XvtBackend {
     }
 
     int width_, height_;
+
+  public:
+    int hres_ = 96, vres_ = 96;
     long now = 0;
     std::map<long, HeadlessTimer> timers;
     std::deque<XvtModalStep> steps;
@@ -437,6 +445,14 @@ void draw_control(cairo_t* cr, WINDOW ctl, const XvtCtlView& v)
 }  // namespace
 
 // ------------------------------------------------------------ API
+
+void xvt_headless_set_resolution(int hres, int vres)
+{
+    if (Headless* h = hl()) {
+        h->hres_ = hres;
+        h->vres_ = vres;
+    }
+}
 
 void xvt_headless_open(int w, int h)
 {

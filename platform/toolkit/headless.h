@@ -17,6 +17,8 @@
 // and ends it (every window left is destroyed).
 void xvt_headless_open(int screen_width = 1920, int screen_height = 1080);
 void xvt_headless_close();
+// The screen's resolution in pixels per inch (96 by 96 when opened).
+void xvt_headless_set_resolution(int hres, int vres);
 
 // The user. Each call runs the events that follow before it returns.
 void xvt_headless_click(WINDOW ctl);

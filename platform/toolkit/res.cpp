@@ -126,9 +126,10 @@ int key_from_word(const std::string& w)
     static const struct {
         const char* n;
         int k;
-    } names[] = {{"DEL", K_DEL}, {"INS", K_INS},   {"ENTER", K_ENTER}, {"ESC", K_ESC},     {"TAB", K_TAB},
-                 {"UP", K_UP},   {"DOWN", K_DOWN}, {"LEFT", K_LEFT},   {"RIGHT", K_RIGHT}, {"HOME", K_HOME},
-                 {"END", K_END}, {"PGUP", K_PREV}, {"PGDN", K_NEXT}};
+    } names[] = {
+        {"DEL", K_DEL}, {"INS", K_INS},   {"ENTER", K_ENTER}, {"ESC", K_ESC},        {"TAB", K_TAB},
+        {"UP", K_UP},   {"DOWN", K_DOWN}, {"LEFT", K_LEFT},   {"RIGHT", K_RIGHT},    {"HOME", K_HOME},
+        {"END", K_END}, {"PGUP", K_PREV}, {"PGDN", K_NEXT},   {"NUMPLUS", K_KP_ADD}, {"NUMMINUS", K_KP_SUBTRACT}};
     for (auto& n : names)
         if (strcasecmp(w.c_str(), n.n) == 0) return n.k;
     return 0;

@@ -166,6 +166,10 @@ enum : int {
     K_BTAB = 314,
     K_HELP = 315,
     K_CLEAR = 316,
+    // The keypad's plus and minus keys; a window that takes no accelerator
+    // of them receives '+' and '-'.
+    K_KP_ADD = 317,
+    K_KP_SUBTRACT = 318,
     K_F1 = 331,
     K_F2,
     K_F3,
@@ -267,6 +271,8 @@ enum : long {
     ATTR_TASK_WINDOW = 301,
     ATTR_SCREEN_HEIGHT = 400,
     ATTR_SCREEN_WIDTH = 401,
+    ATTR_SCREEN_HRES = 402,  // the screen's horizontal resolution in pixels per inch
+    ATTR_SCREEN_VRES = 403,  // and its vertical one
     ATTR_NATIVE_GRAPHIC_CONTEXT = 601,
     ATTR_NATIVE_WINDOW = 602,
     ATTR_NATIVE_HOOK = 703,        // backend message hook (set, kept for the backend)
@@ -627,6 +633,13 @@ struct DRAW_CTOOLS {
     bool opaque_text;
 };
 DRAW_CTOOLS* xvt_app_get_default_ctools(DRAW_CTOOLS* ct);
+// The standard pens and brushes by number: pen 1 solid black, 2 hollow,
+// 3 the rubber-band pen (dotted black), 4 solid white; brush 0 solid black,
+// 1 solid white. Other numbers change nothing.
+enum : int { STD_PEN_BLACK = 1, STD_PEN_HOLLOW = 2, STD_PEN_RUBBER = 3, STD_PEN_WHITE = 4 };
+enum : int { STD_BRUSH_BLACK = 0, STD_BRUSH_WHITE = 1 };
+void xvt_dwin_set_std_cpen(WINDOW win, int pen);
+void xvt_dwin_set_std_cbrush(WINDOW win, int brush);
 DRAW_CTOOLS* xvt_dwin_get_draw_ctools(WINDOW win, DRAW_CTOOLS* ct);
 void xvt_dwin_set_draw_ctools(WINDOW win, const DRAW_CTOOLS* ct);
 void xvt_dwin_set_cpen(WINDOW win, const CPEN* pen);

@@ -731,6 +731,10 @@ long xvt_vobj_get_attr(WINDOW win, long attr)
     case ATTR_SCREEN_WIDTH:
         g->backend->screen_size(&sw, &sh);
         return sw;
+    case ATTR_SCREEN_HRES:
+    case ATTR_SCREEN_VRES:
+        g->backend->screen_resolution(&sw, &sh);
+        return attr == ATTR_SCREEN_HRES ? sw : sh;
     case ATTR_NATIVE_WINDOW:
         return (long)xvt_live(win);
     default:
@@ -1494,6 +1498,14 @@ void xvt_input_key(WINDOW win, int key, bool shift, bool control, bool alt)
             return;
         }
     }
+    // Ctrl+F4 closes a document window, before any accelerator: the window
+    // receives the close event as from its close box.
+    if (key == K_F4 && control && !shift && !alt && top && top->type == W_DOC) {
+        EVENT ev{};
+        ev.type = E_CLOSE;
+        post(top, ev);
+        return;
+    }
     // Accelerators of the menu bar.
     if (XvtWin* owner = menu_owner(top); owner && !dialog) {
         int k = key < 256 ? toupper(key) : key;
@@ -1504,6 +1516,9 @@ void xvt_input_key(WINDOW win, int key, bool shift, bool control, bool alt)
                 return;
             }
     }
+    // Keypad keys that no accelerator took are their characters.
+    if (key == K_KP_ADD) key = '+';
+    if (key == K_KP_SUBTRACT) key = '-';
     EVENT ev{};
     ev.type = E_CHAR;
     ev.v.chr.ch = key;

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -289,6 +290,7 @@ const std::vector<std::string> k_exit_order = {
     "port_module_exit",
     "bmp_cache_exit",
     "vcache_store_exit",
+    "sys_exit_temp_dir",
     "app_release_instance",
     "ini_close",
     "sys_mfc_exit",
@@ -321,6 +323,22 @@ TEST_F(AppRun, StartsAndEndsEveryComponentInItsOrder)
     EXPECT_EQ(app_init_done, 0);
     EXPECT_FALSE(xvt_vobj_is_valid(task_));
     EXPECT_EQ(messages.back(), "closing");
+}
+
+TEST_F(AppRun, StartRemovesWhatInterruptedSettingsSavesLeft)
+{
+    mkdir((root_ + "/config/morvek7").c_str(), 0700);
+    const std::string leftover = ini_path() + ".k3Xq9Z";
+    FILE* f = std::fopen(leftover.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("[Morvek]\n", f);
+    std::fclose(f);
+    const struct timespec old[2] = {{1, 0}, {1, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, leftover.c_str(), old, 0), 0);
+    start({"x"});
+    struct stat st;
+    EXPECT_NE(lstat(leftover.c_str(), &st), 0);
+    xvt_headless_close_box(task_);
 }
 
 TEST_F(AppRun, ArgumentsGoToPluginsAndNoSplash)
