@@ -91,8 +91,8 @@ struct PathWalk {
     DocContext* ctx = nullptr;
     double* work = nullptr;
     bool run_open = false;
-    int run_closed = 0;  // the run began with a kind-4 point
-    int run_last = 0;    // index of its last point
+    int run_closed = 0;   // the run began with a kind-4 point
+    int run_last = 0;     // index of its last point
     PathPoint run_end{};  // that point, kept apart: spline_out may change the arrays
     bool arc_pending = false;
     PathPoint arc_start{};

@@ -28,7 +28,7 @@ struct PlotWindow {
     int32_t* tool_numbers;
     int32_t tool_entry_count;
     ToolListItem* tool_entries;
-    int16_t hatch_fill;           // hatch-fill switch of the side panel
+    int16_t hatch_fill;  // hatch-fill switch of the side panel
 };
 
 extern PlotWindow plot_window;

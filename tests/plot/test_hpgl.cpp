@@ -18,12 +18,11 @@ using hp2xx::Pt;
 constexpr double DEG = GEO_PI / 180.0;
 
 // A pen plotter speaking plain HPGL at 40 units per millimetre.
-const char* const LANG1 =
-    "CMDLANGUAGE=1\nRESOLUTION=40\nSTRINIT=\"IN;\"\nSTRINITCUT=\"SP1;\"\nSTRINITDRAW=\"SP2;\"\n"
-    "STRPENUP=\"PU;\"\nSTRPENDOWN=\"PD;\"\nPENCOUNT=2\n"
-    "STRSPEED1=\"VS10;\"\nSTRSPEED2=\"VS20;\"\nSTRSPEED3=\"VS30;\"\n"
-    "STRSPEED1CUT=\"VS11;\"\nSTRSPEED2CUT=\"VS21;\"\n"
-    "STRACCEL1=\"AS1;\"\nSTRACCEL2=\"AS2;\"\nSTRACCEL3=\"AS3;\"\nSTRACCEL1[2]=\"AS4;\"\n";
+const char* const LANG1 = "CMDLANGUAGE=1\nRESOLUTION=40\nSTRINIT=\"IN;\"\nSTRINITCUT=\"SP1;\"\nSTRINITDRAW=\"SP2;\"\n"
+                          "STRPENUP=\"PU;\"\nSTRPENDOWN=\"PD;\"\nPENCOUNT=2\n"
+                          "STRSPEED1=\"VS10;\"\nSTRSPEED2=\"VS20;\"\nSTRSPEED3=\"VS30;\"\n"
+                          "STRSPEED1CUT=\"VS11;\"\nSTRSPEED2CUT=\"VS21;\"\n"
+                          "STRACCEL1=\"AS1;\"\nSTRACCEL2=\"AS2;\"\nSTRACCEL3=\"AS3;\"\nSTRACCEL1[2]=\"AS4;\"\n";
 
 class Hpgl : public PlotOutTest {
   protected:
@@ -60,7 +59,7 @@ struct FormCase {
 
 TEST_F(Hpgl, MovesAndDrawsInEveryFormReadBackAsTheSamePath)
 {
-    if (!hp2xx::available()) GTEST_SKIP() << "hp2xx is not installed";
+    ASSERT_TRUE(hp2xx::available()) << "hp2xx (Debian package hp2xx) reads the HPGL back";
     const FormCase cases[] = {
         {"relative, whole numbers", 0, 0, ";PU;PA400,200;\r\nPR;PD40,0,0,40"},
         {"relative, \"HPGL_SWAP_PR\"", 0, 1, ";PU;PA400,200;\r\nPD;PR40,0,0,40"},
@@ -170,12 +169,13 @@ double distance_to_path(Pt p, const Path& path)
 // drawing's lower-left corner, so hp2xx's shift is none.
 PointPool* frame()
 {
-    return PlotOutTest::path({{PT_MOVE, 0, 0}, {PT_LINE, 100, 0}, {PT_LINE, 100, 100}, {PT_LINE, 0, 100}, {PT_LINE, 0, 0}});
+    return PlotOutTest::path(
+        {{PT_MOVE, 0, 0}, {PT_LINE, 100, 0}, {PT_LINE, 100, 100}, {PT_LINE, 0, 100}, {PT_LINE, 0, 0}});
 }
 
 TEST_F(Hpgl, MirroredAndSwappedArcsGoTheWayTheirPointsGo)
 {
-    if (!hp2xx::available()) GTEST_SKIP() << "hp2xx is not installed";
+    ASSERT_TRUE(hp2xx::available()) << "hp2xx (Debian package hp2xx) reads the HPGL back";
     // An arc about (45, 50), radius 20, clockwise from 200 through 90 to
     // 340 degrees.
     auto on = [](double deg) { return Pt{45 + 20 * std::cos(deg * DEG), 50 + 20 * std::sin(deg * DEG)}; };
@@ -253,7 +253,8 @@ TEST_F(Hpgl, CirclesGoOutWithTheirRadiusInWholeDeviceUnits)
     // frame for hp2xx's shift.
     PointPool* circle = pool_new(9);
     for (int i = 0; i <= 8; ++i) {
-        const PathPoint q{i == 0 ? PT_MOVE : PT_SPLINE, 50 + 2.5 * std::cos(i * 45 * DEG), 60 + 2.5 * std::sin(i * 45 * DEG)};
+        const PathPoint q{i == 0 ? PT_MOVE : PT_SPLINE, 50 + 2.5 * std::cos(i * 45 * DEG),
+                          60 + 2.5 * std::sin(i * 45 * DEG)};
         pool_append_point(circle, &q);
     }
     plotter("CMDLANGUAGE=40\nRESOLUTION=40\nSTRPENUP=\"PU;\"\nSTRPENDOWN=\"PD;\"", 100, 100);
@@ -262,12 +263,10 @@ TEST_F(Hpgl, CirclesGoOutWithTheirRadiusInWholeDeviceUnits)
     send({frame(), circle});
     const std::string bytes = take();
     EXPECT_NE(bytes.find(";PU;PA2000,2400;\r\n;CI100\r\n"), std::string::npos) << "2.5 mm are 100 units, not 80";
-    if (hp2xx::available()) {
-        // The job's end string closes the last command.
-        const std::vector<Path> got = hp2xx::read_back(bytes + "PU;");
-        ASSERT_EQ(got.size(), 2u);
-        for (const Pt& p : got[1]) EXPECT_TRUE(near_circle(p, Pt{2000, 2400}, 100, 1)) << p.x << "," << p.y;
-    }
+    // The job's end string closes the last command.
+    const std::vector<Path> got = hp2xx::read_back(bytes + "PU;");
+    ASSERT_EQ(got.size(), 2u);
+    for (const Pt& p : got[1]) EXPECT_TRUE(near_circle(p, Pt{2000, 2400}, 100, 1)) << p.x << "," << p.y;
     drv_plotter_desc.flags = PDF_FIXED_POINT;
     ArcInfo c{};
     c.centre_x = 50, c.centre_y = 60, c.radius = 2.5004;
@@ -343,8 +342,9 @@ TEST_F(Hpgl, ThePlotAreaIsAskedWithOH)
         const std::vector<std::string> shown = messages();
         if (c.message) {
             ASSERT_EQ(shown.size(), 1u);
-            EXPECT_EQ(shown[0], "Datentransfer zum Plotter ist nicht m\xf6glich ! Bitte Plotter und Kabel-Verbindung pr\xfc"
-                                "fen !");
+            EXPECT_EQ(shown[0],
+                      "Datentransfer zum Plotter ist nicht m\xf6glich ! Bitte Plotter und Kabel-Verbindung pr\xfc"
+                      "fen !");
         } else {
             EXPECT_TRUE(shown.empty());
         }
@@ -452,7 +452,9 @@ TEST_F(Hpgl, TheSegmentEndMarksTheSegmentAndAsks)
         size_t marks;
     } cases[] = {
         {"OK plots the segment", PLOPT_SEGMENT_MARK, 1, 0, 1, 1, 5},
-        {"\"N\xe4" "chstes\"", PLOPT_SEGMENT_MARK, 1, 0, 4, 2, 5},
+        {"\"N\xe4"
+         "chstes\"",
+         PLOPT_SEGMENT_MARK, 1, 0, 4, 2, 5},
         {"\"Abbrechen\"", PLOPT_SEGMENT_MARK, 1, 0, 2, 3, 5},
         {"the close box", PLOPT_SEGMENT_MARK, 1, 0, 0, 0, 5},
         {"the first segment has no mark", PLOPT_SEGMENT_MARK, 0, 0, 1, 1, 0},
@@ -488,11 +490,14 @@ TEST_F(Hpgl, TheSegmentEndMarksTheSegmentAndAsks)
         ASSERT_EQ(xvt_headless_shown().size(), 1u);
         const XvtShown& shown = xvt_headless_shown()[0];
         EXPECT_EQ(shown.rid, 163);
-        EXPECT_NE(shown.text.find("Soll das Segment (x=" + std::to_string(c.column + 1) + ", y=" +
-                                  std::to_string(c.row + 1) + ") ausgegeben werden ?"),
+        EXPECT_NE(shown.text.find("Soll das Segment (x=" + std::to_string(c.column + 1) +
+                                  ", y=" + std::to_string(c.row + 1) + ") ausgegeben werden ?"),
                   std::string::npos)
             << shown.text;
-        EXPECT_EQ(shown.buttons, (std::vector<std::string>{"OK", "N\xe4" "chstes", "Abbrechen"}));
+        EXPECT_EQ(shown.buttons, (std::vector<std::string>{"OK",
+                                                           "N\xe4"
+                                                           "chstes",
+                                                           "Abbrechen"}));
     }
 }
 
@@ -526,6 +531,32 @@ TEST_F(Hpgl, TheMarkCheckBoxSwitchesTheOptionAtOnceAndSpoolingDoesNotAsk)
     EXPECT_EQ(drv_segment_end_default(&ctx, 2, 0, 0), 1);
     EXPECT_TRUE(xvt_headless_shown().empty());
     plot_output.spool_mode = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Hpgl, TheShippedHpglPlottersStartTheirJobs)
+{
+    use_dir(shipped_dir());
+    ASSERT_EQ(drv_def_index(), 0);
+    struct {
+        int id;
+        const char* bytes;
+    } cases[] = {
+        {100, "IN;VS15;"},  // language 1, cutting at the medium speed of the knife
+        {2300, "IN;SP1;"},  // language 23: the default start, drawing, no speed
+    };
+    for (const auto& c : cases) {
+        ASSERT_GE(drv_def_load(c.id, 0), 0);
+        ASSERT_EQ(plot_select_plotter(c.id, 1, 1), 1);
+        drv_bind_plotter(&ctx);
+        drv_hooks.drv_send = capture;
+        take();
+        EXPECT_EQ(drv_hooks.drv_job_init(&ctx), 1);
+        EXPECT_EQ(take(), c.bytes) << c.id;
+    }
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ inline int run(const std::string& hpgl, const char* mode, std::string* out)
 {
     const std::string in = temp_name(".hpgl"), result = temp_name(mode[0] == 'p' ? ".png" : ".out");
     std::ofstream(in, std::ios::binary) << hpgl;
-    const std::string cmd = "hp2xx -q -t -m " + std::string(mode) + " -f " + result + " " + in + " </dev/null >/dev/null 2>&1";
+    const std::string cmd =
+        "hp2xx -q -t -m " + std::string(mode) + " -f " + result + " " + in + " </dev/null >/dev/null 2>&1";
     const int rc = std::system(cmd.c_str());
     if (out) {
         std::ifstream f(result, std::ios::binary);
