@@ -8,6 +8,7 @@
 #include "geometry/flatten.h"
 #include "geometry/loopinfo.h"
 #include "geometry/objbool.h"
+#include "geometry/overlay.h"
 #include "geometry/polycross.h"
 #include "geometry/poolwalk.h"
 
@@ -163,19 +164,22 @@ int find_and_insert(DocObject* obj_a, PointPool* a, int32_t value_a, int32_t own
     // runs on both sides of every crossing point, so a mere touch costs
     // nothing); with the probes only where the outlines truly cross there
     // and no edge of one runs along an edge of the other.
+    // Points are read by index and copied: every insertion may move a
+    // pool's points.
     for (int i = 0; i < count_of(a); ++i) {
         const int na = count_of(a);
-        const PathPoint* da = pool_points(a);
-        if (da[i].code == PT_CROSSING) continue;
-        if (closed_a && i == na - 1 && na > 1 && same_pos(da[i], da[0])) continue;
-        if (i + 1 < na && da[i + 1].code == PT_CROSSING && same_pos(da[i + 1], da[i])) continue;
+        const PathPoint ai = pool_points(a)[i];
+        if (ai.code == PT_CROSSING) continue;
+        if (closed_a && i == na - 1 && na > 1 && same_pos(ai, pool_points(a)[0])) continue;
+        if (i + 1 < na && pool_points(a)[i + 1].code == PT_CROSSING && same_pos(pool_points(a)[i + 1], ai)) continue;
         for (int j = 0; j < count_of(b); ++j) {
             const int nb = count_of(b);
-            const PathPoint* db = pool_points(b);
-            if (db[j].code == PT_CROSSING || !same_pos(da[i], db[j])) continue;
-            if (closed_b && j == nb - 1 && nb > 1 && same_pos(db[j], db[0])) continue;
-            if (j + 1 < nb && db[j + 1].code == PT_CROSSING && same_pos(db[j + 1], db[j])) continue;
-            const PathPoint x{PT_CROSSING, da[i].x, da[i].y};
+            const PathPoint bj = pool_points(b)[j];
+            if (bj.code == PT_CROSSING || !same_pos(ai, bj)) continue;
+            if (closed_b && j == nb - 1 && nb > 1 && same_pos(bj, pool_points(b)[0])) continue;
+            if (j + 1 < nb && pool_points(b)[j + 1].code == PT_CROSSING && same_pos(pool_points(b)[j + 1], bj))
+                continue;
+            const PathPoint x{PT_CROSSING, ai.x, ai.y};
             PoolCrossing rec{};
             rec.x = x.x;
             rec.y = x.y;
@@ -561,17 +565,6 @@ void remove_crossing_points(PointPool* p)
         if (pool_points(p)[i].code == PT_CROSSING) pool_delete_points(p, i, 1);
 }
 
-// Every point of `inner` lies inside `outer` (ray parity).
-bool all_inside(PointPool* inner, PointPool* outer)
-{
-    const int n = count_of(inner);
-    if (n == 0) return false;
-    const PathPoint* d = pool_points(inner);
-    for (int i = 0; i < n; ++i)
-        if (!(poly_ray_crossings(outer, d[i].x, d[i].y) & 1) && !on_outline(outer, d[i].x, d[i].y)) return false;
-    return true;
-}
-
 // Moves a pool into a layer (freed when there is no layer or no room).
 bool give_to(PathLayer* layer, PointPool* p)
 {
@@ -580,6 +573,62 @@ bool give_to(PathLayer* layer, PointPool* p)
         pool_free(p);
         return layer == nullptr;
     }
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+// How two closed pools meet, read off their overlay: for each, whether
+// some of its outline runs inside the other's disk and some outside (an
+// edge both share counts by the side its own inside lies on).
+struct Contact {
+    bool a_in, a_out, s_in, s_out;
+    // The insides overlap and neither holds the other: the outlines cross.
+    bool crossing() const { return (a_in || s_in) && a_out && s_out; }
+    bool s_inside_a() const { return !s_out; }
+    bool a_inside_s() const { return !a_out; }
+};
+
+bool contact_of(PointPool* a, PointPool* s, Contact* c)
+{
+    Overlay ov;
+    ov.add(pool_points(a), count_of(a), 0, true);
+    ov.add(pool_points(s), count_of(s), 1, true);
+    if (!ov.build()) return false;
+    *c = Contact{};
+    for (int e = 0; e < ov.edges(); ++e) {
+        const OvlWinding& l = ov.edge_left(e);
+        const OvlWinding& r = ov.edge_right(e);
+        for (int x = 0; x < 2; ++x) {
+            if (!(ov.edge_sets(e) & (1 << x)) || l.odd(x) == r.odd(x)) continue;
+            const bool in = (l.odd(x) ? l : r).odd(1 - x);
+            bool& flag = x == 0 ? (in ? c->a_in : c->a_out) : (in ? c->s_in : c->s_out);
+            flag = true;
+        }
+    }
+    return true;
+}
+
+// The combination of two pools whose outlines cross, into the result
+// layer: both pools as the disks they bound, a counter-clockwise pool (a
+// hole) as everything outside its disk; two holes combine as the holes
+// they are, and the result runs as holes do. false when out of memory.
+bool combine_crossing(PointPool* a, PointPool* s, int mode, bool hole_a, bool hole_s, PathLayer* result)
+{
+    Overlay ov;
+    ov.add(pool_points(a), count_of(a), 0, true);
+    ov.add(pool_points(s), count_of(s), 1, true);
+    if (!ov.build()) return false;
+    const bool holes = hole_a && hole_s;
+    auto inside = [&](const OvlWinding& w) {
+        const bool ia = w.odd(0) != (hole_a && !holes), is = w.odd(1) != (hole_s && !holes);
+        const bool r = mode == POOLB_UNION ? ia || is : mode == POOLB_DIFFERENCE ? ia && !is : ia && is;
+        return r != holes;
+    };
+    for (const auto& loop : ov.link(inside, false))
+        if (!give_to(result, overlay_loop_pool(ov.loop_points(loop)))) return false;
     return true;
 }
 
@@ -832,8 +881,8 @@ PathLayer* poly_combine_pools(PointPool** pa, PointPool** pb, PathLayer* separat
         if (!s) continue;
         LoopInfo li[2];
         loop_pair(a, s, li);
-        bool apart = loop_boxes_apart(li[0], li[1]);
-        ArryHeader* list = nullptr;
+        const bool apart = loop_boxes_apart(li[0], li[1]);
+        Contact c{};
         if (!apart) {
             PointPool* fs = flatten_keep_knots(s);
             if (!fs) {
@@ -845,47 +894,20 @@ PathLayer* poly_combine_pools(PointPool** pa, PointPool** pb, PathLayer* separat
                 pool_free(s);
                 s = fs;
             }
-            int rc = poly_pool_crossings(nullptr, a, 0, 0, nullptr, s, 0, 0, &list, 0, mode == 1 ? 1 : 0);
-            if (rc == POOLX_NO_MEMORY) fail(-40);
-            if (list && arry_count(list) == 1) arry_clear(list);
+            if (!contact_of(a, s, &c)) {
+                fail(-40);
+                continue;
+            }
         }
-        const int ncross = list ? arry_count(list) : 0;
-        if (apart || (ncross == 0 && (options & 1))) {
+        if (apart || (!c.crossing() && (options & 1))) {
             if (!a_kept) {
                 PointPool* ca = pool_copy_reduced(a, 0x14);
                 if (!give_to(result, ca)) fail(-5);
                 a_kept = true;
             }
             if (!give_to(separate, pool_copy_reduced(s, 0x14))) fail(-5);
-        } else if (ncross > 0) {
-            poly_pool_index_crossings(list, a, 0, 0);
-            poly_pool_index_crossings(list, s, 1, 0);
-            number_records(list);
-            li[0].crossings += ncross;
-            li[1].crossings += ncross;
-            const int16_t hole_a = li[0].hole, hole_s = li[1].hole;
-            auto rule = [&](const PoolCrossing& r, int32_t* dir, int32_t* side) {
-                poly_pool_keep_rule(&r, mode, 0, hole_a, hole_s, dir, side);
-            };
-            for (int i = 0; i < arry_count(list); ++i) {
-                PoolCrossing rec{};
-                arry_get(list, i, &rec);
-                if (rec.used) continue;
-                PointPool* loop = pool_new(8);
-                if (!loop) {
-                    fail(-5);
-                    break;
-                }
-                int rc = walk_loop(list, i, a, s, loop, rule);
-                if (rc < 0) {
-                    fail(rc == POOLX_NO_MEMORY ? -5 : POOLW_NO_CONTINUATION);
-                    pool_free(loop);
-                    continue;
-                }
-                pool_update_bbox(loop);
-                pool_mark_modified(loop);
-                if (!give_to(result, loop)) fail(-5);
-            }
+        } else if (c.crossing()) {
+            if (!combine_crossing(a, s, mode, li[0].hole != 0, li[1].hole != 0, result)) fail(-5);
             a_used = true;
         } else {
             // No crossing: one may contain the other.
@@ -895,13 +917,12 @@ PathLayer* poly_combine_pools(PointPool** pa, PointPool** pb, PathLayer* separat
                 if (ra) pool_free(ra);
                 if (rs) pool_free(rs);
                 fail(-5);
-                if (list) arry_destroy(list);
                 continue;
             }
             mask_codes(ra);
             mask_codes(rs);
-            bool s_in_a = all_inside(rs, ra);
-            bool a_in_s = !s_in_a && all_inside(ra, rs);
+            bool s_in_a = c.s_inside_a();
+            bool a_in_s = !s_in_a && c.a_inside_s();
             if (mode == POOLB_UNION) {
                 // A counter-clockwise pool inside a clockwise one is its
                 // hole, not a part of it: both stay.
@@ -956,7 +977,6 @@ PathLayer* poly_combine_pools(PointPool** pa, PointPool** pb, PathLayer* separat
             if (ra) pool_free(ra);
             if (rs) pool_free(rs);
         }
-        if (list) arry_destroy(list);
     }
     layr_free(work);
 
