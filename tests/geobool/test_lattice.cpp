@@ -161,31 +161,31 @@ TEST(BoolFilesLattice, RandomTilingsAgreeWithGeos)
     }
 }
 
-// A wedge whose thin end is a few thousandths of a millimetre wide,
-// crossing a square with that end inside, on or beyond the square's edge:
+// Wedges a few thousandths of a millimetre wide at their thin end against
+// a square, the thin end inside it, on its edge or corner, or just beyond:
 // every result closed and of the right area.
 TEST(BoolFilesLattice, ThinWedges)
 {
     GeosOracle g;
     const lattice::Rings square{lattice::rectangle(0, 0, 50, 50)};
     GEOSGeometry* gs = lattice::parity_region(square, g);
-    for (double width : {0.003, 0.0005})
-        for (double tip : {45.0, 49.999, 50.0, 50.0005, 55.0}) {
-            SCOPED_TRACE(testing::Message() << "width " << width << " tip at " << tip);
-            const lattice::Rings wedge{{{-10, 20}, {-10, 30}, {tip, 25 + width / 2}, {tip, 25 - width / 2}}};
-            GEOSGeometry* gw = lattice::parity_region(wedge, g);
-            for (Op op : {Op::Union, Op::Intersection, Op::AminusB, Op::BminusA}) {
-                SCOPED_TRACE(op_name(op));
-                int32_t rc = 0;
-                const auto loops = run(square, wedge, op, &rc);
-                EXPECT_EQ(rc, POLY_OK);
-                EXPECT_TRUE(lattice::all_closed(loops));
-                GEOSGeometry* want = expected(g, op, gs, gw);
-                EXPECT_TRUE(lattice::covers(rings_of(loops), want, g, -10.3, -10.7, 7, 10, 1e-7));
-                g.free(want);
-            }
-            g.free(gw);
+    for (const lattice::Ring& w : lattice::thin_wedges()) {
+        SCOPED_TRACE(testing::Message() << "wedge to (" << (w[1].x + w[2].x) / 2 << ", " << (w[1].y + w[2].y) / 2
+                                        << ")");
+        const lattice::Rings wedge{w};
+        GEOSGeometry* gw = lattice::parity_region(wedge, g);
+        for (Op op : {Op::Union, Op::Intersection, Op::AminusB, Op::BminusA}) {
+            SCOPED_TRACE(op_name(op));
+            int32_t rc = 0;
+            const auto loops = run(square, wedge, op, &rc);
+            EXPECT_EQ(rc, POLY_OK);
+            EXPECT_TRUE(lattice::all_closed(loops));
+            GEOSGeometry* want = expected(g, op, gs, gw);
+            EXPECT_TRUE(lattice::covers(rings_of(loops), want, g, -10.3, -10.7, 7, 10, 1e-7));
+            g.free(want);
         }
+        g.free(gw);
+    }
     g.free(gs);
 }
 

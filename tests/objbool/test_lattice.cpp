@@ -376,45 +376,45 @@ TEST_F(BoolTest, UnitePoolsOfManyOverlappingCircles)
     g.free(want);
 }
 
-// A wedge whose thin end is a few thousandths of a millimetre wide against
-// a 50 mm square, the thin end inside, on or beyond the square's edge: the
-// object booleans (both differences too) and the pool union from every
-// start point of the wedge give closed pools of the right area.
+// Wedges a few thousandths of a millimetre wide at their thin end against
+// a 50 mm square, the thin end inside it, on its edge or corner, or just
+// beyond: the object booleans (both differences too) and the pool union
+// from every start point of the wedge give closed pools of the right area.
 TEST_F(BoolTest, ThinWedges)
 {
     GeosOracle g;
     const Pts square = rect(0, 0, 50, 50);
     GEOSGeometry* gs = lattice::parity_region(lattice_rings({square}), g);
-    for (double width : {0.003, 0.0005})
-        for (double tip : {45.0, 49.999, 50.0, 50.0005, 55.0}) {
-            SCOPED_TRACE(testing::Message() << "width " << width << " tip at " << tip);
-            const Pts wedge = closed({{-10, 20}, {-10, 30}, {tip, 25 + width / 2}, {tip, 25 - width / 2}});
-            GEOSGeometry* gw = lattice::parity_region(lattice_rings({wedge}), g);
-            check_objects({square}, {wedge}, gs, gw, g, -10.3, -10.7, 7, 10, 1e-7);
-            {
-                SCOPED_TRACE("the wedge first");
-                check_objects({wedge}, {square}, gw, gs, g, -10.3, -10.7, 7, 10, 1e-7);
-            }
-            GEOSGeometry* want = op_of(g, BOOL_UNION, gs, gw);
-            for (size_t start = 0; start < 4; ++start) {
-                SCOPED_TRACE(testing::Message() << "pool union, wedge from point " << start);
-                Pts w(wedge.begin(), wedge.end() - 1);
-                std::rotate(w.begin(), w.begin() + long(start), w.end());
-                PointPool* pa = make_pool(square);
-                PointPool* pb = make_pool(closed(w));
-                PathLayer* sep = layr_new(1);
-                PathLayer* r = poly_combine_pools(&pa, &pb, sep, nullptr, POOLB_UNION, 0, 0, 0);
-                ASSERT_NE(r, nullptr);
-                const lattice::Rings got = lattice_rings(layer_rings(r));
-                EXPECT_TRUE(lattice::all_closed(got));
-                EXPECT_TRUE(lattice::covers(got, want, g, -10.3, -10.7, 7, 10, 1e-7));
-                layr_free(r);
-                layr_free(sep);
-                pool_free(pa);
-                pool_free(pb);
-            }
-            g.free(want);
-            g.free(gw);
+    for (const lattice::Ring& w : lattice::thin_wedges()) {
+        SCOPED_TRACE(testing::Message() << "wedge to (" << (w[1].x + w[2].x) / 2 << ", " << (w[1].y + w[2].y) / 2
+                                        << ")");
+        const Pts wedge = pts_of(w);
+        GEOSGeometry* gw = lattice::parity_region({w}, g);
+        check_objects({square}, {wedge}, gs, gw, g, -10.3, -10.7, 7, 10, 1e-7);
+        {
+            SCOPED_TRACE("the wedge first");
+            check_objects({wedge}, {square}, gw, gs, g, -10.3, -10.7, 7, 10, 1e-7);
         }
+        GEOSGeometry* want = op_of(g, BOOL_UNION, gs, gw);
+        for (size_t start = 0; start < w.size(); ++start) {
+            SCOPED_TRACE(testing::Message() << "pool union, wedge from point " << start);
+            lattice::Ring turned = w;
+            std::rotate(turned.begin(), turned.begin() + long(start), turned.end());
+            PointPool* pa = make_pool(square);
+            PointPool* pb = make_pool(pts_of(turned));
+            PathLayer* sep = layr_new(1);
+            PathLayer* r = poly_combine_pools(&pa, &pb, sep, nullptr, POOLB_UNION, 0, 0, 0);
+            ASSERT_NE(r, nullptr);
+            const lattice::Rings got = lattice_rings(layer_rings(r));
+            EXPECT_TRUE(lattice::all_closed(got));
+            EXPECT_TRUE(lattice::covers(got, want, g, -10.3, -10.7, 7, 10, 1e-7));
+            layr_free(r);
+            layr_free(sep);
+            pool_free(pa);
+            pool_free(pb);
+        }
+        g.free(want);
+        g.free(gw);
+    }
     g.free(gs);
 }

@@ -169,6 +169,34 @@ inline Style random_style(std::mt19937& rng)
     return Style(rng() % 3);
 }
 
+// A clockwise wedge from a base of half-width `half` centred at (bx, by)
+// to a thin end `width` wide centred at (tx, ty), both ends square to the
+// line between their centres.
+inline Ring wedge(double bx, double by, double half, double tx, double ty, double width)
+{
+    const double dx = tx - bx, dy = ty - by, l = std::hypot(dx, dy);
+    const double nx = -dy / l, ny = dx / l;
+    Ring r{{bx - nx * half, by - ny * half},
+           {bx + nx * half, by + ny * half},
+           {tx + nx * width / 2, ty + ny * width / 2},
+           {tx - nx * width / 2, ty - ny * width / 2}};
+    if (clockwise_area2(r) < 0) std::reverse(r.begin(), r.end());
+    return r;
+}
+
+// The thin wedges of the boolean tests against the square (0, 0, 50, 50):
+// 0.003 and 0.0005 mm wide at their thin end, straight or slanted, the
+// thin end inside the square, on its edge or a corner, just beyond it.
+inline Rings thin_wedges()
+{
+    Rings out;
+    for (double width : {0.003, 0.0005})
+        for (double by : {25.0, 32.0})
+            for (XY tip : {XY{45, 25}, XY{49.9985, 25}, XY{50, 25}, XY{50.0015, 25}, XY{55, 25}, XY{50, 50}})
+                out.push_back(wedge(-10, by, 10, tip.x, tip.y, width));
+    return out;
+}
+
 // The region the rings fill by parity (their direction plays no part).
 inline GEOSGeometry* parity_region(const Rings& rings, const GeosOracle& g)
 {
