@@ -293,14 +293,18 @@ int Overlay::add(const PathPoint* pts, int n, int set, bool closed)
 void Overlay::Impl::make_segments()
 {
     double m = 1;
-    for (const PathPoint& p : pts) m = std::max({m, std::fabs(p.x), std::fabs(p.y)});
+    for (const PathPoint& p : pts)
+        if (std::isfinite(p.x) && std::isfinite(p.y)) m = std::max({m, std::fabs(p.x), std::fabs(p.y)});
     eps = std::max(1e-9, m * 1e-11);
+    auto finite = [&](int32_t i) { return std::isfinite(pts[size_t(i)].x) && std::isfinite(pts[size_t(i)].y); };
     for (size_t i = 0; i < inputs.size(); ++i) {
         Input& in = inputs[i];
         in.first_seg = int32_t(segs.size());
         const int32_t nseg = in.closed ? (in.count > 1 ? in.count : 0) : std::max(in.count - 1, 0);
         for (int32_t k = 0; k < nseg; ++k) {
             const int32_t p0 = in.first + k, p1 = in.first + (k + 1) % in.count;
+            // Nothing can be split or judged at a place without a position.
+            if (!finite(p0) || !finite(p1)) continue;
             if (pts[size_t(p0)].x == pts[size_t(p1)].x && pts[size_t(p0)].y == pts[size_t(p1)].y) continue;
             segs.push_back(Seg{int32_t(i), p0, p1});
         }
@@ -404,6 +408,7 @@ void Overlay::Impl::make_nodes()
     auto key = [](int64_t cx, int64_t cy) { return (uint64_t(cx) << 32) ^ uint64_t(uint32_t(cy)); };
     for (size_t i = 0; i < n; ++i) {
         const double x = px(i), y = py(i);
+        if (!std::isfinite(x) || !std::isfinite(y)) continue;  // a node of its own
         const int64_t cx = int64_t(std::floor(x / cs)), cy = int64_t(std::floor(y / cs));
         for (int64_t dy = -1; dy <= 1; ++dy)
             for (int64_t dx = -1; dx <= 1; ++dx) {
