@@ -4,7 +4,6 @@
 #include "core/bytes.h"
 #include "core/log.h"
 #include "core/tempfile.h"
-#include "docfile/docfile.h"
 #include "document/object.h"
 #include "geometry/contour.h"
 #include "geometry/layerops.h"

@@ -13,6 +13,7 @@
 #include "geometry/plane.h"
 #include "geometry/polycross.h"
 #include "geometry/poolcross.h"
+#include "geometry/poolwalk.h"
 
 #include <cmath>
 #include <cstring>
@@ -131,16 +132,28 @@ void replace_layers(DocObject* obj, OutlineContainer* result)
 
 int geo_object_ray_crossings(DocObject* obj, PathPoint point, int32_t layer, int32_t pool)
 {
-    if (!obj || !obj->outline) return 0;
-    int hits = 0;
-    for (int l = 0; l < layers_of(obj->outline); ++l) {
-        PathLayer* pl = layer_at(obj->outline, l);
-        for (int i = 0; i < pools_of(pl); ++i) {
-            if (l == layer && i == pool) continue;
-            hits += poly_ray_crossings(pool_at(pl, i), point.x, point.y);
-        }
-    }
-    return hits;
+    return obj ? poly_container_ray_crossings_except(obj->outline, point.x, point.y, layer, pool) : 0;
+}
+
+void poly_pool_keep_rule_objects(const PoolCrossing* rec, DocObject* first, DocObject* second, int32_t op,
+                                 int32_t* direction, int32_t* side, OutlineContainer** container)
+{
+    poly_pool_keep_rule_containers(rec, first ? first->outline : nullptr, second ? second->outline : nullptr, op,
+                                   direction, side, container);
+}
+
+int poly_objects_pool_crossings(DocObject* first, LoopInfo* loops_first, DocObject* second, LoopInfo* loops_second,
+                                ArryHeader** list, int32_t flags)
+{
+    return poly_containers_pool_crossings(first ? first->outline : nullptr, loops_first,
+                                          second ? second->outline : nullptr, loops_second, list, flags);
+}
+
+int poly_objects_pool_assemble(DocObject* first, LoopInfo* loops_first, DocObject* second, LoopInfo* loops_second,
+                               ArryHeader* list, int32_t op, int32_t flags)
+{
+    if (!first || !second || !first->outline || !second->outline) return -10;
+    return poly_containers_pool_assemble(&first->outline, loops_first, second->outline, loops_second, list, op, flags);
 }
 
 int geo_object_set_nesting(DocObject* obj)

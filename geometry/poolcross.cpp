@@ -3,7 +3,6 @@
 #include "geometry/poolcross.h"
 
 #include "core/arry.h"
-#include "document/object.h"
 #include "geometry/container.h"
 #include "geometry/flatten.h"
 #include "geometry/loopinfo.h"
@@ -124,19 +123,19 @@ bool same_direction(const PathPoint& x, const PathPoint& p, const PathPoint& q)
 
 // The side of the crossing engine being probed against.
 struct ProbeTarget {
-    DocObject* obj;
+    OutlineContainer* outline;
     PointPool* pool;
     bool ccw;
 };
 
 int probe_inside(const ProbeTarget& t, const PathPoint& p, int mode, int32_t own_owner, int32_t own_value)
 {
-    if (t.obj) {
+    if (t.outline) {
         int hits;
         if (mode & 1)
-            hits = geo_object_ray_crossings(t.obj, p, own_owner, own_value);
+            hits = poly_container_ray_crossings_except(t.outline, p.x, p.y, own_owner, own_value);
         else
-            hits = poly_container_ray_crossings(t.obj->outline, p.x, p.y);
+            hits = poly_container_ray_crossings(t.outline, p.x, p.y);
         return hits & 1;
     }
     int inside = (poly_ray_crossings(t.pool, p.x, p.y) & 1) || on_outline(t.pool, p.x, p.y);
@@ -150,12 +149,13 @@ bool pool_closed(PointPool* p)
 
 // The segment search shared by the crossing engine and the plain
 // insertion. With probe set, only true crossings are recorded.
-int find_and_insert(DocObject* obj_a, PointPool* a, int32_t value_a, int32_t owner_a, DocObject* obj_b, PointPool* b,
-                    int32_t value_b, int32_t owner_b, ArryHeader* list, int mode, bool probe)
+int find_and_insert(OutlineContainer* outline_a, PointPool* a, int32_t value_a, int32_t owner_a,
+                    OutlineContainer* outline_b, PointPool* b, int32_t value_b, int32_t owner_b, ArryHeader* list,
+                    int mode, bool probe)
 {
     double tol = LOOP_TOLERANCE;
-    const ProbeTarget tb{obj_b, b, pool_orientation(b, &tol) == ORIENT_CCW};
-    const ProbeTarget ta{obj_a, a, pool_orientation(a, &tol) == ORIENT_CCW};
+    const ProbeTarget tb{outline_b, b, pool_orientation(b, &tol) == ORIENT_CCW};
+    const ProbeTarget ta{outline_a, a, pool_orientation(a, &tol) == ORIENT_CCW};
     const bool closed_a = pool_closed(a), closed_b = pool_closed(b);
 
     // Where a vertex of A is a vertex of B the segment tests see only ends
@@ -379,6 +379,25 @@ int poly_container_ray_crossings(OutlineContainer* c, double x, double y)
     return hits;
 }
 
+int poly_container_ray_crossings_except(OutlineContainer* c, double x, double y, int32_t layer, int32_t pool)
+{
+    if (!c) return 0;
+    int hits = 0;
+    const int n = cnta_query(c, CNTAQ_LAYERS, nullptr);
+    for (int l = 0; l < n; ++l) {
+        PathLayer* pl = nullptr;
+        cnta_get_layer(c, l, &pl);
+        const int np = pl ? layr_query(pl, LAYRQ_POOLS, nullptr) : 0;
+        for (int i = 0; i < np; ++i) {
+            if (l == layer && i == pool) continue;
+            PointPool* p = nullptr;
+            layr_get_pool(pl, i, &p);
+            hits += poly_ray_crossings(p, x, y);
+        }
+    }
+    return hits;
+}
+
 ArryHeader* poly_pool_crossing_list()
 {
     return arry_create(1, sizeof(PoolCrossing), POOLX_ARRAY_TYPE);
@@ -392,16 +411,16 @@ int poly_point_in_pool(PointPool* pool, double x, double y)
     return pool_orientation(pool, &tol) == ORIENT_CCW ? !inside : inside;
 }
 
-int poly_pool_crossings(DocObject* obj_a, PointPool* a, int32_t value_a, int32_t owner_a, DocObject* obj_b,
-                        PointPool* b, int32_t value_b, int32_t owner_b, ArryHeader** list, int mode,
-                        int endpoint_filter_on)
+int poly_pool_crossings(OutlineContainer* outline_a, PointPool* a, int32_t value_a, int32_t owner_a,
+                        OutlineContainer* outline_b, PointPool* b, int32_t value_b, int32_t owner_b, ArryHeader** list,
+                        int mode, int endpoint_filter_on)
 {
     if (count_of(a) == 0) return POOLX_EMPTY_A;
     if (count_of(b) == 0) return POOLX_EMPTY_B;
     if (!list) return POOLX_NO_MEMORY;
     if (!*list && !(*list = poly_pool_crossing_list())) return POOLX_NO_MEMORY;
     const int first = arry_count(*list);
-    int rc = find_and_insert(obj_a, a, value_a, owner_a, obj_b, b, value_b, owner_b, *list, mode, true);
+    int rc = find_and_insert(outline_a, a, value_a, owner_a, outline_b, b, value_b, owner_b, *list, mode, true);
     if (endpoint_filter_on == 1) endpoint_filter(*list, first, a, b);
     return rc;
 }

@@ -20,7 +20,7 @@ class Contour : public ::testing::Test {
     // Offsets the layer (which stays the caller's) and returns the result.
     static PathLayer* offset(PathLayer* src, double d, int flags = OFFS_CORNERS, double limit = 0)
     {
-        OffsetParams req{flags, src, d, limit, nullptr};
+        OffsetParams req{flags, src, d, limit, 0};
         int rc = contour_offset_layer(&req);
         EXPECT_EQ(rc, 0);
         return req.layer;
@@ -609,7 +609,7 @@ TEST_F(Contour, EmptySourceAndFreedSource)
     layr_free(empty);
 
     PathLayer* src = make_layer({square(10)});
-    OffsetParams req{OFFS_CORNERS | OFFS_FREE_SOURCE, src, 1, 0, nullptr};
+    OffsetParams req{OFFS_CORNERS | OFFS_FREE_SOURCE, src, 1, 0, 0};
     ASSERT_EQ(contour_offset_layer(&req), 0);
     EXPECT_NE(req.layer, src);
     EXPECT_EQ(layr_query(req.layer, LAYRQ_POOLS, nullptr), 1);

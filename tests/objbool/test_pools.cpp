@@ -3,6 +3,7 @@
 #include "core/arry.h"
 #include "geometry/layerbool.h"
 #include "geometry/loopinfo.h"
+#include "geometry/objbool.h"
 #include "geometry/poolcross.h"
 #include "geometry/poolwalk.h"
 #include "objfix.h"
