@@ -1,12 +1,14 @@
 // Logo files: point files with the 90-byte header of version 512 and
-// 20-byte point records, read into and written from path layers.
+// 20-byte point records (the stored form of geometry/vecfile), read into
+// and written from path layers by their name.
 #pragma once
 
 #include "geometry/layer.h"
+#include "geometry/vecfile.h"
 
 #include <cstdint>
 
-constexpr int LOGO_HEADER_SIZE = 90;
+constexpr int LOGO_HEADER_SIZE = VECFILE_HEADER_SIZE;
 
 // Reads the point records of the file into a new layer: a new pool starts
 // at the first record and at every record of kind 1, the first record's

@@ -1128,8 +1128,7 @@ int contour_offset_layer(OffsetParams* req)
     }
     try {
         for (int i = 0; ok && i < npools; ++i) {
-            PointPool* pool = nullptr;
-            layr_get_pool(src, i, &pool);
+            PointPool* pool = layr_pool(src, i);
             ok = offset_one(pool, req, limit, work, facts[i], result);
         }
     } catch (const std::bad_alloc&) {

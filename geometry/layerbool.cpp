@@ -11,23 +11,7 @@
 
 namespace {
 
-int count_of(PointPool* p)
-{
-    return p ? pool_query(p, POOLQ_COUNT, nullptr) : 0;
-}
 constexpr double LOOP_TOLERANCE = 1.5;
-
-int pools_of(PathLayer* l)
-{
-    return l ? layr_query(l, LAYRQ_POOLS, nullptr) : 0;
-}
-
-PointPool* pool_at(PathLayer* l, int i)
-{
-    PointPool* p = nullptr;
-    layr_get_pool(l, i, &p);
-    return p;
-}
 
 }  // namespace
 
@@ -43,13 +27,13 @@ void layr_unite_pools(PathLayer** layer)
 {
     if (!layer || !*layer) return;
     PathLayer* l = *layer;
-    const int n = pools_of(l);
+    const int n = layr_pool_count(l);
     Overlay ov;
     std::vector<int> input(size_t(n), -1);
     for (int i = 0; i < n; ++i) {
-        PointPool* p = pool_at(l, i);
-        if (count_of(p) > 0 && pool_is_closed(p, LOOP_TOLERANCE))
-            input[size_t(i)] = ov.add(pool_points(p), count_of(p), 0, true);
+        PointPool* p = layr_pool(l, i);
+        if (pool_point_count(p) > 0 && pool_is_closed(p, LOOP_TOLERANCE))
+            input[size_t(i)] = ov.add(pool_points(p), pool_point_count(p), 0, true);
     }
     if (!ov.build()) return;  // the layer stays as it was
     auto inside = [](const OvlWinding& w) { return w.w[0] > 0; };
@@ -68,7 +52,7 @@ void layr_unite_pools(PathLayer** layer)
     // their order; an outline that meets no other but lies covered goes.
     std::vector<PointPool*> keep;
     for (int i = 0; i < n; ++i) {
-        PointPool* p = pool_at(l, i);
+        PointPool* p = layr_pool(l, i);
         const int k = input[size_t(i)];
         OvlWinding wl, wr;
         if (k < 0 || (ov.isolated(k) && ov.sides_of(k, &wl, &wr) && inside(wl) != inside(wr)))
@@ -90,22 +74,22 @@ void layr_unite_pools(PathLayer** layer)
 PathLayer* layr_unite_overlapping(PathLayer* layer, int* count, int)
 {
     if (!layer) return nullptr;
-    PathLayer* out = layr_new(pools_of(layer) > 0 ? pools_of(layer) : 1);
+    PathLayer* out = layr_new(layr_pool_count(layer) > 0 ? layr_pool_count(layer) : 1);
     if (!out) return nullptr;
     out->colour = layer->colour;
-    const int n = pools_of(layer);
+    const int n = layr_pool_count(layer);
     std::vector<char> taken(size_t(n), 0);
     double tol = 1.5;
     for (int i = 0; i < n; ++i) {
         if (taken[size_t(i)]) continue;
         taken[size_t(i)] = 1;
-        PointPool* p = pool_at(layer, i);
+        PointPool* p = layr_pool(layer, i);
         if (pool_orientation(p, &tol) != ORIENT_CW) continue;
         PointPool* cur = pool_clone(p);
         if (!cur) break;
         for (int j = i + 1; j < n; ++j) {
             if (taken[size_t(j)]) continue;
-            PointPool* q = pool_at(layer, j);
+            PointPool* q = layr_pool(layer, j);
             if (pool_orientation(q, &tol) != ORIENT_CW) continue;
             PointPool* qc = pool_clone(q);
             PointPool* trial = pool_clone(cur);
@@ -136,10 +120,10 @@ int layr_insert_crossings(PathLayer** a, PathLayer** b, unsigned)
     ArryHeader* list = poly_pool_crossing_list();
     if (!list) return POOLX_NO_MEMORY;
     int rc = 0;
-    for (int i = 0; i < pools_of(*a) && rc == 0; ++i) {
-        PointPool* p = pool_at(*a, i);
-        for (int j = 0; j < pools_of(*b) && rc == 0; ++j) {
-            PointPool* q = pool_at(*b, j);
+    for (int i = 0; i < layr_pool_count(*a) && rc == 0; ++i) {
+        PointPool* p = layr_pool(*a, i);
+        for (int j = 0; j < layr_pool_count(*b) && rc == 0; ++j) {
+            PointPool* q = layr_pool(*b, j);
             if (p == q) continue;
             rc = pool_insert_crossings(p, q, &list);
             layr_set_pool(*b, j, &q);
@@ -220,9 +204,9 @@ PathLayer* layr_bool_assemble(PathLayer** a, PathLayer** b, int keep_a, int keep
     std::vector<PointPool*> src;
     for (int set = 0; set < 2; ++set) {
         PathLayer* l = set == 0 ? *a : *b;
-        for (int i = 0; i < pools_of(l); ++i) {
-            PointPool* p = pool_at(l, i);
-            const int n = count_of(p);
+        for (int i = 0; i < layr_pool_count(l); ++i) {
+            PointPool* p = layr_pool(l, i);
+            const int n = pool_point_count(p);
             if (n == 0) continue;
             ov.add(pool_points(p), n, set, pool_is_closed(p, LOOP_TOLERANCE) != 0);
             src.push_back(p);

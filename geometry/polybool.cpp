@@ -1,7 +1,6 @@
 // Boolean operations on vector temporary files.
 #include "geometry/polybool.h"
 
-#include "core/bytes.h"
 #include "core/progress.h"
 #include "geometry/loopinfo.h"
 #include "geometry/overlay.h"
@@ -192,10 +191,9 @@ int32_t draw_tempfile(const char* path, int32_t* loops, int16_t progress)
     }
     FILE* in = os_fopen(path, "rb");
     if (!in) return POLY_ERR_FILES;
-    uint8_t head[90];
+    uint8_t head[VECFILE_HEADER_SIZE];
     int32_t rc = poly_read_points(in, pts);
-    if (rc == POLY_OK && (std::fseek(in, 0, SEEK_SET) != 0 || std::fread(head, 1, sizeof head, in) != sizeof head))
-        rc = POLY_ERR_READ;
+    if (rc == POLY_OK && vecfile_read_header_bytes(in, head, nullptr) != 0) rc = POLY_ERR_READ;
     close_file(in);
     if (rc != POLY_OK) return rc;
 
@@ -206,7 +204,7 @@ int32_t draw_tempfile(const char* path, int32_t* loops, int16_t progress)
     FILE* saved_result = e.result;
     e.result = out;
     e.result_points = 0;
-    bool ok = std::fwrite(head, 1, sizeof head, out) == sizeof head;
+    bool ok = vecfile_write_header_bytes(out, head) == 0;
     e.write_error = false;
 
     int32_t nloops = 0;
@@ -277,9 +275,7 @@ int32_t draw_tempfile(const char* path, int32_t* loops, int16_t progress)
     if (run) end_run(pts.back().code);
 
     // The count in the header; the box stays as it was.
-    uint8_t cnt[4];
-    put_le32(cnt, (uint32_t)e.result_points);
-    ok = ok && !e.write_error && std::fseek(out, 6, SEEK_SET) == 0 && std::fwrite(cnt, 1, 4, out) == 4;
+    ok = ok && !e.write_error && vecfile_write_count(out, e.result_points) == 0;
     ok = std::fflush(out) == 0 && ok;
     close_file(out);
     e.result = saved_result;

@@ -21,11 +21,6 @@ constexpr double LOOP_TOLERANCE = 1.5;
 constexpr double PROBE_STEP = 1e-8;
 constexpr double SNAP = 1e-9;
 
-int count_of(PointPool* p)
-{
-    return p ? pool_query(p, POOLQ_COUNT, nullptr) : 0;
-}
-
 bool same_pos(const PathPoint& a, const PathPoint& b)
 {
     return a.x == b.x && a.y == b.y;
@@ -69,7 +64,7 @@ bool boxes_overlap(PointPool* a, PointPool* b)
 // probe continues the segment on the other side.
 void probes_of(PointPool* pool, int idx, bool closed, PathPoint* before, PathPoint* after)
 {
-    const int n = count_of(pool);
+    const int n = pool_point_count(pool);
     const PathPoint* d = pool_points(pool);
     const PathPoint x = d[idx];
     auto find = [&](int step, PathPoint* out) {
@@ -99,7 +94,7 @@ void probes_of(PointPool* pool, int idx, bool closed, PathPoint* before, PathPoi
 // True when the point lies on a segment of the pool (within rounding).
 bool on_outline(PointPool* pool, double x, double y)
 {
-    const int n = count_of(pool);
+    const int n = pool_point_count(pool);
     const PathPoint* d = pool_points(pool);
     for (int i = 1; i < n; ++i) {
         const double sx = d[i - 1].x, sy = d[i - 1].y, ex = d[i].x, ey = d[i].y;
@@ -166,14 +161,14 @@ int find_and_insert(OutlineContainer* outline_a, PointPool* a, int32_t value_a, 
     // and no edge of one runs along an edge of the other.
     // Points are read by index and copied: every insertion may move a
     // pool's points.
-    for (int i = 0; i < count_of(a); ++i) {
-        const int na = count_of(a);
+    for (int i = 0; i < pool_point_count(a); ++i) {
+        const int na = pool_point_count(a);
         const PathPoint ai = pool_points(a)[i];
         if (ai.code == PT_CROSSING) continue;
         if (closed_a && i == na - 1 && na > 1 && same_pos(ai, pool_points(a)[0])) continue;
         if (i + 1 < na && pool_points(a)[i + 1].code == PT_CROSSING && same_pos(pool_points(a)[i + 1], ai)) continue;
-        for (int j = 0; j < count_of(b); ++j) {
-            const int nb = count_of(b);
+        for (int j = 0; j < pool_point_count(b); ++j) {
+            const int nb = pool_point_count(b);
             const PathPoint bj = pool_points(b)[j];
             if (bj.code == PT_CROSSING || !same_pos(ai, bj)) continue;
             if (closed_b && j == nb - 1 && nb > 1 && same_pos(bj, pool_points(b)[0])) continue;
@@ -220,11 +215,11 @@ int find_and_insert(OutlineContainer* outline_a, PointPool* a, int32_t value_a, 
         }
     }
 
-    for (int k = 1; k < count_of(a); ++k) {
+    for (int k = 1; k < pool_point_count(a); ++k) {
         bool restart = true;
         while (restart) {
             restart = false;
-            for (int l = 1; l < count_of(b); ++l) {
+            for (int l = 1; l < pool_point_count(b); ++l) {
                 const PathPoint* da = pool_points(a);
                 const PathPoint* db = pool_points(b);
                 const PathPoint a1 = da[k - 1], a2 = da[k], b1 = db[l - 1], b2 = db[l];
@@ -319,13 +314,13 @@ void endpoint_filter(ArryHeader* list, int first, PointPool* a, PointPool* b)
         const PathPoint x{0, rec.x, rec.y};
         bool on_a = false, on_b = false;
         const PathPoint* da = pool_points(a);
-        for (int k = 1; k < count_of(a) && !on_a; ++k) {
+        for (int k = 1; k < pool_point_count(a) && !on_a; ++k) {
             if (da[k - 1].code == PT_CROSSING || da[k].code == PT_CROSSING) continue;
             on_a = same_pos(da[k - 1], x) || same_pos(da[k], x);
         }
         if (!on_a) continue;
         const PathPoint* db = pool_points(b);
-        for (int l = 1; l < count_of(b) && !on_b; ++l) {
+        for (int l = 1; l < pool_point_count(b) && !on_b; ++l) {
             if (db[l - 1].code == PT_CROSSING || db[l].code == PT_CROSSING) continue;
             on_b = on_segment(x, db[l - 1], db[l]);
         }
@@ -337,7 +332,7 @@ void endpoint_filter(ArryHeader* list, int first, PointPool* a, PointPool* b)
 
 int poly_ray_crossings(PointPool* pool, double x, double y)
 {
-    const int n = count_of(pool);
+    const int n = pool_point_count(pool);
     if (n < 2) return 0;
     const PathPoint* d = pool_points(pool);
     int hits = 0;
@@ -359,8 +354,7 @@ int poly_layer_ray_crossings(PathLayer* layer, double x, double y)
     int hits = 0;
     const int n = layr_query(layer, LAYRQ_POOLS, nullptr);
     for (int i = 0; i < n; ++i) {
-        PointPool* p = nullptr;
-        layr_get_pool(layer, i, &p);
+        PointPool* p = layr_pool(layer, i);
         hits += poly_ray_crossings(p, x, y);
     }
     return hits;
@@ -372,8 +366,7 @@ int poly_container_ray_crossings(OutlineContainer* c, double x, double y)
     int hits = 0;
     const int n = cnta_query(c, CNTAQ_LAYERS, nullptr);
     for (int i = 0; i < n; ++i) {
-        PathLayer* l = nullptr;
-        cnta_get_layer(c, i, &l);
+        PathLayer* l = cnta_layer(c, i);
         hits += poly_layer_ray_crossings(l, x, y);
     }
     return hits;
@@ -385,13 +378,11 @@ int poly_container_ray_crossings_except(OutlineContainer* c, double x, double y,
     int hits = 0;
     const int n = cnta_query(c, CNTAQ_LAYERS, nullptr);
     for (int l = 0; l < n; ++l) {
-        PathLayer* pl = nullptr;
-        cnta_get_layer(c, l, &pl);
+        PathLayer* pl = cnta_layer(c, l);
         const int np = pl ? layr_query(pl, LAYRQ_POOLS, nullptr) : 0;
         for (int i = 0; i < np; ++i) {
             if (l == layer && i == pool) continue;
-            PointPool* p = nullptr;
-            layr_get_pool(pl, i, &p);
+            PointPool* p = layr_pool(pl, i);
             hits += poly_ray_crossings(p, x, y);
         }
     }
@@ -415,8 +406,8 @@ int poly_pool_crossings(OutlineContainer* outline_a, PointPool* a, int32_t value
                         OutlineContainer* outline_b, PointPool* b, int32_t value_b, int32_t owner_b, ArryHeader** list,
                         int mode, int endpoint_filter_on)
 {
-    if (count_of(a) == 0) return POOLX_EMPTY_A;
-    if (count_of(b) == 0) return POOLX_EMPTY_B;
+    if (pool_point_count(a) == 0) return POOLX_EMPTY_A;
+    if (pool_point_count(b) == 0) return POOLX_EMPTY_B;
     if (!list) return POOLX_NO_MEMORY;
     if (!*list && !(*list = poly_pool_crossing_list())) return POOLX_NO_MEMORY;
     const int first = arry_count(*list);
@@ -427,7 +418,7 @@ int poly_pool_crossings(OutlineContainer* outline_a, PointPool* a, int32_t value
 
 int pool_insert_crossings(PointPool* a, PointPool* b, ArryHeader** list)
 {
-    if (count_of(a) < 2 || count_of(b) < 2 || !list) return 0;
+    if (pool_point_count(a) < 2 || pool_point_count(b) < 2 || !list) return 0;
     if (!boxes_overlap(a, b)) return 0;
     if (!*list && !(*list = poly_pool_crossing_list())) return POOLX_NO_MEMORY;
     return find_and_insert(nullptr, a, 0, 0, nullptr, b, 0, 0, *list, 0, false);
@@ -504,7 +495,7 @@ bool loop_boxes_apart(const LoopInfo& a, const LoopInfo& b)
 
 PointPool* poly_bool_two_pools(PointPool* a, PointPool* b, int mode)
 {
-    if (count_of(a) < 2 || count_of(b) < 2) return nullptr;
+    if (pool_point_count(a) < 2 || pool_point_count(b) < 2) return nullptr;
     LoopInfo li[2];
     loop_pair(a, b, li);
     if (loop_boxes_apart(li[0], li[1])) return nullptr;
@@ -542,8 +533,8 @@ PointPool* poly_bool_two_pools(PointPool* a, PointPool* b, int mode)
         if (rc < 0) {
             failed = true;
         } else {
-            const int n = count_of(loop);
-            if (pool_insert_points(result, count_of(result), pool_points(loop), n) < 0) failed = true;
+            const int n = pool_point_count(loop);
+            if (pool_insert_points(result, pool_point_count(result), pool_points(loop), n) < 0) failed = true;
         }
         pool_free(loop);
     }
@@ -575,12 +566,12 @@ PointPool* flatten_keep_knots(PointPool* p)
 void mask_codes(PointPool* p)
 {
     PathPoint* d = pool_points(p);
-    for (int i = 0; i < count_of(p); ++i) d[i].code &= 0xFF;
+    for (int i = 0; i < pool_point_count(p); ++i) d[i].code &= 0xFF;
 }
 
 void remove_crossing_points(PointPool* p)
 {
-    for (int i = count_of(p) - 1; i >= 0; --i)
+    for (int i = pool_point_count(p) - 1; i >= 0; --i)
         if (pool_points(p)[i].code == PT_CROSSING) pool_delete_points(p, i, 1);
 }
 
@@ -613,8 +604,8 @@ struct Contact {
 bool contact_of(PointPool* a, PointPool* s, Contact* c)
 {
     Overlay ov;
-    ov.add(pool_points(a), count_of(a), 0, true);
-    ov.add(pool_points(s), count_of(s), 1, true);
+    ov.add(pool_points(a), pool_point_count(a), 0, true);
+    ov.add(pool_points(s), pool_point_count(s), 1, true);
     if (!ov.build()) return false;
     *c = Contact{};
     for (int e = 0; e < ov.edges(); ++e) {
@@ -637,8 +628,8 @@ bool contact_of(PointPool* a, PointPool* s, Contact* c)
 bool combine_crossing(PointPool* a, PointPool* s, int mode, bool hole_a, bool hole_s, PathLayer* result)
 {
     Overlay ov;
-    ov.add(pool_points(a), count_of(a), 0, true);
-    ov.add(pool_points(s), count_of(s), 1, true);
+    ov.add(pool_points(a), pool_point_count(a), 0, true);
+    ov.add(pool_points(s), pool_point_count(s), 1, true);
     if (!ov.build()) return false;
     const bool holes = hole_a && hole_s;
     auto inside = [&](const OvlWinding& w) {
@@ -673,8 +664,7 @@ int offset_phase(PointPool* a_in, PointPool* b_in, PathLayer* separate, uint32_t
     if (!work) return -60;
     const int nwork = layr_query(work, LAYRQ_POOLS, nullptr);
     for (int w = 0; w < nwork; ++w) {
-        PointPool* p = nullptr;
-        layr_get_pool(work, w, &p);
+        PointPool* p = layr_pool(work, w);
         PointPool* f = flatten_keep_knots(p);
         if (f) {
             layr_set_pool(work, w, &f);
@@ -699,7 +689,7 @@ int offset_phase(PointPool* a_in, PointPool* b_in, PathLayer* separate, uint32_t
         poly_pool_index_crossings(list, b, 1, 0);
         number_records(list);
         auto* r = static_cast<PoolCrossing*>(arry_data(list));
-        const int na = count_of(a), nb = count_of(b);
+        const int na = pool_point_count(a), nb = pool_point_count(b);
         for (int i = 0; i < nrec; ++i) {
             const PathPoint* da = pool_points(a);
             const PathPoint* db = pool_points(b);
@@ -728,10 +718,9 @@ int offset_phase(PointPool* a_in, PointPool* b_in, PathLayer* separate, uint32_t
             double best = GEO_BIG;
             PathPoint hit{};
             for (int w = 0; w < nwork; ++w) {
-                PointPool* p = nullptr;
-                layr_get_pool(work, w, &p);
+                PointPool* p = layr_pool(work, w);
                 const PathPoint* dp = pool_points(p);
-                for (int k = 1; k < count_of(p); ++k) {
+                for (int k = 1; k < pool_point_count(p); ++k) {
                     if (segments_apart(x0, x1, dp[k - 1], dp[k])) continue;
                     PathPoint h{PT_CROSSING, 0, 0};
                     const int t = poly_segment_intersect(x0, x1, dp[k - 1], dp[k], &h);
@@ -749,8 +738,7 @@ int offset_phase(PointPool* a_in, PointPool* b_in, PathLayer* separate, uint32_t
                 r[i].used = 1;
                 continue;
             }
-            PointPool* p = nullptr;
-            layr_get_pool(work, best_w, &p);
+            PointPool* p = layr_pool(work, best_w);
             const PathPoint start = pool_points(p)[best_k - 1];
             hit.code = PT_CROSSING;
             if (start.x == hit.x && start.y == hit.y) {
@@ -772,9 +760,8 @@ int offset_phase(PointPool* a_in, PointPool* b_in, PathLayer* separate, uint32_t
         // The guide points' places, now that all went in.
         for (int i = 0; i < nrec && rc == 0; ++i) {
             if (r[i].used) continue;
-            PointPool* p = nullptr;
-            layr_get_pool(work, r[i].value_b, &p);
-            for (int k = 0; k < count_of(p); ++k)
+            PointPool* p = layr_pool(work, r[i].value_b);
+            for (int k = 0; k < pool_point_count(p); ++k)
                 if (pool_points(p)[k].code == PT_CROSSING && pool_points(p)[k].x == r[i].guide_x &&
                     pool_points(p)[k].y == r[i].guide_y) {
                     r[i].index_b = k;
@@ -826,8 +813,7 @@ int offset_phase(PointPool* a_in, PointPool* b_in, PathLayer* separate, uint32_t
     // Working pools that no guide line reached stay apart.
     for (int w = 0; w < nwork; ++w) {
         if (got_guide[size_t(w)]) continue;
-        PointPool* p = nullptr;
-        layr_get_pool(work, w, &p);
+        PointPool* p = layr_pool(work, w);
         if (!give_to(separate, pool_copy_reduced(p, 0x14)) && rc == 0) rc = -5;
     }
     if (list) arry_destroy(list);
@@ -895,8 +881,7 @@ PathLayer* poly_combine_pools(PointPool** pa, PointPool** pb, PathLayer* separat
     // 3. A against every pool of the working layer.
     const int nwork = layr_query(work, LAYRQ_POOLS, nullptr);
     for (int w = 0; w < nwork; ++w) {
-        PointPool* s = nullptr;
-        layr_get_pool(work, w, &s);
+        PointPool* s = layr_pool(work, w);
         if (!s) continue;
         LoopInfo li[2];
         loop_pair(a, s, li);

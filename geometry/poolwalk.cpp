@@ -10,11 +10,6 @@ namespace {
 
 constexpr double LOOP_TOLERANCE = 1.5;
 
-int count_of(PointPool* p)
-{
-    return p ? pool_query(p, POOLQ_COUNT, nullptr) : 0;
-}
-
 PoolCrossing* records(ArryHeader* list)
 {
     return static_cast<PoolCrossing*>(arry_data(list));
@@ -37,9 +32,9 @@ int32_t side_owner(const PoolCrossing& r, int side)
 
 int poly_pool_index_crossings(ArryHeader* list, PointPool* pool, int32_t k, int32_t mode)
 {
-    if (count_of(pool) == 0 || !list || arry_count(list) == 0) return -10;
+    if (pool_point_count(pool) == 0 || !list || arry_count(list) == 0) return -10;
     if (mode != 1) {
-        for (int i = 1; i < count_of(pool);) {
+        for (int i = 1; i < pool_point_count(pool);) {
             const PathPoint* d = pool_points(pool);
             if ((d[i - 1].code & 0xFF) == PT_CROSSING && d[i].x == d[i - 1].x && d[i].y == d[i - 1].y)
                 pool_delete_points(pool, i, 1);
@@ -47,7 +42,7 @@ int poly_pool_index_crossings(ArryHeader* list, PointPool* pool, int32_t k, int3
                 ++i;
         }
     }
-    const int n = count_of(pool);
+    const int n = pool_point_count(pool);
     const PathPoint* d = pool_points(pool);
     PoolCrossing* r = records(list);
     for (int j = 0; j < arry_count(list); ++j) {
@@ -134,7 +129,7 @@ void poly_pool_keep_rule(const PoolCrossing* rec, int32_t op, int16_t reverse, i
 int poly_pool_walk_piece(PoolCrossing* out, PointPool* pool, PointPool* result, ArryHeader* list,
                          const PoolCrossing* rec, int32_t* out_index, int32_t direction, int32_t side)
 {
-    const int n = count_of(pool);
+    const int n = pool_point_count(pool);
     if (n == 0 || !list) return POOLW_NO_CONTINUATION;
     const int other = 1 - side;
     int32_t idx = side_index(*rec, side);
@@ -170,7 +165,7 @@ int poly_pool_walk_piece(PoolCrossing* out, PointPool* pool, PointPool* result, 
         if (p.code == PT_SPLINE_FILL) continue;
         if (p.code == PT_MOVE || p.code == PT_CLOSE) p.code = PT_LINE;
         if (p.code == PT_SPLINE_CLOSED) p.code = PT_SPLINE;
-        const int rn = count_of(result);
+        const int rn = pool_point_count(result);
         if (rn > 0) {
             const PathPoint& last = pool_points(result)[rn - 1];
             if (last.x == p.x && last.y == p.y) continue;
@@ -206,19 +201,9 @@ void poly_pool_keep_rule_containers(const PoolCrossing* rec, OutlineContainer* f
 
 namespace {
 
-PathLayer* layer_of(OutlineContainer* c, int i)
-{
-    PathLayer* l = nullptr;
-    if (c && i >= 0 && i < cnta_query(c, CNTAQ_LAYERS, nullptr)) cnta_get_layer(c, i, &l);
-    return l;
-}
-
 PointPool* pool_of(OutlineContainer* c, int layer, int i)
 {
-    PathLayer* l = layer_of(c, layer);
-    PointPool* p = nullptr;
-    if (l && i >= 0 && i < layr_query(l, LAYRQ_POOLS, nullptr)) layr_get_pool(l, i, &p);
-    return p;
+    return layr_pool(cnta_layer(c, layer), i);
 }
 
 // Index of the loop record of pool i of layer `layer` in the records
@@ -227,7 +212,7 @@ int loop_index(OutlineContainer* c, int layer, int i)
 {
     int base = 0;
     for (int l = 0; l < layer; ++l) {
-        PathLayer* pl = layer_of(c, l);
+        PathLayer* pl = cnta_layer(c, l);
         base += pl ? layr_query(pl, LAYRQ_POOLS, nullptr) : 0;
     }
     return base + i;
@@ -235,7 +220,7 @@ int loop_index(OutlineContainer* c, int layer, int i)
 
 int find_crossing_point(PointPool* p, double x, double y)
 {
-    const int n = count_of(p);
+    const int n = pool_point_count(p);
     const PathPoint* d = pool_points(p);
     for (int i = 0; i < n; ++i)
         if ((d[i].code & 0xFF) == PT_CROSSING && d[i].x == x && d[i].y == y) return i;
@@ -252,8 +237,8 @@ void remove_point_at(PointPool* p, double x, double y)
 int layers_pool_crossings(OutlineContainer* first, int la, LoopInfo* loops_first, OutlineContainer* second, int lb,
                           LoopInfo* loops_second, ArryHeader* list, int32_t flags)
 {
-    PathLayer* a = layer_of(first, la);
-    PathLayer* b = layer_of(second, lb);
+    PathLayer* a = cnta_layer(first, la);
+    PathLayer* b = cnta_layer(second, lb);
     if (!a || !b) return 0;
     const int na = layr_query(a, LAYRQ_POOLS, nullptr);
     const int nb = layr_query(b, LAYRQ_POOLS, nullptr);
@@ -347,7 +332,7 @@ int containers_pool_step(OutlineContainer* first, OutlineContainer* second, Arry
 
 bool keep_whole(PointPool* p, OutlineContainer* other, bool want_inside)
 {
-    if (count_of(p) == 0) return false;
+    if (pool_point_count(p) == 0) return false;
     const PathPoint first = pool_points(p)[0];
     const bool inside = other && (poly_container_ray_crossings(other, first.x, first.y) & 1);
     return inside == want_inside;
@@ -356,9 +341,9 @@ bool keep_whole(PointPool* p, OutlineContainer* other, bool want_inside)
 // A copy without generated spline points, closed spline knots open.
 PointPool* kept_copy(PointPool* p)
 {
-    PointPool* c = pool_new(count_of(p) > 0 ? count_of(p) : 1);
+    PointPool* c = pool_new(pool_point_count(p) > 0 ? pool_point_count(p) : 1);
     if (!c) return nullptr;
-    for (int i = 0; i < count_of(p); ++i) {
+    for (int i = 0; i < pool_point_count(p); ++i) {
         PathPoint q = pool_points(p)[i];
         if ((q.code & 0xFF) == PT_SPLINE_FILL) continue;
         if ((q.code & 0xFF) == PT_SPLINE_CLOSED) q.code = PT_SPLINE;
@@ -376,7 +361,7 @@ bool keep_uncrossed(OutlineContainer* own, LoopInfo* loops, OutlineContainer* ot
     const int nl = cnta_query(own, CNTAQ_LAYERS, nullptr);
     int running = 0;
     for (int l = 0; l < nl; ++l) {
-        PathLayer* layer = layer_of(own, l);
+        PathLayer* layer = cnta_layer(own, l);
         const int np = layer ? layr_query(layer, LAYRQ_POOLS, nullptr) : 0;
         for (int i = 0; i < np; ++i, ++running) {
             if (loops && loops[running].crossings != 0) continue;
@@ -406,7 +391,7 @@ int poly_containers_pool_assemble(OutlineContainer** first, LoopInfo* loops_firs
         cnta_free(c);
         return -10;
     }
-    if (PathLayer* l0 = layer_of(*first, 0)) layer->colour = l0->colour;
+    if (PathLayer* l0 = cnta_layer(*first, 0)) layer->colour = l0->colour;
 
     int result = 0;
     const int n = list ? arry_count(list) : 0;
