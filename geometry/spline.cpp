@@ -100,31 +100,33 @@ int spline_coeffs(int first, int last, int closed, double* work)
     return last - 2 > f + 2 ? last - 2 : f + 2;
 }
 
-double spline_step(int segment, int first, double* work)
+double spline_curvature_step(int segment, int first, double res, double scale, double* work)
 {
     // The candidate of the previous segment of the run being sampled.
-    static double remembered = 0.0;
-
-    const int k = segment;
-    double r = work[SPLINE_RES];
-    if (!(r > 0.0)) r = render_curve_resolution;
-    const double bx = work[SPLINE_BX + k + 1];
-    const double by = work[SPLINE_BY + k + 1];
-    const double cx = work[SPLINE_CX + k + 1];
-    const double cy = work[SPLINE_CY + k + 1];
-    const double q = std::pow(bx * bx + by * by, 1.5) * plot_scale_factor();
-    const double s = bx * cy - by * cx;
+    static double previous = 0.0;
+    const int i = segment;
+    const double bx = work[SPLINE_BX + i + 1], by = work[SPLINE_BY + i + 1];
+    const double cx = work[SPLINE_CX + i + 1], cy = work[SPLINE_CY + i + 1];
+    const double f = std::pow(bx * bx + by * by, 1.5) * scale;
+    const double q = bx * cy - by * cx;
     double step;
-    if (k == first) {
-        step = s == 0.0 ? work[SPLINE_H + k] / 4.0 : r * std::sqrt(std::fabs(q / s));
-        remembered = step;
+    if (i == first) {
+        step = q == 0.0 ? work[SPLINE_H + i] / 4.0 : res * std::sqrt(std::fabs(f / q));
+        previous = step;
     } else {
-        const double m = s == 0.0 ? work[SPLINE_H + k] / 4.0 : r * std::sqrt(std::fabs(q * 0.5 / s));
-        step = m < remembered ? m : remembered;
-        remembered = m;
+        const double cand = q == 0.0 ? work[SPLINE_H + i] / 4.0 : res * std::sqrt(std::fabs(0.5 * f / q));
+        step = cand < previous ? cand : previous;
+        previous = cand;
     }
     if (!(step >= 0.05)) step = 0.05;
     return step;
+}
+
+double spline_step(int segment, int first, double* work)
+{
+    double r = work[SPLINE_RES];
+    if (!(r > 0.0)) r = render_curve_resolution;
+    return spline_curvature_step(segment, first, r, plot_scale_factor(), work);
 }
 
 static void draw_to(DocContext* doc, double x, double y)

@@ -44,6 +44,15 @@ constexpr int SPLINE_LAST_KNOT = SPLINE_MAX_KNOTS - 3;
 // count.
 int spline_coeffs(int first, int last, int closed, double* work);
 
+// The sampling step of spline segment `segment` of a run that starts at
+// `first`, the one formula of the flattening and the plot output: res
+// times the square root of the radius of curvature at the segment's end
+// knot (times scale), so that a chord deviates about res^2 / 8 from the
+// curve; for every later segment of the run the smaller of its own value
+// (taken at half the radius) and the previous segment's; a quarter of the
+// segment where the curve runs straight; never below 0.05.
+double spline_curvature_step(int segment, int first, double res, double scale, double* work);
+
 // The sampling step for segment `segment` of a run that starts at `first`,
 // when plotting: from the curvature at the segment's end knot, the
 // resolution (the work area's override, else the output's curve
