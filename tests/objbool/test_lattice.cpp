@@ -58,12 +58,7 @@ GEOSGeometry* op_of(const GeosOracle& g, int op, const GEOSGeometry* a, const GE
 // goes in moves the array.
 PointPool* full_pool(const Pts& pts)
 {
-    PointPool* p = pool_new(int(pts.size()));
-    for (size_t i = 0; i < pts.size(); ++i) {
-        PathPoint q{i == 0 ? PT_MOVE : PT_LINE, pts[i].first, pts[i].second};
-        pool_append_point(p, &q);
-    }
-    return p;
+    return make_pool(pts, PT_LINE, 0);
 }
 
 // Every operation of the object booleans on two outlines of one layer each.

@@ -200,18 +200,7 @@ inline Rings thin_wedges()
 // The region the rings fill by parity (their direction plays no part).
 inline GEOSGeometry* parity_region(const Rings& rings, const GeosOracle& g)
 {
-    GEOSGeometry* acc = g.read("POLYGON EMPTY");
-    for (const Ring& r : rings) {
-        if (r.size() < 3) continue;
-        GEOSGeometry* p = g.read(wkt_polygon({r}));
-        GEOSGeometry* v = GEOSMakeValid_r(g.h(), p);
-        GEOSGeom_destroy_r(g.h(), p);
-        GEOSGeometry* x = GEOSSymDifference_r(g.h(), acc, v);
-        GEOSGeom_destroy_r(g.h(), acc);
-        GEOSGeom_destroy_r(g.h(), v);
-        acc = x;
-    }
-    return acc;
+    return g.parity_region(rings);
 }
 
 // Whether rings filled by parity cover the expected region: the same area,
