@@ -259,8 +259,9 @@ struct Overlay::Impl {
     void make_edges();
     void mark_isolated();
     void classify();
-    OvlWinding ray_up(double x, double y, int32_t skip_edge) const;
-    OvlWinding ray_right(double x, double y, int32_t skip_edge) const;
+    // The windings on a ray from (x, y) upwards or to the right, the pieces
+    // of edge skip_edge left out.
+    OvlWinding ray(double x, double y, int32_t skip_edge, bool upward) const;
     bool closed_piece(int32_t p) const { return inputs[size_t(segs[size_t(pieces[size_t(p)].seg)].input)].closed; }
     int32_t piece_set(int32_t p) const { return inputs[size_t(segs[size_t(pieces[size_t(p)].seg)].input)].set; }
     int32_t piece_input(int32_t p) const { return segs[size_t(pieces[size_t(p)].seg)].input; }
@@ -554,34 +555,24 @@ void Overlay::Impl::mark_isolated()
     }
 }
 
-OvlWinding Overlay::Impl::ray_up(double x, double y, int32_t skip_edge) const
+OvlWinding Overlay::Impl::ray(double x, double y, int32_t skip_edge, bool upward) const
 {
+    // Upwards the pieces are met by x, the winding taken across from the
+    // left; to the right by y, taken across from below. The axis-swapped
+    // form of one is the other with the sense of its crossings turned.
     OvlWinding w;
-    up.query(x, [&](int32_t p) {
+    const double along = upward ? x : y, from = upward ? y : x;
+    (upward ? up : right).query(along, [&](int32_t p) {
         const Piece& pc = pieces[size_t(p)];
         if (pc.edge == skip_edge) return;
-        const double ax = nx[size_t(pc.from)], ay = ny[size_t(pc.from)];
-        const double bx = nx[size_t(pc.to)], by = ny[size_t(pc.to)];
-        if ((ax > x) == (bx > x)) return;
-        if (ay <= y && by <= y) return;
-        const double yat = ay + (x - ax) * (by - ay) / (bx - ax);
-        if (yat > y) w.w[piece_set(p)] += bx > ax ? 1 : -1;
-    });
-    return w;
-}
-
-OvlWinding Overlay::Impl::ray_right(double x, double y, int32_t skip_edge) const
-{
-    OvlWinding w;
-    right.query(y, [&](int32_t p) {
-        const Piece& pc = pieces[size_t(p)];
-        if (pc.edge == skip_edge) return;
-        const double ax = nx[size_t(pc.from)], ay = ny[size_t(pc.from)];
-        const double bx = nx[size_t(pc.to)], by = ny[size_t(pc.to)];
-        if ((ay > y) == (by > y)) return;
-        if (ax <= x && bx <= x) return;
-        const double xat = ax + (y - ay) * (bx - ax) / (by - ay);
-        if (xat > x) w.w[piece_set(p)] += by > ay ? -1 : 1;
+        const double a0 = upward ? nx[size_t(pc.from)] : ny[size_t(pc.from)];
+        const double a1 = upward ? ny[size_t(pc.from)] : nx[size_t(pc.from)];
+        const double b0 = upward ? nx[size_t(pc.to)] : ny[size_t(pc.to)];
+        const double b1 = upward ? ny[size_t(pc.to)] : nx[size_t(pc.to)];
+        if ((a0 > along) == (b0 > along)) return;
+        if (a1 <= from && b1 <= from) return;
+        const double at = a1 + (along - a0) * (b1 - a1) / (b0 - a0);
+        if (at > from) w.w[piece_set(p)] += (b0 > a0) == upward ? 1 : -1;
     });
     return w;
 }
@@ -616,10 +607,10 @@ void Overlay::Impl::classify()
         bool ray_on_left;
         OvlWinding w;
         if (std::fabs(bx - ax) >= std::fabs(by - ay)) {
-            w = ray_up(mx, my, int32_t(e));
+            w = ray(mx, my, int32_t(e), true);
             ray_on_left = bx > ax;
         } else {
-            w = ray_right(mx, my, int32_t(e));
+            w = ray(mx, my, int32_t(e), false);
             ray_on_left = by < ay;
         }
         for (int s = 0; s < OVL_SETS; ++s) {
@@ -676,7 +667,7 @@ bool Overlay::sets_touch(int a, int b) const
 
 OvlWinding Overlay::winding_at(double x, double y) const
 {
-    return d_->ray_up(x, y, -1);
+    return d_->ray(x, y, -1, true);
 }
 
 int Overlay::edges() const

@@ -117,14 +117,7 @@ inline double loop_area(const std::vector<PathPoint>& l)
 
 inline bool inside_loops(const std::vector<std::vector<PathPoint>>& loops, double x, double y)
 {
-    bool in = false;
-    for (const auto& l : loops)
-        for (size_t i = 0; i < l.size(); ++i) {
-            const PathPoint& a = l[i];
-            const PathPoint& b = l[(i + 1) % l.size()];
-            if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y)) in = !in;
-        }
-    return in;
+    return rings_parity_inside(loops, x, y);
 }
 
 // GEOS, reentrant API.

@@ -46,21 +46,6 @@ const char* op_name(Op op)
     return names[int(op)];
 }
 
-GEOSGeometry* expected(const GeosOracle& g, Op op, const GEOSGeometry* a, const GEOSGeometry* b)
-{
-    switch (op) {
-    case Op::Union:
-        return GEOSUnion_r(g.h(), a, b);
-    case Op::Intersection:
-        return GEOSIntersection_r(g.h(), a, b);
-    case Op::AminusB:
-        return GEOSDifference_r(g.h(), a, b);
-    case Op::BminusA:
-        return GEOSDifference_r(g.h(), b, a);
-    }
-    return nullptr;
-}
-
 // Runs one operation on two files of the given loops; returns the result's
 // loops and the engine's code.
 std::vector<std::vector<PathPoint>> run(const lattice::Rings& a, const lattice::Rings& b, Op op, int32_t* rc)
@@ -78,7 +63,7 @@ std::vector<std::vector<PathPoint>> run(const lattice::Rings& a, const lattice::
 // Every operation on the two sets of loops agrees with GEOS on the regions
 // ga and gb, within the lattice box.
 void check_all_ops(const lattice::Rings& a, const lattice::Rings& b, const GEOSGeometry* ga, const GEOSGeometry* gb,
-                   const GeosOracle& g, double x0, double y0, int n, double size)
+                   const Geos& g, double x0, double y0, int n, double size, double tol = 1e-9)
 {
     for (Op op : {Op::Union, Op::Intersection, Op::AminusB, Op::BminusA}) {
         SCOPED_TRACE(op_name(op));
@@ -86,8 +71,8 @@ void check_all_ops(const lattice::Rings& a, const lattice::Rings& b, const GEOSG
         const auto loops = run(a, b, op, &rc);
         EXPECT_EQ(rc, POLY_OK);
         EXPECT_TRUE(lattice::all_closed(loops));
-        GEOSGeometry* want = expected(g, op, ga, gb);
-        EXPECT_TRUE(lattice::covers(rings_of(loops), want, g, x0, y0, n, size));
+        GEOSGeometry* want = geos_op(g, op, ga, gb);
+        EXPECT_TRUE(lattice::covers(rings_of(loops), want, g, x0, y0, n, size, tol));
         g.free(want);
     }
 }
@@ -119,7 +104,7 @@ TEST(BoolFilesLattice, TilesMeetingAtCorners)
          cells_from(2, {{0, 0}, {1, 1}})},
         {"only touching at a corner", cells_from(2, {{0, 0}}), cells_from(2, {{1, 1}})},
     };
-    GeosOracle g;
+    Geos g;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GEOSGeometry* ga = lattice::region_of(c.a, g);
@@ -145,7 +130,7 @@ TEST(BoolFilesLattice, TilesMeetingAtCorners)
 // and direction.
 TEST(BoolFilesLattice, RandomTilingsAgreeWithGeos)
 {
-    GeosOracle g;
+    Geos g;
     for (unsigned seed = 1; seed <= 120; ++seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         std::mt19937 rng(seed);
@@ -166,24 +151,14 @@ TEST(BoolFilesLattice, RandomTilingsAgreeWithGeos)
 // every result closed and of the right area.
 TEST(BoolFilesLattice, ThinWedges)
 {
-    GeosOracle g;
+    Geos g;
     const lattice::Rings square{lattice::rectangle(0, 0, 50, 50)};
     GEOSGeometry* gs = lattice::parity_region(square, g);
     for (const lattice::Ring& w : lattice::thin_wedges()) {
         SCOPED_TRACE(testing::Message() << "wedge to (" << (w[1].x + w[2].x) / 2 << ", " << (w[1].y + w[2].y) / 2
                                         << ")");
-        const lattice::Rings wedge{w};
-        GEOSGeometry* gw = lattice::parity_region(wedge, g);
-        for (Op op : {Op::Union, Op::Intersection, Op::AminusB, Op::BminusA}) {
-            SCOPED_TRACE(op_name(op));
-            int32_t rc = 0;
-            const auto loops = run(square, wedge, op, &rc);
-            EXPECT_EQ(rc, POLY_OK);
-            EXPECT_TRUE(lattice::all_closed(loops));
-            GEOSGeometry* want = expected(g, op, gs, gw);
-            EXPECT_TRUE(lattice::covers(rings_of(loops), want, g, -10.3, -10.7, 7, 10, 1e-7));
-            g.free(want);
-        }
+        GEOSGeometry* gw = lattice::parity_region({w}, g);
+        check_all_ops(square, {w}, gs, gw, g, -10.3, -10.7, 7, 10, 1e-7);
         g.free(gw);
     }
     g.free(gs);

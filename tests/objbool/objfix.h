@@ -81,16 +81,7 @@ struct Obj {
 // Point in the region filled by parity of the rings.
 inline bool parity_inside(const Rings& rings, double x, double y)
 {
-    bool in = false;
-    for (const Pts& l : rings)
-        for (size_t i = 0; i + 1 < l.size() + 1 && l.size() > 1; ++i) {
-            const auto& a = l[i];
-            const auto& b = l[(i + 1) % l.size()];
-            if ((a.second > y) != (b.second > y) &&
-                x < a.first + (y - a.second) * (b.first - a.first) / (b.second - a.second))
-                in = !in;
-        }
-    return in;
+    return rings_parity_inside(rings, x, y);
 }
 
 // GEOS, reentrant API.

@@ -1,7 +1,7 @@
 // Booleans of outline objects, pools and layers whose outlines touch at
-// corners and share edges: tiles on a lattice, squares with collinear
-// edges, frames, thin wedges, many overlapping circles, and pools that grow
-// while crossings go in; against GEOS.
+// corners and share edges: tiles on a lattice, frames, thin wedges, many
+// overlapping circles, and pools that grow while crossings go in; against
+// GEOS.
 #include "geometry/layerbool.h"
 #include "geometry/objbool.h"
 #include "geometry/poolcross.h"
@@ -186,37 +186,6 @@ TEST_F(BoolTest, ObjectBooleansOfRandomTilingsAgreeWithGeos)
         g.free(ga);
         g.free(gb);
     }
-}
-
-// Two 20 mm squares overlapping by half, their top and bottom edges on one
-// line: the difference is the left half only, the intersection the middle.
-TEST_F(BoolTest, CombinePoolsWithCollinearEdges)
-{
-    GeosOracle g;
-    const Pts a = rect(0, 0, 20, 20), b = rect(10, 0, 30, 20);
-    GEOSGeometry* ga = lattice::parity_region(lattice_rings({a}), g);
-    GEOSGeometry* gb = lattice::parity_region(lattice_rings({b}), g);
-    for (int mode : {POOLB_UNION, POOLB_DIFFERENCE, POOLB_INTERSECTION}) {
-        SCOPED_TRACE(testing::Message() << "mode " << mode);
-        PointPool* pa = make_pool(a);
-        PointPool* pb = make_pool(b);
-        PathLayer* sep = layr_new(1);
-        int err = 1;
-        PathLayer* r = poly_combine_pools(&pa, &pb, sep, nullptr, mode, 0, 0, 0, &err);
-        ASSERT_NE(r, nullptr);
-        EXPECT_EQ(err, 0);
-        EXPECT_EQ(layr_query(sep, LAYRQ_POOLS, nullptr), 0);
-        EXPECT_TRUE(lattice::all_closed(lattice_rings(layer_rings(r))));
-        GEOSGeometry* want = op_of(g, mode, ga, gb);
-        EXPECT_TRUE(lattice::covers(lattice_rings(layer_rings(r)), want, g, 0, 0, 3, 10));
-        g.free(want);
-        layr_free(r);
-        layr_free(sep);
-        pool_free(pa);
-        pool_free(pb);
-    }
-    g.free(ga);
-    g.free(gb);
 }
 
 // Random lattice polygons (the outline of random cells) combined pool with

@@ -30,6 +30,24 @@ double py(const P& p)
 }
 }  // namespace geos_oracle_detail
 
+// Whether the point lies in the region that the rings fill by parity (a
+// ray to the right crosses them an odd number of times); a ring may repeat
+// its first point at its end or not.
+template <class Rings>
+bool rings_parity_inside(const Rings& rings, double x, double y)
+{
+    using geos_oracle_detail::px;
+    using geos_oracle_detail::py;
+    bool in = false;
+    for (const auto& r : rings)
+        for (size_t i = 0; i < r.size(); ++i) {
+            const auto& a = r[i];
+            const auto& b = r[(i + 1) % r.size()];
+            if ((py(a) > y) != (py(b) > y) && x < px(a) + (y - py(a)) * (px(b) - px(a)) / (py(b) - py(a))) in = !in;
+        }
+    return in;
+}
+
 class GeosOracle {
   public:
     GeosOracle() : h_(GEOS_init_r()) {}

@@ -218,13 +218,7 @@ inline ::testing::AssertionResult covers(const Rings& got, const GEOSGeometry* w
     for (int i = -1; i <= n; ++i)
         for (int j = -1; j <= n; ++j) {
             const double px = x0 + (i + 0.5) * size, py = y0 + (j + 0.5) * size;
-            bool in = false;
-            for (const Ring& ring : got)
-                for (size_t k = 0; k < ring.size(); ++k) {
-                    const XY& p = ring[k];
-                    const XY& q = ring[(k + 1) % ring.size()];
-                    if ((p.y > py) != (q.y > py) && px < p.x + (py - p.y) * (q.x - p.x) / (q.y - p.y)) in = !in;
-                }
+            const bool in = rings_parity_inside(got, px, py);
             GEOSGeometry* pt = GEOSGeom_createPointFromXY_r(g.h(), px, py);
             const bool want_in = GEOSPreparedContains_r(g.h(), pr, pt) == 1;
             GEOSGeom_destroy_r(g.h(), pt);
