@@ -30,6 +30,7 @@
 #include "document/plugin.h"
 #include "exchange/epsobj.h"
 #include "exchange/vec.h"
+#include "fonts/fontinfo.h"
 #include "fonts/fontmgr.h"
 #include "fonts/ik.h"
 #include "geometry/contouter.h"
@@ -47,8 +48,9 @@
 #include "plot/tooltab.h"
 #include "plot/weed.h"
 #include "render/bmp.h"
-#include "render/output.h"
+#include "render/out.h"
 #include "render/vcache.h"
+#include "render/vcache_store.h"
 #include "tools/align.h"
 #include "tools/arrange.h"
 #include "tools/leadin.h"
@@ -209,7 +211,7 @@ static const AppStep k_init_steps[] = {
     STEP("sys_clean_temp_files", sys_clean_temp_files()),
     STEP("sys_wait_cursor", sys_wait_cursor()),
     STEP("StartLogFile", StartLogFile()),
-    CALL(port_init),
+    CALL(port_module_init),
     STEP("sys_set_instance", sys_set_instance()),
     CALL(filedlg_init),
     STEP("arry_init_module", arry_init_module()),
@@ -355,9 +357,10 @@ static const AppStep k_exit_steps[] = {
     STEP("app_destroy_fonts", destroy_fonts()),
     STEP("log_finish", log_finish()),
     STEP("app_free_record", app_free_record()),
-    CALL(port_exit),
+    CALL(port_module_exit),
     CALL(bmp_cache_exit),
     CALL(vcache_store_exit),
+    STEP("sys_exit_temp_dir", sys_exit_temp_dir()),
     STEP("app_release_instance", release_instance()),
     STEP("ini_close", ini_close()),
     STEP("sys_mfc_exit", sys_mfc_exit()),
@@ -586,6 +589,8 @@ int app_main(int argc, char** argv)
         app_free_record();
         return 0;
     }
+    // Alone now: nothing of ours is saving the settings meanwhile.
+    if (claim == INSTANCE_FIRST) ini_remove_leftovers();
     if (claim == INSTANCE_ERR_FOREIGN)
         std::fprintf(stderr, "morvek7: the single-instance name is held by another user; running on its own\n");
     if (app_instance && instance_watch) instance_watch(os_instance_fd(app_instance));
@@ -595,15 +600,7 @@ int app_main(int argc, char** argv)
 
     const char* lang = app_get_lang_path();
     if (lang && *lang) {
-        if (void* module = lang_load_pack(lang)) {
-            // The pack's translated resources lie beside it as resource text.
-            std::string res = std::string(lang, std::strlen(lang) - std::strlen(LANG_PACK_SUFFIX)) + ".res";
-            if (os_file_exists(res.c_str())) {
-                xvt_res_load_lang(res.c_str());
-                xvt_vobj_set_attr(NULL_WIN, ATTR_RESOURCE_FILENAME, (long)lang);
-            }
-            app_set_lang_module(module);
-        }
+        if (void* module = lang_take_pack(lang)) app_set_lang_module(module);
     }
 
     int show = 0;

@@ -87,6 +87,11 @@ static std::string xdg_dir(const char* var, const char* under_home)
     return home + "/" + under_home;
 }
 
+std::string app_get_cache_dir()
+{
+    return xdg_dir("XDG_CACHE_HOME", ".cache") + "/morvek7";
+}
+
 static std::string parent_of(const std::string& dir)
 {
     size_t cut = dir.find_last_of('/');

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct XVT_CONFIG;
 
@@ -59,6 +60,9 @@ const char* app_get_data_dir();
 const char* app_get_program_dir_slash();
 const char* app_get_save_dir();
 const char* app_get_default_dir();
+// The program's directory of the user's caches ($XDG_CACHE_HOME/morvek7,
+// else ~/.cache/morvek7), as the environment says at the time of the call.
+std::string app_get_cache_dir();
 
 int app_get_splash_bitmap();
 int app_get_tool_count();

@@ -69,10 +69,41 @@ int bus_compare_priority(const void* a, const void* b)
     return pa > pb ? -1 : pa < pb ? 1 : 0;
 }
 
+// The union of the masks of every subscription not ended.
+static uint32_t union_of_masks(const ListHeader* list)
+{
+    uint32_t m = 0;
+    for (ListEntry* e = list_first(list); e; e = list_next(e))
+        if (bus_sub(e)->state != BUS_SUB_GONE) m |= bus_sub(e)->mask;
+    return m;
+}
+
+// After the outermost broadcast: unlinks the ended subscriptions, lets the
+// waiting ones take part and puts the list back in priority order.
+static void settle_list()
+{
+    BusRegistry* r = bus_registry;
+    if (!r || r->walking > 0 || !r->settle) return;
+    r->settle = false;
+    ListHeader* list = r->subscribers;
+    for (ListEntry* e = list_first(list); e;) {
+        ListEntry* next = list_next(e);
+        BusSubscriber* s = bus_sub(e);
+        if (s->state == BUS_SUB_GONE)
+            list_remove(list, e);
+        else
+            s->state = BUS_SUB_LIVE;
+        e = next;
+    }
+    list_sort(list);
+    r->union_mask = union_of_masks(list);
+}
+
 BusSubscriber* bus_subscribe(BusCallback callback, uint32_t mask, int32_t priority, intptr_t user)
 {
     if (!bus_registry) return nullptr;
-    const BusSubscriber s{callback, msg_class_of(mask), priority, user};
+    const BusSubscriber s{callback, msg_class_of(mask), priority, user,
+                          bus_registry->walking > 0 ? BUS_SUB_WAITING : BUS_SUB_LIVE};
     ListEntry* e = list_append(bus_registry->subscribers, &s);
     if (!e) return nullptr;
     BusSubscriber* sub = bus_sub(e);
@@ -83,12 +114,15 @@ BusSubscriber* bus_subscribe(BusCallback callback, uint32_t mask, int32_t priori
 
 int bus_unsubscribe(BusSubscriber* sub)
 {
-    if (!sub || !bus_registry) return 0;
+    if (!sub || !bus_registry || sub->state == BUS_SUB_GONE) return 0;
     ListHeader* list = bus_registry->subscribers;
-    list_remove(list, list_entry_of(sub));
-    uint32_t m = 0;
-    for (ListEntry* e = list_first(list); e; e = list_next(e)) m |= bus_sub(e)->mask;
-    bus_registry->union_mask = m;
+    if (bus_registry->walking > 0) {
+        sub->state = BUS_SUB_GONE;
+        bus_registry->settle = true;
+    } else {
+        list_remove(list, list_entry_of(sub));
+    }
+    bus_registry->union_mask = union_of_masks(list);
     return 0;
 }
 
@@ -96,20 +130,23 @@ int bus_set_priority(BusSubscriber* sub, int32_t priority)
 {
     if (!sub) return -1;
     sub->priority = priority;
-    return bus_registry ? list_sort(bus_registry->subscribers) : 0;
+    if (!bus_registry) return 0;
+    if (bus_registry->walking > 0) {
+        bus_registry->settle = true;
+        return 0;
+    }
+    return list_sort(bus_registry->subscribers);
 }
 
-int bus_broadcast(uint32_t code, void* data, int flags)
+// One walk over the list; only live subscriptions are called.
+static int walk(uint32_t code, uint32_t cls, void* data, int flags)
 {
-    if (!bus_registry) return 0;
-    const uint32_t cls = msg_class_of(code);
-    if ((cls & bus_registry->union_mask) == 0) return 0;
     const bool reverse = (flags & BUS_REVERSE) != 0;
     int result = 0;
     ListHeader* list = bus_registry->subscribers;
     for (ListEntry* e = reverse ? list_last(list) : list_first(list); e; e = reverse ? list_prev(e) : list_next(e)) {
         const BusSubscriber* s = bus_sub(e);
-        if ((s->mask & cls) == 0 || !s->callback) continue;
+        if (s->state != BUS_SUB_LIVE || (s->mask & cls) == 0 || !s->callback) continue;
         const int answer = s->callback(code, data, s->user);
         if (answer < 0) return answer;
         if (answer > result) result = answer;
@@ -118,8 +155,20 @@ int bus_broadcast(uint32_t code, void* data, int flags)
     return result;
 }
 
+int bus_broadcast(uint32_t code, void* data, int flags)
+{
+    if (!bus_registry) return 0;
+    const uint32_t cls = msg_class_of(code);
+    if ((cls & bus_registry->union_mask) == 0) return 0;
+    ++bus_registry->walking;
+    const int result = walk(code, cls, data, flags);
+    --bus_registry->walking;
+    settle_list();
+    return result;
+}
+
 int bus_send(BusSubscriber* sub, uint32_t code, void* data)
 {
-    if (!sub || !sub->callback) return -1;
+    if (!sub || !sub->callback || sub->state == BUS_SUB_GONE) return -1;
     return sub->callback(code, data, sub->user);
 }

@@ -25,24 +25,39 @@ struct MsgHeader {
 // The user value is handed back unchanged; it is wide enough for a pointer.
 typedef int (*BusCallback)(uint32_t code, void* data, intptr_t user);
 
+// States of a subscription. While a broadcast walks the list, entries are
+// neither unlinked nor reordered: a subscription ended meanwhile is marked
+// gone and no longer called, one started meanwhile waits, and both are
+// settled when the outermost broadcast returns.
+enum : int32_t {
+    BUS_SUB_LIVE = 0,
+    BUS_SUB_GONE = 1,     // unsubscribed during a broadcast
+    BUS_SUB_WAITING = 2,  // subscribed during a broadcast
+};
+
 // One subscription; a subscription handle points at it.
 struct BusSubscriber {
     BusCallback callback;
     uint32_t mask;  // class bits only
     int32_t priority;
     intptr_t user;
+    int32_t state;  // BUS_SUB_...
 };
 
 struct BusRegistry {
     ListHeader* subscribers;  // highest priority first
     uint32_t union_mask;      // the classes anybody subscribed to
     int32_t init_count;
+    int32_t walking;  // broadcasts running (nested ones count each)
+    bool settle;      // gone or waiting entries, or an order change, wait for the walk's end
 };
 
 int message_initModule();
 int message_cleanupModule();
 
 BusSubscriber* bus_subscribe(BusCallback callback, uint32_t mask, int32_t priority, intptr_t user);
+// May be called from a callback, also for the subscription being called:
+// the entry is unlinked once the outermost broadcast has returned.
 int bus_unsubscribe(BusSubscriber* sub);
 int bus_set_priority(BusSubscriber* sub, int32_t priority);
 int bus_broadcast(uint32_t code, void* data, int flags);

@@ -155,3 +155,34 @@ std::string cp850_to_utf8(std::string_view text)
     for (char c : text) put_utf8(out, to_unicode(cp850_high, uint8_t(c)));
     return out;
 }
+
+uint8_t cp1252_upper(uint8_t b)
+{
+    if (b >= 'a' && b <= 'z') return uint8_t(b - 0x20);
+    if (b >= 0xE0 && b <= 0xFE && b != 0xF7) return uint8_t(b - 0x20);  // à..þ except ÷
+    switch (b) {
+    case 0x9A:  // š
+    case 0x9C:  // œ
+    case 0x9E:  // ž
+        return uint8_t(b - 0x10);
+    case 0xFF:  // ÿ
+        return 0x9F;
+    default:
+        return b;
+    }
+}
+
+int cp1252_ncasecmp(const char* a, const char* b, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        int ca = cp1252_upper(uint8_t(a[i])), cb = cp1252_upper(uint8_t(b[i]));
+        if (ca != cb) return ca - cb;
+        if (!ca) return 0;
+    }
+    return 0;
+}
+
+int cp1252_casecmp(const char* a, const char* b)
+{
+    return cp1252_ncasecmp(a, b, SIZE_MAX);
+}

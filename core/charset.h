@@ -3,6 +3,7 @@
 // only at the edges (toolkit, file names, environment, terminal).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,6 +13,13 @@
 uint32_t cp1252_to_unicode(uint8_t b);
 // The Windows-1252 byte of a code point, or -1 when the code page lacks it.
 int unicode_to_cp1252(uint32_t cp);
+
+// The capital of a Windows-1252 letter (the byte itself for anything else).
+uint8_t cp1252_upper(uint8_t b);
+// Compares two texts without regard to the case of Windows-1252 letters,
+// like strcmp (n: at most that many characters).
+int cp1252_casecmp(const char* a, const char* b);
+int cp1252_ncasecmp(const char* a, const char* b, size_t n);
 
 std::string cp1252_to_utf8(std::string_view text);
 // Characters that Windows-1252 lacks, and malformed UTF-8, become the

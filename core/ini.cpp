@@ -224,41 +224,17 @@ void tell_write_failure(const char* path)
                  cp1252_to_utf8(path).c_str());
 }
 
-// Replaces the file by the given bytes: a new file in the same directory,
-// flushed to disk, then renamed over the old one. On any failure the old
-// file stays as it was.
+// Replaces the file by the given bytes (os_replace_file), making its
+// directory first when it is missing. On any failure the old file stays as
+// it was.
 bool replace_file(const char* path, const std::string& bytes)
 {
     std::string p = path;
-    OsPathInfo info = os_path_info(path);
     size_t slash = p.find_last_of('/');
     std::string dir = slash == std::string::npos ? std::string(".") : p.substr(0, slash);
     if (slash != std::string::npos && !dir.empty() && !os_dir_exists(dir.c_str()) && sys_make_dirs(dir.c_str()) < 0)
         return false;
-    std::string tmp = p + ".XXXXXX";
-    int fd = os_mkstemp(tmp, 0);
-    if (fd < 0) return false;
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-        ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0)
-            ok = false;
-        else
-            done += size_t(w);
-    }
-    unsigned mode = info.exists && info.regular ? info.mode : 0644u;
-    if (ok) {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        if (!info.exists) mode &= ~unsigned(mask);
-        ok = ::fchmod(fd, mode_t(mode)) == 0 && ::fsync(fd) == 0;
-    }
-    if (::close(fd) != 0) ok = false;
-    if (ok && os_rename(tmp.c_str(), path) != 0) ok = false;
-    if (!ok) os_remove(tmp.c_str());
-    return ok;
+    return os_replace_file(path, bytes.data(), bytes.size());
 }
 
 // An open batch of changes: the file's text, written once at its end.
@@ -479,6 +455,39 @@ int ini_close()
     return ini_free_file();
 }
 
+// The name of an interrupted save of the file `base`: "<base>.XXXXXX" as
+// os_replace_file makes it.
+static bool is_save_leftover(const std::string& name, const std::string& base)
+{
+    if (name.size() != base.size() + 7 || name.compare(0, base.size(), base) != 0 || name[base.size()] != '.')
+        return false;
+    for (size_t i = base.size() + 1; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
+int ini_remove_leftovers()
+{
+    if (!g_ini) return 0;
+    const std::string path = g_ini->path;
+    const size_t slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::vector<OsDirEntry> entries;
+    if (base.empty() || !os_list_dir(dir.c_str(), entries)) return 0;
+    const long long started = os_process_start_ns();
+    int removed = 0;
+    for (const OsDirEntry& e : entries) {
+        // Only plain files of ours from before this run: a save under way
+        // in this run, links and other users' files stay.
+        if (!is_save_leftover(e.name, base) || !e.regular || e.uid != os_user_id() || e.mtime_ns >= started) continue;
+        if (os_remove((dir + "/" + e.name).c_str()) == 0) ++removed;
+    }
+    return removed;
+}
+
 int ini_read_string(const char* section, const char* key, char* buffer, int size, const char* def)
 {
     if (!g_ini) return -10;
@@ -630,4 +639,233 @@ int ini_write_filespec(const char* section, const char* key, const FILE_SPEC* fs
     char text[XVT_PATH_MAX + SZ_FNAME + 4];
     if (sys_filespec_to_path(fs, text, 0) == 0) ini_write_string(section, key, text);
     return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Key tables
+
+namespace {
+
+struct Row {
+    const IniTable* table;
+    const IniKey* key;
+    void* record;
+};
+
+// The rows of the tables in the order a fresh section gets them: a table's
+// rows one after the other, a row with `after` (and those behind it) after
+// the key it names, at the end when no row has that name.
+std::vector<Row> walk_order(const IniTable* const* tables, size_t n)
+{
+    std::vector<Row> order;
+    for (size_t t = 0; t < n; ++t) {
+        const IniTable* table = tables[t];
+        if (!table) continue;
+        void* record = table->record ? table->record() : nullptr;
+        if (table->record && !record) continue;
+        size_t pos = order.size();
+        for (size_t i = 0; i < table->count; ++i) {
+            const IniKey& k = table->keys[i];
+            if (k.after) {
+                pos = order.size();
+                for (size_t j = 0; j < order.size(); ++j)
+                    if (std::strcmp(order[j].key->name, k.after) == 0) pos = j + 1;
+            }
+            order.insert(order.begin() + std::ptrdiff_t(pos), Row{table, &k, record});
+            ++pos;
+        }
+    }
+    return order;
+}
+
+size_t element_size(const IniKey& k)
+{
+    switch (k.type) {
+    case INI_T_FLAG:
+        return sizeof(int16_t);
+    case INI_T_DOUBLE:
+        return sizeof(double);
+    case INI_T_TEXT:
+        return size_t(k.size);
+    case INI_T_DIR:
+        return sizeof(DIRECTORY);
+    case INI_T_FILESPEC:
+        return sizeof(FILE_SPEC);
+    case INI_T_HOOK:
+        return 0;
+    default:
+        return sizeof(int32_t);
+    }
+}
+
+void* value_of(const Row& r, int index)
+{
+    const IniKey& k = *r.key;
+    char* base = k.address  ? static_cast<char*>(k.address)
+                 : r.record ? static_cast<char*>(r.record) + k.offset
+                            : nullptr;
+    return base ? base + size_t(index) * element_size(k) : nullptr;
+}
+
+std::string text_value(const IniKey& k, const void* v)
+{
+    const char* t = static_cast<const char*>(v);
+    return std::string(t, strnlen(t, size_t(k.size > 0 ? k.size - 1 : 0)));
+}
+
+const char* program_dir_text()
+{
+    return app_info ? app_get_program_dir() : "";
+}
+
+// Reads one value; true when the key was there, as far as its type tells.
+bool read_value(const char* sec, const char* name, const IniKey& k, void* v)
+{
+    const bool keep = (k.access & INI_KEEP) != 0;
+    switch (k.type) {
+    case INI_T_INT:
+    case INI_T_SWITCH: {
+        int32_t* p = static_cast<int32_t*>(v);
+        const int d = keep ? *p : int(k.def);
+        int x = d;
+        ini_read_int(sec, name, &x, d);
+        *p = k.type == INI_T_SWITCH ? (x > 0) : x;
+        return true;
+    }
+    case INI_T_FLAG: {
+        int16_t* p = static_cast<int16_t*>(v);
+        const int16_t d = keep ? *p : int16_t(k.def);
+        int16_t x = d;
+        const bool found = ini_read_bool(sec, name, &x, d) == 0;
+        *p = x;
+        return found;
+    }
+    case INI_T_FLAG32: {
+        int32_t* p = static_cast<int32_t*>(v);
+        const int16_t d = keep ? int16_t(*p) : int16_t(k.def);
+        int16_t x = d;
+        const bool found = ini_read_bool(sec, name, &x, d) == 0;
+        *p = x;
+        return found;
+    }
+    case INI_T_LONG: {
+        int32_t* p = static_cast<int32_t*>(v);
+        const int32_t d = keep ? *p : int32_t(k.def);
+        int32_t x = d;
+        const bool found = ini_read_long(sec, name, &x, d) == 0;
+        *p = x;
+        return found;
+    }
+    case INI_T_DOUBLE: {
+        double* p = static_cast<double*>(v);
+        const double d = keep ? *p : k.def;
+        double x = d;
+        const bool found = ini_read_double(sec, name, &x, d) == 0;
+        *p = x;
+        return found;
+    }
+    case INI_T_TEXT: {
+        const std::string d = keep ? text_value(k, v) : std::string(k.def_text ? k.def_text : "");
+        ini_read_string(sec, name, static_cast<char*>(v), k.size, d.c_str());
+        return true;
+    }
+    case INI_T_DIR: {
+        DIRECTORY def{};
+        xvt_fsys_convert_str_to_dir(program_dir_text(), &def);
+        return ini_read_dir(sec, name, static_cast<DIRECTORY*>(v), &def) == 0;
+    }
+    case INI_T_FILESPEC:
+        return ini_read_filespec(sec, name, static_cast<FILE_SPEC*>(v), nullptr) == 0;
+    case INI_T_HOOK:
+        break;
+    }
+    return false;
+}
+
+void write_value(const char* sec, const char* name, const IniKey& k, void* v)
+{
+    switch (k.type) {
+    case INI_T_INT:
+        ini_write_int(sec, name, *static_cast<int32_t*>(v));
+        break;
+    case INI_T_SWITCH:
+        ini_write_int(sec, name, *static_cast<int32_t*>(v) ? 1 : 0);
+        break;
+    case INI_T_FLAG:
+        ini_write_bool(sec, name, *static_cast<int16_t*>(v));
+        break;
+    case INI_T_FLAG32:
+        ini_write_bool(sec, name, int16_t(*static_cast<int32_t*>(v) != 0));
+        break;
+    case INI_T_LONG:
+        ini_write_long(sec, name, *static_cast<int32_t*>(v));
+        break;
+    case INI_T_DOUBLE:
+        ini_write_double(sec, name, *static_cast<double*>(v));
+        break;
+    case INI_T_TEXT:
+        ini_write_string(sec, name, text_value(k, v).c_str());
+        break;
+    case INI_T_DIR:
+        ini_write_dir(sec, name, static_cast<DIRECTORY*>(v));
+        break;
+    case INI_T_FILESPEC: {
+        const FILE_SPEC* fs = static_cast<const FILE_SPEC*>(v);
+        if (fs->name[0])
+            ini_write_filespec(sec, name, fs);
+        else
+            ini_write_string(sec, name, "");
+        break;
+    }
+    case INI_T_HOOK:
+        break;
+    }
+}
+
+// Calls fn(name, element value) for the key or each element of its list.
+template <class Fn>
+void each_element(const Row& r, Fn fn)
+{
+    const IniKey& k = *r.key;
+    if (k.count <= 0) {
+        fn(k.name, value_of(r, 0));
+        return;
+    }
+    for (int i = 0; i < k.count; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, k.name, k.first + i);
+        fn(name, value_of(r, i));
+    }
+}
+
+}  // namespace
+
+void ini_load_keys(const char* section, const IniTable* const* tables, size_t n, int arg)
+{
+    for (const Row& r : walk_order(tables, n)) {
+        const IniKey& k = *r.key;
+        if (k.access & INI_WRITE_ONLY) continue;
+        each_element(r, [&](const char* name, void* value) {
+            IniWalk walk{section, arg, false, value, name};
+            const IniAnswer a = k.hook ? k.hook(INI_LOADING, k, walk) : INI_GO_ON;
+            if (a == INI_SKIP) return;
+            if (a == INI_GO_ON) walk.found = read_value(section, name, k, value);
+            if (k.hook) k.hook(INI_LOADED, k, walk);
+        });
+    }
+    for (size_t t = 0; t < n; ++t)
+        if (tables[t] && tables[t]->loaded && (!tables[t]->record || tables[t]->record())) tables[t]->loaded(arg);
+}
+
+void ini_save_keys(const char* section, const IniTable* const* tables, size_t n, int arg)
+{
+    for (const Row& r : walk_order(tables, n)) {
+        const IniKey& k = *r.key;
+        if (k.access & INI_READ_ONLY) continue;
+        each_element(r, [&](const char* name, void* value) {
+            IniWalk walk{section, arg, false, value, name};
+            const IniAnswer a = k.hook ? k.hook(INI_SAVING, k, walk) : INI_GO_ON;
+            if (a == INI_GO_ON) write_value(section, name, k, value);
+        });
+    }
 }

@@ -125,6 +125,34 @@ void lang_unload_pack(void* module)
     if (module) dlclose(module);
 }
 
+std::string lang_pack_resource(const std::string& pack_path)
+{
+    const size_t suffix = std::strlen(LANG_PACK_SUFFIX);
+    if (pack_path.size() <= suffix || pack_path.compare(pack_path.size() - suffix, suffix, LANG_PACK_SUFFIX) != 0)
+        return std::string();
+    const std::string res = pack_path.substr(0, pack_path.size() - suffix) + ".res";
+    // The texts change what every dialog and message says: the same rules
+    // as for the library, checked on the file that is then read.
+    if (!lang_path_trusted(res, false)) return std::string();
+    return os_path_from_native(real_native(res));
+}
+
+// The resource text in use; the toolkit keeps the pointer as its attribute.
+static std::string g_pack_resource;
+
+void* lang_take_pack(const std::string& pack_path)
+{
+    void* module = lang_load_pack(pack_path);
+    if (!module) return nullptr;
+    // Only the resource text is resource text; the library is not.
+    std::string res = lang_pack_resource(pack_path);
+    if (!res.empty()) {
+        g_pack_resource = std::move(res);
+        xvt_vobj_set_attr(NULL_WIN, ATTR_RESOURCE_FILENAME, (long)g_pack_resource.c_str());
+    }
+    return module;
+}
+
 // Asks a pack for its name and id; false when it is no pack.
 static bool ask_pack(const std::string& path, int current, LanguageEntry* out)
 {
@@ -290,7 +318,10 @@ void lang_menu_build(WINDOW win)
         auto* items = static_cast<MENU_ITEM*>(std::calloc(n + 2, sizeof(MENU_ITEM)));
         size_t count = lang_list->entries.size();
         auto* sub = static_cast<MENU_ITEM*>(std::calloc(count + 1, sizeof(MENU_ITEM)));
-        if (items && sub) {
+        // Every allocation of this module that fails abandons what it was
+        // for: here the submenu, and the menu stays as it was.
+        bool complete = items && sub;
+        if (complete) {
             for (size_t i = 0; i < n; ++i) items[i] = edit->child[i];
             std::string title = res_string(2500);
             MENU_ITEM& pop = items[n];
@@ -298,6 +329,7 @@ void lang_menu_build(WINDOW win)
             pop.text = dup_text(title.empty() ? "Language" : title);
             pop.enabled = true;
             pop.child = sub;
+            complete = pop.text != nullptr;
             for (size_t k = 0; k < count; ++k) {
                 LanguageEntry& e = lang_list->entries[k];
                 e.item = (int16_t)(600 + k);
@@ -307,12 +339,17 @@ void lang_menu_build(WINDOW win)
                 sub[k].text = dup_text(t);
                 sub[k].enabled = true;
                 sub[k].checkable = true;
+                complete = complete && sub[k].text != nullptr;
             }
+        }
+        if (complete) {
             std::free(edit->child);
             edit->child = items;
             items = nullptr;
             sub = nullptr;
         }
+        if (items) std::free(items[n].text);
+        for (size_t k = 0; sub && k < count; ++k) std::free(sub[k].text);
         std::free(items);
         std::free(sub);
     }

@@ -82,3 +82,14 @@ void lang_menu_check(WINDOW win, int language);
 // trusted) and releases it.
 void* lang_load_pack(const std::string& path);
 void lang_unload_pack(void* module);
+
+// The translated resources that lie beside a pack as resource text (the
+// pack's name with ".res" for ".so"), as the real path of the file; ""
+// when there is none or when it fails the pack's own trust rules (owned by
+// us or root, writable by nobody else, not reached through a link into a
+// directory that others can change).
+std::string lang_pack_resource(const std::string& pack_path);
+// At start: loads the chosen pack for good and makes its trusted resource
+// text the toolkit's language resources. The module, or null when the pack
+// cannot be loaded (the built-in texts stay).
+void* lang_take_pack(const std::string& pack_path);

@@ -5,10 +5,7 @@
 #include "core/pending.h"
 #include "core/tempfile.h"
 #include "digitize/tablet.h"
-#include "plot/plot.h"
-#include "plot/plotdef.h"
-#include "plot/plotwin.h"
-#include "plot/port.h"
+#include "plot/plotkeys.h"
 #include "platform/os/osdir.h"
 
 #include <cstdio>
@@ -29,12 +26,6 @@ int settings_refpoint = 1;
 int settings_line_xor = 0;
 char settings_creator[20];
 int settings_ps_limit = 70000;
-int akt_plotter_id = -1;
-double plot_copydist_x = 0, plot_copydist_y = 0;
-double plot_segoverlap_x = 0, plot_segoverlap_y = 0;
-int16_t plot_segcut_x = 0, plot_segcut_y = 0;
-int16_t plot_segmark_onzero = 0;
-int plot_quality = 5;
 char settings_plot_caption[128];
 char settings_print_caption[128];
 
@@ -78,8 +69,6 @@ const char* builtin_text(int id)
         return " pt";
     case 5505:
         return "Drucken";
-    case 5506:
-        return "Plotten";
     }
     return "";
 }
@@ -116,26 +105,6 @@ int read_int(const char* key, int def)
     return v;
 }
 
-double read_double(const char* key, double def)
-{
-    double v = def;
-    ini_read_double(main_section(), key, &v, def);
-    return v;
-}
-
-int16_t read_flag(const char* key, int16_t def)
-{
-    int16_t v = def;
-    ini_read_bool(main_section(), key, &v, def);
-    return v;
-}
-
-int clamp_quality(int q)
-{
-    if (q == 0) return 5;
-    return q < 1 ? 1 : q > 9 ? 9 : q;
-}
-
 // The recent-file menu takes the documents up to the first empty entry.
 void recent_docs_load(const FILE_SPEC* list)
 {
@@ -166,23 +135,23 @@ int recent_ctabs_get(FILE_SPEC* list, int count)
     return -1;
 }
 
-void recent_lists_load()
+void recent_lists_load(const char* sec)
 {
     FILE_SPEC docs[9], ctabs[10];
     char key[32];
     for (int i = 0; i < 9; ++i) {
         std::snprintf(key, sizeof key, "MRU_DOC_%d", i);
-        ini_read_filespec(main_section(), key, &docs[i], nullptr);
+        ini_read_filespec(sec, key, &docs[i], nullptr);
     }
     recent_docs_load(docs);
     for (int i = 0; i < 10; ++i) {
         std::snprintf(key, sizeof key, "MRU_CTAB_%d", i);
-        ini_read_filespec(main_section(), key, &ctabs[i], nullptr);
+        ini_read_filespec(sec, key, &ctabs[i], nullptr);
     }
     recent_ctabs_set(ctabs, 10);
 }
 
-void recent_lists_save()
+void recent_lists_save(const char* sec)
 {
     FILE_SPEC list[10] = {};
     char key[32];
@@ -190,243 +159,16 @@ void recent_lists_save()
         for (int i = 0; i < 9; ++i) {
             if (!list[i].name[0]) continue;
             std::snprintf(key, sizeof key, "MRU_DOC_%d", i);
-            ini_write_filespec(main_section(), key, &list[i]);
+            ini_write_filespec(sec, key, &list[i]);
         }
     }
     std::memset(list, 0, sizeof list);
     if (recent_ctabs_get(list, 10) >= 0) {
         for (int i = 0; i < 10; ++i) {
             std::snprintf(key, sizeof key, "MRU_CTAB_%d", i);
-            ini_write_filespec(main_section(), key, &list[i]);
+            ini_write_filespec(sec, key, &list[i]);
         }
     }
-}
-
-// Typed reads of one section that keep the current value when a key is
-// missing.
-void sec_int(const char* sec, const char* key, int32_t* v)
-{
-    int x = *v;
-    ini_read_int(sec, key, &x, x);
-    *v = x;
-}
-void sec_flag(const char* sec, const char* key, int16_t* v)
-{
-    ini_read_bool(sec, key, v, *v);
-}
-void sec_double(const char* sec, const char* key, double* v)
-{
-    ini_read_double(sec, key, v, *v);
-}
-
-// A file specification that is not set removes its key.
-void write_spec(const char* sec, const char* key, const FILE_SPEC* fs)
-{
-    if (fs->name[0])
-        ini_write_filespec(sec, key, fs);
-    else
-        ini_write_string(sec, key, "");
-}
-
-// The current plotter's section, read over the settings that its
-// description just gave.
-void plotter_section_load(const char* sec)
-{
-    PlotterSettings& s = plot_settings;
-    PortChannel& p = s.port;
-    const PlotterDesc& d = drv_plotter_desc;
-    sec_int(sec, "BAUDRATE", &p.baud_index);
-    sec_int(sec, "DATABITS", &p.data_bits_index);
-    sec_int(sec, "STOPBITS", &p.stop_bits_index);
-    sec_int(sec, "PARITY", &p.parity_index);
-    sec_flag(sec, "HARDPROT", &p.hard_handshake);
-    p.handshake_line = (d.flags & PDF_HANDSHAKE_CTS) ? 1 : 0;
-    sec_int(sec, "HARDPROTTYPE", &p.handshake_line);
-    sec_int(sec, "PORT", &p.port_number);
-    sec_int(sec, "PORTNUMBER", &p.parallel_number);
-    sec_int(sec, "PORTTYPE", &p.kind);
-    sec_int(sec, "IP_ADRESS", &p.ip_address);
-    sec_int(sec, "IP_PORT", &p.ip_port);
-    char queue[sizeof p.path];
-    std::memcpy(queue, p.path, sizeof queue);
-    queue[sizeof queue - 1] = 0;
-    ini_read_string(sec, "NETQUEUE", p.path, sizeof p.path, queue);
-    sec_double(sec, "XOFFSET", &s.x_offset);
-    sec_double(sec, "YOFFSET", &s.y_offset);
-    sec_flag(sec, "CUT", &s.cut);
-    sec_double(sec, "WIDTH", &s.width);
-    sec_double(sec, "HEIGHT", &s.height);
-    sec_flag(sec, "USEPLOTTERWINDOW", &s.use_plotter_window);
-    sec_double(sec, "YSTRIPEDIST", &s.stripe_dist);
-    sec_int(sec, "SPEED", &s.speed);
-    sec_int(sec, "ACCEL", &s.accel);
-    sec_int(sec, "OPTIONS", &s.options);
-    char key[32];
-    for (int i = 0; i < 6; ++i) {
-        std::snprintf(key, sizeof key, "RINT%d", i + 1);
-        sec_int(sec, key, &s.rint[i]);
-    }
-    ini_read_long(sec, "FLAGS", &s.flags, s.flags);
-    p.xon_char = d.xon;
-    p.xoff_char = d.xoff;
-
-    sec_double(sec, "ARCMINANGLE", &plot_params.arc_min_angle);
-    if (s.extra) {
-        for (int i = 0; i < d.dbl_count; ++i) {
-            std::snprintf(key, sizeof key, "DBL%i", i);
-            double def = d.dbl_values ? d.dbl_values[i] : s.extra[i];
-            s.extra[i] = def;
-            ini_read_double(sec, key, &s.extra[i], def);
-        }
-    }
-    plot_window.def_tool = d.def_tool;
-    sec_int(sec, "DEF_TOOL", &plot_window.def_tool);
-    ini_read_filespec(sec, "TOOLLIST", &plot_window.tool_list, nullptr);
-    plot_params.initfile_on = 0;
-    sec_flag(sec, "INITFILE_ON", &plot_params.initfile_on);
-    if (ini_read_filespec(sec, "INITFILE", &plot_params.initfile, nullptr) != 0) plot_params.initfile_on = 0;
-}
-
-void plotter_section_save(const char* sec)
-{
-    const PlotterSettings& s = plot_settings;
-    const PortChannel& p = s.port;
-    ini_write_int(sec, "BAUDRATE", p.baud_index);
-    ini_write_int(sec, "DATABITS", p.data_bits_index);
-    ini_write_int(sec, "STOPBITS", p.stop_bits_index);
-    ini_write_int(sec, "PARITY", p.parity_index);
-    ini_write_bool(sec, "HARDPROT", p.hard_handshake);
-    ini_write_int(sec, "HARDPROTTYPE", p.handshake_line);
-    ini_write_int(sec, "PORT", p.port_number);
-    ini_write_int(sec, "PORTNUMBER", p.parallel_number);
-    ini_write_int(sec, "PORTTYPE", p.kind);
-    ini_write_int(sec, "IP_ADRESS", p.ip_address);
-    ini_write_int(sec, "IP_PORT", p.ip_port);
-    char queue[sizeof p.path];
-    std::memcpy(queue, p.path, sizeof queue);
-    queue[sizeof queue - 1] = 0;
-    ini_write_string(sec, "NETQUEUE", queue);
-    ini_write_double(sec, "XOFFSET", s.x_offset);
-    ini_write_double(sec, "YOFFSET", s.y_offset);
-    ini_write_bool(sec, "CUT", s.cut);
-    ini_write_double(sec, "WIDTH", s.width);
-    ini_write_double(sec, "HEIGHT", s.height);
-    ini_write_bool(sec, "USEPLOTTERWINDOW", s.use_plotter_window);
-    ini_write_double(sec, "YSTRIPEDIST", s.stripe_dist);
-    ini_write_int(sec, "SPEED", s.speed);
-    ini_write_int(sec, "ACCEL", s.accel);
-    ini_write_int(sec, "OPTIONS", s.options);
-    char key[32];
-    for (int i = 0; i < 6; ++i) {
-        std::snprintf(key, sizeof key, "RINT%d", i + 1);
-        ini_write_int(sec, key, s.rint[i]);
-    }
-    ini_write_long(sec, "FLAGS", s.flags);
-    if (s.extra) {
-        for (int i = 0; i < drv_plotter_desc.dbl_count; ++i) {
-            std::snprintf(key, sizeof key, "DBL%i", i);
-            ini_write_double(sec, key, s.extra[i]);
-        }
-    }
-    if (plot_window.tool_list.name[0]) {
-        ini_write_int(sec, "DEF_TOOL", plot_window.def_tool);
-        ini_write_filespec(sec, "TOOLLIST", &plot_window.tool_list);
-    }
-    ini_write_bool(sec, "INITFILE_ON", plot_params.initfile_on);
-    write_spec(sec, "INITFILE", &plot_params.initfile);
-}
-
-// Makes the plotter with that id current and reads its section. Returns
-// the current plotter id.
-int plotter_load(int id)
-{
-    int index = drv_def_load(id, 1);
-    // Without a plotter table there is nothing to select: the id stays as
-    // the file has it, so that saving keeps the user's choice.
-    if (index < 0 || index >= drv_plotter_count) return id;
-    id = drv_plotter_table[index].id;
-    if ((int16_t)plot_select_plotter(id, 0, 0) == 0) id = -1;
-    plot_select_plotter(id, 1, 1);
-    plot_settings.plotter_id = id;
-    const char* name = plot_current_name();
-    if (*name) plotter_section_load(name);
-    return id;
-}
-
-// The plot keys of the main section.
-void plot_keys_load()
-{
-    plot_copydist_x = read_double("PLOT_COPYDIST_X", 0);
-    plot_copydist_y = read_double("PLOT_COPYDIST_Y", 0);
-    plot_segoverlap_x = read_double("PLOT_SEGOVERLAP_X", 0);
-    plot_segoverlap_y = read_double("PLOT_SEGOVERLAP_Y", 0);
-    plot_params.fill_distance = read_double("PLOT_FILLDIST", 0.25);
-    plot_window.weed_dist = read_double("PLOT_WEEDDIST", 10);
-    plot_window.weed_type = read_int("PLOT_WEED_TYPE", 0);
-    plot_window.weed_flags = read_int("PLOT_WEED_FLAGS", 1);
-    plot_window.weed_dist_per_obj = read_double("PLOT_WEED_DIST_PEROBJ", 50);
-    plot_window.weed_dist_around_obj = read_double("PLOT_WEED_DIST_AROUNDOBJ", 2);
-    plot_params.return_pos = read_int("PLOT_RETURNPOS", 0);
-    plot_segcut_x = read_flag("PLOT_SEGCUT_X", 0);
-    plot_segcut_y = read_flag("PLOT_SEGCUT_Y", 0);
-    plot_segmark_onzero = read_flag("PLOT_SEGMARK_ONZERO", 0);
-    plot_quality = clamp_quality(read_int("PLOT_QUALITY", 5));
-}
-
-void plot_keys_save(const char* sec)
-{
-    ini_write_double(sec, "PLOT_COPYDIST_X", plot_copydist_x);
-    ini_write_double(sec, "PLOT_COPYDIST_Y", plot_copydist_y);
-    ini_write_double(sec, "PLOT_SEGOVERLAP_X", plot_segoverlap_x);
-    ini_write_double(sec, "PLOT_SEGOVERLAP_Y", plot_segoverlap_y);
-    ini_write_double(sec, "PLOT_FILLDIST", plot_params.fill_distance);
-    ini_write_double(sec, "PLOT_WEEDDIST", plot_window.weed_dist);
-    ini_write_int(sec, "PLOT_WEED_TYPE", plot_window.weed_type);
-    ini_write_int(sec, "PLOT_WEED_FLAGS", plot_window.weed_flags);
-    ini_write_double(sec, "PLOT_WEED_DIST_PEROBJ", plot_window.weed_dist_per_obj);
-    ini_write_double(sec, "PLOT_WEED_DIST_AROUNDOBJ", plot_window.weed_dist_around_obj);
-    ini_write_int(sec, "PLOT_RETURNPOS", plot_params.return_pos);
-    ini_write_bool(sec, "PLOT_SEGCUT_X", plot_segcut_x);
-    ini_write_bool(sec, "PLOT_SEGCUT_Y", plot_segcut_y);
-    plot_quality = clamp_quality(plot_quality);
-    ini_write_int(sec, "PLOT_QUALITY", plot_quality);
-}
-
-// The tablet's type, size and port ("TAB_*").
-void tablet_keys_load()
-{
-    TabletSettings& t = tablet_settings;
-    PortChannel& p = port_channels[PORT_CHANNEL_TABLET];
-    t.type_id = read_int("TAB_ID", -1);
-    t.configured = t.type_id != -1;
-    p.baud_index = read_int("TAB_BAUDRATE", 8);
-    p.data_bits_index = read_int("TAB_DATABITS", 3);
-    p.stop_bits_index = read_int("TAB_STOPBITS", 2);
-    p.parity_index = read_int("TAB_PARITY", 0);
-    p.hard_handshake = read_flag("TAB_HARDPROT", 1);
-    p.port_number = read_int("TAB_PORT", 0);
-    t.width = read_double("TAB_WIDTH", 300);
-    t.height = read_double("TAB_HEIGHT", 300);
-    double res = read_double("TAB_RES", 0);
-    t.resolution = res != 0 ? 1.0 / res : 0.0;
-    p.xon_char = 17;
-    p.xoff_char = 19;
-    p.handshake_line = 0;
-}
-
-void tablet_keys_save(const char* sec)
-{
-    const TabletSettings& t = tablet_settings;
-    const PortChannel& p = port_channels[PORT_CHANNEL_TABLET];
-    ini_write_int(sec, "TAB_ID", t.type_id);
-    ini_write_int(sec, "TAB_BAUDRATE", p.baud_index);
-    ini_write_int(sec, "TAB_DATABITS", p.data_bits_index);
-    ini_write_int(sec, "TAB_STOPBITS", p.stop_bits_index);
-    ini_write_int(sec, "TAB_PARITY", p.parity_index);
-    ini_write_bool(sec, "TAB_HARDPROT", p.hard_handshake);
-    ini_write_int(sec, "TAB_PORT", p.port_number);
-    ini_write_double(sec, "TAB_WIDTH", t.width);
-    ini_write_double(sec, "TAB_HEIGHT", t.height);
 }
 
 // The default printer's device name, "" when unknown.
@@ -435,6 +177,98 @@ const char* default_printer_name()
     PENDING_COMPONENT("print");
     return "";
 }
+
+// ---------------------------------------------------------------------------
+// The core keys of the main section. The rows of other components' tables
+// (their own modules) take their places among them by `after`.
+
+// "APPLDIR": the program directory, only written.
+IniAnswer appl_dir(IniStage stage, const IniKey&, IniWalk& walk)
+{
+    if (stage != INI_SAVING) return INI_SKIP;
+    DIRECTORY appl{};
+    xvt_fsys_convert_str_to_dir(program_dir(), &appl);
+    ini_write_dir(walk.section, walk.name, &appl);
+    return INI_DONE;
+}
+
+// The recent documents ("MRU_DOC_%d") and colour tables ("MRU_CTAB_%d"),
+// handed to and taken from the modules that keep them.
+IniAnswer recent_lists(IniStage stage, const IniKey&, IniWalk& walk)
+{
+    if (stage == INI_LOADING) recent_lists_load(walk.section);
+    if (stage == INI_SAVING) recent_lists_save(walk.section);
+    return INI_DONE;
+}
+
+void* options_record()
+{
+    return app_options;
+}
+
+#define OPT(field) INI_FIELD(GlobalOptions, field)
+
+const IniKey core_keys[] = {
+    ini_hook("APPLDIR", appl_dir, INI_WRITE_ONLY),
+    ini_dir("SPOOLDIR", &settings_spool_dir),
+    ini_dir("DOCDIR", &settings_doc_dir),
+    ini_text("FONTDIR", app_dir_table[DIR_FONTS], 256, "@"),
+    ini_text("SYMBOLDIR", app_dir_table[DIR_SYMBOLS], 256, "@"),
+    ini_dir("EXPDIR", &settings_exp_dir),
+    ini_int("EXPTYPE", &settings_exp_type, 0),
+    ini_hook("MRU_DOC_%d", recent_lists),
+    ini_int("SHOWPREVIEW", &settings_show_preview, 0),
+    ini_int("SAVEPREVIEW", &settings_save_preview, 0),
+    ini_int("UNIT", &settings_unit, -1),
+    ini_int("IREFV", &settings_refpoint, -1),
+    ini_int("LINEXOR", &settings_line_xor, 0, INI_READ_ONLY),
+    ini_text("CREATOR", settings_creator, sizeof settings_creator, ""),
+    ini_int("PS_LIMIT", &settings_ps_limit, 0, INI_READ_ONLY | INI_KEEP),
+};
+
+// The GlobalOptions keys, while the record exists.
+const IniKey option_keys[] = {
+    ini_after(ini_dir("IMPDIR", OPT(imp_dir)), "SYMBOLDIR"),
+    ini_int("IMPTYPE", OPT(imp_type), 0),
+    ini_text("LAST_TEMPLATE", OPT(last_template), sizeof(GlobalOptions::last_template), ""),
+    ini_int("GLOBAL_FLAGS", OPT(global_flags), 0),
+    ini_switch("DRAWWHITEASGRAY", OPT(draw_white_as_gray), 0),
+    ini_flag32("COLORBARVISIBILE", OPT(colorbar_visible), 1),
+    ini_list(
+        ini_text("DOC_INFOLABEL_%d", OPT(doc_info_label), sizeof(GlobalOptions::doc_info_label[0]), "", INI_READ_ONLY),
+        8, 1),
+    ini_int("WRITE_DOUBLE_POINTS", OPT(write_double_points), 0, INI_READ_ONLY),
+    ini_double("IMPORT_UNIT_HPGL_X", OPT(import_unit_hpgl_x), 0.025, INI_READ_ONLY),
+    ini_double("IMPORT_UNIT_HPGL_Y", OPT(import_unit_hpgl_y), 0.025, INI_READ_ONLY),
+    ini_double("MARKER_SIZE", OPT(marker_size), 1.5, INI_READ_ONLY),
+    ini_double("MARKER_EDGE_DIST", OPT(marker_edge_dist), 0, INI_READ_ONLY),
+    ini_double("MARKER_DOC_DIST", OPT(marker_doc_dist), 5, INI_READ_ONLY),
+    ini_switch("LAYOUT_SIZE_SWAP", OPT(layout_size_swap), 0, INI_READ_ONLY),
+    ini_switch("FRAME_SIZE_SWAP", OPT(frame_size_swap), 0, INI_READ_ONLY),
+    ini_switch("HPGL_SWAP_PR", OPT(hpgl_swap_pr), 0, INI_READ_ONLY),
+};
+
+#undef OPT
+
+// Values outside their ranges, and what every read sets.
+void core_keys_loaded(int)
+{
+    if (app_options) app_options->file_port = 1;
+    settings_show_preview = settings_show_preview != 0;
+    settings_save_preview = settings_save_preview != 0;
+    if (settings_unit < 0 || settings_unit > 2) settings_unit = 0;
+    if (settings_refpoint < 0 || settings_refpoint > 2) settings_refpoint = 1;
+    std::snprintf(settings_print_caption, sizeof settings_print_caption, "%s - %s", text_of(5505).c_str(),
+                  default_printer_name());
+}
+
+const IniTable core_table = ini_table(core_keys, nullptr, core_keys_loaded);
+const IniTable option_table = ini_table(option_keys, options_record);
+
+// Every table of the main section: the core keys first, then the tables
+// of the components, whose rows find their places by `after`.
+const IniTable* const main_tables[] = {&core_table, &option_table, &plot_main_table, &tablet_table};
+constexpr size_t main_table_count = sizeof main_tables / sizeof main_tables[0];
 
 }  // namespace
 
@@ -466,105 +300,13 @@ void settings_exit()
 
 void load_settings(int plotter_id)
 {
-    const char* sec = main_section();
-    read_dir("SPOOLDIR", &settings_spool_dir);
-    read_dir("DOCDIR", &settings_doc_dir);
-    ini_read_string(sec, "FONTDIR", app_dir_table[DIR_FONTS], 256, "@");
-    ini_read_string(sec, "SYMBOLDIR", app_dir_table[DIR_SYMBOLS], 256, "@");
-    GlobalOptions* o = app_options;
-    if (o) {
-        read_dir("IMPDIR", &o->imp_dir);
-        o->imp_type = read_int("IMPTYPE", 0);
-    }
-    read_dir("EXPDIR", &settings_exp_dir);
-    settings_exp_type = read_int("EXPTYPE", 0);
-    recent_lists_load();
-
-    if (o) {
-        for (int i = 0; i < 8; ++i) {
-            char key[32];
-            std::snprintf(key, sizeof key, "DOC_INFOLABEL_%d", i + 1);
-            ini_read_string(sec, key, o->doc_info_label[i], sizeof o->doc_info_label[i], "");
-        }
-        o->write_double_points = read_int("WRITE_DOUBLE_POINTS", 0);
-        o->import_unit_hpgl_x = read_double("IMPORT_UNIT_HPGL_X", 0.025);
-        o->import_unit_hpgl_y = read_double("IMPORT_UNIT_HPGL_Y", 0.025);
-        o->marker_size = read_double("MARKER_SIZE", 1.5);
-        o->marker_edge_dist = read_double("MARKER_EDGE_DIST", 0);
-        o->marker_doc_dist = read_double("MARKER_DOC_DIST", 5);
-        ini_read_string(sec, "LAST_TEMPLATE", o->last_template, sizeof o->last_template, "");
-        o->global_flags = read_int("GLOBAL_FLAGS", 0);
-        o->layout_size_swap = read_int("LAYOUT_SIZE_SWAP", 0) > 0;
-        o->frame_size_swap = read_int("FRAME_SIZE_SWAP", 0) > 0;
-        o->hpgl_swap_pr = read_int("HPGL_SWAP_PR", 0) > 0;
-        o->draw_white_as_gray = read_int("DRAWWHITEASGRAY", 0) > 0;
-        o->colorbar_visible = read_flag("COLORBARVISIBILE", 1);
-        o->file_port = 1;
-    }
-
-    settings_show_preview = read_int("SHOWPREVIEW", 0) != 0;
-    settings_save_preview = read_int("SAVEPREVIEW", 0) != 0;
-    settings_unit = read_int("UNIT", -1);
-    if (settings_unit < 0 || settings_unit > 2) settings_unit = 0;
-    settings_refpoint = read_int("IREFV", -1);
-    if (settings_refpoint < 0 || settings_refpoint > 2) settings_refpoint = 1;
-    settings_line_xor = read_int("LINEXOR", 0);
-    plot_params.measure = read_int("MEASURE", 0);
-    ini_read_string(sec, "CREATOR", settings_creator, sizeof settings_creator, "");
-    plot_params.legend_on = read_flag("LEGEND_ON", 0);
-    if (ini_read_filespec(sec, "LEGEND", &plot_params.legend_file, nullptr) != 0) plot_params.legend_on = 0;
-    settings_ps_limit = read_int("PS_LIMIT", settings_ps_limit);
-    akt_plotter_id = plotter_id == -1 ? read_int("AKT_PLOTTER_ID", -1) : plotter_id;
-
-    akt_plotter_id = plotter_load(akt_plotter_id);
-    plot_keys_load();
-    tablet_keys_load();
-
-    std::snprintf(settings_plot_caption, sizeof settings_plot_caption, "%s - %s", text_of(5506).c_str(),
-                  plot_current_name());
-    std::snprintf(settings_print_caption, sizeof settings_print_caption, "%s - %s", text_of(5505).c_str(),
-                  default_printer_name());
+    ini_load_keys(main_section(), main_tables, main_table_count, plotter_id);
 }
 
 int save_settings()
 {
-    const char* sec = main_section();
     ini_batch_begin();
-    DIRECTORY appl{};
-    xvt_fsys_convert_str_to_dir(program_dir(), &appl);
-    ini_write_dir(sec, "APPLDIR", &appl);
-    ini_write_dir(sec, "SPOOLDIR", &settings_spool_dir);
-    ini_write_dir(sec, "DOCDIR", &settings_doc_dir);
-    ini_write_string(sec, "FONTDIR", app_dir_table[DIR_FONTS]);
-    ini_write_string(sec, "SYMBOLDIR", app_dir_table[DIR_SYMBOLS]);
-    GlobalOptions* o = app_options;
-    if (o) {
-        ini_write_dir(sec, "IMPDIR", &o->imp_dir);
-        ini_write_int(sec, "IMPTYPE", o->imp_type);
-        ini_write_string(sec, "LAST_TEMPLATE", o->last_template);
-        ini_write_int(sec, "GLOBAL_FLAGS", o->global_flags);
-        ini_write_int(sec, "DRAWWHITEASGRAY", o->draw_white_as_gray ? 1 : 0);
-        ini_write_bool(sec, "COLORBARVISIBILE", int16_t(o->colorbar_visible != 0));
-    }
-    ini_write_dir(sec, "EXPDIR", &settings_exp_dir);
-    ini_write_int(sec, "EXPTYPE", settings_exp_type);
-    recent_lists_save();
-    ini_write_int(sec, "SHOWPREVIEW", settings_show_preview);
-    ini_write_int(sec, "SAVEPREVIEW", settings_save_preview);
-    ini_write_int(sec, "UNIT", settings_unit);
-    ini_write_int(sec, "IREFV", settings_refpoint);
-    ini_write_int(sec, "MEASURE", plot_params.measure);
-    ini_write_string(sec, "CREATOR", settings_creator);
-    ini_write_bool(sec, "LEGEND_ON", plot_params.legend_on);
-    write_spec(sec, "LEGEND", &plot_params.legend_file);
-    ini_write_int(sec, "AKT_PLOTTER_ID", akt_plotter_id);
-    const char* name = plot_current_name();
-    if (*name) {
-        ini_write_string(sec, "AKT_PLOTTER_NAME", name);
-        plotter_section_save(name);
-    }
-    plot_keys_save(sec);
-    tablet_keys_save(sec);
+    ini_save_keys(main_section(), main_tables, main_table_count, 0);
     ini_batch_end();
     return 0;
 }

@@ -37,23 +37,17 @@ struct GlobalOptions {
 extern GlobalOptions* app_options;
 
 // Core settings kept as plain globals.
-extern DIRECTORY settings_spool_dir;                 // "SPOOLDIR"
-extern DIRECTORY settings_doc_dir;                   // "DOCDIR"
-extern DIRECTORY settings_exp_dir;                   // "EXPDIR"
-extern int settings_exp_type;                        // "EXPTYPE"
-extern int settings_show_preview;                    // "SHOWPREVIEW"
-extern int settings_save_preview;                    // "SAVEPREVIEW"
-extern int settings_unit;                            // "UNIT" 0..2
-extern int settings_refpoint;                        // "IREFV" 0..2
-extern int settings_line_xor;                        // "LINEXOR"
-extern char settings_creator[20];                    // "CREATOR"
-extern int settings_ps_limit;                        // "PS_LIMIT"
-extern int akt_plotter_id;                           // "AKT_PLOTTER_ID"
-extern double plot_copydist_x, plot_copydist_y;      // "PLOT_COPYDIST_X/Y"
-extern double plot_segoverlap_x, plot_segoverlap_y;  // "PLOT_SEGOVERLAP_X/Y"
-extern int16_t plot_segcut_x, plot_segcut_y;         // "PLOT_SEGCUT_X/Y"
-extern int16_t plot_segmark_onzero;                  // "PLOT_SEGMARK_ONZERO"
-extern int plot_quality;                             // "PLOT_QUALITY" 1..9
+extern DIRECTORY settings_spool_dir;  // "SPOOLDIR"
+extern DIRECTORY settings_doc_dir;    // "DOCDIR"
+extern DIRECTORY settings_exp_dir;    // "EXPDIR"
+extern int settings_exp_type;         // "EXPTYPE"
+extern int settings_show_preview;     // "SHOWPREVIEW"
+extern int settings_save_preview;     // "SAVEPREVIEW"
+extern int settings_unit;             // "UNIT" 0..2
+extern int settings_refpoint;         // "IREFV" 0..2
+extern int settings_line_xor;         // "LINEXOR"
+extern char settings_creator[20];     // "CREATOR"
+extern int settings_ps_limit;         // "PS_LIMIT"
 // Captions of the document window's side panel.
 extern char settings_plot_caption[128];
 extern char settings_print_caption[128];
@@ -62,10 +56,12 @@ extern char settings_print_caption[128];
 int settings_init();
 void settings_exit();
 
-// Reads the core keys. plotter_id -1 takes the current plotter from the
-// file, any other value makes that plotter current.
+// Reads the core keys: the main section's rows of the core table and of
+// the components' tables (the plot's and the tablet's), in their places.
+// plotter_id -1 takes the current plotter from the file, any other value
+// makes that plotter current.
 void load_settings(int plotter_id);
-// Writes the core keys. Returns 0.
+// Writes the same keys. Returns 0.
 int save_settings();
 
 // The bitmap dialog's "BMPDIR" (default the program directory) and

@@ -86,6 +86,18 @@ int sys_colorspec_fix_model(ColorSpec* spec)
     return 0;
 }
 
+uint32_t sys_colorspec_to_colorref(const ColorSpec* spec)
+{
+    if (!spec) return 0;
+    auto channel = [&](int32_t v, bool rgb) -> uint32_t {
+        if (rgb) return uint32_t(std::clamp<int32_t>(v, 0, 255));
+        const double left = std::max(0.0, 100.0 - double(v) - double(spec->k));
+        return uint32_t(std::min(255.0, std::ceil(left * 2.55)));
+    };
+    const bool rgb = spec->model == COLOR_MODEL_RGB;
+    return channel(spec->c, rgb) << 16 | channel(spec->m, rgb) << 8 | channel(spec->y, rgb);
+}
+
 // A directory record as text, at most max characters ("" when it cannot be
 // converted; ok tells which).
 static std::string dir_text(const DIRECTORY* dir, size_t max, bool* ok)

@@ -51,3 +51,8 @@ int sys_oem_to_ansi(char* text);
 // '/') becomes a CMYK colour (model 1). 0, -10 for a missing record, -20
 // for an empty name.
 int sys_colorspec_fix_model(ColorSpec* spec);
+// The drawing colour 0xRRGGBB of a colour record: an RGB colour as it is
+// (negative components as 0), any other read as CMYK in percent with each
+// of red, green and blue = ceil(max(0, 100 - c - k) x 2.55) from its own
+// component. 0 for a missing record.
+uint32_t sys_colorspec_to_colorref(const ColorSpec* spec);

@@ -15,6 +15,9 @@
 char app_dir_table[DIR_COUNT][256];
 int32_t sys_temp_count = 0;
 
+// The directory made because the usual name was taken by someone else.
+static std::string g_fresh_dir;
+
 static const char* const k_default_ext[DIR_COUNT] = {"FNT", "LGO", "TMP", "CTB", "QTL"};
 
 const char* sys_default_ext(int id)
@@ -65,13 +68,47 @@ int sys_init_temp_dir()
             return 0;
         }
     }
-    // Someone else holds the usual name: a fresh directory of our own.
+    // Someone else holds the usual name: a fresh directory of our own, one
+    // per run, removed at the end (sys_exit_temp_dir).
+    if (!g_fresh_dir.empty() && private_dir_ok(g_fresh_dir, false)) {
+        set_entry(DIR_TEMP, g_fresh_dir + "/");
+        return 0;
+    }
     std::string made = os_system_temp_dir() + "/morvek7-" + uid + "-XXXXXX";
-    if (os_mkdtemp(made) == 0 && made.size() + 1 < sizeof app_dir_table[DIR_TEMP] && private_dir_ok(made)) {
+    if (os_mkdtemp(made) != 0) return -1;
+    if (made.size() + 1 < sizeof app_dir_table[DIR_TEMP] && private_dir_ok(made)) {
+        g_fresh_dir = made;
         set_entry(DIR_TEMP, made + "/");
         return 0;
     }
+    os_rmdir(made.c_str());
     return -1;
+}
+
+// Removes a directory of ours with everything in it; links are removed,
+// never followed.
+static void remove_tree(const std::string& dir, int depth)
+{
+    std::vector<OsDirEntry> entries;
+    if (depth < 16 && os_list_dir(dir.c_str(), entries)) {
+        for (const OsDirEntry& e : entries) {
+            const std::string path = dir + "/" + e.name;
+            if (e.is_dir && !e.is_link)
+                remove_tree(path, depth + 1);
+            else
+                os_remove(path.c_str());
+        }
+    }
+    os_rmdir(dir.c_str());
+}
+
+void sys_exit_temp_dir()
+{
+    if (g_fresh_dir.empty()) return;
+    const OsPathInfo info = os_path_info(g_fresh_dir.c_str());
+    if (info.exists && info.is_dir && !info.is_link && info.uid == os_user_id()) remove_tree(g_fresh_dir, 0);
+    if (std::string(app_dir_table[DIR_TEMP]) == g_fresh_dir + "/") app_dir_table[DIR_TEMP][0] = '\0';
+    g_fresh_dir.clear();
 }
 
 int sys_clean_temp_files()

@@ -25,6 +25,10 @@ extern int32_t sys_temp_count;
 // trailing '/', into entry 2. 0, or -1 when no private directory can be had
 // (entry 2 then stays empty).
 int sys_init_temp_dir();
+// At the end: removes the temporary directory with everything in it when
+// this run had to make a fresh one (the usual name was taken by someone
+// else); the usual directory stays. Entry 2 is then empty.
+void sys_exit_temp_dir();
 // Deletes the program's left-over temporary files in entry 2 (plain files
 // with the prefix that their owner may write), then makes entry 2 the
 // current directory; returns the result of that (1 done, 0 failed).

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "core/ini.h"
+
 struct TabletSettings {
     int32_t type_id;     // tablet type, -1 for none
     int32_t configured;  // 1 when a tablet type is set
@@ -13,6 +15,10 @@ struct TabletSettings {
 };
 
 extern TabletSettings tablet_settings;
+
+// The tablet's keys of the main section ("TAB_*"): its type, its size and
+// its port's settings. load_settings and save_settings walk them.
+extern const IniTable tablet_table;
 
 // Module start; 1.
 int tablet_init();

@@ -8,6 +8,10 @@ void doc_remove_tempfile(const char* name);
 // Copies a file into the directory of a file kind (2: point files), adding
 // the kind's extension; the new file's name goes to dest (256 bytes).
 int doc_copy_to_dir(int kind, const char* source, char* dest);
+// Copies a file in pieces of 32767 bytes, creating or truncating the
+// target. The number of bytes copied (0 for an empty file), or -1 when a
+// file cannot be opened or a piece cannot be read or written.
+int doc_copy_file(const char* source, const char* target);
 
 struct DocObject;
 // Writes the point data of one point-file reference of an object (its

@@ -3,3 +3,6 @@
 
 // Installs the task window's native message hook; 0.
 int filedlg_init();
+// Moves one file into the desktop's trash, from where the user can restore
+// it. 0, -10 for an empty path, -20 when it cannot be moved.
+int filedlg_recycle_files(const char* path);

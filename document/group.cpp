@@ -6,14 +6,18 @@
 #include "document/object.h"
 #include "ui/doccontext.h"
 
-void grp_link_members(DocContext* doc, DocObject* grp)
+// Chains the objects that name the group (members_only: those marked as
+// members) in list order and stores the chain in the group. Returns nothing;
+// `each` sees every object chained.
+template <class Each>
+static void chain_members(DocContext* doc, DocObject* grp, bool members_only, Each each)
 {
-    if (!doc || !grp) return;
     DocObject* first = nullptr;
     DocObject* last = nullptr;
     int32_t count = 0;
     for (DocObject* o = doc->first_object; o; o = o->next) {
         if (o == grp || o->group_id != grp->id) continue;
+        if (members_only && !(o->flags & OBJF_MEMBER)) continue;
         o->chain_prev = last;
         o->chain_next = nullptr;
         if (last)
@@ -22,6 +26,17 @@ void grp_link_members(DocContext* doc, DocObject* grp)
             first = o;
         last = o;
         ++count;
+        each(o);
+    }
+    grp->tail.group.first_member = first;
+    grp->tail.group.last_member = last;
+    grp->tail.group.member_count = count;
+}
+
+void grp_link_members(DocContext* doc, DocObject* grp)
+{
+    if (!doc || !grp) return;
+    chain_members(doc, grp, false, [grp](const DocObject* o) {
         if (o->type == OBJ_BITMAP)
             grp->flags |= OBJF_HAS_BITMAP;
         else if (o->type == OBJ_DOCREF)
@@ -29,14 +44,43 @@ void grp_link_members(DocContext* doc, DocObject* grp)
         else if (o->type == OBJ_GROUP)
             grp->flags |= OBJF_HAS_GROUP;
         grp->opmask |= o->opmask & OPM_INHERITED;
-    }
-    grp->tail.group.first_member = first;
-    grp->tail.group.last_member = last;
-    grp->tail.group.member_count = count;
+    });
     // The caller selects again afterwards; only the head and count go.
     grp->chain_prev = nullptr;
     doc->current_object = nullptr;
     doc->selected_count = 0;
+}
+
+void grp_relink_members(DocContext* doc, DocObject* grp)
+{
+    if (!doc || !grp) return;
+    chain_members(doc, grp, true, [](const DocObject*) {});
+}
+
+// True when the group's member chain reaches m (bounded by the number of
+// objects, so a damaged chain cannot loop).
+static bool chain_holds(const DocContext* doc, const DocObject* first, const DocObject* m)
+{
+    int32_t steps = 0;
+    for (const DocObject* o = first; o && steps <= doc->object_count; o = o->chain_next, ++steps)
+        if (o == m) return true;
+    return false;
+}
+
+void grp_unlink_member(DocContext* doc, DocObject* m)
+{
+    if (!doc || !m) return;
+    for (DocObject* g = doc->first_object; g; g = g->next) {
+        if (g->type != OBJ_GROUP || g == m) continue;
+        ObjGroupTail& t = g->tail.group;
+        if (!chain_holds(doc, t.first_member, m)) continue;
+        if (t.first_member == m) t.first_member = m->chain_next;
+        if (t.last_member == m) t.last_member = m->chain_prev;
+        if (t.member_count > 0) t.member_count--;
+    }
+    if (m->chain_prev && m->chain_prev->chain_next == m) m->chain_prev->chain_next = m->chain_next;
+    if (m->chain_next && m->chain_next->chain_prev == m) m->chain_next->chain_prev = m->chain_prev;
+    m->chain_prev = m->chain_next = nullptr;
 }
 
 void grp_update_members(DocContext*, DocObject*)

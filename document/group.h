@@ -16,7 +16,19 @@ enum : int32_t {
 };
 
 int32_t grp_create(DocContext* doc, int32_t options, int32_t id);
+// Rebuilds the member chain from the list: every object naming the group,
+// in list order; the group takes over their kind flags and inherited
+// refusals, and the selection's head and count are cleared (the caller
+// selects again).
 void grp_link_members(DocContext* doc, DocObject* grp);
+// Rebuilds the member chain from the list, of the objects marked as
+// members only, without touching the selection (after part of the chain
+// went).
+void grp_relink_members(DocContext* doc, DocObject* grp);
+// Takes an object out of the member chain of every group it sits in and
+// joins its neighbours, even when its group is no longer in the list (it is
+// being freed), so that a walk along the chain never meets it again.
+void grp_unlink_member(DocContext* doc, DocObject* m);
 void grp_update_members(DocContext* doc, DocObject* grp);
 void grp_draw(DocContext* doc, DocObject* grp, int force);
 void grp_measure_member(DocContext* doc, DocObject* grp, DocObject* member);

@@ -25,6 +25,7 @@
 #include "document/plugobj.h"
 #include "document/select.h"
 #include "document/shapefit.h"
+#include "fonts/fontmgr.h"
 #include "geometry/container.h"
 #include "plot/plot.h"
 #include "render/vcache.h"
@@ -50,7 +51,22 @@ static const char* env_program_dir()
     return app_info ? app_info->program_dir : "";
 }
 
-// String 2001 in a message box: the operation is abandoned.
+// What new objects of each type refuse (`opmask`).
+constexpr uint32_t kTransformRefusals =
+    OPM_SPHERE | OPM_COLOR | OPM_OUTLINE | OPM_FIT | OPM_CONTOUR | OPM_ROTATE | OPM_SLANT | OPM_PERSPECTIVE;  // 0xFF
+constexpr uint32_t kFrameRefusals = OPM_NOFLIP | OPM_CONTOUR;
+constexpr uint32_t kBitmapRefusals =
+    OPM_NOARC | OPM_NOPLOT | OPM_NOFLIP | OPM_SLICE | OPM_OVERLAP | OPM_SHADOW | OPM_DISTORT | kTransformRefusals;
+constexpr uint32_t kContainerRefusals = OPM_NOARC | OPM_SLICE | OPM_OVERLAP | OPM_SHADOW | OPM_CONTOUR | OPM_FIT |
+                                        OPM_COLOR;  // placed documents and groups
+constexpr uint32_t kPluginRefusals =
+    OPM_NOFLIP | OPM_SLICE | OPM_OVERLAP | OPM_SHADOW | OPM_DISTORT | kTransformRefusals;
+static_assert(kFrameRefusals == 0x4010 && kBitmapRefusals == 0x8DDFF && kContainerRefusals == 0x81C1A &&
+              kPluginRefusals == 0x5DFF);
+
+// Every allocation of this module that fails ends here: string 2001 in a
+// message box; the operation is abandoned, or the object goes on without
+// what could not be had.
 static void report_no_memory()
 {
     sys_load_string(2001, g_msg_text);
@@ -206,7 +222,7 @@ void obj_set_defaults(DocContext* doc, DocObject* obj, int32_t type)
     const double quarter_h = 0.25 * doc->page_height;
     switch (type) {
     case OBJ_FRAME: {
-        obj->opmask = 0x4010;
+        obj->opmask = kFrameRefusals;
         obj->x = 0.0;
         obj->y = 0.0;
         obj->width = doc->page_width;
@@ -276,7 +292,7 @@ void obj_set_defaults(DocContext* doc, DocObject* obj, int32_t type)
         obj->logo_index = 0;
         break;
     case OBJ_BITMAP: {
-        obj->opmask = 0x8DDFF;
+        obj->opmask = kBitmapRefusals;
         obj->flags2 = OBJF2_CACHE_EXACT | OBJF2_BMP_NEW;
         obj->width = quarter_w;
         obj->height = quarter_h;
@@ -287,7 +303,7 @@ void obj_set_defaults(DocContext* doc, DocObject* obj, int32_t type)
         break;
     }
     case OBJ_DOCREF: {
-        obj->opmask = 0x81C1A;
+        obj->opmask = kContainerRefusals;
         obj->width = quarter_w;
         obj->height = quarter_h;
         ObjDocrefTail& r = obj->tail.docref;
@@ -297,11 +313,11 @@ void obj_set_defaults(DocContext* doc, DocObject* obj, int32_t type)
         break;
     }
     case OBJ_GROUP:
-        obj->opmask = 0x81C1A;
+        obj->opmask = kContainerRefusals;
         xform_init(&obj->tail.group.xform);
         break;
     case OBJ_PLUGIN:
-        obj->opmask = 0x5DFF;
+        obj->opmask = kPluginRefusals;
         obj->flags2 = OBJF2_CACHE_EXACT;
         obj->width = quarter_w;
         obj->height = quarter_h;
@@ -556,59 +572,6 @@ static void list_unlink(DocContext* doc, DocObject* o)
         doc->last_object = o->prev;
 }
 
-// Takes a member out of its group's member chain. The neighbours are
-// joined even when the group is no longer in the list (it is being freed),
-// so that a walk along the chain never meets a freed member.
-static void member_unlink(DocContext* doc, DocObject* m)
-{
-    DocObject* grp = obj_find(doc, m->group_id);
-    if (grp && grp->type == OBJ_GROUP) {
-        ObjGroupTail& g = grp->tail.group;
-        if (g.first_member == m) g.first_member = m->chain_next;
-        if (g.last_member == m) g.last_member = m->chain_prev;
-        if (g.member_count > 0) g.member_count--;
-    }
-    if (m->chain_prev) m->chain_prev->chain_next = m->chain_next;
-    if (m->chain_next) m->chain_next->chain_prev = m->chain_prev;
-}
-
-static void selection_unlink(DocContext* doc, DocObject* o)
-{
-    const bool neighbour = o->chain_prev || o->chain_next;
-    if (neighbour) {
-        if (o->chain_prev) o->chain_prev->chain_next = o->chain_next;
-        if (o->chain_next) o->chain_next->chain_prev = o->chain_prev;
-        if (doc->current_object == o) doc->current_object = o->chain_prev ? o->chain_prev : o->chain_next;
-        if (doc->selected_count > 0) doc->selected_count--;
-    } else if (doc->current_object == o) {
-        doc->current_object = nullptr;
-        doc->selected_count = 0;
-    }
-}
-
-// Rebuilds a group's member chain from the list without touching the
-// selection (used after part of the chain went).
-static void members_relink(DocContext* doc, DocObject* grp)
-{
-    DocObject* first = nullptr;
-    DocObject* last = nullptr;
-    int32_t count = 0;
-    for (DocObject* o = doc->first_object; o; o = o->next) {
-        if (o == grp || o->group_id != grp->id || !(o->flags & OBJF_MEMBER)) continue;
-        o->chain_prev = last;
-        o->chain_next = nullptr;
-        if (last)
-            last->chain_next = o;
-        else
-            first = o;
-        last = o;
-        ++count;
-    }
-    grp->tail.group.first_member = first;
-    grp->tail.group.last_member = last;
-    grp->tail.group.member_count = count;
-}
-
 static void release_type_data(DocContext* doc, DocObject* o, int16_t with_members)
 {
     switch (o->type) {
@@ -687,11 +650,14 @@ void obj_unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int16_
         DocObject* o = cur;
         const bool member = o->flags & OBJF_MEMBER;
 
+        // Where a walk along the selection goes on: taken before o leaves
+        // the selection (a member keeps its links until it is freed).
+        DocObject* selection_next = o->chain_next;
         list_unlink(doc, o);
         if (!member)
-            selection_unlink(doc, o);
+            sel_unlink(doc, o);
         else if (chain_mode && !with_members)
-            member_unlink(doc, o);
+            grp_unlink_member(doc, o);
 
         // The hidden side of a pair: its master must not keep a pointer to
         // a freed object.
@@ -718,7 +684,7 @@ void obj_unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int16_
         if (doc->window && invalidate) docwin_invalidate_rect(doc, o->screen_rect);
 
         DocObject* next = nullptr;
-        if (chain_mode && (!member || with_members)) next = o->chain_next;
+        if (chain_mode && (!member || with_members)) next = member ? o->chain_next : selection_next;
         std::free(o);
         doc->object_count--;
         cur = next;
@@ -732,7 +698,7 @@ void obj_unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int16_
         // The freed part of a chain must not stay reachable from a group
         // that lives on.
         DocObject* grp = obj_find(doc, start_group);
-        if (grp && grp->type == OBJ_GROUP) members_relink(doc, grp);
+        if (grp && grp->type == OBJ_GROUP) grp_relink_members(doc, grp);
     }
     docwin_set_modified(doc, 1);
 }
@@ -830,6 +796,10 @@ static void copy_text_data(DocObject* c, const DocObject* src)
     if (!t.line_widths && !t.lines) t.line_count = 0;
     if (!t.runs) t.run_capacity = t.run_count = 0;
     t.tabs = s.tabs ? arry_clone(s.tabs) : nullptr;
+    const bool lost = (s.text && !t.text) || (s.line_count > 0 && s.line_widths && !t.line_widths) ||
+                      (s.line_capacity > 0 && s.lines && !t.lines) || (s.run_capacity > 0 && s.runs && !t.runs) ||
+                      (s.tabs && !t.tabs);
+    if (lost) report_no_memory();
 }
 
 int32_t obj_clone(DocContext* src_doc, DocObject* src, DocContext* dst_doc, DocObject** out, double a, double b,
@@ -889,7 +859,10 @@ int32_t obj_clone(DocContext* src_doc, DocObject* src, DocContext* dst_doc, DocO
     c->logo_ref_count = 0;
     if (src->logo_refs && src->logo_ref_count > 0) {
         c->logo_refs = new_logo_ref();
-        if (c->logo_refs) c->logo_ref_count = 1;
+        if (c->logo_refs)
+            c->logo_ref_count = 1;
+        else
+            report_no_memory();
     }
     c->logo_index = src->logo_index;
     c->module_data = module_data_copy(src->module_data);
@@ -957,11 +930,16 @@ int32_t obj_file_spec(const DocObject* obj, FILE_SPEC* spec)
     if (!spec) return -2;
     switch (obj->type) {
     case OBJ_TEXT:
-    case OBJ_LOGO:
-        // The font or symbol-library directory comes from the font manager.
-        PENDING_COMPONENT("fonts");
+    case OBJ_LOGO: {
+        // The font or symbol-library directory, by its name, from the font
+        // manager (the list's first directory when the name is unknown).
+        FontDir dir;
+        if (font_dir_get(obj->type == OBJ_TEXT ? FONT_LIST_FONTS : FONT_LIST_LOGOS, obj->style_name, &dir, 1) == 0 &&
+            !(dir.flags & FONTDIR_VIRTUAL))
+            xvt_fsys_convert_str_to_dir(dir.path, &spec->dir);
         copy_text(spec->name, sizeof(spec->name), obj->name);
         break;
+    }
     case OBJ_VECTOR:
         // The point-file directory belongs to the document files.
         PENDING_COMPONENT("docfile");

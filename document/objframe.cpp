@@ -82,7 +82,7 @@ int obj_handle_cursor(int handle)
 
 static bool arc_active(const DocObject* obj)
 {
-    return !(obj->opmask & OPM_NOARC) && std::fabs(obj->arc_angle) > 0.001;
+    return !(obj->opmask & OPM_NOARC) && std::isfinite(obj->arc_angle) && std::fabs(obj->arc_angle) > 0.001;
 }
 
 // ---------------------------------------------------------------------------
@@ -138,7 +138,7 @@ void obj_calc_frame(DocObject* obj)
         DocContext* doc = obj->doc;
         const int32_t mode = doc->draw_mode;
         const uint32_t view = doc->view_flags;
-        doc->draw_mode = 99;
+        doc->draw_mode = DRAW_MEASURE_PATH;
         doc->view_flags &= ~static_cast<uint32_t>(VIEW_AUX_CONTOURS);
         obj_draw(doc, obj, 0);
         doc->draw_mode = mode;
@@ -347,9 +347,13 @@ void obj_calc_bbox(DocContext* doc, DocObject* obj)
         const double radii[2] = {alpha >= 0 ? obj->arc_radius : obj->arc_radius + h,
                                  alpha >= 0 ? obj->arc_radius + h : obj->arc_radius};
         const double step = (a < 30.0 * DEG ? 0.5 : 2.5) * DEG;
+        // Two full turns each way is more than any arc setting spans; the
+        // walk never takes more steps than that, whatever the angle.
+        const int max_steps = static_cast<int>(4.0 * M_PI / step) + 2;
         for (double f : radii) {
+            int steps = 0;
             for (double phi = -a;; phi += step) {
-                if (phi > a) phi = a;
+                if (phi > a || ++steps > max_steps) phi = a;
                 const double lx = cx + std::sin(phi) * f;
                 const double ly = alpha >= 0 ? cy + std::cos(phi) * f : cy - std::cos(phi) * f;
                 add(obj->x + lx * sh.c + ly * sh.P, obj->y + lx * sh.s + ly * sh.Q);
@@ -409,7 +413,7 @@ void obj_invalidate(DocContext* doc, DocObject* obj, int drop_cache)
 
 static bool measuring(const DocContext* doc)
 {
-    return doc->draw_mode >= 98 && doc->draw_mode <= 100;
+    return draw_mode_measuring(doc->draw_mode);
 }
 
 static bool needs_update(DocContext* doc, const DocObject* obj)
@@ -432,8 +436,8 @@ static void fill_draw_record(DrawEventRecord& rec, DocContext* doc, DocObject* o
     rec.doc = doc;
     rec.obj = obj;
     if (printing) {
-        rec.device_a = print_job_state.device_a;
-        rec.device_b = print_job_state.device_b;
+        rec.target = print_job_state.device;
+        rec.brush = print_job_state.brush;
         rec.mode = print_job_state.postscript ? 2 : 1;
     }
 }
@@ -471,8 +475,9 @@ void obj_draw(DocContext* doc, DocObject* obj, int force)
 {
     if (!doc || !obj) return;
     const bool member = (obj->flags & OBJF_MEMBER) != 0;
-    const bool offscreen = (doc->kind & WINKIND_PLOT) || doc->draw_mode == 98 || doc->draw_mode == 99 ||
-                           (doc->kind & WINKIND_PLOT_DOCUMENT) || (doc->view_flags & (VIEW_DRAW_ALL | VIEW_BITMAP));
+    const bool offscreen = (doc->kind & WINKIND_PLOT) || doc->draw_mode == DRAW_MEASURE_GROUP ||
+                           doc->draw_mode == DRAW_MEASURE_PATH || (doc->kind & WINKIND_PLOT_DOCUMENT) ||
+                           (doc->view_flags & (VIEW_DRAW_ALL | VIEW_BITMAP));
     if (offscreen || (member && (obj->type == OBJ_GROUP || obj->type == OBJ_DOCREF))) force = 1;
     if (!(doc->xform.flags & XF_DOCREF) && !member) obj_calc_bbox(doc, obj);
     if (obj->flags & OBJF_HIDDEN) return;
@@ -486,14 +491,14 @@ void obj_draw(DocContext* doc, DocObject* obj, int force)
         grp_draw(doc, obj, force);
         return;
     }
-    if (!measuring(doc) && doc->before_draw) {
+    if (!measuring(doc) && doc->draw.path_out) {
         DocObject* target = ((obj->flags & OBJF_PAIR_MASTER) && obj->partner) ? obj->partner : obj;
-        doc->before_draw(doc, target, 1);
+        doc->draw.path_out(doc, target, 1);
     }
     bool painted = false;
-    const bool output = (doc->kind & WINKIND_PLOT) && doc->draw_mode != 100;
+    const bool output = (doc->kind & WINKIND_PLOT) && doc->draw_mode != DRAW_MEASURE_EXTENT;
     const bool printing = print_job_state.active != 0;
-    if (output && doc->draw_mode != 98) {
+    if (output && doc->draw_mode != DRAW_MEASURE_GROUP) {
         DrawEventRecord rec;
         fill_draw_record(rec, doc, obj, printing);
         rec.collector = printing ? out_dc_paths() : out_plot_paths();
@@ -509,7 +514,7 @@ void obj_draw(DocContext* doc, DocObject* obj, int force)
             painted = true;
     }
     if (!painted) paint_by_type(doc, obj, force);
-    if (output && doc->draw_mode != 98) {
+    if (output && doc->draw_mode != DRAW_MEASURE_GROUP) {
         DrawEventRecord rec;
         fill_draw_record(rec, doc, obj, printing);
         bus_broadcast(printing ? EV_PRINT_OBJECT_END : EV_PLOT_OBJECT_END, &rec, 0);
@@ -532,12 +537,12 @@ static void pen_point(FramePen& pen, double x, double y, bool move)
 {
     DocContext* doc = pen.doc;
     PathPoint pt{move ? PT_MOVE : PT_LINE, x, y};
-    if (move && doc->move_to) {
-        doc->move_to(doc, &pt);
+    if (move && doc->draw.move_to) {
+        doc->draw.move_to(doc, &pt);
         return;
     }
-    if (!move && doc->draw_to) {
-        doc->draw_to(doc, &pt);
+    if (!move && doc->draw.draw_to) {
+        doc->draw.draw_to(doc, &pt);
         return;
     }
     if (!pen.win) return;

@@ -12,19 +12,21 @@ struct DocContext;
 struct DocObject;
 struct PointPool;
 
-// The plot and print object events (EV_PLOT_OBJECT_BEGIN ... in
-// core/msgcodes.h) carry this record.
+// The drawing events (EV_DRAW_PATHS_BEGIN, EV_PLOT_OBJECT_BEGIN ... in
+// core/msgcodes.h) carry this record; words an event does not use are 0.
+// Subscribers may replace the collector, the brush and the raster
+// operation, which the sender reads back.
 struct DrawEventRecord {
     int32_t tag;   // 0x4705
     int32_t size;  // sizeof(DrawEventRecord)
     DocContext* doc;
     DocObject* obj;
-    int32_t zero;
-    int32_t device_a;  // printer device data (printing only)
-    int32_t device_b;
-    void* collector;  // path container of the output (begin event only)
-    int32_t zero2;
-    int32_t mode;  // 1 GDI printing, 2 PostScript printing, 0 plotting
+    void* window;     // the window's native handle (toolkit attribute 602)
+    void* target;     // the drawing target (a DrawDC, or the printer's device)
+    void* brush;      // the print brush, or the view cache's brush
+    void* collector;  // path container of the output (OutlineContainer*)
+    int32_t rop;      // raster operation of the view cache's copy
+    int32_t mode;     // 1 GDI printing, 2 PostScript printing, 0 otherwise
 };
 
 constexpr int32_t MSGREC_DRAW_TAG = 0x4705;

@@ -75,10 +75,9 @@ int32_t sel_add(DocContext* doc, DocObject* obj, int at_head, int notify)
     return doc->selected_count;
 }
 
-void sel_remove(DocContext* doc, DocObject* obj)
+void sel_unlink(DocContext* doc, DocObject* obj)
 {
-    if (!doc || !obj) return;
-    if (!sel_is_selected(doc, obj)) return;
+    if (!doc || !obj || !sel_is_selected(doc, obj)) return;
     if (obj->chain_prev) obj->chain_prev->chain_next = obj->chain_next;
     if (obj->chain_next) obj->chain_next->chain_prev = obj->chain_prev;
     if (doc->current_object == obj) doc->current_object = obj->chain_next;
@@ -86,6 +85,13 @@ void sel_remove(DocContext* doc, DocObject* obj)
     obj->chain_next = nullptr;
     if (doc->selected_count > 0) doc->selected_count--;
     if (!doc->current_object) doc->selected_count = 0;
+}
+
+void sel_remove(DocContext* doc, DocObject* obj)
+{
+    if (!doc || !obj) return;
+    if (!sel_is_selected(doc, obj)) return;
+    sel_unlink(doc, obj);
     notify_change(doc);
 }
 

@@ -15,6 +15,10 @@ int16_t sel_is_selected(DocContext* doc, const DocObject* obj);
 void sel_clear(DocContext* doc, int notify);
 int32_t sel_add(DocContext* doc, DocObject* obj, int at_head, int notify);
 void sel_remove(DocContext* doc, DocObject* obj);
+// Takes a selected top-level object out of the selection chain without a
+// change message; the head moves on, the count goes down (to 0 with the
+// last). Nothing for an object that is not selected.
+void sel_unlink(DocContext* doc, DocObject* obj);
 void sel_make_current(DocContext* doc, DocObject* obj);
 int16_t sel_has_several(DocContext* doc);
 int16_t sel_any_of_type(DocContext* doc, DocObject* obj, int32_t type);

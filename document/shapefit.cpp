@@ -8,3 +8,11 @@ void xform_shapefit_link(DocContext*, DocObject*, DocObject*, int)
 {
     PENDING_COMPONENT("shapefit");
 }
+
+// Until fit into shape exists points keep their place.
+void xform_shapefit_point(DocContext*, double x, double y, double* out_x, double* out_y, void*)
+{
+    PENDING_COMPONENT("shapefit");
+    if (out_x) *out_x = x;
+    if (out_y) *out_y = y;
+}

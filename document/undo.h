@@ -11,6 +11,17 @@ struct UndoEntry;
 
 constexpr int UNDO_MAX_ENTRIES = 250;
 
+// Actions: below UNDO_ACTION_NAMED an action number whose name is string
+// UNDO_ACTION_NAMES + action; from there on the address of a module's name
+// text.
+constexpr intptr_t UNDO_ACTION_NAMED = 0x10000;
+constexpr int UNDO_ACTION_NAMES = 5100;
+constexpr intptr_t UNDO_ACTION_SET_POINT = 67;  // "Punkt setzen", the point editor's own history
+
+// The Edit menu's items.
+constexpr int UNDO_MENU_UNDO = 513;
+constexpr int UNDO_MENU_REDO = 514;
+
 using UndoRestoreFn = int16_t (*)(DocContext* doc, UndoEntry* entry, int mode);
 using UndoHookFn = void (*)(DocContext* doc, int32_t code, UndoEntry* entry);
 
@@ -65,6 +76,7 @@ enum : uint32_t {
     URF_GROUP = 0x1000,
     URF_DOCREF = 0x2000,
     URF_PLUGIN = 0x4000,
+    URF_FIELD_GROUPS = 0x7FF8,  // every field group
     URF_GROUP_RELINK = 0x800000,
     URF_WITH_FLAGS = 0x1000000,
     URF_CREATED_BIT = 0x2000000,
@@ -76,6 +88,7 @@ enum : uint32_t {
     URF_NO_RECOMPUTE = 0x80000000u,
     URF_CREATED = 0x3000004,
     URF_DELETED = 0x5000000,
+    URF_SELECTED = URF_ALL_OBJECTS | URF_SELECTED_IN_ORDER,  // every selected object, in list order
 };
 using UndoRecFlags = uint32_t;
 

@@ -54,3 +54,8 @@ void logo_draw_object(DocContext*, DocObject*)
 {
     PENDING_COMPONENT("logo");
 }
+
+void logo_draw_tempfile(DocContext*, DocObject*, int)
+{
+    PENDING_COMPONENT("logo");
+}

@@ -39,3 +39,6 @@ struct DocObject;
 
 // Painter of point-data objects (with shape fit and text on a path).
 void logo_draw_object(DocContext* doc, DocObject* obj);
+// Draws the object's temporary point file through the render stage; part
+// selects the character or part; nothing when the file cannot be opened.
+void logo_draw_tempfile(DocContext* doc, DocObject* obj, int part);

@@ -347,7 +347,23 @@ struct Flattener {
 
 double flatten_spline_step(int segment, int first, double res, double* work)
 {
-    return spline_curvature_step(segment, first, res, 1.0, work);
+    static double previous = 0.0;
+    const int i = segment;
+    const double bx = work[SPLINE_BX + i + 1], by = work[SPLINE_BY + i + 1];
+    const double cx = work[SPLINE_CX + i + 1], cy = work[SPLINE_CY + i + 1];
+    const double f = std::pow(bx * bx + by * by, 1.5);
+    const double q = bx * cy - by * cx;
+    double step;
+    if (i == first) {
+        step = q == 0.0 ? work[SPLINE_H + i] / 4.0 : res * std::sqrt(std::fabs(f / q));
+        previous = step;
+    } else {
+        const double cand = q == 0.0 ? work[SPLINE_H + i] / 4.0 : res * std::sqrt(std::fabs(0.5 * f / q));
+        step = cand < previous ? cand : previous;
+        previous = cand;
+    }
+    if (!(step >= 0.05)) step = 0.05;
+    return step;
 }
 
 double flatten_arc_step(const ArcInfo* arc, double res)

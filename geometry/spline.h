@@ -44,21 +44,6 @@ constexpr int SPLINE_LAST_KNOT = SPLINE_MAX_KNOTS - 3;
 // count.
 int spline_coeffs(int first, int last, int closed, double* work);
 
-// The sampling step of spline segment `segment` of a run that starts at
-// `first`, the one formula of the flattening and the plot output: res
-// times the square root of the radius of curvature at the segment's end
-// knot (times scale), so that a chord deviates about res^2 / 8 from the
-// curve; for every later segment of the run the smaller of its own value
-// (taken at half the radius) and the previous segment's; a quarter of the
-// segment where the curve runs straight; never below 0.05.
-double spline_curvature_step(int segment, int first, double res, double scale, double* work);
-
-// The sampling step for segment `segment` of a run that starts at `first`,
-// when plotting: from the curvature at the segment's end knot, the
-// resolution (the work area's override, else the output's curve
-// resolution) and the plot's scale factor; never below 0.05.
-double spline_step(int segment, int first, double* work);
-
 // The point of segment i at parameter t.
 inline double spline_x(const double* work, int i, double t)
 {
@@ -68,26 +53,3 @@ inline double spline_y(const double* work, int i, double t)
 {
     return work[SPLINE_Y + i] + t * (work[SPLINE_BY + i] + t * (work[SPLINE_CY + i] + t * work[SPLINE_DY + i]));
 }
-
-struct DocContext;
-
-// The spline output by sampling, installed as a document context's spline
-// callback (also for plotters without curves of their own): the run of
-// knots first .. last is sampled into points handed to the context's
-// draw-to callback with code 2, ending on every knot. On screen each
-// segment gets two points between its knots, none when a third of it is
-// shorter than a pixel of the view; for an output copy (mode word bit
-// 0x20) the steps follow spline_step, the points are counted in the
-// context, and the plot parameters and the plot window's hook see the run
-// begin, reach its last segment and end. A run of fewer than three knots
-// is a line to its last knot. 0, or the failure of spline_coeffs.
-int spline_draw_points(DocContext* doc, int first, int last, int closed, int unused, double* work);
-
-// The spline output for plot drivers that draw curves themselves: the
-// knots are turned into device units in place (plotter units per
-// millimetre, the scale of a scaled plot, mirror, axis swap and origin
-// offset of the running job), the coefficients computed and the run handed
-// to the driver's drv_spline. A run of fewer than three knots is a line to
-// its last knot in millimetres through the draw-to callback. The driver's
-// answer, 0 without driver, or the failure of spline_coeffs.
-int spline_to_driver(DocContext* doc, int first, int last, int closed, int unused, double* work);

@@ -2,3 +2,5 @@
 #include "plot/driver.h"
 
 DrvSplineFn drv_spline = nullptr;
+DrvArcFn drv_arc = nullptr;
+DrvJobFn drv_job_abort = nullptr;

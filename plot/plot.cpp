@@ -21,6 +21,8 @@ PlotterSettings plot_settings = [] {
     return s;
 }();
 
+PlotOutputState plot_output{};
+
 int plot_current_entry = -1;
 
 int plot_select_plotter(int id, int port_flag, int settings_flag)

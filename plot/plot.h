@@ -30,11 +30,22 @@ struct PlotParams {
     int16_t in_curve_run;
     int16_t last_segment;
     double mirror_width;  // device units: the axis of a mirrored plot
+    // Capability word of the bound driver: the conversion flags of every
+    // path sent (and of the paths printed).
+    uint32_t caps;
+    // Set with PPF_NO_SEGMENTATION: whole objects are placed into segments
+    // by the plotted-extent table instead of tiling at fixed borders.
+    int16_t no_segmentation;
+    // Set by the port layer when the job was abandoned inside the port;
+    // then neither the driver's abort nor its end hook runs.
+    int16_t aborted;
 };
 
 enum : uint32_t {
-    PPF_MULTI = 0x8,    // more than one segment or copy
-    PPF_SCALED = 0x10,  // scaling on
+    PPF_MULTI = 0x8,              // more than one segment or copy
+    PPF_SCALED = 0x10,            // scaling on
+    PPF_DIMENSIONING = 0x20,      // plot dimensioning draws: no plotted-extent test
+    PPF_NO_SEGMENTATION = 0x800,  // see no_segmentation
 };
 
 // The current plotter's working settings, seeded from its description and
@@ -55,8 +66,26 @@ struct PlotterSettings {
     double* extra;    // driver values, the description's working copy
 };
 
+// The state of the running output that the engine shares with the writers
+// and the port layer. (The engine's transform, clipping and progress
+// fields join it with the plot job.)
+struct PlotOutputState {
+    int16_t abort;       // set by the user or a failing port; every loop tests it
+    int16_t spool_mode;  // output goes to spool files, not to the port
+};
+
 extern PlotParams plot_params;
 extern PlotterSettings plot_settings;
+extern PlotOutputState plot_output;
+
+// Plot settings of the main section (plotkeys.cpp holds their rows).
+extern int akt_plotter_id;                           // "AKT_PLOTTER_ID": the current plotter
+extern double plot_copydist_x, plot_copydist_y;      // "PLOT_COPYDIST_X/Y"
+extern double plot_segoverlap_x, plot_segoverlap_y;  // "PLOT_SEGOVERLAP_X/Y"
+extern int16_t plot_segcut_x, plot_segcut_y;         // "PLOT_SEGCUT_X/Y"
+extern int16_t plot_segmark_onzero;                  // "PLOT_SEGMARK_ONZERO"
+extern int plot_quality;                             // "PLOT_QUALITY" 1..9
+
 // Index of the current entry of the plotter table, -1 for none.
 extern int plot_current_entry;
 

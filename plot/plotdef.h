@@ -18,7 +18,11 @@ struct PlotterDesc {
     double width, height;       // media size (mm)
     double x_offset, y_offset;  // origin offset (mm)
     double resolution;          // plotter units per millimetre
-    double quality_factor;
+    double quality_factor;      // "QUALFAKT": the curve tolerance at quality 1
+    // "MAXRAD_ARC", "MINRAD_ARC": the radius window of arcs a driver draws
+    // as arcs (0: no limit on that side).
+    double max_arc_radius;
+    double min_arc_radius;
     int32_t flags;  // PDF_* property bits
     int32_t port_flags;
     int32_t def_speed, def_accel;

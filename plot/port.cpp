@@ -1,6 +1,20 @@
 #include "plot/port.h"
 
-#include "core/pending.h"
+#include "core/dlg.h"
+#include "core/systime.h"
+#include "platform/os/osport.h"
+#include "platform/toolkit/xvt.h"
+#include "plot/driver.h"
+#include "plot/plot.h"
+#include "plot/ports/outchan.h"
+#include "plot/ports/portkind.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <csignal>
+#include <cstring>
 
 namespace {
 
@@ -12,17 +26,344 @@ constexpr PortChannel closed_channel()
     return c;
 }
 
+// The longest one round of a wait sleeps before the events run again.
+constexpr int k_slice_ms = 10;
+// The first answer after opening: 2 s, or 45 s with PORT_FLAG_SLOW_ANSWER.
+constexpr int32_t k_first_answer_ms = 2000;
+constexpr int32_t k_slow_answer_ms = 45000;
+// USB answers: pieces of 64 bytes, 20 ms apart; 10 s without data asks.
+constexpr int32_t k_usb_answer_piece = 64;
+constexpr int k_usb_answer_pause_ms = 20;
+constexpr uint32_t k_usb_answer_wait_ms = 10000;
+
+// Set by every successful open, cleared by the first write and the first
+// read after it.
+bool s_first_write = false;
+bool s_first_read = false;
+
+const PortKindClass* class_of(const PortChannel* ch)
+{
+    return ch ? port_kind_class(ch->kind) : nullptr;
+}
+
+// Descriptors 0 to 2 are never a port's: a zero-filled channel record must
+// not close the program's standard streams.
+bool owns_device(const PortChannel* ch)
+{
+    return ch->handle > 2 || ch->channel_object;
+}
+
+// Releases the device and marks the channel closed.
+void release(PortChannel* ch)
+{
+    const PortKindClass* cls = class_of(ch);
+    if (cls && cls->release && owns_device(ch)) cls->release(ch);
+    ch->handle = -1;
+    ch->answer_handle = -1;
+}
+
+// A serial or parallel line first sends what it holds; after the time-out
+// the user may give up (the queues are then discarded and the job
+// aborted).
+void drain_output(PortChannel* ch, const PortKindClass* cls)
+{
+    if (!cls->queued) return;
+    PortClock clock;
+    clock.restart();
+    while (ch->handle >= 0 && cls->queued(ch) > 0) {
+        port_wait_round(-1, true);
+        if (ch->handle < 0) return;
+        if (port_stalled(ch, clock)) {
+            if (port_ask_give_up()) {
+                if (cls->purge) cls->purge(ch, true, true);
+                port_mark_aborted();
+                return;
+            }
+            clock.restart();
+        }
+    }
+}
+
+int16_t read_line_usb(PortChannel* ch, char* buffer)
+{
+    if (ch->sub_kind != 1 || ch->answer_handle < 0) return 0;
+    const PortKindClass* cls = class_of(ch);
+    int len = 0;
+    PortClock clock;
+    clock.restart();
+    while (true) {
+        char piece[k_usb_answer_piece];
+        int r = cls->read_now(ch, piece, k_usb_answer_piece);
+        if (r > 0) {
+            int keep = std::min(r, PORT_ANSWER_MAX - 1 - len);
+            std::memcpy(buffer + len, piece, size_t(keep));
+            len += keep;
+            buffer[len] = 0;
+            if (piece[r - 1] == '\r') return 1;
+            clock.restart();
+            sys_delay_ms(k_usb_answer_pause_ms);
+            continue;
+        }
+        port_wait_round(ch->answer_handle, false);
+        if (clock.elapsed() > k_usb_answer_wait_ms) {
+            if (port_ask_give_up()) return 0;
+            clock.restart();
+        }
+    }
+}
+
+int16_t read_line_serial(PortChannel* ch, char* buffer)
+{
+    const PortKindClass* cls = class_of(ch);
+    int len = 0;
+    PortClock clock;
+    clock.restart();
+    while (ch->handle >= 0) {
+        char c = 0;
+        int r = cls->read_now(ch, &c, 1);
+        if (r > 0) {
+            // An answer longer than the buffer is cut; its rest is read and
+            // dropped so the next answer starts clean.
+            if (len < PORT_ANSWER_MAX - 1) buffer[len++] = c;
+            buffer[len] = 0;
+            if (c == '\r') return 1;
+            continue;
+        }
+        // "Go on" gives the device a whole time-out again.
+        if (clock.elapsed() > uint32_t(std::max(ch->timeout, 0))) {
+            if (port_ask_give_up()) break;
+            clock.restart();
+        }
+        port_wait_round(ch->handle, false);
+    }
+    buffer[0] = 0;
+    return 0;
+}
+
 }  // namespace
 
 PortChannel port_channels[2] = {closed_channel(), closed_channel()};
 
-int port_init()
+// ---------------------------------------------------------------- helpers of the kinds
+
+void PortClock::restart()
 {
-    PENDING_COMPONENT("port");
+    since = sys_ticks();
+}
+
+uint32_t PortClock::elapsed() const
+{
+    return sys_ticks() - since;
+}
+
+bool port_job_aborted()
+{
+    return plot_output.abort != 0;
+}
+
+void port_wait_round(int fd, bool for_write)
+{
+    xvt_app_process_pending_events();
+    // A device that says it is ready but takes nothing (DSR off) must not
+    // turn the wait into a busy loop.
+    if (fd < 0 || os_dev_wait(fd, for_write, k_slice_ms) != 0) usleep(k_slice_ms * 200);
+}
+
+bool port_stalled(const PortChannel* ch, const PortClock& clock)
+{
+    return !(ch->flags & PORT_FLAG_NEVER_ASK) && clock.elapsed() > uint32_t(std::max(ch->timeout, 0));
+}
+
+bool port_ask_give_up()
+{
+    return dlg_ask_interrupt_transfer() == 1;
+}
+
+void port_mark_aborted()
+{
+    plot_output.abort = 1;
+    plot_params.aborted = 1;
+}
+
+void port_give_up(PortChannel* ch)
+{
+    const PortKindClass* cls = class_of(ch);
+    if (ch->handle >= 0 && cls && cls->purge && owns_device(ch)) cls->purge(ch, true, true);
+    release(ch);
+    port_mark_aborted();
+}
+
+int port_write_pieces(PortChannel* ch, const PortKindClass* cls, const char* data, int32_t n, int32_t piece,
+                      bool stop_on_failure)
+{
+    int32_t total = 0;
+    PortClock clock;
+    clock.restart();
+    while (total < n && ch->handle >= 0 && !port_job_aborted()) {
+        int r = cls->write_now(ch, data + total, std::min(piece, n - total));
+        if (r > 0) {
+            total += r;
+            clock.restart();
+            continue;
+        }
+        if (r < 0 && stop_on_failure) return r;
+        port_wait_round(ch->handle, true);
+        if (ch->handle < 0 || port_job_aborted()) break;
+        if (port_stalled(ch, clock)) {
+            if (port_ask_give_up()) {
+                port_give_up(ch);
+                break;
+            }
+            clock.restart();
+        }
+    }
+    return total;
+}
+
+// ---------------------------------------------------------------- the port calls
+
+int port_module_init()
+{
+    // A peer that hangs up must give an error code, never end the program.
+    signal(SIGPIPE, SIG_IGN);
+    port_channels[PORT_CHANNEL_SENDER] = closed_channel();
+    port_channels[PORT_CHANNEL_TABLET] = closed_channel();
+    s_first_write = s_first_read = false;
     return 0;
 }
 
-void port_exit()
+void port_module_exit()
 {
-    PENDING_COMPONENT("port");
+    for (PortChannel& ch : port_channels) {
+        if (ch.handle >= 0 || ch.channel_object) release(&ch);
+        delete ch.channel_object;
+        ch.channel_object = nullptr;
+    }
+}
+
+int port_open(PortChannel* ch, int32_t first_timeout, int32_t later_timeout)
+{
+    if (!ch) return PORT_ERR_OPEN;
+    port_close(ch);
+    const PortKindClass* cls = class_of(ch);
+    int r = cls && cls->open ? cls->open(ch) : 0;
+    if (r < 0) {
+        release(ch);
+        return r;
+    }
+    ch->later_timeout = later_timeout;
+    port_set_timeout(ch, first_timeout);
+    s_first_write = s_first_read = true;
+    return 0;
+}
+
+PortChannel* port_close(PortChannel* ch)
+{
+    if (!ch) return ch;
+    if (ch->handle < 0) {
+        plot_output.abort = 0;
+        if (ch->channel_object) release(ch);  // a connection whose opening failed
+        return ch;
+    }
+    const PortKindClass* cls = class_of(ch);
+    if (cls && owns_device(ch)) {
+        drain_output(ch, cls);
+        if (ch->handle < 0) return ch;  // closed while the events ran
+        if (cls->purge) cls->purge(ch, false, true);
+    }
+    release(ch);
+    return ch;
+}
+
+void port_abort_close(PortChannel* ch, DocContext* ctx)
+{
+    if (!ch || ch->handle < 0) return;
+    if (drv_job_abort) drv_job_abort(ctx);
+    port_close(ch);
+}
+
+int port_write(PortChannel* ch, const char* data, int32_t length)
+{
+    if (!ch || ch->handle < 0) return PORT_ERR_CLOSED;
+    const PortKindClass* cls = class_of(ch);
+    if (!cls) return PORT_ERR_CLOSED;
+    if (!data) return 0;
+    if (length <= 0) length = int32_t(strnlen(data, INT_MAX));
+    int r = 0;
+    if (cls->write)
+        r = cls->write(ch, data, length);
+    else if (!port_job_aborted() && cls->write_now)
+        r = port_write_pieces(ch, cls, data, length, cls->piece, false);
+    if (r >= 0 && s_first_write) {
+        s_first_write = false;
+        port_set_timeout(ch, ch->later_timeout);
+    }
+    return r;
+}
+
+int port_write_byte(PortChannel* ch, int byte)
+{
+    char c = char(byte);
+    return port_write(ch, &c, 1);
+}
+
+int16_t port_read_line(PortChannel* ch, char* buffer)
+{
+    if (!buffer) return 0;
+    buffer[0] = 0;
+    if (!ch || ch->handle < 0) return 0;
+    if (ch->kind == PORT_KIND_USB) return read_line_usb(ch, buffer);
+    if (plot_output.spool_mode || !port_can_read(ch)) return 0;
+    bool keep = (ch->flags & PORT_FLAG_KEEP_TIMEOUT) != 0;
+    if (s_first_read && !keep) ch->timeout = (ch->flags & PORT_FLAG_SLOW_ANSWER) ? k_slow_answer_ms : k_first_answer_ms;
+    int16_t r = read_line_serial(ch, buffer);
+    if (s_first_read) {
+        s_first_read = false;
+        if (!keep) port_set_timeout(ch, ch->later_timeout);
+    }
+    return r;
+}
+
+int16_t port_read_byte(PortChannel* ch, char* byte)
+{
+    if (!ch || !byte || ch->handle < 0 || ch->kind == PORT_KIND_USB) return 0;
+    const PortKindClass* cls = class_of(ch);
+    if (!cls || !cls->read_now) return 0;
+    PortClock clock;
+    clock.restart();
+    while (ch->handle >= 0) {
+        int r = cls->read_now(ch, byte, 1);
+        if (r > 0) return 1;
+        if (r < 0 && port_ask_give_up()) return 0;
+        if (clock.elapsed() > uint32_t(std::max(ch->timeout, 0))) return 0;
+        port_wait_round(ch->handle, false);
+    }
+    return 0;
+}
+
+void port_set_timeout(PortChannel* ch, int32_t tenths)
+{
+    if (!ch) return;
+    ch->timeout = std::clamp(tenths, 0, INT32_MAX / 100) * 100;
+}
+
+void port_purge_input(PortChannel* ch)
+{
+    if (!ch || ch->handle < 0 || !owns_device(ch)) return;
+    if (ch->kind == PORT_KIND_QUEUE || ch->kind == PORT_KIND_FILE) return;
+    const PortKindClass* cls = class_of(ch);
+    if (cls && cls->purge) cls->purge(ch, true, false);
+}
+
+bool port_can_read(const PortChannel* ch)
+{
+    return ch && (ch->kind == PORT_KIND_SERIAL || (ch->kind == PORT_KIND_USB && ch->sub_kind == 1));
+}
+
+void port_ask_abort(PortChannel* ch, DocContext* ctx)
+{
+    char text[256], ok[256];
+    sys_load_string(2119, text);
+    sys_load_string(2120, ok);
+    if (dlg_ask(ok, nullptr, nullptr, "%s", text) == 0) port_abort_close(ch, ctx);
 }

@@ -2,9 +2,22 @@
 // queue, named file or device, TCP/IP, USB). The plotter's channel is part
 // of its working settings (plot.h); the port layer keeps a second record of
 // two channels for the digitizer tablet and the file sender.
+//
+// Every writer reaches the device through these calls. They block, but keep
+// the user interface alive while they wait (pending events run), and after
+// the channel's time-out they ask whether to give up the transfer (string
+// 2026); a user who gives up leaves the channel closed and the plot job
+// aborted. Everything runs on the user-interface thread. The kinds
+// themselves are classes in plot/ports/.
+//
+// A copy of an open channel shares its device: open, close or abort only
+// one of the two.
 #pragma once
 
 #include <cstdint>
+
+class COutputChannel;
+struct DocContext;
 
 // Channel kinds.
 enum {
@@ -36,15 +49,72 @@ struct PortChannel {
     int32_t xoff_char;
     int32_t parallel_number;  // parallel port, 0-based
     char path[128];           // file or device name, or the printer queue
+    char job_name[128];       // what the job is called in a printer queue
     int32_t ip_address;       // IPv4, first number of the dotted form in the high byte
     int32_t ip_port;
+    COutputChannel* channel_object;  // the connection of an open TCP/IP or queue channel
 };
+
+// Bits of PortChannel::flags beyond the kinds the port dialog offers.
+enum : int32_t {
+    PORT_FLAG_NEVER_ASK = 0x20,     // never ask the user on a time-out
+    PORT_FLAG_SLOW_ANSWER = 0x100,  // the first answer after opening may take 45 s instead of 2 s
+    PORT_FLAG_KEEP_TIMEOUT = 0x200  // reads leave the time-out as it is
+};
+
+// Codes of the port calls (TCP/IP codes: plot/ports/outchan.h).
+enum {
+    PORT_ERR_STATE = -1,            // the serial line's state could not be read or set
+    PORT_ERR_OPEN = -2,             // device, file, queue or USB device could not be opened
+    PORT_ERR_CLOSED = -10,          // write on a closed channel
+    PORT_ERR_GIVEN_UP = -20,        // serial write given up after the device failed
+    PORT_ERR_USB_COMMANDS = -1224,  // the USB device could not be opened for commands
+    PORT_ERR_USB_ANSWERS = -1225,   // ... nor for answers
+    PORT_ERR_USB_KIND = -1226,      // USB sub-kind not served
+    PORT_ERR_USB_WRITE = -1227,
+    PORT_ERR_USB_SHORT = -1228
+};
+
+// The longest answer line port_read_line keeps, with its terminating zero;
+// its buffer must hold that many bytes.
+enum { PORT_ANSWER_MAX = 256 };
 
 // The second port record: the digitizer tablet and the file sender.
 enum { PORT_CHANNEL_SENDER = 0, PORT_CHANNEL_TABLET = 1 };
 extern PortChannel port_channels[2];
 
-// Allocates the port channel state; 0, or -10 when it cannot be allocated.
-int port_init();
-// Frees it.
-void port_exit();
+// Sets up the port layer (the second port record with closed channels);
+// 0, or -10 when that fails. From here on a broken connection is an error
+// code, never a signal that ends the program.
+int port_module_init();
+// Closes what is still open.
+void port_module_exit();
+
+// Opens the channel (closing it first); time-outs in tenths of a second:
+// the first one holds until the first transfer, the later one after it.
+// 0 or a negative code. Kinds 2 (queue) and 4 (none) open nothing.
+int port_open(PortChannel* ch, int32_t first_timeout, int32_t later_timeout);
+// Waits until a serial or parallel line has sent what it holds, then
+// closes. A closed channel: clears the plot job's abort flag.
+PortChannel* port_close(PortChannel* ch);
+// For an open channel: the driver's abort hook first, then port_close.
+void port_abort_close(PortChannel* ch, DocContext* ctx);
+// Writes length bytes (0: up to the zero byte). The count written, 0 when
+// the job is aborted or the user gave up, or a negative code.
+int port_write(PortChannel* ch, const char* data, int32_t length);
+int port_write_byte(PortChannel* ch, int byte);
+// Reads one answer up to and including a carriage return into buffer
+// (PORT_ANSWER_MAX bytes; a longer answer is cut, its rest skipped),
+// zero-terminated: 1, or 0 when nothing could be read or the user gave up.
+int16_t port_read_line(PortChannel* ch, char* buffer);
+// One byte within the time-out: 1, else 0.
+int16_t port_read_byte(PortChannel* ch, char* byte);
+// The channel's time-out in tenths of a second.
+void port_set_timeout(PortChannel* ch, int32_t tenths);
+// Discards input that has arrived and not been read.
+void port_purge_input(PortChannel* ch);
+// Whether the device can answer: serial channels and USB channels of
+// sub-kind 1.
+bool port_can_read(const PortChannel* ch);
+// Asks string 2119 and, on "OK", abort-closes the channel.
+void port_ask_abort(PortChannel* ch, DocContext* ctx);

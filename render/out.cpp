@@ -1,19 +1,440 @@
-// Not built yet: the path collectors. Until they exist there is no
-// collector to hand over and no print job runs.
+// The path collectors of the plotter, the printer device and the export,
+// the parts all four share, and the export walk.
 #include "render/out.h"
 
-#include "core/pending.h"
+#include "colour/colour.h"
+#include "core/arry.h"
+#include "core/bus.h"
+#include "core/msgcodes.h"
+#include "document/object.h"
+#include "document/objframe.h"
+#include "geometry/container.h"
+#include "geometry/layer.h"
+#include "geometry/pool.h"
+#include "geometry/spline.h"
+#include "plot/plotsend.h"
+#include "render/draw.h"
+#include "render/out_collect.h"
+#include "ui/doccontext.h"
+
+#include <cstdlib>
+#include <new>
 
 PrintJobState print_job_state = {};
 
+static PathCollector* g_plot = nullptr;
+static PathCollector* g_dc = nullptr;
+static PathCollector* g_export = nullptr;
+
+// ------------------------------------------------------------ the shared part
+
+ColorSpec out_default_colour()
+{
+    ColorSpec c{};
+    const int32_t packed = COL_PACKED_BLACK;
+    col_rgb_to_cmyk(&packed, &c);
+    return c;
+}
+
+int out_collector_init(PathCollector*& c)
+{
+    if (!c) c = new (std::nothrow) PathCollector{};
+    return c ? 0 : -10;
+}
+
+int out_collector_exit(PathCollector*& c)
+{
+    if (!c) return -10;
+    if (c->paths) cnta_free(c->paths);
+    delete c;
+    c = nullptr;
+    return 0;
+}
+
+int out_collector_fresh(PathCollector* c, const ColorSpec& colour)
+{
+    if (!c) return -10;
+    c->pool = nullptr;
+    c->layer = nullptr;
+    if (c->paths) cnta_free(c->paths);
+    c->paths = cnta_new(1);
+    if (!c->paths) return -40;
+    PathLayer* layer = layr_new(1);
+    if (!layer) return -30;
+    layr_set_colour(layer, &colour);
+    if (cnta_append_layer(c->paths, &layer) < 0) {
+        layr_free(layer);
+        return -30;
+    }
+    c->layer = layer;
+    return 0;
+}
+
+int out_collector_add_point(PathCollector* c, const PathPoint* p)
+{
+    if (!c) return -10;
+    if (!p) return -20;
+    if (pt_kind(p->code) == PT_MOVE || !c->pool) {
+        c->pool = nullptr;
+        PointPool* pool = pool_new(1);
+        if (!pool) return -20;
+        if (!c->layer || layr_append_pool(c->layer, &pool) < 0) {
+            pool_free(pool);
+            return -20;
+        }
+        c->pool = pool;
+    }
+    return pool_append_point(c->pool, p) < 0 ? -20 : 0;
+}
+
+int out_collector_add_layer(PathCollector* c, PathLayer* layer)
+{
+    if (!layer) return -10;
+    if (!c) return -20;
+    if (!c->paths) return -30;
+    if (cnta_append_layer(c->paths, &layer) < 0) return -30;
+    c->layer = layer;
+    c->pool = nullptr;
+    return 0;
+}
+
+static PathLayer* last_layer(OutlineContainer* paths)
+{
+    const int n = paths ? cnta_query(paths, CNTAQ_LAYERS, nullptr) : 0;
+    PathLayer* layer = nullptr;
+    if (n > 0) cnta_get_layer(paths, n - 1, &layer);
+    return layer;
+}
+
+int out_collector_set_paths(PathCollector* c, OutlineContainer* paths)
+{
+    if (!c) return -10;
+    if (paths != c->paths) {
+        c->paths = paths;
+        c->pool = nullptr;
+        c->layer = last_layer(paths);
+    }
+    return 0;
+}
+
+void* out_native_window(DocContext* ctx)
+{
+    return ctx && ctx->window ? reinterpret_cast<void*>(xvt_vobj_get_attr(ctx->window, ATTR_NATIVE_WINDOW)) : nullptr;
+}
+
+DrawEventRecord out_draw_record(DocContext* ctx, DocObject* obj, void* target, OutlineContainer* paths)
+{
+    DrawEventRecord rec{};
+    rec.tag = MSGREC_DRAW;
+    rec.size = int32_t(sizeof(DrawEventRecord));
+    rec.doc = ctx;
+    rec.obj = obj;
+    rec.window = out_native_window(ctx);
+    rec.target = target;
+    rec.collector = paths;
+    return rec;
+}
+
+// ---------------------------------------------------------------- plotter
+
+int out_plot_init()
+{
+    return out_collector_init(g_plot);
+}
+
+int out_plot_exit()
+{
+    return out_collector_exit(g_plot);
+}
+
+int out_plot_new_paths()
+{
+    return out_collector_fresh(g_plot, out_default_colour());
+}
+
+int out_plot_begin(DocContext*, DocObject* obj, OutlineJob*)
+{
+    const int rc = out_plot_new_paths();
+    if (rc == 0 && obj && g_plot->layer) layr_set_colour(g_plot->layer, &obj->color_spec);
+    return rc;
+}
+
+int out_plot_add_point(DocContext*, const PathPoint* p)
+{
+    return out_collector_add_point(g_plot, p);
+}
+
+int out_plot_add_layer(PathLayer* layer)
+{
+    return out_collector_add_layer(g_plot, layer);
+}
+
 OutlineContainer* out_plot_paths()
 {
-    PENDING_COMPONENT("out");
-    return nullptr;
+    return g_plot ? g_plot->paths : nullptr;
+}
+
+int out_plot_set_paths(OutlineContainer* c)
+{
+    return out_collector_set_paths(g_plot, c);
+}
+
+PathLayer* out_plot_current_layer()
+{
+    return g_plot ? last_layer(g_plot->paths) : nullptr;
+}
+
+int out_plot_drop_empty()
+{
+    if (!g_plot || !g_plot->paths) return -10;
+    for (int i = cnta_query(g_plot->paths, CNTAQ_LAYERS, nullptr) - 1; i >= 0; --i) {
+        PathLayer* layer = nullptr;
+        cnta_get_layer(g_plot->paths, i, &layer);
+        if (layer && layr_query(layer, LAYRQ_POOLS, nullptr) > 0) continue;
+        if (layer == g_plot->layer) {
+            g_plot->layer = nullptr;
+            g_plot->pool = nullptr;
+        }
+        cnta_delete_layers(g_plot->paths, i, 1, 1);
+    }
+    return 0;
+}
+
+int out_plot_clear()
+{
+    if (!g_plot) return 0;
+    if (g_plot->paths) cnta_free(g_plot->paths);
+    g_plot->paths = nullptr;
+    g_plot->pool = nullptr;
+    g_plot->layer = nullptr;
+    return 0;
+}
+
+// path_out for one layer, with the object wearing the layer's colour.
+static void path_out_in_colour(DocContext* ctx, DocObject* obj, PathLayer* layer)
+{
+    if (!ctx || !ctx->draw.path_out) return;
+    if (!obj) {
+        ctx->draw.path_out(ctx, nullptr, 1);
+        return;
+    }
+    const ColorSpec saved = obj->color_spec;
+    layr_get_colour(layer, &obj->color_spec);
+    ctx->draw.path_out(ctx, obj, 1);
+    obj->color_spec = saved;
+}
+
+// Puts the layer a subscriber named in place of layer i, freeing layer i.
+static void replace_layer(int i, PathLayer* old_layer, PathLayer* new_layer)
+{
+    if (!new_layer || new_layer == old_layer) return;
+    cnta_set_layer(g_plot->paths, i, &new_layer);
+    if (g_plot->layer == old_layer) {
+        g_plot->layer = new_layer;
+        g_plot->pool = nullptr;
+    }
+    layr_free(old_layer);
+}
+
+int out_plot_send(DocContext* ctx, DocObject* obj)
+{
+    if (!g_plot || !g_plot->paths) return -10;
+    const int n = cnta_query(g_plot->paths, CNTAQ_LAYERS, nullptr);
+    for (int i = 0; i < n; ++i) {
+        PathLayer* layer = nullptr;
+        cnta_get_layer(g_plot->paths, i, &layer);
+        if (!layer) continue;
+        path_out_in_colour(ctx, obj, layer);
+        OutputEventRecord rec{MSGREC_OUTPUT, int32_t(sizeof(OutputEventRecord)), ctx, 0, layer, 0};
+        bus_broadcast(EV_PLOT_PATH_BEGIN, &rec, 0);
+        // A subscriber that empties the record sends nothing for the layer.
+        const int rc = rec.layer ? plot_send_layer(rec.layer, 0) : 0;
+        if (rc != 0) {
+            replace_layer(i, layer, rec.layer);
+            return rc;
+        }
+        bus_broadcast(EV_PLOT_PATH_END, &rec, 0);
+        replace_layer(i, layer, rec.layer);
+    }
+    return 0;
+}
+
+// --------------------------------------------------------- device context
+
+int out_dc_init()
+{
+    return out_collector_init(g_dc);
+}
+
+int out_dc_exit()
+{
+    return out_collector_exit(g_dc);
+}
+
+int out_dc_begin(DocContext*, DocObject* obj, OutlineJob*)
+{
+    return out_collector_fresh(g_dc, obj ? obj->color_spec : out_default_colour());
+}
+
+int out_dc_add_point(DocContext*, const PathPoint* p)
+{
+    return out_collector_add_point(g_dc, p);
+}
+
+int out_dc_add_layer(PathLayer* layer)
+{
+    return out_collector_add_layer(g_dc, layer);
 }
 
 OutlineContainer* out_dc_paths()
 {
-    PENDING_COMPONENT("out");
-    return nullptr;
+    return g_dc ? g_dc->paths : nullptr;
+}
+
+int out_dc_set_paths(OutlineContainer* c)
+{
+    return out_collector_set_paths(g_dc, c);
+}
+
+PathLayer* out_dc_current_layer()
+{
+    return g_dc ? g_dc->layer : nullptr;
+}
+
+// One layer through path_out, as a copy that is the collector's current
+// layer meanwhile, with the object in the layer's colour.
+static void dc_layer(DocContext* ctx, DocObject* obj, PathLayer* layer, uint32_t job_flags)
+{
+    PathLayer* copy = layr_clone(layer);
+    if (!copy) return;
+    g_dc->layer = copy;
+    g_dc->pool = nullptr;
+    ColorSpec saved{};
+    uint32_t saved_rgb = 0;
+    if (obj) {
+        saved = obj->color_spec;
+        saved_rgb = obj->color;
+        layr_get_colour(layer, &obj->color_spec);
+        int32_t rgb = 0;
+        col_spec_to_rgb(&obj->color_spec, &rgb);
+        obj->color = uint32_t(rgb);
+    }
+    if (ctx->draw.path_out) ctx->draw.path_out(ctx, obj, 1);
+    if (obj) {
+        obj->color_spec = saved;
+        obj->color = saved_rgb;
+    }
+    if (ctx->draw.after_path && !(job_flags & OJF_NO_AFTER_PATH)) ctx->draw.after_path(ctx, obj);
+    g_dc->layer = nullptr;
+    layr_free(copy);
+}
+
+int out_dc_draw(DocContext* ctx, DocObject* obj, uint32_t job_flags)
+{
+    if (!g_dc || !g_dc->paths || !ctx) return -10;
+    const bool events = !print_job_state.postscript && ctx->draw_mode != DRAW_MEASURE_GROUP;
+    DrawEventRecord rec = out_draw_record(ctx, obj, print_job_state.device, g_dc->paths);
+    if (events) {
+        bus_broadcast(EV_DC_PATHS_BEGIN, &rec, 0);
+        // A subscriber may hand another container; the one replaced is its.
+        out_collector_set_paths(g_dc, static_cast<OutlineContainer*>(rec.collector));
+    }
+    OutlineContainer* paths = g_dc->paths;
+    const int n = paths ? cnta_query(paths, CNTAQ_LAYERS, nullptr) : 0;
+    for (int i = 0; i < n; ++i) {
+        PathLayer* layer = nullptr;
+        cnta_get_layer(paths, i, &layer);
+        if (layer && layr_query(layer, LAYRQ_POINTS, nullptr) > 0) dc_layer(ctx, obj, layer, job_flags);
+    }
+    if (events) {
+        rec.collector = paths;
+        bus_broadcast(EV_DC_PATHS_END, &rec, 0);
+    }
+    if (paths) cnta_free(paths);
+    g_dc->paths = nullptr;
+    g_dc->pool = nullptr;
+    g_dc->layer = nullptr;
+    return 0;
+}
+
+// ----------------------------------------------------------------- export
+
+int out_export_init()
+{
+    return out_collector_init(g_export);
+}
+
+int out_export_exit()
+{
+    return out_collector_exit(g_export);
+}
+
+int out_export_begin(DocContext*, DocObject* obj, OutlineJob*)
+{
+    return out_collector_fresh(g_export, obj ? obj->color_spec : out_default_colour());
+}
+
+int out_export_add_point(DocContext*, const PathPoint* p)
+{
+    return out_collector_add_point(g_export, p);
+}
+
+void out_export_move_to(DocContext* ctx, const PathPoint* p)
+{
+    out_export_add_point(ctx, p);
+}
+
+void out_export_draw_to(DocContext* ctx, const PathPoint* p)
+{
+    out_export_add_point(ctx, p);
+}
+
+int out_export_path_out(DocContext*, DocObject*, int)
+{
+    return 0;
+}
+
+int out_export_add_layer(PathLayer* layer)
+{
+    return out_collector_add_layer(g_export, layer);
+}
+
+OutlineContainer* out_export_paths()
+{
+    return g_export ? g_export->paths : nullptr;
+}
+
+int out_export_set_paths(OutlineContainer* c)
+{
+    return out_collector_set_paths(g_export, c);
+}
+
+PathLayer* out_export_current_layer()
+{
+    return g_export ? g_export->layer : nullptr;
+}
+
+int out_export_set_driver(ExportDriver* driver)
+{
+    if (!driver) return -10;
+    if (!g_export) return -20;
+    g_export->driver = driver;
+    return 0;
+}
+
+ExportDriver* out_export_driver()
+{
+    return g_export ? g_export->driver : nullptr;
+}
+
+int out_export_end(DocContext*, DocObject*, uint32_t)
+{
+    if (!g_export) return -10;
+    int rc = 0;
+    if (g_export->paths && g_export->driver) rc = out_export_walk(g_export->paths, g_export->driver);
+    if (g_export->paths) cnta_free(g_export->paths);
+    g_export->paths = nullptr;
+    g_export->pool = nullptr;
+    g_export->layer = nullptr;
+    return rc;
 }

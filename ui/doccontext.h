@@ -87,15 +87,67 @@ struct DocTextDefaults {
     char symbol_dir[32];
 };
 
-using DocBeforeDrawFn = void (*)(struct DocContext* doc, DocObject* obj, int when);
 struct PathPoint;
-// Point sinks of the drawing path: move to, draw to (world millimetres).
+struct DrawDC;
+
+// The drawing callbacks of a document context: where the render stage, the
+// collectors and the plot engine hand what they produce. Any slot may be
+// empty. Points are in world millimetres.
+//
+// path_out: before an object (or a colour layer of it) is output, with the
+//   object (null from the plot engine) and a pen or tool number.
+// move_to, draw_to: every generated point; move_to for a point of kind 1.
+// arc_out: a three-point arc, for drivers that draw arcs themselves.
+// spline_out: a spline run, knots first .. last of the work area (x at
+//   index i, y at i + 1010; geometry/spline.h).
+// object_begin: before a drawing that bypasses the render stage in a plot
+//   context (weeding frame, marks, dimensioning, plug-in drawing).
+// after_path: after an object's plotter output or a printed layer.
+using DocPathOutFn = int (*)(struct DocContext* doc, DocObject* obj, int pen);
 using DocMoveToFn = void (*)(struct DocContext* doc, const PathPoint* pt);
 using DocDrawToFn = void (*)(struct DocContext* doc, const PathPoint* pt);
+using DocArcOutFn = int (*)(struct DocContext* doc, const PathPoint* start, const PathPoint* through,
+                            const PathPoint* end);
+using DocSplineOutFn = int (*)(struct DocContext* doc, int first, int last, int closed, int ends_path, double* work);
+using DocObjectBeginFn = int (*)(struct DocContext* doc, DocObject* obj);
+using DocAfterPathFn = int (*)(struct DocContext* doc, DocObject* obj);
 
-// The output of a spline run held in a spline work area (knots first ..
-// last; the fifth argument is not read).
-using DocSplineFn = int (*)(struct DocContext* doc, int first, int last, int closed, int unused, double* work);
+struct DrawCallbacks {
+    DocPathOutFn path_out;
+    DocMoveToFn move_to;
+    DocDrawToFn draw_to;
+    DocArcOutFn arc_out;
+    DocSplineOutFn spline_out;
+    DocObjectBeginFn object_begin;
+    DocAfterPathFn after_path;
+};
+
+// Draw modes (`draw_mode`): the views, and the passes that only measure
+// (no output, no outline events, no callbacks).
+enum : int32_t {
+    DRAW_OUTLINE = 0,
+    DRAW_FILLED = 1,
+    DRAW_MEASURE_GROUP = 98,   // a group member's frame from its points
+    DRAW_MEASURE_PATH = 99,    // widens the frame of the partner on a path
+    DRAW_MEASURE_EXTENT = 100  // the plotted-extent table's boxes
+};
+
+inline bool draw_mode_measuring(int32_t mode)
+{
+    return mode == DRAW_MEASURE_GROUP || mode == DRAW_MEASURE_PATH || mode == DRAW_MEASURE_EXTENT;
+}
+
+// Output kinds (`output_kind`): which collector an object's paths reach.
+enum : uint32_t {
+    OUT_SCREEN = 0x01,
+    OUT_PLOTTER = 0x04,
+    OUT_DEVICE = 0x08,
+    OUT_CAPTURE = 0x10,  // with OUT_SCREEN: layers are collected, nothing drawn
+    OUT_EXPORT = 0x40,
+};
+
+// Document flag set while the print job renders the document.
+constexpr uint32_t DOC_PRINTING = 0x100;
 
 struct DocContext {
     void* event_filter;
@@ -152,7 +204,6 @@ struct DocContext {
     int32_t hit_handle;
     int32_t object_count;
     int32_t selected_count;
-    DocBeforeDrawFn before_draw;
     // View mapping and pointer (window pixels, y down): the client area,
     // the world point shown at its left and bottom edge, the pointer.
     int16_t client_rect[4];  // top, left, bottom, right
@@ -161,8 +212,7 @@ struct DocContext {
     int16_t pointer_v;
     int16_t pointer_h;
     int16_t select_extend;  // the selection tool adds and removes
-    DocMoveToFn move_to;
-    DocDrawToFn draw_to;
-    DocSplineFn spline;
+    DrawCallbacks draw;
+    DrawDC* draw_dc;                // own drawing target, used with VIEW_BITMAP
     int32_t spline_points_sampled;  // spline points sampled for the plotter
 };

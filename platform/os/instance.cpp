@@ -2,24 +2,45 @@
 
 #include "core/bytes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+// A connection whose hand-over is still arriving.
+struct PendingPeer {
+    int fd = -1;
+    std::chrono::steady_clock::time_point deadline;  // dropped when not complete by then
+    std::vector<uint8_t> got;                        // the message so far
+};
 
 struct OsInstance {
     int listen_fd = -1;
     int lock_fd = -1;
+    // What a main loop watches: an epoll set of the listener, every
+    // connection still arriving and the deadline timer.
+    int watch_fd = -1;
+    int timer_fd = -1;
+    std::vector<PendingPeer> peers;
     std::string sock_path;  // empty for an abstract socket
     std::string lock_path;
 };
+
+// A peer has this long to deliver its whole hand-over.
+constexpr int HANDOVER_LIMIT_MS = 2000;
+// Connections read at the same time; more are refused until one ends.
+constexpr size_t MAX_PENDING_PEERS = 16;
 
 static const char INSTANCE_MAGIC[4] = {'M', 'V', '7', 'I'};
 
@@ -231,6 +252,23 @@ static int listen_on(const Address& a, OsInstance* inst)
         return INSTANCE_ERR_SYSTEM;
     }
     inst->listen_fd = fd;
+    inst->watch_fd = epoll_create1(EPOLL_CLOEXEC);
+    inst->timer_fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    bool ok = inst->watch_fd >= 0 && inst->timer_fd >= 0;
+    ev.data.fd = fd;
+    ok = ok && epoll_ctl(inst->watch_fd, EPOLL_CTL_ADD, fd, &ev) == 0;
+    ev.data.fd = inst->timer_fd;
+    ok = ok && epoll_ctl(inst->watch_fd, EPOLL_CTL_ADD, inst->timer_fd, &ev) == 0;
+    if (!ok) {
+        if (inst->watch_fd >= 0) close(inst->watch_fd);
+        if (inst->timer_fd >= 0) close(inst->timer_fd);
+        inst->watch_fd = inst->timer_fd = inst->listen_fd = -1;
+        close(fd);
+        if (!a.abstract) unlink(a.path.c_str());
+        return INSTANCE_ERR_SYSTEM;
+    }
     return INSTANCE_FIRST;
 }
 
@@ -276,7 +314,8 @@ int os_instance_claim(const char* name, OsInstance** out)
     *out = nullptr;
     Address a;
     if (!make_address(name, &a)) return INSTANCE_ERR_SYSTEM;
-    auto* inst = new OsInstance;
+    auto* inst = new (std::nothrow) OsInstance;
+    if (!inst) return INSTANCE_ERR_SYSTEM;
     if (!a.abstract) {
         int lfd = open(a.lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (lfd < 0) {
@@ -316,6 +355,9 @@ int os_instance_claim(const char* name, OsInstance** out)
 void os_instance_release(OsInstance* inst)
 {
     if (!inst) return;
+    for (PendingPeer& p : inst->peers) close(p.fd);
+    if (inst->watch_fd >= 0) close(inst->watch_fd);
+    if (inst->timer_fd >= 0) close(inst->timer_fd);
     if (inst->listen_fd >= 0) close(inst->listen_fd);
     if (!inst->sock_path.empty()) unlink(inst->sock_path.c_str());
     // The lock file stays: removing it while another start waits on it
@@ -326,7 +368,7 @@ void os_instance_release(OsInstance* inst)
 
 int os_instance_fd(const OsInstance* inst)
 {
-    return inst ? inst->listen_fd : -1;
+    return inst ? inst->watch_fd : -1;
 }
 
 // ---------------------------------------------------------------------------
@@ -348,46 +390,120 @@ int os_instance_send(const char* name, const InstanceArgs& args, int timeout_ms)
     return ok ? 0 : INSTANCE_ERR_NOPEER;
 }
 
-// Reads one hand-over from an accepted connection: 1, 0 when the peer
-// closed without sending anything (a start that only looked whether we
-// run), or an error code.
-static int read_handover(int fd, InstanceArgs* out)
+// Stops reading a connection.
+static void drop_peer(OsInstance* inst, size_t i)
 {
-    if (!peer_is_us(fd)) return INSTANCE_ERR_FOREIGN;
-    // The sender writes at once; a peer that stalls is dropped rather than
-    // holding the user interface.
-    auto end = Clock::now() + std::chrono::milliseconds(2000);
-    uint8_t head[8];
-    if (!wait_fd(fd, POLLIN, end)) return INSTANCE_ERR_PROTOCOL;
-    ssize_t first = recv(fd, head, 1, MSG_DONTWAIT);
-    if (first == 0) return 0;
-    if (first != 1 || !recv_all(fd, head + 1, sizeof head - 1, end)) return INSTANCE_ERR_PROTOCOL;
-    if (std::memcmp(head, INSTANCE_MAGIC, 4) != 0) return INSTANCE_ERR_PROTOCOL;
-    uint32_t len = get_le32(head + 4);
-    if (len > INSTANCE_MAX_MESSAGE - 8) return INSTANCE_ERR_PROTOCOL;
-    std::vector<uint8_t> msg(8 + (size_t)len);
-    std::memcpy(msg.data(), head, 8);
-    if (!recv_all(fd, msg.data() + 8, len, end) || os_instance_decode(msg.data(), msg.size(), out) != 0)
-        return INSTANCE_ERR_PROTOCOL;
-    uint8_t ack = 'K';
-    send_all(fd, &ack, 1, end);
-    return 1;
+    epoll_ctl(inst->watch_fd, EPOLL_CTL_DEL, inst->peers[i].fd, nullptr);
+    close(inst->peers[i].fd);
+    inst->peers.erase(inst->peers.begin() + (std::ptrdiff_t)i);
 }
 
-int os_instance_receive(OsInstance* inst, InstanceArgs* out, int timeout_ms)
+// Takes the connections waiting on the listener. 0, or
+// INSTANCE_ERR_FOREIGN for a caller of another user (dropped at once).
+static int accept_peers(OsInstance* inst)
 {
-    if (!inst || inst->listen_fd < 0 || !out) return INSTANCE_ERR_SYSTEM;
-    auto end = Clock::now() + std::chrono::milliseconds(timeout_ms > 0 ? timeout_ms : 0);
     for (;;) {
         int fd = accept4(inst->listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) return INSTANCE_ERR_SYSTEM;
-            if (timeout_ms <= 0 || !wait_fd(inst->listen_fd, POLLIN, end)) return 0;
+            return 0;  // nobody more waiting (or the listener fails: the watch tells again)
+        }
+        if (!peer_is_us(fd)) {
+            close(fd);
+            return INSTANCE_ERR_FOREIGN;
+        }
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.fd = fd;
+        if (inst->peers.size() >= MAX_PENDING_PEERS || epoll_ctl(inst->watch_fd, EPOLL_CTL_ADD, fd, &ev) != 0) {
+            close(fd);
             continue;
         }
-        int r = read_handover(fd, out);
-        close(fd);
+        PendingPeer p;
+        p.fd = fd;
+        p.deadline = Clock::now() + std::chrono::milliseconds(HANDOVER_LIMIT_MS);
+        inst->peers.push_back(std::move(p));
+    }
+}
+
+// Reads what a connection has sent so far, never waiting. 1 with *out when
+// its hand-over is complete (acknowledged), 0 while it is still arriving,
+// 2 when the peer ended without sending anything (a start that only
+// looked whether we run), or INSTANCE_ERR_PROTOCOL.
+static int read_peer(PendingPeer& p, InstanceArgs* out)
+{
+    for (;;) {
+        size_t need = 8;
+        if (p.got.size() >= 8) {
+            if (std::memcmp(p.got.data(), INSTANCE_MAGIC, 4) != 0) return INSTANCE_ERR_PROTOCOL;
+            const uint32_t len = get_le32(p.got.data() + 4);
+            if (len > INSTANCE_MAX_MESSAGE - 8) return INSTANCE_ERR_PROTOCOL;
+            need = 8 + (size_t)len;
+        }
+        if (p.got.size() == need && need > 8) break;
+        uint8_t buf[4096];
+        const size_t want = std::min(sizeof buf, need - p.got.size());
+        ssize_t r = recv(p.fd, buf, want, MSG_DONTWAIT);
+        if (r > 0) {
+            p.got.insert(p.got.end(), buf, buf + r);
+            continue;
+        }
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+        if (r == 0 && p.got.empty()) return 2;
+        return INSTANCE_ERR_PROTOCOL;  // ended inside the message, or failed
+    }
+    if (os_instance_decode(p.got.data(), p.got.size(), out) != 0) return INSTANCE_ERR_PROTOCOL;
+    const uint8_t ack = 'K';
+    send_all(p.fd, &ack, 1, Clock::now() + std::chrono::milliseconds(100));
+    return 1;
+}
+
+// Sets the timer to the earliest deadline of the connections still
+// arriving, or stops it.
+static void arm_timer(OsInstance* inst)
+{
+    itimerspec t{};
+    if (!inst->peers.empty()) {
+        Clock::time_point first = inst->peers.front().deadline;
+        for (const PendingPeer& p : inst->peers) first = std::min(first, p.deadline);
+        auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(first - Clock::now()).count();
+        if (left < 1000000) left = 1000000;  // already due: wake soon
+        t.it_value.tv_sec = (time_t)(left / 1000000000);
+        t.it_value.tv_nsec = (long)(left % 1000000000);
+    }
+    timerfd_settime(inst->timer_fd, 0, &t, nullptr);
+}
+
+// One pass over everything that is ready, never waiting: the first
+// complete hand-over (1) or failure (an error code), else 0.
+static int receive_pass(OsInstance* inst, InstanceArgs* out)
+{
+    uint64_t expirations;
+    while (read(inst->timer_fd, &expirations, sizeof expirations) > 0) {}
+    int result = accept_peers(inst);
+    const Clock::time_point now = Clock::now();
+    for (size_t i = 0; result == 0 && i < inst->peers.size();) {
+        int r = read_peer(inst->peers[i], out);
+        if (r == 0 && now >= inst->peers[i].deadline) r = INSTANCE_ERR_PROTOCOL;  // stalled: dropped
+        if (r == 0) {
+            ++i;
+            continue;
+        }
+        drop_peer(inst, i);
+        if (r != 2) result = r;
+    }
+    arm_timer(inst);
+    return result;
+}
+
+int os_instance_receive(OsInstance* inst, InstanceArgs* out, int timeout_ms)
+{
+    if (!inst || inst->listen_fd < 0 || inst->watch_fd < 0 || !out) return INSTANCE_ERR_SYSTEM;
+    auto end = Clock::now() + std::chrono::milliseconds(timeout_ms > 0 ? timeout_ms : 0);
+    for (;;) {
+        int r = receive_pass(inst, out);
         if (r != 0) return r;
+        if (timeout_ms <= 0 || !wait_fd(inst->watch_fd, POLLIN, end)) return 0;
     }
 }

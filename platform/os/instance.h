@@ -46,12 +46,18 @@ int os_instance_claim(const char* name, OsInstance** out);
 // instance acknowledged, else an error code.
 int os_instance_send(const char* name, const InstanceArgs& args, int timeout_ms);
 
-// The listening descriptor, for a main loop to watch for readability.
+// The descriptor for a main loop to watch for readability: it becomes
+// readable when a later start calls, when a connection being read has more
+// data, and when a connection's time is up. The main loop then calls
+// os_instance_receive with timeout 0.
 int os_instance_fd(const OsInstance* inst);
 
-// Takes one waiting hand-over, waiting at most timeout_ms for a peer
-// (0: only what is already waiting). 1 with *out filled, 0 when nobody
-// called, or an error code (the connection is dropped, the listener stays).
+// Takes what has arrived, never blocking on a peer: connections are read
+// as their data come, each with 2 seconds for its whole hand-over, so a
+// peer that stalls holds up neither the caller nor other peers. Waits at
+// most timeout_ms (0: only what is there already) for something to end.
+// 1 with *out filled, 0 when no hand-over is complete, or an error code
+// for one connection (dropped; the listener and the others stay).
 int os_instance_receive(OsInstance* inst, InstanceArgs* out, int timeout_ms);
 
 // Stops listening, removes the socket and releases the guard.

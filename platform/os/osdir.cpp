@@ -2,6 +2,7 @@
 
 #include "platform/os/osfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -50,9 +51,58 @@ bool os_list_dir(const char* path, std::vector<OsDirEntry>& out)
         ent.is_link = S_ISLNK(st.st_mode);
         ent.mode = st.st_mode & 07777;
         ent.uid = st.st_uid;
+        ent.mtime_ns = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
         out.push_back(std::move(ent));
     }
     ::closedir(d);
+    return true;
+}
+
+static unsigned char ascii_fold(unsigned char c)
+{
+    return c >= 'a' && c <= 'z' ? (unsigned char)(c - 'a' + 'A') : c;
+}
+
+bool os_name_matches(const char* pattern, const char* name)
+{
+    if (!pattern || !name) return false;
+    // Greedy match with one back-track point: the last '*' seen.
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*name) {
+        if (*pattern == '*') {
+            star = pattern++;
+            resume = name;
+        } else if (*pattern == '?' ||
+                   (*pattern && ascii_fold((unsigned char)*pattern) == ascii_fold((unsigned char)*name))) {
+            ++pattern;
+            ++name;
+        } else if (star) {
+            pattern = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*') ++pattern;
+    return *pattern == '\0';
+}
+
+bool os_find_files(const char* dir, const char* pattern, std::vector<OsDirEntry>& out)
+{
+    std::vector<OsDirEntry> all;
+    out.clear();
+    if (!os_list_dir(dir, all)) return false;
+    std::string base = os_path_to_native(dir);
+    for (OsDirEntry& e : all) {
+        if (!os_name_matches(pattern, e.name.c_str())) continue;
+        if (e.is_link) {
+            struct stat st;
+            e.regular = ::stat((base + "/" + os_path_to_native(e.name)).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        }
+        out.push_back(std::move(e));
+    }
+    std::sort(out.begin(), out.end(), [](const OsDirEntry& a, const OsDirEntry& b) { return a.name < b.name; });
     return true;
 }
 
@@ -67,6 +117,7 @@ OsPathInfo os_path_info(const char* path)
     info.is_link = S_ISLNK(st.st_mode);
     info.mode = st.st_mode & 07777;
     info.uid = st.st_uid;
+    info.mtime_ns = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
     return info;
 }
 
@@ -208,6 +259,55 @@ long os_tick_count()
     struct timespec ts;
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return long(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// The process's start from the kernel: its start in clock ticks after the
+// boot (field 22 of /proc/self/stat) plus the boot time in whole seconds
+// (/proc/stat), which errs early, never late.
+static long long start_from_proc()
+{
+    FILE* f = std::fopen("/proc/self/stat", "r");
+    if (!f) return -1;
+    char buf[1024];
+    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = 0;
+    const char* p = std::strrchr(buf, ')');  // the command name may hold blanks
+    if (!p) return -1;
+    unsigned long long ticks = 0;
+    // Fields 3 to 21 come before the start time.
+    for (int field = 3; field <= 22 && p; ++field) {
+        p = std::strchr(p + 1, ' ');
+        if (p && field == 22) ticks = std::strtoull(p + 1, nullptr, 10);
+    }
+    if (!p) return -1;
+    f = std::fopen("/proc/stat", "r");
+    if (!f) return -1;
+    long long boot = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "btime ", 6) == 0) boot = std::atoll(line + 6);
+    std::fclose(f);
+    const long hz = ::sysconf(_SC_CLK_TCK);
+    if (boot < 0 || hz <= 0) return -1;
+    return boot * 1000000000LL + (long long)(ticks / (unsigned long long)hz) * 1000000000LL +
+           (long long)(ticks % (unsigned long long)hz) * (1000000000LL / hz);
+}
+
+// Taken while the program loads, for a system without /proc.
+static const long long g_loaded_ns = [] {
+    struct timespec ts;
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}();
+
+long long os_process_start_ns()
+{
+    static const long long start = [] {
+        long long t = start_from_proc();
+        return t > 0 && t <= g_loaded_ns ? t : g_loaded_ns;
+    }();
+    return start;
 }
 
 std::string os_real_path(const char* path)

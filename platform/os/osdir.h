@@ -18,11 +18,22 @@ struct OsDirEntry {
     bool regular = false;  // a plain file (not followed through links)
     bool is_dir = false;
     bool is_link = false;
-    unsigned mode = 0;  // permission bits
-    unsigned uid = 0;   // owner
+    unsigned mode = 0;       // permission bits
+    unsigned uid = 0;        // owner
+    long long mtime_ns = 0;  // last change, nanoseconds since 1970
 };
 // Lists the directory (without "." and ".."). False when it cannot be read.
 bool os_list_dir(const char* path, std::vector<OsDirEntry>& out);
+
+// True when the name matches a file pattern of '*' (any run of characters)
+// and '?' (one character); letters compare without regard to ASCII case
+// and every other character stands for itself, as in the file patterns of
+// the original's file system ("*.FNT" matches "times.fnt").
+bool os_name_matches(const char* pattern, const char* name);
+// The entries of a directory whose names match the pattern, sorted by
+// name. Unlike os_list_dir, `regular` is also true for a link whose target
+// is a plain file. False when the directory cannot be read.
+bool os_find_files(const char* dir, const char* pattern, std::vector<OsDirEntry>& out);
 
 // Facts about a path without following a final symbolic link.
 struct OsPathInfo {
@@ -32,6 +43,7 @@ struct OsPathInfo {
     bool is_link = false;
     unsigned mode = 0;
     unsigned uid = 0;
+    long long mtime_ns = 0;  // last change, nanoseconds since 1970
 };
 OsPathInfo os_path_info(const char* path);
 int os_chmod(const char* path, unsigned mode);
@@ -66,5 +78,8 @@ std::string os_system_temp_dir();
 int os_mkdtemp(std::string& templ);
 // Milliseconds of a monotonic clock (the system's tick count).
 long os_tick_count();
+// When the running program started, in nanoseconds since 1970 (never
+// later than the true start).
+long long os_process_start_ns();
 // The path with every symbolic link resolved, "" when it does not exist.
 std::string os_real_path(const char* path);

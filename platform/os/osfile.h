@@ -3,6 +3,7 @@
 // program opens goes through these, so the conversion happens in one place.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -17,3 +18,8 @@ bool os_file_exists(const char* path);
 bool os_dir_exists(const char* path);
 // Size of a regular file in bytes, -1 when it cannot be read.
 long long os_file_size(const char* path);
+// Replaces the file by the given bytes: a new file in the same directory,
+// flushed to disk, then renamed over the old one, which keeps its
+// permissions. The directory must exist. On any failure the old file stays
+// as it was and false is returned.
+bool os_replace_file(const char* path, const void* data, size_t size);

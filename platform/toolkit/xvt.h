@@ -459,6 +459,10 @@ void xvt_menu_update(WINDOW win);
 #define XVT_TIMER_ERROR (-1L)
 // A timer sends E_TIMER to the window every interval milliseconds.
 long xvt_timer_create(WINDOW win, long interval_ms);
+// A timer bound to no window: it calls proc with its id and data every
+// interval milliseconds on the user-interface thread, between events.
+typedef void (*XVT_TIMER_PROC)(long id, void* data);
+long xvt_timer_create_proc(long interval_ms, XVT_TIMER_PROC proc, void* data);
 void xvt_timer_destroy(long id);
 
 // ---------------------------------------------------------------- clipboard

@@ -20,8 +20,10 @@ struct QueuedEvent {
 };
 
 struct Timer {
-    XvtWin* win;
+    XvtWin* win;  // null for a timer with a callback
     long interval;
+    XVT_TIMER_PROC proc = nullptr;
+    void* data = nullptr;
 };
 
 struct State {
@@ -1199,6 +1201,15 @@ long xvt_timer_create(WINDOW win, long interval_ms)
     return id;
 }
 
+long xvt_timer_create_proc(long interval_ms, XVT_TIMER_PROC proc, void* data)
+{
+    if (!g || !proc || interval_ms <= 0) return XVT_TIMER_ERROR;
+    long id = g->next_timer++;
+    g->timers[id] = Timer{nullptr, interval_ms, proc, data};
+    g->backend->timer_started(id, interval_ms);
+    return id;
+}
+
 void xvt_timer_destroy(long id)
 {
     if (g && g->timers.erase(id)) g->backend->timer_stopped(id);
@@ -1550,6 +1561,13 @@ void xvt_input_timer(long id)
     if (!g) return;
     auto it = g->timers.find(id);
     if (it == g->timers.end()) return;
+    if (it->second.proc) {
+        // The callback may stop or start timers, so it gets copies.
+        XVT_TIMER_PROC proc = it->second.proc;
+        void* data = it->second.data;
+        proc(id, data);
+        return;
+    }
     EVENT ev{};
     ev.type = E_TIMER;
     ev.v.timer.id = id;

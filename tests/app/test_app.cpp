@@ -20,6 +20,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -87,14 +88,15 @@ class AppRun : public ::testing::Test {
     {
         char tmpl[] = "/tmp/morvek-app-XXXXXX";
         root_ = mkdtemp(tmpl);
-        for (const char* d : {"/config", "/data", "/run"}) mkdir((root_ + d).c_str(), 0700);
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
+        for (const char* d : {"/config", "/data", "/run", "/cache"}) mkdir((root_ + d).c_str(), 0700);
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"}) {
             const char* old = std::getenv(v);
             saved_.push_back({v, old ? old : "", old != nullptr});
         }
         setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
         setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), 1);
         steps.clear();
         messages.clear();
         veto_close = 0;
@@ -162,7 +164,7 @@ const std::vector<std::string> k_init_order = {
     "sys_clean_temp_files",
     "sys_wait_cursor",
     "StartLogFile",
-    "port_init",
+    "port_module_init",
     "sys_set_instance",
     "filedlg_init",
     "arry_init_module",
@@ -285,9 +287,10 @@ const std::vector<std::string> k_exit_order = {
     "app_destroy_fonts",
     "log_finish",
     "app_free_record",
-    "port_exit",
+    "port_module_exit",
     "bmp_cache_exit",
     "vcache_store_exit",
+    "sys_exit_temp_dir",
     "app_release_instance",
     "ini_close",
     "sys_mfc_exit",
@@ -320,6 +323,22 @@ TEST_F(AppRun, StartsAndEndsEveryComponentInItsOrder)
     EXPECT_EQ(app_init_done, 0);
     EXPECT_FALSE(xvt_vobj_is_valid(task_));
     EXPECT_EQ(messages.back(), "closing");
+}
+
+TEST_F(AppRun, StartRemovesWhatInterruptedSettingsSavesLeft)
+{
+    mkdir((root_ + "/config/morvek7").c_str(), 0700);
+    const std::string leftover = ini_path() + ".k3Xq9Z";
+    FILE* f = std::fopen(leftover.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("[Morvek]\n", f);
+    std::fclose(f);
+    const struct timespec old[2] = {{1, 0}, {1, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, leftover.c_str(), old, 0), 0);
+    start({"x"});
+    struct stat st;
+    EXPECT_NE(lstat(leftover.c_str(), &st), 0);
+    xvt_headless_close_box(task_);
 }
 
 TEST_F(AppRun, ArgumentsGoToPluginsAndNoSplash)

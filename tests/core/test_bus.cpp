@@ -273,3 +273,122 @@ TEST(BaseModules, StartAndEndInTheApplicationOrder)
     EXPECT_EQ(arry_cleanup_module(), 0);  // frees a, own and the registry
     EXPECT_EQ(list_get_registry(), nullptr);
 }
+
+// Subscriptions ended or started by a callback while a broadcast walks the
+// list: the walk goes on over sound entries, in the same order, and the
+// changes hold from the next broadcast on.
+namespace {
+
+struct Churn {
+    std::string name;
+    BusSubscriber* self = nullptr;
+    BusSubscriber* drop = nullptr;  // ended when called
+    bool drop_self = false;
+    Sub* add_sub = nullptr;  // subscribed when called
+    int32_t add_prio = 0;
+};
+
+int churn(uint32_t, void*, intptr_t user)
+{
+    Churn* c = reinterpret_cast<Churn*>(user);
+    calls.push_back(c->name);
+    if (c->drop) {
+        EXPECT_EQ(bus_unsubscribe(c->drop), 0);
+    }
+    if (c->drop_self) {
+        bus_unsubscribe(c->self);
+        EXPECT_EQ(bus_send(c->self, MENU_MSG_UPDATE, nullptr), -1) << "an ended subscription answers as missing";
+    }
+    if (c->add_sub) {
+        bus_subscribe(record, MSG_CLASS_MENU, c->add_prio, reinterpret_cast<intptr_t>(c->add_sub));
+        c->add_sub = nullptr;
+    }
+    return 0;
+}
+
+BusSubscriber* add_churn(Churn& c, int32_t prio)
+{
+    c.self = bus_subscribe(churn, MSG_CLASS_MENU, prio, reinterpret_cast<intptr_t>(&c));
+    return c.self;
+}
+
+}  // namespace
+
+TEST_F(Bus, SubscriptionsEndedDuringABroadcastAreUnlinkedAfterIt)
+{
+    struct Case {
+        const char* what;
+        int flags;
+        std::vector<std::string> first, second;
+    } cases[] = {
+        {"forward", 0, {"a", "self", "other", "c"}, {"a", "c"}},
+        {"reverse", BUS_REVERSE, {"c", "other", "self", "a"}, {"c", "a"}},
+    };
+    for (const Case& k : cases) {
+        calls.clear();
+        Sub a{"a"}, c{"c"};
+        Churn self{"self"}, other{"other"};
+        BusSubscriber* ha = add(a, MSG_CLASS_MENU, 400);
+        add_churn(self, 300);
+        add_churn(other, 200);
+        BusSubscriber* hc = add(c, MSG_CLASS_MENU, 100);
+        self.drop_self = true;  // ends itself, then the walk goes on from its entry
+        other.drop = other.self;
+        EXPECT_EQ(bus_broadcast(MENU_MSG_UPDATE, nullptr, k.flags), 0) << k.what;
+        EXPECT_EQ(calls, k.first) << k.what;
+        calls.clear();
+        bus_broadcast(MENU_MSG_UPDATE, nullptr, k.flags);
+        EXPECT_EQ(calls, k.second) << k.what;
+        EXPECT_EQ(list_info(bus_get_registry()->subscribers, LIST_INFO_COUNT), 2) << k.what;
+        bus_unsubscribe(ha);
+        bus_unsubscribe(hc);
+    }
+    calls.clear();
+
+    // One subscriber ends the next one: it is not called any more, the stop
+    // rule still ends the walk at the first positive answer.
+    Churn first{"first"};
+    Sub second{"second"}, third{"third", 1}, fourth{"fourth", 1};
+    add_churn(first, 40);
+    first.drop = add(second, MSG_CLASS_MENU, 30);
+    add(third, MSG_CLASS_MENU, 20);
+    add(fourth, MSG_CLASS_MENU, 10);
+    EXPECT_EQ(bus_broadcast(MENU_MSG_COMMAND, nullptr, BUS_STOP_FIRST), 1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "third"}));
+}
+
+TEST_F(Bus, NestedBroadcastsSettleWhenTheOutermostReturns)
+{
+    // The last subscriber of the object class ends itself inside a nested
+    // broadcast; the class has no subscriber afterwards.
+    Churn obj{"obj"};
+    obj.drop_self = true;
+    obj.self = bus_subscribe(churn, MSG_CLASS_OBJECT, 10, reinterpret_cast<intptr_t>(&obj));
+    auto outer = [](uint32_t, void*, intptr_t) {
+        calls.push_back("outer");
+        bus_broadcast(OBJ_MSG_CHANGED, nullptr, 0);
+        bus_broadcast(OBJ_MSG_CHANGED, nullptr, 0);  // obj is gone already
+        EXPECT_EQ(list_info(bus_get_registry()->subscribers, LIST_INFO_COUNT), 2) << "not unlinked before the end";
+        return 0;
+    };
+    bus_subscribe(outer, MSG_CLASS_MENU, 10, 0);
+    bus_broadcast(MENU_MSG_UPDATE, nullptr, 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"outer", "obj"}));
+    EXPECT_EQ(list_info(bus_get_registry()->subscribers, LIST_INFO_COUNT), 1);
+    EXPECT_EQ(bus_get_registry()->union_mask, MSG_CLASS_MENU);
+}
+
+TEST_F(Bus, SubscriptionStartedDuringABroadcastTakesPartFromTheNext)
+{
+    Churn adder{"adder"};
+    Sub late{"late"}, low{"low"};
+    adder.add_sub = &late;
+    adder.add_prio = 500;  // above everybody once the list is in order again
+    add_churn(adder, 100);
+    add(low, MSG_CLASS_MENU, 50);
+    bus_broadcast(MENU_MSG_UPDATE, nullptr, 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"adder", "low"}));
+    calls.clear();
+    bus_broadcast(MENU_MSG_UPDATE, nullptr, 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"late", "adder", "low"}));
+}

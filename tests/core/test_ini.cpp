@@ -8,9 +8,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -391,4 +393,135 @@ TEST_F(Ini, WrittenFileReadsInAnIndependentParser)
                    "Morvek/MARKER_SIZE=1.500000\n"
                    "Morvek/CREATOR=Schilder & Co; Nr=5\n"
                    "Plotter XY/NETQUEUE=lp0 \xE2\x82\xAC\n");
+}
+
+// What interrupted saves left beside the settings file goes at the next
+// start; nothing else does.
+TEST_F(Ini, LeftoversOfInterruptedSavesAreRemoved)
+{
+    const struct timespec hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    auto place = [&](const std::string& name, bool old) {
+        spit(dir + "/" + name, "[Morvek]\nUNIT=1\n");
+        if (old) {
+            EXPECT_EQ(utimensat(AT_FDCWD, (dir + "/" + name).c_str(), hour_ago, 0), 0);
+        }
+    };
+    struct Case {
+        const char* name;
+        bool old;
+        bool removed;
+    } cases[] = {
+        {"MORVEK7.INI.Ab3xYz", true, true},  {"MORVEK7.INI.000000", true, true},   {"MORVEK7.INI.Ab3xY", true, false},
+        {"MORVEK7.INI.Ab3x-z", true, false}, {"MORVEK7.INI.Ab3xYzz", true, false}, {"morvek7.ini.Ab3xYz", true, false},
+        {"OTHER.INI.Ab3xYz", true, false},   {"MORVEK7.INI.qwerty", false, false},  // a save of this run
+    };
+    for (const Case& c : cases) place(c.name, c.old);
+    // A link and a directory of the pattern stay, and what the link names.
+    place("target", true);
+    ASSERT_EQ(symlink((dir + "/target").c_str(), (dir + "/MORVEK7.INI.linked").c_str()), 0);
+    ASSERT_EQ(mkdir((dir + "/MORVEK7.INI.dir123").c_str(), 0700), 0);
+    bool foreign = false;
+    if (getuid() == 0) {
+        place("MORVEK7.INI.nobody", true);
+        foreign = chown((dir + "/MORVEK7.INI.nobody").c_str(), 65534, 65534) == 0;
+    }
+    place("MORVEK7.INI", true);
+
+    EXPECT_EQ(ini_remove_leftovers(), 2);
+    for (const Case& c : cases) EXPECT_EQ(exists(dir + "/" + c.name), !c.removed) << c.name;
+    EXPECT_TRUE(exists(dir + "/MORVEK7.INI.linked"));
+    EXPECT_TRUE(exists(dir + "/target"));
+    EXPECT_TRUE(exists(dir + "/MORVEK7.INI.dir123"));
+    if (foreign) {
+        EXPECT_TRUE(exists(dir + "/MORVEK7.INI.nobody"));
+    }
+    EXPECT_EQ(read("Morvek", "UNIT"), "1");
+}
+
+// The key-table engine on its own: rows of two tables, one over a record,
+// a numbered list, a kept default, a read-only row, a condition and a row
+// placed among another table's rows.
+namespace {
+
+struct Rec {
+    int32_t count;
+    char name[8];
+};
+Rec g_rec;
+bool g_rec_alive = true;
+void* rec_record()
+{
+    return g_rec_alive ? &g_rec : nullptr;
+}
+int32_t g_a, g_kept, g_list[3], g_written_when;
+int16_t g_flag;
+double g_ratio;
+bool g_when = false;
+int g_loaded_arg = 0;
+
+IniAnswer only_when(IniStage stage, const IniKey&, IniWalk&)
+{
+    return stage == INI_SAVING && !g_when ? INI_SKIP : INI_GO_ON;
+}
+
+const IniKey first_keys[] = {
+    ini_int("A", &g_a, 7),
+    ini_int("KEPT", &g_kept, 0, INI_RW | INI_KEEP),
+    ini_double("RATIO", &g_ratio, 0.5, INI_READ_ONLY),
+    ini_list(ini_int("L%d", g_list, 9), 3, 1),
+    ini_int("WHEN", &g_written_when, 0, INI_RW, only_when),
+};
+const IniKey second_keys[] = {
+    ini_after(ini_flag("F", &g_flag, 1), "A"),
+    ini_int("COUNT", INI_FIELD(Rec, count), 3),
+    ini_text("NAME", INI_FIELD(Rec, name), sizeof(Rec::name), "none"),
+};
+const IniTable first_table = ini_table(first_keys, nullptr, [](int arg) { g_loaded_arg = arg; });
+const IniTable second_table = ini_table(second_keys, rec_record);
+const IniTable* const both[] = {&first_table, &second_table};
+
+}  // namespace
+
+TEST_F(Ini, KeyTablesReadAndWriteTheirRowsInPlace)
+{
+    // Missing keys: the defaults, the kept value, nothing of the condition.
+    g_kept = 42;
+    g_rec_alive = true;
+    ini_load_keys("S", both, 2, 5);
+    EXPECT_EQ(g_a, 7);
+    EXPECT_EQ(g_kept, 42);
+    EXPECT_EQ(g_ratio, 0.5);
+    EXPECT_EQ(g_list[0] + g_list[1] + g_list[2], 27);
+    EXPECT_EQ(g_flag, 1);
+    EXPECT_EQ(g_rec.count, 3);
+    EXPECT_STREQ(g_rec.name, "none");
+    EXPECT_EQ(g_loaded_arg, 5);
+
+    // A fresh section gets the rows in their places; read-only rows and a
+    // condition that says no are left out.
+    g_list[1] = -4;
+    std::strcpy(g_rec.name, "abcdefg");
+    ini_save_keys("S", both, 2, 0);
+    // F and the rows behind it in its table follow A.
+    EXPECT_EQ(slurp(path), "[S]\nA=7\nF=1\nCOUNT=3\nNAME=abcdefg\nKEPT=42\nL1=9\nL2=-4\nL3=9\n");
+    g_when = true;
+    ini_save_keys("S", both, 2, 0);
+    EXPECT_EQ(slurp(path), "[S]\nA=7\nF=1\nCOUNT=3\nNAME=abcdefg\nKEPT=42\nL1=9\nL2=-4\nL3=9\nWHEN=0\n");
+    g_when = false;
+
+    // Values in the file; a table whose record is gone is left out.
+    spit(path, "[S]\nA=1\nKEPT=x\nRATIO=2.5\nL3=12\nF=0\nCOUNT=8\n");
+    g_rec_alive = false;
+    g_rec.count = 0;
+    ini_load_keys("S", both, 2, 0);
+    EXPECT_EQ(g_a, 1);
+    EXPECT_EQ(g_kept, 0) << "a value that is no number reads as 0";
+    EXPECT_EQ(g_ratio, 2.5);
+    EXPECT_EQ(g_list[2], 12);
+    EXPECT_EQ(g_flag, 1) << "the whole table is left out";
+    EXPECT_EQ(g_rec.count, 0);
+    g_rec_alive = true;
+    ini_load_keys("S", both, 2, 0);
+    EXPECT_EQ(g_flag, 0);
+    EXPECT_EQ(g_rec.count, 8);
 }

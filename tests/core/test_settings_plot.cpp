@@ -6,6 +6,7 @@
 #include "core_fixture.h"
 #include "core/ini.h"
 #include "core/sysutil.h"
+#include "core/tempfile.h"
 #include "digitize/tablet.h"
 #include "plot/plot.h"
 #include "plot/plotdef.h"
@@ -327,4 +328,112 @@ TEST_F(SettingsPlot, ProgramWrittenPlotterSettingsReadBackIdentically)
     load_settings(-1);
     EXPECT_EQ(plot_params.initfile_on, 0);
     EXPECT_STREQ(plot_settings.port.path, "");
+}
+
+// Every key the program writes, with values that are not their defaults,
+// saved into an empty file: the bytes must stay those of the kept file
+// (the program directory stands as @PROGRAM_DIR@ there). Reading the kept
+// file and saving it again gives the same bytes too.
+TEST_F(SettingsPlot, FullFileIsWrittenByteForByte)
+{
+    with_plotters();
+    load_settings(12);
+    GlobalOptions* o = app_options;
+    o->global_flags = 0x2301;
+    o->imp_type = 6;
+    std::strcpy(o->imp_dir.path, "/home/sign/Importe f\xFCr 2026");
+    std::strcpy(o->last_template, "/home/sign/Vorlagen/Schild.MOR");
+    o->draw_white_as_gray = 1;
+    o->colorbar_visible = 0;
+    std::strcpy(settings_spool_dir.path, "/var/spool/morvek7");
+    std::strcpy(settings_doc_dir.path, "/home/sign/Auftr\xE4ge");
+    std::strcpy(settings_exp_dir.path, "/home/sign/Export");
+    std::strcpy(app_dir_table[DIR_FONTS], "/usr/share/morvek7/Fonts");
+    std::strcpy(app_dir_table[DIR_SYMBOLS], "/usr/share/morvek7/Logos");
+    settings_exp_type = 4;
+    settings_show_preview = 1;
+    settings_save_preview = 1;
+    settings_unit = 2;
+    settings_refpoint = 0;
+    std::strcpy(settings_creator, "Schilder M\xFCller");
+    plot_copydist_x = 2.25;
+    plot_copydist_y = -1e-6;
+    plot_segoverlap_x = 10;
+    plot_segoverlap_y = 0.5;
+    plot_segcut_x = 1;
+    plot_segcut_y = 1;
+    plot_quality = 12;  // clamped before writing
+    plot_params.measure = 2;
+    plot_params.legend_on = 1;
+    sys_path_to_filespec("/home/sign/legende.MOR", &plot_params.legend_file);
+    plot_params.fill_distance = 0.4;
+    plot_params.return_pos = 3;
+    plot_window.weed_dist = 12.5;
+    plot_window.weed_type = 2;
+    plot_window.weed_flags = 6;
+    plot_window.weed_dist_per_obj = 40;
+    plot_window.weed_dist_around_obj = 1.25;
+    tablet_settings.type_id = 4;
+    tablet_settings.width = 457.2;
+    tablet_settings.height = 304.8;
+    PortChannel& tab = port_channels[PORT_CHANNEL_TABLET];
+    tab.baud_index = 9;
+    tab.data_bits_index = 2;
+    tab.stop_bits_index = 0;
+    tab.parity_index = 1;
+    tab.hard_handshake = 0;
+    tab.port_number = 3;
+    PlotterSettings& s = plot_settings;
+    PortChannel& c = s.port;
+    c.baud_index = 10;
+    c.data_bits_index = 2;
+    c.stop_bits_index = 1;
+    c.parity_index = 2;
+    c.hard_handshake = 1;
+    c.handshake_line = 1;
+    c.port_number = 3;
+    c.parallel_number = 1;
+    c.kind = 3;
+    c.ip_address = 0x0A000001;
+    c.ip_port = 515;
+    std::strcpy(c.path, "lp-werkstatt");
+    s.x_offset = 0.5;
+    s.y_offset = -2.5;
+    s.cut = 1;
+    s.width = 720;
+    s.height = 0.001;
+    s.use_plotter_window = 1;
+    s.stripe_dist = 15;
+    s.speed = 3;
+    s.accel = 7;
+    s.options = 0x13;
+    for (int i = 0; i < 6; ++i) s.rint[i] = -i * 1000 + 1;
+    s.flags = int32_t(0x80000001u);
+    s.extra[0] = -0.125;
+    s.extra[1] = 1e6;
+    plot_window.def_tool = 4;
+    sys_path_to_filespec("/home/sign/Werkzeuge f\xFCr Folie.TLS", &plot_window.tool_list);
+    plot_params.initfile_on = 1;
+    sys_path_to_filespec("/home/sign/init.plt", &plot_params.initfile);
+    ASSERT_EQ(save_settings(), 0);
+
+    const std::string program = app_get_program_dir();
+    auto with_marker = [&](std::string text) {
+        for (size_t at; (at = text.find(program)) != std::string::npos;)
+            text.replace(at, program.size(), "@PROGRAM_DIR@");
+        return text;
+    };
+    const std::string kept = slurp(std::string(MORVEK_TEST_DATA) + "/settings/full.ini");
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(with_marker(slurp(path)), kept);
+
+    // The kept file read and saved again.
+    std::string text = kept;
+    for (size_t at; (at = text.find("@PROGRAM_DIR@")) != std::string::npos;) text.replace(at, 13, program);
+    spit(path, text);
+    reset_records();
+    with_plotters();
+    load_settings(-1);
+    ASSERT_EQ(save_settings(), 0);
+    EXPECT_EQ(with_marker(slurp(path)), kept);
 }

@@ -2,6 +2,7 @@
 
 #include "core/appinfo.h"
 #include "core/log.h"
+#include "platform/os/osdir.h"
 
 #include "core_fixture.h"
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,6 +98,48 @@ TEST_F(TempFiles, ALinkInPlaceOfTheDirectoryIsNotFollowed)
     std::string dir = app_dir_table[DIR_TEMP];
     EXPECT_EQ(dir.rfind(root + "/morvek7-" + uid + "-", 0), 0u) << dir;
     EXPECT_EQ(mode_of(dir.substr(0, dir.size() - 1)), 0700u);
+}
+
+// A squatted name makes a fresh directory: one per run, and the end of
+// the run removes it with what is in it, nothing beyond.
+TEST_F(TempFiles, FreshDirectoryOfASquattedNameGoesAtTheEnd)
+{
+    EnvVar r("XDG_RUNTIME_DIR", nullptr);
+    EnvVar t("TMPDIR", root.c_str());
+    std::string elsewhere = root + "/elsewhere";
+    mkdir(elsewhere.c_str(), 0700);
+    touch(elsewhere + "/keep");
+    ASSERT_EQ(symlink(elsewhere.c_str(), (root + "/morvek7-" + uid).c_str()), 0);
+    ASSERT_EQ(sys_init_temp_dir(), 0);
+    const std::string fresh = app_dir_table[DIR_TEMP];
+    ASSERT_EQ(fresh.rfind(root + "/morvek7-" + uid + "-", 0), 0u) << fresh;
+    ASSERT_EQ(sys_init_temp_dir(), 0);
+    EXPECT_EQ(std::string(app_dir_table[DIR_TEMP]), fresh) << "one fresh directory per run";
+
+    char name[16];
+    int fd = sys_create_temp_file(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    mkdir((fresh + "sub").c_str(), 0700);
+    touch(fresh + "sub/inner");
+    ASSERT_EQ(symlink(elsewhere.c_str(), (fresh + "link").c_str()), 0);
+
+    sys_exit_temp_dir();
+    EXPECT_FALSE(exists(fresh.substr(0, fresh.size() - 1)));
+    EXPECT_STREQ(app_dir_table[DIR_TEMP], "");
+    EXPECT_TRUE(exists(elsewhere + "/keep")) << "a link inside is not followed";
+    EXPECT_TRUE(exists(root + "/morvek7-" + uid));
+
+    // The usual directory stays at the end.
+    ASSERT_EQ(unlink((root + "/morvek7-" + uid).c_str()), 0);
+    ASSERT_EQ(sys_init_temp_dir(), 0);
+    EXPECT_EQ(std::string(app_dir_table[DIR_TEMP]), root + "/morvek7-" + uid + "/");
+    sys_exit_temp_dir();
+    EXPECT_TRUE(exists(root + "/morvek7-" + uid));
+    // Only the two directories named: the fresh one left nothing behind.
+    std::vector<OsDirEntry> entries;
+    ASSERT_TRUE(os_list_dir(root.c_str(), entries));
+    EXPECT_EQ(entries.size(), 2u);
 }
 
 TEST_F(TempFiles, CleaningRemovesOnlyTheProgramsOwnLeftovers)

@@ -144,6 +144,19 @@ TEST_F(FrameTest, ArcHandlesAndSampledBox)
     expect_box(o->bbox, 5, 0, 0, 10);
 }
 
+TEST_F(FrameTest, ArcAngleOfAnySizeEndsTheSampledBox)
+{
+    // Adding one sampling step to a huge angle no longer changes it; an
+    // angle that is no number compares false both ways.
+    const double angles[] = {-4.25e71, 1e17, INFINITY, std::nan("")};
+    for (double a : angles) {
+        DocObject* o = frame_object(0, 0, 10, 5);
+        o->arc_angle = a;
+        recompute(&doc, o);                                       // returns
+        if (!std::isfinite(a)) expect_box(o->bbox, 5, 0, 0, 10);  // no arc
+    }
+}
+
 TEST_F(FrameTest, ContourItalicAndPairBoxes)
 {
     DocObject* o = frame_object(0, 0, 10, 5);
@@ -289,9 +302,10 @@ int record_draw(uint32_t code, void* data, intptr_t)
     return (code == EV_PLOT_OBJECT_BEGIN || code == EV_PRINT_OBJECT_BEGIN) ? g_answer_begin : 0;
 }
 
-void record_before(DocContext*, DocObject* obj, int when)
+int record_before(DocContext*, DocObject* obj, int when)
 {
     g_seen.push_back({0xB0, obj, when, nullptr, 0});
+    return 0;
 }
 
 std::vector<PathPoint> g_pen;
@@ -316,9 +330,9 @@ class DrawTest : public FrameTest {
         g_set_postscript_bit = 0;
         print_job_state = PrintJobState{};
         sub = bus_subscribe(record_draw, MSG_CLASS_OBJECT, 50, 0);
-        doc.before_draw = record_before;
-        doc.move_to = pen_move;
-        doc.draw_to = pen_draw;
+        doc.draw.path_out = record_before;
+        doc.draw.move_to = pen_move;
+        doc.draw.draw_to = pen_draw;
         doc.update_rect[0] = 0;
         doc.update_rect[1] = 0;
         doc.update_rect[2] = 600;
@@ -355,7 +369,9 @@ TEST_F(DrawTest, PlottedObjectIsBracketedByTheEventsAfterTheHook)
     }
     // Measuring passes skip the hook; 98 and 100 send no events either.
     const std::pair<int, std::vector<uint32_t>> passes[] = {
-        {98, {}}, {99, {EV_PLOT_OBJECT_BEGIN, EV_PLOT_OBJECT_END}}, {100, {}}};
+        {DRAW_MEASURE_GROUP, {}},
+        {DRAW_MEASURE_PATH, {EV_PLOT_OBJECT_BEGIN, EV_PLOT_OBJECT_END}},
+        {DRAW_MEASURE_EXTENT, {}}};
     for (const auto& [mode, want] : passes) {
         g_seen.clear();
         doc.draw_mode = mode;
@@ -369,8 +385,9 @@ TEST_F(DrawTest, PrintedObjectCarriesDeviceDataAndThePostScriptRequest)
     DocObject* o = frame_object(0, 0, 10, 5);
     doc.kind = WINKIND_PLOT;
     print_job_state.active = 1;
-    print_job_state.device_a = 11;
-    print_job_state.device_b = 22;
+    int device = 11, brush = 22;
+    print_job_state.device = &device;
+    print_job_state.brush = &brush;
     for (int ps : {0, 1}) {
         g_seen.clear();
         print_job_state.postscript = static_cast<int16_t>(ps);

@@ -10,10 +10,12 @@
 
 #include "core/arry.h"
 #include "core/bus.h"
+#include "core/ini.h"
 #include "core/msgcodes.h"
 #include "document/group.h"
 #include "document/moddata.h"
 #include "document/object.h"
+#include "fonts/fontmgr.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
 #include "render/vcache.h"
@@ -887,6 +889,45 @@ TEST_F(ObjectTest, FileTheObjectDependsOn)
     EXPECT_STREQ(spec.name, "modul.dat");
     EXPECT_EQ(obj_file_spec(obj_create(&doc, OBJ_FRAME), &spec), 0);
     EXPECT_STREQ(spec.name, "modul.dat");
+}
+
+TEST_F(ObjectTest, TextAndSymbolFilesLieInTheirFontDirectories)
+{
+    char tmpl[] = "/tmp/morvek-objfonts-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string root = tmpl;
+    ASSERT_EQ(arry_init_module(), 0);
+    ini_set_file((root + "/MORVEK7.INI").c_str());
+    ini_write_string("Morvek", "FONTPATH_CNT", "2");
+    ini_write_string("Morvek", "FONTPATH_1", ("0,Eigene," + root + "/fonts").c_str());
+    ini_write_string("Morvek", "FONTPATH_2", ("0,Schilder," + root + "/signs").c_str());
+    ini_write_string("Morvek", "LOGOPATH_CNT", "1");
+    ini_write_string("Morvek", "LOGOPATH_1", ("0,Symbole," + root + "/logos").c_str());
+    ini_write_string("Morvek", "FONTCACHE_PATH", (root + "/cache").c_str());
+    ASSERT_EQ(font_init(), 0);
+
+    DocObject* t = obj_create(&doc, OBJ_TEXT);
+    std::strcpy(t->name, "HELVETICA");
+    std::strcpy(t->style_name, "schilder");
+    FILE_SPEC spec{};
+    EXPECT_EQ(obj_file_spec(t, &spec), 0);
+    EXPECT_EQ(std::string(spec.dir.path), root + "/signs");
+    EXPECT_STREQ(spec.name, "HELVETICA");
+    std::strcpy(t->style_name, "Unbekannt");  // the list's first directory stands in
+    EXPECT_EQ(obj_file_spec(t, &spec), 0);
+    EXPECT_EQ(std::string(spec.dir.path), root + "/fonts");
+
+    DocObject* s = obj_create(&doc, OBJ_LOGO);
+    std::strcpy(s->name, "PFEIL");
+    std::strcpy(s->style_name, "Symbole");
+    EXPECT_EQ(obj_file_spec(s, &spec), 0);
+    EXPECT_EQ(std::string(spec.dir.path), root + "/logos");
+    EXPECT_STREQ(spec.name, "PFEIL");
+
+    font_exit();
+    ini_free_file();
+    arry_cleanup_module();
+    std::system(("rm -rf '" + root + "'").c_str());
 }
 
 TEST_F(ObjectTest, LockingAndUnlocking)

@@ -6,6 +6,7 @@
 #include "docedit_fixture.h"
 
 #include <fcntl.h>
+#include <cmath>
 #include <sys/stat.h>
 
 #include "core/bytes.h"
@@ -484,6 +485,147 @@ TEST_F(UndoTest, FailingRestoreKeepsUndoAndEndsRedo)
     texts = shown();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0], "Kann REDO nicht beenden !");
+}
+
+// A module-like step that stores one number and, when restored, reads it
+// back; it can be told to fail once without reading.
+std::vector<int32_t> g_restored;
+bool g_fail_next = false;
+int16_t number_restore(DocContext* doc, UndoEntry*, int)
+{
+    if (g_fail_next) {
+        g_fail_next = false;
+        return 0;
+    }
+    int32_t v = 0;
+    if (undo_read_raw(doc, &v, sizeof v) != sizeof v) return 0;
+    g_restored.push_back(v);
+    return 1;
+}
+
+void push_number(DocContext* doc, int32_t v)
+{
+    undo_push(doc, 7, number_restore);
+    undo_write_raw(doc, &v, sizeof v);
+}
+
+TEST_F(UndoTest, FailedUndoKeepsItsRecordFromTheNextCommand)
+{
+    g_restored.clear();
+    push_number(&doc, 1);
+    push_number(&doc, 2);
+    g_fail_next = true;
+    undo_undo(&doc);
+    EXPECT_EQ(st()->count, 2);
+    EXPECT_EQ(shown().size(), 1u);
+    push_number(&doc, 3);
+    for (int i = 0; i < 3; ++i) undo_undo(&doc);
+    EXPECT_EQ(g_restored, (std::vector<int32_t>{3, 2, 1}));
+
+    // With steps that can be redone above the failing one, they stay too.
+    undo_reset(&doc);
+    g_restored.clear();
+    for (int32_t v : {1, 2, 3}) push_number(&doc, v);
+    undo_undo(&doc);  // 3 can be redone
+    g_fail_next = true;
+    undo_undo(&doc);  // 2 stays
+    EXPECT_EQ(st()->count, 2);
+    EXPECT_EQ(st()->redo_limit, 3);
+    EXPECT_EQ(undo_redo(&doc), 0);
+    undo_undo(&doc);
+    undo_undo(&doc);
+    undo_undo(&doc);
+    EXPECT_EQ(g_restored, (std::vector<int32_t>{3, 3, 3, 2, 1}));
+    shown();
+}
+
+// A list record of one created object, written byte for byte: the flag
+// word, the nine header words and the given field groups.
+void record_created_block(DocContext* doc, int32_t id, int32_t type, UndoRecFlags groups, const ByteWriter& fields)
+{
+    ByteWriter w;
+    w.le32(URF_CREATED | groups);
+    for (int32_t v : {id, 0, 0, 0, type, 0, 0, 0}) w.le32(static_cast<uint32_t>(v));
+    w.le32(static_cast<uint32_t>(4 + fields.size()));
+    w.bytes(fields.data().data(), fields.size());
+    undo_begin_list(doc, 1, 41);
+    undo_write_raw(doc, w.data().data(), static_cast<int32_t>(w.size()));
+    undo_end_list(doc);
+}
+
+// Redoing such a record must lose the step cleanly: no object made, the
+// step reported and gone, everything else as it was.
+void expect_redo_loses_step(DocContext* doc, int32_t id)
+{
+    const int32_t n = doc->object_count;
+    ASSERT_EQ(undo_undo(doc), 0);  // undoing a creation of an unknown id finds nothing
+    ASSERT_EQ(doc->undo->count, 0);
+    ASSERT_EQ(undo_redo(doc), 0);
+    EXPECT_EQ(obj_find(doc, id), nullptr);
+    EXPECT_EQ(doc->object_count, n);
+    EXPECT_EQ(doc->undo->redo_limit, 0);
+}
+
+TEST_F(UndoTest, GroupOfAnotherTypeLosesTheStep)
+{
+    // A text object's block that carries the bitmap group: its bytes would
+    // land where a text keeps its text, run and line pointers.
+    ByteWriter bmp;
+    std::vector<uint8_t> dir(261, 0xCE);
+    bmp.bytes(dir.data(), dir.size());
+    for (int i = 0; i < 3; ++i) bmp.le32(0xCECECECEu);
+    record_created_block(&doc, 4711, OBJ_TEXT, URF_BITMAP, bmp);
+    expect_redo_loses_step(&doc, 4711);
+    auto texts = shown();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("undo read failure"), std::string::npos);
+
+    // The same group on its own type restores.
+    record_created_block(&doc, 4712, OBJ_BITMAP, URF_BITMAP, bmp);
+    ASSERT_EQ(undo_undo(&doc), 0);
+    ASSERT_EQ(undo_redo(&doc), 0);
+    ASSERT_NE(find(4712), nullptr);
+    EXPECT_EQ(find(4712)->tail.bmp.image_a, static_cast<int32_t>(0xCECECECEu));
+    EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(UndoTest, RecordedNumbersOutOfRangeLoseTheStep)
+{
+    struct Case {
+        const char* what;
+        double arc_angle;
+        double radius;
+        bool restores;
+    } cases[] = {
+        {"an arc of one radian", 1.0, 50, true},
+        {"a huge arc angle", -4.25e71, 50, false},
+        {"an arc angle beyond two turns", 4 * M_PI + 0.1, 50, false},
+        {"an arc angle that is no number", std::nan(""), 50, false},
+        {"an infinite arc angle", -INFINITY, 50, false},
+        {"an infinite radius", 0.5, INFINITY, false},
+        {"a radius past any sign", 0.5, 1e12, false},
+    };
+    int32_t id = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ByteWriter arc;
+        arc.le_f64(c.arc_angle);
+        arc.le_f64(c.radius);
+        arc.le_f64(0);
+        arc.le_f64(0);
+        undo_reset(&doc);
+        record_created_block(&doc, ++id, OBJ_TEXT, URF_ARC, arc);
+        if (c.restores) {
+            ASSERT_EQ(undo_undo(&doc), 0);
+            ASSERT_EQ(undo_redo(&doc), 0);
+            ASSERT_NE(find(id), nullptr);
+            EXPECT_EQ(find(id)->arc_angle, c.arc_angle);
+            EXPECT_TRUE(shown().empty());
+        } else {
+            expect_redo_loses_step(&doc, id);
+            EXPECT_EQ(shown().size(), 1u);
+        }
+    }
 }
 
 std::vector<int32_t> g_hooks;

@@ -1,5 +1,7 @@
 #include "geometry/spline.h"
 
+#include "geometry/flatten.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -144,19 +146,17 @@ TEST(Spline, StepFollowsCurvatureAndHasAFloor)
     Work w;
     w.knots(2, {{0, 0}, {3, 4}, {6, 0}, {6, 5}});
     ASSERT_EQ(spline_coeffs(2, 5, 0, w.p()), 5);
-    w.a[SPLINE_RES] = 0.5;
     const double bx = w.at(SPLINE_BX, 3), by = w.at(SPLINE_BY, 3);
     const double cx = w.at(SPLINE_CX, 3), cy = w.at(SPLINE_CY, 3);
     const double f = std::pow(bx * bx + by * by, 1.5);
     const double s = bx * cy - by * cx;
     const double first = 0.5 * std::sqrt(std::fabs(f / s));
-    EXPECT_NEAR(spline_step(2, 2, w.p()), first, 1e-12);
+    EXPECT_NEAR(flatten_spline_step(2, 2, 0.5, w.p()), first, 1e-12);
     // A later segment takes the smaller of its own candidate and the one
     // before.
-    const double s3 = spline_step(3, 2, w.p());
+    const double s3 = flatten_spline_step(3, 2, 0.5, w.p());
     EXPECT_LE(s3, first + 1e-12);
     EXPECT_GE(s3, 0.05);
 
-    w.a[SPLINE_RES] = 1e-9;
-    EXPECT_EQ(spline_step(2, 2, w.p()), 0.05);
+    EXPECT_EQ(flatten_spline_step(2, 2, 1e-9, w.p()), 0.05);
 }

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +45,15 @@ class LangDirs : public ::testing::Test {
         return to;
     }
     std::string own() const { return program_ + "/language"; }
+    // Writes a text file with a mode.
+    static void write_text(const std::string& path, const std::string& text, mode_t mode)
+    {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+        chmod(path.c_str(), mode);
+    }
     std::string user() const { return data_ + "/language"; }
 
     std::string root_, program_, data_;
@@ -302,4 +313,57 @@ TEST_F(LangDirs, StoredLanguageOutsideTheTextTableIsHarmless)
     xvt_headless_close();
     ini_free_file();
     app_free_record();
+}
+
+// The resource text beside the chosen pack: taken under the pack's own
+// trust rules, and only the text is read as resource text.
+namespace {
+std::vector<std::string> toolkit_errors;
+long record_error(int, long, const char* text)
+{
+    toolkit_errors.push_back(text ? text : "");
+    return 0;
+}
+}  // namespace
+
+TEST_F(LangDirs, PackTextsOnlyFromATrustedResourceText)
+{
+    xvt_headless_open();
+    xvt_vobj_set_attr(NULL_WIN, ATTR_ERRMSG_HANDLER, (long)record_error);
+    std::string open_dir = root_ + "/open";
+    mkdir(open_dir.c_str(), 0777);
+    chmod(open_dir.c_str(), 0777);  // writable by everybody, not sticky
+    const std::string texts = "string 2106 \"Annuleren\"\n";
+
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& res)> place;
+        const char* cancel;
+    } cases[] = {
+        {"trusted", [&](const std::string& res) { write_text(res, texts, 0644); }, "Annuleren"},
+        {"none beside the pack", [](const std::string&) {}, "Abbrechen"},
+        {"writable by others", [&](const std::string& res) { write_text(res, texts, 0666); }, "Abbrechen"},
+        {"a link into a directory others can change",
+         [&](const std::string& res) {
+             write_text(open_dir + "/dutch.res", texts, 0644);
+             ASSERT_EQ(symlink((open_dir + "/dutch.res").c_str(), res.c_str()), 0);
+         },
+         "Abbrechen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        toolkit_errors.clear();
+        std::string pack = put(PACK_DUTCH, own(), "dutch.so");
+        std::string res = own() + "/dutch.res";
+        unlink(res.c_str());
+        c.place(res);
+        void* module = lang_take_pack(pack);
+        ASSERT_NE(module, nullptr) << "the library itself is trusted";
+        char buf[32];
+        EXPECT_STREQ(xvt_res_get_str(2106, buf, sizeof buf), c.cancel);
+        EXPECT_TRUE(toolkit_errors.empty()) << toolkit_errors.front();
+        xvt_vobj_set_attr(NULL_WIN, ATTR_RESOURCE_FILENAME, 0);
+        lang_unload_pack(module);
+    }
+    xvt_headless_close();
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -326,4 +327,87 @@ TEST(InstanceClaim, ForeignUserIsRefused)
     ASSERT_EQ(write(quit[1], "q", 1), 1);
     EXPECT_EQ(wait_exit(pid), 0);
     for (int fd : {ready[0], ready[1], quit[0], quit[1]}) close(fd);
+}
+
+namespace {
+
+// A peer in its own process that connects and then sends nothing (or, with
+// `slow`, a whole hand-over in two halves 300 ms apart). It tells the
+// parent through `ready` once connected, and ends with 0 when the listener
+// hung up on it (silent) or acknowledged (slow) within ten seconds.
+pid_t start_peer(const std::string& name, bool slow, int ready)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(10);
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un sa{};
+        sa.sun_family = AF_UNIX;
+        std::string path = os_instance_address(name.c_str());
+        std::strcpy(sa.sun_path, path.c_str());
+        if (connect(fd, (sockaddr*)&sa, sizeof sa) != 0) _exit(1);
+        if (write(ready, "r", 1) != 1) _exit(2);
+        uint8_t b = 0;
+        if (slow) {
+            std::vector<uint8_t> msg = os_instance_encode(sample_args());
+            size_t half = msg.size() / 2;
+            if (write(fd, msg.data(), half) != (ssize_t)half) _exit(3);
+            usleep(300 * 1000);
+            if (write(fd, msg.data() + half, msg.size() - half) != (ssize_t)(msg.size() - half)) _exit(3);
+            _exit(read(fd, &b, 1) == 1 && b == 'K' ? 0 : 4);
+        }
+        _exit(read(fd, &b, 1) == 0 ? 0 : 5);
+    }
+    return pid;
+}
+
+}  // namespace
+
+// Peers that connect and stay silent are read alongside everybody else: a
+// real later start still hands over within the time it waits, the main
+// loop is woken by the watched descriptor only, and each silent peer is
+// hung up on when its own two seconds are up.
+TEST(InstanceClaim, SilentPeersHoldUpNeitherTheMainLoopNorAHandOver)
+{
+    RuntimeDir rt(true);
+    std::string name = unique_name("silent");
+    OsInstance* first = nullptr;
+    ASSERT_EQ(os_instance_claim(name.c_str(), &first), INSTANCE_FIRST);
+
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    std::vector<pid_t> silent;
+    for (int i = 0; i < 3; ++i) silent.push_back(start_peer(name, false, ready[1]));
+    pid_t slow = start_peer(name, true, ready[1]);
+    for (int i = 0; i < 4; ++i) {
+        char c;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+    }
+    close(ready[0]);
+    close(ready[1]);
+    pid_t second = start_second(name, sample_args());
+
+    // The main loop: sleeps on the descriptor, then takes what is there.
+    int handovers = 0, dropped = 0;
+    for (int round = 0; round < 200 && (handovers < 2 || dropped < 3); ++round) {
+        pollfd p{os_instance_fd(first), POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        InstanceArgs got;
+        int r;
+        while ((r = os_instance_receive(first, &got, 0)) != 0) {
+            if (r == 1) {
+                ++handovers;
+                EXPECT_EQ(got.args, sample_args().args);
+            } else {
+                EXPECT_EQ(r, INSTANCE_ERR_PROTOCOL);
+                ++dropped;
+            }
+        }
+    }
+    EXPECT_EQ(handovers, 2) << "the later start and the slow peer";
+    EXPECT_EQ(dropped, 3) << "each silent peer after its time";
+    EXPECT_EQ(wait_exit(second), 0) << "the later start was acknowledged within its five seconds";
+    EXPECT_EQ(wait_exit(slow), 0);
+    for (pid_t pid : silent) EXPECT_EQ(wait_exit(pid), 0) << "hung up on";
+    os_instance_release(first);
 }

@@ -12,7 +12,7 @@ mkdir -p "$work/config" "$work/data" "$work/run" "$work/Meine Schilder"
 chmod 700 "$work/run"
 doc="$work/Meine Schilder/Bäckerei Müller.mor"
 : > "$doc"
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" XDG_CACHE_HOME="$work/cache"
 # The toolkit's and the desktop libraries' caches live as long as the
 # process; the leak check belongs to the test suites.
 export ASAN_OPTIONS=detect_leaks=0

@@ -1,7 +1,9 @@
 // Spline runs drawn through a document context: sampled for screen and
 // plotter, or handed in device units to a driver that draws curves.
-#include "geometry/spline.h"
+#include "plot/curverun.h"
 
+#include "geometry/flatten.h"
+#include "geometry/spline.h"
 #include "plot/driver.h"
 #include "plot/plot.h"
 #include "plot/plotdef.h"
@@ -31,13 +33,13 @@ void hook(void* first, int code)
     g_hook.emplace_back(first, code);
 }
 
-class SplineOutput : public ::testing::Test {
+class CurveRun : public ::testing::Test {
   protected:
     void SetUp() override
     {
         g_drawn.clear();
         g_hook.clear();
-        doc.draw_to = record;
+        doc.draw.draw_to = record;
         work.assign(SPLINE_WORK_SIZE, 0.0);
     }
     void TearDown() override
@@ -63,7 +65,7 @@ class SplineOutput : public ::testing::Test {
     std::vector<double> work;
 };
 
-TEST_F(SplineOutput, OnScreenEachSegmentGetsTwoPointsUnlessItIsUnderThreePixels)
+TEST_F(CurveRun, OnScreenEachSegmentGetsTwoPointsUnlessItIsUnderThreePixels)
 {
     struct Case {
         double pixels_per_mm;
@@ -77,7 +79,7 @@ TEST_F(SplineOutput, OnScreenEachSegmentGetsTwoPointsUnlessItIsUnderThreePixels)
         g_drawn.clear();
         knots(run);
         doc.scale_x = c.pixels_per_mm;
-        ASSERT_EQ(spline_draw_points(&doc, 2, 5, 0, 0, work.data()), 0);
+        ASSERT_EQ(curve_run_flattener(&doc, 2, 5, 0, 0, work.data()), 0);
         ASSERT_EQ(g_drawn.size(), c.points) << c.pixels_per_mm;
         // Every point lies on the spline, ending on each knot.
         std::vector<double> ref(SPLINE_WORK_SIZE, 0.0);
@@ -104,12 +106,12 @@ TEST_F(SplineOutput, OnScreenEachSegmentGetsTwoPointsUnlessItIsUnderThreePixels)
     EXPECT_TRUE(g_hook.empty());
 }
 
-TEST_F(SplineOutput, ARunOfTwoKnotsIsALineToTheLast)
+TEST_F(CurveRun, ARunOfTwoKnotsIsALineToTheLast)
 {
     knots({{1, 2}, {3, 4}});
     plot_window_hook = hook;
     doc.kind = WINKIND_PLOT;
-    for (auto fn : {spline_draw_points, spline_to_driver}) {
+    for (auto fn : {curve_run_flattener, curve_run_passer}) {
         g_drawn.clear();
         ASSERT_EQ(fn(&doc, 2, 3, 0, 0, work.data()), 0);
         ASSERT_EQ(g_drawn.size(), 1u);
@@ -120,22 +122,22 @@ TEST_F(SplineOutput, ARunOfTwoKnotsIsALineToTheLast)
     EXPECT_TRUE(g_hook.empty());
 }
 
-TEST_F(SplineOutput, ForThePlotterTheStepsFollowTheCurvatureAndTheHookSeesTheRun)
+TEST_F(CurveRun, ForThePlotterTheStepsFollowTheCurvatureAndTheHookSeesTheRun)
 {
     knots(run);
     work[SPLINE_RES] = 0.3;
     std::vector<double> ref = work;
     doc.kind = WINKIND_PLOT;
     plot_window_hook = hook;
-    ASSERT_EQ(spline_draw_points(&doc, 2, 5, 0, 0, work.data()), 0);
+    ASSERT_EQ(curve_run_flattener(&doc, 2, 5, 0, 0, work.data()), 0);
 
-    // The expected steps, in the same order of spline_step calls.
+    // The expected steps, in the same order of step calls.
     spline_coeffs(2, 5, 0, ref.data());
     size_t expected = 0;
     size_t at = 0;
     for (int k = 2; k < 5; ++k) {
         double h = ref[SPLINE_H + k];
-        double n = std::max(2.0, std::trunc(h / spline_step(k, 2, ref.data())) + 1);
+        double n = std::max(2.0, std::trunc(h / flatten_spline_step(k, 2, 0.3, ref.data())) + 1);
         int inner = 0;
         for (int i = 1; i * (h / n) < 0.96 * h; ++i) ++inner;
         EXPECT_GE(inner, 1) << "at least two steps per segment";
@@ -175,7 +177,7 @@ int driver(DocContext* doc, int first, int last, int16_t closed, double* work)
     return 77;
 }
 
-TEST_F(SplineOutput, TheDriverGetsTheRunInDeviceUnits)
+TEST_F(CurveRun, TheDriverGetsTheRunInDeviceUnits)
 {
     struct Case {
         const char* what;
@@ -209,7 +211,7 @@ TEST_F(SplineOutput, TheDriverGetsTheRunInDeviceUnits)
         plot_params.mirror_width = 1000;
         plot_params.flags = c.scale > 0 ? uint32_t(PPF_SCALED) : 0u;
         plot_params.scale = c.scale > 0 ? c.scale : 1.0;
-        ASSERT_EQ(spline_to_driver(&doc, 2, 5, 0, 0, work.data()), 77) << c.what;
+        ASSERT_EQ(curve_run_passer(&doc, 2, 5, 0, 0, work.data()), 77) << c.what;
         ASSERT_EQ(g_calls.size(), 1u);
         const DriverCall& call = g_calls[0];
         EXPECT_EQ(call.doc, &doc);

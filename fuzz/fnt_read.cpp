@@ -1,0 +1,59 @@
+// Feeds arbitrary bytes to the .FNT reader in both byte orders, writes what
+// it read and reads that back, and opens the bytes as a font file through
+// the .FNT glyph driver, asking it for every character's glyph, points and
+// spacing.
+#include "core/bytes.h"
+#include "fonts/drivers/fnt.h"
+#include "fonts/fntfile.h"
+
+#include "fuzz_file.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+static void read_both_orders(const uint8_t* data, size_t size)
+{
+    for (FntByteOrder order : {FNT_LITTLE_ENDIAN, FNT_BIG_ENDIAN}) {
+        BufferReader r(data, size);
+        FntFile font;
+        std::string why;
+        if (!fnt_read(r, order, &font, &why)) continue;
+        ByteWriter w;
+        fnt_write(font, order, w);
+        BufferReader again(w.data().data(), w.size());
+        FntFile back;
+        if (!fnt_read(again, order, &back, &why)) __builtin_trap();  // what we write we must read
+    }
+}
+
+static void serve_every_glyph(const char* path)
+{
+    FntOpenFont* font = fnt_open(path);
+    if (!font) return;
+    static GlyphPoint points[40000];
+    for (int c = 0; c < 256; ++c) {
+        char ch[2] = {char(c), 0};
+        GlyphInfo info{};
+        if (fnt_glyph_info(font, ch, &info) != 0) continue;
+        for (int first = 0; first < info.point_count;) {
+            int count = 1000;
+            if (fnt_glyph_points(font, ch, points, first, &count) != 0 || count <= 0) break;
+            first += count;
+        }
+        double d;
+        fnt_pair_spacing(font, ch, "A", &d);
+    }
+    fnt_close(font);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    read_both_orders(data, size);
+    static const std::string path = "/tmp/fuzz_fnt_" + std::to_string(getpid()) + ".FNT";
+    if (!fuzz_write_file(path.c_str(), data, size)) return 0;
+    serve_every_glyph(path.c_str());
+    std::remove(path.c_str());
+    return 0;
+}

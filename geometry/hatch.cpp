@@ -1,0 +1,10 @@
+// Not built yet: the band hatch fill. Until it exists nothing is hatched.
+#include "geometry/hatch.h"
+
+#include "core/pending.h"
+
+int hatch_fill_cnta(OutlineContainer*)
+{
+    PENDING_COMPONENT("hatch");
+    return 0;
+}

@@ -1,0 +1,75 @@
+// Device contexts on cairo: the drawing targets of the screen output. A
+// DrawDC is the client pixels of a toolkit window, or an offscreen image
+// that stands for a memory device context (a white 32-bit image of its own
+// size). The calls are the few device operations the drawing path needs:
+// polylines of one layer as one path (even-odd fill, then a one-pixel
+// pen), the transparent copy of an offscreen image, and the image's pixels
+// in and out.
+//
+// Colours are 0xRRGGBB. Window pixel coordinates: h to the right, v down;
+// the pixel (h, v) covers [h, h+1) x [v, v+1), and a point (h, v) of a path
+// stands for that pixel's centre.
+//
+// User-interface thread only.
+#pragma once
+
+#include "platform/toolkit/xvt.h"
+
+#include <cairo.h>
+
+#include <cstddef>
+#include <cstdint>
+
+struct DrawDC;
+
+struct DcPoint {
+    int32_t h;
+    int32_t v;
+};
+struct DcPointF {
+    float h;
+    float v;
+};
+
+// The window's client pixels; null when the window has none. Each drawing
+// call tells the toolkit which pixels changed.
+DrawDC* dc_for_window(WINDOW win);
+// An offscreen image of that size, filled white; null for a size below 1
+// or when the image cannot be had.
+DrawDC* dc_create_memory(int width, int height);
+// Releases the context (an offscreen image with its pixels).
+void dc_free(DrawDC* dc);
+
+int dc_width(const DrawDC* dc);
+int dc_height(const DrawDC* dc);
+int dc_bits_per_pixel(const DrawDC* dc);
+// The colour the target shows for a colour: itself on true-colour targets.
+uint32_t dc_nearest_colour(const DrawDC* dc, uint32_t rgb);
+// The surface drawn on (for readers of the pixels, such as tests).
+cairo_surface_t* dc_surface(DrawDC* dc);
+
+// The polylines of one layer (counts[i] points each, taken in order from
+// pts) as one path: with `filled` the figures are closed and filled
+// even-odd in fill_rgb, then the path is stroked with a one-pixel pen in
+// pen_rgb. Integer coordinates draw without smoothing (the device look);
+// the float variant draws smoothed, unrounded. 0, or -10 without context.
+int dc_poly_polyline(DrawDC* dc, const DcPoint* pts, const int* counts, int figures, bool filled, uint32_t fill_rgb,
+                     uint32_t pen_rgb);
+int dc_poly_polyline_f(DrawDC* dc, const DcPointF* pts, const int* counts, int figures, bool filled, uint32_t fill_rgb,
+                       uint32_t pen_rgb);
+
+// Fills the whole context white.
+void dc_fill_white(DrawDC* dc);
+// Copies src onto dst with src's top left at (h, v); white pixels of src
+// leave dst as it was, every other pixel replaces dst's. Clipped to dst.
+void dc_copy_transparent(DrawDC* dst, int h, int v, DrawDC* src);
+
+// The pixels of an offscreen image, rows top down without padding, 4 bytes
+// a pixel: their size, the copy out and the copy in (0, or -10 when the
+// context is none or not an image, -20 when the size does not match).
+size_t dc_bits_size(const DrawDC* dc);
+int dc_get_bits(DrawDC* dc, void* out, size_t size);
+int dc_set_bits(DrawDC* dc, const void* bits, size_t size);
+// Gives an offscreen image a new size (white); 0, -10 for a window or a
+// size below 1, -20 when the image cannot be had (the old one stays).
+int dc_resize(DrawDC* dc, int width, int height);

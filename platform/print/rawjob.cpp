@@ -1,0 +1,96 @@
+#include "platform/print/rawjob.h"
+
+#include "core/charset.h"
+
+#include <cups/cups.h>
+
+#include <string>
+
+struct RawPrintJob {
+    cups_dest_t* dest = nullptr;
+    http_t* http = nullptr;
+    cups_dinfo_t* info = nullptr;
+    std::string title;  // UTF-8
+    int id = 0;
+    bool document_open = false;
+    bool failed = false;
+};
+
+namespace {
+
+// How long the connection to the queue may take.
+constexpr int k_connect_ms = 10000;
+
+bool is_printer_uri(const std::string& q)
+{
+    return q.rfind("ipp://", 0) == 0 || q.rfind("ipps://", 0) == 0;
+}
+
+void free_job(RawPrintJob* job)
+{
+    if (job->info) cupsFreeDestInfo(job->info);
+    if (job->http) httpClose(job->http);
+    if (job->dest) cupsFreeDests(1, job->dest);
+    delete job;
+}
+
+bool start_document(RawPrintJob* job)
+{
+    const char* t = job->title.c_str();
+    if (cupsCreateDestJob(job->http, job->dest, job->info, &job->id, t, 0, nullptr) > IPP_STATUS_OK_CONFLICTING ||
+        job->id <= 0)
+        return false;
+    if (cupsStartDestDocument(job->http, job->dest, job->info, job->id, t, CUPS_FORMAT_RAW, 0, nullptr, 1) !=
+        HTTP_STATUS_CONTINUE)
+        return false;
+    job->document_open = true;
+    return true;
+}
+
+}  // namespace
+
+RawPrintJob* prn_raw_open(const char* queue, const char* title)
+{
+    if (!queue || !*queue) return nullptr;
+    std::string q = cp1252_to_utf8(queue);
+    auto* job = new RawPrintJob;
+    job->title = cp1252_to_utf8(title && *title ? title : "Morvek");
+    bool direct = is_printer_uri(q);
+    job->dest =
+        direct ? cupsGetDestWithURI(nullptr, q.c_str()) : cupsGetNamedDest(CUPS_HTTP_DEFAULT, q.c_str(), nullptr);
+    // A queue is served by the print system; a printer URI is spoken to
+    // directly.
+    unsigned flags = direct ? CUPS_DEST_FLAGS_DEVICE : CUPS_DEST_FLAGS_NONE;
+    if (job->dest) job->http = cupsConnectDest(job->dest, flags, k_connect_ms, nullptr, nullptr, 0, nullptr, nullptr);
+    if (job->http) job->info = cupsCopyDestInfo(job->http, job->dest);
+    if (!job->info) {
+        free_job(job);
+        return nullptr;
+    }
+    return job;
+}
+
+int prn_raw_write(RawPrintJob* job, const void* data, size_t n)
+{
+    if (!job || job->failed) return -1;
+    if (n == 0) return 0;
+    if (!job->document_open && !start_document(job)) {
+        job->failed = true;
+        return -1;
+    }
+    if (cupsWriteRequestData(job->http, static_cast<const char*>(data), n) != HTTP_STATUS_CONTINUE) {
+        job->failed = true;
+        return -1;
+    }
+    return 0;
+}
+
+int prn_raw_close(RawPrintJob* job)
+{
+    if (!job) return -1;
+    int r = job->failed ? -1 : 0;
+    if (job->document_open && cupsFinishDestDocument(job->http, job->dest, job->info) > IPP_STATUS_OK_CONFLICTING)
+        r = -1;
+    free_job(job);
+    return r;
+}

@@ -1,0 +1,108 @@
+#include "plot/curverun.h"
+
+#include "geometry/flatten.h"
+#include "geometry/spline.h"
+#include "plot/driver.h"
+#include "plot/plot.h"
+#include "plot/plotdef.h"
+#include "render/draw.h"
+#include "ui/doccontext.h"
+
+#include <cmath>
+#include <utility>
+
+static void draw_to(DocContext* doc, double x, double y)
+{
+    if (!doc || !doc->draw.draw_to) return;
+    const PathPoint p{PT_LINE, x, y};
+    doc->draw.draw_to(doc, &p);
+}
+
+// The resolution of the plot step: the work area's own, else the output's
+// curve tolerance, widened by the plot's scale (the curvature is measured
+// in job millimetres).
+static double plot_resolution(const double* work)
+{
+    const double r = work[SPLINE_RES] > 0.0 ? work[SPLINE_RES] : draw_curve_tolerance;
+    return r * std::sqrt(std::fabs(plot_scale_factor()));
+}
+
+int curve_run_flattener(DocContext* doc, int first, int last, int closed, int, double* work)
+{
+    if (!work) return -1;
+    if (last - first < 2) {
+        if (last >= 0 && last < SPLINE_MAX_KNOTS) draw_to(doc, work[SPLINE_X + last], work[SPLINE_Y + last]);
+        return 0;
+    }
+    const int end = spline_coeffs(first, last, closed, work);
+    if (end < 0) return end;
+
+    const bool plot = doc && (doc->kind & WINKIND_PLOT);
+    const double res = plot ? plot_resolution(work) : 0.0;
+    if (plot) {
+        plot_params.in_curve_run = 1;
+        if (plot_window_hook) {
+            plot_window_hook(work, 8);
+            plot_window_hook(doc, 6);
+        }
+    }
+    const double pixels_per_mm = doc ? doc->scale_x : 0.0;
+    for (int k = first; k < end; ++k) {
+        const double h = work[SPLINE_H + k];
+        double step;
+        if (plot) {
+            double n = std::trunc(h / flatten_spline_step(k, first, res, work)) + 1.0;
+            if (n < 2.0) n = 2.0;
+            step = h / n;
+        } else {
+            step = h / 3.0;
+            // Less than a pixel between the points: one step to the knot.
+            if (step * pixels_per_mm < 1.0) step = h;
+        }
+        for (int i = 1; i * step < 0.96 * h; ++i) {
+            const double t = i * step;
+            draw_to(doc, spline_x(work, k, t), spline_y(work, k, t));
+            if (plot) ++doc->spline_points_sampled;
+        }
+        if (plot && k == end - 1) plot_params.last_segment = 1;
+        draw_to(doc, work[SPLINE_X + k + 1], work[SPLINE_Y + k + 1]);
+        if (plot) ++doc->spline_points_sampled;
+    }
+    if (plot) {
+        if (plot_window_hook) plot_window_hook(doc, 7);
+        plot_params.in_curve_run = 0;
+        plot_params.last_segment = 0;
+    }
+    return 0;
+}
+
+int curve_run_passer(DocContext* doc, int first, int last, int closed, int, double* work)
+{
+    if (!work) return -1;
+    if (last - first < 2) {
+        if (last >= 0 && last < SPLINE_MAX_KNOTS) draw_to(doc, work[SPLINE_X + last], work[SPLINE_Y + last]);
+        return 0;
+    }
+    if (first < 0 || last >= SPLINE_MAX_KNOTS) return -2;
+
+    const PlotJobState* job = plot_job_state();
+    // Without a plotter description the knots stay in millimetres.
+    const double units_per_mm = plot_plotter_resolution(&drv_plotter_desc);
+    double unit = units_per_mm > 0.0 ? 1.0 / units_per_mm : 1.0;
+    if ((plot_params.flags & PPF_SCALED) && plot_params.scale > 0.0) unit *= plot_params.scale;
+    const bool swap = job->axis_swap != 0;
+    const bool mirror = (job->mirror != 0) != swap;
+    const double ox = job->offset_x[0] + job->offset_x[1] - job->offset_x[2];
+    const double oy = job->offset_y[0] + job->offset_y[1] - job->offset_y[2];
+    for (int i = first; i <= last; ++i) {
+        double x = work[SPLINE_X + i] / unit;
+        double y = work[SPLINE_Y + i] / unit;
+        if (mirror) x = plot_params.mirror_width - x;
+        if (swap) std::swap(x, y);
+        work[SPLINE_X + i] = x + ox;
+        work[SPLINE_Y + i] = y + oy;
+    }
+    const int end = spline_coeffs(first, last, closed, work);
+    if (end < 0) return end;
+    return drv_spline ? drv_spline(doc, first, end, int16_t(closed), work) : 0;
+}

@@ -1,0 +1,28 @@
+// The curve-run callbacks of document contexts: what a spline run (the
+// knots of a run of spline points, collected in a spline work area,
+// geometry/spline.h) becomes on the way out.
+#pragma once
+
+struct DocContext;
+
+// The spline_out of a new document context (and of plotters without
+// curves of their own): the run of knots first .. last is sampled into
+// points handed to the context's draw_to with code 2, ending on every
+// knot. On screen each segment gets two points between its knots, none
+// when a third of it is shorter than a pixel of the view; for an output
+// copy (window kind WINKIND_PLOT) the steps follow the curvature at the
+// output's curve tolerance (the work area's SPLINE_RES when above 0) and
+// the plot's scale, the points are counted in the context, and the plot
+// parameters and the plot window's hook see the run begin, reach its last
+// segment and end. A run of fewer than three knots is a line to its last
+// knot. 0, or the failure of spline_coeffs.
+int curve_run_flattener(DocContext* doc, int first, int last, int closed, int ends_path, double* work);
+
+// The spline_out for plot drivers that draw curves themselves: the knots
+// are turned into device units in place (plotter units per millimetre, the
+// scale of a scaled plot, mirror, axis swap and origin offset of the
+// running job), the coefficients computed and the run handed to the
+// driver's drv_spline. A run of fewer than three knots is a line to its
+// last knot in millimetres through the draw-to callback. The driver's
+// answer, 0 without driver, or the failure of spline_coeffs.
+int curve_run_passer(DocContext* doc, int first, int last, int closed, int ends_path, double* work);

@@ -1,0 +1,109 @@
+// The port kinds on plain device files: a parallel port (/dev/lp<n>), a
+// named file or device (the channel's path), a USB printer-class device
+// (/dev/usb/lp<n>: commands written, answers read back) and the channel of
+// no kind, which opens nothing.
+#include "platform/os/osport.h"
+#include "plot/ports/portkind.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// Pieces of the engine's write loop.
+constexpr int32_t k_parallel_piece = 128;
+constexpr int32_t k_file_piece = 1024;
+constexpr int32_t k_usb_piece = 256;
+// The served USB sub-kind.
+constexpr int32_t k_usb_sub_kind = 1;
+
+int open_rw(PortChannel* ch, const std::string& path)
+{
+    // A regular file is emptied first: a shorter job must not end in the
+    // rest of an older one.
+    int fd = os_dev_open(path.c_str(), OS_DEV_READ | OS_DEV_WRITE | OS_DEV_TRUNCATE_FILE);
+    if (fd < 0) return PORT_ERR_OPEN;
+    ch->handle = fd;
+    return 0;
+}
+
+int parallel_open(PortChannel* ch)
+{
+    return open_rw(ch, os_port_device_name(OS_PORT_PARALLEL, ch->parallel_number));
+}
+
+int file_open(PortChannel* ch)
+{
+    return open_rw(ch, ch->path);
+}
+
+void device_release(PortChannel* ch)
+{
+    os_dev_close(ch->handle, ch->kind == PORT_KIND_FILE);
+}
+
+int device_write_now(PortChannel* ch, const char* data, int32_t n)
+{
+    return int(os_dev_write(ch->handle, data, size_t(n)));
+}
+
+// The USB device is opened once; its answer handle is a second descriptor
+// of it.
+int usb_open(PortChannel* ch)
+{
+    if (ch->sub_kind != k_usb_sub_kind) return 0;
+    int fd = os_dev_open(os_port_device_name(OS_PORT_USB, ch->parallel_number).c_str(), OS_DEV_READ | OS_DEV_WRITE);
+    if (fd < 0) return PORT_ERR_USB_COMMANDS;
+    int answers = dup(fd);
+    if (answers < 0) {
+        os_dev_close(fd);
+        return PORT_ERR_USB_ANSWERS;
+    }
+    ch->handle = fd;
+    ch->answer_handle = answers;
+    return 0;
+}
+
+void usb_release(PortChannel* ch)
+{
+    os_dev_close(ch->handle);
+    if (ch->answer_handle >= 0) os_dev_close(ch->answer_handle);
+    ch->answer_handle = -1;
+}
+
+int usb_write(PortChannel* ch, const char* data, int32_t n)
+{
+    if (ch->sub_kind != k_usb_sub_kind) return PORT_ERR_USB_KIND;
+    int r = port_write_pieces(ch, &port_usb_class, data, n, k_usb_piece, true);
+    return r < 0 ? PORT_ERR_USB_WRITE : r;
+}
+
+int usb_read_now(PortChannel* ch, char* buf, int32_t n)
+{
+    if (ch->answer_handle < 0) return -1;
+    return int(os_dev_read(ch->answer_handle, buf, size_t(n)));
+}
+
+}  // namespace
+
+const PortKindClass port_parallel_class = {
+    "parallel",       PORT_KIND_PARALLEL, parallel_open, device_release, nullptr,
+    k_parallel_piece, device_write_now,   nullptr,       nullptr,        nullptr,
+    nullptr,
+};
+
+const PortKindClass port_file_class = {
+    "file",           PORT_KIND_FILE, file_open, device_release, nullptr, k_file_piece,
+    device_write_now, nullptr,        nullptr,   nullptr,        nullptr,
+};
+
+const PortKindClass port_usb_class = {
+    "usb",   PORT_KIND_USB, usb_open,     usb_release, usb_write, k_usb_piece, device_write_now,
+    nullptr, nullptr,       usb_read_now, nullptr,
+};
+
+const PortKindClass port_none_class = {
+    "none", PORT_KIND_NONE, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+};

@@ -1,0 +1,680 @@
+// The render stage: outline jobs from begin to end, the point loop with its
+// decoding, interpolation and transform, the outline events and the hand-
+// over to the collectors.
+#include "render/draw.h"
+
+#include "core/bus.h"
+#include "core/bytes.h"
+#include "core/log.h"
+#include "core/msgcodes.h"
+#include "core/systime.h"
+#include "document/object.h"
+#include "document/shapefit.h"
+#include "exchange/logo.h"
+#include "fonts/glyph.h"
+#include "geometry/arcfit.h"
+#include "geometry/container.h"
+#include "geometry/contobj.h"
+#include "geometry/hatch.h"
+#include "geometry/layer.h"
+#include "geometry/outconv.h"
+#include "geometry/pool.h"
+#include "plot/curverun.h"
+#include "plot/extent.h"
+#include "plot/plot.h"
+#include "plot/plotdef.h"
+#include "plot/plotjob.h"
+#include "plot/plotwin.h"
+#include "render/out.h"
+#include "render/vcache.h"
+#include "text/textarc.h"
+#include "tools/sphere.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+double draw_curve_tolerance = 0.1;
+DrawFillHooks draw_fill_hooks = {nullptr, nullptr};
+
+namespace {
+
+enum Distortion : int32_t { DIST_NONE = 0, DIST_PERSPECTIVE, DIST_CORNERS, DIST_SPHERE };
+
+// The stored sizes of the point formats.
+constexpr int STORED6 = 6;
+constexpr int STORED10 = 10;
+constexpr int STORED20 = 20;
+
+bool printing(const DocContext* ctx)
+{
+    return (ctx->doc_flags & DOC_PRINTING) != 0;
+}
+
+// The object whose placement applies: the partner for the shape of a fit
+// and the path of a text on a path.
+DocObject* transform_object(DocObject* obj)
+{
+    if ((obj->flags & (OBJF_PATH | OBJF_FITSHAPE)) && obj->partner) return obj->partner;
+    return obj;
+}
+
+int32_t record_size(uint32_t flags)
+{
+    if (flags & (OJF_POINT20 | OJF_CONTAINER)) return int32_t(sizeof(PathPoint));
+    if (flags & OJF_POINT10) return int32_t(sizeof(GlyphPoint));
+    return int32_t(sizeof(DrawPoint6));
+}
+
+int32_t stored_size(uint32_t flags)
+{
+    if (flags & OJF_POINT20) return STORED20;
+    if (flags & OJF_POINT10) return STORED10;
+    return STORED6;
+}
+
+void set_up_distortion(OutlineJob* job, DocObject* tobj)
+{
+    job->xform.flags = 0;
+    job->distortion = DIST_NONE;
+    if (tobj->perspective) {
+        xform_perspective_init(tobj, 0, &job->xform);
+        job->distortion = DIST_PERSPECTIVE;
+    } else if (tobj->freeform) {
+        xform_corners_init(tobj, &job->xform);
+        job->distortion = DIST_CORNERS;
+    } else if (tobj->sphere) {
+        sphere_begin(tobj, &job->xform);
+        job->distortion = DIST_SPHERE;
+    }
+}
+
+void end_distortion(OutlineJob* job)
+{
+    switch (job->distortion) {
+    case DIST_PERSPECTIVE:
+        xform_perspective_clear(&job->xform);
+        break;
+    case DIST_CORNERS:
+        xform_corners_clear(&job->xform);
+        break;
+    case DIST_SPHERE:
+        sphere_end(&job->xform);
+        break;
+    default:
+        break;
+    }
+    job->distortion = DIST_NONE;
+}
+
+// ------------------------------------------------------------ collectors
+
+int collector_begin(DocContext* ctx, DocObject* obj, OutlineJob* job)
+{
+    const uint32_t k = ctx->output_kind;
+    if (k & OUT_EXPORT) return out_export_begin(ctx, obj, job);
+    if (k & OUT_DEVICE) return out_dc_begin(ctx, obj, job);
+    if (k & OUT_SCREEN) return out_screen_begin(ctx, obj, job);
+    if (k & OUT_PLOTTER) return out_plot_begin(ctx, obj, job);
+    return 0;
+}
+
+// Every coordinate of the container multiplied by f.
+void scale_coords(OutlineContainer* c, double f)
+{
+    const int layers = cnta_query(c, CNTAQ_LAYERS, nullptr);
+    for (int i = 0; i < layers; ++i) {
+        PathLayer* layer = nullptr;
+        cnta_get_layer(c, i, &layer);
+        const int pools = layer ? layr_query(layer, LAYRQ_POOLS, nullptr) : 0;
+        for (int j = 0; j < pools; ++j) {
+            PointPool* pool = nullptr;
+            layr_get_pool(layer, j, &pool);
+            const int n = pool ? pool_query(pool, POOLQ_COUNT, nullptr) : 0;
+            PathPoint* p = n > 0 ? pool_points(pool) : nullptr;
+            for (int k = 0; p && k < n; ++k) {
+                p[k].x *= f;
+                p[k].y *= f;
+            }
+            if (p) pool_update_bbox(pool);
+        }
+        if (layer) layr_update_bbox(layer);
+    }
+}
+
+// The contour lines of plotter and printer output, added at the job's
+// scale.
+void add_scaled_contours(DocContext* ctx, DocObject* obj, OutlineContainer* c, uint32_t flags)
+{
+    if (!c || !obj->contour_on || !(ctx->view_flags & VIEW_AUX_CONTOURS)) return;
+    const double s = plot_scale_factor();
+    const bool scaled = s != 0.0 && s != 1.0;
+    if (scaled) scale_coords(c, 1.0 / s);
+    contour_object_outlines(ctx, obj, c, 1.0, flags);
+    if (scaled) scale_coords(c, s);
+}
+
+void broadcast_output(uint32_t code, DocContext* ctx)
+{
+    OutputEventRecord rec{MSGREC_OUTPUT, int32_t(sizeof(OutputEventRecord)), ctx, 0, nullptr, 0};
+    bus_broadcast(code, &rec, 0);
+}
+
+void end_screen(OutlineJob* job, DocContext* ctx, DocObject* obj)
+{
+    OutlineContainer* c = out_screen_paths();
+    if (c && obj->contour_on && (ctx->view_flags & VIEW_AUX_CONTOURS))
+        contour_object_outlines(ctx, obj, c, 0.0, job->flags);
+    if (ctx->output_kind & OUT_CAPTURE) {
+        cnta_collect_layers(c);
+        return;
+    }
+    const double saved = draw_curve_tolerance;
+    draw_curve_tolerance = (ctx->view_flags & VIEW_SMOOTH) ? 6.0 : 2.0;
+    draw_flatten_paths(ctx, obj, c, 1, nullptr);
+    out_screen_set_paths(c);
+    out_screen_draw(ctx, obj);
+    draw_curve_tolerance = saved;
+}
+
+void end_plotter(OutlineJob* job, DocContext* ctx, DocObject* obj)
+{
+    out_plot_drop_empty();
+    OutlineContainer* c = out_plot_paths();
+    add_scaled_contours(ctx, obj, c, job->flags);
+    draw_curve_tolerance = draw_plot_tolerance();
+    out_plot_set_paths(c);
+    out_plot_send(ctx, obj);
+    broadcast_output(EV_PLOT_PATHS_READY, ctx);
+    if (plot_window.hatch_fill) {
+        c = out_plot_paths();
+        draw_flatten_paths(ctx, obj, c, 1, nullptr);
+        broadcast_output(EV_PLOT_HATCH_BEGIN, ctx);
+        hatch_fill_cnta(c);
+        out_plot_set_paths(c);
+        out_plot_send(ctx, obj);
+        broadcast_output(EV_PLOT_HATCH_END, ctx);
+    }
+    if (ctx->draw.after_path) ctx->draw.after_path(ctx, obj);
+}
+
+void end_device(OutlineJob* job, DocContext* ctx, DocObject* obj)
+{
+    OutlineContainer* c = out_dc_paths();
+    add_scaled_contours(ctx, obj, c, job->flags);
+    const int32_t caps = int32_t(plot_params.caps);
+    draw_flatten_paths(ctx, obj, c, 0, &caps);
+    out_dc_set_paths(c);
+    out_dc_draw(ctx, obj, job->flags);
+}
+
+void end_export(OutlineJob* job, DocContext* ctx, DocObject* obj)
+{
+    OutlineContainer* c = out_export_paths();
+    if (c && obj->contour_on && (ctx->view_flags & VIEW_AUX_CONTOURS))
+        contour_object_outlines(ctx, obj, c, 1.0, job->flags);
+    out_export_set_paths(c);
+    out_export_end(ctx, obj, job->flags);
+}
+
+// ------------------------------------------------------------ point loop
+
+// The chain of current transforms is a pure translation: its summed
+// offsets, else false.
+bool translation_only(const DocContext* ctx, double* dx, double* dy)
+{
+    double sx = 0, sy = 0;
+    for (const Xform* xf = &ctx->xform; xf; xf = xf->outer) {
+        if (xf->flags & (XF_PRESCALE | XF_PERSPECTIVE | XF_CORNERS | XF_SPHERE)) return false;
+        if (xf->m00 != 1.0 || xf->m01 != 0.0 || xf->m10 != 0.0 || xf->m11 != 1.0) return false;
+        sx += xf->ox;
+        sy += xf->oy;
+    }
+    *dx = sx;
+    *dy = sy;
+    return true;
+}
+
+// Reads up to n stored points from fd into the job's buffer; the number
+// read (whole records only).
+int read_points(OutlineJob* job, int n)
+{
+    const int size = stored_size(job->flags);
+    uint8_t* bytes = static_cast<uint8_t*>(std::malloc(size_t(n) * size_t(size)));
+    if (!bytes) return 0;
+    size_t want = size_t(n) * size_t(size), got = 0;
+    while (got < want) {
+        const ssize_t r = ::read(job->fd, bytes + got, want - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += size_t(r);
+    }
+    const int whole = int(got / size_t(size));
+    for (int k = 0; k < whole; ++k) {
+        const uint8_t* b = bytes + size_t(k) * size_t(size);
+        if (job->flags & OJF_POINT20) {
+            auto* p = static_cast<PathPoint*>(job->points) + k;
+            *p = PathPoint{int32_t(get_le32(b)), get_le_f64(b + 4), get_le_f64(b + 12)};
+        } else if (job->flags & OJF_POINT10) {
+            auto* p = static_cast<GlyphPoint*>(job->points) + k;
+            *p = GlyphPoint{int16_t(get_le16(b)), get_le_f32(b + 2), get_le_f32(b + 6)};
+        } else {
+            auto* p = static_cast<DrawPoint6*>(job->points) + k;
+            *p = DrawPoint6{int16_t(get_le16(b)), int16_t(get_le16(b + 2)), int16_t(get_le16(b + 4))};
+        }
+    }
+    std::free(bytes);
+    return whole;
+}
+
+struct RawPoint {
+    int32_t kind;
+    double x, y;
+};
+
+// One point of the current chunk, decoded and scaled, slanted and offset.
+RawPoint decode(const OutlineJob* job, const void* chunk, int k, bool glyph)
+{
+    const uint32_t f = job->flags;
+    int32_t code;
+    double x, y;
+    if (glyph || (f & OJF_POINT10)) {
+        const GlyphPoint& g = static_cast<const GlyphPoint*>(chunk)[k];
+        code = g.code;
+        x = double(g.x) * job->scale_x;
+        y = double(g.y) * job->scale_y;
+        if (f & OJF_MATRIX) {
+            const double nx = job->matrix[0] * x + job->matrix[1] * y;
+            const double ny = job->matrix[2] * x + job->matrix[3] * y;
+            x = nx;
+            y = ny;
+        }
+    } else if (f & OJF_POINT20) {
+        const PathPoint& p = static_cast<const PathPoint*>(chunk)[k];
+        code = p.code;
+        x = p.x;
+        y = p.y;
+    } else if (f & OJF_CONTAINER) {
+        const PathPoint& p = static_cast<const PathPoint*>(chunk)[k];
+        code = p.code;
+        x = p.x * job->scale_x;
+        y = p.y * job->scale_y;
+    } else {
+        const DrawPoint6& p = static_cast<const DrawPoint6*>(chunk)[k];
+        code = p.code;
+        x = double(p.x) * job->scale_x;
+        y = double(p.y) * job->scale_y;
+    }
+    x += job->slant * y;
+    x += job->offset_x;
+    y += job->offset_y;
+    int32_t kind = code & 7;
+    if (kind == PT_CLOSE) kind = PT_LINE;
+    return RawPoint{kind, x, y};
+}
+
+// The state of one draw_outline_points call.
+struct PointRun {
+    OutlineJob* job;
+    DocContext* ctx;
+    DocObject* obj;
+    int32_t mode;
+    bool events;
+    bool fast;
+    double fast_x = 0, fast_y = 0;
+    DRect box = drect_empty();                               // draw mode 98
+    float fbox[4] = {-FLT_MAX, FLT_MAX, FLT_MAX, -FLT_MAX};  // draw mode 100: top, left, bottom, right
+    bool have_src = false;                                   // the previous source point (after mirroring)
+    double src_x = 0, src_y = 0;
+    int32_t src_kind = 0;
+    bool have_out = false;  // the previous generated point
+    double out_x = 0, out_y = 0;
+    bool generated = false;
+};
+
+void send(const PointRun& r, uint32_t code)
+{
+    if (r.events) obj_broadcast(code, r.ctx, r.obj);
+}
+
+// One point in source coordinates through shape fit or text arc, the
+// transform and out by draw mode.
+void emit(PointRun& r, int32_t kind, double x, double y)
+{
+    DocContext* ctx = r.ctx;
+    DocObject* obj = r.obj;
+    if (obj->flags & OBJF_FITSHAPE)
+        xform_shapefit_point(ctx, x, y, &x, &y, r.job);
+    else if (obj->flags & OBJF_DISTORTED)
+        text_arc_map_point(ctx, x, y, &x, &y, r.job);
+    if (r.fast) {
+        x += r.fast_x;
+        y += r.fast_y;
+    } else {
+        xform_apply_point(ctx, obj, &x, &y, XFA_CHAIN_ONLY);
+    }
+    switch (r.mode) {
+    case DRAW_MEASURE_PATH:
+        if (obj->partner) drect_add(obj->partner->frame, x, y);
+        break;
+    case DRAW_MEASURE_GROUP:
+        drect_add(r.box, x, y);
+        break;
+    case DRAW_MEASURE_EXTENT: {
+        const float fx = float(std::fmax(-FLT_MAX, std::fmin(FLT_MAX, x)));
+        const float fy = float(std::fmax(-FLT_MAX, std::fmin(FLT_MAX, y)));
+        if (fy > r.fbox[0]) r.fbox[0] = fy;
+        if (fx < r.fbox[1]) r.fbox[1] = fx;
+        if (fy < r.fbox[2]) r.fbox[2] = fy;
+        if (fx > r.fbox[3]) r.fbox[3] = fx;
+        break;
+    }
+    default: {
+        OutlineJob* job = r.job;
+        if (kind == PT_MOVE)
+            ++job->stat_paths;
+        else if (r.have_out)
+            job->stat_length += std::hypot(x - r.out_x, y - r.out_y);
+        ++job->stat_points;
+        if (job->flags & OJF_EMIT) {
+            const PathPoint p{kind, x, y};
+            if (kind == PT_MOVE) {
+                if (r.generated) send(r, EV_OUTLINE_PATH_END);
+                send(r, EV_OUTLINE_PATH_BEGIN);
+                if (ctx->draw.move_to) ctx->draw.move_to(ctx, &p);
+            } else if (ctx->draw.draw_to) {
+                ctx->draw.draw_to(ctx, &p);
+            }
+        }
+        break;
+    }
+    }
+    r.generated = true;
+    r.have_out = true;
+    r.out_x = x;
+    r.out_y = y;
+}
+
+bool curve_kind(int32_t kind)
+{
+    return kind == PT_SPLINE || kind == PT_SPLINE_CLOSED;
+}
+
+// Eight points of kind 5 on the segment from the previous source point, at
+// t = 0.05 + k 0.9 / 7.
+void draw_interpolate(PointRun& r, double x, double y)
+{
+    const double dx = x - r.src_x, dy = y - r.src_y;
+    for (int k = 0; k < 8; ++k) {
+        const double t = 0.05 + k * 0.9 / 7.0;
+        const double ix = r.src_x + dx * t;
+        const double iy = std::fabs(dx) < 0.001 ? r.src_y + dy * t : r.src_y + (ix - r.src_x) * dy / dx;
+        emit(r, PT_SPLINE, ix, iy);
+    }
+}
+
+// One source point: copy, mirror, interpolation, then out.
+void source_point(PointRun& r, int index, RawPoint p)
+{
+    OutlineJob* job = r.job;
+    if ((job->flags & OJF_COPY) && job->copy && index < job->copy_capacity)
+        job->copy[index] = PathPoint{p.kind, p.x, p.y};
+    if (r.obj->mirror_x) p.x = job->mirror_x_ref - p.x;
+    if (r.obj->mirror_y) p.y = job->mirror_y_ref - p.y;
+    const bool split = (job->flags & OJF_INTERPOLATE) && r.have_src && p.kind != PT_MOVE && !curve_kind(p.kind) &&
+                       !curve_kind(r.src_kind);
+    if (split) draw_interpolate(r, p.x, p.y);
+    emit(r, p.kind, p.x, p.y);
+    r.have_src = true;
+    r.src_x = p.x;
+    r.src_y = p.y;
+    r.src_kind = p.kind;
+}
+
+// The loop over the job's points, chunk by chunk.
+void point_loop(PointRun& r)
+{
+    OutlineJob* job = r.job;
+    const bool glyph = (job->flags & OJF_GLYPH) != 0;
+    const bool in_memory = (job->flags & (OJF_IN_MEMORY | OJF_CONTAINER)) != 0;
+    const void* chunk = nullptr;
+    int have = 0, at = 0;
+    for (int i = 0; i < job->count && !plot_output.abort; ++i, ++at) {
+        if (at >= have) {
+            at = 0;
+            if (glyph) {
+                GlyphPoint* buf = nullptr;
+                have = glyph_read_points(job->glyph, &buf);
+                chunk = buf;
+            } else if (in_memory) {
+                have = i == 0 && job->points ? job->count : 0;
+                chunk = job->points;
+            } else if (job->fd >= 0 && job->points && job->capacity > 0) {
+                have = read_points(job, std::min(job->count - i, job->capacity));
+                chunk = job->points;
+            } else {
+                have = 0;
+            }
+            if (have <= 0 || !chunk) break;
+        }
+        source_point(r, i, decode(job, chunk, at, glyph));
+    }
+}
+
+// The plot window's test against the plotted-extent table: true when the
+// object is not plotted now.
+bool extent_refuses(OutlineJob* job, DocContext* ctx, DocObject* obj)
+{
+    if (!(ctx->kind & WINKIND_PLOT) || ctx->draw_mode == DRAW_MEASURE_EXTENT || ctx->draw_mode == DRAW_MEASURE_GROUP ||
+        (job->flags & OJF_NO_EXTENT) || (plot_params.flags & PPF_DIMENSIONING))
+        return false;
+    if (plot_extent_check(ctx, obj, job->part) != 0) return true;
+    PathLayer* layer = draw_outline_plot_layer(ctx);
+    if (layer && plot_params.no_segmentation) {
+        DRect box{};
+        plot_extent_clip(&box, ctx, obj, job->part);
+        layr_set_aux_box(layer, &box);
+        layr_set_flags(layer, LAYRF_AUX_BOX);
+    }
+    return false;
+}
+
+void finish_extent(PointRun& r)
+{
+    float box[4] = {r.fbox[0], r.fbox[1], r.fbox[2], r.fbox[3]};
+    const double d = r.obj->contour_dist[0];
+    if (r.obj->contour_on && d > 0) {
+        box[0] += float(d);
+        box[1] -= float(d);
+        box[2] -= float(d);
+        box[3] += float(d);
+    }
+    plot_extent_add(r.ctx, r.obj, box, r.job->part, r.job->part2);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ begin
+
+int draw_outline_begin(OutlineJob* job, DocContext* ctx, DocObject* obj)
+{
+    if (!job || !ctx || !obj) return -10;
+    job->ctx = ctx;
+    job->object = obj;
+    job->stat_points = 0;
+    job->stat_paths = 0;
+    job->stat_length = 0.0;
+    job->flags |= OJF_BEGUN | OJF_EMIT;
+    if (obj->sphere) job->flags |= OJF_INTERPOLATE;
+
+    if (!(job->flags & OJF_NO_VIEWCACHE)) {
+        if ((ctx->view_flags & VIEW_CACHE) && ctx->draw_mode <= DRAW_FILLED)
+            vcache_begin_object(ctx, obj);
+        else if (ctx->draw_mode == DRAW_FILLED && draw_fill_hooks.object_begin)
+            draw_fill_hooks.object_begin(ctx, obj);
+    }
+    if (job->flags & OJF_READ_BUFFER) {
+        job->capacity = job->count;
+        job->points = job->count > 0 ? std::calloc(size_t(job->count), size_t(record_size(job->flags))) : nullptr;
+    }
+    if (job->flags & OJF_COPY) {
+        job->copy = job->copy_capacity > 0
+                        ? static_cast<PathPoint*>(std::calloc(size_t(job->copy_capacity), sizeof(PathPoint)))
+                        : nullptr;
+        if (!job->copy) job->flags &= ~(OJF_COPY | OJF_TEMPFILE_AFTER);
+    }
+    if (!(job->flags & OJF_NO_XFORM)) {
+        DocObject* tobj = transform_object(obj);
+        set_up_distortion(job, tobj);
+        xform_push_object(ctx, tobj, &job->xform, &job->saved_flags);
+        job->saved_xform = &job->xform;
+    }
+    collector_begin(ctx, obj, job);
+    return 0;
+}
+
+// ----------------------------------------------------------------- points
+
+int draw_outline_points(OutlineJob* job)
+{
+    if (!job || !job->ctx || !job->object) return -1;
+    DocContext* ctx = job->ctx;
+    DocObject* obj = job->object;
+    const uint32_t started = sys_ticks();
+    PointRun r{job, ctx, obj, ctx->draw_mode, false, false};
+    r.events = (job->flags & OJF_EMIT) && !draw_mode_measuring(r.mode);
+
+    if (job->count <= 0 || ((job->flags & OJF_GLYPH) && !job->glyph)) return -1;
+    if (extent_refuses(job, ctx, obj)) return -1;
+
+    send(r, EV_OUTLINE_BEGIN);
+    // A fitted object or the text on a path is placed by its partner; its
+    // own chain does not apply while its points are generated.
+    const bool own_place = (obj->flags & (OBJF_FITTED | OBJF_ONPATH)) || r.mode == DRAW_MEASURE_PATH;
+    Xform saved{};
+    if (own_place) {
+        saved = ctx->xform;
+        xform_init(&ctx->xform);
+    }
+    // The fast path is decided on the chain that applies to the points.
+    r.fast = translation_only(ctx, &r.fast_x, &r.fast_y);
+    if (ctx->xform.flags & XF_OUTER_SPHERE) job->flags |= OJF_INTERPOLATE;
+    send(r, EV_OUTLINE_POINTS_BEGIN);
+
+    if ((job->flags & (OJF_EMIT | OJF_COPY)) || r.mode == DRAW_MEASURE_GROUP) point_loop(r);
+
+    if (r.generated) send(r, EV_OUTLINE_PATH_END);
+    send(r, EV_OUTLINE_POINTS_END);
+    if (job->flags & OJF_COPY) {
+        if (printing(ctx)) {
+            job->flags |= OJF_BEGUN;
+            logo_draw_tempfile(ctx, obj, job->part);
+        } else {
+            job->flags &= ~OJF_BEGUN;
+        }
+    }
+    if (own_place) ctx->xform = saved;
+    if (r.mode == DRAW_MEASURE_EXTENT) finish_extent(r);
+    send(r, EV_OUTLINE_END);
+    if ((ctx->kind & WINKIND_PLOT) && !plot_params.no_segmentation && r.mode != DRAW_MEASURE_EXTENT)
+        plot_progress_step();
+    if (r.mode == DRAW_MEASURE_GROUP) obj->frame = r.box;
+    log_trace("Time1:  %d   bOffsetOnly:%d", int(sys_ticks() - started), r.fast ? 1 : 0);
+    return 0;
+}
+
+int draw_outline_add_layer(DocContext* ctx, PathLayer* layer)
+{
+    if (!layer) return -10;
+    if (!ctx) return 0;
+    const uint32_t k = ctx->output_kind;
+    if (k & OUT_SCREEN) return out_screen_add_layer(layer);
+    if (k & OUT_PLOTTER) return out_plot_add_layer(layer);
+    if (k & OUT_DEVICE) return out_dc_add_layer(layer);
+    if (k & OUT_EXPORT) return out_export_add_layer(layer);
+    return 0;
+}
+
+PathLayer* draw_outline_plot_layer(DocContext* ctx)
+{
+    return ctx && (ctx->output_kind & OUT_PLOTTER) ? out_plot_current_layer() : nullptr;
+}
+
+// -------------------------------------------------------------------- end
+
+int draw_outline_end(OutlineJob* job)
+{
+    if (!job || !job->ctx || !job->object) return -10;
+    DocContext* ctx = job->ctx;
+    DocObject* obj = job->object;
+    if (!(job->flags & OJF_NO_XFORM) && job->saved_xform) {
+        xform_pop(ctx, &job->xform, job->saved_flags);
+        end_distortion(job);
+        job->saved_xform = nullptr;
+    }
+    if (job->flags & OJF_READ_BUFFER) {
+        std::free(job->points);
+        job->points = nullptr;
+    }
+    if (job->flags & OJF_ADD_STATS) {
+        obj->stat_points += job->stat_points;
+        obj->stat_segments += job->stat_paths;
+        obj->stat_length += job->stat_length;
+    } else {
+        obj->stat_points = job->stat_points;
+        obj->stat_segments = job->stat_paths;
+        obj->stat_length = job->stat_length;
+    }
+    if (job->flags & OJF_COPY) {
+        std::free(job->copy);
+        job->copy = nullptr;
+    }
+    if ((job->flags & OJF_TEMPFILE_AFTER) && !printing(ctx)) logo_draw_tempfile(ctx, obj, 0);
+    if (!(job->flags & OJF_NO_VIEWCACHE)) {
+        if ((ctx->view_flags & VIEW_CACHE) && ctx->draw_mode <= DRAW_FILLED)
+            vcache_end_object(ctx, obj, 0);
+        else if (ctx->draw_mode == DRAW_FILLED && draw_fill_hooks.object_end)
+            draw_fill_hooks.object_end(ctx, obj);
+    }
+    const uint32_t k = ctx->output_kind;
+    if (k & OUT_SCREEN)
+        end_screen(job, ctx, obj);
+    else if (k & OUT_PLOTTER)
+        end_plotter(job, ctx, obj);
+    else if (k & OUT_DEVICE)
+        end_device(job, ctx, obj);
+    else if (k & OUT_EXPORT)
+        end_export(job, ctx, obj);
+    return 0;
+}
+
+// ------------------------------------------------------------ point array
+
+int draw_push_point(PointArray* array, int32_t code, double x, double y)
+{
+    if (!array) return -10;
+    if (array->count < 0 || array->capacity < 0 || array->count > array->capacity) return -10;
+    if (array->count == array->capacity) {
+        const int32_t grown = array->capacity < 16 ? 16 : array->capacity * 2;
+        if (grown <= array->capacity) return -20;
+        void* p = std::realloc(array->points, size_t(grown) * sizeof(PathPoint));
+        if (!p) return -20;
+        array->points = static_cast<PathPoint*>(p);
+        array->capacity = grown;
+    }
+    array->points[array->count++] = PathPoint{code, x, y};
+    return 0;
+}
+
+void draw_default_callbacks(DrawCallbacks* cb)
+{
+    if (!cb) return;
+    *cb = DrawCallbacks{};
+    cb->move_to = out_screen_move_to;
+    cb->draw_to = out_screen_draw_to;
+    cb->spline_out = curve_run_flattener;
+}

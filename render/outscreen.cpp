@@ -1,0 +1,423 @@
+// The screen collector and its drawing: each layer of an object as one
+// path of polylines on the window (even-odd fill in the filled view, a
+// one-pixel pen), the smoothed variant behind the debug window's "Flag 4",
+// and the cached variant that keeps finished images of complex objects in
+// the view cache store.
+#include "core/arry.h"
+#include "core/bus.h"
+#include "core/log.h"
+#include "core/msgcodes.h"
+#include "core/settings.h"
+#include "core/sysutil.h"
+#include "core/systime.h"
+#include "document/object.h"
+#include "geometry/container.h"
+#include "geometry/layer.h"
+#include "geometry/layerops.h"
+#include "geometry/pool.h"
+#include "platform/draw/dc.h"
+#include "render/draw.h"
+#include "render/out_collect.h"
+#include "render/vcache_store.h"
+#include "ui/doccontext.h"
+#include "ui/view.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t WHITE = 0xFFFFFF;
+constexpr uint32_t WHITE_FILL = 0xFAFAFA;   // the fill of white layers
+constexpr uint32_t WHITE_PEN = 0x0AC0C0C0;  // light grey outline of white layers (low 24 bits)
+constexpr int GDIPLUS_FLAG = 3;             // "Flag 4" of the debug window
+
+PathCollector*& screen()
+{
+    return out_screen_collector;
+}
+
+bool gdiplus_on()
+{
+    return log_debug_flags[GDIPLUS_FLAG] != 0;
+}
+
+// How one layer is drawn.
+struct LayerStyle {
+    bool filled;
+    uint32_t brush;
+    uint32_t pen;
+};
+
+LayerStyle style_of(DrawDC* target, PathLayer* layer, bool filled)
+{
+    ColorSpec colour{};
+    layr_get_colour(layer, &colour);
+    const uint32_t rgb = sys_colorspec_to_colorref(&colour);
+    const bool white = rgb == WHITE;
+    const bool grey_pen = app_options && app_options->draw_white_as_gray;
+    LayerStyle s{filled, dc_nearest_colour(target, white ? WHITE_FILL : rgb), dc_nearest_colour(target, rgb)};
+    if (white && (!filled || grey_pen)) s.pen = dc_nearest_colour(target, WHITE_PEN & 0xFFFFFF);
+    return s;
+}
+
+// The paths of a layer that are drawn: not the open paths of the object
+// being edited in the point editor, and not those of fewer than two points.
+bool path_drawn(DocContext* ctx, DocObject* obj, PointPool* pool)
+{
+    if (!pool || pool_query(pool, POOLQ_COUNT, nullptr) < 2) return false;
+    if ((ctx->kind & WINKIND_POINT_EDIT) && obj == ctx->current_object && !pool_query(pool, POOLQ_CLOSED, nullptr))
+        return false;
+    return true;
+}
+
+// The window points of one layer, paths in a row; consecutive equal points
+// once, the closing point of a filled path dropped, paths of fewer than two
+// points left out.
+template <typename P>
+struct Figures {
+    std::vector<P> pts;
+    std::vector<int> counts;
+};
+
+template <typename P, typename Map>
+bool collect(DocContext* ctx, DocObject* obj, PathLayer* layer, bool filled, Map map, Figures<P>& out)
+{
+    try {
+        const int pools = layr_query(layer, LAYRQ_POOLS, nullptr);
+        for (int j = 0; j < pools; ++j) {
+            PointPool* pool = nullptr;
+            layr_get_pool(layer, j, &pool);
+            if (!path_drawn(ctx, obj, pool)) continue;
+            const size_t start = out.pts.size();
+            const int n = pool_query(pool, POOLQ_COUNT, nullptr);
+            const PathPoint* p = pool_points(pool);
+            for (int k = 0; k < n; ++k) {
+                const P w = map(p[k]);
+                if (out.pts.size() > start && out.pts.back().h == w.h && out.pts.back().v == w.v) continue;
+                out.pts.push_back(w);
+            }
+            if (filled && out.pts.size() - start >= 2 && out.pts.back().h == out.pts[start].h &&
+                out.pts.back().v == out.pts[start].v)
+                out.pts.pop_back();
+            if (out.pts.size() - start < 2) {
+                out.pts.resize(start);
+                continue;
+            }
+            out.counts.push_back(int(out.pts.size() - start));
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// One layer through the device drawing: integer window points shifted by
+// (dh, dv); the number of window points drawn, -100 without memory.
+int draw_layer_gdi(DocContext* ctx, DocObject* obj, DrawDC* dc, PathLayer* layer, const LayerStyle& s, int dh, int dv)
+{
+    Figures<DcPoint> f;
+    auto map = [&](const PathPoint& p) {
+        DcPoint w{};
+        view_path_point_to_window(ctx, &p, &w.h, &w.v);
+        w.h -= dh;
+        w.v -= dv;
+        return w;
+    };
+    if (!collect(ctx, obj, layer, s.filled, map, f)) return -100;
+    dc_poly_polyline(dc, f.pts.data(), f.counts.data(), int(f.counts.size()), s.filled, s.brush, s.pen);
+    return int(f.pts.size());
+}
+
+// One layer through the smoothed drawing: unrounded window points.
+int draw_layer_smooth(DocContext* ctx, DocObject* obj, DrawDC* dc, PathLayer* layer, const LayerStyle& s)
+{
+    Figures<DcPointF> f;
+    auto map = [&](const PathPoint& p) {
+        DcPointF w{};
+        view_path_point_to_window_f(ctx, &p, &w.h, &w.v);
+        return w;
+    };
+    if (!collect(ctx, obj, layer, s.filled, map, f)) return -100;
+    dc_poly_polyline_f(dc, f.pts.data(), f.counts.data(), int(f.counts.size()), s.filled, s.brush, s.pen);
+    return int(f.pts.size());
+}
+
+// A layer drawn filled or not; in the filled view its open paths are moved
+// aside, drawn as lines afterwards and given back. The window points drawn.
+int draw_layer(DocContext* ctx, DocObject* obj, DrawDC* dc, PathLayer* layer, bool filled, bool smooth, int dh, int dv)
+{
+    const LayerStyle s = style_of(dc, layer, filled);
+    PathLayer* open = nullptr;
+    if (filled) {
+        DRect box{};
+        layr_query(layer, LAYRQ_BBOX, &box);
+        const double height = box.top - box.bottom;
+        const double tolerance = height > 1.0 ? 0.002 * height : 0.5;
+        open = layr_split_open(layer, &tolerance);
+    }
+    auto one = [&](PathLayer* l, const LayerStyle& st) {
+        return smooth ? draw_layer_smooth(ctx, obj, dc, l, st) : draw_layer_gdi(ctx, obj, dc, l, st, dh, dv);
+    };
+    int drawn = one(layer, s);
+    if (open) {
+        const LayerStyle lines{false, s.brush, s.pen};
+        const int more = one(open, lines);
+        drawn = drawn < 0 ? drawn : (more < 0 ? more : drawn + more);
+        layr_append_layer(layer, open, 1);
+        layr_free(open);
+    }
+    return drawn;
+}
+
+// Draws every layer; the window points drawn, or -100.
+int draw_layers(DocContext* ctx, DocObject* obj, DrawDC* dc, OutlineContainer* paths, bool filled, bool smooth, int dh,
+                int dv)
+{
+    int total = 0;
+    const int layers = cnta_query(paths, CNTAQ_LAYERS, nullptr);
+    for (int i = 0; i < layers; ++i) {
+        PathLayer* layer = nullptr;
+        cnta_get_layer(paths, i, &layer);
+        if (!layer) continue;
+        const int n = draw_layer(ctx, obj, dc, layer, filled, smooth, dh, dv);
+        if (n < 0) return n;
+        total += n;
+    }
+    return total;
+}
+
+bool is_filled(const DocContext* ctx, const DocObject* obj)
+{
+    return ctx->draw_mode == DRAW_FILLED && !(obj && (obj->flags & OBJF_NOFILL));
+}
+
+// The drawing target: the context's own with VIEW_BITMAP, else the
+// window's (made here, released by the caller when `made`).
+DrawDC* target_of(DocContext* ctx, bool* made)
+{
+    *made = false;
+    if (ctx->view_flags & VIEW_BITMAP) return ctx->draw_dc;
+    DrawDC* dc = ctx->window ? dc_for_window(ctx->window) : nullptr;
+    *made = dc != nullptr;
+    return dc;
+}
+
+void broadcast_draw(uint32_t code, DocContext* ctx, DocObject* obj, DrawDC* target, OutlineContainer* paths)
+{
+    if (ctx->draw_mode == DRAW_MEASURE_GROUP) return;
+    DrawEventRecord rec = out_draw_record(ctx, obj, target, paths);
+    bus_broadcast(code, &rec, 0);
+}
+
+void release_paths()
+{
+    PathCollector* c = screen();
+    if (!c) return;
+    if (c->paths) cnta_free(c->paths);
+    c->paths = nullptr;
+    c->pool = nullptr;
+    c->layer = nullptr;
+}
+
+// The object's pixel rectangle: its box through the view mapping.
+RCT pixel_rect(DocContext* ctx, const DocObject* obj)
+{
+    return view_world_to_window_rect(ctx, obj->bbox);
+}
+
+bool overlaps_client(DocContext* ctx, const RCT& r)
+{
+    const int16_t* c = ctx->client_rect;
+    return r.left <= c[3] && r.right >= c[1] && r.top <= c[2] && r.bottom >= c[0];
+}
+
+// ------------------------------------------------------------------ cache
+
+// The stored image of the pair into img; false when there is none that
+// fits (an image of another depth is removed).
+bool fetch(DocContext* ctx, DocObject* obj, DrawDC* img)
+{
+    const auto* data = static_cast<const uint8_t*>(vcache_store_find(ctx, obj));
+    const int size = vcache_store_find_size(ctx, obj);
+    if (!data || size < VCACHE_IMAGE_HEAD) return false;
+    int32_t head[3];
+    std::memcpy(head, data, sizeof head);
+    if (head[2] != dc_bits_per_pixel(img)) {
+        vcache_store_remove(ctx, obj);
+        return false;
+    }
+    if ((head[0] != dc_width(img) || head[1] != dc_height(img)) && dc_resize(img, head[0], head[1]) != 0) return false;
+    if (size_t(size) - VCACHE_IMAGE_HEAD != dc_bits_size(img)) return false;
+    if (dc_set_bits(img, data + VCACHE_IMAGE_HEAD, dc_bits_size(img)) != 0) return false;
+    log_trace("cache\n");
+    return true;
+}
+
+void store(DocContext* ctx, DocObject* obj, DrawDC* img)
+{
+    const size_t bits = dc_bits_size(img);
+    if (bits == 0 || bits > size_t(INT32_MAX - VCACHE_IMAGE_HEAD)) return;
+    auto* data = static_cast<uint8_t*>(vcache_store_add(ctx, obj, int(bits) + VCACHE_IMAGE_HEAD));
+    if (!data) return;
+    const int32_t head[4] = {dc_width(img), dc_height(img), dc_bits_per_pixel(img), 0};
+    std::memcpy(data, head, sizeof head);
+    dc_get_bits(img, data + VCACHE_IMAGE_HEAD, bits);
+}
+
+int draw_cached(DocContext* ctx, DocObject* obj, bool filled)
+{
+    PathCollector* c = screen();
+    OutlineContainer* paths = c ? c->paths : nullptr;
+    if (!paths) return -20;
+    if (cnta_query(paths, CNTAQ_POINTS, nullptr) <= 1) {
+        release_paths();
+        return -30;
+    }
+    bool made = false;
+    DrawDC* target = target_of(ctx, &made);
+    const bool window = !(ctx->view_flags & VIEW_BITMAP);
+    const RCT r = pixel_rect(ctx, obj);
+    DrawDC* img = dc_create_memory(r.right - r.left + 3, r.bottom - r.top + 3);
+    broadcast_draw(EV_DRAW_PATHS_BEGIN, ctx, obj, target, paths);
+    bool fetched = false, keep = false;
+    if (img && window && vcache_store_check(ctx, obj) == 0) fetched = fetch(ctx, obj, img);
+    if (img && !fetched) {
+        log_trace("no cache\n");
+        dc_fill_white(img);
+        const int drawn = draw_layers(ctx, obj, img, paths, filled, false, r.left, r.top);
+        const int limit = vcache_store_point_limit();
+        keep = window && limit >= 0 && drawn >= limit;
+    }
+    if (img && target) dc_copy_transparent(target, r.left, r.top, img);
+    if (keep) store(ctx, obj, img);
+    broadcast_draw(EV_DRAW_PATHS_END, ctx, obj, target, paths);
+    release_paths();
+    dc_free(img);
+    if (made) dc_free(target);
+    return 0;
+}
+
+}  // namespace
+
+PathCollector* out_screen_collector = nullptr;
+
+int out_screen_init()
+{
+    return out_collector_init(screen());
+}
+
+int out_screen_exit()
+{
+    return out_collector_exit(screen());
+}
+
+int out_screen_begin(DocContext*, DocObject* obj, OutlineJob* job)
+{
+    PathCollector* c = screen();
+    if (!c) return -10;
+    if (job && job->layers) {
+        c->pool = nullptr;
+        c->layer = nullptr;
+        if (c->paths && c->paths != job->layers) cnta_free(c->paths);
+        c->paths = job->layers;
+        return 0;
+    }
+    return out_collector_fresh(c, obj ? obj->color_spec : out_default_colour());
+}
+
+int out_screen_add_point(DocContext*, const PathPoint* p)
+{
+    return out_collector_add_point(screen(), p);
+}
+
+void out_screen_move_to(DocContext* ctx, const PathPoint* p)
+{
+    out_screen_add_point(ctx, p);
+}
+
+void out_screen_draw_to(DocContext* ctx, const PathPoint* p)
+{
+    out_screen_add_point(ctx, p);
+}
+
+int out_screen_add_layer(PathLayer* layer)
+{
+    return out_collector_add_layer(screen(), layer);
+}
+
+OutlineContainer* out_screen_paths()
+{
+    return screen() ? screen()->paths : nullptr;
+}
+
+int out_screen_set_paths(OutlineContainer* c)
+{
+    return out_collector_set_paths(screen(), c);
+}
+
+PathLayer* out_screen_current_layer()
+{
+    return screen() ? screen()->layer : nullptr;
+}
+
+int out_screen_draw(DocContext* ctx, DocObject* obj)
+{
+    if (!ctx) return -10;
+    const uint32_t started = sys_ticks();
+    const bool filled = is_filled(ctx, obj);
+    if (obj && vcache_store_enabled() && ctx->draw_mode != DRAW_MEASURE_GROUP &&
+        overlaps_client(ctx, pixel_rect(ctx, obj)))
+        return draw_cached(ctx, obj, filled);
+
+    PathCollector* c = screen();
+    OutlineContainer* paths = c ? c->paths : nullptr;
+    if (!paths) return -20;
+    bool made = false;
+    DrawDC* target = target_of(ctx, &made);
+    broadcast_draw(EV_DRAW_PATHS_BEGIN, ctx, obj, target, paths);
+    DrawGraphics* smooth = gdiplus_on() ? draw_gdiplus_begin(target) : nullptr;
+    int rc = 0;
+    if (target) rc = draw_layers(ctx, obj, target, paths, filled, smooth != nullptr, 0, 0);
+    draw_gdiplus_end(smooth);
+    broadcast_draw(EV_DRAW_PATHS_END, ctx, obj, target, paths);
+    release_paths();
+    if (made) dc_free(target);
+    log_trace("Time2:  %d", int(sys_ticks() - started));
+    return rc < 0 ? rc : 0;
+}
+
+// ------------------------------------------------------- GDI+ stand-ins
+
+struct DrawGraphics {
+    DrawDC* target;
+};
+
+DrawGraphics* draw_gdiplus_begin(DrawDC* target)
+{
+    if (!target) return nullptr;
+    return new (std::nothrow) DrawGraphics{target};
+}
+
+void draw_gdiplus_end(DrawGraphics* g)
+{
+    delete g;
+}
+
+int draw_gdiplus_add_point(ArryHeader* list, float x, float y)
+{
+    const float p[2] = {x, y};
+    return arry_append(list, p);
+}
+
+int draw_gdiplus_glyph(void*, int, void*)
+{
+    return -1;
+}
+
+int draw_font_free(void* font)
+{
+    if (font) xvt_font_destroy(static_cast<XVT_FNTID>(font));
+    return 0;
+}

@@ -1,3 +1,0 @@
-#include "render/render.h"
-
-double render_curve_resolution = 0.1;

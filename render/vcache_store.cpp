@@ -1,0 +1,122 @@
+#include "render/vcache_store.h"
+
+#include "core/appinfo.h"
+#include "core/ini.h"
+#include "render/bitmaps/cachearray.h"
+
+#include <cstdint>
+#include <new>
+
+namespace {
+
+struct StoreSettings {
+    int max_entries;
+    int max_size;
+    int draw_point_limit;
+    int use;
+};
+
+CCacheArray* g_array = nullptr;
+StoreSettings* g_settings = nullptr;
+
+const char* section()
+{
+    return app_info ? app_get_ini_section() : "Morvek";
+}
+
+CacheKey key(const void* p)
+{
+    return reinterpret_cast<CacheKey>(p);
+}
+
+}  // namespace
+
+int vcache_store_init()
+{
+    delete g_array;
+    g_array = nullptr;
+    delete g_settings;
+    g_settings = nullptr;
+
+    g_array = new (std::nothrow) CCacheArray();
+    if (!g_array) return -10;
+    g_settings = new (std::nothrow) StoreSettings{};
+    if (!g_settings) return -20;
+
+    StoreSettings& s = *g_settings;
+    const char* sec = section();
+    ini_read_int(sec, "VIEWCACHE_MAXENTRIES", &s.max_entries, CACHE_DEFAULT_MAX_ENTRIES);
+    ini_read_int(sec, "VIEWCACHE_MAXSIZE", &s.max_size, CACHE_DEFAULT_MAX_SIZE);
+    ini_read_int(sec, "VIEWCACHE_DRAWPOINTLIMIT", &s.draw_point_limit, 10000);
+    ini_read_int(sec, "VIEWCACHE_USE", &s.use, 0);
+    ini_write_int(sec, "VIEWCACHE_USE", s.use);
+    s.use = s.use > 0 ? 1 : 0;
+    g_array->SetMaxSize(s.max_size);
+    g_array->SetMaxEntries(s.max_entries);
+    return 0;
+}
+
+int vcache_store_exit()
+{
+    delete g_array;
+    g_array = nullptr;
+    delete g_settings;
+    g_settings = nullptr;
+    return 0;
+}
+
+int vcache_store_enabled()
+{
+    return g_settings ? g_settings->use : 0;
+}
+
+int vcache_store_point_limit()
+{
+    if (!g_array) return -10;
+    if (!g_settings) return -20;
+    return g_settings->draw_point_limit;
+}
+
+int vcache_store_check(DocContext* doc, DocObject* obj)
+{
+    if (!g_array) return -10;
+    return g_array->FindByKeys(key(doc), key(obj)) ? 0 : -20;
+}
+
+void* vcache_store_find(DocContext* doc, DocObject* obj)
+{
+    if (!g_array) return nullptr;
+    CCacheElementBase* e = g_array->FindByKeys(key(doc), key(obj));
+    return e ? e->GetData() : nullptr;
+}
+
+int vcache_store_find_size(DocContext* doc, DocObject* obj)
+{
+    if (!g_array) return 0;
+    CCacheElementBase* e = g_array->FindByKeys(key(doc), key(obj));
+    return e ? e->GetSize() : 0;
+}
+
+void* vcache_store_add(DocContext* doc, DocObject* obj, int size)
+{
+    if (!g_array || !g_settings || !g_settings->use) return nullptr;
+    auto* e = new (std::nothrow) CCacheElementBase(size, false);
+    if (!e) return nullptr;
+    if (!e->GetData()) {
+        delete e;
+        return nullptr;
+    }
+    e->SetKeys(key(doc), key(obj));
+    void* data = e->GetData();
+    g_array->Add(e);
+    // Add deletes an element it could not insert; one it inserted is first.
+    return g_array->GetAt(0) == e ? data : nullptr;
+}
+
+int vcache_store_remove(DocContext* doc, DocObject* obj)
+{
+    if (!g_array) return -10;
+    if (!g_settings) return -20;
+    if (CCacheElementBase* e = g_array->FindByKeys(key(doc), key(obj))) g_array->Remove(e);
+    return 0;
+}

@@ -1,0 +1,120 @@
+// File patterns, pattern listings and the desktop trash.
+#include "platform/os/osdir.h"
+#include "platform/os/osfile.h"
+#include "platform/os/ostrash.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "../support/env_var.h"
+
+namespace {
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+void spit(const std::string& path, const std::string& bytes)
+{
+    std::ofstream f(path, std::ios::binary);
+    f << bytes;
+}
+
+class FilesDir : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/morvek-files-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    std::string dir;
+};
+
+TEST(NameMatches, PatternsOfStarAndQuestionMarkWithoutCase)
+{
+    struct Case {
+        const char *pattern, *name;
+        bool match;
+    } cases[] = {
+        {"*.FNT", "TIMES.FNT", true},
+        {"*.FNT", "times.fnt", true},
+        {"*.FNT", "TIMES.FNTX", false},
+        {"*.FNT", ".FNT", true},
+        {"*.*", "README", false},
+        {"*.*", "a.b", true},
+        {"1234????.*", "12345678.FNT", true},
+        {"1234????.*", "1234567.FNT", false},
+        {"[ab].FNT", "[AB].fnt", true},
+        {"[ab].FNT", "a.FNT", false},
+        {"*", "", true},
+        {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYbZ", false},
+        {"\xE4*", "\xE4x", true},
+        {"", "x", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(os_name_matches(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST_F(FilesDir, FindFilesTellsLinksToFilesFromOthers)
+{
+    spit(dir + "/B.FNT", "b");
+    spit(dir + "/a.fnt", "a");
+    spit(dir + "/c.txt", "c");
+    mkdir((dir + "/D.FNT").c_str(), 0700);
+    ASSERT_EQ(symlink((dir + "/B.FNT").c_str(), (dir + "/L.FNT").c_str()), 0);
+    ASSERT_EQ(symlink((dir + "/none").c_str(), (dir + "/X.FNT").c_str()), 0);
+    std::vector<OsDirEntry> found;
+    ASSERT_TRUE(os_find_files(dir.c_str(), "*.FNT", found));
+    std::vector<std::string> names;
+    for (const OsDirEntry& e : found)
+        names.push_back(e.name + (e.regular ? ":file" : "") + (e.is_link ? ":link" : "") + (e.is_dir ? ":dir" : ""));
+    EXPECT_EQ(names,
+              std::vector<std::string>({"B.FNT:file", "D.FNT:dir", "L.FNT:file:link", "X.FNT:link", "a.fnt:file"}));
+    EXPECT_FALSE(os_find_files((dir + "/missing").c_str(), "*", found));
+}
+
+TEST_F(FilesDir, TrashKeepsTheFileAndWhereItCameFrom)
+{
+    EnvVar data("XDG_DATA_HOME", (dir + "/data").c_str());
+    std::string trash = dir + "/data/Trash";
+    mkdir((dir + "/with space").c_str(), 0700);
+    std::string file = dir + "/with space/A\xE4.FNT";  // program text: Windows-1252
+    spit(os_path_to_native(file), "first");
+    EXPECT_EQ(os_trash_dir_for(file.c_str()), trash);
+    ASSERT_EQ(os_trash_file(file.c_str()), 0);
+    EXPECT_FALSE(os_file_exists(file.c_str()));
+    EXPECT_EQ(slurp(trash + "/files/A\xC3\xA4.FNT"), "first");
+    std::string info = slurp(trash + "/info/A\xC3\xA4.FNT.trashinfo");
+    EXPECT_EQ(info.substr(0, 18), "[Trash Info]\nPath=");
+    EXPECT_NE(info.find("Path=" + dir + "/with%20space/A%C3%A4.FNT\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("\nDeletionDate=20"), std::string::npos) << info;
+    struct stat st;
+    ASSERT_EQ(stat(trash.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // A second file of the same name gets a name of its own.
+    spit(os_path_to_native(file), "second");
+    ASSERT_EQ(os_trash_file(file.c_str()), 0);
+    EXPECT_EQ(slurp(trash + "/files/A\xC3\xA4.2.FNT"), "second");
+    EXPECT_TRUE(std::ifstream(trash + "/info/A\xC3\xA4.2.FNT.trashinfo").good());
+
+    // Nothing to move: nothing changes.
+    EXPECT_EQ(os_trash_file(file.c_str()), -1);
+    EXPECT_EQ(os_trash_file(dir.c_str()), -1);
+    EXPECT_EQ(os_trash_file(""), -1);
+}
+
+}  // namespace
