@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <unordered_map>
 
 namespace {
 
@@ -51,14 +50,15 @@ struct Edge {
     OvlWinding left, right;
 };
 
-// Uniform grid of cells over a box; items are registered in every cell that
-// their box meets.
+// Uniform grid of cells over a box; every segment is listed in each cell
+// that it passes through, or passes within the tolerance of.
 class CellGrid {
   public:
-    void init(double x0, double y0, double x1, double y1, size_t items)
+    void init(double x0, double y0, double x1, double y1, size_t items, double eps)
     {
         x0_ = x0;
         y0_ = y0;
+        eps_ = eps;
         const double w = std::max(x1 - x0, 0.0), h = std::max(y1 - y0, 0.0);
         const double cells = std::max<double>(1, double(items));
         double side = std::sqrt(std::max(w * h, 1e-300) / cells);
@@ -69,48 +69,56 @@ class CellGrid {
         ch_ = h > 0 ? h / ny_ : 1;
         start_.assign(size_t(nx_) * ny_ + 1, 0);
     }
-    void cells(double ax, double ay, double bx, double by, int32_t& cx0, int32_t& cx1, int32_t& cy0, int32_t& cy1) const
+    // Two passes over the same segments: counting, then placing.
+    template <class Segment>
+    void fill(size_t n, Segment seg)
     {
-        cx0 = col(ax);
-        cx1 = col(bx);
-        cy0 = row(ay);
-        cy1 = row(by);
-    }
-    int32_t col(double x) const { return clampi((x - x0_) / cw_, nx_); }
-    int32_t row(double y) const { return clampi((y - y0_) / ch_, ny_); }
-    int32_t nx() const { return nx_; }
-    int32_t ny() const { return ny_; }
-    // Two passes: count(), then place() for the same boxes in the same order.
-    template <class Boxes>
-    void fill(size_t n, Boxes box)
-    {
-        for (size_t i = 0; i < n; ++i) each_cell(box, i, [&](size_t c) { ++start_[c + 1]; });
+        for (size_t i = 0; i < n; ++i) cells_of(seg, i, [&](size_t c) { ++start_[c + 1]; });
         for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
         items_.assign(size_t(start_.back()), 0);
         std::vector<int32_t> at(start_.begin(), start_.end() - 1);
-        for (size_t i = 0; i < n; ++i) each_cell(box, i, [&](size_t c) { items_[size_t(at[c]++)] = int32_t(i); });
+        for (size_t i = 0; i < n; ++i) cells_of(seg, i, [&](size_t c) { items_[size_t(at[c]++)] = int32_t(i); });
     }
     const int32_t* begin(size_t c) const { return items_.data() + start_[c]; }
     const int32_t* end(size_t c) const { return items_.data() + start_[c + 1]; }
 
+    // The cells of segment i: column by column, the rows its part in the
+    // column spans, widened by the tolerance.
+    template <class Segment, class F>
+    void cells_of(Segment& seg, size_t i, F f) const
+    {
+        double ax, ay, bx, by;
+        seg(i, ax, ay, bx, by);
+        if (bx < ax) {
+            std::swap(ax, bx);
+            std::swap(ay, by);
+        }
+        const int32_t c0 = col(ax - eps_), c1 = col(bx + eps_);
+        for (int32_t c = c0; c <= c1; ++c) {
+            double lo = std::min(ay, by), hi = std::max(ay, by);
+            if (bx > ax) {
+                const double xs = std::clamp(x0_ + c * cw_ - eps_, ax, bx);
+                const double xe = std::clamp(x0_ + (c + 1) * cw_ + eps_, ax, bx);
+                const double ys = ay + (xs - ax) * (by - ay) / (bx - ax);
+                const double ye = ay + (xe - ax) * (by - ay) / (bx - ax);
+                lo = std::min(ys, ye);
+                hi = std::max(ys, ye);
+            }
+            const int32_t r0 = row(lo - eps_), r1 = row(hi + eps_);
+            for (int32_t r = r0; r <= r1; ++r) f(size_t(r) * nx_ + c);
+        }
+    }
+
   private:
+    int32_t col(double x) const { return clampi((x - x0_) / cw_, nx_); }
+    int32_t row(double y) const { return clampi((y - y0_) / ch_, ny_); }
     static int32_t clampi(double v, int32_t n)
     {
         if (!(v >= 0)) return 0;
         if (v >= n) return n - 1;
         return int32_t(v);
     }
-    template <class Boxes, class F>
-    void each_cell(Boxes& box, size_t i, F f) const
-    {
-        double ax, ay, bx, by;
-        box(i, ax, ay, bx, by);
-        int32_t cx0, cx1, cy0, cy1;
-        cells(ax, ay, bx, by, cx0, cx1, cy0, cy1);
-        for (int32_t cy = cy0; cy <= cy1; ++cy)
-            for (int32_t cx = cx0; cx <= cx1; ++cx) f(size_t(cy) * nx_ + cx);
-    }
-    double x0_ = 0, y0_ = 0, cw_ = 1, ch_ = 1;
+    double x0_ = 0, y0_ = 0, cw_ = 1, ch_ = 1, eps_ = 0;
     int32_t nx_ = 1, ny_ = 1;
     std::vector<int32_t> start_, items_;
 };
@@ -190,14 +198,18 @@ double orient(double ax, double ay, double bx, double by, double cx, double cy)
     return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
 }
 
-// Distance of point p from the segment a-b.
-double seg_distance(const PathPoint& p, const PathPoint& a, const PathPoint& b)
+// Whether point p lies within eps of the segment a-b.
+bool near_segment(const PathPoint& p, const PathPoint& a, const PathPoint& b, double eps)
 {
+    if (p.x < std::min(a.x, b.x) - eps || p.x > std::max(a.x, b.x) + eps || p.y < std::min(a.y, b.y) - eps ||
+        p.y > std::max(a.y, b.y) + eps)
+        return false;
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double len2 = dx * dx + dy * dy;
     double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
     t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+    const double ex = p.x - (a.x + t * dx), ey = p.y - (a.y + t * dy);
+    return ex * ex + ey * ey <= eps * eps;
 }
 
 // Union-find over the places that become nodes.
@@ -249,7 +261,11 @@ struct Overlay::Impl {
     std::vector<Edge> edge;
     std::vector<int32_t> edge_pieces;
     std::vector<char> input_isolated;
-    Bands up, right;  // pieces of loops by x (rays upwards) and by y (rays to the right)
+    // Pieces of loops by x (rays upwards) and by y (rays to the right),
+    // built when the rays are many.
+    mutable Bands up, right;
+    mutable bool bands_built = false;
+    void build_bands() const;
 
     void make_segments();
     void find_hits(const std::function<void(int)>& progress);
@@ -262,6 +278,9 @@ struct Overlay::Impl {
     // The windings on a ray from (x, y) upwards or to the right, the pieces
     // of edge skip_edge left out.
     OvlWinding ray(double x, double y, int32_t skip_edge, bool upward) const;
+    OvlWinding edge_delta(int32_t e) const;
+    void sides_by_ray(int32_t e);
+    int32_t make_faces(std::vector<int32_t>& face) const;
     bool closed_piece(int32_t p) const { return inputs[size_t(segs[size_t(pieces[size_t(p)].seg)].input)].closed; }
     int32_t piece_set(int32_t p) const { return inputs[size_t(segs[size_t(pieces[size_t(p)].seg)].input)].set; }
     int32_t piece_input(int32_t p) const { return segs[size_t(pieces[size_t(p)].seg)].input; }
@@ -322,15 +341,18 @@ void Overlay::Impl::test_pair(int32_t s, int32_t t)
     const PathPoint& p2 = pts[size_t(segs[size_t(s)].p1)];
     const PathPoint& q1 = pts[size_t(segs[size_t(t)].p0)];
     const PathPoint& q2 = pts[size_t(segs[size_t(t)].p1)];
+    // An end that is exactly an end of the other segment (as between the
+    // segments of one path) splits nothing: it is already a node of both.
+    auto same = [](const PathPoint& a, const PathPoint& b) { return a.x == b.x && a.y == b.y; };
     bool touch = false;
     for (const PathPoint* p : {&p1, &p2})
-        if (seg_distance(*p, q1, q2) <= eps) {
-            hits.push_back(Hit{t, p->x, p->y});
+        if (near_segment(*p, q1, q2, eps)) {
+            if (!same(*p, q1) && !same(*p, q2)) hits.push_back(Hit{t, p->x, p->y});
             touch = true;
         }
     for (const PathPoint* q : {&q1, &q2})
-        if (seg_distance(*q, p1, p2) <= eps) {
-            hits.push_back(Hit{s, q->x, q->y});
+        if (near_segment(*q, p1, p2, eps)) {
+            if (!same(*q, p1) && !same(*q, p2)) hits.push_back(Hit{s, q->x, q->y});
             touch = true;
         }
     if (touch) return;
@@ -362,34 +384,31 @@ void Overlay::Impl::find_hits(const std::function<void(int)>& progress)
             y1 = std::max(y1, pts[size_t(p)].y);
         }
     CellGrid grid;
-    grid.init(x0, y0, x1, y1, segs.size());
-    auto box = [&](size_t i, double& ax, double& ay, double& bx, double& by) {
+    grid.init(x0, y0, x1, y1, segs.size(), eps);
+    auto seg = [&](size_t i, double& ax, double& ay, double& bx, double& by) {
         const PathPoint& a = pts[size_t(segs[i].p0)];
         const PathPoint& b = pts[size_t(segs[i].p1)];
-        ax = std::min(a.x, b.x) - eps;
-        ay = std::min(a.y, b.y) - eps;
-        bx = std::max(a.x, b.x) + eps;
-        by = std::max(a.y, b.y) + eps;
+        ax = a.x;
+        ay = a.y;
+        bx = b.x;
+        by = b.y;
     };
-    grid.fill(segs.size(), box);
-    const int32_t rows = grid.ny();
-    for (int32_t cy = 0; cy < rows; ++cy) {
-        if (progress) progress(int(int64_t(cy) * 100 / rows));
-        for (int32_t cx = 0; cx < grid.nx(); ++cx) {
-            const size_t c = size_t(cy) * grid.nx() + cx;
-            for (const int32_t* i = grid.begin(c); i != grid.end(c); ++i)
-                for (const int32_t* j = i + 1; j != grid.end(c); ++j) {
-                    double ax, ay, bx, by, px, py, qx, qy;
-                    box(size_t(*i), ax, ay, bx, by);
-                    box(size_t(*j), px, py, qx, qy);
-                    const double lx = std::max(ax, px), ly = std::max(ay, py);
-                    if (lx > std::min(bx, qx) || ly > std::min(by, qy)) continue;
-                    // Each pair once: in the cell of the low corner of the
-                    // boxes' common part.
-                    if (grid.col(lx) != cx || grid.row(ly) != cy) continue;
-                    test_pair(*i, *j);
-                }
-        }
+    grid.fill(segs.size(), seg);
+    // Every segment meets the later segments that share a cell with it,
+    // each once.
+    std::vector<int32_t> seen(segs.size(), -1);
+    const size_t n = segs.size();
+    int shown = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const int pct = int(int64_t(i) * 100 / int64_t(n));
+        if (progress && pct != shown) progress(shown = pct);
+        grid.cells_of(seg, i, [&](size_t c) {
+            for (const int32_t* j = grid.begin(c); j != grid.end(c); ++j) {
+                if (size_t(*j) <= i || seen[size_t(*j)] == int32_t(i)) continue;
+                seen[size_t(*j)] = int32_t(i);
+                test_pair(int32_t(i), *j);
+            }
+        });
     }
     if (progress) progress(100);
 }
@@ -400,29 +419,32 @@ void Overlay::Impl::make_nodes()
     auto px = [&](size_t i) { return i < np ? pts[i].x : hits[i - np].x; };
     auto py = [&](size_t i) { return i < np ? pts[i].y : hits[i - np].y; };
     Clusters cl(n);
-    // Places within the tolerance are one: found through cells of twice
-    // its size, each place looking into its own and the eight around.
-    const double cs = 2 * eps;
-    std::unordered_map<uint64_t, int32_t> head;
-    head.reserve(n * 2);
-    std::vector<int32_t> next(n, -1);
-    auto key = [](int64_t cx, int64_t cy) { return (uint64_t(cx) << 32) ^ uint64_t(uint32_t(cy)); };
-    for (size_t i = 0; i < n; ++i) {
-        const double x = px(i), y = py(i);
-        if (!std::isfinite(x) || !std::isfinite(y)) continue;  // a node of its own
-        const int64_t cx = int64_t(std::floor(x / cs)), cy = int64_t(std::floor(y / cs));
-        for (int64_t dy = -1; dy <= 1; ++dy)
-            for (int64_t dx = -1; dx <= 1; ++dx) {
-                auto it = head.find(key(cx + dx, cy + dy));
-                if (it == head.end()) continue;
-                for (int32_t j = it->second; j >= 0; j = next[size_t(j)])
-                    if (std::fabs(px(size_t(j)) - x) <= eps && std::fabs(py(size_t(j)) - y) <= eps)
-                        cl.unite(int32_t(i), j);
-            }
-        const uint64_t k = key(cx, cy);
-        auto it = head.find(k);
-        next[i] = it == head.end() ? -1 : it->second;
-        head[k] = int32_t(i);
+    // Places within the tolerance are one. In the order of x, then y, the
+    // places within the tolerance in x form a window; in it, every run of
+    // one x holds its places in the order of y, so a place looks only at
+    // the part of each run within the tolerance in y.
+    std::vector<int32_t> order;
+    order.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        if (std::isfinite(px(i)) && std::isfinite(py(i))) order.push_back(int32_t(i));  // else a node of its own
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        return px(size_t(a)) != px(size_t(b)) ? px(size_t(a)) < px(size_t(b)) : py(size_t(a)) < py(size_t(b));
+    });
+    const size_t m = order.size();
+    for (size_t a = 0; a < m; ++a) {
+        const double x = px(size_t(order[a])), y = py(size_t(order[a]));
+        for (size_t run = a; run < m && px(size_t(order[run])) <= x + eps;) {
+            const double rx = px(size_t(order[run]));
+            const size_t end = size_t(std::upper_bound(order.begin() + long(run), order.end(), rx,
+                                                       [&](double v, int32_t k) { return v < px(size_t(k)); }) -
+                                      order.begin());
+            size_t k = size_t(std::lower_bound(order.begin() + long(run), order.begin() + long(end), y - eps,
+                                               [&](int32_t q, double v) { return py(size_t(q)) < v; }) -
+                              order.begin());
+            for (; k < end && py(size_t(order[k])) <= y + eps; ++k)
+                if (k != a) cl.unite(order[a], order[k]);
+            run = end;
+        }
     }
     std::vector<int32_t> id(n, -1);
     pt_node.assign(np, -1);
@@ -496,19 +518,36 @@ void Overlay::Impl::make_pieces()
 
 void Overlay::Impl::make_edges()
 {
-    std::unordered_map<uint64_t, int32_t> by_nodes;
-    by_nodes.reserve(pieces.size() * 2);
-    std::vector<int32_t> count;
-    for (Piece& p : pieces) {
-        const int32_t a = std::min(p.from, p.to), b = std::max(p.from, p.to);
-        const uint64_t k = (uint64_t(uint32_t(a)) << 32) | uint32_t(b);
-        auto it = by_nodes.find(k);
-        if (it == by_nodes.end()) {
-            it = by_nodes.emplace(k, int32_t(edge.size())).first;
-            edge.push_back(Edge{a, b, 0, 0, 0, true, {}, {}});
-        }
-        p.edge = it->second;
-        ++edge[size_t(p.edge)].count;
+    // Pieces between the same two nodes are one edge; edges are numbered in
+    // the order of their first piece.
+    std::vector<std::pair<uint64_t, int32_t>> keyed(pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const Piece& p = pieces[i];
+        const uint64_t a = uint32_t(std::min(p.from, p.to)), b = uint32_t(std::max(p.from, p.to));
+        keyed[i] = {(a << 32) | b, int32_t(i)};
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<int32_t> group_of(pieces.size()), first_of;
+    for (size_t k = 0; k < keyed.size(); ++k) {
+        if (k == 0 || keyed[k].first != keyed[k - 1].first) first_of.push_back(keyed[k].second);
+        group_of[size_t(keyed[k].second)] = int32_t(first_of.size()) - 1;
+    }
+    std::vector<int32_t> rank(first_of.size());
+    {
+        std::vector<int32_t> groups(first_of.size());
+        for (size_t g = 0; g < groups.size(); ++g) groups[g] = int32_t(g);
+        std::sort(groups.begin(), groups.end(),
+                  [&](int32_t x, int32_t y) { return first_of[size_t(x)] < first_of[size_t(y)]; });
+        for (size_t r = 0; r < groups.size(); ++r) rank[size_t(groups[r])] = int32_t(r);
+    }
+    edge.assign(first_of.size(), Edge{0, 0, 0, 0, 0, true, {}, {}});
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        Piece& p = pieces[i];
+        p.edge = rank[size_t(group_of[i])];
+        Edge& e = edge[size_t(p.edge)];
+        e.a = std::min(p.from, p.to);
+        e.b = std::max(p.from, p.to);
+        ++e.count;
     }
     int32_t at = 0;
     for (Edge& e : edge) {
@@ -562,7 +601,7 @@ OvlWinding Overlay::Impl::ray(double x, double y, int32_t skip_edge, bool upward
     // form of one is the other with the sense of its crossings turned.
     OvlWinding w;
     const double along = upward ? x : y, from = upward ? y : x;
-    (upward ? up : right).query(along, [&](int32_t p) {
+    auto test = [&](int32_t p) {
         const Piece& pc = pieces[size_t(p)];
         if (pc.edge == skip_edge) return;
         const double a0 = upward ? nx[size_t(pc.from)] : ny[size_t(pc.from)];
@@ -573,12 +612,104 @@ OvlWinding Overlay::Impl::ray(double x, double y, int32_t skip_edge, bool upward
         if (a1 <= from && b1 <= from) return;
         const double at = a1 + (along - a0) * (b1 - a1) / (b0 - a0);
         if (at > from) w.w[piece_set(p)] += (b0 > a0) == upward ? 1 : -1;
-    });
+    };
+    if (bands_built) {
+        (upward ? up : right).query(along, test);
+    } else {
+        for (size_t p = 0; p < pieces.size(); ++p)
+            if (closed_piece(int32_t(p))) test(int32_t(p));
+    }
     return w;
 }
 
-void Overlay::Impl::classify()
+OvlWinding Overlay::Impl::edge_delta(int32_t e) const
 {
+    // The winding steps across the edge by one for every loop piece on it:
+    // left minus right is -1 for a piece running from a to b.
+    const Edge& g = edge[size_t(e)];
+    OvlWinding delta;
+    for (int32_t k = g.first; k < g.first + g.count; ++k) {
+        const int32_t p = edge_pieces[size_t(k)];
+        if (!closed_piece(p)) continue;
+        delta.w[piece_set(p)] += pieces[size_t(p)].from == g.a ? -1 : 1;
+    }
+    return delta;
+}
+
+void Overlay::Impl::sides_by_ray(int32_t e)
+{
+    Edge& g = edge[size_t(e)];
+    const double ax = nx[size_t(g.a)], ay = ny[size_t(g.a)], bx = nx[size_t(g.b)], by = ny[size_t(g.b)];
+    const double mx = (ax + bx) / 2, my = (ay + by) / 2;
+    const OvlWinding delta = edge_delta(e);
+    bool ray_on_left;
+    OvlWinding w;
+    if (std::fabs(bx - ax) >= std::fabs(by - ay)) {
+        w = ray(mx, my, e, true);
+        ray_on_left = bx > ax;
+    } else {
+        w = ray(mx, my, e, false);
+        ray_on_left = by < ay;
+    }
+    for (int s = 0; s < OVL_SETS; ++s) {
+        if (ray_on_left) {
+            g.left.w[s] = w.w[s];
+            g.right.w[s] = w.w[s] - delta.w[s];
+        } else {
+            g.right.w[s] = w.w[s];
+            g.left.w[s] = w.w[s] + delta.w[s];
+        }
+    }
+}
+
+// The faces of the arrangement: half-edge 2e runs along edge e from a to
+// b, 2e + 1 back; the face on a half-edge's left continues with the
+// leaving half-edge next clockwise from its way back. Every half-edge gets
+// its face's number; returns the number of faces.
+int32_t Overlay::Impl::make_faces(std::vector<int32_t>& face) const
+{
+    const size_t nh = edge.size() * 2;
+    auto from_of = [&](size_t h) { return h % 2 ? edge[h / 2].b : edge[h / 2].a; };
+    auto to_of = [&](size_t h) { return h % 2 ? edge[h / 2].a : edge[h / 2].b; };
+    std::vector<int32_t> start(nx.size() + 1, 0), order(nh);
+    for (size_t h = 0; h < nh; ++h) ++start[size_t(from_of(h)) + 1];
+    for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    {
+        std::vector<int32_t> at(start.begin(), start.end() - 1);
+        for (size_t h = 0; h < nh; ++h) order[size_t(at[size_t(from_of(h))]++)] = int32_t(h);
+    }
+    std::vector<double> angle(nh);
+    for (size_t h = 0; h < nh; ++h) {
+        const int32_t u = from_of(h), v = to_of(h);
+        angle[h] = std::atan2(ny[size_t(v)] - ny[size_t(u)], nx[size_t(v)] - nx[size_t(u)]);
+    }
+    std::vector<int32_t> pos(nh);
+    for (size_t n = 0; n + 1 < start.size(); ++n) {
+        std::sort(order.begin() + start[n], order.begin() + start[n + 1],
+                  [&](int32_t p, int32_t q) { return angle[size_t(p)] < angle[size_t(q)]; });
+        for (int32_t k = start[n]; k < start[n + 1]; ++k) pos[size_t(order[size_t(k)])] = k;
+    }
+    auto next_of = [&](size_t h) {
+        const size_t back = h ^ 1;  // leaves h's end
+        const int32_t v = to_of(h);
+        int32_t k = pos[back] - 1;
+        if (k < start[size_t(v)]) k = start[size_t(v) + 1] - 1;
+        return size_t(order[size_t(k)]);
+    };
+    face.assign(nh, -1);
+    int32_t faces = 0;
+    for (size_t h0 = 0; h0 < nh; ++h0) {
+        if (face[h0] >= 0) continue;
+        for (size_t h = h0; face[h] < 0; h = next_of(h)) face[h] = faces;
+        ++faces;
+    }
+    return faces;
+}
+
+void Overlay::Impl::build_bands() const
+{
+    if (bands_built) return;
+    bands_built = true;
     // Only the pieces of loops bound regions.
     up.build(pieces.size(), [&](size_t p, double& a, double& b) {
         if (!closed_piece(int32_t(p))) return false;
@@ -592,36 +723,60 @@ void Overlay::Impl::classify()
         b = std::max(ny[size_t(pieces[p].from)], ny[size_t(pieces[p].to)]);
         return true;
     });
+}
+
+void Overlay::Impl::classify()
+{
+    // The winding is the same all over a face and steps across an edge by
+    // the edge's pieces; so one ray per connected part of the arrangement
+    // gives the windings of its first edge, and they spread from face to
+    // face over the edges between them.
+    std::vector<int32_t> face;
+    const int32_t faces = make_faces(face);
+    const size_t nf = static_cast<size_t>(faces);
+    std::vector<OvlWinding> fw(nf);
+    std::vector<char> known(nf, 0);
+    // The half-edges of every face.
+    std::vector<int32_t> fstart(nf + 1, 0), fhalf(face.size());
+    for (int32_t f : face) ++fstart[size_t(f) + 1];
+    for (size_t i = 1; i <= nf; ++i) fstart[i] += fstart[i - 1];
+    {
+        std::vector<int32_t> at(fstart.begin(), fstart.end() - 1);
+        for (size_t h = 0; h < face.size(); ++h) fhalf[size_t(at[size_t(face[h])]++)] = int32_t(h);
+    }
+    std::vector<int32_t> queue;
+    // A few rays go through all the pieces; for many the pieces are banded
+    // first.
+    int rays = 0;
     for (size_t e = 0; e < edge.size(); ++e) {
-        Edge& g = edge[e];
-        const double ax = nx[size_t(g.a)], ay = ny[size_t(g.a)], bx = nx[size_t(g.b)], by = ny[size_t(g.b)];
-        const double mx = (ax + bx) / 2, my = (ay + by) / 2;
-        // The winding steps across the edge by one for every loop piece on
-        // it: left minus right is -1 for a piece running from a to b.
-        OvlWinding delta;
-        for (int32_t k = g.first; k < g.first + g.count; ++k) {
-            const int32_t p = edge_pieces[size_t(k)];
-            if (!closed_piece(p)) continue;
-            delta.w[piece_set(p)] += pieces[size_t(p)].from == g.a ? -1 : 1;
+        if (known[size_t(face[2 * e])]) continue;
+        if (++rays > 8) build_bands();
+        sides_by_ray(int32_t(e));
+        fw[size_t(face[2 * e])] = edge[e].left;
+        known[size_t(face[2 * e])] = 1;
+        queue.push_back(face[2 * e]);
+        if (!known[size_t(face[2 * e + 1])]) {
+            fw[size_t(face[2 * e + 1])] = edge[e].right;
+            known[size_t(face[2 * e + 1])] = 1;
+            queue.push_back(face[2 * e + 1]);
         }
-        bool ray_on_left;
-        OvlWinding w;
-        if (std::fabs(bx - ax) >= std::fabs(by - ay)) {
-            w = ray(mx, my, int32_t(e), true);
-            ray_on_left = bx > ax;
-        } else {
-            w = ray(mx, my, int32_t(e), false);
-            ray_on_left = by < ay;
-        }
-        for (int s = 0; s < OVL_SETS; ++s) {
-            if (ray_on_left) {
-                g.left.w[s] = w.w[s];
-                g.right.w[s] = w.w[s] - delta.w[s];
-            } else {
-                g.right.w[s] = w.w[s];
-                g.left.w[s] = w.w[s] + delta.w[s];
+        while (!queue.empty()) {
+            const int32_t f = queue.back();
+            queue.pop_back();
+            for (int32_t k = fstart[size_t(f)]; k < fstart[size_t(f) + 1]; ++k) {
+                const int32_t h = fhalf[size_t(k)];
+                const int32_t g = face[size_t(h ^ 1)];
+                if (known[size_t(g)]) continue;
+                const OvlWinding d = edge_delta(h / 2);
+                for (int s = 0; s < OVL_SETS; ++s) fw[size_t(g)].w[s] = fw[size_t(f)].w[s] - (h % 2 ? -d.w[s] : d.w[s]);
+                known[size_t(g)] = 1;
+                queue.push_back(g);
             }
         }
+    }
+    for (size_t e = 0; e < edge.size(); ++e) {
+        edge[e].left = fw[size_t(face[2 * e])];
+        edge[e].right = fw[size_t(face[2 * e + 1])];
     }
 }
 
@@ -667,6 +822,7 @@ bool Overlay::sets_touch(int a, int b) const
 
 OvlWinding Overlay::winding_at(double x, double y) const
 {
+    d_->build_bands();
     return d_->ray(x, y, -1, true);
 }
 
