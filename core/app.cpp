@@ -56,6 +56,7 @@
 #include "tools/leadin.h"
 #include "tools/meas.h"
 #include "tools/photocut.h"
+#include "ui/docopen.h"
 #include "ui/docwin.h"
 #include "ui/guide.h"
 #include "ui/menu.h"

@@ -176,6 +176,35 @@ void dlg_message_res(int id)
     show_message(text);  // as it stands: a percent sign is no placeholder
 }
 
+void dlg_res_fill(int id, const char* value, char* buf, int size)
+{
+    if (!buf || size <= 0) return;
+    char text[256];
+    if (!xvt_res_get_str(id, text, sizeof text)) snprintf(text, sizeof text, "# %i", id);
+    std::string out;
+    bool filled = false;
+    for (const char* p = text; *p; ++p) {
+        if (p[0] == '%' && p[1] == '%') {
+            out += '%';
+            ++p;
+        } else if (p[0] == '%' && (p[1] == 's' || p[1] == 'd') && !filled) {
+            out += value ? value : "";
+            filled = true;
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    snprintf(buf, (size_t)size, "%s", out.c_str());
+}
+
+void dlg_message_res_value(int id, const char* value)
+{
+    char text[256];
+    dlg_res_fill(id, value, text, sizeof text);
+    show_message(text);
+}
+
 WINDOW dlg_info_open(const char* text)
 {
     char buf[128] = "";

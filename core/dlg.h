@@ -20,6 +20,13 @@ void dlg_message(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // The message box with string resource id, shown as it stands; "# id" when
 // the string does not exist.
 void dlg_message_res(int id);
+// The text of string resource id with its first "%s" or "%d" replaced by
+// value as text (the resource never serves as a format: a language pack
+// cannot make it read arguments) and "%%" as "%"; cut to size. "# id" when
+// the string does not exist.
+void dlg_res_fill(int id, const char* value, char* buf, int size);
+// The message box with that text.
+void dlg_message_res_value(int id, const char* value);
 // The modeless information window (8999) with a text (at most 127
 // characters) or a string resource (1 .. 32766; 0 or less: empty).
 // Null when it cannot be created.

@@ -27,3 +27,20 @@ void digi_point_history(DocContext*, int32_t* pos, int32_t* end)
     if (pos) *pos = 0;
     if (end) *end = 0;
 }
+
+void digi_leave_on_close(DocContext*, int)
+{
+    PENDING_COMPONENT("digi");
+}
+
+int digi_get_extent_rect(DocContext*, DRect*)
+{
+    PENDING_COMPONENT("digi");
+    return -10;
+}
+
+int16_t digi_menu_command(DocContext*, int16_t)
+{
+    PENDING_COMPONENT("digi");
+    return 0;
+}

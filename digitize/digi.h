@@ -12,3 +12,13 @@ void digi_point_history(DocContext* doc, int32_t* pos, int32_t* end);
 // Start and end of the point editor; 0.
 int digi_init();
 int digi_exit();
+
+struct DRect;
+// Leaves the point editor when its window closes (flag 1).
+void digi_leave_on_close(DocContext* doc, int closing);
+// The extent of the edited symbol: 0 or more with the box, negative
+// without one.
+int digi_get_extent_rect(DocContext* doc, DRect* out);
+// A menu command in point-editor mode: 1 taken, 0 for the ordinary
+// handling.
+int16_t digi_menu_command(DocContext* doc, int16_t command);

@@ -66,3 +66,21 @@ int doc_load_object_points(DocObject*, int, int)
     PENDING_COMPONENT("docfile");
     return 0;
 }
+
+int doc_read(FILE*, DocContext*, int)
+{
+    PENDING_COMPONENT("docfile");
+    return 0;
+}
+
+int doc_is_legacy_sign(const char*)
+{
+    PENDING_COMPONENT("docfile");
+    return 0;
+}
+
+int doc_read_legacy(FILE*, DocContext*)
+{
+    PENDING_COMPONENT("docfile");
+    return 0;
+}

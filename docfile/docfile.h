@@ -2,6 +2,10 @@
 // and writer (temporary point files of objects).
 #pragma once
 
+#include <cstdio>
+
+struct DocContext;
+
 // Deletes a temporary file by its name (without directory) in the
 // temporary directory; nothing for a null or empty name.
 void doc_remove_tempfile(const char* name);
@@ -20,3 +24,11 @@ struct DocObject;
 // that reference. 0, negative on failure.
 int doc_save_object_points(DocObject* obj, int fd, int ref);
 int doc_load_object_points(DocObject* obj, int fd, int ref);
+
+// Reads a native document from the open file into the context (flags 0);
+// nonzero on success.
+int doc_read(FILE* file, DocContext* doc, int flags);
+// Nonzero when the file at path is a sign of the old 2.x format.
+int doc_is_legacy_sign(const char* path);
+// Reads such a sign into the context; nonzero on success.
+int doc_read_legacy(FILE* file, DocContext* doc);

@@ -20,3 +20,9 @@ void docref_draw(DocContext*, DocObject*, int32_t)
 {
     PENDING_COMPONENT("docref");
 }
+
+int32_t docref_place(DocContext*)
+{
+    PENDING_COMPONENT("docref");
+    return 0;
+}

@@ -92,3 +92,15 @@ void grp_draw(DocContext*, DocObject*, int)
 {
     PENDING_COMPONENT("group");
 }
+
+int32_t grp_create(DocContext*, int32_t, int32_t)
+{
+    PENDING_COMPONENT("group");
+    return 0;
+}
+
+int32_t grp_ungroup_command(DocContext*)
+{
+    PENDING_COMPONENT("group");
+    return 0;
+}

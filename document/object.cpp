@@ -843,8 +843,8 @@ int32_t obj_clone(DocContext* src_doc, DocObject* src, DocContext* dst_doc, DocO
         c->x += a;
         c->y += b;
         if (src_doc && (src_doc->view_flags & VIEW_SNAP)) {
-            view_snap(&c->x, dst_doc->snap_step_x, dst_doc->grid_offset_x);
-            view_snap(&c->y, dst_doc->snap_step_y, dst_doc->grid_offset_y);
+            view_snap(&c->x, dst_doc->view.snap_step_x, dst_doc->view.grid_offset_x);
+            view_snap(&c->y, dst_doc->view.snap_step_y, dst_doc->view.grid_offset_y);
         }
     } else if (mode & OCL_PLACE) {
         c->x = a;

@@ -589,8 +589,8 @@ void obj_draw_frame(DocContext* doc, DocObject* obj, int dx, int dy, int xor_mod
         xvt_dwin_set_cpen(pen.win, &cpen);
         xvt_dwin_set_draw_mode(pen.win, xor_mode ? M_XOR : M_COPY);
     }
-    const double ox = doc->scale_x != 0 ? dx / doc->scale_x : 0.0;
-    const double oy = doc->scale_y != 0 ? -dy / doc->scale_y : 0.0;
+    const double ox = doc->view.scale_x != 0 ? dx / doc->view.scale_x : 0.0;
+    const double oy = doc->view.scale_y != 0 ? -dy / doc->view.scale_y : 0.0;
     DPoint c[8];
     for (int i = 0; i < 8; ++i) {
         c[i].x = obj->handles[i].x + ox;

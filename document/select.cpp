@@ -14,6 +14,7 @@
 #include "ui/doccontext.h"
 #include "ui/menu.h"
 #include "ui/view.h"
+#include "ui/viewtrack.h"
 
 static constexpr double BIG = 1.7976931348623157e308;
 
@@ -246,9 +247,8 @@ static void draw_handle_set(DocContext* doc, WINDOW win, const DPoint* handles, 
     const CBRUSH red{PAT_SOLID, COLOR_RED};
     for (int i = 0; i < 8; ++i) {
         const PNT p = view_world_to_window(doc, &handles[i]);
-        if (p.h < doc->client_rect[1] || p.h > doc->client_rect[3] || p.v < doc->client_rect[0] ||
-            p.v > doc->client_rect[2])
-            continue;
+        const RCT& client = doc->view.client_rect;
+        if (p.h < client.left || p.h > client.right || p.v < client.top || p.v > client.bottom) continue;
         RCT r;
         obj_handle_rect(i, p.h, p.v, &r);
         if (i == 6)

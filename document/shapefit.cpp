@@ -16,3 +16,9 @@ void xform_shapefit_point(DocContext*, double x, double y, double* out_x, double
     if (out_x) *out_x = x;
     if (out_y) *out_y = y;
 }
+
+int32_t xform_shapefit_cmd(DocContext*)
+{
+    PENDING_COMPONENT("shapefit");
+    return 0;
+}

@@ -29,7 +29,7 @@
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
 #include "ui/menu.h"
-#include "ui/view.h"
+#include "ui/viewtrack.h"
 
 UndoIo undo_io;
 

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DocContext doc{};
     doc.page_width = 100;
     doc.page_height = 100;
-    doc.scale_x = doc.scale_y = 1.0;
+    doc.view.scale_x = doc.view.scale_y = 1.0;
     xform_init(&doc.xform);
     doc.object_defaults.width_factor = 1.0;
     for (int32_t type = OBJ_FRAME; type < OBJ_TYPE_COUNT; ++type) {

@@ -2,6 +2,7 @@
 
 #include "core/appinfo.h"
 #include "core/ini.h"
+#include "core/pending.h"
 
 #include <cstdio>
 #include <new>
@@ -61,4 +62,10 @@ int contour_outer_save()
     delete outer;
     outer = nullptr;
     return 0;
+}
+
+int contour_outer_cmd(DocContext*)
+{
+    PENDING_COMPONENT("contouter");
+    return -10;
 }

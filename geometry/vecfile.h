@@ -62,6 +62,11 @@ int vecfile_write_header(FILE* f, const VecFileHeader& h);
 // Reads the header at offset 0: checks the magic and the version, and that
 // the file holds the records that the count claims. 0 or a failure code.
 int vecfile_read_header(FILE* f, VecFileHeader* h);
+// The same checks on the first `have` bytes of a file of `file_size`
+// bytes (readers that hold the header in memory).
+int vecfile_parse_header(const uint8_t* head, size_t have, uint64_t file_size, VecFileHeader* h);
+// One stored record (VECFILE_RECORD_SIZE bytes) as a point.
+void vecfile_decode_record(const uint8_t* record, PathPoint* p);
 
 // The header as bytes, for the operations that keep a header's other bytes
 // and change only its count or box (h holds VECFILE_HEADER_SIZE bytes).
@@ -82,11 +87,8 @@ int vecfile_write_header_bytes(FILE* f, const uint8_t* h);
 // Writes only the header's record count. 0 or VECFILE_ERR_WRITE.
 int vecfile_write_count(FILE* f, int32_t count);
 
-// Records. A record's offset in the file; its stored form (20 bytes) for
-// the engines that stream records themselves.
+// Records. A record's offset in the file.
 int64_t vecfile_record_offset(int64_t index);
-void vecfile_encode_record(const PathPoint& p, uint8_t* out);
-PathPoint vecfile_decode_record(const uint8_t* in);
 // Reads n records from index `first` on (the caller checks the range
 // against the count); writes n records there; writes one record at the
 // stream's current position. false when a read or write failed.

@@ -46,7 +46,7 @@ int curve_run_flattener(DocContext* doc, int first, int last, int closed, int, d
             plot_window_hook(doc, 6);
         }
     }
-    const double pixels_per_mm = doc ? doc->scale_x : 0.0;
+    const double pixels_per_mm = doc ? doc->view.scale_x : 0.0;
     for (int k = first; k < end; ++k) {
         const double h = work[SPLINE_H + k];
         double step;

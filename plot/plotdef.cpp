@@ -16,3 +16,9 @@ int drv_def_load(int id, int flags)
         if (drv_plotter_table[i].id == id) return i;
     return (flags & 1) ? 0 : -1;
 }
+
+int plotter_settings_dialog(DocContext*)
+{
+    PENDING_COMPONENT("plotdef");
+    return 0;
+}

@@ -59,3 +59,8 @@ extern PlotterDesc drv_plotter_desc;
 // and returns the index of its entry, or -1. With bit 1 of flags an id that
 // no plotter has falls back to the first entry.
 int drv_def_load(int id, int flags);
+
+struct DocContext;
+// The plotter settings dialog (resource 134) for the document: nonzero
+// when confirmed.
+int plotter_settings_dialog(DocContext* doc);

@@ -1,3 +1,36 @@
 #include "plot/plotwin.h"
 
+#include "core/pending.h"
+
 PlotWindow plot_window{};
+
+int16_t plot_window_open = 0;
+int16_t print_mode = 0;
+
+void plotpara_start(DocContext*)
+{
+    PENDING_COMPONENT("plotwin");
+}
+
+void plotwin_refresh()
+{
+    PENDING_COMPONENT("plotwin");
+}
+
+DocContext* plotwin_job_doc()
+{
+    PENDING_COMPONENT("plotwin");
+    return nullptr;
+}
+
+DocContext* plotwin_doc()
+{
+    PENDING_COMPONENT("plotwin");
+    return nullptr;
+}
+
+int plotwin_command(WINDOW, int)
+{
+    PENDING_COMPONENT("plotwin");
+    return 0;
+}

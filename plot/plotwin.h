@@ -17,3 +17,22 @@ struct PlotWindow {
 };
 
 extern PlotWindow plot_window;
+
+struct DocContext;
+
+// The plot window is open.
+extern int16_t plot_window_open;
+// The plot window opens for plotting (0) or printing (1); the menu
+// commands set it before plotpara_start.
+extern int16_t print_mode;
+
+// Opens the plot window for a copy of the document.
+void plotpara_start(DocContext* doc);
+// Makes the open plot window take over changed plotter settings.
+void plotwin_refresh();
+// The document the running plot job works on, and the plot window's own
+// document; null for none.
+DocContext* plotwin_job_doc();
+DocContext* plotwin_doc();
+// A command of the plot window's menu (1793 to 1797 and 261): 1 taken.
+int plotwin_command(WINDOW win, int command);

@@ -13,3 +13,9 @@ int quickplot_exit()
     PENDING_COMPONENT("quickplot");
     return 0;
 }
+
+int quickplot_command(int)
+{
+    PENDING_COMPONENT("quickplot");
+    return 0;
+}

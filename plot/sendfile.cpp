@@ -10,3 +10,9 @@ void sendfile_refill()
 {
     PENDING_COMPONENT("sendfile");
 }
+
+int sendfile_command()
+{
+    PENDING_COMPONENT("sendfile");
+    return 0;
+}

@@ -32,3 +32,7 @@ extern WINDOW sendfile_dialog;
 // Reads the next piece of the file into the buffer; the spooler calls it
 // when the buffer is used up and bytes remain.
 void sendfile_refill();
+
+// Menu command 265 ("&Datei senden..."): opens the dialog; 0, or -1 when
+// the state cannot be allocated or the dialog not created.
+int sendfile_command();

@@ -136,7 +136,7 @@ int draw_layer_smooth(DocContext* ctx, DocObject* obj, DrawDC* dc, PathLayer* la
     Figures<DcPointF> f;
     auto map = [&](const PathPoint& p) {
         DcPointF w{};
-        view_path_point_to_window_f(ctx, &p, &w.h, &w.v);
+        view_path_point_to_window_float(ctx, &p, &w.h, &w.v);
         return w;
     };
     if (!collect(ctx, obj, layer, s.filled, map, f)) return -100;
@@ -229,8 +229,8 @@ RCT pixel_rect(DocContext* ctx, const DocObject* obj)
 
 bool overlaps_client(DocContext* ctx, const RCT& r)
 {
-    const int16_t* c = ctx->client_rect;
-    return r.left <= c[3] && r.right >= c[1] && r.top <= c[2] && r.bottom >= c[0];
+    const RCT& c = ctx->view.client_rect;
+    return r.left <= c.right && r.right >= c.left && r.top <= c.bottom && r.bottom >= c.top;
 }
 
 // ------------------------------------------------------------------ cache

@@ -37,3 +37,33 @@ int32_t text_line_baseline(const DocObject*, int)
     PENDING_COMPONENT("text");
     return 0;
 }
+
+int16_t text_arc_dlg(DocContext*, DocObject*)
+{
+    PENDING_COMPONENT("text");
+    return 0;
+}
+
+int text_path_cmd(DocContext*)
+{
+    PENDING_COMPONENT("text");
+    return 0;
+}
+
+int tedit_end(DocContext*)
+{
+    PENDING_COMPONENT("text");
+    return 0;
+}
+
+int tedit_mark_modified(DocContext*, int)
+{
+    PENDING_COMPONENT("text");
+    return 0;
+}
+
+int tedit_command(DocContext*, int)
+{
+    PENDING_COMPONENT("text");
+    return 0;
+}

@@ -22,3 +22,15 @@ DRect* tedit_bbox(DRect* rect, DocContext* doc, DocObject* text);
 // Baseline offset of line i of a text with style runs, in thousandths of a
 // millimetre, from its line record.
 int32_t text_line_baseline(const DocObject* text, int line);
+
+// The text-on-arc dialog for the object: 1 when the arc changed.
+int16_t text_arc_dlg(DocContext* doc, DocObject* obj);
+// The command "Text auf &Pfad...": binds the selected text to a path.
+int text_path_cmd(DocContext* doc);
+// Closes the window's in-place editor: 1 when one was closed.
+int tedit_end(DocContext* doc);
+// Sets or clears the modified mark of the text being edited (flag 0x200
+// of its editor record); the previous state.
+int tedit_mark_modified(DocContext* doc, int flag);
+// A menu command while editing: 1 taken, 0 for the ordinary handling.
+int tedit_command(DocContext* doc, int command);

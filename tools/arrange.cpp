@@ -13,3 +13,9 @@ int arrange_exit()
     PENDING_COMPONENT("arrange");
     return 0;
 }
+
+int arrange_on_message(uint32_t, void*, intptr_t)
+{
+    PENDING_COMPONENT("arrange");
+    return 0;
+}

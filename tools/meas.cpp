@@ -13,3 +13,19 @@ int meas_exit()
     PENDING_COMPONENT("meas");
     return 0;
 }
+
+void meas_doc_create(DocContext*)
+{
+    PENDING_COMPONENT("meas");
+}
+
+void meas_doc_free(DocContext*)
+{
+    PENDING_COMPONENT("meas");
+}
+
+int meas_on_message(uint32_t, void*, intptr_t)
+{
+    PENDING_COMPONENT("meas");
+    return 0;
+}

@@ -27,3 +27,9 @@ int sphere_remove(DocContext*, DocObject*)
     PENDING_COMPONENT("sphere");
     return 0;
 }
+
+int sphere_command(DocContext*)
+{
+    PENDING_COMPONENT("sphere");
+    return 0;
+}

@@ -14,3 +14,6 @@ void sphere_end(Xform* xf);
 void sphere_map_point(double x, double y, double* out_x, double* out_y, const Xform* xf);
 // Removes the sphere effect from an object with undo and renders it again.
 int sphere_remove(DocContext* doc, DocObject* obj);
+
+// The spherize command ("Kugelsa&tz...") on the selection; 0.
+int sphere_command(DocContext* doc);

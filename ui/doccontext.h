@@ -5,8 +5,8 @@
 // so it holds no member that breaks when copied: owned blocks are reached
 // through pointers that a copy shares and never frees.
 //
-// The fields here are those the document model needs; the document window
-// adds the rest of its state in place.
+// The document windows create, link and free the records (ui/docwin.h);
+// the view part is a ViewTransform (ui/view.h).
 #pragma once
 
 #include <cstdint>
@@ -14,11 +14,16 @@
 #include "document/xform.h"
 #include "geometry/geom.h"
 #include "platform/toolkit/xvt.h"
+#include "ui/view.h"
 
 struct DocObject;
 struct UndoStack;
 struct ModuleDataList;
 struct PointPool;
+struct ArryHeader;
+struct ToolDescriptor;
+struct PropPanel;
+class CMeasurements;
 
 // Window kind (`kind`).
 enum : uint32_t {
@@ -87,6 +92,20 @@ struct DocTextDefaults {
     char symbol_dir[32];
 };
 
+// Lengths of the record's texts, with their terminating zero.
+constexpr int DOC_CREATOR_LEN = 21;
+constexpr int DOC_DATE_LEN = 11;
+constexpr int DOC_TEXT_LEN = 254;
+constexpr int DOC_INFO_TEXTS = 8;
+constexpr int DOC_INFO_TEXT_LEN = 41;
+
+// Offered every window event before anything else; nonzero consumes it.
+using DocEventFilter = int16_t (*)(struct DocContext* doc, EVENT* ep);
+// Chooses a tool when its tool-strip cell is clicked.
+using DocToolSelectFn = void (*)(struct DocContext* doc, int32_t tool);
+// Fills the status line in place of the standard fields.
+using DocStatusFn = void (*)(struct DocContext* doc);
+
 struct PathPoint;
 struct DrawDC;
 
@@ -150,7 +169,7 @@ enum : uint32_t {
 constexpr uint32_t DOC_PRINTING = 0x100;
 
 struct DocContext {
-    void* event_filter;
+    DocEventFilter event_filter;
     WINDOW window;  // the toolkit window; null for hidden contexts
     int32_t spare_index;
     uint32_t kind;
@@ -164,33 +183,62 @@ struct DocContext {
     double margin_bottom;
     double margin_left;
     double margin_right;
-    PointPool* scratch_pool;
+    PointPool* scratch_pool;  // owned: the baselines the alignment collects
+    char creator[DOC_CREATOR_LEN];
+    char created[DOC_DATE_LEN];           // creation date, short regional format
+    char saved_version[DOC_TEXT_LEN];     // version text of the program that saved last
+    char previous_version[DOC_TEXT_LEN];  // saved_version before the last save
+    char title[DOC_TEXT_LEN];             // the name the window was created with
+    char* info_texts[DOC_INFO_TEXTS];     // owned, DOC_INFO_TEXT_LEN each, made on first use
+    char* info_note;                      // owned, DOC_TEXT_LEN, made on first use
+    ViewTransform view;
     int16_t update_rect[4];
     uint32_t doc_flags;
     uint32_t view_flags;
     uint32_t output_kind;
     int32_t ref_count;
     int32_t draw_mode;
+    int16_t spare_short;
+    int16_t painted;   // the window had its first update event
+    int16_t scrolled;  // the view was scrolled
     int16_t full_repaint;
     int16_t partial_repaint;
+    RCT damaged_rect;  // union of the areas of objects marked for redraw
     int32_t tool;
+    int32_t previous_tool;
+    int32_t tool_submode;
+    int32_t tool_count;
+    const ToolDescriptor* tool_table;
+    const int32_t* tool_list;  // the ids the tool strip shows
+    DocToolSelectFn tool_select_fn;
+    uint8_t spare_byte;
     DocTextDefaults object_defaults;
-    double grid_offset_y;
-    double grid_offset_x;
-    double grid_step_y;
-    double grid_step_x;
-    double snap_step_y;
-    double snap_step_x;
+    int16_t plot_spare;
     int16_t shift_down;
     int16_t control_down;
     int16_t alt_down;
+    int16_t button_down;  // a button went down in the client area and has not come up
+    int16_t spare_short2;
+    int32_t tablet_button;  // button of the last tablet event, 0 after the mouse
+    int16_t press_v;
+    int16_t press_h;
+    int16_t last_h;
+    int16_t last_v;
     DPoint pointer;
+    DPoint pointer_prev;
+    int16_t cursor_set;
+    int32_t export_state[3];
     UndoStack* undo;
     Xform xform;  // current placement transform of the drawing path
+    int32_t colour_bar_state;
+    PropPanel* colour_bar;
+    PropPanel* status_panel;
+    DocStatusFn status_callback;
     ModuleDataList* module_data;
-    double scale_x;  // view scale in pixels per millimetre
-    double scale_y;
+    double measure[4];  // dx, dy, distance and angle of the measure tool
+    int32_t text_state[2];
     DRect rubber_band;
+    int16_t rubber_active;
     int16_t placing;
     int16_t creating;
     int32_t interaction;
@@ -204,11 +252,10 @@ struct DocContext {
     int32_t hit_handle;
     int32_t object_count;
     int32_t selected_count;
-    // View mapping and pointer (window pixels, y down): the client area,
-    // the world point shown at its left and bottom edge, the pointer.
-    int16_t client_rect[4];  // top, left, bottom, right
-    double view_origin_x;
-    double view_origin_y;
+    ArryHeader* guides;           // the guide lines
+    CMeasurements* measurements;  // the dimension lines
+    void* spare_ptr;
+    // The pointer in window pixels (y down).
     int16_t pointer_v;
     int16_t pointer_h;
     int16_t select_extend;  // the selection tool adds and removes

@@ -1,24 +1,262 @@
-// Not built yet: the document window. Until it exists the modified mark is
-// kept in the document flags; invalidation already reaches the toolkit
-// window of the document.
 #include "ui/docwin.h"
 
-#include "core/pending.h"
 #include <algorithm>
-#include "platform/toolkit/xvt.h"
-#include "ui/doccontext.h"
-#include "ui/view.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
-int docwin_set_modified(DocContext* doc, int flag)
+#include "core/appinfo.h"
+#include "core/bus.h"
+#include "core/dlg.h"
+#include "core/msgcodes.h"
+#include "core/settings.h"
+#include "core/systime.h"
+#include "digitize/digi.h"
+#include "docfile/docfile.h"
+#include "document/docref.h"
+#include "document/moddata.h"
+#include "document/object.h"
+#include "document/rescheck.h"
+#include "document/undo.h"
+#include "document/xform.h"
+#include "geometry/pool.h"
+#include "platform/os/osfile.h"
+#include "render/draw.h"
+#include "render/vcache.h"
+#include "text/text.h"
+#include "tools/meas.h"
+#include "ui/doccontext.h"
+#include "ui/docevent.h"
+#include "ui/docopen.h"
+#include "ui/docstatus.h"
+#include "ui/guide.h"
+#include "ui/menu.h"
+#include "ui/tool.h"
+#include "ui/view.h"
+#include "ui/viewlayout.h"
+
+DocContext* doc_list_head = nullptr;
+DocContext* doc_current = nullptr;
+int32_t doc_count = 0;
+int32_t untitled_counter = 0;
+
+namespace {
+
+// String resources of the document windows.
+constexpr int STR_NO_MEMORY = 2001;    // "Nicht genug Speicher!"
+constexpr int STR_CANNOT_OPEN = 2002;  // "Die Datei '%s' kann nicht geöffnet werden !"
+constexpr int STR_NO_WINDOW = 2003;    // "Fenster kann nicht geöffnet werden !"
+constexpr int STR_UNTITLED = 2107;     // "ohne Namen-"
+
+// The menu bar of every document window.
+constexpr int DOC_MENU_BAR = 9001;
+// Window kinds that make a window's context the current document.
+constexpr uint32_t ACTIVATING_KINDS = 0x2F;
+// The document, text-edit and point-editor kinds.
+constexpr uint32_t POINT_EDIT = WINKIND_POINT_EDIT;
+constexpr uint32_t TEXT_EDIT = WINKIND_TEXT_EDIT;
+
+// ---------------------------------------------------------------------------
+// The open-window list
+
+struct WinEntry {
+    WINDOW win;
+    char name[DOCWIN_NAME_MAX + 1];
+    WinEntry* prev;
+    WinEntry* next;
+};
+
+struct WinListener {
+    DocWinListener fn;
+    WinListener* next;
+};
+
+struct WinList {
+    int16_t value;  // given by the creator
+    int16_t magic;  // 1312
+    WinEntry* position;
+    WinEntry* first;
+    WinEntry* last;
+    WinListener* first_listener;
+    WinListener* last_listener;
+};
+
+constexpr int16_t WINLIST_MAGIC = 1312;
+WinList* win_list = nullptr;
+
+// The entry of a window that is still valid.
+WinEntry* find_entry(WINDOW win)
 {
-    PENDING_COMPONENT("docwin");
-    if (!doc) return 0;
-    const int old = (doc->doc_flags & DOC_MODIFIED) ? 1 : 0;
-    if (flag)
-        doc->doc_flags |= DOC_MODIFIED;
+    if (!win_list || !win || !xvt_vobj_is_valid(win)) return nullptr;
+    for (WinEntry* e = win_list->first; e; e = e->next)
+        if (e->win == win) return e;
+    return nullptr;
+}
+
+// Calls the listeners in order; the first objection stops them.
+int tell_listeners(WINDOW win, int code)
+{
+    if (!win_list) return 0;
+    for (WinListener* l = win_list->first_listener; l; l = l->next)
+        if (l->fn(win, code) != 0) return -2;
+    return 0;
+}
+
+void copy_name(char* dst, const char* name)
+{
+    std::snprintf(dst, DOCWIN_NAME_MAX + 1, "%s", name ? name : "");
+}
+
+}  // namespace
+
+int docwin_list_init(int value)
+{
+    if (win_list) docwin_list_exit();
+    win_list = new (std::nothrow) WinList{};
+    if (!win_list) return -1;
+    win_list->value = static_cast<int16_t>(value);
+    win_list->magic = WINLIST_MAGIC;
+    return 0;
+}
+
+void docwin_list_exit()
+{
+    if (!win_list) return;
+    for (WinEntry* e = win_list->first; e;) {
+        WinEntry* next = e->next;
+        delete e;
+        e = next;
+    }
+    for (WinListener* l = win_list->first_listener; l;) {
+        WinListener* next = l->next;
+        delete l;
+        l = next;
+    }
+    delete win_list;
+    win_list = nullptr;
+}
+
+int docwin_list_add(WINDOW win, const char* name)
+{
+    if (!win_list) return -1;
+    WinEntry* e = new (std::nothrow) WinEntry{};
+    if (!e) return -1;
+    e->win = win;
+    e->prev = win_list->last;
+    if (win_list->last)
+        win_list->last->next = e;
     else
-        doc->doc_flags &= ~DOC_MODIFIED;
-    return old;
+        win_list->first = e;
+    win_list->last = e;
+    docwin_list_rename(win, name);
+    return tell_listeners(win, DOCWIN_LIST_ADDED);
+}
+
+int docwin_list_remove(WINDOW win)
+{
+    WinEntry* e = find_entry(win);
+    if (!e) return -1;
+    if (tell_listeners(win, DOCWIN_LIST_REMOVED) != 0) return -2;
+    if (e->prev)
+        e->prev->next = e->next;
+    else
+        win_list->first = e->next;
+    if (e->next)
+        e->next->prev = e->prev;
+    else
+        win_list->last = e->prev;
+    if (win_list->position == e) win_list->position = e->next;
+    delete e;
+    return 0;
+}
+
+int docwin_list_rename(WINDOW win, const char* name)
+{
+    WinEntry* e = find_entry(win);
+    if (!e) return 0;
+    copy_name(e->name, name);
+    xvt_win_set_doc_title(win, e->name);
+    return tell_listeners(win, DOCWIN_LIST_RENAMED);
+}
+
+WINDOW docwin_list_first()
+{
+    if (!win_list) return NULL_WIN;
+    win_list->position = win_list->first;
+    return docwin_list_next();
+}
+
+WINDOW docwin_list_next()
+{
+    if (!win_list) return NULL_WIN;
+    while (win_list->position) {
+        WinEntry* e = win_list->position;
+        win_list->position = e->next;
+        if (xvt_vobj_is_valid(e->win)) return e->win;
+    }
+    return NULL_WIN;
+}
+
+const char* docwin_list_name(WINDOW win)
+{
+    WinEntry* e = find_entry(win);
+    return e ? e->name : nullptr;
+}
+
+int docwin_list_listen(DocWinListener listener)
+{
+    if (!win_list || !listener) return -1;
+    WinListener* l = new (std::nothrow) WinListener{listener, nullptr};
+    if (!l) return -1;
+    if (win_list->last_listener)
+        win_list->last_listener->next = l;
+    else
+        win_list->first_listener = l;
+    win_list->last_listener = l;
+    return 0;
+}
+
+void docwin_list_unlisten(DocWinListener listener)
+{
+    if (!win_list) return;
+    WinListener* prev = nullptr;
+    for (WinListener* l = win_list->first_listener; l; prev = l, l = l->next) {
+        if (l->fn != listener) continue;
+        if (prev)
+            prev->next = l->next;
+        else
+            win_list->first_listener = l->next;
+        if (win_list->last_listener == l) win_list->last_listener = prev;
+        delete l;
+        return;
+    }
+}
+
+int docwin_event_hook(WINDOW, EVENT*)
+{
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Documents
+
+DocContext* docwin_current()
+{
+    return doc_current;
+}
+
+DocContext* docwin_context_of(WINDOW win)
+{
+    // A control passes on to the window that holds it. Only listed windows
+    // carry a context as their data: any other window's data is not read
+    // as one.
+    for (WINDOW w = win; w; w = xvt_vobj_get_parent(w))
+        if (find_entry(w)) return reinterpret_cast<DocContext*>(xvt_vobj_get_data(w));
+    return nullptr;
 }
 
 void docwin_invalidate_rect(DocContext* doc, const int16_t rect[4])
@@ -32,43 +270,423 @@ void docwin_invalidate_rect(DocContext* doc, const int16_t rect[4])
     xvt_dwin_invalidate_rect(doc->window, &r);
 }
 
-int docwin_list_init(int)
+namespace {
+
+bool is_hidden(const DocContext* doc)
 {
-    PENDING_COMPONENT("docwin");
-    return 0;
+    return (doc->doc_flags & DOC_HIDDEN) != 0;
 }
 
-void docwin_list_exit()
+void link_at_head(DocContext* doc)
 {
-    PENDING_COMPONENT("docwin");
+    doc->prev_doc = nullptr;
+    doc->next_doc = doc_list_head;
+    if (doc_list_head) doc_list_head->prev_doc = doc;
+    doc_list_head = doc;
 }
 
-DocContext* docwin_create(const FILE_SPEC*, int)
+void unlink(DocContext* doc)
 {
-    PENDING_COMPONENT("docwin");
+    if (doc->prev_doc)
+        doc->prev_doc->next_doc = doc->next_doc;
+    else if (doc_list_head == doc)
+        doc_list_head = doc->next_doc;
+    if (doc->next_doc) doc->next_doc->prev_doc = doc->prev_doc;
+    doc->prev_doc = doc->next_doc = nullptr;
+}
+
+DocContext* first_visible()
+{
+    for (DocContext* d = doc_list_head; d; d = d->next_doc)
+        if (!is_hidden(d)) return d;
     return nullptr;
+}
+
+void broadcast_window(uint32_t code, DocContext* doc)
+{
+    ObjMsgRecord rec{};
+    rec.tag = OBJ_MSG_RECORD_TAG;
+    rec.size = static_cast<int32_t>(sizeof rec);
+    rec.doc = doc;
+    rec.obj = nullptr;
+    bus_broadcast(code, &rec, 0);
+}
+
+// WIN_MSG_CLOSED names a context that no longer exists: the record carries
+// its former address, a number to compare and never to read through.
+void broadcast_closed(uintptr_t identity)
+{
+    ObjMsgRecord rec{};
+    rec.tag = OBJ_MSG_RECORD_TAG;
+    rec.size = static_cast<int32_t>(sizeof rec);
+    static_assert(sizeof identity == sizeof rec.doc);
+    std::memcpy(&rec.doc, &identity, sizeof rec.doc);
+    rec.obj = nullptr;
+    bus_broadcast(WIN_MSG_CLOSED, &rec, 0);
+}
+
+// The defaults of a new context after its record was zeroed.
+void set_defaults(DocContext* doc, int flags)
+{
+    doc->spare_index = -1;
+    doc->kind = WINKIND_DOCUMENT;
+    doc->unit = settings_unit;
+    doc->page_width = -1.0;
+    doc->page_height = -1.0;
+    doc->doc_flags = static_cast<uint32_t>(flags) | DOC_PREVIEW;
+    doc->view_flags = VIEW_DEFAULT;
+    if (flags & DOC_LINKED) doc->view_flags &= ~static_cast<uint32_t>(VIEW_CACHE);
+    doc->output_kind = OUT_SCREEN;
+    doc->ref_count = 1;
+    doc->draw_mode = 1;
+    doc->full_repaint = 1;
+    doc->tool = TOOL_SELECT;
+    doc->tool_count = app_get_tool_count();
+    doc->tool_table = static_cast<const ToolDescriptor*>(app_get_tool_table());
+    doc->tool_list = tool_list_main;
+    doc->tool_select_fn = tool_select;
+    doc->object_defaults.width_factor = 1.0;
+    doc->object_defaults.text_align = 1;
+    view_init(&doc->view);
+    xform_init(&doc->xform);
+    draw_default_callbacks(&doc->draw);  // the screen's point and spline sinks
+}
+
+// The owned blocks: guide list, dimension lines, the scratch pool and,
+// unless hidden, the undo stack. Each module reports its own failure; the
+// context stays usable without the block.
+void make_blocks(DocContext* doc)
+{
+    guide_list_new(doc);
+    meas_doc_create(doc);
+    doc->scratch_pool = pool_new(1);
+    if (!is_hidden(doc)) undo_create(doc);
+}
+
+// The path of a file specification, "" when it has none.
+std::string spec_path(const FILE_SPEC& fs)
+{
+    char path[XVT_PATH_MAX + SZ_FNAME + 2] = "";
+    if (!xvt_fsys_convert_fspec_to_str(&fs, path, sizeof path)) return std::string();
+    return path;
+}
+
+// Restores the working directory when it goes out of scope.
+struct WorkingDir {
+    DIRECTORY saved{};
+    WorkingDir() { xvt_fsys_get_dir(&saved); }
+    ~WorkingDir() { xvt_fsys_set_dir(&saved); }
+};
+
+enum class Load { OK, FAILED, SILENT };
+
+// Reads the document of fs (or of the file the user chooses) into doc.
+// legacy tells whether it was an old 2.x sign.
+Load load_document(DocContext* doc, const FILE_SPEC* fs, bool& legacy)
+{
+    FILE_SPEC spec{};
+    if (fs) {
+        spec = *fs;
+    } else {
+        if (!docwin_open_dialog(&spec, 1, 0, nullptr, 0)) return Load::SILENT;
+        if (doc_current) doc_current->full_repaint = 1;
+    }
+    WorkingDir wd;
+    xvt_fsys_set_dir(&spec.dir);
+    if (!is_hidden(doc)) {
+        settings_doc_dir = spec.dir;  // the last document directory
+        save_settings();
+    }
+    const std::string path = spec_path(spec);
+    legacy = !path.empty() && doc_is_legacy_sign(path.c_str()) != 0;
+    FILE* file = path.empty() ? nullptr : os_fopen(path.c_str(), "rb");
+    if (!file) {
+        dlg_message_res_value(STR_CANNOT_OPEN, path.empty() ? spec.name : path.c_str());
+        return Load::FAILED;
+    }
+    doc->file = spec;
+    int read = 0;
+    if (legacy) {
+        // The sign becomes a document of this program: its name takes the
+        // document extension, and it counts as modified.
+        if (char* dot = std::strchr(doc->file.name, '.')) *dot = 0;
+        const size_t len = std::strlen(doc->file.name);
+        std::snprintf(doc->file.name + len, sizeof doc->file.name - len, ".%s", app_get_doc_ext());
+        read = doc_read_legacy(file, doc);
+        docwin_set_modified(doc, read != 0);
+    } else {
+        read = doc_read(file, doc, 0);
+    }
+    std::fclose(file);
+    // A document that could not be read opens no window: saving the empty
+    // window would overwrite the file. The reader reported why.
+    if (!read) return Load::FAILED;
+    obj_check_resources(doc, nullptr);
+    doc->full_repaint = 1;
+    return Load::OK;
+}
+
+// A new, untitled document. False when the page layout was cancelled.
+bool new_document(DocContext* doc)
+{
+    if (doc_count == 0) untitled_counter = 0;
+    ++untitled_counter;
+    char prefix[64] = "";
+    xvt_res_get_str(STR_UNTITLED, prefix, sizeof prefix);
+    std::snprintf(doc->file.name, sizeof doc->file.name, "%s%d", prefix, untitled_counter);
+    doc->doc_flags |= DOC_UNTITLED | DOC_NEW;
+    std::snprintf(doc->creator, sizeof doc->creator, "%.*s", static_cast<int>(sizeof settings_creator),
+                  settings_creator);
+    sys_date_text(doc->created, sizeof doc->created);
+    char version[256] = "";
+    app_get_version(nullptr, version, 0);
+    std::snprintf(doc->saved_version, sizeof doc->saved_version, "%.*s",
+                  static_cast<int>(sizeof doc->saved_version) - 1, version);
+    if (!(doc->doc_flags & DOC_NO_LAYOUT) && !docwin_layout_dialog(doc)) return false;
+    doc->full_repaint = 1;
+    return true;
+}
+
+// Where a new document window opens: cascaded over the screen.
+RCT window_placement()
+{
+    const long sw = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WIDTH);
+    const long sh = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HEIGHT);
+    const long step = 24 * (doc_count % 8);
+    const long w = std::max(320L, sw * 7 / 10), h = std::max(240L, sh * 7 / 10);
+    const long left = sw / 10 + step, top = sh / 10 + step;
+    return RCT{static_cast<short>(top), static_cast<short>(left), static_cast<short>(top + h),
+               static_cast<short>(left + w)};
+}
+
+// The window and what a visible document needs. False when the window
+// could not be made.
+bool open_window(DocContext* doc)
+{
+    std::snprintf(doc->title, sizeof doc->title, "%.*s", static_cast<int>(sizeof doc->title) - 1, doc->file.name);
+    const RCT rect = window_placement();
+    const WINDOW task = reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW));
+    const long flags = WSF_SIZE | WSF_CLOSE | WSF_HSCROLL | WSF_VSCROLL;
+    doc->window = xvt_win_create(W_DOC, &rect, doc->file.name, DOC_MENU_BAR, task, flags, EM_ALL, app_doc_event_handler,
+                                 reinterpret_cast<long>(doc));
+    if (!doc->window) {
+        dlg_message_res(STR_NO_WINDOW);
+        return false;
+    }
+    docwin_create_status_bar(doc);
+    docwin_create_colour_bar(doc);
+    menu_prepare_doc_menu(doc);
+    docwin_list_add(doc->window, doc->file.name);
+    doc->painted = 0;
+    view_layout(doc, 0);
+    view_zoom_rect(doc, nullptr);
+    if (guide_has_margin_guides(doc) != 0) guide_add_margin_guides(doc);
+    return true;
+}
+
+}  // namespace
+
+DocContext* docwin_create(const FILE_SPEC* fs, int flags)
+{
+    DocContext* doc = static_cast<DocContext*>(std::calloc(1, sizeof(DocContext)));
+    if (!doc) {
+        dlg_message_res(STR_NO_MEMORY);
+        return nullptr;
+    }
+    const bool hidden = (flags & DOC_HIDDEN) != 0;
+    if (!hidden || (flags & DOC_LINKED)) link_at_head(doc);
+    set_defaults(doc, flags);
+    make_blocks(doc);
+
+    bool ok = true;
+    bool legacy = false;
+    if (flags & DOC_LOAD)
+        ok = load_document(doc, fs, legacy) == Load::OK;
+    else
+        ok = new_document(doc);
+
+    if (!hidden) {
+        if (ok) {
+            ok = open_window(doc);
+            if (ok && (flags & DOC_LOAD) && !(doc->doc_flags & DOC_UNTITLED) && !legacy) menu_recent_add(&doc->file);
+        }
+        ++doc_count;  // destruction takes it back
+    }
+    if (!ok) {
+        // The window's destroy event destroys the context with it.
+        if (doc->window)
+            xvt_vobj_destroy(doc->window);
+        else
+            docwin_destroy(doc);
+        return nullptr;
+    }
+    for (DocObject* o = doc->first_object; o; o = o->next)
+        if (o->type == OBJ_DOCREF) docref_resolve(doc, o);
+    if (doc->window) {
+        docwin_activate(doc->window);
+        menu_update_state(doc);
+    }
+    return doc;
+}
+
+namespace {
+
+// The objects of the list that free the rest with them: neither group
+// members nor the dependent side of a linked pair. Collected before any
+// is freed, so that a partner freed with its master is never visited.
+std::vector<DocObject*> owners_of_list(DocContext* doc)
+{
+    std::vector<DocObject*> owners;
+    for (DocObject* o = doc->first_object; o; o = o->next)
+        if (!(o->flags & (OBJF_MEMBER | OBJF_FITSHAPE | OBJF_PATH))) owners.push_back(o);
+    return owners;
+}
+
+void free_objects(DocContext* doc)
+{
+    for (DocObject* o : owners_of_list(doc)) obj_unlink_free(doc, o, 0, 1);
+    // What no owner took with it (a member without its group, a partner
+    // without its master) goes too.
+    while (doc->first_object) obj_unlink_free(doc, doc->first_object, 0, 0);
+}
+
+void free_texts(DocContext* doc)
+{
+    std::free(doc->info_note);
+    doc->info_note = nullptr;
+    for (char*& t : doc->info_texts) {
+        std::free(t);
+        t = nullptr;
+    }
+}
+
+bool focus_elsewhere(WINDOW gone)
+{
+    WINDOW f = xvt_scr_get_focus_vobj();
+    for (WINDOW w = f; w; w = xvt_vobj_get_parent(w))
+        if (w == gone) return false;
+    return f != NULL_WIN;
+}
+
+}  // namespace
+
+void docwin_destroy(DocContext* doc)
+{
+    if (!doc) return;
+    const bool hidden = is_hidden(doc);
+    const WINDOW win = doc->window;
+    // After the record is freed its address is only an identity.
+    const uintptr_t identity = reinterpret_cast<uintptr_t>(doc);
+
+    if (doc->kind & TEXT_EDIT) tedit_end(doc);
+    if (doc->kind & POINT_EDIT) digi_leave_on_close(doc, 1);
+    unlink(doc);
+    broadcast_window(WIN_MSG_CLOSING, doc);
+
+    guide_list_free(doc);
+    meas_doc_free(doc);
+    if (win) docwin_list_remove(win);
+    if (doc->sheet_object) {
+        vcache_detach(doc, doc->sheet_object);
+        std::free(doc->sheet_object);
+        doc->sheet_object = nullptr;
+    }
+    free_texts(doc);
+    module_data_free_all(&doc->module_data);
+    free_objects(doc);
+    if (!hidden) {
+        undo_destroy(doc);
+        docwin_free_status_bar(doc);
+        docwin_free_colour_bar(doc);
+    }
+    if (doc->scratch_pool) pool_free(doc->scratch_pool);
+    // The current document never outlives its record.
+    if (doc_current == doc) doc_current = nullptr;
+    std::free(doc);
+
+    if (!hidden) {
+        --doc_count;
+        if (doc_count > 0) {
+            DocContext* next = first_visible();
+            if (!next) {
+                doc_count = 0;
+            } else if (!focus_elsewhere(win)) {
+                doc_current = next;
+                if (next->window) {
+                    xvt_scr_set_focus_vobj(next->window);
+                    xvt_vobj_raise(next->window);
+                }
+                menu_update_state(next);
+            } else if (!doc_current) {
+                doc_current = next;
+            }
+        }
+        if (doc_count <= 0) {
+            doc_count = 0;
+            doc_list_head = nullptr;
+            doc_current = nullptr;
+        }
+    }
+    // The freed address goes out as an identity only.
+    broadcast_closed(identity);
+}
+
+void docwin_activate(WINDOW win)
+{
+    DocContext* doc = docwin_context_of(win);
+    if (!doc) {
+        doc_current = nullptr;
+    } else if (doc->kind & ACTIVATING_KINDS) {
+        doc_current = doc;
+        broadcast_window(WIN_MSG_ACTIVATED, doc);
+    }
+    if (win && xvt_vobj_get_type(win) == W_DOC) {
+        xvt_scr_set_focus_vobj(win);
+        xvt_vobj_raise(win);
+        menu_check_window_item(win);
+    }
+}
+
+int docwin_set_modified(DocContext* doc, int flag)
+{
+    if (!doc) return 0;
+    flag = flag ? 1 : 0;
+    int old = 0;
+    bool changed = false;
+    if (doc->kind & POINT_EDIT) {
+        DRect extent;
+        if (digi_get_extent_rect(doc, &extent) >= 0)
+            guide_move_margin_guides(doc, extent.top, extent.left, extent.bottom, extent.right, 0);
+        DRect box;
+        if (guide_margin_box(doc, &box) == 0) guide_set_object_frame(doc, box.top, box.left, box.bottom, box.right);
+        changed = true;  // the mark is not kept: the title always follows
+    } else if (doc->kind & TEXT_EDIT) {
+        old = tedit_mark_modified(doc, flag) ? 1 : 0;
+        changed = old != flag;
+    } else {
+        old = (doc->doc_flags & DOC_MODIFIED) ? 1 : 0;
+        if (flag)
+            doc->doc_flags |= DOC_MODIFIED;
+        else
+            doc->doc_flags &= ~static_cast<uint32_t>(DOC_MODIFIED);
+        changed = old != flag;
+        DRect box;
+        if (guide_margin_box(doc, &box) == 0) {
+            doc->margin_top = doc->page_height - box.top;
+            doc->margin_bottom = box.bottom;
+            doc->margin_left = box.left;
+            doc->margin_right = doc->page_width - box.right;
+        }
+    }
+    if (changed && doc->window) {
+        char title[DOCWIN_NAME_MAX + 1];
+        std::snprintf(title, sizeof title, "%.*s%s", DOCWIN_NAME_MAX - 2, doc->file.name, flag ? " *" : "");
+        docwin_list_rename(doc->window, title);
+    }
+    return old;
 }
 
 int docwin_open_by_name(const FILE_SPEC* fs)
 {
-    return docwin_create(fs, 1) ? 0 : -1;
-}
-
-DocContext* docwin_current()
-{
-    PENDING_COMPONENT("docwin");
-    return nullptr;
-}
-
-int docwin_event_hook(WINDOW, EVENT*)
-{
-    PENDING_COMPONENT("docwin");
-    return 0;
-}
-
-// Without document windows there is nothing to close.
-int16_t docwin_close_all()
-{
-    PENDING_COMPONENT("docwin");
-    return 1;
+    return docwin_create(fs, DOC_LOAD) ? 0 : -1;
 }

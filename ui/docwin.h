@@ -1,35 +1,99 @@
-// Document windows: the services other components use of the document
-// window module.
+// Document windows: every open document's context (ui/doccontext.h), its
+// creation with all defaults and its destruction in a fixed order, the
+// process-wide document list with the current document and the counters,
+// activation, and the modified mark shown as " *" behind the title.
+//
+// Also the open-window list: every window that shows a document-like
+// content (document windows, the plot window, the spacing-table editor)
+// with its title, and the listeners told when one is added, removed or
+// renamed. The context of a listed window is the window's application
+// data.
+//
+// All of it runs on the user-interface thread.
 #pragma once
-
-#include "platform/toolkit/xvt.h"
 
 #include <cstdint>
 
+#include "platform/toolkit/xvt.h"
+
 struct DocContext;
 
-// Sets or clears the document's modified mark; returns the previous state.
+// ---------------------------------------------------------------- documents
+
+// The most recently created linked context; the list runs through
+// next_doc from newest to oldest.
+extern DocContext* doc_list_head;
+// The document whose window was activated last; null without one.
+extern DocContext* doc_current;
+// The number of contexts that are not hidden.
+extern int32_t doc_count;
+// Running number of untitled documents; restarts when a document is made
+// while doc_count is 0.
+extern int32_t untitled_counter;
+
+// Creates a document context and, unless hidden, its window. Flags are the
+// creation flags of the document flags: DOC_LOAD reads fs (the open dialog
+// when fs is null), DOC_HIDDEN makes a scratch context without window,
+// DOC_LINKED links even a hidden one into the list, DOC_DROPPED marks a
+// dropped file, DOC_NO_LAYOUT skips the page-layout dialog of a new
+// document. Null after the failure was reported (a cancelled dialog is
+// silent).
+DocContext* docwin_create(const FILE_SPEC* fs, int flags);
+// Releases everything the context owns and unlinks it; WIN_MSG_CLOSED then
+// carries the freed address only as an identity. From the window's
+// destroy event, or by the creator of a hidden context.
+void docwin_destroy(DocContext* doc);
+// Makes the window's context current (a window without a context: none)
+// and gives a document window the focus.
+void docwin_activate(WINDOW win);
+// Sets or clears the document's modified mark; the title follows it on a
+// change. Returns the previous state.
 int docwin_set_modified(DocContext* doc, int flag);
+// The current document, null without documents.
+DocContext* docwin_current();
+// The context of a listed window (its application data), null for any
+// other window.
+DocContext* docwin_context_of(WINDOW win);
+// docwin_create with DOC_LOAD: 0, or -1 when no window was created.
+int docwin_open_by_name(const FILE_SPEC* fs);
 // Invalidates a window rectangle {top, left, bottom, right} of the
 // document's window.
 void docwin_invalidate_rect(DocContext* doc, const int16_t rect[4]);
 
-// Creates the list of open document windows (keeping the given value in
-// its header); 0, or -1 when it cannot be allocated.
+// ---------------------------------------------------------------- open-window list
+
+// What the listeners are told.
+enum : int {
+    DOCWIN_LIST_ADDED = 1,
+    DOCWIN_LIST_REMOVED = 2,
+    DOCWIN_LIST_RENAMED = 4,
+};
+// A listener: a nonzero answer is an objection and stops the calls.
+typedef int (*DocWinListener)(WINDOW win, int code);
+// The longest name a list entry keeps; longer ones are cut.
+constexpr int DOCWIN_NAME_MAX = 254;
+
+// Creates the list, keeping value in its header: 0, or -1 without memory.
 int docwin_list_init(int value);
-// Frees the list.
+// Frees the list with its entries and listeners.
 void docwin_list_exit();
-// Creates a document window and its context. Flag 1 loads the document
-// from fs (the open dialog when fs is null); flag 0x800 goes into the
-// document's flag word. Null after the failure was reported.
-DocContext* docwin_create(const FILE_SPEC* fs, int flags);
-// docwin_create with flag 1; 0, or -1 when no window was created.
-int docwin_open_by_name(const FILE_SPEC* fs);
-// The current document, null without documents.
-DocContext* docwin_current();
-// Offered every task-window and document-window event first; 0 when it
-// takes none.
+// Appends the window under the name and sets its title: 0; -1 without
+// memory; -2 when a listener objected (the entry stays).
+int docwin_list_add(WINDOW win, const char* name);
+// 0; -1 when the window is not listed; -2 when a listener objected (the
+// entry stays).
+int docwin_list_remove(WINDOW win);
+// Renames the entry and the window's title: 0, or -2 when a listener
+// objected; 0 when there is no list or the window is not listed.
+int docwin_list_rename(WINDOW win, const char* name);
+// The listed windows in order, null at the end; one iteration at a time.
+WINDOW docwin_list_first();
+WINDOW docwin_list_next();
+// The name an entry keeps, null when the window is not listed.
+const char* docwin_list_name(WINDOW win);
+// 0, or -1 without memory.
+int docwin_list_listen(DocWinListener listener);
+void docwin_list_unlisten(DocWinListener listener);
+// Offered every event of the task window and the document windows: 0,
+// it takes none.
 int docwin_event_hook(WINDOW win, EVENT* ep);
-// Closes every document window, each may ask to save: 1 when all were
-// closed, 0 when the user cancelled one.
-int16_t docwin_close_all();

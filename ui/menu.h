@@ -1,28 +1,112 @@
-// Menus of the main window: what other components call.
+// The menus of the main window: the menu bar (resource 9001) as modules
+// extend it at start, kept as the master tree that every new document
+// window receives; the set of all command ids; the editing operations
+// modules use; and the dispatcher every menu command, accelerator,
+// status-line button and posted command goes through.
+//
+// Where an editing operation takes a window or none: with a window it
+// changes that window's menu only; with none the task window's menu, then
+// the menu of every window of the open-window list (in list order), then
+// the master tree.
+//
+// The menu state (enable and check marks) and the recent-files list live
+// in their own modules but are declared here, with the menu they change.
 #pragma once
+
+#include <cstdint>
 
 #include "platform/toolkit/xvt.h"
 
 struct DocContext;
 
+// The record of the menu messages (MENU_MSG_BUILT, MENU_MSG_UPDATE,
+// MENU_MSG_COMMAND): tag MSGREC_MENU, its size, the focused window's
+// context (none without a document), 0, the window, the command id.
+struct MsgRecMenu {
+    int32_t tag;
+    int32_t size;
+    DocContext* doc;
+    int32_t zero;
+    WINDOW win;
+    int16_t command;
+};
+
+// The number of top-level popups whose resource end menu_append_item knows.
+constexpr int MENU_GROUPS = 8;
+// The number of anchors of menu_insert_item.
+constexpr int MENU_ANCHORS = 32;
+// Ids below this are dropped by the dispatcher unless the menu bar has them.
+constexpr MENU_TAG MENU_FIRST_FREE_ID = 32450;
+
+// ---------------------------------------------------------------- set-up
+
+// After all modules are initialised: records the last item of each popup,
+// lets the modules add theirs (MENU_MSG_BUILT), keeps the task window's
+// tree as the master, collects the command ids and sends MENU_MSG_UPDATE.
+// 0; -1 when the task window has no menu or memory fails.
+int menu_init();
+// Frees the command-id set and the master tree.
+void menu_exit();
+// The task window's menu without documents: the document popups go, the
+// document items are disabled.
+void menu_init_task_menu();
+// A new document window's menu: the master without the mode popups, the
+// document items enabled, the state updated.
+void menu_prepare_doc_menu(DocContext* doc);
+// Gives the window the master tree.
+void menu_apply_master(WINDOW win);
+
+// ---------------------------------------------------------------- editing
+
+// Shows, in the window's menu, the master's item b in place of item a.
+void menu_swap_from_master(WINDOW win, MENU_TAG a, MENU_TAG b);
+// Deletes the items or whole top-level popups with these ids.
+void menu_delete_items(WINDOW win, const MENU_TAG* ids, int count);
+// Appends an item to the popup (a separator for an empty title); the first
+// item a module adds after the popup's own items brings a separator. Id 0
+// chooses one. The item starts disabled and checkable. Returns the id.
+MENU_TAG menu_append_item(WINDOW win, MENU_TAG popup, const char* title, MENU_TAG id);
+// Inserts an item after the group of anchor k (k up to 24), or a new
+// top-level popup after popup anchor k (k from 25). Id 0 chooses one. The
+// id; 0 when an anchor was not found or memory failed; -1 for k outside
+// 0 to 31.
+MENU_TAG menu_insert_item(WINDOW win, int anchor, const char* title, MENU_TAG id);
+// The item with the id in a copy of the window's menu tree, or null. The
+// copy is kept until the next call (or menu_exit).
+const MENU_ITEM* menu_find_item(WINDOW win, MENU_TAG id);
+// 1 when the id (its low 16 bits) is in the command-id set.
+int menu_has_id(MENU_TAG id);
+// The last item id of the popup as the resource had it (0 for none).
+MENU_TAG menu_group_last(MENU_TAG popup);
+// The anchor id of index k, 0 outside 0 to 31.
+MENU_TAG menu_anchor_id(int anchor);
+
+// ---------------------------------------------------------------- dispatch
+
+// Carries out a command on the window that has the focus (win is only
+// used to post): the modules on the bus first, the recent files, then the
+// built-in commands. Commands before the end of the start are ignored.
+void menu_command(WINDOW win, MENU_TAG tag, bool shift, bool control);
+// Told of every built-in handler the dispatcher runs, with its name (for
+// tests).
+typedef void (*MenuCommandObserver)(MENU_TAG tag, const char* handler);
+void menu_set_command_observer(MenuCommandObserver observer);
+
+// ---------------------------------------------------------------- menu state
+
+// Recomputes the enable and check states of the document window's menu.
+void menu_update_state(DocContext* doc);
 // Checks the Window menu's entry of the window and unchecks the others; 0.
 int menu_check_window_item(WINDOW win);
-// Recomputes the enable and check states of the document window's menu
-// (Undo and Redo from the document flags, after undo_menu_texts).
-void menu_update_state(DocContext* doc);
 
-// Builds the menu set-up; 0 (anything else ends the start).
-int menu_init();
-// Frees it.
-void menu_exit();
-// The task window's menu without documents.
-void menu_init_task_menu();
-// The menu command dispatcher; commands before the end of the start are
-// ignored.
-void menu_command(WINDOW win, MENU_TAG tag, bool shift, bool control);
+// ---------------------------------------------------------------- recent files
 
-// The recent-file list: its items go after the anchor item; open is called
-// with the file chosen from it.
+// The recent-file list: its items go before the anchor item; open is
+// called with the file chosen from it.
 typedef int (*MenuRecentOpen)(const FILE_SPEC* fs);
 int menu_recent_init(MENU_TAG anchor, MenuRecentOpen open);
 void menu_recent_exit();
+// 1 when the id was an entry of the list and its file was opened.
+int menu_recent_command(WINDOW win, MENU_TAG tag);
+// Puts a file at the top of the list; 0, or -1 when it is refused.
+int menu_recent_add(const FILE_SPEC* fs);

@@ -12,3 +12,8 @@ void panel_lib_exit()
 {
     PENDING_COMPONENT("panel");
 }
+
+void panel_set_hidden(PropPanel*, int)
+{
+    PENDING_COMPONENT("panel");
+}

@@ -18,3 +18,10 @@ void tool_theme_close()
 {
     PENDING_COMPONENT("tool");
 }
+
+const int32_t tool_list_main[14] = {1, 2, 50, 38, 39, 40, 41, 6, 49, 42, 43, 44, 45, 46};
+
+void tool_select(DocContext*, int32_t)
+{
+    PENDING_COMPONENT("tool");
+}

@@ -1,48 +1,323 @@
-// Not built yet: the view module. Until it exists nothing is snapped, the
-// status line stays as it is, and world points map to window pixels by the
-// plain view mapping (origin at the client area's left and bottom edge).
 #include "ui/view.h"
 
-#include "core/pending.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include "ui/doccontext.h"
 
-void view_snap(double*, double, double)
+void view_init(ViewTransform* view)
 {
-    PENDING_COMPONENT("view");
+    if (!view) return;
+    std::memset(view, 0, sizeof *view);
+    view->grid_step_y = view->grid_step_x = 10.0;
+    view->snap_step_y = view->snap_step_x = 10.0;
+    view->angle_snap = 15.0;
+    view->slant_snap = 5.0;
+    view->zoom = 1.0;
+    view->history_index = -1;
+    view->scale_x = view->scale_y = 1.0;
 }
 
-static short clamp_coord(double v)
+void view_compute_scale(ViewTransform* view)
 {
-    if (!(v >= -32768.0)) return v != v ? 0 : -32768;
-    if (v > 32767.0) return 32767;
-    return static_cast<short>(v);
+    if (!view) return;
+    long hres = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HRES);
+    long vres = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_VRES);
+    if (hres <= 0) hres = 96;
+    if (vres <= 0) vres = 96;
+    view->scale_x = view->zoom * static_cast<double>(hres) * VIEW_MM_TO_INCH;
+    view->scale_y = view->zoom * static_cast<double>(vres) * VIEW_MM_TO_INCH;
+}
+
+// ---------------------------------------------------------------------------
+// Units
+
+namespace {
+
+struct UnitRow {
+    double factor;      // from millimetres
+    double ruler_tick;  // ruler base tick in the unit
+    double label_step;  // bound of the ruler's label multiplier
+    double steps[5];    // ruler steps in millimetres
+};
+
+// The fifth step of millimetres and points repeats the fourth (5, not 10).
+const UnitRow k_units[] = {
+    {1.0, 5.0, 1.0, {1.0, 2.0, 2.5, 5.0, 5.0}},
+    {0.039370078, 0.5, 0.1, {1.27, 2.54, 3.175, 5.08, 6.35}},
+    {2.83464567, 10.0, 1.0, {1.0, 2.0, 2.5, 5.0, 5.0}},
+};
+
+const UnitRow& unit_row(int unit)
+{
+    return unit >= UNIT_MM && unit <= UNIT_POINT ? k_units[unit] : k_units[UNIT_MM];
+}
+
+}  // namespace
+
+double view_unit_factor(int unit)
+{
+    return unit_row(unit).factor;
+}
+
+double view_unit_ruler_tick(int unit)
+{
+    return unit_row(unit).ruler_tick;
+}
+
+double view_unit_label_step(int unit)
+{
+    return unit_row(unit).label_step;
+}
+
+// ---------------------------------------------------------------------------
+// Mappings
+
+short view_clamp_coord(double value)
+{
+    if (std::isnan(value)) return 0;
+    if (value < -32768.0) return -32768;
+    if (value > 32767.0) return 32767;
+    return static_cast<short>(value);  // truncates toward zero
+}
+
+// 32-bit truncation for the unclamped mappings; values beyond the type
+// saturate instead of being undefined.
+static int32_t trunc_long(double value)
+{
+    if (std::isnan(value)) return 0;
+    if (value <= -2147483648.0) return INT32_MIN;
+    if (value >= 2147483647.0) return INT32_MAX;
+    return static_cast<int32_t>(value);
+}
+
+static double to_h(const ViewTransform& v, double x)
+{
+    return (x - v.origin_x) * v.scale_x + v.client_rect.left;
+}
+
+static double to_v(const ViewTransform& v, double y)
+{
+    return v.client_rect.bottom - (y - v.origin_y) * v.scale_y;
 }
 
 PNT view_world_to_window(DocContext* doc, const DPoint* pt)
 {
-    PENDING_COMPONENT("view");
     PNT p{0, 0};
     if (!doc || !pt) return p;
-    p.h = clamp_coord((pt->x - doc->view_origin_x) * doc->scale_x + doc->client_rect[1]);
-    p.v = clamp_coord(doc->client_rect[2] - (pt->y - doc->view_origin_y) * doc->scale_y);
+    p.h = view_clamp_coord(to_h(doc->view, pt->x));
+    p.v = view_clamp_coord(to_v(doc->view, pt->y));
     return p;
 }
 
 RCT view_world_to_window_rect(DocContext* doc, DRect rect)
 {
-    DPoint tl{rect.top, rect.left};
-    DPoint br{rect.bottom, rect.right};
-    const PNT a = view_world_to_window(doc, &tl);
-    const PNT b = view_world_to_window(doc, &br);
-    RCT r;
-    r.top = a.v;
-    r.left = a.h;
-    r.bottom = b.v;
-    r.right = b.h;
+    RCT r{0, 0, 0, 0};
+    if (!doc) return r;
+    const ViewTransform& v = doc->view;
+    r.top = view_clamp_coord(to_v(v, rect.top));
+    r.left = view_clamp_coord(to_h(v, rect.left));
+    r.bottom = view_clamp_coord(to_v(v, rect.bottom));
+    r.right = view_clamp_coord(to_h(v, rect.right));
     return r;
 }
 
-void view_update_status(DocContext*)
+void view_world_to_window_rect_long(DocContext* doc, DRect rect, int32_t out[4])
 {
-    PENDING_COMPONENT("view");
+    if (!out) return;
+    out[0] = out[1] = out[2] = out[3] = 0;
+    if (!doc) return;
+    const ViewTransform& v = doc->view;
+    out[0] = trunc_long(to_v(v, rect.top));
+    out[1] = trunc_long(to_h(v, rect.left));
+    out[2] = trunc_long(to_v(v, rect.bottom));
+    out[3] = trunc_long(to_h(v, rect.right));
+}
+
+void view_path_point_to_window(DocContext* doc, const PathPoint* pt, int32_t* h, int32_t* v)
+{
+    if (!h || !v) return;
+    *h = *v = 0;
+    if (!doc || !pt) return;
+    *h = trunc_long(to_h(doc->view, pt->x));
+    *v = trunc_long(to_v(doc->view, pt->y));
+}
+
+void view_path_point_to_window_float(DocContext* doc, const PathPoint* pt, float* h, float* v)
+{
+    if (!h || !v) return;
+    *h = *v = 0.0f;
+    if (!doc || !pt) return;
+    const ViewTransform& t = doc->view;
+    *h = (static_cast<float>(pt->x) - static_cast<float>(t.origin_x)) * static_cast<float>(t.scale_x) +
+         static_cast<float>(t.client_rect.left);
+    *v = static_cast<float>(t.client_rect.bottom) -
+         (static_cast<float>(pt->y) - static_cast<float>(t.origin_y)) * static_cast<float>(t.scale_y);
+}
+
+DPoint view_window_to_world(DocContext* doc, PNT pt)
+{
+    DPoint w{0.0, 0.0};
+    if (!doc) return w;
+    const ViewTransform& v = doc->view;
+    w.x = (pt.h - v.client_rect.left) / v.scale_x + v.origin_x;
+    w.y = (v.client_rect.bottom - pt.v) / v.scale_y + v.origin_y;
+    return w;
+}
+
+DRect view_window_to_world_rect(DocContext* doc, RCT rect)
+{
+    DRect w{0.0, 0.0, 0.0, 0.0};
+    if (!doc) return w;
+    const DPoint tl = view_window_to_world(doc, PNT{rect.top, rect.left});
+    const DPoint br = view_window_to_world(doc, PNT{rect.bottom, rect.right});
+    w.top = tl.y;
+    w.left = tl.x;
+    w.bottom = br.y;
+    w.right = br.x;
+    return w;
+}
+
+// ---------------------------------------------------------------------------
+// Rectangles
+
+static RCT normalised(RCT r)
+{
+    if (r.left > r.right) std::swap(r.left, r.right);
+    if (r.top > r.bottom) std::swap(r.top, r.bottom);
+    return r;
+}
+
+RCT view_rect_union(RCT a, RCT b)
+{
+    return RCT{std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom),
+               std::max(a.right, b.right)};
+}
+
+RCT view_rect_intersect(RCT a, RCT b)
+{
+    return RCT{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom),
+               std::min(a.right, b.right)};
+}
+
+DRect view_drect_union(DRect a, DRect b)
+{
+    return DRect{std::max(a.top, b.top), std::min(a.left, b.left), std::min(a.bottom, b.bottom),
+                 std::max(a.right, b.right)};
+}
+
+DRect view_drect_intersect(DRect a, DRect b)
+{
+    return DRect{std::min(a.top, b.top), std::max(a.left, b.left), std::max(a.bottom, b.bottom),
+                 std::min(a.right, b.right)};
+}
+
+int16_t view_rects_overlap(RCT a, RCT b)
+{
+    a = normalised(a);
+    b = normalised(b);
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+int16_t view_rect_inside(RCT a, RCT b)
+{
+    a = normalised(a);
+    b = normalised(b);
+    return a.left >= b.left && a.right <= b.right && a.top >= b.top && a.bottom <= b.bottom;
+}
+
+// A box with left <= right and, as window rectangles have it, the smaller
+// vertical value in top.
+static DRect ordered(DRect r)
+{
+    if (r.left > r.right) std::swap(r.left, r.right);
+    if (r.top > r.bottom) std::swap(r.top, r.bottom);
+    return r;
+}
+
+int16_t view_drects_overlap(DRect a, DRect b)
+{
+    a = ordered(a);
+    b = ordered(b);
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+int16_t view_point_in_drect(double x, double y, DRect rect)
+{
+    return rect.left <= x && x <= rect.right && rect.bottom <= y && y <= rect.top;
+}
+
+int view_rect_around_point(PNT pt, int d, RCT* out)
+{
+    if (!out) return 0;
+    out->top = static_cast<short>(pt.v + d);
+    out->bottom = static_cast<short>(pt.v - d);
+    out->left = static_cast<short>(pt.h - d);
+    out->right = static_cast<short>(pt.h + d);
+    return 0;
+}
+
+int16_t view_hitbox_has_point(int h, int v, RCT rect)
+{
+    return rect.left <= h && h <= rect.right && rect.bottom <= v && v <= rect.top;
+}
+
+// ---------------------------------------------------------------------------
+// Steps
+
+double view_ruler_step(double resolution, int unit)
+{
+    const double* t = unit_row(unit).steps;
+    if (!(resolution > 0.0) || !std::isfinite(resolution)) return t[0];
+    const double b = 1.0 / resolution;
+    if (!std::isfinite(b)) return t[0];
+    double p = std::pow(10.0, std::floor(std::log10(b)));
+    // At most one decade above the start is ever needed; the bound only
+    // guards against a table that could not reach b.
+    for (int round = 0; round < 4; ++round, p *= 10.0)
+        for (int i = 0; i < 5; ++i)
+            if (b <= t[i] * p) return t[i] * p;
+    return t[4] * p;
+}
+
+void view_snap(double* value, double grid, double offset)
+{
+    if (!value) return;
+    const bool tiny = -0.00001 < grid && grid < 0.00001;
+    const double r = tiny ? grid : std::fmod(*value, grid);
+    double v = *value - r;
+    if (r > grid / 2) v += grid;
+    v += tiny ? offset : std::fmod(offset, grid);
+    *value = v;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void view_draw_xor_rect(WINDOW win, RCT rect)
+{
+    if (!win) return;
+    xvt_dwin_set_std_cpen(win, STD_PEN_RUBBER);
+    const CBRUSH hollow{PAT_HOLLOW, COLOR_WHITE};
+    xvt_dwin_set_cbrush(win, &hollow);
+    xvt_dwin_set_draw_mode(win, M_XOR);
+    const RCT r = normalised(rect);
+    xvt_dwin_draw_rect(win, &r);
+}
+
+void view_draw_box(DocContext* doc, PNT a, PNT b, const CBRUSH* brush)
+{
+    if (!doc || !doc->window) return;
+    WINDOW win = doc->window;
+    RCT r{static_cast<short>(a.v - 1), static_cast<short>(a.h - 1), static_cast<short>(b.v + 1),
+          static_cast<short>(b.h + 1)};
+    r = normalised(r);
+    xvt_dwin_set_std_cpen(win, STD_PEN_BLACK);
+    if (brush)
+        xvt_dwin_set_cbrush(win, brush);
+    else
+        xvt_dwin_set_std_cbrush(win, STD_BRUSH_WHITE);
+    xvt_dwin_set_draw_mode(win, M_COPY);
+    xvt_dwin_draw_rect(win, &r);
 }

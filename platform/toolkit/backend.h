@@ -9,6 +9,7 @@
 #include <cairo.h>
 
 #include <string>
+#include <vector>
 
 class XvtBackend {
   public:
@@ -16,6 +17,12 @@ class XvtBackend {
 
     // Size of the primary screen in pixels.
     virtual void screen_size(int* width, int* height) = 0;
+    // Its resolution in pixels per inch, horizontally and vertically.
+    virtual void screen_resolution(int* hres, int* vres)
+    {
+        *hres = 96;
+        *vres = 96;
+    }
 
     // A window or control was created, is about to be freed, or changed
     // (geometry, title, visibility, state, list entries, menu).
@@ -52,6 +59,24 @@ class XvtBackend {
     virtual bool file_dialog(bool save, const char* message, const std::string& type, std::string& path)
     {
         (void)save, (void)message, (void)type, (void)path;
+        return false;
+    }
+    // The open chooser with filters (description and ';'-separated
+    // patterns); index names the filter shown and receives the one in use.
+    struct Filter {
+        std::string description;
+        std::string patterns;
+    };
+    virtual bool open_dialog(const char* title, const std::vector<Filter>& filters, int& index, std::string& path)
+    {
+        (void)filters, (void)index;
+        return file_dialog(false, title, "", path);
+    }
+    // The directory chooser: path holds the directory to start in and
+    // receives the chosen one.
+    virtual bool dir_dialog(const char* title, std::string& path)
+    {
+        (void)title, (void)path;
         return false;
     }
     virtual bool color_dialog(COLOR& color)

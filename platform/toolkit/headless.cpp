@@ -32,6 +32,11 @@ class Headless : public XvtBackend {
         *w = width_;
         *h = height_;
     }
+    void screen_resolution(int* h, int* v) override
+    {
+        *h = hres_;
+        *v = vres_;
+    }
 
     void run_app() override { xvt_app_process_pending_events(); }
 
@@ -119,6 +124,38 @@ class Headless : public XvtBackend {
         return ok;
     }
 
+    bool take_file(std::string& path)
+    {
+        if (files.empty()) return false;
+        std::optional<std::string> a = files.front();
+        files.pop_front();
+        if (!a) return false;
+        path = *a;
+        return true;
+    }
+
+    bool open_dialog(const char* title, const std::vector<Filter>& filters, int& index, std::string& path) override
+    {
+        XvtShown s{SHOWN_FILE_OPEN, 0, title ? title : "", {}, 0};
+        s.start = path;
+        for (const Filter& f : filters) s.filters.push_back(f.description + "|" + f.patterns);
+        (void)index;
+        bool ok = take_file(path);
+        s.answer = ok ? 1 : 0;
+        shown.push_back(s);
+        return ok;
+    }
+
+    bool dir_dialog(const char* title, std::string& path) override
+    {
+        XvtShown s{SHOWN_DIR, 0, title ? title : "", {}, 0};
+        s.start = path;
+        bool ok = take_file(path);
+        s.answer = ok ? 1 : 0;
+        shown.push_back(s);
+        return ok;
+    }
+
     bool color_dialog(COLOR& color) override
     {
         XvtShown s{SHOWN_COLOR, 0, "", {}, 0};
@@ -167,6 +204,9 @@ class Headless : public XvtBackend {
     }
 
     int width_, height_;
+
+  public:
+    int hres_ = 96, vres_ = 96;
     long now = 0;
     std::map<long, HeadlessTimer> timers;
     std::deque<XvtModalStep> steps;
@@ -405,6 +445,14 @@ void draw_control(cairo_t* cr, WINDOW ctl, const XvtCtlView& v)
 }  // namespace
 
 // ------------------------------------------------------------ API
+
+void xvt_headless_set_resolution(int hres, int vres)
+{
+    if (Headless* h = hl()) {
+        h->hres_ = hres;
+        h->vres_ = vres;
+    }
+}
 
 void xvt_headless_open(int w, int h)
 {

@@ -166,6 +166,10 @@ enum : int {
     K_BTAB = 314,
     K_HELP = 315,
     K_CLEAR = 316,
+    // The keypad's plus and minus keys; a window that takes no accelerator
+    // of them receives '+' and '-'.
+    K_KP_ADD = 317,
+    K_KP_SUBTRACT = 318,
     K_F1 = 331,
     K_F2,
     K_F3,
@@ -267,6 +271,8 @@ enum : long {
     ATTR_TASK_WINDOW = 301,
     ATTR_SCREEN_HEIGHT = 400,
     ATTR_SCREEN_WIDTH = 401,
+    ATTR_SCREEN_HRES = 402,  // the screen's horizontal resolution in pixels per inch
+    ATTR_SCREEN_VRES = 403,  // and its vertical one
     ATTR_NATIVE_GRAPHIC_CONTEXT = 601,
     ATTR_NATIVE_WINDOW = 602,
     ATTR_NATIVE_HOOK = 703,        // backend message hook (set, kept for the backend)
@@ -567,6 +573,20 @@ char* xvt_dm_post_string_prompt(const char* message, char* response, long size);
 enum FL_STATUS { FL_OK = 0, FL_CANCEL = 1, FL_BAD = 2 };
 FL_STATUS xvt_dm_post_file_open(FILE_SPEC* fs, const char* message);
 FL_STATUS xvt_dm_post_file_save(FILE_SPEC* fs, const char* message);
+// One entry of a chooser's filter list: the text the user reads and its
+// patterns ('*' and '?', letters without regard to case; several are
+// separated by ';').
+struct XVT_FILE_FILTER {
+    const char* description;
+    const char* patterns;
+};
+// The open chooser with a title and a list of filters: *index (may be null)
+// names the filter shown first and receives the one in use at OK.
+FL_STATUS xvt_dm_post_file_open_filtered(FILE_SPEC* fs, const char* title, const XVT_FILE_FILTER* filters, int count,
+                                         int* index);
+// Directory chooser: dir holds the directory to start in (empty: the
+// current one) and receives the chosen one.
+FL_STATUS xvt_dm_post_dir_sel(DIRECTORY* dir, const char* title);
 // Colour chooser: color holds the colour to start with and receives the
 // chosen one; false (color unchanged) when the user cancelled.
 bool xvt_dm_post_color_sel(WINDOW win, COLOR* color);
@@ -613,6 +633,13 @@ struct DRAW_CTOOLS {
     bool opaque_text;
 };
 DRAW_CTOOLS* xvt_app_get_default_ctools(DRAW_CTOOLS* ct);
+// The standard pens and brushes by number: pen 1 solid black, 2 hollow,
+// 3 the rubber-band pen (dotted black), 4 solid white; brush 0 solid black,
+// 1 solid white. Other numbers change nothing.
+enum : int { STD_PEN_BLACK = 1, STD_PEN_HOLLOW = 2, STD_PEN_RUBBER = 3, STD_PEN_WHITE = 4 };
+enum : int { STD_BRUSH_BLACK = 0, STD_BRUSH_WHITE = 1 };
+void xvt_dwin_set_std_cpen(WINDOW win, int pen);
+void xvt_dwin_set_std_cbrush(WINDOW win, int brush);
 DRAW_CTOOLS* xvt_dwin_get_draw_ctools(WINDOW win, DRAW_CTOOLS* ct);
 void xvt_dwin_set_draw_ctools(WINDOW win, const DRAW_CTOOLS* ct);
 void xvt_dwin_set_cpen(WINDOW win, const CPEN* pen);

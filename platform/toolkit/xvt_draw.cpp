@@ -213,6 +213,32 @@ void xvt_dwin_set_cbrush(WINDOW win, const CBRUSH* brush)
 {
     if (XvtWin* w = xvt_live(win); w && brush) w->ct.brush = *brush;
 }
+void xvt_dwin_set_std_cpen(WINDOW win, int pen)
+{
+    CPEN p{1, PAT_SOLID, P_SOLID, COLOR_BLACK};
+    switch (pen) {
+    case STD_PEN_BLACK:
+        break;
+    case STD_PEN_HOLLOW:
+        p.pat = PAT_HOLLOW;
+        break;
+    case STD_PEN_RUBBER:
+        p.style = P_DOT;
+        break;
+    case STD_PEN_WHITE:
+        p.color = COLOR_WHITE;
+        break;
+    default:
+        return;
+    }
+    xvt_dwin_set_cpen(win, &p);
+}
+void xvt_dwin_set_std_cbrush(WINDOW win, int brush)
+{
+    if (brush != STD_BRUSH_BLACK && brush != STD_BRUSH_WHITE) return;
+    CBRUSH b{PAT_SOLID, brush == STD_BRUSH_BLACK ? COLOR_BLACK : COLOR_WHITE};
+    xvt_dwin_set_cbrush(win, &b);
+}
 void xvt_dwin_set_draw_mode(WINDOW win, DRAW_MODE mode)
 {
     if (XvtWin* w = xvt_live(win)) w->ct.mode = mode;

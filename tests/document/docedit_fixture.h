@@ -318,12 +318,9 @@ class DocFixture : public ::testing::Test {
         doc.view_flags = VIEW_DEFAULT & ~static_cast<uint32_t>(VIEW_CACHE);
         doc.kind = WINKIND_DOCUMENT;
         doc.draw_mode = 1;
-        doc.scale_x = 2.0;
-        doc.scale_y = 2.0;
-        doc.client_rect[0] = 0;
-        doc.client_rect[1] = 0;
-        doc.client_rect[2] = 600;
-        doc.client_rect[3] = 900;
+        doc.view.scale_x = 2.0;
+        doc.view.scale_y = 2.0;
+        doc.view.client_rect = RCT{0, 0, 600, 900};
         xform_init(&doc.xform);
         doc.object_defaults.width_factor = 1.0;
     }

@@ -230,8 +230,8 @@ TEST_F(FrameTest, HitTestFindsHandlesInsideAndShowsTheCursor)
     auto point_at = [&](short h, short v) {
         doc.pointer_h = h;
         doc.pointer_v = v;
-        doc.pointer.x = (h - doc.client_rect[1]) / doc.scale_x;
-        doc.pointer.y = (doc.client_rect[2] - v) / doc.scale_y;
+        doc.pointer.x = (h - doc.view.client_rect.left) / doc.view.scale_x;
+        doc.pointer.y = (doc.view.client_rect.bottom - v) / doc.view.scale_y;
     };
     // 40 x 20 at (20, 20): pixels 40..120 by 520..560. Handle 6 at (40, 560);
     // its square reaches one pixel further to the right and up.

@@ -78,7 +78,7 @@ TEST_F(CurveRun, OnScreenEachSegmentGetsTwoPointsUnlessItIsUnderThreePixels)
     for (const Case& c : cases) {
         g_drawn.clear();
         knots(run);
-        doc.scale_x = c.pixels_per_mm;
+        doc.view.scale_x = c.pixels_per_mm;
         ASSERT_EQ(curve_run_flattener(&doc, 2, 5, 0, 0, work.data()), 0);
         ASSERT_EQ(g_drawn.size(), c.points) << c.pixels_per_mm;
         // Every point lies on the spline, ending on each knot.

@@ -194,11 +194,8 @@ class RenderTest : public ::testing::Test {
         doc.kind = WINKIND_DOCUMENT;
         doc.output_kind = OUT_SCREEN;
         doc.draw_mode = DRAW_OUTLINE;
-        doc.scale_x = doc.scale_y = 4.0;  // pixels per millimetre
-        doc.client_rect[0] = 0;
-        doc.client_rect[1] = 0;
-        doc.client_rect[2] = H;
-        doc.client_rect[3] = W;
+        doc.view.scale_x = doc.view.scale_y = 4.0;  // pixels per millimetre
+        doc.view.client_rect = RCT{0, 0, H, W};
     }
 
     void TearDown() override

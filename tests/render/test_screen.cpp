@@ -200,7 +200,7 @@ TEST_F(ScreenTest, FilledLayersMatchGeosUnderTheEvenOddRule)
     doc.draw_mode = DRAW_FILLED;
     const auto objs = build(scene());
     paint_all(objs);
-    PixelOracle oracle(scene(), doc.scale_x, H, true);
+    PixelOracle oracle(scene(), doc.view.scale_x, H, true);
     EXPECT_GT(check(oracle, 1.5), 8000);
     // The counter of the O and the overlap of the loops stay white; the
     // open line's bend is not filled.
@@ -215,7 +215,7 @@ TEST_F(ScreenTest, TheOutlineViewFillsNothing)
     doc.draw_mode = DRAW_OUTLINE;
     const auto objs = build(scene());
     paint_all(objs);
-    PixelOracle oracle(scene(), doc.scale_x, H, false);
+    PixelOracle oracle(scene(), doc.view.scale_x, H, false);
     check(oracle, 1.5);
     EXPECT_EQ(pixel(176, 140), 0xFFFFFFu);
     // The outlines themselves are there: the O's left edge at x = 8 mm.
@@ -228,7 +228,7 @@ TEST_F(ScreenTest, TheSmoothedDrawingFillsTheSameRegions)
     doc.draw_mode = DRAW_FILLED;
     const auto objs = build(scene());
     paint_all(objs);
-    PixelOracle oracle(scene(), doc.scale_x, H, true);
+    PixelOracle oracle(scene(), doc.view.scale_x, H, true);
     EXPECT_GT(check(oracle, 2.5), 8000);
 }
 

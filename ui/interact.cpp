@@ -1,0 +1,14 @@
+// Not built yet: the transforms of the selection.
+#include "ui/interact.h"
+
+#include "core/pending.h"
+
+void rotate_by_value_cmd(DocContext*)
+{
+    PENDING_COMPONENT("interact");
+}
+
+void slant_by_value_cmd(DocContext*)
+{
+    PENDING_COMPONENT("interact");
+}
