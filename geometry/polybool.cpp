@@ -292,6 +292,69 @@ int32_t draw_tempfile(const char* path, int32_t* loops, int16_t progress)
     return POLY_OK;
 }
 
+namespace {
+
+// One file of a boolean: its stream, loops and side rule.
+struct BoolSide {
+    FILE* f;
+    LoopInfo* loops;
+    int32_t n;
+    int16_t rule;
+};
+
+// The combination of the two prepared and oriented files into the engine's
+// result file. Both files go into one overlay: every place where their
+// loops (or the loops of one file) meet splits them, every edge is judged
+// by both files' parity on its two sides, and the edges that bound the
+// result are linked into its loops. Loops that meet nothing are copied
+// whole where they belong to the result, as the walk copies loops without
+// crossings. POLY_OK or a negative code.
+int32_t combine_files(const BoolSide& a, const BoolSide& b)
+{
+    std::vector<PathPoint> pa, pb;
+    int32_t rc;
+    if ((rc = poly_read_points(a.f, pa)) != POLY_OK || (rc = poly_read_points(b.f, pb)) != POLY_OK) return rc;
+    if (!loops_fit(a.loops, a.n, pa.size()) || !loops_fit(b.loops, b.n, pb.size())) return POLY_ERR_LOOPS;
+    Overlay ov;
+    add_loops(ov, pa, a.loops, a.n, 0);
+    add_loops(ov, pb, b.loops, b.n, 1);
+    if (!ov.build(search_progress())) return POLY_ERR_MEMORY;
+    auto inside = [&](const OvlWinding& w) {
+        const bool in_a = w.odd(0), in_b = w.odd(1);
+        if (a.rule == 0 && b.rule == 0) return in_a || in_b;
+        if (a.rule == 1 && b.rule == 1) return in_a && in_b;
+        return a.rule == 0 ? in_a && !in_b : in_b && !in_a;
+    };
+    // An intersection runs the other way round, as its inverted files do.
+    const bool reversed = a.rule == 1 && b.rule == 1;
+    std::vector<std::vector<OvlStep>> loops;
+    try {
+        loops = ov.link(inside, true);
+    } catch (const std::bad_alloc&) {
+        return POLY_ERR_MEMORY;
+    }
+    for (const auto& loop : loops) write_loop(ov.loop_points(loop, reversed), false);
+    PolyEngineState& e = poly_engine();
+    CopyParams cp;
+    cp.spline_open = 1;
+    int input = 0;
+    for (int x = 0; x < 2; ++x) {
+        const BoolSide& side = x == 0 ? a : b;
+        const std::vector<PathPoint>& p = x == 0 ? pa : pb;
+        for (int32_t i = 0; i < side.n; ++i, ++input) {
+            const LoopInfo& l = side.loops[i];
+            if (l.count <= 0 || !whole_loop_kept(ov, input, l, p, x, side.rule, inside)) continue;
+            if ((rc = poly_copy_run(side.f, l.first, l.first + l.count - 1, &cp)) != POLY_OK) return rc;
+            ++e.result_loops;
+        }
+    }
+    if (poly_write_header(e.result, e.result_points, e.min_x, e.min_y, e.max_x, e.max_y) != POLY_OK || e.write_error)
+        return POLY_ERR_WRITE;
+    return POLY_OK;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Two files
 
@@ -331,54 +394,11 @@ int32_t poly_bool_files(const char* path_a, const char* path_b, int16_t rule_a, 
     ProgressWindow* progress = dlg_progress_shared();
     if (progress->window) dlg_progress_set_text(progress, dlg_progress_shared_text());
 
-    // Both files in one overlay: every place where their loops (or the
-    // loops of one file) meet splits them, every edge is judged by both
-    // files' parity on its two sides, and the edges that bound the result
-    // are linked into its loops. Loops that meet nothing are copied whole
-    // where they belong to the result, as the walk copies loops without
-    // crossings.
-    std::vector<PathPoint> pa, pb;
-    if ((rc = poly_read_points(fa, pa)) != POLY_OK || (rc = poly_read_points(fb, pb)) != POLY_OK) return finish(rc);
-    if (!loops_fit(la, na, pa.size()) || !loops_fit(lb, nb, pb.size())) return finish(POLY_ERR_LOOPS);
-    Overlay ov;
-    add_loops(ov, pa, la, na, 0);
-    add_loops(ov, pb, lb, nb, 1);
-    if (!ov.build(search_progress())) return finish(POLY_ERR_MEMORY);
-    auto inside = [&](const OvlWinding& w) {
-        const bool in_a = w.odd(0), in_b = w.odd(1);
-        if (rule_a == 0 && rule_b == 0) return in_a || in_b;
-        if (rule_a == 1 && rule_b == 1) return in_a && in_b;
-        return rule_a == 0 ? in_a && !in_b : in_b && !in_a;
-    };
-
     fr = create_beside(path_b, &result_name);
     if (!fr) return finish(POLY_ERR_FILES);
     if ((rc = start_result(fr)) != POLY_OK) return finish(rc);
-    // An intersection runs the other way round, as its inverted files do.
-    const bool reversed = rule_a == 1 && rule_b == 1;
-    std::vector<std::vector<OvlStep>> loops;
-    try {
-        loops = ov.link(inside, true);
-    } catch (const std::bad_alloc&) {
-        return finish(POLY_ERR_MEMORY);
-    }
-    for (const auto& loop : loops) write_loop(ov.loop_points(loop, reversed), false);
-    CopyParams cp;
-    cp.spline_open = 1;
-    int input = 0;
-    for (int x = 0; x < 2; ++x) {
-        FILE* f = x == 0 ? fa : fb;
-        const LoopInfo* l = x == 0 ? la : lb;
-        const std::vector<PathPoint>& p = x == 0 ? pa : pb;
-        for (int32_t i = 0; i < (x == 0 ? na : nb); ++i, ++input) {
-            if (l[i].count <= 0 || !whole_loop_kept(ov, input, l[i], p, x, x == 0 ? rule_a : rule_b, inside)) continue;
-            if ((rc = poly_copy_run(f, l[i].first, l[i].first + l[i].count - 1, &cp)) != POLY_OK) return finish(rc);
-            ++e.result_loops;
-        }
-    }
-    if ((rc = poly_write_header(fr, e.result_points, e.min_x, e.min_y, e.max_x, e.max_y)) != POLY_OK || e.write_error)
-        return finish(POLY_ERR_WRITE);
-    const int32_t walked = POLY_OK;
+    const BoolSide sa{fa, la, na, rule_a}, sb{fb, lb, nb, rule_b};
+    if ((rc = combine_files(sa, sb)) != POLY_OK) return finish(rc);
 
     if (std::fflush(fr) != 0) return finish(POLY_ERR_WRITE);
     close_file(fr);
@@ -388,7 +408,7 @@ int32_t poly_bool_files(const char* path_a, const char* path_b, int16_t rule_a, 
         os_remove(result_name.c_str());
         return finish(POLY_ERR_FILES);
     }
-    return finish(walked);
+    return finish(POLY_OK);
 }
 
 // ---------------------------------------------------------------------------
