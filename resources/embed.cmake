@@ -1,11 +1,12 @@
-# Writes a C++ source holding the bytes of each resource file by name.
+# Writes a C++ source holding the bytes of each resource file by its path
+# from BASE ("app.res", "tools/select.png").
 string(REPLACE "|" ";" _files "${FILES}")
 set(_src "// Generated from resources/: do not edit.\n#include <cstddef>\n\n")
 string(APPEND _src "struct XvtResFile {\n  const char* name;\n  const unsigned char* data;\n  size_t size;\n};\n\n")
 set(_table "")
 set(_i 0)
 foreach(_f IN LISTS _files)
-  get_filename_component(_name ${_f} NAME)
+  file(RELATIVE_PATH _name "${BASE}" "${_f}")
   file(READ ${_f} _hex HEX)
   string(LENGTH "${_hex}" _len)
   math(EXPR _size "${_len} / 2")
