@@ -298,6 +298,9 @@ void tool_subpalette_hover(DocContext* doc, PNT where)
     if (index == parent.highlighted) return;
     if (s->click) s->click(doc);
     parent.open_subpalette = -1;
+    // The same move, now over the parent: its highlight follows the pointer
+    // (a release outside every palette then finds nothing chosen).
+    if (tool_palette_top() == &parent && parent.move) parent.move(doc, where);
 }
 
 void tool_subpalette_pick(DocContext* doc)
