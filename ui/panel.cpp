@@ -780,7 +780,10 @@ COLOR rgb_colour(int32_t rgb)
 // A sunken field; editable numbers in their edit colour.
 void draw_field(WINDOW win, const PropPanelItem& it)
 {
-    view_draw_frame(win, it.rect, it.type, 1, 1, 0, 0);
+    // Labels and numbers pass their type as the frame kind; the other kinds
+    // would include the kind that draws only where an update is due.
+    const bool typed = it.type >= PANEL_LABEL && it.type <= PANEL_LONG;
+    view_draw_frame(win, it.rect, typed ? it.type : 0, 1, 1, 0, 0);
     if (it.flags & PITEM_EDITABLE) {
         CBRUSH b{PAT_SOLID, calc_edit_color(it.edit_state)};
         xvt_dwin_set_cbrush(win, &b);
