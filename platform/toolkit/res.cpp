@@ -390,12 +390,14 @@ void load_builtin()
 {
     if (g_loaded) return;
     g_loaded = true;
+    // The resource texts now; pictures when they are first asked for.
     for (size_t i = 0; i < xvt_res_file_count; ++i) {
         const XvtResFile& f = xvt_res_files[i];
-        g_files[f.name] = std::string((const char*)f.data, f.size);
+        std::string name = f.name;
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".res") != 0) continue;
+        g_files[name] = std::string((const char*)f.data, f.size);
     }
     for (auto& [name, data] : g_files) {
-        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".res") != 0) continue;
         std::string err;
         if (!parse_into(g_base, data, name.c_str(), err)) xvt_error(SEV_ERROR, 0, err.c_str());
     }
@@ -467,7 +469,11 @@ const std::string* res_find_file(const std::string& name)
 {
     load_builtin();
     auto it = g_files.find(name);
-    return it == g_files.end() ? nullptr : &it->second;
+    if (it != g_files.end()) return &it->second;
+    for (size_t i = 0; i < xvt_res_file_count; ++i)
+        if (name == xvt_res_files[i].name)
+            return &(g_files[name] = std::string((const char*)xvt_res_files[i].data, xvt_res_files[i].size));
+    return nullptr;
 }
 
 const ResImage* res_find_image_entry(ResImageKind kind, int id)

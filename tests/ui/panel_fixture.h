@@ -38,6 +38,7 @@ class PanelWindow : public ::testing::Test {
         calls().clear();
         changes().clear();
         values().clear();
+        destroyed().clear();
         answer_leave() = 1;
         sub = bus_subscribe(on_message, MSG_CLASS_PANEL, 0, 0);
         RCT r{100, 100, 500, 900};
@@ -73,8 +74,9 @@ class PanelWindow : public ::testing::Test {
     }
     static int on_message(uint32_t code, void* data, intptr_t)
     {
-        if (code != PANEL_MSG_ITEM_CHANGED) return 0;
         auto* r = static_cast<MsgWindowRec*>(data);
+        if (code == PANEL_MSG_DESTROY) destroyed().push_back(r->panel);
+        if (code != PANEL_MSG_ITEM_CHANGED) return 0;
         EXPECT_EQ(r->tag, MSGREC_WINDOW);
         EXPECT_EQ(r->size, (int32_t)sizeof(MsgWindowRec));
         changes().push_back({r->item, r->value, r->control, r->shift});
@@ -89,6 +91,11 @@ class PanelWindow : public ::testing::Test {
     {
         static std::vector<Changed> c;
         return c;
+    }
+    static std::vector<PropPanel*>& destroyed()
+    {
+        static std::vector<PropPanel*> d;
+        return d;
     }
     static std::vector<std::string>& values()
     {

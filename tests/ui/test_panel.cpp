@@ -38,9 +38,15 @@ TEST_F(Panels, NewPanelsJoinTheListAndFreedOnesLeaveIt)
     EXPECT_TRUE(panel_is_valid(a));
     EXPECT_EQ(panel_free(a), 0);
     EXPECT_FALSE(panel_is_valid(a));
+    ASSERT_EQ(destroyed().size(), 1u) << "told while its window exists";
+    EXPECT_EQ(destroyed()[0], a);
     EXPECT_EQ(panel_list_first(), b);
     EXPECT_EQ(b->prev, nullptr);
     EXPECT_EQ(panel_free(nullptr), 0);
+    // Once the window has gone, nobody is told.
+    xvt_vobj_destroy(win);
+    panel_free(b);
+    EXPECT_EQ(destroyed().size(), 1u);
 }
 
 TEST_F(Panels, AppendingInsertsAtTheInsertionIndexAndOnlyTheFirstGetsTheGap)
