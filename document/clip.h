@@ -26,7 +26,7 @@ int16_t clip_can_paste(DocContext* doc);
 void clip_copy(DocContext* doc);
 int16_t clip_paste(DocContext* doc);
 void clip_measure_object(DocContext* doc, DocObject* obj, int64_t* size);
-struct ByteWriter;
+class ByteWriter;
 void clip_write_object(DocContext* doc, DocObject* obj, void* stream, int32_t depth);
 void clip_read_objects(DocContext* doc, ClipReader* reader, int32_t group_id);
 void clip_invalidate();

@@ -1,9 +1,12 @@
-// Logo files: the point files of version 512 through which the geometry
-// operations on files hand paths to the layer code and back.
+// Logo files: the header of every layout with its point records, and the
+// point files of version 512 through which the geometry operations on
+// files hand paths to the layer code and back.
 #include "exchange/logo.h"
 
+#include "core/bytes.h"
 #include "core/pending.h"
 #include "core/tempfile.h"
+#include "geometry/container.h"
 #include "geometry/pool.h"
 #include "geometry/vecfile.h"
 #include "platform/os/osfile.h"
@@ -135,6 +138,182 @@ int logo_write(const char* path, const uint8_t* header, PathLayer* layer, int fl
     if (rc == 0 && !pts.empty() && geo_tempfile_mark_loops(f, -1, nullptr) != 1) rc = -2;
     if (std::fclose(f) != 0 && rc == 0) rc = -2;
     return give_back(rc == 0 ? 0 : -2);
+}
+
+// ---------------------------------------------------------------- layouts
+
+namespace {
+
+constexpr char LOGO_MAGIC[4] = {'s', 's', 'Q', 'Q'};
+constexpr int RECORD_GLYPH = 10;  // {int16 code, float x, float y}
+constexpr int RECORD_SHORT = 6;   // {int16 code, int16 x, int16 y}
+
+bool refuse(std::string* why, const std::string& text)
+{
+    if (why) *why = text;
+    return false;
+}
+
+std::string version_text(int v)
+{
+    char b[16];
+    std::snprintf(b, sizeof b, "0x%X", unsigned(v) & 0xFFFF);
+    return b;
+}
+
+// The point records [data_offset, + count x record size) lie in the file.
+bool records_fit(const LgoLayout& l, uint64_t file_size, std::string* why)
+{
+    if (l.point_count < 0) return refuse(why, "negative Punktzahl " + std::to_string(l.point_count));
+    const uint64_t need = uint64_t(l.point_count) * uint64_t(l.record_size);
+    if (l.data_offset < 0 || uint64_t(l.data_offset) > file_size || need > file_size - uint64_t(l.data_offset))
+        return refuse(why, std::to_string(l.point_count) + " Punkte ab Byte " + std::to_string(l.data_offset) +
+                               " reichen über das Dateiende (" + std::to_string(file_size) + " Bytes)");
+    return true;
+}
+
+bool large_header(const uint8_t* h, uint64_t file_size, LgoLayout* l, std::string* why)
+{
+    const uint32_t count = get_le32(h + 8);
+    if (count > uint32_t(INT32_MAX)) return refuse(why, "Punktzahl " + std::to_string(count) + " ist unmöglich");
+    l->point_count = int32_t(count);
+    l->header_size = l->data_offset = LOGO_HEAD_LARGE;
+    l->min_x = get_le_f32(h + 36);
+    l->min_y = get_le_f32(h + 40);
+    l->max_x = get_le_f32(h + 44);
+    l->max_y = get_le_f32(h + 48);
+    l->width = get_le_f32(h + 52);
+    l->height = get_le_f32(h + 56);
+    if (l->width == 0) l->width = 0.001;
+    if (l->height == 0) l->height = 0.001;
+    l->preview_size = get_le32(h + 28);
+    l->preview_offset = get_le32(h + 32);
+    if (l->preview_offset != 0 &&
+        (uint64_t(l->preview_offset) > file_size || uint64_t(l->preview_size) > file_size - l->preview_offset))
+        return refuse(why, "das Vorschaubild (" + std::to_string(l->preview_size) + " Bytes ab Byte " +
+                               std::to_string(l->preview_offset) + ") reicht über das Dateiende");
+    if (l->version == LOGO_VERSION_POINTS) {
+        l->record_size = RECORD_GLYPH;
+        return records_fit(*l, file_size, why);
+    }
+    // Layout 0x500: the objects at their offset; its point count counts the
+    // container's stored points.
+    l->record_size = 0;
+    l->object_offset = get_le32(h + 18);
+    if (l->object_offset < LOGO_HEAD_LARGE || uint64_t(l->object_offset) + CNTA_STORED_HEAD > file_size)
+        return refuse(why, "die Objekte ab Byte " + std::to_string(l->object_offset) + " liegen nicht in der Datei");
+    if (uint64_t(l->point_count) * PATHPOINT_STORED_SIZE > file_size - uint64_t(l->object_offset))
+        return refuse(why,
+                      "die Objekte können die " + std::to_string(l->point_count) + " Punkte des Kopfes nicht halten");
+    return true;
+}
+
+bool vector_header(const uint8_t* h, size_t have, uint64_t file_size, LgoLayout* l, std::string* why)
+{
+    VecFileHeader v;
+    const int rc = vecfile_parse_header(h, have, file_size, &v);
+    if (rc == VECFILE_ERR_COUNT)
+        return refuse(why, std::to_string(int32_t(get_le32(h + 6))) + " Punkte reichen über das Dateiende (" +
+                               std::to_string(file_size) + " Bytes)");
+    if (rc != 0) return refuse(why, "der Kopf der Version 0x200 ist unvollständig");
+    l->header_size = l->data_offset = VECFILE_HEADER_SIZE;
+    l->record_size = VECFILE_RECORD_SIZE;
+    l->point_count = v.count;
+    l->min_x = l->origin_x = v.min_x;
+    l->min_y = l->origin_y = v.min_y;
+    l->max_x = v.max_x;
+    l->max_y = v.max_y;
+    l->width = v.max_x - v.min_x;
+    l->height = v.max_y - v.min_y;
+    return true;
+}
+
+// Layout 0x300 and the old layout: 16-bit box, the logo moved to 0, 0.
+bool short_header(const uint8_t* h, uint64_t file_size, LgoLayout* l, std::string* why)
+{
+    const uint32_t count = get_le32(h + 6);
+    if (count > uint32_t(INT32_MAX)) return refuse(why, "Punktzahl " + std::to_string(count) + " ist unmöglich");
+    l->point_count = int32_t(count);
+    l->record_size = RECORD_SHORT;
+    l->min_x = l->origin_x = int16_t(get_le16(h + 10));
+    l->min_y = l->origin_y = int16_t(get_le16(h + 12));
+    l->max_x = int16_t(get_le16(h + 14));
+    l->max_y = int16_t(get_le16(h + 16));
+    l->width = l->max_x - l->min_x;
+    l->height = l->max_y - l->min_y;
+    return records_fit(*l, file_size, why);
+}
+
+bool oldest_header(const uint8_t* h, uint64_t file_size, LgoLayout* l, std::string* why)
+{
+    const int first = get_le16(h + 1);
+    const int end = get_le16(h + 3);
+    if (first < 1) return refuse(why, "der erste Punkt läge vor dem Dateianfang");
+    if (end < first)
+        return refuse(why, "negative Punktzahl (Punkte " + std::to_string(first) + " bis " + std::to_string(end) + ")");
+    l->version = LOGO_VERSION_OLD;
+    l->header_size = LOGO_HEAD_OLDEST;
+    l->record_size = RECORD_SHORT;
+    l->point_count = end - first;
+    l->data_offset = int64_t(first - 1) * RECORD_SHORT;
+    l->width = l->max_x = int16_t(get_le16(h + 6));
+    l->height = l->max_y = int16_t(get_le16(h + 8));
+    return records_fit(*l, file_size, why);
+}
+
+}  // namespace
+
+int logo_parse_layout(const uint8_t* head, size_t have, uint64_t file_size, LgoLayout* out, std::string* why)
+{
+    if (!head || !out) return -1;
+    *out = LgoLayout{};
+    LgoLayout& l = *out;
+    if (have > file_size) have = size_t(file_size);
+    if (have < size_t(LOGO_HEAD_OLDEST)) {
+        refuse(why, "die Datei hat nur " + std::to_string(have) + " Bytes, kein Logokopf ist so kurz");
+        return -1;
+    }
+    l.magic = std::memcmp(head, LOGO_MAGIC, 4) == 0;
+    if (!l.magic) return oldest_header(head, file_size, &l, why) ? 0 : -1;
+
+    const int16_t version = int16_t(get_le16(head + 4));
+    int size = LOGO_HEAD_OLD;
+    if (version == LOGO_VERSION_OBJECTS || version == LOGO_VERSION_POINTS) size = LOGO_HEAD_LARGE;
+    if (version == VECFILE_VERSION) size = VECFILE_HEADER_SIZE;
+    if (version == LOGO_VERSION_OLD16) size = LOGO_HEAD_OLD16;
+    if (have < size_t(size)) {
+        refuse(why, "der Kopf der Version " + version_text(version) + " braucht " + std::to_string(size) +
+                        " Bytes, die Datei hat " + std::to_string(have));
+        return -1;
+    }
+    l.version = version;
+    if (size == LOGO_HEAD_LARGE) return large_header(head, file_size, &l, why) ? 0 : -1;
+    if (version == VECFILE_VERSION) return vector_header(head, have, file_size, &l, why) ? 0 : -1;
+    l.header_size = size;
+    l.data_offset = size;
+    if (version != LOGO_VERSION_OLD16) l.version = LOGO_VERSION_OLD;
+    return short_header(head, file_size, &l, why) ? 0 : -1;
+}
+
+void logo_decode_points(const LgoLayout& layout, const uint8_t* records, int64_t first, int count, GlyphPoint* out)
+{
+    if (!records || !out) return;
+    const float ox = float(layout.origin_x), oy = float(layout.origin_y);
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* r = records + size_t(i) * size_t(layout.record_size);
+        GlyphPoint& p = out[i];
+        if (layout.record_size == RECORD_GLYPH) {
+            p = GlyphPoint{int16_t(get_le16(r)), get_le_f32(r + 2), get_le_f32(r + 6)};
+        } else if (layout.record_size == VECFILE_RECORD_SIZE) {
+            PathPoint pp;
+            vecfile_decode_record(r, &pp);
+            const int16_t code = first + i == 0 ? int16_t(PT_MOVE) : int16_t(pt_kind(pp.code));
+            p = GlyphPoint{code, float(pp.x - layout.origin_x), float(pp.y - layout.origin_y)};
+        } else if (layout.record_size == RECORD_SHORT) {
+            p = GlyphPoint{int16_t(get_le16(r)), float(int16_t(get_le16(r + 2))) - ox,
+                           float(int16_t(get_le16(r + 4))) - oy};
+        }
+    }
 }
 
 // Not built yet: the painter of point data. Until it exists point data

@@ -162,11 +162,19 @@ int vecfile_write_header(FILE* f, const VecFileHeader& h)
 
 int vecfile_read_header(FILE* f, VecFileHeader* h)
 {
-    int32_t count = 0;
-    int rc = read_count(f, &count);
-    if (rc < 0) return rc;
+    long long size = stream_size(f);
+    if (size < 0) return VECFILE_ERR_READ;
     uint8_t b[VECFILE_HEADER_SIZE];
-    if (std::fseek(f, 0, SEEK_SET) != 0 || std::fread(b, 1, sizeof b, f) != sizeof b) return VECFILE_ERR_READ;
+    size_t have = 0;
+    if (std::fseek(f, 0, SEEK_SET) == 0) have = std::fread(b, 1, sizeof b, f);
+    return vecfile_parse_header(b, have, uint64_t(size), h);
+}
+
+int vecfile_parse_header(const uint8_t* b, size_t have, uint64_t file_size, VecFileHeader* h)
+{
+    if (!b || have < size_t(VECFILE_HEADER_SIZE) || file_size < uint64_t(VECFILE_HEADER_SIZE)) return VECFILE_ERR_READ;
+    const int32_t count = int32_t(get_le32(b + 6));
+    if (count < 0 || uint64_t(record_offset(count)) > file_size) return VECFILE_ERR_COUNT;
     if (std::memcmp(b, MAGIC, 4) != 0 || int16_t(get_le16(b + 4)) != VECFILE_VERSION) return VECFILE_ERR_FORMAT;
     if (h) {
         h->version = int16_t(get_le16(b + 4));
@@ -177,6 +185,11 @@ int vecfile_read_header(FILE* f, VecFileHeader* h)
         h->max_y = get_le_f64(b + 34);
     }
     return 0;
+}
+
+void vecfile_decode_record(const uint8_t* record, PathPoint* p)
+{
+    decode(record, p);
 }
 
 int vecfile_write(FILE* f, const PathPoint* points, int count)

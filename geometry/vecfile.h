@@ -54,6 +54,11 @@ int vecfile_write_header(FILE* f, const VecFileHeader& h);
 // Reads the header at offset 0: checks the magic and the version, and that
 // the file holds the records that the count claims. 0 or a failure code.
 int vecfile_read_header(FILE* f, VecFileHeader* h);
+// The same checks on the first `have` bytes of a file of `file_size`
+// bytes (readers that hold the header in memory).
+int vecfile_parse_header(const uint8_t* head, size_t have, uint64_t file_size, VecFileHeader* h);
+// One stored record (VECFILE_RECORD_SIZE bytes) as a point.
+void vecfile_decode_record(const uint8_t* record, PathPoint* p);
 
 // Writes a whole file from offset 0: header (count and box of the points)
 // and records. 0 or a failure code.

@@ -1,5 +1,6 @@
-// Not built yet: the bitmap component. Until it exists bitmaps draw
-// nothing, keep their frame and nothing is cached.
+// Not built yet: bitmap objects (painter and frame), the icon strip and the
+// bitmap-fill module. Until they exist bitmaps draw nothing and keep their
+// frame.
 #include "render/bmp.h"
 
 #include "core/pending.h"
@@ -8,64 +9,28 @@
 
 void bmp_draw_object(DocContext*, DocObject*, int, int, int)
 {
-    PENDING_COMPONENT("bmp");
+    PENDING_COMPONENT("bmpobject");
 }
 
 void bmp_object_bbox(DocObject*)
 {
-    PENDING_COMPONENT("bmp");
-}
-
-int32_t bmp_cache_get(const char*)
-{
-    PENDING_COMPONENT("bmp");
-    return -1;
-}
-
-int32_t bmp_cache_put(const char*, int32_t)
-{
-    PENDING_COMPONENT("bmp");
-    return -1;
+    PENDING_COMPONENT("bmpobject");
 }
 
 void bmp_strip_draw(void*, int, int, void*, const RCT*, uint32_t, int)
 {
-    PENDING_COMPONENT("bmp");
-}
-
-int bmp_cache_init()
-{
-    PENDING_COMPONENT("bmp");
-    return 0;
-}
-
-int bmp_cache_exit()
-{
-    PENDING_COMPONENT("bmp");
-    return 0;
-}
-
-int bmp_preview_init()
-{
-    PENDING_COMPONENT("bmp");
-    return 0;
-}
-
-int bmp_preview_exit()
-{
-    PENDING_COMPONENT("bmp");
-    return 0;
+    PENDING_COMPONENT("bmpstrip");
 }
 
 int bmp_fill_init()
 {
-    PENDING_COMPONENT("bmp");
+    PENDING_COMPONENT("bmpfill");
     return 0;
 }
 
 int bmp_fill_exit()
 {
-    PENDING_COMPONENT("bmp");
+    PENDING_COMPONENT("bmpfill");
     return 0;
 }
 

@@ -231,6 +231,8 @@ const GlyphDriverClass fnt_driver_class = {
     .get_preview = nullptr,
     .get_objects = nullptr,
     .other = nullptr,
+    .start = nullptr,
+    .stop = nullptr,
 };
 
 int fnt_driver_init()

@@ -199,6 +199,7 @@ BusSubscriber* glyphdrv_register(const GlyphDriverClass* cls)
         r.cls = cls;
         r.sub = bus_subscribe(bus_entry, cls->mask, cls->priority, reinterpret_cast<intptr_t>(&r));
         if (!r.sub) r.cls = nullptr;
+        if (r.sub && cls->start) cls->start();
         return r.sub;
     }
     log_printf("glyph drivers: no room to register \"%s\"", cls->name);
@@ -210,6 +211,7 @@ int glyphdrv_unregister(const GlyphDriverClass* cls)
     if (Registered* r = find(cls)) {
         bus_unsubscribe(r->sub);
         *r = Registered{};
+        if (cls->stop) cls->stop();
     }
     return 0;
 }

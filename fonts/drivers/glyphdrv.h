@@ -96,6 +96,10 @@ struct GlyphDriverClass {
     OutlineContainer* (*get_objects)(void* font);
     // Messages of the other classes in `mask`.
     int (*other)(uint32_t code, void* data);
+    // Called when the driver goes on the bus and when it leaves it: what
+    // the driver holds for as long as it is registered. Null for nothing.
+    void (*start)();
+    void (*stop)();
 };
 
 // Subscribes a driver to the bus at its priority (again: nothing more);

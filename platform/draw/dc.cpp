@@ -266,3 +266,8 @@ int dc_resize(DrawDC* dc, int width, int height)
     dc->image = s;
     return 0;
 }
+
+void dc_changed(DrawDC* dc, long left, long top, long right, long bottom)
+{
+    if (dc && right > left && bottom > top) changed(dc, left, top, right, bottom);
+}

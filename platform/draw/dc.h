@@ -73,3 +73,23 @@ int dc_set_bits(DrawDC* dc, const void* bits, size_t size);
 // Gives an offscreen image a new size (white); 0, -10 for a window or a
 // size below 1, -20 when the image cannot be had (the old one stays).
 int dc_resize(DrawDC* dc, int width, int height);
+
+// Tells the toolkit that [left, right) x [top, bottom) of a window context
+// changed after drawing on its surface directly (nothing for an image).
+void dc_changed(DrawDC* dc, long left, long top, long right, long bottom);
+// Fills the whole context with a colour.
+void dc_fill(DrawDC* dc, uint32_t rgb);
+
+// Raster operations of dc_blit: the ternary operations of the Windows
+// device contexts on the bits of destination, source and a solid brush.
+constexpr uint32_t DC_SRCCOPY = 0x00CC0020;
+constexpr uint32_t DC_BLACKNESS = 0x00000042;
+constexpr uint32_t DC_WHITENESS = 0x00FF0062;
+// The brush where the source is set (white), the destination elsewhere.
+constexpr uint32_t DC_PAINT_THROUGH = 0x00E20746;
+// Combines the source rectangle (sh, sv, width, height) of src into dst at
+// (h, v) by the raster operation, bit by bit on the colour values; the
+// brush is brush_rgb. Clipped to both contexts. 0, or -10 without a
+// context or with one that is no image.
+int dc_blit(DrawDC* dst, int h, int v, int width, int height, DrawDC* src, int sh, int sv, uint32_t rop,
+            uint32_t brush_rgb);

@@ -56,6 +56,15 @@ long long os_file_size(const char* path)
     return (long long)st.st_size;
 }
 
+bool os_file_mtime(const char* path, long long* seconds)
+{
+    struct stat st;
+    if (!path || !*path || !seconds || stat(os_path_to_native(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    *seconds = (long long)st.st_mtime;
+    return true;
+}
+
 bool os_replace_file(const char* path, const void* data, size_t size)
 {
     if (!path || !*path) return false;

@@ -18,6 +18,9 @@ bool os_file_exists(const char* path);
 bool os_dir_exists(const char* path);
 // Size of a regular file in bytes, -1 when it cannot be read.
 long long os_file_size(const char* path);
+// Modification time of a regular file in seconds since 1970 (links
+// followed); false when it cannot be read.
+bool os_file_mtime(const char* path, long long* seconds);
 // Replaces the file by the given bytes: a new file in the same directory,
 // flushed to disk, then renamed over the old one, which keeps its
 // permissions. The directory must exist. On any failure the old file stays

@@ -33,7 +33,8 @@ class FontMgr : public FontEnv {
 TEST_F(FontMgr, FirstStartHasTheProgramsDirectories)
 {
     ASSERT_EQ(font_init(), 0);
-    EXPECT_EQ(dir_names(FONT_LIST_FONTS), std::vector<std::string>({"Morvek-Fonts"}));
+    // The TrueType driver's directory follows the stored ones.
+    EXPECT_EQ(dir_names(FONT_LIST_FONTS), std::vector<std::string>({"Morvek-Fonts", "TrueType"}));
     EXPECT_EQ(dir_names(FONT_LIST_LOGOS), std::vector<std::string>({"Morvek-Logos"}));
     FontDir d;
     ASSERT_EQ(font_dir_get(FONT_LIST_LOGOS, "morvek-logos", &d, 0), 0);
@@ -55,7 +56,8 @@ TEST_F(FontMgr, ShippedDirectoryFollowsTheUsersOwn)
     std::snprintf(app_info->default_dir, sizeof app_info->default_dir, "%s", shipped.c_str());
     write_font(shipped + "/Fonts", "SHIPPED.FNT", sample_font());
     ASSERT_EQ(font_init(), 0);
-    EXPECT_EQ(dir_names(FONT_LIST_FONTS), std::vector<std::string>({"Morvek-Fonts", "Morvek-System-Fonts"}));
+    EXPECT_EQ(dir_names(FONT_LIST_FONTS),
+              std::vector<std::string>({"Morvek-Fonts", "Morvek-System-Fonts", "TrueType"}));
     EXPECT_EQ(dir_names(FONT_LIST_LOGOS), std::vector<std::string>({"Morvek-Logos"}));  // no Logos shipped
     char dir[32] = "";
     EXPECT_EQ(font_find(FONT_LIST_FONTS, "SHIPPED", dir, 1), 1);
@@ -72,7 +74,7 @@ TEST_F(FontMgr, StoredDirectoriesAreReadAsTheSettingsSayAndWrittenBack)
     // FONTPATH_5 missing
     set_setting("FONTPATH_6", "0," + std::string(40, 'N') + "," + root + "/e");
     ASSERT_EQ(font_init(), 0);
-    EXPECT_EQ(dir_names(FONT_LIST_FONTS), std::vector<std::string>({"Hex", "Comma"}));
+    EXPECT_EQ(dir_names(FONT_LIST_FONTS), std::vector<std::string>({"Hex", "Comma", "TrueType"}));
     FontDir d;
     ASSERT_EQ(font_dir_get(FONT_LIST_FONTS, "Hex", &d, 0), 0);
     EXPECT_EQ(d.flags, 1);
@@ -212,7 +214,13 @@ TEST_F(FontMgr, ListFileHoldsOneLinePerFont)
     ASSERT_EQ(font_init(), 0);
     std::string out = root + "/fonts.lst";
     EXPECT_EQ(font_list_write(FONT_LIST_FONTS, out.c_str()), 0);
-    EXPECT_EQ(slurp(out), "0,Eins," + root + "/one,A\r\n0,Drei," + root + "/three,B\r\n");
+    // The fonts of the directories on disk, then the installed TrueType fonts.
+    const std::string disk = "0,Eins," + root + "/one,A\r\n0,Drei," + root + "/three,B\r\n";
+    const std::string text = slurp(out);
+    ASSERT_EQ(text.substr(0, disk.size()), disk);
+    std::istringstream rest(text.substr(disk.size()));
+    for (std::string line; std::getline(rest, line);)
+        EXPECT_EQ(line.rfind("2,TrueType,TrueType-Fonts,", 0), 0u) << line;
     EXPECT_EQ(font_list_write(FONT_LIST_FONTS, (root + "/no/dir/x").c_str()), -20);
     EXPECT_EQ(font_list_write(9, out.c_str()), -30);
 }
@@ -235,12 +243,12 @@ TEST_F(FontMgr, ControlsShowDirectoriesAndFontsByKind)
         return out;
     };
     EXPECT_EQ(font_list_dirs(list, FONT_LIST_FONTS), 0);
-    EXPECT_EQ(items(), std::vector<std::string>({"Morvek-Fonts"}));
+    EXPECT_EQ(items(), std::vector<std::string>({"Morvek-Fonts", "TrueType"}));
     EXPECT_EQ(font_fill_list(list, FONT_LIST_FONTS, 0, FONT_KIND_TEXT), 0);
     EXPECT_EQ(items(), std::vector<std::string>({"ALPHA", "ZED"}));
     EXPECT_EQ(font_fill_combo(list, FONT_LIST_FONTS, 0, 0x10), 0);
     EXPECT_TRUE(items().empty());
-    EXPECT_EQ(font_fill_list(list, FONT_LIST_FONTS, 1, FONT_KIND_TEXT), -10);
+    EXPECT_EQ(font_fill_list(list, FONT_LIST_FONTS, 2, FONT_KIND_TEXT), -10);
     EXPECT_EQ(font_list_dirs(list, 4), -10);
     xvt_vobj_destroy(win);
 }
@@ -252,7 +260,7 @@ TEST_F(FontMgr, ReplacedListIsStoredAndScannedAgain)
     ASSERT_EQ(font_init(), 0);
     ArryHeader* copy = font_dirs_copy(FONT_LIST_FONTS);
     ASSERT_NE(copy, nullptr);
-    ASSERT_EQ(arry_count(copy), 3);
+    ASSERT_EQ(arry_count(copy), 4);  // with the TrueType directory
     arry_delete(copy, 0, 1);
     FontDir d;
     arry_get(copy, 0, &d);
@@ -260,7 +268,7 @@ TEST_F(FontMgr, ReplacedListIsStoredAndScannedAgain)
     arry_set(copy, 0, &d);
     EXPECT_EQ(font_dirs_set(FONT_LIST_FONTS, copy), 0);
     arry_destroy(copy);
-    EXPECT_EQ(dir_names(FONT_LIST_FONTS), std::vector<std::string>({"Zwei", "Drei"}));
+    EXPECT_EQ(dir_names(FONT_LIST_FONTS), std::vector<std::string>({"Zwei", "Drei", "TrueType"}));
     EXPECT_EQ(entries_of(FONT_LIST_FONTS, "Zwei"), std::vector<std::string>({"T.FNT"}));
     EXPECT_EQ(setting("FONTPATH_CNT"), "2");
     EXPECT_EQ(setting("FONTPATH_1"), "1,Zwei," + root + "/two");

@@ -134,6 +134,8 @@ const GlyphDriverClass fake_class = {
     .get_preview = nullptr,
     .get_objects = nullptr,
     .other = nullptr,
+    .start = nullptr,
+    .stop = nullptr,
 };
 
 class GlyphApi : public FontEnv {
@@ -160,7 +162,7 @@ class GlyphApi : public FontEnv {
 
 TEST_F(GlyphApi, DriverDirectoryFollowsTheStoredOnesWithItsFonts)
 {
-    EXPECT_EQ(dir_names(FONT_LIST_FONTS), std::vector<std::string>({"Morvek-Fonts", "Fake"}));
+    EXPECT_EQ(dir_names(FONT_LIST_FONTS), std::vector<std::string>({"Morvek-Fonts", "Fake", "TrueType"}));
     EXPECT_EQ(dir_names(FONT_LIST_LOGOS), std::vector<std::string>({"Morvek-Logos"}));
     // Leading blanks dropped, the duplicate once, names kept with their dots.
     EXPECT_EQ(entries_of(FONT_LIST_FONTS, "Fake"), std::vector<std::string>({"Big", "Small", "Ver.2"}));

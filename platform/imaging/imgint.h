@@ -1,0 +1,82 @@
+// Inside the imaging kit: the image record, the handle table and the
+// decoders of the single formats. Not for callers outside platform/imaging.
+#pragma once
+
+#include "platform/imaging/image.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One image of the table.
+struct ImgImage {
+    std::vector<uint8_t> dib;                            // packed DIB: header, colour table, rows bottom-up
+    int crop_x = 0, crop_y = 0, crop_w = 0, crop_h = 0;  // crop_w 0: whole image
+    uint32_t rop = IMG_ROP_SRCCOPY;
+};
+
+// A packed DIB taken apart; pointers into the DIB's bytes.
+struct ImgLayout {
+    BmpInfoHeader h;
+    int width = 0, height = 0, bits = 0;
+    int colours = 0;      // entries of the colour table
+    uint32_t stride = 0;  // bytes of a row
+    uint8_t* table = nullptr;
+    uint8_t* pixels = nullptr;
+    // Row y counted from the top.
+    uint8_t* row(int y) const { return pixels + size_t(height - 1 - y) * stride; }
+};
+
+// Failure text of the calling thread; returns the code for a one-line
+// "return img_fail(IMG_ERR_..., ...)".
+int img_fail(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void img_clear_error();
+
+// Entries of the colour table a header asks for (clrUsed, else 2^bits below
+// 16 bits; never more than 2^bits, never more than 256).
+int img_table_entries(const BmpInfoHeader& h);
+// Takes the DIB apart; false when its sizes do not agree with its length.
+bool img_layout(std::vector<uint8_t>& dib, ImgLayout& out);
+
+// Makes a packed DIB of that size and depth with a zero colour table of
+// `colours` entries and zero pixels. `input_size` is the length of the
+// encoded data it comes from (0: not from a file): a block larger than the
+// decode limit, or than the data can plausibly describe, is refused with a
+// failure text naming `name`. 0 or a failure code.
+int img_new_dib(std::vector<uint8_t>& dib, int width, int height, int bits, int colours, const char* name,
+                uint64_t input_size);
+// Fills the colour table with a grey ramp (first entry black, last white).
+void img_grey_table(ImgLayout& l);
+
+// Puts a DIB into the table: its handle, or a failure code.
+int img_register(std::vector<uint8_t>&& dib);
+// The image of a handle, null when none.
+ImgImage* img_get(int handle);
+
+// Decoders from memory: fill `dib` with the image; 0 or a failure code
+// (the failure text names `name`). The *_info calls fill only the header.
+int img_decode_bmp(const uint8_t* data, size_t size, const char* name, std::vector<uint8_t>& dib);
+int img_decode_png(const uint8_t* data, size_t size, const char* name, std::vector<uint8_t>& dib);
+int img_decode_jpeg(const uint8_t* data, size_t size, const char* name, std::vector<uint8_t>& dib);
+int img_decode_tiff(const uint8_t* data, size_t size, const char* name, std::vector<uint8_t>& dib);
+int img_decode_gif(const uint8_t* data, size_t size, const char* name, std::vector<uint8_t>& dib);
+int img_info_bmp(const uint8_t* data, size_t size, const char* name, BmpInfoHeader& h);
+int img_info_png(const uint8_t* data, size_t size, const char* name, BmpInfoHeader& h);
+int img_info_jpeg(const uint8_t* data, size_t size, const char* name, BmpInfoHeader& h);
+int img_info_tiff(const uint8_t* data, size_t size, const char* name, BmpInfoHeader& h);
+int img_info_gif(const uint8_t* data, size_t size, const char* name, BmpInfoHeader& h);
+
+// A header of the kit's form: size 40, 1 plane, no compression, the image
+// size from the stride.
+BmpInfoHeader img_make_header(int width, int height, int bits, int x_dpi, int y_dpi, int colours);
+
+// Dots per metre (BMP files) to dots per inch and back, rounded.
+int img_dpm_to_dpi(int32_t dpm);
+int32_t img_dpi_to_dpm(int dpi);
+
+// Colour of a 24-bit pixel over white for an alpha value.
+inline uint8_t img_over_white(unsigned v, unsigned alpha)
+{
+    return uint8_t((v * alpha + 255u * (255u - alpha) + 127u) / 255u);
+}
