@@ -92,7 +92,9 @@ TEST_F(ToolSelect, EachToolOfTheTableDoesWhatItShould)
         EXPECT_EQ(tool_select(doc, c.id), 0) << c.id;
         EXPECT_EQ(doc->tool, c.tool) << c.id;
         EXPECT_EQ(doc->previous_tool, c.previous) << c.id;
-        if (c.cursor >= 0) EXPECT_EQ(xvt_win_get_cursor(doc->window), c.cursor) << c.id;
+        if (c.cursor >= 0) {
+            EXPECT_EQ(xvt_win_get_cursor(doc->window), c.cursor) << c.id;
+        }
         EXPECT_EQ(tool_palette_stack.depth, c.flyout) << c.id;
         EXPECT_EQ(beeps(), c.beeps) << c.id;
         if (c.command) {
@@ -101,7 +103,9 @@ TEST_F(ToolSelect, EachToolOfTheTableDoesWhatItShould)
         } else {
             EXPECT_TRUE(commands().empty()) << c.id;
         }
-        if (c.hands_to) EXPECT_TRUE(called(c.hands_to)) << c.id << " " << c.hands_to;
+        if (c.hands_to) {
+            EXPECT_TRUE(called(c.hands_to)) << c.id << " " << c.hands_to;
+        }
         EXPECT_FALSE(called("digi:digi_toggle_mode") && c.beeps) << c.id << ": a refusal goes no further";
         EXPECT_TRUE(tool_messages().empty()) << c.id;
         if (doc->current_object) obj_unlink_free(doc, nullptr, 0, 0);
@@ -289,7 +293,9 @@ TEST_F(ToolSelect, AllToolsPaletteOpensSubPalettesAndActsOnTheirCells)
         }
         EXPECT_EQ(doc->tool, c.tool) << c.owner << "/" << c.sub_cell;
         EXPECT_EQ(doc->tool_submode, c.submode) << c.owner << "/" << c.sub_cell;
-        if (c.hands_to) EXPECT_TRUE(called(c.hands_to)) << c.hands_to;
+        if (c.hands_to) {
+            EXPECT_TRUE(called(c.hands_to)) << c.hands_to;
+        }
         obj_unlink_free(doc, nullptr, 0, 0);
     }
 }
