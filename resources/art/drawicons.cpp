@@ -7,6 +7,7 @@
 // Not part of the build: run `cmake --build B --target morvek_icons` and
 // then `B/resources/morvek_drawicons resources` to draw them anew.
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cmath>
 #include <cstdio>
@@ -1401,5 +1402,8 @@ int main(int argc, char** argv)
         ok = draw(16, p, dir + name) && ok;
     }
     ok = draw_strip(panel, dir + "/panel/strip600.png") && ok;
+    // The font caches go, so that a leak checker sees nothing left.
+    cairo_debug_reset_static_data();
+    FcFini();
     return ok ? 0 : 1;
 }
