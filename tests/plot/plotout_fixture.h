@@ -13,6 +13,7 @@
 #include "plot/plotsend.h"
 #include "plot/plotwin.h"
 #include "plotdef_fixture.h"
+#include "../support/pools.h"
 #include "render/print/print.h"
 #include "ui/doccontext.h"
 
@@ -86,12 +87,7 @@ class PlotOutTest : public PlotDefTest {
 
   public:
     // A pool of the points {code, x, y}.
-    static PointPool* path(std::initializer_list<PathPoint> points)
-    {
-        PointPool* p = pool_new(int(points.size()));
-        for (const PathPoint& q : points) pool_append_point(p, &q);
-        return p;
-    }
+    static PointPool* path(std::initializer_list<PathPoint> points) { return testpools::pool_of(points, 0); }
     // Sends the paths as one layer, as the plotter collector does.
     static void send(std::initializer_list<PointPool*> paths)
     {

@@ -6,6 +6,7 @@
 #include "geometry/plane.h"
 #include "../support/hp2xx.h"
 #include "plot/drivers/hpgl.h"
+#include "../support/files.h"
 #include "plotout_fixture.h"
 
 #include <cmath>
@@ -401,7 +402,7 @@ TEST_F(Hpgl, TheJobStartSendsTheInitFileAfterItsStrings)
 {
     plotter(LANG1);
     const std::string file = dir_ + "/cutter.ini";
-    std::ofstream(file, std::ios::binary) << "VS5;FS60;";
+    test_files::spit(file, "VS5;FS60;");
     ASSERT_TRUE(xvt_fsys_convert_str_to_dir(dir_.c_str(), &plot_params.initfile.dir));
     std::snprintf(plot_params.initfile.name, sizeof plot_params.initfile.name, "%s", "cutter.ini");
     plot_params.initfile_on = 1;

@@ -4,10 +4,10 @@
 #include "geometry/plane.h"
 #include "geometry/spline.h"
 #include "plot/plotsend.h"
+#include "../support/files.h"
 #include "plotout_fixture.h"
 
 #include <cmath>
-#include <fstream>
 
 namespace {
 
@@ -496,7 +496,7 @@ TEST_F(PlotSend, ThreePointArcsReachTheArcCallbackAndCirclesTheCircleHook)
 TEST_F(PlotSend, TheInitFileGoesOutByteByByte)
 {
     const std::string file = dir_ + "/plot.ini";
-    std::ofstream(file, std::ios::binary) << std::string("IN;\0VS5;", 8);
+    test_files::spit(file, std::string("IN;\0VS5;", 8));
     FILE_SPEC spec{};
     ASSERT_TRUE(xvt_fsys_convert_str_to_dir(dir_.c_str(), &spec.dir));
     std::snprintf(spec.name, sizeof spec.name, "%s", "plot.ini");

@@ -5,13 +5,14 @@
 // into the pen-down paths, and compare those with expected paths.
 #pragma once
 
+#include "files.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -45,16 +46,11 @@ inline std::string temp_name(const char* suffix)
 inline int run(const std::string& hpgl, const char* mode, std::string* out)
 {
     const std::string in = temp_name(".hpgl"), result = temp_name(mode[0] == 'p' ? ".png" : ".out");
-    std::ofstream(in, std::ios::binary) << hpgl;
+    test_files::spit(in, hpgl);
     const std::string cmd =
         "hp2xx -q -t -m " + std::string(mode) + " -f " + result + " " + in + " </dev/null >/dev/null 2>&1";
     const int rc = std::system(cmd.c_str());
-    if (out) {
-        std::ifstream f(result, std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        *out = s.str();
-    }
+    if (out) *out = test_files::slurp(result);
     std::remove(in.c_str());
     std::remove(result.c_str());
     return rc;
