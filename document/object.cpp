@@ -27,7 +27,7 @@
 #include "document/shapefit.h"
 #include "fonts/fontmgr.h"
 #include "geometry/container.h"
-#include "plot/plot.h"
+#include "plot/plotseg.h"
 #include "render/vcache.h"
 #include "text/text.h"
 #include "tools/sphere.h"

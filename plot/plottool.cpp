@@ -87,16 +87,6 @@ void copy_job_name(PortChannel& port, const char* name)
     std::snprintf(port.job_name, sizeof port.job_name, "%s", name);
 }
 
-// The document's name as the port's job name (its OEM characters as
-// Windows-1252).
-void job_name_from(PortChannel& port, const DocContext* ctx)
-{
-    if (!ctx) return;
-    const char* name = ctx->file.name[0] ? ctx->file.name : ctx->title;
-    size_t i = 0;
-    for (; name[i] && i + 1 < sizeof port.job_name; ++i) port.job_name[i] = char(cp850_to_cp1252(uint8_t(name[i])));
-    port.job_name[i] = 0;
-}
 
 // What the direct actions change and put back.
 struct KeptView {
@@ -124,7 +114,7 @@ bool open_direct(DocContext* ctx, const char* job_name)
     copy_job_name(port, job_name);
     port.flags &= ~PORT_FLAG_NEVER_ASK;
     if (port_io.open) port_io.open(&port, DIRECT_FIRST_TIMEOUT, DIRECT_LATER_TIMEOUT);
-    job_name_from(port, ctx);
+    plot_port_job_name(&port, ctx);
     return port.handle >= 0;
 }
 
@@ -268,6 +258,15 @@ void plot_test(DocContext* ctx)
     if (drv_hooks.drv_job_end) drv_hooks.drv_job_end(ctx);
     close_direct();
     restore_view(kept);
+}
+
+void plot_port_job_name(PortChannel* port, const DocContext* ctx)
+{
+    if (!port || !ctx) return;
+    const char* name = ctx->file.name[0] ? ctx->file.name : ctx->title;
+    size_t i = 0;
+    for (; name[i] && i + 1 < sizeof port->job_name; ++i) port->job_name[i] = char(cp850_to_cp1252(uint8_t(name[i])));
+    port->job_name[i] = 0;
 }
 
 void plot_goto_position(DocContext* ctx, int to_job_position)

@@ -12,6 +12,7 @@
 
 struct DocContext;
 struct DocObject;
+struct PortChannel;
 
 // The tool argument of frames, marks and cut lines: the current tool (or
 // the default tool while the tool follows the colour).
@@ -34,6 +35,9 @@ void plot_end_move(DocContext* ctx);
 // The test plot: a 20 mm square with its diagonals at the job position, 25
 // mm further right each time, in a job of its own on the plotter's port.
 void plot_test(DocContext* ctx);
+// The document's name (its OEM characters as Windows-1252) as the job
+// name of the port.
+void plot_port_job_name(PortChannel* port, const DocContext* ctx);
 // Moves the head to the job position (to_job_position 1) or to the origin
 // (0) of the plot area.
 void plot_goto_position(DocContext* ctx, int to_job_position);
