@@ -273,10 +273,17 @@ int32_t clamp_units(int64_t n)
 
 void plot_job_run(DocContext* ctx)
 {
+    if (!ctx || !plot_params.seg_table || !plot_output.seg_select) return;
+    plot_params.job_ctx = ctx;
+    drv_bind_plotter(ctx);
+    plot_job_bound(ctx);
+}
+
+void plot_job_bound(DocContext* ctx)
+{
     PlotParams& p = plot_params;
     if (!ctx || !p.seg_table || !plot_output.seg_select) return;
     p.job_ctx = ctx;
-    drv_bind_plotter(ctx);
     ctx->draw_mode = DRAW_OUTLINE;
     set_bit(ctx->view_flags, VIEW_SMOOTH, prn_active != 0);
     set_bit(ctx->doc_flags, DOC_NO_SEGMENTATION, p.no_segmentation != 0);

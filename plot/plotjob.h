@@ -26,8 +26,11 @@ struct DocContext;
 struct DocObject;
 
 // Runs one job for the plot context ctx (its segment table and selection
-// made by calc_segments).
+// made by calc_segments): binds the current plotter's driver, then
+// plot_job_bound.
 void plot_job_run(DocContext* ctx);
+// The job with the driver as it is bound: phases, output, segments.
+void plot_job_bound(DocContext* ctx);
 
 // Progress: units per copy from the document, done 0, the total for the
 // segments and copies of the job; shows it in the plot window.
