@@ -10,6 +10,7 @@
 #include "document/object.h"
 #include "document/objframe.h"
 #include "geometry/container.h"
+#include "geometry/flatten.h"
 #include "plot/plotjob.h"
 #include "plot/plotseg.h"
 #include "plot/port.h"
@@ -36,6 +37,7 @@ class PlotJobTest : public PlotOutTest {
     void SetUp() override
     {
         PlotOutTest::SetUp();
+        kept_settings_ = plot_settings;
         ASSERT_EQ(message_initModule(), 0);
         ASSERT_EQ(out_plot_init(), 0);
         ASSERT_EQ(port_module_init(), 0);
@@ -62,6 +64,7 @@ class PlotJobTest : public PlotOutTest {
         port_module_exit();
         out_plot_exit();
         message_cleanupModule();
+        plot_settings = kept_settings_;
         PlotOutTest::TearDown();
     }
 
@@ -183,8 +186,39 @@ class PlotJobTest : public PlotOutTest {
         if (!rec->obj || !rec->obj->outline) return 0;
         painted().push_back({rec->obj, plot_output.copy_offset_x, plot_output.copy_offset_y, plot_params.cur_column,
                              plot_params.cur_row});
+        // The plot binding takes the points as lines: curves go to it
+        // flattened at the plot's tolerance, as painters hand them over.
+        OutlineContainer* own = rec->obj->outline;
+        OutlineContainer* flat = flattened(own);
+        rec->obj->outline = flat;
         outline_painter::paint(rec->doc, rec->obj);
+        rec->obj->outline = own;
+        cnta_free(flat);
         return 1;
+    }
+    static OutlineContainer* flattened(OutlineContainer* c)
+    {
+        OutlineContainer* out = cnta_new(1);
+        for (int i = 0; i < cnta_layer_count(c); ++i) {
+            PathLayer* layer = cnta_layer(c, i);
+            PathLayer* copy = layr_new(1);
+            ColorSpec colour{};
+            layr_get_colour(layer, &colour);
+            layr_set_colour(copy, &colour);
+            for (int j = 0; j < layr_query(layer, LAYRQ_POOLS, nullptr); ++j) {
+                PointPool* pool = nullptr;
+                layr_get_pool(layer, j, &pool);
+                FlattenParams req{};
+                req.flags = FLAT_SPLINES | FLAT_ARCS | FLAT_CIRCLES;
+                req.source = pool;
+                req.spline_code = req.arc_code = req.circle_code = PT_LINE;
+                req.spline_res = req.arc_res = req.circle_res = draw_plot_tolerance();
+                PointPool* f = pool_flatten(&req);
+                if (f) layr_append_pool(copy, &f);
+            }
+            cnta_append_layer(out, &copy);
+        }
+        return out;
     }
     static int recorder(uint32_t code, void* data, intptr_t)
     {
@@ -198,4 +232,5 @@ class PlotJobTest : public PlotOutTest {
     BusSubscriber* painter_ = nullptr;
     BusSubscriber* recorder_ = nullptr;
     int32_t ids_ = 0;
+    PlotterSettings kept_settings_{};
 };
