@@ -4,6 +4,7 @@
 // closing while sending, an empty file, the failures of a start).
 #include "core/settings.h"
 #include "docfile/filedlg.h"
+#include "plot/plotsel.h"
 #include "plot/ports/spooler.h"
 #include "plot/sendfile.h"
 #include "plotjob_fixture.h"
@@ -385,6 +386,59 @@ TEST_F(SendFile, FailedStartsTellWhyAndLeaveNothingOpen)
     xvt_headless_click_id(sendfile_dialog, SENDFILE_CHOOSE);
     EXPECT_STREQ(sendfile_state->spec.name, "T.SPO");
     EXPECT_EQ(text_of(sendfile_dialog, SENDFILE_NAME), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The question when the program closes while data still go to the plotter.
+TEST_F(SendFile, ClosingWhileSendingAsksFirst)
+{
+    const char* question = "Es werden noch Daten zum Plotter gesendet !  Unterbrechen ?";
+    auto asked = [&] {
+        size_t n = 0;
+        for (const XvtShown& s : xvt_headless_shown())
+            if (s.kind == SHOWN_ASK && s.text == question) {
+                EXPECT_TRUE(s.buttons.size() >= 2 && s.buttons[0] == "Weitermachen" && s.buttons[1] == "Unterbrechen");
+                ++n;
+            }
+        xvt_headless_clear_shown();
+        return n;
+    };
+    xvt_headless_clear_shown();
+    EXPECT_EQ(plot_query_still_sending(&doc), 1) << "nothing is being sent";
+    EXPECT_EQ(asked(), 0u);
+
+    // The plotter's own channel is open: "Unterbrechen" abort-closes it.
+    drv_bind_plotter(&ctx);
+    ASSERT_EQ(port_io.open(&plot_settings.port, 20, 450), 0);
+    xvt_headless_push_answer(1);  // "Weitermachen"
+    EXPECT_EQ(plot_query_still_sending(&doc), 0);
+    EXPECT_EQ(asked(), 1u);
+    EXPECT_GE(plot_settings.port.handle, 0);
+    xvt_headless_push_answer(2);  // "Unterbrechen"
+    EXPECT_EQ(plot_query_still_sending(&doc), 1);
+    EXPECT_EQ(asked(), 1u);
+    EXPECT_EQ(plot_settings.port.handle, -1);
+    EXPECT_EQ(test_files::slurp(port_out_), ";PU;PA0,0;\r\nAB;") << "the job's abort went out first";
+
+    // A file is being sent: "Unterbrechen" stops the transfer.
+    test_files::spit(dir_ + "/T.SPO", pattern(5000));
+    ASSERT_EQ(sendfile_command(), 0);
+    answer_file("T.SPO");
+    xvt_headless_click_id(sendfile_dialog, SENDFILE_CHOOSE);
+    xvt_headless_click_id(sendfile_dialog, SENDFILE_START);
+    ASSERT_EQ(spool_busy, 1);
+    xvt_headless_clear_shown();
+    xvt_headless_push_answer(1);
+    EXPECT_EQ(plot_query_still_sending(&doc), 0);
+    EXPECT_EQ(spool_busy, 1) << "the transfer goes on";
+    xvt_headless_push_answer(2);
+    EXPECT_EQ(plot_query_still_sending(&doc), 1);
+    EXPECT_EQ(asked(), 2u);
+    EXPECT_EQ(spool_busy, 0);
+    EXPECT_EQ(port_channels[PORT_CHANNEL_SENDER].handle, -1);
 }
 
 }  // namespace
