@@ -384,8 +384,7 @@ void plot_docref_objects(DocContext* ctx, DocContext* embedded)
     if (embedded->sheet_in_use && embedded->sheet_object && !o.tool_mode)
         plot_object(embedded, embedded->sheet_object, 0);
     const int test = (plot_params.flags & PPF_NO_SEGMENT_TEST) ? 0 : 1;
-    for (DocObject* obj = plot_next_object(embedded, nullptr, 0); obj && !o.abort;
-         obj = plot_next_object(ctx, obj, 0))
+    for (DocObject* obj = plot_next_object(embedded, nullptr, 0); obj && !o.abort; obj = plot_next_object(ctx, obj, 0))
         if (!(obj->flags & OBJF_MEMBER)) plot_object(ctx, obj, test);
 }
 
@@ -432,9 +431,11 @@ void plot_weed_frame(DocContext* ctx, double width, double height)
     if (!ctx) return;
     plot_select_tool(ctx, nullptr, PLOT_TOOL_DEFAULT);
     const double d = plot_params.weed_frame_dist;
-    const PathPoint corners[] = {
-        {PT_MOVE, -d, -d}, {PT_LINE, -d, -d + height}, {PT_LINE, -d + width, -d + height}, {PT_LINE, -d + width, -d},
-        {PT_LINE, -d, -d}};
+    const PathPoint corners[] = {{PT_MOVE, -d, -d},
+                                 {PT_LINE, -d, -d + height},
+                                 {PT_LINE, -d + width, -d + height},
+                                 {PT_LINE, -d + width, -d},
+                                 {PT_LINE, -d, -d}};
     plot_move_to(ctx, &corners[0]);
     for (int i = 1; i < 5; ++i) plot_draw_to(ctx, &corners[i]);
 }
@@ -444,7 +445,7 @@ void plot_reg_marks(DocContext* ctx)
     if (!ctx) return;
     MarkScope scope(ctx);
     const double W = plot_params.job_width, H = plot_params.job_height;
-    const double at[8][2] = {{7, -7},         {-7, 7},         {-7, H - 7}, {7, H + 7},
+    const double at[8][2] = {{7, -7},        {-7, 7},        {-7, H - 7}, {7, H + 7},
                              {W - 7, H + 7}, {W + 7, H - 7}, {W + 7, 7},  {W - 7, -7}};
     for (const auto& a : at) plot_reg_mark(ctx, a[0], a[1]);
 }
@@ -484,8 +485,8 @@ void plot_corner_marks(DocContext* ctx)
         double x, y;
         int horizontal;
     };
-    const Tick ticks[8] = {{0, -7, 0}, {-7, 0, 1}, {0, H + 7, 0}, {-7, H, 1},
-                           {W, H + 7, 0}, {W + 7, H, 1}, {W, -7, 0}, {W + 7, 0, 1}};
+    const Tick ticks[8] = {{0, -7, 0},    {-7, 0, 1},    {0, H + 7, 0}, {-7, H, 1},
+                           {W, H + 7, 0}, {W + 7, H, 1}, {W, -7, 0},    {W + 7, 0, 1}};
     for (const Tick& t : ticks) plot_corner_tick(ctx, t.x, t.y, t.horizontal);
 }
 

@@ -23,7 +23,7 @@ struct DocObject;
 // The record of EV_PLOT_SEGMENT_PARAMS (MSGREC_SEGMENT): how the copies lie
 // on the segment about to begin.
 struct SegmentParamsMsg {
-    int32_t tag;  // MSGREC_SEGMENT
+    int32_t tag;   // MSGREC_SEGMENT
     int32_t size;  // sizeof(SegmentParamsMsg)
     DocContext* doc;
     void* unused;  // null

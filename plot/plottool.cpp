@@ -87,7 +87,6 @@ void copy_job_name(PortChannel& port, const char* name)
     std::snprintf(port.job_name, sizeof port.job_name, "%s", name);
 }
 
-
 // What the direct actions change and put back.
 struct KeptView {
     int16_t axis_swap, mirror;

@@ -20,7 +20,7 @@ struct PlotWindow {
     // objects, 1 the selected ones while the document has a current
     // object, the further entries colours).
     int32_t filter;
-    FILE_SPEC tool_list;          // tool list file; no name while none is set
+    FILE_SPEC tool_list;  // tool list file; no name while none is set
     // The tool table's colour list (plot/tooltab.h): entries first_colour ..
     // total_entries - 1 are colours, each with its list item, its colour
     // record and its tool number (-1: no tool); parallel arrays.

@@ -223,8 +223,9 @@ class PlotJobTest : public PlotOutTest {
     static int recorder(uint32_t code, void* data, intptr_t)
     {
         if (code == EV_PLOT_PATH_BEGIN || code == EV_PLOT_PATH_END || code == EV_PLOT_PATHS_READY) return 0;
-        SeenEvent e{code, plot_params.cur_column, plot_params.cur_row, plot_output.copy_offset_x,
-                    plot_output.copy_offset_y, {}, plot_output.abort, plot_params.aborted};
+        SeenEvent e{
+            code, plot_params.cur_column, plot_params.cur_row, plot_output.copy_offset_x, plot_output.copy_offset_y,
+            {},   plot_output.abort,      plot_params.aborted};
         if (code == EV_PLOT_SEGMENT_PARAMS) e.params = *static_cast<SegmentParamsMsg*>(data);
         seen().push_back(e);
         return 0;

@@ -128,4 +128,3 @@ class Listener {
     std::vector<std::string> data_;
     std::vector<bool> ended_;
 };
-

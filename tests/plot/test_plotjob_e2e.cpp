@@ -145,10 +145,7 @@ class EndToEnd : public PlotJobTest {
         p.ip_port = port;
     }
     // Where a document point lands, in plotter units.
-    static Pt placed(double x, double y)
-    {
-        return Pt{(x - 20 + 10) * RES, (y - 30 + 5) * RES};
-    }
+    static Pt placed(double x, double y) { return Pt{(x - 20 + 10) * RES, (y - 30 + 5) * RES}; }
     // The undisturbed job's stream on a network plotter.
     std::string undisturbed()
     {

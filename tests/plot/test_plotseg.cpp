@@ -345,8 +345,8 @@ TEST_F(PlotSeg, RegistrationAndCornerMarksSurroundTheJobUnscaled)
     size_t i = 0;
     for (const auto& a : at) {
         ASSERT_LT(i + 4, g_drawn.size());
-        const Drawn cross[4] = {{'m', a[0] - 3.5, a[1]}, {'d', a[0] + 3.5, a[1]}, {'m', a[0], a[1] - 3.5},
-                                {'d', a[0], a[1] + 3.5}};
+        const Drawn cross[4] = {
+            {'m', a[0] - 3.5, a[1]}, {'d', a[0] + 3.5, a[1]}, {'m', a[0], a[1] - 3.5}, {'d', a[0], a[1] + 3.5}};
         for (const Drawn& w : cross) {
             EXPECT_EQ(g_drawn[i].what, w.what);
             EXPECT_DOUBLE_EQ(g_drawn[i].x, w.x);
@@ -410,8 +410,8 @@ TEST_F(PlotSeg, CutLinesRunAlongTheBordersFacingOtherSegments)
     plot_segcut_x = plot_segcut_y = 1;
     plot_segment(&ctx, 1, 1);
     // The segment is 600 x 1000 from the media's corner.
-    const Drawn want[8] = {{'m', 0, 0},   {'d', 0, 1000},    {'m', 600, 1000}, {'d', 0, 1000},
-                           {'m', 600, 1000}, {'d', 600, 0}, {'m', 0, 0},     {'d', 600, 0}};
+    const Drawn want[8] = {{'m', 0, 0},      {'d', 0, 1000}, {'m', 600, 1000}, {'d', 0, 1000},
+                           {'m', 600, 1000}, {'d', 600, 0},  {'m', 0, 0},      {'d', 600, 0}};
     ASSERT_EQ(g_drawn.size(), 8u);
     for (size_t i = 0; i < 8; ++i) {
         EXPECT_EQ(g_drawn[i].what, want[i].what) << i;

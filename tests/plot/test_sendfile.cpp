@@ -56,10 +56,7 @@ class SendFile : public PlotJobTest {
     }
     // Answers the next file dialog with a file of the test's directory
     // (null: cancel).
-    void answer_file(const char* name)
-    {
-        xvt_headless_push_file(name ? (dir_ + "/" + name).c_str() : nullptr);
-    }
+    void answer_file(const char* name) { xvt_headless_push_file(name ? (dir_ + "/" + name).c_str() : nullptr); }
     std::vector<std::string> files() const
     {
         std::vector<std::string> out;
@@ -278,7 +275,8 @@ TEST_F(SendFile, TheDialogSendsAFileWhole)
     EXPECT_TRUE(enabled(dlg, SENDFILE_START));
     ASSERT_FALSE(xvt_headless_shown().empty());
     const XvtShown& chooser = xvt_headless_shown().back();
-    EXPECT_EQ(chooser.text, "\xd6" "ffnen");
+    EXPECT_EQ(chooser.text, "\xd6"
+                            "ffnen");
     EXPECT_EQ(chooser.filters, (std::vector<std::string>{"Spool-Dateien (*.SPO)|*.spo", "Alle Dateien (*.*)|*.*"}));
 
     xvt_headless_click_id(dlg, SENDFILE_FAST);
