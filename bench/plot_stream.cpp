@@ -1,6 +1,7 @@
 // The plot stream of whole jobs: plot_job_run on an HPGL cutter whose port
 // an output module has taken over and throws away (a null sink), for a
-// document of 10,000 objects and for one of a million line segments.
+// document of 10,000 lettering-sized objects (1.36 million segments) and
+// for one of a million line segments in long paths.
 // Reported: bytes of HPGL per second, their ratio to what a 100 Mbit/s
 // network link (12.5 MB/s) drains, the peak memory of the process and how
 // much it grew while the jobs ran (the stream is written as it is made,
@@ -34,6 +35,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -69,7 +71,8 @@ int painter(uint32_t code, void* data, intptr_t)
     job.scale_x = job.scale_y = 1.0;
     draw_outline_begin(&job, rec->doc, obj);
     PathLayer* layer = cnta_layer(obj->outline, 0);
-    for (int j = 0; layer && j < layr_query(layer, LAYRQ_POOLS, nullptr); ++j) {
+    const int pools = layer ? layr_query(layer, LAYRQ_POOLS, nullptr) : 0;
+    for (int j = 0; j < pools; ++j) {
         PointPool* pool = nullptr;
         layr_get_pool(layer, j, &pool);
         job.count = pool_query(pool, POOLQ_COUNT, nullptr);
@@ -135,16 +138,23 @@ PointPool* polyline(const std::vector<std::pair<double, double>>& pts)
     return p;
 }
 
-// 10,000 signs of a frame and a 24-sided disc each, on a 100 x 100 grid.
+// 10,000 objects as lettering makes them, on a 100 x 100 grid: each a
+// letter-sized outline of 96 points (a rounded, wavy contour) with a
+// counter of 40 points, curves already flattened.
 void many_objects(Document& d)
 {
     for (int i = 0; i < 10000; ++i) {
-        const double x = (i % 100) * 12.0, y = (i / 100) * 12.0;
-        std::vector<std::pair<double, double>> frame = {{x, y}, {x + 10, y}, {x + 10, y + 10}, {x, y + 10}, {x, y}};
-        std::vector<std::pair<double, double>> disc;
-        for (int k = 0; k <= 24; ++k)
-            disc.push_back({x + 5 + 3 * std::cos(k * M_PI / 12), y + 5 + 3 * std::sin(k * M_PI / 12)});
-        d.add({polyline(frame), polyline(disc)});
+        const double x = (i % 100) * 12.0 + 5, y = (i / 100) * 12.0 + 5;
+        std::vector<std::pair<double, double>> outer, inner;
+        for (int k = 0; k <= 96; ++k) {
+            const double a = 2 * M_PI * (k % 96) / 96, r = 4.5 + 0.4 * std::sin(5 * a);
+            outer.push_back({x + r * std::cos(a), y + r * std::sin(a)});
+        }
+        for (int k = 0; k <= 40; ++k) {
+            const double a = -2 * M_PI * (k % 40) / 40;
+            inner.push_back({x + 1.8 * std::cos(a), y + 2.2 * std::sin(a)});
+        }
+        d.add({polyline(outer), polyline(inner)});
     }
 }
 

@@ -213,6 +213,7 @@ void run_driver(DocContext* ctx)
 void run_output(DocContext* ctx)
 {
     PlotOutputState& o = plot_output;
+    plot_tool_job(1);
     plot_group_begin();
     plot_progress_init(ctx);
     plot_extent_begin(ctx);
@@ -227,6 +228,7 @@ void run_output(DocContext* ctx)
     plot_cutlist_free(ctx);
     plot_extent_end();
     plot_group_end();
+    plot_tool_job(0);
 }
 
 // The job's starting state.

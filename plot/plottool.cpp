@@ -35,11 +35,24 @@ constexpr double TEST_STEP = 25.0;
 // The longest TOOLCOMPENSATION_OFF read.
 constexpr int COMP_OFF_SIZE = 128;
 
+// The list of TOOLCOMPENSATION_OFF as a running job read it at its start.
+char s_comp_off[COMP_OFF_SIZE] = "";
+bool s_comp_off_kept = false;
+
+void read_comp_off(char* list)
+{
+    list[0] = 0;
+    ini_read_string(g_ini_section ? g_ini_section : "", "TOOLCOMPENSATION_OFF", list, COMP_OFF_SIZE, "");
+}
+
 // Whether tool + 1 is among the numbers of TOOLCOMPENSATION_OFF.
 bool compensation_off_for(int tool)
 {
     char list[COMP_OFF_SIZE] = "";
-    ini_read_string(g_ini_section ? g_ini_section : "", "TOOLCOMPENSATION_OFF", list, sizeof list, "");
+    if (s_comp_off_kept)
+        std::memcpy(list, s_comp_off, sizeof list);
+    else
+        read_comp_off(list);
     for (char* p = list; *p;) {
         char* end = nullptr;
         const long n = std::strtol(p, &end, 10);
@@ -257,6 +270,12 @@ void plot_test(DocContext* ctx)
     if (drv_hooks.drv_job_end) drv_hooks.drv_job_end(ctx);
     close_direct();
     restore_view(kept);
+}
+
+void plot_tool_job(int running)
+{
+    s_comp_off_kept = running != 0;
+    if (s_comp_off_kept) read_comp_off(s_comp_off);
 }
 
 void plot_port_job_name(PortChannel* port, const DocContext* ctx)

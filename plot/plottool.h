@@ -24,6 +24,10 @@ constexpr int PLOT_TOOL_DEFAULT = -100;
 // acceleration strings; a tool of an object listed in the main section's
 // "TOOLCOMPENSATION_OFF" (1-based) suspends the tool compensation. 0.
 int plot_select_tool(DocContext* ctx, DocObject* obj, int tool);
+// Around a plot job (running 1 at its start, 0 at its end): the settings
+// the tool selection reads for every object ("TOOLCOMPENSATION_OFF") are
+// read once for the job.
+void plot_tool_job(int running);
 // The tool of the object's colour in the tool table's colour list; the
 // default tool when no entry matches or the matching entry has none.
 int plot_tool_by_colour(DocContext* ctx, DocObject* obj);
