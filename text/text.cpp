@@ -85,3 +85,25 @@ int tedit_set_alignment(DocContext*, int)
     PENDING_COMPONENT("text");
     return 0;
 }
+
+int tedit_caret_hide()
+{
+    PENDING_COMPONENT("text");
+    return 0;
+}
+
+int tedit_caret_show()
+{
+    PENDING_COMPONENT("text");
+    return 0;
+}
+
+void tedit_place_caret(DocContext*)
+{
+    PENDING_COMPONENT("text");
+}
+
+void tedit_redraw(DocContext*, DocObject*, int, int)
+{
+    PENDING_COMPONENT("text");
+}

@@ -43,3 +43,14 @@ int16_t text_tool_place(DocContext* doc);
 int tedit_start(DocContext* doc);
 // The alignment of the text being edited (0 to 3): 1 when it changed.
 int tedit_set_alignment(DocContext* doc, int alignment);
+
+// The caret of the in-place editor of the current document window: hide
+// and show; 1 when they acted.
+int tedit_caret_hide();
+int tedit_caret_show();
+// Computes the caret line from the caret index and refreshes the status.
+void tedit_place_caret(DocContext* doc);
+// Redraws characters first to last of the edited text (negative: from the
+// start, to the end) with the tab ruler and, after a full redraw, the
+// highlight.
+void tedit_redraw(DocContext* doc, DocObject* obj, int first, int last);

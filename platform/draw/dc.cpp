@@ -60,6 +60,19 @@ void changed(const DrawDC* dc, long left, long top, long right, long bottom)
     b->pixels_changed(dc->window, r);
 }
 
+// A cairo context on the context's pixels; a window's keeps to the
+// window's clipping rectangle, as the window's own drawing does.
+cairo_t* open_cr(DrawDC* dc, cairo_surface_t* s)
+{
+    cairo_t* cr = cairo_create(s);
+    RCT clip;
+    if (dc_clip_rect(dc, &clip)) {
+        cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+        cairo_clip(cr);
+    }
+    return cr;
+}
+
 // A path coordinate: the pixel centre, kept inside the range cairo's fixed
 // point arithmetic holds (far beyond any window).
 double coord(double c)
@@ -77,7 +90,7 @@ int draw_figures(DrawDC* dc, const P* pts, const int* counts, int figures, bool 
     cairo_surface_t* s = surface_of(dc);
     if (!s) return -10;
     if (!pts || !counts || figures <= 0) return 0;
-    cairo_t* cr = cairo_create(s);
+    cairo_t* cr = open_cr(dc, s);
     cairo_set_antialias(cr, smooth ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     double left = 0, top = 0, right = 0, bottom = 0;
     bool any = false;
@@ -184,7 +197,7 @@ void dc_fill_white(DrawDC* dc)
 {
     cairo_surface_t* s = surface_of(dc);
     if (!s) return;
-    cairo_t* cr = cairo_create(s);
+    cairo_t* cr = open_cr(dc, s);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_destroy(cr);
@@ -216,7 +229,7 @@ void dc_copy_transparent(DrawDC* dst, int h, int v, DrawDC* src)
         for (int x = 0; x < w; ++x) m[x] = (row[x] & 0xFFFFFF) == 0xFFFFFF ? 0 : 255;
     }
     cairo_surface_mark_dirty(mask);
-    cairo_t* cr = cairo_create(d);
+    cairo_t* cr = open_cr(dst, d);
     cairo_set_source_surface(cr, s, h, v);
     cairo_mask_surface(cr, mask, h, v);
     cairo_destroy(cr);
@@ -265,6 +278,11 @@ int dc_resize(DrawDC* dc, int width, int height)
     cairo_surface_destroy(dc->image);
     dc->image = s;
     return 0;
+}
+
+bool dc_clip_rect(const DrawDC* dc, RCT* out)
+{
+    return dc && dc->window && xvt_dwin_get_clip(dc->window, out);
 }
 
 void dc_changed(DrawDC* dc, long left, long top, long right, long bottom)
