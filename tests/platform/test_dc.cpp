@@ -82,6 +82,12 @@ TEST(DrawDc, FarCoordinatesDrawWithoutHarm)
     const int counts[] = {2};
     EXPECT_EQ(dc_poly_polyline(dc, line, counts, 1, false, 0, 0xFF0000), 0);
     EXPECT_EQ(at(dc, 10, 10), 0xFF0000u);
+    // A filled triangle whose corners lie far outside covers the image.
+    const DcPoint far_triangle[] = {{-2000000000, -1000}, {2000000000, -1000}, {0, 2000000000}};
+    const int three[] = {3};
+    EXPECT_EQ(dc_poly_polyline(dc, far_triangle, three, 1, true, 0x00FF00, 0x00FF00), 0);
+    EXPECT_EQ(at(dc, 3, 15), 0x00FF00u);
+    EXPECT_EQ(at(dc, 18, 2), 0x00FF00u);
     const DcPointF nan_line[] = {{0.0f / 0.0f, 5}, {15, 5}};
     EXPECT_EQ(dc_poly_polyline_f(dc, nan_line, counts, 1, false, 0, 0x0000FF), 0);
     dc_free(dc);
