@@ -123,6 +123,9 @@ int draw_multiplier(WINDOW win, const RCT& ruler, const RCT& client, const Scale
     return box.left;
 }
 
+// Ticks a ruler draws at most (far more than any screen holds).
+constexpr long MAX_TICKS = 100000;
+
 void draw_horizontal(DocContext* doc, WINDOW win, const Scale& s)
 {
     const ViewTransform& v = doc->view;
@@ -132,7 +135,8 @@ void draw_horizontal(DocContext* doc, WINDOW win, const Scale& s)
     const int limit = end - 3 - text_width(win, "000");
     const double limit_value = ((limit - v.client_rect.left) / v.scale_x + v.origin_x) * s.unit_factor;
     int previous = INT32_MIN / 2;
-    for (long n = first_tick(v.origin_x, s);; ++n) {
+    const long first = first_tick(v.origin_x, s);
+    for (long n = first; n < first + MAX_TICKS; ++n) {
         const double value = double(n) * s.tick;
         const double h = (value / s.unit_factor - v.origin_x) * v.scale_x + v.client_rect.left;
         if (value > limit_value + s.tick || h >= v.client_rect.right) break;
@@ -155,7 +159,8 @@ void draw_vertical(DocContext* doc, WINDOW win, const Scale& s)
     const int covered = v.client_rect.bottom - v.client_rect.top - 3;
     const double limit_value = std::min(v.origin_y + covered / v.scale_y, doc->page_height) * s.unit_factor;
     int previous = INT32_MAX / 2;
-    for (long n = first_tick(v.origin_y, s);; ++n) {
+    const long first = first_tick(v.origin_y, s);
+    for (long n = first; n < first + MAX_TICKS; ++n) {
         const double value = double(n) * s.tick;
         const double pv = v.client_rect.bottom - (value / s.unit_factor - v.origin_y) * v.scale_y;
         if (value > limit_value + s.tick || pv <= v.client_rect.top) break;
@@ -186,6 +191,7 @@ void draw_markers(DocContext* doc, WINDOW win, int h, int v)
 void view_draw_rulers(DocContext* doc)
 {
     if (!doc || !doc->window || !(doc->view_flags & VIEW_RULERS)) return;
+    if (!(doc->view.scale_x > 0.0) || !(doc->view.scale_y > 0.0)) return;
     WINDOW win = doc->window;
     DRAW_CTOOLS saved;
     xvt_dwin_get_draw_ctools(win, &saved);

@@ -88,6 +88,40 @@ TEST_F(Paint, RulerTicksAndLabelsAtOneToOne)
     EXPECT_EQ(px.at(v.client_rect.left + 9, hr.top + 3), uint32_t(COLOR_BTNFACE & 0xFFFFFF));
 }
 
+// The base tick of each unit, a power of ten times it when it would be
+// closer than 5 pixels or wider than 50.
+TEST_F(Paint, RulerTicksFollowTheUnit)
+{
+    struct Case {
+        const char* what;
+        int unit;
+        double zoom;
+        double tick;  // in the unit
+    };
+    const Case cases[] = {
+        {"half inches", UNIT_INCH, 1.0, 0.5},
+        {"10 points", UNIT_POINT, 1.0, 10},
+        {"50 mm at a tenth", UNIT_MM, 0.1, 50},
+        {"0.5 mm at ten times", UNIT_MM, 10.0, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        d->unit = c.unit;
+        set_view(d, 0, 0, c.zoom);
+        repaint(d);
+        const PngPixels px = pixels(d->window);
+        const ViewTransform& v = d->view;
+        const int row = v.hruler_rect.bottom - 3 - 1;
+        const double f = view_unit_factor(c.unit);
+        for (int n = 0; n <= 4; ++n) {
+            const int h = int((n * c.tick / f) * v.scale_x + v.client_rect.left);
+            EXPECT_TRUE(dark(px.at(h, row))) << n;
+            EXPECT_FALSE(dark(px.at(h + int(c.tick / f * v.scale_x / 2), row))) << n;
+        }
+    }
+    d->unit = UNIT_MM;
+}
+
 TEST_F(Paint, ARulerMarkerDrawnTwiceIsGone)
 {
     repaint(d);
