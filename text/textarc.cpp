@@ -10,3 +10,15 @@ int text_arc_map_point(DocContext*, double x, double y, double* out_x, double* o
     if (out_y) *out_y = y;
     return 0;
 }
+
+// Until it exists no layout is made: the object is drawn straight.
+ArcTextLayout* text_arc_new(DocContext*, DocObject*, OutlineJob*)
+{
+    PENDING_COMPONENT("textarc");
+    return nullptr;
+}
+
+int text_arc_free(ArcTextLayout*)
+{
+    return 0;
+}
