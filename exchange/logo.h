@@ -125,8 +125,8 @@ struct LgoLayout {
     int64_t object_offset;              // 0x500: the object container, else 0
     int64_t preview_offset;             // 128-byte headers: the preview picture, 0 for none
     int64_t preview_size;
-    int32_t path_count;                 // 0x400: entries of the path index, 0 when it is unusable
-    int64_t index_offset;               // 0x400: the path index when path_count is above 0
+    int32_t path_count;    // 0x400: entries of the path index, 0 when it is unusable
+    int64_t index_offset;  // 0x400: the path index when path_count is above 0
 };
 
 // Reads the layout from the first `have` bytes of a file of `file_size`
@@ -195,11 +195,11 @@ bool logo_object_path(const DocObject* obj, const char* path, std::string* out);
 enum : int { LOGO_KIND_LIBRARY = 1, LOGO_KIND_TEMP = 2 };
 // Results of the writers beside 0.
 enum : int {
-    LOGO_CANCELLED = 1,       // the user cancelled; a library logo is left as it was
-    LOGO_ERR_TEMP = -1,       // a temporary file cannot be opened or made
-    LOGO_ERR_CREATE = -2,     // a library logo's file cannot be made
-    LOGO_ERR_WRITE = -3,      // a write failed (the old file stays)
-    LOGO_ERR_NAME = -10,      // the logo name cannot be resolved
+    LOGO_CANCELLED = 1,    // the user cancelled; a library logo is left as it was
+    LOGO_ERR_TEMP = -1,    // a temporary file cannot be opened or made
+    LOGO_ERR_CREATE = -2,  // a library logo's file cannot be made
+    LOGO_ERR_WRITE = -3,   // a write failed (the old file stays)
+    LOGO_ERR_NAME = -10,   // the logo name cannot be resolved
 };
 
 // Writes the layer (consumed) as a file of layout 0x400: three-point arcs

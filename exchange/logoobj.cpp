@@ -249,7 +249,7 @@ struct LayerBuild {
 // The records of a file of point layouts.
 void read_records(int fd, const LgoHeader& h, int64_t offset, int32_t count, double ox, double oy, LayerBuild& b)
 {
-    const int size = h.version == LOGO_VERSION_POINTS ? LOGO_POINT_SIZE
+    const int size = h.version == LOGO_VERSION_POINTS                                     ? LOGO_POINT_SIZE
                      : (h.version == LOGO_VERSION_OLD16 || h.version == LOGO_VERSION_OLD) ? 6
                                                                                           : VECFILE_RECORD_SIZE;
     constexpr int PIECE = 2048;
@@ -307,8 +307,7 @@ PathLayer* logo_obj_read_layer(DocContext*, DocObject* obj)
     int32_t count = 0;
     int64_t offset = 0;
     LgoHeader h{};
-    if (!logo_read_header(obj, nullptr, &ox, &oy, nullptr, nullptr, &count, &offset, &h) || count <= 0)
-        return nullptr;
+    if (!logo_read_header(obj, nullptr, &ox, &oy, nullptr, nullptr, &count, &offset, &h) || count <= 0) return nullptr;
     std::string path;
     if (!logo_object_path(obj, nullptr, &path)) return nullptr;
     const int fd = os_open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
@@ -396,8 +395,7 @@ void logo_draw_container(DocContext* doc, DocObject* obj, OutlineJob* job, Outli
         bool drawn = wanted == 0;
         for (int k = 0; k < wanted && !drawn; ++k) {
             ColorSpec listed{};
-            if (arry_get(filter, k, &listed) >= 0 &&
-                std::strncmp(listed.name, colour.name, sizeof colour.name) == 0)
+            if (arry_get(filter, k, &listed) >= 0 && std::strncmp(listed.name, colour.name, sizeof colour.name) == 0)
                 drawn = true;
         }
         if (!drawn) continue;

@@ -85,5 +85,4 @@ void logo_report_missing(DocContext* doc, const char* name);
 // that colour meanwhile and the context's path_out told (for plotter output
 // only when always_tell). The colour list is emptied afterwards: it filters
 // one drawing.
-void logo_draw_container(DocContext* doc, DocObject* obj, OutlineJob* job, OutlineContainer* source,
-                         bool always_tell);
+void logo_draw_container(DocContext* doc, DocObject* obj, OutlineJob* job, OutlineContainer* source, bool always_tell);

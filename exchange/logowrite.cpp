@@ -501,8 +501,12 @@ int32_t cnta_render_dib(int width, int height, int bits, int64_t* size, OutlineC
     const double bw = std::fabs(box.right - box.left), bh = std::fabs(box.top - box.bottom);
     if (!(bw > 0) || !(bh > 0) || !std::isfinite(bw) || !std::isfinite(bh)) return RENDER_DIB_EMPTY_BOX;
     const double s = std::min(width / bw, height / bh);
-    const Fit fit{s, std::min(box.left, box.right), std::min(box.bottom, box.top), int((width - s * bw) / 2),
-                  int((height - s * bh) / 2), height};
+    const Fit fit{s,
+                  std::min(box.left, box.right),
+                  std::min(box.bottom, box.top),
+                  int((width - s * bw) / 2),
+                  int((height - s * bh) / 2),
+                  height};
 
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {

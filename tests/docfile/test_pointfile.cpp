@@ -96,7 +96,8 @@ TEST_F(PointFile, LegacyPointsBecomeMillimetresThatBeginAtZero)
         doc_point_reset();
         doc_point_header()->path_count = 1;
         ByteWriter w;
-        for (int16_t v : {1, 40, 40, 2, 80, 40, 2, 80, 80}) form == DOC_FORM_BIG ? w.be16(uint16_t(v)) : w.le16(uint16_t(v));
+        for (int16_t v : {1, 40, 40, 2, 80, 40, 2, 80, 80})
+            form == DOC_FORM_BIG ? w.be16(uint16_t(v)) : w.le16(uint16_t(v));
         BufferReader in(w.data().data(), w.size());
         ASSERT_EQ(doc_read_point_file(obj, in, form, 3), 0) << form;
         EXPECT_EQ(in.remaining(), 0u);
@@ -221,7 +222,8 @@ TEST_F(PointFile, TheTextFormNeedsItsPointLinesAndAtLeastOnePathLine)
          {"9018 3 1 0.0 0.0", "9018 3 2 2.5 0.0", "9018 3 2 2.5 1.5", "9019 10 0 0 3 138 0 0 0 2.5 1.5 0"},
          0},
         {"no path line", {"9018 3 1 0.0 0.0", "9018 3 2 2.5 0.0", "9018 3 2 2.5 1.5"}, DOCPT_ERR_LINE_PATH},
-        {"another record among the points", {"9018 3 1 0.0 0.0", "d503 1 12.5 30", "9018 3 2 2.5 1.5"},
+        {"another record among the points",
+         {"9018 3 1 0.0 0.0", "d503 1 12.5 30", "9018 3 2 2.5 1.5"},
          DOCPT_ERR_LINE_POINT},
         {"a point line short of values", {"9018 3 1 0.0"}, DOCPT_ERR_LINE_POINT},
     };
@@ -252,8 +254,8 @@ TEST_F(PointFile, TheTextFormNeedsItsPointLinesAndAtLeastOnePathLine)
 TEST_F(PointFile, ACopyAtPosition1000MovesEveryOffsetBy1000)
 {
     char name[LOGO_NAME_MAX] = "";
-    ASSERT_EQ(logo_write_points(layer_of({{{1, 0, 0}, {2, 10, 0}, {2, 10, 5}}, {{1, 2, 3}, {2, 4, 3}}}), name,
-                                nullptr, LOGO_KIND_TEMP, nullptr, nullptr, 0),
+    ASSERT_EQ(logo_write_points(layer_of({{{1, 0, 0}, {2, 10, 0}, {2, 10, 5}}, {{1, 2, 3}, {2, 4, 3}}}), name, nullptr,
+                                LOGO_KIND_TEMP, nullptr, nullptr, 0),
               0);
     const Bytes original = read_bytes(temp + name);
     const int src = open((temp + name).c_str(), O_RDONLY);
@@ -297,8 +299,8 @@ TEST_F(PointFile, ACopyAtPosition1000MovesEveryOffsetBy1000)
 TEST_F(PointFile, UndoStreamsCarryPointFilesContainersAndMissingFiles)
 {
     char name[LOGO_NAME_MAX] = "";
-    ASSERT_EQ(logo_write_points(layer_of({{{1, 1, 1}, {2, 5, 1}, {2, 5, 4}}}), name, nullptr, LOGO_KIND_TEMP,
-                                nullptr, nullptr, 0),
+    ASSERT_EQ(logo_write_points(layer_of({{{1, 1, 1}, {2, 5, 1}, {2, 5, 4}}}), name, nullptr, LOGO_KIND_TEMP, nullptr,
+                                nullptr, 0),
               0);
     std::snprintf(obj->logo_refs[0].file, sizeof obj->logo_refs[0].file, "%s", name);
     const Bytes original = read_bytes(ref_path());
@@ -397,7 +399,9 @@ TEST_F(PointFile, AdoptingAPointFileFollowsItsRules)
         {"a path ends with a line point before the next move",
          {{129, 1, 2}, {5, 2, 2}, {1, 5, 5}, {2, 6, 6}},
          {{1, 0, 0}, {2, 1, 0}, {1, 4, 3}, {2, 5, 4}}},
-        {"a repeated point is dropped", {{1, 1, 2}, {2, 2, 2}, {2, 2, 2}, {2, 3, 3}}, {{1, 0, 0}, {2, 1, 0}, {2, 2, 1}}},
+        {"a repeated point is dropped",
+         {{1, 1, 2}, {2, 2, 2}, {2, 2, 2}, {2, 3, 3}},
+         {{1, 0, 0}, {2, 1, 0}, {2, 2, 1}}},
         {"a repeated point ends a spline run with its own code",
          {{1, 1, 2}, {4, 2, 2}, {2, 2, 2}},
          {{1, 0, 0}, {2, 1, 0}}},

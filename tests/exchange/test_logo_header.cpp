@@ -64,8 +64,8 @@ Read read_path(const std::string& path, DocObject* obj = nullptr)
 {
     Read r{};
     r.w = r.h = -1;
-    r.rc = logo_read_header(obj, path.empty() ? nullptr : path.c_str(), &r.ox, &r.oy, &r.w, &r.h, &r.count,
-                            &r.offset, &r.copy);
+    r.rc = logo_read_header(obj, path.empty() ? nullptr : path.c_str(), &r.ox, &r.oy, &r.w, &r.h, &r.count, &r.offset,
+                            &r.copy);
     return r;
 }
 
@@ -91,8 +91,8 @@ TEST_F(LogoHeader, EveryLayoutGivesOriginSizeCountAndOffsetInMillimetres)
 
     w = short_head(0x123, 3, -40, 0, 160, 120);
     short_points(w, {{1, -40, 0}, {2, 160, 0}, {2, 160, 120}});
-    cases.push_back({"another version: the old layout from 18", w.data(), -1, 0, 5, 3, 3, 18, LOGO_VERSION_OLD, -1,
-                     0, 4, 3, 5, 3});
+    cases.push_back(
+        {"another version: the old layout from 18", w.data(), -1, 0, 5, 3, 3, 18, LOGO_VERSION_OLD, -1, 0, 4, 3, 5, 3});
 
     // No magic: records from number 3 (offset 12), three of them; width
     // and height count 1/40 mm like the points.

@@ -103,7 +103,8 @@ class LogoPaint : public LogoEnv {
         cairo_surface_t* s = xvt_win_surface(win);
         cairo_surface_flush(s);
         const int h = int(x_mm * 4), v = H - int(y_mm * 4);
-        const unsigned char* row = cairo_image_surface_get_data(s) + size_t(v) * size_t(cairo_image_surface_get_stride(s));
+        const unsigned char* row =
+            cairo_image_surface_get_data(s) + size_t(v) * size_t(cairo_image_surface_get_stride(s));
         uint32_t px;
         std::memcpy(&px, row + 4 * h, 4);
         return px & 0xFFFFFF;

@@ -191,8 +191,8 @@ TEST_F(LogoWrite, ObjectsAndTheirPreviewAreWrittenByteForByte)
     const auto rect = [](double x0, double y0, double x1, double y1) {
         return Path{{1, x0, y0}, {2, x1, y0}, {2, x1, y1}, {2, x0, y1}, {2, x0, y0}};
     };
-    OutlineContainer* c = container_of(
-        {layer_of({rect(5, 12, 20, 17)}, 0xFF0000), layer_of({rect(5, 7, 6, 8)}, 0x0000FF)});
+    OutlineContainer* c =
+        container_of({layer_of({rect(5, 12, 20, 17)}, 0xFF0000), layer_of({rect(5, 7, 6, 8)}, 0x0000FF)});
     std::string path;
     ASSERT_EQ(logo_write_objects(c, "BAND", "Morvek-Logos", &path), 0);
     EXPECT_EQ(path, logos + "/BAND.LGO");
@@ -229,11 +229,10 @@ TEST_F(LogoWrite, ObjectsAndTheirPreviewAreWrittenByteForByte)
     }
     write_bytes(temp + "preview.bmp", Bytes(file.begin() + long(want.size()), file.end()));
     const std::string script = temp + "look.py";
-    font_test::spit(script,
-                    "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
-                    "print(im.format, im.size[0], im.size[1], im.mode)\n"
-                    "for p in [(75, 25), (75, 75), (5, 95), (140, 95)]:\n"
-                    "    print('%02x%02x%02x' % im.getpixel(p)[:3])\n");
+    font_test::spit(script, "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+                            "print(im.format, im.size[0], im.size[1], im.mode)\n"
+                            "for p in [(75, 25), (75, 75), (5, 95), (140, 95)]:\n"
+                            "    print('%02x%02x%02x' % im.getpixel(p)[:3])\n");
     FILE* p = popen(("/usr/bin/python3 '" + script + "' '" + temp + "preview.bmp'").c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string out;
@@ -251,15 +250,14 @@ TEST_F(LogoWrite, ObjectsAndTheirPreviewAreWrittenByteForByte)
 TEST_F(LogoWrite, ACancelledOrRefusedWriteLeavesTheLibraryLogoAsItWas)
 {
     char name[LOGO_NAME_MAX] = "KEEP";
-    ASSERT_EQ(logo_write_points(layer_of(two_paths), name, "Morvek-Logos", LOGO_KIND_LIBRARY, nullptr, nullptr, 0),
-              0);
+    ASSERT_EQ(logo_write_points(layer_of(two_paths), name, "Morvek-Logos", LOGO_KIND_LIBRARY, nullptr, nullptr, 0), 0);
     const Bytes before = read_bytes(logos + "/KEEP.LGO");
     const std::vector<std::string> listed = font_test::names_in(logos);
 
     ProgressWindow progress{};
     progress.cancelled = 1;  // the user pressed cancel
-    EXPECT_EQ(logo_write_points(layer_of({{{1, 0, 0}, {2, 99, 99}}}), name, "Morvek-Logos", LOGO_KIND_LIBRARY,
-                                nullptr, &progress, 0),
+    EXPECT_EQ(logo_write_points(layer_of({{{1, 0, 0}, {2, 99, 99}}}), name, "Morvek-Logos", LOGO_KIND_LIBRARY, nullptr,
+                                &progress, 0),
               LOGO_CANCELLED);
     EXPECT_EQ(read_bytes(logos + "/KEEP.LGO"), before);
     EXPECT_EQ(font_test::names_in(logos), listed) << "nothing is left behind";
@@ -273,8 +271,7 @@ TEST_F(LogoWrite, ACancelledOrRefusedWriteLeavesTheLibraryLogoAsItWas)
     } cases[] = {
         {"a name with a separator", "../KEEP", "Morvek-Logos", LOGO_KIND_LIBRARY, LOGO_ERR_NAME},
         {"an unknown directory", "KEEP", "Nowhere", LOGO_KIND_LIBRARY, LOGO_ERR_NAME},
-        {"a temporary file in a missing directory", "/nonexistent/dir/X.TMP", nullptr, LOGO_KIND_TEMP,
-         LOGO_ERR_TEMP},
+        {"a temporary file in a missing directory", "/nonexistent/dir/X.TMP", nullptr, LOGO_KIND_TEMP, LOGO_ERR_TEMP},
         {"no such kind", "KEEP", "Morvek-Logos", 7, LOGO_ERR_NAME},
     };
     for (const Case& c : cases) {
