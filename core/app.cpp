@@ -41,8 +41,8 @@
 #include "platform/os/instance.h"
 #include "platform/os/osfile.h"
 #include "platform/toolkit/userev.h"
-#include "plot/drvdef.h"
 #include "plot/plot.h"
+#include "plot/plotdef.h"
 #include "plot/port.h"
 #include "plot/quickplot.h"
 #include "plot/toolcomp.h"
@@ -255,10 +255,9 @@ static const AppStep k_init_steps[] = {
      [] {
          if ((int16_t)plot_init() == 0) fatal(1021);
      }},
-    {"drv_def_index",
-     [] {
-         if (drv_def_index() != 0) fatal(1022);
-     }},
+    // Without plotter descriptions the program goes on without plotters;
+    // the reader has said why.
+    STEP("drv_def_index", drv_def_index()),
     STEP("list_mru_init", list_mru_init()),
     CALL(menu_recent_init, 278, docwin_open_by_name),
     CALL(ctab_init),

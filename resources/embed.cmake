@@ -1,4 +1,8 @@
-# Writes a C++ source holding the bytes of each resource file by name.
+# Writes a C++ source holding the bytes of each resource file by name, in a
+# table named NAME (xvt_res_files, the program's own, when not given).
+if(NOT NAME)
+  set(NAME xvt_res_files)
+endif()
 string(REPLACE "|" ";" _files "${FILES}")
 set(_src "// Generated from resources/: do not edit.\n#include <cstddef>\n\n")
 string(APPEND _src "struct XvtResFile {\n  const char* name;\n  const unsigned char* data;\n  size_t size;\n};\n\n")
@@ -14,7 +18,7 @@ foreach(_f IN LISTS _files)
   string(APPEND _table "  {\"${_name}\", res_${_i}, ${_size}},\n")
   math(EXPR _i "${_i} + 1")
 endforeach()
-string(APPEND _src "\nextern const XvtResFile xvt_res_files[] = {\n${_table}  {nullptr, nullptr, 0}};\n")
-string(APPEND _src "extern const size_t xvt_res_file_count = ${_i};\n")
+string(APPEND _src "\nextern const XvtResFile ${NAME}[] = {\n${_table}  {nullptr, nullptr, 0}};\n")
+string(APPEND _src "extern const size_t ${NAME}_count = ${_i};\n")
 file(WRITE ${OUT}.tmp "${_src}")
 file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)

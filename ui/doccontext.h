@@ -162,6 +162,8 @@ enum : uint32_t {
     OUT_PLOTTER = 0x04,
     OUT_DEVICE = 0x08,
     OUT_CAPTURE = 0x10,  // with OUT_SCREEN: layers are collected, nothing drawn
+    // With OUT_PLOTTER: the writer frames the engine's own figures itself.
+    OUT_OWN_FIGURES = 0x20,
     OUT_EXPORT = 0x40,
 };
 

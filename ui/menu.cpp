@@ -33,7 +33,7 @@
 #include "geometry/contouter.h"
 #include "geometry/outconv.h"
 #include "geometry/outlinecmd.h"
-#include "plot/plotdef.h"
+#include "plot/plotsel.h"
 #include "plot/plotwin.h"
 #include "plot/quickplot.h"
 #include "plot/sendfile.h"

@@ -8,6 +8,7 @@
 
 #include "core/charset.h"
 #include "core/printset.h"
+#include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 #include "platform/toolkit/backend.h"
 #include "platform/toolkit/model.h"
@@ -683,6 +684,84 @@ class GtkBackend : public XvtBackend {
         gtk_file_filter_set_name(all, "Alle Dateien");
         gtk_file_filter_add_pattern(all, "*");
         gtk_file_chooser_add_filter(fc, all);
+        gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
+        bool ok = false;
+        if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT) {
+            if (gchar* chosen = gtk_file_chooser_get_filename(fc)) {
+                path = os_path_from_native(chosen);
+                g_free(chosen);
+                ok = true;
+            }
+        }
+        gtk_widget_destroy(d);
+        return ok;
+    }
+
+    // Files that match one of a filter's patterns, without regard to case.
+    static gboolean matches_patterns(const GtkFileFilterInfo* info, gpointer data)
+    {
+        const char* name = info->display_name ? info->display_name : info->filename;
+        if (!name) return FALSE;
+        const std::string program_name = prog(name);
+        const std::string patterns = static_cast<const char*>(data);
+        size_t from = 0;
+        while (from <= patterns.size()) {
+            size_t semi = patterns.find(';', from);
+            std::string one = patterns.substr(from, semi == std::string::npos ? std::string::npos : semi - from);
+            if (!one.empty() && os_name_matches(one.c_str(), program_name.c_str())) return TRUE;
+            if (semi == std::string::npos) break;
+            from = semi + 1;
+        }
+        return FALSE;
+    }
+
+    bool open_dialog(const char* title, const std::vector<Filter>& filters, int& index, std::string& path) override
+    {
+        // The buttons in the desktop's language, from GTK's own translations.
+        GtkWidget* d =
+            gtk_file_chooser_dialog_new(utf8(title ? title : "").c_str(), parent_window(), GTK_FILE_CHOOSER_ACTION_OPEN,
+                                        g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL,
+                                        g_dgettext("gtk30", "_Open"), GTK_RESPONSE_ACCEPT, nullptr);
+        GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
+        gtk_file_chooser_set_local_only(fc, TRUE);
+        const size_t slash = path.rfind('/');
+        const std::string dir = slash == std::string::npos ? std::string() : slash == 0 ? "/" : path.substr(0, slash);
+        if (!dir.empty()) gtk_file_chooser_set_current_folder(fc, os_path_to_native(dir).c_str());
+        std::vector<GtkFileFilter*> made;
+        for (const Filter& f : filters) {
+            GtkFileFilter* ff = gtk_file_filter_new();
+            gtk_file_filter_set_name(ff, utf8(f.description).c_str());
+            gtk_file_filter_add_custom(ff, GTK_FILE_FILTER_DISPLAY_NAME, matches_patterns, g_strdup(f.patterns.c_str()),
+                                       g_free);
+            gtk_file_chooser_add_filter(fc, ff);
+            made.push_back(ff);
+        }
+        if (index >= 0 && size_t(index) < made.size()) gtk_file_chooser_set_filter(fc, made[size_t(index)]);
+        gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
+        bool ok = false;
+        if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT) {
+            if (gchar* chosen = gtk_file_chooser_get_filename(fc)) {
+                path = os_path_from_native(chosen);
+                g_free(chosen);
+                ok = true;
+                GtkFileFilter* in_use = gtk_file_chooser_get_filter(fc);
+                for (size_t i = 0; i < made.size(); ++i)
+                    if (made[i] == in_use) index = int(i);
+            }
+        }
+        gtk_widget_destroy(d);
+        return ok;
+    }
+
+    bool dir_dialog(const char* title, std::string& path) override
+    {
+        GtkWidget* d = gtk_file_chooser_dialog_new(utf8(title ? title : "").c_str(), parent_window(),
+                                                   GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
+                                                   g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL,
+                                                   g_dgettext("gtk30", "_Select"), GTK_RESPONSE_ACCEPT, nullptr);
+        GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
+        gtk_file_chooser_set_local_only(fc, TRUE);
+        if (!path.empty()) gtk_file_chooser_set_current_folder(fc, os_path_to_native(path).c_str());
         gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
         bool ok = false;
         if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT) {

@@ -12,13 +12,8 @@
 #include <map>
 
 // The files of resources/, compiled in by the build.
-struct XvtResFile {
-    const char* name;
-    const unsigned char* data;
-    size_t size;
-};
 extern const XvtResFile xvt_res_files[];
-extern const size_t xvt_res_file_count;
+extern const size_t xvt_res_files_count;
 
 namespace {
 
@@ -37,6 +32,8 @@ Tables g_base;
 Tables g_lang;
 bool g_loaded = false;
 bool g_have_lang = false;
+const XvtResFile* g_res_files = nullptr;  // null: the program's own
+size_t g_res_file_count = 0;
 std::map<int, ResDialog> g_lang_dialogs;  // base dialogs with the pack's texts
 std::map<std::string, std::string> g_files;
 
@@ -379,8 +376,10 @@ void load_builtin()
 {
     if (g_loaded) return;
     g_loaded = true;
-    for (size_t i = 0; i < xvt_res_file_count; ++i) {
-        const XvtResFile& f = xvt_res_files[i];
+    const XvtResFile* files = g_res_files ? g_res_files : xvt_res_files;
+    const size_t count = g_res_files ? g_res_file_count : xvt_res_files_count;
+    for (size_t i = 0; i < count; ++i) {
+        const XvtResFile& f = files[i];
         g_files[f.name] = std::string((const char*)f.data, f.size);
     }
     for (auto& [name, data] : g_files) {
@@ -411,6 +410,13 @@ void res_reset()
     g_files.clear();
     g_have_lang = false;
     g_loaded = false;
+}
+
+void res_use_files(const XvtResFile* files, size_t count)
+{
+    res_reset();
+    g_res_files = files;
+    g_res_file_count = files ? count : 0;
 }
 
 const ResDialog* res_find_dialog(int id)

@@ -45,6 +45,18 @@ inline short res_du_to_px(int du)
     return (short)(du * RES_DU_TENTHS / 10);
 }
 
+// One resource file compiled into a program (resources/embed.cmake).
+struct XvtResFile {
+    const char* name;
+    const unsigned char* data;
+    size_t size;
+};
+// Makes the toolkit read these resource files in place of the program's
+// own, for a second program built on the same library (the font
+// converter); null puts the program's own back. What was loaded before is
+// forgotten, a language pack included.
+void res_use_files(const XvtResFile* files, size_t count);
+
 // Parses a resource text into the tables; a later definition of an id
 // replaces an earlier one. Returns false (with a line number in err) when
 // the text is malformed; what came before the fault is kept.

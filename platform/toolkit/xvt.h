@@ -573,6 +573,20 @@ char* xvt_dm_post_string_prompt(const char* message, char* response, long size);
 enum FL_STATUS { FL_OK = 0, FL_CANCEL = 1, FL_BAD = 2 };
 FL_STATUS xvt_dm_post_file_open(FILE_SPEC* fs, const char* message);
 FL_STATUS xvt_dm_post_file_save(FILE_SPEC* fs, const char* message);
+// One entry of a chooser's filter list: the text the user reads and its
+// patterns ('*' and '?', letters without regard to case; several are
+// separated by ';').
+struct XVT_FILE_FILTER {
+    const char* description;
+    const char* patterns;
+};
+// The open chooser with a title and a list of filters: *index (may be null)
+// names the filter shown first and receives the one in use at OK.
+FL_STATUS xvt_dm_post_file_open_filtered(FILE_SPEC* fs, const char* title, const XVT_FILE_FILTER* filters, int count,
+                                         int* index);
+// Directory chooser: dir holds the directory to start in (empty: the
+// current one) and receives the chosen one.
+FL_STATUS xvt_dm_post_dir_sel(DIRECTORY* dir, const char* title);
 // Colour chooser: color holds the colour to start with and receives the
 // chosen one; false (color unchanged) when the user cancelled.
 bool xvt_dm_post_color_sel(WINDOW win, COLOR* color);

@@ -306,7 +306,7 @@ bool xvt_app_running()
 
 void xvt_app_create(int argc, char** argv, long, EVENT_HANDLER eh, const XVT_CONFIG* config)
 {
-    if (!g) return;
+    if (!g || !g->task) return;  // the application ran already: its task window is gone
     g->files.clear();
     for (int i = 1; i < argc; ++i) g->files.push_back(argv[i] ? argv[i] : "");
     g->files_done.assign(g->files.size(), false);
@@ -1366,6 +1366,49 @@ FL_STATUS xvt_dm_post_file_open(FILE_SPEC* fs, const char* message)
 FL_STATUS xvt_dm_post_file_save(FILE_SPEC* fs, const char* message)
 {
     return post_file(true, fs, message);
+}
+
+FL_STATUS xvt_dm_post_file_open_filtered(FILE_SPEC* fs, const char* title, const XVT_FILE_FILTER* filters, int count,
+                                         int* index)
+{
+    if (!g || !fs || count < 0 || (count > 0 && !filters)) return FL_BAD;
+    char start[XVT_PATH_MAX + SZ_FNAME + 2];
+    FILE_SPEC from = *fs;
+    if (!from.dir.path[0]) xvt_fsys_get_dir(&from.dir);
+    if (!xvt_fsys_convert_fspec_to_str(&from, start, sizeof start)) return FL_BAD;
+    std::vector<XvtBackend::Filter> list;
+    for (int i = 0; i < count; ++i)
+        list.push_back(
+            {filters[i].description ? filters[i].description : "", filters[i].patterns ? filters[i].patterns : ""});
+    int shown = index && *index >= 0 && *index < count ? *index : 0;
+    std::string path = start;
+    if (!g->backend->open_dialog(title ? title : "", list, shown, path)) return FL_CANCEL;
+    FILE_SPEC out{};
+    if (path.empty() || path[0] != '/' || !xvt_fsys_convert_str_to_fspec(path.c_str(), &out)) {
+        xvt_error(SEV_ERROR, 0, "the chosen file does not fit a file specification");
+        return FL_BAD;
+    }
+    memcpy(out.type, fs->type, sizeof out.type);
+    memcpy(out.creator, fs->creator, sizeof out.creator);
+    *fs = out;
+    if (index) *index = shown;
+    return FL_OK;
+}
+
+FL_STATUS xvt_dm_post_dir_sel(DIRECTORY* dir, const char* title)
+{
+    if (!g || !dir) return FL_BAD;
+    DIRECTORY from = *dir;
+    if (!from.path[0]) xvt_fsys_get_dir(&from);
+    std::string path = from.path;
+    if (!g->backend->dir_dialog(title ? title : "", path)) return FL_CANCEL;
+    DIRECTORY out{};
+    if (path.empty() || path[0] != '/' || !xvt_fsys_convert_str_to_dir(path.c_str(), &out)) {
+        xvt_error(SEV_ERROR, 0, "the chosen directory does not fit a directory record");
+        return FL_BAD;
+    }
+    *dir = out;
+    return FL_OK;
 }
 
 bool xvt_dm_post_color_sel(WINDOW, COLOR* color)
