@@ -47,6 +47,7 @@ bool set_up()
     const std::string dir = "/tmp/fuzz_pointfile_" + std::to_string(getpid()) + "/";
     mkdir(dir.c_str(), 0700);
     std::snprintf(app_dir_table[DIR_TEMP], sizeof app_dir_table[DIR_TEMP], "%s", dir.c_str());
+    std::atexit([] { rmdir(app_dir_table[DIR_TEMP]); });
     return true;
 }
 
