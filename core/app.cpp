@@ -277,9 +277,9 @@ static const AppStep k_init_steps[] = {
      }},
     CALL(contour_outer_load),
     CALL(tooltab_init),
-    {"panel_lib_init",
+    {"panel_init",
      [] {
-         if (panel_lib_init(600, 111) != 0) fatal(1023);
+         if (panel_init(600) != 0) fatal(1023);
      }},
     CALL(doc_layout_init),
     CALL(digi_init),
@@ -320,7 +320,7 @@ static const AppStep k_exit_steps[] = {
     CALL(tablet_exit),
     CALL(drv_def_free),
     CALL(plot_exit),
-    CALL(panel_lib_exit),
+    CALL(panel_exit),
     CALL(plugin_exit),
     CALL(menu_exit),
     STEP("lang_exit", lang_exit()),

@@ -105,3 +105,9 @@ void sym_draw_object(DocContext* doc, DocObject* obj)
     font_close(font);
     doc->draw_mode = saved_mode;
 }
+
+int sym_place_object(DocContext*)
+{
+    PENDING_COMPONENT("sym");
+    return 0;
+}

@@ -67,3 +67,21 @@ int tedit_command(DocContext*, int)
     PENDING_COMPONENT("text");
     return 0;
 }
+
+int16_t text_tool_place(DocContext*)
+{
+    PENDING_COMPONENT("text");
+    return 0;
+}
+
+int tedit_start(DocContext*)
+{
+    PENDING_COMPONENT("text");
+    return 0;
+}
+
+int tedit_set_alignment(DocContext*, int)
+{
+    PENDING_COMPONENT("text");
+    return 0;
+}

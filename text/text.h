@@ -34,3 +34,12 @@ int tedit_end(DocContext* doc);
 int tedit_mark_modified(DocContext* doc, int flag);
 // A menu command while editing: 1 taken, 0 for the ordinary handling.
 int tedit_command(DocContext* doc, int command);
+
+// The text tool in its dialog form: asks for the text and inserts the
+// object; nonzero when an object was inserted.
+int16_t text_tool_place(DocContext* doc);
+// Starts in-place editing of the first selected object or, with nothing
+// selected, of a new text object: 1 when the editor is open.
+int tedit_start(DocContext* doc);
+// The alignment of the text being edited (0 to 3): 1 when it changed.
+int tedit_set_alignment(DocContext* doc, int alignment);
