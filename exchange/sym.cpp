@@ -3,6 +3,7 @@
 // objects (layout 0x500), its container layer by layer.
 #include "exchange/sym.h"
 
+#include "core/pending.h"
 #include "document/object.h"
 #include "exchange/logoobj.h"
 #include "fonts/fontmgr.h"
@@ -106,6 +107,7 @@ void sym_draw_object(DocContext* doc, DocObject* obj)
     doc->draw_mode = saved_mode;
 }
 
+// Not built yet: the symbol tool and its dialog.
 int sym_place_object(DocContext*)
 {
     PENDING_COMPONENT("sym");

@@ -450,9 +450,9 @@ TEST_F(PointFile, TemporaryFilesAreCopiedRemovedAndCounted)
     write_bytes(root + "/outside.tmp", Bytes(1, 0));
     doc_remove_tempfile((root + "/outside.tmp").c_str());
     doc_remove_tempfile("../outside.tmp");
-    EXPECT_TRUE(font_test::exists(root + "/outside.tmp"));
+    EXPECT_TRUE(test_files::exists(root + "/outside.tmp"));
     doc_remove_tempfile(dest);
-    EXPECT_FALSE(font_test::exists(temp + dest));
+    EXPECT_FALSE(test_files::exists(temp + dest));
     EXPECT_EQ(sys_temp_count, temps_at_start);
 }
 

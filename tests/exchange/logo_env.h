@@ -5,6 +5,7 @@
 #pragma once
 
 #include "../fonts/font_fixture.h"
+#include "../support/files.h"
 
 #include "colour/colour.h"
 #include "core/bytes.h"
@@ -77,13 +78,13 @@ inline std::vector<Path> paths_of(PathLayer* l)
 
 inline Bytes read_bytes(const std::string& path)
 {
-    const std::string s = font_test::slurp(path);
+    const std::string s = test_files::slurp(path);
     return Bytes(s.begin(), s.end());
 }
 
 inline void write_bytes(const std::string& path, const Bytes& b)
 {
-    font_test::spit(path, std::string(b.begin(), b.end()));
+    test_files::spit(path, std::string(b.begin(), b.end()));
 }
 
 class LogoEnv : public font_test::FontEnv {
@@ -93,7 +94,7 @@ class LogoEnv : public font_test::FontEnv {
         FontEnv::SetUp();
         ASSERT_EQ(layr_init(), 0);
         temp = root + "/tmp/";
-        font_test::make_dir(temp);
+        test_files::make_dir(temp);
         std::snprintf(app_dir_table[DIR_TEMP], sizeof app_dir_table[DIR_TEMP], "%s", temp.c_str());
         ASSERT_EQ(font_init(), 0);
     }

@@ -356,7 +356,7 @@ TEST_F(LogoPaint, ANewPointDataObjectHasAnEmptyPointFileAndIsSelected)
     EXPECT_EQ(logo_obj_read_layer(&doc, o), nullptr);
     const std::string name = o->logo_refs[0].file;
     obj_unlink_free(&doc, o, 0, 1);
-    EXPECT_FALSE(font_test::exists(temp + name)) << "the file goes with its object";
+    EXPECT_FALSE(test_files::exists(temp + name)) << "the file goes with its object";
 }
 
 }  // namespace

@@ -229,10 +229,10 @@ TEST_F(LogoWrite, ObjectsAndTheirPreviewAreWrittenByteForByte)
     }
     write_bytes(temp + "preview.bmp", Bytes(file.begin() + long(want.size()), file.end()));
     const std::string script = temp + "look.py";
-    font_test::spit(script, "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
-                            "print(im.format, im.size[0], im.size[1], im.mode)\n"
-                            "for p in [(75, 25), (75, 75), (5, 95), (140, 95)]:\n"
-                            "    print('%02x%02x%02x' % im.getpixel(p)[:3])\n");
+    test_files::spit(script, "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+                             "print(im.format, im.size[0], im.size[1], im.mode)\n"
+                             "for p in [(75, 25), (75, 75), (5, 95), (140, 95)]:\n"
+                             "    print('%02x%02x%02x' % im.getpixel(p)[:3])\n");
     FILE* p = popen(("/usr/bin/python3 '" + script + "' '" + temp + "preview.bmp'").c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string out;
