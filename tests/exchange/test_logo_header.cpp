@@ -3,6 +3,8 @@
 // copy, and how the file of an object is found.
 #include "logo_env.h"
 
+#include "../support/logo_bytes.h"
+
 #include "document/object.h"
 
 #include <array>
@@ -11,19 +13,9 @@
 #include <unistd.h>
 
 using namespace logo_test;
+using logo_bytes::short_head;
 
 namespace {
-
-ByteWriter short_head(int16_t version, uint32_t count, int16_t min_x, int16_t min_y, int16_t max_x, int16_t max_y)
-{
-    ByteWriter w;
-    w.bytes("ssQQ", 4);
-    w.le16(uint16_t(version));
-    w.le32(count);
-    for (int16_t v : {min_x, min_y, max_x, max_y}) w.le16(uint16_t(v));
-    if (version == LOGO_VERSION_OLD16) w.zeros(28);
-    return w;
-}
 
 void short_points(ByteWriter& w, std::initializer_list<std::array<int16_t, 3>> pts)
 {
