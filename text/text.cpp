@@ -259,8 +259,9 @@ double walk_line(Measure& m, const char* text, const TextLineSpan& line, size_t 
         const bool tab = c == '\t';
         GlyphInfo g{};
         if (!tab && !text_glyph_info(m.font, text + p, &g)) {
-            if (c == TEXT_CODE_NARROW) pen -= TEXT_FINE_STEP;
-            if (c == TEXT_CODE_WIDEN) pen += TEXT_FINE_STEP;
+            // Fine spacing moves the next glyph; after the last it moves nothing.
+            if (c == TEXT_CODE_NARROW) pending -= TEXT_FINE_STEP;
+            if (c == TEXT_CODE_WIDEN) pending += TEXT_FINE_STEP;
             continue;
         }
         pen += pending;

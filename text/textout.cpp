@@ -329,8 +329,9 @@ void paint_line(Painter& p, const TextLineSpan& line)
         GlyphInfo g{};
         if (!tab && !text_glyph_info(p.font, p.text + at, &g)) {
             add_to_cache(p, GlyphInfo{});
-            if (started && c == TEXT_CODE_NARROW) p.pen -= p.fine_step;
-            if (started && c == TEXT_CODE_WIDEN) p.pen += p.fine_step;
+            // Fine spacing moves the next glyph, as in the measure.
+            if (started && c == TEXT_CODE_NARROW) pending -= p.fine_step;
+            if (started && c == TEXT_CODE_WIDEN) pending += p.fine_step;
             continue;
         }
         p.pen += pending;
