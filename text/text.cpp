@@ -20,8 +20,6 @@
 
 namespace {
 
-// Units assumed for kerning when a font gives none.
-constexpr double TEXT_DEFAULT_UNITS = 9600.0;
 // Width of the frame of a text whose font cannot be opened.
 constexpr double TEXT_FALLBACK_WIDTH = 100.0;
 

@@ -343,4 +343,52 @@ TEST_F(MeasureFreeType, LineWidthsAreFreeTypesAdvancesAndKerning)
     }
 }
 
+// The outlines of a TrueType line: every glyph's points sit at the pen
+// position FreeType gives, its origin being the left ink edge.
+TEST_F(MeasureFreeType, GlyphsOfALineSitAtFreeTypesPenPositions)
+{
+    for (const FtFont& f : kFtFonts) {
+        SCOPED_TRACE(f.name);
+        open(f);
+        const double per_unit = H / letter_height();
+        const std::string s = "Wave To";
+        DocObject* o = make_text(s, f.name, H, TT_DIR_NAME);
+        o->tail.text.spacing_mode = 1;
+        o->tail.text.letter_spacing = 100;
+        o->x = 12;
+        o->y = 34;
+        text_measure(o);
+        captured.paths.clear();
+        text_outline(&doc, o);
+        std::vector<PathPoint> got;
+        for (const auto& path : captured.paths) got.insert(got.end(), path.begin(), path.end());
+
+        char name[64];
+        std::snprintf(name, sizeof name, "%s", f.name);
+        FontHandle* h = font_open(FONT_LIST_FONTS, name, TT_DIR_NAME, 0);
+        ASSERT_NE(h, nullptr);
+        float units = 0;
+        ASSERT_EQ(font_get_info(FONT_INFO_UNITS, h, &units), 0);
+        std::vector<PathPoint> want;
+        double origin = -double(metrics(s[0]).horiBearingX);  // FreeType's pen, font units
+        for (size_t i = 0; i < s.size(); ++i) {
+            const double pen = (origin + metrics(s[i]).horiBearingX) * per_unit;
+            const char ch[2] = {s[i], 0};
+            Glyph* g = glyph_new(h, ch, -1);
+            GlyphPoint* p = nullptr;
+            for (int n; g && (n = glyph_read_points(g, &p)) > 0;)
+                for (int k = 0; k < n; ++k)
+                    want.push_back(PathPoint{0, 12 + pen + p[k].x * H / units, 34 + p[k].y * H / units});
+            glyph_free(g);
+            if (i + 1 < s.size()) origin += double(metrics(s[i]).horiAdvance + kerning(s[i], s[i + 1]));
+        }
+        font_close(h);
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t k = 0; k < got.size(); ++k) {
+            EXPECT_NEAR(got[k].x, want[k].x, 1e-6) << k;
+            EXPECT_NEAR(got[k].y, want[k].y, 1e-6) << k;
+        }
+    }
+}
+
 }  // namespace

@@ -295,6 +295,33 @@ TEST_F(Outline, NothingIsDrawnWithoutFontTextOrWhileEdited)
     expect_glyph(paths[1], 'B', S, mm(7200 - 120), 0);  // B keeps its pair spacing with A
 }
 
+// The contour distances of a text follow each run's size while it is
+// drawn, and are the object's own again afterwards.
+const DocObject* g_watched = nullptr;
+std::vector<double> g_contour_seen;
+void watch_contour(DocContext*, const PathPoint*)
+{
+    g_contour_seen.push_back(g_watched->contour_dist[0]);
+}
+
+TEST_F(Outline, RunsScaleTheContourWhileTheyAreDrawn)
+{
+    TextAttr big{};
+    big.size_factor = 3;
+    big.start = 1;
+    DocObject* o = with_runs("AB", {TextAttr{}, big});
+    o->contour_on = 1;
+    o->contour_dirty = 1;
+    for (int i = 0; i < 5; ++i) o->contour_dist[i] = i + 1;
+    doc.view_flags |= VIEW_AUX_CONTOURS;
+    doc.draw.move_to = watch_contour;
+    g_watched = o;
+    g_contour_seen.clear();
+    paint(o);
+    EXPECT_EQ(g_contour_seen, (std::vector<double>{1, 3}));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(o->contour_dist[i], i + 1);
+}
+
 // In a plot window every character goes into an output layer of its own,
 // unless the option keeps a text in one layer.
 int g_layers_out = 0;
