@@ -782,7 +782,8 @@ static void copy_text_data(DocObject* c, const DocObject* src)
     }
     t.line_widths =
         s.line_count > 0 ? dup_block(s.line_widths, sizeof(double) * static_cast<size_t>(s.line_count)) : nullptr;
-    t.lines = s.line_capacity > 0 ? dup_block(s.lines, sizeof(TextLine) * static_cast<size_t>(s.line_capacity)) : nullptr;
+    t.lines =
+        s.line_capacity > 0 ? dup_block(s.lines, sizeof(TextLine) * static_cast<size_t>(s.line_capacity)) : nullptr;
     t.runs = s.run_capacity > 0 ? dup_block(s.runs, sizeof(TextAttr) * static_cast<size_t>(s.run_capacity)) : nullptr;
     // An array that could not be copied goes with its counts, so nothing
     // reads through a null pointer.

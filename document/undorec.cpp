@@ -670,12 +670,12 @@ static bool read_groups(BlockReader& r, Staged& s, UndoRecFlags flags)
         s.text_set = true;
         if (!r.i32(runs) || runs < 0) return false;
         if (runs > 0) {
-            const int64_t need =
-                static_cast<int64_t>(runs) * TEXT_ATTR_STORED_SIZE + static_cast<int64_t>(lines) * TEXT_LINE_STORED_SIZE;
+            const int64_t need = static_cast<int64_t>(runs) * TEXT_ATTR_STORED_SIZE +
+                                 static_cast<int64_t>(lines) * TEXT_LINE_STORED_SIZE;
             if (!r.left(need)) return false;
             s.runs = static_cast<TextAttr*>(std::calloc(static_cast<size_t>(runs), sizeof(TextAttr)));
-            s.lines = lines > 0 ? static_cast<TextLine*>(std::calloc(static_cast<size_t>(lines), sizeof(TextLine)))
-                                : nullptr;
+            s.lines =
+                lines > 0 ? static_cast<TextLine*>(std::calloc(static_cast<size_t>(lines), sizeof(TextLine))) : nullptr;
             if (!s.runs || (lines > 0 && !s.lines)) return false;
             if (!read_text_records(r, s.runs, runs, text_attr_read, TEXT_ATTR_STORED_SIZE)) return false;
             if (!read_text_records(r, s.lines, lines, text_line_read, TEXT_LINE_STORED_SIZE)) return false;

@@ -80,8 +80,7 @@ void whole_records(const uint8_t* data, size_t size)
     }
     BufferReader l(data, size);
     TextLine line{};
-    while (text_line_read(l, line)) {
-    }
+    while (text_line_read(l, line)) {}
 }
 
 }  // namespace

@@ -377,8 +377,15 @@ void text_measure(DocObject* obj)
         font_close(font);
         return;
     }
-    Measure m{obj, font, font_probe(FONT_LIST_FONTS, obj->name, obj->style_name) == TEXT_FONT_NAMED_GLYPHS,
-              text_font_units(font), obj->height, obj->width_factor, 0.0, 1.0, 0.0};
+    Measure m{obj,
+              font,
+              font_probe(FONT_LIST_FONTS, obj->name, obj->style_name) == TEXT_FONT_NAMED_GLYPHS,
+              text_font_units(font),
+              obj->height,
+              obj->width_factor,
+              0.0,
+              1.0,
+              0.0};
     const double hw = m.h * m.wf;
     if (t.spacing_mode == TEXT_SPACING_MM) {
         m.extra = hw != 0 ? t.letter_spacing / hw : 0.0;
@@ -438,8 +445,7 @@ LineSums sum_line(DocObject* obj, FontHandle* font, bool named, double font_unit
 
 }  // namespace
 
-int text_widest_line(DocObject* obj, FontHandle* font, double* advance, double* kerning, int32_t* glyphs,
-                     int32_t* fine)
+int text_widest_line(DocObject* obj, FontHandle* font, double* advance, double* kerning, int32_t* glyphs, int32_t* fine)
 {
     if (!font) return -10;
     if (!is_text(obj) || !obj->tail.text.text || !obj->tail.text.text[0]) return -1;

@@ -54,10 +54,10 @@ enum : int32_t {
 
 // Vertical anchor (`vref`): which part of the block lies on the anchor's y.
 enum : int32_t {
-    TEXT_VANCHOR_BOTTOM = 0,     // the bottom of the text
-    TEXT_VANCHOR_LAST_BASE = 1,  // the baseline of the last line
-    TEXT_VANCHOR_FIRST_BASE = 2, // the baseline of the first line
-    TEXT_VANCHOR_TOP = 3,        // the top of the text
+    TEXT_VANCHOR_BOTTOM = 0,      // the bottom of the text
+    TEXT_VANCHOR_LAST_BASE = 1,   // the baseline of the last line
+    TEXT_VANCHOR_FIRST_BASE = 2,  // the baseline of the first line
+    TEXT_VANCHOR_TOP = 3,         // the top of the text
 };
 
 // Horizontal anchor (`href`) at the right edge of the block.
@@ -81,10 +81,10 @@ struct TextAttr {
     double width_factor;
     double spacing;
     int32_t spacing_mode;
-    double slant;     // degrees
-    double reserved;  // 0 for a new run; carried, not used by the layout
-    double x_offset;  // moves the pen right at the start of the run
-    double y_offset;  // raises the baseline of the run's glyphs
+    double slant;           // degrees
+    double reserved;        // 0 for a new run; carried, not used by the layout
+    double x_offset;        // moves the pen right at the start of the run
+    double y_offset;        // raises the baseline of the run's glyphs
     uint32_t colour_value;  // a new run gets COL_PACKED_BLACK
     ColorSpec colour;
     int32_t start;  // index of the run's first character; ascending, the first 0

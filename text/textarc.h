@@ -15,13 +15,13 @@ struct OutlineJob;
 struct ArcTextLayout {
     DocContext* doc;
     DocObject* obj;
-    OutlineJob* job;        // the job the layout is installed in
-    double advance;         // mm, per glyph
-    double ascent;          // mm: first-line ascent x character height, per line
-    double radius;          // the object's arc radius
-    double start_angle;     // pi / 2 - |arc angle|
-    double current_angle;   // where the current line starts
-    double y_offset;        // mm: the current run's baseline shift
+    OutlineJob* job;       // the job the layout is installed in
+    double advance;        // mm, per glyph
+    double ascent;         // mm: first-line ascent x character height, per line
+    double radius;         // the object's arc radius
+    double start_angle;    // pi / 2 - |arc angle|
+    double current_angle;  // where the current line starts
+    double y_offset;       // mm: the current run's baseline shift
     double centre_x_offset;
     double centre_y_offset;
     int16_t under;  // 1 when the arc angle is below 0

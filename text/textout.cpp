@@ -489,7 +489,8 @@ void text_outline(DocContext* doc, DocObject* obj)
     if (!doc || !obj || obj->type != OBJ_TEXT) return;
     const ObjTextTail& t = obj->tail.text;
     if (t.editor || !t.text || !t.text[0]) return;
-    Painter p{doc, obj, t.text, doc->draw_mode, doc->draw_mode == DRAW_MEASURE_GROUP || doc->draw_mode == DRAW_MEASURE_PATH};
+    Painter p{doc, obj, t.text, doc->draw_mode,
+              doc->draw_mode == DRAW_MEASURE_GROUP || doc->draw_mode == DRAW_MEASURE_PATH};
     p.h = obj->height;
     p.wf = obj->width_factor;
     const bool has_runs = t.run_count > 0 && t.runs;

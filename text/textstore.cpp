@@ -16,14 +16,13 @@
 #include <vector>
 
 const uint32_t text_run_tags[20] = {
-    TEXT_TAG_RUN_FONT,        TEXT_TAG_RUN_SIZE,         TEXT_TAG_RUN_WIDTH,       TEXT_TAG_RUN_SPACING,
-    TEXT_TAG_RUN_SPACING_MODE, TEXT_TAG_RUN_SLANT,       TEXT_TAG_RUN_RESERVED,    TEXT_TAG_RUN_X_OFFSET,
-    TEXT_TAG_RUN_Y_OFFSET,    TEXT_TAG_RUN_COLOUR_VALUE, TEXT_TAG_RUN_COLOUR_NAME, TEXT_TAG_RUN_COLOUR_C,
-    TEXT_TAG_RUN_COLOUR_M,    TEXT_TAG_RUN_COLOUR_Y,     TEXT_TAG_RUN_COLOUR_K,    TEXT_TAG_RUN_START,
-    TEXT_TAG_RUN_FONT_DIR,    TEXT_TAG_RUN_COLOUR_MODEL, TEXT_TAG_RUN_COLOUR_VAL,  TEXT_TAG_RUN_COLOUR_SOURCE,
+    TEXT_TAG_RUN_FONT,         TEXT_TAG_RUN_SIZE,         TEXT_TAG_RUN_WIDTH,       TEXT_TAG_RUN_SPACING,
+    TEXT_TAG_RUN_SPACING_MODE, TEXT_TAG_RUN_SLANT,        TEXT_TAG_RUN_RESERVED,    TEXT_TAG_RUN_X_OFFSET,
+    TEXT_TAG_RUN_Y_OFFSET,     TEXT_TAG_RUN_COLOUR_VALUE, TEXT_TAG_RUN_COLOUR_NAME, TEXT_TAG_RUN_COLOUR_C,
+    TEXT_TAG_RUN_COLOUR_M,     TEXT_TAG_RUN_COLOUR_Y,     TEXT_TAG_RUN_COLOUR_K,    TEXT_TAG_RUN_START,
+    TEXT_TAG_RUN_FONT_DIR,     TEXT_TAG_RUN_COLOUR_MODEL, TEXT_TAG_RUN_COLOUR_VAL,  TEXT_TAG_RUN_COLOUR_SOURCE,
 };
-const uint32_t text_line_tags[4] = {TEXT_TAG_LINE_WIDTH, TEXT_TAG_LINE_SPACE, TEXT_TAG_LINE_LEFT,
-                                    TEXT_TAG_LINE_CHARS};
+const uint32_t text_line_tags[4] = {TEXT_TAG_LINE_WIDTH, TEXT_TAG_LINE_SPACE, TEXT_TAG_LINE_LEFT, TEXT_TAG_LINE_CHARS};
 
 // ------------------------------------------------------------ whole records
 
@@ -207,8 +206,7 @@ int text_tags_write(int fd, const DocObject* obj)
         for (int32_t i = 0; i < runs; ++i) write_run(tw, t.runs[i]);
         const int32_t lines = std::max(t.line_count, 0);
         tw.i32(TEXT_TAG_LINE_COUNT, lines);
-        for (int32_t i = 0; i < lines; ++i)
-            write_line(tw, t.lines && i < t.line_capacity ? t.lines[i] : TextLine{});
+        for (int32_t i = 0; i < lines; ++i) write_line(tw, t.lines && i < t.line_capacity ? t.lines[i] : TextLine{});
     }
     return tw.flush(fd) ? 0 : -30;
 }
@@ -274,10 +272,7 @@ struct Payload {
         const auto* p = reinterpret_cast<const char*>(bytes.data());
         return std::string(p, strnlen(p, bytes.size()));
     }
-    int64_t bound(int64_t record_min) const
-    {
-        return left_after < 0 ? kCountBoundUnknown : left_after / record_min;
-    }
+    int64_t bound(int64_t record_min) const { return left_after < 0 ? kCountBoundUnknown : left_after / record_min; }
 };
 
 void copy_field(char* dst, size_t n, const std::string& s)
@@ -358,27 +353,45 @@ int take_run_field(TextAttr& a, uint32_t tag, const Payload& p)
     if (elem_type(tag) == 2) {
         const double v = p.f64();
         if (!std::isfinite(v)) return TEXT_TAG_ERR_DAMAGED;
-        double* field = tag == TEXT_TAG_RUN_SIZE         ? &a.size_factor
-                        : tag == TEXT_TAG_RUN_WIDTH      ? &a.width_factor
-                        : tag == TEXT_TAG_RUN_SPACING    ? &a.spacing
-                        : tag == TEXT_TAG_RUN_SLANT      ? &a.slant
-                        : tag == TEXT_TAG_RUN_RESERVED   ? &a.reserved
-                        : tag == TEXT_TAG_RUN_X_OFFSET   ? &a.x_offset
-                                                         : &a.y_offset;
+        double* field = tag == TEXT_TAG_RUN_SIZE       ? &a.size_factor
+                        : tag == TEXT_TAG_RUN_WIDTH    ? &a.width_factor
+                        : tag == TEXT_TAG_RUN_SPACING  ? &a.spacing
+                        : tag == TEXT_TAG_RUN_SLANT    ? &a.slant
+                        : tag == TEXT_TAG_RUN_RESERVED ? &a.reserved
+                        : tag == TEXT_TAG_RUN_X_OFFSET ? &a.x_offset
+                                                       : &a.y_offset;
         *field = v;
         return TEXT_TAG_TAKEN;
     }
     const int32_t v = p.i32();
     switch (tag) {
-    case TEXT_TAG_RUN_SPACING_MODE: a.spacing_mode = v; break;
-    case TEXT_TAG_RUN_COLOUR_VALUE: a.colour_value = uint32_t(v); break;
-    case TEXT_TAG_RUN_COLOUR_C: a.colour.c = v; break;
-    case TEXT_TAG_RUN_COLOUR_M: a.colour.m = v; break;
-    case TEXT_TAG_RUN_COLOUR_Y: a.colour.y = v; break;
-    case TEXT_TAG_RUN_COLOUR_K: a.colour.k = v; break;
-    case TEXT_TAG_RUN_START: a.start = v; break;
-    case TEXT_TAG_RUN_COLOUR_MODEL: a.colour.model = v; break;
-    default: a.colour.value = v; break;
+    case TEXT_TAG_RUN_SPACING_MODE:
+        a.spacing_mode = v;
+        break;
+    case TEXT_TAG_RUN_COLOUR_VALUE:
+        a.colour_value = uint32_t(v);
+        break;
+    case TEXT_TAG_RUN_COLOUR_C:
+        a.colour.c = v;
+        break;
+    case TEXT_TAG_RUN_COLOUR_M:
+        a.colour.m = v;
+        break;
+    case TEXT_TAG_RUN_COLOUR_Y:
+        a.colour.y = v;
+        break;
+    case TEXT_TAG_RUN_COLOUR_K:
+        a.colour.k = v;
+        break;
+    case TEXT_TAG_RUN_START:
+        a.start = v;
+        break;
+    case TEXT_TAG_RUN_COLOUR_MODEL:
+        a.colour.model = v;
+        break;
+    default:
+        a.colour.value = v;
+        break;
     }
     return TEXT_TAG_TAKEN;
 }
@@ -405,9 +418,15 @@ int take_object_field(DocObject* obj, uint32_t tag, const Payload& p)
     case TEXT_TAG_FONT_DIR:
         copy_field(obj->style_name, sizeof obj->style_name, p.text());
         return TEXT_TAG_TAKEN;
-    case TEXT_TAG_SPACING_MODE: t.spacing_mode = p.i32(); return TEXT_TAG_TAKEN;
-    case TEXT_TAG_HANCHOR: obj->href = p.i32(); return TEXT_TAG_TAKEN;
-    case TEXT_TAG_VANCHOR: obj->vref = p.i32(); return TEXT_TAG_TAKEN;
+    case TEXT_TAG_SPACING_MODE:
+        t.spacing_mode = p.i32();
+        return TEXT_TAG_TAKEN;
+    case TEXT_TAG_HANCHOR:
+        obj->href = p.i32();
+        return TEXT_TAG_TAKEN;
+    case TEXT_TAG_VANCHOR:
+        obj->vref = p.i32();
+        return TEXT_TAG_TAKEN;
     default:
         break;
     }
@@ -448,10 +467,14 @@ int text_tags_read(int fd, DocObject* obj, TextTagState* state, uint32_t tag, ui
     if (!is_text_tag(tag)) return TEXT_TAG_NOT_TEXT;
     if (tag == TEXT_TAG_TABS) {
         switch (text_tabs_read(fd, obj, count)) {
-        case 0: return TEXT_TAG_TAKEN;
-        case -10: return TEXT_TAG_ERR_OBJECT;
-        case -20: return TEXT_TAG_ERR_DAMAGED;
-        default: return TEXT_TAG_ERR_SHORT;
+        case 0:
+            return TEXT_TAG_TAKEN;
+        case -10:
+            return TEXT_TAG_ERR_OBJECT;
+        case -20:
+            return TEXT_TAG_ERR_DAMAGED;
+        default:
+            return TEXT_TAG_ERR_SHORT;
         }
     }
     const uint64_t size = uint64_t(count) * kElemSize[elem_type(tag)];

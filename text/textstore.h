@@ -113,11 +113,11 @@ struct TextTagState {
 // Results of text_tags_read.
 enum : int {
     TEXT_TAG_TAKEN = 0,
-    TEXT_TAG_NOT_TEXT = 1,      // not a tag of a text; nothing read
-    TEXT_TAG_ERR_OBJECT = -10,  // not a text object; the payload was stepped over
-    TEXT_TAG_ERR_DAMAGED = -20, // a record that makes no sense (wrong type, no value, a value not finite, an array
-                                // refused); stepped over, the text keeps what it had
-    TEXT_TAG_ERR_SHORT = -30,   // the descriptor does not hold the payload
+    TEXT_TAG_NOT_TEXT = 1,       // not a tag of a text; nothing read
+    TEXT_TAG_ERR_OBJECT = -10,   // not a text object; the payload was stepped over
+    TEXT_TAG_ERR_DAMAGED = -20,  // a record that makes no sense (no value, a value not finite, a count the file
+                                 // cannot hold, an array refused); stepped over, the text keeps what it had
+    TEXT_TAG_ERR_SHORT = -30,    // the descriptor does not hold the payload
 };
 
 // Takes one record of a text's type group: the document reader has read

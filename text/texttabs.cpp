@@ -254,7 +254,9 @@ int text_tabs_read(int fd, DocObject* obj, uint32_t size)
     if (!fits || arry_info(a, ARRY_INFO_TYPE) != TEXT_TABS_TYPE ||
         arry_info(a, ARRY_INFO_ELEM_SIZE) != TAB_STOP_STORED_SIZE) {
         log_printf("(text): tab stops of the text refused (%s); the text keeps none\n",
-                   !a ? "unreadable array" : !fits ? "array longer than its record" : "not an array of tab stops");
+                   !a      ? "unreadable array"
+                   : !fits ? "array longer than its record"
+                           : "not an array of tab stops");
         if (a) arry_destroy(a);
         return -20;
     }

@@ -69,14 +69,10 @@ TEST(TextCount, TrailingEmptyLinesAreCutFromTheText)
         int32_t lines;
         int32_t nonblank;
     } cases[] = {
-        {"AB\r\n\r\n", "AB", 1, 2},
-        {"AB\n\n", "AB", 1, 2},  // every style loses only its line ends
-        {"AB\r\r", "AB", 1, 2},
-        {"A B\r\nC D\r\n", "A B\r\nC D", 2, 4},
-        {"\r\nAB", "\r\nAB", 2, 2},
-        {"AB\r\n\r\nCD", "AB\r\n\r\nCD", 3, 4},
-        {"\r\n\r\n", "", 0, 0},
-        {"", "", 0, 0},
+        {"AB\r\n\r\n", "AB", 1, 2},   {"AB\n\n", "AB", 1, 2},  // every style loses only its line ends
+        {"AB\r\r", "AB", 1, 2},       {"A B\r\nC D\r\n", "A B\r\nC D", 2, 4},
+        {"\r\nAB", "\r\nAB", 2, 2},   {"AB\r\n\r\nCD", "AB\r\n\r\nCD", 3, 4},
+        {"\r\n\r\n", "", 0, 0},       {"", "", 0, 0},
         {"\t \xAF", "\t \xAF", 1, 2},  // tabs and fine-spacing codes are not blanks
     };
     for (const auto& c : cases) {

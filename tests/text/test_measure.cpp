@@ -41,8 +41,8 @@ TEST_F(Measure, LineWidthRunsFromTheFirstGlyphsOriginToTheLastGlyphsRightEdge)
     ASSERT_EQ(widths(o).size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(widths(o)[i], want[i], 1e-9) << i;
     const ObjTextTail& t = o->tail.text;
-    EXPECT_DOUBLE_EQ(t.top_factor, 1.0);      // A and H reach one height above the first baseline
-    EXPECT_DOUBLE_EQ(t.bottom_factor, 0.0);   // xA stands on its baseline
+    EXPECT_DOUBLE_EQ(t.top_factor, 1.0);     // A and H reach one height above the first baseline
+    EXPECT_DOUBLE_EQ(t.bottom_factor, 0.0);  // xA stands on its baseline
     EXPECT_DOUBLE_EQ(t.left_factor, 0.0);
     EXPECT_NEAR(o->frame.left, 100, 1e-9);
     EXPECT_NEAR(o->frame.right, 100 + mm(13080), 1e-9);
@@ -90,7 +90,15 @@ TEST_F(Measure, FineSpacingMovesByAHeightFractionTimesTheWidthFactor)
     const struct {
         const char* text;
         double change;  // character heights
-    } cases[] = {{"A\xAF" "B", 0.05}, {"A\xAE" "B", -0.05}, {"A\xAF\xAF\xAE" "B", 0.05}};
+    } cases[] = {{"A\xAF"
+                  "B",
+                  0.05},
+                 {"A\xAE"
+                  "B",
+                  -0.05},
+                 {"A\xAF\xAF\xAE"
+                  "B",
+                  0.05}};
     for (const auto& c : cases) {
         for (double wf : {1.0, 2.0}) {
             DocObject* plain = make_text("AB");
@@ -117,7 +125,7 @@ TEST_F(Measure, SpacingModesAndWidthFactor)
         {0, 2, 1, false, mm(13080) + 2},          // one gap of 2 mm between the two glyphs
         {0, 2, 0.5, false, mm(13080) * 0.5 + 2},  // the gap stays in mm
         {1, 100, 1, false, mm(13080)},
-        {1, 50, 1, false, mm(13200 - 60)},   // half the kerning
+        {1, 50, 1, false, mm(13200 - 60)},  // half the kerning
         {1, 100, 0.5, false, mm(13080) * 0.5},
         {1, 100, 0.5, true, mm(13200) * 0.5 - mm(120)},  // kerning not narrowed
     };
@@ -189,7 +197,8 @@ TEST_F(Measure, EmptyTextsAndStaleCounts)
 
 TEST_F(Measure, WidestLineAndCalculatedWidth)
 {
-    DocObject* o = make_text("H\r\nA\xAF" "B\r\nA");
+    DocObject* o = make_text("H\r\nA\xAF"
+                             "B\r\nA");
     char name[] = "TESTFONT";
     FontHandle* f = font_open(FONT_LIST_FONTS, name, "", 0);
     ASSERT_NE(f, nullptr);
@@ -295,9 +304,9 @@ TEST_F(MeasureFreeType, LineWidthsAreFreeTypesAdvancesAndKerning)
         double wf;
         bool unscaled;
     } cases[] = {
-        {"AVATAR Wave", 1, 100, 1, false}, {"Typography, To.", 1, 100, 1, false},
-        {"AVATAR Wave", 0, 0, 1, false},   {"AVATAR Wave", 0, 1.5, 1, false},
-        {"AVATAR Wave", 1, 60, 1, false},  {"Kerning LTAV", 1, 100, 0.75, false},
+        {"AVATAR Wave", 1, 100, 1, false},    {"Typography, To.", 1, 100, 1, false},
+        {"AVATAR Wave", 0, 0, 1, false},      {"AVATAR Wave", 0, 1.5, 1, false},
+        {"AVATAR Wave", 1, 60, 1, false},     {"Kerning LTAV", 1, 100, 0.75, false},
         {"Kerning LTAV", 1, 100, 0.75, true}, {"Kerning LTAV", 1, 130, 1.4, true},
     };
     for (const FtFont& f : kFtFonts) {
@@ -325,8 +334,7 @@ TEST_F(MeasureFreeType, LineWidthsAreFreeTypesAdvancesAndKerning)
             }
             const double k = c.mode == 0 ? 1.0 : c.value / 100.0;
             const double gaps = c.mode == 0 ? c.value * double(s.size() - 1) : 0.0;
-            const double want =
-                ink * per_unit * c.wf + between * k * per_unit * (c.unscaled ? 1.0 : c.wf) + gaps;
+            const double want = ink * per_unit * c.wf + between * k * per_unit * (c.unscaled ? 1.0 : c.wf) + gaps;
             EXPECT_NEAR(o->tail.text.line_widths[0], want, 1e-6);
 
             // The same width read the other way round: the advances of all

@@ -35,8 +35,7 @@ class Outline : public TextEnv {
     }
     // Every captured point against the glyph's points scaled by s, moved
     // to (x, y), x sheared by `shear` times the scaled y.
-    static void expect_glyph(const std::vector<PathPoint>& path, char c, double s, double x, double y,
-                             double shear = 0)
+    static void expect_glyph(const std::vector<PathPoint>& path, char c, double s, double x, double y, double shear = 0)
     {
         const std::vector<GlyphPoint> want = glyph_points(c);
         ASSERT_EQ(path.size(), want.size()) << c;
@@ -211,7 +210,9 @@ TEST_F(Outline, SlantShearsEveryGlyph)
 TEST_F(Outline, FineSpacingInTheDrawingIsTheMeasures)
 {
     for (double wf : {1.0, 1.5}) {
-        DocObject* o = make_text("\xAF" "A\xAF\xAF" "B\xAE");
+        DocObject* o = make_text("\xAF"
+                                 "A\xAF\xAF"
+                                 "B\xAE");
         o->width_factor = wf;
         text_measure(o);
         const auto paths = paint(o);

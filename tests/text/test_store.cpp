@@ -74,9 +74,9 @@ TEST(TextRecords, ARunIs479BytesFieldByField)
     EXPECT_EQ(get_le_f64(&b[340]), -0.5);
     EXPECT_EQ(get_le32(&b[348]), 0x07000001u);
     EXPECT_STREQ(reinterpret_cast<const char*>(&b[352]), "Rot 1");
-    EXPECT_EQ(get_le32(&b[352 + 35 + 4]), 3u);    // the colour's m
-    EXPECT_EQ(get_le32(&b[352 + 35 + 16]), 1u);   // its model
-    EXPECT_EQ(b[352 + 59], 'T');                  // its colour-table name
+    EXPECT_EQ(get_le32(&b[352 + 35 + 4]), 3u);   // the colour's m
+    EXPECT_EQ(get_le32(&b[352 + 35 + 16]), 1u);  // its model
+    EXPECT_EQ(b[352 + 59], 'T');                 // its colour-table name
     EXPECT_EQ(get_le32(&b[475]), 3u);
 
     BufferReader r(b.data(), b.size());
@@ -296,8 +296,7 @@ TEST_F(TextTags, RunsLinesAndStopsComeBackEqual)
         TextAttr want = t.runs[i];
         // A document keeps 61 characters of the colour-table name, and not
         // the bytes after the name's zero.
-        std::memset(want.colour.source + TEXT_RUN_SOURCE_CHARS, 0,
-                    sizeof want.colour.source - TEXT_RUN_SOURCE_CHARS);
+        std::memset(want.colour.source + TEXT_RUN_SOURCE_CHARS, 0, sizeof want.colour.source - TEXT_RUN_SOURCE_CHARS);
         EXPECT_EQ(stored(u.runs[i]), stored(want)) << "run " << i;
     }
     ASSERT_EQ(u.line_count, 2);
@@ -330,12 +329,14 @@ TEST_F(TextTags, DamagedRecordsAreSteppedOver)
         {"a slant that is not a number", Rec().f64(0xC208, nan), TEXT_TAG_ERR_DAMAGED},
         {"more runs than the file can hold", Rec().i32(0xC109, 100000), TEXT_TAG_ERR_DAMAGED},
         {"a negative line count", Rec().i32(0xC11A, -1), TEXT_TAG_ERR_DAMAGED},
-        {"a number without value", [] {
+        {"a number without value",
+         [] {
              Rec r;
              r.w.le32(0xC204);
              r.w.le32(0);
              return r;
-         }(), TEXT_TAG_ERR_DAMAGED},
+         }(),
+         TEXT_TAG_ERR_DAMAGED},
         {"a run tag before any run", Rec().f64(0xC20B, 3), TEXT_TAG_TAKEN},
     };
     for (const auto& c : cases) {

@@ -43,8 +43,8 @@ class Tabs : public TextEnv {
         EXPECT_NE(f, nullptr);
         GlyphInfo g{};
         *result = text_tab_advance(&doc, o, f, o->height, o->width_factor, o->tail.text.spacing_mode,
-                                   o->tail.text.letter_spacing, int32_t(std::lround((o->x + pen_mm) * 1000)), &g,
-                                   line, index, 0);
+                                   o->tail.text.letter_spacing, int32_t(std::lround((o->x + pen_mm) * 1000)), &g, line,
+                                   index, 0);
         font_close(f);
         return g.units > 0 ? g.advance / g.units * o->height * o->width_factor : 0.0;
     }
@@ -185,9 +185,9 @@ TEST_F(Tabs, TheStoredRecordByteByByte)
     EXPECT_EQ(get_le32(&b[0]), 0xC927u);
     EXPECT_EQ(get_le32(&b[4]), 28u + 30u);  // the array's stored size
     EXPECT_EQ(get_le32(&b[8]), 0x41525259u);
-    EXPECT_EQ(get_le32(&b[16]), 1u);  // type tag
-    EXPECT_EQ(get_le32(&b[24]), 2u);  // count
-    EXPECT_EQ(get_le32(&b[32]), 15u); // element size
+    EXPECT_EQ(get_le32(&b[16]), 1u);   // type tag
+    EXPECT_EQ(get_le32(&b[24]), 2u);   // count
+    EXPECT_EQ(get_le32(&b[32]), 15u);  // element size
     // The stops in order of position: kind, position, decimal character.
     EXPECT_EQ(get_le32(&b[36]), uint32_t(TAB_LEFT));
     EXPECT_EQ(get_le_f64(&b[40]), 3.25);

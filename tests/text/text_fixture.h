@@ -127,8 +127,7 @@ class TextEnv : public FontEnv {
 
     // A text object of the document: left-aligned, anchored at its first
     // baseline's left end (x, y), the lines counted.
-    DocObject* make_text(const std::string& s, const char* font = "TESTFONT", double height = H,
-                         const char* dir = "")
+    DocObject* make_text(const std::string& s, const char* font = "TESTFONT", double height = H, const char* dir = "")
     {
         auto* o = static_cast<DocObject*>(std::calloc(1, sizeof(DocObject)));
         objects_.push_back(o);
