@@ -40,8 +40,8 @@
 #include "platform/os/instance.h"
 #include "platform/os/osfile.h"
 #include "platform/toolkit/userev.h"
-#include "plot/drvdef.h"
 #include "plot/plot.h"
+#include "plot/plotdef.h"
 #include "plot/port.h"
 #include "plot/quickplot.h"
 #include "plot/toolcomp.h"
@@ -253,10 +253,9 @@ static const AppStep k_init_steps[] = {
      [] {
          if ((int16_t)plot_init() == 0) fatal(1021);
      }},
-    {"drv_def_index",
-     [] {
-         if (drv_def_index() != 0) fatal(1022);
-     }},
+    // Without plotter descriptions the program goes on without plotters;
+    // the reader has said why.
+    STEP("drv_def_index", drv_def_index()),
     STEP("list_mru_init", list_mru_init()),
     CALL(menu_recent_init, 278, docwin_open_by_name),
     CALL(ctab_init),
@@ -276,9 +275,9 @@ static const AppStep k_init_steps[] = {
      }},
     CALL(contour_outer_load),
     CALL(tooltab_init),
-    {"panel_lib_init",
+    {"panel_init",
      [] {
-         if (panel_lib_init(600, 111) != 0) fatal(1023);
+         if (panel_init(600) != 0) fatal(1023);
      }},
     CALL(doc_layout_init),
     CALL(digi_init),
@@ -319,7 +318,7 @@ static const AppStep k_exit_steps[] = {
     CALL(tablet_exit),
     CALL(drv_def_free),
     CALL(plot_exit),
-    CALL(panel_lib_exit),
+    CALL(panel_exit),
     CALL(plugin_exit),
     CALL(menu_exit),
     STEP("lang_exit", lang_exit()),

@@ -32,11 +32,12 @@
 
 #include "geometry/arcfit.h"  // GlyphPoint
 #include "geometry/layer.h"
+#include "geometry/vecfile.h"
 
 #include <cstdint>
 #include <string>
 
-constexpr int LOGO_HEADER_SIZE = 90;
+constexpr int LOGO_HEADER_SIZE = VECFILE_HEADER_SIZE;
 
 // Versions of the layouts; the old layouts report 0x100.
 constexpr int16_t LOGO_VERSION_OBJECTS = 0x500;

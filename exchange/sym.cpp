@@ -8,3 +8,9 @@ void sym_draw_object(DocContext*, DocObject*)
 {
     PENDING_COMPONENT("sym");
 }
+
+int sym_place_object(DocContext*)
+{
+    PENDING_COMPONENT("sym");
+    return 0;
+}

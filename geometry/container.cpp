@@ -119,6 +119,16 @@ int cnta_append_layer(OutlineContainer* c, PathLayer** p)
     return pass(arry_append(c->layers, p));
 }
 
+int cnta_layer_count(OutlineContainer* c)
+{
+    return c ? count_of(c) : 0;
+}
+
+PathLayer* cnta_layer(OutlineContainer* c, int i)
+{
+    return c && i >= 0 && i < count_of(c) ? layers_of(c)[i] : nullptr;
+}
+
 int cnta_get_layer(OutlineContainer* c, int i, PathLayer** out)
 {
     if (!c) return -10;

@@ -54,6 +54,10 @@ int cnta_set_attribute(OutlineContainer* cnta, int value);
 // Layers; indices from 0 are the caller's to keep in range.
 int cnta_append_layer(OutlineContainer* cnta, PathLayer** p);
 int cnta_get_layer(OutlineContainer* cnta, int i, PathLayer** out);
+// Typed access: the number of layers (0 for a null container) and layer i
+// (null when there is none).
+int cnta_layer_count(OutlineContainer* cnta);
+PathLayer* cnta_layer(OutlineContainer* cnta, int i);
 int cnta_set_layer(OutlineContainer* cnta, int i, PathLayer** p);
 int cnta_delete_layers(OutlineContainer* cnta, int i, int n, int free);
 int cnta_find_layer(OutlineContainer* cnta, PathLayer* layer);

@@ -1,10 +1,8 @@
 // Contours of point files.
 #include "geometry/contfile.h"
 
-#include "core/bytes.h"
 #include "core/log.h"
 #include "core/tempfile.h"
-#include "docfile/docfile.h"
 #include "document/object.h"
 #include "geometry/contour.h"
 #include "geometry/layerops.h"
@@ -20,34 +18,22 @@
 
 namespace {
 
-constexpr int HEADER_KEEP_FROM = 42;  // header bytes from here on come from the source file
-
+// The header bytes that a contour file carries along from its source file.
 struct HeaderTail {
-    uint8_t bytes[VECFILE_HEADER_SIZE - HEADER_KEEP_FROM] = {};
+    uint8_t bytes[VECFILE_HEADER_SIZE] = {};
 };
 
 // The contour file's header: magic, version, the running count, zeros in
 // the first box block and the source header's remaining bytes.
 bool write_contour_header(FILE* f, int32_t count, const HeaderTail& tail)
 {
-    uint8_t h[VECFILE_HEADER_SIZE] = {};
-    std::memcpy(h, "ssQQ", 4);
-    put_le16(h + 4, uint16_t(VECFILE_VERSION));
-    put_le32(h + 6, uint32_t(count));
-    std::memcpy(h + HEADER_KEEP_FROM, tail.bytes, sizeof tail.bytes);
+    uint8_t h[VECFILE_HEADER_SIZE];
+    vecfile_header_fresh(h, count, 0, 0, 0, 0);
+    vecfile_header_keep_tail(h, tail.bytes);
     long at = std::ftell(f);
-    bool ok = std::fseek(f, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, f) == sizeof h;
+    bool ok = vecfile_write_header_bytes(f, h) == 0;
     if (at >= 0) std::fseek(f, at, SEEK_SET);
     return ok;
-}
-
-bool write_point(FILE* f, const PathPoint& p)
-{
-    uint8_t b[VECFILE_RECORD_SIZE];
-    put_le32(b, uint32_t(p.code));
-    put_le_f64(b + 4, p.x);
-    put_le_f64(b + 12, p.y);
-    return std::fwrite(b, 1, sizeof b, f) == sizeof b;
 }
 
 // A path of the program's temporary directory when the name has none.
@@ -86,8 +72,7 @@ bool orient_points(std::vector<PathPoint>& pts, double tolerance)
         std::vector<PathPoint> out;
         const int n = layr_query(layer, LAYRQ_POOLS, nullptr);
         for (int k = 0; k < n; ++k) {
-            PointPool* p = nullptr;
-            layr_get_pool(layer, k, &p);
+            PointPool* p = layr_pool(layer, k);
             const int c = pool_query(p, POOLQ_COUNT, nullptr);
             out.insert(out.end(), pool_points(p), pool_points(p) + c);
         }
@@ -139,8 +124,7 @@ bool offset_loop(std::vector<PathPoint> loop, double d, double tolerance, bool c
     bool ok = true;
     const int np = layr_query(req.layer, LAYRQ_POOLS, nullptr);
     for (int k = 0; k < np && ok; ++k) {
-        PointPool* r = nullptr;
-        layr_get_pool(req.layer, k, &r);
+        PointPool* r = layr_pool(req.layer, k);
         const int c = pool_query(r, POOLQ_COUNT, nullptr);
         for (int i = 0; i < c && ok; ++i) {
             const PathPoint& p = pool_points(r)[i];
@@ -203,8 +187,7 @@ int calc_intersect(const ContourRaw& raw, FILE* contour, const std::vector<Conto
         if (kept) {
             const int np = layr_query(kept, LAYRQ_POOLS, nullptr);
             for (int k = 0; k < np; ++k) {
-                PointPool* p = nullptr;
-                layr_get_pool(kept, k, &p);
+                PointPool* p = layr_pool(kept, k);
                 const int c = pool_query(p, POOLQ_COUNT, nullptr);
                 out.emplace_back(pool_points(p), pool_points(p) + c);
             }
@@ -224,7 +207,7 @@ int calc_intersect(const ContourRaw& raw, FILE* contour, const std::vector<Conto
                 PathPoint p = l[i];
                 p.code = i == 0 ? PT_MOVE : (p.code & 0xFF) == PT_MOVE ? PT_LINE : (p.code & 0xFF);
                 if (p.code == 0 || p.code == PT_CROSSING) p.code = PT_LINE;
-                if (!write_point(contour, p)) return VECFILE_ERR_WRITE;
+                if (!vecfile_put_record(contour, p)) return VECFILE_ERR_WRITE;
                 ++written;
             }
             ++nloops;
@@ -250,11 +233,8 @@ void calcContour(DocObject* obj, const PathPoint* points, int32_t count, int16_t
             FILE* src = os_fopen(full_path(name).c_str(), "rb");
             if (!src) return;
             const int rc = vecfile_read(src, pts);
-            if (rc == 0) {
-                std::fseek(src, HEADER_KEEP_FROM, SEEK_SET);
-                if (std::fread(tail.bytes, 1, sizeof tail.bytes, src) != sizeof tail.bytes)
-                    std::memset(tail.bytes, 0, sizeof tail.bytes);
-            }
+            if (rc == 0 && vecfile_read_header_bytes(src, tail.bytes, nullptr) != 0)
+                std::memset(tail.bytes, 0, sizeof tail.bytes);
             std::fclose(src);
             if (rc != 0) {
                 log_trace("calcContour: the point file %s cannot be read", name);
@@ -299,11 +279,10 @@ void calcContour(DocObject* obj, const PathPoint* points, int32_t count, int16_t
     } else {
         VecFileHeader h;
         if (vecfile_read_header(f, &h) == 0) total = h.count;
-        uint8_t keep[sizeof tail.bytes];
-        std::fseek(f, HEADER_KEEP_FROM, SEEK_SET);
-        if (std::fread(keep, 1, sizeof keep, f) == sizeof keep) std::memcpy(tail.bytes, keep, sizeof keep);
+        HeaderTail keep;
+        if (vecfile_read_header_bytes(f, keep.bytes, nullptr) == 0) tail = keep;
     }
-    std::fseek(f, long(VECFILE_HEADER_SIZE) + long(total) * VECFILE_RECORD_SIZE, SEEK_SET);
+    std::fseek(f, long(vecfile_record_offset(total)), SEEK_SET);
 
     std::vector<ContourLoopRec> table;
     ContourRaw raw;

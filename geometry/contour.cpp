@@ -5,7 +5,6 @@
 #include "geometry/plane.h"
 #include "geometry/pool.h"
 #include "geometry/spline.h"
-#include "plot/plot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -975,8 +974,8 @@ PointPool* unchanged_copy(const std::vector<PathPoint>& pts, const OffsetParams*
     PointPool* pool = pool_new(static_cast<int>(pts.size()));
     if (!pool) return nullptr;
     std::vector<PathPoint> copy(pts);
-    if ((req->flags & OFFS_PLOTTER_DOTS) && req->plotter && copy.size() == 2 && pt_kind(copy[1].code) == PT_LINE) {
-        double res = plot_plotter_resolution(req->plotter);
+    if ((req->flags & OFFS_PLOTTER_DOTS) && copy.size() == 2 && pt_kind(copy[1].code) == PT_LINE) {
+        const double res = req->plotter_resolution;
         if (res > 0) {
             double step = 2 / res;
             if (std::fabs(copy[1].x - copy[0].x) < step && std::fabs(copy[1].y - copy[0].y) < step) {
@@ -1129,8 +1128,7 @@ int contour_offset_layer(OffsetParams* req)
     }
     try {
         for (int i = 0; ok && i < npools; ++i) {
-            PointPool* pool = nullptr;
-            layr_get_pool(src, i, &pool);
+            PointPool* pool = layr_pool(src, i);
             ok = offset_one(pool, req, limit, work, facts[i], result);
         }
     } catch (const std::bad_alloc&) {

@@ -15,8 +15,6 @@
 #include <cstdint>
 #include <vector>
 
-struct PlotterDesc;
-
 // Request flags.
 enum : int32_t {
     OFFS_CORNERS = 0x01,        // bevel inner corners, cut outer corners sharper than the limit
@@ -40,10 +38,13 @@ constexpr uint32_t POOLF_NOT_OFFSET = 0x100;
 // The contour request.
 struct OffsetParams {
     int32_t flags;
-    PathLayer* layer;      // in: the source layer; out: the result (null after a failure)
-    double distance;       // millimetres, positive to the left of the direction of travel
-    double corner_limit;   // degrees, with OFFS_CORNERS; 0 means 30
-    PlotterDesc* plotter;  // read only with OFFS_PLOTTER_DOTS; may be null
+    PathLayer* layer;     // in: the source layer; out: the result (null after a failure)
+    double distance;      // millimetres, positive to the left of the direction of travel
+    double corner_limit;  // degrees, with OFFS_CORNERS; 0 means 30
+    // The current plotter's units per millimetre, read only with
+    // OFFS_PLOTTER_DOTS; 0 when there is none. The plot module fills it
+    // from the plotter description when it compensates cut paths.
+    double plotter_resolution;
 };
 
 // One side of a crossing of the raw offset path with itself.

@@ -196,6 +196,16 @@ int layr_clear(PathLayer* layer, unsigned flags)
 // ---------------------------------------------------------------------------
 // Pools.
 
+int layr_pool_count(PathLayer* layer)
+{
+    return layer ? count_of(layer) : 0;
+}
+
+PointPool* layr_pool(PathLayer* layer, int i)
+{
+    return layer && i >= 0 && i < count_of(layer) ? pools_of(layer)[i] : nullptr;
+}
+
 int layr_get_pool(PathLayer* layer, int i, PointPool** out)
 {
     return pass(arry_get(layer->pools, i, out));

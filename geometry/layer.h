@@ -74,6 +74,10 @@ int layr_clear(PathLayer* layer, unsigned flags);
 
 // Pools; indices from 0 are the caller's to keep in range.
 int layr_get_pool(PathLayer* layer, int i, PointPool** out);
+// Typed access: the number of pools (0 for a null layer) and pool i (null
+// when there is none).
+int layr_pool_count(PathLayer* layer);
+PointPool* layr_pool(PathLayer* layer, int i);
 int layr_append_pool(PathLayer* layer, PointPool** p);
 int layr_insert_pools(PathLayer* layer, int i, PointPool** p);
 int layr_set_pool(PathLayer* layer, int i, PointPool** p);

@@ -8,34 +8,17 @@
 
 #include <cmath>
 
-static int pool_count(PathLayer* layer)
-{
-    return layr_query(layer, LAYRQ_POOLS, nullptr);
-}
-
-static PointPool* pool_at(PathLayer* layer, int i)
-{
-    PointPool* p = nullptr;
-    layr_get_pool(layer, i, &p);
-    return p;
-}
-
-static int points_of(PointPool* pool)
-{
-    return pool_query(pool, POOLQ_COUNT, nullptr);
-}
-
 // ---------------------------------------------------------------------------
 // Nesting and orientation.
 
 int layr_set_nesting(PathLayer* layer, double tolerance)
 {
     if (!layer) return -10;
-    int n = pool_count(layer);
+    int n = layr_pool_count(layer);
     int deepest = 0;
     for (int i = 0; i < n; ++i) {
-        PointPool* pi = pool_at(layer, i);
-        int cnt = points_of(pi);
+        PointPool* pi = layr_pool(layer, i);
+        int cnt = pool_point_count(pi);
         PathPoint test{};
         if (cnt > 2 && pool_is_closed(pi, tolerance))
             pool_get_point(pi, 0, &test);
@@ -45,12 +28,12 @@ int layr_set_nesting(PathLayer* layer, double tolerance)
             continue;
         int level = 0;
         for (int j = 0; j < n; ++j) {
-            PointPool* pj = pool_at(layer, j);
+            PointPool* pj = layr_pool(layer, j);
             if (!pool_is_closed(pj, tolerance) && !pool_is_closed_from_second(pj, tolerance)) {
                 pool_set_level(pj, -1);
                 continue;
             }
-            if (j == i || points_of(pj) <= 1) continue;
+            if (j == i || pool_point_count(pj) <= 1) continue;
             if (pool_ray_crossings(pj, test.x, test.y) & 1) ++level;
         }
         pool_set_level(pi, level);
@@ -64,10 +47,10 @@ PathLayer* layr_orient(LayerRequest* req, double tolerance)
     if (!req || !req->layer) return nullptr;
     PathLayer* layer = req->layer;
     layr_set_nesting(layer, tolerance);
-    int n = pool_count(layer);
+    int n = layr_pool_count(layer);
     if (req->flags & LAYRO_ORIENT) {
         for (int i = 0; i < n; ++i) {
-            PointPool* p = pool_at(layer, i);
+            PointPool* p = layr_pool(layer, i);
             if (!pool_is_closed(p, tolerance)) continue;
             int orient = pool_query(p, POOLQ_ORIENTATION, &tolerance);
             bool odd = (pool_query(p, POOLQ_LEVEL, nullptr) & 1) != 0;
@@ -89,8 +72,8 @@ int layr_pool_order(PointPool* a, PointPool* b)
     int lb = pool_query(b, POOLQ_LEVEL, nullptr);
     if (la != lb) return la - lb;
     PathPoint pa{}, pb{};
-    if (points_of(a) > 0) pool_get_point(a, 0, &pa);
-    if (points_of(b) > 0) pool_get_point(b, 0, &pb);
+    if (pool_point_count(a) > 0) pool_get_point(a, 0, &pa);
+    if (pool_point_count(b) > 0) pool_get_point(b, 0, &pb);
     int dx = (la & 1) ? static_cast<int>(pb.x - pa.x) : static_cast<int>(pa.x - pb.x);
     if (dx != 0) return dx;
     return static_cast<int>(pb.y - pa.y);
@@ -99,11 +82,11 @@ int layr_pool_order(PointPool* a, PointPool* b)
 int layr_sort_pools(PathLayer* layer, LayrPoolCompare compare)
 {
     if (!layer || !compare) return -10;
-    int n = pool_count(layer);
+    int n = layr_pool_count(layer);
     for (int i = 0; i + 1 < n; ++i) {
         for (int j = i + 1; j < n; ++j) {
-            PointPool* a = pool_at(layer, i);
-            PointPool* b = pool_at(layer, j);
+            PointPool* a = layr_pool(layer, i);
+            PointPool* b = layr_pool(layer, j);
             if (compare(a, b) < 0) {
                 // Exchanging two stored pointers cannot grow the array.
                 layr_set_pool(layer, i, &b);
@@ -122,7 +105,7 @@ PathLayer* layr_split_open(PathLayer* layer, const double* tolerance)
     if (!layer) return nullptr;
     if (layr_query(layer, LAYRQ_OPEN_POOLS, nullptr) == 0) return nullptr;
     double tol = tolerance ? *tolerance : 0.001;
-    int n = pool_count(layer);
+    int n = layr_pool_count(layer);
     PathLayer* open = layr_new(n > 0 ? n : 1);
     if (!open) return nullptr;
     // Make room first so that moving the pointers cannot fail half-way.
@@ -131,7 +114,7 @@ PathLayer* layr_split_open(PathLayer* layer, const double* tolerance)
         return nullptr;
     }
     for (int i = n - 1; i >= 0; --i) {
-        PointPool* p = pool_at(layer, i);
+        PointPool* p = layr_pool(layer, i);
         if (pool_is_closed(p, tol)) continue;
         if (layr_insert_pools(open, 0, &p) < 0) continue;
         layr_remove_pools(layer, i, 1);
@@ -142,10 +125,10 @@ PathLayer* layr_split_open(PathLayer* layer, const double* tolerance)
 int layr_remove_crossings(PathLayer* layer)
 {
     if (!layer) return -10;
-    int n = pool_count(layer);
+    int n = layr_pool_count(layer);
     for (int i = 0; i < n; ++i) {
-        PointPool* p = pool_at(layer, i);
-        int cnt = points_of(p);
+        PointPool* p = layr_pool(layer, i);
+        int cnt = pool_point_count(p);
         const PathPoint* pts = pool_points(p);
         int first = -1;
         for (int k = 0; k < cnt; ++k) {
@@ -177,15 +160,15 @@ PathLayer* layr_join_open_pools(LayerRequest* req, double tolerance)
 {
     if (!req || !req->layer) return nullptr;
     PathLayer* layer = req->layer;
-    for (int i = 0; i + 1 < pool_count(layer); ++i) {
+    for (int i = 0; i + 1 < layr_pool_count(layer); ++i) {
         bool again = true;
         while (again) {
             again = false;
-            PointPool* pi = pool_at(layer, i);
-            if (points_of(pi) == 0 || pool_is_closed(pi, tolerance)) break;
-            for (int j = i + 1; j < pool_count(layer); ++j) {
-                PointPool* pj = pool_at(layer, j);
-                if (points_of(pj) == 0 || pool_is_closed(pj, tolerance)) continue;
+            PointPool* pi = layr_pool(layer, i);
+            if (pool_point_count(pi) == 0 || pool_is_closed(pi, tolerance)) break;
+            for (int j = i + 1; j < layr_pool_count(layer); ++j) {
+                PointPool* pj = layr_pool(layer, j);
+                if (pool_point_count(pj) == 0 || pool_is_closed(pj, tolerance)) continue;
                 PathPoint fi, li, fj, lj;
                 pool_get_ends(pi, &fi, &li);
                 pool_get_ends(pj, &fj, &lj);
@@ -217,10 +200,10 @@ int layr_area(PathLayer* layer, double* area)
     if (!layer) return -10;
     LayerRequest req{LAYRO_SORT | LAYRO_ORIENT, layer};
     layr_orient(&req, 0.01);
-    int n = pool_count(layer);
+    int n = layr_pool_count(layer);
     for (int i = 0; i < n; ++i) {
         double a = 0;
-        int rc = pool_area(pool_at(layer, i), &a);
+        int rc = pool_area(layr_pool(layer, i), &a);
         if (rc < 0) return rc;
         if (area) *area += a;
     }
@@ -234,13 +217,13 @@ int layr_flatten(PathLayer* layer, FlattenParams* request)
 {
     if (!layer) return -10;
     if (!request) return -20;
-    int n = pool_count(layer);
+    int n = layr_pool_count(layer);
     for (int i = 0; i < n; ++i) {
-        request->source = pool_at(layer, i);
+        request->source = layr_pool(layer, i);
         request->result = nullptr;
         PointPool* flat = pool_flatten(request);
         if (!flat) return -3;
-        if (flat != pool_at(layer, i)) layr_set_pool(layer, i, &flat);
+        if (flat != layr_pool(layer, i)) layr_set_pool(layer, i, &flat);
     }
     return 0;
 }
@@ -248,9 +231,9 @@ int layr_flatten(PathLayer* layer, FlattenParams* request)
 int layr_reduce_pools(PathLayer* layer, unsigned flags)
 {
     if (!layer) return -10;
-    int n = pool_count(layer);
+    int n = layr_pool_count(layer);
     for (int i = 0; i < n; ++i) {
-        PointPool* old = pool_at(layer, i);
+        PointPool* old = layr_pool(layer, i);
         PointPool* reduced = pool_copy_reduced(old, flags);
         if (!reduced) return -3;
         layr_set_pool(layer, i, &reduced);
@@ -289,12 +272,12 @@ bool add_pool(PathLayer* layer, const std::vector<PathPoint>& pts)
 // the line gives no or an odd number of cut points, or out of memory.
 bool cut_horizontal(PathLayer* work, PathLayer* upper, double y)
 {
-    int n = pool_count(work);
+    int n = layr_pool_count(work);
     std::vector<PathPoint> cuts;
     std::vector<std::vector<PathPoint>> pools(n);
     for (int i = 0; i < n; ++i) {
-        PointPool* p = pool_at(work, i);
-        int cnt = points_of(p);
+        PointPool* p = layr_pool(work, i);
+        int cnt = pool_point_count(p);
         const PathPoint* src = pool_points(p);
         std::vector<PathPoint>& dst = pools[i];
         dst.reserve(cnt + 8);
@@ -398,11 +381,11 @@ PathLayer* layr_cut_at_line(PathLayer* layer, PathPoint a, PathPoint b)
         centre = a;
         double len = std::hypot(dx, dy);
         double lo = 0, hi = 0;
-        int n = pool_count(layer);
+        int n = layr_pool_count(layer);
         for (int i = 0; i < n; ++i) {
-            PointPool* p = pool_at(layer, i);
+            PointPool* p = layr_pool(layer, i);
             const PathPoint* pts = pool_points(p);
-            for (int k = 0; k < points_of(p); ++k) {
+            for (int k = 0; k < pool_point_count(p); ++k) {
                 double side = ((pts[k].x - a.x) * dy - (pts[k].y - a.y) * dx) / -len;
                 lo = std::min(lo, side);
                 hi = std::max(hi, side);
@@ -415,7 +398,7 @@ PathLayer* layr_cut_at_line(PathLayer* layer, PathPoint a, PathPoint b)
     // layer exactly as it was.
     PathLayer* work = layr_clone(layer);
     if (!work) return nullptr;
-    if (layr_query(work, LAYRQ_POOLS, nullptr) != pool_count(layer)) {
+    if (layr_query(work, LAYRQ_POOLS, nullptr) != layr_pool_count(layer)) {
         layr_free(work);
         return nullptr;
     }

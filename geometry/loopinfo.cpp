@@ -45,8 +45,7 @@ bool orient_layer(PathLayer* layer, LoopInfo* infos, int* running, int invert, i
     bool changed = false;
     const int pools = layr_query(layer, LAYRQ_POOLS, nullptr);
     for (int i = 0; i < pools; ++i) {
-        PointPool* pool = nullptr;
-        layr_get_pool(layer, i, &pool);
+        PointPool* pool = layr_pool(layer, i);
         if (orient_pool(pool, infos[(*running)++], invert, keep)) {
             layr_set_pool(layer, i, &pool);
             changed = true;
@@ -95,13 +94,11 @@ int geo_object_loopinfos(OutlineContainer* outline, LoopInfo** out, double toler
     int running = 0;
     const int layers = cnta_query(outline, CNTAQ_LAYERS, nullptr);
     for (int l = 0; l < layers; ++l) {
-        PathLayer* layer = nullptr;
-        cnta_get_layer(outline, l, &layer);
+        PathLayer* layer = cnta_layer(outline, l);
         layr_set_nesting(layer, NESTING_TOLERANCE);
         const int pools = layr_query(layer, LAYRQ_POOLS, nullptr);
         for (int i = 0; i < pools; ++i) {
-            PointPool* pool = nullptr;
-            layr_get_pool(layer, i, &pool);
+            PointPool* pool = layr_pool(layer, i);
             pool_loopinfo(pool, i, l, running, infos, tolerance);
             infos[running].hole = int16_t((infos[running].level & 1) != 0);
             ++running;
@@ -120,14 +117,12 @@ int layr_loopinfos(PathLayer* layer, LoopInfo** out, int layer_index, double tol
     if (!infos) return -20;
     layr_set_nesting(layer, NESTING_TOLERANCE);
     for (int i = 0; i < pools; ++i) {
-        PointPool* pool = nullptr;
-        layr_get_pool(layer, i, &pool);
+        PointPool* pool = layr_pool(layer, i);
         pool_loopinfo(pool, i, layer_index, i, infos, tolerance);
         int crossings = 0;
         for (int j = 0; j < pools; ++j) {
             if (j == i) continue;
-            PointPool* other = nullptr;
-            layr_get_pool(layer, j, &other);
+            PointPool* other = layr_pool(layer, j);
             crossings += pool_ray_crossings(other, infos[i].first_x, infos[i].first_y);
         }
         infos[i].hole = int16_t(crossings & 1);
@@ -142,8 +137,7 @@ int geo_object_orient(OutlineContainer* outline, LoopInfo* infos, int invert, in
     int running = 0;
     const int layers = cnta_query(outline, CNTAQ_LAYERS, nullptr);
     for (int l = 0; l < layers; ++l) {
-        PathLayer* layer = nullptr;
-        cnta_get_layer(outline, l, &layer);
+        PathLayer* layer = cnta_layer(outline, l);
         if (orient_layer(layer, infos, &running, invert, keep)) cnta_set_layer(outline, l, &layer);
     }
     return 0;

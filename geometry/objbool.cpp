@@ -13,6 +13,7 @@
 #include "geometry/plane.h"
 #include "geometry/polycross.h"
 #include "geometry/poolcross.h"
+#include "geometry/poolwalk.h"
 
 #include <cmath>
 #include <cstring>
@@ -23,42 +24,15 @@ namespace {
 constexpr double LOOP_TOLERANCE = 1.5;
 constexpr double JOIN_TOLERANCE = 0.5;
 
-int count_of(PointPool* p)
-{
-    return p ? pool_query(p, POOLQ_COUNT, nullptr) : 0;
-}
-int pools_of(PathLayer* l)
-{
-    return l ? layr_query(l, LAYRQ_POOLS, nullptr) : 0;
-}
-int layers_of(OutlineContainer* c)
-{
-    return c ? cnta_query(c, CNTAQ_LAYERS, nullptr) : 0;
-}
-
-PathLayer* layer_at(OutlineContainer* c, int i)
-{
-    PathLayer* l = nullptr;
-    cnta_get_layer(c, i, &l);
-    return l;
-}
-
-PointPool* pool_at(PathLayer* l, int i)
-{
-    PointPool* p = nullptr;
-    layr_get_pool(l, i, &p);
-    return p;
-}
-
 // Moves the pools of every later layer into the first and frees the
 // emptied layers.
 void merge_layers(OutlineContainer* c)
 {
-    const int n = layers_of(c);
+    const int n = cnta_layer_count(c);
     if (n < 2) return;
-    PathLayer* first = layer_at(c, 0);
+    PathLayer* first = cnta_layer(c, 0);
     for (int i = 1; i < n; ++i) {
-        PathLayer* l = layer_at(c, i);
+        PathLayer* l = cnta_layer(c, i);
         if (l) layr_append_layer(first, l, 1);
     }
     cnta_delete_layers(c, 1, n - 1, 1);
@@ -131,23 +105,36 @@ void replace_layers(DocObject* obj, OutlineContainer* result)
 
 int geo_object_ray_crossings(DocObject* obj, PathPoint point, int32_t layer, int32_t pool)
 {
-    if (!obj || !obj->outline) return 0;
-    int hits = 0;
-    for (int l = 0; l < layers_of(obj->outline); ++l) {
-        PathLayer* pl = layer_at(obj->outline, l);
-        for (int i = 0; i < pools_of(pl); ++i) {
-            if (l == layer && i == pool) continue;
-            hits += poly_ray_crossings(pool_at(pl, i), point.x, point.y);
-        }
-    }
-    return hits;
+    return obj ? poly_container_ray_crossings_except(obj->outline, point.x, point.y, layer, pool) : 0;
+}
+
+void poly_pool_keep_rule_objects(const PoolCrossing* rec, DocObject* first, DocObject* second, int32_t op,
+                                 int32_t* direction, int32_t* side, OutlineContainer** container)
+{
+    poly_pool_keep_rule_containers(rec, first ? first->outline : nullptr, second ? second->outline : nullptr, op,
+                                   direction, side, container);
+}
+
+int poly_objects_pool_crossings(DocObject* first, LoopInfo* loops_first, DocObject* second, LoopInfo* loops_second,
+                                ArryHeader** list, int32_t flags)
+{
+    return poly_containers_pool_crossings(first ? first->outline : nullptr, loops_first,
+                                          second ? second->outline : nullptr, loops_second, list, flags);
+}
+
+int poly_objects_pool_assemble(DocObject* first, LoopInfo* loops_first, DocObject* second, LoopInfo* loops_second,
+                               ArryHeader* list, int32_t op, int32_t flags)
+{
+    if (!first || !second || !first->outline || !second->outline) return -10;
+    return poly_containers_pool_assemble(&first->outline, loops_first, second->outline, loops_second, list, op, flags);
 }
 
 int geo_object_set_nesting(DocObject* obj)
 {
     if (!obj) return -10;
     if (!obj->outline) return -20;
-    for (int l = 0; l < layers_of(obj->outline); ++l) layr_set_nesting(layer_at(obj->outline, l), LOOP_TOLERANCE);
+    for (int l = 0; l < cnta_layer_count(obj->outline); ++l)
+        layr_set_nesting(cnta_layer(obj->outline, l), LOOP_TOLERANCE);
     return 0;
 }
 
@@ -158,14 +145,14 @@ int geo_object_flatten_splines(DocObject* obj, int16_t progress)
     // Progress: the share of the pools done.
     int total = 0, done = 0;
     if (progress)
-        for (int l = 0; l < layers_of(obj->outline); ++l) total += pools_of(layer_at(obj->outline, l));
-    for (int l = 0; l < layers_of(obj->outline); ++l) {
-        PathLayer* pl = layer_at(obj->outline, l);
-        for (int i = 0; i < pools_of(pl); ++i) {
+        for (int l = 0; l < cnta_layer_count(obj->outline); ++l) total += layr_pool_count(cnta_layer(obj->outline, l));
+    for (int l = 0; l < cnta_layer_count(obj->outline); ++l) {
+        PathLayer* pl = cnta_layer(obj->outline, l);
+        for (int i = 0; i < layr_pool_count(pl); ++i) {
             if (progress && total > 0) dlg_progress_shared_show(done++ * 100 / total);
             FlattenParams fp{};
             fp.flags = FLAT_CONSUME | FLAT_SPLINES | FLAT_SPLINE_FIXED | FLAT_KNOT_CODES;
-            fp.source = pool_at(pl, i);
+            fp.source = layr_pool(pl, i);
             fp.spline_code = PT_SPLINE_FILL;
             fp.spline_steps = 4;
             PointPool* r = pool_flatten(&fp);
@@ -184,10 +171,10 @@ int geo_object_reduce_arcs(DocObject* obj)
 {
     if (!obj || !obj->outline) return -10;
     int rc = 0;
-    for (int l = 0; l < layers_of(obj->outline); ++l) {
-        PathLayer* pl = layer_at(obj->outline, l);
-        for (int i = 0; i < pools_of(pl); ++i) {
-            PointPool* r = pool_copy_reduced(pool_at(pl, i), 0x15);
+    for (int l = 0; l < cnta_layer_count(obj->outline); ++l) {
+        PathLayer* pl = cnta_layer(obj->outline, l);
+        for (int i = 0; i < layr_pool_count(pl); ++i) {
+            PointPool* r = pool_copy_reduced(layr_pool(pl, i), 0x15);
             if (!r) {
                 rc = -3;
                 continue;
@@ -221,10 +208,10 @@ PathLayer* poly_offset_pool(PointPool* pool, double distance)
 
 int poly_offset_object(DocObject* obj, double distance)
 {
-    if (!obj || !obj->outline || layers_of(obj->outline) == 0) return -10;
+    if (!obj || !obj->outline || cnta_layer_count(obj->outline) == 0) return -10;
     if (distance == 0) return -20;
-    for (int l = 0; l < layers_of(obj->outline); ++l) {
-        PathLayer* src = layer_at(obj->outline, l);
+    for (int l = 0; l < cnta_layer_count(obj->outline); ++l) {
+        PathLayer* src = cnta_layer(obj->outline, l);
         double d = distance;
         if (obj->mirror_x) d = -d;
         if (obj->mirror_y) d = -d;
@@ -278,7 +265,7 @@ int poly_bool_objects(DocObject* a, DocObject* b, BoolObjectParams* req)
         if (op == BOOL_UNION || op == BOOL_DIFFERENCE) merge_layers(b->outline);
     }
 
-    OutlineContainer* result = cnta_new(layers_of(a->outline) > 0 ? layers_of(a->outline) : 1);
+    OutlineContainer* result = cnta_new(cnta_layer_count(a->outline) > 0 ? cnta_layer_count(a->outline) : 1);
     if (!result) {
         loopinfo_free(la);
         loopinfo_free(lb);
@@ -286,10 +273,10 @@ int poly_bool_objects(DocObject* a, DocObject* b, BoolObjectParams* req)
     }
 
     int rc = 0;
-    for (int i = 0; i < layers_of(a->outline) && rc == 0; ++i) {
-        PathLayer* la_layer = layer_at(a->outline, i);
-        for (int j = 0; j < layers_of(b->outline) && rc == 0; ++j) {
-            PathLayer* lb_layer = layer_at(b->outline, j);
+    for (int i = 0; i < cnta_layer_count(a->outline) && rc == 0; ++i) {
+        PathLayer* la_layer = cnta_layer(a->outline, i);
+        for (int j = 0; j < cnta_layer_count(b->outline) && rc == 0; ++j) {
+            PathLayer* lb_layer = cnta_layer(b->outline, j);
             if (!(flags & BOOLF_MARK_ONLY)) {
                 layr_remove_crossings(la_layer);
                 layr_remove_crossings(lb_layer);
@@ -335,7 +322,7 @@ namespace {
 // The faces of one closed pool swept along (dx, dy).
 bool pool_shadow_faces(PointPool* p, double dx, double dy, double base, PathLayer* out)
 {
-    int n = count_of(p);
+    int n = pool_point_count(p);
     if (n < 3) return true;
     const PathPoint* d = pool_points(p);
     // The loop's distinct points; the closing point repeats the first.
@@ -408,9 +395,10 @@ int poly_shadow_faces(DocObject* source, DocObject* shadow, double dx, double dy
     col_spec_copy(&shadow->color_spec, &layer->colour);
     const double base = geo_vector_angle(dx, dy);
     bool ok = true;
-    for (int l = 0; l < layers_of(source->outline) && ok; ++l) {
-        PathLayer* pl = layer_at(source->outline, l);
-        for (int i = 0; i < pools_of(pl) && ok; ++i) ok = pool_shadow_faces(pool_at(pl, i), dx, dy, base, layer);
+    for (int l = 0; l < cnta_layer_count(source->outline) && ok; ++l) {
+        PathLayer* pl = cnta_layer(source->outline, l);
+        for (int i = 0; i < layr_pool_count(pl) && ok; ++i)
+            ok = pool_shadow_faces(layr_pool(pl, i), dx, dy, base, layer);
     }
     layr_update_bbox(layer);
     if (!ok || cnta_append_layer(c, &layer) < 0) {
@@ -429,10 +417,10 @@ int poly_shadow_outline_merge(DocObject* source, DocObject* shadow, double dista
     PathLayer* collected = layr_new(4);
     if (!collected) return -10;
     auto collect = [&](OutlineContainer* c) {
-        for (int l = 0; l < layers_of(c); ++l) {
-            PathLayer* pl = layer_at(c, l);
-            for (int i = 0; i < pools_of(pl); ++i) {
-                PointPool* p = pool_clone(pool_at(pl, i));
+        for (int l = 0; l < cnta_layer_count(c); ++l) {
+            PathLayer* pl = cnta_layer(c, l);
+            for (int i = 0; i < layr_pool_count(pl); ++i) {
+                PointPool* p = pool_clone(layr_pool(pl, i));
                 if (!p || layr_append_pool(collected, &p) < 0) {
                     if (p) pool_free(p);
                     return false;
@@ -448,7 +436,7 @@ int poly_shadow_outline_merge(DocObject* source, DocObject* shadow, double dista
         layr_orient_loops(collected, li, 0, 0);
         loopinfo_free(li);
     }
-    if (layers_of(shadow->outline) == 0) {
+    if (cnta_layer_count(shadow->outline) == 0) {
         PathLayer* nl = layr_new(1);
         if (!nl || cnta_append_layer(shadow->outline, &nl) < 0) {
             if (nl) layr_free(nl);
@@ -456,7 +444,7 @@ int poly_shadow_outline_merge(DocObject* source, DocObject* shadow, double dista
             return -10;
         }
     }
-    layr_append_layer(layer_at(shadow->outline, 0), collected, 1);
+    layr_append_layer(cnta_layer(shadow->outline, 0), collected, 1);
     layr_free(collected);
     return ok ? 0 : -10;
 }
@@ -486,8 +474,8 @@ int poly_shadow_objects(DocContext* doc, DocObject* source, DocObject* shadow, d
         poly_shadow_outline_merge(source, shadow, distance);
         if (loops_and_orient(shadow->outline, &li) < 0) return BOOL_ERR_LOOPS;
         loopinfo_free(li);
-        for (int l = 0; l < layers_of(shadow->outline); ++l) {
-            PathLayer* pl = layer_at(shadow->outline, l);
+        for (int l = 0; l < cnta_layer_count(shadow->outline); ++l) {
+            PathLayer* pl = cnta_layer(shadow->outline, l);
             layr_unite_pools(&pl);
             cnta_set_layer(shadow->outline, l, &pl);
         }
@@ -503,8 +491,8 @@ namespace {
 
 PathLayer* layer_by_colour(OutlineContainer* c, const ColorSpec& colour)
 {
-    for (int l = 0; l < layers_of(c); ++l) {
-        PathLayer* pl = layer_at(c, l);
+    for (int l = 0; l < cnta_layer_count(c); ++l) {
+        PathLayer* pl = cnta_layer(c, l);
         if (pl && std::strncmp(pl->colour.name, colour.name, COLORSPEC_NAME_SIZE) == 0) return pl;
     }
     return nullptr;
@@ -516,7 +504,7 @@ constexpr int32_t REMOVE_MARK = int32_t(0x80000000u);
 // at index kb, by the distance d.
 void trap_corner(PointPool* pa, int k, PointPool* pb, int kb, PathLayer* lb, double d)
 {
-    const int n = count_of(pa), nb = count_of(pb);
+    const int n = pool_point_count(pa), nb = pool_point_count(pb);
     PathPoint* a = pool_points(pa);
     const PathPoint x = a[k];
     const PathPoint pa_prev = a[(k - 1 + n) % n];
@@ -558,7 +546,7 @@ void trap_corner(PointPool* pa, int k, PointPool* pb, int kb, PathLayer* lb, dou
         hit.code = PT_LINE;
         if (pool_insert_points(pa, i, &hit, 1) < 0) return;
         a = pool_points(pa);
-        const int m = count_of(pa);
+        const int m = pool_point_count(pa);
         const int xi = i <= k ? k + 1 : k;
         const int hi = i;
         // Points strictly between X and the hit on N's side.
@@ -577,30 +565,30 @@ int poly_trap_objects(DocObject* a, DocObject* b, BoolObjectParams* req)
 {
     if (!a || !b || !req || !a->outline || !b->outline) return BOOL_ERR_OBJECT;
     const double d = req->offset;
-    for (int l = 0; l < layers_of(a->outline); ++l) {
-        PathLayer* la = layer_at(a->outline, l);
+    for (int l = 0; l < cnta_layer_count(a->outline); ++l) {
+        PathLayer* la = cnta_layer(a->outline, l);
         PathLayer* lb = layer_by_colour(b->outline, la->colour);
         if (!lb) continue;
-        for (int i = 0; i < pools_of(la); ++i) {
-            PointPool* pa = pool_at(la, i);
-            for (int k = 0; k < count_of(pa); ++k) {
+        for (int i = 0; i < layr_pool_count(la); ++i) {
+            PointPool* pa = layr_pool(la, i);
+            for (int k = 0; k < pool_point_count(pa); ++k) {
                 const PathPoint x = pool_points(pa)[k];
                 if ((x.code & ~REMOVE_MARK) != PT_CROSSING) continue;
-                for (int j = 0; j < pools_of(lb); ++j) {
-                    PointPool* pb = pool_at(lb, j);
+                for (int j = 0; j < layr_pool_count(lb); ++j) {
+                    PointPool* pb = layr_pool(lb, j);
                     int kb = -1;
-                    for (int q = 0; q < count_of(pb); ++q)
+                    for (int q = 0; q < pool_point_count(pb); ++q)
                         if (pool_points(pb)[q].code == PT_CROSSING && pool_points(pb)[q].x == x.x &&
                             pool_points(pb)[q].y == x.y) {
                             kb = q;
                             break;
                         }
                     if (kb < 0) continue;
-                    const int before = count_of(pa);
+                    const int before = pool_point_count(pa);
                     trap_corner(pa, k, pb, kb, lb, d);
-                    if (count_of(pa) > before && k >= 0) {
+                    if (pool_point_count(pa) > before && k >= 0) {
                         // A point went in; stay on the crossing.
-                        for (int q = 0; q < count_of(pa); ++q)
+                        for (int q = 0; q < pool_point_count(pa); ++q)
                             if (pool_points(pa)[q].x == x.x && pool_points(pa)[q].y == x.y &&
                                 (pool_points(pa)[q].code & ~REMOVE_MARK) == PT_CROSSING) {
                                 k = q;
@@ -613,13 +601,13 @@ int poly_trap_objects(DocObject* a, DocObject* b, BoolObjectParams* req)
         }
     }
     // The marked points go; pools are closed again.
-    for (int l = 0; l < layers_of(a->outline); ++l) {
-        PathLayer* la = layer_at(a->outline, l);
-        for (int i = 0; i < pools_of(la); ++i) {
-            PointPool* pa = pool_at(la, i);
-            for (int k = count_of(pa) - 1; k >= 0; --k)
+    for (int l = 0; l < cnta_layer_count(a->outline); ++l) {
+        PathLayer* la = cnta_layer(a->outline, l);
+        for (int i = 0; i < layr_pool_count(la); ++i) {
+            PointPool* pa = layr_pool(la, i);
+            for (int k = pool_point_count(pa) - 1; k >= 0; --k)
                 if (pool_points(pa)[k].code & REMOVE_MARK) pool_delete_points(pa, k, 1);
-            const int n = count_of(pa);
+            const int n = pool_point_count(pa);
             if (n > 1) {
                 const PathPoint f = pool_points(pa)[0], e = pool_points(pa)[n - 1];
                 if (f.x != e.x && f.y != e.y) {
@@ -639,8 +627,8 @@ int poly_trap_objects(DocObject* a, DocObject* b, BoolObjectParams* req)
     req->op = BOOL_UNION;
     req->flags |= BOOLF_NO_MERGE | BOOLF_SKIP_UNCROSSED | BOOLF_MARK_ONLY;
     poly_bool_objects(a, b, req);
-    for (int l = 0; l < layers_of(a->outline); ++l) {
-        PathLayer* la = layer_at(a->outline, l);
+    for (int l = 0; l < cnta_layer_count(a->outline); ++l) {
+        PathLayer* la = cnta_layer(a->outline, l);
         PathLayer* lb = layer_by_colour(b->outline, la->colour);
         if (!lb) continue;
         PathLayer* r = assemble_pair(&la, &lb, BOOL_UNION);

@@ -12,9 +12,13 @@
 
 #include <cstdint>
 
+struct ArryHeader;
 struct DocContext;
 struct DocObject;
+struct LoopInfo;
+struct OutlineContainer;
 struct PointPool;
+struct PoolCrossing;
 
 // Flags of a boolean request.
 enum : uint32_t {
@@ -84,6 +88,21 @@ int geo_object_ray_crossings(DocObject* obj, PathPoint point, int32_t layer, int
 // Sets the nesting levels of every layer (tolerance 1.5). 0, -10 for a
 // null object, -20 without an outline.
 int geo_object_set_nesting(DocObject* obj);
+
+// The assembler of the pool booleans on outline objects (geometry/poolwalk
+// on the objects' outlines): the keep rule, with *container the chosen
+// side's object's outline (null for the plain rule); the crossings of
+// every closed pool of the first object with every closed pool of the
+// second (the number of records, or a negative code); and the result of op
+// built from them into a new outline that replaces the first object's (0,
+// -10 when it cannot be made, POOLW_NO_CONTINUATION when a walk could not
+// be completed).
+void poly_pool_keep_rule_objects(const PoolCrossing* rec, DocObject* first, DocObject* second, int32_t op,
+                                 int32_t* direction, int32_t* side, OutlineContainer** container);
+int poly_objects_pool_crossings(DocObject* first, LoopInfo* loops_first, DocObject* second, LoopInfo* loops_second,
+                                ArryHeader** list, int32_t flags);
+int poly_objects_pool_assemble(DocObject* first, LoopInfo* loops_first, DocObject* second, LoopInfo* loops_second,
+                               ArryHeader* list, int32_t op, int32_t flags);
 
 // The direction angle of the vector (x, y) in [0, 2 pi).
 double geo_vector_angle(double x, double y);

@@ -1,9 +1,9 @@
 // Boolean operations on vector temporary files.
 #include "geometry/polybool.h"
 
-#include "core/bytes.h"
 #include "core/progress.h"
 #include "geometry/loopinfo.h"
+#include "geometry/overlay.h"
 #include "geometry/polycross.h"
 #include "geometry/polywalk.h"
 #include "geometry/spline.h"
@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <unistd.h>
@@ -81,6 +83,76 @@ int32_t build_loops(FILE* f, int32_t n, LoopInfo** out)
     return loopinfos(f, out, n, 1.5) == 1 ? POLY_OK : POLY_ERR_LOOPS;
 }
 
+// Loop ranges must lie within the file's points.
+bool loops_fit(const LoopInfo* loops, int32_t n, size_t npts)
+{
+    for (int32_t i = 0; i < n; ++i)
+        if (loops[i].first < 0 || loops[i].count < 0 || size_t(loops[i].first) + size_t(loops[i].count) > npts)
+            return false;
+    return true;
+}
+
+// The loops of a file into the overlay, one input per loop; loops that do
+// not close take part as open paths.
+void add_loops(Overlay& ov, const std::vector<PathPoint>& pts, const LoopInfo* loops, int32_t n, int set)
+{
+    for (int32_t i = 0; i < n; ++i) ov.add(pts.data() + loops[i].first, loops[i].count, set, loops[i].closed != 0);
+}
+
+// The search's share in the shared progress window: 0 first, then steps of
+// at least 5, and 100 at the end.
+std::function<void(int)> search_progress()
+{
+    auto shown = std::make_shared<int>(-1);
+    return [shown](int pct) {
+        if (*shown < 0 || (pct >= *shown + 5 && (pct <= 95 || pct == 100))) {
+            dlg_progress_shared_show(pct);
+            *shown = pct;
+        }
+    };
+}
+
+// The engine's code of a copied point: its kind, a closed spline knot as
+// an open one, a generated spline point only with keep_fill (-1: left out).
+int32_t copied_code(int32_t code, bool keep_fill)
+{
+    code &= PT_KIND_MASK;
+    if (code == PT_SPLINE_FILL && !keep_fill) return -1;
+    return code == PT_SPLINE_CLOSED ? PT_SPLINE : code;
+}
+
+// Writes a linked loop to the result file as the walk writes one: a move
+// at its start, the points between with their codes (the start and end of
+// a file's loop as line points), line points where no point of a file
+// lies, and a line point back at the start.
+void write_loop(const std::vector<OvlPoint>& pts, bool keep_fill)
+{
+    if (pts.size() < 2) return;
+    ++poly_engine().result_loops;
+    poly_put_point(PT_MOVE, pts[0].x, pts[0].y, nullptr);
+    for (size_t k = 1; k < pts.size(); ++k) {
+        int32_t code = pts[k].code < 0 || k + 1 == pts.size() ? PT_LINE : copied_code(pts[k].code, keep_fill);
+        if (code == PT_MOVE || code == PT_CLOSE) code = PT_LINE;
+        if (code >= 0) poly_put_point(code, pts[k].x, pts[k].y, nullptr);
+    }
+}
+
+// Whether a loop that meets nothing belongs to the result whole: a closed
+// loop when the result lies on one side of it only; a loop that does not
+// close when its test point (between its first two points) lies on the
+// side of the other file that its rule keeps.
+bool whole_loop_kept(const Overlay& ov, int input, const LoopInfo& l, const std::vector<PathPoint>& pts, int set,
+                     int16_t rule, const OvlInside& inside)
+{
+    if (l.closed) {
+        OvlWinding wl, wr;
+        return ov.isolated(input) && ov.sides_of(input, &wl, &wr) && inside(wl) != inside(wr);
+    }
+    const PathPoint& f = pts[size_t(l.first)];
+    const PathPoint& s = l.count > 1 ? pts[size_t(l.first) + 1] : f;
+    return ov.winding_at((f.x + s.x) / 2, (f.y + s.y) / 2).odd(1 - set) == (rule == 1);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -119,10 +191,9 @@ int32_t draw_tempfile(const char* path, int32_t* loops, int16_t progress)
     }
     FILE* in = os_fopen(path, "rb");
     if (!in) return POLY_ERR_FILES;
-    uint8_t head[90];
+    uint8_t head[VECFILE_HEADER_SIZE];
     int32_t rc = poly_read_points(in, pts);
-    if (rc == POLY_OK && (std::fseek(in, 0, SEEK_SET) != 0 || std::fread(head, 1, sizeof head, in) != sizeof head))
-        rc = POLY_ERR_READ;
+    if (rc == POLY_OK && vecfile_read_header_bytes(in, head, nullptr) != 0) rc = POLY_ERR_READ;
     close_file(in);
     if (rc != POLY_OK) return rc;
 
@@ -133,7 +204,7 @@ int32_t draw_tempfile(const char* path, int32_t* loops, int16_t progress)
     FILE* saved_result = e.result;
     e.result = out;
     e.result_points = 0;
-    bool ok = std::fwrite(head, 1, sizeof head, out) == sizeof head;
+    bool ok = vecfile_write_header_bytes(out, head) == 0;
     e.write_error = false;
 
     int32_t nloops = 0;
@@ -204,9 +275,7 @@ int32_t draw_tempfile(const char* path, int32_t* loops, int16_t progress)
     if (run) end_run(pts.back().code);
 
     // The count in the header; the box stays as it was.
-    uint8_t cnt[4];
-    put_le32(cnt, (uint32_t)e.result_points);
-    ok = ok && !e.write_error && std::fseek(out, 6, SEEK_SET) == 0 && std::fwrite(cnt, 1, 4, out) == 4;
+    ok = ok && !e.write_error && vecfile_write_count(out, e.result_points) == 0;
     ok = std::fflush(out) == 0 && ok;
     close_file(out);
     e.result = saved_result;
@@ -223,6 +292,69 @@ int32_t draw_tempfile(const char* path, int32_t* loops, int16_t progress)
     return POLY_OK;
 }
 
+namespace {
+
+// One file of a boolean: its stream, loops and side rule.
+struct BoolSide {
+    FILE* f;
+    LoopInfo* loops;
+    int32_t n;
+    int16_t rule;
+};
+
+// The combination of the two prepared and oriented files into the engine's
+// result file. Both files go into one overlay: every place where their
+// loops (or the loops of one file) meet splits them, every edge is judged
+// by both files' parity on its two sides, and the edges that bound the
+// result are linked into its loops. Loops that meet nothing are copied
+// whole where they belong to the result, as the walk copies loops without
+// crossings. POLY_OK or a negative code.
+int32_t combine_files(const BoolSide& a, const BoolSide& b)
+{
+    std::vector<PathPoint> pa, pb;
+    int32_t rc;
+    if ((rc = poly_read_points(a.f, pa)) != POLY_OK || (rc = poly_read_points(b.f, pb)) != POLY_OK) return rc;
+    if (!loops_fit(a.loops, a.n, pa.size()) || !loops_fit(b.loops, b.n, pb.size())) return POLY_ERR_LOOPS;
+    Overlay ov;
+    add_loops(ov, pa, a.loops, a.n, 0);
+    add_loops(ov, pb, b.loops, b.n, 1);
+    if (!ov.build(search_progress())) return POLY_ERR_MEMORY;
+    auto inside = [&](const OvlWinding& w) {
+        const bool in_a = w.odd(0), in_b = w.odd(1);
+        if (a.rule == 0 && b.rule == 0) return in_a || in_b;
+        if (a.rule == 1 && b.rule == 1) return in_a && in_b;
+        return a.rule == 0 ? in_a && !in_b : in_b && !in_a;
+    };
+    // An intersection runs the other way round, as its inverted files do.
+    const bool reversed = a.rule == 1 && b.rule == 1;
+    std::vector<std::vector<OvlStep>> loops;
+    try {
+        loops = ov.link(inside, true);
+    } catch (const std::bad_alloc&) {
+        return POLY_ERR_MEMORY;
+    }
+    for (const auto& loop : loops) write_loop(ov.loop_points(loop, reversed), false);
+    PolyEngineState& e = poly_engine();
+    CopyParams cp;
+    cp.spline_open = 1;
+    int input = 0;
+    for (int x = 0; x < 2; ++x) {
+        const BoolSide& side = x == 0 ? a : b;
+        const std::vector<PathPoint>& p = x == 0 ? pa : pb;
+        for (int32_t i = 0; i < side.n; ++i, ++input) {
+            const LoopInfo& l = side.loops[i];
+            if (l.count <= 0 || !whole_loop_kept(ov, input, l, p, x, side.rule, inside)) continue;
+            if ((rc = poly_copy_run(side.f, l.first, l.first + l.count - 1, &cp)) != POLY_OK) return rc;
+            ++e.result_loops;
+        }
+    }
+    if (poly_write_header(e.result, e.result_points, e.min_x, e.min_y, e.max_x, e.max_y) != POLY_OK || e.write_error)
+        return POLY_ERR_WRITE;
+    return POLY_OK;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Two files
 
@@ -238,7 +370,6 @@ int32_t poly_bool_files(const char* path_a, const char* path_b, int16_t rule_a, 
     FILE* fr = nullptr;
     LoopInfo* la = nullptr;
     LoopInfo* lb = nullptr;
-    PolyCrossList list_a, list_b;
     std::string result_name;
     PolyEngineState& e = poly_engine();
 
@@ -263,17 +394,11 @@ int32_t poly_bool_files(const char* path_a, const char* path_b, int16_t rule_a, 
     ProgressWindow* progress = dlg_progress_shared();
     if (progress->window) dlg_progress_set_text(progress, dlg_progress_shared_text());
 
-    int32_t n = 0;
-    if ((rc = poly_find_crossings(fa, la, na, -1, fb, lb, nb, -1, list_a, list_b, &n, 1)) != POLY_OK) return finish(rc);
-    if ((rc = poly_classify_crossings(fa, la, na, -1, list_a, fb, lb, nb, -1, 1, 0)) != POLY_OK) return finish(rc);
-    if ((rc = poly_classify_crossings(fb, lb, nb, -1, list_b, fa, la, na, -1, 1, 0)) != POLY_OK) return finish(rc);
-    if ((rc = poly_drop_touches(fa, la, na, fb, lb, nb, list_a, list_b, &n)) != POLY_OK) return finish(rc);
-
     fr = create_beside(path_b, &result_name);
     if (!fr) return finish(POLY_ERR_FILES);
     if ((rc = start_result(fr)) != POLY_OK) return finish(rc);
-    int32_t walked = poly_walk_crossings(fa, la, na, -1, fb, lb, nb, -1, list_a, list_b, n, rule_a, rule_b, 0);
-    if (walked != POLY_OK && walked != POLY_ERR_OPEN_LOOP) return finish(walked);
+    const BoolSide sa{fa, la, na, rule_a}, sb{fb, lb, nb, rule_b};
+    if ((rc = combine_files(sa, sb)) != POLY_OK) return finish(rc);
 
     if (std::fflush(fr) != 0) return finish(POLY_ERR_WRITE);
     close_file(fr);
@@ -283,11 +408,152 @@ int32_t poly_bool_files(const char* path_a, const char* path_b, int16_t rule_a, 
         os_remove(result_name.c_str());
         return finish(POLY_ERR_FILES);
     }
-    return finish(walked);
+    return finish(POLY_OK);
 }
 
 // ---------------------------------------------------------------------------
 // The loops of one file
+
+namespace {
+
+// One loop of the union so far: its points (the closing point repeating
+// the first), its box, and whether a pass has written it with the
+// engine's copy rules yet.
+struct UnionLoop {
+    std::vector<PathPoint> pts;
+    double min_x, min_y, max_x, max_y;
+    bool closed;
+    bool rewritten;
+};
+
+UnionLoop union_loop(std::vector<PathPoint> pts, bool closed, bool rewritten)
+{
+    UnionLoop u{std::move(pts), GEO_BIG, GEO_BIG, -GEO_BIG, -GEO_BIG, closed, rewritten};
+    for (const PathPoint& p : u.pts) {
+        u.min_x = std::min(u.min_x, p.x);
+        u.max_x = std::max(u.max_x, p.x);
+        u.min_y = std::min(u.min_y, p.y);
+        u.max_y = std::max(u.max_y, p.y);
+    }
+    return u;
+}
+
+bool boxes_meet(const UnionLoop& a, const UnionLoop& b)
+{
+    return a.min_x <= b.max_x && b.min_x <= a.max_x && a.min_y <= b.max_y && b.min_y <= a.max_y;
+}
+
+// A loop as a pass writes it with keep_fill: codes reduced to their kind,
+// closed spline knots open, generated spline points only with keep_fill.
+std::vector<PathPoint> copied_points(const std::vector<PathPoint>& pts, bool keep_fill)
+{
+    std::vector<PathPoint> out;
+    out.reserve(pts.size());
+    for (const PathPoint& p : pts) {
+        const int32_t code = copied_code(p.code, keep_fill);
+        if (code >= 0) out.push_back(PathPoint{code, p.x, p.y});
+    }
+    return out;
+}
+
+// A linked loop as the walk writes it: a move, the points with the copy
+// rules, line points where no input point lies, a line point at the end.
+std::vector<PathPoint> walked_points(const std::vector<OvlPoint>& pts, bool keep_fill)
+{
+    std::vector<PathPoint> out;
+    out.reserve(pts.size());
+    for (size_t k = 0; k < pts.size(); ++k) {
+        int32_t code = k == 0                                   ? PT_MOVE
+                       : pts[k].code < 0 || k + 1 == pts.size() ? PT_LINE
+                                                                : copied_code(pts[k].code, keep_fill);
+        if (k > 0 && (code == PT_MOVE || code == PT_CLOSE)) code = PT_LINE;
+        if (code >= 0) out.push_back(PathPoint{code, pts[k].x, pts[k].y});
+    }
+    return out;
+}
+
+// The point lies inside the loop (upward ray parity over its segments).
+bool point_in_loop(const std::vector<PathPoint>& l, double x, double y)
+{
+    bool in = false;
+    for (size_t i = 0; i + 1 < l.size() + 1 && l.size() > 1; ++i) {
+        const PathPoint& a = l[i];
+        const PathPoint& b = l[(i + 1) % l.size()];
+        if ((a.x > x) != (b.x > x) && y < a.y + (x - a.x) * (b.y - a.y) / (b.x - a.x)) in = !in;
+    }
+    return in;
+}
+
+// Every point of `inner` lies inside the closed loop `outer`.
+bool loop_inside(const UnionLoop& inner, const UnionLoop& outer)
+{
+    if (!outer.closed || inner.min_x < outer.min_x || inner.max_x > outer.max_x || inner.min_y < outer.min_y ||
+        inner.max_y > outer.max_y)
+        return false;
+    for (const PathPoint& p : inner.pts)
+        if (!point_in_loop(outer.pts, p.x, p.y)) return false;
+    return true;
+}
+
+// One pass: the loop L joins the union R. A loop that does not close, or
+// one that meets no loop of the union and lies wholly inside one loop of
+// the file before it (a nested loop, kept as a hole), is added as it is.
+// Otherwise L is united with the union: where it meets nothing and leaves
+// every loop of the union as it is, it is added whole or, lying covered,
+// left out; else the loops it reaches are rebuilt and those its box does
+// not reach stay as they are. Returns whether the union was rebuilt.
+bool unite_pass(std::vector<UnionLoop>& r, const UnionLoop& l, const std::vector<UnionLoop>& earlier, bool keep_fill,
+                bool* no_memory)
+{
+    *no_memory = false;
+    if (!l.closed) {
+        r.push_back(l);
+        return false;
+    }
+    Overlay ov;
+    std::vector<size_t> near;
+    for (size_t k = 0; k < r.size(); ++k)
+        if (boxes_meet(r[k], l)) {
+            ov.add(r[k].pts.data(), int(r[k].pts.size()), 0, r[k].closed);
+            near.push_back(k);
+        }
+    const int li = ov.add(l.pts.data(), int(l.pts.size()), 1, true);
+    if (!ov.build()) {
+        *no_memory = true;
+        return false;
+    }
+    auto inside = [](const OvlWinding& w) { return w.odd(0) || w.odd(1); };
+    auto kept_whole = [&](int input) {
+        OvlWinding wl, wr;
+        return ov.isolated(input) && ov.sides_of(input, &wl, &wr) && inside(wl) != inside(wr);
+    };
+    if (!ov.sets_touch(0, 1)) {
+        for (size_t j = 0; j < earlier.size(); ++j)
+            if (loop_inside(l, earlier[j])) {
+                r.push_back(l);
+                return false;
+            }
+        bool r_stays = true;
+        for (size_t j = 0; j < near.size() && r_stays; ++j) r_stays = kept_whole(int(j));
+        if (r_stays) {
+            if (kept_whole(li)) r.push_back(l);
+            return false;
+        }
+    }
+    std::vector<UnionLoop> next;
+    for (const auto& loop : ov.link(inside, true))
+        next.push_back(union_loop(walked_points(ov.loop_points(loop), keep_fill), true, true));
+    // Loops that L leaves alone: copied in their order.
+    std::vector<char> gone(r.size(), 0);
+    for (size_t j = 0; j < near.size(); ++j) gone[near[j]] = !kept_whole(int(j));
+    for (size_t k = 0; k < r.size(); ++k)
+        if (!gone[k]) next.push_back(union_loop(copied_points(r[k].pts, keep_fill), r[k].closed, true));
+    if (kept_whole(li)) next.push_back(union_loop(copied_points(l.pts, keep_fill), true, true));
+    r.swap(next);
+    return true;
+}
+
+}  // namespace
 
 int32_t poly_unite_file_loops(FILE** fp, const char* path, int32_t loops, int16_t progress)
 {
@@ -302,107 +568,63 @@ int32_t poly_unite_file_loops(FILE** fp, const char* path, int32_t loops, int16_
     if (loops == 0) return POLY_OK;
 
     LoopInfo* lf = nullptr;
-    LoopInfo* lr = nullptr;
-    LoopInfo* ll = nullptr;
-    FILE* r = nullptr;
-    FILE* l = nullptr;
-    FILE* r2 = nullptr;
-    std::string r_name, l_name, r2_name;
-    PolyCrossList list_r, list_l;
-    PolyEngineState& e = poly_engine();
-
-    auto cleanup = [&](int32_t code) {
-        for (auto [file, name] : {std::pair<FILE**, std::string*>{&r, &r_name}, {&l, &l_name}, {&r2, &r2_name}}) {
-            if (*file) {
-                close_file(*file);
-                os_remove(name->c_str());
-            }
-        }
-        e.result = nullptr;
-        loopinfo_free(lf);
-        loopinfo_free(lr);
-        loopinfo_free(ll);
-        return code;
-    };
-
     int32_t rc = build_loops(f, loops, &lf);
-    if (rc != POLY_OK) return cleanup(rc);
-    r = create_beside(path, &r_name);
-    l = r ? create_beside(path, &l_name) : nullptr;
-    if (!r || !l) return cleanup(POLY_ERR_FILES);
-    if ((rc = poly_copy_loop(f, r, lf[0].first, lf[0].count, 1)) != POLY_OK) return cleanup(rc);
-    int32_t rloops = 1;
-    bool last_crossed = false;
+    std::vector<PathPoint> pf;
+    if (rc == POLY_OK) rc = poly_read_points(f, pf);
+    if (rc == POLY_OK && !loops_fit(lf, loops, pf.size())) rc = POLY_ERR_LOOPS;
+    if (rc != POLY_OK) {
+        loopinfo_free(lf);
+        return rc;
+    }
 
-    for (int32_t i = 1; i < loops; ++i) {
-        if (progress) dlg_progress_shared_show((int32_t)((int64_t)(i + 1) * 100 / loops));
-        if ((rc = poly_copy_loop(f, l, lf[i].first, lf[i].count, 1)) != POLY_OK) return cleanup(rc);
-        int mark = geo_tempfile_mark_loops(r, -1, nullptr);
-        if (mark != 1) return cleanup(from_vecfile(mark));
-        loopinfo_free(lr);
-        loopinfo_free(ll);
-        lr = ll = nullptr;
-        if ((rc = build_loops(r, rloops, &lr)) != POLY_OK || (rc = build_loops(l, 1, &ll)) != POLY_OK)
-            return cleanup(rc);
-        int32_t n = 0;
-        if ((rc = poly_find_crossings(r, lr, rloops, -1, l, ll, 1, -1, list_r, list_l, &n, 0)) != POLY_OK)
-            return cleanup(rc);
-        last_crossed = n > 0;
-        if (n == 0) {
-            if ((rc = poly_copy_loop(f, r, lf[i].first, lf[i].count, 0)) != POLY_OK) return cleanup(rc);
-            ++rloops;
-            continue;
+    // The union so far, in memory: loop 0, then one loop per pass.
+    std::vector<UnionLoop> in, r;
+    bool last_crossed = false;
+    try {
+        for (int32_t i = 0; i < loops; ++i)
+            in.push_back(
+                union_loop(std::vector<PathPoint>(pf.begin() + lf[i].first, pf.begin() + lf[i].first + lf[i].count),
+                           lf[i].closed != 0, false));
+        r.push_back(in[0]);
+        std::vector<UnionLoop> earlier(1, in[0]);
+        for (int32_t i = 1; i < loops; ++i) {
+            if (progress) dlg_progress_shared_show((int32_t)((int64_t)(i + 1) * 100 / loops));
+            bool no_memory = false;
+            last_crossed = unite_pass(r, in[size_t(i)], earlier, i + 1 < loops, &no_memory);
+            if (no_memory) throw std::bad_alloc();
+            earlier.push_back(in[size_t(i)]);
         }
-        if ((rc = poly_classify_crossings(r, lr, rloops, -1, list_r, l, ll, 1, -1, 0, 1)) != POLY_OK ||
-            (rc = poly_classify_crossings(l, ll, 1, -1, list_l, r, lr, rloops, -1, 0, 1)) != POLY_OK)
-            return cleanup(rc);
-        if ((rc = poly_drop_touches(r, lr, rloops, l, ll, 1, list_r, list_l, &n)) != POLY_OK) return cleanup(rc);
-        if (n == 0) {
-            if ((rc = poly_copy_loop(f, r, lf[i].first, lf[i].count, 0)) != POLY_OK) return cleanup(rc);
-            ++rloops;
-            last_crossed = false;
-            continue;
-        }
-        // Loops of the union so far that cross nothing stay, whatever lies
-        // around them.
-        for (int32_t k = 0; k < rloops; ++k)
-            if (lr[k].crossings == 0) lr[k].hole = 0;
-        r2 = create_beside(path, &r2_name);
-        if (!r2) return cleanup(POLY_ERR_FILES);
-        if ((rc = start_result(r2)) != POLY_OK) return cleanup(rc);
-        rc = poly_walk_crossings(r, lr, rloops, -1, l, ll, 1, -1, list_r, list_l, n, 0, 0, i + 1 < loops ? 1 : 0);
-        if (rc != POLY_OK && rc != POLY_ERR_OPEN_LOOP) return cleanup(rc);
-        if (std::fflush(r2) != 0) return cleanup(POLY_ERR_WRITE);
-        rloops = e.result_loops;
-        close_file(r);
+    } catch (const std::bad_alloc&) {
+        loopinfo_free(lf);
+        return POLY_ERR_MEMORY;
+    }
+    loopinfo_free(lf);
+
+    // The union goes to a new file beside the old one, which it then
+    // replaces; loops no pass has rewritten are compacted.
+    std::vector<PathPoint> all;
+    for (const UnionLoop& u : r) all.insert(all.end(), u.pts.begin(), u.pts.end());
+    std::string r_name;
+    FILE* out = create_beside(path, &r_name);
+    if (!out) return POLY_ERR_FILES;
+    bool ok = vecfile_write(out, all.data(), int(all.size())) == 0;
+    if (ok && !last_crossed) ok = geo_tempfile_compact(out) >= 0;
+    ok = ok && std::fflush(out) == 0;
+    std::fclose(out);
+    if (!ok) {
         os_remove(r_name.c_str());
-        r = r2;
-        r_name = r2_name;
-        r2 = nullptr;
-        e.result = nullptr;
+        return POLY_ERR_WRITE;
     }
-    if (!last_crossed) {
-        int c = geo_tempfile_compact(r);
-        if (c < 0) return cleanup(from_vecfile(c));
-    }
-    if (std::fflush(r) != 0) return cleanup(POLY_ERR_WRITE);
-    close_file(r);
-    close_file(l);
-    os_remove(l_name.c_str());
     std::fclose(f);
     *fp = nullptr;
+    PolyEngineState& e = poly_engine();
+    e.result_loops = int32_t(r.size());
     if (os_rename(r_name.c_str(), path) != 0) {
         os_remove(r_name.c_str());
         *fp = os_fopen(path, "r+b");
-        r_name.clear();
-        return cleanup(POLY_ERR_FILES);
+        return POLY_ERR_FILES;
     }
-    r_name.clear();
     *fp = os_fopen(path, "r+b");
-    loopinfo_free(lf);
-    loopinfo_free(lr);
-    loopinfo_free(ll);
-    lf = lr = ll = nullptr;
     if (!*fp) return POLY_ERR_FILES;
     e.result = *fp;
     return POLY_OK;

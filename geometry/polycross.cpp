@@ -1,9 +1,9 @@
 // Crossing search of the polygon engine on vector temporary files.
 #include "geometry/polycross.h"
 
-#include "core/bytes.h"
 #include "core/progress.h"
 #include "geometry/polywalk.h"
+#include "geometry/vecfile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,38 +122,21 @@ int32_t poly_segment_cross(PathPoint p1, PathPoint p2, PathPoint q1, PathPoint q
 // ---------------------------------------------------------------------------
 // File access
 
-static constexpr long TF_HEADER = 90;
-static constexpr long TF_RECORD = 20;
-
 int32_t poly_read_points(FILE* f, std::vector<PathPoint>& out)
 {
     out.clear();
     if (!f) return POLY_ERR_READ;
-    if (std::fseek(f, 0, SEEK_SET) != 0) return POLY_ERR_READ;
-    FileReader rd(f);
-    uint8_t head[TF_HEADER];
-    if (!rd.bytes(head, sizeof head)) return POLY_ERR_READ;
-    int32_t n = (int32_t)get_le32(head + 6);
-    if (n < 0 || !rd.fits((uint64_t)n, TF_RECORD)) return POLY_ERR_READ;
+    uint8_t head[VECFILE_HEADER_SIZE];
+    int32_t n = 0;
+    if (vecfile_read_header_bytes(f, head, &n) != 0) return POLY_ERR_READ;
     try {
         out.resize((size_t)n);
     } catch (const std::bad_alloc&) {
         return POLY_ERR_MEMORY;
     }
-    // Read in blocks: one system read per block instead of per field.
-    uint8_t buf[TF_RECORD * 512];
-    int32_t done = 0;
-    while (done < n) {
-        int32_t k = std::min<int32_t>(512, n - done);
-        if (!rd.bytes(buf, (size_t)k * TF_RECORD)) {
-            out.clear();
-            return POLY_ERR_READ;
-        }
-        for (int32_t i = 0; i < k; ++i) {
-            const uint8_t* p = buf + i * TF_RECORD;
-            out[done + i] = PathPoint{(int32_t)get_le32(p), get_le_f64(p + 4), get_le_f64(p + 12)};
-        }
-        done += k;
+    if (!vecfile_read_records(f, 0, n, out.data())) {
+        out.clear();
+        return POLY_ERR_READ;
     }
     return POLY_OK;
 }
@@ -162,12 +145,11 @@ int32_t poly_read_point(FILE* f, int32_t i, PathPoint* out)
 {
     if (!f || i < 0) return POLY_ERR_READ;
     long pos = std::ftell(f);
-    uint8_t p[TF_RECORD];
-    bool ok =
-        std::fseek(f, TF_HEADER + TF_RECORD * (long)i, SEEK_SET) == 0 && std::fread(p, 1, sizeof p, f) == sizeof p;
+    PathPoint p{};
+    bool ok = vecfile_read_records(f, i, 1, &p);
     if (pos >= 0) std::fseek(f, pos, SEEK_SET);
     if (!ok) return POLY_ERR_READ;
-    *out = PathPoint{(int32_t)get_le32(p), get_le_f64(p + 4), get_le_f64(p + 12)};
+    *out = p;
     return POLY_OK;
 }
 

@@ -1,7 +1,6 @@
 // Corner trimming at crossings.
 #include "geometry/polytrim.h"
 
-#include "exchange/logo.h"
 #include "geometry/loopinfo.h"
 #include "geometry/polybool.h"
 #include "geometry/polywalk.h"
@@ -194,6 +193,30 @@ int32_t poly_trim_layer(PathLayer* layer, PolyCrossList& list_a, const PolyCross
     return POLY_OK;
 }
 
+namespace {
+
+// File A read back as a layer of one pool per loop, and written from it.
+PathLayer* read_layer(const char* path)
+{
+    FILE* f = os_fopen(path, "rb");
+    if (!f) return nullptr;
+    PathLayer* layer = vecfile_read_layer(f, nullptr);
+    std::fclose(f);
+    return layer;
+}
+
+int write_layer(const char* path, PathLayer* layer)
+{
+    FILE* f = os_fopen(path, "r+b");
+    if (!f) f = os_fopen(path, "w+b");
+    if (!f) return -1;
+    int rc = vecfile_write_layer(f, nullptr, layer, true);
+    if (std::fclose(f) != 0 && rc == 0) rc = -2;
+    return rc;
+}
+
+}  // namespace
+
 int32_t poly_trim_corners(const char* path_a, const char* path_b, double ray_length)
 {
     int32_t na = 0, nb = 0;
@@ -227,7 +250,7 @@ int32_t poly_trim_corners(const char* path_a, const char* path_b, double ray_len
     std::fclose(fa);
     fa = nullptr;
 
-    PathLayer* layer = logo_read(path_a, nullptr);
+    PathLayer* layer = read_layer(path_a);
     if (!layer) {
         geo_tempfile_compact(fb);
         return finish(-1);
@@ -237,8 +260,9 @@ int32_t poly_trim_corners(const char* path_a, const char* path_b, double ray_len
         layr_free(layer);
         return finish(rc);
     }
-    // The writer takes the layer (flag 1) and drops the removed points (2).
-    if (logo_write(path_a, nullptr, layer, 3) != 0) rc = POLY_ERR_WRITE;
+    // The removed points are dropped as the layer goes back to the file.
+    if (write_layer(path_a, layer) != 0) rc = POLY_ERR_WRITE;
+    layr_free(layer);
     int c = geo_tempfile_compact(fb);
     if (c < 0 && rc == POLY_OK) rc = POLY_ERR_WRITE;
     return finish(rc);

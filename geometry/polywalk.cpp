@@ -2,8 +2,8 @@
 // temporary files, and the point writers of its result file.
 #include "geometry/polywalk.h"
 
-#include "core/bytes.h"
 #include "core/progress.h"
+#include "geometry/vecfile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,8 +22,6 @@ PolyEngineState& poly_engine()
 // streams require.
 static FILE* g_last_written = nullptr;
 
-static constexpr long TF_HEADER = 90;
-static constexpr long TF_RECORD = 20;
 static constexpr double EPS = 1e-8;
 
 // ---------------------------------------------------------------------------
@@ -31,33 +29,18 @@ static constexpr double EPS = 1e-8;
 
 int32_t poly_write_header(FILE* f, int32_t count, double min_x, double min_y, double max_x, double max_y)
 {
-    uint8_t h[TF_HEADER];
-    std::memset(h, 0, sizeof h);
-    std::memcpy(h, "ssQQ", 4);
-    put_le16(h + 4, 512);
-    put_le32(h + 6, (uint32_t)count);
-    put_le_f64(h + 10, min_x);
-    put_le_f64(h + 18, min_y);
-    put_le_f64(h + 26, max_x);
-    put_le_f64(h + 34, max_y);
+    uint8_t h[VECFILE_HEADER_SIZE];
+    vecfile_header_fresh(h, count, min_x, min_y, max_x, max_y);
     g_last_written = nullptr;
-    if (!f || std::fseek(f, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, f) != sizeof h) return POLY_ERR_WRITE;
-    return POLY_OK;
+    return vecfile_write_header_bytes(f, h) == 0 ? POLY_OK : POLY_ERR_WRITE;
 }
 
-// Reads the header of a vector temporary file: its bytes, point count and
-// box; checks the count against the file's length.
+// Reads the header of a vector temporary file: its bytes and point count,
+// the count checked against the file's length.
 static int32_t read_header(FILE* f, uint8_t* h, int32_t* count)
 {
-    if (!f) return POLY_ERR_READ;
     g_last_written = nullptr;
-    if (std::fseek(f, 0, SEEK_SET) != 0) return POLY_ERR_READ;
-    FileReader rd(f);
-    if (!rd.bytes(h, TF_HEADER)) return POLY_ERR_READ;
-    int32_t n = (int32_t)get_le32(h + 6);
-    if (n < 0 || !rd.fits((uint64_t)n, TF_RECORD)) return POLY_ERR_READ;
-    *count = n;
-    return POLY_OK;
+    return vecfile_read_header_bytes(f, h, count) == 0 ? POLY_OK : POLY_ERR_READ;
 }
 
 static void extend_box(double x, double y)
@@ -78,18 +61,14 @@ static void write_record(int32_t index, int32_t code, double x, double y)
     }
     // Writing goes on where the last record ended; anything else (a
     // take-back, another file, a read in between) seeks first.
-    const long at = TF_HEADER + TF_RECORD * (long)index;
+    const long at = long(vecfile_record_offset(index));
     if ((g_last_written != e.result || std::ftell(e.result) != at) && std::fseek(e.result, at, SEEK_SET) != 0) {
         e.write_error = true;
         g_last_written = nullptr;
         return;
     }
     g_last_written = e.result;
-    uint8_t p[TF_RECORD];
-    put_le32(p, (uint32_t)code);
-    put_le_f64(p + 4, x);
-    put_le_f64(p + 12, y);
-    if (std::fwrite(p, 1, sizeof p, e.result) != sizeof p) e.write_error = true;
+    if (!vecfile_put_record(e.result, PathPoint{code, x, y})) e.write_error = true;
 }
 
 // The repeat rule and the write, on an already shifted point.
@@ -155,7 +134,7 @@ int32_t poly_copy_run(FILE* src, int32_t first, int32_t last, const CopyParams* 
     CopyParams def;
     const CopyParams& c = cp ? *cp : def;
     if (first > last) return POLY_OK;
-    uint8_t h[TF_HEADER];
+    uint8_t h[VECFILE_HEADER_SIZE];
     int32_t n = 0;
     int32_t rc = read_header(src, h, &n);
     if (rc != POLY_OK) return rc;
@@ -163,23 +142,14 @@ int32_t poly_copy_run(FILE* src, int32_t first, int32_t last, const CopyParams* 
     // Blocks of points, read in file order and handed on in the copy order.
     const int32_t block = 4096;
     std::vector<PathPoint> buf;
-    std::vector<uint8_t> raw;
     try {
         buf.resize((size_t)std::min(block, last - first + 1));
-        raw.resize(buf.size() * TF_RECORD);
     } catch (const std::bad_alloc&) {
         return POLY_ERR_MEMORY;
     }
     auto load = [&](int32_t from, int32_t k) {
         g_last_written = nullptr;
-        if (std::fseek(src, TF_HEADER + TF_RECORD * (long)from, SEEK_SET) != 0 ||
-            std::fread(raw.data(), 1, (size_t)k * TF_RECORD, src) != (size_t)k * TF_RECORD)
-            return false;
-        for (int32_t i = 0; i < k; ++i) {
-            const uint8_t* p = raw.data() + (size_t)i * TF_RECORD;
-            buf[(size_t)i] = PathPoint{(int32_t)get_le32(p), get_le_f64(p + 4), get_le_f64(p + 12)};
-        }
-        return true;
+        return vecfile_read_records(src, from, k, buf.data());
     };
     if (!c.reverse) {
         for (int32_t from = first; from <= last; from += block) {
@@ -199,7 +169,7 @@ int32_t poly_copy_run(FILE* src, int32_t first, int32_t last, const CopyParams* 
 
 int32_t poly_copy_loop(FILE* src, FILE* dst, int32_t first, int32_t count, int16_t fresh)
 {
-    uint8_t sh[TF_HEADER], dh[TF_HEADER];
+    uint8_t sh[VECFILE_HEADER_SIZE], dh[VECFILE_HEADER_SIZE];
     int32_t sn = 0, dn = 0;
     g_last_written = nullptr;
     int32_t rc = read_header(src, sh, &sn);
@@ -210,54 +180,33 @@ int32_t poly_copy_loop(FILE* src, FILE* dst, int32_t first, int32_t count, int16
     }
     if (first < 0 || count < 0 || (int64_t)first + count > sn) return POLY_ERR_READ;
     if (fresh) {
-        std::memset(dh, 0, sizeof dh);
-        if (count == sn && first == 0)
-            std::memcpy(dh, sh, 6);
-        else {
-            std::memcpy(dh, "ssQQ", 4);
-            put_le16(dh + 4, 512);
-        }
-        put_le_f64(dh + 10, POLY_EMPTY_MIN);
-        put_le_f64(dh + 18, POLY_EMPTY_MIN);
-        put_le_f64(dh + 26, POLY_EMPTY_MAX);
-        put_le_f64(dh + 34, POLY_EMPTY_MAX);
+        vecfile_header_fresh(dh, 0, POLY_EMPTY_MIN, POLY_EMPTY_MIN, POLY_EMPTY_MAX, POLY_EMPTY_MAX);
     } else {
         rc = read_header(dst, dh, &dn);
         if (rc != POLY_OK) return rc;
     }
-    double minx = get_le_f64(dh + 10), miny = get_le_f64(dh + 18);
-    double maxx = get_le_f64(dh + 26), maxy = get_le_f64(dh + 34);
-    std::vector<uint8_t> raw;
+    double minx, miny, maxx, maxy;
+    vecfile_header_box(dh, &minx, &miny, &maxx, &maxy);
+    std::vector<PathPoint> buf;
     try {
-        raw.resize((size_t)std::min(count, 4096) * TF_RECORD);
+        buf.resize((size_t)std::min(count, 4096));
     } catch (const std::bad_alloc&) {
         return POLY_ERR_MEMORY;
     }
     for (int32_t done = 0; done < count;) {
         int32_t k = std::min(count - done, 4096);
-        size_t bytes = (size_t)k * TF_RECORD;
-        if (std::fseek(src, TF_HEADER + TF_RECORD * (long)(first + done), SEEK_SET) != 0 ||
-            std::fread(raw.data(), 1, bytes, src) != bytes)
-            return POLY_ERR_READ;
+        if (!vecfile_read_records(src, first + done, k, buf.data())) return POLY_ERR_READ;
         for (int32_t i = 0; i < k; ++i) {
-            const uint8_t* p = raw.data() + (size_t)i * TF_RECORD;
-            double x = get_le_f64(p + 4), y = get_le_f64(p + 12);
-            minx = std::min(minx, x);
-            maxx = std::max(maxx, x);
-            miny = std::min(miny, y);
-            maxy = std::max(maxy, y);
+            minx = std::min(minx, buf[(size_t)i].x);
+            maxx = std::max(maxx, buf[(size_t)i].x);
+            miny = std::min(miny, buf[(size_t)i].y);
+            maxy = std::max(maxy, buf[(size_t)i].y);
         }
-        if (std::fseek(dst, TF_HEADER + TF_RECORD * (long)(dn + done), SEEK_SET) != 0 ||
-            std::fwrite(raw.data(), 1, bytes, dst) != bytes)
-            return POLY_ERR_WRITE;
+        if (!vecfile_write_records(dst, dn + done, k, buf.data())) return POLY_ERR_WRITE;
         done += k;
     }
-    put_le32(dh + 6, (uint32_t)(dn + count));
-    put_le_f64(dh + 10, minx);
-    put_le_f64(dh + 18, miny);
-    put_le_f64(dh + 26, maxx);
-    put_le_f64(dh + 34, maxy);
-    if (std::fseek(dst, 0, SEEK_SET) != 0 || std::fwrite(dh, 1, sizeof dh, dst) != sizeof dh) return POLY_ERR_WRITE;
+    vecfile_header_set(dh, dn + count, minx, miny, maxx, maxy);
+    if (vecfile_write_header_bytes(dst, dh) != 0) return POLY_ERR_WRITE;
     std::fflush(dst);
     return POLY_OK;
 }
@@ -679,15 +628,12 @@ int32_t poly_walk_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32
     eng.write_error = false;
     eng.dropped_loops = 0;
 
-    uint8_t head[TF_HEADER];
+    uint8_t head[VECFILE_HEADER_SIZE];
     int32_t have = 0;
     int32_t rc = read_header(eng.result, head, &have);
     if (rc != POLY_OK) return rc;
     eng.result_points = have;
-    eng.min_x = get_le_f64(head + 10);
-    eng.min_y = get_le_f64(head + 18);
-    eng.max_x = get_le_f64(head + 26);
-    eng.max_y = get_le_f64(head + 34);
+    vecfile_header_box(head, &eng.min_x, &eng.min_y, &eng.max_x, &eng.max_y);
 
     std::vector<PathPoint> pa, pb;
     rc = poly_read_points(fa, pa);
@@ -840,16 +786,9 @@ int32_t poly_walk_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32
     }
 
     // The header: what was read, with the new count and box.
-    std::memcpy(head, "ssQQ", 4);
-    put_le16(head + 4, 512);
-    put_le32(head + 6, (uint32_t)eng.result_points);
-    put_le_f64(head + 10, eng.min_x);
-    put_le_f64(head + 18, eng.min_y);
-    put_le_f64(head + 26, eng.max_x);
-    put_le_f64(head + 34, eng.max_y);
+    vecfile_header_set(head, eng.result_points, eng.min_x, eng.min_y, eng.max_x, eng.max_y);
     g_last_written = nullptr;
-    if (std::fseek(eng.result, 0, SEEK_SET) != 0 || std::fwrite(head, 1, sizeof head, eng.result) != sizeof head)
-        eng.write_error = true;
+    if (vecfile_write_header_bytes(eng.result, head) != 0) eng.write_error = true;
     std::fflush(eng.result);
     if (eng.write_error) return POLY_ERR_WRITE;
     return eng.dropped_loops ? POLY_ERR_OPEN_LOOP : POLY_OK;

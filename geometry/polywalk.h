@@ -6,6 +6,7 @@
 
 #include "geometry/loopinfo.h"
 #include "geometry/polycross.h"
+#include "geometry/vecfile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -37,8 +38,8 @@ struct CopyParams {
 };
 
 // The empty box of a fresh header.
-constexpr double POLY_EMPTY_MIN = 1.7976931348623157e308;
-constexpr double POLY_EMPTY_MAX = -1.7976931348623158e307;
+constexpr double POLY_EMPTY_MIN = VECFILE_EMPTY_MIN;
+constexpr double POLY_EMPTY_MAX = VECFILE_EMPTY_MAX;
 
 // Writes the 90-byte header of a vector temporary file at offset 0: magic,
 // version 512, point count, the box twice (min x, min y, max x, max y, then

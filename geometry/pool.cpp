@@ -303,6 +303,11 @@ int pool_delete_points(PointPool* pool, int i, int n)
     return 0;
 }
 
+int pool_point_count(PointPool* pool)
+{
+    return pool ? count_of(pool) : 0;
+}
+
 PathPoint* pool_points(PointPool* pool)
 {
     return data_of(pool);

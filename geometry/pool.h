@@ -113,6 +113,8 @@ int pool_set_points(PointPool* pool, int i, const PathPoint* p, int n);
 int pool_insert_points(PointPool* pool, int i, const PathPoint* p, int n);
 int pool_delete_points(PointPool* pool, int i, int n);
 PathPoint* pool_points(PointPool* pool);
+// The number of points; 0 for a null pool.
+int pool_point_count(PointPool* pool);
 int pool_get_ends(PointPool* pool, PathPoint* first, PathPoint* last);
 int pool_set_end_codes(PointPool* pool);
 int pool_clear_point_flags(PointPool* pool);

@@ -3,11 +3,11 @@
 #include "geometry/poolcross.h"
 
 #include "core/arry.h"
-#include "document/object.h"
 #include "geometry/container.h"
 #include "geometry/flatten.h"
 #include "geometry/loopinfo.h"
 #include "geometry/objbool.h"
+#include "geometry/overlay.h"
 #include "geometry/polycross.h"
 #include "geometry/poolwalk.h"
 
@@ -20,11 +20,6 @@ namespace {
 constexpr double LOOP_TOLERANCE = 1.5;
 constexpr double PROBE_STEP = 1e-8;
 constexpr double SNAP = 1e-9;
-
-int count_of(PointPool* p)
-{
-    return p ? pool_query(p, POOLQ_COUNT, nullptr) : 0;
-}
 
 bool same_pos(const PathPoint& a, const PathPoint& b)
 {
@@ -69,7 +64,7 @@ bool boxes_overlap(PointPool* a, PointPool* b)
 // probe continues the segment on the other side.
 void probes_of(PointPool* pool, int idx, bool closed, PathPoint* before, PathPoint* after)
 {
-    const int n = count_of(pool);
+    const int n = pool_point_count(pool);
     const PathPoint* d = pool_points(pool);
     const PathPoint x = d[idx];
     auto find = [&](int step, PathPoint* out) {
@@ -99,7 +94,7 @@ void probes_of(PointPool* pool, int idx, bool closed, PathPoint* before, PathPoi
 // True when the point lies on a segment of the pool (within rounding).
 bool on_outline(PointPool* pool, double x, double y)
 {
-    const int n = count_of(pool);
+    const int n = pool_point_count(pool);
     const PathPoint* d = pool_points(pool);
     for (int i = 1; i < n; ++i) {
         const double sx = d[i - 1].x, sy = d[i - 1].y, ex = d[i].x, ey = d[i].y;
@@ -123,19 +118,19 @@ bool same_direction(const PathPoint& x, const PathPoint& p, const PathPoint& q)
 
 // The side of the crossing engine being probed against.
 struct ProbeTarget {
-    DocObject* obj;
+    OutlineContainer* outline;
     PointPool* pool;
     bool ccw;
 };
 
 int probe_inside(const ProbeTarget& t, const PathPoint& p, int mode, int32_t own_owner, int32_t own_value)
 {
-    if (t.obj) {
+    if (t.outline) {
         int hits;
         if (mode & 1)
-            hits = geo_object_ray_crossings(t.obj, p, own_owner, own_value);
+            hits = poly_container_ray_crossings_except(t.outline, p.x, p.y, own_owner, own_value);
         else
-            hits = poly_container_ray_crossings(t.obj->outline, p.x, p.y);
+            hits = poly_container_ray_crossings(t.outline, p.x, p.y);
         return hits & 1;
     }
     int inside = (poly_ray_crossings(t.pool, p.x, p.y) & 1) || on_outline(t.pool, p.x, p.y);
@@ -149,12 +144,13 @@ bool pool_closed(PointPool* p)
 
 // The segment search shared by the crossing engine and the plain
 // insertion. With probe set, only true crossings are recorded.
-int find_and_insert(DocObject* obj_a, PointPool* a, int32_t value_a, int32_t owner_a, DocObject* obj_b, PointPool* b,
-                    int32_t value_b, int32_t owner_b, ArryHeader* list, int mode, bool probe)
+int find_and_insert(OutlineContainer* outline_a, PointPool* a, int32_t value_a, int32_t owner_a,
+                    OutlineContainer* outline_b, PointPool* b, int32_t value_b, int32_t owner_b, ArryHeader* list,
+                    int mode, bool probe)
 {
     double tol = LOOP_TOLERANCE;
-    const ProbeTarget tb{obj_b, b, pool_orientation(b, &tol) == ORIENT_CCW};
-    const ProbeTarget ta{obj_a, a, pool_orientation(a, &tol) == ORIENT_CCW};
+    const ProbeTarget tb{outline_b, b, pool_orientation(b, &tol) == ORIENT_CCW};
+    const ProbeTarget ta{outline_a, a, pool_orientation(a, &tol) == ORIENT_CCW};
     const bool closed_a = pool_closed(a), closed_b = pool_closed(b);
 
     // Where a vertex of A is a vertex of B the segment tests see only ends
@@ -163,19 +159,22 @@ int find_and_insert(DocObject* obj_a, PointPool* a, int32_t value_a, int32_t own
     // runs on both sides of every crossing point, so a mere touch costs
     // nothing); with the probes only where the outlines truly cross there
     // and no edge of one runs along an edge of the other.
-    for (int i = 0; i < count_of(a); ++i) {
-        const int na = count_of(a);
-        const PathPoint* da = pool_points(a);
-        if (da[i].code == PT_CROSSING) continue;
-        if (closed_a && i == na - 1 && na > 1 && same_pos(da[i], da[0])) continue;
-        if (i + 1 < na && da[i + 1].code == PT_CROSSING && same_pos(da[i + 1], da[i])) continue;
-        for (int j = 0; j < count_of(b); ++j) {
-            const int nb = count_of(b);
-            const PathPoint* db = pool_points(b);
-            if (db[j].code == PT_CROSSING || !same_pos(da[i], db[j])) continue;
-            if (closed_b && j == nb - 1 && nb > 1 && same_pos(db[j], db[0])) continue;
-            if (j + 1 < nb && db[j + 1].code == PT_CROSSING && same_pos(db[j + 1], db[j])) continue;
-            const PathPoint x{PT_CROSSING, da[i].x, da[i].y};
+    // Points are read by index and copied: every insertion may move a
+    // pool's points.
+    for (int i = 0; i < pool_point_count(a); ++i) {
+        const int na = pool_point_count(a);
+        const PathPoint ai = pool_points(a)[i];
+        if (ai.code == PT_CROSSING) continue;
+        if (closed_a && i == na - 1 && na > 1 && same_pos(ai, pool_points(a)[0])) continue;
+        if (i + 1 < na && pool_points(a)[i + 1].code == PT_CROSSING && same_pos(pool_points(a)[i + 1], ai)) continue;
+        for (int j = 0; j < pool_point_count(b); ++j) {
+            const int nb = pool_point_count(b);
+            const PathPoint bj = pool_points(b)[j];
+            if (bj.code == PT_CROSSING || !same_pos(ai, bj)) continue;
+            if (closed_b && j == nb - 1 && nb > 1 && same_pos(bj, pool_points(b)[0])) continue;
+            if (j + 1 < nb && pool_points(b)[j + 1].code == PT_CROSSING && same_pos(pool_points(b)[j + 1], bj))
+                continue;
+            const PathPoint x{PT_CROSSING, ai.x, ai.y};
             PoolCrossing rec{};
             rec.x = x.x;
             rec.y = x.y;
@@ -216,11 +215,11 @@ int find_and_insert(DocObject* obj_a, PointPool* a, int32_t value_a, int32_t own
         }
     }
 
-    for (int k = 1; k < count_of(a); ++k) {
+    for (int k = 1; k < pool_point_count(a); ++k) {
         bool restart = true;
         while (restart) {
             restart = false;
-            for (int l = 1; l < count_of(b); ++l) {
+            for (int l = 1; l < pool_point_count(b); ++l) {
                 const PathPoint* da = pool_points(a);
                 const PathPoint* db = pool_points(b);
                 const PathPoint a1 = da[k - 1], a2 = da[k], b1 = db[l - 1], b2 = db[l];
@@ -315,13 +314,13 @@ void endpoint_filter(ArryHeader* list, int first, PointPool* a, PointPool* b)
         const PathPoint x{0, rec.x, rec.y};
         bool on_a = false, on_b = false;
         const PathPoint* da = pool_points(a);
-        for (int k = 1; k < count_of(a) && !on_a; ++k) {
+        for (int k = 1; k < pool_point_count(a) && !on_a; ++k) {
             if (da[k - 1].code == PT_CROSSING || da[k].code == PT_CROSSING) continue;
             on_a = same_pos(da[k - 1], x) || same_pos(da[k], x);
         }
         if (!on_a) continue;
         const PathPoint* db = pool_points(b);
-        for (int l = 1; l < count_of(b) && !on_b; ++l) {
+        for (int l = 1; l < pool_point_count(b) && !on_b; ++l) {
             if (db[l - 1].code == PT_CROSSING || db[l].code == PT_CROSSING) continue;
             on_b = on_segment(x, db[l - 1], db[l]);
         }
@@ -333,7 +332,7 @@ void endpoint_filter(ArryHeader* list, int first, PointPool* a, PointPool* b)
 
 int poly_ray_crossings(PointPool* pool, double x, double y)
 {
-    const int n = count_of(pool);
+    const int n = pool_point_count(pool);
     if (n < 2) return 0;
     const PathPoint* d = pool_points(pool);
     int hits = 0;
@@ -355,8 +354,7 @@ int poly_layer_ray_crossings(PathLayer* layer, double x, double y)
     int hits = 0;
     const int n = layr_query(layer, LAYRQ_POOLS, nullptr);
     for (int i = 0; i < n; ++i) {
-        PointPool* p = nullptr;
-        layr_get_pool(layer, i, &p);
+        PointPool* p = layr_pool(layer, i);
         hits += poly_ray_crossings(p, x, y);
     }
     return hits;
@@ -368,9 +366,25 @@ int poly_container_ray_crossings(OutlineContainer* c, double x, double y)
     int hits = 0;
     const int n = cnta_query(c, CNTAQ_LAYERS, nullptr);
     for (int i = 0; i < n; ++i) {
-        PathLayer* l = nullptr;
-        cnta_get_layer(c, i, &l);
+        PathLayer* l = cnta_layer(c, i);
         hits += poly_layer_ray_crossings(l, x, y);
+    }
+    return hits;
+}
+
+int poly_container_ray_crossings_except(OutlineContainer* c, double x, double y, int32_t layer, int32_t pool)
+{
+    if (!c) return 0;
+    int hits = 0;
+    const int n = cnta_query(c, CNTAQ_LAYERS, nullptr);
+    for (int l = 0; l < n; ++l) {
+        PathLayer* pl = cnta_layer(c, l);
+        const int np = pl ? layr_query(pl, LAYRQ_POOLS, nullptr) : 0;
+        for (int i = 0; i < np; ++i) {
+            if (l == layer && i == pool) continue;
+            PointPool* p = layr_pool(pl, i);
+            hits += poly_ray_crossings(p, x, y);
+        }
     }
     return hits;
 }
@@ -388,23 +402,23 @@ int poly_point_in_pool(PointPool* pool, double x, double y)
     return pool_orientation(pool, &tol) == ORIENT_CCW ? !inside : inside;
 }
 
-int poly_pool_crossings(DocObject* obj_a, PointPool* a, int32_t value_a, int32_t owner_a, DocObject* obj_b,
-                        PointPool* b, int32_t value_b, int32_t owner_b, ArryHeader** list, int mode,
-                        int endpoint_filter_on)
+int poly_pool_crossings(OutlineContainer* outline_a, PointPool* a, int32_t value_a, int32_t owner_a,
+                        OutlineContainer* outline_b, PointPool* b, int32_t value_b, int32_t owner_b, ArryHeader** list,
+                        int mode, int endpoint_filter_on)
 {
-    if (count_of(a) == 0) return POOLX_EMPTY_A;
-    if (count_of(b) == 0) return POOLX_EMPTY_B;
+    if (pool_point_count(a) == 0) return POOLX_EMPTY_A;
+    if (pool_point_count(b) == 0) return POOLX_EMPTY_B;
     if (!list) return POOLX_NO_MEMORY;
     if (!*list && !(*list = poly_pool_crossing_list())) return POOLX_NO_MEMORY;
     const int first = arry_count(*list);
-    int rc = find_and_insert(obj_a, a, value_a, owner_a, obj_b, b, value_b, owner_b, *list, mode, true);
+    int rc = find_and_insert(outline_a, a, value_a, owner_a, outline_b, b, value_b, owner_b, *list, mode, true);
     if (endpoint_filter_on == 1) endpoint_filter(*list, first, a, b);
     return rc;
 }
 
 int pool_insert_crossings(PointPool* a, PointPool* b, ArryHeader** list)
 {
-    if (count_of(a) < 2 || count_of(b) < 2 || !list) return 0;
+    if (pool_point_count(a) < 2 || pool_point_count(b) < 2 || !list) return 0;
     if (!boxes_overlap(a, b)) return 0;
     if (!*list && !(*list = poly_pool_crossing_list())) return POOLX_NO_MEMORY;
     return find_and_insert(nullptr, a, 0, 0, nullptr, b, 0, 0, *list, 0, false);
@@ -481,7 +495,7 @@ bool loop_boxes_apart(const LoopInfo& a, const LoopInfo& b)
 
 PointPool* poly_bool_two_pools(PointPool* a, PointPool* b, int mode)
 {
-    if (count_of(a) < 2 || count_of(b) < 2) return nullptr;
+    if (pool_point_count(a) < 2 || pool_point_count(b) < 2) return nullptr;
     LoopInfo li[2];
     loop_pair(a, b, li);
     if (loop_boxes_apart(li[0], li[1])) return nullptr;
@@ -519,8 +533,8 @@ PointPool* poly_bool_two_pools(PointPool* a, PointPool* b, int mode)
         if (rc < 0) {
             failed = true;
         } else {
-            const int n = count_of(loop);
-            if (pool_insert_points(result, count_of(result), pool_points(loop), n) < 0) failed = true;
+            const int n = pool_point_count(loop);
+            if (pool_insert_points(result, pool_point_count(result), pool_points(loop), n) < 0) failed = true;
         }
         pool_free(loop);
     }
@@ -552,24 +566,13 @@ PointPool* flatten_keep_knots(PointPool* p)
 void mask_codes(PointPool* p)
 {
     PathPoint* d = pool_points(p);
-    for (int i = 0; i < count_of(p); ++i) d[i].code &= 0xFF;
+    for (int i = 0; i < pool_point_count(p); ++i) d[i].code &= 0xFF;
 }
 
 void remove_crossing_points(PointPool* p)
 {
-    for (int i = count_of(p) - 1; i >= 0; --i)
+    for (int i = pool_point_count(p) - 1; i >= 0; --i)
         if (pool_points(p)[i].code == PT_CROSSING) pool_delete_points(p, i, 1);
-}
-
-// Every point of `inner` lies inside `outer` (ray parity).
-bool all_inside(PointPool* inner, PointPool* outer)
-{
-    const int n = count_of(inner);
-    if (n == 0) return false;
-    const PathPoint* d = pool_points(inner);
-    for (int i = 0; i < n; ++i)
-        if (!(poly_ray_crossings(outer, d[i].x, d[i].y) & 1) && !on_outline(outer, d[i].x, d[i].y)) return false;
-    return true;
 }
 
 // Moves a pool into a layer (freed when there is no layer or no room).
@@ -580,6 +583,62 @@ bool give_to(PathLayer* layer, PointPool* p)
         pool_free(p);
         return layer == nullptr;
     }
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+// How two closed pools meet, read off their overlay: for each, whether
+// some of its outline runs inside the other's disk and some outside (an
+// edge both share counts by the side its own inside lies on).
+struct Contact {
+    bool a_in, a_out, s_in, s_out;
+    // The insides overlap and neither holds the other: the outlines cross.
+    bool crossing() const { return (a_in || s_in) && a_out && s_out; }
+    bool s_inside_a() const { return !s_out; }
+    bool a_inside_s() const { return !a_out; }
+};
+
+bool contact_of(PointPool* a, PointPool* s, Contact* c)
+{
+    Overlay ov;
+    ov.add(pool_points(a), pool_point_count(a), 0, true);
+    ov.add(pool_points(s), pool_point_count(s), 1, true);
+    if (!ov.build()) return false;
+    *c = Contact{};
+    for (int e = 0; e < ov.edges(); ++e) {
+        const OvlWinding& l = ov.edge_left(e);
+        const OvlWinding& r = ov.edge_right(e);
+        for (int x = 0; x < 2; ++x) {
+            if (!(ov.edge_sets(e) & (1 << x)) || l.odd(x) == r.odd(x)) continue;
+            const bool in = (l.odd(x) ? l : r).odd(1 - x);
+            bool& flag = x == 0 ? (in ? c->a_in : c->a_out) : (in ? c->s_in : c->s_out);
+            flag = true;
+        }
+    }
+    return true;
+}
+
+// The combination of two pools whose outlines cross, into the result
+// layer: both pools as the disks they bound, a counter-clockwise pool (a
+// hole) as everything outside its disk; two holes combine as the holes
+// they are, and the result runs as holes do. false when out of memory.
+bool combine_crossing(PointPool* a, PointPool* s, int mode, bool hole_a, bool hole_s, PathLayer* result)
+{
+    Overlay ov;
+    ov.add(pool_points(a), pool_point_count(a), 0, true);
+    ov.add(pool_points(s), pool_point_count(s), 1, true);
+    if (!ov.build()) return false;
+    const bool holes = hole_a && hole_s;
+    auto inside = [&](const OvlWinding& w) {
+        const bool ia = w.odd(0) != (hole_a && !holes), is = w.odd(1) != (hole_s && !holes);
+        const bool r = mode == POOLB_UNION ? ia || is : mode == POOLB_DIFFERENCE ? ia && !is : ia && is;
+        return r != holes;
+    };
+    for (const auto& loop : ov.link(inside, false))
+        if (!give_to(result, overlay_loop_pool(ov.loop_points(loop)))) return false;
     return true;
 }
 
@@ -605,8 +664,7 @@ int offset_phase(PointPool* a_in, PointPool* b_in, PathLayer* separate, uint32_t
     if (!work) return -60;
     const int nwork = layr_query(work, LAYRQ_POOLS, nullptr);
     for (int w = 0; w < nwork; ++w) {
-        PointPool* p = nullptr;
-        layr_get_pool(work, w, &p);
+        PointPool* p = layr_pool(work, w);
         PointPool* f = flatten_keep_knots(p);
         if (f) {
             layr_set_pool(work, w, &f);
@@ -631,7 +689,7 @@ int offset_phase(PointPool* a_in, PointPool* b_in, PathLayer* separate, uint32_t
         poly_pool_index_crossings(list, b, 1, 0);
         number_records(list);
         auto* r = static_cast<PoolCrossing*>(arry_data(list));
-        const int na = count_of(a), nb = count_of(b);
+        const int na = pool_point_count(a), nb = pool_point_count(b);
         for (int i = 0; i < nrec; ++i) {
             const PathPoint* da = pool_points(a);
             const PathPoint* db = pool_points(b);
@@ -660,10 +718,9 @@ int offset_phase(PointPool* a_in, PointPool* b_in, PathLayer* separate, uint32_t
             double best = GEO_BIG;
             PathPoint hit{};
             for (int w = 0; w < nwork; ++w) {
-                PointPool* p = nullptr;
-                layr_get_pool(work, w, &p);
+                PointPool* p = layr_pool(work, w);
                 const PathPoint* dp = pool_points(p);
-                for (int k = 1; k < count_of(p); ++k) {
+                for (int k = 1; k < pool_point_count(p); ++k) {
                     if (segments_apart(x0, x1, dp[k - 1], dp[k])) continue;
                     PathPoint h{PT_CROSSING, 0, 0};
                     const int t = poly_segment_intersect(x0, x1, dp[k - 1], dp[k], &h);
@@ -681,8 +738,7 @@ int offset_phase(PointPool* a_in, PointPool* b_in, PathLayer* separate, uint32_t
                 r[i].used = 1;
                 continue;
             }
-            PointPool* p = nullptr;
-            layr_get_pool(work, best_w, &p);
+            PointPool* p = layr_pool(work, best_w);
             const PathPoint start = pool_points(p)[best_k - 1];
             hit.code = PT_CROSSING;
             if (start.x == hit.x && start.y == hit.y) {
@@ -704,9 +760,8 @@ int offset_phase(PointPool* a_in, PointPool* b_in, PathLayer* separate, uint32_t
         // The guide points' places, now that all went in.
         for (int i = 0; i < nrec && rc == 0; ++i) {
             if (r[i].used) continue;
-            PointPool* p = nullptr;
-            layr_get_pool(work, r[i].value_b, &p);
-            for (int k = 0; k < count_of(p); ++k)
+            PointPool* p = layr_pool(work, r[i].value_b);
+            for (int k = 0; k < pool_point_count(p); ++k)
                 if (pool_points(p)[k].code == PT_CROSSING && pool_points(p)[k].x == r[i].guide_x &&
                     pool_points(p)[k].y == r[i].guide_y) {
                     r[i].index_b = k;
@@ -758,8 +813,7 @@ int offset_phase(PointPool* a_in, PointPool* b_in, PathLayer* separate, uint32_t
     // Working pools that no guide line reached stay apart.
     for (int w = 0; w < nwork; ++w) {
         if (got_guide[size_t(w)]) continue;
-        PointPool* p = nullptr;
-        layr_get_pool(work, w, &p);
+        PointPool* p = layr_pool(work, w);
         if (!give_to(separate, pool_copy_reduced(p, 0x14)) && rc == 0) rc = -5;
     }
     if (list) arry_destroy(list);
@@ -827,13 +881,12 @@ PathLayer* poly_combine_pools(PointPool** pa, PointPool** pb, PathLayer* separat
     // 3. A against every pool of the working layer.
     const int nwork = layr_query(work, LAYRQ_POOLS, nullptr);
     for (int w = 0; w < nwork; ++w) {
-        PointPool* s = nullptr;
-        layr_get_pool(work, w, &s);
+        PointPool* s = layr_pool(work, w);
         if (!s) continue;
         LoopInfo li[2];
         loop_pair(a, s, li);
-        bool apart = loop_boxes_apart(li[0], li[1]);
-        ArryHeader* list = nullptr;
+        const bool apart = loop_boxes_apart(li[0], li[1]);
+        Contact c{};
         if (!apart) {
             PointPool* fs = flatten_keep_knots(s);
             if (!fs) {
@@ -845,47 +898,20 @@ PathLayer* poly_combine_pools(PointPool** pa, PointPool** pb, PathLayer* separat
                 pool_free(s);
                 s = fs;
             }
-            int rc = poly_pool_crossings(nullptr, a, 0, 0, nullptr, s, 0, 0, &list, 0, mode == 1 ? 1 : 0);
-            if (rc == POOLX_NO_MEMORY) fail(-40);
-            if (list && arry_count(list) == 1) arry_clear(list);
+            if (!contact_of(a, s, &c)) {
+                fail(-40);
+                continue;
+            }
         }
-        const int ncross = list ? arry_count(list) : 0;
-        if (apart || (ncross == 0 && (options & 1))) {
+        if (apart || (!c.crossing() && (options & 1))) {
             if (!a_kept) {
                 PointPool* ca = pool_copy_reduced(a, 0x14);
                 if (!give_to(result, ca)) fail(-5);
                 a_kept = true;
             }
             if (!give_to(separate, pool_copy_reduced(s, 0x14))) fail(-5);
-        } else if (ncross > 0) {
-            poly_pool_index_crossings(list, a, 0, 0);
-            poly_pool_index_crossings(list, s, 1, 0);
-            number_records(list);
-            li[0].crossings += ncross;
-            li[1].crossings += ncross;
-            const int16_t hole_a = li[0].hole, hole_s = li[1].hole;
-            auto rule = [&](const PoolCrossing& r, int32_t* dir, int32_t* side) {
-                poly_pool_keep_rule(&r, mode, 0, hole_a, hole_s, dir, side);
-            };
-            for (int i = 0; i < arry_count(list); ++i) {
-                PoolCrossing rec{};
-                arry_get(list, i, &rec);
-                if (rec.used) continue;
-                PointPool* loop = pool_new(8);
-                if (!loop) {
-                    fail(-5);
-                    break;
-                }
-                int rc = walk_loop(list, i, a, s, loop, rule);
-                if (rc < 0) {
-                    fail(rc == POOLX_NO_MEMORY ? -5 : POOLW_NO_CONTINUATION);
-                    pool_free(loop);
-                    continue;
-                }
-                pool_update_bbox(loop);
-                pool_mark_modified(loop);
-                if (!give_to(result, loop)) fail(-5);
-            }
+        } else if (c.crossing()) {
+            if (!combine_crossing(a, s, mode, li[0].hole != 0, li[1].hole != 0, result)) fail(-5);
             a_used = true;
         } else {
             // No crossing: one may contain the other.
@@ -895,13 +921,12 @@ PathLayer* poly_combine_pools(PointPool** pa, PointPool** pb, PathLayer* separat
                 if (ra) pool_free(ra);
                 if (rs) pool_free(rs);
                 fail(-5);
-                if (list) arry_destroy(list);
                 continue;
             }
             mask_codes(ra);
             mask_codes(rs);
-            bool s_in_a = all_inside(rs, ra);
-            bool a_in_s = !s_in_a && all_inside(ra, rs);
+            bool s_in_a = c.s_inside_a();
+            bool a_in_s = !s_in_a && c.a_inside_s();
             if (mode == POOLB_UNION) {
                 // A counter-clockwise pool inside a clockwise one is its
                 // hole, not a part of it: both stay.
@@ -956,7 +981,6 @@ PathLayer* poly_combine_pools(PointPool** pa, PointPool** pb, PathLayer* separat
             if (ra) pool_free(ra);
             if (rs) pool_free(rs);
         }
-        if (list) arry_destroy(list);
     }
     layr_free(work);
 

@@ -13,7 +13,6 @@
 #include <cstdint>
 
 struct ArryHeader;
-struct DocObject;
 struct DocContext;
 struct OutlineContainer;
 
@@ -54,16 +53,17 @@ ArryHeader* poly_pool_crossing_list();
 
 // Appends one record per true crossing of pool A and pool B to *list
 // (created when null) and inserts the crossing points into both pools.
-// With objects given the inside probes ask the objects' containers (mode
-// bit 0: geo_object_ray_crossings without the probe's own pool) instead of
-// the pools. With endpoint_filter 1 a record whose point is a vertex of A
+// With outline containers given (the outlines the pools belong to) the
+// inside probes ask the containers (mode bit 0: without the probe's own
+// pool, named by its owner as layer and value as pool) instead of the
+// pools. With endpoint_filter 1 a record whose point is a vertex of A
 // lying on B is removed afterwards where another record holds the same
-// point (each crossing is kept once). 0; POOLX_EMPTY_A, POOLX_EMPTY_B for an empty
-// pool; POOLX_NO_MEMORY when the list or a pool could not grow (what was
-// inserted so far stays).
-int poly_pool_crossings(DocObject* obj_a, PointPool* a, int32_t value_a, int32_t owner_a, DocObject* obj_b,
-                        PointPool* b, int32_t value_b, int32_t owner_b, ArryHeader** list, int mode,
-                        int endpoint_filter);
+// point (each crossing is kept once). 0; POOLX_EMPTY_A, POOLX_EMPTY_B for
+// an empty pool; POOLX_NO_MEMORY when the list or a pool could not grow
+// (what was inserted so far stays).
+int poly_pool_crossings(OutlineContainer* outline_a, PointPool* a, int32_t value_a, int32_t owner_a,
+                        OutlineContainer* outline_b, PointPool* b, int32_t value_b, int32_t owner_b, ArryHeader** list,
+                        int mode, int endpoint_filter);
 
 // Inserts every crossing point of the two pools into both (code 16) and
 // records each (point only), without deciding whether the outlines truly
@@ -100,6 +100,9 @@ int poly_ray_crossings(PointPool* pool, double x, double y);
 // The same summed over every pool of a layer, and of a container.
 int poly_layer_ray_crossings(PathLayer* layer, double x, double y);
 int poly_container_ray_crossings(OutlineContainer* c, double x, double y);
+// The same over every pool of a container except pool `pool` of layer
+// `layer`.
+int poly_container_ray_crossings_except(OutlineContainer* c, double x, double y, int32_t layer, int32_t pool);
 
 // 1 when the point lies inside the pool: an odd number of upward ray
 // crossings, or on the outline; complemented for a counter-clockwise pool.

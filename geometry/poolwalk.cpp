@@ -2,7 +2,6 @@
 #include "geometry/poolwalk.h"
 
 #include "core/arry.h"
-#include "document/object.h"
 #include "geometry/container.h"
 
 #include <vector>
@@ -10,11 +9,6 @@
 namespace {
 
 constexpr double LOOP_TOLERANCE = 1.5;
-
-int count_of(PointPool* p)
-{
-    return p ? pool_query(p, POOLQ_COUNT, nullptr) : 0;
-}
 
 PoolCrossing* records(ArryHeader* list)
 {
@@ -38,9 +32,9 @@ int32_t side_owner(const PoolCrossing& r, int side)
 
 int poly_pool_index_crossings(ArryHeader* list, PointPool* pool, int32_t k, int32_t mode)
 {
-    if (count_of(pool) == 0 || !list || arry_count(list) == 0) return -10;
+    if (pool_point_count(pool) == 0 || !list || arry_count(list) == 0) return -10;
     if (mode != 1) {
-        for (int i = 1; i < count_of(pool);) {
+        for (int i = 1; i < pool_point_count(pool);) {
             const PathPoint* d = pool_points(pool);
             if ((d[i - 1].code & 0xFF) == PT_CROSSING && d[i].x == d[i - 1].x && d[i].y == d[i - 1].y)
                 pool_delete_points(pool, i, 1);
@@ -48,7 +42,7 @@ int poly_pool_index_crossings(ArryHeader* list, PointPool* pool, int32_t k, int3
                 ++i;
         }
     }
-    const int n = count_of(pool);
+    const int n = pool_point_count(pool);
     const PathPoint* d = pool_points(pool);
     PoolCrossing* r = records(list);
     for (int j = 0; j < arry_count(list); ++j) {
@@ -135,7 +129,7 @@ void poly_pool_keep_rule(const PoolCrossing* rec, int32_t op, int16_t reverse, i
 int poly_pool_walk_piece(PoolCrossing* out, PointPool* pool, PointPool* result, ArryHeader* list,
                          const PoolCrossing* rec, int32_t* out_index, int32_t direction, int32_t side)
 {
-    const int n = count_of(pool);
+    const int n = pool_point_count(pool);
     if (n == 0 || !list) return POOLW_NO_CONTINUATION;
     const int other = 1 - side;
     int32_t idx = side_index(*rec, side);
@@ -171,7 +165,7 @@ int poly_pool_walk_piece(PoolCrossing* out, PointPool* pool, PointPool* result, 
         if (p.code == PT_SPLINE_FILL) continue;
         if (p.code == PT_MOVE || p.code == PT_CLOSE) p.code = PT_LINE;
         if (p.code == PT_SPLINE_CLOSED) p.code = PT_SPLINE;
-        const int rn = count_of(result);
+        const int rn = pool_point_count(result);
         if (rn > 0) {
             const PathPoint& last = pool_points(result)[rn - 1];
             if (last.x == p.x && last.y == p.y) continue;
@@ -181,8 +175,8 @@ int poly_pool_walk_piece(PoolCrossing* out, PointPool* pool, PointPool* result, 
     return POOLW_NO_CONTINUATION;
 }
 
-void poly_pool_keep_rule_objects(const PoolCrossing* rec, DocObject* first, DocObject* second, int32_t op,
-                                 int32_t* direction, int32_t* side, OutlineContainer** container)
+void poly_pool_keep_rule_containers(const PoolCrossing* rec, OutlineContainer* first, OutlineContainer* second,
+                                    int32_t op, int32_t* direction, int32_t* side, OutlineContainer** container)
 {
     const int aB = rec->a_before_in_b, bA = rec->b_before_in_a;
     *direction = 1;
@@ -199,42 +193,26 @@ void poly_pool_keep_rule_objects(const PoolCrossing* rec, DocObject* first, DocO
             if (op == 1) *direction = -1;
         }
     }
-    if (container) {
-        if (op == POOLW_PLAIN)
-            *container = nullptr;
-        else
-            *container = *side == 0 ? (first ? first->outline : nullptr) : (second ? second->outline : nullptr);
-    }
+    if (container) *container = op == POOLW_PLAIN ? nullptr : *side == 0 ? first : second;
 }
 
 // ---------------------------------------------------------------------------
-// The object assembler.
+// The assembler of outlines.
 
 namespace {
 
-PathLayer* layer_of(DocObject* obj, int i)
+PointPool* pool_of(OutlineContainer* c, int layer, int i)
 {
-    PathLayer* l = nullptr;
-    if (obj && obj->outline && i >= 0 && i < cnta_query(obj->outline, CNTAQ_LAYERS, nullptr))
-        cnta_get_layer(obj->outline, i, &l);
-    return l;
-}
-
-PointPool* pool_of(DocObject* obj, int layer, int i)
-{
-    PathLayer* l = layer_of(obj, layer);
-    PointPool* p = nullptr;
-    if (l && i >= 0 && i < layr_query(l, LAYRQ_POOLS, nullptr)) layr_get_pool(l, i, &p);
-    return p;
+    return layr_pool(cnta_layer(c, layer), i);
 }
 
 // Index of the loop record of pool i of layer `layer` in the records
 // built layer by layer for the whole container.
-int loop_index(DocObject* obj, int layer, int i)
+int loop_index(OutlineContainer* c, int layer, int i)
 {
     int base = 0;
     for (int l = 0; l < layer; ++l) {
-        PathLayer* pl = layer_of(obj, l);
+        PathLayer* pl = cnta_layer(c, l);
         base += pl ? layr_query(pl, LAYRQ_POOLS, nullptr) : 0;
     }
     return base + i;
@@ -242,7 +220,7 @@ int loop_index(DocObject* obj, int layer, int i)
 
 int find_crossing_point(PointPool* p, double x, double y)
 {
-    const int n = count_of(p);
+    const int n = pool_point_count(p);
     const PathPoint* d = pool_points(p);
     for (int i = 0; i < n; ++i)
         if ((d[i].code & 0xFF) == PT_CROSSING && d[i].x == x && d[i].y == y) return i;
@@ -255,12 +233,12 @@ void remove_point_at(PointPool* p, double x, double y)
     if (i >= 0) pool_delete_points(p, i, 1);
 }
 
-// The crossings of one layer of each object.
-int layers_pool_crossings(DocObject* first, int la, LoopInfo* loops_first, DocObject* second, int lb,
+// The crossings of one layer of each outline.
+int layers_pool_crossings(OutlineContainer* first, int la, LoopInfo* loops_first, OutlineContainer* second, int lb,
                           LoopInfo* loops_second, ArryHeader* list, int32_t flags)
 {
-    PathLayer* a = layer_of(first, la);
-    PathLayer* b = layer_of(second, lb);
+    PathLayer* a = cnta_layer(first, la);
+    PathLayer* b = cnta_layer(second, lb);
     if (!a || !b) return 0;
     const int na = layr_query(a, LAYRQ_POOLS, nullptr);
     const int nb = layr_query(b, LAYRQ_POOLS, nullptr);
@@ -303,14 +281,14 @@ int layers_pool_crossings(DocObject* first, int la, LoopInfo* loops_first, DocOb
 
 }  // namespace
 
-int poly_objects_pool_crossings(DocObject* first, LoopInfo* loops_first, DocObject* second, LoopInfo* loops_second,
-                                ArryHeader** list, int32_t flags)
+int poly_containers_pool_crossings(OutlineContainer* first, LoopInfo* loops_first, OutlineContainer* second,
+                                   LoopInfo* loops_second, ArryHeader** list, int32_t flags)
 {
     if (!list) return POOLX_NO_MEMORY;
     if (!*list && !(*list = poly_pool_crossing_list())) return POOLX_NO_MEMORY;
-    if (!first || !second || !first->outline || !second->outline) return arry_count(*list);
-    const int la = cnta_query(first->outline, CNTAQ_LAYERS, nullptr);
-    const int lb = cnta_query(second->outline, CNTAQ_LAYERS, nullptr);
+    if (!first || !second) return arry_count(*list);
+    const int la = cnta_query(first, CNTAQ_LAYERS, nullptr);
+    const int lb = cnta_query(second, CNTAQ_LAYERS, nullptr);
     for (int i = 0; i < la; ++i)
         for (int j = 0; j < lb; ++j) {
             int rc = layers_pool_crossings(first, i, loops_first, second, j, loops_second, *list, flags);
@@ -333,12 +311,12 @@ namespace {
 
 // One walk step: the side and direction at the record, the piece of the
 // chosen pool up to the next crossing, and the point at that crossing.
-int objects_pool_step(DocObject* first, DocObject* second, ArryHeader* list, PoolCrossing* cur, int32_t op,
-                      int32_t start_seq, PointPool* out, bool* closed)
+int containers_pool_step(OutlineContainer* first, OutlineContainer* second, ArryHeader* list, PoolCrossing* cur,
+                         int32_t op, int32_t start_seq, PointPool* out, bool* closed)
 {
     int32_t dir = 1, side = 0;
     OutlineContainer* c = nullptr;
-    poly_pool_keep_rule_objects(cur, first, second, op, &dir, &side, &c);
+    poly_pool_keep_rule_containers(cur, first, second, op, &dir, &side, &c);
     PointPool* p = side == 0 ? pool_of(first, cur->owner_a, cur->value_a) : pool_of(second, cur->owner_b, cur->value_b);
     if (!p) return POOLW_NO_CONTINUATION;
     PoolCrossing next{};
@@ -354,7 +332,7 @@ int objects_pool_step(DocObject* first, DocObject* second, ArryHeader* list, Poo
 
 bool keep_whole(PointPool* p, OutlineContainer* other, bool want_inside)
 {
-    if (count_of(p) == 0) return false;
+    if (pool_point_count(p) == 0) return false;
     const PathPoint first = pool_points(p)[0];
     const bool inside = other && (poly_container_ray_crossings(other, first.x, first.y) & 1);
     return inside == want_inside;
@@ -363,9 +341,9 @@ bool keep_whole(PointPool* p, OutlineContainer* other, bool want_inside)
 // A copy without generated spline points, closed spline knots open.
 PointPool* kept_copy(PointPool* p)
 {
-    PointPool* c = pool_new(count_of(p) > 0 ? count_of(p) : 1);
+    PointPool* c = pool_new(pool_point_count(p) > 0 ? pool_point_count(p) : 1);
     if (!c) return nullptr;
-    for (int i = 0; i < count_of(p); ++i) {
+    for (int i = 0; i < pool_point_count(p); ++i) {
         PathPoint q = pool_points(p)[i];
         if ((q.code & 0xFF) == PT_SPLINE_FILL) continue;
         if ((q.code & 0xFF) == PT_SPLINE_CLOSED) q.code = PT_SPLINE;
@@ -377,17 +355,17 @@ PointPool* kept_copy(PointPool* p)
     return c;
 }
 
-bool keep_uncrossed(DocObject* obj, LoopInfo* loops, OutlineContainer* other, bool want_inside, bool always,
+bool keep_uncrossed(OutlineContainer* own, LoopInfo* loops, OutlineContainer* other, bool want_inside, bool always,
                     PathLayer* out)
 {
-    const int nl = cnta_query(obj->outline, CNTAQ_LAYERS, nullptr);
+    const int nl = cnta_query(own, CNTAQ_LAYERS, nullptr);
     int running = 0;
     for (int l = 0; l < nl; ++l) {
-        PathLayer* layer = layer_of(obj, l);
+        PathLayer* layer = cnta_layer(own, l);
         const int np = layer ? layr_query(layer, LAYRQ_POOLS, nullptr) : 0;
         for (int i = 0; i < np; ++i, ++running) {
             if (loops && loops[running].crossings != 0) continue;
-            PointPool* p = pool_of(obj, l, i);
+            PointPool* p = pool_of(own, l, i);
             if (!p || !(always || keep_whole(p, other, want_inside))) continue;
             PointPool* c = kept_copy(p);
             if (!c) return false;
@@ -402,10 +380,10 @@ bool keep_uncrossed(DocObject* obj, LoopInfo* loops, OutlineContainer* other, bo
 
 }  // namespace
 
-int poly_objects_pool_assemble(DocObject* first, LoopInfo* loops_first, DocObject* second, LoopInfo* loops_second,
-                               ArryHeader* list, int32_t op, int32_t flags)
+int poly_containers_pool_assemble(OutlineContainer** first, LoopInfo* loops_first, OutlineContainer* second,
+                                  LoopInfo* loops_second, ArryHeader* list, int32_t op, int32_t flags)
 {
-    if (!first || !second || !first->outline || !second->outline) return -10;
+    if (!first || !*first || !second) return -10;
     OutlineContainer* c = cnta_new(1);
     if (!c) return -10;
     PathLayer* layer = layr_new(4);
@@ -413,7 +391,7 @@ int poly_objects_pool_assemble(DocObject* first, LoopInfo* loops_first, DocObjec
         cnta_free(c);
         return -10;
     }
-    if (PathLayer* l0 = layer_of(first, 0)) layer->colour = l0->colour;
+    if (PathLayer* l0 = cnta_layer(*first, 0)) layer->colour = l0->colour;
 
     int result = 0;
     const int n = list ? arry_count(list) : 0;
@@ -431,7 +409,7 @@ int poly_objects_pool_assemble(DocObject* first, LoopInfo* loops_first, DocObjec
         bool closed = false;
         const int32_t start_seq = cur.seq;
         for (int steps = 0; rc == 0 && !closed && steps <= n; ++steps)
-            rc = objects_pool_step(first, second, list, &cur, op, start_seq, loop, &closed);
+            rc = containers_pool_step(*first, second, list, &cur, op, start_seq, loop, &closed);
         if (rc == 0 && !closed) rc = POOLW_NO_CONTINUATION;
         if (rc < 0) {
             pool_free(loop);
@@ -448,8 +426,8 @@ int poly_objects_pool_assemble(DocObject* first, LoopInfo* loops_first, DocObjec
         }
     }
 
-    bool ok = keep_uncrossed(first, loops_first, second->outline, op == 2, (flags & 0x4) != 0, layer);
-    if (ok && first != second) ok = keep_uncrossed(second, loops_second, first->outline, op != 0, false, layer);
+    bool ok = keep_uncrossed(*first, loops_first, second, op == 2, (flags & 0x4) != 0, layer);
+    if (ok && *first != second) ok = keep_uncrossed(second, loops_second, *first, op != 0, false, layer);
     if (!ok && result == 0) result = POOLX_NO_MEMORY;
 
     if (cnta_append_layer(c, &layer) < 0) {
@@ -457,7 +435,7 @@ int poly_objects_pool_assemble(DocObject* first, LoopInfo* loops_first, DocObjec
         cnta_free(c);
         return -10;
     }
-    cnta_free(first->outline);
-    first->outline = c;
+    cnta_free(*first);
+    *first = c;
     return result;
 }

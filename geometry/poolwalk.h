@@ -1,9 +1,10 @@
 // The walk of the pool booleans from crossing to crossing: locating each
 // crossing's point in a pool, choosing at a crossing which pool to follow
 // and in which direction, copying the piece of a pool up to the next
-// crossing; and the assembler of the same kind that works on whole outline
-// objects (every closed pool of one object crossed with every closed pool
-// of another, the result built into the first object's container).
+// crossing; and the assembler of the same kind that works on whole
+// outlines (every closed pool of one outline container crossed with every
+// closed pool of another, the result built into a new container for the
+// first; geometry/objbool offers it on outline objects).
 #pragma once
 
 #include "geometry/loopinfo.h"
@@ -44,26 +45,26 @@ void poly_pool_keep_rule(const PoolCrossing* rec, int32_t op, int16_t reverse, i
 int poly_pool_walk_piece(PoolCrossing* out, PointPool* pool, PointPool* result, ArryHeader* list,
                          const PoolCrossing* rec, int32_t* out_index, int32_t direction, int32_t side);
 
-// The keep rule of the object assembler; *container gets the chosen
-// side's object's outline (null for the plain rule).
-void poly_pool_keep_rule_objects(const PoolCrossing* rec, DocObject* first, DocObject* second, int32_t op,
-                                 int32_t* direction, int32_t* side, OutlineContainer** container);
+// The keep rule of the assembler of outlines; *container gets the chosen
+// side's outline (null for the plain rule).
+void poly_pool_keep_rule_containers(const PoolCrossing* rec, OutlineContainer* first, OutlineContainer* second,
+                                    int32_t op, int32_t* direction, int32_t* side, OutlineContainer** container);
 
-// Crossings of every closed pool of the first object with every closed
+// Crossings of every closed pool of the first outline with every closed
 // pool of the second, layer by layer, appended to *list (created when
 // null); values are pool indices, owners layer indices. Flags bit 1: a
 // pool is not paired with itself. A pair with a single crossing counts as
 // none. The loop records' crossing counts grow. Returns the number of
 // records in the list, or a negative code when memory ran out.
-int poly_objects_pool_crossings(DocObject* first, LoopInfo* loops_first, DocObject* second, LoopInfo* loops_second,
-                                ArryHeader** list, int32_t flags);
+int poly_containers_pool_crossings(OutlineContainer* first, LoopInfo* loops_first, OutlineContainer* second,
+                                   LoopInfo* loops_second, ArryHeader** list, int32_t flags);
 
 // Builds the result of the operation op (0 union, 1 difference, 2
 // intersection) from the crossing list and the uncrossed pools into a new
-// container that replaces the first object's container. Flags bit 2: the
-// uncrossed pools of the first object are kept whatever their position.
-// 0; -10 when the new container cannot be made (nothing changes);
-// POOLW_NO_CONTINUATION when a walk could not be completed (its loop is
-// left out, the rest is assembled).
-int poly_objects_pool_assemble(DocObject* first, LoopInfo* loops_first, DocObject* second, LoopInfo* loops_second,
-                               ArryHeader* list, int32_t op, int32_t flags);
+// outline that replaces *first. Flags bit 2: the uncrossed pools of the
+// first outline are kept whatever their position. 0; -10 when the new
+// outline cannot be made (nothing changes); POOLW_NO_CONTINUATION when a
+// walk could not be completed (its loop is left out, the rest is
+// assembled).
+int poly_containers_pool_assemble(OutlineContainer** first, LoopInfo* loops_first, OutlineContainer* second,
+                                  LoopInfo* loops_second, ArryHeader* list, int32_t op, int32_t flags);

@@ -3,9 +3,11 @@
 #include "geometry/vecfile.h"
 
 #include "core/bytes.h"
+#include "geometry/pool.h"
 #include "platform/os/osfile.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -141,6 +143,88 @@ bool is_start(int32_t code)
 
 }  // namespace
 
+void vecfile_header_fresh(uint8_t* h, int32_t count, double min_x, double min_y, double max_x, double max_y)
+{
+    std::memset(h, 0, VECFILE_HEADER_SIZE);
+    vecfile_header_set(h, count, min_x, min_y, max_x, max_y);
+}
+
+void vecfile_header_set(uint8_t* h, int32_t count, double min_x, double min_y, double max_x, double max_y)
+{
+    std::memcpy(h, MAGIC, 4);
+    put_le16(h + 4, uint16_t(VECFILE_VERSION));
+    vecfile_header_set_count(h, count);
+    put_le_f64(h + 10, min_x);
+    put_le_f64(h + 18, min_y);
+    put_le_f64(h + 26, max_x);
+    put_le_f64(h + 34, max_y);
+}
+
+void vecfile_header_set_count(uint8_t* h, int32_t count)
+{
+    put_le32(h + 6, uint32_t(count));
+}
+
+void vecfile_header_keep_tail(uint8_t* h, const uint8_t* from)
+{
+    std::memcpy(h + VECFILE_HEADER_TAIL, from + VECFILE_HEADER_TAIL, VECFILE_HEADER_SIZE - VECFILE_HEADER_TAIL);
+}
+
+void vecfile_header_box(const uint8_t* h, double* min_x, double* min_y, double* max_x, double* max_y)
+{
+    *min_x = get_le_f64(h + 10);
+    *min_y = get_le_f64(h + 18);
+    *max_x = get_le_f64(h + 26);
+    *max_y = get_le_f64(h + 34);
+}
+
+int vecfile_read_header_bytes(FILE* f, uint8_t* h, int32_t* count)
+{
+    if (!f) return VECFILE_ERR_READ;
+    int32_t n = 0;
+    int rc = read_count(f, &n);
+    if (rc < 0) return rc;
+    if (std::fseek(f, 0, SEEK_SET) != 0 || std::fread(h, 1, VECFILE_HEADER_SIZE, f) != size_t(VECFILE_HEADER_SIZE))
+        return VECFILE_ERR_READ;
+    if (count) *count = n;
+    return 0;
+}
+
+int vecfile_write_header_bytes(FILE* f, const uint8_t* h)
+{
+    if (!f || std::fseek(f, 0, SEEK_SET) != 0 ||
+        std::fwrite(h, 1, VECFILE_HEADER_SIZE, f) != size_t(VECFILE_HEADER_SIZE))
+        return VECFILE_ERR_WRITE;
+    return 0;
+}
+
+int vecfile_write_count(FILE* f, int32_t count)
+{
+    return f ? write_count(f, count) : VECFILE_ERR_WRITE;
+}
+
+int64_t vecfile_record_offset(int64_t index)
+{
+    return record_offset(index);
+}
+
+bool vecfile_read_records(FILE* f, int64_t first, int n, PathPoint* out)
+{
+    return f && first >= 0 && read_records(f, first, n, out);
+}
+
+bool vecfile_write_records(FILE* f, int64_t first, int n, const PathPoint* in)
+{
+    return f && first >= 0 && write_records(f, first, n, in);
+}
+
+bool vecfile_put_record(FILE* f, const PathPoint& p)
+{
+    uint8_t b[VECFILE_RECORD_SIZE];
+    encode(b, p);
+    return f && std::fwrite(b, 1, sizeof b, f) == sizeof b;
+}
+
 int vecfile_write_header(FILE* f, const VecFileHeader& h)
 {
     ByteWriter w;
@@ -226,6 +310,91 @@ int vecfile_read(FILE* f, std::vector<PathPoint>& points, VecFileHeader* h)
     }
     if (h) *h = head;
     return 0;
+}
+
+namespace {
+
+constexpr int LAYER_POOL_ROOM = 100;
+constexpr double CLOSED_WITHIN = 0.001;
+
+bool closed_within(const PathPoint& a, const PathPoint& b)
+{
+    return std::fabs(a.x - b.x) < CLOSED_WITHIN && std::fabs(a.y - b.y) < CLOSED_WITHIN;
+}
+
+// The records of one pool as they go to the file.
+void pool_records(PointPool* pool, bool tidy, std::vector<PathPoint>& out)
+{
+    const int n = pool_point_count(pool);
+    if (n <= 0) return;
+    const PathPoint* p = pool_points(pool);
+    const size_t first = out.size();
+    if (tidy) {
+        const bool was_closed = closed_within(p[0], p[n - 1]);
+        for (int i = 0; i < n; ++i)
+            if (p[i].code != PT_SPLINE_FILL) out.push_back(p[i]);
+        if (out.size() == first) return;
+        if (was_closed && !closed_within(out[first], out.back()))
+            out.push_back(PathPoint{PT_LINE, out[first].x, out[first].y});
+        out.back().code = PT_LINE;
+    } else {
+        out.insert(out.end(), p, p + n);
+    }
+    out[first].code = PT_MOVE;
+}
+
+}  // namespace
+
+PathLayer* vecfile_read_layer(FILE* f, uint8_t* header)
+{
+    std::vector<PathPoint> pts;
+    uint8_t head[VECFILE_HEADER_SIZE];
+    if (!f || vecfile_read(f, pts) != 0 || vecfile_read_header_bytes(f, head, nullptr) != 0) return nullptr;
+    if (header) std::memcpy(header, head, sizeof head);
+
+    PathLayer* layer = layr_new(4);
+    if (!layer) return nullptr;
+    PointPool* pool = nullptr;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        PathPoint p = pts[i];
+        if (i == 0) p.code = PT_MOVE;
+        if (i == 0 || pt_kind(p.code) == PT_MOVE) {
+            if (pool && layr_append_pool(layer, &pool) < 0) {
+                pool_free(pool);
+                return layer;
+            }
+            pool = pool_new(LAYER_POOL_ROOM);
+            // Out of memory: the paths read so far are what the file gives.
+            if (!pool) return layer;
+        }
+        if (pool_append_point(pool, &p) < 0) break;
+    }
+    if (pool && layr_append_pool(layer, &pool) < 0) pool_free(pool);
+    return layer;
+}
+
+int vecfile_write_layer(FILE* f, const uint8_t* header, PathLayer* layer, bool tidy)
+{
+    std::vector<PathPoint> pts;
+    try {
+        const int npools = layr_pool_count(layer);
+        for (int i = 0; i < npools; ++i)
+            if (PointPool* pool = layr_pool(layer, i)) pool_records(pool, tidy, pts);
+    } catch (const std::bad_alloc&) {
+        return -3;
+    }
+    if (pts.size() > size_t(INT32_MAX / VECFILE_RECORD_SIZE)) return -3;
+    // Count and box follow the records actually written; a caller's header
+    // keeps its own bytes apart from the count.
+    int rc = vecfile_write(f, pts.data(), int(pts.size()));
+    if (rc == 0 && header) {
+        uint8_t head[VECFILE_HEADER_SIZE];
+        std::memcpy(head, header, sizeof head);
+        vecfile_header_set_count(head, int32_t(pts.size()));
+        if (vecfile_write_header_bytes(f, head) != 0 || std::fflush(f) != 0) rc = -2;
+    }
+    if (rc == 0 && !pts.empty() && geo_tempfile_mark_loops(f, -1, nullptr) != 1) rc = -2;
+    return rc == 0 ? 0 : -2;
 }
 
 int geo_tempfile_mark_loops(FILE* f, int count, int* loops)

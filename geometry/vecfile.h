@@ -18,6 +18,7 @@
 #pragma once
 
 #include "geometry/geom.h"
+#include "geometry/layer.h"
 #include "geometry/loopinfo.h"
 
 #include <cstdint>
@@ -27,6 +28,13 @@
 constexpr int VECFILE_HEADER_SIZE = 90;
 constexpr int VECFILE_RECORD_SIZE = 20;
 constexpr int16_t VECFILE_VERSION = 512;
+// The header bytes from here on (the box's second copy and the spare
+// bytes) are carried along unread by the operations that keep them.
+constexpr int VECFILE_HEADER_TAIL = 42;
+
+// The box of a fresh header that no point has grown yet.
+constexpr double VECFILE_EMPTY_MIN = 1.7976931348623157e308;
+constexpr double VECFILE_EMPTY_MAX = -1.7976931348623158e307;
 
 // Start codes of loops.
 constexpr int32_t VECFILE_LOOP_CW = 1;
@@ -60,12 +68,60 @@ int vecfile_parse_header(const uint8_t* head, size_t have, uint64_t file_size, V
 // One stored record (VECFILE_RECORD_SIZE bytes) as a point.
 void vecfile_decode_record(const uint8_t* record, PathPoint* p);
 
+// The header as bytes, for the operations that keep a header's other bytes
+// and change only its count or box (h holds VECFILE_HEADER_SIZE bytes).
+// vecfile_header_fresh: magic, version, the count, the box once, zeros in
+// every other byte. vecfile_header_set: magic, version, the count and the
+// box's first copy, the other bytes kept.
+void vecfile_header_fresh(uint8_t* h, int32_t count, double min_x, double min_y, double max_x, double max_y);
+void vecfile_header_set(uint8_t* h, int32_t count, double min_x, double min_y, double max_x, double max_y);
+void vecfile_header_set_count(uint8_t* h, int32_t count);
+// Copies the bytes from VECFILE_HEADER_TAIL on from another header.
+void vecfile_header_keep_tail(uint8_t* h, const uint8_t* from);
+void vecfile_header_box(const uint8_t* h, double* min_x, double* min_y, double* max_x, double* max_y);
+// Reads the header bytes at offset 0 and their record count, checked
+// against the file's size. 0 or a failure code.
+int vecfile_read_header_bytes(FILE* f, uint8_t* h, int32_t* count);
+// Writes the header bytes at offset 0. 0 or VECFILE_ERR_WRITE.
+int vecfile_write_header_bytes(FILE* f, const uint8_t* h);
+// Writes only the header's record count. 0 or VECFILE_ERR_WRITE.
+int vecfile_write_count(FILE* f, int32_t count);
+
+// Records. A record's offset in the file.
+int64_t vecfile_record_offset(int64_t index);
+// Reads n records from index `first` on (the caller checks the range
+// against the count); writes n records there; writes one record at the
+// stream's current position. false when a read or write failed.
+bool vecfile_read_records(FILE* f, int64_t first, int n, PathPoint* out);
+bool vecfile_write_records(FILE* f, int64_t first, int n, const PathPoint* in);
+bool vecfile_put_record(FILE* f, const PathPoint& p);
+
 // Writes a whole file from offset 0: header (count and box of the points)
 // and records. 0 or a failure code.
 int vecfile_write(FILE* f, const PathPoint* points, int count);
 // Reads a whole file written by vecfile_write. 0 or a failure code; on
 // failure `points` is left empty.
 int vecfile_read(FILE* f, std::vector<PathPoint>& points, VecFileHeader* h = nullptr);
+
+// Reads the records of a file into a new layer: a new pool starts at the
+// first record and at every record of kind 1, the first record's code set
+// to 1; records are copied in file order with their codes. With a header
+// output (VECFILE_HEADER_SIZE bytes) the file's header is copied there.
+// Null when the file is no point file of version 512, holds fewer records
+// than its header claims, or no layer can be had; when memory runs out
+// later the paths read so far are returned.
+PathLayer* vecfile_read_layer(FILE* f, uint8_t* header);
+
+// Writes the layer as a whole file from offset 0, one pool after the
+// other, the first point of every pool with code 1. With tidy: code-15
+// points are left out of each pool, a pool that was closed within 0.001
+// and no longer is gets its first point appended with code 2, and each
+// pool's last point gets code 2. The header is the caller's bytes (when
+// given) or one made with the count and box of the records, with the
+// number of records written; the loop starts are then marked by direction.
+// The layer stays the caller's. 0; -2 when a write failed, -3 when memory
+// ran out.
+int vecfile_write_layer(FILE* f, const uint8_t* header, PathLayer* layer, bool tidy);
 
 // Rewrites every loop's start code as 1 (clockwise) or 129
 // (counter-clockwise) by the loop's signed area; other bits of the start

@@ -5,11 +5,21 @@
 #include "plot/driver.h"
 #include "plot/plot.h"
 #include "plot/plotdef.h"
+#include "plot/plotsend.h"
 #include "render/draw.h"
 #include "ui/doccontext.h"
 
 #include <cmath>
-#include <utility>
+
+// The run the flattener samples for an output copy; first -1 between runs.
+static int span_first = -1, span_last = -1;
+
+int curve_run_span(int* first, int* last)
+{
+    if (first) *first = span_first;
+    if (last) *last = span_last;
+    return span_first >= 0 ? 1 : 0;
+}
 
 static void draw_to(DocContext* doc, double x, double y)
 {
@@ -41,9 +51,11 @@ int curve_run_flattener(DocContext* doc, int first, int last, int closed, int, d
     const double res = plot ? plot_resolution(work) : 0.0;
     if (plot) {
         plot_params.in_curve_run = 1;
-        if (plot_window_hook) {
-            plot_window_hook(work, 8);
-            plot_window_hook(doc, 6);
+        span_first = first;
+        span_last = end;
+        if (drv_hooks.drv_phase) {
+            drv_hooks.drv_phase(work, DRV_PHASE_RUN_WORK);
+            drv_hooks.drv_phase(doc, DRV_PHASE_RUN_BEGIN);
         }
     }
     const double pixels_per_mm = doc ? doc->view.scale_x : 0.0;
@@ -69,9 +81,10 @@ int curve_run_flattener(DocContext* doc, int first, int last, int closed, int, d
         if (plot) ++doc->spline_points_sampled;
     }
     if (plot) {
-        if (plot_window_hook) plot_window_hook(doc, 7);
+        if (drv_hooks.drv_phase) drv_hooks.drv_phase(doc, DRV_PHASE_RUN_END);
         plot_params.in_curve_run = 0;
         plot_params.last_segment = 0;
+        span_first = span_last = -1;
     }
     return 0;
 }
@@ -85,24 +98,15 @@ int curve_run_passer(DocContext* doc, int first, int last, int closed, int, doub
     }
     if (first < 0 || last >= SPLINE_MAX_KNOTS) return -2;
 
-    const PlotJobState* job = plot_job_state();
     // Without a plotter description the knots stay in millimetres.
     const double units_per_mm = plot_plotter_resolution(&drv_plotter_desc);
-    double unit = units_per_mm > 0.0 ? 1.0 / units_per_mm : 1.0;
-    if ((plot_params.flags & PPF_SCALED) && plot_params.scale > 0.0) unit *= plot_params.scale;
-    const bool swap = job->axis_swap != 0;
-    const bool mirror = (job->mirror != 0) != swap;
-    const double ox = job->offset_x[0] + job->offset_x[1] - job->offset_x[2];
-    const double oy = job->offset_y[0] + job->offset_y[1] - job->offset_y[2];
+    const double unit = units_per_mm > 0.0 ? units_per_mm : 1.0;
     for (int i = first; i <= last; ++i) {
-        double x = work[SPLINE_X + i] / unit;
-        double y = work[SPLINE_Y + i] / unit;
-        if (mirror) x = plot_params.mirror_width - x;
-        if (swap) std::swap(x, y);
-        work[SPLINE_X + i] = x + ox;
-        work[SPLINE_Y + i] = y + oy;
+        const DPoint p = plot_output_point(work[SPLINE_X + i], work[SPLINE_Y + i]);
+        work[SPLINE_X + i] = p.x * unit;
+        work[SPLINE_Y + i] = p.y * unit;
     }
     const int end = spline_coeffs(first, last, closed, work);
     if (end < 0) return end;
-    return drv_spline ? drv_spline(doc, first, end, int16_t(closed), work) : 0;
+    return drv_hooks.drv_spline ? drv_hooks.drv_spline(doc, first, end, int16_t(closed), work) : 0;
 }

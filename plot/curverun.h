@@ -13,16 +13,19 @@ struct DocContext;
 // copy (window kind WINKIND_PLOT) the steps follow the curvature at the
 // output's curve tolerance (the work area's SPLINE_RES when above 0) and
 // the plot's scale, the points are counted in the context, and the plot
-// parameters and the plot window's hook see the run begin, reach its last
-// segment and end. A run of fewer than three knots is a line to its last
-// knot. 0, or the failure of spline_coeffs.
+// parameters and the driver's phase hook see the run begin (phase 8 with
+// the work area, then 6), reach its last segment and end (phase 7). A run
+// of fewer than three knots is a line to its last knot. 0, or the failure
+// of spline_coeffs.
 int curve_run_flattener(DocContext* doc, int first, int last, int closed, int ends_path, double* work);
+// While the flattener samples a run for an output copy: 1 with its first
+// and last knot (for the driver's phase hook); else 0.
+int curve_run_span(int* first, int* last);
 
 // The spline_out for plot drivers that draw curves themselves: the knots
-// are turned into device units in place (plotter units per millimetre, the
-// scale of a scaled plot, mirror, axis swap and origin offset of the
-// running job), the coefficients computed and the run handed to the
-// driver's drv_spline. A run of fewer than three knots is a line to its
+// are turned into device units in place (the job's output transform,
+// plot_output_point, then plotter units per millimetre), the coefficients
+// computed and the run handed to the driver's drv_spline. A run of fewer than three knots is a line to its
 // last knot in millimetres through the draw-to callback. The driver's
 // answer, 0 without driver, or the failure of spline_coeffs.
 int curve_run_passer(DocContext* doc, int first, int last, int closed, int ends_path, double* work);

@@ -2,16 +2,42 @@
 
 #include "core/pending.h"
 #include "plot/plotdef.h"
+#include "plot/plotwin.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
-PlotParams plot_params = [] {
+namespace {
+
+// Spare rectangles behind the segments of a table.
+constexpr int SEG_SPARE = 20;
+
+PlotParams fresh_params()
+{
     PlotParams p{};
     p.scale = 1.0;
     p.fill_distance = 0.25;
     p.arc_min_angle = 0.1;
     return p;
-}();
+}
+
+PlotOutputState fresh_output()
+{
+    PlotOutputState o{};
+    o.rel_quantum = 1.0;
+    o.copies_x = o.copies_y = 1;
+    return o;
+}
+
+DRect* new_rects(int n)
+{
+    return new (std::nothrow) DRect[size_t(n) + SEG_SPARE]();
+}
+
+}  // namespace
+
+PlotParams plot_params = fresh_params();
 
 PlotterSettings plot_settings = [] {
     PlotterSettings s{};
@@ -21,9 +47,42 @@ PlotterSettings plot_settings = [] {
     return s;
 }();
 
-PlotOutputState plot_output{};
+PlotOutputState plot_output = fresh_output();
 
 int plot_current_entry = -1;
+
+int plot_init()
+{
+    plot_exit();
+    plot_params = fresh_params();
+    plot_window = PlotWindow{};
+    plot_output = fresh_output();
+    return 1;
+}
+
+int plot_exit()
+{
+    plot_seg_free();
+    delete[] plot_params.saved_seg_table;
+    plot_params.saved_seg_table = nullptr;
+    plot_params.saved_seg_count = 0;
+    return 1;
+}
+
+int plot_params_copy(PlotParams* dst, const PlotParams* src)
+{
+    if (!dst || !src) return 0;
+    *dst = *src;
+    dst->seg_table = nullptr;
+    dst->seg_count = 0;
+    dst->saved_seg_table = nullptr;
+    dst->saved_seg_count = 0;
+    dst->group_state = nullptr;
+    dst->extent_table = nullptr;
+    dst->writer_record = nullptr;
+    dst->current_path = nullptr;
+    return 0;
+}
 
 int plot_select_plotter(int id, int port_flag, int settings_flag)
 {
@@ -79,50 +138,87 @@ const char* plot_current_name()
     return drv_plotter_table[plot_current_entry].name;
 }
 
+int plot_seg_alloc(int n)
+{
+    PlotParams& p = plot_params;
+    if (n <= 0) {
+        plot_seg_free();
+        return 0;
+    }
+    if (p.seg_table && p.seg_count == n) return n;
+    DRect* table = new_rects(n);
+    if (table && p.seg_table) std::copy_n(p.seg_table, std::min(n, p.seg_count), table);
+    delete[] p.seg_table;
+    p.seg_table = table;
+    p.seg_count = table ? n : 0;
+    return table ? n : 0;
+}
+
+int plot_seg_free()
+{
+    delete[] plot_params.seg_table;
+    plot_params.seg_table = nullptr;
+    plot_params.seg_count = 0;
+    return 0;
+}
+
+void plot_seg_save()
+{
+    PlotParams& p = plot_params;
+    delete[] p.saved_seg_table;
+    p.saved_seg_table = nullptr;
+    p.saved_seg_count = 0;
+    if (!p.seg_table) return;
+    p.saved_seg_table = new_rects(p.seg_count);
+    if (!p.saved_seg_table) return;
+    std::copy_n(p.seg_table, p.seg_count, p.saved_seg_table);
+    p.saved_seg_count = p.seg_count;
+}
+
+void plot_seg_restore()
+{
+    PlotParams& p = plot_params;
+    if (!p.saved_seg_table) return;
+    delete[] p.seg_table;
+    p.seg_table = p.saved_seg_table;
+    p.seg_count = p.saved_seg_count;
+    p.saved_seg_table = nullptr;
+    p.saved_seg_count = 0;
+}
+
+DRect* plot_seg_rect(DRect* out, int column, int row)
+{
+    if (!out) return out;
+    *out = DRect{};
+    const PlotParams& p = plot_params;
+    if (!p.seg_table || column < 0 || row < 0 || column >= p.seg_columns) return out;
+    const long index = long(column) + long(row) * p.seg_columns;
+    if (index < p.seg_count) *out = p.seg_table[index];
+    return out;
+}
+
+double plot_scale_factor()
+{
+    return (plot_params.flags & PPF_SCALED) ? plot_params.scale : 1.0;
+}
+
 double plot_plotter_resolution(const PlotterDesc* desc)
 {
     return desc ? desc->resolution : 0.0;
 }
 
-// Not built yet: the plot job. Until it exists plots are unscaled and no
-// object passes the plot filter.
-double plot_scale_factor()
-{
-    PENDING_COMPONENT("plot");
-    return 1.0;
-}
-
+// Not built yet: the segment output. Until it exists no object passes the
+// plot filter.
 DocObject* plot_next_object(DocContext*, DocObject*, int)
 {
-    PENDING_COMPONENT("plot");
+    PENDING_COMPONENT("plotseg");
     return nullptr;
 }
 
-// Not built yet: the plot job. Until it exists no job is running: no hook,
-// no mirror, no swap, no offset.
-PlotWindowHook plot_window_hook = nullptr;
-
-PlotJobState* plot_job_state()
-{
-    PENDING_COMPONENT("plot");
-    static PlotJobState state{};
-    return &state;
-}
-
-int plot_init()
-{
-    PENDING_COMPONENT("plot");
-    return 1;
-}
-
-void plot_exit()
-{
-    PENDING_COMPONENT("plot");
-}
-
-// No port is ever opened yet: nothing can still be going to the plotter.
+// Not built yet: the plot job. No port is ever opened yet: nothing can
+// still be going to the plotter.
 int16_t plot_send_query_close(DocContext*)
 {
-    PENDING_COMPONENT("plot");
+    PENDING_COMPONENT("plotjob");
     return 1;
 }

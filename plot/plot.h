@@ -1,8 +1,11 @@
 // Plot and cut output: the parameters of the plot job, the current
-// plotter's working settings, and what the rest of the program reads of the
-// running plot job.
+// plotter's working settings and the state of the running output that the
+// engine shares with the command writers. There is one of each; they are
+// plain records that live from the program's start to its end, and all of
+// the engine runs on the user-interface thread.
 #pragma once
 
+#include "geometry/geom.h"
 #include "plot/port.h"
 #include "platform/toolkit/xvt.h"
 
@@ -10,41 +13,87 @@
 
 struct DocContext;
 struct DocObject;
+struct PathGroupState;
+struct PlotExtentTable;
 struct PlotterDesc;
+struct PointPool;
 
-// The parameters of the plot job (the fields kept in the settings file and
-// those read outside the plot module).
+// The parameters of the current plot job.
 struct PlotParams {
-    uint32_t flags;     // PPF_* job bits
-    int16_t legend_on;  // plot the legend document after the first segment
+    uint32_t flags;  // PPF_* job bits
+    // Capability word of the bound driver: the conversion flags of every
+    // path sent (and of the paths printed).
+    uint32_t caps;
+    DocContext* plot_doc;  // the plot window's document
+    DocContext* job_ctx;   // the context of the running job
+    int16_t legend_on;     // plot the legend document after the first segment
+    int16_t dimension_display;
     FILE_SPEC legend_file;
     int16_t initfile_on;  // send the init file at the job start
     FILE_SPEC initfile;
-    int32_t measure;  // dimensioning around the job
-    double arc_min_angle;
-    double fill_distance;  // spacing of hatch fills (mm)
-    int32_t return_pos;    // where the end move goes
-    double scale;          // divisor of job coordinates while scaling is on
+    int32_t measure;           // dimensioning around the job
+    int32_t plotwin_block[7];  // owned by the plot window
     // Marks of the spline output while it samples a run for the plotter:
     // inside the run, and at its last segment.
     int16_t in_curve_run;
     int16_t last_segment;
-    double mirror_width;  // device units: the axis of a mirrored plot
-    // Capability word of the bound driver: the conversion flags of every
-    // path sent (and of the paths printed).
-    uint32_t caps;
+    int32_t point_code;    // code of the path point being sent
+    int16_t clipped_draw;  // 1 while a draw whose end was clipped is sent
+    DRect margin_box;      // margins around the job's objects
+    double border_margin;  // widening of the outer segments for clipping
+    double arc_min_angle;
+    double fill_distance;  // spacing of hatch fills (mm)
+    double weed_frame_dist;
+    uint8_t weed_block[24];  // owned by the weeding lines
+    int16_t margin_mode;     // the border margin is 10 mm
     // Set with PPF_NO_SEGMENTATION: whole objects are placed into segments
     // by the plotted-extent table instead of tiling at fixed borders.
     int16_t no_segmentation;
+    int16_t preview;
+    int32_t return_pos;                  // where the end move goes
+    double job_origin_x, job_origin_y;   // lower-left corner of the job's objects
+    double mirror_width, mirror_height;  // extent mirrored about while scaling (mm)
+    double job_width, job_height;        // extent of the job's objects
+    double copy_width, copy_height;      // job extent plus margins, axes as plotted
+    double usable_width, usable_height;  // plot area minus the plotter offset
+    int32_t seg_columns, seg_rows;       // tiling, at most 50 each
+    int32_t segs_to_plot;
+    int32_t cur_column, cur_row;
+    int32_t segs_plotted;
+    int16_t plot_all_segs;
+    // One rectangle per segment, index column + row x columns, with 20
+    // spare entries (plot_seg_alloc).
+    DRect* seg_table;
+    int32_t seg_count;
+    DRect* saved_seg_table;  // plot_seg_save, plot_seg_restore
+    int32_t saved_seg_count;
+    int32_t prev_columns, prev_rows;  // tiling the selection array was made for
+    int32_t progress_done;
+    int32_t units_per_copy;
+    int32_t progress_total;  // 0: no progress display
+    double area_extra;       // set to 0 by the default area query
+    int32_t cut_count;
+    int32_t* cut_list;  // up to 100 cross-cut positions
     // Set by the port layer when the job was abandoned inside the port;
     // then neither the driver's abort nor its end hook runs.
     int16_t aborted;
+    double scale;       // divisor of job coordinates while scaling is on
+    double test_shift;  // x shift of the next test plot
+    PathGroupState* group_state;
+    PlotExtentTable* extent_table;
+    void* writer_record;      // the current writer's job record
+    PointPool* current_path;  // the path being sent, for the phase hook
 };
 
 enum : uint32_t {
+    PPF_NO_SEGMENT_TEST = 0x1,    // the next copy plots every object
+    PPF_GROUPING = 0x2,           // path grouping runs
     PPF_MULTI = 0x8,              // more than one segment or copy
     PPF_SCALED = 0x10,            // scaling on
     PPF_DIMENSIONING = 0x20,      // plot dimensioning draws: no plotted-extent test
+    PPF_ROWS_FROM_TOP = 0x40,     // segment rows counted from the top of the media
+    PPF_REG_MARKS = 0x80,         // registration marks
+    PPF_CORNER_MARKS = 0x100,     // corner marks
     PPF_NO_SEGMENTATION = 0x800,  // see no_segmentation
 };
 
@@ -61,17 +110,54 @@ struct PlotterSettings {
     int32_t speed;
     int32_t accel;
     PortChannel port;
-    int32_t options;
+    int32_t options;  // PLOPT_* bits
     int32_t rint[6];  // driver integers
     double* extra;    // driver values, the description's working copy
 };
 
+// Bits of PlotterSettings::options.
+enum : int32_t {
+    PLOPT_OWN_FEED = 0x1,      // the writer feeds the media itself
+    PLOPT_CUT_OFF = 0x2,       // ask whether to cut off at the end
+    PLOPT_FEED_AFTER = 0x4,    // feed the media after the job
+    PLOPT_SEGMENT_MARK = 0x10  // mark segment ends
+};
+
 // The state of the running output that the engine shares with the writers
-// and the port layer. (The engine's transform, clipping and progress
-// fields join it with the plot job.)
+// and the port layer. (The main section's plot settings that belong to it,
+// the quality level and the copy distances, segment overlaps and segment
+// cuts, are the settings rows' own variables below; the current entry of
+// the plotter table is plot_current_entry.)
 struct PlotOutputState {
+    DRect plot_area;     // the device's plot area
+    DRect segment_rect;  // the current segment; left and bottom are its origin
+    DRect clip_rect;
+    DRect job_rect;  // the whole job, the segment without segmentation
+    double copy_offset_x, copy_offset_y;
+    double output_offset_x, output_offset_y;
+    int16_t last_copy_x, last_copy_y;
+    DPoint position;  // last point sent, job coordinates
+    int32_t last_outcode;
+    double clip_tolerance;
+    double curve_tolerance;
+    double rel_quantum;  // relative steps are cut to multiples of it
+    double rel_base_x, rel_base_y;
+    int32_t pump_countdown;
+    int16_t pen_down;
     int16_t abort;       // set by the user or a failing port; every loop tests it
+    int16_t running;     // a job runs
     int16_t spool_mode;  // output goes to spool files, not to the port
+    int16_t axis_swap;
+    int16_t mirror;
+    int16_t hatch_on;
+    int16_t weed_frame_on;
+    int16_t tool_mode;    // objects are filtered by tool
+    int16_t command_job;  // a plug-in's job: the segment is not reset per layer
+    int16_t at_origin;    // the head was moved to the origin or the job position
+    int32_t copies_x, copies_y;
+    double job_pos_x, job_pos_y;  // placement of the job on the media
+    int16_t quickplot_job;
+    int16_t* seg_select;  // one flag per segment: plot it
 };
 
 extern PlotParams plot_params;
@@ -89,6 +175,16 @@ extern int plot_quality;                             // "PLOT_QUALITY" 1..9
 // Index of the current entry of the plotter table, -1 for none.
 extern int plot_current_entry;
 
+// Resets the plot parameters (scale 1, fill distance 0.25, arc minimum
+// angle 0.1), the plot window's record and the output state. 1.
+int plot_init();
+// Frees the segment tables. 1.
+int plot_exit();
+
+// Copies src into dst field by field; dst's segment tables, group state,
+// extent table, writer record and current path stay null. 0.
+int plot_params_copy(PlotParams* dst, const PlotParams* src);
+
 // Makes the plotter with that id (the first one for -1) the current entry.
 // 0 when the table is empty or no plotter has the id (no entry is current
 // then), else 1. With port_flag the port settings, with settings_flag the
@@ -97,7 +193,23 @@ int plot_select_plotter(int id, int port_flag, int settings_flag);
 // The name of the current plotter, "" without one.
 const char* plot_current_name();
 
-// The scale factor of the current plot (1.0 without a scaled plot).
+// The segment table: n rectangles plus 20 spare, zeroed where new; the
+// same n keeps the table; 0 frees it. n, or 0 when it could not be had
+// (the table is then null).
+int plot_seg_alloc(int n);
+// Frees it, count 0. 0.
+int plot_seg_free();
+// Keeps a copy of the segment table (the current one stays) and puts it
+// back, freeing the table made meanwhile. Restoring without a kept copy
+// changes nothing.
+void plot_seg_save();
+void plot_seg_restore();
+// The rectangle of segment (column, row) into out (zero outside the
+// table). out.
+DRect* plot_seg_rect(DRect* out, int column, int row);
+
+// The scale factor of the current plot: the scale while scaling is on,
+// else 1.0.
 double plot_scale_factor();
 
 // The next object to plot after obj that passes the current tool-pass
@@ -109,28 +221,6 @@ DocObject* plot_next_object(DocContext* doc, DocObject* obj, int mode);
 // unknown.
 double plot_plotter_resolution(const PlotterDesc* desc);
 
-// The state of the running plot job that other modules read.
-struct PlotJobState {
-    int16_t axis_swap;  // x and y change places
-    int16_t mirror;     // mirrored plot (x, or y when the axes are swapped)
-    // Per axis three values combined as [0] + [1] - [2] into the origin
-    // offset in device units.
-    double offset_x[3];
-    double offset_y[3];
-};
-PlotJobState* plot_job_state();
-
-// The plot window's hook while a plot document is open, null otherwise:
-// the spline output tells it 8 (first argument the spline work area) and 6
-// (the document context) before a sampled run, 7 (the context) after it.
-using PlotWindowHook = void (*)(void* first, int code);
-extern PlotWindowHook plot_window_hook;
-
-// Allocates the plot parameters and the plot window record: 1, or 0 when
-// either cannot be allocated.
-int plot_init();
-// Frees them.
-void plot_exit();
 // Whether the program may quit while data may still be going to the
 // plotter: 1 when nothing is being sent (or the user stopped it), 0 when
 // the user wants the sending to go on.

@@ -278,7 +278,7 @@ PortChannel* port_close(PortChannel* ch)
 void port_abort_close(PortChannel* ch, DocContext* ctx)
 {
     if (!ch || ch->handle < 0) return;
-    if (drv_job_abort) drv_job_abort(ctx);
+    if (drv_hooks.drv_job_abort) drv_hooks.drv_job_abort(ctx);
     port_close(ch);
 }
 

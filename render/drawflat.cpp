@@ -58,12 +58,12 @@ void with_caps(FlattenParams& r, int32_t caps, bool plot)
 
 void without_caps(FlattenParams& r, bool force)
 {
-    const bool splines = !drv_spline || force;
+    const bool splines = !drv_hooks.drv_spline || force;
     if (splines) {
         r.flags |= FLAT_SPLINES;
         r.spline_code = CODE_SAMPLE;
     }
-    if (!drv_arc || force) {
+    if (!drv_hooks.drv_arc || force) {
         r.flags |= FLAT_ARCS;
         if (splines) {
             r.arc_res = draw_curve_tolerance;

@@ -1,11 +1,21 @@
-# Writes a C++ source holding the bytes of each resource file by name.
+# Writes a C++ source holding the bytes of each resource file, in a table
+# named NAME (xvt_res_files, the program's own, when not given). A file is
+# named by its path from BASE ("app.res", "tools/tool_121.png"), or by its
+# file name without BASE.
+if(NOT NAME)
+  set(NAME xvt_res_files)
+endif()
 string(REPLACE "|" ";" _files "${FILES}")
 set(_src "// Generated from resources/: do not edit.\n#include <cstddef>\n\n")
 string(APPEND _src "struct XvtResFile {\n  const char* name;\n  const unsigned char* data;\n  size_t size;\n};\n\n")
 set(_table "")
 set(_i 0)
 foreach(_f IN LISTS _files)
-  get_filename_component(_name ${_f} NAME)
+  if(BASE)
+    file(RELATIVE_PATH _name "${BASE}" "${_f}")
+  else()
+    get_filename_component(_name ${_f} NAME)
+  endif()
   file(READ ${_f} _hex HEX)
   string(LENGTH "${_hex}" _len)
   math(EXPR _size "${_len} / 2")
@@ -14,7 +24,7 @@ foreach(_f IN LISTS _files)
   string(APPEND _table "  {\"${_name}\", res_${_i}, ${_size}},\n")
   math(EXPR _i "${_i} + 1")
 endforeach()
-string(APPEND _src "\nextern const XvtResFile xvt_res_files[] = {\n${_table}  {nullptr, nullptr, 0}};\n")
-string(APPEND _src "extern const size_t xvt_res_file_count = ${_i};\n")
+string(APPEND _src "\nextern const XvtResFile ${NAME}[] = {\n${_table}  {nullptr, nullptr, 0}};\n")
+string(APPEND _src "extern const size_t ${NAME}_count = ${_i};\n")
 file(WRITE ${OUT}.tmp "${_src}")
 file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)

@@ -27,6 +27,18 @@ DRect* tedit_bbox(DRect* rect, DocContext*, DocObject* text)
     return rect;
 }
 
+int tedit_start(DocContext*)
+{
+    PENDING_COMPONENT("tedit");
+    return 0;
+}
+
+int tedit_set_alignment(DocContext*, int)
+{
+    PENDING_COMPONENT("tedit");
+    return 0;
+}
+
 int tedit_end(DocContext*)
 {
     PENDING_COMPONENT("tedit");

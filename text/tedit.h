@@ -19,6 +19,11 @@ int32_t text_line_baseline(const DocObject* text, int line);
 void text_frame_from_lines(DocObject* text);
 // The box of the text being edited in place.
 DRect* tedit_bbox(DRect* rect, DocContext* doc, DocObject* text);
+// Starts in-place editing of the first selected object or, with nothing
+// selected, of a new text object: 1 when the editor is open.
+int tedit_start(DocContext* doc);
+// The alignment of the text being edited (0 to 3): 1 when it changed.
+int tedit_set_alignment(DocContext* doc, int alignment);
 // Closes the window's in-place editor: 1 when one was closed.
 int tedit_end(DocContext* doc);
 // Sets or clears the modified mark of the text being edited (flag 0x200

@@ -8,6 +8,7 @@
 
 #include "core/charset.h"
 #include "core/printset.h"
+#include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 #include "platform/toolkit/backend.h"
 #include "platform/toolkit/model.h"
@@ -147,6 +148,37 @@ const char* cursor_name(int cursor)
     default:
         return "default";
     }
+}
+
+cairo_status_t read_png_bytes(void* closure, unsigned char* out, unsigned int length)
+{
+    auto* src = static_cast<std::pair<const std::string*, size_t>*>(closure);
+    if (length > src->first->size() - src->second) return CAIRO_STATUS_READ_ERROR;
+    memcpy(out, src->first->data() + src->second, length);
+    src->second += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// The pointer shape of a cursor number: a standard shape, or the program's
+// cursor resource of that number with its hot spot. Made once and kept.
+GdkCursor* cursor_for(GdkDisplay* display, int cursor)
+{
+    static std::map<int, GdkCursor*> made;
+    auto it = made.find(cursor);
+    if (it != made.end()) return it->second;
+    GdkCursor* c = nullptr;
+    if (const ResImage* img = cursor >= 128 ? res_find_image_entry(RES_CURSOR, cursor) : nullptr) {
+        if (const std::string* png = res_find_file(img->file)) {
+            std::pair<const std::string*, size_t> src{png, 0};
+            cairo_surface_t* s = cairo_image_surface_create_from_png_stream(read_png_bytes, &src);
+            if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS)
+                c = gdk_cursor_new_from_surface(display, s, img->hot_x, img->hot_y);
+            cairo_surface_destroy(s);
+        }
+    }
+    if (!c) c = gdk_cursor_new_from_name(display, cursor_name(cursor));
+    made[cursor] = c;
+    return c;
 }
 
 bool is_top_kind(WIN_TYPE t)
@@ -431,9 +463,7 @@ class GtkBackend : public XvtBackend {
             s.menu_sig = sig;
         }
         if (GdkWindow* gw = gtk_widget_get_window(s.area)) {
-            GdkCursor* c = gdk_cursor_new_from_name(gdk_window_get_display(gw), cursor_name(x->cursor));
-            gdk_window_set_cursor(gw, c);
-            if (c) g_object_unref(c);
+            gdk_window_set_cursor(gw, cursor_for(gdk_window_get_display(gw), x->cursor));
         }
         bool show = x->visible && !(x->flags & WSF_INVISIBLE);
         if (show && !gtk_widget_get_visible(s.top)) {
@@ -683,6 +713,84 @@ class GtkBackend : public XvtBackend {
         gtk_file_filter_set_name(all, "Alle Dateien");
         gtk_file_filter_add_pattern(all, "*");
         gtk_file_chooser_add_filter(fc, all);
+        gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
+        bool ok = false;
+        if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT) {
+            if (gchar* chosen = gtk_file_chooser_get_filename(fc)) {
+                path = os_path_from_native(chosen);
+                g_free(chosen);
+                ok = true;
+            }
+        }
+        gtk_widget_destroy(d);
+        return ok;
+    }
+
+    // Files that match one of a filter's patterns, without regard to case.
+    static gboolean matches_patterns(const GtkFileFilterInfo* info, gpointer data)
+    {
+        const char* name = info->display_name ? info->display_name : info->filename;
+        if (!name) return FALSE;
+        const std::string program_name = prog(name);
+        const std::string patterns = static_cast<const char*>(data);
+        size_t from = 0;
+        while (from <= patterns.size()) {
+            size_t semi = patterns.find(';', from);
+            std::string one = patterns.substr(from, semi == std::string::npos ? std::string::npos : semi - from);
+            if (!one.empty() && os_name_matches(one.c_str(), program_name.c_str())) return TRUE;
+            if (semi == std::string::npos) break;
+            from = semi + 1;
+        }
+        return FALSE;
+    }
+
+    bool open_dialog(const char* title, const std::vector<Filter>& filters, int& index, std::string& path) override
+    {
+        // The buttons in the desktop's language, from GTK's own translations.
+        GtkWidget* d =
+            gtk_file_chooser_dialog_new(utf8(title ? title : "").c_str(), parent_window(), GTK_FILE_CHOOSER_ACTION_OPEN,
+                                        g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL,
+                                        g_dgettext("gtk30", "_Open"), GTK_RESPONSE_ACCEPT, nullptr);
+        GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
+        gtk_file_chooser_set_local_only(fc, TRUE);
+        const size_t slash = path.rfind('/');
+        const std::string dir = slash == std::string::npos ? std::string() : slash == 0 ? "/" : path.substr(0, slash);
+        if (!dir.empty()) gtk_file_chooser_set_current_folder(fc, os_path_to_native(dir).c_str());
+        std::vector<GtkFileFilter*> made;
+        for (const Filter& f : filters) {
+            GtkFileFilter* ff = gtk_file_filter_new();
+            gtk_file_filter_set_name(ff, utf8(f.description).c_str());
+            gtk_file_filter_add_custom(ff, GTK_FILE_FILTER_DISPLAY_NAME, matches_patterns, g_strdup(f.patterns.c_str()),
+                                       g_free);
+            gtk_file_chooser_add_filter(fc, ff);
+            made.push_back(ff);
+        }
+        if (index >= 0 && size_t(index) < made.size()) gtk_file_chooser_set_filter(fc, made[size_t(index)]);
+        gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
+        bool ok = false;
+        if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT) {
+            if (gchar* chosen = gtk_file_chooser_get_filename(fc)) {
+                path = os_path_from_native(chosen);
+                g_free(chosen);
+                ok = true;
+                GtkFileFilter* in_use = gtk_file_chooser_get_filter(fc);
+                for (size_t i = 0; i < made.size(); ++i)
+                    if (made[i] == in_use) index = int(i);
+            }
+        }
+        gtk_widget_destroy(d);
+        return ok;
+    }
+
+    bool dir_dialog(const char* title, std::string& path) override
+    {
+        GtkWidget* d = gtk_file_chooser_dialog_new(utf8(title ? title : "").c_str(), parent_window(),
+                                                   GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
+                                                   g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL,
+                                                   g_dgettext("gtk30", "_Select"), GTK_RESPONSE_ACCEPT, nullptr);
+        GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
+        gtk_file_chooser_set_local_only(fc, TRUE);
+        if (!path.empty()) gtk_file_chooser_set_current_folder(fc, os_path_to_native(path).c_str());
         gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
         bool ok = false;
         if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT) {

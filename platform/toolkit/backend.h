@@ -9,6 +9,7 @@
 #include <cairo.h>
 
 #include <string>
+#include <vector>
 
 class XvtBackend {
   public:
@@ -58,6 +59,24 @@ class XvtBackend {
     virtual bool file_dialog(bool save, const char* message, const std::string& type, std::string& path)
     {
         (void)save, (void)message, (void)type, (void)path;
+        return false;
+    }
+    // The open chooser with filters (description and ';'-separated
+    // patterns); index names the filter shown and receives the one in use.
+    struct Filter {
+        std::string description;
+        std::string patterns;
+    };
+    virtual bool open_dialog(const char* title, const std::vector<Filter>& filters, int& index, std::string& path)
+    {
+        (void)filters, (void)index;
+        return file_dialog(false, title, "", path);
+    }
+    // The directory chooser: path holds the directory to start in and
+    // receives the chosen one.
+    virtual bool dir_dialog(const char* title, std::string& path)
+    {
+        (void)title, (void)path;
         return false;
     }
     virtual bool color_dialog(COLOR& color)

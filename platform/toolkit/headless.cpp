@@ -124,6 +124,38 @@ class Headless : public XvtBackend {
         return ok;
     }
 
+    bool take_file(std::string& path)
+    {
+        if (files.empty()) return false;
+        std::optional<std::string> a = files.front();
+        files.pop_front();
+        if (!a) return false;
+        path = *a;
+        return true;
+    }
+
+    bool open_dialog(const char* title, const std::vector<Filter>& filters, int& index, std::string& path) override
+    {
+        XvtShown s{SHOWN_FILE_OPEN, 0, title ? title : "", {}, 0};
+        s.start = path;
+        for (const Filter& f : filters) s.filters.push_back(f.description + "|" + f.patterns);
+        (void)index;
+        bool ok = take_file(path);
+        s.answer = ok ? 1 : 0;
+        shown.push_back(s);
+        return ok;
+    }
+
+    bool dir_dialog(const char* title, std::string& path) override
+    {
+        XvtShown s{SHOWN_DIR, 0, title ? title : "", {}, 0};
+        s.start = path;
+        bool ok = take_file(path);
+        s.answer = ok ? 1 : 0;
+        shown.push_back(s);
+        return ok;
+    }
+
     bool color_dialog(COLOR& color) override
     {
         XvtShown s{SHOWN_COLOR, 0, "", {}, 0};

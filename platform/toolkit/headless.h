@@ -49,8 +49,8 @@ int xvt_headless_steps_left();
 // first button is taken and a prompt keeps its default.
 void xvt_headless_push_answer(int button);
 void xvt_headless_push_text(const char* text);
-// File choosers take their answers in order: a full path in program text,
-// or null for cancel; colour choosers a colour, or COLOR_INVALID for
+// File and directory choosers take their answers in order: a full path in
+// program text, or null for cancel; colour choosers a colour, or COLOR_INVALID for
 // cancel. Without an answer a chooser is cancelled.
 void xvt_headless_push_file(const char* path);
 void xvt_headless_push_color(COLOR color);
@@ -65,7 +65,8 @@ enum XvtShownKind {
     SHOWN_DIALOG,
     SHOWN_FILE_OPEN,
     SHOWN_FILE_SAVE,
-    SHOWN_COLOR
+    SHOWN_COLOR,
+    SHOWN_DIR
 };
 struct XvtShown {
     XvtShownKind kind;
@@ -76,6 +77,8 @@ struct XvtShown {
     // A chooser's start: the file's path (type after a '|' when set), or the
     // colour as "#rrggbb".
     std::string start = {};
+    // A chooser's filters, each as "description|patterns".
+    std::vector<std::string> filters = {};
 };
 // What was shown, oldest first (modal dialogs as they were when their first
 // step was taken).

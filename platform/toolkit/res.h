@@ -45,6 +45,18 @@ inline short res_du_to_px(int du)
     return (short)(du * RES_DU_TENTHS / 10);
 }
 
+// One resource file compiled into a program (resources/embed.cmake).
+struct XvtResFile {
+    const char* name;
+    const unsigned char* data;
+    size_t size;
+};
+// Makes the toolkit read these resource files in place of the program's
+// own, for a second program built on the same library (the font
+// converter); null puts the program's own back. What was loaded before is
+// forgotten, a language pack included.
+void res_use_files(const XvtResFile* files, size_t count);
+
 // Parses a resource text into the tables; a later definition of an id
 // replaces an earlier one. Returns false (with a line number in err) when
 // the text is malformed; what came before the fault is kept.
@@ -57,8 +69,16 @@ const ResDialog* res_find_dialog(int id);
 const std::vector<ResMenuNode>* res_find_menu(int id);
 const std::string* res_find_string(int id);
 const std::vector<ResAccel>& res_accels();
-// An image file compiled in with the resources by resource id (bitmap,
-// icon or cursor), null when there is none.
-const std::string* res_find_image(int id);
+// Images: bitmaps, icons and cursors are numbered each on their own (an
+// icon and a cursor may share a number), as PNG files compiled in.
+enum ResImageKind { RES_BITMAP = 0, RES_ICON = 1, RES_CURSOR = 2 };
+struct ResImage {
+    std::string file;          // name of the compiled-in file
+    int hot_x = 0, hot_y = 0;  // a cursor's hot spot in its picture
+};
+// The entry of an image resource, null when there is none.
+const ResImage* res_find_image_entry(ResImageKind kind, int id);
+// The bytes of the image's file, null when there is none.
+const std::string* res_find_image(ResImageKind kind, int id);
 // A compiled-in file by name.
 const std::string* res_find_file(const std::string& name);

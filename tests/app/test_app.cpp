@@ -11,6 +11,8 @@
 #include "platform/toolkit/backend.h"
 #include "platform/toolkit/headless.h"
 #include "platform/toolkit/userev.h"
+#include "plot/plot.h"
+#include "plot/plotdef.h"
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
@@ -214,7 +216,7 @@ const std::vector<std::string> k_init_order = {
     "font_init",
     "contour_outer_load",
     "tooltab_init",
-    "panel_lib_init",
+    "panel_init",
     "doc_layout_init",
     "digi_init",
     "align_init",
@@ -248,7 +250,7 @@ const std::vector<std::string> k_exit_order = {
     "tablet_exit",
     "drv_def_free",
     "plot_exit",
-    "panel_lib_exit",
+    "panel_exit",
     "plugin_exit",
     "menu_exit",
     "lang_exit",
@@ -323,6 +325,22 @@ TEST_F(AppRun, StartsAndEndsEveryComponentInItsOrder)
     EXPECT_EQ(app_init_done, 0);
     EXPECT_FALSE(xvt_vobj_is_valid(task_));
     EXPECT_EQ(messages.back(), "closing");
+}
+
+// The test program has no data directory beside it: no plotter.def.
+TEST_F(AppRun, WithoutPlotterDescriptionsItStartsWithoutPlottersAndSaysSoOnce)
+{
+    start({"x"});
+    ASSERT_TRUE(xvt_vobj_is_valid(task_));
+    int said = 0;
+    for (const XvtShown& s : xvt_headless_shown())
+        if (s.text == "Plotterdefinitions-Datei nicht gefunden !") ++said;
+    EXPECT_EQ(said, 1);
+    EXPECT_EQ(drv_plotter_count, 0);
+    EXPECT_STREQ(plot_current_name(), "");
+    EXPECT_EQ(messages.back(), "started");
+    xvt_headless_close_box(task_);
+    EXPECT_FALSE(xvt_vobj_is_valid(task_));
 }
 
 TEST_F(AppRun, StartRemovesWhatInterruptedSettingsSavesLeft)

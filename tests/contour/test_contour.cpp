@@ -20,7 +20,7 @@ class Contour : public ::testing::Test {
     // Offsets the layer (which stays the caller's) and returns the result.
     static PathLayer* offset(PathLayer* src, double d, int flags = OFFS_CORNERS, double limit = 0)
     {
-        OffsetParams req{flags, src, d, limit, nullptr};
+        OffsetParams req{flags, src, d, limit, 0};
         int rc = contour_offset_layer(&req);
         EXPECT_EQ(rc, 0);
         return req.layer;
@@ -152,7 +152,7 @@ TEST_F(Contour, SawEdgeMuchFinerThanTheDistance)
         double r = 100 - (i % 2) * 0.5;
         saw.push_back({r * std::cos(t), r * std::sin(t)});
     }
-    saw = closed_ring(saw);
+    saw = closed(saw);
     const double limit = 2 * std::asin(1 / 1.5) * 180 / M_PI;
     Geos geos;
     for (double d : {2.0, -2.0}) {
@@ -175,18 +175,18 @@ TEST_F(Contour, InwardOffsetSplitsIntoLoopsOfTheSourceOrientation)
 {
     // Two squares joined by a neck 2 wide (its sides slightly slanted): offset inwards by 2 the neck
     // vanishes and two loops are left, both clockwise like the source.
-    Pts dumbbell = closed_ring({{0, 0},
-                                {0, 20},
-                                {20, 20},
-                                {22, 11},
-                                {28, 11},
-                                {30, 20},
-                                {50, 20},
-                                {50, 0},
-                                {30, 0},
-                                {28, 9},
-                                {22, 9},
-                                {20, 0}});
+    Pts dumbbell = closed({{0, 0},
+                           {0, 20},
+                           {20, 20},
+                           {22, 11},
+                           {28, 11},
+                           {30, 20},
+                           {50, 20},
+                           {50, 0},
+                           {30, 0},
+                           {28, 9},
+                           {22, 9},
+                           {20, 0}});
     PathLayer* src = make_layer({dumbbell});
     Geos geos;
     GEOSGeometry* before = geos.parity(src);
@@ -214,18 +214,18 @@ TEST_F(Contour, OutwardOffsetClosingAGapLeavesAHole)
     // slot 2 wide (the edges right of the slot one higher or lower than
     // those left of it). Offset outwards by 2 the slot closes and the void
     // is left as a counter-clockwise hole.
-    Pts ring = closed_ring({{0, 0},
-                            {0, 30},
-                            {14, 30},
-                            {14, 20},
-                            {10, 20},
-                            {10, 10},
-                            {20, 10},
-                            {20, 21},
-                            {16, 21},
-                            {16, 29},
-                            {30, 29},
-                            {30, 0}});
+    Pts ring = closed({{0, 0},
+                       {0, 30},
+                       {14, 30},
+                       {14, 20},
+                       {10, 20},
+                       {10, 10},
+                       {20, 10},
+                       {20, 21},
+                       {16, 21},
+                       {16, 29},
+                       {30, 29},
+                       {30, 0}});
     PathLayer* src = make_layer({ring});
     Geos geos;
     GEOSGeometry* before = geos.parity(src);
@@ -260,47 +260,47 @@ TEST_F(Contour, OverlappingOffsetLinesOfCollinearEdges)
     };
     const std::vector<Case> cases = {
         {"neck vanishes",
-         closed_ring({{0, 0},
-                      {0, 20},
-                      {20, 20},
-                      {20, 11},
-                      {30, 11},
-                      {30, 20},
-                      {50, 20},
-                      {50, 0},
-                      {30, 0},
-                      {30, 9},
-                      {20, 9},
-                      {20, 0}}),
+         closed({{0, 0},
+                 {0, 20},
+                 {20, 20},
+                 {20, 11},
+                 {30, 11},
+                 {30, 20},
+                 {50, 20},
+                 {50, 0},
+                 {30, 0},
+                 {30, 9},
+                 {20, 9},
+                 {20, 0}}),
          -2, 2},
         {"slot closes",
-         closed_ring({{0, 0},
-                      {0, 30},
-                      {14, 30},
-                      {14, 20},
-                      {10, 20},
-                      {10, 10},
-                      {20, 10},
-                      {20, 20},
-                      {16, 20},
-                      {16, 30},
-                      {30, 30},
-                      {30, 0}}),
+         closed({{0, 0},
+                 {0, 30},
+                 {14, 30},
+                 {14, 20},
+                 {10, 20},
+                 {10, 10},
+                 {20, 10},
+                 {20, 20},
+                 {16, 20},
+                 {16, 30},
+                 {30, 30},
+                 {30, 0}}),
          2, 2},
         // An H whose crossbar is thinner than twice the distance.
         {"H crossbar vanishes",
-         closed_ring({{0, 0},
-                      {0, 30},
-                      {8, 30},
-                      {8, 16},
-                      {22, 16},
-                      {22, 30},
-                      {30, 30},
-                      {30, 0},
-                      {22, 0},
-                      {22, 14},
-                      {8, 14},
-                      {8, 0}}),
+         closed({{0, 0},
+                 {0, 30},
+                 {8, 30},
+                 {8, 16},
+                 {22, 16},
+                 {22, 30},
+                 {30, 30},
+                 {30, 0},
+                 {22, 0},
+                 {22, 14},
+                 {8, 14},
+                 {8, 0}}),
          -1.5, 2},
     };
     Geos geos;
@@ -342,7 +342,7 @@ TEST_F(Contour, RandomOutlinesMatchGeosMitreBuffers)
             pts.push_back({r * std::cos(a), r * std::sin(a)});
         }
         double d = std::uniform_real_distribution<double>(-4, 4)(rng);
-        pts = closed_ring(pts);
+        pts = closed(pts);
         PathLayer* src = make_layer({pts});
         GEOSGeometry* before = geos.parity(src);
         if (geos.simple_ring(pts)) {
@@ -446,7 +446,7 @@ TEST_F(Contour, SharpCornersAreCutAtOneAndAHalfTimesTheDistance)
     // An isosceles triangle with a 20 degree tip at (0, 50), clockwise.
     double half = 10 * M_PI / 180;
     double base = 50 * std::tan(half);
-    Pts tri = closed_ring({{0, 50}, {base, 0}, {-base, 0}});
+    Pts tri = closed({{0, 50}, {base, 0}, {-base, 0}});
     struct Case {
         int flags;
         double limit;
@@ -471,7 +471,7 @@ TEST_F(Contour, SharpCornersAreCutAtOneAndAHalfTimesTheDistance)
 
 TEST_F(Contour, StraightContinuationsGiveOnePointEach)
 {
-    Pts sq = closed_ring({{0, 0}, {0, 5}, {0, 10}, {5, 10}, {10, 10}, {10, 5}, {10, 0}, {5, 0}});
+    Pts sq = closed({{0, 0}, {0, 5}, {0, 10}, {5, 10}, {10, 10}, {10, 5}, {10, 0}, {5, 0}});
     PathLayer* src = make_layer({sq});
     PathLayer* res = offset(src, 1, OFFS_CORNERS | OFFS_RAW);
     ASSERT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);
@@ -609,7 +609,7 @@ TEST_F(Contour, EmptySourceAndFreedSource)
     layr_free(empty);
 
     PathLayer* src = make_layer({square(10)});
-    OffsetParams req{OFFS_CORNERS | OFFS_FREE_SOURCE, src, 1, 0, nullptr};
+    OffsetParams req{OFFS_CORNERS | OFFS_FREE_SOURCE, src, 1, 0, 0};
     ASSERT_EQ(contour_offset_layer(&req), 0);
     EXPECT_NE(req.layer, src);
     EXPECT_EQ(layr_query(req.layer, LAYRQ_POOLS, nullptr), 1);
@@ -620,7 +620,7 @@ TEST_F(Contour, DistanceZeroStillTrims)
 {
     // A figure eight is split at its crossing; with the side flag clear
     // only its clockwise lobe is kept.
-    Pts eight = closed_ring({{0, 0}, {0, 10}, {10, 0}, {10, 10}});
+    Pts eight = closed({{0, 0}, {0, 10}, {10, 0}, {10, 10}});
     PathLayer* src = make_layer({eight});
     PathLayer* res = offset(src, 0);
     ASSERT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);

@@ -58,8 +58,7 @@ class SettingsPlot : public ScratchTest {
     }
     void TearDown() override
     {
-        drv_plotter_table = nullptr;
-        drv_plotter_count = 0;
+        drv_def_free();
         reset_records();
         ini_close();
         settings_exit();
@@ -77,38 +76,19 @@ class SettingsPlot : public ScratchTest {
         tablet_settings = TabletSettings{};
         port_channels[PORT_CHANNEL_TABLET] = PortChannel{};
     }
-    // Two described plotters; the description is the one of "Cutter XY",
-    // as the description file would give it.
+    // Two described plotters with the same keys, read from a description
+    // file in the program's data directory.
     void with_plotters()
     {
-        drv_plotter_table = table;
-        drv_plotter_count = 2;
-        PlotterDesc& d = drv_plotter_desc;
-        d.width = 610;
-        d.height = 5000;
-        d.x_offset = d.y_offset = 10;
-        d.flags = PDF_HANDSHAKE_CTS | PDF_CUT;
-        d.port_flags = 0x3;
-        d.def_speed = 1;
-        d.def_accel = 2;
-        d.def_tool = 3;
-        d.baud_rate = 8;
-        d.data_bits = 3;
-        d.stop_bits = 0;
-        d.parity = 0;
-        d.port = 1;
-        d.xon = 21;
-        d.xoff = 23;
-        d.options = 0x1;
-        d.options_default = 0x4;
-        d.rint[0] = 11;
-        d.dbl_count = 2;
-        d.dbl_values = dbl_values;
-        d.dbl_work = dbl_work;
+        const char* keys = "WIDTH=610\nHEIGHT=5000\nFLAGS=0x44\nCOMFLAGS=3\nDEFSPEED=1\nDEFACCEL=2\n"
+                           "DEFTOOL=3\nBAUDRATE=8\nDATABITS=3\nSTOPBITS=0\nPARITY=0\nPORT=1\nXONCHAR=21\n"
+                           "XOFFCHAR=23\nOPTIONS=1\nOPTIONSDEFAULT=4\nRINT1=11\nDBLCNT=2\nDBLVAL[1]=1.5\n"
+                           "DBLVAL[2]=2.5\n";
+        spit(dir + "/plotter.def", std::string("NAME=\"Cutter XY\"\nID=12\n") + keys + "NAME=\"Alpha\"\nID=7\n" + keys);
+        std::snprintf(app_info->default_dir, sizeof app_info->default_dir, "%s", dir.c_str());
+        ASSERT_EQ(drv_def_index(), 0);
+        ASSERT_EQ(drv_plotter_count, 2);
     }
-    PlotterEntry table[2] = {{"Alpha", 7, 0, 0}, {"Cutter XY", 12, 0, 0}};
-    double dbl_values[2] = {1.5, 2.5};
-    double dbl_work[2] = {0, 0};
 };
 
 }  // namespace
@@ -221,7 +201,7 @@ TEST_F(SettingsPlot, HandWrittenPlotterSectionReadsOverTheDescription)
     EXPECT_EQ(s.options, 0x4);
     EXPECT_EQ(s.stripe_dist, 20.0);
     EXPECT_EQ(s.rint[0], 11);
-    ASSERT_EQ(s.extra, dbl_work);
+    ASSERT_EQ(s.extra, drv_plotter_desc.dbl_work);
     EXPECT_EQ(s.extra[0], 1.5);
     EXPECT_EQ(s.extra[1], 7.25);
     // No init file: the switch is off.
@@ -244,8 +224,6 @@ TEST_F(SettingsPlot, HandWrittenPlotterSectionReadsOverTheDescription)
     // Read back: the same settings, and saving again changes nothing.
     std::string want = plotter_state();
     reset_records();
-    with_plotters();
-    dbl_work[0] = dbl_work[1] = -1;
     load_settings(-1);
     EXPECT_EQ(plotter_state(), want);
     save_settings();
@@ -313,7 +291,6 @@ TEST_F(SettingsPlot, ProgramWrittenPlotterSettingsReadBackIdentically)
     std::string want = plotter_state();
 
     reset_records();
-    with_plotters();
     load_settings(-1);
     EXPECT_EQ(plotter_state(), want);
 

@@ -7,6 +7,8 @@
 #include "geometry/pool.h"
 #include "platform/os/osfile.h"
 
+#include "../support/pools.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,7 +19,7 @@
 
 namespace {
 
-using Pts = std::vector<PathPoint>;
+using Pts = testpools::Path;
 
 // The file's bytes built by hand: header with the given count, then the
 // records.
@@ -94,23 +96,8 @@ class Logo : public ::testing::Test {
         std::fclose(f);
         return p;
     }
-    static PathLayer* layer_of(const std::vector<Pts>& paths)
-    {
-        PathLayer* l = layr_new(4);
-        for (const Pts& path : paths) {
-            PointPool* p = pool_new(int(path.size()));
-            for (const PathPoint& q : path) pool_append_point(p, &q);
-            layr_append_pool(l, &p);
-        }
-        return l;
-    }
-    static Pts pool_pts(PathLayer* l, int i)
-    {
-        PointPool* p = nullptr;
-        layr_get_pool(l, i, &p);
-        int n = pool_query(p, POOLQ_COUNT, nullptr);
-        return Pts(pool_points(p), pool_points(p) + n);
-    }
+    static PathLayer* layer_of(const std::vector<Pts>& paths) { return testpools::layer_of_paths(paths); }
+    static Pts pool_pts(PathLayer* l, int i) { return testpools::pool_path(layr_pool(l, i)); }
 
     std::string dir_;
     std::vector<std::string> files_;

@@ -58,10 +58,9 @@ class TempDir {
     std::vector<std::string> files_;
 };
 
-// Writes the shape as a vector temporary file, every ring a closed loop
-// with its direction marked in the start code, as the program's writers
-// leave them.
-inline bool write_shape(const std::string& path, const Shape& s, bool reverse_rings = false)
+// The points of the shape, every ring a closed loop: a move, lines, and
+// the first point again.
+inline std::vector<PathPoint> points_of(const Shape& s, bool reverse_rings = false)
 {
     std::vector<PathPoint> pts;
     for (const Polygon& p : s)
@@ -72,6 +71,15 @@ inline bool write_shape(const std::string& path, const Shape& s, bool reverse_ri
                 pts.push_back(PathPoint{i == 0 ? PT_MOVE : PT_LINE, q.x, q.y});
             }
         }
+    return pts;
+}
+
+// Writes the shape as a vector temporary file, every ring a closed loop
+// with its direction marked in the start code, as the program's writers
+// leave them.
+inline bool write_shape(const std::string& path, const Shape& s, bool reverse_rings = false)
+{
+    const std::vector<PathPoint> pts = points_of(s, reverse_rings);
     FILE* f = os_fopen(path.c_str(), "w+b");
     if (!f) return false;
     bool ok = vecfile_write(f, pts.data(), (int)pts.size()) == 0 && geo_tempfile_mark_loops(f, -1, nullptr) == 1;
@@ -109,14 +117,7 @@ inline double loop_area(const std::vector<PathPoint>& l)
 
 inline bool inside_loops(const std::vector<std::vector<PathPoint>>& loops, double x, double y)
 {
-    bool in = false;
-    for (const auto& l : loops)
-        for (size_t i = 0; i < l.size(); ++i) {
-            const PathPoint& a = l[i];
-            const PathPoint& b = l[(i + 1) % l.size()];
-            if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y)) in = !in;
-        }
-    return in;
+    return rings_parity_inside(loops, x, y);
 }
 
 // GEOS, reentrant API.

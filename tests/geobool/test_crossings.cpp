@@ -13,16 +13,6 @@ using namespace geobool_test;
 
 namespace {
 
-std::vector<PathPoint> points_of(const Shape& s)
-{
-    std::vector<PathPoint> pts;
-    for (const Polygon& p : s)
-        for (const Ring& r : p)
-            for (size_t i = 0; i <= r.size(); ++i)
-                pts.push_back({i ? PT_LINE : PT_MOVE, r[i % r.size()].x, r[i % r.size()].y});
-    return pts;
-}
-
 struct Search {
     TempDir dir;
     FILE *fa = nullptr, *fb = nullptr;

@@ -5,6 +5,8 @@
 #include "geometry/polytrim.h"
 #include "geometry/polywalk.h"
 
+#include "../support/pools.h"
+
 #include <gtest/gtest.h>
 
 using namespace geobool_test;
@@ -26,18 +28,6 @@ class Trim : public ::testing::Test {
 
     // File A as the trimming reads it back: one pool per loop, the file's
     // records in order.
-    PathLayer* layer_of(const std::string& path)
-    {
-        PathLayer* l = layr_new(4);
-        PointPool* pool = nullptr;
-        for (const auto& loop : read_loops(path)) {
-            pool = pool_new((int)loop.size());
-            for (const PathPoint& p : loop) pool_append_point(pool, &p);
-            layr_append_pool(l, &pool);
-        }
-        return l;
-    }
-
     // Searches and classifies as the trimming does; the layer holds file A.
     void prepare(const Shape& a, const Shape& b)
     {
@@ -57,7 +47,7 @@ class Trim : public ::testing::Test {
         ASSERT_EQ(poly_find_crossings(fa, la, na, -1, fb, lb, nb, -1, A, B, &n, 0), POLY_OK);
         ASSERT_EQ(poly_classify_crossings(fa, la, na, -1, A, fb, lb, nb, -1, 0, 0), POLY_OK);
         ASSERT_EQ(poly_classify_crossings(fb, lb, nb, -1, B, fa, la, na, -1, 0, 0), POLY_OK);
-        layer = layer_of(pa);
+        layer = testpools::layer_of_paths(read_loops(pa));
     }
 
     // The points of pool j that the writer keeps.

@@ -1,11 +1,13 @@
 // Shared setup of the geometry tests: the layer module (which holds the
-// pool, array and list modules) lives for one test, and small builders
-// make pools from coordinate lists.
+// pool, array and list modules) lives for one test, pools are made from
+// coordinate lists (tests/support), and stored forms are read back.
 #pragma once
 
 #include "geometry/container.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
+
+#include "../support/pools.h"
 
 #include <gtest/gtest.h>
 
@@ -16,38 +18,10 @@
 #include <utility>
 #include <vector>
 
-class GeoTest : public ::testing::Test {
-  protected:
-    void SetUp() override { ASSERT_EQ(layr_init(), 0); }
-    void TearDown() override { EXPECT_EQ(layr_exit(), 0); }
-};
+class GeoTest : public testpools::LayerModuleTest {};
 
-struct XY {
-    double x, y;
-};
-
-// A pool through the points given: the first is a move, the rest lines.
-inline PointPool* make_pool(std::initializer_list<XY> pts)
-{
-    PointPool* p = pool_new(static_cast<int>(pts.size()));
-    bool first = true;
-    for (const XY& q : pts) {
-        PathPoint pp{first ? PT_MOVE : PT_LINE, q.x, q.y};
-        pool_append_point(p, &pp);
-        first = false;
-    }
-    return p;
-}
-
-inline PointPool* make_pool(const std::vector<XY>& pts)
-{
-    PointPool* p = pool_new(static_cast<int>(pts.size()));
-    for (size_t i = 0; i < pts.size(); ++i) {
-        PathPoint pp{i == 0 ? PT_MOVE : PT_LINE, pts[i].x, pts[i].y};
-        pool_append_point(p, &pp);
-    }
-    return p;
-}
+using testpools::make_pool;
+using testpools::XY;
 
 // A regular polygon of n corners on a circle, closed (the first point
 // repeated), running counter-clockwise from the angle 0.

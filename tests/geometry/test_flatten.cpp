@@ -2,6 +2,8 @@
 
 #include "geometry/spline.h"
 
+#include "../support/pools.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,21 +11,11 @@
 
 namespace {
 
-using Pts = std::vector<PathPoint>;
+using Pts = testpools::Path;
 const double PI = std::acos(-1.0);
 
-PointPool* make_pool(const Pts& pts)
-{
-    PointPool* p = pool_new(int(pts.size()) + 1);
-    for (const PathPoint& q : pts) pool_append_point(p, &q);
-    return p;
-}
-
-Pts points_of(PointPool* p)
-{
-    const int n = pool_query(p, POOLQ_COUNT, nullptr);
-    return Pts(pool_points(p), pool_points(p) + n);
-}
+using testpools::pool_of;
+using testpools::pool_path;
 
 FlattenParams request(uint32_t flags, PointPool* src)
 {
@@ -70,13 +62,13 @@ TEST_F(Flatten, CirclesStayWithinTolerance)
     } cases[] = {{5, 5, 20, 1, 0.1}, {-3, 7, 2.5, -1, 0.05}, {0, 0, 300, 0, 0.3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.r);
-        PointPool* src = make_pool({{1, c.cx + c.r, c.cy}, {10, c.cx, c.cy}, {10, c.r, c.sign}, {2, c.cx + c.r, c.cy}});
+        PointPool* src = pool_of({{1, c.cx + c.r, c.cy}, {10, c.cx, c.cy}, {10, c.r, c.sign}, {2, c.cx + c.r, c.cy}});
         FlattenParams req = request(FLAT_CIRCLES, src);
         req.circle_res = c.res;
         PointPool* out = pool_flatten(&req);
         ASSERT_NE(out, nullptr);
         EXPECT_EQ(req.result, out);
-        Pts p = points_of(out);
+        Pts p = pool_path(out);
         ASSERT_GT(p.size(), 8u);
         EXPECT_EQ(p.front().code, 1);
         EXPECT_EQ(p.back().code, 2);
@@ -115,12 +107,12 @@ TEST_F(Flatten, ArcsStayWithinToleranceAndOnTheirSide)
     const double res = 0.1, tol = res * res / 8;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.m.y);
-        PointPool* src = make_pool({c.a, c.m, c.b});
+        PointPool* src = pool_of({c.a, c.m, c.b});
         FlattenParams req = request(FLAT_ARCS, src);
         req.arc_res = res;
         PointPool* out = pool_flatten(&req);
         ASSERT_NE(out, nullptr);
-        Pts p = points_of(out);
+        Pts p = pool_path(out);
         EXPECT_EQ(p.front().x, c.a.x);
         EXPECT_EQ(p.back().x, c.b.x);
         EXPECT_EQ(p.back().code, 2);
@@ -157,12 +149,12 @@ TEST_F(Flatten, BezierCurvesFollowTheCubic)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.c1.x);
-        PointPool* src = make_pool({c.p0, c.c1, c.c2, c.p3, {2, c.p3.x, c.p3.y - 10}});
+        PointPool* src = pool_of({c.p0, c.c1, c.c2, c.p3, {2, c.p3.x, c.p3.y - 10}});
         FlattenParams req = request(FLAT_BEZIER_LINES, src);
         req.spline_res = c.res;
         PointPool* out = pool_flatten(&req);
         ASSERT_NE(out, nullptr);
-        Pts p = points_of(out);
+        Pts p = pool_path(out);
         ASSERT_GE(p.size(), 3u);
         EXPECT_EQ(p.back().code, 2);
         Pts curve(p.begin(), p.end() - 1);
@@ -183,10 +175,10 @@ TEST_F(Flatten, BezierCurvesFollowTheCubic)
 
 TEST_F(Flatten, BezierCopyKeepsTheControlPoints)
 {
-    PointPool* src = make_pool({{1, 0, 0}, {9, 0, 4}, {9, 6, 4}, {8, 6, 0}, {2, 6, -1}});
+    PointPool* src = pool_of({{1, 0, 0}, {9, 0, 4}, {9, 6, 4}, {8, 6, 0}, {2, 6, -1}});
     FlattenParams req = request(FLAT_SPLINES, src);
     PointPool* out = pool_flatten(&req);
-    Pts p = points_of(out);
+    Pts p = pool_path(out);
     ASSERT_EQ(p.size(), 5u);
     EXPECT_EQ(p[1].code, 9);
     EXPECT_EQ(p[2].code, 9);
@@ -211,12 +203,12 @@ TEST_F(Flatten, FixedSplineStepsAndKnotCodes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
-        PointPool* src = make_pool(src_pts);
+        PointPool* src = pool_of(src_pts);
         FlattenParams req = request(c.flags, src);
         req.spline_code = 7;
         req.spline_steps = c.steps;
         PointPool* out = pool_flatten(&req);
-        Pts p = points_of(out);
+        Pts p = pool_path(out);
         std::vector<int32_t> got;
         for (size_t i = 1; i < p.size(); ++i) got.push_back(p[i].code);
         std::vector<int32_t> want = c.codes;
@@ -229,7 +221,7 @@ TEST_F(Flatten, FixedSplineStepsAndKnotCodes)
     }
 
     // With N 5 the generated points sit at h/5 .. 4h/5 of each segment.
-    PointPool* src = make_pool(src_pts);
+    PointPool* src = pool_of(src_pts);
     FlattenParams req = request(FLAT_SPLINES | FLAT_SPLINE_FIXED, src);
     req.spline_steps = 5;
     PointPool* out = pool_flatten(&req);
@@ -239,7 +231,7 @@ TEST_F(Flatten, FixedSplineStepsAndKnotCodes)
         work[SPLINE_Y + 2 + i] = src_pts[size_t(i)].y;
     }
     ASSERT_EQ(spline_coeffs(2, 4, 0, work.data()), 4);
-    Pts p = points_of(out);
+    Pts p = pool_path(out);
     ASSERT_EQ(p.size(), 11u);
     for (int seg = 0; seg < 2; ++seg)
         for (int k = 1; k <= 4; ++k) {
@@ -254,11 +246,11 @@ TEST_F(Flatten, FixedSplineStepsAndKnotCodes)
 
 TEST_F(Flatten, QuarterArcWithFixedSteps)
 {
-    PointPool* src = make_pool({{1, 10, 0}, {7, 7.0710678118654755, 7.0710678118654755}, {3, 0, 10}});
+    PointPool* src = pool_of({{1, 10, 0}, {7, 7.0710678118654755, 7.0710678118654755}, {3, 0, 10}});
     FlattenParams req = request(FLAT_ARCS | FLAT_ARC_FIXED, src);
     req.arc_steps = 24;
     PointPool* out = pool_flatten(&req);
-    Pts p = points_of(out);
+    Pts p = pool_path(out);
     // Start, 6 points at 0.1, 1.1 .. 5.1 steps of 15 degrees, one at 5.9091
     // steps, the end.
     ASSERT_EQ(p.size(), 9u);
@@ -283,13 +275,13 @@ TEST_F(Flatten, ArcRangeKeepsArcsInsideTheRange)
     } cases[] = {{50, 100, 1, true}, {0.5, 100, 1, false}, {200, 100, 1, false}, {200, 0, 0, true}, {0.5, 0, 0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.r);
-        PointPool* src = make_pool(arc(c.r));
+        PointPool* src = pool_of(arc(c.r));
         FlattenParams req = request(FLAT_ARCS | FLAT_ARC_RANGE, src);
         req.arc_res = 0.1;
         req.max_arc_radius = c.max_r;
         req.min_arc_radius = c.min_r;
         PointPool* out = pool_flatten(&req);
-        Pts p = points_of(out);
+        Pts p = pool_path(out);
         if (c.kept) {
             ASSERT_EQ(p.size(), 3u);
             EXPECT_EQ(p[1].code, 7);
@@ -302,7 +294,7 @@ TEST_F(Flatten, ArcRangeKeepsArcsInsideTheRange)
 
     // Arcs made from a spline and outside the range are flattened by the
     // second pass.
-    PointPool* src = make_pool({{1, 0, 0}, {5, 100, 100}, {5, 200, 0}, {2, 300, 100}});
+    PointPool* src = pool_of({{1, 0, 0}, {5, 100, 100}, {5, 200, 0}, {2, 300, 100}});
     FlattenParams req = request(FLAT_SPLINES | FLAT_SPLINE_ARCS | FLAT_ARC_RANGE, src);
     req.spline_steps = 2;
     req.arc_res = 0.5;
@@ -317,10 +309,10 @@ TEST_F(Flatten, ArcRangeKeepsArcsInsideTheRange)
 
 TEST_F(Flatten, FixedCircleOfSixteenPoints)
 {
-    PointPool* src = make_pool({{1, 10, 0}, {10, 0, 0}, {10, 10, -1}, {2, 10, 0}});
+    PointPool* src = pool_of({{1, 10, 0}, {10, 0, 0}, {10, 10, -1}, {2, 10, 0}});
     FlattenParams req = request(FLAT_CIRCLES | FLAT_CIRCLE_FIXED, src);
     PointPool* out = pool_flatten(&req);
-    Pts p = points_of(out);
+    Pts p = pool_path(out);
     ASSERT_EQ(p.size(), 17u);
     EXPECT_EQ(p.back().code, 2);
     EXPECT_EQ(p.back().x, 10.0);
@@ -331,10 +323,10 @@ TEST_F(Flatten, FixedCircleOfSixteenPoints)
     pool_free(src);
 
     // Copied: centre, radius, then the start again.
-    src = make_pool({{1, 10, 0}, {10, 0, 0}, {10, 10, -1}, {2, 10, 0}});
+    src = pool_of({{1, 10, 0}, {10, 0, 0}, {10, 10, -1}, {2, 10, 0}});
     req = request(FLAT_SPLINES, src);
     out = pool_flatten(&req);
-    p = points_of(out);
+    p = pool_path(out);
     ASSERT_EQ(p.size(), 4u);
     EXPECT_EQ(p[1].code, 10);
     EXPECT_EQ(p[2].code, 10);
@@ -354,11 +346,11 @@ TEST_F(Flatten, ClosedSplineCircleIsFound)
         }
         return p;
     };
-    PointPool* src = make_pool(ring(0));
+    PointPool* src = pool_of(ring(0));
     FlattenParams req = request(FLAT_SPLINES | FLAT_FIND_CIRCLES, src);
     req.spline_res = 0.1;
     PointPool* out = pool_flatten(&req);
-    Pts p = points_of(out);
+    Pts p = pool_path(out);
     ASSERT_EQ(p.size(), 4u);
     const Pts want = {{1, -13, -4}, {10, 7, -4}, {10, 20, 1}, {2, -13, -4}};
     for (size_t i = 0; i < 4; ++i) {
@@ -369,7 +361,7 @@ TEST_F(Flatten, ClosedSplineCircleIsFound)
     pool_free(out);
     pool_free(src);
 
-    src = make_pool(ring(0.5));
+    src = pool_of(ring(0.5));
     req = request(FLAT_SPLINES | FLAT_FIND_CIRCLES, src);
     req.spline_res = 0.1;
     out = pool_flatten(&req);
@@ -380,7 +372,7 @@ TEST_F(Flatten, ClosedSplineCircleIsFound)
 
 TEST_F(Flatten, ConsumeHandsTheSourceOver)
 {
-    PointPool* src = make_pool({{1, 0, 0}, {2, 1, 0}, {7, 2, 1}, {3, 3, 0}});
+    PointPool* src = pool_of({{1, 0, 0}, {2, 1, 0}, {7, 2, 1}, {3, 3, 0}});
     FlattenParams req = request(FLAT_CONSUME | FLAT_SPLINES, src);
     EXPECT_EQ(pool_flatten(&req), src);  // no spline: the source itself
     EXPECT_EQ(req.source, src);
@@ -408,13 +400,13 @@ TEST_F(Flatten, LongSplineRunInPieces)
                 {k == 0 ? 1 : (k == 1 && closed ? 4 : 5), 500 * std::cos(a), 500 * std::sin(a) + (k % 2) * 0.01});
         }
         pts.back().code = 2;
-        PointPool* src = make_pool(pts);
+        PointPool* src = pool_of(pts);
         FlattenParams req = request(FLAT_SPLINES | FLAT_SPLINE_FIXED | FLAT_KNOT_CODES, src);
         req.spline_code = 15;
         req.spline_steps = 3;
         PointPool* out = pool_flatten(&req);
         ASSERT_NE(out, nullptr);
-        Pts p = points_of(out);
+        Pts p = pool_path(out);
         Pts knots;
         for (const PathPoint& q : p)
             if (q.code != 15) knots.push_back(q);
@@ -442,11 +434,11 @@ TEST_F(Flatten, AdaptiveSplineStepsFollowTheCurve)
     }
     size_t last = 0;
     for (double res : {0.5, 0.2, 0.05}) {
-        PointPool* src = make_pool(pts);
+        PointPool* src = pool_of(pts);
         FlattenParams req = request(FLAT_SPLINES, src);
         req.spline_res = res;
         PointPool* out = pool_flatten(&req);
-        Pts p = points_of(out);
+        Pts p = pool_path(out);
         EXPECT_GT(p.size(), last);
         last = p.size();
         for (const PathPoint& q : p) EXPECT_NEAR(std::hypot(q.x, q.y), 30.0, 0.1);
@@ -467,10 +459,10 @@ TEST_F(Flatten, StepRules)
 
 TEST_F(Flatten, CopyReducedCollapsesSampledArcs)
 {
-    PointPool* src = make_pool(
+    PointPool* src = pool_of(
         {{1, 0, 0}, {14, 1, 1}, {14, 2, 1.5}, {14, 3, 1}, {2, 4, 0}, {15, 5, 0}, {2, 6, 0}, {14, 7, 1}, {14, 8, 0.5}});
     PointPool* out = pool_copy_reduced(src, 0);
-    Pts p = points_of(out);
+    Pts p = pool_path(out);
     const Pts want = {{1, 0, 0}, {7, 2, 1.5}, {2, 4, 0}, {2, 6, 0}, {7, 7, 1}, {3, 8, 0.5}};
     ASSERT_EQ(p.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) {
@@ -480,9 +472,9 @@ TEST_F(Flatten, CopyReducedCollapsesSampledArcs)
     pool_free(out);
 
     // Flag 0x10: one open path; flag 0x1 frees the source.
-    PointPool* src2 = make_pool({{6, 0, 0}, {1, 1, 0}, {6, 2, 0}, {4, 3, 0}});
+    PointPool* src2 = pool_of({{6, 0, 0}, {1, 1, 0}, {6, 2, 0}, {4, 3, 0}});
     out = pool_copy_reduced(src2, 0x11);
-    p = points_of(out);
+    p = pool_path(out);
     ASSERT_EQ(p.size(), 4u);
     EXPECT_EQ(p[0].code, 1);
     EXPECT_EQ(p[1].code, 2);

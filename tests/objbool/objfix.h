@@ -1,7 +1,7 @@
-// Shared pieces of the boolean tests: the layer module for one test, pools,
-// layers and outline objects made from coordinate lists, and GEOS as the
-// independent oracle. Outlines are compared as regions filled by parity, so
-// the direction in which a result runs plays no part.
+// Shared pieces of the boolean tests: outline shapes, outline objects made
+// from coordinate lists (pools and layers come from tests/support), and
+// GEOS as the independent oracle. Outlines are compared as regions filled
+// by parity, so the direction in which a result runs plays no part.
 #pragma once
 
 #include "document/object.h"
@@ -10,6 +10,7 @@
 #include "geometry/pool.h"
 
 #include "../support/geos_oracle.h"
+#include "../support/pools.h"
 
 #include <geos_c.h>
 #include <gtest/gtest.h>
@@ -23,21 +24,9 @@
 
 namespace objbool_test {
 
-using Pts = std::vector<std::pair<double, double>>;
-using Rings = std::vector<Pts>;
+using namespace testpools;
 
-class BoolTest : public ::testing::Test {
-  protected:
-    void SetUp() override { ASSERT_EQ(layr_init(), 0); }
-    void TearDown() override { EXPECT_EQ(layr_exit(), 0); }
-};
-
-// A closed ring: the first point repeated at the end.
-inline Pts closed(Pts p)
-{
-    p.push_back(p.front());
-    return p;
-}
+class BoolTest : public LayerModuleTest {};
 
 // Axis-parallel rectangle, clockwise (y up) unless ccw.
 inline Pts rect(double x0, double y0, double x1, double y1, bool ccw = false)
@@ -69,27 +58,6 @@ inline Pts star(double cx, double cy, int k, double ro, double ri, double phase 
     return closed(p);
 }
 
-inline PointPool* make_pool(const Pts& pts)
-{
-    PointPool* p = pool_new(int(pts.size()) + 1);
-    for (size_t i = 0; i < pts.size(); ++i) {
-        PathPoint q{i == 0 ? PT_MOVE : PT_LINE, pts[i].first, pts[i].second};
-        pool_append_point(p, &q);
-    }
-    return p;
-}
-
-inline PathLayer* make_layer(const Rings& rings)
-{
-    PathLayer* l = layr_new(1);
-    for (const Pts& r : rings) {
-        PointPool* p = make_pool(r);
-        layr_append_pool(l, &p);
-    }
-    layr_update_bbox(l);
-    return l;
-}
-
 // A point-data object whose outline holds one layer per entry.
 struct Obj {
     std::unique_ptr<DocObject> o{new DocObject()};
@@ -110,78 +78,17 @@ struct Obj {
     DocObject* get() { return o.get(); }
 };
 
-inline Pts pool_pts(PointPool* p)
-{
-    Pts out;
-    const int n = pool_query(p, POOLQ_COUNT, nullptr);
-    for (int i = 0; i < n; ++i) out.push_back({pool_points(p)[i].x, pool_points(p)[i].y});
-    return out;
-}
-
-inline Rings layer_rings(PathLayer* l)
-{
-    Rings out;
-    const int n = layr_query(l, LAYRQ_POOLS, nullptr);
-    for (int i = 0; i < n; ++i) {
-        PointPool* p = nullptr;
-        layr_get_pool(l, i, &p);
-        out.push_back(pool_pts(p));
-    }
-    return out;
-}
-
-inline Rings container_rings(OutlineContainer* c)
-{
-    Rings out;
-    const int n = cnta_query(c, CNTAQ_LAYERS, nullptr);
-    for (int i = 0; i < n; ++i) {
-        PathLayer* l = nullptr;
-        cnta_get_layer(c, i, &l);
-        for (Pts& r : layer_rings(l)) out.push_back(r);
-    }
-    return out;
-}
-
 // Point in the region filled by parity of the rings.
 inline bool parity_inside(const Rings& rings, double x, double y)
 {
-    bool in = false;
-    for (const Pts& l : rings)
-        for (size_t i = 0; i + 1 < l.size() + 1 && l.size() > 1; ++i) {
-            const auto& a = l[i];
-            const auto& b = l[(i + 1) % l.size()];
-            if ((a.second > y) != (b.second > y) &&
-                x < a.first + (y - a.second) * (b.first - a.first) / (b.second - a.second))
-                in = !in;
-        }
-    return in;
+    return rings_parity_inside(rings, x, y);
 }
 
 // GEOS, reentrant API.
 class Geos : public GeosOracle {
   public:
     // The region filled by parity of the rings.
-    GEOSGeometry* region(const Rings& rings) const
-    {
-        GEOSGeometry* acc = read("POLYGON EMPTY");
-        for (const Pts& r : rings) {
-            if (r.size() < 3) continue;
-            std::ostringstream w;
-            w.precision(17);
-            w << "POLYGON((";
-            for (size_t k = 0; k < r.size(); ++k) w << (k ? "," : "") << r[k].first << " " << r[k].second;
-            if (r.front() != r.back()) w << "," << r.front().first << " " << r.front().second;
-            w << "))";
-            GEOSGeometry* g = read(w.str());
-            GEOSGeometry* v = GEOSMakeValid_r(h_, g);
-            GEOSGeom_destroy_r(h_, g);
-            GEOSGeometry* x = GEOSSymDifference_r(h_, acc, v);
-            GEOSGeom_destroy_r(h_, acc);
-            GEOSGeom_destroy_r(h_, v);
-            acc = x;
-        }
-        return acc;
-    }
+    GEOSGeometry* region(const Rings& rings) const { return parity_region(rings); }
 
     bool contains(const GEOSGeometry* g, double x, double y) const
     {

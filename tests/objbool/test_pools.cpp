@@ -3,6 +3,7 @@
 #include "core/arry.h"
 #include "geometry/layerbool.h"
 #include "geometry/loopinfo.h"
+#include "geometry/objbool.h"
 #include "geometry/poolcross.h"
 #include "geometry/poolwalk.h"
 #include "objfix.h"
@@ -201,7 +202,8 @@ TEST_F(BoolTest, CombinePoolsMatchesGeos)
     };
     const C table[] = {{"overlap", rect(0, 0, 10, 10), rect(5, 5, 15, 15)},
                        {"bar", rect(0, 0, 10, 10), rect(-2, 4, 12, 6)},
-                       {"star", star(0, 0, 6, 10, 4), ngon(2, 1, 6, 29)}};
+                       {"star", star(0, 0, 6, 10, 4), ngon(2, 1, 6, 29)},
+                       {"half overlap, top and bottom edges on one line", rect(0, 0, 20, 20), rect(10, 0, 30, 20)}};
     for (const C& c : table) combine_like_geos(c.name, c.a, c.b, true);
 }
 

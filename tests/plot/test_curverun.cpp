@@ -7,6 +7,7 @@
 #include "plot/driver.h"
 #include "plot/plot.h"
 #include "plot/plotdef.h"
+#include "plot/plotsend.h"
 #include "ui/doccontext.h"
 
 #include <gtest/gtest.h>
@@ -22,15 +23,20 @@ struct Drawn {
 };
 std::vector<Drawn> g_drawn;
 std::vector<std::pair<void*, int>> g_hook;
+// The run the flattener announced at each phase.
+std::vector<std::pair<int, int>> g_span;
 
 void record(DocContext*, const PathPoint* p)
 {
     g_drawn.push_back(Drawn{*p, plot_params.in_curve_run, plot_params.last_segment});
 }
 
-void hook(void* first, int code)
+int16_t hook(void* first, int32_t code)
 {
     g_hook.emplace_back(first, code);
+    int a = 0, b = 0;
+    if (curve_run_span(&a, &b) == 1) g_span.emplace_back(a, b);
+    return 1;
 }
 
 class CurveRun : public ::testing::Test {
@@ -39,17 +45,14 @@ class CurveRun : public ::testing::Test {
     {
         g_drawn.clear();
         g_hook.clear();
+        g_span.clear();
         doc.draw.draw_to = record;
         work.assign(SPLINE_WORK_SIZE, 0.0);
     }
     void TearDown() override
     {
-        plot_window_hook = nullptr;
-        drv_spline = nullptr;
-        *plot_job_state() = PlotJobState{};
-        plot_params.mirror_width = 0;
-        plot_params.flags = 0;
-        plot_params.scale = 1.0;
+        drv_hooks = PlotDriverHooks{};
+        plot_init();
         drv_plotter_desc.resolution = 0;
     }
     void knots(const std::vector<std::pair<double, double>>& k)
@@ -109,7 +112,7 @@ TEST_F(CurveRun, OnScreenEachSegmentGetsTwoPointsUnlessItIsUnderThreePixels)
 TEST_F(CurveRun, ARunOfTwoKnotsIsALineToTheLast)
 {
     knots({{1, 2}, {3, 4}});
-    plot_window_hook = hook;
+    drv_hooks.drv_phase = hook;
     doc.kind = WINKIND_PLOT;
     for (auto fn : {curve_run_flattener, curve_run_passer}) {
         g_drawn.clear();
@@ -128,7 +131,7 @@ TEST_F(CurveRun, ForThePlotterTheStepsFollowTheCurvatureAndTheHookSeesTheRun)
     work[SPLINE_RES] = 0.3;
     std::vector<double> ref = work;
     doc.kind = WINKIND_PLOT;
-    plot_window_hook = hook;
+    drv_hooks.drv_phase = hook;
     ASSERT_EQ(curve_run_flattener(&doc, 2, 5, 0, 0, work.data()), 0);
 
     // The expected steps, in the same order of step calls.
@@ -158,6 +161,9 @@ TEST_F(CurveRun, ForThePlotterTheStepsFollowTheCurvatureAndTheHookSeesTheRun)
     EXPECT_EQ(g_hook[0], std::make_pair(static_cast<void*>(work.data()), 8));
     EXPECT_EQ(g_hook[1], std::make_pair(static_cast<void*>(&doc), 6));
     EXPECT_EQ(g_hook[2], std::make_pair(static_cast<void*>(&doc), 7));
+    // The phase hook knows the run's first and last knot while it lasts.
+    EXPECT_EQ(g_span, (std::vector<std::pair<int, int>>(3, {2, 5})));
+    EXPECT_EQ(curve_run_span(nullptr, nullptr), 0);
 }
 
 struct DriverCall {
@@ -177,38 +183,45 @@ int driver(DocContext* doc, int first, int last, int16_t closed, double* work)
     return 77;
 }
 
-TEST_F(CurveRun, TheDriverGetsTheRunInDeviceUnits)
+TEST_F(CurveRun, TheDriverGetsTheRunInDeviceUnitsAsTheMovesAreTransformed)
 {
+    // 40 units per millimetre; job width 25 mm, mirror width 50 mm (used
+    // while scaling); copy offset (1, 2), segment origin (3, 5), output
+    // offset (0.5, 0.25): an unmirrored point lands at (x - 1.5, y - 2.75).
     struct Case {
         const char* what;
         int16_t mirror, swap;
         double scale;  // of a scaled plot, 0 for none
-        // device knot from (x, y) in millimetres, 40 units per millimetre,
-        // width 1000, offsets x 4, y -3
         double (*dx)(double x, double y);
         double (*dy)(double x, double y);
     } cases[] = {
-        {"plain", 0, 0, 0, [](double x, double) { return x * 40 + 4; }, [](double, double y) { return y * 40 - 3; }},
-        {"mirrored", 1, 0, 0, [](double x, double) { return 1000 - x * 40 + 4; },
-         [](double, double y) { return y * 40 - 3; }},
-        {"swapped: the mirror flag turns over", 1, 1, 0, [](double, double y) { return y * 40 + 4; },
-         [](double x, double) { return x * 40 - 3; }},
-        {"swapped without mirror flag mirrors x before the swap", 0, 1, 0, [](double, double y) { return y * 40 + 4; },
-         [](double x, double) { return 1000 - x * 40 - 3; }},
-        {"scaled plot: the scale divides", 0, 0, 2, [](double x, double) { return x * 20 + 4; },
-         [](double, double y) { return y * 20 - 3; }},
+        {"plain", 0, 0, 0, [](double x, double) { return (x - 1.5) * 40; },
+         [](double, double y) { return (y - 2.75) * 40; }},
+        {"mirrored about the job width", 1, 0, 0, [](double x, double) { return (25 - x - 1.5) * 40; },
+         [](double, double y) { return (y - 2.75) * 40; }},
+        {"swapped: the mirror flag turns over", 1, 1, 0, [](double, double y) { return (y - 1.5) * 40; },
+         [](double x, double) { return (x - 2.75) * 40; }},
+        {"swapped without mirror flag mirrors x before the swap", 0, 1, 0,
+         [](double, double y) { return (y - 1.5) * 40; }, [](double x, double) { return (25 - x - 2.75) * 40; }},
+        {"scaled plot: the scale divides", 0, 0, 2, [](double x, double) { return (x / 2 - 1.5) * 40; },
+         [](double, double y) { return (y / 2 - 2.75) * 40; }},
+        {"scaled and mirrored: about the mirror width, then divided", 1, 0, 2,
+         [](double x, double) { return ((50 - x) / 2 - 1.5) * 40; },
+         [](double, double y) { return (y / 2 - 2.75) * 40; }},
     };
-    drv_spline = driver;
+    drv_hooks.drv_spline = driver;
     for (const Case& c : cases) {
         g_calls.clear();
         knots(run);
-        PlotJobState* job = plot_job_state();
         drv_plotter_desc.resolution = 40;
-        job->mirror = c.mirror;
-        job->axis_swap = c.swap;
-        job->offset_x[0] = 5, job->offset_x[1] = 1, job->offset_x[2] = 2;
-        job->offset_y[0] = 1, job->offset_y[1] = 0, job->offset_y[2] = 4;
-        plot_params.mirror_width = 1000;
+        PlotOutputState& o = plot_output;
+        o.mirror = c.mirror;
+        o.axis_swap = c.swap;
+        o.copy_offset_x = 1, o.copy_offset_y = 2;
+        o.segment_rect = DRect{100, 3, 5, 200};
+        o.output_offset_x = 0.5, o.output_offset_y = 0.25;
+        plot_params.job_width = 25;
+        plot_params.mirror_width = 50;
         plot_params.flags = c.scale > 0 ? uint32_t(PPF_SCALED) : 0u;
         plot_params.scale = c.scale > 0 ? c.scale : 1.0;
         ASSERT_EQ(curve_run_passer(&doc, 2, 5, 0, 0, work.data()), 77) << c.what;
@@ -222,6 +235,10 @@ TEST_F(CurveRun, TheDriverGetsTheRunInDeviceUnits)
         for (size_t i = 0; i < run.size(); ++i) {
             EXPECT_NEAR(call.knots[i].first, c.dx(run[i].first, run[i].second), 1e-9) << c.what << " " << i;
             EXPECT_NEAR(call.knots[i].second, c.dy(run[i].first, run[i].second), 1e-9) << c.what << " " << i;
+            // The same point as the output transform gives a move.
+            const DPoint p = plot_output_point(run[i].first, run[i].second);
+            EXPECT_NEAR(call.knots[i].first, p.x * 40, 1e-9);
+            EXPECT_NEAR(call.knots[i].second, p.y * 40, 1e-9);
         }
         EXPECT_NE(call.bx2, 0.0) << "the coefficients are computed";
     }

@@ -304,10 +304,10 @@ TEST_F(DevicePort, AskAbortClosesAfterTheDriversAbort)
     set_path(ch, path);
     ASSERT_EQ(port_open(&ch, 20, 450), 0);
     s_abort_calls = 0;
-    drv_job_abort = count_abort;
+    drv_hooks.drv_job_abort = count_abort;
     xvt_headless_push_answer(1);
     port_ask_abort(&ch, nullptr);
-    drv_job_abort = nullptr;
+    drv_hooks.drv_job_abort = nullptr;
     const XvtShown& shown = xvt_headless_shown().back();
     EXPECT_EQ(shown.text, "Wollen Sie die Ausgabe wirklich abbrechen ?");
     EXPECT_EQ(shown.buttons[0], "OK");

@@ -13,10 +13,7 @@ using namespace render_test;
 
 namespace {
 
-int arc_hook(DocContext*, const ArcInfo*)
-{
-    return 1;
-}
+void arc_hook(DocContext*, ArcInfo*) {}
 
 class FlattenTest : public RenderTest {
   protected:
@@ -32,8 +29,8 @@ class FlattenTest : public RenderTest {
         draw_curve_tolerance = saved_tolerance;
         plot_quality = saved_quality;
         drv_plotter_desc = saved_desc;
-        drv_arc = nullptr;
-        drv_spline = nullptr;
+        drv_hooks.drv_arc = nullptr;
+        drv_hooks.drv_spline = nullptr;
         RenderTest::TearDown();
     }
 
@@ -130,7 +127,7 @@ TEST_F(FlattenTest, ADriverThatDrawsArcsKeepsThoseInsideTheRadiusWindow)
         {"forced: flattened", true, 1, 0, false},
     };
     for (const Case& c : cases) {
-        drv_arc = c.hook ? arc_hook : nullptr;
+        drv_hooks.drv_arc = c.hook ? arc_hook : nullptr;
         drv_plotter_desc.max_arc_radius = c.maxrad;
         PointPool* out = draw_flatten_pool(&doc, arc_path(10), c.force, nullptr);
         ASSERT_NE(out, nullptr) << c.what;

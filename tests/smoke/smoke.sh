@@ -62,5 +62,10 @@ exit 0
 ini="$XDG_CONFIG_HOME/morvek7/MORVEK7.INI"
 [ -s "$ini" ] || { echo "FAIL: no settings file written at $ini"; exit 1; }
 grep -q "FENSTER_POS_LINKS" "$ini" || { echo "FAIL: the window placement is not in the settings file"; cat "$ini"; exit 1; }
+# The shipped plotter descriptions were read: the first plotter became the
+# current one and its section was written (a missing file would have shown
+# a message box and kept the program from closing).
+grep -q "^AKT_PLOTTER_NAME=Schneideplotter Sprache 01" "$ini" || { echo "FAIL: no plotter was chosen"; cat "$ini"; exit 1; }
+grep -q "^\[Schneideplotter Sprache 01\]" "$ini" || { echo "FAIL: the plotter's section is missing"; cat "$ini"; exit 1; }
 cp "$ini" "$out/"
 echo "smoke test passed: $out"

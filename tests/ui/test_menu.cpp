@@ -588,7 +588,7 @@ TEST_F(Menus, CommandsOfComponentsNotBuiltReachTheirPendingBodies)
         MENU_TAG tag;
         const char* component;
     } cases[] = {
-        {258, "docopen"},    {265, "sendfile"},  {266, "quickplot"}, {268, "plotdef"},  {279, "filedlg"},
+        {258, "docopen"},    {265, "sendfile"},  {266, "quickplot"}, {268, "plotsel"},  {279, "filedlg"},
         {532, "spacing"},    {537, "guide"},     {543, "setup"},     {259, "docopen"},  {262, "docopen"},
         {264, "plotwin"},    {270, "print"},     {273, "docref"},    {275, "impcmd"},   {276, "expcmd"},
         {521, "clip"},       {524, "objcmd"},    {531, "outconv"},   {769, "interact"}, {771, "outlinecmd"},

@@ -1,0 +1,178 @@
+// The conversion loop: name clashes with existing targets are settled
+// first, then the items are converted one by one with progress, a way to
+// stop between items, and one note at the end naming what failed.
+#include "fontconv/fconv.h"
+#include "fontconv/fconvtype.h"
+
+#include "platform/os/osdir.h"
+#include "platform/os/osfile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// How an item stands after the clash pass.
+enum class Clash { NONE, UNREADABLE };
+
+struct Loop {
+    WINDOW task = NULL_WIN;
+    FconvState* s = nullptr;
+    int n = 0;
+    std::vector<Clash> clash;           // per row
+    std::vector<std::string> failures;  // "name: reason"
+};
+
+std::string with_slash(std::string path)
+{
+    if (path.empty() || path.back() != '/') path += '/';
+    return path;
+}
+
+const std::string& dir_of_type(const FconvState* s, int type)
+{
+    return fconv_types[type].target_dir == FCONV_TARGET_LOGOS ? s->logos_dir : s->fonts_dir;
+}
+
+std::string target_path(const FconvState* s, int type, const char* target)
+{
+    return dir_of_type(s, type) + target + fconv_types[type].extension;
+}
+
+FconvExchange read_row(int row)
+{
+    fconv_send(FCONV_EV_READ, row);
+    return fconv_state()->record;
+}
+
+// The rename dialog for a target that exists: 1 keep converting (perhaps
+// under a new name), 0 skip the item.
+int ask_new_name(const FconvExchange& rec)
+{
+    FconvRename r{};
+    std::snprintf(r.prompt, sizeof r.prompt, "%s", fconv_string(FCONV_STR_EXISTS).c_str());
+    std::snprintf(r.button1, sizeof r.button1, "%s", fconv_string(FCONV_STR_OK).c_str());
+    std::snprintf(r.button2, sizeof r.button2, "%s", fconv_string(FCONV_STR_SKIP).c_str());
+    std::snprintf(r.source, sizeof r.source, "%s", rec.source);
+    std::snprintf(r.target, sizeof r.target, "%s", rec.target);
+    r.type = int16_t(rec.type);
+    if (fconv_rename_dialog(&r) != 1) return 0;
+    if (std::strcmp(r.target, rec.target) != 0) {
+        std::snprintf(fconv_state()->record.target, sizeof r.target, "%s", r.target);
+        return 2;
+    }
+    return 1;
+}
+
+void clash_pass(Loop& L)
+{
+    for (int i = 0; i < L.n; ++i) {
+        const FconvExchange rec = read_row(i);
+        if (rec.type < 0 || rec.type >= FCONV_TYPES) continue;
+        const std::string target = target_path(L.s, rec.type, rec.target);
+        if (!os_path_info(target.c_str()).exists) continue;
+        FILE* f = os_fopen(target.c_str(), "rb");
+        if (!f) {
+            // Never overwrite what cannot even be read: report it instead.
+            L.clash[size_t(i)] = Clash::UNREADABLE;
+            continue;
+        }
+        std::fclose(f);
+        int answer = ask_new_name(rec);
+        if (answer == 0) {
+            fconv_send(FCONV_EV_REMOVE, i);
+            L.clash.erase(L.clash.begin() + i);
+            --i;
+            --L.n;
+        } else if (answer == 2) {
+            fconv_send(FCONV_EV_REPLACE, i);
+        }
+    }
+}
+
+// Creates a missing target directory with its parents, as the main
+// program's own directories are created on first use.
+void make_dirs(const std::string& dir)
+{
+    for (size_t slash = dir.find('/', 1); slash != std::string::npos; slash = dir.find('/', slash + 1)) {
+        const std::string part = dir.substr(0, slash);
+        if (!os_path_info(part.c_str()).exists) os_mkdir(part.c_str(), 0755);
+    }
+}
+
+void convert_item(Loop& L, int i)
+{
+    const FconvExchange rec = read_row(i);
+    const std::string name = rec.source;
+    if (L.clash[size_t(i)] == Clash::UNREADABLE) {
+        const std::string target = target_path(L.s, rec.type, rec.target);
+        L.failures.push_back(name + ": " + fconv_string(FCONV_STR_UNREADABLE) + " " + target);
+        return;
+    }
+    if (rec.type < 0 || rec.type >= FCONV_TYPES) return;
+    std::string source = name;
+    if (rec.type == FCONV_TYPE_OLD_FONT) source = source.substr(0, source.find('.'));  // its converter wants the base
+    source = L.s->source_dir + source;
+    const std::string target = target_path(L.s, rec.type, rec.target);
+    FconvConverter convert = fconv_converter(rec.type);
+    if (!convert) {
+        L.failures.push_back(name + ": " + fconv_string(FCONV_STR_NOT_YET) + " (" + fconv_types[rec.type].long_name +
+                             ")");
+        return;
+    }
+    if (rec.type != FCONV_TYPE_OLD_FONT && !os_path_info(source.c_str()).exists) {
+        L.failures.push_back(name + ": " + fconv_string(FCONV_STR_SOURCE_MISSING));
+        return;
+    }
+    make_dirs(dir_of_type(L.s, rec.type));
+    std::string why;
+    if (convert(source.c_str(), target.c_str(), &why) != 0) L.failures.push_back(name + ": " + why);
+}
+
+void report(const Loop& L)
+{
+    if (L.failures.empty()) return;
+    std::string text = fconv_string(FCONV_STR_NOT_CONVERTED);
+    for (const std::string& f : L.failures) text += "\n" + f;
+    xvt_dm_post_warning("%s", text.c_str());
+}
+
+}  // namespace
+
+void fconv_convert_all(WINDOW task)
+{
+    FconvState* s = fconv_state();
+    if (!s->main_dlg) return;
+    Loop L;
+    L.task = task;
+    L.s = s;
+    s->abort = false;
+    fconv_send(FCONV_EV_RUNNING, 1);
+    L.n = int(fconv_send(FCONV_EV_COUNT, 0));
+    if (task) {
+        xvt_menu_set_item_enabled(task, FCONV_M_START, false);
+        xvt_menu_update(task);
+    }
+    s->source_dir = with_slash(s->source_dir);
+    s->fonts_dir = with_slash(s->fonts_dir);
+    s->logos_dir = with_slash(s->logos_dir);
+    fconv_send(FCONV_EV_DESELECT, -1);
+    L.clash.assign(size_t(L.n > 0 ? L.n : 0), Clash::NONE);
+    clash_pass(L);
+    for (int i = 0; i < L.n && !s->abort; ++i) {
+        fconv_send(FCONV_EV_SELECT, i);
+        xvt_app_process_pending_events();
+        convert_item(L, i);
+        fconv_send(FCONV_EV_DESELECT, i);
+        fconv_progress(-1);
+    }
+    fconv_send(FCONV_EV_RUNNING, 0);
+    if (task && xvt_vobj_is_valid(task)) {
+        xvt_menu_set_item_enabled(task, FCONV_M_START, true);
+        xvt_menu_update(task);
+    }
+    xvt_app_process_pending_events();
+    report(L);
+}

@@ -1,0 +1,1006 @@
+// The overlay of outlines: splitting, edges, sides and linking.
+#include "geometry/overlay.h"
+
+#include "geometry/pool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace {
+
+constexpr double TWO_PI = 6.283185307179586;
+
+// An input: a loop or a path of consecutive points.
+struct Input {
+    int32_t set;
+    bool closed;
+    int32_t first, count;  // points
+    int32_t first_seg = 0, nseg = 0;
+    int32_t first_piece = 0, npieces = 0;
+};
+
+// A segment between two input points of one input.
+struct Seg {
+    int32_t input;
+    int32_t p0, p1;
+};
+
+// A place found on a segment: a crossing or a vertex of another segment.
+struct Hit {
+    int32_t seg;
+    double x, y;
+};
+
+// A piece of a segment between two consecutive nodes on it. from_pt and
+// to_pt are the input points at its ends, -1 where an end lies inside the
+// segment.
+struct Piece {
+    int32_t seg;
+    int32_t from, to;
+    int32_t edge;
+    int32_t from_pt, to_pt;
+};
+
+struct Edge {
+    int32_t a, b;  // nodes, a < b
+    int32_t first, count;
+    uint8_t sets;
+    bool open_only;
+    OvlWinding left, right;
+};
+
+// Uniform grid of cells over a box; every segment is listed in each cell
+// that it passes through, or passes within the tolerance of.
+class CellGrid {
+  public:
+    void init(double x0, double y0, double x1, double y1, size_t items, double eps)
+    {
+        x0_ = x0;
+        y0_ = y0;
+        eps_ = eps;
+        const double w = std::max(x1 - x0, 0.0), h = std::max(y1 - y0, 0.0);
+        const double cells = std::max<double>(1, double(items));
+        double side = std::sqrt(std::max(w * h, 1e-300) / cells);
+        if (!(side > 0) || !std::isfinite(side)) side = std::max({w, h, 1.0});
+        nx_ = int32_t(std::clamp(w / side + 1, 1.0, 2048.0));
+        ny_ = int32_t(std::clamp(h / side + 1, 1.0, 2048.0));
+        cw_ = w > 0 ? w / nx_ : 1;
+        ch_ = h > 0 ? h / ny_ : 1;
+        start_.assign(size_t(nx_) * ny_ + 1, 0);
+    }
+    // Two passes over the same segments: counting, then placing.
+    template <class Segment>
+    void fill(size_t n, Segment seg)
+    {
+        for (size_t i = 0; i < n; ++i) cells_of(seg, i, [&](size_t c) { ++start_[c + 1]; });
+        for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+        items_.assign(size_t(start_.back()), 0);
+        std::vector<int32_t> at(start_.begin(), start_.end() - 1);
+        for (size_t i = 0; i < n; ++i) cells_of(seg, i, [&](size_t c) { items_[size_t(at[c]++)] = int32_t(i); });
+    }
+    const int32_t* begin(size_t c) const { return items_.data() + start_[c]; }
+    const int32_t* end(size_t c) const { return items_.data() + start_[c + 1]; }
+
+    // The cells of segment i: column by column, the rows its part in the
+    // column spans, widened by the tolerance.
+    template <class Segment, class F>
+    void cells_of(Segment& seg, size_t i, F f) const
+    {
+        double ax, ay, bx, by;
+        seg(i, ax, ay, bx, by);
+        if (bx < ax) {
+            std::swap(ax, bx);
+            std::swap(ay, by);
+        }
+        const int32_t c0 = col(ax - eps_), c1 = col(bx + eps_);
+        for (int32_t c = c0; c <= c1; ++c) {
+            double lo = std::min(ay, by), hi = std::max(ay, by);
+            if (bx > ax) {
+                const double xs = std::clamp(x0_ + c * cw_ - eps_, ax, bx);
+                const double xe = std::clamp(x0_ + (c + 1) * cw_ + eps_, ax, bx);
+                const double ys = ay + (xs - ax) * (by - ay) / (bx - ax);
+                const double ye = ay + (xe - ax) * (by - ay) / (bx - ax);
+                lo = std::min(ys, ye);
+                hi = std::max(ys, ye);
+            }
+            const int32_t r0 = row(lo - eps_), r1 = row(hi + eps_);
+            for (int32_t r = r0; r <= r1; ++r) f(size_t(r) * nx_ + c);
+        }
+    }
+
+  private:
+    int32_t col(double x) const { return clampi((x - x0_) / cw_, nx_); }
+    int32_t row(double y) const { return clampi((y - y0_) / ch_, ny_); }
+    static int32_t clampi(double v, int32_t n)
+    {
+        if (!(v >= 0)) return 0;
+        if (v >= n) return n - 1;
+        return int32_t(v);
+    }
+    double x0_ = 0, y0_ = 0, cw_ = 1, ch_ = 1, eps_ = 0;
+    int32_t nx_ = 1, ny_ = 1;
+    std::vector<int32_t> start_, items_;
+};
+
+// Bands of one axis for the rays of the side tests: every piece is listed
+// in each band that its extent along the axis meets.
+class Bands {
+  public:
+    template <class Extent>
+    void build(size_t n, Extent extent)
+    {
+        lo_ = GEO_BIG;
+        double hi = -GEO_BIG;
+        for (size_t i = 0; i < n; ++i) {
+            double a, b;
+            if (!extent(i, a, b)) continue;
+            lo_ = std::min(lo_, a);
+            hi = std::max(hi, b);
+        }
+        if (lo_ > hi) {
+            lo_ = 0;
+            hi = 1;
+        }
+        size_t nb = std::clamp<size_t>(n / 2, 1, 65536);
+        // Long pieces are listed in many bands: fewer bands when the lists
+        // would grow far beyond the pieces.
+        for (;;) {
+            width_ = (hi - lo_) / double(nb);
+            if (!(width_ > 0)) width_ = 1;
+            size_t total = 0;
+            for (size_t i = 0; i < n; ++i) {
+                double a, b;
+                if (extent(i, a, b)) total += size_t(band(b) - band(a) + 1);
+            }
+            if (total <= 16 * n + 64 || nb == 1) break;
+            nb /= 2;
+        }
+        n_ = int32_t(nb);
+        start_.assign(nb + 1, 0);
+        for (size_t i = 0; i < n; ++i) {
+            double a, b;
+            if (!extent(i, a, b)) continue;
+            for (int32_t k = band(a); k <= band(b); ++k) ++start_[size_t(k) + 1];
+        }
+        for (size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
+        items_.assign(size_t(start_.back()), 0);
+        std::vector<int32_t> at(start_.begin(), start_.end() - 1);
+        for (size_t i = 0; i < n; ++i) {
+            double a, b;
+            if (!extent(i, a, b)) continue;
+            for (int32_t k = band(a); k <= band(b); ++k) items_[size_t(at[size_t(k)]++)] = int32_t(i);
+        }
+    }
+    template <class F>
+    void query(double v, F f) const
+    {
+        if (items_.empty()) return;
+        const int32_t k = band(v);
+        for (int32_t j = start_[size_t(k)]; j < start_[size_t(k) + 1]; ++j) f(items_[size_t(j)]);
+    }
+
+  private:
+    int32_t band(double v) const
+    {
+        const double c = (v - lo_) / width_;
+        if (!(c >= 0)) return 0;
+        if (c >= n_) return n_ - 1;
+        return int32_t(c);
+    }
+    double lo_ = 0, width_ = 1;
+    int32_t n_ = 1;
+    std::vector<int32_t> start_, items_;
+};
+
+double orient(double ax, double ay, double bx, double by, double cx, double cy)
+{
+    return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+}
+
+// Whether point p lies within eps of the segment a-b.
+bool near_segment(const PathPoint& p, const PathPoint& a, const PathPoint& b, double eps)
+{
+    if (p.x < std::min(a.x, b.x) - eps || p.x > std::max(a.x, b.x) + eps || p.y < std::min(a.y, b.y) - eps ||
+        p.y > std::max(a.y, b.y) + eps)
+        return false;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double ex = p.x - (a.x + t * dx), ey = p.y - (a.y + t * dy);
+    return ex * ex + ey * ey <= eps * eps;
+}
+
+// Union-find over the places that become nodes.
+struct Clusters {
+    std::vector<int32_t> parent;
+    explicit Clusters(size_t n) : parent(n)
+    {
+        for (size_t i = 0; i < n; ++i) parent[i] = int32_t(i);
+    }
+    int32_t find(int32_t i)
+    {
+        while (parent[size_t(i)] != i) {
+            parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
+            i = parent[size_t(i)];
+        }
+        return i;
+    }
+    void unite(int32_t a, int32_t b)
+    {
+        a = find(a);
+        b = find(b);
+        if (a == b) return;
+        // The smaller index stays the root: the cluster's first place (an
+        // input point where there is one) gives the node its position.
+        if (a < b)
+            parent[size_t(b)] = a;
+        else
+            parent[size_t(a)] = b;
+    }
+};
+
+}  // namespace
+
+struct Overlay::Impl {
+    std::vector<PathPoint> pts;
+    std::vector<Input> inputs;
+    std::vector<Seg> segs;
+    std::vector<Hit> hits;
+    double eps = 1e-9;
+
+    std::vector<double> nx, ny;       // node positions
+    std::vector<int32_t> pt_node;     // node of every input point
+    std::vector<int32_t> hit_node;    // node of every hit
+    std::vector<uint8_t> node_sets;   // sets with a piece ending at the node
+    std::vector<int32_t> node_input;  // the one input ending there, -2 for several
+    std::vector<int32_t> node_ends;   // piece ends at the node
+
+    std::vector<Piece> pieces;
+    std::vector<Edge> edge;
+    std::vector<int32_t> edge_pieces;
+    std::vector<char> input_isolated;
+    // Pieces of loops by x (rays upwards) and by y (rays to the right),
+    // built when the rays are many.
+    mutable Bands up, right;
+    mutable bool bands_built = false;
+    void build_bands() const;
+
+    void make_segments();
+    void find_hits(const std::function<void(int)>& progress);
+    void test_pair(int32_t s, int32_t t);
+    void make_nodes();
+    void make_pieces();
+    void make_edges();
+    void mark_isolated();
+    void classify();
+    // The windings on a ray from (x, y) upwards or to the right, the pieces
+    // of edge skip_edge left out.
+    OvlWinding ray(double x, double y, int32_t skip_edge, bool upward) const;
+    OvlWinding edge_delta(int32_t e) const;
+    void sides_by_ray(int32_t e);
+    int32_t make_faces(std::vector<int32_t>& face) const;
+    bool closed_piece(int32_t p) const { return inputs[size_t(segs[size_t(pieces[size_t(p)].seg)].input)].closed; }
+    int32_t piece_set(int32_t p) const { return inputs[size_t(segs[size_t(pieces[size_t(p)].seg)].input)].set; }
+    int32_t piece_input(int32_t p) const { return segs[size_t(pieces[size_t(p)].seg)].input; }
+    bool edge_isolated(int32_t e) const
+    {
+        const Edge& g = edge[size_t(e)];
+        return g.count == 1 && input_isolated[size_t(piece_input(edge_pieces[size_t(g.first)]))];
+    }
+    int32_t end_code(const OvlStep& s) const;
+};
+
+Overlay::Overlay() : d_(new Impl) {}
+Overlay::~Overlay() = default;
+
+int Overlay::add(const PathPoint* pts, int n, int set, bool closed)
+{
+    Input in;
+    in.set = std::clamp(set, 0, OVL_SETS - 1);
+    in.closed = closed;
+    // A loop's closing point repeating its first is the loop's closing
+    // segment, not a point of its own.
+    while (closed && n > 1 && pts[n - 1].x == pts[0].x && pts[n - 1].y == pts[0].y) --n;
+    in.first = int32_t(d_->pts.size());
+    in.count = std::max(n, 0);
+    d_->pts.insert(d_->pts.end(), pts, pts + in.count);
+    d_->inputs.push_back(in);
+    return int(d_->inputs.size()) - 1;
+}
+
+void Overlay::Impl::make_segments()
+{
+    double m = 1;
+    for (const PathPoint& p : pts)
+        if (std::isfinite(p.x) && std::isfinite(p.y)) m = std::max({m, std::fabs(p.x), std::fabs(p.y)});
+    eps = std::max(1e-9, m * 1e-11);
+    auto finite = [&](int32_t i) { return std::isfinite(pts[size_t(i)].x) && std::isfinite(pts[size_t(i)].y); };
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        Input& in = inputs[i];
+        in.first_seg = int32_t(segs.size());
+        const int32_t nseg = in.closed ? (in.count > 1 ? in.count : 0) : std::max(in.count - 1, 0);
+        for (int32_t k = 0; k < nseg; ++k) {
+            const int32_t p0 = in.first + k, p1 = in.first + (k + 1) % in.count;
+            // Nothing can be split or judged at a place without a position.
+            if (!finite(p0) || !finite(p1)) continue;
+            if (pts[size_t(p0)].x == pts[size_t(p1)].x && pts[size_t(p0)].y == pts[size_t(p1)].y) continue;
+            segs.push_back(Seg{int32_t(i), p0, p1});
+        }
+        in.nseg = int32_t(segs.size()) - in.first_seg;
+    }
+}
+
+// The places where two segments meet: an end of one lying on the other
+// (this also finds shared vertices and edges running along each other), or
+// a crossing inside both.
+void Overlay::Impl::test_pair(int32_t s, int32_t t)
+{
+    const PathPoint& p1 = pts[size_t(segs[size_t(s)].p0)];
+    const PathPoint& p2 = pts[size_t(segs[size_t(s)].p1)];
+    const PathPoint& q1 = pts[size_t(segs[size_t(t)].p0)];
+    const PathPoint& q2 = pts[size_t(segs[size_t(t)].p1)];
+    // An end that is exactly an end of the other segment (as between the
+    // segments of one path) splits nothing: it is already a node of both.
+    auto same = [](const PathPoint& a, const PathPoint& b) { return a.x == b.x && a.y == b.y; };
+    bool touch = false;
+    for (const PathPoint* p : {&p1, &p2})
+        if (near_segment(*p, q1, q2, eps)) {
+            if (!same(*p, q1) && !same(*p, q2)) hits.push_back(Hit{t, p->x, p->y});
+            touch = true;
+        }
+    for (const PathPoint* q : {&q1, &q2})
+        if (near_segment(*q, p1, p2, eps)) {
+            if (!same(*q, p1) && !same(*q, p2)) hits.push_back(Hit{s, q->x, q->y});
+            touch = true;
+        }
+    if (touch) return;
+    const double d1 = orient(q1.x, q1.y, q2.x, q2.y, p1.x, p1.y);
+    const double d2 = orient(q1.x, q1.y, q2.x, q2.y, p2.x, p2.y);
+    const double d3 = orient(p1.x, p1.y, p2.x, p2.y, q1.x, q1.y);
+    const double d4 = orient(p1.x, p1.y, p2.x, p2.y, q2.x, q2.y);
+    if (!((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0))) return;
+    if (!((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return;
+    const double u = d1 / (d1 - d2);
+    const double x = p1.x + u * (p2.x - p1.x), y = p1.y + u * (p2.y - p1.y);
+    hits.push_back(Hit{s, x, y});
+    hits.push_back(Hit{t, x, y});
+}
+
+void Overlay::Impl::find_hits(const std::function<void(int)>& progress)
+{
+    if (progress) progress(0);
+    if (segs.empty()) {
+        if (progress) progress(100);
+        return;
+    }
+    double x0 = GEO_BIG, y0 = GEO_BIG, x1 = -GEO_BIG, y1 = -GEO_BIG;
+    for (const Seg& s : segs)
+        for (int32_t p : {s.p0, s.p1}) {
+            x0 = std::min(x0, pts[size_t(p)].x);
+            y0 = std::min(y0, pts[size_t(p)].y);
+            x1 = std::max(x1, pts[size_t(p)].x);
+            y1 = std::max(y1, pts[size_t(p)].y);
+        }
+    CellGrid grid;
+    grid.init(x0, y0, x1, y1, segs.size(), eps);
+    auto seg = [&](size_t i, double& ax, double& ay, double& bx, double& by) {
+        const PathPoint& a = pts[size_t(segs[i].p0)];
+        const PathPoint& b = pts[size_t(segs[i].p1)];
+        ax = a.x;
+        ay = a.y;
+        bx = b.x;
+        by = b.y;
+    };
+    grid.fill(segs.size(), seg);
+    // Every segment meets the later segments that share a cell with it,
+    // each once.
+    std::vector<int32_t> seen(segs.size(), -1);
+    const size_t n = segs.size();
+    int shown = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const int pct = int(int64_t(i) * 100 / int64_t(n));
+        if (progress && pct != shown) progress(shown = pct);
+        grid.cells_of(seg, i, [&](size_t c) {
+            for (const int32_t* j = grid.begin(c); j != grid.end(c); ++j) {
+                if (size_t(*j) <= i || seen[size_t(*j)] == int32_t(i)) continue;
+                seen[size_t(*j)] = int32_t(i);
+                test_pair(int32_t(i), *j);
+            }
+        });
+    }
+    if (progress) progress(100);
+}
+
+void Overlay::Impl::make_nodes()
+{
+    const size_t np = pts.size(), n = np + hits.size();
+    auto px = [&](size_t i) { return i < np ? pts[i].x : hits[i - np].x; };
+    auto py = [&](size_t i) { return i < np ? pts[i].y : hits[i - np].y; };
+    Clusters cl(n);
+    // Places within the tolerance are one. In the order of x, then y, the
+    // places within the tolerance in x form a window; in it, every run of
+    // one x holds its places in the order of y, so a place looks only at
+    // the part of each run within the tolerance in y.
+    std::vector<int32_t> order;
+    order.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        if (std::isfinite(px(i)) && std::isfinite(py(i))) order.push_back(int32_t(i));  // else a node of its own
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        return px(size_t(a)) != px(size_t(b)) ? px(size_t(a)) < px(size_t(b)) : py(size_t(a)) < py(size_t(b));
+    });
+    const size_t m = order.size();
+    for (size_t a = 0; a < m; ++a) {
+        const double x = px(size_t(order[a])), y = py(size_t(order[a]));
+        for (size_t run = a; run < m && px(size_t(order[run])) <= x + eps;) {
+            const double rx = px(size_t(order[run]));
+            const size_t end = size_t(std::upper_bound(order.begin() + long(run), order.end(), rx,
+                                                       [&](double v, int32_t k) { return v < px(size_t(k)); }) -
+                                      order.begin());
+            size_t k = size_t(std::lower_bound(order.begin() + long(run), order.begin() + long(end), y - eps,
+                                               [&](int32_t q, double v) { return py(size_t(q)) < v; }) -
+                              order.begin());
+            for (; k < end && py(size_t(order[k])) <= y + eps; ++k)
+                if (k != a) cl.unite(order[a], order[k]);
+            run = end;
+        }
+    }
+    std::vector<int32_t> id(n, -1);
+    pt_node.assign(np, -1);
+    hit_node.assign(hits.size(), -1);
+    for (size_t i = 0; i < n; ++i) {
+        const int32_t r = cl.find(int32_t(i));
+        if (id[size_t(r)] < 0) {
+            id[size_t(r)] = int32_t(nx.size());
+            nx.push_back(px(size_t(r)));
+            ny.push_back(py(size_t(r)));
+        }
+        if (i < np)
+            pt_node[i] = id[size_t(r)];
+        else
+            hit_node[i - np] = id[size_t(r)];
+    }
+}
+
+void Overlay::Impl::make_pieces()
+{
+    // Hits by segment.
+    std::vector<int32_t> start(segs.size() + 1, 0);
+    for (const Hit& h : hits) ++start[size_t(h.seg) + 1];
+    for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    std::vector<int32_t> order(hits.size());
+    {
+        std::vector<int32_t> at(start.begin(), start.end() - 1);
+        for (size_t i = 0; i < hits.size(); ++i) order[size_t(at[size_t(hits[i].seg)]++)] = int32_t(i);
+    }
+    std::vector<std::pair<double, int32_t>> on;
+    for (size_t s = 0; s < segs.size(); ++s) {
+        const Seg& sg = segs[s];
+        const PathPoint& a = pts[size_t(sg.p0)];
+        const PathPoint& b = pts[size_t(sg.p1)];
+        const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+        const int32_t n0 = pt_node[size_t(sg.p0)], n1 = pt_node[size_t(sg.p1)];
+        on.clear();
+        on.emplace_back(0.0, n0);
+        for (int32_t k = start[s]; k < start[s + 1]; ++k) {
+            const int32_t node = hit_node[size_t(order[size_t(k)])];
+            if (node == n0 || node == n1) continue;
+            double t = ((nx[size_t(node)] - a.x) * dx + (ny[size_t(node)] - a.y) * dy) / len2;
+            on.emplace_back(std::clamp(t, 0.0, 1.0), node);
+        }
+        on.emplace_back(1.0, n1);
+        std::stable_sort(on.begin() + 1, on.end() - 1);
+        int32_t from = on[0].second, from_pt = sg.p0;
+        const size_t first = pieces.size();
+        for (size_t k = 1; k < on.size(); ++k) {
+            const int32_t to = on[k].second;
+            if (to == from) continue;
+            const bool last = k + 1 == on.size();
+            pieces.push_back(Piece{int32_t(s), from, to, -1, from_pt, last ? sg.p1 : -1});
+            from = to;
+            from_pt = -1;
+        }
+        // A segment that came back to its start (its ends one node) has
+        // no piece; its last piece ends at the segment's end point.
+        if (pieces.size() > first) pieces.back().to_pt = sg.p1;
+    }
+    for (Input& in : inputs) {
+        in.first_piece = 0;
+        in.npieces = 0;
+    }
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        Input& in = inputs[size_t(segs[size_t(pieces[p].seg)].input)];
+        if (in.npieces == 0) in.first_piece = int32_t(p);
+        ++in.npieces;
+    }
+}
+
+void Overlay::Impl::make_edges()
+{
+    // Pieces between the same two nodes are one edge; edges are numbered in
+    // the order of their first piece.
+    std::vector<std::pair<uint64_t, int32_t>> keyed(pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const Piece& p = pieces[i];
+        const uint64_t a = uint32_t(std::min(p.from, p.to)), b = uint32_t(std::max(p.from, p.to));
+        keyed[i] = {(a << 32) | b, int32_t(i)};
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<int32_t> group_of(pieces.size()), first_of;
+    for (size_t k = 0; k < keyed.size(); ++k) {
+        if (k == 0 || keyed[k].first != keyed[k - 1].first) first_of.push_back(keyed[k].second);
+        group_of[size_t(keyed[k].second)] = int32_t(first_of.size()) - 1;
+    }
+    std::vector<int32_t> rank(first_of.size());
+    {
+        std::vector<int32_t> groups(first_of.size());
+        for (size_t g = 0; g < groups.size(); ++g) groups[g] = int32_t(g);
+        std::sort(groups.begin(), groups.end(),
+                  [&](int32_t x, int32_t y) { return first_of[size_t(x)] < first_of[size_t(y)]; });
+        for (size_t r = 0; r < groups.size(); ++r) rank[size_t(groups[r])] = int32_t(r);
+    }
+    edge.assign(first_of.size(), Edge{0, 0, 0, 0, 0, true, {}, {}});
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        Piece& p = pieces[i];
+        p.edge = rank[size_t(group_of[i])];
+        Edge& e = edge[size_t(p.edge)];
+        e.a = std::min(p.from, p.to);
+        e.b = std::max(p.from, p.to);
+        ++e.count;
+    }
+    int32_t at = 0;
+    for (Edge& e : edge) {
+        e.first = at;
+        at += e.count;
+        e.count = 0;
+    }
+    edge_pieces.assign(pieces.size(), 0);
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        Edge& e = edge[size_t(pieces[p].edge)];
+        edge_pieces[size_t(e.first + e.count++)] = int32_t(p);
+        e.sets |= uint8_t(1u << piece_set(int32_t(p)));
+        if (closed_piece(int32_t(p))) e.open_only = false;
+    }
+    const size_t nn = nx.size();
+    node_sets.assign(nn, 0);
+    node_input.assign(nn, -1);
+    node_ends.assign(nn, 0);
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        const int32_t in = piece_input(int32_t(p));
+        for (int32_t n : {pieces[p].from, pieces[p].to}) {
+            node_sets[size_t(n)] |= uint8_t(1u << piece_set(int32_t(p)));
+            ++node_ends[size_t(n)];
+            int32_t& ni = node_input[size_t(n)];
+            ni = ni == -1 || ni == in ? in : -2;
+        }
+    }
+}
+
+void Overlay::Impl::mark_isolated()
+{
+    input_isolated.assign(inputs.size(), 0);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const Input& in = inputs[i];
+        if (in.npieces == 0 || in.npieces != in.nseg) continue;
+        bool alone = true;
+        for (int32_t p = in.first_piece; p < in.first_piece + in.npieces && alone; ++p) {
+            const Piece& pc = pieces[size_t(p)];
+            if (edge[size_t(pc.edge)].count != 1) alone = false;
+            for (int32_t n : {pc.from, pc.to})
+                if (node_input[size_t(n)] != int32_t(i) || node_ends[size_t(n)] > 2) alone = false;
+        }
+        input_isolated[i] = alone;
+    }
+}
+
+OvlWinding Overlay::Impl::ray(double x, double y, int32_t skip_edge, bool upward) const
+{
+    // Upwards the pieces are met by x, the winding taken across from the
+    // left; to the right by y, taken across from below. The axis-swapped
+    // form of one is the other with the sense of its crossings turned.
+    OvlWinding w;
+    const double along = upward ? x : y, from = upward ? y : x;
+    auto test = [&](int32_t p) {
+        const Piece& pc = pieces[size_t(p)];
+        if (pc.edge == skip_edge) return;
+        const double a0 = upward ? nx[size_t(pc.from)] : ny[size_t(pc.from)];
+        const double a1 = upward ? ny[size_t(pc.from)] : nx[size_t(pc.from)];
+        const double b0 = upward ? nx[size_t(pc.to)] : ny[size_t(pc.to)];
+        const double b1 = upward ? ny[size_t(pc.to)] : nx[size_t(pc.to)];
+        if ((a0 > along) == (b0 > along)) return;
+        if (a1 <= from && b1 <= from) return;
+        const double at = a1 + (along - a0) * (b1 - a1) / (b0 - a0);
+        if (at > from) w.w[piece_set(p)] += (b0 > a0) == upward ? 1 : -1;
+    };
+    if (bands_built) {
+        (upward ? up : right).query(along, test);
+    } else {
+        for (size_t p = 0; p < pieces.size(); ++p)
+            if (closed_piece(int32_t(p))) test(int32_t(p));
+    }
+    return w;
+}
+
+OvlWinding Overlay::Impl::edge_delta(int32_t e) const
+{
+    // The winding steps across the edge by one for every loop piece on it:
+    // left minus right is -1 for a piece running from a to b.
+    const Edge& g = edge[size_t(e)];
+    OvlWinding delta;
+    for (int32_t k = g.first; k < g.first + g.count; ++k) {
+        const int32_t p = edge_pieces[size_t(k)];
+        if (!closed_piece(p)) continue;
+        delta.w[piece_set(p)] += pieces[size_t(p)].from == g.a ? -1 : 1;
+    }
+    return delta;
+}
+
+void Overlay::Impl::sides_by_ray(int32_t e)
+{
+    Edge& g = edge[size_t(e)];
+    const double ax = nx[size_t(g.a)], ay = ny[size_t(g.a)], bx = nx[size_t(g.b)], by = ny[size_t(g.b)];
+    const double mx = (ax + bx) / 2, my = (ay + by) / 2;
+    const OvlWinding delta = edge_delta(e);
+    bool ray_on_left;
+    OvlWinding w;
+    if (std::fabs(bx - ax) >= std::fabs(by - ay)) {
+        w = ray(mx, my, e, true);
+        ray_on_left = bx > ax;
+    } else {
+        w = ray(mx, my, e, false);
+        ray_on_left = by < ay;
+    }
+    for (int s = 0; s < OVL_SETS; ++s) {
+        if (ray_on_left) {
+            g.left.w[s] = w.w[s];
+            g.right.w[s] = w.w[s] - delta.w[s];
+        } else {
+            g.right.w[s] = w.w[s];
+            g.left.w[s] = w.w[s] + delta.w[s];
+        }
+    }
+}
+
+// The faces of the arrangement: half-edge 2e runs along edge e from a to
+// b, 2e + 1 back; the face on a half-edge's left continues with the
+// leaving half-edge next clockwise from its way back. Every half-edge gets
+// its face's number; returns the number of faces.
+int32_t Overlay::Impl::make_faces(std::vector<int32_t>& face) const
+{
+    const size_t nh = edge.size() * 2;
+    auto from_of = [&](size_t h) { return h % 2 ? edge[h / 2].b : edge[h / 2].a; };
+    auto to_of = [&](size_t h) { return h % 2 ? edge[h / 2].a : edge[h / 2].b; };
+    std::vector<int32_t> start(nx.size() + 1, 0), order(nh);
+    for (size_t h = 0; h < nh; ++h) ++start[size_t(from_of(h)) + 1];
+    for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    {
+        std::vector<int32_t> at(start.begin(), start.end() - 1);
+        for (size_t h = 0; h < nh; ++h) order[size_t(at[size_t(from_of(h))]++)] = int32_t(h);
+    }
+    std::vector<double> angle(nh);
+    for (size_t h = 0; h < nh; ++h) {
+        const int32_t u = from_of(h), v = to_of(h);
+        angle[h] = std::atan2(ny[size_t(v)] - ny[size_t(u)], nx[size_t(v)] - nx[size_t(u)]);
+    }
+    std::vector<int32_t> pos(nh);
+    for (size_t n = 0; n + 1 < start.size(); ++n) {
+        std::sort(order.begin() + start[n], order.begin() + start[n + 1],
+                  [&](int32_t p, int32_t q) { return angle[size_t(p)] < angle[size_t(q)]; });
+        for (int32_t k = start[n]; k < start[n + 1]; ++k) pos[size_t(order[size_t(k)])] = k;
+    }
+    auto next_of = [&](size_t h) {
+        const size_t back = h ^ 1;  // leaves h's end
+        const int32_t v = to_of(h);
+        int32_t k = pos[back] - 1;
+        if (k < start[size_t(v)]) k = start[size_t(v) + 1] - 1;
+        return size_t(order[size_t(k)]);
+    };
+    face.assign(nh, -1);
+    int32_t faces = 0;
+    for (size_t h0 = 0; h0 < nh; ++h0) {
+        if (face[h0] >= 0) continue;
+        for (size_t h = h0; face[h] < 0; h = next_of(h)) face[h] = faces;
+        ++faces;
+    }
+    return faces;
+}
+
+void Overlay::Impl::build_bands() const
+{
+    if (bands_built) return;
+    bands_built = true;
+    // Only the pieces of loops bound regions.
+    up.build(pieces.size(), [&](size_t p, double& a, double& b) {
+        if (!closed_piece(int32_t(p))) return false;
+        a = std::min(nx[size_t(pieces[p].from)], nx[size_t(pieces[p].to)]);
+        b = std::max(nx[size_t(pieces[p].from)], nx[size_t(pieces[p].to)]);
+        return true;
+    });
+    right.build(pieces.size(), [&](size_t p, double& a, double& b) {
+        if (!closed_piece(int32_t(p))) return false;
+        a = std::min(ny[size_t(pieces[p].from)], ny[size_t(pieces[p].to)]);
+        b = std::max(ny[size_t(pieces[p].from)], ny[size_t(pieces[p].to)]);
+        return true;
+    });
+}
+
+void Overlay::Impl::classify()
+{
+    // The winding is the same all over a face and steps across an edge by
+    // the edge's pieces; so one ray per connected part of the arrangement
+    // gives the windings of its first edge, and they spread from face to
+    // face over the edges between them.
+    std::vector<int32_t> face;
+    const int32_t faces = make_faces(face);
+    const size_t nf = static_cast<size_t>(faces);
+    std::vector<OvlWinding> fw(nf);
+    std::vector<char> known(nf, 0);
+    // The half-edges of every face.
+    std::vector<int32_t> fstart(nf + 1, 0), fhalf(face.size());
+    for (int32_t f : face) ++fstart[size_t(f) + 1];
+    for (size_t i = 1; i <= nf; ++i) fstart[i] += fstart[i - 1];
+    {
+        std::vector<int32_t> at(fstart.begin(), fstart.end() - 1);
+        for (size_t h = 0; h < face.size(); ++h) fhalf[size_t(at[size_t(face[h])]++)] = int32_t(h);
+    }
+    std::vector<int32_t> queue;
+    // A few rays go through all the pieces; for many the pieces are banded
+    // first.
+    int rays = 0;
+    for (size_t e = 0; e < edge.size(); ++e) {
+        if (known[size_t(face[2 * e])]) continue;
+        if (++rays > 8) build_bands();
+        sides_by_ray(int32_t(e));
+        fw[size_t(face[2 * e])] = edge[e].left;
+        known[size_t(face[2 * e])] = 1;
+        queue.push_back(face[2 * e]);
+        if (!known[size_t(face[2 * e + 1])]) {
+            fw[size_t(face[2 * e + 1])] = edge[e].right;
+            known[size_t(face[2 * e + 1])] = 1;
+            queue.push_back(face[2 * e + 1]);
+        }
+        while (!queue.empty()) {
+            const int32_t f = queue.back();
+            queue.pop_back();
+            for (int32_t k = fstart[size_t(f)]; k < fstart[size_t(f) + 1]; ++k) {
+                const int32_t h = fhalf[size_t(k)];
+                const int32_t g = face[size_t(h ^ 1)];
+                if (known[size_t(g)]) continue;
+                const OvlWinding d = edge_delta(h / 2);
+                for (int s = 0; s < OVL_SETS; ++s) fw[size_t(g)].w[s] = fw[size_t(f)].w[s] - (h % 2 ? -d.w[s] : d.w[s]);
+                known[size_t(g)] = 1;
+                queue.push_back(g);
+            }
+        }
+    }
+    for (size_t e = 0; e < edge.size(); ++e) {
+        edge[e].left = fw[size_t(face[2 * e])];
+        edge[e].right = fw[size_t(face[2 * e + 1])];
+    }
+}
+
+bool Overlay::build(const std::function<void(int)>& progress)
+{
+    try {
+        d_->make_segments();
+        d_->find_hits(progress);
+        d_->make_nodes();
+        d_->make_pieces();
+        d_->make_edges();
+        d_->mark_isolated();
+        d_->classify();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool Overlay::isolated(int input) const
+{
+    return input >= 0 && size_t(input) < d_->input_isolated.size() && d_->input_isolated[size_t(input)];
+}
+
+bool Overlay::sides_of(int input, OvlWinding* left, OvlWinding* right) const
+{
+    if (input < 0 || size_t(input) >= d_->inputs.size() || d_->inputs[size_t(input)].npieces == 0) return false;
+    const Piece& p = d_->pieces[size_t(d_->inputs[size_t(input)].first_piece)];
+    const Edge& e = d_->edge[size_t(p.edge)];
+    const bool forward = p.from == e.a;
+    if (left) *left = forward ? e.left : e.right;
+    if (right) *right = forward ? e.right : e.left;
+    return true;
+}
+
+bool Overlay::sets_touch(int a, int b) const
+{
+    const uint8_t want = uint8_t((1u << a) | (1u << b));
+    for (uint8_t s : d_->node_sets)
+        if ((s & want) == want) return true;
+    return false;
+}
+
+OvlWinding Overlay::winding_at(double x, double y) const
+{
+    d_->build_bands();
+    return d_->ray(x, y, -1, true);
+}
+
+int Overlay::edges() const
+{
+    return int(d_->edge.size());
+}
+int Overlay::edge_sets(int e) const
+{
+    return d_->edge[size_t(e)].sets;
+}
+bool Overlay::edge_open_only(int e) const
+{
+    return d_->edge[size_t(e)].open_only;
+}
+const OvlWinding& Overlay::edge_left(int e) const
+{
+    return d_->edge[size_t(e)].left;
+}
+const OvlWinding& Overlay::edge_right(int e) const
+{
+    return d_->edge[size_t(e)].right;
+}
+
+std::vector<std::vector<OvlStep>> Overlay::link(const OvlInside& inside, bool skip_isolated) const
+{
+    const Impl& d = *d_;
+    // The kept edges, directed with the region on their right.
+    struct Dir {
+        int32_t edge, from, to;
+        bool forward;
+        double angle;  // direction leaving `from`
+    };
+    std::vector<Dir> dirs;
+    for (size_t e = 0; e < d.edge.size(); ++e) {
+        const Edge& g = d.edge[e];
+        if (g.open_only || (skip_isolated && d.edge_isolated(int32_t(e)))) continue;
+        const bool in_l = inside(g.left), in_r = inside(g.right);
+        if (in_l == in_r) continue;
+        const int32_t from = in_r ? g.a : g.b, to = in_r ? g.b : g.a;
+        const double ang = std::atan2(d.ny[size_t(to)] - d.ny[size_t(from)], d.nx[size_t(to)] - d.nx[size_t(from)]);
+        dirs.push_back(Dir{int32_t(e), from, to, in_r, ang});
+    }
+    // Leaving edges by node.
+    std::vector<int32_t> start(d.nx.size() + 1, 0), out(dirs.size());
+    for (const Dir& k : dirs) ++start[size_t(k.from) + 1];
+    for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    {
+        std::vector<int32_t> at(start.begin(), start.end() - 1);
+        for (size_t i = 0; i < dirs.size(); ++i) out[size_t(at[size_t(dirs[i].from)]++)] = int32_t(i);
+    }
+    std::vector<char> used(dirs.size(), 0);
+    // The edge leaving node v after arriving along `in`: the first leaving
+    // edge counter-clockwise from the way back, the sharpest right turn.
+    auto next_of = [&](int32_t in, int32_t first) {
+        const Dir& k = dirs[size_t(in)];
+        const int32_t v = k.to;
+        double back = k.angle + TWO_PI / 2;
+        int32_t best = -1, best_free = -1;
+        double best_a = 0, best_free_a = 0;
+        for (int32_t j = start[size_t(v)]; j < start[size_t(v) + 1]; ++j) {
+            const int32_t o = out[size_t(j)];
+            double a = std::fmod(dirs[size_t(o)].angle - back, TWO_PI);
+            if (a <= 0) a += TWO_PI;
+            if (best < 0 || a < best_a) {
+                best = o;
+                best_a = a;
+            }
+            if (!used[size_t(o)] && (best_free < 0 || a < best_free_a)) {
+                best_free = o;
+                best_free_a = a;
+            }
+        }
+        if (best == first) return -1;  // the loop is closed
+        return best >= 0 && !used[size_t(best)] ? best : best_free;
+    };
+    std::vector<std::vector<OvlStep>> loops;
+    for (size_t i = 0; i < dirs.size(); ++i) {
+        if (used[i]) continue;
+        std::vector<OvlStep> loop;
+        int32_t cur = int32_t(i);
+        while (cur >= 0) {
+            used[size_t(cur)] = 1;
+            loop.push_back(OvlStep{dirs[size_t(cur)].edge, dirs[size_t(cur)].forward});
+            cur = next_of(cur, int32_t(i));
+        }
+        // Start where inputs meet, when the loop passes such a place.
+        for (size_t k = 0; k < loop.size(); ++k) {
+            const Edge& g = d.edge[size_t(loop[k].edge)];
+            const int32_t from = loop[k].forward ? g.a : g.b;
+            if (d.node_input[size_t(from)] == -2) {
+                std::rotate(loop.begin(), loop.begin() + long(k), loop.end());
+                break;
+            }
+        }
+        loops.push_back(std::move(loop));
+    }
+    return loops;
+}
+
+int32_t Overlay::Impl::end_code(const OvlStep& s) const
+{
+    const Edge& g = edge[size_t(s.edge)];
+    const Piece& p = pieces[size_t(edge_pieces[size_t(g.first)])];
+    const bool piece_forward = p.from == g.a;
+    const int32_t pt = s.forward == piece_forward ? p.to_pt : p.from_pt;
+    return pt >= 0 ? pts[size_t(pt)].code : -1;
+}
+
+std::vector<OvlPoint> Overlay::loop_points(const std::vector<OvlStep>& loop, bool reversed) const
+{
+    const Impl& d = *d_;
+    std::vector<OvlStep> steps(loop);
+    if (reversed) {
+        std::reverse(steps.begin(), steps.end());
+        for (OvlStep& s : steps) s.forward = !s.forward;
+    }
+    std::vector<OvlPoint> out;
+    if (steps.empty()) return out;
+    out.reserve(steps.size() + 1);
+    auto end_of = [&](const OvlStep& s) {
+        const Edge& g = d.edge[size_t(s.edge)];
+        const int32_t n = s.forward ? g.b : g.a;
+        return OvlPoint{d.nx[size_t(n)], d.ny[size_t(n)], d.end_code(s)};
+    };
+    out.push_back(end_of(steps.back()));
+    for (const OvlStep& s : steps) out.push_back(end_of(s));
+    return out;
+}
+
+std::vector<std::vector<OvlPoint>>
+Overlay::open_runs(const std::function<bool(int set, const OvlWinding& left, const OvlWinding& right)>& keep) const
+{
+    const Impl& d = *d_;
+    std::vector<std::vector<OvlPoint>> runs;
+    for (const Input& in : d.inputs) {
+        if (in.closed) continue;
+        std::vector<OvlPoint> run;
+        for (int32_t p = in.first_piece; p < in.first_piece + in.npieces; ++p) {
+            const Piece& pc = d.pieces[size_t(p)];
+            const Edge& g = d.edge[size_t(pc.edge)];
+            const bool forward = pc.from == g.a;
+            const bool kept = keep(in.set, forward ? g.left : g.right, forward ? g.right : g.left);
+            if (!kept) {
+                if (run.size() > 1) runs.push_back(std::move(run));
+                run.clear();
+                continue;
+            }
+            if (run.empty())
+                run.push_back(OvlPoint{d.nx[size_t(pc.from)], d.ny[size_t(pc.from)],
+                                       pc.from_pt >= 0 ? d.pts[size_t(pc.from_pt)].code : -1});
+            run.push_back(
+                OvlPoint{d.nx[size_t(pc.to)], d.ny[size_t(pc.to)], pc.to_pt >= 0 ? d.pts[size_t(pc.to_pt)].code : -1});
+        }
+        if (run.size() > 1) runs.push_back(std::move(run));
+    }
+    return runs;
+}
+
+PointPool* overlay_loop_pool(const std::vector<OvlPoint>& pts)
+{
+    PointPool* p = pool_new(int(pts.size()) + 1);
+    if (!p) return nullptr;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        int32_t code = pts[i].code < 0 ? PT_LINE : pts[i].code & 0xFF;
+        const bool last = i + 1 == pts.size();
+        if ((code == PT_SPLINE_FILL || code == PT_CROSSING) && i > 0 && !last) continue;
+        if (code == PT_CROSSING || code == PT_MOVE || code == PT_CLOSE || code == PT_SPLINE_FILL) code = PT_LINE;
+        if (code == PT_SPLINE_CLOSED) code = PT_SPLINE;
+        if (i == 0) code = PT_MOVE;
+        if (last) code = PT_CLOSE;
+        PathPoint q{code, pts[i].x, pts[i].y};
+        if (pool_append_point(p, &q) < 0) {
+            pool_free(p);
+            return nullptr;
+        }
+    }
+    pool_update_bbox(p);
+    pool_mark_modified(p);
+    return p;
+}

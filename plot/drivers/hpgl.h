@@ -1,0 +1,31 @@
+// The engine's default writers and the HPGL writer set: the hooks every
+// command language starts from (job start with the description's init
+// strings, the plot area of the settings, the segment end with its mark and
+// prompt) and the HPGL moves, draws, arcs, circles, job start and area
+// query that plain HPGL (languages 1 and 23) and the HPGL dialects use.
+#pragma once
+
+#include "geometry/geom.h"
+
+#include <cstdint>
+
+struct ArcInfo;
+struct DocContext;
+
+// Default job start. Answers 1.
+int16_t drv_job_init_default(DocContext* ctx);
+// Default area: {top = settings HEIGHT, left 0, bottom 0, right = WIDTH};
+// sets plot_params.area_extra to 0. Answers 1.
+int16_t drv_query_area_default(DRect* out);
+// Default segment end: 1 plot the next segment, 2 next, 3 abort, 0 when
+// the prompt was closed without a button.
+int32_t drv_segment_end_default(DocContext* ctx, int32_t column, int32_t row, double feed);
+
+int16_t hpgl_job_init(DocContext* ctx);
+int16_t hpgl_query_area(DRect* out);
+void hpgl_move(DocContext* ctx, DPoint* point);
+void hpgl_draw(DocContext* ctx, DPoint* point);
+// The draw with "PD;PA" for devices that need the absolute form each time.
+void hpgl_draw_abs(DocContext* ctx, DPoint* point);
+void hpgl_arc(DocContext* ctx, ArcInfo* arc);
+void hpgl_circle(DocContext* ctx, ArcInfo* arc);

@@ -1,0 +1,198 @@
+// The conversion loop run from the menu: Debian's Type 1 fonts converted
+// into the main program's fonts directory and found by its font manager,
+// clashes with existing targets, Cancel between items, and the one note
+// that names every item that failed.
+#include "core/settings.h"
+#include "fconv_fixture.h"
+#include "t1_writer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace fconv_test;
+
+class Loop : public ShellEnv {
+  protected:
+    void TearDown() override
+    {
+        fconv_set_converter(FCONV_TYPE_TYPE1, t1_convert);
+        ShellEnv::TearDown();
+    }
+    std::string font_bytes() const
+    {
+        t1_test::Font f;
+        f.glyph("H", t1_test::letter_h(700));
+        return t1_test::raw_font(f);
+    }
+    // The fonts directory of the main program's settings.
+    std::string use_fonts_dir()
+    {
+        const std::string dir = root + "/fonts";
+        make_dir(dir);
+        spit(main_ini(), "[Morvek]\nFONTDIR=" + dir + "\n");
+        return dir;
+    }
+    void run_conversion() { xvt_headless_menu(task, FCONV_M_START); }
+};
+
+TEST_F(Loop, DebiansType1FontsEndUpInTheMainProgramsFontList)
+{
+    spit(own_ini(), "[Morvek-FontConverter]\nSourceDir=" + k_urw + "/\n");
+    start();
+    xvt_headless_click_id(dlg, FCONV_CTL_ADD_ALL);
+    ASSERT_EQ(rows(FCONV_CTL_ITEM_LIST).size(), 35u);  // the .afm files are not listed
+    run_conversion();
+    EXPECT_TRUE(temp_files_left().empty());
+    EXPECT_EQ(rows(FCONV_CTL_ITEM_LIST).size(), 35u);  // the items stay
+    EXPECT_TRUE(xvt_menu_is_item_enabled(task, FCONV_M_START));
+
+    // The dingbats have no glyph of the converter's character set.
+    std::vector<XvtShown> warnings = shown_of(SHOWN_WARNING);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].text, "These items were not converted:\nD050000L.t1: none of the font's glyphs belongs to "
+                                "the converter's character set");
+    const std::string fonts = root + "/data/morvek7/MorData/Fonts";
+    std::vector<std::string> written = names_in(fonts);
+    EXPECT_EQ(written.size(), 34u);
+    xvt_app_destroy();
+
+    // The main program starts with its own directories and finds them.
+    ASSERT_EQ(init_app_record(), 0);
+    ini_set_file(main_ini().c_str());
+    std::strcpy(app_dir_table[DIR_FONTS], "@");
+    std::strcpy(app_dir_table[DIR_SYMBOLS], "@");
+    sys_init_data_dirs();
+    ASSERT_EQ(font_init(), 0);
+    FontDir d;
+    ASSERT_EQ(font_dir_get(FONT_LIST_FONTS, "Morvek-Fonts", &d, 0), 0);
+    std::vector<std::string> listed;
+    for (int k = 0; k < arry_count(d.entries); ++k) {
+        FontEntry e;
+        arry_get(d.entries, k, &e);
+        listed.push_back(e.name);
+    }
+    EXPECT_EQ(listed, written);
+    char name[] = "NimbusSans-Regular";
+    FontHandle* h = font_open(FONT_LIST_FONTS, name, "", 0);
+    ASSERT_NE(h, nullptr);
+    GlyphInfo gi{};
+    EXPECT_EQ(glyph_get_info(h, "A", &gi), 0);
+    EXPECT_GT(gi.point_count, 5);
+    double kern = 0;
+    EXPECT_EQ(glyph_pair_spacing(h, "A", "V", &kern, 1), 0);
+    EXPECT_LT(kern, 0);
+    font_close(h);
+}
+
+TEST_F(Loop, ExistingTargetsAreSkippedOrRenamedFirst)
+{
+    const std::string fonts = use_fonts_dir();
+    for (const char* n : {"F1.t1", "F2.t1", "F3.t1"}) spit(start_dir + "/" + n, font_bytes());
+    spit(fonts + "/F1.FNT", "old one");
+    spit(fonts + "/F2.FNT", "old two");
+    start();
+    xvt_headless_click_id(dlg, FCONV_CTL_ADD_ALL);
+    xvt_headless_push_step([](WINDOW d) {
+        char buf[256] = "";
+        xvt_vobj_get_title(xvt_win_get_ctl(d, FCONV_REN_SOURCE), buf, sizeof buf);
+        EXPECT_STREQ(buf, "F1.t1");
+        xvt_headless_click_id(d, FCONV_REN_BUTTON2);  // skip
+    });
+    xvt_headless_push_step([](WINDOW d) {
+        char buf[256] = "";
+        xvt_vobj_get_title(xvt_win_get_ctl(d, FCONV_REN_PROMPT), buf, sizeof buf);
+        EXPECT_STREQ(buf, "File already exists, enter new name:");
+        xvt_vobj_get_title(xvt_win_get_ctl(d, FCONV_REN_BUTTON1), buf, sizeof buf);
+        EXPECT_STREQ(buf, "OK");
+        xvt_vobj_get_title(xvt_win_get_ctl(d, FCONV_REN_BUTTON2), buf, sizeof buf);
+        EXPECT_STREQ(buf, "Skip");
+        xvt_vobj_get_title(xvt_win_get_ctl(d, FCONV_REN_SOURCE), buf, sizeof buf);
+        EXPECT_STREQ(buf, "F2.t1");  // examined although the row before it went
+        xvt_headless_type_id(d, FCONV_REN_TARGET, "F2NEW");
+        xvt_headless_click_id(d, FCONV_REN_BUTTON1);
+    });
+    run_conversion();
+    EXPECT_EQ(xvt_headless_steps_left(), 0);
+    EXPECT_EQ(shown_of(SHOWN_DIALOG).size(), 2u);
+    EXPECT_EQ(rows(FCONV_CTL_ITEM_LIST), std::vector<std::string>({"F2.t1             F2NEW             Type 1 Font",
+                                                                   "F3.t1             F3                Type 1 Font"}));
+    EXPECT_EQ(names_in(fonts), std::vector<std::string>({"F1.FNT", "F2.FNT", "F2NEW.FNT", "F3.FNT"}));
+    EXPECT_EQ(slurp(fonts + "/F1.FNT"), "old one");
+    EXPECT_EQ(slurp(fonts + "/F2.FNT"), "old two");
+    EXPECT_EQ(slurp(fonts + "/F2NEW.FNT").substr(0, 4), "ffQQ");
+    EXPECT_TRUE(shown_of(SHOWN_WARNING).empty());
+}
+
+// A converter that only counts, and presses Cancel during the third item.
+int g_calls = 0;
+bool g_running_state_ok = true;
+int counting_converter(const char*, const char*, std::string*)
+{
+    FconvState* s = fconv_state();
+    WINDOW items = xvt_win_get_ctl(s->main_dlg, FCONV_CTL_ITEM_LIST);
+    g_running_state_ok = g_running_state_ok && xvt_list_is_sel(items, g_calls) &&
+                         !xvt_menu_is_item_enabled(s->task, FCONV_M_START) &&
+                         xvt_vobj_is_visible(xvt_win_get_ctl(s->main_dlg, FCONV_CTL_CANCEL)) &&
+                         !xvt_vobj_is_enabled(xvt_win_get_ctl(s->main_dlg, FCONV_CTL_ADD_ALL));
+    if (++g_calls == 3) xvt_headless_click_id(s->main_dlg, FCONV_CTL_CANCEL);
+    return 0;
+}
+
+TEST_F(Loop, CancelStopsAfterTheItemThatIsRunning)
+{
+    use_fonts_dir();
+    for (int i = 0; i < 10; ++i) spit(start_dir + "/F" + std::to_string(i) + ".t1", "%!PS-AdobeFont-1.0: F\n");
+    start();
+    xvt_headless_click_id(dlg, FCONV_CTL_ADD_ALL);
+    ASSERT_EQ(rows(FCONV_CTL_ITEM_LIST).size(), 10u);
+    g_calls = 0;
+    g_running_state_ok = true;
+    fconv_set_converter(FCONV_TYPE_TYPE1, counting_converter);
+    run_conversion();
+    EXPECT_EQ(g_calls, 3);
+    EXPECT_TRUE(g_running_state_ok);
+    EXPECT_TRUE(xvt_menu_is_item_enabled(task, FCONV_M_START));
+    EXPECT_FALSE(xvt_vobj_is_visible(ctl(FCONV_CTL_CANCEL)));
+    EXPECT_TRUE(xvt_vobj_is_enabled(ctl(FCONV_CTL_ADD_ALL)));
+    EXPECT_EQ(xvt_list_count_sel(ctl(FCONV_CTL_ITEM_LIST)), 0);
+    // A new start converts everything again.
+    g_calls = 0;
+    run_conversion();
+    EXPECT_EQ(g_calls, 3);
+}
+
+TEST_F(Loop, FailedItemsAreNamedTogetherAtTheEnd)
+{
+    const std::string fonts = use_fonts_dir();
+    spit(start_dir + "/GOOD.t1", font_bytes());
+    spit(start_dir + "/EMPTY.t1", "%!PS-AdobeFont-1.0: Empty\n");
+    spit(start_dir + "/GONE.t1", font_bytes());
+    spit(start_dir + "/LINKED.t1", font_bytes());
+    spit(start_dir + "/LOGO.GRF", std::string("\x01\x01\x00\x01\x00\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00\x01", 16));
+    // A target that is there but cannot be read: it stays as it is.
+    ASSERT_EQ(symlink((root + "/nowhere").c_str(), (fonts + "/LINKED.FNT").c_str()), 0);
+    start();
+    xvt_headless_click_id(dlg, FCONV_CTL_ADD_ALL);
+    ASSERT_EQ(rows(FCONV_CTL_ITEM_LIST).size(), 5u);
+    std::remove((start_dir + "/GONE.t1").c_str());
+    run_conversion();
+    EXPECT_TRUE(shown_of(SHOWN_DIALOG).empty());
+    std::vector<XvtShown> warnings = shown_of(SHOWN_WARNING);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].text, "These items were not converted:\n"
+                                "EMPTY.t1: none of the font's glyphs belongs to the converter's character set\n"
+                                "GONE.t1: the source file is gone\n"
+                                "LINKED.t1: the existing target cannot be read and was not replaced: " +
+                                    fonts + "/LINKED.FNT\n" +
+                                    "LOGO.GRF: this file type cannot be converted yet "
+                                    "(Grafitronic Logo)");
+    EXPECT_EQ(names_in(fonts), std::vector<std::string>({"GOOD.FNT", "LINKED.FNT"}));
+    struct stat st;
+    ASSERT_EQ(lstat((fonts + "/LINKED.FNT").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_FALSE(exists(root + "/data/morvek7/MorData/Logos"));
+    EXPECT_TRUE(temp_files_left().empty());
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+#!/bin/bash
+# The font converter on a virtual display, once in each of its languages:
+# its main dialog found by the language's caption and photographed with the
+# screen, then closed through its close box, which ends the program.
+# Arguments: the program, the window probe, a directory for what the test
+# leaves (logs, screenshots).
+set -u
+prog=$1 probe=$2 out=$3
+command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || { echo "xvfb-run or xdotool missing"; exit 77; }
+rm -rf "$out"
+mkdir -p "$out"
+work=$(mktemp -d /tmp/morfconv-smoke-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/config/morvek7" "$work/data" "$work/run" "$work/Schriften"
+chmod 700 "$work/run"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" XDG_CACHE_HOME="$work/cache"
+export ASAN_OPTIONS=detect_leaks=0
+source_dir=/usr/share/fonts/type1/urw-base35
+[ -d "$source_dir" ] || source_dir="$work/Schriften"
+ini="$work/config/morvek7/MORVEK5.INI"
+captions=("Font Converter" "Font-Konverter" "Convertisseur de polices" "Font-converter")
+
+for lang in 0 1 2 3; do
+  printf '[Morvek-FontConverter]\nLanguage=%d\nSourceDir=%s/\n' "$lang" "$source_dir" > "$ini"
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  set -u
+  prog=$1 probe=$2 out=$3 lang=$4 caption=$5
+  log="$out/lang-$lang.log"
+  fail() { echo "FAIL (language $lang): $*"; echo "--- program output:"; cat "$log"; kill $pid 2>/dev/null; exit 1; }
+  "$prog" >"$log" 2>&1 &
+  pid=$!
+  win=""
+  for i in $(seq 1 100); do
+    win=$(xdotool search --onlyvisible --name "^$caption\$" 2>/dev/null | head -1)
+    [ -n "$win" ] && break
+    sleep 0.2
+  done
+  [ -n "$win" ] || fail "the main dialog \"$caption\" did not appear"
+  xdotool search --onlyvisible --name "^Morvek Converter\$" >/dev/null 2>&1 || fail "the task window is not shown"
+  sleep 1
+  "$probe" shot "$win" "$out/main-dialog-$lang.png" || fail "no screenshot of the dialog"
+  "$probe" shot root "$out/screen-$lang.png" || fail "no screenshot of the screen"
+  [ -s "$out/main-dialog-$lang.png" ] || fail "empty screenshot"
+  "$probe" close "$win" || fail "cannot send the close request"
+  for i in $(seq 1 100); do
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.2
+  done
+  kill -0 $pid 2>/dev/null && fail "the program did not end after its main dialog was closed"
+  wait $pid
+  rc=$?
+  [ $rc -eq 0 ] || fail "the program ended with $rc"
+  exit 0
+  ' smoke "$prog" "$probe" "$out" "$lang" "${captions[$lang]}" || exit 1
+  grep -q "^Language=$lang" "$ini" || { echo "FAIL: language $lang is not in the settings file"; cat "$ini"; exit 1; }
+done
+cp "$ini" "$out/"
+echo "converter smoke test passed: $out"
