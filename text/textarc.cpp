@@ -12,6 +12,7 @@ ArcTextLayout* text_arc_new(DocContext*, DocObject*, OutlineJob*)
 
 int text_arc_free(ArcTextLayout*)
 {
+    PENDING_COMPONENT("textarc");
     return 0;
 }
 

@@ -24,6 +24,7 @@ PathTextLayout* text_path_new(DocContext*, DocObject*, OutlineJob*)
 
 int text_path_free(PathTextLayout*)
 {
+    PENDING_COMPONENT("textpath");
     return 0;
 }
 
