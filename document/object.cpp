@@ -31,6 +31,7 @@
 #include "plot/plot.h"
 #include "render/vcache.h"
 #include "text/text.h"
+#include "text/textpath.h"
 #include "tools/sphere.h"
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
@@ -771,12 +772,9 @@ static void copy_text_data(DocObject* c, const DocObject* src)
     }
     t.line_widths =
         s.line_count > 0 ? dup_block(s.line_widths, sizeof(double) * static_cast<size_t>(s.line_count)) : nullptr;
-    t.lines = s.line_capacity > 0 ? dup_block(static_cast<const uint8_t*>(s.lines),
-                                              TEXT_LINE_SIZE * static_cast<size_t>(s.line_capacity))
-                                  : nullptr;
-    t.runs = s.run_capacity > 0
-                 ? dup_block(static_cast<const uint8_t*>(s.runs), TEXT_RUN_SIZE * static_cast<size_t>(s.run_capacity))
-                 : nullptr;
+    t.lines =
+        s.line_capacity > 0 ? dup_block(s.lines, sizeof(TextLine) * static_cast<size_t>(s.line_capacity)) : nullptr;
+    t.runs = s.run_capacity > 0 ? dup_block(s.runs, sizeof(TextAttr) * static_cast<size_t>(s.run_capacity)) : nullptr;
     // An array that could not be copied goes with its counts, so nothing
     // reads through a null pointer.
     if (!t.lines) {

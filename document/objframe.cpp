@@ -29,6 +29,7 @@
 #include "render/bmp.h"
 #include "render/out.h"
 #include "render/vcache.h"
+#include "text/tedit.h"
 #include "text/text.h"
 #include "tools/frame.h"
 #include "ui/doccontext.h"

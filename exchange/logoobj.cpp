@@ -350,7 +350,7 @@ void begin_capture(DocContext* doc, DocObject* obj, OutlineJob* job, PainterEnd*
 
 void finish_painter(PainterEnd& e, ArcTextLayout* arc, int fd)
 {
-    text_arc_free(arc);
+    if (arc) text_arc_free(arc);
     draw_outline_end(e.job);
     if (e.captured) draw_capture_end(e.doc, e.obj, e.job, (e.obj->flags & OBJF_FITTED) ? 1 : 0);
     if (fd >= 0) ::close(fd);

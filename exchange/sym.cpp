@@ -100,7 +100,7 @@ void sym_draw_object(DocContext* doc, DocObject* obj)
         job.glyph = glyph;
         draw_outline_points(&job);
     }
-    text_arc_free(arc);
+    if (arc) text_arc_free(arc);
     draw_outline_end(&job);
     glyph_free(glyph);
     font_close(font);

@@ -1,7 +1,7 @@
 // The logo-library glyph driver on logo files of every layout, made here
 // byte by byte (and the point file by the program's own writer), through
 // the font API of the logo list.
-#include "font_fixture.h"
+#include "../support/font_fixture.h"
 
 #include "../support/logo_bytes.h"
 
