@@ -4,7 +4,7 @@
 // helpers that build files byte by byte and layers point by point.
 #pragma once
 
-#include "../fonts/font_fixture.h"
+#include "../support/font_fixture.h"
 #include "../support/files.h"
 
 #include "colour/colour.h"
