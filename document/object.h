@@ -48,6 +48,7 @@ enum : uint32_t {
     OBJF_HAS_DOCREF = 0x20,
     OBJF_HAS_GROUP = 0x40,
     OBJF_POINTFILE_NEW = 0x80,
+    OBJF_FLOATPOINTS = 0x80,  // the point file holds 10-byte float points (layout 0x400)
     OBJF_FITTED = 0x100,
     OBJF_FITSHAPE = 0x200,
     OBJF_ONPATH = 0x800,

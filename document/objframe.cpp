@@ -21,7 +21,7 @@
 #include "document/plugobj.h"
 #include "document/select.h"
 #include "document/xform.h"
-#include "exchange/logo.h"
+#include "exchange/logoobj.h"
 #include "exchange/sym.h"
 #include "geometry/container.h"
 #include "geometry/pool.h"
