@@ -10,10 +10,8 @@
 //    vertical scroll bar: pixels moved, the uncovered strip and the ruler
 //    painted.
 //
-// The object painters of the vector type are components of their own; the
-// bench's painter takes their place as the context's path_out (which the
-// object drawing calls for every object) and feeds each object's outline
-// through the render stage as they do.
+// The objects are vector objects with their outlines in memory, drawn by
+// their own painter.
 #include "core/app.h"
 #include "core/appinfo.h"
 #include "core/bus.h"
@@ -25,7 +23,6 @@
 #include "geometry/layer.h"
 #include "geometry/pool.h"
 #include "platform/toolkit/headless.h"
-#include "render/draw.h"
 #include "render/out.h"
 #include "render/vcache.h"
 #include "ui/doccontext.h"
@@ -52,28 +49,6 @@ constexpr double PAGE_W = 1000, PAGE_H = 600;
 long task_handler(WINDOW win, EVENT* ep)
 {
     if (ep->type == E_COMMAND) menu_command(win, ep->v.cmd.tag, ep->v.cmd.shift, ep->v.cmd.control);
-    return 0;
-}
-
-int paint_object(DocContext* doc, DocObject* obj, int)
-{
-    if (!obj->outline) return 0;
-    OutlineJob job{};
-    job.fd = -1;
-    job.flags = OJF_CONTAINER | OJF_NO_XFORM;
-    job.scale_x = job.scale_y = 1.0;
-    draw_outline_begin(&job, doc, obj);
-    PathLayer* layer = nullptr;
-    cnta_get_layer(obj->outline, 0, &layer);
-    const int pools = layr_query(layer, LAYRQ_POOLS, nullptr);
-    for (int j = 0; j < pools; ++j) {
-        PointPool* pool = nullptr;
-        layr_get_pool(layer, j, &pool);
-        job.count = pool_query(pool, POOLQ_COUNT, nullptr);
-        job.points = pool_points(pool);
-        draw_outline_points(&job);
-    }
-    draw_outline_end(&job);
     return 0;
 }
 
@@ -169,7 +144,6 @@ class Session {
         RCT outer{20, 20, 20 + 1017, 20 + 1660};  // rulers and tools take 17 and 60
         xvt_vobj_move(doc->window, &outer);
         xvt_app_process_pending_events();
-        doc->draw.path_out = paint_object;
         std::mt19937 rng(7);
         const uint32_t colours[] = {0x000000, 0xC02020, 0x2040C0, 0x208040};
         for (int i = 0; i < OBJECTS; ++i) {
@@ -184,6 +158,12 @@ class Session {
             obj_calc_frame(o);
             o->width = o->frame.right - o->frame.left;
             o->height = o->frame.top - o->frame.bottom;
+            o->tail.sym.orig_width = o->width;  // the outline at its own size
+            o->tail.sym.orig_height = o->height;
+            o->tail.sym.src_box[0] = b.left;
+            o->tail.sym.src_box[1] = b.bottom;
+            o->tail.sym.src_box[2] = b.right;
+            o->tail.sym.src_box[3] = b.top;
             obj_calc_handles(doc, o, o->frame, o->handles);
             obj_calc_bbox(doc, o);
         }

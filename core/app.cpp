@@ -29,6 +29,7 @@
 #include "document/objframe.h"
 #include "document/plugin.h"
 #include "exchange/epsobj.h"
+#include "exchange/logoobj.h"
 #include "exchange/vec.h"
 #include "fonts/fontinfo.h"
 #include "fonts/fontmgr.h"
@@ -228,6 +229,7 @@ static const AppStep k_init_steps[] = {
     CALL(col_bar_init),
     CALL(plugin_init, app_debug_flag),
     CALL(vec_init),
+    CALL(logo_init),
     CALL(startapp_init),
     CALL(docinfo_init),
     CALL(grad_init),
@@ -340,6 +342,7 @@ static const AppStep k_exit_steps[] = {
     CALL(grad_exit),
     CALL(docinfo_exit),
     CALL(startapp_exit),
+    CALL(logo_exit),
     CALL(vec_exit),
     CALL(weed_exit),
     CALL(view_fill_exit),

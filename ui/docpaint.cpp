@@ -14,7 +14,7 @@
 #include "platform/draw/dc.h"
 #include "plot/plot.h"
 #include "render/vcache.h"
-#include "text/text.h"
+#include "text/tedit.h"
 #include "ui/doccontext.h"
 #include "ui/menu.h"
 #include "ui/tool.h"

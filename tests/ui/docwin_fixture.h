@@ -4,11 +4,8 @@
 // objects made from polygons; a painter for them; the window read back
 // through a PNG file with libpng.
 //
-// The painters of the object types are components of their own. The
-// fixture's painter stands in for them: it is the context's path_out,
-// which the object drawing calls for every object it draws, and it feeds
-// the object's outline through the render stage as a painter does. It
-// also records which objects were drawn.
+// Objects are vector objects with their outline in memory, drawn by their
+// own painter; a recording path_out notes which objects were drawn.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,6 +23,7 @@
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"
+#include "exchange/logoobj.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
@@ -67,37 +65,19 @@ inline std::vector<DocObject*>& painted()
     return list;
 }
 
-// Every layer of the object's outline through the render stage as
-// container points.
-inline int paint_outline(DocContext* doc, DocObject* obj)
+// The object drawn by itself: the painter of vector objects.
+inline void paint_outline(DocContext* doc, DocObject* obj)
 {
-    if (!obj->outline) return 0;
-    OutlineJob job{};
-    job.fd = -1;
-    job.flags = OJF_CONTAINER | OJF_NO_XFORM;
-    job.scale_x = job.scale_y = 1.0;
-    draw_outline_begin(&job, doc, obj);
-    const int layers = cnta_query(obj->outline, CNTAQ_LAYERS, nullptr);
-    for (int i = 0; i < layers; ++i) {
-        PathLayer* layer = nullptr;
-        cnta_get_layer(obj->outline, i, &layer);
-        const int pools = layr_query(layer, LAYRQ_POOLS, nullptr);
-        for (int j = 0; j < pools; ++j) {
-            PointPool* pool = nullptr;
-            layr_get_pool(layer, j, &pool);
-            job.count = pool_query(pool, POOLQ_COUNT, nullptr);
-            job.points = pool_points(pool);
-            draw_outline_points(&job);
-        }
-    }
-    draw_outline_end(&job);
-    return 0;
+    logo_draw_object(doc, obj);
 }
 
-inline int painter(DocContext* doc, DocObject* obj, int)
+// The recording painter: the context's path_out, which the object drawing
+// calls for every object it draws before the object's painter (and the
+// render stage again for each of its colour layers: noted once).
+inline int painter(DocContext*, DocObject* obj, int)
 {
-    painted().push_back(obj);
-    return paint_outline(doc, obj);
+    if (painted().empty() || painted().back() != obj) painted().push_back(obj);
+    return 0;
 }
 
 // An outline container of one layer in the colour.
@@ -180,6 +160,13 @@ class DocWinTest : public ui_test::UiSession {
         obj_calc_frame(o);
         o->width = o->frame.right - o->frame.left;
         o->height = o->frame.top - o->frame.bottom;
+        // The outline at its own size: drawn where its points are.
+        o->tail.sym.orig_width = o->width;
+        o->tail.sym.orig_height = o->height;
+        o->tail.sym.src_box[0] = b.left;
+        o->tail.sym.src_box[1] = b.bottom;
+        o->tail.sym.src_box[2] = b.right;
+        o->tail.sym.src_box[3] = b.top;
         obj_calc_handles(d, o, o->frame, o->handles);
         obj_calc_bbox(d, o);
         return o;

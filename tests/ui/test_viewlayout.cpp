@@ -378,7 +378,9 @@ TEST_F(Scrolling, PixelsMoveAndOnlyTheStripIsPainted)
         EXPECT_TRUE(view_rects_overlap(box, strip)) << "painted outside the strip";
     }
     const PNT red = at(d, 260, 460);
-    if (red.h < strip.left) EXPECT_TRUE(std::find(painted().begin(), painted().end(), far_right) == painted().end());
+    if (red.h < strip.left) {
+        EXPECT_TRUE(std::find(painted().begin(), painted().end(), far_right) == painted().end());
+    }
     EXPECT_EQ(px.at(red.h, red.v), 0xFF0000u);
 }
 
