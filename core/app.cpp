@@ -29,6 +29,7 @@
 #include "document/objframe.h"
 #include "document/plugin.h"
 #include "exchange/epsobj.h"
+#include "exchange/logoobj.h"
 #include "exchange/vec.h"
 #include "fonts/fontinfo.h"
 #include "fonts/fontmgr.h"
@@ -64,6 +65,7 @@
 #include "ui/panel.h"
 #include "ui/startapp.h"
 #include "ui/tool.h"
+#include "ui/viewfill.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -228,6 +230,7 @@ static const AppStep k_init_steps[] = {
     CALL(col_bar_init),
     CALL(plugin_init, app_debug_flag),
     CALL(vec_init),
+    CALL(logo_init),
     CALL(startapp_init),
     CALL(docinfo_init),
     CALL(grad_init),
@@ -289,6 +292,7 @@ static const AppStep k_init_steps[] = {
     CALL(out_plot_init),
     CALL(out_dc_init),
     CALL(out_export_init),
+    CALL(view_fill_init),
     CALL(weed_init),
     STEP("sys_normal_cursor", sys_normal_cursor()),
     STEP("app_command_line", process_command_line()),
@@ -339,8 +343,10 @@ static const AppStep k_exit_steps[] = {
     CALL(grad_exit),
     CALL(docinfo_exit),
     CALL(startapp_exit),
+    CALL(logo_exit),
     CALL(vec_exit),
     CALL(weed_exit),
+    CALL(view_fill_exit),
     CALL(out_export_exit),
     CALL(out_dc_exit),
     CALL(out_plot_exit),

@@ -77,8 +77,8 @@ TEST_F(ToolSelect, EachToolOfTheTableDoesWhatItShould)
         {TOOL_SYMBOL, false, false, TOOL_SELECT, 0, -1, 0, 0, 0, "sym:sym_place_object"},
         {TOOL_BITMAP, false, false, TOOL_SELECT, 0, -1, 0, 0, 0, "bmp:bmp_insert_object"},
         {TOOL_TEXT, false, false, TOOL_TEXT, TOOL_SELECT, CURSOR_IBEAM, 0, 0, 0, nullptr},
-        {TOOL_TEXT, true, false, TOOL_TEXT, TOOL_SELECT, CURSOR_IBEAM, 0, 0, 0, "text:tedit_start"},
-        {TOOL_TEXT, false, true, TOOL_SELECT, 0, -1, 0, 0, 0, "text:text_tool_place"},
+        {TOOL_TEXT, true, false, TOOL_TEXT, TOOL_SELECT, CURSOR_IBEAM, 0, 0, 0, "tedit:tedit_start"},
+        {TOOL_TEXT, false, true, TOOL_SELECT, 0, -1, 0, 0, 0, "textdlg:text_tool_place"},
         {TOOL_IMPORT, false, false, TOOL_SELECT, 0, -1, 0, 0, 275, nullptr},
         {TOOL_EXPORT, false, false, TOOL_SELECT, 0, -1, 0, 0, 276, nullptr},
         {58, false, false, TOOL_SELECT, 0, 0, 0, 0, 0, nullptr},  // not in the strip: the cursor only
@@ -179,7 +179,7 @@ TEST_F(ToolSelect, TheTextToolsDialogSettingSwapsWithControl)
         start();
         doc->control_down = c.control;
         tool_select(doc, TOOL_TEXT);
-        EXPECT_EQ(called("text:text_tool_place"), c.dialog) << c.setting << c.control;
+        EXPECT_EQ(called("textdlg:text_tool_place"), c.dialog) << c.setting << c.control;
         EXPECT_EQ(doc->tool, c.dialog ? TOOL_SELECT : TOOL_TEXT) << c.setting << c.control;
     }
     ini_close();
@@ -192,7 +192,7 @@ TEST_F(ToolSelect, OnlyAnotherToolThanZoomEndsTextAndDimensionEditing)
         const char* ends;  // or null
     } cases[] = {
         {TOOL_TEXT, TOOL_ZOOM, nullptr},
-        {TOOL_TEXT, TOOL_SELECT, "text:tedit_end"},
+        {TOOL_TEXT, TOOL_SELECT, "tedit:tedit_end"},
         {TOOL_DIMENSION, TOOL_ZOOM, nullptr},
         {TOOL_DIMENSION, TOOL_DIMENSION_VARIANT, nullptr},
         {TOOL_DIMENSION, TOOL_FRAME, "meas:meas_mode_leave"},
@@ -204,7 +204,7 @@ TEST_F(ToolSelect, OnlyAnotherToolThanZoomEndsTextAndDimensionEditing)
         if (c.ends) {
             EXPECT_TRUE(called(c.ends)) << c.current << " -> " << c.chosen;
         } else {
-            EXPECT_FALSE(called("text:tedit_end")) << c.current << " -> " << c.chosen;
+            EXPECT_FALSE(called("tedit:tedit_end")) << c.current << " -> " << c.chosen;
             EXPECT_FALSE(called("meas:meas_mode_leave")) << c.current << " -> " << c.chosen;
         }
     }

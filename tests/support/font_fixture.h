@@ -4,7 +4,7 @@
 // made with the program's own writer.
 #pragma once
 
-#include "../support/env_var.h"
+#include "env_var.h"
 #include "core/appinfo.h"
 #include "core/arry.h"
 #include "core/bus.h"
