@@ -60,8 +60,8 @@ void capture_off(PathGroupState* g)
 
 int group_event(uint32_t code, PathGroupState* g, DocObject* obj, OutlineContainer* c)
 {
-    GroupEventRecord rec{MSGREC_OUTPUT, int32_t(sizeof(GroupEventRecord)), g->ctx, obj, c,
-                         cnta_query(c, CNTAQ_LAYERS, nullptr)};
+    GroupEventRecord rec{
+        MSGREC_OUTPUT, int32_t(sizeof(GroupEventRecord)), g->ctx, obj, c, cnta_query(c, CNTAQ_LAYERS, nullptr)};
     return bus_broadcast(code, &rec, 0);
 }
 

@@ -43,9 +43,9 @@ constexpr int GROUP_HATCH_LAYER = 0x4854;
 // The state of a job's grouping (plot_params.group_state).
 struct PathGroupState {
     BusSubscriber* subscription;
-    DocContext* ctx;              // the job context
-    OutlineContainer* current;    // the container of the object being collected
-    bool created;                 // `current` was made at this object's begin
+    DocContext* ctx;            // the job context
+    OutlineContainer* current;  // the container of the object being collected
+    bool created;               // `current` was made at this object's begin
     DocObject* current_object;
     std::vector<OutlineContainer*> containers;  // one per object; user value the object's id
     // The containers by object: ids repeat between a document and the

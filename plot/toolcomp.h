@@ -35,11 +35,11 @@ constexpr MENU_TAG COMP_OUTPUT_MENU = 1792;
 struct ToolCompState {
     DocContext* doc;  // the plot window's document (of its side panel)
     BusSubscriber* subscription;
-    PropPanel* panel;  // the plot window's side panel
+    PropPanel* panel;   // the plot window's side panel
     int16_t suspended;  // compensation paused (hatch, dimensioning, a tool without it)
     double distance;    // "PLOTKONTDIST", mm
     int16_t comp_on;
-    MENU_TAG comp_menu;   // the three menu items; 0 while the plot window is closed
+    MENU_TAG comp_menu;  // the three menu items; 0 while the plot window is closed
     char comp_label[128];
     int16_t loops_on;
     MENU_TAG loops_menu;

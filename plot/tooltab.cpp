@@ -239,10 +239,10 @@ std::vector<ToolListLine> file_lines()
     const int rc = tool_list_read(path, &file);
     if (rc != TOOLLIST_OK) {
         dlg_error("Die Werkzeug-Liste %s kann nicht gelesen werden: %s", path,
-                  rc == TOOLLIST_NOT_A_LIST   ? "sie beginnt nicht mit \"TOOLLIST\"."
-                  : rc == TOOLLIST_TRUNCATED  ? "sie ist unvollständig."
-                  : rc == TOOLLIST_TOO_LARGE  ? "sie ist zu groß."
-                                              : "die Datei lässt sich nicht öffnen.");
+                  rc == TOOLLIST_NOT_A_LIST  ? "sie beginnt nicht mit \"TOOLLIST\"."
+                  : rc == TOOLLIST_TRUNCATED ? "sie ist unvollständig."
+                  : rc == TOOLLIST_TOO_LARGE ? "sie ist zu groß."
+                                             : "die Datei lässt sich nicht öffnen.");
         w.tool_list.name[0] = 0;
         return {};
     }
@@ -280,7 +280,8 @@ std::string pen_name(const char* name, int fallback, int number)
     std::string s = name ? std::string(name).substr(0, PEN_NAME_MAX) : std::string();
     if (s.size() > 1 && s[0] == '#') {
         const std::string digits = s.substr(1);
-        if (digits.size() <= 5 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        if (digits.size() <= 5 &&
+            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             char buf[256] = "";
             if (xvt_res_get_str(std::atoi(digits.c_str()), buf, sizeof buf) && buf[0]) s = buf;
         }
@@ -357,7 +358,8 @@ std::string tool_list_text(int32_t plotter_id)
         } else {
             char text[ITEM_TEXT + 1] = "";
             std::memcpy(text, it.text, ITEM_TEXT);
-            std::snprintf(buf, sizeof buf, "%d,%ld,%d,%s\n", TOOLLIST_TEXT, long(it.colour & 0xFFFFFF), int(tool), text);
+            std::snprintf(buf, sizeof buf, "%d,%ld,%d,%s\n", TOOLLIST_TEXT, long(it.colour & 0xFFFFFF), int(tool),
+                          text);
         }
         body += buf;
         ++lines;
@@ -568,8 +570,8 @@ void fill_colours(ToolTableWork& k)
     PlotWindow& w = win();
     if (w.doc_entries > 0 && w.filter_entries) {
         ToolListItem& last = w.filter_entries[w.doc_entries - 1];
-        last.flags = k.show_all && w.total_entries > w.doc_entries ? last.flags | TLI_SEPARATOR
-                                                                   : last.flags & ~TLI_SEPARATOR;
+        last.flags =
+            k.show_all && w.total_entries > w.doc_entries ? last.flags | TLI_SEPARATOR : last.flags & ~TLI_SEPARATOR;
     }
     std::vector<bool> selected;
     for (int i = 0; i < xvt_list_count_all(k.colours); ++i) selected.push_back(xvt_list_is_sel(k.colours, i));
@@ -590,7 +592,8 @@ void fill_tools(ToolTableWork& k)
     const PlotWindow& w = win();
     xvt_list_clear(k.tools);
     for (int i = 1; i < w.tool_entry_count; ++i) xvt_list_add(k.tools, -1, line_text(w.tool_entries[i]).c_str());
-    if (k.current_tool >= 0 && k.current_tool < xvt_list_count_all(k.tools)) xvt_list_set_sel(k.tools, k.current_tool, true);
+    if (k.current_tool >= 0 && k.current_tool < xvt_list_count_all(k.tools))
+        xvt_list_set_sel(k.tools, k.current_tool, true);
 }
 
 // The filter entry of line i of the colour list.
