@@ -155,8 +155,10 @@ bool parse_entry(const std::string& line, ToolListLine* e)
     e->text = name;
     copy_text(e->colour.name, sizeof e->colour.name, name, sizeof e->colour.name - 1);
     if (comps) {
-        int32_t* c[4] = {&e->colour.c, &e->colour.m, &e->colour.y, &e->colour.k};
-        for (size_t i = 0; i < 4; ++i) read_int(f[f.size() - 4 + i], c[i]);
+        // The record is packed: its components are read into aligned values.
+        int32_t v[4] = {0, 0, 0, 0};
+        for (size_t i = 0; i < 4; ++i) read_int(f[f.size() - 4 + i], &v[i]);
+        e->colour.c = v[0], e->colour.m = v[1], e->colour.y = v[2], e->colour.k = v[3];
     }
     return true;
 }
@@ -180,6 +182,8 @@ bool tool_by_colour()
 
 int32_t current_plotter_id()
 {
+    if (plot_current_entry >= 0 && plot_current_entry < drv_plotter_count)
+        return drv_plotter_table[plot_current_entry].id;
     return plot_settings.plotter_id;
 }
 
