@@ -319,4 +319,43 @@ TEST_F(ToolComp, PrintingAddsNoMenuOrPanelItems)
     xvt_vobj_destroy(win);
 }
 
+int g_app_hook_calls = 0;
+void app_hook(WINDOW, const EVENT*)
+{
+    ++g_app_hook_calls;
+}
+std::vector<int> g_parent_chars;
+long parent_handler(WINDOW, EVENT* ep)
+{
+    if (ep->type == E_CHAR) g_parent_chars.push_back(ep->v.chr.ch);
+    return 0;
+}
+
+// The plot window's key hook comes in front of the application's hook and
+// calls it first (the file sender's end is noticed there); a character
+// typed into a text edit reaches the edit's window.
+TEST_F(ToolComp, TheKeyHookIsChainedBehindTheApplicationsHook)
+{
+    g_app_hook_calls = 0;
+    g_parent_chars.clear();
+    xvt_vobj_set_attr(NULL_WIN, ATTR_NATIVE_HOOK, reinterpret_cast<long>(app_hook));
+    plot_key_hook_install();
+    EXPECT_EQ(xvt_vobj_get_attr(NULL_WIN, ATTR_NATIVE_HOOK), reinterpret_cast<long>(plot_key_hook));
+    RCT r{0, 0, 300, 400};
+    WINDOW win = xvt_win_create(W_DOC, &r, "Plotten", 0, NULL_WIN, 0, EM_ALL, parent_handler, 0);
+    RCT er{10, 10, 100, 200};
+    WINDOW edit = xvt_ctl_create(WC_TEXTEDIT, &er, "", win, 0, 0, 77);
+    ASSERT_NE(edit, NULL_WIN);
+    EVENT ev{};
+    ev.type = E_CHAR;
+    ev.v.chr.ch = 'a';
+    xvt_win_dispatch_event(edit, &ev);
+    EXPECT_GE(g_app_hook_calls, 1);
+    EXPECT_EQ(g_parent_chars, std::vector<int>{'a'});
+    plot_key_hook_remove();
+    EXPECT_EQ(xvt_vobj_get_attr(NULL_WIN, ATTR_NATIVE_HOOK), reinterpret_cast<long>(app_hook));
+    xvt_vobj_set_attr(NULL_WIN, ATTR_NATIVE_HOOK, 0);
+    xvt_vobj_destroy(win);
+}
+
 }  // namespace
