@@ -223,7 +223,10 @@ void run_output(DocContext* ctx)
     if (!(d.flags & PDF_TOOL_BY_COLOUR))
         plot_window.def_tool = (d.flags & PDF_DEF_TOOL_CURRENT) ? plot_window.tool : d.def_tool;
     open_output(ctx);
-    if (plot_settings.port.handle >= 0) run_driver(ctx);
+    if (plot_settings.port.handle >= 0)
+        run_driver(ctx);
+    else if (o.spool_mode)
+        drv_bind_plotter(ctx);  // no spool file: later output goes to the port again
     if (o.hatch_on) hatch_exit();
     plot_cutlist_free(ctx);
     plot_extent_end();

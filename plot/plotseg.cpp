@@ -369,12 +369,13 @@ void plot_object(DocContext* ctx, DocObject* obj, int test)
         if (!plot_params.no_segmentation) plot_progress_skip(obj);
         return;
     }
-    if ((plot_params.flags & PPF_GROUPING) && plot_group_send(ctx, obj) >= 0) return;
-    if (obj->type == OBJ_DOCREF) {
-        if (obj->tail.docref.placed) plot_docref_objects(ctx, obj->tail.docref.placed);
-        return;
-    }
-    obj_draw(ctx, obj, 1);
+    // A placed document is drawn by its own painter, under its placement;
+    // only when path grouping took it are its objects plotted one by one.
+    const bool paint = !(plot_params.flags & PPF_GROUPING) || plot_group_send(ctx, obj) < 0;
+    if (paint)
+        obj_draw(ctx, obj, 1);
+    else if (obj->type == OBJ_DOCREF && obj->tail.docref.placed)
+        plot_docref_objects(ctx, obj->tail.docref.placed);
 }
 
 void plot_docref_objects(DocContext* ctx, DocContext* embedded)

@@ -423,6 +423,29 @@ TEST_F(PlotSeg, CutLinesRunAlongTheBordersFacingOtherSegments)
     EXPECT_EQ(g_drawn.size(), 4u) << "a corner segment: above and right";
 }
 
+TEST_F(PlotSeg, APlacedDocumentIsDrawnByItsPainterUnderItsPlacement)
+{
+    // The placed document's own object lies elsewhere than the placement:
+    // plotted directly it would land at its own coordinates.
+    DocContext placed{};
+    auto* inner = static_cast<DocObject*>(std::calloc(1, sizeof(DocObject)));
+    inner->type = OBJ_VECTOR;
+    inner->doc = &placed;
+    inner->bbox = DRect{5, 0, 0, 5};
+    placed.first_object = placed.last_object = inner;
+    placed.object_count = 1;
+    DocObject* ref = add(outline({rect(0, 0, 10, 10)}));
+    ref->type = OBJ_DOCREF;
+    ref->tail.docref = ObjDocrefTail{};
+    ref->tail.docref.placed = &placed;
+    prepare();
+    bind();
+    plot_segment(&ctx, 0, 0);
+    ASSERT_EQ(painted().size(), 1u);
+    EXPECT_EQ(painted()[0].obj, ref) << "the placed document goes to the painters as one object";
+    std::free(inner);
+}
+
 TEST_F(PlotSeg, AContextWithoutAWindowLeavesThePlotWindowAlone)
 {
     add(outline({rect(0, 0, 10, 10)}));

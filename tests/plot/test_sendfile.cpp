@@ -193,6 +193,20 @@ TEST_F(SendFile, ASpooledJobWritesOneFilePerSegmentOrOneForTheJob)
     }
 }
 
+TEST_F(SendFile, ACancelledSpoolNameRunsNoJobAndLeavesThePortBound)
+{
+    add(outline({rect(0, 0, 100, 50)}));
+    prepare();
+    plot_output.spool_mode = 1;
+    answer_file(nullptr);
+    plot_job_run(&ctx);
+    EXPECT_EQ(count(EV_PLOT_JOB_BEGIN), 0u);
+    EXPECT_EQ(count(EV_PLOT_JOB_END), 0u);
+    EXPECT_EQ(plot_settings.port.handle, -1);
+    EXPECT_EQ(drv_hooks.drv_send, port_write) << "output after the job goes to the port again";
+    EXPECT_EQ(test_files::slurp(port_out_), "");
+}
+
 TEST_F(SendFile, AFullDiskAbandonsTheJobAndNamesTheFile)
 {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
