@@ -13,7 +13,7 @@
 static void BM_ExtentAddAndCheck(benchmark::State& st)
 {
     const int n = int(st.range(0));
-    std::vector<DocObject> objects(size_t(n));
+    std::vector<DocObject> objects(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) objects[size_t(i)].id = i + 1;
     for (auto _ : st) {
         plot_params.extent_table = new PlotExtentTable{};
