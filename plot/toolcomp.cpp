@@ -115,7 +115,10 @@ void append_switch(PropPanel* panel, int32_t id, const char* label, bool on)
     it.width = PANEL_SWITCH_WIDTH;
     it.tooltip_text = label;
     set_switch_text(it, label);
-    panel_append_item(panel, &it);
+    // The panel numbers appended items itself; the switch keeps its own id.
+    const int32_t given = panel_append_item(panel, &it);
+    const int32_t at = given < 0 ? -1 : panel_find_item(panel, given);
+    if (at >= 0) panel->items[at].id = id;
 }
 
 void panel_begin(ToolCompState* s, const MsgWindowRec* rec)

@@ -15,6 +15,7 @@
 #include "render/out.h"
 #include "ui/doccontext.h"
 #include "ui/menu.h"
+#include "ui/panel.h"
 #include "../plot/plotout_fixture.h"
 
 #include <cmath>
@@ -356,6 +357,51 @@ TEST_F(ToolComp, TheKeyHookIsChainedBehindTheApplicationsHook)
     EXPECT_EQ(xvt_vobj_get_attr(NULL_WIN, ATTR_NATIVE_HOOK), reinterpret_cast<long>(app_hook));
     xvt_vobj_set_attr(NULL_WIN, ATTR_NATIVE_HOOK, 0);
     xvt_vobj_destroy(win);
+}
+
+// The side panel gets the two switches (not while printing); a click on
+// one sets what it switches, a Control click on the compensation switch
+// opens the distance dialog.
+TEST_F(ToolComp, TheSidePanelSwitchesCompensationAndLoopControl)
+{
+    ASSERT_EQ(panel_init(600), 0);
+    WINDOW win = plot_window_of_test();
+    ctx.window = win;
+    for (int printing = 1; printing >= 0; --printing) {
+        print_mode = int16_t(printing);
+        PropPanel* panel = panel_new(win, 4, PANEL_DOCK_RIGHT, nullptr);
+        ASSERT_NE(panel, nullptr);
+        MsgWindowRec rec{MSGREC_WINDOW, int32_t(sizeof(MsgWindowRec)), &ctx, 0, panel, 0, 0, 0, 0};
+        bus_broadcast(EV_PLOT_PANEL_BEGIN, &rec, 0);
+        EXPECT_EQ(panel_find_item(panel, COMP_PANEL_COMP) >= 0, printing == 0) << printing;
+        EXPECT_EQ(panel_find_item(panel, COMP_PANEL_LOOPS) >= 0, printing == 0) << printing;
+        if (printing) {
+            panel_free(panel);
+            continue;
+        }
+        EXPECT_TRUE(panel_get_item_flags(panel, COMP_PANEL_COMP) & PITEM_PRESSED) << "compensation is on";
+        EXPECT_FALSE(panel_get_item_flags(panel, COMP_PANEL_LOOPS) & PITEM_PRESSED);
+        auto change = [&](int32_t item, int16_t value, int16_t control) {
+            MsgWindowRec m{MSGREC_WINDOW, int32_t(sizeof(MsgWindowRec)), &ctx, 0, panel, item, value, control, 0};
+            return bus_broadcast(PANEL_MSG_ITEM_CHANGED, &m, 0);
+        };
+        EXPECT_EQ(change(COMP_PANEL_LOOPS, 1, 0), 1);
+        EXPECT_EQ(s->loops_on, 1);
+        EXPECT_EQ(change(COMP_PANEL_COMP, 0, 0), 1);
+        EXPECT_EQ(s->comp_on, 0);
+        xvt_headless_push_step([](WINDOW dlg) {
+            xvt_headless_type_id(dlg, 4, "0,5");
+            xvt_headless_click_id(dlg, 1);
+        });
+        EXPECT_EQ(change(COMP_PANEL_COMP, 1, 1), 1);
+        EXPECT_EQ(s->comp_on, 1);
+        EXPECT_NEAR(s->distance, 0.5, 1e-9);
+        EXPECT_STREQ(s->comp_label, "Werkzeugkompensation: 0.500 mm");
+        panel_free(panel);
+    }
+    event(EV_PLOT_WINDOW_CLOSE);
+    xvt_vobj_destroy(win);
+    panel_exit();
 }
 
 }  // namespace
