@@ -311,4 +311,37 @@ TEST_F(ToolTab, TheDialogAssignsToolsAndDeletesOnlyEntriesOfTheFile)
     EXPECT_FALSE(plot_window.filter_entries[2].flags & TLI_SEPARATOR);
 }
 
+// Objects on screen: their box meets the window's client rectangle (1
+// pixel per millimetre from the window's lower left corner here).
+TEST_F(ToolTab, ObjectsOnScreenAreThoseTheWindowShows)
+{
+    RCT r{0, 0, 400, 600};
+    WINDOW win = xvt_win_create(W_DOC, &r, "Plotten", 0, NULL_WIN, 0, EM_ALL, nullptr, 0);
+    ASSERT_NE(win, NULL_WIN);
+    RCT client{};
+    xvt_vobj_get_client_rect(win, &client);
+    doc.window = win;
+    doc.view.client_rect = client;
+    doc.view.scale_x = doc.view.scale_y = 1;
+    auto placed = [&](double left, double right, uint32_t flags = 0) {
+        DocObject* o = coloured(0xFF0000, "Rot", flags);
+        o->bbox = DRect{50, left, 10, right};
+        return o;
+    };
+    DocObject* off = placed(1000, 1100);
+    DocObject* hidden = placed(10, 50, OBJF_HIDDEN);
+    DocObject* member = placed(10, 50, OBJF_MEMBER);
+    DocObject* shown = placed(100, 150);
+    DocObject* edge = placed(-40, 0);  // touches the left edge
+    EXPECT_FALSE(obj_on_screen(&doc, off));
+    EXPECT_TRUE(obj_on_screen(&doc, shown));
+    EXPECT_TRUE(obj_on_screen(&doc, edge));
+    EXPECT_EQ(obj_next_on_screen(off, &doc, 1), shown) << "hidden objects and group members are passed over";
+    EXPECT_EQ(obj_next_on_screen(shown, &doc, 1), shown);
+    EXPECT_EQ(obj_next_on_screen(off, &doc, 2), nullptr);
+    (void)hidden, (void)member;
+    doc.window = NULL_WIN;
+    xvt_vobj_destroy(win);
+}
+
 }  // namespace
