@@ -17,7 +17,7 @@
 #include "geometry/contobj.h"
 #include "geometry/hatch.h"
 #include "geometry/layer.h"
-#include "geometry/outconv.h"
+#include "document/outconv.h"
 #include "geometry/pool.h"
 #include "plot/curverun.h"
 #include "plot/extent.h"

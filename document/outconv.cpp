@@ -1,5 +1,5 @@
 // Not built yet: outline conversion. Until it exists nothing is collected.
-#include "geometry/outconv.h"
+#include "document/outconv.h"
 
 #include "core/pending.h"
 

@@ -1,6 +1,6 @@
 // Not built yet: the outline commands. Until they exist nothing is split
 // and no contour is made, and the callers are told so.
-#include "geometry/outlinecmd.h"
+#include "document/outlinecmd.h"
 
 #include "core/pending.h"
 
@@ -14,4 +14,10 @@ int32_t contour_cmd(DocContext*)
 {
     PENDING_COMPONENT("outlinecmd");
     return 0;
+}
+
+int32_t geo_split_by_layers(DocContext*, DocObject*)
+{
+    PENDING_COMPONENT("outlinecmd");
+    return -10;
 }
