@@ -215,6 +215,12 @@ DocObject* plot_next_object(DocContext*, DocObject*, int)
     return nullptr;
 }
 
+int plot_object_by_tool(DocContext*, DocObject*, int)
+{
+    PENDING_COMPONENT("plotseg");
+    return 0;
+}
+
 // Not built yet: the plot job. No port is ever opened yet: nothing can
 // still be going to the plotter.
 int16_t plot_send_query_close(DocContext*)

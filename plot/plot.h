@@ -217,6 +217,9 @@ double plot_scale_factor();
 // filter (mode 0 document order with null for the first, 1 follow the
 // member chain, 4 start at the object's first member); null at the end.
 DocObject* plot_next_object(DocContext* doc, DocObject* obj, int mode);
+// Outputs one object for the current tool pass while a job filters its
+// objects by tool (the group painter hands its members to it). 0.
+int plot_object_by_tool(DocContext* doc, DocObject* obj, int pass);
 
 // The plotter's resolution in plotter units per millimetre; 0 when
 // unknown.
