@@ -605,7 +605,8 @@ void circle_apply(DocContext* doc, const ObjCircleCopyRequest& q)
     for (int i = 1; i < q.count; ++i) {
         rotate_about(x, y, q.centre_x, q.centre_y, step);
         DocObject* before = doc->last_object;
-        obj_copy_array(doc, obj, 1, 1, x, y, i * step + q.first_rotation, OCL_PLACE | OCA_NO_UNDO | OCA_NO_HANDLES);
+        obj_copy_array(doc, obj, 1, 1, x, y, i * step + q.first_rotation,
+                       int32_t(OCL_PLACE) | OCA_NO_UNDO | OCA_NO_HANDLES);
         if (doc->last_object == before) break;  // out of memory: the copies made stay
         if (doc->current_object) ids.push_back(doc->current_object->id);
     }

@@ -608,6 +608,11 @@ static void release_type_data(DocContext* doc, DocObject* o, int16_t with_member
     }
 }
 
+void obj_release_type_data(DocContext* doc, DocObject* obj, int16_t with_members)
+{
+    if (doc && obj) release_type_data(doc, obj, with_members);
+}
+
 static void release_files(DocObject* o)
 {
     for (int32_t i = 0; o->logo_refs && i < o->logo_ref_count; ++i)

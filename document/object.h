@@ -346,6 +346,10 @@ void obj_create_page(DocContext* doc, double width, double height);
 // group's chain). A pair master takes its partner with it; a group with
 // with_members its members. OBJ_MSG_DELETING for every object freed.
 void obj_unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int16_t with_members);
+// Frees what the object's type owns (a text's buffers, a group's members
+// with with_members, a placed document's reference, a plug-in object's
+// owner data); the object stays in the list, its common fields as they are.
+void obj_release_type_data(DocContext* doc, DocObject* obj, int16_t with_members);
 // Deep copy of src into dst_doc (null: the source document), appended to
 // its list; a group's members are copied before it, a pair master's
 // partner just before the master. Mode OCL_MOVE moves the copy by (a, b),
