@@ -368,6 +368,11 @@ void apply_as_objects(DocContext* doc, DocObject* obj, const ContourSettings* s)
 {
     ContourEntry e[5];
     sorted_entries(s, e);
+    // The original goes with its attribute as it was; its copies are made
+    // with the attribute cleared.
+    double dist[5];
+    std::copy(std::begin(obj->contour_dist), std::end(obj->contour_dist), dist);
+    const int16_t on = obj->contour_on, mode = obj->contour_mode;
     std::fill(std::begin(obj->contour_dist), std::end(obj->contour_dist), 0.0);
     obj->contour_on = 0;
     obj->contour_mode = 1;
@@ -381,6 +386,9 @@ void apply_as_objects(DocContext* doc, DocObject* obj, const ContourSettings* s)
         recompute(doc, front);
         made.push_back(front);
     }
+    std::copy(std::begin(dist), std::end(dist), obj->contour_dist);
+    obj->contour_on = on;
+    obj->contour_mode = mode;
     deselect(doc, obj);
     undo_begin_list(doc, int32_t(made.size()) + blocks_of(doc, obj), OUTL_ACT_CONTOUR);
     for (DocObject* o : made) record_created(doc, o);

@@ -184,6 +184,7 @@ int cnta_divide_coords(OutlineContainer* c, double divisor)
                 d[k].y /= divisor;
             }
             pool_mark_modified(p);
+            pool_update_bbox(p);
         }
         layr_update_bbox(lay);
     }
