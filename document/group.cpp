@@ -32,8 +32,11 @@
 
 namespace {
 
-constexpr double DEG = M_PI / 180.0;
-constexpr double RAD_TO_DEG = 57.2957795131;
+// Degrees to radians as the drawing converts them (document/xform.cpp),
+// and back by the same factor: the folded placement then draws exactly as
+// the group drew it.
+constexpr double DEG = 0.017453292519;
+constexpr double RAD_TO_DEG = 1.0 / DEG;
 constexpr int STR_GROUP_TITLE = 2311;
 constexpr int STR_OBJECTS = 2312;
 constexpr int STR_LOSE_DISTORTIONS = 2320;
@@ -234,7 +237,8 @@ void release_one(DocContext*, const Placement& g, DocObject* m)
     m->x = px + g.ox;
     m->y = py + g.oy;
     m->rotation = rotation;
-    if (Lh != 0.0 || Kh != 0.0) m->slant = -(std::atan2(Kh, Lh) * RAD_TO_DEG + rotation);
+    // (+ 0.0: no negative zero)
+    if (Lh != 0.0 || Kh != 0.0) m->slant = -(std::atan2(Kh, Lh) * RAD_TO_DEG + rotation) + 0.0;
     if (g.mirror_x) m->mirror_x = m->mirror_x ? 0 : 1;
     if (g.mirror_y) m->mirror_y = m->mirror_y ? 0 : 1;
     if (m->freeform) {

@@ -104,6 +104,8 @@ DocObject* make_piece(DocContext* doc, DocObject* tmpl, OutlineContainer* piece)
     }
     if (copy->outline) cnta_free(copy->outline);
     copy->outline = piece;
+    DRect box{};
+    cnta_query(piece, CNTAQ_BBOX, &box);
     copy->opmask &= ~uint32_t(OPM_COLOR);
     recompute(doc, copy);
     if (!geo_convert_to_outline(doc, copy, 0, PIECE_CONVERSION, 0, 0, 0, 0)) {

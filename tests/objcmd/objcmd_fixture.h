@@ -99,8 +99,6 @@ class ObjFixture : public DocFixture {
     Rings drawn(DocObject* o)
     {
         Rings out;
-        DocObject* saved_head = doc.current_object;
-        (void)saved_head;
         if (!capture(o, &out)) ADD_FAILURE() << "nothing drawn";
         return out;
     }
@@ -152,8 +150,14 @@ class ObjFixture : public DocFixture {
     // what the capture collected for it, in world coordinates.
     bool capture(DocObject* o, Rings* out)
     {
+        // Copying a group starts its member chain, which resets the
+        // selection's head: it is put back afterwards.
+        DocObject* head = doc.current_object;
+        const int32_t count = doc.selected_count;
         DocObject* copy = nullptr;
         obj_clone(&doc, o, nullptr, &copy, 0, 0, 0, OCL_NO_PARTNER);
+        doc.current_object = head;
+        doc.selected_count = count;
         if (!copy) return false;
         recompute(&doc, copy);
         const int ok = geo_convert_to_outline(
