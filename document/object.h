@@ -313,6 +313,9 @@ using ObjIterateFn = int32_t (*)(DocContext* doc, DocObject* obj, int32_t option
 // A zeroed record appended at the end of the object list; null (after the
 // out-of-memory message) when it cannot be had.
 DocObject* obj_alloc(DocContext* doc);
+// For tests: after n more objects the next allocation fails (and every
+// later one succeeds again); -1 lets them all succeed.
+void obj_alloc_fail_after(int n);
 // obj_alloc, the type's defaults, then OBJ_MSG_CREATED. Callers fill the
 // type's data afterwards.
 DocObject* obj_create(DocContext* doc, int32_t type);
