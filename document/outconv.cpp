@@ -249,7 +249,6 @@ int32_t geo_convert_to_outline(DocContext* doc, DocObject* obj, int32_t, int32_t
     cnta_query(c, CNTAQ_BBOX, &box);
     if (capture_only) {
         cnta_free(c);
-        docwin_set_modified(doc, 1);
         return 1;
     }
 

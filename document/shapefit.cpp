@@ -435,6 +435,7 @@ int16_t xform_shapefit_undo(DocContext* doc, UndoEntry* entry, int mode)
         obj_invalidate(doc, shape, 1);
         sel_add(doc, shape, 1, 1);
     } else if ((kind == KIND_NEW && mode == UNDO_MODE_UNDO) || (kind == KIND_RELEASED && mode == UNDO_MODE_REDO)) {
+        if (kind == KIND_NEW) shape->fit_options = w[3];
         xform_shapefit_unlink(doc, shape, content);
         sel_add(doc, shape, 1, 1);
     } else {
