@@ -43,6 +43,7 @@
 #include "platform/toolkit/userev.h"
 #include "plot/plot.h"
 #include "plot/plotdef.h"
+#include "plot/plotsel.h"
 #include "plot/port.h"
 #include "plot/quickplot.h"
 #include "plot/toolcomp.h"
@@ -64,6 +65,7 @@
 #include "ui/panel.h"
 #include "ui/startapp.h"
 #include "ui/tool.h"
+#include "ui/viewfill.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -290,6 +292,7 @@ static const AppStep k_init_steps[] = {
     CALL(out_plot_init),
     CALL(out_dc_init),
     CALL(out_export_init),
+    CALL(view_fill_init),
     CALL(weed_init),
     STEP("sys_normal_cursor", sys_normal_cursor()),
     STEP("app_command_line", process_command_line()),
@@ -343,6 +346,7 @@ static const AppStep k_exit_steps[] = {
     CALL(logo_exit),
     CALL(vec_exit),
     CALL(weed_exit),
+    CALL(view_fill_exit),
     CALL(out_export_exit),
     CALL(out_dc_exit),
     CALL(out_plot_exit),
@@ -419,7 +423,7 @@ static void process_command_line()
 
 int16_t app_query_close(DocContext* doc)
 {
-    if (!plot_send_query_close(doc)) return 0;
+    if (!plot_query_still_sending(doc)) return 0;
     if (!docwin_close_all()) return 0;
     MsgRecApp rec{MSGREC_APP, (int32_t)sizeof(MsgRecApp), doc, 0, nullptr, 0};
     return bus_broadcast(APP_MSG_QUERY_CLOSE, &rec, 0) >= 0 ? 1 : 0;

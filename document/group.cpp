@@ -16,6 +16,7 @@
 #include "document/outlinecmd.h"
 #include "geometry/container.h"
 #include "plot/plot.h"
+#include "plot/plotseg.h"
 #include "platform/toolkit/xvt.h"
 #include "text/textpath.h"
 #include "tools/sphere.h"
@@ -477,7 +478,7 @@ void grp_draw(DocContext* doc, DocObject* grp, int force)
         if (!(doc->view_flags & VIEW_BITMAP) && m->type != OBJ_GROUP && m->type != OBJ_DOCREF)
             grp_measure_member(doc, grp, m);
         if (device && plot_output.tool_mode)
-            plot_object_by_tool(doc, m, 0);
+            plot_object(doc, m, 0);
         else
             obj_draw(doc, m, force);
         grp->stat_points += m->stat_points;
