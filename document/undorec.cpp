@@ -942,7 +942,8 @@ static bool read_block(DocContext* doc, UndoStack* st, UndoRecFlags flags, bool 
     }
     // Field groups that the object's type does not have would land in the
     // data of another type (the tails share their storage): the writer left
-    // them out of this block, and the reader does so too.
+    // them out of this block, and the reader does so too (a block that
+    // holds them all the same is damage, found by its length below).
     flags &= own_groups(obj->type);
     int16_t old_rect[4];
     std::memcpy(old_rect, obj->screen_rect, sizeof(old_rect));
@@ -987,6 +988,9 @@ static bool read_block(DocContext* doc, UndoStack* st, UndoRecFlags flags, bool 
              r.f64_any(s.v.tail.plug.plugin_value_b);
         if (ok) s.v.tail.plug.subscription = plugin_find_subscription(s.v.tail.plug.module_id);
     }
+    // Bytes left over are groups the object's type does not have: the
+    // writer leaves them out, so such a block is damage.
+    if (ok && undo_file_pos(st) != end) ok = false;
     if (!ok) {
         // A damaged block leaves the object as it was.
         s.discard();

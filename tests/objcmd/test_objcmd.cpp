@@ -134,6 +134,36 @@ TEST_F(ObjCmd, CircleCopyPlacesTheCopiesRoundTheCentre)
     check_undo_redo(before);
 }
 
+// A click on the side already chosen changes nothing; each change of side
+// turns the object upside down once (its centre angle grows by 180).
+TEST_F(ObjCmd, CircleCopySideButtons)
+{
+    DocObject* o = square(0, 0, 5);
+    sel_add(&doc, o, 1, 0);
+    std::vector<std::string> angles;
+    xvt_headless_push_step([&](WINDOW dlg) {
+        enter(dlg, 12, "4");
+        enter(dlg, 16, "20");
+        char text[64];
+        auto angle = [&] {
+            xvt_vobj_get_title(xvt_win_get_ctl(dlg, 14), text, sizeof text);
+            angles.push_back(text);
+        };
+        angle();
+        for (int id : {10, 11, 11, 10}) {
+            xvt_headless_click_id(dlg, id);
+            angle();
+        }
+        xvt_headless_click_id(dlg, 2);
+    });
+    EXPECT_EQ(obj_circle_copy(&doc), 0);
+    ASSERT_EQ(angles.size(), 5u);
+    EXPECT_EQ(angles[1], angles[0]) << "on the arc already";
+    EXPECT_NE(angles[2], angles[1]) << "under the arc";
+    EXPECT_EQ(angles[3], angles[2]) << "under the arc already";
+    EXPECT_EQ(angles[4], angles[0]) << "back on the arc";
+}
+
 TEST_F(ObjCmd, CircleCopyRefusals)
 {
     EXPECT_EQ(obj_circle_copy(&doc), 0) << "no current object";
@@ -227,6 +257,15 @@ TEST_F(ObjCmd, DrawingOrder)
         sel_clear(&doc, 0);
         while (doc.first_object) obj_unlink_free(&doc, doc.first_object, 0, 1);
     }
+    // "Umgekehrte Anordnung" with one selected object: nothing to exchange.
+    DocObject* a = square(0, 0, 5);
+    square(10, 0, 5);
+    sel_add(&doc, a, 1, 0);
+    const std::vector<int32_t> before = order();
+    const int32_t entries = doc.undo->count;
+    obj_swap(&doc, doc.current_object, doc.current_object->chain_next, 1);
+    EXPECT_EQ(order(), before);
+    EXPECT_EQ(doc.undo->count, entries);
 }
 
 TEST_F(ObjCmd, ResetOfDistortions)
@@ -255,6 +294,25 @@ TEST_F(ObjCmd, ResetOfDistortions)
     check_undo_redo(before);
     sel_clear(&doc, 0);
     EXPECT_EQ(obj_reset_attributes(&doc), 0) << "no selection";
+}
+
+// A selection of a text and a point-data object: the record names the
+// text's layout fields, which the point-data object has not; each object's
+// block carries its own, and one undo step gives both back.
+TEST_F(ObjCmd, ResetOfAMixedSelection)
+{
+    DocObject* t = make(OBJ_TEXT, 3);
+    DocObject* o = square(10, 10, 8);
+    o->rotation = 30;
+    recompute(&doc, o);
+    sel_add(&doc, t, 1, 0);
+    sel_add(&doc, o, 0, 0);
+    const std::string before = all_dumps();
+    ASSERT_EQ(obj_reset_attributes(&doc), 1);
+    EXPECT_EQ(t->tail.text.italic_angle, 0);
+    EXPECT_EQ(o->rotation, 0);
+    check_undo_redo(before);
+    EXPECT_TRUE(shown().empty()) << "no step lost";
 }
 
 TEST_F(ObjCmd, HideShowAndFillOff)
