@@ -89,13 +89,15 @@ void capture_as_frame(DocContext* doc, DocObject* o)
 // Draws the objects with the capture output set: nothing reaches the
 // window, and the render stage hands each object's layers to
 // cnta_collect_layers. The context's view is set for the capture (no view
-// cache, no smoothing, frame-only objects drawn in full, contour lines of
-// the objects included) and restored afterwards.
+// cache, no smoothing, frame-only objects and the view of frames drawn in
+// full, contour lines of the objects included) and restored afterwards.
 void capture_render(DocContext* doc, const std::vector<DocObject*>& objs, int32_t flags)
 {
     const uint32_t kind = doc->output_kind;
     const uint32_t view = doc->view_flags;
     const int32_t mode = doc->draw_mode;
+    const uint32_t doc_flags = doc->doc_flags;
+    doc->doc_flags &= ~uint32_t(DOC_ALL_FRAMES);  // the view of frames only draws no outlines
     doc->output_kind = OUT_SCREEN | OUT_CAPTURE;
     doc->view_flags = (view & ~uint32_t(VIEW_SMOOTH | VIEW_CACHE)) | VIEW_DRAW_ALL | VIEW_AUX_CONTOURS;
     doc->draw_mode = DRAW_OUTLINE;
@@ -111,6 +113,7 @@ void capture_render(DocContext* doc, const std::vector<DocObject*>& objs, int32_
     doc->output_kind = kind;
     doc->view_flags = view;
     doc->draw_mode = mode;
+    doc->doc_flags = doc_flags;
 }
 
 // The outline of the objects as one new container; null when memory ran

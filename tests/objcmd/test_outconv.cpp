@@ -91,6 +91,8 @@ TEST_F(OutConv, ASelectionMergesIntoOneObjectInOneUndoStep)
 TEST_F(OutConv, WithZeroOriginThePointsKeepTheirPlace)
 {
     DocObject* o = square(20, 30, 10);
+    doc.doc_flags |= DOC_ALL_FRAMES;  // the view of frames converts all the same
+    o->flags |= OBJF_FRAMEONLY;
     ASSERT_EQ(geo_convert_to_outline(&doc, o, 0, GEO_OUTLINE_MARK | GEO_NO_UNDO, 1, 0, 0, 0), 1);
     EXPECT_EQ(o->x, 0);
     EXPECT_EQ(o->y, 0);
