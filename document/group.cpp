@@ -115,7 +115,10 @@ struct Placement {
     }
 };
 
-Placement placement_of(const DocObject* g)
+// With fold_mirrors the group's mirrors are left out (the members were
+// reflected inside the group's box before, reflect_member), except for the
+// turn of the slant that one mirror gives, as the drawing does.
+Placement placement_of(const DocObject* g, bool fold_mirrors)
 {
     Placement p{};
     const bool docref = g->type == OBJ_DOCREF;
@@ -127,12 +130,13 @@ Placement placement_of(const DocObject* g)
     p.sy = ref_h != 0 ? p.h0 / ref_h : 1.0;
     p.mirror_x = g->mirror_x != 0;
     p.mirror_y = g->mirror_y != 0;
-    if (p.mirror_x) p.sx = -p.sx;
-    if (p.mirror_y) p.sy = -p.sy;
     const double th = g->rotation * DEG;
     double t = std::tan(-g->slant * DEG);
     // As the drawing does: one mirror turns the slant round.
     if (p.mirror_x != p.mirror_y) t = -t;
+    if (fold_mirrors) p.mirror_x = p.mirror_y = false;
+    if (p.mirror_x) p.sx = -p.sx;
+    if (p.mirror_y) p.sy = -p.sy;
     const double c = std::cos(th), s = std::sin(th);
     p.m00 = c;
     p.m10 = s;
@@ -207,6 +211,38 @@ void resize_by_type(DocObject* m, const DRect& old_frame, double wn, double hn, 
     m->width /= m->width_factor;
 }
 
+// The slant as the drawing applies it: one mirror of the object turns it
+// round (and back).
+double mirror_sign(const DocObject* m)
+{
+    return (m->mirror_x != 0) != (m->mirror_y != 0) ? -1.0 : 1.0;
+}
+
+// Folds a mirror of the group into one member: the member is reflected
+// inside the group's unscaled box (ref_w x ref_h), across (x) or up and
+// down. Its own mirror toggles, which also turns its slant round as the
+// drawing applies it; its rotation changes sign; its reference point goes
+// where the reflected member now begins: the reflected point minus the
+// member's turned and slanted width (or height) vector.
+void reflect_member(DocObject* m, double ref_w, double ref_h, bool across)
+{
+    const double w = m->frame.right - m->frame.left;
+    const double h = m->frame.top - m->frame.bottom;
+    const double th = -m->rotation * DEG;  // the new rotation
+    const double c = std::cos(th), s = std::sin(th);
+    if (across) {
+        m->mirror_x = m->mirror_x ? 0 : 1;
+        m->x = ref_w - m->x - w * c;
+        m->y = m->y - w * s;
+    } else {
+        m->mirror_y = m->mirror_y ? 0 : 1;
+        const double t = std::tan(-m->slant * DEG) * mirror_sign(m);  // the shear after the toggle
+        m->x = m->x - (t * h * c - h * s);
+        m->y = ref_h - m->y - (t * h * s + h * c);
+    }
+    m->rotation = -m->rotation + 0.0;
+}
+
 // Folds the placement into one object.
 void release_one(DocContext*, const Placement& g, DocObject* m)
 {
@@ -223,7 +259,8 @@ void release_one(DocContext*, const Placement& g, DocObject* m)
 
     // The slanted y axis of the object, of its height's length.
     const double hm = m->type == OBJ_TEXT ? old_frame.top - old_frame.bottom : m->height;
-    const double phi = -m->slant * DEG;
+    const double sign = mirror_sign(m);
+    const double phi = -m->slant * sign * DEG;
     const double cphi = std::cos(phi);
     double hx = 0, hy = 0;
     if (cphi != 0.0) {
@@ -239,7 +276,7 @@ void release_one(DocContext*, const Placement& g, DocObject* m)
     m->y = py + g.oy;
     m->rotation = rotation;
     // (+ 0.0: no negative zero)
-    if (Lh != 0.0 || Kh != 0.0) m->slant = -(std::atan2(Kh, Lh) * RAD_TO_DEG + rotation) + 0.0;
+    if (Lh != 0.0 || Kh != 0.0) m->slant = sign * -(std::atan2(Kh, Lh) * RAD_TO_DEG + rotation) + 0.0;
     if (g.mirror_x) m->mirror_x = m->mirror_x ? 0 : 1;
     if (g.mirror_y) m->mirror_y = m->mirror_y ? 0 : 1;
     if (m->freeform) {
@@ -576,14 +613,22 @@ void grp_release_members(DocContext* doc, DocObject* grp, DocObject* first)
 {
     if (!doc || !grp) return;
     const bool docref = grp->type == OBJ_DOCREF;
-    const Placement g = placement_of(grp);
+    // The mirrors of a group are folded into its members first; those of a
+    // placed document stay in the placement.
+    const bool fold = !docref;
+    const Placement g = placement_of(grp, fold);
+    const Placement mirrored = placement_of(grp, false);  // for free-form members
     for (DocObject* m = first; m;) {
         DocObject* next = docref ? m->next : m->chain_next;
         if (docref && (m->flags & OBJF_MEMBER)) {
             m = next;
             continue;
         }
-        release_one(doc, g, m);
+        if (fold && !m->freeform) {
+            if (grp->mirror_x) reflect_member(m, grp->tail.group.ref_width, grp->tail.group.ref_height, true);
+            if (grp->mirror_y) reflect_member(m, grp->tail.group.ref_width, grp->tail.group.ref_height, false);
+        }
+        release_one(doc, fold && m->freeform ? mirrored : g, m);
         if (!docref) {
             m->flags &= ~uint32_t(OBJF_MEMBER);
             m->group_id = 0;

@@ -102,25 +102,24 @@ TEST_F(Group, UngroupingKeepsEveryMembersWorldGeometry)
     const struct {
         const char* what;
         double dx, dy, width_scale, height_scale, rotation, slant;
-        int16_t mirror_x;
-        bool hole;
+        int16_t mirror_x, mirror_y;
     } cases[] = {
-        {"as made", 0, 0, 1, 1, 0, 0, 0, true},
-        {"moved", 12.5, -3.25, 1, 1, 0, 0, 0, true},
-        {"scaled", 0, 0, 2, 0.5, 0, 0, 0, true},
-        {"rotated", 0, 0, 1, 1, 30, 0, 0, true},
-        {"scaled and rotated", 4, 4, 1.5, 3, -75, 0, 0, true},
-        {"slanted", 0, 0, 1, 1, 0, 20, 0, true},
-        // Members of one path: a mirrored member with an inner path is not
-        // yet drawn as the mirrored group drew it (open, see the notes).
-        {"mirrored", 0, 0, 1, 1, 0, 0, 1, false},
+        {"as made", 0, 0, 1, 1, 0, 0, 0, 0},
+        {"moved", 12.5, -3.25, 1, 1, 0, 0, 0, 0},
+        {"scaled", 0, 0, 2, 0.5, 0, 0, 0, 0},
+        {"rotated", 0, 0, 1, 1, 30, 0, 0, 0},
+        {"scaled and rotated", 4, 4, 1.5, 3, -75, 0, 0, 0},
+        {"slanted", 0, 0, 1, 1, 0, 20, 0, 0},
+        {"mirrored", 0, 0, 1, 1, 0, 0, 1, 0},
+        {"mirrored up and down", 0, 0, 1, 1, 0, 0, 0, 1},
+        {"mirrored both ways, scaled and rotated", 3, 1, 2, 0.75, 40, 0, 1, 1},
+        {"mirrored, slanted and rotated", 0, 0, 1, 1, 25, 15, 1, 0},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         DocObject* a = outline_object({layer_of({rect_ring(0, 0, 10, 5)}, colour_named("A", 0))}, 5, 5);
-        Rings rings{rect_ring(0, 0, 4, 8)};
-        if (k.hole) rings.push_back(rect_ring(1, 1, 2, 2));
-        DocObject* b = outline_object({layer_of(rings, colour_named("B", 0))}, 20, 10);
+        DocObject* b =
+            outline_object({layer_of({rect_ring(0, 0, 4, 8), rect_ring(1, 1, 2, 2)}, colour_named("B", 0))}, 20, 10);
         b->rotation = 15;
         recompute(&doc, b);
         const Rings before = drawn_all({a, b});
@@ -134,6 +133,7 @@ TEST_F(Group, UngroupingKeepsEveryMembersWorldGeometry)
         g->rotation = k.rotation;
         g->slant = k.slant;
         g->mirror_x = k.mirror_x;
+        g->mirror_y = k.mirror_y;
         recompute(&doc, g);
         grp_update_members(&doc, g);
         const Rings placed = drawn(g);
@@ -142,6 +142,9 @@ TEST_F(Group, UngroupingKeepsEveryMembersWorldGeometry)
         EXPECT_EQ(b->group_id, 0);
         EXPECT_EQ(doc.selected_count, 2);
         EXPECT_LT(distance(drawn_all({a, b}), placed), 1e-9) << "ungrouped";
+        EXPECT_GT(a->height, 0);
+        EXPECT_GT(b->height, 0);
+        EXPECT_GT(a->width, 0);
         obj_unlink_free(&doc, a, 0, 1);
         obj_unlink_free(&doc, b, 0, 1);
     }
