@@ -2,9 +2,21 @@
 // window: rotation, slant, scaling and distortion.
 #pragma once
 
+#include <cstdint>
+
 struct DocContext;
 
 // Rotates the selection by an angle the user enters ("&Drehen...").
 void rotate_by_value_cmd(DocContext* doc);
 // Slants the selection by an angle the user enters ("&Kursiv...").
 void slant_by_value_cmd(DocContext* doc);
+
+struct DocObject;
+struct DRect;
+// Rescales a text object from its saved frame to a new one: character
+// height from the growth in height, width from the new frame, line and
+// letter spacing with the height; with edge_handle the width factor
+// follows the new proportions, with anchor_correction the position keeps
+// the text's anchor.
+void text_scale_to_frame(DocObject* text, const DRect& saved, const DRect& frame, int16_t edge_handle,
+                         int16_t anchor_correction);
