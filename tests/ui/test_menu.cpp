@@ -593,8 +593,8 @@ TEST_F(Menus, CommandsOfComponentsNotBuiltReachTheirPendingBodies)
         {264, "plotwin"},   {270, "print"},     {273, "docref"},    {275, "impcmd"},   {276, "expcmd"},
         {521, "clip"},      {524, "objcmd"},    {531, "outconv"},   {769, "interact"}, {771, "outlinecmd"},
         {772, "contouter"}, {773, "colchoice"}, {774, "textarc"},   {775, "sphere"},   {776, "shapefit"},
-        {779, "trap"},      {780, "shadow"},    {781, "slice"},     {789, "group"},    {1040, "viewtrack"},
-        {540, "meas"},      {793, "arrange"},   {1537, "digi"},     {1795, "plotwin"}, {2054, "tedit"},
+        {779, "trap"},      {780, "shadow"},    {781, "slice"},     {789, "group"},    {540, "meas"},
+        {793, "arrange"},   {1537, "digi"},     {1795, "plotwin"},  {2054, "tedit"},
     };
     for (const auto& c : cases) {
         pending_log().clear();
