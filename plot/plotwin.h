@@ -48,6 +48,9 @@ void plotwin_refresh();
 // The document the running plot job works on, and the plot window's own
 // document; null for none.
 DocContext* plotwin_job_doc();
+// What plotwin_job_doc answers: set by the plot job while it works on a
+// document, whose window is busy meanwhile.
+extern DocContext* plotwin_job_context;
 DocContext* plotwin_doc();
 // A command of the plot window's menu (1793 to 1797 and 261): 1 taken.
 int plotwin_command(WINDOW win, int command);
