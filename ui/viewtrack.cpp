@@ -283,6 +283,7 @@ void mode_fields(DocContext* doc, PropPanel* p, int32_t mode, double f, Fields* 
             double x = o->frame.left, y = o->frame.bottom;
             snap_value(doc, &x, v.snap_step_x, v.grid_offset_x);
             snap_value(doc, &y, v.snap_step_y, v.grid_offset_y);
+            // 7 the width and 6 the height while scaling.
             double w = (o->frame.right - x) * f, h = (o->frame.top - y) * f;
             if (frame_size_swap() && o->type == OBJ_FRAME && doc->selected_count == 1) std::swap(w, h);
             set_four(p, x * f, y * f, h, w);
