@@ -9,7 +9,9 @@
 #include "document/select.h"
 #include "plot/plotwin.h"
 #include "ui/docevent.h"
+#include "ui/panel.h"
 #include "ui/tool.h"
+#include "ui/viewtrack.h"
 
 using namespace docwin_test;
 
@@ -381,6 +383,24 @@ TEST_F(DocEvents, RightButtonOpensTheContextPalette)
     EXPECT_EQ(right_button_down, 0);
     EXPECT_EQ(tool_palette_top(), nullptr);
     EXPECT_EQ(d->interaction, IA_NONE);
+}
+
+// A move in the drawing area sets the tool's cursor and shows the pointer
+// in the status line; outside it the arrow comes back.
+TEST_F(DocEvents, MovesShowThePointerAndTheCursor)
+{
+    d->tool = TOOL_ZOOM;  // the zoom tool's own cursor (128)
+    mouse(E_MOUSE_MOVE, at(d, 100, 50));
+    EXPECT_EQ(xvt_win_get_cursor(d->window), 128);
+    EXPECT_EQ(d->cursor_set, 1);
+    PropPanel* p = d->status_panel;
+    ASSERT_NE(p, nullptr);
+    EXPECT_NEAR(p->items[panel_find_item(p, STATUS_POINTER_X)].value.d, 100, 0.5);
+    EXPECT_NEAR(p->items[panel_find_item(p, STATUS_POINTER_Y)].value.d, 50, 0.5);
+    EXPECT_NEAR(d->pointer.x, 100, 0.5);
+    mouse(E_MOUSE_MOVE, PNT{short(d->view.client_rect.top + 10), short(d->view.client_rect.left - 5)});
+    EXPECT_EQ(xvt_win_get_cursor(d->window), CURSOR_ARROW);
+    EXPECT_EQ(d->cursor_set, 0);
 }
 
 // An update that arrives while another is painted is not lost: the window
