@@ -2,6 +2,7 @@
 #include "geometry/overlay.h"
 
 #include "geometry/pool.h"
+#include "geometry/segpairs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,79 +49,6 @@ struct Edge {
     uint8_t sets;
     bool open_only;
     OvlWinding left, right;
-};
-
-// Uniform grid of cells over a box; every segment is listed in each cell
-// that it passes through, or passes within the tolerance of.
-class CellGrid {
-  public:
-    void init(double x0, double y0, double x1, double y1, size_t items, double eps)
-    {
-        x0_ = x0;
-        y0_ = y0;
-        eps_ = eps;
-        const double w = std::max(x1 - x0, 0.0), h = std::max(y1 - y0, 0.0);
-        const double cells = std::max<double>(1, double(items));
-        double side = std::sqrt(std::max(w * h, 1e-300) / cells);
-        if (!(side > 0) || !std::isfinite(side)) side = std::max({w, h, 1.0});
-        nx_ = int32_t(std::clamp(w / side + 1, 1.0, 2048.0));
-        ny_ = int32_t(std::clamp(h / side + 1, 1.0, 2048.0));
-        cw_ = w > 0 ? w / nx_ : 1;
-        ch_ = h > 0 ? h / ny_ : 1;
-        start_.assign(size_t(nx_) * ny_ + 1, 0);
-    }
-    // Two passes over the same segments: counting, then placing.
-    template <class Segment>
-    void fill(size_t n, Segment seg)
-    {
-        for (size_t i = 0; i < n; ++i) cells_of(seg, i, [&](size_t c) { ++start_[c + 1]; });
-        for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
-        items_.assign(size_t(start_.back()), 0);
-        std::vector<int32_t> at(start_.begin(), start_.end() - 1);
-        for (size_t i = 0; i < n; ++i) cells_of(seg, i, [&](size_t c) { items_[size_t(at[c]++)] = int32_t(i); });
-    }
-    const int32_t* begin(size_t c) const { return items_.data() + start_[c]; }
-    const int32_t* end(size_t c) const { return items_.data() + start_[c + 1]; }
-
-    // The cells of segment i: column by column, the rows its part in the
-    // column spans, widened by the tolerance.
-    template <class Segment, class F>
-    void cells_of(Segment& seg, size_t i, F f) const
-    {
-        double ax, ay, bx, by;
-        seg(i, ax, ay, bx, by);
-        if (bx < ax) {
-            std::swap(ax, bx);
-            std::swap(ay, by);
-        }
-        const int32_t c0 = col(ax - eps_), c1 = col(bx + eps_);
-        for (int32_t c = c0; c <= c1; ++c) {
-            double lo = std::min(ay, by), hi = std::max(ay, by);
-            if (bx > ax) {
-                const double xs = std::clamp(x0_ + c * cw_ - eps_, ax, bx);
-                const double xe = std::clamp(x0_ + (c + 1) * cw_ + eps_, ax, bx);
-                const double ys = ay + (xs - ax) * (by - ay) / (bx - ax);
-                const double ye = ay + (xe - ax) * (by - ay) / (bx - ax);
-                lo = std::min(ys, ye);
-                hi = std::max(ys, ye);
-            }
-            const int32_t r0 = row(lo - eps_), r1 = row(hi + eps_);
-            for (int32_t r = r0; r <= r1; ++r) f(size_t(r) * nx_ + c);
-        }
-    }
-
-  private:
-    int32_t col(double x) const { return clampi((x - x0_) / cw_, nx_); }
-    int32_t row(double y) const { return clampi((y - y0_) / ch_, ny_); }
-    static int32_t clampi(double v, int32_t n)
-    {
-        if (!(v >= 0)) return 0;
-        if (v >= n) return n - 1;
-        return int32_t(v);
-    }
-    double x0_ = 0, y0_ = 0, cw_ = 1, ch_ = 1, eps_ = 0;
-    int32_t nx_ = 1, ny_ = 1;
-    std::vector<int32_t> start_, items_;
 };
 
 // Bands of one axis for the rays of the side tests: every piece is listed
@@ -249,6 +177,10 @@ struct Overlay::Impl {
     std::vector<Seg> segs;
     std::vector<Hit> hits;
     double eps = 1e-9;
+    // Input points that may share a node with another place: those that
+    // lie near a segment other than their own, and the ends of segments
+    // shorter than the tolerance. Every other point is a node of its own.
+    std::vector<char> involved;
 
     std::vector<double> nx, ny;       // node positions
     std::vector<int32_t> pt_node;     // node of every input point
@@ -316,6 +248,7 @@ void Overlay::Impl::make_segments()
     for (const PathPoint& p : pts)
         if (std::isfinite(p.x) && std::isfinite(p.y)) m = std::max({m, std::fabs(p.x), std::fabs(p.y)});
     eps = std::max(1e-9, m * 1e-11);
+    involved.assign(pts.size(), 0);
     auto finite = [&](int32_t i) { return std::isfinite(pts[size_t(i)].x) && std::isfinite(pts[size_t(i)].y); };
     for (size_t i = 0; i < inputs.size(); ++i) {
         Input& in = inputs[i];
@@ -325,7 +258,11 @@ void Overlay::Impl::make_segments()
             const int32_t p0 = in.first + k, p1 = in.first + (k + 1) % in.count;
             // Nothing can be split or judged at a place without a position.
             if (!finite(p0) || !finite(p1)) continue;
-            if (pts[size_t(p0)].x == pts[size_t(p1)].x && pts[size_t(p0)].y == pts[size_t(p1)].y) continue;
+            const PathPoint& a = pts[size_t(p0)];
+            const PathPoint& b = pts[size_t(p1)];
+            // The ends of a segment within the tolerance are one place.
+            if (std::fabs(a.x - b.x) <= eps && std::fabs(a.y - b.y) <= eps) involved[size_t(p0)] = involved[size_t(p1)] = 1;
+            if (a.x == b.x && a.y == b.y) continue;
             segs.push_back(Seg{int32_t(i), p0, p1});
         }
         in.nseg = int32_t(segs.size()) - in.first_seg;
@@ -337,13 +274,20 @@ void Overlay::Impl::make_segments()
 // a crossing inside both.
 void Overlay::Impl::test_pair(int32_t s, int32_t t)
 {
-    const PathPoint& p1 = pts[size_t(segs[size_t(s)].p0)];
-    const PathPoint& p2 = pts[size_t(segs[size_t(s)].p1)];
-    const PathPoint& q1 = pts[size_t(segs[size_t(t)].p0)];
-    const PathPoint& q2 = pts[size_t(segs[size_t(t)].p1)];
+    const int32_t ps[2] = {segs[size_t(s)].p0, segs[size_t(s)].p1};
+    const int32_t qs[2] = {segs[size_t(t)].p0, segs[size_t(t)].p1};
+    const PathPoint& p1 = pts[size_t(ps[0])];
+    const PathPoint& p2 = pts[size_t(ps[1])];
+    const PathPoint& q1 = pts[size_t(qs[0])];
+    const PathPoint& q2 = pts[size_t(qs[1])];
     // An end that is exactly an end of the other segment (as between the
     // segments of one path) splits nothing: it is already a node of both.
     auto same = [](const PathPoint& a, const PathPoint& b) { return a.x == b.x && a.y == b.y; };
+    // An end near the other segment may share a node with a place on it.
+    for (int k = 0; k < 2; ++k) {
+        if (near_segment(pts[size_t(ps[k])], q1, q2, 2 * eps)) involved[size_t(ps[k])] = 1;
+        if (near_segment(pts[size_t(qs[k])], p1, p2, 2 * eps)) involved[size_t(qs[k])] = 1;
+    }
     bool touch = false;
     for (const PathPoint* p : {&p1, &p2})
         if (near_segment(*p, q1, q2, eps)) {
@@ -371,45 +315,29 @@ void Overlay::Impl::test_pair(int32_t s, int32_t t)
 void Overlay::Impl::find_hits(const std::function<void(int)>& progress)
 {
     if (progress) progress(0);
-    if (segs.empty()) {
-        if (progress) progress(100);
-        return;
-    }
-    double x0 = GEO_BIG, y0 = GEO_BIG, x1 = -GEO_BIG, y1 = -GEO_BIG;
-    for (const Seg& s : segs)
-        for (int32_t p : {s.p0, s.p1}) {
-            x0 = std::min(x0, pts[size_t(p)].x);
-            y0 = std::min(y0, pts[size_t(p)].y);
-            x1 = std::max(x1, pts[size_t(p)].x);
-            y1 = std::max(y1, pts[size_t(p)].y);
-        }
-    CellGrid grid;
-    grid.init(x0, y0, x1, y1, segs.size(), eps);
-    auto seg = [&](size_t i, double& ax, double& ay, double& bx, double& by) {
-        const PathPoint& a = pts[size_t(segs[i].p0)];
-        const PathPoint& b = pts[size_t(segs[i].p1)];
+    // The segments of every input in monotone chains; only segments of
+    // different chains whose boxes come within the tolerance are tested.
+    std::vector<segpairs::Chain> chains;
+    auto seg = [&](int32_t k, double& ax, double& ay, double& bx, double& by) {
+        const PathPoint& a = pts[size_t(segs[size_t(k)].p0)];
+        const PathPoint& b = pts[size_t(segs[size_t(k)].p1)];
         ax = a.x;
         ay = a.y;
         bx = b.x;
         by = b.y;
     };
-    grid.fill(segs.size(), seg);
-    // Every segment meets the later segments that share a cell with it,
-    // each once.
-    std::vector<int32_t> seen(segs.size(), -1);
-    const size_t n = segs.size();
+    for (size_t i = 0; i < inputs.size(); ++i)
+        segpairs::split_chains(inputs[i].first_seg, inputs[i].first_seg + inputs[i].nseg - 1, int32_t(i), seg, chains);
+    size_t done = 0;
     int shown = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const int pct = int(int64_t(i) * 100 / int64_t(n));
-        if (progress && pct != shown) progress(shown = pct);
-        grid.cells_of(seg, i, [&](size_t c) {
-            for (const int32_t* j = grid.begin(c); j != grid.end(c); ++j) {
-                if (size_t(*j) <= i || seen[size_t(*j)] == int32_t(i)) continue;
-                seen[size_t(*j)] = int32_t(i);
-                test_pair(int32_t(i), *j);
-            }
-        });
-    }
+    const size_t total = segs.size();
+    segpairs::find_pairs(chains, eps, false, seg, [&](int32_t k, int32_t l) {
+        if (progress && total > 0) {
+            const int pct = int(std::min<size_t>(++done, total) * 100 / total);
+            if (pct != shown) progress(shown = pct);
+        }
+        test_pair(std::min(k, l), std::max(k, l));
+    });
     if (progress) progress(100);
 }
 
@@ -419,14 +347,16 @@ void Overlay::Impl::make_nodes()
     auto px = [&](size_t i) { return i < np ? pts[i].x : hits[i - np].x; };
     auto py = [&](size_t i) { return i < np ? pts[i].y : hits[i - np].y; };
     Clusters cl(n);
-    // Places within the tolerance are one. In the order of x, then y, the
-    // places within the tolerance in x form a window; in it, every run of
-    // one x holds its places in the order of y, so a place looks only at
-    // the part of each run within the tolerance in y.
+    // Places within the tolerance are one. Only the hits and the input
+    // points that the search found near another segment can lie near
+    // another place. In the order of x, then y, the places within the
+    // tolerance in x form a window; in it, every run of one x holds its
+    // places in the order of y, so a place looks only at the part of each
+    // run within the tolerance in y.
     std::vector<int32_t> order;
-    order.reserve(n);
     for (size_t i = 0; i < n; ++i)
-        if (std::isfinite(px(i)) && std::isfinite(py(i))) order.push_back(int32_t(i));  // else a node of its own
+        if ((i >= np || involved[i]) && std::isfinite(px(i)) && std::isfinite(py(i)))
+            order.push_back(int32_t(i));  // else a node of its own
     std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
         return px(size_t(a)) != px(size_t(b)) ? px(size_t(a)) < px(size_t(b)) : py(size_t(a)) < py(size_t(b));
     });
@@ -449,6 +379,8 @@ void Overlay::Impl::make_nodes()
     std::vector<int32_t> id(n, -1);
     pt_node.assign(np, -1);
     hit_node.assign(hits.size(), -1);
+    nx.reserve(n);
+    ny.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         const int32_t r = cl.find(int32_t(i));
         if (id[size_t(r)] < 0) {
@@ -519,35 +451,25 @@ void Overlay::Impl::make_pieces()
 void Overlay::Impl::make_edges()
 {
     // Pieces between the same two nodes are one edge; edges are numbered in
-    // the order of their first piece.
-    std::vector<std::pair<uint64_t, int32_t>> keyed(pieces.size());
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        const Piece& p = pieces[i];
-        const uint64_t a = uint32_t(std::min(p.from, p.to)), b = uint32_t(std::max(p.from, p.to));
-        keyed[i] = {(a << 32) | b, int32_t(i)};
-    }
-    std::sort(keyed.begin(), keyed.end());
-    std::vector<int32_t> group_of(pieces.size()), first_of;
-    for (size_t k = 0; k < keyed.size(); ++k) {
-        if (k == 0 || keyed[k].first != keyed[k - 1].first) first_of.push_back(keyed[k].second);
-        group_of[size_t(keyed[k].second)] = int32_t(first_of.size()) - 1;
-    }
-    std::vector<int32_t> rank(first_of.size());
-    {
-        std::vector<int32_t> groups(first_of.size());
-        for (size_t g = 0; g < groups.size(); ++g) groups[g] = int32_t(g);
-        std::sort(groups.begin(), groups.end(),
-                  [&](int32_t x, int32_t y) { return first_of[size_t(x)] < first_of[size_t(y)]; });
-        for (size_t r = 0; r < groups.size(); ++r) rank[size_t(groups[r])] = int32_t(r);
-    }
-    edge.assign(first_of.size(), Edge{0, 0, 0, 0, 0, true, {}, {}});
+    // the order of their first piece. Each edge is listed at its lower
+    // node, where a piece looks for it among the node's few edges.
+    std::vector<int32_t> head(nx.size(), -1), next;
+    next.reserve(pieces.size());
+    edge.clear();
+    edge.reserve(pieces.size());
     for (size_t i = 0; i < pieces.size(); ++i) {
         Piece& p = pieces[i];
-        p.edge = rank[size_t(group_of[i])];
-        Edge& e = edge[size_t(p.edge)];
-        e.a = std::min(p.from, p.to);
-        e.b = std::max(p.from, p.to);
-        ++e.count;
+        const int32_t a = std::min(p.from, p.to), b = std::max(p.from, p.to);
+        int32_t e = head[size_t(a)];
+        while (e >= 0 && edge[size_t(e)].b != b) e = next[size_t(e)];
+        if (e < 0) {
+            e = int32_t(edge.size());
+            edge.push_back(Edge{a, b, 0, 0, 0, true, {}, {}});
+            next.push_back(head[size_t(a)]);
+            head[size_t(a)] = e;
+        }
+        p.edge = e;
+        ++edge[size_t(e)].count;
     }
     int32_t at = 0;
     for (Edge& e : edge) {
@@ -678,15 +600,25 @@ int32_t Overlay::Impl::make_faces(std::vector<int32_t>& face) const
         std::vector<int32_t> at(start.begin(), start.end() - 1);
         for (size_t h = 0; h < nh; ++h) order[size_t(at[size_t(from_of(h))]++)] = int32_t(h);
     }
-    std::vector<double> angle(nh);
-    for (size_t h = 0; h < nh; ++h) {
-        const int32_t u = from_of(h), v = to_of(h);
-        angle[h] = std::atan2(ny[size_t(v)] - ny[size_t(u)], nx[size_t(v)] - nx[size_t(u)]);
-    }
+    // Around a node the leaving half-edges go by angle; where only one or
+    // two leave, any order is that order.
+    std::vector<double> angle;
     std::vector<int32_t> pos(nh);
     for (size_t n = 0; n + 1 < start.size(); ++n) {
-        std::sort(order.begin() + start[n], order.begin() + start[n + 1],
-                  [&](int32_t p, int32_t q) { return angle[size_t(p)] < angle[size_t(q)]; });
+        if (start[n + 1] - start[n] > 2) {
+            angle.clear();
+            for (int32_t k = start[n]; k < start[n + 1]; ++k) {
+                const size_t h = size_t(order[size_t(k)]);
+                const int32_t u = from_of(h), v = to_of(h);
+                angle.push_back(std::atan2(ny[size_t(v)] - ny[size_t(u)], nx[size_t(v)] - nx[size_t(u)]));
+            }
+            std::vector<int32_t> idx(angle.size());
+            for (size_t k = 0; k < idx.size(); ++k) idx[k] = int32_t(k);
+            std::sort(idx.begin(), idx.end(), [&](int32_t p, int32_t q) { return angle[size_t(p)] < angle[size_t(q)]; });
+            std::vector<int32_t> sorted(idx.size());
+            for (size_t k = 0; k < idx.size(); ++k) sorted[k] = order[size_t(start[n] + idx[k])];
+            std::copy(sorted.begin(), sorted.end(), order.begin() + start[n]);
+        }
         for (int32_t k = start[n]; k < start[n + 1]; ++k) pos[size_t(order[size_t(k)])] = k;
     }
     auto next_of = [&](size_t h) {
@@ -854,7 +786,7 @@ std::vector<std::vector<OvlStep>> Overlay::link(const OvlInside& inside, bool sk
     struct Dir {
         int32_t edge, from, to;
         bool forward;
-        double angle;  // direction leaving `from`
+        double angle;  // direction leaving `from`, NaN until asked for
     };
     std::vector<Dir> dirs;
     for (size_t e = 0; e < d.edge.size(); ++e) {
@@ -863,9 +795,15 @@ std::vector<std::vector<OvlStep>> Overlay::link(const OvlInside& inside, bool sk
         const bool in_l = inside(g.left), in_r = inside(g.right);
         if (in_l == in_r) continue;
         const int32_t from = in_r ? g.a : g.b, to = in_r ? g.b : g.a;
-        const double ang = std::atan2(d.ny[size_t(to)] - d.ny[size_t(from)], d.nx[size_t(to)] - d.nx[size_t(from)]);
-        dirs.push_back(Dir{int32_t(e), from, to, in_r, ang});
+        dirs.push_back(Dir{int32_t(e), from, to, in_r, std::nan("")});
     }
+    // Angles are needed only where a choice is made.
+    auto angle_of = [&](int32_t i) {
+        Dir& k = dirs[size_t(i)];
+        if (std::isnan(k.angle))
+            k.angle = std::atan2(d.ny[size_t(k.to)] - d.ny[size_t(k.from)], d.nx[size_t(k.to)] - d.nx[size_t(k.from)]);
+        return k.angle;
+    };
     // Leaving edges by node.
     std::vector<int32_t> start(d.nx.size() + 1, 0), out(dirs.size());
     for (const Dir& k : dirs) ++start[size_t(k.from) + 1];
@@ -878,14 +816,18 @@ std::vector<std::vector<OvlStep>> Overlay::link(const OvlInside& inside, bool sk
     // The edge leaving node v after arriving along `in`: the first leaving
     // edge counter-clockwise from the way back, the sharpest right turn.
     auto next_of = [&](int32_t in, int32_t first) {
-        const Dir& k = dirs[size_t(in)];
-        const int32_t v = k.to;
-        double back = k.angle + TWO_PI / 2;
+        const int32_t v = dirs[size_t(in)].to;
         int32_t best = -1, best_free = -1;
+        if (start[size_t(v) + 1] - start[size_t(v)] == 1) {
+            best = best_free = out[size_t(start[size_t(v)])];
+            if (best == first) return -1;  // the loop is closed
+            return best;
+        }
+        const double back = angle_of(in) + TWO_PI / 2;
         double best_a = 0, best_free_a = 0;
         for (int32_t j = start[size_t(v)]; j < start[size_t(v) + 1]; ++j) {
             const int32_t o = out[size_t(j)];
-            double a = std::fmod(dirs[size_t(o)].angle - back, TWO_PI);
+            double a = std::fmod(angle_of(o) - back, TWO_PI);
             if (a <= 0) a += TWO_PI;
             if (best < 0 || a < best_a) {
                 best = o;
