@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -601,36 +603,37 @@ struct Contact {
     bool a_inside_s() const { return !a_out; }
 };
 
-bool contact_of(PointPool* a, PointPool* s, Contact* c)
+// The overlay of two closed pools A (set 0) and S (set 1).
+bool overlay_pair(Overlay& ov, PointPool* a, PointPool* s)
 {
-    Overlay ov;
     ov.add(pool_points(a), pool_point_count(a), 0, true);
     ov.add(pool_points(s), pool_point_count(s), 1, true);
-    if (!ov.build()) return false;
-    *c = Contact{};
+    return ov.build();
+}
+
+Contact contact_of(const Overlay& ov)
+{
+    Contact c{};
     for (int e = 0; e < ov.edges(); ++e) {
         const OvlWinding& l = ov.edge_left(e);
         const OvlWinding& r = ov.edge_right(e);
         for (int x = 0; x < 2; ++x) {
             if (!(ov.edge_sets(e) & (1 << x)) || l.odd(x) == r.odd(x)) continue;
             const bool in = (l.odd(x) ? l : r).odd(1 - x);
-            bool& flag = x == 0 ? (in ? c->a_in : c->a_out) : (in ? c->s_in : c->s_out);
+            bool& flag = x == 0 ? (in ? c.a_in : c.a_out) : (in ? c.s_in : c.s_out);
             flag = true;
         }
     }
-    return true;
+    return c;
 }
 
-// The combination of two pools whose outlines cross, into the result
-// layer: both pools as the disks they bound, a counter-clockwise pool (a
-// hole) as everything outside its disk; two holes combine as the holes
-// they are, and the result runs as holes do. false when out of memory.
-bool combine_crossing(PointPool* a, PointPool* s, int mode, bool hole_a, bool hole_s, PathLayer* result)
+// The combination of two pools whose outlines cross, read off their
+// overlay into the result layer: both pools as the disks they bound, a
+// counter-clockwise pool (a hole) as everything outside its disk; two
+// holes combine as the holes they are, and the result runs as holes do.
+// false when out of memory.
+bool combine_crossing(const Overlay& ov, int mode, bool hole_a, bool hole_s, PathLayer* result)
 {
-    Overlay ov;
-    ov.add(pool_points(a), pool_point_count(a), 0, true);
-    ov.add(pool_points(s), pool_point_count(s), 1, true);
-    if (!ov.build()) return false;
     const bool holes = hole_a && hole_s;
     auto inside = [&](const OvlWinding& w) {
         const bool ia = w.odd(0) != (hole_a && !holes), is = w.odd(1) != (hole_s && !holes);
@@ -887,6 +890,7 @@ PathLayer* poly_combine_pools(PointPool** pa, PointPool** pb, PathLayer* separat
         loop_pair(a, s, li);
         const bool apart = loop_boxes_apart(li[0], li[1]);
         Contact c{};
+        std::unique_ptr<Overlay> ov;
         if (!apart) {
             PointPool* fs = flatten_keep_knots(s);
             if (!fs) {
@@ -898,10 +902,17 @@ PathLayer* poly_combine_pools(PointPool** pa, PointPool** pb, PathLayer* separat
                 pool_free(s);
                 s = fs;
             }
-            if (!contact_of(a, s, &c)) {
+            try {
+                ov = std::make_unique<Overlay>();
+            } catch (const std::bad_alloc&) {
                 fail(-40);
                 continue;
             }
+            if (!overlay_pair(*ov, a, s)) {
+                fail(-40);
+                continue;
+            }
+            c = contact_of(*ov);
         }
         if (apart || (!c.crossing() && (options & 1))) {
             if (!a_kept) {
@@ -911,7 +922,7 @@ PathLayer* poly_combine_pools(PointPool** pa, PointPool** pb, PathLayer* separat
             }
             if (!give_to(separate, pool_copy_reduced(s, 0x14))) fail(-5);
         } else if (c.crossing()) {
-            if (!combine_crossing(a, s, mode, li[0].hole != 0, li[1].hole != 0, result)) fail(-5);
+            if (!combine_crossing(*ov, mode, li[0].hole != 0, li[1].hole != 0, result)) fail(-5);
             a_used = true;
         } else {
             // No crossing: one may contain the other.
