@@ -261,7 +261,8 @@ void Overlay::Impl::make_segments()
             const PathPoint& a = pts[size_t(p0)];
             const PathPoint& b = pts[size_t(p1)];
             // The ends of a segment within the tolerance are one place.
-            if (std::fabs(a.x - b.x) <= eps && std::fabs(a.y - b.y) <= eps) involved[size_t(p0)] = involved[size_t(p1)] = 1;
+            if (std::fabs(a.x - b.x) <= eps && std::fabs(a.y - b.y) <= eps)
+                involved[size_t(p0)] = involved[size_t(p1)] = 1;
             if (a.x == b.x && a.y == b.y) continue;
             segs.push_back(Seg{int32_t(i), p0, p1});
         }
@@ -614,7 +615,8 @@ int32_t Overlay::Impl::make_faces(std::vector<int32_t>& face) const
             }
             std::vector<int32_t> idx(angle.size());
             for (size_t k = 0; k < idx.size(); ++k) idx[k] = int32_t(k);
-            std::sort(idx.begin(), idx.end(), [&](int32_t p, int32_t q) { return angle[size_t(p)] < angle[size_t(q)]; });
+            std::sort(idx.begin(), idx.end(),
+                      [&](int32_t p, int32_t q) { return angle[size_t(p)] < angle[size_t(q)]; });
             std::vector<int32_t> sorted(idx.size());
             for (size_t k = 0; k < idx.size(); ++k) sorted[k] = order[size_t(start[n] + idx[k])];
             std::copy(sorted.begin(), sorted.end(), order.begin() + start[n]);

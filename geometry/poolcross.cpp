@@ -10,6 +10,7 @@
 #include "geometry/overlay.h"
 #include "geometry/polycross.h"
 #include "geometry/poolwalk.h"
+#include "geometry/segpairs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -418,12 +419,259 @@ int poly_pool_crossings(OutlineContainer* outline_a, PointPool* a, int32_t value
     return rc;
 }
 
+namespace {
+
+// The plain insertion of the crossing points of two pools, as the search
+// of find_and_insert makes it (every vertex of A that is a vertex of B,
+// then every segment of A against every segment of B, in order, each
+// crossing splitting both segments and the split segment of A searched
+// again) but without trying every pair: the segments of B that can meet a
+// segment of A are found once through the monotone chains of both pools,
+// and the search of each piece of A visits only those, in B's order, with
+// the pieces that earlier crossings made of them. The crossings, their
+// order and the points inserted are those of the full search.
+class PlainInsertion {
+  public:
+    PlainInsertion(PointPool* a, PointPool* b)
+        : a0_(pool_points(a), pool_points(a) + pool_point_count(a)),
+          b0_(pool_points(b), pool_points(b) + pool_point_count(b)), closed_a_(pool_closed(a)),
+          closed_b_(pool_closed(b))
+    {
+    }
+
+    // False when a point has no position: the full search decides then.
+    bool usable() const
+    {
+        for (const auto* v : {&a0_, &b0_})
+            for (const PathPoint& p : *v)
+                if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+        return true;
+    }
+
+    // Finds the crossings; afterwards a() and b() are the pools' new points
+    // and records() the crossings in the order found.
+    void run()
+    {
+        shared_vertices();
+        segments();
+    }
+
+    const std::vector<PathPoint>& a() const { return a_; }
+    const std::vector<PathPoint>& b() const { return b_; }
+    const std::vector<PoolCrossing>& records() const { return recs_; }
+
+  private:
+    static PathPoint crossing_at(double x, double y) { return PathPoint{PT_CROSSING, x, y}; }
+
+    void record(double x, double y)
+    {
+        PoolCrossing rec{};
+        rec.x = x;
+        rec.y = y;
+        recs_.push_back(rec);
+    }
+
+    // Vertices of A that are vertices of B: a crossing point after the
+    // vertex in both pools, at the first vertex of B that takes one.
+    void shared_vertices()
+    {
+        const int32_t na = int32_t(a0_.size()), nb = int32_t(b0_.size());
+        std::vector<int32_t> by_pos;
+        by_pos.reserve(b0_.size());
+        for (int32_t j = 0; j < nb; ++j)
+            if (b0_[size_t(j)].code != PT_CROSSING) by_pos.push_back(j);
+        auto before = [&](int32_t i, int32_t j) {
+            const PathPoint &p = b0_[size_t(i)], &q = b0_[size_t(j)];
+            if (p.x != q.x) return p.x < q.x;
+            if (p.y != q.y) return p.y < q.y;
+            return i < j;
+        };
+        std::sort(by_pos.begin(), by_pos.end(), before);
+        std::vector<char> after_a(a0_.size(), 0), after_b(b0_.size(), 0);
+        for (int32_t i = 0; i < na; ++i) {
+            const PathPoint ai = a0_[size_t(i)];
+            if (ai.code == PT_CROSSING) continue;
+            if (closed_a_ && i == na - 1 && na > 1 && same_pos(ai, a0_[0])) continue;
+            if (i + 1 < na && a0_[size_t(i) + 1].code == PT_CROSSING && same_pos(a0_[size_t(i) + 1], ai)) continue;
+            auto at = std::lower_bound(by_pos.begin(), by_pos.end(), ai, [&](int32_t j, const PathPoint& p) {
+                const PathPoint& q = b0_[size_t(j)];
+                return q.x != p.x ? q.x < p.x : q.y < p.y;
+            });
+            for (; at != by_pos.end() && same_pos(b0_[size_t(*at)], ai); ++at) {
+                const int32_t j = *at;
+                const PathPoint& bj = b0_[size_t(j)];
+                // B's closing point (the last, nothing inserted after it).
+                if (closed_b_ && j == nb - 1 && !after_b[size_t(j)] && nb > 1 && same_pos(bj, b0_[0])) continue;
+                // A crossing point right after it already.
+                if (after_b[size_t(j)] ||
+                    (j + 1 < nb && b0_[size_t(j) + 1].code == PT_CROSSING && same_pos(b0_[size_t(j) + 1], bj)))
+                    continue;
+                after_a[size_t(i)] = after_b[size_t(j)] = 1;
+                record(ai.x, ai.y);
+                break;
+            }
+        }
+        auto with_crossings = [](const std::vector<PathPoint>& v, const std::vector<char>& after) {
+            std::vector<PathPoint> out;
+            out.reserve(v.size() + v.size() / 8);
+            for (size_t i = 0; i < v.size(); ++i) {
+                out.push_back(v[i]);
+                if (after[i]) out.push_back(crossing_at(v[i].x, v[i].y));
+            }
+            return out;
+        };
+        a1_ = with_crossings(a0_, after_a);
+        b1_ = with_crossings(b0_, after_b);
+    }
+
+    // How far the points inserted into a segment lie outside the box of
+    // the segment they split (rounding, snapping to an end of the other
+    // segment).
+    static double outside(const PathPoint& p, const PathPoint& s, const PathPoint& e)
+    {
+        const double dx = std::max({std::min(s.x, e.x) - p.x, p.x - std::max(s.x, e.x), 0.0});
+        const double dy = std::max({std::min(s.y, e.y) - p.y, p.y - std::max(s.y, e.y), 0.0});
+        return std::max(dx, dy);
+    }
+
+    // For every segment k of A (from point k-1 to k), the segments of B
+    // whose boxes come within `margin` of its box, in B's order.
+    void candidates(double margin)
+    {
+        const int32_t sa = int32_t(a1_.size()) - 1, sb = int32_t(b1_.size()) - 1;
+        auto seg = [&](int32_t k, double& ax, double& ay, double& bx, double& by) {
+            const PathPoint& p = k < sa ? a1_[size_t(k)] : b1_[size_t(k - sa)];
+            const PathPoint& q = k < sa ? a1_[size_t(k) + 1] : b1_[size_t(k - sa) + 1];
+            ax = p.x;
+            ay = p.y;
+            bx = q.x;
+            by = q.y;
+        };
+        std::vector<segpairs::Chain> chains;
+        segpairs::split_chains(0, sa - 1, 0, seg, chains);
+        segpairs::split_chains(sa, sa + sb - 1, 1, seg, chains);
+        std::vector<std::pair<int32_t, int32_t>> pairs;
+        segpairs::find_pairs(chains, margin / 2, true, seg, [&](int32_t k, int32_t l) {
+            if (k > l) std::swap(k, l);
+            pairs.emplace_back(k + 1, l - sa + 1);
+        });
+        std::sort(pairs.begin(), pairs.end());
+        cand_start_.assign(size_t(sa) + 2, 0);
+        for (const auto& pr : pairs) ++cand_start_[size_t(pr.first) + 1];
+        for (size_t k = 1; k < cand_start_.size(); ++k) cand_start_[k] += cand_start_[k - 1];
+        cand_.resize(pairs.size());
+        for (size_t i = 0; i < pairs.size(); ++i) cand_[i] = pairs[i].second;
+        margin_ = margin;
+    }
+
+    void segments()
+    {
+        const int32_t na = int32_t(a1_.size()), nb = int32_t(b1_.size());
+        a_.clear();
+        if (na > 0) a_.push_back(a1_[0]);
+        if (na < 2 || nb < 2) {
+            a_ = a1_;
+            b_ = b1_;
+            return;
+        }
+        double m = 1;
+        for (const auto* v : {&a1_, &b1_})
+            for (const PathPoint& p : *v) m = std::max({m, std::fabs(p.x), std::fabs(p.y)});
+        candidates(1e-7 + m * 1e-12);
+        ins_b_.assign(size_t(nb), {});
+        std::vector<PathPoint> piece;  // the points of A's current segment
+        for (int32_t k = 1; k < na; ++k) {
+            piece.assign({a1_[size_t(k) - 1], a1_[size_t(k)]});
+            for (size_t pos = 0; pos + 1 < piece.size();) {
+                if (!cross_piece(k, piece, pos)) ++pos;
+            }
+            a_.insert(a_.end(), piece.begin() + 1, piece.end());
+        }
+        b_.clear();
+        b_.reserve(b1_.size() + recs_.size());
+        b_.push_back(b1_[0]);
+        for (int32_t l = 1; l < nb; ++l) {
+            b_.insert(b_.end(), ins_b_[size_t(l)].begin(), ins_b_[size_t(l)].end());
+            b_.push_back(b1_[size_t(l)]);
+        }
+    }
+
+    // Searches the piece from piece[pos] to piece[pos + 1] of A's segment k
+    // against B in B's order; at the first crossing both are split and
+    // true returned.
+    bool cross_piece(int32_t k, std::vector<PathPoint>& piece, size_t pos)
+    {
+        const PathPoint a1 = piece[pos], a2 = piece[pos + 1];
+        for (int32_t c = cand_start_[size_t(k)]; c < cand_start_[size_t(k) + 1]; ++c) {
+            const int32_t l = cand_[size_t(c)];
+            std::vector<PathPoint>& ins = ins_b_[size_t(l)];
+            // The pieces of B's segment l: its start, the points inserted
+            // into it, its end.
+            for (size_t s = 0; s <= ins.size(); ++s) {
+                const PathPoint b1 = s == 0 ? b1_[size_t(l) - 1] : ins[s - 1];
+                const PathPoint b2 = s == ins.size() ? b1_[size_t(l)] : ins[s];
+                if (segments_apart(a1, a2, b1, b2)) continue;
+                PathPoint x{PT_CROSSING, 0, 0};
+                const int r = poly_segment_intersect(a1, a2, b1, b2, &x);
+                if (r != 1 && r != 4) continue;
+                const PathPoint ends[4] = {a1, a2, b1, b2};
+                snap_to_ends(x, ends, 4);
+                x.code = PT_CROSSING;
+                if ((a1.code == PT_CROSSING && same_pos(a1, x)) || (a2.code == PT_CROSSING && same_pos(a2, x)) ||
+                    (b1.code == PT_CROSSING && same_pos(b1, x)) || (b2.code == PT_CROSSING && same_pos(b2, x)))
+                    continue;
+                record(x.x, x.y);
+                ins.insert(ins.begin() + long(s), x);
+                piece.insert(piece.begin() + long(pos) + 1, x);
+                // The candidates hold while the inserted points stay near
+                // the boxes of the segments they split.
+                drift_a_ = std::max(drift_a_, outside(x, a1_[size_t(k) - 1], a1_[size_t(k)]));
+                drift_b_ = std::max(drift_b_, outside(x, b1_[size_t(l) - 1], b1_[size_t(l)]));
+                if (drift_a_ + drift_b_ > margin_ / 2) candidates(4 * (drift_a_ + drift_b_) + margin_);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::vector<PathPoint> a0_, b0_, a1_, b1_, a_, b_;
+    bool closed_a_, closed_b_;
+    std::vector<PoolCrossing> recs_;
+    std::vector<int32_t> cand_start_, cand_;
+    std::vector<std::vector<PathPoint>> ins_b_;  // points inserted into each segment of B
+    double margin_ = 0, drift_a_ = 0, drift_b_ = 0;
+};
+
+}  // namespace
+
 int pool_insert_crossings(PointPool* a, PointPool* b, ArryHeader** list)
 {
     if (pool_point_count(a) < 2 || pool_point_count(b) < 2 || !list) return 0;
     if (!boxes_overlap(a, b)) return 0;
     if (!*list && !(*list = poly_pool_crossing_list())) return POOLX_NO_MEMORY;
-    return find_and_insert(nullptr, a, 0, 0, nullptr, b, 0, 0, *list, 0, false);
+    try {
+        PlainInsertion ins(a, b);
+        if (a == b || !ins.usable()) return find_and_insert(nullptr, a, 0, 0, nullptr, b, 0, 0, *list, 0, false);
+        ins.run();
+        const std::vector<PathPoint>& pa = ins.a();
+        const std::vector<PathPoint>& pb = ins.b();
+        if (pool_set_points(a, 0, pa.data(), int(pa.size())) < 0 ||
+            pool_set_points(b, 0, pb.data(), int(pb.size())) < 0)
+            return POOLX_NO_MEMORY;
+        int rc = 0;
+        for (const PoolCrossing& rec : ins.records())
+            if (arry_append(*list, &rec) < 0) {
+                rc = POOLX_NO_MEMORY;
+                break;
+            }
+        pool_mark_modified(a);
+        pool_mark_modified(b);
+        pool_update_bbox(a);
+        pool_update_bbox(b);
+        return rc;
+    } catch (const std::bad_alloc&) {
+        return POOLX_NO_MEMORY;
+    }
 }
 
 // ---------------------------------------------------------------------------
