@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 namespace {
@@ -23,9 +24,21 @@ struct Flattener {
     double* work;
     bool failed = false;
 
+    // The points gather here and go into the pool at once (flush).
+    std::vector<PathPoint> buf;
+
     void add(const PathPoint& p)
     {
-        if (!failed && pool_append_point(out, &p) < 0) failed = true;
+        if (failed) return;
+        try {
+            buf.push_back(p);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+    }
+    void flush()
+    {
+        if (!failed && !buf.empty() && pool_set_points(out, 0, buf.data(), int(buf.size())) < 0) failed = true;
     }
     void add(int32_t code, double x, double y) { add(PathPoint{code, x, y}); }
 
@@ -407,7 +420,7 @@ PointPool* pool_flatten(FlattenParams* req)
         return nullptr;
     }
 
-    Flattener fz{req, out, work};
+    Flattener fz{req, out, work, false, {}};
     ArcInfo circle{};
     if ((fl & FLAT_FIND_CIRCLES) && pool_find_circle(src, &circle)) {
         const double cx = circle.centre_x, cy = circle.centre_y, r = circle.radius;
@@ -418,6 +431,7 @@ PointPool* pool_flatten(FlattenParams* req)
     } else {
         fz.walk(src);
     }
+    fz.flush();
     std::free(work);
     if (fz.failed) {
         pool_free(out);

@@ -452,6 +452,11 @@ void Overlay::Impl::make_pieces()
         const PathPoint& b = pts[size_t(sg.p1)];
         const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
         const int32_t n0 = pt_node[size_t(sg.p0)], n1 = pt_node[size_t(sg.p1)];
+        if (start[s] == start[s + 1]) {
+            // Nothing lies on the segment.
+            if (n0 != n1) pieces.push_back(Piece{int32_t(s), n0, n1, -1, sg.p0, sg.p1});
+            continue;
+        }
         on.clear();
         on.emplace_back(0.0, n0);
         for (int32_t k = start[s]; k < start[s + 1]; ++k) {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -476,29 +477,52 @@ class PlainInsertion {
     void shared_vertices()
     {
         const int32_t na = int32_t(a0_.size()), nb = int32_t(b0_.size());
-        std::vector<int32_t> by_pos;
-        by_pos.reserve(b0_.size());
-        for (int32_t j = 0; j < nb; ++j)
-            if (b0_[size_t(j)].code != PT_CROSSING) by_pos.push_back(j);
-        auto before = [&](int32_t i, int32_t j) {
-            const PathPoint &p = b0_[size_t(i)], &q = b0_[size_t(j)];
-            if (p.x != q.x) return p.x < q.x;
-            if (p.y != q.y) return p.y < q.y;
-            return i < j;
+        // The vertices of B by place in a hash table, each place with its
+        // vertices in B's order.
+        auto bits = [](double v) {
+            uint64_t u;
+            v = v == 0 ? 0.0 : v;  // -0 and 0 are one place
+            std::memcpy(&u, &v, sizeof u);
+            return u;
         };
-        std::sort(by_pos.begin(), by_pos.end(), before);
+        auto hash = [&](const PathPoint& p) {
+            uint64_t h = bits(p.x) * 0x9E3779B97F4A7C15ull ^ bits(p.y) * 0xC2B2AE3D27D4EB4Full;
+            return h ^ (h >> 29);
+        };
+        size_t cap = 16;
+        while (cap < 2 * b0_.size()) cap *= 2;
+        std::vector<int32_t> slot(cap, -1), next(b0_.size(), -1), tail(b0_.size(), -1);
+        for (int32_t j = 0; j < nb; ++j) {
+            const PathPoint& bj = b0_[size_t(j)];
+            if (bj.code == PT_CROSSING) continue;
+            for (size_t h = hash(bj) & (cap - 1);; h = (h + 1) & (cap - 1)) {
+                const int32_t k = slot[h];
+                if (k < 0) {
+                    slot[h] = tail[size_t(j)] = j;
+                    break;
+                }
+                if (same_pos(b0_[size_t(k)], bj)) {
+                    next[size_t(tail[size_t(k)])] = j;
+                    tail[size_t(k)] = j;
+                    break;
+                }
+            }
+        }
+        auto first_at = [&](const PathPoint& p) {
+            for (size_t h = hash(p) & (cap - 1);; h = (h + 1) & (cap - 1)) {
+                const int32_t k = slot[h];
+                if (k < 0 || same_pos(b0_[size_t(k)], p)) return k;
+            }
+        };
         std::vector<char> after_a(a0_.size(), 0), after_b(b0_.size(), 0);
         for (int32_t i = 0; i < na; ++i) {
             const PathPoint ai = a0_[size_t(i)];
             if (ai.code == PT_CROSSING) continue;
+            const int32_t first = first_at(ai);
+            if (first < 0) continue;
             if (closed_a_ && i == na - 1 && na > 1 && same_pos(ai, a0_[0])) continue;
             if (i + 1 < na && a0_[size_t(i) + 1].code == PT_CROSSING && same_pos(a0_[size_t(i) + 1], ai)) continue;
-            auto at = std::lower_bound(by_pos.begin(), by_pos.end(), ai, [&](int32_t j, const PathPoint& p) {
-                const PathPoint& q = b0_[size_t(j)];
-                return q.x != p.x ? q.x < p.x : q.y < p.y;
-            });
-            for (; at != by_pos.end() && same_pos(b0_[size_t(*at)], ai); ++at) {
-                const int32_t j = *at;
+            for (int32_t j = first; j >= 0; j = next[size_t(j)]) {
                 const PathPoint& bj = b0_[size_t(j)];
                 // B's closing point (the last, nothing inserted after it).
                 if (closed_b_ && j == nb - 1 && !after_b[size_t(j)] && nb > 1 && same_pos(bj, b0_[0])) continue;
