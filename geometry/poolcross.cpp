@@ -434,36 +434,60 @@ namespace {
 class PlainInsertion {
   public:
     PlainInsertion(PointPool* a, PointPool* b)
-        : a0_(pool_points(a), pool_points(a) + pool_point_count(a)),
-          b0_(pool_points(b), pool_points(b) + pool_point_count(b)), closed_a_(pool_closed(a)),
-          closed_b_(pool_closed(b))
+        : a0_(pool_points(a)), b0_(pool_points(b)), na0_(pool_point_count(a)), nb0_(pool_point_count(b)),
+          closed_a_(pool_closed(a)), closed_b_(pool_closed(b))
     {
     }
 
     // False when a point has no position: the full search decides then.
     bool usable() const
     {
-        for (const auto* v : {&a0_, &b0_})
-            for (const PathPoint& p : *v)
-                if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+        for (int32_t i = 0; i < na0_; ++i)
+            if (!std::isfinite(a0_[i].x) || !std::isfinite(a0_[i].y)) return false;
+        for (int32_t j = 0; j < nb0_; ++j)
+            if (!std::isfinite(b0_[j].x) || !std::isfinite(b0_[j].y)) return false;
         return true;
     }
 
-    // Finds the crossings; afterwards a() and b() are the pools' new points
-    // and records() the crossings in the order found.
+    // Finds the crossings (the pools are read, not changed); afterwards
+    // records() are the crossings in the order found and write() puts the
+    // crossing points into the pools.
     void run()
     {
         shared_vertices();
         segments();
     }
 
-    const std::vector<PathPoint>& a() const { return a_; }
-    const std::vector<PathPoint>& b() const { return b_; }
     const std::vector<PoolCrossing>& records() const { return recs_; }
 
-  private:
-    static PathPoint crossing_at(double x, double y) { return PathPoint{PT_CROSSING, x, y}; }
+    // The pools with their crossing points. False when memory ran out.
+    bool write(PointPool* a, PointPool* b)
+    {
+        if (recs_.empty()) return true;
+        std::vector<PathPoint> out;
+        out.reserve(size_t(na1_) + recs_.size());
+        out.push_back(a1_[0]);
+        for (int32_t k = 1; k < na1_; ++k) {
+            if (!ins_a_slot_.empty() && ins_a_slot_[size_t(k)] >= 0) {
+                const std::vector<PathPoint>& v = ins_a_[size_t(ins_a_slot_[size_t(k)])];
+                out.insert(out.end(), v.begin(), v.end());
+            }
+            out.push_back(a1_[k]);
+        }
+        if (pool_set_points(a, 0, out.data(), int(out.size())) < 0) return false;
+        out.clear();
+        out.push_back(b1_[0]);
+        for (int32_t l = 1; l < nb1_; ++l) {
+            if (!ins_b_slot_.empty() && ins_b_slot_[size_t(l)] >= 0) {
+                const std::vector<PathPoint>& v = ins_b_[size_t(ins_b_slot_[size_t(l)])];
+                out.insert(out.end(), v.begin(), v.end());
+            }
+            out.push_back(b1_[l]);
+        }
+        return pool_set_points(b, 0, out.data(), int(out.size())) >= 0;
+    }
 
+  private:
     void record(double x, double y)
     {
         PoolCrossing rec{};
@@ -476,7 +500,7 @@ class PlainInsertion {
     // vertex in both pools, at the first vertex of B that takes one.
     void shared_vertices()
     {
-        const int32_t na = int32_t(a0_.size()), nb = int32_t(b0_.size());
+        const int32_t na = na0_, nb = nb0_;
         // The vertices of B by place in a hash table, each place with its
         // vertices in B's order.
         auto bits = [](double v) {
@@ -490,10 +514,10 @@ class PlainInsertion {
             return h ^ (h >> 29);
         };
         size_t cap = 16;
-        while (cap < 2 * b0_.size()) cap *= 2;
-        std::vector<int32_t> slot(cap, -1), next(b0_.size(), -1), tail(b0_.size(), -1);
+        while (cap < 2 * size_t(nb)) cap *= 2;
+        std::vector<int32_t> slot(cap, -1), next(size_t(nb), -1), tail(size_t(nb), -1);
         for (int32_t j = 0; j < nb; ++j) {
-            const PathPoint& bj = b0_[size_t(j)];
+            const PathPoint& bj = b0_[j];
             if (bj.code == PT_CROSSING) continue;
             for (size_t h = hash(bj) & (cap - 1);; h = (h + 1) & (cap - 1)) {
                 const int32_t k = slot[h];
@@ -501,7 +525,7 @@ class PlainInsertion {
                     slot[h] = tail[size_t(j)] = j;
                     break;
                 }
-                if (same_pos(b0_[size_t(k)], bj)) {
+                if (same_pos(b0_[k], bj)) {
                     next[size_t(tail[size_t(k)])] = j;
                     tail[size_t(k)] = j;
                     break;
@@ -511,41 +535,58 @@ class PlainInsertion {
         auto first_at = [&](const PathPoint& p) {
             for (size_t h = hash(p) & (cap - 1);; h = (h + 1) & (cap - 1)) {
                 const int32_t k = slot[h];
-                if (k < 0 || same_pos(b0_[size_t(k)], p)) return k;
+                if (k < 0 || same_pos(b0_[k], p)) return k;
             }
         };
-        std::vector<char> after_a(a0_.size(), 0), after_b(b0_.size(), 0);
+        std::vector<int32_t> after_a, after_b;  // the vertices that take a crossing point
+        std::vector<char> taken_b(size_t(nb), 0);
         for (int32_t i = 0; i < na; ++i) {
-            const PathPoint ai = a0_[size_t(i)];
+            const PathPoint ai = a0_[i];
             if (ai.code == PT_CROSSING) continue;
             const int32_t first = first_at(ai);
             if (first < 0) continue;
             if (closed_a_ && i == na - 1 && na > 1 && same_pos(ai, a0_[0])) continue;
-            if (i + 1 < na && a0_[size_t(i) + 1].code == PT_CROSSING && same_pos(a0_[size_t(i) + 1], ai)) continue;
+            if (i + 1 < na && a0_[i + 1].code == PT_CROSSING && same_pos(a0_[i + 1], ai)) continue;
             for (int32_t j = first; j >= 0; j = next[size_t(j)]) {
-                const PathPoint& bj = b0_[size_t(j)];
+                const PathPoint& bj = b0_[j];
                 // B's closing point (the last, nothing inserted after it).
-                if (closed_b_ && j == nb - 1 && !after_b[size_t(j)] && nb > 1 && same_pos(bj, b0_[0])) continue;
+                if (closed_b_ && j == nb - 1 && !taken_b[size_t(j)] && nb > 1 && same_pos(bj, b0_[0])) continue;
                 // A crossing point right after it already.
-                if (after_b[size_t(j)] ||
-                    (j + 1 < nb && b0_[size_t(j) + 1].code == PT_CROSSING && same_pos(b0_[size_t(j) + 1], bj)))
+                if (taken_b[size_t(j)] || (j + 1 < nb && b0_[j + 1].code == PT_CROSSING && same_pos(b0_[j + 1], bj)))
                     continue;
-                after_a[size_t(i)] = after_b[size_t(j)] = 1;
+                taken_b[size_t(j)] = 1;
+                after_a.push_back(i);
+                after_b.push_back(j);
                 record(ai.x, ai.y);
                 break;
             }
         }
-        auto with_crossings = [](const std::vector<PathPoint>& v, const std::vector<char>& after) {
-            std::vector<PathPoint> out;
-            out.reserve(v.size() + v.size() / 8);
-            for (size_t i = 0; i < v.size(); ++i) {
+        std::sort(after_b.begin(), after_b.end());
+        // The pools with these crossing points; as they are without any.
+        auto with_crossings = [](const PathPoint* v, int32_t n, const std::vector<int32_t>& after,
+                                 std::vector<PathPoint>& out) {
+            out.reserve(size_t(n) + after.size());
+            size_t k = 0;
+            for (int32_t i = 0; i < n; ++i) {
                 out.push_back(v[i]);
-                if (after[i]) out.push_back(crossing_at(v[i].x, v[i].y));
+                if (k < after.size() && after[k] == i) {
+                    out.push_back(PathPoint{PT_CROSSING, v[i].x, v[i].y});
+                    ++k;
+                }
             }
-            return out;
         };
-        a1_ = with_crossings(a0_, after_a);
-        b1_ = with_crossings(b0_, after_b);
+        a1_ = a0_;
+        na1_ = na0_;
+        b1_ = b0_;
+        nb1_ = nb0_;
+        if (!after_a.empty()) {
+            with_crossings(a0_, na0_, after_a, a1_store_);
+            with_crossings(b0_, nb0_, after_b, b1_store_);
+            a1_ = a1_store_.data();
+            na1_ = int32_t(a1_store_.size());
+            b1_ = b1_store_.data();
+            nb1_ = int32_t(b1_store_.size());
+        }
     }
 
     // How far the points inserted into a segment lie outside the box of
@@ -562,10 +603,10 @@ class PlainInsertion {
     // whose boxes come within `margin` of its box, in B's order.
     void candidates(double margin)
     {
-        const int32_t sa = int32_t(a1_.size()) - 1, sb = int32_t(b1_.size()) - 1;
+        const int32_t sa = na1_ - 1, sb = nb1_ - 1;
         auto seg = [&](int32_t k, double& ax, double& ay, double& bx, double& by) {
-            const PathPoint& p = k < sa ? a1_[size_t(k)] : b1_[size_t(k - sa)];
-            const PathPoint& q = k < sa ? a1_[size_t(k) + 1] : b1_[size_t(k - sa) + 1];
+            const PathPoint& p = k < sa ? a1_[k] : b1_[k - sa];
+            const PathPoint& q = k < sa ? a1_[k + 1] : b1_[k - sa + 1];
             ax = p.x;
             ay = p.y;
             bx = q.x;
@@ -588,35 +629,34 @@ class PlainInsertion {
         margin_ = margin;
     }
 
+    // The points inserted into segment k of A or B (made on first use).
+    static std::vector<PathPoint>& inserted(std::vector<int32_t>& slot, std::vector<std::vector<PathPoint>>& store,
+                                            int32_t k)
+    {
+        if (slot[size_t(k)] < 0) {
+            slot[size_t(k)] = int32_t(store.size());
+            store.emplace_back();
+        }
+        return store[size_t(slot[size_t(k)])];
+    }
+
     void segments()
     {
-        const int32_t na = int32_t(a1_.size()), nb = int32_t(b1_.size());
-        a_.clear();
-        if (na > 0) a_.push_back(a1_[0]);
-        if (na < 2 || nb < 2) {
-            a_ = a1_;
-            b_ = b1_;
-            return;
-        }
+        if (na1_ < 2 || nb1_ < 2) return;
         double m = 1;
-        for (const auto* v : {&a1_, &b1_})
-            for (const PathPoint& p : *v) m = std::max({m, std::fabs(p.x), std::fabs(p.y)});
+        for (int32_t i = 0; i < na1_; ++i) m = std::max({m, std::fabs(a1_[i].x), std::fabs(a1_[i].y)});
+        for (int32_t j = 0; j < nb1_; ++j) m = std::max({m, std::fabs(b1_[j].x), std::fabs(b1_[j].y)});
         candidates(1e-7 + m * 1e-12);
-        ins_b_.assign(size_t(nb), {});
+        ins_a_slot_.assign(size_t(na1_), -1);
+        ins_b_slot_.assign(size_t(nb1_), -1);
         std::vector<PathPoint> piece;  // the points of A's current segment
-        for (int32_t k = 1; k < na; ++k) {
-            piece.assign({a1_[size_t(k) - 1], a1_[size_t(k)]});
+        for (int32_t k = 1; k < na1_; ++k) {
+            if (cand_start_[size_t(k)] == cand_start_[size_t(k) + 1]) continue;
+            piece.assign({a1_[k - 1], a1_[k]});
             for (size_t pos = 0; pos + 1 < piece.size();) {
                 if (!cross_piece(k, piece, pos)) ++pos;
             }
-            a_.insert(a_.end(), piece.begin() + 1, piece.end());
-        }
-        b_.clear();
-        b_.reserve(b1_.size() + recs_.size());
-        b_.push_back(b1_[0]);
-        for (int32_t l = 1; l < nb; ++l) {
-            b_.insert(b_.end(), ins_b_[size_t(l)].begin(), ins_b_[size_t(l)].end());
-            b_.push_back(b1_[size_t(l)]);
+            if (piece.size() > 2) inserted(ins_a_slot_, ins_a_, k).assign(piece.begin() + 1, piece.end() - 1);
         }
     }
 
@@ -625,15 +665,17 @@ class PlainInsertion {
     // true returned.
     bool cross_piece(int32_t k, std::vector<PathPoint>& piece, size_t pos)
     {
+        static const std::vector<PathPoint> none;
         const PathPoint a1 = piece[pos], a2 = piece[pos + 1];
         for (int32_t c = cand_start_[size_t(k)]; c < cand_start_[size_t(k) + 1]; ++c) {
             const int32_t l = cand_[size_t(c)];
-            std::vector<PathPoint>& ins = ins_b_[size_t(l)];
+            const int32_t at = ins_b_slot_[size_t(l)];
+            const std::vector<PathPoint>& ins = at >= 0 ? ins_b_[size_t(at)] : none;
             // The pieces of B's segment l: its start, the points inserted
             // into it, its end.
             for (size_t s = 0; s <= ins.size(); ++s) {
-                const PathPoint b1 = s == 0 ? b1_[size_t(l) - 1] : ins[s - 1];
-                const PathPoint b2 = s == ins.size() ? b1_[size_t(l)] : ins[s];
+                const PathPoint b1 = s == 0 ? b1_[l - 1] : ins[s - 1];
+                const PathPoint b2 = s == ins.size() ? b1_[l] : ins[s];
                 if (segments_apart(a1, a2, b1, b2)) continue;
                 PathPoint x{PT_CROSSING, 0, 0};
                 const int r = poly_segment_intersect(a1, a2, b1, b2, &x);
@@ -645,12 +687,13 @@ class PlainInsertion {
                     (b1.code == PT_CROSSING && same_pos(b1, x)) || (b2.code == PT_CROSSING && same_pos(b2, x)))
                     continue;
                 record(x.x, x.y);
-                ins.insert(ins.begin() + long(s), x);
+                std::vector<PathPoint>& into = inserted(ins_b_slot_, ins_b_, l);
+                into.insert(into.begin() + long(s), x);
                 piece.insert(piece.begin() + long(pos) + 1, x);
                 // The candidates hold while the inserted points stay near
                 // the boxes of the segments they split.
-                drift_a_ = std::max(drift_a_, outside(x, a1_[size_t(k) - 1], a1_[size_t(k)]));
-                drift_b_ = std::max(drift_b_, outside(x, b1_[size_t(l) - 1], b1_[size_t(l)]));
+                drift_a_ = std::max(drift_a_, outside(x, a1_[k - 1], a1_[k]));
+                drift_b_ = std::max(drift_b_, outside(x, b1_[l - 1], b1_[l]));
                 if (drift_a_ + drift_b_ > margin_ / 2) candidates(4 * (drift_a_ + drift_b_) + margin_);
                 return true;
             }
@@ -658,11 +701,19 @@ class PlainInsertion {
         return false;
     }
 
-    std::vector<PathPoint> a0_, b0_, a1_, b1_, a_, b_;
+    // The pools as they came (read in place), and with the crossing points
+    // at shared vertices (in place when there are none).
+    const PathPoint *a0_, *b0_;
+    int32_t na0_, nb0_;
     bool closed_a_, closed_b_;
+    const PathPoint *a1_ = nullptr, *b1_ = nullptr;
+    int32_t na1_ = 0, nb1_ = 0;
+    std::vector<PathPoint> a1_store_, b1_store_;
     std::vector<PoolCrossing> recs_;
     std::vector<int32_t> cand_start_, cand_;
-    std::vector<std::vector<PathPoint>> ins_b_;  // points inserted into each segment of B
+    // The points inserted into segments of A and of B.
+    std::vector<int32_t> ins_a_slot_, ins_b_slot_;
+    std::vector<std::vector<PathPoint>> ins_a_, ins_b_;
     double margin_ = 0, drift_a_ = 0, drift_b_ = 0;
 };
 
@@ -677,11 +728,7 @@ int pool_insert_crossings(PointPool* a, PointPool* b, ArryHeader** list)
         PlainInsertion ins(a, b);
         if (a == b || !ins.usable()) return find_and_insert(nullptr, a, 0, 0, nullptr, b, 0, 0, *list, 0, false);
         ins.run();
-        const std::vector<PathPoint>& pa = ins.a();
-        const std::vector<PathPoint>& pb = ins.b();
-        if (pool_set_points(a, 0, pa.data(), int(pa.size())) < 0 ||
-            pool_set_points(b, 0, pb.data(), int(pb.size())) < 0)
-            return POOLX_NO_MEMORY;
+        if (!ins.write(a, b)) return POOLX_NO_MEMORY;
         int rc = 0;
         for (const PoolCrossing& rec : ins.records())
             if (arry_append(*list, &rec) < 0) {
