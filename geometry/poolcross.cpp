@@ -497,57 +497,40 @@ class PlainInsertion {
     }
 
     // Vertices of A that are vertices of B: a crossing point after the
-    // vertex in both pools, at the first vertex of B that takes one.
+    // vertex in both pools, at the first vertex of B that takes one. The
+    // vertices of B at a vertex of A are ends of the segments of B that
+    // meet the segments of A at it.
     void shared_vertices()
     {
         const int32_t na = na0_, nb = nb0_;
-        // The vertices of B by place in a hash table, each place with its
-        // vertices in B's order.
-        auto bits = [](double v) {
-            uint64_t u;
-            v = v == 0 ? 0.0 : v;  // -0 and 0 are one place
-            std::memcpy(&u, &v, sizeof u);
-            return u;
-        };
-        auto hash = [&](const PathPoint& p) {
-            uint64_t h = bits(p.x) * 0x9E3779B97F4A7C15ull ^ bits(p.y) * 0xC2B2AE3D27D4EB4Full;
-            return h ^ (h >> 29);
-        };
-        size_t cap = 16;
-        while (cap < 2 * size_t(nb)) cap *= 2;
-        std::vector<int32_t> slot(cap, -1), next(size_t(nb), -1), tail(size_t(nb), -1);
-        for (int32_t j = 0; j < nb; ++j) {
-            const PathPoint& bj = b0_[j];
-            if (bj.code == PT_CROSSING) continue;
-            for (size_t h = hash(bj) & (cap - 1);; h = (h + 1) & (cap - 1)) {
-                const int32_t k = slot[h];
-                if (k < 0) {
-                    slot[h] = tail[size_t(j)] = j;
-                    break;
-                }
-                if (same_pos(b0_[k], bj)) {
-                    next[size_t(tail[size_t(k)])] = j;
-                    tail[size_t(k)] = j;
-                    break;
-                }
-            }
-        }
-        auto first_at = [&](const PathPoint& p) {
-            for (size_t h = hash(p) & (cap - 1);; h = (h + 1) & (cap - 1)) {
-                const int32_t k = slot[h];
-                if (k < 0 || same_pos(b0_[k], p)) return k;
-            }
-        };
+        a1_ = a0_;
+        na1_ = na0_;
+        b1_ = b0_;
+        nb1_ = nb0_;
+        if (na < 2 || nb < 2) return;
+        // Boxes that come near enough that the points inserted into their
+        // segments cannot reach beyond.
+        double m = 1;
+        for (int32_t i = 0; i < na; ++i) m = std::max({m, std::fabs(a0_[i].x), std::fabs(a0_[i].y)});
+        for (int32_t j = 0; j < nb; ++j) m = std::max({m, std::fabs(b0_[j].x), std::fabs(b0_[j].y)});
+        candidates(1e-7 + m * 1e-12);
         std::vector<int32_t> after_a, after_b;  // the vertices that take a crossing point
         std::vector<char> taken_b(size_t(nb), 0);
+        std::vector<int32_t> at;
         for (int32_t i = 0; i < na; ++i) {
             const PathPoint ai = a0_[i];
             if (ai.code == PT_CROSSING) continue;
-            const int32_t first = first_at(ai);
-            if (first < 0) continue;
+            at.clear();
+            for (int32_t k = std::max(i, 1); k <= std::min(i + 1, na - 1); ++k)
+                for (int32_t c = cand_start_[size_t(k)]; c < cand_start_[size_t(k) + 1]; ++c)
+                    for (int32_t j : {cand_[size_t(c)] - 1, cand_[size_t(c)]})
+                        if (b0_[j].code != PT_CROSSING && same_pos(b0_[j], ai)) at.push_back(j);
+            if (at.empty()) continue;
             if (closed_a_ && i == na - 1 && na > 1 && same_pos(ai, a0_[0])) continue;
             if (i + 1 < na && a0_[i + 1].code == PT_CROSSING && same_pos(a0_[i + 1], ai)) continue;
-            for (int32_t j = first; j >= 0; j = next[size_t(j)]) {
+            std::sort(at.begin(), at.end());
+            at.erase(std::unique(at.begin(), at.end()), at.end());
+            for (int32_t j : at) {
                 const PathPoint& bj = b0_[j];
                 // B's closing point (the last, nothing inserted after it).
                 if (closed_b_ && j == nb - 1 && !taken_b[size_t(j)] && nb > 1 && same_pos(bj, b0_[0])) continue;
@@ -561,13 +544,16 @@ class PlainInsertion {
                 break;
             }
         }
+        if (after_a.empty()) return;
         std::sort(after_b.begin(), after_b.end());
-        // The pools with these crossing points; as they are without any.
+        // The pools with these crossing points, and where each point went.
         auto with_crossings = [](const PathPoint* v, int32_t n, const std::vector<int32_t>& after,
-                                 std::vector<PathPoint>& out) {
+                                 std::vector<PathPoint>& out, std::vector<int32_t>& index) {
             out.reserve(size_t(n) + after.size());
+            index.resize(size_t(n));
             size_t k = 0;
             for (int32_t i = 0; i < n; ++i) {
+                index[size_t(i)] = int32_t(out.size());
                 out.push_back(v[i]);
                 if (k < after.size() && after[k] == i) {
                     out.push_back(PathPoint{PT_CROSSING, v[i].x, v[i].y});
@@ -575,18 +561,22 @@ class PlainInsertion {
                 }
             }
         };
-        a1_ = a0_;
-        na1_ = na0_;
-        b1_ = b0_;
-        nb1_ = nb0_;
-        if (!after_a.empty()) {
-            with_crossings(a0_, na0_, after_a, a1_store_);
-            with_crossings(b0_, nb0_, after_b, b1_store_);
-            a1_ = a1_store_.data();
-            na1_ = int32_t(a1_store_.size());
-            b1_ = b1_store_.data();
-            nb1_ = int32_t(b1_store_.size());
-        }
+        std::vector<int32_t> index_a, index_b;
+        with_crossings(a0_, na0_, after_a, a1_store_, index_a);
+        with_crossings(b0_, nb0_, after_b, b1_store_, index_b);
+        a1_ = a1_store_.data();
+        na1_ = int32_t(a1_store_.size());
+        b1_ = b1_store_.data();
+        nb1_ = int32_t(b1_store_.size());
+        // The candidates carried over: a segment that now ends at a vertex
+        // has the box it had; the segments from a vertex to its crossing
+        // point have no length and cross nothing.
+        std::vector<int32_t> start(size_t(na1_) + 1, 0);
+        for (int32_t k = 1; k < na; ++k)
+            start[size_t(index_a[size_t(k)]) + 1] = cand_start_[size_t(k) + 1] - cand_start_[size_t(k)];
+        for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+        for (int32_t& l : cand_) l = index_b[size_t(l)];
+        cand_start_.swap(start);
     }
 
     // How far the points inserted into a segment lie outside the box of
@@ -643,10 +633,6 @@ class PlainInsertion {
     void segments()
     {
         if (na1_ < 2 || nb1_ < 2) return;
-        double m = 1;
-        for (int32_t i = 0; i < na1_; ++i) m = std::max({m, std::fabs(a1_[i].x), std::fabs(a1_[i].y)});
-        for (int32_t j = 0; j < nb1_; ++j) m = std::max({m, std::fabs(b1_[j].x), std::fabs(b1_[j].y)});
-        candidates(1e-7 + m * 1e-12);
         ins_a_slot_.assign(size_t(na1_), -1);
         ins_b_slot_.assign(size_t(nb1_), -1);
         std::vector<PathPoint> piece;  // the points of A's current segment
