@@ -517,7 +517,14 @@ PointPool* pool_copy_reduced(PointPool* pool, unsigned flags)
     const int n = pool_query(pool, POOLQ_COUNT, nullptr);
     PointPool* out = pool_new(n > 0 ? n : 1);
     if (!out) return nullptr;
-    std::vector<PathPoint> pts(pool_points(pool), pool_points(pool) + n);
+    std::vector<PathPoint> pts, kept;
+    try {
+        pts.assign(pool_points(pool), pool_points(pool) + n);
+        kept.reserve(size_t(n) + 1);
+    } catch (const std::bad_alloc&) {
+        pool_free(out);
+        return nullptr;
+    }
     if (flags & 0x10) {
         for (int i = 0; i < n; ++i) {
             const int kind = pt_kind(pts[size_t(i)].code);
@@ -528,8 +535,14 @@ PointPool* pool_copy_reduced(PointPool* pool, unsigned flags)
         }
     }
     bool failed = false;
+    // The kept points gather and go into the new pool at once.
     auto add = [&](const PathPoint& p) {
-        if (!failed && pool_append_point(out, &p) < 0) failed = true;
+        if (failed) return;
+        try {
+            kept.push_back(p);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
     };
     for (int i = 0; i < n; ++i) {
         const PathPoint& p = pts[size_t(i)];
@@ -551,6 +564,7 @@ PointPool* pool_copy_reduced(PointPool* pool, unsigned flags)
         if (kind == PT_SPLINE_FILL) continue;
         add(p);
     }
+    if (!kept.empty() && pool_set_points(out, 0, kept.data(), int(kept.size())) < 0) failed = true;
     if (failed) {
         pool_free(out);
         return nullptr;
