@@ -1,6 +1,7 @@
 // The overlay of outlines: splitting, edges, sides and linking.
 #include "geometry/overlay.h"
 
+#include "geometry/bands.h"
 #include "geometry/pool.h"
 #include "geometry/segpairs.h"
 
@@ -58,75 +59,6 @@ struct Edge {
     OvlWinding left, right;
 };
 
-// Bands of one axis for the rays of the side tests: every piece is listed
-// in each band that its extent along the axis meets.
-class Bands {
-  public:
-    template <class Extent>
-    void build(size_t n, Extent extent)
-    {
-        lo_ = GEO_BIG;
-        double hi = -GEO_BIG;
-        for (size_t i = 0; i < n; ++i) {
-            double a, b;
-            if (!extent(i, a, b)) continue;
-            lo_ = std::min(lo_, a);
-            hi = std::max(hi, b);
-        }
-        if (lo_ > hi) {
-            lo_ = 0;
-            hi = 1;
-        }
-        size_t nb = std::clamp<size_t>(n / 2, 1, 65536);
-        // Long pieces are listed in many bands: fewer bands when the lists
-        // would grow far beyond the pieces.
-        for (;;) {
-            width_ = (hi - lo_) / double(nb);
-            if (!(width_ > 0)) width_ = 1;
-            size_t total = 0;
-            for (size_t i = 0; i < n; ++i) {
-                double a, b;
-                if (extent(i, a, b)) total += size_t(band(b) - band(a) + 1);
-            }
-            if (total <= 16 * n + 64 || nb == 1) break;
-            nb /= 2;
-        }
-        n_ = int32_t(nb);
-        start_.assign(nb + 1, 0);
-        for (size_t i = 0; i < n; ++i) {
-            double a, b;
-            if (!extent(i, a, b)) continue;
-            for (int32_t k = band(a); k <= band(b); ++k) ++start_[size_t(k) + 1];
-        }
-        for (size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
-        items_.assign(size_t(start_.back()), 0);
-        std::vector<int32_t> at(start_.begin(), start_.end() - 1);
-        for (size_t i = 0; i < n; ++i) {
-            double a, b;
-            if (!extent(i, a, b)) continue;
-            for (int32_t k = band(a); k <= band(b); ++k) items_[size_t(at[size_t(k)]++)] = int32_t(i);
-        }
-    }
-    template <class F>
-    void query(double v, F f) const
-    {
-        if (items_.empty()) return;
-        const int32_t k = band(v);
-        for (int32_t j = start_[size_t(k)]; j < start_[size_t(k) + 1]; ++j) f(items_[size_t(j)]);
-    }
-
-  private:
-    int32_t band(double v) const
-    {
-        const double c = (v - lo_) / width_;
-        if (!(c >= 0)) return 0;
-        if (c >= n_) return n_ - 1;
-        return int32_t(c);
-    }
-    double lo_ = 0, width_ = 1;
-    int32_t n_ = 1;
-    std::vector<int32_t> start_, items_;
-};
 
 double orient(double ax, double ay, double bx, double by, double cx, double cy)
 {
@@ -202,7 +134,7 @@ struct Overlay::Impl {
     std::vector<char> input_isolated;
     // Pieces of loops by x (rays upwards) and by y (rays to the right),
     // built when the rays are many.
-    mutable Bands up, right;
+    mutable SegmentBands up, right;
     mutable bool bands_built = false;
     void build_bands() const;
 
