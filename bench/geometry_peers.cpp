@@ -10,9 +10,9 @@
 // copies of the input; a case reports the medians and the ratios
 // GEOS / ours and Clipper / ours (above 1 we are faster). At the end a
 // table lists every case with its target, the growth of our time from
-// 10^4 to 10^5 points, the resident memory of the 10^5 cases (each run
-// once in a child process) and how far our result lies from GEOS's
-// (area of the symmetric difference over the area).
+// 10^4 to 10^5 points, the peak resident memory of a process that runs
+// one 10^5 case once (inputs included) and how far our result lies from
+// GEOS's (area of the symmetric difference over the area).
 #include "document/object.h"
 #include "geometry/container.h"
 #include "geometry/contour.h"
@@ -39,8 +39,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -612,19 +610,32 @@ void register_cases()
     add_offset_case("text/offset/+2", Kind::Text, tn, t, 2.0, true);
 }
 
-// Peak resident memory of our operation run once in a child process.
-double child_rss_mb(const Case& c)
+// Peak resident memory of a process that sets up one case and runs our
+// operation once: this program started again with --rss_of=<case>, which
+// prints its own peak (VmHWM of a fresh address space; the peak a child
+// reports through wait4 would include what it shared with this process).
+double peak_rss_mb(const Case& c)
 {
     std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        c.ours_once();
-        _exit(0);
-    }
-    int status = 0;
-    struct rusage ru {};
-    if (pid < 0 || wait4(pid, &status, 0, &ru) < 0) return -1;
-    return double(ru.ru_maxrss) / 1024.0;
+    const std::string cmd = "/proc/" + std::to_string(getpid()) + "/exe '--rss_of=" + c.name + "'";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    double kb = -1;
+    if (std::fscanf(p, "%lf", &kb) != 1) kb = -1;
+    return pclose(p) == 0 && kb >= 0 ? kb / 1024.0 : -1;
+}
+
+// The peak resident memory of this process in kB (0 when unknown).
+double own_peak_kb()
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    double kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %lf", &kb) == 1) break;
+    std::fclose(f);
+    return kb;
 }
 
 void run_case(benchmark::State& state, size_t index)
@@ -641,7 +652,7 @@ void run_case(benchmark::State& state, size_t index)
     double dev = 0;
     c.run(true, &dev);
     Result res{c.name, c.kind, c.size, median(ours), median(geo), median(clip), dev};
-    if (c.size == 100000) res.rss_mb = child_rss_mb(c);
+    if (c.size == 100000) res.rss_mb = peak_rss_mb(c);
     state.counters["ours_ms"] = res.ours;
     state.counters["geos_ms"] = res.geos;
     state.counters["clipper_ms"] = res.clipper;
@@ -719,6 +730,17 @@ void print_summary()
 int main(int argc, char** argv)
 {
     layr_init();
+    // The process that measures the memory of one case.
+    const std::string rss_of = "--rss_of=";
+    if (argc == 2 && std::string(argv[1]).rfind(rss_of, 0) == 0) {
+        only_case() = std::string(argv[1]).substr(rss_of.size());
+        register_cases();
+        if (cases().size() != 1) return 1;
+        cases()[0].ours_once();
+        std::printf("%.0f\n", own_peak_kb());
+        layr_exit();
+        return 0;
+    }
     register_cases();
     for (size_t i = 0; i < cases().size(); ++i)
         benchmark::RegisterBenchmark(cases()[i].name.c_str(), [i](benchmark::State& s) { run_case(s, i); })

@@ -61,16 +61,28 @@ inline Ring circle(double cx, double cy, double r, int n, double phase = 0)
 
 // `count` circles of 64 points, radii 5 to 15 mm, centred at random in a
 // square whose side grows with the square root of the count, so that each
-// overlaps a few others whatever the count.
+// overlaps a few others whatever the count. None lies inside another: a
+// loop nested in an earlier one without crossing it stays a hole in the
+// union of a file's loops.
 inline Rings random_circles(int count, unsigned seed = 7)
 {
     std::mt19937 rng(seed);
     const double side = 12 * std::sqrt(double(count));
     std::uniform_real_distribution<double> pos(0, side), rad(5, 15), ph(0, 2 * M_PI);
+    struct C {
+        double x, y, r;
+    };
+    std::vector<C> placed;
     Rings out;
-    for (int i = 0; i < count; ++i) {
-        const double x = pos(rng), y = pos(rng), r = rad(rng);
-        out.push_back(circle(x, y, r, 64, ph(rng)));
+    while (int(out.size()) < count) {
+        const C c{pos(rng), pos(rng), rad(rng)};
+        const double phase = ph(rng);
+        bool nested = false;
+        for (const C& d : placed)
+            nested = nested || std::hypot(c.x - d.x, c.y - d.y) + std::min(c.r, d.r) < std::max(c.r, d.r) + 0.5;
+        if (nested) continue;
+        placed.push_back(c);
+        out.push_back(circle(c.x, c.y, c.r, 64, phase));
     }
     return out;
 }
