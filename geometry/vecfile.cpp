@@ -69,17 +69,26 @@ void encode(uint8_t* b, const PathPoint& p)
     put_le_f64(b + 12, p.y);
 }
 
+// Records go through blocks of up to this many (large reads and writes
+// bypass the stream's own small buffer).
+constexpr int RECORD_BLOCK = 2048;
+
 // Reads n records from index on; the caller has checked the range.
 bool read_records(FILE* f, long long index, int n, PathPoint* out)
 {
     if (n <= 0) return true;
     if (std::fseek(f, long(record_offset(index)), SEEK_SET) != 0) return false;
-    uint8_t b[VECFILE_RECORD_SIZE * 64];
+    std::vector<uint8_t> b;
+    try {
+        b.resize(size_t(VECFILE_RECORD_SIZE) * size_t(n < RECORD_BLOCK ? n : RECORD_BLOCK));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     int done = 0;
     while (done < n) {
-        int k = n - done < 64 ? n - done : 64;
-        if (std::fread(b, VECFILE_RECORD_SIZE, size_t(k), f) != size_t(k)) return false;
-        for (int i = 0; i < k; ++i) decode(b + i * VECFILE_RECORD_SIZE, &out[done + i]);
+        int k = n - done < RECORD_BLOCK ? n - done : RECORD_BLOCK;
+        if (std::fread(b.data(), VECFILE_RECORD_SIZE, size_t(k), f) != size_t(k)) return false;
+        for (int i = 0; i < k; ++i) decode(b.data() + i * VECFILE_RECORD_SIZE, &out[done + i]);
         done += k;
     }
     return true;
@@ -89,12 +98,17 @@ bool write_records(FILE* f, long long index, int n, const PathPoint* in)
 {
     if (n <= 0) return true;
     if (std::fseek(f, long(record_offset(index)), SEEK_SET) != 0) return false;
-    uint8_t b[VECFILE_RECORD_SIZE * 64];
+    std::vector<uint8_t> b;
+    try {
+        b.resize(size_t(VECFILE_RECORD_SIZE) * size_t(n < RECORD_BLOCK ? n : RECORD_BLOCK));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     int done = 0;
     while (done < n) {
-        int k = n - done < 64 ? n - done : 64;
-        for (int i = 0; i < k; ++i) encode(b + i * VECFILE_RECORD_SIZE, in[done + i]);
-        if (std::fwrite(b, VECFILE_RECORD_SIZE, size_t(k), f) != size_t(k)) return false;
+        int k = n - done < RECORD_BLOCK ? n - done : RECORD_BLOCK;
+        for (int i = 0; i < k; ++i) encode(b.data() + i * VECFILE_RECORD_SIZE, in[done + i]);
+        if (std::fwrite(b.data(), VECFILE_RECORD_SIZE, size_t(k), f) != size_t(k)) return false;
         done += k;
     }
     return true;
@@ -571,6 +585,24 @@ int geo_tempfile_orient(FILE** fp, const char* path, LoopInfo* infos, int loops,
         if (li.count > largest) largest = li.count;
     }
     if (largest == 0) return 1;
+
+    // A file whose loops all keep their direction and start with a move
+    // stays as it is.
+    {
+        bool same = true;
+        for (int i = 0; i < loops && same; ++i) {
+            const LoopInfo& li = infos[i];
+            if (li.count == 0) continue;
+            const bool odd = (li.level & 1) != 0;
+            bool reverse = li.hole ? !odd : odd;
+            if (keep) reverse = false;
+            if (invert) reverse = !reverse;
+            PathPoint p{};
+            if (!read_records(f, li.first, 1, &p)) return VECFILE_ERR_READ;
+            same = !reverse && p.code == PT_MOVE;
+        }
+        if (same) return 1;
+    }
 
     int cap = 0;
     PathPoint* buf = chunk_buffer(largest < ORIENT_CHUNK ? largest : ORIENT_CHUNK, &cap);
