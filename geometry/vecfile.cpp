@@ -455,9 +455,13 @@ int geo_tempfile_mark_loops(FILE* f, int count, int* loops)
 namespace {
 
 // Adds to crossings[l] how often the upward vertical ray from the first
-// point of every closed loop l other than s crosses the segments of loop s.
-// The points of s are read once, in chunks.
-bool ray_crossings(FILE* f, const LoopInfo* infos, int loops, int s, std::vector<int>& crossings)
+// point of every closed loop l other than s crosses the segments of loop s,
+// and lists in `touched` every l whose count it raises from 0. The points
+// of s are read once, in chunks; for each segment only the first points
+// within its x extent are tried, found among the closed loops ordered by
+// the x of their first point (by_x).
+bool ray_crossings(FILE* f, const LoopInfo* infos, const std::vector<int>& by_x, int s, std::vector<int>& crossings,
+                   std::vector<int>& touched)
 {
     PathPoint buf[READ_CHUNK];
     PathPoint p{};
@@ -471,13 +475,16 @@ bool ray_crossings(FILE* f, const LoopInfo* infos, int loops, int s, std::vector
             if (have && p.x != q.x) {
                 const double lo = p.x < q.x ? p.x : q.x, hi = p.x < q.x ? q.x : p.x;
                 const double top = p.y > q.y ? p.y : q.y;
-                for (int l = 0; l < loops; ++l) {
-                    if (l == s || !infos[l].closed) continue;
+                auto it = std::lower_bound(by_x.begin(), by_x.end(), lo,
+                                           [&](int l, double v) { return infos[l].first_x < v; });
+                for (; it != by_x.end() && infos[*it].first_x <= hi; ++it) {
+                    const int l = *it;
+                    if (l == s) continue;
                     const double x0 = infos[l].first_x, y0 = infos[l].first_y;
-                    if (x0 < lo || x0 > hi || !(y0 < top)) continue;
+                    if (!(y0 < top)) continue;
                     if (!((p.x >= x0 && x0 > q.x) || (p.x < x0 && x0 <= q.x))) continue;
                     const double ys = p.y + (x0 - p.x) * (q.y - p.y) / (q.x - p.x);
-                    if (y0 < ys) ++crossings[size_t(l)];
+                    if (y0 < ys && crossings[size_t(l)]++ == 0) touched.push_back(l);
                 }
             }
             p = q;
@@ -553,18 +560,27 @@ int loopinfos(FILE* f, LoopInfo** out, int loops, double tolerance)
     // Nesting: the level of a closed loop is the number of other closed
     // loops whose outline the upward ray from its first point crosses an odd
     // number of times.
-    std::vector<int> crossings;
+    std::vector<int> crossings, touched, by_x;
     try {
         crossings.resize(size_t(loops));
+        for (int l = 0; l < loops; ++l)
+            if (infos[l].closed && std::isfinite(infos[l].first_x)) by_x.push_back(l);  // others meet no ray
     } catch (const std::bad_alloc&) {
         return fail();
     }
+    std::sort(by_x.begin(), by_x.end(), [&](int a, int b) { return infos[a].first_x < infos[b].first_x; });
     for (int s = 0; s < loops; ++s) {
         if (!infos[s].closed) continue;
-        std::fill(crossings.begin(), crossings.end(), 0);
-        if (!ray_crossings(f, infos, loops, s, crossings)) return fail();
-        for (int l = 0; l < loops; ++l)
+        touched.clear();
+        try {
+            if (!ray_crossings(f, infos, by_x, s, crossings, touched)) return fail();
+        } catch (const std::bad_alloc&) {
+            return fail();
+        }
+        for (int l : touched) {
             if (crossings[size_t(l)] & 1) ++infos[l].level;
+            crossings[size_t(l)] = 0;
+        }
     }
     *out = infos;
     return 1;
