@@ -29,6 +29,7 @@
 #include "document/objframe.h"
 #include "document/plugin.h"
 #include "exchange/epsobj.h"
+#include "exchange/logoobj.h"
 #include "exchange/vec.h"
 #include "fonts/fontinfo.h"
 #include "fonts/fontmgr.h"
@@ -63,6 +64,7 @@
 #include "ui/panel.h"
 #include "ui/startapp.h"
 #include "ui/tool.h"
+#include "ui/viewfill.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -227,6 +229,7 @@ static const AppStep k_init_steps[] = {
     CALL(col_bar_init),
     CALL(plugin_init, app_debug_flag),
     CALL(vec_init),
+    CALL(logo_init),
     CALL(startapp_init),
     CALL(docinfo_init),
     CALL(grad_init),
@@ -275,9 +278,9 @@ static const AppStep k_init_steps[] = {
      }},
     CALL(contour_outer_load),
     CALL(tooltab_init),
-    {"panel_lib_init",
+    {"panel_init",
      [] {
-         if (panel_lib_init(600, 111) != 0) fatal(1023);
+         if (panel_init(600) != 0) fatal(1023);
      }},
     CALL(doc_layout_init),
     CALL(digi_init),
@@ -288,6 +291,7 @@ static const AppStep k_init_steps[] = {
     CALL(out_plot_init),
     CALL(out_dc_init),
     CALL(out_export_init),
+    CALL(view_fill_init),
     CALL(weed_init),
     STEP("sys_normal_cursor", sys_normal_cursor()),
     STEP("app_command_line", process_command_line()),
@@ -318,7 +322,7 @@ static const AppStep k_exit_steps[] = {
     CALL(tablet_exit),
     CALL(drv_def_free),
     CALL(plot_exit),
-    CALL(panel_lib_exit),
+    CALL(panel_exit),
     CALL(plugin_exit),
     CALL(menu_exit),
     STEP("lang_exit", lang_exit()),
@@ -338,8 +342,10 @@ static const AppStep k_exit_steps[] = {
     CALL(grad_exit),
     CALL(docinfo_exit),
     CALL(startapp_exit),
+    CALL(logo_exit),
     CALL(vec_exit),
     CALL(weed_exit),
+    CALL(view_fill_exit),
     CALL(out_export_exit),
     CALL(out_dc_exit),
     CALL(out_plot_exit),

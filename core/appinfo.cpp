@@ -1,6 +1,6 @@
 #include "core/appinfo.h"
 
-#include "core/pending.h"
+#include "core/tooldesc.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 #include "platform/toolkit/xvt.h"
@@ -57,8 +57,7 @@ static std::string app_string(int id)
 // The default tool descriptors of the document window's tool strip.
 static const void* default_tool_table()
 {
-    PENDING_COMPONENT("ui");
-    return nullptr;
+    return tool_descriptors;
 }
 
 template <size_t N>
@@ -106,7 +105,7 @@ int init_app_record()
     a->os_level = sys_get_os_level();
     a->wow64 = sys_is_wow64();
     a->splash_bitmap = 1000;
-    a->tool_count = 14;
+    a->tool_count = TOOL_MAIN_COUNT;
     a->palette_columns = 5;
     a->palette_rows = 3;
     a->tool_table = default_tool_table();

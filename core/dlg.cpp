@@ -176,26 +176,32 @@ void dlg_message_res(int id)
     show_message(text);  // as it stands: a percent sign is no placeholder
 }
 
-void dlg_res_fill(int id, const char* value, char* buf, int size)
+void dlg_res_fill_values(int id, const char* const* values, int count, char* buf, int size)
 {
     if (!buf || size <= 0) return;
     char text[256];
     if (!xvt_res_get_str(id, text, sizeof text)) snprintf(text, sizeof text, "# %i", id);
     std::string out;
-    bool filled = false;
+    int used = 0;
     for (const char* p = text; *p; ++p) {
         if (p[0] == '%' && p[1] == '%') {
             out += '%';
             ++p;
-        } else if (p[0] == '%' && (p[1] == 's' || p[1] == 'd') && !filled) {
+        } else if (p[0] == '%' && (p[1] == 's' || p[1] == 'd') && used < count) {
+            const char* value = values ? values[used] : nullptr;
             out += value ? value : "";
-            filled = true;
+            ++used;
             ++p;
         } else {
             out += *p;
         }
     }
     snprintf(buf, (size_t)size, "%s", out.c_str());
+}
+
+void dlg_res_fill(int id, const char* value, char* buf, int size)
+{
+    dlg_res_fill_values(id, &value, 1, buf, size);
 }
 
 void dlg_message_res_value(int id, const char* value)

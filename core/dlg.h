@@ -25,6 +25,9 @@ void dlg_message_res(int id);
 // cannot make it read arguments) and "%%" as "%"; cut to size. "# id" when
 // the string does not exist.
 void dlg_res_fill(int id, const char* value, char* buf, int size);
+// The same with several values: the n-th "%s" or "%d" of the string takes
+// values[n] (count of them; later ones stay empty).
+void dlg_res_fill_values(int id, const char* const* values, int count, char* buf, int size);
 // The message box with that text.
 void dlg_message_res_value(int id, const char* value);
 // The modeless information window (8999) with a text (at most 127

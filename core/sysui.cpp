@@ -1,6 +1,7 @@
 #include "core/sysui.h"
 
 #include "ui/docwin.h"
+#include "core/dlg.h"
 
 #include <algorithm>
 #include <cstring>
@@ -104,6 +105,39 @@ void sys_invert_rect(WINDOW win, long top_left, long bottom_right)
 void sys_xor_rect(WINDOW win, long top_left, long bottom_right)
 {
     invert(win, top_left, bottom_right, true);
+}
+
+int sys_save_screen(SysScreenSave* save)
+{
+    if (!save) return -10;
+    if (save->pict) xvt_pict_destroy(save->pict);
+    save->pict = nullptr;
+    if (!save->win) save->win = sys_top_window(xvt_scr_get_focus_vobj());
+    if (!xvt_vobj_is_valid(save->win)) return -10;
+    save->pict = xvt_dwin_get_pict(save->win, &save->rect);
+    return save->pict ? 0 : -20;
+}
+
+int sys_restore_screen(SysScreenSave* save)
+{
+    if (!save || !save->pict) return -10;
+    if (xvt_vobj_is_valid(save->win)) {
+        DRAW_CTOOLS ct;
+        xvt_dwin_get_draw_ctools(save->win, &ct);
+        RCT clip;
+        bool clipped = xvt_dwin_get_clip(save->win, &clip);
+        xvt_dwin_set_clip(save->win, nullptr);
+        xvt_dwin_set_draw_mode(save->win, M_COPY);
+        int w = 0, h = 0;
+        xvt_pict_get_size(save->pict, &w, &h);
+        RCT dest{save->rect.top, save->rect.left, (short)(save->rect.top + h), (short)(save->rect.left + w)};
+        xvt_dwin_draw_pict(save->win, save->pict, &dest, nullptr);
+        xvt_dwin_set_draw_ctools(save->win, &ct);
+        xvt_dwin_set_clip(save->win, clipped ? &clip : nullptr);
+    }
+    xvt_pict_destroy(save->pict);
+    save->pict = nullptr;
+    return 0;
 }
 
 void dlg_focus_item(WINDOW dlg, int item)

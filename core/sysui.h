@@ -39,6 +39,21 @@ bool sys_rect_visible(WINDOW win, const RCT* rct);
 void sys_invert_rect(WINDOW win, long top_left, long bottom_right);
 void sys_xor_rect(WINDOW win, long top_left, long bottom_right);
 
+// The area under a pop-up (a tool palette, a tooltip, a progress window),
+// saved to be put back when the pop-up goes.
+struct SysScreenSave {
+    RCT rect;      // set by the caller: the area in the window's pixels
+    WINDOW win;    // set by the caller, or null for the window that has the focus
+    PICTURE pict;  // the saved pixels; null while nothing is saved
+};
+// Copies the area's pixels; 0, -10 without record or window, -20 when the
+// pixels cannot be had (nothing is saved then). A save still held is
+// dropped first.
+int sys_save_screen(SysScreenSave* save);
+// Puts the saved pixels back (unclipped, in copy mode) and frees them; 0,
+// or -10 when nothing is saved.
+int sys_restore_screen(SysScreenSave* save);
+
 // The keyboard focus to a dialog item.
 void dlg_focus_item(WINDOW dlg, int item);
 // Copies the item's text into buf; the number of characters copied,

@@ -44,3 +44,29 @@ int16_t digi_menu_command(DocContext*, int16_t)
     PENDING_COMPONENT("digi");
     return 0;
 }
+
+int digi_toggle_mode(DocContext*)
+{
+    PENDING_COMPONENT("digi");
+    return 0;
+}
+
+void digi_select_all(DocContext*, int)
+{
+    PENDING_COMPONENT("digi");
+}
+
+void digi_set_point_type(DocContext*, int)
+{
+    PENDING_COMPONENT("digi");
+}
+
+void digi_redraw(DocContext*)
+{
+    PENDING_COMPONENT("digi");
+}
+
+void digi_hide_input_line(DocContext*)
+{
+    PENDING_COMPONENT("digi");
+}

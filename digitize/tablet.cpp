@@ -63,3 +63,8 @@ int tablet_exit()
     PENDING_COMPONENT("tablet");
     return 1;
 }
+
+void tablet_crosshair(DocContext*, int)
+{
+    PENDING_COMPONENT("tablet");
+}

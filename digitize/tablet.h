@@ -24,3 +24,8 @@ extern const IniTable tablet_table;
 int tablet_init();
 // Final exchange with the tablet and end; 1.
 int tablet_exit();
+
+struct DocContext;
+// Removes (remove 1) or draws (0) the tablet's crosshair in exclusive-or
+// mode.
+void tablet_crosshair(DocContext* doc, int remove);

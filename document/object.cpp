@@ -25,11 +25,13 @@
 #include "document/plugobj.h"
 #include "document/select.h"
 #include "document/shapefit.h"
+#include "exchange/logoobj.h"
 #include "fonts/fontmgr.h"
 #include "geometry/container.h"
 #include "plot/plot.h"
 #include "render/vcache.h"
 #include "text/text.h"
+#include "text/textpath.h"
 #include "tools/sphere.h"
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
@@ -105,13 +107,6 @@ static void set_color(DocObject* obj, uint32_t packed)
     std::memset(&obj->color_spec, 0, sizeof(obj->color_spec));
     const int32_t value = static_cast<int32_t>(packed);
     col_rgb_to_cmyk(&value, &obj->color_spec);
-}
-
-static LogoRef* new_logo_ref()
-{
-    LogoRef* ref = static_cast<LogoRef*>(std::calloc(1, sizeof(LogoRef)));
-    if (ref) ref->index = -1;
-    return ref;
 }
 
 // ---------------------------------------------------------------------------
@@ -284,11 +279,7 @@ void obj_set_defaults(DocContext* doc, DocObject* obj, int32_t type)
         obj->width = quarter_w;
         obj->height = quarter_h;
         obj->tail.sym.src_box[0] = obj->tail.sym.src_box[1] = 0.0;
-        obj->logo_refs = new_logo_ref();
-        if (obj->logo_refs)
-            obj->logo_ref_count = 1;
-        else
-            report_no_memory();
+        if (logo_obj_alloc_ref(doc, obj) != 0) report_no_memory();
         obj->logo_index = 0;
         break;
     case OBJ_BITMAP: {
@@ -781,12 +772,9 @@ static void copy_text_data(DocObject* c, const DocObject* src)
     }
     t.line_widths =
         s.line_count > 0 ? dup_block(s.line_widths, sizeof(double) * static_cast<size_t>(s.line_count)) : nullptr;
-    t.lines = s.line_capacity > 0 ? dup_block(static_cast<const uint8_t*>(s.lines),
-                                              TEXT_LINE_SIZE * static_cast<size_t>(s.line_capacity))
-                                  : nullptr;
-    t.runs = s.run_capacity > 0
-                 ? dup_block(static_cast<const uint8_t*>(s.runs), TEXT_RUN_SIZE * static_cast<size_t>(s.run_capacity))
-                 : nullptr;
+    t.lines =
+        s.line_capacity > 0 ? dup_block(s.lines, sizeof(TextLine) * static_cast<size_t>(s.line_capacity)) : nullptr;
+    t.runs = s.run_capacity > 0 ? dup_block(s.runs, sizeof(TextAttr) * static_cast<size_t>(s.run_capacity)) : nullptr;
     // An array that could not be copied goes with its counts, so nothing
     // reads through a null pointer.
     if (!t.lines) {
@@ -858,11 +846,7 @@ int32_t obj_clone(DocContext* src_doc, DocObject* src, DocContext* dst_doc, DocO
     c->logo_refs = nullptr;
     c->logo_ref_count = 0;
     if (src->logo_refs && src->logo_ref_count > 0) {
-        c->logo_refs = new_logo_ref();
-        if (c->logo_refs)
-            c->logo_ref_count = 1;
-        else
-            report_no_memory();
+        if (logo_obj_alloc_ref(dst_doc, c) != 0) report_no_memory();
     }
     c->logo_index = src->logo_index;
     c->module_data = module_data_copy(src->module_data);

@@ -21,6 +21,8 @@ struct OutlineContainer;
 struct ArryHeader;
 struct ScreenCacheRecord;
 struct TextEditState;
+struct TextAttr;  // text/text.h
+struct TextLine;
 struct LogoRef;
 
 // Object type codes (stored in documents, undo records and clipboard blocks).
@@ -46,6 +48,7 @@ enum : uint32_t {
     OBJF_HAS_DOCREF = 0x20,
     OBJF_HAS_GROUP = 0x40,
     OBJF_POINTFILE_NEW = 0x80,
+    OBJF_FLOATPOINTS = 0x80,  // the point file holds 10-byte float points (layout 0x400)
     OBJF_FITTED = 0x100,
     OBJF_FITSHAPE = 0x200,
     OBJF_ONPATH = 0x800,
@@ -103,11 +106,6 @@ constexpr int32_t OBJ_PAGE_CODE = 6;
 // Bit of `sphere` marking a sphere that the ungroup command removes first.
 constexpr int32_t OBJ_SPHERE_UNGROUP = 0x10000;
 
-// Fixed record sizes of the text component's line and run records; the
-// text component lays out their bytes, the object model only copies them.
-constexpr size_t TEXT_LINE_SIZE = 44;
-constexpr size_t TEXT_RUN_SIZE = 479;
-
 // Point-file reference of a point-data object.
 struct LogoRef {
     char file[256];  // temporary point file, empty for none
@@ -136,10 +134,10 @@ struct ObjTextTail {
     double left_factor;
     TextEditState* editor;  // in-place editor while edited, else null
     double* line_widths;    // line_count values
-    void* lines;            // line_capacity records of TEXT_LINE_SIZE bytes
+    TextLine* lines;        // line_capacity records
     int32_t line_count;
     int32_t line_capacity;
-    void* runs;  // run_capacity records of TEXT_RUN_SIZE bytes
+    TextAttr* runs;  // run_capacity records
     int32_t run_count;
     int32_t run_capacity;
     char* text;        // NUL-terminated, allocated

@@ -21,7 +21,7 @@
 #include "document/plugobj.h"
 #include "document/select.h"
 #include "document/xform.h"
-#include "exchange/logo.h"
+#include "exchange/logoobj.h"
 #include "exchange/sym.h"
 #include "geometry/container.h"
 #include "geometry/pool.h"
@@ -29,6 +29,7 @@
 #include "render/bmp.h"
 #include "render/out.h"
 #include "render/vcache.h"
+#include "text/tedit.h"
 #include "text/text.h"
 #include "tools/frame.h"
 #include "ui/doccontext.h"
@@ -402,6 +403,23 @@ int32_t obj_calc_all_bboxes(DocContext* doc)
 void obj_invalidate(DocContext* doc, DocObject* obj, int drop_cache)
 {
     if (!doc || !obj) return;
+    // The next paint repaints only the areas of the objects marked since
+    // the last one.
+    RCT r;
+    r.top = std::min(obj->screen_rect[0], obj->screen_rect[2]);
+    r.bottom = std::max(obj->screen_rect[0], obj->screen_rect[2]);
+    r.left = std::min(obj->screen_rect[1], obj->screen_rect[3]);
+    r.right = std::max(obj->screen_rect[1], obj->screen_rect[3]);
+    RCT& d = doc->damaged_rect;
+    if (doc->partial_repaint && !doc->full_repaint) {
+        d.top = std::min(d.top, r.top);
+        d.left = std::min(d.left, r.left);
+        d.bottom = std::max(d.bottom, r.bottom);
+        d.right = std::max(d.right, r.right);
+    } else {
+        d = r;
+    }
+    doc->full_repaint = 0;
     doc->partial_repaint = 1;
     if (drop_cache) vcache_invalidate(doc, obj);
     obj_broadcast(OBJ_MSG_INVALIDATED, doc, obj);

@@ -10,7 +10,7 @@
 #include "document/object.h"
 #include "document/objframe.h"
 #include "platform/toolkit/xvt.h"
-#include "text/text.h"
+#include "text/tedit.h"
 #include "ui/doccontext.h"
 #include "ui/menu.h"
 #include "ui/view.h"

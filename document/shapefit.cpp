@@ -22,3 +22,9 @@ int32_t xform_shapefit_cmd(DocContext*)
     PENDING_COMPONENT("shapefit");
     return 0;
 }
+
+// Until fit into shape exists the shape is not drawn again.
+void xform_shapefit_draw_shape(DocContext*, DocObject*)
+{
+    PENDING_COMPONENT("shapefit");
+}

@@ -39,6 +39,8 @@
 #include "platform/toolkit/xvt.h"
 #include "render/vcache.h"
 #include "text/text.h"
+#include "text/textpath.h"
+#include "text/textstore.h"
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
 
@@ -200,11 +202,11 @@ static void write_groups(UndoStack* st, DocObject* o, UndoRecFlags flags)
         w.u8(0);
         w.le32(static_cast<uint32_t>(runs));
         if (runs) {
-            w.bytes(t.runs, TEXT_RUN_SIZE * static_cast<size_t>(runs));
+            for (int32_t i = 0; i < runs; ++i) text_attr_write(w, t.runs[i]);
             // The line records always follow the runs, line_count of them.
             const int32_t n = text ? t.line_count : 0;
-            if (lines > 0) w.bytes(t.lines, TEXT_LINE_SIZE * static_cast<size_t>(lines));
-            if (n > lines) w.zeros(TEXT_LINE_SIZE * static_cast<size_t>(n - lines));
+            for (int32_t i = 0; i < lines; ++i) text_line_write(w, t.lines[i]);
+            if (n > lines) w.zeros(TEXT_LINE_STORED_SIZE * static_cast<size_t>(n - lines));
         }
     }
     if (flags & URF_SYMBOL) {
@@ -571,8 +573,8 @@ struct Staged {
     OutlineContainer* outline = nullptr;
     bool text_set = false;
     char* text = nullptr;
-    void* runs = nullptr;
-    void* lines = nullptr;
+    TextAttr* runs = nullptr;
+    TextLine* lines = nullptr;
     int32_t run_count = 0;
     int32_t line_records = 0;
 
@@ -587,9 +589,23 @@ struct Staged {
         tabs = nullptr;
         outline = nullptr;
         text = nullptr;
-        runs = lines = nullptr;
+        runs = nullptr;
+        lines = nullptr;
     }
 };
+
+// Records of the text component, each in its stored form.
+template <typename T>
+static bool read_text_records(BlockReader& r, T* out, int32_t n, bool (*read)(ByteSource&, T&), size_t size)
+{
+    uint8_t buf[TEXT_ATTR_STORED_SIZE];
+    for (int32_t i = 0; i < n; ++i) {
+        if (!r.bytes(buf, size)) return false;
+        BufferReader br(buf, size);
+        if (!read(br, out[i])) return r.ok = false;
+    }
+    return true;
+}
 
 static bool read_groups(BlockReader& r, Staged& s, UndoRecFlags flags)
 {
@@ -654,14 +670,15 @@ static bool read_groups(BlockReader& r, Staged& s, UndoRecFlags flags)
         s.text_set = true;
         if (!r.i32(runs) || runs < 0) return false;
         if (runs > 0) {
-            const int64_t need =
-                static_cast<int64_t>(runs) * TEXT_RUN_SIZE + static_cast<int64_t>(lines) * TEXT_LINE_SIZE;
+            const int64_t need = static_cast<int64_t>(runs) * TEXT_ATTR_STORED_SIZE +
+                                 static_cast<int64_t>(lines) * TEXT_LINE_STORED_SIZE;
             if (!r.left(need)) return false;
-            s.runs = std::malloc(TEXT_RUN_SIZE * static_cast<size_t>(runs));
-            s.lines = lines > 0 ? std::malloc(TEXT_LINE_SIZE * static_cast<size_t>(lines)) : nullptr;
+            s.runs = static_cast<TextAttr*>(std::calloc(static_cast<size_t>(runs), sizeof(TextAttr)));
+            s.lines =
+                lines > 0 ? static_cast<TextLine*>(std::calloc(static_cast<size_t>(lines), sizeof(TextLine))) : nullptr;
             if (!s.runs || (lines > 0 && !s.lines)) return false;
-            if (!r.bytes(s.runs, TEXT_RUN_SIZE * static_cast<size_t>(runs))) return false;
-            if (lines > 0 && !r.bytes(s.lines, TEXT_LINE_SIZE * static_cast<size_t>(lines))) return false;
+            if (!read_text_records(r, s.runs, runs, text_attr_read, TEXT_ATTR_STORED_SIZE)) return false;
+            if (!read_text_records(r, s.lines, lines, text_line_read, TEXT_LINE_STORED_SIZE)) return false;
         }
         s.run_count = runs;
         s.line_records = runs > 0 ? lines : 0;
@@ -747,7 +764,8 @@ static void commit_staged(DocObject* obj, Staged& s, UndoRecFlags flags)
             t.run_count = t.run_capacity = s.run_count;
             t.lines = s.lines;
             t.line_capacity = s.line_records;
-            s.runs = s.lines = nullptr;
+            s.runs = nullptr;
+            s.lines = nullptr;
             // Without runs the layout is rebuilt from the text; the widths
             // hold one value per line, so they go too when the number of
             // lines is not the one they were measured for.

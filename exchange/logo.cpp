@@ -1,17 +1,25 @@
-// Logo files: the header of every layout with its point records, and the
-// point files of version 512 through which the geometry operations on
-// files hand paths to the layer code and back.
+// Logo files: the header of every layout with its point records, the
+// header reader of objects and paths, and the point files of version 512
+// through which the geometry operations on files hand paths to the layer
+// code and back. The writers of layouts 0x400 and 0x500 and the preview
+// are in logowrite.cpp.
 #include "exchange/logo.h"
 
 #include "core/bytes.h"
-#include "core/pending.h"
+#include "core/log.h"
 #include "core/tempfile.h"
+#include "document/object.h"
+#include "fonts/fontmgr.h"
 #include "geometry/container.h"
 #include "geometry/pool.h"
 #include "geometry/vecfile.h"
+#include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -110,7 +118,17 @@ bool large_header(const uint8_t* h, uint64_t file_size, LgoLayout* l, std::strin
                                std::to_string(l->preview_offset) + ") reicht über das Dateiende");
     if (l->version == LOGO_VERSION_POINTS) {
         l->record_size = RECORD_GLYPH;
-        return records_fit(*l, file_size, why);
+        if (!records_fit(*l, file_size, why)) return false;
+        // The path index behind the points; one that does not lie in the
+        // file is not used, the points stay readable without it.
+        const uint64_t paths = get_le16(h + 16);
+        const uint64_t at = get_le32(h + 18);
+        const uint64_t points_end = uint64_t(l->data_offset) + uint64_t(l->point_count) * RECORD_GLYPH;
+        if (paths > 0 && at >= points_end && at <= file_size && paths * LOGO_PATH_ENTRY_SIZE <= file_size - at) {
+            l->path_count = int32_t(paths);
+            l->index_offset = int64_t(at);
+        }
+        return true;
     }
     // Layout 0x500: the objects at their offset; its point count counts the
     // container's stored points.
@@ -232,14 +250,227 @@ void logo_decode_points(const LgoLayout& layout, const uint8_t* records, int64_t
     }
 }
 
-// Not built yet: the painter of point data. Until it exists point data
-// draw nothing.
-void logo_draw_object(DocContext*, DocObject*)
+// ---------------------------------------------------------------- 128-byte header
+
+void logo_header_encode(const LgoHeader& h, uint8_t out[LOGO_HEAD_LARGE])
 {
-    PENDING_COMPONENT("logo");
+    std::memset(out, 0, LOGO_HEAD_LARGE);
+    std::memcpy(out, LOGO_MAGIC, 4);
+    put_le16(out + 4, uint16_t(h.version));
+    put_le32(out + 8, uint32_t(h.point_count));
+    put_le32(out + 12, uint32_t(h.points_offset));
+    put_le16(out + 16, h.path_count);
+    put_le32(out + 18, uint32_t(h.index_offset));
+    put_le32(out + 28, uint32_t(h.preview_size));
+    put_le32(out + 32, uint32_t(h.preview_offset));
+    put_le_f32(out + 36, h.min_x);
+    put_le_f32(out + 40, h.min_y);
+    put_le_f32(out + 44, h.max_x);
+    put_le_f32(out + 48, h.max_y);
+    put_le_f32(out + 52, h.width);
+    put_le_f32(out + 56, h.height);
 }
 
-void logo_draw_tempfile(DocContext*, DocObject*, int)
+void logo_header_decode(const uint8_t in[LOGO_HEAD_LARGE], LgoHeader* h)
 {
-    PENDING_COMPONENT("logo");
+    if (!h) return;
+    h->version = int16_t(get_le16(in + 4));
+    h->point_count = int32_t(get_le32(in + 8));
+    h->points_offset = int32_t(get_le32(in + 12));
+    h->path_count = get_le16(in + 16);
+    h->index_offset = int32_t(get_le32(in + 18));
+    h->preview_size = int32_t(get_le32(in + 28));
+    h->preview_offset = int32_t(get_le32(in + 32));
+    h->min_x = get_le_f32(in + 36);
+    h->min_y = get_le_f32(in + 40);
+    h->max_x = get_le_f32(in + 44);
+    h->max_y = get_le_f32(in + 48);
+    h->width = get_le_f32(in + 52);
+    h->height = get_le_f32(in + 56);
+}
+
+void logo_path_entry_encode(const LgoPathEntry& e, uint8_t out[LOGO_PATH_ENTRY_SIZE])
+{
+    std::memset(out, 0, LOGO_PATH_ENTRY_SIZE);
+    put_le32(out + 8, uint32_t(e.count));
+    put_le32(out + 12, uint32_t(e.offset));
+    put_le_f32(out + 20, e.min_x);
+    put_le_f32(out + 24, e.min_y);
+    put_le_f32(out + 28, e.max_x);
+    put_le_f32(out + 32, e.max_y);
+}
+
+void logo_path_entry_decode(const uint8_t in[LOGO_PATH_ENTRY_SIZE], LgoPathEntry* e)
+{
+    if (!e) return;
+    e->count = int32_t(get_le32(in + 8));
+    e->offset = int32_t(get_le32(in + 12));
+    e->min_x = get_le_f32(in + 20);
+    e->min_y = get_le_f32(in + 24);
+    e->max_x = get_le_f32(in + 28);
+    e->max_y = get_le_f32(in + 32);
+}
+
+void logo_init_header(LgoHeader* h)
+{
+    if (!h) return;
+    *h = LgoHeader{};
+    h->version = LOGO_VERSION_POINTS;
+    h->points_offset = LOGO_HEAD_LARGE;
+}
+
+// ---------------------------------------------------------------- files of objects
+
+namespace {
+
+bool has_dot(const std::string& name)
+{
+    const size_t slash = name.find_last_of('/');
+    return name.find('.', slash == std::string::npos ? 0 : slash + 1) != std::string::npos;
+}
+
+// The path of a symbol's logo file through the logo list: the listed
+// file of that name (with or without its extension), else the name with
+// ".LGO"; the font cache's copy when there is one.
+bool symbol_path(const DocObject* obj, std::string* out)
+{
+    if (!font_name_is_plain(obj->name)) return false;
+    std::string name = obj->name;
+    FontDir dir;
+    FontEntry entry;
+    if (font_dir_get(FONT_LIST_LOGOS, obj->style_name, &dir, 1) == 0 &&
+        font_dir_find_font(&dir, obj->name, &entry) == 0)
+        name = entry.name;
+    else if (!has_dot(name))
+        name += ".LGO";
+    char* full = nullptr;
+    if (font_resolve_path(FONT_LIST_LOGOS, name.c_str(), obj->style_name, &full) != 0 || !full) return false;
+    *out = full;
+    std::free(full);
+    return true;
+}
+
+// A relative name in the directory of the object's kind.
+std::string in_directory(const DocObject* obj, std::string name)
+{
+    const bool symbol = obj && obj->type == OBJ_LOGO;
+    if (!has_dot(name)) name += symbol ? ".LGO" : ".TMP";
+    if (name[0] == '/') return name;
+    std::string dir;
+    FontDir d;
+    if (symbol && font_dir_get(FONT_LIST_LOGOS, obj->style_name, &d, 1) == 0 && d.path[0])
+        dir = d.path;
+    else if (!symbol)
+        dir = app_dir_table[DIR_TEMP];
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    return dir + name;
+}
+
+}  // namespace
+
+bool logo_object_path(const DocObject* obj, const char* path, std::string* out)
+{
+    if (!out) return false;
+    out->clear();
+    if (path && *path) {
+        *out = in_directory(obj, path);
+        return true;
+    }
+    if (!obj) return false;
+    if (obj->type == OBJ_LOGO) return obj->name[0] && symbol_path(obj, out);
+    if (!obj->logo_refs || obj->logo_ref_count <= 0) return false;
+    const int32_t i = obj->logo_index >= 0 && obj->logo_index < obj->logo_ref_count ? obj->logo_index : 0;
+    const char* name = obj->logo_refs[i].file;
+    if (!name[0] || std::memchr(name, 0, sizeof obj->logo_refs[i].file) == nullptr) return false;
+    *out = in_directory(obj, name);
+    return true;
+}
+
+namespace {
+
+// The header of the layout as logo_read_header hands it out.
+struct HeaderRead {
+    double origin_x = 0, origin_y = 0, width = 0, height = 0;
+    int32_t count = 0;
+    int64_t offset = 0;
+    LgoHeader copy{};
+};
+
+HeaderRead describe(const LgoLayout& l, const uint8_t* head)
+{
+    HeaderRead r;
+    r.count = l.point_count;
+    r.offset = l.data_offset;
+    LgoHeader& c = r.copy;
+    if (l.header_size == LOGO_HEAD_LARGE) {
+        logo_header_decode(head, &c);
+        r.origin_x = l.min_x;
+        r.origin_y = l.min_y;
+        r.width = l.width;
+        r.height = l.height;
+        if (l.version == LOGO_VERSION_OBJECTS) r.offset = l.object_offset;
+        return r;
+    }
+    // Layout 0x200 is in millimetres; the others count 1/40 mm, the
+    // oldest also in its width and height.
+    const double unit = l.record_size == RECORD_SHORT ? LOGO_OLD_UNIT : 1.0;
+    c.version = l.version;
+    c.point_count = l.point_count;
+    c.points_offset = int32_t(l.data_offset);
+    r.width = l.width * unit;
+    r.height = l.height * unit;
+    if (l.magic && l.version != VECFILE_VERSION) {
+        r.origin_x = l.min_x * unit;
+        r.origin_y = l.min_y * unit;
+        c.min_x = float(r.origin_x);
+        c.min_y = float(r.origin_y);
+        c.max_x = float(l.max_x * unit);
+        c.max_y = float(l.max_y * unit);
+    } else {
+        if (l.magic) {
+            r.origin_x = l.min_x;
+            r.origin_y = l.min_y;
+        }
+        c.max_x = float(r.width);
+        c.max_y = float(r.height);
+    }
+    c.width = float(r.width);
+    c.height = float(r.height);
+    return r;
+}
+
+}  // namespace
+
+int logo_read_header(DocObject* obj, const char* path, double* origin_x, double* origin_y, double* width,
+                     double* height, int32_t* point_count, int64_t* data_offset, LgoHeader* header)
+{
+    if (width) *width = 0;
+    if (height) *height = 0;
+    std::string file;
+    if (!logo_object_path(obj, path, &file)) return 0;
+    const int fd = os_open(file.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) return 0;
+    struct stat st;
+    uint8_t head[LOGO_HEAD_MAX];
+    size_t have = 0;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular) have = os_read_at(fd, head, sizeof head, 0);
+    ::close(fd);
+    if (!regular) return 0;
+    LgoLayout layout;
+    std::string why;
+    if (logo_parse_layout(head, have, uint64_t(st.st_size), &layout, &why) != 0) {
+        log_trace("logo file %s: %s", file.c_str(), why.c_str());
+        return 0;
+    }
+    const HeaderRead r = describe(layout, head);
+    if (origin_x) *origin_x = r.origin_x;
+    if (origin_y) *origin_y = r.origin_y;
+    if (width) *width = r.width;
+    if (height) *height = r.height;
+    if (point_count) *point_count = r.count;
+    if (data_offset) *data_offset = r.offset;
+    if (header) *header = r.copy;
+    if (obj) obj->stat_points = r.count;
+    return 1;
 }

@@ -1,10 +1,115 @@
-// Not built yet: the symbol component. Until it exists symbols draw
-// nothing.
+// Symbol objects: the painter that draws a logo of the logo directories
+// through the font manager's glyph interface, or, for a logo holding
+// objects (layout 0x500), its container layer by layer.
 #include "exchange/sym.h"
 
 #include "core/pending.h"
+#include "document/object.h"
+#include "exchange/logoobj.h"
+#include "fonts/fontmgr.h"
+#include "fonts/glyph.h"
+#include "geometry/container.h"
+#include "render/draw.h"
+#include "text/textarc.h"
+#include "ui/doccontext.h"
 
-void sym_draw_object(DocContext*, DocObject*)
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// A font unit that stands for a zero one (a logo without extent).
+double or_one(float v)
+{
+    return v != 0.0f ? double(v) : 1.0;
+}
+
+// The job's flags for the contour lines of the object.
+void contour_flags(DocContext* doc, DocObject* obj, OutlineJob* job, int32_t count)
+{
+    if (!obj->contour_on || !(doc->view_flags & VIEW_AUX_CONTOURS)) return;
+    job->flags |= OJF_TEMPFILE_AFTER;
+    if (obj->contour_dirty || (doc->doc_flags & DOC_PRINTING)) {
+        job->flags |= OJF_COPY;
+        job->copy_capacity = count + 1;
+    }
+}
+
+}  // namespace
+
+void sym_draw_object(DocContext* doc, DocObject* obj)
+{
+    if (!doc || !obj) return;
+    // font_open cuts the extension in the name it is given.
+    char name[sizeof obj->name];
+    std::snprintf(name, sizeof name, "%s", obj->name);
+    FontHandle* font = name[0] ? font_open(FONT_LIST_LOGOS, name, obj->style_name, 0) : nullptr;
+    if (!font) {
+        logo_report_missing(doc, obj->name);
+        return;
+    }
+    OutlineJob job{};
+    job.fd = -1;
+    OutlineContainer* source = nullptr;
+    if (font_has_preview(font)) {
+        obj->flags |= OBJF_OUTLINE;
+        if (!obj->outline) obj->outline = font_get_objects(font);
+        source = obj->outline;
+        job.flags = OJF_CONTAINER | OJF_POINT20;
+        job.source = source;
+        if ((doc->output_kind & OUT_SCREEN) && !(doc->output_kind & (OUT_EXPORT | OUT_DEVICE)))
+            job.layers = cnta_new(2);
+    } else {
+        job.flags = OJF_GLYPH | OJF_POINT10;
+    }
+    GlyphInfo info{};
+    Glyph* glyph = nullptr;
+    if ((job.flags & OJF_CONTAINER) && !source) {
+        // The logo's objects cannot be read: nothing to draw.
+    } else if (glyph_get_info(font, obj->tail.sym.symbol_name, &info) == 0) {
+        glyph = glyph_new(font, obj->tail.sym.symbol_name, -1);
+    }
+    if (!glyph) {
+        if (job.layers) cnta_free(job.layers);
+        font_close(font);
+        return;
+    }
+    job.count = info.point_count;
+    contour_flags(doc, obj, &job, info.point_count);
+    job.mirror_x_ref = obj->frame.right - obj->frame.left;
+    job.mirror_y_ref = obj->frame.top - obj->frame.bottom;
+    job.scale_x = obj->width * obj->width_factor / or_one(info.advance);
+    job.scale_y = obj->height / or_one(info.units);
+    job.offset_x = obj->mirror_x ? -2.0 * info.xmin * job.scale_x : 0.0;
+    job.offset_y = obj->mirror_y ? -2.0 * info.ymin * job.scale_y : 0.0;
+
+    const int32_t saved_mode = doc->draw_mode;
+    draw_outline_begin(&job, doc, obj);
+    ArcTextLayout* arc = nullptr;
+    if (std::fabs(obj->arc_angle) >= 0.001) {
+        arc = text_arc_new(doc, obj, &job);
+        if (arc) {
+            arc->ascent = obj->height;
+            arc->advance = obj->width;
+            arc->y_offset = 0.0;
+        }
+    }
+    if (source) {
+        logo_draw_container(doc, obj, &job, source, true);
+    } else {
+        job.glyph = glyph;
+        draw_outline_points(&job);
+    }
+    if (arc) text_arc_free(arc);
+    draw_outline_end(&job);
+    glyph_free(glyph);
+    font_close(font);
+    doc->draw_mode = saved_mode;
+}
+
+// Not built yet: the symbol tool and its dialog.
+int sym_place_object(DocContext*)
 {
     PENDING_COMPONENT("sym");
+    return 0;
 }

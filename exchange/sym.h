@@ -6,3 +6,7 @@ struct DocObject;
 
 // Painter of symbol objects: the glyph outline through the render stage.
 void sym_draw_object(DocContext* doc, DocObject* obj);
+
+// The symbol tool: runs the symbol dialog and places the chosen symbol as a
+// new object; nonzero when an object was placed.
+int sym_place_object(DocContext* doc);

@@ -171,6 +171,7 @@ extern double plot_segoverlap_x, plot_segoverlap_y;  // "PLOT_SEGOVERLAP_X/Y"
 extern int16_t plot_segcut_x, plot_segcut_y;         // "PLOT_SEGCUT_X/Y"
 extern int16_t plot_segmark_onzero;                  // "PLOT_SEGMARK_ONZERO"
 extern int plot_quality;                             // "PLOT_QUALITY" 1..9
+extern int plot_end_movetomax;                       // "PLOTEND_MOVETOMAX": the end move goes to the far corner
 
 // Index of the current entry of the plotter table, -1 for none.
 extern int plot_current_entry;

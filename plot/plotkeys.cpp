@@ -18,6 +18,7 @@ double plot_segoverlap_x = 0, plot_segoverlap_y = 0;
 int16_t plot_segcut_x = 0, plot_segcut_y = 0;
 int16_t plot_segmark_onzero = 0;
 int plot_quality = 5;
+int plot_end_movetomax = 0;
 
 namespace {
 
@@ -208,6 +209,7 @@ const IniKey main_keys[] = {
     ini_double("PLOT_WEED_DIST_PEROBJ", &plot_window.weed_dist_per_obj, 50),
     ini_double("PLOT_WEED_DIST_AROUNDOBJ", &plot_window.weed_dist_around_obj, 2),
     ini_int("PLOT_RETURNPOS", &plot_params.return_pos, 0),
+    ini_int("PLOTEND_MOVETOMAX", &plot_end_movetomax, 0, INI_READ_ONLY),
     ini_flag("PLOT_SEGCUT_X", &plot_segcut_x, 0),
     ini_flag("PLOT_SEGCUT_Y", &plot_segcut_y, 0),
     ini_flag("PLOT_SEGMARK_ONZERO", &plot_segmark_onzero, 0, INI_READ_ONLY),

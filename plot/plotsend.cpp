@@ -1,46 +1,495 @@
-// Not built yet: the path sending, moves, draws and arcs of a plot job.
-// Until they are, nothing reaches a driver. The point transform is built:
-// the curve-run passer needs it.
+// The output transform and the sending of collected paths: each path is
+// converted for the driver, its points walked and handed to the context's
+// callbacks, which transform, clip and pass them on to the driver's hooks.
 #include "plot/plotsend.h"
 
-#include "core/pending.h"
+#include "core/dlg.h"
+#include "geometry/layer.h"
+#include "geometry/plane.h"
+#include "geometry/pool.h"
+#include "platform/os/osfile.h"
+#include "platform/toolkit/xvt.h"
+#include "plot/driver.h"
+#include "plot/drivers/drvutil.h"
 #include "plot/plot.h"
+#include "plot/plotdef.h"
+#include "plot/plotjob.h"
+#include "render/draw.h"
+#include "render/out.h"
+#include "render/print/print.h"
+#include "ui/doccontext.h"
 
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <new>
 #include <utility>
 
-int plot_send_layer(PathLayer*, int)
+namespace {
+
+// Output calls between two runs of the pending window events.
+constexpr int32_t PUMP_INTERVAL = 10;
+
+bool scaling()
 {
-    PENDING_COMPONENT("plotsend");
-    return 0;
+    return (plot_params.flags & PPF_SCALED) && plot_params.scale != 0.0;
 }
 
-void plot_move_to(DocContext*, const PathPoint*)
+// Mirror in effect: the mirror switch XOR the axis swap.
+bool mirrored()
 {
-    PENDING_COMPONENT("plotsend");
+    return (plot_output.mirror != 0) != (plot_output.axis_swap != 0);
 }
 
-void plot_draw_to(DocContext*, const PathPoint*)
+// What x is mirrored about.
+double mirror_axis()
 {
-    PENDING_COMPONENT("plotsend");
+    return scaling() ? plot_params.mirror_width : plot_params.job_width;
 }
 
-int plot_arc_to(DocContext*, const PathPoint*, const PathPoint*, const PathPoint*)
+double norm_angle(double a)
 {
-    PENDING_COMPONENT("plotsend");
-    return 0;
+    a = std::fmod(a, GEO_TWO_PI);
+    return a < 0 ? a + GEO_TWO_PI : a;
 }
 
-DPoint plot_output_point(double x, double y)
+bool kind_has(const DocContext* ctx, uint32_t bits)
+{
+    return ctx && (ctx->output_kind & bits) == bits;
+}
+
+// The point with its code to the printer's device-context sink.
+void dc_sink(DocContext* ctx, DPoint out, int32_t code)
+{
+    const PathPoint p{code, out.x, out.y};
+    out_dc_add_point(ctx, &p);
+}
+
+bool dc_wanted(const DocContext* ctx)
+{
+    return kind_has(ctx, OUT_DEVICE) && !(ctx->output_kind & OUT_PLOTTER);
+}
+
+void drv_move_to(DocContext* ctx, DPoint out)
+{
+    if (drv_hooks.drv_move) drv_hooks.drv_move(ctx, &out);
+}
+
+void drv_draw_to(DocContext* ctx, DPoint out)
+{
+    if (drv_hooks.drv_draw) drv_hooks.drv_draw(ctx, &out);
+}
+
+void pen_up()
+{
+    if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(1);
+}
+
+// ---------------------------------------------------------------- the point walk of one path
+
+struct PathWalk {
+    DocContext* ctx = nullptr;
+    double* work = nullptr;
+    bool run_open = false;
+    int run_closed = 0;   // the run began with a kind-4 point
+    int run_last = 0;     // index of its last point
+    PathPoint run_end{};  // that point, kept apart: spline_out may change the arrays
+    bool arc_pending = false;
+    PathPoint arc_start{};
+    bool have_prev = false;
+    PathPoint prev{};
+};
+
+// The index a run may reach: a closed run needs two spare entries.
+int run_limit(const PathWalk& w)
+{
+    return w.run_closed ? SPLINE_LAST_KNOT : SPLINE_MAX_KNOTS - 1;
+}
+
+void close_run(PathWalk& w, int ends_path)
+{
+    if (!w.run_open) return;
+    w.run_open = false;
+    if (w.ctx->draw.spline_out)
+        w.ctx->draw.spline_out(w.ctx, SPLINE_FIRST_KNOT, w.run_last, w.run_closed, ends_path, w.work);
+}
+
+void put_knot(PathWalk& w, int i, const PathPoint& p)
+{
+    w.work[SPLINE_X + i] = p.x;
+    w.work[SPLINE_Y + i] = p.y;
+    w.run_last = i;
+    w.run_end = p;
+}
+
+// Appends a point to the run. A full array hands its run over (as an open
+// run) and the run goes on from its last point.
+void append_knot(PathWalk& w, const PathPoint& p)
+{
+    if (w.run_last + 1 > run_limit(w)) {
+        const PathPoint last = w.run_end;
+        w.run_closed = 0;
+        close_run(w, 0);
+        w.run_open = true;
+        put_knot(w, SPLINE_FIRST_KNOT, last);
+    }
+    put_knot(w, w.run_last + 1, p);
+}
+
+void run_point(PathWalk& w, const PathPoint& p, int kind)
+{
+    if (!w.run_open) {
+        w.run_open = true;
+        w.run_closed = kind == PT_SPLINE_CLOSED ? 1 : 0;
+        put_knot(w, SPLINE_FIRST_KNOT, w.have_prev ? w.prev : p);
+        if (!w.have_prev) return;
+    }
+    append_knot(w, p);
+}
+
+// The circle record whose centre is at index i (the start before it, the
+// radius and direction and the closing point after it) to drv_circle.
+// Returns how many points after i it took.
+int circle_record(PathWalk& w, const PathPoint* pts, int i, int n)
+{
+    ArcInfo circle{};
+    if (i >= 1 && i + 2 < n && drv_hooks.drv_circle && geo_arc_centre(&pts[i - 1], &circle) == 0)
+        drv_hooks.drv_circle(w.ctx, &circle);
+    return i + 2 < n ? 2 : n - 1 - i;
+}
+
+// One point of the path other than a circle record; last: it ends the path.
+void walk_point(PathWalk& w, const PathPoint& p, bool last)
+{
+    DocContext* ctx = w.ctx;
+    const int kind = pt_kind(p.code);
+    switch (kind) {
+    case PT_MOVE:
+        close_run(w, 0);
+        w.arc_pending = false;
+        if (ctx->draw.move_to) ctx->draw.move_to(ctx, &p);
+        break;
+    case PT_SPLINE_CLOSED:
+    case PT_SPLINE:
+        run_point(w, p, kind);
+        break;
+    case PT_ARC_MID:
+        close_run(w, 0);
+        w.arc_start = w.have_prev ? w.prev : p;
+        w.arc_pending = true;
+        break;
+    default:
+        if (w.run_open) {
+            append_knot(w, p);
+            close_run(w, last ? 1 : 0);
+        } else if (w.arc_pending) {
+            w.arc_pending = false;
+            if (ctx->draw.arc_out) ctx->draw.arc_out(ctx, &w.arc_start, &w.prev, &p);
+        } else if (ctx->draw.draw_to) {
+            ctx->draw.draw_to(ctx, &p);
+        }
+        break;
+    }
+    if (last) close_run(w, 1);
+}
+
+void walk_path(PathWalk& w, PointPool* path)
+{
+    const int n = pool_query(path, POOLQ_COUNT, nullptr);
+    const PathPoint* pts = pool_points(path);
+    for (int i = 0; pts && i < n && !plot_output.abort; ++i) {
+        plot_params.point_code = pts[i].code;
+        if (pt_kind(pts[i].code) == PT_CIRCLE) {
+            close_run(w, 0);
+            w.arc_pending = false;
+            i += circle_record(w, pts, i, n);
+        } else {
+            walk_point(w, pts[i], i == n - 1);
+        }
+        w.prev = pts[i];
+        w.have_prev = true;
+    }
+    // An aborted walk leaves no run behind.
+    w.run_open = false;
+}
+
+// ---------------------------------------------------------------- the box test
+
+// The converted path's box in job coordinates (the same transform as its
+// points) meets the segment.
+bool path_meets_segment(PointPool* path)
+{
+    DRect box{};
+    if (pool_query(path, POOLQ_BBOX, &box) != 0 || drect_is_empty(box)) return true;
+    DRect job = drect_empty();
+    for (const double x : {box.left, box.right})
+        for (const double y : {box.bottom, box.top}) {
+            const DPoint p = plot_job_point(x, y);
+            drect_add(job, p.x, p.y);
+        }
+    const DRect& s = plot_output.segment_rect;
+    return job.left <= s.right && job.right >= s.left && job.bottom <= s.top && job.top >= s.bottom;
+}
+
+DRect current_segment()
+{
+    DRect r{};
+    plot_seg_rect(&r, plot_params.cur_column, plot_params.cur_row);
+    return r;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- transform
+
+bool plot_pump()
+{
+    PlotOutputState& o = plot_output;
+    const int32_t before = o.pump_countdown--;
+    if (before < 1 && !prn_active) {
+        o.pump_countdown = PUMP_INTERVAL;
+        xvt_app_process_pending_events();
+    }
+    return o.abort != 0;
+}
+
+DPoint plot_job_point(double x, double y)
 {
     const PlotOutputState& o = plot_output;
-    const bool scaled = (plot_params.flags & PPF_SCALED) && plot_params.scale != 0.0;
-    if ((o.mirror != 0) != (o.axis_swap != 0)) x = (scaled ? plot_params.mirror_width : plot_params.job_width) - x;
-    if (scaled) {
+    if (mirrored()) x = mirror_axis() - x;
+    if (scaling()) {
         x /= plot_params.scale;
         y /= plot_params.scale;
     }
     if (o.axis_swap) std::swap(x, y);
-    x += o.copy_offset_x;
-    y += o.copy_offset_y;
-    return DPoint{y - o.segment_rect.bottom + o.output_offset_y, x - o.segment_rect.left + o.output_offset_x};
+    return DPoint{y + o.copy_offset_y, x + o.copy_offset_x};
+}
+
+DPoint plot_job_to_output(DPoint job)
+{
+    const PlotOutputState& o = plot_output;
+    return DPoint{job.y - o.segment_rect.bottom + o.output_offset_y, job.x - o.segment_rect.left + o.output_offset_x};
+}
+
+DPoint plot_output_point(double x, double y)
+{
+    return plot_job_to_output(plot_job_point(x, y));
+}
+
+void plot_arc_to_job(ArcInfo* arc)
+{
+    if (!arc) return;
+    double start = arc->start_angle, end = arc->end_angle;
+    if (mirrored()) {
+        start = GEO_PI - start;
+        end = GEO_PI - end;
+        arc->direction = arc->direction ? 0 : 1;
+    }
+    if (plot_output.axis_swap) {
+        start = GEO_HALF_PI - start;
+        end = GEO_HALF_PI - end;
+        arc->direction = arc->direction ? 0 : 1;
+    }
+    // Both angles move by the same turns, so a full circle stays one.
+    const double shift = norm_angle(start) - start;
+    arc->start_angle = start + shift;
+    arc->end_angle = end + shift;
+    const DPoint s = plot_job_point(arc->start_x, arc->start_y);
+    const DPoint c = plot_job_point(arc->centre_x, arc->centre_y);
+    const DPoint e = plot_job_point(arc->end_x, arc->end_y);
+    arc->start_x = s.x, arc->start_y = s.y;
+    arc->centre_x = c.x, arc->centre_y = c.y;
+    arc->end_x = e.x, arc->end_y = e.y;
+    if (scaling()) arc->radius /= std::fabs(plot_params.scale);
+}
+
+// ---------------------------------------------------------------- the context's callbacks
+
+void plot_move_to(DocContext* ctx, const PathPoint* p)
+{
+    if (!p || plot_pump()) return;
+    PlotOutputState& o = plot_output;
+    const DPoint job = plot_job_point(p->x, p->y);
+    const int code = (drv_plotter_desc.flags & PDF_NO_CLIPPING) ? 0 : plot_clip_outcode(&job);
+    if (code == 0) {
+        const DPoint out = plot_job_to_output(job);
+        drv_move_to(ctx, out);
+        if (dc_wanted(ctx)) dc_sink(ctx, out, p->code);
+    }
+    // The next draw starts from here whether or not the move was sent.
+    o.last_outcode = code;
+    o.position = job;
+}
+
+void plot_draw_to(DocContext* ctx, const PathPoint* p)
+{
+    if (!p || plot_pump()) return;
+    PlotOutputState& o = plot_output;
+    const DPoint job = plot_job_point(p->x, p->y);
+    if (drv_plotter_desc.flags & PDF_NO_CLIPPING) {
+        const DPoint out = plot_job_to_output(job);
+        drv_draw_to(ctx, out);
+        if (kind_has(ctx, OUT_DEVICE)) dc_sink(ctx, out, p->code);
+        o.last_outcode = 0;
+        o.position = job;
+        return;
+    }
+    DPoint entry{}, exit{};
+    const int r = plot_clip_line(&job, &entry, &exit);
+    if (r == CLIP_BOTH_OUT || r == CLIP_START_OUT) {
+        const DPoint out = plot_job_to_output(entry);
+        drv_move_to(ctx, out);
+        if (kind_has(ctx, OUT_DEVICE)) dc_sink(ctx, out, PT_MOVE);
+    }
+    if (r != CLIP_NONE) {
+        const bool end_clipped = r == CLIP_BOTH_OUT || r == CLIP_END_OUT;
+        if (end_clipped) plot_params.clipped_draw = 1;
+        const DPoint out = plot_job_to_output(exit);
+        drv_draw_to(ctx, out);
+        if (dc_wanted(ctx)) dc_sink(ctx, out, p->code);
+        plot_params.clipped_draw = 0;
+        if (end_clipped && (drv_plotter_desc.flags & PDF_PEN_UP_CLIPPED)) pen_up();
+    }
+    o.position = job;
+}
+
+int plot_arc_to(DocContext* ctx, const PathPoint* start, const PathPoint* through, const PathPoint* end)
+{
+    if (!start || !through || !end) return 0;
+    const PathPoint p[3] = {*start, *through, *end};
+    ArcInfo arc{};
+    if (drv_hooks.drv_arc && geo_arc_3points(p, &arc) == 0) {
+        drv_hooks.drv_arc(ctx, &arc);
+    } else if (ctx && ctx->draw.draw_to) {
+        ctx->draw.draw_to(ctx, end);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- sending
+
+PointPool* plot_send_path(PointPool* path)
+{
+    if (!path) return nullptr;
+    DocContext* ctx = plot_params.job_ctx;
+    std::unique_ptr<CurveRunBuffer> buffer(new (std::nothrow) CurveRunBuffer());
+    if (!ctx || !buffer) {
+        pool_free(path);
+        return nullptr;
+    }
+    if (drv_hooks.drv_phase) {
+        plot_params.current_path = path;
+        drv_hooks.drv_phase(ctx, DRV_PHASE_PATH_BEGIN);
+    }
+    const int32_t caps = int32_t(plot_params.caps);
+    PointPool* converted = draw_flatten_pool(ctx, path, 0, &caps);
+    if (!converted) {
+        // The conversion left the path as it was.
+        plot_params.current_path = nullptr;
+        pool_free(path);
+        return nullptr;
+    }
+    if (!path_meets_segment(converted)) {
+        plot_params.current_path = nullptr;
+        pool_free(converted);
+        return nullptr;
+    }
+    PathWalk w;
+    w.ctx = ctx;
+    w.work = buffer->work;
+    walk_path(w, converted);
+    pen_up();
+    if (drv_hooks.drv_phase) {
+        plot_params.current_path = converted;
+        drv_hooks.drv_phase(ctx, DRV_PHASE_PATH_END);
+    }
+    plot_params.current_path = nullptr;
+    return converted;
+}
+
+int plot_send_layer(PathLayer* layer, int progress_units)
+{
+    if (!layer) return 0;
+    PlotOutputState& o = plot_output;
+    if (!o.command_job) o.segment_rect = plot_params.no_segmentation ? o.job_rect : current_segment();
+    if (layr_test_flags(layer, LAYRF_AUX_BOX)) o.clip_rect = layer->aux_box;
+
+    const int n = layr_query(layer, LAYRQ_POOLS, nullptr);
+    int shown = 0;
+    for (int i = 0; i < n && !o.abort; ++i) {
+        PointPool* path = nullptr;
+        layr_get_pool(layer, i, &path);
+        // The path is sent as a copy: what was not sent stays as it was.
+        PointPool* copy = path ? pool_clone(path) : nullptr;
+        PointPool* sent = copy ? plot_send_path(copy) : nullptr;
+        if (sent) {
+            pool_set_level(sent, path->level);
+            pool_set_user(sent, path->user);
+            layr_set_pool(layer, i, &sent);
+            pool_free(path);
+        }
+        const int q = int(long(progress_units) * (i + 1) / n);
+        for (; shown < q; ++shown) plot_progress_step();
+    }
+    o.segment_rect = o.clip_rect = current_segment();
+    return 0;
+}
+
+// ---------------------------------------------------------------- relative steps, area, INIT file
+
+int16_t plot_rel_delta(const DPoint* point, DPoint* step)
+{
+    if (!point || !step) return 0;
+    const PlotOutputState& o = plot_output;
+    const double res = drv_plotter_desc.resolution;
+    const double q = o.rel_quantum > 0 ? o.rel_quantum : 1.0;
+    // Cut towards zero to the quantum (a rounding error short of a whole
+    // quantum counts as that quantum).
+    auto cut = [q](double v) { return drv_trunc(v / q) * q; };
+    step->x = cut((point->x + drv_plotter_desc.plot_offset_x) * res - o.rel_base_x);
+    step->y = cut((point->y + drv_plotter_desc.plot_offset_y) * res - o.rel_base_y);
+    return (step->x != 0 || step->y != 0) ? 1 : 0;
+}
+
+void plot_rel_advance(const DPoint* step)
+{
+    if (!step) return;
+    plot_output.rel_base_x += step->x;
+    plot_output.rel_base_y += step->y;
+}
+
+int16_t plot_area_sanitize(DRect* area)
+{
+    if (!area) return 0;
+    constexpr double MIN_SIDE = 10.0;
+    int16_t kept = 1;
+    if (!(area->right - area->left >= MIN_SIDE)) {
+        area->left = 0;
+        area->right = plot_settings.width;
+        kept = 0;
+    }
+    if (!(area->top - area->bottom >= MIN_SIDE)) {
+        area->bottom = 0;
+        area->top = plot_settings.height;
+        kept = 0;
+    }
+    return kept;
+}
+
+int plot_send_initfile(PortChannel* ch, const FILE_SPEC* spec)
+{
+    char path[XVT_PATH_MAX + SZ_FNAME + 2] = "";
+    FILE* f = nullptr;
+    if (spec && xvt_fsys_convert_fspec_to_str(spec, path, sizeof path)) f = os_fopen(path, "rb");
+    if (!f) {
+        dlg_message("%s", "Kann Init-Datei nicht senden !");
+        return 0;
+    }
+    int ok = 1;
+    for (int c; ok && (c = std::fgetc(f)) != EOF;) {
+        const char byte = char(c);
+        if (!drv_hooks.drv_send || drv_hooks.drv_send(ch, &byte, 1) <= 0) ok = 0;
+    }
+    std::fclose(f);
+    return ok;
 }

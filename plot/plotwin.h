@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+struct ColorSpec;
+struct ToolListItem;
+
 struct PlotWindow {
     double weed_dist;  // weeding distance (mm)
     int32_t weed_type;
@@ -12,8 +15,20 @@ struct PlotWindow {
     double weed_dist_per_obj;     // weeding distance per object
     double weed_dist_around_obj;  // weeding distance around objects
     int32_t def_tool;             // default tool
+    int32_t tool;                 // tool selection: the chosen entry of the tool list (the current tool)
     FILE_SPEC tool_list;          // tool list file; no name while none is set
-    int16_t hatch_fill;           // hatch-fill switch of the side panel
+    // The tool table's colour list (plot/tooltab.h): entries first_colour ..
+    // total_entries - 1 are colours, each with its list item, its colour
+    // record and its tool number (-1: no tool); parallel arrays.
+    int32_t first_colour;
+    int32_t doc_entries;  // entries that come from the document
+    int32_t total_entries;
+    ToolListItem* filter_entries;
+    ColorSpec* colour_records;
+    int32_t* tool_numbers;
+    int32_t tool_entry_count;
+    ToolListItem* tool_entries;
+    int16_t hatch_fill;  // hatch-fill switch of the side panel
 };
 
 extern PlotWindow plot_window;

@@ -5,6 +5,8 @@
 
 #include "core/pending.h"
 
+#include <new>
+
 void bmp_draw_object(DocContext*, DocObject*, int, int, int)
 {
     PENDING_COMPONENT("bmpobject");
@@ -29,5 +31,26 @@ int bmp_fill_init()
 int bmp_fill_exit()
 {
     PENDING_COMPONENT("bmpfill");
+    return 0;
+}
+
+int bmp_insert_object(DocContext*)
+{
+    PENDING_COMPONENT("bmp");
+    return 0;
+}
+
+IconStrip* bmp_strip_load(int, int, int)
+{
+    PENDING_COMPONENT("bmp");
+    // A strip whose picture is not there: its cells draw nothing.
+    return new (std::nothrow) IconStrip{nullptr, 0, 0};
+}
+
+int bmp_strip_free(IconStrip* strip)
+{
+    PENDING_COMPONENT("bmp");
+    if (!strip) return -1;
+    delete strip;
     return 0;
 }

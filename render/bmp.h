@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "platform/toolkit/xvt.h"
+
 struct DocContext;
 struct DocObject;
 
@@ -22,3 +24,19 @@ void bmp_strip_draw(void* strip, int a, int cell, void* window, const RCT* rect,
 // Start and end of the bitmap-fill module; 0.
 int bmp_fill_init();
 int bmp_fill_exit();
+
+// The bitmap tool: a new bitmap object through the bitmap dialog; 1 when an
+// object was inserted, else 0.
+int bmp_insert_object(DocContext* doc);
+
+// An icon strip: one bitmap resource of equal cells in rows of ten.
+struct IconStrip {
+    PICTURE pict;  // null when the resource could not be loaded
+    int32_t cell_width;
+    int32_t cell_height;
+};
+// Loads the strip of a bitmap resource; null when out of memory (a record
+// without picture when the resource could not be loaded).
+IconStrip* bmp_strip_load(int bitmap, int cell_width, int cell_height);
+// Frees the strip: 0, -1 for null.
+int bmp_strip_free(IconStrip* strip);

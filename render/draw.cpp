@@ -10,7 +10,7 @@
 #include "core/systime.h"
 #include "document/object.h"
 #include "document/shapefit.h"
-#include "exchange/logo.h"
+#include "exchange/logoobj.h"
 #include "fonts/glyph.h"
 #include "geometry/arcfit.h"
 #include "geometry/container.h"
@@ -293,16 +293,18 @@ RawPoint decode(const OutlineJob* job, const void* chunk, int k, bool glyph)
             x = nx;
             y = ny;
         }
+    } else if (f & OJF_CONTAINER) {
+        // Container points are scaled, also when the painter names their
+        // 20-byte form as well (0x10002).
+        const PathPoint& p = static_cast<const PathPoint*>(chunk)[k];
+        code = p.code;
+        x = p.x * job->scale_x;
+        y = p.y * job->scale_y;
     } else if (f & OJF_POINT20) {
         const PathPoint& p = static_cast<const PathPoint*>(chunk)[k];
         code = p.code;
         x = p.x;
         y = p.y;
-    } else if (f & OJF_CONTAINER) {
-        const PathPoint& p = static_cast<const PathPoint*>(chunk)[k];
-        code = p.code;
-        x = p.x * job->scale_x;
-        y = p.y * job->scale_y;
     } else {
         const DrawPoint6& p = static_cast<const DrawPoint6*>(chunk)[k];
         code = p.code;

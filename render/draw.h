@@ -58,7 +58,7 @@ enum : uint32_t {
     OJF_INTERPOLATE = 0x2000,   // straight segments are subdivided before distortion
     OJF_NO_EXTENT = 0x4000,     // no plotted-extent test in a plot window
     OJF_GLYPH = 0x8000,         // points are read in chunks from `glyph`
-    OJF_CONTAINER = 0x10000,    // PathPoint records in memory, scaled
+    OJF_CONTAINER = 0x10000,    // PathPoint records in memory, scaled (also together with OJF_POINT20)
 };
 
 // A 6-byte point (stored as int16 code, x, y).

@@ -1,5 +1,7 @@
-# Writes a C++ source holding the bytes of each resource file by name, in a
-# table named NAME (xvt_res_files, the program's own, when not given).
+# Writes a C++ source holding the bytes of each resource file, in a table
+# named NAME (xvt_res_files, the program's own, when not given). A file is
+# named by its path from BASE ("app.res", "tools/tool_121.png"), or by its
+# file name without BASE.
 if(NOT NAME)
   set(NAME xvt_res_files)
 endif()
@@ -9,7 +11,11 @@ string(APPEND _src "struct XvtResFile {\n  const char* name;\n  const unsigned c
 set(_table "")
 set(_i 0)
 foreach(_f IN LISTS _files)
-  get_filename_component(_name ${_f} NAME)
+  if(BASE)
+    file(RELATIVE_PATH _name "${BASE}" "${_f}")
+  else()
+    get_filename_component(_name ${_f} NAME)
+  endif()
   file(READ ${_f} _hex HEX)
   string(LENGTH "${_hex}" _len)
   math(EXPR _size "${_len} / 2")

@@ -29,3 +29,20 @@ int meas_on_message(uint32_t, void*, intptr_t)
     PENDING_COMPONENT("meas");
     return 0;
 }
+
+int meas_mode_enter(DocContext* doc)
+{
+    PENDING_COMPONENT("meas");
+    return doc ? 0 : -10;
+}
+
+int meas_mode_leave(DocContext*)
+{
+    PENDING_COMPONENT("meas");
+    return 0;
+}
+
+void meas_palette_pick(DocContext*)
+{
+    PENDING_COMPONENT("meas");
+}

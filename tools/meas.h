@@ -15,3 +15,12 @@ void meas_doc_create(DocContext* doc);
 void meas_doc_free(DocContext* doc);
 // The module's bus handler (object, window, menu and plot messages).
 int meas_on_message(uint32_t code, void* data, intptr_t user);
+
+// Enters the window's dimension-line editing: 0 (also when it was active
+// already), -10 without a context.
+int meas_mode_enter(DocContext* doc);
+// Leaves it: 0 when it was not active, -10 without a window.
+int meas_mode_leave(DocContext* doc);
+// The click callback of the dimension tools' context palette (cells 1, 2,
+// 49 and 99).
+void meas_palette_pick(DocContext* doc);

@@ -101,8 +101,9 @@ constexpr int DOC_INFO_TEXT_LEN = 41;
 
 // Offered every window event before anything else; nonzero consumes it.
 using DocEventFilter = int16_t (*)(struct DocContext* doc, EVENT* ep);
-// Chooses a tool when its tool-strip cell is clicked.
-using DocToolSelectFn = void (*)(struct DocContext* doc, int32_t tool);
+// Chooses a tool when its tool-strip cell is clicked (a negative id:
+// quietly); nonzero when the tool created an object.
+using DocToolSelectFn = int16_t (*)(struct DocContext* doc, int32_t tool);
 // Fills the status line in place of the standard fields.
 using DocStatusFn = void (*)(struct DocContext* doc);
 
@@ -169,6 +170,22 @@ enum : uint32_t {
 
 // Document flag set while the print job renders the document.
 constexpr uint32_t DOC_PRINTING = 0x100;
+
+// Interaction states of the pointer (`interaction`).
+enum : int32_t {
+    IA_NONE = 0,
+    IA_MARGIN = 1,
+    IA_ROTATE = 2,
+    IA_SLANT = 3,
+    IA_ARC = 4,
+    IA_MEASURE = 7,
+    IA_MOVE = 10,
+    IA_SCALE = 11,
+    IA_CORNERS = 12,
+    IA_PERSPECTIVE = 13,
+    IA_PALETTE = 16,  // a flyout palette is open
+    IA_NUDGE = 17,
+};
 
 struct DocContext {
     DocEventFilter event_filter;

@@ -27,7 +27,7 @@
 #include "platform/os/osfile.h"
 #include "render/draw.h"
 #include "render/vcache.h"
-#include "text/text.h"
+#include "text/tedit.h"
 #include "tools/meas.h"
 #include "ui/doccontext.h"
 #include "ui/docevent.h"

@@ -150,6 +150,37 @@ const char* cursor_name(int cursor)
     }
 }
 
+cairo_status_t read_png_bytes(void* closure, unsigned char* out, unsigned int length)
+{
+    auto* src = static_cast<std::pair<const std::string*, size_t>*>(closure);
+    if (length > src->first->size() - src->second) return CAIRO_STATUS_READ_ERROR;
+    memcpy(out, src->first->data() + src->second, length);
+    src->second += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// The pointer shape of a cursor number: a standard shape, or the program's
+// cursor resource of that number with its hot spot. Made once and kept.
+GdkCursor* cursor_for(GdkDisplay* display, int cursor)
+{
+    static std::map<int, GdkCursor*> made;
+    auto it = made.find(cursor);
+    if (it != made.end()) return it->second;
+    GdkCursor* c = nullptr;
+    if (const ResImage* img = cursor >= 128 ? res_find_image_entry(RES_CURSOR, cursor) : nullptr) {
+        if (const std::string* png = res_find_file(img->file)) {
+            std::pair<const std::string*, size_t> src{png, 0};
+            cairo_surface_t* s = cairo_image_surface_create_from_png_stream(read_png_bytes, &src);
+            if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS)
+                c = gdk_cursor_new_from_surface(display, s, img->hot_x, img->hot_y);
+            cairo_surface_destroy(s);
+        }
+    }
+    if (!c) c = gdk_cursor_new_from_name(display, cursor_name(cursor));
+    made[cursor] = c;
+    return c;
+}
+
 bool is_top_kind(WIN_TYPE t)
 {
     return t == W_TASK || t == W_DOC || t == W_PLAIN || t == W_DBL || t == W_NO_BORDER || t == WD_MODAL ||
@@ -432,9 +463,7 @@ class GtkBackend : public XvtBackend {
             s.menu_sig = sig;
         }
         if (GdkWindow* gw = gtk_widget_get_window(s.area)) {
-            GdkCursor* c = gdk_cursor_new_from_name(gdk_window_get_display(gw), cursor_name(x->cursor));
-            gdk_window_set_cursor(gw, c);
-            if (c) g_object_unref(c);
+            gdk_window_set_cursor(gw, cursor_for(gdk_window_get_display(gw), x->cursor));
         }
         bool show = x->visible && !(x->flags & WSF_INVISIBLE);
         if (show && !gtk_widget_get_visible(s.top)) {

@@ -65,33 +65,109 @@ bool os_file_mtime(const char* path, long long* seconds)
     return true;
 }
 
-bool os_replace_file(const char* path, const void* data, size_t size)
+bool os_replace_begin(const char* path, OsReplace* r)
 {
+    if (!r) return false;
+    *r = OsReplace{};
     if (!path || !*path) return false;
-    OsPathInfo info = os_path_info(path);
     std::string tmp = std::string(path) + ".XXXXXX";
-    int fd = os_mkstemp(tmp, 0);
+    const int fd = os_mkstemp(tmp, 0);
     if (fd < 0) return false;
-    const char* bytes = static_cast<const char*>(data);
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < size) {
-        ssize_t w = ::write(fd, bytes + done, size - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0)
-            ok = false;
-        else
-            done += size_t(w);
-    }
+    r->fd = fd;
+    r->temp = tmp;
+    r->path = path;
+    return true;
+}
+
+void os_replace_abandon(OsReplace* r)
+{
+    if (!r) return;
+    if (r->fd >= 0) ::close(r->fd);
+    if (!r->temp.empty()) os_remove(r->temp.c_str());
+    r->fd = -1;
+    r->temp.clear();
+}
+
+bool os_replace_commit(OsReplace* r)
+{
+    if (!r || r->fd < 0) return false;
+    OsPathInfo info = os_path_info(r->path.c_str());
     unsigned mode = info.exists && info.regular ? info.mode : 0644u;
-    if (ok) {
+    if (!info.exists) {
         mode_t mask = ::umask(0);
         ::umask(mask);
-        if (!info.exists) mode &= ~unsigned(mask);
-        ok = ::fchmod(fd, mode_t(mode)) == 0 && ::fsync(fd) == 0;
+        mode &= ~unsigned(mask);
     }
-    if (::close(fd) != 0) ok = false;
-    if (ok && os_rename(tmp.c_str(), path) != 0) ok = false;
-    if (!ok) os_remove(tmp.c_str());
+    bool ok = ::fchmod(r->fd, mode_t(mode)) == 0 && ::fsync(r->fd) == 0;
+    if (::close(r->fd) != 0) ok = false;
+    r->fd = -1;
+    if (ok && os_rename(r->temp.c_str(), r->path.c_str()) != 0) ok = false;
+    if (!ok) os_remove(r->temp.c_str());
+    r->temp.clear();
     return ok;
+}
+
+bool os_replace_file(const char* path, const void* data, size_t size)
+{
+    OsReplace r;
+    if (!os_replace_begin(path, &r)) return false;
+    if (!os_write_full(r.fd, data, size)) {
+        os_replace_abandon(&r);
+        return false;
+    }
+    return os_replace_commit(&r);
+}
+
+size_t os_read_full(int fd, void* buffer, size_t size)
+{
+    char* out = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, out + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    return done;
+}
+
+bool os_write_full(int fd, const void* data, size_t size)
+{
+    const char* in = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, in + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+size_t os_read_at(int fd, void* buffer, size_t size, long long offset)
+{
+    if (offset < 0) return 0;
+    char* out = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, out + done, size - done, off_t(offset + (long long)done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    return done;
+}
+
+bool os_write_at(int fd, const void* data, size_t size, long long offset)
+{
+    if (offset < 0) return false;
+    const char* in = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, in + done, size - done, off_t(offset + (long long)done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
 }

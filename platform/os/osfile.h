@@ -26,3 +26,27 @@ bool os_file_mtime(const char* path, long long* seconds);
 // permissions. The directory must exist. On any failure the old file stays
 // as it was and false is returned.
 bool os_replace_file(const char* path, const void* data, size_t size);
+
+// The same replacement for a file written piece by piece: begin makes the
+// new file beside `path` (open for reading and writing through `fd`);
+// commit flushes it to disk, gives it the old file's permissions (a new
+// file 0644 less the umask) and renames it over `path`; abandon closes and
+// removes it. After a failed commit the new file is gone and the old one
+// stands as it was. Both leave `fd` at -1.
+struct OsReplace {
+    int fd = -1;
+    std::string temp;  // the new file's path
+    std::string path;  // the file it replaces
+};
+bool os_replace_begin(const char* path, OsReplace* r);
+bool os_replace_commit(OsReplace* r);
+void os_replace_abandon(OsReplace* r);
+
+// Whole reads and writes on a descriptor, going on after interruptions:
+// the number of bytes read (fewer only at the end of the file or on an
+// error), and true when every byte was written. The _at forms work at a
+// file offset and leave the descriptor's position alone.
+size_t os_read_full(int fd, void* buffer, size_t size);
+bool os_write_full(int fd, const void* data, size_t size);
+size_t os_read_at(int fd, void* buffer, size_t size, long long offset);
+bool os_write_at(int fd, const void* data, size_t size, long long offset);

@@ -26,6 +26,11 @@ struct XvtTx {
     unsigned long attrs = 0;
     int limit = 0;
     std::vector<std::string> pars;
+    XvtFont font;
+    COLOR fore = COLOR_BLACK, back = COLOR_WHITE;
+    int sel_first = 0, sel_last = 0;  // characters of the joined text; the caret at sel_last
+    int suspended = 0;                // drawing waits while above 0
+    int scroll = 0;                   // pixels the text is shifted left to keep the caret in view
 };
 
 struct ListEntry {
@@ -68,6 +73,9 @@ struct XvtWin {
     bool has_invalid = false;
     RCT invalid{};
     bool update_queued = false;
+    bool updating = false;  // the window's E_UPDATE runs for update_area
+    RCT update_area{};
+    XvtTx* active_tx = nullptr;  // the text edit that takes the window's keys
 };
 
 // The window record behind a handle, null when the handle is not a live window.

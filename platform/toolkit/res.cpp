@@ -21,7 +21,7 @@ struct Tables {
     std::map<int, ResDialog> dialogs;
     std::map<int, std::vector<ResMenuNode>> menus;
     std::map<int, std::string> strings;
-    std::map<int, std::string> images;  // resource id -> file name
+    std::map<std::pair<int, int>, ResImage> images;  // (kind, resource id) -> file
     std::vector<ResAccel> accels;
     // language pack only: texts of controls and dialog titles by id
     std::map<std::pair<int, int>, std::string> ctl_texts;
@@ -260,9 +260,20 @@ class Parser {
             return true;
         }
         if (k == "bitmap" || k == "icon" || k == "cursor") {
-            std::string file;
-            if (!num(tk, 1, id) || !str(tk, 2, file) || tk.size() != 3) return (err = k + " ID \"file\""), false;
-            t_.images[(int)id] = file;
+            ResImage img;
+            bool cursor = k == "cursor";
+            if (!num(tk, 1, id) || !str(tk, 2, img.file)) return (err = k + " ID \"file\""), false;
+            if (cursor && tk.size() == 5) {
+                long x = 0, y = 0;
+                if (!num(tk, 3, x) || !num(tk, 4, y) || x < 0 || y < 0 || x > 255 || y > 255)
+                    return (err = "cursor ID \"file\" HOTX HOTY"), false;
+                img.hot_x = (int)x;
+                img.hot_y = (int)y;
+            } else if (tk.size() != 3) {
+                return (err = cursor ? "cursor ID \"file\" [HOTX HOTY]" : k + " ID \"file\""), false;
+            }
+            ResImageKind kind = k == "bitmap" ? RES_BITMAP : k == "icon" ? RES_ICON : RES_CURSOR;
+            t_.images[{(int)kind, (int)id}] = img;
             return true;
         }
         if (k == "title") {  // language packs: title DIALOG "text"
@@ -376,14 +387,16 @@ void load_builtin()
 {
     if (g_loaded) return;
     g_loaded = true;
+    // The resource texts now; pictures when they are first asked for.
     const XvtResFile* files = g_res_files ? g_res_files : xvt_res_files;
     const size_t count = g_res_files ? g_res_file_count : xvt_res_files_count;
     for (size_t i = 0; i < count; ++i) {
         const XvtResFile& f = files[i];
-        g_files[f.name] = std::string((const char*)f.data, f.size);
+        std::string name = f.name;
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".res") != 0) continue;
+        g_files[name] = std::string((const char*)f.data, f.size);
     }
     for (auto& [name, data] : g_files) {
-        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".res") != 0) continue;
         std::string err;
         if (!parse_into(g_base, data, name.c_str(), err)) xvt_error(SEV_ERROR, 0, err.c_str());
     }
@@ -462,14 +475,25 @@ const std::string* res_find_file(const std::string& name)
 {
     load_builtin();
     auto it = g_files.find(name);
-    return it == g_files.end() ? nullptr : &it->second;
+    if (it != g_files.end()) return &it->second;
+    const XvtResFile* files = g_res_files ? g_res_files : xvt_res_files;
+    const size_t count = g_res_files ? g_res_file_count : xvt_res_files_count;
+    for (size_t i = 0; i < count; ++i)
+        if (name == files[i].name) return &(g_files[name] = std::string((const char*)files[i].data, files[i].size));
+    return nullptr;
 }
 
-const std::string* res_find_image(int id)
+const ResImage* res_find_image_entry(ResImageKind kind, int id)
 {
     load_builtin();
-    auto it = g_base.images.find(id);
-    return it == g_base.images.end() ? nullptr : res_find_file(it->second);
+    auto it = g_base.images.find({(int)kind, id});
+    return it == g_base.images.end() ? nullptr : &it->second;
+}
+
+const std::string* res_find_image(ResImageKind kind, int id)
+{
+    const ResImage* img = res_find_image_entry(kind, id);
+    return img ? res_find_file(img->file) : nullptr;
 }
 
 char* xvt_res_get_str(int rid, char* buf, long size)

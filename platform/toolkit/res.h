@@ -69,8 +69,16 @@ const ResDialog* res_find_dialog(int id);
 const std::vector<ResMenuNode>* res_find_menu(int id);
 const std::string* res_find_string(int id);
 const std::vector<ResAccel>& res_accels();
-// An image file compiled in with the resources by resource id (bitmap,
-// icon or cursor), null when there is none.
-const std::string* res_find_image(int id);
+// Images: bitmaps, icons and cursors are numbered each on their own (an
+// icon and a cursor may share a number), as PNG files compiled in.
+enum ResImageKind { RES_BITMAP = 0, RES_ICON = 1, RES_CURSOR = 2 };
+struct ResImage {
+    std::string file;          // name of the compiled-in file
+    int hot_x = 0, hot_y = 0;  // a cursor's hot spot in its picture
+};
+// The entry of an image resource, null when there is none.
+const ResImage* res_find_image_entry(ResImageKind kind, int id);
+// The bytes of the image's file, null when there is none.
+const std::string* res_find_image(ResImageKind kind, int id);
 // A compiled-in file by name.
 const std::string* res_find_file(const std::string& name);

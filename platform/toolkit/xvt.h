@@ -47,6 +47,8 @@ typedef uint32_t COLOR;
 #define COLOR_BTNFACE      XVT_MAKE_COLOR(240, 240, 240)
 #define COLOR_BTNSHADOW    XVT_MAKE_COLOR(160, 160, 160)
 #define COLOR_BTNHIGHLIGHT XVT_MAKE_COLOR(255, 255, 255)
+#define COLOR_3DLIGHT      XVT_MAKE_COLOR(227, 227, 227)
+#define COLOR_3DDKSHADOW   XVT_MAKE_COLOR(105, 105, 105)
 
 typedef struct XvtWin* WINDOW;
 #define NULL_WIN ((WINDOW) nullptr)
@@ -428,13 +430,37 @@ enum : unsigned long { TX_READONLY = 0x80, TX_BORDER = 0x100, TX_AUTOHSCROLL = 0
 TXEDIT xvt_tx_create(WINDOW win, const RCT* rct, unsigned long attrs, XVT_FNTID font, int margin, int limit);
 void xvt_tx_destroy(TXEDIT tx);
 void xvt_tx_move(TXEDIT tx, const RCT* rct);
-// Empties the text and puts the caret to its start.
+// Scrolls back to the text's start and puts the caret there (the text
+// stays); xvt_tx_clear empties the text.
 void xvt_tx_reset(TXEDIT tx);
+void xvt_tx_clear(TXEDIT tx);
 bool xvt_tx_set_text(TXEDIT tx, const char* text);
 char* xvt_tx_get_text(TXEDIT tx, char* buf, long size);
 bool xvt_tx_add_par(TXEDIT tx, int par, const char* text);
 int xvt_tx_get_num_pars(TXEDIT tx);
 void xvt_tx_get_rect(TXEDIT tx, RCT* rct);
+// A text edit draws itself into its window (its rectangle filled with the
+// background colour, the text in its font, the selection inverted, the
+// caret in the active edit) whenever it changes and on the window's update.
+// The selection counts characters of the text with its paragraphs joined by
+// a line break; last -1 means the end. The caret stands at last.
+void xvt_tx_set_sel(TXEDIT tx, int first, int last);
+void xvt_tx_get_sel(TXEDIT tx, int* first, int* last);
+// The window's active edit receives its keys and shows the caret; one per
+// window, BAD_TXEDIT for none.
+void xvt_tx_set_active(WINDOW win, TXEDIT tx);
+TXEDIT xvt_tx_get_active(WINDOW win);
+// Drawing waits between suspend and resume; resume draws the edit.
+void xvt_tx_suspend(TXEDIT tx);
+void xvt_tx_resume(TXEDIT tx);
+void xvt_tx_set_colors(TXEDIT tx, COLOR fore, COLOR back);
+void xvt_tx_set_attrs(TXEDIT tx, unsigned long attrs);
+unsigned long xvt_tx_get_attrs(TXEDIT tx);
+// Offers a window event to its text edits: a press inside one makes it
+// active and puts the caret under the pointer; a character or an editing
+// key goes to the active edit (a read-only one only moves its caret); an
+// update redraws the edits it meets. True when an edit took the event.
+bool xvt_tx_process_event(WINDOW win, EVENT* ep);
 
 // ---------------------------------------------------------------- menus
 
@@ -547,6 +573,10 @@ char* xvt_res_get_str(int rid, char* buf, long size);
 // The menu tree of menu resource rid (free with xvt_res_free_menu_tree).
 MENU_ITEM* xvt_res_get_menu(int rid);
 void xvt_res_free_menu_tree(MENU_ITEM* tree);
+// The picture of an icon resource (PNG with transparency), loaded on first
+// use and shared: the toolkit owns it until it closes. Null when the
+// program has no such icon or its picture cannot be read.
+PICTURE xvt_res_get_icon(int rid);
 // Loads a language pack: a resource text whose strings and dialog texts
 // replace the built-in ones by id. Returns false with nothing changed when
 // the text cannot be read.
@@ -648,6 +678,8 @@ void xvt_dwin_set_draw_mode(WINDOW win, DRAW_MODE mode);
 void xvt_dwin_set_fore_color(WINDOW win, COLOR color);
 void xvt_dwin_set_back_color(WINDOW win, COLOR color);
 void xvt_dwin_set_font(WINDOW win, XVT_FNTID font);
+// A new font (the caller destroys it) with the window's current font.
+XVT_FNTID xvt_dwin_get_font(WINDOW win);
 
 void xvt_dwin_draw_set_pos(WINDOW win, PNT p);
 void xvt_dwin_draw_line(WINDOW win, PNT p);  // from the pen position, which moves to p
@@ -673,9 +705,26 @@ void xvt_pict_destroy(PICTURE pict);
 void xvt_pict_get_size(PICTURE pict, int* width, int* height);
 // Draws the source rectangle of the picture into the destination (scaled).
 void xvt_dwin_draw_pict(WINDOW win, PICTURE pict, const RCT* dest, const RCT* source);
+// Draws the picture at its own size with its top-left corner at (h, v),
+// its transparent parts letting the window show through; disabled draws
+// it greyed, the look of a disabled control's icon.
+void xvt_dwin_draw_icon(WINDOW win, int h, int v, PICTURE pict, bool disabled);
+// A copy of the window's client pixels inside rct (the caller destroys it);
+// parts outside the client area are white. Null without pixels or for an
+// empty rectangle.
+PICTURE xvt_dwin_get_pict(WINDOW win, const RCT* rct);
+// Fills the rectangle with a linear gradient: vertical from first in the
+// top row to second in the bottom row, else from first in the left column
+// to second in the right column.
+void xvt_dwin_draw_gradient_rect(WINDOW win, const RCT* rct, COLOR first, COLOR second, bool vertical);
+// The window's clipping rectangle; false (rct untouched) when it draws
+// unclipped.
+bool xvt_dwin_get_clip(WINDOW win, RCT* rct);
 
 // Repainting: invalid areas collect until the window's E_UPDATE runs.
 void xvt_dwin_invalidate_rect(WINDOW win, const RCT* rct);  // null: all
+// Whether the rectangle (null: any part of the window) meets the area
+// still invalid or, while the window's E_UPDATE runs, the area it paints.
 bool xvt_dwin_is_update_needed(WINDOW win, const RCT* rct);
 // Runs the window's pending E_UPDATE now.
 void xvt_dwin_update(WINDOW win);

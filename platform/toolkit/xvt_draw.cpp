@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <unordered_set>
 
 void xvt_queue_update(XvtWin* w);
@@ -17,6 +18,7 @@ namespace {
 
 std::unordered_set<XvtFont*> g_fonts;
 std::unordered_set<XvtPict*> g_picts;
+std::map<int, XvtPict*> g_icons;  // shared icon pictures by resource id
 
 XvtFont* live_font(XVT_FNTID f)
 {
@@ -177,6 +179,7 @@ void xvt_draw_close()
         delete p;
     }
     g_picts.clear();
+    g_icons.clear();
 }
 
 // ------------------------------------------------------------ tools
@@ -255,6 +258,15 @@ void xvt_dwin_set_font(WINDOW win, XVT_FNTID font)
 {
     XvtWin* w = xvt_live(win);
     if (XvtFont* f = live_font(font); w && f) w->font = *f;
+}
+
+XVT_FNTID xvt_dwin_get_font(WINDOW win)
+{
+    XvtWin* w = xvt_live(win);
+    if (!w) return nullptr;
+    XvtFont* f = new XvtFont(w->font);
+    g_fonts.insert(f);
+    return f;
 }
 
 // ------------------------------------------------------------ shapes
@@ -600,6 +612,7 @@ void xvt_pict_destroy(PICTURE pict)
 {
     if (XvtPict* p = live_pict(pict)) {
         g_picts.erase(p);
+        for (auto it = g_icons.begin(); it != g_icons.end();) it = it->second == p ? g_icons.erase(it) : std::next(it);
         cairo_surface_destroy(p->surface);
         delete p;
     }
@@ -641,6 +654,144 @@ void xvt_dwin_draw_pict(WINDOW win, PICTURE pict, const RCT* dest, const RCT* so
     done(w, cr, d);
 }
 
+void xvt_dwin_draw_icon(WINDOW win, int h, int v, PICTURE pict, bool disabled)
+{
+    XvtWin* w = drawable(win);
+    XvtPict* p = live_pict(pict);
+    if (!w || !p) return;
+    cairo_surface_t* src = p->surface;
+    int pw = cairo_image_surface_get_width(src), ph = cairo_image_surface_get_height(src);
+    cairo_surface_t* grey = nullptr;
+    if (disabled) {
+        // Greyed: each pixel's brightness as a light grey, a little more
+        // transparent than the picture.
+        grey = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+        if (cairo_surface_status(grey) == CAIRO_STATUS_SUCCESS) {
+            cairo_surface_flush(src);
+            const unsigned char* in = cairo_image_surface_get_data(src);
+            unsigned char* out = cairo_image_surface_get_data(grey);
+            int is = cairo_image_surface_get_stride(src), os = cairo_image_surface_get_stride(grey);
+            bool alpha = cairo_image_surface_get_format(src) == CAIRO_FORMAT_ARGB32;
+            for (int y = 0; y < ph; ++y) {
+                const uint32_t* pi = reinterpret_cast<const uint32_t*>(in + (size_t)y * is);
+                uint32_t* po = reinterpret_cast<uint32_t*>(out + (size_t)y * os);
+                for (int x = 0; x < pw; ++x) {
+                    uint32_t c = pi[x];
+                    unsigned a = alpha ? c >> 24 : 255;
+                    if (!a) {
+                        po[x] = 0;
+                        continue;
+                    }
+                    // Un-premultiplied brightness, then lifted toward white.
+                    unsigned r = ((c >> 16) & 0xFF) * 255 / a, g = ((c >> 8) & 0xFF) * 255 / a,
+                             b = (c & 0xFF) * 255 / a;
+                    unsigned lum = (r * 30 + g * 59 + b * 11) / 100;
+                    unsigned grey_v = 112 + lum * 96 / 255;
+                    unsigned na = a * 3 / 4;
+                    unsigned pv = grey_v * na / 255;
+                    po[x] = (na << 24) | (pv << 16) | (pv << 8) | pv;
+                }
+            }
+            cairo_surface_mark_dirty(grey);
+            src = grey;
+        }
+    }
+    cairo_t* cr = begin(w);
+    cairo_set_source_surface(cr, src, h, v);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr, h, v, pw, ph);
+    cairo_fill(cr);
+    done(w, cr, RCT{(short)v, (short)h, (short)(v + ph), (short)(h + pw)});
+    if (grey) cairo_surface_destroy(grey);
+}
+
+PICTURE xvt_dwin_get_pict(WINDOW win, const RCT* rct)
+{
+    XvtWin* w = drawable(win);
+    if (!w || !rct) return nullptr;
+    RCT r = normalised(rct);
+    PICTURE pict = xvt_pict_create_size(r.right - r.left, r.bottom - r.top);
+    if (!pict) return nullptr;
+    cairo_t* cr = cairo_create(pict->surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_surface_flush(w->surface);
+    cairo_set_source_surface(cr, w->surface, -r.left, -r.top);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return pict;
+}
+
+void xvt_dwin_draw_gradient_rect(WINDOW win, const RCT* rct, COLOR first, COLOR second, bool vertical)
+{
+    XvtWin* w = drawable(win);
+    if (!w || !rct) return;
+    RCT r = normalised(rct);
+    int width = r.right - r.left, height = r.bottom - r.top;
+    if (width <= 0 || height <= 0) return;
+    cairo_t* cr = begin(w);
+    int steps = vertical ? height : width;
+    int c1[3] = {XVT_COLOR_GET_RED(first), XVT_COLOR_GET_GREEN(first), XVT_COLOR_GET_BLUE(first)};
+    int c2[3] = {XVT_COLOR_GET_RED(second), XVT_COLOR_GET_GREEN(second), XVT_COLOR_GET_BLUE(second)};
+    // One band a row (or column), the ends in exactly the two colours.
+    for (int i = 0; i < steps; ++i) {
+        int c[3];
+        for (int k = 0; k < 3; ++k)
+            c[k] = steps == 1 ? c1[k] : (int)std::lround(c1[k] + (double)(c2[k] - c1[k]) * i / (steps - 1));
+        cairo_set_source_rgb(cr, c[0] / 255.0, c[1] / 255.0, c[2] / 255.0);
+        if (vertical)
+            cairo_rectangle(cr, r.left, r.top + i, width, 1);
+        else
+            cairo_rectangle(cr, r.left + i, r.top, 1, height);
+        cairo_fill(cr);
+    }
+    done(w, cr, r);
+}
+
+bool xvt_dwin_get_clip(WINDOW win, RCT* rct)
+{
+    XvtWin* w = xvt_live(win);
+    if (!w || !w->has_clip) return false;
+    if (rct) *rct = w->clip;
+    return true;
+}
+
+// ------------------------------------------------------------ icons
+
+namespace {
+struct PngSource {
+    const std::string* data;
+    size_t pos;
+};
+cairo_status_t read_png(void* closure, unsigned char* out, unsigned int length)
+{
+    PngSource* s = static_cast<PngSource*>(closure);
+    if (length > s->data->size() - s->pos) return CAIRO_STATUS_READ_ERROR;
+    memcpy(out, s->data->data() + s->pos, length);
+    s->pos += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+}  // namespace
+
+PICTURE xvt_res_get_icon(int rid)
+{
+    auto it = g_icons.find(rid);
+    if (it != g_icons.end()) return live_pict(it->second);
+    const std::string* png = res_find_image(RES_ICON, rid);
+    if (!png) return nullptr;
+    PngSource src{png, 0};
+    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(read_png, &src);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    XvtPict* p = new XvtPict;
+    p->surface = s;
+    g_picts.insert(p);
+    g_icons[rid] = p;
+    return p;
+}
+
 // ------------------------------------------------------------ repainting
 
 void xvt_dwin_invalidate_rect(WINDOW win, const RCT* rct)
@@ -666,9 +817,12 @@ void xvt_dwin_invalidate_rect(WINDOW win, const RCT* rct)
 bool xvt_dwin_is_update_needed(WINDOW win, const RCT* rct)
 {
     XvtWin* w = xvt_live(win);
-    if (!w || !w->has_invalid) return false;
-    if (!rct) return true;
+    if (!w) return false;
     RCT out;
+    // While the update event runs, its area is what it has to paint.
+    if (w->updating && (!rct || xvt_rect_intersect(&out, rct, &w->update_area))) return true;
+    if (!w->has_invalid) return false;
+    if (!rct) return true;
     return xvt_rect_intersect(&out, rct, &w->invalid);
 }
 
@@ -683,12 +837,18 @@ void xvt_dwin_update(WINDOW win)
     // The handler draws only the invalid area.
     bool had_clip = w->has_clip;
     RCT old_clip = w->clip;
+    const bool was_updating = w->updating;
+    const RCT old_area = w->update_area;
     w->has_clip = true;
     w->clip = r;
+    w->updating = true;
+    w->update_area = r;
     xvt_dispatch_update(w, r);
     if (xvt_live(win)) {
         w->has_clip = had_clip;
         w->clip = old_clip;
+        w->updating = was_updating;
+        w->update_area = old_area;
     }
 }
 

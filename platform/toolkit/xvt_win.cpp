@@ -12,6 +12,8 @@
 #include <memory>
 #include <unordered_set>
 
+void xvt_tx_orphan(XvtWin* w);
+
 namespace {
 
 struct QueuedEvent {
@@ -566,6 +568,7 @@ void xvt_vobj_destroy(WINDOW win)
         if (g->focus == w || (g->focus && top_of(g->focus) == w)) g->focus = nullptr;
         if (g->trapped == w) g->trapped = nullptr;
         if (w == g->task) g->task = nullptr;
+        xvt_tx_orphan(w);
         g->backend->window_destroyed(w);
         g->live.erase(w);
         g->graveyard.push_back(w);
@@ -1041,9 +1044,233 @@ XvtTx* live_tx(TXEDIT tx)
 {
     return tx && g_txs.count(tx) && xvt_live(tx->win) ? tx : nullptr;
 }
+
+std::string tx_joined(const XvtTx* t)
+{
+    std::string s;
+    for (size_t i = 0; i < t->pars.size(); ++i) s += (i ? "\n" : "") + t->pars[i];
+    return s;
+}
+
+void tx_set_joined(XvtTx* t, const std::string& text)
+{
+    t->pars.clear();
+    size_t pos = 0;
+    while (true) {
+        size_t nl = text.find('\n', pos);
+        t->pars.push_back(text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
+        if (nl == std::string::npos) break;
+        pos = nl + 1;
+    }
+}
+
+int tx_length(const XvtTx* t)
+{
+    int n = 0;
+    for (size_t i = 0; i < t->pars.size(); ++i) n += (int)t->pars[i].size() + (i ? 1 : 0);
+    return n;
+}
+
+void tx_clamp_sel(XvtTx* t)
+{
+    int n = tx_length(t);
+    t->sel_first = std::clamp(t->sel_first, 0, n);
+    t->sel_last = std::clamp(t->sel_last, 0, n);
+}
+
+// Paragraph and column of a character position.
+void tx_locate(const XvtTx* t, int pos, int* par, int* col)
+{
+    int p = 0;
+    for (; p + 1 < (int)t->pars.size() && pos > (int)t->pars[p].size(); ++p) pos -= (int)t->pars[p].size() + 1;
+    *par = p;
+    *col = std::max(0, pos);
+}
+
+// Draws with the window's own drawing state set aside.
+struct TxPaint {
+    XvtWin* w;
+    DRAW_CTOOLS ct;
+    XvtFont font;
+    bool has_clip;
+    RCT clip;
+    explicit TxPaint(XvtWin* win) : w(win), ct(win->ct), font(win->font), has_clip(win->has_clip), clip(win->clip) {}
+    ~TxPaint()
+    {
+        w->ct = ct;
+        w->font = font;
+        w->has_clip = has_clip;
+        w->clip = clip;
+    }
+};
+
+int tx_text_width(XvtWin* w, const XvtTx* t, const std::string& s)
+{
+    XvtFont keep = w->font;
+    w->font = t->font;
+    int width = xvt_dwin_get_text_width(xvt_handle(w), s.c_str(), (int)s.size());
+    w->font = keep;
+    return width;
+}
+
+// Keeps the caret of a one-line edit inside the rectangle.
+void tx_follow_caret(XvtWin* w, XvtTx* t)
+{
+    int par = 0, col = 0;
+    tx_locate(t, t->sel_last, &par, &col);
+    int x = tx_text_width(w, t, t->pars.empty() ? "" : t->pars[par].substr(0, col));
+    int room = std::max(1, t->rct.right - t->rct.left - 4);
+    if (x - t->scroll > room) t->scroll = x - room;
+    if (x < t->scroll) t->scroll = x;
+}
+
+void tx_draw(XvtTx* t)
+{
+    XvtWin* w = xvt_live(t->win);
+    if (!w || !w->surface || t->suspended > 0 || xvt_rect_is_empty(&t->rct)) return;
+    WINDOW win = xvt_handle(w);
+    TxPaint keep(w);
+    RCT area = t->rct;
+    if (keep.has_clip && !xvt_rect_intersect(&area, &t->rct, &keep.clip)) return;
+    w->has_clip = true;
+    w->clip = area;
+    xvt_app_get_default_ctools(&w->ct);
+    w->ct.pen.pat = PAT_HOLLOW;
+    w->ct.brush = CBRUSH{PAT_SOLID, t->back};
+    xvt_dwin_draw_rect(win, &t->rct);
+    w->font = t->font;
+    int leading = 0, ascent = 0, descent = 0;
+    xvt_dwin_get_font_metrics(win, &leading, &ascent, &descent);
+    int line = ascent + descent;
+    int x0 = t->rct.left + 2 - t->scroll;
+    int first = std::min(t->sel_first, t->sel_last), last = std::max(t->sel_first, t->sel_last);
+    bool active = w->active_tx == t;
+    int pos = 0;
+    for (size_t i = 0; i < t->pars.size(); ++i) {
+        const std::string& par = t->pars[i];
+        int top = t->rct.top + 1 + (int)i * line;
+        if ((int)t->pars.size() == 1) top = t->rct.top + std::max(0, (t->rct.bottom - t->rct.top - line) / 2);
+        w->ct.fore_color = t->fore;
+        w->ct.mode = M_COPY;
+        xvt_dwin_draw_text(win, x0, top + ascent, par.c_str(), (int)par.size());
+        // The selected part of the line inverted, the caret as a thin bar.
+        int a = std::clamp(first - pos, 0, (int)par.size()), b = std::clamp(last - pos, 0, (int)par.size());
+        w->ct.mode = M_XOR;
+        w->ct.brush = CBRUSH{PAT_SOLID, COLOR_BLACK};
+        if (b > a) {
+            RCT sel{(short)top, (short)(x0 + tx_text_width(w, t, par.substr(0, a))), (short)(top + line),
+                    (short)(x0 + tx_text_width(w, t, par.substr(0, b)))};
+            xvt_dwin_draw_rect(win, &sel);
+        } else if (active && first == last && last >= pos && last <= pos + (int)par.size()) {
+            int x = x0 + tx_text_width(w, t, par.substr(0, last - pos));
+            RCT caret{(short)top, (short)x, (short)(top + line), (short)(x + 1)};
+            xvt_dwin_draw_rect(win, &caret);
+        }
+        pos += (int)par.size() + 1;
+    }
+}
+
+void tx_changed(XvtTx* t)
+{
+    tx_clamp_sel(t);
+    if (XvtWin* w = xvt_live(t->win)) tx_follow_caret(w, t);
+    tx_draw(t);
+}
+
+// The character position under a window point.
+int tx_hit(XvtWin* w, XvtTx* t, PNT p)
+{
+    int leading = 0, ascent = 0, descent = 0;
+    XvtFont keep = w->font;
+    w->font = t->font;
+    xvt_dwin_get_font_metrics(xvt_handle(w), &leading, &ascent, &descent);
+    w->font = keep;
+    int line = std::max(1, ascent + descent);
+    int par = t->pars.size() <= 1 ? 0 : std::clamp((p.v - t->rct.top - 1) / line, 0, (int)t->pars.size() - 1);
+    int pos = 0;
+    for (int i = 0; i < par; ++i) pos += (int)t->pars[i].size() + 1;
+    if (t->pars.empty()) return 0;
+    const std::string& s = t->pars[par];
+    int x = p.h - (t->rct.left + 2 - t->scroll);
+    int col = 0;
+    while (col < (int)s.size()) {
+        int mid = (tx_text_width(w, t, s.substr(0, col)) + tx_text_width(w, t, s.substr(0, col + 1))) / 2;
+        if (x < mid) break;
+        ++col;
+    }
+    return pos + col;
+}
+
+bool tx_key(XvtTx* t, const EVENT& ev)
+{
+    int key = ev.v.chr.ch;
+    bool readonly = t->attrs & TX_READONLY;
+    std::string text = tx_joined(t);
+    int n = (int)text.size();
+    int first = std::min(t->sel_first, t->sel_last), last = std::max(t->sel_first, t->sel_last);
+    auto replace = [&](int a, int b, const std::string& with) {
+        std::string next = text.substr(0, a) + with + text.substr(b);
+        if (t->limit > 0 && (int)next.size() > t->limit && (int)with.size() > 0) return;
+        tx_set_joined(t, next);
+        t->sel_first = t->sel_last = a + (int)with.size();
+    };
+    switch (key) {
+    case K_LEFT:
+    case K_RIGHT: {
+        int to = key == K_LEFT ? (first < last && !ev.v.chr.shift ? first : t->sel_last - 1)
+                               : (first < last && !ev.v.chr.shift ? last : t->sel_last + 1);
+        to = std::clamp(to, 0, n);
+        if (!ev.v.chr.shift) t->sel_first = to;
+        t->sel_last = to;
+        break;
+    }
+    case K_HOME:
+    case K_LHOME:
+    case K_END:
+    case K_LEND: {
+        int to = key == K_HOME || key == K_LHOME ? 0 : n;
+        if (!ev.v.chr.shift) t->sel_first = to;
+        t->sel_last = to;
+        break;
+    }
+    case K_BS:
+        if (readonly) return true;
+        if (first < last)
+            replace(first, last, "");
+        else if (first > 0)
+            replace(first - 1, first, "");
+        break;
+    case K_DEL:
+        if (readonly) return true;
+        if (first < last)
+            replace(first, last, "");
+        else if (first < n)
+            replace(first, first + 1, "");
+        break;
+    case K_ENTER:
+        if (readonly || (t->attrs & TX_ONEPAR)) return false;
+        replace(first, last, "\n");
+        break;
+    default:
+        if (key < 32 || key > 255 || key == K_DEL || ev.v.chr.control || ev.v.chr.alt) return false;
+        if (readonly) return true;
+        replace(first, last, std::string(1, (char)key));
+        break;
+    }
+    tx_changed(t);
+    return true;
+}
 }  // namespace
 
-TXEDIT xvt_tx_create(WINDOW win, const RCT* rct, unsigned long attrs, XVT_FNTID, int, int limit)
+// The edits of a window that goes stay until their owner destroys them,
+// bound to no window.
+void xvt_tx_orphan(XvtWin* w)
+{
+    for (XvtTx* t : g_txs)
+        if (t->win == w) t->win = NULL_WIN;
+}
+
+TXEDIT xvt_tx_create(WINDOW win, const RCT* rct, unsigned long attrs, XVT_FNTID font, int, int limit)
 {
     if (!xvt_live(win) || !rct) return BAD_TXEDIT;
     XvtTx* tx = new XvtTx;
@@ -1051,43 +1278,65 @@ TXEDIT xvt_tx_create(WINDOW win, const RCT* rct, unsigned long attrs, XVT_FNTID,
     tx->rct = *rct;
     tx->attrs = attrs;
     tx->limit = limit;
+    tx->pars.push_back("");
+    char family[64] = "";
+    if (xvt_font_get_family(font, family, sizeof family)) {
+        tx->font.family = family;
+        tx->font.size = xvt_font_get_size(font);
+        tx->font.style = xvt_font_get_style(font);
+    }
     g_txs.insert(tx);
+    tx_draw(tx);
     return tx;
 }
 void xvt_tx_destroy(TXEDIT tx)
 {
-    if (tx && g_txs.erase(tx)) delete tx;
+    if (!tx || !g_txs.erase(tx)) return;
+    if (XvtWin* w = xvt_live(tx->win); w && w->active_tx == tx) w->active_tx = nullptr;
+    delete tx;
 }
 void xvt_tx_move(TXEDIT tx, const RCT* rct)
 {
-    if (XvtTx* t = live_tx(tx); t && rct) t->rct = *rct;
+    if (XvtTx* t = live_tx(tx); t && rct) {
+        t->rct = *rct;
+        tx_draw(t);
+    }
 }
 void xvt_tx_reset(TXEDIT tx)
 {
-    if (XvtTx* t = live_tx(tx)) t->pars.clear();
+    if (XvtTx* t = live_tx(tx)) {
+        t->sel_first = t->sel_last = 0;
+        t->scroll = 0;
+        tx_draw(t);
+    }
+}
+void xvt_tx_clear(TXEDIT tx)
+{
+    if (XvtTx* t = live_tx(tx)) {
+        t->pars.assign(1, "");
+        t->sel_first = t->sel_last = 0;
+        t->scroll = 0;
+        tx_draw(t);
+    }
 }
 bool xvt_tx_set_text(TXEDIT tx, const char* text)
 {
     XvtTx* t = live_tx(tx);
     if (!t || !text) return false;
-    t->pars.clear();
     std::string s = text;
     if (t->limit > 0 && (int)s.size() > t->limit) s.resize(t->limit);
-    size_t pos = 0;
-    while (true) {
-        size_t nl = s.find('\n', pos);
-        t->pars.push_back(s.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
-        if (nl == std::string::npos || (t->attrs & TX_ONEPAR)) break;
-        pos = nl + 1;
-    }
+    if (t->attrs & TX_ONEPAR) s = s.substr(0, s.find('\n'));
+    tx_set_joined(t, s);
+    t->sel_first = t->sel_last = 0;
+    t->scroll = 0;
+    tx_changed(t);
     return true;
 }
 char* xvt_tx_get_text(TXEDIT tx, char* buf, long size)
 {
     XvtTx* t = live_tx(tx);
     if (!t || !buf || size <= 0) return nullptr;
-    std::string s;
-    for (size_t i = 0; i < t->pars.size(); ++i) s += (i ? "\n" : "") + t->pars[i];
+    std::string s = tx_joined(t);
     size_t n = std::min(s.size(), (size_t)size - 1);
     memcpy(buf, s.data(), n);
     buf[n] = 0;
@@ -1096,20 +1345,116 @@ char* xvt_tx_get_text(TXEDIT tx, char* buf, long size)
 bool xvt_tx_add_par(TXEDIT tx, int par, const char* text)
 {
     XvtTx* t = live_tx(tx);
-    if (!t || !text || ((t->attrs & TX_ONEPAR) && !t->pars.empty())) return false;
-    if (par < 0 || par > (int)t->pars.size()) par = (int)t->pars.size();
-    t->pars.insert(t->pars.begin() + par, text);
+    if (!t || !text) return false;
+    // An empty edit holds one empty paragraph, which the first one replaces.
+    bool empty = t->pars.size() == 1 && t->pars[0].empty();
+    if (t->attrs & TX_ONEPAR) {
+        if (!empty) return false;
+        t->pars[0] = std::string(text).substr(0, std::string(text).find('\n'));
+    } else if (empty) {
+        t->pars[0] = text;
+    } else {
+        if (par < 0 || par > (int)t->pars.size()) par = (int)t->pars.size();
+        t->pars.insert(t->pars.begin() + par, text);
+    }
+    if (t->limit > 0 && tx_length(t) > t->limit) tx_set_joined(t, tx_joined(t).substr(0, t->limit));
+    tx_changed(t);
     return true;
 }
 int xvt_tx_get_num_pars(TXEDIT tx)
 {
     XvtTx* t = live_tx(tx);
-    return t ? (int)t->pars.size() : 0;
+    if (!t) return 0;
+    return t->pars.size() == 1 && t->pars[0].empty() ? 0 : (int)t->pars.size();
 }
 void xvt_tx_get_rect(TXEDIT tx, RCT* rct)
 {
     XvtTx* t = live_tx(tx);
     if (rct) *rct = t ? t->rct : RCT{};
+}
+void xvt_tx_set_sel(TXEDIT tx, int first, int last)
+{
+    XvtTx* t = live_tx(tx);
+    if (!t) return;
+    int n = tx_length(t);
+    t->sel_first = first < 0 ? n : first;
+    t->sel_last = last < 0 ? n : last;
+    tx_changed(t);
+}
+void xvt_tx_get_sel(TXEDIT tx, int* first, int* last)
+{
+    XvtTx* t = live_tx(tx);
+    if (first) *first = t ? std::min(t->sel_first, t->sel_last) : 0;
+    if (last) *last = t ? std::max(t->sel_first, t->sel_last) : 0;
+}
+void xvt_tx_set_active(WINDOW win, TXEDIT tx)
+{
+    XvtWin* w = xvt_live(win);
+    if (!w) return;
+    XvtTx* t = live_tx(tx);
+    if (t && t->win != win) return;
+    XvtTx* old = w->active_tx;
+    if (old == t) return;
+    w->active_tx = t;
+    if (old && g_txs.count(old)) tx_draw(old);
+    if (t) tx_draw(t);
+}
+TXEDIT xvt_tx_get_active(WINDOW win)
+{
+    XvtWin* w = xvt_live(win);
+    return w ? w->active_tx : BAD_TXEDIT;
+}
+void xvt_tx_suspend(TXEDIT tx)
+{
+    if (XvtTx* t = live_tx(tx)) ++t->suspended;
+}
+void xvt_tx_resume(TXEDIT tx)
+{
+    if (XvtTx* t = live_tx(tx); t && t->suspended > 0 && --t->suspended == 0) tx_changed(t);
+}
+void xvt_tx_set_colors(TXEDIT tx, COLOR fore, COLOR back)
+{
+    if (XvtTx* t = live_tx(tx)) {
+        t->fore = fore;
+        t->back = back;
+        tx_draw(t);
+    }
+}
+void xvt_tx_set_attrs(TXEDIT tx, unsigned long attrs)
+{
+    if (XvtTx* t = live_tx(tx)) t->attrs = attrs;
+}
+unsigned long xvt_tx_get_attrs(TXEDIT tx)
+{
+    XvtTx* t = live_tx(tx);
+    return t ? t->attrs : 0;
+}
+
+bool xvt_tx_process_event(WINDOW win, EVENT* ep)
+{
+    XvtWin* w = xvt_live(win);
+    if (!w || !ep) return false;
+    switch (ep->type) {
+    case E_MOUSE_DOWN:
+        for (XvtTx* t : g_txs) {
+            if (t->win != win || !xvt_rect_has_point(&t->rct, ep->v.mouse.where)) continue;
+            xvt_tx_set_active(win, t);
+            t->sel_first = t->sel_last = tx_hit(w, t, ep->v.mouse.where);
+            tx_changed(t);
+            return true;
+        }
+        return false;
+    case E_CHAR:
+        return w->active_tx && g_txs.count(w->active_tx) && tx_key(w->active_tx, *ep);
+    case E_UPDATE:
+        for (XvtTx* t : g_txs) {
+            RCT meet;
+            if (t->win == win && xvt_rect_intersect(&meet, &t->rct, &ep->v.update.rct)) tx_draw(t);
+        }
+        return false;
+    default:
+        return false;
+    }
 }
 
 // ------------------------------------------------------------ menus

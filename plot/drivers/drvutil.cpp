@@ -4,9 +4,64 @@
 #include "plot/plot.h"
 #include "plot/plotdef.h"
 
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+char drv_cmd[DRV_CMD_SIZE];
+
 int drv_send_desc(const char* s)
 {
     const int n = drv_str_len(s);
     if (n <= 0 || !drv_hooks.drv_send) return 0;
     return drv_hooks.drv_send(&plot_settings.port, s, n);
+}
+
+bool drv_str_set(const char* s)
+{
+    return drv_str_len(s) > 0;
+}
+
+int drv_sendf(const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    const int n = std::vsnprintf(drv_cmd, sizeof drv_cmd, fmt, ap);
+    va_end(ap);
+    if (n < 0) drv_cmd[0] = 0;
+    if (!drv_hooks.drv_send || !drv_cmd[0]) return 0;
+    return drv_hooks.drv_send(&plot_settings.port, drv_cmd, 0);
+}
+
+double drv_trunc(double v)
+{
+    const double r = std::round(v);
+    return std::fabs(v - r) < 1e-6 ? r : std::trunc(v);
+}
+
+double drv_round2(double v)
+{
+    return std::round(v * 100.0) / 100.0;
+}
+
+DPoint drv_device_point(const DPoint* mm)
+{
+    const PlotterDesc& d = drv_plotter_desc;
+    return DPoint{(mm->y + d.plot_offset_y) * d.resolution, (mm->x + d.plot_offset_x) * d.resolution};
+}
+
+const char* drv_pen_row_str(const char* const* table, int row, int level)
+{
+    if (!table || row < 0 || row > drv_plotter_desc.pen_count || level < 0 || level > 2) return nullptr;
+    const char* s = table[3 * row + level];
+    return drv_str_set(s) ? s : nullptr;
+}
+
+int drv_send_step_string(const char* const* table, int level)
+{
+    constexpr int DRAW_ROW = 0, CUT_ROW = 1;
+    if (level < 0 || level >= 3) return 0;
+    const char* s = plot_settings.cut ? drv_pen_row_str(table, CUT_ROW, level) : nullptr;
+    if (!s) s = drv_pen_row_str(table, DRAW_ROW, level);
+    return drv_send_desc(s);
 }

@@ -1,8 +1,44 @@
-// Helpers that many command-language writers share.
+// Helpers that many command-language writers share: the description's
+// strings, the one command buffer, device units and the speed rows.
 #pragma once
+
+#include "geometry/geom.h"
+
+#include <cstdint>
 
 // Sends a string of the plotter description through the bound drv_send on
 // the plotter's channel, with its stored length (a "\x00" escape is a zero
 // byte inside the string). Nothing for a null or empty string. The send's
 // answer, 0 when nothing was sent.
 int drv_send_desc(const char* s);
+// Whether a description string is set and not empty.
+bool drv_str_set(const char* s);
+
+// The driver's command buffer: one text into which every command is
+// formatted before it is handed to drv_send (the longest command of any
+// writer stays well below its size; a longer one is cut).
+constexpr int DRV_CMD_SIZE = 256;
+extern char drv_cmd[DRV_CMD_SIZE];
+// Formats the program's own format into the command buffer and sends it as
+// text on the plotter's channel. The send's answer, 0 without drv_send.
+int drv_sendf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Truncation toward zero as the writers turn millimetres into device
+// units, where a value a rounding error short of a whole number (10.1 mm
+// at 40 units is 403.99999999999994) counts as that number.
+double drv_trunc(double v);
+// Rounds to two decimals, as "%.2lf" writes the value.
+double drv_round2(double v);
+// A point in output millimetres as device coordinates: (x + PLOTOFFSETX) x
+// RESOLUTION and (y + PLOTOFFSETY) x RESOLUTION, not truncated.
+DPoint drv_device_point(const DPoint* mm);
+
+// The speed or acceleration string of a pen row (0 is pen 1; the row after
+// the last pen is the one "[0]" names in the description) and level 0..2;
+// null outside the table or when it is not set or empty.
+const char* drv_pen_row_str(const char* const* table, int row, int level);
+// Sends the speed (or acceleration) string of a step 0..2 as the job
+// start does: in cut mode the cut row's (pen 2), else, or when it has none,
+// the draw row's (pen 1). Nothing for a step of 3 or more, or without a
+// string. The send's answer, 0 when nothing was sent.
+int drv_send_step_string(const char* const* table, int level);

@@ -1,36 +1,307 @@
-// Not built yet: the engine's default writers and the HPGL writer set.
-// Until they are, a job sends nothing but the description's own strings
-// (through the binding's defaults), and the plot area is the settings'.
+// The HPGL writer set: job start, moves, relative and absolute draws, arcs
+// and circles, and the device's plot area asked with "OH;".
 #include "plot/drivers/hpgl.h"
 
+#include "core/dlg.h"
+#include "core/settings.h"
+#include "geometry/plane.h"
 #include "plot/drivers/drvclass.h"
-#include "plot/drivers/drvstub.h"
+#include "plot/drivers/drvutil.h"
 #include "plot/plot.h"
 #include "plot/plotdef.h"
+#include "plot/plotsend.h"
+#include "plot/port.h"
+#include "ui/doccontext.h"
 
+#include <cmath>
+#include <cstdio>
 #include <iterator>
 
-DRV_STUB_JOB_INIT(hpgl, drv_job_init_default)
-DRV_STUB_SEGMENT_END(hpgl, drv_segment_end_default)
-DRV_STUB_JOB_INIT(hpgl, hpgl_job_init)
-DRV_STUB_POINT(hpgl, hpgl_move)
-DRV_STUB_POINT(hpgl, hpgl_draw)
-DRV_STUB_POINT(hpgl, hpgl_draw_abs)
-DRV_STUB_ARC(hpgl, hpgl_arc)
-DRV_STUB_ARC(hpgl, hpgl_circle)
+int16_t hpgl_prefix_again = 0;
 
-int16_t drv_query_area_default(DRect* out)
+namespace {
+
+// String resource of a failed device dialogue.
+constexpr int STR_NO_TRANSFER = 2026;
+
+// Port time-outs of a device query (tenths of a second).
+constexpr int32_t QUERY_FIRST_TIMEOUT = 20;
+constexpr int32_t QUERY_LATER_TIMEOUT = 450;
+
+// The next pair of a running draw command is the first after its prefix.
+bool first_pair = false;
+
+bool has_flag(int32_t bit)
 {
-    PENDING_COMPONENT("hpgl");
-    if (out) *out = DRect{plot_settings.height, 0, 0, plot_settings.width};
-    plot_params.area_extra = 0;
+    return (drv_plotter_desc.flags & bit) != 0;
+}
+
+// Whether the next draw must send its pen-down prefix: the first draw after
+// a move, or after an arc.
+bool prefix_due()
+{
+    return !plot_output.pen_down || hpgl_prefix_again;
+}
+
+// The prefix of the draws that follow; the pen is down from here.
+const char* take_prefix(const char* prefix)
+{
+    if (!prefix_due()) return "";
+    hpgl_prefix_again = 0;
+    plot_output.pen_down = 1;
+    first_pair = true;
+    return prefix;
+}
+
+// The separator of a running command: none for its first pair.
+const char* separator()
+{
+    const char* s = first_pair ? "" : ",";
+    first_pair = false;
+    return s;
+}
+
+const char* relative_prefix()
+{
+    return (app_options && app_options->hpgl_swap_pr) ? "PD;PR" : "PR;PD";
+}
+
+void send_absolute_draw(const DPoint* p)
+{
+    const DPoint d = drv_device_point(p);
+    const char* prefix = take_prefix("PD");
+    const bool single = has_flag(PDF_SINGLE_DRAWS);
+    if (has_flag(PDF_FIXED_POINT)) {
+        if (single)
+            drv_sendf("%s;PD%.2lf,%.2lf,", prefix, d.x, d.y);
+        else
+            drv_sendf("%s%s%.2lf,%.2lf", prefix, separator(), d.x, d.y);
+    } else {
+        const long x = long(drv_trunc(d.x)), y = long(drv_trunc(d.y));
+        if (single)
+            drv_sendf("%s;PD%ld,%ld", prefix, x, y);
+        else
+            drv_sendf("%s%s%ld,%ld", prefix, separator(), x, y);
+    }
+}
+
+// The step actually written becomes part of the last device position, so
+// that what is cut off is made up by a later step.
+void send_relative_draw(const DPoint* p)
+{
+    DPoint step{};
+    plot_rel_delta(p, &step);
+    const bool fixed = has_flag(PDF_FIXED_POINT), single = has_flag(PDF_SINGLE_DRAWS);
+    step = fixed ? DPoint{drv_round2(step.y), drv_round2(step.x)} : DPoint{drv_trunc(step.y), drv_trunc(step.x)};
+    if (step.x == 0 && step.y == 0) return;
+    const char* prefix = take_prefix(relative_prefix());
+    if (fixed) {
+        if (single)
+            drv_sendf("%s;PD%.2lf,%.2lf,", prefix, step.x, step.y);
+        else
+            drv_sendf("%s%s%.2lf,%.2lf", prefix, separator(), step.x, step.y);
+    } else {
+        if (single)
+            drv_sendf("%s;PD%ld,%ld", prefix, long(step.x), long(step.y));
+        else
+            drv_sendf("%s%s%ld,%ld", prefix, separator(), long(step.x), long(step.y));
+    }
+    plot_rel_advance(&step);
+}
+
+// The sweep of a piece in degrees: within (0, 360) counter-clockwise,
+// (-360, 0) clockwise.
+double piece_sweep(const ArcInfo& piece, bool clockwise)
+{
+    double sweep = piece.end_angle - piece.start_angle;
+    if (!clockwise && sweep <= 0) sweep += GEO_TWO_PI;
+    if (clockwise && sweep >= 0) sweep -= GEO_TWO_PI;
+    return sweep * GEO_RAD_TO_DEG;
+}
+
+DPoint job_point_of(double x, double y)
+{
+    return DPoint{y, x};
+}
+
+// One piece of an arc, the pen at its start: ";AA" around the centre, or a
+// draw to its end when its sweep is below ARCMINANGLE.
+void send_arc_piece(DocContext* ctx, const ArcInfo& arc, const ArcInfo& piece)
+{
+    DPoint end = plot_job_to_output(job_point_of(piece.end_x, piece.end_y));
+    const double sweep = piece_sweep(piece, arc.direction != 0);
+    if (std::fabs(sweep) < plot_params.arc_min_angle) {
+        hpgl_draw(ctx, &end);
+        return;
+    }
+    const DPoint centre_mm = plot_job_to_output(job_point_of(arc.centre_x, arc.centre_y));
+    const DPoint c = drv_device_point(&centre_mm);
+    if (has_flag(PDF_FIXED_POINT))
+        drv_sendf(";AA%.2lf,%.2lf,%.2lf\r\n", c.x, c.y, sweep);
+    else
+        drv_sendf(";AA%ld,%ld,%.2lf\r\n", long(drv_trunc(c.x)), long(drv_trunc(c.y)), sweep);
+    hpgl_prefix_again = 1;
+    const DPoint e = drv_device_point(&end);
+    plot_output.rel_base_x = e.x;
+    plot_output.rel_base_y = e.y;
+}
+
+void pen_state(int16_t up)
+{
+    if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(up);
+}
+
+// The device's answer to "OH;": 1 with the area in millimetres.
+int16_t ask_device_area(DRect* out)
+{
+    PortChannel* ch = &plot_settings.port;
+    ch->flags &= ~PORT_FLAG_NEVER_ASK;
+    int16_t got = 0;
+    char answer[PORT_ANSWER_MAX] = "";
+    if (port_io.open && port_io.open(ch, QUERY_FIRST_TIMEOUT, QUERY_LATER_TIMEOUT) >= 0 && ch->handle >= 0 &&
+        drv_sendf("OH;") > 0 && port_io.read_line && port_io.read_line(ch, answer))
+        got = 1;
+    if (port_io.close) port_io.close(ch);
+    if (!got) return 0;
+    double left = 0, bottom = 0, right = 0, top = 0;
+    const double res = drv_plotter_desc.resolution;
+    if (std::sscanf(answer, "%lf,%lf,%lf,%lf", &left, &bottom, &right, &top) != 4 || !(res > 0)) return 0;
+    if (!std::isfinite(left) || !std::isfinite(bottom) || !std::isfinite(right) || !std::isfinite(top)) return 0;
+    *out = DRect{top / res, left / res, bottom / res, right / res};
+    plot_area_sanitize(out);
+    return 1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- job start and area
+
+int16_t hpgl_job_init(DocContext*)
+{
+    PlotOutputState& o = plot_output;
+    o.rel_base_x = o.rel_base_y = 0;
+    o.pen_down = 0;
+    hpgl_prefix_again = 0;
+    const PlotterDesc& d = drv_plotter_desc;
+    drv_send_desc(d.str_init);
+    const int speed = plot_settings.speed, accel = plot_settings.accel;
+    if (speed < 3) {
+        if (speed == 2 && accel == 2)
+            drv_send_desc(drv_pen_row_str(d.accel, 0, 2));
+        else
+            drv_send_step_string(d.speed, speed);
+    }
+    if (plot_params.initfile_on) plot_send_initfile(&plot_settings.port, &plot_params.initfile);
     return 1;
 }
 
 int16_t hpgl_query_area(DRect* out)
 {
-    PENDING_COMPONENT("hpgl");
+    if (!out) return 0;
+    const PlotterDesc& d = drv_plotter_desc;
+    if (has_flag(PDF_CENTRED_AREA)) {
+        *out = DRect{d.height / 2, -d.width / 2, -d.height / 2, d.width / 2};
+        return 1;
+    }
+    if (ask_device_area(out)) return 1;
+    dlg_message_res(STR_NO_TRANSFER);
+    if (plot_params.plot_doc) plot_params.plot_doc->full_repaint = 1;
     return drv_query_area_default(out);
+}
+
+// ---------------------------------------------------------------- moves and draws
+
+void hpgl_move(DocContext*, DPoint* point)
+{
+    if (!point) return;
+    PlotOutputState& o = plot_output;
+    o.pen_down = 0;
+    hpgl_prefix_again = 0;
+    const DPoint d = drv_device_point(point);
+    // The last device position is where the device was sent.
+    if (has_flag(PDF_FIXED_POINT)) {
+        o.rel_base_x = drv_round2(d.x);
+        o.rel_base_y = drv_round2(d.y);
+        drv_sendf(";PU;PA%.2lf,%.2lf,", d.x, d.y);
+    } else {
+        o.rel_base_x = drv_trunc(d.x);
+        o.rel_base_y = drv_trunc(d.y);
+        drv_sendf(";PU;PA%ld,%ld;\r\n", long(o.rel_base_x), long(o.rel_base_y));
+    }
+}
+
+void hpgl_draw(DocContext*, DPoint* point)
+{
+    if (!point) return;
+    if (has_flag(PDF_ABSOLUTE_DRAWS))
+        send_absolute_draw(point);
+    else
+        send_relative_draw(point);
+}
+
+void hpgl_draw_abs(DocContext*, DPoint* point)
+{
+    if (!point) return;
+    const DPoint d = drv_device_point(point);
+    const long x = long(drv_trunc(d.x)), y = long(drv_trunc(d.y));
+    plot_output.rel_base_x = double(x);
+    plot_output.rel_base_y = double(y);
+    const char* prefix = take_prefix("PD;PA");
+    if (has_flag(PDF_SINGLE_DRAWS))
+        drv_sendf("%s;PD%ld,%ld", prefix, x, y);
+    else
+        drv_sendf("%s%s%ld,%ld", prefix, separator(), x, y);
+}
+
+// ---------------------------------------------------------------- arcs and circles
+
+void hpgl_arc(DocContext* ctx, ArcInfo* arc_in)
+{
+    if (!arc_in || plot_pump()) return;
+    ArcInfo arc = *arc_in;
+    plot_arc_to_job(&arc);
+    ArcInfo pieces[PLOT_ARC_MAX_PIECES];
+    int16_t needs_move = 0;
+    const int n = plot_arc_split(&arc, pieces, &needs_move);
+    for (int k = 0; k < n; ++k) {
+        if (k > 0 || needs_move) {
+            pen_state(1);
+            DPoint start = plot_job_to_output(job_point_of(pieces[k].start_x, pieces[k].start_y));
+            hpgl_move(ctx, &start);
+        }
+        pen_state(0);
+        // The pen state string breaks a running draw command.
+        hpgl_prefix_again = 1;
+        send_arc_piece(ctx, arc, pieces[k]);
+    }
+    PlotOutputState& o = plot_output;
+    o.position = job_point_of(arc.end_x, arc.end_y);
+    o.last_outcode = plot_clip_outcode(&o.position);
+    // Nothing was drawn but the arc ends inside: the pen goes there, so
+    // that the next draw starts where the position says.
+    if (n == 0 && o.last_outcode == 0) {
+        pen_state(1);
+        DPoint end = plot_job_to_output(o.position);
+        hpgl_move(ctx, &end);
+    }
+}
+
+void hpgl_circle(DocContext* ctx, ArcInfo* circle_in)
+{
+    if (!circle_in || plot_pump()) return;
+    ArcInfo circle = *circle_in;
+    plot_arc_to_job(&circle);
+    const DPoint centre = job_point_of(circle.centre_x, circle.centre_y);
+    DPoint out = plot_job_to_output(centre);
+    hpgl_move(ctx, &out);
+    const double r = circle.radius * drv_plotter_desc.resolution;
+    if (has_flag(PDF_FIXED_POINT))
+        drv_sendf(";CI%.2lf\r\n", r);
+    else
+        drv_sendf(";CI%ld\r\n", long(drv_trunc(r)));
+    PlotOutputState& o = plot_output;
+    o.position = centre;
+    o.last_outcode = plot_clip_outcode(&centre);
 }
 
 namespace {

@@ -3,6 +3,14 @@
 // strings, the plot area of the settings, the segment end with its mark and
 // prompt) and the HPGL moves, draws, arcs, circles, job start and area
 // query that plain HPGL (languages 1 and 23) and the HPGL dialects use.
+//
+// Every command is formatted by the writer's own formats into the driver's
+// command buffer and sent through drv_send; description strings go out as
+// data. Points arrive in output millimetres; device units are (mm +
+// PLOTOFFSET) x RESOLUTION, truncated toward zero, or with two decimals
+// when the description's FLAGS have PDF_FIXED_POINT. The last device
+// position is the relative base of plot_output, the pen-down flag its
+// pen_down.
 #pragma once
 
 #include "geometry/geom.h"
@@ -20,6 +28,10 @@ int16_t drv_query_area_default(DRect* out);
 // Default segment end: 1 plot the next segment, 2 next, 3 abort, 0 when
 // the prompt was closed without a button.
 int32_t drv_segment_end_default(DocContext* ctx, int32_t column, int32_t row, double feed);
+
+// Set after an arc so that the next HPGL draw sends its pen-down prefix
+// again (the HPGL dialects share it).
+extern int16_t hpgl_prefix_again;
 
 int16_t hpgl_job_init(DocContext* ctx);
 int16_t hpgl_query_area(DRect* out);

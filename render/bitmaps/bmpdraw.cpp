@@ -166,7 +166,7 @@ int bmp_draw_hbitmap(DrawDC* dc, DrawDC* bitmap, int32_t transparent, int flags,
 
 int bmp_draw_resource(DrawDC* dc, int resource_id, int32_t transparent, int flags, int x, int y)
 {
-    const std::string* data = res_find_image(resource_id);
+    const std::string* data = res_find_image(RES_BITMAP, resource_id);
     if (!data || !dc) return 0;
     ImageHandle image = IMG_decompress_bitmap_mem(reinterpret_cast<const uint8_t*>(data->data()), data->size());
     if (image < 0) return 0;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/files.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -11,13 +13,7 @@
 
 namespace {
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+using namespace test_files;
 
 TEST(DocCopyFile, CopiesEveryPieceAndReportsTheBytes)
 {

@@ -17,6 +17,7 @@
 
 #include "core/arry.h"
 #include "core/bus.h"
+#include "core/bytes.h"
 #include "core/msgcodes.h"
 #include "core/tempfile.h"
 #include "document/group.h"
@@ -30,6 +31,8 @@
 #include "geometry/pool.h"
 #include "platform/toolkit/headless.h"
 #include "render/vcache.h"
+#include "text/text.h"
+#include "text/textstore.h"
 #include "ui/doccontext.h"
 
 namespace docedit_test {
@@ -105,9 +108,13 @@ inline std::string dump(const DocObject* o)
           << "\nspacing=" << t.spacing_mode << "," << t.letter_spacing << "," << t.italic_angle << "," << t.line_spacing
           << "\nfactors=" << t.top_factor << "," << t.bottom_factor << "\nlines=" << t.line_count
           << "\nruns=" << t.run_count;
-        if (t.run_count > 0 && t.runs)
-            s << ":" << hex(t.runs, TEXT_RUN_SIZE * static_cast<size_t>(t.run_count))
-              << "\nline_records=" << hex(t.lines, TEXT_LINE_SIZE * static_cast<size_t>(t.line_count));
+        if (t.run_count > 0 && t.runs) {
+            ByteWriter runs, lines;
+            for (int32_t i = 0; i < t.run_count; ++i) text_attr_write(runs, t.runs[i]);
+            for (int32_t i = 0; i < t.line_count; ++i) text_line_write(lines, t.lines[i]);
+            s << ":" << hex(runs.data().data(), runs.size())
+              << "\nline_records=" << hex(lines.data().data(), lines.size());
+        }
         s << "\ntabs=";
         if (t.tabs)
             s << arry_count(t.tabs) << ":"
@@ -238,13 +245,26 @@ inline void fill(DocObject* o, int k)
         t.runs = nullptr;
         t.lines = nullptr;
         if (t.run_count) {
-            t.runs = std::malloc(TEXT_RUN_SIZE * 2);
-            for (size_t i = 0; i < TEXT_RUN_SIZE * 2; ++i)
-                static_cast<uint8_t*>(t.runs)[i] = static_cast<uint8_t>(i * 7 + k);
+            t.runs = static_cast<TextAttr*>(std::calloc(2, sizeof(TextAttr)));
+            for (int i = 0; i < 2; ++i) {
+                TextAttr& a = t.runs[i];
+                std::snprintf(a.font_name, sizeof(a.font_name), "Schrift %d", k + i);
+                std::snprintf(a.font_dir, sizeof(a.font_dir), "Ordner %d", k);
+                a.size_factor = 1 + 0.25 * i + d / 100;
+                a.width_factor = 0.9 + d / 100;
+                a.spacing = 0.01 * (k + i);
+                a.spacing_mode = i;
+                a.slant = 3 * i;
+                a.x_offset = 0.1 * i;
+                a.y_offset = -0.2 * i;
+                a.colour_value = 0x07000000u + uint32_t(k);
+                a.colour.c = 10 * i + k;
+                a.start = 4 * i;
+            }
         }
-        t.lines = std::malloc(TEXT_LINE_SIZE * 2);
-        for (size_t i = 0; i < TEXT_LINE_SIZE * 2; ++i)
-            static_cast<uint8_t*>(t.lines)[i] = static_cast<uint8_t>(i * 3 + k);
+        t.lines = static_cast<TextLine*>(std::calloc(2, sizeof(TextLine)));
+        for (int i = 0; i < 2; ++i)
+            t.lines[i] = TextLine{12.5 * (i + 1) + d, 1.2, -1000 * i, 30 + k, 4000 + i, -200, 900, 6 + i, 0};
         if (t.tabs) arry_destroy(t.tabs);
         t.tabs = arry_create(4, sizeof(double), 0);
         for (int i = 0; i < 3; ++i) {

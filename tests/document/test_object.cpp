@@ -15,6 +15,7 @@
 #include "document/group.h"
 #include "document/moddata.h"
 #include "document/object.h"
+#include "text/text.h"
 #include "fonts/fontmgr.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
@@ -540,12 +541,12 @@ TEST_F(ObjectTest, CopyIsDeep)
     t->tail.text.line_capacity = 3;
     t->tail.text.line_widths = static_cast<double*>(std::calloc(2, sizeof(double)));
     t->tail.text.line_widths[1] = 42.5;
-    t->tail.text.lines = std::calloc(3, TEXT_LINE_SIZE);
-    static_cast<uint8_t*>(t->tail.text.lines)[3 * TEXT_LINE_SIZE - 1] = 0x5A;
+    t->tail.text.lines = static_cast<TextLine*>(std::calloc(3, sizeof(TextLine)));
+    t->tail.text.lines[2].spare = 0x5A;
     t->tail.text.run_count = 1;
     t->tail.text.run_capacity = 1;
-    t->tail.text.runs = std::calloc(1, TEXT_RUN_SIZE);
-    static_cast<uint8_t*>(t->tail.text.runs)[TEXT_RUN_SIZE - 1] = 0xA5;
+    t->tail.text.runs = static_cast<TextAttr*>(std::calloc(1, sizeof(TextAttr)));
+    t->tail.text.runs[0].start = 0xA5;
     t->tail.text.tabs = arry_create(4, 8, 0);
     double tab = 25.0;
     arry_append(t->tail.text.tabs, &tab);
@@ -564,9 +565,9 @@ TEST_F(ObjectTest, CopyIsDeep)
     ASSERT_NE(c->tail.text.line_widths, t->tail.text.line_widths);
     EXPECT_EQ(c->tail.text.line_widths[1], 42.5);
     ASSERT_NE(c->tail.text.lines, t->tail.text.lines);
-    EXPECT_EQ(static_cast<uint8_t*>(c->tail.text.lines)[3 * TEXT_LINE_SIZE - 1], 0x5A);
+    EXPECT_EQ(c->tail.text.lines[2].spare, 0x5A);
     ASSERT_NE(c->tail.text.runs, t->tail.text.runs);
-    EXPECT_EQ(static_cast<uint8_t*>(c->tail.text.runs)[TEXT_RUN_SIZE - 1], 0xA5);
+    EXPECT_EQ(c->tail.text.runs[0].start, 0xA5);
     ASSERT_NE(c->tail.text.tabs, t->tail.text.tabs);
     EXPECT_EQ(arry_count(c->tail.text.tabs), 1);
     ASSERT_NE(c->module_data, t->module_data);

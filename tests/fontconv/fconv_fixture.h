@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/files.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -41,34 +43,10 @@
 
 namespace fconv_test {
 
+using namespace test_files;
+
 inline const std::string k_urw = "/usr/share/fonts/type1/urw-base35";
 inline const std::string k_pfb = "/usr/share/fonts/X11/Type1";
-
-inline std::string slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-inline void spit(const std::string& path, const std::string& bytes)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << bytes;
-}
-
-inline bool exists(const std::string& path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
-
-inline void make_dir(const std::string& path)
-{
-    std::string cmd = "mkdir -p '" + path + "'";
-    if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
-}
 
 inline std::vector<std::string> names_in(const std::string& dir)
 {

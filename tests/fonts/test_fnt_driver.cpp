@@ -1,5 +1,5 @@
 // The .FNT glyph driver, through the glyph API and on its own.
-#include "font_fixture.h"
+#include "../support/font_fixture.h"
 
 #include "core/msgcodes.h"
 #include "fonts/drivers/fnt.h"

@@ -1,5 +1,5 @@
 // The .FNT file: layout, character map, byte orders and damaged files.
-#include "font_fixture.h"
+#include "../support/font_fixture.h"
 
 #include "core/bytes.h"
 #include "fonts/fntfile.h"

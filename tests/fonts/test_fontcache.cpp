@@ -1,6 +1,6 @@
 // The font cache: copies on open, the index, sweeps by size, count and age,
 // usage modes, and a cache directory that holds files of others.
-#include "font_fixture.h"
+#include "../support/font_fixture.h"
 
 #include "core/bytes.h"
 

@@ -1,6 +1,6 @@
 // Font directories and lists: settings, scans, lookups, names, the font list
 // file and list controls.
-#include "font_fixture.h"
+#include "../support/font_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // glyphs are written into a .FNT with the program's writer, and the .FNT
 // glyph driver must give back every point FreeType read, with the metrics
 // and the kerning.
-#include "font_fixture.h"
+#include "../support/font_fixture.h"
 
 #include "core/charset.h"
 

@@ -1,6 +1,6 @@
 // The glyph API and the protocol paths no real driver covers, against a
 // fake driver that provides a directory of its own.
-#include "font_fixture.h"
+#include "../support/font_fixture.h"
 
 #include "core/msgcodes.h"
 #include "fonts/drivers/glyphdrv.h"

@@ -1,7 +1,9 @@
 // The logo-library glyph driver on logo files of every layout, made here
 // byte by byte (and the point file by the program's own writer), through
 // the font API of the logo list.
-#include "font_fixture.h"
+#include "../support/font_fixture.h"
+
+#include "../support/logo_bytes.h"
 
 #include "core/bytes.h"
 #include "core/msgcodes.h"
@@ -22,6 +24,7 @@
 namespace {
 
 using namespace font_test;
+using logo_bytes::short_head;
 using Bytes = std::vector<uint8_t>;
 
 struct Box {
@@ -64,19 +67,6 @@ void short_points(ByteWriter& w, const std::vector<GlyphPoint>& pts)
         w.le16(uint16_t(int16_t(p.x)));
         w.le16(uint16_t(int16_t(p.y)));
     }
-}
-
-// Layout 0x300 (46-byte header) or, with another version, the old layout
-// (18 bytes).
-ByteWriter short_head(int16_t version, uint32_t count, int16_t min_x, int16_t min_y, int16_t max_x, int16_t max_y)
-{
-    ByteWriter w;
-    w.bytes("ssQQ", 4);
-    w.le16(uint16_t(version));
-    w.le32(count);
-    for (int16_t v : {min_x, min_y, max_x, max_y}) w.le16(uint16_t(v));
-    if (version == LOGO_VERSION_OLD16) w.zeros(28);
-    return w;
 }
 
 // The oldest layout: no magic, the records from record number `first`.

@@ -3,7 +3,7 @@
 // CFF-flavoured OpenType font of URW base 35) through the font API, with
 // FreeType read independently as the reference for outlines, metrics and
 // kerning.
-#include "font_fixture.h"
+#include "../support/font_fixture.h"
 
 #include "core/charset.h"
 #include "fonts/drivers/tt.h"

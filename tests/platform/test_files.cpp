@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/files.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -17,19 +19,7 @@
 
 namespace {
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-void spit(const std::string& path, const std::string& bytes)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << bytes;
-}
+using namespace test_files;
 
 class FilesDir : public testing::Test {
   protected:

@@ -475,8 +475,10 @@ TEST_F(Binding, TheDefaultEndAbortAndPenHooksSendTheDescriptionsStrings)
     drv_hooks.drv_move = capture_move;
     EXPECT_EQ(drv_job_end_default(nullptr), 1);
     EXPECT_EQ(g_sent, std::vector<std::string>{std::string("PU;\0SP0;", 8)}) << "the zero byte goes out";
+    EXPECT_EQ(g_moves, (std::vector<std::pair<double, double>>{{0, 0}})) << "the end move to the plot area's corner";
 
     g_sent.clear();
+    g_moves.clear();
     plot_output.plot_area = DRect{300, 5, 7, 600};
     EXPECT_EQ(drv_job_abort_default(nullptr), 1);
     EXPECT_EQ(g_moves, (std::vector<std::pair<double, double>>{{5, 7}}));

@@ -231,7 +231,10 @@ TEST_F(DrawTest, EachPointFormatInMemoryIsDecodedScaledAndPlaced)
 TEST_F(DrawTest, ContainerPointsAreScaledUnlike20BytePoints)
 {
     PathPoint p{1, 3, 4};
-    for (uint32_t f : {uint32_t(OJF_CONTAINER), uint32_t(OJF_POINT20 | OJF_IN_MEMORY)}) {
+    // The symbol and point-data painters name container sources with both
+    // bits (0x10002): the container's scaling holds.
+    for (uint32_t f :
+         {uint32_t(OJF_CONTAINER), uint32_t(OJF_CONTAINER | OJF_POINT20), uint32_t(OJF_POINT20 | OJF_IN_MEMORY)}) {
         g_points.clear();
         OutlineJob job{};
         job.fd = -1;
@@ -242,7 +245,7 @@ TEST_F(DrawTest, ContainerPointsAreScaledUnlike20BytePoints)
         job.scale_y = 100;
         ASSERT_EQ(run(job), 0);
         ASSERT_EQ(g_points.size(), 1u);
-        const bool scaled = f == OJF_CONTAINER;
+        const bool scaled = (f & OJF_CONTAINER) != 0;
         EXPECT_EQ(g_points[0].x, scaled ? 30 : 3);
         EXPECT_EQ(g_points[0].y, scaled ? 400 : 4);
     }

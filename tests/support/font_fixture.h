@@ -4,7 +4,7 @@
 // made with the program's own writer.
 #pragma once
 
-#include "../support/env_var.h"
+#include "env_var.h"
 #include "core/appinfo.h"
 #include "core/arry.h"
 #include "core/bus.h"
@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/files.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -32,30 +34,7 @@
 
 namespace font_test {
 
-inline std::string slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-inline void spit(const std::string& path, const std::string& bytes)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << bytes;
-}
-
-inline bool exists(const std::string& path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
-
-inline void make_dir(const std::string& path)
-{
-    std::system(("mkdir -p '" + path + "'").c_str());
-}
+using namespace test_files;
 
 // The names in a directory, sorted.
 inline std::vector<std::string> names_in(const std::string& dir)

@@ -1,0 +1,511 @@
+// The output transform and path sending: clipping of lines and arcs
+// against the segment, what reaches the driver's hooks, relative device
+// steps, the curve runs of a path and the INIT file.
+#include "geometry/plane.h"
+#include "geometry/spline.h"
+#include "plot/plotsend.h"
+#include "../support/files.h"
+#include "plotout_fixture.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double DEG = GEO_PI / 180.0;
+
+// What the driver's hooks were given.
+struct Call {
+    char what;  // 'm' move, 'd' draw, 'u' pen up, 'c' circle
+    double x, y;
+    int16_t clipped;  // the clipped-draw flag during the call
+};
+std::vector<Call> g_calls;
+
+void rec_move(DocContext*, DPoint* p)
+{
+    g_calls.push_back({'m', p->x, p->y, plot_params.clipped_draw});
+}
+void rec_draw(DocContext*, DPoint* p)
+{
+    g_calls.push_back({'d', p->x, p->y, plot_params.clipped_draw});
+}
+int16_t rec_pen(int16_t up)
+{
+    if (up) g_calls.push_back({'u', 0, 0, 0});
+    return 1;
+}
+double g_radius = 0;
+void rec_circle(DocContext*, ArcInfo* a)
+{
+    g_calls.push_back({'c', a->centre_x, a->centre_y, 0});
+    g_radius = a->radius;
+}
+
+std::string calls_text()
+{
+    std::string s;
+    char buf[64];
+    for (const Call& c : g_calls) {
+        std::snprintf(buf, sizeof buf, "%c%g,%g%s ", c.what, c.x, c.y, c.clipped ? "!" : "");
+        s += buf;
+    }
+    return s;
+}
+
+class PlotSend : public PlotOutTest {
+  protected:
+    void SetUp() override
+    {
+        PlotOutTest::SetUp();
+        g_calls.clear();
+        plotter("CMDLANGUAGE=1\nRESOLUTION=40\nFLAGS=0");
+        recording();
+    }
+    static void recording()
+    {
+        drv_hooks.drv_move = rec_move;
+        drv_hooks.drv_draw = rec_draw;
+        drv_hooks.drv_pen_state = rec_pen;
+    }
+    // The clip rectangle {top 100, left 0, bottom 0, right 100}.
+    static void square_segment() { one_segment(DRect{100, 0, 0, 100}); }
+    static void at(double x, double y)
+    {
+        plot_output.position = DPoint{y, x};
+        plot_output.last_outcode = plot_clip_outcode(&plot_output.position);
+    }
+};
+
+// ---------------------------------------------------------------- lines
+
+struct ClipCase {
+    const char* name;
+    double x0, y0, x, y;
+    int result;
+    DPoint entry, exit;  // {y, x}
+};
+
+TEST_F(PlotSend, ClippingALineAgainstTheSegment)
+{
+    square_segment();
+    const ClipCase cases[] = {
+        {"inside", 10, 10, 90, 90, CLIP_INSIDE, {}, {90, 90}},
+        {"leaving on the right", 50, 50, 150, 50, CLIP_END_OUT, {}, {50, 100}},
+        {"leaving at the top", 50, 50, 70, 150, CLIP_END_OUT, {}, {100, 60}},
+        {"entering from the left", -50, 50, 50, 50, CLIP_START_OUT, {50, 0}, {50, 50}},
+        {"entering from below", 30, -50, 30, 50, CLIP_START_OUT, {0, 30}, {50, 30}},
+        {"passing through", -50, 50, 150, 50, CLIP_BOTH_OUT, {50, 0}, {50, 100}},
+        {"through left and bottom", -10, 50, 50, -10, CLIP_BOTH_OUT, {40, 0}, {0, 40}},
+        {"beside the corner", -20, 10, 10, -20, CLIP_NONE, {}, {}},
+        {"both on one side", 150, 10, 150, 90, CLIP_NONE, {}, {}},
+        {"from the upper-left region through the left edge", -20, 110, 40, 50, CLIP_START_OUT, {90, 0}, {50, 40}},
+        {"from the upper-left region through the top", -10, 130, 50, 10, CLIP_START_OUT, {100, 5}, {10, 50}},
+        {"into the lower-right region through the right edge", 50, 50, 150, -10, CLIP_END_OUT, {}, {20, 100}},
+        {"into the lower-right region through the bottom", 50, 50, 110, -50, CLIP_END_OUT, {}, {0, 80}},
+        {"within 0.05 mm outside counts as inside", 50, 50, 100.04, 50, CLIP_INSIDE, {}, {50, 100.04}},
+        {"just beyond the tolerance is clipped", 50, 50, 100.06, 50, CLIP_END_OUT, {}, {50, 100}},
+        {"vertical, entering from above", 50, 150, 50, 50, CLIP_START_OUT, {100, 50}, {50, 50}},
+        {"vertical, passing through", 50, -20, 50, 120, CLIP_BOTH_OUT, {0, 50}, {100, 50}},
+        {"vertical in the left region", -10, -50, -10, 150, CLIP_NONE, {}, {}},
+    };
+    for (const ClipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        at(c.x0, c.y0);
+        DPoint entry{-1, -1}, exit{-1, -1};
+        const DPoint p{c.y, c.x};
+        EXPECT_EQ(plot_clip_line(&p, &entry, &exit), c.result);
+        EXPECT_EQ(plot_output.last_outcode, plot_clip_outcode(&p)) << "the last outcode is the point's";
+        if (c.result == CLIP_START_OUT || c.result == CLIP_BOTH_OUT) {
+            EXPECT_NEAR(entry.x, c.entry.x, 1e-9);
+            EXPECT_NEAR(entry.y, c.entry.y, 1e-9);
+        }
+        if (c.result != CLIP_NONE) {
+            EXPECT_NEAR(exit.x, c.exit.x, 1e-9);
+            EXPECT_NEAR(exit.y, c.exit.y, 1e-9);
+        }
+    }
+}
+
+TEST_F(PlotSend, TheOuterSegmentsAreWidenedByTheBorderMargin)
+{
+    plot_seg_alloc(4);
+    plot_params.seg_columns = plot_params.seg_rows = 2;
+    plot_params.border_margin = 2;
+    plot_output.clip_rect = DRect{100, 0, 0, 100};
+    const struct {
+        int column, row;
+        DRect want;
+    } cases[] = {
+        {0, 0, {100, -2, -2, 100}},
+        {1, 0, {100, 0, -2, 102}},
+        {0, 1, {102, -2, 0, 100}},
+        {1, 1, {102, 0, 0, 102}},
+    };
+    for (const auto& c : cases) {
+        plot_params.cur_column = c.column;
+        plot_params.cur_row = c.row;
+        const DRect r = plot_clip_rect();
+        EXPECT_EQ(r.top, c.want.top);
+        EXPECT_EQ(r.left, c.want.left);
+        EXPECT_EQ(r.bottom, c.want.bottom);
+        EXPECT_EQ(r.right, c.want.right);
+    }
+    plot_params.no_segmentation = 1;
+    EXPECT_EQ(plot_clip_rect().left, 0) << "not widened without segmentation";
+}
+
+// The hooks a draw from (x0, y0) to (x, y) reaches under the FLAGS.
+struct DrawCase {
+    const char* name;
+    int32_t flags;
+    double x0, y0, x, y;
+    const char* calls;
+};
+
+TEST_F(PlotSend, WhatADrawSendsToTheHooks)
+{
+    square_segment();
+    const DrawCase cases[] = {
+        {"inside", 0, 10, 10, 20, 30, "d20,30 "},
+        {"leaving: a clipped draw to the exit", 0, 50, 50, 150, 50, "d100,50! "},
+        {"leaving with FLAGS 0x8 lifts the pen", PDF_PEN_UP_CLIPPED, 50, 50, 150, 50, "d100,50! u0,0 "},
+        {"entering: a move to the entry first", 0, -50, 50, 50, 50, "m0,50 d50,50 "},
+        {"passing through", PDF_PEN_UP_CLIPPED, -50, 50, 150, 50, "m0,50 d100,50! u0,0 "},
+        {"outside", 0, 150, 10, 150, 90, ""},
+        {"FLAGS 0x20: nothing is clipped", PDF_NO_CLIPPING, 150, 10, 150, 90, "d150,90 "},
+    };
+    for (const DrawCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        drv_plotter_desc.flags = c.flags;
+        at(c.x0, c.y0);
+        g_calls.clear();
+        const PathPoint p{PT_LINE, c.x, c.y};
+        plot_draw_to(&ctx, &p);
+        EXPECT_EQ(calls_text(), c.calls);
+        EXPECT_EQ(plot_params.clipped_draw, 0) << "only during the draw";
+        EXPECT_EQ(plot_output.position.x, c.x);
+    }
+}
+
+TEST_F(PlotSend, AMoveOutsideIsNotSentButTheNextDrawEntersFromThere)
+{
+    square_segment();
+    const PathPoint out{PT_MOVE, -50, 50}, in{PT_LINE, 50, 50};
+    plot_move_to(&ctx, &out);
+    EXPECT_TRUE(g_calls.empty());
+    plot_draw_to(&ctx, &in);
+    EXPECT_EQ(calls_text(), "m0,50 d50,50 ");
+}
+
+TEST_F(PlotSend, TheTransformMirrorsScalesSwapsAndOffsets)
+{
+    // A segment from (100, 200) in job coordinates; output offset (5, 7).
+    one_segment(DRect{1000, 100, 200, 1000});
+    plot_output.output_offset_x = 5;
+    plot_output.output_offset_y = 7;
+    plot_output.copy_offset_x = 150;
+    plot_output.copy_offset_y = 250;
+    plot_params.job_width = 80;
+    plot_params.mirror_width = 160;
+    struct {
+        const char* name;
+        int16_t mirror, swap;
+        double scale;
+        double want_x, want_y;
+    } cases[] = {
+        {"plain", 0, 0, 0, 10 + 150 - 100 + 5, 20 + 250 - 200 + 7},
+        {"mirrored about the job width", 1, 0, 0, (80 - 10) + 150 - 100 + 5, 20 + 250 - 200 + 7},
+        {"swapped (x mirrored first)", 0, 1, 0, 20 + 150 - 100 + 5, (80 - 10) + 250 - 200 + 7},
+        {"mirrored and swapped", 1, 1, 0, 20 + 150 - 100 + 5, 10 + 250 - 200 + 7},
+        {"scaled: mirrored about the mirror width", 1, 0, 2, (160 - 10) / 2.0 + 150 - 100 + 5,
+         20 / 2.0 + 250 - 200 + 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plot_output.mirror = c.mirror;
+        plot_output.axis_swap = c.swap;
+        plot_params.flags = c.scale ? uint32_t(PPF_SCALED) : 0u;
+        plot_params.scale = c.scale ? c.scale : 1;
+        const DPoint p = plot_output_point(10, 20);
+        EXPECT_DOUBLE_EQ(p.x, c.want_x);
+        EXPECT_DOUBLE_EQ(p.y, c.want_y);
+    }
+}
+
+// ---------------------------------------------------------------- arcs
+
+ArcInfo arc_of(double cx, double cy, double r, double from_deg, double to_deg, int16_t cw)
+{
+    ArcInfo a{};
+    a.centre_x = cx, a.centre_y = cy, a.radius = r;
+    a.start_angle = from_deg * DEG, a.end_angle = to_deg * DEG;
+    a.start_x = cx + r * std::cos(a.start_angle), a.start_y = cy + r * std::sin(a.start_angle);
+    a.end_x = cx + r * std::cos(a.end_angle), a.end_y = cy + r * std::sin(a.end_angle);
+    a.direction = cw;
+    return a;
+}
+
+struct SplitCase {
+    const char* name;
+    DRect clip;
+    double from, to;  // degrees
+    int16_t cw;
+    std::vector<std::pair<double, double>> pieces;  // degrees
+    int16_t needs_move;
+};
+
+TEST_F(PlotSend, AnArcSplitsIntoThePiecesInsideTheSegment)
+{
+    // The circle about (50, 50) with radius 30; the right edge at 70 cuts it
+    // at 48.19 and 311.81 degrees, the top edge at 70 at 138.19 degrees.
+    const double a = std::acos(20.0 / 30.0) / DEG, t = 180 - std::asin(20.0 / 30.0) / DEG;
+    const SplitCase cases[] = {
+        {"inside", {100, 0, 0, 100}, 30, 120, 0, {{30, 120}}, 0},
+        {"out over one edge, counter-clockwise", {100, 0, 0, 70}, 180, 170, 0, {{180, 360 - a}, {a, 170}}, 0},
+        {"the same clockwise", {100, 0, 0, 70}, 170, 180, 1, {{170, a}, {360 - a, 180}}, 0},
+        {"starting outside", {100, 0, 0, 70}, 0, 90, 0, {{a, 90}}, 1},
+        {"over two edges", {70, 0, 0, 70}, 180, 170, 0, {{180, 360 - a}, {t, 170}}, 0},
+        {"wholly outside", {100, 0, 0, 15}, 300, 60, 0, {}, 1},
+    };
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        one_segment(c.clip);
+        const ArcInfo arc = arc_of(50, 50, 30, c.from, c.to, c.cw);
+        at(arc.start_x, arc.start_y);
+        ArcInfo pieces[PLOT_ARC_MAX_PIECES];
+        int16_t needs_move = -1;
+        const int n = plot_arc_split(&arc, pieces, &needs_move);
+        ASSERT_EQ(n, int(c.pieces.size()));
+        EXPECT_EQ(needs_move, c.needs_move);
+        for (int i = 0; i < n; ++i) {
+            EXPECT_NEAR(pieces[i].start_angle / DEG, c.pieces[size_t(i)].first, 1e-6);
+            EXPECT_NEAR(pieces[i].end_angle / DEG, c.pieces[size_t(i)].second, 1e-6);
+            // The points lie on the circle at their angles.
+            EXPECT_NEAR(pieces[i].end_x, 50 + 30 * std::cos(pieces[i].end_angle), 1e-6);
+            EXPECT_NEAR(pieces[i].end_y, 50 + 30 * std::sin(pieces[i].end_angle), 1e-6);
+        }
+        if (n > 0) {
+            EXPECT_NEAR(plot_output.position.x, pieces[n - 1].end_x, 1e-9) << "the position follows the last piece";
+            EXPECT_EQ(plot_output.last_outcode, plot_clip_outcode(&plot_output.position));
+        } else {
+            EXPECT_NE(plot_output.last_outcode, 0) << "the next draw must not start from the arc's end";
+        }
+    }
+}
+
+// ---------------------------------------------------------------- relative steps and the area
+
+TEST_F(PlotSend, RelativeStepsAreCutToTheQuantumAndAddUp)
+{
+    drv_plotter_desc.resolution = 40;
+    drv_plotter_desc.plot_offset_x = 1;
+    const struct {
+        double quantum, x_mm;
+        double want;
+    } cases[] = {
+        {1.0, 0.01, 40},       // (0.01 + 1) x 40 = 40.4
+        {1.0, 0.1, 44},        // 43.99999999999999 counts as 44
+        {0.01, 0.0101, 40.4},  // 40.404
+        {1.0, -2.0101, -40},   // -40.404, towards zero
+    };
+    for (const auto& c : cases) {
+        plot_output.rel_quantum = c.quantum;
+        plot_output.rel_base_x = plot_output.rel_base_y = 0;
+        const DPoint p{0, c.x_mm};
+        DPoint step{};
+        EXPECT_EQ(plot_rel_delta(&p, &step), 1);
+        EXPECT_NEAR(step.x, c.want, 1e-9);
+    }
+    // Steps below the quantum send nothing until they add up to one.
+    plot_output.rel_quantum = 1.0;
+    plot_output.rel_base_x = 40, plot_output.rel_base_y = 0;
+    double sent = 0;
+    for (int i = 1; i <= 10; ++i) {
+        const DPoint p{0, 0.01 * i};  // 0.4 units further each time
+        DPoint step{};
+        if (plot_rel_delta(&p, &step)) plot_rel_advance(&step);
+        sent += step.x;
+    }
+    EXPECT_EQ(sent, 4) << "4 whole units of the 4.0 asked, never more";
+    EXPECT_EQ(plot_output.rel_base_x, 44);
+}
+
+TEST_F(PlotSend, ADeviceAreaWithAShortSideTakesTheSettings)
+{
+    plot_settings.width = 600, plot_settings.height = 900;
+    DRect ok{500, -10, 20, 300};
+    EXPECT_EQ(plot_area_sanitize(&ok), 1);
+    EXPECT_EQ(ok.left, -10);
+    DRect narrow{500, 10, 20, 15};
+    EXPECT_EQ(plot_area_sanitize(&narrow), 0);
+    EXPECT_EQ(narrow.left, 0);
+    EXPECT_EQ(narrow.right, 600);
+    EXPECT_EQ(narrow.top, 500);
+    DRect flat{25, 10, 20, 300};
+    EXPECT_EQ(plot_area_sanitize(&flat), 0);
+    EXPECT_EQ(flat.bottom, 0);
+    EXPECT_EQ(flat.top, 900);
+}
+
+// ---------------------------------------------------------------- paths
+
+TEST_F(PlotSend, APathOutsideTheSegmentIsNotSentAndStaysInItsLayer)
+{
+    square_segment();
+    PathLayer* layer = layr_new(2);
+    PointPool* outside = path({{PT_MOVE, 200, 10}, {PT_LINE, 300, 10}});
+    PointPool* inside = path({{PT_MOVE, 10, 10}, {PT_LINE, 20, 10}});
+    layr_append_pool(layer, &outside);
+    layr_append_pool(layer, &inside);
+    pool_set_level(outside, 3);
+    EXPECT_EQ(plot_send_layer(layer, 0), 0);
+    EXPECT_EQ(calls_text(), "m10,10 d20,10 u0,0 ") << "the pen is lifted after the path";
+    PointPool* kept = nullptr;
+    layr_get_pool(layer, 0, &kept);
+    EXPECT_EQ(kept, outside) << "the path not sent is the collected one";
+    PointPool* sent_path = nullptr;
+    layr_get_pool(layer, 1, &sent_path);
+    ASSERT_NE(sent_path, nullptr);
+    EXPECT_EQ(pool_query(sent_path, POOLQ_COUNT, nullptr), 2);
+    layr_free(layer);
+}
+
+TEST_F(PlotSend, TheBoxTestSeesThePathWhereItIsPlotted)
+{
+    // Scaled to half, a path at x 1000 mm lands at 500, inside the segment.
+    one_segment(DRect{1000, 0, 0, 600});
+    plot_params.flags = PPF_SCALED;
+    plot_params.scale = 2;
+    send({path({{PT_MOVE, 1000, 100}, {PT_LINE, 1100, 100}})});
+    EXPECT_EQ(calls_text(), "m500,50 d550,50 u0,0 ");
+}
+
+TEST_F(PlotSend, ASetAbortStopsTheWalkAndStillLiftsThePen)
+{
+    square_segment();
+    plot_output.abort = 1;
+    PointPool* p = path({{PT_MOVE, 10, 10}, {PT_LINE, 20, 10}});
+    PointPool* sent_path = plot_send_path(p);
+    EXPECT_EQ(calls_text(), "u0,0 ");
+    pool_free(sent_path);
+    plot_output.abort = 0;
+}
+
+TEST_F(PlotSend, ThePumpLetsEventsRunEveryEleventhCallAndAnAbortDropsOutput)
+{
+    square_segment();
+    plot_output.pump_countdown = 0;
+    int pumped = 0;
+    for (int i = 0; i < 33; ++i) {
+        const int before = plot_output.pump_countdown;
+        plot_pump();
+        if (before < 1) ++pumped;
+    }
+    EXPECT_EQ(pumped, 3);
+    // An abort set while events run drops the point.
+    plot_output.abort = 1;
+    const PathPoint p{PT_LINE, 20, 20};
+    at(10, 10);
+    plot_draw_to(&ctx, &p);
+    EXPECT_TRUE(g_calls.empty());
+    plot_output.abort = 0;
+}
+
+// The curve runs spline_out was handed: first, last, closed, ends path,
+// and the run's points.
+struct CurveRun {
+    int first, last, closed, ends;
+    std::vector<std::pair<double, double>> pts;
+};
+std::vector<CurveRun> g_runs;
+
+int rec_spline(DocContext*, int first, int last, int closed, int ends_path, double* work)
+{
+    CurveRun r{first, last, closed, ends_path, {}};
+    for (int i = first; i <= last; ++i) r.pts.emplace_back(work[SPLINE_X + i], work[SPLINE_Y + i]);
+    g_runs.push_back(r);
+    return 0;
+}
+
+TEST_F(PlotSend, CurveRunsReachSplineOutAndALongRunIsSplitWithoutLosingAPoint)
+{
+    one_segment(DRect{1000, -1000, -1000, 1000});
+    plot_params.caps = DRV_CAPS_NONE;
+    ctx.draw.spline_out = rec_spline;
+    g_runs.clear();
+    // A line, then a run of 2500 points that ends the path.
+    PointPool* p = pool_new(2600);
+    const PathPoint start{PT_MOVE, 0, 0}, line{PT_LINE, 1, 0};
+    pool_append_point(p, &start);
+    pool_append_point(p, &line);
+    constexpr int N = 2500;
+    for (int i = 0; i < N; ++i) {
+        const PathPoint q{i == 0 ? PT_SPLINE_CLOSED : PT_SPLINE, 1 + 0.1 * (i + 1), std::sin(i * 0.01)};
+        pool_append_point(p, &q);
+    }
+    send({p});
+
+    // 1006 entries (the point before the run and 1005 run points), 1008 and
+    // 489, each piece starting with the last point of the one before.
+    ASSERT_EQ(g_runs.size(), 3u);
+    std::vector<std::pair<double, double>> all;
+    for (size_t k = 0; k < g_runs.size(); ++k) {
+        const CurveRun& r = g_runs[k];
+        EXPECT_EQ(r.first, SPLINE_FIRST_KNOT);
+        EXPECT_LE(r.last, SPLINE_MAX_KNOTS - 1) << "nothing past the array";
+        EXPECT_EQ(r.closed, 0) << "a split run is no longer periodic";
+        EXPECT_EQ(r.ends, k + 1 == g_runs.size() ? 1 : 0) << "only the last piece ends the path";
+        if (k > 0) {
+            EXPECT_EQ(r.pts.front(), g_runs[k - 1].pts.back()) << "each piece starts at the last point";
+        }
+        all.insert(all.end(), r.pts.begin() + (k > 0 ? 1 : 0), r.pts.end());
+    }
+    ASSERT_EQ(all.size(), size_t(N + 1)) << "the point before the run, then every run point";
+    EXPECT_EQ(all.front(), std::make_pair(1.0, 0.0));
+    for (int i = 0; i < N; ++i) ASSERT_DOUBLE_EQ(all[size_t(i) + 1].first, 1 + 0.1 * (i + 1));
+
+    // A short closed run keeps its mark and gets the last-point flag.
+    g_runs.clear();
+    send({path({{PT_MOVE, 0, 0}, {PT_SPLINE_CLOSED, 1, 1}, {PT_SPLINE, 2, 0}, {PT_SPLINE, 0, 0}})});
+    ASSERT_EQ(g_runs.size(), 1u);
+    EXPECT_EQ(g_runs[0].closed, 1);
+    EXPECT_EQ(g_runs[0].ends, 1);
+    EXPECT_EQ(g_runs[0].pts.size(), 4u);
+}
+
+TEST_F(PlotSend, ThreePointArcsReachTheArcCallbackAndCirclesTheCircleHook)
+{
+    square_segment();
+    plot_params.caps = DRV_CAPS_CIRCLES;
+    drv_hooks.drv_circle = rec_circle;
+    // Without an arc hook an arc ends in a line to its end point.
+    send({path({{PT_MOVE, 0, 0}, {PT_ARC_MID, 10, 10}, {PT_LINE, 20, 0}})});
+    EXPECT_EQ(calls_text(), "m0,0 d20,0 u0,0 ");
+    // A circle on eight spline points arrives as one circle.
+    g_calls.clear();
+    PointPool* c = pool_new(10);
+    for (int i = 0; i <= 8; ++i) {
+        const PathPoint q{i == 0 ? PT_MOVE : PT_SPLINE, 5 + 3 * std::cos(i * 45 * DEG), 7 + 3 * std::sin(i * 45 * DEG)};
+        pool_append_point(c, &q);
+    }
+    send({c});
+    EXPECT_EQ(calls_text(), "m2,7 c5,7 u0,0 ") << "the circle in job coordinates";
+    EXPECT_DOUBLE_EQ(g_radius, 3);
+}
+
+TEST_F(PlotSend, TheInitFileGoesOutByteByByte)
+{
+    const std::string file = dir_ + "/plot.ini";
+    test_files::spit(file, std::string("IN;\0VS5;", 8));
+    FILE_SPEC spec{};
+    ASSERT_TRUE(xvt_fsys_convert_str_to_dir(dir_.c_str(), &spec.dir));
+    std::snprintf(spec.name, sizeof spec.name, "%s", "plot.ini");
+    take();
+    EXPECT_EQ(plot_send_initfile(&plot_settings.port, &spec), 1);
+    EXPECT_EQ(take(), std::string("IN;\0VS5;", 8));
+    std::snprintf(spec.name, sizeof spec.name, "%s", "missing.ini");
+    EXPECT_EQ(plot_send_initfile(&plot_settings.port, &spec), 0);
+    EXPECT_EQ(messages(), std::vector<std::string>{"Kann Init-Datei nicht senden !"});
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// Whole-file reads and writes and scratch directories for tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace test_files {
+
+// The whole file as bytes; empty when it cannot be read.
+inline std::string slurp(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+inline void spit(const std::string& path, const std::string& bytes)
+{
+    std::ofstream f(path, std::ios::binary);
+    f << bytes;
+}
+
+// True where anything stands at the path (a link counts as itself).
+inline bool exists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// Makes the directory and its parents; a failure fails the test.
+inline void make_dir(const std::string& path)
+{
+    std::string cmd = "mkdir -p '" + path + "'";
+    if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
+}
+
+// A fresh directory /tmp/morvek-<name>-XXXXXX; empty on failure.
+inline std::string make_scratch_dir(const char* name)
+{
+    std::string tmpl = std::string("/tmp/morvek-") + name + "-XXXXXX";
+    if (!mkdtemp(tmpl.data())) return {};
+    return tmpl;
+}
+
+// Removes the directory and everything in it, read-only parts included.
+inline void remove_scratch_dir(const std::string& dir)
+{
+    if (dir.empty()) return;
+    std::system(("chmod -R u+w '" + dir + "'; rm -rf '" + dir + "'").c_str());
+}
+
+}  // namespace test_files

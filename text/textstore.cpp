@@ -1,0 +1,490 @@
+// Stored forms of a text object's data: run and line records, and the
+// text's tagged records in the native document.
+#include "text/textstore.h"
+
+#include "colour/colour.h"
+#include "core/bytes.h"
+#include "document/object.h"
+#include "geometry/stored.h"
+#include "text/text.h"
+#include "text/texttabs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+const uint32_t text_run_tags[20] = {
+    TEXT_TAG_RUN_FONT,         TEXT_TAG_RUN_SIZE,         TEXT_TAG_RUN_WIDTH,       TEXT_TAG_RUN_SPACING,
+    TEXT_TAG_RUN_SPACING_MODE, TEXT_TAG_RUN_SLANT,        TEXT_TAG_RUN_RESERVED,    TEXT_TAG_RUN_X_OFFSET,
+    TEXT_TAG_RUN_Y_OFFSET,     TEXT_TAG_RUN_COLOUR_VALUE, TEXT_TAG_RUN_COLOUR_NAME, TEXT_TAG_RUN_COLOUR_C,
+    TEXT_TAG_RUN_COLOUR_M,     TEXT_TAG_RUN_COLOUR_Y,     TEXT_TAG_RUN_COLOUR_K,    TEXT_TAG_RUN_START,
+    TEXT_TAG_RUN_FONT_DIR,     TEXT_TAG_RUN_COLOUR_MODEL, TEXT_TAG_RUN_COLOUR_VAL,  TEXT_TAG_RUN_COLOUR_SOURCE,
+};
+const uint32_t text_line_tags[4] = {TEXT_TAG_LINE_WIDTH, TEXT_TAG_LINE_SPACE, TEXT_TAG_LINE_LEFT, TEXT_TAG_LINE_CHARS};
+
+// ------------------------------------------------------------ whole records
+
+namespace {
+
+bool finite_all(std::initializer_list<double> v)
+{
+    for (double d : v)
+        if (!std::isfinite(d)) return false;
+    return true;
+}
+
+// A text field of n bytes that must hold its zero.
+bool zero_ended(ByteSource& r, char* out, size_t n)
+{
+    if (!r.bytes(out, n)) return false;
+    return std::memchr(out, 0, n) != nullptr;
+}
+
+}  // namespace
+
+void text_attr_write(ByteWriter& w, const TextAttr& a)
+{
+    w.text(std::string(a.font_name, strnlen(a.font_name, sizeof a.font_name)), sizeof a.font_name);
+    w.text(std::string(a.font_dir, strnlen(a.font_dir, sizeof a.font_dir)), sizeof a.font_dir);
+    w.le_f64(a.size_factor);
+    w.le_f64(a.width_factor);
+    w.le_f64(a.spacing);
+    w.le32(uint32_t(a.spacing_mode));
+    w.le_f64(a.slant);
+    w.le_f64(a.reserved);
+    w.le_f64(a.x_offset);
+    w.le_f64(a.y_offset);
+    w.le32(a.colour_value);
+    col_spec_write(w, a.colour);
+    w.le32(uint32_t(a.start));
+}
+
+bool text_attr_read(ByteSource& r, TextAttr& a)
+{
+    TextAttr v{};
+    if (!zero_ended(r, v.font_name, sizeof v.font_name) || !zero_ended(r, v.font_dir, sizeof v.font_dir)) return false;
+    r.le_f64(v.size_factor);
+    r.le_f64(v.width_factor);
+    r.le_f64(v.spacing);
+    r.le_i32(v.spacing_mode);
+    r.le_f64(v.slant);
+    r.le_f64(v.reserved);
+    r.le_f64(v.x_offset);
+    r.le_f64(v.y_offset);
+    r.le32(v.colour_value);
+    if (!r.ok() || !col_spec_read(r, v.colour) || !r.le_i32(v.start)) return false;
+    if (!finite_all({v.size_factor, v.width_factor, v.spacing, v.slant, v.reserved, v.x_offset, v.y_offset}))
+        return false;
+    a = v;
+    return true;
+}
+
+void text_line_write(ByteWriter& w, const TextLine& l)
+{
+    w.le_f64(l.width);
+    w.le_f64(l.spacing);
+    for (int32_t v : {l.baseline, l.left, l.right, l.bottom, l.top, l.chars, l.spare}) w.le32(uint32_t(v));
+}
+
+bool text_line_read(ByteSource& r, TextLine& l)
+{
+    TextLine v{};
+    r.le_f64(v.width);
+    r.le_f64(v.spacing);
+    for (int32_t* p : {&v.baseline, &v.left, &v.right, &v.bottom, &v.top, &v.chars, &v.spare}) r.le_i32(*p);
+    if (!r.ok() || !finite_all({v.width, v.spacing})) return false;
+    l = v;
+    return true;
+}
+
+// -------------------------------------------------------------- the writer
+
+namespace {
+
+// Element sizes of the current form, by the tag's element type.
+constexpr uint32_t kElemSize[10] = {0, 4, 8, 2, 1, 16, 4, 6, 4, 1};
+
+uint32_t elem_type(uint32_t tag)
+{
+    return (tag >> 8) & 0xF;
+}
+
+// Records of the current form into a buffer.
+struct TagWriter {
+    ByteWriter w;
+
+    void head(uint32_t tag, uint32_t count)
+    {
+        w.le32(tag);
+        w.le32(count);
+    }
+    void i32(uint32_t tag, int32_t v)
+    {
+        head(tag, 1);
+        w.le32(uint32_t(v));
+    }
+    void f64(uint32_t tag, double v)
+    {
+        head(tag, 1);
+        w.le_f64(v);
+    }
+    // The characters, the zero and a pad byte to an even count.
+    void str(uint32_t tag, const char* s, size_t max)
+    {
+        const size_t len = strnlen(s, max);
+        const uint32_t count = uint32_t((len + 2) & ~size_t(1));
+        head(tag, count);
+        w.bytes(s, len);
+        w.zeros(count - len);
+    }
+    bool flush(int fd)
+    {
+        const bool ok = w.size() == 0 || geo_fd_write(fd, w.data().data(), w.size());
+        w = ByteWriter();
+        return ok;
+    }
+};
+
+void write_run(TagWriter& tw, const TextAttr& a)
+{
+    tw.str(TEXT_TAG_RUN_FONT, a.font_name, sizeof a.font_name);
+    tw.f64(TEXT_TAG_RUN_SIZE, a.size_factor);
+    tw.f64(TEXT_TAG_RUN_WIDTH, a.width_factor);
+    tw.f64(TEXT_TAG_RUN_SPACING, a.spacing);
+    tw.i32(TEXT_TAG_RUN_SPACING_MODE, a.spacing_mode);
+    tw.f64(TEXT_TAG_RUN_SLANT, a.slant);
+    tw.f64(TEXT_TAG_RUN_RESERVED, a.reserved);
+    tw.f64(TEXT_TAG_RUN_X_OFFSET, a.x_offset);
+    tw.f64(TEXT_TAG_RUN_Y_OFFSET, a.y_offset);
+    tw.i32(TEXT_TAG_RUN_COLOUR_VALUE, int32_t(a.colour_value));
+    tw.str(TEXT_TAG_RUN_COLOUR_NAME, a.colour.name, sizeof a.colour.name);
+    tw.i32(TEXT_TAG_RUN_COLOUR_C, a.colour.c);
+    tw.i32(TEXT_TAG_RUN_COLOUR_M, a.colour.m);
+    tw.i32(TEXT_TAG_RUN_COLOUR_Y, a.colour.y);
+    tw.i32(TEXT_TAG_RUN_COLOUR_K, a.colour.k);
+    tw.i32(TEXT_TAG_RUN_START, a.start);
+    tw.str(TEXT_TAG_RUN_FONT_DIR, a.font_dir, sizeof a.font_dir);
+    tw.i32(TEXT_TAG_RUN_COLOUR_MODEL, a.colour.model);
+    tw.i32(TEXT_TAG_RUN_COLOUR_VAL, a.colour.value);
+    tw.str(TEXT_TAG_RUN_COLOUR_SOURCE, a.colour.source, TEXT_RUN_SOURCE_CHARS);
+}
+
+void write_line(TagWriter& tw, const TextLine& l)
+{
+    tw.f64(TEXT_TAG_LINE_WIDTH, l.width);
+    tw.f64(TEXT_TAG_LINE_SPACE, l.spacing);
+    tw.i32(TEXT_TAG_LINE_LEFT, l.left);
+    tw.i32(TEXT_TAG_LINE_CHARS, l.chars);
+}
+
+}  // namespace
+
+int text_tags_write(int fd, const DocObject* obj)
+{
+    if (!obj || obj->type != OBJ_TEXT) return -10;
+    const ObjTextTail& t = obj->tail.text;
+    TagWriter tw;
+    tw.str(TEXT_TAG_FONT_NAME, obj->name, sizeof obj->name);
+    tw.str(TEXT_TAG_FONT_DIR, obj->style_name, sizeof obj->style_name);
+    if (t.text && t.text[0]) tw.str(TEXT_TAG_TEXT, t.text, SIZE_MAX);
+    tw.i32(TEXT_TAG_SPACING_MODE, t.spacing_mode);
+    tw.f64(TEXT_TAG_SPACING, t.letter_spacing);
+    tw.f64(TEXT_TAG_SLANT, t.italic_angle);
+    tw.f64(TEXT_TAG_LINE_SPACING, t.line_spacing);
+    tw.i32(TEXT_TAG_HANCHOR, obj->href);
+    tw.i32(TEXT_TAG_VANCHOR, obj->vref);
+    tw.f64(TEXT_TAG_ASCENT, t.top_factor);
+    tw.f64(TEXT_TAG_DESCENT, t.bottom_factor);
+    if (t.tabs) {
+        if (!tw.flush(fd) || text_tabs_write(fd, obj, TEXT_TAG_TABS) != 0) return -30;
+    }
+    if (t.run_count > 0 && t.runs) {
+        const int32_t runs = std::min(t.run_count, t.run_capacity);
+        tw.i32(TEXT_TAG_RUN_COUNT, runs);
+        for (int32_t i = 0; i < runs; ++i) write_run(tw, t.runs[i]);
+        const int32_t lines = std::max(t.line_count, 0);
+        tw.i32(TEXT_TAG_LINE_COUNT, lines);
+        for (int32_t i = 0; i < lines; ++i) write_line(tw, t.lines && i < t.line_capacity ? t.lines[i] : TextLine{});
+    }
+    return tw.flush(fd) ? 0 : -30;
+}
+
+// -------------------------------------------------------------- the reader
+
+namespace {
+
+// The least bytes one run (its opening record with an empty font name) and
+// one line (its opening record) take in a document.
+constexpr int64_t kRunRecordMin = 10;
+constexpr int64_t kLineRecordMin = 16;
+// Bound of a count read from a descriptor whose length is unknown.
+constexpr int64_t kCountBoundUnknown = 1 << 16;
+// Bound of a payload read from such a descriptor.
+constexpr uint64_t kPayloadBoundUnknown = 16u << 20;
+
+bool is_run_tag(uint32_t tag)
+{
+    return std::find(std::begin(text_run_tags), std::end(text_run_tags), tag) != std::end(text_run_tags);
+}
+
+bool is_line_tag(uint32_t tag)
+{
+    return std::find(std::begin(text_line_tags), std::end(text_line_tags), tag) != std::end(text_line_tags);
+}
+
+bool is_text_tag(uint32_t tag)
+{
+    switch (tag) {
+    case TEXT_TAG_FONT_NAME:
+    case TEXT_TAG_FONT_DIR:
+    case TEXT_TAG_TEXT:
+    case TEXT_TAG_SPACING_MODE:
+    case TEXT_TAG_SPACING:
+    case TEXT_TAG_SLANT:
+    case TEXT_TAG_LINE_SPACING:
+    case TEXT_TAG_HANCHOR:
+    case TEXT_TAG_VANCHOR:
+    case TEXT_TAG_ASCENT:
+    case TEXT_TAG_DESCENT:
+    case TEXT_TAG_TABS:
+    case TEXT_TAG_RUN_COUNT:
+    case TEXT_TAG_LINE_COUNT:
+        return true;
+    default:
+        return is_run_tag(tag) || is_line_tag(tag);
+    }
+}
+
+// One record's payload and the count of records the rest of the
+// descriptor can hold.
+struct Payload {
+    std::vector<uint8_t> bytes;
+    uint32_t count;
+    int64_t left_after;  // bytes behind the payload, -1 unknown
+
+    int32_t i32() const { return int32_t(get_le32(bytes.data())); }
+    double f64() const { return get_le_f64(bytes.data()); }
+    // The text up to its zero (or the payload's end).
+    std::string text() const
+    {
+        const auto* p = reinterpret_cast<const char*>(bytes.data());
+        return std::string(p, strnlen(p, bytes.size()));
+    }
+    int64_t bound(int64_t record_min) const { return left_after < 0 ? kCountBoundUnknown : left_after / record_min; }
+};
+
+void copy_field(char* dst, size_t n, const std::string& s)
+{
+    const size_t len = std::min(s.size(), n - 1);
+    std::memcpy(dst, s.data(), len);
+    std::memset(dst + len, 0, n - len);
+}
+
+int take_text(DocObject* obj, const Payload& p)
+{
+    ObjTextTail& t = obj->tail.text;
+    const std::string s = p.text();
+    char* text = static_cast<char*>(std::calloc(size_t(p.count) + 1, 1));
+    if (!text) return TEXT_TAG_ERR_DAMAGED;
+    std::memcpy(text, s.data(), s.size());
+    std::free(t.text);
+    t.text = text;
+    text_count_lines(obj);
+    return TEXT_TAG_TAKEN;
+}
+
+int take_run_count(DocObject* obj, TextTagState* st, const Payload& p)
+{
+    ObjTextTail& t = obj->tail.text;
+    st->run = -1;
+    const int32_t n = p.i32();
+    const bool fits = n >= 0 && n <= p.bound(kRunRecordMin);
+    if (t.runs && (!fits || t.run_capacity < n)) {
+        std::free(t.runs);
+        t.runs = nullptr;
+        t.run_capacity = 0;
+    }
+    t.run_count = fits ? n : 0;
+    if (t.run_count > 0 && !t.runs && !text_grow_runs(obj->doc, obj)) t.run_count = 0;
+    return fits ? TEXT_TAG_TAKEN : TEXT_TAG_ERR_DAMAGED;
+}
+
+int take_line_count(DocObject* obj, TextTagState* st, const Payload& p)
+{
+    ObjTextTail& t = obj->tail.text;
+    st->line = -1;
+    const int32_t n = p.i32();
+    const bool fits = n >= 0 && n <= p.bound(kLineRecordMin);
+    if (t.lines && (!fits || t.line_capacity < n)) {
+        std::free(t.lines);
+        t.lines = nullptr;
+        t.line_capacity = 0;
+    }
+    const int32_t count = fits ? n : 0;
+    if (count != t.line_count) {
+        std::free(t.line_widths);
+        t.line_widths = nullptr;
+    }
+    t.line_count = count;
+    if (count > 0 && !t.lines && !text_grow_lines(obj->doc, obj, 0)) t.line_count = 0;
+    return fits ? TEXT_TAG_TAKEN : TEXT_TAG_ERR_DAMAGED;
+}
+
+int take_run_field(TextAttr& a, uint32_t tag, const Payload& p)
+{
+    switch (tag) {
+    case TEXT_TAG_RUN_FONT:
+        copy_field(a.font_name, sizeof a.font_name, p.text());
+        return TEXT_TAG_TAKEN;
+    case TEXT_TAG_RUN_FONT_DIR:
+        copy_field(a.font_dir, sizeof a.font_dir, p.text());
+        return TEXT_TAG_TAKEN;
+    case TEXT_TAG_RUN_COLOUR_NAME:
+        copy_field(a.colour.name, sizeof a.colour.name, p.text());
+        return TEXT_TAG_TAKEN;
+    case TEXT_TAG_RUN_COLOUR_SOURCE:
+        copy_field(a.colour.source, sizeof a.colour.source, p.text());
+        return TEXT_TAG_TAKEN;
+    default:
+        break;
+    }
+    if (elem_type(tag) == 2) {
+        const double v = p.f64();
+        if (!std::isfinite(v)) return TEXT_TAG_ERR_DAMAGED;
+        double* field = tag == TEXT_TAG_RUN_SIZE       ? &a.size_factor
+                        : tag == TEXT_TAG_RUN_WIDTH    ? &a.width_factor
+                        : tag == TEXT_TAG_RUN_SPACING  ? &a.spacing
+                        : tag == TEXT_TAG_RUN_SLANT    ? &a.slant
+                        : tag == TEXT_TAG_RUN_RESERVED ? &a.reserved
+                        : tag == TEXT_TAG_RUN_X_OFFSET ? &a.x_offset
+                                                       : &a.y_offset;
+        *field = v;
+        return TEXT_TAG_TAKEN;
+    }
+    const int32_t v = p.i32();
+    switch (tag) {
+    case TEXT_TAG_RUN_SPACING_MODE:
+        a.spacing_mode = v;
+        break;
+    case TEXT_TAG_RUN_COLOUR_VALUE:
+        a.colour_value = uint32_t(v);
+        break;
+    case TEXT_TAG_RUN_COLOUR_C:
+        a.colour.c = v;
+        break;
+    case TEXT_TAG_RUN_COLOUR_M:
+        a.colour.m = v;
+        break;
+    case TEXT_TAG_RUN_COLOUR_Y:
+        a.colour.y = v;
+        break;
+    case TEXT_TAG_RUN_COLOUR_K:
+        a.colour.k = v;
+        break;
+    case TEXT_TAG_RUN_START:
+        a.start = v;
+        break;
+    case TEXT_TAG_RUN_COLOUR_MODEL:
+        a.colour.model = v;
+        break;
+    default:
+        a.colour.value = v;
+        break;
+    }
+    return TEXT_TAG_TAKEN;
+}
+
+int take_line_field(TextLine& l, uint32_t tag, const Payload& p)
+{
+    if (elem_type(tag) == 2) {
+        const double v = p.f64();
+        if (!std::isfinite(v)) return TEXT_TAG_ERR_DAMAGED;
+        (tag == TEXT_TAG_LINE_WIDTH ? l.width : l.spacing) = v;
+        return TEXT_TAG_TAKEN;
+    }
+    (tag == TEXT_TAG_LINE_LEFT ? l.left : l.chars) = p.i32();
+    return TEXT_TAG_TAKEN;
+}
+
+int take_object_field(DocObject* obj, uint32_t tag, const Payload& p)
+{
+    ObjTextTail& t = obj->tail.text;
+    switch (tag) {
+    case TEXT_TAG_FONT_NAME:
+        copy_field(obj->name, sizeof obj->name, p.text());
+        return TEXT_TAG_TAKEN;
+    case TEXT_TAG_FONT_DIR:
+        copy_field(obj->style_name, sizeof obj->style_name, p.text());
+        return TEXT_TAG_TAKEN;
+    case TEXT_TAG_SPACING_MODE:
+        t.spacing_mode = p.i32();
+        return TEXT_TAG_TAKEN;
+    case TEXT_TAG_HANCHOR:
+        obj->href = p.i32();
+        return TEXT_TAG_TAKEN;
+    case TEXT_TAG_VANCHOR:
+        obj->vref = p.i32();
+        return TEXT_TAG_TAKEN;
+    default:
+        break;
+    }
+    const double v = p.f64();
+    if (!std::isfinite(v)) return TEXT_TAG_ERR_DAMAGED;
+    double* field = tag == TEXT_TAG_SPACING        ? &t.letter_spacing
+                    : tag == TEXT_TAG_SLANT        ? &t.italic_angle
+                    : tag == TEXT_TAG_LINE_SPACING ? &t.line_spacing
+                    : tag == TEXT_TAG_ASCENT       ? &t.top_factor
+                                                   : &t.bottom_factor;
+    *field = v;
+    return TEXT_TAG_TAKEN;
+}
+
+int apply(DocObject* obj, TextTagState* st, uint32_t tag, const Payload& p)
+{
+    ObjTextTail& t = obj->tail.text;
+    if (tag == TEXT_TAG_TEXT) return take_text(obj, p);
+    if (tag == TEXT_TAG_RUN_COUNT) return take_run_count(obj, st, p);
+    if (tag == TEXT_TAG_LINE_COUNT) return take_line_count(obj, st, p);
+    if (is_run_tag(tag)) {
+        if (tag == TEXT_TAG_RUN_FONT && st->run < INT32_MAX) ++st->run;
+        const int32_t runs = t.runs ? std::min(t.run_count, t.run_capacity) : 0;
+        return st->run >= 0 && st->run < runs ? take_run_field(t.runs[st->run], tag, p) : TEXT_TAG_TAKEN;
+    }
+    if (is_line_tag(tag)) {
+        if (tag == TEXT_TAG_LINE_WIDTH && st->line < INT32_MAX) ++st->line;
+        const int32_t lines = t.lines ? std::min(t.line_count, t.line_capacity) : 0;
+        return st->line >= 0 && st->line < lines ? take_line_field(t.lines[st->line], tag, p) : TEXT_TAG_TAKEN;
+    }
+    return take_object_field(obj, tag, p);
+}
+
+}  // namespace
+
+int text_tags_read(int fd, DocObject* obj, TextTagState* state, uint32_t tag, uint32_t count)
+{
+    if (!is_text_tag(tag)) return TEXT_TAG_NOT_TEXT;
+    if (tag == TEXT_TAG_TABS) {
+        switch (text_tabs_read(fd, obj, count)) {
+        case 0:
+            return TEXT_TAG_TAKEN;
+        case -10:
+            return TEXT_TAG_ERR_OBJECT;
+        case -20:
+            return TEXT_TAG_ERR_DAMAGED;
+        default:
+            return TEXT_TAG_ERR_SHORT;
+        }
+    }
+    const uint64_t size = uint64_t(count) * kElemSize[elem_type(tag)];
+    const int64_t left = geo_fd_remaining(fd);
+    if (left >= 0 ? size > uint64_t(left) : size > kPayloadBoundUnknown) return TEXT_TAG_ERR_SHORT;
+    Payload p{std::vector<uint8_t>(size_t(size)), count, left >= 0 ? left - int64_t(size) : -1};
+    if (size > 0 && !geo_fd_read(fd, p.bytes.data(), size_t(size))) return TEXT_TAG_ERR_SHORT;
+    if (!obj || obj->type != OBJ_TEXT) return TEXT_TAG_ERR_OBJECT;
+    TextTagState local;
+    if (!state) state = &local;
+    if (count == 0) return TEXT_TAG_ERR_DAMAGED;  // no value to take
+    return apply(obj, state, tag, p);
+}
