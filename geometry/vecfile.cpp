@@ -646,9 +646,35 @@ int geo_tempfile_orient(FILE** fp, const char* path, LoopInfo* infos, int loops,
 
     // Every loop goes to the same place in the copy, so records outside the
     // loops (there are none in a well-formed file) would be lost; copy the
-    // whole record range first.
+    // whole record range first, except the ranges that reversed loops write
+    // whole when no two loops share a record.
+    std::vector<std::pair<long long, long long>> ranges, skip;  // [first, end)
+    try {
+        for (int i = 0; i < loops; ++i)
+            if (infos[i].count > 0) ranges.push_back({infos[i].first, (long long)infos[i].first + infos[i].count});
+        std::sort(ranges.begin(), ranges.end());
+        bool apart = true;
+        for (size_t i = 1; i < ranges.size() && apart; ++i) apart = ranges[i].first >= ranges[i - 1].second;
+        for (int i = 0; i < loops && apart; ++i) {
+            const LoopInfo& li = infos[i];
+            const bool odd = (li.level & 1) != 0;
+            bool reverse = li.hole ? !odd : odd;
+            if (keep) reverse = false;
+            if (invert) reverse = !reverse;
+            if (li.count > 0 && reverse) skip.push_back({li.first, (long long)li.first + li.count});
+        }
+        std::sort(skip.begin(), skip.end());
+    } catch (const std::bad_alloc&) {
+        return abandon(VECFILE_ERR_MEMORY);
+    }
+    size_t next_skip = 0;
     for (long long at = 0; at < n;) {
-        int k = n - at < cap ? int(n - at) : cap;
+        if (next_skip < skip.size() && at >= skip[next_skip].first) {
+            at = std::max(at, skip[next_skip++].second);
+            continue;
+        }
+        long long stop = next_skip < skip.size() ? std::min<long long>(n, skip[next_skip].first) : n;
+        int k = stop - at < cap ? int(stop - at) : cap;
         if (!read_records(f, at, k, buf)) return abandon(VECFILE_ERR_READ);
         if (!write_records(g, at, k, buf)) return abandon(VECFILE_ERR_WRITE);
         at += k;
