@@ -306,8 +306,8 @@ int32_t draw_tempfile(const char* path, int32_t* loops, int16_t progress)
         os_remove(out_name.c_str());
         return POLY_ERR_WRITE;
     }
-    // The new file takes the old one's place in one step.
-    if (os_rename(out_name.c_str(), path) != 0) {
+    // The new file takes the old one's place.
+    if (geo_tempfile_replace(out_name.c_str(), path) != 0) {
         os_remove(out_name.c_str());
         return POLY_ERR_FILES;
     }
@@ -436,7 +436,7 @@ int32_t poly_bool_files(const char* path_a, const char* path_b, int16_t rule_a, 
     close_file(fr);
     e.result = nullptr;
     close_file(fb);
-    if (os_rename(result_name.c_str(), path_b) != 0) {
+    if (geo_tempfile_replace(result_name.c_str(), path_b) != 0) {
         os_remove(result_name.c_str());
         return finish(POLY_ERR_FILES);
     }
@@ -651,7 +651,7 @@ int32_t poly_unite_file_loops(FILE** fp, const char* path, int32_t loops, int16_
     *fp = nullptr;
     PolyEngineState& e = poly_engine();
     e.result_loops = int32_t(r.size());
-    if (os_rename(r_name.c_str(), path) != 0) {
+    if (geo_tempfile_replace(r_name.c_str(), path) != 0) {
         os_remove(r_name.c_str());
         *fp = os_fopen(path, "r+b");
         return POLY_ERR_FILES;

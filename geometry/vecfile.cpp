@@ -719,13 +719,28 @@ int geo_tempfile_orient(FILE** fp, const char* path, LoopInfo* infos, int loops,
 
     std::fclose(f);
     *fp = nullptr;
-    if (os_rename(tmp.c_str(), path) != 0) {
+    if (geo_tempfile_replace(tmp.c_str(), path) != 0) {
         os_remove(tmp.c_str());
         *fp = os_fopen(path, "r+b");
         return VECFILE_ERR_WRITE;
     }
     *fp = os_fopen(path, "r+b");
     return *fp ? 1 : VECFILE_ERR_READ;
+}
+
+int geo_tempfile_replace(const char* from, const char* to)
+{
+    if (!from || !to) return -1;
+    if (!os_file_exists(to)) return os_rename(from, to);
+    const std::string aside = std::string(to) + ".old~";
+    os_remove(aside.c_str());
+    if (os_rename(to, aside.c_str()) != 0) return os_rename(from, to);  // then in one step
+    if (os_rename(from, to) != 0) {
+        os_rename(aside.c_str(), to);
+        return -1;
+    }
+    os_remove(aside.c_str());
+    return 0;
 }
 
 int geo_tempfile_compact(FILE* f)

@@ -308,6 +308,44 @@ TEST_F(VecFile, LoopLevelsMatchTheRayOverEveryLoop)
     EXPECT_GT(nested, 100) << "the inputs nest loops";
 }
 
+// A file put in another's place: the old one gone without a trace, or,
+// when the new one cannot take the place, back as it was.
+TEST_F(VecFile, ReplaceKeepsTheOldFileWhenTheNewOneCannotGo)
+{
+    auto write = [](const std::string& p, const std::string& text) {
+        FILE* g = std::fopen(p.c_str(), "wb");
+        ASSERT_NE(g, nullptr);
+        std::fputs(text.c_str(), g);
+        std::fclose(g);
+    };
+    auto read = [](const std::string& p) {
+        std::string b;
+        FILE* g = std::fopen(p.c_str(), "rb");
+        for (int c; g && (c = std::fgetc(g)) != EOF;) b.push_back(char(c));
+        if (g) std::fclose(g);
+        return b;
+    };
+    const std::string target = dir_ + "/b.tmp", fresh = dir_ + "/r.tmp";
+    write(target, "old");
+    write(fresh, "new");
+    EXPECT_EQ(geo_tempfile_replace(fresh.c_str(), target.c_str()), 0);
+    EXPECT_EQ(read(target), "new");
+    EXPECT_FALSE(os_file_exists(fresh.c_str()));
+    EXPECT_FALSE(os_file_exists((target + ".old~").c_str()));
+
+    // No such new file: the old one stays in its place.
+    EXPECT_NE(geo_tempfile_replace(fresh.c_str(), target.c_str()), 0);
+    EXPECT_EQ(read(target), "new");
+    EXPECT_FALSE(os_file_exists((target + ".old~").c_str()));
+
+    // No old file: the new one simply takes the name.
+    std::remove(target.c_str());
+    write(fresh, "newer");
+    EXPECT_EQ(geo_tempfile_replace(fresh.c_str(), target.c_str()), 0);
+    EXPECT_EQ(read(target), "newer");
+    std::remove(target.c_str());
+}
+
 TEST_F(VecFile, LoopinfosLeavesARefusedFileUntouched)
 {
     make(cat(cat(square(0, 0, 10, false), square(20, 0, 10, false)), square(40, 0, 10, false)));
