@@ -321,10 +321,7 @@ TEST_F(ObjectTest, NewIdsAvoidTheIdsAlreadyInTheDocument)
          }},
         {"loaded ids just ahead of the next",
          [](DocContext& d, int32_t) {
-             for (int i = 0; i < 50; ++i) {
-                 const int32_t next = obj_new_id(&d) + 1;
-                 obj_create(&d, OBJ_FRAME)->id = next;
-             }
+             for (int i = 0; i < 50; ++i) obj_create(&d, OBJ_FRAME)->id += 2;
          }},
         {"an id set at the start of the list",
          [](DocContext& d, int32_t f) {
