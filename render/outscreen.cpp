@@ -480,7 +480,8 @@ PointPool* out_screen_spare_pool()
 int out_screen_draw(DocContext* ctx, DocObject* obj)
 {
     if (!ctx) return -10;
-    const uint32_t started = sys_ticks();
+    // The clock is read for the debug trace only.
+    const uint32_t started = app_debug_flag ? sys_ticks() : 0;
     const bool filled = is_filled(ctx, obj);
     if (obj && vcache_store_enabled() && ctx->draw_mode != DRAW_MEASURE_GROUP &&
         overlaps_client(ctx, pixel_rect(ctx, obj)))
@@ -499,7 +500,7 @@ int out_screen_draw(DocContext* ctx, DocObject* obj)
     broadcast_draw(EV_DRAW_PATHS_END, ctx, obj, target, paths);
     release_paths();
     if (made) dc_free(target);
-    log_trace("Time2:  %d", int(sys_ticks() - started));
+    if (app_debug_flag) log_trace("Time2:  %d", int(sys_ticks() - started));
     return rc < 0 ? rc : 0;
 }
 
