@@ -1,13 +1,7 @@
-// Not built yet: the document reader.
+// Not built yet: the reader of signs of the 2.x program.
 #include "docfile/docfile.h"
 
 #include "core/pending.h"
-
-int doc_read(FILE*, DocContext*, int)
-{
-    PENDING_COMPONENT("docfile");
-    return 0;
-}
 
 int doc_is_legacy_sign(const char*)
 {

@@ -281,4 +281,8 @@ struct DocContext {
     DrawCallbacks draw;
     DrawDC* draw_dc;                // own drawing target, used with VIEW_BITMAP
     int32_t spline_points_sampled;  // spline points sampled for the plotter
+    // The preview picture stored in the document's file (an ImageHandle of
+    // render/bitmaps/bmpimage.h, owned), -1 for none; the reader decodes
+    // it only when asked to.
+    int32_t stored_preview;
 };

@@ -61,3 +61,15 @@ int guide_dialog(DocContext*)
     PENDING_COMPONENT("guide");
     return 0;
 }
+
+int guide_list_write(int, DocContext*, uint32_t)
+{
+    PENDING_COMPONENT("guide");
+    return 0;
+}
+
+int guide_list_read(int, DocContext*)
+{
+    PENDING_COMPONENT("guide");
+    return -1;
+}
