@@ -34,7 +34,9 @@
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <dirent.h>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -189,6 +191,18 @@ inline FILE* file_of(const Bytes& b)
     }
     lseek(fd, 0, SEEK_SET);
     return fdopen(fd, "rb");
+}
+
+// The names in a directory, without "." and "..".
+inline std::vector<std::string> list_dir(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
 }
 
 inline Bytes bytes_of_fd(int fd)
