@@ -126,10 +126,19 @@ TEST_F(DocSave, AProcessKilledDuringTheSaveLeavesTheOldOrTheNewFile)
     const std::string path = temp + "/tafel.mor";
     const std::string old = "alte Tafel";
 
-    // How long one save takes here.
+    // How long a child takes from its start to the end of its save here.
+    auto save_in_child = [&]() {
+        const pid_t pid = fork();
+        if (pid == 0) _exit(doc_save(d, path.c_str(), DOC_MODE_CURRENT) == 1 ? 0 : 1);
+        return pid;
+    };
     test_files::spit(path, old);
     const auto t0 = std::chrono::steady_clock::now();
-    ASSERT_EQ(doc_save(d, path.c_str(), DOC_MODE_CURRENT), 1);
+    const pid_t first = save_in_child();
+    ASSERT_GT(first, 0);
+    int first_status = 0;
+    ASSERT_EQ(waitpid(first, &first_status, 0), first);
+    ASSERT_TRUE(WIFEXITED(first_status) && WEXITSTATUS(first_status) == 0);
     const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
     ASSERT_EQ(read_all(path), now);
 
@@ -139,12 +148,8 @@ TEST_F(DocSave, AProcessKilledDuringTheSaveLeavesTheOldOrTheNewFile)
     for (int round = 0; round < 30; ++round) {
         for (const std::string& n : others({})) std::remove((temp + "/" + n).c_str());
         test_files::spit(path, old);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            const int rc = doc_save(d, path.c_str(), DOC_MODE_CURRENT);
-            _exit(rc == 1 ? 0 : 1);
-        }
+        const pid_t pid = save_in_child();
+        ASSERT_GT(pid, 0);
         const long us = when(rng);
         std::this_thread::sleep_for(std::chrono::microseconds(us));
         kill(pid, SIGKILL);

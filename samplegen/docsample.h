@@ -1,0 +1,19 @@
+// The bundled sample document (data/samples/schild.mor), made from code so
+// that it is always a document of the current writer: a sheet, a framed
+// sign, two texts with attribute runs and line records, point data with its
+// outline, a group of a frame and a text, and colours from a colour table.
+#pragma once
+
+struct DocContext;
+
+// The file name of the sample under data/samples/.
+constexpr char DOC_SAMPLE_NAME[] = "schild.mor";
+
+// Fills an empty document with the sample's page and objects. 0, or -1
+// when an object or its data cannot be made.
+int docsample_build(DocContext* doc);
+// The sample document as a fresh context (made with calloc, as the
+// document windows' records are), freed by docsample_free; null when it
+// cannot be made.
+DocContext* docsample_new();
+void docsample_free(DocContext* doc);
