@@ -5,12 +5,12 @@
 
 int doc_is_legacy_sign(const char*)
 {
-    PENDING_COMPONENT("docfile");
+    PENDING_COMPONENT("legacysign");
     return 0;
 }
 
 int doc_read_legacy(FILE*, DocContext*)
 {
-    PENDING_COMPONENT("docfile");
+    PENDING_COMPONENT("legacysign");
     return 0;
 }

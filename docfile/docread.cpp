@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -269,10 +270,9 @@ int text_record_current(DocReader& r, DocObject* obj, uint32_t tag, uint32_t cou
 }  // namespace
 
 const DocReaderHooks doc_hooks_current = {
-    begin_current,        end_current,         block_begin_current,     block_end_current,
-    end_of_data_current,  read_tag_current,    read_values_current,     embedded_points_current,
-    point_stream_current, skip_current,        lend_stream_current,     resume_current,
-    text_record_current,
+    begin_current,       end_current,         block_begin_current,     block_end_current,    end_of_data_current,
+    read_tag_current,    read_values_current, embedded_points_current, point_stream_current, skip_current,
+    lend_stream_current, resume_current,      text_record_current,
 };
 
 // ---------------------------------------------------------------- records
@@ -584,7 +584,8 @@ bool text_record(DocReader& r, uint32_t tag, uint32_t count)
     if (rc != TEXT_TAG_TAKEN) return true;
     ObjTextTail& t = obj->tail.text;
     if (tag == TEXT_TAG_SPACING_MODE) t.spacing_mode = doc_shifted(t.spacing_mode);
-    if (tag == TEXT_TAG_RUN_SPACING_MODE && t.runs && r.text.run >= 0 && r.text.run < std::min(t.run_count, t.run_capacity))
+    if (tag == TEXT_TAG_RUN_SPACING_MODE && t.runs && r.text.run >= 0 &&
+        r.text.run < std::min(t.run_count, t.run_capacity))
         t.runs[r.text.run].spacing_mode = doc_shifted(t.runs[r.text.run].spacing_mode);
     if (tag == TEXT_TAG_TEXT && version_number(r.doc) < 5) {
         remove_tabs(obj);
@@ -999,7 +1000,13 @@ int read_named(FILE* file, DocContext* doc, int flags, const std::string& name)
     if (older && !r.peeking() && !open_older()) return 0;
 
     sys_wait_cursor();
-    if (r.hooks->begin(r)) read_records(r);
+    try {
+        if (r.hooks->begin(r)) read_records(r);
+    } catch (const std::bad_alloc&) {
+        // Every buffer is bounded by the file; a file too large for the
+        // memory left is abandoned like a damaged one.
+        r.fail("not enough memory");
+    }
     sys_normal_cursor();
     r.hooks->end(r);
     // The stream's own idea of its position follows the reader.
@@ -1026,8 +1033,13 @@ int doc_read_module_data(DocReader* r, ModuleDataList** list, uint32_t count)
     const int32_t owner = r->module_owner;
     int64_t size = r->module_size;
     r->module_owner = r->module_size = 0;
-    // A block never holds more than its record.
+    // A block never holds more than its record, nor its record more than
+    // the file.
     size = std::min<int64_t>(size, count);
+    if (r->in && !r->in->fits(count, 1)) {
+        r->fail("a module data block is longer than the file");
+        return -1;
+    }
     int index = owner != 0 && size >= 0 ? module_data_add(list, owner) : -1;
     ModuleDataItem* item = index >= 0 ? &(*list)->items[index] : nullptr;
     if (item && size > 0 && module_data_alloc(item, int32_t(size)) != 0) {

@@ -27,6 +27,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -65,11 +66,11 @@ struct DocWriter {
     DocContext* doc = nullptr;
     const DocWriterHooks* hooks = nullptr;
     DocElemSizes sizes = DOC_ELEM_NATIVE;
-    int64_t base = 0;           // file position of the header
-    int64_t at = 0;             // file position of the buffer's first byte
-    ByteWriter buf;             // bytes not yet written
+    int64_t base = 0;            // file position of the header
+    int64_t at = 0;              // file position of the buffer's first byte
+    ByteWriter buf;              // bytes not yet written
     std::vector<int32_t> table;  // the offset table
-    int32_t block = -1;         // index of the current block
+    int32_t block = -1;          // index of the current block
     bool failed = false;
 
     int64_t position() const { return at + int64_t(buf.size()); }
@@ -385,12 +386,19 @@ bool put_point_file_current(DocWriter& w, const std::string& path)
 }
 
 const DocWriterHooks hooks_current_mode0 = {
-    open_current, close_current, mark_block,  doc_extra_current,       mark_block,
-    object_extra_current, put_current, put_point_file_current, point_stream,
+    open_current, close_current,          mark_block,   doc_extra_current, mark_block, object_extra_current,
+    put_current,  put_point_file_current, point_stream,
 };
 const DocWriterHooks hooks_current_mode3 = {
-    open_current, close_current, mark_block,  doc_extra_current,       mark_block,
-    object_extra_current, put_current, put_point_file_current, point_file_of_container,
+    open_current,
+    close_current,
+    mark_block,
+    doc_extra_current,
+    mark_block,
+    object_extra_current,
+    put_current,
+    put_point_file_current,
+    point_file_of_container,
 };
 
 // ---------------------------------------------------------------- the document block
@@ -415,7 +423,8 @@ bool write_doc_block(DocWriter& w)
     const bool sheet = doc->sheet_in_use && doc->sheet_object;
     bool ok = put_mark(w, TAG_BLOCK_BEGIN) &&
               put_fields(w, doc, {TAG_PAGE_WIDTH, TAG_PAGE_HEIGHT, TAG_PAGE_MARGINS, TAG_UNIT, TAG_DRAW_MODE}) &&
-              put_int(w, TAG_VIEW_SMOOTH, (vf & VIEW_SMOOTH) ? 1 : 0) && put_int(w, TAG_VIEW_GRID, (vf & VIEW_GRID) ? 1 : 0) &&
+              put_int(w, TAG_VIEW_SMOOTH, (vf & VIEW_SMOOTH) ? 1 : 0) &&
+              put_int(w, TAG_VIEW_GRID, (vf & VIEW_GRID) ? 1 : 0) &&
               put_int(w, TAG_VIEW_SNAP, (vf & VIEW_SNAP) ? 1 : 0) &&
               put_int(w, TAG_VIEW_GUIDES, int32_t(vf & (VIEW_GUIDES | VIEW_GUIDES_LOCKED | VIEW_GUIDES_MAGNETIC))) &&
               put_int(w, TAG_VIEW_DIMENSIONS, int32_t(vf & VIEW_DIMENSIONS));
@@ -603,13 +612,19 @@ int doc_write_fd(int fd, DocContext* doc, int flags, int mode)
     if (!doc_only) sys_wait_cursor();
     // A document block alone reads as a document without objects.
     const int32_t blocks = doc_only ? 1 : count_objects(doc) + 1;
-    bool ok = w.hooks->open(w, blocks);
-    if (ok) {
-        w.hooks->mark_doc_block(w);
-        ok = write_doc_block(w);
+    bool ok = false;
+    try {
+        ok = w.hooks->open(w, blocks);
+        if (ok) {
+            w.hooks->mark_doc_block(w);
+            ok = write_doc_block(w);
+        }
+        for (DocObject* o = doc->first_object; ok && !doc_only && o; o = o->next) ok = write_object(w, o);
+        ok = ok && !w.failed && w.hooks->close(w);
+    } catch (const std::bad_alloc&) {
+        log_printf("doc_write: not enough memory");
+        ok = false;
     }
-    for (DocObject* o = doc->first_object; ok && !doc_only && o; o = o->next) ok = write_object(w, o);
-    ok = ok && !w.failed && w.hooks->close(w);
     if (ok) docwin_set_modified(doc, 0);
     if (!doc_only) sys_normal_cursor();
     if (!ok) log_printf("doc_write: the document could not be written completely");

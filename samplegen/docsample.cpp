@@ -196,6 +196,47 @@ int docsample_build(DocContext* doc)
     return ok && g ? 0 : -1;
 }
 
+int docsample_add_mixed(DocContext* doc, int count, int32_t first_id)
+{
+    if (!doc) return -1;
+    const Run run[] = {{"Helvetica", 0, 1.0, 0x1E4B8C, "RAL 5005"}, {"Times", 4, 0.8, 0xF0C800, "RAL 1023"}};
+    int32_t id = first_id;
+    for (int made = 0; made < count;) {
+        const double x = 10 + (made % 50) * 11, y = 10 + (made / 50 % 25) * 11;
+        bool ok = true;
+        switch (made % 4) {
+        case 0:
+            ok = frame(doc, id++, x, y, 10, 6, made % 3) != nullptr;
+            ++made;
+            break;
+        case 1:
+            ok = text(doc, id++, x, y, 5, "Zeile eins\r\nZeile zwei", run, 2) != nullptr;
+            ++made;
+            break;
+        case 2:
+            ok = star(doc, id++, x, y) != nullptr;
+            ++made;
+            break;
+        default: {
+            DocObject* g = place(doc, OBJ_GROUP, id++, x, y, 10, 6);
+            DocObject* plate = frame(doc, id++, x, y, 10, 6, 0);
+            DocObject* label = text(doc, id++, x + 1, y + 1, 4, "Tafel", run, 1);
+            ok = g && plate && label;
+            if (ok) {
+                plate->flags |= OBJF_MEMBER;
+                label->flags |= OBJF_MEMBER;
+                plate->group_id = label->group_id = g->id;
+                grp_link_members(doc, g);
+            }
+            made += 3;
+            break;
+        }
+        }
+        if (!ok) return -1;
+    }
+    return 0;
+}
+
 DocContext* docsample_new()
 {
     auto* doc = static_cast<DocContext*>(std::calloc(1, sizeof(DocContext)));
