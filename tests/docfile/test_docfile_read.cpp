@@ -418,8 +418,20 @@ TEST_F(DocRead, PeekingGivesPageSizeAndPreviewWithoutObjects)
             EXPECT_EQ(res.preview, -1);
         }
     }
-    // Reading with the preview flag keeps the picture in the context.
+    // Peeking reads the document block only: no objects, no sheet, none
+    // of the texts and module data marked for full reading.
     int rc = -1;
+    DocContext* peeked = read_file(b, DOC_READ_PEEK, &rc);
+    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(peeked->object_count, 0);
+    EXPECT_EQ(peeked->first_object, nullptr);
+    EXPECT_EQ(peeked->sheet_object, nullptr);
+    EXPECT_EQ(peeked->info_note, nullptr);
+    EXPECT_EQ(peeked->module_data == nullptr || peeked->module_data->count == 0, true);
+    EXPECT_EQ(peeked->page_width, 600);
+    EXPECT_EQ(peeked->stored_preview, -1);
+    forget(peeked);
+    // Reading with the preview flag keeps the picture in the context.
     DocContext* d = read_file(b, DOC_READ_PREVIEW, &rc);
     EXPECT_EQ(rc, 1);
     EXPECT_GE(d->stored_preview, 0);
