@@ -842,9 +842,9 @@ void link_pairs(DocReader& r)
 
 void link_groups(DocContext* doc)
 {
+    grp_link_all(doc);
     for (DocObject* o = doc->first_object; o; o = o->next) {
         if (o->type != OBJ_GROUP) continue;
-        grp_link_members(doc, o);
         frame_of(doc, o);
         grp_update_members(doc, o);
     }
