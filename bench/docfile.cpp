@@ -97,7 +97,11 @@ void BM_DocfileSaveAndOpenBesideACopy(benchmark::State& st)
             break;
         }
     }
+    const double runs = double(st.iterations());
     st.counters["bytes"] = double(bytes);
+    st.counters["copy_ms"] = runs > 0 ? 1000 * copy / runs : 0;
+    st.counters["save_ms"] = runs > 0 ? 1000 * save / runs : 0;
+    st.counters["open_ms"] = runs > 0 ? 1000 * open / runs : 0;
     st.counters["save_vs_copy"] = copy > 0 ? save / copy : 0;
     st.counters["open_vs_copy"] = copy > 0 ? open / copy : 0;
     std::remove(saved.c_str());

@@ -142,15 +142,17 @@ TEST_F(DocSave, AProcessKilledDuringTheSaveLeavesTheOldOrTheNewFile)
     const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
     ASSERT_EQ(read_all(path), now);
 
+    // Kill moments spread over the save; the spread follows the machine's
+    // load: wider while no save completed, narrower while none was cut.
     std::mt19937 rng(22);
-    std::uniform_int_distribution<long> when(0, long(took.count()) * 3 / 2 + 1000);
+    double limit = double(took.count()) * 1.5 + 1000;
     int olds = 0, news = 0;
-    for (int round = 0; round < 30; ++round) {
+    for (int round = 0; round < 80 && (round < 24 || olds == 0 || news == 0); ++round) {
         for (const std::string& n : others({})) std::remove((temp + "/" + n).c_str());
         test_files::spit(path, old);
         const pid_t pid = save_in_child();
         ASSERT_GT(pid, 0);
-        const long us = when(rng);
+        const long us = std::uniform_int_distribution<long>(0, long(limit))(rng);
         std::this_thread::sleep_for(std::chrono::microseconds(us));
         kill(pid, SIGKILL);
         int status = 0;
@@ -159,6 +161,8 @@ TEST_F(DocSave, AProcessKilledDuringTheSaveLeavesTheOldOrTheNewFile)
         ASSERT_TRUE(got == old || got == now)
             << "round " << round << " after " << us << " us: " << got.size() << " bytes";
         (got == old ? olds : news)++;
+        if (news == 0) limit *= 1.3;
+        if (olds == 0) limit *= 0.7;
     }
     // Both outcomes happened, so the kills fell inside the saves.
     EXPECT_GT(olds, 0);
