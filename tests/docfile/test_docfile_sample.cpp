@@ -45,11 +45,13 @@ TEST_F(DocSample, TheCommittedSampleIsWhatTheWriterWritesNow)
     EXPECT_EQ(types[OBJ_GROUP], 1);
     EXPECT_EQ(members, 2);
     EXPECT_EQ(runs, 4);
-    for (const DocObject* o = d->first_object; o; o = o->next)
-        if (o->type == OBJ_GROUP)
+    for (const DocObject* o = d->first_object; o; o = o->next) {
+        if (o->type == OBJ_GROUP) {
             EXPECT_EQ(o->tail.group.member_count, 2);
-        else if (o->type == OBJ_VECTOR)
+        } else if (o->type == OBJ_VECTOR) {
             EXPECT_NE(o->outline, nullptr);
+        }
+    }
     EXPECT_TRUE(write(d) == b);
 }
 
