@@ -25,3 +25,9 @@ int32_t plugobj_loaded(DocContext*, DocObject*)
     PENDING_COMPONENT("plugobj");
     return 0;
 }
+
+int32_t plugobj_edit(DocContext*, DocObject*)
+{
+    PENDING_COMPONENT("plugobj");
+    return 1;
+}

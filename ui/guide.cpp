@@ -62,6 +62,12 @@ int guide_dialog(DocContext*)
     return 0;
 }
 
+int guide_mouse(WINDOW, EVENT*)
+{
+    PENDING_COMPONENT("guide");
+    return 0;
+}
+
 int guide_list_write(int, DocContext*, uint32_t)
 {
     PENDING_COMPONENT("guide");

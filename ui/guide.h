@@ -2,6 +2,7 @@
 #pragma once
 
 #include "geometry/geom.h"
+#include "platform/toolkit/xvt.h"
 
 #include <cstdint>
 
@@ -37,3 +38,7 @@ int guide_list_write(int fd, DocContext* doc, uint32_t tag);
 int guide_list_read(int fd, DocContext* doc);
 // The guide dialog (139) of the window.
 int guide_dialog(DocContext* doc);
+// The mouse handling of the guide lines in a document window (grabbing,
+// dragging, pulling new guides out of the rulers): nonzero when it took
+// the event.
+int guide_mouse(WINDOW win, EVENT* ep);
