@@ -375,6 +375,11 @@ bool collect(ImportState* st, DxfState* d, const char* w)
     if (code == 62 || (code >= 0 && reads_code(d->entity, code))) {
         d->code = code;
         d->next = Next::Value;
+    } else if (code > 0) {
+        // The value of a code that is not read is passed over with it: a
+        // line weight of 50 (group 370) is no start angle. Group 0 names
+        // the next entity, which the scan must see.
+        d->next = Next::Skip;
     }
     return true;
 }

@@ -204,6 +204,21 @@ TEST_F(ImpDxf, ColourChangeInsideAChainKeepsBothSegments)
     cnta_free(out);
 }
 
+TEST_F(ImpDxf, ValuesOfCodesNotReadArePassedOver)
+{
+    // A line weight of 50 (group 370) and a thickness of 10 (group 39), as
+    // LibreCAD writes them, are no start angle and no x.
+    const auto p = read({"  0\nARC\n  8\n0\n370\n50\n 39\n10\n 10\n0\n 20\n0\n 40\n2\n 50\n90\n 51\n270\n"});
+    ASSERT_EQ(p.size(), 1u) << text_of(p);
+    // The left half circle about (0, 0), moved by (2, 2).
+    for (const P& q : p[0]) {
+        EXPECT_NEAR(std::hypot(q.x - 2, q.y - 2), 2, 1e-6) << text_of(p);
+        EXPECT_LE(q.x, 2 + 1e-6) << text_of(p);
+    }
+    EXPECT_NEAR(p[0].front().y, 4, 1e-6);
+    EXPECT_NEAR(p[0].back().y, 0, 1e-6);
+}
+
 TEST_F(ImpDxf, EntityWithoutItsValuesIsDropped)
 {
     // A LINE with its start only, then more than 200 words without values.
