@@ -468,13 +468,15 @@ TEST_F(ImportHpgl, TestFilesAgreeWithHp2xx)
 
 // A stream of every command the reader reads: relative and absolute moves
 // and lines, arcs about absolute and relative centres in both directions,
-// circles about the current point.
+// circles about the current point, after which the pen stands at the
+// centre again.
 TEST_F(ImportHpgl, EveryCommandAgreesWithHp2xx)
 {
     const std::string path = write_input(
         "commands.plt", "IN;SP1;PU0,0;PD4000,0,4000,2000;PR-1000,1000,-1000,-1000;PA0,2000,0,0;"
                         "PU6000,1000;PD;AA6000,2000,-180;AR0,-1000,90;PU;PA9000,3000;CI800;PU9000,3000;PD10000,3000;"
-                        "PU2000,4000;PD;AR1000,0,270;PR500,500;PU;PA2000,6000;PD;AA2000,5500,360;PU0,0;\n");
+                        "PU2000,4000;PD;AR1000,0,270;PR500,500;PU;PA2000,6000;PD;AA2000,5500,360;"
+                        "PU;PA12000,3000;CI500;PD12500,4000;PU0,0;\n");
     compare_hpgl(path);
 }
 
