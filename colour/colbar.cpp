@@ -2,6 +2,8 @@
 
 #include "core/pending.h"
 
+int16_t col_bar_paint_suppressed = 0;
+
 int col_bar_init()
 {
     PENDING_COMPONENT("colbar");

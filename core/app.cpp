@@ -64,6 +64,7 @@
 #include "ui/panel.h"
 #include "ui/startapp.h"
 #include "ui/tool.h"
+#include "ui/viewfill.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -290,6 +291,7 @@ static const AppStep k_init_steps[] = {
     CALL(out_plot_init),
     CALL(out_dc_init),
     CALL(out_export_init),
+    CALL(view_fill_init),
     CALL(weed_init),
     STEP("sys_normal_cursor", sys_normal_cursor()),
     STEP("app_command_line", process_command_line()),
@@ -343,6 +345,7 @@ static const AppStep k_exit_steps[] = {
     CALL(logo_exit),
     CALL(vec_exit),
     CALL(weed_exit),
+    CALL(view_fill_exit),
     CALL(out_export_exit),
     CALL(out_dc_exit),
     CALL(out_plot_exit),

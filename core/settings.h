@@ -32,6 +32,7 @@ struct GlobalOptions {
     int32_t hpgl_swap_pr;         // "HPGL_SWAP_PR"
     int32_t draw_white_as_gray;   // "DRAWWHITEASGRAY"
     int32_t colorbar_visible;     // "COLORBARVISIBILE"
+    int32_t colorbar_bottom;      // the colour bar lies at the bottom of the document windows
 };
 
 extern GlobalOptions* app_options;

@@ -60,3 +60,13 @@ void digi_set_point_type(DocContext*, int)
 {
     PENDING_COMPONENT("digi");
 }
+
+void digi_redraw(DocContext*)
+{
+    PENDING_COMPONENT("digi");
+}
+
+void digi_hide_input_line(DocContext*)
+{
+    PENDING_COMPONENT("digi");
+}

@@ -30,3 +30,9 @@ int digi_toggle_mode(DocContext* doc);
 void digi_select_all(DocContext* doc, int select);
 // Gives every selected point of the edited object the point type.
 void digi_set_point_type(DocContext* doc, int type);
+
+// Draws the object under point editing into its window.
+void digi_redraw(DocContext* doc);
+// Removes the editor's rubber input line (when it is shown) before a
+// repaint.
+void digi_hide_input_line(DocContext* doc);

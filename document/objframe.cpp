@@ -403,6 +403,23 @@ int32_t obj_calc_all_bboxes(DocContext* doc)
 void obj_invalidate(DocContext* doc, DocObject* obj, int drop_cache)
 {
     if (!doc || !obj) return;
+    // The next paint repaints only the areas of the objects marked since
+    // the last one.
+    RCT r;
+    r.top = std::min(obj->screen_rect[0], obj->screen_rect[2]);
+    r.bottom = std::max(obj->screen_rect[0], obj->screen_rect[2]);
+    r.left = std::min(obj->screen_rect[1], obj->screen_rect[3]);
+    r.right = std::max(obj->screen_rect[1], obj->screen_rect[3]);
+    RCT& d = doc->damaged_rect;
+    if (doc->partial_repaint && !doc->full_repaint) {
+        d.top = std::min(d.top, r.top);
+        d.left = std::min(d.left, r.left);
+        d.bottom = std::max(d.bottom, r.bottom);
+        d.right = std::max(d.right, r.right);
+    } else {
+        d = r;
+    }
+    doc->full_repaint = 0;
     doc->partial_repaint = 1;
     if (drop_cache) vcache_invalidate(doc, obj);
     obj_broadcast(OBJ_MSG_INVALIDATED, doc, obj);

@@ -7,9 +7,11 @@
 #include <cstdint>
 
 #include "geometry/geom.h"
+#include "platform/toolkit/xvt.h"
 
 struct DocContext;
 struct DocObject;
+struct DrawDC;
 struct PointPool;
 
 // The drawing events (EV_DRAW_PATHS_BEGIN, EV_PLOT_OBJECT_BEGIN ... in
@@ -27,6 +29,11 @@ struct DrawEventRecord {
     void* collector;  // path container of the output (OutlineContainer*)
     int32_t rop;      // raster operation of the view cache's copy
     int32_t mode;     // 1 GDI printing, 2 PostScript printing, 0 otherwise
+    // The document windows' paint and filled display:
+    WINDOW win;            // the toolkit window (`window` is its native handle)
+    DrawDC* draw_target;   // the toolkit drawing target (`target` is its device side)
+    uint32_t fill_colour;  // 0xRRGGBB painted by the filled display (its brush)
+    uint32_t fill_rop;     // how the fill is painted: DC_PAINT_THROUGH, or DC_DSTCOPY to leave the window
 };
 
 constexpr int32_t MSGREC_DRAW_TAG = 0x4705;

@@ -20,7 +20,7 @@ int steps_or(int32_t n, int fallback)
 struct Flattener {
     FlattenParams* req;
     PointPool* out;
-    double* work;
+    double* work;  // the spline work area, made zeroed by the first spline run
     bool failed = false;
 
     void add(const PathPoint& p)
@@ -270,6 +270,11 @@ struct Flattener {
             case PT_SPLINE_CLOSED:
             case PT_SPLINE:
                 if (!in_run) {
+                    if (!work) work = static_cast<double*>(std::calloc(SPLINE_WORK_SIZE, sizeof(double)));
+                    if (!work) {
+                        failed = true;
+                        break;
+                    }
                     in_run = true;
                     run_closed = kind == PT_SPLINE_CLOSED;
                     last_knot = SPLINE_FIRST_KNOT;
@@ -385,16 +390,12 @@ PointPool* pool_flatten(FlattenParams* req)
     const uint32_t fl = req->flags;
     const int n = pool_query(src, POOLQ_COUNT, nullptr);
 
-    double* work = static_cast<double*>(std::calloc(SPLINE_WORK_SIZE, sizeof(double)));
-    if (!work) return req->result;
-
     if (fl & FLAT_CONSUME) {
         const bool any = ((fl & FLAT_SPLINES) && pool_query(src, POOLQ_SPLINE, nullptr)) ||
                          ((fl & FLAT_ARCS) && pool_query(src, POOLQ_ARC, nullptr)) ||
                          ((fl & FLAT_CIRCLES) && pool_query(src, POOLQ_CIRCLE, nullptr)) ||
                          ((fl & FLAT_BEZIER_LINES) && pool_query(src, POOLQ_BEZIER, nullptr));
         if (!any) {
-            std::free(work);
             req->result = src;
             return src;
         }
@@ -402,12 +403,11 @@ PointPool* pool_flatten(FlattenParams* req)
 
     PointPool* out = pool_new(3 * n > 1500 ? n + 100 : (3 * n > 0 ? 3 * n : 1));
     req->result = out;
-    if (!out) {
-        std::free(work);
-        return nullptr;
-    }
+    if (!out) return nullptr;
 
-    Flattener fz{req, out, work};
+    // The spline work area (97 KB, zeroed) is made only for paths with
+    // spline runs.
+    Flattener fz{req, out, nullptr};
     ArcInfo circle{};
     if ((fl & FLAT_FIND_CIRCLES) && pool_find_circle(src, &circle)) {
         const double cx = circle.centre_x, cy = circle.centre_y, r = circle.radius;
@@ -418,7 +418,7 @@ PointPool* pool_flatten(FlattenParams* req)
     } else {
         fz.walk(src);
     }
-    std::free(work);
+    std::free(fz.work);
     if (fz.failed) {
         pool_free(out);
         req->result = nullptr;

@@ -132,6 +132,7 @@ DrawEventRecord out_draw_record(DocContext* ctx, DocObject* obj, void* target, O
     rec.window = out_native_window(ctx);
     rec.target = target;
     rec.collector = paths;
+    rec.win = ctx ? ctx->window : NULL_WIN;
     return rec;
 }
 

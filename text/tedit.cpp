@@ -56,3 +56,25 @@ int tedit_command(DocContext*, int)
     PENDING_COMPONENT("tedit");
     return 0;
 }
+
+int tedit_caret_hide()
+{
+    PENDING_COMPONENT("tedit");
+    return 0;
+}
+
+int tedit_caret_show()
+{
+    PENDING_COMPONENT("tedit");
+    return 0;
+}
+
+void tedit_place_caret(DocContext*)
+{
+    PENDING_COMPONENT("tedit");
+}
+
+void tedit_redraw(DocContext*, DocObject*, int, int)
+{
+    PENDING_COMPONENT("tedit");
+}

@@ -31,3 +31,14 @@ int tedit_end(DocContext* doc);
 int tedit_mark_modified(DocContext* doc, int flag);
 // A menu command while editing: 1 taken, 0 for the ordinary handling.
 int tedit_command(DocContext* doc, int command);
+
+// The caret of the in-place editor of the current document window: hide
+// and show; 1 when they acted.
+int tedit_caret_hide();
+int tedit_caret_show();
+// Computes the caret line from the caret index and refreshes the status.
+void tedit_place_caret(DocContext* doc);
+// Redraws characters first to last of the edited text (negative: from the
+// start, to the end) with the tab ruler and, after a full redraw, the
+// highlight.
+void tedit_redraw(DocContext* doc, DocObject* obj, int first, int last);

@@ -1,15 +1,17 @@
 // Not built yet: the document window's event handler. Until it exists a
-// document window follows its life cycle (destroy, focus, close) and
-// passes its menu commands to the dispatcher; pointer, keys, painting,
-// sizing and scrolling do nothing.
+// document window follows its life cycle (destroy, focus, close), paints,
+// lays itself out anew when sized, scrolls and passes its menu commands to
+// the dispatcher; pointer and keys do nothing.
 #include "ui/docevent.h"
 
 #include "core/pending.h"
 #include "plot/plotwin.h"
+#include "render/vcache.h"
 #include "ui/doccontext.h"
 #include "ui/docopen.h"
 #include "ui/docwin.h"
 #include "ui/menu.h"
+#include "ui/viewlayout.h"
 
 long app_doc_event_handler(WINDOW win, EVENT* ep)
 {
@@ -39,6 +41,22 @@ long app_doc_event_handler(WINDOW win, EVENT* ep)
         menu_command(win, ep->v.cmd.tag, ep->v.cmd.shift, ep->v.cmd.control);
         return 0;
     case E_CREATE:
+        return 0;
+    case E_UPDATE:
+        if (!own) return 0;
+        view_update_event(win, &ep->v.update.rct);
+        doc->painted = 1;
+        return 0;
+    case E_SIZE:
+        if (!own) return 0;
+        vcache_invalidate(doc, nullptr);
+        view_layout(doc, 0);
+        view_update_scrollbars(doc);
+        xvt_dwin_invalidate_rect(win, nullptr);
+        return 0;
+    case E_HSCROLL:
+    case E_VSCROLL:
+        if (own) view_scroll(doc, ep);
         return 0;
     default:
         PENDING_COMPONENT("docevent");

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 struct DrawDC {
     WINDOW window = NULL_WIN;          // a window's pixels, or
@@ -60,6 +62,19 @@ void changed(const DrawDC* dc, long left, long top, long right, long bottom)
     b->pixels_changed(dc->window, r);
 }
 
+// A cairo context on the context's pixels; a window's keeps to the
+// window's clipping rectangle, as the window's own drawing does.
+cairo_t* open_cr(DrawDC* dc, cairo_surface_t* s)
+{
+    cairo_t* cr = cairo_create(s);
+    RCT clip;
+    if (dc_clip_rect(dc, &clip)) {
+        cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+        cairo_clip(cr);
+    }
+    return cr;
+}
+
 // A path coordinate: the pixel centre, kept inside the range cairo's fixed
 // point arithmetic holds (far beyond any window).
 double coord(double c)
@@ -67,6 +82,203 @@ double coord(double c)
     constexpr double LIMIT = 4.0e6;
     if (!(c == c)) return 0.5;
     return std::clamp(c, -LIMIT, LIMIT) + 0.5;
+}
+
+// The one-pixel pen of the device look, drawn straight into the image:
+// each segment from its first pixel up to, not including, its last (so
+// that a closed figure sets each corner once), clipped to the surface and
+// the window's clip. Figures reaching far outside are left to cairo, whose
+// stroker clips them cheaply.
+class DevicePen {
+  public:
+    DevicePen(DrawDC* dc, cairo_surface_t* s, uint32_t rgb) : s_(s), colour_(0xFF000000u | (rgb & 0xFFFFFF))
+    {
+        right_ = cairo_image_surface_get_width(s);
+        bottom_ = cairo_image_surface_get_height(s);
+        RCT clip;
+        if (dc_clip_rect(dc, &clip)) {
+            left_ = std::max(left_, int(clip.left)), top_ = std::max(top_, int(clip.top));
+            right_ = std::min(right_, int(clip.right)), bottom_ = std::min(bottom_, int(clip.bottom));
+        }
+        cairo_surface_flush(s);
+        data_ = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
+        stride_ = cairo_image_surface_get_stride(s) / 4;
+    }
+    ~DevicePen()
+    {
+        if (dirty_) cairo_surface_mark_dirty_rectangle(s_, left_, top_, right_ - left_, bottom_ - top_);
+    }
+    DevicePen(const DevicePen&) = delete;
+    DevicePen& operator=(const DevicePen&) = delete;
+
+    // Whether the figure lies near enough to be drawn here.
+    bool takes(const DcPoint* pts, int n) const
+    {
+        for (int i = 0; i < n; ++i)
+            if (pts[i].h < left_ - NEAR || pts[i].h > right_ + NEAR || pts[i].v < top_ - NEAR ||
+                pts[i].v > bottom_ + NEAR)
+                return false;
+        return right_ > left_ && bottom_ > top_;
+    }
+    void figure(const DcPoint* pts, int n, bool closed)
+    {
+        for (int i = 0; i + 1 < n; ++i) segment(pts[i], pts[i + 1]);
+        if (closed && n > 1) segment(pts[n - 1], pts[0]);
+    }
+
+  private:
+    static constexpr int NEAR = 4096;
+
+    void segment(DcPoint a, DcPoint b)
+    {
+        const int dx = std::abs(b.h - a.h), dy = -std::abs(b.v - a.v);
+        const int sx = a.h < b.h ? 1 : -1, sy = a.v < b.v ? 1 : -1;
+        int err = dx + dy, x = a.h, y = a.v;
+        while (x != b.h || y != b.v) {
+            if (x >= left_ && x < right_ && y >= top_ && y < bottom_) {
+                data_[size_t(y) * size_t(stride_) + size_t(x)] = colour_;
+                dirty_ = true;
+            }
+            const int e2 = 2 * err;
+            if (e2 >= dy) err += dy, x += sx;
+            if (e2 <= dx) err += dx, y += sy;
+        }
+    }
+
+    cairo_surface_t* s_;
+    uint32_t colour_;
+    uint32_t* data_ = nullptr;
+    int stride_ = 0;
+    int left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
+    bool dirty_ = false;
+};
+
+// The even-odd fill of integer figures straight into the image: a pixel is
+// set when its centre lies inside an odd number of the figures (a centre
+// on a left edge counts as inside, on a right one as outside), clipped to
+// the surface and the window's clip. Edges are walked a row at a time
+// through the rows they cross, so far-off corners cost nothing.
+void fill_device(DrawDC* dc, cairo_surface_t* s, const DcPoint* pts, const int* counts, int figures, uint32_t rgb)
+{
+    struct Edge {
+        int first, end;  // rows first .. end - 1
+        double x0, slope;
+        int v0;
+    };
+    int left = 0, top = 0, right = cairo_image_surface_get_width(s), bottom = cairo_image_surface_get_height(s);
+    RCT clip;
+    if (dc_clip_rect(dc, &clip)) {
+        left = std::max(left, int(clip.left)), top = std::max(top, int(clip.top));
+        right = std::min(right, int(clip.right)), bottom = std::min(bottom, int(clip.bottom));
+    }
+    if (right <= left || bottom <= top) return;
+    std::vector<Edge> edges;
+    size_t at = 0;
+    for (int f = 0; f < figures; ++f) {
+        const int n = std::max(counts[f], 0);
+        for (int i = 0; i < n && n > 2; ++i) {
+            const DcPoint a = pts[at + size_t(i)], b = pts[at + size_t((i + 1) % n)];
+            if (a.v == b.v) continue;
+            const DcPoint& lo = a.v < b.v ? a : b;
+            const DcPoint& hi = a.v < b.v ? b : a;
+            if (hi.v <= top || lo.v >= bottom) continue;
+            edges.push_back(Edge{std::max(lo.v, top), std::min(hi.v, bottom), double(lo.h),
+                                 double(hi.h - lo.h) / double(hi.v - lo.v), lo.v});
+        }
+        at += size_t(n);
+    }
+    if (edges.empty()) return;
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.first < b.first; });
+    cairo_surface_flush(s);
+    auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
+    const size_t stride = size_t(cairo_image_surface_get_stride(s) / 4);
+    const uint32_t colour = 0xFF000000u | (rgb & 0xFFFFFF);
+    std::vector<const Edge*> active;
+    std::vector<double> xs;
+    size_t next = 0;
+    int rows_from = bottom, rows_to = top;
+    for (int y = edges.front().first; y < bottom; ++y) {
+        while (next < edges.size() && edges[next].first <= y) active.push_back(&edges[next++]);
+        active.erase(std::remove_if(active.begin(), active.end(), [y](const Edge* e) { return e->end <= y; }),
+                     active.end());
+        if (active.empty()) {
+            if (next == edges.size()) break;
+            continue;
+        }
+        xs.clear();
+        for (const Edge* e : active) xs.push_back(e->x0 + (y - e->v0) * e->slope);
+        std::sort(xs.begin(), xs.end());
+        uint32_t* row = data + size_t(y) * stride;
+        for (size_t k = 0; k + 1 < xs.size(); k += 2) {
+            const double from = std::max(double(left), std::ceil(xs[k]));
+            const double to = std::min(double(right), std::ceil(xs[k + 1]));
+            if (to <= from) continue;
+            std::fill(row + size_t(from), row + size_t(to), colour);
+            rows_from = std::min(rows_from, y), rows_to = std::max(rows_to, y + 1);
+        }
+    }
+    if (rows_to > rows_from) cairo_surface_mark_dirty_rectangle(s, left, rows_from, right - left, rows_to - rows_from);
+}
+
+// The stroke of the integer figures: the device pen where it takes them,
+// cairo for the rest.
+void stroke_device(DrawDC* dc, cairo_surface_t* s, cairo_t* cr, const DcPoint* pts, const int* counts, int figures,
+                   bool closed, uint32_t pen_rgb)
+{
+    cairo_new_path(cr);
+    bool rest = false;
+    {
+        DevicePen pen(dc, s, pen_rgb);
+        size_t at = 0;
+        for (int f = 0; f < figures; ++f) {
+            const int n = counts[f];
+            if (n > 0 && pen.takes(pts + at, n)) {
+                pen.figure(pts + at, n, closed);
+            } else {
+                for (int i = 0; i < n; ++i) {
+                    const double h = coord(double(pts[at + i].h)), v = coord(double(pts[at + i].v));
+                    if (i == 0)
+                        cairo_move_to(cr, h, v);
+                    else
+                        cairo_line_to(cr, h, v);
+                }
+                if (closed && n > 0) cairo_close_path(cr);
+                rest = rest || n > 1;
+            }
+            at += size_t(std::max(n, 0));
+        }
+    }
+    if (!rest) return;
+    cairo_set_line_width(cr, 1.0);
+    set_rgb(cr, pen_rgb);
+    cairo_stroke(cr);
+}
+
+// The smoothed figures: the path as built, filled by cairo.
+void fill(DrawDC*, cairo_surface_t*, cairo_t* cr, const DcPointF*, const int*, int, uint32_t rgb)
+{
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    set_rgb(cr, rgb);
+    cairo_fill_preserve(cr);
+}
+
+void fill(DrawDC* dc, cairo_surface_t* s, cairo_t*, const DcPoint* pts, const int* counts, int figures, uint32_t rgb)
+{
+    fill_device(dc, s, pts, counts, figures, rgb);
+}
+
+// The smoothed figures: the path as built, stroked by cairo.
+void stroke(DrawDC*, cairo_surface_t*, cairo_t* cr, const DcPointF*, const int*, int, bool, uint32_t pen_rgb)
+{
+    cairo_set_line_width(cr, 1.0);
+    set_rgb(cr, pen_rgb);
+    cairo_stroke(cr);
+}
+
+void stroke(DrawDC* dc, cairo_surface_t* s, cairo_t* cr, const DcPoint* pts, const int* counts, int figures,
+            bool closed, uint32_t pen_rgb)
+{
+    stroke_device(dc, s, cr, pts, counts, figures, closed, pen_rgb);
 }
 
 // The figures of one layer as one cairo path.
@@ -77,17 +289,21 @@ int draw_figures(DrawDC* dc, const P* pts, const int* counts, int figures, bool 
     cairo_surface_t* s = surface_of(dc);
     if (!s) return -10;
     if (!pts || !counts || figures <= 0) return 0;
-    cairo_t* cr = cairo_create(s);
+    cairo_t* cr = open_cr(dc, s);
     cairo_set_antialias(cr, smooth ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     double left = 0, top = 0, right = 0, bottom = 0;
     bool any = false;
     size_t at = 0;
+    // Integer figures are filled and stroked without a cairo path.
+    const bool path = smooth;
     for (int f = 0; f < figures; ++f) {
         const int n = counts[f];
         for (int i = 0; i < n; ++i, ++at) {
             const double h = coord(double(pts[at].h));
             const double v = coord(double(pts[at].v));
-            if (i == 0)
+            if (!path)
+                ;
+            else if (i == 0)
                 cairo_move_to(cr, h, v);
             else
                 cairo_line_to(cr, h, v);
@@ -98,14 +314,8 @@ int draw_figures(DrawDC* dc, const P* pts, const int* counts, int figures, bool 
         }
         if (filled && n > 0) cairo_close_path(cr);
     }
-    if (filled) {
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-        set_rgb(cr, fill_rgb);
-        cairo_fill_preserve(cr);
-    }
-    cairo_set_line_width(cr, 1.0);
-    set_rgb(cr, pen_rgb);
-    cairo_stroke(cr);
+    if (filled) fill(dc, s, cr, pts, counts, figures, fill_rgb);
+    stroke(dc, s, cr, pts, counts, figures, filled, pen_rgb);
     cairo_destroy(cr);
     if (any) changed(dc, long(left) - 2, long(top) - 2, long(right) + 3, long(bottom) + 3);
     return 0;
@@ -184,7 +394,7 @@ void dc_fill_white(DrawDC* dc)
 {
     cairo_surface_t* s = surface_of(dc);
     if (!s) return;
-    cairo_t* cr = cairo_create(s);
+    cairo_t* cr = open_cr(dc, s);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_destroy(cr);
@@ -216,7 +426,7 @@ void dc_copy_transparent(DrawDC* dst, int h, int v, DrawDC* src)
         for (int x = 0; x < w; ++x) m[x] = (row[x] & 0xFFFFFF) == 0xFFFFFF ? 0 : 255;
     }
     cairo_surface_mark_dirty(mask);
-    cairo_t* cr = cairo_create(d);
+    cairo_t* cr = open_cr(dst, d);
     cairo_set_source_surface(cr, s, h, v);
     cairo_mask_surface(cr, mask, h, v);
     cairo_destroy(cr);
@@ -265,6 +475,11 @@ int dc_resize(DrawDC* dc, int width, int height)
     cairo_surface_destroy(dc->image);
     dc->image = s;
     return 0;
+}
+
+bool dc_clip_rect(const DrawDC* dc, RCT* out)
+{
+    return dc && dc->window && xvt_dwin_get_clip(dc->window, out);
 }
 
 void dc_changed(DrawDC* dc, long left, long top, long right, long bottom)

@@ -74,6 +74,11 @@ int dc_set_bits(DrawDC* dc, const void* bits, size_t size);
 // size below 1, -20 when the image cannot be had (the old one stays).
 int dc_resize(DrawDC* dc, int width, int height);
 
+// The clipping rectangle that drawing on a window context keeps to (the
+// window's, see xvt_dwin_set_clip): false when it draws unclipped, and
+// always for an offscreen image.
+bool dc_clip_rect(const DrawDC* dc, RCT* out);
+
 // Tells the toolkit that [left, right) x [top, bottom) of a window context
 // changed after drawing on its surface directly (nothing for an image).
 void dc_changed(DrawDC* dc, long left, long top, long right, long bottom);
@@ -87,9 +92,41 @@ constexpr uint32_t DC_BLACKNESS = 0x00000042;
 constexpr uint32_t DC_WHITENESS = 0x00FF0062;
 // The brush where the source is set (white), the destination elsewhere.
 constexpr uint32_t DC_PAINT_THROUGH = 0x00E20746;
+// The destination as it is.
+constexpr uint32_t DC_DSTCOPY = 0x00AA0029;
 // Combines the source rectangle (sh, sv, width, height) of src into dst at
 // (h, v) by the raster operation, bit by bit on the colour values; the
 // brush is brush_rgb. Clipped to both contexts. 0, or -10 without a
 // context or with one that is no image.
 int dc_blit(DrawDC* dst, int h, int v, int width, int height, DrawDC* src, int sh, int sv, uint32_t rop,
             uint32_t brush_rgb);
+
+// ------------------------------------------------------------------ masks
+// A mask: one bit a pixel (kept as an 8-bit alpha image), all clear when
+// made. Polygons toggle the pixels they cover, so that areas covered an odd
+// number of times end up set (even-odd across all polygons drawn); lines
+// set the pixels under a one-pixel pen. Painting a colour through a mask
+// stands for the ternary raster operations with the mask as source (set
+// pixels white, clear ones black) and the colour as brush. Points as in
+// dc_poly_polyline, without smoothing.
+struct DcMask;
+// Null for a size below 1 or when the image cannot be had.
+DcMask* dc_mask_create(int width, int height);
+void dc_mask_free(DcMask* mask);
+int dc_mask_width(const DcMask* mask);
+int dc_mask_height(const DcMask* mask);
+// Toggles the pixels inside the closed polygon (even-odd). 0, -10 without
+// mask.
+int dc_mask_polygon(DcMask* mask, const DcPoint* pts, int count);
+// Sets the pixels along the open polyline. 0, -10 without mask.
+int dc_mask_polyline(DcMask* mask, const DcPoint* pts, int count);
+// Sets in dst every pixel that src has set (same origin). 0, -10.
+int dc_mask_merge(DcMask* dst, const DcMask* src);
+// Whether the pixel is set (false outside).
+bool dc_mask_is_set(const DcMask* mask, int h, int v);
+// Paints through the mask with its top left at (h, v) of the context:
+// DC_PAINT_THROUGH paints rgb where the mask is set and leaves the rest;
+// any other operation combines brush, mask and destination by its truth
+// table (DC_DSTCOPY leaves everything). Clipped to the context and its
+// clipping rectangle. 0, -10 without context or mask.
+int dc_mask_paint(DrawDC* dc, int h, int v, const DcMask* mask, uint32_t rgb, uint32_t rop);

@@ -3,22 +3,11 @@
 // of brush, source and destination (the third byte of its code), applied
 // here to the 24 colour bits of each pixel.
 #include "platform/draw/dc.h"
+#include "platform/draw/dcrop.h"
 
 #include <algorithm>
 
 namespace {
-
-// The ternary operation's result for one pixel.
-inline uint32_t ternary(uint8_t table, uint32_t p, uint32_t s, uint32_t d)
-{
-    uint32_t out = 0;
-    for (int i = 0; i < 8; i++) {
-        if (!((table >> i) & 1)) continue;
-        uint32_t pp = (i & 4) ? p : ~p, ss = (i & 2) ? s : ~s, dd = (i & 1) ? d : ~d;
-        out |= pp & ss & dd;
-    }
-    return out & 0xFFFFFF;
-}
 
 bool image_of(DrawDC* dc, cairo_surface_t*& s)
 {
@@ -33,6 +22,11 @@ void dc_fill(DrawDC* dc, uint32_t rgb)
     cairo_surface_t* s = dc_surface(dc);
     if (!s) return;
     cairo_t* cr = cairo_create(s);
+    RCT clip;
+    if (dc_clip_rect(dc, &clip)) {
+        cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+        cairo_clip(cr);
+    }
     cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
@@ -50,6 +44,11 @@ int dc_blit(DrawDC* dst, int h, int v, int width, int height, DrawDC* src, int s
     // clip the rectangle against both surfaces
     int x0 = std::max({0, -h, -sh}), y0 = std::max({0, -v, -sv});
     int x1 = std::min({width, dw - h, sw - sh}), y1 = std::min({height, dh - v, shh - sv});
+    RCT clip;
+    if (dc_clip_rect(dst, &clip)) {
+        x0 = std::max(x0, clip.left - h), y0 = std::max(y0, clip.top - v);
+        x1 = std::min(x1, clip.right - h), y1 = std::min(y1, clip.bottom - v);
+    }
     if (x1 <= x0 || y1 <= y0) return 0;
     const uint8_t table = uint8_t((rop >> 16) & 0xFF);
     cairo_surface_flush(d);
@@ -66,7 +65,7 @@ int dc_blit(DrawDC* dst, int h, int v, int width, int height, DrawDC* src, int s
         for (int x = x0; x < x1; x++) {
             int xx = (same && h > sh) ? x1 - 1 - (x - x0) : x;
             uint32_t& out = drow[h + xx];
-            out = 0xFF000000u | ternary(table, brush_rgb, srow[sh + xx], out);
+            out = 0xFF000000u | dc_ternary(table, brush_rgb, srow[sh + xx], out);
         }
     }
     cairo_surface_mark_dirty_rectangle(d, h + x0, v + y0, x1 - x0, y1 - y0);

@@ -73,6 +73,8 @@ struct XvtWin {
     bool has_invalid = false;
     RCT invalid{};
     bool update_queued = false;
+    bool updating = false;  // the window's E_UPDATE runs for update_area
+    RCT update_area{};
     XvtTx* active_tx = nullptr;  // the text edit that takes the window's keys
 };
 

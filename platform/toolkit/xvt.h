@@ -723,6 +723,8 @@ bool xvt_dwin_get_clip(WINDOW win, RCT* rct);
 
 // Repainting: invalid areas collect until the window's E_UPDATE runs.
 void xvt_dwin_invalidate_rect(WINDOW win, const RCT* rct);  // null: all
+// Whether the rectangle (null: any part of the window) meets the area
+// still invalid or, while the window's E_UPDATE runs, the area it paints.
 bool xvt_dwin_is_update_needed(WINDOW win, const RCT* rct);
 // Runs the window's pending E_UPDATE now.
 void xvt_dwin_update(WINDOW win);

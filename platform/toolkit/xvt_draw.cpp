@@ -817,9 +817,12 @@ void xvt_dwin_invalidate_rect(WINDOW win, const RCT* rct)
 bool xvt_dwin_is_update_needed(WINDOW win, const RCT* rct)
 {
     XvtWin* w = xvt_live(win);
-    if (!w || !w->has_invalid) return false;
-    if (!rct) return true;
+    if (!w) return false;
     RCT out;
+    // While the update event runs, its area is what it has to paint.
+    if (w->updating && (!rct || xvt_rect_intersect(&out, rct, &w->update_area))) return true;
+    if (!w->has_invalid) return false;
+    if (!rct) return true;
     return xvt_rect_intersect(&out, rct, &w->invalid);
 }
 
@@ -834,12 +837,18 @@ void xvt_dwin_update(WINDOW win)
     // The handler draws only the invalid area.
     bool had_clip = w->has_clip;
     RCT old_clip = w->clip;
+    const bool was_updating = w->updating;
+    const RCT old_area = w->update_area;
     w->has_clip = true;
     w->clip = r;
+    w->updating = true;
+    w->update_area = r;
     xvt_dispatch_update(w, r);
     if (xvt_live(win)) {
         w->has_clip = had_clip;
         w->clip = old_clip;
+        w->updating = was_updating;
+        w->update_area = old_area;
     }
 }
 

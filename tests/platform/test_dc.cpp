@@ -1,8 +1,11 @@
 // Device contexts on cairo: the transparent copy of offscreen images and
-// their pixels in and out.
+// their pixels in and out, the window's clip, and the masks painted
+// through with raster operations.
 #include "platform/draw/dc.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/toolkit/headless.h"
 
 #include <cstdint>
 #include <vector>
@@ -79,9 +82,113 @@ TEST(DrawDc, FarCoordinatesDrawWithoutHarm)
     const int counts[] = {2};
     EXPECT_EQ(dc_poly_polyline(dc, line, counts, 1, false, 0, 0xFF0000), 0);
     EXPECT_EQ(at(dc, 10, 10), 0xFF0000u);
+    // A filled triangle whose corners lie far outside covers the image.
+    const DcPoint far_triangle[] = {{-2000000000, -1000}, {2000000000, -1000}, {0, 2000000000}};
+    const int three[] = {3};
+    EXPECT_EQ(dc_poly_polyline(dc, far_triangle, three, 1, true, 0x00FF00, 0x00FF00), 0);
+    EXPECT_EQ(at(dc, 3, 15), 0x00FF00u);
+    EXPECT_EQ(at(dc, 18, 2), 0x00FF00u);
     const DcPointF nan_line[] = {{0.0f / 0.0f, 5}, {15, 5}};
     EXPECT_EQ(dc_poly_polyline_f(dc, nan_line, counts, 1, false, 0, 0x0000FF), 0);
     dc_free(dc);
+}
+
+// Four polygons toggled into one mask: a square with a hole, and two
+// squares overlapping.
+TEST(DrawDc, MaskPolygonsToggleAndLinesSet)
+{
+    DcMask* m = dc_mask_create(40, 20);
+    ASSERT_NE(m, nullptr);
+    const DcPoint outer[] = {{0, 0}, {19, 0}, {19, 19}, {0, 19}};
+    const DcPoint hole[] = {{5, 5}, {14, 5}, {14, 14}, {5, 14}};
+    const DcPoint a[] = {{22, 2}, {31, 2}, {31, 11}, {22, 11}};
+    const DcPoint b[] = {{27, 7}, {37, 7}, {37, 17}, {27, 17}};
+    for (const DcPoint* p : {outer, hole, a, b}) EXPECT_EQ(dc_mask_polygon(m, p, 4), 0);
+    EXPECT_TRUE(dc_mask_is_set(m, 2, 10));
+    EXPECT_FALSE(dc_mask_is_set(m, 10, 10)) << "the hole";
+    EXPECT_TRUE(dc_mask_is_set(m, 24, 4));
+    EXPECT_TRUE(dc_mask_is_set(m, 34, 15));
+    EXPECT_FALSE(dc_mask_is_set(m, 29, 9)) << "the overlap";
+    EXPECT_FALSE(dc_mask_is_set(m, 39, 0));
+
+    DcMask* line = dc_mask_create(40, 20);
+    const DcPoint edge[] = {{5, 5}, {14, 5}};
+    EXPECT_EQ(dc_mask_polyline(line, edge, 2), 0);
+    EXPECT_TRUE(dc_mask_is_set(line, 10, 5));
+    EXPECT_FALSE(dc_mask_is_set(line, 10, 6));
+    EXPECT_EQ(dc_mask_merge(m, line), 0);
+    EXPECT_TRUE(dc_mask_is_set(m, 10, 5)) << "the hole's edge is set by the line";
+    EXPECT_FALSE(dc_mask_is_set(m, 10, 10));
+    EXPECT_EQ(dc_mask_polygon(nullptr, outer, 4), -10);
+    EXPECT_EQ(dc_mask_create(0, 5), nullptr);
+    dc_mask_free(line);
+    dc_mask_free(m);
+}
+
+TEST(DrawDc, PaintingThroughAMaskByTheRasterOperation)
+{
+    DcMask* m = dc_mask_create(4, 1);
+    const DcPoint set[] = {{1, 0}, {3, 0}};
+    dc_mask_polyline(m, set, 2);  // pixels 1 and 2: the end is left out
+    struct Case {
+        const char* what;
+        uint32_t rop;
+        uint32_t clear_px, set_px;  // on a grey destination
+    };
+    const Case cases[] = {
+        {"the brush where set", DC_PAINT_THROUGH, 0x808080, 0x2040C0},
+        {"the destination left", DC_DSTCOPY, 0x808080, 0x808080},
+        {"the brush everywhere", 0x00F00021, 0x2040C0, 0x2040C0},
+        {"the source's white and black", DC_SRCCOPY, 0x000000, 0xFFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DrawDC* dc = dc_create_memory(6, 1);
+        dc_fill(dc, 0x808080);
+        EXPECT_EQ(dc_mask_paint(dc, 1, 0, m, 0x2040C0, c.rop), 0);
+        EXPECT_EQ(at(dc, 0, 0), 0x808080u) << "outside the mask";
+        EXPECT_EQ(at(dc, 1, 0), c.clear_px);
+        EXPECT_EQ(at(dc, 2, 0), c.set_px);
+        EXPECT_EQ(at(dc, 3, 0), c.set_px);
+        dc_free(dc);
+    }
+    EXPECT_EQ(dc_mask_paint(nullptr, 0, 0, m, 0, DC_PAINT_THROUGH), -10);
+    dc_mask_free(m);
+}
+
+// Drawing on a window keeps to the window's clipping rectangle.
+TEST(DrawDc, WindowContextsKeepToTheWindowsClip)
+{
+    xvt_headless_open(800, 600);
+    RCT r{0, 0, 40, 60};
+    WINDOW w = xvt_win_create(
+        W_DOC, &r, "w", 0, NULL_WIN, 0, EM_ALL, [](WINDOW, EVENT*) -> long { return 0; }, 0);
+    xvt_app_process_pending_events();
+    DrawDC* dc = dc_for_window(w);
+    ASSERT_NE(dc, nullptr);
+    const RCT clip{10, 10, 30, 30};
+    xvt_dwin_set_clip(w, &clip);
+    RCT got{};
+    EXPECT_TRUE(dc_clip_rect(dc, &got));
+    EXPECT_EQ(got.left, 10);
+    const DcPoint all[] = {{0, 0}, {59, 0}, {59, 39}, {0, 39}};
+    const int counts[] = {4};
+    dc_poly_polyline(dc, all, counts, 1, true, 0xFF0000, 0xFF0000);
+    DcMask* m = dc_mask_create(60, 40);
+    dc_mask_polygon(m, all, 4);
+    dc_mask_paint(dc, 0, 0, m, 0x0000FF, DC_PAINT_THROUGH);
+    EXPECT_EQ(xvt_headless_pixel(w, 20, 20) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(xvt_headless_pixel(w, 5, 20) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(xvt_headless_pixel(w, 45, 35) & 0xFFFFFF, 0xFFFFFFu);
+    xvt_dwin_set_clip(w, nullptr);
+    EXPECT_FALSE(dc_clip_rect(dc, &got));
+    DrawDC* image = dc_create_memory(4, 4);
+    EXPECT_FALSE(dc_clip_rect(image, &got));
+    dc_free(image);
+    dc_mask_free(m);
+    dc_free(dc);
+    xvt_vobj_destroy(w);
+    xvt_headless_close();
 }
 
 }  // namespace

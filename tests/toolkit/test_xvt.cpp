@@ -345,6 +345,42 @@ TEST_F(Toolkit, InvalidAreasCollectIntoOneUpdate)
     xvt_vobj_destroy(w);
 }
 
+// While the update runs its area is what needs updating: the handler asks
+// for its parts by rectangle.
+struct UpdateAnswers {
+    bool inside = false, outside = true, any = false;
+    int runs = 0;
+};
+UpdateAnswers g_answers;
+long answer_in_update(WINDOW win, EVENT* ev)
+{
+    if (ev->type != E_UPDATE) return 0;
+    RCT inside{12, 12, 14, 14}, outside{80, 150, 90, 160};
+    g_answers.inside = xvt_dwin_is_update_needed(win, &inside);
+    g_answers.outside = xvt_dwin_is_update_needed(win, &outside);
+    g_answers.any = xvt_dwin_is_update_needed(win, nullptr);
+    ++g_answers.runs;
+    return 0;
+}
+
+TEST_F(Toolkit, UpdateAreaNeedsUpdatingWhileTheUpdateRuns)
+{
+    RCT r{10, 10, 110, 210};
+    WINDOW w = xvt_win_create(W_DOC, &r, "doc", 0, NULL_WIN, 0, EM_ALL, answer_in_update, 0);
+    xvt_app_process_pending_events();
+    RCT a{10, 10, 20, 20};
+    xvt_dwin_invalidate_rect(w, &a);
+    g_answers = UpdateAnswers{};
+    xvt_app_process_pending_events();
+    EXPECT_EQ(g_answers.runs, 1);
+    EXPECT_TRUE(g_answers.inside);
+    EXPECT_FALSE(g_answers.outside);
+    EXPECT_TRUE(g_answers.any);
+    // Afterwards nothing is waiting.
+    EXPECT_FALSE(xvt_dwin_is_update_needed(w, &a));
+    xvt_vobj_destroy(w);
+}
+
 TEST_F(Toolkit, TimersRunOnTheTestClock)
 {
     WINDOW w = plain();

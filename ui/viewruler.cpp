@@ -1,0 +1,235 @@
+// The rulers of a document window and their pointer markers (declared in
+// ui/viewlayout.h).
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/app.h"
+#include "core/settings.h"
+#include "core/sysui.h"
+#include "ui/doccontext.h"
+#include "ui/view.h"
+#include "ui/viewframe.h"
+#include "ui/viewlayout.h"
+
+namespace {
+
+constexpr long RULER_FONT_SIZE = 7;
+constexpr const char* RULER_FONT_FAMILY = "courier";
+// Ticks are at least this far apart, and at most that far.
+constexpr double MIN_TICK_PIXELS = 5.0;
+constexpr double MAX_TICK_PIXELS = 50.0;
+// Labels need more than this many pixels from the previous one.
+constexpr int LABEL_GAP = 20;
+constexpr int LONG_TICK = 4, SHORT_TICK = 2;
+// A tick ends this far from the ruler's inner edge.
+constexpr int TICK_INSET = 3;
+
+// The number formats of the units as the program has them.
+const char* const k_default_formats[] = {"%.0f", "%.1f", "%.0f"};
+
+// Where the pointer markers were drawn last.
+struct Markers {
+    const DocContext* doc = nullptr;
+    int h = -1, v = -1;
+};
+Markers g_markers;
+
+// The unit's number format: the program's text when it is one conversion
+// of a double ("%.Nf"), else the built-in one.
+const char* number_format(int unit)
+{
+    const int u = unit >= UNIT_MM && unit <= UNIT_POINT ? unit : UNIT_MM;
+    if (!app_options) return k_default_formats[u];
+    const char* f = app_options->unit_format[u];
+    const char* pct = std::strchr(f, '%');
+    if (!pct || std::strchr(pct + 1, '%')) return k_default_formats[u];
+    const char* p = pct + 1;
+    if (*p == '.') {
+        ++p;
+        if (!std::isdigit(static_cast<unsigned char>(*p))) return k_default_formats[u];
+        ++p;
+    }
+    return *p == 'f' ? f : k_default_formats[u];
+}
+
+// The tick in display units and the label multiplier.
+struct Scale {
+    double unit_factor;  // millimetres to display units
+    double tick;         // display units between ticks
+    double modulus;      // labels stand on multiples of it
+    double multiplier;   // labels show value / multiplier
+};
+
+Scale ruler_scale(const DocContext* doc)
+{
+    Scale s{};
+    s.unit_factor = view_unit_factor(doc->unit);
+    s.modulus = view_unit_label_step(doc->unit);
+    const double base = view_unit_ruler_tick(doc->unit);
+    const double px_per_unit = doc->view.scale_x / s.unit_factor;
+    double m = 1.0;
+    while (base * m * px_per_unit < MIN_TICK_PIXELS && m < 1e8) m *= 10.0;
+    while (base * m * px_per_unit > MAX_TICK_PIXELS && m > 1e-7) m /= 10.0;
+    s.tick = base * m;
+    s.multiplier = std::max(m, 1.0);
+    while ((doc->page_height * s.unit_factor / s.modulus) / s.multiplier > 1000.0) s.multiplier *= 10.0;
+    return s;
+}
+
+// The first tick at or after the origin, never left of the page's zero,
+// as a tick number.
+long first_tick(double origin, const Scale& s)
+{
+    const double o = origin * s.unit_factor;
+    const double first = std::max(0.0, o - std::fmod(o, s.tick));
+    return long(std::floor(first / s.tick + 1e-9));
+}
+
+bool labelled(double value, const Scale& s, long n)
+{
+    return n % 2 == 0 && std::fmod(value, s.modulus) < s.tick;
+}
+
+void label_text(char* buf, size_t size, double value, const Scale& s, int unit)
+{
+    std::snprintf(buf, size, number_format(unit), value / s.multiplier);
+}
+
+void line(WINDOW win, int h0, int v0, int h1, int v1)
+{
+    xvt_dwin_draw_set_pos(win, PNT{short(v0), short(h0)});
+    xvt_dwin_draw_line(win, PNT{short(v1), short(h1)});
+}
+
+int text_width(WINDOW win, const char* text)
+{
+    return xvt_dwin_get_text_width(win, text, int(std::strlen(text)));
+}
+
+// The box with the label multiplier at the right end of the horizontal
+// ruler; its left edge, or the client's right edge without one.
+int draw_multiplier(WINDOW win, const RCT& ruler, const RCT& client, const Scale& s)
+{
+    if (s.multiplier == 1.0) return client.right;
+    char text[32];
+    std::snprintf(text, sizeof text, "x %.0f", s.multiplier);
+    RCT box{short(ruler.top + 3), 0, short(ruler.bottom - 3), short(ruler.right - 3)};
+    box.left = short(box.right - (text_width(win, text) + 12));
+    view_draw_frame(win, box, 0, 1, 1, 0, 0);
+    xvt_dwin_draw_text(win, box.left + 6, box.bottom - 2, text, -1);
+    return box.left;
+}
+
+// Ticks a ruler draws at most (far more than any screen holds).
+constexpr long MAX_TICKS = 100000;
+
+void draw_horizontal(DocContext* doc, WINDOW win, const Scale& s)
+{
+    const ViewTransform& v = doc->view;
+    const RCT& r = v.hruler_rect;
+    view_draw_frame(win, r, 0, 0, 1, 0, 0);
+    const int end = draw_multiplier(win, r, v.client_rect, s);
+    const int limit = end - 3 - text_width(win, "000");
+    const double limit_value = ((limit - v.client_rect.left) / v.scale_x + v.origin_x) * s.unit_factor;
+    int previous = INT32_MIN / 2;
+    const long first = first_tick(v.origin_x, s);
+    for (long n = first; n < first + MAX_TICKS; ++n) {
+        const double value = double(n) * s.tick;
+        const double h = (value / s.unit_factor - v.origin_x) * v.scale_x + v.client_rect.left;
+        if (value > limit_value + s.tick || h >= v.client_rect.right) break;
+        const int ph = int(h);
+        const int len = n % 2 == 0 ? LONG_TICK : SHORT_TICK;
+        line(win, ph, r.bottom - TICK_INSET - len, ph, r.bottom - TICK_INSET);
+        if (!labelled(value, s, n) || ph <= previous + LABEL_GAP || ph >= limit) continue;
+        char text[48];
+        label_text(text, sizeof text, value, s, doc->unit);
+        xvt_dwin_draw_text(win, ph - text_width(win, text) / 2, r.bottom - 7, text, -1);
+        previous = ph;
+    }
+}
+
+void draw_vertical(DocContext* doc, WINDOW win, const Scale& s)
+{
+    const ViewTransform& v = doc->view;
+    const RCT& r = v.vruler_rect;
+    view_draw_frame(win, r, 0, 0, 1, 0, 0);
+    const int covered = v.client_rect.bottom - v.client_rect.top - 3;
+    const double limit_value = std::min(v.origin_y + covered / v.scale_y, doc->page_height) * s.unit_factor;
+    int previous = INT32_MAX / 2;
+    const long first = first_tick(v.origin_y, s);
+    for (long n = first; n < first + MAX_TICKS; ++n) {
+        const double value = double(n) * s.tick;
+        const double pv = v.client_rect.bottom - (value / s.unit_factor - v.origin_y) * v.scale_y;
+        if (value > limit_value + s.tick || pv <= v.client_rect.top) break;
+        const int iv = int(pv);
+        const int len = n % 2 == 0 ? LONG_TICK : SHORT_TICK;
+        line(win, r.right - TICK_INSET - len, iv, r.right - TICK_INSET, iv);
+        if (!labelled(value, s, n) || iv >= previous - LABEL_GAP || value > limit_value) continue;
+        char text[48];
+        label_text(text, sizeof text, value, s, doc->unit);
+        xvt_dwin_draw_text(win, r.left + 3, iv - 1, text, -1);
+        previous = iv;
+    }
+}
+
+// The markers at (h, v): a short line in each ruler, exclusive-or; none
+// where the pointer lies beside the ruler.
+void draw_markers(DocContext* doc, WINDOW win, int h, int v)
+{
+    const ViewTransform& t = doc->view;
+    if (v >= t.vruler_rect.top && v < t.vruler_rect.bottom)
+        line(win, t.vruler_rect.left + 2, v, t.vruler_rect.left + 12, v);
+    if (h >= t.hruler_rect.left && h < t.hruler_rect.right)
+        line(win, h, t.hruler_rect.top + 2, h, t.hruler_rect.top + 10);
+}
+
+}  // namespace
+
+void view_draw_rulers(DocContext* doc)
+{
+    if (!doc || !doc->window || !(doc->view_flags & VIEW_RULERS)) return;
+    if (!(doc->view.scale_x > 0.0) || !(doc->view.scale_y > 0.0)) return;
+    WINDOW win = doc->window;
+    DRAW_CTOOLS saved;
+    xvt_dwin_get_draw_ctools(win, &saved);
+    XVT_FNTID old_font = xvt_dwin_get_font(win);
+    XVT_FNTID own_font = app_font_7 ? nullptr : xvt_font_create_family(RULER_FONT_FAMILY, RULER_FONT_SIZE, 0);
+    xvt_dwin_set_font(win, app_font_7 ? app_font_7 : own_font);
+    xvt_dwin_set_fore_color(win, sys_3d_text ? sys_3d_text : COLOR_BLACK);
+    xvt_dwin_set_back_color(win, sys_3d_face ? sys_3d_face : COLOR_BTNFACE);
+    xvt_dwin_set_draw_mode(win, M_COPY);
+    xvt_dwin_set_std_cpen(win, STD_PEN_BLACK);
+
+    const Scale s = ruler_scale(doc);
+    draw_horizontal(doc, win, s);
+    draw_vertical(doc, win, s);
+
+    if (old_font) {
+        xvt_dwin_set_font(win, old_font);
+        xvt_font_destroy(old_font);
+    }
+    if (own_font) xvt_font_destroy(own_font);
+    xvt_dwin_set_draw_ctools(win, &saved);
+    g_markers = Markers{doc, -1, -1};
+    view_ruler_markers(doc, 0);
+}
+
+void view_ruler_markers(DocContext* doc, int16_t erase_only)
+{
+    if (!doc || !doc->window || !(doc->view_flags & VIEW_RULERS)) return;
+    WINDOW win = doc->window;
+    DRAW_CTOOLS saved;
+    xvt_dwin_get_draw_ctools(win, &saved);
+    xvt_dwin_set_std_cpen(win, STD_PEN_RUBBER);
+    xvt_dwin_set_draw_mode(win, M_XOR);
+    if (g_markers.doc == doc && g_markers.h >= 0) draw_markers(doc, win, g_markers.h, g_markers.v);
+    g_markers = Markers{doc, -1, -1};
+    if (!erase_only) {
+        draw_markers(doc, win, doc->pointer_h, doc->pointer_v);
+        g_markers = Markers{doc, doc->pointer_h, doc->pointer_v};
+    }
+    xvt_dwin_set_draw_ctools(win, &saved);
+}
