@@ -441,6 +441,10 @@ void imp_arc_xy(ImportState* st, double cx, double cy, double sweep)
     const double w = std::fabs(sweep) * DEG;
     const double s = arc_step(w, std::clamp(st->arc_res, 1.0, 50.0));
     const ArcFrame f = arc_frame(st, cx, cy);
+    // An arc of no length (no radius or no sweep) draws nothing: taking
+    // back the last record for it, or ending a run on it, would take back
+    // the path's move point and tie the next point to the previous path.
+    if (!(f.r * w > 1e-12)) return;
     const double a_e = f.a_s + sweep;
 
     const double start_tangent = norm_angle(f.a_s + 90);

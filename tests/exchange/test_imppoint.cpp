@@ -119,6 +119,29 @@ TEST_F(Stream, ArcOfNinetyDegreesInThirtyDegreeSteps)
     for (size_t i = 0; i < back.size(); ++i) EXPECT_NEAR(angle_of(back[i]), want_back[i], 1e-6) << i;
 }
 
+TEST_F(Stream, ArcOfNoLengthWritesNothing)
+{
+    // Neither a radius of 0 nor a sweep of 0 takes back the move point or
+    // opens a run that a later corner would end on it.
+    struct Case {
+        const char* what;
+        double cx, cy, sweep;
+    };
+    const Case cases[] = {{"no radius", 10, 0, 90}, {"no sweep", 0, 0, 0}};
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        move(10, 0);
+        imp_arc_xy(st.get(), c.cx, c.cy, c.sweep);
+        EXPECT_EQ(st->in_run, 0) << c.what;
+        move(20, 20);
+        const auto r = records();
+        ASSERT_EQ(r.size(), 2u) << c.what;
+        EXPECT_EQ(r[0].code, PT_MOVE) << c.what;
+        EXPECT_EQ(r[1].code, PT_MOVE) << c.what;
+    }
+}
+
 TEST_F(Stream, TinyArcWritesOnlyItsEnd)
 {
     move(10, 0);
