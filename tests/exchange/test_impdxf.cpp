@@ -219,6 +219,22 @@ TEST_F(ImpDxf, ValuesOfCodesNotReadArePassedOver)
     EXPECT_NEAR(p[0].back().y, 0, 1e-6);
 }
 
+TEST_F(ImpDxf, OnlyTheEntitiesSectionIsRead)
+{
+    // Blocks hold lines too; without an ENTITIES section nothing is drawn,
+    // and drawing ends with the section.
+    const std::string blocks =
+        "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n" + line(0, 0, 10, 0) + "  0\nENDBLK\n  0\nENDSEC\n";
+    OutlineContainer* out = nullptr;
+    ASSERT_EQ(convert("blocks.dxf", blocks + "  0\nEOF\n", &out, IMP_TYPE_DXF), 0);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(cnta_layer_count(out), 0);
+    cnta_free(out);
+    const auto p = read({line(0, 0, 10, 0), "  0\nENDSEC\n" + line(20, 20, 30, 20)});
+    ASSERT_EQ(p.size(), 1u) << text_of(p);
+    EXPECT_TRUE(same_points(p[0], {{0, 0}, {10, 0}}));
+}
+
 TEST_F(ImpDxf, EntityWithoutItsValuesIsDropped)
 {
     // A LINE with its start only, then more than 200 words without values.
