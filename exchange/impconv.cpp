@@ -3,6 +3,7 @@
 #include "core/appinfo.h"
 #include "core/arry.h"
 #include "core/ini.h"
+#include "core/log.h"
 #include "core/progress.h"
 #include "core/settings.h"
 #include "core/tempfile.h"
@@ -157,6 +158,13 @@ int report_records(ImportState*, int percent)
     return g_run && report(*g_run, std::clamp(percent, 0, 100)) ? 0 : -1;
 }
 
+// Logs which file failed the conversion; the result.
+int failed(int result, const char* what, const char* file)
+{
+    log_printf("import: %s %s cannot be used", what, file && *file ? file : "(no name)");
+    return result;
+}
+
 // Preparation steps 4 to 6: the input, the output file and the point file.
 int open_files(Run& run)
 {
@@ -167,36 +175,36 @@ int open_files(Run& run)
     xvt_fsys_get_dir(&run.saved);
     if (!xvt_fsys_set_dir(&job->input.dir) || !imp_spec_path(&job->input, path, sizeof path)) {
         xvt_fsys_set_dir(&run.saved);
-        return IMP_CONV_SOURCE;
+        return failed(IMP_CONV_SOURCE, "input folder", job->input.dir.path);
     }
     run.in = os_fopen(path, st->type == IMP_TYPE_SCANVEC ? "rb" : "r");
     const long long size = run.in ? os_file_size(path) : -1;
     const long long end = st->ps_length != 0 ? (long long)st->data_start + st->ps_length : size;
     if (!run.in || size < 0 || st->data_start < 0 || std::fseek(run.in, st->data_start, SEEK_SET) != 0) {
         xvt_fsys_set_dir(&run.saved);
-        return IMP_CONV_SOURCE;
+        return failed(IMP_CONV_SOURCE, "input file", path);
     }
     run.data_length = long(std::max(0LL, end - st->data_start));
 
     if (!xvt_fsys_set_dir(&job->output.dir) || !imp_spec_path(&job->output, path, sizeof path)) {
         xvt_fsys_set_dir(&run.saved);
-        return IMP_CONV_TARGET;
+        return failed(IMP_CONV_TARGET, "output folder", job->output.dir.path);
     }
     FILE* out = os_fopen(path, "wb");
     if (!out) {
         xvt_fsys_set_dir(&run.saved);
-        return IMP_CONV_TARGET;
+        return failed(IMP_CONV_TARGET, "output file", path);
     }
     std::fclose(out);
     run.output = path;
 
     const int fd = sys_create_temp_file(st->point_name);
-    if (fd < 0) return IMP_CONV_TARGET;
+    if (fd < 0) return failed(IMP_CONV_TARGET, "point file in", app_dir_table[DIR_TEMP]);
     ::close(fd);
     run.point_made = true;
     const std::string point = std::string(app_dir_table[DIR_TEMP]) + st->point_name;
     st->point_file = os_fopen(point.c_str(), "r+b");
-    if (!st->point_file) return IMP_CONV_TARGET;
+    if (!st->point_file) return failed(IMP_CONV_TARGET, "point file", point.c_str());
     st->colours = arry_create(4, COLORSPEC_STORED_SIZE, 0);
     st->container = cnta_new(1);
     if (!st->colours || !st->container) return IMP_CONV_TARGET;
