@@ -43,6 +43,7 @@
 #include "platform/toolkit/userev.h"
 #include "plot/plot.h"
 #include "plot/plotdef.h"
+#include "plot/plotsel.h"
 #include "plot/port.h"
 #include "plot/quickplot.h"
 #include "plot/toolcomp.h"
@@ -422,7 +423,7 @@ static void process_command_line()
 
 int16_t app_query_close(DocContext* doc)
 {
-    if (!plot_send_query_close(doc)) return 0;
+    if (!plot_query_still_sending(doc)) return 0;
     if (!docwin_close_all()) return 0;
     MsgRecApp rec{MSGREC_APP, (int32_t)sizeof(MsgRecApp), doc, 0, nullptr, 0};
     return bus_broadcast(APP_MSG_QUERY_CLOSE, &rec, 0) >= 0 ? 1 : 0;

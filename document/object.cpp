@@ -28,7 +28,7 @@
 #include "exchange/logoobj.h"
 #include "fonts/fontmgr.h"
 #include "geometry/container.h"
-#include "plot/plot.h"
+#include "plot/plotseg.h"
 #include "render/vcache.h"
 #include "text/text.h"
 #include "text/textpath.h"

@@ -8,3 +8,13 @@ int hatch_fill_cnta(OutlineContainer*)
     PENDING_COMPONENT("hatch");
     return 0;
 }
+
+void hatch_init(double)
+{
+    PENDING_COMPONENT("hatch");
+}
+
+void hatch_exit()
+{
+    PENDING_COMPONENT("hatch");
+}

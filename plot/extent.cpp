@@ -21,3 +21,27 @@ int plot_extent_clip(DRect* out, DocContext*, DocObject*, int)
     if (out) *out = DRect{GEO_BIG, -GEO_BIG, -GEO_BIG, GEO_BIG};
     return -10;
 }
+
+int plot_extent_begin(DocContext*)
+{
+    PENDING_COMPONENT("extent");
+    return 0;
+}
+
+int plot_extent_end()
+{
+    PENDING_COMPONENT("extent");
+    return 0;
+}
+
+int plot_extent_pass_begin(DocContext*, int, int, int)
+{
+    PENDING_COMPONENT("extent");
+    return 0;
+}
+
+int plot_extent_feed(DocContext*, int, int)
+{
+    PENDING_COMPONENT("extent");
+    return 1;
+}

@@ -1,6 +1,5 @@
 #include "plot/plot.h"
 
-#include "core/pending.h"
 #include "plot/plotdef.h"
 #include "plot/plotwin.h"
 
@@ -63,6 +62,8 @@ int plot_init()
 int plot_exit()
 {
     plot_seg_free();
+    delete[] plot_output.seg_select;
+    plot_output.seg_select = nullptr;
     delete[] plot_params.saved_seg_table;
     plot_params.saved_seg_table = nullptr;
     plot_params.saved_seg_count = 0;
@@ -205,20 +206,4 @@ double plot_scale_factor()
 double plot_plotter_resolution(const PlotterDesc* desc)
 {
     return desc ? desc->resolution : 0.0;
-}
-
-// Not built yet: the segment output. Until it exists no object passes the
-// plot filter.
-DocObject* plot_next_object(DocContext*, DocObject*, int)
-{
-    PENDING_COMPONENT("plotseg");
-    return nullptr;
-}
-
-// Not built yet: the plot job. No port is ever opened yet: nothing can
-// still be going to the plotter.
-int16_t plot_send_query_close(DocContext*)
-{
-    PENDING_COMPONENT("plotjob");
-    return 1;
 }

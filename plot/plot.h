@@ -157,7 +157,7 @@ struct PlotOutputState {
     int32_t copies_x, copies_y;
     double job_pos_x, job_pos_y;  // placement of the job on the media
     int16_t quickplot_job;
-    int16_t* seg_select;  // one flag per segment: plot it
+    int16_t* seg_select;  // one flag per segment: plot it (new[], made by calc_segments, freed by plot_exit)
 };
 
 extern PlotParams plot_params;
@@ -213,16 +213,6 @@ DRect* plot_seg_rect(DRect* out, int column, int row);
 // else 1.0.
 double plot_scale_factor();
 
-// The next object to plot after obj that passes the current tool-pass
-// filter (mode 0 document order with null for the first, 1 follow the
-// member chain, 4 start at the object's first member); null at the end.
-DocObject* plot_next_object(DocContext* doc, DocObject* obj, int mode);
-
 // The plotter's resolution in plotter units per millimetre; 0 when
 // unknown.
 double plot_plotter_resolution(const PlotterDesc* desc);
-
-// Whether the program may quit while data may still be going to the
-// plotter: 1 when nothing is being sent (or the user stopped it), 0 when
-// the user wants the sending to go on.
-int16_t plot_send_query_close(DocContext* doc);

@@ -93,11 +93,14 @@ enum : int32_t {
     PDF_CUT = 0x40,                   // cut mode; with PDF_DRAW: a single pen's cut start string for tools but 0
     PDF_DRAW = 0x80,                  // a single pen's draw start string
     PDF_SPOOL = 0x800,                // output goes to spool files
+    PDF_SPOOL_NO_EXT = 0x1000,        // spool file names without extension
     PDF_END_STEP = 0x4000,            // one device step drawn after the end move and the segment mark
     PDF_SINGLE_DRAWS = 0x10000,       // HPGL: every draw is its own command
     PDF_NO_ARCS = 0x40000,            // no native arcs
     PDF_TOOL_BY_COLOUR = 0x80000,     // the tool follows the object's colour (tool table)
     PDF_DEF_TOOL_CURRENT = 0x100000,  // the default tool is the plot window's current tool
+    PDF_NO_TILING_Y = 0x400000,
+    PDF_ONE_COPY = 0x1000000,         // every segment is plotted once, whatever the copies
     PDF_FIXED_POINT = 0x8000000,      // HPGL: coordinates with two decimals
     PDF_CENTRED_AREA = 0x10000000,    // language 1: the area centred on the origin, without the device
     PDF_ABSOLUTE_DRAWS = 0x20000000,  // HPGL: draws as absolute coordinates

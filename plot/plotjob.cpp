@@ -1,9 +1,399 @@
-// Not built yet: the plot job runner. Until it exists there is no progress.
 #include "plot/plotjob.h"
 
-#include "core/pending.h"
+#include "core/dlg.h"
+#include "core/msgcodes.h"
+#include "core/settings.h"
+#include "document/object.h"
+#include "geometry/hatch.h"
+#include "plot/driver.h"
+#include "plot/extent.h"
+#include "plot/legend.h"
+#include "plot/plot.h"
+#include "plot/plotdef.h"
+#include "plot/plotdim.h"
+#include "plot/plotgroup.h"
+#include "plot/plotseg.h"
+#include "plot/plottool.h"
+#include "plot/plotwin.h"
+#include "plot/port.h"
+#include "plot/sendfile.h"
+#include "render/print/print.h"
+#include "ui/doccontext.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// The time-out of the port's first transfer, in tenths of a second.
+constexpr int32_t FIRST_TIMEOUT = 20;
+// Border margins of the outer segments (mm).
+constexpr double BORDER_MARGIN = 2.0;
+constexpr double BORDER_MARGIN_WIDE = 10.0;
+// The column of the final feed that asks the writer to cut the media off.
+constexpr int32_t CUT_OFF_COLUMN = INT32_MAX;
+// Document flag of the job context: the job is not tiled at fixed borders.
+constexpr uint32_t DOC_NO_SEGMENTATION = 0x100;
+// Placed documents inside placed documents counted at most this deep.
+constexpr int MAX_UNIT_DEPTH = 16;
+
+// The spool file name asked at the job's start, for the files after it.
+FILE_SPEC s_spool_spec{};
+// The cut-off option was dropped for this job: its list could not be had.
+bool s_cut_off_dropped = false;
+
+void set_bit(uint32_t& word, uint32_t bit, bool on)
+{
+    word = on ? (word | bit) : (word & ~bit);
+}
+
+// The progress bar of the plot window, for a job that has one.
+void show_progress(int16_t show)
+{
+    const DocContext* ctx = plot_params.job_ctx;
+    if (ctx && (ctx->kind & WINKIND_NO_WINDOW)) return;
+    if (plot_window_open) plotwin_show_progress(show);
+}
+
+bool spool_per_segment()
+{
+    return plot_output.spool_mode && !(plot_settings.options & PLOPT_OWN_FEED);
+}
+
+// ---------------------------------------------------------------- output
+
+void open_output(DocContext* ctx)
+{
+    PortChannel& port = plot_settings.port;
+    if (plot_output.spool_mode) {
+        const int files = (plot_settings.options & PLOPT_OWN_FEED) ? 1 : plot_params.segs_to_plot;
+        plot_spool_open(&port.handle, &s_spool_spec, -1, files);
+        return;
+    }
+    plot_port_job_name(&port, ctx);
+    port.flags &= ~PORT_FLAG_NEVER_ASK;
+    if (port_io.open) port_io.open(&port, FIRST_TIMEOUT, drv_plotter_desc.timeout);
+}
+
+void close_spool_file()
+{
+    PortChannel& port = plot_settings.port;
+    if (port.handle >= 0) close(port.handle);
+    port.handle = -1;
+}
+
+void close_output(DocContext* ctx)
+{
+    if (plot_output.spool_mode) {
+        close_spool_file();
+        drv_bind_plotter(ctx);  // drv_send goes back to the port
+        plot_settings.port.handle = -1;
+    } else if (port_io.close) {
+        port_io.close(&plot_settings.port);
+    }
+}
+
+// The next spool file of a job with one file per segment: false when it
+// cannot be made.
+bool next_spool_file(DocContext* ctx)
+{
+    if (drv_hooks.drv_job_end) drv_hooks.drv_job_end(ctx);
+    close_spool_file();
+    plot_spool_open(&plot_settings.port.handle, &s_spool_spec, plot_params.segs_plotted, plot_params.segs_to_plot);
+    if (plot_settings.port.handle < 0) return false;
+    if (drv_hooks.drv_job_init) drv_hooks.drv_job_init(ctx);
+    return true;
+}
+
+// ---------------------------------------------------------------- the walk over the segments
+
+struct SegmentWalk {
+    bool have_prev = false;  // a segment was plotted
+    DRect prev{};            // its rectangle
+    int prev_column = -1;
+    bool stop = false;  // a driver's answer or a missing spool file ends the job
+};
+
+// The media feed before segment (column, row): 1 plots it, 3 ends the job,
+// anything else skips it.
+int32_t feed_answer(DocContext* ctx, const SegmentWalk& w, int column, int row)
+{
+    const PlotParams& p = plot_params;
+    const double stripe = plot_settings.stripe_dist;
+    if (p.segs_to_plot <= 1 || ((plot_settings.options & PLOPT_OWN_FEED) && p.segs_plotted == 0) || p.extent_table)
+        return 1;
+    double feed = w.have_prev ? w.prev.right - w.prev.left + stripe : 0.0;
+    if (column == 1 || p.seg_columns == 1) feed += plot_settings.x_offset + plot_output.job_pos_x;
+    if (w.have_prev && w.prev_column == p.seg_columns - 1) feed += stripe;
+    return drv_hooks.drv_segment_end ? drv_hooks.drv_segment_end(ctx, column, row, feed) : 1;
+}
+
+void plot_one_segment(DocContext* ctx, SegmentWalk& w, int column, int row)
+{
+    PlotParams& p = plot_params;
+    ++p.segs_plotted;
+    if (spool_per_segment() && p.segs_plotted > 1 && !next_spool_file(ctx)) {
+        w.stop = true;
+        return;
+    }
+    plot_segment(ctx, column, row);
+    if (column == 0 && row == 0 && p.legend_on && !plot_output.abort) plot_legend();
+    plot_seg_rect(&w.prev, column, row);
+    w.have_prev = true;
+    w.prev_column = column;
+}
+
+void walk_segments(DocContext* ctx, SegmentWalk& w)
+{
+    const PlotParams& p = plot_params;
+    const PlotOutputState& o = plot_output;
+    for (int row = 0; row < p.seg_rows; ++row)
+        for (int column = 0; column < p.seg_columns; ++column) {
+            if (!o.seg_select[column + row * p.seg_columns] && !p.plot_all_segs) continue;
+            const int32_t answer = feed_answer(ctx, w, column, row);
+            if (answer == 1)
+                plot_one_segment(ctx, w, column, row);
+            else if (answer == 3)
+                w.stop = true;
+            if (o.abort || w.stop) return;
+        }
+}
+
+// The feed after the job (options PLOPT_FEED_AFTER or PLOPT_CUT_OFF), with
+// the question whether to cut the media off.
+void final_feed(DocContext* ctx, const SegmentWalk& w)
+{
+    PlotParams& p = plot_params;
+    if (!(plot_settings.options & (PLOPT_FEED_AFTER | PLOPT_CUT_OFF)) || plot_output.abort || p.extent_table) return;
+    double feed = w.have_prev ? w.prev.right - w.prev.left + plot_segoverlap_x : 0.0;
+    if (p.seg_columns == 1) feed += plot_settings.x_offset + plot_output.job_pos_x;
+    if (w.have_prev && w.prev_column == p.seg_columns - 1) feed += plot_settings.stripe_dist;
+    int32_t column = p.seg_columns;
+    if (plot_settings.options & PLOPT_CUT_OFF) {
+        if (dlg_yes_no(1, "%s", "Nach dem Ende abschneiden ?") == 1)
+            column = CUT_OFF_COLUMN;
+        else if (p.cut_count > 0)
+            --p.cut_count;
+    }
+    if (drv_hooks.drv_segment_end) drv_hooks.drv_segment_end(ctx, column, 0, feed);
+}
+
+// From the driver's start to its end: the segments between the job
+// events.
+void run_driver(DocContext* ctx)
+{
+    PlotParams& p = plot_params;
+    PlotOutputState& o = plot_output;
+    p.segs_plotted = 0;
+    if (drv_hooks.drv_job_init && !drv_hooks.drv_job_init(ctx)) {
+        close_output(ctx);
+        return;
+    }
+    if (obj_broadcast(EV_PLOT_JOB_BEGIN, ctx, nullptr) < 0) o.abort = 1;
+    SegmentWalk w;
+    if (!o.abort) walk_segments(ctx, w);
+    final_feed(ctx, w);
+    obj_broadcast(EV_PLOT_JOB_END, ctx, nullptr);
+    if (!p.aborted) {
+        if (o.abort) {
+            o.abort = 0;
+            if (drv_hooks.drv_job_abort) drv_hooks.drv_job_abort(ctx);
+        }
+        if (drv_hooks.drv_job_end) drv_hooks.drv_job_end(ctx);
+    }
+    close_output(ctx);
+}
+
+// The output road of a job (not printing): the job's helpers around the
+// opened output.
+void run_output(DocContext* ctx)
+{
+    PlotOutputState& o = plot_output;
+    plot_tool_job(1);
+    plot_group_begin();
+    plot_progress_init(ctx);
+    plot_extent_begin(ctx);
+    plot_cutlist_init(ctx);
+    if (o.hatch_on) hatch_init(plot_params.fill_distance);
+    const PlotterDesc& d = drv_plotter_desc;
+    if (!(d.flags & PDF_TOOL_BY_COLOUR))
+        plot_window.def_tool = (d.flags & PDF_DEF_TOOL_CURRENT) ? plot_window.tool : d.def_tool;
+    open_output(ctx);
+    if (plot_settings.port.handle >= 0)
+        run_driver(ctx);
+    else if (o.spool_mode)
+        drv_bind_plotter(ctx);  // no spool file: later output goes to the port again
+    if (o.hatch_on) hatch_exit();
+    plot_cutlist_free(ctx);
+    plot_extent_end();
+    plot_group_end();
+    plot_tool_job(0);
+}
+
+// The job's starting state.
+void start_state()
+{
+    PlotParams& p = plot_params;
+    PlotOutputState& o = plot_output;
+    o.running = 1;
+    o.abort = 0;
+    p.aborted = 0;
+    p.cur_column = p.cur_row = 0;
+    o.clip_tolerance = 0.05;
+    o.curve_tolerance = drv_plotter_desc.quality_factor / std::max(plot_quality, 1);
+    if (drv_plotter_desc.flags & PDF_SPOOL) o.spool_mode = 1;
+    if (!(plot_settings.options & PLOPT_OWN_FEED)) plot_settings.stripe_dist = 0;
+    p.border_margin = (o.quickplot_job || p.margin_mode) ? BORDER_MARGIN_WIDE : BORDER_MARGIN;
+}
+
+// ---------------------------------------------------------------- units
+
+int32_t count_depth = 0;
+
+int32_t add_units(DocContext* ctx, DocObject* obj, int32_t, void* user)
+{
+    *static_cast<int64_t*>(user) += plot_count_units(ctx, obj);
+    // A group counts its members itself: its walk ends here.
+    return obj->type == OBJ_GROUP ? 1 : 0;
+}
+
+int32_t text_units(const DocObject* obj)
+{
+    const char* t = obj->tail.text.text;
+    return t ? int32_t(std::strlen(t)) : 0;
+}
+
+int32_t clamp_units(int64_t n)
+{
+    return int32_t(std::clamp<int64_t>(n, 0, INT32_MAX));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the job
+
+void plot_job_run(DocContext* ctx)
+{
+    if (!ctx || !plot_params.seg_table || !plot_output.seg_select) return;
+    plot_params.job_ctx = ctx;
+    drv_bind_plotter(ctx);
+    plot_job_bound(ctx);
+}
+
+void plot_job_bound(DocContext* ctx)
+{
+    PlotParams& p = plot_params;
+    if (!ctx || !p.seg_table || !plot_output.seg_select) return;
+    p.job_ctx = ctx;
+    ctx->draw_mode = DRAW_OUTLINE;
+    set_bit(ctx->view_flags, VIEW_SMOOTH, prn_active != 0);
+    set_bit(ctx->doc_flags, DOC_NO_SEGMENTATION, p.no_segmentation != 0);
+    if (drv_hooks.drv_phase && !drv_hooks.drv_phase(ctx, DRV_PHASE_JOB_START)) return;
+    const double stripe = plot_settings.stripe_dist;
+    start_state();
+    if (!prn_active) save_settings();
+    plot_count_segments();
+    if (p.measure) plot_dim_begin(ctx);
+    if (prn_active) {
+        p.border_margin = 0;
+        prn_print_job(ctx);
+    } else {
+        run_output(ctx);
+    }
+    if (p.measure) plot_dim_end();
+    // The stripe distance is a setting of the plotter: it comes back
+    // whatever the driver answers.
+    plot_settings.stripe_dist = stripe;
+    if (drv_hooks.drv_phase && !drv_hooks.drv_phase(ctx, DRV_PHASE_JOB_END)) return;
+    plot_output.abort = 0;
+    p.aborted = 0;
+}
+
+// ---------------------------------------------------------------- progress
+
+void plot_progress_init(DocContext* ctx)
+{
+    PlotParams& p = plot_params;
+    const PlotOutputState& o = plot_output;
+    p.units_per_copy = plot_count_units(ctx, nullptr);
+    p.progress_done = 0;
+    p.progress_total = clamp_units(int64_t(p.units_per_copy) * p.segs_to_plot * o.copies_x * o.copies_y);
+    show_progress(1);
+}
 
 void plot_progress_step()
 {
-    PENDING_COMPONENT("plotjob");
+    PlotParams& p = plot_params;
+    if (!p.progress_total) return;
+    ++p.progress_done;
+    show_progress(0);
+}
+
+void plot_progress_skip(DocObject* obj)
+{
+    PlotParams& p = plot_params;
+    if (!p.progress_total || !obj) return;
+    p.progress_done += obj->type == OBJ_TEXT ? text_units(obj) : 1;
+    show_progress(0);
+}
+
+int32_t plot_count_units(DocContext* ctx, DocObject* obj)
+{
+    if (!obj) {
+        if (!ctx || count_depth >= MAX_UNIT_DEPTH) return 0;
+        ++count_depth;
+        int64_t sum = 0;
+        obj_iterate(ctx, nullptr, OIT_GROUP_BEFORE | OIT_NO_RECT, add_units, &sum);
+        --count_depth;
+        return clamp_units(sum);
+    }
+    switch (obj->type) {
+    case OBJ_TEXT:
+        return text_units(obj);
+    case OBJ_DOCREF:
+        return obj->tail.docref.placed ? plot_count_units(obj->tail.docref.placed, nullptr) : 1;
+    case OBJ_GROUP:
+        return obj->tail.group.member_count;
+    default:
+        return 1;
+    }
+}
+
+void plot_count_segments()
+{
+    PlotParams& p = plot_params;
+    const int16_t* sel = plot_output.seg_select;
+    const int n = std::max(p.seg_columns, 0) * std::max(p.seg_rows, 0);
+    int32_t selected = 0;
+    for (int i = 0; sel && i < n; ++i)
+        if (sel[i]) ++selected;
+    p.plot_all_segs = selected == 0 ? 1 : 0;
+    p.segs_to_plot = selected ? selected : n;
+}
+
+// ---------------------------------------------------------------- cut list
+
+void plot_cutlist_init(DocContext* ctx)
+{
+    PlotParams& p = plot_params;
+    plot_cutlist_free(ctx);
+    if (!(plot_settings.options & PLOPT_CUT_OFF)) return;
+    p.cut_list = new (std::nothrow) int32_t[PLOT_CUT_LIST_MAX]();
+    if (p.cut_list) return;
+    plot_settings.options &= ~PLOPT_CUT_OFF;
+    s_cut_off_dropped = true;
+}
+
+void plot_cutlist_free(DocContext*)
+{
+    PlotParams& p = plot_params;
+    delete[] p.cut_list;
+    p.cut_list = nullptr;
+    p.cut_count = 0;
+    if (s_cut_off_dropped) plot_settings.options |= PLOPT_CUT_OFF;
+    s_cut_off_dropped = false;
 }

@@ -445,7 +445,7 @@ int16_t plot_rel_delta(const DPoint* point, DPoint* step)
     const double q = o.rel_quantum > 0 ? o.rel_quantum : 1.0;
     // Cut towards zero to the quantum (a rounding error short of a whole
     // quantum counts as that quantum).
-    auto cut = [q](double v) { return drv_trunc(v / q) * q; };
+    auto cut = [q](double v) { return q == 1.0 ? drv_trunc(v) : drv_trunc(v / q) * q; };
     step->x = cut((point->x + drv_plotter_desc.plot_offset_x) * res - o.rel_base_x);
     step->y = cut((point->y + drv_plotter_desc.plot_offset_y) * res - o.rel_base_y);
     return (step->x != 0 || step->y != 0) ? 1 : 0;

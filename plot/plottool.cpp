@@ -35,11 +35,24 @@ constexpr double TEST_STEP = 25.0;
 // The longest TOOLCOMPENSATION_OFF read.
 constexpr int COMP_OFF_SIZE = 128;
 
+// The list of TOOLCOMPENSATION_OFF as a running job read it at its start.
+char s_comp_off[COMP_OFF_SIZE] = "";
+bool s_comp_off_kept = false;
+
+void read_comp_off(char* list)
+{
+    list[0] = 0;
+    ini_read_string(g_ini_section ? g_ini_section : "", "TOOLCOMPENSATION_OFF", list, COMP_OFF_SIZE, "");
+}
+
 // Whether tool + 1 is among the numbers of TOOLCOMPENSATION_OFF.
 bool compensation_off_for(int tool)
 {
     char list[COMP_OFF_SIZE] = "";
-    ini_read_string(g_ini_section ? g_ini_section : "", "TOOLCOMPENSATION_OFF", list, sizeof list, "");
+    if (s_comp_off_kept)
+        std::memcpy(list, s_comp_off, sizeof list);
+    else
+        read_comp_off(list);
     for (char* p = list; *p;) {
         char* end = nullptr;
         const long n = std::strtol(p, &end, 10);
@@ -87,17 +100,6 @@ void copy_job_name(PortChannel& port, const char* name)
     std::snprintf(port.job_name, sizeof port.job_name, "%s", name);
 }
 
-// The document's name as the port's job name (its OEM characters as
-// Windows-1252).
-void job_name_from(PortChannel& port, const DocContext* ctx)
-{
-    if (!ctx) return;
-    const char* name = ctx->file.name[0] ? ctx->file.name : ctx->title;
-    size_t i = 0;
-    for (; name[i] && i + 1 < sizeof port.job_name; ++i) port.job_name[i] = char(cp850_to_cp1252(uint8_t(name[i])));
-    port.job_name[i] = 0;
-}
-
 // What the direct actions change and put back.
 struct KeptView {
     int16_t axis_swap, mirror;
@@ -124,7 +126,7 @@ bool open_direct(DocContext* ctx, const char* job_name)
     copy_job_name(port, job_name);
     port.flags &= ~PORT_FLAG_NEVER_ASK;
     if (port_io.open) port_io.open(&port, DIRECT_FIRST_TIMEOUT, DIRECT_LATER_TIMEOUT);
-    job_name_from(port, ctx);
+    plot_port_job_name(&port, ctx);
     return port.handle >= 0;
 }
 
@@ -268,6 +270,21 @@ void plot_test(DocContext* ctx)
     if (drv_hooks.drv_job_end) drv_hooks.drv_job_end(ctx);
     close_direct();
     restore_view(kept);
+}
+
+void plot_tool_job(int running)
+{
+    s_comp_off_kept = running != 0;
+    if (s_comp_off_kept) read_comp_off(s_comp_off);
+}
+
+void plot_port_job_name(PortChannel* port, const DocContext* ctx)
+{
+    if (!port || !ctx) return;
+    const char* name = ctx->file.name[0] ? ctx->file.name : ctx->title;
+    size_t i = 0;
+    for (; name[i] && i + 1 < sizeof port->job_name; ++i) port->job_name[i] = char(cp850_to_cp1252(uint8_t(name[i])));
+    port->job_name[i] = 0;
 }
 
 void plot_goto_position(DocContext* ctx, int to_job_position)

@@ -12,6 +12,7 @@
 
 struct DocContext;
 struct DocObject;
+struct PortChannel;
 
 // The tool argument of frames, marks and cut lines: the current tool (or
 // the default tool while the tool follows the colour).
@@ -23,6 +24,10 @@ constexpr int PLOT_TOOL_DEFAULT = -100;
 // acceleration strings; a tool of an object listed in the main section's
 // "TOOLCOMPENSATION_OFF" (1-based) suspends the tool compensation. 0.
 int plot_select_tool(DocContext* ctx, DocObject* obj, int tool);
+// Around a plot job (running 1 at its start, 0 at its end): the settings
+// the tool selection reads for every object ("TOOLCOMPENSATION_OFF") are
+// read once for the job.
+void plot_tool_job(int running);
 // The tool of the object's colour in the tool table's colour list; the
 // default tool when no entry matches or the matching entry has none.
 int plot_tool_by_colour(DocContext* ctx, DocObject* obj);
@@ -34,6 +39,9 @@ void plot_end_move(DocContext* ctx);
 // The test plot: a 20 mm square with its diagonals at the job position, 25
 // mm further right each time, in a job of its own on the plotter's port.
 void plot_test(DocContext* ctx);
+// The document's name (its OEM characters as Windows-1252) as the job
+// name of the port.
+void plot_port_job_name(PortChannel* port, const DocContext* ctx);
 // Moves the head to the job position (to_job_position 1) or to the origin
 // (0) of the plot area.
 void plot_goto_position(DocContext* ctx, int to_job_position);

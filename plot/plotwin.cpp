@@ -34,3 +34,13 @@ int plotwin_command(WINDOW, int)
     PENDING_COMPONENT("plotwin");
     return 0;
 }
+
+void plotwin_show_progress(int16_t)
+{
+    PENDING_COMPONENT("plotwin");
+}
+
+void plotwin_invert_segment(int, int)
+{
+    PENDING_COMPONENT("plotwin");
+}

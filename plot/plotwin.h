@@ -16,7 +16,11 @@ struct PlotWindow {
     double weed_dist_around_obj;  // weeding distance around objects
     int32_t def_tool;             // default tool
     int32_t tool;                 // tool selection: the chosen entry of the tool list (the current tool)
-    FILE_SPEC tool_list;          // tool list file; no name while none is set
+    // Filter selection: the chosen entry of the object filter list (0 all
+    // objects, 1 the selected ones while the document has a current
+    // object, the further entries colours).
+    int32_t filter;
+    FILE_SPEC tool_list;  // tool list file; no name while none is set
     // The tool table's colour list (plot/tooltab.h): entries first_colour ..
     // total_entries - 1 are colours, each with its list item, its colour
     // record and its tool number (-1: no tool); parallel arrays.
@@ -49,5 +53,11 @@ void plotwin_refresh();
 // document; null for none.
 DocContext* plotwin_job_doc();
 DocContext* plotwin_doc();
+// Shows the running job's progress (progress done of the total) in the
+// side panel, making the progress bar visible first with show set.
+void plotwin_show_progress(int16_t show);
+// Inverts the preview rectangle of segment (column, row) after bringing the
+// window up to date: the segment being plotted.
+void plotwin_invert_segment(int column, int row);
 // A command of the plot window's menu (1793 to 1797 and 261): 1 taken.
 int plotwin_command(WINDOW win, int command);

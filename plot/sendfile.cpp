@@ -1,18 +1,515 @@
 #include "plot/sendfile.h"
 
-#include "core/pending.h"
+#include "core/dlg.h"
+#include "core/log.h"
+#include "core/settings.h"
+#include "docfile/filedlg.h"
+#include "platform/os/osdir.h"
+#include "platform/os/osfile.h"
+#include "plot/driver.h"
+#include "plot/plot.h"
+#include "plot/plotdef.h"
+#include "plot/port.h"
+#include "plot/ports/spooler.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
 
 SendFileState* sendfile_state = nullptr;
 WINDOW sendfile_dialog = NULL_WIN;
+int16_t spool_busy = 0;
 
-// Not built yet: the file sender. Until it exists no file is read.
-void sendfile_refill()
+namespace {
+
+// String resources.
+constexpr int STR_SPOOLER_ERROR = 2036;  // "Spooler-Fehler #%d !"
+constexpr int STR_PORT_BUSY = 2037;
+constexpr int STR_NAME_TOO_LONG = 2046;
+constexpr int STR_OPEN_TITLE = 2101;
+constexpr int STR_START = 2172;
+constexpr int STR_STOP = 2173;
+constexpr int STR_SPOOL_TITLE = 2178;
+constexpr int STR_SEND_FILTER = 2218;
+constexpr int STR_SPOOL_FILTER = 2219;
+constexpr int STR_SPOOL_NOT_MADE = 2990;
+constexpr int STR_SPOOL_NOT_WRITTEN = 2991;
+
+// Codes of a start that failed.
+constexpr int START_PORT_BUSY = -3;
+constexpr int START_NO_FILE = -4;
+constexpr int START_NO_BUFFER = -5;
+// A file that shrank or could not be read while it was sent.
+constexpr int SEND_READ_FAILED = -6;
+
+// The longest base of numbered spool names with their number.
+constexpr size_t SPOOL_NAME_MAX = 8;
+// The time-out of the sender's first transfer (tenths of a second).
+constexpr int32_t FIRST_TIMEOUT = 20;
+
+WINDOW s_radios[3] = {NULL_WIN, NULL_WIN, NULL_WIN};
+// The dialog shows the percentage.
+int16_t s_show_percent = 0;
+
+// The open spool file of a job and whether writing to it failed.
+std::string s_spool_path;
+bool s_spool_failed = false;
+
+PortChannel& sender_channel()
 {
-    PENDING_COMPONENT("sendfile");
+    return port_channels[PORT_CHANNEL_SENDER];
 }
+
+std::string path_of(const FILE_SPEC& spec)
+{
+    char buf[XVT_PATH_MAX + SZ_FNAME + 2] = "";
+    xvt_fsys_convert_fspec_to_str(&spec, buf, sizeof buf);
+    return buf;
+}
+
+void set_text(WINDOW dlg, int ctl, const char* text)
+{
+    if (WINDOW c = xvt_win_get_ctl(dlg, ctl)) xvt_vobj_set_title(c, text);
+}
+
+// The spool file type: the description's STRSPOOLEXT, else "SPO".
+std::string spool_type()
+{
+    const char* ext = drv_plotter_desc.spool_ext;
+    return drv_str_len(ext) > 0 ? std::string(ext, size_t(drv_str_len(ext))) : std::string("SPO");
+}
+
+void put_type(FILE_SPEC& spec, const std::string& type)
+{
+    std::snprintf(spec.type, sizeof spec.type, "%s", type.c_str());
+}
+
+int digits(int n)
+{
+    int d = 1;
+    for (n = std::abs(n); n >= 10; n /= 10) ++d;
+    return d;
+}
+
+// ---------------------------------------------------------------- the dialog
+
+void show_file(WINDOW dlg)
+{
+    const SendFileState* s = sendfile_state;
+    char size[24];
+    std::snprintf(size, sizeof size, "%li", long(s ? s->file_size : 0));
+    set_text(dlg, SENDFILE_NAME, s ? s->spec.name : "");
+    set_text(dlg, SENDFILE_SIZE, size);
+    set_text(dlg, SENDFILE_PERCENT, "");
+}
+
+void clear_fields(WINDOW dlg)
+{
+    for (int ctl : {SENDFILE_NAME, SENDFILE_SIZE, SENDFILE_PERCENT}) set_text(dlg, ctl, "");
+}
+
+void update_buttons(WINDOW dlg)
+{
+    const bool named = sendfile_state && sendfile_state->spec.name[0];
+    if (WINDOW c = xvt_win_get_ctl(dlg, SENDFILE_CHOOSE)) xvt_vobj_set_enabled(c, !spool_busy);
+    if (WINDOW c = xvt_win_get_ctl(dlg, SENDFILE_START)) {
+        xvt_vobj_set_enabled(c, named);
+        char title[256] = "";
+        sys_load_string(spool_busy ? STR_STOP : STR_START, title);
+        xvt_vobj_set_title(c, title);
+    }
+}
+
+void check_speed(int step)
+{
+    if (step < 0 || step > 2 || !s_radios[step]) return;
+    xvt_ctl_check_radio_button(s_radios[step], s_radios, 3);
+}
+
+void on_create(WINDOW dlg)
+{
+    sendfile_dialog = dlg;
+    for (int i = 0; i < 3; ++i) s_radios[i] = xvt_win_get_ctl(dlg, SENDFILE_SLOW + i);
+    check_speed(sendfile_state ? sendfile_state->speed : 1);
+    if (sendfile_state && sendfile_state->spec.name[0])
+        show_file(dlg);
+    else
+        clear_fields(dlg);
+    s_show_percent = 1;
+    update_buttons(dlg);
+    dlg_restore_pos(dlg, DLG_SENDFILE);
+}
+
+// Closes the dialog; the state stays while a transfer runs.
+void close_dialog(WINDOW dlg)
+{
+    sendfile_dialog = NULL_WIN;
+    if (!spool_busy) sendfile_free();
+    xvt_vobj_destroy(dlg);
+}
+
+// A control of the dialog; false when the dialog was closed.
+bool on_control(WINDOW dlg, int id)
+{
+    switch (id) {
+    case SENDFILE_START:
+        if (spool_busy) {
+            sendfile_abort();
+            set_text(dlg, SENDFILE_PERCENT, "");
+        } else {
+            sendfile_start();
+            s_show_percent = 1;
+        }
+        update_buttons(dlg);
+        return true;
+    case SENDFILE_CLOSE:
+        s_show_percent = 0;
+        close_dialog(dlg);
+        return false;
+    case SENDFILE_CHOOSE:
+        if (sendfile_choose())
+            show_file(dlg);
+        else
+            clear_fields(dlg);
+        update_buttons(dlg);
+        return true;
+    case SENDFILE_DONE:
+        show_file(dlg);
+        s_show_percent = 0;
+        sendfile_stop();
+        // After the stop: the buttons show the idle state.
+        update_buttons(dlg);
+        return true;
+    default:
+        if (id >= SENDFILE_SLOW && id <= SENDFILE_FAST && sendfile_state) {
+            sendfile_state->speed = id - SENDFILE_SLOW;
+            check_speed(sendfile_state->speed);
+        }
+        return true;
+    }
+}
+
+// ---------------------------------------------------------------- spool names
+
+// Asks for the spool name until one is accepted or the user cancels:
+// false without a name.
+bool ask_spool_name(FILE_SPEC* spec, int total)
+{
+    const std::string type = spool_type();
+    const bool own_type = drv_str_len(drv_plotter_desc.spool_ext) > 0;
+    while (true) {
+        FILE_SPEC s{};
+        s.dir = settings_spool_dir;
+        put_type(s, type);
+        const int answer = filedlg_save(&s, STR_SPOOL_TITLE, own_type ? -1 : STR_SPOOL_FILTER);
+        if (!std::strchr(s.name, '.')) {
+            const std::string named = std::string(s.name) + "." + type;
+            std::snprintf(s.name, sizeof s.name, "%s", named.c_str());
+        }
+        bool accepted = answer == 2;
+        if (accepted) {
+            settings_spool_dir = s.dir;
+            save_settings();
+        }
+        if (accepted && total != 1) {
+            const size_t base = std::strcspn(s.name, ".");
+            if (base + size_t(digits(total)) > SPOOL_NAME_MAX) {
+                accepted = false;
+                dlg_message_res(STR_NAME_TOO_LONG);
+            }
+        }
+        xvt_app_process_pending_events();
+        if (accepted) {
+            *spec = s;
+            return true;
+        }
+        // Only a refused name asks again: a cancel or a failing dialog ends.
+        if (answer != 2) return false;
+    }
+}
+
+// The spool file's name: without extension for FLAGS 0x1000, numbered
+// when the job has several files.
+std::string spool_name(const FILE_SPEC& spec, int index, int total)
+{
+    std::string name = spec.name;
+    if (drv_plotter_desc.flags & PDF_SPOOL_NO_EXT) name = name.substr(0, name.find('.'));
+    if (total > 1) {
+        const size_t dot = name.find('.');
+        const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+        char number[16];
+        std::snprintf(number, sizeof number, "%0*d", digits(total), std::abs(index));
+        name = name.substr(0, dot) + number + ext;
+    }
+    return name;
+}
+
+void spool_failed(int err)
+{
+    s_spool_failed = true;
+    plot_output.abort = 1;
+    plot_params.aborted = 1;
+    const char* values[2] = {s_spool_path.c_str(), std::strerror(err)};
+    char text[256];
+    dlg_res_fill_values(STR_SPOOL_NOT_WRITTEN, values, 2, text, sizeof text);
+    log_printf("spool file %s: %s", s_spool_path.c_str(), std::strerror(err));
+    dlg_message("%s", text);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the dialog and its commands
 
 int sendfile_command()
 {
-    PENDING_COMPONENT("sendfile");
+    if (!sendfile_dialog) {
+        if (!sendfile_state) {
+            sendfile_state = new (std::nothrow) SendFileState{};
+            if (!sendfile_state) return -1;
+            sendfile_state->file = -1;
+            sendfile_state->speed = 1;
+        }
+        xvt_dlg_create_res(WD_MODELESS, DLG_SENDFILE, EM_ALL, sendfile_dlg_cb, 0);
+    }
+    if (!sendfile_dialog) return -1;
+    xvt_vobj_set_visible(sendfile_dialog, true);
+    xvt_scr_set_focus_vobj(sendfile_dialog);
+    xvt_vobj_raise(sendfile_dialog);
     return 0;
+}
+
+long sendfile_dlg_cb(WINDOW dlg, EVENT* ep)
+{
+    if (!ep) return 0;
+    switch (ep->type) {
+    case E_CREATE:
+        on_create(dlg);
+        break;
+    case E_DESTROY:
+        dlg_save_pos(dlg, DLG_SENDFILE);
+        for (WINDOW& r : s_radios) r = NULL_WIN;
+        if (sendfile_dialog == dlg) sendfile_dialog = NULL_WIN;
+        return 0;
+    case E_CLOSE:
+        close_dialog(dlg);
+        return 0;
+    case E_CONTROL:
+        if (!on_control(dlg, ep->v.ctl.id)) return 0;
+        break;
+    case E_USER:
+        s_show_percent = 1;
+        break;
+    default:
+        break;
+    }
+    const SendFileState* s = sendfile_state;
+    if (s && s_show_percent && s->show_progress) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%i", int(s->percent));
+        set_text(dlg, SENDFILE_PERCENT, text);
+    }
+    return 0;
+}
+
+int sendfile_choose()
+{
+    SendFileState* state = sendfile_state;
+    if (!state) return 0;
+    FILE_SPEC spec{};
+    spec.dir = settings_spool_dir;
+    const bool own_type = drv_str_len(drv_plotter_desc.spool_ext) > 0;
+    put_type(spec, spool_type());
+    if (filedlg_open(&spec, STR_OPEN_TITLE, own_type ? -1 : STR_SEND_FILTER) != 2) return 0;
+    const int fd = os_open(path_of(spec).c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) return 0;
+    const off_t size = lseek(fd, 0, SEEK_END);
+    close(fd);
+    if (size < 0 || size > INT32_MAX) return 0;
+    state->file_size = int32_t(size);
+    state->show_progress = 0;
+    state->spec = spec;
+    return 1;
+}
+
+void sendfile_start()
+{
+    SendFileState* s = sendfile_state;
+    if (!s) return;
+    PortChannel& ch = sender_channel();
+    // The copy gets a device of its own: the plotter's stays the plotter's.
+    port_close(&ch);
+    ch = plot_settings.port;
+    ch.handle = ch.answer_handle = -1;
+    ch.channel_object = nullptr;
+    const size_t n = std::min(std::strlen(s->spec.name), sizeof ch.job_name - 1);
+    std::memcpy(ch.job_name, s->spec.name, n);
+    ch.job_name[n] = 0;
+    ch.flags |= PORT_FLAG_NEVER_ASK;
+    port_open(&ch, FIRST_TIMEOUT, drv_plotter_desc.timeout);
+
+    int code = 0;
+    if (ch.handle == -1) {
+        code = START_PORT_BUSY;
+    } else if ((s->file = os_open(path_of(s->spec).c_str(), O_RDONLY | O_CLOEXEC, 0)) < 0) {
+        code = START_NO_FILE;
+    } else {
+        const off_t size = lseek(s->file, 0, SEEK_END);
+        lseek(s->file, 0, SEEK_SET);
+        s->file_size = int32_t(std::clamp<off_t>(size, 0, INT32_MAX));
+        s->left = s->file_size;
+        s->buf_len = SENDFILE_PIECE;
+        s->buffer = new (std::nothrow) char[size_t(SENDFILE_PIECE)]();
+        if (!s->buffer) code = START_NO_BUFFER;
+    }
+    if (code == 0) {
+        s->buf_pos = s->buf_len;
+        s->show_progress = 0;
+        sendfile_refill();
+        s->show_progress = 1;
+        send_timer_start();
+        spool_busy = 1;
+        return;
+    }
+    // Nothing starts: what was opened is closed again at once.
+    sendfile_finish();
+    if (code == START_PORT_BUSY)
+        dlg_message_res(STR_PORT_BUSY);
+    else
+        dlg_message_res_value(STR_SPOOLER_ERROR, std::to_string(code).c_str());
+}
+
+void sendfile_refill()
+{
+    SendFileState* s = sendfile_state;
+    if (!s || !s->buffer || s->buf_pos < s->buf_len || s->left <= 0) return;
+    if (s->left < s->buf_len) s->buf_len = s->left;
+    int32_t got = 0;
+    while (got < s->buf_len) {
+        const ssize_t r = read(s->file, s->buffer + got, size_t(s->buf_len - got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += int32_t(r);
+    }
+    s->buf_pos = 0;
+    if (got < s->buf_len) {
+        // The file shrank or cannot be read: what was read goes out, then
+        // the transfer ends, and the user is told.
+        s->buf_len = got;
+        s->left = got;
+        dlg_message_res_value(STR_SPOOLER_ERROR, std::to_string(SEND_READ_FAILED).c_str());
+    }
+    s->percent = s->file_size > 0 ? int32_t((int64_t(s->file_size) - s->left) * 100 / s->file_size) : 0;
+    if (s->show_progress && sendfile_dialog) {
+        EVENT ev{};
+        ev.type = E_USER;
+        xvt_win_dispatch_event(sendfile_dialog, &ev);
+    }
+}
+
+void sendfile_abort()
+{
+    SendFileState* s = sendfile_state;
+    if (s && !s->paused) send_timer_stop();
+    const char* abort = drv_plotter_desc.str_abort;
+    if (drv_str_len(abort) > 0) port_write(&sender_channel(), abort, drv_str_len(abort));
+    sendfile_finish();
+}
+
+void sendfile_stop()
+{
+    SendFileState* s = sendfile_state;
+    if (s) s->show_progress = 0;
+    send_finished = 0;
+    if (!s || !s->paused) send_timer_stop();
+    sendfile_finish();
+}
+
+void sendfile_finish()
+{
+    spool_busy = 0;
+    port_close(&sender_channel());
+    SendFileState* s = sendfile_state;
+    if (!s) return;
+    if (s->file >= 0) close(s->file);
+    s->file = -1;
+    delete[] s->buffer;
+    s->buffer = nullptr;
+}
+
+void sendfile_free()
+{
+    SendFileState* s = sendfile_state;
+    if (!s) return;
+    if (s->file >= 0) close(s->file);
+    delete[] s->buffer;
+    delete s;
+    sendfile_state = nullptr;
+}
+
+void sendfile_check_finished()
+{
+    static bool busy = false;
+    if (!send_finished || busy) return;
+    busy = true;
+    if (sendfile_dialog) {
+        EVENT ev{};
+        ev.type = E_CONTROL;
+        ev.v.ctl.id = SENDFILE_DONE;
+        xvt_win_dispatch_event(sendfile_dialog, &ev);
+    }
+    if (send_finished) sendfile_stop();
+    busy = false;
+}
+
+// ---------------------------------------------------------------- spool files
+
+void plot_spool_open(int32_t* handle, FILE_SPEC* spec, int index, int total)
+{
+    if (!handle || !spec) return;
+    *handle = -1;
+    drv_hooks.drv_send = plot_spool_write;
+    s_spool_path.clear();
+    s_spool_failed = false;
+    if (index < 0 && !ask_spool_name(spec, total)) return;
+    if (!spec->name[0] || !os_dir_exists(spec->dir.path)) return;
+    FILE_SPEC file = *spec;
+    std::snprintf(file.name, sizeof file.name, "%s", spool_name(*spec, index, total).c_str());
+    const std::string path = path_of(file);
+    *handle = os_open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (*handle < 0) {
+        dlg_message_res_value(STR_SPOOL_NOT_MADE, path.c_str());
+        return;
+    }
+    s_spool_path = path;
+}
+
+int plot_spool_write(PortChannel*, const char* data, int32_t length)
+{
+    const int fd = plot_settings.port.handle;
+    if (!data || fd < 0 || s_spool_failed) return 0;
+    const size_t n = length > 0 ? size_t(length) : std::strlen(data);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t r = write(fd, data + done, n - done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            spool_failed(r < 0 ? errno : ENOSPC);
+            break;
+        }
+        done += size_t(r);
+    }
+    return int(done);
+}
+
+const char* plot_spool_path()
+{
+    return s_spool_path.c_str();
 }

@@ -1,12 +1,31 @@
-// The file sender: sends a finished plot file to the current plotter's port
-// in the background (menu command 265, dialog 160 "Datei senden"), through
-// the serial output spooler of plot/ports/spooler.h; and the spool files a
-// plot job writes instead of the port.
+// The file sender and spool files. A plot job in spool mode writes the
+// device's command bytes into spool files instead of the port (one per
+// segment, or one for the job); the file sender (menu command 265, the
+// modeless dialog 160 "Datei senden") later sends such a file, or any
+// other, to the current plotter's port in the background, through the
+// serial output spooler of plot/ports/spooler.h.
+//
+// The transfer uses the sender's own channel (port_channels
+// [PORT_CHANNEL_SENDER]), a copy of the plotter's channel made with its
+// device closed at every start. It ends when the spooler has sent the last
+// byte and the application's native message hook (docfile/filedlg.h)
+// notices it, or when the user stops it ("Stop" sends the description's
+// STRABORT first).
+//
+// Spool names: asked with the save dialog in the directory "SPOOLDIR" of
+// the settings, type "SPO" or the description's STRSPOOLEXT; numbered
+// files take the number of the segment with as many digits as the number
+// of files has ("PLOT01.SPO" .. "PLOT12.SPO").
+//
+// Everything runs on the user-interface thread: the spooler's timer calls
+// sendfile_refill between window messages.
 #pragma once
 
 #include "platform/toolkit/xvt.h"
 
 #include <cstdint>
+
+struct PortChannel;
 
 // The state of a transfer: one record, made when the dialog is first
 // opened, kept while a transfer runs (also after the dialog was closed).
@@ -24,15 +43,69 @@ struct SendFileState {
     int32_t paused;         // set and cleared by the spooler's pause and resume
 };
 
+// The dialog of the file sender and its controls.
+enum {
+    DLG_SENDFILE = 160,
+    SENDFILE_NAME = 1,     // the file's name
+    SENDFILE_SIZE = 3,     // its size
+    SENDFILE_PERCENT = 4,  // percentage sent
+    SENDFILE_START = 5,    // "Start" / "Stop"
+    SENDFILE_CLOSE = 6,
+    SENDFILE_CHOOSE = 7,  // "Setzen"
+    SENDFILE_SLOW = 8,    // the speed steps: 8, 9, 10
+    SENDFILE_FAST = 10,
+    SENDFILE_DONE = 1001,  // the control event of a transfer's end
+};
+
+// The bytes read from the file at a time.
+constexpr int32_t SENDFILE_PIECE = 4096;
+
 // The state, null before the dialog was first opened.
 extern SendFileState* sendfile_state;
 // The open dialog 160, NULL_WIN when it is closed.
 extern WINDOW sendfile_dialog;
+// 1 from a successful start until the transfer has ended.
+extern int16_t spool_busy;
 
-// Reads the next piece of the file into the buffer; the spooler calls it
-// when the buffer is used up and bytes remain.
-void sendfile_refill();
-
-// Menu command 265 ("&Datei senden..."): opens the dialog; 0, or -1 when
-// the state cannot be allocated or the dialog not created.
+// Menu command 265 ("&Datei senden..."): opens the dialog (making the
+// state first), shows it and raises it; 0, or -1 when the state cannot be
+// allocated or the dialog not created.
 int sendfile_command();
+// The handler of dialog 160. 0.
+long sendfile_dlg_cb(WINDOW dlg, EVENT* ep);
+// The open dialog for the file to send: 1 when a readable file was chosen
+// (its size taken), else 0 (the previous choice stays).
+int sendfile_choose();
+// Opens the sender's channel and the file and starts the spooler; tells
+// the user when the port is busy (2037) or the file or buffer fails
+// (2036, -4 / -5; the port is then closed again).
+void sendfile_start();
+// Stops a running transfer at once: STRABORT, then sendfile_finish.
+void sendfile_abort();
+// Ends a transfer without STRABORT.
+void sendfile_stop();
+// Closes the channel and the file and frees the buffer; spool_busy 0.
+void sendfile_finish();
+// Reads the next piece of the file into the used-up buffer; the spooler
+// calls it while bytes remain.
+void sendfile_refill();
+// Closes the file and frees the state.
+void sendfile_free();
+// What the native message hook does after every message: when the spooler
+// has sent the last byte, the dialog gets the control event SENDFILE_DONE,
+// or, without a dialog, the transfer is stopped here.
+void sendfile_check_finished();
+
+// Spool files of a plot job. With index -1 asks for the name (kept in
+// spec) and opens the first file; with index 1 or more opens file number
+// index of total under the name asked before. *handle receives the
+// descriptor, or -1. drv_send becomes plot_spool_write either way.
+void plot_spool_open(int32_t* handle, FILE_SPEC* spec, int index, int total);
+// The drv_send of spooling: writes to the spool file of the plotter's
+// channel (whatever channel it is given); length 0 means up to the zero
+// byte. The count written; 0 when there is no file or the write failed:
+// then the user is told once, naming the file, and the job is abandoned
+// (plot_output.abort and plot_params.aborted).
+int plot_spool_write(PortChannel* ch, const char* data, int32_t length);
+// The path of the open spool file, "" without one.
+const char* plot_spool_path();

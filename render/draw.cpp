@@ -380,7 +380,7 @@ void emit(PointRun& r, int32_t kind, double x, double y)
         if (kind == PT_MOVE)
             ++job->stat_paths;
         else if (r.have_out)
-            job->stat_length += std::hypot(x - r.out_x, y - r.out_y);
+            job->stat_length += std::sqrt((x - r.out_x) * (x - r.out_x) + (y - r.out_y) * (y - r.out_y));
         ++job->stat_points;
         if (job->flags & OJF_EMIT) {
             const PathPoint p{kind, x, y};

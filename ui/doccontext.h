@@ -33,6 +33,7 @@ enum : uint32_t {
     WINKIND_PLOT = 0x20,  // a copy rendering for plotter, printer or export
     WINKIND_TEXT_EDIT = 0x80,
     WINKIND_SPACING_EDITOR = 0x200,
+    WINKIND_NO_WINDOW = 0x400,  // a plot context without a plot window: segments plot silently
 };
 
 // Document flags (`doc_flags`).

@@ -13,6 +13,7 @@
 #include "document/select.h"
 #include "platform/draw/dc.h"
 #include "plot/plot.h"
+#include "plot/plotseg.h"
 #include "render/vcache.h"
 #include "text/tedit.h"
 #include "ui/doccontext.h"

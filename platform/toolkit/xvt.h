@@ -277,7 +277,7 @@ enum : long {
     ATTR_SCREEN_VRES = 403,  // and its vertical one
     ATTR_NATIVE_GRAPHIC_CONTEXT = 601,
     ATTR_NATIVE_WINDOW = 602,
-    ATTR_NATIVE_HOOK = 703,        // backend message hook (set, kept for the backend)
+    ATTR_NATIVE_HOOK = 703,        // XVT_NATIVE_HOOK called after every message
     ATTR_APP_MODAL_BOX = 704,      // 1 while the program's message box is open
     ATTR_ERRMSG_HANDLER = 706,     // XVT_ERRMSG_HANDLER
     ATTR_EVENT_HOOK = 710,         // XVT_EVENT_HOOK offered every event first
@@ -290,6 +290,10 @@ typedef long (*XVT_ERRMSG_HANDLER)(int severity, long id, const char* text);
 // Sees every event before its window: 0 when it consumed the event, any
 // other value lets the window have it.
 typedef long (*XVT_EVENT_HOOK)(WINDOW win, EVENT* ep);
+// Called after every message the toolkit has handed out: each event a
+// window's handler received (win and the event) and each timer callback
+// (no window, an E_TIMER event).
+typedef void (*XVT_NATIVE_HOOK)(WINDOW win, const EVENT* ep);
 
 // ---------------------------------------------------------------- application
 

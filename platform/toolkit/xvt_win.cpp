@@ -96,6 +96,14 @@ XvtWin* new_window(WIN_TYPE type, XvtWin* parent, const RCT& rct)
     return w;
 }
 
+// The native hook after a message; win null when it is gone or there was
+// none (a timer callback).
+void after_message(XvtWin* w, const EVENT* ev)
+{
+    XVT_NATIVE_HOOK hook = g ? (XVT_NATIVE_HOOK)g->attrs[ATTR_NATIVE_HOOK] : nullptr;
+    if (hook) hook(w, ev);
+}
+
 long dispatch(XvtWin* w, EVENT* ev)
 {
     if (!g || !w || !g->live.count(w)) return 0;
@@ -106,6 +114,7 @@ long dispatch(XvtWin* w, EVENT* ev)
     if (!taken && g->live.count(w) && w->eh && (w->mask & EM_BIT(ev->type))) result = w->eh(w, ev);
     --g->depth;
     free_graveyard();
+    after_message(g->live.count(w) ? w : nullptr, ev);
     return result;
 }
 
@@ -1969,6 +1978,10 @@ void xvt_input_timer(long id)
         XVT_TIMER_PROC proc = it->second.proc;
         void* data = it->second.data;
         proc(id, data);
+        EVENT ev{};
+        ev.type = E_TIMER;
+        ev.v.timer.id = id;
+        after_message(nullptr, &ev);
         return;
     }
     EVENT ev{};

@@ -4,9 +4,11 @@
 #include "plot/plot.h"
 #include "plot/plotdef.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <initializer_list>
 
 char drv_cmd[DRV_CMD_SIZE];
 
@@ -33,10 +35,21 @@ int drv_sendf(const char* fmt, ...)
     return drv_hooks.drv_send(&plot_settings.port, drv_cmd, 0);
 }
 
-double drv_trunc(double v)
+int drv_send_pair(const char* a, const char* b, long x, long y, const char* tail)
 {
-    const double r = std::round(v);
-    return std::fabs(v - r) < 1e-6 ? r : std::trunc(v);
+    // Room for the two numbers and the comma is kept free by the texts.
+    constexpr int NUMBERS = 48;
+    char* p = drv_cmd;
+    char* const end = drv_cmd + sizeof drv_cmd - 1;
+    for (const char* t : {a, b})
+        for (; t && *t && p < end - NUMBERS; ++t) *p++ = *t;
+    p = std::to_chars(p, end, x).ptr;
+    *p++ = ',';
+    p = std::to_chars(p, end, y).ptr;
+    for (; tail && *tail && p < end; ++tail) *p++ = *tail;
+    *p = 0;
+    if (!drv_hooks.drv_send) return 0;
+    return drv_hooks.drv_send(&plot_settings.port, drv_cmd, int32_t(p - drv_cmd));
 }
 
 double drv_round2(double v)

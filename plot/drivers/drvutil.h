@@ -4,6 +4,7 @@
 
 #include "geometry/geom.h"
 
+#include <cmath>
 #include <cstdint>
 
 // Sends a string of the plotter description through the bound drv_send on
@@ -22,11 +23,29 @@ extern char drv_cmd[DRV_CMD_SIZE];
 // Formats the program's own format into the command buffer and sends it as
 // text on the plotter's channel. The send's answer, 0 without drv_send.
 int drv_sendf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Sends the two texts, the pair "x,y" in decimal and the tail text, the
+// form of most moves and draws (the bytes of drv_sendf("%s%s%ld,%ld%s",
+// ...) without its formatter). The send's answer, 0 without drv_send.
+int drv_send_pair(const char* a, const char* b, long x, long y, const char* tail = "");
 
 // Truncation toward zero as the writers turn millimetres into device
 // units, where a value a rounding error short of a whole number (10.1 mm
-// at 40 units is 403.99999999999994) counts as that number.
-double drv_trunc(double v);
+// at 40 units is 403.99999999999994) counts as that number. (Inline: it
+// runs for every coordinate of a job.)
+inline double drv_trunc(double v)
+{
+    // The integer conversion truncates at once; beyond its range the
+    // library does.
+    if (!(std::fabs(v) < 9.0e15)) {
+        const double r = std::round(v);
+        return std::fabs(v - r) < 1e-6 ? r : std::trunc(v);
+    }
+    const double t = double(int64_t(v));
+    const double f = v - t;
+    if (f > 1.0 - 1e-6) return t + 1.0;
+    if (f < -(1.0 - 1e-6)) return t - 1.0;
+    return t;
+}
 // Rounds to two decimals, as "%.2lf" writes the value.
 double drv_round2(double v);
 // A point in output millimetres as device coordinates: (x + PLOTOFFSETX) x

@@ -81,7 +81,7 @@ void send_absolute_draw(const DPoint* p)
         if (single)
             drv_sendf("%s;PD%ld,%ld", prefix, x, y);
         else
-            drv_sendf("%s%s%ld,%ld", prefix, separator(), x, y);
+            drv_send_pair(prefix, separator(), x, y);
     }
 }
 
@@ -92,7 +92,11 @@ void send_relative_draw(const DPoint* p)
     DPoint step{};
     plot_rel_delta(p, &step);
     const bool fixed = has_flag(PDF_FIXED_POINT), single = has_flag(PDF_SINGLE_DRAWS);
-    step = fixed ? DPoint{drv_round2(step.y), drv_round2(step.x)} : DPoint{drv_trunc(step.y), drv_trunc(step.x)};
+    // Steps cut to whole units are whole already.
+    if (fixed)
+        step = DPoint{drv_round2(step.y), drv_round2(step.x)};
+    else if (plot_output.rel_quantum != 1.0)
+        step = DPoint{drv_trunc(step.y), drv_trunc(step.x)};
     if (step.x == 0 && step.y == 0) return;
     const char* prefix = take_prefix(relative_prefix());
     if (fixed) {
@@ -104,7 +108,7 @@ void send_relative_draw(const DPoint* p)
         if (single)
             drv_sendf("%s;PD%ld,%ld", prefix, long(step.x), long(step.y));
         else
-            drv_sendf("%s%s%ld,%ld", prefix, separator(), long(step.x), long(step.y));
+            drv_send_pair(prefix, separator(), long(step.x), long(step.y));
     }
     plot_rel_advance(&step);
 }
@@ -226,7 +230,7 @@ void hpgl_move(DocContext*, DPoint* point)
     } else {
         o.rel_base_x = drv_trunc(d.x);
         o.rel_base_y = drv_trunc(d.y);
-        drv_sendf(";PU;PA%ld,%ld;\r\n", long(o.rel_base_x), long(o.rel_base_y));
+        drv_send_pair(";PU;PA", "", long(o.rel_base_x), long(o.rel_base_y), ";\r\n");
     }
 }
 

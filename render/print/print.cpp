@@ -11,3 +11,9 @@ void prn_bind_hooks(DocContext*)
 {
     PENDING_COMPONENT("print");
 }
+
+int16_t prn_print_job(DocContext*)
+{
+    PENDING_COMPONENT("print");
+    return 0;
+}

@@ -18,6 +18,10 @@ struct PrintRecord {
 // Null outside print mode.
 extern PrintRecord* prn_record;
 
+// The print job of a plot job in print mode on the plot document: 1 when
+// every run was printed, 0 when the start hook refused or memory failed.
+int16_t prn_print_job(DocContext* plot_doc);
+
 // The driver binding of command language 5: the print hooks of the
 // device.
 void prn_bind_hooks(DocContext* ctx);

@@ -3,7 +3,6 @@
 // resume, the end of a transfer, and a serial line held by XOFF.
 #include "portfixture.h"
 
-#include "core/pending.h"
 #include "platform/toolkit/res.h"
 #include "plot/ports/spooler.h"
 #include "plot/sendfile.h"
@@ -142,14 +141,27 @@ TEST_F(Spooler, PauseAndResume)
 
 TEST_F(Spooler, UsedUpBufferAsksTheSenderForMore)
 {
-    load(300, 2);
-    state_.left = 5000;  // more of the file to come
+    // 700 bytes of a file: the first 300 in the buffer, the rest read by
+    // the file sender's refill when the buffer is used up.
+    const std::string whole = pattern(700, 3), path = dir_ + "/whole.plt";
+    std::ofstream(path, std::ios::binary) << whole;
+    load(300, 2, 700);
+    data_.replace(0, 300, whole, 0, 300);
+    state_.left = 700;
+    state_.file = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(state_.file, 0);
+    ASSERT_EQ(lseek(state_.file, 300, SEEK_SET), 300);
     send_timer_start();
     xvt_headless_advance(200);
     EXPECT_EQ(sent(), 300);
-    xvt_headless_advance(100);
-    EXPECT_TRUE(pending_component_was_called("sendfile"));  // the refill
-    EXPECT_EQ(send_finished, 0);
+    xvt_headless_advance(100);  // the refill: 300 more in the buffer
+    EXPECT_EQ(state_.buf_pos, 0);
+    EXPECT_EQ(state_.percent, 42);
+    for (int i = 0; i < 5; ++i) xvt_headless_advance(100);
+    EXPECT_EQ(read_file(out_), whole);
+    EXPECT_EQ(send_finished, 1);
+    close(state_.file);
+    state_.file = -1;
 }
 
 TEST_F(Spooler, HeldSerialLineLetsTicksPass)

@@ -30,6 +30,7 @@
 #include "render/draw.h"
 #include "render/out.h"
 #include "ui/doccontext.h"
+#include "../support/outline_painter.h"
 
 namespace render_test {
 
@@ -122,40 +123,8 @@ struct TestObject {
     TestObject& operator=(const TestObject&) = delete;
 };
 
-// The painter of the tests: each layer of the object's outline through the
-// render stage as container points, a colour layer per layer when there
-// are several.
-inline int paint(DocContext* doc, DocObject* obj, uint32_t extra_flags = 0)
-{
-    OutlineJob job{};
-    job.fd = -1;
-    job.flags = OJF_CONTAINER | extra_flags;
-    job.scale_x = job.scale_y = 1.0;
-    draw_outline_begin(&job, doc, obj);
-    const int layers = cnta_query(obj->outline, CNTAQ_LAYERS, nullptr);
-    int rc = 0;
-    for (int i = 0; i < layers; ++i) {
-        PathLayer* layer = nullptr;
-        cnta_get_layer(obj->outline, i, &layer);
-        if (layers > 1) {
-            PathLayer* colour = layr_new(1);
-            ColorSpec c{};
-            layr_get_colour(layer, &c);
-            layr_set_colour(colour, &c);
-            if (draw_outline_add_layer(doc, colour) != 0) layr_free(colour);
-        }
-        const int pools = layr_query(layer, LAYRQ_POOLS, nullptr);
-        for (int j = 0; j < pools; ++j) {
-            PointPool* pool = nullptr;
-            layr_get_pool(layer, j, &pool);
-            job.count = pool_query(pool, POOLQ_COUNT, nullptr);
-            job.points = pool_points(pool);
-            rc = draw_outline_points(&job);
-        }
-    }
-    draw_outline_end(&job);
-    return rc;
-}
+// The painter of the tests (tests/support/outline_painter.h).
+using outline_painter::paint;
 
 inline int live_pools()
 {

@@ -1,0 +1,284 @@
+// The plot stream of whole jobs: plot_job_run on an HPGL cutter whose port
+// an output module has taken over and throws away (a null sink), for a
+// document of 10,000 lettering-sized objects (1.36 million segments) and
+// for one of a million line segments in long paths.
+// Reported: bytes of HPGL per second, their ratio to what a 100 Mbit/s
+// network link (12.5 MB/s) drains, the peak memory of the process and how
+// much it grew while the jobs ran (the stream is written as it is made,
+// never held whole).
+#include "core/appinfo.h"
+#include "core/bus.h"
+#include "core/ini.h"
+#include "core/msgcodes.h"
+#include "document/object.h"
+#include "document/objframe.h"
+#include "geometry/container.h"
+#include "geometry/layer.h"
+#include "geometry/pool.h"
+#include "platform/toolkit/headless.h"
+#include "plot/driver.h"
+#include "plot/override.h"
+#include "plot/plot.h"
+#include "plot/plotdef.h"
+#include "plot/plotjob.h"
+#include "plot/port.h"
+#include "plot/segments.h"
+#include "render/draw.h"
+#include "render/out.h"
+#include "ui/doccontext.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double LINK_BYTES_PER_SECOND = 12.5e6;  // 100 Mbit/s
+
+long long g_bytes = 0;
+
+// The output module: takes the port over and counts what it is given.
+int null_sink(uint32_t code, void* data, intptr_t)
+{
+    if (code != PORT_MSG_WRITE) return 0;
+    auto* m = static_cast<PortWriteMsg*>(data);
+    const long long n = m->length > 0 ? m->length : (long long)std::strlen(m->data);
+    g_bytes += n;
+    return int(n);
+}
+
+// The painter of the bench's objects: their outline through the render
+// stage, as a module drawing its own objects does.
+int painter(uint32_t code, void* data, intptr_t)
+{
+    if (code != EV_PLOT_OBJECT_BEGIN) return 0;
+    auto* rec = static_cast<DrawEventRecord*>(data);
+    DocObject* obj = rec->obj;
+    if (!obj || !obj->outline) return 0;
+    OutlineJob job{};
+    job.fd = -1;
+    job.flags = OJF_CONTAINER;
+    job.scale_x = job.scale_y = 1.0;
+    draw_outline_begin(&job, rec->doc, obj);
+    PathLayer* layer = cnta_layer(obj->outline, 0);
+    const int pools = layer ? layr_query(layer, LAYRQ_POOLS, nullptr) : 0;
+    for (int j = 0; j < pools; ++j) {
+        PointPool* pool = nullptr;
+        layr_get_pool(layer, j, &pool);
+        job.count = pool_query(pool, POOLQ_COUNT, nullptr);
+        job.points = pool_points(pool);
+        draw_outline_points(&job);
+    }
+    draw_outline_end(&job);
+    return 1;
+}
+
+long peak_rss_kb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+struct Document {
+    DocContext doc{};
+    std::vector<DocObject*> objects;
+
+    ~Document()
+    {
+        for (DocObject* o : objects) {
+            cnta_free(o->outline);
+            std::free(o);
+        }
+    }
+    void add(std::vector<PointPool*> paths)
+    {
+        PathLayer* layer = layr_new(int(paths.size()));
+        for (PointPool* p : paths) layr_append_pool(layer, &p);
+        OutlineContainer* c = cnta_new(1);
+        cnta_append_layer(c, &layer);
+        auto* o = static_cast<DocObject*>(std::calloc(1, sizeof(DocObject)));
+        o->type = OBJ_VECTOR;
+        o->flags = OBJF_OUTLINE;
+        o->width_factor = 1.0;
+        o->outline = c;
+        o->doc = &doc;
+        o->id = int32_t(objects.size()) + 1;
+        DRect box{};
+        cnta_query(c, CNTAQ_BBOX, &box);
+        c->bbox = box;
+        obj_calc_frame(o);
+        obj_calc_handles(&doc, o, o->frame, o->handles);
+        obj_calc_bbox(&doc, o);
+        o->prev = doc.last_object;
+        (doc.last_object ? doc.last_object->next : doc.first_object) = o;
+        doc.last_object = o;
+        ++doc.object_count;
+        objects.push_back(o);
+    }
+};
+
+PointPool* polyline(const std::vector<std::pair<double, double>>& pts)
+{
+    PointPool* p = pool_new(int(pts.size()));
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const PathPoint q{i == 0 ? PT_MOVE : PT_LINE, pts[i].first, pts[i].second};
+        pool_append_point(p, &q);
+    }
+    return p;
+}
+
+// 10,000 objects as lettering makes them, on a 100 x 100 grid: each a
+// letter-sized outline of 96 points (a rounded, wavy contour) with a
+// counter of 40 points, curves already flattened.
+void many_objects(Document& d)
+{
+    for (int i = 0; i < 10000; ++i) {
+        const double x = (i % 100) * 12.0 + 5, y = (i / 100) * 12.0 + 5;
+        std::vector<std::pair<double, double>> outer, inner;
+        for (int k = 0; k <= 96; ++k) {
+            const double a = 2 * M_PI * (k % 96) / 96, r = 4.5 + 0.4 * std::sin(5 * a);
+            outer.push_back({x + r * std::cos(a), y + r * std::sin(a)});
+        }
+        for (int k = 0; k <= 40; ++k) {
+            const double a = -2 * M_PI * (k % 40) / 40;
+            inner.push_back({x + 1.8 * std::cos(a), y + 2.2 * std::sin(a)});
+        }
+        d.add({polyline(outer), polyline(inner)});
+    }
+}
+
+// A million segments: 100 objects of 10 waves of 1000 segments.
+void many_segments(Document& d)
+{
+    for (int o = 0; o < 100; ++o) {
+        std::vector<PointPool*> waves;
+        for (int w = 0; w < 10; ++w) {
+            std::vector<std::pair<double, double>> pts;
+            const double y0 = (o * 10 + w) * 1.0;
+            for (int k = 0; k <= 1000; ++k) pts.push_back({k * 1.1, y0 + 0.4 * std::sin(k * 0.7)});
+            waves.push_back(polyline(pts));
+        }
+        d.add(waves);
+    }
+}
+
+class Setup {
+  public:
+    Setup()
+    {
+        dir_ = std::filesystem::temp_directory_path() / ("morvek_bench_" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_);
+        xvt_headless_open(1280, 800);
+        init_app_record();
+        std::snprintf(app_info->default_dir, sizeof app_info->default_dir, "%s", dir_.c_str());
+        ini_set_file((dir_ / "MORVEK7.INI").c_str());
+        std::ofstream(dir_ / "plotter.def") << "NAME=\"Bench\"\nID=1\nCMDLANGUAGE=1\nRESOLUTION=40\nQUALFAKT=0.2\n"
+                                               "WIDTH=1300\nHEIGHT=1300\nXOFFSET=0\nYOFFSET=0\nSTRINIT=\"IN;\"\n"
+                                               "STREND=\"SP0;\"\nSTRPENUP=\"PU;\"\nSTRPENDOWN=\"PD;\"\n";
+        message_initModule();
+        pool_init();
+        layr_init();
+        out_plot_init();
+        port_module_init();
+        plot_init();
+        drv_def_index();
+        drv_def_load(1, 0);
+        plot_select_plotter(1, 1, 1);
+        module_ = bus_subscribe(null_sink, MSG_CLASS_PORT, 100, 0);
+        painter_ = bus_subscribe(painter, MSG_CLASS_OBJECT, 100, 0);
+        override_ = PortOverride{module_, PORT_OVR_OPEN | PORT_OVR_CLOSE | PORT_OVR_ABORT_CLOSE | PORT_OVR_WRITE};
+        plot_override = &override_;
+    }
+    ~Setup()
+    {
+        plot_override = nullptr;
+        bus_unsubscribe(module_);
+        bus_unsubscribe(painter_);
+        plot_exit();
+        drv_def_free();
+        port_module_exit();
+        out_plot_exit();
+        layr_exit();
+        message_cleanupModule();
+        ini_close();
+        app_free_record();
+        xvt_headless_close();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    // The plot context of the document and its tiling.
+    void prepare(Document& d, DocContext& ctx)
+    {
+        xform_init(&d.doc.xform);
+        ctx = d.doc;
+        ctx.kind = WINKIND_PLOT | WINKIND_NO_WINDOW;
+        ctx.output_kind = OUT_PLOTTER;
+        DRect box = drect_empty();
+        for (DocObject* o : d.objects) {
+            drect_add(box, o->bbox.left, o->bbox.bottom);
+            drect_add(box, o->bbox.right, o->bbox.top);
+        }
+        plot_output.plot_area = DRect{1300, 0, 0, 1300};
+        plot_params.plot_doc = &d.doc;
+        plot_params.job_origin_x = box.left;
+        plot_params.job_origin_y = box.bottom;
+        plot_params.job_width = plot_params.mirror_width = box.right - box.left;
+        plot_params.job_height = plot_params.mirror_height = box.top - box.bottom;
+        calc_segments(&ctx, 1);
+    }
+
+  private:
+    std::filesystem::path dir_;
+    BusSubscriber* module_ = nullptr;
+    BusSubscriber* painter_ = nullptr;
+    PortOverride override_{};
+};
+
+void run(benchmark::State& state, void (*build)(Document&))
+{
+    Setup setup;
+    Document d;
+    build(d);
+    DocContext ctx{};
+    setup.prepare(d, ctx);
+    const long before = peak_rss_kb();
+    long long bytes = 0;
+    for (auto _ : state) {
+        g_bytes = 0;
+        plot_job_run(&ctx);
+        bytes += g_bytes;
+        benchmark::DoNotOptimize(g_bytes);
+    }
+    const long after = peak_rss_kb();
+    state.SetBytesProcessed(bytes);
+    state.counters["stream_bytes"] = double(g_bytes);
+    state.counters["link_ratio"] =
+        benchmark::Counter(double(bytes) / LINK_BYTES_PER_SECOND, benchmark::Counter::kIsRate);
+    state.counters["peak_rss_MB"] = double(after) / 1024.0;
+    state.counters["job_rss_growth_MB"] = double(after - before) / 1024.0;
+}
+
+void BM_TenThousandObjects(benchmark::State& state)
+{
+    run(state, many_objects);
+}
+BENCHMARK(BM_TenThousandObjects)->Unit(benchmark::kMillisecond);
+
+void BM_MillionSegments(benchmark::State& state)
+{
+    run(state, many_segments);
+}
+BENCHMARK(BM_MillionSegments)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,13 @@
+// Plot dimensioning: ordinate dimensions and a part list cut or drawn with
+// every copy of a job (settings key "MEASURE", levels 1 to 4).
+#pragma once
+
+struct DocContext;
+
+// Starts dimensioning for a job on ctx: 0, or 255 / 254 / 253 when its
+// font or memory is missing ("MEASURE" is then 0).
+int plot_dim_begin(DocContext* ctx);
+// Ends it.
+void plot_dim_end();
+// Draws the dimensions of the copy being plotted.
+void plot_dimension(DocContext* ctx);

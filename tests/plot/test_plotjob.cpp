@@ -1,0 +1,319 @@
+// The plot job runner: the order of the driver's hooks, the job events and
+// the port, the media feed between the segments and after the job, the
+// driver's answers, the phases and the failures that end a job early.
+#include "plotjob_fixture.h"
+#include "../support/files.h"
+
+#include <climits>
+#include <deque>
+#include <sstream>
+
+namespace {
+
+std::vector<std::string> g_trace;
+PlotDriverHooks g_real;
+PortIoHooks g_real_port;
+std::deque<int32_t> g_answers;  // of drv_segment_end; 1 when empty
+int16_t g_init_answer = 1;
+int16_t g_phase3_answer = 1;
+int32_t g_cut_count_at_final = -1;
+
+void trace(const std::string& s)
+{
+    g_trace.push_back(s);
+}
+
+int16_t rec_init(DocContext* c)
+{
+    trace("init");
+    if (g_real.drv_job_init) g_real.drv_job_init(c);
+    return g_init_answer;
+}
+int rec_end(DocContext* c)
+{
+    trace("end");
+    return g_real.drv_job_end ? g_real.drv_job_end(c) : 1;
+}
+int rec_abort(DocContext* c)
+{
+    trace("abort");
+    return g_real.drv_job_abort ? g_real.drv_job_abort(c) : 1;
+}
+int32_t rec_segment_end(DocContext*, int32_t column, int32_t row, double feed)
+{
+    std::ostringstream s;
+    s << "feed " << column << "," << row << " " << feed;
+    trace(s.str());
+    g_cut_count_at_final = plot_params.cut_count;
+    if (g_answers.empty()) return 1;
+    const int32_t a = g_answers.front();
+    g_answers.pop_front();
+    return a;
+}
+int16_t rec_phase(void*, int32_t phase)
+{
+    trace("phase " + std::to_string(phase));
+    return phase == DRV_PHASE_JOB_START ? g_phase3_answer : 1;
+}
+int rec_open(PortChannel* ch, int32_t a, int32_t b)
+{
+    trace("open");
+    return g_real_port.open(ch, a, b);
+}
+PortChannel* rec_close(PortChannel* ch)
+{
+    trace("close");
+    return g_real_port.close(ch);
+}
+
+int events(uint32_t code, void* data, intptr_t veto)
+{
+    if (code == EV_PLOT_JOB_BEGIN) {
+        trace("JOB_BEGIN");
+        return int(veto);
+    }
+    if (code == EV_PLOT_JOB_END) trace("JOB_END");
+    if (code == EV_PLOT_SEGMENT_BEGIN)
+        trace("seg " + std::to_string(plot_params.cur_column) + "," + std::to_string(plot_params.cur_row));
+    (void)data;
+    return 0;
+}
+
+class JobRunner : public PlotJobTest {
+  protected:
+    void SetUp() override
+    {
+        PlotJobTest::SetUp();
+        describe("CMDLANGUAGE=1\nRESOLUTION=40\nSTRINIT=\"IN;\"\nSTREND=\"SP0;\"\nSTRABORT=\"AB;\"\n"
+                 "STRPENUP=\"PU;\"\nSTRPENDOWN=\"PD;\"\nXOFFSET=0\nYOFFSET=0\nPORTTYPE=3");
+        out_ = dir_ + "/job.plt";
+        use_port(out_);
+        g_trace.clear();
+        g_answers.clear();
+        g_init_answer = g_phase3_answer = 1;
+        g_cut_count_at_final = -1;
+        veto_ = 0;
+        sub_ = bus_subscribe(events, MSG_CLASS_PLOT, 50, 0);
+    }
+    void TearDown() override
+    {
+        bus_unsubscribe(sub_);
+        PlotJobTest::TearDown();
+    }
+    // The port: a named file, there before the job with an old content.
+    void use_port(const std::string& path)
+    {
+        test_files::spit(path, "old");
+        plot_settings.port.kind = PORT_KIND_FILE;
+        std::snprintf(plot_settings.port.path, sizeof plot_settings.port.path, "%s", path.c_str());
+    }
+    // Runs the job with the bound hooks wrapped by the recorders.
+    void run()
+    {
+        bus_unsubscribe(sub_);
+        sub_ = bus_subscribe(events, MSG_CLASS_PLOT, 50, veto_);
+        plot_params.job_ctx = &ctx;
+        drv_bind_plotter(&ctx);
+        g_real = drv_hooks;
+        g_real_port = port_io;
+        drv_hooks.drv_job_init = rec_init;
+        drv_hooks.drv_job_end = rec_end;
+        drv_hooks.drv_job_abort = rec_abort;
+        drv_hooks.drv_segment_end = rec_segment_end;
+        drv_hooks.drv_phase = rec_phase;
+        port_io.open = rec_open;
+        port_io.close = rec_close;
+        plot_job_bound(&ctx);
+    }
+    // A job of that width (600 mm media: columns of 600) and height 50.
+    void job(double width)
+    {
+        const DRect box{50, 0, 0, width};
+        prepare(&box);
+    }
+
+    std::string out_;
+    intptr_t veto_ = 0;
+    BusSubscriber* sub_ = nullptr;
+};
+
+using Trace = std::vector<std::string>;
+
+TEST_F(JobRunner, SegmentsAndFeeds)
+{
+    struct Case {
+        const char* name;
+        int32_t options;
+        double width, position;
+        std::vector<int16_t> selection;  // empty: none selected
+        std::deque<int32_t> answers;
+        Trace trace;
+    } cases[] = {
+        {"one segment: no feed before it, the feed after it with option 0x4",
+         PLOPT_FEED_AFTER,
+         100,
+         0,
+         {},
+         {},
+         {"phase 3", "open", "init", "JOB_BEGIN", "seg 0,0", "feed 1,0 100", "JOB_END", "end", "close", "phase 4"}},
+        {"three segments: a feed before each",
+         0,
+         1500,
+         0,
+         {},
+         {},
+         {"phase 3", "open", "init", "JOB_BEGIN", "feed 0,0 0", "seg 0,0", "feed 1,0 600", "seg 1,0", "feed 2,0 600",
+          "seg 2,0", "JOB_END", "end", "close", "phase 4"}},
+        {"the writer feeds itself: not before the first, and with the stripe distance",
+         PLOPT_OWN_FEED,
+         1500,
+         0,
+         {},
+         {},
+         {"phase 3", "open", "init", "JOB_BEGIN", "seg 0,0", "feed 1,0 610", "seg 1,0", "feed 2,0 610", "seg 2,0",
+          "JOB_END", "end", "close", "phase 4"}},
+        {"a gap in the selection: the feed comes from the last plotted segment",
+         0,
+         1500,
+         100,
+         {1, 0, 1},
+         {},
+         {"phase 3", "open", "init", "JOB_BEGIN", "feed 0,0 0", "seg 0,0", "feed 2,0 500", "seg 2,0", "JOB_END", "end",
+          "close", "phase 4"}},
+        {"answer 2 skips a segment",
+         0,
+         1500,
+         0,
+         {},
+         {1, 2},
+         {"phase 3", "open", "init", "JOB_BEGIN", "feed 0,0 0", "seg 0,0", "feed 1,0 600", "feed 2,0 600", "seg 2,0",
+          "JOB_END", "end", "close", "phase 4"}},
+        {"answer 3 before the second segment ends the job; the first stays plotted",
+         0,
+         1500,
+         0,
+         {},
+         {1, 3},
+         {"phase 3", "open", "init", "JOB_BEGIN", "feed 0,0 0", "seg 0,0", "feed 1,0 600", "JOB_END", "end", "close",
+          "phase 4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_trace.clear();
+        g_answers = c.answers;
+        plot_settings.options = c.options;
+        plot_settings.stripe_dist = 10;
+        plot_output.job_pos_x = c.position;
+        job(c.width);
+        for (size_t i = 0; i < c.selection.size(); ++i) plot_output.seg_select[i] = c.selection[i];
+        run();
+        EXPECT_EQ(g_trace, c.trace);
+        EXPECT_EQ(plot_settings.stripe_dist, 10) << "the stripe distance comes back";
+        EXPECT_EQ(plot_output.abort, 0);
+        EXPECT_EQ(plot_settings.port.handle, -1);
+        EXPECT_EQ(test_files::slurp(out_).rfind("IN;", 0), 0u) << test_files::slurp(out_);
+        std::fill(plot_output.seg_select, plot_output.seg_select + plot_params.seg_count, int16_t(0));
+    }
+}
+
+TEST_F(JobRunner, CutOffAtTheEndOrNot)
+{
+    plot_settings.options = PLOPT_CUT_OFF;
+    plot_output.copies_x = 3;
+    plot_copydist_x = 10;
+    job(100);
+    struct {
+        int button;  // of "Nach dem Ende abschneiden ?"
+        std::string feed;
+        int32_t cut_count;
+    } cases[] = {{1, "feed 2147483647,0 320", 3}, {2, "feed 1,0 320", 2}};
+    for (const auto& c : cases) {
+        g_trace.clear();
+        xvt_headless_clear_shown();
+        const int button = c.button;
+        xvt_headless_push_step([button](WINDOW dlg) { xvt_headless_click_id(dlg, button); });
+        run();
+        ASSERT_EQ(xvt_headless_shown().size(), 1u);
+        EXPECT_NE(xvt_headless_shown()[0].text.find("Nach dem Ende abschneiden ?"), std::string::npos);
+        EXPECT_NE(std::find(g_trace.begin(), g_trace.end(), c.feed), g_trace.end()) << c.feed;
+        EXPECT_EQ(g_cut_count_at_final, c.cut_count) << "\"no\" takes exactly one position off";
+        EXPECT_EQ(plot_params.cut_list, nullptr) << "the list goes with the job";
+    }
+    plot_copydist_x = 0;
+}
+
+TEST_F(JobRunner, JobsThatEndEarly)
+{
+    struct Case {
+        const char* name;
+        int16_t phase3, init;
+        intptr_t veto;
+        bool bad_port;
+        Trace trace;
+        const char* file;  // what the port's file holds after the job
+    } cases[] = {
+        {"phase 3 refused: nothing is opened or broadcast", 0, 1, 0, false, {"phase 3"}, "old"},
+        {"the output cannot be opened: no hook runs, no event", 1, 1, 0, true, {"phase 3", "open", "phase 4"}, "old"},
+        {"the driver refuses the job: the output is closed again",
+         1,
+         0,
+         0,
+         false,
+         {"phase 3", "open", "init", "close", "phase 4"},
+         "IN;"},
+        {"a subscriber vetoes the job: abort hook, then end hook",
+         1,
+         1,
+         -1,
+         false,
+         {"phase 3", "open", "init", "JOB_BEGIN", "JOB_END", "abort", "end", "close", "phase 4"},
+         "IN;;PU;PA0,0;\r\nAB;;PU;PA0,0;\r\nSP0;"},
+    };
+    job(100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_trace.clear();
+        use_port(out_);
+        g_phase3_answer = c.phase3;
+        g_init_answer = c.init;
+        veto_ = c.veto;
+        use_port(c.bad_port ? dir_ + "/missing/job.plt" : out_);
+        run();
+        EXPECT_EQ(g_trace, c.trace);
+        EXPECT_EQ(test_files::slurp(out_), c.file);
+        EXPECT_EQ(plot_settings.port.handle, -1);
+    }
+    EXPECT_EQ(painted().size(), 0u);
+}
+
+TEST_F(JobRunner, ProgressCountsEveryCopyOfEverySegment)
+{
+    add(outline({rect(0, 0, 100, 50)}));
+    add(outline({rect(900, 0, 1000, 50)}));
+    plot_output.copies_y = 2;
+    prepare();
+    ASSERT_EQ(plot_params.seg_columns, 2);
+    int32_t total = 0, done = 0;
+    struct Probe {
+        static int at_end(uint32_t code, void* data, intptr_t user)
+        {
+            (void)data;
+            if (code != EV_PLOT_JOB_END) return 0;
+            auto* out = reinterpret_cast<int32_t*>(user);
+            out[0] = plot_params.progress_total;
+            out[1] = plot_params.progress_done;
+            return 0;
+        }
+    };
+    int32_t seen_values[2] = {};
+    BusSubscriber* probe = bus_subscribe(Probe::at_end, MSG_CLASS_PLOT, 10, reinterpret_cast<intptr_t>(seen_values));
+    run();
+    bus_unsubscribe(probe);
+    total = seen_values[0];
+    done = seen_values[1];
+    EXPECT_EQ(total, 8);  // 2 units x 2 segments x 2 copies
+    EXPECT_EQ(done, total);
+    EXPECT_EQ(painted().size(), 4u) << "each object in its segment, twice";
+}
+
+}  // namespace

@@ -1,0 +1,470 @@
+// Segment output: copies and their events, the objects a segment plots,
+// the output and object filters, the cross-cut list, the frames and marks
+// around a copy and the cut lines along the segment borders.
+#include "core/arry.h"
+#include "core/pending.h"
+#include "plot/plotwin.h"
+#include "plot/tooltab.h"
+#include "plotjob_fixture.h"
+#include "render/print/print.h"
+
+#include <cmath>
+
+namespace {
+
+struct Drawn {
+    char what;  // 'm' move, 'd' draw
+    double x, y;
+};
+std::vector<Drawn> g_drawn;
+void rec_move(DocContext*, DPoint* p)
+{
+    g_drawn.push_back({'m', p->x, p->y});
+}
+void rec_draw(DocContext*, DPoint* p)
+{
+    g_drawn.push_back({'d', p->x, p->y});
+}
+void rec_move_to(DocContext*, const PathPoint* p)
+{
+    g_drawn.push_back({'m', p->x, p->y});
+}
+void rec_draw_to(DocContext*, const PathPoint* p)
+{
+    g_drawn.push_back({'d', p->x, p->y});
+}
+
+std::vector<std::string> g_pending;
+void observe(const char* component, const char* function)
+{
+    g_pending.push_back(std::string(component) + ":" + function);
+}
+
+class PlotSeg : public PlotJobTest {
+  protected:
+    void SetUp() override
+    {
+        PlotJobTest::SetUp();
+        describe("CMDLANGUAGE=1\nRESOLUTION=40\nSTRPENUP=\"PU;\"\nSTRPENDOWN=\"PD;\"\nXOFFSET=0\nYOFFSET=0");
+        g_drawn.clear();
+    }
+    void TearDown() override
+    {
+        plot_copydist_x = plot_copydist_y = 0;
+        plot_segcut_x = plot_segcut_y = 0;
+        plot_window_open = 0;
+        plot_window = PlotWindow{};
+        pending_set_observer(nullptr);
+        PlotJobTest::TearDown();
+    }
+    // Binds the plotter for the prepared job; drv_send is the capture.
+    void bind()
+    {
+        plot_params.job_ctx = &ctx;
+        drv_bind_plotter(&ctx);
+        drv_hooks.drv_send = capture;
+        plot_output.clip_tolerance = 0.05;
+        take();
+    }
+    std::vector<SeenEvent> of(uint32_t code)
+    {
+        std::vector<SeenEvent> out;
+        for (const SeenEvent& e : seen())
+            if (e.code == code) out.push_back(e);
+        return out;
+    }
+};
+
+TEST_F(PlotSeg, CopiesAreBracketedXOutsideYInside)
+{
+    add(outline({rect(100, 100, 120, 110)}));
+    plot_copydist_x = plot_copydist_y = 5;
+    plot_output.copies_x = 2;
+    plot_output.copies_y = 3;
+    prepare();
+    bind();
+    plot_segment(&ctx, 0, 0);
+
+    const std::vector<SeenEvent> params = of(EV_PLOT_SEGMENT_PARAMS);
+    ASSERT_EQ(params.size(), 1u);
+    EXPECT_EQ(params[0].params.tag, MSGREC_SEGMENT);
+    EXPECT_EQ(params[0].params.size, int32_t(sizeof(SegmentParamsMsg)));
+    EXPECT_EQ(params[0].params.doc, &ctx);
+    EXPECT_EQ(params[0].params.copies_x, 2);
+    EXPECT_EQ(params[0].params.copies_y, 3);
+    EXPECT_EQ(params[0].params.pitch_x, 25);
+    EXPECT_EQ(params[0].params.pitch_y, 15);
+    const std::vector<uint32_t> order = codes();
+    ASSERT_GE(order.size(), 2u);
+    EXPECT_EQ(order.front(), EV_PLOT_SEGMENT_PARAMS);
+    EXPECT_EQ(order[1], EV_PLOT_SEGMENT_BEGIN);
+    EXPECT_EQ(order.back(), EV_PLOT_SEGMENT_END);
+
+    // Six pairs; each copy's objects are placed with the job's origin
+    // taken off the copy offset.
+    const std::vector<SeenEvent> begins = of(EV_PLOT_OBJECTS_BEGIN);
+    ASSERT_EQ(begins.size(), 6u);
+    EXPECT_EQ(count(EV_PLOT_OBJECTS_END), 6u);
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const SeenEvent& e = begins[size_t(i * 3 + j)];
+            EXPECT_DOUBLE_EQ(e.copy_x, i * 25 - 100) << i << "," << j;
+            EXPECT_DOUBLE_EQ(e.copy_y, j * 15 - 100) << i << "," << j;
+        }
+    EXPECT_EQ(painted().size(), 6u);
+    EXPECT_NE(take(), "");
+}
+
+TEST_F(PlotSeg, OneCopyPerSegmentStillReportsTheCopies)
+{
+    describe("CMDLANGUAGE=1\nRESOLUTION=40\nXOFFSET=0\nYOFFSET=0\nFLAGS=" + std::to_string(PDF_ONE_COPY));
+    add(outline({rect(0, 0, 20, 10)}));
+    plot_output.copies_x = plot_output.copies_y = 2;
+    prepare();
+    bind();
+    plot_segment(&ctx, 0, 0);
+    const std::vector<SeenEvent> params = of(EV_PLOT_SEGMENT_PARAMS);
+    ASSERT_EQ(params.size(), 1u);
+    EXPECT_EQ(params[0].params.copies_x, 2);
+    EXPECT_EQ(params[0].params.copies_y, 2);
+    EXPECT_EQ(count(EV_PLOT_OBJECTS_BEGIN), 1u);
+    EXPECT_EQ(painted().size(), 1u);
+    EXPECT_EQ(plot_output.copies_x, 2) << "the copies come back after the segment";
+    EXPECT_EQ(plot_output.copies_y, 2);
+}
+
+TEST_F(PlotSeg, ObjectsOutsideTheSegmentAreNotPaintedButCountAsDone)
+{
+    // Two objects 900 mm apart on a 600 mm media: one per column.
+    DocObject* left = add(outline({rect(0, 0, 100, 50)}));
+    DocObject* right = add(outline({rect(900, 0, 1000, 50)}));
+    prepare();
+    ASSERT_EQ(plot_params.seg_columns, 2);
+    bind();
+    plot_count_segments();
+    plot_progress_init(&ctx);
+    ASSERT_EQ(plot_params.progress_total, 4);  // 2 units x 2 segments
+
+    plot_segment(&ctx, 0, 0);
+    ASSERT_EQ(painted().size(), 1u);
+    EXPECT_EQ(painted()[0].obj, left);
+    EXPECT_EQ(plot_params.progress_done, 2) << "one painted, one skipped";
+    painted().clear();
+    plot_segment(&ctx, 1, 0);
+    ASSERT_EQ(painted().size(), 1u);
+    EXPECT_EQ(painted()[0].obj, right);
+    EXPECT_EQ(plot_params.progress_done, 4);
+
+    // Without the segment test (PlotParams flag 0x1) the next copy plots
+    // everything; the flag is cleared after it.
+    painted().clear();
+    plot_params.flags |= PPF_NO_SEGMENT_TEST;
+    plot_segment(&ctx, 0, 0);
+    EXPECT_EQ(painted().size(), 2u);
+    EXPECT_EQ(plot_params.flags & PPF_NO_SEGMENT_TEST, 0u);
+}
+
+TEST_F(PlotSeg, OutputFlagsLeaveObjectsOut)
+{
+    DocObject* o = add(outline({rect(0, 0, 10, 10)}));
+    struct {
+        const char* name;
+        uint32_t opmask;
+        int16_t printing, postscript;
+        int16_t passes;
+    } cases[] = {
+        {"plotted", 0, 0, 0, 1},
+        {"not plotted", OPM_NOPLOT, 0, 0, 0},
+        {"not plotted, but printed", OPM_NOPLOT, 1, 0, 1},
+        {"not printed on a GDI printer", 0x10000, 1, 0, 0},
+        {"but in PostScript", 0x10000, 1, 1, 1},
+        {"not printed in PostScript", 0x20000, 1, 1, 0},
+        {"plotted whatever the printers say", 0x30000, 0, 0, 1},
+    };
+    PrintRecord record{};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        o->opmask = c.opmask;
+        prn_active = c.printing;
+        record.postscript = c.postscript;
+        prn_record = c.printing ? &record : nullptr;
+        EXPECT_EQ(plot_output_filter(o), c.passes);
+        EXPECT_EQ(plot_next_object(&doc, nullptr, 0), c.passes ? o : nullptr);
+    }
+    prn_active = 0;
+    prn_record = nullptr;
+}
+
+TEST_F(PlotSeg, TheObjectFilterPassesColoursOrTheSelection)
+{
+    DocObject* red = add(outline({rect(0, 0, 10, 10)}), 0xFF0000);
+    DocObject* blue = add(outline({rect(20, 0, 30, 10)}), 0x0000FF);
+    DocObject* named = add(outline({rect(40, 0, 50, 10)}), 0x00FF00);
+    std::snprintf(named->color_spec.name, sizeof named->color_spec.name, "%s", "Folie 7");
+    // The filter list: all, selected, red, "Folie 7".
+    ToolListItem items[4] = {};
+    ColorSpec colours[4] = {};
+    items[2].colour = 0xFF0000;
+    items[3].colour = 0x123456;
+    std::snprintf(colours[3].name, sizeof colours[3].name, "%s", "Folie 7");
+    plot_window.filter_entries = items;
+    plot_window.colour_records = colours;
+    plot_window.total_entries = 4;
+    plot_output.tool_mode = 1;
+
+    auto passing = [&](DocContext* d) {
+        std::vector<DocObject*> out;
+        for (DocObject* o = plot_next_object(d, nullptr, 0); o; o = plot_next_object(d, o, 0)) out.push_back(o);
+        return out;
+    };
+    plot_window.filter = 2;  // without a current object entry 2 is a colour
+    EXPECT_EQ(passing(&doc), (std::vector<DocObject*>{red}));
+    plot_window.filter = 3;
+    EXPECT_EQ(passing(&doc), (std::vector<DocObject*>{named})) << "a named entry compares names only";
+    // With a current object, entry 1 is the selection and colours start at 2.
+    doc.current_object = blue;
+    plot_window.filter = 1;
+    EXPECT_EQ(passing(&doc), (std::vector<DocObject*>{blue}));
+    plot_window.filter = 2;
+    EXPECT_EQ(passing(&doc), (std::vector<DocObject*>{red}));
+    doc.current_object = nullptr;
+
+    // A text on a path that passes marks its path; a fitted object that
+    // does not is taken through its partner's colour.
+    DocObject path_obj{};
+    path_obj.flags = OBJF_PATH;
+    path_obj.color = 0xFF0000;
+    red->flags |= OBJF_ONPATH;
+    red->partner = &path_obj;
+    plot_window.filter = 2;
+    EXPECT_EQ(plot_tool_filter(&doc, &path_obj), 0) << "a path is never cut on its own";
+    EXPECT_EQ(plot_tool_filter(&doc, red), 1);
+    EXPECT_NE(path_obj.flags & OBJF_PLOT_MARK, 0u);
+    blue->flags |= OBJF_FITTED;
+    blue->partner = &path_obj;
+    EXPECT_EQ(plot_tool_filter(&doc, blue), 1);
+    EXPECT_NE(blue->flags & OBJF_PLOT_MARK, 0u);
+    red->partner = blue->partner = nullptr;
+    red->flags &= ~OBJF_ONPATH;
+    blue->flags &= ~(OBJF_FITTED | OBJF_PLOT_MARK);
+
+    // A passing member marks its group, which then passes.
+    DocObject group{};
+    group.type = OBJ_GROUP;
+    group.id = 500;
+    blue->flags |= OBJF_MEMBER;
+    blue->group_id = 500;
+    blue->color = 0xFF0000;
+    doc.last_object->next = &group;
+    group.prev = doc.last_object;
+    EXPECT_EQ(plot_tool_filter(&doc, &group), 0);
+    EXPECT_EQ(plot_tool_filter(&doc, blue), 1);
+    EXPECT_NE(group.flags2 & OBJF2_PLOT_GROUP, 0u);
+    EXPECT_EQ(plot_tool_filter(&doc, &group), 1);
+    doc.last_object->next = nullptr;
+    blue->flags &= ~OBJF_MEMBER;
+    plot_output.tool_mode = 0;
+}
+
+TEST_F(PlotSeg, ALayeredObjectKeepsOnlyTheFiltersColour)
+{
+    OutlineContainer* c = outline({rect(0, 0, 10, 10)});
+    ColorSpec a{}, b{};
+    std::snprintf(a.name, sizeof a.name, "%s", "Gold");
+    std::snprintf(b.name, sizeof b.name, "%s", "Silber");
+    cnta_add_colour(c, &a);
+    cnta_add_colour(c, &b);
+    DocObject* o = add(c);
+    ToolListItem items[3] = {};
+    ColorSpec colours[3] = {};
+    std::snprintf(colours[2].name, sizeof colours[2].name, "%s", "Silber");
+    plot_window.filter_entries = items;
+    plot_window.colour_records = colours;
+    plot_window.total_entries = 3;
+    plot_window.filter = 2;
+    EXPECT_EQ(plot_tool_filter(&doc, o), 1);
+    ArryHeader* left = nullptr;
+    cnta_query(c, CNTAQ_COLOURS, &left);
+    ASSERT_EQ(arry_count(left), 1);
+    ColorSpec kept{};
+    arry_get(left, 0, &kept);
+    EXPECT_STREQ(kept.name, "Silber");
+    std::snprintf(colours[2].name, sizeof colours[2].name, "%s", "Kupfer");
+    EXPECT_EQ(plot_tool_filter(&doc, o), 0);
+}
+
+TEST_F(PlotSeg, TheCutListTakesPositionsOnTheMedia)
+{
+    add(outline({rect(0, 0, 100, 50)}));
+    plot_settings.options = PLOPT_CUT_OFF;
+    plot_settings.stripe_dist = 20;
+    plot_copydist_x = 10;
+    plot_output.copies_x = 3;
+    prepare();
+    bind();
+    plot_cutlist_init(&ctx);
+    ASSERT_NE(plot_params.cut_list, nullptr);
+    plot_segment(&ctx, 0, 0);
+    // After each copy: its right end plus half the copy distance, after the
+    // last half the stripe distance.
+    ASSERT_EQ(plot_params.cut_count, 3);
+    EXPECT_EQ(plot_params.cut_list[0], 105);
+    EXPECT_EQ(plot_params.cut_list[1], 215);
+    EXPECT_EQ(plot_params.cut_list[2], 330);
+    // Beyond the media: dropped.
+    plot_output.copy_offset_x = 550;
+    plot_cutlist_add(0);
+    EXPECT_EQ(plot_params.cut_count, 3);
+    // The 101st position: dropped.
+    plot_output.copy_offset_x = 0;
+    plot_params.cut_count = PLOT_CUT_LIST_MAX - 1;
+    plot_cutlist_add(0);
+    plot_cutlist_add(0);
+    EXPECT_EQ(plot_params.cut_count, PLOT_CUT_LIST_MAX);
+    plot_cutlist_free(&ctx);
+    EXPECT_EQ(plot_params.cut_list, nullptr);
+    EXPECT_EQ(plot_params.cut_count, 0);
+}
+
+TEST_F(PlotSeg, RegistrationAndCornerMarksSurroundTheJobUnscaled)
+{
+    const DRect job{50, 0, 0, 100};
+    prepare(&job);
+    bind();
+    ctx.draw.move_to = rec_move_to;
+    ctx.draw.draw_to = rec_draw_to;
+    plot_params.flags |= PPF_SCALED;
+    plot_params.scale = 2;
+    plot_quality = 5;
+    drv_plotter_desc.quality_factor = 0.5;
+    plot_reg_marks(&ctx);
+    EXPECT_NE(plot_params.flags & PPF_SCALED, 0u) << "scaling is back";
+    EXPECT_EQ(plot_params.scale, 2);
+    // Eight marks: a cross of two moves and draws, then a circle.
+    const double at[8][2] = {{7, -7}, {-7, 7}, {-7, 43}, {7, 57}, {93, 57}, {107, 43}, {107, 7}, {93, -7}};
+    size_t i = 0;
+    for (const auto& a : at) {
+        ASSERT_LT(i + 4, g_drawn.size());
+        const Drawn cross[4] = {
+            {'m', a[0] - 3.5, a[1]}, {'d', a[0] + 3.5, a[1]}, {'m', a[0], a[1] - 3.5}, {'d', a[0], a[1] + 3.5}};
+        for (const Drawn& w : cross) {
+            EXPECT_EQ(g_drawn[i].what, w.what);
+            EXPECT_DOUBLE_EQ(g_drawn[i].x, w.x);
+            EXPECT_DOUBLE_EQ(g_drawn[i].y, w.y);
+            ++i;
+        }
+        ASSERT_EQ(g_drawn[i].what, 'm');
+        EXPECT_NEAR(g_drawn[i].x, a[0] - 2.5, 1e-9);
+        size_t points = 0;
+        for (; i < g_drawn.size() && (points == 0 || g_drawn[i].what == 'd'); ++i, ++points)
+            EXPECT_NEAR(std::hypot(g_drawn[i].x - a[0], g_drawn[i].y - a[1]), 2.5, 1e-6);
+        EXPECT_GE(points, 8u) << "the circle is flattened";
+    }
+    EXPECT_EQ(i, g_drawn.size());
+
+    g_drawn.clear();
+    plot_corner_marks(&ctx);
+    ASSERT_EQ(g_drawn.size(), 16u);
+    EXPECT_DOUBLE_EQ(g_drawn[0].x, 0);  // (0, -7) vertical
+    EXPECT_DOUBLE_EQ(g_drawn[0].y, -10.5);
+    EXPECT_DOUBLE_EQ(g_drawn[1].y, -3.5);
+    EXPECT_DOUBLE_EQ(g_drawn[2].x, -10.5);  // (-7, 0) horizontal
+    EXPECT_DOUBLE_EQ(g_drawn[3].x, -3.5);
+    EXPECT_DOUBLE_EQ(g_drawn[14].x, 103.5);  // (107, 0) horizontal
+    EXPECT_DOUBLE_EQ(g_drawn[15].x, 110.5);
+    EXPECT_DOUBLE_EQ(g_drawn[15].y, 0);
+}
+
+TEST_F(PlotSeg, TheWeedFrameFollowsTheCopy)
+{
+    const DRect job{200, 0, 0, 300};
+    prepare(&job);
+    bind();
+    plot_output.segment_rect = plot_output.clip_rect = job;
+    drv_hooks.drv_move = rec_move;
+    drv_hooks.drv_draw = rec_draw;
+    plot_params.weed_frame_dist = 3;
+    plot_output.copy_offset_x = 110;
+    plot_output.copy_offset_y = 10;
+    plot_weed_frame(&ctx, 100, 50);
+    const Drawn want[5] = {{'m', 107, 7}, {'d', 107, 57}, {'d', 207, 57}, {'d', 207, 7}, {'d', 107, 7}};
+    ASSERT_EQ(g_drawn.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(g_drawn[i].what, want[i].what) << i;
+        EXPECT_NEAR(g_drawn[i].x, want[i].x, 1e-9) << i;
+        EXPECT_NEAR(g_drawn[i].y, want[i].y, 1e-9) << i;
+    }
+}
+
+TEST_F(PlotSeg, CutLinesRunAlongTheBordersFacingOtherSegments)
+{
+    // 3 x 3 segments of a 1500 x 2500 job; the middle one has four
+    // neighbours, a corner one two.
+    const DRect job{2500, 0, 0, 1500};
+    prepare(&job);
+    ASSERT_EQ(plot_params.seg_columns, 3);
+    ASSERT_EQ(plot_params.seg_rows, 3);
+    bind();
+    drv_hooks.drv_move = rec_move;
+    drv_hooks.drv_draw = rec_draw;
+    plot_segcut_x = plot_segcut_y = 1;
+    plot_segment(&ctx, 1, 1);
+    // The segment is 600 x 1000 from the media's corner.
+    const Drawn want[8] = {{'m', 0, 0},      {'d', 0, 1000}, {'m', 600, 1000}, {'d', 0, 1000},
+                           {'m', 600, 1000}, {'d', 600, 0},  {'m', 0, 0},      {'d', 600, 0}};
+    ASSERT_EQ(g_drawn.size(), 8u);
+    for (size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(g_drawn[i].what, want[i].what) << i;
+        EXPECT_NEAR(g_drawn[i].x, want[i].x, 1e-9) << i;
+        EXPECT_NEAR(g_drawn[i].y, want[i].y, 1e-9) << i;
+    }
+    g_drawn.clear();
+    plot_segment(&ctx, 0, 0);
+    EXPECT_EQ(g_drawn.size(), 4u) << "a corner segment: above and right";
+}
+
+TEST_F(PlotSeg, APlacedDocumentIsDrawnByItsPainterUnderItsPlacement)
+{
+    // The placed document's own object lies elsewhere than the placement:
+    // plotted directly it would land at its own coordinates.
+    DocContext placed{};
+    auto* inner = static_cast<DocObject*>(std::calloc(1, sizeof(DocObject)));
+    inner->type = OBJ_VECTOR;
+    inner->doc = &placed;
+    inner->bbox = DRect{5, 0, 0, 5};
+    placed.first_object = placed.last_object = inner;
+    placed.object_count = 1;
+    DocObject* ref = add(outline({rect(0, 0, 10, 10)}));
+    ref->type = OBJ_DOCREF;
+    ref->tail.docref = ObjDocrefTail{};
+    ref->tail.docref.placed = &placed;
+    prepare();
+    bind();
+    plot_segment(&ctx, 0, 0);
+    ASSERT_EQ(painted().size(), 1u);
+    EXPECT_EQ(painted()[0].obj, ref) << "the placed document goes to the painters as one object";
+    std::free(inner);
+}
+
+TEST_F(PlotSeg, AContextWithoutAWindowLeavesThePlotWindowAlone)
+{
+    add(outline({rect(0, 0, 10, 10)}));
+    prepare();
+    bind();
+    plot_window_open = 1;
+    pending_set_observer(observe);
+    struct {
+        uint32_t kind;
+        size_t calls;
+    } cases[] = {{WINKIND_PLOT | WINKIND_NO_WINDOW, 0}, {WINKIND_PLOT, 2}};
+    for (const auto& c : cases) {
+        g_pending.clear();
+        ctx.kind = c.kind;
+        plot_segment(&ctx, 0, 0);
+        size_t calls = 0;
+        for (const std::string& s : g_pending) calls += s.rfind("plotwin:", 0) == 0;
+        EXPECT_EQ(calls, c.calls) << c.kind;
+    }
+}
+
+}  // namespace
