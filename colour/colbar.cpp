@@ -15,3 +15,9 @@ int col_bar_exit()
     PENDING_COMPONENT("colbar");
     return 0;
 }
+
+PropPanel* col_bar_create(DocContext*)
+{
+    PENDING_COMPONENT("colbar");
+    return nullptr;
+}

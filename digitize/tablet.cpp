@@ -4,6 +4,7 @@
 #include "plot/port.h"
 
 TabletSettings tablet_settings{-1, 0, 300, 300, 0};
+TabletMapping tablet_mapping{0, 0, 0, 0, 1, 0, 0, 0};
 
 namespace {
 

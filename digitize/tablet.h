@@ -16,6 +16,19 @@ struct TabletSettings {
 
 extern TabletSettings tablet_settings;
 
+// The mapping of tablet counts to world millimetres while the tablet is
+// open: with dx = x - ref_x and dy = y - ref_y,
+//   world x = a * dx - b * dy + tx,  world y = b * dx + a * dy + ty.
+// The calibration writes it; the pointer tracking of the document windows
+// reads it with the current raw position.
+struct TabletMapping {
+    double x, y;          // current raw position (counts)
+    double ref_x, ref_y;  // reference raw position
+    double a, b;          // calibration factors
+    double tx, ty;        // offsets (mm)
+};
+extern TabletMapping tablet_mapping;
+
 // The tablet's keys of the main section ("TAB_*"): its type, its size and
 // its port's settings. load_settings and save_settings walk them.
 extern const IniTable tablet_table;

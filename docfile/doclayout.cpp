@@ -13,3 +13,9 @@ int doc_layout_exit()
     PENDING_COMPONENT("doclayout");
     return 0;
 }
+
+int doc_layout_apply_field(DocContext*, EVENT*)
+{
+    PENDING_COMPONENT("doclayout");
+    return 0;
+}

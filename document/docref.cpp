@@ -26,3 +26,15 @@ int32_t docref_place(DocContext*)
     PENDING_COMPONENT("docref");
     return 0;
 }
+
+int32_t docref_place_dlg(DocContext*)
+{
+    PENDING_COMPONENT("docref");
+    return 0;
+}
+
+int32_t docref_dissolve(DocContext*, DocObject*)
+{
+    PENDING_COMPONENT("docref");
+    return -1;
+}

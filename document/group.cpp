@@ -1,14 +1,309 @@
-// Groups: the member chain. The rest of the group commands are not built
-// yet.
+// Groups: grouping, the member chain, drawing, counting, the properties
+// dialog, ungrouping and the undo records of both commands.
 #include "document/group.h"
 
-#include "core/pending.h"
+#include "core/bus.h"
+#include "core/dlg.h"
+#include "core/msgcodes.h"
+#include "core/valuedlg.h"
+#include "document/docref.h"
 #include "document/object.h"
+#include "document/objframe.h"
+#include "document/select.h"
+#include "document/shapefit.h"
+#include "document/undo.h"
+#include "document/xform.h"
+#include "document/outlinecmd.h"
+#include "geometry/container.h"
+#include "plot/plot.h"
+#include "plot/plotseg.h"
+#include "platform/toolkit/xvt.h"
+#include "text/textpath.h"
+#include "tools/sphere.h"
 #include "ui/doccontext.h"
+#include "ui/docwin.h"
+#include "ui/interact.h"
+#include "ui/menu.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Degrees to radians as the drawing converts them (document/xform.cpp),
+// and back by the same factor: the folded placement then draws exactly as
+// the group drew it.
+constexpr double DEG = 0.017453292519;
+constexpr double RAD_TO_DEG = 1.0 / DEG;
+constexpr int STR_GROUP_TITLE = 2311;
+constexpr int STR_OBJECTS = 2312;
+constexpr int STR_LOSE_DISTORTIONS = 2320;
+// The field groups of the group's own block in record 56 (common, group,
+// list place).
+constexpr UndoRecFlags UNGROUP_GROUP_MASK = URF_COMMON | URF_GROUP | URF_POSITION;
+constexpr int MAX_DEPTH = 64;
+
+void recompute(DocContext* doc, DocObject* o)
+{
+    obj_calc_frame(o);
+    obj_calc_handles(doc, o, o->frame, o->handles);
+    obj_calc_bbox(doc, o);
+}
+
+// Empties the selection without drawing and without a message: every
+// top-level object leaves the chain.
+void drop_selection_quietly(DocContext* doc)
+{
+    for (DocObject* o = doc->first_object; o; o = o->next) {
+        if (o->flags & OBJF_MEMBER) continue;
+        o->chain_prev = o->chain_next = nullptr;
+    }
+    doc->current_object = nullptr;
+    doc->selected_count = 0;
+}
+
+// The raw words of a record: a failed write loses the step (reported).
+struct RawWriter {
+    DocContext* doc;
+    bool ok = true;
+    void i32(int32_t v)
+    {
+        if (ok && undo_write_raw(doc, &v, 4) != 4) ok = false;
+    }
+};
+
+bool read_i32(DocContext* doc, int32_t* v)
+{
+    return undo_read_raw(doc, v, 4) == 4;
+}
+
+void finish_raw_record(DocContext* doc, const RawWriter& w)
+{
+    if (w.ok) return;
+    undo_drop_top(doc);
+    dlg_message("%s", "undo write failure: this step cannot be undone");
+}
+
+// The field groups each member is recorded with in record 56: the common
+// fields, and what the release changes beside them.
+UndoRecFlags member_mask(const DocObject* m)
+{
+    UndoRecFlags f = URF_COMMON;
+    if (m->type == OBJ_FRAME) f |= URF_FRAME;
+    if (m->type == OBJ_LOGO || m->type == OBJ_VECTOR) f |= URF_SYMBOL;
+    if (m->type == OBJ_TEXT) f |= URF_TEXT_LAYOUT;
+    return f;
+}
+
+// ------------------------------------------------------------- release
+
+// The linear part of a group's placement (the drawing's), with its offset.
+struct Placement {
+    double m00, m01, m10, m11;  // rotation and slant
+    double sx, sy;              // pre-scale, negative when mirrored
+    double ox, oy;              // offset, the mirrors' shifts included
+    bool mirror_x, mirror_y;
+    double w0, h0;  // the group's width x width factor and height
+
+    void map(double u, double v, double& x, double& y) const
+    {
+        x = m00 * sx * u + m01 * sy * v;
+        y = m10 * sx * u + m11 * sy * v;
+    }
+};
+
+// With fold_mirrors the group's mirrors are left out (the members were
+// reflected inside the group's box before, reflect_member), except for the
+// turn of the slant that one mirror gives, as the drawing does.
+Placement placement_of(const DocObject* g, bool fold_mirrors)
+{
+    Placement p{};
+    const bool docref = g->type == OBJ_DOCREF;
+    const double ref_w = docref ? g->tail.docref.ref_width : g->tail.group.ref_width;
+    const double ref_h = docref ? g->tail.docref.ref_height : g->tail.group.ref_height;
+    p.w0 = g->width * g->width_factor;
+    p.h0 = g->height;
+    p.sx = ref_w != 0 ? p.w0 / ref_w : 1.0;
+    p.sy = ref_h != 0 ? p.h0 / ref_h : 1.0;
+    p.mirror_x = g->mirror_x != 0;
+    p.mirror_y = g->mirror_y != 0;
+    const double th = g->rotation * DEG;
+    double t = std::tan(-g->slant * DEG);
+    // As the drawing does: one mirror turns the slant round.
+    if (p.mirror_x != p.mirror_y) t = -t;
+    if (fold_mirrors) p.mirror_x = p.mirror_y = false;
+    if (p.mirror_x) p.sx = -p.sx;
+    if (p.mirror_y) p.sy = -p.sy;
+    const double c = std::cos(th), s = std::sin(th);
+    p.m00 = c;
+    p.m10 = s;
+    p.m01 = t * c - s;
+    p.m11 = t * s + c;
+    p.ox = g->x;
+    p.oy = g->y;
+    if (p.mirror_x) {
+        p.ox += p.m00 * p.w0;
+        p.oy += p.m10 * p.w0;
+    }
+    if (p.mirror_y) {
+        p.ox += p.m01 * p.h0;
+        p.oy += p.m11 * p.h0;
+    }
+    return p;
+}
+
+// The width an object's own geometry spans (the base of its placement).
+double base_width(const DocObject* m)
+{
+    if (m->type == OBJ_LOGO || m->type == OBJ_VECTOR) return m->width * m->width_factor;
+    return m->frame.right - m->frame.left;
+}
+
+// New sizes by type, once width wn and height hn of the placed object are
+// known.
+void resize_by_type(DocObject* m, const DRect& old_frame, double wn, double hn, double sy)
+{
+    if (m->type == OBJ_TEXT) {
+        const DRect frame{old_frame.bottom + hn, old_frame.left, old_frame.bottom, old_frame.left + wn};
+        text_scale_to_frame(m, old_frame, frame, 1, 0);
+        return;
+    }
+    m->width = wn;
+    m->height = hn;
+    m->width_factor = 1.0;
+    switch (m->type) {
+    case OBJ_FRAME: {
+        ObjFrameTail& f = m->tail.frame;
+        const double k = std::fabs(sy);
+        f.frame_extra_a *= k;
+        f.frame_extra_b *= k;
+        for (double& v : f.frame_values) v *= k;
+        break;
+    }
+    case OBJ_LOGO:
+    case OBJ_VECTOR: {
+        ObjSymbolTail& s = m->tail.sym;
+        if (m->outline) {
+            const DRect& b = m->outline->bbox;
+            s.src_box[0] = b.left;
+            s.src_box[1] = b.bottom;
+            s.src_box[2] = b.right;
+            s.src_box[3] = b.top;
+        }
+        if (m->height > 0 && s.orig_width > 0) m->width_factor = m->width * s.orig_height / (m->height * s.orig_width);
+        break;
+    }
+    case OBJ_DOCREF:
+        if (m->height > 0 && m->tail.docref.ref_width > 0)
+            m->width_factor = m->width * m->tail.docref.ref_height / (m->height * m->tail.docref.ref_width);
+        break;
+    case OBJ_GROUP:
+        if (m->height > 0 && m->tail.group.ref_width > 0)
+            m->width_factor = m->width * m->tail.group.ref_height / (m->height * m->tail.group.ref_width);
+        break;
+    default:
+        break;
+    }
+    if (!(m->width_factor > 0) || !std::isfinite(m->width_factor)) m->width_factor = 1.0;
+    m->width /= m->width_factor;
+}
+
+// The slant as the drawing applies it: one mirror of the object turns it
+// round (and back).
+double mirror_sign(const DocObject* m)
+{
+    return (m->mirror_x != 0) != (m->mirror_y != 0) ? -1.0 : 1.0;
+}
+
+// Folds a mirror of the group into one member: the member is reflected
+// inside the group's unscaled box (ref_w x ref_h), across (x) or up and
+// down. Its own mirror toggles, which also turns its slant round as the
+// drawing applies it; its rotation changes sign; its reference point goes
+// where the reflected member now begins: the reflected point minus the
+// member's turned and slanted width (or height) vector.
+void reflect_member(DocObject* m, double ref_w, double ref_h, bool across)
+{
+    const double w = m->frame.right - m->frame.left;
+    const double h = m->frame.top - m->frame.bottom;
+    const double th = -m->rotation * DEG;  // the new rotation
+    const double c = std::cos(th), s = std::sin(th);
+    if (across) {
+        m->mirror_x = m->mirror_x ? 0 : 1;
+        m->x = ref_w - m->x - w * c;
+        m->y = m->y - w * s;
+    } else {
+        m->mirror_y = m->mirror_y ? 0 : 1;
+        const double t = std::tan(-m->slant * DEG) * mirror_sign(m);  // the shear after the toggle
+        m->x = m->x - (t * h * c - h * s);
+        m->y = ref_h - m->y - (t * h * s + h * c);
+    }
+    m->rotation = -m->rotation + 0.0;
+}
+
+// Folds the placement into one object.
+void release_one(DocContext*, const Placement& g, DocObject* m)
+{
+    const DRect old_frame = m->frame;
+    // A member without width keeps the direction of its rotation; its
+    // height and place are carried over all the same.
+    const double wm = base_width(m);
+    const double thm = m->rotation * DEG;
+    const double wdir = wm != 0.0 && old_frame.right != old_frame.left ? wm : 1.0;
+    double K, L;
+    g.map(std::cos(thm) * wdir, std::sin(thm) * wdir, K, L);
+    const double rotation = K == 0.0 && L == 0.0 ? m->rotation : std::atan2(L, K) * RAD_TO_DEG;
+    const double wn = wdir == wm ? std::hypot(K, L) : 0.0;
+
+    // The slanted y axis of the object, of its height's length.
+    const double hm = m->type == OBJ_TEXT ? old_frame.top - old_frame.bottom : m->height;
+    const double sign = mirror_sign(m);
+    const double phi = -m->slant * sign * DEG;
+    const double cphi = std::cos(phi);
+    double hx = 0, hy = 0;
+    if (cphi != 0.0) {
+        hx = std::sin(phi - thm) * hm / cphi;
+        hy = std::cos(phi - thm) * hm / cphi;
+    }
+    double Kh, Lh;
+    g.map(hx, hy, Kh, Lh);
+
+    double px, py;
+    g.map(m->x, m->y, px, py);
+    m->x = px + g.ox;
+    m->y = py + g.oy;
+    m->rotation = rotation;
+    // (+ 0.0: no negative zero)
+    if (Lh != 0.0 || Kh != 0.0) m->slant = sign * -(std::atan2(Kh, Lh) * RAD_TO_DEG + rotation) + 0.0;
+    if (g.mirror_x) m->mirror_x = m->mirror_x ? 0 : 1;
+    if (g.mirror_y) m->mirror_y = m->mirror_y ? 0 : 1;
+    if (m->freeform) {
+        for (DPoint& c : m->corners) {
+            double cx, cy;
+            g.map(c.x, c.y, cx, cy);
+            c.x = cx;
+            c.y = cy;
+        }
+        m->rotation = 0;
+    }
+    const double hn = std::hypot(Kh, Lh) * std::cos(m->slant * DEG);
+    if (m->contour_on) {
+        const double k = std::min(g.sx, std::fabs(g.sy));
+        for (double& d : m->contour_dist) d *= k;
+        m->contour_dirty = 1;
+    }
+    resize_by_type(m, old_frame, wn, hn, g.sy);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ member chain
 
 // Chains the objects that name the group (members_only: those marked as
-// members) in list order and stores the chain in the group. Returns nothing;
-// `each` sees every object chained.
+// members) in list order and stores the chain in the group; `each` sees
+// every object chained.
 template <class Each>
 static void chain_members(DocContext* doc, DocObject* grp, bool members_only, Each each)
 {
@@ -83,24 +378,409 @@ void grp_unlink_member(DocContext* doc, DocObject* m)
     m->chain_prev = m->chain_next = nullptr;
 }
 
-void grp_update_members(DocContext*, DocObject*)
+void grp_update_members(DocContext* doc, DocObject* grp)
 {
-    PENDING_COMPONENT("group");
+    if (!doc || !grp || grp->type != OBJ_GROUP) return;
+    for (DocObject* m = grp->tail.group.first_member; m; m = m->chain_next) recompute(doc, m);
 }
 
-void grp_draw(DocContext*, DocObject*, int)
-{
-    PENDING_COMPONENT("group");
-}
+// --------------------------------------------------------------- grouping
 
-int32_t grp_create(DocContext*, int32_t, int32_t)
+int32_t grp_create(DocContext* doc, int32_t options, int32_t id)
 {
-    PENDING_COMPONENT("group");
+    if (!doc || sel_count(doc, 0) < 2) return -1;
+    std::vector<DocObject*> members;
+    for (DocObject* o = doc->first_object; o; o = o->next)
+        if (sel_is_selected(doc, o) && !(o->flags & OBJF_LOCKED)) members.push_back(o);
+    if (members.empty()) return -5;
+    DocObject* grp = obj_create(doc, OBJ_GROUP);
+    if (!grp) return -2;
+    if (id != -1) grp->id = id;
+    if (!(options & GRP_KEEP_HANDLES)) sel_draw_handles(doc, nullptr, nullptr);
+    drop_selection_quietly(doc);
+    for (DocObject* m : members) {
+        m->group_id = grp->id;
+        m->flags |= OBJF_MEMBER;
+    }
+    grp_link_members(doc, grp);
+
+    DRect box{-1.7976931348623157e308, 1.7976931348623157e308, 1.7976931348623157e308, -1.7976931348623157e308};
+    for (DocObject* m : members) {
+        box.left = std::min(box.left, m->bbox.left);
+        box.right = std::max(box.right, m->bbox.right);
+        box.bottom = std::min(box.bottom, m->bbox.bottom);
+        box.top = std::max(box.top, m->bbox.top);
+    }
+    grp->x = box.left;
+    grp->y = box.bottom;
+    grp->width = grp->tail.group.ref_width = box.right - box.left;
+    grp->height = grp->tail.group.ref_height = box.top - box.bottom;
+    grp->width_factor = 1.0;
+    for (DocObject* m : members) {
+        m->x -= grp->x;
+        m->y -= grp->y;
+    }
+    recompute(doc, grp);
+    grp_update_members(doc, grp);
+
+    drop_selection_quietly(doc);
+    sel_add(doc, grp, 1, 1);
+    if (!(options & GRP_NO_DRAW)) sel_draw_handles(doc, nullptr, nullptr);
+    obj_invalidate(doc, grp, 1);
+
+    if ((options & GRP_UNDO) && undo_push(doc, GRP_ACT_GROUP, grp_undo_restore) >= 0) {
+        RawWriter w{doc};
+        w.i32(grp->id);
+        undo_mark(doc, 1);
+        w.i32(grp->tail.group.member_count);
+        for (DocObject* m = grp->tail.group.first_member; m; m = m->chain_next) w.i32(m->id);
+        finish_raw_record(doc, w);
+    }
+    docwin_set_modified(doc, 1);
+    menu_update_state(doc);
     return 0;
 }
 
-int32_t grp_ungroup_command(DocContext*)
+// ---------------------------------------------------------------- drawing
+
+void grp_measure_member(DocContext* doc, DocObject* grp, DocObject* member)
 {
-    PENDING_COMPONENT("group");
+    (void)grp;
+    if (!doc || !member) return;
+    DocObject* saved = static_cast<DocObject*>(std::malloc(sizeof(DocObject)));
+    if (!saved) return;
+    std::memcpy(saved, member, sizeof(DocObject));
+    const int32_t mode = doc->draw_mode;
+    const uint32_t view = doc->view_flags;
+    doc->draw_mode = DRAW_MEASURE_GROUP;
+    doc->view_flags &= ~uint32_t(VIEW_AUX_CONTOURS);
+    if (member->type != OBJ_BITMAP) obj_calc_frame(member);
+    const uint32_t fitted = member->flags & OBJF_FITTED;
+    member->flags &= ~fitted;
+    obj_draw(doc, member, 1);
+    member->flags |= fitted;
+    doc->draw_mode = mode;
+    doc->view_flags = view;
+
+    member->arc_angle = 0;
+    member->rotation = 0;
+    member->slant = 0;
+    member->freeform = 0;
+    obj_calc_handles(doc, member, member->frame, member->handles);
+    if (member->type != OBJ_GROUP) {
+        member->flags = 0;
+        member->group_id = 0;
+    }
+    obj_calc_frame(member);
+    obj_calc_bbox(doc, member);
+    const DRect box = member->bbox;
+    int16_t rect[4];
+    std::memcpy(rect, member->screen_rect, sizeof rect);
+    DPoint handles[8];
+    std::memcpy(handles, member->handles, sizeof handles);
+    double* widths = member->type == OBJ_TEXT ? member->tail.text.line_widths : nullptr;
+    std::memcpy(member, saved, sizeof(DocObject));
+    std::free(saved);
+    if (member->type == OBJ_TEXT) member->tail.text.line_widths = widths;
+    member->bbox = box;
+    std::memcpy(member->screen_rect, rect, sizeof rect);
+    std::memcpy(member->handles, handles, sizeof handles);
+}
+
+void grp_draw(DocContext* doc, DocObject* grp, int force)
+{
+    if (!doc || !grp || grp->type != OBJ_GROUP) return;
+    const bool device = (doc->kind & (WINKIND_PLOT | WINKIND_PLOT_DOCUMENT)) != 0;
+    Xform& xf = grp->tail.group.xform;
+    xform_init(&xf);
+    int distortion = 0;
+    if (grp->perspective) {
+        xform_perspective_init(grp, 0, &xf);
+        distortion = XF_PERSPECTIVE;
+    } else if (grp->freeform) {
+        xform_corners_init(grp, &xf);
+        distortion = XF_CORNERS;
+    } else if (grp->sphere) {
+        sphere_begin(grp, &xf);
+        distortion = XF_SPHERE;
+    }
+    grp->stat_points = grp->stat_segments = 0;
+    grp->stat_length = 0;
+    int32_t saved_flags = 0;
+    xform_push_object(doc, grp, &xf, &saved_flags);
+    DocObject* m = device ? plot_next_object(doc, grp, 4) : grp->tail.group.first_member;
+    for (int guard = 0; m && guard <= doc->object_count; ++guard) {
+        std::memcpy(m->screen_rect, grp->screen_rect, sizeof m->screen_rect);
+        m->bbox = grp->bbox;
+        if (!(doc->view_flags & VIEW_BITMAP) && m->type != OBJ_GROUP && m->type != OBJ_DOCREF)
+            grp_measure_member(doc, grp, m);
+        if (device && plot_output.tool_mode)
+            plot_object(doc, m, 0);
+        else
+            obj_draw(doc, m, force);
+        grp->stat_points += m->stat_points;
+        grp->stat_segments += m->stat_segments;
+        grp->stat_length += m->stat_length;
+        m = device ? plot_next_object(doc, m, 1) : m->chain_next;
+    }
+    xform_pop(doc, &xf, saved_flags);
+    if (distortion == XF_PERSPECTIVE)
+        xform_perspective_clear(&xf);
+    else if (distortion == XF_CORNERS)
+        xform_corners_clear(&xf);
+    else if (distortion == XF_SPHERE)
+        sphere_end(&xf);
+}
+
+// ------------------------------------------------------------ properties
+
+int16_t grp_properties(DocContext* doc, DocObject* grp)
+{
+    if (!doc || !grp || grp->type != OBJ_GROUP) return 0;
+    SizeRequest rq{};
+    rq.title = STR_GROUP_TITLE;
+    rq.flags = SR_TITLE;
+    rq.doc = doc;
+    const bool placing = doc->placing != 0;
+    rq.y = placing ? 0 : grp->y;
+    rq.x = placing ? 0 : grp->x;
+    rq.base_width = grp->width;
+    rq.height = grp->height;
+    rq.factor = grp->width_factor;
+    rq.natural_width = grp->tail.group.ref_width;
+    rq.natural_height = grp->tail.group.ref_height;
+    char format[256] = "";
+    sys_load_string(STR_OBJECTS, format);
+    char count[16];
+    std::snprintf(count, sizeof count, "%d", grp->tail.group.member_count);
+    dlg_res_fill(STR_OBJECTS, count, rq.content, sizeof rq.content);
+    const int result = dlg_point_data(&rq);
+    if (result != 1 || !g_dlg_ok) return int16_t(result);
+    if (!placing) undo_begin_objects(doc, grp, URF_COMMON | URF_GROUP, GRP_ACT_CHANGE);
+    obj_invalidate(doc, grp, 1);
+    if (!placing) {
+        grp->y = rq.y;
+        grp->x = rq.x;
+    }
+    grp->height = rq.height;
+    grp->width = rq.base_width;
+    grp->width_factor = rq.factor;
+    recompute(doc, grp);
+    grp_update_members(doc, grp);
+    if (!placing) undo_end_objects(doc, nullptr);
+    obj_invalidate(doc, grp, 1);
+    docwin_set_modified(doc, 1);
+    return int16_t(result);
+}
+
+// --------------------------------------------------------------- counting
+
+static int32_t count_members(const DocObject* grp, int depth)
+{
+    if (depth > MAX_DEPTH) return 0;
+    int32_t n = grp->tail.group.member_count;
+    for (const DocObject* m = grp->tail.group.first_member; m; m = m->chain_next) {
+        if (m->type == OBJ_GROUP) n += count_members(m, depth + 1);
+        if ((m->flags & OBJF_PAIR_MASTER) && m->partner) ++n;
+    }
+    return n;
+}
+
+int32_t grp_count_members(DocContext*, DocObject* grp)
+{
+    if (!grp || grp->type != OBJ_GROUP) return 0;
+    return count_members(grp, 0);
+}
+
+int32_t grp_count_groups(DocContext* doc, int selected_only)
+{
+    if (!doc) return 0;
+    int32_t n = 0;
+    auto counts = [](const DocObject* o) { return o->type == OBJ_GROUP && !(o->flags & (OBJF_LOCKED | OBJF_MEMBER)); };
+    if (selected_only) {
+        for (DocObject* o = doc->current_object; o; o = o->chain_next)
+            if (counts(o)) ++n;
+    } else {
+        for (DocObject* o = doc->first_object; o; o = o->next)
+            if (counts(o)) ++n;
+    }
+    return n;
+}
+
+// ------------------------------------------------------------- ungrouping
+
+void grp_release_members(DocContext* doc, DocObject* grp, DocObject* first)
+{
+    if (!doc || !grp) return;
+    const bool docref = grp->type == OBJ_DOCREF;
+    // The mirrors of a group are folded into its members first; those of a
+    // placed document stay in the placement.
+    const bool fold = !docref;
+    const Placement g = placement_of(grp, fold);
+    const Placement mirrored = placement_of(grp, false);  // for free-form members
+    for (DocObject* m = first; m;) {
+        DocObject* next = docref ? m->next : m->chain_next;
+        if (docref && (m->flags & OBJF_MEMBER)) {
+            m = next;
+            continue;
+        }
+        if (fold && !m->freeform) {
+            if (grp->mirror_x) reflect_member(m, grp->tail.group.ref_width, grp->tail.group.ref_height, true);
+            if (grp->mirror_y) reflect_member(m, grp->tail.group.ref_width, grp->tail.group.ref_height, false);
+        }
+        release_one(doc, fold && m->freeform ? mirrored : g, m);
+        if (!docref) {
+            m->flags &= ~uint32_t(OBJF_MEMBER);
+            m->group_id = 0;
+        }
+        recompute(doc, m);
+        m = next;
+    }
+}
+
+// Writes record 56 of a group about to be dissolved.
+static void record_ungroup(DocContext* doc, DocObject* grp)
+{
+    if (undo_push(doc, GRP_ACT_UNGROUP, grp_undo_restore) < 0) return;
+    RawWriter w{doc};
+    w.i32(grp->id);
+    w.i32(grp->tail.group.member_count);
+    w.i32(int32_t(UNGROUP_GROUP_MASK));
+    if (w.ok) undo_write_objects(doc, grp, UNGROUP_GROUP_MASK | URF_CREATED);
+    for (DocObject* m = grp->tail.group.first_member; m && w.ok; m = m->chain_next) {
+        const UndoRecFlags f = member_mask(m);
+        w.i32(int32_t(f));
+        if (w.ok) undo_write_objects(doc, m, f);
+    }
+    undo_mark(doc, 1);
+    finish_raw_record(doc, w);
+}
+
+int32_t grp_ungroup(DocContext* doc, DocObject* grp, int with_undo)
+{
+    if (!doc || !grp || grp->type != OBJ_GROUP) return -1;
+    if (grp->flags & OBJF_LOCKED) return -2;
+    bool redraw = false;
+    if (with_undo) {
+        if (grp->mirror_x || grp->mirror_y || grp->freeform || grp->perspective) {
+            char text[256] = "";
+            sys_load_string(STR_LOSE_DISTORTIONS, text);
+            if (dlg_yes_no(1, "%s", text) != 1) return -1;
+            grp->mirror_x = grp->mirror_y = 0;
+            grp->freeform = 0;
+            grp->perspective = 0;
+            redraw = true;
+        }
+        if (!(grp->flags & OBJF_NO_UNDO)) {
+            WINDOW win = static_cast<WINDOW>(doc->window);
+            const int cursor = win ? xvt_win_get_cursor(win) : 0;
+            if (win) xvt_win_set_cursor(win, CURSOR_WAIT);
+            record_ungroup(doc, grp);
+            if (win) xvt_win_set_cursor(win, cursor);
+        }
+    }
+    if (grp->flags & OBJF_FRAMEONLY) redraw = true;
+    sel_clear(doc, 1);
+    obj_invalidate(doc, grp, 1);
+    recompute(doc, grp);
+    grp_release_members(doc, grp, grp->tail.group.first_member);
+    // The member chain becomes the selection.
+    doc->current_object = grp->tail.group.first_member;
+    doc->picked_object = grp->tail.group.last_member;
+    doc->selected_count = grp->tail.group.member_count;
+    grp->tail.group.first_member = grp->tail.group.last_member = nullptr;
+    grp->tail.group.member_count = 0;
+    int16_t rect[4] = {0, 0, 0, 0};
+    if (redraw) sel_screen_rect(doc, 1, rect);
+    obj_unlink_free(doc, grp, 0, 0);
+    for (DocObject* m = doc->current_object; m; m = m->chain_next) obj_invalidate(doc, m, 1);
+    if (redraw)
+        docwin_invalidate_rect(doc, rect);
+    else
+        sel_draw_handles(doc, nullptr, nullptr);
+    docwin_set_modified(doc, 1);
+    menu_update_state(doc);
     return 0;
+}
+
+int32_t grp_ungroup_command(DocContext* doc)
+{
+    if (!doc) return 0;
+    DocObject* cur = doc->current_object;
+    obj_broadcast(OBJ_MSG_UNGROUP, doc, cur);
+    if (grp_count_groups(doc, 1) == 0) {
+        if (!cur) return 0;
+        if (cur->sphere & OBJ_SPHERE_UNGROUP)
+            sphere_remove(doc, cur);
+        else if (cur->type == OBJ_DOCREF)
+            docref_dissolve(doc, cur);
+        else if ((cur->flags & OBJF_FITTED) && cur->partner)
+            xform_shapefit_unfit(doc);
+        else if ((cur->flags & OBJF_ONPATH) && cur->partner)
+            text_path_release(doc);
+        else if (cur->flags & OBJF_OUTLINE)
+            geo_split_by_layers(doc, cur);
+        return 0;
+    }
+    std::vector<DocObject*> groups;
+    for (DocObject* o = doc->current_object; o; o = o->chain_next)
+        if (o->type == OBJ_GROUP && !(o->flags & (OBJF_LOCKED | OBJF_MEMBER))) groups.push_back(o);
+    for (auto it = groups.rbegin(); it != groups.rend(); ++it) grp_ungroup(doc, *it, 1);
+    return 0;
+}
+
+// ------------------------------------------------------------------- undo
+
+// Undo of 56: the group comes back from its block, its members take back
+// their places in it.
+static void restore_group(DocContext* doc, int32_t id, int32_t count)
+{
+    int32_t mask = 0;
+    if (!read_i32(doc, &mask)) return;
+    const UndoRecFlags quiet = URF_KEEP_SELECTION | URF_QUIET;
+    undo_read_objects(doc, UndoRecFlags(mask) | URF_CREATED | quiet, 1);
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t f = 0;
+        if (!read_i32(doc, &f)) return;
+        undo_read_objects(doc, UndoRecFlags(f) | quiet, 1);
+    }
+    DocObject* grp = obj_find(doc, id);
+    if (!grp || grp->type != OBJ_GROUP) return;
+    sel_clear(doc, 1);
+    grp_link_members(doc, grp);
+    grp_update_members(doc, grp);
+    recompute(doc, grp);
+    drop_selection_quietly(doc);
+    sel_add(doc, grp, 1, 1);
+    sel_draw_handles(doc, nullptr, nullptr);
+    obj_invalidate(doc, grp, 1);
+}
+
+int16_t grp_undo_restore(DocContext* doc, UndoEntry* entry, int mode)
+{
+    if (!doc || !entry) return 0;
+    undo_seek(doc, 0);
+    int32_t id = 0, count = 0;
+    if (!read_i32(doc, &id)) return 0;
+    const bool grouping = entry->action == GRP_ACT_GROUP;
+    if ((grouping && mode == UNDO_MODE_REDO) || (!grouping && mode == UNDO_MODE_UNDO)) {
+        if (grouping) undo_seek(doc, 1);
+        if (!read_i32(doc, &count) || count < 0 || count > doc->object_count + 1) return 0;
+        if (grouping) {
+            sel_clear(doc, 1);
+            for (int32_t i = 0; i < count; ++i) {
+                int32_t mid = 0;
+                if (!read_i32(doc, &mid)) return 0;
+                if (DocObject* m = obj_find(doc, mid)) sel_add(doc, m, 0, 1);
+            }
+            sel_draw_handles(doc, nullptr, nullptr);
+            grp_create(doc, 0, id);
+        } else {
+            restore_group(doc, id, count);
+        }
+    } else {
+        if (DocObject* grp = obj_find(doc, id)) grp_ungroup(doc, grp, 0);
+    }
+    menu_update_state(doc);
+    return 1;
 }

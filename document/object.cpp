@@ -154,10 +154,21 @@ int32_t obj_new_id(DocContext* doc)
 // ---------------------------------------------------------------------------
 // Allocation, defaults, creation.
 
+// The test hook of obj_alloc_fail_after: allocations left before the
+// failing one, -1 for none.
+static int g_alloc_left = -1;
+
+void obj_alloc_fail_after(int n)
+{
+    g_alloc_left = n;
+}
+
 DocObject* obj_alloc(DocContext* doc)
 {
     if (!doc) return nullptr;
-    DocObject* obj = static_cast<DocObject*>(std::calloc(1, sizeof(DocObject)));
+    const bool fail = g_alloc_left == 0;
+    if (g_alloc_left > 0) --g_alloc_left;
+    DocObject* obj = fail ? nullptr : static_cast<DocObject*>(std::calloc(1, sizeof(DocObject)));
     if (!obj) {
         report_no_memory();
         return nullptr;
@@ -606,6 +617,11 @@ static void release_type_data(DocContext* doc, DocObject* o, int16_t with_member
     default:
         break;
     }
+}
+
+void obj_release_type_data(DocContext* doc, DocObject* obj, int16_t with_members)
+{
+    if (doc && obj) release_type_data(doc, obj, with_members);
 }
 
 static void release_files(DocObject* o)

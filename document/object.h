@@ -313,6 +313,9 @@ using ObjIterateFn = int32_t (*)(DocContext* doc, DocObject* obj, int32_t option
 // A zeroed record appended at the end of the object list; null (after the
 // out-of-memory message) when it cannot be had.
 DocObject* obj_alloc(DocContext* doc);
+// For tests: after n more objects the next allocation fails (and every
+// later one succeeds again); -1 lets them all succeed.
+void obj_alloc_fail_after(int n);
 // obj_alloc, the type's defaults, then OBJ_MSG_CREATED. Callers fill the
 // type's data afterwards.
 DocObject* obj_create(DocContext* doc, int32_t type);
@@ -346,6 +349,10 @@ void obj_create_page(DocContext* doc, double width, double height);
 // group's chain). A pair master takes its partner with it; a group with
 // with_members its members. OBJ_MSG_DELETING for every object freed.
 void obj_unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int16_t with_members);
+// Frees what the object's type owns (a text's buffers, a group's members
+// with with_members, a placed document's reference, a plug-in object's
+// owner data); the object stays in the list, its common fields as they are.
+void obj_release_type_data(DocContext* doc, DocObject* obj, int16_t with_members);
 // Deep copy of src into dst_doc (null: the source document), appended to
 // its list; a group's members are copied before it, a pair master's
 // partner just before the master. Mode OCL_MOVE moves the copy by (a, b),

@@ -19,3 +19,9 @@ void plugobj_frame(DocObject*)
 {
     PENDING_COMPONENT("plugobj");
 }
+
+int32_t plugobj_edit(DocContext*, DocObject*)
+{
+    PENDING_COMPONENT("plugobj");
+    return 1;
+}

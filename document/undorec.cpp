@@ -256,6 +256,23 @@ static void write_groups(UndoStack* st, DocObject* o, UndoRecFlags flags)
     }
 }
 
+// The bits of a record's flags that apply to an object of the type: a
+// record about objects of several types (the selection) names the field
+// groups of all of them, and each object's block carries those of its own
+// type only; the tails of the types share their storage.
+static UndoRecFlags own_groups(int32_t type)
+{
+    return ~(URF_FIELD_GROUPS & ~undo_type_groups(type));
+}
+
+// The flags a created object is recorded with: a group is relinked with its
+// members when it comes back.
+static UndoRecFlags created_flags(const DocObject* o)
+{
+    return undo_type_groups(o->type) | URF_CREATED |
+           (o->type == OBJ_GROUP ? UndoRecFlags(URF_GROUP_RELINK) : UndoRecFlags(0));
+}
+
 static void write_block(DocContext* doc, UndoStack* st, DocObject* o, UndoRecFlags flags, bool with_groups,
                         int32_t index = -2)
 {
@@ -273,7 +290,7 @@ static void write_block(DocContext* doc, UndoStack* st, DocObject* o, UndoRecFla
     write_bytes(st, w);
     const int64_t len_pos = undo_file_pos(st);
     write_i32(st, 0);
-    if (with_groups) write_groups(st, o, flags);
+    if (with_groups) write_groups(st, o, flags & own_groups(o->type));
     const int64_t end = undo_file_pos(st);
     if (len_pos < 0 || end < len_pos || !undo_file_seek(st, len_pos)) {
         undo_io.write_failed = true;
@@ -361,8 +378,7 @@ int undo_end_objects(DocContext* doc, DocObject* first_created)
         for (DocObject* o = first_created; o; o = o->next) ++m;
         write_i32(st, m);
         int32_t index = obj_index(doc, first_created);
-        for (DocObject* o = first_created; o; o = o->next)
-            write_block(doc, st, o, undo_type_groups(o->type) | URF_CREATED, true, index++);
+        for (DocObject* o = first_created; o; o = o->next) write_block(doc, st, o, created_flags(o), true, index++);
     }
     g_open_obj = nullptr;
     g_open_flags = 0;
@@ -407,7 +423,7 @@ void undo_record_created(DocContext* doc, DocObject* obj, intptr_t action)
 {
     if (!obj || !undo_stack_of(doc)) return;
     undo_begin_list(doc, 1, action);
-    write_block(doc, undo_stack_of(doc), obj, undo_type_groups(obj->type) | URF_CREATED, true);
+    write_block(doc, undo_stack_of(doc), obj, created_flags(obj), true);
     undo_end_list(doc);
 }
 
@@ -925,15 +941,10 @@ static bool read_block(DocContext* doc, UndoStack* st, UndoRecFlags flags, bool 
         vcache_invalidate(doc, obj);
     }
     // Field groups that the object's type does not have would land in the
-    // data of another type (the tails share their storage): such a block
-    // is damage, before anything of it is applied.
-    const bool reads_groups = (flags & URF_ALL_OBJECTS) || first;
-    if (reads_groups && (flags & URF_FIELD_GROUPS & ~undo_type_groups(obj->type)) != 0) {
-        undo_io.read_failed = true;
-        if (created) obj_unlink_free(doc, obj, 0, 1);
-        undo_file_seek(st, end);
-        return true;
-    }
+    // data of another type (the tails share their storage): the writer left
+    // them out of this block, and the reader does so too (a block that
+    // holds them all the same is damage, found by its length below).
+    flags &= own_groups(obj->type);
     int16_t old_rect[4];
     std::memcpy(old_rect, obj->screen_rect, sizeof(old_rect));
 
@@ -977,6 +988,9 @@ static bool read_block(DocContext* doc, UndoStack* st, UndoRecFlags flags, bool 
              r.f64_any(s.v.tail.plug.plugin_value_b);
         if (ok) s.v.tail.plug.subscription = plugin_find_subscription(s.v.tail.plug.module_id);
     }
+    // Bytes left over are groups the object's type does not have: the
+    // writer leaves them out, so such a block is damage.
+    if (ok && undo_file_pos(st) != end) ok = false;
     if (!ok) {
         // A damaged block leaves the object as it was.
         s.discard();

@@ -436,6 +436,13 @@ void logo_draw_container(DocContext* doc, DocObject* obj, OutlineJob* job, Outli
 void logo_draw_object(DocContext* doc, DocObject* obj)
 {
     if (!doc || !obj) return;
+    // A shape that shows itself is drawn first as a plain object; the pass
+    // below takes its path as the fit of its content.
+    if ((obj->flags & OBJF_FITTED) && obj->partner && (obj->fit_options & FIT_SHOW_SHAPE)) {
+        obj->flags &= ~uint32_t(OBJF_FITTED);
+        logo_draw_object(doc, obj);
+        obj->flags |= OBJF_FITTED;
+    }
     OutlineJob job{};
     job.fd = -1;
     OutlineContainer* source = nullptr;

@@ -113,3 +113,10 @@ int sym_place_object(DocContext*)
     PENDING_COMPONENT("sym");
     return 0;
 }
+
+// Not built yet: the symbol dialog.
+int16_t sym_edit_object(DocContext*)
+{
+    PENDING_COMPONENT("sym");
+    return 0;
+}

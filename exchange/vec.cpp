@@ -13,3 +13,9 @@ int vec_exit()
     PENDING_COMPONENT("vec");
     return 0;
 }
+
+int16_t vec_edit_object(DocContext*)
+{
+    PENDING_COMPONENT("vec");
+    return 0;
+}

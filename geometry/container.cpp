@@ -83,6 +83,7 @@ OutlineContainer* cnta_clone(OutlineContainer* c)
     OutlineContainer* d = cnta_new(n > 0 ? n : 1);
     if (!d) return nullptr;
     d->attribute = c->attribute;
+    d->bbox = c->bbox;  // the box as last taken, which object frames read
     for (int i = 0; i < n; ++i) {
         PathLayer* l = layr_clone(layers_of(c)[i]);
         if (!l) break;

@@ -17,10 +17,11 @@ void plotwin_refresh()
     PENDING_COMPONENT("plotwin");
 }
 
+DocContext* plotwin_job_context = nullptr;
+
 DocContext* plotwin_job_doc()
 {
-    PENDING_COMPONENT("plotwin");
-    return nullptr;
+    return plotwin_job_context;
 }
 
 DocContext* plotwin_doc()

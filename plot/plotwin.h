@@ -52,6 +52,9 @@ void plotwin_refresh();
 // The document the running plot job works on, and the plot window's own
 // document; null for none.
 DocContext* plotwin_job_doc();
+// What plotwin_job_doc answers: set by the plot job while it works on a
+// document, whose window is busy meanwhile.
+extern DocContext* plotwin_job_context;
 DocContext* plotwin_doc();
 // Shows the running job's progress (progress done of the total) in the
 // side panel, making the progress bar visible first with show set.

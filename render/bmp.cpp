@@ -17,6 +17,12 @@ void bmp_object_bbox(DocObject*)
     PENDING_COMPONENT("bmpobject");
 }
 
+int16_t bmp_edit_object(DocContext*)
+{
+    PENDING_COMPONENT("bmpobject");
+    return 0;
+}
+
 void bmp_strip_draw(void*, int, int, void*, const RCT*, uint32_t, int)
 {
     PENDING_COMPONENT("bmpstrip");

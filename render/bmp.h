@@ -17,6 +17,9 @@ struct DocObject;
 void bmp_draw_object(DocContext* doc, DocObject* obj, int a, int b, int c);
 // Sets a bitmap object's frame from its position and size.
 void bmp_object_bbox(DocObject* obj);
+// The bitmap dialog for the document's current bitmap object; nonzero
+// when the object was changed.
+int16_t bmp_edit_object(DocContext* doc);
 // Draws cell n of the program's icon strip into a window rectangle.
 struct RCT;
 void bmp_strip_draw(void* strip, int a, int cell, void* window, const RCT* rect, uint32_t colour, int b);

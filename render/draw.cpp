@@ -17,7 +17,7 @@
 #include "geometry/contobj.h"
 #include "geometry/hatch.h"
 #include "geometry/layer.h"
-#include "geometry/outconv.h"
+#include "document/outconv.h"
 #include "geometry/pool.h"
 #include "plot/curverun.h"
 #include "plot/extent.h"
@@ -219,6 +219,18 @@ void end_export(OutlineJob* job, DocContext* ctx, DocObject* obj)
         contour_object_outlines(ctx, obj, c, 1.0, job->flags);
     out_export_set_paths(c);
     out_export_end(ctx, obj, job->flags);
+}
+
+// The object's temporary point file, drawn while the object itself is
+// still open in the collector: what the object collected so far is set
+// aside meanwhile, so that the file's begin does not free it, and the
+// object's own end still finds it.
+void draw_tempfile_nested(DocContext* ctx, DocObject* obj, int part)
+{
+    OutCollectorSaved saved;
+    out_collector_suspend(ctx, &saved);
+    logo_draw_tempfile(ctx, obj, part);
+    out_collector_resume(&saved);
 }
 
 // ------------------------------------------------------------ point loop
@@ -574,7 +586,7 @@ int draw_outline_points(OutlineJob* job)
     if (job->flags & OJF_COPY) {
         if (printing(ctx)) {
             job->flags |= OJF_BEGUN;
-            logo_draw_tempfile(ctx, obj, job->part);
+            draw_tempfile_nested(ctx, obj, job->part);
         } else {
             job->flags &= ~OJF_BEGUN;
         }
@@ -635,7 +647,7 @@ int draw_outline_end(OutlineJob* job)
         std::free(job->copy);
         job->copy = nullptr;
     }
-    if ((job->flags & OJF_TEMPFILE_AFTER) && !printing(ctx)) logo_draw_tempfile(ctx, obj, 0);
+    if ((job->flags & OJF_TEMPFILE_AFTER) && !printing(ctx)) draw_tempfile_nested(ctx, obj, 0);
     if (!(job->flags & OJF_NO_VIEWCACHE)) {
         if ((ctx->view_flags & VIEW_CACHE) && ctx->draw_mode <= DRAW_FILLED)
             vcache_end_object(ctx, obj, 0);

@@ -117,6 +117,39 @@ int out_collector_set_paths(PathCollector* c, OutlineContainer* paths)
     return 0;
 }
 
+// The collector an object of the output kind is opened in.
+static PathCollector* collector_of(uint32_t kind)
+{
+    if (kind & OUT_EXPORT) return g_export;
+    if (kind & OUT_DEVICE) return g_dc;
+    if (kind & OUT_SCREEN) return out_screen_collector;
+    if (kind & OUT_PLOTTER) return g_plot;
+    return nullptr;
+}
+
+void out_collector_suspend(const DocContext* ctx, OutCollectorSaved* saved)
+{
+    if (!saved) return;
+    *saved = OutCollectorSaved{};
+    PathCollector* c = ctx ? collector_of(ctx->output_kind) : nullptr;
+    if (!c) return;
+    *saved = OutCollectorSaved{c, c->paths, c->pool, c->layer};
+    c->paths = nullptr;
+    c->pool = nullptr;
+    c->layer = nullptr;
+}
+
+void out_collector_resume(OutCollectorSaved* saved)
+{
+    if (!saved || !saved->collector) return;
+    PathCollector* c = saved->collector;
+    if (c->paths && c->paths != saved->paths) cnta_free(c->paths);
+    c->paths = saved->paths;
+    c->pool = saved->pool;
+    c->layer = saved->layer;
+    *saved = OutCollectorSaved{};
+}
+
 void* out_native_window(DocContext* ctx)
 {
     return ctx && ctx->window ? reinterpret_cast<void*>(xvt_vobj_get_attr(ctx->window, ATTR_NATIVE_WINDOW)) : nullptr;

@@ -90,6 +90,22 @@ struct PrintJobState {
 };
 extern PrintJobState print_job_state;
 
+// What the collector of an output kind holds for the object being drawn,
+// set aside while a nested object is drawn within it (the temporary point
+// file drawn at the end of its object): suspend takes the collector's
+// container, path and layer away, so that the nested object begins a
+// container of its own; resume frees what the nested object left and puts
+// the object's own back. The collector is that of the output kind in the
+// order in which draw_outline_begin chooses it.
+struct OutCollectorSaved {
+    PathCollector* collector;  // null when the output kind has none
+    OutlineContainer* paths;
+    PointPool* pool;
+    PathLayer* layer;
+};
+void out_collector_suspend(const DocContext* ctx, OutCollectorSaved* saved);
+void out_collector_resume(OutCollectorSaved* saved);
+
 // ---------------------------------------------------------------- screen
 int out_screen_init();
 int out_screen_exit();

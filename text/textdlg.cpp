@@ -8,3 +8,9 @@ int16_t text_tool_place(DocContext*)
     PENDING_COMPONENT("textdlg");
     return 0;
 }
+
+int16_t text_edit_dlg(DocContext*)
+{
+    PENDING_COMPONENT("textdlg");
+    return 0;
+}

@@ -33,3 +33,9 @@ int text_path_place_char(PathTextLayout*)
     PENDING_COMPONENT("textpath");
     return 0;
 }
+
+int text_path_release(DocContext*)
+{
+    PENDING_COMPONENT("textpath");
+    return 0;
+}

@@ -26,6 +26,9 @@ struct PathTextLayout {
 void text_bind_path(DocContext* doc, DocObject* path, DocObject* text, int redraw);
 // The command "Text auf &Pfad...": binds the selected text to a path.
 int text_path_cmd(DocContext* doc);
+// Releases the text-on-path pair of the document's current path object,
+// with its undo record (action 64).
+int text_path_release(DocContext* doc);
 // Makes the layout of a text along its partner path and installs it in the
 // job; null when there is none.
 PathTextLayout* text_path_new(DocContext* doc, DocObject* text, OutlineJob* job);

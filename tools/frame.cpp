@@ -19,3 +19,9 @@ void frame_build_outline(DocContext*, DocObject*)
 {
     PENDING_COMPONENT("frame");
 }
+
+int16_t frame_edit(DocContext*)
+{
+    PENDING_COMPONENT("frame");
+    return 0;
+}

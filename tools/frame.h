@@ -1,6 +1,8 @@
 // Sign frames: the frame's box and its painter.
 #pragma once
 
+#include <cstdint>
+
 struct DocContext;
 struct DocObject;
 
@@ -8,3 +10,6 @@ struct DocObject;
 void frame_update_bbox(DocObject* obj);
 // Painter of sign frames: the frame's outline through the render stage.
 void frame_build_outline(DocContext* doc, DocObject* obj);
+// The frame dialog for the document's current sign frame; nonzero when
+// the frame was changed.
+int16_t frame_edit(DocContext* doc);

@@ -282,4 +282,7 @@ struct DocContext {
     DrawCallbacks draw;
     DrawDC* draw_dc;                // own drawing target, used with VIEW_BITMAP
     int32_t spline_points_sampled;  // spline points sampled for the plotter
+    // The pointer in window pixels before its latest update.
+    int16_t pointer_prev_v;
+    int16_t pointer_prev_h;
 };

@@ -1,27 +1,152 @@
-// Not built yet: status line and colour bar. Until they exist a document
-// window has neither.
+// The status line and the colour bar of the document windows.
 #include "ui/docstatus.h"
 
-#include "core/pending.h"
+#include "colour/colbar.h"
+#include "core/bus.h"
+#include "core/msgcodes.h"
+#include "ui/doccontext.h"
+#include "ui/docpaint.h"
+#include "ui/menu.h"
+#include "ui/panel.h"
+#include "ui/viewtrack.h"
 
-int docwin_create_status_bar(DocContext*)
+namespace {
+
+// One row of the item table.
+struct StatusItem {
+    int32_t id;
+    int32_t type;
+    uint32_t flags;
+    int32_t width;  // characters, 0 for pictures and buttons
+    // The picture; for the four edit fields the page layout's field code
+    // (1 x, 2 y, 8 width, 4 height) of the value typed into them, which the
+    // layout finds from the item id of the edit's value event (1113).
+    int32_t value;
+    int32_t tooltip;  // string resource, 0 none
+    int32_t gap;
+};
+
+// The status line, in order.
+const StatusItem status_items[STATUS_ITEM_COUNT] = {
+    {0, PANEL_IMAGE, 0x1010, 0, 1, 0, 0},
+    {1, PANEL_LABEL, 0x20, 16, 0, 0, 0},
+    {2, PANEL_IMAGE, 0x10, 0, 7, 0, 6},
+    {3, PANEL_NUMBER, 0x100040, 15, 1, 0, 0},
+    {4, PANEL_NUMBER, 0x100040, 15, 2, 0, 0},
+    {5, PANEL_IMAGE, 0x10, 0, 8, 0, 6},
+    {6, PANEL_NUMBER, 0x100040, 15, 8, 0, 0},
+    {7, PANEL_NUMBER, 0x100040, 15, 4, 0, 0},
+    {8, PANEL_NUMBER, 0x42, 8, 0, 0, 0},
+    {9, PANEL_NUMBER, 0x42, 8, 0, 0, 0},
+    {10, PANEL_SWATCH, 0x42, 0, 0, 0, 0},
+    {1000, PANEL_ICON_BUTTON, 0x90, 0, 60, 5500, 16},
+    {1001, PANEL_ICON_BUTTON, 0x110, 0, 58, 5501, 0},
+    {1002, PANEL_ICON_BUTTON, 0x110, 0, 59, 5502, 0},
+    {1003, PANEL_ICON_BUTTON, 0x10, 0, 56, 5503, 6},
+    {1004, PANEL_ICON_BUTTON, 0x110, 0, 57, 5504, 0},
+    {11, PANEL_ICON_BUTTON, 0x10, 0, 61, 5505, 6},
+    {12, PANEL_ICON_BUTTON, 0x110, 0, 62, 5506, 0},
+    {13, PANEL_ICON_BUTTON, 0x10, 0, 68, 5507, 6},
+    {14, PANEL_ICON_BUTTON, 0x110, 0, 69, 5508, 0},
+    {15, PANEL_ICON_BUTTON, 0x110, 0, 70, 5509, 0},
+    {17, PANEL_ICON_BUTTON, 0x110, 0, 98, 5560, 0},
+    {18, PANEL_ICON_BUTTON, 0x110, 0, 99, 5561, 0},
+    {16, PANEL_ICON_BUTTON, 0x110, 0, 71, 5510, 0},
+    {19, PANEL_ICON_BUTTON, 0x110, 0, 96, 5558, 6},
+    {20, PANEL_ICON_BUTTON, 0x110, 0, 97, 5559, 0},
+    {1008, PANEL_ICON_BUTTON, 0x10, 0, 76, 5538, 6},
+    {1009, PANEL_ICON_BUTTON, 0x110, 0, 77, 5539, 0},
+    {1010, PANEL_ICON_BUTTON, 0x110, 0, 78, 5540, 0},
+    {1005, PANEL_ICON_BUTTON, 0x210, 0, 72, 5511, 6},
+    {1006, PANEL_ICON_BUTTON, 0x310, 0, 73, 5512, 0},
+    {1007, PANEL_ICON_BUTTON, 0x310, 0, 74, 5513, 0},
+    {1011, PANEL_ICON_BUTTON, 0x210, 0, 95, 5557, 0},
+};
+
+// The menu command of each button.
+struct StatusCommand {
+    int32_t item;
+    MENU_TAG command;
+};
+const StatusCommand status_commands[] = {
+    {1000, 257}, {1001, 258},  {1002, 260},  {1003, 513},  {1004, 514},  {11, 270},    {12, 264},
+    {13, 789},   {14, 790},    {15, 786},    {16, 787},    {17, 783},    {18, 784},    {19, 541},
+    {20, 542},   {1008, 1027}, {1009, 1025}, {1010, 1026}, {1005, 1033}, {1006, 1034}, {1011, 539},
+};
+
+constexpr int32_t STATUS_FILL_BUTTON = 1007;
+
+void fill_item(PropPanelItem& it, const StatusItem& row)
 {
-    PENDING_COMPONENT("docstatus");
+    it.id = row.id;
+    it.type = row.type;
+    it.flags = row.flags;
+    it.width = row.width;
+    it.gap = row.gap;
+    it.tooltip = row.tooltip;
+    if (row.type == PANEL_NUMBER)
+        it.value.d = 0.0;
+    else
+        it.value.i = row.value;
+    if (row.type == PANEL_SWATCH) it.tooltip_text = view_status_colour_text();
+    it.drawn_type = -1;
+}
+
+}  // namespace
+
+int docwin_create_status_bar(DocContext* doc)
+{
+    if (!doc || !doc->window) return -1;
+    PropPanel* p = panel_new(doc->window, STATUS_ITEM_COUNT, STATUS_PANEL_FLAGS, docwin_status_cb);
+    if (!p) return -1;
+    for (int i = 0; i < STATUS_ITEM_COUNT; ++i) fill_item(p->items[i], status_items[i]);
+    p->anchor = (doc->view_flags & VIEW_TOOLS) ? &doc->view.toolstrip_rect : nullptr;
+    panel_set_hidden(p, (doc->view_flags & VIEW_STATUS) ? 0 : 1);
+    doc->status_panel = p;
+    MsgWindowRec rec{MSGREC_WINDOW, int32_t(sizeof(MsgWindowRec)), doc, 0, p, 0, 0, 0, 0};
+    bus_broadcast(WIN_MSG_PANEL_BUILT, &rec, 0);
     return 0;
 }
 
-void docwin_free_status_bar(DocContext*)
+int docwin_free_status_bar(DocContext* doc)
 {
-    PENDING_COMPONENT("docstatus");
-}
-
-int docwin_create_colour_bar(DocContext*)
-{
-    PENDING_COMPONENT("docstatus");
+    if (!doc) return -10;
+    if (!doc->status_panel) return -20;
+    PropPanel* p = doc->status_panel;
+    doc->status_panel = nullptr;
+    panel_free(p);
     return 0;
 }
 
-void docwin_free_colour_bar(DocContext*)
+int docwin_create_colour_bar(DocContext* doc)
 {
-    PENDING_COMPONENT("docstatus");
+    if (!doc) return 0;
+    doc->colour_bar = col_bar_create(doc);
+    return 0;
+}
+
+int docwin_free_colour_bar(DocContext* doc)
+{
+    if (!doc) return -10;
+    if (!doc->colour_bar) return -20;
+    PropPanel* p = doc->colour_bar;
+    doc->colour_bar = nullptr;
+    panel_free(p);
+    return 0;
+}
+
+int16_t docwin_status_cb(PropPanel* panel, int32_t item, int32_t reason, int32_t state, int32_t)
+{
+    if (!panel || (reason != PANEL_REASON_CLICK && reason != PANEL_REASON_TOGGLE)) return 0;
+    if (item == STATUS_FILL_BUTTON) {
+        DocContext* doc = reinterpret_cast<DocContext*>(xvt_vobj_get_data(panel->window));
+        if (doc && doc->status_panel == panel) docwin_set_fill_display(doc, state ? 1 : 0);
+        return 0;
+    }
+    for (const StatusCommand& c : status_commands)
+        if (c.item == item) {
+            menu_command(panel->window, c.command, false, false);
+            return 1;
+        }
+    return 0;
 }

@@ -1,11 +1,31 @@
 // The status line and the colour bar of a document window.
+//
+// The status line is a property panel (ui/panel.h) along the window's top
+// edge beside the tool strip: the object and pointer fields that pointer
+// tracking fills (ui/viewtrack.h) and a row of picture buttons for the most
+// used commands, each running its menu command. Modules add their own items
+// on WIN_MSG_PANEL_BUILT. Both panels live as long as the window.
 #pragma once
 
-struct DocContext;
+#include <cstdint>
 
-// Builds the status line (its panel goes into the context); 0.
+struct DocContext;
+struct PropPanel;
+
+// Room for the status line's items and its panel flags.
+constexpr int32_t STATUS_ITEM_COUNT = 33;
+constexpr uint32_t STATUS_PANEL_FLAGS = 0x114;
+
+// Builds the status line into status_panel and broadcasts
+// WIN_MSG_PANEL_BUILT: 0, or -1 when the panel was not made.
 int docwin_create_status_bar(DocContext* doc);
-void docwin_free_status_bar(DocContext* doc);
-// Builds the colour bar; 0.
+// 0; -10 without a context, -20 when the panel does not exist.
+int docwin_free_status_bar(DocContext* doc);
+// The colour bar of the window into colour_bar: 0.
 int docwin_create_colour_bar(DocContext* doc);
-void docwin_free_colour_bar(DocContext* doc);
+// 0; -10 without a context, -20 when the panel does not exist.
+int docwin_free_colour_bar(DocContext* doc);
+
+// The status line's item callback: the buttons run their menu commands
+// (1); the fill button sets the filled display to its new state (0).
+int16_t docwin_status_cb(PropPanel* panel, int32_t item, int32_t reason, int32_t state, int32_t modifiers);

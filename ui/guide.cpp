@@ -61,3 +61,9 @@ int guide_dialog(DocContext*)
     PENDING_COMPONENT("guide");
     return 0;
 }
+
+int guide_mouse(WINDOW, EVENT*)
+{
+    PENDING_COMPONENT("guide");
+    return 0;
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "geometry/geom.h"
+#include "platform/toolkit/xvt.h"
 
 struct DocContext;
 
@@ -27,3 +28,7 @@ int guide_margin_box(DocContext* doc, DRect* box);
 int guide_set_object_frame(DocContext* doc, double a, double b, double c, double d);
 // The guide dialog (139) of the window.
 int guide_dialog(DocContext* doc);
+// The mouse handling of the guide lines in a document window (grabbing,
+// dragging, pulling new guides out of the rulers): nonzero when it took
+// the event.
+int guide_mouse(WINDOW win, EVENT* ep);

@@ -2,9 +2,43 @@
 // window: rotation, slant, scaling and distortion.
 #pragma once
 
+#include <cstdint>
+
 struct DocContext;
+struct DocObject;
 
 // Rotates the selection by an angle the user enters ("&Drehen...").
 void rotate_by_value_cmd(DocContext* doc);
 // Slants the selection by an angle the user enters ("&Kursiv...").
 void slant_by_value_cmd(DocContext* doc);
+
+struct DRect;
+// Rescales a text object from its saved frame to a new one: character
+// height from the growth in height, width from the new frame, line and
+// letter spacing with the height; with edge_handle the width factor
+// follows the new proportions, with anchor_correction the position keeps
+// the text's anchor.
+void text_scale_to_frame(DocObject* text, const DRect& saved, const DRect& frame, int16_t edge_handle,
+                         int16_t anchor_correction);
+
+// The interactive transforms of the current object, started, tracked and
+// ended by the window's event handler; each begin sets its interaction
+// state and does nothing for a locked object.
+void view_scale_begin(DocContext* doc, DocObject* obj);
+void view_scale_track(DocContext* doc, DocObject* obj);
+void view_scale_end(DocContext* doc, DocObject* obj);
+void view_rotate_begin(DocContext* doc, DocObject* obj);
+void view_rotate_track(DocContext* doc, DocObject* obj);
+void view_rotate_end(DocContext* doc, DocObject* obj);
+void view_slant_begin(DocContext* doc, DocObject* obj);
+void view_slant_track(DocContext* doc, DocObject* obj);
+void view_slant_end(DocContext* doc, DocObject* obj);
+void view_arc_begin(DocContext* doc, DocObject* obj);
+void view_arc_track(DocContext* doc, DocObject* obj);
+void view_arc_end(DocContext* doc, DocObject* obj);
+void view_corners_begin(DocContext* doc, DocObject* obj);
+void view_corners_track(DocContext* doc, DocObject* obj);
+void view_corners_end(DocContext* doc, DocObject* obj);
+void view_perspective_begin(DocContext* doc, DocObject* obj);
+void view_perspective_track(DocContext* doc, DocObject* obj);
+void view_perspective_end(DocContext* doc, DocObject* obj);

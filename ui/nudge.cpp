@@ -13,3 +13,9 @@ void view_mirror_selection(DocContext*, int32_t)
 {
     PENDING_COMPONENT("nudge");
 }
+
+int16_t view_nudge_event(DocContext*, EVENT*)
+{
+    PENDING_COMPONENT("nudge");
+    return 0;
+}

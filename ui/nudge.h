@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/toolkit/xvt.h"
+
 struct DocContext;
 
 // Aligns the selection by an alignment code of the 3 x 3 alignment flyout
@@ -12,3 +14,7 @@ void view_align_selection(DocContext* doc, int32_t code);
 // Sets the mirror flags of the selection by a mirror code: 85 neither,
 // 86 the first, 87 the second, 88 both.
 void view_mirror_selection(DocContext* doc, int32_t code);
+// Keyboard nudging: offered every key event of a document window, and
+// every event while nudging runs (interaction IA_NUDGE); nonzero when it
+// took the event.
+int16_t view_nudge_event(DocContext* doc, EVENT* ep);

@@ -12,7 +12,7 @@
 #include "document/objcmd.h"
 #include "document/object.h"
 #include "exchange/sym.h"
-#include "geometry/outconv.h"
+#include "document/outconv.h"
 #include "render/bmp.h"
 #include "text/tedit.h"
 #include "text/textdlg.h"

@@ -137,13 +137,20 @@ enum EVENT_TYPE {
     E_QUIT = 18,
     E_HELP = 19,
     E_USER = 20,
+    // The program's own kinds, beyond every kind of the toolkit and the
+    // window system: mouse events of the digitizer tablet, with the mouse
+    // event's fields.
+    E_TABLET_DOWN = 70,
+    E_TABLET_UP = 71,
+    E_TABLET_DBL = 73,
 };
 
 // Which events a window's handler receives: one bit per event type.
 typedef unsigned long EVENT_MASK;
 #define EM_NONE      ((EVENT_MASK)0)
 #define EM_ALL       ((EVENT_MASK)~0UL)
-#define EM_BIT(type) ((EVENT_MASK)1 << (type))
+// The program's own kinds beyond 63 share the mask's last bit.
+#define EM_BIT(type) ((EVENT_MASK)1 << ((type) < 63 ? (type) : 63))
 
 // Keys beyond the characters: ASCII control codes and the codes below.
 enum : int {

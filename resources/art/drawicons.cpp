@@ -1297,6 +1297,24 @@ std::map<int, CursorArt> cursors()
     return m;
 }
 
+// ------------------------------------------------------- fit into shape
+
+// The pictures of the fit dialog: a circle as the shape and the content's
+// strokes bent into it up and down (0), across (1) or both ways (2).
+Painter fit_picture(int kind)
+{
+    return [kind] {
+        rect(0, 0, 48, 48, WHITE, NONE);
+        circle(24, 24, 20, NONE, INK, 1.5);
+        for (int i = 1; i < 8; ++i) {
+            const double u = 4 + i * 5.0;
+            const double h = std::sqrt(std::max(0.0, 400 - (u - 24) * (u - 24)));
+            if (kind != 1) line(u, 24 - h * 0.85, u, 24 + h * 0.85, BLUE, 1.5);
+            if (kind != 0) line(24 - h * 0.85, u, 24 + h * 0.85, u, kind == 2 ? RED : BLUE, 1.5);
+        }
+    };
+}
+
 // ---------------------------------------------------------------- output
 
 bool write_png(cairo_surface_t* s, const std::string& path)
@@ -1402,6 +1420,10 @@ int main(int argc, char** argv)
         ok = draw(16, p, dir + name) && ok;
     }
     ok = draw_strip(panel, dir + "/panel/strip600.png") && ok;
+    for (int i = 0; i < 3; ++i) {
+        std::snprintf(name, sizeof name, "/fit/fit_%03d.png", 210 + i);
+        ok = draw(48, fit_picture(i), dir + name) && ok;
+    }
     // The font caches go, so that a leak checker sees nothing left.
     cairo_debug_reset_static_data();
     FcFini();

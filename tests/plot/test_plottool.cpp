@@ -10,6 +10,7 @@
 #include "../support/hp2xx.h"
 #include "plot/drivers/hpgl.h"
 #include "plot/plottool.h"
+#include "plot/toolcomp.h"
 #include "plot/tooltab.h"
 #include "plotout_fixture.h"
 
@@ -22,12 +23,6 @@ using hp2xx::Path;
 using hp2xx::Pt;
 
 constexpr double DEG = GEO_PI / 180.0;
-
-int g_suspended = 0;
-void count_pending(const char*, const char* function)
-{
-    if (function && std::strcmp(function, "comp_suspend") == 0) ++g_suspended;
-}
 
 // The port of a direct action, as far as the tests see it.
 int g_opened = 0, g_closed = 0;
@@ -54,9 +49,8 @@ class PlotTool : public PlotOutTest {
     {
         PlotOutTest::SetUp();
         ASSERT_EQ(settings_init(), 0);
-        g_suspended = g_opened = g_closed = 0;
+        g_opened = g_closed = 0;
         g_open_handle = 0;
-        pending_set_observer(count_pending);
     }
     void TearDown() override
     {
@@ -169,13 +163,15 @@ TEST_F(PlotTool, ToolsListedInTOOLCOMPENSATION_OFFSuspendTheCompensation)
         {0, true, 0},   // tool 1
         {1, false, 0},  // a frame: the list is not consulted
     };
+    ASSERT_EQ(comp_init(), 0);
     for (const auto& c : cases) {
-        g_suspended = 0;
+        comp_suspend(0);
         plot_window.tool = c.current;
         DocObject obj{};
         plot_select_tool(&ctx, c.object ? &obj : nullptr, PLOT_TOOL_DEFAULT);
-        EXPECT_EQ(g_suspended, c.suspended) << c.current;
+        EXPECT_EQ(comp_state()->suspended, c.suspended) << c.current;
     }
+    comp_exit();
 }
 
 TEST_F(PlotTool, TheToolOfAColourIsFoundByNameOrNumber)

@@ -7,6 +7,7 @@
 #include "core/pending.h"
 #include "geometry/arcfit.h"
 #include "geometry/spline.h"
+#include "plot/extent.h"
 #include "plot/plot.h"
 
 #include <algorithm>
@@ -455,22 +456,19 @@ TEST_F(DrawTest, PathMeasuringWidensThePartnersFrame)
     EXPECT_EQ(partner.frame.right, 3);
 }
 
-std::vector<std::string> g_pending;
-void note_pending(const char* component, const char* function)
-{
-    g_pending.push_back(std::string(component) + "." + function);
-}
-
 TEST_F(DrawTest, ExtentMeasuringHandsTheBoxToThePlottedExtentTable)
 {
-    g_pending.clear();
-    pending_set_observer(note_pending);
+    // A table as the job start makes it, empty: the measuring pass fills it.
+    plot_params.extent_table = new PlotExtentTable{};
     doc.draw_mode = DRAW_MEASURE_EXTENT;
     std::vector<PathPoint> pts{{1, 0, 0}, {2, 4, 4}};
     OutlineJob job = job20(pts);
     ASSERT_EQ(run(job), 0);
-    pending_set_observer(nullptr);
-    EXPECT_NE(std::find(g_pending.begin(), g_pending.end(), "extent.plot_extent_add"), g_pending.end());
+    const int i = plot_extent_find(ExtentKey{obj->id, 0});
+    ASSERT_GE(i, 0);
+    const ExtentRecord& r = plot_params.extent_table->entries[size_t(i)].records.at(0);
+    EXPECT_GT(r.box[3] - r.box[1], 3.9f) << "the box spans the points";
+    plot_extent_end();
     EXPECT_TRUE(g_points.empty());
 }
 

@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "geometry/plane.h"
+#include "geometry/vecfile.h"
 #include "platform/draw/dc.h"
 #include "render/vcache_store.h"
 
@@ -328,6 +329,45 @@ TEST_F(ScreenTest, AnOwnTargetIsDrawnIntoInsteadOfTheWindow)
     ASSERT_EQ(dc_get_bits(own, bits.data(), dc_bits_size(own)), 0);
     EXPECT_EQ(bits[size_t(H - 160) * W + 200] & 0xFFFFFF, 0xFF0000u);
     dc_free(own);
+}
+
+// The non-white pixels in a rectangle of window pixels.
+int inked(const std::vector<uint32_t>& px, int left, int top, int right, int bottom, int width)
+{
+    int n = 0;
+    for (int v = top; v < bottom; ++v)
+        for (int h = left; h < right; ++h)
+            if (px[size_t(v) * size_t(width) + size_t(h)] != 0xFFFFFFu) ++n;
+    return n;
+}
+
+// The temporary point file of an object (its contour lines) is drawn at the
+// end of the object, in the middle of the object's own output: both the
+// object's collected paths and those of the file reach the window, in the
+// outline and in the filled view.
+TEST_F(ScreenTest, TheTemporaryPointFileDrawnAtTheEndLeavesTheObjectsPathsAlone)
+{
+    const std::string file = dir + "/contour.tmp";
+    {
+        const std::vector<PathPoint> pts = {
+            {PT_MOVE, 60, 10}, {PT_LINE, 80, 10}, {PT_LINE, 80, 30}, {PT_LINE, 60, 30}, {PT_LINE, 60, 10}};
+        FILE* f = std::fopen(file.c_str(), "w+b");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(vecfile_write(f, pts.data(), int(pts.size())), 0);
+        std::fclose(f);
+    }
+    for (int32_t mode : {DRAW_OUTLINE, DRAW_FILLED}) {
+        clear_window();
+        doc.draw_mode = mode;
+        TestObject o(make_container({make_layer({make_pool({{10, 10}, {30, 10}, {30, 30}, {10, 30}, {10, 10}})}, 0)}));
+        std::snprintf(o.obj->point_file, sizeof o.obj->point_file, "%s", file.c_str());
+        paint(&doc, o.obj, OJF_TEMPFILE_AFTER);
+        const std::vector<uint32_t> px = pixels();
+        // Object: x 10..30 mm, the file: x 60..80 mm; y 10..30 mm (4 pixels
+        // a millimetre, y up from the bottom).
+        EXPECT_GT(inked(px, 36, H - 124, 124, H - 36, W), 60) << "the object, mode " << mode;
+        EXPECT_GT(inked(px, 236, H - 124, 324, H - 36, W), 60) << "the point file, mode " << mode;
+    }
 }
 
 // --------------------------------------------------------------- the cache

@@ -38,6 +38,8 @@ int on_window_message(uint32_t code, void* data, intptr_t)
 {
     // The paints of the windows are not what these tests look at.
     if (code == WIN_MSG_DIB_PAINT_BEGIN || code == WIN_MSG_DIB_PAINT_END) return 0;
+    // Nor is the building of their status lines.
+    if (code == WIN_MSG_PANEL_BUILT) return 0;
     const auto* rec = static_cast<const ObjMsgRecord*>(data);
     EXPECT_EQ(rec->tag, 0x4701);
     EXPECT_EQ(rec->size, static_cast<int32_t>(sizeof(ObjMsgRecord)));

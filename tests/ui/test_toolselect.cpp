@@ -69,11 +69,11 @@ TEST_F(ToolSelect, EachToolOfTheTableDoesWhatItShould)
         {TOOL_DIMENSION, false, false, TOOL_DIMENSION, TOOL_SELECT, 155, 0, 0, 0, "meas:meas_mode_enter"},
         {TOOL_DIGITIZE, false, false, TOOL_SELECT, 0, -1, 0, 0, 0, "digi:digi_toggle_mode"},
         {TOOL_DIGITIZE, true, false, TOOL_SELECT, 0, -1, 0, 1, 0, nullptr},  // no point data, no Control
-        {TOOL_DIGITIZE, true, true, TOOL_SELECT, 0, -1, 0, 1, 0, "outconv:geo_convert_to_outline"},
+        {TOOL_DIGITIZE, true, true, TOOL_SELECT, 0, -1, 0, 1, 0, nullptr},   // converts (tests/objcmd)
         {TOOL_COLOUR, false, false, TOOL_SELECT, 0, -1, 0, 1, 0, nullptr},
         {TOOL_COLOUR, true, false, TOOL_SELECT, 0, -1, 0, 0, 0, "colchoice:col_set_selection_color"},
         {TOOL_CLEAR_ATTRIBUTES, false, false, TOOL_SELECT, 0, -1, 0, 0, 0, nullptr},
-        {TOOL_CLEAR_ATTRIBUTES, true, false, TOOL_SELECT, 0, -1, 0, 0, 0, "objcmd:obj_reset_attributes"},
+        {TOOL_CLEAR_ATTRIBUTES, true, false, TOOL_SELECT, 0, -1, 0, 0, 0, nullptr},  // resets (tests/objcmd)
         {TOOL_SYMBOL, false, false, TOOL_SELECT, 0, -1, 0, 0, 0, "sym:sym_place_object"},
         {TOOL_BITMAP, false, false, TOOL_SELECT, 0, -1, 0, 0, 0, "bmp:bmp_insert_object"},
         {TOOL_TEXT, false, false, TOOL_TEXT, TOOL_SELECT, CURSOR_IBEAM, 0, 0, 0, nullptr},

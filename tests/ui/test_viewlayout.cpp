@@ -5,6 +5,7 @@
 #include "docwin_fixture.h"
 
 #include "core/msgcodes.h"
+#include "ui/docstatus.h"
 #include "ui/tool.h"
 
 using namespace docwin_test;
@@ -30,6 +31,7 @@ TEST_F(Layout, StripsAndClientFollowTheShownStrips)
 {
     DocContext* d = window_doc(800, 600);
     ASSERT_NE(d, nullptr);
+    docwin_free_status_bar(d);  // these strips and rulers only
     int tools = 0;
     tool_active_list(d, &tools);
     struct Case {
@@ -76,6 +78,7 @@ TEST_F(Layout, LayoutTellsTheModulesWithTheContext)
 TEST_F(Layout, PageZoomFitsTheSmallerWayAndCentres)
 {
     DocContext* d = window_doc(1060, 717);  // rulers and tools take 60 and 17
+    docwin_free_status_bar(d);              // these strips and rulers only
     d->page_width = 297;
     d->page_height = 210;
     view_layout(d, 0);
@@ -185,6 +188,7 @@ TEST_F(Layout, FitTakesTheObjectsWithThirtyPixelsAround)
 TEST_F(Layout, HistoryGoesBackFiveViewsThenFitsThePage)
 {
     DocContext* d = window_doc(800, 600);
+    docwin_free_status_bar(d);  // these strips and rulers only
     d->page_width = 297;
     d->page_height = 210;
     set_view(d, 0, 0, 1.0);

@@ -1,0 +1,11 @@
+// Not built yet: the class dialogs. Until they exist the dialog answers
+// cancel and nothing changes.
+#include "core/dlgwrap.h"
+
+#include "core/pending.h"
+
+int dlg_contour_ex(DocContext*, ContourSettings*)
+{
+    PENDING_COMPONENT("dlgwrap");
+    return 2;
+}

@@ -1,0 +1,452 @@
+// The document window's event handler, played through the headless
+// toolkit: the click slop, double clicks, the text tool's press, the keys,
+// the busy window of a plot job, the order of the filters, the tablet's
+// event kinds and an update that arrives while another is painted.
+#include "docwin_fixture.h"
+
+#include "core/bus.h"
+#include "core/msgcodes.h"
+#include "document/select.h"
+#include "plot/plotwin.h"
+#include "ui/docevent.h"
+#include "ui/panel.h"
+#include "ui/tool.h"
+#include "ui/viewtrack.h"
+
+using namespace docwin_test;
+
+namespace {
+
+// "component:function" of each call of a component not built yet, and
+// the event filter's turns, in order.
+std::vector<std::string>& calls()
+{
+    static std::vector<std::string> c;
+    return c;
+}
+void record(const char* component, const char* function)
+{
+    calls().push_back(std::string(component) + ":" + function);
+}
+bool called(const std::string& what)
+{
+    return std::find(calls().begin(), calls().end(), what) != calls().end();
+}
+int16_t recording_filter(DocContext*, EVENT*)
+{
+    calls().push_back("filter");
+    return 0;
+}
+
+class DocEvents : public DocWinTest {
+  protected:
+    DocContext* d = nullptr;
+    DocObject* obj = nullptr;
+
+    void SetUp() override
+    {
+        DocWinTest::SetUp();
+        d = window_doc(900, 600);
+        ASSERT_NE(d, nullptr);
+        d->page_width = 297;
+        d->page_height = 210;
+        set_view(d, 0, 0, 1.0);
+        obj = add_object(d, {box(20, 20, 80, 80)}, 0xFF0000);
+        ASSERT_NE(obj, nullptr);
+        xvt_headless_focus(d->window);
+        calls().clear();
+        pending_set_observer(record);
+    }
+    void TearDown() override
+    {
+        plotwin_job_context = nullptr;
+        xvt_win_release_pointer();
+        DocWinTest::TearDown();
+    }
+
+    void mouse(EVENT_TYPE type, PNT p) { xvt_headless_mouse(d->window, type, p.h, p.v); }
+    void key(int ch, bool shift = false) { xvt_headless_key(d->window, ch, shift); }
+    static PNT shifted(PNT p, int dh, int dv) { return PNT{short(p.v + dv), short(p.h + dh)}; }
+    // Clicks at the point: press and release.
+    void click(PNT p)
+    {
+        mouse(E_MOUSE_DOWN, p);
+        mouse(E_MOUSE_UP, p);
+    }
+};
+
+// A release after moving at most 3 pixels either way picks the object; 4
+// pixels one way start a drag on the next move instead (a rubber band,
+// since the selection tool draws one on empty space).
+TEST_F(DocEvents, ThreePixelsStillClickFourStartADrag)
+{
+    struct Case {
+        const char* what;
+        int dh1, dv1, dh2, dv2;
+        bool click;
+    };
+    const Case cases[] = {
+        {"3 right and down", 3, 3, 2, 3, true},
+        {"3 left and up", -3, -3, -3, -2, true},
+        {"4 right", 4, 0, 5, 0, false},
+        {"4 up", 0, -4, 0, -5, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sel_clear(d, 0);
+        calls().clear();
+        // A fresh point each time: a move to where the last one ended is
+        // no move.
+        const PNT p = at(d, 30 + 8 * n, 40 + 5 * n);
+        ++n;
+        mouse(E_MOUSE_DOWN, p);
+        EXPECT_EQ(press_pending, 1);
+        EXPECT_EQ(xvt_win_get_trapped(), d->window);
+        mouse(E_MOUSE_MOVE, shifted(p, c.dh1, c.dv1));
+        EXPECT_EQ(press_pending, c.click ? 1 : 0);
+        EXPECT_FALSE(called("viewdrag:view_rubberband_begin"));
+        mouse(E_MOUSE_MOVE, shifted(p, c.dh2, c.dv2));
+        EXPECT_EQ(called("viewdrag:view_rubberband_begin"), !c.click);
+        mouse(E_MOUSE_UP, shifted(p, c.dh2, c.dv2));
+        EXPECT_EQ(d->selected_count, c.click ? 1 : 0);
+        EXPECT_EQ(d->button_down, 0);
+        EXPECT_EQ(press_pending, 0);
+        EXPECT_EQ(xvt_win_get_trapped(), NULL_WIN);
+    }
+}
+
+// A drag that starts inside a selected object moves it; one on a handle
+// scales it; with the rotation tool a handle rotates.
+TEST_F(DocEvents, DragStartsByTheHitAndTheToolsFlags)
+{
+    click(at(d, 50, 50));
+    ASSERT_EQ(d->selected_count, 1);
+    struct Case {
+        const char* what;
+        int32_t tool;
+        DPoint from;  // y, x
+        const char* begin;
+    };
+    const Case cases[] = {
+        {"inside, selection tool", TOOL_SELECT, {50, 50}, "viewdrag:view_move_begin"},
+        {"top-left handle, selection tool", TOOL_SELECT, {80, 20}, "interact:view_scale_begin"},
+        {"top-left handle, rotation tool", TOOL_ROTATE, {80, 20}, "interact:view_rotate_begin"},
+        {"inside, rotation tool", TOOL_ROTATE, {50, 50}, "viewdrag:view_move_begin"},
+        {"empty space, rotation tool: no rubber band", TOOL_ROTATE, {60, 150}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        d->tool = c.tool;
+        calls().clear();
+        const PNT p = view_world_to_window(d, &c.from);
+        mouse(E_MOUSE_DOWN, p);
+        mouse(E_MOUSE_MOVE, shifted(p, 10, 0));
+        mouse(E_MOUSE_MOVE, shifted(p, 12, 0));
+        mouse(E_MOUSE_UP, shifted(p, 12, 0));
+        if (c.begin) {
+            EXPECT_TRUE(called(c.begin));
+        }
+        for (const char* other : {"viewdrag:view_move_begin", "interact:view_scale_begin", "interact:view_rotate_begin",
+                                  "viewdrag:view_rubberband_begin"}) {
+            const bool expected = c.begin && std::string(other) == c.begin;
+            EXPECT_EQ(called(other), expected) << other;
+        }
+        EXPECT_EQ(d->selected_count, 1);
+    }
+}
+
+// The double click selects the object alone and opens its dialog; the
+// release that follows it picks nothing (with Shift-style extending on, a
+// pick would have dropped the object from the selection again).
+TEST_F(DocEvents, ReleaseAfterADoubleClickDoesNothing)
+{
+    DocObject* other = add_object(d, {box(100, 20, 150, 80)}, 0x0000FF);
+    click(at(d, 125, 50));
+    ASSERT_EQ(d->current_object, other);
+    const PNT p = at(d, 50, 50);
+    click(p);
+    calls().clear();
+    mouse(E_MOUSE_DBL, p);
+    EXPECT_EQ(double_click_pending, 1);
+    EXPECT_EQ(d->selected_count, 1);
+    EXPECT_EQ(d->current_object, obj);
+    EXPECT_TRUE(called("objedit:obj_edit_dialog"));
+    d->select_extend = 1;
+    calls().clear();
+    mouse(E_MOUSE_UP, p);
+    EXPECT_EQ(double_click_pending, 0);
+    EXPECT_EQ(d->selected_count, 1);
+    EXPECT_EQ(d->current_object, obj);
+    EXPECT_FALSE(called("menustate:menu_update_state"));
+    d->select_extend = 0;
+}
+
+// The text tool starts editing on the press and leaves the pointer free;
+// the selection tool captures it until the release.
+TEST_F(DocEvents, TextToolEditsAtOnceWithoutCapture)
+{
+    const PNT p = at(d, 150, 60);
+    d->tool = TOOL_TEXT;
+    mouse(E_MOUSE_DOWN, p);
+    EXPECT_TRUE(called("tedit:tedit_start"));
+    EXPECT_EQ(xvt_win_get_trapped(), NULL_WIN);
+    EXPECT_EQ(d->button_down, 0);
+    mouse(E_MOUSE_UP, p);
+
+    d->tool = TOOL_SELECT;
+    calls().clear();
+    mouse(E_MOUSE_DOWN, p);
+    EXPECT_FALSE(called("tedit:tedit_start"));
+    EXPECT_EQ(xvt_win_get_trapped(), d->window);
+    EXPECT_EQ(d->button_down, 1);
+    mouse(E_MOUSE_UP, p);
+    EXPECT_EQ(xvt_win_get_trapped(), NULL_WIN);
+}
+
+// Space goes from the selection tool to the tool used before it and back.
+TEST_F(DocEvents, SpaceTogglesSelectionAndThePreviousTool)
+{
+    tool_select(d, TOOL_MEASURE);
+    tool_select(d, TOOL_SELECT);
+    ASSERT_EQ(d->tool, TOOL_SELECT);
+    ASSERT_EQ(d->previous_tool, TOOL_MEASURE);
+    for (int32_t want : {TOOL_MEASURE, TOOL_SELECT, TOOL_MEASURE}) {
+        key(' ');
+        EXPECT_EQ(d->tool, want);
+    }
+}
+
+// F12 switches the filled display, F11 smooth curves, Delete runs the
+// delete command when the document allows it.
+TEST_F(DocEvents, FunctionKeysAndDelete)
+{
+    const int32_t mode = d->draw_mode;
+    key(K_F12);
+    EXPECT_NE(d->draw_mode, mode);
+    key(K_F12);
+    EXPECT_EQ(d->draw_mode, mode);
+    const uint32_t smooth = d->view_flags & VIEW_SMOOTH;
+    key(K_F11);
+    EXPECT_NE(d->view_flags & VIEW_SMOOTH, smooth);
+
+    static std::vector<MENU_TAG> commands;
+    commands.clear();
+    BusSubscriber* sub = bus_subscribe(
+        [](uint32_t code, void* data, intptr_t) {
+            if (code == MENU_MSG_COMMAND) commands.push_back(static_cast<MsgRecMenu*>(data)->command);
+            return code == MENU_MSG_COMMAND ? 1 : 0;
+        },
+        MSG_CLASS_MENU, 100, 0);
+    d->doc_flags &= ~DOC_CAN_DELETE;
+    key(K_DEL);
+    EXPECT_TRUE(std::find(commands.begin(), commands.end(), 524) == commands.end());
+    d->doc_flags |= DOC_CAN_DELETE;
+    key(K_DEL);
+    EXPECT_TRUE(std::find(commands.begin(), commands.end(), 524) != commands.end());
+    bus_unsubscribe(sub);
+}
+
+// While the plot job works on the document, its window takes no clicks,
+// drags, double clicks, close box, Tab, F2 or Enter; it still paints and
+// runs menu commands. The same steps act once the job is over.
+TEST_F(DocEvents, BusyWindowIgnoresInputButPaintsAndRunsCommands)
+{
+    DocObject* second = add_object(d, {box(100, 20, 150, 80)}, 0x0000FF);
+    for (bool busy : {true, false}) {
+        SCOPED_TRACE(busy ? "busy" : "idle");
+        plotwin_job_context = busy ? d : nullptr;
+        sel_clear(d, 0);
+        d->current_object = nullptr;
+        calls().clear();
+
+        click(at(d, 50, 50));
+        EXPECT_EQ(d->selected_count, busy ? 0 : 1);
+        const PNT p = at(d, 200, 60);
+        mouse(E_MOUSE_DOWN, p);
+        mouse(E_MOUSE_MOVE, shifted(p, 10, 0));
+        mouse(E_MOUSE_MOVE, shifted(p, 20, 0));
+        mouse(E_MOUSE_UP, shifted(p, 20, 0));
+        EXPECT_EQ(called("viewdrag:view_rubberband_begin"), !busy);
+
+        // The double click follows a click at its place.
+        click(at(d, 50, 50));
+        d->current_object = obj;
+        mouse(E_MOUSE_DBL, at(d, 50, 50));
+        EXPECT_EQ(called("objedit:obj_edit_dialog"), !busy);
+        mouse(E_MOUSE_UP, at(d, 50, 50));
+
+        calls().clear();
+        sel_clear(d, 0);
+        d->current_object = obj;
+        key(K_TAB);
+        EXPECT_EQ(d->current_object == obj, busy);
+        key(K_F2);
+        EXPECT_EQ(called("nudge:view_align_selection"), !busy);
+        d->current_object = second;
+        key(K_ENTER);
+        EXPECT_EQ(called("objedit:obj_edit_dialog"), !busy);
+
+        if (busy) {
+            xvt_headless_close_box(d->window);
+            EXPECT_FALSE(called("docopen:docwin_close"));
+            EXPECT_TRUE(xvt_vobj_is_valid(d->window));
+        }
+
+        painted().clear();
+        repaint(d);
+        EXPECT_FALSE(painted().empty());
+        const uint32_t margins = d->view_flags & VIEW_MARGINS;
+        xvt_headless_menu(d->window, 1038);
+        EXPECT_NE(d->view_flags & VIEW_MARGINS, margins);
+    }
+}
+
+// The window's own filter sees every event first, then keyboard nudging:
+// every key, and every event while nudging runs; the guide lines only
+// after both.
+TEST_F(DocEvents, NudgingSeesKeysFirst)
+{
+    d->event_filter = recording_filter;
+    struct Case {
+        const char* what;
+        int32_t interaction;
+        bool key;
+        bool nudge;
+    };
+    const Case cases[] = {
+        {"a key", IA_NONE, true, true},
+        {"a press", IA_NONE, false, false},
+        {"a press while nudging", IA_NUDGE, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        d->interaction = c.interaction;
+        calls().clear();
+        if (c.key)
+            key('x');
+        else
+            xvt_headless_mouse(d->window, E_MOUSE_DOWN, 400, 300);
+        ASSERT_FALSE(calls().empty());
+        EXPECT_EQ(calls()[0], "filter");
+        EXPECT_EQ(calls().size() > 1 && calls()[1] == "nudge:view_nudge_event", c.nudge);
+        if (!c.key) {
+            xvt_headless_mouse(d->window, E_MOUSE_UP, 400, 300);
+            const auto nudge = std::find(calls().begin(), calls().end(), "nudge:view_nudge_event");
+            const auto guide = std::find(calls().begin(), calls().end(), "guide:guide_mouse");
+            EXPECT_NE(guide, calls().end());
+            if (c.nudge) {
+                EXPECT_LT(nudge, guide);
+            }
+        }
+    }
+    d->interaction = IA_NONE;
+    d->event_filter = nullptr;
+}
+
+// The tablet's kinds 70, 71 and 73 act as the mouse's press, release and
+// double click.
+TEST_F(DocEvents, TabletKindsActAsMouseEvents)
+{
+    EVENT ev{};
+    ev.v.mouse.where = at(d, 50, 50);
+    ev.type = E_TABLET_DOWN;
+    xvt_win_dispatch_event(d->window, &ev);
+    EXPECT_EQ(d->button_down, 1);
+    ev.type = E_TABLET_UP;
+    xvt_win_dispatch_event(d->window, &ev);
+    EXPECT_EQ(d->button_down, 0);
+    EXPECT_EQ(d->selected_count, 1);
+    ev.type = E_TABLET_DBL;
+    xvt_win_dispatch_event(d->window, &ev);
+    EXPECT_EQ(double_click_pending, 1);
+    EXPECT_TRUE(called("objedit:obj_edit_dialog"));
+    ev.type = E_TABLET_UP;
+    xvt_win_dispatch_event(d->window, &ev);
+    EXPECT_EQ(double_click_pending, 0);
+}
+
+// The right button opens the tool's context palette; its release picks
+// from it and closes it.
+TEST_F(DocEvents, RightButtonOpensTheContextPalette)
+{
+    EVENT ev{};
+    ev.type = E_MOUSE_DOWN;
+    ev.v.mouse.where = at(d, 200, 60);
+    ev.v.mouse.button = 1;
+    xvt_win_dispatch_event(d->window, &ev);
+    EXPECT_EQ(right_button_down, 1);
+    EXPECT_EQ(d->interaction, IA_PALETTE);
+    EXPECT_NE(tool_palette_top(), nullptr);
+    ev.type = E_MOUSE_UP;
+    xvt_win_dispatch_event(d->window, &ev);
+    EXPECT_EQ(right_button_down, 0);
+    EXPECT_EQ(tool_palette_top(), nullptr);
+    EXPECT_EQ(d->interaction, IA_NONE);
+}
+
+// A move in the drawing area sets the tool's cursor and shows the pointer
+// in the status line; outside it the arrow comes back.
+TEST_F(DocEvents, MovesShowThePointerAndTheCursor)
+{
+    d->tool = TOOL_ZOOM;  // the zoom tool's own cursor (128)
+    mouse(E_MOUSE_MOVE, at(d, 100, 50));
+    EXPECT_EQ(xvt_win_get_cursor(d->window), 128);
+    EXPECT_EQ(d->cursor_set, 1);
+    PropPanel* p = d->status_panel;
+    ASSERT_NE(p, nullptr);
+    EXPECT_NEAR(p->items[panel_find_item(p, STATUS_POINTER_X)].value.d, 100, 0.5);
+    EXPECT_NEAR(p->items[panel_find_item(p, STATUS_POINTER_Y)].value.d, 50, 0.5);
+    EXPECT_NEAR(d->pointer.x, 100, 0.5);
+    mouse(E_MOUSE_MOVE, PNT{short(d->view.client_rect.top + 10), short(d->view.client_rect.left - 5)});
+    EXPECT_EQ(xvt_win_get_cursor(d->window), CURSOR_ARROW);
+    EXPECT_EQ(d->cursor_set, 0);
+}
+
+// An update that arrives while another is painted is not lost: the window
+// paints its area once the running paint is over, and the nesting count
+// is back where it was.
+DocContext* g_nested_doc = nullptr;
+DocObject* g_nested_obj = nullptr;
+int g_nested_sent = 0;
+int nest_on_paint_end(uint32_t code, void*, intptr_t)
+{
+    if (code != WIN_MSG_DIB_PAINT_END || !g_nested_doc || g_nested_sent) return 0;
+    g_nested_sent = 1;
+    EXPECT_EQ(paint_nesting, 1);
+    // The object goes while the window paints: the update for its place
+    // comes in the middle of the paint.
+    g_nested_obj->flags |= OBJF_HIDDEN;
+    EVENT ev{};
+    ev.type = E_UPDATE;
+    ev.v.update.rct = g_nested_doc->view.client_rect;
+    xvt_win_dispatch_event(g_nested_doc->window, &ev);
+    EXPECT_EQ(paint_nesting, 1);
+    return 0;
+}
+
+TEST_F(DocEvents, NestedUpdateIsPaintedAfterwards)
+{
+    const PNT centre = at(d, 50, 50);
+    docwin_set_fill_display(d, 1);
+    repaint(d);
+    ASSERT_EQ(pixels(d->window).at(centre.h, centre.v), 0xFF0000u);
+    g_nested_doc = d;
+    g_nested_obj = obj;
+    g_nested_sent = 0;
+    BusSubscriber* sub = bus_subscribe(nest_on_paint_end, MSG_CLASS_WINDOW, 0, 0);
+    const int16_t before = paint_nesting;
+    xvt_dwin_invalidate_rect(d->window, nullptr);
+    xvt_dwin_update(d->window);
+    bus_unsubscribe(sub);
+    g_nested_doc = nullptr;
+    ASSERT_EQ(g_nested_sent, 1);
+    EXPECT_EQ(paint_nesting, before);
+    // The outer paint drew the object before it went.
+    EXPECT_EQ(pixels(d->window).at(centre.h, centre.v), 0xFF0000u);
+    // The waiting update is painted by the event loop.
+    xvt_app_process_pending_events();
+    EXPECT_EQ(pixels(d->window).at(centre.h, centre.v), 0xFFFFFFu);
+}
+
+}  // namespace
