@@ -16,6 +16,7 @@
 #include "exchange/imppoint.h"
 #include "exchange/impps.h"
 #include "exchange/impstate.h"
+#include "geometry/cntacmd.h"
 #include "geometry/container.h"
 #include "geometry/layerops.h"
 #include "geometry/vecfile.h"

@@ -166,26 +166,6 @@ int cnta_find_layer(OutlineContainer* c, PathLayer* layer)
     return -1;
 }
 
-int cnta_merge_same_colour(OutlineContainer* c)
-{
-    if (!c) return -10;
-    if (count_of(c) < 2) return -20;
-    for (int i = 0; i < count_of(c); ++i) {
-        PathLayer* first = layers_of(c)[i];
-        for (int j = i + 1; j < count_of(c);) {
-            PathLayer* other = layers_of(c)[j];
-            if (strncmp(first->colour.name, other->colour.name, sizeof first->colour.name) != 0) {
-                ++j;
-                continue;
-            }
-            const int rc = layr_append_layer(first, other, 1);
-            if (rc < 0) return rc;
-            cnta_delete_layers(c, j, 1, 1);
-        }
-    }
-    return 0;
-}
-
 int cnta_clear_colours(OutlineContainer* c)
 {
     if (!c) return -10;

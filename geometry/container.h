@@ -61,11 +61,6 @@ PathLayer* cnta_layer(OutlineContainer* cnta, int i);
 int cnta_set_layer(OutlineContainer* cnta, int i, PathLayer** p);
 int cnta_delete_layers(OutlineContainer* cnta, int i, int n, int free);
 int cnta_find_layer(OutlineContainer* cnta, PathLayer* layer);
-// Moves the pools of every layer whose colour name equals that of an
-// earlier layer into the earlier one (names compared as strings) and frees
-// the emptied layers. 0; -10 for a null container, -20 for one of fewer
-// than two layers.
-int cnta_merge_same_colour(OutlineContainer* cnta);
 
 // Colours.
 int cnta_clear_colours(OutlineContainer* cnta);
