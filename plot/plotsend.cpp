@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
@@ -90,6 +91,9 @@ void pen_up()
 struct PathWalk {
     DocContext* ctx = nullptr;
     double* work = nullptr;
+    // The work block is cleared when the first curve run of the path
+    // opens: most paths have none, and the block is large.
+    bool work_cleared = false;
     bool run_open = false;
     int run_closed = 0;   // the run began with a kind-4 point
     int run_last = 0;     // index of its last point
@@ -139,6 +143,10 @@ void append_knot(PathWalk& w, const PathPoint& p)
 void run_point(PathWalk& w, const PathPoint& p, int kind)
 {
     if (!w.run_open) {
+        if (!w.work_cleared) {
+            std::memset(w.work, 0, sizeof(double) * SPLINE_WORK_SIZE);
+            w.work_cleared = true;
+        }
         w.run_open = true;
         w.run_closed = kind == PT_SPLINE_CLOSED ? 1 : 0;
         put_knot(w, SPLINE_FIRST_KNOT, w.have_prev ? w.prev : p);
@@ -372,7 +380,8 @@ PointPool* plot_send_path(PointPool* path)
 {
     if (!path) return nullptr;
     DocContext* ctx = plot_params.job_ctx;
-    std::unique_ptr<CurveRunBuffer> buffer(new (std::nothrow) CurveRunBuffer());
+    // Left uncleared here: walk_path clears it before the first curve run.
+    std::unique_ptr<CurveRunBuffer> buffer(new (std::nothrow) CurveRunBuffer);
     if (!ctx || !buffer) {
         pool_free(path);
         return nullptr;

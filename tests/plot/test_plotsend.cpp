@@ -473,6 +473,45 @@ TEST_F(PlotSend, CurveRunsReachSplineOutAndALongRunIsSplitWithoutLosingAPoint)
     EXPECT_EQ(g_runs[0].pts.size(), 4u);
 }
 
+// Counts, for the first curve run of each path, the work entries that are
+// not its knots and not zero, then leaves the whole block dirty as a
+// flattener may (a step resolution included).
+std::vector<int> g_dirty_entries;
+bool g_first_run_of_path = true;
+
+int dirtying_spline(DocContext*, int first, int last, int, int ends_path, double* work)
+{
+    if (g_first_run_of_path) {
+        int dirty = 0;
+        for (int i = 0; i < SPLINE_WORK_SIZE; ++i) {
+            const bool knot =
+                (i >= SPLINE_X + first && i <= SPLINE_X + last) || (i >= SPLINE_Y + first && i <= SPLINE_Y + last);
+            if (!knot && work[i] != 0) ++dirty;
+        }
+        g_dirty_entries.push_back(dirty);
+    }
+    for (int i = 0; i < SPLINE_WORK_SIZE; ++i) work[i] = 7.5;
+    g_first_run_of_path = ends_path != 0;
+    return 0;
+}
+
+TEST_F(PlotSend, EveryPathsFirstCurveRunFindsAClearedWorkBlock)
+{
+    one_segment(DRect{1000, -1000, -1000, 1000});
+    plot_params.caps = DRV_CAPS_NONE;
+    ctx.draw.spline_out = dirtying_spline;
+    g_dirty_entries.clear();
+    g_first_run_of_path = true;
+    // Paths with lines before their runs, one without a run in between;
+    // each run ends its path.
+    auto curved = [](double y) {
+        return path(
+            {{PT_MOVE, 0, y}, {PT_LINE, 1, y}, {PT_SPLINE, 2, y + 1}, {PT_SPLINE, 3, y}, {PT_SPLINE, 4, y + 1}});
+    };
+    send({curved(0), curved(1), path({{PT_MOVE, 0, 0}, {PT_LINE, 5, 0}, {PT_LINE, 5, 5}}), curved(3)});
+    EXPECT_EQ(g_dirty_entries, (std::vector<int>{0, 0, 0})) << "nothing left over from the path before";
+}
+
 TEST_F(PlotSend, ThreePointArcsReachTheArcCallbackAndCirclesTheCircleHook)
 {
     square_segment();
