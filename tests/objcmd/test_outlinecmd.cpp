@@ -344,3 +344,24 @@ TEST_F(OutlineCmd, TheContourCommandWithoutDialogChangesNothing)
 }
 
 }  // namespace
+
+// "Ecken abrunden" with contours as objects: the contour object's corners
+// become fillets of the round-corners radius (5 mm by default).
+TEST_F(OutlineCmd, RoundCornersRoundsTheContourObjects)
+{
+    for (bool round : {false, true}) {
+        SCOPED_TRACE(round ? "rounded" : "sharp");
+        DocObject* o = square(0, 0, 40);
+        sel_add(&doc, o, 1, 0);
+        const ContourSettings s = settings(
+            &doc, CONT_ADDITIONAL | CONT_AS_OBJECTS | (round ? uint32_t(CONT_ROUND_CORNERS) : 0u), {2, 0, 0, 0, 0});
+        ASSERT_EQ(contour_apply(&doc, o, &s), 0);
+        const auto objs = objects();
+        ASSERT_EQ(objs.size(), 2u);
+        int arcs = 0;
+        for (const Ring& r : world_rings(objs[0]))
+            for (const PathPoint& p : r) arcs += pt_kind(p.code) == PT_ARC_MID;
+        EXPECT_EQ(arcs, round ? 4 : 0);
+        for (DocObject* k : objs) obj_unlink_free(&doc, k, 0, 1);
+    }
+}
