@@ -2,15 +2,24 @@
 // object keeps it, then one contour per distance from the contour engine.
 #include "document/contobj.h"
 
+#include "core/dlg.h"
+#include "core/sysui.h"
 #include "document/object.h"
+#include "document/objframe.h"
+#include "document/undo.h"
 #include "document/outlinecmd.h"
 #include "geometry/container.h"
 #include "geometry/contour.h"
 #include "geometry/layer.h"
 #include "geometry/layerbool.h"
+#include "ui/doccontext.h"
+#include "ui/docwin.h"
+#include "ui/view.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -116,4 +125,191 @@ int contour_object_outlines(DocContext* doc, DocObject* obj, OutlineContainer* c
         layr_free(old);
     }
     return 0;
+}
+
+// ---------------------------------------------------------------- dialog 136
+
+namespace {
+
+constexpr uint32_t CONTOUR_BITS = 0x10 | 0x20;  // loop direction, merge
+constexpr int32_t ANGLE_MIN = 10, ANGLE_MAX = 80;
+constexpr int32_t CONTOUR_ACTION = 15;
+
+// The values the dialog edits while it is open.
+struct ContourStatics {
+    DocContext* doc;
+    DocObject* obj;
+    double dist[5];
+    bool own, additional, corners;
+    int32_t angle;
+    uint32_t bits;
+    bool busy;  // an event is being handled
+    int32_t ok;
+};
+
+double unit_factor(const ContourStatics* st)
+{
+    const double f = view_unit_factor(st->doc ? st->doc->unit : 0);
+    return f > 0 ? f : 1.0;
+}
+
+void check(WINDOW dlg, int id, bool on)
+{
+    xvt_ctl_set_checked(xvt_win_get_ctl(dlg, id), on);
+}
+
+void enable(WINDOW dlg, int id, bool on)
+{
+    if (WINDOW c = xvt_win_get_ctl(dlg, id)) xvt_vobj_set_enabled(c, on);
+}
+
+// The check boxes and enabled states; the numbers when `numbers`.
+void refresh(WINDOW dlg, const ContourStatics* st, bool numbers)
+{
+    if (numbers) {
+        for (int i = 0; i < 5; ++i) dlg_set_double(dlg, CONTDLG_DIST_FIRST + i, st->dist[i] * unit_factor(st));
+        dlg_set_int(dlg, CONTDLG_ANGLE, st->angle);
+    }
+    check(dlg, CONTDLG_OWN, st->own);
+    check(dlg, CONTDLG_ADDITIONAL, st->additional);
+    check(dlg, CONTDLG_CORNERS, st->corners);
+    check(dlg, CONTDLG_LOOPS, st->bits & 0x10);
+    check(dlg, CONTDLG_MERGE, st->bits & 0x20);
+    enable(dlg, CONTDLG_ANGLE, st->corners && st->additional);
+    for (int id = CONTDLG_DIST_FIRST; id <= CONTDLG_DIST_LAST; ++id) enable(dlg, id, st->additional);
+    enable(dlg, CONTDLG_LOOPS, st->additional);
+}
+
+void store(ContourStatics* st)
+{
+    DocContext* doc = st->doc;
+    DocObject* obj = st->obj;
+    undo_begin_objects(doc, obj, UndoRecFlags(8), CONTOUR_ACTION);
+    obj->contour_dirty = 1;
+    std::copy(std::begin(st->dist), std::end(st->dist), obj->contour_dist);
+    std::qsort(obj->contour_dist, 5, sizeof(double), contour_distance_compare);
+    if (obj->contour_dist[0] == 0) {
+        obj->contour_on = 0;
+        obj->contour_mode = 1;
+    } else {
+        obj->contour_on = st->additional ? 1 : 0;
+        obj->contour_mode = st->own ? 1 : 0;
+    }
+    obj->contour_corner_limit = st->corners ? 1 : 0;
+    obj->contour_corner_angle = st->angle;
+    obj->flags2 = (obj->flags2 & ~CONTOUR_BITS) | st->bits;
+    undo_end_objects(doc, nullptr);
+    docwin_set_modified(doc, 1);
+}
+
+void on_control(WINDOW dlg, ContourStatics* st, const EVENT* ev)
+{
+    const int id = ev->v.ctl.id;
+    const bool focus = ev->v.ctl.ci.v.edit.focus_change, left = focus && !ev->v.ctl.ci.v.edit.active;
+    if (id >= CONTDLG_DIST_FIRST && id <= CONTDLG_DIST_LAST) {
+        if (focus) {
+            // The field was left: it shows the value as taken.
+            if (left) dlg_set_double(dlg, id, st->dist[id - CONTDLG_DIST_FIRST] * unit_factor(st));
+            return;
+        }
+        st->dist[id - CONTDLG_DIST_FIRST] = dlg_get_double(dlg, id) / unit_factor(st);
+        return;
+    }
+    switch (id) {
+    case CONTDLG_ANGLE:
+        if (focus) {
+            if (left) dlg_set_int(dlg, CONTDLG_ANGLE, st->angle);
+            return;
+        }
+        st->angle = std::clamp(dlg_get_int(dlg, CONTDLG_ANGLE), ANGLE_MIN, ANGLE_MAX);
+        return;
+    case CONTDLG_OWN:
+        st->own = st->additional ? !st->own : true;
+        break;
+    case CONTDLG_ADDITIONAL:
+        st->additional = !st->additional;
+        if (!st->additional) st->own = true;
+        break;
+    case CONTDLG_CORNERS:
+        st->corners = !st->corners;
+        refresh(dlg, st, true);
+        return;
+    case CONTDLG_LOOPS:
+        st->bits ^= 0x10;
+        break;
+    case CONTDLG_MERGE:
+        st->bits ^= 0x20;
+        break;
+    case CONTDLG_OK:
+        store(st);
+        st->ok = 1;
+        xvt_vobj_destroy(dlg);
+        return;
+    case CONTDLG_CANCEL:
+        xvt_vobj_destroy(dlg);
+        return;
+    default:
+        return;
+    }
+    refresh(dlg, st, false);
+}
+
+}  // namespace
+
+long get_contour_cb(WINDOW dlg, EVENT* ev)
+{
+    auto* st = reinterpret_cast<ContourStatics*>(xvt_vobj_get_data(dlg));
+    if (!ev) return 0;
+    if (!st) {
+        // No statics: the dialog closes as cancelled.
+        if (ev->type == E_CREATE) xvt_vobj_destroy(dlg);
+        return 0;
+    }
+    if (st->busy) return 0;
+    st->busy = true;
+    switch (ev->type) {
+    case E_CREATE:
+        dlg_restore_pos(dlg, DLG_CONTOUR_OBJECT);
+        refresh(dlg, st, true);
+        break;
+    case E_DESTROY:
+        dlg_save_pos(dlg, DLG_CONTOUR_OBJECT);
+        break;
+    case E_CLOSE:
+        xvt_vobj_destroy(dlg);
+        break;
+    case E_CONTROL:
+        on_control(dlg, st, ev);
+        break;
+    default:
+        break;
+    }
+    st->busy = false;
+    return 0;
+}
+
+int contour_object_dlg(DocContext* doc)
+{
+    if (!doc || !doc->current_object) return 0;
+    for (DocObject* o = doc->current_object; o; o = o->chain_next) {
+        if (o->opmask & OPM_CONTOUR) {
+            xvt_scr_beep();
+            return 0;
+        }
+    }
+    DocObject* obj = doc->current_object;
+    ContourStatics st{};
+    st.doc = doc;
+    st.obj = obj;
+    std::copy(std::begin(obj->contour_dist), std::end(obj->contour_dist), st.dist);
+    st.own = obj->contour_mode != 0;
+    st.additional = obj->contour_on != 0;
+    st.corners = obj->contour_corner_limit != 0;
+    st.angle = std::clamp(obj->contour_corner_angle, ANGLE_MIN, ANGLE_MAX);
+    st.bits = obj->flags2 & CONTOUR_BITS;
+    xvt_dlg_create_res(WD_MODAL, DLG_CONTOUR_OBJECT, EM_ALL, get_contour_cb, reinterpret_cast<long>(&st));
+    if (!st.ok) return 0;
+    obj_invalidate(doc, obj, 1);
+    app_refresh_current_object(doc, 1);
+    return 1;
 }

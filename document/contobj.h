@@ -4,6 +4,8 @@
 // whenever the render stage draws it, so they follow every change.
 #pragma once
 
+#include "platform/toolkit/xvt.h"
+
 #include <cstdint>
 
 struct DocContext;
@@ -26,3 +28,24 @@ PathLayer* contour_object_layer(DocContext* doc, DocObject* obj, PathLayer* laye
 // The sort order of the five distances: ascending, values below 0.001 in
 // magnitude count as 0 and sort after every other (they are set to 0).
 int contour_distance_compare(const void* a, const void* b);
+
+// Dialog 136 "Kontur" and its controls.
+enum : int {
+    DLG_CONTOUR_OBJECT = 136,
+    CONTDLG_OK = 1,
+    CONTDLG_CANCEL = 2,
+    CONTDLG_DIST_FIRST = 4,  // 4 to 8: the five distances
+    CONTDLG_DIST_LAST = 8,
+    CONTDLG_OWN = 9,          // "Orginal Kontur"
+    CONTDLG_ADDITIONAL = 10,  // "zusätzl. Konturen"
+    CONTDLG_CORNERS = 11,     // "spitze Ecken abschneiden"
+    CONTDLG_ANGLE = 12,       // "Grenzwinkel:"
+    CONTDLG_LOOPS = 14,       // "Looprichtung kontrollieren"
+    CONTDLG_MERGE = 18,       // "Kontur verschmelzen"
+};
+
+// Dialog 136 on the first selected object: its five distances and contour
+// switches. A selected object that refuses contours: a beep, nothing
+// else. 1 after OK (the object changed under one undo record), else 0.
+int contour_object_dlg(DocContext* doc);
+long get_contour_cb(WINDOW dlg, EVENT* ev);

@@ -65,3 +65,49 @@ TEST_F(ContourAttribute, NoContainerAndDistanceOrder)
     const double want[5] = {-1, 2, 3, 0, 0};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(d[i], want[i]) << i;
 }
+
+// Dialog 136: the typed distances sorted into the object under one undo
+// record, the switches' rules, and an object that refuses contours.
+TEST_F(ContourAttribute, DialogStoresSortedDistancesAndSwitches)
+{
+    DocObject* o = square(0, 0, 10);
+    o->contour_mode = 1;
+    o->contour_corner_angle = 30;
+    o->contour_corner_limit = 0;
+    sel_add(&doc, o, 1, 0);
+    xvt_headless_push_step([](WINDOW dlg) {
+        xvt_headless_click_id(dlg, CONTDLG_ADDITIONAL);  // on: distances enabled
+        xvt_headless_type_id(dlg, 4, "3");
+        xvt_headless_type_id(dlg, 5, "0");
+        xvt_headless_type_id(dlg, 6, "1,5");
+        xvt_headless_click_id(dlg, CONTDLG_OWN);  // own outline off
+        xvt_headless_click_id(dlg, CONTDLG_CORNERS);
+        xvt_headless_type_id(dlg, CONTDLG_ANGLE, "95");  // clamped to 80
+        xvt_headless_click_id(dlg, CONTDLG_MERGE);
+        xvt_headless_click_id(dlg, CONTDLG_OK);
+    });
+    EXPECT_EQ(contour_object_dlg(&doc), 1);
+    const double want[5] = {1.5, 3, 0, 0, 0};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(o->contour_dist[i], want[i]) << i;
+    EXPECT_EQ(o->contour_on, 1);
+    EXPECT_EQ(o->contour_mode, 0);
+    EXPECT_EQ(o->contour_corner_limit, 1);
+    EXPECT_EQ(o->contour_corner_angle, 80);
+    EXPECT_EQ(o->flags2 & 0x30u, 0x20u);
+    ASSERT_EQ(undo_undo(&doc), 0);
+    EXPECT_EQ(o->contour_on, 0) << "one undo step restores the attribute";
+
+    // Turning the additional contours off keeps the own outline on; all
+    // distances zero switch the contours off.
+    xvt_headless_push_step([](WINDOW dlg) {
+        xvt_headless_click_id(dlg, CONTDLG_OWN);  // cannot go off without contours
+        xvt_headless_click_id(dlg, CONTDLG_OK);
+    });
+    EXPECT_EQ(contour_object_dlg(&doc), 1);
+    EXPECT_EQ(o->contour_on, 0);
+    EXPECT_EQ(o->contour_mode, 1);
+
+    o->opmask |= OPM_CONTOUR;
+    EXPECT_EQ(contour_object_dlg(&doc), 0) << "refused without a dialog";
+    EXPECT_EQ(xvt_headless_steps_left(), 0);
+}
