@@ -37,7 +37,7 @@
 #include "geometry/contouter.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
-#include "geometry/round.h"
+#include "plot/roundmod.h"
 #include "platform/os/instance.h"
 #include "platform/os/osfile.h"
 #include "platform/toolkit/userev.h"

@@ -12,6 +12,8 @@
 #include "geometry/cntacmd.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
+#include "geometry/pool.h"
+#include "geometry/round.h"
 #include "platform/toolkit/xvt.h"
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
@@ -340,6 +342,26 @@ void apply_attribute(DocContext* doc, DocObject* obj, const ContourSettings* s)
     obj_invalidate(doc, obj, 1);
 }
 
+// Every pool of the container with its corners rounded (the round-corners
+// module's radius and limit).
+void round_outline_corners(OutlineContainer* c)
+{
+    for (int l = 0; l < cnta_layer_count(c); ++l) {
+        PathLayer* layer = cnta_layer(c, l);
+        for (int i = 0; i < layr_pool_count(layer); ++i) {
+            PointPool* p = layr_pool(layer, i);
+            PointPool* r = round_path_corners(p, nullptr);
+            if (r == p) continue;
+            if (layr_set_pool(layer, i, &r) < 0) {
+                pool_free(r);
+                continue;
+            }
+            pool_free(p);
+        }
+        layr_update_bbox(layer);
+    }
+}
+
 // One contour as an outline object of the entry's colour, behind what
 // follows in the list.
 DocObject* contour_object(DocContext* doc, DocObject* obj, const ContourSettings* s, const ContourEntry& e)
@@ -356,6 +378,7 @@ DocObject* contour_object(DocContext* doc, DocObject* obj, const ContourSettings
         obj_unlink_free(doc, copy, 0, 1);
         return nullptr;
     }
+    if (s->flags & CONT_ROUND_CORNERS) round_outline_corners(copy->outline);
     col_spec_copy(&e.colour, &copy->color_spec);
     int32_t packed = 0;
     col_spec_to_rgb(&e.colour, &packed);

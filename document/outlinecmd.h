@@ -35,7 +35,7 @@ enum : uint32_t {
     CONT_CUT_CORNERS = 0x8,      // "spitze Ecken abschneiden"
     CONT_LOOP_DIRECTION = 0x10,  // "Looprichtung kontrollieren"
     CONT_MERGE = 0x20,           // "Kontur verschmelzen"
-    CONT_ROUND_CORNERS = 0x40,   // "Ecken abrunden" (not used by the command)
+    CONT_ROUND_CORNERS = 0x40,   // "Ecken abrunden" (contours as objects get round corners)
 };
 
 // One entry of the contour settings: a distance and its colour.

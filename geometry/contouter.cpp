@@ -2,7 +2,6 @@
 
 #include "core/appinfo.h"
 #include "core/ini.h"
-#include "core/pending.h"
 
 #include <cstdio>
 #include <new>
@@ -62,10 +61,4 @@ int contour_outer_save()
     delete outer;
     outer = nullptr;
     return 0;
-}
-
-int contour_outer_cmd(DocContext*)
-{
-    PENDING_COMPONENT("contouter");
-    return -10;
 }

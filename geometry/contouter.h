@@ -28,8 +28,3 @@ int contour_outer_load();
 int contour_outer_save();
 // The settings while the module runs, null otherwise.
 OuterContourSettings* contour_outer_settings();
-
-struct DocContext;
-// The outer-contour command ("Außenko&ntur...") with its dialog: 0, -10
-// without a selection or settings, -20 when the dialog was cancelled.
-int contour_outer_cmd(DocContext* doc);

@@ -14,7 +14,7 @@
 #include "fonts/glyph.h"
 #include "geometry/arcfit.h"
 #include "geometry/container.h"
-#include "geometry/contobj.h"
+#include "document/contobj.h"
 #include "geometry/hatch.h"
 #include "geometry/layer.h"
 #include "document/outconv.h"

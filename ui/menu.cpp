@@ -30,6 +30,7 @@
 #include "exchange/expcmd.h"
 #include "exchange/impcmd.h"
 #include "fonts/spacing.h"
+#include "document/outercmd.h"
 #include "geometry/contouter.h"
 #include "document/outconv.h"
 #include "document/outlinecmd.h"

@@ -300,13 +300,14 @@ TEST_F(OutlineCmd, ContoursAsObjectsLieBehindTheOriginal)
     o->contour_dist[0] = 3;
     sel_add(&doc, o, 1, 0);
     const std::string before = all_dumps();
-    const ContourSettings s = settings(&doc, CONT_ADDITIONAL | CONT_AS_OBJECTS, {2, 0, 5, 0, 1});
+    // The test square runs counter-clockwise, so its contours lie inside it:
+    // every distance leaves a contour.
+    const ContourSettings s = settings(&doc, CONT_ADDITIONAL | CONT_AS_OBJECTS, {2, 0, 4, 0, 1});
     ASSERT_EQ(contour_apply(&doc, o, &s), 0);
     const auto objs = objects();
     ASSERT_EQ(objs.size(), 4u);
-    // The contour lines themselves come from the contour painter of the
-    // objects; here the order, the colours and the kind of the objects.
-    const char* colours[] = {"K2", "K0", "K4"};  // distances 5, 2 and 1
+    // The order, the colours and the kind of the objects.
+    const char* colours[] = {"K2", "K0", "K4"};  // distances 4, 2 and 1
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(colours[i]);
         DocObject* k = objs[size_t(i)];
@@ -343,3 +344,24 @@ TEST_F(OutlineCmd, TheContourCommandWithoutDialogChangesNothing)
 }
 
 }  // namespace
+
+// "Ecken abrunden" with contours as objects: the contour object's corners
+// become fillets of the round-corners radius (5 mm by default).
+TEST_F(OutlineCmd, RoundCornersRoundsTheContourObjects)
+{
+    for (bool round : {false, true}) {
+        SCOPED_TRACE(round ? "rounded" : "sharp");
+        DocObject* o = square(0, 0, 40);
+        sel_add(&doc, o, 1, 0);
+        const ContourSettings s = settings(
+            &doc, CONT_ADDITIONAL | CONT_AS_OBJECTS | (round ? uint32_t(CONT_ROUND_CORNERS) : 0u), {2, 0, 0, 0, 0});
+        ASSERT_EQ(contour_apply(&doc, o, &s), 0);
+        const auto objs = objects();
+        ASSERT_EQ(objs.size(), 2u);
+        int arcs = 0;
+        for (const Ring& r : world_rings(objs[0]))
+            for (const PathPoint& p : r) arcs += pt_kind(p.code) == PT_ARC_MID;
+        EXPECT_EQ(arcs, round ? 4 : 0);
+        for (DocObject* k : objs) obj_unlink_free(&doc, k, 0, 1);
+    }
+}
