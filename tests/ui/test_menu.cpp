@@ -593,7 +593,7 @@ TEST_F(Menus, CommandsOfComponentsNotBuiltReachTheirPendingBodies)
         {270, "print"},    {273, "docref"},    {275, "impcmd"},    {276, "expcmd"},  {521, "clip"},
         {769, "interact"}, {772, "contouter"}, {773, "colchoice"}, {774, "textarc"}, {775, "sphere"},
         {779, "trap"},     {780, "shadow"},    {781, "slice"},     {540, "meas"},    {793, "arrange"},
-        {1537, "digi"},    {1795, "plotwin"},  {2054, "tedit"},
+        {1537, "digi"},    {1795, "plotwin"},  {2054, "tedit_input"},
     };
     for (const auto& c : cases) {
         pending_log().clear();
