@@ -28,7 +28,7 @@ class TeditWindow : public DocWinTest {
         fonts_ = root + "/fonts";
         mkdir(fonts_.c_str(), 0700);
         std::snprintf(app_dir_table[DIR_FONTS], 256, "%s", fonts_.c_str());
-        font_test::FontEnv::write_font(fonts_, "TESTFONT.FNT", text_test::test_font());
+        ASSERT_EQ(fnt_write_file((fonts_ + "/TESTFONT.FNT").c_str(), text_test::test_font()), 0);
         ASSERT_EQ(font_init(), 0);
         d = window_doc(600, 400);
         ASSERT_NE(d, nullptr);
@@ -38,8 +38,8 @@ class TeditWindow : public DocWinTest {
     void TearDown() override
     {
         if (d && tedit_state(d)) tedit_end(d);
-        DocWinTest::TearDown();
         font_exit();
+        DocWinTest::TearDown();
     }
 
     // A text of the test font at (x, y), its first baseline there.
@@ -52,7 +52,9 @@ class TeditWindow : public DocWinTest {
         o->x = x;
         o->y = y;
         o->vref = TEXT_VANCHOR_FIRST_BASE;
-        o->color_spec = ColorSpec{};
+        o->text_align = TEXT_ALIGN_LEFT;
+        o->color = 0x000000;
+        col_rgb_to_spec(0x000000, &o->color_spec);
         o->tail.text.line_spacing = 1.5 * height;
         o->tail.text.text = strdup(s);
         text_count_lines(o);
@@ -93,8 +95,6 @@ TEST_F(TeditWindow, CaretStandsAtLineStartsEndsAndAfterTabsOfARotatedSlantedText
     DocObject* o = add_text("AH\r\n\tA", 100.0, 150.0);
     o->rotation = 30.0;
     o->slant = 15.0;
-    text_test::TextEnv* unused = nullptr;
-    (void)unused;
     ObjTextTail& t = o->tail.text;
     t.tabs = text_tabs_new();
     TabStop stop{0, 30.0, {','}};
@@ -134,14 +134,14 @@ TEST_F(TeditWindow, CaretStandsAtLineStartsEndsAndAfterTabsOfARotatedSlantedText
 
 TEST_F(TeditWindow, CaretBlinksOnTheClockAndHidesBesideASelection)
 {
-    DocObject* o = add_text("HA", 100.0, 150.0);
+    DocObject* o = add_text("HA", 30.0, 40.0);
     TextEditState* st = edit(o);
     ASSERT_NE(st, nullptr);
-    paint_now(d);
+    repaint(d);
     // The middle of the caret line.
     const int mh = (st->caret_line[0] + st->caret_line[2]) / 2, mv = (st->caret_line[1] + st->caret_line[3]) / 2;
     auto shown = [&] { return (st->flags & TEDIT_CARET_DRAWN) != 0; };
-    auto pixel = [&] { return xvt_headless_pixel(d->window, mh - 1, mv); };
+    auto pixel = [&] { return xvt_headless_pixel(d->window, mh, mv); };
     const long t0 = xvt_headless_now();
     EXPECT_TRUE(shown());
     const COLOR with = pixel();
@@ -170,7 +170,7 @@ TEST_F(TeditWindow, CaretBlinksOnTheClockAndHidesBesideASelection)
 
 TEST_F(TeditWindow, SelectingAndDeselectingRestoresEveryPixel)
 {
-    DocObject* o = add_text("AHA\r\n\r\nA,H", 60.0, 150.0);
+    DocObject* o = add_text("AHA\r\n\r\nA,H", 30.0, 60.0);
     o->rotation = 12.0;
     TextEditState* st = edit(o);
     ASSERT_NE(st, nullptr);
@@ -198,7 +198,7 @@ TEST_F(TeditWindow, EditorDrawsTheTextAsItsPainterDoes)
 {
     for (double rotation : {0.0, 25.0}) {
         SCOPED_TRACE(rotation);
-        DocObject* o = add_text("AHA\r\nH1,2", 80.0, 200.0, 20.0);
+        DocObject* o = add_text("AHA\r\nH1,2", 30.0, 45.0, 20.0);
         o->rotation = rotation;
         obj_calc_frame(o);
         obj_calc_bbox(d, o);
@@ -209,14 +209,16 @@ TEST_F(TeditWindow, EditorDrawsTheTextAsItsPainterDoes)
         const int cv[2] = {st->caret_line[1], st->caret_line[3]};
         const PngPixels editing = pixels(d->window);
         ASSERT_EQ(tedit_end(d), 1);
+        sel_clear(d, 0);
         repaint(d);
         const PngPixels painted_px = pixels(d->window);
         ASSERT_EQ(editing.width, painted_px.width);
         int differ = 0, ink = 0;
         const int left = std::min(ch[0], ch[1]) - 2, right = std::max(ch[0], ch[1]) + 2;
         const int top = std::min(cv[0], cv[1]) - 2, bottom = std::max(cv[0], cv[1]) + 2;
-        for (int y = 0; y < editing.height; ++y)
-            for (int x = 0; x < editing.width; ++x) {
+        const RCT client = d->view.client_rect;
+        for (int y = client.top; y < client.bottom; ++y)
+            for (int x = client.left; x < client.right; ++x) {
                 if (x >= left && x <= right && y >= top && y <= bottom) continue;
                 if ((painted_px.at(x, y) & 0xFFFFFF) == 0) ++ink;
                 if (editing.at(x, y) != painted_px.at(x, y)) ++differ;
