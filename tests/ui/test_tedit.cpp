@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "core/tempfile.h"
+#include "document/undo.h"
 #include "fonts/fontmgr.h"
 #include "text/tedit.h"
 #include "text/teditdraw.h"
@@ -268,6 +269,34 @@ TEST_F(TeditWindow, RedrawFromTheLastOf200LinesTouchesOnlyThatLine)
         }
     EXPECT_GT(inside, 0);
     EXPECT_EQ(outside, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A text whose characters were all removed is deleted when editing ends;
+// one undo step brings it back as it was.
+TEST_F(TeditWindow, EndingWithOnlyLineEndsDeletesTheTextUndoably)
+{
+    DocObject* o = add_text("HA\r\nA", 30.0, 40.0);
+    const int32_t id = o->id;
+    TextEditState* st = edit(o);
+    ASSERT_NE(st, nullptr);
+    st->text[0] = '\r';  // what deleting every character leaves
+    st->text[1] = 0;
+    st->count = 1;
+    ASSERT_EQ(tedit_end(d), 1);
+    EXPECT_FALSE(tedit_is_open());
+    EXPECT_EQ(d->kind & WINKIND_TEXT_EDIT, 0u);
+    for (DocObject* p = d->first_object; p; p = p->next) EXPECT_NE(p->id, id);
+    ASSERT_EQ(undo_undo(d), 0);
+    DocObject* back = nullptr;
+    for (DocObject* p = d->first_object; p; p = p->next)
+        if (p->type == OBJ_TEXT) back = p;
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(back->tail.text.text, "HA\r\nA");
+    EXPECT_EQ(back->tail.text.editor, nullptr);
 }
 
 }  // namespace
