@@ -164,7 +164,22 @@ TEST_F(TeditWindow, CaretBlinksOnTheClockAndHidesBesideASelection)
     tedit_select_all(d, 0);
     xvt_headless_advance(400);
     xvt_headless_advance(400);
-    EXPECT_NE(shown(), false);
+    EXPECT_TRUE(shown());
+
+    // Losing the focus erases the caret (now at the end of the text);
+    // getting it back shows it.
+    const int eh = (st->caret_line[0] + st->caret_line[2]) / 2, ev = (st->caret_line[1] + st->caret_line[3]) / 2;
+    const COLOR drawn = xvt_headless_pixel(d->window, eh, ev);
+    EVENT e{};
+    e.type = E_FOCUS;
+    e.v.active = false;
+    tedit_event_filter(d, &e);
+    EXPECT_FALSE(shown());
+    EXPECT_NE(xvt_headless_pixel(d->window, eh, ev), drawn);
+    e.v.active = true;
+    tedit_event_filter(d, &e);
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(xvt_headless_pixel(d->window, eh, ev), drawn);
 }
 
 // --------------------------------------------------------------- selection
