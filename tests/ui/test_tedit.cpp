@@ -315,3 +315,34 @@ TEST_F(TeditWindow, EndingWithOnlyLineEndsDeletesTheTextUndoably)
 }
 
 }  // namespace
+
+namespace {
+
+// A text on an arc loses its arc in the editor: the user is asked first.
+TEST_F(TeditWindow, GraphicModificationsAreDroppedOnlyWhenTheUserAgrees)
+{
+    DocObject* o = add_text("HA", 30.0, 40.0);
+    o->arc_angle = 0.5;
+    for (int button : {2, 1}) {
+        SCOPED_TRACE(button);
+        xvt_headless_clear_shown();
+        xvt_headless_push_step([&](WINDOW dlg) { xvt_headless_click_id(dlg, button); });
+        TextEditState* st = edit(o);
+        bool asked = false;
+        for (const XvtShown& s : xvt_headless_shown())
+            if (s.text.find("Grafische Modifikationen") != std::string::npos) asked = true;
+        EXPECT_TRUE(asked);
+        if (button == 2) {
+            EXPECT_EQ(st, nullptr);
+            EXPECT_EQ(o->arc_angle, 0.5);
+            EXPECT_EQ(o->tail.text.editor, nullptr);
+        } else {
+            ASSERT_NE(st, nullptr);
+            EXPECT_EQ(o->arc_angle, 0.0);
+            ASSERT_EQ(tedit_end(d), 1);
+            EXPECT_STREQ(o->tail.text.text, "HA");
+        }
+    }
+}
+
+}  // namespace
