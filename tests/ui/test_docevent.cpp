@@ -188,8 +188,11 @@ TEST_F(DocEvents, TextToolEditsAtOnceWithoutCapture)
 {
     const PNT p = at(d, 150, 60);
     d->tool = TOOL_TEXT;
+    DocObject* const last = d->last_object;
     mouse(E_MOUSE_DOWN, p);
-    EXPECT_TRUE(called("tedit:tedit_start"));
+    // A new text asks for its attributes; cancelled, it leaves no object.
+    EXPECT_TRUE(called("tedit_attr:tedit_attr_dialog"));
+    EXPECT_EQ(d->last_object, last);
     EXPECT_EQ(xvt_win_get_trapped(), NULL_WIN);
     EXPECT_EQ(d->button_down, 0);
     mouse(E_MOUSE_UP, p);
@@ -197,7 +200,7 @@ TEST_F(DocEvents, TextToolEditsAtOnceWithoutCapture)
     d->tool = TOOL_SELECT;
     calls().clear();
     mouse(E_MOUSE_DOWN, p);
-    EXPECT_FALSE(called("tedit:tedit_start"));
+    EXPECT_FALSE(called("tedit_attr:tedit_attr_dialog"));
     EXPECT_EQ(xvt_win_get_trapped(), d->window);
     EXPECT_EQ(d->button_down, 1);
     mouse(E_MOUSE_UP, p);

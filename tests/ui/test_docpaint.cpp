@@ -297,9 +297,7 @@ TEST_F(Paint, ObjectUnderTextEditingIsLeftToTheEditor)
         repaint(d);
         EXPECT_TRUE(was_painted(a));
         EXPECT_FALSE(was_painted(b));
-        // The editor redraws it (not built here: it says so).
-        const auto& log = ui_test::pending_log();
-        EXPECT_NE(std::find(log.begin(), log.end(), "tedit"), log.end());
+        // The editor draws its own text (tests/ui/test_tedit.cpp).
     }
     EXPECT_EQ(edited_seen, 1) << "told only in the filled display";
     EXPECT_EQ(edited_obj, b);

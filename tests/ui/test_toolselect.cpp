@@ -13,6 +13,7 @@
 #include "core/ini.h"
 #include "document/object.h"
 #include "document/select.h"
+#include "text/tedit.h"
 #include "tool_fixture.h"
 
 using tool_test::called;
@@ -77,7 +78,8 @@ TEST_F(ToolSelect, EachToolOfTheTableDoesWhatItShould)
         {TOOL_SYMBOL, false, false, TOOL_SELECT, 0, -1, 0, 0, 0, "sym:sym_place_object"},
         {TOOL_BITMAP, false, false, TOOL_SELECT, 0, -1, 0, 0, 0, "bmp:bmp_insert_object"},
         {TOOL_TEXT, false, false, TOOL_TEXT, TOOL_SELECT, CURSOR_IBEAM, 0, 0, 0, nullptr},
-        {TOOL_TEXT, true, false, TOOL_TEXT, TOOL_SELECT, CURSOR_IBEAM, 0, 0, 0, "tedit:tedit_start"},
+        // A frame is no text: the editor refuses it with a beep, back to the previous tool.
+        {TOOL_TEXT, true, false, TOOL_SELECT, TOOL_SELECT, -1, 0, 1, 0, nullptr},
         {TOOL_TEXT, false, true, TOOL_SELECT, 0, -1, 0, 0, 0, "textdlg:text_tool_place"},
         {TOOL_IMPORT, false, false, TOOL_SELECT, 0, -1, 0, 0, 275, nullptr},
         {TOOL_EXPORT, false, false, TOOL_SELECT, 0, -1, 0, 0, 276, nullptr},
@@ -192,19 +194,34 @@ TEST_F(ToolSelect, OnlyAnotherToolThanZoomEndsTextAndDimensionEditing)
         const char* ends;  // or null
     } cases[] = {
         {TOOL_TEXT, TOOL_ZOOM, nullptr},
-        {TOOL_TEXT, TOOL_SELECT, "tedit:tedit_end"},
+        {TOOL_TEXT, TOOL_SELECT, "tedit"},
         {TOOL_DIMENSION, TOOL_ZOOM, nullptr},
         {TOOL_DIMENSION, TOOL_DIMENSION_VARIANT, nullptr},
         {TOOL_DIMENSION, TOOL_FRAME, "meas:meas_mode_leave"},
         {TOOL_DIMENSION_VARIANT, TOOL_SELECT, "meas:meas_mode_leave"},
     };
     for (const Case& c : cases) {
+        // With the text tool a text is being edited in place.
+        DocObject* text = nullptr;
+        if (c.current == TOOL_TEXT) {
+            text = obj_create(doc, OBJ_TEXT);
+            text->tail.text.text = strdup("A");
+            text->height = 10.0;
+            text->width_factor = 1.0;
+            sel_clear(doc, 0);
+            sel_add(doc, text, 1, 0);
+            ASSERT_EQ(tedit_start(doc), 1);
+        }
         start(c.current, TOOL_SELECT);
         tool_select(doc, c.chosen);
-        if (c.ends) {
+        if (text) {
+            EXPECT_EQ(tedit_is_open(), c.ends == nullptr) << c.current << " -> " << c.chosen;
+            if (tedit_is_open()) tedit_end(doc);
+            obj_unlink_free(doc, text, 0, 1);
+            doc->current_object = nullptr;
+        } else if (c.ends) {
             EXPECT_TRUE(called(c.ends)) << c.current << " -> " << c.chosen;
         } else {
-            EXPECT_FALSE(called("tedit:tedit_end")) << c.current << " -> " << c.chosen;
             EXPECT_FALSE(called("meas:meas_mode_leave")) << c.current << " -> " << c.chosen;
         }
     }

@@ -1,0 +1,348 @@
+// The in-place editor in a headless document window: the caret where the
+// characters are, its blinking on the test clock, the inverted selection,
+// and the characters the editor draws against what the text's own painter
+// draws once editing has ended. Pixels are read back from PNG snapshots.
+#include "docwin_fixture.h"
+
+#include "../text/text_fixture.h"
+
+#include <sys/stat.h>
+
+#include "core/tempfile.h"
+#include "document/undo.h"
+#include "fonts/fontmgr.h"
+#include "text/tedit.h"
+#include "text/teditdraw.h"
+#include "ui/docwin.h"
+
+using namespace docwin_test;
+
+namespace {
+
+constexpr double DEG = M_PI / 180.0;
+
+class TeditWindow : public DocWinTest {
+  protected:
+    void SetUp() override
+    {
+        DocWinTest::SetUp();
+        fonts_ = root + "/fonts";
+        mkdir(fonts_.c_str(), 0700);
+        std::snprintf(app_dir_table[DIR_FONTS], 256, "%s", fonts_.c_str());
+        ASSERT_EQ(fnt_write_file((fonts_ + "/TESTFONT.FNT").c_str(), text_test::test_font()), 0);
+        ASSERT_EQ(font_init(), 0);
+        d = window_doc(600, 400);
+        ASSERT_NE(d, nullptr);
+        set_view(d, 0.0, 0.0, 1.0);
+        doc_current = d;
+    }
+    void TearDown() override
+    {
+        if (d && tedit_state(d)) tedit_end(d);
+        font_exit();
+        DocWinTest::TearDown();
+    }
+
+    // A text of the test font at (x, y), its first baseline there.
+    DocObject* add_text(const char* s, double x, double y, double height = 10.0)
+    {
+        DocObject* o = obj_create(d, OBJ_TEXT);
+        std::snprintf(o->name, sizeof o->name, "%s", "TESTFONT");
+        o->height = height;
+        o->width_factor = 1.0;
+        o->x = x;
+        o->y = y;
+        o->vref = TEXT_VANCHOR_FIRST_BASE;
+        o->text_align = TEXT_ALIGN_LEFT;
+        o->color = 0x000000;
+        col_rgb_to_spec(0x000000, &o->color_spec);
+        o->tail.text.line_spacing = 1.5 * height;
+        o->tail.text.text = strdup(s);
+        text_count_lines(o);
+        text_measure(o);
+        obj_calc_frame(o);
+        obj_calc_handles(d, o, o->frame, o->handles);
+        obj_calc_bbox(d, o);
+        return o;
+    }
+
+    TextEditState* edit(DocObject* o)
+    {
+        sel_clear(d, 0);
+        sel_add(d, o, 1, 0);
+        if (tedit_start(d) != 1) return nullptr;
+        return tedit_state(d);
+    }
+
+    // The window point of a point of the text frame: turned by the
+    // object's rotation after its slant, about its position.
+    PNT expected(const DocObject* o, double x, double y)
+    {
+        const double k = std::tan(-o->slant * DEG);
+        const double dx = x - o->x + k * (y - o->y), dy = y - o->y;
+        const double r = o->rotation * DEG;
+        const DPoint p{o->y + std::sin(r) * dx + std::cos(r) * dy, o->x + std::cos(r) * dx - std::sin(r) * dy};
+        return view_world_to_window(d, &p);
+    }
+
+    std::string fonts_;
+    DocContext* d = nullptr;
+};
+
+// ------------------------------------------------------------------- caret
+
+TEST_F(TeditWindow, CaretStandsAtLineStartsEndsAndAfterTabsOfARotatedSlantedText)
+{
+    DocObject* o = add_text("AH\r\n\tA", 100.0, 150.0);
+    o->rotation = 30.0;
+    o->slant = 15.0;
+    ObjTextTail& t = o->tail.text;
+    t.tabs = text_tabs_new();
+    TabStop stop{0, 30.0, {','}};
+    ASSERT_EQ(text_tab_set(t.tabs, 0, stop), 0);
+    TextEditState* st = edit(o);
+    ASSERT_NE(st, nullptr);
+    t.runs[0].slant = 20.0;  // the run's own italics
+    tedit_layout(d, o, -1, -1);
+    const double h = 10.0, tr = std::tan(20.0 * DEG);
+    const double base1 = 150.0 - 15.0;
+    struct Case {
+        int caret;
+        double x, y;  // text frame, mm
+    };
+    const Case cases[] = {
+        {0, 100.0, 150.0},                       // line start
+        {2, st->chars[1].right * 0.001, 150.0},  // line end: right of H
+        {3, 100.0, base1},                       // second line's start
+        {4, 130.0, base1},                       // after the tab: its stop
+        {5, st->chars[4].right * 0.001, base1},  // end of the text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caret);
+        st->caret = c.caret;
+        st->flags &= ~TEDIT_SELECTION;
+        tedit_place_caret(d);
+        const PNT lo = expected(o, c.x - 0.3 * h * tr, c.y - 0.3 * h);
+        const PNT hi = expected(o, c.x + 1.2 * h * tr, c.y + 1.2 * h);
+        EXPECT_NEAR(st->caret_line[0], lo.h, 1);
+        EXPECT_NEAR(st->caret_line[1], lo.v, 1);
+        EXPECT_NEAR(st->caret_line[2], hi.h, 1);
+        EXPECT_NEAR(st->caret_line[3], hi.v, 1);
+        EXPECT_NEAR(st->caret_dx, c.x - 100.0, 0.002);
+        EXPECT_NEAR(st->caret_dy, 150.0 - c.y, 0.002);
+    }
+}
+
+TEST_F(TeditWindow, CaretBlinksOnTheClockAndHidesBesideASelection)
+{
+    DocObject* o = add_text("HA", 30.0, 40.0);
+    TextEditState* st = edit(o);
+    ASSERT_NE(st, nullptr);
+    repaint(d);
+    // The middle of the caret line.
+    const int mh = (st->caret_line[0] + st->caret_line[2]) / 2, mv = (st->caret_line[1] + st->caret_line[3]) / 2;
+    auto shown = [&] { return (st->flags & TEDIT_CARET_DRAWN) != 0; };
+    auto pixel = [&] { return xvt_headless_pixel(d->window, mh, mv); };
+    const long t0 = xvt_headless_now();
+    EXPECT_TRUE(shown());
+    const COLOR with = pixel();
+    xvt_headless_advance(400);
+    EXPECT_FALSE(shown());
+    const COLOR without = pixel();
+    EXPECT_NE(with, without);
+    xvt_headless_advance(400);
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(pixel(), with);
+    EXPECT_EQ(xvt_headless_now() - t0, 800);
+
+    tedit_select_all(d, 1);
+    EXPECT_FALSE(shown());
+    for (int i = 0; i < 3; ++i) {
+        xvt_headless_advance(400);
+        EXPECT_FALSE(shown()) << "tick " << i;
+    }
+    tedit_select_all(d, 0);
+    xvt_headless_advance(400);
+    xvt_headless_advance(400);
+    EXPECT_TRUE(shown());
+
+    // Losing the focus erases the caret (now at the end of the text);
+    // getting it back shows it.
+    const int eh = (st->caret_line[0] + st->caret_line[2]) / 2, ev = (st->caret_line[1] + st->caret_line[3]) / 2;
+    const COLOR drawn = xvt_headless_pixel(d->window, eh, ev);
+    EVENT e{};
+    e.type = E_FOCUS;
+    e.v.active = false;
+    tedit_event_filter(d, &e);
+    EXPECT_FALSE(shown());
+    EXPECT_NE(xvt_headless_pixel(d->window, eh, ev), drawn);
+    e.v.active = true;
+    tedit_event_filter(d, &e);
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(xvt_headless_pixel(d->window, eh, ev), drawn);
+}
+
+// --------------------------------------------------------------- selection
+
+TEST_F(TeditWindow, SelectingAndDeselectingRestoresEveryPixel)
+{
+    DocObject* o = add_text("AHA\r\n\r\nA,H", 30.0, 60.0);
+    o->rotation = 12.0;
+    TextEditState* st = edit(o);
+    ASSERT_NE(st, nullptr);
+    paint_now(d);
+    tedit_caret_force(d, 0);
+    st->flags |= TEDIT_CARET_HIDDEN;
+    const PngPixels before = pixels(d->window);
+    tedit_select_all(d, 1);
+    const PngPixels selected = pixels(d->window);
+    EXPECT_NE(selected.rgb, before.rgb);
+    // The empty line is highlighted 0.8 x the height wide.
+    RCT r{};
+    tedit_selection_rect(d, o, 6, 6, &r);
+    EXPECT_GT(r.right, r.left);
+    tedit_select_all(d, 0);
+    st->flags |= TEDIT_CARET_HIDDEN;
+    tedit_caret_force(d, 0);
+    const PngPixels after = pixels(d->window);
+    EXPECT_EQ(after.rgb, before.rgb);
+}
+
+// ----------------------------------------------------------------- drawing
+
+TEST_F(TeditWindow, EditorDrawsTheTextAsItsPainterDoes)
+{
+    for (double rotation : {0.0, 25.0}) {
+        SCOPED_TRACE(rotation);
+        DocObject* o = add_text("AHA\r\nH1,2", 30.0, 45.0, 20.0);
+        o->rotation = rotation;
+        obj_calc_frame(o);
+        obj_calc_bbox(d, o);
+        TextEditState* st = edit(o);
+        ASSERT_NE(st, nullptr);
+        repaint(d);
+        const int ch[2] = {st->caret_line[0], st->caret_line[2]};
+        const int cv[2] = {st->caret_line[1], st->caret_line[3]};
+        const PngPixels editing = pixels(d->window);
+        ASSERT_EQ(tedit_end(d), 1);
+        sel_clear(d, 0);
+        repaint(d);
+        const PngPixels painted_px = pixels(d->window);
+        ASSERT_EQ(editing.width, painted_px.width);
+        int differ = 0, ink = 0;
+        const int left = std::min(ch[0], ch[1]) - 2, right = std::max(ch[0], ch[1]) + 2;
+        const int top = std::min(cv[0], cv[1]) - 2, bottom = std::max(cv[0], cv[1]) + 2;
+        const RCT client = d->view.client_rect;
+        for (int y = client.top; y < client.bottom; ++y)
+            for (int x = client.left; x < client.right; ++x) {
+                if (x >= left && x <= right && y >= top && y <= bottom) continue;
+                if ((painted_px.at(x, y) & 0xFFFFFF) == 0) ++ink;
+                if (editing.at(x, y) != painted_px.at(x, y)) ++differ;
+            }
+        EXPECT_GT(ink, 500);
+        EXPECT_EQ(differ, 0);
+        obj_unlink_free(d, o, 1, 1);
+        d->current_object = nullptr;
+    }
+}
+
+TEST_F(TeditWindow, RedrawFromTheLastOf200LinesTouchesOnlyThatLine)
+{
+    std::string s;
+    for (int i = 0; i < 200; ++i) s += i ? "\r\nAH" : "AH";
+    DocObject* o = add_text(s.c_str(), 40.0, 3000.0, 1.0);
+    set_view(d, 0.0, 2700.0, 1.0);
+    TextEditState* st = edit(o);
+    ASSERT_NE(st, nullptr);
+    const int last_start = 199 * 3;
+    const std::vector<TextEditChar> before(st->chars, st->chars + st->count);
+    // A change in the last line lays out that line only.
+    for (int i = 0; i < last_start; ++i) st->chars[i].units = -1.0f;
+    tedit_layout(d, o, last_start + 1, last_start + 1);
+    for (int i = 0; i < last_start; ++i) ASSERT_EQ(st->chars[i].units, -1.0f) << i;
+    for (int i = 0; i < last_start; ++i) st->chars[i].units = before[size_t(i)].units;
+    // Its redraw draws that line's glyphs and nothing else.
+    tedit_caret_force(d, 0);
+    st->flags |= TEDIT_CARET_HIDDEN;
+    const RCT client = d->view.client_rect;
+    xvt_dwin_set_std_cpen(d->window, STD_PEN_WHITE);
+    xvt_dwin_set_std_cbrush(d->window, STD_BRUSH_WHITE);
+    xvt_dwin_draw_rect(d->window, &client);
+    tedit_redraw(d, o, last_start, -2);
+    const TextLine& l = o->tail.text.lines[199];
+    const RCT line =
+        view_world_to_window_rect(d, DRect{l.top * 0.001, l.left * 0.001, l.bottom * 0.001, l.right * 0.001});
+    const PngPixels px = pixels(d->window);
+    int inside = 0, outside = 0;
+    for (int y = client.top; y < client.bottom; ++y)
+        for (int x = client.left; x < client.right; ++x) {
+            if ((px.at(x, y) & 0xFFFFFF) == 0xFFFFFF) continue;
+            if (x >= line.left - 1 && x <= line.right + 1 && y >= line.top - 1 && y <= line.bottom + 1)
+                ++inside;
+            else
+                ++outside;
+        }
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(outside, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A text whose characters were all removed is deleted when editing ends;
+// one undo step brings it back as it was.
+TEST_F(TeditWindow, EndingWithOnlyLineEndsDeletesTheTextUndoably)
+{
+    DocObject* o = add_text("HA\r\nA", 30.0, 40.0);
+    const int32_t id = o->id;
+    TextEditState* st = edit(o);
+    ASSERT_NE(st, nullptr);
+    st->text[0] = '\r';  // what deleting every character leaves
+    st->text[1] = 0;
+    st->count = 1;
+    ASSERT_EQ(tedit_end(d), 1);
+    EXPECT_FALSE(tedit_is_open());
+    EXPECT_EQ(d->kind & WINKIND_TEXT_EDIT, 0u);
+    for (DocObject* p = d->first_object; p; p = p->next) EXPECT_NE(p->id, id);
+    ASSERT_EQ(undo_undo(d), 0);
+    DocObject* back = nullptr;
+    for (DocObject* p = d->first_object; p; p = p->next)
+        if (p->type == OBJ_TEXT) back = p;
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(back->tail.text.text, "HA\r\nA");
+    EXPECT_EQ(back->tail.text.editor, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A text on an arc loses its arc in the editor: the user is asked first.
+TEST_F(TeditWindow, GraphicModificationsAreDroppedOnlyWhenTheUserAgrees)
+{
+    DocObject* o = add_text("HA", 30.0, 40.0);
+    o->arc_angle = 0.5;
+    for (int button : {2, 1}) {
+        SCOPED_TRACE(button);
+        xvt_headless_clear_shown();
+        xvt_headless_push_step([&](WINDOW dlg) { xvt_headless_click_id(dlg, button); });
+        TextEditState* st = edit(o);
+        bool asked = false;
+        for (const XvtShown& s : xvt_headless_shown())
+            if (s.text.find("Grafische Modifikationen") != std::string::npos) asked = true;
+        EXPECT_TRUE(asked);
+        if (button == 2) {
+            EXPECT_EQ(st, nullptr);
+            EXPECT_EQ(o->arc_angle, 0.5);
+            EXPECT_EQ(o->tail.text.editor, nullptr);
+        } else {
+            ASSERT_NE(st, nullptr);
+            EXPECT_EQ(o->arc_angle, 0.0);
+            ASSERT_EQ(tedit_end(d), 1);
+            EXPECT_STREQ(o->tail.text.text, "HA");
+        }
+    }
+}
+
+}  // namespace
