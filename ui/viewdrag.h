@@ -34,16 +34,17 @@ struct DragState {
     double grab_angle;   // degrees
     double angle_step;   // degrees
     int16_t first_draw;  // nothing has been drawn yet to erase
-    int16_t margin;      // the margin line grabbed: 0 left or top, 1 right or bottom
+    int16_t margin;      // the margin line grabbed: 0 top, 1 bottom, 2 left, 3 right; -1 none
     int16_t margin_orientation;
-    double margin_saved;    // the margin's value at the grab, mm
-    int16_t margin_pos;     // the line's window position drawn
-    int16_t quad[8];        // the corner quadrilateral drawn: h, v of four points
-    int16_t quad_hit[2];    // the hit handle's window point at the begin: h, v
-    int16_t quad_moved[2];  // the displacement applied to the quadrilateral so far
-    double hit_point[2];    // the hit handle at the begin, y and x (free-form corners)
-    double edge_angle[5];   // the edge directions of the corner quadrilateral
-    void* scratch;          // the arc, perspective or measure record while it runs
+    double margin_saved;           // the line's coordinate at the grab, mm
+    double margin_saved_distance;  // the stored margin at the grab, mm
+    int16_t margin_pos;            // the line's window position drawn
+    int16_t quad[8];               // the corner quadrilateral drawn: h, v of four points
+    int16_t quad_hit[2];           // the hit handle's window point at the begin: h, v
+    int16_t quad_moved[2];         // the displacement applied to the quadrilateral so far
+    double hit_point[2];           // the hit handle at the begin, y and x (free-form corners)
+    double edge_angle[5];          // the edge directions of the corner quadrilateral
+    void* scratch;                 // the arc, perspective or measure record while it runs
 };
 
 extern DragState drag_state;
