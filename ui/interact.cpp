@@ -820,16 +820,16 @@ void angle_by_value(DocContext* doc, bool slant)
     double value = (slant ? -o->slant : o->rotation) * RAD_PER_DEG;
     int32_t flags = IV_ANGLE;
     if (slant) flags |= IV_LIMITS;
-    if (!dlg_input_value(doc, slant ? STR_SLANT_ANGLE : STR_ROTATE_ANGLE, -1, &value, -85 * RAD_PER_DEG,
-                         85 * RAD_PER_DEG, flags))
-        return;
+    // The limits are in the degrees shown; the answer comes in radians of
+    // the same factor, so the typed degrees come back exactly.
+    if (!dlg_input_value(doc, slant ? STR_SLANT_ANGLE : STR_ROTATE_ANGLE, -1, &value, -85, 85, flags)) return;
     undo_begin_objects(doc, o, URF_COMMON, slant ? ACT_SLANT : ACT_ROTATE);
     sel_draw_handles(doc, o, o->handles);
     obj_invalidate(doc, o, 1);
     if (slant)
-        o->slant = -value * DEG_PER_RAD;
+        o->slant = -value / RAD_PER_DEG;
     else
-        o->rotation = value * DEG_PER_RAD;
+        o->rotation = value / RAD_PER_DEG;
     undo_end_objects(doc, nullptr);
     o->contour_dirty = 1;
     changed(doc, o);

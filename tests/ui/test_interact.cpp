@@ -365,3 +365,70 @@ TEST_F(Interact, CornerDragAndItsCancel)
 }
 
 }  // namespace
+
+namespace {
+
+// Rotation and slant by a typed value: one undo step each; the slant
+// dialog shows and takes the negated slant within ±85 degrees; without a
+// selection a beep.
+TEST_F(Interact, AnglesByValue)
+{
+    struct Case {
+        const char* what;
+        void (*command)(DocContext*);
+        const char* refused;  // typed first and refused, or null
+        const char* typed;
+        double rotation, slant;
+    };
+    const Case cases[] = {
+        {"rotation", rotate_by_value_cmd, nullptr, "37.5", 37.5, 0},
+        {"slant", slant_by_value_cmd, "90", "30", 0, -30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        select_only(o);
+        const int n = steps();
+        const int beeps = xvt_headless_beeps();
+        bool refused_kept_open = false;
+        xvt_headless_push_step([&](WINDOW dlg) {
+            if (c.refused) {
+                xvt_headless_type_id(dlg, 4, c.refused);
+                xvt_headless_click_id(dlg, 1);
+                refused_kept_open = xvt_vobj_is_valid(dlg);
+            }
+            xvt_headless_type_id(dlg, 4, c.typed);
+            xvt_headless_click_id(dlg, 1);
+        });
+        c.command(d);
+        EXPECT_EQ(refused_kept_open, c.refused != nullptr);
+        EXPECT_EQ(xvt_headless_beeps() - beeps, c.refused ? 1 : 0);
+        EXPECT_NEAR(o->rotation, c.rotation, 1e-9);
+        EXPECT_NEAR(o->slant, c.slant, 1e-9);
+        EXPECT_EQ(steps(), n + 1);
+        undo_undo(d);
+        EXPECT_EQ(o->rotation, 0.0);
+        EXPECT_EQ(o->slant, 0.0);
+    }
+    sel_clear(d, 0);
+    d->current_object = nullptr;
+    const int beeps = xvt_headless_beeps();
+    rotate_by_value_cmd(d);
+    EXPECT_EQ(xvt_headless_beeps(), beeps + 1);
+}
+
+// A perspective drag sets the perspective flag and its angles under one
+// undo step.
+TEST_F(Interact, PerspectiveDrag)
+{
+    d->tool_submode = 2;
+    const int n = steps();
+    drag_handle(TOOL_DISTORT, 2, 40, 0);
+    EXPECT_EQ(o->perspective, 1);
+    EXPECT_NE(o->persp_angle_b, 0.0);
+    EXPECT_EQ(steps(), n + 1);
+    undo_undo(d);
+    EXPECT_EQ(o->perspective, 0);
+    EXPECT_EQ(o->persp_angle_b, 0.0);
+}
+
+}  // namespace
