@@ -416,3 +416,33 @@ void geo_capture_fail_at(int n)
     g_fail_at = n;
     g_allocations = 0;
 }
+
+int32_t obj_measure_outline(DocContext* doc, DocObject* obj, double* straight, double* curved, double* area)
+{
+    if (!doc) return -10;
+    if (!obj) return -20;
+    // The copy must not disturb the selection.
+    DocObject* head = doc->current_object;
+    const int32_t count = doc->selected_count;
+    DocObject* copy = nullptr;
+    obj_clone(doc, obj, nullptr, &copy, 0, 0, 0, 0x6000);
+    doc->current_object = head;
+    doc->selected_count = count;
+    if (!copy) return 0;
+    obj_calc_frame(copy);
+    obj_calc_handles(doc, copy, copy->frame, copy->handles);
+    obj_calc_bbox(doc, copy);
+    geo_convert_to_outline(doc, copy, 0,
+                           GEO_OUTLINE_MARK | GEO_NO_UNDO | GEO_KEEP_SELECTION | GEO_NO_CURSOR | GEO_NOT_SELECTED, 1, 0,
+                           0, 1);
+    if (copy->outline) {
+        double s = 0, c = 0, a = 0;
+        cnta_length(copy->outline, &s, &c);
+        cnta_area(copy->outline, &a);
+        if (straight) *straight = s;
+        if (curved) *curved = c;
+        if (area) *area = a;
+    }
+    obj_unlink_free(doc, copy, 0, 1);
+    return 0;
+}

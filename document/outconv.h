@@ -68,3 +68,9 @@ const char* geo_last_outline_file();
 // For tests: the n-th allocation of the following captures fails (1 the
 // first); 0 lets them all succeed.
 void geo_capture_fail_at(int n);
+
+// The straight and curved lengths of the object's outline and the area it
+// encloses, measured on a converted copy that is freed again (the document
+// keeps exactly its objects). Each out pointer may be null. 0; -10 without
+// document, -20 without object.
+int32_t obj_measure_outline(DocContext* doc, DocObject* obj, double* straight, double* curved, double* area);

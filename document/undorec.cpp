@@ -87,18 +87,19 @@ uint32_t undo_type_groups(int32_t type)
         return URF_COMMON | URF_FRAME;
     case OBJ_TEXT:
         return URF_COMMON | URF_ARC | URF_NAMES | URF_TEXT_LAYOUT | URF_TEXT_CONTENT;
+    // Every object but the sign frame can be bent on an arc.
     case OBJ_LOGO:
-        return URF_COMMON | URF_NAMES | URF_SYMBOL;
+        return URF_COMMON | URF_ARC | URF_NAMES | URF_SYMBOL;
     case OBJ_VECTOR:
-        return URF_COMMON | URF_SYMBOL | URF_POINTDATA;
+        return URF_COMMON | URF_ARC | URF_SYMBOL | URF_POINTDATA;
     case OBJ_BITMAP:
-        return URF_COMMON | URF_NAMES | URF_BITMAP;
+        return URF_COMMON | URF_ARC | URF_NAMES | URF_BITMAP;
     case OBJ_DOCREF:
-        return URF_COMMON | URF_NAMES | URF_DOCREF;
+        return URF_COMMON | URF_ARC | URF_NAMES | URF_DOCREF;
     case OBJ_GROUP:
-        return URF_COMMON | URF_GROUP;
+        return URF_COMMON | URF_ARC | URF_GROUP;
     case OBJ_PLUGIN:
-        return URF_COMMON | URF_NAMES | URF_PLUGIN;
+        return URF_COMMON | URF_ARC | URF_NAMES | URF_PLUGIN;
     default:
         return URF_COMMON;
     }

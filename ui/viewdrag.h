@@ -2,9 +2,52 @@
 // dragging the selection. The window's event handler (ui/docevent.h)
 // starts, tracks and ends them; each begin sets the context's interaction
 // state (or rubber_active) and each end clears it.
+//
+// All feedback is drawn in exclusive-or mode straight into the window and
+// erased by drawing it again at the same place; the document changes only
+// when the button comes up, with one undo step.
 #pragma once
 
+#include <cstdint>
+
+#include "geometry/geom.h"
+
 struct DocContext;
+
+// The state of the drag in progress. Only one window can be dragged at a
+// time, so one record serves the whole program; the handle transforms
+// (ui/interact.h) and the measure tool (ui/viewmeasure.h) keep theirs here
+// too.
+struct DragState {
+    int16_t band[4];  // the rubber band drawn: top, left, bottom, right in window pixels
+    int16_t move_h;   // the move frames' displacement in pixels
+    int16_t move_v;
+    double nudge_x;  // the keyboard nudge gathered so far, mm
+    double nudge_y;
+    DPoint handles[8];   // the current object's handles at the begin
+    DRect frame;         // its frame at the begin
+    DPoint position;     // its position at the begin
+    double rotation;     // its rotation at the begin
+    double slant;        // its slant at the begin
+    double arc_angle;    // its arc half-angle at the begin
+    DPoint pivot;        // the centre of a rotation
+    double grab_angle;   // degrees
+    double angle_step;   // degrees
+    int16_t first_draw;  // nothing has been drawn yet to erase
+    int16_t margin;      // the margin line grabbed: 0 top, 1 bottom, 2 left, 3 right; -1 none
+    int16_t margin_orientation;
+    double margin_saved;           // the line's coordinate at the grab, mm
+    double margin_saved_distance;  // the stored margin at the grab, mm
+    int16_t margin_pos;            // the line's window position drawn
+    int16_t quad[8];               // the corner quadrilateral drawn: h, v of four points
+    int16_t quad_hit[2];           // the hit handle's window point at the begin: h, v
+    int16_t quad_moved[2];         // the displacement applied to the quadrilateral so far
+    double hit_point[2];           // the hit handle at the begin, y and x (free-form corners)
+    double edge_angle[5];          // the edge directions of the corner quadrilateral
+    void* scratch;                 // the arc, perspective or measure record while it runs
+};
+
+extern DragState drag_state;
 
 void view_rubberband_begin(DocContext* doc);
 void view_rubberband_track(DocContext* doc);
@@ -13,3 +56,21 @@ void view_rubberband_end(DocContext* doc);
 void view_move_begin(DocContext* doc);
 void view_move_track(DocContext* doc);
 void view_move_end(DocContext* doc);
+
+// Shifts every selected, unlocked object by (dx, dy) mm under one undo
+// step. placing: the objects were just inserted and are recorded as
+// created; keyboard_step: each moved coordinate lands on the 1 mm
+// keyboard grid, else on the snap grid when snapping is on. 0.
+int view_move_selection(DocContext* doc, double dy, double dx, int16_t placing, int16_t keyboard_step);
+
+// The undo action under which placed objects are recorded as created by
+// the move that ends their placing; the inserting command sets it.
+extern int32_t view_placing_action;
+
+// The object's frame displaced by (dh, dv) pixels, drawn in exclusive or
+// into the window: drawn twice it is gone.
+struct DocObject;
+void view_xor_frame(DocContext* doc, DocObject* obj, int dh, int dv);
+
+// The clip of drag feedback: the client area while it draws, none after.
+void view_clip_client(DocContext* doc, int on);

@@ -112,10 +112,12 @@ class DocWinTest : public ui_test::UiSession {
     }
     void TearDown() override
     {
+        // The screen collector may still hold the paths of the last
+        // object drawn: freed while the geometry modules are up.
+        out_screen_exit();
         UiSession::TearDown();
         view_fill_exit();
         vcache_exit();
-        out_screen_exit();
     }
 
     // A new document whose window has a client area of w x h pixels, laid

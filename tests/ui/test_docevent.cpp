@@ -7,6 +7,7 @@
 #include "core/bus.h"
 #include "core/msgcodes.h"
 #include "document/select.h"
+#include "document/undo.h"
 #include "plot/plotwin.h"
 #include "ui/docevent.h"
 #include "ui/panel.h"
@@ -105,11 +106,12 @@ TEST_F(DocEvents, ThreePixelsStillClickFourStartADrag)
         EXPECT_EQ(xvt_win_get_trapped(), d->window);
         mouse(E_MOUSE_MOVE, shifted(p, c.dh1, c.dv1));
         EXPECT_EQ(press_pending, c.click ? 1 : 0);
-        EXPECT_FALSE(called("viewdrag:view_rubberband_begin"));
+        EXPECT_EQ(d->rubber_active, 0);
         mouse(E_MOUSE_MOVE, shifted(p, c.dh2, c.dv2));
-        EXPECT_EQ(called("viewdrag:view_rubberband_begin"), !c.click);
+        EXPECT_EQ(d->rubber_active != 0, !c.click);
         mouse(E_MOUSE_UP, shifted(p, c.dh2, c.dv2));
-        EXPECT_EQ(d->selected_count, c.click ? 1 : 0);
+        // The click picks the object; the band drawn across it too.
+        EXPECT_EQ(d->selected_count, 1);
         EXPECT_EQ(d->button_down, 0);
         EXPECT_EQ(press_pending, 0);
         EXPECT_EQ(xvt_win_get_trapped(), NULL_WIN);
@@ -129,10 +131,10 @@ TEST_F(DocEvents, DragStartsByTheHitAndTheToolsFlags)
         const char* begin;
     };
     const Case cases[] = {
-        {"inside, selection tool", TOOL_SELECT, {50, 50}, "viewdrag:view_move_begin"},
-        {"top-left handle, selection tool", TOOL_SELECT, {80, 20}, "interact:view_scale_begin"},
-        {"top-left handle, rotation tool", TOOL_ROTATE, {80, 20}, "interact:view_rotate_begin"},
-        {"inside, rotation tool", TOOL_ROTATE, {50, 50}, "viewdrag:view_move_begin"},
+        {"inside, selection tool", TOOL_SELECT, {50, 50}, "move"},
+        {"top-left handle, selection tool", TOOL_SELECT, {80, 20}, "scale"},
+        {"top-left handle, rotation tool", TOOL_ROTATE, {80, 20}, "rotate"},
+        {"inside, rotation tool", TOOL_ROTATE, {50, 50}, "move"},
         {"empty space, rotation tool: no rubber band", TOOL_ROTATE, {60, 150}, nullptr},
     };
     for (const Case& c : cases) {
@@ -140,19 +142,22 @@ TEST_F(DocEvents, DragStartsByTheHitAndTheToolsFlags)
         d->tool = c.tool;
         calls().clear();
         const PNT p = view_world_to_window(d, &c.from);
+        const int32_t steps = d->undo ? d->undo->count : 0;
         mouse(E_MOUSE_DOWN, p);
         mouse(E_MOUSE_MOVE, shifted(p, 10, 0));
         mouse(E_MOUSE_MOVE, shifted(p, 12, 0));
+        // What runs while the button is down.
+        std::vector<std::string> running;
+        if (d->rubber_active) running.push_back("rubber band");
+        if (d->interaction == IA_MOVE) running.push_back("move");
+        if (d->interaction == IA_SCALE || called("interact:view_scale_begin")) running.push_back("scale");
+        if (d->interaction == IA_ROTATE || called("interact:view_rotate_begin")) running.push_back("rotate");
         mouse(E_MOUSE_UP, shifted(p, 12, 0));
-        if (c.begin) {
-            EXPECT_TRUE(called(c.begin));
-        }
-        for (const char* other : {"viewdrag:view_move_begin", "interact:view_scale_begin", "interact:view_rotate_begin",
-                                  "viewdrag:view_rubberband_begin"}) {
-            const bool expected = c.begin && std::string(other) == c.begin;
-            EXPECT_EQ(called(other), expected) << other;
-        }
+        EXPECT_EQ(running, c.begin ? std::vector<std::string>{c.begin} : std::vector<std::string>{});
+        EXPECT_EQ(d->interaction, IA_NONE);
         EXPECT_EQ(d->selected_count, 1);
+        // The next case starts from the object as it was.
+        if (d->undo && d->undo->count > steps) undo_undo(d);
     }
 }
 
@@ -269,8 +274,8 @@ TEST_F(DocEvents, BusyWindowIgnoresInputButPaintsAndRunsCommands)
         mouse(E_MOUSE_DOWN, p);
         mouse(E_MOUSE_MOVE, shifted(p, 10, 0));
         mouse(E_MOUSE_MOVE, shifted(p, 20, 0));
+        EXPECT_EQ(d->rubber_active != 0, !busy);
         mouse(E_MOUSE_UP, shifted(p, 20, 0));
-        EXPECT_EQ(called("viewdrag:view_rubberband_begin"), !busy);
 
         // The double click follows a click at its place.
         click(at(d, 50, 50));
