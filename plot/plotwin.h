@@ -37,6 +37,15 @@ struct PlotWindow {
 
 extern PlotWindow plot_window;
 
+// The plot settings the window edits (the rest are fields of plot_output
+// and plot_params, plot.h).
+extern double plot_media_x, plot_media_y;  // usable media length and width; PLOT_MEDIA_ENDLESS for none
+extern double plot_total_x, plot_total_y;  // extent of all copies
+extern int plot_pages;                     // pages when printing
+extern int16_t plot_show_objects;          // "Objekte anzeigen"
+// The media length or width of an endless axis.
+constexpr double PLOT_MEDIA_ENDLESS = 1000001;
+
 struct DocContext;
 
 // The plot window is open.
@@ -62,5 +71,14 @@ void plotwin_show_progress(int16_t show);
 // Inverts the preview rectangle of segment (column, row) after bringing the
 // window up to date: the segment being plotted.
 void plotwin_invert_segment(int column, int row);
+// Writes the switches and sizes into both panels (nothing while the window
+// is closed).
+void plotwin_show_values();
+// Redraws the changed items of both panels.
+void plotwin_redraw_panels();
+// Copies the names of list entries first .. count - 1 into buf, each
+// followed by a NUL and a further NUL after the last: the number of names,
+// or -1 when the next name and two terminators would reach size.
+int plotwin_list_names(const ToolListItem* items, int count, int first, char* buf, int size);
 // A command of the plot window's menu (1793 to 1797 and 261): 1 taken.
 int plotwin_command(WINDOW win, int command);
