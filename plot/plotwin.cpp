@@ -26,6 +26,16 @@ void plotwin_redraw_panels()
     PENDING_COMPONENT("plotwin");
 }
 
+void plotwin_drag_items(const int32_t*, int, bool)
+{
+    PENDING_COMPONENT("plotwin");
+}
+
+void plotwin_show_drag_values(DocContext*, int32_t)
+{
+    PENDING_COMPONENT("plotwin");
+}
+
 void plotpara_start(DocContext*)
 {
     PENDING_COMPONENT("plotwin");
@@ -56,11 +66,6 @@ int plotwin_command(WINDOW, int)
 }
 
 void plotwin_show_progress(int16_t)
-{
-    PENDING_COMPONENT("plotwin");
-}
-
-void plotwin_invert_segment(int, int)
 {
     PENDING_COMPONENT("plotwin");
 }
