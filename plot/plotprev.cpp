@@ -752,3 +752,72 @@ void plotwin_resize_end(DocContext* plot_copy, const EVENT*)
     plotwin_drag_items(kSizeItems, 3, false);
     end_drag(plot_copy);
 }
+
+// ---------------------------------------------------------------- mouse
+
+namespace {
+
+void pointer_shape(PNT pt)
+{
+    int cursor = CURSOR_ARROW;
+    if (plotwin_rect_has(plot_window.resize_handle, pt))
+        cursor = y_down() ? PLOTWIN_CURSOR_RESIZE_DOWN : PLOTWIN_CURSOR_RESIZE;
+    else if (plotwin_rect_has(plot_window.first_frame, pt))
+        cursor = PLOTWIN_CURSOR_MOVE;
+    xvt_win_set_cursor(plot_window.win, cursor);
+}
+
+void drag_to(DocContext* plot_copy, const EVENT* ev)
+{
+    PlotWindow& w = plot_window;
+    const PNT pt = ev->v.mouse.where;
+    if (pt.h == w.last.h && pt.v == w.last.v) return;
+    if (w.drag_mode == PLOTWIN_DRAG_MOVE) {
+        plotwin_move_track(plot_copy, ev);
+    } else if (w.drag_mode == PLOTWIN_DRAG_RESIZE) {
+        plotwin_resize_track(plot_copy, ev);
+    } else if (std::abs(pt.h - w.press.h) >= PLOT_DRAG_START || std::abs(pt.v - w.press.v) >= PLOT_DRAG_START) {
+        if (plotwin_rect_has(w.resize_handle, w.press))
+            plotwin_resize_begin(plot_copy, ev);
+        else if (plotwin_rect_has(w.first_frame, w.press))
+            plotwin_move_begin(plot_copy, ev);
+    }
+    w.last = pt;
+}
+
+}  // namespace
+
+int plotwin_mouse(DocContext* plot_copy, const EVENT* ev)
+{
+    PlotWindow& w = plot_window;
+    if (plot_output.running) return 0;
+    const PNT pt = ev->v.mouse.where;
+    switch (ev->type) {
+    case E_MOUSE_DOWN:
+        if (!plotwin_rect_has(w.preview_area, pt) && !plotwin_rect_has(w.resize_handle, pt)) return 0;
+        w.press = w.last = pt;
+        w.dragging = 1;
+        w.drag_mode = PLOTWIN_DRAG_CLICK;
+        xvt_win_trap_pointer(w.win);
+        return 1;
+    case E_MOUSE_MOVE:
+        if (w.dragging)
+            drag_to(plot_copy, ev);
+        else
+            pointer_shape(pt);
+        return 1;
+    case E_MOUSE_UP:
+        if (!w.dragging) return 0;
+        xvt_win_release_pointer();
+        if (w.drag_mode == PLOTWIN_DRAG_MOVE)
+            plotwin_move_end(plot_copy, ev);
+        else if (w.drag_mode == PLOTWIN_DRAG_RESIZE)
+            plotwin_resize_end(plot_copy, ev);
+        else
+            plotwin_toggle_segment(plot_copy, ev);
+        w.dragging = 0;
+        return 1;
+    default:
+        return 0;
+    }
+}

@@ -164,3 +164,9 @@ void plotwin_move_end(DocContext* plot_copy, const EVENT* ev);
 void plotwin_resize_begin(DocContext* plot_copy, const EVENT* ev);
 void plotwin_resize_track(DocContext* plot_copy, const EVENT* ev);
 void plotwin_resize_end(DocContext* plot_copy, const EVENT* ev);
+// The mouse in the plot window (down, move, up): a press in the preview
+// area or on the resize handle, a drag of 4 pixels from the first frame
+// (moving) or from the handle (resizing), a release without drag selecting
+// segments; the pointer shape over the frame and the handle. Ignored while
+// a job runs. 1 when the event was the preview's.
+int plotwin_mouse(DocContext* plot_copy, const EVENT* ev);

@@ -156,3 +156,80 @@ TEST_F(PlotPreviewWindow, ResizingKeepsTheRatio)
 }
 
 }  // namespace
+
+namespace {
+
+// The mouse as the window hands it on: press, travel, release.
+class PlotPreviewMouse : public PlotPreviewWindow {
+  protected:
+    int send(EVENT_TYPE type, short h, short v, bool control = false)
+    {
+        EVENT e = mouse(h, v, control);
+        e.type = type;
+        return plotwin_mouse(&ctx, &e);
+    }
+};
+
+TEST_F(PlotPreviewMouse, DragStates)
+{
+    job(200, 100, 100, 50);
+    plotwin_draw_preview(&ctx);
+    const RCT f = plot_window.first_frame;
+    struct Case {
+        const char* what;
+        PNT press;
+        int travel;    // pixels to the right
+        int32_t mode;  // while dragging
+        double pos_x;  // job position after the release
+        double scale;
+    };
+    const RCT hd = plot_window.resize_handle;
+    const Case cases[] = {
+        {"three pixels on the frame stay a click",
+         {short(f.top + 10), short(f.left + 10)},
+         3,
+         PLOTWIN_DRAG_CLICK,
+         100,
+         1},
+        {"four pixels on the frame move the job",
+         {short(f.top + 10), short(f.left + 10)},
+         10,
+         PLOTWIN_DRAG_MOVE,
+         120,
+         1},
+        {"the handle resizes",
+         {short((hd.top + hd.bottom) / 2), short((hd.left + hd.right) / 2)},
+         50,
+         PLOTWIN_DRAG_RESIZE,
+         100,
+         200.0 / 300},
+        {"outside the frame nothing moves", {short(f.top - 20), short(f.left + 10)}, 10, PLOTWIN_DRAG_CLICK, 100, 1},
+    };
+    for (const Case& c : cases) {
+        job(200, 100, 100, 50);
+        plot_params.scale = 1;
+        plotwin_draw_preview(&ctx);
+        EXPECT_EQ(send(E_MOUSE_DOWN, c.press.h, c.press.v), 1) << c.what;
+        send(E_MOUSE_MOVE, short(c.press.h + c.travel / 2), c.press.v);
+        send(E_MOUSE_MOVE, short(c.press.h + c.travel), c.press.v);
+        EXPECT_EQ(plot_window.drag_mode, c.mode) << c.what;
+        send(E_MOUSE_UP, short(c.press.h + c.travel), c.press.v);
+        EXPECT_EQ(plot_window.dragging, 0) << c.what;
+        EXPECT_EQ(plot_window.drag_mode, PLOTWIN_DRAG_CLICK) << c.what;
+        EXPECT_NEAR(plot_output.job_pos_x, c.pos_x, 1e-9) << c.what;
+        EXPECT_NEAR(plot_params.scale, c.scale, 1e-9) << c.what;
+    }
+}
+
+TEST_F(PlotPreviewMouse, IgnoredWhileAJobRunsAndOutsideTheArea)
+{
+    job(200, 100, 100, 50);
+    plotwin_draw_preview(&ctx);
+    EXPECT_EQ(send(E_MOUSE_DOWN, 2, 2), 0);
+    EXPECT_EQ(plot_window.dragging, 0);
+    plot_output.running = 1;
+    EXPECT_EQ(send(E_MOUSE_DOWN, 100, 100), 0);
+    EXPECT_EQ(plot_window.dragging, 0);
+}
+
+}  // namespace
