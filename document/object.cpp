@@ -3,11 +3,12 @@
 // and the object events on the message bus.
 #include "document/object.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
+#include <vector>
 
 #include "core/appinfo.h"
 #include "core/arry.h"
@@ -125,30 +126,69 @@ static int32_t clock_value()
     return v;
 }
 
+// The highest id of the last document looked at and the state of its list
+// then: a later look at the same list, grown only at its end, reads the
+// objects appended since and the one that was last (whose id a loader or
+// the undo may have set after creating it); any other change of the list
+// is read whole again.
+struct IdCeiling {
+    const DocContext* doc = nullptr;
+    int32_t count = 0;
+    const DocObject* last = nullptr;
+    int32_t ceiling = 0;
+};
+static IdCeiling g_ids;
+
+static int32_t id_ceiling(const DocContext* doc)
+{
+    const DocObject* from = nullptr;
+    int32_t ceiling = 0;
+    if (g_ids.doc == doc && g_ids.last && doc->object_count >= g_ids.count) {
+        const DocObject* o = doc->last_object;
+        for (int32_t k = doc->object_count - g_ids.count; k > 0 && o; --k) o = o->prev;
+        if (o == g_ids.last) {
+            from = o;
+            ceiling = g_ids.ceiling;
+        }
+    }
+    if (!from) from = doc->first_object;
+    for (const DocObject* o = from; o; o = o->next)
+        if (o->id > ceiling) ceiling = o->id;
+    g_ids = IdCeiling{doc, doc->object_count, doc->last_object, ceiling};
+    return ceiling;
+}
+
+// The smallest positive id the document does not use (once the ids have
+// reached the top of their range).
+static int32_t lowest_free_id(const DocContext* doc)
+{
+    std::vector<int32_t> used;
+    for (const DocObject* o = doc->first_object; o; o = o->next)
+        if (o->id > 0) used.push_back(o->id);
+    std::sort(used.begin(), used.end());
+    int32_t v = 1;
+    for (int32_t id : used) {
+        if (id > v) break;
+        if (id == v) ++v;
+    }
+    return v;
+}
+
 int32_t obj_new_id(DocContext* doc)
 {
-    for (;;) {
-        const int32_t v = clock_value();
-        if (v <= 0 || v == g_last_id) {
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-            continue;
-        }
-        bool used = false;
-        if (doc) {
-            for (const DocObject* o = doc->first_object; o; o = o->next) {
-                if (o->id == v) {
-                    used = true;
-                    break;
-                }
-            }
-        }
-        if (used) {
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-            continue;
-        }
-        g_last_id = v;
-        return v;
+    // The clock's value unless an id at or above it was handed out or is in
+    // the document: then the next one above.
+    int32_t v = clock_value();
+    if (v <= 0) v = 1;
+    if (v <= g_last_id) v = g_last_id == INT32_MAX ? INT32_MAX : g_last_id + 1;
+    if (doc) {
+        const int32_t ceiling = id_ceiling(doc);
+        if (v <= ceiling) v = ceiling == INT32_MAX ? lowest_free_id(doc) : ceiling + 1;
+    } else if (v == g_last_id) {
+        v = 1;  // the range is used up; without a document any id will do
     }
+    g_last_id = std::max(g_last_id, v);
+    return v;
 }
 
 // ---------------------------------------------------------------------------

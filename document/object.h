@@ -321,8 +321,14 @@ void obj_alloc_fail_after(int n);
 DocObject* obj_create(DocContext* doc, int32_t type);
 // The defaults common to all types, then the type's own.
 void obj_set_defaults(DocContext* doc, DocObject* obj, int32_t type);
-// A positive id from the running-time clock, different from the last one
-// handed out and from every id of the document (members included).
+// A positive id: the running time in milliseconds, or, where that is not
+// above the last id handed out or the highest id of the document (members
+// included), the next id above them; so it differs from both without
+// waiting for the clock. The document's highest id is kept between calls:
+// a list that only grew at its end is read from its former last object
+// on, so that creating n objects reads each about once; objects whose ids
+// are set right after their creation (loading, undo) are seen, and any
+// other change of the list is read whole.
 int32_t obj_new_id(DocContext* doc);
 // The first object in list order with the id, members included; null.
 DocObject* obj_find(DocContext* doc, int32_t id);

@@ -386,7 +386,15 @@ void logo_draw_container(DocContext* doc, DocObject* obj, OutlineJob* job, Outli
     cnta_query(source, CNTAQ_COLOURS, &filter);
     const int wanted = filter ? arry_count(filter) : 0;
     const int layers = cnta_query(source, CNTAQ_LAYERS, nullptr);
-    std::vector<PathPoint> points;
+    // The points of a layer in a row; the buffer stays from one object to
+    // the next (a painter nested in the drawing gets one of its own).
+    constexpr size_t KEPT_POINTS_MAX = 65536;
+    static std::vector<PathPoint> kept;
+    static bool kept_in_use = false;
+    std::vector<PathPoint> own;
+    const bool nested = kept_in_use;
+    std::vector<PathPoint>& points = nested ? own : kept;
+    kept_in_use = true;
     for (int i = 0; i < layers; ++i) {
         PathLayer* layer = nullptr;
         if (cnta_get_layer(source, i, &layer) < 0 || !layer) continue;
@@ -429,6 +437,11 @@ void logo_draw_container(DocContext* doc, DocObject* obj, OutlineJob* job, Outli
     }
     job->points = nullptr;
     job->count = 0;
+    if (!nested) {
+        // A very large outline does not keep its buffer.
+        if (kept.capacity() > KEPT_POINTS_MAX) std::vector<PathPoint>().swap(kept);
+        kept_in_use = false;
+    }
     // The colour list filters one drawing only.
     cnta_clear_colours(source);
 }

@@ -1,6 +1,7 @@
 #include "geometry/contour.h"
 
 #include "core/log.h"
+#include "geometry/bands.h"
 #include "geometry/layerops.h"
 #include "geometry/plane.h"
 #include "geometry/pool.h"
@@ -500,6 +501,7 @@ struct RawGrid {
     int64_t nx = 1, ny = 1;
     std::vector<int32_t> start;   // first bucket entry of each cell
     std::vector<int32_t> bucket;  // segment numbers, cell by cell
+    SegmentBands rows;            // the segments by bands of y, for the winding
 
     int64_t cx(double v) const
     {
@@ -561,30 +563,30 @@ struct RawGrid {
         for (int s = 0; s < segs; ++s)
             for (int64_t gy = cy(box[s].miny); gy <= cy(box[s].maxy); ++gy)
                 for (int64_t gx = cx(box[s].minx); gx <= cx(box[s].maxx); ++gx) bucket[fill[gy * nx + gx]++] = s;
+        rows.build(size_t(segs), [&](size_t s, double& lo, double& hi) {
+            lo = box[s].miny;
+            hi = box[s].maxy;
+            return true;
+        }, 4);
     }
 
     // The winding number of the line round (x, y), counter-clockwise
-    // positive: signed crossings of the ray towards growing x.
+    // positive: signed crossings of the ray towards growing x, among the
+    // segments listed in the band of y.
     int winding(const std::vector<PathPoint>& p, double x, double y) const
     {
         int w = 0;
-        const int64_t gy = cy(y);
-        if (y < y0 || y > y0 + cell * ny) return 0;
-        for (int64_t gx = cx(x); gx < nx; ++gx) {
-            const int64_t c = gy * nx + gx;
-            for (int32_t u = start[c]; u < start[c + 1]; ++u) {
-                const int s = bucket[u];
-                const PathPoint& a = p[s];
-                const PathPoint& b = p[end[s]];
-                bool up = a.y <= y && y < b.y;
-                bool down = b.y <= y && y < a.y;
-                if (!up && !down) continue;
-                double xc = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
-                xc = std::clamp(xc, box[s].minx, box[s].maxx);
-                if (xc <= x || cx(xc) != gx) continue;  // behind the point, or counted in another cell
-                w += up ? 1 : -1;
-            }
-        }
+        rows.query(y, [&](int32_t s) {
+            const PathPoint& a = p[size_t(s)];
+            const PathPoint& b = p[size_t(end[size_t(s)])];
+            const bool up = a.y <= y && y < b.y;
+            const bool down = b.y <= y && y < a.y;
+            if (!up && !down) return;
+            double xc = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
+            xc = std::clamp(xc, box[size_t(s)].minx, box[size_t(s)].maxx);
+            if (xc <= x) return;  // behind the point
+            w += up ? 1 : -1;
+        });
         return w;
     }
 };
@@ -880,6 +882,23 @@ PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_windi
         };
 
         const int nlist = static_cast<int>(list.size());
+        // The first entering crossing (in list order) within tol of a point
+        // in x and in y, found among the crossings ordered by x.
+        std::vector<int32_t> by_x(static_cast<size_t>(nlist));
+        for (int c = 0; c < nlist; ++c) by_x[static_cast<size_t>(c)] = c;
+        std::sort(by_x.begin(), by_x.end(), [&](int32_t a, int32_t b) { return list[a].x < list[b].x; });
+        auto entering_near = [&](const PathPoint& pt, double tol) {
+            auto it = std::upper_bound(by_x.begin(), by_x.end(), pt.x - tol,
+                                       [&](double v, int32_t c) { return v < list[c].x; });
+            int found = -1;
+            for (; it != by_x.end() && list[*it].x < pt.x + tol; ++it) {
+                const int c = *it;
+                if (list[c].enter && std::fabs(list[c].x - pt.x) < tol && std::fabs(list[c].y - pt.y) < tol &&
+                    (found < 0 || c < found))
+                    found = c;
+            }
+            return found;
+        };
         for (int e0 = 0; e0 < nlist; ++e0) {
             if (!list[e0].enter) continue;
             list[e0].enter = 0;
@@ -898,24 +917,13 @@ PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_windi
                     } else if (e < 0 && pt.code == PT_CLOSE) {
                         // A closing code that is not a crossing of ours:
                         // the nearest entering crossing within 1 mm.
-                        for (int c = 0; c < nlist; ++c) {
-                            if (list[c].enter && std::fabs(list[c].x - pt.x) < 1.0 &&
-                                std::fabs(list[c].y - pt.y) < 1.0) {
-                                next = c;
-                                break;
-                            }
-                        }
+                        next = entering_near(pt, 1.0);
                     }
                     if (by_winding && (next < 0 || !list[next].enter)) {
                         // Several crossings at one point: any entering
                         // crossing there continues the line.
-                        for (int c = 0; c < nlist; ++c) {
-                            if (list[c].enter && std::fabs(list[c].x - pt.x) < 1e-9 &&
-                                std::fabs(list[c].y - pt.y) < 1e-9) {
-                                next = c;
-                                break;
-                            }
-                        }
+                        const int c = entering_near(pt, 1e-9);
+                        if (c >= 0) next = c;
                     }
                     if (next >= 0 && list[next].enter) {
                         list[next].enter = 0;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 namespace {
@@ -23,9 +24,21 @@ struct Flattener {
     double* work;  // the spline work area, made zeroed by the first spline run
     bool failed = false;
 
+    // The points gather here and go into the pool at once (flush).
+    std::vector<PathPoint> buf;
+
     void add(const PathPoint& p)
     {
-        if (!failed && pool_append_point(out, &p) < 0) failed = true;
+        if (failed) return;
+        try {
+            buf.push_back(p);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+    }
+    void flush()
+    {
+        if (!failed && !buf.empty() && pool_set_points(out, 0, buf.data(), int(buf.size())) < 0) failed = true;
     }
     void add(int32_t code, double x, double y) { add(PathPoint{code, x, y}); }
 
@@ -407,7 +420,7 @@ PointPool* pool_flatten(FlattenParams* req)
 
     // The spline work area (97 KB, zeroed) is made only for paths with
     // spline runs.
-    Flattener fz{req, out, nullptr};
+    Flattener fz{req, out, nullptr, false, {}};
     ArcInfo circle{};
     if ((fl & FLAT_FIND_CIRCLES) && pool_find_circle(src, &circle)) {
         const double cx = circle.centre_x, cy = circle.centre_y, r = circle.radius;
@@ -418,6 +431,7 @@ PointPool* pool_flatten(FlattenParams* req)
     } else {
         fz.walk(src);
     }
+    fz.flush();
     std::free(fz.work);
     if (fz.failed) {
         pool_free(out);
@@ -503,7 +517,14 @@ PointPool* pool_copy_reduced(PointPool* pool, unsigned flags)
     const int n = pool_query(pool, POOLQ_COUNT, nullptr);
     PointPool* out = pool_new(n > 0 ? n : 1);
     if (!out) return nullptr;
-    std::vector<PathPoint> pts(pool_points(pool), pool_points(pool) + n);
+    std::vector<PathPoint> pts, kept;
+    try {
+        pts.assign(pool_points(pool), pool_points(pool) + n);
+        kept.reserve(size_t(n) + 1);
+    } catch (const std::bad_alloc&) {
+        pool_free(out);
+        return nullptr;
+    }
     if (flags & 0x10) {
         for (int i = 0; i < n; ++i) {
             const int kind = pt_kind(pts[size_t(i)].code);
@@ -514,8 +535,14 @@ PointPool* pool_copy_reduced(PointPool* pool, unsigned flags)
         }
     }
     bool failed = false;
+    // The kept points gather and go into the new pool at once.
     auto add = [&](const PathPoint& p) {
-        if (!failed && pool_append_point(out, &p) < 0) failed = true;
+        if (failed) return;
+        try {
+            kept.push_back(p);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
     };
     for (int i = 0; i < n; ++i) {
         const PathPoint& p = pts[size_t(i)];
@@ -537,6 +564,7 @@ PointPool* pool_copy_reduced(PointPool* pool, unsigned flags)
         if (kind == PT_SPLINE_FILL) continue;
         add(p);
     }
+    if (!kept.empty() && pool_set_points(out, 0, kept.data(), int(kept.size())) < 0) failed = true;
     if (failed) {
         pool_free(out);
         return nullptr;

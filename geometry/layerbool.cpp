@@ -7,6 +7,7 @@
 #include "geometry/poolcross.h"
 
 #include <cmath>
+#include <new>
 #include <vector>
 
 namespace {
@@ -161,19 +162,25 @@ bool kept_place(const OvlWinding& w, int keep_a, int keep_b)
 // generated spline points dropped).
 PointPool* result_pool(const std::vector<OvlPoint>& pts, bool closed)
 {
-    PointPool* p = pool_new(int(pts.size()) + 1);
-    if (!p) return nullptr;
+    std::vector<PathPoint> out;
+    try {
+        out.reserve(pts.size());
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     for (size_t i = 0; i < pts.size(); ++i) {
         int32_t code = pts[i].code < 0 ? PT_LINE : pts[i].code & 0xFF;
         if (code == PT_CROSSING || code == PT_MOVE || code == PT_CLOSE) code = PT_LINE;
         if (code == PT_SPLINE_CLOSED) code = PT_SPLINE;
         if (i == 0) code = PT_MOVE;
         if (closed && i + 1 == pts.size()) code = PT_CLOSE;
-        PathPoint q{code, pts[i].x, pts[i].y};
-        if (pool_append_point(p, &q) < 0) {
-            pool_free(p);
-            return nullptr;
-        }
+        out.push_back(PathPoint{code, pts[i].x, pts[i].y});
+    }
+    PointPool* p = pool_new(int(out.size()) + 1);
+    if (!p) return nullptr;
+    if (!out.empty() && pool_set_points(p, 0, out.data(), int(out.size())) < 0) {
+        pool_free(p);
+        return nullptr;
     }
     return pool_copy_reduced(p, 0x15);
 }

@@ -1,7 +1,9 @@
 // The overlay of outlines: splitting, edges, sides and linking.
 #include "geometry/overlay.h"
 
+#include "geometry/bands.h"
 #include "geometry/pool.h"
+#include "geometry/segpairs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +32,7 @@ struct Seg {
 struct Hit {
     int32_t seg;
     double x, y;
+    int64_t pair = 0;  // the pair of segments whose test found it
 };
 
 // A piece of a segment between two consecutive nodes on it. from_pt and
@@ -42,156 +45,20 @@ struct Piece {
     int32_t from_pt, to_pt;
 };
 
+// An edge of the arrangement: either pieces between the same two nodes
+// (a < b; pieces of several inputs that run along each other), or a run
+// of consecutive pieces of one input through nodes where nothing else
+// meets it, from a to b in the input's direction (a equals b for a loop
+// that meets nothing). Its sides are told seen from a towards b.
 struct Edge {
-    int32_t a, b;  // nodes, a < b
-    int32_t first, count;
+    int32_t a, b;          // nodes
+    int32_t first, count;  // its pieces in edge_pieces: a run's in order
     uint8_t sets;
     bool open_only;
+    bool run;
     OvlWinding left, right;
 };
 
-// Uniform grid of cells over a box; every segment is listed in each cell
-// that it passes through, or passes within the tolerance of.
-class CellGrid {
-  public:
-    void init(double x0, double y0, double x1, double y1, size_t items, double eps)
-    {
-        x0_ = x0;
-        y0_ = y0;
-        eps_ = eps;
-        const double w = std::max(x1 - x0, 0.0), h = std::max(y1 - y0, 0.0);
-        const double cells = std::max<double>(1, double(items));
-        double side = std::sqrt(std::max(w * h, 1e-300) / cells);
-        if (!(side > 0) || !std::isfinite(side)) side = std::max({w, h, 1.0});
-        nx_ = int32_t(std::clamp(w / side + 1, 1.0, 2048.0));
-        ny_ = int32_t(std::clamp(h / side + 1, 1.0, 2048.0));
-        cw_ = w > 0 ? w / nx_ : 1;
-        ch_ = h > 0 ? h / ny_ : 1;
-        start_.assign(size_t(nx_) * ny_ + 1, 0);
-    }
-    // Two passes over the same segments: counting, then placing.
-    template <class Segment>
-    void fill(size_t n, Segment seg)
-    {
-        for (size_t i = 0; i < n; ++i) cells_of(seg, i, [&](size_t c) { ++start_[c + 1]; });
-        for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
-        items_.assign(size_t(start_.back()), 0);
-        std::vector<int32_t> at(start_.begin(), start_.end() - 1);
-        for (size_t i = 0; i < n; ++i) cells_of(seg, i, [&](size_t c) { items_[size_t(at[c]++)] = int32_t(i); });
-    }
-    const int32_t* begin(size_t c) const { return items_.data() + start_[c]; }
-    const int32_t* end(size_t c) const { return items_.data() + start_[c + 1]; }
-
-    // The cells of segment i: column by column, the rows its part in the
-    // column spans, widened by the tolerance.
-    template <class Segment, class F>
-    void cells_of(Segment& seg, size_t i, F f) const
-    {
-        double ax, ay, bx, by;
-        seg(i, ax, ay, bx, by);
-        if (bx < ax) {
-            std::swap(ax, bx);
-            std::swap(ay, by);
-        }
-        const int32_t c0 = col(ax - eps_), c1 = col(bx + eps_);
-        for (int32_t c = c0; c <= c1; ++c) {
-            double lo = std::min(ay, by), hi = std::max(ay, by);
-            if (bx > ax) {
-                const double xs = std::clamp(x0_ + c * cw_ - eps_, ax, bx);
-                const double xe = std::clamp(x0_ + (c + 1) * cw_ + eps_, ax, bx);
-                const double ys = ay + (xs - ax) * (by - ay) / (bx - ax);
-                const double ye = ay + (xe - ax) * (by - ay) / (bx - ax);
-                lo = std::min(ys, ye);
-                hi = std::max(ys, ye);
-            }
-            const int32_t r0 = row(lo - eps_), r1 = row(hi + eps_);
-            for (int32_t r = r0; r <= r1; ++r) f(size_t(r) * nx_ + c);
-        }
-    }
-
-  private:
-    int32_t col(double x) const { return clampi((x - x0_) / cw_, nx_); }
-    int32_t row(double y) const { return clampi((y - y0_) / ch_, ny_); }
-    static int32_t clampi(double v, int32_t n)
-    {
-        if (!(v >= 0)) return 0;
-        if (v >= n) return n - 1;
-        return int32_t(v);
-    }
-    double x0_ = 0, y0_ = 0, cw_ = 1, ch_ = 1, eps_ = 0;
-    int32_t nx_ = 1, ny_ = 1;
-    std::vector<int32_t> start_, items_;
-};
-
-// Bands of one axis for the rays of the side tests: every piece is listed
-// in each band that its extent along the axis meets.
-class Bands {
-  public:
-    template <class Extent>
-    void build(size_t n, Extent extent)
-    {
-        lo_ = GEO_BIG;
-        double hi = -GEO_BIG;
-        for (size_t i = 0; i < n; ++i) {
-            double a, b;
-            if (!extent(i, a, b)) continue;
-            lo_ = std::min(lo_, a);
-            hi = std::max(hi, b);
-        }
-        if (lo_ > hi) {
-            lo_ = 0;
-            hi = 1;
-        }
-        size_t nb = std::clamp<size_t>(n / 2, 1, 65536);
-        // Long pieces are listed in many bands: fewer bands when the lists
-        // would grow far beyond the pieces.
-        for (;;) {
-            width_ = (hi - lo_) / double(nb);
-            if (!(width_ > 0)) width_ = 1;
-            size_t total = 0;
-            for (size_t i = 0; i < n; ++i) {
-                double a, b;
-                if (extent(i, a, b)) total += size_t(band(b) - band(a) + 1);
-            }
-            if (total <= 16 * n + 64 || nb == 1) break;
-            nb /= 2;
-        }
-        n_ = int32_t(nb);
-        start_.assign(nb + 1, 0);
-        for (size_t i = 0; i < n; ++i) {
-            double a, b;
-            if (!extent(i, a, b)) continue;
-            for (int32_t k = band(a); k <= band(b); ++k) ++start_[size_t(k) + 1];
-        }
-        for (size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
-        items_.assign(size_t(start_.back()), 0);
-        std::vector<int32_t> at(start_.begin(), start_.end() - 1);
-        for (size_t i = 0; i < n; ++i) {
-            double a, b;
-            if (!extent(i, a, b)) continue;
-            for (int32_t k = band(a); k <= band(b); ++k) items_[size_t(at[size_t(k)]++)] = int32_t(i);
-        }
-    }
-    template <class F>
-    void query(double v, F f) const
-    {
-        if (items_.empty()) return;
-        const int32_t k = band(v);
-        for (int32_t j = start_[size_t(k)]; j < start_[size_t(k) + 1]; ++j) f(items_[size_t(j)]);
-    }
-
-  private:
-    int32_t band(double v) const
-    {
-        const double c = (v - lo_) / width_;
-        if (!(c >= 0)) return 0;
-        if (c >= n_) return n_ - 1;
-        return int32_t(c);
-    }
-    double lo_ = 0, width_ = 1;
-    int32_t n_ = 1;
-    std::vector<int32_t> start_, items_;
-};
 
 double orient(double ax, double ay, double bx, double by, double cx, double cy)
 {
@@ -249,6 +116,10 @@ struct Overlay::Impl {
     std::vector<Seg> segs;
     std::vector<Hit> hits;
     double eps = 1e-9;
+    // Input points that may share a node with another place: those that
+    // lie near a segment other than their own, and the ends of segments
+    // shorter than the tolerance. Every other point is a node of its own.
+    std::vector<char> involved;
 
     std::vector<double> nx, ny;       // node positions
     std::vector<int32_t> pt_node;     // node of every input point
@@ -263,7 +134,7 @@ struct Overlay::Impl {
     std::vector<char> input_isolated;
     // Pieces of loops by x (rays upwards) and by y (rays to the right),
     // built when the rays are many.
-    mutable Bands up, right;
+    mutable SegmentBands up, right;
     mutable bool bands_built = false;
     void build_bands() const;
 
@@ -277,7 +148,7 @@ struct Overlay::Impl {
     void classify();
     // The windings on a ray from (x, y) upwards or to the right, the pieces
     // of edge skip_edge left out.
-    OvlWinding ray(double x, double y, int32_t skip_edge, bool upward) const;
+    OvlWinding ray(double x, double y, int32_t skip_edge, int32_t skip_piece, bool upward) const;
     OvlWinding edge_delta(int32_t e) const;
     void sides_by_ray(int32_t e);
     int32_t make_faces(std::vector<int32_t>& face) const;
@@ -287,9 +158,35 @@ struct Overlay::Impl {
     bool edge_isolated(int32_t e) const
     {
         const Edge& g = edge[size_t(e)];
-        return g.count == 1 && input_isolated[size_t(piece_input(edge_pieces[size_t(g.first)]))];
+        return (g.run || g.count == 1) && input_isolated[size_t(piece_input(edge_pieces[size_t(g.first)]))];
     }
-    int32_t end_code(const OvlStep& s) const;
+    // Whether the piece runs from its edge's a towards b.
+    bool piece_forward(int32_t p) const
+    {
+        const Edge& g = edge[size_t(pieces[size_t(p)].edge)];
+        return g.run || pieces[size_t(p)].from == g.a;
+    }
+    // The node next to the start of half-edge h (2e runs along edge e from
+    // a, 2e + 1 back from b), which gives the way it leaves its node.
+    int32_t lead(size_t h) const
+    {
+        const Edge& g = edge[h / 2];
+        if (!g.run) return h % 2 ? g.a : g.b;
+        return h % 2 ? pieces[size_t(edge_pieces[size_t(g.first + g.count - 1)])].from
+                     : pieces[size_t(edge_pieces[size_t(g.first)])].to;
+    }
+    // The piece of the edge whose midpoint its side ray starts from: the
+    // first in the order of the pieces.
+    int32_t ray_piece(int32_t e) const
+    {
+        const Edge& g = edge[size_t(e)];
+        int32_t best = edge_pieces[size_t(g.first)];
+        for (int32_t k = g.first + 1; k < g.first + g.count; ++k) best = std::min(best, edge_pieces[size_t(k)]);
+        return best;
+    }
+    // The point a step reaches after k of its pieces (in the way it runs),
+    // and the code of the input point there (-1 for none).
+    OvlPoint step_point(const OvlStep& s, int32_t k) const;
 };
 
 Overlay::Overlay() : d_(new Impl) {}
@@ -316,6 +213,7 @@ void Overlay::Impl::make_segments()
     for (const PathPoint& p : pts)
         if (std::isfinite(p.x) && std::isfinite(p.y)) m = std::max({m, std::fabs(p.x), std::fabs(p.y)});
     eps = std::max(1e-9, m * 1e-11);
+    involved.assign(pts.size(), 0);
     auto finite = [&](int32_t i) { return std::isfinite(pts[size_t(i)].x) && std::isfinite(pts[size_t(i)].y); };
     for (size_t i = 0; i < inputs.size(); ++i) {
         Input& in = inputs[i];
@@ -325,7 +223,12 @@ void Overlay::Impl::make_segments()
             const int32_t p0 = in.first + k, p1 = in.first + (k + 1) % in.count;
             // Nothing can be split or judged at a place without a position.
             if (!finite(p0) || !finite(p1)) continue;
-            if (pts[size_t(p0)].x == pts[size_t(p1)].x && pts[size_t(p0)].y == pts[size_t(p1)].y) continue;
+            const PathPoint& a = pts[size_t(p0)];
+            const PathPoint& b = pts[size_t(p1)];
+            // The ends of a segment within the tolerance are one place.
+            if (std::fabs(a.x - b.x) <= eps && std::fabs(a.y - b.y) <= eps)
+                involved[size_t(p0)] = involved[size_t(p1)] = 1;
+            if (a.x == b.x && a.y == b.y) continue;
             segs.push_back(Seg{int32_t(i), p0, p1});
         }
         in.nseg = int32_t(segs.size()) - in.first_seg;
@@ -337,22 +240,30 @@ void Overlay::Impl::make_segments()
 // a crossing inside both.
 void Overlay::Impl::test_pair(int32_t s, int32_t t)
 {
-    const PathPoint& p1 = pts[size_t(segs[size_t(s)].p0)];
-    const PathPoint& p2 = pts[size_t(segs[size_t(s)].p1)];
-    const PathPoint& q1 = pts[size_t(segs[size_t(t)].p0)];
-    const PathPoint& q2 = pts[size_t(segs[size_t(t)].p1)];
+    const int32_t ps[2] = {segs[size_t(s)].p0, segs[size_t(s)].p1};
+    const int32_t qs[2] = {segs[size_t(t)].p0, segs[size_t(t)].p1};
+    const PathPoint& p1 = pts[size_t(ps[0])];
+    const PathPoint& p2 = pts[size_t(ps[1])];
+    const PathPoint& q1 = pts[size_t(qs[0])];
+    const PathPoint& q2 = pts[size_t(qs[1])];
     // An end that is exactly an end of the other segment (as between the
     // segments of one path) splits nothing: it is already a node of both.
     auto same = [](const PathPoint& a, const PathPoint& b) { return a.x == b.x && a.y == b.y; };
+    // An end near the other segment may share a node with a place on it.
+    for (int k = 0; k < 2; ++k) {
+        if (near_segment(pts[size_t(ps[k])], q1, q2, 2 * eps)) involved[size_t(ps[k])] = 1;
+        if (near_segment(pts[size_t(qs[k])], p1, p2, 2 * eps)) involved[size_t(qs[k])] = 1;
+    }
+    const int64_t key = int64_t(s) << 32 | int64_t(t);
     bool touch = false;
     for (const PathPoint* p : {&p1, &p2})
         if (near_segment(*p, q1, q2, eps)) {
-            if (!same(*p, q1) && !same(*p, q2)) hits.push_back(Hit{t, p->x, p->y});
+            if (!same(*p, q1) && !same(*p, q2)) hits.push_back(Hit{t, p->x, p->y, key});
             touch = true;
         }
     for (const PathPoint* q : {&q1, &q2})
         if (near_segment(*q, p1, p2, eps)) {
-            if (!same(*q, p1) && !same(*q, p2)) hits.push_back(Hit{s, q->x, q->y});
+            if (!same(*q, p1) && !same(*q, p2)) hits.push_back(Hit{s, q->x, q->y, key});
             touch = true;
         }
     if (touch) return;
@@ -364,52 +275,39 @@ void Overlay::Impl::test_pair(int32_t s, int32_t t)
     if (!((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return;
     const double u = d1 / (d1 - d2);
     const double x = p1.x + u * (p2.x - p1.x), y = p1.y + u * (p2.y - p1.y);
-    hits.push_back(Hit{s, x, y});
-    hits.push_back(Hit{t, x, y});
+    hits.push_back(Hit{s, x, y, key});
+    hits.push_back(Hit{t, x, y, key});
 }
 
 void Overlay::Impl::find_hits(const std::function<void(int)>& progress)
 {
     if (progress) progress(0);
-    if (segs.empty()) {
-        if (progress) progress(100);
-        return;
-    }
-    double x0 = GEO_BIG, y0 = GEO_BIG, x1 = -GEO_BIG, y1 = -GEO_BIG;
-    for (const Seg& s : segs)
-        for (int32_t p : {s.p0, s.p1}) {
-            x0 = std::min(x0, pts[size_t(p)].x);
-            y0 = std::min(y0, pts[size_t(p)].y);
-            x1 = std::max(x1, pts[size_t(p)].x);
-            y1 = std::max(y1, pts[size_t(p)].y);
-        }
-    CellGrid grid;
-    grid.init(x0, y0, x1, y1, segs.size(), eps);
-    auto seg = [&](size_t i, double& ax, double& ay, double& bx, double& by) {
-        const PathPoint& a = pts[size_t(segs[i].p0)];
-        const PathPoint& b = pts[size_t(segs[i].p1)];
+    // The segments of every input in monotone chains; only segments of
+    // different chains whose boxes come within the tolerance are tested.
+    std::vector<segpairs::Chain> chains;
+    auto seg = [&](int32_t k, double& ax, double& ay, double& bx, double& by) {
+        const PathPoint& a = pts[size_t(segs[size_t(k)].p0)];
+        const PathPoint& b = pts[size_t(segs[size_t(k)].p1)];
         ax = a.x;
         ay = a.y;
         bx = b.x;
         by = b.y;
     };
-    grid.fill(segs.size(), seg);
-    // Every segment meets the later segments that share a cell with it,
-    // each once.
-    std::vector<int32_t> seen(segs.size(), -1);
-    const size_t n = segs.size();
+    for (size_t i = 0; i < inputs.size(); ++i)
+        segpairs::split_chains(inputs[i].first_seg, inputs[i].first_seg + inputs[i].nseg - 1, int32_t(i), seg, chains);
+    size_t done = 0;
     int shown = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const int pct = int(int64_t(i) * 100 / int64_t(n));
-        if (progress && pct != shown) progress(shown = pct);
-        grid.cells_of(seg, i, [&](size_t c) {
-            for (const int32_t* j = grid.begin(c); j != grid.end(c); ++j) {
-                if (size_t(*j) <= i || seen[size_t(*j)] == int32_t(i)) continue;
-                seen[size_t(*j)] = int32_t(i);
-                test_pair(int32_t(i), *j);
-            }
-        });
-    }
+    const size_t total = segs.size();
+    segpairs::find_pairs(chains, eps, false, seg, [&](int32_t k, int32_t l) {
+        if (progress && total > 0) {
+            const int pct = int(std::min<size_t>(++done, total) * 100 / total);
+            if (pct != shown) progress(shown = pct);
+        }
+        test_pair(std::min(k, l), std::max(k, l));
+    });
+    // The hits in the order of the pairs that found them, so that the
+    // places they give do not depend on the order of the search.
+    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.pair < b.pair; });
     if (progress) progress(100);
 }
 
@@ -419,14 +317,16 @@ void Overlay::Impl::make_nodes()
     auto px = [&](size_t i) { return i < np ? pts[i].x : hits[i - np].x; };
     auto py = [&](size_t i) { return i < np ? pts[i].y : hits[i - np].y; };
     Clusters cl(n);
-    // Places within the tolerance are one. In the order of x, then y, the
-    // places within the tolerance in x form a window; in it, every run of
-    // one x holds its places in the order of y, so a place looks only at
-    // the part of each run within the tolerance in y.
+    // Places within the tolerance are one. Only the hits and the input
+    // points that the search found near another segment can lie near
+    // another place. In the order of x, then y, the places within the
+    // tolerance in x form a window; in it, every run of one x holds its
+    // places in the order of y, so a place looks only at the part of each
+    // run within the tolerance in y.
     std::vector<int32_t> order;
-    order.reserve(n);
     for (size_t i = 0; i < n; ++i)
-        if (std::isfinite(px(i)) && std::isfinite(py(i))) order.push_back(int32_t(i));  // else a node of its own
+        if ((i >= np || involved[i]) && std::isfinite(px(i)) && std::isfinite(py(i)))
+            order.push_back(int32_t(i));  // else a node of its own
     std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
         return px(size_t(a)) != px(size_t(b)) ? px(size_t(a)) < px(size_t(b)) : py(size_t(a)) < py(size_t(b));
     });
@@ -449,6 +349,8 @@ void Overlay::Impl::make_nodes()
     std::vector<int32_t> id(n, -1);
     pt_node.assign(np, -1);
     hit_node.assign(hits.size(), -1);
+    nx.reserve(n);
+    ny.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         const int32_t r = cl.find(int32_t(i));
         if (id[size_t(r)] < 0) {
@@ -475,12 +377,18 @@ void Overlay::Impl::make_pieces()
         for (size_t i = 0; i < hits.size(); ++i) order[size_t(at[size_t(hits[i].seg)]++)] = int32_t(i);
     }
     std::vector<std::pair<double, int32_t>> on;
+    pieces.reserve(segs.size() + hits.size());
     for (size_t s = 0; s < segs.size(); ++s) {
         const Seg& sg = segs[s];
         const PathPoint& a = pts[size_t(sg.p0)];
         const PathPoint& b = pts[size_t(sg.p1)];
         const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
         const int32_t n0 = pt_node[size_t(sg.p0)], n1 = pt_node[size_t(sg.p1)];
+        if (start[s] == start[s + 1]) {
+            // Nothing lies on the segment.
+            if (n0 != n1) pieces.push_back(Piece{int32_t(s), n0, n1, -1, sg.p0, sg.p1});
+            continue;
+        }
         on.clear();
         on.emplace_back(0.0, n0);
         for (int32_t k = start[s]; k < start[s + 1]; ++k) {
@@ -518,55 +426,14 @@ void Overlay::Impl::make_pieces()
 
 void Overlay::Impl::make_edges()
 {
-    // Pieces between the same two nodes are one edge; edges are numbered in
-    // the order of their first piece.
-    std::vector<std::pair<uint64_t, int32_t>> keyed(pieces.size());
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        const Piece& p = pieces[i];
-        const uint64_t a = uint32_t(std::min(p.from, p.to)), b = uint32_t(std::max(p.from, p.to));
-        keyed[i] = {(a << 32) | b, int32_t(i)};
-    }
-    std::sort(keyed.begin(), keyed.end());
-    std::vector<int32_t> group_of(pieces.size()), first_of;
-    for (size_t k = 0; k < keyed.size(); ++k) {
-        if (k == 0 || keyed[k].first != keyed[k - 1].first) first_of.push_back(keyed[k].second);
-        group_of[size_t(keyed[k].second)] = int32_t(first_of.size()) - 1;
-    }
-    std::vector<int32_t> rank(first_of.size());
-    {
-        std::vector<int32_t> groups(first_of.size());
-        for (size_t g = 0; g < groups.size(); ++g) groups[g] = int32_t(g);
-        std::sort(groups.begin(), groups.end(),
-                  [&](int32_t x, int32_t y) { return first_of[size_t(x)] < first_of[size_t(y)]; });
-        for (size_t r = 0; r < groups.size(); ++r) rank[size_t(groups[r])] = int32_t(r);
-    }
-    edge.assign(first_of.size(), Edge{0, 0, 0, 0, 0, true, {}, {}});
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        Piece& p = pieces[i];
-        p.edge = rank[size_t(group_of[i])];
-        Edge& e = edge[size_t(p.edge)];
-        e.a = std::min(p.from, p.to);
-        e.b = std::max(p.from, p.to);
-        ++e.count;
-    }
-    int32_t at = 0;
-    for (Edge& e : edge) {
-        e.first = at;
-        at += e.count;
-        e.count = 0;
-    }
-    edge_pieces.assign(pieces.size(), 0);
-    for (size_t p = 0; p < pieces.size(); ++p) {
-        Edge& e = edge[size_t(pieces[p].edge)];
-        edge_pieces[size_t(e.first + e.count++)] = int32_t(p);
-        e.sets |= uint8_t(1u << piece_set(int32_t(p)));
-        if (closed_piece(int32_t(p))) e.open_only = false;
-    }
-    const size_t nn = nx.size();
+    const size_t nn = nx.size(), np = pieces.size();
     node_sets.assign(nn, 0);
     node_input.assign(nn, -1);
     node_ends.assign(nn, 0);
-    for (size_t p = 0; p < pieces.size(); ++p) {
+    // At every node: the pieces arriving and leaving (one of each kept).
+    std::vector<int32_t> arriving(nn, -1), leaving(nn, -1);
+    std::vector<uint8_t> arrivals(nn, 0);
+    for (size_t p = 0; p < np; ++p) {
         const int32_t in = piece_input(int32_t(p));
         for (int32_t n : {pieces[p].from, pieces[p].to}) {
             node_sets[size_t(n)] |= uint8_t(1u << piece_set(int32_t(p)));
@@ -574,7 +441,119 @@ void Overlay::Impl::make_edges()
             int32_t& ni = node_input[size_t(n)];
             ni = ni == -1 || ni == in ? in : -2;
         }
+        arriving[size_t(pieces[p].to)] = int32_t(p);
+        if (arrivals[size_t(pieces[p].to)] < 2) ++arrivals[size_t(pieces[p].to)];
+        leaving[size_t(pieces[p].from)] = int32_t(p);
     }
+    // The piece after p on its input (round a loop), or -1.
+    auto next_piece = [&](int32_t p) {
+        const Input& in = inputs[size_t(piece_input(p))];
+        if (p + 1 < in.first_piece + in.npieces) return p + 1;
+        return in.closed ? in.first_piece : -1;
+    };
+    // A node where exactly one piece arrives and the input's next piece
+    // leaves, not straight back, is passed through: nothing else meets the
+    // input there.
+    std::vector<char> pass(nn, 0);
+    for (size_t n = 0; n < nn; ++n) {
+        if (node_ends[n] != 2 || arrivals[n] != 1) continue;
+        const int32_t in = arriving[n], out = leaving[n];
+        pass[n] = out >= 0 && next_piece(in) == out && pieces[size_t(in)].from != pieces[size_t(out)].to;
+    }
+    // Runs: from a node that is not passed through along the pieces of one
+    // input until the next such node; a loop that passes every node is one
+    // run from its first piece. A run of one piece joins the other pieces
+    // between the same two nodes.
+    struct Run {
+        int32_t key;           // its lowest piece
+        int32_t first, count;  // in run_pieces
+        int32_t a, b;
+        bool run;
+    };
+    std::vector<Run> runs;
+    std::vector<int32_t> run_pieces;
+    run_pieces.reserve(np);
+    std::vector<char> taken(np, 0);
+    auto follow = [&](int32_t p0) {
+        Run r{p0, int32_t(run_pieces.size()), 0, pieces[size_t(p0)].from, 0, true};
+        int32_t p = p0;
+        for (;;) {
+            taken[size_t(p)] = 1;
+            run_pieces.push_back(p);
+            r.key = std::min(r.key, p);
+            const int32_t to = pieces[size_t(p)].to;
+            if (!pass[size_t(to)]) break;
+            p = next_piece(p);
+            if (p < 0 || taken[size_t(p)]) break;
+        }
+        r.count = int32_t(run_pieces.size()) - r.first;
+        r.b = pieces[size_t(run_pieces.back())].to;
+        runs.push_back(r);
+    };
+    for (size_t p = 0; p < np; ++p)
+        if (!pass[size_t(pieces[p].from)]) follow(int32_t(p));
+    for (size_t p = 0; p < np; ++p)
+        if (!taken[p]) follow(int32_t(p));
+    // Single pieces between the same two nodes, listed at the lower node.
+    std::vector<int32_t> head(nn, -1), next(runs.size(), -1), group(runs.size(), -1);
+    for (size_t r = 0; r < runs.size(); ++r) {
+        Run& u = runs[r];
+        if (u.count != 1) continue;
+        u.run = false;
+        const int32_t a = std::min(u.a, u.b), b = std::max(u.a, u.b);
+        u.a = a;
+        u.b = b;
+        int32_t g = head[size_t(a)];
+        while (g >= 0 && runs[size_t(g)].b != b) g = next[size_t(g)];
+        if (g < 0) {
+            next[r] = head[size_t(a)];
+            head[size_t(a)] = int32_t(r);
+            group[r] = int32_t(r);
+        } else {
+            group[r] = g;
+            runs[size_t(g)].key = std::min(runs[size_t(g)].key, u.key);
+        }
+    }
+    // Edges in the order of their lowest piece.
+    std::vector<int32_t> lead_runs;
+    for (size_t r = 0; r < runs.size(); ++r)
+        if (runs[r].run || group[r] == int32_t(r)) lead_runs.push_back(int32_t(r));
+    std::sort(lead_runs.begin(), lead_runs.end(),
+              [&](int32_t x, int32_t y) { return runs[size_t(x)].key < runs[size_t(y)].key; });
+    std::vector<int32_t> id(runs.size(), -1);
+    edge.assign(lead_runs.size(), Edge{0, 0, 0, 0, 0, true, false, {}, {}});
+    for (size_t e = 0; e < lead_runs.size(); ++e) {
+        const Run& u = runs[size_t(lead_runs[e])];
+        id[size_t(lead_runs[e])] = int32_t(e);
+        edge[e].a = u.a;
+        edge[e].b = u.b;
+        edge[e].run = u.run;
+    }
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const int32_t e = runs[r].run ? id[r] : id[size_t(group[r])];
+        edge[size_t(e)].count += runs[r].count;
+        for (int32_t k = runs[r].first; k < runs[r].first + runs[r].count; ++k)
+            pieces[size_t(run_pieces[size_t(k)])].edge = e;
+    }
+    int32_t at = 0;
+    for (Edge& e : edge) {
+        e.first = at;
+        at += e.count;
+        e.count = 0;
+    }
+    edge_pieces.assign(np, 0);
+    auto place = [&](int32_t p) {
+        Edge& e = edge[size_t(pieces[size_t(p)].edge)];
+        edge_pieces[size_t(e.first + e.count++)] = p;
+        e.sets |= uint8_t(1u << piece_set(p));
+        if (closed_piece(p)) e.open_only = false;
+    };
+    // A run's pieces in its order; pieces between two nodes in theirs.
+    for (const Run& u : runs)
+        if (u.run)
+            for (int32_t k = u.first; k < u.first + u.count; ++k) place(run_pieces[size_t(k)]);
+    for (size_t p = 0; p < np; ++p)
+        if (!edge[size_t(pieces[p].edge)].run) place(int32_t(p));
 }
 
 void Overlay::Impl::mark_isolated()
@@ -586,7 +565,8 @@ void Overlay::Impl::mark_isolated()
         bool alone = true;
         for (int32_t p = in.first_piece; p < in.first_piece + in.npieces && alone; ++p) {
             const Piece& pc = pieces[size_t(p)];
-            if (edge[size_t(pc.edge)].count != 1) alone = false;
+            const Edge& g = edge[size_t(pc.edge)];
+            if (!g.run && g.count != 1) alone = false;
             for (int32_t n : {pc.from, pc.to})
                 if (node_input[size_t(n)] != int32_t(i) || node_ends[size_t(n)] > 2) alone = false;
         }
@@ -594,16 +574,19 @@ void Overlay::Impl::mark_isolated()
     }
 }
 
-OvlWinding Overlay::Impl::ray(double x, double y, int32_t skip_edge, bool upward) const
+OvlWinding Overlay::Impl::ray(double x, double y, int32_t skip_edge, int32_t skip_piece, bool upward) const
 {
     // Upwards the pieces are met by x, the winding taken across from the
     // left; to the right by y, taken across from below. The axis-swapped
     // form of one is the other with the sense of its crossings turned.
+    // The ray starts on piece skip_piece, which it does not count, nor the
+    // pieces lying along it (those of its edge unless the edge is a run).
     OvlWinding w;
     const double along = upward ? x : y, from = upward ? y : x;
+    const bool skip_all = skip_edge >= 0 && !edge[size_t(skip_edge)].run;
     auto test = [&](int32_t p) {
         const Piece& pc = pieces[size_t(p)];
-        if (pc.edge == skip_edge) return;
+        if (p == skip_piece || (skip_all && pc.edge == skip_edge)) return;
         const double a0 = upward ? nx[size_t(pc.from)] : ny[size_t(pc.from)];
         const double a1 = upward ? ny[size_t(pc.from)] : nx[size_t(pc.from)];
         const double b0 = upward ? nx[size_t(pc.to)] : ny[size_t(pc.to)];
@@ -626,29 +609,38 @@ OvlWinding Overlay::Impl::edge_delta(int32_t e) const
 {
     // The winding steps across the edge by one for every loop piece on it:
     // left minus right is -1 for a piece running from a to b.
+    // A run is crossed through one of its pieces.
     const Edge& g = edge[size_t(e)];
     OvlWinding delta;
-    for (int32_t k = g.first; k < g.first + g.count; ++k) {
+    for (int32_t k = g.first; k < g.first + (g.run ? 1 : g.count); ++k) {
         const int32_t p = edge_pieces[size_t(k)];
         if (!closed_piece(p)) continue;
-        delta.w[piece_set(p)] += pieces[size_t(p)].from == g.a ? -1 : 1;
+        delta.w[piece_set(p)] += piece_forward(p) ? -1 : 1;
     }
     return delta;
 }
 
 void Overlay::Impl::sides_by_ray(int32_t e)
 {
+    // The ray starts from the middle of one piece of the edge, seen in
+    // the edge's direction.
     Edge& g = edge[size_t(e)];
-    const double ax = nx[size_t(g.a)], ay = ny[size_t(g.a)], bx = nx[size_t(g.b)], by = ny[size_t(g.b)];
+    const int32_t p = ray_piece(e);
+    int32_t na = g.a, nb = g.b;
+    if (g.run) {
+        na = pieces[size_t(p)].from;
+        nb = pieces[size_t(p)].to;
+    }
+    const double ax = nx[size_t(na)], ay = ny[size_t(na)], bx = nx[size_t(nb)], by = ny[size_t(nb)];
     const double mx = (ax + bx) / 2, my = (ay + by) / 2;
     const OvlWinding delta = edge_delta(e);
     bool ray_on_left;
     OvlWinding w;
     if (std::fabs(bx - ax) >= std::fabs(by - ay)) {
-        w = ray(mx, my, e, true);
+        w = ray(mx, my, e, p, true);
         ray_on_left = bx > ax;
     } else {
-        w = ray(mx, my, e, false);
+        w = ray(mx, my, e, p, false);
         ray_on_left = by < ay;
     }
     for (int s = 0; s < OVL_SETS; ++s) {
@@ -678,15 +670,26 @@ int32_t Overlay::Impl::make_faces(std::vector<int32_t>& face) const
         std::vector<int32_t> at(start.begin(), start.end() - 1);
         for (size_t h = 0; h < nh; ++h) order[size_t(at[size_t(from_of(h))]++)] = int32_t(h);
     }
-    std::vector<double> angle(nh);
-    for (size_t h = 0; h < nh; ++h) {
-        const int32_t u = from_of(h), v = to_of(h);
-        angle[h] = std::atan2(ny[size_t(v)] - ny[size_t(u)], nx[size_t(v)] - nx[size_t(u)]);
-    }
+    // Around a node the leaving half-edges go by angle; where only one or
+    // two leave, any order is that order.
+    std::vector<double> angle;
     std::vector<int32_t> pos(nh);
     for (size_t n = 0; n + 1 < start.size(); ++n) {
-        std::sort(order.begin() + start[n], order.begin() + start[n + 1],
-                  [&](int32_t p, int32_t q) { return angle[size_t(p)] < angle[size_t(q)]; });
+        if (start[n + 1] - start[n] > 2) {
+            angle.clear();
+            for (int32_t k = start[n]; k < start[n + 1]; ++k) {
+                const size_t h = size_t(order[size_t(k)]);
+                const int32_t u = from_of(h), v = lead(h);
+                angle.push_back(std::atan2(ny[size_t(v)] - ny[size_t(u)], nx[size_t(v)] - nx[size_t(u)]));
+            }
+            std::vector<int32_t> idx(angle.size());
+            for (size_t k = 0; k < idx.size(); ++k) idx[k] = int32_t(k);
+            std::sort(idx.begin(), idx.end(),
+                      [&](int32_t p, int32_t q) { return angle[size_t(p)] < angle[size_t(q)]; });
+            std::vector<int32_t> sorted(idx.size());
+            for (size_t k = 0; k < idx.size(); ++k) sorted[k] = order[size_t(start[n] + idx[k])];
+            std::copy(sorted.begin(), sorted.end(), order.begin() + start[n]);
+        }
         for (int32_t k = start[n]; k < start[n + 1]; ++k) pos[size_t(order[size_t(k)])] = k;
     }
     auto next_of = [&](size_t h) {
@@ -804,9 +807,9 @@ bool Overlay::isolated(int input) const
 bool Overlay::sides_of(int input, OvlWinding* left, OvlWinding* right) const
 {
     if (input < 0 || size_t(input) >= d_->inputs.size() || d_->inputs[size_t(input)].npieces == 0) return false;
-    const Piece& p = d_->pieces[size_t(d_->inputs[size_t(input)].first_piece)];
-    const Edge& e = d_->edge[size_t(p.edge)];
-    const bool forward = p.from == e.a;
+    const int32_t first = d_->inputs[size_t(input)].first_piece;
+    const Edge& e = d_->edge[size_t(d_->pieces[size_t(first)].edge)];
+    const bool forward = d_->piece_forward(first);
     if (left) *left = forward ? e.left : e.right;
     if (right) *right = forward ? e.right : e.left;
     return true;
@@ -823,7 +826,7 @@ bool Overlay::sets_touch(int a, int b) const
 OvlWinding Overlay::winding_at(double x, double y) const
 {
     d_->build_bands();
-    return d_->ray(x, y, -1, true);
+    return d_->ray(x, y, -1, -1, true);
 }
 
 int Overlay::edges() const
@@ -854,7 +857,7 @@ std::vector<std::vector<OvlStep>> Overlay::link(const OvlInside& inside, bool sk
     struct Dir {
         int32_t edge, from, to;
         bool forward;
-        double angle;  // direction leaving `from`
+        double angle;  // direction leaving `from`, NaN until asked for
     };
     std::vector<Dir> dirs;
     for (size_t e = 0; e < d.edge.size(); ++e) {
@@ -863,9 +866,23 @@ std::vector<std::vector<OvlStep>> Overlay::link(const OvlInside& inside, bool sk
         const bool in_l = inside(g.left), in_r = inside(g.right);
         if (in_l == in_r) continue;
         const int32_t from = in_r ? g.a : g.b, to = in_r ? g.b : g.a;
-        const double ang = std::atan2(d.ny[size_t(to)] - d.ny[size_t(from)], d.nx[size_t(to)] - d.nx[size_t(from)]);
-        dirs.push_back(Dir{int32_t(e), from, to, in_r, ang});
+        dirs.push_back(Dir{int32_t(e), from, to, in_r, std::nan("")});
     }
+    // Angles are needed only where a choice is made.
+    auto angle_of = [&](int32_t i) {
+        Dir& k = dirs[size_t(i)];
+        if (std::isnan(k.angle)) {
+            const int32_t v = d.lead(size_t(2 * k.edge + (k.forward ? 0 : 1)));
+            k.angle = std::atan2(d.ny[size_t(v)] - d.ny[size_t(k.from)], d.nx[size_t(v)] - d.nx[size_t(k.from)]);
+        }
+        return k.angle;
+    };
+    // The angle at which a kept edge arrives at its end, turned back.
+    auto back_of = [&](int32_t i) {
+        const Dir& k = dirs[size_t(i)];
+        const int32_t v = d.lead(size_t(2 * k.edge + (k.forward ? 1 : 0)));
+        return std::atan2(d.ny[size_t(v)] - d.ny[size_t(k.to)], d.nx[size_t(v)] - d.nx[size_t(k.to)]);
+    };
     // Leaving edges by node.
     std::vector<int32_t> start(d.nx.size() + 1, 0), out(dirs.size());
     for (const Dir& k : dirs) ++start[size_t(k.from) + 1];
@@ -878,14 +895,18 @@ std::vector<std::vector<OvlStep>> Overlay::link(const OvlInside& inside, bool sk
     // The edge leaving node v after arriving along `in`: the first leaving
     // edge counter-clockwise from the way back, the sharpest right turn.
     auto next_of = [&](int32_t in, int32_t first) {
-        const Dir& k = dirs[size_t(in)];
-        const int32_t v = k.to;
-        double back = k.angle + TWO_PI / 2;
+        const int32_t v = dirs[size_t(in)].to;
         int32_t best = -1, best_free = -1;
+        if (start[size_t(v) + 1] - start[size_t(v)] == 1) {
+            best = best_free = out[size_t(start[size_t(v)])];
+            if (best == first) return -1;  // the loop is closed
+            return best;
+        }
+        const double back = d.edge[size_t(dirs[size_t(in)].edge)].run ? back_of(in) : angle_of(in) + TWO_PI / 2;
         double best_a = 0, best_free_a = 0;
         for (int32_t j = start[size_t(v)]; j < start[size_t(v) + 1]; ++j) {
             const int32_t o = out[size_t(j)];
-            double a = std::fmod(dirs[size_t(o)].angle - back, TWO_PI);
+            double a = std::fmod(angle_of(o) - back, TWO_PI);
             if (a <= 0) a += TWO_PI;
             if (best < 0 || a < best_a) {
                 best = o;
@@ -899,6 +920,18 @@ std::vector<std::vector<OvlStep>> Overlay::link(const OvlInside& inside, bool sk
         if (best == first) return -1;  // the loop is closed
         return best >= 0 && !used[size_t(best)] ? best : best_free;
     };
+    // The number of pieces a step passes (a run's pieces; pieces along
+    // each other count once), and the one of its first edge that comes
+    // first in the order of the pieces.
+    auto units = [&](const OvlStep& st) { return d.edge[size_t(st.edge)].run ? d.edge[size_t(st.edge)].count : 1; };
+    auto first_unit = [&](const OvlStep& st) {
+        const Edge& g = d.edge[size_t(st.edge)];
+        if (!g.run) return 0;
+        int32_t best = 0;
+        for (int32_t k = 1; k < g.count; ++k)
+            if (d.edge_pieces[size_t(g.first + k)] < d.edge_pieces[size_t(g.first + best)]) best = k;
+        return st.forward ? best : g.count - 1 - best;
+    };
     std::vector<std::vector<OvlStep>> loops;
     for (size_t i = 0; i < dirs.size(); ++i) {
         if (used[i]) continue;
@@ -909,47 +942,76 @@ std::vector<std::vector<OvlStep>> Overlay::link(const OvlInside& inside, bool sk
             loop.push_back(OvlStep{dirs[size_t(cur)].edge, dirs[size_t(cur)].forward});
             cur = next_of(cur, int32_t(i));
         }
-        // Start where inputs meet, when the loop passes such a place.
-        for (size_t k = 0; k < loop.size(); ++k) {
-            const Edge& g = d.edge[size_t(loop[k].edge)];
-            const int32_t from = loop[k].forward ? g.a : g.b;
-            if (d.node_input[size_t(from)] == -2) {
-                std::rotate(loop.begin(), loop.begin() + long(k), loop.end());
-                break;
-            }
+        // The loop begins with the piece that comes first, and then starts
+        // where inputs meet, when it passes such a place; within a run
+        // nothing else meets the input.
+        const int32_t u0 = first_unit(loop[0]);
+        auto meets = [&](const OvlStep& st) {
+            const Edge& g = d.edge[size_t(st.edge)];
+            return d.node_input[size_t(st.forward ? g.a : g.b)] == -2;
+        };
+        size_t at = loop.size();
+        if (u0 == 0 && meets(loop[0])) at = 0;
+        for (size_t k = 1; k < loop.size() && at == loop.size(); ++k)
+            if (meets(loop[k])) at = k;
+        if (at == loop.size() && u0 > 0 && meets(loop[0])) at = 0;
+        if (at < loop.size()) {
+            std::rotate(loop.begin(), loop.begin() + long(at), loop.end());
+        } else if (u0 > 0) {
+            // Nowhere do inputs meet: the loop begins inside its first run.
+            OvlStep head = loop[0], tail = loop[0];
+            head.first = u0;
+            head.count = units(loop[0]) - u0;
+            tail.first = 0;
+            tail.count = u0;
+            loop[0] = head;
+            loop.push_back(tail);
         }
         loops.push_back(std::move(loop));
     }
     return loops;
 }
 
-int32_t Overlay::Impl::end_code(const OvlStep& s) const
+OvlPoint Overlay::Impl::step_point(const OvlStep& s, int32_t k) const
 {
     const Edge& g = edge[size_t(s.edge)];
-    const Piece& p = pieces[size_t(edge_pieces[size_t(g.first)])];
-    const bool piece_forward = p.from == g.a;
-    const int32_t pt = s.forward == piece_forward ? p.to_pt : p.from_pt;
-    return pt >= 0 ? pts[size_t(pt)].code : -1;
+    if (!g.run) {
+        const Piece& p = pieces[size_t(edge_pieces[size_t(g.first)])];
+        const int32_t pt = s.forward == piece_forward(edge_pieces[size_t(g.first)]) ? p.to_pt : p.from_pt;
+        const int32_t n = s.forward ? g.b : g.a;
+        return OvlPoint{nx[size_t(n)], ny[size_t(n)], pt >= 0 ? pts[size_t(pt)].code : -1};
+    }
+    // A run's k-th piece the way it is passed, and the end it reaches.
+    const Piece& p = pieces[size_t(edge_pieces[size_t(g.first + (s.forward ? k : g.count - 1 - k))])];
+    const int32_t n = s.forward ? p.to : p.from, pt = s.forward ? p.to_pt : p.from_pt;
+    return OvlPoint{nx[size_t(n)], ny[size_t(n)], pt >= 0 ? pts[size_t(pt)].code : -1};
 }
 
 std::vector<OvlPoint> Overlay::loop_points(const std::vector<OvlStep>& loop, bool reversed) const
 {
     const Impl& d = *d_;
     std::vector<OvlStep> steps(loop);
+    auto units = [&](const OvlStep& st) { return d.edge[size_t(st.edge)].run ? d.edge[size_t(st.edge)].count : 1; };
+    for (OvlStep& s : steps)
+        if (s.count < 0) {
+            s.first = 0;
+            s.count = units(s);
+        }
     if (reversed) {
         std::reverse(steps.begin(), steps.end());
-        for (OvlStep& s : steps) s.forward = !s.forward;
+        for (OvlStep& s : steps) {
+            s.forward = !s.forward;
+            s.first = units(s) - s.first - s.count;
+        }
     }
     std::vector<OvlPoint> out;
     if (steps.empty()) return out;
-    out.reserve(steps.size() + 1);
-    auto end_of = [&](const OvlStep& s) {
-        const Edge& g = d.edge[size_t(s.edge)];
-        const int32_t n = s.forward ? g.b : g.a;
-        return OvlPoint{d.nx[size_t(n)], d.ny[size_t(n)], d.end_code(s)};
-    };
-    out.push_back(end_of(steps.back()));
-    for (const OvlStep& s : steps) out.push_back(end_of(s));
+    size_t n = 1;
+    for (const OvlStep& s : steps) n += size_t(s.count);
+    out.reserve(n);
+    out.push_back(d.step_point(steps.back(), steps.back().first + steps.back().count - 1));
+    for (const OvlStep& s : steps)
+        for (int32_t k = s.first; k < s.first + s.count; ++k) out.push_back(d.step_point(s, k));
     return out;
 }
 
@@ -964,7 +1026,7 @@ Overlay::open_runs(const std::function<bool(int set, const OvlWinding& left, con
         for (int32_t p = in.first_piece; p < in.first_piece + in.npieces; ++p) {
             const Piece& pc = d.pieces[size_t(p)];
             const Edge& g = d.edge[size_t(pc.edge)];
-            const bool forward = pc.from == g.a;
+            const bool forward = d.piece_forward(p);
             const bool kept = keep(in.set, forward ? g.left : g.right, forward ? g.right : g.left);
             if (!kept) {
                 if (run.size() > 1) runs.push_back(std::move(run));
@@ -984,8 +1046,12 @@ Overlay::open_runs(const std::function<bool(int set, const OvlWinding& left, con
 
 PointPool* overlay_loop_pool(const std::vector<OvlPoint>& pts)
 {
-    PointPool* p = pool_new(int(pts.size()) + 1);
-    if (!p) return nullptr;
+    std::vector<PathPoint> out;
+    try {
+        out.reserve(pts.size());
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     for (size_t i = 0; i < pts.size(); ++i) {
         int32_t code = pts[i].code < 0 ? PT_LINE : pts[i].code & 0xFF;
         const bool last = i + 1 == pts.size();
@@ -994,11 +1060,13 @@ PointPool* overlay_loop_pool(const std::vector<OvlPoint>& pts)
         if (code == PT_SPLINE_CLOSED) code = PT_SPLINE;
         if (i == 0) code = PT_MOVE;
         if (last) code = PT_CLOSE;
-        PathPoint q{code, pts[i].x, pts[i].y};
-        if (pool_append_point(p, &q) < 0) {
-            pool_free(p);
-            return nullptr;
-        }
+        out.push_back(PathPoint{code, pts[i].x, pts[i].y});
+    }
+    PointPool* p = pool_new(int(out.size()) + 1);
+    if (!p) return nullptr;
+    if (!out.empty() && pool_set_points(p, 0, out.data(), int(out.size())) < 0) {
+        pool_free(p);
+        return nullptr;
     }
     pool_update_bbox(p);
     pool_mark_modified(p);

@@ -36,10 +36,14 @@ struct OvlWinding {
 };
 
 // One step of a linked loop: an edge of the arrangement and the way it is
-// run (forward: from the edge's first node to its second).
+// run (forward: from the edge's first node to its second); of an edge that
+// runs through several pieces, only `count` pieces from piece `first` (in
+// the way it is run) when count is not negative.
 struct OvlStep {
     int32_t edge;
     bool forward;
+    int32_t first = 0;
+    int32_t count = -1;
 };
 
 // A point of a linked loop: where it lies and the code of the input point

@@ -197,6 +197,29 @@ int32_t draw_tempfile(const char* path, int32_t* loops, int16_t progress)
     close_file(in);
     if (rc != POLY_OK) return rc;
 
+    // A file without spline runs and without points to drop would be
+    // written again as it is: it stays.
+    {
+        bool same = true;
+        int32_t nloops = 0;
+        for (const PathPoint& p : pts) {
+            const int32_t kind = p.code & 7;
+            if (kind == 0 || kind == 4 || kind == 5) {
+                same = false;
+                break;
+            }
+            nloops += kind == 1;
+        }
+        if (same) {
+            if (progress) {
+                dlg_progress_shared_show(0);
+                if (pts.size() > 1) dlg_progress_shared_show(int32_t((pts.size() - 1) * 100 / pts.size()));
+            }
+            if (loops) *loops = nloops;
+            return POLY_OK;
+        }
+    }
+
     std::string out_name;
     FILE* out = create_beside(path, &out_name);
     if (!out) return POLY_ERR_FILES;
@@ -283,8 +306,8 @@ int32_t draw_tempfile(const char* path, int32_t* loops, int16_t progress)
         os_remove(out_name.c_str());
         return POLY_ERR_WRITE;
     }
-    // The new file takes the old one's place in one step.
-    if (os_rename(out_name.c_str(), path) != 0) {
+    // The new file takes the old one's place.
+    if (geo_tempfile_replace(out_name.c_str(), path) != 0) {
         os_remove(out_name.c_str());
         return POLY_ERR_FILES;
     }
@@ -365,6 +388,9 @@ int32_t poly_bool_files(const char* path_a, const char* path_b, int16_t rule_a, 
     if (rc == POLY_OK) rc = draw_tempfile(path_b, &nb, 0);
     if (rc != POLY_OK) return rc;
 
+    // The result is written point by point: through a large buffer, which
+    // outlives the stream (every path below closes it first).
+    std::vector<char> result_buffer;
     FILE* fa = os_fopen(path_a, "r+b");
     FILE* fb = os_fopen(path_b, "r+b");
     FILE* fr = nullptr;
@@ -396,6 +422,12 @@ int32_t poly_bool_files(const char* path_a, const char* path_b, int16_t rule_a, 
 
     fr = create_beside(path_b, &result_name);
     if (!fr) return finish(POLY_ERR_FILES);
+    try {
+        result_buffer.resize(size_t(1) << 18);
+        std::setvbuf(fr, result_buffer.data(), _IOFBF, result_buffer.size());
+    } catch (const std::bad_alloc&) {
+        // the stream's own buffer then
+    }
     if ((rc = start_result(fr)) != POLY_OK) return finish(rc);
     const BoolSide sa{fa, la, na, rule_a}, sb{fb, lb, nb, rule_b};
     if ((rc = combine_files(sa, sb)) != POLY_OK) return finish(rc);
@@ -404,7 +436,7 @@ int32_t poly_bool_files(const char* path_a, const char* path_b, int16_t rule_a, 
     close_file(fr);
     e.result = nullptr;
     close_file(fb);
-    if (os_rename(result_name.c_str(), path_b) != 0) {
+    if (geo_tempfile_replace(result_name.c_str(), path_b) != 0) {
         os_remove(result_name.c_str());
         return finish(POLY_ERR_FILES);
     }
@@ -619,7 +651,7 @@ int32_t poly_unite_file_loops(FILE** fp, const char* path, int32_t loops, int16_
     *fp = nullptr;
     PolyEngineState& e = poly_engine();
     e.result_loops = int32_t(r.size());
-    if (os_rename(r_name.c_str(), path) != 0) {
+    if (geo_tempfile_replace(r_name.c_str(), path) != 0) {
         os_remove(r_name.c_str());
         *fp = os_fopen(path, "r+b");
         return POLY_ERR_FILES;

@@ -257,8 +257,15 @@ int pool_extend_bbox(PointPool* pool, const PathPoint* p, int n)
 
 int pool_append_point(PointPool* pool, const PathPoint* p)
 {
-    int rc = arry_append(pool->points, p);
-    if (rc < 0) return rc;
+    ArryHeader* a = pool->points;
+    // Room left in the array (the collectors append point by point): the
+    // point goes in place.
+    if (a->elem_size == int32_t(sizeof(PathPoint)) && a->count >= 0 && a->count < a->capacity) {
+        static_cast<PathPoint*>(arry_data(a))[a->count++] = *p;
+    } else {
+        int rc = arry_append(a, p);
+        if (rc < 0) return rc;
+    }
     pool_extend_bbox(pool, p, 1);
     pool->flags |= POOLF_MODIFIED;
     return 0;

@@ -10,9 +10,13 @@
 #include "geometry/overlay.h"
 #include "geometry/polycross.h"
 #include "geometry/poolwalk.h"
+#include "geometry/segpairs.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -416,12 +420,315 @@ int poly_pool_crossings(OutlineContainer* outline_a, PointPool* a, int32_t value
     return rc;
 }
 
+namespace {
+
+// The plain insertion of the crossing points of two pools, as the search
+// of find_and_insert makes it (every vertex of A that is a vertex of B,
+// then every segment of A against every segment of B, in order, each
+// crossing splitting both segments and the split segment of A searched
+// again) but without trying every pair: the segments of B that can meet a
+// segment of A are found once through the monotone chains of both pools,
+// and the search of each piece of A visits only those, in B's order, with
+// the pieces that earlier crossings made of them. The crossings, their
+// order and the points inserted are those of the full search.
+class PlainInsertion {
+  public:
+    PlainInsertion(PointPool* a, PointPool* b)
+        : a0_(pool_points(a)), b0_(pool_points(b)), na0_(pool_point_count(a)), nb0_(pool_point_count(b)),
+          closed_a_(pool_closed(a)), closed_b_(pool_closed(b))
+    {
+    }
+
+    // False when a point has no position: the full search decides then.
+    bool usable() const
+    {
+        for (int32_t i = 0; i < na0_; ++i)
+            if (!std::isfinite(a0_[i].x) || !std::isfinite(a0_[i].y)) return false;
+        for (int32_t j = 0; j < nb0_; ++j)
+            if (!std::isfinite(b0_[j].x) || !std::isfinite(b0_[j].y)) return false;
+        return true;
+    }
+
+    // Finds the crossings (the pools are read, not changed); afterwards
+    // records() are the crossings in the order found and write() puts the
+    // crossing points into the pools.
+    void run()
+    {
+        shared_vertices();
+        segments();
+    }
+
+    const std::vector<PoolCrossing>& records() const { return recs_; }
+
+    // The pools with their crossing points. False when memory ran out.
+    bool write(PointPool* a, PointPool* b)
+    {
+        if (recs_.empty()) return true;
+        std::vector<PathPoint> out;
+        out.reserve(size_t(na1_) + recs_.size());
+        out.push_back(a1_[0]);
+        for (int32_t k = 1; k < na1_; ++k) {
+            if (!ins_a_slot_.empty() && ins_a_slot_[size_t(k)] >= 0) {
+                const std::vector<PathPoint>& v = ins_a_[size_t(ins_a_slot_[size_t(k)])];
+                out.insert(out.end(), v.begin(), v.end());
+            }
+            out.push_back(a1_[k]);
+        }
+        if (pool_set_points(a, 0, out.data(), int(out.size())) < 0) return false;
+        out.clear();
+        out.push_back(b1_[0]);
+        for (int32_t l = 1; l < nb1_; ++l) {
+            if (!ins_b_slot_.empty() && ins_b_slot_[size_t(l)] >= 0) {
+                const std::vector<PathPoint>& v = ins_b_[size_t(ins_b_slot_[size_t(l)])];
+                out.insert(out.end(), v.begin(), v.end());
+            }
+            out.push_back(b1_[l]);
+        }
+        return pool_set_points(b, 0, out.data(), int(out.size())) >= 0;
+    }
+
+  private:
+    void record(double x, double y)
+    {
+        PoolCrossing rec{};
+        rec.x = x;
+        rec.y = y;
+        recs_.push_back(rec);
+    }
+
+    // Vertices of A that are vertices of B: a crossing point after the
+    // vertex in both pools, at the first vertex of B that takes one. The
+    // vertices of B at a vertex of A are ends of the segments of B that
+    // meet the segments of A at it.
+    void shared_vertices()
+    {
+        const int32_t na = na0_, nb = nb0_;
+        a1_ = a0_;
+        na1_ = na0_;
+        b1_ = b0_;
+        nb1_ = nb0_;
+        if (na < 2 || nb < 2) return;
+        // Boxes that come near enough that the points inserted into their
+        // segments cannot reach beyond.
+        double m = 1;
+        for (int32_t i = 0; i < na; ++i) m = std::max({m, std::fabs(a0_[i].x), std::fabs(a0_[i].y)});
+        for (int32_t j = 0; j < nb; ++j) m = std::max({m, std::fabs(b0_[j].x), std::fabs(b0_[j].y)});
+        candidates(1e-7 + m * 1e-12);
+        std::vector<int32_t> after_a, after_b;  // the vertices that take a crossing point
+        std::vector<char> taken_b(size_t(nb), 0);
+        std::vector<int32_t> at;
+        for (int32_t i = 0; i < na; ++i) {
+            const PathPoint ai = a0_[i];
+            if (ai.code == PT_CROSSING) continue;
+            at.clear();
+            for (int32_t k = std::max(i, 1); k <= std::min(i + 1, na - 1); ++k)
+                for (int32_t c = cand_start_[size_t(k)]; c < cand_start_[size_t(k) + 1]; ++c)
+                    for (int32_t j : {cand_[size_t(c)] - 1, cand_[size_t(c)]})
+                        if (b0_[j].code != PT_CROSSING && same_pos(b0_[j], ai)) at.push_back(j);
+            if (at.empty()) continue;
+            if (closed_a_ && i == na - 1 && na > 1 && same_pos(ai, a0_[0])) continue;
+            if (i + 1 < na && a0_[i + 1].code == PT_CROSSING && same_pos(a0_[i + 1], ai)) continue;
+            std::sort(at.begin(), at.end());
+            at.erase(std::unique(at.begin(), at.end()), at.end());
+            for (int32_t j : at) {
+                const PathPoint& bj = b0_[j];
+                // B's closing point (the last, nothing inserted after it).
+                if (closed_b_ && j == nb - 1 && !taken_b[size_t(j)] && nb > 1 && same_pos(bj, b0_[0])) continue;
+                // A crossing point right after it already.
+                if (taken_b[size_t(j)] || (j + 1 < nb && b0_[j + 1].code == PT_CROSSING && same_pos(b0_[j + 1], bj)))
+                    continue;
+                taken_b[size_t(j)] = 1;
+                after_a.push_back(i);
+                after_b.push_back(j);
+                record(ai.x, ai.y);
+                break;
+            }
+        }
+        if (after_a.empty()) return;
+        std::sort(after_b.begin(), after_b.end());
+        // The pools with these crossing points, and where each point went.
+        auto with_crossings = [](const PathPoint* v, int32_t n, const std::vector<int32_t>& after,
+                                 std::vector<PathPoint>& out, std::vector<int32_t>& index) {
+            out.reserve(size_t(n) + after.size());
+            index.resize(size_t(n));
+            size_t k = 0;
+            for (int32_t i = 0; i < n; ++i) {
+                index[size_t(i)] = int32_t(out.size());
+                out.push_back(v[i]);
+                if (k < after.size() && after[k] == i) {
+                    out.push_back(PathPoint{PT_CROSSING, v[i].x, v[i].y});
+                    ++k;
+                }
+            }
+        };
+        std::vector<int32_t> index_a, index_b;
+        with_crossings(a0_, na0_, after_a, a1_store_, index_a);
+        with_crossings(b0_, nb0_, after_b, b1_store_, index_b);
+        a1_ = a1_store_.data();
+        na1_ = int32_t(a1_store_.size());
+        b1_ = b1_store_.data();
+        nb1_ = int32_t(b1_store_.size());
+        // The candidates carried over: a segment that now ends at a vertex
+        // has the box it had; the segments from a vertex to its crossing
+        // point have no length and cross nothing.
+        std::vector<int32_t> start(size_t(na1_) + 1, 0);
+        for (int32_t k = 1; k < na; ++k)
+            start[size_t(index_a[size_t(k)]) + 1] = cand_start_[size_t(k) + 1] - cand_start_[size_t(k)];
+        for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+        for (int32_t& l : cand_) l = index_b[size_t(l)];
+        cand_start_.swap(start);
+    }
+
+    // How far the points inserted into a segment lie outside the box of
+    // the segment they split (rounding, snapping to an end of the other
+    // segment).
+    static double outside(const PathPoint& p, const PathPoint& s, const PathPoint& e)
+    {
+        const double dx = std::max({std::min(s.x, e.x) - p.x, p.x - std::max(s.x, e.x), 0.0});
+        const double dy = std::max({std::min(s.y, e.y) - p.y, p.y - std::max(s.y, e.y), 0.0});
+        return std::max(dx, dy);
+    }
+
+    // For every segment k of A (from point k-1 to k), the segments of B
+    // whose boxes come within `margin` of its box, in B's order.
+    void candidates(double margin)
+    {
+        const int32_t sa = na1_ - 1, sb = nb1_ - 1;
+        auto seg = [&](int32_t k, double& ax, double& ay, double& bx, double& by) {
+            const PathPoint& p = k < sa ? a1_[k] : b1_[k - sa];
+            const PathPoint& q = k < sa ? a1_[k + 1] : b1_[k - sa + 1];
+            ax = p.x;
+            ay = p.y;
+            bx = q.x;
+            by = q.y;
+        };
+        std::vector<segpairs::Chain> chains;
+        segpairs::split_chains(0, sa - 1, 0, seg, chains);
+        segpairs::split_chains(sa, sa + sb - 1, 1, seg, chains);
+        std::vector<std::pair<int32_t, int32_t>> pairs;
+        segpairs::find_pairs(chains, margin / 2, true, seg, [&](int32_t k, int32_t l) {
+            if (k > l) std::swap(k, l);
+            pairs.emplace_back(k + 1, l - sa + 1);
+        });
+        std::sort(pairs.begin(), pairs.end());
+        cand_start_.assign(size_t(sa) + 2, 0);
+        for (const auto& pr : pairs) ++cand_start_[size_t(pr.first) + 1];
+        for (size_t k = 1; k < cand_start_.size(); ++k) cand_start_[k] += cand_start_[k - 1];
+        cand_.resize(pairs.size());
+        for (size_t i = 0; i < pairs.size(); ++i) cand_[i] = pairs[i].second;
+        margin_ = margin;
+    }
+
+    // The points inserted into segment k of A or B (made on first use).
+    static std::vector<PathPoint>& inserted(std::vector<int32_t>& slot, std::vector<std::vector<PathPoint>>& store,
+                                            int32_t k)
+    {
+        if (slot[size_t(k)] < 0) {
+            slot[size_t(k)] = int32_t(store.size());
+            store.emplace_back();
+        }
+        return store[size_t(slot[size_t(k)])];
+    }
+
+    void segments()
+    {
+        if (na1_ < 2 || nb1_ < 2) return;
+        ins_a_slot_.assign(size_t(na1_), -1);
+        ins_b_slot_.assign(size_t(nb1_), -1);
+        std::vector<PathPoint> piece;  // the points of A's current segment
+        for (int32_t k = 1; k < na1_; ++k) {
+            if (cand_start_[size_t(k)] == cand_start_[size_t(k) + 1]) continue;
+            piece.assign({a1_[k - 1], a1_[k]});
+            for (size_t pos = 0; pos + 1 < piece.size();) {
+                if (!cross_piece(k, piece, pos)) ++pos;
+            }
+            if (piece.size() > 2) inserted(ins_a_slot_, ins_a_, k).assign(piece.begin() + 1, piece.end() - 1);
+        }
+    }
+
+    // Searches the piece from piece[pos] to piece[pos + 1] of A's segment k
+    // against B in B's order; at the first crossing both are split and
+    // true returned.
+    bool cross_piece(int32_t k, std::vector<PathPoint>& piece, size_t pos)
+    {
+        static const std::vector<PathPoint> none;
+        const PathPoint a1 = piece[pos], a2 = piece[pos + 1];
+        for (int32_t c = cand_start_[size_t(k)]; c < cand_start_[size_t(k) + 1]; ++c) {
+            const int32_t l = cand_[size_t(c)];
+            const int32_t at = ins_b_slot_[size_t(l)];
+            const std::vector<PathPoint>& ins = at >= 0 ? ins_b_[size_t(at)] : none;
+            // The pieces of B's segment l: its start, the points inserted
+            // into it, its end.
+            for (size_t s = 0; s <= ins.size(); ++s) {
+                const PathPoint b1 = s == 0 ? b1_[l - 1] : ins[s - 1];
+                const PathPoint b2 = s == ins.size() ? b1_[l] : ins[s];
+                if (segments_apart(a1, a2, b1, b2)) continue;
+                PathPoint x{PT_CROSSING, 0, 0};
+                const int r = poly_segment_intersect(a1, a2, b1, b2, &x);
+                if (r != 1 && r != 4) continue;
+                const PathPoint ends[4] = {a1, a2, b1, b2};
+                snap_to_ends(x, ends, 4);
+                x.code = PT_CROSSING;
+                if ((a1.code == PT_CROSSING && same_pos(a1, x)) || (a2.code == PT_CROSSING && same_pos(a2, x)) ||
+                    (b1.code == PT_CROSSING && same_pos(b1, x)) || (b2.code == PT_CROSSING && same_pos(b2, x)))
+                    continue;
+                record(x.x, x.y);
+                std::vector<PathPoint>& into = inserted(ins_b_slot_, ins_b_, l);
+                into.insert(into.begin() + long(s), x);
+                piece.insert(piece.begin() + long(pos) + 1, x);
+                // The candidates hold while the inserted points stay near
+                // the boxes of the segments they split.
+                drift_a_ = std::max(drift_a_, outside(x, a1_[k - 1], a1_[k]));
+                drift_b_ = std::max(drift_b_, outside(x, b1_[l - 1], b1_[l]));
+                if (drift_a_ + drift_b_ > margin_ / 2) candidates(4 * (drift_a_ + drift_b_) + margin_);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The pools as they came (read in place), and with the crossing points
+    // at shared vertices (in place when there are none).
+    const PathPoint *a0_, *b0_;
+    int32_t na0_, nb0_;
+    bool closed_a_, closed_b_;
+    const PathPoint *a1_ = nullptr, *b1_ = nullptr;
+    int32_t na1_ = 0, nb1_ = 0;
+    std::vector<PathPoint> a1_store_, b1_store_;
+    std::vector<PoolCrossing> recs_;
+    std::vector<int32_t> cand_start_, cand_;
+    // The points inserted into segments of A and of B.
+    std::vector<int32_t> ins_a_slot_, ins_b_slot_;
+    std::vector<std::vector<PathPoint>> ins_a_, ins_b_;
+    double margin_ = 0, drift_a_ = 0, drift_b_ = 0;
+};
+
+}  // namespace
+
 int pool_insert_crossings(PointPool* a, PointPool* b, ArryHeader** list)
 {
     if (pool_point_count(a) < 2 || pool_point_count(b) < 2 || !list) return 0;
     if (!boxes_overlap(a, b)) return 0;
     if (!*list && !(*list = poly_pool_crossing_list())) return POOLX_NO_MEMORY;
-    return find_and_insert(nullptr, a, 0, 0, nullptr, b, 0, 0, *list, 0, false);
+    try {
+        PlainInsertion ins(a, b);
+        if (a == b || !ins.usable()) return find_and_insert(nullptr, a, 0, 0, nullptr, b, 0, 0, *list, 0, false);
+        ins.run();
+        if (!ins.write(a, b)) return POOLX_NO_MEMORY;
+        int rc = 0;
+        for (const PoolCrossing& rec : ins.records())
+            if (arry_append(*list, &rec) < 0) {
+                rc = POOLX_NO_MEMORY;
+                break;
+            }
+        pool_mark_modified(a);
+        pool_mark_modified(b);
+        pool_update_bbox(a);
+        pool_update_bbox(b);
+        return rc;
+    } catch (const std::bad_alloc&) {
+        return POOLX_NO_MEMORY;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -601,36 +908,37 @@ struct Contact {
     bool a_inside_s() const { return !a_out; }
 };
 
-bool contact_of(PointPool* a, PointPool* s, Contact* c)
+// The overlay of two closed pools A (set 0) and S (set 1).
+bool overlay_pair(Overlay& ov, PointPool* a, PointPool* s)
 {
-    Overlay ov;
     ov.add(pool_points(a), pool_point_count(a), 0, true);
     ov.add(pool_points(s), pool_point_count(s), 1, true);
-    if (!ov.build()) return false;
-    *c = Contact{};
+    return ov.build();
+}
+
+Contact contact_of(const Overlay& ov)
+{
+    Contact c{};
     for (int e = 0; e < ov.edges(); ++e) {
         const OvlWinding& l = ov.edge_left(e);
         const OvlWinding& r = ov.edge_right(e);
         for (int x = 0; x < 2; ++x) {
             if (!(ov.edge_sets(e) & (1 << x)) || l.odd(x) == r.odd(x)) continue;
             const bool in = (l.odd(x) ? l : r).odd(1 - x);
-            bool& flag = x == 0 ? (in ? c->a_in : c->a_out) : (in ? c->s_in : c->s_out);
+            bool& flag = x == 0 ? (in ? c.a_in : c.a_out) : (in ? c.s_in : c.s_out);
             flag = true;
         }
     }
-    return true;
+    return c;
 }
 
-// The combination of two pools whose outlines cross, into the result
-// layer: both pools as the disks they bound, a counter-clockwise pool (a
-// hole) as everything outside its disk; two holes combine as the holes
-// they are, and the result runs as holes do. false when out of memory.
-bool combine_crossing(PointPool* a, PointPool* s, int mode, bool hole_a, bool hole_s, PathLayer* result)
+// The combination of two pools whose outlines cross, read off their
+// overlay into the result layer: both pools as the disks they bound, a
+// counter-clockwise pool (a hole) as everything outside its disk; two
+// holes combine as the holes they are, and the result runs as holes do.
+// false when out of memory.
+bool combine_crossing(const Overlay& ov, int mode, bool hole_a, bool hole_s, PathLayer* result)
 {
-    Overlay ov;
-    ov.add(pool_points(a), pool_point_count(a), 0, true);
-    ov.add(pool_points(s), pool_point_count(s), 1, true);
-    if (!ov.build()) return false;
     const bool holes = hole_a && hole_s;
     auto inside = [&](const OvlWinding& w) {
         const bool ia = w.odd(0) != (hole_a && !holes), is = w.odd(1) != (hole_s && !holes);
@@ -887,6 +1195,7 @@ PathLayer* poly_combine_pools(PointPool** pa, PointPool** pb, PathLayer* separat
         loop_pair(a, s, li);
         const bool apart = loop_boxes_apart(li[0], li[1]);
         Contact c{};
+        std::unique_ptr<Overlay> ov;
         if (!apart) {
             PointPool* fs = flatten_keep_knots(s);
             if (!fs) {
@@ -898,10 +1207,17 @@ PathLayer* poly_combine_pools(PointPool** pa, PointPool** pb, PathLayer* separat
                 pool_free(s);
                 s = fs;
             }
-            if (!contact_of(a, s, &c)) {
+            try {
+                ov = std::make_unique<Overlay>();
+            } catch (const std::bad_alloc&) {
                 fail(-40);
                 continue;
             }
+            if (!overlay_pair(*ov, a, s)) {
+                fail(-40);
+                continue;
+            }
+            c = contact_of(*ov);
         }
         if (apart || (!c.crossing() && (options & 1))) {
             if (!a_kept) {
@@ -911,7 +1227,7 @@ PathLayer* poly_combine_pools(PointPool** pa, PointPool** pb, PathLayer* separat
             }
             if (!give_to(separate, pool_copy_reduced(s, 0x14))) fail(-5);
         } else if (c.crossing()) {
-            if (!combine_crossing(a, s, mode, li[0].hole != 0, li[1].hole != 0, result)) fail(-5);
+            if (!combine_crossing(*ov, mode, li[0].hole != 0, li[1].hole != 0, result)) fail(-5);
             a_used = true;
         } else {
             // No crossing: one may contain the other.

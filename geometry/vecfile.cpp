@@ -69,17 +69,26 @@ void encode(uint8_t* b, const PathPoint& p)
     put_le_f64(b + 12, p.y);
 }
 
+// Records go through blocks of up to this many (large reads and writes
+// bypass the stream's own small buffer).
+constexpr int RECORD_BLOCK = 2048;
+
 // Reads n records from index on; the caller has checked the range.
 bool read_records(FILE* f, long long index, int n, PathPoint* out)
 {
     if (n <= 0) return true;
     if (std::fseek(f, long(record_offset(index)), SEEK_SET) != 0) return false;
-    uint8_t b[VECFILE_RECORD_SIZE * 64];
+    std::vector<uint8_t> b;
+    try {
+        b.resize(size_t(VECFILE_RECORD_SIZE) * size_t(n < RECORD_BLOCK ? n : RECORD_BLOCK));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     int done = 0;
     while (done < n) {
-        int k = n - done < 64 ? n - done : 64;
-        if (std::fread(b, VECFILE_RECORD_SIZE, size_t(k), f) != size_t(k)) return false;
-        for (int i = 0; i < k; ++i) decode(b + i * VECFILE_RECORD_SIZE, &out[done + i]);
+        int k = n - done < RECORD_BLOCK ? n - done : RECORD_BLOCK;
+        if (std::fread(b.data(), VECFILE_RECORD_SIZE, size_t(k), f) != size_t(k)) return false;
+        for (int i = 0; i < k; ++i) decode(b.data() + i * VECFILE_RECORD_SIZE, &out[done + i]);
         done += k;
     }
     return true;
@@ -89,12 +98,17 @@ bool write_records(FILE* f, long long index, int n, const PathPoint* in)
 {
     if (n <= 0) return true;
     if (std::fseek(f, long(record_offset(index)), SEEK_SET) != 0) return false;
-    uint8_t b[VECFILE_RECORD_SIZE * 64];
+    std::vector<uint8_t> b;
+    try {
+        b.resize(size_t(VECFILE_RECORD_SIZE) * size_t(n < RECORD_BLOCK ? n : RECORD_BLOCK));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     int done = 0;
     while (done < n) {
-        int k = n - done < 64 ? n - done : 64;
-        for (int i = 0; i < k; ++i) encode(b + i * VECFILE_RECORD_SIZE, in[done + i]);
-        if (std::fwrite(b, VECFILE_RECORD_SIZE, size_t(k), f) != size_t(k)) return false;
+        int k = n - done < RECORD_BLOCK ? n - done : RECORD_BLOCK;
+        for (int i = 0; i < k; ++i) encode(b.data() + i * VECFILE_RECORD_SIZE, in[done + i]);
+        if (std::fwrite(b.data(), VECFILE_RECORD_SIZE, size_t(k), f) != size_t(k)) return false;
         done += k;
     }
     return true;
@@ -441,9 +455,13 @@ int geo_tempfile_mark_loops(FILE* f, int count, int* loops)
 namespace {
 
 // Adds to crossings[l] how often the upward vertical ray from the first
-// point of every closed loop l other than s crosses the segments of loop s.
-// The points of s are read once, in chunks.
-bool ray_crossings(FILE* f, const LoopInfo* infos, int loops, int s, std::vector<int>& crossings)
+// point of every closed loop l other than s crosses the segments of loop s,
+// and lists in `touched` every l whose count it raises from 0. The points
+// of s are read once, in chunks; for each segment only the first points
+// within its x extent are tried, found among the closed loops ordered by
+// the x of their first point (by_x).
+bool ray_crossings(FILE* f, const LoopInfo* infos, const std::vector<int>& by_x, int s, std::vector<int>& crossings,
+                   std::vector<int>& touched)
 {
     PathPoint buf[READ_CHUNK];
     PathPoint p{};
@@ -457,13 +475,16 @@ bool ray_crossings(FILE* f, const LoopInfo* infos, int loops, int s, std::vector
             if (have && p.x != q.x) {
                 const double lo = p.x < q.x ? p.x : q.x, hi = p.x < q.x ? q.x : p.x;
                 const double top = p.y > q.y ? p.y : q.y;
-                for (int l = 0; l < loops; ++l) {
-                    if (l == s || !infos[l].closed) continue;
+                auto it = std::lower_bound(by_x.begin(), by_x.end(), lo,
+                                           [&](int l, double v) { return infos[l].first_x < v; });
+                for (; it != by_x.end() && infos[*it].first_x <= hi; ++it) {
+                    const int l = *it;
+                    if (l == s) continue;
                     const double x0 = infos[l].first_x, y0 = infos[l].first_y;
-                    if (x0 < lo || x0 > hi || !(y0 < top)) continue;
+                    if (!(y0 < top)) continue;
                     if (!((p.x >= x0 && x0 > q.x) || (p.x < x0 && x0 <= q.x))) continue;
                     const double ys = p.y + (x0 - p.x) * (q.y - p.y) / (q.x - p.x);
-                    if (y0 < ys) ++crossings[size_t(l)];
+                    if (y0 < ys && crossings[size_t(l)]++ == 0) touched.push_back(l);
                 }
             }
             p = q;
@@ -539,18 +560,27 @@ int loopinfos(FILE* f, LoopInfo** out, int loops, double tolerance)
     // Nesting: the level of a closed loop is the number of other closed
     // loops whose outline the upward ray from its first point crosses an odd
     // number of times.
-    std::vector<int> crossings;
+    std::vector<int> crossings, touched, by_x;
     try {
         crossings.resize(size_t(loops));
+        for (int l = 0; l < loops; ++l)
+            if (infos[l].closed && std::isfinite(infos[l].first_x)) by_x.push_back(l);  // others meet no ray
     } catch (const std::bad_alloc&) {
         return fail();
     }
+    std::sort(by_x.begin(), by_x.end(), [&](int a, int b) { return infos[a].first_x < infos[b].first_x; });
     for (int s = 0; s < loops; ++s) {
         if (!infos[s].closed) continue;
-        std::fill(crossings.begin(), crossings.end(), 0);
-        if (!ray_crossings(f, infos, loops, s, crossings)) return fail();
-        for (int l = 0; l < loops; ++l)
+        touched.clear();
+        try {
+            if (!ray_crossings(f, infos, by_x, s, crossings, touched)) return fail();
+        } catch (const std::bad_alloc&) {
+            return fail();
+        }
+        for (int l : touched) {
             if (crossings[size_t(l)] & 1) ++infos[l].level;
+            crossings[size_t(l)] = 0;
+        }
     }
     *out = infos;
     return 1;
@@ -571,6 +601,24 @@ int geo_tempfile_orient(FILE** fp, const char* path, LoopInfo* infos, int loops,
         if (li.count > largest) largest = li.count;
     }
     if (largest == 0) return 1;
+
+    // A file whose loops all keep their direction and start with a move
+    // stays as it is.
+    {
+        bool same = true;
+        for (int i = 0; i < loops && same; ++i) {
+            const LoopInfo& li = infos[i];
+            if (li.count == 0) continue;
+            const bool odd = (li.level & 1) != 0;
+            bool reverse = li.hole ? !odd : odd;
+            if (keep) reverse = false;
+            if (invert) reverse = !reverse;
+            PathPoint p{};
+            if (!read_records(f, li.first, 1, &p)) return VECFILE_ERR_READ;
+            same = !reverse && p.code == PT_MOVE;
+        }
+        if (same) return 1;
+    }
 
     int cap = 0;
     PathPoint* buf = chunk_buffer(largest < ORIENT_CHUNK ? largest : ORIENT_CHUNK, &cap);
@@ -598,9 +646,35 @@ int geo_tempfile_orient(FILE** fp, const char* path, LoopInfo* infos, int loops,
 
     // Every loop goes to the same place in the copy, so records outside the
     // loops (there are none in a well-formed file) would be lost; copy the
-    // whole record range first.
+    // whole record range first, except the ranges that reversed loops write
+    // whole when no two loops share a record.
+    std::vector<std::pair<long long, long long>> ranges, skip;  // [first, end)
+    try {
+        for (int i = 0; i < loops; ++i)
+            if (infos[i].count > 0) ranges.push_back({infos[i].first, (long long)infos[i].first + infos[i].count});
+        std::sort(ranges.begin(), ranges.end());
+        bool apart = true;
+        for (size_t i = 1; i < ranges.size() && apart; ++i) apart = ranges[i].first >= ranges[i - 1].second;
+        for (int i = 0; i < loops && apart; ++i) {
+            const LoopInfo& li = infos[i];
+            const bool odd = (li.level & 1) != 0;
+            bool reverse = li.hole ? !odd : odd;
+            if (keep) reverse = false;
+            if (invert) reverse = !reverse;
+            if (li.count > 0 && reverse) skip.push_back({li.first, (long long)li.first + li.count});
+        }
+        std::sort(skip.begin(), skip.end());
+    } catch (const std::bad_alloc&) {
+        return abandon(VECFILE_ERR_MEMORY);
+    }
+    size_t next_skip = 0;
     for (long long at = 0; at < n;) {
-        int k = n - at < cap ? int(n - at) : cap;
+        if (next_skip < skip.size() && at >= skip[next_skip].first) {
+            at = std::max(at, skip[next_skip++].second);
+            continue;
+        }
+        long long stop = next_skip < skip.size() ? std::min<long long>(n, skip[next_skip].first) : n;
+        int k = stop - at < cap ? int(stop - at) : cap;
         if (!read_records(f, at, k, buf)) return abandon(VECFILE_ERR_READ);
         if (!write_records(g, at, k, buf)) return abandon(VECFILE_ERR_WRITE);
         at += k;
@@ -645,13 +719,28 @@ int geo_tempfile_orient(FILE** fp, const char* path, LoopInfo* infos, int loops,
 
     std::fclose(f);
     *fp = nullptr;
-    if (os_rename(tmp.c_str(), path) != 0) {
+    if (geo_tempfile_replace(tmp.c_str(), path) != 0) {
         os_remove(tmp.c_str());
         *fp = os_fopen(path, "r+b");
         return VECFILE_ERR_WRITE;
     }
     *fp = os_fopen(path, "r+b");
     return *fp ? 1 : VECFILE_ERR_READ;
+}
+
+int geo_tempfile_replace(const char* from, const char* to)
+{
+    if (!from || !to) return -1;
+    if (!os_file_exists(to)) return os_rename(from, to);
+    const std::string aside = std::string(to) + ".old~";
+    os_remove(aside.c_str());
+    if (os_rename(to, aside.c_str()) != 0) return os_rename(from, to);  // then in one step
+    if (os_rename(from, to) != 0) {
+        os_rename(aside.c_str(), to);
+        return -1;
+    }
+    os_remove(aside.c_str());
+    return 0;
 }
 
 int geo_tempfile_compact(FILE* f)

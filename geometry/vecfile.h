@@ -149,6 +149,12 @@ int loopinfos(FILE* f, LoopInfo** out, int loops, double tolerance);
 // was (and *f open on it).
 int geo_tempfile_orient(FILE** f, const char* path, LoopInfo* infos, int loops, int invert, int keep);
 
+// Puts the file `from` in the place of `to`. The old file is moved aside
+// first and removed once the new one has its place (renaming onto an
+// existing file makes the file system write the new one out at once); if
+// the new one cannot take the place, the old one goes back. 0 on success.
+int geo_tempfile_replace(const char* from, const char* to);
+
 // Removes, in place, the records whose code is exactly 15 and masks every
 // other code to its low byte; the header gets the new count. The file is
 // not shortened. Returns the new count, or a failure code.

@@ -558,7 +558,8 @@ int draw_outline_points(OutlineJob* job)
     if (!job || !job->ctx || !job->object) return -1;
     DocContext* ctx = job->ctx;
     DocObject* obj = job->object;
-    const uint32_t started = sys_ticks();
+    // The clock is read for the debug trace only.
+    const uint32_t started = app_debug_flag ? sys_ticks() : 0;
     PointRun r{job, ctx, obj, ctx->draw_mode, false, false};
     r.events = (job->flags & OJF_EMIT) && !draw_mode_measuring(r.mode);
 
@@ -597,7 +598,7 @@ int draw_outline_points(OutlineJob* job)
     if ((ctx->kind & WINKIND_PLOT) && !plot_params.no_segmentation && r.mode != DRAW_MEASURE_EXTENT)
         plot_progress_step();
     if (r.mode == DRAW_MEASURE_GROUP) obj->frame = r.box;
-    log_trace("Time1:  %d   bOffsetOnly:%d", int(sys_ticks() - started), r.fast ? 1 : 0);
+    if (app_debug_flag) log_trace("Time1:  %d   bOffsetOnly:%d", int(sys_ticks() - started), r.fast ? 1 : 0);
     return 0;
 }
 

@@ -17,10 +17,14 @@
 #include "render/out_collect.h"
 #include "ui/doccontext.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
 PrintJobState print_job_state = {};
+
+// The most room a new path of a collector starts with (points).
+constexpr int PATH_ROOM_MAX = 1024;
 
 static PathCollector* g_plot = nullptr;
 static PathCollector* g_dc = nullptr;
@@ -76,7 +80,13 @@ int out_collector_add_point(PathCollector* c, const PathPoint* p)
     if (!p) return -20;
     if (pt_kind(p->code) == PT_MOVE || !c->pool) {
         c->pool = nullptr;
-        PointPool* pool = pool_new(1);
+        // Paths of one object tend to be alike: a new one starts with the
+        // room its predecessor needed, so that it seldom grows point by
+        // point.
+        const int room = std::clamp(int(c->path_points), 4, PATH_ROOM_MAX);
+        c->path_points = 0;
+        PointPool* pool = c == out_screen_collector ? out_screen_spare_pool() : nullptr;
+        if (!pool) pool = pool_new(room);
         if (!pool) return -20;
         if (!c->layer || layr_append_pool(c->layer, &pool) < 0) {
             pool_free(pool);
@@ -84,7 +94,9 @@ int out_collector_add_point(PathCollector* c, const PathPoint* p)
         }
         c->pool = pool;
     }
-    return pool_append_point(c->pool, p) < 0 ? -20 : 0;
+    if (pool_append_point(c->pool, p) < 0) return -20;
+    ++c->path_points;
+    return 0;
 }
 
 int out_collector_add_layer(PathCollector* c, PathLayer* layer)

@@ -42,6 +42,7 @@ struct PathCollector {
     PointPool* pool;          // the current path
     PathLayer* layer;         // the current layer
     ExportDriver* driver;     // export collector only
+    int32_t path_points;      // points of the current path: the room a new path starts with
 };
 
 // The callbacks through which export writers receive collected paths
@@ -125,6 +126,11 @@ int out_screen_add_layer(PathLayer* layer);
 OutlineContainer* out_screen_paths();
 int out_screen_set_paths(OutlineContainer* c);
 PathLayer* out_screen_current_layer();
+// While a window is painted the screen collector keeps the paths of the
+// objects drawn, emptied, for the paths of the next ones instead of freeing
+// them: 1 starts keeping (holds nest), 0 ends a hold; the last end frees
+// what was kept.
+void out_screen_hold_pools(int hold);
 // Draws the collected layers into the window (or the context's own target
 // with VIEW_BITMAP), through the view cache store when it is on. 0; -20
 // without paths, -30 with one point or none (cached drawing), -100 when a

@@ -26,3 +26,6 @@ void* out_native_window(DocContext* ctx);
 // A drawing event record with the context, object, native handle, target
 // and container.
 DrawEventRecord out_draw_record(DocContext* ctx, DocObject* obj, void* target, OutlineContainer* paths);
+// A path kept by the screen collector while a window is painted (see
+// out_screen_hold_pools), empty and as new; null when none is kept.
+PointPool* out_screen_spare_pool();

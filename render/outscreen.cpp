@@ -4,6 +4,7 @@
 // and the cached variant that keeps finished images of complex objects in
 // the view cache store.
 #include "core/arry.h"
+#include "geometry/geom.h"
 #include "core/bus.h"
 #include "core/log.h"
 #include "core/msgcodes.h"
@@ -22,6 +23,7 @@
 #include "ui/doccontext.h"
 #include "ui/view.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -113,19 +115,61 @@ bool collect(DocContext* ctx, DocObject* obj, PathLayer* layer, bool filled, Map
     return true;
 }
 
+// The integer window points of a layer, as collect makes them: each path
+// mapped at once, then its repeated points, its closing point (filled)
+// or the whole path (fewer than two points) dropped in place.
+bool collect_window(DocContext* ctx, DocObject* obj, PathLayer* layer, bool filled, int dh, int dv,
+                    Figures<DcPoint>& out)
+{
+    static_assert(sizeof(DcPoint) == 2 * sizeof(int32_t) && offsetof(DcPoint, h) == 0 &&
+                  offsetof(DcPoint, v) == sizeof(int32_t));
+    try {
+        const int pools = layr_query(layer, LAYRQ_POOLS, nullptr);
+        for (int j = 0; j < pools; ++j) {
+            PointPool* pool = nullptr;
+            layr_get_pool(layer, j, &pool);
+            if (!path_drawn(ctx, obj, pool)) continue;
+            const size_t start = out.pts.size();
+            const int n = pool_query(pool, POOLQ_COUNT, nullptr);
+            out.pts.resize(start + size_t(n));
+            DcPoint* w = out.pts.data() + start;
+            view_path_points_to_window(ctx, pool_points(pool), n, &w->h);
+            size_t kept = 0;
+            for (int k = 0; k < n; ++k) {
+                const DcPoint p{w[k].h - dh, w[k].v - dv};
+                if (kept > 0 && w[kept - 1].h == p.h && w[kept - 1].v == p.v) continue;
+                w[kept++] = p;
+            }
+            if (filled && kept >= 2 && w[kept - 1].h == w[0].h && w[kept - 1].v == w[0].v) --kept;
+            if (kept < 2) {
+                out.pts.resize(start);
+                continue;
+            }
+            out.pts.resize(start + kept);
+            out.counts.push_back(int(kept));
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// The points of the layer being drawn, kept from one layer to the next
+// (user-interface thread only; a layer is drawn whole before the next).
+Figures<DcPoint>& window_figures()
+{
+    static Figures<DcPoint> f;
+    f.pts.clear();
+    f.counts.clear();
+    return f;
+}
+
 // One layer through the device drawing: integer window points shifted by
 // (dh, dv); the number of window points drawn, -100 without memory.
 int draw_layer_gdi(DocContext* ctx, DocObject* obj, DrawDC* dc, PathLayer* layer, const LayerStyle& s, int dh, int dv)
 {
-    Figures<DcPoint> f;
-    auto map = [&](const PathPoint& p) {
-        DcPoint w{};
-        view_path_point_to_window(ctx, &p, &w.h, &w.v);
-        w.h -= dh;
-        w.v -= dv;
-        return w;
-    };
-    if (!collect(ctx, obj, layer, s.filled, map, f)) return -100;
+    Figures<DcPoint>& f = window_figures();
+    if (!collect_window(ctx, obj, layer, s.filled, dh, dv, f)) return -100;
     dc_poly_polyline(dc, f.pts.data(), f.counts.data(), int(f.counts.size()), s.filled, s.brush, s.pen);
     return int(f.pts.size());
 }
@@ -211,11 +255,63 @@ void broadcast_draw(uint32_t code, DocContext* ctx, DocObject* obj, DrawDC* targ
     bus_broadcast(code, &rec, 0);
 }
 
+// The paths kept for reuse while a window is painted.
+constexpr size_t SPARE_POOLS_MAX = 4096;       // paths
+constexpr int32_t SPARE_POOL_ROOM_MAX = 4096;  // points one kept path may hold
+struct SparePools {
+    int holds = 0;
+    std::vector<PointPool*> pools;
+};
+SparePools g_spare;
+
+void free_spare_pools()
+{
+    for (PointPool* p : g_spare.pools) pool_free(p);
+    g_spare.pools.clear();
+}
+
+// Takes the paths out of the container's layers: emptied into the spares
+// while there is room, freed otherwise.
+void keep_pools(OutlineContainer* paths)
+{
+    const int layers = cnta_query(paths, CNTAQ_LAYERS, nullptr);
+    for (int i = 0; i < layers; ++i) {
+        PathLayer* layer = nullptr;
+        cnta_get_layer(paths, i, &layer);
+        const int n = layr_pool_count(layer);
+        if (n <= 0) continue;
+        for (int j = 0; j < n; ++j) {
+            PointPool* p = layr_pool(layer, j);
+            if (!p) continue;
+            if (g_spare.pools.size() >= SPARE_POOLS_MAX || !p->points || p->points->capacity > SPARE_POOL_ROOM_MAX) {
+                pool_free(p);
+                continue;
+            }
+            pool_clear(p);
+            p->flags = 0;
+            p->level = POOL_LEVEL_UNKNOWN;
+            p->user = nullptr;
+            g_spare.pools.push_back(p);
+        }
+        layr_clear(layer, 0);
+    }
+}
+
 void release_paths()
 {
     PathCollector* c = screen();
     if (!c) return;
-    if (c->paths) cnta_free(c->paths);
+    if (c->paths) {
+        if (g_spare.holds > 0) {
+            try {
+                g_spare.pools.reserve(SPARE_POOLS_MAX);
+                keep_pools(c->paths);
+            } catch (const std::bad_alloc&) {
+                // The paths are freed with their container.
+            }
+        }
+        cnta_free(c->paths);
+    }
     c->paths = nullptr;
     c->pool = nullptr;
     c->layer = nullptr;
@@ -310,6 +406,8 @@ int out_screen_init()
 
 int out_screen_exit()
 {
+    free_spare_pools();
+    g_spare.holds = 0;
     return out_collector_exit(screen());
 }
 
@@ -362,10 +460,28 @@ PathLayer* out_screen_current_layer()
     return screen() ? screen()->layer : nullptr;
 }
 
+void out_screen_hold_pools(int hold)
+{
+    if (hold) {
+        ++g_spare.holds;
+        return;
+    }
+    if (g_spare.holds > 0 && --g_spare.holds == 0) free_spare_pools();
+}
+
+PointPool* out_screen_spare_pool()
+{
+    if (g_spare.pools.empty()) return nullptr;
+    PointPool* p = g_spare.pools.back();
+    g_spare.pools.pop_back();
+    return p;
+}
+
 int out_screen_draw(DocContext* ctx, DocObject* obj)
 {
     if (!ctx) return -10;
-    const uint32_t started = sys_ticks();
+    // The clock is read for the debug trace only.
+    const uint32_t started = app_debug_flag ? sys_ticks() : 0;
     const bool filled = is_filled(ctx, obj);
     if (obj && vcache_store_enabled() && ctx->draw_mode != DRAW_MEASURE_GROUP &&
         overlaps_client(ctx, pixel_rect(ctx, obj)))
@@ -384,7 +500,7 @@ int out_screen_draw(DocContext* ctx, DocObject* obj)
     broadcast_draw(EV_DRAW_PATHS_END, ctx, obj, target, paths);
     release_paths();
     if (made) dc_free(target);
-    log_trace("Time2:  %d", int(sys_ticks() - started));
+    if (app_debug_flag) log_trace("Time2:  %d", int(sys_ticks() - started));
     return rc < 0 ? rc : 0;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/draw/dc.h"
 #include "plot/plot.h"
 #include "plot/plotseg.h"
+#include "render/out.h"
 #include "render/vcache.h"
 #include "text/tedit.h"
 #include "ui/doccontext.h"
@@ -241,6 +242,7 @@ void docwin_paint(DocContext* doc, int in_output_order)
     if (!doc) return;
     const bool bracket = (doc->view_flags & VIEW_CACHE) && doc->draw_mode <= DRAW_FILLED && doc->draw_mode >= 0;
     if (bracket) vcache_begin_view(doc);
+    out_screen_hold_pools(1);
     if (doc->sheet_in_use && doc->sheet_object && !(in_output_order && plot_output.tool_mode))
         obj_draw(doc, doc->sheet_object, 0);
     if (doc->window) xvt_dwin_set_draw_mode(doc->window, M_COPY);
@@ -256,6 +258,7 @@ void docwin_paint(DocContext* doc, int in_output_order)
         if (o->type == OBJ_GROUP) clear_group_marks(doc, o);
     }
     if (edited) draw_edited(doc, edited);
+    out_screen_hold_pools(0);
     if (bracket) vcache_end_view(doc);
 }
 

@@ -144,6 +144,20 @@ void view_path_point_to_window(DocContext* doc, const PathPoint* pt, int32_t* h,
     *v = trunc_long(to_v(doc->view, pt->y));
 }
 
+void view_path_points_to_window(DocContext* doc, const PathPoint* pts, int n, int32_t* hv)
+{
+    if (!hv || n <= 0) return;
+    if (!doc || !pts) {
+        std::fill(hv, hv + 2 * size_t(n), 0);
+        return;
+    }
+    const ViewTransform& t = doc->view;
+    for (int i = 0; i < n; ++i) {
+        hv[2 * size_t(i)] = trunc_long(to_h(t, pts[i].x));
+        hv[2 * size_t(i) + 1] = trunc_long(to_v(t, pts[i].y));
+    }
+}
+
 void view_path_point_to_window_float(DocContext* doc, const PathPoint* pt, float* h, float* v)
 {
     if (!h || !v) return;

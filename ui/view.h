@@ -104,6 +104,9 @@ void view_world_to_window_rect_long(DocContext* doc, DRect rect, int32_t out[4])
 void view_path_point_to_window(DocContext* doc, const PathPoint* pt, int32_t* h, int32_t* v);
 // The same in single precision, not rounded.
 void view_path_point_to_window_float(DocContext* doc, const PathPoint* pt, float* h, float* v);
+// n path points to window pixels as view_path_point_to_window maps each:
+// h and v of point i go to hv[2 i] and hv[2 i + 1].
+void view_path_points_to_window(DocContext* doc, const PathPoint* pts, int n, int32_t* hv);
 // Window pixels to world.
 DPoint view_window_to_world(DocContext* doc, PNT pt);
 // Window rectangle to world: window top gives the DRect's top.

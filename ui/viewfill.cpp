@@ -19,11 +19,15 @@ namespace {
 // Points the buffer starts with; it doubles when a path needs more.
 constexpr int32_t FIRST_CAPACITY = 1510;
 
+// Points a kept buffer may hold; a larger one goes with its fill.
+constexpr int32_t KEPT_CAPACITY_MAX = 65536;
+
 struct FillState {
     bool active = false;
     DcPoint* points = nullptr;
     int32_t capacity = 0;
     int32_t count = 0;
+    bool has_area = false;    // the object's box meets the client area: masks are made for it
     bool empty_start = true;  // no polygon started since the last flush
     bool out_of_memory = false;
     int left = 0, top = 0;  // target offset: subtracted from every point
@@ -36,6 +40,13 @@ struct FillState {
 
 FillState g_fill;
 
+// The point buffer of the last fill, kept for the next one.
+struct KeptPoints {
+    DcPoint* points = nullptr;
+    int32_t capacity = 0;
+};
+KeptPoints g_kept;
+
 void report_no_memory(DocContext* ctx)
 {
     dlg_message("filling disabled !");
@@ -44,11 +55,32 @@ void report_no_memory(DocContext* ctx)
 
 void release()
 {
-    std::free(g_fill.points);
+    if (g_fill.points && g_fill.capacity <= KEPT_CAPACITY_MAX && !g_kept.points) {
+        g_kept = KeptPoints{g_fill.points, g_fill.capacity};
+    } else {
+        std::free(g_fill.points);
+    }
     dc_mask_free(g_fill.fill);
     dc_mask_free(g_fill.outline);
     if (g_fill.target_made) dc_free(g_fill.target);
     g_fill = FillState{};
+}
+
+// The masks of the fill, made when the first path arrives (objects drawn
+// through a collector bring none); false when they cannot be had.
+bool masks()
+{
+    if (g_fill.fill) return true;
+    if (!g_fill.has_area) return false;
+    g_fill.fill = dc_mask_create(g_fill.width, g_fill.height);
+    g_fill.outline = dc_mask_create(g_fill.width, g_fill.height);
+    if (g_fill.fill && g_fill.outline) return true;
+    dc_mask_free(g_fill.fill);
+    dc_mask_free(g_fill.outline);
+    g_fill.fill = g_fill.outline = nullptr;
+    g_fill.has_area = false;  // nothing more is drawn; the end reports it
+    g_fill.out_of_memory = true;
+    return false;
 }
 
 // The drawing target: the context's own with VIEW_BITMAP, else its
@@ -141,6 +173,8 @@ int view_fill_init()
 int view_fill_exit()
 {
     if (g_fill.active) release();
+    std::free(g_kept.points);
+    g_kept = KeptPoints{};
     draw_fill_hooks = DrawFillHooks{nullptr, nullptr};
     return 0;
 }
@@ -154,26 +188,24 @@ int view_fill_begin(DocContext* ctx, DocObject* obj)
 {
     if (!ctx || !obj) return 0;
     if (g_fill.active) release();  // a fill that was never ended
-    g_fill.points = static_cast<DcPoint*>(std::calloc(FIRST_CAPACITY, sizeof(DcPoint)));
-    if (!g_fill.points) {
-        report_no_memory(ctx);
-        return 0;
+    if (g_kept.points) {
+        g_fill.points = g_kept.points;
+        g_fill.capacity = g_kept.capacity;
+        g_kept = KeptPoints{};
+    } else {
+        g_fill.points = static_cast<DcPoint*>(std::calloc(FIRST_CAPACITY, sizeof(DcPoint)));
+        if (!g_fill.points) {
+            report_no_memory(ctx);
+            return 0;
+        }
+        g_fill.capacity = FIRST_CAPACITY;
     }
-    g_fill.capacity = FIRST_CAPACITY;
     g_fill.active = true;
     open_target(ctx);
     place_target(ctx, obj);
     // An object outside the client area has no target: its points are
     // dropped and nothing is painted, but the events still go out.
-    if (g_fill.width > 0 && g_fill.height > 0) {
-        g_fill.fill = dc_mask_create(g_fill.width, g_fill.height);
-        g_fill.outline = dc_mask_create(g_fill.width, g_fill.height);
-        if (!g_fill.fill || !g_fill.outline) {
-            release();
-            report_no_memory(ctx);
-            return 0;
-        }
-    }
+    g_fill.has_area = g_fill.width > 0 && g_fill.height > 0;
     g_fill.empty_start = true;
     return 1;
 }
@@ -206,7 +238,7 @@ void view_fill_lineto(DocContext* ctx, const PathPoint* pt)
 void view_fill_flush()
 {
     if (!g_fill.active) return;
-    if (!g_fill.empty_start && g_fill.fill) {
+    if (!g_fill.empty_start && masks()) {
         dc_mask_polygon(g_fill.fill, g_fill.points, g_fill.count);
         dc_mask_polyline(g_fill.outline, g_fill.points, g_fill.count);
     }
@@ -219,9 +251,13 @@ void view_fill_end(DocContext* ctx, DocObject* obj)
     if (!g_fill.active || !ctx) return;
     DrawEventRecord rec = fill_record(ctx, obj);
     view_fill_flush();
-    dc_mask_merge(g_fill.fill, g_fill.outline);
+    if (g_fill.fill) dc_mask_merge(g_fill.fill, g_fill.outline);
     bus_broadcast(EV_DRAW_PATHS_BEGIN, &rec, 0);
-    if (g_fill.fill && g_fill.target)
+    // Without paths the mask is clear: painting through it changes nothing
+    // unless a subscriber asked for an operation that paints where it is
+    // clear.
+    const bool clear_paints = rec.fill_rop != DC_PAINT_THROUGH && rec.fill_rop != DC_DSTCOPY;
+    if (g_fill.target && (g_fill.fill || (clear_paints && masks())))
         dc_mask_paint(g_fill.target, g_fill.left, g_fill.top, g_fill.fill, rec.fill_colour, rec.fill_rop);
     bus_broadcast(EV_DRAW_PATHS_END, &rec, 0);
     const bool failed = g_fill.out_of_memory;

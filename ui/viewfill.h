@@ -35,7 +35,10 @@ int view_fill_exit();
 
 // Starts the fill of the object: 1, or 0 when no memory could be had; then
 // "filling disabled !" has been shown and the context's draw mode is 0, so
-// that this and all further objects are drawn as outlines.
+// that this and all further objects are drawn as outlines. The masks are
+// made when the first path arrives (objects drawn through a collector bring
+// none); when they cannot be had the end shows the same message. The point
+// buffer stays from one fill to the next.
 int view_fill_begin(DocContext* ctx, DocObject* obj);
 // A point of kind move-to and draw-to, in world millimetres.
 void view_fill_moveto(DocContext* ctx, const PathPoint* pt);

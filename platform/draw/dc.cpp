@@ -84,59 +84,80 @@ double coord(double c)
     return std::clamp(c, -LIMIT, LIMIT) + 0.5;
 }
 
+// Where drawing on a context may go: the surface, within a window's
+// clipping rectangle.
+struct Bounds {
+    int left, top, right, bottom;
+    bool empty() const { return right <= left || bottom <= top; }
+};
+
+Bounds bounds_of(const DrawDC* dc, cairo_surface_t* s)
+{
+    Bounds b{0, 0, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)};
+    RCT clip;
+    if (dc_clip_rect(dc, &clip)) {
+        b.left = std::max(b.left, int(clip.left)), b.top = std::max(b.top, int(clip.top));
+        b.right = std::min(b.right, int(clip.right)), b.bottom = std::min(b.bottom, int(clip.bottom));
+    }
+    return b;
+}
+
+// The pixels of an image surface, read and written directly.
+struct Pixels {
+    uint32_t* data;
+    size_t stride;  // in pixels
+};
+
+Pixels pixels_of(cairo_surface_t* s)
+{
+    cairo_surface_flush(s);
+    return Pixels{reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s)),
+                  size_t(cairo_image_surface_get_stride(s) / 4)};
+}
+
 // The one-pixel pen of the device look, drawn straight into the image:
 // each segment from its first pixel up to, not including, its last (so
-// that a closed figure sets each corner once), clipped to the surface and
-// the window's clip. Figures reaching far outside are left to cairo, whose
-// stroker clips them cheaply.
+// that a closed figure sets each corner once), clipped to the bounds.
+// Figures reaching far outside are left to cairo, whose stroker clips them
+// cheaply.
 class DevicePen {
   public:
-    DevicePen(DrawDC* dc, cairo_surface_t* s, uint32_t rgb) : s_(s), colour_(0xFF000000u | (rgb & 0xFFFFFF))
+    DevicePen(const Pixels& px, const Bounds& b, uint32_t rgb) : px_(px), b_(b), colour_(0xFF000000u | (rgb & 0xFFFFFF))
     {
-        right_ = cairo_image_surface_get_width(s);
-        bottom_ = cairo_image_surface_get_height(s);
-        RCT clip;
-        if (dc_clip_rect(dc, &clip)) {
-            left_ = std::max(left_, int(clip.left)), top_ = std::max(top_, int(clip.top));
-            right_ = std::min(right_, int(clip.right)), bottom_ = std::min(bottom_, int(clip.bottom));
-        }
-        cairo_surface_flush(s);
-        data_ = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
-        stride_ = cairo_image_surface_get_stride(s) / 4;
     }
-    ~DevicePen()
-    {
-        if (dirty_) cairo_surface_mark_dirty_rectangle(s_, left_, top_, right_ - left_, bottom_ - top_);
-    }
-    DevicePen(const DevicePen&) = delete;
-    DevicePen& operator=(const DevicePen&) = delete;
 
-    // Whether the figure lies near enough to be drawn here.
-    bool takes(const DcPoint* pts, int n) const
+    // Whether a figure with that extent lies near enough to be drawn here.
+    bool takes(const Bounds& extent) const
     {
-        for (int i = 0; i < n; ++i)
-            if (pts[i].h < left_ - NEAR || pts[i].h > right_ + NEAR || pts[i].v < top_ - NEAR ||
-                pts[i].v > bottom_ + NEAR)
-                return false;
-        return right_ > left_ && bottom_ > top_;
+        return extent.left >= b_.left - NEAR && extent.right <= b_.right + NEAR && extent.top >= b_.top - NEAR &&
+               extent.bottom <= b_.bottom + NEAR && !b_.empty();
     }
-    void figure(const DcPoint* pts, int n, bool closed)
+    // The figure's segments; `inside`: its extent lies within the bounds,
+    // so that no pixel needs clipping.
+    void figure(const DcPoint* pts, int n, bool closed, bool inside)
     {
-        for (int i = 0; i + 1 < n; ++i) segment(pts[i], pts[i + 1]);
-        if (closed && n > 1) segment(pts[n - 1], pts[0]);
+        if (inside) {
+            for (int i = 0; i + 1 < n; ++i) segment<false>(pts[i], pts[i + 1]);
+            if (closed && n > 1) segment<false>(pts[n - 1], pts[0]);
+        } else {
+            for (int i = 0; i + 1 < n; ++i) segment<true>(pts[i], pts[i + 1]);
+            if (closed && n > 1) segment<true>(pts[n - 1], pts[0]);
+        }
     }
+    bool dirty() const { return dirty_; }
 
   private:
     static constexpr int NEAR = 4096;
 
+    template <bool CLIP>
     void segment(DcPoint a, DcPoint b)
     {
         const int dx = std::abs(b.h - a.h), dy = -std::abs(b.v - a.v);
         const int sx = a.h < b.h ? 1 : -1, sy = a.v < b.v ? 1 : -1;
         int err = dx + dy, x = a.h, y = a.v;
         while (x != b.h || y != b.v) {
-            if (x >= left_ && x < right_ && y >= top_ && y < bottom_) {
-                data_[size_t(y) * size_t(stride_) + size_t(x)] = colour_;
+            if (!CLIP || (x >= b_.left && x < b_.right && y >= b_.top && y < b_.bottom)) {
+                px_.data[size_t(y) * px_.stride + size_t(x)] = colour_;
                 dirty_ = true;
             }
             const int e2 = 2 * err;
@@ -145,56 +166,83 @@ class DevicePen {
         }
     }
 
-    cairo_surface_t* s_;
+    Pixels px_;
+    Bounds b_;
     uint32_t colour_;
-    uint32_t* data_ = nullptr;
-    int stride_ = 0;
-    int left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
     bool dirty_ = false;
 };
+
+// The working memory of the integer fill, kept from one call to the next
+// (user-interface thread only).
+struct Edge {
+    int first, end;  // rows first .. end - 1
+    double x0, slope;
+    int v0;
+};
+struct FillScratch {
+    std::vector<Edge> edges, sorted;
+    std::vector<int> row_starts;
+    std::vector<const Edge*> active;
+    std::vector<double> xs;
+};
+FillScratch& fill_scratch()
+{
+    static FillScratch scratch;
+    return scratch;
+}
+
+// The edges in the order of their first rows: counted into rows when the
+// rows are few against the edges, else sorted.
+const std::vector<Edge>& by_first_row(FillScratch& w)
+{
+    int lo = w.edges.front().first, hi = lo;
+    for (const Edge& e : w.edges) lo = std::min(lo, e.first), hi = std::max(hi, e.first);
+    const size_t rows = size_t(hi - lo) + 1;
+    if (rows > 4 * w.edges.size() + 64) {
+        std::sort(w.edges.begin(), w.edges.end(), [](const Edge& a, const Edge& b) { return a.first < b.first; });
+        return w.edges;
+    }
+    w.row_starts.assign(rows + 1, 0);
+    for (const Edge& e : w.edges) ++w.row_starts[size_t(e.first - lo) + 1];
+    for (size_t r = 1; r <= rows; ++r) w.row_starts[r] += w.row_starts[r - 1];
+    w.sorted.resize(w.edges.size());
+    for (const Edge& e : w.edges) w.sorted[size_t(w.row_starts[size_t(e.first - lo)]++)] = e;
+    return w.sorted;
+}
 
 // The even-odd fill of integer figures straight into the image: a pixel is
 // set when its centre lies inside an odd number of the figures (a centre
 // on a left edge counts as inside, on a right one as outside), clipped to
-// the surface and the window's clip. Edges are walked a row at a time
-// through the rows they cross, so far-off corners cost nothing.
-void fill_device(DrawDC* dc, cairo_surface_t* s, const DcPoint* pts, const int* counts, int figures, uint32_t rgb)
+// the bounds. Edges are walked a row at a time through the rows they
+// cross, so far-off corners cost nothing. The rows painted, or an empty
+// range.
+std::pair<int, int> fill_device(const Pixels& px, const Bounds& b, const DcPoint* pts, const int* counts, int figures,
+                                uint32_t rgb)
 {
-    struct Edge {
-        int first, end;  // rows first .. end - 1
-        double x0, slope;
-        int v0;
-    };
-    int left = 0, top = 0, right = cairo_image_surface_get_width(s), bottom = cairo_image_surface_get_height(s);
-    RCT clip;
-    if (dc_clip_rect(dc, &clip)) {
-        left = std::max(left, int(clip.left)), top = std::max(top, int(clip.top));
-        right = std::min(right, int(clip.right)), bottom = std::min(bottom, int(clip.bottom));
-    }
-    if (right <= left || bottom <= top) return;
-    std::vector<Edge> edges;
+    const int left = b.left, top = b.top, right = b.right, bottom = b.bottom;
+    if (b.empty()) return {0, 0};
+    FillScratch& w = fill_scratch();
+    w.edges.clear();
     size_t at = 0;
     for (int f = 0; f < figures; ++f) {
         const int n = std::max(counts[f], 0);
         for (int i = 0; i < n && n > 2; ++i) {
-            const DcPoint a = pts[at + size_t(i)], b = pts[at + size_t((i + 1) % n)];
-            if (a.v == b.v) continue;
-            const DcPoint& lo = a.v < b.v ? a : b;
-            const DcPoint& hi = a.v < b.v ? b : a;
+            const DcPoint a = pts[at + size_t(i)], c = pts[at + size_t(i + 1 < n ? i + 1 : 0)];
+            if (a.v == c.v) continue;
+            const DcPoint& lo = a.v < c.v ? a : c;
+            const DcPoint& hi = a.v < c.v ? c : a;
             if (hi.v <= top || lo.v >= bottom) continue;
-            edges.push_back(Edge{std::max(lo.v, top), std::min(hi.v, bottom), double(lo.h),
-                                 double(hi.h - lo.h) / double(hi.v - lo.v), lo.v});
+            w.edges.push_back(Edge{std::max(lo.v, top), std::min(hi.v, bottom), double(lo.h),
+                                   double(hi.h - lo.h) / double(hi.v - lo.v), lo.v});
         }
         at += size_t(n);
     }
-    if (edges.empty()) return;
-    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.first < b.first; });
-    cairo_surface_flush(s);
-    auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
-    const size_t stride = size_t(cairo_image_surface_get_stride(s) / 4);
+    if (w.edges.empty()) return {0, 0};
+    const std::vector<Edge>& edges = by_first_row(w);
     const uint32_t colour = 0xFF000000u | (rgb & 0xFFFFFF);
-    std::vector<const Edge*> active;
-    std::vector<double> xs;
+    std::vector<const Edge*>& active = w.active;
+    std::vector<double>& xs = w.xs;
+    active.clear();
     size_t next = 0;
     int rows_from = bottom, rows_to = top;
     for (int y = edges.front().first; y < bottom; ++y) {
@@ -208,7 +256,7 @@ void fill_device(DrawDC* dc, cairo_surface_t* s, const DcPoint* pts, const int* 
         xs.clear();
         for (const Edge* e : active) xs.push_back(e->x0 + (y - e->v0) * e->slope);
         std::sort(xs.begin(), xs.end());
-        uint32_t* row = data + size_t(y) * stride;
+        uint32_t* row = px.data + size_t(y) * px.stride;
         for (size_t k = 0; k + 1 < xs.size(); k += 2) {
             const double from = std::max(double(left), std::ceil(xs[k]));
             const double to = std::min(double(right), std::ceil(xs[k + 1]));
@@ -217,93 +265,98 @@ void fill_device(DrawDC* dc, cairo_surface_t* s, const DcPoint* pts, const int* 
             rows_from = std::min(rows_from, y), rows_to = std::max(rows_to, y + 1);
         }
     }
-    if (rows_to > rows_from) cairo_surface_mark_dirty_rectangle(s, left, rows_from, right - left, rows_to - rows_from);
+    return {rows_from, rows_to};
 }
 
-// The stroke of the integer figures: the device pen where it takes them,
-// cairo for the rest.
-void stroke_device(DrawDC* dc, cairo_surface_t* s, cairo_t* cr, const DcPoint* pts, const int* counts, int figures,
-                   bool closed, uint32_t pen_rgb)
+// The figures that the device pen does not take, as one cairo path on a
+// context made for them (keeping to the window's clip); null when there
+// are none.
+cairo_t* stroke_rest(DrawDC* dc, cairo_surface_t* s, cairo_t* cr, const DcPoint* pts, int n, bool closed)
 {
-    cairo_new_path(cr);
-    bool rest = false;
-    {
-        DevicePen pen(dc, s, pen_rgb);
-        size_t at = 0;
-        for (int f = 0; f < figures; ++f) {
-            const int n = counts[f];
-            if (n > 0 && pen.takes(pts + at, n)) {
-                pen.figure(pts + at, n, closed);
-            } else {
-                for (int i = 0; i < n; ++i) {
-                    const double h = coord(double(pts[at + i].h)), v = coord(double(pts[at + i].v));
-                    if (i == 0)
-                        cairo_move_to(cr, h, v);
-                    else
-                        cairo_line_to(cr, h, v);
-                }
-                if (closed && n > 0) cairo_close_path(cr);
-                rest = rest || n > 1;
-            }
-            at += size_t(std::max(n, 0));
+    if (!cr) {
+        cr = open_cr(dc, s);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    }
+    for (int i = 0; i < n; ++i) {
+        const double h = coord(double(pts[i].h)), v = coord(double(pts[i].v));
+        if (i == 0)
+            cairo_move_to(cr, h, v);
+        else
+            cairo_line_to(cr, h, v);
+    }
+    if (closed && n > 0) cairo_close_path(cr);
+    return cr;
+}
+
+// The integer figures: filled and stroked straight into the image, cairo
+// only for figures far outside; the window's pixels that changed are
+// reported once.
+int draw_device(DrawDC* dc, cairo_surface_t* s, const DcPoint* pts, const int* counts, int figures, bool filled,
+                uint32_t fill_rgb, uint32_t pen_rgb)
+{
+    const Bounds b = bounds_of(dc, s);
+    const Pixels px = pixels_of(s);
+    std::pair<int, int> rows{0, 0};
+    if (filled) rows = fill_device(px, b, pts, counts, figures, fill_rgb);
+    DevicePen pen(px, b, pen_rgb);
+    cairo_t* cr = nullptr;
+    bool rest = false;       // a figure of two points or more went to cairo
+    Bounds all{0, 0, 0, 0};  // the extent of every figure
+    bool any = false;
+    size_t at = 0;
+    for (int f = 0; f < figures; ++f) {
+        const int n = counts[f];
+        if (n <= 0) continue;
+        const DcPoint* p = pts + at;
+        at += size_t(n);
+        Bounds e{p[0].h, p[0].v, p[0].h, p[0].v};  // right and bottom inclusive here
+        for (int i = 1; i < n; ++i) {
+            e.left = std::min(e.left, p[i].h), e.right = std::max(e.right, p[i].h);
+            e.top = std::min(e.top, p[i].v), e.bottom = std::max(e.bottom, p[i].v);
+        }
+        if (!any) all = e;
+        all.left = std::min(all.left, e.left), all.right = std::max(all.right, e.right);
+        all.top = std::min(all.top, e.top), all.bottom = std::max(all.bottom, e.bottom);
+        any = true;
+        if (pen.takes(e)) {
+            const bool inside = e.left >= b.left && e.right < b.right && e.top >= b.top && e.bottom < b.bottom;
+            pen.figure(p, n, filled, inside);
+        } else {
+            cr = stroke_rest(dc, s, cr, p, n, filled);
+            rest = rest || n > 1;
         }
     }
-    if (!rest) return;
-    cairo_set_line_width(cr, 1.0);
-    set_rgb(cr, pen_rgb);
-    cairo_stroke(cr);
+    if (pen.dirty() || rows.second > rows.first)
+        cairo_surface_mark_dirty_rectangle(s, b.left, b.top, b.right - b.left, b.bottom - b.top);
+    if (cr) {
+        if (rest) {
+            cairo_set_line_width(cr, 1.0);
+            set_rgb(cr, pen_rgb);
+            cairo_stroke(cr);
+        }
+        cairo_destroy(cr);
+    }
+    // The changed pixels as the path coordinates give them.
+    auto pixel = [](int c) { return long(coord(double(c))); };
+    if (any) changed(dc, pixel(all.left) - 2, pixel(all.top) - 2, pixel(all.right) + 3, pixel(all.bottom) + 3);
+    return 0;
 }
 
-// The smoothed figures: the path as built, filled by cairo.
-void fill(DrawDC*, cairo_surface_t*, cairo_t* cr, const DcPointF*, const int*, int, uint32_t rgb)
+// The smoothed figures as one cairo path, filled and stroked by cairo.
+int draw_smooth(DrawDC* dc, cairo_surface_t* s, const DcPointF* pts, const int* counts, int figures, bool filled,
+                uint32_t fill_rgb, uint32_t pen_rgb)
 {
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    set_rgb(cr, rgb);
-    cairo_fill_preserve(cr);
-}
-
-void fill(DrawDC* dc, cairo_surface_t* s, cairo_t*, const DcPoint* pts, const int* counts, int figures, uint32_t rgb)
-{
-    fill_device(dc, s, pts, counts, figures, rgb);
-}
-
-// The smoothed figures: the path as built, stroked by cairo.
-void stroke(DrawDC*, cairo_surface_t*, cairo_t* cr, const DcPointF*, const int*, int, bool, uint32_t pen_rgb)
-{
-    cairo_set_line_width(cr, 1.0);
-    set_rgb(cr, pen_rgb);
-    cairo_stroke(cr);
-}
-
-void stroke(DrawDC* dc, cairo_surface_t* s, cairo_t* cr, const DcPoint* pts, const int* counts, int figures,
-            bool closed, uint32_t pen_rgb)
-{
-    stroke_device(dc, s, cr, pts, counts, figures, closed, pen_rgb);
-}
-
-// The figures of one layer as one cairo path.
-template <typename P>
-int draw_figures(DrawDC* dc, const P* pts, const int* counts, int figures, bool filled, uint32_t fill_rgb,
-                 uint32_t pen_rgb, bool smooth)
-{
-    cairo_surface_t* s = surface_of(dc);
-    if (!s) return -10;
-    if (!pts || !counts || figures <= 0) return 0;
     cairo_t* cr = open_cr(dc, s);
-    cairo_set_antialias(cr, smooth ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
     double left = 0, top = 0, right = 0, bottom = 0;
     bool any = false;
     size_t at = 0;
-    // Integer figures are filled and stroked without a cairo path.
-    const bool path = smooth;
     for (int f = 0; f < figures; ++f) {
         const int n = counts[f];
         for (int i = 0; i < n; ++i, ++at) {
             const double h = coord(double(pts[at].h));
             const double v = coord(double(pts[at].v));
-            if (!path)
-                ;
-            else if (i == 0)
+            if (i == 0)
                 cairo_move_to(cr, h, v);
             else
                 cairo_line_to(cr, h, v);
@@ -314,8 +367,14 @@ int draw_figures(DrawDC* dc, const P* pts, const int* counts, int figures, bool 
         }
         if (filled && n > 0) cairo_close_path(cr);
     }
-    if (filled) fill(dc, s, cr, pts, counts, figures, fill_rgb);
-    stroke(dc, s, cr, pts, counts, figures, filled, pen_rgb);
+    if (filled) {
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        set_rgb(cr, fill_rgb);
+        cairo_fill_preserve(cr);
+    }
+    cairo_set_line_width(cr, 1.0);
+    set_rgb(cr, pen_rgb);
+    cairo_stroke(cr);
     cairo_destroy(cr);
     if (any) changed(dc, long(left) - 2, long(top) - 2, long(right) + 3, long(bottom) + 3);
     return 0;
@@ -381,13 +440,19 @@ cairo_surface_t* dc_surface(DrawDC* dc)
 int dc_poly_polyline(DrawDC* dc, const DcPoint* pts, const int* counts, int figures, bool filled, uint32_t fill_rgb,
                      uint32_t pen_rgb)
 {
-    return draw_figures(dc, pts, counts, figures, filled, fill_rgb, pen_rgb, false);
+    cairo_surface_t* s = surface_of(dc);
+    if (!s) return -10;
+    if (!pts || !counts || figures <= 0) return 0;
+    return draw_device(dc, s, pts, counts, figures, filled, fill_rgb, pen_rgb);
 }
 
 int dc_poly_polyline_f(DrawDC* dc, const DcPointF* pts, const int* counts, int figures, bool filled, uint32_t fill_rgb,
                        uint32_t pen_rgb)
 {
-    return draw_figures(dc, pts, counts, figures, filled, fill_rgb, pen_rgb, true);
+    cairo_surface_t* s = surface_of(dc);
+    if (!s) return -10;
+    if (!pts || !counts || figures <= 0) return 0;
+    return draw_smooth(dc, s, pts, counts, figures, filled, fill_rgb, pen_rgb);
 }
 
 void dc_fill_white(DrawDC* dc)

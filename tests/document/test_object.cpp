@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -270,7 +271,7 @@ TEST_F(ObjectTest, TheTextDefaultsResetTheComputedValue)
     }
 }
 
-TEST_F(ObjectTest, IdsDifferAndTheSecondWaitsForTheClock)
+TEST_F(ObjectTest, IdsRiseWithoutWaitingForTheClock)
 {
     const int32_t a = obj_new_id(&doc);
     const int32_t b = obj_new_id(&doc);
@@ -283,6 +284,73 @@ TEST_F(ObjectTest, IdsDifferAndTheSecondWaitsForTheClock)
     DocObject* x = obj_create(&doc, OBJ_FRAME);
     DocObject* y = obj_create(&doc, OBJ_FRAME);
     EXPECT_NE(x->id, y->id);
+}
+
+// The ids of every object of the list differ.
+bool ids_unique(const DocContext& d)
+{
+    std::set<int32_t> seen;
+    for (const DocObject* o = d.first_object; o; o = o->next)
+        if (o->id <= 0 || !seen.insert(o->id).second) return false;
+    return true;
+}
+
+TEST_F(ObjectTest, ManyObjectsGetUniqueIds)
+{
+    // Far more objects than milliseconds pass while they are made.
+    for (int i = 0; i < 10000; ++i) ASSERT_NE(obj_create(&doc, OBJ_FRAME), nullptr);
+    EXPECT_EQ(doc.object_count, 10000);
+    EXPECT_TRUE(ids_unique(doc));
+}
+
+// Ids that came into the document otherwise than from obj_new_id: set
+// right after creation (a document read from a file, the undo restoring a
+// deleted object), or left behind by deletes and list changes. The next
+// ids differ from all of them.
+TEST_F(ObjectTest, NewIdsAvoidTheIdsAlreadyInTheDocument)
+{
+    const int32_t far = obj_new_id(nullptr) + 1000000;
+    struct Case {
+        const char* name;
+        void (*change)(DocContext& d, int32_t far);
+    };
+    const Case cases[] = {
+        {"loaded ids above the clock",
+         [](DocContext& d, int32_t f) {
+             for (int i = 0; i < 50; ++i) obj_create(&d, OBJ_FRAME)->id = f + i;
+         }},
+        {"loaded ids just ahead of the next",
+         [](DocContext& d, int32_t) {
+             for (int i = 0; i < 50; ++i) obj_create(&d, OBJ_FRAME)->id += 2;
+         }},
+        {"an id set at the start of the list",
+         [](DocContext& d, int32_t f) {
+             for (int i = 0; i < 20; ++i) obj_create(&d, OBJ_FRAME);
+             obj_unlink_free(&d, d.first_object, 0, 1);
+             obj_create(&d, OBJ_FRAME);
+             d.first_object->id = f + 5;  // changed in place, after a delete
+             obj_unlink_free(&d, d.last_object, 0, 1);
+         }},
+        {"deletes at the end, then an id set on the new last object",
+         [](DocContext& d, int32_t f) {
+             for (int i = 0; i < 20; ++i) obj_create(&d, OBJ_FRAME);
+             for (int i = 0; i < 5; ++i) obj_unlink_free(&d, d.last_object, 0, 1);
+             obj_create(&d, OBJ_FRAME)->id = f + 7;
+         }},
+        {"the highest id possible",
+         [](DocContext& d, int32_t) {
+             obj_create(&d, OBJ_FRAME)->id = INT32_MAX;
+             obj_create(&d, OBJ_FRAME)->id = 1;
+             obj_create(&d, OBJ_FRAME)->id = 2;
+         }},
+    };
+    for (const Case& c : cases) {
+        obj_create(&doc, OBJ_FRAME);  // an id looked at before the change
+        c.change(doc, far);
+        for (int i = 0; i < 30; ++i) obj_create(&doc, OBJ_FRAME);
+        EXPECT_TRUE(ids_unique(doc)) << c.name;
+        free_all(doc);
+    }
 }
 
 TEST_F(ObjectTest, PageObject)

@@ -307,4 +307,29 @@ TEST(PolyPrepare, ClosedSplineLoopAndPointsWithoutKind)
     EXPECT_EQ(draw_tempfile((dir.dir() + "/missing.tmp").c_str(), &loops, 0), POLY_ERR_FILES);
 }
 
+// A file of lines only would be written again as it is: its bytes stay,
+// and its loops are counted all the same.
+TEST(PolyPrepare, FileOfLinesStaysAsItIs)
+{
+    TempDir dir;
+    std::string p = dir.file("l.tmp");
+    const std::vector<PathPoint> pts{{PT_MOVE, 0, 0},   {PT_LINE, 10, 0},  {PT_LINE, 10, 10}, {PT_CLOSE, 0, 0},
+                                     {PT_MOVE, 20, 20}, {PT_LINE, 30, 20}, {PT_LINE, 25, 30}};
+    FILE* f = os_fopen(p.c_str(), "w+b");
+    ASSERT_EQ(vecfile_write(f, pts.data(), (int)pts.size()), 0);
+    std::fclose(f);
+    auto bytes = [&] {
+        std::string b;
+        FILE* g = os_fopen(p.c_str(), "rb");
+        for (int c; g && (c = std::fgetc(g)) != EOF;) b.push_back(char(c));
+        if (g) std::fclose(g);
+        return b;
+    };
+    const std::string before = bytes();
+    int32_t loops = 0;
+    ASSERT_EQ(draw_tempfile(p.c_str(), &loops, 0), POLY_OK);
+    EXPECT_EQ(loops, 2);
+    EXPECT_EQ(bytes(), before);
+}
+
 }  // namespace

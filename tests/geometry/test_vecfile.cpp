@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -248,6 +249,103 @@ TEST_F(VecFile, LoopInfosOfNestedLoops)
 
 // A file refused for holding more loops than expected is left as it was:
 // nothing of one loop may be written over the points of another.
+// The nesting levels against the ray test over every loop: random loops
+// on a coarse lattice (first points on the x of other loops' vertices and
+// on their edges, vertical edges, loops inside loops), some left open,
+// some with a start that is not a vertex of the lattice.
+TEST_F(VecFile, LoopLevelsMatchTheRayOverEveryLoop)
+{
+    std::mt19937 rng(53);
+    int nested = 0;
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        const int loops = 5 + int(rng() % 60);
+        const double grid = round % 3 == 0 ? 1.0 : 0.37;
+        Pts pts;
+        std::vector<std::pair<size_t, size_t>> range;  // first, count of each loop
+        for (int l = 0; l < loops; ++l) {
+            const double cx = double(rng() % 40) * grid, cy = double(rng() % 40) * grid;
+            const int n = 3 + int(rng() % 12);
+            const size_t first = pts.size();
+            for (int k = 0; k < n; ++k) {
+                // A star-ish walk round the centre; radii on the lattice.
+                const double a = 2 * M_PI * k / n;
+                const double r = double(1 + rng() % 12) * grid;
+                pts.push_back({k == 0 ? PT_MOVE : PT_LINE, cx + std::round(r * std::cos(a) / grid) * grid,
+                               cy + std::round(r * std::sin(a) / grid) * grid});
+            }
+            if (rng() % 7) pts.push_back({PT_LINE, pts[first].x, pts[first].y});  // else open
+            range.push_back({first, pts.size() - first});
+        }
+        make(pts);
+        LoopInfo* li = nullptr;
+        ASSERT_EQ(loopinfos(f_, &li, loops, 0.001), 1);
+        ASSERT_NE(li, nullptr);
+        // Every closed loop's outline against the first point of every
+        // other closed loop, as the upward ray counts it.
+        std::vector<int> level(size_t(loops), 0);
+        for (int s = 0; s < loops; ++s) {
+            if (!li[s].closed) continue;
+            for (int l = 0; l < loops; ++l) {
+                if (l == s || !li[l].closed) continue;
+                const double x0 = li[l].first_x, y0 = li[l].first_y;
+                int hits = 0;
+                for (size_t k = 1; k < range[size_t(s)].second; ++k) {
+                    const PathPoint& p = pts[range[size_t(s)].first + k - 1];
+                    const PathPoint& q = pts[range[size_t(s)].first + k];
+                    if (p.x == q.x || !((p.x >= x0 && x0 > q.x) || (p.x < x0 && x0 <= q.x))) continue;
+                    if (y0 < p.y + (x0 - p.x) * (q.y - p.y) / (q.x - p.x)) ++hits;
+                }
+                if (hits & 1) ++level[size_t(l)];
+            }
+        }
+        for (int l = 0; l < loops; ++l) {
+            EXPECT_EQ(li[l].level, level[size_t(l)]) << "loop " << l;
+            nested += level[size_t(l)] > 0;
+        }
+        loopinfo_free(li);
+    }
+    EXPECT_GT(nested, 100) << "the inputs nest loops";
+}
+
+// A file put in another's place: the old one gone without a trace, or,
+// when the new one cannot take the place, back as it was.
+TEST_F(VecFile, ReplaceKeepsTheOldFileWhenTheNewOneCannotGo)
+{
+    auto write = [](const std::string& p, const std::string& text) {
+        FILE* g = std::fopen(p.c_str(), "wb");
+        ASSERT_NE(g, nullptr);
+        std::fputs(text.c_str(), g);
+        std::fclose(g);
+    };
+    auto read = [](const std::string& p) {
+        std::string b;
+        FILE* g = std::fopen(p.c_str(), "rb");
+        for (int c; g && (c = std::fgetc(g)) != EOF;) b.push_back(char(c));
+        if (g) std::fclose(g);
+        return b;
+    };
+    const std::string target = dir_ + "/b.tmp", fresh = dir_ + "/r.tmp";
+    write(target, "old");
+    write(fresh, "new");
+    EXPECT_EQ(geo_tempfile_replace(fresh.c_str(), target.c_str()), 0);
+    EXPECT_EQ(read(target), "new");
+    EXPECT_FALSE(os_file_exists(fresh.c_str()));
+    EXPECT_FALSE(os_file_exists((target + ".old~").c_str()));
+
+    // No such new file: the old one stays in its place.
+    EXPECT_NE(geo_tempfile_replace(fresh.c_str(), target.c_str()), 0);
+    EXPECT_EQ(read(target), "new");
+    EXPECT_FALSE(os_file_exists((target + ".old~").c_str()));
+
+    // No old file: the new one simply takes the name.
+    std::remove(target.c_str());
+    write(fresh, "newer");
+    EXPECT_EQ(geo_tempfile_replace(fresh.c_str(), target.c_str()), 0);
+    EXPECT_EQ(read(target), "newer");
+    std::remove(target.c_str());
+}
+
 TEST_F(VecFile, LoopinfosLeavesARefusedFileUntouched)
 {
     make(cat(cat(square(0, 0, 10, false), square(20, 0, 10, false)), square(40, 0, 10, false)));

@@ -293,6 +293,60 @@ TEST_F(ScreenTest, PathsOfOnePointOrOnePixelDrawNothing)
     }
 }
 
+// Everything a subscriber finds in an object's collected paths when its
+// drawing begins, one text per object.
+int describe_paths(uint32_t code, void* data, intptr_t user)
+{
+    if (code != EV_DRAW_PATHS_BEGIN) return 0;
+    auto* c = static_cast<OutlineContainer*>(static_cast<DrawEventRecord*>(data)->collector);
+    std::ostringstream s;
+    for (int i = 0; i < cnta_query(c, CNTAQ_LAYERS, nullptr); ++i) {
+        PathLayer* layer = nullptr;
+        cnta_get_layer(c, i, &layer);
+        s << "layer;";
+        for (int j = 0; j < layr_pool_count(layer); ++j) {
+            PointPool* p = layr_pool(layer, j);
+            s << "pool " << std::hex << p->flags << std::dec << " " << p->level << " " << p->user << " " << p->bbox.left
+              << " " << p->bbox.top << " " << p->bbox.right << " " << p->bbox.bottom << ":";
+            const PathPoint* pts = pool_points(p);
+            for (int k = 0; k < pool_point_count(p); ++k) s << pts[k].code << "," << pts[k].x << "," << pts[k].y << ";";
+        }
+    }
+    reinterpret_cast<std::vector<std::string>*>(user)->push_back(s.str());
+    return 0;
+}
+
+// While a window is painted the collector takes the paths of earlier
+// objects again: each object's paths are the same as with new ones, and so
+// are the pixels.
+TEST_F(ScreenTest, PathsKeptWhileAWindowIsPaintedAreAsNew)
+{
+    doc.draw_mode = DRAW_FILLED;
+    const auto objs = build(scene());
+    std::vector<std::string> fresh, kept;
+    BusSubscriber* s = bus_subscribe(describe_paths, MSG_CLASS_OBJECT, 50, reinterpret_cast<intptr_t>(&fresh));
+    paint_all(objs);
+    bus_unsubscribe(s);
+    const std::vector<uint32_t> fresh_pixels = pixels();
+
+    s = bus_subscribe(describe_paths, MSG_CLASS_OBJECT, 50, reinterpret_cast<intptr_t>(&kept));
+    out_screen_hold_pools(1);
+    out_screen_hold_pools(1);  // holds nest
+    for (int round = 0; round < 3; ++round) {
+        clear_window();
+        paint_all(objs);
+        if (round == 0) out_screen_hold_pools(0);
+    }
+    out_screen_hold_pools(0);
+    bus_unsubscribe(s);
+
+    ASSERT_EQ(kept.size(), 3 * fresh.size());
+    for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i], fresh[i % fresh.size()]) << "object " << i;
+    EXPECT_EQ(pixels(), fresh_pixels);
+    // Every kept path went back when the last hold ended: the sanitizer
+    // reports any left behind.
+}
+
 TEST_F(ScreenTest, GroupMeasuringBroadcastsNoDrawingEvents)
 {
     TestObject o(make_container({make_layer({make_pool({{20, 20}, {40, 40}})}, 0)}));

@@ -122,6 +122,27 @@ TEST(ViewTransform, UnclampedAndFloatMappingsFollowTheSameRule)
     EXPECT_LE(c.top, c.bottom);
 }
 
+// A path mapped at once gives each point as the one-point mapping does,
+// out to the ends of the 32-bit range and for points that are no number.
+TEST(ViewTransform, PathsMapAtOnceAsPointByPoint)
+{
+    DocContext d = view_doc(3.5, -2.0, 40.0, 25.0, RCT{0, 10, 500, 800});
+    const std::vector<PathPoint> path = {{1, 0.0, 0.0},          {2, 0.0125, -0.04},      {2, -1000.0, 2000.0},
+                                         {2, 1e12, -1e12},       {2, -1e12, 1e12},        {2, std::nan(""), 1.0},
+                                         {2, 1.0, std::nan("")}, {2, 53.687, 53687091.2}, {2, -0.02, 0.03}};
+    std::vector<int32_t> hv(2 * path.size(), 7);
+    view_path_points_to_window(&d, path.data(), int(path.size()), hv.data());
+    for (size_t i = 0; i < path.size(); ++i) {
+        int32_t h = 0, v = 0;
+        view_path_point_to_window(&d, &path[i], &h, &v);
+        EXPECT_EQ(hv[2 * i], h) << i;
+        EXPECT_EQ(hv[2 * i + 1], v) << i;
+    }
+    std::vector<int32_t> none(4, 7);
+    view_path_points_to_window(nullptr, path.data(), 2, none.data());
+    EXPECT_EQ(none, (std::vector<int32_t>{0, 0, 0, 0})) << "no document maps to 0 as one point does";
+}
+
 TEST(ViewTransform, WindowToWorldInvertsTheMapping)
 {
     DocContext d = view_doc(-5.0, 12.5, 3.779527559, 3.779527559, RCT{20, 36, 620, 936});

@@ -208,4 +208,38 @@ TEST_F(Fill, DocumentWindowsFillThroughTheirCollector)
     EXPECT_EQ(pixel(px, 60 + 22, 60), BLUE);
 }
 
+// No path reaches the fill of an object drawn through the collector: its
+// mask stays clear, so that painting through it changes nothing, unless a
+// subscriber asks for an operation that paints where the mask is clear.
+TEST_F(Fill, ObjectsWithoutPathsPaintOnlyWhatTheirOperationPaintsWhereClear)
+{
+    d->output_kind = OUT_SCREEN;
+    draw_default_callbacks(&d->draw);
+    d->draw.path_out = painter;
+    d->draw_mode = DRAW_OUTLINE;  // the collector draws the outline alone
+    add_object(d, {box(20, 20, 60, 60)}, BLUE);
+    struct Case {
+        const char* what;
+        uint32_t rop, inside;
+    };
+    const Case cases[] = {
+        {"painted through", 0, 0xFFFFFF},
+        {"left as it is", DC_DSTCOPY, 0xFFFFFF},
+        {"blackened", DC_BLACKNESS, 0x000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        events = FillEvents{};
+        events.set_rop = c.rop;
+        // The fill brackets the object as in the filled view.
+        ASSERT_EQ(view_fill_begin(d, d->first_object), 1);
+        paint_outline(d, d->first_object);
+        view_fill_end(d, d->first_object);
+        const PngPixels px = pixels(d->window);
+        EXPECT_EQ(pixel(px, 40, 40), c.inside);
+        EXPECT_EQ(pixel(px, 120, 120), 0xFFFFFFu) << "outside the object's box";
+        repaint(d);
+    }
+}
+
 }  // namespace

@@ -1,0 +1,757 @@
+// The kernel's booleans, unions and offsets beside GEOS (C API) and
+// Clipper 1 on the same input in one run: two wavy outlines that cross
+// about 140 times at 10^3, 10^4 and 10^5 points (objects, pools and files;
+// union, difference, intersection; offsets by +-8 mm), unions of 50 to
+// 1000 freely overlapping circles (in a layer and in a file), and a line
+// of DejaVu Sans text against a shifted copy, a turned copy and bars, and
+// offset by 2 mm.
+//
+// Every iteration times the three engines one after the other on fresh
+// copies of the input; a case reports the medians and the ratios
+// GEOS / ours and Clipper / ours (above 1 we are faster). At the end a
+// table lists every case with its target, the growth of our time from
+// 10^4 to 10^5 points, the peak resident memory of a process that runs
+// one 10^5 case once (inputs included) and how far our result lies from
+// GEOS's (area of the symmetric difference over the area).
+#include "document/object.h"
+#include "geometry/container.h"
+#include "geometry/contour.h"
+#include "geometry/layer.h"
+#include "geometry/layerbool.h"
+#include "geometry/objbool.h"
+#include "geometry/polybool.h"
+#include "geometry/polycross.h"
+#include "geometry/pool.h"
+#include "geometry/poolcross.h"
+#include "geometry/vecfile.h"
+#include "platform/os/osfile.h"
+#include "tests/support/peer_shapes.h"
+
+#include <benchmark/benchmark.h>
+#include <geos_c.h>
+#include <polyclipping/clipper.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace peer_shapes;
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// ---------------------------------------------------------------------------
+// Inputs for each engine.
+
+std::vector<PathPoint> path_of(const Ring& r)
+{
+    std::vector<PathPoint> pts;
+    pts.reserve(r.size() + 1);
+    for (size_t i = 0; i <= r.size(); ++i) pts.push_back({i ? PT_LINE : PT_MOVE, r[i % r.size()].x, r[i % r.size()].y});
+    return pts;
+}
+
+PathLayer* layer_of(const Rings& rs)
+{
+    PathLayer* l = layr_new(int(rs.size()) + 1);
+    for (const Ring& r : rs) {
+        const std::vector<PathPoint> pts = path_of(r);
+        PointPool* p = pool_new(int(pts.size()));
+        pool_set_points(p, 0, pts.data(), int(pts.size()));
+        layr_append_pool(l, &p);
+    }
+    layr_update_bbox(l);
+    return l;
+}
+
+DocObject* object_of(const Rings& rs)
+{
+    auto* o = new DocObject();
+    o->type = OBJ_VECTOR;
+    o->flags = OBJF_OUTLINE;
+    o->outline = cnta_new(1);
+    PathLayer* l = layer_of(rs);
+    cnta_append_layer(o->outline, &l);
+    return o;
+}
+
+void free_object(DocObject* o)
+{
+    if (o->outline) cnta_free(o->outline);
+    delete o;
+}
+
+Rings rings_of(PathLayer* l)
+{
+    Rings out;
+    for (int i = 0; l && i < layr_pool_count(l); ++i) {
+        PointPool* p = layr_pool(l, i);
+        Ring r;
+        for (int k = 0; k < pool_point_count(p); ++k) r.push_back({pool_points(p)[k].x, pool_points(p)[k].y});
+        if (r.size() > 1 && r.back().x == r.front().x && r.back().y == r.front().y) r.pop_back();
+        if (r.size() >= 3) out.push_back(r);
+    }
+    return out;
+}
+
+Rings rings_of(OutlineContainer* c)
+{
+    Rings out;
+    for (int i = 0; c && i < cnta_layer_count(c); ++i) {
+        Rings r = rings_of(cnta_layer(c, i));
+        out.insert(out.end(), r.begin(), r.end());
+    }
+    return out;
+}
+
+void write_file(const std::string& path, const Rings& rs)
+{
+    std::vector<PathPoint> all;
+    for (const Ring& r : rs) {
+        const std::vector<PathPoint> p = path_of(r);
+        all.insert(all.end(), p.begin(), p.end());
+    }
+    FILE* f = os_fopen(path.c_str(), "w+b");
+    vecfile_write(f, all.data(), int(all.size()));
+    geo_tempfile_mark_loops(f, -1, nullptr);
+    std::fclose(f);
+}
+
+Rings read_file(const std::string& path)
+{
+    Rings out;
+    FILE* f = os_fopen(path.c_str(), "rb");
+    if (!f) return out;
+    std::vector<PathPoint> pts;
+    poly_read_points(f, pts);
+    std::fclose(f);
+    Ring cur;
+    auto flush = [&] {
+        if (cur.size() > 1 && cur.back().x == cur.front().x && cur.back().y == cur.front().y) cur.pop_back();
+        if (cur.size() >= 3) out.push_back(cur);
+        cur.clear();
+    };
+    for (const PathPoint& p : pts) {
+        if ((p.code & 0xF) == PT_MOVE) flush();
+        cur.push_back({p.x, p.y});
+    }
+    flush();
+    return out;
+}
+
+struct Geos {
+    GEOSContextHandle_t h = GEOS_init_r();
+    ~Geos() { GEOS_finish_r(h); }
+
+    GEOSGeometry* ring_polygon(const Ring& r) const
+    {
+        GEOSCoordSequence* cs = GEOSCoordSeq_create_r(h, unsigned(r.size()) + 1, 2);
+        for (size_t i = 0; i <= r.size(); ++i)
+            GEOSCoordSeq_setXY_r(h, cs, unsigned(i), r[i % r.size()].x, r[i % r.size()].y);
+        GEOSGeometry* g = GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, cs), nullptr, 0);
+        if (!GEOSisValid_r(h, g)) {
+            GEOSGeometry* v = GEOSMakeValid_r(h, g);
+            GEOSGeom_destroy_r(h, g);
+            g = v;
+        }
+        return g;
+    }
+    // The region the rings fill by parity, built pairwise.
+    GEOSGeometry* parity(const Rings& rs) const
+    {
+        std::vector<GEOSGeometry*> parts;
+        for (const Ring& r : rs)
+            if (r.size() >= 3) parts.push_back(ring_polygon(r));
+        if (parts.empty()) return GEOSGeom_createEmptyPolygon_r(h);
+        while (parts.size() > 1) {
+            std::vector<GEOSGeometry*> next;
+            for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+                next.push_back(GEOSSymDifference_r(h, parts[i], parts[i + 1]));
+                GEOSGeom_destroy_r(h, parts[i]);
+                GEOSGeom_destroy_r(h, parts[i + 1]);
+            }
+            if (parts.size() % 2) next.push_back(parts.back());
+            parts.swap(next);
+        }
+        return parts[0];
+    }
+    // The rings as one collection of polygons (for the unary union).
+    GEOSGeometry* collection(const Rings& rs) const
+    {
+        std::vector<GEOSGeometry*> parts;
+        for (const Ring& r : rs) parts.push_back(ring_polygon(r));
+        return GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, parts.data(), unsigned(parts.size()));
+    }
+    double area(const GEOSGeometry* g) const
+    {
+        double a = 0;
+        GEOSArea_r(h, g, &a);
+        return a;
+    }
+    // Area of the symmetric difference over the area of the reference.
+    double deviation(const Rings& ours, const GEOSGeometry* ref) const
+    {
+        GEOSGeometry* o = parity(ours);
+        GEOSGeometry* x = GEOSSymDifference_r(h, o, ref);
+        const double a = area(ref), d = area(x);
+        GEOSGeom_destroy_r(h, o);
+        GEOSGeom_destroy_r(h, x);
+        return a > 0 ? d / a : d;
+    }
+    void free(GEOSGeometry* g) const
+    {
+        if (g) GEOSGeom_destroy_r(h, g);
+    }
+};
+
+Geos& geos()
+{
+    static Geos g;
+    return g;
+}
+
+constexpr double CLIPPER_SCALE = 1e6;  // integer units per millimetre
+
+ClipperLib::Paths clipper_paths(const Rings& rs)
+{
+    ClipperLib::Paths out;
+    for (const Ring& r : rs) {
+        ClipperLib::Path p;
+        for (const XY& q : r)
+            p.push_back({ClipperLib::cInt(std::llround(q.x * CLIPPER_SCALE)),
+                         ClipperLib::cInt(std::llround(q.y * CLIPPER_SCALE))});
+        out.push_back(p);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Cases.
+
+// One run of a case: the time of each engine (ms), and after the last run
+// our result and GEOS's for the comparison.
+struct Run {
+    double ours = 0, geos = 0, clipper = 0;
+};
+
+enum class Kind { Objects, Pools, Files, Offset, Union, Text };
+
+struct Case {
+    std::string name;
+    Kind kind;
+    int size;  // points per outline, or circles
+    // One timed run of every engine; with `check` our result is compared
+    // with GEOS's and the deviation returned through *dev.
+    std::function<Run(bool check, double* dev)> run;
+    // Our operation alone, for the memory measure.
+    std::function<double()> ours_once;
+};
+
+struct Result {
+    std::string name;
+    Kind kind;
+    int size;
+    double ours, geos, clipper, dev;
+    double rss_mb = -1;
+};
+
+// Only the case of this name is set up, when not empty (for profiling
+// one case on its own).
+std::string& only_case()
+{
+    static std::string s;
+    return s;
+}
+
+bool skipped(const std::string& name)
+{
+    return !only_case().empty() && only_case() != name;
+}
+
+std::vector<Case>& cases()
+{
+    static std::vector<Case> c;
+    return c;
+}
+std::vector<Result>& results()
+{
+    static std::vector<Result> r;
+    return r;
+}
+
+std::string temp_dir()
+{
+    static std::string dir = [] {
+        char tmpl[] = "/tmp/mvkpeersXXXXXX";
+        return std::string(mkdtemp(tmpl) ? tmpl : "/tmp");
+    }();
+    return dir;
+}
+
+const char* op_name(int op)
+{
+    return op == 0 ? "union" : op == 1 ? "difference" : "intersection";
+}
+
+GEOSGeometry* geos_op(const GEOSGeometry* a, const GEOSGeometry* b, int op)
+{
+    GEOSContextHandle_t h = geos().h;
+    return op == 0 ? GEOSUnion_r(h, a, b) : op == 1 ? GEOSDifference_r(h, a, b) : GEOSIntersection_r(h, a, b);
+}
+
+ClipperLib::ClipType clip_type(int op)
+{
+    return op == 0 ? ClipperLib::ctUnion : op == 1 ? ClipperLib::ctDifference : ClipperLib::ctIntersection;
+}
+
+double clipper_op(const ClipperLib::Paths& a, const ClipperLib::Paths& b, int op)
+{
+    const auto t = Clock::now();
+    ClipperLib::Clipper c;
+    c.AddPaths(a, ClipperLib::ptSubject, true);
+    c.AddPaths(b, ClipperLib::ptClip, true);
+    ClipperLib::Paths out;
+    c.Execute(clip_type(op), out, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    benchmark::DoNotOptimize(out.data());
+    return ms_since(t);
+}
+
+double geos_time(const std::function<GEOSGeometry*()>& f, GEOSGeometry** keep)
+{
+    const auto t = Clock::now();
+    GEOSGeometry* g = f();
+    const double ms = ms_since(t);
+    if (keep)
+        *keep = g;
+    else
+        geos().free(g);
+    return ms;
+}
+
+// Two outline sets combined as objects.
+void add_object_case(const std::string& name, Kind kind, int size, const Rings& a, const Rings& b, int op)
+{
+    if (skipped(name)) return;
+    auto ga = std::make_shared<GEOSGeometry*>(geos().parity(a));
+    auto gb = std::make_shared<GEOSGeometry*>(geos().parity(b));
+    auto ca = std::make_shared<ClipperLib::Paths>(clipper_paths(a));
+    auto cb = std::make_shared<ClipperLib::Paths>(clipper_paths(b));
+    auto ours = [a, b, op](Rings* out) {
+        DocObject* oa = object_of(a);
+        DocObject* ob = object_of(b);
+        BoolObjectParams req{};
+        req.op = op;
+        const auto t = Clock::now();
+        poly_bool_objects(oa, ob, &req);
+        const double ms = ms_since(t);
+        if (out) *out = rings_of(oa->outline);
+        free_object(oa);
+        free_object(ob);
+        return ms;
+    };
+    Case c{name, kind, size, nullptr, [ours] { return ours(nullptr); }};
+    c.run = [=](bool check, double* dev) {
+        Run r;
+        Rings mine;
+        r.ours = ours(check ? &mine : nullptr);
+        GEOSGeometry* ref = nullptr;
+        r.geos = geos_time([&] { return geos_op(*ga, *gb, op); }, check ? &ref : nullptr);
+        r.clipper = clipper_op(*ca, *cb, op);
+        if (check) {
+            *dev = geos().deviation(mine, ref);
+            geos().free(ref);
+        }
+        return r;
+    };
+    cases().push_back(c);
+}
+
+// Two single outlines combined as pools.
+void add_pool_case(const std::string& name, int size, const Ring& a, const Ring& b, int op)
+{
+    if (skipped(name)) return;
+    auto ga = std::make_shared<GEOSGeometry*>(geos().parity({a}));
+    auto gb = std::make_shared<GEOSGeometry*>(geos().parity({b}));
+    auto ca = std::make_shared<ClipperLib::Paths>(clipper_paths({a}));
+    auto cb = std::make_shared<ClipperLib::Paths>(clipper_paths({b}));
+    const std::vector<PathPoint> pa = path_of(a), pb = path_of(b);
+    auto ours = [pa, pb, op](Rings* out) {
+        PointPool* x = pool_new(int(pa.size()));
+        PointPool* y = pool_new(int(pb.size()));
+        pool_set_points(x, 0, pa.data(), int(pa.size()));
+        pool_set_points(y, 0, pb.data(), int(pb.size()));
+        PathLayer* separate = layr_new(1);
+        const auto t = Clock::now();
+        PathLayer* res = poly_combine_pools(&x, &y, separate, nullptr, op, 0, 0, 0);
+        const double ms = ms_since(t);
+        if (out) {
+            *out = rings_of(res);
+            // Pools that stay apart belong to a union, and to a difference
+            // only as A itself.
+            Rings s = rings_of(separate);
+            if (op == 0) out->insert(out->end(), s.begin(), s.end());
+        }
+        if (res) layr_free(res);
+        layr_free(separate);
+        pool_free(x);
+        pool_free(y);
+        return ms;
+    };
+    Case c{name, Kind::Pools, size, nullptr, [ours] { return ours(nullptr); }};
+    c.run = [=](bool check, double* dev) {
+        Run r;
+        Rings mine;
+        r.ours = ours(check ? &mine : nullptr);
+        GEOSGeometry* ref = nullptr;
+        r.geos = geos_time([&] { return geos_op(*ga, *gb, op); }, check ? &ref : nullptr);
+        r.clipper = clipper_op(*ca, *cb, op);
+        if (check) {
+            *dev = geos().deviation(mine, ref);
+            geos().free(ref);
+        }
+        return r;
+    };
+    cases().push_back(c);
+}
+
+// Two outline sets combined as files.
+void add_file_case(const std::string& name, int size, const Rings& a, const Rings& b, int op)
+{
+    if (skipped(name)) return;
+    auto ga = std::make_shared<GEOSGeometry*>(geos().parity(a));
+    auto gb = std::make_shared<GEOSGeometry*>(geos().parity(b));
+    auto ca = std::make_shared<ClipperLib::Paths>(clipper_paths(a));
+    auto cb = std::make_shared<ClipperLib::Paths>(clipper_paths(b));
+    const int16_t ra = op == 2 ? 1 : 0, rb = op == 0 ? 0 : 1;
+    auto ours = [a, b, ra, rb](Rings* out) {
+        const std::string pa = temp_dir() + "/a.tmp", pb = temp_dir() + "/b.tmp";
+        write_file(pa, a);
+        write_file(pb, b);
+        const auto t = Clock::now();
+        poly_bool_files(pa.c_str(), pb.c_str(), ra, rb);
+        const double ms = ms_since(t);
+        if (out) *out = read_file(pb);
+        os_remove(pa.c_str());
+        os_remove(pb.c_str());
+        return ms;
+    };
+    Case c{name, Kind::Files, size, nullptr, [ours] { return ours(nullptr); }};
+    c.run = [=](bool check, double* dev) {
+        Run r;
+        Rings mine;
+        r.ours = ours(check ? &mine : nullptr);
+        GEOSGeometry* ref = nullptr;
+        r.geos = geos_time([&] { return geos_op(*ga, *gb, op); }, check ? &ref : nullptr);
+        r.clipper = clipper_op(*ca, *cb, op);
+        if (check) {
+            *dev = geos().deviation(mine, ref);
+            geos().free(ref);
+        }
+        return r;
+    };
+    cases().push_back(c);
+}
+
+// Offsets (mitred joins for the peers, cut at five times the distance, as
+// ours are mitred and cut only at sharp corners). With `object` the offset is
+// that of an object (its pools united afterwards).
+void add_offset_case(const std::string& name, Kind kind, int size, const Rings& rs, double d, bool object)
+{
+    if (skipped(name)) return;
+    auto g = std::make_shared<GEOSGeometry*>(geos().parity(rs));
+    auto cp = std::make_shared<ClipperLib::Paths>(clipper_paths(rs));
+    auto ours = [rs, d, object](Rings* out) {
+        double ms = 0;
+        if (object) {
+            DocObject* o = object_of(rs);
+            const auto t = Clock::now();
+            poly_offset_object(o, d);
+            ms = ms_since(t);
+            if (out) *out = rings_of(o->outline);
+            free_object(o);
+        } else {
+            PathLayer* src = layer_of(rs);
+            OffsetParams req{};
+            req.flags = OFFS_CORNERS;
+            req.layer = src;
+            req.distance = d;
+            const auto t = Clock::now();
+            contour_offset_layer(&req);
+            ms = ms_since(t);
+            if (out) *out = rings_of(req.layer);
+            if (req.layer) layr_free(req.layer);
+            layr_free(src);
+        }
+        return ms;
+    };
+    Case c{name, kind, size, nullptr, [ours] { return ours(nullptr); }};
+    c.run = [=](bool check, double* dev) {
+        Run r;
+        Rings mine;
+        r.ours = ours(check ? &mine : nullptr);
+        GEOSGeometry* ref = nullptr;
+        r.geos = geos_time(
+            [&] { return GEOSBufferWithStyle_r(geos().h, *g, d, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, 5.0); },
+            check ? &ref : nullptr);
+        const auto t = Clock::now();
+        ClipperLib::ClipperOffset co(5.0, 0.02 * CLIPPER_SCALE);
+        co.AddPaths(*cp, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+        ClipperLib::Paths out;
+        co.Execute(out, d * CLIPPER_SCALE);
+        r.clipper = ms_since(t);
+        if (check) {
+            *dev = geos().deviation(mine, ref);
+            geos().free(ref);
+        }
+        return r;
+    };
+    cases().push_back(c);
+}
+
+// The union of the rings of one layer or one file.
+void add_union_case(const std::string& name, int size, const Rings& rs, bool file)
+{
+    if (skipped(name)) return;
+    auto g = std::make_shared<GEOSGeometry*>(geos().collection(rs));
+    auto cp = std::make_shared<ClipperLib::Paths>(clipper_paths(rs));
+    auto ours = [rs, file](Rings* out) {
+        double ms = 0;
+        if (file) {
+            const std::string p = temp_dir() + "/u.tmp";
+            write_file(p, rs);
+            FILE* f = os_fopen(p.c_str(), "r+b");
+            const auto t = Clock::now();
+            poly_unite_file_loops(&f, p.c_str(), -1, 0);
+            ms = ms_since(t);
+            if (f) std::fclose(f);
+            if (out) *out = read_file(p);
+            os_remove(p.c_str());
+        } else {
+            PathLayer* l = layer_of(rs);
+            const auto t = Clock::now();
+            layr_unite_pools(&l);
+            ms = ms_since(t);
+            if (out) *out = rings_of(l);
+            layr_free(l);
+        }
+        return ms;
+    };
+    Case c{name, Kind::Union, size, nullptr, [ours] { return ours(nullptr); }};
+    c.run = [=](bool check, double* dev) {
+        Run r;
+        Rings mine;
+        r.ours = ours(check ? &mine : nullptr);
+        GEOSGeometry* ref = nullptr;
+        r.geos = geos_time([&] { return GEOSUnaryUnion_r(geos().h, *g); }, check ? &ref : nullptr);
+        const auto t = Clock::now();
+        ClipperLib::Clipper c;
+        c.AddPaths(*cp, ClipperLib::ptSubject, true);
+        ClipperLib::Paths out;
+        c.Execute(ClipperLib::ctUnion, out, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        r.clipper = ms_since(t);
+        if (check) {
+            *dev = geos().deviation(mine, ref);
+            geos().free(ref);
+        }
+        return r;
+    };
+    cases().push_back(c);
+}
+
+void register_cases()
+{
+    for (int n : {1000, 10000, 100000}) {
+        const Ring a = wavy(n), b = wavy_second(n);
+        const std::string sz = std::to_string(n);
+        for (int op = 0; op < 3; ++op) {
+            add_object_case(std::string("wavy/objects/") + op_name(op) + "/" + sz, Kind::Objects, n, {a}, {b}, op);
+            add_pool_case(std::string("wavy/pools/") + op_name(op) + "/" + sz, n, a, b, op);
+            add_file_case(std::string("wavy/files/") + op_name(op) + "/" + sz, n, {a}, {b}, op);
+        }
+        for (double d : {8.0, -8.0})
+            add_offset_case("wavy/offset/" + std::string(d > 0 ? "+8/" : "-8/") + sz, Kind::Offset, n, {a}, d, false);
+    }
+    for (int k : {50, 200, 400, 1000}) {
+        const Rings cs = random_circles(k);
+        add_union_case("circles/layer/" + std::to_string(k), k, cs, false);
+        add_union_case("circles/file/" + std::to_string(k), k, cs, true);
+    }
+    const Rings t = text_line();
+    if (t.empty()) return;
+    const int tn = int(points(t));
+    const double w = width(t);
+    const Rings shifted = moved(t, 1.7, 0), rotated = turned(t, w / 2, 36, M_PI / 180), bar = bars(w);
+    add_object_case("text/shifted/objects/union", Kind::Text, tn, t, shifted, 0);
+    add_file_case("text/shifted/files/union", tn, t, shifted, 0);
+    add_object_case("text/turned/objects/union", Kind::Text, tn, t, rotated, 0);
+    add_object_case("text/turned/objects/intersection", Kind::Text, tn, t, rotated, 2);
+    add_object_case("text/bars/objects/intersection", Kind::Text, tn, t, bar, 2);
+    add_object_case("text/bars/objects/difference", Kind::Text, tn, t, bar, 1);
+    add_offset_case("text/offset/+2", Kind::Text, tn, t, 2.0, true);
+}
+
+// Peak resident memory of a process that sets up one case and runs our
+// operation once: this program started again with --rss_of=<case>, which
+// prints its own peak (VmHWM of a fresh address space; the peak a child
+// reports through wait4 would include what it shared with this process).
+double peak_rss_mb(const Case& c)
+{
+    std::fflush(nullptr);
+    const std::string cmd = "/proc/" + std::to_string(getpid()) + "/exe '--rss_of=" + c.name + "'";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    double kb = -1;
+    if (std::fscanf(p, "%lf", &kb) != 1) kb = -1;
+    return pclose(p) == 0 && kb >= 0 ? kb / 1024.0 : -1;
+}
+
+// The peak resident memory of this process in kB (0 when unknown).
+double own_peak_kb()
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    double kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %lf", &kb) == 1) break;
+    std::fclose(f);
+    return kb;
+}
+
+void run_case(benchmark::State& state, size_t index)
+{
+    const Case& c = cases()[index];
+    std::vector<double> ours, geo, clip;
+    for (auto _ : state) {
+        const Run r = c.run(false, nullptr);
+        state.SetIterationTime(r.ours / 1e3);
+        ours.push_back(r.ours);
+        geo.push_back(r.geos);
+        clip.push_back(r.clipper);
+    }
+    double dev = 0;
+    c.run(true, &dev);
+    Result res{c.name, c.kind, c.size, median(ours), median(geo), median(clip), dev};
+    if (c.size == 100000) res.rss_mb = peak_rss_mb(c);
+    state.counters["ours_ms"] = res.ours;
+    state.counters["geos_ms"] = res.geos;
+    state.counters["clipper_ms"] = res.clipper;
+    state.counters["geos/ours"] = res.ours > 0 ? res.geos / res.ours : 0;
+    state.counters["clipper/ours"] = res.ours > 0 ? res.clipper / res.ours : 0;
+    state.counters["deviation"] = dev;
+    if (res.rss_mb >= 0) state.counters["rss_mb"] = res.rss_mb;
+    // The library calls a case more than once while it settles the number
+    // of iterations; the last call counts.
+    for (Result& old : results())
+        if (old.name == res.name) {
+            old = res;
+            return;
+        }
+    results().push_back(res);
+}
+
+// The target of a case, as text, and whether it is met.
+std::string target(const Result& r, bool* met)
+{
+    const double xg = r.ours > 0 ? r.geos / r.ours : 0, xc = r.ours > 0 ? r.clipper / r.ours : 0;
+    *met = true;
+    std::string t;
+    if (r.kind == Kind::Files) {
+        t = "clipper/ours >= 1, geos/ours >= 0.5";
+        *met = xc >= 1 && xg >= 0.5;
+    } else if ((r.kind == Kind::Union && r.size >= 200) ||
+               (r.kind != Kind::Union && r.kind != Kind::Text && r.size >= 10000)) {
+        t = "geos/ours >= 1";
+        *met = xg >= 1;
+    } else {
+        t = "-";
+    }
+    if (r.rss_mb >= 0) {
+        t += ", < 200 MB";
+        *met = *met && r.rss_mb < 200;
+    }
+    if (r.dev > 1e-6) {
+        t += ", deviation < 1e-6";
+        *met = false;
+    }
+    return t;
+}
+
+void print_summary()
+{
+    std::printf("\n%-40s %10s %10s %10s %10s %12s %9s %10s  %s\n", "case", "ours ms", "GEOS ms", "Clipper ms",
+                "GEOS/ours", "Clipper/ours", "MB", "deviation", "target");
+    for (const Result& r : results()) {
+        bool met = true;
+        const std::string t = target(r, &met);
+        char mb[16] = "";
+        if (r.rss_mb >= 0) std::snprintf(mb, sizeof mb, "%.0f", r.rss_mb);
+        std::printf("%-40s %10.3f %10.3f %10.3f %10.3f %12.3f %9s %10.1e  %s%s\n", r.name.c_str(), r.ours, r.geos,
+                    r.clipper, r.ours > 0 ? r.geos / r.ours : 0, r.ours > 0 ? r.clipper / r.ours : 0, mb, r.dev,
+                    t.c_str(), met ? "" : "  NOT MET");
+    }
+    // Growth of our time from 10^4 to 10^5 points.
+    std::map<std::string, std::pair<double, double>> growth;
+    for (const Result& r : results()) {
+        const size_t slash = r.name.rfind('/');
+        if (r.size == 10000) growth[r.name.substr(0, slash)].first = r.ours;
+        if (r.size == 100000) growth[r.name.substr(0, slash)].second = r.ours;
+    }
+    std::printf("\n%-40s %10s  %s\n", "growth 10^4 -> 10^5", "exponent", "target <= 1.3");
+    for (const auto& [name, t] : growth) {
+        if (t.first <= 0 || t.second <= 0) continue;
+        const double e = std::log10(t.second / t.first);
+        std::printf("%-40s %10.2f  %s\n", name.c_str(), e, e <= 1.3 ? "" : "NOT MET");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    layr_init();
+    // The process that measures the memory of one case.
+    const std::string rss_of = "--rss_of=";
+    if (argc == 2 && std::string(argv[1]).rfind(rss_of, 0) == 0) {
+        only_case() = std::string(argv[1]).substr(rss_of.size());
+        register_cases();
+        if (cases().size() != 1) return 1;
+        cases()[0].ours_once();
+        std::printf("%.0f\n", own_peak_kb());
+        layr_exit();
+        return 0;
+    }
+    register_cases();
+    for (size_t i = 0; i < cases().size(); ++i)
+        benchmark::RegisterBenchmark(cases()[i].name.c_str(), [i](benchmark::State& s) { run_case(s, i); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    print_summary();
+    rmdir(temp_dir().c_str());
+    layr_exit();
+    return 0;
+}

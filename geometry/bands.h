@@ -1,0 +1,83 @@
+// Segments listed by bands of one axis, for rays that run along the other
+// axis: a ray upwards from (x, y) can only cross the segments whose x
+// extent holds x, and those are listed in the band of x. Every segment is
+// listed in each band that its extent meets; the bands are many (about
+// one for two segments) unless long segments would be listed too often.
+#pragma once
+
+#include "geometry/geom.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+// extent(i, lo, hi) gives segment i's extent along the axis, false to
+// leave it out; query(v, f) calls f(i) for every segment listed in the
+// band of v (each once).
+class SegmentBands {
+  public:
+    template <class Extent>
+    void build(size_t n, Extent extent, double bands_per_segment = 0.5)
+    {
+        lo_ = GEO_BIG;
+        double hi = -GEO_BIG;
+        for (size_t i = 0; i < n; ++i) {
+            double a, b;
+            if (!extent(i, a, b)) continue;
+            lo_ = std::min(lo_, a);
+            hi = std::max(hi, b);
+        }
+        if (lo_ > hi) {
+            lo_ = 0;
+            hi = 1;
+        }
+        size_t nb = std::clamp<size_t>(size_t(double(n) * bands_per_segment), 1, size_t(1) << 20);
+        // Long pieces are listed in many bands: fewer bands when the lists
+        // would grow far beyond the pieces.
+        for (;;) {
+            width_ = (hi - lo_) / double(nb);
+            if (!(width_ > 0)) width_ = 1;
+            size_t total = 0;
+            for (size_t i = 0; i < n; ++i) {
+                double a, b;
+                if (extent(i, a, b)) total += size_t(band(b) - band(a) + 1);
+            }
+            if (total <= 16 * n + 64 || nb == 1) break;
+            nb /= 2;
+        }
+        n_ = int32_t(nb);
+        start_.assign(nb + 1, 0);
+        for (size_t i = 0; i < n; ++i) {
+            double a, b;
+            if (!extent(i, a, b)) continue;
+            for (int32_t k = band(a); k <= band(b); ++k) ++start_[size_t(k) + 1];
+        }
+        for (size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
+        items_.assign(size_t(start_.back()), 0);
+        std::vector<int32_t> at(start_.begin(), start_.end() - 1);
+        for (size_t i = 0; i < n; ++i) {
+            double a, b;
+            if (!extent(i, a, b)) continue;
+            for (int32_t k = band(a); k <= band(b); ++k) items_[size_t(at[size_t(k)]++)] = int32_t(i);
+        }
+    }
+    template <class F>
+    void query(double v, F f) const
+    {
+        if (items_.empty()) return;
+        const int32_t k = band(v);
+        for (int32_t j = start_[size_t(k)]; j < start_[size_t(k) + 1]; ++j) f(items_[size_t(j)]);
+    }
+
+  private:
+    int32_t band(double v) const
+    {
+        const double c = (v - lo_) / width_;
+        if (!(c >= 0)) return 0;
+        if (c >= n_) return n_ - 1;
+        return int32_t(c);
+    }
+    double lo_ = 0, width_ = 1;
+    int32_t n_ = 1;
+    std::vector<int32_t> start_, items_;
+};

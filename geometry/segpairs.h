@@ -1,0 +1,149 @@
+// Pairs of segments whose boxes meet, found without trying every pair.
+//
+// The segments of a path are grouped into monotone chains: runs of
+// connected segments that all go the same way in x and in y (each never
+// back). A chain's box is the box of its two end points, and so is the
+// box of any run of its segments, so two chains are compared by halving
+// them until single segments remain, and only where the boxes of the
+// halves meet. Segments of one chain never cross and never touch apart
+// from their shared ends, so a chain is not compared with itself. The
+// chains are swept by their left edge, so only chains whose x ranges
+// meet are compared at all.
+//
+// Boxes are widened by a margin on every side; a pair is reported when
+// the widened boxes meet (closed comparisons), each pair once.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace segpairs {
+
+struct Box {
+    double x0, y0, x1, y1;
+};
+
+// A run of segments first..last (inclusive, numbered by the caller) that
+// goes one way in x and in y. `group` tells whose segments they are: the
+// search can be asked to pair chains of different groups only.
+struct Chain {
+    int32_t first, last;
+    int32_t group;
+    Box box;
+};
+
+// The way a segment goes: 0 right and up (or not at all), 1 left and up,
+// 2 left and down, 3 right and down.
+inline int way(double dx, double dy)
+{
+    return dx >= 0 ? (dy >= 0 ? 0 : 3) : (dy >= 0 ? 1 : 2);
+}
+
+inline Box box_of(double ax, double ay, double bx, double by)
+{
+    return Box{std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+}
+
+inline bool meet(const Box& a, const Box& b, double margin)
+{
+    return a.x0 - margin <= b.x1 + margin && b.x0 - margin <= a.x1 + margin && a.y0 - margin <= b.y1 + margin &&
+           b.y0 - margin <= a.y1 + margin;
+}
+
+// Splits segments first..last (inclusive) of one group into chains.
+// seg(k, ax, ay, bx, by) gives segment k's ends; a segment that does not
+// start where the one before it ends starts a new chain.
+template <class Seg>
+void split_chains(int32_t first, int32_t last, int32_t group, Seg&& seg, std::vector<Chain>& out)
+{
+    int32_t start = first;
+    int w0 = -1;
+    double ex = 0, ey = 0;  // end of the segment before
+    double sx = 0, sy = 0;  // start of the chain
+    for (int32_t k = first; k <= last; ++k) {
+        double ax, ay, bx, by;
+        seg(k, ax, ay, bx, by);
+        const int w = way(bx - ax, by - ay);
+        if (k > first && (w != w0 || ax != ex || ay != ey)) {
+            out.push_back(Chain{start, k - 1, group, box_of(sx, sy, ex, ey)});
+            start = k;
+        }
+        if (k == start) {
+            sx = ax;
+            sy = ay;
+        }
+        w0 = w;
+        ex = bx;
+        ey = by;
+    }
+    if (last >= first) out.push_back(Chain{start, last, group, box_of(sx, sy, ex, ey)});
+}
+
+namespace detail {
+
+template <class Seg, class Pair>
+struct Search {
+    Seg& seg;
+    Pair& pair;
+    double margin;
+
+    Box range_box(int32_t lo, int32_t hi) const
+    {
+        double ax, ay, bx, by, cx, cy, dx, dy;
+        seg(lo, ax, ay, bx, by);
+        if (hi == lo) return box_of(ax, ay, bx, by);
+        seg(hi, cx, cy, dx, dy);
+        return box_of(ax, ay, dx, dy);
+    }
+
+    // Segments lo_a..hi_a of one chain against lo_b..hi_b of another.
+    void halves(int32_t lo_a, int32_t hi_a, const Box& box_a, int32_t lo_b, int32_t hi_b, const Box& box_b)
+    {
+        if (!meet(box_a, box_b, margin)) return;
+        const bool one_a = lo_a == hi_a, one_b = lo_b == hi_b;
+        if (one_a && one_b) {
+            pair(lo_a, lo_b);
+            return;
+        }
+        if (!one_a && (one_b || hi_a - lo_a >= hi_b - lo_b)) {
+            const int32_t mid = lo_a + (hi_a - lo_a) / 2;
+            halves(lo_a, mid, range_box(lo_a, mid), lo_b, hi_b, box_b);
+            halves(mid + 1, hi_a, range_box(mid + 1, hi_a), lo_b, hi_b, box_b);
+        } else {
+            const int32_t mid = lo_b + (hi_b - lo_b) / 2;
+            halves(lo_a, hi_a, box_a, lo_b, mid, range_box(lo_b, mid));
+            halves(lo_a, hi_a, box_a, mid + 1, hi_b, range_box(mid + 1, hi_b));
+        }
+    }
+};
+
+}  // namespace detail
+
+// Calls pair(k, l) for every pair of segments k, l of different chains
+// (of different groups with across_groups_only) whose boxes, widened by
+// the margin, meet. k belongs to the chain that comes first in the sweep;
+// the order of the calls is fixed by the chains and the segments alone.
+template <class Seg, class Pair>
+void find_pairs(std::vector<Chain>& chains, double margin, bool across_groups_only, Seg&& seg, Pair&& pair)
+{
+    std::vector<int32_t> order(chains.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = int32_t(i);
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        const double xa = chains[size_t(a)].box.x0, xb = chains[size_t(b)].box.x0;
+        return xa != xb ? xa < xb : a < b;
+    });
+    detail::Search<Seg, Pair> s{seg, pair, margin};
+    for (size_t i = 0; i < order.size(); ++i) {
+        const Chain& a = chains[size_t(order[i])];
+        for (size_t j = i + 1; j < order.size(); ++j) {
+            const Chain& b = chains[size_t(order[j])];
+            if (b.box.x0 - margin > a.box.x1 + margin) break;
+            if (across_groups_only && a.group == b.group) continue;
+            if (b.box.y0 - margin > a.box.y1 + margin || a.box.y0 - margin > b.box.y1 + margin) continue;
+            s.halves(a.first, a.last, a.box, b.first, b.last, b.box);
+        }
+    }
+}
+
+}  // namespace segpairs
