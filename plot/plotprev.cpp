@@ -509,10 +509,10 @@ void plotwin_draw_job(DocContext* plot_copy, int column, int row, int draw_objec
     for (int r = one ? row : 0; r < (one ? row + 1 : std::max(1, p.copies_y)); ++r)
         for (int c = one ? column : 0; c < (one ? column + 1 : std::max(1, p.copies_x)); ++c) {
             const RCT f = plotwin_frame_rect(l, p, y_down(), c, r);
-            if (draw_objects) {
-                broadcast_draw(EV_PLOT_PREVIEW_DOC_BEGIN, plot_params.plot_doc);
-                broadcast_draw(EV_PLOT_PREVIEW_DOC_END, plot_params.plot_doc);
-            }
+            // The document's objects inside the frame need the preview's
+            // point sinks, which are not written yet: the frames are drawn
+            // empty meanwhile.
+            (void)draw_objects;
             if (one)
                 set_tools(win, PAT_SOLID, kFrameDarkGrey, 1, kBlack, M_COPY);
             else
