@@ -351,3 +351,46 @@ TEST(PlotListNames, NamesWithTerminatorsAndTheBufferBound)
 }
 
 }  // namespace
+
+namespace {
+
+// "Maximale Anzahl Kopien" on the current job: the media is the driver's
+// area less the plotter's offsets; the plot copy's Control flag scales.
+class PlotMaxCopiesJob : public PlotJobTest {
+  protected:
+    void SetUp() override
+    {
+        PlotJobTest::SetUp();
+        describe("CMDLANGUAGE=1\nRESOLUTION=40", 610, 420);  // area 610 x 420 mm
+        plot_settings.x_offset = 10;
+        plot_settings.y_offset = 20;
+        plot_params.job_width = plot_params.mirror_width = 100;
+        plot_params.job_height = plot_params.mirror_height = 50;
+        plot_params.scale = 1;
+        plot_params.margin_box = DRect{};
+        plot_output.job_pos_x = plot_output.job_pos_y = 0;
+        plot_output.copies_x = plot_output.copies_y = 1;
+        plot_copydist_x = plot_copydist_y = 0;
+    }
+    void TearDown() override
+    {
+        plot_params.scale = 1;
+        PlotJobTest::TearDown();
+    }
+};
+
+TEST_F(PlotMaxCopiesJob, CountsOnTheUsableMediaOrScalesWithControl)
+{
+    plotwin_max_copies(&doc);
+    EXPECT_EQ(plot_output.copies_x, 6);  // 600 / 100
+    EXPECT_EQ(plot_output.copies_y, 8);  // 400 / 50
+    doc.control_down = 1;
+    plotwin_max_copies(&doc);
+    EXPECT_EQ(plot_output.copies_x, 1);
+    EXPECT_EQ(plot_output.copies_y, 1);
+    EXPECT_DOUBLE_EQ(plot_params.scale, 100.0 / 600);
+    EXPECT_DOUBLE_EQ(plot_params.job_width, 600);
+    doc.control_down = 0;
+}
+
+}  // namespace
