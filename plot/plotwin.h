@@ -78,8 +78,17 @@ extern int16_t plot_window_open;
 // commands set it before plotpara_start.
 extern int16_t print_mode;
 
-// Opens the plot window for a copy of the document.
-void plotpara_start(DocContext* doc);
+// Opens the plot window for a copy of the document: 1 when it is open, 0
+// when it could not be (no memory, no media, the driver refused it).
+int plotpara_start(DocContext* doc);
+// The window's event handler.
+long plotwin_event(WINDOW win, EVENT* ep);
+// Closes the plot window. 1 when it was closed.
+int plotwin_close(WINDOW win);
+// Starts the job on the plot copy with the window's placement, scale and
+// segment selection: 1 when it ran, 0 when it was refused (more than 50
+// segments along an axis: a beep; the spooler busy: a message).
+int plotwin_start_job();
 // Makes the open plot window take over changed plotter settings.
 void plotwin_refresh();
 // The document the running plot job works on, and the plot window's own
