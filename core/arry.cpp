@@ -359,6 +359,20 @@ int arry_write(const ArryHeader* a, int fd)
     return 0;
 }
 
+int arry_put(const ArryHeader* a, ByteWriter& w)
+{
+    if (!a) return ARRY_ERR_NULL;
+    w.le32(static_cast<uint32_t>(a->magic));
+    w.le32(static_cast<uint32_t>(a->version));
+    w.le32(static_cast<uint32_t>(a->type));
+    w.le32(static_cast<uint32_t>(a->reserved));
+    w.le32(static_cast<uint32_t>(a->count));
+    w.le32(static_cast<uint32_t>(a->capacity));
+    w.le32(static_cast<uint32_t>(a->elem_size));
+    w.bytes(a->data, static_cast<size_t>(a->count) * static_cast<size_t>(a->elem_size));
+    return 0;
+}
+
 // Bytes between the descriptor's position and the end of its file, or -1
 // when that is not known (a pipe or a socket).
 static int64_t fd_remaining(int fd)
@@ -420,6 +434,33 @@ ArryHeader* arry_read(int fd)
     ArryHeader* a = arry_create(capacity, elem_size, type);
     if (!a) return nullptr;
     if (elems) std::memcpy(a->data, buf.data(), static_cast<size_t>(elems));
+    a->count = count;
+    a->reserved = reserved;
+    return a;
+}
+
+ArryHeader* arry_take(ByteSource& in)
+{
+    if (!arry_module) return nullptr;
+    int32_t magic, version, type, reserved, count, capacity, elem_size;
+    in.le_i32(magic);
+    in.le_i32(version);
+    in.le_i32(type);
+    in.le_i32(reserved);
+    in.le_i32(count);
+    in.le_i32(capacity);
+    in.le_i32(elem_size);
+    if (!in.ok()) return nullptr;
+    if (count < 0 || capacity < count || !arry_bytes_ok(capacity, elem_size)) return nullptr;
+    const int64_t elems = int64_t(count) * elem_size;
+    if (int64_t(capacity) * elem_size > 4 * elems + ARRY_READ_SLACK) return nullptr;
+    if (!in.fits(uint64_t(count), uint64_t(elem_size))) return nullptr;
+    ArryHeader* a = arry_create(capacity, elem_size, type);
+    if (!a) return nullptr;
+    if (!in.bytes(a->data, static_cast<size_t>(elems))) {
+        arry_destroy(a);
+        return nullptr;
+    }
     a->count = count;
     a->reserved = reserved;
     return a;

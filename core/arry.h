@@ -18,6 +18,9 @@
 
 #include "core/list.h"
 
+class ByteSource;
+class ByteWriter;
+
 constexpr int32_t ARRY_MAGIC = 0x41525259;
 constexpr int32_t ARRY_VERSION = 1;
 constexpr int32_t ARRY_STORED_HEADER = 28;
@@ -94,3 +97,9 @@ int arry_write(const ArryHeader* a, int fd);
 // for fd -1, for a stored form that is short, inconsistent or larger than
 // the file, and when the array cannot be allocated.
 ArryHeader* arry_read(int fd);
+// The same stored form into and out of memory: arry_put appends exactly
+// the bytes arry_write writes (0, or ARRY_ERR_NULL); arry_take reads one
+// stored form at the source's position into a new array, null on the same
+// grounds as arry_read (the source's remaining bytes bound the count).
+int arry_put(const ArryHeader* a, ByteWriter& w);
+ArryHeader* arry_take(ByteSource& in);

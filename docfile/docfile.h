@@ -1,16 +1,121 @@
-// Document files: the services other components use of the document reader
-// and writer. The point files of objects are in docfile/pointfile.h.
+// Document files: saving and opening native documents. The writer turns a
+// document context with its objects into the current form of the document
+// (docfile/doctag.h, docfile/doctable.h); the reader fills a fresh context
+// from a file and tells the modules about the objects read; the save
+// replaces a file safely; peeking reads only the page size and the stored
+// preview for file dialogs and placed documents. The point files of
+// objects are docfile/pointfile.h.
+//
+// One document is read or written at a time, on the user-interface thread.
 #pragma once
 
 #include "docfile/pointfile.h"
 
+#include <cstdint>
 #include <cstdio>
 
 struct DocContext;
+struct DocObject;
+struct FILE_SPEC;
+struct ModuleDataList;
 
-// Reads a native document from the open file into the context (flags 0);
-// nonzero on success.
+// ---------------------------------------------------------------- writer
+
+// Modes of doc_write.
+enum : int {
+    DOC_MODE_CURRENT = 0,  // the geometry of point data as its outline container (0xD93F)
+    DOC_MODE_POINTFILE = 3,  // as an embedded point file, for version 4 of the program
+};
+// Flags of doc_write.
+enum : int {
+    DOC_WRITE_SAVE = 0x2,        // what the save command passes; changes nothing
+    DOC_WRITE_DOC_BLOCK = 0x20,  // the document block only: a document without objects
+};
+
+// Writes the document at the file's position (normally its start). The
+// file is written through its descriptor: the stream must have nothing
+// buffered behind it. 1 when the whole document was written (the modified
+// mark is then cleared); 0 for a mode other than 0 and 3 (nothing
+// written) and when any write failed (the file is then incomplete and the
+// mark stays). Reports nothing; the caller names the file.
+int doc_write(FILE* file, DocContext* doc, int flags, int mode);
+int doc_write_fd(int fd, DocContext* doc, int flags, int mode);
+
+// The state of one write; the record writers below take it.
+struct DocWriter;
+// Writes one record: the tag, then for element types 1 to 9 the count and
+// count elements from `data` in memory form (int32_t for INT and LONG,
+// double, int16_t, char, DPoint, three int16_t, float, bytes). For a
+// string `count` is the text's length; the count written covers its zero
+// and pad. 0, or -1 after a failed write.
+int put_tag(DocWriter* w, uint32_t tag, uint32_t count, const void* data);
+// The module data blocks of a list (blocks of owner 0 and blocks whose
+// flag word has bit 0 set are not stored), with the document's tags or,
+// with `object` set, the object's. 0, 1 when there is no list, -1 after a
+// failed write.
+int doc_write_module_data(DocWriter* w, const ModuleDataList* list, int object);
+// The preview record: the page rendered by doc_render_page as a BMP file
+// image. 0; -1 when the page cannot be rendered (no record), -10 without
+// memory, -20 after a failed write.
+int doc_write_preview(DocWriter* w, DocContext* doc);
+// The records of the point file of the object's reference `index`: its
+// bounds, counts and the embedded point file. A missing or damaged point
+// file writes nothing (0); -1 after a failed write or read.
+int doc_write_point_file(DocWriter* w, const DocObject* obj, int index);
+
+// The page renderer of the preview: by default the document windows'
+// docwin_render_dib (ui/docwin.h). Signature and results as there.
+using DocRenderPageFn = int32_t (*)(DocContext* doc, int64_t* size, int edge, int bits, int flags);
+extern DocRenderPageFn doc_render_page;
+
+// ---------------------------------------------------------------- saving
+
+// Saves the document as `path` (a program path): writes a new file in the
+// same directory, flushes it to disk and renames it over the old one,
+// which keeps its permissions. 1 when saved (the modified mark is then
+// cleared). 0 on failure, after a message naming the file: the old file
+// stands as it was, no new file is left behind and the modified mark is
+// unchanged.
+int doc_save(DocContext* doc, const char* path, int mode);
+
+// ---------------------------------------------------------------- reader
+
+// Flags of doc_read.
+enum : int {
+    DOC_READ_PEEK = 0x1,     // the document block only, no objects, no questions
+    DOC_READ_PREVIEW = 0x8,  // decode the stored preview into the context
+    DOC_READ_SILENT = 0x10,  // no message at all (browsing)
+};
+
+// Reads a document in any of its forms from the open file into an empty
+// context made by the document windows. 1 when it was read (the modified
+// mark is then cleared); 0 after the reason was shown (naming the
+// context's file), when the user declined to open an older document, or
+// silently with DOC_READ_SILENT. Objects read before an error stay in the
+// context, which the caller discards.
 int doc_read(FILE* file, DocContext* doc, int flags);
+
+// What doc_peek_file gives.
+struct DocPeekResult {
+    int32_t flags;  // in: DOC_PEEK_PREVIEW to get the stored preview too
+    double page_width;
+    double page_height;
+    int32_t preview;  // the stored preview (ImageHandle, the caller's), -1 for none
+};
+enum : int32_t { DOC_PEEK_PREVIEW = 0x1 };
+// The page size (and the stored preview) of a document file, read-only
+// and without any message. True when the page size could be taken; a sign
+// of the 2.x program gives 0 x 0.
+bool doc_peek_file(const FILE_SPEC* spec, DocPeekResult* result);
+
+// The state of one read; the record readers take it.
+struct DocReader;
+// Reads one module data record (count bytes) into the list, for the owner
+// and size of the records before it. Blocks of every owner are kept, so
+// that a document keeps the data of modules that are not installed. 0, or
+// -1 when the file ends before the record.
+int doc_read_module_data(DocReader* r, ModuleDataList** list, uint32_t count);
+
 // Nonzero when the file at path is a sign of the old 2.x format.
 int doc_is_legacy_sign(const char* path);
 // Reads such a sign into the context; nonzero on success.

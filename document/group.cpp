@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -328,20 +329,62 @@ static void chain_members(DocContext* doc, DocObject* grp, bool members_only, Ea
     grp->tail.group.member_count = count;
 }
 
+// The group takes over a member's kind flags and inherited refusals.
+static void take_member_kind(DocObject* grp, const DocObject* o)
+{
+    if (o->type == OBJ_BITMAP)
+        grp->flags |= OBJF_HAS_BITMAP;
+    else if (o->type == OBJ_DOCREF)
+        grp->flags |= OBJF_HAS_DOCREF;
+    else if (o->type == OBJ_GROUP)
+        grp->flags |= OBJF_HAS_GROUP;
+    grp->opmask |= o->opmask & OPM_INHERITED;
+}
+
 void grp_link_members(DocContext* doc, DocObject* grp)
 {
     if (!doc || !grp) return;
-    chain_members(doc, grp, false, [grp](const DocObject* o) {
-        if (o->type == OBJ_BITMAP)
-            grp->flags |= OBJF_HAS_BITMAP;
-        else if (o->type == OBJ_DOCREF)
-            grp->flags |= OBJF_HAS_DOCREF;
-        else if (o->type == OBJ_GROUP)
-            grp->flags |= OBJF_HAS_GROUP;
-        grp->opmask |= o->opmask & OPM_INHERITED;
-    });
+    chain_members(doc, grp, false, [grp](const DocObject* o) { take_member_kind(grp, o); });
     // The caller selects again afterwards; only the head and count go.
     grp->chain_prev = nullptr;
+    doc->current_object = nullptr;
+    doc->selected_count = 0;
+}
+
+void grp_link_all(DocContext* doc)
+{
+    if (!doc) return;
+    std::unordered_map<int32_t, std::vector<DocObject*>> groups;
+    for (DocObject* o = doc->first_object; o; o = o->next)
+        if (o->type == OBJ_GROUP) groups[o->id].push_back(o);
+    for (auto& [id, list] : groups) {
+        if (list.size() != 1) continue;
+        ObjGroupTail& t = list[0]->tail.group;
+        t.first_member = t.last_member = nullptr;
+        t.member_count = 0;
+    }
+    // One walk for all groups whose id is their own.
+    for (DocObject* o = doc->first_object; o; o = o->next) {
+        const auto it = groups.find(o->group_id);
+        if (it == groups.end() || it->second.size() != 1 || it->second[0] == o) continue;
+        DocObject* grp = it->second[0];
+        ObjGroupTail& t = grp->tail.group;
+        o->chain_prev = t.last_member;
+        o->chain_next = nullptr;
+        if (t.last_member)
+            t.last_member->chain_next = o;
+        else
+            t.first_member = o;
+        t.last_member = o;
+        ++t.member_count;
+        take_member_kind(grp, o);
+    }
+    for (auto& [id, list] : groups) {
+        if (list.size() == 1)
+            list[0]->chain_prev = nullptr;
+        else  // ids shared by several groups: each as grp_link_members links it
+            for (DocObject* g : list) grp_link_members(doc, g);
+    }
     doc->current_object = nullptr;
     doc->selected_count = 0;
 }

@@ -53,6 +53,9 @@ int32_t grp_create(DocContext* doc, int32_t options, int32_t id);
 // refusals, and the selection's head and count are cleared (the caller
 // selects again).
 void grp_link_members(DocContext* doc, DocObject* grp);
+// grp_link_members for every group of the document in one walk of the list
+// (a reader's linking of all groups at once).
+void grp_link_all(DocContext* doc);
 // Rebuilds the member chain from the list, of the objects marked as
 // members only, without touching the selection (after part of the chain
 // went).

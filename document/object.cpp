@@ -16,7 +16,7 @@
 #include "core/dlg.h"
 #include "core/log.h"
 #include "core/msgcodes.h"
-#include "core/pending.h"
+#include "core/tempfile.h"
 #include "core/settings.h"
 #include "docfile/docfile.h"
 #include "document/docref.h"
@@ -226,11 +226,18 @@ DocObject* obj_alloc(DocContext* doc)
     return obj;
 }
 
+static void set_defaults(DocContext* doc, DocObject* obj, int32_t type, int32_t id);
+
 void obj_set_defaults(DocContext* doc, DocObject* obj, int32_t type)
 {
     if (!obj || !doc) return;
+    set_defaults(doc, obj, type, obj_new_id(doc));
+}
+
+static void set_defaults(DocContext* doc, DocObject* obj, int32_t type, int32_t id)
+{
     obj->type = type;
-    obj->id = obj_new_id(doc);
+    obj->id = id;
     obj->group_id = 0;
     obj->partner_id = 0;
     obj->flags = 0;
@@ -375,6 +382,15 @@ DocObject* obj_create(DocContext* doc, int32_t type)
     DocObject* obj = obj_alloc(doc);
     if (!obj) return nullptr;
     obj_set_defaults(doc, obj, type);
+    obj_broadcast(OBJ_MSG_CREATED, doc, obj);
+    return obj;
+}
+
+DocObject* obj_create_as(DocContext* doc, int32_t type, int32_t id)
+{
+    DocObject* obj = obj_alloc(doc);
+    if (!obj) return nullptr;
+    set_defaults(doc, obj, type, id);
     obj_broadcast(OBJ_MSG_CREATED, doc, obj);
     return obj;
 }
@@ -981,8 +997,8 @@ int32_t obj_file_spec(const DocObject* obj, FILE_SPEC* spec)
         break;
     }
     case OBJ_VECTOR:
-        // The point-file directory belongs to the document files.
-        PENDING_COMPONENT("docfile");
+        // Point files live in the temporary directory.
+        xvt_fsys_convert_str_to_dir(app_dir_table[DIR_TEMP], &spec->dir);
         if (obj->logo_refs && obj->logo_ref_count > 0)
             copy_text(spec->name, sizeof(spec->name), obj->logo_refs[0].file);
         break;

@@ -319,6 +319,9 @@ void obj_alloc_fail_after(int n);
 // obj_alloc, the type's defaults, then OBJ_MSG_CREATED. Callers fill the
 // type's data afterwards.
 DocObject* obj_create(DocContext* doc, int32_t type);
+// obj_create with the given id instead of a new one, for readers that
+// restore the ids they stored (a new id waits for the clock to move on).
+DocObject* obj_create_as(DocContext* doc, int32_t type, int32_t id);
 // The defaults common to all types, then the type's own.
 void obj_set_defaults(DocContext* doc, DocObject* obj, int32_t type);
 // A positive id: the running time in milliseconds, or, where that is not

@@ -20,6 +20,12 @@ void plugobj_frame(DocObject*)
     PENDING_COMPONENT("plugobj");
 }
 
+int32_t plugobj_loaded(DocContext*, DocObject*)
+{
+    PENDING_COMPONENT("plugobj");
+    return 0;
+}
+
 int32_t plugobj_edit(DocContext*, DocObject*)
 {
     PENDING_COMPONENT("plugobj");

@@ -181,7 +181,7 @@ void write_line(TagWriter& tw, const TextLine& l)
 
 }  // namespace
 
-int text_tags_write(int fd, const DocObject* obj)
+int text_tags_put(ByteWriter& w, const DocObject* obj)
 {
     if (!obj || obj->type != OBJ_TEXT) return -10;
     const ObjTextTail& t = obj->tail.text;
@@ -197,9 +197,7 @@ int text_tags_write(int fd, const DocObject* obj)
     tw.i32(TEXT_TAG_VANCHOR, obj->vref);
     tw.f64(TEXT_TAG_ASCENT, t.top_factor);
     tw.f64(TEXT_TAG_DESCENT, t.bottom_factor);
-    if (t.tabs) {
-        if (!tw.flush(fd) || text_tabs_write(fd, obj, TEXT_TAG_TABS) != 0) return -30;
-    }
+    if (t.tabs && text_tabs_put(tw.w, obj, TEXT_TAG_TABS) != 0) return -30;
     if (t.run_count > 0 && t.runs) {
         const int32_t runs = std::min(t.run_count, t.run_capacity);
         tw.i32(TEXT_TAG_RUN_COUNT, runs);
@@ -208,7 +206,16 @@ int text_tags_write(int fd, const DocObject* obj)
         tw.i32(TEXT_TAG_LINE_COUNT, lines);
         for (int32_t i = 0; i < lines; ++i) write_line(tw, t.lines && i < t.line_capacity ? t.lines[i] : TextLine{});
     }
-    return tw.flush(fd) ? 0 : -30;
+    w.bytes(tw.w.data().data(), tw.w.size());
+    return 0;
+}
+
+int text_tags_write(int fd, const DocObject* obj)
+{
+    ByteWriter w;
+    const int rc = text_tags_put(w, obj);
+    if (rc != 0) return rc;
+    return w.size() == 0 || geo_fd_write(fd, w.data().data(), w.size()) ? 0 : -30;
 }
 
 // -------------------------------------------------------------- the reader
@@ -462,29 +469,53 @@ int apply(DocObject* obj, TextTagState* st, uint32_t tag, const Payload& p)
 
 }  // namespace
 
+namespace {
+
+int tabs_result(int rc)
+{
+    switch (rc) {
+    case 0:
+        return TEXT_TAG_TAKEN;
+    case -10:
+        return TEXT_TAG_ERR_OBJECT;
+    case -20:
+        return TEXT_TAG_ERR_DAMAGED;
+    default:
+        return TEXT_TAG_ERR_SHORT;
+    }
+}
+
+// What is left of a record once its payload was read.
+int take_payload(DocObject* obj, TextTagState* state, uint32_t tag, const Payload& p)
+{
+    if (!obj || obj->type != OBJ_TEXT) return TEXT_TAG_ERR_OBJECT;
+    TextTagState local;
+    if (!state) state = &local;
+    if (p.count == 0) return TEXT_TAG_ERR_DAMAGED;  // no value to take
+    return apply(obj, state, tag, p);
+}
+
+}  // namespace
+
 int text_tags_read(int fd, DocObject* obj, TextTagState* state, uint32_t tag, uint32_t count)
 {
     if (!is_text_tag(tag)) return TEXT_TAG_NOT_TEXT;
-    if (tag == TEXT_TAG_TABS) {
-        switch (text_tabs_read(fd, obj, count)) {
-        case 0:
-            return TEXT_TAG_TAKEN;
-        case -10:
-            return TEXT_TAG_ERR_OBJECT;
-        case -20:
-            return TEXT_TAG_ERR_DAMAGED;
-        default:
-            return TEXT_TAG_ERR_SHORT;
-        }
-    }
+    if (tag == TEXT_TAG_TABS) return tabs_result(text_tabs_read(fd, obj, count));
     const uint64_t size = uint64_t(count) * kElemSize[elem_type(tag)];
     const int64_t left = geo_fd_remaining(fd);
     if (left >= 0 ? size > uint64_t(left) : size > kPayloadBoundUnknown) return TEXT_TAG_ERR_SHORT;
     Payload p{std::vector<uint8_t>(size_t(size)), count, left >= 0 ? left - int64_t(size) : -1};
     if (size > 0 && !geo_fd_read(fd, p.bytes.data(), size_t(size))) return TEXT_TAG_ERR_SHORT;
-    if (!obj || obj->type != OBJ_TEXT) return TEXT_TAG_ERR_OBJECT;
-    TextTagState local;
-    if (!state) state = &local;
-    if (count == 0) return TEXT_TAG_ERR_DAMAGED;  // no value to take
-    return apply(obj, state, tag, p);
+    return take_payload(obj, state, tag, p);
+}
+
+int text_tags_take(ByteSource& in, DocObject* obj, TextTagState* state, uint32_t tag, uint32_t count)
+{
+    if (!is_text_tag(tag)) return TEXT_TAG_NOT_TEXT;
+    if (tag == TEXT_TAG_TABS) return tabs_result(text_tabs_take(in, obj, count));
+    const uint64_t size = uint64_t(count) * kElemSize[elem_type(tag)];
+    if (!in.fits(size, 1)) return TEXT_TAG_ERR_SHORT;
+    Payload p{std::vector<uint8_t>(size_t(size)), count, int64_t(in.remaining() - size)};
+    if (size > 0 && !in.bytes(p.bytes.data(), size_t(size))) return TEXT_TAG_ERR_SHORT;
+    return take_payload(obj, state, tag, p);
 }

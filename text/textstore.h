@@ -103,6 +103,9 @@ constexpr size_t TEXT_RUN_SOURCE_CHARS = 61;
 // Writes a text object's records at the descriptor: 0, -10 not a text
 // object, -30 when the write failed.
 int text_tags_write(int fd, const DocObject* obj);
+// The same records appended to a buffer: 0, -10 not a text object, -30 the
+// tab stops could not be stored.
+int text_tags_put(ByteWriter& w, const DocObject* obj);
 
 // Where the records of one text being read have got to.
 struct TextTagState {
@@ -127,3 +130,6 @@ enum : int {
 // line counts make room for their records (a count the rest of the file
 // cannot hold is damage).
 int text_tags_read(int fd, DocObject* obj, TextTagState* state, uint32_t tag, uint32_t count);
+// The same, the payload read from a byte source (its remaining bytes bound
+// the counts).
+int text_tags_take(ByteSource& in, DocObject* obj, TextTagState* state, uint32_t tag, uint32_t count);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include <unistd.h>
 
@@ -235,6 +236,54 @@ int text_tabs_write(int fd, const DocObject* obj, uint32_t tag)
     return arry_write(obj->tail.text.tabs, fd) == 0 ? 0 : -30;
 }
 
+namespace {
+
+// Takes a freshly read array as the text's stops when it is one.
+int adopt_tabs(DocObject* obj, ArryHeader* a, bool fits)
+{
+    if (!fits || arry_info(a, ARRY_INFO_TYPE) != TEXT_TABS_TYPE ||
+        arry_info(a, ARRY_INFO_ELEM_SIZE) != TAB_STOP_STORED_SIZE) {
+        log_printf("(text): tab stops of the text refused (%s); the text keeps none\n",
+                   !a      ? "unreadable array"
+                   : !fits ? "array longer than its record"
+                           : "not an array of tab stops");
+        if (a) arry_destroy(a);
+        return -20;
+    }
+    arry_set_compare(a, text_tabs_compare);
+    obj->tail.text.tabs = a;
+    return 0;
+}
+
+}  // namespace
+
+int text_tabs_put(ByteWriter& w, const DocObject* obj, uint32_t tag)
+{
+    if (!obj || obj->type != OBJ_TEXT || !obj->tail.text.tabs) return -20;
+    const int size = arry_write(obj->tail.text.tabs, -1);
+    if (size < 0) return -30;
+    w.le32(tag);
+    w.le32(uint32_t(size));
+    return arry_put(obj->tail.text.tabs, w) == 0 ? 0 : -30;
+}
+
+int text_tabs_take(ByteSource& in, DocObject* obj, uint32_t size)
+{
+    if (!in.fits(size, 1)) return -30;
+    if (!obj || obj->type != OBJ_TEXT) {
+        in.skip(size);
+        return -10;
+    }
+    ObjTextTail& t = obj->tail.text;
+    if (t.tabs) arry_destroy(t.tabs);
+    t.tabs = nullptr;
+    std::vector<uint8_t> record(size);
+    if (!in.bytes(record.data(), record.size())) return -30;
+    BufferReader r(record.data(), record.size());
+    ArryHeader* a = arry_take(r);
+    return adopt_tabs(obj, a, a != nullptr);
+}
+
 int text_tabs_read(int fd, DocObject* obj, uint32_t size)
 {
     const off_t start = fd >= 0 ? lseek(fd, 0, SEEK_CUR) : -1;
@@ -251,16 +300,5 @@ int text_tabs_read(int fd, DocObject* obj, uint32_t size)
     const off_t end = lseek(fd, 0, SEEK_CUR);
     lseek(fd, start + off_t(size), SEEK_SET);
     const bool fits = a && end >= start && end - start <= off_t(size);
-    if (!fits || arry_info(a, ARRY_INFO_TYPE) != TEXT_TABS_TYPE ||
-        arry_info(a, ARRY_INFO_ELEM_SIZE) != TAB_STOP_STORED_SIZE) {
-        log_printf("(text): tab stops of the text refused (%s); the text keeps none\n",
-                   !a      ? "unreadable array"
-                   : !fits ? "array longer than its record"
-                           : "not an array of tab stops");
-        if (a) arry_destroy(a);
-        return -20;
-    }
-    arry_set_compare(a, text_tabs_compare);
-    t.tabs = a;
-    return 0;
+    return adopt_tabs(obj, a, fits);
 }

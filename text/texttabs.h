@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+class ByteSource;
+class ByteWriter;
 struct ArryHeader;
 struct DocContext;
 struct DocObject;
@@ -92,3 +94,8 @@ int text_tabs_write(int fd, const DocObject* obj, uint32_t tag);
 // without object; -20 the array was refused (the text keeps no stops); -30
 // the record is longer than what the descriptor holds.
 int text_tabs_read(int fd, DocObject* obj, uint32_t size);
+// The same record into a buffer and out of a byte source (results as
+// above; text_tabs_take leaves the source behind the record's `size` bytes
+// unless it answers -30).
+int text_tabs_put(ByteWriter& w, const DocObject* obj, uint32_t tag);
+int text_tabs_take(ByteSource& in, DocObject* obj, uint32_t size);

@@ -46,3 +46,15 @@ void meas_palette_pick(DocContext*)
 {
     PENDING_COMPONENT("meas");
 }
+
+int meas_doc_write(int, DocContext*, uint32_t)
+{
+    PENDING_COMPONENT("meas");
+    return 0;
+}
+
+int meas_doc_read(int, DocContext*)
+{
+    PENDING_COMPONENT("meas");
+    return -1;
+}

@@ -285,4 +285,8 @@ struct DocContext {
     // The pointer in window pixels before its latest update.
     int16_t pointer_prev_v;
     int16_t pointer_prev_h;
+    // The preview picture stored in the document's file (an ImageHandle of
+    // render/bitmaps/bmpimage.h, owned), -1 for none; the reader decodes
+    // it only when asked to.
+    int32_t stored_preview;
 };

@@ -13,6 +13,7 @@
 #include "core/bus.h"
 #include "core/dlg.h"
 #include "core/msgcodes.h"
+#include "core/pending.h"
 #include "core/settings.h"
 #include "core/systime.h"
 #include "digitize/digi.h"
@@ -25,6 +26,7 @@
 #include "document/xform.h"
 #include "geometry/pool.h"
 #include "platform/os/osfile.h"
+#include "render/bitmaps/bmpimage.h"
 #include "render/draw.h"
 #include "render/vcache.h"
 #include "text/tedit.h"
@@ -329,6 +331,7 @@ void broadcast_closed(uintptr_t identity)
 void set_defaults(DocContext* doc, int flags)
 {
     doc->spare_index = -1;
+    doc->stored_preview = -1;
     doc->kind = WINKIND_DOCUMENT;
     doc->unit = settings_unit;
     doc->page_width = -1.0;
@@ -592,6 +595,7 @@ void docwin_destroy(DocContext* doc)
         doc->sheet_object = nullptr;
     }
     free_texts(doc);
+    if (doc->stored_preview >= 0) bmp_free(doc->stored_preview);
     module_data_free_all(&doc->module_data);
     free_objects(doc);
     if (!hidden) {
@@ -689,4 +693,13 @@ int docwin_set_modified(DocContext* doc, int flag)
 int docwin_open_by_name(const FILE_SPEC* fs)
 {
     return docwin_create(fs, DOC_LOAD) ? 0 : -1;
+}
+
+// Not built yet: the page rendered into a bitmap. Until it exists no
+// picture is made, and documents are saved without their preview.
+int32_t docwin_render_dib(DocContext*, int64_t* size, int, int, int)
+{
+    PENDING_COMPONENT("docpreview");
+    if (size) *size = 0;
+    return -1;
 }

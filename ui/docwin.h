@@ -59,6 +59,11 @@ int docwin_open_by_name(const FILE_SPEC* fs);
 // Invalidates a window rectangle {top, left, bottom, right} of the
 // document's window.
 void docwin_invalidate_rect(DocContext* doc, const int16_t rect[4]);
+// Renders the page into a new image (render/bitmaps/bmpimage.h) whose
+// longest edge has `edge` pixels (0: 500) at `bits` bits per pixel (0: 8);
+// *size gets its size as a BMP file image. The image, or a negative value
+// when the page could not be rendered.
+int32_t docwin_render_dib(DocContext* doc, int64_t* size, int edge, int bits, int flags);
 
 // ---------------------------------------------------------------- open-window list
 

@@ -67,3 +67,15 @@ int guide_mouse(WINDOW, EVENT*)
     PENDING_COMPONENT("guide");
     return 0;
 }
+
+int guide_list_write(int, DocContext*, uint32_t)
+{
+    PENDING_COMPONENT("guide");
+    return 0;
+}
+
+int guide_list_read(int, DocContext*)
+{
+    PENDING_COMPONENT("guide");
+    return -1;
+}

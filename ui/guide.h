@@ -4,6 +4,8 @@
 #include "geometry/geom.h"
 #include "platform/toolkit/xvt.h"
 
+#include <cstdint>
+
 struct DocContext;
 
 // Module start; 0.
@@ -26,6 +28,14 @@ int guide_move_margin_guides(DocContext* doc, double top, double left, double bo
 int guide_margin_box(DocContext* doc, DRect* box);
 // Stores the box as the frame block of the current object (point editor).
 int guide_set_object_frame(DocContext* doc, double a, double b, double c, double d);
+// The guide list in a document: when the document has a list, writes the
+// record `tag`, the stream's byte count and the list's stored stream at the
+// descriptor's position, leaving the descriptor behind the record (0; 0
+// and nothing written without a list; negative when a write failed). Reading replaces the list by the one at
+// the descriptor's position (a list whose type is not that of guides is
+// dropped and an empty one made); negative when it cannot be read.
+int guide_list_write(int fd, DocContext* doc, uint32_t tag);
+int guide_list_read(int fd, DocContext* doc);
 // The guide dialog (139) of the window.
 int guide_dialog(DocContext* doc);
 // The mouse handling of the guide lines in a document window (grabbing,

@@ -88,6 +88,19 @@ void os_replace_abandon(OsReplace* r)
     r->temp.clear();
 }
 
+// Makes a rename in the file's directory durable; a directory that cannot
+// be synced is no error (some file systems refuse it).
+static void sync_dir_of(const std::string& path)
+{
+    std::string dir = os_path_to_native(path);
+    const size_t slash = dir.find_last_of('/');
+    dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
 bool os_replace_commit(OsReplace* r)
 {
     if (!r || r->fd < 0) return false;
@@ -102,6 +115,7 @@ bool os_replace_commit(OsReplace* r)
     if (::close(r->fd) != 0) ok = false;
     r->fd = -1;
     if (ok && os_rename(r->temp.c_str(), r->path.c_str()) != 0) ok = false;
+    if (ok) sync_dir_of(r->path);
     if (!ok) os_remove(r->temp.c_str());
     r->temp.clear();
     return ok;

@@ -1031,3 +1031,52 @@ TEST_F(ObjectTest, LockingAndUnlocking)
 }
 
 }  // namespace
+
+// Linking all groups at once chains the same members, in the same order,
+// with the same kind flags, as linking each group alone; groups that share
+// an id are linked as each alone would be.
+TEST_F(ObjectTest, LinkingAllGroupsAtOnceEqualsLinkingEachGroup)
+{
+    DocObject* a = obj_create(&doc, OBJ_FRAME);
+    DocObject* bmp = obj_create(&doc, OBJ_BITMAP);
+    DocObject* inner = group_of({a, bmp});
+    DocObject* c = obj_create(&doc, OBJ_TEXT);
+    DocObject* outer = group_of({inner, c});
+    DocObject* d1 = obj_create(&doc, OBJ_FRAME);
+    DocObject* twin1 = group_of({d1});
+    DocObject* twin2 = obj_create(&doc, OBJ_GROUP);
+    twin2->id = twin1->id;
+    DocObject* lone = obj_create(&doc, OBJ_GROUP);
+    auto snapshot = [&]() {
+        std::vector<std::string> s;
+        for (DocObject* o = doc.first_object; o; o = o->next) {
+            std::string line = std::to_string(o->id) + " flags " + std::to_string(o->flags);
+            if (o->type == OBJ_GROUP) {
+                line += " count " + std::to_string(o->tail.group.member_count) + ":";
+                for (DocObject* m = o->tail.group.first_member; m; m = m->chain_next)
+                    line += " " + std::to_string(m->id);
+                line += o->tail.group.last_member ? " last " + std::to_string(o->tail.group.last_member->id) : "";
+            }
+            s.push_back(line);
+        }
+        return s;
+    };
+    auto reset = [&]() {
+        for (DocObject* o = doc.first_object; o; o = o->next) {
+            o->chain_prev = o->chain_next = nullptr;
+            if (o->type != OBJ_GROUP) continue;
+            o->flags &= ~uint32_t(OBJF_HAS_BITMAP | OBJF_HAS_DOCREF | OBJF_HAS_GROUP);
+            o->tail.group = ObjGroupTail{};
+        }
+    };
+    reset();
+    for (DocObject* g : {inner, outer, twin1, twin2, lone}) grp_link_members(&doc, g);
+    const std::vector<std::string> each = snapshot();
+    reset();
+    grp_link_all(&doc);
+    EXPECT_EQ(snapshot(), each);
+    EXPECT_EQ(outer->tail.group.member_count, 2);
+    EXPECT_NE(inner->flags & OBJF_HAS_BITMAP, 0u);
+    EXPECT_NE(outer->flags & OBJF_HAS_GROUP, 0u);
+    EXPECT_EQ(lone->tail.group.member_count, 0);
+}

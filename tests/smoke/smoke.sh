@@ -11,7 +11,9 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/config" "$work/data" "$work/run" "$work/Meine Schilder"
 chmod 700 "$work/run"
 doc="$work/Meine Schilder/Bäckerei Müller.mor"
-: > "$doc"
+# A real document (the bundled sample): the first instance opens what it
+# is handed, and an empty file would stop it at the reader's message.
+cp "$(dirname "$0")/../../data/samples/schild.mor" "$doc" || { echo "FAIL: no sample document"; exit 1; }
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" XDG_CACHE_HOME="$work/cache"
 # The toolkit's and the desktop libraries' caches live as long as the
 # process; the leak check belongs to the test suites.

@@ -1,0 +1,113 @@
+// Saving and opening a document of 10,000 mixed objects, each beside a
+// plain copy of the written file in 64 KB pieces through platform/os in the
+// same run; the counters save_vs_copy and open_vs_copy are the ratios
+// (target: each at most 3).
+#include "core/bus.h"
+#include "core/tempfile.h"
+#include "docfile/docfile.h"
+#include "geometry/layer.h"
+#include "platform/os/osfile.h"
+#include "platform/toolkit/headless.h"
+#include "samplegen/docsample.h"
+#include "ui/doccontext.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int OBJECTS = 10000;
+constexpr size_t PIECE = 64 * 1024;
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t0)
+{
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// Copies the file in pieces; the bytes copied.
+size_t copy_file(const std::string& from, const std::string& to)
+{
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::vector<char> piece(PIECE);
+    size_t total = 0;
+    for (;;) {
+        const size_t n = os_read_at(in, piece.data(), piece.size(), (long long)total);
+        if (n == 0 || !os_write_full(out, piece.data(), n)) break;
+        total += n;
+    }
+    ::close(in);
+    ::close(out);
+    return total;
+}
+
+struct Setup {
+    Setup()
+    {
+        xvt_headless_open(800, 600);
+        layr_init();
+        message_initModule();
+        sys_init_temp_dir();
+    }
+};
+
+void BM_DocfileSaveAndOpenBesideACopy(benchmark::State& st)
+{
+    static Setup setup;
+    DocContext* doc = docsample_new();
+    if (!doc || docsample_add_mixed(doc, OBJECTS, 1000) != 0) {
+        st.SkipWithError("no document");
+        return;
+    }
+    const std::string dir = std::string(app_dir_table[DIR_TEMP]);
+    const std::string saved = dir + "/bench_docfile.mor", copied = dir + "/bench_docfile_copy.mor";
+    double save = 0, open = 0, copy = 0;
+    size_t bytes = 0;
+    for (auto _ : st) {
+        auto t0 = Clock::now();
+        const int fd = ::open(saved.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int written = doc_write_fd(fd, doc, DOC_WRITE_SAVE, DOC_MODE_CURRENT);
+        ::close(fd);
+        save += seconds_since(t0);
+
+        t0 = Clock::now();
+        bytes = copy_file(saved, copied);
+        copy += seconds_since(t0);
+
+        t0 = Clock::now();
+        auto* back = static_cast<DocContext*>(calloc(1, sizeof(DocContext)));
+        back->stored_preview = -1;
+        back->object_defaults.width_factor = 1.0;
+        xform_init(&back->xform);
+        FILE* f = os_fopen(saved.c_str(), "rb");
+        const int read = f ? doc_read(f, back, DOC_READ_SILENT) : 0;
+        if (f) std::fclose(f);
+        open += seconds_since(t0);
+        docsample_free(back);
+        if (written != 1 || read != 1) {
+            st.SkipWithError("the document was not written or read");
+            break;
+        }
+    }
+    const double runs = double(st.iterations());
+    st.counters["bytes"] = double(bytes);
+    st.counters["copy_ms"] = runs > 0 ? 1000 * copy / runs : 0;
+    st.counters["save_ms"] = runs > 0 ? 1000 * save / runs : 0;
+    st.counters["open_ms"] = runs > 0 ? 1000 * open / runs : 0;
+    st.counters["save_vs_copy"] = copy > 0 ? save / copy : 0;
+    st.counters["open_vs_copy"] = copy > 0 ? open / copy : 0;
+    std::remove(saved.c_str());
+    std::remove(copied.c_str());
+    docsample_free(doc);
+}
+BENCHMARK(BM_DocfileSaveAndOpenBesideACopy)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace

@@ -1,0 +1,16 @@
+// Feeds arbitrary bytes as a file to the DXF probe of the import type
+// detection and, whatever the probe says, to the conversion as a DXF file
+// up to the finished container.
+#include "import_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const import_fuzz::Dirs* dirs = import_fuzz::set_up("import_dxf");
+    if (!dirs || !fuzz_write_file(dirs->input.c_str(), data, size)) return 0;
+    ImportJob job = import_fuzz::job_for(*dirs);
+    check_dxf(&job);
+    job.type = IMP_TYPE_DXF;
+    job.detected.data_start = 0;
+    import_fuzz::convert_and_check(&job, *dirs);
+    return 0;
+}

@@ -1,0 +1,31 @@
+// morvek7-samplegen OUTPUT: writes the bundled sample document. The build
+// regenerates nothing by itself; run it after a change of the writer and
+// commit data/samples/schild.mor (a test compares the two).
+#include "core/bus.h"
+#include "core/tempfile.h"
+#include "docfile/docfile.h"
+#include "geometry/layer.h"
+#include "platform/toolkit/headless.h"
+#include "samplegen/docsample.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT.mor\n", argv[0]);
+        return 2;
+    }
+    xvt_headless_open(800, 600);
+    layr_init();
+    message_initModule();
+    sys_init_temp_dir();
+    DocContext* doc = docsample_new();
+    const int saved = doc ? doc_save(doc, argv[1], DOC_MODE_CURRENT) : 0;
+    if (!saved) std::fprintf(stderr, "%s: the sample could not be written to %s\n", argv[0], argv[1]);
+    docsample_free(doc);
+    message_cleanupModule();
+    layr_exit();
+    xvt_headless_close();
+    return saved ? 0 : 1;
+}

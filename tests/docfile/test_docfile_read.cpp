@@ -1,0 +1,450 @@
+// The reader: block counts that lie, truncated files, records it does not
+// know, older versions, the reading rules of single records, pairs, groups
+// and orphans after reading, the notice to the modules, and peeking.
+#include "docfile_fixture.h"
+
+#include "document/group.h"
+#include "platform/os/osfile.h"
+
+using namespace docfile_test;
+
+namespace {
+
+class DocRead : public DocFileTest {
+  protected:
+    // A file of the bytes in the test's directory; a document whose file
+    // it is read from it. *rc gets doc_read's answer.
+    DocContext* read_file(const Bytes& b, int flags, int* rc, const char* name = "schild.mor")
+    {
+        const std::string path = temp + "/" + name;
+        test_files::spit(path, std::string(b.begin(), b.end()));
+        DocContext* d = new_doc();
+        EXPECT_TRUE(xvt_fsys_convert_str_to_fspec(path.c_str(), &d->file));
+        FILE* f = os_fopen(path.c_str(), "rb");
+        EXPECT_NE(f, nullptr);
+        *rc = f ? doc_read(f, d, flags) : 0;
+        if (f) std::fclose(f);
+        return d;
+    }
+};
+
+std::vector<std::string> first_two(const std::vector<std::string>& buttons)
+{
+    return std::vector<std::string>(buttons.begin(), buttons.begin() + long(std::min<size_t>(2, buttons.size())));
+}
+
+const char* const UNREADABLE = "Die angewählte Datei konnte nicht gelesen werden !";
+
+// The document block of a hand-made file: page 300 x 200, no sheet.
+void doc_block(RecWriter& w, std::initializer_list<std::function<void(RecWriter&)>> extra = {})
+{
+    w.mark(TAG_BLOCK_BEGIN);
+    w.dbl(TAG_PAGE_WIDTH, 300);
+    w.dbl(TAG_PAGE_HEIGHT, 200);
+    for (const auto& f : extra) f(w);
+    w.mark(TAG_BLOCK_END);
+}
+
+void frame_block(RecWriter& w, int32_t id, std::initializer_list<std::function<void(RecWriter&)>> extra = {})
+{
+    w.mark(TAG_BLOCK_BEGIN);
+    w.ints(TAG_OBJECT_TYPE, {OBJ_FRAME});
+    w.ints(TAG_OBJ_ID, {id});
+    w.dbl(TAG_OBJ_WIDTH, 50);
+    w.dbl(TAG_OBJ_HEIGHT, 20);
+    for (const auto& f : extra) f(w);
+    w.mark(TAG_BLOCK_END);
+}
+
+TEST_F(DocRead, BlockCountsTheFileCannotHoldAreReadErrorsNamingTheFile)
+{
+    struct Case {
+        const char* name;
+        int32_t blocks;
+        int objects;
+        int rc;
+    };
+    const Case cases[] = {
+        {"as written", 2, 1, 1}, {"three announced, two there", 3, 1, 0},        {"none", 0, 0, 0},
+        {"negative", -1, 0, 0},  {"more than the file holds", 0x7FFFFFFF, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecWriter w;
+        w.header(c.blocks > 0 && c.blocks < 100 ? c.blocks : 0);
+        if (c.blocks <= 0 || c.blocks >= 100) put_le32(&w.b[8], uint32_t(c.blocks));
+        doc_block(w);
+        for (int i = 0; i < c.objects; ++i) frame_block(w, 5 + i);
+        int rc = -1;
+        DocContext* d = read_file(w.b, 0, &rc);
+        EXPECT_EQ(rc, c.rc);
+        const std::vector<std::string> msgs = shown();
+        if (c.rc == 1) {
+            EXPECT_TRUE(msgs.empty());
+            EXPECT_EQ(d->object_count, 1);
+        } else {
+            ASSERT_EQ(msgs.size(), 1u);
+            EXPECT_NE(msgs[0].find(UNREADABLE), std::string::npos) << msgs[0];
+            EXPECT_NE(msgs[0].find("schild.mor"), std::string::npos) << msgs[0];
+        }
+        forget(d);
+    }
+}
+
+TEST_F(DocRead, ATruncatedFileIsAReadErrorWhereverItEnds)
+{
+    DocContext* src = new_doc();
+    fill_document(src);
+    add_object(src, OBJ_TEXT, 1);
+    add_outline_object(src, 2, {0x102030});
+    add_pointfile_object(src, 3);
+    add_object(src, OBJ_PLUGIN, 4);
+    settle(src);
+    const Bytes whole = write(src, DOC_MODE_CURRENT);
+    const Bytes v4 = write(src, DOC_MODE_POINTFILE);
+    for (const Bytes* full : {&whole, &v4}) {
+        for (size_t cut = 0; cut < full->size(); cut += 1 + cut / 7) {
+            SCOPED_TRACE(cut);
+            int rc = -1;
+            DocContext* d = read_file(Bytes(full->begin(), full->begin() + long(cut)), 0, &rc);
+            EXPECT_EQ(rc, 0);
+            EXPECT_EQ(shown().size(), 1u);
+            forget(d);
+        }
+    }
+}
+
+TEST_F(DocRead, RecordsOfKnownSizeThatNoOneReadsAreSteppedOverWithoutAQuestion)
+{
+    RecWriter w;
+    w.header(2);
+    doc_block(w, {[](RecWriter& r) {
+                      r.ints(0xE1F0, {1, 2, 3});
+                  },
+                  [](RecWriter& r) {
+                      r.raw(0xE9F1, 5, {1, 2, 3, 4, 5});
+                  },
+                  [](RecWriter& r) { r.str(0xE4F2, "unbekannt"); }, [](RecWriter& r) { r.dbl(TAG_PAGE_MARGINS, 4); }});
+    frame_block(w, 7,
+                {[](RecWriter& r) { r.raw(0xD7F3, 2, Bytes(12, 0xAA)); },
+                 [](RecWriter& r) {
+                     r.raw(0x58F4, 1, {0, 0, 0x80, 0x3F});
+                 },
+                 [](RecWriter& r) { r.dbl(TAG_OBJ_ROTATION, 33); }});
+    int rc = -1;
+    DocContext* d = read_file(w.b, 0, &rc);
+    EXPECT_EQ(rc, 1);
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(d->margin_top, 4);
+    ASSERT_EQ(d->object_count, 1);
+    EXPECT_EQ(d->first_object->id, 7);
+    EXPECT_EQ(d->first_object->rotation, 33);
+}
+
+TEST_F(DocRead, ARecordThatCannotBeSteppedOverAsksWhetherToGoOn)
+{
+    // Element type 10 has no size; its count is 0 here, so going on works.
+    for (int answer : {1, 2}) {
+        SCOPED_TRACE(answer);
+        RecWriter w;
+        w.header(1);
+        doc_block(w, {[](RecWriter& r) { r.raw(0xEA05, 0, {}); }, [](RecWriter& r) { r.ints(TAG_UNIT, {3}); }});
+        xvt_headless_push_answer(answer);
+        int rc = -1;
+        DocContext* d = read_file(w.b, 0, &rc);
+        const std::vector<XvtShown> msgs = xvt_headless_shown();
+        ASSERT_GE(msgs.size(), 1u);
+        EXPECT_EQ(msgs[0].text, "tag not read ea05 4");
+        EXPECT_EQ(first_two(msgs[0].buttons), (std::vector<std::string>{"Weiter", "Abbrechen"}));
+        if (answer == 1) {
+            EXPECT_EQ(rc, 1);
+            EXPECT_EQ(d->unit, 3);
+            EXPECT_EQ(msgs.size(), 1u);
+        } else {
+            EXPECT_EQ(rc, 0);
+            ASSERT_EQ(msgs.size(), 2u);
+            EXPECT_NE(msgs[1].text.find(UNREADABLE), std::string::npos);
+        }
+        xvt_headless_clear_shown();
+        forget(d);
+    }
+    // Silent reading asks nothing and fails.
+    RecWriter w;
+    w.header(1);
+    doc_block(w, {[](RecWriter& r) { r.raw(0xEA05, 0, {}); }});
+    int rc = -1;
+    forget(read_file(w.b, DOC_READ_SILENT, &rc));
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(DocRead, AnOlderDocumentOpensOnlyWhenTheUserSaysSo)
+{
+    RecWriter w;
+    w.header(1, 256);
+    doc_block(w);
+    for (int answer : {2, 1}) {
+        xvt_headless_push_answer(answer);
+        int rc = -1;
+        DocContext* d = read_file(w.b, 0, &rc);
+        const std::vector<XvtShown> msgs = xvt_headless_shown();
+        ASSERT_EQ(msgs.size(), 1u);
+        EXPECT_NE(msgs[0].text.find("älteren Programm-version"), std::string::npos);
+        EXPECT_EQ(first_two(msgs[0].buttons), (std::vector<std::string>{"Öffnen", "Abbrechen"}));
+        EXPECT_EQ(rc, answer == 1 ? 1 : 0);
+        EXPECT_EQ(d->page_width, answer == 1 ? 300 : -1);
+        xvt_headless_clear_shown();
+        forget(d);
+    }
+}
+
+TEST_F(DocRead, AFileOfNoFormIsNotOursUnlessSilent)
+{
+    const std::string text = "Kein Dokument\r\n";
+    int rc = -1;
+    forget(read_file(Bytes(text.begin(), text.end()), 0, &rc));
+    EXPECT_EQ(rc, 0);
+    const std::vector<std::string> msgs = shown();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_NE(msgs[0].find("nicht mit diesem Programm erstellt"), std::string::npos);
+    EXPECT_NE(msgs[0].find("schild.mor"), std::string::npos);
+    forget(read_file(Bytes(text.begin(), text.end()), DOC_READ_SILENT, &rc));
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(shown().empty());
+    forget(read_file(Bytes(), 0, &rc));
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(shown().size(), 1u);
+}
+
+// Single records and the rules by which they are read.
+TEST_F(DocRead, ReadingRulesOfSingleRecords)
+{
+    const std::string long_name(60, 'x');
+    RecWriter w;
+    w.header(4);
+    doc_block(w, {[&](RecWriter& r) { r.str(TAG_EDITOR, long_name); },
+                  [](RecWriter& r) { r.str(TAG_VERSION_PREVIOUS, "3.0"); }});
+    // 0x0300 names a point-data object by its bits 8-11.
+    w.mark(TAG_BLOCK_BEGIN);
+    w.ints(TAG_OBJECT_TYPE, {0x0300});
+    w.dbl(TAG_OBJ_WIDTH_FACTOR, 0);
+    w.ints(TAG_OBJ_ALIGN, {0x200});
+    w.mark(TAG_BLOCK_END);
+    // A text whose run and line records go beyond their counts.
+    w.mark(TAG_BLOCK_BEGIN);
+    w.ints(TAG_OBJECT_TYPE, {OBJ_TEXT});
+    w.str(TEXT_TAG_TEXT, "A\tB");
+    w.ints(TEXT_TAG_RUN_COUNT, {1});
+    for (const char* font : {"Erste", "Zweite", "Dritte"}) {
+        w.str(TEXT_TAG_RUN_FONT, font);
+        w.dbl(TEXT_TAG_RUN_SIZE, 2);
+    }
+    w.ints(TEXT_TAG_LINE_COUNT, {1});
+    for (int i = 0; i < 3; ++i) w.dbl(TEXT_TAG_LINE_WIDTH, 10 + i);
+    w.dbl(TAG_OBJ_ROTATION, 12);
+    w.mark(TAG_BLOCK_END);
+    // Records of an object outside any object block are dropped.
+    w.mark(TAG_BLOCK_BEGIN);
+    w.mark(TAG_BLOCK_END);
+    int rc = -1;
+    DocContext* d = read_file(w.b, 0, &rc);
+    ASSERT_EQ(rc, 1);
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(std::string(d->creator), long_name.substr(0, DOC_CREATOR_LEN - 1));
+    EXPECT_STREQ(d->previous_version, "");
+    ASSERT_EQ(d->object_count, 2);
+    const DocObject* v = d->first_object;
+    EXPECT_EQ(v->type, OBJ_VECTOR);
+    EXPECT_EQ(v->width_factor, 1.0);
+    EXPECT_EQ(v->text_align, 2);
+    const DocObject* t = v->next;
+    EXPECT_EQ(t->type, OBJ_TEXT);
+    EXPECT_STREQ(t->tail.text.text, "AB");  // no version text: TABs removed
+    EXPECT_EQ(t->tail.text.run_count, 1);
+    EXPECT_STREQ(t->tail.text.runs[0].font_name, "Erste");
+    EXPECT_EQ(t->tail.text.line_count, 1);
+    EXPECT_EQ(t->tail.text.lines[0].width, 10);
+    EXPECT_EQ(t->rotation, 12);
+}
+
+TEST_F(DocRead, TheVersionTextDecidesOnFlagBitsAndTabs)
+{
+    struct Case {
+        const char* version;
+        uint32_t flags;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"4.2", 0x0080, "AB"},           {"", 0x00010080, "AB"},       {"5.0", 0x00010080, "A\tB"},
+        {"7.1 Pro", 0x00010080, "A\tB"}, {"10.0", 0x00010080, "A\tB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        RecWriter w;
+        w.header(3);
+        doc_block(w, {[&](RecWriter& r) { r.str(TAG_VERSION, c.version); }});
+        frame_block(w, 3, {[](RecWriter& r) { r.ints(TAG_OBJ_FLAGS, {0x00010080}); }});
+        w.mark(TAG_BLOCK_BEGIN);
+        w.ints(TAG_OBJECT_TYPE, {OBJ_TEXT});
+        w.str(TEXT_TAG_TEXT, "A\tB");
+        w.mark(TAG_BLOCK_END);
+        int rc = -1;
+        DocContext* d = read_file(w.b, 0, &rc);
+        ASSERT_EQ(rc, 1);
+        ASSERT_EQ(d->object_count, 2);
+        EXPECT_EQ(d->first_object->flags, c.flags);
+        EXPECT_STREQ(d->first_object->next->tail.text.text, c.text);
+        forget(d);
+    }
+}
+
+TEST_F(DocRead, TheSheetTakesThePageSizeReadBeforeIt)
+{
+    for (bool page_first : {true, false}) {
+        RecWriter w;
+        w.header(1);
+        w.mark(TAG_BLOCK_BEGIN);
+        if (page_first) w.dbl(TAG_PAGE_WIDTH, 300);
+        w.raw(TAG_SHEET, 1, {1, 0});
+        w.ints(TAG_SHEET_FRAME_LINES, {3});
+        if (!page_first) w.dbl(TAG_PAGE_WIDTH, 300);
+        w.mark(TAG_BLOCK_END);
+        int rc = -1;
+        DocContext* d = read_file(w.b, 0, &rc);
+        ASSERT_EQ(rc, 1);
+        ASSERT_NE(d->sheet_object, nullptr);
+        EXPECT_EQ(d->sheet_object->width, page_first ? 300 : -1);
+        EXPECT_EQ(d->sheet_object->tail.frame.frame_param, 3);
+        forget(d);
+    }
+}
+
+int loaded_count = 0;
+int count_loaded(uint32_t code, void* data, intptr_t)
+{
+    if (code == OBJ_MSG_LOADED && data) ++loaded_count;
+    return 0;
+}
+
+TEST_F(DocRead, PairsGroupsAndOrphansAreSettledAfterReading)
+{
+    DocContext* src = new_doc();
+    fill_document(src);
+    // A text fitted into a shape that is not in the file.
+    DocObject* fitted = add_object(src, OBJ_TEXT, 1);
+    fitted->flags |= OBJF_FITTED;
+    fitted->partner_id = 4242;
+    // A text on a path that is there.
+    DocObject* on_path = add_object(src, OBJ_TEXT, 2);
+    DocObject* path = add_object(src, OBJ_VECTOR, 3);
+    on_path->flags |= OBJF_ONPATH;
+    on_path->partner_id = path->id;
+    path->flags |= OBJF_PATH;
+    path->partner_id = on_path->id;
+    // A group with two members, a member without its group, an empty group.
+    DocObject* g = add_object(src, OBJ_GROUP, 5);
+    for (int k : {6, 7}) {
+        DocObject* m = add_object(src, OBJ_FRAME, k);
+        m->flags |= OBJF_MEMBER;
+        m->group_id = g->id;
+    }
+    DocObject* orphan = add_object(src, OBJ_FRAME, 8);
+    orphan->flags |= OBJF_MEMBER;
+    orphan->group_id = 9999;
+    add_object(src, OBJ_GROUP, 9);
+    add_object(src, OBJ_PLUGIN, 10);
+    settle(src);
+    const Bytes b = write(src);
+
+    loaded_count = 0;
+    BusSubscriber* sub = bus_subscribe(count_loaded, OBJ_MSG_LOADED & 0xFF000000u, 100, 0);
+    int rc = -1;
+    DocContext* d = read_file(b, 0, &rc);
+    bus_unsubscribe(sub);
+    EXPECT_EQ(rc, 1);
+    const std::vector<std::string> msgs = shown();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_NE(msgs[0].find(UNREADABLE), std::string::npos);
+
+    std::vector<int32_t> ids;
+    for (const DocObject* o = d->first_object; o; o = o->next) ids.push_back(o->id);
+    EXPECT_EQ(ids, (std::vector<int32_t>{1001, 1002, 1003, 1005, 1006, 1007, 1010}));
+    const DocObject* f = obj_find(d, 1001);
+    EXPECT_EQ(f->flags & OBJF_PAIR_MASTER, 0u);
+    const DocObject* p = obj_find(d, 1002);
+    ASSERT_NE(p->partner, nullptr);
+    EXPECT_EQ(p->partner->id, 1003);
+    EXPECT_EQ(p->partner->partner, p);
+    const DocObject* group = obj_find(d, 1005);
+    EXPECT_EQ(group->tail.group.member_count, 2);
+    // Every object but the plug-in object is announced.
+    EXPECT_EQ(loaded_count, 6);
+}
+
+// A document with module data, a preview and objects, peeked.
+TEST_F(DocRead, PeekingGivesPageSizeAndPreviewWithoutObjects)
+{
+    DocContext* src = new_doc();
+    fill_document(src);
+    src->doc_flags |= DOC_PREVIEW;
+    doc_render_page = [](DocContext*, int64_t* size, int, int, int) {
+        const ImageHandle image = bmp_create_blank(40, 20, 8);
+        *size = bmp_dib_size(image);
+        return image;
+    };
+    add_object(src, OBJ_TEXT, 1);
+    add_object(src, OBJ_FRAME, 2);
+    settle(src);
+    const std::string path = temp + "/blick.mor";
+    const Bytes b = write(src);
+    test_files::spit(path, std::string(b.begin(), b.end()));
+    FILE_SPEC spec{};
+    ASSERT_TRUE(xvt_fsys_convert_str_to_fspec(path.c_str(), &spec));
+
+    for (int32_t flags : {0, int32_t(DOC_PEEK_PREVIEW)}) {
+        DocPeekResult res{};
+        res.flags = flags;
+        EXPECT_TRUE(doc_peek_file(&spec, &res));
+        EXPECT_EQ(res.page_width, 600);
+        EXPECT_EQ(res.page_height, 300);
+        if (flags) {
+            ASSERT_GE(res.preview, 0);
+            BmpInfoHeader info{};
+            ASSERT_EQ(bmp_get_info(res.preview, &info), 0);
+            EXPECT_EQ(info.biWidth, 40);
+            EXPECT_EQ(std::abs(info.biHeight), 20);
+            bmp_free(res.preview);
+        } else {
+            EXPECT_EQ(res.preview, -1);
+        }
+    }
+    // Peeking reads the document block only: no objects, no sheet, none
+    // of the texts and module data marked for full reading.
+    int rc = -1;
+    DocContext* peeked = read_file(b, DOC_READ_PEEK, &rc);
+    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(peeked->object_count, 0);
+    EXPECT_EQ(peeked->first_object, nullptr);
+    EXPECT_EQ(peeked->sheet_object, nullptr);
+    EXPECT_EQ(peeked->info_note, nullptr);
+    EXPECT_EQ(peeked->module_data == nullptr || peeked->module_data->count == 0, true);
+    EXPECT_EQ(peeked->page_width, 600);
+    EXPECT_EQ(peeked->stored_preview, -1);
+    forget(peeked);
+    // Reading with the preview flag keeps the picture in the context.
+    DocContext* d = read_file(b, DOC_READ_PREVIEW, &rc);
+    EXPECT_EQ(rc, 1);
+    EXPECT_GE(d->stored_preview, 0);
+    EXPECT_NE(d->doc_flags & DOC_PREVIEW, 0u);
+
+    // A file of no form: no page size, no message.
+    test_files::spit(temp + "/leer.mor", "nichts");
+    ASSERT_TRUE(xvt_fsys_convert_str_to_fspec((temp + "/leer.mor").c_str(), &spec));
+    DocPeekResult none{};
+    none.flags = DOC_PEEK_PREVIEW;
+    EXPECT_FALSE(doc_peek_file(&spec, &none));
+    EXPECT_EQ(none.preview, -1);
+    EXPECT_TRUE(shown().empty());
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+// The bundled sample document: the generator's document written now is
+// byte for byte the committed file, and the file reads back with every
+// object, group member and colour.
+#include "docfile_fixture.h"
+
+#include "samplegen/docsample.h"
+
+using namespace docfile_test;
+
+namespace {
+
+class DocSample : public DocFileTest {};
+
+TEST_F(DocSample, TheCommittedSampleIsWhatTheWriterWritesNow)
+{
+    DocContext* sample = docsample_new();
+    ASSERT_NE(sample, nullptr);
+    const std::string path = temp + "/" + DOC_SAMPLE_NAME;
+    ASSERT_EQ(doc_save(sample, path.c_str(), DOC_MODE_CURRENT), 1);
+    docsample_free(sample);
+    const std::string committed =
+        test_files::slurp(std::string(MORVEK_SOURCE_DIR) + "/data/samples/" + DOC_SAMPLE_NAME);
+    ASSERT_FALSE(committed.empty());
+    EXPECT_TRUE(test_files::slurp(path) == committed)
+        << "run morvek7-samplegen data/samples/" << DOC_SAMPLE_NAME << " and commit the file";
+
+    const Bytes b(committed.begin(), committed.end());
+    int rc = 0;
+    DocContext* d = read(b, 0, &rc);
+    ASSERT_EQ(rc, 1);
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(d->page_width, 600);
+    ASSERT_NE(d->sheet_object, nullptr);
+    int types[OBJ_TYPE_COUNT] = {};
+    int members = 0, runs = 0;
+    for (const DocObject* o = d->first_object; o; o = o->next) {
+        ++types[o->type];
+        members += (o->flags & OBJF_MEMBER) ? 1 : 0;
+        if (o->type == OBJ_TEXT) runs += o->tail.text.run_count;
+        EXPECT_STREQ(o->color_spec.source, "RAL-Folien");
+    }
+    EXPECT_EQ(types[OBJ_FRAME], 2);
+    EXPECT_EQ(types[OBJ_TEXT], 3);
+    EXPECT_EQ(types[OBJ_VECTOR], 1);
+    EXPECT_EQ(types[OBJ_GROUP], 1);
+    EXPECT_EQ(members, 2);
+    EXPECT_EQ(runs, 4);
+    for (const DocObject* o = d->first_object; o; o = o->next) {
+        if (o->type == OBJ_GROUP) {
+            EXPECT_EQ(o->tail.group.member_count, 2);
+        } else if (o->type == OBJ_VECTOR) {
+            EXPECT_NE(o->outline, nullptr);
+        }
+    }
+    EXPECT_TRUE(write(d) == b);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// Saving a document over its file: the new file replaces the old one only
+// when it is complete. A write that fails on the way, a directory that
+// takes no new file and a process killed at any moment of the save leave
+// the old file; the modified mark stays when the save failed.
+#include "docfile_fixture.h"
+
+#include "platform/os/osfile.h"
+
+#include <chrono>
+#include <csignal>
+#include <random>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+
+using namespace docfile_test;
+
+namespace {
+
+class DocSave : public DocFileTest {
+  protected:
+    DocContext* big_doc(int objects)
+    {
+        DocContext* d = new_doc();
+        fill_document(d);
+        for (int k = 0; k < objects; ++k) add_object(d, k % 3 ? OBJ_TEXT : OBJ_FRAME, k);
+        settle(d);
+        d->doc_flags |= DOC_MODIFIED;
+        return d;
+    }
+    // Files in the directory besides the ones named.
+    std::vector<std::string> others(std::initializer_list<std::string> names)
+    {
+        std::vector<std::string> left = list_dir(temp);
+        for (const std::string& n : names) left.erase(std::remove(left.begin(), left.end(), n), left.end());
+        return left;
+    }
+};
+
+std::string read_all(const std::string& path)
+{
+    return test_files::exists(path) ? test_files::slurp(path) : std::string("(missing)");
+}
+
+TEST_F(DocSave, ASaveReplacesTheFileKeepsItsModeAndClearsTheMark)
+{
+    DocContext* d = big_doc(5);
+    const std::string path = temp + "/tafel.mor";
+    test_files::spit(path, "alt");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(doc_save(d, path.c_str(), DOC_MODE_CURRENT), 1);
+    EXPECT_EQ(d->doc_flags & DOC_MODIFIED, 0u);
+    const Bytes want = write(d);
+    EXPECT_EQ(read_all(path), std::string(want.begin(), want.end()));
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_TRUE(others({"tafel.mor"}).empty());
+    EXPECT_TRUE(shown().empty());
+    // A new file.
+    const std::string fresh = temp + "/neu.mor";
+    d->doc_flags |= DOC_MODIFIED;
+    ASSERT_EQ(doc_save(d, fresh.c_str(), DOC_MODE_POINTFILE), 1);
+    const std::string v4 = read_all(fresh);
+    int rc = -1;
+    forget(read(Bytes(v4.begin(), v4.end()), 0, &rc));
+    EXPECT_EQ(rc, 1);
+    EXPECT_TRUE(has_tag(parse(Bytes(v4.begin(), v4.end())), TAG_OBJECT_TYPE));
+}
+
+TEST_F(DocSave, ADirectoryThatTakesNoNewFileLeavesEverythingAsItWas)
+{
+    DocContext* d = big_doc(2);
+    const std::string path = temp + "/fehlt/tafel.mor";
+    EXPECT_EQ(doc_save(d, path.c_str(), DOC_MODE_CURRENT), 0);
+    EXPECT_NE(d->doc_flags & DOC_MODIFIED, 0u);
+    const std::vector<std::string> msgs = shown();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_NE(msgs[0].find("kann nicht gesichert werden"), std::string::npos) << msgs[0];
+    EXPECT_NE(msgs[0].find(path), std::string::npos) << msgs[0];
+    // An unknown mode is a failure, not a finished save.
+    const std::string here = temp + "/tafel.mor";
+    test_files::spit(here, "alt");
+    EXPECT_EQ(doc_save(d, here.c_str(), 1), 0);
+    EXPECT_EQ(read_all(here), "alt");
+    EXPECT_NE(d->doc_flags & DOC_MODIFIED, 0u);
+    EXPECT_EQ(shown().size(), 1u);
+    EXPECT_TRUE(others({"tafel.mor"}).empty());
+}
+
+// The file may grow to only a few kilobytes: the write fails half way, as
+// on a full disk. Run in a child so that the limit stays there.
+TEST_F(DocSave, AWriteThatFailsHalfWayKeepsTheOldFileAndTheMark)
+{
+    DocContext* d = big_doc(300);
+    const std::string path = temp + "/tafel.mor";
+    test_files::spit(path, "alte Tafel");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit lim{8192, 8192};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        const int rc = doc_save(d, path.c_str(), DOC_MODE_CURRENT);
+        const bool marked = (d->doc_flags & DOC_MODIFIED) != 0;
+        const std::vector<std::string> msgs = shown();
+        const bool named = msgs.size() == 1 && msgs[0].find(path) != std::string::npos;
+        _exit(rc == 0 && marked && named ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_all(path), "alte Tafel");
+    EXPECT_TRUE(others({"tafel.mor"}).empty());
+}
+
+// A child saves the document; it is killed at a random moment of the save.
+// Whatever the moment, the file is the old one or the whole new one.
+TEST_F(DocSave, AProcessKilledDuringTheSaveLeavesTheOldOrTheNewFile)
+{
+    DocContext* d = big_doc(1500);
+    const Bytes fresh = write(d);
+    const std::string now(fresh.begin(), fresh.end());
+    const std::string path = temp + "/tafel.mor";
+    const std::string old = "alte Tafel";
+
+    // How long a child takes from its start to the end of its save here.
+    auto save_in_child = [&]() {
+        const pid_t pid = fork();
+        if (pid == 0) _exit(doc_save(d, path.c_str(), DOC_MODE_CURRENT) == 1 ? 0 : 1);
+        return pid;
+    };
+    test_files::spit(path, old);
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t first = save_in_child();
+    ASSERT_GT(first, 0);
+    int first_status = 0;
+    ASSERT_EQ(waitpid(first, &first_status, 0), first);
+    ASSERT_TRUE(WIFEXITED(first_status) && WEXITSTATUS(first_status) == 0);
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
+    ASSERT_EQ(read_all(path), now);
+
+    // Kill moments spread over the save; the spread follows the machine's
+    // load: wider while no save completed, narrower while none was cut.
+    std::mt19937 rng(22);
+    double limit = double(took.count()) * 1.5 + 1000;
+    int olds = 0, news = 0;
+    for (int round = 0; round < 80 && (round < 24 || olds == 0 || news == 0); ++round) {
+        for (const std::string& n : others({})) std::remove((temp + "/" + n).c_str());
+        test_files::spit(path, old);
+        const pid_t pid = save_in_child();
+        ASSERT_GT(pid, 0);
+        const long us = std::uniform_int_distribution<long>(0, long(limit))(rng);
+        std::this_thread::sleep_for(std::chrono::microseconds(us));
+        kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        const std::string got = read_all(path);
+        ASSERT_TRUE(got == old || got == now)
+            << "round " << round << " after " << us << " us: " << got.size() << " bytes";
+        (got == old ? olds : news)++;
+        if (news == 0) limit *= 1.3;
+        if (olds == 0) limit *= 0.7;
+    }
+    // Both outcomes happened, so the kills fell inside the saves.
+    EXPECT_GT(olds, 0);
+    EXPECT_GT(news, 0);
+}
+
+}  // namespace
