@@ -274,8 +274,8 @@ int plotpara_start(DocContext* doc)
         return 0;
     }
     menu_apply_master(win);
-    const MENU_TAG gone[] = {kMenuDigitize, kMenuText};
-    menu_delete_items(win, gone, 2);
+    const MENU_TAG gone[] = {kMenuDigitize, kMenuText, kMenuOutput};
+    menu_delete_items(win, gone, 3);
     menu_swap_from_master(win, kMenuManipulate, kMenuOutput);
     plot_window_open = 1;
     if (drv_plotter_desc.flags & kFlagPlotterWindow)
