@@ -143,4 +143,19 @@ TEST_F(PlotWindowTest, ASecondWindowOpensAtTheLastPlace)
     EXPECT_EQ(second.bottom, first.bottom);
 }
 
+TEST_F(PlotWindowTest, TooSmallIsMadeLargeEnoughAndThePositionStaysOnTheMedia)
+{
+    plot_output.job_pos_x = 5000;  // from an earlier, longer media
+    ASSERT_EQ(plotpara_start(&doc), 1);
+    EXPECT_DOUBLE_EQ(plot_output.job_pos_x, 1000);
+    RCT small{50, 50, 250, 250};
+    xvt_vobj_move(plot_window.win, &small);
+    xvt_app_process_pending_events();
+    xvt_app_process_pending_events();
+    RCT client{};
+    xvt_vobj_get_client_rect(plot_window.win, &client);
+    EXPECT_GE(client.right - client.left, 380);
+    EXPECT_GE(client.bottom - client.top, 540);
+}
+
 }  // namespace
