@@ -3,6 +3,7 @@
 #include "plot/plotdim.h"
 
 #include "core/pending.h"
+#include "geometry/geom.h"
 
 int plot_dim_begin(DocContext*)
 {
@@ -18,4 +19,10 @@ void plot_dim_end()
 void plot_dimension(DocContext*)
 {
     PENDING_COMPONENT("plotdim");
+}
+
+void plot_dim_room(int, DRect* out)
+{
+    PENDING_COMPONENT("plotdim");
+    *out = DRect{};
 }

@@ -284,11 +284,10 @@ void plot_job_run(DocContext* ctx)
     plot_job_bound(ctx);
 }
 
-void plot_job_bound(DocContext* ctx)
+// The job itself; plot_job_bound marks the document busy around it.
+static void run_bound(DocContext* ctx)
 {
     PlotParams& p = plot_params;
-    if (!ctx || !p.seg_table || !plot_output.seg_select) return;
-    p.job_ctx = ctx;
     ctx->draw_mode = DRAW_OUTLINE;
     set_bit(ctx->view_flags, VIEW_SMOOTH, prn_active != 0);
     set_bit(ctx->doc_flags, DOC_NO_SEGMENTATION, p.no_segmentation != 0);
@@ -311,6 +310,19 @@ void plot_job_bound(DocContext* ctx)
     if (drv_hooks.drv_phase && !drv_hooks.drv_phase(ctx, DRV_PHASE_JOB_END)) return;
     plot_output.abort = 0;
     p.aborted = 0;
+}
+
+void plot_job_bound(DocContext* ctx)
+{
+    PlotParams& p = plot_params;
+    if (!ctx || !p.seg_table || !plot_output.seg_select) return;
+    p.job_ctx = ctx;
+    // The document being plotted is busy while the job runs: its window
+    // takes no input meanwhile.
+    DocContext* const kept = plotwin_job_context;
+    plotwin_job_context = p.plot_doc ? p.plot_doc : ctx;
+    run_bound(ctx);
+    plotwin_job_context = kept;
 }
 
 // ---------------------------------------------------------------- progress

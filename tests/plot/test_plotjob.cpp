@@ -1,6 +1,7 @@
 // The plot job runner: the order of the driver's hooks, the job events and
 // the port, the media feed between the segments and after the job, the
 // driver's answers, the phases and the failures that end a job early.
+#include "plot/plotwin.h"
 #include "plotjob_fixture.h"
 #include "../support/files.h"
 
@@ -317,3 +318,23 @@ TEST_F(JobRunner, ProgressCountsEveryCopyOfEverySegment)
 }
 
 }  // namespace
+
+// While the job runs, the plotted document is the busy one; afterwards none.
+TEST_F(JobRunner, TheDocumentIsBusyWhileTheJobRuns)
+{
+    add(outline({rect(0, 0, 100, 50)}));
+    prepare();
+    struct Probe {
+        static int at_begin(uint32_t code, void*, intptr_t user)
+        {
+            if (code == EV_PLOT_JOB_BEGIN) *reinterpret_cast<DocContext**>(user) = plotwin_job_doc();
+            return 0;
+        }
+    };
+    DocContext* busy = nullptr;
+    BusSubscriber* probe = bus_subscribe(Probe::at_begin, MSG_CLASS_PLOT, 10, reinterpret_cast<intptr_t>(&busy));
+    run();
+    bus_unsubscribe(probe);
+    EXPECT_EQ(busy, &doc);
+    EXPECT_EQ(plotwin_job_doc(), nullptr);
+}

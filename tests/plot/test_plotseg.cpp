@@ -5,6 +5,8 @@
 #include "core/pending.h"
 #include "plot/plotwin.h"
 #include "plot/tooltab.h"
+#include "platform/toolkit/headless.h"
+#include "plot/plotprev.h"
 #include "plotjob_fixture.h"
 #include "render/print/print.h"
 
@@ -32,12 +34,6 @@ void rec_move_to(DocContext*, const PathPoint* p)
 void rec_draw_to(DocContext*, const PathPoint* p)
 {
     g_drawn.push_back({'d', p->x, p->y});
-}
-
-std::vector<std::string> g_pending;
-void observe(const char* component, const char* function)
-{
-    g_pending.push_back(std::string(component) + ":" + function);
 }
 
 class PlotSeg : public PlotJobTest {
@@ -451,20 +447,44 @@ TEST_F(PlotSeg, AContextWithoutAWindowLeavesThePlotWindowAlone)
     add(outline({rect(0, 0, 10, 10)}));
     prepare();
     bind();
+    // The plot window's preview: the segment being plotted is shown
+    // inverted while it runs, and back to normal after it.
+    xvt_headless_open(800, 600);
+    RCT r{0, 0, 200, 200};
+    WINDOW win = xvt_win_create(W_DOC, &r, "plot", 0, NULL_WIN, WSF_NONE, EM_ALL, nullptr, 0);
+    plot_window.win = win;
+    plot_window.preview_area = RCT{0, 0, 200, 200};
+    plot_window.preview_scale = 1;
     plot_window_open = 1;
-    pending_set_observer(observe);
+    RCT seg{};
+    plotwin_segment_rect(&seg, 0, 0);
+    ASSERT_GT(seg.right - seg.left, 4);
+    struct Probe {
+        static int at_end(uint32_t code, void*, intptr_t user)
+        {
+            if (code != EV_PLOT_SEGMENT_END) return 0;
+            auto* seen = reinterpret_cast<COLOR*>(user);
+            *seen = xvt_headless_pixel(plot_window.win, seen[1], seen[2]) & 0xFFFFFF;
+            return 0;
+        }
+    };
     struct {
         uint32_t kind;
-        size_t calls;
-    } cases[] = {{WINKIND_PLOT | WINKIND_NO_WINDOW, 0}, {WINKIND_PLOT, 2}};
+        COLOR during;
+    } cases[] = {{WINKIND_PLOT | WINKIND_NO_WINDOW, 0xFFFFFF}, {WINKIND_PLOT, 0}};
     for (const auto& c : cases) {
-        g_pending.clear();
+        COLOR seen[3] = {0x123456, COLOR((seg.left + seg.right) / 2), COLOR((seg.top + seg.bottom) / 2)};
+        BusSubscriber* probe = bus_subscribe(Probe::at_end, MSG_CLASS_PLOT, 10, reinterpret_cast<intptr_t>(seen));
         ctx.kind = c.kind;
         plot_segment(&ctx, 0, 0);
-        size_t calls = 0;
-        for (const std::string& s : g_pending) calls += s.rfind("plotwin:", 0) == 0;
-        EXPECT_EQ(calls, c.calls) << c.kind;
+        bus_unsubscribe(probe);
+        EXPECT_EQ(seen[0], c.during) << c.kind;
+        EXPECT_EQ(xvt_headless_pixel(win, int(seen[1]), int(seen[2])) & 0xFFFFFF, 0xFFFFFFu) << c.kind;
     }
+    plot_window.win = NULL_WIN;
+    plot_window_open = 0;
+    xvt_vobj_destroy(win);
+    xvt_headless_close();
 }
 
 }  // namespace

@@ -1,0 +1,161 @@
+// The plot window on a document: opened headless, the job dragged to a new
+// place and size, two segments selected, and the job started; what reaches
+// the plotter's port is read back.
+#include "platform/toolkit/headless.h"
+#include "plot/plotprev.h"
+#include "plot/plotwin.h"
+#include "plotjob_fixture.h"
+#include "../support/files.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+class PlotWindowTest : public PlotJobTest {
+  protected:
+    void SetUp() override
+    {
+        PlotJobTest::SetUp();
+        xvt_headless_open(1280, 1024);
+        // 1000 x 400 mm media, 40 units per mm, absolute coordinates.
+        describe("CMDLANGUAGE=1\nRESOLUTION=40\nSTRINIT=\"IN;\"\nSTREND=\"SP0;\"\nSTRPENUP=\"PU;\"\n"
+                 "STRPENDOWN=\"PD;\"\nXOFFSET=0\nYOFFSET=0\nPORTTYPE=3",
+                 1000, 400);
+        out_ = dir_ + "/job.plt";
+        test_files::spit(out_, "old");
+        plot_settings.port.kind = PORT_KIND_FILE;
+        std::snprintf(plot_settings.port.path, sizeof plot_settings.port.path, "%s", out_.c_str());
+        plot_settings.x_offset = plot_settings.y_offset = 0;
+        plot_output.copies_x = plot_output.copies_y = 1;
+        plot_output.job_pos_x = plot_output.job_pos_y = 0;
+        plot_params.scale = 1;
+        plot_show_objects = 0;
+        std::snprintf(doc.title, sizeof doc.title, "%s", "Schild");
+        segs_ = bus_subscribe(count_segments, MSG_CLASS_PLOT, 10, 0);
+        segments() = 0;
+    }
+    void TearDown() override
+    {
+        bus_unsubscribe(segs_);
+        if (plot_window.win != NULL_WIN) plotwin_close(plot_window.win);
+        xvt_headless_close();
+        PlotJobTest::TearDown();
+    }
+    static int& segments()
+    {
+        static int n = 0;
+        return n;
+    }
+    static int count_segments(uint32_t code, void*, intptr_t)
+    {
+        if (code == EV_PLOT_SEGMENT_BEGIN) ++segments();
+        return 0;
+    }
+    void paint()
+    {
+        xvt_dwin_invalidate_rect(plot_window.win, nullptr);
+        xvt_dwin_update(plot_window.win);
+    }
+    void drag(PNT from, PNT to)
+    {
+        xvt_headless_mouse(plot_window.win, E_MOUSE_DOWN, from.h, from.v);
+        xvt_headless_mouse(plot_window.win, E_MOUSE_MOVE, short((from.h + to.h) / 2), short((from.v + to.v) / 2));
+        xvt_headless_mouse(plot_window.win, E_MOUSE_MOVE, to.h, to.v);
+        xvt_headless_mouse(plot_window.win, E_MOUSE_UP, to.h, to.v);
+    }
+    void click(int column, int row)
+    {
+        RCT s{};
+        plotwin_segment_rect(&s, column, row);
+        const short h = short((s.left + s.right) / 2), v = short((s.top + s.bottom) / 2);
+        xvt_headless_mouse(plot_window.win, E_MOUSE_DOWN, h, v);
+        xvt_headless_mouse(plot_window.win, E_MOUSE_UP, h, v);
+    }
+    std::string out_;
+    BusSubscriber* segs_ = nullptr;
+};
+
+TEST_F(PlotWindowTest, PlaceSizeSelectAndPlot)
+{
+    add(outline({rect(0, 0, 400, 100)}));
+    ASSERT_EQ(plotpara_start(&doc), 1);
+    ASSERT_NE(plot_window.win, NULL_WIN);
+    EXPECT_EQ(plot_window_open, 1);
+    EXPECT_DOUBLE_EQ(plot_media_x, 1000);
+    paint();
+    const double k = plot_window.preview_scale;
+    ASSERT_GT(k, 0);
+    // The job is the 400 x 300 mm page. Drag its frame about 100 mm right.
+    const RCT f = plot_window.first_frame;
+    const short step = short(100 / k);
+    drag(PNT{short(f.bottom - 5), short(f.left + 5)}, PNT{short(f.bottom - 5), short(f.left + 5 + step)});
+    const double x = plot_output.job_pos_x;
+    EXPECT_NEAR(x, 100, plot_window.snap_step + k);
+    paint();
+    // Pull the handle right until the job is about 2500 mm long: three columns.
+    const RCT hd = plot_window.resize_handle;
+    const PNT grip{short((hd.top + hd.bottom) / 2), short((hd.left + hd.right) / 2)};
+    drag(grip, PNT{grip.v, short(grip.h + short(2100 / k))});
+    EXPECT_NEAR(plot_params.job_width / plot_params.job_height, 400.0 / 300, 1e-9);
+    const double scale = plot_params.scale;
+    EXPECT_LT(scale, 1);
+    paint();
+    ASSERT_GE(plot_params.seg_columns, 3);
+    click(0, 0);
+    click(2, 0);
+    ASSERT_EQ(plotwin_start_job(), 1);
+    EXPECT_EQ(segments(), 2);
+    // Two segments plotted: the first starts at the job position and runs
+    // to the segment's end at 1000 mm; in the third the outline ends at
+    // position + 400 mm / scale, 2000 mm being the segment's start.
+    const std::string bytes = test_files::slurp(out_);
+    EXPECT_EQ(bytes.rfind("IN;", 0), 0u) << bytes;
+    const long start = std::lround(x * 40), first_end = std::lround((1000 - x) * 40);
+    const long third_end = std::lround((x + 400 / scale - 2000) * 40);
+    const size_t at = bytes.find("PA" + std::to_string(start) + ",0;");
+    ASSERT_NE(at, std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("PD" + std::to_string(first_end) + ",0;", at), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("PD" + std::to_string(third_end) + ",0,0,"), std::string::npos) << bytes;
+    EXPECT_DOUBLE_EQ(plot_params.scale, scale);
+    EXPECT_DOUBLE_EQ(plot_output.job_pos_x, x);
+}
+
+TEST_F(PlotWindowTest, ASecondWindowOpensAtTheLastPlace)
+{
+    ASSERT_EQ(plotpara_start(&doc), 1);
+    RCT moved{100, 120, 700, 1000};
+    xvt_vobj_move(plot_window.win, &moved);
+    RCT first{};
+    xvt_vobj_get_outer_rect(plot_window.win, &first);
+    ASSERT_EQ(plotwin_close(plot_window.win), 1);
+    EXPECT_EQ(plot_window_open, 0);
+    EXPECT_EQ(plot_window.win, NULL_WIN);
+    EXPECT_EQ(plot_window.plot_copy, nullptr);
+    ASSERT_EQ(plotpara_start(&doc), 1);
+    RCT second{};
+    xvt_vobj_get_outer_rect(plot_window.win, &second);
+    EXPECT_EQ(second.left, first.left);
+    EXPECT_EQ(second.top, first.top);
+    EXPECT_EQ(second.right, first.right);
+    EXPECT_EQ(second.bottom, first.bottom);
+}
+
+TEST_F(PlotWindowTest, TooSmallIsMadeLargeEnoughAndThePositionStaysOnTheMedia)
+{
+    plot_output.job_pos_x = 5000;  // from an earlier, longer media
+    ASSERT_EQ(plotpara_start(&doc), 1);
+    EXPECT_DOUBLE_EQ(plot_output.job_pos_x, 1000);
+    RCT small{50, 50, 250, 250};
+    xvt_vobj_move(plot_window.win, &small);
+    xvt_app_process_pending_events();
+    xvt_app_process_pending_events();
+    RCT client{};
+    xvt_vobj_get_client_rect(plot_window.win, &client);
+    EXPECT_GE(client.right - client.left, 380);
+    EXPECT_GE(client.bottom - client.top, 540);
+}
+
+}  // namespace
