@@ -566,6 +566,7 @@ void complete_object(DocReader& r, DocObject* obj)
 void end_block(DocReader& r)
 {
     r.hooks->block_end(r);
+    if (r.obj && r.ids) r.ids->extend();
     if (r.obj) complete_object(r, r.obj);
     r.obj = nullptr;
     if (r.peeking()) r.stop = true;
@@ -895,8 +896,13 @@ void tell_modules(DocContext* doc)
 
 void after_reading(DocReader& r)
 {
-    link_pairs(r);
-    link_groups(r.doc);
+    {
+        // Members find their groups by id; nothing is freed until the
+        // orphans go.
+        ObjFindIndex ids(r.doc);
+        link_pairs(r);
+        link_groups(r.doc);
+    }
     drop_orphans(r.doc);
     tell_modules(r.doc);
     if (r.missing_partners) show(r, STR_UNREADABLE);
@@ -1001,8 +1007,14 @@ int read_named(FILE* file, DocContext* doc, int flags, const std::string& name)
 
     sys_wait_cursor();
     try {
-        if (r.hooks->begin(r)) read_records(r);
+        if (r.hooks->begin(r)) {
+            ObjFindIndex ids(doc);
+            r.ids = &ids;
+            read_records(r);
+            r.ids = nullptr;
+        }
     } catch (const std::bad_alloc&) {
+        r.ids = nullptr;
         // Every buffer is bounded by the file; a file too large for the
         // memory left is abandoned like a damaged one.
         r.fail("not enough memory");

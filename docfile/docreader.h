@@ -19,6 +19,7 @@
 
 struct DocContext;
 struct DocObject;
+class ObjFindIndex;
 
 // Forms beside those of docfile/pointfile.h.
 enum : int {
@@ -63,7 +64,8 @@ struct DocReader {
     DocInput* in = nullptr;
     const DocReaderHooks* hooks = nullptr;
     DocElemSizes sizes = DOC_ELEM_NATIVE;
-    void* form_state = nullptr;  // what a form keeps between its hooks
+    void* form_state = nullptr;   // what a form keeps between its hooks
+    ObjFindIndex* ids = nullptr;  // objects by id while the records are read
 
     int32_t blocks = 0;       // N of the header
     int32_t blocks_done = 0;  // block ends read

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "core/appinfo.h"
@@ -428,10 +429,57 @@ void obj_create_page(DocContext* doc, double width, double height)
 // ---------------------------------------------------------------------------
 // Lookup and locking.
 
+// The live ObjFindIndex: the first object of each id up to `covered`.
+struct FindIndex {
+    DocContext* doc = nullptr;
+    DocObject* covered = nullptr;
+    std::unordered_map<int32_t, DocObject*> ids;
+};
+static FindIndex* g_find_index = nullptr;
+static const ObjFindIndex* g_find_owner = nullptr;
+
+static void find_index_take(FindIndex& x)
+{
+    DocObject* o = x.covered ? x.covered->next : x.doc->first_object;
+    for (; o; o = o->next) {
+        x.ids.emplace(o->id, o);
+        x.covered = o;
+    }
+}
+
+ObjFindIndex::ObjFindIndex(DocContext* doc)
+{
+    if (g_find_index || !doc) return;
+    g_find_index = new FindIndex;
+    g_find_owner = this;
+    g_find_index->doc = doc;
+    find_index_take(*g_find_index);
+}
+
+ObjFindIndex::~ObjFindIndex()
+{
+    // Only the index this one made: a nested or refused one made none.
+    if (!g_find_index || g_find_owner != this) return;
+    delete g_find_index;
+    g_find_index = nullptr;
+    g_find_owner = nullptr;
+}
+
+void ObjFindIndex::extend()
+{
+    if (g_find_index && g_find_owner == this) find_index_take(*g_find_index);
+}
+
 DocObject* obj_find(DocContext* doc, int32_t id)
 {
     if (!doc) return nullptr;
-    for (DocObject* o = doc->first_object; o; o = o->next)
+    DocObject* from = doc->first_object;
+    if (g_find_index && g_find_index->doc == doc) {
+        const auto it = g_find_index->ids.find(id);
+        if (it != g_find_index->ids.end()) return it->second;
+        from = g_find_index->covered ? g_find_index->covered->next : doc->first_object;
+    }
+    for (DocObject* o = from; o; o = o->next)
         if (o->id == id) return o;
     return nullptr;
 }

@@ -335,6 +335,20 @@ void obj_set_defaults(DocContext* doc, DocObject* obj, int32_t type);
 int32_t obj_new_id(DocContext* doc);
 // The first object in list order with the id, members included; null.
 DocObject* obj_find(DocContext* doc, int32_t id);
+// While one lives, obj_find on its document answers from a hash of the
+// objects the list held when it was made or last extended, and reads only
+// the objects appended since. For work that finds many objects by id and
+// frees none and changes no id meanwhile (loading a document): otherwise a
+// find per object makes it quadratic. One at a time.
+class ObjFindIndex {
+  public:
+    explicit ObjFindIndex(DocContext* doc);
+    ~ObjFindIndex();
+    ObjFindIndex(const ObjFindIndex&) = delete;
+    ObjFindIndex& operator=(const ObjFindIndex&) = delete;
+    // Takes in the objects appended since, with the ids they have now.
+    void extend();
+};
 // Objects before obj in the list; -1 when it is not in the list.
 int32_t obj_index(DocContext* doc, const DocObject* obj);
 // Top-level objects with OBJF_LOCKED, of all or (bit 0) of the selected.

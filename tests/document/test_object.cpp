@@ -286,6 +286,36 @@ TEST_F(ObjectTest, IdsRiseWithoutWaitingForTheClock)
     EXPECT_NE(x->id, y->id);
 }
 
+// Finding by id through the index answers as the plain search does: the
+// first object of an id, objects appended after the index was made (whose
+// ids may still change) and after it was extended, and nothing for an id
+// not in the list. A second index at the same time makes none.
+TEST_F(ObjectTest, FindingThroughTheIndexAnswersAsTheListDoes)
+{
+    DocObject* a = obj_create_as(&doc, OBJ_FRAME, 7);
+    DocObject* dup = obj_create_as(&doc, OBJ_FRAME, 7);
+    DocObject* b = obj_create_as(&doc, OBJ_FRAME, 9);
+    ASSERT_TRUE(a && dup && b);
+    ObjFindIndex ids(&doc);
+    {
+        ObjFindIndex nested(&doc);  // refused: the first one stays in charge
+    }
+    DocObject* late = obj_create_as(&doc, OBJ_FRAME, 0);
+    ASSERT_TRUE(late);
+    late->id = 11;  // as a loader sets it after creating the object
+    const struct {
+        int32_t id;
+        DocObject* want;
+    } cases[] = {{7, a}, {9, b}, {11, late}, {12, nullptr}};
+    for (const auto& c : cases) EXPECT_EQ(obj_find(&doc, c.id), c.want) << c.id;
+    ids.extend();
+    DocObject* later = obj_create_as(&doc, OBJ_FRAME, 7);
+    ASSERT_TRUE(later);
+    later->id = 13;
+    for (const auto& c : cases) EXPECT_EQ(obj_find(&doc, c.id), c.want) << c.id;
+    EXPECT_EQ(obj_find(&doc, 13), later);
+}
+
 // The ids of every object of the list differ.
 bool ids_unique(const DocContext& d)
 {
