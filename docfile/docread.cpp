@@ -802,13 +802,6 @@ void read_records(DocReader& r)
 
 // ---------------------------------------------------------------- after reading
 
-void frame_of(DocContext* doc, DocObject* o)
-{
-    obj_calc_frame(o);
-    obj_calc_handles(doc, o, o->frame, o->handles);
-    obj_calc_bbox(doc, o);
-}
-
 // The first object of each id, as obj_find finds it.
 std::unordered_map<int32_t, DocObject*> objects_by_id(DocContext* doc)
 {
@@ -828,17 +821,17 @@ void link_pairs(DocReader& r)
         if (p) {
             o->partner = p;
             p->partner = o;
-            frame_of(doc, o);
-            frame_of(doc, p);
+            obj_recompute(doc, o);
+            obj_recompute(doc, p);
         } else {
             o->flags &= ~uint32_t(OBJF_PAIR_MASTER);
-            frame_of(doc, o);
+            obj_recompute(doc, o);
             ++r.missing_partners;
         }
     }
     // The dependent side of a pair whose master is gone still gets a frame.
     for (DocObject* o = doc->first_object; o; o = o->next)
-        if ((o->flags & OBJF_PAIR_PARTNER) && !o->partner && o->type != OBJ_GROUP) frame_of(doc, o);
+        if ((o->flags & OBJF_PAIR_PARTNER) && !o->partner && o->type != OBJ_GROUP) obj_recompute(doc, o);
 }
 
 void link_groups(DocContext* doc)
@@ -846,7 +839,7 @@ void link_groups(DocContext* doc)
     grp_link_all(doc);
     for (DocObject* o = doc->first_object; o; o = o->next) {
         if (o->type != OBJ_GROUP) continue;
-        frame_of(doc, o);
+        obj_recompute(doc, o);
         grp_update_members(doc, o);
     }
 }

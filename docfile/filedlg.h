@@ -14,7 +14,7 @@ void app_native_hook(WINDOW win, const EVENT* ep);
 
 // The program's file dialogs on spec (directory, type and name in, the
 // chosen file out), titled with string resource `title`, offering the
-// filter of string resource `filter` ("name|pattern|..."; -1: the spec's
+// filter of string resource `filter` ("name|pattern|..."; -1: the file specification's
 // type). 2 when a file was chosen (open) or confirmed (save), 1 when the
 // user cancelled, 0 after a dialog error.
 int filedlg_open(FILE_SPEC* spec, int title, int filter);

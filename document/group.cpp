@@ -47,13 +47,6 @@ constexpr int STR_LOSE_DISTORTIONS = 2320;
 constexpr UndoRecFlags UNGROUP_GROUP_MASK = URF_COMMON | URF_GROUP | URF_POSITION;
 constexpr int MAX_DEPTH = 64;
 
-void recompute(DocContext* doc, DocObject* o)
-{
-    obj_calc_frame(o);
-    obj_calc_handles(doc, o, o->frame, o->handles);
-    obj_calc_bbox(doc, o);
-}
-
 // Empties the selection without drawing and without a message: every
 // top-level object leaves the chain.
 void drop_selection_quietly(DocContext* doc)
@@ -424,7 +417,7 @@ void grp_unlink_member(DocContext* doc, DocObject* m)
 void grp_update_members(DocContext* doc, DocObject* grp)
 {
     if (!doc || !grp || grp->type != OBJ_GROUP) return;
-    for (DocObject* m = grp->tail.group.first_member; m; m = m->chain_next) recompute(doc, m);
+    for (DocObject* m = grp->tail.group.first_member; m; m = m->chain_next) obj_recompute(doc, m);
 }
 
 // --------------------------------------------------------------- grouping
@@ -463,7 +456,7 @@ int32_t grp_create(DocContext* doc, int32_t options, int32_t id)
         m->x -= grp->x;
         m->y -= grp->y;
     }
-    recompute(doc, grp);
+    obj_recompute(doc, grp);
     grp_update_members(doc, grp);
 
     drop_selection_quietly(doc);
@@ -608,7 +601,7 @@ int16_t grp_properties(DocContext* doc, DocObject* grp)
     grp->height = rq.height;
     grp->width = rq.base_width;
     grp->width_factor = rq.factor;
-    recompute(doc, grp);
+    obj_recompute(doc, grp);
     grp_update_members(doc, grp);
     if (!placing) undo_end_objects(doc, nullptr);
     obj_invalidate(doc, grp, 1);
@@ -676,7 +669,7 @@ void grp_release_members(DocContext* doc, DocObject* grp, DocObject* first)
             m->flags &= ~uint32_t(OBJF_MEMBER);
             m->group_id = 0;
         }
-        recompute(doc, m);
+        obj_recompute(doc, m);
         m = next;
     }
 }
@@ -725,7 +718,7 @@ int32_t grp_ungroup(DocContext* doc, DocObject* grp, int with_undo)
     if (grp->flags & OBJF_FRAMEONLY) redraw = true;
     sel_clear(doc, 1);
     obj_invalidate(doc, grp, 1);
-    recompute(doc, grp);
+    obj_recompute(doc, grp);
     grp_release_members(doc, grp, grp->tail.group.first_member);
     // The member chain becomes the selection.
     doc->current_object = grp->tail.group.first_member;
@@ -792,7 +785,7 @@ static void restore_group(DocContext* doc, int32_t id, int32_t count)
     sel_clear(doc, 1);
     grp_link_members(doc, grp);
     grp_update_members(doc, grp);
-    recompute(doc, grp);
+    obj_recompute(doc, grp);
     drop_selection_quietly(doc);
     sel_add(doc, grp, 1, 1);
     sel_draw_handles(doc, nullptr, nullptr);

@@ -41,13 +41,6 @@ double g_last_dx = 0.0;
 double g_last_dy = 0.0;
 int32_t g_last_mode = 0;
 
-void recompute(DocContext* doc, DocObject* o)
-{
-    obj_calc_frame(o);
-    obj_calc_handles(doc, o, o->frame, o->handles);
-    obj_calc_bbox(doc, o);
-}
-
 void update_window(DocContext* doc)
 {
     if (doc->window) xvt_dwin_update(static_cast<WINDOW>(doc->window));
@@ -596,7 +589,7 @@ void circle_apply(DocContext* doc, const ObjCircleCopyRequest& q)
     obj->y = q.first_y;
     obj->rotation = q.first_rotation;
     obj->contour_dirty = 1;
-    recompute(doc, obj);
+    obj_recompute(doc, obj);
     obj_invalidate(doc, obj, 1);
     DocObject* last = doc->last_object;
     std::vector<int32_t> ids;
@@ -631,9 +624,7 @@ void obj_delete_selection(DocContext* doc, DocObject* obj, int32_t action)
     if (!obj) sel_drop_locked(doc, 1);
     int32_t count = 0;
     if (obj) {
-        count = 1;
-        if (obj->type == OBJ_GROUP) count += grp_count_members(doc, obj);
-        if ((obj->flags & OBJF_PAIR_MASTER) && obj->partner) ++count;
+        count = undo_blocks_of(doc, obj);
     } else {
         count = sel_count(doc, 1);
     }
@@ -668,7 +659,7 @@ int32_t obj_copy_array(DocContext* doc, DocObject* obj, int32_t nx, int32_t ny, 
                     failed = true;
                     break;
                 }
-                recompute(doc, copy);
+                obj_recompute(doc, copy);
             }
         }
         if (failed) break;
@@ -809,7 +800,7 @@ int32_t obj_reset_distortion(DocContext* doc, DocObject* obj)
         obj->tail.text.spacing_mode = 0;
         obj->tail.text.italic_angle = 0;
     }
-    if (doc) recompute(doc, obj);
+    if (doc) obj_recompute(doc, obj);
     if (doc) docwin_set_modified(doc, 1);
     obj_broadcast(OBJ_MSG_CHANGED, doc, obj);
     obj->contour_dirty = 1;
@@ -909,7 +900,7 @@ int16_t obj_edit(DocContext* doc, DocObject* obj)
             break;
         }
         if (result) {
-            recompute(doc, obj);
+            obj_recompute(doc, obj);
             docwin_invalidate_rect(doc, old_rect);
             obj_invalidate(doc, obj, 1);
             update_window(doc);

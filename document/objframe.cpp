@@ -385,7 +385,7 @@ void obj_calc_bbox(DocContext* doc, DocObject* obj)
     obj->screen_rect[3] = widen(r.right, obj_handle_half_w + 1, 32767);
 }
 
-static void recompute(DocContext* doc, DocObject* o)
+void obj_recompute(DocContext* doc, DocObject* o)
 {
     obj_calc_frame(o);
     obj_calc_handles(doc, o, o->frame, o->handles);
@@ -395,8 +395,8 @@ static void recompute(DocContext* doc, DocObject* o)
 int32_t obj_calc_all_bboxes(DocContext* doc)
 {
     if (!doc) return -10;
-    for (DocObject* o = doc->first_object; o; o = o->next) recompute(doc, o);
-    if (doc->sheet_in_use && doc->sheet_object) recompute(doc, doc->sheet_object);
+    for (DocObject* o = doc->first_object; o; o = o->next) obj_recompute(doc, o);
+    if (doc->sheet_in_use && doc->sheet_object) obj_recompute(doc, doc->sheet_object);
     return 0;
 }
 

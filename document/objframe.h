@@ -52,6 +52,8 @@ int obj_handle_cursor(int handle);
 void obj_calc_frame(DocObject* obj);
 void obj_calc_handles(DocContext* doc, DocObject* obj, DRect frame, DPoint* handles);
 void obj_calc_bbox(DocContext* doc, DocObject* obj);
+// Frame, handles and box of the object anew, in that order.
+void obj_recompute(DocContext* doc, DocObject* obj);
 int32_t obj_calc_all_bboxes(DocContext* doc);
 void obj_invalidate(DocContext* doc, DocObject* obj, int drop_cache);
 void obj_draw(DocContext* doc, DocObject* obj, int force);

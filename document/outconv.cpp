@@ -6,6 +6,7 @@
 #include "docfile/pointfile.h"
 #include "geometry/cntacmd.h"
 #include "document/object.h"
+#include "document/waitcursor.h"
 #include "document/group.h"
 #include "document/objframe.h"
 #include "document/select.h"
@@ -134,38 +135,6 @@ OutlineContainer* capture_objects(DocContext* doc, const std::vector<DocObject*>
     return cap.container;
 }
 
-struct WaitCursor {
-    WINDOW win = nullptr;
-    int saved = 0;
-    WaitCursor(DocContext* doc, bool on)
-    {
-        if (!on || !doc->window) return;
-        win = static_cast<WINDOW>(doc->window);
-        saved = xvt_win_get_cursor(win);
-        xvt_win_set_cursor(win, CURSOR_WAIT);
-    }
-    ~WaitCursor()
-    {
-        if (win) xvt_win_set_cursor(win, saved);
-    }
-};
-
-void recompute(DocContext* doc, DocObject* o)
-{
-    obj_calc_frame(o);
-    obj_calc_handles(doc, o, o->frame, o->handles);
-    obj_calc_bbox(doc, o);
-}
-
-// The blocks an object takes in a list record (members and partner).
-int32_t blocks_of(DocContext* doc, DocObject* o)
-{
-    int32_t n = 1;
-    if (o->type == OBJ_GROUP) n += grp_count_members(doc, o);
-    if ((o->flags & OBJF_PAIR_MASTER) && o->partner) ++n;
-    return n;
-}
-
 // The target becomes a plain outline object at the origin, of the
 // container's size (its type's own data dropped first).
 void make_outline_object(DocContext* doc, DocObject* o, const DRect& box, double ox, double oy)
@@ -239,7 +208,7 @@ int32_t geo_convert_to_outline(DocContext* doc, DocObject* obj, int32_t, int32_t
     const std::vector<DocObject*> objs = conversion_targets(doc, obj);
     if (objs.empty()) return 0;
     if (!(flags & GEO_ANY_OBJECT) && any_refuses(objs)) return 0;
-    WaitCursor cursor(doc, !(flags & GEO_NO_CURSOR));
+    DocWaitCursor cursor(doc, !(flags & GEO_NO_CURSOR));
 
     OutlineContainer* c = capture_objects(doc, objs, flags);
     if (!c) return 0;
@@ -261,9 +230,9 @@ int32_t geo_convert_to_outline(DocContext* doc, DocObject* obj, int32_t, int32_t
     if (with_undo) {
         int32_t count = 1;
         if (merge)
-            for (DocObject* o : objs) count += blocks_of(doc, o);
+            for (DocObject* o : objs) count += undo_blocks_of(doc, o);
         else
-            count += blocks_of(doc, target);
+            count += undo_blocks_of(doc, target);
         undo_begin_list(doc, count, GEO_ACT_CONVERT);
         undo_record_selection(doc, merge ? nullptr : target, URF_QUIET_REDO);
     }
@@ -277,7 +246,7 @@ int32_t geo_convert_to_outline(DocContext* doc, DocObject* obj, int32_t, int32_t
         undo_write_objects(doc, target, URF_CREATED | URF_QUIET_UNDO | URF_COMMON | URF_SYMBOL | URF_POINTDATA);
         undo_end_list(doc);
     }
-    recompute(doc, target);
+    obj_recompute(doc, target);
     if (!(flags & GEO_NOT_SELECTED) && !sel_is_selected(doc, target)) sel_add(doc, target, 0, 0);
     if (!(flags & GEO_KEEP_SELECTION)) {
         if (sel_is_selected(doc, target)) sel_add(doc, target, 1, 0);
@@ -356,7 +325,7 @@ int32_t geo_write_outline_file(DocContext* doc, DocObject* obj, char* name_out, 
     const std::vector<DocObject*> objs = conversion_targets(doc, obj);
     if (objs.empty()) return 0;
     if (!(flags & GEO_ANY_OBJECT) && any_refuses(objs)) return 0;
-    WaitCursor cursor(doc, true);
+    DocWaitCursor cursor(doc, true);
 
     OutlineContainer* c = capture_objects(doc, objs, flags);
     if (!c) return 0;
@@ -395,11 +364,11 @@ int32_t geo_write_outline_file(DocContext* doc, DocObject* obj, char* name_out, 
     if (name_out) std::snprintf(name_out, LOGO_NAME_MAX, "%s", name);
     if (!no_redraw && !obj) {
         DocObject* head = objs[0];
-        recompute(doc, head);
+        obj_recompute(doc, head);
         sel_add(doc, head, 1, 0);
         obj_invalidate(doc, head, 0);
     } else if (!no_redraw) {
-        recompute(doc, obj);
+        obj_recompute(doc, obj);
         if (sel_is_selected(doc, obj)) sel_add(doc, obj, 1, 0);
         obj_invalidate(doc, obj, 0);
     }

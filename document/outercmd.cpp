@@ -7,6 +7,7 @@
 #include "colour/colour.h"
 #include "core/dlg.h"
 #include "document/object.h"
+#include "document/waitcursor.h"
 #include "document/objcmd.h"
 #include "document/objframe.h"
 #include "document/outconv.h"
@@ -33,22 +34,6 @@ constexpr double LOOP_TOLERANCE = 0.05;
 constexpr double MIN_RADIUS = 0.01;
 constexpr int32_t OUTER_CONVERSION =
     GEO_OUTLINE_MARK | GEO_NO_UNDO | GEO_KEEP_SELECTION | GEO_NO_CURSOR | GEO_NOT_SELECTED;
-
-struct WaitCursor {
-    WINDOW win = nullptr;
-    int saved = 0;
-    explicit WaitCursor(DocContext* doc)
-    {
-        if (!doc->window) return;
-        win = static_cast<WINDOW>(doc->window);
-        saved = xvt_win_get_cursor(win);
-        xvt_win_set_cursor(win, CURSOR_WAIT);
-    }
-    ~WaitCursor()
-    {
-        if (win) xvt_win_set_cursor(win, saved);
-    }
-};
 
 // Orients the layer's pools and keeps only the closed ones of nesting
 // level 0: holes never reach the outer contour.
@@ -156,7 +141,7 @@ int contour_outer_run(DocContext* doc)
 {
     OuterContourSettings* s = contour_outer_settings();
     if (!doc || !s || !doc->current_object) return OUTER_ERR_SELECTION;
-    WaitCursor wait(doc);
+    DocWaitCursor wait(doc);
     int rc = 0;
     PathLayer* loops = collect_outer_loops(doc, &rc);
     if (!loops) return rc;

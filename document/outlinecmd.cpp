@@ -4,6 +4,7 @@
 #include "core/dlgwrap.h"
 #include "document/group.h"
 #include "document/object.h"
+#include "document/waitcursor.h"
 #include "document/objframe.h"
 #include "document/outconv.h"
 #include "document/select.h"
@@ -33,37 +34,6 @@ constexpr int32_t PIECE_CONVERSION = 0x1 | GEO_OUTLINE_MARK | GEO_NO_UNDO | GEO_
 constexpr int32_t CONTOUR_CONVERSION =
     0x2 | GEO_ANY_OBJECT | GEO_OUTLINE_MARK | GEO_NO_UNDO | GEO_KEEP_SELECTION | GEO_NO_CURSOR;
 constexpr double ZERO_DISTANCE = 0.001;
-
-struct WaitCursor {
-    WINDOW win = nullptr;
-    int saved = 0;
-    explicit WaitCursor(DocContext* doc)
-    {
-        if (!doc->window) return;
-        win = static_cast<WINDOW>(doc->window);
-        saved = xvt_win_get_cursor(win);
-        xvt_win_set_cursor(win, CURSOR_WAIT);
-    }
-    ~WaitCursor()
-    {
-        if (win) xvt_win_set_cursor(win, saved);
-    }
-};
-
-void recompute(DocContext* doc, DocObject* o)
-{
-    obj_calc_frame(o);
-    obj_calc_handles(doc, o, o->frame, o->handles);
-    obj_calc_bbox(doc, o);
-}
-
-int32_t blocks_of(DocContext* doc, DocObject* o)
-{
-    int32_t n = 1;
-    if (o->type == OBJ_GROUP) n += grp_count_members(doc, o);
-    if ((o->flags & OBJF_PAIR_MASTER) && o->partner) ++n;
-    return n;
-}
 
 // A copy of the object at the end of the list, without partner; null when
 // it cannot be made.
@@ -109,7 +79,7 @@ DocObject* make_piece(DocContext* doc, DocObject* tmpl, OutlineContainer* piece)
     DRect box{};
     cnta_query(piece, CNTAQ_BBOX, &box);
     copy->opmask &= ~uint32_t(OPM_COLOR);
-    recompute(doc, copy);
+    obj_recompute(doc, copy);
     if (!geo_convert_to_outline(doc, copy, 0, PIECE_CONVERSION, 0, 0, 0, 0)) {
         obj_unlink_free(doc, copy, 0, 1);
         return nullptr;
@@ -129,7 +99,7 @@ int32_t geo_split_by_layers(DocContext* doc, DocObject* obj)
     if (!c || !(obj->flags & OBJF_OUTLINE)) return -30;
     const int layers = cnta_layer_count(c);
     if (layers == 0) return -40;
-    WaitCursor cursor(doc);
+    DocWaitCursor cursor(doc);
     DRect box{};
     cnta_query(c, CNTAQ_BBOX, &box);
 
@@ -146,7 +116,7 @@ int32_t geo_split_by_layers(DocContext* doc, DocObject* obj)
         pieces.push_back(piece);
     }
 
-    undo_begin_list(doc, layers + blocks_of(doc, obj), OUTL_ACT_SPLIT);
+    undo_begin_list(doc, layers + undo_blocks_of(doc, obj), OUTL_ACT_SPLIT);
     deselect(doc, obj);
     for (OutlineContainer* piece : pieces) {
         ColorSpec colour = cnta_layer(piece, 0)->colour;
@@ -172,7 +142,7 @@ int32_t geo_dissolve_elements(DocContext* doc, DocObject* obj)
     OutlineContainer* c = obj->outline;
     if (!c || !(obj->flags & OBJF_OUTLINE)) return -30;
     if (cnta_query(c, CNTAQ_POOLS, nullptr) < 2) return -50;
-    WaitCursor cursor(doc);
+    DocWaitCursor cursor(doc);
     OutlineContainer* work = cnta_clone(c);
     if (!work) return -10;
     std::vector<OutlineContainer*> pieces;
@@ -183,7 +153,7 @@ int32_t geo_dissolve_elements(DocContext* doc, DocObject* obj)
         return -10;
     }
 
-    undo_begin_list(doc, int32_t(pieces.size()) + blocks_of(doc, obj), OUTL_ACT_SPLIT);
+    undo_begin_list(doc, int32_t(pieces.size()) + undo_blocks_of(doc, obj), OUTL_ACT_SPLIT);
     deselect(doc, obj);
     for (auto it = pieces.rbegin(); it != pieces.rend(); ++it)
         if (DocObject* o = make_piece(doc, obj, *it)) record_created(doc, o);
@@ -217,7 +187,7 @@ DocObject* geo_new_outline_object(DocContext* doc, OutlineContainer* container, 
         o->y = position[0];
         o->x = position[1];
     }
-    recompute(doc, o);
+    obj_recompute(doc, o);
     obj_invalidate(doc, o, 1);
     return o;
 }
@@ -238,7 +208,7 @@ int32_t geo_cut_object_by_lines(DocContext* doc, DocObject* obj, PathLayer* line
         return 0;
     }
     deselect(doc, obj);
-    undo_begin_list(doc, int32_t(result.size()) + blocks_of(doc, obj), OUTL_ACT_SPLIT);
+    undo_begin_list(doc, int32_t(result.size()) + undo_blocks_of(doc, obj), OUTL_ACT_SPLIT);
     const double position[2] = {obj->y, obj->x};
     for (OutlineContainer* r : result) {
         DocObject* o = geo_new_outline_object(doc, r, position);
@@ -408,19 +378,19 @@ void apply_as_objects(DocContext* doc, DocObject* obj, const ContourSettings* s)
                 if (DocObject* o = contour_object(doc, obj, s, e[i])) made.push_back(o);
     DocObject* front = copy_of(doc, obj);
     if (front) {
-        recompute(doc, front);
+        obj_recompute(doc, front);
         made.push_back(front);
     }
     std::copy(std::begin(dist), std::end(dist), obj->contour_dist);
     obj->contour_on = on;
     obj->contour_mode = mode;
     deselect(doc, obj);
-    undo_begin_list(doc, int32_t(made.size()) + blocks_of(doc, obj), OUTL_ACT_CONTOUR);
+    undo_begin_list(doc, int32_t(made.size()) + undo_blocks_of(doc, obj), OUTL_ACT_CONTOUR);
     for (DocObject* o : made) record_created(doc, o);
     record_and_free(doc, obj);
     undo_end_list(doc);
     for (DocObject* o : made) {
-        recompute(doc, o);
+        obj_recompute(doc, o);
         obj_invalidate(doc, o, 1);
     }
     if (front) sel_add(doc, front, 1, 0);

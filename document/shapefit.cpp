@@ -44,13 +44,6 @@ enum FitCtl {
 
 enum FitKind : int32_t { KIND_RELEASED = 0, KIND_NEW = 1, KIND_CHANGED = 2 };
 
-void recompute(DocContext* doc, DocObject* o)
-{
-    obj_calc_frame(o);
-    obj_calc_handles(doc, o, o->frame, o->handles);
-    obj_calc_bbox(doc, o);
-}
-
 void update_window(DocContext* doc)
 {
     if (doc->window) xvt_dwin_update(static_cast<WINDOW>(doc->window));
@@ -345,7 +338,7 @@ void xform_shapefit_unlink(DocContext* doc, DocObject* shape, DocObject* content
     content->partner_id = 0;
     content->partner = nullptr;
     sel_add(doc, content, 0, 1);
-    recompute(doc, content);
+    obj_recompute(doc, content);
     obj_invalidate(doc, shape, 1);
     obj_invalidate(doc, content, 1);
     update_window(doc);

@@ -21,6 +21,8 @@
 
 #include "core/dlg.h"
 #include "core/log.h"
+#include "document/group.h"
+#include "document/object.h"
 #include "core/tempfile.h"
 #include "digitize/digi.h"
 #include "docfile/docfile.h"
@@ -538,4 +540,12 @@ void undo_menu_texts(DocContext* doc)
         xvt_menu_set_item_title(win, UNDO_MENU_REDO, g_menu_formats[2].c_str());
         doc->doc_flags &= ~DOC_CAN_REDO;
     }
+}
+
+int32_t undo_blocks_of(DocContext* doc, DocObject* obj)
+{
+    int32_t n = 1;
+    if (obj->type == OBJ_GROUP) n += grp_count_members(doc, obj);
+    if ((obj->flags & OBJF_PAIR_MASTER) && obj->partner) ++n;
+    return n;
 }

@@ -130,3 +130,7 @@ int16_t undo_restore_objects(DocContext* doc, UndoEntry* entry, int mode);
 int16_t undo_restore_list(DocContext* doc, UndoEntry* entry, int mode);
 int16_t undo_restore_module(DocContext* doc, UndoEntry* entry, int mode);
 void undo_read_objects(DocContext* doc, UndoRecFlags flags, int32_t count);
+
+// The blocks an object takes in a list record: itself, its group's members
+// and its partner.
+int32_t undo_blocks_of(DocContext* doc, DocObject* obj);

@@ -98,13 +98,6 @@ bool locked(const DocObject* o)
     return !o || (o->flags & OBJF_LOCKED);
 }
 
-void recompute(DocContext* doc, DocObject* o)
-{
-    obj_calc_frame(o);
-    obj_calc_handles(doc, o, o->frame, o->handles);
-    obj_calc_bbox(doc, o);
-}
-
 void frame_feedback(DocContext* doc, DocObject* o)
 {
     view_xor_frame(doc, o, 0, 0);
@@ -114,7 +107,7 @@ void frame_feedback(DocContext* doc, DocObject* o)
 void changed(DocContext* doc, DocObject* o)
 {
     o->contour_dirty = 1;
-    recompute(doc, o);
+    obj_recompute(doc, o);
     obj_invalidate(doc, o, 1);
     docwin_set_modified(doc, 1);
     obj_broadcast(OBJ_MSG_CHANGED, doc, o);
@@ -424,7 +417,7 @@ void view_scale_end(DocContext* doc, DocObject* obj)
     }
     undo_end_objects(doc, nullptr);
     obj->contour_dirty = 1;
-    recompute(doc, obj);
+    obj_recompute(doc, obj);
     obj_broadcast(OBJ_MSG_RESIZED, doc, obj);
     obj_invalidate(doc, obj, 1);
     docwin_set_modified(doc, 1);
@@ -473,7 +466,7 @@ void view_rotate_track(DocContext* doc, DocObject* obj)
     const double phi = std::atan2(pv.y - sp.y, pv.x - sp.x) + (rotation - drag_state.rotation) * RAD_PER_DEG + PI;
     obj->x = pv.x + d * std::cos(phi);
     obj->y = pv.y + d * std::sin(phi);
-    recompute(doc, obj);
+    obj_recompute(doc, obj);
     frame_feedback(doc, obj);
     view_clip_client(doc, 0);
 }
@@ -487,7 +480,7 @@ void view_rotate_end(DocContext* doc, DocObject* obj)
     obj->x = drag_state.position.x;
     obj->y = drag_state.position.y;
     obj->rotation = drag_state.rotation;
-    recompute(doc, obj);
+    obj_recompute(doc, obj);
     if (doc->control_down) {
         obj_copy_array(doc, obj, 1, 1, x, y, rotation, OCL_PLACE);
         return;
