@@ -53,21 +53,6 @@ PointPool* ellipse(double cx, double cy, double rx, double ry, int n)
     return p;
 }
 
-std::vector<Pt> fine(PointPool* pool)
-{
-    FlattenParams req{};
-    req.flags = FLAT_SPLINES | FLAT_ARCS | FLAT_CIRCLES;
-    req.source = pool;
-    req.spline_code = req.arc_code = req.circle_code = PT_LINE;
-    req.spline_res = req.arc_res = req.circle_res = 0.002;
-    PointPool* flat = pool_flatten(&req);
-    std::vector<Pt> out;
-    const int n = pool_query(flat, POOLQ_COUNT, nullptr);
-    for (int i = 0; i < n; ++i) out.push_back({pool_points(flat)[i].x, pool_points(flat)[i].y});
-    pool_free(flat);
-    return out;
-}
-
 GEOSGeometry* line_of(const GeosOracle& g, const std::vector<Pt>& pts)
 {
     GEOSCoordSequence* cs = GEOSCoordSeq_create_r(g.h(), unsigned(pts.size()), 2);
@@ -189,10 +174,10 @@ TEST_F(CompensatedJob, ClosedContoursAreOffsetAndOrderedOpenPathsAndDotsArriveUn
         for (int i = 0; i < GEOSGetNumInteriorRings_r(g.h(), b); ++i)
             rings.push_back({*name++, ring_line(g, GEOSGetInteriorRingN_r(g.h(), b, i))});
     };
-    buffered({fine(cw)}, {"clockwise circle"});
-    buffered({fine(ccw)}, {"counter-clockwise circle"});
-    buffered({fine(outer), fine(hole)}, {"ring outline", "ring hole"});
-    buffered({fine(oval)}, {"ellipse"});
+    buffered({finely_flattened(cw, 0.002)}, {"clockwise circle"});
+    buffered({finely_flattened(ccw, 0.002)}, {"counter-clockwise circle"});
+    buffered({finely_flattened(outer, 0.002), finely_flattened(hole, 0.002)}, {"ring outline", "ring hole"});
+    buffered({finely_flattened(oval, 0.002)}, {"ellipse"});
 
     // hp2xx moves the drawing's lower-left corner to 0,0: so do the
     // expected shapes (the buffers, the zig-zag and the dot).

@@ -17,6 +17,7 @@
 #include "plot/segments.h"
 #include "plotout_fixture.h"
 #include "render/out.h"
+#include "../support/hp2xx.h"
 #include "../support/outline_painter.h"
 
 #include <cstdlib>
@@ -235,3 +236,20 @@ class PlotJobTest : public PlotOutTest {
     int32_t ids_ = 0;
     PlotterSettings kept_settings_{};
 };
+
+// The path flattened finely (curves within res mm): the curve the
+// plotter's lines must follow.
+inline std::vector<hp2xx::Pt> finely_flattened(PointPool* pool, double res)
+{
+    FlattenParams req{};
+    req.flags = FLAT_SPLINES | FLAT_ARCS | FLAT_CIRCLES;
+    req.source = pool;
+    req.spline_code = req.arc_code = req.circle_code = PT_LINE;
+    req.spline_res = req.arc_res = req.circle_res = res;
+    PointPool* flat = pool_flatten(&req);
+    std::vector<hp2xx::Pt> out;
+    const int n = pool_query(flat, POOLQ_COUNT, nullptr);
+    for (int i = 0; i < n; ++i) out.push_back({pool_points(flat)[i].x, pool_points(flat)[i].y});
+    pool_free(flat);
+    return out;
+}

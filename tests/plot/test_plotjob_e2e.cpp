@@ -62,22 +62,6 @@ PointPool* wave(double x0, double y0, double length, int n)
     return p;
 }
 
-// The path flattened finely: the curve the plotter's lines must follow.
-std::vector<Pt> fine(PointPool* pool)
-{
-    FlattenParams req{};
-    req.flags = FLAT_SPLINES | FLAT_ARCS | FLAT_CIRCLES;
-    req.source = pool;
-    req.spline_code = req.arc_code = req.circle_code = PT_LINE;
-    req.spline_res = req.arc_res = req.circle_res = 0.01;
-    PointPool* flat = pool_flatten(&req);
-    std::vector<Pt> out;
-    const int n = pool_query(flat, POOLQ_COUNT, nullptr);
-    for (int i = 0; i < n; ++i) out.push_back({pool_points(flat)[i].x, pool_points(flat)[i].y});
-    pool_free(flat);
-    return out;
-}
-
 double distance_to(const Pt& p, const std::vector<Pt>& line)
 {
     double best = HUGE_VAL;
@@ -207,7 +191,7 @@ TEST_F(EndToEnd, TheCutReadsBackAsTheDocumentsOutlines)
     // unit of the curve, from end to end.
     for (size_t i = 2; i < 5; ++i) {
         std::vector<Pt> curve;
-        for (const Pt& q : fine(shapes_[i])) {
+        for (const Pt& q : finely_flattened(shapes_[i], 0.01)) {
             const Pt p = placed(q.x, q.y);
             curve.push_back({p.x - origin.x, p.y - origin.y});
         }
