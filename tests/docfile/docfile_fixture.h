@@ -49,17 +49,7 @@ namespace docfile_test {
 
 using Bytes = std::vector<uint8_t>;
 
-inline std::string hex(const void* p, size_t n)
-{
-    static const char* d = "0123456789abcdef";
-    std::string s;
-    const uint8_t* b = static_cast<const uint8_t*>(p);
-    for (size_t i = 0; i < n; ++i) {
-        s += d[b[i] >> 4];
-        s += d[b[i] & 15];
-    }
-    return s;
-}
+using test_files::hex;
 
 // ---------------------------------------------------------------- records
 

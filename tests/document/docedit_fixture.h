@@ -34,20 +34,11 @@
 #include "text/text.h"
 #include "text/textstore.h"
 #include "ui/doccontext.h"
+#include "../support/files.h"
 
 namespace docedit_test {
 
-inline std::string hex(const void* p, size_t n)
-{
-    static const char* d = "0123456789abcdef";
-    std::string s;
-    const uint8_t* b = static_cast<const uint8_t*>(p);
-    for (size_t i = 0; i < n; ++i) {
-        s += d[b[i] >> 4];
-        s += d[b[i] & 15];
-    }
-    return s;
-}
+using test_files::hex;
 
 // The stored form of a container, as bytes.
 inline std::string container_bytes(OutlineContainer* c)

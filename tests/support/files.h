@@ -12,6 +12,20 @@
 
 namespace test_files {
 
+// Bytes as lower-case hexadecimal, two digits each, for comparing stored
+// forms in messages.
+inline std::string hex(const void* p, size_t n)
+{
+    static const char* d = "0123456789abcdef";
+    std::string s;
+    const unsigned char* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) {
+        s += d[b[i] >> 4];
+        s += d[b[i] & 15];
+    }
+    return s;
+}
+
 // The whole file as bytes; empty when it cannot be read.
 inline std::string slurp(const std::string& path)
 {
