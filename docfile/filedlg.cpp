@@ -537,6 +537,7 @@ int filedlg_draw_preview(cairo_t* cr, int w, int h, int32_t image, int stretch)
     cairo_fill(cr);
     if (image < 0) {
         cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
         cairo_set_line_width(cr, 1);
         cairo_move_to(cr, 2, 2);
         cairo_line_to(cr, 2 + iw, 2 + ih);
