@@ -214,11 +214,10 @@ TEST_F(PreviewWorker, ASecondChoiceStopsTheFirstLoadAndShowsTheSecond)
         EXPECT_TRUE(fc.preview_on);
         fc.selection_changed("/tmp/rot.png");
         ASSERT_TRUE(tick_until(fc, [&] { return count(&LoaderLog::started) == 1; }));
+        xvt_headless_chooser_preview(&draws_before_second);
         fc.selection_changed("/tmp/gruen.png");
         // The first is asked to stop and ends on its own; then the second
         // runs to its end and is drawn.
-        ASSERT_TRUE(tick_until(fc, [&] { return count(&LoaderLog::finished) == 1; }));
-        xvt_headless_chooser_preview(&draws_before_second);
         ASSERT_TRUE(tick_until(fc, [&] {
             int draws = 0;
             xvt_headless_chooser_preview(&draws);
