@@ -24,12 +24,12 @@
 
 namespace {
 
-constexpr int STR_OK = 2120;           // "OK"
-constexpr int STR_EXPORT = 2129;       // "Export"
-constexpr int STR_OPEN = 2101;         // "Öffnen"
-constexpr int STR_SAVE = 2357;         // "Speichern"
-constexpr int STR_PREVIEW_BOX = 2359;  // "Vorschau"
-constexpr int STR_DIALOG_ERROR = 2367; // "Fehler %lx"
+constexpr int STR_OK = 2120;            // "OK"
+constexpr int STR_EXPORT = 2129;        // "Export"
+constexpr int STR_OPEN = 2101;          // "Öffnen"
+constexpr int STR_SAVE = 2357;          // "Speichern"
+constexpr int STR_PREVIEW_BOX = 2359;   // "Vorschau"
+constexpr int STR_DIALOG_ERROR = 2367;  // "Fehler %lx"
 constexpr int FILTER_TEXT_SIZE = 256;
 // How long a stop waits for the worker before the dialog asks again.
 constexpr auto STOP_WAIT = std::chrono::milliseconds(100);
@@ -96,10 +96,10 @@ struct PreviewDialog {
     FileDialogOptions* options = nullptr;
     XvtFileChooser* chooser = nullptr;
     PreviewRequest request;
-    int32_t shown = -1;       // the image drawn (owned), -1: the cross or nothing
-    bool drawn = false;       // anything to draw
-    bool waiting = false;     // the request holds a file the worker has yet to load
-    std::string selected;     // the file under the selection
+    int32_t shown = -1;    // the image drawn (owned), -1: the cross or nothing
+    bool drawn = false;    // anything to draw
+    bool waiting = false;  // the request holds a file the worker has yet to load
+    std::string selected;  // the file under the selection
 
     ~PreviewDialog()
     {
@@ -109,8 +109,7 @@ struct PreviewDialog {
 
     bool wanted() const
     {
-        return options && options->preview && (options->flags & FDO_PREVIEW_ON) &&
-               !(options->flags & FDO_SAVE_TEXTS);
+        return options && options->preview && (options->flags & FDO_PREVIEW_ON) && !(options->flags & FDO_SAVE_TEXTS);
     }
 
     void show(int32_t image)
@@ -155,8 +154,10 @@ struct PreviewDialog {
     void take_result()
     {
         int32_t image = -1;
-        if (preview_worker_poll(&request, &image) && !waiting) show(image);
-        else bmp_free(image);
+        if (preview_worker_poll(&request, &image) && !waiting)
+            show(image);
+        else
+            bmp_free(image);
     }
 
     void tick()
@@ -302,9 +303,9 @@ int filedlg_open(FILE_SPEC* spec, FdText title, FdText filter, int* filter_index
     fc.may_close = [d](bool) { return d->may_close(); };
     fc.draw_preview = [d](cairo_t* cr, int w, int h) { d->draw(cr, w, h); };
 
-    BusSubscriber* sub = bus_subscribe(
-        [](uint32_t code, void* data, intptr_t user) { return filedlg_progress_cb(code, data, user); },
-        MSG_CLASS_PROGRESS, 100, 0);
+    BusSubscriber* sub =
+        bus_subscribe([](uint32_t code, void* data, intptr_t user) { return filedlg_progress_cb(code, data, user); },
+                      MSG_CLASS_PROGRESS, 100, 0);
     const FL_STATUS st = xvt_dm_post_file_chooser(&fc);
     if (sub) bus_unsubscribe(sub);
     progress_stop = nullptr;

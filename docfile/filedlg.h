@@ -54,14 +54,14 @@ std::vector<std::string> filedlg_filter_strings(const char* filter);
 // ---------------------------------------------------------------- options
 
 enum : uint32_t {
-    FDO_PREVIEW = 0x1,         // the preview check box "Vorschau" is offered
-    FDO_PREVIEW_ON = 0x2,      // the preview is switched on (in and out)
-    FDO_OK_TEXT = 0x400,       // OK reads "OK"
-    FDO_EXPORT_TEXT = 0x800,   // OK reads "Export"
-    FDO_OPEN_TEXTS = 0x1000,   // OK reads "Öffnen"
-    FDO_SAVE_TEXTS = 0x2000,   // OK reads "Speichern"; no preview
-    FDO_FOLDER_ONLY = 0x4000,  // folder choice
-    FDO_MULTISELECT = 0x10000, // several files may be chosen
+    FDO_PREVIEW = 0x1,          // the preview check box "Vorschau" is offered
+    FDO_PREVIEW_ON = 0x2,       // the preview is switched on (in and out)
+    FDO_OK_TEXT = 0x400,        // OK reads "OK"
+    FDO_EXPORT_TEXT = 0x800,    // OK reads "Export"
+    FDO_OPEN_TEXTS = 0x1000,    // OK reads "Öffnen"
+    FDO_SAVE_TEXTS = 0x2000,    // OK reads "Speichern"; no preview
+    FDO_FOLDER_ONLY = 0x4000,   // folder choice
+    FDO_MULTISELECT = 0x10000,  // several files may be chosen
 };
 
 // What a preview callback answers to have the file decoded by the preview
@@ -124,14 +124,14 @@ struct PreviewRequest {
     WINDOW owner = NULL_WIN;
     FILE_SPEC file{};
     int load_flags = 0x13;
-    uint32_t pending = 0;          // 0x1: a worker was started for this file
-    std::thread worker;            // joinable until the user-interface thread joins it
-    std::atomic<bool> stop{false}; // asked to stop; the loader checks it
-    std::atomic<bool> done{false}; // the worker has ended
+    uint32_t pending = 0;           // 0x1: a worker was started for this file
+    std::thread worker;             // joinable until the user-interface thread joins it
+    std::atomic<bool> stop{false};  // asked to stop; the loader checks it
+    std::atomic<bool> done{false};  // the worker has ended
     std::mutex lock;
-    int32_t loaded = -1;           // the decoded image (ImageHandle), -1 for none
-    int32_t generation = 0;        // counts the files asked for
-    int32_t stops_waited = 0;      // stops that had to wait beyond 100 ms
+    int32_t loaded = -1;       // the decoded image (ImageHandle), -1 for none
+    int32_t generation = 0;    // counts the files asked for
+    int32_t stops_waited = 0;  // stops that had to wait beyond 100 ms
     ~PreviewRequest();
 };
 

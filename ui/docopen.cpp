@@ -26,18 +26,18 @@
 
 namespace {
 
-constexpr int STR_NO_MEMORY = 2001;     // "Nicht genug Speicher!"
-constexpr int STR_NOT_SAVED = 2004;     // "Die Datei '%s' kann nicht gesichert werden !"
-constexpr int STR_OPEN_TITLE = 2101;    // "Öffnen"
-constexpr int STR_SAVE_TITLE = 2102;    // "Sichern als ..."
-constexpr int STR_SAVE_FIRST = 2103;    // "Soll die Datei '%s' erst gesichert werden ?"
-constexpr int STR_SAVE = 2104;          // "Sichern"
-constexpr int STR_DISCARD = 2105;       // "Verwerfen"
-constexpr int STR_CANCEL = 2106;        // "Abbrechen"
-constexpr int STR_OPEN_FILTER = 2221;   // documents, 2.x signs, all files
-constexpr int STR_SAVE_FILTER = 2222;   // current documents, version 4 documents
-constexpr int STR_REPLACE = 2108;       // "Die Datei '%s' gibt es schon. Soll sie ersetzt werden ?"
-constexpr int STR_NOT_OPENED = 2109;    // "Diese Dateien wurden nicht geöffnet:\n%s"
+constexpr int STR_NO_MEMORY = 2001;    // "Nicht genug Speicher!"
+constexpr int STR_NOT_SAVED = 2004;    // "Die Datei '%s' kann nicht gesichert werden !"
+constexpr int STR_OPEN_TITLE = 2101;   // "Öffnen"
+constexpr int STR_SAVE_TITLE = 2102;   // "Sichern als ..."
+constexpr int STR_SAVE_FIRST = 2103;   // "Soll die Datei '%s' erst gesichert werden ?"
+constexpr int STR_SAVE = 2104;         // "Sichern"
+constexpr int STR_DISCARD = 2105;      // "Verwerfen"
+constexpr int STR_CANCEL = 2106;       // "Abbrechen"
+constexpr int STR_OPEN_FILTER = 2221;  // documents, 2.x signs, all files
+constexpr int STR_SAVE_FILTER = 2222;  // current documents, version 4 documents
+constexpr int STR_REPLACE = 2108;      // "Die Datei '%s' gibt es schon. Soll sie ersetzt werden ?"
+constexpr int STR_NOT_OPENED = 2109;   // "Diese Dateien wurden nicht geöffnet:\n%s"
 constexpr MENU_TAG ITEM_SAVE = 260;
 
 // The most names one open selection takes, and the longest name.
@@ -237,8 +237,7 @@ int docwin_open_list()
         const std::string& path = chosen[i];
         const size_t slash = path.rfind('/');
         const size_t name_len = path.size() - (slash == std::string::npos ? 0 : slash + 1);
-        if (i >= OPEN_MAX_NAMES || name_len > OPEN_MAX_NAME_LEN ||
-            !xvt_fsys_convert_str_to_fspec(path.c_str(), &fs)) {
+        if (i >= OPEN_MAX_NAMES || name_len > OPEN_MAX_NAME_LEN || !xvt_fsys_convert_str_to_fspec(path.c_str(), &fs)) {
             not_opened += "\n" + path;
             continue;
         }
@@ -311,8 +310,8 @@ int docwin_close(DocContext* doc)
         const std::string question = load_string(STR_SAVE_FIRST);
         const std::string b_save = load_string(STR_SAVE), b_discard = load_string(STR_DISCARD),
                           b_cancel = load_string(STR_CANCEL);
-        const int answer = xvt_dm_post_ask(b_save.c_str(), b_discard.c_str(), b_cancel.c_str(), question.c_str(),
-                                           doc->file.name);
+        const int answer =
+            xvt_dm_post_ask(b_save.c_str(), b_discard.c_str(), b_cancel.c_str(), question.c_str(), doc->file.name);
         if (answer == RESP_3) return 0;
         if (answer == RESP_DEFAULT) {
             const int saved = docwin_save(doc, 0, nullptr, 0, 0);

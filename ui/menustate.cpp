@@ -157,16 +157,16 @@ void document_state(DocContext* doc, const MenuMarks& m, const Buttons& b)
 // The rows that depend on the editor's own data are its own to set.
 void point_edit_state(const MenuMarks& m)
 {
-    m.enable({262, 264, 266, 267, 268, 270, 271, 273, 274, 275, 276, 518, 519, 530, 525, 527, 528, 526, 531, 532, 543,
-              537, 535, 536, 534, 540, 539, 541, 542, 1030, 1031},
+    m.enable({262, 264, 266, 267, 268, 270, 271, 273, 274, 275, 276, 518, 519, 530,  525, 527,
+              528, 526, 531, 532, 543, 537, 535, 536, 534, 540, 539, 541, 542, 1030, 1031},
              false);
     m.enable({1548, 257, 258, 261, 278, 1543, 1545}, true);
 }
 
 void text_edit_state(DocContext* doc, const MenuMarks& m)
 {
-    m.enable({262, 273, 274, 275, 276, 264, 268, 270, 271, 266, 267, 518, 519, 530, 525, 527, 528, 526, 531, 532, 537,
-              535, 536, 534, 540, 539, 541, 542, 543, 1030, 1031},
+    m.enable({262, 273, 274, 275, 276, 264, 268, 270, 271, 266, 267, 518, 519, 530,  525, 527,
+              528, 526, 531, 532, 537, 535, 536, 534, 540, 539, 541, 542, 543, 1030, 1031},
              false);
     const TextEditState* st = tedit_state(doc);
     const bool sel = st && (st->flags & TEDIT_SELECTION);

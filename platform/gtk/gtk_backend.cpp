@@ -787,6 +787,7 @@ class GtkBackend : public XvtBackend {
     // extra list as the chooser's extra widget.
     struct ChooserRun {
         XvtFileChooser* fc;
+        GtkFileChooser* chooser;
         GtkWidget* preview;
         GtkWidget* check;
     };
@@ -812,6 +813,7 @@ class GtkBackend : public XvtBackend {
     {
         auto* run = static_cast<ChooserRun*>(data);
         run->fc->preview_on = gtk_toggle_button_get_active(b);
+        gtk_file_chooser_set_preview_widget_active(run->chooser, run->fc->preview_on);
         if (run->fc->preview_toggled) run->fc->preview_toggled(run->fc->preview_on);
     }
     static void chooser_extra_changed(GtkComboBox* c, gpointer data)
@@ -831,16 +833,16 @@ class GtkBackend : public XvtBackend {
                               : x.save           ? g_dgettext("gtk30", "_Save")
                                                  : g_dgettext("gtk30", "_Open");
         const std::string ok_label = x.ok_text.empty() ? std::string(ok_text) : utf8(ok_text);
-        GtkWidget* d = gtk_file_chooser_dialog_new(
-            utf8(x.title).c_str(), parent_window(), x.save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
-            g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL, ok_label.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
+        GtkWidget* d = gtk_file_chooser_dialog_new(utf8(x.title).c_str(), parent_window(),
+                                                   x.save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
+                                                   g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL,
+                                                   ok_label.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
         GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
         gtk_file_chooser_set_local_only(fc, TRUE);
         gtk_file_chooser_set_do_overwrite_confirmation(fc, x.save);
         gtk_file_chooser_set_select_multiple(fc, x.multiple && !x.save);
         const size_t slash = x.path.rfind('/');
-        const std::string dir =
-            slash == std::string::npos ? std::string() : slash == 0 ? "/" : x.path.substr(0, slash);
+        const std::string dir = slash == std::string::npos ? std::string() : slash == 0 ? "/" : x.path.substr(0, slash);
         const std::string name = slash == std::string::npos ? x.path : x.path.substr(slash + 1);
         if (!dir.empty()) gtk_file_chooser_set_current_folder(fc, os_path_to_native(dir).c_str());
         if (x.save && !name.empty()) gtk_file_chooser_set_current_name(fc, utf8(name).c_str());
@@ -855,7 +857,7 @@ class GtkBackend : public XvtBackend {
         }
         if (size_t(x.filter_index) < made.size()) gtk_file_chooser_set_filter(fc, made[size_t(x.filter_index)]);
 
-        ChooserRun run{&x, nullptr, nullptr};
+        ChooserRun run{&x, fc, nullptr, nullptr};
         GtkWidget* extra = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
         bool any_extra = false;
         if (!x.preview_text.empty() && !x.save) {

@@ -639,14 +639,14 @@ struct XvtFileChooser {
     std::string title;
     std::string ok_text;  // the OK button's text; empty: the toolkit's
     std::vector<XVT_FILE_FILTER> filters;
-    int filter_index = 0;              // in and out
-    std::string path;                  // the file (or directory/) to start with; the chosen one out
-    std::vector<std::string> paths;    // with multiple: every chosen file
-    std::string extra_label;           // the extra list's label; empty: no list
+    int filter_index = 0;            // in and out
+    std::string path;                // the file (or directory/) to start with; the chosen one out
+    std::vector<std::string> paths;  // with multiple: every chosen file
+    std::string extra_label;         // the extra list's label; empty: no list
     std::vector<std::string> extra_items;
-    int extra_selection = 0;           // in and out
-    std::string preview_text;          // the check box's text; empty: no preview area
-    bool preview_on = false;           // in and out
+    int extra_selection = 0;                        // in and out
+    std::string preview_text;                       // the check box's text; empty: no preview area
+    bool preview_on = false;                        // in and out
     int preview_width = 144, preview_height = 134;  // the preview area in pixels
     // The file under the selection changed (empty: none).
     std::function<void(const std::string& path)> selection_changed;

@@ -1,7 +1,10 @@
 /* Reads a screenshot with libpng and tells whether a document page with
- * objects on it is drawn: the page is the bounding box of the white
- * pixels, and inside it some pixels must be clearly dark (the objects).
- * Prints the page box and the counts; exit 0 when both are there. */
+ * objects on it is drawn. The page is the bounding box of the rows with a
+ * long white run (no toolbar field or ruler is that wide) that start where
+ * most of them start; the objects are the
+ * pixels inside it that are not white and whose neighbours are not white
+ * either (the grid's dots stand alone). Prints the page box and the
+ * counts; exit 0 when both are there. */
 #include <png.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -27,28 +30,55 @@ int main(int argc, char** argv)
     const int w = (int)img.width, h = (int)img.height;
     int left = w, top = h, right = -1, bottom = -1;
     long white = 0;
-    /* White runs of at least 20 pixels: the page, not a stray pixel of text. */
+    /* Each row's longest white run of at least 300 pixels; the page's rows
+     * share the start of theirs (the frames of the toolbars have single
+     * white lines that start elsewhere). */
+    int* start = calloc((size_t)h, sizeof(int));
+    int* end = calloc((size_t)h, sizeof(int));
+    long* votes = calloc((size_t)w + 1, sizeof(long));
+    if (!start || !end || !votes) return 2;
     for (int y = 0; y < h; ++y) {
-        int run = 0;
+        int run = 0, best = 0;
+        start[y] = -1;
         for (int x = 0; x < w; ++x) {
             const png_bytep p = px + 3 * ((size_t)y * w + x);
             run = (p[0] == 255 && p[1] == 255 && p[2] == 255) ? run + 1 : 0;
-            if (run >= 20) {
-                ++white;
-                if (x - 19 < left) left = x - 19;
-                if (x > right) right = x;
-                if (y < top) top = y;
-                if (y > bottom) bottom = y;
+            if (run > best) {
+                best = run;
+                start[y] = x - run + 1;
+                end[y] = x;
             }
         }
+        if (best < 300) start[y] = -1;
+        if (start[y] >= 0) ++votes[start[y]];
     }
+    int page_start = 0;
+    for (int x = 0; x < w; ++x)
+        if (votes[x] > votes[page_start]) page_start = x;
+    for (int y = 0; y < h; ++y) {
+        if (start[y] != page_start) continue;
+        ++white;
+        if (start[y] < left) left = start[y];
+        if (end[y] > right) right = end[y];
+        if (y < top) top = y;
+        if (y > bottom) bottom = y;
+    }
+    free(start);
+    free(end);
+    free(votes);
     long dark = 0;
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x) {
-            const png_bytep p = px + 3 * ((size_t)y * w + x);
-            if (p[0] + p[1] + p[2] < 3 * 128) ++dark;
+#define WHITE(x, y)                                                                                                    \
+    (px[3 * ((size_t)(y)*w + (x))] == 255 && px[3 * ((size_t)(y)*w + (x)) + 1] == 255 &&                               \
+     px[3 * ((size_t)(y)*w + (x)) + 2] == 255)
+    for (int y = top + 1; y < bottom; ++y)
+        for (int x = left + 1; x < right; ++x) {
+            int solid = 1;
+            for (int dy = -1; dy <= 1 && solid; ++dy)
+                for (int dx = -1; dx <= 1 && solid; ++dx)
+                    if (WHITE(x + dx, y + dy)) solid = 0;
+            dark += solid;
         }
-    printf("page %d,%d-%d,%d white %ld dark %ld\n", left, top, right, bottom, white, dark);
+    printf("page %d,%d-%d,%d white %ld objects %ld\n", left, top, right, bottom, white, dark);
     free(px);
-    return (white > 10000 && dark > 50) ? 0 : 1;
+    return (right - left > 200 && bottom - top > 200 && dark > 50) ? 0 : 1;
 }

@@ -155,8 +155,8 @@ TEST_F(DocOpen, SaveAsKeepsTheTypedNameAndGivesItTheDocumentExtension)
         const char* typed;
         const char* stored;
     } cases[] = {
-        {"plan", "plan.MOR"},           {"plan.mor", "plan.MOR"},   {"plan.txt", "plan.MOR"},
-        {"v1.2 plan", "v1.2 plan.MOR"}, {"v1.2", "v1.2.MOR"},       {"schild.MOX", "schild.MOR"},
+        {"plan", "plan.MOR"},           {"plan.mor", "plan.MOR"},    {"plan.txt", "plan.MOR"},
+        {"v1.2 plan", "v1.2 plan.MOR"}, {"v1.2", "v1.2.MOR"},        {"schild.MOX", "schild.MOR"},
         {"punkt.", "punkt.MOR"},        {"a.b.c.jpeg", "a.b.c.MOR"}, {"Preis 3.50", "Preis 3.50.MOR"},
     };
     int n = 0;
@@ -455,8 +455,7 @@ TEST_F(DocOpen, ANewWindowShowsTheEntriesBeforeTheExitItem)
     const auto at = std::find(ids.begin(), ids.end(), EXIT_ITEM);
     ASSERT_NE(at, ids.end());
     ASSERT_GE(at - ids.begin(), 6);
-    EXPECT_EQ(std::vector<MENU_TAG>(at - 6, at + 1),
-              (std::vector<MENU_TAG>{342, 343, 344, 345, 346, -1, EXIT_ITEM}));
+    EXPECT_EQ(std::vector<MENU_TAG>(at - 6, at + 1), (std::vector<MENU_TAG>{342, 343, 344, 345, 346, -1, EXIT_ITEM}));
     EXPECT_EQ(item_title(d->window, 342), "~1 " + docs + "/n5.MOR");
     EXPECT_EQ(item_title(d->window, 346), "~5 " + docs + "/n1.MOR");
 

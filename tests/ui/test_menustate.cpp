@@ -199,7 +199,8 @@ TEST_F(MenuState, TheWindowMenuChecksTheEntryOfTheWindow)
     items[2] = MENU_ITEM{32790, t3, 0, true, true, true, false, nullptr};
     ASSERT_EQ(menu_insert_items_at(task, 278, false, items, 3), 0);
     RCT r{10, 10, 100, 100};
-    WINDOW w = xvt_win_create(W_DOC, &r, "Plan", 0, task, WSF_NONE, EM_ALL, [](WINDOW, EVENT*) -> long { return 0; }, 0);
+    WINDOW w = xvt_win_create(
+        W_DOC, &r, "Plan", 0, task, WSF_NONE, EM_ALL, [](WINDOW, EVENT*) -> long { return 0; }, 0);
     ASSERT_NE(w, NULL_WIN);
     EXPECT_EQ(menu_check_window_item(w), 0);
     // "Plan B" goes on after the title, "Ein Plan" starts too far in.
