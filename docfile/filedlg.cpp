@@ -197,6 +197,7 @@ void prepare(XvtFileChooser& fc, FILE_SPEC* spec, FdText title, FdText filter, i
     fc.filters = chooser_filters(filter, spec, keep);
     fc.filter_index = filter_index ? *filter_index : 0;
     fc.path = spec_path(*spec);
+    fc.type = spec->type;
     fc.ok_text = ok_text(options.flags);
     if (options.extra_label.id != -1 && options.extra_items.id != -1) {
         fc.extra_label = text_of(options.extra_label);

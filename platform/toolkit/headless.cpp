@@ -155,7 +155,7 @@ class Headless : public XvtBackend {
     bool file_chooser(XvtFileChooser& fc) override
     {
         XvtShown s{fc.save ? SHOWN_FILE_SAVE : SHOWN_FILE_OPEN, 0, fc.title, {}, 0};
-        s.start = fc.path;
+        s.start = fc.type.empty() ? fc.path : fc.path + "|" + fc.type;
         for (const XVT_FILE_FILTER& f : fc.filters)
             s.filters.push_back(std::string(f.description ? f.description : "") + "|" + (f.patterns ? f.patterns : ""));
         current_chooser = &fc;

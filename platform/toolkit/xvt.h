@@ -640,6 +640,7 @@ struct XvtFileChooser {
     std::string ok_text;  // the OK button's text; empty: the toolkit's
     std::vector<XVT_FILE_FILTER> filters;
     int filter_index = 0;            // in and out
+    std::string type;                // the extension offered first ("" for none)
     std::string path;                // the file (or directory/) to start with; the chosen one out
     std::vector<std::string> paths;  // with multiple: every chosen file
     std::string extra_label;         // the extra list's label; empty: no list
