@@ -863,6 +863,7 @@ class GtkBackend : public XvtBackend {
         if (!x.preview_text.empty() && !x.save) {
             run.preview = gtk_drawing_area_new();
             gtk_widget_set_size_request(run.preview, x.preview_width, x.preview_height);
+            gtk_widget_set_valign(run.preview, GTK_ALIGN_START);
             g_signal_connect(run.preview, "draw", G_CALLBACK(chooser_draw), &run);
             gtk_file_chooser_set_preview_widget(fc, run.preview);
             gtk_file_chooser_set_use_preview_label(fc, FALSE);

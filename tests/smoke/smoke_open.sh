@@ -2,8 +2,8 @@
 # A document opened in the program on a virtual display: the bundled
 # sample is handed to the program at its start, its window photographed,
 # and the photograph read with libpng (the page and its objects must be
-# drawn). Then the window's close box asks nothing for an unchanged
-# document. Arguments: the program, the window probe, the page checker,
+# drawn). Then Ctrl+S saves it safely, and the open dialog opens a
+# second document whose name is typed into it. Arguments: the program, the window probe, the page checker,
 # a directory for what the test leaves.
 set -u
 prog=$1 probe=$2 check=$3 out=$4
@@ -36,6 +36,46 @@ sleep 2
 "$probe" shot "$win" "$out/document.png" || fail "no screenshot"
 "$check" "$out/document.png" >"$out/check.txt" || { cat "$out/check.txt"; fail "the page or its objects are not drawn"; }
 cat "$out/check.txt"
+
+# Saving through the menu accelerator replaces the file safely: a new file
+# renamed over the old one (a new inode), which the reader still takes.
+inode=$(stat -c %i "$doc")
+xdotool windowfocus --sync "$win" 2>/dev/null
+xdotool key --window "$win" ctrl+s
+for i in $(seq 1 50); do
+  [ "$(stat -c %i "$doc")" != "$inode" ] && break
+  sleep 0.2
+done
+[ "$(stat -c %i "$doc")" != "$inode" ] || fail "Ctrl+S did not save the document"
+ls "$(dirname "$doc")" >"$out/after-save.txt"
+[ "$(ls -A "$(dirname "$doc")" | wc -l)" -eq 1 ] || fail "the save left files behind: $(cat "$out/after-save.txt")"
+cp "$doc" "$(dirname "$doc")/zweites.mor"
+
+# The open dialog (the desktop chooser with its preview): a name typed
+# into its location field opens a second document.
+xdotool key --window "$win" ctrl+o
+dlg=""
+for i in $(seq 1 50); do
+  dlg=$(xdotool search --onlyvisible --name "ffnen" 2>/dev/null | head -1)
+  [ -n "$dlg" ] && break
+  sleep 0.2
+done
+[ -n "$dlg" ] || fail "the open dialog did not appear"
+sleep 1
+"$probe" shot "$dlg" "$out/open-dialog.png" || fail "no screenshot of the open dialog"
+xdotool windowfocus --sync "$dlg" 2>/dev/null
+xdotool key --window "$dlg" ctrl+l
+sleep 0.5
+xdotool type --window "$dlg" --delay 20 "$(dirname "$doc")/zweites.mor"
+sleep 0.5
+xdotool key --window "$dlg" Return
+second=""
+for i in $(seq 1 75); do
+  second=$(xdotool search --onlyvisible --name "zweites" 2>/dev/null | head -1)
+  [ -n "$second" ] && break
+  sleep 0.2
+done
+[ -n "$second" ] || fail "the chosen document did not open"
 kill $pid
 wait $pid 2>/dev/null
 exit 0
