@@ -796,6 +796,13 @@ void plotwin_layout(WINDOW win)
             sp->items[index].width = width;
             panel_redraw(sp, 0);
         }
+        // Hidden edit fields keep their place but show no edit.
+        for (int32_t i = 0; i < sp->count; ++i) {
+            const PropPanelItem& it = sp->items[i];
+            if (it.type != PANEL_TEXT_EDIT || !it.text_edit || !(it.flags & PITEM_HIDDEN)) continue;
+            RCT away{-5000, -5000, -4980, -4900};
+            xvt_tx_move(it.text_edit, &away);
+        }
         right = sp->rect.left;
     }
     RCT& a = plot_window.preview_area;
