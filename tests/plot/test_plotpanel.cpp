@@ -554,4 +554,75 @@ TEST_F(PlotWindowTest, ARefusedPhaseLeavesNoWindow)
     ASSERT_EQ(plotpara_start(&doc), 1);
 }
 
+// ---------------------------------------------------------------- objects
+
+// How dark the preview is at a point: 0 white .. 765 black.
+int darkness(COLOR c)
+{
+    return 765 - int((c >> 16) & 0xFF) - int((c >> 8) & 0xFF) - int(c & 0xFF);
+}
+
+TEST_F(PlotWindowTest, TheJobFramesShowTheObjectsAsTheyArePlotted)
+{
+    ASSERT_EQ(out_screen_init(), 0);
+    doc.output_kind = OUT_SCREEN;
+    // A bar along the left fifth of the 400 mm page.
+    DocObject* bar = add(outline({rect(20, 50, 80, 250)}));
+    // The outline at its own size, as the object model keeps it.
+    bar->width = bar->frame.right - bar->frame.left;
+    bar->height = bar->frame.top - bar->frame.bottom;
+    bar->tail.sym.orig_width = bar->width;
+    bar->tail.sym.orig_height = bar->height;
+    const double src[4] = {bar->frame.left, bar->frame.bottom, bar->frame.right, bar->frame.top};
+    std::copy(std::begin(src), std::end(src), bar->tail.sym.src_box);
+    plot_show_objects = 1;
+    plot_params.preview = 1;
+    ASSERT_EQ(plotpara_start(&doc), 1);
+    paint();
+    const RCT f = plot_window.first_frame;
+    const double k = plot_window.preview_scale;  // mm per pixel
+    const int left_edge = f.left + int(20 / k), right_edge = f.left + int(80 / k);
+    const int mirrored_left = f.left + int((400 - 80) / k), mirrored_right = f.left + int((400 - 20) / k);
+    // Along the row through the bar's middle (150 mm up the job).
+    int row = f.bottom - int(150 / k);
+    auto drawn_near = [&](int h) {
+        int best = 0;
+        for (int dh = -1; dh <= 1; ++dh)
+            for (int dv = -1; dv <= 1; ++dv)
+                best = std::max(best, darkness(xvt_headless_pixel(plot_window.win, h + dh, row + dv)));
+        return best > 300;
+    };
+    EXPECT_TRUE(drawn_near(left_edge));
+    EXPECT_TRUE(drawn_near(right_edge));
+    EXPECT_FALSE(drawn_near((left_edge + right_edge) / 2)) << "an outline, not filled";
+    EXPECT_FALSE(drawn_near(mirrored_left));
+    // Mirrored, the bar lies at the other end of the job.
+    press_item(plot_window.toolbar, PTB_MIRROR);
+    paint();
+    EXPECT_TRUE(drawn_near(mirrored_left));
+    EXPECT_TRUE(drawn_near(mirrored_right));
+    EXPECT_FALSE(drawn_near(left_edge));
+    // Rotated as well: mirrored twice is plain, and x and y change places.
+    press_item(plot_window.toolbar, PTB_ROTATE);
+    paint();
+    const RCT r = plot_window.first_frame;
+    EXPECT_EQ(r.right - r.left, int(300 / k)) << "the page lies on its side";
+    row = r.bottom - int(50 / k);
+    EXPECT_TRUE(drawn_near(r.left + int(50 / k)));
+    EXPECT_TRUE(drawn_near(r.left + int(250 / k)));
+    EXPECT_FALSE(drawn_near(r.left + int(150 / k)));
+    press_item(plot_window.toolbar, PTB_ROTATE);
+    paint();
+    row = f.bottom - int(150 / k);
+    // The document keeps its own window, view and sinks.
+    EXPECT_EQ(doc.window, NULL_WIN);
+    EXPECT_EQ(doc.draw.move_to, nullptr);
+    // Without "Objekte anzeigen" the frame stays empty.
+    press_item(plot_window.toolbar, PTB_SHOW_OBJECTS);
+    EXPECT_EQ(plot_show_objects, 0);
+    paint();
+    EXPECT_FALSE(drawn_near(mirrored_left));
+    out_screen_exit();
+}
+
 }  // namespace
