@@ -12,6 +12,7 @@
 #include "render/out.h"
 #include "ui/doccontext.h"
 #include "ui/docpaint.h"
+#include "ui/panel.h"
 #include "ui/view.h"
 #include "ui/viewfill.h"
 
@@ -698,6 +699,10 @@ void plotwin_draw_preview(DocContext* plot_copy)
     xvt_dwin_set_std_cbrush(win, STD_BRUSH_WHITE);
     xvt_dwin_set_std_cpen(win, STD_PEN_HOLLOW);
     xvt_dwin_draw_rect(win, &around);
+    // A dimensioning choice the side panel does not show is none.
+    if (plot_window.sidepanel &&
+        (panel_get_item_flags(plot_window.sidepanel, PSP_MEASURE) & (PITEM_NO_VALUE | PITEM_HIDDEN)))
+        plot_params.measure = 0;
     plotwin_job_margins(plot_params.plot_doc ? plot_params.plot_doc : plot_copy);
     plotwin_totals();
     const PlotPreviewLayout l = plotwin_preview_layout(a, plotwin_place(), plotwin_media());

@@ -136,6 +136,30 @@ TEST_F(PlotWindowTest, ItemsCollapseByPlotterAndMode)
     }
 }
 
+TEST_F(PlotWindowTest, EndlessMediaShowNoSizeAndDoNotHoldThePosition)
+{
+    const struct {
+        const char* flags;
+        int32_t blank, shown;
+        double x, y;  // the position kept
+    } cases[] = {
+        {"FLAGS=1", PTB_MEDIA_LENGTH, PTB_MEDIA_WIDTH, 5000, 400},
+        {"FLAGS=4194304", PTB_MEDIA_WIDTH, PTB_MEDIA_LENGTH, 1000, 5000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        describe(std::string(kPlotter) + c.flags, 1000, 400);
+        plot_output.job_pos_x = plot_output.job_pos_y = 5000;
+        ASSERT_EQ(plotpara_start(&doc), 1);
+        EXPECT_DOUBLE_EQ(plot_output.job_pos_x, c.x);
+        EXPECT_DOUBLE_EQ(plot_output.job_pos_y, c.y);
+        PropPanel* tb = plot_window.toolbar;
+        EXPECT_NE(panel_get_item_flags(tb, c.blank) & PITEM_NO_VALUE, 0u);
+        EXPECT_EQ(panel_get_item_flags(tb, c.shown) & PITEM_NO_VALUE, 0u);
+        xvt_vobj_destroy(plot_window.win);
+    }
+}
+
 // ---------------------------------------------------------------- switches
 
 TEST_F(PlotWindowTest, ToolBarSwitchesSetThePlotSettings)
