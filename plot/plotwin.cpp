@@ -355,6 +355,12 @@ int plotpara_start(DocContext* doc)
 int plotwin_close(WINDOW win)
 {
     if (win == NULL_WIN) return 0;
+    // The running job works on the plot copy: it is interrupted, and the
+    // window stays until it has ended.
+    if (plot_output.running) {
+        plotwin_interrupt();
+        return 0;
+    }
     if (!spool_busy && !plot_query_still_sending(plot_window.plot_copy)) return 0;
     broadcast_window(EV_PLOT_WINDOW_CLOSE, nullptr);
     plotwin_free_tool_lists();

@@ -402,6 +402,36 @@ TEST_F(PlotWindowTest, TheProgressBarFollowsTheJob)
     EXPECT_EQ(plot_output.running, 0);
 }
 
+int close_mid_job(uint32_t code, void*, intptr_t)
+{
+    // The close box while the job runs; the job runner lets the window have
+    // its events meanwhile.
+    // Would the port be asked about, the answer is "Unterbrechen".
+    if (code == EV_PLOT_PATH_END && plot_window.win != NULL_WIN && !plot_output.abort) {
+        xvt_headless_push_answer(2);
+        xvt_headless_close_box(plot_window.win);
+        xvt_app_process_pending_events();
+    }
+    return 0;
+}
+
+TEST_F(PlotWindowTest, ClosingDuringAJobInterruptsItAndKeepsTheWindow)
+{
+    for (int i = 0; i < 8; ++i) add(outline({rect(10 + 40 * i, 10, 40 + 40 * i, 40)}));
+    ASSERT_EQ(plotpara_start(&doc), 1);
+    const WINDOW win = plot_window.win;
+    BusSubscriber* sub = bus_subscribe(close_mid_job, MSG_CLASS_PLOT, 5, 0);
+    ASSERT_EQ(plotwin_start_job(), 1);
+    bus_unsubscribe(sub);
+    EXPECT_EQ(plot_window.win, win) << "the job's copy outlives the job";
+    EXPECT_NE(plot_window.plot_copy, nullptr);
+    EXPECT_LT(count(EV_PLOT_PATH_END), 8u) << "the job was interrupted";
+    // Idle, the close box closes.
+    xvt_headless_close_box(win);
+    xvt_app_process_pending_events();
+    EXPECT_EQ(plot_window.win, NULL_WIN);
+}
+
 TEST_F(PlotWindowTest, TheKnifeAtJobStartFollowsTheToolCount)
 {
     const struct {
