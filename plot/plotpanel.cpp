@@ -213,9 +213,11 @@ void make_item(PropPanel* p, PropPanelItem& it, const ItemDef& d)
     it.flags = d.flags;
 }
 
-void broadcast_panel(uint32_t code, PropPanel* panel)
+// The panel messages: the panel building with the plot copy, the refresh
+// without a context.
+void broadcast_panel(uint32_t code, PropPanel* panel, DocContext* context)
 {
-    MsgWindowRec rec{MSGREC_WINDOW, int32_t(sizeof(MsgWindowRec)), copy_of(), 0, panel, 0, 0, 0, 0};
+    MsgWindowRec rec{MSGREC_WINDOW, int32_t(sizeof(MsgWindowRec)), context, 0, panel, 0, 0, 0, 0};
     bus_broadcast(code, &rec, 0);
 }
 
@@ -576,8 +578,10 @@ int plotwin_build_panels(DocContext*)
     for (int16_t& d : plot_window.dragged_items) d = -1;
     // The modules of the plot window append their switches to the side
     // panel at the first message.
-    broadcast_panel(EV_PLOT_PANEL_BEGIN, sp);
-    broadcast_panel(EV_PLOT_PANEL_END, tb);
+    broadcast_panel(EV_PLOT_PANEL_BEGIN, sp, copy_of());
+    broadcast_panel(EV_PLOT_PANEL_END, tb, copy_of());
+    // What the modules appended goes below the buttons, one item a row.
+    for (int32_t i = PSP_COUNT; i < sp->count; ++i) sp->items[i].flags |= PITEM_NEW_ROW;
     panel_redraw(tb, 0);
     panel_redraw(sp, 0);
     return 0;
@@ -725,7 +729,7 @@ void plotwin_show_values()
     panel_set_item_double(tb, PTB_MIRROR_HEIGHT, pp.mirror_height * uf);
     panel_set_item_double(tb, PTB_MIRROR_WIDTH, pp.mirror_width * uf);
     show_derived();
-    broadcast_panel(PANEL_MSG_REFRESH, tb);
+    broadcast_panel(PANEL_MSG_REFRESH, tb, nullptr);
     panel_redraw(tb, 2);
 
     set_number(sp, PSP_POS_X, plot_output.job_pos_x * uf);
@@ -743,7 +747,7 @@ void plotwin_show_values()
         choose_entry(PSP_MEASURE, 0);
         panel_enable_item(sp, PSP_MEASURE, 0);
     }
-    broadcast_panel(PANEL_MSG_REFRESH, sp);
+    broadcast_panel(PANEL_MSG_REFRESH, sp, nullptr);
     panel_redraw(sp, 2);
 }
 
@@ -939,8 +943,12 @@ int16_t plotwin_toolbar_cb(PropPanel* panel, int32_t item, int32_t reason, int32
         pp.dimension_display = on;
         break;
     case PTB_MAX_COPIES:
-        if (copy) copy->control_down = control;
-        plotwin_max_copies(copy);
+        if (copy) {
+            const int16_t kept = copy->control_down;
+            copy->control_down = control;
+            plotwin_max_copies(copy);
+            copy->control_down = kept;
+        }
         break;
     case PTB_RESET_SEGMENTS:
         plotwin_reset_segments(copy);

@@ -213,6 +213,26 @@ TEST_F(PlotWindowTest, ToolBarSwitchesSetThePlotSettings)
     EXPECT_EQ(plot_params.no_segmentation, 1);
 }
 
+TEST_F(PlotWindowTest, MaximumCopiesFillTheMediaOrWithControlScaleOneCopy)
+{
+    ASSERT_EQ(plotpara_start(&doc), 1);
+    PropPanel* tb = plot_window.toolbar;
+    // The 400 x 300 mm page on 1000 x 400 mm media: two along, one across.
+    press_item(tb, PTB_MAX_COPIES);
+    EXPECT_EQ(plot_output.copies_x, 2);
+    EXPECT_EQ(plot_output.copies_y, 1);
+    EXPECT_DOUBLE_EQ(plot_params.scale, 1);
+    EXPECT_EQ(field(PSP_COPIES_X), "2");
+    EXPECT_DOUBLE_EQ(tb->items[panel_find_item(tb, PTB_TOTAL_X)].value.d, 800);
+    // With Control one copy fills the media.
+    press_item(tb, PTB_MAX_COPIES, true);
+    EXPECT_EQ(plot_output.copies_x, 1);
+    EXPECT_EQ(plot_output.copies_y, 1);
+    EXPECT_NEAR(plot_params.job_height, 400, 1e-6);
+    EXPECT_NEAR(plot_params.scale, 0.75, 1e-9);
+    EXPECT_EQ(plot_window.plot_copy->control_down, 0) << "the modifier is not kept";
+}
+
 TEST_F(PlotWindowTest, ControlClickOnInitFileOpensTheChoiceAndShowsItsResult)
 {
     ASSERT_EQ(plotpara_start(&doc), 1);
