@@ -245,6 +245,17 @@ TEST_F(ImpPs, OperatorsWithoutOperandsDoNothing)
     }
 }
 
+// A curve of no length after a move (ps2ai writes such for a circle of
+// no sweep) draws nothing and does not tie the next path to its move.
+TEST_F(ImpPs, CurveOfNoLengthDrawsNothing)
+{
+    const std::vector<Path> paths =
+        read(std::string(ROW8) + "130 100 m 130 100 l 130 100 130 100 130 100 c F\n120 100 m 150 100 l S\n", 8);
+    ASSERT_EQ(paths.size(), 1u) << text_of(paths);
+    ASSERT_EQ(paths[0].size(), 2u) << text_of(paths);
+    EXPECT_NEAR(paths[0][1].x - paths[0][0].x, 30 * PT, 1e-6);
+}
+
 // An embedded document: its start word in row 7 takes the transform before
 // it, the creator of what follows is found again, and its end word
 // restores creator and transform.
