@@ -269,6 +269,29 @@ TEST_F(ImpPs, EmbeddedDocumentWithItsTransform)
     expect_offset(paths, 2, 0, 10 * PT);
 }
 
+// A document of the deferred row 4 embeds the next one behind the marker
+// words "FOR EPS IMPORT DATA", with the transform of a concat among the
+// following words; without the marker words nothing is embedded. The end
+// words restore creator and transform.
+TEST_F(ImpPs, RowFourEmbedsBehindItsMarkerWords)
+{
+    const struct {
+        const char* marker;
+        double dx;  // offset of the embedded path in points
+    } cases[] = {{"FOR EPS IMPORT DATA", 100}, {"FOR EPS EXPORT DATA", 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.marker);
+        const std::string body = std::string("0 0 m 10 0 l\n)`\n%%Creator: Sign Layout Export\n)` ") + k.marker +
+                                 " 1 2 3 4 5 [1 0 0 1 100 0] CONCAT 7 8 9 10 11 12 13\n"
+                                 "%%Creator: Illustrator\n%%EndSetup\n0 5 m 10 5 l\n%%Trailer\n%%Trailer\n"
+                                 "0 10 m 10 10 l\n";
+        const std::vector<Path> paths = read(std::string(ROW8) + body, 8);
+        ASSERT_EQ(paths.size(), 3u) << text_of(paths);
+        expect_offset(paths, 1, k.dx * PT, 5 * PT);
+        expect_offset(paths, 2, 0, 10 * PT);
+    }
+}
+
 // Ten embedded documents stack; the start word of an eleventh is ignored,
 // so what stands between it and the next begin marker is drawn.
 TEST_F(ImpPs, TenCreatorsStackAndAnEleventhIsIgnored)
