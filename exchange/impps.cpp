@@ -8,7 +8,6 @@
 #include "geometry/geom.h"
 
 #include <cctype>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -147,7 +146,8 @@ bool grey_from(ImportState* st, int pos, ColorSpec* out)
 {
     if (!imp_operands_numeric(st, pos, 1)) return false;
     *out = ColorSpec{};
-    int32_t k = trunc_int(100 - imp_operand(st, pos - 1) * 100);
+    // The grey level in percent, truncated as the CMYK operands are.
+    int32_t k = 100 - trunc_int(imp_operand(st, pos - 1) * 100);
     out->k = k < 0 ? 0 : k > 100 ? 100 : k;
     out->model = COLOR_MODEL_CMYK;
     col_spec_make_name(out);

@@ -28,6 +28,7 @@ constexpr double COREL_UNIT = 0.0254;
 
 // Headers that make detection choose one creator row.
 const char* const ROW1 = "%!PS-Adobe-3.0 EPSF-3.0\n%%Creator: MORVEK7\n";
+const char* const ROW2 = "%!PS-Adobe-3.0\n%%Creator: IlogViews 3\n%%EndPageSetup\n";
 const char* const ROW5 = "%!PS-Adobe-2.0 EPSF-1.2\n%%Creator: FreeHand 3.1\n/layersave save def\n";
 const char* const ROW7 = "%!PS-Adobe-2.0 EPSF-1.2\n%%Creator: Adobe Illustrator(TM) 3.2 exported from CorelDRAW \n"
                          "%%EndSetup\n";
@@ -139,6 +140,40 @@ TEST_F(ImpPs, RowSevenPaintsWithTheCollectedColours)
         EXPECT_EQ(have.y, want[i].y) << "layer " << i;
         EXPECT_EQ(have.k, want[i].k) << "layer " << i;
         EXPECT_EQ(layr_pool_count(cnta_layer(c, i)), 1) << "layer " << i;
+    }
+    cnta_free(c);
+    expect_temp_empty();
+}
+
+// Row 2 sets grey and RGB colours (each a new layer), and its stroke word
+// drops the last path of the layer it finishes.
+TEST_F(ImpPs, RowTwoGreyRgbAndDroppedPath)
+{
+    const std::string body = "0 0 mt 10 0 L 10 10 L 0 0 L\n0.7 setgray\n20 0 mt 30 0 L 30 10 L 20 0 L\n"
+                             "1 0.5 0 setrgbcolor\n40 0 mt 50 0 L 50 10 L 40 0 L\n60 0 mt 70 0 L 70 10 L 60 0 L S\n"
+                             "0 0 0.5 setrgbcolor\n";
+    ImportJob job = job_for(write_input("in.eps", std::string(ROW2) + body));
+    ASSERT_EQ(imp_detect_type(&job), 0);
+    ASSERT_EQ(job.creator_index, 2);
+    OutlineContainer* c = nullptr;
+    ASSERT_EQ(imp_convert(&job, nullptr, &c), 0);
+    ASSERT_EQ(cnta_layer_count(c), 2);
+    const struct {
+        int32_t model;
+        LayerColour colour;
+        int paths;
+    } want[] = {{COLOR_MODEL_CMYK, {0, 0, 0, 30}, 2}, {COLOR_MODEL_RGB, {255, 127, 0, 0}, 1}};
+    for (int i = 0; i < 2; ++i) {
+        ColorSpec got{};
+        layr_get_colour(cnta_layer(c, i), &got);
+        const LayerColour have{got.c, got.m, got.y, got.k};
+        const int32_t model = got.model;
+        EXPECT_EQ(model, want[i].model) << "layer " << i;
+        EXPECT_EQ(have.c, want[i].colour.c) << "layer " << i;
+        EXPECT_EQ(have.m, want[i].colour.m) << "layer " << i;
+        EXPECT_EQ(have.y, want[i].colour.y) << "layer " << i;
+        EXPECT_EQ(have.k, want[i].colour.k) << "layer " << i;
+        EXPECT_EQ(layr_pool_count(cnta_layer(c, i)), want[i].paths) << "layer " << i;
     }
     cnta_free(c);
     expect_temp_empty();
