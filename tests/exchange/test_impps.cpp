@@ -28,6 +28,7 @@ constexpr double COREL_UNIT = 0.0254;
 
 // Headers that make detection choose one creator row.
 const char* const ROW1 = "%!PS-Adobe-3.0 EPSF-3.0\n%%Creator: MORVEK7\n";
+const char* const ROW0 = "%!PS-Adobe-3.0\n%%Creator: Adobe Illustrator(R) 11\n%%EndPageSetup\n";
 const char* const ROW2 = "%!PS-Adobe-3.0\n%%Creator: IlogViews 3\n%%EndPageSetup\n";
 const char* const ROW5 = "%!PS-Adobe-2.0 EPSF-1.2\n%%Creator: FreeHand 3.1\n/layersave save def\n";
 const char* const ROW7 = "%!PS-Adobe-2.0 EPSF-1.2\n%%Creator: Adobe Illustrator(TM) 3.2 exported from CorelDRAW \n"
@@ -179,6 +180,28 @@ TEST_F(ImpPs, RowTwoGreyRgbAndDroppedPath)
     expect_temp_empty();
 }
 
+// An embedded document of FreeHand 3 gives six CMYK operands, of which the
+// first four count.
+TEST_F(ImpPs, FreeHandThreeCmykTakesTheFirstFourOfSix)
+{
+    const std::string body = "0 0 m 10 0 l 0 0 l\n)`\n%%Creator: FreeHand 3.1\n/layersave save def\n"
+                             "0 0 1 0 9 9 k\n20 0 m 30 0 l 20 0 l\n%%Trailer\n";
+    ImportJob job = job_for(write_input("in.eps", std::string(ROW8) + body));
+    ASSERT_EQ(imp_detect_type(&job), 0);
+    OutlineContainer* c = nullptr;
+    ASSERT_EQ(imp_convert(&job, nullptr, &c), 0);
+    ASSERT_EQ(cnta_layer_count(c), 1);
+    ColorSpec got{};
+    layr_get_colour(cnta_layer(c, 0), &got);
+    const LayerColour have{got.c, got.m, got.y, got.k};
+    EXPECT_EQ(have.c, 0);
+    EXPECT_EQ(have.m, 0);
+    EXPECT_EQ(have.y, 100);
+    EXPECT_EQ(have.k, 0);
+    cnta_free(c);
+    expect_temp_empty();
+}
+
 // Colour words change layers only while the conversion inserts its result
 // itself.
 TEST_F(ImpPs, ColoursCountOnlyWhenInsertingDirectly)
@@ -229,6 +252,7 @@ TEST_F(ImpPs, TransformsAndOperands)
          "0 0 WMTO 10 0 WLTO\n100 50 WTL\n0 0 WMTO 10 0 WLTO\n",
          COREL_UNIT,
          {{0, 0}, {100, 50}}},
+        {"row 0 points down", ROW0, 0, "0 0 MO 10 0 LI\n0 10 MO 10 10 LI\n", PT, {{0, 0}, {0, -10}}},
         {"operands", ROW13, 13, "0 0 moveto 1 1 lineto\n12.5 -3 moveto .5 0 lineto\n", PT, {{0, 0}, {12.5, -3}}},
     };
     for (const Case& k : cases) {
