@@ -157,11 +157,6 @@ class ImportPsReal : public ImportEnv {
     }
 };
 
-enum class Compare {
-    Points,  // every imported point within one pixel of a drawn pixel
-    Area,    // the filled areas overlap (intersection over union)
-};
-
 // pstoedit's examples without pictures whose drawing is more than text,
 // in ps2ai's dialect; all are compared point by point, the filled ones by
 // area too. (spiral.ps is only text: its file imports to nothing.)
@@ -182,6 +177,9 @@ TEST_F(ImportPsReal, Ps2aiExamplesAgreeWithGhostscript)
         ASSERT_TRUE(ghostscript::render_gray(marked, png));
         const Mask mask = read_mask(png);
         ASSERT_GT(mask.w, 0);
+        const std::string centres = root + "/" + e.name + "-centres.png";
+        ASSERT_TRUE(ghostscript::render_gray(marked, centres, 72, true));
+        const Mask filled = read_mask(centres);
 
         int32_t row = -1;
         std::string name;
@@ -192,9 +190,6 @@ TEST_F(ImportPsReal, Ps2aiExamplesAgreeWithGhostscript)
         std::string off;
         EXPECT_EQ(points_on_drawing(c, MARKER_AT, mask, &off), 1.0) << "first point off the drawing: " << off;
         if (e.area) {
-            const std::string centres = root + "/" + e.name + "-centres.png";
-            ASSERT_TRUE(ghostscript::render_gray(marked, centres, 72, true));
-            const Mask filled = read_mask(centres);
             EXPECT_GE(overlap(fill_even_odd(drawn_lines(c), MARKER_AT, filled.w, filled.h), filled), 0.97);
         }
         cnta_free(c);
@@ -241,6 +236,9 @@ TEST_F(ImportPsReal, FreeHandDialectAgreesWithGhostscript)
     ASSERT_TRUE(ghostscript::render_gray(ps, png));
     const Mask mask = read_mask(png);
     ASSERT_GT(mask.w, 0);
+    const std::string centres = root + "/freehand-centres.png";
+    ASSERT_TRUE(ghostscript::render_gray(ps, centres, 72, true));
+    const Mask filled = read_mask(centres);
 
     int32_t row = -1;
     OutlineContainer* c = import(ps, &row);
@@ -255,9 +253,6 @@ TEST_F(ImportPsReal, FreeHandDialectAgreesWithGhostscript)
     const Pt origin = {box.x0, box.y0};
     std::string off;
     EXPECT_EQ(points_on_drawing(c, origin, mask, &off), 1.0) << "first point off the drawing: " << off;
-    const std::string centres = root + "/freehand-centres.png";
-    ASSERT_TRUE(ghostscript::render_gray(ps, centres, 72, true));
-    const Mask filled = read_mask(centres);
     EXPECT_GE(overlap(fill_even_odd(lines, origin, filled.w, filled.h), filled), 0.97);
     cnta_free(c);
 }
