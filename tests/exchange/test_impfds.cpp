@@ -5,6 +5,7 @@
 #include "import_env.h"
 
 #include "core/bytes.h"
+#include "core/log.h"
 #include "geometry/geom.h"
 
 #include <gtest/gtest.h>
@@ -184,30 +185,37 @@ TEST_F(ImpFds, ScanvecMoveBulgeTolerance)
 }
 
 // Offsets and counts are checked against the file: an offset outside the
-// file or inside the header, or a negative count, refuses the file; a
-// count beyond the file's records reads the records it holds.
+// file or inside the header, or a negative count, refuses the file with a
+// line in the log naming it; a count beyond the file's records reads the
+// records it holds (and says so in the log).
 TEST_F(ImpFds, ScanvecHeaderIsCheckedAgainstTheFile)
 {
+    const std::string log = root + "/log.txt";
+    set_key("LOGFILE", log.c_str());
+    ASSERT_EQ(StartLogFile(), 0);
     const std::vector<Rec> square = {{0, 0, MOVE}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
     const struct {
         const char* what;
         std::string bytes;
         int result;
         size_t points;
+        const char* logged;  // what the log says about head.vec, or null
     } cases[] = {
-        {"as written", scanvec(square), 0, 4},
-        {"records further on", scanvec(square, 100), 0, 4},
-        {"count beyond the file", scanvec(square, 74, 1000000), 0, 4},
-        {"huge count", scanvec(square, 74, 0x7FFFFFFF), 0, 4},
-        {"last record cut short", scanvec(square, 74, COUNT_OF_RECORDS, 5), 0, 3},
-        {"offset behind the end", scanvec(square, 74 + 48 + 1, 4).substr(0, 74 + 48), IMP_CONV_SOURCE, 0},
-        {"offset in the header", scanvec(square, 20), IMP_CONV_SOURCE, 0},
-        {"negative offset", scanvec(square, -8), IMP_CONV_SOURCE, 0},
-        {"negative count", scanvec(square, 74, -2), IMP_CONV_SOURCE, 0},
-        {"no records", scanvec({}), 0, 0},
+        {"as written", scanvec(square), 0, 4, nullptr},
+        {"records further on", scanvec(square, 100), 0, 4, nullptr},
+        {"count beyond the file", scanvec(square, 74, 1000000), 0, 4, "gives 1000000 records but holds 4"},
+        {"huge count", scanvec(square, 74, 0x7FFFFFFF), 0, 4, "gives 2147483647 records but holds 4"},
+        {"last record cut short", scanvec(square, 74, COUNT_OF_RECORDS, 5), 0, 3, "gives 4 records but holds 3"},
+        {"offset behind the end", scanvec(square, 74 + 48 + 1, 4).substr(0, 74 + 48), IMP_CONV_SOURCE, 0,
+         "records start at 123, outside the file's 122 bytes"},
+        {"offset in the header", scanvec(square, 20), IMP_CONV_SOURCE, 0, "records start at 20"},
+        {"negative offset", scanvec(square, -8), IMP_CONV_SOURCE, 0, "records start at -8"},
+        {"negative count", scanvec(square, 74, -2), IMP_CONV_SOURCE, 0, "gives -2 records"},
+        {"no records", scanvec({}), 0, 0, nullptr},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
+        ASSERT_EQ(StartLogFile(), 0);
         OutlineContainer* c = nullptr;
         ImportJob job = job_for(write_input("head.vec", k.bytes));
         ASSERT_EQ(imp_detect_type(&job), 0);
@@ -218,7 +226,17 @@ TEST_F(ImpFds, ScanvecHeaderIsCheckedAgainstTheFile)
         EXPECT_EQ(points, k.points);
         if (c) cnta_free(c);
         expect_temp_empty();
+        const std::string text = test_files::slurp(log);
+        if (k.logged) {
+            EXPECT_NE(text.find(std::string("import: head.vec: the SCANVEC ")), std::string::npos) << text;
+            EXPECT_NE(text.find(k.logged), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(text.find("head.vec"), std::string::npos) << text;
+        }
     }
+    // The log file goes with the scratch directory.
+    set_key("LOGFILE", "");
+    StartLogFile();
 }
 
 // A file shorter than the header, given to the reader as SCANVEC, is
