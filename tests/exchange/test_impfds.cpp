@@ -6,6 +6,7 @@
 
 #include "core/bytes.h"
 #include "core/log.h"
+#include "core/progress.h"
 #include "geometry/geom.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +238,33 @@ TEST_F(ImpFds, ScanvecHeaderIsCheckedAgainstTheFile)
     // The log file goes with the scratch directory.
     set_key("LOGFILE", "");
     StartLogFile();
+}
+
+// Counts the calls and answers cancel at the tenth.
+int g_calls = 0;
+int cancel_at_ten(ProgressWindow*)
+{
+    return ++g_calls == 10 ? 0 : 1;
+}
+
+// The record pass reports its progress; cancelling ends it, and nothing
+// of the conversion stays behind.
+TEST_F(ImpFds, CancellingTheScanvecRecordPass)
+{
+    std::vector<Rec> recs;
+    for (int i = 0; i < 5000; ++i) recs.push_back({float(i), float(i % 2), i % 10 ? 0.0f : MOVE});
+    ImportJob job = job_for(write_input("long.vec", scanvec(recs)));
+    ASSERT_EQ(imp_detect_type(&job), 0);
+    g_calls = 0;
+    job.progress = cancel_at_ten;
+    ProgressWindow window{};
+    OutlineContainer* c = nullptr;
+    EXPECT_EQ(imp_convert(&job, &window, &c), IMP_CONV_CANCELLED);
+    EXPECT_EQ(c, nullptr);
+    EXPECT_EQ(g_calls, 10);
+    // One report per new percent from 0: the tenth is 9 %, far before the end.
+    EXPECT_EQ(window.percent, 9);
+    expect_temp_empty();
 }
 
 // A file shorter than the header, given to the reader as SCANVEC, is
