@@ -86,6 +86,24 @@ TEST_F(ImpPs, RowOneReadsItsWordsAndPushesOthers)
     }
 }
 
+// Row 1 is the program's own export: curves keep only their end points
+// (the last of a run becomes a corner when the run ends), and a path of
+// curves whose end meets its start smoothly is closed.
+TEST_F(ImpPs, RowOneKeepsCurveEndsAndClosesSmoothPaths)
+{
+    const std::vector<Path> paths =
+        read(std::string(ROW1) + "0 0 M 0 50 50 50 50 0 C 50 -50 0 -50 0 0 C\n100 0 M 100 50 150 50 150 0 C\n", 1);
+    ASSERT_EQ(paths.size(), 2u) << text_of(paths);
+    const std::vector<int> closed = {PT_MOVE, PT_SPLINE_CLOSED, PT_LINE};
+    const std::vector<int> open = {PT_MOVE, PT_LINE};
+    std::vector<int> codes[2];
+    for (int i = 0; i < 2; ++i)
+        for (const P& q : paths[size_t(i)]) codes[i].push_back(q.code);
+    EXPECT_EQ(codes[0], closed) << text_of(paths);
+    EXPECT_EQ(codes[1], open) << text_of(paths);
+    expect_near(paths[0][1], paths[0][0].x + 50 * PT, paths[0][0].y, "the first curve's end");
+}
+
 // A curve path that ends at its start and is closed: its last curve ends
 // at its point for t = 0.97, and a straight point goes to the start.
 TEST_F(ImpPs, ClosedCurveEndsWithACornerAtItsStart)
