@@ -75,13 +75,21 @@ bool read_preview(const char* path, PrevImage* preview, bool* found)
     return true;
 }
 
-// Writes the bytes as the file; on any failure the file is removed again
-// (unless it could not even be made).
+// Writes the bytes as the file, which must be (or become) a regular file;
+// when a write fails the file is removed again.
 bool write_output(const char* path, const std::vector<uint8_t>& bytes)
 {
-    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd < 0) {
         std::fprintf(stderr, "%s: %s cannot be written: %s\n", NAME, path, std::strerror(errno));
+        return false;
+    }
+    // Nothing but a regular file is written to (or removed): a device or
+    // pipe named as OUTPUT stays as it is.
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(fd, 0) != 0) {
+        std::fprintf(stderr, "%s: %s is no regular file to write\n", NAME, path);
+        close(fd);
         return false;
     }
     size_t done = 0;
