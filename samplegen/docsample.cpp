@@ -243,8 +243,7 @@ DocContext* docsample_new()
     auto* doc = static_cast<DocContext*>(std::calloc(1, sizeof(DocContext)));
     if (!doc) return nullptr;
     doc->stored_preview = -1;
-    // Saved with its preview picture, as the document windows' documents are.
-    doc->doc_flags = DOC_PREVIEW;
+    // Drawn as a document window's document is (the preview picture).
     doc->kind = WINKIND_DOCUMENT;
     doc->output_kind = OUT_SCREEN;
     draw_default_callbacks(&doc->draw);

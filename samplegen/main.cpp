@@ -9,6 +9,7 @@
 #include "render/out.h"
 #include "render/vcache.h"
 #include "samplegen/docsample.h"
+#include "ui/doccontext.h"
 
 #include <cstdio>
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     out_screen_init();
     vcache_init();
     DocContext* doc = docsample_new();
+    if (doc) doc->doc_flags |= DOC_PREVIEW;
     const int saved = doc ? doc_save(doc, argv[1], DOC_MODE_CURRENT) : 0;
     if (!saved) std::fprintf(stderr, "%s: the sample could not be written to %s\n", argv[0], argv[1]);
     docsample_free(doc);

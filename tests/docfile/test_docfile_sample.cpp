@@ -34,6 +34,7 @@ TEST_F(DocSample, TheCommittedSampleIsWhatTheWriterWritesNow)
 {
     DocContext* sample = docsample_new();
     ASSERT_NE(sample, nullptr);
+    sample->doc_flags |= DOC_PREVIEW;  // as the generator saves it
     const std::string path = temp + "/" + DOC_SAMPLE_NAME;
     ASSERT_EQ(doc_save(sample, path.c_str(), DOC_MODE_CURRENT), 1);
     docsample_free(sample);
