@@ -38,11 +38,11 @@ constexpr uint32_t BLACK = 0x000000;
 
 // ---------------------------------------------------------------- borrowed view
 
-// The view fields the rendering borrows, with the drawing target.
+// The view fields the rendering borrows, with the drawing target. The
+// repaint mark is not given back: the whole window is repainted after.
 struct BorrowedView {
     uint32_t view_flags;
     int32_t draw_mode;
-    int16_t full_repaint;
     double origin_x, origin_y;
     double scale_x, scale_y;
     RCT client_rect;
@@ -51,16 +51,14 @@ struct BorrowedView {
 
 BorrowedView borrow(const DocContext* doc)
 {
-    return BorrowedView{doc->view_flags,    doc->draw_mode,        doc->full_repaint,
-                        doc->view.origin_x, doc->view.origin_y,    doc->view.scale_x,
-                        doc->view.scale_y,  doc->view.client_rect, doc->draw_dc};
+    return BorrowedView{doc->view_flags,   doc->draw_mode,    doc->view.origin_x,    doc->view.origin_y,
+                        doc->view.scale_x, doc->view.scale_y, doc->view.client_rect, doc->draw_dc};
 }
 
 void give_back(DocContext* doc, const BorrowedView& v)
 {
     doc->view_flags = v.view_flags;
     doc->draw_mode = v.draw_mode;
-    doc->full_repaint = v.full_repaint;
     doc->view.origin_x = v.origin_x;
     doc->view.origin_y = v.origin_y;
     doc->view.scale_x = v.scale_x;
