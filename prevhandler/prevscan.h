@@ -29,9 +29,11 @@
 // The container's constants (magic, version, element types and sizes,
 // the block marks) are the document files' own (docfile/doctag.h), the
 // preview's tag is TAG_PREVIEW (docfile/doctable.h).
-// The largest picture decoded (pixels): far beyond any stored preview.
-constexpr int64_t PREV_MAX_PIXELS = int64_t(1) << 26;
-constexpr int32_t PREV_MAX_SIDE = 32768;
+// The largest picture decoded (pixels, and pixels a side): far beyond any
+// stored preview (500 pixels on the longer side), and little enough for a
+// file manager to thumbnail a hostile file.
+constexpr int64_t PREV_MAX_PIXELS = int64_t(1) << 24;
+constexpr int32_t PREV_MAX_SIDE = 16384;
 
 // A readable, seekable stream. read answers the bytes read (fewer at the
 // end); seek to an absolute position fails beyond the end; tell is the

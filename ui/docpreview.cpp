@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <sys/stat.h>
 #include <unordered_map>
 #include <vector>
 
@@ -267,8 +266,12 @@ int32_t docwin_read_bmp_block(FILE* f, int64_t size)
     int32_t image = -1;
     // What is left of the file bounds the block before anything is
     // allocated: a lying size costs no memory.
-    struct stat st {};
-    const bool fits = size >= 2 && fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && size <= st.st_size - at;
+    bool fits = false;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long end = std::ftell(f);
+        fits = size >= 2 && end >= at && size <= end - at;
+    }
+    if (std::fseek(f, at, SEEK_SET) != 0) fits = false;
     if (fits) {
         std::vector<uint8_t> block;
         try {

@@ -236,6 +236,16 @@ TEST_F(DocPreview, TheBlockReaderAlwaysEndsBehindTheBlock)
     EXPECT_EQ(docwin_read_bmp_block(f, 1), -1) << "too short for BM";
     EXPECT_EQ(std::ftell(f), 111);
     std::fclose(f);
+
+    // A stream in memory (as a document's inner stream is read) serves too.
+    FILE* m = fmemopen(const_cast<char*>(file.data()), file.size(), "rb");
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(std::fseek(m, 110, SEEK_SET), 0);
+    const ImageHandle again = docwin_read_bmp_block(m, int64_t(bmp.size()));
+    EXPECT_GE(again, 0);
+    bmp_free(again);
+    EXPECT_EQ(std::ftell(m), long(110 + bmp.size()));
+    std::fclose(m);
 }
 
 TEST_F(DocPreview, ThePlaceholderIsAFrameWithBothDiagonals)
