@@ -26,6 +26,7 @@
 #include "geometry/layer.h"
 #include "geometry/pool.h"
 #include "platform/os/osfile.h"
+#include "render/bitmaps/bmpimage.h"
 #include "render/out.h"
 #include "ui/docopen.h"
 
@@ -415,10 +416,22 @@ TEST_F(DocOpen, OpenTakesEveryChosenFileAndNamesThoseItCannot)
 
 TEST_F(DocOpen, TheOpenPreviewIsTheOneStoredInTheDocument)
 {
-    saved_doc("bild.MOR");
-    // The page renderer is not in this build: no picture is stored, and
-    // anything that is no document has none.
-    EXPECT_EQ(docwin_open_preview_cb((docs + "/bild.MOR").c_str()), -1);
+    // A document saved through the dialog stores the picture of its page.
+    DocContext* d = new_doc();
+    d->page_width = 300;
+    d->page_height = 200;
+    square(d, 100, 100, 50);
+    xvt_headless_push_file((docs + "/bild").c_str());
+    ASSERT_EQ(docwin_save(d, 0, nullptr, 0, 0), DOCWIN_SAVE_DONE);
+    const ImageHandle preview = docwin_open_preview_cb((docs + "/bild.MOR").c_str());
+    ASSERT_GE(preview, 0);
+    BmpInfoHeader info{};
+    ASSERT_EQ(bmp_get_info(preview, &info), 0);
+    // The page's shape, its longer side the preview's edge.
+    EXPECT_GT(info.biWidth, 0);
+    EXPECT_NEAR(double(info.biWidth) / std::abs(info.biHeight), 1.5, 0.02);
+    bmp_free(preview);
+    // Anything that is no document has none.
     spit(docs + "/kein.MOR", "kein Dokument");
     EXPECT_EQ(docwin_open_preview_cb((docs + "/kein.MOR").c_str()), -1);
     EXPECT_EQ(docwin_open_preview_cb((docs + "/fehlt.MOR").c_str()), -1);
