@@ -313,7 +313,8 @@ void append_raw(DigiLgoReader* r, int32_t code, double x, double y)
 {
     DigiLoop* l = reader_loop(r);
     if (!l || !make_room(r)) return;
-    if (r->flags & DLGO_READ_SELECT) code |= PTF_SELECTED;
+    // Fillers keep their plain code: only real points are selected.
+    if ((r->flags & DLGO_READ_SELECT) && code != PT_SPLINE_FILL) code |= PTF_SELECTED;
     r->buf[l->count++] = PathPoint{code, x, y};
     l->xmin = std::min(l->xmin, x);
     l->xmax = std::max(l->xmax, x);
