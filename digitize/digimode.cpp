@@ -297,6 +297,20 @@ void record_created(DocContext* doc, DocObject* obj, DocObject* first, intptr_t 
     undo_end_list(doc);
 }
 
+// The document's step of the editing: a new object with the objects made
+// meanwhile as one "Digitalisieren" step, an existing one by ending the
+// record opened on entry. An object that went with its loops has its
+// "Löschen" step already (or, new, none at all).
+void close_outer_step(DocContext* doc, DocObject* obj, bool made, DocObject* created, bool has_loops)
+{
+    if (!has_loops) return;
+    obj_recompute(doc, obj);
+    if (made)
+        record_created(doc, obj, created, DIGI_ACT_DIGITIZE);
+    else
+        undo_end_objects(doc, created);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- module
@@ -429,16 +443,7 @@ int digi_leave(DocContext* doc)
     }
     tablet_crosshair(doc, 1);
 
-    if (has_loops) {
-        obj_recompute(doc, obj);
-        if (made)
-            record_created(doc, obj, created, DIGI_ACT_DIGITIZE);
-        else
-            undo_end_objects(doc, created);
-    } else if (obj && !made) {
-        // The object went with its loops ("Löschen"); objects made
-        // meanwhile stay as they are.
-    }
+    close_outer_step(doc, obj, made, created, has_loops);
     redraw_chrome(doc);
     if (st->saved_margins)
         doc->view_flags |= VIEW_MARGINS;
@@ -471,10 +476,15 @@ int digi_reload(DocContext* doc)
     DigiState* st = digi_state;
     if (!st) return DIGI_ERR_ARG2;
     if (!doc || !(doc->kind & WINKIND_POINT_EDIT)) return 0;
-    if (st->object) {
+    if (DocObject* obj = st->object) {
+        // The step of the object edited so far ends as on leaving.
+        const bool made = st->new_object != 0;
+        DocObject* created = first_created(doc);
+        if (created == obj) created = obj->next;
+        const bool has_loops = st->table.count > 0;
         undo_pop_stack(doc);
         digi_unload(doc);
-        if (st->object == nullptr && doc->current_object && !st->new_object) {}
+        close_outer_step(doc, obj, made, created, has_loops);
     }
     digi_load_object(doc);
     if (doc->window) xvt_dwin_invalidate_rect(win_of(doc), nullptr);

@@ -1,0 +1,182 @@
+// The point editor as a mode of a document window: entering from the tool
+// strip, leaving with its own tool, and events sent through the headless
+// toolkit into the window.
+#include "digi_fixture.h"
+
+#include <string>
+
+#include "core/pending.h"
+#include "ui/menu.h"
+#include "ui/tool.h"
+
+using namespace digi_test;
+
+namespace {
+
+// Functions of components not built yet that were called, by name.
+std::vector<std::string>& calls()
+{
+    static std::vector<std::string> list;
+    return list;
+}
+void note_call(const char*, const char* function)
+{
+    calls().push_back(function ? function : "?");
+}
+bool called(const char* function)
+{
+    for (const std::string& c : calls())
+        if (c == function) return true;
+    return false;
+}
+
+class DigiMode : public DigiTest {
+  protected:
+    void SetUp() override
+    {
+        DigiTest::SetUp();
+        pending_set_observer(note_call);
+        calls().clear();
+    }
+    // The window in the editor on a square, the window focused.
+    DocContext* editing()
+    {
+        DocContext* d = doc_window();
+        add_vector(d, {{0x000000, {square(20, 20, 40)}}}, 0, 0);
+        EXPECT_EQ(tool_select(d, TOOL_DIGITIZE), 0);
+        xvt_headless_focus(d->window);
+        calls().clear();
+        return d;
+    }
+    static PNT centre(DocContext* d)
+    {
+        const RCT& c = d->view.client_rect;
+        return PNT{short((c.top + c.bottom) / 2), short((c.left + c.right) / 2)};
+    }
+};
+
+TEST_F(DigiMode, TheToolStripEntersAndTheLeaveToolLeaves)
+{
+    DocContext* d = editing();
+    EXPECT_TRUE(d->kind & WINKIND_POINT_EDIT);
+    EXPECT_EQ(d->event_filter, digi_event);
+    EXPECT_EQ(d->tool, DIGI_TOOL_SELECT);
+    EXPECT_EQ(d->tool_list, tool_list_digitize);
+    EXPECT_EQ(d->tool_table, tool_descriptors_digitize);
+    EXPECT_NE(menu_find_item(d->window, DIGI_MENU_DIGITIZE), nullptr);
+    EXPECT_EQ(menu_find_item(d->window, DIGI_MENU_EDIT), nullptr);
+    ASSERT_NE(digi_state->object, nullptr);
+
+    EXPECT_EQ(digi_switch_tool(d, DIGI_TOOL_LEAVE), 1);
+    EXPECT_FALSE(d->kind & WINKIND_POINT_EDIT);
+    EXPECT_EQ(d->event_filter, nullptr);
+    EXPECT_EQ(d->tool, DIGI_TOOL_SELECT);
+    EXPECT_NE(d->tool_list, tool_list_digitize);
+    EXPECT_NE(menu_find_item(d->window, DIGI_MENU_EDIT), nullptr);
+    EXPECT_EQ(menu_find_item(d->window, DIGI_MENU_DIGITIZE), nullptr);
+    EXPECT_EQ(digi_state->object, nullptr);
+}
+
+TEST_F(DigiMode, MoreThanOneSelectedObjectIsRefused)
+{
+    DocContext* d = doc_window();
+    DocObject* a = add_vector(d, {{0x000000, {square(0, 0, 5)}}});
+    DocObject* b = obj_create(d, OBJ_VECTOR);
+    sel_clear(d, 0);
+    sel_add(d, a, 0, 0);
+    sel_add(d, b, 0, 0);
+    EXPECT_EQ(digi_enter(d), -20);
+    EXPECT_FALSE(d->kind & WINKIND_POINT_EDIT);
+    EXPECT_EQ(d->event_filter, nullptr);
+}
+
+TEST_F(DigiMode, AMoveOfThreePixelsIsAClickAndFourADrag)
+{
+    DocContext* d = editing();
+    const PNT c = centre(d);
+    struct Case {
+        int move;
+        bool drag;
+    } cases[] = {{3, false}, {4, true}, {-3, false}, {-4, true}};
+    for (const Case& k : cases) {
+        calls().clear();
+        xvt_headless_mouse(d->window, E_MOUSE_DOWN, c.h, c.v);
+        EXPECT_TRUE(d->button_down) << k.move;
+        xvt_headless_mouse(d->window, E_MOUSE_MOVE, short(c.h + k.move), c.v);
+        EXPECT_EQ(d->rubber_active != 0, k.drag) << k.move << ": a drag on nothing opens a rubber band";
+        xvt_headless_mouse(d->window, E_MOUSE_UP, short(c.h + k.move), c.v);
+        EXPECT_FALSE(d->button_down) << k.move;
+        EXPECT_FALSE(d->rubber_active) << k.move;
+        EXPECT_EQ(called("digi_clear_point_selection"), !k.drag) << k.move << ": a click on nothing clears the points";
+        EXPECT_TRUE(d->kind & WINKIND_POINT_EDIT) << "the editor's filter took the events";
+    }
+    // Vertically the same.
+    calls().clear();
+    xvt_headless_mouse(d->window, E_MOUSE_DOWN, c.h, c.v);
+    xvt_headless_mouse(d->window, E_MOUSE_MOVE, c.h, short(c.v + 4));
+    EXPECT_TRUE(d->rubber_active);
+    xvt_headless_mouse(d->window, E_MOUSE_UP, c.h, short(c.v + 4));
+}
+
+TEST_F(DigiMode, SpaceSwapsBetweenTheSelectionToolAndTheOneBefore)
+{
+    DocContext* d = editing();
+    EXPECT_EQ(digi_switch_tool(d, DIGI_TOOL_REFPOINT), 1);
+    EXPECT_EQ(d->tool, DIGI_TOOL_REFPOINT);
+    xvt_headless_key(d->window, ' ');
+    EXPECT_EQ(d->tool, DIGI_TOOL_SELECT);
+    xvt_headless_key(d->window, ' ');
+    EXPECT_EQ(d->tool, DIGI_TOOL_REFPOINT);
+    EXPECT_EQ(digi_switch_tool(d, DIGI_TOOL_REFPOINT), 0) << "no change";
+}
+
+TEST_F(DigiMode, DeleteActsOnlyOnSelectedPoints)
+{
+    DocContext* d = editing();
+    d->doc_flags &= ~DOC_CAN_DELETE;
+    xvt_headless_key(d->window, K_DEL);
+    EXPECT_FALSE(called("digi_menu_command"));
+    EXPECT_NE(d->first_object, nullptr);
+    d->doc_flags |= DOC_CAN_DELETE;
+    xvt_headless_key(d->window, K_DEL);
+    EXPECT_TRUE(called("digi_menu_command"));
+    // Not while points are dragged.
+    calls().clear();
+    digi_state->drag_active = 1;
+    xvt_headless_key(d->window, K_DEL);
+    EXPECT_FALSE(called("digi_menu_command"));
+    digi_state->drag_active = 0;
+}
+
+TEST_F(DigiMode, F12TogglesTheFilledDisplay)
+{
+    DocContext* d = editing();
+    const bool filled = d->view_flags & VIEW_FILLED;
+    xvt_headless_key(d->window, K_F12);
+    EXPECT_NE(bool(d->view_flags & VIEW_FILLED), filled);
+    xvt_headless_key(d->window, K_F12);
+    EXPECT_EQ(bool(d->view_flags & VIEW_FILLED), filled);
+}
+
+TEST_F(DigiMode, ASelectionChangeReloadsTheEditor)
+{
+    DocContext* d = editing();
+    DocObject* first = digi_state->object;
+    DocObject* other = obj_create(d, OBJ_VECTOR);
+    logo_obj_set_container(d, other, container_of({{0x00FF00, {square(100, 100, 5), square(120, 100, 5)}}}));
+    obj_recompute(d, other);
+    sel_clear(d, 0);
+    sel_add(d, other, 0, 0);
+    ObjMsgRecord rec{MSGREC_OBJECT, int32_t(sizeof rec), d, other};
+    bus_broadcast(WIN_MSG_SELECTION, &rec, 0);
+    EXPECT_EQ(digi_state->object, other);
+    EXPECT_EQ(digi_state->table.count, 2u);
+    EXPECT_EQ(pools_of(first->outline).size(), 1u) << "the first object got its loops back";
+    // Its editing is one step; the second object's step is open.
+    ASSERT_EQ(d->undo->outer->count, 2);
+    EXPECT_EQ(d->undo->outer->entries[0].action, DIGI_ACT_POINTS);
+    EXPECT_EQ(d->undo->outer->entries[1].action, DIGI_ACT_POINTS);
+    ASSERT_EQ(digi_leave(d), 0);
+    EXPECT_EQ(d->undo->count, 2);
+}
+}  // namespace
