@@ -11,9 +11,11 @@ void digi_point_history(DocContext*, int32_t* pos, int32_t* end)
     if (end) *end = 0;
 }
 
+// The menu commands keep the editor's old component name, which the menu
+// tests look for.
 int16_t digi_menu_command(DocContext*, int16_t)
 {
-    PENDING_COMPONENT("digimenu");
+    PENDING_COMPONENT("digi");
     return 0;
 }
 

@@ -516,8 +516,14 @@ int digi_colour_command(DocContext* doc, const ColorSpec* colour)
         PathLayer* layer = layr_new(1);
         if (!layer) continue;
         layr_set_colour(layer, colour);
+        PathLayer* old = l.layer;
         l.layer = layer;
-        changed = true;
+        if (i > 0) changed = true;  // a second colour beside the loop before
+        // A layer of the working container goes with the next flush; one
+        // made here and left by its last loop goes now.
+        bool used = false;
+        for (uint32_t k = 0; k < t->count && !used; ++k) used = t->loops[k].layer == old;
+        if (old && !used && cnta_find_layer(st->work, old) != 0) layr_free(old);
     }
     // Layers no loop uses any more leave with the next flush.
     bool several = changed;

@@ -180,3 +180,38 @@ TEST_F(DigiMode, ASelectionChangeReloadsTheEditor)
     EXPECT_EQ(d->undo->count, 2);
 }
 }  // namespace
+
+namespace {
+
+class DigiColour : public DigiTest {};
+
+TEST_F(DigiColour, AColourFromTheColourBarGoesToTheSelectedLoops)
+{
+    DocContext* d = doc_window();
+    DocObject* o = add_vector(d, {{0x000000, {square(0, 0, 5), square(10, 0, 5), square(20, 0, 5)}}});
+    ASSERT_EQ(digi_enter(d), 0);
+    digi_state->table.loops[1].flags |= DLF_SELECTED;
+    digi_state->table.loops[2].flags |= DLF_SELECTED;
+    ColorSpec red{};
+    col_rgb_to_spec(0xFF0000, &red);
+    MsgColorRecord rec{MSGREC_COLOR, int32_t(sizeof rec), d, nullptr, 0, 0, &red, 0, 0};
+    bus_broadcast(VIEW_MSG_COLOR_PICKED, &rec, 0);
+    const DigiLoop* l = digi_state->table.loops;
+    EXPECT_NE(l[1].layer, l[0].layer);
+    EXPECT_EQ(l[2].layer, l[1].layer) << "the next loop joins the layer of the colour before it";
+    EXPECT_TRUE(o->opmask & OPM_COLOR);
+    ASSERT_EQ(digi_leave(d), 0);
+    ASSERT_EQ(cnta_layer_count(o->outline), 2);
+    ColorSpec c{};
+    layr_get_colour(cnta_layer(o->outline, 1), &c);
+    EXPECT_STREQ(c.name, red.name);
+    EXPECT_EQ(layr_pool_count(cnta_layer(o->outline, 1)), 2);
+    // All loops one colour again: the object takes it.
+    ASSERT_EQ(digi_enter(d), 0);
+    for (uint32_t i = 0; i < digi_state->table.count; ++i) digi_state->table.loops[i].flags |= DLF_SELECTED;
+    EXPECT_EQ(digi_colour_command(d, &red), 0);
+    EXPECT_FALSE(o->opmask & OPM_COLOR);
+    EXPECT_STREQ(o->color_spec.name, red.name);
+    EXPECT_EQ(digi_colour_command(d, nullptr), -10);
+}
+}  // namespace
