@@ -52,6 +52,18 @@ enum : int32_t {
     DIGI_TOOL_PREPARE = 50,
     DIGI_TOOL_LOOP_ORDER = 58,
 };
+// The pointer record of the tablet's user events (ids 70 press, 71
+// release, 72 move, 73 double press) to a window in the editor.
+struct DigiPointerRecord {
+    PNT where;  // window pixels
+    bool shift;
+    bool control;
+};
+constexpr long DIGI_TABLET_DOWN = 70;
+constexpr long DIGI_TABLET_UP = 71;
+constexpr long DIGI_TABLET_MOVE = 72;
+constexpr long DIGI_TABLET_DOUBLE = 73;
+
 // The colour chosen in the colour bar (VIEW_MSG_COLOR_PICKED, tag
 // MSGREC_COLOR).
 struct MsgColorRecord {

@@ -83,14 +83,6 @@ bool is_mouse_kind(long kind)
     return kind == E_MOUSE_DOWN || kind == E_MOUSE_UP || kind == E_MOUSE_MOVE || kind == E_MOUSE_DBL;
 }
 
-// Tablet events: user events carrying the pointer record.
-constexpr long TABLET_DOWN = 70, TABLET_UP = 71, TABLET_MOVE = 72, TABLET_DBL = 73;
-
-struct TabletPointer {
-    PNT where;
-    bool shift, control;
-};
-
 // ---------------------------------------------------------------- keys
 
 int16_t key_event(DocContext* doc, EVENT* ep)
@@ -554,10 +546,11 @@ int16_t digi_event(DocContext* doc, EVENT* ep)
         is_mouse_kind(ep->type) && guide_mouse(win, ep))
         return 1;
     EVENT ev = *ep;
-    if (ep->type == E_USER && ep->v.user.id >= TABLET_DOWN && ep->v.user.id <= TABLET_DBL && ep->v.user.ptr) {
-        const auto* tp = static_cast<const TabletPointer*>(ep->v.user.ptr);
+    if (ep->type == E_USER && ep->v.user.id >= DIGI_TABLET_DOWN && ep->v.user.id <= DIGI_TABLET_DOUBLE &&
+        ep->v.user.ptr) {
+        const auto* tp = static_cast<const DigiPointerRecord*>(ep->v.user.ptr);
         static const EVENT_TYPE kinds[] = {E_MOUSE_DOWN, E_MOUSE_UP, E_MOUSE_MOVE, E_MOUSE_DBL};
-        ev.type = kinds[ep->v.user.id - TABLET_DOWN];
+        ev.type = kinds[ep->v.user.id - DIGI_TABLET_DOWN];
         ev.v.mouse.where = tp->where;
         ev.v.mouse.button = 0;
         ev.v.mouse.shift = tp->shift;

@@ -4,6 +4,7 @@
 
 #include "core/bus.h"
 #include "core/msgcodes.h"
+#include "core/settings.h"
 
 using namespace digi_test;
 
@@ -162,5 +163,67 @@ TEST_F(DigiDraw, BoundsVisibilityAndTheObjectFrame)
     EXPECT_DOUBLE_EQ(r.bottom, 20);
     EXPECT_DOUBLE_EQ(r.right, 5005);
     EXPECT_DOUBLE_EQ(r.top, 5005);
+}
+}  // namespace
+
+namespace {
+
+class DigiDrawOptions : public DigiTest {
+  protected:
+    void SetUp() override
+    {
+        DigiTest::SetUp();
+        saved = app_options;
+        if (!app_options) app_options = &options;
+    }
+    void TearDown() override
+    {
+        app_options->global_flags = 0;
+        app_options = saved;
+        DigiTest::TearDown();
+    }
+    static int differing(const PngPixels& a, const PngPixels& b)
+    {
+        int n = 0;
+        for (size_t i = 0; i < a.rgb.size(); ++i) n += a.rgb[i] != b.rgb[i];
+        return n;
+    }
+    GlobalOptions options{};
+    GlobalOptions* saved = nullptr;
+};
+
+TEST_F(DigiDrawOptions, LargeMarksAndTheDirectionArrow)
+{
+    DocContext* d = doc_window();
+    add_vector(d, {{0x000000, {{{PT_MOVE, 30, 20}, {PT_LINE, 30, 60}, {PT_LINE, 70, 60}}}}});
+    ASSERT_EQ(digi_enter(d), 0);
+    repaint(d);
+    const PngPixels clean = pixels(d->window);
+    const PathPoint sel[1] = {{PT_LINE | PTF_SELECTED, 0, 0}};
+    const PNT where[1] = {{300, 400}};
+    app_options->global_flags = DIGI_OPT_LARGE_MARKS;
+    digi_draw_marks(d, sel, where, 1);
+    EXPECT_EQ(differing(pixels(d->window), clean), 121) << "an 11 x 11 mark";
+    digi_draw_marks(d, sel, where, 1);
+
+    // The outline of the vertical first segment with and without its arrow.
+    app_options->global_flags = 0;
+    digi_xor_loops(d, 0, 0, 1);
+    const PngPixels plain = pixels(d->window);
+    digi_xor_loops(d, 0, 0, 1);
+    app_options->global_flags = DIGI_OPT_DIRECTION;
+    digi_xor_loops(d, 0, 0, 1);
+    const PngPixels arrow = pixels(d->window);
+    EXPECT_GT(differing(arrow, plain), 8) << "the arrow's two strokes";
+    // The segment goes up: the arrow's strokes lie below its middle point.
+    const PNT mid = at(d, 30, 40);
+    int below = 0, above = 0;
+    for (int v = mid.v - 9; v <= mid.v + 9; ++v)
+        for (int h = mid.h - 9; h <= mid.h + 9; ++h)
+            if (arrow.at(h, v) != plain.at(h, v)) (v > mid.v ? below : above)++;
+    EXPECT_GT(below, 6);
+    EXPECT_LE(above, 1);
+    digi_xor_loops(d, 0, 0, 1);
+    EXPECT_EQ(differing(pixels(d->window), clean), 0);
 }
 }  // namespace

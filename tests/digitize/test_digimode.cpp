@@ -215,3 +215,32 @@ TEST_F(DigiColour, AColourFromTheColourBarGoesToTheSelectedLoops)
     EXPECT_EQ(digi_colour_command(d, nullptr), -10);
 }
 }  // namespace
+
+namespace {
+
+class DigiTablet : public DigiTest {};
+
+TEST_F(DigiTablet, TabletEventsActAsPointerEvents)
+{
+    DocContext* d = doc_window();
+    add_vector(d, {{0x000000, {square(20, 20, 40)}}}, 0, 0);
+    ASSERT_EQ(digi_enter(d), 0);
+    xvt_headless_focus(d->window);
+    const RCT& c = d->view.client_rect;
+    DigiPointerRecord at{PNT{short((c.top + c.bottom) / 2), short((c.left + c.right) / 2)}, false, false};
+    EVENT ev{};
+    ev.type = E_USER;
+    ev.v.user.id = DIGI_TABLET_DOWN;
+    ev.v.user.ptr = &at;
+    xvt_win_dispatch_event(d->window, &ev);
+    EXPECT_TRUE(d->button_down);
+    at.where.h = short(at.where.h + 10);
+    ev.v.user.id = DIGI_TABLET_MOVE;
+    xvt_win_dispatch_event(d->window, &ev);
+    EXPECT_TRUE(d->rubber_active) << "moved 10 pixels from the press: a drag";
+    ev.v.user.id = DIGI_TABLET_UP;
+    xvt_win_dispatch_event(d->window, &ev);
+    EXPECT_FALSE(d->button_down);
+    EXPECT_FALSE(d->rubber_active);
+}
+}  // namespace

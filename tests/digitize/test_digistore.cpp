@@ -299,3 +299,74 @@ TEST_F(DigiStoreSteps, ClosingTheWindowInTheEditorKeepsTheEdits)
     EXPECT_EQ(digi_state->object, nullptr);
 }
 }  // namespace
+
+namespace {
+
+class DigiStoreParts : public DigiTest {};
+
+TEST_F(DigiStoreParts, ASaveWhileEditingWritesTheLoopsAndKeepsEditing)
+{
+    DocContext* d = doc_window();
+    DocObject* o = add_vector(d, {{0x000000, {square(10, 10, 10)}}});
+    ASSERT_EQ(digi_enter(d), 0);
+    PathPoint* buf = nullptr;
+    int idx = dc_lockLoop(o, 0, &buf);
+    buf[1].x = 27;
+    digi_release_loop(o, idx, DCE_CHANGED);
+    EXPECT_EQ(digi_write_object(d, o), 1);
+    EXPECT_TRUE(digi_state->flags & DIGI_SAVED);
+    EXPECT_TRUE(d->kind & WINKIND_POINT_EDIT);
+    EXPECT_NEAR(pools_of(o->outline)[0][1].x + o->x, 27, 1e-9);
+    // Editing goes on on the same loops.
+    EXPECT_EQ(digi_state->table.count, 1u);
+    EXPECT_DOUBLE_EQ(loop_points(0)[1].x, 27);
+    idx = dc_lockLoop(o, 0, &buf);
+    buf[1].x = 29;
+    digi_release_loop(o, idx, DCE_CHANGED);
+    ASSERT_EQ(digi_leave(d), 0);
+    EXPECT_NEAR(pools_of(o->outline)[0][1].x + o->x, 29, 1e-9);
+    EXPECT_LT(digi_write_object(d, o), 0) << "not in the editor any more";
+}
+
+TEST_F(DigiStoreParts, CacheRenumberingRotationAndScratchBuffers)
+{
+    DocContext* d = doc_window();
+    DocObject* o = add_vector(d, {{0x000000, {square(0, 0, 1), square(0, 0, 2), square(0, 0, 3)}}});
+    ASSERT_EQ(digi_enter(d), 0);
+    // Loop 2 becomes the first, the others move up.
+    ASSERT_EQ(digi_cache_rotate(o, 2), 1);
+    std::swap(digi_state->table.loops[0], digi_state->table.loops[2]);
+    std::swap(digi_state->table.loops[1], digi_state->table.loops[2]);
+    EXPECT_DOUBLE_EQ(loop_points(0)[1].x, 3);
+    EXPECT_DOUBLE_EQ(loop_points(1)[1].x, 1);
+    EXPECT_DOUBLE_EQ(loop_points(2)[1].x, 2);
+    // A permutation without collisions: 0 <-> 2, 1 stays.
+    digi_cache_renumber(o, 0, -1);
+    digi_cache_renumber(o, 0, 2);
+    digi_cache_renumber(o, 2, 0);
+    digi_cache_renumber(o, 1, 1);
+    std::swap(digi_state->table.loops[0], digi_state->table.loops[2]);
+    EXPECT_DOUBLE_EQ(loop_points(0)[1].x, 2);
+    EXPECT_DOUBLE_EQ(loop_points(2)[1].x, 3);
+    for (const DigiLockEntry& e : digi_state->table.cache) EXPECT_FALSE(e.flags & DCE_RENUMBER);
+    // Scratch buffers stay out of the loops and go together.
+    PathPoint* scratch = nullptr;
+    const int s = digi_scratch_buffer(o, 100, &scratch);
+    ASSERT_GE(s, 0);
+    scratch[99] = {PT_LINE, 1, 1};
+    ASSERT_EQ(digi_flush_loops(), 1);
+    EXPECT_EQ(pools_of(digi_state->work).size(), 3u);
+    digi_scratch_free(o);
+    EXPECT_EQ(digi_state->table.cache.size(), 3u);
+    // A loop into a pool, without its fillers; run limits around a curve.
+    PointPool* pool = pool_new(4);
+    EXPECT_EQ(digi_loop_to_pool(d, 0, pool), 0);
+    EXPECT_EQ(pool_point_count(pool), 5);
+    pool_free(pool);
+    const PathPoint run[7] = {{1, 0, 0}, {15, 0, 0}, {5, 0, 0}, {15, 0, 0}, {5, 0, 0}, {2, 0, 0}, {2, 0, 0}};
+    int first = -1, last = -1;
+    digi_run_limits(run, 3, 3, 7, &first, &last);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 5);
+}
+}  // namespace
