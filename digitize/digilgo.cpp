@@ -170,14 +170,11 @@ bool write_all(int fd, const uint8_t* p, size_t n, off_t at)
 
 }  // namespace
 
-int digi_write_lgo(DocContext* doc, char* path, int dir_kind, int mode, double* scale, uint32_t flags)
-{
-    if (scale) *scale = 1.0;
-    DigiState* st = digi_state;
-    if (!doc || !path || !st || !st->object) return 0;
-    DocObject* obj = st->object;
-    DigiLoopTable& t = st->table;
+namespace {
 
+WriterXform writer_xform(const DigiState* st, uint32_t flags)
+{
+    const DocObject* obj = st->object;
     const double r = -obj->rotation * DEG, tn = std::tan(obj->slant * DEG);
     const double s = std::sin(r), c = std::cos(r);
     WriterXform xf{};
@@ -193,11 +190,14 @@ int digi_write_lgo(DocContext* doc, char* path, int dir_kind, int mode, double* 
         xf.ox = st->frame.left;
         xf.oy = st->frame.bottom;
     }
+    return xf;
+}
 
-    LgoOut out;
-    out.v200 = (flags & DLGO_VERSION_200) != 0;
-    const size_t head = out.v200 ? V200_HEADER : LOGO_HEAD_LARGE;
-    out.bytes.assign(head, 0);
+// The records of every loop that passes the flags' filter.
+void collect_loops(LgoOut& out, const WriterXform& xf, uint32_t flags)
+{
+    DocObject* obj = digi_state->object;
+    const DigiLoopTable& t = digi_state->table;
     for (uint32_t i = 0; i < t.count; ++i) {
         const DigiLoop& l = t.loops[i];
         uint32_t f = flags;
@@ -214,60 +214,92 @@ int digi_write_lgo(DocContext* doc, char* path, int dir_kind, int mode, double* 
         write_loop(out, xf, real_points(buf, l.count), f);
         digi_release_loop(obj, idx, 0);
     }
+}
 
-    const double fw = st->frame.right - st->frame.left, fh = st->frame.top - st->frame.bottom;
+void encode_v400_header(LgoOut& out, uint32_t loops, double fw, double fh, LgoHeader* h)
+{
+    logo_init_header(h);
+    h->point_count = out.count;
+    h->path_count = uint16_t(std::min<uint32_t>(loops, 0xFFFF));
+    h->index_offset = int32_t(LOGO_HEAD_LARGE + out.count * V400_RECORD);
+    if (out.count > 0) {
+        h->min_x = float(out.minx);
+        h->min_y = float(out.miny);
+        h->max_x = float(out.maxx);
+        h->max_y = float(out.maxy);
+    }
+    h->width = float(fw);
+    h->height = float(fh);
+    logo_header_encode(*h, out.bytes.data());
+}
+
+// Writes the bytes (and for version 0x400 the path index behind them) to
+// the file: a new temporary file when the path is empty, else beside the
+// named file, put in its place only when everything was written.
+bool store_file(char* path, int dir_kind, const LgoOut& out, LgoHeader* h)
+{
+    std::string file, part;
     int fd = -1;
-    std::string file;
     if (dir_kind == DIR_TEMP && path[0] == 0) {
         char name[LOGO_NAME_MAX] = "";
         fd = sys_create_temp_file(name);
-        if (fd < 0) return 0;
+        if (fd < 0) return false;
         std::snprintf(path, LOGO_NAME_MAX, "%s", name);
         if (::ftruncate(fd, 0) != 0) {
             ::close(fd);
-            return 0;
+            return false;
         }
     } else {
         file = resolve(path, dir_kind);
-        fd = os_open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) return 0;
-    }
-    LgoHeader h{};
-    if (out.v200) {
-        encode_v200_header(out, xf.ox, xf.oy, fw, fh, out.bytes.data());
-    } else {
-        logo_init_header(&h);
-        h.point_count = out.count;
-        h.path_count = uint16_t(std::min<uint32_t>(t.count, 0xFFFF));
-        h.index_offset = int32_t(LOGO_HEAD_LARGE + out.count * V400_RECORD);
-        if (out.count > 0) {
-            h.min_x = float(out.minx);
-            h.min_y = float(out.miny);
-            h.max_x = float(out.maxx);
-            h.max_y = float(out.maxy);
-        }
-        h.width = float(fw);
-        h.height = float(fh);
-        logo_header_encode(h, out.bytes.data());
+        part = file + ".part";
+        fd = os_open(part.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) return false;
     }
     bool ok = write_all(fd, out.bytes.data(), out.bytes.size(), 0);
-    if (ok && !out.v200) ok = logo_write_index(fd, &h, 0) == 0;
-    ::close(fd);
-    if (!ok) return 0;
+    if (ok && !out.v200) ok = logo_write_index(fd, h, 0) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (part.empty()) return ok;
+    if (ok) ok = os_rename(part.c_str(), file.c_str()) == 0;
+    if (!ok) os_remove(part.c_str());
+    return ok;
+}
 
-    if ((flags & DLGO_STORE_SIZE) && mode != DLGO_MODE_NO_STORE) {
-        obj->width = obj->tail.sym.orig_width = fw;
-        obj->height = obj->tail.sym.orig_height = fh;
-        obj->x = st->frame.left;
-        obj->y = st->frame.bottom;
-        if (out.count > 0) {
-            obj->tail.sym.src_box[0] = out.minx;
-            obj->tail.sym.src_box[1] = out.miny;
-            obj->tail.sym.src_box[2] = out.maxx;
-            obj->tail.sym.src_box[3] = out.maxy;
-        }
-        obj->width_factor = 1.0;
+void store_size(DigiState* st, const LgoOut& out, double fw, double fh)
+{
+    DocObject* obj = st->object;
+    obj->width = obj->tail.sym.orig_width = fw;
+    obj->height = obj->tail.sym.orig_height = fh;
+    obj->x = st->frame.left;
+    obj->y = st->frame.bottom;
+    if (out.count > 0) {
+        obj->tail.sym.src_box[0] = out.minx;
+        obj->tail.sym.src_box[1] = out.miny;
+        obj->tail.sym.src_box[2] = out.maxx;
+        obj->tail.sym.src_box[3] = out.maxy;
     }
+    obj->width_factor = 1.0;
+}
+
+}  // namespace
+
+int digi_write_lgo(DocContext* doc, char* path, int dir_kind, int mode, double* scale, uint32_t flags)
+{
+    if (scale) *scale = 1.0;
+    DigiState* st = digi_state;
+    if (!doc || !path || !st || !st->object) return 0;
+    const WriterXform xf = writer_xform(st, flags);
+    LgoOut out;
+    out.v200 = (flags & DLGO_VERSION_200) != 0;
+    out.bytes.assign(out.v200 ? V200_HEADER : LOGO_HEAD_LARGE, 0);
+    collect_loops(out, xf, flags);
+    const double fw = st->frame.right - st->frame.left, fh = st->frame.top - st->frame.bottom;
+    LgoHeader h{};
+    if (out.v200)
+        encode_v200_header(out, xf.ox, xf.oy, fw, fh, out.bytes.data());
+    else
+        encode_v400_header(out, st->table.count, fw, fh, &h);
+    if (!store_file(path, dir_kind, out, &h)) return 0;
+    if ((flags & DLGO_STORE_SIZE) && mode != DLGO_MODE_NO_STORE) store_size(st, out, fw, fh);
     return out.count;
 }
 
@@ -478,6 +510,82 @@ void take(DigiLgoReader* r, int32_t code, double x, double y, bool check = true)
 
 }  // namespace
 
+namespace {
+
+// The forward placement of the reader: file records to world millimetres.
+struct ReaderXform {
+    const LgoLayout* lay;
+    double sx = 1, sy = 1;  // file units to millimetres
+    bool local;             // the records are object-local
+    bool offsets;           // height and width are offsets
+    double dx = 0, dy = 0;  // those offsets
+    double c = 1, s = 0, t = 0;
+    const DocObject* obj;
+
+    void apply(const Record& p, double* x, double* y) const
+    {
+        double X = p.x, Y = p.y;
+        *x = X;
+        *y = Y;
+        if (local) {
+            if (lay->record_size == 6) {
+                X = (p.x - lay->min_x) * sx;
+                Y = (p.y - lay->min_y) * sy;
+            } else if (lay->record_size == V400_RECORD) {
+                X = p.x * sx;
+                Y = p.y * sy;
+            } else {
+                X = p.x - lay->min_x;
+                Y = p.y - lay->min_y;
+            }
+            if (obj->mirror_x) X = obj->width - X;
+            if (obj->mirror_y) Y = obj->height - Y;
+            *x = c * X + (t * c - s) * Y + obj->x;
+            *y = s * X + (t * s + c) * Y + obj->y;
+        }
+        if (offsets) {
+            *x += dx;
+            *y += dy;
+        }
+    }
+};
+
+ReaderXform reader_xform(const LgoLayout& lay, const DocObject* obj, double height, double width, double unit,
+                         uint32_t flags)
+{
+    ReaderXform xf{};
+    xf.lay = &lay;
+    xf.obj = obj;
+    xf.offsets = (flags & DLGO_READ_OFFSET) != 0;
+    xf.dx = width;
+    xf.dy = height;
+    xf.local = lay.record_size != V200_RECORD || (flags & DLGO_READ_LOCAL_200);
+    const bool sized = height != 0 && !xf.offsets;
+    if (lay.record_size == 6) {
+        const double w40 = (lay.max_x - lay.min_x) * 40, h40 = (lay.max_y - lay.min_y) * 40;
+        if (sized && w40 != 0 && h40 != 0) {
+            xf.sx = width / w40;
+            xf.sy = height / h40;
+        } else {
+            xf.sx = xf.sy = unit != 0 ? 1 / unit : LOGO_OLD_UNIT;
+        }
+    } else if (lay.record_size == V400_RECORD) {
+        if (sized && lay.width != 0 && lay.height != 0) {
+            xf.sx = width / lay.width;
+            xf.sy = height / lay.height;
+        } else if (unit != 0) {
+            xf.sx = xf.sy = 1 / unit;
+        }
+    }
+    const double rot = obj->rotation * DEG;
+    xf.c = std::cos(rot);
+    xf.s = std::sin(rot);
+    xf.t = std::tan(-obj->slant * DEG);
+    return xf;
+}
+
+}  // namespace
+
 int digi_read_lgo_data(DocContext* doc, const uint8_t* data, size_t size, double height, double width, double unit,
                        uint32_t flags, std::string* why)
 {
@@ -495,33 +603,7 @@ int digi_read_lgo_data(DocContext* doc, const uint8_t* data, size_t size, double
         return 0;
     }
     DocObject* obj = st->object;
-    const bool old16 = lay.record_size == 6;
-    const bool v400 = lay.record_size == V400_RECORD;
-    const bool v200 = lay.record_size == V200_RECORD;
-    const bool offsets = flags & DLGO_READ_OFFSET;
-    double sx = 1, sy = 1;
-    if (old16) {
-        const double dx = (lay.max_x - lay.min_x) * 40, dy = (lay.max_y - lay.min_y) * 40;
-        if (height != 0 && !offsets && dx != 0 && dy != 0) {
-            sx = width / dx;
-            sy = height / dy;
-        } else if (unit != 0) {
-            sx = sy = 1 / unit;
-        } else {
-            sx = sy = LOGO_OLD_UNIT;
-        }
-    } else if (v400) {
-        if (height != 0 && !offsets && lay.width != 0 && lay.height != 0) {
-            sx = width / lay.width;
-            sy = height / lay.height;
-        } else if (unit != 0) {
-            sx = sy = 1 / unit;
-        }
-    }
-    const double rot = obj->rotation * DEG;
-    const double c = std::cos(rot), s = std::sin(rot), t = std::tan(-obj->slant * DEG);
-    const bool local = !v200 || (flags & DLGO_READ_LOCAL_200);
-
+    const ReaderXform xf = reader_xform(lay, obj, height, width, unit, flags);
     DigiLgoReader r{};
     r.doc = doc;
     r.obj = obj;
@@ -529,29 +611,9 @@ int digi_read_lgo_data(DocContext* doc, const uint8_t* data, size_t size, double
     r.work.assign(SPLINE_WORK_SIZE, 0.0);
     const uint8_t* rec = data + lay.data_offset;
     for (int32_t i = 0; i < lay.point_count; ++i, rec += lay.record_size) {
-        Record p = decode(lay, rec);
-        double X = p.x, Y = p.y;
-        double x = X, y = Y;
-        if (local) {
-            if (old16) {
-                X = (p.x - lay.min_x) * sx;
-                Y = (p.y - lay.min_y) * sy;
-            } else if (v400) {
-                X = p.x * sx;
-                Y = p.y * sy;
-            } else {
-                X = p.x - lay.min_x;
-                Y = p.y - lay.min_y;
-            }
-            if (obj->mirror_x) X = obj->width - X;
-            if (obj->mirror_y) Y = obj->height - Y;
-            x = c * X + (t * c - s) * Y + obj->x;
-            y = s * X + (t * s + c) * Y + obj->y;
-        }
-        if (offsets) {
-            x += width;
-            y += height;
-        }
+        const Record p = decode(lay, rec);
+        double x, y;
+        xf.apply(p, &x, &y);
         take(&r, pt_kind(p.code), x, y);
     }
     if (r.in_run) digi_lgo_spline_run(&r, PT_LINE);
@@ -559,8 +621,8 @@ int digi_read_lgo_data(DocContext* doc, const uint8_t* data, size_t size, double
     if (flags & DLGO_READ_FRAME) {
         st->frame.left = obj->x;
         st->frame.bottom = obj->y;
-        st->frame.right = obj->x + lay.width * sx;
-        st->frame.top = obj->y + lay.height * sy;
+        st->frame.right = obj->x + lay.width * xf.sx;
+        st->frame.top = obj->y + lay.height * xf.sy;
     }
     return lay.point_count;
 }

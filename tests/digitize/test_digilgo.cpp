@@ -12,6 +12,8 @@
 #include "core/settings.h"
 #include "core/tempfile.h"
 #include "digitize/digilgo.h"
+#include "docfile/pointfile.h"
+#include "platform/os/osfile.h"
 
 using namespace digi_test;
 
@@ -327,5 +329,46 @@ TEST_F(DigiLgo, EveryLengthOfAFileIsReadSafely)
             }
         }
     }
+}
+}  // namespace
+
+namespace {
+
+class DigiLgoFiles : public DigiTest {};
+
+TEST_F(DigiLgoFiles, ANamedFileIsReplacedWholeOrNotAtAll)
+{
+    DocContext* d = doc_window();
+    add_vector(d, {{0x000000, {square(0, 0, 10)}}}, 5, 5);
+    ASSERT_EQ(digi_enter(d), 0);
+    const std::string file = root + "/loops.lgo";
+    {
+        FILE* f = fopen(file.c_str(), "wb");
+        fputs("old", f);
+        fclose(f);
+    }
+    char bad[256];
+    std::snprintf(bad, sizeof bad, "%s/missing/loops.lgo", root.c_str());
+    EXPECT_EQ(digi_write_lgo(d, bad, 0, DLGO_MODE_NO_STORE, nullptr, 0), 0);
+    char path[256];
+    std::snprintf(path, sizeof path, "%s", file.c_str());
+    EXPECT_EQ(digi_write_lgo(d, path, 0, DLGO_MODE_NO_STORE, nullptr, DLGO_VERSION_200 | DLGO_WORLD), 5);
+    EXPECT_EQ(os_file_size(file.c_str()), 90 + 5 * 20);
+    EXPECT_FALSE(doc_file_exists((file + ".part").c_str()));
+    // World points read back into the same editor: one more loop.
+    EXPECT_EQ(digi_read_lgo(d, path, 0, 0, 0, 0), 5);
+    ASSERT_EQ(digi_state->table.count, 2u);
+    const Points a = real_points(loop_points(0)), b = real_points(loop_points(1));
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_NEAR(a[i].x, b[i].x, 1e-9);
+        EXPECT_NEAR(a[i].y, b[i].y, 1e-9);
+    }
+    // With the store flag the object takes the file's size and place.
+    DocObject* o = digi_state->object;
+    o->width = 1;
+    EXPECT_EQ(digi_write_lgo(d, path, 0, 0, nullptr, DLGO_STORE_SIZE), 10);
+    EXPECT_DOUBLE_EQ(o->width, 10);
+    EXPECT_DOUBLE_EQ(o->x, 5);
 }
 }  // namespace
