@@ -377,6 +377,9 @@ int digi_enter(DocContext* doc)
     DigiState* st = digi_state;
     if (!st || !doc) return DIGI_ERR_ARG1;
     if (doc->selected_count > 1 || sel_count(doc, 0) > 1) return DIGI_ERR_ARG2;
+    // One editor for the program: another window in it leaves first, its
+    // loops going back into its object.
+    if (st->doc && st->doc != doc && (st->doc->kind & WINKIND_POINT_EDIT)) digi_leave(st->doc);
     doc->tool = DIGI_TOOL_PREPARE;
     if (tablet_settings.configured && !tablet_template_dialog(doc)) {
         doc->tool = DIGI_TOOL_SELECT;
@@ -384,6 +387,7 @@ int digi_enter(DocContext* doc)
     }
     doc->event_filter = digi_event;
     doc->kind |= WINKIND_POINT_EDIT;
+    st->doc = doc;
     install_tools(doc, true);
     doc->previous_tool = DIGI_TOOL_SELECT;
     doc->tool = DIGI_TOOL_SELECT;
@@ -449,6 +453,7 @@ int digi_leave(DocContext* doc)
         xvt_dwin_invalidate_rect(win_of(doc), nullptr);
     }
     press = PressState{};
+    if (st->doc == doc) st->doc = nullptr;
     return 0;
 }
 
@@ -571,7 +576,7 @@ int16_t digi_event(DocContext* doc, EVENT* ep)
     case E_MOUSE_UP:
         return mouse_up(doc, &ev);
     case E_MOUSE_MOVE:
-        if (win && xvt_scr_get_focus_vobj() != win) return 0;
+        if (win && xvt_scr_get_focus_vobj() != win) return 1;
         return mouse_move(doc, &ev);
     case E_COMMAND:
         return digi_menu_command(doc, int16_t(ev.v.cmd.tag));

@@ -244,3 +244,26 @@ TEST_F(DigiTablet, TabletEventsActAsPointerEvents)
     EXPECT_FALSE(d->rubber_active);
 }
 }  // namespace
+
+namespace {
+
+class DigiTwoWindows : public DigiTest {};
+
+TEST_F(DigiTwoWindows, EnteringASecondWindowLeavesTheFirstWithItsEdits)
+{
+    DocContext* a = doc_window();
+    DocObject* oa = add_vector(a, {{0x000000, {square(10, 10, 10)}}});
+    DocContext* b = doc_window();
+    add_vector(b, {{0x000000, {square(50, 50, 10), square(70, 50, 10)}}});
+    ASSERT_EQ(digi_enter(a), 0);
+    PathPoint* buf = nullptr;
+    const int idx = dc_lockLoop(oa, 0, &buf);
+    buf[1].x = 24;
+    digi_release_loop(oa, idx, DCE_CHANGED);
+    ASSERT_EQ(digi_enter(b), 0);
+    EXPECT_FALSE(a->kind & WINKIND_POINT_EDIT);
+    EXPECT_TRUE(b->kind & WINKIND_POINT_EDIT);
+    EXPECT_EQ(digi_state->table.count, 2u);
+    EXPECT_NEAR(pools_of(oa->outline)[0][1].x + oa->x, 24, 1e-9);
+}
+}  // namespace
