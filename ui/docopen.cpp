@@ -7,6 +7,7 @@
 #include "core/appinfo.h"
 #include "core/dlg.h"
 #include "core/settings.h"
+#include "digitize/digistore.h"
 #include "docfile/docfile.h"
 #include "docfile/doclayout.h"
 #include "docfile/filedlg.h"
@@ -156,6 +157,13 @@ bool save_dialog(DocContext* doc, FILE_SPEC* out, int* format)
     return true;
 }
 
+// The symbol being edited in the point editor goes back into its object
+// (the window's one selected object), and the editor notes the save.
+void store_edited_points(DocContext* doc)
+{
+    if ((doc->kind & WINKIND_POINT_EDIT) && doc->current_object) digi_write_object(doc, doc->current_object);
+}
+
 // The text being edited, stored into its object for the writer.
 DocObject* store_edited_text(DocContext* doc)
 {
@@ -182,6 +190,7 @@ int save_copy(DocContext* doc, const FILE_SPEC* target, int flags, int format)
     const std::string path = spec_path(*target);
     if (path.empty()) return 0;
     const int was_modified = (doc->doc_flags & DOC_MODIFIED) ? 1 : 0;
+    store_edited_points(doc);
     DocObject* edited = store_edited_text(doc);
     const int ok = doc_save_quiet(doc, path.c_str(), flags, format);
     reenter_edited_text(doc, edited);
@@ -273,6 +282,7 @@ int docwin_save(DocContext* doc, int save_as, const FILE_SPEC* target, int flags
     std::memcpy(previous_version, doc->previous_version, sizeof previous_version);
     set_versions(doc);
 
+    store_edited_points(doc);
     DocObject* edited = store_edited_text(doc);
     const bool ok = !path.empty() && doc_save_quiet(doc, path.c_str(), DOC_WRITE_SAVE, mode) == 1;
     reenter_edited_text(doc, edited);
