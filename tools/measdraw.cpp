@@ -398,6 +398,7 @@ int CMeasurementElement::Compute()
     }
     const Pt t{(q1.x + q2.x) / 2 + textShiftX,
                (q1.y + q2.y) / 2 + sign * (lineShift * shiftFactor + fontHeight) + textShiftY};
+    lineSign = sign;
     const Pt e1 = rotate(Pt{q1.x, q1.y + sign * lineShift}, a);
     const Pt e2 = rotate(Pt{q2.x, q2.y + sign * lineShift}, a);
     const Pt tw = rotate(t, a);
@@ -625,10 +626,16 @@ int CMeasurementElement::Draw(MeasCanvas* dc, int mode, bool measureOnly)
             }
         }
     }
-    const double reach = lineShift != 0 ? lineShift : extensionOvershoot;
+    // The extension lines run from the measured points to the overshoot
+    // beyond the line, on whichever side of the points the line lies (a
+    // line moved below its points, or flipped away from its object, too);
+    // without a shift they cross the line by the overshoot.
+    const double shift = lineSign * lineShift;
+    const double reach = shift != 0 ? shift : extensionOvershoot;
+    const double beyond = shift < 0 ? -1 : 1;
     for (int end = 0; end < 2; ++end) {
         const Pt a = place(Pt{0, k * reach * s}, phi, end ? le : ls);
-        const Pt b = place(Pt{0, -k * extensionOvershoot * s}, phi, end ? le : ls);
+        const Pt b = place(Pt{0, -k * extensionOvershoot * beyond * s}, phi, end ? le : ls);
         screenBox.add(a.x, a.y);
         screenBox.add(b.x, b.y);
         if (paint) {

@@ -133,6 +133,9 @@ class CMeasurementElement {
     double shiftFactor = 1.0;
     double reserved10 = 0;
     std::string reservedText[5];
+    // The side of the last computation: -1 when the line was flipped away
+    // from the object it is bound to (not stored).
+    double lineSign = 1;
 
     // Stored form (tools/measfile.cpp): 0, or -20 for a damaged record.
     int Write(ByteWriter& f);
