@@ -64,7 +64,7 @@ TEST_F(MeasGeometry, LineEndsAndLabelCentreAsComputedByHand)
         EXPECT_NEAR(e->lineEndY, c.line1.y, 1e-9) << c.what;
         EXPECT_NEAR(e->textX, c.label.x, 1e-9) << c.what;
         EXPECT_NEAR(e->textY, c.label.y, 1e-9) << c.what;
-        EXPECT_NEAR(e->angle, c.angle, 1e-9) << c.what;
+        EXPECT_NEAR(e->angle, c.angle, 1e-6) << c.what;  // degrees by the factor 57.2957795131
         EXPECT_EQ(e->textAngle, e->angle) << c.what;
     }
 }
