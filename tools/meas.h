@@ -41,7 +41,8 @@ int meas_doc_write(int fd, DocContext* doc, uint32_t tag);
 // the window. 0 with the descriptor behind the body; on a failure the
 // descriptor is put back where the body began and the code is returned
 // (-10 without a context, -20 for a set that cannot be made, a list of
-// another version or a damaged element record).
+// another version, a length that runs past the file or a damaged element
+// record).
 int meas_doc_read(int fd, DocContext* doc);
 
 // Undo: begin pushes an entry of action 73 with the set as it is, end adds

@@ -241,7 +241,7 @@ int CMeasurementElement::Write(ByteWriter& f)
 int CMeasurementElement::Read(ByteSource& f)
 {
     int32_t length = 0;
-    if (!f.le_i32(length) || length < 0) return -20;
+    if (!f.le_i32(length) || length < 0 || !f.fits(uint64_t(length), 1)) return -20;
     const uint64_t end = f.position() + uint64_t(length);
     RecordReader r{f, end};
     int32_t stored_digits = digits;
@@ -276,7 +276,7 @@ int CMeasurementsArray::Write(ByteWriter& f)
 int CMeasurementsArray::Read(ByteSource& f, CMeasurements* set)
 {
     int32_t length = 0;
-    if (!f.le_i32(length) || length < 0) return -20;
+    if (!f.le_i32(length) || length < 0 || !f.fits(uint64_t(length), 1)) return -20;
     const uint64_t end = f.position() + uint64_t(length);
     int code = 0;
     int32_t stored_version = 0, count = 0;

@@ -234,6 +234,8 @@ TEST_F(MeasFile, ADamagedRecordFailsTheReadAndPutsTheDescriptorBack)
         return r;
     };
     const Bytes whole = block({ok});
+    Bytes long_list = whole;
+    put_le32(&long_list[16], get_le32(&long_list[16]) + 1);
     Bytes short_record = ok;
     put_le32(&short_record[0], 60);  // ends inside the fixed fields
     const struct {
@@ -245,6 +247,7 @@ TEST_F(MeasFile, ADamagedRecordFailsTheReadAndPutsTheDescriptorBack)
         {"record shorter than its fields", block({ok, short_record})},
         {"list of version 2", block({ok}, 2)},
         {"cut short", Bytes(whole.begin(), whole.end() - 9)},
+        {"list longer than the file", long_list},
     };
     for (const auto& c : cases) {
         off_t left = -1;
