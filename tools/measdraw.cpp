@@ -148,12 +148,15 @@ class WindowCanvas {
         canvas_.win = doc->window;
         canvas_.mode = mode;
         xvt_dwin_get_draw_ctools(doc->window, &kept_);
-        xvt_dwin_set_clip(doc->window, &doc->view.client_rect);
+        // Within a paint the window keeps to the area being painted.
+        clipped_ = xvt_dwin_get_clip(doc->window, &clip_);
+        const RCT area = clipped_ ? view_rect_intersect(clip_, doc->view.client_rect) : doc->view.client_rect;
+        xvt_dwin_set_clip(doc->window, &area);
     }
     ~WindowCanvas()
     {
         if (!canvas_.win) return;
-        xvt_dwin_set_clip(canvas_.win, nullptr);
+        xvt_dwin_set_clip(canvas_.win, clipped_ ? &clip_ : nullptr);
         xvt_dwin_set_draw_ctools(canvas_.win, &kept_);
     }
     WindowCanvas(const WindowCanvas&) = delete;
@@ -163,6 +166,8 @@ class WindowCanvas {
   private:
     MeasCanvas canvas_;
     DRAW_CTOOLS kept_{};
+    bool clipped_ = false;
+    RCT clip_{};
 };
 
 // ---------------------------------------------------------------- label outline
