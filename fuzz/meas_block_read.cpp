@@ -2,11 +2,13 @@
 // as the record's body on its own (a failed read must put the descriptor
 // back at the body's start, a good one leaves it inside the file, and what
 // was read must write and read back to the same bytes), and once as the
-// 0xE92E record of a minimal document, whose reader must go on behind it.
+// 0xE92E record of a minimal document, which must read and whose reader
+// must go on behind the record.
 #include "core/bus.h"
 #include "core/bytes.h"
 #include "core/tempfile.h"
 #include "docfile/docfile.h"
+#include "docfile/doctable.h"
 #include "docfile/doctag.h"
 #include "document/object.h"
 #include "geometry/layer.h"
@@ -97,20 +99,24 @@ void in_document(const uint8_t* data, size_t size)
     w.le32(uint32_t(DOC_FORMAT_VERSION));
     w.le32(1);
     w.le32(0);
-    w.le32(0xE92E);
+    w.le32(TAG_BLOCK_BEGIN);
+    w.le32(TAG_PAGE_WIDTH), w.le32(1), w.le_f64(300);
+    w.le32(TAG_PAGE_HEIGHT), w.le32(1), w.le_f64(200);
+    w.le32(TAG_MEASUREMENTS);
     w.le32(uint32_t(size));
     w.bytes(data, size);
     // A remark behind the record: the reader must reach it.
-    w.le32(0xE416);
+    w.le32(TAG_REMARKS);
     w.le32(4);
     w.bytes("ok\0\0", 4);
+    w.le32(TAG_BLOCK_END);
     const int fd = fuzz_memfile("meas-doc", w.data().data(), w.size());
     if (fd < 0) return;
     const int copy = dup(fd);
     FILE* f = copy >= 0 ? fdopen(copy, "rb") : nullptr;
     if (f) {
         DocContext* d = new_doc();
-        if (doc_read(f, d, DOC_READ_SILENT) == 1 && (!d->info_note || std::strcmp(d->info_note, "ok") != 0))
+        if (doc_read(f, d, DOC_READ_SILENT) != 1 || !d->info_note || std::strcmp(d->info_note, "ok") != 0)
             __builtin_trap();
         std::fclose(f);
         free_doc(d);

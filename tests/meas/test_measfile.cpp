@@ -6,6 +6,7 @@
 #include "core/bytes.h"
 #include "docfile/docfile.h"
 #include "docfile/doctable.h"
+#include "docfile/doctag.h"
 #include "document/undo.h"
 
 #include <cstring>
@@ -357,6 +358,33 @@ TEST_F(MeasDocument, TheRecordsAfterARefusedBlockAreRead)
     EXPECT_EQ(d->measurements->list->size(), 0);
     ASSERT_NE(d->info_note, nullptr);
     EXPECT_STREQ(d->info_note, "noch da");
+}
+
+// The smallest document around the record (as the fuzz target builds it):
+// header, the document block with its page size, the record and a remark
+// behind it.
+TEST_F(MeasDocument, AMinimalDocumentAroundTheRecordReads)
+{
+    Rec r;
+    r.text = "7";
+    const Bytes record = block({r.bytes()});
+    ByteWriter w;
+    w.bytes("XWQQ", 4);
+    w.le32(257);
+    w.le32(1);
+    w.le32(0);
+    w.le32(TAG_BLOCK_BEGIN);
+    w.le32(TAG_PAGE_WIDTH), w.le32(1), w.le_f64(300);
+    w.le32(TAG_PAGE_HEIGHT), w.le32(1), w.le_f64(200);
+    w.bytes(record.data(), record.size());
+    w.le32(TAG_REMARKS), w.le32(4), w.bytes("ok\0\0", 4);
+    w.le32(TAG_BLOCK_END);
+    DocContext* d = open(w.data());
+    ASSERT_NE(d->measurements, nullptr);
+    ASSERT_EQ(d->measurements->list->size(), 1);
+    EXPECT_EQ(d->measurements->list->at(0)->text, "7");
+    ASSERT_NE(d->info_note, nullptr);
+    EXPECT_STREQ(d->info_note, "ok");
 }
 
 // ---------------------------------------------------------------- undo

@@ -207,6 +207,35 @@ TEST_F(MeasMode, DeleteRemovesTheSelectedDimensionsAndUndoBringsThemBack)
     EXPECT_FALSE(set->list->at(1)->flags & MEAS_SELECTED);
 }
 
+// Dragging the grip in the middle of a selected line moves the line
+// across; the drag is one undo step.
+TEST_F(MeasMode, DraggingTheLineGripShiftsTheLine)
+{
+    new_dimension_tool();
+    click(20, 30);
+    click(80, 30);
+    ASSERT_EQ(set->list->size(), 1);
+    CMeasurementElement* e = set->list->at(0);
+    tool_select(d, TOOL_DIMENSION);
+    ASSERT_EQ(e->Draw(nullptr, MEAS_DRAW_COPY, true), 0);
+    set->Select(e);
+    const int steps = undo_steps();
+    const short h = short(e->lineGrip[0]), v = short(e->lineGrip[1]);
+    xvt_headless_mouse(d->window, E_MOUSE_DOWN, h, v);
+    EXPECT_EQ(set->dragging, 1);
+    EXPECT_EQ(set->dragGrip, MEAS_GRIP_LINE);
+    xvt_headless_mouse(d->window, E_MOUSE_MOVE, h, short(v - 20));
+    xvt_headless_mouse(d->window, E_MOUSE_UP, h, short(v - 20));
+    EXPECT_EQ(set->dragging, 0);
+    const double moved = view_window_to_world(d, PNT{short(v - 20), h}).y - view_window_to_world(d, PNT{v, h}).y;
+    EXPECT_GT(moved, 0);
+    EXPECT_NEAR(e->lineShift, moved, 1e-9);
+    EXPECT_EQ(undo_steps(), steps + 1);
+    undo_undo(d);
+    ASSERT_EQ(set->list->size(), 1);
+    EXPECT_EQ(set->list->at(0)->lineShift, 0);
+}
+
 // The painted window shows the dimension line.
 TEST_F(MeasMode, ThePaintedWindowShowsTheLine)
 {
