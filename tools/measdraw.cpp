@@ -41,6 +41,7 @@ struct MeasCanvas {
     COLOR pen = 0;
     int pen_width = 1;
     COLOR brush = 0;
+    bool hollow = false;  // rectangles without the brush
 };
 
 namespace {
@@ -93,7 +94,7 @@ void apply_tools(const MeasCanvas& c)
     DRAW_CTOOLS t{};
     xvt_dwin_get_draw_ctools(c.win, &t);
     t.pen = CPEN{short(c.pen_width), PAT_SOLID, P_SOLID, c.pen};
-    t.brush = CBRUSH{PAT_SOLID, c.brush};
+    t.brush = CBRUSH{c.hollow ? PAT_HOLLOW : PAT_SOLID, c.brush};
     t.mode = c.mode == MEAS_DRAW_XOR ? M_XOR : M_COPY;
     xvt_dwin_set_draw_ctools(c.win, &t);
 }
@@ -134,7 +135,7 @@ void canvas_rect(MeasCanvas& c, const RCT& r)
         const DcPoint d[4] = {
             {r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left, r.bottom - 1}};
         const int n = 4;
-        dc_poly_polyline(c.dc, d, &n, 1, true, c.brush & 0xFFFFFF, c.pen & 0xFFFFFF);
+        dc_poly_polyline(c.dc, d, &n, 1, !c.hollow, c.brush & 0xFFFFFF, c.pen & 0xFFFFFF);
     }
 }
 
@@ -744,8 +745,8 @@ int CMeasurements::ToggleSnapMark(DocContext* doc, int pin)
     MeasCanvas* c = wc.get();
     if (!c) return -40;
     c->pen = kPinColour;
-    c->brush = kPinColour;
     c->pen_width = 1;
+    c->hollow = true;
     const CObjectPinPointsInfo& p = (*pins)[size_t(pin)];
     const PNT w = window_point(doc, p.x, p.y);
     canvas_rect(*c, RCT{short(w.v - 5), short(w.h - 5), short(w.v + 6), short(w.h + 6)});
