@@ -670,6 +670,7 @@ int CMeasurementElement::DrawGrips(MeasCanvas* dc, int mode, bool measureOnly)
         return 0;
     }
     if ((flags & MEAS_GEOMETRY_ONLY) || outputPass() || !(flags & MEAS_SELECTED)) return 0;
+    if (dc && !dc->win) return 0;  // grips are inverted on the window only
     std::unique_ptr<WindowCanvas> own;
     if (!dc) {
         own = std::make_unique<WindowCanvas>(context, mode);
@@ -868,9 +869,15 @@ int meas_paint(void* record)
     if (!set) return -20;
     if (!(doc->view_flags & VIEW_DIMENSIONS)) return -30;
     if ((doc->view_flags & VIEW_BITMAP) && doc->draw_dc) {
+        // A picture of the document: the marks of measuring mode stay on
+        // the window.
         MeasCanvas c;
         c.dc = doc->draw_dc;
-        return set->DrawAll(&c, MEAS_DRAW_COPY);
+        CObjectPinPointsInfoArray* pins = set->pins;
+        set->pins = nullptr;
+        const int code = set->DrawAll(&c, MEAS_DRAW_COPY);
+        set->pins = pins;
+        return code;
     }
     if (!doc->window) return -40;
     WindowCanvas wc(doc, MEAS_DRAW_COPY);

@@ -9,6 +9,11 @@
 #include FT_OUTLINE_H
 
 #include <cmath>
+#include <cstring>
+
+#include "document/objframe.h"
+#include "platform/draw/dc.h"
+#include "ui/view.h"
 
 namespace {
 
@@ -233,6 +238,44 @@ TEST_F(MeasGeometry, TheLabelOutlineComesFromTheFontFile)
     for (const Figure& g : f)
         if (g.pts.size() > 10 && g.pts.back().code == PT_CLOSE) ++closed;
     EXPECT_EQ(closed, 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// The picture of a document (its stored preview) shows the dimension
+// lines, without the marks of measuring mode.
+TEST_F(MeasGeometry, APictureOfTheDocumentShowsTheLines)
+{
+    DrawDC* picture = dc_create_memory(300, 200);
+    ASSERT_NE(picture, nullptr);
+    doc->view.client_rect = RCT{0, 0, 200, 300};
+    doc->view_flags |= VIEW_BITMAP;
+    doc->draw_dc = picture;
+    CMeasurementElement* e = add(10, 20, 110, 20);
+    e->lineShift = 10;
+    set->Select(e);
+    DrawEventRecord rec{};
+    rec.tag = MSGREC_DRAW_TAG;
+    rec.size = int32_t(sizeof rec);
+    rec.doc = doc;
+    ASSERT_EQ(meas_paint(&rec), 0);
+    std::vector<uint8_t> px(dc_bits_size(picture));
+    ASSERT_EQ(dc_get_bits(picture, px.data(), px.size()), 0);
+    auto rgb = [&](double x, double y) {
+        const DPoint w{y, x};
+        const PNT p = view_world_to_window(doc, &w);
+        uint32_t v;
+        std::memcpy(&v, &px[(size_t(p.v) * 300 + size_t(p.h)) * 4], 4);
+        return v & 0xFFFFFF;
+    };
+    EXPECT_EQ(rgb(60, 30), 0u) << "the line, black";
+    EXPECT_EQ(rgb(60, 36), 0xFFFFFFu);
+    EXPECT_EQ(rgb(12, 18), 0xFFFFFFu) << "no grip around the start point";
+    doc->draw_dc = nullptr;
+    doc->view_flags &= ~uint32_t(VIEW_BITMAP);
+    dc_free(picture);
 }
 
 }  // namespace
