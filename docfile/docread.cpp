@@ -7,6 +7,7 @@
 
 #include "colour/colour.h"
 #include "core/bus.h"
+#include "core/idtable.h"
 #include "core/dlg.h"
 #include "core/log.h"
 #include "core/msgcodes.h"
@@ -35,7 +36,6 @@
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
 
 namespace {
 
@@ -94,6 +94,25 @@ int DocInput::lend()
     return ::lseek(fd_, off_t(pos_), SEEK_SET) == off_t(pos_) ? fd_ : -1;
 }
 
+bool DocInput::fill()
+{
+    buf_.resize(size_t(std::min<uint64_t>(INPUT_PIECE, remaining())));
+    buf_at_ = pos_;
+    if (buf_.empty() || os_read_at(fd_, buf_.data(), buf_.size(), (long long)pos_) != buf_.size()) {
+        buf_.clear();
+        return false;
+    }
+    return true;
+}
+
+const uint8_t* DocInput::window_filled(size_t n)
+{
+    if (!ok_ || n > INPUT_PIECE || n > remaining() || !fill()) return nullptr;
+    const uint8_t* p = buf_.data() + size_t(pos_ - buf_at_);
+    pos_ += n;
+    return p;
+}
+
 bool DocInput::read_raw(void* out, size_t n)
 {
     uint8_t* o = static_cast<uint8_t*>(out);
@@ -112,12 +131,7 @@ bool DocInput::read_raw(void* out, size_t n)
             pos_ += n;
             return true;
         }
-        buf_.resize(size_t(std::min<uint64_t>(INPUT_PIECE, size_ - pos_)));
-        buf_at_ = pos_;
-        if (buf_.empty() || os_read_at(fd_, buf_.data(), buf_.size(), (long long)pos_) != buf_.size()) {
-            buf_.clear();
-            return false;
-        }
+        if (!fill()) return false;
     }
     return true;
 }
@@ -165,19 +179,67 @@ bool end_of_data_current(DocReader& r)
 
 int read_tag_current(DocReader& r, uint32_t* tag, uint32_t* count)
 {
-    ByteSource& in = *r.in;
+    DocInput& in = *r.in;
     *count = 0;
-    if (!in.le32(*tag)) return -1;
-    if (doc_tag_type(*tag) != ELEM_NONE && !in.le32(*count)) return -1;
+    if (const uint8_t* p = in.window(4))
+        *tag = get_le32(p);
+    else if (!in.le32(*tag))
+        return -1;
+    if (doc_tag_type(*tag) == ELEM_NONE) return 0;
+    if (const uint8_t* p = in.window(4))
+        *count = get_le32(p);
+    else if (!in.le32(*count))
+        return -1;
     return 0;
+}
+
+// The first n of the values of a record straight from the bytes read.
+void decode_values(const uint8_t* p, int type, uint32_t n, void* out)
+{
+    switch (type) {
+    case ELEM_INT:
+    case ELEM_LONG:
+        for (uint32_t i = 0; i < n; ++i) static_cast<int32_t*>(out)[i] = int32_t(get_le32(p + 4 * i));
+        break;
+    case ELEM_DOUBLE:
+        for (uint32_t i = 0; i < n; ++i) static_cast<double*>(out)[i] = get_le_f64(p + 8 * i);
+        break;
+    case ELEM_SHORT:
+        for (uint32_t i = 0; i < n; ++i) static_cast<int16_t*>(out)[i] = int16_t(get_le16(p + 2 * i));
+        break;
+    case ELEM_POINT:
+        for (uint32_t i = 0; i < n; ++i) {
+            DPoint& q = static_cast<DPoint*>(out)[i];
+            q.y = get_le_f64(p + 16 * i);
+            q.x = get_le_f64(p + 16 * i + 8);
+        }
+        break;
+    case ELEM_SHORT3:
+        for (uint32_t i = 0; i < 3 * n; ++i) static_cast<int16_t*>(out)[i] = int16_t(get_le16(p + 2 * i));
+        break;
+    case ELEM_FLOAT:
+        for (uint32_t i = 0; i < n; ++i) static_cast<float*>(out)[i] = get_le_f32(p + 4 * i);
+        break;
+    default:  // ELEM_STRING, ELEM_BYTES
+        if (n > 0) std::memcpy(out, p, n);
+        break;
+    }
 }
 
 bool read_values_current(DocReader& r, int type, uint32_t count, void* out, uint32_t room)
 {
-    ByteSource& in = *r.in;
+    DocInput& in = *r.in;
     const int size = doc_elem_size(r.sizes, type);
     if (size <= 0 || !in.fits(count, uint64_t(size))) return false;
     const uint32_t n = std::min(count, room);
+    // A record within the buffer is taken from it directly.
+    const uint64_t bytes = uint64_t(count) * uint64_t(size);
+    if (bytes <= INPUT_PIECE) {
+        if (const uint8_t* p = in.window(size_t(bytes))) {
+            decode_values(p, type, n, out);
+            return true;
+        }
+    }
     switch (type) {
     case ELEM_INT:
     case ELEM_LONG:
@@ -237,8 +299,15 @@ bool point_stream_current(DocReader& r, DocObject* obj, uint32_t count)
         return false;
     }
     const uint64_t end = in.position() + count;
-    const int fd = in.lend();
-    const bool ok = fd >= 0 && doc_read_point_stream(obj, fd, int64_t(count)) == 0;
+    // The container is read from the record's bytes: from the buffer where
+    // they lie in it, else from a copy.
+    const uint8_t* bytes = count > 0 ? in.window(count) : nullptr;
+    std::vector<uint8_t> copy;
+    if (!bytes && count > 0) {
+        copy.resize(count);
+        if (in.bytes(copy.data(), count)) bytes = copy.data();
+    }
+    const bool ok = bytes && doc_read_point_stream_bytes(obj, bytes, count) == 0;
     in.seek(end);
     return ok;
 }
@@ -802,22 +871,15 @@ void read_records(DocReader& r)
 
 // ---------------------------------------------------------------- after reading
 
-// The first object of each id, as obj_find finds it.
-std::unordered_map<int32_t, DocObject*> objects_by_id(DocContext* doc)
-{
-    std::unordered_map<int32_t, DocObject*> ids;
-    for (DocObject* o = doc->first_object; o; o = o->next) ids.emplace(o->id, o);
-    return ids;
-}
-
+// Under the ObjFindIndex of after_reading, obj_find answers from its
+// table: the first object of each id.
 void link_pairs(DocReader& r)
 {
     DocContext* doc = r.doc;
-    const auto ids = objects_by_id(doc);
     for (DocObject* o = doc->first_object; o; o = o->next) {
         if (!(o->flags & OBJF_PAIR_MASTER)) continue;
-        const auto it = ids.find(o->partner_id);
-        DocObject* p = it == ids.end() || it->second == o ? nullptr : it->second;
+        DocObject* p = obj_find(doc, o->partner_id);
+        if (p == o) p = nullptr;
         if (p) {
             o->partner = p;
             p->partner = o;
@@ -844,31 +906,77 @@ void link_groups(DocContext* doc)
     }
 }
 
-// Removes, one at a time, the objects the test picks; the list is walked
-// anew after each removal, which may take other objects with it.
-template <class Pick>
-void remove_each(DocContext* doc, Pick pick)
+// Frees an object as the reader drops it; true when nothing went with it.
+bool free_alone(DocContext* doc, DocObject* o)
 {
-    for (bool again = true; again;) {
-        again = false;
-        const auto ids = objects_by_id(doc);
-        for (DocObject* o = doc->first_object; o; o = o->next) {
-            if (!pick(o, ids)) continue;
-            obj_unlink_free(doc, o, 0, 0);
-            again = true;
-            break;
+    const int32_t before = doc->object_count;
+    obj_unlink_free(doc, o, 0, 0);
+    return doc->object_count == before - 1;
+}
+
+// Frees, in list order, every member whose group is not in the list, as if
+// the list were searched anew from its start after each one: freeing may
+// take other objects along, and members of a freed object become orphans
+// too. The search goes on behind the freed object where a new one could
+// find nothing before it: nothing else went, and its id is still carried
+// by another object or named by no member.
+void drop_orphan_members(DocContext* doc)
+{
+    IdTable<int32_t> carried;  // objects carrying each id
+    IdTable<int32_t> named;    // members naming each id as their group
+    const auto count = [&] {
+        carried = IdTable<int32_t>(size_t(std::max(doc->object_count, 0)));
+        named = IdTable<int32_t>();
+        for (const DocObject* o = doc->first_object; o; o = o->next) {
+            ++carried.at(o->id);
+            if (o->flags & OBJF_MEMBER) ++named.at(o->group_id);
         }
+    };
+    count();
+    for (DocObject* o = doc->first_object; o;) {
+        const int32_t* group = carried.find(o->group_id);
+        if (!(o->flags & OBJF_MEMBER) || (group && *group > 0)) {
+            o = o->next;
+            continue;
+        }
+        DocObject* next = o->next;
+        const int32_t id = o->id;
+        if (free_alone(doc, o)) {
+            int32_t* left = carried.find(id);
+            if ((left && --*left > 0) || !named.find(id)) {
+                o = next;
+                continue;
+            }
+        }
+        count();
+        o = doc->first_object;
+    }
+}
+
+// Frees, in list order, every group without members, as if the list were
+// searched anew after each one. Freeing a group that is itself a member
+// may empty the group it belonged to: then the search starts again.
+void drop_empty_groups(DocContext* doc)
+{
+    for (DocObject* o = doc->first_object; o;) {
+        if (o->type != OBJ_GROUP || o->tail.group.member_count != 0) {
+            o = o->next;
+            continue;
+        }
+        DocObject* next = o->next;
+        const bool member = (o->flags & OBJF_MEMBER) != 0;
+        if (free_alone(doc, o) && !member) {
+            o = next;
+            continue;
+        }
+        o = doc->first_object;
     }
 }
 
 void drop_orphans(DocContext* doc)
 {
-    remove_each(doc, [](DocObject* o, const std::unordered_map<int32_t, DocObject*>& ids) {
-        return (o->flags & OBJF_MEMBER) && ids.find(o->group_id) == ids.end();
-    });
-    remove_each(doc, [](DocObject* o, const std::unordered_map<int32_t, DocObject*>&) {
-        return o->type == OBJ_GROUP && o->tail.group.member_count == 0;
-    });
+    drop_orphan_members(doc);
+    drop_empty_groups(doc);
 }
 
 void tell_modules(DocContext* doc)

@@ -80,7 +80,7 @@ struct DocWriter {
         if (failed) return false;
         if (buf.size() > 0 && !os_write_full(fd, buf.data().data(), buf.size())) failed = true;
         at += int64_t(buf.size());
-        buf = ByteWriter();
+        buf.clear();
         return !failed;
     }
     void maybe_flush()
@@ -241,6 +241,9 @@ bool open_current(DocWriter& w, int32_t blocks)
     w.base = here < 0 ? 0 : int64_t(here);
     w.at = w.base;
     w.table.assign(size_t(blocks), 0);
+    // Room for a piece and the record that completes it, so that the
+    // buffer is not grown and copied while the records come.
+    w.buf.reserve(2 * FLUSH_AT);
     w.buf.le32(uint32_t(doc_magic_value(DOC_MAGIC_CURRENT)));
     w.buf.le32(uint32_t(DOC_FORMAT_VERSION));
     w.buf.le32(uint32_t(blocks));
