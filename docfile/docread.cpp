@@ -31,9 +31,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -632,10 +634,18 @@ void complete_object(DocReader& r, DocObject* obj)
     obj_calc_bbox(r.doc, obj);
 }
 
+// Notes the objects appended to the list since the last block ended.
+void list_new_objects(DocReader& r)
+{
+    DocObject* o = r.listed.empty() ? r.doc->first_object : r.listed.back()->next;
+    for (; o; o = o->next) r.listed.push_back(o);
+}
+
 void end_block(DocReader& r)
 {
     r.hooks->block_end(r);
     if (r.obj && r.ids) r.ids->extend();
+    if (r.obj) list_new_objects(r);
     if (r.obj) complete_object(r, r.obj);
     r.obj = nullptr;
     if (r.peeking()) r.stop = true;
@@ -871,12 +881,41 @@ void read_records(DocReader& r)
 
 // ---------------------------------------------------------------- after reading
 
-// Under the ObjFindIndex of after_reading, obj_find answers from its
-// table: the first object of each id.
+// The walks after reading go along the list as ever; meanwhile the
+// objects a few steps ahead are fetched from the list as it was read.
+// Each object tends to lie on a page of its own, and a walk that waits for
+// every page in turn is slow. A stale entry costs a useless fetch, no more.
+class Ahead {
+  public:
+    explicit Ahead(const std::vector<DocObject*>& listed, size_t tail = 0) : listed_(listed), tail_(tail)
+    {
+        for (size_t i = 0; i < DISTANCE; ++i) fetch(i);
+    }
+    // Called once per object visited.
+    void step() { fetch(at_++ + DISTANCE); }
+
+  private:
+    static constexpr size_t DISTANCE = 12;
+    void fetch(size_t i) const
+    {
+        if (i >= listed_.size()) return;
+        const char* o = reinterpret_cast<const char*>(listed_[i]);
+        __builtin_prefetch(o);
+        __builtin_prefetch(o + 64);
+        if (tail_) __builtin_prefetch(o + tail_);
+    }
+    const std::vector<DocObject*>& listed_;
+    const size_t tail_;
+    size_t at_ = 0;
+};
+
+// Under the reading's ObjFindIndex, obj_find answers from its table: the
+// first object of each id.
 void link_pairs(DocReader& r)
 {
     DocContext* doc = r.doc;
-    for (DocObject* o = doc->first_object; o; o = o->next) {
+    Ahead ahead(r.listed);
+    for (DocObject* o = doc->first_object; o; o = o->next, ahead.step()) {
         if (!(o->flags & OBJF_PAIR_MASTER)) continue;
         DocObject* p = obj_find(doc, o->partner_id);
         if (p == o) p = nullptr;
@@ -892,14 +931,17 @@ void link_pairs(DocReader& r)
         }
     }
     // The dependent side of a pair whose master is gone still gets a frame.
-    for (DocObject* o = doc->first_object; o; o = o->next)
+    Ahead again(r.listed);
+    for (DocObject* o = doc->first_object; o; o = o->next, again.step())
         if ((o->flags & OBJF_PAIR_PARTNER) && !o->partner && o->type != OBJ_GROUP) obj_recompute(doc, o);
 }
 
-void link_groups(DocContext* doc)
+void link_groups(DocReader& r)
 {
+    DocContext* doc = r.doc;
     grp_link_all(doc);
-    for (DocObject* o = doc->first_object; o; o = o->next) {
+    Ahead ahead(r.listed);
+    for (DocObject* o = doc->first_object; o; o = o->next, ahead.step()) {
         if (o->type != OBJ_GROUP) continue;
         obj_recompute(doc, o);
         grp_update_members(doc, o);
@@ -920,20 +962,23 @@ bool free_alone(DocContext* doc, DocObject* o)
 // too. The search goes on behind the freed object where a new one could
 // find nothing before it: nothing else went, and its id is still carried
 // by another object or named by no member.
-void drop_orphan_members(DocContext* doc)
+void drop_orphan_members(DocContext* doc, const std::vector<DocObject*>& listed)
 {
     IdTable<int32_t> carried;  // objects carrying each id
     IdTable<int32_t> named;    // members naming each id as their group
     const auto count = [&] {
         carried = IdTable<int32_t>(size_t(std::max(doc->object_count, 0)));
         named = IdTable<int32_t>();
-        for (const DocObject* o = doc->first_object; o; o = o->next) {
+        Ahead ahead(listed);
+        for (const DocObject* o = doc->first_object; o; o = o->next, ahead.step()) {
             ++carried.at(o->id);
             if (o->flags & OBJF_MEMBER) ++named.at(o->group_id);
         }
     };
     count();
-    for (DocObject* o = doc->first_object; o;) {
+    // Fetching ahead holds only until the first object goes.
+    Ahead ahead(listed);
+    for (DocObject* o = doc->first_object; o; ahead.step()) {
         const int32_t* group = carried.find(o->group_id);
         if (!(o->flags & OBJF_MEMBER) || (group && *group > 0)) {
             o = o->next;
@@ -956,9 +1001,10 @@ void drop_orphan_members(DocContext* doc)
 // Frees, in list order, every group without members, as if the list were
 // searched anew after each one. Freeing a group that is itself a member
 // may empty the group it belonged to: then the search starts again.
-void drop_empty_groups(DocContext* doc)
+void drop_empty_groups(DocContext* doc, const std::vector<DocObject*>& listed)
 {
-    for (DocObject* o = doc->first_object; o;) {
+    Ahead ahead(listed, offsetof(DocObject, tail));
+    for (DocObject* o = doc->first_object; o; ahead.step()) {
         if (o->type != OBJ_GROUP || o->tail.group.member_count != 0) {
             o = o->next;
             continue;
@@ -973,15 +1019,16 @@ void drop_empty_groups(DocContext* doc)
     }
 }
 
-void drop_orphans(DocContext* doc)
+void drop_orphans(DocReader& r)
 {
-    drop_orphan_members(doc);
-    drop_empty_groups(doc);
+    drop_orphan_members(r.doc, r.listed);
+    drop_empty_groups(r.doc, r.listed);
 }
 
-void tell_modules(DocContext* doc)
+void tell_modules(DocContext* doc, const std::vector<DocObject*>& listed)
 {
-    for (DocObject* o = doc->first_object; o; o = o->next) {
+    Ahead ahead(listed);
+    for (DocObject* o = doc->first_object; o; o = o->next, ahead.step()) {
         if (o->type == OBJ_PLUGIN) {
             plugobj_loaded(doc, o);
             continue;
@@ -995,17 +1042,16 @@ void tell_modules(DocContext* doc)
     }
 }
 
-void after_reading(DocReader& r)
+// The reading's index of objects by id serves the linking too: the ids
+// are complete. It goes before any object is freed.
+void after_reading(DocReader& r, std::optional<ObjFindIndex>& ids)
 {
-    {
-        // Members find their groups by id; nothing is freed until the
-        // orphans go.
-        ObjFindIndex ids(r.doc);
-        link_pairs(r);
-        link_groups(r.doc);
-    }
-    drop_orphans(r.doc);
-    tell_modules(r.doc);
+    if (!ids) ids.emplace(r.doc);
+    link_pairs(r);
+    link_groups(r);
+    ids.reset();
+    drop_orphans(r);
+    tell_modules(r.doc, r.listed);
     if (r.missing_partners) show(r, STR_UNREADABLE);
 }
 
@@ -1107,15 +1153,17 @@ int read_named(FILE* file, DocContext* doc, int flags, const std::string& name)
     if (older && !r.peeking() && !open_older()) return 0;
 
     sys_wait_cursor();
+    std::optional<ObjFindIndex> ids;
     try {
         if (r.hooks->begin(r)) {
-            ObjFindIndex ids(doc);
-            r.ids = &ids;
+            ids.emplace(doc);
+            r.ids = &*ids;
             read_records(r);
             r.ids = nullptr;
         }
     } catch (const std::bad_alloc&) {
         r.ids = nullptr;
+        ids.reset();
         // Every buffer is bounded by the file; a file too large for the
         // memory left is abandoned like a damaged one.
         r.fail("not enough memory");
@@ -1124,13 +1172,14 @@ int read_named(FILE* file, DocContext* doc, int flags, const std::string& name)
     r.hooks->end(r);
     // The stream's own idea of its position follows the reader.
     std::fseek(file, long(in.position()), SEEK_SET);
+    if (r.abort || r.peeking()) ids.reset();
     if (r.abort) {
         log_printf("doc_read: %s: %s (record %d)", name.c_str(), r.why.c_str(), r.records);
         show(r, STR_UNREADABLE);
         return 0;
     }
     if (!r.peeking()) {
-        after_reading(r);
+        after_reading(r, ids);
         docwin_set_modified(doc, 0);
     }
     return 1;

@@ -84,6 +84,9 @@ struct DocReader {
     DocElemSizes sizes = DOC_ELEM_NATIVE;
     void* form_state = nullptr;   // what a form keeps between its hooks
     ObjFindIndex* ids = nullptr;  // objects by id while the records are read
+    // The objects of the list in order as the blocks ended: where the
+    // walks after reading fetch ahead (a hint only; never dereferenced).
+    std::vector<DocObject*> listed;
 
     int32_t blocks = 0;       // N of the header
     int32_t blocks_done = 0;  // block ends read

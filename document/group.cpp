@@ -25,6 +25,7 @@
 #include "ui/interact.h"
 #include "ui/menu.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -348,8 +349,14 @@ void grp_link_all(DocContext* doc)
 {
     if (!doc) return;
     std::unordered_map<int32_t, std::vector<DocObject*>> groups;
-    for (DocObject* o = doc->first_object; o; o = o->next)
+    // The list in order, so that the second walk can fetch the objects a
+    // few steps ahead: each tends to lie on a page of its own.
+    std::vector<DocObject*> listed;
+    listed.reserve(size_t(std::max(doc->object_count, 0)));
+    for (DocObject* o = doc->first_object; o; o = o->next) {
+        listed.push_back(o);
         if (o->type == OBJ_GROUP) groups[o->id].push_back(o);
+    }
     for (auto& [id, list] : groups) {
         if (list.size() != 1) continue;
         ObjGroupTail& t = list[0]->tail.group;
@@ -357,7 +364,12 @@ void grp_link_all(DocContext* doc)
         t.member_count = 0;
     }
     // One walk for all groups whose id is their own.
-    for (DocObject* o = doc->first_object; o; o = o->next) {
+    size_t at = 0;
+    for (DocObject* o = doc->first_object; o; o = o->next, ++at) {
+        if (at + 12 < listed.size()) {
+            __builtin_prefetch(listed[at + 12]);
+            __builtin_prefetch(reinterpret_cast<const char*>(listed[at + 12]) + 64);
+        }
         const auto it = groups.find(o->group_id);
         if (it == groups.end() || it->second.size() != 1 || it->second[0] == o) continue;
         DocObject* grp = it->second[0];
