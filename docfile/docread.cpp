@@ -234,9 +234,10 @@ bool read_values_current(DocReader& r, int type, uint32_t count, void* out, uint
     const int size = doc_elem_size(r.sizes, type);
     if (size <= 0 || !in.fits(count, uint64_t(size))) return false;
     const uint32_t n = std::min(count, room);
-    // A record within the buffer is taken from it directly.
+    // A record of native elements within the buffer is taken from it
+    // directly.
     const uint64_t bytes = uint64_t(count) * uint64_t(size);
-    if (bytes <= INPUT_PIECE) {
+    if (size == doc_elem_size(DOC_ELEM_NATIVE, type) && bytes <= INPUT_PIECE) {
         if (const uint8_t* p = in.window(size_t(bytes))) {
             decode_values(p, type, n, out);
             return true;
@@ -881,10 +882,13 @@ void read_records(DocReader& r)
 
 // ---------------------------------------------------------------- after reading
 
-// The walks after reading go along the list as ever; meanwhile the
-// objects a few steps ahead are fetched from the list as it was read.
-// Each object tends to lie on a page of its own, and a walk that waits for
-// every page in turn is slow. A stale entry costs a useless fetch, no more.
+// The walks after reading. Each object tends to lie on a page of its own,
+// and a walk along the list waits for every page in turn, which is slow.
+// The reading frees no object (as its ObjFindIndex requires) and notes each
+// one it appends, so until an object is freed r.listed is the list: the
+// passes that leave the list as it is go along the array, whose objects
+// can be fetched side by side. A walk along the list fetches the objects a
+// few steps ahead from the array; a stale entry costs a useless fetch.
 class Ahead {
   public:
     explicit Ahead(const std::vector<DocObject*>& listed, size_t tail = 0) : listed_(listed), tail_(tail)
@@ -910,12 +914,11 @@ class Ahead {
 };
 
 // Under the reading's ObjFindIndex, obj_find answers from its table: the
-// first object of each id.
+// first object of each id. Linking frees nothing.
 void link_pairs(DocReader& r)
 {
     DocContext* doc = r.doc;
-    Ahead ahead(r.listed);
-    for (DocObject* o = doc->first_object; o; o = o->next, ahead.step()) {
+    for (DocObject* o : r.listed) {
         if (!(o->flags & OBJF_PAIR_MASTER)) continue;
         DocObject* p = obj_find(doc, o->partner_id);
         if (p == o) p = nullptr;
@@ -931,8 +934,7 @@ void link_pairs(DocReader& r)
         }
     }
     // The dependent side of a pair whose master is gone still gets a frame.
-    Ahead again(r.listed);
-    for (DocObject* o = doc->first_object; o; o = o->next, again.step())
+    for (DocObject* o : r.listed)
         if ((o->flags & OBJF_PAIR_PARTNER) && !o->partner && o->type != OBJ_GROUP) obj_recompute(doc, o);
 }
 
@@ -940,8 +942,7 @@ void link_groups(DocReader& r)
 {
     DocContext* doc = r.doc;
     grp_link_all(doc);
-    Ahead ahead(r.listed);
-    for (DocObject* o = doc->first_object; o; o = o->next, ahead.step()) {
+    for (DocObject* o : r.listed) {
         if (o->type != OBJ_GROUP) continue;
         obj_recompute(doc, o);
         grp_update_members(doc, o);
@@ -956,31 +957,47 @@ bool free_alone(DocContext* doc, DocObject* o)
     return doc->object_count == before - 1;
 }
 
+// Objects carrying each id (carried) and members naming each id as their
+// group (named), from the array while it is the list.
+void count_ids(DocContext* doc, const std::vector<DocObject*>* listed, IdTable<int32_t>& carried,
+               IdTable<int32_t>& named)
+{
+    carried = IdTable<int32_t>(size_t(std::max(doc->object_count, 0)));
+    named = IdTable<int32_t>();
+    const auto take = [&](const DocObject* o) {
+        ++carried.at(o->id);
+        if (o->flags & OBJF_MEMBER) ++named.at(o->group_id);
+    };
+    if (listed) {
+        for (const DocObject* o : *listed) take(o);
+    } else {
+        for (const DocObject* o = doc->first_object; o; o = o->next) take(o);
+    }
+}
+
+bool is_orphan(const DocObject* o, IdTable<int32_t>& carried)
+{
+    const int32_t* group = carried.find(o->group_id);
+    return (o->flags & OBJF_MEMBER) && (!group || *group == 0);
+}
+
 // Frees, in list order, every member whose group is not in the list, as if
 // the list were searched anew from its start after each one: freeing may
 // take other objects along, and members of a freed object become orphans
 // too. The search goes on behind the freed object where a new one could
 // find nothing before it: nothing else went, and its id is still carried
-// by another object or named by no member.
-void drop_orphan_members(DocContext* doc, const std::vector<DocObject*>& listed)
+// by another object or named by no member. True when any object went.
+bool drop_orphan_members(DocContext* doc, const std::vector<DocObject*>& listed)
 {
-    IdTable<int32_t> carried;  // objects carrying each id
-    IdTable<int32_t> named;    // members naming each id as their group
-    const auto count = [&] {
-        carried = IdTable<int32_t>(size_t(std::max(doc->object_count, 0)));
-        named = IdTable<int32_t>();
-        Ahead ahead(listed);
-        for (const DocObject* o = doc->first_object; o; o = o->next, ahead.step()) {
-            ++carried.at(o->id);
-            if (o->flags & OBJF_MEMBER) ++named.at(o->group_id);
-        }
-    };
-    count();
-    // Fetching ahead holds only until the first object goes.
-    Ahead ahead(listed);
-    for (DocObject* o = doc->first_object; o; ahead.step()) {
-        const int32_t* group = carried.find(o->group_id);
-        if (!(o->flags & OBJF_MEMBER) || (group && *group > 0)) {
+    IdTable<int32_t> carried;
+    IdTable<int32_t> named;
+    count_ids(doc, &listed, carried, named);
+    // Mostly there is none: the array tells so without a walk.
+    bool any = false;
+    for (const DocObject* o : listed) any = any || is_orphan(o, carried);
+    if (!any) return false;
+    for (DocObject* o = doc->first_object; o;) {
+        if (!is_orphan(o, carried)) {
             o = o->next;
             continue;
         }
@@ -993,19 +1010,30 @@ void drop_orphan_members(DocContext* doc, const std::vector<DocObject*>& listed)
                 continue;
             }
         }
-        count();
+        count_ids(doc, nullptr, carried, named);
         o = doc->first_object;
     }
+    return true;
+}
+
+bool is_empty_group(const DocObject* o)
+{
+    return o->type == OBJ_GROUP && o->tail.group.member_count == 0;
 }
 
 // Frees, in list order, every group without members, as if the list were
 // searched anew after each one. Freeing a group that is itself a member
 // may empty the group it belonged to: then the search starts again.
-void drop_empty_groups(DocContext* doc, const std::vector<DocObject*>& listed)
+// `listed` is null once it is no longer the list.
+void drop_empty_groups(DocContext* doc, const std::vector<DocObject*>* listed)
 {
-    Ahead ahead(listed, offsetof(DocObject, tail));
-    for (DocObject* o = doc->first_object; o; ahead.step()) {
-        if (o->type != OBJ_GROUP || o->tail.group.member_count != 0) {
+    if (listed) {
+        bool any = false;
+        for (const DocObject* o : *listed) any = any || is_empty_group(o);
+        if (!any) return;
+    }
+    for (DocObject* o = doc->first_object; o;) {
+        if (!is_empty_group(o)) {
             o = o->next;
             continue;
         }
@@ -1019,10 +1047,13 @@ void drop_empty_groups(DocContext* doc, const std::vector<DocObject*>& listed)
     }
 }
 
-void drop_orphans(DocReader& r)
+// True when any object went.
+bool drop_orphans(DocReader& r)
 {
-    drop_orphan_members(r.doc, r.listed);
-    drop_empty_groups(r.doc, r.listed);
+    const bool dropped = drop_orphan_members(r.doc, r.listed);
+    const int32_t before = r.doc->object_count;
+    drop_empty_groups(r.doc, dropped ? nullptr : &r.listed);
+    return dropped || r.doc->object_count != before;
 }
 
 void tell_modules(DocContext* doc, const std::vector<DocObject*>& listed)
@@ -1047,10 +1078,13 @@ void tell_modules(DocContext* doc, const std::vector<DocObject*>& listed)
 void after_reading(DocReader& r, std::optional<ObjFindIndex>& ids)
 {
     if (!ids) ids.emplace(r.doc);
+    list_new_objects(r);
     link_pairs(r);
     link_groups(r);
     ids.reset();
-    drop_orphans(r);
+    // The modules may change the list as they are told: they are told
+    // along the list itself.
+    if (drop_orphans(r)) r.listed.clear();
     tell_modules(r.doc, r.listed);
     if (r.missing_partners) show(r, STR_UNREADABLE);
 }

@@ -349,8 +349,9 @@ void grp_link_all(DocContext* doc)
 {
     if (!doc) return;
     std::unordered_map<int32_t, std::vector<DocObject*>> groups;
-    // The list in order, so that the second walk can fetch the objects a
-    // few steps ahead: each tends to lie on a page of its own.
+    // The list in order: the second walk goes along the array, whose
+    // objects can be fetched side by side (each tends to lie on a page of
+    // its own, and a walk along the list waits for every page in turn).
     std::vector<DocObject*> listed;
     listed.reserve(size_t(std::max(doc->object_count, 0)));
     for (DocObject* o = doc->first_object; o; o = o->next) {
@@ -364,12 +365,7 @@ void grp_link_all(DocContext* doc)
         t.member_count = 0;
     }
     // One walk for all groups whose id is their own.
-    size_t at = 0;
-    for (DocObject* o = doc->first_object; o; o = o->next, ++at) {
-        if (at + 12 < listed.size()) {
-            __builtin_prefetch(listed[at + 12]);
-            __builtin_prefetch(reinterpret_cast<const char*>(listed[at + 12]) + 64);
-        }
+    for (DocObject* o : listed) {
         const auto it = groups.find(o->group_id);
         if (it == groups.end() || it->second.size() != 1 || it->second[0] == o) continue;
         DocObject* grp = it->second[0];
