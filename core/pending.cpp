@@ -1,5 +1,6 @@
 #include "core/pending.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -7,12 +8,11 @@
 #include <string_view>
 
 static std::mutex pending_lock;
-static PendingObserver pending_observer = nullptr;
+static std::atomic<PendingObserver> pending_observer{nullptr};
 
 void pending_set_observer(PendingObserver observer)
 {
-    std::lock_guard<std::mutex> g(pending_lock);
-    pending_observer = observer;
+    pending_observer.store(observer);
 }
 // Looked up by the name as it comes, without a copy: a stub may be called
 // for every object of a document.
@@ -24,14 +24,14 @@ static std::set<std::string, std::less<>>& pending_seen()
 
 void pending_component_call(const char* component, const char* function)
 {
-    PendingObserver observer;
-    {
-        std::lock_guard<std::mutex> g(pending_lock);
-        observer = pending_observer;
-    }
-    if (observer) observer(component, function);
+    if (PendingObserver observer = pending_observer.load()) observer(component, function);
+    // The name this thread saw last is known without a lookup (the names
+    // are the literals of the stubs, so the same address is the same name).
+    thread_local const char* last_seen = nullptr;
+    if (component && component == last_seen) return;
     const std::string_view name = component ? component : "?";
     std::lock_guard<std::mutex> g(pending_lock);
+    last_seen = component;
     if (pending_seen().find(name) != pending_seen().end()) return;
     pending_seen().emplace(name);
     std::fprintf(stderr, "morvek7: %s is not available in this build (first call: %s)\n", component ? component : "?",
