@@ -1,8 +1,9 @@
 // Document files: the writer of the current form. Records are built in a
-// buffer and written to the descriptor in pieces; writers of other
-// components that write to a descriptor themselves (containers, guides,
-// dimension lines) get the descriptor after the buffer was flushed. Every
-// write is checked: one failure makes the whole write fail.
+// buffer and written to the descriptor in pieces; outline containers are
+// stored into the buffer too, while writers of other components that write
+// to a descriptor themselves (guides, dimension lines) get the descriptor
+// after the buffer was flushed. Every write is checked: one failure makes
+// the whole write fail.
 #include "docfile/docfile.h"
 
 #include "colour/colour.h"
@@ -17,6 +18,7 @@
 #include "exchange/logo.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
+#include "geometry/stored.h"
 #include "platform/os/osfile.h"
 #include "render/bitmaps/bmpimage.h"
 #include "text/textstore.h"
@@ -288,24 +290,22 @@ bool object_extra_current(DocWriter& w, DocObject* obj)
 
 // ---------------------------------------------------------------- point data
 
-// Mode 0: the outline container as it is stored.
+// Mode 0: the outline container as it is stored, into the records' buffer.
 bool point_stream(DocWriter& w, DocObject* obj)
 {
     if (!obj->outline) return true;
     const int64_t size = cnta_write(obj->outline, -1);
     if (size < 0 || size > INT32_MAX) return false;
-    // The tag and the count here, the payload by the container's writer.
     w.buf.le32(TAG_POINT_STREAM);
     w.buf.le32(uint32_t(size));
-    const int fd = w.lend();
-    if (fd < 0) return false;
-    const int64_t start = w.at;
-    if (!w.done(cnta_write(obj->outline, fd) == 0)) return false;
-    if (w.at - start != size) {
+    const size_t start = w.buf.size();
+    cnta_put(obj->outline, w.buf);
+    if (int64_t(w.buf.size() - start) != size) {
         w.failed = true;
         return false;
     }
-    return true;
+    w.maybe_flush();
+    return !w.failed;
 }
 
 // Mode 3: the container becomes a temporary point file, embedded as
