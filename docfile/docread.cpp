@@ -232,10 +232,10 @@ bool read_values_current(DocReader& r, int type, uint32_t count, void* out, uint
 {
     DocInput& in = *r.in;
     const int size = doc_elem_size(r.sizes, type);
-    if (size <= 0 || !in.fits(count, uint64_t(size))) return false;
+    if (size <= 0) return false;
     const uint32_t n = std::min(count, room);
     // A record of native elements within the buffer is taken from it
-    // directly.
+    // directly (the buffer never reaches past the file).
     const uint64_t bytes = uint64_t(count) * uint64_t(size);
     if (size == doc_elem_size(DOC_ELEM_NATIVE, type) && bytes <= INPUT_PIECE) {
         if (const uint8_t* p = in.window(size_t(bytes))) {
@@ -243,6 +243,7 @@ bool read_values_current(DocReader& r, int type, uint32_t count, void* out, uint
             return true;
         }
     }
+    if (!in.fits(count, uint64_t(size))) return false;
     switch (type) {
     case ELEM_INT:
     case ELEM_LONG:
