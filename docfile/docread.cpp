@@ -31,7 +31,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -892,7 +891,7 @@ void read_records(DocReader& r)
 // few steps ahead from the array; a stale entry costs a useless fetch.
 class Ahead {
   public:
-    explicit Ahead(const std::vector<DocObject*>& listed, size_t tail = 0) : listed_(listed), tail_(tail)
+    explicit Ahead(const std::vector<DocObject*>& listed) : listed_(listed)
     {
         for (size_t i = 0; i < DISTANCE; ++i) fetch(i);
     }
@@ -907,10 +906,8 @@ class Ahead {
         const char* o = reinterpret_cast<const char*>(listed_[i]);
         __builtin_prefetch(o);
         __builtin_prefetch(o + 64);
-        if (tail_) __builtin_prefetch(o + tail_);
     }
     const std::vector<DocObject*>& listed_;
-    const size_t tail_;
     size_t at_ = 0;
 };
 

@@ -84,8 +84,9 @@ struct DocReader {
     DocElemSizes sizes = DOC_ELEM_NATIVE;
     void* form_state = nullptr;   // what a form keeps between its hooks
     ObjFindIndex* ids = nullptr;  // objects by id while the records are read
-    // The objects of the list in order as the blocks ended: where the
-    // walks after reading fetch ahead (a hint only; never dereferenced).
+    // The objects of the list in order, noted as the blocks end. The
+    // reading frees none, so after it this is the list until an object is
+    // freed: the passes after reading go along it (docread.cpp).
     std::vector<DocObject*> listed;
 
     int32_t blocks = 0;       // N of the header
