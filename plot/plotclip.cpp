@@ -121,7 +121,9 @@ int edge_crossings(const ArcInfo& a, const DRect& r, double tol, Crossing* c, in
 
 }  // namespace
 
-DRect plot_clip_rect()
+namespace {
+
+inline DRect clip_rect_now()
 {
     const PlotParams& p = plot_params;
     DRect r = plot_output.clip_rect;
@@ -134,24 +136,36 @@ DRect plot_clip_rect()
     return r;
 }
 
+inline int outcode_in(const DPoint& p, const DRect& r, double tol)
+{
+    int code = 0;
+    if (p.x < r.left - tol) code |= CLIP_LEFT;
+    if (p.x > r.right + tol) code |= CLIP_RIGHT;
+    if (p.y > r.top + tol) code |= CLIP_ABOVE;
+    if (p.y < r.bottom - tol) code |= CLIP_BELOW;
+    return code;
+}
+
+}  // namespace
+
+DRect plot_clip_rect()
+{
+    return clip_rect_now();
+}
+
 int plot_clip_outcode(const DPoint* p)
 {
     if (!p) return 0;
-    const DRect r = plot_clip_rect();
-    const double tol = plot_output.clip_tolerance;
-    int code = 0;
-    if (p->x < r.left - tol) code |= CLIP_LEFT;
-    if (p->x > r.right + tol) code |= CLIP_RIGHT;
-    if (p->y > r.top + tol) code |= CLIP_ABOVE;
-    if (p->y < r.bottom - tol) code |= CLIP_BELOW;
-    return code;
+    return outcode_in(*p, plot_clip_rect(), plot_output.clip_tolerance);
 }
 
 int plot_clip_line(const DPoint* point, DPoint* entry, DPoint* exit)
 {
     if (!point) return CLIP_NONE;
     PlotOutputState& o = plot_output;
-    const int a = plot_clip_outcode(point), b = o.last_outcode;
+    // The rectangle once for the point's code and for the crossings.
+    const DRect r = clip_rect_now();
+    const int a = outcode_in(*point, r, o.clip_tolerance), b = o.last_outcode;
     o.last_outcode = a;
     if (exit) *exit = *point;
     if (a == 0 && b == 0) return CLIP_INSIDE;
@@ -167,7 +181,6 @@ int plot_clip_line(const DPoint* point, DPoint* entry, DPoint* exit)
         l.vertical = true;
         l.x0 = point->x;
     }
-    const DRect r = plot_clip_rect();
     DPoint in{}, out = *point;
     if (b && !crossing(l, b, r, &in)) return CLIP_NONE;
     if (a && !crossing(l, a, r, &out)) return CLIP_NONE;

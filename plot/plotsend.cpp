@@ -450,14 +450,24 @@ int16_t plot_rel_delta(const DPoint* point, DPoint* step)
 {
     if (!point || !step) return 0;
     const PlotOutputState& o = plot_output;
-    const double res = drv_plotter_desc.resolution;
-    const double q = o.rel_quantum > 0 ? o.rel_quantum : 1.0;
+    const PlotterDesc& d = drv_plotter_desc;
+    const double res = d.resolution;
+    const double vx = (point->x + d.plot_offset_x) * res - o.rel_base_x;
+    const double vy = (point->y + d.plot_offset_y) * res - o.rel_base_y;
     // Cut towards zero to the quantum (a rounding error short of a whole
     // quantum counts as that quantum).
-    auto cut = [q](double v) { return q == 1.0 ? drv_trunc(v) : drv_trunc(v / q) * q; };
-    step->x = cut((point->x + drv_plotter_desc.plot_offset_x) * res - o.rel_base_x);
-    step->y = cut((point->y + drv_plotter_desc.plot_offset_y) * res - o.rel_base_y);
-    return (step->x != 0 || step->y != 0) ? 1 : 0;
+    const double q = o.rel_quantum > 0 ? o.rel_quantum : 1.0;
+    double sx, sy;
+    if (q == 1.0) {
+        sx = drv_trunc(vx);
+        sy = drv_trunc(vy);
+    } else {
+        sx = drv_trunc(vx / q) * q;
+        sy = drv_trunc(vy / q) * q;
+    }
+    step->x = sx;
+    step->y = sy;
+    return (sx != 0 || sy != 0) ? 1 : 0;
 }
 
 void plot_rel_advance(const DPoint* step)

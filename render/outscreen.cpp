@@ -437,6 +437,13 @@ void out_screen_move_to(DocContext* ctx, const PathPoint* p)
 
 void out_screen_draw_to(DocContext* ctx, const PathPoint* p)
 {
+    // A point that continues the open path goes straight into it, as the
+    // collector would put it.
+    PathCollector* c = screen();
+    if (c && p && c->pool && pt_kind(p->code) != PT_MOVE) {
+        if (pool_append_point(c->pool, p) >= 0) ++c->path_points;
+        return;
+    }
     out_screen_add_point(ctx, p);
 }
 
