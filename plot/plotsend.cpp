@@ -261,7 +261,11 @@ bool plot_pump()
     return o.abort != 0;
 }
 
-DPoint plot_job_point(double x, double y)
+namespace {
+
+// The bodies of plot_job_point and plot_job_to_output, inlined into the
+// point callbacks.
+[[gnu::always_inline]] inline DPoint job_point(double x, double y)
 {
     const PlotOutputState& o = plot_output;
     if (mirrored()) x = mirror_axis() - x;
@@ -273,10 +277,22 @@ DPoint plot_job_point(double x, double y)
     return DPoint{y + o.copy_offset_y, x + o.copy_offset_x};
 }
 
-DPoint plot_job_to_output(DPoint job)
+[[gnu::always_inline]] inline DPoint job_to_output(DPoint job)
 {
     const PlotOutputState& o = plot_output;
     return DPoint{job.y - o.segment_rect.bottom + o.output_offset_y, job.x - o.segment_rect.left + o.output_offset_x};
+}
+
+}  // namespace
+
+DPoint plot_job_point(double x, double y)
+{
+    return job_point(x, y);
+}
+
+DPoint plot_job_to_output(DPoint job)
+{
+    return job_to_output(job);
 }
 
 DPoint plot_output_point(double x, double y)
@@ -317,10 +333,10 @@ void plot_move_to(DocContext* ctx, const PathPoint* p)
 {
     if (!p || plot_pump()) return;
     PlotOutputState& o = plot_output;
-    const DPoint job = plot_job_point(p->x, p->y);
+    const DPoint job = job_point(p->x, p->y);
     const int code = (drv_plotter_desc.flags & PDF_NO_CLIPPING) ? 0 : plot_clip_outcode(&job);
     if (code == 0) {
-        const DPoint out = plot_job_to_output(job);
+        const DPoint out = job_to_output(job);
         drv_move_to(ctx, out);
         if (dc_wanted(ctx)) dc_sink(ctx, out, p->code);
     }
@@ -333,9 +349,9 @@ void plot_draw_to(DocContext* ctx, const PathPoint* p)
 {
     if (!p || plot_pump()) return;
     PlotOutputState& o = plot_output;
-    const DPoint job = plot_job_point(p->x, p->y);
+    const DPoint job = job_point(p->x, p->y);
     if (drv_plotter_desc.flags & PDF_NO_CLIPPING) {
-        const DPoint out = plot_job_to_output(job);
+        const DPoint out = job_to_output(job);
         drv_draw_to(ctx, out);
         if (kind_has(ctx, OUT_DEVICE)) dc_sink(ctx, out, p->code);
         o.last_outcode = 0;
@@ -345,14 +361,14 @@ void plot_draw_to(DocContext* ctx, const PathPoint* p)
     DPoint entry{}, exit{};
     const int r = plot_clip_line(&job, &entry, &exit);
     if (r == CLIP_BOTH_OUT || r == CLIP_START_OUT) {
-        const DPoint out = plot_job_to_output(entry);
+        const DPoint out = job_to_output(entry);
         drv_move_to(ctx, out);
         if (kind_has(ctx, OUT_DEVICE)) dc_sink(ctx, out, PT_MOVE);
     }
     if (r != CLIP_NONE) {
         const bool end_clipped = r == CLIP_BOTH_OUT || r == CLIP_END_OUT;
         if (end_clipped) plot_params.clipped_draw = 1;
-        const DPoint out = plot_job_to_output(exit);
+        const DPoint out = job_to_output(exit);
         drv_draw_to(ctx, out);
         if (dc_wanted(ctx)) dc_sink(ctx, out, p->code);
         plot_params.clipped_draw = 0;

@@ -207,7 +207,15 @@ int out_plot_begin(DocContext*, DocObject* obj, OutlineJob*)
 
 int out_plot_add_point(DocContext*, const PathPoint* p)
 {
-    return out_collector_add_point(g_plot, p);
+    // A point that continues the open path goes straight into it, as the
+    // collector would put it.
+    PathCollector* c = g_plot;
+    if (c && p && c->pool && pt_kind(p->code) != PT_MOVE) {
+        if (pool_append_point(c->pool, p) < 0) return -20;
+        ++c->path_points;
+        return 0;
+    }
+    return out_collector_add_point(c, p);
 }
 
 int out_plot_add_layer(PathLayer* layer)

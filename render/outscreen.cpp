@@ -25,7 +25,9 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -77,9 +79,34 @@ bool path_drawn(DocContext* ctx, DocObject* obj, PointPool* pool)
 // The window points of one layer, paths in a row; consecutive equal points
 // once, the closing point of a filled path dropped, paths of fewer than two
 // points left out.
+// (The points' storage is left uninitialised when it grows: every point
+// is written before it is read.)
+template <typename T>
+struct NoInitAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = NoInitAllocator<U>;
+    };
+    NoInitAllocator() = default;
+    template <typename U>
+    NoInitAllocator(const NoInitAllocator<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... A>
+    void construct(U* p, A&&... a)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+
 template <typename P>
 struct Figures {
-    std::vector<P> pts;
+    std::vector<P, NoInitAllocator<P>> pts;
     std::vector<int> counts;
 };
 
