@@ -159,19 +159,17 @@ int plot_clip_outcode(const DPoint* p)
     return outcode_in(*p, plot_clip_rect(), plot_output.clip_tolerance);
 }
 
-int plot_clip_line(const DPoint* point, DPoint* entry, DPoint* exit)
+namespace {
+
+// The line from the last position to a point with at least one end
+// outside: its part inside the rectangle, as plot_clip_line answers.
+[[gnu::noinline]] int clip_crossing(const DPoint* point, DPoint* entry, DPoint* exit, int a, int b)
 {
-    if (!point) return CLIP_NONE;
-    PlotOutputState& o = plot_output;
-    // The rectangle once for the point's code and for the crossings.
-    const DRect r = clip_rect_now();
-    const int a = outcode_in(*point, r, o.clip_tolerance), b = o.last_outcode;
-    o.last_outcode = a;
-    if (exit) *exit = *point;
-    if (a == 0 && b == 0) return CLIP_INSIDE;
     if (a & b) return CLIP_NONE;
+    const DRect r = clip_rect_now();
     const int result = (a && b) ? CLIP_BOTH_OUT : a ? CLIP_END_OUT : CLIP_START_OUT;
 
+    const PlotOutputState& o = plot_output;
     const double x0 = o.position.x, y0 = o.position.y;
     Line l{};
     if (point->x - x0 != 0) {
@@ -188,6 +186,19 @@ int plot_clip_line(const DPoint* point, DPoint* entry, DPoint* exit)
     if (entry) *entry = in;
     if (exit) *exit = out;
     return result;
+}
+
+}  // namespace
+
+int plot_clip_line(const DPoint* point, DPoint* entry, DPoint* exit)
+{
+    if (!point) return CLIP_NONE;
+    PlotOutputState& o = plot_output;
+    const int a = outcode_in(*point, clip_rect_now(), o.clip_tolerance), b = o.last_outcode;
+    o.last_outcode = a;
+    if (exit) *exit = *point;
+    if (a == 0 && b == 0) return CLIP_INSIDE;
+    return clip_crossing(point, entry, exit, a, b);
 }
 
 int plot_arc_split(const ArcInfo* arc, ArcInfo* pieces, int16_t* needs_move)
