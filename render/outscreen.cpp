@@ -215,6 +215,17 @@ int draw_layer_smooth(DocContext* ctx, DocObject* obj, DrawDC* dc, PathLayer* la
     return int(f.pts.size());
 }
 
+// Whether every path of the layer is open, as layr_split_open tells them
+// with that tolerance (a layer without paths is not).
+bool all_open(PathLayer* layer, double tolerance)
+{
+    const int n = layr_pool_count(layer);
+    if (n <= 0 || layr_query(layer, LAYRQ_OPEN_POOLS, nullptr) == 0) return false;
+    for (int i = 0; i < n; ++i)
+        if (pool_is_closed(layr_pool(layer, i), tolerance)) return false;
+    return true;
+}
+
 // A layer drawn filled or not; in the filled view its open paths are moved
 // aside, drawn as lines afterwards and given back. The window points drawn.
 int draw_layer(DocContext* ctx, DocObject* obj, DrawDC* dc, PathLayer* layer, bool filled, bool smooth, int dh, int dv)
@@ -226,6 +237,13 @@ int draw_layer(DocContext* ctx, DocObject* obj, DrawDC* dc, PathLayer* layer, bo
         layr_query(layer, LAYRQ_BBOX, &box);
         const double height = box.top - box.bottom;
         const double tolerance = height > 1.0 ? 0.002 * height : 0.5;
+        if (all_open(layer, tolerance)) {
+            // The split would move every path aside and leave nothing to
+            // fill: the paths are drawn as lines where they are.
+            const LayerStyle lines{false, s.brush, s.pen};
+            return smooth ? draw_layer_smooth(ctx, obj, dc, layer, lines)
+                          : draw_layer_gdi(ctx, obj, dc, layer, lines, dh, dv);
+        }
         open = layr_split_open(layer, &tolerance);
     }
     auto one = [&](PathLayer* l, const LayerStyle& st) {
