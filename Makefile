@@ -7,7 +7,10 @@ FUZZ_DIR    ?= build/fuzz
 REL_DIR     ?= build/release
 FUZZ_SECONDS ?= 120
 
-.PHONY: deps test build fuzz bench run clean
+PREFIX      ?= /usr/local
+DESTDIR     ?=
+
+.PHONY: deps test build fuzz bench run install clean
 
 deps:
 	@.ci/install-deps
@@ -37,6 +40,15 @@ run: deps
 	@cmake --build $(REL_DIR) -j $(JOBS) --target morvek7
 	@sample=$$(ls data/samples/*.mor data/*.mor 2>/dev/null | head -1); \
 	  exec $(REL_DIR)/app/morvek7 $$sample
+
+# Builds a release and installs the program, the thumbnailer, its entry and
+# the document's MIME type under $(DESTDIR)$(PREFIX) (the build's install
+# rules), then renews the MIME database there when update-mime-database is
+# present.
+install:
+	@cmake -S . -B $(REL_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVEK_TESTS=OFF >/dev/null
+	@cmake --build $(REL_DIR) -j $(JOBS) --target morvek7 morvek7-thumbnailer
+	@DESTDIR="$(DESTDIR)" cmake --install $(REL_DIR) --prefix "$(PREFIX)"
 
 clean:
 	rm -rf build

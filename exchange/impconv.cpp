@@ -57,6 +57,7 @@ struct Run {
     long data_length = 0;
     int last_percent = -100;
     bool cancelled = false;
+    bool bad_file = false;    // the reader refused the file's data
     std::string output;       // the job's output file, once made
     DIRECTORY saved{};        // the folder current before the conversion
     bool point_made = false;  // the point file exists
@@ -121,25 +122,6 @@ void init_state(ImportState* st, ImportJob* job)
     st->reader = imp_reader_for(st->type);
 }
 
-// Reads one whitespace-separated word of at most IMP_WORD_MAX characters.
-bool read_word(FILE* f, char* word)
-{
-    int ch;
-    do {
-        ch = std::getc(f);
-    } while (ch != EOF && std::isspace(ch));
-    if (ch == EOF) return false;
-    int n = 0;
-    while (ch != EOF && !std::isspace(ch)) {
-        word[n++] = char(ch);
-        if (n == IMP_WORD_MAX) break;
-        ch = std::getc(f);
-    }
-    if (ch != EOF && std::isspace(ch)) std::ungetc(ch, f);
-    word[n] = '\0';
-    return true;
-}
-
 // Shows the percentage when it grew; false when the user cancelled.
 bool report(Run& run, int percent)
 {
@@ -186,6 +168,7 @@ int open_files(Run& run)
         return failed(IMP_CONV_SOURCE, "input file", path);
     }
     run.data_length = long(std::max(0LL, end - st->data_start));
+    st->in = run.in;
 
     if (!xvt_fsys_set_dir(&job->output.dir) || !imp_spec_path(&job->output, path, sizeof path)) {
         xvt_fsys_set_dir(&run.saved);
@@ -218,11 +201,18 @@ int open_files(Run& run)
 void read_words(Run& run)
 {
     ImportState* st = run.st;
-    if (st->reader->records && st->reader->records(st, run.in, report_records) != 0) {
-        run.cancelled = true;
-        return;
+    if (st->reader->records) {
+        const int rc = st->reader->records(st, run.in, report_records);
+        if (rc == IMP_READ_BAD_FILE) {
+            run.bad_file = true;
+            return;
+        }
+        if (rc != 0) {
+            run.cancelled = true;
+            return;
+        }
     }
-    while (!run.cancelled && read_word(run.in, st->word)) {
+    while (!run.cancelled && imp_read_word(run.in, st->word)) {
         const long p = std::ftell(run.in) - st->data_start;
         if (p > run.data_length) break;
         const long long percent = run.data_length > 0 ? (long long)p * IMP_PROGRESS_MAX / run.data_length : 0;
@@ -350,6 +340,24 @@ void clean_up(Run& run)
 
 }  // namespace
 
+bool imp_read_word(FILE* f, char* word)
+{
+    int ch;
+    do {
+        ch = std::getc(f);
+    } while (ch != EOF && std::isspace(ch));
+    if (ch == EOF) return false;
+    int n = 0;
+    while (ch != EOF && !std::isspace(ch)) {
+        word[n++] = char(ch);
+        if (n == IMP_WORD_MAX) break;
+        ch = std::getc(f);
+    }
+    if (ch != EOF && std::isspace(ch)) std::ungetc(ch, f);
+    word[n] = '\0';
+    return true;
+}
+
 const ImportReaderClass* imp_reader_for(int32_t type)
 {
     for (const ImportReaderClass* r : imp_readers)
@@ -425,7 +433,10 @@ int imp_convert(ImportJob* job, ProgressWindow* progress, OutlineContainer** out
     }
 
     int rc = open_files(run);
-    if (rc == 0 && st->reader->begin && st->reader->begin(st) != 0) rc = IMP_CONV_TARGET;
+    if (rc == 0 && st->reader->begin) {
+        const int begun = st->reader->begin(st);
+        if (begun != 0) rc = begun == IMP_READ_BAD_FILE ? IMP_CONV_SOURCE : IMP_CONV_TARGET;
+    }
     if (rc != 0) {
         clean_up(run);
         return rc;
@@ -439,9 +450,9 @@ int imp_convert(ImportJob* job, ProgressWindow* progress, OutlineContainer** out
 
     end_reading(st);
     imp_matrix_pop(st);
-    if (run.cancelled) {
+    if (run.cancelled || run.bad_file) {
         clean_up(run);
-        return IMP_CONV_CANCELLED;
+        return run.cancelled ? IMP_CONV_CANCELLED : IMP_CONV_SOURCE;
     }
     finish_container(st, job->one_layer != 0);
     if (st->write_failed) {

@@ -23,6 +23,8 @@
 
 #include "exchange/impdetect.h"
 
+#include <cstdio>
+
 struct ImportState;
 struct OutlineContainer;
 struct ProgressWindow;
@@ -30,7 +32,7 @@ struct ProgressWindow;
 // Results of the conversion.
 enum : int {
     IMP_CONV_CANCELLED = -1,  // the user cancelled; nothing is inserted
-    IMP_CONV_SOURCE = -2,     // the input cannot be used (folder, file, data start)
+    IMP_CONV_SOURCE = -2,     // the input cannot be used (folder, file, data start, data the reader refuses)
     IMP_CONV_TARGET = -3,     // output folder, output or point file, no memory, a failed write
 };
 
@@ -61,6 +63,11 @@ int imp_convert(ImportJob* job, ProgressWindow* progress, OutlineContainer** out
 // path when drop_last_path is set) that is appended to the container when
 // it holds a path; then the point file starts again behind its header.
 void imp_flush_layer(ImportState* st);
+// Reads the next whitespace-separated word of at most IMP_WORD_MAX
+// characters (word holds IMP_WORD_MAX + 1 bytes); false at the end of the
+// file. The word loop of the conversion and the readers that look ahead
+// read words alike.
+bool imp_read_word(FILE* f, char* word);
 // Writes the point file's header: count and bounds.
 void imp_write_header(ImportState* st);
 // Reads the point file's records as a layer of the current colour (null

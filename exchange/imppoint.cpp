@@ -407,6 +407,11 @@ void imp_bezier_eval(const ImportState* st, double t, double* x, double* y)
 
 void imp_curve_xy(ImportState* st, double x1, double y1, double x2, double y2, double x3, double y3)
 {
+    // A curve of no length (every point the current point) draws nothing:
+    // opening a run for it would make the next corner take back the last
+    // record, the path's move point among them, and tie the next path to
+    // this one.
+    if (same_as_current(st, x1, y1) && same_as_current(st, x2, y2) && same_as_current(st, x3, y3)) return;
     if (st->last_code == PT_MOVE) imp_bbox_add_move(st);
     const double a0 = imp_vector_angle(st->cur_x, st->cur_y, x1, y1);
     if (!st->in_run) st->start_angle = a0;

@@ -40,6 +40,7 @@ struct ImportState {
     int16_t own_curves;  // PostScript: curves keep only their end points ("CONVERTEPS_ASMOR")
     int32_t data_start;  // byte offset where reading starts
     int32_t ps_length;   // PostScript length of a binary EPS file, else 0
+    FILE* in;            // the input, for readers that look ahead of the word loop
 
     // Words: the last word read, and the operand and token slots.
     char word[IMP_WORD_MAX + 1];
@@ -115,15 +116,21 @@ enum : int {
     IMP_READ_STOP = 1,  // the reader has seen the end of its data
 };
 
+// A reader's refusal of a file whose data cannot be used (begin, records).
+constexpr int IMP_READ_BAD_FILE = -2;
+
 // A reader of one input language. Null slots do nothing.
 struct ImportReaderClass {
     const char* name;
     int32_t type;  // IMP_TYPE_*
-    // Sets up the reader's own state (st->reader_state): 0, or -1 when it
-    // cannot (no memory).
+    // Sets up the reader's own state (st->reader_state): 0, -1 when it
+    // cannot (no memory), or IMP_READ_BAD_FILE when the job cannot be read
+    // by this reader (logged with the file's name).
     int (*begin)(ImportState* st);
     // A pass over the records of a binary file before the words are read;
-    // 0, or -1 when the user cancelled (progress as the word loop reports).
+    // 0, -1 when the user cancelled (progress as the word loop reports), or
+    // IMP_READ_BAD_FILE when the file's records cannot be used (logged with
+    // the file's name).
     int (*records)(ImportState* st, FILE* in, int (*report)(ImportState* st, int percent));
     // One word of the input (at most IMP_WORD_MAX characters).
     int (*word)(ImportState* st, const char* word);

@@ -9,6 +9,7 @@
 #include "geometry/layer.h"
 #include "geometry/pool.h"
 #include "render/bitmaps/bmpimage.h"
+#include "render/draw.h"
 #include "render/vcache.h"
 #include "text/text.h"
 #include "ui/doccontext.h"
@@ -242,6 +243,10 @@ DocContext* docsample_new()
     auto* doc = static_cast<DocContext*>(std::calloc(1, sizeof(DocContext)));
     if (!doc) return nullptr;
     doc->stored_preview = -1;
+    // Drawn as a document window's document is (the preview picture).
+    doc->kind = WINKIND_DOCUMENT;
+    doc->output_kind = OUT_SCREEN;
+    draw_default_callbacks(&doc->draw);
     doc->view.scale_x = doc->view.scale_y = 1.0;
     xform_init(&doc->xform);
     doc->object_defaults.width_factor = 1.0;

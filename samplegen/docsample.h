@@ -20,7 +20,9 @@ int docsample_build(DocContext* doc);
 // measuring. 0, or -1 when an object cannot be made.
 int docsample_add_mixed(DocContext* doc, int count, int32_t first_id);
 // The sample document as a fresh context (made with calloc, as the
-// document windows' records are), freed by docsample_free; null when it
-// cannot be made.
+// document windows' records are, and drawn to the screen as theirs are),
+// freed by docsample_free; null when it cannot be made. The bundled file
+// is saved with its preview: DOC_PREVIEW set, the screen output and the
+// view cache started (render/out.h, render/vcache.h).
 DocContext* docsample_new();
 void docsample_free(DocContext* doc);

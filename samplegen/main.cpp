@@ -6,7 +6,10 @@
 #include "docfile/docfile.h"
 #include "geometry/layer.h"
 #include "platform/toolkit/headless.h"
+#include "render/out.h"
+#include "render/vcache.h"
 #include "samplegen/docsample.h"
+#include "ui/doccontext.h"
 
 #include <cstdio>
 
@@ -20,10 +23,16 @@ int main(int argc, char** argv)
     layr_init();
     message_initModule();
     sys_init_temp_dir();
+    // The preview picture is painted through the screen output.
+    out_screen_init();
+    vcache_init();
     DocContext* doc = docsample_new();
+    if (doc) doc->doc_flags |= DOC_PREVIEW;
     const int saved = doc ? doc_save(doc, argv[1], DOC_MODE_CURRENT) : 0;
     if (!saved) std::fprintf(stderr, "%s: the sample could not be written to %s\n", argv[0], argv[1]);
     docsample_free(doc);
+    vcache_exit();
+    out_screen_exit();
     message_cleanupModule();
     layr_exit();
     xvt_headless_close();

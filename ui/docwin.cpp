@@ -13,7 +13,6 @@
 #include "core/bus.h"
 #include "core/dlg.h"
 #include "core/msgcodes.h"
-#include "core/pending.h"
 #include "core/settings.h"
 #include "core/systime.h"
 #include "digitize/digi.h"
@@ -693,13 +692,4 @@ int docwin_set_modified(DocContext* doc, int flag)
 int docwin_open_by_name(const FILE_SPEC* fs)
 {
     return docwin_create(fs, DOC_LOAD) ? 0 : -1;
-}
-
-// Not built yet: the page rendered into a bitmap. Until it exists no
-// picture is made, and documents are saved without their preview.
-int32_t docwin_render_dib(DocContext*, int64_t* size, int, int, int)
-{
-    PENDING_COMPONENT("docpreview");
-    if (size) *size = 0;
-    return -1;
 }

@@ -1,20 +1,40 @@
 // The bundled sample document: the generator's document written now is
 // byte for byte the committed file, and the file reads back with every
-// object, group member and colour.
+// object, group member and colour, and carries its preview.
 #include "docfile_fixture.h"
 
+#include "render/draw.h"
+#include "render/out.h"
+#include "render/vcache.h"
 #include "samplegen/docsample.h"
 
 using namespace docfile_test;
 
 namespace {
 
-class DocSample : public DocFileTest {};
+// The sample is saved with its preview, painted through the screen output
+// as the generator paints it.
+class DocSample : public DocFileTest {
+  protected:
+    void SetUp() override
+    {
+        DocFileTest::SetUp();
+        ASSERT_EQ(out_screen_init(), 0);
+        ASSERT_EQ(vcache_init(), 0);
+    }
+    void TearDown() override
+    {
+        vcache_exit();
+        out_screen_exit();
+        DocFileTest::TearDown();
+    }
+};
 
 TEST_F(DocSample, TheCommittedSampleIsWhatTheWriterWritesNow)
 {
     DocContext* sample = docsample_new();
     ASSERT_NE(sample, nullptr);
+    sample->doc_flags |= DOC_PREVIEW;  // as the generator saves it
     const std::string path = temp + "/" + DOC_SAMPLE_NAME;
     ASSERT_EQ(doc_save(sample, path.c_str(), DOC_MODE_CURRENT), 1);
     docsample_free(sample);
@@ -30,6 +50,7 @@ TEST_F(DocSample, TheCommittedSampleIsWhatTheWriterWritesNow)
     ASSERT_EQ(rc, 1);
     EXPECT_TRUE(shown().empty());
     EXPECT_EQ(d->page_width, 600);
+    EXPECT_NE(d->doc_flags & DOC_PREVIEW, 0u) << "the sample carries its preview";
     ASSERT_NE(d->sheet_object, nullptr);
     int types[OBJ_TYPE_COUNT] = {};
     int members = 0, runs = 0;
@@ -52,6 +73,10 @@ TEST_F(DocSample, TheCommittedSampleIsWhatTheWriterWritesNow)
             EXPECT_NE(o->outline, nullptr);
         }
     }
+    // Written again from a context that paints as a document window does,
+    // the preview included, it is the same file.
+    d->output_kind = OUT_SCREEN;
+    draw_default_callbacks(&d->draw);
     EXPECT_TRUE(write(d) == b);
 }
 

@@ -11,6 +11,7 @@
 #include "exchange/impconv.h"
 #include "exchange/impdetect.h"
 #include "geometry/container.h"
+#include "geometry/flatten.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
 
@@ -30,6 +31,41 @@ struct P {
     double x, y;
 };
 using Path = std::vector<P>;
+
+struct Pt {
+    double x, y;
+};
+using Line = std::vector<Pt>;
+
+// The container's paths as the system draws them: spline runs sampled
+// finely.
+inline std::vector<Line> drawn_lines(OutlineContainer* c)
+{
+    std::vector<Line> out;
+    for (int i = 0; i < cnta_layer_count(c); ++i) {
+        PathLayer* l = cnta_layer(c, i);
+        for (int j = 0; j < layr_pool_count(l); ++j) {
+            FlattenParams req{};
+            req.flags = FLAT_SPLINES;
+            req.source = layr_pool(l, j);
+            req.spline_code = PT_LINE;
+            req.spline_res = 0.05;
+            PointPool* flat = pool_flatten(&req);
+            if (!flat) {
+                ADD_FAILURE() << "a path cannot be flattened";
+                continue;
+            }
+            Line line;
+            for (int k = 0; k < pool_point_count(flat); ++k) {
+                const PathPoint& q = pool_points(flat)[k];
+                line.push_back({q.x, q.y});
+            }
+            if (flat != req.source) pool_free(flat);
+            out.push_back(line);
+        }
+    }
+    return out;
+}
 
 // The paths of a layer as point lists.
 inline std::vector<Path> paths_of(PathLayer* l)

@@ -3,9 +3,8 @@
 // ezdxf reads from them; HPGL files of hp2xx's test set and a stream of
 // our own, compared with hp2xx's rendering of them.
 #include "../support/png_pixels.h"
+#include "../support/run_tool.h"
 #include "import_env.h"
-
-#include "geometry/flatten.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +27,11 @@ const char* const LIBRARY = "/usr/share/librecad/library";
 const char* const HP_TESTS = "/usr/share/doc/hp2xx/hp-tests";
 const char* const PYTHON = "/usr/bin/python3";
 
-struct Pt {
-    double x, y;
-};
-using Line = std::vector<Pt>;
+using import_test::drawn_lines;
+using import_test::Line;
+using import_test::Pt;
+using run_tool::run_output;
+using run_tool::shell_quoted;
 
 bool is_dir(const std::string& path)
 {
@@ -54,59 +54,6 @@ void find_files(const std::string& dir, const std::string& suffix, std::vector<s
         if (end == suffix) out->push_back(path);
     }
     std::sort(out->begin(), out->end());
-}
-
-// The standard output of the command (standard input from /dev/null).
-std::string run_output(const std::string& cmd, int* status)
-{
-    std::string out;
-    FILE* p = popen((cmd + " </dev/null").c_str(), "r");
-    if (!p) {
-        *status = -1;
-        return out;
-    }
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    *status = pclose(p);
-    return out;
-}
-
-std::string shell_quoted(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// The container's paths as the system draws them: spline runs sampled
-// finely.
-std::vector<Line> drawn_lines(OutlineContainer* c)
-{
-    std::vector<Line> out;
-    for (int i = 0; i < cnta_layer_count(c); ++i) {
-        PathLayer* l = cnta_layer(c, i);
-        for (int j = 0; j < layr_pool_count(l); ++j) {
-            FlattenParams req{};
-            req.flags = FLAT_SPLINES;
-            req.source = layr_pool(l, j);
-            req.spline_code = PT_LINE;
-            req.spline_res = 0.05;
-            PointPool* flat = pool_flatten(&req);
-            if (!flat) {
-                ADD_FAILURE() << "a path cannot be flattened";
-                continue;
-            }
-            Line line;
-            for (int k = 0; k < pool_point_count(flat); ++k) {
-                const PathPoint& q = pool_points(flat)[k];
-                line.push_back({q.x, q.y});
-            }
-            if (flat != req.source) pool_free(flat);
-            out.push_back(line);
-        }
-    }
-    return out;
 }
 
 // The points the import wrote (knots of the spline runs, corners).
