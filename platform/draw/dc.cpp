@@ -192,13 +192,11 @@ FillScratch& fill_scratch()
     return scratch;
 }
 
-// The edges in the order of their first rows: counted into rows when the
-// rows are few against the edges, else sorted.
-const std::vector<const Edge*>& by_first_row(FillScratch& w)
+// The edges in the order of their first rows (lo .. hi): counted into rows
+// when the rows are few against the edges, else sorted.
+const std::vector<const Edge*>& by_first_row(FillScratch& w, int lo, int hi)
 {
     w.sorted.resize(w.edges.size());
-    int lo = w.edges.front().first, hi = lo;
-    for (const Edge& e : w.edges) lo = std::min(lo, e.first), hi = std::max(hi, e.first);
     const size_t rows = size_t(hi - lo) + 1;
     if (rows > 4 * w.edges.size() + 64) {
         std::sort(w.edges.begin(), w.edges.end(), [](const Edge& a, const Edge& b) { return a.first < b.first; });
@@ -243,22 +241,30 @@ std::pair<int, int> fill_device(const Pixels& px, const Bounds& b, const DcPoint
     if (b.empty()) return {0, 0};
     FillScratch& w = fill_scratch();
     w.edges.clear();
+    int first_lo = 0, first_hi = 0;  // the range of the edges' first rows
+    auto edge = [&](DcPoint a, DcPoint c) {
+        if (a.v == c.v) return;
+        const DcPoint& lo = a.v < c.v ? a : c;
+        const DcPoint& hi = a.v < c.v ? c : a;
+        if (hi.v <= top || lo.v >= bottom) return;
+        const int first = std::max(lo.v, top);
+        if (w.edges.empty()) first_lo = first_hi = first;
+        first_lo = std::min(first_lo, first), first_hi = std::max(first_hi, first);
+        w.edges.push_back(
+            Edge{first, std::min(hi.v, bottom), double(lo.h), double(hi.h - lo.h) / double(hi.v - lo.v), lo.v});
+    };
     size_t at = 0;
     for (int f = 0; f < figures; ++f) {
         const int n = std::max(counts[f], 0);
-        for (int i = 0; i < n && n > 2; ++i) {
-            const DcPoint a = pts[at + size_t(i)], c = pts[at + size_t(i + 1 < n ? i + 1 : 0)];
-            if (a.v == c.v) continue;
-            const DcPoint& lo = a.v < c.v ? a : c;
-            const DcPoint& hi = a.v < c.v ? c : a;
-            if (hi.v <= top || lo.v >= bottom) continue;
-            w.edges.push_back(Edge{std::max(lo.v, top), std::min(hi.v, bottom), double(lo.h),
-                                   double(hi.h - lo.h) / double(hi.v - lo.v), lo.v});
+        if (n > 2) {
+            const DcPoint* p = pts + at;
+            for (int i = 0; i + 1 < n; ++i) edge(p[i], p[i + 1]);
+            edge(p[n - 1], p[0]);
         }
         at += size_t(n);
     }
     if (w.edges.empty()) return {0, 0};
-    const std::vector<const Edge*>& edges = by_first_row(w);
+    const std::vector<const Edge*>& edges = by_first_row(w, first_lo, first_hi);
     const uint32_t colour = 0xFF000000u | (rgb & 0xFFFFFF);
     std::vector<const Edge*>& active = w.active;
     std::vector<double>& xs = w.xs;
