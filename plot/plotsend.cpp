@@ -239,6 +239,29 @@ bool path_meets_segment(PointPool* path)
     return job.left <= s.right && job.right >= s.left && job.bottom <= s.top && job.top >= s.bottom;
 }
 
+// The curve-run work block of a path being sent: the one kept from the
+// previous path when it is free (a path sent from within another's
+// sending gets one of its own), given back afterwards.
+class KeptRunBuffer {
+  public:
+    KeptRunBuffer() : block_(kept_ ? kept_ : new (std::nothrow) CurveRunBuffer) { kept_ = nullptr; }
+    ~KeptRunBuffer()
+    {
+        if (!kept_)
+            kept_ = block_;
+        else
+            delete block_;
+    }
+    KeptRunBuffer(const KeptRunBuffer&) = delete;
+    KeptRunBuffer& operator=(const KeptRunBuffer&) = delete;
+    explicit operator bool() const { return block_ != nullptr; }
+    CurveRunBuffer* operator->() const { return block_; }
+
+  private:
+    CurveRunBuffer* block_;
+    static inline CurveRunBuffer* kept_ = nullptr;
+};
+
 DRect current_segment()
 {
     DRect r{};
@@ -397,7 +420,7 @@ PointPool* plot_send_path(PointPool* path)
     if (!path) return nullptr;
     DocContext* ctx = plot_params.job_ctx;
     // Left uncleared here: walk_path clears it before the first curve run.
-    std::unique_ptr<CurveRunBuffer> buffer(new (std::nothrow) CurveRunBuffer);
+    KeptRunBuffer buffer;
     if (!ctx || !buffer) {
         pool_free(path);
         return nullptr;
