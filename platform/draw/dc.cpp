@@ -152,6 +152,16 @@ class DevicePen {
     template <bool CLIP>
     void segment(DcPoint a, DcPoint b)
     {
+        // A segment to a neighbouring pixel (the most of a small figure's)
+        // sets its first pixel only.
+        const int ux = b.h - a.h, uy = b.v - a.v;
+        if (unsigned(ux + 1) <= 2u && unsigned(uy + 1) <= 2u) {
+            if ((ux | uy) != 0 && (!CLIP || (a.h >= b_.left && a.h < b_.right && a.v >= b_.top && a.v < b_.bottom))) {
+                px_.data[size_t(a.v) * px_.stride + size_t(a.h)] = colour_;
+                dirty_ = true;
+            }
+            return;
+        }
         const int dx = std::abs(b.h - a.h), dy = -std::abs(b.v - a.v);
         const int sx = a.h < b.h ? 1 : -1, sy = a.v < b.v ? 1 : -1;
         int err = dx + dy, x = a.h, y = a.v;
