@@ -68,7 +68,7 @@ TEST_F(ToolSelect, EachToolOfTheTableDoesWhatItShould)
         {TOOL_MIRROR, false, false, TOOL_SELECT, TOOL_SELECT, 0, 0, 1, 0, nullptr},  // back at once, with a beep
         {TOOL_ALIGN, false, false, TOOL_ALIGN, TOOL_SELECT, 0, 1, 0, 0, nullptr},
         {TOOL_DIMENSION, false, false, TOOL_DIMENSION, TOOL_SELECT, 155, 0, 0, 0, "meas:meas_mode_enter"},
-        {TOOL_DIGITIZE, false, false, TOOL_SELECT, 0, -1, 0, 0, 0, "digi:digi_toggle_mode"},
+        {TOOL_DIGITIZE, false, false, TOOL_SELECT, 0, -1, 0, 0, 0, nullptr},  // the editor (tests/digitize)
         {TOOL_DIGITIZE, true, false, TOOL_SELECT, 0, -1, 0, 1, 0, nullptr},  // no point data, no Control
         {TOOL_DIGITIZE, true, true, TOOL_SELECT, 0, -1, 0, 1, 0, nullptr},   // converts (tests/objcmd)
         {TOOL_COLOUR, false, false, TOOL_SELECT, 0, -1, 0, 1, 0, nullptr},
@@ -108,7 +108,7 @@ TEST_F(ToolSelect, EachToolOfTheTableDoesWhatItShould)
         if (c.hands_to) {
             EXPECT_TRUE(called(c.hands_to)) << c.id << " " << c.hands_to;
         }
-        EXPECT_FALSE(called("digi:digi_toggle_mode") && c.beeps) << c.id << ": a refusal goes no further";
+        EXPECT_FALSE((doc->kind & WINKIND_POINT_EDIT) && c.beeps) << c.id << ": a refusal goes no further";
         EXPECT_TRUE(tool_messages().empty()) << c.id;
         if (doc->current_object) obj_unlink_free(doc, nullptr, 0, 0);
     }
