@@ -111,8 +111,8 @@ enum : long {
     CTL_FLAG_READONLY = 0x80,
     CTL_FLAG_PASSWORD = 0x100,
     CTL_FLAG_MULTILINE = 0x200,
-    CTL_FLAG_CENTER = 0x400,  // centred static text
-    CTL_FLAG_RIGHT = 0x800,   // right-aligned static text
+    CTL_FLAG_CENTER = 0x400,       // centred static text
+    CTL_FLAG_RIGHT = 0x800,        // right-aligned static text
     CTL_FLAG_OWNER_DRAW = 0x1000,  // a list whose entries the program draws (xvt_list_set_draw_proc)
 };
 
