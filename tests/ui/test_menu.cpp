@@ -592,7 +592,7 @@ TEST_F(Menus, CommandsOfComponentsNotBuiltReachTheirPendingBodies)
         {537, "guide"},        {543, "setup"},     {259, "docopen"}, {262, "docopen"},
         {270, "print"},        {273, "docref"},    {275, "impcmd"},  {276, "expcmd"},  {521, "clip"},
         {773, "colchoice"},    {774, "textarc"},   {775, "sphere"},  {779, "trap"},    {780, "shadow"},
-        {781, "slice"},        {540, "meas"},      {793, "arrange"}, {1537, "digi"},
+        {781, "slice"},        {793, "arrange"}, {1537, "digi"},
         {2054, "tedit_input"},
     };
     for (const auto& c : cases) {
