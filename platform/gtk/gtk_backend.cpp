@@ -523,13 +523,24 @@ class GtkBackend : public XvtBackend {
         case WC_LISTEDIT: {
             GtkComboBoxText* cb = GTK_COMBO_BOX_TEXT(wd);
             if (x->type == WC_LISTBUTTON) owner_draw_combo(s, x);
-            gtk_combo_box_text_remove_all(cb);
+            // The same entries are only drawn again: an open list stays open
+            // while the program redraws what its entries show.
+            std::string sig;
             int sel = -1;
             for (size_t i = 0; i < x->items.size(); ++i) {
-                gtk_combo_box_text_append_text(cb, utf8(x->items[i].text).c_str());
+                sig += x->items[i].text + '\x1f';
                 if (x->items[i].selected && sel < 0) sel = (int)i;
             }
-            gtk_combo_box_set_active(GTK_COMBO_BOX(cb), sel);
+            sig += std::to_string(sel);
+            const char* had = (const char*)g_object_get_data(G_OBJECT(cb), "xvt-entries");
+            if (had && sig == had) {
+                gtk_widget_queue_draw(wd);
+            } else {
+                gtk_combo_box_text_remove_all(cb);
+                for (const ListEntry& e : x->items) gtk_combo_box_text_append_text(cb, utf8(e.text).c_str());
+                gtk_combo_box_set_active(GTK_COMBO_BOX(cb), sel);
+                g_object_set_data_full(G_OBJECT(cb), "xvt-entries", g_strdup(sig.c_str()), g_free);
+            }
             if (x->type == WC_LISTEDIT) gtk_entry_set_text(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(cb))), text.c_str());
             break;
         }
