@@ -19,11 +19,6 @@ int16_t digi_menu_command(DocContext*, int16_t)
     return 0;
 }
 
-void digi_select_all(DocContext*, int)
-{
-    PENDING_COMPONENT("digisel");
-}
-
 void digi_set_point_type(DocContext*, int)
 {
     PENDING_COMPONENT("digitype");
@@ -32,22 +27,6 @@ void digi_set_point_type(DocContext*, int)
 void digi_hide_input_line(DocContext*)
 {
     PENDING_COMPONENT("digiinput");
-}
-
-int digi_pick(DocContext*)
-{
-    PENDING_COMPONENT("digisel");
-    return -1;
-}
-
-void digi_select_loop(DocContext*, int)
-{
-    PENDING_COMPONENT("digisel");
-}
-
-void digi_clear_point_selection(DocContext*)
-{
-    PENDING_COMPONENT("digisel");
 }
 
 int digi_drag_begin(DocContext*)

@@ -15,6 +15,7 @@
 #include "core/sysui.h"
 #include "core/tooldesc.h"
 #include "digitize/digidraw.h"
+#include "digitize/digisel.h"
 #include "digitize/digistore.h"
 #include "digitize/tablet.h"
 #include "document/object.h"
@@ -178,6 +179,7 @@ int16_t mouse_up(DocContext* doc, EVENT* ep)
     const ToolDescriptor* d = descriptor(doc);
     if (doc->rubber_active) {
         view_rubberband_end(doc);
+        if (d && d->click_select) digi_select_rect(doc);
     } else if (press.click_pending && d && d->click_select && press.picked_loop < 0 && doc->interaction == IA_NONE) {
         digi_clear_point_selection(doc);
     }
@@ -314,6 +316,7 @@ int digi_init()
     if (!digi_state) return DIGI_ERR_ARG1;
     digi_state->current_loop = -1;
     digi_state->input_loop = -1;
+    digi_reset_cursors();
     digi_state->subscription = bus_subscribe(digi_on_message, DIGI_BUS_MASK, DIGI_BUS_PRIORITY, 0);
     return 0;
 }
@@ -603,7 +606,7 @@ int16_t digi_switch_tool(DocContext* doc, int32_t tool)
         doc->tool = DIGI_TOOL_SELECT;
         return 1;
     case DIGI_TOOL_SPLIT:
-        digi_clear_point_selection(doc);
+        digi_clear_point_selection(doc, 1);
         break;
     case DIGI_TOOL_CORNER:
         if (!quiet) doc->tool_submode = 53;

@@ -129,6 +129,16 @@ struct DigiGroup {
 extern DigiGroup* digi_groups;
 extern int32_t digi_group_count;
 
+// The loop picked by the last press and the point hit by the last click
+// on a point, and the anchor of the Control range selection (loop and
+// point of the last click); -1 none. Plain indices into the loop table:
+// inserting or deleting a loop resets all four.
+extern int32_t digi_cur_loop;
+extern int32_t digi_cur_point;
+extern int32_t digi_anchor_loop;
+extern int32_t digi_anchor_point;
+void digi_reset_cursors();
+
 // The editor's global record.
 struct DigiState {
     BusSubscriber* subscription;
@@ -156,6 +166,13 @@ struct DigiState {
     int16_t saved_margins;
     int16_t drag_active;
     DRect frame;  // the editor frame: origin and size for writing back
+    // The last segment hit (digi_hit_segment): loop (-1 none), point,
+    // whether the pointer was on that point, the foot of the perpendicular.
+    int32_t hit_loop;
+    int32_t hit_point;
+    int32_t hit_on_point;
+    DPoint hit_foot;
+    int32_t shown_colour;  // the panel's loop colour 0xRRGGBB, -1 hidden
     DigiLoopTable table;
 };
 
