@@ -29,27 +29,6 @@ void digi_hide_input_line(DocContext*)
     PENDING_COMPONENT("digiinput");
 }
 
-int digi_drag_begin(DocContext*)
-{
-    PENDING_COMPONENT("digimove");
-    return 0;
-}
-
-void digi_drag_track(DocContext*)
-{
-    PENDING_COMPONENT("digimove");
-}
-
-void digi_drag_finish(DocContext*)
-{
-    PENDING_COMPONENT("digimove");
-}
-
-void digi_apply_pending(DocContext*, DocObject*)
-{
-    PENDING_COMPONENT("digimove");
-}
-
 void digi_start_point(DocContext*)
 {
     PENDING_COMPONENT("digiloopops");

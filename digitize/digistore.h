@@ -173,6 +173,14 @@ struct DigiState {
     int32_t hit_on_point;
     DPoint hit_foot;
     int32_t shown_colour;  // the panel's loop colour 0xRRGGBB, -1 hidden
+    // The move of the filled view waiting for the repaint of the object.
+    int16_t pending;
+    int16_t pending_rotate;
+    double pending_dx, pending_dy, pending_angle;
+    DPoint pending_centre;
+    // A drag of points: the press position and the rotation angle.
+    DPoint drag_press;
+    double drag_angle;
     DigiLoopTable table;
 };
 

@@ -179,6 +179,7 @@ enum : int32_t {
     IA_ROTATE = 2,
     IA_SLANT = 3,
     IA_ARC = 4,
+    IA_POINT_DRAG = 6,  // selected points of the point editor are dragged
     IA_MEASURE = 7,
     IA_MOVE = 10,
     IA_SCALE = 11,
