@@ -91,8 +91,7 @@ std::vector<int> run_loops()
     std::vector<int> out;
     for (int g = 0; g < digi_group_count; ++g)
         if (digi_groups[g].loop >= 0 && (out.empty() || out.back() != digi_groups[g].loop))
-            if (std::find(out.begin(), out.end(), digi_groups[g].loop) == out.end())
-                out.push_back(digi_groups[g].loop);
+            if (std::find(out.begin(), out.end(), digi_groups[g].loop) == out.end()) out.push_back(digi_groups[g].loop);
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -251,8 +250,8 @@ void digi_apply_pending(DocContext* doc, DocObject* obj)
     digi_state->pending = 0;
     if (digi_group_count <= 0) return;
     move_all(doc,
-             make(digi_state->pending_dx, digi_state->pending_dy, digi_state->pending_rotate,
-                  digi_state->pending_angle, digi_state->pending_centre),
+             make(digi_state->pending_dx, digi_state->pending_dy, digi_state->pending_rotate, digi_state->pending_angle,
+                  digi_state->pending_centre),
              false);
 }
 
@@ -296,7 +295,8 @@ void digi_copy_groups(DocContext* doc, double dx, double dy, int rotate, double 
         t->loops[k].count = uint32_t(kept);
         DigiLoop& nl = t->loops[k];
         if (source_layer && nl.layer != source_layer &&
-            (!nl.layer || std::strncmp(nl.layer->colour.name, source_layer->colour.name, sizeof nl.layer->colour.name))) {
+            (!nl.layer ||
+             std::strncmp(nl.layer->colour.name, source_layer->colour.name, sizeof nl.layer->colour.name))) {
             PathLayer* layer = layr_new(1);
             if (layer) {
                 layr_set_colour(layer, &source_layer->colour);

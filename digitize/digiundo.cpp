@@ -325,8 +325,8 @@ bool load_state(DocContext* doc, EntryReader& in, bool read_header, bool keep_ru
             if (j >= int(t->count)) continue;
             DigiLoop& l = t->loops[j];
             const bool shown = (l.flags & (DLF_SELECTED | DLF_VISIBLE)) == (DLF_SELECTED | DLF_VISIBLE);
-            const bool shown_after = (rec.flags & (DLF_SELECTED | DLF_VISIBLE)) == (DLF_SELECTED | DLF_VISIBLE) &&
-                                     (l.flags & DLF_VISIBLE);
+            const bool shown_after =
+                (rec.flags & (DLF_SELECTED | DLF_VISIBLE)) == (DLF_SELECTED | DLF_VISIBLE) && (l.flags & DLF_VISIBLE);
             const bool points = (rec.flags & DLF_HAS_SELECTED) || (l.flags & DLF_HAS_SELECTED);
             if (!points && shown == shown_after) {
                 l.flags = rec.flags;
