@@ -15,6 +15,7 @@
 #include "core/sysui.h"
 #include "core/tooldesc.h"
 #include "digitize/digidraw.h"
+#include "digitize/diginput.h"
 #include "digitize/digisel.h"
 #include "digitize/digistore.h"
 #include "digitize/tablet.h"
@@ -90,6 +91,7 @@ int16_t key_event(DocContext* doc, EVENT* ep)
 {
     const int ch = ep->v.chr.ch;
     int16_t taken = 0;
+    if (doc->tool == DIGI_TOOL_INPUT && digi_input_key(doc, ep)) return 1;
     if (ch == K_F12) {
         doc->view_flags ^= VIEW_FILLED;
         doc->draw_mode = (doc->view_flags & VIEW_FILLED) ? DRAW_FILLED : DRAW_OUTLINE;
@@ -155,6 +157,8 @@ int16_t mouse_down(DocContext* doc, EVENT* ep)
     view_track_pointer(doc, ep);
     if (right_button_down) {
         tool_context_palette(doc);
+    } else if (doc->interaction == IA_POINT_INPUT) {
+        digi_input_add(doc, 1);
     } else if (doc->interaction == IA_NONE) {
         press.at = at;
         press.world = doc->pointer;
@@ -215,6 +219,11 @@ int16_t mouse_move(DocContext* doc, EVENT* ep)
         doc->cursor_set = 1;
     }
     view_track_pointer(doc, ep);
+    if (doc->interaction == IA_POINT_INPUT) {
+        digi_input_move(doc);
+        refresh_status(doc);
+        return 1;
+    }
     if (press.click_pending &&
         (std::abs(at.v - press.at.v) > DOC_CLICK_SLOP || std::abs(at.h - press.at.h) > DOC_CLICK_SLOP))
         press.click_pending = false;
@@ -420,6 +429,8 @@ int digi_leave(DocContext* doc)
 {
     DigiState* st = digi_state;
     if (!st || !doc) return DIGI_ERR_ARG1;
+    // A loop being entered is ended open first, so that it is kept.
+    if (st->input_flags & 0x2) digi_input_end(doc);
     DocObject* obj = st->object;
     if (obj) obj->flags |= OBJF_OUTLINE;
     const bool made = st->new_object != 0;
@@ -599,6 +610,8 @@ int16_t digi_switch_tool(DocContext* doc, int32_t tool)
     tool = std::abs(tool);
     const int32_t before = doc->tool;
     int32_t next = tool;
+    if (tool != DIGI_TOOL_INPUT && tool != DIGI_TOOL_ZOOM && digi_state && (digi_state->input_flags & 0x2))
+        digi_input_end(doc);
     switch (tool) {
     case DIGI_TOOL_LEAVE:
         make_current(doc, DIGI_TOOL_LEAVE);
@@ -607,6 +620,17 @@ int16_t digi_switch_tool(DocContext* doc, int32_t tool)
         return 1;
     case DIGI_TOOL_SPLIT:
         digi_clear_point_selection(doc, 1);
+        break;
+    case DIGI_TOOL_INPUT:
+        if (digi_state && (digi_state->input_flags & 0x4)) {
+            digi_input_resume(doc);
+        } else if (!digi_state || !(digi_state->input_flags & 0x2)) {
+            // Refused (several selected runs): the tool before stays.
+            if (!digi_input_begin(doc)) return 0;
+        }
+        break;
+    case DIGI_TOOL_ZOOM:
+        digi_hide_input_line(doc);
         break;
     case DIGI_TOOL_CORNER:
         if (!quiet) doc->tool_submode = 53;

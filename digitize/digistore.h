@@ -155,7 +155,7 @@ struct DigiState {
     int16_t new_object;    // the object was made on entry
     int16_t frame_tool;
     int32_t input_loop;   // -1 none
-    int32_t input_flags;  // 2 input active, 4 rubber line hidden
+    int32_t input_flags;  // 1 band not drawn, 2 input active, 4 input line hidden
     int32_t input_run_start;
     int16_t tool11_flags;
     int32_t cad_flags, cad_shape, cad_corners;
@@ -178,6 +178,21 @@ struct DigiState {
     int16_t pending_rotate;
     double pending_dx, pending_dy, pending_angle;
     DPoint pending_centre;
+    // The point input tool: the floating point's index (-1 none), the type
+    // of the next point, the end of the run around the floating point,
+    // the history of fixed points (its count and redo limit), the last
+    // fixed point, the pointer's distance from it and the point counters.
+    int32_t input_index;
+    int32_t input_type;
+    int32_t input_run_end;
+    std::vector<PathPoint> input_history;
+    int32_t input_history_count;
+    int32_t input_history_limit;
+    int16_t input_busy;
+    DPoint input_last;
+    DPoint input_distance;
+    int32_t input_total;
+    int32_t input_loop_points;
     // A drag of points: the press position and the rotation angle.
     DPoint drag_press;
     double drag_angle;

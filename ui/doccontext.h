@@ -186,6 +186,7 @@ enum : int32_t {
     IA_CORNERS = 12,
     IA_PERSPECTIVE = 13,
     IA_PALETTE = 16,  // a flyout palette is open
+    IA_POINT_INPUT = 14,  // the point editor's input line is active
     IA_NUDGE = 17,
 };
 
