@@ -16,6 +16,7 @@
 #include "core/tooldesc.h"
 #include "digitize/digidraw.h"
 #include "digitize/diginput.h"
+#include "digitize/digipanel.h"
 #include "digitize/digisel.h"
 #include "digitize/digistore.h"
 #include "digitize/tablet.h"
@@ -404,6 +405,7 @@ int digi_enter(DocContext* doc)
     doc->previous_tool = DIGI_TOOL_SELECT;
     doc->tool = DIGI_TOOL_SELECT;
     swap_menus(doc, true);
+    digi_panel_create(doc);
     if (doc->window) view_layout(doc, 1);
     redraw_chrome(doc);
     DRect frame{};
@@ -446,6 +448,7 @@ int digi_leave(DocContext* doc)
     doc->tool = DIGI_TOOL_SELECT;
     doc->interaction = IA_NONE;
     swap_menus(doc, false);
+    digi_panel_free(doc);
     if (tablet_in_use()) {
         tablet_set_in_use(0);
     } else {
