@@ -16,6 +16,7 @@
 #include "core/tooldesc.h"
 #include "digitize/digidraw.h"
 #include "digitize/diginput.h"
+#include "digitize/digipalette.h"
 #include "digitize/digipanel.h"
 #include "digitize/digisel.h"
 #include "digitize/digistore.h"
@@ -157,7 +158,7 @@ int16_t mouse_down(DocContext* doc, EVENT* ep)
     doc->button_down = 1;
     view_track_pointer(doc, ep);
     if (right_button_down) {
-        tool_context_palette(doc);
+        digi_open_tool_palette(doc);
     } else if (doc->interaction == IA_POINT_INPUT) {
         digi_input_add(doc, 1);
     } else if (doc->interaction == IA_NONE) {
