@@ -12,11 +12,13 @@
 #include "render/draw.h"
 #include "render/vcache.h"
 #include "text/text.h"
+#include "tools/meas.h"
 #include "ui/doccontext.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -260,10 +262,14 @@ DocContext* docsample_new()
 void docsample_free(DocContext* doc)
 {
     if (!doc) return;
-    while (doc->last_object) {
-        DocObject* o = doc->last_object;
-        obj_unlink_free(doc, o, 0, (o->flags & OBJF_MEMBER) ? 0 : 1);
-    }
+    // As a document window frees its objects: each owner with its members
+    // and partner, then whatever no owner took with it. Freeing members one
+    // by one would search every group for each of them.
+    std::vector<DocObject*> owners;
+    for (DocObject* o = doc->first_object; o; o = o->next)
+        if (!(o->flags & (OBJF_MEMBER | OBJF_FITSHAPE | OBJF_PATH))) owners.push_back(o);
+    for (DocObject* o : owners) obj_unlink_free(doc, o, 0, 1);
+    while (doc->first_object) obj_unlink_free(doc, doc->first_object, 0, 0);
     if (doc->sheet_object) {
         vcache_detach(doc, doc->sheet_object);
         std::free(doc->sheet_object);
@@ -271,6 +277,7 @@ void docsample_free(DocContext* doc)
     std::free(doc->info_note);
     for (char* t : doc->info_texts) std::free(t);
     module_data_free_all(&doc->module_data);
+    meas_doc_free(doc);
     if (doc->stored_preview >= 0) bmp_free(doc->stored_preview);
     std::free(doc);
 }
