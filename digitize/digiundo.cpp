@@ -202,6 +202,9 @@ void give_colour(int k, const ColorSpec& cs)
 bool read_points_into(EntryReader& in, int k, uint32_t count)
 {
     if (!in.fits(count, POINT_SIZE)) return false;
+    // Read whole before the loop changes: a short entry leaves it as it was.
+    std::vector<PathPoint> read(count);
+    if (!in.points(read.data(), count)) return false;
     PathPoint* buf = nullptr;
     int idx = dc_lockLoop(digi_state->object, k, &buf);
     if (idx < 0 || !buf) return in.fail();
@@ -209,10 +212,10 @@ bool read_points_into(EntryReader& in, int k, uint32_t count)
         digi_release_loop(digi_state->object, idx, 0);
         return in.fail();
     }
-    const bool ok = in.points(buf, count);
-    table()->loops[k].count = ok ? count : 0;
+    std::copy(read.begin(), read.end(), buf);
+    table()->loops[k].count = count;
     digi_release_loop(digi_state->object, idx, DCE_CHANGED);
-    return ok;
+    return true;
 }
 
 // Reads a loop image (record and points) into existing loop k.
@@ -221,11 +224,14 @@ bool read_image(DocContext* doc, EntryReader& in, int k)
     DigiLoop rec{};
     if (!in.loop(rec)) return false;
     DigiLoop& l = table()->loops[k];
+    // The count takes the stored value only with the points behind it.
+    const uint32_t count = rec.count;
+    rec.count = l.count;
     rec.points = l.points;
     rec.selected = l.selected;
     rec.layer = l.layer;
     l = rec;
-    if (!read_points_into(in, k, rec.count)) return false;
+    if (!read_points_into(in, k, count)) return false;
     PathPoint* buf = nullptr;
     const int idx = dc_lockLoop(digi_state->object, k, &buf);
     if (idx >= 0 && buf) digi_loop_bounds(doc, buf, k);

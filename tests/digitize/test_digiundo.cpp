@@ -361,3 +361,32 @@ TEST_F(DigiUndo, ADamagedEntryIsAReportedFailureNotACrash)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DigiUndo, ALoopImageCountBeyondTheEntryFailsTheStep)
+{
+    edit({{0x000000, {square(20, 20, 40)}}});
+    digi_undo_loop_begin(d, 0, 0, DIGI_UNDO_INSERT);
+    PathPoint* buf = nullptr;
+    const int idx = dc_lockLoop(digi_state->object, 0, &buf);
+    buf[1].x = 70;
+    digi_release_loop(digi_state->object, idx, DCE_CHANGED);
+    digi_undo_loop_end(d, 0);
+    // The image before: behind the flag and index at offset 1 its record,
+    // whose first field is the point count.
+    UndoStack* st = d->undo;
+    const int32_t at = st->entries[st->count - 1].offsets[1] + 2 + 4;
+    {
+        std::fstream f(fd_path(st), std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(at);
+        const int32_t many = 5000000;
+        f.write(reinterpret_cast<const char*>(&many), 4);
+    }
+    xvt_headless_clear_shown();
+    undo_undo(d);
+    EXPECT_FALSE(xvt_headless_shown().empty()) << "the user is told";
+    EXPECT_LE(digi_state->table.loops[0].count, 5u) << "no points read from beyond the entry";
+}
+
+}  // namespace
