@@ -179,12 +179,14 @@ enum : int32_t {
     IA_ROTATE = 2,
     IA_SLANT = 3,
     IA_ARC = 4,
+    IA_POINT_DRAG = 6,  // selected points of the point editor are dragged
     IA_MEASURE = 7,
     IA_MOVE = 10,
     IA_SCALE = 11,
     IA_CORNERS = 12,
     IA_PERSPECTIVE = 13,
     IA_PALETTE = 16,  // a flyout palette is open
+    IA_POINT_INPUT = 14,  // the point editor's input line is active
     IA_NUDGE = 17,
 };
 
