@@ -35,10 +35,15 @@ inline Path rect(double x0, double y0, double x1, double y1)
     return Path{{PT_MOVE, x0, y0}, {PT_LINE, x1, y0}, {PT_LINE, x1, y1}, {PT_LINE, x0, y1}, {PT_LINE, x0, y0}};
 }
 
-// A circle record: its start, the centre, the radius, back to the start.
+// A circle as the imports make it: a closed spline through four points on
+// it.
 inline Path circle(double cx, double cy, double r)
 {
-    return Path{{PT_MOVE, cx + r, cy}, {PT_CIRCLE, cx, cy}, {PT_CIRCLE, r, 0}, {PT_LINE, cx + r, cy}};
+    return Path{{PT_MOVE, cx + r, cy},
+                {PT_SPLINE_CLOSED, cx, cy + r},
+                {PT_SPLINE_CLOSED, cx - r, cy},
+                {PT_SPLINE_CLOSED, cx, cy - r},
+                {PT_LINE, cx + r, cy}};
 }
 
 // A closed spline path through four knots around a centre.
@@ -80,6 +85,17 @@ class ExportEnv : public logo_test::LogoEnv {
     }
     void TearDown() override
     {
+        clear_objects();
+        logo_exit();
+        out_export_exit();
+        out_dc_exit();
+        out_plot_exit();
+        out_screen_exit();
+        LogoEnv::TearDown();
+    }
+
+    void clear_objects()
+    {
         DocObject* o = doc.first_object;
         while (o) {
             DocObject* next = o->next;
@@ -89,12 +105,7 @@ class ExportEnv : public logo_test::LogoEnv {
             o = next;
         }
         doc.first_object = doc.last_object = nullptr;
-        logo_exit();
-        out_export_exit();
-        out_dc_exit();
-        out_plot_exit();
-        out_screen_exit();
-        LogoEnv::TearDown();
+        doc.object_count = 0;
     }
 
     // A point-data object of the document holding the layers (each a list
