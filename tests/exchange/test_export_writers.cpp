@@ -8,6 +8,10 @@
 
 #include <algorithm>
 
+#include "core/bus.h"
+#include "core/msgcodes.h"
+#include "render/print/print.h"
+
 using namespace export_test;
 
 namespace {
@@ -256,6 +260,71 @@ TEST_F(ExportWriters, AWriteErrorAbortsLeavesTheOldFileAndIsReported)
     // A file that cannot be made: no file, and the export writes nothing.
     EXPECT_EQ(exp_file_create((dir + "missing/x.eps").c_str()), 0);
     EXPECT_EQ(exp_line_sink(nullptr, "x", 0), -1);
+}
+
+// The colour PostScript printing sets per object: named colours from their
+// record, packed ones from the channels over 256; while printing a
+// subscriber of EV_EXPORT_COLOR may change the colour and take the path
+// group's colour lines over.
+TEST_F(ExportWriters, TheObjectColourHookOfPrinting)
+{
+    DocObject* o = add({{{rect(0, 0, 10, 10)}, 0xFF0000}});
+    o->color_spec.name[0] = 0;
+    o->color = 0x8000FF;
+    eps_object_colour(&doc, o);
+    // c, m, y = 1 - 128/256, 1 - 0/256, 1 - 255/256; black 1/256 taken out.
+    EXPECT_NEAR(eps_colour.c, 0.5 - 1 / 256.0, 1e-9);
+    EXPECT_NEAR(eps_colour.m, 1 - 1 / 256.0, 1e-9);
+    EXPECT_NEAR(eps_colour.y, 0.0, 1e-9);
+    EXPECT_NEAR(eps_colour.k, 1 / 256.0, 1e-9);
+    std::snprintf(o->color_spec.name, sizeof o->color_spec.name, "%s", "Gelb");
+    o->color_spec.model = COLOR_MODEL_CMYK;
+    o->color_spec.c = 0;
+    o->color_spec.m = 10;
+    o->color_spec.y = 100;
+    o->color_spec.k = 5;
+    eps_object_colour(&doc, o);
+    EXPECT_NEAR(eps_colour.m, 0.10, 1e-9);
+    EXPECT_NEAR(eps_colour.y, 1.00, 1e-9);
+    EXPECT_NEAR(eps_colour.k, 0.05, 1e-9);
+    eps_object_colour(&doc, nullptr);
+    EXPECT_EQ(eps_colour.k, 1.0);
+
+    static int seen = 0;
+    BusSubscriber* sub = bus_subscribe(
+        [](uint32_t code, void* data, intptr_t) -> int {
+            if (code != EV_EXPORT_COLOR) return 0;
+            ++seen;
+            auto* rec = static_cast<int32_t*>(data);
+            EXPECT_EQ(rec[0], MSGREC_OUTPUT);
+            ColorSpec* colour = *reinterpret_cast<ColorSpec**>(static_cast<char*>(data) + 8 + 2 * sizeof(void*));
+            colour->c = 100;
+            colour->m = colour->y = colour->k = 0;
+            return 1;
+        },
+        0xFFFFFFFFu, 0, 0);
+    eps_object_colour(&doc, o);
+    EXPECT_EQ(seen, 0) << "exports do not broadcast";
+    prn_active = 1;
+    eps_object_colour(&doc, o);
+    prn_active = 0;
+    bus_unsubscribe(sub);
+    EXPECT_EQ(seen, 1);
+    EXPECT_NEAR(eps_colour.c, 1.0, 1e-9) << "the subscriber's colour is taken";
+    // The next path group opens without its colour lines.
+    eps_colour.group_pending = 1;
+    const std::string path = dir + "hook";
+    ASSERT_EQ(exp_file_create(path.c_str()), 1);
+    ExportDriver d{};
+    ExportUser user{};
+    exp_driver_setup(&d, &user, EXP_EPS, 1.0);
+    const DrvSendFn saved = drv_hooks.drv_send;
+    drv_hooks.drv_send = exp_line_sink;
+    const PathPoint p{PT_MOVE, 0, 0};
+    d.move_to(&doc, &user, &p);
+    drv_hooks.drv_send = saved;
+    exp_file_finish();
+    EXPECT_EQ(lines_of(test_files::slurp(path)), (std::vector<std::string>{"*u ", "0.00 0.00 m"}));
 }
 
 }  // namespace
