@@ -10,6 +10,7 @@
 
 #include "core/bus.h"
 #include "core/msgcodes.h"
+#include "document/select.h"
 #include "render/print/print.h"
 
 using namespace export_test;
@@ -229,6 +230,41 @@ TEST_F(ExportWriters, TheBoxOfAnA4PageAndWhatASelectionLeaves)
     ASSERT_EQ(sel.size(), 53u + 2u);
     EXPECT_EQ(sel[52], "2 M");
     EXPECT_EQ(sel[53], "%%Trailer");
+}
+
+// The objects drawn for an export, as the drawing announces them.
+std::vector<DocObject*> g_drawn;
+
+// Bitmap objects only with "Bitmaps einbeziehen"; with "Nur selektierte
+// Felder" only the selected ones; group members only through their group.
+TEST_F(ExportWriters, WhichObjectsAreExported)
+{
+    DocObject* plain = add({{{rect(10, 10, 20, 20)}, 0}});
+    DocObject* picture = add({{{rect(30, 10, 40, 20)}, 0}});
+    picture->type = OBJ_BITMAP;
+    DocObject* member = add({{{rect(50, 10, 60, 20)}, 0}});
+    member->flags |= OBJF_MEMBER;
+    BusSubscriber* sub = bus_subscribe(
+        [](uint32_t code, void* data, intptr_t) -> int {
+            if (code == EV_PLOT_OBJECT_BEGIN) g_drawn.push_back(static_cast<DrawEventRecord*>(data)->obj);
+            return 0;
+        },
+        0xFFFFFFFFu, 0, 0);
+    auto drawn = [&](int flags) {
+        g_drawn.clear();
+        run(EXP_EPS, "which.eps", 1.0, flags);
+        return g_drawn;
+    };
+    EXPECT_EQ(drawn(0), std::vector<DocObject*>{plain});
+    EXPECT_EQ(drawn(EXPF_BITMAPS), (std::vector<DocObject*>{plain, picture}));
+    ASSERT_EQ(sel_is_selected(&doc, plain), 0);
+    EXPECT_TRUE(drawn(EXPF_SELECTED).empty());
+    DocObject* other = add({{{rect(70, 10, 80, 20)}, 0}});
+    sel_add(&doc, other, 0, 0);
+    EXPECT_EQ(drawn(EXPF_SELECTED), std::vector<DocObject*>{other});
+    EXPECT_EQ(drawn(0), (std::vector<DocObject*>{plain, other}));
+    sel_clear(&doc, 0);
+    bus_unsubscribe(sub);
 }
 
 TEST_F(ExportWriters, AWriteErrorAbortsLeavesTheOldFileAndIsReported)
