@@ -214,9 +214,8 @@ void control(WINDOW dlg, DocContext* doc, EVENT* ev)
 // filter chosen).
 int ask_file(FILE_SPEC* spec, const char* filter, int* index)
 {
-    (void)filter;
-    (void)index;
-    return filedlg_save(spec, EXP_STR_TITLE, -1) == 2 ? 1 : 0;
+    FileDialogOptions options;
+    return filedlg_save(spec, FdText(EXP_STR_TITLE), FdText(filter), index, &options) == 2 ? 1 : 0;
 }
 
 std::string path_of(const FILE_SPEC& spec)

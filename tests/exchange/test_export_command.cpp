@@ -203,10 +203,24 @@ TEST_F(ExportCommand, AnExportFromTheFileDialogToTheFile)
     EXPECT_EQ(flags_setting(), EXPF_BITMAPS) << "the quality bits are cleared";
     EXPECT_EQ(entries(dir), 1) << "no temporary file is left";
     // The file dialog offered the document's name without its extension.
+    // It offered every type, in id order.
     bool offered = false;
     for (const XvtShown& s : xvt_headless_shown())
-        if (s.kind == SHOWN_FILE_SAVE) offered = s.start.find("/schild") != std::string::npos;
+        if (s.kind == SHOWN_FILE_SAVE) {
+            offered = s.start.find("/schild") != std::string::npos;
+            ASSERT_EQ(s.filters.size(), size_t(EXP_TYPE_COUNT));
+            EXPECT_EQ(s.filters[5], "HPGL-ARC (*.PLT)|*.plt");
+            EXPECT_EQ(s.filters[15], "PNG (*.PNG)|*.png");
+        }
     EXPECT_TRUE(offered);
+
+    // The filter chosen is the type: HPGL-ARC (*.PLT) writes type 5 to .PLT.
+    settings_exp_type = EXP_HPGL_ARC_PLT;
+    xvt_headless_push_file((dir + "tafel").c_str());
+    xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 1); });
+    exp_command(&doc);
+    EXPECT_EQ(test_files::slurp(dir + "tafel.PLT").rfind("IN;PA;SP1;\r\nPU ", 0), 0u);
+    settings_exp_type = EXP_DXF;
 
     // Cancel in dialog 169: nothing is written.
     std::remove(target.c_str());
