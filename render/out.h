@@ -190,6 +190,9 @@ PathLayer* out_export_current_layer();
 // Installs the driver; 0, -10 for none, -20 without collector.
 int out_export_set_driver(ExportDriver* driver);
 ExportDriver* out_export_driver();
+// Puts back the driver an exporter found installed (null for none), so that
+// no driver it frees stays installed. 0, -20 without collector.
+int out_export_restore_driver(ExportDriver* driver);
 // Walks the collected paths through the installed driver and frees them.
 int out_export_end(DocContext* ctx, DocObject* obj, uint32_t job_flags);
 // Walks a container through a driver: objects, layers, paths, and per
