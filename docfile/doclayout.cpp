@@ -101,7 +101,7 @@ int doc_layout_resize_object(DocContext* doc, DocObject* obj, double old_value, 
     if (!((width && k != 0 && w != 0 && value != 0) || (height && k != 0 && h != 0 && value != 0))) return 0;
     const bool frame = obj->type == OBJ_FRAME;
 
-    undo_begin_objects(doc, obj, 0x12, ACT_RESIZE);
+    undo_begin_objects(doc, obj, URF_POSITION | URF_COMMON, ACT_RESIZE);
     vcache_invalidate(doc, obj);
     docwin_invalidate_rect(doc, obj->screen_rect);
     if (width && k != 0 && w != 0 && value != 0) {
