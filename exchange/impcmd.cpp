@@ -121,7 +121,12 @@ int store_symbol(DocObject* obj, OutlineContainer* c)
 {
     std::string path;
     const int rc = logo_write_objects(c, obj->name, obj->style_name, &path);
-    if (rc != 0) return rc;
+    if (rc != 0) {
+        char text[256] = "";
+        sys_load_string(IMP_STR_TARGET_ERROR, text);
+        dlg_message("%s\r('%s')", text, obj->name);
+        return rc;
+    }
     font_add(FONT_LIST_LOGOS, obj->name, obj->style_name, LOGO_KIND_IMPORTED);
     logo_preview_from_objects(c, path.c_str(), PREVIEW_W, PREVIEW_H, 0);
     return 0;
@@ -186,8 +191,12 @@ int imp_insert_container(DocContext* doc, OutlineContainer* container, const cha
         obj->tail.sym.orig_width = obj->width;
         obj->tail.sym.orig_height = obj->height;
         rc = store_symbol(obj, container);
-        // The symbol draws from its logo file; the container is not kept.
-        cnta_free(container);
+        // The object keeps the container it was written from (moved to
+        // 0, 0 by the writer, as the logo file holds it).
+        if (rc == 0)
+            obj->outline = container;
+        else
+            cnta_free(container);
     } else if (logo_obj_set_container(doc, obj, container) != 0) {
         cnta_free(container);
         rc = 1;
@@ -342,8 +351,19 @@ int imp_insert(DocContext* doc, OutlineContainer* container, const char* name, u
             job.target = doc;
             if (imp_convert_file(doc, &job, symbol, logo) == 0) return IMP_CONVERSION_FAILED;
             // An object waiting for placement records the command's step
-            // when it is placed.
-            if (doc->placing) view_placing_action = undo_action;
+            // when it is placed; one given a position in its dialog is
+            // recorded now, as one step.
+            DocObject* made = first_selected(doc);
+            if (made && (made->x != 0.0 || made->y != 0.0)) {
+                doc->placing = 0;
+                obj_invalidate(doc, made, 1);
+                undo_record_created(doc, made, undo_action);
+                sel_draw_handles(doc, nullptr, nullptr);
+                docwin_set_modified(doc, 1);
+            } else if (made) {
+                doc->placing = 1;
+                view_placing_action = undo_action;
+            }
             if (job.insert_directly) return IMP_BY_CONVERSION;
             inserted = true;
         }
@@ -439,7 +459,8 @@ int imp_command(DocContext* doc)
     else
         xvt_fsys_get_dir(&spec.dir);
     FileDialogOptions options;
-    options.flags = 0x200;
+    // A plain open dialog: one file, no preview.
+    options.flags = 0;
     options.extra_label = FdText(IMP_STR_CHOICE);
     options.extra_items = FdText(IMP_STR_CHOICES);
     options.extra_selection = g_state.choice;

@@ -247,6 +247,24 @@ TEST_F(ImpCmd, UnknownTypeIsReportedWithTheName)
     EXPECT_EQ(shown[0], "Unbekannter Datei-Typ !\r('notiz.txt')");
 }
 
+// A position typed into the point-data dialog places the object at once,
+// recorded as one undo step that removes it again.
+TEST_F(ImpCmd, PositionFromTheDialogIsOneUndoStep)
+{
+    const std::string path = ezdxf_file("placed.dxf");
+    choose(path, 1);
+    xvt_headless_push_step([](WINDOW dlg) {
+        xvt_headless_type_id(dlg, 7, "25");  // x
+        xvt_headless_click_id(dlg, ID_OK);
+    });
+    EXPECT_EQ(imp_command(&doc), 1);
+    ASSERT_EQ(objects(), 1);
+    EXPECT_EQ(doc.placing, 0);
+    EXPECT_EQ(undo_steps(), 1);
+    ASSERT_EQ(undo_undo(&doc), 0);
+    EXPECT_EQ(objects(), 0);
+}
+
 // Cancelling the object's dialog after the conversion inserts nothing and
 // leaves no file.
 TEST_F(ImpCmd, CancelledDialogInsertsNothing)
@@ -286,6 +304,7 @@ TEST_F(ImpCmd, SymbolImportStoresALogoWithPreview)
     EXPECT_EQ(o->type, OBJ_LOGO);
     EXPECT_STREQ(o->name, "SCHILD");
     EXPECT_STREQ(o->style_name, "Morvek-Logos");
+    EXPECT_NE(o->outline, nullptr) << "the symbol keeps its container";
 
     const std::string file = logos + "/SCHILD.LGO";
     const Bytes bytes = read_bytes(file);
@@ -319,6 +338,9 @@ TEST_F(ImpCmd, SymbolThatCannotBeWrittenIsNotAdded)
         EXPECT_EQ(rc, IMP_NOT_AN_OBJECT);
         EXPECT_EQ(objects(), 0);
         EXPECT_EQ(doc.current_object, nullptr);
+        const std::vector<std::string> shown = messages();
+        ASSERT_EQ(shown.size(), 1u) << "the failed write is reported";
+        EXPECT_EQ(shown[0].rfind("Fehler beim Anlegen der Ziel-Datei !", 0), 0u) << shown[0];
     }
     char dir[64] = "";
     EXPECT_EQ(font_find(FONT_LIST_LOGOS, "NEIN", dir, 1), 0);
