@@ -334,18 +334,12 @@ long get_arc_cb(WINDOW dlg, EVENT* ev)
             show_side(dlg, v.above);
             show(dlg, v);
             break;
-        case AC_FIXED: {
-            WINDOW box = xvt_win_get_ctl(dlg, AC_FIXED);
-            v.fixed = !xvt_ctl_is_checked(box);
-            xvt_ctl_set_checked(box, v.fixed);
+        case AC_FIXED:
+            v.fixed = xvt_ctl_is_checked(xvt_win_get_ctl(dlg, AC_FIXED));
             break;
-        }
-        case AC_BENT: {
-            WINDOW box = xvt_win_get_ctl(dlg, AC_BENT);
-            v.bent = !xvt_ctl_is_checked(box);
-            xvt_ctl_set_checked(box, v.bent);
+        case AC_BENT:
+            v.bent = xvt_ctl_is_checked(xvt_win_get_ctl(dlg, AC_BENT));
             break;
-        }
         case 1:
             text_arc_apply(w->doc, w->obj, v);
             g_dlg_ok = 1;

@@ -143,11 +143,6 @@ long text_path_dlg_cb(WINDOW dlg, EVENT* ev)
         case PC_RIGHT:
             check_align(dlg, ev->v.ctl.id);
             break;
-        case PC_TURN: {
-            WINDOW box = xvt_win_get_ctl(dlg, PC_TURN);
-            xvt_ctl_set_checked(box, !xvt_ctl_is_checked(box));
-            break;
-        }
         case 1: {
             int align = TEXT_PATH_LEFT;
             for (int id = PC_LEFT; id <= PC_RIGHT; ++id)
