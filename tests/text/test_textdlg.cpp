@@ -208,7 +208,7 @@ class TextDialog : public TextEnv {
     {
         std::vector<std::string> out;
         for (const XvtShown& s : xvt_headless_shown())
-            if (s.kind != SHOWN_DIALOG) out.push_back(s.text);
+            if (s.kind != SHOWN_DIALOG || (s.rid != TEXT_DLG_FULL && s.rid != TEXT_DLG_OPTIONS)) out.push_back(s.text);
         xvt_headless_clear_shown();
         return out;
     }
