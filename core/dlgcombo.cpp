@@ -22,6 +22,17 @@ int dlg_combo_get_sel(OwnerDrawList*)
     return -1;
 }
 
+int dlg_combo_set_items(OwnerDrawList*, const OwnerDrawItem*, int)
+{
+    PENDING_COMPONENT("combo");
+    return 0;
+}
+
+void dlg_combo_set_sel(OwnerDrawList*, int)
+{
+    PENDING_COMPONENT("combo");
+}
+
 void dlg_combo_redraw(OwnerDrawList*)
 {
     PENDING_COMPONENT("combo");

@@ -42,6 +42,11 @@ OwnerDrawList* dlg_combo_create(WINDOW owner, int x, int y, int width, int heigh
 int dlg_combo_destroy(OwnerDrawList* control);
 // The selected index, -1 for none.
 int dlg_combo_get_sel(OwnerDrawList* control);
+// Replaces the entries by copies of count items: 0, or -1 without memory
+// (the old entries stay).
+int dlg_combo_set_items(OwnerDrawList* control, const OwnerDrawItem* items, int count);
+// Selects an entry (-1: none).
+void dlg_combo_set_sel(OwnerDrawList* control, int index);
 // Marks the control for drawing.
 void dlg_combo_redraw(OwnerDrawList* control);
 // Shows the control (hide 0) or hides it.

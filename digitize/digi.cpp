@@ -1,51 +1,19 @@
-// Not built yet: the point editor. Until it exists the edited object keeps
-// its box.
+// The point editor's tools that are not built yet. Until they exist the
+// editor's commands, picks and drags do nothing.
 #include "digitize/digi.h"
 
 #include "core/pending.h"
 
-int digi_init()
-{
-    PENDING_COMPONENT("digi");
-    return 0;
-}
-
-int digi_exit()
-{
-    PENDING_COMPONENT("digi");
-    return 0;
-}
-
-void digi_object_bounds(DocContext*)
-{
-    PENDING_COMPONENT("digi");
-}
-
 void digi_point_history(DocContext*, int32_t* pos, int32_t* end)
 {
-    PENDING_COMPONENT("digi");
+    PENDING_COMPONENT("digiundo");
     if (pos) *pos = 0;
     if (end) *end = 0;
 }
 
-void digi_leave_on_close(DocContext*, int)
-{
-    PENDING_COMPONENT("digi");
-}
-
-int digi_get_extent_rect(DocContext*, DRect*)
-{
-    PENDING_COMPONENT("digi");
-    return -10;
-}
-
+// The menu commands keep the editor's old component name, which the menu
+// tests look for.
 int16_t digi_menu_command(DocContext*, int16_t)
-{
-    PENDING_COMPONENT("digi");
-    return 0;
-}
-
-int digi_toggle_mode(DocContext*)
 {
     PENDING_COMPONENT("digi");
     return 0;
@@ -53,20 +21,57 @@ int digi_toggle_mode(DocContext*)
 
 void digi_select_all(DocContext*, int)
 {
-    PENDING_COMPONENT("digi");
+    PENDING_COMPONENT("digisel");
 }
 
 void digi_set_point_type(DocContext*, int)
 {
-    PENDING_COMPONENT("digi");
-}
-
-void digi_redraw(DocContext*)
-{
-    PENDING_COMPONENT("digi");
+    PENDING_COMPONENT("digitype");
 }
 
 void digi_hide_input_line(DocContext*)
 {
-    PENDING_COMPONENT("digi");
+    PENDING_COMPONENT("digiinput");
+}
+
+int digi_pick(DocContext*)
+{
+    PENDING_COMPONENT("digisel");
+    return -1;
+}
+
+void digi_select_loop(DocContext*, int)
+{
+    PENDING_COMPONENT("digisel");
+}
+
+void digi_clear_point_selection(DocContext*)
+{
+    PENDING_COMPONENT("digisel");
+}
+
+int digi_drag_begin(DocContext*)
+{
+    PENDING_COMPONENT("digimove");
+    return 0;
+}
+
+void digi_drag_track(DocContext*)
+{
+    PENDING_COMPONENT("digimove");
+}
+
+void digi_drag_finish(DocContext*)
+{
+    PENDING_COMPONENT("digimove");
+}
+
+void digi_apply_pending(DocContext*, DocObject*)
+{
+    PENDING_COMPONENT("digimove");
+}
+
+void digi_start_point(DocContext*)
+{
+    PENDING_COMPONENT("digiloopops");
 }

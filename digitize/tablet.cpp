@@ -69,3 +69,25 @@ void tablet_crosshair(DocContext*, int)
 {
     PENDING_COMPONENT("tablet");
 }
+
+int tablet_template_dialog(DocContext*)
+{
+    PENDING_COMPONENT("tablet");
+    return 1;
+}
+
+int tablet_in_use()
+{
+    PENDING_COMPONENT("tablet");
+    return 0;
+}
+
+void tablet_set_in_use(int)
+{
+    PENDING_COMPONENT("tablet");
+}
+
+void tablet_close()
+{
+    PENDING_COMPONENT("tablet");
+}

@@ -42,3 +42,12 @@ struct DocContext;
 // Removes (remove 1) or draws (0) the tablet's crosshair in exclusive-or
 // mode.
 void tablet_crosshair(DocContext* doc, int remove);
+
+// The tablet template dialog before the point editor opens: 1 to go on,
+// 0 when it was cancelled.
+int tablet_template_dialog(DocContext* doc);
+// Whether the tablet feeds the point editor now, and its switch.
+int tablet_in_use();
+void tablet_set_in_use(int on);
+// Closes the tablet's port.
+void tablet_close();

@@ -11,6 +11,7 @@
 #include "platform/toolkit/headless.h"
 #include "render/bitmaps/bmpimage.h"
 #include "render/vcache.h"
+#include "tools/meas.h"
 #include "ui/doccontext.h"
 
 #include "fuzz_file.h"
@@ -57,6 +58,7 @@ void free_doc(DocContext* d)
     std::free(d->info_note);
     for (char* t : d->info_texts) std::free(t);
     module_data_free_all(&d->module_data);
+    meas_doc_free(d);
     if (d->stored_preview >= 0) bmp_free(d->stored_preview);
     std::free(d);
 }

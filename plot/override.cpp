@@ -2,4 +2,16 @@
 // the port.
 #include "plot/override.h"
 
+#include "core/pending.h"
+
 PortOverride* plot_override = nullptr;
+
+void plot_override_begin()
+{
+    PENDING_COMPONENT("override");
+}
+
+void plot_override_end()
+{
+    PENDING_COMPONENT("override");
+}

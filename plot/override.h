@@ -22,3 +22,9 @@ struct PortWriteMsg {
     const char* data;
     int32_t length;  // 0: a zero-terminated text
 };
+
+// Asks the modules on the bus whether one takes over the port for the
+// plot window's jobs, and hands the port operations to it;
+// plot_override_end gives everything back.
+void plot_override_begin();
+void plot_override_end();

@@ -9,8 +9,12 @@
 #include "plot/plotdim.h"
 #include "plot/plotwin.h"
 #include "plot/segments.h"
+#include "render/out.h"
 #include "ui/doccontext.h"
+#include "ui/docpaint.h"
+#include "ui/panel.h"
 #include "ui/view.h"
+#include "ui/viewfill.h"
 
 #include <algorithm>
 #include <cmath>
@@ -484,6 +488,98 @@ bool selection_current()
 
 }  // namespace
 
+// ---------------------------------------------------------------- objects
+
+namespace {
+
+// The preview's points go to the filled-display collector (else to the
+// screen collector).
+bool g_fill_sink = false;
+
+// A point of the plotted document as the job lies on the media: mirrored
+// about the job's unscaled width, x and y exchanged when rotated.
+PathPoint on_media(const PathPoint* pt)
+{
+    PathPoint q = *pt;
+    if (plot_output.mirror != plot_output.axis_swap) q.x = plot_params.mirror_width - q.x;
+    if (plot_output.axis_swap) std::swap(q.x, q.y);
+    return q;
+}
+
+void preview_move(DocContext* doc, const PathPoint* pt)
+{
+    PathPoint q = on_media(pt);
+    q.code = 1;
+    if (g_fill_sink)
+        view_fill_moveto(doc, &q);
+    else
+        out_screen_move_to(doc, &q);
+}
+
+void preview_draw(DocContext* doc, const PathPoint* pt)
+{
+    const PathPoint q = on_media(pt);
+    if (g_fill_sink)
+        view_fill_lineto(doc, &q);
+    else
+        out_screen_draw_to(doc, &q);
+}
+
+int32_t refresh_outline(DocContext* doc, DocObject* obj, int32_t, void*)
+{
+    if (obj->type == OBJ_VECTOR && obj->outline) {
+        obj_calc_frame(obj);
+        obj_calc_handles(doc, obj, obj->frame, obj->handles);
+        obj_calc_bbox(doc, obj);
+    }
+    return 0;
+}
+
+// Paints the plotted document into one job frame: its context is borrowed
+// with the plot window, the frame as its view and the preview's sinks.
+void draw_objects(DocContext* plot_copy, RCT frame)
+{
+    DocContext* doc = plot_params.plot_doc ? plot_params.plot_doc : plot_copy;
+    WINDOW win = plot_window.win;
+    if (!doc || win == NULL_WIN) return;
+    const PlotPlace p = plotwin_place();
+    double w, h;
+    media_size(p, &w, &h);
+    if (!(w > 0) || !(h > 0) || !(p.scale > 0)) return;
+    const WINDOW kept_window = doc->window;
+    const ViewTransform kept_view = doc->view;
+    const DrawCallbacks kept_draw = doc->draw;
+    const uint32_t kept_kind = doc->kind, kept_view_flags = doc->view_flags;
+    doc->window = win;
+    doc->kind |= WINKIND_PLOT_DOCUMENT;
+    doc->view_flags &= ~uint32_t(VIEW_CACHE);
+    doc->view.client_rect = frame;
+    doc->view.origin_x = p.rotate ? plot_params.job_origin_y : plot_params.job_origin_x;
+    doc->view.origin_y = p.rotate ? plot_params.job_origin_x : plot_params.job_origin_y;
+    doc->view.scale_x = (frame.right - frame.left) / (w * p.scale);
+    doc->view.scale_y = (frame.bottom - frame.top) / (h * p.scale);
+    doc->draw.move_to = preview_move;
+    doc->draw.draw_to = preview_draw;
+    g_fill_sink = !plot_params.preview;
+    RCT clip = frame;
+    xvt_rect_inflate(&clip, 1, 1);
+    xvt_rect_intersect(&clip, &clip, &plot_window.preview_area);
+    xvt_dwin_set_clip(win, &clip);
+    broadcast_draw(EV_PLOT_PREVIEW_DOC_BEGIN, doc);
+    docwin_paint(doc, 1);
+    broadcast_draw(EV_PLOT_PREVIEW_DOC_END, doc);
+    doc->window = kept_window;
+    doc->view = kept_view;
+    doc->draw = kept_draw;
+    doc->kind = kept_kind;
+    doc->view_flags = kept_view_flags;
+    g_fill_sink = false;
+    xvt_dwin_set_clip(win, &plot_window.preview_area);
+    obj_iterate(doc, nullptr, OIT_NO_RECT, refresh_outline, nullptr);
+}
+
+}  // namespace
+
 RCT* plotwin_segment_rect(RCT* out, int column, int row)
 {
     *out = RCT{};
@@ -509,15 +605,17 @@ void plotwin_draw_job(DocContext* plot_copy, int column, int row, int draw_objec
     for (int r = one ? row : 0; r < (one ? row + 1 : std::max(1, p.copies_y)); ++r)
         for (int c = one ? column : 0; c < (one ? column + 1 : std::max(1, p.copies_x)); ++c) {
             const RCT f = plotwin_frame_rect(l, p, y_down(), c, r);
-            // The document's objects inside the frame need the preview's
-            // point sinks, which are not written yet: the frames are drawn
-            // empty meanwhile.
-            (void)draw_objects;
             if (one)
                 set_tools(win, PAT_SOLID, kFrameDarkGrey, 1, kBlack, M_COPY);
             else
                 set_tools(win, PAT_HOLLOW, kBlack, 1, kBlack, M_COPY);
             xvt_dwin_draw_rect(win, &f);
+            if (draw_objects) {
+                DRAW_CTOOLS tools{};
+                xvt_dwin_get_draw_ctools(win, &tools);
+                ::draw_objects(plot_copy, f);
+                xvt_dwin_set_draw_ctools(win, &tools);
+            }
             if (c == 0 && r == 0) {
                 plot_window.first_frame = f;
                 plot_window.resize_handle = plotwin_handle_rect(f, y_down(), obj_handle_half_w, obj_handle_half_h);
@@ -531,7 +629,6 @@ void plotwin_draw_job(DocContext* plot_copy, int column, int row, int draw_objec
         }
     xvt_dwin_set_draw_ctools(win, &kept);
     xvt_dwin_set_clip(win, nullptr);
-    (void)plot_copy;
 }
 
 void plotwin_draw_segments(DocContext* plot_copy, int column, int row)
@@ -602,6 +699,10 @@ void plotwin_draw_preview(DocContext* plot_copy)
     xvt_dwin_set_std_cbrush(win, STD_BRUSH_WHITE);
     xvt_dwin_set_std_cpen(win, STD_PEN_HOLLOW);
     xvt_dwin_draw_rect(win, &around);
+    // A dimensioning choice the side panel does not show is none.
+    if (plot_window.sidepanel &&
+        (panel_get_item_flags(plot_window.sidepanel, PSP_MEASURE) & (PITEM_NO_VALUE | PITEM_HIDDEN)))
+        plot_params.measure = 0;
     plotwin_job_margins(plot_params.plot_doc ? plot_params.plot_doc : plot_copy);
     plotwin_totals();
     const PlotPreviewLayout l = plotwin_preview_layout(a, plotwin_place(), plotwin_media());

@@ -13,12 +13,22 @@
 #include "plot/plotprev.h"
 #include "plot/segments.h"
 #include "plot/sendfile.h"
-#include "ui/doccontext.h"
-#include "ui/menu.h"
+#include "plot/override.h"
+#include "plot/plotopts.h"
+#include "plot/plotsel.h"
+#include "plot/toolcomp.h"
 #include "plot/tooltab.h"
+#include "docfile/filedlg.h"
+#include "render/print.h"
+#include "ui/doccontext.h"
+#include "ui/docopen.h"
+#include "ui/docwin.h"
+#include "ui/menu.h"
+#include "ui/panel.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <cstring>
@@ -33,41 +43,11 @@ double plot_total_x = 0, plot_total_y = 0;
 int plot_pages = 1;
 int16_t plot_show_objects = 1;
 
-void plotwin_show_values()
-{
-    PENDING_COMPONENT("plotwin");
-}
-
-void plotwin_redraw_panels()
-{
-    PENDING_COMPONENT("plotwin");
-}
-
-void plotwin_drag_items(const int32_t*, int, bool)
-{
-    PENDING_COMPONENT("plotwin");
-}
-
-void plotwin_show_drag_values(DocContext*, int32_t)
-{
-    PENDING_COMPONENT("plotwin");
-}
-
-void plotwin_refresh()
-{
-    PENDING_COMPONENT("plotwin");
-}
-
 DocContext* plotwin_job_context = nullptr;
 
 DocContext* plotwin_job_doc()
 {
     return plotwin_job_context;
-}
-
-void plotwin_show_progress(int16_t)
-{
-    PENDING_COMPONENT("plotwin");
 }
 
 int plotwin_list_names(const ToolListItem* items, int count, int first, char* buf, int size)
@@ -96,6 +76,10 @@ constexpr int32_t kFlagReloadSettings = 0x800000;  // FLAGS: the plotter's setti
 constexpr int32_t kFlagPlotterWindow = 0x8000;     // FLAGS: RINT1..6 go to the window block
 constexpr int kMinWidth = 380, kMinHeight = 540;
 constexpr MENU_TAG kMenuManipulate = 768, kMenuDigitize = 1536, kMenuOutput = 1792, kMenuText = 2048;
+constexpr MENU_TAG kCmdClose = 261, kCmdPlotterSettings = 268;
+constexpr MENU_TAG kCmdInitFile = 1793, kCmdLegend = 1794, kCmdToolTable = 1795, kCmdOptions = 1797;
+constexpr int STR_SPOOLER_DEFAULT_AREA = 2174, STR_SPOOLER_NO_PORT = 2176;
+constexpr int STR_INITFILE_TITLE = 2331, STR_ALL_FILES = 2216;
 
 RCT g_last_place{};  // where the last plot window closed
 bool g_have_place = false;
@@ -115,13 +99,19 @@ void broadcast_window(uint32_t code, DocContext* doc)
     bus_broadcast(code, &m, 0);
 }
 
-// The media from the bound driver; 0 when it reports none.
-int query_media(DocContext*)
+// Steps 5 to 9 of the opening, for the plot copy: the tool-count flag, the
+// driver, the media. 0 when the driver reports no media.
+int bind_plotter(DocContext* copy)
 {
+    if (drv_plotter_desc.pen_count >= 2)
+        drv_plotter_desc.flags |= PDF_TOOL_BY_COLOUR;
+    else
+        drv_plotter_desc.flags &= ~PDF_TOOL_BY_COLOUR;
+    drv_bind_plotter(copy);
     if (spool_busy && !print_mode) {
         drv_hooks.drv_query_area = drv_query_area_default;
         char text[200];
-        dlg_message("%s", xvt_res_get_str(2174, text, sizeof text));
+        dlg_message("%s", xvt_res_get_str(STR_SPOOLER_DEFAULT_AREA, text, sizeof text));
     }
     if (!drv_hooks.drv_query_area) drv_hooks.drv_query_area = drv_query_area_default;
     DRect area{};
@@ -141,16 +131,10 @@ void free_copy()
     plot_window.plot_copy = nullptr;
 }
 
-void layout(WINDOW win)
+// The title: the document's name, " --> ", the plotter's.
+std::string title_of(const DocContext* doc)
 {
-    RCT client{};
-    xvt_vobj_get_client_rect(win, &client);
-    RCT& a = plot_window.preview_area;
-    // Room for the panels, once they exist, is taken from the client area.
-    a.top = short(client.top + 5);
-    a.left = 5;
-    a.bottom = short(client.bottom - 5);
-    a.right = short(client.right - 5);
+    return std::string(doc ? doc->title : "") + " --> " + plot_current_name();
 }
 
 void on_create(WINDOW win, DocContext* copy)
@@ -158,10 +142,12 @@ void on_create(WINDOW win, DocContext* copy)
     plot_window.win = win;
     copy->window = win;
     copy->kind = WINKIND_PLOT;
-    layout(win);
+    plotwin_build_panels(copy);
+    plotwin_layout(win);
     plot_seg_alloc(1);
     plotwin_job_extent(copy);
     calc_segments(copy, 1);
+    plotwin_init_panels();
     plotwin_show_values();
 }
 
@@ -179,15 +165,34 @@ void on_size(WINDOW win)
         g_in_resize = false;
         return;
     }
-    layout(win);
+    plotwin_layout(win);
     xvt_dwin_invalidate_rect(win, nullptr);
 }
 
-void teardown()
+void on_update(DocContext* copy)
 {
-    DocContext* copy = plot_window.plot_copy;
+    // The panels drew themselves (panel_event).
+    plotwin_draw_preview(copy);
+}
+
+void on_focus(WINDOW win, DocContext* copy)
+{
+    if (plot_window.win == NULL_WIN) return;
+    menu_update_state(copy);
+    menu_check_window_item(win);
+}
+
+void teardown(WINDOW win)
+{
     plot_output.abort = 0;
     plot_settings.cut = int16_t(plot_window.tool);
+    // A window destroyed without plotwin_close (the program ends) still
+    // gives its panels and lists back.
+    if (plot_window.toolbar || plot_window.sidepanel) {
+        plotwin_free_tool_lists();
+        plotwin_free_panels();
+    }
+    docwin_list_remove(win);
     free_copy();
     plot_seg_free();
     delete[] plot_output.seg_select;
@@ -195,13 +200,34 @@ void teardown()
     plot_params.prev_columns = plot_params.prev_rows = 0;
     if (drv_plotter_desc.flags & kFlagPlotterWindow)
         for (int i = 0; i < 6; ++i) plot_settings.rint[i] = plot_params.plotwin_block[i];
+    if (print_mode) prn_end();
+    plot_override_end();
+    plot_key_hook_remove();
     if (!print_mode) save_settings();
     plot_window.win = NULL_WIN;
+    plot_window_open = 0;
     if (drv_hooks.drv_phase) {
         drv_hooks.drv_phase(nullptr, 2);
         drv_hooks.drv_phase = nullptr;
     }
-    (void)copy;
+}
+
+// A menu command of the window: the modules on the bus first; 1 when one
+// took it.
+bool offered_to_modules(WINDOW win, DocContext* copy, MENU_TAG tag)
+{
+    MsgRecMenu rec{};
+    rec.tag = MSGREC_MENU;
+    rec.size = int32_t(sizeof rec);
+    rec.doc = copy;
+    rec.win = win;
+    rec.command = int16_t(tag);
+    return bus_broadcast(MENU_MSG_COMMAND, &rec, BUS_STOP_FIRST) > 0;
+}
+
+bool own_command(MENU_TAG tag)
+{
+    return tag == kCmdClose || (tag >= kCmdInitFile && tag <= kCmdOptions);
 }
 
 }  // namespace
@@ -209,32 +235,44 @@ void teardown()
 long plotwin_event(WINDOW win, EVENT* ep)
 {
     DocContext* copy = reinterpret_cast<DocContext*>(xvt_vobj_get_data(win));
+    const bool mouse = ep->type == E_MOUSE_DOWN || ep->type == E_MOUSE_MOVE || ep->type == E_MOUSE_UP;
+    // Pointer moves of a drag in the preview go straight to the window.
+    const bool drag_move = ep->type == E_MOUSE_MOVE && plot_window.dragging;
+    if (!drag_move && ep->type != E_CREATE && ep->type != E_DESTROY) {
+        docwin_event_hook(win, ep);
+        if (panel_event(win, ep)) return 0;
+    }
     switch (ep->type) {
     case E_CREATE:
         if (copy) on_create(win, copy);
         break;
     case E_DESTROY:
-        teardown();
+        teardown(win);
+        break;
+    case E_FOCUS:
+        if (ep->v.active) on_focus(win, copy);
         break;
     case E_SIZE:
         on_size(win);
         break;
     case E_UPDATE:
-        plotwin_draw_preview(copy);
+        on_update(copy);
         break;
     case E_CLOSE:
     case E_QUIT:
         plotwin_close(win);
         break;
-    case E_MOUSE_DOWN:
-    case E_MOUSE_MOVE:
-    case E_MOUSE_UP:
-        plotwin_mouse(copy, ep);
+    case E_COMMAND: {
+        const MENU_TAG tag = ep->v.cmd.tag;
+        if (!own_command(tag)) {
+            menu_command(win, tag, ep->v.cmd.shift, ep->v.cmd.control);
+        } else if (!offered_to_modules(win, copy, tag)) {
+            plotwin_command(win, int(tag));
+        }
         break;
-    case E_COMMAND:
-        plotwin_command(win, int(ep->v.cmd.tag));
-        break;
+    }
     default:
+        if (mouse) plotwin_mouse(copy, ep);
         break;
     }
     return 0;
@@ -244,26 +282,30 @@ int plotpara_start(DocContext* doc)
 {
     if (!doc || plot_window.win != NULL_WIN) return 0;
     plot_params.plot_doc = doc;
+    if (!print_mode) plot_override_begin();
     plot_window.plot_copy = new (std::nothrow) DocContext(*doc);
     DocContext* copy = plot_window.plot_copy;
     if (!copy) {
         dlg_message("plotter:plotpara_start:no memory to open plot-document");
+        if (!print_mode) plot_override_end();
         return 0;
     }
     if (drv_plotter_desc.flags & kFlagReloadSettings) load_settings(plot_settings.plotter_id);
     copy->output_kind = print_mode ? OUT_DEVICE : OUT_PLOTTER;
-    drv_bind_plotter(copy);
-    if (!query_media(copy)) {
+    if (!bind_plotter(copy)) {
         free_copy();
+        if (!print_mode) plot_override_end();
         return 0;
     }
+    doc->full_repaint = 1;
     plot_window.filter = 0;
+    plot_window.selection_chosen = 0;
     plot_output.tool_mode = 0;
     plot_window.tool = plot_settings.cut;
     plot_params.margin_mode = plot_params.no_segmentation = plot_params.preview = 0;
     plot_params.test_shift = 0;
     plot_pages = 1;
-    const std::string title = std::string(doc->title) + " --> " + plot_current_name();
+    const std::string title = title_of(doc);
     std::snprintf(copy->title, sizeof copy->title, "%s", title.c_str());
     RCT place = g_have_place ? g_last_place : RCT{40, 40, 40 + 600, 40 + 800};
     const WINDOW task = WINDOW(xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW));
@@ -271,9 +313,13 @@ int plotpara_start(DocContext* doc)
                                       EM_ALL, plotwin_event, long(reinterpret_cast<intptr_t>(copy)));
     if (win == NULL_WIN) {
         free_copy();
+        if (!print_mode) plot_override_end();
         return 0;
     }
+    // Characters typed into the window's fields reach the window.
+    plot_key_hook_install();
     menu_apply_master(win);
+    docwin_list_add(win, title.c_str());
     const MENU_TAG gone[] = {kMenuDigitize, kMenuText, kMenuOutput};
     menu_delete_items(win, gone, 3);
     menu_swap_from_master(win, kMenuManipulate, kMenuOutput);
@@ -281,28 +327,92 @@ int plotpara_start(DocContext* doc)
     if (drv_plotter_desc.flags & kFlagPlotterWindow)
         for (int i = 0; i < 6; ++i) plot_params.plotwin_block[i] = plot_settings.rint[i];
     if (drv_hooks.drv_phase && (drv_hooks.drv_phase(doc, 1) & 0xFFFF) == 0) {
-        // The driver refused the window: nothing of it stays.
-        plot_window_open = 0;
+        // The driver refused the window: nothing of it stays. Its destroy
+        // event takes it from the window list, frees the copy and ends the
+        // driver's phases.
+        plotwin_free_tool_lists();
+        plotwin_free_panels();
         xvt_vobj_destroy(win);
-        free_copy();
         return 0;
     }
     broadcast_window(EV_PLOT_WINDOW_OPEN, copy);
     plot_params.weed_frame_dist = plot_output.weed_frame_on ? plot_window.weed_dist : 0;
+    static_assert(sizeof plot_params.weed_block >= 2 * sizeof(int32_t) + 2 * sizeof(double));
+    {
+        uint8_t* b = plot_params.weed_block;
+        std::memcpy(b, &plot_window.weed_type, sizeof(int32_t));
+        std::memcpy(b + 4, &plot_window.weed_flags, sizeof(int32_t));
+        std::memcpy(b + 8, &plot_window.weed_dist_per_obj, sizeof(double));
+        std::memcpy(b + 16, &plot_window.weed_dist_around_obj, sizeof(double));
+    }
     xvt_vobj_set_visible(win, true);
+    xvt_scr_set_focus_vobj(win);
+    if (plot_window.sidepanel) panel_activate_text_item(plot_window.sidepanel, PSP_POS_X);
+    menu_update_state(copy);
     return 1;
 }
 
 int plotwin_close(WINDOW win)
 {
     if (win == NULL_WIN) return 0;
+    // The running job works on the plot copy: it is interrupted, and the
+    // window stays until it has ended.
+    if (plot_output.running) {
+        plotwin_interrupt();
+        return 0;
+    }
+    if (!spool_busy && !plot_query_still_sending(plot_window.plot_copy)) return 0;
     broadcast_window(EV_PLOT_WINDOW_CLOSE, nullptr);
+    plotwin_free_tool_lists();
+    plotwin_free_panels();
     xvt_vobj_get_outer_rect(win, &g_last_place);
     g_have_place = true;
     if (drv_plotter_desc.flags & kFlagReloadSettings) save_settings();
     plot_window_open = 0;
     xvt_vobj_destroy(win);
+    if (plot_output.quickplot_job) plot_output.quickplot_job = 0;
     return 1;
+}
+
+int plotwin_rebind()
+{
+    DocContext* copy = plot_window.plot_copy;
+    WINDOW win = plot_window.win;
+    if (!copy || win == NULL_WIN) return -1;
+    if (print_mode)
+        prn_start();
+    else
+        plot_override_begin();
+    if (!bind_plotter(copy)) return -1;
+    const std::string title = title_of(plot_params.plot_doc);
+    std::snprintf(copy->title, sizeof copy->title, "%s", title.c_str());
+    docwin_list_rename(win, title.c_str());
+    plotwin_layout(win);
+    plotwin_job_extent(copy);
+    calc_segments(copy, 0);
+    plotwin_init_panels();
+    plotwin_show_values();
+    xvt_dwin_invalidate_rect(win, nullptr);
+    return 0;
+}
+
+void plotwin_set_running(int16_t running)
+{
+    plotwin_hide_progress();
+    if (!running) plotwin_redraw_panels();
+    plot_output.running = running;
+    for (PropPanel* p : {plot_window.toolbar, plot_window.sidepanel}) {
+        if (!p) continue;
+        panel_enable_item(p, -1, running ? 0 : 1);
+        panel_redraw(p, 2);
+    }
+    if (plot_window.sidepanel) {
+        panel_enable_item(plot_window.sidepanel, PSP_STOP, 1);
+        panel_redraw(plot_window.sidepanel, 2);
+    }
+    if (!running) plotwin_show_values();
+    if (plot_window.win != NULL_WIN && menu_find_item(plot_window.win, kCmdPlotterSettings))
+        xvt_menu_set_item_enabled(plot_window.win, kCmdPlotterSettings, !running);
 }
 
 DocContext* plotwin_doc()
@@ -310,11 +420,52 @@ DocContext* plotwin_doc()
     return plot_window.plot_copy;
 }
 
+int plotwin_choose_initfile()
+{
+    FILE_SPEC spec = plot_params.initfile;
+    // The dialog may change the current directory: it stays as it was.
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::current_path(ec);
+    const int answer = filedlg_open(&spec, STR_INITFILE_TITLE, STR_ALL_FILES);
+    if (!ec) std::filesystem::current_path(dir, ec);
+    if (answer != 2) return 0;
+    plot_params.initfile = spec;
+    plot_params.initfile_on = 1;
+    if (drv_hooks.drv_phase) drv_hooks.drv_phase(plot_window.plot_copy, 5);
+    plotwin_show_values();
+    return 1;
+}
+
+int plotwin_choose_legend()
+{
+    FILE_SPEC spec = plot_params.legend_file;
+    if (!docwin_open_dialog(&spec, 0, 0, nullptr, 0)) return 0;
+    plot_params.legend_file = spec;
+    plot_params.legend_on = 1;
+    plotwin_show_values();
+    return 1;
+}
+
 int plotwin_command(WINDOW win, int command)
 {
-    if (command == 261) return plotwin_close(win);
-    PENDING_COMPONENT("plotwin");
-    return 0;
+    switch (command) {
+    case kCmdInitFile:
+        plotwin_choose_initfile();
+        return 1;
+    case kCmdLegend:
+        plotwin_choose_legend();
+        return 1;
+    case kCmdToolTable:
+        dlg_tool_table();
+        return 1;
+    case kCmdOptions:
+        plotwin_options(plot_window.plot_copy);
+        return 1;
+    case kCmdClose:
+        return plotwin_close(win == plot_window.win ? win : plot_window.win);
+    default:
+        return 0;
+    }
 }
 
 int plotwin_start_job()
@@ -328,7 +479,7 @@ int plotwin_start_job()
     }
     if (spool_busy && !print_mode && !plot_output.spool_mode) {
         char text[200];
-        dlg_message("%s", xvt_res_get_str(2176, text, sizeof text));
+        dlg_message("%s", xvt_res_get_str(STR_SPOOLER_NO_PORT, text, sizeof text));
         return 0;
     }
     plot_output.tool_mode = plot_window.filter >= 1;
@@ -340,9 +491,12 @@ int plotwin_start_job()
         plot_params.flags |= PPF_SCALED;
     else
         plot_params.flags &= ~PPF_SCALED;
-    plot_output.running = 1;
+    plotwin_set_running(1);
     plot_job_run(copy);
-    plot_output.running = 0;
-    if (plot_window.win != NULL_WIN) xvt_dwin_invalidate_rect(plot_window.win, nullptr);
+    plotwin_set_running(0);
+    if (plot_window.win != NULL_WIN) {
+        xvt_scr_set_focus_vobj(plot_window.win);
+        xvt_dwin_invalidate_rect(plot_window.win, nullptr);
+    }
     return 1;
 }

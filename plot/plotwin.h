@@ -56,8 +56,91 @@ struct PlotWindow {
     int32_t* tool_numbers;
     int32_t tool_entry_count;
     ToolListItem* tool_entries;
-    int16_t hatch_fill;  // hatch-fill switch of the side panel
+    int16_t hatch_fill;        // hatch-fill switch of the side panel
+    int16_t selection_chosen;  // the filter entry chosen is "Selektierte Objekte"
+    int32_t list_flags;        // PLOTWIN_LIST_*
+    int16_t progress_shown;    // the progress bar is visible
+    int16_t dragged_items[3];  // side-panel items shown as plain numbers for a drag, -1 none
 };
+
+// list_flags: a module replaced the quality list; a quality change then
+// redraws the preview.
+constexpr int32_t PLOTWIN_LIST_MODULE_QUALITY = 0x1;
+
+// The items of the tool bar (ids).
+enum : int32_t {
+    PTB_MEDIA_LABEL = 0,
+    PTB_MEDIA_WIDTH = 1,   // media width (y); no value for an endless width
+    PTB_MEDIA_LENGTH = 2,  // media length (x); no value for an endless length
+    PTB_JOB_LABEL = 3,
+    PTB_MIRROR_HEIGHT = 4,  // the job's unscaled extent
+    PTB_MIRROR_WIDTH = 5,
+    PTB_TOTAL_LABEL = 6,
+    PTB_TOTAL_Y = 7,
+    PTB_TOTAL_X = 8,
+    PTB_INITFILE = 9,
+    PTB_INITFILE_NAME = 10,
+    PTB_MIRROR = 11,
+    PTB_ROTATE = 12,
+    PTB_FILL = 13,
+    PTB_BORDER = 14,
+    PTB_TO_ORIGIN = 15,
+    PTB_NO_SEGMENTATION = 16,
+    PTB_SPOOL = 17,
+    PTB_SHOW_OBJECTS = 18,
+    PTB_MAX_COPIES = 19,
+    PTB_RESET_SEGMENTS = 20,
+    PTB_TEST_CUT = 21,
+    PTB_SEGMENT_LINE = 22,
+    PTB_AUTO_FEED = 23,
+    PTB_FEED_AT_END = 24,
+    PTB_CUT_OFF = 25,
+    PTB_LEGEND = 26,
+    PTB_LEGEND_NAME = 27,
+    PTB_REG_MARKS = 28,
+    PTB_CUT_MARKS = 29,
+    PTB_SEG_LABEL = 30,  // 30 to 32 on screens at least 799 pixels wide
+    PTB_SEGS_X = 31,
+    PTB_SEGS_Y = 32,
+    PTB_DIMENSIONS = 33,
+    PTB_COUNT_NARROW = 31,
+    PTB_COUNT_WIDE = 34,
+};
+
+// The items of the side panel (ids).
+enum : int32_t {
+    PSP_PROGRESS = 0,
+    PSP_FILTER = 1,
+    PSP_TOOL = 2,
+    PSP_SPEED = 3,
+    PSP_ACCEL = 4,
+    PSP_MODULE_LIST = 5,  // collapsed; modules may fill it
+    PSP_QUALITY = 6,
+    PSP_MEASURE = 7,
+    PSP_SPARE_LABEL = 8,
+    PSP_GO_ORIGIN = 9,
+    PSP_RESET_ORIGIN = 10,
+    PSP_POS_X = 11,
+    PSP_POS_Y = 12,
+    PSP_RESET_SIZE = 13,
+    PSP_HEIGHT = 14,
+    PSP_WIDTH = 15,
+    PSP_RESET_SCALE = 16,
+    PSP_SCALE = 17,
+    PSP_SPARE_EDIT = 18,
+    PSP_RESET_COPIES = 19,
+    PSP_COPIES_X = 20,
+    PSP_COPIES_Y = 21,
+    PSP_RESET_PAGES = 22,
+    PSP_PAGES = 23,
+    PSP_SPARE_EDIT2 = 24,
+    PSP_START = 25,
+    PSP_STOP = 26,
+    PSP_COUNT = 27,
+};
+
+// The screen width from which the tool bar shows the segment counts.
+constexpr int PLOTWIN_WIDE_SCREEN = 799;
 
 extern PlotWindow plot_window;
 
@@ -89,8 +172,15 @@ int plotwin_close(WINDOW win);
 // segment selection: 1 when it ran, 0 when it was refused (more than 50
 // segments along an axis: a beep; the spooler busy: a message).
 int plotwin_start_job();
-// Makes the open plot window take over changed plotter settings.
-void plotwin_refresh();
+// Binds the plot copy again after the current plotter changed while the
+// window is open: 0, or -1 when the driver reports no media.
+int plotwin_rebind();
+// Around a job started from the window (running 1, then 0): the panels
+// are disabled but for the stop button, the progress bar goes.
+void plotwin_set_running(int16_t running);
+// "Init-Datei..." and "Legende...": whether a file was chosen.
+int plotwin_choose_initfile();
+int plotwin_choose_legend();
 // The document the running plot job works on, and the plot window's own
 // document; null for none.
 DocContext* plotwin_job_doc();
@@ -99,14 +189,38 @@ DocContext* plotwin_job_doc();
 extern DocContext* plotwin_job_context;
 DocContext* plotwin_doc();
 // Shows the running job's progress (progress done of the total) in the
-// side panel, making the progress bar visible first with show set.
+// side panel, making the progress bar visible first with show set; not
+// while printing or without a total.
 void plotwin_show_progress(int16_t show);
+void plotwin_hide_progress();
 // Inverts the preview rectangle of segment (column, row) after bringing the
 // window up to date: the segment being plotted.
 void plotwin_invert_segment(int column, int row);
+// Makes both panels (tool bar and side panel) in the plot window: 0, or -1
+// when one cannot be made. plotwin_free_panels takes them away again.
+int plotwin_build_panels(DocContext* plot_copy);
+void plotwin_free_panels();
+// Frees the filter and tool lists of the tool table.
+void plotwin_free_tool_lists();
+// Item states for the plotter and the mode (collapsed items), the lists'
+// contents and choices, the start button's text; lays both panels out.
+void plotwin_init_panels();
 // Writes the switches and sizes into both panels (nothing while the window
 // is closed).
 void plotwin_show_values();
+// The item callbacks of the two panels.
+int16_t plotwin_toolbar_cb(PropPanel* panel, int32_t item, int32_t reason, int32_t state, int32_t modifiers);
+int16_t plotwin_sidepanel_cb(PropPanel* panel, int32_t item, int32_t reason, int32_t state, int32_t modifiers);
+// The entries a list of the side panel offers (items 1 to 7), as given to
+// its control.
+int plotwin_list_count(int32_t item);
+const char* plotwin_list_entry(int32_t item, int index);
+// Lays the window out: the preview area between the tool bar, the side
+// panel and the client area's edges.
+void plotwin_layout(WINDOW win);
+// The job changed: extent (with margin mode), tiling, totals, the values
+// and the preview.
+void plotwin_recompute(DocContext* plot_copy, bool extent);
 // Redraws the changed items of both panels.
 void plotwin_redraw_panels();
 // Copies the names of list entries first .. count - 1 into buf, each

@@ -12,3 +12,8 @@ void prn_page_setup(DocContext*)
 {
     PENDING_COMPONENT("print");
 }
+
+void prn_end()
+{
+    PENDING_COMPONENT("print");
+}

@@ -7,3 +7,6 @@ struct DocContext;
 void prn_start();
 // Applies the printer's page to the document after the printer setup.
 void prn_page_setup(DocContext* doc);
+// Leaves print mode (the plotter's description and settings come back);
+// nothing outside print mode.
+void prn_end();

@@ -12,6 +12,7 @@
 #include "render/draw.h"
 #include "render/vcache.h"
 #include "text/text.h"
+#include "tools/meas.h"
 #include "ui/doccontext.h"
 
 #include <cstdio>
@@ -271,6 +272,7 @@ void docsample_free(DocContext* doc)
     std::free(doc->info_note);
     for (char* t : doc->info_texts) std::free(t);
     module_data_free_all(&doc->module_data);
+    meas_doc_free(doc);
     if (doc->stored_preview >= 0) bmp_free(doc->stored_preview);
     std::free(doc);
 }

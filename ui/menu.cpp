@@ -593,7 +593,7 @@ void show_help()
 void plotter_settings(Cmd& c)
 {
     DocContext* doc = c.doc ? c.doc : plotwin_doc();
-    if (plotter_settings_dialog(doc) && plot_window_open && print_mode == 0) plotwin_refresh();
+    if (plotter_settings_dialog(doc) && plot_window_open && print_mode == 0) plotwin_rebind();
     c.done = true;
 }
 

@@ -243,7 +243,7 @@ int tool_palette_distort_ctx(DocContext* doc)
 
 int tool_palette_dimension(DocContext* doc)
 {
-    open_context(doc, k_grid_dimension, 0, 4, 1, meas_palette_pick);
+    open_context(doc, k_grid_dimension, 0, 4, 1, meas_palette_cb);
     return 1;
 }
 

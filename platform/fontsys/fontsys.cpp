@@ -327,6 +327,30 @@ std::vector<FontsysFont> fontsys_find(const std::string& name)
     return out;
 }
 
+bool fontsys_match(const std::string& family, FontsysFont* out)
+{
+    if (!out) return false;
+    FcConfig* config = g_config ? g_config : FcInitLoadConfigAndFonts();
+    if (!config) return false;
+    bool found = false;
+    FcPattern* p = FcPatternCreate();
+    if (p) {
+        if (!family.empty()) FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        FcPatternAddBool(p, FC_OUTLINE, FcTrue);
+        FcConfigSubstitute(config, p, FcMatchPattern);
+        FcDefaultSubstitute(p);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(config, p, &result);
+        if (match) {
+            found = font_of(match, make_alphabets(), out);
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(p);
+    }
+    if (config != g_config) FcConfigDestroy(config);
+    return found;
+}
+
 FontsysFace* fontsys_open(const FontsysFont& font)
 {
     if (!library_up()) return nullptr;
@@ -365,6 +389,11 @@ void fontsys_close(FontsysFace* face)
 bool fontsys_is_cff(const FontsysFace* face)
 {
     return face && face->cff;
+}
+
+int32_t fontsys_units_per_em(const FontsysFace* face)
+{
+    return face ? int32_t(face->face->units_per_EM) : 0;
 }
 
 int32_t fontsys_ascent(const FontsysFace* face)

@@ -82,11 +82,19 @@ struct FontsysMetrics {
 // An open face; FreeType's library lives as long as a face is open.
 struct FontsysFace;
 
+// The installed outline font that fontconfig chooses for a family name,
+// its substitutions applied ("Arial" gives a metric twin such as Liberation
+// Sans where Arial itself is missing): true with *out filled, false when
+// no outline font is installed.
+bool fontsys_match(const std::string& family, FontsysFont* out);
+
 // Opens a font's face; null when FreeType cannot read it.
 FontsysFace* fontsys_open(const FontsysFont& font);
 void fontsys_close(FontsysFace* face);
 // True for a font whose outlines are PostScript-flavoured (CFF).
 bool fontsys_is_cff(const FontsysFace* face);
+// Font units per em; 0 without a face.
+int32_t fontsys_units_per_em(const FontsysFace* face);
 // The typographic ascent in font units (the OS/2 table's, else the
 // horizontal header's); 0 when the font gives none.
 int32_t fontsys_ascent(const FontsysFace* face);

@@ -465,7 +465,9 @@ class GtkBackend : public XvtBackend {
         if (GdkWindow* gw = gtk_widget_get_window(s.area)) {
             gdk_window_set_cursor(gw, cursor_for(gdk_window_get_display(gw), x->cursor));
         }
-        bool show = x->visible && !(x->flags & WSF_INVISIBLE);
+        // WSF_INVISIBLE only gives the first state (xvt_win_create): a window
+        // made visible later is shown.
+        bool show = x->visible;
         if (show && !gtk_widget_get_visible(s.top)) {
             if (x->type == W_TASK && (x->flags & WSF_MAXIMIZED)) gtk_window_maximize(GTK_WINDOW(s.top));
             gtk_widget_show_all(s.top);

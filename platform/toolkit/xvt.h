@@ -696,6 +696,10 @@ void xvt_dwin_draw_set_pos(WINDOW win, PNT p);
 void xvt_dwin_draw_line(WINDOW win, PNT p);  // from the pen position, which moves to p
 void xvt_dwin_draw_polyline(WINDOW win, const PNT* pts, int count);
 void xvt_dwin_draw_polygon(WINDOW win, const PNT* pts, int count);
+// Several closed figures (counts[i] points each, taken in order from pts)
+// as one path: filled even-odd with the brush, so that holes stay open,
+// then outlined with the pen.
+void xvt_dwin_draw_polypolygon(WINDOW win, const PNT* pts, const int* counts, int figures);
 // Rectangles cover left .. right - 1 and top .. bottom - 1.
 void xvt_dwin_draw_rect(WINDOW win, const RCT* rct);
 void xvt_dwin_draw_oval(WINDOW win, const RCT* rct);

@@ -327,6 +327,36 @@ void xvt_dwin_draw_polygon(WINDOW win, const PNT* pts, int count)
     done(w, cr, bounds(pts, count, w->ct.pen.width + 1));
 }
 
+void xvt_dwin_draw_polypolygon(WINDOW win, const PNT* pts, const int* counts, int figures)
+{
+    XvtWin* w = drawable(win);
+    if (!w || !pts || !counts || figures <= 0) return;
+    int total = 0;
+    for (int f = 0; f < figures; ++f) total += counts[f] > 0 ? counts[f] : 0;
+    if (total < 3) return;
+    cairo_t* cr = begin(w);
+    int at = 0;
+    for (int f = 0; f < figures; ++f) {
+        const int n = counts[f];
+        if (n <= 0) continue;
+        cairo_move_to(cr, pts[at].h + 0.5, pts[at].v + 0.5);
+        for (int i = 1; i < n; ++i) cairo_line_to(cr, pts[at + i].h + 0.5, pts[at + i].v + 0.5);
+        cairo_close_path(cr);
+        at += n;
+    }
+    if (brush_on(w)) {
+        set_source(w, cr, w->ct.brush.color);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_fill_preserve(cr);
+    }
+    if (pen_on(w)) {
+        stroke_setup(w, cr);
+        cairo_stroke(cr);
+    }
+    cairo_new_path(cr);
+    done(w, cr, bounds(pts, total, w->ct.pen.width + 1));
+}
+
 void xvt_dwin_draw_rect(WINDOW win, const RCT* rct)
 {
     XvtWin* w = drawable(win);

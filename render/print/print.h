@@ -14,6 +14,9 @@ extern int16_t prn_active;
 // arrive with print mode itself).
 struct PrintRecord {
     int16_t postscript;  // the device takes PostScript
+    // What the print driver lets the plot window offer: rotating, automatic
+    // feed, feed at job end, cut off, and the tool list (in this order).
+    int16_t options[5];
 };
 // Null outside print mode.
 extern PrintRecord* prn_record;

@@ -1,82 +1,9 @@
 // The plot window on a document: opened headless, the job dragged to a new
 // place and size, two segments selected, and the job started; what reaches
 // the plotter's port is read back.
-#include "platform/toolkit/headless.h"
-#include "plot/plotprev.h"
-#include "plot/plotwin.h"
-#include "plotjob_fixture.h"
-#include "../support/files.h"
-
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <string>
+#include "plotwin_fixture.h"
 
 namespace {
-
-class PlotWindowTest : public PlotJobTest {
-  protected:
-    void SetUp() override
-    {
-        PlotJobTest::SetUp();
-        xvt_headless_open(1280, 1024);
-        // 1000 x 400 mm media, 40 units per mm, absolute coordinates.
-        describe("CMDLANGUAGE=1\nRESOLUTION=40\nSTRINIT=\"IN;\"\nSTREND=\"SP0;\"\nSTRPENUP=\"PU;\"\n"
-                 "STRPENDOWN=\"PD;\"\nXOFFSET=0\nYOFFSET=0\nPORTTYPE=3",
-                 1000, 400);
-        out_ = dir_ + "/job.plt";
-        test_files::spit(out_, "old");
-        plot_settings.port.kind = PORT_KIND_FILE;
-        std::snprintf(plot_settings.port.path, sizeof plot_settings.port.path, "%s", out_.c_str());
-        plot_settings.x_offset = plot_settings.y_offset = 0;
-        plot_output.copies_x = plot_output.copies_y = 1;
-        plot_output.job_pos_x = plot_output.job_pos_y = 0;
-        plot_params.scale = 1;
-        plot_show_objects = 0;
-        std::snprintf(doc.title, sizeof doc.title, "%s", "Schild");
-        segs_ = bus_subscribe(count_segments, MSG_CLASS_PLOT, 10, 0);
-        segments() = 0;
-    }
-    void TearDown() override
-    {
-        bus_unsubscribe(segs_);
-        if (plot_window.win != NULL_WIN) plotwin_close(plot_window.win);
-        xvt_headless_close();
-        PlotJobTest::TearDown();
-    }
-    static int& segments()
-    {
-        static int n = 0;
-        return n;
-    }
-    static int count_segments(uint32_t code, void*, intptr_t)
-    {
-        if (code == EV_PLOT_SEGMENT_BEGIN) ++segments();
-        return 0;
-    }
-    void paint()
-    {
-        xvt_dwin_invalidate_rect(plot_window.win, nullptr);
-        xvt_dwin_update(plot_window.win);
-    }
-    void drag(PNT from, PNT to)
-    {
-        xvt_headless_mouse(plot_window.win, E_MOUSE_DOWN, from.h, from.v);
-        xvt_headless_mouse(plot_window.win, E_MOUSE_MOVE, short((from.h + to.h) / 2), short((from.v + to.v) / 2));
-        xvt_headless_mouse(plot_window.win, E_MOUSE_MOVE, to.h, to.v);
-        xvt_headless_mouse(plot_window.win, E_MOUSE_UP, to.h, to.v);
-    }
-    void click(int column, int row)
-    {
-        RCT s{};
-        plotwin_segment_rect(&s, column, row);
-        const short h = short((s.left + s.right) / 2), v = short((s.top + s.bottom) / 2);
-        xvt_headless_mouse(plot_window.win, E_MOUSE_DOWN, h, v);
-        xvt_headless_mouse(plot_window.win, E_MOUSE_UP, h, v);
-    }
-    std::string out_;
-    BusSubscriber* segs_ = nullptr;
-};
 
 TEST_F(PlotWindowTest, PlaceSizeSelectAndPlot)
 {

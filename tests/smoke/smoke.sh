@@ -15,6 +15,10 @@ doc="$work/Meine Schilder/Bäckerei Müller.mor"
 # is handed, and an empty file would stop it at the reader's message.
 cp "$(dirname "$0")/../../data/samples/schild.mor" "$doc" || { echo "FAIL: no sample document"; exit 1; }
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" XDG_CACHE_HOME="$work/cache"
+# The first plotter of the shipped descriptions writes into a file: the
+# plot window asks no device for its media.
+mkdir -p "$XDG_CONFIG_HOME/morvek7"
+printf '[Schneideplotter Sprache 01]\nPORTTYPE=3\nNETQUEUE=%s\n' "$work/plotter.plt" >"$XDG_CONFIG_HOME/morvek7/MORVEK7.INI"
 # The toolkit's and the desktop libraries' caches live as long as the
 # process; the leak check belongs to the test suites.
 export ASAN_OPTIONS=detect_leaks=0
@@ -47,6 +51,34 @@ for i in $(seq 1 50); do
   sleep 0.1
 done
 grep -qF "handed over by a later start: $doc" "$out/first.log" || fail "the first did not receive the document"
+
+# The plot window on the document (Control+P in its window): photographed
+# and closed through its close box.
+docwin=""
+for i in $(seq 1 50); do
+  docwin=$(xdotool search --onlyvisible --name "Bäckerei Müller" 2>/dev/null | head -1)
+  [ -n "$docwin" ] && break
+  sleep 0.2
+done
+[ -n "$docwin" ] || fail "the document window did not appear"
+xdotool windowactivate --sync "$docwin" 2>/dev/null || xdotool windowfocus --sync "$docwin" 2>/dev/null
+xdotool key --window "$docwin" ctrl+p
+plotwin=""
+for i in $(seq 1 50); do
+  plotwin=$(xdotool search --onlyvisible --name " --> " 2>/dev/null | head -1)
+  [ -n "$plotwin" ] && break
+  sleep 0.2
+done
+[ -n "$plotwin" ] || { "$probe" shot root "$out/no-plot-window.png"; fail "the plot window did not appear"; }
+sleep 1
+"$probe" shot "$plotwin" "$out/plot-window.png" || fail "no screenshot of the plot window"
+[ -s "$out/plot-window.png" ] || fail "empty screenshot of the plot window"
+"$probe" close "$plotwin" || fail "cannot close the plot window"
+for i in $(seq 1 50); do
+  xdotool search --onlyvisible --name " --> " >/dev/null 2>&1 || break
+  sleep 0.2
+done
+xdotool search --onlyvisible --name " --> " >/dev/null 2>&1 && fail "the plot window stayed open"
 
 # The close box.
 "$probe" close "$win" || fail "cannot send the close request"

@@ -588,11 +588,11 @@ TEST_F(Menus, CommandsOfComponentsNotBuiltReachTheirPendingBodies)
         MENU_TAG tag;
         const char* component;
     } cases[] = {
-        {258, "docopen"},   {266, "quickplot"}, {268, "plotsel"}, {279, "filedlg"},  {532, "spacing"},
-        {537, "guide"},     {543, "setup"},     {259, "docopen"}, {262, "docopen"},  {264, "plotwin"},
-        {270, "print"},     {273, "docref"},    {275, "impcmd"},  {276, "expcmd"},   {521, "clip"},
-        {773, "colchoice"}, {775, "sphere"},    {779, "trap"},    {780, "shadow"},   {781, "slice"},
-        {540, "meas"},      {793, "arrange"},   {1537, "digi"},   {1795, "plotwin"}, {2054, "tedit_input"},
+        {258, "docopen"}, {266, "quickplot"},    {268, "plotsel"}, {279, "filedlg"}, {532, "spacing"},
+        {537, "guide"},   {543, "setup"},        {259, "docopen"}, {262, "docopen"}, {270, "print"},
+        {273, "docref"},  {275, "impcmd"},       {276, "expcmd"},  {521, "clip"},    {773, "colchoice"},
+        {775, "sphere"},  {779, "trap"},         {780, "shadow"},  {781, "slice"},   {793, "arrange"},
+        {1537, "digi"},   {2054, "tedit_input"},
     };
     for (const auto& c : cases) {
         pending_log().clear();

@@ -14,6 +14,8 @@
 #include "document/object.h"
 #include "document/select.h"
 #include "text/tedit.h"
+#include "tools/meas.h"
+#include "tools/measset.h"
 #include "tool_fixture.h"
 
 using tool_test::called;
@@ -67,8 +69,8 @@ TEST_F(ToolSelect, EachToolOfTheTableDoesWhatItShould)
         {TOOL_MIRROR, true, false, TOOL_MIRROR, TOOL_SELECT, 0, 1, 0, 0, nullptr},
         {TOOL_MIRROR, false, false, TOOL_SELECT, TOOL_SELECT, 0, 0, 1, 0, nullptr},  // back at once, with a beep
         {TOOL_ALIGN, false, false, TOOL_ALIGN, TOOL_SELECT, 0, 1, 0, 0, nullptr},
-        {TOOL_DIMENSION, false, false, TOOL_DIMENSION, TOOL_SELECT, 155, 0, 0, 0, "meas:meas_mode_enter"},
-        {TOOL_DIGITIZE, false, false, TOOL_SELECT, 0, -1, 0, 0, 0, "digi:digi_toggle_mode"},
+        {TOOL_DIMENSION, false, false, TOOL_DIMENSION, TOOL_SELECT, 155, 0, 0, 0, nullptr},  // measuring mode (tests/meas)
+        {TOOL_DIGITIZE, false, false, TOOL_SELECT, 0, -1, 0, 0, 0, nullptr},  // the editor (tests/digitize)
         {TOOL_DIGITIZE, true, false, TOOL_SELECT, 0, -1, 0, 1, 0, nullptr},  // no point data, no Control
         {TOOL_DIGITIZE, true, true, TOOL_SELECT, 0, -1, 0, 1, 0, nullptr},   // converts (tests/objcmd)
         {TOOL_COLOUR, false, false, TOOL_SELECT, 0, -1, 0, 1, 0, nullptr},
@@ -111,7 +113,7 @@ TEST_F(ToolSelect, EachToolOfTheTableDoesWhatItShould)
         if (c.hands_to) {
             EXPECT_TRUE(called(c.hands_to)) << c.id << " " << c.hands_to;
         }
-        EXPECT_FALSE(called("digi:digi_toggle_mode") && c.beeps) << c.id << ": a refusal goes no further";
+        EXPECT_FALSE((doc->kind & WINKIND_POINT_EDIT) && c.beeps) << c.id << ": a refusal goes no further";
         EXPECT_TRUE(tool_messages().empty()) << c.id;
         if (doc->current_object) obj_unlink_free(doc, nullptr, 0, 0);
     }
@@ -205,8 +207,8 @@ TEST_F(ToolSelect, OnlyAnotherToolThanZoomEndsTextAndDimensionEditing)
         {TOOL_TEXT, TOOL_SELECT, "tedit"},
         {TOOL_DIMENSION, TOOL_ZOOM, nullptr},
         {TOOL_DIMENSION, TOOL_DIMENSION_VARIANT, nullptr},
-        {TOOL_DIMENSION, TOOL_FRAME, "meas:meas_mode_leave"},
-        {TOOL_DIMENSION_VARIANT, TOOL_SELECT, "meas:meas_mode_leave"},
+        {TOOL_DIMENSION, TOOL_FRAME, "meas"},
+        {TOOL_DIMENSION_VARIANT, TOOL_SELECT, "meas"},
     };
     for (const Case& c : cases) {
         // With the text tool a text is being edited in place.
@@ -221,25 +223,31 @@ TEST_F(ToolSelect, OnlyAnotherToolThanZoomEndsTextAndDimensionEditing)
             ASSERT_EQ(tedit_start(doc), 1);
         }
         start(c.current, TOOL_SELECT);
+        // With a dimension tool measuring mode is on.
+        const bool dimension = c.current == TOOL_DIMENSION || c.current == TOOL_DIMENSION_VARIANT;
+        if (dimension) {
+            ASSERT_EQ(meas_mode_enter(doc), 0);
+        }
         tool_select(doc, c.chosen);
         if (text) {
             EXPECT_EQ(tedit_is_open(), c.ends == nullptr) << c.current << " -> " << c.chosen;
             if (tedit_is_open()) tedit_end(doc);
             obj_unlink_free(doc, text, 0, 1);
             doc->current_object = nullptr;
-        } else if (c.ends) {
-            EXPECT_TRUE(called(c.ends)) << c.current << " -> " << c.chosen;
-        } else {
-            EXPECT_FALSE(called("meas:meas_mode_leave")) << c.current << " -> " << c.chosen;
+        } else if (dimension) {
+            EXPECT_EQ(doc->measurements->active, c.ends ? 0 : 1) << c.current << " -> " << c.chosen;
+            meas_mode_leave(doc);
         }
     }
     // Outside an ordinary document window dimension editing is left alone.
     doc->kind = WINKIND_PLOT_DOCUMENT;
     start(TOOL_DIMENSION, TOOL_SELECT);
+    ASSERT_EQ(meas_mode_enter(doc), 0);
     tool_select(doc, TOOL_FRAME);
-    EXPECT_FALSE(called("meas:meas_mode_leave"));
+    EXPECT_EQ(doc->measurements->active, 1);
+    meas_mode_leave(doc);
     tool_select(doc, TOOL_DIMENSION);
-    EXPECT_FALSE(called("meas:meas_mode_enter"));
+    EXPECT_EQ(doc->measurements->active, 0);
     doc->kind = WINKIND_DOCUMENT;
 }
 

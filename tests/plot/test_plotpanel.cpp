@@ -1,0 +1,702 @@
+// The plot window's panels and its life: items by plotter and mode, the
+// switches and typed values driving the job, live values while the job is
+// dragged, the progress bar of a real job, the menu commands through the
+// dispatcher, closing while the port is busy, the driver refusing the
+// window, and the window list, title and key hook.
+#include "plot/plotjob.h"
+#include "plot/plotopts.h"
+#include "plot/toolcomp.h"
+#include "plotwin_fixture.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr const char* kPlotter = "CMDLANGUAGE=1\nRESOLUTION=40\nSTRINIT=\"IN;\"\nSTREND=\"SP0;\"\nSTRPENUP=\"PU;\"\n"
+                                 "STRPENDOWN=\"PD;\"\nXOFFSET=0\nYOFFSET=0\nPORTTYPE=3\n";
+
+// ---------------------------------------------------------------- items
+
+TEST_F(PlotWindowTest, PanelsCarryEveryItemWithTheirTextsAndLists)
+{
+    ASSERT_EQ(plotpara_start(&doc), 1);
+    PropPanel* tb = plot_window.toolbar;
+    PropPanel* sp = plot_window.sidepanel;
+    ASSERT_NE(tb, nullptr);
+    ASSERT_NE(sp, nullptr);
+    EXPECT_EQ(tb->count, PTB_COUNT_WIDE);
+    EXPECT_EQ(sp->count, PSP_COUNT);
+    for (int32_t id = 0; id < PTB_COUNT_WIDE; ++id) EXPECT_GE(panel_find_item(tb, id), 0) << id;
+    // Creation order: sizes, then the switches with the marks after
+    // "Umrandung", then the buttons.
+    std::vector<int32_t> order;
+    for (int32_t i = 0; i < tb->count; ++i) order.push_back(tb->items[i].id);
+    EXPECT_EQ(order, (std::vector<int32_t>{0,  1,  2,  3,  4,  5,  6,  7,  8,  30, 31, 32, 9,  10, 11, 12, 13,
+                                           14, 28, 29, 15, 16, 17, 18, 33, 19, 20, 21, 22, 23, 24, 25, 26, 27}));
+    char tip[64];
+    EXPECT_STREQ(xvt_res_get_str(tb->items[panel_find_item(tb, PTB_AUTO_FEED)].tooltip, tip, sizeof tip),
+                 "Automatischer Transport");
+    EXPECT_STREQ(sp->items[PSP_START].value.text, "Plotten");
+    EXPECT_STREQ(sp->items[PSP_STOP].value.text, "");
+    // The panels sit around the preview.
+    const RCT a = plot_window.preview_area;
+    EXPECT_EQ(a.top, tb->rect.bottom + 5);
+    EXPECT_EQ(a.right, sp->rect.left - 5);
+    EXPECT_EQ(sp->rect.top, tb->rect.bottom);
+
+    const struct {
+        int32_t item;
+        std::vector<std::string> texts;
+        int chosen;
+    } lists[] = {
+        {PSP_SPEED,
+         {"Standard-Geschwindigkeit", "hohe Geschwindigkeit", "mittlere Geschwindigkeit", "niedrige Geschwindigkeit"},
+         3},
+        {PSP_QUALITY,
+         {"hohe Qualität", "Qualität Stufe 8", "Qualität Stufe 7", "Qualität Stufe 6", "Qualität Stufe 5",
+          "Qualität Stufe 4", "Qualität Stufe 3", "Qualität Stufe 2", "niedrige Qualität"},
+         9 - 5},
+        {PSP_MEASURE,
+         {"Keine Vermaßung", "Vermaßung Stufe 1", "Vermaßung Stufe 2", "Vermaßung Stufe 3", "Vermaßung Stufe 4"},
+         0},
+        {PSP_FILTER, {"Alle Objekte"}, 0},
+    };
+    for (const auto& l : lists) {
+        std::vector<std::string> got;
+        for (int i = 0; i < plotwin_list_count(l.item); ++i) got.emplace_back(plotwin_list_entry(l.item, i));
+        EXPECT_EQ(got, l.texts) << l.item;
+        EXPECT_EQ(sp->items[l.item].value.i, l.chosen) << l.item;
+    }
+}
+
+class NarrowScreen : public PlotWindowTest {
+  public:
+    NarrowScreen() { screen_width_ = 640; }
+};
+
+TEST_F(NarrowScreen, TheToolBarHasNoSegmentCounts)
+{
+    ASSERT_EQ(plotpara_start(&doc), 1);
+    PropPanel* tb = plot_window.toolbar;
+    EXPECT_EQ(tb->count, PTB_COUNT_NARROW);
+    for (int32_t id : {PTB_SEG_LABEL, PTB_SEGS_X, PTB_SEGS_Y}) EXPECT_LT(panel_find_item(tb, id), 0) << id;
+    EXPECT_GE(panel_find_item(tb, PTB_DIMENSIONS), 0);
+}
+
+// Which items the plotter's description and print mode collapse.
+TEST_F(PlotWindowTest, ItemsCollapseByPlotterAndMode)
+{
+    const struct {
+        const char* keys;
+        bool printing;
+        std::vector<int32_t> tb_gone, tb_there, sp_gone, sp_there;
+    } cases[] = {
+        // No own feed: the feed items go.
+        {"",
+         false,
+         {PTB_AUTO_FEED, PTB_FEED_AT_END, PTB_CUT_OFF},
+         {PTB_SPOOL, PTB_INITFILE, PTB_ROTATE},
+         {PSP_GO_ORIGIN},
+         {PSP_TOOL, PSP_SPEED}},
+        {"OPTIONS=1", false, {PTB_CUT_OFF}, {PTB_AUTO_FEED, PTB_FEED_AT_END}, {}, {}},
+        {"OPTIONS=3", false, {}, {PTB_AUTO_FEED, PTB_FEED_AT_END, PTB_CUT_OFF}, {}, {}},
+        {"FLAGS=2048", false, {PTB_SPOOL}, {}, {}, {}},
+        {"FLAGS=131072", false, {PTB_INITFILE, PTB_INITFILE_NAME}, {}, {}, {}},
+        {"FLAGS=256", false, {}, {}, {}, {PSP_GO_ORIGIN}},
+        // Printing without the print driver's options.
+        {"OPTIONS=3",
+         true,
+         {PTB_ROTATE, PTB_NO_SEGMENTATION, PTB_BORDER, PTB_TEST_CUT, PTB_SEGMENT_LINE, PTB_SPOOL, PTB_AUTO_FEED,
+          PTB_FEED_AT_END, PTB_CUT_OFF, PTB_INITFILE},
+         {PTB_MIRROR},
+         {PSP_TOOL, PSP_SPEED, PSP_ACCEL},
+         {PSP_QUALITY}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.keys) + (c.printing ? " printing" : ""));
+        describe(std::string(kPlotter) + c.keys, 1000, 400);
+        print_mode = c.printing;
+        ASSERT_EQ(plotpara_start(&doc), 1);
+        PropPanel* tb = plot_window.toolbar;
+        PropPanel* sp = plot_window.sidepanel;
+        for (int32_t id : c.tb_gone) EXPECT_TRUE(collapsed(tb, id)) << id;
+        for (int32_t id : c.tb_there) EXPECT_FALSE(collapsed(tb, id)) << id;
+        for (int32_t id : c.sp_gone) EXPECT_TRUE(collapsed(sp, id)) << id;
+        for (int32_t id : c.sp_there) EXPECT_FALSE(collapsed(sp, id)) << id;
+        EXPECT_TRUE(collapsed(sp, PSP_MODULE_LIST));
+        // "Nullpunkt zurücksetzen" starts its row when "Nullpunkt
+        // anfahren" is not there.
+        EXPECT_EQ((panel_get_item_flags(sp, PSP_RESET_ORIGIN) & PITEM_NEW_ROW) != 0, collapsed(sp, PSP_GO_ORIGIN));
+        // The pages show only while printing.
+        EXPECT_EQ((panel_get_item_flags(sp, PSP_PAGES) & PITEM_HIDDEN) != 0, !c.printing);
+        EXPECT_STREQ(sp->items[PSP_START].value.text, c.printing ? "Drucken" : "Plotten");
+        xvt_vobj_destroy(plot_window.win);
+        print_mode = 0;
+    }
+}
+
+TEST_F(PlotWindowTest, EndlessMediaShowNoSizeAndDoNotHoldThePosition)
+{
+    const struct {
+        const char* flags;
+        int32_t blank, shown;
+        double x, y;  // the position kept
+    } cases[] = {
+        {"FLAGS=1", PTB_MEDIA_LENGTH, PTB_MEDIA_WIDTH, 5000, 400},
+        {"FLAGS=4194304", PTB_MEDIA_WIDTH, PTB_MEDIA_LENGTH, 1000, 5000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        describe(std::string(kPlotter) + c.flags, 1000, 400);
+        plot_output.job_pos_x = plot_output.job_pos_y = 5000;
+        ASSERT_EQ(plotpara_start(&doc), 1);
+        EXPECT_DOUBLE_EQ(plot_output.job_pos_x, c.x);
+        EXPECT_DOUBLE_EQ(plot_output.job_pos_y, c.y);
+        PropPanel* tb = plot_window.toolbar;
+        EXPECT_NE(panel_get_item_flags(tb, c.blank) & PITEM_NO_VALUE, 0u);
+        EXPECT_EQ(panel_get_item_flags(tb, c.shown) & PITEM_NO_VALUE, 0u);
+        xvt_vobj_destroy(plot_window.win);
+    }
+}
+
+// ---------------------------------------------------------------- switches
+
+TEST_F(PlotWindowTest, ToolBarSwitchesSetThePlotSettings)
+{
+    describe(std::string(kPlotter) + "OPTIONS=3", 1000, 400);
+    plot_settings.options = PLOPT_OWN_FEED | PLOPT_CUT_OFF | PLOPT_FEED_AFTER;
+    plot_params.legend_on = 1;
+    add(outline({rect(100, 50, 200, 150)}));
+    ASSERT_EQ(plotpara_start(&doc), 1);
+    PropPanel* tb = plot_window.toolbar;
+    EXPECT_TRUE(pressed(tb, PTB_AUTO_FEED));
+    EXPECT_TRUE(pressed(tb, PTB_LEGEND));
+    EXPECT_TRUE(disabled(tb, PTB_SEGMENT_LINE)) << "only without automatic feed";
+
+    // "Automatischer Transport" off takes "Transport am Jobende" and
+    // "Abschneiden" with it.
+    press_item(tb, PTB_AUTO_FEED);
+    EXPECT_EQ(plot_settings.options & (PLOPT_OWN_FEED | PLOPT_CUT_OFF | PLOPT_FEED_AFTER), 0);
+    EXPECT_FALSE(pressed(tb, PTB_FEED_AT_END));
+    EXPECT_FALSE(pressed(tb, PTB_CUT_OFF));
+    EXPECT_TRUE(disabled(tb, PTB_CUT_OFF));
+    EXPECT_FALSE(disabled(tb, PTB_SEGMENT_LINE));
+
+    // Registration marks switch the legend off and need 14 mm margins.
+    press_item(tb, PTB_REG_MARKS);
+    EXPECT_NE(plot_params.flags & PPF_REG_MARKS, 0u);
+    EXPECT_EQ(plot_params.legend_on, 0);
+    EXPECT_FALSE(pressed(tb, PTB_LEGEND));
+    EXPECT_DOUBLE_EQ(plot_params.margin_box.left, 14);
+    EXPECT_DOUBLE_EQ(plot_total_x, 400 + 28);
+    // ... and the dimensioning list is locked at "Keine Vermaßung".
+    EXPECT_TRUE(disabled(plot_window.sidepanel, PSP_MEASURE));
+    press_item(tb, PTB_REG_MARKS);
+    EXPECT_FALSE(disabled(plot_window.sidepanel, PSP_MEASURE));
+
+    // "Objekte auf Nullpunkt" makes the job the objects' box; mirrored and
+    // unrotated, the job origin is negative.
+    press_item(tb, PTB_TO_ORIGIN);
+    EXPECT_EQ(plot_params.margin_mode, 1);
+    EXPECT_NEAR(plot_params.mirror_width, 100, 1e-6);
+    EXPECT_NEAR(plot_params.job_origin_x, 100, 1e-6);
+    press_item(tb, PTB_MIRROR);
+    EXPECT_EQ(plot_output.mirror, 1);
+    EXPECT_NEAR(plot_params.job_origin_x, -100, 1e-6);
+    // The tool bar shows the job size the switch made.
+    EXPECT_NEAR(tb->items[panel_find_item(tb, PTB_MIRROR_WIDTH)].value.d, 100, 1e-6);
+
+    // "Segmentierung zwischen Elementen" sets the flag and its field.
+    press_item(tb, PTB_NO_SEGMENTATION);
+    EXPECT_NE(plot_params.flags & PPF_NO_SEGMENTATION, 0u);
+    EXPECT_EQ(plot_params.no_segmentation, 1);
+}
+
+TEST_F(PlotWindowTest, MaximumCopiesFillTheMediaOrWithControlScaleOneCopy)
+{
+    ASSERT_EQ(plotpara_start(&doc), 1);
+    PropPanel* tb = plot_window.toolbar;
+    // The 400 x 300 mm page on 1000 x 400 mm media: two along, one across.
+    press_item(tb, PTB_MAX_COPIES);
+    EXPECT_EQ(plot_output.copies_x, 2);
+    EXPECT_EQ(plot_output.copies_y, 1);
+    EXPECT_DOUBLE_EQ(plot_params.scale, 1);
+    EXPECT_EQ(field(PSP_COPIES_X), "2");
+    EXPECT_DOUBLE_EQ(tb->items[panel_find_item(tb, PTB_TOTAL_X)].value.d, 800);
+    // With Control one copy fills the media.
+    press_item(tb, PTB_MAX_COPIES, true);
+    EXPECT_EQ(plot_output.copies_x, 1);
+    EXPECT_EQ(plot_output.copies_y, 1);
+    EXPECT_NEAR(plot_params.job_height, 400, 1e-6);
+    EXPECT_NEAR(plot_params.scale, 0.75, 1e-9);
+    EXPECT_EQ(plot_window.plot_copy->control_down, 0) << "the modifier is not kept";
+}
+
+TEST_F(PlotWindowTest, ControlClickOnInitFileOpensTheChoiceAndShowsItsResult)
+{
+    ASSERT_EQ(plotpara_start(&doc), 1);
+    PropPanel* tb = plot_window.toolbar;
+    const std::string init = dir_ + "/HPGL.INI";
+    test_files::spit(init, "IN;");
+    xvt_headless_push_file(init.c_str());
+    press_item(tb, PTB_INITFILE, true);
+    EXPECT_EQ(plot_params.initfile_on, 1);
+    EXPECT_STREQ(plot_params.initfile.name, "HPGL.INI");
+    EXPECT_TRUE(pressed(tb, PTB_INITFILE));
+    EXPECT_STREQ(tb->items[panel_find_item(tb, PTB_INITFILE_NAME)].value.text, "HPGL.INI");
+    // A plain click switches it off; the name goes from the field.
+    press_item(tb, PTB_INITFILE);
+    EXPECT_EQ(plot_params.initfile_on, 0);
+    EXPECT_STREQ(tb->items[panel_find_item(tb, PTB_INITFILE_NAME)].value.text, "");
+    // A cancelled choice leaves it off even though the click pressed it.
+    xvt_headless_push_file(nullptr);
+    press_item(tb, PTB_INITFILE, true);
+    EXPECT_EQ(plot_params.initfile_on, 0);
+    EXPECT_FALSE(pressed(tb, PTB_INITFILE));
+}
+
+// ---------------------------------------------------------------- typed values
+
+TEST_F(PlotWindowTest, TypedValuesMoveScaleAndCopyTheJob)
+{
+    add(outline({rect(0, 0, 400, 100)}));
+    ASSERT_EQ(plotpara_start(&doc), 1);
+    const int beeps = xvt_headless_beeps();
+
+    type_into(PSP_POS_X, "250");
+    EXPECT_DOUBLE_EQ(plot_output.job_pos_x, 250);
+    // Beyond the media length: the length, with a beep.
+    type_into(PSP_POS_X, "1500");
+    EXPECT_DOUBLE_EQ(plot_output.job_pos_x, 1000);
+    EXPECT_EQ(xvt_headless_beeps(), beeps + 1);
+    EXPECT_EQ(field(PSP_POS_X), "1000.000");
+
+    // A height makes the scale; the width follows in proportion.
+    type_into(PSP_HEIGHT, "150");
+    EXPECT_DOUBLE_EQ(plot_params.scale, 2);
+    EXPECT_DOUBLE_EQ(plot_params.job_width, 200);
+    EXPECT_EQ(field(PSP_WIDTH), "200.000");
+    EXPECT_EQ(field(PSP_SCALE), "2.000");
+    // Leaving a field that still shows the value changes nothing.
+    type_into(PSP_WIDTH, "200.000");
+    EXPECT_DOUBLE_EQ(plot_params.scale, 2);
+    // Height 0 resets the scale.
+    type_into(PSP_HEIGHT, "0");
+    EXPECT_DOUBLE_EQ(plot_params.scale, 1);
+    EXPECT_DOUBLE_EQ(plot_params.job_height, 300);
+    // A negative scale counts as its size, 0 as 1.
+    type_into(PSP_SCALE, "-4");
+    EXPECT_DOUBLE_EQ(plot_params.scale, 4);
+    type_into(PSP_SCALE, "0");
+    EXPECT_DOUBLE_EQ(plot_params.scale, 1);
+
+    // Copies that reach 51 segments along x beep and are not tiled into
+    // the preview; the job cannot start with them.
+    type_into(PSP_POS_X, "0");
+    type_into(PSP_COPIES_X, "3");
+    EXPECT_EQ(plot_output.copies_x, 3);
+    EXPECT_DOUBLE_EQ(plot_total_x, 1200);
+    EXPECT_EQ(plot_params.seg_columns, 2);
+    const int before = xvt_headless_beeps();
+    type_into(PSP_COPIES_X, "130");
+    EXPECT_EQ(xvt_headless_beeps(), before + 1);
+    EXPECT_GE(plot_params.seg_columns, 51);
+    EXPECT_FALSE(plotwin_start_job());
+    EXPECT_EQ(segments(), 0);
+    // The reset button brings one copy back.
+    press_item(plot_window.sidepanel, PSP_RESET_COPIES);
+    EXPECT_EQ(plot_output.copies_x, 1);
+    EXPECT_EQ(field(PSP_COPIES_X), "1");
+}
+
+TEST_F(PlotWindowTest, TheFilterMakesTheJobASubset)
+{
+    add(outline({rect(0, 0, 50, 50)}));
+    DocObject* second = add(outline({rect(100, 100, 150, 150)}));
+    doc.current_object = second;
+    ASSERT_EQ(plotpara_start(&doc), 1);
+    ASSERT_GE(plotwin_list_count(PSP_FILTER), 2);
+    EXPECT_STREQ(plotwin_list_entry(PSP_FILTER, 1), "Selektierte Objekte");
+    panel_combo_cb(nullptr, 1, 1);  // no control: nothing
+    plotwin_sidepanel_cb(plot_window.sidepanel, PSP_FILTER, PANEL_REASON_SELECT, 1, 0);
+    EXPECT_EQ(plot_window.filter, 1);
+    EXPECT_EQ(plot_output.tool_mode, 1);
+    EXPECT_EQ(plot_window.selection_chosen, 1);
+    plotwin_sidepanel_cb(plot_window.sidepanel, PSP_QUALITY, PANEL_REASON_SELECT, 0, 0);
+    EXPECT_EQ(plot_quality, 9);
+    plotwin_sidepanel_cb(plot_window.sidepanel, PSP_SPEED, PANEL_REASON_SELECT, 1, 0);
+    EXPECT_EQ(plot_settings.speed, 2);
+    doc.current_object = nullptr;
+}
+
+// ---------------------------------------------------------------- drags
+
+TEST_F(PlotWindowTest, TheSidePanelFollowsADragLive)
+{
+    add(outline({rect(0, 0, 400, 100)}));
+    ASSERT_EQ(plotpara_start(&doc), 1);
+    paint();
+    PropPanel* sp = plot_window.sidepanel;
+    const double k = plot_window.preview_scale;
+    const RCT f = plot_window.first_frame;
+    const short v = short(f.bottom - 5), h = short(f.left + 5);
+    xvt_headless_mouse(plot_window.win, E_MOUSE_DOWN, h, v);
+    xvt_headless_mouse(plot_window.win, E_MOUSE_MOVE, short(h + 10), v);
+    xvt_headless_mouse(plot_window.win, E_MOUSE_MOVE, short(h + short(200 / k)), v);
+    // While dragging the position is a plain number showing the position.
+    const PropPanelItem& x = sp->items[panel_find_item(sp, PSP_POS_X)];
+    EXPECT_EQ(x.type, PANEL_NUMBER);
+    EXPECT_GT(plot_output.job_pos_x, 150);
+    EXPECT_DOUBLE_EQ(x.value.d, plot_output.job_pos_x);
+    xvt_headless_mouse(plot_window.win, E_MOUSE_UP, short(h + short(200 / k)), v);
+    EXPECT_EQ(x.type, PANEL_TEXT_EDIT);
+    char want[32];
+    std::snprintf(want, sizeof want, "%.3f", plot_output.job_pos_x);
+    EXPECT_EQ(field(PSP_POS_X), want);
+
+    // Resizing shows the sizes, the scale and the totals as they go.
+    paint();
+    const RCT hd = plot_window.resize_handle;
+    const PNT grip{short((hd.top + hd.bottom) / 2), short((hd.left + hd.right) / 2)};
+    xvt_headless_mouse(plot_window.win, E_MOUSE_DOWN, grip.h, grip.v);
+    xvt_headless_mouse(plot_window.win, E_MOUSE_MOVE, short(grip.h + 10), grip.v);
+    xvt_headless_mouse(plot_window.win, E_MOUSE_MOVE, short(grip.h + short(400 / k)), grip.v);
+    const PropPanelItem& scale = sp->items[panel_find_item(sp, PSP_SCALE)];
+    EXPECT_EQ(scale.type, PANEL_NUMBER);
+    EXPECT_LT(plot_params.scale, 1);
+    EXPECT_DOUBLE_EQ(scale.value.d, plot_params.scale);
+    EXPECT_DOUBLE_EQ(sp->items[panel_find_item(sp, PSP_WIDTH)].value.d, plot_params.job_width);
+    PropPanel* tb = plot_window.toolbar;
+    EXPECT_DOUBLE_EQ(tb->items[panel_find_item(tb, PTB_TOTAL_X)].value.d, plot_total_x);
+    EXPECT_EQ(tb->items[panel_find_item(tb, PTB_SEGS_X)].value.i, plot_params.seg_columns);
+    xvt_headless_mouse(plot_window.win, E_MOUSE_UP, short(grip.h + short(400 / k)), grip.v);
+    EXPECT_EQ(scale.type, PANEL_TEXT_EDIT);
+}
+
+// ---------------------------------------------------------------- the job
+
+// The progress bar as it was after every path the job sent, and the
+// panels' state meanwhile.
+struct ProgressSeen {
+    std::vector<int> percent;
+    bool shown = true, panels_off = true, stop_on = true;
+};
+ProgressSeen* g_progress = nullptr;
+
+int watch_progress(uint32_t code, void*, intptr_t)
+{
+    PropPanel* sp = plot_window.sidepanel;
+    if (code != EV_PLOT_PATH_END || !g_progress || !sp) return 0;
+    g_progress->percent.push_back(sp->items[PSP_PROGRESS].value.i);
+    g_progress->shown = g_progress->shown && !(panel_get_item_flags(sp, PSP_PROGRESS) & PITEM_HIDDEN);
+    g_progress->panels_off = g_progress->panels_off && (panel_get_item_flags(sp, PSP_START) & PITEM_DISABLED) &&
+                             (panel_get_item_flags(plot_window.toolbar, PTB_MIRROR) & PITEM_DISABLED);
+    g_progress->stop_on = g_progress->stop_on && !(panel_get_item_flags(sp, PSP_STOP) & PITEM_DISABLED);
+    return 0;
+}
+
+TEST_F(PlotWindowTest, TheProgressBarFollowsTheJob)
+{
+    for (int i = 0; i < 8; ++i) add(outline({rect(10 + 40 * i, 10, 40 + 40 * i, 40)}));
+    ASSERT_EQ(plotpara_start(&doc), 1);
+    ProgressSeen seen;
+    g_progress = &seen;
+    BusSubscriber* sub = bus_subscribe(watch_progress, MSG_CLASS_PLOT, 5, 0);
+    press_item(plot_window.sidepanel, PSP_START);
+    bus_unsubscribe(sub);
+    g_progress = nullptr;
+    // The job went to the plotter's port (a file here): eight squares.
+    const std::string bytes = test_files::slurp(out_);
+    EXPECT_EQ(bytes.rfind("IN;", 0), 0u) << bytes;
+    ASSERT_EQ(seen.percent.size(), 8u);
+    for (size_t i = 0; i < seen.percent.size(); ++i)
+        EXPECT_EQ(seen.percent[i], int(100 * (i + 1) / 8)) << "after path " << i;
+    EXPECT_TRUE(seen.shown);
+    EXPECT_TRUE(seen.panels_off) << "the panels are disabled while the job runs";
+    EXPECT_TRUE(seen.stop_on) << "but for the stop button";
+    // Afterwards the bar is gone and the panels work again.
+    PropPanel* sp = plot_window.sidepanel;
+    EXPECT_NE(panel_get_item_flags(sp, PSP_PROGRESS) & PITEM_HIDDEN, 0u);
+    EXPECT_EQ(panel_get_item_flags(sp, PSP_START) & PITEM_DISABLED, 0u);
+    EXPECT_EQ(plot_output.running, 0);
+}
+
+int close_mid_job(uint32_t code, void*, intptr_t)
+{
+    // The close box while the job runs; the job runner lets the window have
+    // its events meanwhile.
+    // Would the port be asked about, the answer is "Unterbrechen".
+    if (code == EV_PLOT_PATH_END && plot_window.win != NULL_WIN && !plot_output.abort) {
+        xvt_headless_push_answer(2);
+        xvt_headless_close_box(plot_window.win);
+        xvt_app_process_pending_events();
+    }
+    return 0;
+}
+
+TEST_F(PlotWindowTest, ClosingDuringAJobInterruptsItAndKeepsTheWindow)
+{
+    for (int i = 0; i < 8; ++i) add(outline({rect(10 + 40 * i, 10, 40 + 40 * i, 40)}));
+    ASSERT_EQ(plotpara_start(&doc), 1);
+    const WINDOW win = plot_window.win;
+    BusSubscriber* sub = bus_subscribe(close_mid_job, MSG_CLASS_PLOT, 5, 0);
+    ASSERT_EQ(plotwin_start_job(), 1);
+    bus_unsubscribe(sub);
+    EXPECT_EQ(plot_window.win, win) << "the job's copy outlives the job";
+    EXPECT_NE(plot_window.plot_copy, nullptr);
+    EXPECT_LT(count(EV_PLOT_PATH_END), 8u) << "the job was interrupted";
+    // Idle, the close box closes.
+    xvt_headless_close_box(win);
+    xvt_app_process_pending_events();
+    EXPECT_EQ(plot_window.win, NULL_WIN);
+}
+
+TEST_F(PlotWindowTest, TheKnifeAtJobStartFollowsTheToolCount)
+{
+    const struct {
+        const char* keys;
+        int tool;
+        int16_t cut;
+        bool by_colour;
+    } cases[] = {
+        {"FLAGS=64\nPENCOUNT=1", 1, 1, false},
+        {"FLAGS=64\nPENCOUNT=1", 0, 0, false},
+        {"FLAGS=64\nPENCOUNT=2", 1, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        describe(std::string(kPlotter) + c.keys, 1000, 400);
+        ASSERT_EQ(plotpara_start(&doc), 1);
+        EXPECT_EQ((drv_plotter_desc.flags & PDF_TOOL_BY_COLOUR) != 0, c.by_colour);
+        plot_window.tool = c.tool;
+        ASSERT_EQ(plotwin_start_job(), 1);
+        EXPECT_EQ(plot_settings.cut, c.cut);
+        xvt_vobj_destroy(plot_window.win);
+    }
+}
+
+// ---------------------------------------------------------------- life
+
+TEST_F(PlotWindowTest, TheWindowIsListedTitledAndChainsTheKeyHook)
+{
+    auto app_hook = [](WINDOW, const EVENT*) {};
+    xvt_vobj_set_attr(NULL_WIN, ATTR_NATIVE_HOOK, reinterpret_cast<long>(+app_hook));
+    struct PanelSeen {
+        uint32_t code;
+        PropPanel* panel;
+    };
+    static std::vector<PanelSeen> panels;
+    panels.clear();
+    BusSubscriber* sub = bus_subscribe(
+        [](uint32_t code, void* rec, intptr_t) {
+            if (code == EV_PLOT_PANEL_BEGIN || code == EV_PLOT_PANEL_END)
+                panels.push_back({code, static_cast<MsgWindowRec*>(rec)->panel});
+            return 0;
+        },
+        MSG_CLASS_PLOT, 10, 0);
+    ASSERT_EQ(plotpara_start(&doc), 1);
+    bus_unsubscribe(sub);
+    const WINDOW win = plot_window.win;
+    ASSERT_NE(docwin_list_name(win), nullptr);
+    EXPECT_STREQ(docwin_list_name(win), "Schild --> P");
+    EXPECT_STREQ(plot_window.plot_copy->title, "Schild --> P");
+    EXPECT_EQ(docwin_context_of(win), plot_window.plot_copy);
+    EXPECT_EQ(xvt_vobj_get_attr(NULL_WIN, ATTR_NATIVE_HOOK), reinterpret_cast<long>(plot_key_hook));
+    // The side panel goes with the first message (the modules append
+    // their switches to it), the tool bar with the second.
+    ASSERT_EQ(panels.size(), 2u);
+    EXPECT_EQ(panels[0].code, EV_PLOT_PANEL_BEGIN);
+    EXPECT_EQ(panels[0].panel, plot_window.sidepanel);
+    EXPECT_EQ(panels[1].panel, plot_window.toolbar);
+    // The focus is in the job position.
+    EXPECT_EQ(plot_window.sidepanel->active, panel_find_item(plot_window.sidepanel, PSP_POS_X));
+    // The stop button closes the idle window and gives everything back.
+    press_item(plot_window.sidepanel, PSP_STOP);
+    EXPECT_EQ(plot_window.win, NULL_WIN);
+    EXPECT_EQ(docwin_list_name(win), nullptr);
+    EXPECT_EQ(xvt_vobj_get_attr(NULL_WIN, ATTR_NATIVE_HOOK), reinterpret_cast<long>(+app_hook));
+    EXPECT_EQ(plot_window.toolbar, nullptr);
+    xvt_vobj_set_attr(NULL_WIN, ATTR_NATIVE_HOOK, 0);
+}
+
+TEST_F(PlotWindowTest, ClosingWithTheBusyPortAsksFirst)
+{
+    ASSERT_EQ(plotpara_start(&doc), 1);
+    ASSERT_EQ(port_io.open(&plot_settings.port, 20, 450), 0);
+    ASSERT_GE(plot_settings.port.handle, 0);
+    xvt_headless_clear_shown();
+    xvt_headless_push_answer(1);  // "Weitermachen"
+    EXPECT_EQ(plotwin_close(plot_window.win), 0);
+    ASSERT_NE(plot_window.win, NULL_WIN);
+    EXPECT_EQ(plot_window_open, 1);
+    ASSERT_EQ(xvt_headless_shown().size(), 1u);
+    EXPECT_EQ(xvt_headless_shown()[0].text, "Es werden noch Daten zum Plotter gesendet !  Unterbrechen ?");
+    // The close box asks the same; "Unterbrechen" closes port and window.
+    xvt_headless_push_answer(2);
+    xvt_headless_close_box(plot_window.win);
+    xvt_app_process_pending_events();
+    EXPECT_EQ(plot_window.win, NULL_WIN);
+    EXPECT_EQ(plot_settings.port.handle, -1);
+    EXPECT_EQ(plot_window_open, 0);
+}
+
+TEST_F(PlotWindowTest, MenuCommandsReachTheWindowThroughTheDispatcher)
+{
+    ASSERT_EQ(plotpara_start(&doc), 1);
+    const WINDOW win = plot_window.win;
+    xvt_headless_focus(win);
+    // 1793 "Init-Datei..."
+    const std::string init = dir_ + "/CUT.INI";
+    test_files::spit(init, "IN;");
+    xvt_headless_push_file(init.c_str());
+    xvt_headless_menu(win, 1793);
+    xvt_app_process_pending_events();
+    EXPECT_EQ(plot_params.initfile_on, 1);
+    EXPECT_STREQ(plot_params.initfile.name, "CUT.INI");
+    EXPECT_TRUE(pressed(plot_window.toolbar, PTB_INITFILE));
+    // 1794 "Legende..." opens the document dialog; 1797 the options.
+    ui_test::pending_log().clear();
+    xvt_headless_menu(win, 1794);
+    xvt_headless_menu(win, 1797);
+    xvt_app_process_pending_events();
+    EXPECT_NE(std::find(ui_test::pending_log().begin(), ui_test::pending_log().end(), "docopen"),
+              ui_test::pending_log().end());
+    EXPECT_NE(std::find(ui_test::pending_log().begin(), ui_test::pending_log().end(), "plotopts"),
+              ui_test::pending_log().end());
+    EXPECT_EQ(plot_params.legend_on, 0);
+    // 1795 "Werkzeug-Tabelle..." shows the tool table dialog.
+    std::string dialog;
+    xvt_headless_push_step([&](WINDOW dlg) {
+        char title[64] = "";
+        xvt_vobj_get_title(dlg, title, sizeof title);
+        dialog = title;
+    });
+    xvt_headless_menu(win, 1795);
+    xvt_app_process_pending_events();
+    EXPECT_EQ(dialog, "Werkzeugtabelle");
+    // The same commands from the dispatcher, with the plot window in focus.
+    xvt_headless_push_file(nullptr);
+    menu_command(win, 1793, false, false);
+    EXPECT_EQ(plot_params.initfile_on, 1) << "a cancelled choice keeps the file";
+    // A module that answers takes the command first.
+    BusSubscriber* sub = bus_subscribe(
+        [](uint32_t code, void* rec, intptr_t) {
+            return code == MENU_MSG_COMMAND && static_cast<MsgRecMenu*>(rec)->command == 261 ? 1 : 0;
+        },
+        MSG_CLASS_MENU, 10, 0);
+    xvt_headless_menu(win, 261);
+    xvt_app_process_pending_events();
+    EXPECT_EQ(plot_window.win, win);
+    bus_unsubscribe(sub);
+    xvt_headless_menu(win, 261);
+    xvt_app_process_pending_events();
+    EXPECT_EQ(plot_window.win, NULL_WIN);
+}
+
+int g_phases[3];
+
+int16_t refusing_phase(void*, int32_t n)
+{
+    if (n >= 1 && n <= 2) ++g_phases[n];
+    return n == 1 ? 0 : 1;
+}
+
+TEST_F(PlotWindowTest, ARefusedPhaseLeavesNoWindow)
+{
+    const int windows = xvt_count_top_windows();
+    std::fill(std::begin(g_phases), std::end(g_phases), 0);
+    // The driver's phase hook goes in once the window is listed (the
+    // binding before installs the description's hooks).
+    auto listener = [](WINDOW, int code) {
+        if (code == DOCWIN_LIST_ADDED) drv_hooks.drv_phase = refusing_phase;
+        return 0;
+    };
+    ASSERT_EQ(docwin_list_listen(listener), 0);
+    EXPECT_EQ(plotpara_start(&doc), 0);
+    docwin_list_unlisten(listener);
+    EXPECT_EQ(g_phases[1], 1);
+    EXPECT_EQ(g_phases[2], 1) << "the driver's phases end with the window";
+    EXPECT_EQ(drv_hooks.drv_phase, nullptr);
+    EXPECT_EQ(xvt_count_top_windows(), windows);
+    EXPECT_EQ(plot_window.win, NULL_WIN);
+    EXPECT_EQ(plot_window.plot_copy, nullptr);
+    EXPECT_EQ(plot_window_open, 0);
+    EXPECT_EQ(plot_window.toolbar, nullptr);
+    EXPECT_EQ(docwin_list_first(), NULL_WIN);
+    // The next window opens as usual.
+    ASSERT_EQ(plotpara_start(&doc), 1);
+}
+
+// ---------------------------------------------------------------- objects
+
+// How dark the preview is at a point: 0 white .. 765 black.
+int darkness(COLOR c)
+{
+    return 765 - int((c >> 16) & 0xFF) - int((c >> 8) & 0xFF) - int(c & 0xFF);
+}
+
+TEST_F(PlotWindowTest, TheJobFramesShowTheObjectsAsTheyArePlotted)
+{
+    ASSERT_EQ(out_screen_init(), 0);
+    doc.output_kind = OUT_SCREEN;
+    // A bar along the left fifth of the 400 mm page.
+    DocObject* bar = add(outline({rect(20, 50, 80, 250)}));
+    // The outline at its own size, as the object model keeps it.
+    bar->width = bar->frame.right - bar->frame.left;
+    bar->height = bar->frame.top - bar->frame.bottom;
+    bar->tail.sym.orig_width = bar->width;
+    bar->tail.sym.orig_height = bar->height;
+    const double src[4] = {bar->frame.left, bar->frame.bottom, bar->frame.right, bar->frame.top};
+    std::copy(std::begin(src), std::end(src), bar->tail.sym.src_box);
+    plot_show_objects = 1;
+    plot_params.preview = 1;
+    ASSERT_EQ(plotpara_start(&doc), 1);
+    paint();
+    const RCT f = plot_window.first_frame;
+    const double k = plot_window.preview_scale;  // mm per pixel
+    const int left_edge = f.left + int(20 / k), right_edge = f.left + int(80 / k);
+    const int mirrored_left = f.left + int((400 - 80) / k), mirrored_right = f.left + int((400 - 20) / k);
+    // Along the row through the bar's middle (150 mm up the job).
+    int row = f.bottom - int(150 / k);
+    auto drawn_near = [&](int h) {
+        int best = 0;
+        for (int dh = -1; dh <= 1; ++dh)
+            for (int dv = -1; dv <= 1; ++dv)
+                best = std::max(best, darkness(xvt_headless_pixel(plot_window.win, h + dh, row + dv)));
+        return best > 300;
+    };
+    EXPECT_TRUE(drawn_near(left_edge));
+    EXPECT_TRUE(drawn_near(right_edge));
+    EXPECT_FALSE(drawn_near((left_edge + right_edge) / 2)) << "an outline, not filled";
+    EXPECT_FALSE(drawn_near(mirrored_left));
+    // Mirrored, the bar lies at the other end of the job.
+    press_item(plot_window.toolbar, PTB_MIRROR);
+    paint();
+    EXPECT_TRUE(drawn_near(mirrored_left));
+    EXPECT_TRUE(drawn_near(mirrored_right));
+    EXPECT_FALSE(drawn_near(left_edge));
+    // Rotated as well: mirrored twice is plain, and x and y change places.
+    press_item(plot_window.toolbar, PTB_ROTATE);
+    paint();
+    const RCT r = plot_window.first_frame;
+    EXPECT_EQ(r.right - r.left, int(300 / k)) << "the page lies on its side";
+    row = r.bottom - int(50 / k);
+    EXPECT_TRUE(drawn_near(r.left + int(50 / k)));
+    EXPECT_TRUE(drawn_near(r.left + int(250 / k)));
+    EXPECT_FALSE(drawn_near(r.left + int(150 / k)));
+    press_item(plot_window.toolbar, PTB_ROTATE);
+    paint();
+    row = f.bottom - int(150 / k);
+    // The document keeps its own window, view and sinks.
+    EXPECT_EQ(doc.window, NULL_WIN);
+    EXPECT_EQ(doc.draw.move_to, nullptr);
+    // Without "Objekte anzeigen" the frame stays empty.
+    press_item(plot_window.toolbar, PTB_SHOW_OBJECTS);
+    EXPECT_EQ(plot_show_objects, 0);
+    paint();
+    EXPECT_FALSE(drawn_near(mirrored_left));
+    out_screen_exit();
+}
+
+}  // namespace

@@ -1,0 +1,392 @@
+// The stored form of the dimension lines: the document record 0xE92E and
+// the undo entries of action 73 (the same body without tag and count).
+//
+// Block: tag, N (bytes after it), set version 1, reserved, then the list:
+// L1 (bytes after it), list version 1, list flags, element count, the
+// element records. Element record: L2 (bytes after it), then the fields
+// in the order of write_fields. Strings are an int32 length and that many
+// Windows-1252 bytes. Little-endian throughout.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "core/bytes.h"
+#include "core/sysui.h"
+#include "document/undo.h"
+#include "platform/os/osfile.h"
+#include "tools/meas.h"
+#include "tools/measset.h"
+#include "ui/doccontext.h"
+
+namespace {
+
+// Reads from a descriptor at its current position, within the file's
+// size; the descriptor is left alone until `finish` puts it at the
+// reader's position.
+class FdReader : public ByteSource {
+  public:
+    explicit FdReader(int fd) : fd_(fd)
+    {
+        struct stat st;
+        const off_t at = fd >= 0 ? ::lseek(fd, 0, SEEK_CUR) : -1;
+        if (at < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ok_ = false;
+            return;
+        }
+        pos_ = uint64_t(at);
+        size_ = uint64_t(st.st_size);
+    }
+    uint64_t remaining() const override { return pos_ < size_ ? size_ - pos_ : 0; }
+    uint64_t position() const override { return pos_; }
+    // Any position; reads beyond the end fail.
+    bool seek(uint64_t pos) override
+    {
+        pos_ = pos;
+        return ok_;
+    }
+    bool finish(uint64_t pos) { return fd_ >= 0 && ::lseek(fd_, off_t(pos), SEEK_SET) == off_t(pos); }
+
+  protected:
+    bool read_raw(void* out, size_t n) override
+    {
+        if (n > remaining() || os_read_at(fd_, out, n, (long long)pos_) != n) return false;
+        pos_ += n;
+        return true;
+    }
+
+  private:
+    int fd_;
+    uint64_t pos_ = 0;
+    uint64_t size_ = 0;
+};
+
+// Reads one element record's fields within the record's end: a field or
+// a string that would run past it damages the record.
+struct RecordReader {
+    ByteSource& f;
+    uint64_t end;
+    bool ok = true;
+
+    bool room(uint64_t n)
+    {
+        if (ok && (f.position() > end || n > end - f.position())) ok = false;
+        return ok;
+    }
+    void i32(int32_t& v)
+    {
+        if (room(4) && !f.le_i32(v)) ok = false;
+    }
+    void u32(uint32_t& v)
+    {
+        if (room(4) && !f.le32(v)) ok = false;
+    }
+    void f64(double& v)
+    {
+        if (room(8) && !f.le_f64(v)) ok = false;
+    }
+    // int32 n and n bytes; the value ends at the first zero byte.
+    void str(std::string& v)
+    {
+        int32_t n = 0;
+        i32(n);
+        if (!ok) return;
+        if (n < 0 || !room(uint64_t(n))) {
+            ok = false;
+            return;
+        }
+        std::string raw(size_t(n), '\0');
+        if (n > 0 && !f.bytes(raw.data(), size_t(n))) {
+            ok = false;
+            return;
+        }
+        const size_t zero = raw.find('\0');
+        v = zero == std::string::npos ? raw : raw.substr(0, zero);
+    }
+};
+
+void put_str(ByteWriter& w, const std::string& s)
+{
+    w.le32(uint32_t(s.size()));
+    w.bytes(s.data(), s.size());
+}
+
+// A length field: written as 0 here, patched by `close` with the bytes
+// written after it.
+size_t open_length(ByteWriter& w)
+{
+    const size_t at = w.size();
+    w.le32(0);
+    return at;
+}
+void close_length(ByteWriter& w, size_t at)
+{
+    w.patch_le32(at, uint32_t(w.size() - at - 4));
+}
+
+void write_fields(ByteWriter& w, const CMeasurementElement& e)
+{
+    w.le32(uint32_t(e.version));
+    w.le32(e.flags);
+    w.le_f64(e.textX);
+    w.le_f64(e.textY);
+    w.le_f64(e.textAngle);
+    w.le_f64(e.angle);
+    w.le32(uint32_t(e.startObject));
+    w.le32(uint32_t(e.endObject));
+    w.le32(uint32_t(e.startPin));
+    w.le32(uint32_t(e.endPin));
+    w.le32(e.binding);
+    w.le32(uint32_t(e.reserved2));
+    w.le32(uint32_t(e.reserved3));
+    w.le32(uint32_t(e.reserved4));
+    w.le32(e.lineColor);
+    w.le_f64(e.fontHeight);
+    w.le32(uint32_t(e.reserved1));
+    w.le32(e.textColor);
+    put_str(w, e.fontName);
+    put_str(w, e.text);
+    w.le_f64(e.startX);
+    w.le_f64(e.startY);
+    w.le_f64(e.endX);
+    w.le_f64(e.endY);
+    w.le_f64(e.lineShift);
+    w.le_f64(e.arrowHeight);
+    w.le32(e.gripColor);
+    w.le_f64(e.textShiftX);
+    w.le_f64(e.textShiftY);
+    w.le32(uint32_t(e.reserved5));
+    w.le32(uint32_t(e.digits));
+    w.le32(uint32_t(e.reserved6));
+    w.le32(uint32_t(e.reserved7));
+    w.le32(uint32_t(e.reserved8));
+    w.le32(uint32_t(e.reserved9));
+    w.le_f64(e.extensionOvershoot);
+    w.le_f64(e.boundLineShift);
+    w.le_f64(e.arrowWidth);
+    w.le_f64(e.shiftFactor);
+    w.le_f64(e.reserved10);
+    for (const std::string& s : e.reservedText) put_str(w, s);
+}
+
+void read_fields(RecordReader& r, CMeasurementElement& e, int32_t* digits)
+{
+    r.i32(e.version);
+    r.u32(e.flags);
+    r.f64(e.textX);
+    r.f64(e.textY);
+    r.f64(e.textAngle);
+    r.f64(e.angle);
+    r.i32(e.startObject);
+    r.i32(e.endObject);
+    r.i32(e.startPin);
+    r.i32(e.endPin);
+    r.u32(e.binding);
+    r.i32(e.reserved2);
+    r.i32(e.reserved3);
+    r.i32(e.reserved4);
+    r.u32(e.lineColor);
+    r.f64(e.fontHeight);
+    r.i32(e.reserved1);
+    r.u32(e.textColor);
+    r.str(e.fontName);
+    r.str(e.text);
+    r.f64(e.startX);
+    r.f64(e.startY);
+    r.f64(e.endX);
+    r.f64(e.endY);
+    r.f64(e.lineShift);
+    r.f64(e.arrowHeight);
+    r.u32(e.gripColor);
+    r.f64(e.textShiftX);
+    r.f64(e.textShiftY);
+    r.i32(e.reserved5);
+    r.i32(*digits);
+    r.i32(e.reserved6);
+    r.i32(e.reserved7);
+    r.i32(e.reserved8);
+    r.i32(e.reserved9);
+    r.f64(e.extensionOvershoot);
+    r.f64(e.boundLineShift);
+    r.f64(e.arrowWidth);
+    r.f64(e.shiftFactor);
+    r.f64(e.reserved10);
+    for (std::string& s : e.reservedText) r.str(s);
+}
+
+// The body at the end of the undo file.
+int write_undo_body(DocContext* doc, CMeasurements* set)
+{
+    ByteWriter w;
+    set->Write(w);
+    return undo_write_raw(doc, w.data().data(), int32_t(w.size())) < 0 ? -20 : 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- element
+
+int CMeasurementElement::Write(ByteWriter& f)
+{
+    version = MEAS_ELEMENT_VERSION;
+    const uint32_t kept = flags;
+    flags &= ~uint32_t(MEAS_SELECTED);
+    const size_t len = open_length(f);
+    write_fields(f, *this);
+    close_length(f, len);
+    flags = kept;
+    return 0;
+}
+
+int CMeasurementElement::Read(ByteSource& f)
+{
+    int32_t length = 0;
+    if (!f.le_i32(length) || length < 0 || !f.fits(uint64_t(length), 1)) return -20;
+    const uint64_t end = f.position() + uint64_t(length);
+    RecordReader r{f, end};
+    int32_t stored_digits = digits;
+    read_fields(r, *this, &stored_digits);
+    f.seek(end);
+    if (!r.ok) return -20;
+    if (version > 1) digits = stored_digits;
+    if (arrowWidth < 1.0) arrowWidth = 2 * arrowHeight;
+    if (version <= 2) {
+        extensionOvershoot = 3.0;
+        boundLineShift = 4.0;
+    }
+    // The transient bits mean nothing in a file.
+    flags &= ~uint32_t(MEAS_SELECTED | MEAS_GEOMETRY_ONLY);
+    return 0;
+}
+
+// ---------------------------------------------------------------- list
+
+int CMeasurementsArray::Write(ByteWriter& f)
+{
+    version = MEAS_LIST_VERSION;
+    const size_t len = open_length(f);
+    f.le32(uint32_t(version));
+    f.le32(flags & ~uint32_t(MEAS_ARRAY_NOT_OWNER));
+    f.le32(uint32_t(items.size()));
+    for (CMeasurementElement* e : items) e->Write(f);
+    close_length(f, len);
+    return 0;
+}
+
+int CMeasurementsArray::Read(ByteSource& f, CMeasurements* set)
+{
+    int32_t length = 0;
+    if (!f.le_i32(length) || length < 0 || !f.fits(uint64_t(length), 1)) return -20;
+    const uint64_t end = f.position() + uint64_t(length);
+    int code = 0;
+    int32_t stored_version = 0, count = 0;
+    uint32_t stored_flags = 0;
+    if (!f.le_i32(stored_version) || stored_version != MEAS_LIST_VERSION || !f.le32(stored_flags) || !f.le_i32(count)) {
+        code = -20;
+    } else {
+        if (count > 0) Clear();
+        for (int32_t i = 0; i < count; ++i) {
+            CMeasurementElement* e = new CMeasurementElement(set);
+            code = e->Read(f);
+            if (code < 0) {
+                delete e;
+                break;
+            }
+            e->context = context;
+            e->owner = set;
+            items.push_back(e);
+        }
+    }
+    f.seek(end);
+    return code;
+}
+
+// ---------------------------------------------------------------- set
+
+int CMeasurements::Write(ByteWriter& f)
+{
+    version = MEAS_SET_VERSION;
+    f.le32(uint32_t(version));
+    f.le32(uint32_t(reserved));
+    return list->Write(f);
+}
+
+int CMeasurements::Read(ByteSource& f)
+{
+    if (!f.le_i32(version) || !f.le_i32(reserved)) return -20;
+    // A new list for the set's window; the old one goes with its
+    // elements, and the selection that pointed into it is emptied.
+    DeselectAll();
+    editElement = nullptr;
+    delete list;
+    list = new CMeasurementsArray(0);
+    list->context = context;
+    return list->Read(f, this);
+}
+
+// ---------------------------------------------------------------- document record
+
+int meas_doc_write(int fd, DocContext* doc, uint32_t tag)
+{
+    if (!doc) return -10;
+    CMeasurements* set = doc->measurements;
+    // A document without dimension lines is written without the record.
+    if (!set || !set->list || set->list->size() == 0) return 0;
+    ByteWriter w;
+    w.le32(tag);
+    const size_t count = open_length(w);
+    set->Write(w);
+    close_length(w, count);
+    return os_write_full(fd, w.data().data(), w.size()) ? 0 : -20;
+}
+
+int meas_doc_read(int fd, DocContext* doc)
+{
+    if (!doc) return -10;
+    const int made = meas_doc_create(doc);
+    if (made < 0) return made;
+    CMeasurements* set = doc->measurements;
+    FdReader f(fd);
+    if (!f.ok()) return -20;
+    const uint64_t start = f.position();
+    const int code = set->Read(f);
+    f.finish(code < 0 ? start : f.position());
+    return code < 0 ? code : 0;
+}
+
+// ---------------------------------------------------------------- undo
+
+int meas_undo_begin(DocContext* doc)
+{
+    if (!doc || !doc->measurements) return -10;
+    sys_wait_cursor();
+    int code = -20;
+    if (undo_push(doc, MEAS_UNDO_ACTION, meas_undo_restore) >= 0 && undo_mark(doc, 1) >= 0)
+        code = write_undo_body(doc, doc->measurements);
+    sys_normal_cursor();
+    return code;
+}
+
+int meas_undo_end(DocContext* doc)
+{
+    if (!doc || !doc->measurements) return -10;
+    if (undo_mark(doc, 2) < 0) return -20;
+    return write_undo_body(doc, doc->measurements);
+}
+
+int16_t meas_undo_restore(DocContext* doc, UndoEntry*, int mode)
+{
+    if (!doc || !doc->measurements || !doc->undo) return 0;
+    CMeasurements* set = doc->measurements;
+    undo_seek(doc, mode == UNDO_MODE_UNDO ? 1 : 2);
+    for (CMeasurementElement* e : set->list->items) {
+        e->flags |= MEAS_GEOMETRY_ONLY;
+        e->Invalidate(1);
+        e->flags &= ~uint32_t(MEAS_GEOMETRY_ONLY);
+    }
+    FdReader f(doc->undo->fd);
+    const int code = f.ok() ? set->Read(f) : -20;
+    f.finish(f.position());
+    for (CMeasurementElement* e : set->list->items) e->Invalidate(4);
+    return code < 0 ? 0 : 1;
+}
