@@ -39,10 +39,11 @@ enum ArcCtl {
 };
 
 // What lies between the baseline and the arc under it: the first line's
-// ascent for a text (its character height), the first size otherwise.
+// ascent for a text (its top factor times the character height), the
+// first size otherwise; as the object's handles take it.
 double lift_of(const DocObject* obj)
 {
-    return obj->height;
+    return obj->type == OBJ_TEXT ? obj->tail.text.top_factor * obj->height : obj->height;
 }
 
 }  // namespace

@@ -283,6 +283,8 @@ TEST_F(TextOnArc, BentPointsFollowTheCircle)
     for (double angle : {0.4, -0.4}) {
         SCOPED_TRACE(angle);
         DocObject* t = make_text("HHHH");
+        text_measure(t);
+        ASSERT_DOUBLE_EQ(t->tail.text.top_factor, 1.0) << "the ascent is the character height";
         t->flags |= OBJF_ARC_BENT;
         t->arc_radius = 30;
         t->arc_angle = angle;
