@@ -14,7 +14,12 @@
 #include "document/undo.h"
 #include "fonts/fontmgr.h"
 #include "platform/toolkit/xvt.h"
+#include "geometry/spline.h"
+#include "geometry/geom.h"
+#include "fonts/glyph.h"
+#include "render/draw.h"
 #include "text/tedit.h"
+#include "text/textlayout.h"
 #include "text/text.h"
 #include "ui/doccontext.h"
 #include "ui/menu.h"
@@ -28,6 +33,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -812,4 +818,117 @@ int16_t textopt_dlg(DocContext*, int32_t* anchor, int16_t* unscaled)
     delete o;
     g_dlg_ok = 0;
     return ok;
+}
+
+// ------------------------------------------------------ sample layout
+
+namespace {
+
+struct SampleOut {
+    DrawPoint6* out;
+    int32_t capacity;
+    int32_t count;
+    void put(int code, double x, double y)
+    {
+        if (count >= capacity) return;
+        auto clip = [](double v) { return int16_t(std::clamp(v, -32768.0, 32767.0)); };
+        out[count++] = DrawPoint6{int16_t(code), clip(x), clip(y)};
+    }
+};
+
+// The knots collected of a spline run (from SPLINE_FIRST_KNOT on), sampled
+// into lines: per segment of length L points at L / steps, 2 L / steps, ...
+// below 0.96 L, then the segment's end.
+void flush_run(SampleOut& o, double* work, int knots, bool closed, int steps)
+{
+    const int first = SPLINE_FIRST_KNOT;
+    int last = first + knots - 1;
+    if (knots < 2) return;
+    if (closed &&
+        (work[SPLINE_X + last] != work[SPLINE_X + first] || work[SPLINE_Y + last] != work[SPLINE_Y + first])) {
+        if (last + 1 > SPLINE_LAST_KNOT) return;
+        ++last;
+        work[SPLINE_X + last] = work[SPLINE_X + first];
+        work[SPLINE_Y + last] = work[SPLINE_Y + first];
+    }
+    const int end = spline_coeffs(first, last, closed ? 1 : 0, work);
+    if (end < 0) return;
+    for (int i = first; i < end; ++i) {
+        const double len = work[SPLINE_H + i];
+        const double step = len / steps;
+        for (int k = 1; step > 0 && k * step < 0.96 * len; ++k)
+            o.put(PT_LINE, spline_x(work, i, k * step), spline_y(work, i, k * step));
+        o.put(PT_LINE, work[SPLINE_X + i + 1], work[SPLINE_Y + i + 1]);
+    }
+}
+
+}  // namespace
+
+int text_layout_sample(FontHandle* font, const char* text, int32_t length, double size, int32_t steps, DrawPoint6* out,
+                       int32_t capacity, int32_t* count)
+{
+    if (count) *count = 0;
+    if (!font || !text || !out || capacity <= 0) return -1;
+    const size_t n = length > 0 ? std::min(size_t(length), std::strlen(text)) : std::strlen(text);
+    SampleOut o{out, capacity, 0};
+    std::vector<double> work;
+    if (steps > 0) work.assign(SPLINE_WORK_SIZE, 0.0);
+    const double font_units = text_font_units(font);
+    double pen = 0;
+    for (size_t at = 0; at < n; ++at) {
+        Glyph* g = glyph_new(font, text + at, -1);
+        if (!g) continue;
+        const double scale = g->info.units != 0 ? size / g->info.units : 0.0;
+        const int32_t total = g->info.point_count;
+        int32_t seen = 0;
+        int knots = 0;
+        bool closed = false;
+        double last_x = 0, last_y = 0;
+        GlyphPoint* p = nullptr;
+        for (int got; (got = glyph_read_points(g, &p)) > 0;) {
+            for (int k = 0; k < got; ++k) {
+                ++seen;
+                const int raw = p[k].code;
+                const int code = raw == PT_CLOSE && steps > 0 ? int(PT_LINE) : raw;
+                const double x = p[k].x * scale + pen, y = p[k].y * scale;
+                if (steps <= 0) {
+                    o.put(raw, x, y);
+                    continue;
+                }
+                const bool spline = code == PT_SPLINE || code == PT_SPLINE_CLOSED;
+                if (spline) {
+                    if (knots == 0) {
+                        // The run starts at the point before it.
+                        closed = code == PT_SPLINE_CLOSED;
+                        work[SPLINE_X + SPLINE_FIRST_KNOT] = last_x;
+                        work[SPLINE_Y + SPLINE_FIRST_KNOT] = last_y;
+                        knots = 1;
+                    }
+                    if (SPLINE_FIRST_KNOT + knots < SPLINE_LAST_KNOT) {
+                        work[SPLINE_X + SPLINE_FIRST_KNOT + knots] = x;
+                        work[SPLINE_Y + SPLINE_FIRST_KNOT + knots] = y;
+                        ++knots;
+                    }
+                    if (seen == total) {
+                        flush_run(o, work.data(), knots, closed, steps);
+                        knots = 0;
+                    }
+                } else {
+                    if (knots) {
+                        flush_run(o, work.data(), knots, closed, steps);
+                        knots = 0;
+                    }
+                    o.put(code, x, y);
+                }
+                last_x = x;
+                last_y = y;
+            }
+        }
+        if (knots) flush_run(o, work.data(), knots, closed, steps);
+        pen += g->info.advance * scale;
+        glyph_free(g);
+        if (at + 1 < n && font_units != 0) pen += text_pair_spacing(font, text + at, text + at + 1) * size / font_units;
+    }
+    if (count) *count = o.count;
+    return 0;
 }

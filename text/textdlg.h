@@ -75,3 +75,13 @@ int16_t text_tool_place(DocContext* doc);
 // The text options dialog on a vertical anchor and, when `unscaled` is not
 // null, the length-calculation flag; 1 for OK.
 int16_t textopt_dlg(DocContext* doc, int32_t* anchor, int16_t* unscaled);
+
+struct DrawPoint6;
+struct FontHandle;
+// Lays out a sample text (length characters, 0 for the whole string) at
+// `size` into 6-byte point records for a font preview: every glyph point
+// scaled and moved to the pen; with spline steps above 0 the spline runs
+// are sampled into lines. At most `capacity` records; their number into
+// *count. 0; -1 without font, text or output.
+int text_layout_sample(FontHandle* font, const char* text, int32_t length, double size, int32_t steps, DrawPoint6* out,
+                       int32_t capacity, int32_t* count);

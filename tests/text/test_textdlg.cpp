@@ -9,6 +9,8 @@
 #include "document/undo.h"
 #include "platform/toolkit/headless.h"
 #include "text/textdlg.h"
+#include "text/textlayout.h"
+#include "fonts/fontmgr.h"
 #include "ui/tool.h"
 #include "ui/viewdrag.h"
 
@@ -374,6 +376,89 @@ TEST_F(TextDialog, TheTextToolPlacesANewText)
     EXPECT_EQ(doc.placing, 0);
     ASSERT_EQ(doc.undo->count, 1);
     EXPECT_EQ(doc.undo->entries[0].action, TEXT_ACT_INSERT);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace text_test;
+
+class SampleLayout : public TextEnv {
+  protected:
+    FontHandle* open(const char* name)
+    {
+        char n[32];
+        std::snprintf(n, sizeof n, "%s", name);
+        return font_open(FONT_LIST_FONTS, n, "", 0);
+    }
+};
+
+// Without spline steps every glyph point is output as it is, scaled to the
+// size and moved to the pen, truncated to whole units; the capacity is
+// never passed.
+TEST_F(SampleLayout, PointsAtThePenAndTheCapacityHolds)
+{
+    FontHandle* f = open("TESTFONT");
+    ASSERT_NE(f, nullptr);
+    DrawPoint6 out[40];
+    int32_t n = 0;
+    // Size 96 on 9600 units: one unit per hundred.
+    ASSERT_EQ(text_layout_sample(f, "H1", 0, 96, 0, out, 40, &n), 0);
+    ASSERT_EQ(n, 10);
+    const int16_t h[5][3] = {{1, 0, 0}, {2, 48, 0}, {2, 48, 96}, {2, 0, 96}, {2, 0, 0}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(out[i].code, h[i][0]);
+        EXPECT_EQ(out[i].x, h[i][1]) << i;
+        EXPECT_EQ(out[i].y, h[i][2]) << i;
+    }
+    const double pen = 60 + text_pair_spacing(f, "H", "1") * 96 / text_font_units(f);
+    EXPECT_EQ(out[5].x, int16_t(pen));
+    EXPECT_EQ(out[6].x, int16_t(pen + 36));
+    // A length of 1 lays out the first character only; the capacity cuts.
+    ASSERT_EQ(text_layout_sample(f, "H1", 1, 96, 0, out, 40, &n), 0);
+    EXPECT_EQ(n, 5);
+    ASSERT_EQ(text_layout_sample(f, "H1", 0, 96, 0, out, 3, &n), 0);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(text_layout_sample(nullptr, "H", 0, 96, 0, out, 3, &n), -1);
+    font_close(f);
+}
+
+// With spline steps a spline run becomes lines through its knots: per
+// segment the points at a quarter, a half and three quarters of its
+// length, then its end; the point after the run is output as it is.
+TEST_F(SampleLayout, SplineRunsAreSampledIntoLines)
+{
+    FntFile font = fnt_create_empty("SPLFONT");
+    font.index.resize(size_t(FNT_CHARS_CREATED));
+    font.kerning.assign(size_t(FNT_CHARS_CREATED) * size_t(FNT_CHARS_CREATED), 0);
+    add_glyph(font, 'S', {{1, 0, 0}, {5, 4800, 4800}, {5, 9600, 0}, {2, 9600, -4800}}, 9600);
+    write_font(fonts, "SPLFONT.FNT", font);
+    ASSERT_EQ(font_scan_dirs(FONT_LIST_FONTS), 0);
+    FontHandle* f = open("SPLFONT");
+    ASSERT_NE(f, nullptr);
+    DrawPoint6 out[40];
+    int32_t n = 0;
+    ASSERT_EQ(text_layout_sample(f, "S", 0, 960, 4, out, 40, &n), 0);
+    ASSERT_EQ(n, 10);
+    EXPECT_EQ(out[0].code, 1);
+    for (int i = 1; i < n; ++i) EXPECT_EQ(out[i].code, 2) << i;
+    EXPECT_EQ(out[4].x, 480);
+    EXPECT_EQ(out[4].y, 480);
+    EXPECT_EQ(out[8].x, 960);
+    EXPECT_EQ(out[8].y, 0);
+    EXPECT_EQ(out[9].y, -480);
+    // The samples lie between the knots, rising then falling.
+    EXPECT_GT(out[1].x, 0);
+    EXPECT_LT(out[3].x, 480);
+    EXPECT_GT(out[2].y, out[1].y);
+    EXPECT_GT(out[5].x, 480);
+    EXPECT_LT(out[7].y, out[6].y);
+    // Without steps the points stay as they are.
+    ASSERT_EQ(text_layout_sample(f, "S", 0, 960, 0, out, 40, &n), 0);
+    ASSERT_EQ(n, 4);
+    EXPECT_EQ(out[1].code, 5);
+    font_close(f);
 }
 
 }  // namespace
