@@ -13,6 +13,7 @@
 #include "document/select.h"
 #include "document/undo.h"
 #include "fonts/fontmgr.h"
+#include "fonts/fontpreview.h"
 #include "platform/toolkit/xvt.h"
 #include "geometry/spline.h"
 #include "geometry/geom.h"
@@ -63,6 +64,9 @@ enum TextCtl {
     TC_OPTIONS = 29,
     TC_DIR = 30,
     TC_SAMPLE = 39,
+    TC_PREVIEW = 24,
+    TC_STEP_FIRST = 80,
+    TC_STEP_SECOND = 81,
     TC_OK = 25,
     TC_CANCEL = 26,
 };
@@ -128,7 +132,83 @@ struct TextDlg {
     char font_name[sizeof(DocObject::name)];
     char font_dir[sizeof(DocObject::style_name)];
     int16_t result;
+    FontHandle* preview;  // the preview's font, opened without the cache
+    long timer;           // the pending preview, XVT_TIMER_ERROR for none
 };
+
+constexpr long PREVIEW_DELAY_MS = 200;
+constexpr size_t SAMPLE_MAX = 20;
+
+// The preview's sample: the sample field, else the text's first line,
+// else "Aa" (at most 20 characters each).
+std::string preview_sample(WINDOW dlg, const TextDlg& d)
+{
+    char buf[64] = "";
+    xvt_vobj_get_title(xvt_win_get_ctl(dlg, TC_SAMPLE), buf, SAMPLE_MAX + 1);
+    std::string s = buf;
+    if (s.empty()) {
+        const std::string shown = oem_to_display(d.text.c_str());
+        s = shown.substr(0, std::min(shown.find_first_of("\r\n"), SAMPLE_MAX));
+    }
+    if (s.empty()) s = "Aa";
+    return s.substr(0, SAMPLE_MAX);
+}
+
+void draw_preview(WINDOW dlg, const TextDlg& d)
+{
+    if (!d.preview) return;
+    const std::string s = preview_sample(dlg, d);
+    ini_write_string(app_get_ini_section(), "FONT_EXAMPLE", s.c_str());
+    font_draw_preview(dlg, 0, TC_PREVIEW, d.preview, s.c_str(), FONT_PREVIEW_TEXT);
+}
+
+// Reopens the preview font after a change of font and draws the preview.
+void reopen_preview(WINDOW dlg, TextDlg& d)
+{
+    if (d.preview) font_close(d.preview);
+    d.preview = nullptr;
+    if (d.font_name[0]) {
+        char name[sizeof d.font_name];
+        std::snprintf(name, sizeof name, "%s", d.font_name);
+        d.preview = font_open(FONT_LIST_FONTS, name, d.font_dir, 0);
+    }
+    draw_preview(dlg, d);
+}
+
+// Steps the first or the second character of the sample to the next one
+// with a visible glyph.
+void step_sample(WINDOW dlg, TextDlg& d, int which, const EVENT* ev)
+{
+    if (!d.preview) return;
+    std::string s = preview_sample(dlg, d);
+    if (s.size() < size_t(which + 1)) s.resize(size_t(which + 1), 'a');
+    int code = uint8_t(s[size_t(which)]);
+    int step = 0;
+    switch (ev->v.ctl.ci.v.scroll.what) {
+    case SC_LINE_UP:
+        step = -1;
+        break;
+    case SC_LINE_DOWN:
+        step = 1;
+        break;
+    case SC_PAGE_UP:
+        step = -5;
+        break;
+    case SC_PAGE_DOWN:
+        step = 5;
+        break;
+    case SC_THUMB:
+    case SC_THUMBTRACK:
+        code = std::clamp(int(ev->v.ctl.ci.v.scroll.pos), 32, 255);
+        break;
+    default:
+        return;
+    }
+    if (step != 0 && font_next_glyph_char(d.preview, step, &code) != 0) return;
+    s[size_t(which)] = char(std::clamp(code, 32, 255));
+    xvt_vobj_set_title(xvt_win_get_ctl(dlg, TC_SAMPLE), s.c_str());
+    draw_preview(dlg, d);
+}
 
 TextDlg* g_open = nullptr;  // the dialog being run (for nested option dialogs)
 
@@ -288,6 +368,7 @@ void on_create(WINDOW dlg, TextDlg& d)
     xvt_vobj_set_title(xvt_win_get_ctl(dlg, TC_SAMPLE), sample);
     dlg_restore_pos(dlg, TEXT_DLG_FULL);
     if (d.text.empty()) d.text_changed = true;
+    d.timer = d.font_name[0] ? xvt_timer_create(dlg, PREVIEW_DELAY_MS) : XVT_TIMER_ERROR;
 }
 
 // The OK of the dialog: 1 when the dialog may close.
@@ -414,7 +495,19 @@ long text_dlg(WINDOW dlg, EVENT* ev)
         on_create(dlg, *d);
         break;
     case E_DESTROY:
+        if (d->timer != XVT_TIMER_ERROR) xvt_timer_destroy(d->timer);
+        d->timer = XVT_TIMER_ERROR;
+        if (d->preview) font_close(d->preview);
+        d->preview = nullptr;
         dlg_save_pos(dlg, TEXT_DLG_FULL);
+        break;
+    case E_TIMER:
+        if (d->timer != XVT_TIMER_ERROR) xvt_timer_destroy(d->timer);
+        d->timer = XVT_TIMER_ERROR;
+        reopen_preview(dlg, *d);
+        break;
+    case E_UPDATE:
+        draw_preview(dlg, *d);
         break;
     case E_CLOSE:
         xvt_vobj_destroy(dlg);
@@ -482,6 +575,7 @@ long text_dlg(WINDOW dlg, EVENT* ev)
             xvt_list_get_elt(list, sel, name, sizeof name);
             std::snprintf(d->font_name, sizeof d->font_name, "%s", name);
             xvt_vobj_set_title(xvt_win_get_ctl(dlg, TC_FONT_NAME), name);
+            reopen_preview(dlg, *d);
             recompute(dlg, *d);
             if (ev->v.ctl.ci.v.lbox.dbl_click && on_ok(dlg, *d)) {
                 d->result = 1;
@@ -500,6 +594,7 @@ long text_dlg(WINDOW dlg, EVENT* ev)
             const int index = dlg_list_select_text(list, entry, sizeof entry, 1);
             if (index >= 0) {
                 std::snprintf(d->font_name, sizeof d->font_name, "%s", entry);
+                reopen_preview(dlg, *d);
                 recompute(dlg, *d);
             }
             break;
@@ -526,12 +621,13 @@ long text_dlg(WINDOW dlg, EVENT* ev)
             }
             break;
         }
-        case TC_SAMPLE: {
-            char sample[64] = "";
-            xvt_vobj_get_title(xvt_win_get_ctl(dlg, TC_SAMPLE), sample, 21);
-            ini_write_string(app_get_ini_section(), "FONT_EXAMPLE", sample);
+        case TC_SAMPLE:
+            draw_preview(dlg, *d);
             break;
-        }
+        case TC_STEP_FIRST:
+        case TC_STEP_SECOND:
+            step_sample(dlg, *d, id - TC_STEP_FIRST, ev);
+            break;
         case TC_OK:
             if (on_ok(dlg, *d)) {
                 d->result = 1;
@@ -724,6 +820,7 @@ int16_t text_dlg_open(DocContext* doc)
     d->doc = doc;
     d->obj = obj;
     d->saved = *obj;
+    d->timer = XVT_TIMER_ERROR;
     d->attr = attr;
     d->placing = doc->placing != 0;
     d->remembered_height = obj->height;

@@ -7,6 +7,7 @@
 #include "core/tempfile.h"
 #include "document/select.h"
 #include "document/undo.h"
+#include "platform/toolkit/backend.h"
 #include "platform/toolkit/headless.h"
 #include "text/textdlg.h"
 #include "text/textlayout.h"
@@ -16,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -459,6 +462,61 @@ TEST_F(SampleLayout, SplineRunsAreSampledIntoLines)
     ASSERT_EQ(n, 4);
     EXPECT_EQ(out[1].code, 5);
     font_close(f);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace text_test;
+
+class TextPreview : public TextEnv {};
+
+// 200 ms after the dialog opens the preview shows the text's first line
+// in the font, filled black on white; the scroll bar steps the sample's
+// first character to the next glyph the font has.
+TEST_F(TextPreview, ThePreviewDrawsAfterItsDelayAndSteps)
+{
+    DocObject* o = make_text("HH");
+    text_measure(o);
+    doc.current_object = o;
+    static int black_before, black_after;
+    static std::string stepped;
+    black_before = black_after = 0;
+    xvt_headless_push_step([](WINDOW dlg) {
+        WINDOW pv = xvt_win_get_ctl(dlg, 24);
+        RCT r;
+        xvt_vobj_get_outer_rect(pv, &r);
+        auto count_black = [&] {
+            cairo_surface_t* shot = xvt_headless_snapshot(dlg);
+            cairo_surface_flush(shot);
+            const unsigned char* data = cairo_image_surface_get_data(shot);
+            const int stride = cairo_image_surface_get_stride(shot);
+            int n = 0;
+            for (int v = r.top; v < r.bottom; ++v)
+                for (int h = r.left; h < r.right; ++h) {
+                    uint32_t px;
+                    std::memcpy(&px, data + v * stride + h * 4, 4);
+                    n += (px & 0xFFFFFF) == 0;
+                }
+            cairo_surface_destroy(shot);
+            return n;
+        };
+        black_before = count_black();
+        xvt_headless_advance(200);
+        black_after = count_black();
+        xvt_input_scroll(xvt_win_get_ctl(dlg, 80), SC_LINE_DOWN, 0);
+        xvt_headless_advance(0);  // lets the event run
+        char buf[32] = "";
+        xvt_vobj_get_title(xvt_win_get_ctl(dlg, 39), buf, sizeof buf);
+        stepped = buf;
+        xvt_headless_click_id(dlg, 26);
+    });
+    EXPECT_EQ(text_dlg_open(&doc), 0);
+    EXPECT_EQ(black_before, 0) << "nothing before the delay";
+    // Two boxes filled: a good part of the preview area.
+    EXPECT_GT(black_after, 200);
+    EXPECT_EQ(stepped, "xH") << "after H the font's next glyph is x";
 }
 
 }  // namespace
