@@ -253,9 +253,10 @@ void text_arc_apply(DocContext* doc, DocObject* obj, const ArcDlgValues& in)
     obj->x = v.pos_x;
     obj->y = v.pos_y;
     if (std::fabs(obj->arc_angle) > MIN_ANGLE) obj->slant = 0;
-    if (v.bent && obj->type == OBJ_TEXT)
+    // Objects other than texts are always bent onto their arc.
+    if (v.bent || obj->type != OBJ_TEXT)
         obj->flags |= OBJF_ARC_BENT;
-    else if (obj->type == OBJ_TEXT)
+    else
         obj->flags &= ~uint32_t(OBJF_ARC_BENT);
     obj->contour_dirty = 1;
     if (recorded) undo_end_objects(doc, nullptr);

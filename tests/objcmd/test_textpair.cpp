@@ -192,3 +192,44 @@ TEST_F(TextPair, ArcDialogRecordsOneUndoStep)
 }
 
 }  // namespace
+
+namespace {
+
+// A vector graphic set on an arc through the dialog is always bent: its
+// bottom edge lies on the arc's circle around the centre the dialog
+// stored, its top edge on the circle its height further out, its sides
+// between.
+TEST_F(TextPair, AGraphicOnAnArcIsBentOntoTheCircle)
+{
+    DocObject* sq = outline_object({layer_of({rect_ring(0, 0, 40, 10)}, colour_named("A", 0))}, 20, 30);
+    select({sq});
+    static std::function<void(WINDOW)> g_step;
+    g_step = [](WINDOW dlg) {
+        EXPECT_FALSE(xvt_vobj_is_enabled(xvt_win_get_ctl(dlg, 23))) << "only texts choose";
+        xvt_headless_type_id(dlg, 4, "50");
+        xvt_headless_focus(xvt_win_get_ctl(dlg, 6));
+        xvt_headless_click_id(dlg, 1);
+    };
+    xvt_headless_push_step([](WINDOW dlg) { g_step(dlg); });
+    ASSERT_EQ(text_arc_dlg(&doc, sq), 1);
+    EXPECT_TRUE(sq->flags & OBJF_ARC_BENT);
+    EXPECT_NEAR(sq->arc_angle, 0.4, 1e-12);
+    EXPECT_DOUBLE_EQ(sq->arc_radius, 50);
+    recompute(&doc, sq);
+    const Rings rings = drawn(sq);
+    ASSERT_FALSE(rings.empty());
+    int on_arc = 0, on_top = 0;
+    for (const Ring& r : rings)
+        for (const PathPoint& p : r) {
+            const double d = std::hypot(p.x - sq->arc_centre.x, p.y - sq->arc_centre.y);
+            // The sides run across the band between the two circles.
+            EXPECT_GT(d, 50 - 1e-6);
+            EXPECT_LT(d, 60 + 1e-6);
+            if (std::fabs(d - 50) < 1e-6) ++on_arc;
+            if (std::fabs(d - 60) < 1e-6) ++on_top;
+        }
+    EXPECT_GE(on_arc, 3) << "the bottom edge is subdivided along the arc";
+    EXPECT_GE(on_top, 3);
+}
+
+}  // namespace
