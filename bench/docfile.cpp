@@ -1,7 +1,10 @@
 // Saving and opening a document of 10,000 mixed objects, each beside a
 // plain copy of the written file in 64 KB pieces through platform/os in the
 // same run; the counters save_vs_copy and open_vs_copy are the ratios
-// (target: each at most 3).
+// (target: each at most 3). The save is the writer on an open file, as the
+// copy writes without waiting for the disk; safe_save_ms is the whole safe
+// save of the document windows (new file beside the old, fsync, rename,
+// folder fsync), which waits for the disk twice.
 #include "core/bus.h"
 #include "core/tempfile.h"
 #include "docfile/docfile.h"
@@ -69,7 +72,8 @@ void BM_DocfileSaveAndOpenBesideACopy(benchmark::State& st)
     }
     const std::string dir = std::string(app_dir_table[DIR_TEMP]);
     const std::string saved = dir + "/bench_docfile.mor", copied = dir + "/bench_docfile_copy.mor";
-    double save = 0, open = 0, copy = 0;
+    const std::string safe = dir + "/bench_docfile_safe.mor";
+    double save = 0, open = 0, copy = 0, safe_save = 0;
     size_t bytes = 0;
     for (auto _ : st) {
         auto t0 = Clock::now();
@@ -92,7 +96,11 @@ void BM_DocfileSaveAndOpenBesideACopy(benchmark::State& st)
         if (f) std::fclose(f);
         open += seconds_since(t0);
         docsample_free(back);
-        if (written != 1 || read != 1) {
+
+        t0 = Clock::now();
+        const int kept = doc_save(doc, safe.c_str(), DOC_MODE_CURRENT);
+        safe_save += seconds_since(t0);
+        if (written != 1 || read != 1 || kept != 1) {
             st.SkipWithError("the document was not written or read");
             break;
         }
@@ -104,8 +112,11 @@ void BM_DocfileSaveAndOpenBesideACopy(benchmark::State& st)
     st.counters["open_ms"] = runs > 0 ? 1000 * open / runs : 0;
     st.counters["save_vs_copy"] = copy > 0 ? save / copy : 0;
     st.counters["open_vs_copy"] = copy > 0 ? open / copy : 0;
+    st.counters["safe_save_ms"] = runs > 0 ? 1000 * safe_save / runs : 0;
+    st.counters["safe_save_vs_copy"] = copy > 0 ? safe_save / copy : 0;
     std::remove(saved.c_str());
     std::remove(copied.c_str());
+    std::remove(safe.c_str());
     docsample_free(doc);
 }
 BENCHMARK(BM_DocfileSaveAndOpenBesideACopy)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -67,14 +67,43 @@ int32_t col_rgb_to_spec(int32_t packed, ColorSpec* out)
     return result;
 }
 
+// Appends v in decimal as printf's %d writes it; the end of the text.
+static char* put_decimal(char* out, int32_t v)
+{
+    uint32_t u = static_cast<uint32_t>(v);
+    if (v < 0) {
+        *out++ = '-';
+        u = 0u - u;
+    }
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u);
+    while (n) *out++ = digits[--n];
+    return out;
+}
+
 int col_spec_make_name(ColorSpec* spec)
 {
     if (!spec) return 0;
+    // "(c/m/y/k)" or "(r/g/b)", written by hand: a document's every object
+    // gets a name when it is made and read.
     char text[64];
-    if (spec->model == COLOR_MODEL_CMYK)
-        std::snprintf(text, sizeof text, "(%d/%d/%d/%d)", spec->c, spec->m, spec->y, spec->k);
-    else
-        std::snprintf(text, sizeof text, "(%d/%d/%d)", spec->c, spec->m, spec->y);
+    char* p = text;
+    *p++ = '(';
+    p = put_decimal(p, spec->c);
+    *p++ = '/';
+    p = put_decimal(p, spec->m);
+    *p++ = '/';
+    p = put_decimal(p, spec->y);
+    if (spec->model == COLOR_MODEL_CMYK) {
+        *p++ = '/';
+        p = put_decimal(p, spec->k);
+    }
+    *p++ = ')';
+    *p = 0;
     // At most 34 characters, the rest of the field zero.
     size_t n = strnlen(text, sizeof spec->name - 1);
     std::memset(spec->name, 0, sizeof spec->name);

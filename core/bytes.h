@@ -143,6 +143,10 @@ class ByteWriter {
 
     const std::vector<uint8_t>& data() const { return buf_; }
     size_t size() const { return buf_.size(); }
+    // Empties the buffer but keeps its room, for a writer that hands its
+    // bytes on in pieces; reserve makes room for n bytes in advance.
+    void clear() { buf_.clear(); }
+    void reserve(size_t n) { buf_.reserve(n); }
     // Writes everything to a file; false when the write failed.
     bool write_to(FILE* f) const;
 

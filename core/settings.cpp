@@ -3,6 +3,7 @@
 #include "core/appinfo.h"
 #include "core/ini.h"
 #include "core/pending.h"
+#include "ui/menu.h"
 #include "core/tempfile.h"
 #include "digitize/tablet.h"
 #include "plot/plotkeys.h"
@@ -108,16 +109,13 @@ int read_int(const char* key, int def)
 // The recent-file menu takes the documents up to the first empty entry.
 void recent_docs_load(const FILE_SPEC* list)
 {
-    (void)list;
-    PENDING_COMPONENT("ui");
+    menu_recent_load(list);
 }
 // The recent-file menu's 9 entries (empty ones zeroed); 0, or -1 when
 // there is no list to save.
 int recent_docs_save(FILE_SPEC* list)
 {
-    (void)list;
-    PENDING_COMPONENT("ui");
-    return -1;
+    return menu_recent_save(list);
 }
 // The colour-table module's recent tables: set the list, or get it (the
 // number of entries, negative when there is none).

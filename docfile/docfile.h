@@ -77,6 +77,9 @@ extern DocRenderPageFn doc_render_page;
 // stands as it was, no new file is left behind and the modified mark is
 // unchanged.
 int doc_save(DocContext* doc, const char* path, int mode);
+// The same with the writer's flags and without any message: the caller
+// tells the user.
+int doc_save_quiet(DocContext* doc, const char* path, int flags, int mode);
 
 // ---------------------------------------------------------------- reader
 

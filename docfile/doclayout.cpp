@@ -19,3 +19,9 @@ int doc_layout_apply_field(DocContext*, EVENT*)
     PENDING_COMPONENT("doclayout");
     return 0;
 }
+
+int doc_layout_dialog(DocContext*)
+{
+    PENDING_COMPONENT("doclayout");
+    return 1;
+}

@@ -7,6 +7,7 @@
 
 #include "colour/colour.h"
 #include "core/bus.h"
+#include "core/idtable.h"
 #include "core/dlg.h"
 #include "core/log.h"
 #include "core/msgcodes.h"
@@ -33,9 +34,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
 
 namespace {
 
@@ -94,6 +95,25 @@ int DocInput::lend()
     return ::lseek(fd_, off_t(pos_), SEEK_SET) == off_t(pos_) ? fd_ : -1;
 }
 
+bool DocInput::fill()
+{
+    buf_.resize(size_t(std::min<uint64_t>(INPUT_PIECE, remaining())));
+    buf_at_ = pos_;
+    if (buf_.empty() || os_read_at(fd_, buf_.data(), buf_.size(), (long long)pos_) != buf_.size()) {
+        buf_.clear();
+        return false;
+    }
+    return true;
+}
+
+const uint8_t* DocInput::window_filled(size_t n)
+{
+    if (!ok_ || n > INPUT_PIECE || n > remaining() || !fill()) return nullptr;
+    const uint8_t* p = buf_.data() + size_t(pos_ - buf_at_);
+    pos_ += n;
+    return p;
+}
+
 bool DocInput::read_raw(void* out, size_t n)
 {
     uint8_t* o = static_cast<uint8_t*>(out);
@@ -112,12 +132,7 @@ bool DocInput::read_raw(void* out, size_t n)
             pos_ += n;
             return true;
         }
-        buf_.resize(size_t(std::min<uint64_t>(INPUT_PIECE, size_ - pos_)));
-        buf_at_ = pos_;
-        if (buf_.empty() || os_read_at(fd_, buf_.data(), buf_.size(), (long long)pos_) != buf_.size()) {
-            buf_.clear();
-            return false;
-        }
+        if (!fill()) return false;
     }
     return true;
 }
@@ -165,19 +180,69 @@ bool end_of_data_current(DocReader& r)
 
 int read_tag_current(DocReader& r, uint32_t* tag, uint32_t* count)
 {
-    ByteSource& in = *r.in;
+    DocInput& in = *r.in;
     *count = 0;
-    if (!in.le32(*tag)) return -1;
-    if (doc_tag_type(*tag) != ELEM_NONE && !in.le32(*count)) return -1;
+    if (const uint8_t* p = in.window(4))
+        *tag = get_le32(p);
+    else if (!in.le32(*tag))
+        return -1;
+    if (doc_tag_type(*tag) == ELEM_NONE) return 0;
+    if (const uint8_t* p = in.window(4))
+        *count = get_le32(p);
+    else if (!in.le32(*count))
+        return -1;
     return 0;
+}
+
+// The first n of the values of a record straight from the bytes read.
+void decode_values(const uint8_t* p, int type, uint32_t n, void* out)
+{
+    switch (type) {
+    case ELEM_INT:
+    case ELEM_LONG:
+        for (uint32_t i = 0; i < n; ++i) static_cast<int32_t*>(out)[i] = int32_t(get_le32(p + 4 * i));
+        break;
+    case ELEM_DOUBLE:
+        for (uint32_t i = 0; i < n; ++i) static_cast<double*>(out)[i] = get_le_f64(p + 8 * i);
+        break;
+    case ELEM_SHORT:
+        for (uint32_t i = 0; i < n; ++i) static_cast<int16_t*>(out)[i] = int16_t(get_le16(p + 2 * i));
+        break;
+    case ELEM_POINT:
+        for (uint32_t i = 0; i < n; ++i) {
+            DPoint& q = static_cast<DPoint*>(out)[i];
+            q.y = get_le_f64(p + 16 * i);
+            q.x = get_le_f64(p + 16 * i + 8);
+        }
+        break;
+    case ELEM_SHORT3:
+        for (uint32_t i = 0; i < 3 * n; ++i) static_cast<int16_t*>(out)[i] = int16_t(get_le16(p + 2 * i));
+        break;
+    case ELEM_FLOAT:
+        for (uint32_t i = 0; i < n; ++i) static_cast<float*>(out)[i] = get_le_f32(p + 4 * i);
+        break;
+    default:  // ELEM_STRING, ELEM_BYTES
+        if (n > 0) std::memcpy(out, p, n);
+        break;
+    }
 }
 
 bool read_values_current(DocReader& r, int type, uint32_t count, void* out, uint32_t room)
 {
-    ByteSource& in = *r.in;
+    DocInput& in = *r.in;
     const int size = doc_elem_size(r.sizes, type);
-    if (size <= 0 || !in.fits(count, uint64_t(size))) return false;
+    if (size <= 0) return false;
     const uint32_t n = std::min(count, room);
+    // A record of native elements within the buffer is taken from it
+    // directly (the buffer never reaches past the file).
+    const uint64_t bytes = uint64_t(count) * uint64_t(size);
+    if (size == doc_elem_size(DOC_ELEM_NATIVE, type) && bytes <= INPUT_PIECE) {
+        if (const uint8_t* p = in.window(size_t(bytes))) {
+            decode_values(p, type, n, out);
+            return true;
+        }
+    }
+    if (!in.fits(count, uint64_t(size))) return false;
     switch (type) {
     case ELEM_INT:
     case ELEM_LONG:
@@ -237,8 +302,15 @@ bool point_stream_current(DocReader& r, DocObject* obj, uint32_t count)
         return false;
     }
     const uint64_t end = in.position() + count;
-    const int fd = in.lend();
-    const bool ok = fd >= 0 && doc_read_point_stream(obj, fd, int64_t(count)) == 0;
+    // The container is read from the record's bytes: from the buffer where
+    // they lie in it, else from a copy.
+    const uint8_t* bytes = count > 0 ? in.window(count) : nullptr;
+    std::vector<uint8_t> copy;
+    if (!bytes && count > 0) {
+        copy.resize(count);
+        if (in.bytes(copy.data(), count)) bytes = copy.data();
+    }
+    const bool ok = bytes && doc_read_point_stream_bytes(obj, bytes, count) == 0;
     in.seek(end);
     return ok;
 }
@@ -563,10 +635,18 @@ void complete_object(DocReader& r, DocObject* obj)
     obj_calc_bbox(r.doc, obj);
 }
 
+// Notes the objects appended to the list since the last block ended.
+void list_new_objects(DocReader& r)
+{
+    DocObject* o = r.listed.empty() ? r.doc->first_object : r.listed.back()->next;
+    for (; o; o = o->next) r.listed.push_back(o);
+}
+
 void end_block(DocReader& r)
 {
     r.hooks->block_end(r);
     if (r.obj && r.ids) r.ids->extend();
+    if (r.obj) list_new_objects(r);
     if (r.obj) complete_object(r, r.obj);
     r.obj = nullptr;
     if (r.peeking()) r.stop = true;
@@ -802,22 +882,44 @@ void read_records(DocReader& r)
 
 // ---------------------------------------------------------------- after reading
 
-// The first object of each id, as obj_find finds it.
-std::unordered_map<int32_t, DocObject*> objects_by_id(DocContext* doc)
-{
-    std::unordered_map<int32_t, DocObject*> ids;
-    for (DocObject* o = doc->first_object; o; o = o->next) ids.emplace(o->id, o);
-    return ids;
-}
+// The walks after reading. Each object tends to lie on a page of its own,
+// and a walk along the list waits for every page in turn, which is slow.
+// The reading frees no object (as its ObjFindIndex requires) and notes each
+// one it appends, so until an object is freed r.listed is the list: the
+// passes that leave the list as it is go along the array, whose objects
+// can be fetched side by side. A walk along the list fetches the objects a
+// few steps ahead from the array; a stale entry costs a useless fetch.
+class Ahead {
+  public:
+    explicit Ahead(const std::vector<DocObject*>& listed) : listed_(listed)
+    {
+        for (size_t i = 0; i < DISTANCE; ++i) fetch(i);
+    }
+    // Called once per object visited.
+    void step() { fetch(at_++ + DISTANCE); }
 
+  private:
+    static constexpr size_t DISTANCE = 12;
+    void fetch(size_t i) const
+    {
+        if (i >= listed_.size()) return;
+        const char* o = reinterpret_cast<const char*>(listed_[i]);
+        __builtin_prefetch(o);
+        __builtin_prefetch(o + 64);
+    }
+    const std::vector<DocObject*>& listed_;
+    size_t at_ = 0;
+};
+
+// Under the reading's ObjFindIndex, obj_find answers from its table: the
+// first object of each id. Linking frees nothing.
 void link_pairs(DocReader& r)
 {
     DocContext* doc = r.doc;
-    const auto ids = objects_by_id(doc);
-    for (DocObject* o = doc->first_object; o; o = o->next) {
+    for (DocObject* o : r.listed) {
         if (!(o->flags & OBJF_PAIR_MASTER)) continue;
-        const auto it = ids.find(o->partner_id);
-        DocObject* p = it == ids.end() || it->second == o ? nullptr : it->second;
+        DocObject* p = obj_find(doc, o->partner_id);
+        if (p == o) p = nullptr;
         if (p) {
             o->partner = p;
             p->partner = o;
@@ -830,50 +932,132 @@ void link_pairs(DocReader& r)
         }
     }
     // The dependent side of a pair whose master is gone still gets a frame.
-    for (DocObject* o = doc->first_object; o; o = o->next)
+    for (DocObject* o : r.listed)
         if ((o->flags & OBJF_PAIR_PARTNER) && !o->partner && o->type != OBJ_GROUP) obj_recompute(doc, o);
 }
 
-void link_groups(DocContext* doc)
+void link_groups(DocReader& r)
 {
+    DocContext* doc = r.doc;
     grp_link_all(doc);
-    for (DocObject* o = doc->first_object; o; o = o->next) {
+    for (DocObject* o : r.listed) {
         if (o->type != OBJ_GROUP) continue;
         obj_recompute(doc, o);
         grp_update_members(doc, o);
     }
 }
 
-// Removes, one at a time, the objects the test picks; the list is walked
-// anew after each removal, which may take other objects with it.
-template <class Pick>
-void remove_each(DocContext* doc, Pick pick)
+// Frees an object as the reader drops it; true when nothing went with it.
+bool free_alone(DocContext* doc, DocObject* o)
 {
-    for (bool again = true; again;) {
-        again = false;
-        const auto ids = objects_by_id(doc);
-        for (DocObject* o = doc->first_object; o; o = o->next) {
-            if (!pick(o, ids)) continue;
-            obj_unlink_free(doc, o, 0, 0);
-            again = true;
-            break;
-        }
+    const int32_t before = doc->object_count;
+    obj_unlink_free(doc, o, 0, 0);
+    return doc->object_count == before - 1;
+}
+
+// Objects carrying each id (carried) and members naming each id as their
+// group (named), from the array while it is the list.
+void count_ids(DocContext* doc, const std::vector<DocObject*>* listed, IdTable<int32_t>& carried,
+               IdTable<int32_t>& named)
+{
+    carried = IdTable<int32_t>(size_t(std::max(doc->object_count, 0)));
+    named = IdTable<int32_t>();
+    const auto take = [&](const DocObject* o) {
+        ++carried.at(o->id);
+        if (o->flags & OBJF_MEMBER) ++named.at(o->group_id);
+    };
+    if (listed) {
+        for (const DocObject* o : *listed) take(o);
+    } else {
+        for (const DocObject* o = doc->first_object; o; o = o->next) take(o);
     }
 }
 
-void drop_orphans(DocContext* doc)
+bool is_orphan(const DocObject* o, IdTable<int32_t>& carried)
 {
-    remove_each(doc, [](DocObject* o, const std::unordered_map<int32_t, DocObject*>& ids) {
-        return (o->flags & OBJF_MEMBER) && ids.find(o->group_id) == ids.end();
-    });
-    remove_each(doc, [](DocObject* o, const std::unordered_map<int32_t, DocObject*>&) {
-        return o->type == OBJ_GROUP && o->tail.group.member_count == 0;
-    });
+    const int32_t* group = carried.find(o->group_id);
+    return (o->flags & OBJF_MEMBER) && (!group || *group == 0);
 }
 
-void tell_modules(DocContext* doc)
+// Frees, in list order, every member whose group is not in the list, as if
+// the list were searched anew from its start after each one: freeing may
+// take other objects along, and members of a freed object become orphans
+// too. The search goes on behind the freed object where a new one could
+// find nothing before it: nothing else went, and its id is still carried
+// by another object or named by no member. True when any object went.
+bool drop_orphan_members(DocContext* doc, const std::vector<DocObject*>& listed)
 {
-    for (DocObject* o = doc->first_object; o; o = o->next) {
+    IdTable<int32_t> carried;
+    IdTable<int32_t> named;
+    count_ids(doc, &listed, carried, named);
+    // Mostly there is none: the array tells so without a walk.
+    bool any = false;
+    for (const DocObject* o : listed) any = any || is_orphan(o, carried);
+    if (!any) return false;
+    for (DocObject* o = doc->first_object; o;) {
+        if (!is_orphan(o, carried)) {
+            o = o->next;
+            continue;
+        }
+        DocObject* next = o->next;
+        const int32_t id = o->id;
+        if (free_alone(doc, o)) {
+            int32_t* left = carried.find(id);
+            if ((left && --*left > 0) || !named.find(id)) {
+                o = next;
+                continue;
+            }
+        }
+        count_ids(doc, nullptr, carried, named);
+        o = doc->first_object;
+    }
+    return true;
+}
+
+bool is_empty_group(const DocObject* o)
+{
+    return o->type == OBJ_GROUP && o->tail.group.member_count == 0;
+}
+
+// Frees, in list order, every group without members, as if the list were
+// searched anew after each one. Freeing a group that is itself a member
+// may empty the group it belonged to: then the search starts again.
+// `listed` is null once it is no longer the list.
+void drop_empty_groups(DocContext* doc, const std::vector<DocObject*>* listed)
+{
+    if (listed) {
+        bool any = false;
+        for (const DocObject* o : *listed) any = any || is_empty_group(o);
+        if (!any) return;
+    }
+    for (DocObject* o = doc->first_object; o;) {
+        if (!is_empty_group(o)) {
+            o = o->next;
+            continue;
+        }
+        DocObject* next = o->next;
+        const bool member = (o->flags & OBJF_MEMBER) != 0;
+        if (free_alone(doc, o) && !member) {
+            o = next;
+            continue;
+        }
+        o = doc->first_object;
+    }
+}
+
+// True when any object went.
+bool drop_orphans(DocReader& r)
+{
+    const bool dropped = drop_orphan_members(r.doc, r.listed);
+    const int32_t before = r.doc->object_count;
+    drop_empty_groups(r.doc, dropped ? nullptr : &r.listed);
+    return dropped || r.doc->object_count != before;
+}
+
+void tell_modules(DocContext* doc, const std::vector<DocObject*>& listed)
+{
+    Ahead ahead(listed);
+    for (DocObject* o = doc->first_object; o; o = o->next, ahead.step()) {
         if (o->type == OBJ_PLUGIN) {
             plugobj_loaded(doc, o);
             continue;
@@ -887,17 +1071,19 @@ void tell_modules(DocContext* doc)
     }
 }
 
-void after_reading(DocReader& r)
+// The reading's index of objects by id serves the linking too: the ids
+// are complete. It goes before any object is freed.
+void after_reading(DocReader& r, std::optional<ObjFindIndex>& ids)
 {
-    {
-        // Members find their groups by id; nothing is freed until the
-        // orphans go.
-        ObjFindIndex ids(r.doc);
-        link_pairs(r);
-        link_groups(r.doc);
-    }
-    drop_orphans(r.doc);
-    tell_modules(r.doc);
+    if (!ids) ids.emplace(r.doc);
+    list_new_objects(r);
+    link_pairs(r);
+    link_groups(r);
+    ids.reset();
+    // The modules may change the list as they are told: they are told
+    // along the list itself.
+    if (drop_orphans(r)) r.listed.clear();
+    tell_modules(r.doc, r.listed);
     if (r.missing_partners) show(r, STR_UNREADABLE);
 }
 
@@ -999,15 +1185,17 @@ int read_named(FILE* file, DocContext* doc, int flags, const std::string& name)
     if (older && !r.peeking() && !open_older()) return 0;
 
     sys_wait_cursor();
+    std::optional<ObjFindIndex> ids;
     try {
         if (r.hooks->begin(r)) {
-            ObjFindIndex ids(doc);
-            r.ids = &ids;
+            ids.emplace(doc);
+            r.ids = &*ids;
             read_records(r);
             r.ids = nullptr;
         }
     } catch (const std::bad_alloc&) {
         r.ids = nullptr;
+        ids.reset();
         // Every buffer is bounded by the file; a file too large for the
         // memory left is abandoned like a damaged one.
         r.fail("not enough memory");
@@ -1016,13 +1204,14 @@ int read_named(FILE* file, DocContext* doc, int flags, const std::string& name)
     r.hooks->end(r);
     // The stream's own idea of its position follows the reader.
     std::fseek(file, long(in.position()), SEEK_SET);
+    if (r.abort || r.peeking()) ids.reset();
     if (r.abort) {
         log_printf("doc_read: %s: %s (record %d)", name.c_str(), r.why.c_str(), r.records);
         show(r, STR_UNREADABLE);
         return 0;
     }
     if (!r.peeking()) {
-        after_reading(r);
+        after_reading(r, ids);
         docwin_set_modified(doc, 0);
     }
     return 1;

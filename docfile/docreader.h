@@ -41,11 +41,29 @@ class DocInput : public ByteSource {
     uint64_t size() const { return size_; }
     // The descriptor positioned at the source's position, -1 on failure.
     int lend();
+    // The next n bytes (at most a piece) where they lie in the buffer,
+    // valid until the next read; the position moves past them. Null, with
+    // nothing moved, when they are not all there or cannot be fetched: the
+    // caller then reads them the ordinary way.
+    const uint8_t* window(size_t n)
+    {
+        if (ok_ && pos_ >= buf_at_ && pos_ - buf_at_ + n <= buf_.size()) {
+            const uint8_t* p = buf_.data() + size_t(pos_ - buf_at_);
+            pos_ += n;
+            return p;
+        }
+        return window_filled(n);
+    }
 
   protected:
     bool read_raw(void* out, size_t n) override;
 
   private:
+    // Fills the buffer from the position on; false when that fails.
+    bool fill();
+    // window() where the bytes are not in the buffer yet.
+    const uint8_t* window_filled(size_t n);
+
     int fd_;
     uint64_t size_ = 0;
     uint64_t pos_ = 0;
@@ -66,6 +84,10 @@ struct DocReader {
     DocElemSizes sizes = DOC_ELEM_NATIVE;
     void* form_state = nullptr;   // what a form keeps between its hooks
     ObjFindIndex* ids = nullptr;  // objects by id while the records are read
+    // The objects of the list in order, noted as the blocks end. The
+    // reading frees none, so after it this is the list until an object is
+    // freed: the passes after reading go along it (docread.cpp).
+    std::vector<DocObject*> listed;
 
     int32_t blocks = 0;       // N of the header
     int32_t blocks_done = 0;  // block ends read

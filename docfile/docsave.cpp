@@ -16,14 +16,14 @@ constexpr int STR_NOT_SAVED = 2004;  // "Die Datei '%s' kann nicht gesichert wer
 
 }  // namespace
 
-int doc_save(DocContext* doc, const char* path, int mode)
+int doc_save_quiet(DocContext* doc, const char* path, int flags, int mode)
 {
     if (!doc || !path || !*path) return 0;
     const bool modified = (doc->doc_flags & DOC_MODIFIED) != 0;
     OsReplace replace;
     bool ok = os_replace_begin(path, &replace);
     if (!ok) log_printf("doc_save: no new file can be made beside %s", path);
-    if (ok && doc_write_fd(replace.fd, doc, DOC_WRITE_SAVE, mode) != 1) {
+    if (ok && doc_write_fd(replace.fd, doc, flags, mode) != 1) {
         log_printf("doc_save: %s could not be written (mode %d)", path, mode);
         os_replace_abandon(&replace);
         ok = false;
@@ -36,6 +36,13 @@ int doc_save(DocContext* doc, const char* path, int mode)
     // The writer clears the mark when it has written everything; the file
     // on disk is still the old one.
     if (modified) docwin_set_modified(doc, 1);
+    return 0;
+}
+
+int doc_save(DocContext* doc, const char* path, int mode)
+{
+    if (!doc || !path || !*path) return 0;
+    if (doc_save_quiet(doc, path, DOC_WRITE_SAVE, mode)) return 1;
     dlg_message_res_value(STR_NOT_SAVED, path);
     return 0;
 }

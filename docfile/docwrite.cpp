@@ -1,8 +1,9 @@
 // Document files: the writer of the current form. Records are built in a
-// buffer and written to the descriptor in pieces; writers of other
-// components that write to a descriptor themselves (containers, guides,
-// dimension lines) get the descriptor after the buffer was flushed. Every
-// write is checked: one failure makes the whole write fail.
+// buffer and written to the descriptor in pieces; outline containers are
+// stored into the buffer too, while writers of other components that write
+// to a descriptor themselves (guides, dimension lines) get the descriptor
+// after the buffer was flushed. Every write is checked: one failure makes
+// the whole write fail.
 #include "docfile/docfile.h"
 
 #include "colour/colour.h"
@@ -17,6 +18,7 @@
 #include "exchange/logo.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
+#include "geometry/stored.h"
 #include "platform/os/osfile.h"
 #include "render/bitmaps/bmpimage.h"
 #include "text/textstore.h"
@@ -80,7 +82,7 @@ struct DocWriter {
         if (failed) return false;
         if (buf.size() > 0 && !os_write_full(fd, buf.data().data(), buf.size())) failed = true;
         at += int64_t(buf.size());
-        buf = ByteWriter();
+        buf.clear();
         return !failed;
     }
     void maybe_flush()
@@ -241,6 +243,9 @@ bool open_current(DocWriter& w, int32_t blocks)
     w.base = here < 0 ? 0 : int64_t(here);
     w.at = w.base;
     w.table.assign(size_t(blocks), 0);
+    // Room for a piece and the record that completes it, so that the
+    // buffer is not grown and copied while the records come.
+    w.buf.reserve(2 * FLUSH_AT);
     w.buf.le32(uint32_t(doc_magic_value(DOC_MAGIC_CURRENT)));
     w.buf.le32(uint32_t(DOC_FORMAT_VERSION));
     w.buf.le32(uint32_t(blocks));
@@ -285,24 +290,22 @@ bool object_extra_current(DocWriter& w, DocObject* obj)
 
 // ---------------------------------------------------------------- point data
 
-// Mode 0: the outline container as it is stored.
+// Mode 0: the outline container as it is stored, into the records' buffer.
 bool point_stream(DocWriter& w, DocObject* obj)
 {
     if (!obj->outline) return true;
     const int64_t size = cnta_write(obj->outline, -1);
     if (size < 0 || size > INT32_MAX) return false;
-    // The tag and the count here, the payload by the container's writer.
     w.buf.le32(TAG_POINT_STREAM);
     w.buf.le32(uint32_t(size));
-    const int fd = w.lend();
-    if (fd < 0) return false;
-    const int64_t start = w.at;
-    if (!w.done(cnta_write(obj->outline, fd) == 0)) return false;
-    if (w.at - start != size) {
+    const size_t start = w.buf.size();
+    cnta_put(obj->outline, w.buf);
+    if (int64_t(w.buf.size() - start) != size) {
         w.failed = true;
         return false;
     }
-    return true;
+    w.maybe_flush();
+    return !w.failed;
 }
 
 // Mode 3: the container becomes a temporary point file, embedded as

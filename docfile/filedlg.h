@@ -1,9 +1,28 @@
-// File dialogs of the program and the task window's native messages.
+// File dialogs of the program and the task window's native messages: the
+// open dialog (optional preview area with the "Vorschau" check box, an
+// optional extra choice list, optional multiple selection), the save
+// dialog and the folder dialog, all on the toolkit's file chooser
+// (xvt_dm_post_file_chooser), and the bitmap preview worker that decodes
+// a chosen picture beside the user-interface thread.
+//
+// Threads: everything here runs on the user-interface thread except the
+// preview worker's loading. The worker owns nothing shared without the
+// request's lock; it never touches a window: its result is taken and drawn
+// by the user-interface thread (preview_worker_poll).
 #pragma once
 
 #include "platform/toolkit/xvt.h"
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
 struct FILE_SPEC;
+typedef struct _cairo cairo_t;
 
 // Installs the application's native message hook (app_native_hook) as the
 // toolkit's ATTR_NATIVE_HOOK; 0.
@@ -12,13 +31,74 @@ int filedlg_init();
 // whose last byte the spooler has sent (plot/sendfile.h).
 void app_native_hook(WINDOW win, const EVENT* ep);
 
-// The program's file dialogs on spec (directory, type and name in, the
-// chosen file out), titled with string resource `title`, offering the
-// filter of string resource `filter` ("name|pattern|..."; -1: the file specification's
-// type). 2 when a file was chosen (open) or confirmed (save), 1 when the
-// user cancelled, 0 after a dialog error.
+// ---------------------------------------------------------------- texts
+
+// A text of a dialog: a string resource id or a text of the caller. -1
+// stands for none (no extra list; a filter from the file spec's type).
+struct FdText {
+    int id = -1;
+    const char* text = nullptr;
+    constexpr FdText(int rid) : id(rid) {}
+    constexpr FdText(const char* t) : id(0), text(t) {}
+};
+
+// Builds a filter in the common form: description, pattern, ..., each
+// ended by a zero byte, a second zero at the end. Source -1: from the
+// spec's type ("(*.MOR)", "*.MOR"), or "(*.*)", "*.*" without one. The
+// last character of the source text is its separator. The output is cut
+// to size (always ended by two zeros when size >= 2).
+void filedlg_make_filter(FdText source, char* out, size_t size, const FILE_SPEC* spec);
+// The built filter as the list of its strings.
+std::vector<std::string> filedlg_filter_strings(const char* filter);
+
+// ---------------------------------------------------------------- options
+
+enum : uint32_t {
+    FDO_PREVIEW = 0x1,          // the preview check box "Vorschau" is offered
+    FDO_PREVIEW_ON = 0x2,       // the preview is switched on (in and out)
+    FDO_OK_TEXT = 0x400,        // OK reads "OK"
+    FDO_EXPORT_TEXT = 0x800,    // OK reads "Export"
+    FDO_OPEN_TEXTS = 0x1000,    // OK reads "Öffnen"
+    FDO_SAVE_TEXTS = 0x2000,    // OK reads "Speichern"; no preview
+    FDO_FOLDER_ONLY = 0x4000,   // folder choice
+    FDO_MULTISELECT = 0x10000,  // several files may be chosen
+};
+
+// What a preview callback answers to have the file decoded by the preview
+// worker.
+constexpr int32_t PREVIEW_ASYNC = 0x55555555;
+// A preview callback: the selected file's full path and the dialog (null
+// on this toolkit); an image (ImageHandle) to draw at once and free, a
+// negative value for none (the crossed-out frame), or PREVIEW_ASYNC.
+typedef int32_t (*FileDialogPreviewFn)(const char* path, WINDOW dlg);
+
+// The caller's wishes and the user's choices.
+struct FileDialogOptions {
+    uint32_t flags = 0;
+    FdText extra_label = -1;  // the extra list's label; -1 for no list
+    FdText extra_items = -1;  // its items separated by "|"; -1 for no list
+    int extra_selection = 0;  // in and out
+    FileDialogPreviewFn preview = nullptr;
+};
+
+// The open dialog on spec (directory and name to start with, the chosen
+// file out), titled `title`, offering the filter of `filter`; filter
+// index 0-based in and out (may be null). With FDO_MULTISELECT and a
+// `multi` list every chosen path goes there (spec gets the first). 2 when
+// a file was chosen, 1 when the user cancelled (spec unchanged), 0 after a
+// dialog error ("Fehler %lx" was shown).
+int filedlg_open(FILE_SPEC* spec, FdText title, FdText filter, int* filter_index, FileDialogOptions* options,
+                 std::vector<std::string>* multi);
+// The save dialog: the same without preview; it asks before it replaces a
+// file.
+int filedlg_save(FILE_SPEC* spec, FdText title, FdText filter, int* filter_index, FileDialogOptions* options);
+// The same without filter index and options.
 int filedlg_open(FILE_SPEC* spec, int title, int filter);
 int filedlg_save(FILE_SPEC* spec, int title, int filter);
+// The folder dialog: spec's directory in and out; folder (may be null)
+// receives its text without a trailing '/'. Results as above.
+int filedlg_open_plain(FILE_SPEC* spec, FdText title, char* folder, size_t size);
+
 // Moves one file into the desktop's trash, from where the user can restore
 // it. 0, -10 for an empty path, -20 when it cannot be moved.
 int filedlg_recycle_files(const char* path);
@@ -27,3 +107,62 @@ int filedlg_recycle_files(const char* path);
 int filedlg_delfiles_setup(int a, int b);
 int filedlg_delfiles_run(int a);
 int filedlg_delfiles_free(int a, int b);
+
+// ---------------------------------------------------------------- preview worker
+
+// The bitmap decoder the worker calls: the file, the load flags and the
+// stop flag it checks between rows (a stopped load answers -1). By default
+// the image services' bmp_load, which is checked only before and after.
+typedef int32_t (*PreviewLoader)(const FILE_SPEC* fs, int flags, const std::atomic<bool>* stop);
+extern PreviewLoader preview_loader;
+
+// One preview: the file to load and the worker that loads it. The
+// user-interface thread fills it and starts the worker; the worker writes
+// only `loaded` and `done` (under the lock); the user-interface thread
+// takes the result.
+struct PreviewRequest {
+    WINDOW owner = NULL_WIN;
+    FILE_SPEC file{};
+    int load_flags = 0x13;
+    uint32_t pending = 0;           // 0x1: a worker was started for this file
+    std::thread worker;             // joinable until the user-interface thread joins it
+    std::atomic<bool> stop{false};  // asked to stop; the loader checks it
+    std::atomic<bool> done{false};  // the worker has ended
+    std::mutex lock;
+    int32_t loaded = -1;       // the decoded image (ImageHandle), -1 for none
+    int32_t generation = 0;    // counts the files asked for
+    int32_t stops_waited = 0;  // stops that had to wait beyond 100 ms
+    ~PreviewRequest();
+};
+
+// Fills the request for the file at path: 1; 0 when the name has no "."
+// (no extension: no preview) or the path does not fit a file spec.
+int preview_request_fill(const char* path, WINDOW owner, PreviewRequest* request);
+// Starts the worker unless one still runs; 0.
+int preview_worker_start(PreviewRequest* request);
+// The worker's routine: loads the file and leaves the image for the
+// user-interface thread; 0.
+int preview_worker_main(PreviewRequest* request);
+// Asks the worker to stop and waits for it at most 100 ms. 0 when no
+// worker is left (it ended and was joined; its image was freed); 1 when it
+// is still decoding: nothing is ended by force, the caller asks again.
+int preview_worker_stop(PreviewRequest* request);
+// On the user-interface thread: when the worker has ended, joins it and
+// hands over its image (the caller owns it) in *image: 1. 0 while it runs
+// or when none was started.
+int preview_worker_poll(PreviewRequest* request, int32_t* image);
+
+// The rectangle an image of w x h pixels takes in a preview area whose
+// inner part (2 pixels in from every edge) has the given size: left, top,
+// width, height in *out, from the area's corner. The longer side fills the
+// inner part; the other is centred (a left edge at least 2).
+void filedlg_preview_fit(int inner_w, int inner_h, int w, int h, int out[4]);
+// Draws into a preview area of w x h pixels: white inside a 2-pixel
+// margin, the image fitted (stretch: filling the inner area), or a black
+// cross for a negative image. 0.
+int filedlg_draw_preview(cairo_t* cr, int w, int h, int32_t image, int stretch);
+
+// The progress-class subscriber of the open dialog: progress windows that
+// other work opens while it is up count as the dialog's. 1 for the three
+// progress messages, 0 otherwise.
+int filedlg_progress_cb(uint32_t code, void* data, intptr_t user);

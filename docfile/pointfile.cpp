@@ -10,6 +10,7 @@
 #include "document/object.h"
 #include "fonts/fontmgr.h"
 #include "geometry/container.h"
+#include "geometry/stored.h"
 #include "geometry/vecfile.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
@@ -377,6 +378,17 @@ int doc_read_point_stream(DocObject* obj, int fd, int64_t count)
         c = nullptr;
     }
     return set_stream_container(obj, c);
+}
+
+int doc_read_point_stream_bytes(DocObject* obj, const uint8_t* data, size_t count)
+{
+    if (!obj || !data || count == 0) return DOCPT_ERR_ARG;
+    // Only the record's bytes are there: a container that would reach
+    // past them is refused while it is read.
+    GeoInput in;
+    in.data = data;
+    in.size = count;
+    return set_stream_container(obj, cnta_read_from(in));
 }
 
 int doc_read_point_stream_text(DocObject* obj, int fd)

@@ -31,6 +31,7 @@
 
 #include "exchange/logo.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -89,6 +90,8 @@ int doc_read_point_file_text(DocObject* obj, DocTextLines& lines, int32_t count)
 // object's container; several layers refuse colour changes (OPM_COLOR).
 // The caller sets OBJF_OUTLINE after success. 0 or DOCPT_ERR_ARG.
 int doc_read_point_stream(DocObject* obj, int fd, int64_t count);
+// The same from the record's `count` bytes in memory.
+int doc_read_point_stream_bytes(DocObject* obj, const uint8_t* data, size_t count);
 int doc_read_point_stream_text(DocObject* obj, int fd);
 
 // Copies the point file (layout 0x400) that begins at the source's

@@ -14,3 +14,9 @@ int16_t clip_paste(DocContext*)
     PENDING_COMPONENT("clip");
     return 0;
 }
+
+int16_t clip_can_paste(DocContext*)
+{
+    PENDING_COMPONENT("clip");
+    return 0;
+}

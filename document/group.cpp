@@ -25,6 +25,7 @@
 #include "ui/interact.h"
 #include "ui/menu.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -348,8 +349,15 @@ void grp_link_all(DocContext* doc)
 {
     if (!doc) return;
     std::unordered_map<int32_t, std::vector<DocObject*>> groups;
-    for (DocObject* o = doc->first_object; o; o = o->next)
+    // The list in order: the second walk goes along the array, whose
+    // objects can be fetched side by side (each tends to lie on a page of
+    // its own, and a walk along the list waits for every page in turn).
+    std::vector<DocObject*> listed;
+    listed.reserve(size_t(std::max(doc->object_count, 0)));
+    for (DocObject* o = doc->first_object; o; o = o->next) {
+        listed.push_back(o);
         if (o->type == OBJ_GROUP) groups[o->id].push_back(o);
+    }
     for (auto& [id, list] : groups) {
         if (list.size() != 1) continue;
         ObjGroupTail& t = list[0]->tail.group;
@@ -357,7 +365,7 @@ void grp_link_all(DocContext* doc)
         t.member_count = 0;
     }
     // One walk for all groups whose id is their own.
-    for (DocObject* o = doc->first_object; o; o = o->next) {
+    for (DocObject* o : listed) {
         const auto it = groups.find(o->group_id);
         if (it == groups.end() || it->second.size() != 1 || it->second[0] == o) continue;
         DocObject* grp = it->second[0];

@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "core/appinfo.h"
 #include "core/arry.h"
 #include "core/bus.h"
+#include "core/idtable.h"
 #include "core/dlg.h"
 #include "core/log.h"
 #include "core/msgcodes.h"
@@ -433,7 +433,7 @@ void obj_create_page(DocContext* doc, double width, double height)
 struct FindIndex {
     DocContext* doc = nullptr;
     DocObject* covered = nullptr;
-    std::unordered_map<int32_t, DocObject*> ids;
+    IdTable<DocObject*> ids;
 };
 static FindIndex* g_find_index = nullptr;
 static const ObjFindIndex* g_find_owner = nullptr;
@@ -442,7 +442,9 @@ static void find_index_take(FindIndex& x)
 {
     DocObject* o = x.covered ? x.covered->next : x.doc->first_object;
     for (; o; o = o->next) {
-        x.ids.emplace(o->id, o);
+        bool made = false;
+        DocObject*& first = x.ids.at(o->id, &made);
+        if (made) first = o;
         x.covered = o;
     }
 }
@@ -475,8 +477,7 @@ DocObject* obj_find(DocContext* doc, int32_t id)
     if (!doc) return nullptr;
     DocObject* from = doc->first_object;
     if (g_find_index && g_find_index->doc == doc) {
-        const auto it = g_find_index->ids.find(id);
-        if (it != g_find_index->ids.end()) return it->second;
+        if (DocObject* const* first = g_find_index->ids.find(id)) return *first;
         from = g_find_index->covered ? g_find_index->covered->next : doc->first_object;
     }
     for (DocObject* o = from; o; o = o->next)

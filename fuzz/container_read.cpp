@@ -1,8 +1,10 @@
 // Feeds arbitrary bytes to the outline container reader (and through it the
-// layer and pool readers), from a file and from a pipe. Whatever it accepts
-// must have taken exactly its stored size and read back the same after a
-// write.
+// layer and pool readers), from a file, from memory and from a pipe.
+// Whatever it accepts must have taken exactly its stored size and read back
+// the same after a write; from memory it must accept the same containers,
+// taking the same bytes.
 #include "geometry/container.h"
+#include "geometry/stored.h"
 
 #include "fuzz_file.h"
 
@@ -50,6 +52,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             check(c, now - at);
             at = now;
             cnta_free(c);
+        }
+        close(fd);
+    }
+    // The same bytes from memory, beside the file.
+    fd = fuzz_memfile("cnta-beside", data, size);
+    if (fd >= 0) {
+        GeoInput in;
+        in.data = data;
+        in.size = size;
+        for (;;) {
+            OutlineContainer* m = cnta_read_from(in);
+            OutlineContainer* f = cnta_read(fd);
+            if (!m != !f) __builtin_trap();
+            if (!m) break;
+            if (off_t(in.pos) != lseek(fd, 0, SEEK_CUR) || written(m) != written(f)) __builtin_trap();
+            cnta_free(m);
+            cnta_free(f);
         }
         close(fd);
     }

@@ -377,17 +377,11 @@ ArryHeader* cnta_layer_colours(OutlineContainer* c)
     return a;
 }
 
-int64_t cnta_write(OutlineContainer* c, int fd)
+void cnta_put(OutlineContainer* c, ByteWriter& w)
 {
-    if (!c) return 0;
+    if (!c) return;
     int n = count_of(c);
     PathLayer** l = layers_of(c);
-    if (fd == -1) {
-        int64_t size = CNTA_STORED_HEAD;
-        for (int i = 0; i < n; ++i) size += layr_write(l[i], -1);
-        return size;
-    }
-    ByteWriter w;
     w.le32(static_cast<uint32_t>(c->magic));
     w.le32(static_cast<uint32_t>(c->version));
     w.le32(static_cast<uint32_t>(c->type));
@@ -397,18 +391,37 @@ int64_t cnta_write(OutlineContainer* c, int fd)
     w.le_f64(c->bbox.bottom);
     w.le_f64(c->bbox.right);
     w.le32(static_cast<uint32_t>(n));
-    if (!geo_fd_write(fd, w.data().data(), w.size())) return -1;
-    for (int i = 0; i < n; ++i) {
-        if (layr_write(l[i], fd) < 0) return -1;
+    for (int i = 0; i < n; ++i) layr_put(l[i], w);
+}
+
+int64_t cnta_write(OutlineContainer* c, int fd)
+{
+    if (!c) return 0;
+    if (fd == -1) {
+        int n = count_of(c);
+        PathLayer** l = layers_of(c);
+        int64_t size = CNTA_STORED_HEAD;
+        for (int i = 0; i < n; ++i) size += layr_write(l[i], -1);
+        return size;
     }
-    return 0;
+    // The whole container goes in one write.
+    ByteWriter w;
+    cnta_put(c, w);
+    return geo_fd_write(fd, w.data().data(), w.size()) ? 0 : -1;
 }
 
 OutlineContainer* cnta_read(int fd)
 {
     if (fd == -1) return nullptr;
+    GeoInput in;
+    in.fd = fd;
+    return cnta_read_from(in);
+}
+
+OutlineContainer* cnta_read_from(GeoInput& in)
+{
     uint8_t head[CNTA_STORED_HEAD];
-    if (!geo_fd_read(fd, head, sizeof head)) return nullptr;
+    if (!in.read(head, sizeof head)) return nullptr;
     BufferReader r(head, sizeof head);
     int32_t magic = 0, version = 0, type = 0, attribute = 0, count = 0;
     DRect box{};
@@ -422,13 +435,13 @@ OutlineContainer* cnta_read(int fd)
     r.le_f64(box.right);
     r.le_i32(count);
     if (!r.ok() || count < 0) return nullptr;
-    int64_t left = geo_fd_remaining(fd);
+    int64_t left = in.remaining();
     if (left >= 0 && int64_t(count) * LAYR_STORED_MIN > left) return nullptr;
 
     OutlineContainer* c = cnta_new(count < 1024 ? count : 1024);
     if (!c) return nullptr;
     for (int i = 0; i < count; ++i) {
-        PathLayer* l = layr_read(fd);
+        PathLayer* l = layr_read_from(in);
         if (!l || arry_set(c->layers, i, &l) < 0) {
             // Refused whole: the bytes after a damaged layer are not in step.
             if (l) layr_free(l);

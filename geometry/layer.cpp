@@ -477,17 +477,11 @@ int layr_drop_close_points(PathLayer* layer, double distance)
 // ---------------------------------------------------------------------------
 // Stored form.
 
-int64_t layr_write(PathLayer* layer, int fd)
+void layr_put(PathLayer* layer, ByteWriter& w)
 {
-    if (!layer) return 0;
+    if (!layer) return;
     int n = count_of(layer);
     PointPool** p = pools_of(layer);
-    if (fd == -1) {
-        int64_t size = LAYR_STORED_HEAD;
-        for (int i = 0; i < n; ++i) size += pool_write(p[i], -1);
-        return size;
-    }
-    ByteWriter w;
     w.le32(static_cast<uint32_t>(layer->magic));
     w.le32(static_cast<uint32_t>(layer->version));
     w.le32(layer->flags);
@@ -498,18 +492,38 @@ int64_t layr_write(PathLayer* layer, int fd)
     w.le32(static_cast<uint32_t>(layer->user));
     col_spec_write(w, layer->colour);
     w.le32(static_cast<uint32_t>(n));
-    if (!geo_fd_write(fd, w.data().data(), w.size())) return -1;
-    for (int i = 0; i < n; ++i) {
-        if (pool_write(p[i], fd) < 0) return -1;
+    for (int i = 0; i < n; ++i) pool_put(p[i], w);
+}
+
+int64_t layr_write(PathLayer* layer, int fd)
+{
+    if (!layer) return 0;
+    if (fd == -1) {
+        int n = count_of(layer);
+        PointPool** p = pools_of(layer);
+        int64_t size = LAYR_STORED_HEAD;
+        for (int i = 0; i < n; ++i) size += pool_write(p[i], -1);
+        return size;
     }
-    return 0;
+    // The whole layer goes in one write.
+    ByteWriter w;
+    layr_put(layer, w);
+    return geo_fd_write(fd, w.data().data(), w.size()) ? 0 : -1;
 }
 
 PathLayer* layr_read(int fd)
 {
-    if (fd == -1 || !g_layr) return nullptr;
+    if (fd == -1) return nullptr;
+    GeoInput in;
+    in.fd = fd;
+    return layr_read_from(in);
+}
+
+PathLayer* layr_read_from(GeoInput& in)
+{
+    if (!g_layr) return nullptr;
     uint8_t head[LAYR_STORED_HEAD];
-    if (!geo_fd_read(fd, head, sizeof head)) return nullptr;
+    if (!in.read(head, sizeof head)) return nullptr;
     BufferReader r(head, sizeof head);
     int32_t magic = 0, version = 0, user = 0, count = 0;
     uint32_t flags = 0;
@@ -526,13 +540,13 @@ PathLayer* layr_read(int fd)
     col_spec_read(r, colour);
     r.le_i32(count);
     if (!r.ok() || count < 0) return nullptr;
-    int64_t left = geo_fd_remaining(fd);
+    int64_t left = in.remaining();
     if (left >= 0 && int64_t(count) * POOL_STORED_MIN > left) return nullptr;
 
     PathLayer* layer = layr_new(count < 1024 ? count : 1024);
     if (!layer) return nullptr;
     for (int i = 0; i < count; ++i) {
-        PointPool* p = pool_read(fd);
+        PointPool* p = pool_read_from(in);
         if (!p || arry_set(layer->pools, i, &p) < 0) {
             // A damaged layer is refused whole: what follows it on the
             // descriptor could not be read in step anyway.

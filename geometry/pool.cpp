@@ -814,13 +814,10 @@ int pool_drop_close_points(PointPool* pool, double distance)
 // ---------------------------------------------------------------------------
 // Stored form.
 
-int64_t pool_write(PointPool* pool, int fd)
+void pool_put(PointPool* pool, ByteWriter& w)
 {
-    if (!pool) return 0;
+    if (!pool) return;
     int n = count_of(pool);
-    int64_t size = POOL_STORED_HEAD + POOL_STORED_ARRAY_HEAD + int64_t(PATHPOINT_STORED_SIZE) * n;
-    if (fd == -1) return size;
-    ByteWriter w;
     w.le32(static_cast<uint32_t>(pool->magic));
     w.le32(static_cast<uint32_t>(pool->version));
     w.le32(pool->flags);
@@ -842,6 +839,16 @@ int64_t pool_write(PointPool* pool, int fd)
         w.le_f64(d[i].x);
         w.le_f64(d[i].y);
     }
+}
+
+int64_t pool_write(PointPool* pool, int fd)
+{
+    if (!pool) return 0;
+    int n = count_of(pool);
+    int64_t size = POOL_STORED_HEAD + POOL_STORED_ARRAY_HEAD + int64_t(PATHPOINT_STORED_SIZE) * n;
+    if (fd == -1) return size;
+    ByteWriter w;
+    pool_put(pool, w);
     return geo_fd_write(fd, w.data().data(), w.size()) ? 0 : -1;
 }
 
@@ -855,9 +862,17 @@ static int64_t spare_limit(int32_t count)
 
 PointPool* pool_read(int fd)
 {
-    if (fd == -1 || !g_pool) return nullptr;
+    if (fd == -1) return nullptr;
+    GeoInput in;
+    in.fd = fd;
+    return pool_read_from(in);
+}
+
+PointPool* pool_read_from(GeoInput& in)
+{
+    if (!g_pool) return nullptr;
     uint8_t head[POOL_STORED_HEAD + POOL_STORED_ARRAY_HEAD];
-    if (!geo_fd_read(fd, head, sizeof head)) return nullptr;
+    if (!in.read(head, sizeof head)) return nullptr;
     BufferReader r(head, sizeof head);
     uint32_t flags = 0;
     int32_t magic = 0, version = 0, level = 0;
@@ -880,7 +895,7 @@ PointPool* pool_read(int fd)
     r.le_i32(esize);
     if (!r.ok()) return nullptr;
     if (esize != PATHPOINT_STORED_SIZE || count < 0 || capacity < count) return nullptr;
-    int64_t left = geo_fd_remaining(fd);
+    int64_t left = in.remaining();
     if (left >= 0 && int64_t(count) * PATHPOINT_STORED_SIZE > left) return nullptr;
 
     // Room grows with what is actually read, so a lying count on a stream
@@ -890,13 +905,15 @@ PointPool* pool_read(int fd)
     PointPool* pool = pool_new(room > 0 ? room : 1);
     if (!pool) return nullptr;
 
-    std::vector<uint8_t> block(size_t(POOL_WORK_POINTS) * PATHPOINT_STORED_SIZE);
+    // The stored points pass through a block of at most the work array's
+    // size; a small pool needs no more than its own points.
+    std::vector<uint8_t> block(size_t(count < POOL_WORK_POINTS ? count : POOL_WORK_POINTS) * PATHPOINT_STORED_SIZE);
     PathPoint* work = g_pool->work;
     int done = 0;
     while (done < count) {
         int k = count - done < POOL_WORK_POINTS ? count - done : POOL_WORK_POINTS;
         size_t bytes = size_t(k) * PATHPOINT_STORED_SIZE;
-        if (!geo_fd_read(fd, block.data(), bytes)) {
+        if (!in.read(block.data(), bytes)) {
             pool_free(pool);
             return nullptr;
         }

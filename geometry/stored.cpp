@@ -1,6 +1,7 @@
 #include "geometry/stored.h"
 
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,4 +39,22 @@ int64_t geo_fd_remaining(int fd)
     if (pos < 0) return -1;
     if (pos >= st.st_size) return 0;
     return static_cast<int64_t>(st.st_size - pos);
+}
+
+bool GeoInput::read(void* out, size_t n)
+{
+    if (!data) return geo_fd_read(fd, out, n);
+    if (n > size - pos) {
+        pos = size;
+        return false;
+    }
+    if (n > 0) std::memcpy(out, data + pos, n);
+    pos += n;
+    return true;
+}
+
+int64_t GeoInput::remaining() const
+{
+    if (!data) return geo_fd_remaining(fd);
+    return static_cast<int64_t>(size - pos);
 }

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -261,10 +262,14 @@ DocContext* docsample_new()
 void docsample_free(DocContext* doc)
 {
     if (!doc) return;
-    while (doc->last_object) {
-        DocObject* o = doc->last_object;
-        obj_unlink_free(doc, o, 0, (o->flags & OBJF_MEMBER) ? 0 : 1);
-    }
+    // As a document window frees its objects: each owner with its members
+    // and partner, then whatever no owner took with it. Freeing members one
+    // by one would search every group for each of them.
+    std::vector<DocObject*> owners;
+    for (DocObject* o = doc->first_object; o; o = o->next)
+        if (!(o->flags & (OBJF_MEMBER | OBJF_FITSHAPE | OBJF_PATH))) owners.push_back(o);
+    for (DocObject* o : owners) obj_unlink_free(doc, o, 0, 1);
+    while (doc->first_object) obj_unlink_free(doc, doc->first_object, 0, 0);
     if (doc->sheet_object) {
         vcache_detach(doc, doc->sheet_object);
         std::free(doc->sheet_object);

@@ -265,21 +265,37 @@ bool is_text_tag(uint32_t tag)
 }
 
 // One record's payload and the count of records the rest of the
-// descriptor can hold.
+// descriptor can hold. The bytes lie in a small buffer of its own, or for
+// a long one (a text) on the heap: a document reads one per text record.
 struct Payload {
-    std::vector<uint8_t> bytes;
-    uint32_t count;
-    int64_t left_after;  // bytes behind the payload, -1 unknown
+    explicit Payload(uint64_t size) : size_(size_t(size))
+    {
+        if (size_ > sizeof small_) heap_.resize(size_);
+    }
+    Payload(const Payload&) = delete;
+    Payload& operator=(const Payload&) = delete;
 
-    int32_t i32() const { return int32_t(get_le32(bytes.data())); }
-    double f64() const { return get_le_f64(bytes.data()); }
+    uint8_t* data() { return size_ > sizeof small_ ? heap_.data() : small_; }
+    const uint8_t* data() const { return size_ > sizeof small_ ? heap_.data() : small_; }
+    size_t size() const { return size_; }
+
+    uint32_t count = 0;
+    int64_t left_after = -1;  // bytes behind the payload, -1 unknown
+
+    int32_t i32() const { return int32_t(get_le32(data())); }
+    double f64() const { return get_le_f64(data()); }
     // The text up to its zero (or the payload's end).
     std::string text() const
     {
-        const auto* p = reinterpret_cast<const char*>(bytes.data());
-        return std::string(p, strnlen(p, bytes.size()));
+        const auto* p = reinterpret_cast<const char*>(data());
+        return std::string(p, strnlen(p, size_));
     }
     int64_t bound(int64_t record_min) const { return left_after < 0 ? kCountBoundUnknown : left_after / record_min; }
+
+  private:
+    size_t size_;
+    uint8_t small_[128] = {};
+    std::vector<uint8_t> heap_;
 };
 
 void copy_field(char* dst, size_t n, const std::string& s)
@@ -504,8 +520,10 @@ int text_tags_read(int fd, DocObject* obj, TextTagState* state, uint32_t tag, ui
     const uint64_t size = uint64_t(count) * kElemSize[elem_type(tag)];
     const int64_t left = geo_fd_remaining(fd);
     if (left >= 0 ? size > uint64_t(left) : size > kPayloadBoundUnknown) return TEXT_TAG_ERR_SHORT;
-    Payload p{std::vector<uint8_t>(size_t(size)), count, left >= 0 ? left - int64_t(size) : -1};
-    if (size > 0 && !geo_fd_read(fd, p.bytes.data(), size_t(size))) return TEXT_TAG_ERR_SHORT;
+    Payload p(size);
+    p.count = count;
+    p.left_after = left >= 0 ? left - int64_t(size) : -1;
+    if (size > 0 && !geo_fd_read(fd, p.data(), size_t(size))) return TEXT_TAG_ERR_SHORT;
     return take_payload(obj, state, tag, p);
 }
 
@@ -515,7 +533,9 @@ int text_tags_take(ByteSource& in, DocObject* obj, TextTagState* state, uint32_t
     if (tag == TEXT_TAG_TABS) return tabs_result(text_tabs_take(in, obj, count));
     const uint64_t size = uint64_t(count) * kElemSize[elem_type(tag)];
     if (!in.fits(size, 1)) return TEXT_TAG_ERR_SHORT;
-    Payload p{std::vector<uint8_t>(size_t(size)), count, int64_t(in.remaining() - size)};
-    if (size > 0 && !in.bytes(p.bytes.data(), size_t(size))) return TEXT_TAG_ERR_SHORT;
+    Payload p(size);
+    p.count = count;
+    p.left_after = int64_t(in.remaining() - size);
+    if (size > 0 && !in.bytes(p.data(), size_t(size))) return TEXT_TAG_ERR_SHORT;
     return take_payload(obj, state, tag, p);
 }

@@ -466,6 +466,21 @@ MENU_TAG menu_insert_item(WINDOW win, int anchor, const char* title, MENU_TAG id
     return missing ? 0 : id;
 }
 
+int menu_insert_items_at(WINDOW win, MENU_TAG ref, bool after, const MENU_ITEM* items, int count)
+{
+    MenuTree tree;
+    if (!win || !read_window(win, tree)) return -1;
+    size_t index = 0;
+    MenuTree* h = find_holder(tree, ref, index, true);
+    if (!h) return -1;
+    MenuTree add = from_items(items);
+    if (count >= 0 && add.size() > static_cast<size_t>(count)) add.resize(static_cast<size_t>(count));
+    h->insert(h->begin() + static_cast<long>(index + (after ? 1 : 0)), add.begin(), add.end());
+    if (!write_window(win, tree)) return -1;
+    release_found();
+    return 0;
+}
+
 const MENU_ITEM* menu_find_item(WINDOW win, MENU_TAG id)
 {
     release_found();

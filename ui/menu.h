@@ -71,6 +71,12 @@ MENU_TAG menu_append_item(WINDOW win, MENU_TAG popup, const char* title, MENU_TA
 // id; 0 when an anchor was not found or memory failed; -1 for k outside
 // 0 to 31.
 MENU_TAG menu_insert_item(WINDOW win, int anchor, const char* title, MENU_TAG id);
+// Inserts up to count items of a MENU_ITEM array (ended by an item with
+// tag 0 and no text, as the toolkit's) into one window's menu beside
+// the item ref, before it or with after set behind it, in the list that
+// holds it. 0; -1 when ref is not there or memory fails (the menu is then
+// unchanged).
+int menu_insert_items_at(WINDOW win, MENU_TAG ref, bool after, const MENU_ITEM* items, int count);
 // The item with the id in a copy of the window's menu tree, or null. The
 // copy is kept until the next call (or menu_exit).
 const MENU_ITEM* menu_find_item(WINDOW win, MENU_TAG id);
@@ -108,5 +114,15 @@ int menu_recent_init(MENU_TAG anchor, MenuRecentOpen open);
 void menu_recent_exit();
 // 1 when the id was an entry of the list and its file was opened.
 int menu_recent_command(WINDOW win, MENU_TAG tag);
-// Puts a file at the top of the list; 0, or -1 when it is refused.
+// Puts a file at the top of the list (an entry of the same file moves up
+// instead); 0, or -1 when it is refused (no list, no name, a directory
+// that cannot be told as text).
 int menu_recent_add(const FILE_SPEC* fs);
+// For the settings writer: the nine entries into list, free ones zeroed;
+// 0, or -1 when there is no list.
+int menu_recent_save(FILE_SPEC* list);
+// From the settings reader: the entries of the nine in list up to the
+// first without a name.
+void menu_recent_load(const FILE_SPEC* list);
+// The number of entries.
+int menu_recent_count();

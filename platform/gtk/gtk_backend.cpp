@@ -784,6 +784,158 @@ class GtkBackend : public XvtBackend {
         return ok;
     }
 
+    // The program's full chooser: filters, multiple selection, the preview
+    // area (a drawing area the program paints) with its check box and the
+    // extra list as the chooser's extra widget.
+    struct ChooserRun {
+        XvtFileChooser* fc;
+        GtkFileChooser* chooser;
+        GtkWidget* preview;
+        GtkWidget* check;
+    };
+    ChooserRun* chooser_run_ = nullptr;
+
+    static gboolean chooser_draw(GtkWidget* w, cairo_t* cr, gpointer data)
+    {
+        auto* run = static_cast<ChooserRun*>(data);
+        if (run->fc->draw_preview)
+            run->fc->draw_preview(cr, gtk_widget_get_allocated_width(w), gtk_widget_get_allocated_height(w));
+        return TRUE;
+    }
+    static void chooser_update_preview(GtkFileChooser* fc, gpointer data)
+    {
+        auto* run = static_cast<ChooserRun*>(data);
+        gchar* name = gtk_file_chooser_get_preview_filename(fc);
+        const std::string path = name && !g_file_test(name, G_FILE_TEST_IS_DIR) ? os_path_from_native(name) : "";
+        g_free(name);
+        gtk_file_chooser_set_preview_widget_active(fc, run->fc->preview_on);
+        if (run->fc->selection_changed) run->fc->selection_changed(path);
+    }
+    static void chooser_toggled(GtkToggleButton* b, gpointer data)
+    {
+        auto* run = static_cast<ChooserRun*>(data);
+        run->fc->preview_on = gtk_toggle_button_get_active(b);
+        gtk_file_chooser_set_preview_widget_active(run->chooser, run->fc->preview_on);
+        if (run->fc->preview_toggled) run->fc->preview_toggled(run->fc->preview_on);
+    }
+    static void chooser_extra_changed(GtkComboBox* c, gpointer data)
+    {
+        static_cast<ChooserRun*>(data)->fc->extra_selection = gtk_combo_box_get_active(c);
+    }
+    static gboolean chooser_tick(gpointer data)
+    {
+        auto* run = static_cast<ChooserRun*>(data);
+        if (run->fc->tick) run->fc->tick();
+        return G_SOURCE_CONTINUE;
+    }
+
+    bool file_chooser(XvtFileChooser& x) override
+    {
+        const char* ok_text = !x.ok_text.empty() ? x.ok_text.c_str()
+                              : x.save           ? g_dgettext("gtk30", "_Save")
+                                                 : g_dgettext("gtk30", "_Open");
+        const std::string ok_label = x.ok_text.empty() ? std::string(ok_text) : utf8(ok_text);
+        GtkWidget* d = gtk_file_chooser_dialog_new(utf8(x.title).c_str(), parent_window(),
+                                                   x.save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
+                                                   g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL,
+                                                   ok_label.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
+        GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
+        gtk_file_chooser_set_local_only(fc, TRUE);
+        gtk_file_chooser_set_do_overwrite_confirmation(fc, x.save);
+        gtk_file_chooser_set_select_multiple(fc, x.multiple && !x.save);
+        const size_t slash = x.path.rfind('/');
+        const std::string dir = slash == std::string::npos ? std::string() : slash == 0 ? "/" : x.path.substr(0, slash);
+        const std::string name = slash == std::string::npos ? x.path : x.path.substr(slash + 1);
+        if (!dir.empty()) gtk_file_chooser_set_current_folder(fc, os_path_to_native(dir).c_str());
+        if (x.save && !name.empty()) gtk_file_chooser_set_current_name(fc, utf8(name).c_str());
+        std::vector<GtkFileFilter*> made;
+        for (const XVT_FILE_FILTER& f : x.filters) {
+            GtkFileFilter* ff = gtk_file_filter_new();
+            gtk_file_filter_set_name(ff, utf8(f.description ? f.description : "").c_str());
+            gtk_file_filter_add_custom(ff, GTK_FILE_FILTER_DISPLAY_NAME, matches_patterns,
+                                       g_strdup(f.patterns ? f.patterns : "*"), g_free);
+            gtk_file_chooser_add_filter(fc, ff);
+            made.push_back(ff);
+        }
+        if (size_t(x.filter_index) < made.size()) gtk_file_chooser_set_filter(fc, made[size_t(x.filter_index)]);
+
+        ChooserRun run{&x, fc, nullptr, nullptr};
+        GtkWidget* extra = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+        bool any_extra = false;
+        if (!x.preview_text.empty() && !x.save) {
+            run.preview = gtk_drawing_area_new();
+            gtk_widget_set_size_request(run.preview, x.preview_width, x.preview_height);
+            gtk_widget_set_valign(run.preview, GTK_ALIGN_START);
+            g_signal_connect(run.preview, "draw", G_CALLBACK(chooser_draw), &run);
+            gtk_file_chooser_set_preview_widget(fc, run.preview);
+            gtk_file_chooser_set_use_preview_label(fc, FALSE);
+            gtk_file_chooser_set_preview_widget_active(fc, x.preview_on);
+            g_signal_connect(fc, "update-preview", G_CALLBACK(chooser_update_preview), &run);
+            run.check = gtk_check_button_new_with_label(utf8(x.preview_text).c_str());
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(run.check), x.preview_on);
+            g_signal_connect(run.check, "toggled", G_CALLBACK(chooser_toggled), &run);
+            gtk_box_pack_start(GTK_BOX(extra), run.check, FALSE, FALSE, 0);
+            any_extra = true;
+        }
+        if (!x.extra_label.empty()) {
+            gtk_box_pack_start(GTK_BOX(extra), gtk_label_new(utf8(x.extra_label).c_str()), FALSE, FALSE, 0);
+            GtkWidget* combo = gtk_combo_box_text_new();
+            for (const std::string& item : x.extra_items)
+                gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), utf8(item).c_str());
+            gtk_combo_box_set_active(GTK_COMBO_BOX(combo), x.extra_selection);
+            g_signal_connect(combo, "changed", G_CALLBACK(chooser_extra_changed), &run);
+            gtk_box_pack_start(GTK_BOX(extra), combo, FALSE, FALSE, 0);
+            any_extra = true;
+        }
+        if (any_extra) {
+            gtk_widget_show_all(extra);
+            gtk_file_chooser_set_extra_widget(fc, extra);
+        } else {
+            g_object_ref_sink(extra);
+            g_object_unref(extra);
+        }
+        gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
+        chooser_run_ = &run;
+        const guint tick = g_timeout_add(50, chooser_tick, &run);
+        bool ok = false;
+        for (;;) {
+            ok = gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT;
+            if (!x.may_close) break;
+            // The program may need a moment (a preview being loaded): the
+            // dialog stays up and the answer is asked again.
+            int waited = 0;
+            while (!x.may_close(ok) && waited < 10000) {
+                g_usleep(20000);
+                waited += 20;
+                while (gtk_events_pending()) gtk_main_iteration();
+            }
+            break;
+        }
+        g_source_remove(tick);
+        chooser_run_ = nullptr;
+        if (ok) {
+            x.paths.clear();
+            GSList* names = gtk_file_chooser_get_filenames(fc);
+            for (GSList* n = names; n; n = n->next) {
+                x.paths.push_back(os_path_from_native(static_cast<const char*>(n->data)));
+                g_free(n->data);
+            }
+            g_slist_free(names);
+            ok = !x.paths.empty();
+            if (ok) x.path = x.paths.front();
+            GtkFileFilter* in_use = gtk_file_chooser_get_filter(fc);
+            for (size_t i = 0; i < made.size(); ++i)
+                if (made[i] == in_use) x.filter_index = int(i);
+        }
+        gtk_widget_destroy(d);
+        return ok;
+    }
+
+    void chooser_preview_changed() override
+    {
+        if (chooser_run_ && chooser_run_->preview) gtk_widget_queue_draw(chooser_run_->preview);
+    }
+
     bool dir_dialog(const char* title, std::string& path) override
     {
         GtkWidget* d = gtk_file_chooser_dialog_new(utf8(title ? title : "").c_str(), parent_window(),

@@ -72,6 +72,20 @@ class XvtBackend {
         (void)filters, (void)index;
         return file_dialog(false, title, "", path);
     }
+    // The program's full chooser (xvt_dm_post_file_chooser); by default
+    // the plain choosers without preview and extra list. chooser.path
+    // holds the start and receives the choice.
+    virtual bool file_chooser(XvtFileChooser& chooser)
+    {
+        if (chooser.save) return file_dialog(true, chooser.title.c_str(), "", chooser.path);
+        std::vector<Filter> list;
+        for (const XVT_FILE_FILTER& f : chooser.filters)
+            list.push_back({f.description ? f.description : "", f.patterns ? f.patterns : ""});
+        if (!open_dialog(chooser.title.c_str(), list, chooser.filter_index, chooser.path)) return false;
+        chooser.paths = {chooser.path};
+        return true;
+    }
+    virtual void chooser_preview_changed() {}
     // The directory chooser: path holds the directory to start in and
     // receives the chosen one.
     virtual bool dir_dialog(const char* title, std::string& path)

@@ -12,7 +12,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <chrono>
 #include <deque>
+#include <thread>
 #include <map>
 #include <optional>
 
@@ -26,6 +28,10 @@ struct HeadlessTimer {
 class Headless : public XvtBackend {
   public:
     Headless(int w, int h) : width_(w), height_(h) {}
+    ~Headless() override
+    {
+        if (preview) cairo_surface_destroy(preview);
+    }
 
     void screen_size(int* w, int* h) override
     {
@@ -146,6 +152,64 @@ class Headless : public XvtBackend {
         return ok;
     }
 
+    bool file_chooser(XvtFileChooser& fc) override
+    {
+        XvtShown s{fc.save ? SHOWN_FILE_SAVE : SHOWN_FILE_OPEN, 0, fc.title, {}, 0};
+        s.start = fc.type.empty() ? fc.path : fc.path + "|" + fc.type;
+        for (const XVT_FILE_FILTER& f : fc.filters)
+            s.filters.push_back(std::string(f.description ? f.description : "") + "|" + (f.patterns ? f.patterns : ""));
+        current_chooser = &fc;
+        while (!chooser_plays.empty()) {
+            XvtChooserPlay play = std::move(chooser_plays.front());
+            chooser_plays.pop_front();
+            play(fc);
+        }
+        std::string answer;
+        bool ok = take_file(answer);
+        // OK or Cancel waits, as on the desktop, until the chooser may close.
+        if (fc.may_close) {
+            int waited = 0;
+            while (!fc.may_close(ok)) {
+                if (waited >= 10000) {
+                    faults.push_back("file chooser \"" + fc.title + "\" did not close within 10 s");
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                waited += 10;
+                if (waited % 50 == 0 && fc.tick) fc.tick();
+            }
+        }
+        current_chooser = nullptr;
+        if (ok) {
+            fc.paths.clear();
+            size_t from = 0;
+            for (;;) {
+                const size_t nl = answer.find('\n', from);
+                fc.paths.push_back(answer.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
+                if (nl == std::string::npos) break;
+                from = nl + 1;
+            }
+            if (!fc.multiple) fc.paths.resize(1);
+            fc.path = fc.paths.front();
+        }
+        s.answer = ok ? 1 : 0;
+        shown.push_back(s);
+        return ok;
+    }
+
+    void chooser_preview_changed() override
+    {
+        if (current_chooser && current_chooser->draw_preview) {
+            XvtFileChooser& fc = *current_chooser;
+            if (!preview) preview = cairo_image_surface_create(CAIRO_FORMAT_RGB24, fc.preview_width, fc.preview_height);
+            cairo_t* cr = cairo_create(preview);
+            fc.draw_preview(cr, fc.preview_width, fc.preview_height);
+            cairo_destroy(cr);
+            cairo_surface_flush(preview);
+            ++preview_draws;
+        }
+    }
+
     bool dir_dialog(const char* title, std::string& path) override
     {
         XvtShown s{SHOWN_DIR, 0, title ? title : "", {}, 0};
@@ -213,6 +277,10 @@ class Headless : public XvtBackend {
     std::deque<int> answers;
     std::deque<std::optional<std::string>> texts;
     std::deque<std::optional<std::string>> files;
+    std::deque<XvtChooserPlay> chooser_plays;
+    XvtFileChooser* current_chooser = nullptr;
+    cairo_surface_t* preview = nullptr;  // the open chooser's preview area
+    int preview_draws = 0;
     std::deque<COLOR> colors;
     std::vector<XvtShown> shown;
     std::vector<std::string> faults;
@@ -555,6 +623,18 @@ void xvt_headless_push_answer(int button)
 void xvt_headless_push_file(const char* path)
 {
     if (Headless* h = hl()) h->files.push_back(path ? std::optional<std::string>(path) : std::nullopt);
+}
+
+void xvt_headless_push_chooser_play(XvtChooserPlay play)
+{
+    if (Headless* h = hl()) h->chooser_plays.push_back(std::move(play));
+}
+
+cairo_surface_t* xvt_headless_chooser_preview(int* draws)
+{
+    Headless* h = hl();
+    if (draws) *draws = h ? h->preview_draws : 0;
+    return h ? h->preview : nullptr;
 }
 
 void xvt_headless_push_color(COLOR color)

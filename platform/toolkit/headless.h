@@ -54,6 +54,17 @@ void xvt_headless_push_text(const char* text);
 // cancel. Without an answer a chooser is cancelled.
 void xvt_headless_push_file(const char* path);
 void xvt_headless_push_color(COLOR color);
+// The full file chooser (xvt_dm_post_file_chooser) takes its answer from
+// the file answers (several files of a multiple chooser separated by
+// '\n'); before it answers, it plays these in order on the open chooser
+// (a play calls the chooser's callbacks as the user's selection changes,
+// check box clicks and the passing time would). OK or Cancel then waits,
+// in real time, until the chooser may close.
+typedef std::function<void(XvtFileChooser& chooser)> XvtChooserPlay;
+void xvt_headless_push_chooser_play(XvtChooserPlay play);
+// The open or last chooser's preview area as drawn last (owned by the
+// toolkit), null before any drawing; *draws counts the drawings.
+cairo_surface_t* xvt_headless_chooser_preview(int* draws);
 
 enum XvtShownKind {
     SHOWN_ASK,

@@ -15,6 +15,9 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 // ---------------------------------------------------------------- records
 
@@ -625,6 +628,44 @@ struct XVT_FILE_FILTER {
 // names the filter shown first and receives the one in use at OK.
 FL_STATUS xvt_dm_post_file_open_filtered(FILE_SPEC* fs, const char* title, const XVT_FILE_FILTER* filters, int count,
                                          int* index);
+// The full file chooser of the program's file dialogs: filters, multiple
+// selection, an extra choice list, and a preview area with its "Vorschau"
+// check box that the program draws. The callbacks run on the
+// user-interface thread while the chooser is open.
+typedef struct _cairo cairo_t;
+struct XvtFileChooser {
+    bool save = false;  // a save chooser asks before it replaces a file
+    bool multiple = false;
+    std::string title;
+    std::string ok_text;  // the OK button's text; empty: the toolkit's
+    std::vector<XVT_FILE_FILTER> filters;
+    int filter_index = 0;            // in and out
+    std::string type;                // the extension offered first ("" for none)
+    std::string path;                // the file (or directory/) to start with; the chosen one out
+    std::vector<std::string> paths;  // with multiple: every chosen file
+    std::string extra_label;         // the extra list's label; empty: no list
+    std::vector<std::string> extra_items;
+    int extra_selection = 0;                        // in and out
+    std::string preview_text;                       // the check box's text; empty: no preview area
+    bool preview_on = false;                        // in and out
+    int preview_width = 144, preview_height = 134;  // the preview area in pixels
+    // The file under the selection changed (empty: none).
+    std::function<void(const std::string& path)> selection_changed;
+    // The check box changed.
+    std::function<void(bool on)> preview_toggled;
+    // OK (true) or Cancel was pressed: false keeps the chooser open for
+    // now; it asks again about every 50 ms until the answer is true.
+    std::function<bool(bool ok)> may_close;
+    // About every 50 ms while the chooser is open.
+    std::function<void()> tick;
+    // Draws the preview area (w x h pixels).
+    std::function<void(cairo_t* cr, int w, int h)> draw_preview;
+};
+// Runs the chooser: FL_OK with path (and paths) set, FL_CANCEL, FL_BAD.
+FL_STATUS xvt_dm_post_file_chooser(XvtFileChooser* chooser);
+// The open chooser's preview area is drawn anew (from the user-interface
+// thread).
+void xvt_dm_chooser_preview_changed();
 // Directory chooser: dir holds the directory to start in (empty: the
 // current one) and receives the chosen one.
 FL_STATUS xvt_dm_post_dir_sel(DIRECTORY* dir, const char* title);

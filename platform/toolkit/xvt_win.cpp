@@ -1749,6 +1749,27 @@ FL_STATUS xvt_dm_post_file_open_filtered(FILE_SPEC* fs, const char* title, const
     return FL_OK;
 }
 
+FL_STATUS xvt_dm_post_file_chooser(XvtFileChooser* chooser)
+{
+    if (!g || !chooser) return FL_BAD;
+    if (chooser->filter_index < 0 || size_t(chooser->filter_index) >= chooser->filters.size())
+        chooser->filter_index = 0;
+    chooser->paths.clear();
+    if (!g->backend->file_chooser(*chooser)) return FL_CANCEL;
+    if (chooser->paths.empty()) chooser->paths.push_back(chooser->path);
+    for (const std::string& p : chooser->paths)
+        if (p.empty() || p[0] != '/') {
+            xvt_error(SEV_ERROR, 0, "the chosen file is not a full path");
+            return FL_BAD;
+        }
+    return FL_OK;
+}
+
+void xvt_dm_chooser_preview_changed()
+{
+    if (g) g->backend->chooser_preview_changed();
+}
+
 FL_STATUS xvt_dm_post_dir_sel(DIRECTORY* dir, const char* title)
 {
     if (!g || !dir) return FL_BAD;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 static ColorSpec spec(int32_t model, int32_t c, int32_t m, int32_t y, int32_t k)
@@ -103,6 +104,27 @@ TEST(Colour, Names)
     col_spec_make_name(&s);
     EXPECT_EQ(std::strlen(s.name), 34u);
     EXPECT_EQ(+s.c, INT32_MIN);
+}
+
+// Names go into documents: they must read as printf's %d writes the
+// components, in both models, whatever the values.
+TEST(Colour, NameWritesComponentsAsPrintfDoes)
+{
+    const int32_t values[] = {0, 7, -7, 10, 99, 100, -100, 255, 1000000, INT32_MAX, INT32_MIN, INT32_MIN + 1};
+    for (int model : {COLOR_MODEL_CMYK, COLOR_MODEL_RGB})
+        for (int32_t a : values)
+            for (int32_t b : {values[0], values[2], values[9], values[10]}) {
+                const int32_t neg = int32_t(0u - uint32_t(a));  // -a, INT32_MIN staying itself
+                ColorSpec s = spec(model, a, b, neg, b);
+                col_spec_make_name(&s);
+                char text[64];
+                if (model == COLOR_MODEL_CMYK)
+                    std::snprintf(text, sizeof text, "(%d/%d/%d/%d)", a, b, neg, b);
+                else
+                    std::snprintf(text, sizeof text, "(%d/%d/%d)", a, b, neg);
+                text[sizeof s.name - 1] = 0;
+                EXPECT_STREQ(s.name, text) << model << " " << a << " " << b;
+            }
 }
 
 TEST(Colour, CopyAndStoredForm)

@@ -381,6 +381,50 @@ TEST_F(DocRead, PairsGroupsAndOrphansAreSettledAfterReading)
     EXPECT_EQ(loaded_count, 6);
 }
 
+// Orphans go as if the list were searched anew after each one: members
+// of a dropped group become orphans even before it in the list, an orphan
+// sharing its id with a kept object leaves that id in place, and a group
+// emptied by dropping its last member group goes too, even before it.
+TEST_F(DocRead, OrphansAndEmptyGroupsGoInCascades)
+{
+    DocContext* src = new_doc();
+    fill_document(src);
+    const auto member = [&](int32_t type, int k, int32_t group) {
+        DocObject* o = add_object(src, type, k);
+        o->flags |= OBJF_MEMBER;
+        o->group_id = group;
+        return o;
+    };
+    member(OBJ_FRAME, 11, 1020);     // of the orphan group 20, before it
+    member(OBJ_FRAME, 12, 9998);     // orphans in a row
+    member(OBJ_FRAME, 13, 9997);     //
+    member(OBJ_GROUP, 20, 9999);     // an orphan group
+    member(OBJ_FRAME, 14, 1020);     // of group 20, behind it
+    member(OBJ_FRAME, 15, 9996);     // an orphan whose id ...
+    add_object(src, OBJ_FRAME, 15);  // ... a kept object carries too
+    member(OBJ_FRAME, 16, 1015);     // of that id: kept
+    add_object(src, OBJ_GROUP, 30);  // emptied when 31 goes
+    member(OBJ_GROUP, 31, 1030);     // an empty member group
+    add_object(src, OBJ_GROUP, 40);  // a kept group ...
+    member(OBJ_FRAME, 41, 1040);     // ... with its member
+    add_object(src, OBJ_FRAME, 50);
+    settle(src);
+    const Bytes b = write(src);
+    ASSERT_FALSE(b.empty());
+
+    int rc = -1;
+    DocContext* d = read_file(b, 0, &rc);
+    ASSERT_EQ(rc, 1);
+    std::vector<int32_t> ids;
+    for (const DocObject* o = d->first_object; o; o = o->next) ids.push_back(o->id);
+    EXPECT_EQ(ids, (std::vector<int32_t>{1015, 1016, 1040, 1041, 1050}));
+    EXPECT_EQ(d->object_count, 5);
+    const DocObject* kept = obj_find(d, 1040);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->tail.group.member_count, 1);
+    EXPECT_EQ(kept->tail.group.first_member, obj_find(d, 1041));
+}
+
 // A document with module data, a preview and objects, peeked.
 TEST_F(DocRead, PeekingGivesPageSizeAndPreviewWithoutObjects)
 {

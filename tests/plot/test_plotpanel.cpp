@@ -557,11 +557,14 @@ TEST_F(PlotWindowTest, MenuCommandsReachTheWindowThroughTheDispatcher)
     EXPECT_TRUE(pressed(plot_window.toolbar, PTB_INITFILE));
     // 1794 "Legende..." opens the document dialog; 1797 the options.
     ui_test::pending_log().clear();
+    xvt_headless_clear_shown();
     xvt_headless_menu(win, 1794);
     xvt_headless_menu(win, 1797);
     xvt_app_process_pending_events();
-    EXPECT_NE(std::find(ui_test::pending_log().begin(), ui_test::pending_log().end(), "docopen"),
-              ui_test::pending_log().end());
+    // The document dialog is the open dialog; cancelled here.
+    ASSERT_FALSE(xvt_headless_shown().empty());
+    EXPECT_EQ(xvt_headless_shown()[0].kind, SHOWN_FILE_OPEN);
+    EXPECT_EQ(xvt_headless_shown()[0].answer, 0);
     EXPECT_NE(std::find(ui_test::pending_log().begin(), ui_test::pending_log().end(), "plotopts"),
               ui_test::pending_log().end());
     EXPECT_EQ(plot_params.legend_on, 0);

@@ -69,6 +69,8 @@ TEST_F(StatusLine, EveryButtonRunsItsMenuCommand)
     for (auto [item, command] : buttons) {
         SCOPED_TRACE(item);
         commands().clear();
+        // The menu state disables what the empty document cannot do.
+        panel_enable_item(d->status_panel, item, 1);
         click_item(item);
         ASSERT_EQ(commands().size(), 1u);
         EXPECT_EQ(commands()[0], command);
@@ -96,22 +98,37 @@ void observe(MENU_TAG tag, const char* handler)
     handlers().push_back(std::to_string(tag) + " " + handler);
 }
 
+int menu_updates = 0;
+int count_updates(uint32_t code, void*, intptr_t)
+{
+    if (code == MENU_MSG_UPDATE) ++menu_updates;
+    return 0;
+}
+
 TEST_F(StatusLine, UndoButtonRunsWhatTheMenuRuns)
 {
+    BusSubscriber* sub = bus_subscribe(count_updates, MSG_CLASS_MENU, 10, 0);
     menu_set_command_observer(observe);
     handlers().clear();
     ui_test::pending_log().clear();
+    menu_updates = 0;
     xvt_headless_menu(d->window, 513);
     const std::vector<std::string> by_menu = handlers();
     const std::vector<std::string> menu_pending = ui_test::pending_log();
+    const int updates_by_menu = menu_updates;
     handlers().clear();
     ui_test::pending_log().clear();
+    menu_updates = 0;
+    // Nothing to undo in the empty document: the menu state disabled it.
+    panel_enable_item(d->status_panel, 1003, 1);
     click_item(1003);
     menu_set_command_observer(nullptr);
+    bus_unsubscribe(sub);
     ASSERT_FALSE(by_menu.empty());
     EXPECT_EQ(handlers(), by_menu);
     EXPECT_EQ(ui_test::pending_log(), menu_pending);
-    EXPECT_NE(std::find(menu_pending.begin(), menu_pending.end(), "menustate"), menu_pending.end());
+    EXPECT_GE(updates_by_menu, 1);
+    EXPECT_EQ(menu_updates, updates_by_menu);
 }
 
 // The fill button sets the filled display to its own new state.

@@ -331,10 +331,12 @@ TEST_F(DocWin, DocumentThatCannotBeReadOpensNoWindow)
     EXPECT_EQ(os_file_size(tmpl), 14);
     unlink(tmpl);
 
-    // No file and no choice in the open dialog: silently nothing.
+    // No file and no choice in the open dialog: nothing but the dialog.
     xvt_headless_clear_shown();
     EXPECT_EQ(docwin_create(nullptr, DOC_LOAD), nullptr);
-    EXPECT_TRUE(xvt_headless_shown().empty());
+    ASSERT_EQ(xvt_headless_shown().size(), 1u);
+    EXPECT_EQ(xvt_headless_shown()[0].kind, SHOWN_FILE_OPEN);
+    EXPECT_EQ(xvt_headless_shown()[0].answer, 0);
     EXPECT_EQ(doc_count, 0);
 }
 

@@ -527,6 +527,9 @@ TEST_F(Menus, AcceleratorsDeliverTheirCommands)
     for (const auto& k : keys) {
         module.commands.clear();
         xvt_headless_focus(d->window);
+        // The menu state disables what the empty document cannot do; the
+        // keys are those of enabled items.
+        xvt_menu_set_item_enabled(d->window, k.tag, true);
         xvt_input_key(d->window, k.key, k.shift, k.control, k.alt);
         while (xvt_pending_count() > 0) xvt_app_process_pending_events();
         ASSERT_FALSE(module.commands.empty()) << k.tag;
@@ -588,11 +591,10 @@ TEST_F(Menus, CommandsOfComponentsNotBuiltReachTheirPendingBodies)
         MENU_TAG tag;
         const char* component;
     } cases[] = {
-        {258, "docopen"}, {266, "quickplot"},    {268, "plotsel"}, {279, "filedlg"}, {532, "spacing"},
-        {537, "guide"},   {543, "setup"},        {259, "docopen"}, {262, "docopen"}, {270, "print"},
-        {273, "docref"},  {275, "impcmd"},       {276, "expcmd"},  {521, "clip"},    {773, "colchoice"},
-        {775, "sphere"},  {779, "trap"},         {780, "shadow"},  {781, "slice"},   {793, "arrange"},
-        {1537, "digi"},   {2054, "tedit_input"},
+        {266, "quickplot"}, {268, "plotsel"},   {279, "filedlg"},   {532, "spacing"}, {537, "guide"},
+        {543, "setup"},     {262, "doclayout"}, {270, "print"},     {273, "docref"},  {275, "impcmd"},
+        {276, "expcmd"},    {521, "clip"},      {773, "colchoice"}, {775, "sphere"},  {779, "trap"},
+        {780, "shadow"},    {781, "slice"},     {793, "arrange"},   {1537, "digi"},   {2054, "tedit_input"},
     };
     for (const auto& c : cases) {
         pending_log().clear();

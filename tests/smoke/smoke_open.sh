@@ -1,0 +1,83 @@
+#!/bin/bash
+# A document opened in the program on a virtual display: the bundled
+# sample is handed to the program at its start, its window photographed,
+# and the photograph read with libpng (the page and its objects must be
+# drawn). Then Ctrl+S saves it safely, and the open dialog opens a
+# second document whose name is typed into it. Arguments: the program, the window probe, the page checker,
+# a directory for what the test leaves.
+set -u
+prog=$1 probe=$2 check=$3 out=$4
+command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || { echo "xvfb-run or xdotool missing"; exit 77; }
+rm -rf "$out"
+mkdir -p "$out"
+work=$(mktemp -d /tmp/morvek-smoke-open-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/config" "$work/data" "$work/run" "$work/Schilder"
+chmod 700 "$work/run"
+doc="$work/Schilder/schild.mor"
+cp "$(dirname "$0")/../../data/samples/schild.mor" "$doc" || { echo "FAIL: no sample document"; exit 1; }
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" XDG_CACHE_HOME="$work/cache"
+export ASAN_OPTIONS=detect_leaks=0
+
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+set -u
+prog=$1 probe=$2 check=$3 out=$4 doc=$5
+fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$out/program.log"; kill $pid 2>/dev/null; exit 1; }
+"$prog" "$doc" >"$out/program.log" 2>&1 &
+pid=$!
+win=""
+for i in $(seq 1 150); do
+  win=$(xdotool search --onlyvisible --name "schild" 2>/dev/null | head -1)
+  [ -n "$win" ] && break
+  sleep 0.2
+done
+[ -n "$win" ] || fail "the document window did not appear"
+sleep 2
+"$probe" shot "$win" "$out/document.png" || fail "no screenshot"
+"$check" "$out/document.png" >"$out/check.txt" || { cat "$out/check.txt"; fail "the page or its objects are not drawn"; }
+cat "$out/check.txt"
+
+# Saving through the menu accelerator replaces the file safely: a new file
+# renamed over the old one (a new inode), which the reader still takes.
+inode=$(stat -c %i "$doc")
+xdotool windowfocus --sync "$win" 2>/dev/null
+xdotool key --window "$win" ctrl+s
+for i in $(seq 1 50); do
+  [ "$(stat -c %i "$doc")" != "$inode" ] && break
+  sleep 0.2
+done
+[ "$(stat -c %i "$doc")" != "$inode" ] || fail "Ctrl+S did not save the document"
+ls "$(dirname "$doc")" >"$out/after-save.txt"
+[ "$(ls -A "$(dirname "$doc")" | wc -l)" -eq 1 ] || fail "the save left files behind: $(cat "$out/after-save.txt")"
+cp "$doc" "$(dirname "$doc")/zweites.mor"
+
+# The open dialog (the desktop chooser with its preview): a name typed
+# into its location field opens a second document.
+xdotool key --window "$win" ctrl+o
+dlg=""
+for i in $(seq 1 50); do
+  dlg=$(xdotool search --onlyvisible --name "ffnen" 2>/dev/null | head -1)
+  [ -n "$dlg" ] && break
+  sleep 0.2
+done
+[ -n "$dlg" ] || fail "the open dialog did not appear"
+sleep 1
+"$probe" shot "$dlg" "$out/open-dialog.png" || fail "no screenshot of the open dialog"
+xdotool windowfocus --sync "$dlg" 2>/dev/null
+xdotool key --window "$dlg" ctrl+l
+sleep 0.5
+xdotool type --window "$dlg" --delay 20 "$(dirname "$doc")/zweites.mor"
+sleep 0.5
+xdotool key --window "$dlg" Return
+second=""
+for i in $(seq 1 75); do
+  second=$(xdotool search --onlyvisible --name "zweites" 2>/dev/null | head -1)
+  [ -n "$second" ] && break
+  sleep 0.2
+done
+[ -n "$second" ] || fail "the chosen document did not open"
+kill $pid
+wait $pid 2>/dev/null
+exit 0
+' smoke "$prog" "$probe" "$check" "$out" "$doc" || exit 1
+echo "open smoke test passed: $out"

@@ -1,0 +1,516 @@
+// Opening, saving and closing documents, and the recent-files list, on the
+// headless toolkit with real files in a private directory. Failed writes
+// are real: a directory the writer may not write to, and a write cut short
+// by a file-size limit, each in a child process.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "../support/files.h"
+#include "../support/ui_session.h"
+#include "core/ini.h"
+#include "core/settings.h"
+#include "docfile/docfile.h"
+#include "document/objframe.h"
+#include "document/object.h"
+#include "exchange/logoobj.h"
+#include "geometry/container.h"
+#include "geometry/layer.h"
+#include "geometry/pool.h"
+#include "platform/os/osfile.h"
+#include "render/bitmaps/bmpimage.h"
+#include "render/out.h"
+#include "ui/docopen.h"
+
+using test_files::slurp;
+using test_files::spit;
+using ui_test::UiSession;
+
+namespace {
+
+constexpr MENU_TAG FIRST_RECENT = 342;
+constexpr MENU_TAG EXIT_ITEM = 278;
+
+class DocOpen : public UiSession {
+  protected:
+    void SetUp() override
+    {
+        UiSession::SetUp();
+        // The screen's path collector, which the program starts with its
+        // output modules: documents that are read are drawn.
+        ASSERT_EQ(out_screen_init(), 0);
+        ASSERT_EQ(settings_init(), 0);
+        ASSERT_EQ(ini_set_file((root + "/morvek.ini").c_str()), 0);
+        ASSERT_EQ(menu_recent_init(EXIT_ITEM, docwin_open_by_name), 0);
+        docs = root + "/docs";
+        ASSERT_EQ(mkdir(docs.c_str(), 0755), 0);
+        xvt_headless_clear_shown();
+    }
+    void TearDown() override
+    {
+        chmod(docs.c_str(), 0755);
+        UiSession::TearDown();
+        out_screen_exit();
+        menu_recent_exit();
+        ini_close();
+        settings_exit();
+    }
+
+    std::string path_of(const DocContext* d)
+    {
+        char p[XVT_PATH_MAX + SZ_FNAME + 2] = "";
+        xvt_fsys_convert_fspec_to_str(&d->file, p, sizeof p);
+        return p;
+    }
+
+    // A point-data square of the side at (x, y).
+    DocObject* square(DocContext* d, double x, double y, double side)
+    {
+        OutlineContainer* c = cnta_new(1);
+        PathLayer* l = layr_new(2);
+        PointPool* p = pool_new(5);
+        const PathPoint pts[] = {
+            {PT_MOVE, 0, 0}, {PT_LINE, side, 0}, {PT_LINE, side, side}, {PT_LINE, 0, side}, {PT_LINE, 0, 0}};
+        for (const PathPoint& pt : pts) pool_append_point(p, &pt);
+        layr_append_pool(l, &p);
+        cnta_append_layer(c, &l);
+        DocObject* o = obj_create(d, OBJ_VECTOR);
+        o->width = o->height = side;
+        logo_obj_set_container(d, o, c);
+        logo_obj_alloc_ref(d, o);
+        o->x = x;
+        o->y = y;
+        obj_calc_frame(o);
+        obj_calc_handles(d, o, o->frame, o->handles);
+        obj_calc_bbox(d, o);
+        return o;
+    }
+
+    // A document saved under the name in the documents directory, with
+    // some objects so that its file has a size worth cutting.
+    DocContext* saved_doc(const std::string& name, int objects = 3)
+    {
+        DocContext* d = new_doc();
+        for (int i = 0; i < objects; ++i) square(d, 10 + 20 * i, 20, 15);
+        xvt_headless_push_file((docs + "/" + name).c_str());
+        EXPECT_EQ(docwin_save(d, 0, nullptr, 0, 0), DOCWIN_SAVE_DONE);
+        return d;
+    }
+
+    std::string item_title(WINDOW w, MENU_TAG id)
+    {
+        char t[2048] = "";
+        return xvt_menu_get_item_title(w, id, t, sizeof t) ? t : "";
+    }
+
+    // The ids of the File popup in order (separators as -1).
+    std::vector<MENU_TAG> file_popup(WINDOW w)
+    {
+        std::vector<MENU_TAG> ids;
+        MENU_ITEM* tree = xvt_menu_get_tree(w);
+        for (MENU_ITEM* m = tree; m && (m->tag || m->text); ++m)
+            if (m->tag == 256)
+                for (MENU_ITEM* c = m->child; c && (c->tag || c->text || c->separator); ++c)
+                    ids.push_back(c->separator ? -1 : c->tag);
+        xvt_res_free_menu_tree(tree);
+        return ids;
+    }
+
+    int shown_of(XvtShownKind kind, const char* part = "")
+    {
+        int n = 0;
+        for (const XvtShown& s : xvt_headless_shown())
+            if (s.kind == kind && s.text.find(part) != std::string::npos) ++n;
+        return n;
+    }
+
+    // Runs fn in a child process and answers its exit code (-1 when it did
+    // not exit normally).
+    int in_child(const std::function<int()>& fn)
+    {
+        const pid_t pid = fork();
+        if (pid == 0) _exit(fn());
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
+    }
+
+    std::string docs;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- saving
+
+TEST_F(DocOpen, SaveAsKeepsTheTypedNameAndGivesItTheDocumentExtension)
+{
+    const struct {
+        const char* typed;
+        const char* stored;
+    } cases[] = {
+        {"plan", "plan.MOR"},           {"plan.mor", "plan.MOR"},    {"plan.txt", "plan.MOR"},
+        {"v1.2 plan", "v1.2 plan.MOR"}, {"v1.2", "v1.2.MOR"},        {"schild.MOX", "schild.MOR"},
+        {"punkt.", "punkt.MOR"},        {"a.b.c.jpeg", "a.b.c.MOR"}, {"Preis 3.50", "Preis 3.50.MOR"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        // Each in a directory of its own: a changed name that exists would
+        // be asked about.
+        const std::string dir = docs + "/" + std::to_string(++n);
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+        DocContext* d = new_doc();
+        xvt_headless_push_file((dir + "/" + c.typed).c_str());
+        EXPECT_EQ(docwin_save(d, 0, nullptr, 0, 0), DOCWIN_SAVE_DONE) << c.typed;
+        EXPECT_STREQ(d->file.name, c.stored) << c.typed;
+        EXPECT_TRUE(os_file_exists((dir + "/" + c.stored).c_str())) << c.typed;
+        EXPECT_EQ(d->doc_flags & (DOC_UNTITLED | DOC_MODIFIED), 0u) << c.typed;
+        EXPECT_EQ(title(d->window), c.stored);
+        close(d);
+    }
+}
+
+TEST_F(DocOpen, UntitledAndExchangeDocumentsAlwaysAskForTheName)
+{
+    DocContext* d = new_doc();
+    // Cancelled: nothing written, nothing reported, still untitled.
+    const std::string before = d->file.name;
+    EXPECT_EQ(docwin_save(d, 0, nullptr, 0, 0), DOCWIN_SAVE_CANCELLED);
+    EXPECT_EQ(shown_of(SHOWN_FILE_SAVE), 1);
+    ASSERT_EQ(xvt_headless_shown().size(), 1u) << "no error after a cancel";
+    EXPECT_EQ(xvt_headless_shown()[0].filters.size(), 2u);
+    EXPECT_EQ(d->file.name, before);
+    EXPECT_TRUE(d->doc_flags & DOC_UNTITLED);
+
+    // A document read from an exchange text goes through the dialog too.
+    d->doc_flags &= ~DOC_UNTITLED;
+    xvt_fsys_convert_str_to_dir(docs.c_str(), &d->file.dir);
+    std::snprintf(d->file.name, sizeof d->file.name, "Tafel.MOX");
+    xvt_headless_clear_shown();
+    xvt_headless_push_file((docs + "/Tafel.MOX").c_str());
+    EXPECT_EQ(docwin_save(d, 0, nullptr, 0, 0), DOCWIN_SAVE_DONE);
+    EXPECT_EQ(shown_of(SHOWN_FILE_SAVE), 1);
+    EXPECT_STREQ(d->file.name, "Tafel.MOR");
+    EXPECT_FALSE(os_file_exists((docs + "/Tafel.MOX").c_str()));
+
+    // Saved under its name: no dialog any more.
+    xvt_headless_clear_shown();
+    docwin_set_modified(d, 1);
+    EXPECT_EQ(docwin_save(d, 0, nullptr, 0, 0), DOCWIN_SAVE_DONE);
+    EXPECT_EQ(shown_of(SHOWN_FILE_SAVE), 0);
+    EXPECT_EQ(d->doc_flags & DOC_MODIFIED, 0u);
+}
+
+TEST_F(DocOpen, AChangedNameThatExistsIsOnlyReplacedWhenTheUserAgrees)
+{
+    spit(docs + "/plan.MOR", "old plan");
+    DocContext* d = new_doc();
+    // The default answer of the question is "Nein".
+    xvt_headless_push_file((docs + "/plan.txt").c_str());
+    EXPECT_EQ(docwin_save(d, 0, nullptr, 0, 0), DOCWIN_SAVE_CANCELLED);
+    EXPECT_EQ(slurp(docs + "/plan.MOR"), "old plan");
+    EXPECT_TRUE(d->doc_flags & DOC_UNTITLED);
+
+    xvt_headless_push_file((docs + "/plan.txt").c_str());
+    // "Ja" is the second button when "Nein" is the default.
+    xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
+    EXPECT_EQ(docwin_save(d, 0, nullptr, 0, 0), DOCWIN_SAVE_DONE);
+    EXPECT_NE(slurp(docs + "/plan.MOR"), "old plan");
+    EXPECT_FALSE(d->doc_flags & DOC_UNTITLED);
+}
+
+TEST_F(DocOpen, TheSecondSaveFilterWritesTheOlderFormat)
+{
+    // One document saved three times: with the first filter, the second,
+    // the first again. The older format stores point data differently.
+    DocContext* d = saved_doc("eins.MOR");
+    const std::string first = slurp(docs + "/eins.MOR");
+    xvt_headless_push_chooser_play([](XvtFileChooser& fc) { fc.filter_index = 1; });
+    xvt_headless_push_file((docs + "/zwei").c_str());
+    EXPECT_EQ(docwin_save(d, 1, nullptr, 0, 0), DOCWIN_SAVE_DONE);
+    xvt_headless_push_file((docs + "/drei").c_str());
+    EXPECT_EQ(docwin_save(d, 1, nullptr, 0, 0), DOCWIN_SAVE_DONE);
+    EXPECT_STREQ(d->file.name, "drei.MOR");
+    const std::string second = slurp(docs + "/zwei.MOR"), third = slurp(docs + "/drei.MOR");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first, third);
+    EXPECT_NE(first, second);
+    // The older form reads back with its objects.
+    FILE_SPEC fs{};
+    ASSERT_TRUE(xvt_fsys_convert_str_to_fspec((docs + "/zwei.MOR").c_str(), &fs));
+    DocContext* back = docwin_create(&fs, DOC_LOAD);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->object_count, 3);
+}
+
+TEST_F(DocOpen, ACopyIntoATargetLeavesTheDocumentAsItWas)
+{
+    DocContext* d = saved_doc("eigen.MOR");
+    docwin_set_modified(d, 1);
+    FILE_SPEC target{};
+    ASSERT_TRUE(xvt_fsys_convert_str_to_fspec((docs + "/kopie.MOR").c_str(), &target));
+    EXPECT_EQ(docwin_save(d, 0, &target, DOC_WRITE_SAVE, 7), DOCWIN_SAVE_DONE) << "format 7 is taken as 0";
+    EXPECT_TRUE(os_file_exists((docs + "/kopie.MOR").c_str()));
+    EXPECT_STREQ(d->file.name, "eigen.MOR");
+    EXPECT_TRUE(d->doc_flags & DOC_MODIFIED);
+    EXPECT_EQ(shown_of(SHOWN_FILE_SAVE), 1) << "only the first save asked";
+}
+
+TEST_F(DocOpen, AFailedWriteLeavesTheOldFileAndTheModifiedMark)
+{
+    DocContext* d = saved_doc("schild.MOR");
+    const std::string path = docs + "/schild.MOR";
+    const std::string old = slurp(path);
+    ASSERT_GT(old.size(), 200u);
+    for (int i = 0; i < 20; ++i) square(d, 5 * i, 100, 4);
+    docwin_set_modified(d, 1);
+
+    // The directory may not be written: as root the child drops to nobody.
+    const int code = in_child([&] {
+        if (geteuid() == 0) {
+            chmod(root.c_str(), 0711);
+            if (setgid(65534) != 0 || setuid(65534) != 0) return 90;
+        } else {
+            chmod(docs.c_str(), 0555);
+        }
+        const int r = docwin_save(d, 0, nullptr, 0, 0);
+        return r * 10 + ((d->doc_flags & DOC_MODIFIED) ? 1 : 0);
+    });
+    chmod(root.c_str(), 0700);
+    chmod(docs.c_str(), 0755);
+    EXPECT_EQ(code, 1) << "answer 0, still modified";
+    EXPECT_EQ(slurp(path), old);
+
+    // A write cut short by the file-size limit.
+    const int cut = in_child([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{};
+        lim.rlim_cur = lim.rlim_max = 128;
+        if (setrlimit(RLIMIT_FSIZE, &lim) != 0) return 91;
+        const int r = docwin_save(d, 0, nullptr, 0, 0);
+        return r * 10 + ((d->doc_flags & DOC_MODIFIED) ? 1 : 0) + (std::strcmp(d->file.name, "schild.MOR") ? 4 : 0);
+    });
+    EXPECT_EQ(cut, 1);
+    EXPECT_EQ(slurp(path), old);
+    // Nothing is left beside the old file.
+    EXPECT_EQ(std::system(("test $(ls -A '" + docs + "' | wc -l) -eq 1").c_str()), 0);
+
+    // The menu's save shows the message on a failure: a name in a
+    // directory that is gone.
+    std::snprintf(d->file.dir.path, sizeof d->file.dir.path, "%s/fehlt", docs.c_str());
+    xvt_headless_clear_shown();
+    menu_command(d->window, 260, false, false);
+    EXPECT_EQ(shown_of(SHOWN_DIALOG, "schild.MOR' kann nicht gesichert werden"), 1);
+    EXPECT_TRUE(d->doc_flags & DOC_MODIFIED);
+}
+
+// ---------------------------------------------------------------- closing
+
+TEST_F(DocOpen, ClosingAModifiedDocumentAsks)
+{
+    DocContext* d = saved_doc("frage.MOR");
+    const std::string path = path_of(d);
+    const std::string stored = slurp(path);
+    square(d, 50, 50, 10);
+    docwin_set_modified(d, 1);
+
+    // "Abbrechen": open and modified.
+    xvt_headless_push_answer(3);
+    EXPECT_EQ(docwin_close(d), 0);
+    ASSERT_EQ(doc_count, 1);
+    EXPECT_TRUE(d->doc_flags & DOC_MODIFIED);
+    ASSERT_GE(shown_of(SHOWN_ASK, "frage.MOR"), 1);
+    const XvtShown& q = xvt_headless_shown().back();
+    EXPECT_EQ(q.buttons, (std::vector<std::string>{"Sichern", "Verwerfen", "Abbrechen"}));
+
+    // "Sichern" with a write that fails: the message, and the window stays.
+    std::snprintf(d->file.dir.path, sizeof d->file.dir.path, "%s/fehlt", docs.c_str());
+    xvt_headless_clear_shown();
+    xvt_headless_push_answer(1);
+    EXPECT_EQ(docwin_close(d), 0);
+    EXPECT_EQ(doc_count, 1);
+    EXPECT_EQ(xvt_headless_shown().size(), 2u) << "the question and the message";
+    xvt_fsys_convert_str_to_dir(docs.c_str(), &d->file.dir);
+
+    // "Verwerfen": closed without writing.
+    xvt_headless_push_answer(2);
+    EXPECT_EQ(docwin_close(d), 1);
+    xvt_app_process_pending_events();
+    EXPECT_EQ(doc_count, 0);
+    EXPECT_EQ(slurp(path), stored);
+}
+
+TEST_F(DocOpen, SavingOnCloseWritesAndCloses)
+{
+    DocContext* d = saved_doc("sichern.MOR", 1);
+    const size_t before = slurp(docs + "/sichern.MOR").size();
+    for (int i = 0; i < 5; ++i) square(d, 10 * i, 60, 8);
+    docwin_set_modified(d, 1);
+    xvt_headless_push_answer(1);
+    EXPECT_EQ(docwin_close(d), 1);
+    xvt_app_process_pending_events();
+    EXPECT_EQ(doc_count, 0);
+    EXPECT_GT(slurp(docs + "/sichern.MOR").size(), before);
+
+    // An unmodified document closes without a question.
+    DocContext* e = new_doc();
+    xvt_headless_clear_shown();
+    EXPECT_EQ(docwin_close(e), 1);
+    EXPECT_TRUE(xvt_headless_shown().empty());
+}
+
+TEST_F(DocOpen, CloseAllStopsAtTheFirstCancel)
+{
+    DocContext* a = new_doc();
+    DocContext* b = new_doc();
+    DocContext* c = new_doc();
+    (void)a;
+    (void)c;
+    docwin_set_modified(b, 1);
+    xvt_headless_push_answer(3);
+    EXPECT_EQ(docwin_close_all(), 0);
+    xvt_app_process_pending_events();
+    // The newest goes first: c closed, b cancelled, a untouched.
+    EXPECT_EQ(doc_count, 2);
+    EXPECT_EQ(doc_list_head, b);
+    EXPECT_EQ(b->next_doc, a);
+
+    xvt_headless_push_answer(2);
+    EXPECT_EQ(docwin_close_all(), 1);
+    xvt_app_process_pending_events();
+    EXPECT_EQ(doc_count, 0);
+    EXPECT_EQ(docwin_close_all(), 1) << "nothing open";
+}
+
+// ---------------------------------------------------------------- opening
+
+TEST_F(DocOpen, OpenTakesEveryChosenFileAndNamesThoseItCannot)
+{
+    DocContext* a = saved_doc("eins.MOR");
+    DocContext* b = saved_doc("zwei.MOR");
+    close(a);
+    close(b);
+    const std::string long_name = docs + "/" + std::string(260, 'x') + ".MOR";
+    xvt_headless_clear_shown();
+    xvt_headless_push_file((docs + "/eins.MOR\n" + docs + "/zwei.MOR\n" + long_name).c_str());
+    EXPECT_EQ(docwin_open_list(), 0);
+    xvt_app_process_pending_events();
+    EXPECT_EQ(doc_count, 2);
+    ASSERT_EQ(shown_of(SHOWN_FILE_OPEN), 1);
+    EXPECT_EQ(xvt_headless_shown()[0].filters.size(), 3u);
+    EXPECT_EQ(xvt_headless_shown()[0].filters[0], "Dokumente (*.MOR;*.MOX)|*.mor;*.MOX");
+    int told = 0;
+    for (const XvtShown& s : xvt_headless_shown())
+        if (s.text.find("nicht geöffnet") != std::string::npos && s.text.find("xxxxxxxx") != std::string::npos) ++told;
+    EXPECT_EQ(told, 1);
+    // The open dialog starts in the last document directory.
+    EXPECT_EQ(xvt_headless_shown()[0].start.rfind(docs, 0), 0u) << xvt_headless_shown()[0].start;
+}
+
+TEST_F(DocOpen, TheOpenPreviewIsTheOneStoredInTheDocument)
+{
+    // A document saved through the dialog stores the picture of its page.
+    DocContext* d = new_doc();
+    d->page_width = 300;
+    d->page_height = 200;
+    square(d, 100, 100, 50);
+    xvt_headless_push_file((docs + "/bild").c_str());
+    ASSERT_EQ(docwin_save(d, 0, nullptr, 0, 0), DOCWIN_SAVE_DONE);
+    const ImageHandle preview = docwin_open_preview_cb((docs + "/bild.MOR").c_str());
+    ASSERT_GE(preview, 0);
+    BmpInfoHeader info{};
+    ASSERT_EQ(bmp_get_info(preview, &info), 0);
+    // The page's shape, its longer side the preview's edge.
+    EXPECT_GT(info.biWidth, 0);
+    EXPECT_NEAR(double(info.biWidth) / std::abs(info.biHeight), 1.5, 0.02);
+    bmp_free(preview);
+    // Anything that is no document has none.
+    spit(docs + "/kein.MOR", "kein Dokument");
+    EXPECT_EQ(docwin_open_preview_cb((docs + "/kein.MOR").c_str()), -1);
+    EXPECT_EQ(docwin_open_preview_cb((docs + "/fehlt.MOR").c_str()), -1);
+}
+
+// ---------------------------------------------------------------- recent files
+
+TEST_F(DocOpen, RecentFilesKeepNineWithTheLatestFirst)
+{
+    for (int i = 1; i <= 10; ++i) close(saved_doc("d" + std::to_string(i) + ".MOR", 0));
+    EXPECT_EQ(menu_recent_count(), 9);
+    EXPECT_EQ(item_title(task, FIRST_RECENT), "~1 " + docs + "/d10.MOR");
+    EXPECT_EQ(item_title(task, FIRST_RECENT + 8), "~9 " + docs + "/d2.MOR");
+    EXPECT_EQ(item_title(task, FIRST_RECENT + 9), "") << "the menu keeps 9";
+
+    // Opening one again moves it to the top without a second entry.
+    FILE_SPEC fs{};
+    ASSERT_TRUE(xvt_fsys_convert_str_to_fspec((docs + "/d5.MOR").c_str(), &fs));
+    ASSERT_NE(docwin_create(&fs, DOC_LOAD), nullptr);
+    EXPECT_EQ(menu_recent_count(), 9);
+    EXPECT_EQ(item_title(task, FIRST_RECENT), "~1 " + docs + "/d5.MOR");
+    EXPECT_EQ(item_title(task, FIRST_RECENT + 1), "~2 " + docs + "/d10.MOR");
+    int fives = 0;
+    for (int i = 0; i < 9; ++i)
+        if (item_title(task, FIRST_RECENT + i).find("/d5.MOR") != std::string::npos) ++fives;
+    EXPECT_EQ(fives, 1);
+}
+
+TEST_F(DocOpen, ANewWindowShowsTheEntriesBeforeTheExitItem)
+{
+    for (int i = 1; i <= 5; ++i) close(saved_doc("n" + std::to_string(i) + ".MOR", 0));
+    DocContext* d = new_doc();
+    const std::vector<MENU_TAG> ids = file_popup(d->window);
+    const auto at = std::find(ids.begin(), ids.end(), EXIT_ITEM);
+    ASSERT_NE(at, ids.end());
+    ASSERT_GE(at - ids.begin(), 6);
+    EXPECT_EQ(std::vector<MENU_TAG>(at - 6, at + 1), (std::vector<MENU_TAG>{342, 343, 344, 345, 346, -1, EXIT_ITEM}));
+    EXPECT_EQ(item_title(d->window, 342), "~1 " + docs + "/n5.MOR");
+    EXPECT_EQ(item_title(d->window, 346), "~5 " + docs + "/n1.MOR");
+
+    // Choosing an entry opens its file.
+    menu_command(d->window, 344, false, false);
+    xvt_app_process_pending_events();
+    EXPECT_EQ(doc_count, 2);
+    EXPECT_STREQ(doc_current->file.name, "n3.MOR");
+}
+
+TEST_F(DocOpen, AnEntryWhoseFileIsGoneShowsTheOpenError)
+{
+    close(saved_doc("weg.MOR", 0));
+    close(saved_doc("da.MOR", 0));
+    ASSERT_EQ(unlink((docs + "/weg.MOR").c_str()), 0);
+    DocContext* d = new_doc();
+    xvt_headless_clear_shown();
+    menu_command(d->window, 343, false, false);
+    xvt_app_process_pending_events();
+    EXPECT_EQ(doc_count, 1);
+    ASSERT_FALSE(xvt_headless_shown().empty());
+    EXPECT_NE(xvt_headless_shown().back().text.find("weg.MOR"), std::string::npos);
+    EXPECT_EQ(menu_recent_count(), 2);
+    EXPECT_EQ(item_title(task, 343), "~2 " + docs + "/weg.MOR");
+}
+
+TEST_F(DocOpen, TheListLivesInTheSettingsFile)
+{
+    for (const char* n : {"a.MOR", "b b.MOR", "c.MOR"}) close(saved_doc(n, 0));
+    ASSERT_EQ(save_settings(), 0);
+    EXPECT_NE(slurp(root + "/morvek.ini").find("b b.MOR"), std::string::npos);
+
+    // As after a restart: an empty list, then the settings.
+    menu_recent_exit();
+    ASSERT_EQ(menu_recent_init(EXIT_ITEM, docwin_open_by_name), 0);
+    EXPECT_EQ(menu_recent_count(), 0);
+    load_settings(-1);
+    EXPECT_EQ(menu_recent_count(), 3);
+    EXPECT_EQ(item_title(task, FIRST_RECENT), "~1 " + docs + "/c.MOR");
+    EXPECT_EQ(item_title(task, FIRST_RECENT + 2), "~3 " + docs + "/a.MOR");
+    FILE_SPEC list[9];
+    EXPECT_EQ(menu_recent_save(list), 0);
+    EXPECT_STREQ(list[1].name, "b b.MOR");
+    EXPECT_EQ(list[3].name[0], 0);
+}
