@@ -9,6 +9,7 @@
 #include "platform/toolkit/xvt.h"
 #include "render/draw.h"
 #include "text/text.h"
+#include "text/textdlg.h"
 #include "ui/doccontext.h"
 
 #include <cmath>
@@ -270,12 +271,18 @@ struct ArcWork {
     ArcDlgValues v;
 };
 
-void show(WINDOW dlg, const ArcDlgValues& v)
+// Lengths are shown in the document's unit.
+double unit_of(const DocContext* doc)
 {
-    dlg_set_double(dlg, AC_RADIUS, v.radius);
+    return text_unit_factor(doc ? doc->unit : 0);
+}
+
+void show(WINDOW dlg, const ArcDlgValues& v, double unit)
+{
+    dlg_set_double(dlg, AC_RADIUS, v.radius * unit);
     dlg_set_double(dlg, AC_ANGLE, v.total * DEG_PER_RAD);
-    dlg_set_double(dlg, AC_CENTRE_X, v.centre_x);
-    dlg_set_double(dlg, AC_CENTRE_Y, v.centre_y);
+    dlg_set_double(dlg, AC_CENTRE_X, v.centre_x * unit);
+    dlg_set_double(dlg, AC_CENTRE_Y, v.centre_y * unit);
     dlg_set_double(dlg, AC_START, text_arc_start(&v) * DEG_PER_RAD);
     dlg_set_double(dlg, AC_MIDDLE, v.middle * DEG_PER_RAD);
     dlg_set_double(dlg, AC_END, text_arc_end(&v) * DEG_PER_RAD);
@@ -299,7 +306,7 @@ long get_arc_cb(WINDOW dlg, EVENT* ev)
         xvt_ctl_set_checked(xvt_win_get_ctl(dlg, AC_FIXED), v.fixed);
         xvt_ctl_set_checked(xvt_win_get_ctl(dlg, AC_BENT), v.bent);
         xvt_vobj_set_enabled(xvt_win_get_ctl(dlg, AC_BENT), w->obj->type == OBJ_TEXT);
-        show(dlg, v);
+        show(dlg, v, unit_of(w->doc));
         dlg_restore_pos(dlg, DLG_ARC);
         break;
     case E_DESTROY:
@@ -317,7 +324,8 @@ long get_arc_cb(WINDOW dlg, EVENT* ev)
         case AC_END: {
             if (!dlg_edit_done_event(ev, id)) break;
             const double value = dlg_get_double(dlg, id);
-            if (id == AC_RADIUS) text_arc_set_radius(&v, value);
+            const double length = value / unit_of(w->doc);
+            if (id == AC_RADIUS) text_arc_set_radius(&v, length);
             if (id == AC_ANGLE) text_arc_set_total(&v, value / DEG_PER_RAD);
             if (id == AC_START) text_arc_set_start(&v, value / DEG_PER_RAD);
             if (id == AC_END) text_arc_set_end(&v, value / DEG_PER_RAD);
@@ -325,16 +333,16 @@ long get_arc_cb(WINDOW dlg, EVENT* ev)
                 v.middle = value / DEG_PER_RAD;
                 text_arc_place(&v, !v.fixed);
             }
-            if (id == AC_CENTRE_X) text_arc_set_centre(&v, value, v.centre_y);
-            if (id == AC_CENTRE_Y) text_arc_set_centre(&v, v.centre_x, value);
-            show(dlg, v);
+            if (id == AC_CENTRE_X) text_arc_set_centre(&v, length, v.centre_y);
+            if (id == AC_CENTRE_Y) text_arc_set_centre(&v, v.centre_x, length);
+            show(dlg, v, unit_of(w->doc));
             break;
         }
         case AC_ABOVE:
         case AC_UNDER:
             text_arc_set_side(&v, id == AC_ABOVE);
             show_side(dlg, v.above);
-            show(dlg, v);
+            show(dlg, v, unit_of(w->doc));
             break;
         case AC_FIXED:
             v.fixed = xvt_ctl_is_checked(xvt_win_get_ctl(dlg, AC_FIXED));

@@ -14,6 +14,7 @@
 #include "platform/toolkit/xvt.h"
 #include "render/draw.h"
 #include "text/text.h"
+#include "text/textdlg.h"
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
 #include "ui/menu.h"
@@ -102,6 +103,7 @@ void outline_size(const DocObject* o, int* layers, int32_t* points)
 
 struct PathWork {
     Settings s;
+    double unit;  // display factor of the document's unit
 };
 
 int align_control(int32_t word)
@@ -129,7 +131,7 @@ long text_path_dlg_cb(WINDOW dlg, EVENT* ev)
     case E_CREATE:
         g_dlg_ok = 0;
         check_align(dlg, align_control(w->s.word));
-        dlg_set_double(dlg, PC_DISTANCE, w->s.distance);
+        dlg_set_double(dlg, PC_DISTANCE, w->s.distance * w->unit);
         xvt_ctl_set_checked(xvt_win_get_ctl(dlg, PC_TURN), (w->s.word & TEXT_PATH_TURN) != 0);
         dlg_restore_pos(dlg, DLG_PATH);
         break;
@@ -150,7 +152,7 @@ long text_path_dlg_cb(WINDOW dlg, EVENT* ev)
             int32_t word = (w->s.word & ~int32_t(TEXT_PATH_ALIGN_MASK | TEXT_PATH_TURN)) | align;
             if (xvt_ctl_is_checked(xvt_win_get_ctl(dlg, PC_TURN))) word |= TEXT_PATH_TURN;
             w->s.word = word;
-            w->s.distance = dlg_get_double(dlg, PC_DISTANCE);
+            w->s.distance = dlg_get_double(dlg, PC_DISTANCE) / w->unit;
             g_dlg_ok = 1;
             xvt_vobj_destroy(dlg);
             break;
@@ -200,7 +202,7 @@ int text_path_cmd(DocContext* doc)
         if (layers > 1) return TEXT_PATH_ERR_LAYERS;
         if (points > TEXT_PATH_MAX_POINTS) return TEXT_PATH_ERR_POINTS;
     }
-    PathWork w{before};
+    PathWork w{before, text_unit_factor(doc->unit)};
     xvt_dlg_create_res(WD_MODAL, DLG_PATH, EM_ALL, text_path_dlg_cb, reinterpret_cast<long>(&w));
     if (!g_dlg_ok) return 1;
 

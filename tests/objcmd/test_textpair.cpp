@@ -233,3 +233,23 @@ TEST_F(TextPair, AGraphicOnAnArcIsBentOntoTheCircle)
 }
 
 }  // namespace
+
+namespace {
+
+// The distance is entered in the document's unit (here inch).
+TEST_F(TextPair, TheDistanceIsInTheDocumentsUnit)
+{
+    DocObject* path = outline_object({layer_of({polyline(4)}, colour_named("A", 0))}, 0, 0);
+    DocObject* text = make(OBJ_TEXT, 2);
+    select({path, text});
+    doc.unit = 1;
+    ASSERT_EQ(run([](WINDOW dlg) {
+                  xvt_headless_type_id(dlg, 7, "1");
+                  xvt_headless_click_id(dlg, 1);
+              }),
+              0);
+    EXPECT_NEAR(path->tail.sym.src_value, 25.4, 1e-6);
+    doc.unit = 0;
+}
+
+}  // namespace
