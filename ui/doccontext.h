@@ -259,6 +259,9 @@ struct DocContext {
     ModuleDataList* module_data;
     double measure[4];  // dx, dy, distance and angle of the measure tool
     int32_t text_state[2];
+    // The text dialog's mode word: 0x80 the attribute variant, 0x8000
+    // the line spacing disabled (set by the text editor's attribute dialog).
+    int32_t text_dialog_mode;
     DRect rubber_band;
     int16_t rubber_active;
     int16_t placing;
