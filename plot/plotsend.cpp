@@ -415,6 +415,46 @@ int plot_arc_to(DocContext* ctx, const PathPoint* start, const PathPoint* throug
 
 // ---------------------------------------------------------------- sending
 
+namespace {
+
+// Sends a path whose points need no flattening, left where it is (the
+// sending reads it only); false when it was not sent.
+bool send_plain_path(PointPool* path)
+{
+    DocContext* ctx = plot_params.job_ctx;
+    KeptRunBuffer buffer;
+    if (!ctx || !buffer) return false;
+    if (drv_hooks.drv_phase) {
+        plot_params.current_path = path;
+        drv_hooks.drv_phase(ctx, DRV_PHASE_PATH_BEGIN);
+    }
+    if (!path_meets_segment(path)) {
+        plot_params.current_path = nullptr;
+        return false;
+    }
+    PathWalk w;
+    w.ctx = ctx;
+    w.work = buffer->work;
+    walk_path(w, path);
+    pen_up();
+    if (drv_hooks.drv_phase) {
+        plot_params.current_path = path;
+        drv_hooks.drv_phase(ctx, DRV_PHASE_PATH_END);
+    }
+    plot_params.current_path = nullptr;
+    return true;
+}
+
+// No spline, arc, circle or bezier point: the flattening would hand the
+// path back as it is.
+bool needs_no_flattening(PointPool* path)
+{
+    return !pool_query(path, POOLQ_SPLINE, nullptr) && !pool_query(path, POOLQ_ARC, nullptr) &&
+           !pool_query(path, POOLQ_CIRCLE, nullptr) && !pool_query(path, POOLQ_BEZIER, nullptr);
+}
+
+}  // namespace
+
 PointPool* plot_send_path(PointPool* path)
 {
     if (!path) return nullptr;
@@ -455,6 +495,24 @@ PointPool* plot_send_path(PointPool* path)
     return converted;
 }
 
+namespace {
+
+// Sends a copy of the layer's path i; the sent (flattened) copy takes the
+// path's place.
+void send_copy(PathLayer* layer, int i, PointPool* path)
+{
+    PointPool* copy = path ? pool_clone(path) : nullptr;
+    PointPool* sent = copy ? plot_send_path(copy) : nullptr;
+    if (sent) {
+        pool_set_level(sent, path->level);
+        pool_set_user(sent, path->user);
+        layr_set_pool(layer, i, &sent);
+        pool_free(path);
+    }
+}
+
+}  // namespace
+
 int plot_send_layer(PathLayer* layer, int progress_units)
 {
     if (!layer) return 0;
@@ -467,14 +525,12 @@ int plot_send_layer(PathLayer* layer, int progress_units)
     for (int i = 0; i < n && !o.abort; ++i) {
         PointPool* path = nullptr;
         layr_get_pool(layer, i, &path);
-        // The path is sent as a copy: what was not sent stays as it was.
-        PointPool* copy = path ? pool_clone(path) : nullptr;
-        PointPool* sent = copy ? plot_send_path(copy) : nullptr;
-        if (sent) {
-            pool_set_level(sent, path->level);
-            pool_set_user(sent, path->user);
-            layr_set_pool(layer, i, &sent);
-            pool_free(path);
+        if (path && needs_no_flattening(path)) {
+            // Sending reads such a path only: it goes as it stands.
+            send_plain_path(path);
+        } else {
+            // The path is sent as a copy: what was not sent stays as it was.
+            send_copy(layer, i, path);
         }
         const int q = int(long(progress_units) * (i + 1) / n);
         for (; shown < q; ++shown) plot_progress_step();
