@@ -239,6 +239,21 @@ bool path_meets_segment(PointPool* path)
     return job.left <= s.right && job.right >= s.left && job.bottom <= s.top && job.top >= s.bottom;
 }
 
+// Every point of the path lies inside the clip rectangle: the corners of
+// its box in job coordinates (the same transform as its points) do.
+bool path_inside_clip(PointPool* path)
+{
+    if (drv_plotter_desc.flags & PDF_NO_CLIPPING) return false;
+    DRect box{};
+    if (pool_query(path, POOLQ_BBOX, &box) != 0 || drect_is_empty(box)) return false;
+    for (const double x : {box.left, box.right})
+        for (const double y : {box.bottom, box.top}) {
+            const DPoint p = plot_job_point(x, y);
+            if (plot_clip_outcode(&p) != 0) return false;
+        }
+    return true;
+}
+
 // The curve-run work block of a path being sent: the one kept from the
 // previous path when it is free (a path sent from within another's
 // sending gets one of its own), given back afterwards.
@@ -261,6 +276,10 @@ class KeptRunBuffer {
     CurveRunBuffer* block_;
     static inline CurveRunBuffer* kept_ = nullptr;
 };
+
+// Every point of the path being walked lies inside the clip rectangle
+// (set only around the walk of a path that was tested so).
+bool g_path_inside = false;
 
 DRect current_segment()
 {
@@ -382,7 +401,14 @@ void plot_draw_to(DocContext* ctx, const PathPoint* p)
         return;
     }
     DPoint entry{}, exit{};
-    const int r = plot_clip_line(&job, &entry, &exit);
+    int r;
+    if (g_path_inside && o.last_outcode == 0) {
+        // plot_clip_line's answer for a line with both ends inside.
+        r = CLIP_INSIDE;
+        exit = job;
+    } else {
+        r = plot_clip_line(&job, &entry, &exit);
+    }
     if (r == CLIP_BOTH_OUT || r == CLIP_START_OUT) {
         const DPoint out = job_to_output(entry);
         drv_move_to(ctx, out);
@@ -435,7 +461,10 @@ bool send_plain_path(PointPool* path)
     PathWalk w;
     w.ctx = ctx;
     w.work = buffer->work;
+    const bool outer = g_path_inside;
+    g_path_inside = path_inside_clip(path);
     walk_path(w, path);
+    g_path_inside = outer;
     pen_up();
     if (drv_hooks.drv_phase) {
         plot_params.current_path = path;
@@ -485,7 +514,10 @@ PointPool* plot_send_path(PointPool* path)
     PathWalk w;
     w.ctx = ctx;
     w.work = buffer->work;
+    const bool outer = g_path_inside;
+    g_path_inside = false;
     walk_path(w, converted);
+    g_path_inside = outer;
     pen_up();
     if (drv_hooks.drv_phase) {
         plot_params.current_path = converted;
