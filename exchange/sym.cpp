@@ -10,6 +10,7 @@
 #include "fonts/glyph.h"
 #include "geometry/container.h"
 #include "render/draw.h"
+#include "render/out.h"
 #include "text/textarc.h"
 #include "ui/doccontext.h"
 
@@ -85,6 +86,12 @@ void sym_draw_object(DocContext* doc, DocObject* obj)
 
     const int32_t saved_mode = doc->draw_mode;
     draw_outline_begin(&job, doc, obj);
+    // The collector owns the container once it took it; one that was never
+    // started leaves it to us.
+    if (job.layers && out_screen_paths() != job.layers) {
+        cnta_free(job.layers);
+        job.layers = nullptr;
+    }
     ArcTextLayout* arc = nullptr;
     if (std::fabs(obj->arc_angle) >= 0.001) {
         arc = text_arc_new(doc, obj, &job);
