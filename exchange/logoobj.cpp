@@ -470,7 +470,7 @@ void logo_draw_object(DocContext* doc, DocObject* obj)
         job.source = source;
         // The screen collector takes a fresh container for the layers.
         if ((doc->output_kind & OUT_SCREEN) && !(doc->output_kind & (OUT_EXPORT | OUT_DEVICE)))
-            job.layers = cnta_new(2);
+            job.layers = out_screen_new_paths(2);
         file_w = obj->tail.sym.orig_width;
         file_h = obj->tail.sym.orig_height;
         ox = obj->tail.sym.src_box[0];

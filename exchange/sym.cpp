@@ -59,7 +59,7 @@ void sym_draw_object(DocContext* doc, DocObject* obj)
         job.flags = OJF_CONTAINER | OJF_POINT20;
         job.source = source;
         if ((doc->output_kind & OUT_SCREEN) && !(doc->output_kind & (OUT_EXPORT | OUT_DEVICE)))
-            job.layers = cnta_new(2);
+            job.layers = out_screen_new_paths(2);
     } else {
         job.flags = OJF_GLYPH | OJF_POINT10;
     }
