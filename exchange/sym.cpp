@@ -15,6 +15,7 @@
 #include "fonts/glyph.h"
 #include "geometry/container.h"
 #include "render/draw.h"
+#include "render/out.h"
 #include "text/textarc.h"
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
@@ -70,7 +71,7 @@ void sym_draw_object(DocContext* doc, DocObject* obj)
         job.flags = OJF_CONTAINER | OJF_POINT20;
         job.source = source;
         if ((doc->output_kind & OUT_SCREEN) && !(doc->output_kind & (OUT_EXPORT | OUT_DEVICE)))
-            job.layers = cnta_new(2);
+            job.layers = out_screen_new_paths(2);
     } else {
         job.flags = OJF_GLYPH | OJF_POINT10;
     }
@@ -97,6 +98,12 @@ void sym_draw_object(DocContext* doc, DocObject* obj)
 
     const int32_t saved_mode = doc->draw_mode;
     draw_outline_begin(&job, doc, obj);
+    // The collector owns the container once it took it; one that was never
+    // started leaves it to us.
+    if (job.layers && out_screen_paths() != job.layers) {
+        cnta_free(job.layers);
+        job.layers = nullptr;
+    }
     ArcTextLayout* arc = nullptr;
     if (std::fabs(obj->arc_angle) >= 0.001) {
         arc = text_arc_new(doc, obj, &job);

@@ -124,6 +124,9 @@ void out_screen_draw_to(DocContext* ctx, const PathPoint* p);
 // collector, -30 no container.
 int out_screen_add_layer(PathLayer* layer);
 OutlineContainer* out_screen_paths();
+// An empty container for the paths of the next object: the one the
+// collector kept while a window is painted, or a new one.
+OutlineContainer* out_screen_new_paths(int capacity);
 int out_screen_set_paths(OutlineContainer* c);
 PathLayer* out_screen_current_layer();
 // While a window is painted the screen collector keeps the paths of the
