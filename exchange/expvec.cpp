@@ -42,27 +42,6 @@ constexpr double HPGL_UNITS_PER_MM = 40;
 constexpr double EPS_CLOSE_TOLERANCE = 0.25;  // mm, both axes
 constexpr int TEMPLATE_LINE = 512;
 
-void send_line(const char* text)
-{
-    if (drv_hooks.drv_send) drv_hooks.drv_send(nullptr, text, 0);
-}
-
-void send_format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-void send_format(const char* fmt, ...)
-{
-    char line[256];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(line, sizeof line, fmt, ap);
-    va_end(ap);
-    send_line(line);
-}
-
-const ExportUser* user_of(void* u)
-{
-    return static_cast<const ExportUser*>(u);
-}
-
 // ------------------------------------------------------------ EPS writer
 
 void eps_end_subpath()
@@ -70,7 +49,7 @@ void eps_end_subpath()
     const bool near = std::fabs(eps_colour.line_x - eps_colour.move_x) <= EPS_CLOSE_TOLERANCE &&
                       std::fabs(eps_colour.line_y - eps_colour.move_y) <= EPS_CLOSE_TOLERANCE;
     if (!near) eps_colour.closed = 0;
-    send_line(eps_colour.closed ? "f " : "S ");
+    exp_send_line(eps_colour.closed ? "f " : "S ");
 }
 
 void eps_begin_layer(DocContext*, void*, PathLayer* layer)
@@ -88,7 +67,7 @@ void eps_end_layer(DocContext*, void*, PathLayer*)
     if (exp_state.aborted) return;
     if (!eps_colour.group_pending) {
         eps_end_subpath();
-        send_line("*U ");
+        exp_send_line("*U ");
     }
     eps_colour.group_pending = 1;
     eps_colour.closed = 1;
@@ -97,19 +76,19 @@ void eps_end_layer(DocContext*, void*, PathLayer*)
 void eps_move_to(DocContext*, void* u, const PathPoint* p)
 {
     if (exp_state.aborted) return;
-    const ExportUser* user = user_of(u);
+    const ExportUser* user = exp_user_of(u);
     if (eps_colour.group_pending) {
-        send_line("*u ");
+        exp_send_line("*u ");
         if (!eps_colour.no_group) {
-            send_format("%.2lf %.2lf %.2lf %.2lf k", eps_colour.c, eps_colour.m, eps_colour.y, eps_colour.k);
-            send_format("%.2lf %.2lf %.2lf %.2lf K", eps_colour.c, eps_colour.m, eps_colour.y, eps_colour.k);
+            exp_send_format("%.2lf %.2lf %.2lf %.2lf k", eps_colour.c, eps_colour.m, eps_colour.y, eps_colour.k);
+            exp_send_format("%.2lf %.2lf %.2lf %.2lf K", eps_colour.c, eps_colour.m, eps_colour.y, eps_colour.k);
         }
         eps_colour.no_group = 0;
         eps_colour.group_pending = 0;
     } else {
         eps_end_subpath();
     }
-    send_format("%.2lf %.2lf m", p->x * user->scale_x, p->y * user->scale_y);
+    exp_send_format("%.2lf %.2lf m", p->x * user->scale_x, p->y * user->scale_y);
     eps_colour.move_x = eps_colour.line_x = p->x;
     eps_colour.move_y = eps_colour.line_y = p->y;
 }
@@ -117,9 +96,9 @@ void eps_move_to(DocContext*, void* u, const PathPoint* p)
 void eps_line_to(DocContext*, void* u, const PathPoint* p)
 {
     if (exp_state.aborted) return;
-    const ExportUser* user = user_of(u);
+    const ExportUser* user = exp_user_of(u);
     exp_progress_step();
-    send_format("%.2lf %.2lf L", p->x * user->scale_x, p->y * user->scale_y);
+    exp_send_format("%.2lf %.2lf L", p->x * user->scale_x, p->y * user->scale_y);
     eps_colour.line_x = p->x;
     eps_colour.line_y = p->y;
 }
@@ -129,7 +108,7 @@ void eps_line_to(DocContext*, void* u, const PathPoint* p)
 void eps_curve(DocContext*, void* u, int first, int last, int closed, int, double* w)
 {
     if (exp_state.aborted) return;
-    const ExportUser* user = user_of(u);
+    const ExportUser* user = exp_user_of(u);
     exp_progress_show(exp_state.done + (last - first));
     exp_state.done += last - first;
     const int end = spline_coeffs(first, last, closed, w);
@@ -141,8 +120,8 @@ void eps_curve(DocContext*, void* u, int first, int last, int closed, int, doubl
         const double x1 = x0 + bx / 3, y1 = y0 + by / 3;
         const double x2 = x1 + (bx + cx) / 3, y2 = y1 + (by + cy) / 3;
         const double x3 = x0 + bx + cx + dx, y3 = y0 + by + cy + dy;
-        send_format("%.2lf %.2lf %.2lf %.2lf %.2lf %.2lf c", x1 * user->scale_x, y1 * user->scale_y, x2 * user->scale_x,
-                    y2 * user->scale_y, x3 * user->scale_x, y3 * user->scale_y);
+        exp_send_format("%.2lf %.2lf %.2lf %.2lf %.2lf %.2lf c", x1 * user->scale_x, y1 * user->scale_y,
+                        x2 * user->scale_x, y2 * user->scale_y, x3 * user->scale_x, y3 * user->scale_y);
         eps_colour.line_x = x3;
         eps_colour.line_y = y3;
     }
@@ -337,7 +316,7 @@ int eps_write_template(DocContext* doc, const ExportUser* user, int first_id)
             *at = 0;
             template_value(at, sizeof line - size_t(at - line), which, doc, user);
         }
-        send_line(line);
+        exp_send_line(line);
     }
     return 0;
 }
@@ -442,4 +421,19 @@ int exp_vector(DocContext* doc, int id, double scale, int flags)
     delete user;
     delete d;
     return 0;
+}
+
+void exp_send_line(const char* text)
+{
+    if (drv_hooks.drv_send) drv_hooks.drv_send(nullptr, text, 0);
+}
+
+void exp_send_format(const char* fmt, ...)
+{
+    char line[256];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(line, sizeof line, fmt, ap);
+    va_end(ap);
+    exp_send_line(line);
 }

@@ -3,6 +3,18 @@
 #pragma once
 
 struct ExportDriver;
+struct ExportUser;
+
+// One line of text to the export's line sink (through the driver's send
+// hook).
+void exp_send_line(const char* text);
+// A formatted line, up to 255 characters, to the line sink.
+void exp_send_format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// The user record the ExportDriver callbacks receive.
+inline const ExportUser* exp_user_of(void* u)
+{
+    return static_cast<const ExportUser*>(u);
+}
 
 // DXF (exchange/expdxf.cpp): move, line, arc and circle.
 void dxf_setup(ExportDriver* d);
