@@ -308,23 +308,7 @@ void xvt_dwin_draw_polyline(WINDOW win, const PNT* pts, int count)
 
 void xvt_dwin_draw_polygon(WINDOW win, const PNT* pts, int count)
 {
-    XvtWin* w = drawable(win);
-    if (!w || !pts || count < 3) return;
-    cairo_t* cr = begin(w);
-    cairo_move_to(cr, pts[0].h + 0.5, pts[0].v + 0.5);
-    for (int i = 1; i < count; ++i) cairo_line_to(cr, pts[i].h + 0.5, pts[i].v + 0.5);
-    cairo_close_path(cr);
-    if (brush_on(w)) {
-        set_source(w, cr, w->ct.brush.color);
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-        cairo_fill_preserve(cr);
-    }
-    if (pen_on(w)) {
-        stroke_setup(w, cr);
-        cairo_stroke(cr);
-    }
-    cairo_new_path(cr);
-    done(w, cr, bounds(pts, count, w->ct.pen.width + 1));
+    xvt_dwin_draw_polypolygon(win, pts, &count, 1);
 }
 
 void xvt_dwin_draw_polypolygon(WINDOW win, const PNT* pts, const int* counts, int figures)
