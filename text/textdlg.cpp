@@ -3,6 +3,8 @@
 // fits, and the text options dialog.
 #include "text/textdlg.h"
 
+#include "core/calcedit.h"
+
 #include "core/appinfo.h"
 #include "core/charset.h"
 #include "core/dlg.h"
@@ -132,8 +134,20 @@ struct TextDlg {
     char font_name[sizeof(DocObject::name)];
     char font_dir[sizeof(DocObject::style_name)];
     int16_t result;
-    FontHandle* preview;  // the preview's font, opened without the cache
-    long timer;           // the pending preview, XVT_TIMER_ERROR for none
+    FontHandle* preview;       // the preview's font, opened without the cache
+    long timer;                // the pending preview, XVT_TIMER_ERROR for none
+    CCalcEditMorvek* calc[4];  // calculator fields: height, width, x, y
+};
+
+// The calculator fields of the dialog and what each stands for.
+constexpr struct {
+    int ctl;
+    int32_t flags;
+} CALC_FIELDS[4] = {
+    {5, CALC_EDIT_HEIGHT},  // TC_HEIGHT
+    {6, CALC_EDIT_WIDTH},   // TC_WIDTH
+    {9, CALC_EDIT_X},       // TC_X
+    {10, CALC_EDIT_Y},      // TC_Y
 };
 
 constexpr long PREVIEW_DELAY_MS = 200;
@@ -344,6 +358,9 @@ void refuse(WINDOW dlg, int ctl, const char* message)
 void on_create(WINDOW dlg, TextDlg& d)
 {
     g_dlg_ok = 0;
+    for (int i = 0; i < 4; ++i)
+        d.calc[i] =
+            calc_edit_create(CALC_FIELDS[i].ctl, xvt_win_get_ctl(dlg, CALC_FIELDS[i].ctl), CALC_FIELDS[i].flags);
     const int32_t mode = d.doc ? d.doc->text_dialog_mode : 0;
     if (mode & TEXT_DLG_MODE_NO_LINE_SPACING) xvt_vobj_set_enabled(xvt_win_get_ctl(dlg, TC_LINE_SPACING), false);
     fill_dirs(dlg, d);
@@ -486,6 +503,19 @@ void read_text(WINDOW dlg, TextDlg& d)
     d.text = oem;
 }
 
+// A calculator field whose text ends in "=" shows the value of its
+// expression instead.
+void evaluate_calc_field(WINDOW dlg, TextDlg& d, int id)
+{
+    for (int i = 0; i < 4; ++i) {
+        if (CALC_FIELDS[i].ctl != id || !d.calc[i]) continue;
+        WINDOW ctl = xvt_win_get_ctl(dlg, id);
+        char buf[128] = "";
+        xvt_vobj_get_title(ctl, buf, sizeof buf);
+        if (calc_edit_evaluate(d.doc, d.calc[i], buf, sizeof buf) > 0) xvt_vobj_set_title(ctl, buf);
+    }
+}
+
 long text_dlg(WINDOW dlg, EVENT* ev)
 {
     auto* d = reinterpret_cast<TextDlg*>(xvt_vobj_get_data(dlg));
@@ -495,6 +525,10 @@ long text_dlg(WINDOW dlg, EVENT* ev)
         on_create(dlg, *d);
         break;
     case E_DESTROY:
+        for (CCalcEditMorvek*& field : d->calc) {
+            calc_edit_destroy(field);
+            field = nullptr;
+        }
         if (d->timer != XVT_TIMER_ERROR) xvt_timer_destroy(d->timer);
         d->timer = XVT_TIMER_ERROR;
         if (d->preview) font_close(d->preview);
@@ -515,6 +549,7 @@ long text_dlg(WINDOW dlg, EVENT* ev)
     case E_CONTROL: {
         const int id = ev->v.ctl.id;
         const double f = unit_of(*d);
+        evaluate_calc_field(dlg, *d, id);
         switch (id) {
         case TC_TEXT:
             read_text(dlg, *d);

@@ -246,6 +246,26 @@ TEST_F(TextDialog, ChangeIsOneUndoStepAndTheWidthIsComputed)
     EXPECT_STREQ(o->tail.text.text, "HAH");
 }
 
+// Height, width and position are calculator fields: an expression ending
+// in "=" is replaced by its value, which the dialog then takes.
+TEST_F(TextDialog, CalculatorFieldsTakeTheValueOfAnExpression)
+{
+    DocObject* o = doc_text("HH");
+    static std::string height_shown;
+    step([](WINDOW dlg) {
+        type_done(dlg, 5, "10+5=");
+        char buf[64] = "";
+        xvt_vobj_get_title(xvt_win_get_ctl(dlg, 5), buf, sizeof buf);
+        height_shown = buf;
+        type_done(dlg, 9, "2*(3+4)=");
+        xvt_headless_click_id(dlg, 25);
+    });
+    ASSERT_EQ(text_edit_dlg(&doc), 1);
+    EXPECT_EQ(height_shown.find('='), std::string::npos) << height_shown;
+    EXPECT_DOUBLE_EQ(o->height, 15);
+    EXPECT_DOUBLE_EQ(o->x, 14);
+}
+
 // The euro sign is shown as Windows-1252 0x80 and stored as 0xFE.
 TEST_F(TextDialog, TheEuroSignIsStoredInItsOemForm)
 {
