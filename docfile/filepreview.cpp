@@ -418,7 +418,13 @@ void CFileDialogPreview::OnInitDone()
 
 void CFileDialogPreview::OnFileNameChange(const std::string& path)
 {
-    if (!folder_changing_ && preview_enabled_) {
+    // The change a folder change itself causes names nothing or a file of
+    // the folder left; it is ignored. (GTK's chooser sends none, so a file
+    // of the new folder is the user's own choice.)
+    const size_t slash = path.rfind('/');
+    const bool caused = folder_changing_ && (path.empty() || slash == std::string::npos ||
+                                             path.substr(0, slash == 0 ? 1 : slash) != folder_);
+    if (!caused && preview_enabled_) {
         if (painter_) painter_->SetFile(path);
         InvalidatePreview();
     }

@@ -385,22 +385,49 @@ TEST_F(Preview, TheDialogPassesSelectionsFolderChangesAndTheCheckBox)
         const int w = cairo_image_surface_get_width(area), h = cairo_image_surface_get_height(area);
         EXPECT_TRUE(near(pixel(area, w / 2, h / 2), {255, 0, 0}));
         // A folder change empties the frame; the selection change it
-        // causes is ignored.
-        fc.folder_changed(dir);
+        // causes (the file of the folder left) is ignored.
+        const std::string sub = dir + "/unten";
+        test_files::make_dir(sub);
+        fc.folder_changed(sub);
         EXPECT_FALSE(painter.IsLoaded());
-        EXPECT_EQ(dlg.FolderText(), dir);
+        EXPECT_EQ(dlg.FolderText(), sub);
         fc.selection_changed(png);
         fc.tick();
         std::this_thread::sleep_for(std::chrono::milliseconds(CSnowboundPreview::kLoadDelayMs + 50));
         fc.tick();
         EXPECT_FALSE(painter.IsLoaded()) << "the change the folder caused is ignored";
-        // With the preview off no file reaches the painter.
+        // A file of the new folder is the user's choice.
+        const std::string png2 = sub + "/auch.png";
+        write_png(png2, 30, 30, {0, 0, 255});
+        fc.folder_changed(sub);
+        fc.selection_changed(png2);
+        ASSERT_TRUE(wait_for([&] {
+            fc.tick();
+            return painter.IsLoaded();
+        }));
+        // With the preview off no file reaches the painter (it keeps the
+        // blue square) and the frame stays empty.
         fc.preview_toggled(false);
         fc.selection_changed(png);
         std::this_thread::sleep_for(std::chrono::milliseconds(CSnowboundPreview::kLoadDelayMs + 50));
         fc.tick();
-        EXPECT_FALSE(painter.IsLoaded());
         EXPECT_FALSE(dlg.PreviewEnabled());
+        int bw = 0;
+        ASSERT_NE(IMG_bitmap_info(painter.Image(), &bw, nullptr, nullptr), nullptr);
+        EXPECT_EQ(bw, 30);
+        cairo_surface_t* frame = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 60, 60);
+        cairo_t* cr = cairo_create(frame);
+        dlg.OnPaint(cr, 60, 60);
+        cairo_destroy(cr);
+        EXPECT_EQ(pixel(frame, 30, 30), 0xFFFFFFu);
+        cairo_surface_destroy(frame);
+        fc.preview_toggled(true);
+        frame = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 60, 60);
+        cr = cairo_create(frame);
+        dlg.OnPaint(cr, 60, 60);
+        cairo_destroy(cr);
+        EXPECT_TRUE(near(pixel(frame, 30, 30), {0, 0, 255})) << "switched on, the picture is back";
+        cairo_surface_destroy(frame);
     });
     xvt_headless_push_file(png.c_str());
     EXPECT_EQ(dlg.DoModal(), 1);
