@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -532,4 +533,30 @@ int CFileDialogPreview::DoModal()
         return 1;
     }
     return st == FL_CANCEL ? 2 : 0;
+}
+
+int dlg_file_open_preview(int kind, const char* title, const char* filter, int* filter_index, const char* folder,
+                          char* name, size_t size)
+{
+    if (!name || size == 0) return 0;
+    std::unique_ptr<CAbstractPreview> painter;
+    if (kind == 1)
+        painter = std::make_unique<CSnowboundPreview>();
+    else if (kind >= 3 && kind <= 5)
+        painter = std::make_unique<CMorFilesPreview>();
+    else
+        return 0;
+    std::string start = folder ? folder : "";
+    if (!start.empty() && start.back() != '/') start += '/';
+    start += name;
+    CFileDialogPreview dlg(painter.get(), true, "", start.c_str(), 0, filter, NULL_WIN);
+    if (title) dlg.title = title;
+    if (filter_index) dlg.SetFilterIndex(*filter_index);
+    const int rc = dlg.DoModal();
+    if (filter_index) *filter_index = dlg.FilterIndex();
+    if (rc == 1) {
+        std::snprintf(name, size, "%s", dlg.GetPathName().c_str());
+        return 2;
+    }
+    return rc == 2 ? 1 : 0;
 }

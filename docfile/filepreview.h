@@ -174,6 +174,7 @@ class CFileDialogPreview {
     int DoModal();
     const std::string& GetPathName() const { return path_; }
     int FilterIndex() const { return filter_index_; }
+    void SetFilterIndex(int index) { filter_index_ = index; }
     // The frame's title when the dialog opens; empty: the toolkit's.
     std::string title;
     // The folder shown in the "Pfad" line.
@@ -204,3 +205,13 @@ class CFileDialogPreview {
     bool preview_enabled_ = true;
     int filter_index_ = 0;
 };
+
+// The open dialog with the painter of a file kind: 1 bitmaps (the bitmap
+// painter), 3 to 5 the program's own files (the document painter); kind 2
+// has no painter and returns 0 without a dialog. The dialog starts in
+// folder (may be empty) with name (may be empty) and the filter (form
+// "text|pattern|...|") at *filter_index (may be null; in and out); the
+// chosen path goes to name (size bytes, cut to fit). 2 on OK, 1 when
+// cancelled, 0 when the chooser failed.
+int dlg_file_open_preview(int kind, const char* title, const char* filter, int* filter_index, const char* folder,
+                          char* name, size_t size);

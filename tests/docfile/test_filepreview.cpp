@@ -450,4 +450,39 @@ TEST_F(Preview, ASaveDialogHasNoPreviewAndCancelIsAnswered)
     xvt_headless_close();
 }
 
+TEST_F(Preview, TheKindChoosesThePainter)
+{
+    const std::string png = dir + "/rot.png";
+    write_png(png, 40, 20, {255, 0, 0});
+    xvt_headless_open();
+    char name[512] = "rot.png";
+    // Kind 2 has no painter: no dialog.
+    EXPECT_EQ(dlg_file_open_preview(2, "Bild", "Bilder|*.png|", nullptr, dir.c_str(), name, sizeof name), 0);
+    EXPECT_TRUE(xvt_headless_shown().empty());
+    // Bitmaps: the picture is decoded on the selection.
+    bool drawn = false;
+    xvt_headless_push_chooser_play([&](XvtFileChooser& fc) {
+        EXPECT_EQ(fc.path, png);
+        EXPECT_EQ(fc.filter_index, 1);
+        fc.selection_changed(png);
+        drawn = wait_for([&] {
+            fc.tick();
+            int draws = 0;
+            cairo_surface_t* area = xvt_headless_chooser_preview(&draws);
+            return area && near(pixel(area, 72, 67), {255, 0, 0});
+        });
+        fc.filter_index = 0;
+    });
+    xvt_headless_push_file(png.c_str());
+    int index = 1;
+    EXPECT_EQ(dlg_file_open_preview(1, "Bild", "Bilder|*.png|Alle|*|", &index, dir.c_str(), name, sizeof name), 2);
+    EXPECT_TRUE(drawn);
+    EXPECT_EQ(std::string(name), png);
+    EXPECT_EQ(index, 0);
+    // The program's files: cancelled.
+    EXPECT_EQ(dlg_file_open_preview(3, "Schild", "Schilder|*.mor|", nullptr, dir.c_str(), name, sizeof name), 1);
+    EXPECT_EQ(std::string(name), png) << "a cancel leaves the name";
+    xvt_headless_close();
+}
+
 }  // namespace
