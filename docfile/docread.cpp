@@ -182,6 +182,17 @@ int read_tag_current(DocReader& r, uint32_t* tag, uint32_t* count)
 {
     DocInput& in = *r.in;
     *count = 0;
+    // Mostly the tag and its count lie in the buffer together.
+    if (const uint8_t* p = in.peek(8)) {
+        *tag = get_le32(p);
+        if (doc_tag_type(*tag) == ELEM_NONE) {
+            in.skip_peeked(4);
+            return 0;
+        }
+        *count = get_le32(p + 4);
+        in.skip_peeked(8);
+        return 0;
+    }
     if (const uint8_t* p = in.window(4))
         *tag = get_le32(p);
     else if (!in.le32(*tag))

@@ -54,6 +54,14 @@ class DocInput : public ByteSource {
         }
         return window_filled(n);
     }
+    // The next n bytes where they lie in the buffer, without moving; null
+    // when they are not all there. skip_peeked moves past k of them.
+    const uint8_t* peek(size_t n) const
+    {
+        if (ok_ && pos_ >= buf_at_ && pos_ - buf_at_ + n <= buf_.size()) return buf_.data() + size_t(pos_ - buf_at_);
+        return nullptr;
+    }
+    void skip_peeked(size_t k) { pos_ += k; }
 
   protected:
     bool read_raw(void* out, size_t n) override;
