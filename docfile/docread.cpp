@@ -347,7 +347,18 @@ bool resume_current(DocReader& r, int64_t end)
 
 int text_record_current(DocReader& r, DocObject* obj, uint32_t tag, uint32_t count)
 {
-    return text_tags_take(*r.in, obj, &r.text, tag, count);
+    DocInput& in = *r.in;
+    // A record within the buffer is taken where it lies.
+    if (text_tag_plain(tag)) {
+        const uint64_t bytes = uint64_t(count) * uint64_t(doc_elem_size(DOC_ELEM_NATIVE, doc_tag_type(tag)));
+        if (bytes <= INPUT_PIECE) {
+            if (const uint8_t* p = in.peek(size_t(std::max<uint64_t>(bytes, sizeof(double))))) {
+                in.skip_peeked(size_t(bytes));
+                return text_tags_take_bytes(p, in.remaining(), obj, &r.text, tag, count);
+            }
+        }
+    }
+    return text_tags_take(in, obj, &r.text, tag, count);
 }
 
 }  // namespace
@@ -408,10 +419,18 @@ bool float_value(DocReader& r, uint32_t tag, uint32_t count, float* v)
 // A string record into a field of `room` bytes, cut to the field.
 bool string_value(DocReader& r, uint32_t tag, uint32_t count, char* out, size_t room)
 {
-    std::vector<char> text(room, 0);
-    if (!values(r, tag, count, text.data(), uint32_t(room - 1))) return false;
+    // Fields are short: their copy mostly lives on the stack.
+    char small[512];
+    std::vector<char> large;
+    char* text = small;
+    if (room > sizeof small) {
+        large.resize(room);
+        text = large.data();
+    }
+    std::memset(text, 0, room);
+    if (!values(r, tag, count, text, uint32_t(room - 1))) return false;
     text[room - 1] = 0;
-    std::memcpy(out, text.data(), room);
+    std::memcpy(out, text, room);
     return true;
 }
 

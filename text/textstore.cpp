@@ -273,11 +273,14 @@ struct Payload {
         std::memset(small_, 0, sizeof(double));
         if (size_ > sizeof small_) heap_.resize(size_);
     }
+    // A payload that lies in memory already (readable for at least 8
+    // bytes).
+    Payload(const uint8_t* bytes, uint64_t size) : size_(size_t(size)), view_(bytes) {}
     Payload(const Payload&) = delete;
     Payload& operator=(const Payload&) = delete;
 
     uint8_t* data() { return size_ > sizeof small_ ? heap_.data() : small_; }
-    const uint8_t* data() const { return size_ > sizeof small_ ? heap_.data() : small_; }
+    const uint8_t* data() const { return view_ ? view_ : size_ > sizeof small_ ? heap_.data() : small_; }
     size_t size() const { return size_; }
 
     uint32_t count = 0;
@@ -292,6 +295,7 @@ struct Payload {
 
   private:
     size_t size_;
+    const uint8_t* view_ = nullptr;
     uint8_t small_[128];
     std::vector<uint8_t> heap_;
 };
@@ -536,5 +540,20 @@ int text_tags_take(ByteSource& in, DocObject* obj, TextTagState* state, uint32_t
     p.count = count;
     p.left_after = int64_t(in.remaining() - size);
     if (size > 0 && !in.bytes(p.data(), size_t(size))) return TEXT_TAG_ERR_SHORT;
+    return take_payload(obj, state, tag, p);
+}
+
+bool text_tag_plain(uint32_t tag)
+{
+    return tag != TEXT_TAG_TABS && is_text_tag(tag);
+}
+
+int text_tags_take_bytes(const uint8_t* bytes, uint64_t left_after, DocObject* obj, TextTagState* state, uint32_t tag,
+                         uint32_t count)
+{
+    if (!text_tag_plain(tag)) return TEXT_TAG_NOT_TEXT;
+    Payload p(bytes, uint64_t(count) * kElemSize[elem_type(tag)]);
+    p.count = count;
+    p.left_after = int64_t(left_after);
     return take_payload(obj, state, tag, p);
 }
