@@ -386,6 +386,20 @@ void show(const DocReader& r, int id)
 
 bool values(DocReader& r, uint32_t tag, uint32_t count, void* out, uint32_t room)
 {
+    // The current form's records of native elements within the buffer are
+    // decoded here, as its read_values hook would.
+    if (r.hooks == &doc_hooks_current) {
+        const int type = doc_tag_type(tag);
+        const int size = doc_elem_size(r.sizes, type);
+        const uint64_t bytes = uint64_t(count) * uint64_t(size > 0 ? size : 0);
+        if (size > 0 && size == doc_elem_size(DOC_ELEM_NATIVE, type) && bytes <= INPUT_PIECE) {
+            if (const uint8_t* p = r.in->peek(size_t(bytes))) {
+                r.in->skip_peeked(size_t(bytes));
+                decode_values(p, type, std::min(count, room), out);
+                return true;
+            }
+        }
+    }
     if (r.hooks->read_values(r, doc_tag_type(tag), count, out, room)) return true;
     r.fail("a record is longer than the file");
     return false;
