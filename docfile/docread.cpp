@@ -669,14 +669,30 @@ void begin_object(DocReader& r, uint32_t tag, uint32_t count)
 }
 
 // The object of a block that ends gets its frame now, unless a group or a
-// partner computes it later.
+// partner computes it later. A member waits for the linking of the groups,
+// which computes the frames of the members of every group anew: only a
+// member left outside any group needs its own (complete_deferred).
 void complete_object(DocReader& r, DocObject* obj)
 {
     if (obj->type == OBJ_GROUP || (obj->flags & (OBJF_PAIR_PARTNER | OBJF_PAIR_MASTER))) return;
     sys_colorspec_fix_model(&obj->color_spec);
+    if (obj->flags & OBJF_MEMBER) {
+        r.deferred.push_back(obj);
+        return;
+    }
     obj_calc_frame(obj);
     obj_calc_handles(r.doc, obj, obj->frame, obj->handles);
     obj_calc_bbox(r.doc, obj);
+}
+
+// The frames of the deferred members that no group computed (`done`, in
+// any order; null: none did).
+[[gnu::noinline]] void complete_deferred(DocReader& r, std::vector<DocObject*>* done)
+{
+    if (done) std::sort(done->begin(), done->end());
+    for (DocObject* o : r.deferred)
+        if (!done || !std::binary_search(done->begin(), done->end(), o)) obj_recompute(r.doc, o);
+    r.deferred.clear();
 }
 
 // Notes the objects appended to the list since the last block ended.
@@ -980,15 +996,24 @@ void link_pairs(DocReader& r)
         if ((o->flags & OBJF_PAIR_PARTNER) && !o->partner && o->type != OBJ_GROUP) obj_recompute(doc, o);
 }
 
+// Each group and then its members get their frames (as
+// grp_update_members computes them), then the deferred members that are
+// in no group.
 void link_groups(DocReader& r)
 {
     DocContext* doc = r.doc;
     grp_link_all(doc);
+    std::vector<DocObject*> done;
+    done.reserve(r.deferred.size());
     for (DocObject* o : r.listed) {
         if (o->type != OBJ_GROUP) continue;
         obj_recompute(doc, o);
-        grp_update_members(doc, o);
+        for (DocObject* m = o->tail.group.first_member; m; m = m->chain_next) {
+            obj_recompute(doc, m);
+            done.push_back(m);
+        }
     }
+    complete_deferred(r, &done);
 }
 
 // Frees an object as the reader drops it; true when nothing went with it.
@@ -1117,7 +1142,8 @@ void tell_modules(DocContext* doc, const std::vector<DocObject*>& listed)
 
 // The reading's index of objects by id serves the linking too: the ids
 // are complete. It goes before any object is freed.
-void after_reading(DocReader& r, std::optional<ObjFindIndex>& ids)
+// Once per document: kept out of the record loop's function.
+[[gnu::noinline]] void after_reading(DocReader& r, std::optional<ObjFindIndex>& ids)
 {
     if (!ids) ids.emplace(r.doc);
     list_new_objects(r);
@@ -1245,6 +1271,9 @@ int read_named(FILE* file, DocContext* doc, int flags, const std::string& name)
         r.fail("not enough memory");
     }
     sys_normal_cursor();
+    // Without the linking (a read that stops early) the deferred members
+    // get their frames now.
+    if (r.abort || r.peeking()) complete_deferred(r, nullptr);
     r.hooks->end(r);
     // The stream's own idea of its position follows the reader.
     std::fseek(file, long(in.position()), SEEK_SET);

@@ -96,6 +96,9 @@ struct DocReader {
     // reading frees none, so after it this is the list until an object is
     // freed: the passes after reading go along it (docread.cpp).
     std::vector<DocObject*> listed;
+    // Members whose frames wait for the linking of the groups: their group
+    // computes them again then (docread.cpp).
+    std::vector<DocObject*> deferred;
 
     int32_t blocks = 0;       // N of the header
     int32_t blocks_done = 0;  // block ends read
