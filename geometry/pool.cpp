@@ -259,13 +259,23 @@ int pool_append_point(PointPool* pool, const PathPoint* p)
 {
     ArryHeader* a = pool->points;
     // Room left in the array (the collectors append point by point): the
-    // point goes in place.
-    if (a->elem_size == int32_t(sizeof(PathPoint)) && a->count >= 0 && a->count < a->capacity) {
-        static_cast<PathPoint*>(arry_data(a))[a->count++] = *p;
-    } else {
-        int rc = arry_append(a, p);
-        if (rc < 0) return rc;
+    // point goes in place, and the box grows by it here.
+    if (a->elem_size == int32_t(sizeof(PathPoint)) && a->count >= 0 && a->count < a->capacity && a->data) {
+        const PathPoint q = *p;
+        reinterpret_cast<PathPoint*>(a->data)[a->count++] = q;
+        if (box_valid(pool)) {
+            DRect& box = pool->bbox;
+            if (q.y > box.top) box.top = q.y;
+            if (q.y < box.bottom) box.bottom = q.y;
+            if (q.x < box.left) box.left = q.x;
+            if (q.x > box.right) box.right = q.x;
+            pool->flags |= curve_flag(q.code);
+        }
+        pool->flags |= POOLF_MODIFIED;
+        return 0;
     }
+    int rc = arry_append(a, p);
+    if (rc < 0) return rc;
     pool_extend_bbox(pool, p, 1);
     pool->flags |= POOLF_MODIFIED;
     return 0;

@@ -121,7 +121,9 @@ int edge_crossings(const ArcInfo& a, const DRect& r, double tol, Crossing* c, in
 
 }  // namespace
 
-DRect plot_clip_rect()
+namespace {
+
+inline DRect clip_rect_now()
 {
     const PlotParams& p = plot_params;
     DRect r = plot_output.clip_rect;
@@ -134,30 +136,40 @@ DRect plot_clip_rect()
     return r;
 }
 
-int plot_clip_outcode(const DPoint* p)
+inline int outcode_in(const DPoint& p, const DRect& r, double tol)
 {
-    if (!p) return 0;
-    const DRect r = plot_clip_rect();
-    const double tol = plot_output.clip_tolerance;
     int code = 0;
-    if (p->x < r.left - tol) code |= CLIP_LEFT;
-    if (p->x > r.right + tol) code |= CLIP_RIGHT;
-    if (p->y > r.top + tol) code |= CLIP_ABOVE;
-    if (p->y < r.bottom - tol) code |= CLIP_BELOW;
+    if (p.x < r.left - tol) code |= CLIP_LEFT;
+    if (p.x > r.right + tol) code |= CLIP_RIGHT;
+    if (p.y > r.top + tol) code |= CLIP_ABOVE;
+    if (p.y < r.bottom - tol) code |= CLIP_BELOW;
     return code;
 }
 
-int plot_clip_line(const DPoint* point, DPoint* entry, DPoint* exit)
+}  // namespace
+
+DRect plot_clip_rect()
 {
-    if (!point) return CLIP_NONE;
-    PlotOutputState& o = plot_output;
-    const int a = plot_clip_outcode(point), b = o.last_outcode;
-    o.last_outcode = a;
-    if (exit) *exit = *point;
-    if (a == 0 && b == 0) return CLIP_INSIDE;
+    return clip_rect_now();
+}
+
+int plot_clip_outcode(const DPoint* p)
+{
+    if (!p) return 0;
+    return outcode_in(*p, plot_clip_rect(), plot_output.clip_tolerance);
+}
+
+namespace {
+
+// The line from the last position to a point with at least one end
+// outside: its part inside the rectangle, as plot_clip_line answers.
+[[gnu::noinline]] int clip_crossing(const DPoint* point, DPoint* entry, DPoint* exit, int a, int b)
+{
     if (a & b) return CLIP_NONE;
+    const DRect r = clip_rect_now();
     const int result = (a && b) ? CLIP_BOTH_OUT : a ? CLIP_END_OUT : CLIP_START_OUT;
 
+    const PlotOutputState& o = plot_output;
     const double x0 = o.position.x, y0 = o.position.y;
     Line l{};
     if (point->x - x0 != 0) {
@@ -167,7 +179,6 @@ int plot_clip_line(const DPoint* point, DPoint* entry, DPoint* exit)
         l.vertical = true;
         l.x0 = point->x;
     }
-    const DRect r = plot_clip_rect();
     DPoint in{}, out = *point;
     if (b && !crossing(l, b, r, &in)) return CLIP_NONE;
     if (a && !crossing(l, a, r, &out)) return CLIP_NONE;
@@ -175,6 +186,19 @@ int plot_clip_line(const DPoint* point, DPoint* entry, DPoint* exit)
     if (entry) *entry = in;
     if (exit) *exit = out;
     return result;
+}
+
+}  // namespace
+
+int plot_clip_line(const DPoint* point, DPoint* entry, DPoint* exit)
+{
+    if (!point) return CLIP_NONE;
+    PlotOutputState& o = plot_output;
+    const int a = outcode_in(*point, clip_rect_now(), o.clip_tolerance), b = o.last_outcode;
+    o.last_outcode = a;
+    if (exit) *exit = *point;
+    if (a == 0 && b == 0) return CLIP_INSIDE;
+    return clip_crossing(point, entry, exit, a, b);
 }
 
 int plot_arc_split(const ArcInfo* arc, ArcInfo* pieces, int16_t* needs_move)

@@ -141,9 +141,6 @@ constexpr ItemDef kSideItems[] = {
 };
 static_assert(sizeof kSideItems / sizeof kSideItems[0] == PSP_COUNT);
 
-// The texts each list of the side panel shows (items 1 to 7).
-std::vector<std::string> g_lists[PSP_MEASURE + 1];
-
 bool is_list(int32_t item)
 {
     return item >= PSP_FILTER && item <= PSP_MEASURE;
@@ -259,9 +256,6 @@ void choose_entry(int32_t item, int selection)
 // one.
 void fill_list(int32_t item, const std::vector<OwnerDrawItem>& entries, int selection)
 {
-    std::vector<std::string>& texts = g_lists[item];
-    texts.clear();
-    for (const OwnerDrawItem& o : entries) texts.emplace_back(o.text, strnlen(o.text, sizeof o.text));
     const int32_t index = panel_find_item(side(), item);
     if (index < 0) return;
     PropPanelItem& it = side()->items[index];
@@ -595,7 +589,6 @@ void plotwin_free_panels()
     plot_window.progress_shown = 0;
     panel_free(sp);
     panel_free(tb);
-    for (std::vector<std::string>& l : g_lists) l.clear();
 }
 
 void plotwin_free_tool_lists()
@@ -603,15 +596,25 @@ void plotwin_free_tool_lists()
     tool_list_free();
 }
 
+// The drop-down list of a side-panel item, null when it has none.
+static const OwnerDrawList* list_control(int32_t item)
+{
+    if (!is_list(item) || !plot_window.sidepanel) return nullptr;
+    const int32_t index = panel_find_item(plot_window.sidepanel, item);
+    return index < 0 ? nullptr : plot_window.sidepanel->items[index].combo;
+}
+
 int plotwin_list_count(int32_t item)
 {
-    return is_list(item) ? int(g_lists[item].size()) : 0;
+    const OwnerDrawList* c = list_control(item);
+    return c && c->items ? c->count : 0;
 }
 
 const char* plotwin_list_entry(int32_t item, int index)
 {
-    if (!is_list(item) || index < 0 || index >= int(g_lists[item].size())) return nullptr;
-    return g_lists[item][size_t(index)].c_str();
+    const OwnerDrawList* c = list_control(item);
+    if (!c || !c->items || index < 0 || index >= c->count) return nullptr;
+    return c->items[index].text;
 }
 
 void plotwin_init_panels()

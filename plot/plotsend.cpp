@@ -239,6 +239,29 @@ bool path_meets_segment(PointPool* path)
     return job.left <= s.right && job.right >= s.left && job.bottom <= s.top && job.top >= s.bottom;
 }
 
+// The curve-run work block of a path being sent: the one kept from the
+// previous path when it is free (a path sent from within another's
+// sending gets one of its own), given back afterwards.
+class KeptRunBuffer {
+  public:
+    KeptRunBuffer() : block_(kept_ ? kept_ : new (std::nothrow) CurveRunBuffer) { kept_ = nullptr; }
+    ~KeptRunBuffer()
+    {
+        if (!kept_)
+            kept_ = block_;
+        else
+            delete block_;
+    }
+    KeptRunBuffer(const KeptRunBuffer&) = delete;
+    KeptRunBuffer& operator=(const KeptRunBuffer&) = delete;
+    explicit operator bool() const { return block_ != nullptr; }
+    CurveRunBuffer* operator->() const { return block_; }
+
+  private:
+    CurveRunBuffer* block_;
+    static inline CurveRunBuffer* kept_ = nullptr;
+};
+
 DRect current_segment()
 {
     DRect r{};
@@ -261,7 +284,11 @@ bool plot_pump()
     return o.abort != 0;
 }
 
-DPoint plot_job_point(double x, double y)
+namespace {
+
+// The bodies of plot_job_point and plot_job_to_output, inlined into the
+// point callbacks.
+[[gnu::always_inline]] inline DPoint job_point(double x, double y)
 {
     const PlotOutputState& o = plot_output;
     if (mirrored()) x = mirror_axis() - x;
@@ -273,10 +300,22 @@ DPoint plot_job_point(double x, double y)
     return DPoint{y + o.copy_offset_y, x + o.copy_offset_x};
 }
 
-DPoint plot_job_to_output(DPoint job)
+[[gnu::always_inline]] inline DPoint job_to_output(DPoint job)
 {
     const PlotOutputState& o = plot_output;
     return DPoint{job.y - o.segment_rect.bottom + o.output_offset_y, job.x - o.segment_rect.left + o.output_offset_x};
+}
+
+}  // namespace
+
+DPoint plot_job_point(double x, double y)
+{
+    return job_point(x, y);
+}
+
+DPoint plot_job_to_output(DPoint job)
+{
+    return job_to_output(job);
 }
 
 DPoint plot_output_point(double x, double y)
@@ -317,10 +356,10 @@ void plot_move_to(DocContext* ctx, const PathPoint* p)
 {
     if (!p || plot_pump()) return;
     PlotOutputState& o = plot_output;
-    const DPoint job = plot_job_point(p->x, p->y);
+    const DPoint job = job_point(p->x, p->y);
     const int code = (drv_plotter_desc.flags & PDF_NO_CLIPPING) ? 0 : plot_clip_outcode(&job);
     if (code == 0) {
-        const DPoint out = plot_job_to_output(job);
+        const DPoint out = job_to_output(job);
         drv_move_to(ctx, out);
         if (dc_wanted(ctx)) dc_sink(ctx, out, p->code);
     }
@@ -333,9 +372,9 @@ void plot_draw_to(DocContext* ctx, const PathPoint* p)
 {
     if (!p || plot_pump()) return;
     PlotOutputState& o = plot_output;
-    const DPoint job = plot_job_point(p->x, p->y);
+    const DPoint job = job_point(p->x, p->y);
     if (drv_plotter_desc.flags & PDF_NO_CLIPPING) {
-        const DPoint out = plot_job_to_output(job);
+        const DPoint out = job_to_output(job);
         drv_draw_to(ctx, out);
         if (kind_has(ctx, OUT_DEVICE)) dc_sink(ctx, out, p->code);
         o.last_outcode = 0;
@@ -345,14 +384,14 @@ void plot_draw_to(DocContext* ctx, const PathPoint* p)
     DPoint entry{}, exit{};
     const int r = plot_clip_line(&job, &entry, &exit);
     if (r == CLIP_BOTH_OUT || r == CLIP_START_OUT) {
-        const DPoint out = plot_job_to_output(entry);
+        const DPoint out = job_to_output(entry);
         drv_move_to(ctx, out);
         if (kind_has(ctx, OUT_DEVICE)) dc_sink(ctx, out, PT_MOVE);
     }
     if (r != CLIP_NONE) {
         const bool end_clipped = r == CLIP_BOTH_OUT || r == CLIP_END_OUT;
         if (end_clipped) plot_params.clipped_draw = 1;
-        const DPoint out = plot_job_to_output(exit);
+        const DPoint out = job_to_output(exit);
         drv_draw_to(ctx, out);
         if (dc_wanted(ctx)) dc_sink(ctx, out, p->code);
         plot_params.clipped_draw = 0;
@@ -381,7 +420,7 @@ PointPool* plot_send_path(PointPool* path)
     if (!path) return nullptr;
     DocContext* ctx = plot_params.job_ctx;
     // Left uncleared here: walk_path clears it before the first curve run.
-    std::unique_ptr<CurveRunBuffer> buffer(new (std::nothrow) CurveRunBuffer);
+    KeptRunBuffer buffer;
     if (!ctx || !buffer) {
         pool_free(path);
         return nullptr;
@@ -450,14 +489,24 @@ int16_t plot_rel_delta(const DPoint* point, DPoint* step)
 {
     if (!point || !step) return 0;
     const PlotOutputState& o = plot_output;
-    const double res = drv_plotter_desc.resolution;
-    const double q = o.rel_quantum > 0 ? o.rel_quantum : 1.0;
+    const PlotterDesc& d = drv_plotter_desc;
+    const double res = d.resolution;
+    const double vx = (point->x + d.plot_offset_x) * res - o.rel_base_x;
+    const double vy = (point->y + d.plot_offset_y) * res - o.rel_base_y;
     // Cut towards zero to the quantum (a rounding error short of a whole
     // quantum counts as that quantum).
-    auto cut = [q](double v) { return q == 1.0 ? drv_trunc(v) : drv_trunc(v / q) * q; };
-    step->x = cut((point->x + drv_plotter_desc.plot_offset_x) * res - o.rel_base_x);
-    step->y = cut((point->y + drv_plotter_desc.plot_offset_y) * res - o.rel_base_y);
-    return (step->x != 0 || step->y != 0) ? 1 : 0;
+    const double q = o.rel_quantum > 0 ? o.rel_quantum : 1.0;
+    double sx, sy;
+    if (q == 1.0) {
+        sx = drv_trunc(vx);
+        sy = drv_trunc(vy);
+    } else {
+        sx = drv_trunc(vx / q) * q;
+        sy = drv_trunc(vy / q) * q;
+    }
+    step->x = sx;
+    step->y = sy;
+    return (sx != 0 || sy != 0) ? 1 : 0;
 }
 
 void plot_rel_advance(const DPoint* step)

@@ -289,7 +289,7 @@ struct RawPoint {
 };
 
 // One point of the current chunk, decoded and scaled, slanted and offset.
-RawPoint decode(const OutlineJob* job, const void* chunk, int k, bool glyph)
+[[gnu::always_inline]] inline RawPoint decode(const OutlineJob* job, const void* chunk, int k, bool glyph)
 {
     const uint32_t f = job->flags;
     int32_t code;
@@ -357,19 +357,28 @@ void send(const PointRun& r, uint32_t code)
 
 // One point in source coordinates through shape fit or text arc, the
 // transform and out by draw mode.
-void emit(PointRun& r, int32_t kind, double x, double y)
+void emit(PointRun& r, int32_t kind, double sx, double sy)
 {
     DocContext* ctx = r.ctx;
     DocObject* obj = r.obj;
-    if (obj->flags & OBJF_FITSHAPE)
-        xform_shapefit_point(ctx, x, y, &x, &y, r.job);
-    else if (obj->flags & OBJF_DISTORTED)
-        text_arc_map_point(ctx, x, y, &x, &y, r.job);
+    // The mappings write through pointers into a pair of their own, so
+    // that the point itself stays in registers on the plain path.
+    if (obj->flags & (OBJF_FITSHAPE | OBJF_DISTORTED)) {
+        double mx = sx, my = sy;
+        if (obj->flags & OBJF_FITSHAPE)
+            xform_shapefit_point(ctx, sx, sy, &mx, &my, r.job);
+        else
+            text_arc_map_point(ctx, sx, sy, &mx, &my, r.job);
+        sx = mx, sy = my;
+    }
+    double x, y;
     if (r.fast) {
-        x += r.fast_x;
-        y += r.fast_y;
+        x = sx + r.fast_x;
+        y = sy + r.fast_y;
     } else {
-        xform_apply_point(ctx, obj, &x, &y, XFA_CHAIN_ONLY);
+        double tx = sx, ty = sy;
+        xform_apply_point(ctx, obj, &tx, &ty, XFA_CHAIN_ONLY);
+        x = tx, y = ty;
     }
     switch (r.mode) {
     case DRAW_MEASURE_PATH:
@@ -449,12 +458,62 @@ void source_point(PointRun& r, int index, RawPoint p)
     r.src_kind = p.kind;
 }
 
+// The loop over points in memory on a chain that only moves them, in a
+// mode that draws: the steps of source_point and emit that apply, without
+// their general tests. A point that needs more (a copy, interpolation, a
+// shape fit or a text arc) goes the general way.
+void plain_loop(PointRun& r)
+{
+    OutlineJob* job = r.job;
+    DocContext* ctx = r.ctx;
+    DocObject* obj = r.obj;
+    const void* chunk = job->points;
+    const int n = job->count;
+    for (int i = 0; i < n && i < job->count && !plot_output.abort; ++i) {
+        RawPoint p = decode(job, chunk, i, false);
+        if ((job->flags & (OJF_COPY | OJF_INTERPOLATE)) || (obj->flags & (OBJF_FITSHAPE | OBJF_DISTORTED))) {
+            source_point(r, i, p);
+            continue;
+        }
+        if (obj->mirror_x) p.x = job->mirror_x_ref - p.x;
+        if (obj->mirror_y) p.y = job->mirror_y_ref - p.y;
+        const double x = p.x + r.fast_x, y = p.y + r.fast_y;
+        if (p.kind == PT_MOVE)
+            ++job->stat_paths;
+        else if (r.have_out)
+            job->stat_length += std::sqrt((x - r.out_x) * (x - r.out_x) + (y - r.out_y) * (y - r.out_y));
+        ++job->stat_points;
+        if (job->flags & OJF_EMIT) {
+            const PathPoint q{p.kind, x, y};
+            if (p.kind == PT_MOVE) {
+                if (r.generated) send(r, EV_OUTLINE_PATH_END);
+                send(r, EV_OUTLINE_PATH_BEGIN);
+                if (ctx->draw.move_to) ctx->draw.move_to(ctx, &q);
+            } else if (ctx->draw.draw_to) {
+                ctx->draw.draw_to(ctx, &q);
+            }
+        }
+        r.generated = true;
+        r.have_out = true;
+        r.out_x = x;
+        r.out_y = y;
+        r.have_src = true;
+        r.src_x = p.x;
+        r.src_y = p.y;
+        r.src_kind = p.kind;
+    }
+}
+
 // The loop over the job's points, chunk by chunk.
 void point_loop(PointRun& r)
 {
     OutlineJob* job = r.job;
     const bool glyph = (job->flags & OJF_GLYPH) != 0;
     const bool in_memory = (job->flags & (OJF_IN_MEMORY | OJF_CONTAINER)) != 0;
+    if (in_memory && !glyph && r.fast && !draw_mode_measuring(r.mode)) {
+        if (job->points) plain_loop(r);
+        return;
+    }
     const void* chunk = nullptr;
     int have = 0, at = 0;
     for (int i = 0; i < job->count && !plot_output.abort; ++i, ++at) {

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 PrintJobState print_job_state = {};
@@ -55,9 +56,38 @@ int out_collector_exit(PathCollector*& c)
     return 0;
 }
 
+// Whether the collector's container is still as out_collector_fresh made
+// it, nothing added or changed but its layer's colour: a fresh one would
+// be the same.
+static bool untouched(const PathCollector* c)
+{
+    const OutlineContainer* p = c->paths;
+    const PathLayer* l = c->layer;
+    if (!p || !l || c->pool) return false;
+    const DRect zero{0, 0, 0, 0}, empty = drect_empty();
+    if (p->magic != CNTA_MAGIC || p->version != CNTA_VERSION || p->type != 0 || p->attribute != 1 || p->user != 0 ||
+        std::memcmp(&p->bbox, &zero, sizeof zero) != 0)
+        return false;
+    if (arry_info(p->layers, ARRY_INFO_COUNT) != 1 || arry_info(p->layers, ARRY_INFO_CAPACITY) != 1 ||
+        static_cast<PathLayer* const*>(arry_data(p->layers))[0] != l)
+        return false;
+    if (!p->colours || arry_info(p->colours, ARRY_INFO_COUNT) != 0 || arry_info(p->colours, ARRY_INFO_CAPACITY) != 1)
+        return false;
+    if (l->magic != LAYR_MAGIC || l->version != LAYR_VERSION || l->flags != LAYRF_BBOX_STALE || l->user != 0 ||
+        std::memcmp(&l->bbox, &empty, sizeof empty) != 0 || std::memcmp(&l->aux_box, &empty, sizeof empty) != 0)
+        return false;
+    return arry_info(l->pools, ARRY_INFO_COUNT) == 0 && arry_info(l->pools, ARRY_INFO_CAPACITY) == 1;
+}
+
 int out_collector_fresh(PathCollector* c, const ColorSpec& colour)
 {
     if (!c) return -10;
+    if (untouched(c)) {
+        // Two fresh starts in a row (the path grouping's and the render
+        // stage's for one object): the container is kept, coloured anew.
+        layr_set_colour(c->layer, &colour);
+        return 0;
+    }
     c->pool = nullptr;
     c->layer = nullptr;
     if (c->paths) cnta_free(c->paths);
@@ -207,7 +237,15 @@ int out_plot_begin(DocContext*, DocObject* obj, OutlineJob*)
 
 int out_plot_add_point(DocContext*, const PathPoint* p)
 {
-    return out_collector_add_point(g_plot, p);
+    // A point that continues the open path goes straight into it, as the
+    // collector would put it.
+    PathCollector* c = g_plot;
+    if (c && p && c->pool && pt_kind(p->code) != PT_MOVE) {
+        if (pool_append_point(c->pool, p) < 0) return -20;
+        ++c->path_points;
+        return 0;
+    }
+    return out_collector_add_point(c, p);
 }
 
 int out_plot_add_layer(PathLayer* layer)

@@ -25,7 +25,9 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -77,9 +79,34 @@ bool path_drawn(DocContext* ctx, DocObject* obj, PointPool* pool)
 // The window points of one layer, paths in a row; consecutive equal points
 // once, the closing point of a filled path dropped, paths of fewer than two
 // points left out.
+// (The points' storage is left uninitialised when it grows: every point
+// is written before it is read.)
+template <typename T>
+struct NoInitAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = NoInitAllocator<U>;
+    };
+    NoInitAllocator() = default;
+    template <typename U>
+    NoInitAllocator(const NoInitAllocator<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... A>
+    void construct(U* p, A&&... a)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+
 template <typename P>
 struct Figures {
-    std::vector<P> pts;
+    std::vector<P, NoInitAllocator<P>> pts;
     std::vector<int> counts;
 };
 
@@ -188,6 +215,17 @@ int draw_layer_smooth(DocContext* ctx, DocObject* obj, DrawDC* dc, PathLayer* la
     return int(f.pts.size());
 }
 
+// Whether every path of the layer is open, as layr_split_open tells them
+// with that tolerance (a layer without paths is not).
+bool all_open(PathLayer* layer, double tolerance)
+{
+    const int n = layr_pool_count(layer);
+    if (n <= 0 || layr_query(layer, LAYRQ_OPEN_POOLS, nullptr) == 0) return false;
+    for (int i = 0; i < n; ++i)
+        if (pool_is_closed(layr_pool(layer, i), tolerance)) return false;
+    return true;
+}
+
 // A layer drawn filled or not; in the filled view its open paths are moved
 // aside, drawn as lines afterwards and given back. The window points drawn.
 int draw_layer(DocContext* ctx, DocObject* obj, DrawDC* dc, PathLayer* layer, bool filled, bool smooth, int dh, int dv)
@@ -199,6 +237,13 @@ int draw_layer(DocContext* ctx, DocObject* obj, DrawDC* dc, PathLayer* layer, bo
         layr_query(layer, LAYRQ_BBOX, &box);
         const double height = box.top - box.bottom;
         const double tolerance = height > 1.0 ? 0.002 * height : 0.5;
+        if (all_open(layer, tolerance)) {
+            // The split would move every path aside and leave nothing to
+            // fill: the paths are drawn as lines where they are.
+            const LayerStyle lines{false, s.brush, s.pen};
+            return smooth ? draw_layer_smooth(ctx, obj, dc, layer, lines)
+                          : draw_layer_gdi(ctx, obj, dc, layer, lines, dh, dv);
+        }
         open = layr_split_open(layer, &tolerance);
     }
     auto one = [&](PathLayer* l, const LayerStyle& st) {
@@ -437,6 +482,13 @@ void out_screen_move_to(DocContext* ctx, const PathPoint* p)
 
 void out_screen_draw_to(DocContext* ctx, const PathPoint* p)
 {
+    // A point that continues the open path goes straight into it, as the
+    // collector would put it.
+    PathCollector* c = screen();
+    if (c && p && c->pool && pt_kind(p->code) != PT_MOVE) {
+        if (pool_append_point(c->pool, p) >= 0) ++c->path_points;
+        return;
+    }
     out_screen_add_point(ctx, p);
 }
 

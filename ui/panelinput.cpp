@@ -373,6 +373,8 @@ int16_t panel_event(WINDOW win, EVENT* ep)
 {
     if (!ep) return 0;
     tip_event(win, ep);
+    // A choice in one of the panels' drop-down lists goes to its item.
+    if (ep->type == E_CONTROL && dlg_combo_hook(win, ep)) return 1;
     for (PropPanel* p = panel_list_first(); p;) {
         PropPanel* next = p->next;
         if (p->window != win || (p->flags & PANEL_HIDDEN)) {

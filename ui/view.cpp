@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ui/doccontext.h"
 
@@ -152,10 +156,34 @@ void view_path_points_to_window(DocContext* doc, const PathPoint* pts, int n, in
         return;
     }
     const ViewTransform& t = doc->view;
+#if defined(__SSE2__)
+    // Both coordinates of a point at once, with the operations of to_h and
+    // to_v (v as bottom plus the negated product, which is exact), and
+    // converted together when both lie within the 32-bit range; the rest
+    // the scalar way.
+    static_assert(offsetof(PathPoint, y) == offsetof(PathPoint, x) + sizeof(double));
+    const __m128d origin = _mm_set_pd(t.origin_y, t.origin_x);
+    const __m128d scale = _mm_set_pd(t.scale_y, t.scale_x);
+    const __m128d base = _mm_set_pd(double(t.client_rect.bottom), double(t.client_rect.left));
+    const __m128d negate_v = _mm_set_pd(-0.0, 0.0);
+    const __m128d lowest = _mm_set1_pd(-2147483648.0), highest = _mm_set1_pd(2147483647.0);
+    for (int i = 0; i < n; ++i) {
+        const __m128d p = _mm_loadu_pd(&pts[i].x);
+        const __m128d w = _mm_add_pd(base, _mm_xor_pd(_mm_mul_pd(_mm_sub_pd(p, origin), scale), negate_v));
+        const __m128d in = _mm_and_pd(_mm_cmpgt_pd(w, lowest), _mm_cmplt_pd(w, highest));
+        if (_mm_movemask_pd(in) == 3) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(hv + 2 * size_t(i)), _mm_cvttpd_epi32(w));
+        } else {
+            hv[2 * size_t(i)] = trunc_long(to_h(t, pts[i].x));
+            hv[2 * size_t(i) + 1] = trunc_long(to_v(t, pts[i].y));
+        }
+    }
+#else
     for (int i = 0; i < n; ++i) {
         hv[2 * size_t(i)] = trunc_long(to_h(t, pts[i].x));
         hv[2 * size_t(i) + 1] = trunc_long(to_v(t, pts[i].y));
     }
+#endif
 }
 
 void view_path_point_to_window_float(DocContext* doc, const PathPoint* pt, float* h, float* v)

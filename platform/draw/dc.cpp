@@ -152,6 +152,16 @@ class DevicePen {
     template <bool CLIP>
     void segment(DcPoint a, DcPoint b)
     {
+        // A segment to a neighbouring pixel (the most of a small figure's)
+        // sets its first pixel only.
+        const int ux = b.h - a.h, uy = b.v - a.v;
+        if (unsigned(ux + 1) <= 2u && unsigned(uy + 1) <= 2u) {
+            if ((ux | uy) != 0 && (!CLIP || (a.h >= b_.left && a.h < b_.right && a.v >= b_.top && a.v < b_.bottom))) {
+                px_.data[size_t(a.v) * px_.stride + size_t(a.h)] = colour_;
+                dirty_ = true;
+            }
+            return;
+        }
         const int dx = std::abs(b.h - a.h), dy = -std::abs(b.v - a.v);
         const int sx = a.h < b.h ? 1 : -1, sy = a.v < b.v ? 1 : -1;
         int err = dx + dy, x = a.h, y = a.v;
@@ -180,7 +190,8 @@ struct Edge {
     int v0;
 };
 struct FillScratch {
-    std::vector<Edge> edges, sorted;
+    std::vector<Edge> edges;
+    std::vector<const Edge*> sorted;
     std::vector<int> row_starts;
     std::vector<const Edge*> active;
     std::vector<double> xs;
@@ -191,23 +202,40 @@ FillScratch& fill_scratch()
     return scratch;
 }
 
-// The edges in the order of their first rows: counted into rows when the
-// rows are few against the edges, else sorted.
-const std::vector<Edge>& by_first_row(FillScratch& w)
+// The edges in the order of their first rows (lo .. hi): counted into rows
+// when the rows are few against the edges, else sorted.
+const std::vector<const Edge*>& by_first_row(FillScratch& w, int lo, int hi)
 {
-    int lo = w.edges.front().first, hi = lo;
-    for (const Edge& e : w.edges) lo = std::min(lo, e.first), hi = std::max(hi, e.first);
+    w.sorted.resize(w.edges.size());
     const size_t rows = size_t(hi - lo) + 1;
     if (rows > 4 * w.edges.size() + 64) {
         std::sort(w.edges.begin(), w.edges.end(), [](const Edge& a, const Edge& b) { return a.first < b.first; });
-        return w.edges;
+        for (size_t i = 0; i < w.edges.size(); ++i) w.sorted[i] = &w.edges[i];
+        return w.sorted;
     }
     w.row_starts.assign(rows + 1, 0);
     for (const Edge& e : w.edges) ++w.row_starts[size_t(e.first - lo) + 1];
     for (size_t r = 1; r <= rows; ++r) w.row_starts[r] += w.row_starts[r - 1];
-    w.sorted.resize(w.edges.size());
-    for (const Edge& e : w.edges) w.sorted[size_t(w.row_starts[size_t(e.first - lo)]++)] = e;
+    for (const Edge& e : w.edges) w.sorted[size_t(w.row_starts[size_t(e.first - lo)]++)] = &e;
     return w.sorted;
+}
+
+// The crossings of a row in ascending order: few as a rule, so sorted by
+// insertion.
+void sort_crossings(std::vector<double>& xs)
+{
+    if (xs.size() > 16) {
+        std::sort(xs.begin(), xs.end());
+        return;
+    }
+    double* const x = xs.data();
+    const size_t n = xs.size();
+    for (size_t i = 1; i < n; ++i) {
+        const double v = x[i];
+        size_t j = i;
+        for (; j > 0 && v < x[j - 1]; --j) x[j] = x[j - 1];
+        x[j] = v;
+    }
 }
 
 // The even-odd fill of integer figures straight into the image: a pixel is
@@ -223,30 +251,38 @@ std::pair<int, int> fill_device(const Pixels& px, const Bounds& b, const DcPoint
     if (b.empty()) return {0, 0};
     FillScratch& w = fill_scratch();
     w.edges.clear();
+    int first_lo = 0, first_hi = 0;  // the range of the edges' first rows
+    auto edge = [&](DcPoint a, DcPoint c) {
+        if (a.v == c.v) return;
+        const DcPoint& lo = a.v < c.v ? a : c;
+        const DcPoint& hi = a.v < c.v ? c : a;
+        if (hi.v <= top || lo.v >= bottom) return;
+        const int first = std::max(lo.v, top);
+        if (w.edges.empty()) first_lo = first_hi = first;
+        first_lo = std::min(first_lo, first), first_hi = std::max(first_hi, first);
+        w.edges.push_back(
+            Edge{first, std::min(hi.v, bottom), double(lo.h), double(hi.h - lo.h) / double(hi.v - lo.v), lo.v});
+    };
     size_t at = 0;
     for (int f = 0; f < figures; ++f) {
         const int n = std::max(counts[f], 0);
-        for (int i = 0; i < n && n > 2; ++i) {
-            const DcPoint a = pts[at + size_t(i)], c = pts[at + size_t(i + 1 < n ? i + 1 : 0)];
-            if (a.v == c.v) continue;
-            const DcPoint& lo = a.v < c.v ? a : c;
-            const DcPoint& hi = a.v < c.v ? c : a;
-            if (hi.v <= top || lo.v >= bottom) continue;
-            w.edges.push_back(Edge{std::max(lo.v, top), std::min(hi.v, bottom), double(lo.h),
-                                   double(hi.h - lo.h) / double(hi.v - lo.v), lo.v});
+        if (n > 2) {
+            const DcPoint* p = pts + at;
+            for (int i = 0; i + 1 < n; ++i) edge(p[i], p[i + 1]);
+            edge(p[n - 1], p[0]);
         }
         at += size_t(n);
     }
     if (w.edges.empty()) return {0, 0};
-    const std::vector<Edge>& edges = by_first_row(w);
+    const std::vector<const Edge*>& edges = by_first_row(w, first_lo, first_hi);
     const uint32_t colour = 0xFF000000u | (rgb & 0xFFFFFF);
     std::vector<const Edge*>& active = w.active;
     std::vector<double>& xs = w.xs;
     active.clear();
     size_t next = 0;
     int rows_from = bottom, rows_to = top;
-    for (int y = edges.front().first; y < bottom; ++y) {
-        while (next < edges.size() && edges[next].first <= y) active.push_back(&edges[next++]);
+    for (int y = edges.front()->first; y < bottom; ++y) {
+        while (next < edges.size() && edges[next]->first <= y) active.push_back(edges[next++]);
         active.erase(std::remove_if(active.begin(), active.end(), [y](const Edge* e) { return e->end <= y; }),
                      active.end());
         if (active.empty()) {
@@ -255,7 +291,7 @@ std::pair<int, int> fill_device(const Pixels& px, const Bounds& b, const DcPoint
         }
         xs.clear();
         for (const Edge* e : active) xs.push_back(e->x0 + (y - e->v0) * e->slope);
-        std::sort(xs.begin(), xs.end());
+        sort_crossings(xs);
         uint32_t* row = px.data + size_t(y) * px.stride;
         for (size_t k = 0; k + 1 < xs.size(); k += 2) {
             const double from = std::max(double(left), std::ceil(xs[k]));

@@ -522,13 +522,25 @@ class GtkBackend : public XvtBackend {
         case WC_LISTBUTTON:
         case WC_LISTEDIT: {
             GtkComboBoxText* cb = GTK_COMBO_BOX_TEXT(wd);
-            gtk_combo_box_text_remove_all(cb);
+            if (x->type == WC_LISTBUTTON) owner_draw_combo(s, x);
+            // The same entries are only drawn again: an open list stays open
+            // while the program redraws what its entries show.
+            std::string sig;
             int sel = -1;
             for (size_t i = 0; i < x->items.size(); ++i) {
-                gtk_combo_box_text_append_text(cb, utf8(x->items[i].text).c_str());
+                sig += x->items[i].text + '\x1f';
                 if (x->items[i].selected && sel < 0) sel = (int)i;
             }
-            gtk_combo_box_set_active(GTK_COMBO_BOX(cb), sel);
+            sig += std::to_string(sel);
+            const char* had = (const char*)g_object_get_data(G_OBJECT(cb), "xvt-entries");
+            if (had && sig == had) {
+                gtk_widget_queue_draw(wd);
+            } else {
+                gtk_combo_box_text_remove_all(cb);
+                for (const ListEntry& e : x->items) gtk_combo_box_text_append_text(cb, utf8(e.text).c_str());
+                gtk_combo_box_set_active(GTK_COMBO_BOX(cb), sel);
+                g_object_set_data_full(G_OBJECT(cb), "xvt-entries", g_strdup(sig.c_str()), g_free);
+            }
             if (x->type == WC_LISTEDIT) gtk_entry_set_text(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(cb))), text.c_str());
             break;
         }
@@ -539,9 +551,19 @@ class GtkBackend : public XvtBackend {
             GList* rows = gtk_container_get_children(GTK_CONTAINER(lb));
             for (GList* r = rows; r; r = r->next) gtk_widget_destroy(GTK_WIDGET(r->data));
             g_list_free(rows);
+            const int item_height = xvt_list_item_height(s.win);
             for (size_t i = 0; i < x->items.size(); ++i) {
-                GtkWidget* l = gtk_label_new(utf8(x->items[i].text).c_str());
-                gtk_label_set_xalign(GTK_LABEL(l), 0);
+                GtkWidget* l;
+                if (item_height > 0) {
+                    // The program draws the entry.
+                    l = gtk_drawing_area_new();
+                    gtk_widget_set_size_request(l, -1, item_height);
+                    g_object_set_data(G_OBJECT(l), "xvt-index", (gpointer)(intptr_t)i);
+                    g_signal_connect(l, "draw", G_CALLBACK(on_draw_row), s.win);
+                } else {
+                    l = gtk_label_new(utf8(x->items[i].text).c_str());
+                    gtk_label_set_xalign(GTK_LABEL(l), 0);
+                }
                 gtk_list_box_insert(lb, l, -1);
                 GtkListBoxRow* row = gtk_list_box_get_row_at_index(lb, (int)i);
                 gtk_widget_show_all(GTK_WIDGET(row));
@@ -569,6 +591,67 @@ class GtkBackend : public XvtBackend {
         gtk_widget_set_visible(wd, x->visible);
         if (x->visible) gtk_widget_show_all(wd);
         --syncing;
+    }
+
+    // An owner-drawn drop-down list: its field and its list show each
+    // entry as a picture that the program draws (once set, for the
+    // widget's life).
+    void owner_draw_combo(Shown& s, XvtWin* x)
+    {
+        GtkWidget* wd = s.widget;
+        if (!(x->flags & CTL_FLAG_OWNER_DRAW) || xvt_list_item_height(s.win) <= 0 ||
+            g_object_get_data(G_OBJECT(wd), "xvt-owner-draw"))
+            return;
+        gtk_cell_layout_clear(GTK_CELL_LAYOUT(wd));
+        GtkCellRenderer* cell = gtk_cell_renderer_pixbuf_new();
+        gtk_cell_layout_pack_start(GTK_CELL_LAYOUT(wd), cell, TRUE);
+        gtk_cell_layout_set_cell_data_func(GTK_CELL_LAYOUT(wd), cell, on_combo_cell, s.win, nullptr);
+        g_object_set_data(G_OBJECT(wd), "xvt-owner-draw", (gpointer)1);
+    }
+
+    static void on_combo_cell(GtkCellLayout*, GtkCellRenderer* cell, GtkTreeModel* model, GtkTreeIter* iter,
+                              gpointer data)
+    {
+        WINDOW ctl = (WINDOW)data;
+        XvtCtlView v;
+        const int h = xvt_list_item_height(ctl);
+        GtkTreePath* path = gtk_tree_model_get_path(model, iter);
+        const int index = path && gtk_tree_path_get_depth(path) > 0 ? gtk_tree_path_get_indices(path)[0] : -1;
+        if (path) gtk_tree_path_free(path);
+        if (h <= 0 || !xvt_ctl_view(ctl, &v)) {
+            g_object_set(cell, "surface", nullptr, nullptr);
+            return;
+        }
+        // As wide as the field leaves beside its arrow.
+        const int w = std::max(8, v.rect.right - v.rect.left - 40);
+        cairo_surface_t* pic = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* cr = cairo_create(pic);
+        RCT r{0, 0, (short)h, (short)w};
+        xvt_list_draw_entry(ctl, cr, index, r, 0);
+        cairo_destroy(cr);
+        g_object_set(cell, "surface", pic, nullptr);
+        cairo_surface_destroy(pic);
+    }
+
+    static gboolean on_draw_row(GtkWidget* area, cairo_t* cr, gpointer data)
+    {
+        WINDOW ctl = (WINDOW)data;
+        const int index = (int)(intptr_t)g_object_get_data(G_OBJECT(area), "xvt-index");
+        RCT r{0, 0, (short)gtk_widget_get_allocated_height(area), (short)gtk_widget_get_allocated_width(area)};
+        xvt_list_draw_entry(ctl, cr, index, r, xvt_list_is_sel(ctl, index) ? unsigned(XVT_ODS_SELECTED) : 0u);
+        return TRUE;
+    }
+
+    void list_drop_down(WINDOW w, bool open) override
+    {
+        Shown* s = find(w);
+        if (!s || !s->widget || !GTK_IS_COMBO_BOX(s->widget)) return;
+        if (open) {
+            gtk_widget_grab_focus(s->widget);
+            gtk_combo_box_popup(GTK_COMBO_BOX(s->widget));
+        } else {
+            gtk_combo_box_popdown(GTK_COMBO_BOX(s->widget));
+        }
     }
 
     void window_changed(WINDOW w) override

@@ -46,6 +46,9 @@ class XvtBackend {
         return false;
     }
 
+    // The list of a drop-down list control opens or closes.
+    virtual void list_drop_down(WINDOW, bool open) { (void)open; }
+
     // Message boxes. ask answers 1, 2 or 3 for the button chosen.
     virtual int ask(const char* b1, const char* b2, const char* b3, const char* message) = 0;
     enum Note { NOTE = 0, WARNING = 1, ERROR = 2, FATAL = 3 };
@@ -151,6 +154,10 @@ struct XvtCtlView {
     long flags;  // CTL_FLAG_*
 };
 bool xvt_ctl_view(WINDOW ctl, XvtCtlView* view);
+// Owner-drawn lists: the height of their entries (0 for lists of plain
+// texts), and one entry drawn by the program into cr inside rct.
+int xvt_list_item_height(WINDOW ctl);
+bool xvt_list_draw_entry(WINDOW ctl, cairo_t* cr, int index, const RCT& rct, unsigned state);
 // The window's controls in creation order.
 int xvt_win_count_ctls(WINDOW win);
 WINDOW xvt_win_get_ctl_at(WINDOW win, int index);

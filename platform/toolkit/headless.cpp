@@ -438,6 +438,12 @@ void draw_control(cairo_t* cr, WINDOW ctl, const XvtCtlView& v)
             RCT in = r;
             xvt_rect_inflate(&in, -3, -2);
             wrapped_text(cr, v.text, in, 0);
+        } else if (v.type == WC_LISTBUTTON && xvt_list_item_height(ctl) > 0) {
+            // The field shows the chosen entry as the program draws it.
+            RCT in{(short)(r.top + 1), (short)(r.left + 1), (short)(r.bottom - 1), (short)(r.right - 16)};
+            const unsigned state = v.focused ? unsigned(XVT_ODS_SELECTED | XVT_ODS_FOCUS) : 0u;
+            xvt_list_draw_entry(ctl, cr, xvt_list_get_sel_index(ctl), in, state);
+            xvt_cairo_color(cr, ink);
         } else {
             text_at(cr, v.text, r.left + 3, base);
         }
@@ -460,6 +466,15 @@ void draw_control(cairo_t* cr, WINDOW ctl, const XvtCtlView& v)
     case WC_LBOX: {
         fill(cr, r, COLOR_WHITE);
         frame(cr, r, COLOR_BTNSHADOW);
+        if (int ih = xvt_list_item_height(ctl); ih > 0) {
+            const int n = xvt_list_count_all(ctl);
+            for (int i = 0; i < n && r.top + 1 + i * ih < r.bottom - 1; ++i) {
+                RCT e{(short)(r.top + 1 + i * ih), (short)(r.left + 1), (short)(r.top + 1 + (i + 1) * ih),
+                      (short)(r.right - 1)};
+                xvt_list_draw_entry(ctl, cr, i, e, xvt_list_is_sel(ctl, i) ? unsigned(XVT_ODS_SELECTED) : 0u);
+            }
+            break;
+        }
         double y = r.top + 2;
         size_t pos = 0;
         while (pos < v.text.size() && y < r.bottom) {
@@ -508,6 +523,36 @@ void draw_control(cairo_t* cr, WINDOW ctl, const XvtCtlView& v)
         break;
     }
     cairo_restore(cr);
+}
+
+// The open list of a drop-down: every entry below the field, the chosen
+// one highlighted (plain texts at the font's height).
+void draw_drop_down(cairo_t* cr, WINDOW ctl, const XvtCtlView& v)
+{
+    const int n = xvt_list_count_all(ctl);
+    int ih = xvt_list_item_height(ctl);
+    const bool drawn = ih > 0;
+    xvt_font_apply_spec(cr, "helvetica", 9, XVT_FS_NONE);
+    cairo_font_extents_t fe;
+    cairo_font_extents(cr, &fe);
+    if (!drawn) ih = (int)std::ceil(fe.height);
+    const RCT r = v.rect;
+    RCT box{r.bottom, r.left, (short)(r.bottom + n * ih + 2), r.right};
+    fill(cr, box, COLOR_WHITE);
+    frame(cr, box, COLOR_BTNSHADOW);
+    for (int i = 0; i < n; ++i) {
+        RCT e{(short)(box.top + 1 + i * ih), (short)(box.left + 1), (short)(box.top + 1 + (i + 1) * ih),
+              (short)(box.right - 1)};
+        const bool sel = xvt_list_is_sel(ctl, i);
+        if (drawn) {
+            xvt_list_draw_entry(ctl, cr, i, e, sel ? unsigned(XVT_ODS_SELECTED) : 0u);
+            continue;
+        }
+        if (sel) fill(cr, e, COLOR_BLUE);
+        char text[256];
+        xvt_cairo_color(cr, sel ? COLOR_WHITE : COLOR_BLACK);
+        text_at(cr, xvt_list_get_elt(ctl, i, text, sizeof text) ? text : "", e.left + 2, e.top + fe.ascent);
+    }
 }
 
 }  // namespace
@@ -708,6 +753,12 @@ cairo_surface_t* xvt_headless_snapshot(WINDOW win)
         WINDOW c = xvt_win_get_ctl_at(win, i);
         XvtCtlView v;
         if (xvt_ctl_view(c, &v) && v.visible) draw_control(cr, c, v);
+    }
+    // An open drop-down list lies over everything, below its field.
+    for (int i = 0; i < n; ++i) {
+        WINDOW c = xvt_win_get_ctl_at(win, i);
+        XvtCtlView v;
+        if (xvt_list_is_dropped(c) && xvt_ctl_view(c, &v) && v.visible) draw_drop_down(cr, c, v);
     }
     cairo_destroy(cr);
     cairo_surface_flush(out);

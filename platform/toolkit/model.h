@@ -58,6 +58,10 @@ struct XvtWin {
     int sel_first = 0, sel_last = 0;
     std::vector<ListEntry> items;
     int list_suspended = 0;
+    XVT_LIST_DRAW_PROC draw_proc = nullptr;  // owner-drawn list: entries drawn by the program
+    void* draw_data = nullptr;
+    int item_height = 0;
+    bool dropped = false;  // the drop-down list is open
     ScrollState sbar, hsbar, vsbar;
     COLOR fore = COLOR_INVALID, back = COLOR_INVALID, border = COLOR_INVALID;
     XvtFont ctl_font;

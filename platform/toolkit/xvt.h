@@ -114,8 +114,9 @@ enum : long {
     CTL_FLAG_READONLY = 0x80,
     CTL_FLAG_PASSWORD = 0x100,
     CTL_FLAG_MULTILINE = 0x200,
-    CTL_FLAG_CENTER = 0x400,  // centred static text
-    CTL_FLAG_RIGHT = 0x800,   // right-aligned static text
+    CTL_FLAG_CENTER = 0x400,       // centred static text
+    CTL_FLAG_RIGHT = 0x800,        // right-aligned static text
+    CTL_FLAG_OWNER_DRAW = 0x1000,  // a list whose entries the program draws (xvt_list_set_draw_proc)
 };
 
 // ---------------------------------------------------------------- events
@@ -429,6 +430,23 @@ int xvt_list_count_sel(WINDOW ctl);
 int xvt_list_get_sel_index(WINDOW ctl);  // the first selected entry, -1 for none
 void xvt_list_suspend(WINDOW ctl);
 void xvt_list_resume(WINDOW ctl);
+
+// Owner-drawn lists: a drop-down list or list box whose entries the
+// program draws, each entry item_height pixels high and as wide as the
+// list. The toolkit calls proc for every entry it shows (the drop-down's
+// field shows the selected entry), with cr clipped to the entry's
+// rectangle rct in cr's coordinates and the entry's state; proc answers
+// false when it drew nothing. A null proc gives the list plain texts again.
+typedef struct _cairo cairo_t;
+enum : unsigned { XVT_ODS_SELECTED = 0x1, XVT_ODS_FOCUS = 0x2, XVT_ODS_DISABLED = 0x4 };
+typedef bool (*XVT_LIST_DRAW_PROC)(WINDOW ctl, cairo_t* cr, int index, const RCT* rct, unsigned state, void* data);
+void xvt_list_set_draw_proc(WINDOW ctl, XVT_LIST_DRAW_PROC proc, void* data, int item_height);
+// Shows the entries again after the program changed what they draw.
+void xvt_list_redraw(WINDOW ctl);
+// Opens (open true) or closes the list of a drop-down list; choosing an
+// entry closes it.
+void xvt_list_drop_down(WINDOW ctl, bool open);
+bool xvt_list_is_dropped(WINDOW ctl);
 
 // Scroll bars: window scroll bars of a window (type WC_HSCROLL/WC_VSCROLL
 // with the window) or scroll bar controls (the control, type ignored).

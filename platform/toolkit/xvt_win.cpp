@@ -683,6 +683,7 @@ void xvt_vobj_set_visible(WINDOW win, bool visible)
     if (!w || w->visible == visible) return;
     w->visible = visible;
     if (!visible && g->focus == w) g->focus = nullptr;
+    if (!visible) w->dropped = false;
     changed(w);
 }
 bool xvt_vobj_is_visible(WINDOW win)
@@ -696,6 +697,7 @@ void xvt_vobj_set_enabled(WINDOW win, bool enabled)
     XvtWin* w = xvt_live(win);
     if (!w || w->enabled == enabled) return;
     w->enabled = enabled;
+    if (!enabled) w->dropped = false;
     changed(w);
 }
 bool xvt_vobj_is_enabled(WINDOW win)
@@ -1003,6 +1005,57 @@ void xvt_list_resume(WINDOW ctl)
 {
     XvtWin* c = list_ctl(ctl);
     if (c && c->list_suspended > 0 && --c->list_suspended == 0) changed(c);
+}
+
+void xvt_list_set_draw_proc(WINDOW ctl, XVT_LIST_DRAW_PROC proc, void* data, int item_height)
+{
+    XvtWin* c = list_ctl(ctl);
+    if (!c || c->type == WC_LISTEDIT) return;
+    c->draw_proc = proc;
+    c->draw_data = proc ? data : nullptr;
+    c->item_height = proc ? std::max(1, item_height) : 0;
+    c->flags = proc ? c->flags | CTL_FLAG_OWNER_DRAW : c->flags & ~CTL_FLAG_OWNER_DRAW;
+    changed(c);
+}
+
+void xvt_list_redraw(WINDOW ctl)
+{
+    if (XvtWin* c = list_ctl(ctl)) list_changed(c);
+}
+
+int xvt_list_item_height(WINDOW ctl)
+{
+    XvtWin* c = list_ctl(ctl);
+    return c && c->draw_proc ? c->item_height : 0;
+}
+
+bool xvt_list_draw_entry(WINDOW ctl, cairo_t* cr, int index, const RCT& rct, unsigned state)
+{
+    XvtWin* c = list_ctl(ctl);
+    if (!c || !c->draw_proc || !cr || index < 0 || index >= (int)c->items.size()) return false;
+    if (!c->enabled) state |= XVT_ODS_DISABLED;
+    cairo_save(cr);
+    cairo_rectangle(cr, rct.left, rct.top, rct.right - rct.left, rct.bottom - rct.top);
+    cairo_clip(cr);
+    const bool drawn = c->draw_proc(ctl, cr, index, &rct, state, c->draw_data);
+    cairo_restore(cr);
+    return drawn;
+}
+
+void xvt_list_drop_down(WINDOW ctl, bool open)
+{
+    XvtWin* c = list_ctl(ctl);
+    // Opening is always passed on: the display may have closed the list
+    // on its own (the user pressed Escape or clicked elsewhere).
+    if (!c || c->type == WC_LBOX || (!open && !c->dropped) || (open && (!c->visible || !c->enabled))) return;
+    c->dropped = open;
+    if (g) g->backend->list_drop_down(ctl, open);
+}
+
+bool xvt_list_is_dropped(WINDOW ctl)
+{
+    XvtWin* c = list_ctl(ctl);
+    return c && c->dropped;
 }
 
 // ------------------------------------------------------------ scroll bars
@@ -1957,6 +2010,7 @@ void xvt_input_list_select(WINDOW ctl, int index, bool dbl_click)
     XvtWin* c = list_ctl(ctl);
     if (!c || !c->enabled || index < 0 || index >= (int)c->items.size()) return;
     if (g->focus != c) set_focus(c);
+    c->dropped = false;
     if (c->flags & CTL_FLAG_MULTIPLE)
         xvt_list_set_sel(c, index, dbl_click || !c->items[index].selected);
     else

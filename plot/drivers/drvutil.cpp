@@ -4,7 +4,6 @@
 #include "plot/plot.h"
 #include "plot/plotdef.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -35,18 +34,60 @@ int drv_sendf(const char* fmt, ...)
     return drv_hooks.drv_send(&plot_settings.port, drv_cmd, 0);
 }
 
+namespace {
+
+// Copies a text up to lim; the end of what was written.
+inline char* put_text(char* p, const char* t, const char* lim)
+{
+    if (t)
+        while (*t && p < lim) *p++ = *t++;
+    return p;
+}
+
+// A whole number in decimal, as std::to_chars writes it (the caller keeps
+// room for 20 characters).
+inline char* put_long(char* p, long v)
+{
+    unsigned long u = static_cast<unsigned long>(v);
+    if (v < 0) {
+        *p++ = '-';
+        u = 0UL - u;
+    }
+    // Relative steps are mostly of one or two digits.
+    if (u < 10) {
+        *p++ = char('0' + u);
+        return p;
+    }
+    if (u < 100) {
+        const unsigned tens = unsigned(u) / 10;
+        p[0] = char('0' + tens);
+        p[1] = char('0' + (unsigned(u) - 10 * tens));
+        return p + 2;
+    }
+    int n = 3;
+    for (unsigned long t = u / 100; t >= 10; t /= 10) ++n;
+    char* const after = p + n;
+    char* d = after;
+    do {
+        *--d = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    return after;
+}
+
+}  // namespace
+
 int drv_send_pair(const char* a, const char* b, long x, long y, const char* tail)
 {
     // Room for the two numbers and the comma is kept free by the texts.
     constexpr int NUMBERS = 48;
-    char* p = drv_cmd;
     char* const end = drv_cmd + sizeof drv_cmd - 1;
-    for (const char* t : {a, b})
-        for (; t && *t && p < end - NUMBERS; ++t) *p++ = *t;
-    p = std::to_chars(p, end, x).ptr;
+    char* p = put_text(drv_cmd, a, end - NUMBERS);
+    p = put_text(p, b, end - NUMBERS);
+    p = put_long(p, x);
     *p++ = ',';
-    p = std::to_chars(p, end, y).ptr;
-    for (; tail && *tail && p < end; ++tail) *p++ = *tail;
+    p = put_long(p, y);
+    p = put_text(p, tail, end);
     *p = 0;
     if (!drv_hooks.drv_send) return 0;
     return drv_hooks.drv_send(&plot_settings.port, drv_cmd, int32_t(p - drv_cmd));

@@ -4,6 +4,7 @@
 #include "plotout_fixture.h"
 
 #include <cmath>
+#include <climits>
 #include <cstdio>
 
 namespace {
@@ -47,8 +48,18 @@ TEST_F(DrvPair, PairsAreTheBytesOfThePrintfForm)
         long x, y;
         const char* tail;
     } cases[] = {
-        {"PR;PD", "", 40, 0, ""},       {"", ",", -1, -2147483647, ""},    {";PU;PA", "", 0, 0, ";\r\n"},
-        {"", "", 123456789012, -9, ""}, {nullptr, nullptr, 7, 8, nullptr},
+        {"PR;PD", "", 40, 0, ""},
+        {"", ",", -1, -2147483647, ""},
+        {";PU;PA", "", 0, 0, ";\r\n"},
+        {"", "", 123456789012, -9, ""},
+        {nullptr, nullptr, 7, 8, nullptr},
+        // The digit counts around the short forms and the extremes.
+        {"", ",", 9, 10, ""},
+        {"", ",", 99, 100, ""},
+        {"", ",", -9, -10, ""},
+        {"", ",", -99, -100, ""},
+        {"", ",", 999, -1000, ""},
+        {"", ",", LONG_MAX, LONG_MIN, ""},
     };
     for (const Case& c : cases) {
         take();

@@ -3,6 +3,7 @@
 // dragged, the progress bar of a real job, the menu commands through the
 // dispatcher, closing while the port is busy, the driver refusing the
 // window, and the window list, title and key hook.
+#include "core/dlgcombo.h"
 #include "plot/plotjob.h"
 #include "plot/plotopts.h"
 #include "plot/toolcomp.h"
@@ -327,6 +328,46 @@ TEST_F(PlotWindowTest, TheFilterMakesTheJobASubset)
     EXPECT_EQ(plot_quality, 9);
     plotwin_sidepanel_cb(plot_window.sidepanel, PSP_SPEED, PANEL_REASON_SELECT, 1, 0);
     EXPECT_EQ(plot_settings.speed, 2);
+    doc.current_object = nullptr;
+}
+
+// The user chooses in the side panel's drop-down lists themselves: the
+// choice goes through the window's events to the panel's callback.
+TEST_F(PlotWindowTest, TheSidePanelsListsAreChosenOnScreen)
+{
+    add(outline({rect(0, 0, 50, 50)}));
+    DocObject* second = add(outline({rect(100, 100, 150, 150)}));
+    doc.current_object = second;
+    ASSERT_EQ(plotpara_start(&doc), 1);
+    PropPanel* sp = plot_window.sidepanel;
+    auto control = [&](int32_t item) {
+        const OwnerDrawList* c = sp->items[panel_find_item(sp, item)].combo;
+        return c ? c->hwnd : NULL_WIN;
+    };
+    for (int32_t item : {PSP_FILTER, PSP_SPEED, PSP_QUALITY, PSP_MEASURE}) {
+        WINDOW ctl = control(item);
+        ASSERT_NE(ctl, NULL_WIN) << item;
+        EXPECT_EQ(xvt_vobj_get_parent(ctl), plot_window.win);
+        EXPECT_EQ(xvt_list_count_all(ctl), plotwin_list_count(item)) << item;
+        EXPECT_EQ(xvt_list_get_sel_index(ctl), sp->items[panel_find_item(sp, item)].value.i) << item;
+    }
+    // The control sits where the panel placed its item.
+    RCT item_rect{}, ctl_rect{};
+    ASSERT_EQ(panel_get_item_rect(sp, PSP_QUALITY, &item_rect), 1);
+    xvt_vobj_get_outer_rect(control(PSP_QUALITY), &ctl_rect);
+    EXPECT_EQ(ctl_rect.left, item_rect.left);
+    EXPECT_EQ(ctl_rect.top, item_rect.top);
+
+    xvt_headless_select(control(PSP_FILTER), 1);
+    EXPECT_EQ(plot_window.filter, 1);
+    EXPECT_EQ(plot_window.selection_chosen, 1);
+    xvt_headless_select(control(PSP_QUALITY), 0);
+    EXPECT_EQ(plot_quality, 9);
+    xvt_headless_select(control(PSP_SPEED), 1);
+    EXPECT_EQ(plot_settings.speed, 2);
+    // The chosen entry shows in the control's field.
+    char text[64] = "";
+    EXPECT_STREQ(xvt_vobj_get_title(control(PSP_QUALITY), text, sizeof text), "hohe Qualität");
     doc.current_object = nullptr;
 }
 

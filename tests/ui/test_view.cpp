@@ -127,9 +127,17 @@ TEST(ViewTransform, UnclampedAndFloatMappingsFollowTheSameRule)
 TEST(ViewTransform, PathsMapAtOnceAsPointByPoint)
 {
     DocContext d = view_doc(3.5, -2.0, 40.0, 25.0, RCT{0, 10, 500, 800});
-    const std::vector<PathPoint> path = {{1, 0.0, 0.0},          {2, 0.0125, -0.04},      {2, -1000.0, 2000.0},
-                                         {2, 1e12, -1e12},       {2, -1e12, 1e12},        {2, std::nan(""), 1.0},
-                                         {2, 1.0, std::nan("")}, {2, 53.687, 53687091.2}, {2, -0.02, 0.03}};
+    std::vector<PathPoint> path = {{1, 0.0, 0.0},          {2, 0.0125, -0.04},      {2, -1000.0, 2000.0},
+                                   {2, 1e12, -1e12},       {2, -1e12, 1e12},        {2, std::nan(""), 1.0},
+                                   {2, 1.0, std::nan("")}, {2, 53.687, 53687091.2}, {2, -0.02, 0.03}};
+    // Points whose window coordinates lie at the ends of the 32-bit range
+    // and a step to either side of them.
+    for (const double edge : {2147483647.0, -2147483648.0}) {
+        const double x = (edge - 10.0) / 40.0 + 3.5, y = (500.0 - edge) / 25.0 - 2.0;
+        for (const double dx : {-1e-6, 0.0, 1e-6}) path.push_back({2, x + dx, std::nextafter(y, y + dx)});
+        path.push_back({2, 0.0, y});
+        path.push_back({2, x, 0.0});
+    }
     std::vector<int32_t> hv(2 * path.size(), 7);
     view_path_points_to_window(&d, path.data(), int(path.size()), hv.data());
     for (size_t i = 0; i < path.size(); ++i) {
