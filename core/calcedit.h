@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/toolkit/xvt.h"
 
@@ -34,6 +35,28 @@ int32_t calc_edit_get_item(const CCalcEditMorvek* field);
 // Deletes the field (null is ignored); 0.
 int calc_edit_destroy(CCalcEditMorvek* field);
 // Evaluates the text in the buffer (size bytes) when it ends in "=": 1
-// with the result written into the buffer, 0 when nothing changed, -10
-// without a document.
+// with the result written into the buffer, 0 when nothing changed (or the
+// field is null), -10 without a document. The letters L, R, S, E, T, B, U,
+// O and C stand for positions of the document's page, margins and
+// selection in position fields; in size fields, and H and W everywhere,
+// for 0.
 int calc_edit_evaluate(DocContext* doc, CCalcEditMorvek* field, char* text, int size);
+// The field's own evaluation: the evaluator's result when the text ends in
+// "=", else the text unchanged.
+std::string calc_edit_eval_text(CCalcEditMorvek* field, const std::string& text);
+
+// What the letters are computed from: the page and its margins, the box of
+// the selection (when there is one), and the position of a single selected
+// text object.
+struct CalcDocValues {
+    double page_width = 0, page_height = 0;
+    double margin_left = 0, margin_right = 0, margin_top = 0, margin_bottom = 0;
+    bool has_selection = false;
+    double sel_left = 0, sel_right = 0, sel_top = 0, sel_bottom = 0;
+    bool single_text = false;
+    double text_y = 0;
+};
+// The document's values; 0, or negative when it has none. The document
+// layer installs it (the core does not read documents).
+typedef int (*CalcDocValuesFn)(DocContext* doc, CalcDocValues* out);
+void calc_edit_set_doc_values(CalcDocValuesFn fn);

@@ -3,72 +3,31 @@
 #include "digitize/digi.h"
 
 #include "core/pending.h"
+#include "digitize/diginput.h"
+#include "digitize/digistore.h"
+#include "document/undo.h"
+#include "ui/doccontext.h"
 
-void digi_point_history(DocContext*, int32_t* pos, int32_t* end)
+// Edit-undo and Edit-redo step through the input tool's points while it
+// is current. The other commands keep the editor's old component name,
+// which the menu tests look for.
+int16_t digi_menu_command(DocContext* doc, int16_t command)
 {
-    PENDING_COMPONENT("digiundo");
-    if (pos) *pos = 0;
-    if (end) *end = 0;
-}
-
-// The menu commands keep the editor's old component name, which the menu
-// tests look for.
-int16_t digi_menu_command(DocContext*, int16_t)
-{
+    if (doc && digi_state && doc->tool == DIGI_TOOL_INPUT && (digi_state->input_flags & 0x2) &&
+        (command == UNDO_MENU_UNDO || command == UNDO_MENU_REDO)) {
+        if (command == UNDO_MENU_UNDO)
+            digi_input_undo(doc);
+        else
+            digi_input_redo(doc);
+        return 1;
+    }
     PENDING_COMPONENT("digi");
     return 0;
-}
-
-void digi_select_all(DocContext*, int)
-{
-    PENDING_COMPONENT("digisel");
 }
 
 void digi_set_point_type(DocContext*, int)
 {
     PENDING_COMPONENT("digitype");
-}
-
-void digi_hide_input_line(DocContext*)
-{
-    PENDING_COMPONENT("digiinput");
-}
-
-int digi_pick(DocContext*)
-{
-    PENDING_COMPONENT("digisel");
-    return -1;
-}
-
-void digi_select_loop(DocContext*, int)
-{
-    PENDING_COMPONENT("digisel");
-}
-
-void digi_clear_point_selection(DocContext*)
-{
-    PENDING_COMPONENT("digisel");
-}
-
-int digi_drag_begin(DocContext*)
-{
-    PENDING_COMPONENT("digimove");
-    return 0;
-}
-
-void digi_drag_track(DocContext*)
-{
-    PENDING_COMPONENT("digimove");
-}
-
-void digi_drag_finish(DocContext*)
-{
-    PENDING_COMPONENT("digimove");
-}
-
-void digi_apply_pending(DocContext*, DocObject*)
-{
-    PENDING_COMPONENT("digimove");
 }
 
 void digi_start_point(DocContext*)

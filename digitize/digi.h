@@ -129,10 +129,14 @@ void digi_set_point_type(DocContext* doc, int type);
 void digi_hide_input_line(DocContext* doc);
 // Picks the point or loop under the pointer; the loop, -1 for none.
 int digi_pick(DocContext* doc);
-// Selects all points of a loop.
-void digi_select_loop(DocContext* doc, int loop);
-// Clears the selection of points.
-void digi_clear_point_selection(DocContext* doc);
+// Sets one loop's (or with -1 every loop's) selected flag to
+// loop_selected (taken as set when points is set) and, when points is set
+// or the loop has selected points, the selection of all its points to
+// points. Called with both set on a double click: the whole loop.
+void digi_select_loop(DocContext* doc, int loop, int points = 1, int loop_selected = 1);
+// Deselects all points of the selected loops; the loops stay selected
+// with keep_loops. 0 when Shift is held (nothing done), else 1.
+int digi_clear_point_selection(DocContext* doc, int keep_loops = 0);
 // Dragging selected points: begin (1 when a drag started), track, finish.
 int digi_drag_begin(DocContext* doc);
 void digi_drag_track(DocContext* doc);

@@ -15,6 +15,10 @@
 #include "core/sysui.h"
 #include "core/tooldesc.h"
 #include "digitize/digidraw.h"
+#include "digitize/diginput.h"
+#include "digitize/digipalette.h"
+#include "digitize/digipanel.h"
+#include "digitize/digisel.h"
 #include "digitize/digistore.h"
 #include "digitize/tablet.h"
 #include "document/object.h"
@@ -89,6 +93,7 @@ int16_t key_event(DocContext* doc, EVENT* ep)
 {
     const int ch = ep->v.chr.ch;
     int16_t taken = 0;
+    if (doc->tool == DIGI_TOOL_INPUT && digi_input_key(doc, ep)) return 1;
     if (ch == K_F12) {
         doc->view_flags ^= VIEW_FILLED;
         doc->draw_mode = (doc->view_flags & VIEW_FILLED) ? DRAW_FILLED : DRAW_OUTLINE;
@@ -153,7 +158,9 @@ int16_t mouse_down(DocContext* doc, EVENT* ep)
     doc->button_down = 1;
     view_track_pointer(doc, ep);
     if (right_button_down) {
-        tool_context_palette(doc);
+        digi_open_tool_palette(doc);
+    } else if (doc->interaction == IA_POINT_INPUT) {
+        digi_input_add(doc, 1);
     } else if (doc->interaction == IA_NONE) {
         press.at = at;
         press.world = doc->pointer;
@@ -178,6 +185,7 @@ int16_t mouse_up(DocContext* doc, EVENT* ep)
     const ToolDescriptor* d = descriptor(doc);
     if (doc->rubber_active) {
         view_rubberband_end(doc);
+        if (d && d->click_select) digi_select_rect(doc);
     } else if (press.click_pending && d && d->click_select && press.picked_loop < 0 && doc->interaction == IA_NONE) {
         digi_clear_point_selection(doc);
     }
@@ -213,6 +221,11 @@ int16_t mouse_move(DocContext* doc, EVENT* ep)
         doc->cursor_set = 1;
     }
     view_track_pointer(doc, ep);
+    if (doc->interaction == IA_POINT_INPUT) {
+        digi_input_move(doc);
+        refresh_status(doc);
+        return 1;
+    }
     if (press.click_pending &&
         (std::abs(at.v - press.at.v) > DOC_CLICK_SLOP || std::abs(at.h - press.at.h) > DOC_CLICK_SLOP))
         press.click_pending = false;
@@ -314,6 +327,7 @@ int digi_init()
     if (!digi_state) return DIGI_ERR_ARG1;
     digi_state->current_loop = -1;
     digi_state->input_loop = -1;
+    digi_reset_cursors();
     digi_state->subscription = bus_subscribe(digi_on_message, DIGI_BUS_MASK, DIGI_BUS_PRIORITY, 0);
     return 0;
 }
@@ -392,6 +406,7 @@ int digi_enter(DocContext* doc)
     doc->previous_tool = DIGI_TOOL_SELECT;
     doc->tool = DIGI_TOOL_SELECT;
     swap_menus(doc, true);
+    digi_panel_create(doc);
     if (doc->window) view_layout(doc, 1);
     redraw_chrome(doc);
     DRect frame{};
@@ -417,6 +432,8 @@ int digi_leave(DocContext* doc)
 {
     DigiState* st = digi_state;
     if (!st || !doc) return DIGI_ERR_ARG1;
+    // A loop being entered is ended open first, so that it is kept.
+    if (st->input_flags & 0x2) digi_input_end(doc);
     DocObject* obj = st->object;
     if (obj) obj->flags |= OBJF_OUTLINE;
     const bool made = st->new_object != 0;
@@ -432,6 +449,7 @@ int digi_leave(DocContext* doc)
     doc->tool = DIGI_TOOL_SELECT;
     doc->interaction = IA_NONE;
     swap_menus(doc, false);
+    digi_panel_free(doc);
     if (tablet_in_use()) {
         tablet_set_in_use(0);
     } else {
@@ -596,6 +614,8 @@ int16_t digi_switch_tool(DocContext* doc, int32_t tool)
     tool = std::abs(tool);
     const int32_t before = doc->tool;
     int32_t next = tool;
+    if (tool != DIGI_TOOL_INPUT && tool != DIGI_TOOL_ZOOM && digi_state && (digi_state->input_flags & 0x2))
+        digi_input_end(doc);
     switch (tool) {
     case DIGI_TOOL_LEAVE:
         make_current(doc, DIGI_TOOL_LEAVE);
@@ -603,7 +623,18 @@ int16_t digi_switch_tool(DocContext* doc, int32_t tool)
         doc->tool = DIGI_TOOL_SELECT;
         return 1;
     case DIGI_TOOL_SPLIT:
-        digi_clear_point_selection(doc);
+        digi_clear_point_selection(doc, 1);
+        break;
+    case DIGI_TOOL_INPUT:
+        if (digi_state && (digi_state->input_flags & 0x4)) {
+            digi_input_resume(doc);
+        } else if (!digi_state || !(digi_state->input_flags & 0x2)) {
+            // Refused (several selected runs): the tool before stays.
+            if (!digi_input_begin(doc)) return 0;
+        }
+        break;
+    case DIGI_TOOL_ZOOM:
+        digi_hide_input_line(doc);
         break;
     case DIGI_TOOL_CORNER:
         if (!quiet) doc->tool_submode = 53;

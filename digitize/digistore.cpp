@@ -27,6 +27,16 @@
 DigiState* digi_state = nullptr;
 DigiGroup* digi_groups = nullptr;
 int32_t digi_group_count = 0;
+int32_t digi_cur_loop = -1;
+int32_t digi_cur_point = -1;
+int32_t digi_anchor_loop = -1;
+int32_t digi_anchor_point = -1;
+
+void digi_reset_cursors()
+{
+    digi_cur_loop = digi_cur_point = digi_anchor_loop = digi_anchor_point = -1;
+    if (digi_state) digi_state->hit_loop = digi_state->hit_point = -1;
+}
 
 // Undo actions of the editor's records ("Punktdaten ändern", "Löschen").
 constexpr intptr_t DIGI_ACT_CHANGE_POINTS = 28;
@@ -235,6 +245,8 @@ int digi_insert_loop(DocObject* object, int capacity, int at, PathPoint** buffer
     if (buffer) *buffer = nullptr;
     DigiLoopTable* t = digi_table(object);
     if (!t) return DIGI_ERR_ARG1;
+    // Loop indices held by the selection would name other loops now.
+    digi_reset_cursors();
     if (t->count + 1 > t->capacity && !grow_loops(t, t->capacity + DIGI_LOOP_STEP)) return DIGI_ERR_ARG2;
     PathPoint* buf = new_buffer(capacity);
     if (!buf) return DIGI_ERR_ARG2;
@@ -268,6 +280,7 @@ int digi_delete_loop(DocObject* object, int loop)
         log_trace("digi_delete_loop: no loop! (%d of %u)", loop, t->count);
         return DIGI_ERR_ARG2;
     }
+    digi_reset_cursors();
     const int idx = find_entry(t, loop);
     if (idx >= 0) {
         std::free(t->cache[size_t(idx)].buffer);
@@ -449,6 +462,7 @@ int digi_build_loops(DocObject* object)
 {
     DigiLoopTable* t = digi_table(object);
     if (!t) return DIGI_ERR_ARG1;
+    digi_reset_cursors();
     std::free(t->loops);
     const int n = total_pools(digi_state->work);
     t->count = 0;

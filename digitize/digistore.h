@@ -129,6 +129,16 @@ struct DigiGroup {
 extern DigiGroup* digi_groups;
 extern int32_t digi_group_count;
 
+// The loop picked by the last press and the point hit by the last click
+// on a point, and the anchor of the Control range selection (loop and
+// point of the last click); -1 none. Plain indices into the loop table:
+// inserting or deleting a loop resets all four.
+extern int32_t digi_cur_loop;
+extern int32_t digi_cur_point;
+extern int32_t digi_anchor_loop;
+extern int32_t digi_anchor_point;
+void digi_reset_cursors();
+
 // The editor's global record.
 struct DigiState {
     BusSubscriber* subscription;
@@ -145,7 +155,7 @@ struct DigiState {
     int16_t new_object;    // the object was made on entry
     int16_t frame_tool;
     int32_t input_loop;   // -1 none
-    int32_t input_flags;  // 2 input active, 4 rubber line hidden
+    int32_t input_flags;  // 1 band not drawn, 2 input active, 4 input line hidden
     int32_t input_run_start;
     int16_t tool11_flags;
     int32_t cad_flags, cad_shape, cad_corners;
@@ -156,6 +166,36 @@ struct DigiState {
     int16_t saved_margins;
     int16_t drag_active;
     DRect frame;  // the editor frame: origin and size for writing back
+    // The last segment hit (digi_hit_segment): loop (-1 none), point,
+    // whether the pointer was on that point, the foot of the perpendicular.
+    int32_t hit_loop;
+    int32_t hit_point;
+    int32_t hit_on_point;
+    DPoint hit_foot;
+    int32_t shown_colour;  // the panel's loop colour 0xRRGGBB, -1 hidden
+    // The move of the filled view waiting for the repaint of the object.
+    int16_t pending;
+    int16_t pending_rotate;
+    double pending_dx, pending_dy, pending_angle;
+    DPoint pending_centre;
+    // The point input tool: the floating point's index (-1 none), the type
+    // of the next point, the end of the run around the floating point,
+    // the history of fixed points (its count and redo limit), the last
+    // fixed point, the pointer's distance from it and the point counters.
+    int32_t input_index;
+    int32_t input_type;
+    int32_t input_run_end;
+    std::vector<PathPoint> input_history;
+    int32_t input_history_count;
+    int32_t input_history_limit;
+    int16_t input_busy;
+    DPoint input_last;
+    DPoint input_distance;
+    int32_t input_total;
+    int32_t input_loop_points;
+    // A drag of points: the press position and the rotation angle.
+    DPoint drag_press;
+    double drag_angle;
     DigiLoopTable table;
 };
 

@@ -12,6 +12,12 @@ struct DocContext;
 // (the user event 1113 of the document window, its pointer the field's
 // edit): nonzero when it was applied.
 int doc_layout_apply_field(DocContext* doc, EVENT* ep);
+struct DocObject;
+// Sets the object's height (which 1) or width (which 2) to value with undo
+// action 8: a frame changes only that dimension, every other object keeps
+// its proportions through its width factor. A value of 0 changes nothing
+// and records nothing. 0; -10 without a document, -20 without an object.
+int doc_layout_resize_object(DocContext* doc, DocObject* obj, double old_value, double value, int which);
 // The page-layout dialog (128) on the document's page: 1 when the user
 // confirmed it (the page was changed), 0 when cancelled.
 int doc_layout_dialog(DocContext* doc);

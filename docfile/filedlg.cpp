@@ -30,7 +30,8 @@ constexpr int STR_OPEN = 2101;          // "Öffnen"
 constexpr int STR_SAVE = 2357;          // "Speichern"
 constexpr int STR_PREVIEW_BOX = 2359;   // "Vorschau"
 constexpr int STR_DIALOG_ERROR = 2367;  // "Fehler %lx"
-constexpr int FILTER_TEXT_SIZE = 256;
+// Room for the longest filter: the export command offers sixteen types.
+constexpr int FILTER_TEXT_SIZE = 2048;
 // How long a stop waits for the worker before the dialog asks again.
 constexpr auto STOP_WAIT = std::chrono::milliseconds(100);
 

@@ -761,7 +761,7 @@ int32_t grp_ungroup_command(DocContext* doc)
         else if ((cur->flags & OBJF_FITTED) && cur->partner)
             xform_shapefit_unfit(doc);
         else if ((cur->flags & OBJF_ONPATH) && cur->partner)
-            text_path_release(doc);
+            text_unbind_cmd(doc);
         else if (cur->flags & OBJF_OUTLINE)
             geo_split_by_layers(doc, cur);
         return 0;

@@ -126,6 +126,13 @@ void undo_write_objects(DocContext* doc, DocObject* obj, UndoRecFlags flags);
 int undo_begin_module(DocContext* doc, int32_t module_id, intptr_t action);
 int32_t undo_write_raw(DocContext* doc, const void* buffer, int32_t length);
 int32_t undo_read_raw(DocContext* doc, void* buffer, int32_t length);
+// Bytes left in the record being restored from the file's position; -1
+// outside a restore. A reader checks a stored count against it before it
+// reads or allocates for the count.
+int64_t undo_read_left(DocContext* doc);
+// Marks the record being restored as unreadable: the service drops the
+// step and tells the user.
+void undo_read_fail(DocContext* doc);
 int16_t undo_restore_objects(DocContext* doc, UndoEntry* entry, int mode);
 int16_t undo_restore_list(DocContext* doc, UndoEntry* entry, int mode);
 int16_t undo_restore_module(DocContext* doc, UndoEntry* entry, int mode);

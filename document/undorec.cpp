@@ -508,6 +508,19 @@ int32_t undo_read_raw(DocContext* doc, void* buffer, int32_t length)
     return length;
 }
 
+int64_t undo_read_left(DocContext* doc)
+{
+    UndoStack* st = undo_stack_of(doc);
+    if (!st || undo_io.read_limit < 0) return -1;
+    const int64_t pos = undo_file_pos(st);
+    return pos < 0 || pos > undo_io.read_limit ? 0 : undo_io.read_limit - pos;
+}
+
+void undo_read_fail(DocContext*)
+{
+    undo_io.read_failed = true;
+}
+
 // ---------------------------------------------------------------------------
 // Reading object blocks.
 

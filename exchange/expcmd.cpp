@@ -1,10 +1,372 @@
-// Not built yet: the export command.
+// The export command, its types and dialog 169 (see expcmd.h).
 #include "exchange/expcmd.h"
 
-#include "core/pending.h"
+#include "core/appinfo.h"
+#include "core/dlg.h"
+#include "core/ini.h"
+#include "core/log.h"
+#include "core/settings.h"
+#include "docfile/filedlg.h"
+#include "exchange/expbitmap.h"
+#include "exchange/expfile.h"
+#include "exchange/expvec.h"
+#include "platform/os/osdir.h"
+#include "ui/doccontext.h"
+#include "ui/view.h"
 
-int exp_command(DocContext*)
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <unistd.h>
+
+const ExportType exp_types[EXP_TYPE_COUNT] = {
+    {"EPS", "EPS (*.EPS)|*.eps|", 0x25, 0},     {"DXF", "DXF (*.DXF)|*.dxf|", 0x5, 1},
+    {"PGL", "HPGL (*.PGL)|*.pgl|", 0x5, 2},     {"PLT", "HPGL (*.PLT)|*.plt|", 0x5, 4},
+    {"HPG", "HPGL (*.HPG)|*.hpg|", 0x5, 6},     {"PGL", "HPGL-ARC (*.PGL)|*.pgl|", 0x5, 3},
+    {"PLT", "HPGL-ARC (*.PLT)|*.plt|", 0x5, 5}, {"HPG", "HPGL-ARC (*.HPG)|*.hpg|", 0x5, 7},
+    {"JPG", "JPG (*.JPG)|*.jpg|", 0x8, 9},      {"PDF", "Adobe-PDF (*.PDF)|*.pdf|", 0x8, 10},
+    {"TIF", "TIF (*.TIF)|*.tif|", 0x8, 11},     {"TIF-LZW", "TIF-LZW (*.TIF)|*.tif|", 0x8, 12},
+    {"GIF", "GIF (*.GIF)|*.gif|", 0x8, 13},     {"PSD", "Photoshop-PSD (*.PSD)|*.psd|", 0x8, 14},
+    {"PNG", "PNG (*.PNG)|*.png|", 0x8, 15},     {"ZEI", "Pomrel-Plot (*.ZEI)|*.zei|", 0x5, 8},
+};
+
+namespace {
+
+constexpr int STR_NO_MEMORY = 2001;  // "Nicht genug Speicher!"
+constexpr int STR_LABEL_EPS = 2130;
+constexpr int STR_LABEL_DXF = 2131;
+constexpr int STR_LABEL_HPGL = 2160;
+constexpr int32_t KEPT_AFTER_VECTOR = EXPF_CHECK_ORDER | EXPF_SELECTED | EXPF_BITMAPS;
+constexpr double MIN_DENOMINATOR = 0.001;
+constexpr double MIN_SIZE = 0.01;
+
+const char* main_section()
 {
-    PENDING_COMPONENT("expcmd");
+    return app_info ? app_get_ini_section() : "Morvek";
+}
+
+std::string text_of(int id)
+{
+    char buf[256] = "";
+    sys_load_string_n(id, buf, sizeof buf);
+    return buf;
+}
+
+// ------------------------------------------------------------- dialog 169
+
+// The dialog's record: sizes in millimetres and the scale's denominator.
+struct ScaleRecord {
+    double height;
+    double width;
+    double denominator;
+    int32_t id;
+};
+
+ScaleRecord* g_rec = nullptr;
+ExportOptions* g_options = nullptr;
+bool g_refreshing = false;  // the dialog itself writes the fields
+
+double unit_factor(const DocContext* doc)
+{
+    return view_unit_factor(doc ? doc->unit : 0);
+}
+
+void show_field(WINDOW dlg, int ctl, double value)
+{
+    g_refreshing = true;
+    dlg_set_item_double(dlg, ctl, value);
+    g_refreshing = false;
+}
+
+void show_size(WINDOW dlg, const DocContext* doc, int ctl)
+{
+    const double f = unit_factor(doc);
+    if (ctl == EXP_DLG_HEIGHT) show_field(dlg, ctl, g_rec->height * f);
+    if (ctl == EXP_DLG_WIDTH) show_field(dlg, ctl, g_rec->width * f);
+    if (ctl == EXP_DLG_SCALE) show_field(dlg, ctl, g_rec->denominator);
+}
+
+// A size typed into edit `ctl` (height or width): the scale follows, and
+// the other size with it.
+void size_changed(WINDOW dlg, const DocContext* doc, int ctl)
+{
+    const bool height = ctl == EXP_DLG_HEIGHT;
+    const double value = dlg_get_item_double(dlg, ctl) / unit_factor(doc);
+    (height ? g_rec->height : g_rec->width) = value;
+    if (!(value > MIN_SIZE)) return;
+    const double d = (height ? doc->page_height : doc->page_width) / value;
+    if (!(d > MIN_DENOMINATOR)) return;
+    g_rec->denominator = d;
+    if (height)
+        g_rec->width = doc->page_width / d;
+    else
+        g_rec->height = doc->page_height / d;
+    show_size(dlg, doc, height ? EXP_DLG_WIDTH : EXP_DLG_HEIGHT);
+    show_size(dlg, doc, EXP_DLG_SCALE);
+}
+
+void scale_changed(WINDOW dlg, const DocContext* doc)
+{
+    const double d = dlg_get_item_double(dlg, EXP_DLG_SCALE);
+    g_rec->denominator = d;
+    if (!(d > MIN_DENOMINATOR)) return;
+    g_rec->width = doc->page_width / d;
+    g_rec->height = doc->page_height / d;
+    show_size(dlg, doc, EXP_DLG_HEIGHT);
+    show_size(dlg, doc, EXP_DLG_WIDTH);
+}
+
+bool checked(WINDOW dlg, int ctl)
+{
+    WINDOW c = xvt_win_get_ctl(dlg, ctl);
+    return c && xvt_ctl_is_checked(c);
+}
+
+void create(WINDOW dlg, DocContext* doc)
+{
+    g_rec = new (std::nothrow) ScaleRecord{};
+    if (!g_rec) {
+        // Reported and closed: nothing else is lost.
+        log_printf("export_scale_dlg_cb: no memory for statics !");
+        dlg_message_res(STR_NO_MEMORY);
+        xvt_vobj_destroy(dlg);
+        return;
+    }
+    const ExportOptions& o = *g_options;
+    const double f = unit_factor(doc);
+    g_rec->height = doc->page_height;
+    g_rec->width = doc->page_width;
+    g_rec->denominator = o.scale > 0 ? 1.0 / o.scale : 1.0;
+    g_rec->id = o.id;
+    show_field(dlg, EXP_DLG_PAGE_HEIGHT, doc->page_height * f);
+    show_field(dlg, EXP_DLG_PAGE_WIDTH, doc->page_width * f);
+    for (int ctl : {EXP_DLG_HEIGHT, EXP_DLG_WIDTH, EXP_DLG_SCALE}) show_size(dlg, doc, ctl);
+    xvt_ctl_set_checked(xvt_win_get_ctl(dlg, EXP_DLG_CHECK_ORDER), (o.flags & EXPF_CHECK_ORDER) != 0);
+    dlg_show_item(dlg, EXP_DLG_CHECK_ORDER, o.id == EXP_ZEI);
+    const bool any_selected = doc->selected_count > 0;
+    xvt_ctl_set_checked(xvt_win_get_ctl(dlg, EXP_DLG_SELECTED), any_selected && (o.flags & EXPF_SELECTED));
+    dlg_enable_item(dlg, EXP_DLG_SELECTED, any_selected);
+    xvt_ctl_set_checked(xvt_win_get_ctl(dlg, EXP_DLG_BITMAPS), (o.flags & EXPF_BITMAPS) != 0);
+    dlg_show_item(dlg, EXP_DLG_BITMAPS, (exp_type_lookup(o.id)->flags & EXPT_EPS) != 0);
+    dlg_restore_pos(dlg, EXP_DLG_OPTIONS);
+}
+
+void confirm(WINDOW dlg)
+{
+    if (!(g_rec->denominator >= MIN_DENOMINATOR)) {
+        WINDOW c = xvt_win_get_ctl(dlg, EXP_DLG_SCALE);
+        xvt_scr_set_focus_vobj(c);
+        xvt_ctl_set_text_sel(c, 0, -1);
+        xvt_scr_beep();
+        return;
+    }
+    ExportOptions& o = *g_options;
+    o.scale = 1.0 / g_rec->denominator;
+    o.flags &= ~KEPT_AFTER_VECTOR;
+    if (checked(dlg, EXP_DLG_CHECK_ORDER)) o.flags |= EXPF_CHECK_ORDER;
+    if (checked(dlg, EXP_DLG_SELECTED)) o.flags |= EXPF_SELECTED;
+    if (checked(dlg, EXP_DLG_BITMAPS)) o.flags |= EXPF_BITMAPS;
+    o.ok = 1;
+    xvt_vobj_destroy(dlg);
+}
+
+void toggle(WINDOW dlg, int ctl)
+{
+    WINDOW c = xvt_win_get_ctl(dlg, ctl);
+    if (c) xvt_ctl_set_checked(c, !xvt_ctl_is_checked(c));
+}
+
+void control(WINDOW dlg, DocContext* doc, EVENT* ev)
+{
+    const int id = ev->v.ctl.id;
+    switch (id) {
+    case EXP_DLG_HEIGHT:
+    case EXP_DLG_WIDTH:
+    case EXP_DLG_SCALE:
+        if (dlg_edit_done_event(ev, id)) {
+            show_size(dlg, doc, id);
+        } else if (!g_refreshing && !ev->v.ctl.ci.v.edit.focus_change) {
+            if (id == EXP_DLG_SCALE)
+                scale_changed(dlg, doc);
+            else
+                size_changed(dlg, doc, id);
+        }
+        break;
+    case EXP_DLG_CHECK_ORDER:
+    case EXP_DLG_SELECTED:
+    case EXP_DLG_BITMAPS:
+        toggle(dlg, id);
+        break;
+    case 1:
+        confirm(dlg);
+        break;
+    case 2:
+        xvt_vobj_destroy(dlg);
+        break;
+    default:
+        break;
+    }
+}
+
+// ------------------------------------------------------------ the command
+
+// The file dialog: 1 when a file was confirmed (spec holds it, *index the
+// filter chosen).
+int ask_file(FILE_SPEC* spec, const char* filter, int* index)
+{
+    FileDialogOptions options;
+    return filedlg_save(spec, FdText(EXP_STR_TITLE), FdText(filter), index, &options) == 2 ? 1 : 0;
+}
+
+std::string path_of(const FILE_SPEC& spec)
+{
+    std::string p = spec.dir.path;
+    if (!p.empty() && p.back() != '/') p += '/';
+    return p + spec.name;
+}
+
+void run_vector(DocContext* doc, const ExportType* type, const std::string& path, double scale, int32_t flags)
+{
+    if (!exp_file_create(path.c_str())) {
+        // Said, not silent: the user learns that nothing was written.
+        dlg_message_res_value(EXP_STR_NOT_SAVED, path.c_str());
+        return;
+    }
+    ProgressWindow& pw = exp_state.progress;
+    std::snprintf(pw.title, sizeof pw.title, "%s", text_of(EXP_STR_TITLE).c_str());
+    exp_progress_text(type->id, path.c_str(), pw.text, sizeof pw.text);
+    pw.percent = 0;
+    pw.cancelled = 0;
+    dlg_progress_open(&pw, 1);
+    const int rc = exp_vector(doc, type->id, scale, flags);
+    if (rc < 0) {
+        exp_state.aborted = 1;
+        dlg_message_res(STR_NO_MEMORY);
+    }
+    exp_file_finish();
+    ini_write_int(main_section(), "EXPFLAGS", flags & KEPT_AFTER_VECTOR);
+    dlg_progress_close(&pw);
+}
+
+}  // namespace
+
+const ExportType* exp_type_lookup(int id)
+{
+    for (const ExportType& t : exp_types)
+        if (t.id == id) return &t;
+    return &exp_types[0];
+}
+
+void exp_filter_text(char* out, int size)
+{
+    if (!out || size <= 0) return;
+    out[0] = 0;
+    for (int id = 0; id < EXP_TYPE_COUNT; ++id) {
+        const size_t used = std::strlen(out);
+        std::snprintf(out + used, size_t(size) - used, "%s", exp_type_lookup(id)->filter);
+    }
+}
+
+void exp_file_name(const char* name, const ExportType* type, char* out, int size)
+{
+    if (!out || size <= 0) return;
+    const char* n = name ? name : "";
+    const size_t stem = std::strcspn(n, ".");
+    std::snprintf(out, size_t(size), "%.*s.%s", int(stem), n, type->name);
+}
+
+void exp_progress_text(int id, const char* path, char* out, int size)
+{
+    std::string label;
+    if (id == EXP_EPS)
+        label = text_of(STR_LABEL_EPS);
+    else if (id == EXP_DXF)
+        label = text_of(STR_LABEL_DXF);
+    else if (id >= EXP_HPGL_PGL && id <= EXP_HPGL_ARC_HPG)
+        label = text_of(STR_LABEL_HPGL);
+    else
+        label = exp_type_lookup(id)->name;
+    std::snprintf(out, size_t(size), "%s : %s", label.c_str(), path ? path : "");
+}
+
+long export_scale_dlg_cb(WINDOW dlg, EVENT* ev)
+{
+    auto* doc = reinterpret_cast<DocContext*>(xvt_vobj_get_data(dlg));
+    switch (ev->type) {
+    case E_CREATE:
+        create(dlg, doc);
+        break;
+    case E_DESTROY:
+        if (g_rec) dlg_save_pos(dlg, EXP_DLG_OPTIONS);
+        delete g_rec;
+        g_rec = nullptr;
+        break;
+    case E_CONTROL:
+        if (g_rec) control(dlg, doc, ev);
+        break;
+    case E_CLOSE:
+        xvt_vobj_destroy(dlg);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+int exp_options_dialog(DocContext* doc, ExportOptions* options)
+{
+    if (!doc || !options) return 0;
+    options->ok = 0;
+    g_options = options;
+    xvt_dlg_create_res(WD_MODAL, EXP_DLG_OPTIONS, EM_ALL, export_scale_dlg_cb, reinterpret_cast<long>(doc));
+    g_options = nullptr;
+    return options->ok;
+}
+
+int exp_command(DocContext* doc)
+{
+    if (!doc) return 0;
+    int flags = 0;
+    ini_read_int(main_section(), "EXPFLAGS", &flags, 0);
+    char filter[EXP_TYPE_COUNT * 128];
+    exp_filter_text(filter, sizeof filter);
+
+    char cwd[4096];
+    const bool have_cwd = getcwd(cwd, sizeof cwd) != nullptr;
+    FILE_SPEC spec{};
+    spec.dir = settings_exp_dir;
+    std::snprintf(spec.name, sizeof spec.name, "%.*s", int(std::strcspn(doc->file.name, ".")), doc->file.name);
+    std::snprintf(spec.type, sizeof spec.type, "%.5s", exp_type_lookup(settings_exp_type)->name);
+    int index = settings_exp_type;
+    if (ask_file(&spec, filter, &index)) {
+        settings_exp_type = index;
+        const ExportType* type = exp_type_lookup(index);
+        ExportOptions options{1.0, flags, type->id, 0};
+        bool go = true;
+        if (type->flags & EXPT_OPTIONS) go = exp_options_dialog(doc, &options) == 1;
+        if (go && (type->flags & EXPT_QUALITY)) {
+            const int q = exp_bitmap_ask_quality((flags & EXPF_QUALITY) >> EXPF_QUALITY_SHIFT);
+            if (q < 0)
+                go = false;
+            else
+                options.flags = (options.flags & ~EXPF_QUALITY) | ((q << EXPF_QUALITY_SHIFT) & EXPF_QUALITY);
+        }
+        if (go) {
+            char name[sizeof spec.name];
+            exp_file_name(spec.name, type, name, sizeof name);
+            std::snprintf(spec.name, sizeof spec.name, "%s", name);
+            settings_exp_dir = spec.dir;
+            save_settings();
+            os_chdir(spec.dir.path);
+            const std::string path = path_of(spec);
+            if (type->flags & EXPT_VECTOR) {
+                run_vector(doc, type, path, options.scale, options.flags);
+            } else {
+                exp_bitmap(doc, type->id, path.c_str(), options.flags);
+                ini_write_int(main_section(), "EXPFLAGS", options.flags & EXPF_QUALITY);
+            }
+        }
+    }
+    if (have_cwd) os_chdir(cwd);
     return 0;
 }

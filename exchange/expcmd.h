@@ -1,7 +1,79 @@
-// The export command.
+// The export command: the table of export types, the file dialog with the
+// types' filter, the options dialog 169 ("Export Optionen": size, scale and
+// switches), the settings EXPTYPE, EXPDIR and EXPFLAGS, and the dispatch
+// to the vector export (exchange/expvec.h) or the bitmap export
+// (exchange/expbitmap.h).
+//
+// A vector export is written into a new file beside the target and renamed
+// over it when complete (exchange/expfile.h): a failed or cancelled export
+// leaves an existing file of the target's name as it was.
+// User-interface thread only.
 #pragma once
+
+#include "platform/toolkit/xvt.h"
+
+#include <cstdint>
 
 struct DocContext;
 
-// Exports the document to a vector or bitmap file; 0.
+// One export type: its name (also the extension written), the file
+// dialog's filter entry ("text|pattern|"), flags and id.
+struct ExportType {
+    char name[10];
+    char filter[128];
+    int32_t flags;
+    int32_t id;
+};
+
+enum : int32_t {
+    EXPT_VECTOR = 0x1,   // written by a vector writer, else by the bitmap export
+    EXPT_OPTIONS = 0x4,  // dialog 169 is shown
+    EXPT_QUALITY = 0x8,  // the output quality is asked for
+    EXPT_EPS = 0x20,     // "Bitmaps einbeziehen" is offered
+};
+
+constexpr int EXP_TYPE_COUNT = 16;
+constexpr int EXP_DLG_OPTIONS = 169;
+constexpr int EXP_STR_TITLE = 2129;  // "Export"
+
+// Controls of dialog 169.
+enum : int {
+    EXP_DLG_HEIGHT = 4,
+    EXP_DLG_WIDTH = 5,
+    EXP_DLG_SCALE = 6,
+    EXP_DLG_PAGE_HEIGHT = 7,
+    EXP_DLG_PAGE_WIDTH = 8,
+    EXP_DLG_CHECK_ORDER = 1051,
+    EXP_DLG_SELECTED = 1052,
+    EXP_DLG_BITMAPS = 1053,
+};
+
+// The rows in their stored order (EPS, DXF, HPGL, HPGL-ARC, bitmaps, ZEI).
+extern const ExportType exp_types[EXP_TYPE_COUNT];
+
+// The row with the id; the EPS row for an id not in the table.
+const ExportType* exp_type_lookup(int id);
+// The file dialog's filter: the rows' filter entries in id order, so that
+// the filter index is the type id.
+void exp_filter_text(char* out, int size);
+// The name with everything from its first "." replaced by "." and the
+// type's name (TIF-LZW gives ".TIF-LZW").
+void exp_file_name(const char* name, const ExportType* type, char* out, int size);
+// The text of the progress window: the type's label, " : " and the path.
+void exp_progress_text(int id, const char* path, char* out, int size);
+
+// The menu command "Export". 0.
 int exp_command(DocContext* doc);
+
+// What dialog 169 works on: the scale, the export flags and the type id
+// going in; the scale and the flags coming out when `ok`.
+struct ExportOptions {
+    double scale;
+    int32_t flags;
+    int32_t id;
+    int16_t ok;
+};
+// Runs dialog 169 modally for the document. 1 when confirmed.
+int exp_options_dialog(DocContext* doc, ExportOptions* options);
+// The callback of dialog 169 (its data: the document).
+long export_scale_dlg_cb(WINDOW dlg, EVENT* ev);

@@ -23,6 +23,7 @@
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 #include "render/draw.h"
+#include "render/out.h"
 #include "text/text.h"
 #include "text/textarc.h"
 #include "ui/doccontext.h"
@@ -469,7 +470,7 @@ void logo_draw_object(DocContext* doc, DocObject* obj)
         job.source = source;
         // The screen collector takes a fresh container for the layers.
         if ((doc->output_kind & OUT_SCREEN) && !(doc->output_kind & (OUT_EXPORT | OUT_DEVICE)))
-            job.layers = cnta_new(2);
+            job.layers = out_screen_new_paths(2);
         file_w = obj->tail.sym.orig_width;
         file_h = obj->tail.sym.orig_height;
         ox = obj->tail.sym.src_box[0];
@@ -532,6 +533,12 @@ void logo_draw_object(DocContext* doc, DocObject* obj)
     }
 
     draw_outline_begin(&job, doc, obj);
+    // The collector owns the container once it took it; one that was never
+    // started leaves it to us.
+    if (job.layers && out_screen_paths() != job.layers) {
+        cnta_free(job.layers);
+        job.layers = nullptr;
+    }
     ArcTextLayout* arc = arc_layout(doc, obj, &job);
     if (source)
         logo_draw_container(doc, obj, &job, source, false);

@@ -3,20 +3,33 @@
 // objects (layout 0x500), its container layer by layer.
 #include "exchange/sym.h"
 
+#include "core/dlg.h"
 #include "core/pending.h"
+#include "core/valuedlg.h"
 #include "document/object.h"
+#include "document/objframe.h"
+#include "document/undo.h"
+#include "exchange/logo.h"
 #include "exchange/logoobj.h"
 #include "fonts/fontmgr.h"
 #include "fonts/glyph.h"
 #include "geometry/container.h"
 #include "render/draw.h"
+#include "render/out.h"
 #include "text/textarc.h"
 #include "ui/doccontext.h"
+#include "ui/docwin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace {
+
+// "%ld Punkte"
+constexpr int STR_POINT_COUNT = 2313;
+// Undo action of the point-data dialog.
+constexpr intptr_t PT_ACT_SIZE = 28;
 
 // A font unit that stands for a zero one (a logo without extent).
 double or_one(float v)
@@ -58,7 +71,7 @@ void sym_draw_object(DocContext* doc, DocObject* obj)
         job.flags = OJF_CONTAINER | OJF_POINT20;
         job.source = source;
         if ((doc->output_kind & OUT_SCREEN) && !(doc->output_kind & (OUT_EXPORT | OUT_DEVICE)))
-            job.layers = cnta_new(2);
+            job.layers = out_screen_new_paths(2);
     } else {
         job.flags = OJF_GLYPH | OJF_POINT10;
     }
@@ -85,6 +98,12 @@ void sym_draw_object(DocContext* doc, DocObject* obj)
 
     const int32_t saved_mode = doc->draw_mode;
     draw_outline_begin(&job, doc, obj);
+    // The collector owns the container once it took it; one that was never
+    // started leaves it to us.
+    if (job.layers && out_screen_paths() != job.layers) {
+        cnta_free(job.layers);
+        job.layers = nullptr;
+    }
     ArcTextLayout* arc = nullptr;
     if (std::fabs(obj->arc_angle) >= 0.001) {
         arc = text_arc_new(doc, obj, &job);
@@ -119,4 +138,66 @@ int16_t sym_edit_object(DocContext*)
 {
     PENDING_COMPONENT("sym");
     return 0;
+}
+
+// Not built yet: the symbol dialog. A new symbol keeps the size it was
+// given, as if the dialog had been confirmed unchanged.
+int16_t sym_dlg_run(DocContext* doc, int32_t flags)
+{
+    PENDING_COMPONENT("sym");
+    return (flags & 1) && doc && doc->current_object ? 1 : 0;
+}
+
+int16_t point_obj_dlg(DocContext* doc)
+{
+    DocObject* obj = doc ? doc->current_object : nullptr;
+    if (!obj || obj->type != OBJ_VECTOR) return 0;
+    int64_t points = 0;
+    if (obj->flags & OBJF_OUTLINE) {
+        if (OutlineContainer* c = logo_obj_get_container(doc, obj))
+            points = std::max(0, cnta_query(c, CNTAQ_POINTS, nullptr));
+    } else {
+        int32_t n = 0;
+        if (logo_read_header(obj, nullptr, nullptr, nullptr, nullptr, nullptr, &n, nullptr, nullptr)) points = n;
+    }
+    const bool inserting = doc->placing != 0;
+    SizeRequest rq{};
+    rq.doc = doc;
+    rq.y = obj->y;
+    rq.x = obj->x;
+    rq.base_width = obj->width;
+    rq.height = obj->height;
+    rq.factor = obj->width_factor > 0 ? obj->width_factor : 1.0;
+    rq.natural_width = obj->tail.sym.orig_width;
+    rq.natural_height = obj->tail.sym.orig_height;
+    char format[256] = "";
+    sys_load_string(STR_POINT_COUNT, format);
+    char count[24];
+    std::snprintf(count, sizeof count, "%lld", static_cast<long long>(points));
+    dlg_res_fill(STR_POINT_COUNT, count, rq.content, sizeof rq.content);
+    const int result = dlg_point_data(&rq);
+    if (result != 1) return int16_t(result);
+    if (!inserting) undo_begin_objects(doc, obj, URF_COMMON | URF_SYMBOL, PT_ACT_SIZE);
+    int16_t old_rect[4];
+    for (int i = 0; i < 4; ++i) old_rect[i] = obj->screen_rect[i];
+    obj->y = rq.y;
+    obj->x = rq.x;
+    obj->width = rq.base_width;
+    obj->height = rq.height;
+    obj->width_factor = rq.factor;
+    obj->flags |= OBJF_FLOATPOINTS;
+    obj_recompute(doc, obj);
+    if (!inserting) {
+        docwin_invalidate_rect(doc, old_rect);
+        obj_invalidate(doc, obj, 1);
+        undo_end_objects(doc, nullptr);
+    }
+    return int16_t(result);
+}
+
+int16_t point_obj_edit(DocContext* doc)
+{
+    const int16_t result = point_obj_dlg(doc);
+    if (result == 1) docwin_set_modified(doc, 1);
+    return result;
 }

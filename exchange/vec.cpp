@@ -1,6 +1,7 @@
 #include "exchange/vec.h"
 
 #include "core/pending.h"
+#include "exchange/sym.h"
 
 int vec_init()
 {
@@ -14,8 +15,7 @@ int vec_exit()
     return 0;
 }
 
-int16_t vec_edit_object(DocContext*)
+int16_t vec_edit_object(DocContext* doc)
 {
-    PENDING_COMPONENT("vec");
-    return 0;
+    return point_obj_edit(doc);
 }

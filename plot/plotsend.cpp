@@ -239,6 +239,21 @@ bool path_meets_segment(PointPool* path)
     return job.left <= s.right && job.right >= s.left && job.bottom <= s.top && job.top >= s.bottom;
 }
 
+// Every point of the path lies inside the clip rectangle: the corners of
+// its box in job coordinates (the same transform as its points) do.
+bool path_inside_clip(PointPool* path)
+{
+    if (drv_plotter_desc.flags & PDF_NO_CLIPPING) return false;
+    DRect box{};
+    if (pool_query(path, POOLQ_BBOX, &box) != 0 || drect_is_empty(box)) return false;
+    for (const double x : {box.left, box.right})
+        for (const double y : {box.bottom, box.top}) {
+            const DPoint p = plot_job_point(x, y);
+            if (plot_clip_outcode(&p) != 0) return false;
+        }
+    return true;
+}
+
 // The curve-run work block of a path being sent: the one kept from the
 // previous path when it is free (a path sent from within another's
 // sending gets one of its own), given back afterwards.
@@ -261,6 +276,10 @@ class KeptRunBuffer {
     CurveRunBuffer* block_;
     static inline CurveRunBuffer* kept_ = nullptr;
 };
+
+// Every point of the path being walked lies inside the clip rectangle
+// (set only around the walk of a path that was tested so).
+bool g_path_inside = false;
 
 DRect current_segment()
 {
@@ -382,7 +401,14 @@ void plot_draw_to(DocContext* ctx, const PathPoint* p)
         return;
     }
     DPoint entry{}, exit{};
-    const int r = plot_clip_line(&job, &entry, &exit);
+    int r;
+    if (g_path_inside && o.last_outcode == 0) {
+        // plot_clip_line's answer for a line with both ends inside.
+        r = CLIP_INSIDE;
+        exit = job;
+    } else {
+        r = plot_clip_line(&job, &entry, &exit);
+    }
     if (r == CLIP_BOTH_OUT || r == CLIP_START_OUT) {
         const DPoint out = job_to_output(entry);
         drv_move_to(ctx, out);
@@ -415,6 +441,49 @@ int plot_arc_to(DocContext* ctx, const PathPoint* start, const PathPoint* throug
 
 // ---------------------------------------------------------------- sending
 
+namespace {
+
+// Sends a path whose points need no flattening, left where it is (the
+// sending reads it only); false when it was not sent.
+bool send_plain_path(PointPool* path)
+{
+    DocContext* ctx = plot_params.job_ctx;
+    KeptRunBuffer buffer;
+    if (!ctx || !buffer) return false;
+    if (drv_hooks.drv_phase) {
+        plot_params.current_path = path;
+        drv_hooks.drv_phase(ctx, DRV_PHASE_PATH_BEGIN);
+    }
+    if (!path_meets_segment(path)) {
+        plot_params.current_path = nullptr;
+        return false;
+    }
+    PathWalk w;
+    w.ctx = ctx;
+    w.work = buffer->work;
+    const bool outer = g_path_inside;
+    g_path_inside = path_inside_clip(path);
+    walk_path(w, path);
+    g_path_inside = outer;
+    pen_up();
+    if (drv_hooks.drv_phase) {
+        plot_params.current_path = path;
+        drv_hooks.drv_phase(ctx, DRV_PHASE_PATH_END);
+    }
+    plot_params.current_path = nullptr;
+    return true;
+}
+
+// No spline, arc, circle or bezier point: the flattening would hand the
+// path back as it is.
+bool needs_no_flattening(PointPool* path)
+{
+    return !pool_query(path, POOLQ_SPLINE, nullptr) && !pool_query(path, POOLQ_ARC, nullptr) &&
+           !pool_query(path, POOLQ_CIRCLE, nullptr) && !pool_query(path, POOLQ_BEZIER, nullptr);
+}
+
+}  // namespace
+
 PointPool* plot_send_path(PointPool* path)
 {
     if (!path) return nullptr;
@@ -445,7 +514,10 @@ PointPool* plot_send_path(PointPool* path)
     PathWalk w;
     w.ctx = ctx;
     w.work = buffer->work;
+    const bool outer = g_path_inside;
+    g_path_inside = false;
     walk_path(w, converted);
+    g_path_inside = outer;
     pen_up();
     if (drv_hooks.drv_phase) {
         plot_params.current_path = converted;
@@ -454,6 +526,24 @@ PointPool* plot_send_path(PointPool* path)
     plot_params.current_path = nullptr;
     return converted;
 }
+
+namespace {
+
+// Sends a copy of the layer's path i; the sent (flattened) copy takes the
+// path's place.
+void send_copy(PathLayer* layer, int i, PointPool* path)
+{
+    PointPool* copy = path ? pool_clone(path) : nullptr;
+    PointPool* sent = copy ? plot_send_path(copy) : nullptr;
+    if (sent) {
+        pool_set_level(sent, path->level);
+        pool_set_user(sent, path->user);
+        layr_set_pool(layer, i, &sent);
+        pool_free(path);
+    }
+}
+
+}  // namespace
 
 int plot_send_layer(PathLayer* layer, int progress_units)
 {
@@ -467,14 +557,12 @@ int plot_send_layer(PathLayer* layer, int progress_units)
     for (int i = 0; i < n && !o.abort; ++i) {
         PointPool* path = nullptr;
         layr_get_pool(layer, i, &path);
-        // The path is sent as a copy: what was not sent stays as it was.
-        PointPool* copy = path ? pool_clone(path) : nullptr;
-        PointPool* sent = copy ? plot_send_path(copy) : nullptr;
-        if (sent) {
-            pool_set_level(sent, path->level);
-            pool_set_user(sent, path->user);
-            layr_set_pool(layer, i, &sent);
-            pool_free(path);
+        if (path && needs_no_flattening(path)) {
+            // Sending reads such a path only: it goes as it stands.
+            send_plain_path(path);
+        } else {
+            // The path is sent as a copy: what was not sent stays as it was.
+            send_copy(layer, i, path);
         }
         const int q = int(long(progress_units) * (i + 1) / n);
         for (; shown < q; ++shown) plot_progress_step();

@@ -112,6 +112,7 @@ struct OutlineJob {
     double matrix[4];           // a, b, c, d: x' = a x + b y, y' = c x + d y (OJF_MATRIX)
     OutlineCapture capture;     // the point capture
     int32_t distortion;         // the distortion begin set up (the stage's own)
+    void* arc_layout;           // the text-on-arc layout installed in the job, or null
 };
 
 // A growable array of path points (draw_push_point).

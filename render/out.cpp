@@ -506,6 +506,13 @@ int out_export_set_driver(ExportDriver* driver)
     return 0;
 }
 
+int out_export_restore_driver(ExportDriver* driver)
+{
+    if (!g_export) return -20;
+    g_export->driver = driver;
+    return 0;
+}
+
 ExportDriver* out_export_driver()
 {
     return g_export ? g_export->driver : nullptr;

@@ -124,6 +124,9 @@ void out_screen_draw_to(DocContext* ctx, const PathPoint* p);
 // collector, -30 no container.
 int out_screen_add_layer(PathLayer* layer);
 OutlineContainer* out_screen_paths();
+// An empty container for the paths of the next object: the one the
+// collector kept while a window is painted, or a new one.
+OutlineContainer* out_screen_new_paths(int capacity);
 int out_screen_set_paths(OutlineContainer* c);
 PathLayer* out_screen_current_layer();
 // While a window is painted the screen collector keeps the paths of the
@@ -190,6 +193,9 @@ PathLayer* out_export_current_layer();
 // Installs the driver; 0, -10 for none, -20 without collector.
 int out_export_set_driver(ExportDriver* driver);
 ExportDriver* out_export_driver();
+// Puts back the driver an exporter found installed (null for none), so that
+// no driver it frees stays installed. 0, -20 without collector.
+int out_export_restore_driver(ExportDriver* driver);
 // Walks the collected paths through the installed driver and frees them.
 int out_export_end(DocContext* ctx, DocObject* obj, uint32_t job_flags);
 // Walks a container through a driver: objects, layers, paths, and per

@@ -306,6 +306,7 @@ constexpr int32_t SPARE_POOL_ROOM_MAX = 4096;  // points one kept path may hold
 struct SparePools {
     int holds = 0;
     std::vector<PointPool*> pools;
+    OutlineContainer* paths = nullptr;  // an emptied container for the next object
 };
 SparePools g_spare;
 
@@ -313,6 +314,22 @@ void free_spare_pools()
 {
     for (PointPool* p : g_spare.pools) pool_free(p);
     g_spare.pools.clear();
+    if (g_spare.paths) cnta_free(g_spare.paths);
+    g_spare.paths = nullptr;
+}
+
+// Keeps the container, its paths already taken out, as the next one:
+// emptied to what cnta_new gives. Returns false if it is not kept.
+bool keep_container(OutlineContainer* paths)
+{
+    if (g_spare.paths) return false;
+    if (cnta_delete_layers(paths, 0, cnta_layer_count(paths), 1) < 0 || cnta_clear_colours(paths) < 0) return false;
+    paths->type = 0;
+    paths->attribute = 1;
+    paths->bbox = DRect{0, 0, 0, 0};
+    paths->user = 0;
+    g_spare.paths = paths;
+    return true;
 }
 
 // Takes the paths out of the container's layers: emptied into the spares
@@ -347,15 +364,17 @@ void release_paths()
     PathCollector* c = screen();
     if (!c) return;
     if (c->paths) {
+        bool kept = false;
         if (g_spare.holds > 0) {
             try {
                 g_spare.pools.reserve(SPARE_POOLS_MAX);
                 keep_pools(c->paths);
+                kept = keep_container(c->paths);
             } catch (const std::bad_alloc&) {
                 // The paths are freed with their container.
             }
         }
-        cnta_free(c->paths);
+        if (!kept) cnta_free(c->paths);
     }
     c->paths = nullptr;
     c->pool = nullptr;
@@ -505,6 +524,13 @@ OutlineContainer* out_screen_paths()
 int out_screen_set_paths(OutlineContainer* c)
 {
     return out_collector_set_paths(screen(), c);
+}
+
+OutlineContainer* out_screen_new_paths(int capacity)
+{
+    OutlineContainer* c = g_spare.paths;
+    g_spare.paths = nullptr;
+    return c ? c : cnta_new(capacity);
 }
 
 PathLayer* out_screen_current_layer()

@@ -179,12 +179,14 @@ enum : int32_t {
     IA_ROTATE = 2,
     IA_SLANT = 3,
     IA_ARC = 4,
+    IA_POINT_DRAG = 6,  // selected points of the point editor are dragged
     IA_MEASURE = 7,
     IA_MOVE = 10,
     IA_SCALE = 11,
     IA_CORNERS = 12,
     IA_PERSPECTIVE = 13,
     IA_PALETTE = 16,  // a flyout palette is open
+    IA_POINT_INPUT = 14,  // the point editor's input line is active
     IA_NUDGE = 17,
 };
 
@@ -257,6 +259,9 @@ struct DocContext {
     ModuleDataList* module_data;
     double measure[4];  // dx, dy, distance and angle of the measure tool
     int32_t text_state[2];
+    // The text dialog's mode word: 0x80 the attribute variant, 0x8000
+    // the line spacing disabled (set by the text editor's attribute dialog).
+    int32_t text_dialog_mode;
     DRect rubber_band;
     int16_t rubber_active;
     int16_t placing;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/arry.h"
 #include "core/bus.h"
 #include "core/msgcodes.h"
 #include "core/sysui.h"
@@ -11,6 +12,9 @@
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"
+#include "geometry/container.h"
+#include "geometry/layer.h"
+#include "geometry/pool.h"
 #include "platform/draw/dc.h"
 #include "plot/plot.h"
 #include "plot/plotseg.h"
@@ -96,6 +100,75 @@ bool in_paint_area(DocContext* doc, const DocObject* o)
 
 // Whether the paint draws the object (before the object under edit is set
 // aside).
+// The records an outline object's painter reads first lie scattered over
+// the heap: object, container, layers, pools and their arrays. While one
+// object is drawn, the objects after it have their records fetched into
+// the cache, one level deeper the nearer an object comes (stage 0 is the
+// object itself, PREFETCH_STAGES - 1 its first points), so each level is
+// in the cache when the next is read.
+constexpr int PREFETCH_STAGES = 10;
+constexpr int PREFETCH_LAYERS = 4, PREFETCH_POOLS = 16;
+
+inline void fetch(const void* p)
+{
+    if (p) __builtin_prefetch(p, 0, 1);
+}
+
+template <typename T>
+inline const T* array_item(const ArryHeader* a, int i)
+{
+    return reinterpret_cast<const T*>(a->data + size_t(i) * size_t(a->elem_size));
+}
+
+void prefetch_stage(const DocObject* o, int stage)
+{
+    if (stage == 0) {
+        fetch(o);
+        fetch(&o->outline);
+        return;
+    }
+    if (!(o->flags & OBJF_OUTLINE) || !o->outline) return;
+    const OutlineContainer* c = o->outline;
+    if (stage == 1) return fetch(c);
+    const ArryHeader* layers = c->layers;
+    if (!layers) return;
+    if (stage == 2) return fetch(layers);
+    if (stage == 3) return fetch(layers->data);
+    const int nl = std::min(layers->count, PREFETCH_LAYERS);
+    for (int i = 0; i < nl; ++i) {
+        const PathLayer* layer = *array_item<PathLayer*>(layers, i);
+        if (!layer) continue;
+        if (stage == 4) {
+            fetch(layer);
+            fetch(&layer->colour);
+            continue;
+        }
+        const ArryHeader* pools = layer->pools;
+        if (!pools) continue;
+        if (stage == 5) {
+            fetch(pools);
+            continue;
+        }
+        if (stage == 6) {
+            fetch(pools->data);
+            continue;
+        }
+        const int np = std::min(pools->count, PREFETCH_POOLS);
+        for (int j = 0; j < np; ++j) {
+            const PointPool* pool = *array_item<PointPool*>(pools, j);
+            if (!pool) continue;
+            if (stage == 7) {
+                fetch(pool);
+            } else if (pool->points) {
+                if (stage == 8)
+                    fetch(pool->points);
+                else
+                    fetch(pool->points->data);
+            }
+        }
+    }
+}
+
 bool paints(DocContext* doc, const DocObject* o, int in_output_order)
 {
     if (o->flags & OBJF_MEMBER) return false;
@@ -247,7 +320,23 @@ void docwin_paint(DocContext* doc, int in_output_order)
         obj_draw(doc, doc->sheet_object, 0);
     if (doc->window) xvt_dwin_set_draw_mode(doc->window, M_COPY);
     DocObject* edited = nullptr;
+    // The objects ahead in list order, nearest last.
+    const DocObject* ahead[PREFETCH_STAGES] = {};
+    const DocObject* front = in_output_order ? nullptr : doc->first_object;
     for (DocObject* o = first_of(doc, in_output_order); o; o = next_of(doc, o, in_output_order)) {
+        if (!in_output_order) {
+            // Keep front PREFETCH_STAGES objects beyond o (a shorter rest of
+            // the list leaves the slots empty).
+            if (o == doc->first_object)
+                for (int k = PREFETCH_STAGES - 1; k >= 0 && front; --k) ahead[k] = front = front->next;
+            else {
+                std::copy_backward(ahead, ahead + PREFETCH_STAGES - 1, ahead + PREFETCH_STAGES);
+                if (front) front = front->next;
+                ahead[0] = front;
+            }
+            for (int k = 0; k < PREFETCH_STAGES; ++k)
+                if (ahead[k]) prefetch_stage(ahead[k], k);
+        }
         if (!paints(doc, o, in_output_order)) continue;
         if (is_edited(doc, o)) {
             edited = o;

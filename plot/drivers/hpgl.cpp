@@ -89,9 +89,22 @@ void send_absolute_draw(const DPoint* p)
 // that what is cut off is made up by a later step.
 void send_relative_draw(const DPoint* p)
 {
+    const bool fixed = has_flag(PDF_FIXED_POINT), single = has_flag(PDF_SINGLE_DRAWS);
+    PlotOutputState& o = plot_output;
+    if (!fixed && !single && o.rel_quantum == 1.0) {
+        // The common step of whole units, plot_rel_delta's work inline.
+        const PlotterDesc& d = drv_plotter_desc;
+        const double sx = drv_trunc((p->x + d.plot_offset_x) * d.resolution - o.rel_base_x);
+        const double sy = drv_trunc((p->y + d.plot_offset_y) * d.resolution - o.rel_base_y);
+        if (sx == 0 && sy == 0) return;
+        const char* prefix = take_prefix(relative_prefix());
+        drv_send_pair(prefix, separator(), long(sx), long(sy));
+        o.rel_base_x += sx;
+        o.rel_base_y += sy;
+        return;
+    }
     DPoint step{};
     plot_rel_delta(p, &step);
-    const bool fixed = has_flag(PDF_FIXED_POINT), single = has_flag(PDF_SINGLE_DRAWS);
     // Steps cut to whole units are whole already.
     if (fixed)
         step = DPoint{drv_round2(step.y), drv_round2(step.x)};

@@ -99,7 +99,7 @@ TEST_F(DigiMode, AMoveOfThreePixelsIsAClickAndFourADrag)
         bool drag;
     } cases[] = {{3, false}, {4, true}, {-3, false}, {-4, true}};
     for (const Case& k : cases) {
-        calls().clear();
+        digi_select_all(d, 1);
         xvt_headless_mouse(d->window, E_MOUSE_DOWN, c.h, c.v);
         EXPECT_TRUE(d->button_down) << k.move;
         xvt_headless_mouse(d->window, E_MOUSE_MOVE, short(c.h + k.move), c.v);
@@ -107,7 +107,9 @@ TEST_F(DigiMode, AMoveOfThreePixelsIsAClickAndFourADrag)
         xvt_headless_mouse(d->window, E_MOUSE_UP, short(c.h + k.move), c.v);
         EXPECT_FALSE(d->button_down) << k.move;
         EXPECT_FALSE(d->rubber_active) << k.move;
-        EXPECT_EQ(called("digi_clear_point_selection"), !k.drag) << k.move << ": a click on nothing clears the points";
+        EXPECT_EQ(digi_state->total_selected, 0) << k.move << ": no point stays selected";
+        EXPECT_EQ((digi_state->table.loops[0].flags & DLF_SELECTED) != 0, k.drag)
+            << k.move << ": a click on nothing deselects the loops, a band beside them keeps them";
         EXPECT_TRUE(d->kind & WINKIND_POINT_EDIT) << "the editor's filter took the events";
     }
     // Vertically the same.

@@ -12,6 +12,11 @@
           F PATH          a file follows
           E x y x y ...   one entity, flattened within 0.0005
           X PATH MESSAGE  the file cannot be read
+  dxf_oracle.py check PATH
+      reads the file with the recover loader and audits it, then prints
+          A ERRORS FIXES  the audit's error and fix counts
+          P x y x y ...   each 2D POLYLINE, flattened within 0.0005
+          C x y r         each CIRCLE
 """
 import sys
 
@@ -82,7 +87,29 @@ def flatten(files):
             out.write("E " + " ".join("%.6f %.6f" % (p.x, p.y) for p in points) + "\n")
 
 
+def check(name):
+    out = sys.stdout
+    try:
+        doc, auditor = recover.readfile(name)
+    except Exception as err:  # noqa: BLE001 - any failure is reported
+        out.write("X %s %s\n" % (name, str(err).replace("\n", " ")))
+        return
+    audit = doc.audit()
+    out.write("A %d %d\n" % (len(auditor.errors) + len(audit.errors), len(auditor.fixes) + len(audit.fixes)))
+    for e in doc.modelspace():
+        kind = e.dxftype()
+        if kind == "POLYLINE" and e.is_2d_polyline:
+            points = list(ezpath.make_path(e).flattening(0.0005))
+            out.write("P " + " ".join("%.6f %.6f" % (p.x, p.y) for p in points) + "\n")
+        elif kind == "CIRCLE":
+            c = e.dxf.center
+            out.write("C %.6f %.6f %.6f\n" % (c.x, c.y, e.dxf.radius))
+
+
 def main(argv):
+    if len(argv) == 3 and argv[1] == "check":
+        check(argv[2])
+        return 0
     if len(argv) >= 3 and argv[1] == "write":
         write(argv[2], argv[3] if len(argv) > 3 else "R2000")
         return 0

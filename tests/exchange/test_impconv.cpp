@@ -3,7 +3,6 @@
 #include "dxf_text.h"
 #include "import_env.h"
 
-#include "core/pending.h"
 #include "core/progress.h"
 
 #include <gtest/gtest.h>
@@ -26,13 +25,6 @@ std::string square(double x, double y, double size, int colour)
 {
     return line(x, y, x + size, y, colour) + line(x + size, y, x + size, y + size, colour) +
            line(x + size, y + size, x, y + size, colour) + line(x, y + size, x, y, colour);
-}
-
-// Counts the calls of the insertion, which is not built yet.
-int g_insertions = 0;
-void count_insertions(const char* component, const char*)
-{
-    if (std::string(component) == "impcmd") ++g_insertions;
 }
 
 class ImpConv : public ImportEnv {};
@@ -186,13 +178,8 @@ TEST_F(ImpConv, CancelReturnsMinusOneAndLeavesNothing)
     job.progress = Progress::update;
     ProgressWindow window{};
     const int32_t temp_files = sys_temp_count;
-    g_insertions = 0;
-    pending_set_observer(count_insertions);
     EXPECT_EQ(convert_it(&job, &window), IMP_CONV_CANCELLED);
-    pending_set_observer(nullptr);
     EXPECT_EQ(Progress::calls, 10);
-    // Nothing reached the insertion.
-    EXPECT_EQ(g_insertions, 0);
     expect_temp_empty();
     EXPECT_EQ(sys_temp_count, temp_files);
 }
@@ -208,12 +195,8 @@ TEST_F(ImpConv, FilesAreRemovedAndTheOutputFolderIsCurrent)
     char cwd[4096];
     ASSERT_TRUE(getcwd(cwd, sizeof cwd));
     EXPECT_EQ(std::string(cwd) + "/", temp);
-    // The insertion takes the container (it is not built yet and frees it).
-    g_insertions = 0;
-    pending_set_observer(count_insertions);
+    // The insertion takes the container (without a document it frees it).
     EXPECT_EQ(convert_it(&job, nullptr), 0);
-    pending_set_observer(nullptr);
-    EXPECT_EQ(g_insertions, 1);
     expect_temp_empty();
 }
 

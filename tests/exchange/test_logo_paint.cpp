@@ -179,6 +179,24 @@ TEST_F(LogoPaint, PointDataWithAContainerShowsItsLayersInTheirColours)
     EXPECT_EQ(logo_obj_get_container(&doc, one), one->outline);
 }
 
+// The container made for the screen collector is the collector's once it
+// took it; with no collector it must not be lost (the leak checker of the
+// sanitizer build sees it).
+TEST_F(LogoPaint, AContainerObjectDrawnWithoutAScreenCollectorLeavesNothingBehind)
+{
+    DocObject* o = object(OBJ_VECTOR);
+    o->width = o->height = 30;
+    ASSERT_EQ(logo_obj_set_container(&doc, o, container_of({layer_of({rect(10, 10, 40, 40)}, 0xFF0000)})), 0);
+    obj_calc_frame(o);
+    ASSERT_EQ(out_screen_exit(), 0);
+    logo_draw_object(&doc, o);
+    EXPECT_EQ(pixel(25, 25), 0xFFFFFFu) << "nothing is painted without a collector";
+    ASSERT_EQ(out_screen_init(), 0);
+    logo_draw_object(&doc, o);
+    EXPECT_EQ(pixel(25, 25), 0xFF0000u) << "a started collector paints it again";
+    EXPECT_EQ(o->color, 0xFF0000u);
+}
+
 TEST_F(LogoPaint, PointDataFromItsFileIsDrawnWhereItsObjectStands)
 {
     DocObject* o = object(OBJ_VECTOR, 0x00A000);

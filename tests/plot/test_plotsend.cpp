@@ -370,6 +370,53 @@ TEST_F(PlotSend, APathOutsideTheSegmentIsNotSentAndStaysInItsLayer)
     layr_free(layer);
 }
 
+// Paths with lines only go out as they stand; a path lying wholly inside
+// the segment is not clipped point by point, which must not change what
+// reaches the driver where the pen comes from outside or a point lies
+// just beyond the edge.
+struct LayerCase {
+    const char* name;
+    double from_x, from_y;  // where the pen is before the layer
+    std::vector<PathPoint> points;
+    const char* calls;
+};
+
+TEST_F(PlotSend, LinePathsAreSentInPlaceAndClippedWhereTheyLeaveTheSegment)
+{
+    const LayerCase cases[] = {
+        {"inside", 50, 50, {{PT_MOVE, 10, 10}, {PT_LINE, 20, 10}, {PT_LINE, 20, 30}}, "m10,10 d20,10 d20,30 u0,0 "},
+        {"inside, no move, the pen outside",
+         -50,
+         10,
+         {{PT_LINE, 10, 10}, {PT_LINE, 20, 10}},
+         "m0,10 d10,10 d20,10 u0,0 "},
+        {"within the tolerance", 50, 50, {{PT_MOVE, 10, 10}, {PT_LINE, 100.04, 10}}, "m10,10 d100.04,10 u0,0 "},
+        {"leaving and coming back",
+         50,
+         50,
+         {{PT_MOVE, 10, 10}, {PT_LINE, 150, 10}, {PT_LINE, 150, 20}, {PT_LINE, 10, 20}},
+         "m10,10 d100,10! m100,20 d10,20 u0,0 "},
+    };
+    for (const LayerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        square_segment();
+        at(c.from_x, c.from_y);
+        g_calls.clear();
+        PathLayer* layer = layr_new(1);
+        PointPool* p = pool_new(int(c.points.size()));
+        for (const PathPoint& q : c.points) pool_append_point(p, &q);
+        PointPool* q = p;
+        layr_append_pool(layer, &q);
+        EXPECT_EQ(plot_send_layer(layer, 0), 0);
+        EXPECT_EQ(calls_text(), c.calls);
+        PointPool* kept = nullptr;
+        layr_get_pool(layer, 0, &kept);
+        EXPECT_EQ(kept, p) << "a path of lines is sent as it stands";
+        EXPECT_EQ(pool_query(kept, POOLQ_COUNT, nullptr), int(c.points.size()));
+        layr_free(layer);
+    }
+}
+
 TEST_F(PlotSend, TheBoxTestSeesThePathWhereItIsPlotted)
 {
     // Scaled to half, a path at x 1000 mm lands at 500, inside the segment.

@@ -82,7 +82,7 @@ TEST_F(ToolSelect, EachToolOfTheTableDoesWhatItShould)
         {TOOL_TEXT, false, false, TOOL_TEXT, TOOL_SELECT, CURSOR_IBEAM, 0, 0, 0, nullptr},
         // A frame is no text: the editor refuses it with a beep, back to the previous tool.
         {TOOL_TEXT, true, false, TOOL_SELECT, TOOL_SELECT, -1, 0, 1, 0, nullptr},
-        {TOOL_TEXT, false, true, TOOL_SELECT, 0, -1, 0, 0, 0, "textdlg:text_tool_place"},
+        {TOOL_TEXT, false, true, TOOL_SELECT, 0, -1, 0, 0, 0, nullptr},  // the text dialog (cancelled)
         {TOOL_IMPORT, false, false, TOOL_SELECT, 0, -1, 0, 0, 275, nullptr},
         {TOOL_EXPORT, false, false, TOOL_SELECT, 0, -1, 0, 0, 276, nullptr},
         {58, false, false, TOOL_SELECT, 0, 0, 0, 0, 0, nullptr},  // not in the strip: the cursor only
@@ -93,7 +93,10 @@ TEST_F(ToolSelect, EachToolOfTheTableDoesWhatItShould)
         doc->control_down = c.control;
         xvt_win_set_cursor(doc->window, 77);
         forget();
+        const bool text_dialog = c.id == TOOL_TEXT && c.control && !c.object;
+        if (text_dialog) xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 26); });
         EXPECT_EQ(tool_select(doc, c.id), 0) << c.id;
+        EXPECT_EQ(xvt_headless_steps_left(), 0) << c.id;
         EXPECT_EQ(doc->tool, c.tool) << c.id;
         EXPECT_EQ(doc->previous_tool, c.previous) << c.id;
         if (c.cursor >= 0) {
@@ -182,8 +185,13 @@ TEST_F(ToolSelect, TheTextToolsDialogSettingSwapsWithControl)
         ASSERT_EQ(ini_write_int(app_get_ini_section(), "TEXTTOOL_DIALOG", c.setting), 0);
         start();
         doc->control_down = c.control;
+        if (c.dialog) xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 26); });
+        xvt_headless_clear_shown();
         tool_select(doc, TOOL_TEXT);
-        EXPECT_EQ(called("textdlg:text_tool_place"), c.dialog) << c.setting << c.control;
+        EXPECT_EQ(xvt_headless_steps_left(), 0);
+        bool shown = false;
+        for (const XvtShown& s : xvt_headless_shown()) shown = shown || s.rid == 152;
+        EXPECT_EQ(shown, c.dialog) << c.setting << c.control;
         EXPECT_EQ(doc->tool, c.dialog ? TOOL_SELECT : TOOL_TEXT) << c.setting << c.control;
     }
     ini_close();
