@@ -425,6 +425,46 @@ TEST_F(DocRead, OrphansAndEmptyGroupsGoInCascades)
     EXPECT_EQ(kept->tail.group.first_member, obj_find(d, 1041));
 }
 
+// Every object read has the frame, handles and box the document it was
+// written from had: members of a group (whose frames the group computes
+// after linking), a member whose group id names an object that is no
+// group, and objects of no group.
+TEST_F(DocRead, FramesOfMembersAndOfOtherObjectsAreAsWritten)
+{
+    DocContext* src = new_doc();
+    fill_document(src);
+    DocObject* g = add_object(src, OBJ_GROUP, 1);
+    for (int k : {2, 3}) {
+        DocObject* m = add_object(src, k == 2 ? OBJ_FRAME : OBJ_TEXT, k);
+        m->flags |= OBJF_MEMBER;
+        m->group_id = g->id;
+    }
+    DocObject* plate = add_object(src, OBJ_FRAME, 4);
+    for (int k : {5, 6}) {  // their group id names a frame
+        DocObject* m = add_object(src, k == 5 ? OBJ_TEXT : OBJ_LOGO, k);
+        m->flags |= OBJF_MEMBER;
+        m->group_id = plate->id;
+    }
+    add_object(src, OBJ_TEXT, 7);
+    settle(src);
+    const Bytes b = write(src);
+    ASSERT_FALSE(b.empty());
+
+    int rc = -1;
+    DocContext* d = read_file(b, 0, &rc);
+    ASSERT_EQ(rc, 1);
+    ASSERT_EQ(d->object_count, src->object_count);
+    for (const DocObject *o = src->first_object, *r = d->first_object; o && r; o = o->next, r = r->next) {
+        SCOPED_TRACE(o->id);
+        EXPECT_EQ(r->id, o->id);
+        if (o->type == OBJ_GROUP) continue;  // its frame follows its members
+        EXPECT_EQ(std::memcmp(&r->frame, &o->frame, sizeof o->frame), 0);
+        EXPECT_EQ(std::memcmp(r->handles, o->handles, sizeof o->handles), 0);
+        EXPECT_EQ(std::memcmp(&r->bbox, &o->bbox, sizeof o->bbox), 0);
+    }
+    EXPECT_EQ(obj_find(d, 1001)->tail.group.member_count, 2);
+}
+
 // A document with module data, a preview and objects, peeked.
 TEST_F(DocRead, PeekingGivesPageSizeAndPreviewWithoutObjects)
 {
