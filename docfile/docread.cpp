@@ -36,6 +36,7 @@
 #include <new>
 #include <optional>
 #include <sys/stat.h>
+#include <unordered_set>
 #include <unistd.h>
 
 namespace {
@@ -979,7 +980,10 @@ void link_pairs(DocReader& r)
     for (DocObject* o : r.listed) {
         if (!(o->flags & OBJF_PAIR_MASTER)) continue;
         DocObject* p = obj_find(doc, o->partner_id);
-        if (p == o) p = nullptr;
+        // A partner belongs to one master and is no master itself: a
+        // damaged file naming one partner twice would otherwise leave a
+        // master pointing at an object freed with the other.
+        if (p == o || (p && (p->partner || (p->flags & OBJF_PAIR_MASTER)))) p = nullptr;
         if (p) {
             o->partner = p;
             p->partner = o;
@@ -1002,7 +1006,21 @@ void link_pairs(DocReader& r)
 void link_groups(DocReader& r)
 {
     DocContext* doc = r.doc;
+    // Only members belong to a group. A group id left on another object
+    // (a damaged file) would thread it into the group's member chain,
+    // which is also the selection chain, and freeing it would leave the
+    // group holding a freed object.
+    for (DocObject* o : r.listed)
+        if (!(o->flags & OBJF_MEMBER)) o->group_id = 0;
     grp_link_all(doc);
+    // Groups sharing an id (a damaged file): the first in the list keeps
+    // the members. A chain held by two groups would be freed twice.
+    std::unordered_set<int32_t> group_ids;
+    for (DocObject* o : r.listed) {
+        if (o->type != OBJ_GROUP || group_ids.insert(o->id).second) continue;
+        o->tail.group.first_member = o->tail.group.last_member = nullptr;
+        o->tail.group.member_count = 0;
+    }
     std::vector<DocObject*> done;
     done.reserve(r.deferred.size());
     for (DocObject* o : r.listed) {
