@@ -32,9 +32,15 @@ for i in $(seq 1 150); do
   sleep 0.2
 done
 [ -n "$win" ] || fail "the document window did not appear"
-sleep 2
-"$probe" shot "$win" "$out/document.png" || fail "no screenshot"
-"$check" "$out/document.png" >"$out/check.txt" || { cat "$out/check.txt"; fail "the page or its objects are not drawn"; }
+# A loaded machine may take a while to paint: photograph until the page
+# and its objects show, for up to 20 seconds.
+drawn=0
+for i in $(seq 1 20); do
+  sleep 1
+  "$probe" shot "$win" "$out/document.png" || fail "no screenshot"
+  if "$check" "$out/document.png" >"$out/check.txt"; then drawn=1; break; fi
+done
+[ $drawn -eq 1 ] || { cat "$out/check.txt"; fail "the page or its objects are not drawn"; }
 cat "$out/check.txt"
 
 # Saving through the menu accelerator replaces the file safely: a new file
@@ -65,12 +71,12 @@ sleep 1
 "$probe" shot "$dlg" "$out/open-dialog.png" || fail "no screenshot of the open dialog"
 xdotool windowfocus --sync "$dlg" 2>/dev/null
 xdotool key --window "$dlg" ctrl+l
-sleep 0.5
+sleep 1
 xdotool type --window "$dlg" --delay 20 "$(dirname "$doc")/zweites.mor"
-sleep 0.5
+sleep 1
 xdotool key --window "$dlg" Return
 second=""
-for i in $(seq 1 75); do
+for i in $(seq 1 150); do
   second=$(xdotool search --onlyvisible --name "zweites" 2>/dev/null | head -1)
   [ -n "$second" ] && break
   sleep 0.2
