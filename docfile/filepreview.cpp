@@ -84,7 +84,8 @@ int job_status(int total, void* user)
         job->percent = -1;
         return IMG_STATUS_STOP;
     }
-    if (total > 0) job->percent = int(int64_t(job->counter) * 100 / total);
+    // An interlaced file goes over its rows more than once: at most 100.
+    if (total > 0) job->percent = int(std::min<int64_t>(int64_t(job->counter) * 100 / total, 100));
     job->counter++;
     return IMG_STATUS_GO;
 }
