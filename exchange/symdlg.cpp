@@ -22,7 +22,6 @@
 #include "platform/toolkit/xvt.h"
 #include "text/textdlg.h"
 #include "ui/doccontext.h"
-#include "ui/menu.h"
 #include "ui/tool.h"
 #include "ui/viewdrag.h"
 

@@ -333,3 +333,30 @@ TEST_F(SymDlg, ToolPlacesOrLeavesThePlacementToThePointer)
 }
 
 }  // namespace
+
+namespace {
+
+// The dialog's place is stored under "DialogPos" when it closes and taken
+// again by the next one.
+TEST_F(SymDlg, PositionIsRememberedBetweenDialogs)
+{
+    symbol(10);
+    xvt_headless_push_step([](WINDOW dlg) {
+        RCT r{};
+        ASSERT_TRUE(xvt_vobj_get_outer_rect(dlg, &r));
+        RCT moved{80, 100, short(80 + r.bottom - r.top), short(100 + r.right - r.left)};
+        xvt_vobj_move(dlg, &moved);
+        xvt_headless_click_id(dlg, ID_CANCEL);
+    });
+    sym_edit_object(&doc);
+    RCT again{};
+    xvt_headless_push_step([&](WINDOW dlg) {
+        xvt_vobj_get_outer_rect(dlg, &again);
+        xvt_headless_click_id(dlg, ID_CANCEL);
+    });
+    sym_edit_object(&doc);
+    EXPECT_EQ(again.left, 100);
+    EXPECT_EQ(again.top, 80);
+}
+
+}  // namespace
