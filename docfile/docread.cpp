@@ -36,6 +36,7 @@
 #include <new>
 #include <optional>
 #include <sys/stat.h>
+#include <unordered_set>
 #include <unistd.h>
 
 namespace {
@@ -182,6 +183,17 @@ int read_tag_current(DocReader& r, uint32_t* tag, uint32_t* count)
 {
     DocInput& in = *r.in;
     *count = 0;
+    // Mostly the tag and its count lie in the buffer together.
+    if (const uint8_t* p = in.peek(8)) {
+        *tag = get_le32(p);
+        if (doc_tag_type(*tag) == ELEM_NONE) {
+            in.skip_peeked(4);
+            return 0;
+        }
+        *count = get_le32(p + 4);
+        in.skip_peeked(8);
+        return 0;
+    }
     if (const uint8_t* p = in.window(4))
         *tag = get_le32(p);
     else if (!in.le32(*tag))
@@ -336,7 +348,18 @@ bool resume_current(DocReader& r, int64_t end)
 
 int text_record_current(DocReader& r, DocObject* obj, uint32_t tag, uint32_t count)
 {
-    return text_tags_take(*r.in, obj, &r.text, tag, count);
+    DocInput& in = *r.in;
+    // A record within the buffer is taken where it lies.
+    if (text_tag_plain(tag)) {
+        const uint64_t bytes = uint64_t(count) * uint64_t(doc_elem_size(DOC_ELEM_NATIVE, doc_tag_type(tag)));
+        if (bytes <= INPUT_PIECE) {
+            if (const uint8_t* p = in.peek(size_t(std::max<uint64_t>(bytes, sizeof(double))))) {
+                in.skip_peeked(size_t(bytes));
+                return text_tags_take_bytes(p, in.remaining(), obj, &r.text, tag, count);
+            }
+        }
+    }
+    return text_tags_take(in, obj, &r.text, tag, count);
 }
 
 }  // namespace
@@ -364,6 +387,20 @@ void show(const DocReader& r, int id)
 
 bool values(DocReader& r, uint32_t tag, uint32_t count, void* out, uint32_t room)
 {
+    // The current form's records of native elements within the buffer are
+    // decoded here, as its read_values hook would.
+    if (r.hooks == &doc_hooks_current) {
+        const int type = doc_tag_type(tag);
+        const int size = doc_elem_size(r.sizes, type);
+        const uint64_t bytes = uint64_t(count) * uint64_t(size > 0 ? size : 0);
+        if (size > 0 && size == doc_elem_size(DOC_ELEM_NATIVE, type) && bytes <= INPUT_PIECE) {
+            if (const uint8_t* p = r.in->peek(size_t(bytes))) {
+                r.in->skip_peeked(size_t(bytes));
+                decode_values(p, type, std::min(count, room), out);
+                return true;
+            }
+        }
+    }
     if (r.hooks->read_values(r, doc_tag_type(tag), count, out, room)) return true;
     r.fail("a record is longer than the file");
     return false;
@@ -397,10 +434,18 @@ bool float_value(DocReader& r, uint32_t tag, uint32_t count, float* v)
 // A string record into a field of `room` bytes, cut to the field.
 bool string_value(DocReader& r, uint32_t tag, uint32_t count, char* out, size_t room)
 {
-    std::vector<char> text(room, 0);
-    if (!values(r, tag, count, text.data(), uint32_t(room - 1))) return false;
+    // Fields are short: their copy mostly lives on the stack.
+    char small[512];
+    std::vector<char> large;
+    char* text = small;
+    if (room > sizeof small) {
+        large.resize(room);
+        text = large.data();
+    }
+    std::memset(text, 0, room);
+    if (!values(r, tag, count, text, uint32_t(room - 1))) return false;
     text[room - 1] = 0;
-    std::memcpy(out, text.data(), room);
+    std::memcpy(out, text, room);
     return true;
 }
 
@@ -625,14 +670,30 @@ void begin_object(DocReader& r, uint32_t tag, uint32_t count)
 }
 
 // The object of a block that ends gets its frame now, unless a group or a
-// partner computes it later.
+// partner computes it later. A member waits for the linking of the groups,
+// which computes the frames of the members of every group anew: only a
+// member left outside any group needs its own (complete_deferred).
 void complete_object(DocReader& r, DocObject* obj)
 {
     if (obj->type == OBJ_GROUP || (obj->flags & (OBJF_PAIR_PARTNER | OBJF_PAIR_MASTER))) return;
     sys_colorspec_fix_model(&obj->color_spec);
+    if (obj->flags & OBJF_MEMBER) {
+        r.deferred.push_back(obj);
+        return;
+    }
     obj_calc_frame(obj);
     obj_calc_handles(r.doc, obj, obj->frame, obj->handles);
     obj_calc_bbox(r.doc, obj);
+}
+
+// The frames of the deferred members that no group computed (`done`, in
+// any order; null: none did).
+[[gnu::noinline]] void complete_deferred(DocReader& r, std::vector<DocObject*>* done)
+{
+    if (done) std::sort(done->begin(), done->end());
+    for (DocObject* o : r.deferred)
+        if (!done || !std::binary_search(done->begin(), done->end(), o)) obj_recompute(r.doc, o);
+    r.deferred.clear();
 }
 
 // Notes the objects appended to the list since the last block ended.
@@ -919,7 +980,10 @@ void link_pairs(DocReader& r)
     for (DocObject* o : r.listed) {
         if (!(o->flags & OBJF_PAIR_MASTER)) continue;
         DocObject* p = obj_find(doc, o->partner_id);
-        if (p == o) p = nullptr;
+        // A partner belongs to one master and is no master itself: a
+        // damaged file naming one partner twice would otherwise leave a
+        // master pointing at an object freed with the other.
+        if (p == o || (p && (p->partner || (p->flags & OBJF_PAIR_MASTER)))) p = nullptr;
         if (p) {
             o->partner = p;
             p->partner = o;
@@ -936,15 +1000,38 @@ void link_pairs(DocReader& r)
         if ((o->flags & OBJF_PAIR_PARTNER) && !o->partner && o->type != OBJ_GROUP) obj_recompute(doc, o);
 }
 
+// Each group and then its members get their frames (as
+// grp_update_members computes them), then the deferred members that are
+// in no group.
 void link_groups(DocReader& r)
 {
     DocContext* doc = r.doc;
+    // Only members belong to a group. A group id left on another object
+    // (a damaged file) would thread it into the group's member chain,
+    // which is also the selection chain, and freeing it would leave the
+    // group holding a freed object.
+    for (DocObject* o : r.listed)
+        if (!(o->flags & OBJF_MEMBER)) o->group_id = 0;
     grp_link_all(doc);
+    // Groups sharing an id (a damaged file): the first in the list keeps
+    // the members. A chain held by two groups would be freed twice.
+    std::unordered_set<int32_t> group_ids;
+    for (DocObject* o : r.listed) {
+        if (o->type != OBJ_GROUP || group_ids.insert(o->id).second) continue;
+        o->tail.group.first_member = o->tail.group.last_member = nullptr;
+        o->tail.group.member_count = 0;
+    }
+    std::vector<DocObject*> done;
+    done.reserve(r.deferred.size());
     for (DocObject* o : r.listed) {
         if (o->type != OBJ_GROUP) continue;
         obj_recompute(doc, o);
-        grp_update_members(doc, o);
+        for (DocObject* m = o->tail.group.first_member; m; m = m->chain_next) {
+            obj_recompute(doc, m);
+            done.push_back(m);
+        }
     }
+    complete_deferred(r, &done);
 }
 
 // Frees an object as the reader drops it; true when nothing went with it.
@@ -1073,7 +1160,8 @@ void tell_modules(DocContext* doc, const std::vector<DocObject*>& listed)
 
 // The reading's index of objects by id serves the linking too: the ids
 // are complete. It goes before any object is freed.
-void after_reading(DocReader& r, std::optional<ObjFindIndex>& ids)
+// Once per document: kept out of the record loop's function.
+[[gnu::noinline]] void after_reading(DocReader& r, std::optional<ObjFindIndex>& ids)
 {
     if (!ids) ids.emplace(r.doc);
     list_new_objects(r);
@@ -1201,6 +1289,9 @@ int read_named(FILE* file, DocContext* doc, int flags, const std::string& name)
         r.fail("not enough memory");
     }
     sys_normal_cursor();
+    // Without the linking (a read that stops early) the deferred members
+    // get their frames now.
+    if (r.abort || r.peeking()) complete_deferred(r, nullptr);
     r.hooks->end(r);
     // The stream's own idea of its position follows the reader.
     std::fseek(file, long(in.position()), SEEK_SET);

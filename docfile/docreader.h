@@ -54,6 +54,14 @@ class DocInput : public ByteSource {
         }
         return window_filled(n);
     }
+    // The next n bytes where they lie in the buffer, without moving; null
+    // when they are not all there. skip_peeked moves past k of them.
+    const uint8_t* peek(size_t n) const
+    {
+        if (ok_ && pos_ >= buf_at_ && pos_ - buf_at_ + n <= buf_.size()) return buf_.data() + size_t(pos_ - buf_at_);
+        return nullptr;
+    }
+    void skip_peeked(size_t k) { pos_ += k; }
 
   protected:
     bool read_raw(void* out, size_t n) override;
@@ -88,6 +96,9 @@ struct DocReader {
     // reading frees none, so after it this is the list until an object is
     // freed: the passes after reading go along it (docread.cpp).
     std::vector<DocObject*> listed;
+    // Members whose frames wait for the linking of the groups: their group
+    // computes them again then (docread.cpp).
+    std::vector<DocObject*> deferred;
 
     int32_t blocks = 0;       // N of the header
     int32_t blocks_done = 0;  // block ends read

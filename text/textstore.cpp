@@ -231,37 +231,35 @@ constexpr int64_t kCountBoundUnknown = 1 << 16;
 // Bound of a payload read from such a descriptor.
 constexpr uint64_t kPayloadBoundUnknown = 16u << 20;
 
-bool is_run_tag(uint32_t tag)
-{
-    return std::find(std::begin(text_run_tags), std::end(text_run_tags), tag) != std::end(text_run_tags);
-}
+// What a tag is to a text object: none of its records, a run's, a line's
+// or another of the text's records. One lookup in a table by tag: a
+// document asks for every record of its text objects.
+enum TagKind : uint8_t { KIND_NONE = 0, KIND_RUN, KIND_LINE, KIND_OTHER };
 
-bool is_line_tag(uint32_t tag)
+struct TagKinds {
+    uint8_t at[0x10000] = {};
+    TagKinds()
+    {
+        const uint32_t others[] = {TEXT_TAG_FONT_NAME, TEXT_TAG_FONT_DIR,  TEXT_TAG_TEXT,         TEXT_TAG_SPACING_MODE,
+                                   TEXT_TAG_SPACING,   TEXT_TAG_SLANT,     TEXT_TAG_LINE_SPACING, TEXT_TAG_HANCHOR,
+                                   TEXT_TAG_VANCHOR,   TEXT_TAG_ASCENT,    TEXT_TAG_DESCENT,      TEXT_TAG_TABS,
+                                   TEXT_TAG_RUN_COUNT, TEXT_TAG_LINE_COUNT};
+        for (uint32_t t : others) at[t] = KIND_OTHER;
+        for (uint32_t t : text_line_tags) at[t] = KIND_LINE;
+        for (uint32_t t : text_run_tags) at[t] = KIND_RUN;
+    }
+};
+
+const TagKinds kTagKinds;
+
+TagKind tag_kind(uint32_t tag)
 {
-    return std::find(std::begin(text_line_tags), std::end(text_line_tags), tag) != std::end(text_line_tags);
+    return tag <= 0xFFFF ? TagKind(kTagKinds.at[tag]) : KIND_NONE;
 }
 
 bool is_text_tag(uint32_t tag)
 {
-    switch (tag) {
-    case TEXT_TAG_FONT_NAME:
-    case TEXT_TAG_FONT_DIR:
-    case TEXT_TAG_TEXT:
-    case TEXT_TAG_SPACING_MODE:
-    case TEXT_TAG_SPACING:
-    case TEXT_TAG_SLANT:
-    case TEXT_TAG_LINE_SPACING:
-    case TEXT_TAG_HANCHOR:
-    case TEXT_TAG_VANCHOR:
-    case TEXT_TAG_ASCENT:
-    case TEXT_TAG_DESCENT:
-    case TEXT_TAG_TABS:
-    case TEXT_TAG_RUN_COUNT:
-    case TEXT_TAG_LINE_COUNT:
-        return true;
-    default:
-        return is_run_tag(tag) || is_line_tag(tag);
-    }
+    return tag_kind(tag) != KIND_NONE;
 }
 
 // One record's payload and the count of records the rest of the
@@ -270,13 +268,19 @@ bool is_text_tag(uint32_t tag)
 struct Payload {
     explicit Payload(uint64_t size) : size_(size_t(size))
     {
+        // Only the bytes the record fills are read, and at least those of
+        // one number: the rest of the small buffer is left as it is.
+        std::memset(small_, 0, sizeof(double));
         if (size_ > sizeof small_) heap_.resize(size_);
     }
+    // A payload that lies in memory already (readable for at least 8
+    // bytes).
+    Payload(const uint8_t* bytes, uint64_t size) : size_(size_t(size)), view_(bytes) {}
     Payload(const Payload&) = delete;
     Payload& operator=(const Payload&) = delete;
 
     uint8_t* data() { return size_ > sizeof small_ ? heap_.data() : small_; }
-    const uint8_t* data() const { return size_ > sizeof small_ ? heap_.data() : small_; }
+    const uint8_t* data() const { return view_ ? view_ : size_ > sizeof small_ ? heap_.data() : small_; }
     size_t size() const { return size_; }
 
     uint32_t count = 0;
@@ -284,34 +288,32 @@ struct Payload {
 
     int32_t i32() const { return int32_t(get_le32(data())); }
     double f64() const { return get_le_f64(data()); }
-    // The text up to its zero (or the payload's end).
-    std::string text() const
-    {
-        const auto* p = reinterpret_cast<const char*>(data());
-        return std::string(p, strnlen(p, size_));
-    }
+    // The text up to its zero (or the payload's end), and its length.
+    const char* text() const { return reinterpret_cast<const char*>(data()); }
+    size_t text_len() const { return strnlen(text(), size_); }
     int64_t bound(int64_t record_min) const { return left_after < 0 ? kCountBoundUnknown : left_after / record_min; }
 
   private:
     size_t size_;
-    uint8_t small_[128] = {};
+    const uint8_t* view_ = nullptr;
+    uint8_t small_[128];
     std::vector<uint8_t> heap_;
 };
 
-void copy_field(char* dst, size_t n, const std::string& s)
+// The payload's text into a field of n bytes, cut to the field.
+void copy_field(char* dst, size_t n, const Payload& p)
 {
-    const size_t len = std::min(s.size(), n - 1);
-    std::memcpy(dst, s.data(), len);
+    const size_t len = std::min(p.text_len(), n - 1);
+    std::memcpy(dst, p.text(), len);
     std::memset(dst + len, 0, n - len);
 }
 
 int take_text(DocObject* obj, const Payload& p)
 {
     ObjTextTail& t = obj->tail.text;
-    const std::string s = p.text();
     char* text = static_cast<char*>(std::calloc(size_t(p.count) + 1, 1));
     if (!text) return TEXT_TAG_ERR_DAMAGED;
-    std::memcpy(text, s.data(), s.size());
+    std::memcpy(text, p.text(), p.text_len());
     std::free(t.text);
     t.text = text;
     text_count_lines(obj);
@@ -359,16 +361,16 @@ int take_run_field(TextAttr& a, uint32_t tag, const Payload& p)
 {
     switch (tag) {
     case TEXT_TAG_RUN_FONT:
-        copy_field(a.font_name, sizeof a.font_name, p.text());
+        copy_field(a.font_name, sizeof a.font_name, p);
         return TEXT_TAG_TAKEN;
     case TEXT_TAG_RUN_FONT_DIR:
-        copy_field(a.font_dir, sizeof a.font_dir, p.text());
+        copy_field(a.font_dir, sizeof a.font_dir, p);
         return TEXT_TAG_TAKEN;
     case TEXT_TAG_RUN_COLOUR_NAME:
-        copy_field(a.colour.name, sizeof a.colour.name, p.text());
+        copy_field(a.colour.name, sizeof a.colour.name, p);
         return TEXT_TAG_TAKEN;
     case TEXT_TAG_RUN_COLOUR_SOURCE:
-        copy_field(a.colour.source, sizeof a.colour.source, p.text());
+        copy_field(a.colour.source, sizeof a.colour.source, p);
         return TEXT_TAG_TAKEN;
     default:
         break;
@@ -436,10 +438,10 @@ int take_object_field(DocObject* obj, uint32_t tag, const Payload& p)
     ObjTextTail& t = obj->tail.text;
     switch (tag) {
     case TEXT_TAG_FONT_NAME:
-        copy_field(obj->name, sizeof obj->name, p.text());
+        copy_field(obj->name, sizeof obj->name, p);
         return TEXT_TAG_TAKEN;
     case TEXT_TAG_FONT_DIR:
-        copy_field(obj->style_name, sizeof obj->style_name, p.text());
+        copy_field(obj->style_name, sizeof obj->style_name, p);
         return TEXT_TAG_TAKEN;
     case TEXT_TAG_SPACING_MODE:
         t.spacing_mode = p.i32();
@@ -470,12 +472,13 @@ int apply(DocObject* obj, TextTagState* st, uint32_t tag, const Payload& p)
     if (tag == TEXT_TAG_TEXT) return take_text(obj, p);
     if (tag == TEXT_TAG_RUN_COUNT) return take_run_count(obj, st, p);
     if (tag == TEXT_TAG_LINE_COUNT) return take_line_count(obj, st, p);
-    if (is_run_tag(tag)) {
+    const TagKind kind = tag_kind(tag);
+    if (kind == KIND_RUN) {
         if (tag == TEXT_TAG_RUN_FONT && st->run < INT32_MAX) ++st->run;
         const int32_t runs = t.runs ? std::min(t.run_count, t.run_capacity) : 0;
         return st->run >= 0 && st->run < runs ? take_run_field(t.runs[st->run], tag, p) : TEXT_TAG_TAKEN;
     }
-    if (is_line_tag(tag)) {
+    if (kind == KIND_LINE) {
         if (tag == TEXT_TAG_LINE_WIDTH && st->line < INT32_MAX) ++st->line;
         const int32_t lines = t.lines ? std::min(t.line_count, t.line_capacity) : 0;
         return st->line >= 0 && st->line < lines ? take_line_field(t.lines[st->line], tag, p) : TEXT_TAG_TAKEN;
@@ -537,5 +540,20 @@ int text_tags_take(ByteSource& in, DocObject* obj, TextTagState* state, uint32_t
     p.count = count;
     p.left_after = int64_t(in.remaining() - size);
     if (size > 0 && !in.bytes(p.data(), size_t(size))) return TEXT_TAG_ERR_SHORT;
+    return take_payload(obj, state, tag, p);
+}
+
+bool text_tag_plain(uint32_t tag)
+{
+    return tag != TEXT_TAG_TABS && is_text_tag(tag);
+}
+
+int text_tags_take_bytes(const uint8_t* bytes, uint64_t left_after, DocObject* obj, TextTagState* state, uint32_t tag,
+                         uint32_t count)
+{
+    if (!text_tag_plain(tag)) return TEXT_TAG_NOT_TEXT;
+    Payload p(bytes, uint64_t(count) * kElemSize[elem_type(tag)]);
+    p.count = count;
+    p.left_after = int64_t(left_after);
     return take_payload(obj, state, tag, p);
 }

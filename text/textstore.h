@@ -133,3 +133,11 @@ int text_tags_read(int fd, DocObject* obj, TextTagState* state, uint32_t tag, ui
 // The same, the payload read from a byte source (its remaining bytes bound
 // the counts).
 int text_tags_take(ByteSource& in, DocObject* obj, TextTagState* state, uint32_t tag, uint32_t count);
+// True for a tag that text_tags_take_bytes takes: a text's record other
+// than its tab stops.
+bool text_tag_plain(uint32_t tag);
+// The same for such a record whose payload is already in memory: `bytes`
+// holds its count x element-size bytes and can be read for at least 8;
+// `left_after` is what the source holds behind them.
+int text_tags_take_bytes(const uint8_t* bytes, uint64_t left_after, DocObject* obj, TextTagState* state, uint32_t tag,
+                         uint32_t count);

@@ -262,7 +262,7 @@ class DocFileTest : public ::testing::Test {
         std::free(d->info_note);
         for (char* t : d->info_texts) std::free(t);
         module_data_free_all(&d->module_data);
-    meas_doc_free(d);
+        meas_doc_free(d);
         if (d->stored_preview >= 0) bmp_free(d->stored_preview);
         std::free(d);
     }

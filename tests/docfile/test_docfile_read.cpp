@@ -381,6 +381,107 @@ TEST_F(DocRead, PairsGroupsAndOrphansAreSettledAfterReading)
     EXPECT_EQ(loaded_count, 6);
 }
 
+// A damaged file whose two masters name one partner, or whose partner is
+// a master itself, links one pair only; freeing the document frees each
+// object once.
+TEST_F(DocRead, APartnerNamedTwiceIsLinkedToOneMasterOnly)
+{
+    DocContext* src = new_doc();
+    fill_document(src);
+    DocObject* first = add_object(src, OBJ_TEXT, 1);
+    DocObject* second = add_object(src, OBJ_TEXT, 2);
+    DocObject* path = add_object(src, OBJ_VECTOR, 3);
+    DocObject* third = add_object(src, OBJ_TEXT, 4);
+    for (DocObject* m : {first, second}) {
+        m->flags |= OBJF_ONPATH;
+        m->partner_id = path->id;
+    }
+    path->flags |= OBJF_PATH;
+    path->partner_id = first->id;
+    third->flags |= OBJF_ONPATH;
+    third->partner_id = first->id;  // a master as partner
+    settle(src);
+    const Bytes b = write(src);
+
+    int rc = -1;
+    DocContext* d = read_file(b, 0, &rc);
+    ASSERT_NE(d, nullptr);
+    shown();
+    int linked = 0;
+    for (const DocObject* o = d->first_object; o; o = o->next) {
+        if (!(o->flags & OBJF_PAIR_MASTER)) continue;
+        ASSERT_NE(o->partner, nullptr) << o->id;
+        EXPECT_EQ(o->partner->partner, o) << o->id;
+        ++linked;
+    }
+    EXPECT_EQ(linked, 1);
+    EXPECT_EQ(obj_find(d, path->id)->partner, obj_find(d, first->id));
+    // The fixture frees the document: under the sanitizer a master left
+    // pointing at a freed partner shows there.
+}
+
+// An object that is no member but carries a group's id (a damaged file)
+// stays out of the group; freeing the document frees each object once.
+TEST_F(DocRead, AGroupIdOnAnObjectThatIsNoMemberIsDropped)
+{
+    DocContext* src = new_doc();
+    fill_document(src);
+    DocObject* g = add_object(src, OBJ_GROUP, 1);
+    DocObject* m = add_object(src, OBJ_FRAME, 2);
+    m->flags |= OBJF_MEMBER;
+    m->group_id = g->id;
+    DocObject* stray = add_object(src, OBJ_FRAME, 3);
+    stray->group_id = g->id;
+    settle(src);
+    const Bytes b = write(src);
+
+    int rc = -1;
+    DocContext* d = read_file(b, 0, &rc);
+    ASSERT_NE(d, nullptr);
+    shown();
+    const DocObject* group = obj_find(d, g->id);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->tail.group.member_count, 1);
+    EXPECT_EQ(group->tail.group.first_member, obj_find(d, m->id));
+    EXPECT_EQ(obj_find(d, stray->id)->group_id, 0);
+    // The fixture frees the document: under the sanitizer a group holding
+    // a freed object shows there.
+}
+
+// Two groups sharing an id (a damaged file): the first keeps the members,
+// the second holds none, and freeing the document frees each member once.
+TEST_F(DocRead, GroupsSharingAnIdDoNotShareTheirMembers)
+{
+    DocContext* src = new_doc();
+    fill_document(src);
+    DocObject* g = add_object(src, OBJ_GROUP, 1);
+    DocObject* twin = add_object(src, OBJ_GROUP, 2);
+    for (int k : {3, 4}) {
+        DocObject* m = add_object(src, OBJ_FRAME, k);
+        m->flags |= OBJF_MEMBER;
+        m->group_id = g->id;
+    }
+    settle(src);
+    twin->id = g->id;
+    const Bytes b = write(src);
+
+    int rc = -1;
+    DocContext* d = read_file(b, 0, &rc);
+    ASSERT_NE(d, nullptr);
+    shown();
+    std::vector<const DocObject*> groups;
+    for (const DocObject* o = d->first_object; o; o = o->next)
+        if (o->type == OBJ_GROUP) groups.push_back(o);
+    ASSERT_FALSE(groups.empty());
+    EXPECT_EQ(groups[0]->tail.group.member_count, 2);
+    for (size_t i = 1; i < groups.size(); ++i) {
+        EXPECT_EQ(groups[i]->tail.group.member_count, 0);
+        EXPECT_EQ(groups[i]->tail.group.first_member, nullptr);
+    }
+    // The fixture frees the document: under the sanitizer a member freed
+    // with both groups shows there.
+}
+
 // Orphans go as if the list were searched anew after each one: members
 // of a dropped group become orphans even before it in the list, an orphan
 // sharing its id with a kept object leaves that id in place, and a group
@@ -423,6 +524,46 @@ TEST_F(DocRead, OrphansAndEmptyGroupsGoInCascades)
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->tail.group.member_count, 1);
     EXPECT_EQ(kept->tail.group.first_member, obj_find(d, 1041));
+}
+
+// Every object read has the frame, handles and box the document it was
+// written from had: members of a group (whose frames the group computes
+// after linking), a member whose group id names an object that is no
+// group, and objects of no group.
+TEST_F(DocRead, FramesOfMembersAndOfOtherObjectsAreAsWritten)
+{
+    DocContext* src = new_doc();
+    fill_document(src);
+    DocObject* g = add_object(src, OBJ_GROUP, 1);
+    for (int k : {2, 3}) {
+        DocObject* m = add_object(src, k == 2 ? OBJ_FRAME : OBJ_TEXT, k);
+        m->flags |= OBJF_MEMBER;
+        m->group_id = g->id;
+    }
+    DocObject* plate = add_object(src, OBJ_FRAME, 4);
+    for (int k : {5, 6}) {  // their group id names a frame
+        DocObject* m = add_object(src, k == 5 ? OBJ_TEXT : OBJ_LOGO, k);
+        m->flags |= OBJF_MEMBER;
+        m->group_id = plate->id;
+    }
+    add_object(src, OBJ_TEXT, 7);
+    settle(src);
+    const Bytes b = write(src);
+    ASSERT_FALSE(b.empty());
+
+    int rc = -1;
+    DocContext* d = read_file(b, 0, &rc);
+    ASSERT_EQ(rc, 1);
+    ASSERT_EQ(d->object_count, src->object_count);
+    for (const DocObject *o = src->first_object, *r = d->first_object; o && r; o = o->next, r = r->next) {
+        SCOPED_TRACE(o->id);
+        EXPECT_EQ(r->id, o->id);
+        if (o->type == OBJ_GROUP) continue;  // its frame follows its members
+        EXPECT_EQ(std::memcmp(&r->frame, &o->frame, sizeof o->frame), 0);
+        EXPECT_EQ(std::memcmp(r->handles, o->handles, sizeof o->handles), 0);
+        EXPECT_EQ(std::memcmp(&r->bbox, &o->bbox, sizeof o->bbox), 0);
+    }
+    EXPECT_EQ(obj_find(d, 1001)->tail.group.member_count, 2);
 }
 
 // A document with module data, a preview and objects, peeked.
