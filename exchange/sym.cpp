@@ -4,7 +4,6 @@
 #include "exchange/sym.h"
 
 #include "core/dlg.h"
-#include "core/pending.h"
 #include "core/valuedlg.h"
 #include "document/object.h"
 #include "document/objframe.h"
@@ -126,28 +125,6 @@ void sym_draw_object(DocContext* doc, DocObject* obj)
     doc->draw_mode = saved_mode;
 }
 
-// Not built yet: the symbol tool and its dialog.
-int sym_place_object(DocContext*)
-{
-    PENDING_COMPONENT("sym");
-    return 0;
-}
-
-// Not built yet: the symbol dialog.
-int16_t sym_edit_object(DocContext*)
-{
-    PENDING_COMPONENT("sym");
-    return 0;
-}
-
-// Not built yet: the symbol dialog. A new symbol keeps the size it was
-// given, as if the dialog had been confirmed unchanged.
-int16_t sym_dlg_run(DocContext* doc, int32_t flags)
-{
-    PENDING_COMPONENT("sym");
-    return (flags & 1) && doc && doc->current_object ? 1 : 0;
-}
-
 int16_t point_obj_dlg(DocContext* doc)
 {
     DocObject* obj = doc ? doc->current_object : nullptr;
@@ -198,6 +175,9 @@ int16_t point_obj_dlg(DocContext* doc)
 int16_t point_obj_edit(DocContext* doc)
 {
     const int16_t result = point_obj_dlg(doc);
-    if (result == 1) docwin_set_modified(doc, 1);
+    if (result == 1) {
+        docwin_set_modified(doc, 1);
+        doc->current_object->contour_dirty = 1;
+    }
     return result;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 
 struct DocContext;
 struct DocObject;
@@ -9,8 +10,32 @@ struct DocObject;
 // Painter of symbol objects: the glyph outline through the render stage.
 void sym_draw_object(DocContext* doc, DocObject* obj);
 
-// The symbol tool: runs the symbol dialog and places the chosen symbol as a
-// new object; nonzero when an object was placed.
+// The symbol dialog.
+constexpr int SYM_DLG = 135;
+// Undo actions of the symbol tool and dialog.
+constexpr intptr_t SYM_ACT_INSERT = 26;
+constexpr intptr_t SYM_ACT_CHANGE = 30;
+// Which value the dialog computes from the other two and the logo.
+enum : int32_t { SYM_CALC_HEIGHT = 0, SYM_CALC_WIDTH = 1, SYM_CALC_FACTOR = 2 };
+
+// The height of the last confirmed symbol dialog and whether it was taken:
+// in digitizer mode every dialog starts with it, elsewhere with the
+// object's own height. Both live as long as the program runs.
+extern double sym_remembered_height;
+extern int16_t sym_height_taken;
+// A string number the next symbol dialog takes as its title (0 for none);
+// the dialog clears it.
+extern int32_t sym_pending_title;
+
+// Computes the chosen one of width, height and width factor from the other
+// two and the logo's advance width and units; 0 where a divisor is 0.
+void sym_recompute(int32_t choice, double* width, double* height, double* factor, double advance, double units);
+
+// The symbol tool: creates a symbol through the symbol dialog; placed at
+// once when the dialog gave a position, else left to the pointer. The
+// dialog's answer.
+int16_t sym_tool(DocContext* doc);
+// The tool selector's entry: sym_tool.
 int sym_place_object(DocContext* doc);
 // The symbol dialog for the document's current symbol object; nonzero
 // when the symbol was changed.

@@ -14,6 +14,7 @@
 #include "exchange/impcmd.h"
 #include "exchange/logo.h"
 #include "exchange/logoobj.h"
+#include "exchange/sym.h"
 #include "platform/toolkit/headless.h"
 #include "render/out.h"
 #include "text/text.h"
@@ -448,6 +449,42 @@ TEST_F(ImpCmd, ZeroSizeContainerGetsAThousandth)
     EXPECT_EQ(o->x, 0.0);
     EXPECT_EQ(o->y, 0.0);
     EXPECT_EQ(xvt_headless_shown().size(), 0u) << "no dialog";
+}
+
+// Editing a point-data object: the dialog shows its point count; OK writes
+// the size back as one undo step and marks the document modified and the
+// object for regeneration; Cancel changes nothing.
+TEST_F(ImpCmd, PointDataEditWritesBackAsOneUndoStep)
+{
+    ASSERT_EQ(imp_insert(&doc, rect_container(0, 0, 20, 10), "", IMPF_NAMED, 0, nullptr, nullptr), IMP_INSERTED);
+    DocObject* o = doc.current_object;
+    ASSERT_NE(o, nullptr);
+    doc.placing = 0;
+    o->contour_dirty = 0;
+    const int steps = undo_steps();
+    xvt_headless_push_step([](WINDOW dlg) {
+        xvt_headless_type_id(dlg, 7, "12");  // x
+        xvt_headless_type_id(dlg, 4, "30");  // height
+        xvt_headless_click_id(dlg, ID_OK);
+    });
+    EXPECT_EQ(point_obj_edit(&doc), 1);
+    EXPECT_DOUBLE_EQ(o->x, 12);
+    EXPECT_DOUBLE_EQ(o->height, 30);
+    EXPECT_TRUE(o->contour_dirty) << "the object is regenerated";
+    EXPECT_TRUE(doc.doc_flags & DOC_MODIFIED);
+    EXPECT_EQ(undo_steps(), steps + 1);
+    ASSERT_EQ(undo_undo(&doc), 0);
+    EXPECT_DOUBLE_EQ(doc.current_object->x, 0);
+    EXPECT_DOUBLE_EQ(doc.current_object->height, 10);
+
+    doc.current_object->contour_dirty = 0;
+    xvt_headless_push_step([](WINDOW dlg) {
+        xvt_headless_type_id(dlg, 7, "99");
+        xvt_headless_click_id(dlg, ID_CANCEL);
+    });
+    EXPECT_NE(point_obj_edit(&doc), 1);
+    EXPECT_DOUBLE_EQ(doc.current_object->x, 0);
+    EXPECT_FALSE(doc.current_object->contour_dirty);
 }
 
 // Neither a container nor a file: -100; the container path's dialog
