@@ -894,6 +894,14 @@ class GtkBackend : public XvtBackend {
         gtk_file_chooser_set_preview_widget_active(fc, run->fc->preview_on);
         if (run->fc->selection_changed) run->fc->selection_changed(path);
     }
+    static void chooser_folder_changed(GtkFileChooser* fc, gpointer data)
+    {
+        auto* run = static_cast<ChooserRun*>(data);
+        gchar* name = gtk_file_chooser_get_current_folder(fc);
+        const std::string folder = name ? os_path_from_native(name) : "";
+        g_free(name);
+        if (run->fc->folder_changed) run->fc->folder_changed(folder);
+    }
     static void chooser_toggled(GtkToggleButton* b, gpointer data)
     {
         auto* run = static_cast<ChooserRun*>(data);
@@ -954,6 +962,7 @@ class GtkBackend : public XvtBackend {
             gtk_file_chooser_set_use_preview_label(fc, FALSE);
             gtk_file_chooser_set_preview_widget_active(fc, x.preview_on);
             g_signal_connect(fc, "update-preview", G_CALLBACK(chooser_update_preview), &run);
+            g_signal_connect(fc, "current-folder-changed", G_CALLBACK(chooser_folder_changed), &run);
             run.check = gtk_check_button_new_with_label(utf8(x.preview_text).c_str());
             gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(run.check), x.preview_on);
             g_signal_connect(run.check, "toggled", G_CALLBACK(chooser_toggled), &run);

@@ -19,6 +19,9 @@ std::mutex table_lock;
 std::vector<std::unique_ptr<ImgImage>> table;
 uint64_t decode_limit = uint64_t(1) << 30;
 thread_local std::string last_error;
+thread_local ImgStatusFn status_fn = nullptr;
+thread_local void* status_user = nullptr;
+thread_local bool status_stopped = false;
 
 // Encoded data of at most this many bytes may always describe a pixel block
 // of DECODE_FLOOR bytes; larger blocks need DECODE_RATIO bytes of pixels per
@@ -46,6 +49,19 @@ int img_fail(int code, const char* format, ...)
 void img_clear_error()
 {
     last_error.clear();
+}
+
+void IMG_set_statusbar(ImgStatusFn fn, void* user)
+{
+    status_fn = fn;
+    status_user = user;
+}
+
+bool img_status(int total)
+{
+    if (!status_fn) return true;
+    if (status_stopped || status_fn(total, status_user) == IMG_STATUS_STOP) status_stopped = true;
+    return !status_stopped;
 }
 
 const char* IMG_last_error()
@@ -429,7 +445,7 @@ static ImgFormat sniff(const uint8_t* d, size_t n)
     return FMT_UNKNOWN;
 }
 
-static int decode(const uint8_t* data, size_t size, const char* name, std::vector<uint8_t>& dib)
+static int decode_format(const uint8_t* data, size_t size, const char* name, std::vector<uint8_t>& dib)
 {
     switch (sniff(data, size)) {
     case FMT_BMP:
@@ -447,6 +463,20 @@ static int decode(const uint8_t* data, size_t size, const char* name, std::vecto
     default:
         return img_fail(IMG_ERR_FORMAT, "%s: not an image file of a known format", name);
     }
+}
+
+// Decodes; a decode the status callback stopped fails with IMG_ERR_STOPPED
+// whatever the decoder made of it.
+static int decode(const uint8_t* data, size_t size, const char* name, std::vector<uint8_t>& dib)
+{
+    status_stopped = false;
+    int rc = decode_format(data, size, name, dib);
+    if (status_stopped) {
+        status_stopped = false;
+        dib.clear();
+        return img_fail(IMG_ERR_STOPPED, "%s: decoding was stopped", name);
+    }
+    return rc;
 }
 
 // Reads the whole file; 0 or a failure code.

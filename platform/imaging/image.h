@@ -37,6 +37,7 @@ enum {
     IMG_ERR_MEMORY = -8,       // no memory
     IMG_ERR_ARGUMENT = -9,     // a bad argument (size, angle, buffer)
     IMG_ERR_BUFFER = -10,      // the caller's buffer is too small
+    IMG_ERR_STOPPED = -11,     // the status callback asked the decode to stop
 };
 
 // Sizes of the stored forms.
@@ -72,6 +73,16 @@ uint64_t IMG_get_decode_limit();
 
 // The text of the calling thread's last failure, "" after a success.
 const char* IMG_last_error();
+
+// The decoding status of the calling thread: while set, the decoders call
+// fn with the number of steps of the whole decode (rows, or bands of rows)
+// once a step. It answers IMG_STATUS_GO to go on or IMG_STATUS_STOP to end
+// the decode, which then fails with IMG_ERR_STOPPED. A null fn switches the
+// callback off.
+constexpr int IMG_STATUS_GO = 1;
+constexpr int IMG_STATUS_STOP = 255;
+typedef int (*ImgStatusFn)(int total, void* user);
+void IMG_set_statusbar(ImgStatusFn fn, void* user);
 
 // Decodes a file (format from its first bytes). A new handle, or a failure
 // code. Photoshop files are refused with IMG_ERR_UNSUPPORTED.

@@ -126,6 +126,7 @@ int copy_rows(const uint8_t* d, size_t n, const BmpHead& b, const char* name, Im
         return img_fail(IMG_ERR_CORRUPT, "%s: the pixel data is cut short", name);
     MaskShift s[3] = {mask_shift(b.masks[0]), mask_shift(b.masks[1]), mask_shift(b.masks[2])};
     for (int y = 0; y < b.height; y++) {
+        if (!img_status(b.height)) return IMG_ERR_STOPPED;
         int file_row = b.top_down ? y : b.height - 1 - y;  // file row holding image row y (from top)
         const uint8_t* src = d + b.pixels_at + size_t(file_row) * src_stride;
         size_t avail = std::min<size_t>(src_stride, n - size_t(src - d));

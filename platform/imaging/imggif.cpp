@@ -66,6 +66,7 @@ int read_pixels(GifFileType* g, ImgLayout& l)
     const int w = l.width, h = l.height;
     std::vector<GifPixelType> line(static_cast<size_t>(w));
     auto put = [&](int y) {
+        if (!img_status(h)) return false;
         if (DGifGetLine(g, line.data(), w) != GIF_OK) return false;
         std::memcpy(l.row(y), line.data(), size_t(w));
         return true;

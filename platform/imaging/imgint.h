@@ -32,6 +32,9 @@ struct ImgLayout {
 // "return img_fail(IMG_ERR_..., ...)".
 int img_fail(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void img_clear_error();
+// One step of a decode of `total` steps: asks the status callback of the
+// calling thread (IMG_set_statusbar); false when it asked to stop.
+bool img_status(int total);
 
 // Entries of the colour table a header asks for (clrUsed, else 2^bits below
 // 16 bits; never more than 2^bits, never more than 256).

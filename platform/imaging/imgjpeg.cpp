@@ -80,6 +80,7 @@ int read_jpeg(jpeg_decompress_struct& c, const uint8_t* d, size_t n, const char*
     if (int(c.output_width) != l.width || int(c.output_height) != l.height || int(c.output_components) * 8 != bits)
         ERREXIT(&c, JERR_BAD_LENGTH);
     while (c.output_scanline < c.output_height) {
+        if (!img_status(int(c.output_height))) return IMG_ERR_STOPPED;
         JSAMPROW row = l.row(int(c.output_scanline));
         jpeg_read_scanlines(&c, &row, 1);
     }

@@ -16,6 +16,7 @@ struct PngSource {
     size_t pos;
     const char* name;
     char message[200];
+    int height = 0;  // rows of the image, for the status steps
 };
 
 void read_cb(png_structp png, png_bytep out, png_size_t n)
@@ -24,6 +25,13 @@ void read_cb(png_structp png, png_bytep out, png_size_t n)
     if (n > s->size - s->pos) png_error(png, "the file is cut short");
     std::memcpy(out, s->data + s->pos, n);
     s->pos += n;
+}
+
+// After every row (of every pass of an interlaced file): the status step.
+void row_cb(png_structp png, png_uint_32, int)
+{
+    auto* s = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (!img_status(s->height)) png_error(png, "stopped");
 }
 
 void error_cb(png_structp png, png_const_charp msg)
@@ -115,6 +123,8 @@ int read_png(png_structp png, png_infop info, PngSource& src, std::vector<uint8_
     } else {
         for (png_uint_32 y = 0; y < h; y++) rows[y] = l.row(int(y));
     }
+    src.height = int(h);
+    png_set_read_status_fn(png, row_cb);
     png_read_image(png, rows.data());
     if (!wide.empty()) {
         int channels = int(rowbytes / w);  // 4 with alpha

@@ -135,6 +135,7 @@ int read_lines(TIFF* t, const TiffFacts& f, Route r, ImgLayout& l)
     int samples = separate ? 4 : 1;
     for (int s = 0; s < samples; s++) {
         for (uint32_t y = 0; y < f.height; y++) {
+            if (!img_status(int(f.height) * samples)) return -1;
             if (TIFFReadScanline(t, buf.data(), y, uint16_t(s)) < 0) return -1;
             uint8_t* d = l.row(int(y));
             if (r == ROUTE_CMYK && separate) {
@@ -186,6 +187,10 @@ int read_rgba(TIFF* t, const TiffFacts& f, ImgLayout& l, MemTiff& m)
     int rc = 0;
     for (uint32_t y = 0; y < f.height && rc == 0; y += band) {
         uint32_t rows = std::min(band, f.height - y);
+        if (!img_status(int((f.height + band - 1) / band))) {
+            rc = -1;
+            break;
+        }
         img.row_offset = int(y);
         img.col_offset = 0;
         if (!TIFFRGBAImageGet(&img, raster.data(), f.width, rows)) {

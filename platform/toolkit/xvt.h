@@ -669,6 +669,9 @@ struct XvtFileChooser {
     int preview_width = 144, preview_height = 134;  // the preview area in pixels
     // The file under the selection changed (empty: none).
     std::function<void(const std::string& path)> selection_changed;
+    // The folder shown changed (its path); a selection change that follows
+    // may be caused by it.
+    std::function<void(const std::string& folder)> folder_changed;
     // The check box changed.
     std::function<void(bool on)> preview_toggled;
     // OK (true) or Cancel was pressed: false keeps the chooser open for

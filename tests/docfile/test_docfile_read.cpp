@@ -3,6 +3,7 @@
 // and orphans after reading, the notice to the modules, and peeking.
 #include "docfile_fixture.h"
 
+#include "docfile/filepreview.h"
 #include "document/group.h"
 #include "platform/os/osfile.h"
 
@@ -629,6 +630,63 @@ TEST_F(DocRead, PeekingGivesPageSizeAndPreviewWithoutObjects)
     none.flags = DOC_PEEK_PREVIEW;
     EXPECT_FALSE(doc_peek_file(&spec, &none));
     EXPECT_EQ(none.preview, -1);
+    EXPECT_TRUE(shown().empty());
+}
+
+// The painter of the program's files shows the picture stored in the
+// document, fitted, and frees it on a new selection and on OK.
+TEST_F(DocRead, TheDocumentPainterShowsTheStoredPreview)
+{
+    DocContext* src = new_doc();
+    fill_document(src);
+    src->doc_flags |= DOC_PREVIEW;
+    doc_render_page = [](DocContext*, int64_t* size, int, int, int) {
+        const ImageHandle image = bmp_create_blank(40, 20, 24);
+        *size = bmp_dib_size(image);
+        return image;
+    };
+    settle(src);
+    const std::string path = temp + "/bild.mor";
+    const Bytes b = write(src);
+    test_files::spit(path, std::string(b.begin(), b.end()));
+    test_files::spit(temp + "/leer.mor", "nichts");
+    const int images = IMG_count();
+
+    CMorFilesPreview painter;
+    EXPECT_EQ(painter.Mode(), 2);
+    painter.Init(nullptr, nullptr);
+    painter.SetFile(path);
+    ASSERT_GE(painter.Image(), 0);
+    EXPECT_EQ(IMG_count(), images + 1);
+    cairo_surface_t* area = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 100, 80);
+    cairo_t* cr = cairo_create(area);
+    cairo_set_source_rgb(cr, 0, 0, 1);
+    cairo_paint(cr);
+    painter.Draw(cr, 0, 0, 100, 80);
+    cairo_destroy(cr);
+    cairo_surface_flush(area);
+    auto at = [&](int x, int y) {
+        uint32_t v;
+        std::memcpy(&v, cairo_image_surface_get_data(area) + y * cairo_image_surface_get_stride(area) + 4 * x, 4);
+        return v & 0xFFFFFF;
+    };
+    // 40 x 20 is not enlarged: at (30, 30), blue around it.
+    EXPECT_NE(at(50, 40), 0x0000FFu);
+    EXPECT_EQ(at(10, 10), 0x0000FFu);
+    EXPECT_EQ(at(75, 40), 0x0000FFu);
+    EXPECT_EQ(at(28, 40), 0x0000FFu);
+    EXPECT_NE(at(32, 40), 0x0000FFu);
+    EXPECT_EQ(at(50, 28), 0x0000FFu);
+    EXPECT_NE(at(50, 32), 0x0000FFu);
+    cairo_surface_destroy(area);
+    // A file of no form: no picture; the last one is freed.
+    painter.SetFile(temp + "/leer.mor");
+    EXPECT_EQ(painter.Image(), -1);
+    EXPECT_EQ(IMG_count(), images);
+    painter.SetFile(path);
+    painter.OnOK();
+    EXPECT_EQ(painter.Image(), -1);
+    EXPECT_EQ(IMG_count(), images);
     EXPECT_TRUE(shown().empty());
 }
 
