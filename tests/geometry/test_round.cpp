@@ -1,4 +1,4 @@
-// Round corners: the fillets of the Part's cases, the widening of a corner
+// Round corners: the fillets of typical corners, the widening of a corner
 // range, the limit angle, inner/outer selection and the points that are
 // never corners; rounded outlines compared against GEOS's opening (outer
 // corners) and closing (inner corners) by a round buffer.

@@ -73,7 +73,7 @@ TEST_F(Layout, LayoutTellsTheModulesWithTheContext)
     bus_unsubscribe(sub);
 }
 
-// The page of the Part's example: 297 x 210 mm in a client area of 1000 x
+// An A4 landscape page: 297 x 210 mm in a client area of 1000 x
 // 700 pixels at 96 pixels per inch.
 TEST_F(Layout, PageZoomFitsTheSmallerWayAndCentres)
 {
