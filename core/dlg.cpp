@@ -399,6 +399,16 @@ void dlg_set_double(WINDOW dlg, int ctl, double value)
     set_ctl_text(dlg, ctl, buf);
 }
 
+void dlg_set_length(WINDOW dlg, int ctl, double mm, double factor)
+{
+    dlg_set_double(dlg, ctl, mm * factor);
+}
+
+double dlg_get_length(WINDOW dlg, int ctl, double factor)
+{
+    return factor != 0 ? dlg_get_double(dlg, ctl) / factor : 0.0;
+}
+
 int dlg_edit_done_event(const EVENT* ev, int ctl)
 {
     if (!ev) return 0;

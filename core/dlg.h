@@ -73,6 +73,10 @@ double dlg_get_double(WINDOW dlg, int ctl);
 double dlg_get_ctl_double(WINDOW ctl);
 void dlg_set_int(WINDOW dlg, int ctl, int value);        // "%5d"
 void dlg_set_double(WINDOW dlg, int ctl, double value);  // "%7.3f"
+// A length in millimetres shown in the document's unit (mm times factor,
+// "%7.3f"), and read back in millimetres (0 with a factor of 0).
+void dlg_set_length(WINDOW dlg, int ctl, double mm, double factor);
+double dlg_get_length(WINDOW dlg, int ctl, double factor);
 // 1 for the create event and when field ctl has just lost the focus.
 int dlg_edit_done_event(const EVENT* ev, int ctl);
 // Selects the first entry that equals text (exact) or does not sort below

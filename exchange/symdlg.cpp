@@ -108,18 +108,6 @@ double unit_of(const SymDlgState& d)
     return text_unit_factor(d.doc ? d.doc->unit : 0);
 }
 
-void set_length(WINDOW dlg, int id, double mm, double f)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%7.3f", mm * f);
-    xvt_vobj_set_title(ctl(dlg, id), buf);
-}
-
-double get_length(WINDOW dlg, int id, double f)
-{
-    return f != 0 ? dlg_get_double(dlg, id) / f : 0.0;
-}
-
 void select_all(WINDOW dlg, int id)
 {
     if (WINDOW c = ctl(dlg, id)) xvt_ctl_set_text_sel(c, 0, -1);
@@ -156,10 +144,10 @@ void show_values(WINDOW dlg, SymDlgState& d, const EVENT* ev)
     // when its value was just computed; so what the user types stays.
     const bool create = !ev || ev->type == E_CREATE;
     auto refresh = [&](int id, int32_t choice) { return create || dlg_edit_done_event(ev, id) || d.choice == choice; };
-    if (refresh(SC_X, -1)) set_length(dlg, SC_X, d.x, f);
-    if (refresh(SC_Y, -1)) set_length(dlg, SC_Y, d.y, f);
-    if (refresh(SC_WIDTH, SYM_CALC_WIDTH)) set_length(dlg, SC_WIDTH, d.width, f);
-    if (refresh(SC_HEIGHT, SYM_CALC_HEIGHT)) set_length(dlg, SC_HEIGHT, d.height, f);
+    if (refresh(SC_X, -1)) dlg_set_length(dlg, SC_X, d.x, f);
+    if (refresh(SC_Y, -1)) dlg_set_length(dlg, SC_Y, d.y, f);
+    if (refresh(SC_WIDTH, SYM_CALC_WIDTH)) dlg_set_length(dlg, SC_WIDTH, d.width, f);
+    if (refresh(SC_HEIGHT, SYM_CALC_HEIGHT)) dlg_set_length(dlg, SC_HEIGHT, d.height, f);
     if (refresh(SC_FACTOR, SYM_CALC_FACTOR)) dlg_set_double(dlg, SC_FACTOR, d.factor * 100.0);
     if (d.shown_choice != d.choice) {
         WINDOW radios[3];
@@ -494,19 +482,19 @@ long sym_dlg_cb(WINDOW dlg, EVENT* ev)
             break;
         }
         case SC_HEIGHT:
-            d->height = get_length(dlg, id, f);
+            d->height = dlg_get_length(dlg, id, f);
             break;
         case SC_WIDTH:
-            d->width = get_length(dlg, id, f);
+            d->width = dlg_get_length(dlg, id, f);
             break;
         case SC_FACTOR:
             d->factor = dlg_get_double(dlg, id) / 100.0;
             break;
         case SC_X:
-            d->x = get_length(dlg, id, f);
+            d->x = dlg_get_length(dlg, id, f);
             break;
         case SC_Y:
-            d->y = get_length(dlg, id, f);
+            d->y = dlg_get_length(dlg, id, f);
             break;
         case SC_CALC_FIRST:
         case SC_CALC_FIRST + 1:

@@ -231,18 +231,6 @@ double unit_of(const TextDlg& d)
     return text_unit_factor(d.doc ? d.doc->unit : 0);
 }
 
-void set_length(WINDOW dlg, int ctl, double mm, double factor)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%7.3f", mm * factor);
-    xvt_vobj_set_title(xvt_win_get_ctl(dlg, ctl), buf);
-}
-
-double get_length(WINDOW dlg, int ctl, double factor)
-{
-    return factor != 0 ? dlg_get_double(dlg, ctl) / factor : 0.0;
-}
-
 // The widest line of the text as it stands in the dialog, with the font
 // and values of the dialog.
 bool measure(const TextDlg& d, TextLineMeasure* m)
@@ -276,14 +264,14 @@ bool measure(const TextDlg& d, TextLineMeasure* m)
 void show_values(WINDOW dlg, const TextDlg& d)
 {
     const double f = unit_of(d);
-    set_length(dlg, TC_HEIGHT, d.v.height, f);
-    set_length(dlg, TC_WIDTH, d.v.width, f);
+    dlg_set_length(dlg, TC_HEIGHT, d.v.height, f);
+    dlg_set_length(dlg, TC_WIDTH, d.v.width, f);
     dlg_set_double(dlg, TC_WIDTH_FACTOR, d.v.width_factor * 100);
     if (d.v.spacing_mode == TEXT_SPACING_MM)
-        set_length(dlg, TC_SPACING, d.v.spacing, f);
+        dlg_set_length(dlg, TC_SPACING, d.v.spacing, f);
     else
         dlg_set_double(dlg, TC_SPACING, d.v.spacing);
-    set_length(dlg, TC_LINE_SPACING, d.obj->tail.text.line_spacing, f);
+    dlg_set_length(dlg, TC_LINE_SPACING, d.obj->tail.text.line_spacing, f);
 }
 
 // Computes the chosen value; a changed height sets the line spacing to
@@ -373,8 +361,8 @@ void on_create(WINDOW dlg, TextDlg& d)
     }
     check_radio(dlg, TC_SPACING_ABS, 2, TC_SPACING_ABS + (d.v.spacing_mode ? 1 : 0));
     const double f = unit_of(d);
-    set_length(dlg, TC_X, d.obj->x, f);
-    set_length(dlg, TC_Y, d.obj->y, f);
+    dlg_set_length(dlg, TC_X, d.obj->x, f);
+    dlg_set_length(dlg, TC_Y, d.obj->y, f);
     dlg_set_double(dlg, TC_SLANT, d.obj->tail.text.italic_angle);
     show_values(dlg, d);
     const bool no_position = (d.doc && (d.doc->kind & WINKIND_NO_POSITION)) || (d.doc && d.doc->creating);
@@ -455,11 +443,11 @@ bool on_ok(WINDOW dlg, TextDlg& d)
     t.spacing_mode = d.v.spacing_mode;
     const double f = unit_of(d);
     if (xvt_vobj_is_enabled(xvt_win_get_ctl(dlg, TC_X))) {
-        obj->x = get_length(dlg, TC_X, f);
-        obj->y = get_length(dlg, TC_Y, f);
+        obj->x = dlg_get_length(dlg, TC_X, f);
+        obj->y = dlg_get_length(dlg, TC_Y, f);
     }
     if (xvt_vobj_is_enabled(xvt_win_get_ctl(dlg, TC_LINE_SPACING)))
-        t.line_spacing = get_length(dlg, TC_LINE_SPACING, f);
+        t.line_spacing = dlg_get_length(dlg, TC_LINE_SPACING, f);
     t.italic_angle = dlg_get_double(dlg, TC_SLANT);
     if (t.run_count > 0 && t.runs && !(d.saved.flags & OBJF_RUN_SUBST)) {
         std::snprintf(t.runs[0].font_name, sizeof t.runs[0].font_name, "%s", d.font_name);
@@ -557,7 +545,7 @@ long text_dlg(WINDOW dlg, EVENT* ev)
             break;
         case TC_HEIGHT:
         case TC_WIDTH: {
-            const double value = get_length(dlg, id, f);
+            const double value = dlg_get_length(dlg, id, f);
             (id == TC_HEIGHT ? d->v.height : d->v.width) = value;
             if (value > MIN_LENGTH) {
                 TextLineMeasure m{};
@@ -576,7 +564,7 @@ long text_dlg(WINDOW dlg, EVENT* ev)
             if (dlg_edit_done_event(ev, id)) recompute(dlg, *d);
             break;
         case TC_SPACING:
-            d->v.spacing = d->v.spacing_mode == TEXT_SPACING_MM ? get_length(dlg, id, f) : dlg_get_double(dlg, id);
+            d->v.spacing = d->v.spacing_mode == TEXT_SPACING_MM ? dlg_get_length(dlg, id, f) : dlg_get_double(dlg, id);
             if (dlg_edit_done_event(ev, id)) recompute(dlg, *d);
             break;
         case TC_SPACING_ABS:
