@@ -4,6 +4,10 @@
 // their own items. Only ids of the menu bar's command-id set are touched.
 #include "core/bus.h"
 #include "core/msgcodes.h"
+#include "core/settings.h"
+#include "digitize/digidraw.h"
+#include "digitize/digisel.h"
+#include "digitize/digistore.h"
 #include "document/clip.h"
 #include "document/object.h"
 #include "document/select.h"
@@ -153,14 +157,53 @@ void document_state(DocContext* doc, const MenuMarks& m, const Buttons& b)
     m.enable(777, (cur && (cur->flags & OBJF_ONPATH)) || (two && is_pair(doc, OBJ_VECTOR, OBJ_TEXT)));
 }
 
-// The point editor: the items it never offers and those it always does.
-// The rows that depend on the editor's own data are its own to set.
-void point_edit_state(const MenuMarks& m)
+// The point editor: the items it never offers and those it always does,
+// then the rows that follow the edited object's loops and selection and
+// the editor's display options.
+void point_edit_state(DocContext* doc, const MenuMarks& m, const Buttons& b)
 {
     m.enable({262, 264, 266, 267, 268, 270, 271, 273, 274, 275, 276, 518, 519, 530,  525, 527,
               528, 526, 531, 532, 543, 537, 535, 536, 534, 540, 539, 541, 542, 1030, 1031},
              false);
     m.enable({1548, 257, 258, 261, 278, 1543, 1545}, true);
+
+    const DigiState* st = digi_state;
+    if (!st || !st->object) return;
+    const bool points = st->total_selected > 0;
+    const bool loops = (st->flags & DIGI_LOADED) && st->table.count > 0;
+    int last = -1;
+    const int selected_loops = digi_count_selected_loops(st->object, &last);
+
+    if (app_options) {
+        if (doc->view_flags & VIEW_MARGINS)
+            app_options->global_flags |= DIGI_OPT_MARGINS;
+        else
+            app_options->global_flags &= ~int32_t(DIGI_OPT_MARGINS);
+    }
+    const int32_t opt = digi_options();
+    m.check(1548, opt & DIGI_OPT_DIRECTION);
+    b.check(13, opt & DIGI_OPT_DIRECTION);
+    b.check(14, opt & DIGI_OPT_COLOURED_MARKS);
+    b.check(15, opt & DIGI_OPT_LARGE_MARKS);
+    b.check(16, doc->view_flags & VIEW_MARGINS);
+    b.check(17, opt & DIGI_OPT_FIT_MARGINS);
+    b.enable(17, opt & DIGI_OPT_MARGINS);
+
+    m.enable({524, 522, 521, 1537, 1538, 1539, 1540}, points);
+    if (points)
+        doc->doc_flags |= DOC_CAN_DELETE;
+    else
+        doc->doc_flags &= ~DOC_CAN_DELETE;
+    m.enable({516, 1544, 1550, 260, 259, 1546}, loops);
+    b.enable(1002, loops);
+    m.enable(1541, selected_loops == 2);
+    m.enable({1552, 1553}, selected_loops > 0);
+    b.enable({1552, 1553, 1549}, selected_loops > 0);
+    m.enable(1554, true);
+    b.enable(1554, true);
+    b.enable(1538, points);
+    m.enable(517, points && doc->tool != 4);
+    m.enable(523, clip_can_paste(doc) != 0);
 }
 
 void text_edit_state(DocContext* doc, const MenuMarks& m)
@@ -214,7 +257,7 @@ void menu_update_state(DocContext* doc)
     if (text_edit) {
         text_edit_state(doc, m);
     } else if (point_edit) {
-        point_edit_state(m);
+        point_edit_state(doc, m, b);
     } else if (plot) {
         plot_state(m);
     } else if (doc->kind & WINKIND_SPACING_EDITOR) {

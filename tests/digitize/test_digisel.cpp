@@ -5,6 +5,7 @@
 #include <set>
 
 #include "digitize/digisel.h"
+#include "ui/menu.h"
 #include "ui/tool.h"
 
 using namespace digi_test;
@@ -328,6 +329,35 @@ TEST_F(DigiSel, PressAndReleaseOnAPointSelectItThroughTheWindow)
     xvt_headless_mouse(d->window, E_MOUSE_MOVE, b.h, b.v);
     xvt_headless_mouse(d->window, E_MOUSE_UP, b.h, b.v);
     EXPECT_EQ(selected_of(0), (std::set<int>{2, 3}));
+}
+
+}  // namespace
+
+namespace {
+
+// The point editor's menu rows follow the loops and the selection of the
+// edited object.
+TEST_F(DigiSel, MenuStateFollowsLoopsAndSelection)
+{
+    edit({curve_loop(), {{PT_MOVE, 60, 0}, {PT_LINE, 70, 0}, {PT_LINE, 70, 10}}});
+    ASSERT_TRUE(d->kind & WINKIND_POINT_EDIT);
+    auto on = [this](MENU_TAG id) { return xvt_menu_is_item_enabled(d->window, id) != 0; };
+    menu_update_state(d);
+    for (MENU_TAG id : {516, 1544, 1550, 1546, 1554}) EXPECT_TRUE(on(id)) << id;
+    for (MENU_TAG id : {524, 522, 521, 1537, 1541, 1552, 517}) EXPECT_FALSE(on(id)) << id;
+    EXPECT_FALSE(d->doc_flags & DOC_CAN_DELETE);
+
+    select_points(1, {1});
+    menu_update_state(d);
+    for (MENU_TAG id : {524, 522, 521, 1537, 1552, 1553, 517}) EXPECT_TRUE(on(id)) << id;
+    EXPECT_FALSE(on(1541)) << "one loop selected";
+    EXPECT_TRUE(d->doc_flags & DOC_CAN_DELETE);
+
+    digi_select_all(d, 1);
+    d->tool = 4;
+    menu_update_state(d);
+    EXPECT_TRUE(on(1541)) << "both loops selected";
+    EXPECT_FALSE(on(517)) << "not with tool 4";
 }
 
 }  // namespace
