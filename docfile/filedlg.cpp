@@ -207,7 +207,7 @@ void prepare(XvtFileChooser& fc, FILE_SPEC* spec, FdText title, FdText filter, i
     }
 }
 
-// The chosen file into the spec: its directory, name and the type after
+// The chosen file into the file record: its directory, name and the type after
 // the name's last '.'.
 bool take_choice(FILE_SPEC* spec, const std::string& path)
 {

@@ -34,7 +34,7 @@ void app_native_hook(WINDOW win, const EVENT* ep);
 // ---------------------------------------------------------------- texts
 
 // A text of a dialog: a string resource id or a text of the caller. -1
-// stands for none (no extra list; a filter from the file spec's type).
+// stands for none (no extra list; a filter from the file record's type).
 struct FdText {
     int id = -1;
     const char* text = nullptr;
@@ -44,7 +44,7 @@ struct FdText {
 
 // Builds a filter in the common form: description, pattern, ..., each
 // ended by a zero byte, a second zero at the end. Source -1: from the
-// spec's type ("(*.MOR)", "*.MOR"), or "(*.*)", "*.*" without one. The
+// file record's type ("(*.MOR)", "*.MOR"), or "(*.*)", "*.*" without one. The
 // last character of the source text is its separator. The output is cut
 // to size (always ended by two zeros when size >= 2).
 void filedlg_make_filter(FdText source, char* out, size_t size, const FILE_SPEC* spec);
@@ -81,7 +81,7 @@ struct FileDialogOptions {
     FileDialogPreviewFn preview = nullptr;
 };
 
-// The open dialog on spec (directory and name to start with, the chosen
+// The open dialog on the file record (directory and name to start with, the chosen
 // file out), titled `title`, offering the filter of `filter`; filter
 // index 0-based in and out (may be null). With FDO_MULTISELECT and a
 // `multi` list every chosen path goes there (spec gets the first). 2 when
@@ -95,7 +95,7 @@ int filedlg_save(FILE_SPEC* spec, FdText title, FdText filter, int* filter_index
 // The same without filter index and options.
 int filedlg_open(FILE_SPEC* spec, int title, int filter);
 int filedlg_save(FILE_SPEC* spec, int title, int filter);
-// The folder dialog: spec's directory in and out; folder (may be null)
+// The folder dialog: the file record's directory in and out; folder (may be null)
 // receives its text without a trailing '/'. Results as above.
 int filedlg_open_plain(FILE_SPEC* spec, FdText title, char* folder, size_t size);
 

@@ -260,7 +260,7 @@ TEST_F(PreviewWorker, ClosingDuringALoadStopsItWithoutALateDrawing)
     options.flags = FDO_PREVIEW | FDO_PREVIEW_ON;
     options.preview = async_preview;
     EXPECT_EQ(filedlg_open(&fs, FdText("Bild"), FdText(-1), nullptr, &options, nullptr), 1);
-    EXPECT_STREQ(fs.name, "vorher") << "a cancel leaves the spec";
+    EXPECT_STREQ(fs.name, "vorher") << "a cancel leaves the chosen file as it was";
     // The worker ended on its own, before the dialog was gone; nothing was
     // drawn after.
     EXPECT_EQ(log.stopped, (std::vector<std::string>{"blau.png"}));
