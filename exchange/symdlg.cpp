@@ -627,34 +627,8 @@ int16_t sym_dlg_run(DocContext* doc, int32_t flags)
 int16_t sym_tool(DocContext* doc)
 {
     if (!doc) return 0;
-    DocObject* obj = obj_create(doc, OBJ_LOGO);
-    if (!obj) return 0;
-    if (!doc->shift_down) sel_clear(doc, 1);
-    sel_add(doc, obj, 1, 1);
-    doc->placing = 1;
-    const int16_t ok = sym_dlg_run(doc, 1);
-    if (!ok) {
-        sel_remove(doc, obj);
-        obj_unlink_free(doc, obj, 0, 1);
-        doc->placing = 0;
-    } else {
-        take_logo_objects(obj);
-        obj_calc_handles(doc, obj, obj->frame, obj->handles);
-        obj_calc_bbox(doc, obj);
-        if (obj->x != 0 || obj->y != 0) {
-            doc->placing = 0;
-            obj_draw(doc, obj, 1);
-            sel_draw_handles(doc, obj, obj->handles);
-            undo_record_created(doc, obj, SYM_ACT_INSERT);
-        } else {
-            // The pointer places the symbol; its drop records the insertion.
-            doc->rubber_band.top = 0;
-            doc->rubber_band.left = 0;
-            view_placing_action = int32_t(SYM_ACT_INSERT);
-        }
-    }
-    tool_select(doc, TOOL_SELECT);
-    return ok;
+    return view_place_new_object(
+        doc, OBJ_LOGO, int32_t(SYM_ACT_INSERT), [](DocContext* d) { return sym_dlg_run(d, 1); }, take_logo_objects);
 }
 
 int sym_place_object(DocContext* doc)

@@ -885,34 +885,7 @@ int16_t text_edit_dlg(DocContext* doc)
 int16_t text_tool_place(DocContext* doc)
 {
     if (!doc) return 0;
-    DocObject* obj = obj_create(doc, OBJ_TEXT);
-    if (!obj) return 0;
-    if (!doc->shift_down) sel_clear(doc, 1);
-    sel_add(doc, obj, 1, 1);
-    doc->placing = 1;
-    const int16_t ok = text_dlg_open(doc);
-    if (!ok) {
-        sel_remove(doc, obj);
-        obj_unlink_free(doc, obj, 0, 1);
-        doc->placing = 0;
-    } else {
-        obj_calc_handles(doc, obj, obj->frame, obj->handles);
-        obj_calc_bbox(doc, obj);
-        if (obj->x != 0 || obj->y != 0) {
-            doc->placing = 0;
-            obj_draw(doc, obj, 1);
-            sel_draw_handles(doc, obj, obj->handles);
-            undo_record_created(doc, obj, TEXT_ACT_INSERT);
-        } else {
-            // The pointer places the text; its drop records the insertion.
-            doc->rubber_band.top = 0;
-            doc->rubber_band.left = 0;
-            view_placing_action = int32_t(TEXT_ACT_INSERT);
-        }
-    }
-    tool_select(doc, TOOL_SELECT);
-    menu_update_state(doc);
-    return ok;
+    return view_place_new_object(doc, OBJ_TEXT, int32_t(TEXT_ACT_INSERT), text_dlg_open, {});
 }
 
 int16_t textopt_dlg(DocContext*, int32_t* anchor, int16_t* unscaled)
