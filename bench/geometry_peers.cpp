@@ -348,27 +348,15 @@ double geos_time(const std::function<GEOSGeometry*()>& f, GEOSGeometry** keep)
     return ms;
 }
 
-// Two outline sets combined as objects.
-void add_object_case(const std::string& name, Kind kind, int size, const Rings& a, const Rings& b, int op)
+// A case of a binary operation: ours (timed, its rings for the check)
+// beside GEOS and Clipper on the same two outline sets.
+template <class Ours>
+void push_binary_case(const std::string& name, Kind kind, int size, const Rings& a, const Rings& b, int op, Ours ours)
 {
-    if (skipped(name)) return;
     auto ga = std::make_shared<GEOSGeometry*>(geos().parity(a));
     auto gb = std::make_shared<GEOSGeometry*>(geos().parity(b));
     auto ca = std::make_shared<ClipperLib::Paths>(clipper_paths(a));
     auto cb = std::make_shared<ClipperLib::Paths>(clipper_paths(b));
-    auto ours = [a, b, op](Rings* out) {
-        DocObject* oa = object_of(a);
-        DocObject* ob = object_of(b);
-        BoolObjectParams req{};
-        req.op = op;
-        const auto t = Clock::now();
-        poly_bool_objects(oa, ob, &req);
-        const double ms = ms_since(t);
-        if (out) *out = rings_of(oa->outline);
-        free_object(oa);
-        free_object(ob);
-        return ms;
-    };
     Case c{name, kind, size, nullptr, [ours] { return ours(nullptr); }};
     c.run = [=](bool check, double* dev) {
         Run r;
@@ -386,14 +374,31 @@ void add_object_case(const std::string& name, Kind kind, int size, const Rings& 
     cases().push_back(c);
 }
 
+// Two outline sets combined as objects.
+void add_object_case(const std::string& name, Kind kind, int size, const Rings& a, const Rings& b, int op)
+{
+    if (skipped(name)) return;
+    auto ours = [a, b, op](Rings* out) {
+        DocObject* oa = object_of(a);
+        DocObject* ob = object_of(b);
+        BoolObjectParams req{};
+        req.op = op;
+        const auto t = Clock::now();
+        poly_bool_objects(oa, ob, &req);
+        const double ms = ms_since(t);
+        if (out) *out = rings_of(oa->outline);
+        free_object(oa);
+        free_object(ob);
+        return ms;
+    };
+    push_binary_case(name, kind, size, a, b, op, ours);
+}
+
 // Two single outlines combined as pools.
 void add_pool_case(const std::string& name, int size, const Ring& a, const Ring& b, int op)
 {
     if (skipped(name)) return;
-    auto ga = std::make_shared<GEOSGeometry*>(geos().parity({a}));
-    auto gb = std::make_shared<GEOSGeometry*>(geos().parity({b}));
-    auto ca = std::make_shared<ClipperLib::Paths>(clipper_paths({a}));
-    auto cb = std::make_shared<ClipperLib::Paths>(clipper_paths({b}));
+    const Rings a_rings{a}, b_rings{b};
     const std::vector<PathPoint> pa = path_of(a), pb = path_of(b);
     auto ours = [pa, pb, op](Rings* out) {
         PointPool* x = pool_new(int(pa.size()));
@@ -417,31 +422,13 @@ void add_pool_case(const std::string& name, int size, const Ring& a, const Ring&
         pool_free(y);
         return ms;
     };
-    Case c{name, Kind::Pools, size, nullptr, [ours] { return ours(nullptr); }};
-    c.run = [=](bool check, double* dev) {
-        Run r;
-        Rings mine;
-        r.ours = ours(check ? &mine : nullptr);
-        GEOSGeometry* ref = nullptr;
-        r.geos = geos_time([&] { return geos_op(*ga, *gb, op); }, check ? &ref : nullptr);
-        r.clipper = clipper_op(*ca, *cb, op);
-        if (check) {
-            *dev = geos().deviation(mine, ref);
-            geos().free(ref);
-        }
-        return r;
-    };
-    cases().push_back(c);
+    push_binary_case(name, Kind::Pools, size, a_rings, b_rings, op, ours);
 }
 
 // Two outline sets combined as files.
 void add_file_case(const std::string& name, int size, const Rings& a, const Rings& b, int op)
 {
     if (skipped(name)) return;
-    auto ga = std::make_shared<GEOSGeometry*>(geos().parity(a));
-    auto gb = std::make_shared<GEOSGeometry*>(geos().parity(b));
-    auto ca = std::make_shared<ClipperLib::Paths>(clipper_paths(a));
-    auto cb = std::make_shared<ClipperLib::Paths>(clipper_paths(b));
     const int16_t ra = op == 2 ? 1 : 0, rb = op == 0 ? 0 : 1;
     auto ours = [a, b, ra, rb](Rings* out) {
         const std::string pa = temp_dir() + "/a.tmp", pb = temp_dir() + "/b.tmp";
@@ -455,21 +442,7 @@ void add_file_case(const std::string& name, int size, const Rings& a, const Ring
         os_remove(pb.c_str());
         return ms;
     };
-    Case c{name, Kind::Files, size, nullptr, [ours] { return ours(nullptr); }};
-    c.run = [=](bool check, double* dev) {
-        Run r;
-        Rings mine;
-        r.ours = ours(check ? &mine : nullptr);
-        GEOSGeometry* ref = nullptr;
-        r.geos = geos_time([&] { return geos_op(*ga, *gb, op); }, check ? &ref : nullptr);
-        r.clipper = clipper_op(*ca, *cb, op);
-        if (check) {
-            *dev = geos().deviation(mine, ref);
-            geos().free(ref);
-        }
-        return r;
-    };
-    cases().push_back(c);
+    push_binary_case(name, Kind::Files, size, a, b, op, ours);
 }
 
 // Offsets (mitred joins for the peers, cut at five times the distance, as

@@ -202,10 +202,9 @@ CalcError compute(std::vector<Token*> list, double* value)
 
 std::string format_value(double v)
 {
-    const int n = std::snprintf(nullptr, 0, "%f", v);
-    std::string s(size_t(n > 0 ? n : 0) + 1, '\0');
-    std::snprintf(s.data(), s.size(), "%f", v);
-    s.resize(size_t(n > 0 ? n : 0));
+    char buf[400];  // the longest "%f" of a double is 317 characters
+    const int n = std::snprintf(buf, sizeof buf, "%f", v);
+    std::string s(buf, size_t(std::clamp(n, 0, int(sizeof buf) - 1)));
     if (s.find('.') != std::string::npos) {
         while (!s.empty() && s.back() == '0') s.pop_back();
         if (!s.empty() && s.back() == '.') s.pop_back();
