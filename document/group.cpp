@@ -306,7 +306,8 @@ static void chain_members(DocContext* doc, DocObject* grp, bool members_only, Ea
     DocObject* last = nullptr;
     int32_t count = 0;
     for (DocObject* o = doc->first_object; o; o = o->next) {
-        if (o == grp || o->group_id != grp->id) continue;
+        // A group id of 0 names no group (a damaged group of id 0 gets no members).
+        if (o == grp || o->group_id == 0 || o->group_id != grp->id) continue;
         if (members_only && !(o->flags & OBJF_MEMBER)) continue;
         o->chain_prev = last;
         o->chain_next = nullptr;
@@ -366,6 +367,7 @@ void grp_link_all(DocContext* doc)
     }
     // One walk for all groups whose id is their own.
     for (DocObject* o : listed) {
+        if (o->group_id == 0) continue;  // in no group
         const auto it = groups.find(o->group_id);
         if (it == groups.end() || it->second.size() != 1 || it->second[0] == o) continue;
         DocObject* grp = it->second[0];

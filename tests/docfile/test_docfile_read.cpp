@@ -483,6 +483,32 @@ TEST_F(DocRead, GroupsSharingAnIdDoNotShareTheirMembers)
     // with both groups shows there.
 }
 
+// A group whose id is 0 (a damaged file) takes in none of the objects
+// that are in no group; freeing the document frees each object once.
+TEST_F(DocRead, AGroupWithIdZeroTakesNoObjects)
+{
+    DocContext* src = new_doc();
+    fill_document(src);
+    DocObject* g = add_object(src, OBJ_GROUP, 1);
+    add_object(src, OBJ_FRAME, 2);
+    add_object(src, OBJ_TEXT, 3);
+    settle(src);
+    g->id = 0;
+    const Bytes b = write(src);
+
+    int rc = -1;
+    DocContext* d = read_file(b, 0, &rc);
+    ASSERT_NE(d, nullptr);
+    shown();
+    for (const DocObject* o = d->first_object; o; o = o->next)
+        if (o->type == OBJ_GROUP && o->id == 0) {
+            EXPECT_EQ(o->tail.group.member_count, 0);
+            EXPECT_EQ(o->tail.group.first_member, nullptr);
+        }
+    // The fixture frees the document: under the sanitizer an object freed
+    // both alone and as a member shows there.
+}
+
 // Orphans go as if the list were searched anew after each one: members
 // of a dropped group become orphans even before it in the list, an orphan
 // sharing its id with a kept object leaves that id in place, and a group
