@@ -42,8 +42,7 @@ bool room_for_lines(DocContext* doc, DocObject* obj, int32_t n)
 {
     ObjTextTail& t = obj->tail.text;
     if (t.lines && t.line_capacity >= n) return true;
-    return text_grow_lines(doc, obj, std::max(0, n - std::max(t.line_capacity, t.line_count))) &&
-           t.line_capacity >= n;
+    return text_grow_lines(doc, obj, std::max(0, n - std::max(t.line_capacity, t.line_count))) && t.line_capacity >= n;
 }
 
 int line_start_of(DocObject* obj, int index)
@@ -118,8 +117,8 @@ void text_merge_runs(DocContext*, DocObject* obj)
         t.runs[r].start = s;
     }
     t.runs[0].start = 0;
-    st->current_run = std::clamp(st->current_run < n ? to[size_t(std::max(st->current_run, 0))] : 0, 0,
-                                 t.run_count - 1);
+    st->current_run =
+        std::clamp(st->current_run < n ? to[size_t(std::max(st->current_run, 0))] : 0, 0, t.run_count - 1);
 }
 
 int tedit_apply_attrs(DocContext* doc)
@@ -339,8 +338,8 @@ int tedit_undo_read_state(DocContext* doc)
         anchor >= count || alignment < 0 || alignment > 3 || !std::isfinite(ref_width) ||
         (flags & ~TEDIT_SELECTION) != 0 || runs < 1 || runs > count || lines < 1 || lines > count)
         return read_failed(doc);
-    const int64_t need = int64_t(runs) * int64_t(TEXT_ATTR_STORED_SIZE) + int64_t(lines) * TEXT_LINE_STORED_SIZE +
-                         int64_t(count) * 5;
+    const int64_t need =
+        int64_t(runs) * int64_t(TEXT_ATTR_STORED_SIZE) + int64_t(lines) * TEXT_LINE_STORED_SIZE + int64_t(count) * 5;
     const int64_t left = undo_read_left(doc);
     if (left >= 0 && need > left) return read_failed(doc);
     std::vector<uint8_t> body(static_cast<size_t>(need));

@@ -313,8 +313,10 @@ int tedit_delete(DocContext* doc, int key)
             int rf = 0, rl = -1;
             tedit_edit_range(doc, 0, &rf, &rl);
             from = std::min(from, rf);
-            if (rl <= 0 || to <= 0) to = -1;
-            else to = std::max(to, rl);
+            if (rl <= 0 || to <= 0)
+                to = -1;
+            else
+                to = std::max(to, rl);
         }
     }
     tedit_draw_selection(doc, obj, from, to < 0 ? st->count - 1 : to, 0);
@@ -491,8 +493,8 @@ void tedit_click(DocContext* doc)
         return;
     }
     for (int i = 0; i < nl; ++i) {
-        const int32_t low = i + 1 < nl ? t.lines[i].baseline - int32_t(t.lines[i + 1].spacing * 500.0)
-                                       : t.lines[i].bottom;
+        const int32_t low =
+            i + 1 < nl ? t.lines[i].baseline - int32_t(t.lines[i + 1].spacing * 500.0) : t.lines[i].bottom;
         if (y >= low) {
             line = i;
             break;
