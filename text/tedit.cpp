@@ -902,6 +902,7 @@ int tedit_start(DocContext* doc)
     caret_blink_start(doc);
     tedit_caret_show();
     undo_push_stack(doc);
+    undo_set_hook(doc, tedit_undo_hook);
     st->last_at_start = doc->last_object;
     g_open = true;
     menu_update_state(doc);
@@ -979,6 +980,7 @@ int tedit_end(DocContext* doc)
     const bool created = st->flags & TEDIT_NEW_OBJECT;
     DocObject* first_created = st->last_at_start ? st->last_at_start->next : nullptr;
     if (first_created == obj) first_created = obj->next;
+    tedit_undo_end(doc, nullptr);
     undo_pop_stack(doc);
 
     DRect area = created ? st->ruler_area : st->area_at_start;
@@ -1037,18 +1039,6 @@ int tedit_end(DocContext* doc)
     return 1;
 }
 
-int tedit_set_alignment(DocContext* doc, int alignment)
-{
-    DocObject* obj = tedit_object(doc);
-    TextEditState* st = state_of(obj);
-    if (!st || alignment < 0 || alignment > 3 || alignment == st->alignment) return 0;
-    st->alignment = alignment;
-    tedit_layout(doc, obj, -1, -1);
-    st->flags |= TEDIT_MODIFIED;
-    if (doc->window) docwin_invalidate(doc);
-    return 1;
-}
-
 int tedit_mark_modified(DocContext* doc, int flag)
 {
     TextEditState* st = tedit_state(doc);
@@ -1059,10 +1049,4 @@ int tedit_mark_modified(DocContext* doc, int flag)
     else
         st->flags &= ~TEDIT_MODIFIED;
     return old;
-}
-
-int tedit_command(DocContext*, int)
-{
-    PENDING_COMPONENT("tedit_input");
-    return 0;
 }

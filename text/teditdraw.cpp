@@ -14,6 +14,7 @@
 #include "platform/draw/dc.h"
 #include "text/tedit.h"
 #include "text/teditdraw.h"
+#include "text/teditinput.h"
 #include "text/teditmode.h"
 #include "text/textlayout.h"
 #include "text/texttabs.h"
@@ -622,6 +623,6 @@ int16_t tedit_event_filter(DocContext* doc, EVENT* ep)
         tedit_caret_force(doc, 0);
         return 0;
     default:
-        return 0;
+        return tedit_input_event(doc, ep);
     }
 }

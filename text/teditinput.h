@@ -19,6 +19,9 @@ enum : int {
     TEDIT_RANGE_WHOLE_LINE = 0x400,
 };
 
+// The editor's part of the window's mouse, character and command events
+// (the rest of tedit_event_filter): nonzero when it took the event.
+int tedit_input_event(DocContext* doc, EVENT* ep);
 // One character event (key code, Shift, Control): 1 when it acted.
 int tedit_key(DocContext* doc, EVENT* ep);
 // Inserts one byte `ch` (text null) or a zero-terminated Windows-1252
