@@ -1138,6 +1138,24 @@ void tedit_submode_redraw(DocContext* doc)
     }
 }
 
+void tedit_submode_hide(DocContext* doc)
+{
+    if (!g_frame || !(g_frame->flags & TEDIT_FRAME_SHOWN) || !tedit_state(doc)) return;
+    switch (g_frame->submode) {
+    case TEDIT_TOOL_SLANT:
+        tedit_slant_draw(doc, 0);
+        break;
+    case TEDIT_TOOL_SPACING:
+        tedit_spacing_draw(doc, 0);
+        break;
+    case TEDIT_TOOL_FIT:
+        tedit_fit_draw(doc, 0);
+        break;
+    default:
+        break;
+    }
+}
+
 void tedit_submode_free(DocContext* doc)
 {
     TextEditState* st = tedit_state(doc);

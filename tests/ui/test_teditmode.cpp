@@ -437,6 +437,17 @@ TEST_F(TeditModes, FramesAreDrawnInExclusiveOrAndLeaveWindowAndToolsAsTheyWere)
         xvt_dwin_get_draw_ctools(d->window, &now);
         EXPECT_TRUE(same_tools(now, tools_before));
     }
+    // A repaint of the window keeps the frame on screen once.
+    tedit_set_submode(d, TEDIT_TOOL_SLANT);
+    const std::vector<uint32_t> slanted = client();
+    repaint(d);
+    st->flags |= TEDIT_CARET_HIDDEN;
+    tedit_caret_force(d, 0);
+    EXPECT_EQ(client(), slanted);
+    tedit_set_submode(d, TEDIT_TOOL_EDIT);
+    st->flags |= TEDIT_CARET_HIDDEN;
+    tedit_caret_force(d, 0);
+    EXPECT_EQ(client(), before);
     // From slant straight to move and scale: the slant frame goes, the
     // other comes.
     tedit_set_submode(d, TEDIT_TOOL_SLANT);
