@@ -687,6 +687,55 @@ TEST_F(TeditModes, TakingThePrecedingAttributesCopiesTheRunBeforeTheSelection)
     EXPECT_EQ(o->tail.text.run_count, 1);
 }
 
+TEST_F(TeditModes, AnActionOnTheSelectionLeavesItsHighlightShownOnce)
+{
+    DocObject* o = add_text("AHAH", 30.0, 90.0, 10.0);
+    TextEditState* st = edit(o);
+    ASSERT_NE(st, nullptr);
+    select(st, 0, 2);
+    tedit_toggle_highlight(d);
+    st->flags |= TEDIT_CARET_HIDDEN;
+    tedit_caret_force(d, 0);
+    const std::vector<uint32_t> before = client();
+    // The attributes before a selection at the start are its own: applied
+    // again they change nothing on screen.
+    tedit_set_submode(d, TEDIT_TOOL_PREV_ATTRS);
+    st->flags |= TEDIT_CARET_HIDDEN;
+    tedit_caret_force(d, 0);
+    EXPECT_EQ(client(), before);
+    EXPECT_EQ(d->tool, TEDIT_TOOL_EDIT);
+}
+
+TEST_F(TeditModes, NumericSlantOfAMixedSelectionStartsEmptyAndSetsEveryRun)
+{
+    DocObject* o = add_text("AHAH", 30.0, 90.0, 10.0);
+    TextEditState* st = edit(o);
+    ASSERT_NE(st, nullptr);
+    select(st, 1, 2);
+    st->attr.slant = 10.0;
+    ASSERT_EQ(tedit_apply_attrs(d), 1);
+    select(st, 0, 4);
+    tedit_set_submode(d, TEDIT_TOOL_SLANT);
+    std::string shown = "?";
+    xvt_headless_push_step([&](WINDOW dlg) {
+        char buf[64];
+        shown = xvt_vobj_get_title(xvt_win_get_ctl(dlg, 4), buf, sizeof buf);
+        xvt_headless_type_id(dlg, 4, "-7.5");
+        xvt_headless_click_id(dlg, 1);
+    });
+    // The attribute tool in the slant sub-mode is its numeric entry.
+    tedit_set_submode(d, TEDIT_TOOL_ATTRS);
+    EXPECT_EQ(shown, "");
+    EXPECT_EQ(d->tool, TEDIT_TOOL_SLANT);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(o->tail.text.runs[st->chars[i].run].slant, -7.5) << i;
+    // Without a selection the entry only beeps.
+    tedit_set_submode(d, TEDIT_TOOL_EDIT);
+    st->flags &= ~TEDIT_SELECTION;
+    const int beeps = xvt_headless_beeps();
+    tedit_slant_dialog(d);
+    EXPECT_EQ(xvt_headless_beeps() - beeps, 1);
+}
+
 TEST_F(TeditModes, ContextPaletteOfTheSubModeAndAlignmentPick)
 {
     DocObject* o = add_text("AHAH", 30.0, 90.0, 10.0);
@@ -711,6 +760,21 @@ TEST_F(TeditModes, ContextPaletteOfTheSubModeAndAlignmentPick)
     top->highlighted = 0;
     top->click(d);
     EXPECT_EQ(d->tool, TEDIT_TOOL_EDIT);
+    // Hovering the alignment item opens its flyout; its pick aligns.
+    tedit_context_palette(d);
+    top = tool_palette_top();
+    ASSERT_NE(top, nullptr);
+    const PNT align_cell{short(top->rect.top + TOOL_CELL + 18), short(top->rect.left + 4 * TOOL_CELL + 18)};
+    tedit_palette_hover(d, align_cell);
+    ASSERT_EQ(tool_palette_stack.depth, 2);
+    EXPECT_EQ(tool_palette_stack.slots[0].open_subpalette, TEDIT_TOOL_ALIGN);
+    tedit_palette_hover(d, align_cell);  // the same item: nothing more opens
+    ASSERT_EQ(tool_palette_stack.depth, 2);
+    PaletteSlot* flyout = tool_palette_top();
+    flyout->highlighted = 1;  // centre
+    flyout->click(d);
+    EXPECT_EQ(tool_palette_stack.depth, 0);
+    EXPECT_EQ(st->alignment, TEXT_ALIGN_CENTER);
     // The alignment tool opens its palette; the pick sets the alignment
     // and returns to the tool before.
     tedit_set_submode(d, TEDIT_TOOL_ALIGN);
