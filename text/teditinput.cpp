@@ -113,18 +113,17 @@ void pointer_in_frame(DocContext* doc, DocObject* obj, int32_t* x, int32_t* y)
     *y = int32_t(std::lround((obj->y + st->inv[2] * dx + st->inv[3] * dy) * 1000.0));
 }
 
-// The column of x on a line: the cell boundaries lie at the middles of
-// the character boxes; -1 when x lies outside every cell.
+// The column of x on a line of n characters: caret i owns the cell from
+// the middle of box i - 1 (the first box's left for i = 0) to the middle of
+// box i (the last box's right for the line end); -1 outside every cell.
 int column_at(const TextEditState* st, int start, int n, int32_t x)
 {
     if (n <= 0) return -1;
-    int32_t left = st->chars[start].left;
-    for (int i = 0; i < n; ++i) {
-        const TextEditChar& c = st->chars[start + i];
-        const int32_t right = i + 1 < n ? (c.left + c.right) / 2 : c.right;
-        const int32_t mid = (c.left + c.right) / 2;
-        if (x >= left && x < right) return x < mid ? i : i + 1;
-        left = right;
+    auto mid = [&](int i) { return (st->chars[start + i].left + st->chars[start + i].right) / 2; };
+    for (int i = 0; i <= n; ++i) {
+        const int32_t lo = i == 0 ? st->chars[start].left : mid(i - 1);
+        const int32_t hi = i == n ? st->chars[start + n - 1].right : mid(i);
+        if (x >= lo && x < hi) return i;
     }
     return -1;
 }
