@@ -75,13 +75,16 @@ bool text_runs_equal(const TextAttr& a, const TextAttr& b)
            strncmp(a.colour.name, b.colour.name, sizeof a.colour.name) == 0;
 }
 
-void text_merge_runs(DocContext*, DocObject* obj)
+namespace {
+
+// One pass of the merge: false when nothing was removed.
+bool merge_pass(DocObject* obj)
 {
     TextEditState* st = state_of(obj);
-    if (!st) return;
+    if (!st) return false;
     ObjTextTail& t = obj->tail.text;
     const int n = t.runs ? std::min(t.run_count, t.run_capacity) : 0;
-    if (n <= 1) return;
+    if (n <= 1) return false;
     auto run_end = [&](int i) { return i + 1 < n ? t.runs[i + 1].start : st->count; };
     std::vector<char> drop(size_t(n), 0);
     for (int i = 0; i + 1 < n; ++i) {
@@ -103,7 +106,7 @@ void text_merge_runs(DocContext*, DocObject* obj)
         }
         to[size_t(i)] = kept;
     }
-    if (kept + 1 == n) return;
+    if (kept + 1 == n) return false;
     t.run_count = kept + 1;
     for (int32_t i = 0; i < st->count; ++i) st->chars[i].run = to[size_t(std::clamp(st->chars[i].run, 0, n - 1))];
     // A kept run starts at its first character.
@@ -119,6 +122,17 @@ void text_merge_runs(DocContext*, DocObject* obj)
     t.runs[0].start = 0;
     st->current_run =
         std::clamp(st->current_run < n ? to[size_t(std::max(st->current_run, 0))] : 0, 0, t.run_count - 1);
+    return true;
+}
+
+}  // namespace
+
+void text_merge_runs(DocContext*, DocObject* obj)
+{
+    // Runs that become neighbours when a run between them goes are merged
+    // too: each pass removes at least one run.
+    if (!state_of(obj)) return;
+    while (merge_pass(obj)) {}
 }
 
 int tedit_apply_attrs(DocContext* doc)
