@@ -241,3 +241,110 @@ TEST_F(TeditUndo, ADamagedRecordRestoresNothing)
 }
 
 }  // namespace
+
+namespace {
+
+class TeditDissolve : public TeditUndo {
+  protected:
+    // The drawing box of characters first..last-1 of the editor.
+    DRect box_of(int first, int last)
+    {
+        const TextEditState* st = tedit_state(d);
+        DRect r{-1e9, 1e9, 1e9, -1e9};
+        for (int i = first; i < last; ++i) {
+            if (st->text[i] == '\r') continue;
+            r.top = std::max(r.top, st->chars[i].top / 1000.0);
+            r.bottom = std::min(r.bottom, st->chars[i].bottom / 1000.0);
+            r.left = std::min(r.left, st->chars[i].left / 1000.0);
+            r.right = std::max(r.right, st->chars[i].right / 1000.0);
+        }
+        return r;
+    }
+    static void expect_box(const DRect& a, const DRect& b)
+    {
+        EXPECT_NEAR(a.top, b.top, 0.01);
+        EXPECT_NEAR(a.left, b.left, 0.01);
+        EXPECT_NEAR(a.bottom, b.bottom, 0.01);
+        EXPECT_NEAR(a.right, b.right, 0.01);
+    }
+    int objects() const { return d->object_count; }
+};
+
+TEST_F(TeditDissolve, LinesBecomeTextsAtTheirPlacesAndOneUndoBringsThemBack)
+{
+    DocObject* o = add_text("AB\r\n\r\nHH1");
+    TextEditState* st = edit(o);
+    ASSERT_NE(st, nullptr);
+    const int count = objects();
+    const DRect first = box_of(0, 2), second = box_of(4, 7);
+    select(1, 6);
+    const Snapshot before = snap();
+    command(TEDIT_CMD_DISSOLVE_LINES);
+    // The empty middle line makes no text.
+    ASSERT_EQ(objects(), count + 2);
+    EXPECT_EQ(buffer(), "\r\r\r");
+    DocObject* a = o->next;
+    ASSERT_NE(a, nullptr);
+    DocObject* b = a->next;
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(a->tail.text.text, "AB");
+    EXPECT_STREQ(b->tail.text.text, "HH1");
+    expect_box(a->bbox, first);
+    expect_box(b->bbox, second);
+    EXPECT_EQ(d->undo->count, 1);
+    command(UNDO_MENU_UNDO);
+    EXPECT_TRUE(snap() == before);
+    EXPECT_EQ(objects(), count);
+    EXPECT_EQ(o->next, nullptr);
+    command(UNDO_MENU_REDO);
+    EXPECT_EQ(objects(), count + 2);
+    EXPECT_EQ(buffer(), "\r\r\r");
+    ASSERT_NE(o->next, nullptr);
+    EXPECT_STREQ(o->next->tail.text.text, "AB");
+}
+
+TEST_F(TeditDissolve, LettersSkipBlanksAndTheRestStaysInPlace)
+{
+    DocObject* o = add_text("A H\tB12");
+    TextEditState* st = edit(o);
+    ASSERT_NE(st, nullptr);
+    const int count = objects();
+    const DRect h = box_of(2, 3), one = box_of(5, 6);
+    const int32_t pen2 = st->chars[6].pen_x;
+    select(2, 6);  // "H\tB1"
+    command(TEDIT_CMD_DISSOLVE_LETTERS);
+    ASSERT_EQ(objects(), count + 3);
+    EXPECT_EQ(buffer(), "A 2\r");
+    // The 2 after the piece stays where it was.
+    EXPECT_EQ(st->chars[2].pen_x, pen2);
+    std::vector<std::string> texts;
+    for (DocObject* n = o->next; n; n = n->next) texts.push_back(n->tail.text.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"H", "B", "1"}));
+    expect_box(o->next->bbox, h);
+    expect_box(o->next->next->next->bbox, one);
+}
+
+TEST_F(TeditDissolve, ARangeOfARotatedTextKeepsItsPlace)
+{
+    DocObject* o = add_text("AB12");
+    o->rotation = 30.0;
+    obj_calc_frame(o);
+    obj_calc_bbox(d, o);
+    TextEditState* st = edit(o);
+    ASSERT_NE(st, nullptr);
+    select(1, 3);
+    const int32_t pen = st->chars[1].pen_x;
+    EXPECT_EQ(tedit_dissolve(d, TEDIT_CMD_DISSOLVE_RANGE), 0);
+    DocObject* n = o->next;
+    ASSERT_NE(n, nullptr);
+    EXPECT_STREQ(n->tail.text.text, "B1");
+    EXPECT_DOUBLE_EQ(n->rotation, 30.0);
+    // Its anchor is the piece's first pen position, turned with the text.
+    const double dx = pen / 1000.0 - o->x;
+    EXPECT_NEAR(n->x, o->x + std::cos(30.0 * M_PI / 180) * dx, 1e-6);
+    EXPECT_NEAR(n->y, o->y + std::sin(30.0 * M_PI / 180) * dx, 1e-6);
+    EXPECT_EQ(buffer(), "A2\r");
+    EXPECT_EQ(tedit_dissolve(d, TEDIT_CMD_DISSOLVE_RANGE), -3);
+}
+
+}  // namespace
