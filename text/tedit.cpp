@@ -20,6 +20,7 @@
 #include "fonts/glyph.h"
 #include "text/teditattr.h"
 #include "text/teditdraw.h"
+#include "text/teditmode.h"
 #include "text/textlayout.h"
 #include "text/texttabs.h"
 #include "ui/doccontext.h"
@@ -884,6 +885,7 @@ int tedit_start(DocContext* doc)
     // The window in text-edit mode: its tools, the "&Text" menu.
     doc->kind |= WINKIND_TEXT_EDIT;
     doc->current_object = obj;
+    text_tabs_init(doc);
     tedit_layout(doc, obj, -1, -1);
     doc->tool_list = tool_active_list(doc, &doc->tool_count);
     doc->tool_table = tool_descriptors_textedit;
@@ -962,6 +964,10 @@ int tedit_end(DocContext* doc)
     sys_wait_cursor();
     tedit_caret_hide_in(doc);
     caret_blink_stop();
+    tedit_submode_free(doc);
+    RCT ruler_area{};
+    const bool ruler_shown = text_tabs_area(&ruler_area);
+    text_tabs_exit();
     WINDOW win = static_cast<WINDOW>(doc->window);
     if (win) menu_swap_from_master(win, 2048, 768);
     if (doc->event_filter == tedit_event_filter) doc->event_filter = nullptr;
@@ -1018,6 +1024,11 @@ int tedit_end(DocContext* doc)
                                    int16_t(r.right + 1)};
             docwin_invalidate_rect(doc, rr);
             if (dirty[0] <= dirty[2]) docwin_invalidate_rect(doc, dirty);
+            if (ruler_shown) {
+                const int16_t ra[4] = {int16_t(ruler_area.top - 1), int16_t(ruler_area.left - 1),
+                                       int16_t(ruler_area.bottom + 1), int16_t(ruler_area.right + 1)};
+                docwin_invalidate_rect(doc, ra);
+            }
         }
         obj_invalidate(doc, obj, 1);
         view_layout(doc, 0);

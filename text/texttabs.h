@@ -136,6 +136,9 @@ int text_tabs_mouse(WINDOW win, EVENT* ep);
 // The tab dialog on the edited text: 0 (also when cancelled), -10 no
 // context, -20 no current object, -30 the text has no stop array.
 int text_tabs_dlg(DocContext* doc);
+// The window box of the ruler and its kind strip as last drawn: false when
+// the ruler is not on screen.
+bool text_tabs_area(RCT* out);
 // The ruler's mode flags and selected stop (-1 none), for the editor.
 int32_t text_tabs_mode();
 int32_t text_tabs_selected();
