@@ -8,6 +8,7 @@
 // turned with the text's rotation about the text's anchor. Pointer
 // positions are turned back into that frame before they are compared.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,7 @@ constexpr double DEG = 0.017453292519943295;
 constexpr int HOVER_PX = 4;
 // The kind strip above the ruler's left end.
 constexpr int STRIP_HEIGHT = 20;
+constexpr int RULER_HEIGHT = 20;
 constexpr int STRIP_WIDTH = 130;
 constexpr int BUTTON_PITCH = 20;
 constexpr COLOR RULER_GREY = XVT_MAKE_COLOR(0xC8, 0xC8, 0xC8);
@@ -46,6 +48,8 @@ constexpr COLOR DRAG_LINE = XVT_MAKE_COLOR(0xFF, 0xFF, 0x00);
 constexpr const char* LABEL_FACE = "DejaVu Sans";
 constexpr double LABEL_HEIGHT = 10.0;
 constexpr double DIVISOR_HEIGHT = 7.0;
+// The advance of a digit of the label face, in its height (generously).
+constexpr double DIGIT_WIDTH = 0.7;
 // Bus classes the ruler listens to, and its priority.
 constexpr uint32_t RULER_BUS_MASK = 0x8400000;
 constexpr int32_t RULER_BUS_PRIORITY = 9000;
@@ -159,6 +163,22 @@ struct DrawScope {
     }
 };
 
+struct CaretAway {
+    DocContext* doc;
+    bool drawn;
+    explicit CaretAway(DocContext* d) : doc(d)
+    {
+        TextEditState* st = tedit_state(doc);
+        drawn = st && (st->flags & TEDIT_CARET_DRAWN);
+        if (drawn) tedit_caret_force(doc, 0);
+    }
+    ~CaretAway()
+    {
+        TextEditState* st = tedit_state(doc);
+        if (drawn && st && !(st->flags & TEDIT_CARET_DRAWN)) tedit_caret_force(doc, 1);
+    }
+};
+
 void set_pen(WINDOW win, COLOR colour, PEN_STYLE style = P_SOLID)
 {
     CPEN pen{1, PAT_SOLID, style, colour};
@@ -240,6 +260,10 @@ void draw_scale(DocContext* doc, const Frame& f, DocObject* o, const int16_t r[4
         if (i % 2 != 0) continue;
         char label[32];
         format_unit(doc, i * step / divisor, label, sizeof label);
+        // A label that would hang over the ruler's ends is left out: the
+        // ruler's own area is all that is erased when it moves.
+        const int half = int(std::ceil(std::strlen(label) * LABEL_HEIGHT * DIGIT_WIDTH / 2.0));
+        if (x - half < r[1] || x + half > r[3]) continue;
         const PNT at = turn(f, x, r[2] - len - 2);
         xvt_dwin_draw_text_turned(f.win, at.h, at.v, label, -1, LABEL_FACE, LABEL_HEIGHT, tenths, true);
     }
@@ -301,8 +325,7 @@ void erase_previous(const Frame& f)
 
 void redraw(DocContext* doc)
 {
-    TextEditState* st = tedit_state(doc);
-    if (st) text_tabs_draw(doc, g_ruler->rect);
+    text_tabs_follow(doc);
 }
 
 // The ruler and stop under the pointer (unturned): hover state, cursor and
@@ -421,8 +444,8 @@ void release(DocContext* doc, const Frame& f, DocObject* o, PNT p)
     }
     g_ruler->first_move = 1;
     text_tabs_sort(o);
-    redraw(doc);
     tedit_tabs_changed(doc, o);
+    redraw(doc);
 }
 
 }  // namespace
@@ -479,6 +502,31 @@ int32_t text_tabs_selected()
     return g_ruler ? g_ruler->selected : -1;
 }
 
+void text_tabs_follow(DocContext* doc)
+{
+    TextEditState* st = tedit_state(doc);
+    DocObject* o = text_of(doc);
+    if (!g_ruler || !st || !o || !doc->window) return;
+    // The box of the characters in the text frame; a tab has no box.
+    int32_t left = INT32_MAX, right = INT32_MIN, top = INT32_MIN;
+    for (int32_t i = 0; i < st->count; ++i) {
+        const uint8_t c = uint8_t(st->text[i]);
+        const TextEditChar& rec = st->chars[i];
+        if (c == '\r' || c == '\n' || (rec.right <= rec.left && rec.top <= rec.bottom)) continue;
+        left = std::min(left, rec.left);
+        right = std::max(right, rec.right);
+        top = std::max(top, rec.top);
+    }
+    if (left > right) return;
+    const Frame f = frame_of(doc, o);
+    const double sy = doc->view.scale_y > 0 ? doc->view.scale_y : f.scale;
+    const long above = std::lround(f.anchor.v - (top * 0.001 - o->y) * sy);
+    const int16_t r[4] = {view_clamp_coord(double(above - 5 - RULER_HEIGHT)),
+                          view_clamp_coord(h_of_mm(f, left * 0.001 - o->x)), view_clamp_coord(double(above - 5)),
+                          view_clamp_coord(h_of_mm(f, right * 0.001 - o->x))};
+    text_tabs_draw(doc, r);
+}
+
 void text_tabs_draw(DocContext* doc, const int16_t rect[4])
 {
     DocObject* o = text_of(doc);
@@ -515,6 +563,9 @@ int text_tabs_mouse(WINDOW win, EVENT* ep)
     const Frame f = frame_of(doc, o);
     const PNT p = unturn(f, ep->v.mouse.where);
     const int32_t busy = TAB_RULER_PLACING | TAB_RULER_DRAGGING | TAB_RULER_LENGTHEN;
+    // The caret may reach into the ruler: it is taken off while the ruler
+    // draws and put back after.
+    const CaretAway away(doc);
     switch (ep->type) {
     case E_MOUSE_DOWN:
         return press(doc, f, o, p) ? 1 : 0;
@@ -784,8 +835,8 @@ int text_tabs_dlg(DocContext* doc)
     text_tabs_sort(o);
     if (g_ruler && tedit_state(doc)) {
         g_ruler->selected = -1;
-        redraw(doc);
         tedit_tabs_changed(doc, o);
+        redraw(doc);
     }
     return 0;
 }

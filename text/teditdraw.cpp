@@ -2,7 +2,6 @@
 // inverted selection, and the characters drawn straight into the window.
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -552,7 +551,6 @@ void tedit_redraw(DocContext* doc, DocObject* obj, int first, int last)
     const int to = last < 0 ? st->count - 1 : std::min(last, st->count - 1);
     RCT ruler{32767, 32767, -32768, -32768};
     bool any = false;
-    int32_t frame_left = INT32_MAX, frame_right = INT32_MIN, frame_top = INT32_MIN;
     int slant_run = -1;
     for (int i = from; i <= to; ++i) {
         const uint8_t c = uint8_t(st->text[i]);
@@ -560,11 +558,11 @@ void tedit_redraw(DocContext* doc, DocObject* obj, int first, int last)
         const TextEditChar& rec = st->chars[i];
         DRect box{rec.top * 0.001, rec.left * 0.001, rec.bottom * 0.001, rec.right * 0.001};
         const RCT wr = view_world_to_window_rect(doc, tedit_rotated_box(box, st->fwd, DPoint{obj->y, obj->x}));
-        ruler = view_rect_union(ruler, wr);
-        any = true;
-        frame_left = std::min(frame_left, rec.left);
-        frame_right = std::max(frame_right, rec.right);
-        frame_top = std::max(frame_top, rec.top);
+        // A tab has no box of its own (all zero): it would stretch the ruler
+        // to the drawing's zero.
+        const bool boxless = rec.right <= rec.left && rec.top <= rec.bottom;
+        if (!boxless) ruler = view_rect_union(ruler, wr);
+        any = any || !boxless;
         if (c == '\t' || !view_rects_overlap(wr, cull)) continue;
         if (rec.run != slant_run) {
             tedit_run_slant(doc, rec.run);
@@ -580,17 +578,7 @@ void tedit_redraw(DocContext* doc, DocObject* obj, int first, int last)
         st->ruler_rect[1] = ruler.left;
         st->ruler_rect[3] = ruler.right;
         st->flags &= ~TEDIT_RULER_UNDRAWN;
-        // The tab ruler is laid out in the text's unturned frame: the
-        // same box, taken before the rotation.
-        const PNT a = to_window(doc, st, obj, obj->x, obj->y);
-        const double sx = doc->view.scale_x, sy = doc->view.scale_y;
-        const int16_t unturned[4] = {
-            int16_t(std::lround(a.v - (frame_top * 0.001 - obj->y) * sy) - 25),
-            int16_t(std::lround(a.h + (frame_left * 0.001 - obj->x) * sx)),
-            int16_t(std::lround(a.v - (frame_top * 0.001 - obj->y) * sy) - 5),
-            int16_t(std::lround(a.h + (frame_right * 0.001 - obj->x) * sx)),
-        };
-        text_tabs_draw(doc, unturned);
+        text_tabs_follow(doc);
     }
     (void)t;
     doc->scrolled = 0;

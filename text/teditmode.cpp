@@ -61,6 +61,7 @@ struct FrameRecord {
     int32_t handle;  // the dragged one (-1 none)
     int32_t move_dh, move_dv;
     double scale_b, scale_c;  // mm
+    bool valid;               // the slant or move frame has characters to show
 };
 
 FrameRecord* g_frame = nullptr;
@@ -205,16 +206,18 @@ bool frame_chars(DocContext* doc, TextEditState* st, DocObject* o, int* first, i
     return l >= f;
 }
 
-void box_of(TextEditState* st, int first, int last, FrameRecord* r)
+bool box_of(TextEditState* st, int first, int last, FrameRecord* r)
 {
     r->top = -1e300, r->left = 1e300, r->bottom = 1e300, r->right = -1e300;
     for (int i = first; i <= last; ++i) {
         const TextEditChar& c = st->chars[i];
+        if (c.right <= c.left && c.top <= c.bottom) continue;  // a tab: no box
         r->left = std::min(r->left, c.left * 0.001);
         r->right = std::max(r->right, c.right * 0.001);
         r->bottom = std::min(r->bottom, c.bottom * 0.001);
         r->top = std::max(r->top, c.top * 0.001);
     }
+    return r->left <= r->right;
 }
 
 FrameRecord* new_frame(int submode)
@@ -317,8 +320,9 @@ void tedit_slant_frame(DocContext* doc)
     FrameRecord* r = frame_for(TEDIT_TOOL_SLANT);
     if (!st || !o || !r || !has_selection(st)) return;
     int first = 0, last = 0;
-    if (!frame_chars(doc, st, o, &first, &last)) return;
-    box_of(st, first, last, r);
+    r->valid = false;
+    if (!frame_chars(doc, st, o, &first, &last) || !box_of(st, first, last, r)) return;
+    r->valid = true;
     const int run_a = st->chars[first].run, run_b = st->chars[last].run;
     const ObjTextTail& t = o->tail.text;
     r->angle = run_a == run_b && t.runs && run_a >= 0 && run_a < t.run_count ? t.runs[run_a].slant * DEG : 0.0;
@@ -340,8 +344,9 @@ void tedit_slant_draw(DocContext* doc, int recompute)
     if (recompute) {
         if (r->flags & TEDIT_FRAME_SHOWN) return;  // on screen already
         tedit_slant_frame(doc);
-        slant_polygon(doc, r);
+        if (r->valid) slant_polygon(doc, r);
     }
+    if (!r->valid) return;
     XorScope x(doc);
     x.polygon(r->pts, 5);
     if (!(r->flags & TEDIT_FRAME_DRAGGING)) x.handle(r->handles[0]);
@@ -635,8 +640,9 @@ void tedit_fit_frame(DocContext* doc)
     FrameRecord* r = frame_for(TEDIT_TOOL_FIT);
     if (!st || !o || !r || !has_selection(st)) return;
     int first = 0, last = 0;
-    if (!frame_chars(doc, st, o, &first, &last)) return;
-    box_of(st, first, last, r);
+    r->valid = false;
+    if (!frame_chars(doc, st, o, &first, &last) || !box_of(st, first, last, r)) return;
+    r->valid = true;
     const ObjTextTail& t = o->tail.text;
     const int run = st->chars[first].run;
     if (r->top <= r->bottom && t.runs && run >= 0 && run < t.run_count) r->top += t.runs[run].size_factor;
@@ -719,8 +725,9 @@ void tedit_fit_draw(DocContext* doc, int recompute)
         r->scale_b = r->scale_c = 0;
         r->move_dh = r->move_dv = 0;
         tedit_fit_frame(doc);
-        fit_points(doc, r);
+        if (r->valid) fit_points(doc, r);
     }
+    if (!r->valid) return;
     XorScope x(doc);
     x.polygon(r->pts, 5);
     if (!(r->flags & TEDIT_FRAME_DRAGGING))
@@ -996,7 +1003,7 @@ void tedit_set_submode(DocContext* doc, int tool)
                 tedit_spacing_dialog(doc);
             else
                 tedit_slant_dialog(doc);
-            doc->tool = 0;  // switched into again below
+            st->flags &= ~TEDIT_NO_HIGHLIGHT;
             tedit_set_submode(doc, current);
             tedit_caret_hide_in(doc);
             return;

@@ -131,6 +131,9 @@ void text_tabs_exit();
 // right, unturned) for the edited text, erasing where it was drawn
 // before.
 void text_tabs_draw(DocContext* doc, const int16_t rect[4]);
+// Lays the ruler along the edited text's characters as they stand and
+// draws it.
+void text_tabs_follow(DocContext* doc);
 // The ruler's part of the window's mouse events: 1 when it took the event.
 int text_tabs_mouse(WINDOW win, EVENT* ep);
 // The tab dialog on the edited text: 0 (also when cancelled), -10 no
