@@ -4,6 +4,9 @@
 #include "tedit_fixture.h"
 
 #include "document/undo.h"
+#include "ui/panel.h"
+#include "ui/view.h"
+#include "ui/viewtrack.h"
 
 using namespace tedit_test;
 
@@ -264,6 +267,43 @@ TEST_F(TeditInput, PasteWithoutAClipboardChangesNothing)
     ASSERT_NE(st, nullptr);
     command(523);
     EXPECT_EQ(buffer(), "AB\r");
+}
+
+}  // namespace
+
+namespace {
+
+class TeditPanel : public TeditSession {};
+
+TEST_F(TeditPanel, ThePanelStandsInForTheStatusLineAndItsButtonsRunCommands)
+{
+    d->view_flags |= VIEW_STATUS;
+    PropPanel* own = d->status_panel;
+    DocObject* o = add_text("AB\r\nH12");
+    TextEditState* st = edit(o);
+    ASSERT_NE(st, nullptr);
+    PropPanel* p = d->status_panel;
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p, own);
+    EXPECT_EQ(p->count, 19);
+    st->caret = 4;
+    tedit_place_caret(d);
+    view_update_status(d);
+    auto item = [&](int32_t id) -> const PropPanelItem& { return p->items[panel_find_item(p, id)]; };
+    EXPECT_EQ(item(8).value.i, 2);   // line
+    EXPECT_EQ(item(9).value.i, 2);   // column
+    EXPECT_EQ(item(10).value.i, 5);  // characters without line ends
+    EXPECT_STREQ(item(1).value.text, "TESTFONT");
+    EXPECT_DOUBLE_EQ(item(6).value.d, 10.0 * view_unit_factor(d->unit));
+    // The undo button undoes the typing.
+    type("x");
+    EXPECT_EQ(buffer(), "AB\rHx12\r");
+    EXPECT_EQ(tedit_panel_item(p, 1003, PANEL_REASON_CLICK, 0, 0), 1);
+    EXPECT_EQ(buffer(), "AB\rH12\r");
+    EXPECT_EQ(tedit_panel_item(p, 5, PANEL_REASON_CLICK, 0, 0), 0);
+    tedit_end(d);
+    EXPECT_EQ(d->status_panel, own);
+    EXPECT_TRUE(panel_is_valid(own) || own == nullptr);
 }
 
 }  // namespace
