@@ -242,65 +242,73 @@ int tedit_attr_dialog(DocContext* doc, DocObject* obj, int run, int with_spacing
     ObjTextTail& t = obj->tail.text;
     if (!t.runs || run < 0 || run >= t.run_count) return 0;
     TextAttr& a = t.runs[run];
-    // The selected characters stand in for the text while the dialog runs.
+    // The dialog works on a stand-in of the text: the object's record with
+    // the run's values and the selected characters, without the editor's
+    // arrays. The dialog measures and recounts the text it is given, which
+    // would free the line widths of the record being edited.
     const int first = (st->flags & TEDIT_SELECTION) ? std::min(st->anchor, st->caret) : 0;
     const int len = (st->flags & TEDIT_SELECTION) ? std::abs(st->caret - st->anchor) : 0;
-    char* sample = static_cast<char*>(std::calloc(size_t(len) + 3, 1));
-    DocObject* saved = static_cast<DocObject*>(std::malloc(sizeof(DocObject)));
-    if (!sample || !saved) {
-        std::free(sample);
-        std::free(saved);
-        return 0;
-    }
-    std::memcpy(saved, obj, sizeof(DocObject));
+    const unsigned size = unsigned(len) * 2 + 3;
+    char* sample = static_cast<char*>(std::calloc(size, 1));
+    if (!sample) return 0;
     if (len > 0) std::memcpy(sample, st->text + first, size_t(len));
-    text_convert_newlines(sample, 1, unsigned(len) + 3);
-    obj->height = a.size_factor;
-    obj->width_factor = a.width_factor;
-    t.spacing_mode = a.spacing_mode;
-    t.letter_spacing = a.spacing;
-    std::snprintf(obj->name, sizeof obj->name, "%s", a.font_name);
-    std::snprintf(obj->style_name, sizeof obj->style_name, "%s", a.font_dir);
-    obj->x = a.x_offset;
-    obj->y = a.y_offset;
-    t.italic_angle = a.slant;
-    t.line_spacing = with_spacing && t.lines && t.line_count > 0 ? t.lines[0].spacing : 0.0;
-    obj->text_align = st->alignment;
-    t.text = sample;
+    text_convert_newlines(sample, 1, size);
+    DocObject stand_in;
+    std::memcpy(&stand_in, obj, sizeof stand_in);
+    ObjTextTail& s = stand_in.tail.text;
+    s.editor = nullptr;
+    s.line_widths = nullptr;
+    s.lines = nullptr;
+    s.line_count = s.line_capacity = 0;
+    s.runs = nullptr;
+    s.run_count = s.run_capacity = 0;
+    s.text = sample;
+    stand_in.height = a.size_factor;
+    stand_in.width_factor = a.width_factor;
+    s.spacing_mode = a.spacing_mode;
+    s.letter_spacing = a.spacing;
+    std::snprintf(stand_in.name, sizeof stand_in.name, "%s", a.font_name);
+    std::snprintf(stand_in.style_name, sizeof stand_in.style_name, "%s", a.font_dir);
+    stand_in.x = a.x_offset;
+    stand_in.y = a.y_offset;
+    s.italic_angle = a.slant;
+    s.line_spacing = with_spacing && t.lines && t.line_count > 0 ? t.lines[0].spacing : 0.0;
+    stand_in.text_align = st->alignment;
+    text_count_lines(&stand_in);
 
     tedit_close_font(doc);
     DocObject* current = doc->current_object;
-    doc->current_object = obj;
+    const int16_t placing = doc->placing;
+    doc->current_object = &stand_in;
+    doc->placing = 1;  // no undo record and no redraw of its own
     doc->text_dialog_mode = TEXT_DLG_MODE_ATTR | (with_spacing ? 0 : TEXT_DLG_MODE_NO_LINE_SPACING);
     const int ok = text_dlg_open(doc) ? 1 : 0;
     doc->text_dialog_mode = 0;
+    doc->placing = placing;
     doc->current_object = current;
     if (doc->window) xvt_dwin_update(static_cast<WINDOW>(doc->window));
 
-    // The dialog may have replaced the text or the record on cancel: the
-    // run takes the fields only when confirmed.
-    ObjTextTail& now = obj->tail.text;
     if (ok) {
-        a.size_factor = obj->height;
-        a.width_factor = obj->width_factor;
-        a.spacing_mode = now.spacing_mode;
-        a.spacing = now.letter_spacing;
-        std::snprintf(a.font_name, sizeof a.font_name, "%s", obj->name);
-        std::snprintf(a.font_dir, sizeof a.font_dir, "%s", obj->style_name);
-        a.x_offset = obj->x;
-        a.y_offset = obj->y;
-        a.slant = now.italic_angle;
-        st->alignment = std::clamp(obj->text_align, 0, 3);
+        a.size_factor = stand_in.height;
+        a.width_factor = stand_in.width_factor;
+        a.spacing_mode = s.spacing_mode;
+        a.spacing = s.letter_spacing;
+        std::snprintf(a.font_name, sizeof a.font_name, "%s", stand_in.name);
+        std::snprintf(a.font_dir, sizeof a.font_dir, "%s", stand_in.style_name);
+        a.x_offset = stand_in.x;
+        a.y_offset = stand_in.y;
+        a.slant = s.italic_angle;
+        st->alignment = std::clamp(stand_in.text_align, 0, 3);
         if (with_spacing) {
-            if (saved->tail.text.lines && saved->tail.text.line_count > 0)
-                saved->tail.text.lines[0].spacing = now.line_spacing;
-            saved->tail.text.line_spacing = now.line_spacing;
+            if (t.lines && t.line_count > 0) t.lines[0].spacing = s.line_spacing;
+            t.line_spacing = s.line_spacing;
         }
     }
-    if (now.text != sample) std::free(now.text);
+    if (s.text != sample) std::free(s.text);
     std::free(sample);
-    std::memcpy(obj, saved, sizeof(DocObject));
-    std::free(saved);
+    std::free(s.line_widths);
+    std::free(s.lines);
+    std::free(s.runs);
     return ok;
 }
 

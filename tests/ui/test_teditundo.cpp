@@ -348,3 +348,47 @@ TEST_F(TeditDissolve, ARangeOfARotatedTextKeepsItsPlace)
 }
 
 }  // namespace
+
+namespace {
+
+class TeditAttrDialog : public TeditUndo {};
+
+TEST_F(TeditAttrDialog, TheDialogEditsOneRunAndCancelKeepsIt)
+{
+    DocObject* o = add_text("AB\r\nH");
+    TextEditState* st = edit(o);
+    ASSERT_NE(st, nullptr);
+    const ObjTextTail& t = o->tail.text;
+    const double x = o->x, h = o->height;
+    select(0, 2);
+    // Without the line spacing: its field is disabled, the mode word is
+    // cleared afterwards.
+    bool spacing_enabled = true;
+    int32_t mode = 0;
+    xvt_headless_push_step([&](WINDOW dlg) {
+        spacing_enabled = xvt_vobj_is_enabled(xvt_win_get_ctl(dlg, 11));
+        mode = d->text_dialog_mode;
+        xvt_headless_type_id(dlg, 5, "20");
+        xvt_headless_click_id(dlg, 25);
+    });
+    ASSERT_EQ(tedit_attr_dialog(d, o, 0, 0), 1);
+    EXPECT_FALSE(spacing_enabled);
+    EXPECT_EQ(mode, 0x8080);
+    EXPECT_EQ(d->text_dialog_mode, 0);
+    EXPECT_DOUBLE_EQ(t.runs[0].size_factor, 20.0);
+    // The object itself is as it was.
+    EXPECT_DOUBLE_EQ(o->x, x);
+    EXPECT_DOUBLE_EQ(o->height, h);
+    EXPECT_EQ(o->tail.text.editor, st);
+
+    xvt_headless_push_step([&](WINDOW dlg) {
+        mode = d->text_dialog_mode;
+        xvt_headless_type_id(dlg, 5, "30");
+        xvt_headless_click_id(dlg, 26);
+    });
+    EXPECT_EQ(tedit_attr_dialog(d, o, 0, 1), 0);
+    EXPECT_EQ(mode, 0x80);
+    EXPECT_DOUBLE_EQ(t.runs[0].size_factor, 20.0);
+}
+
+}  // namespace
