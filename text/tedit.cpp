@@ -20,6 +20,7 @@
 #include "fonts/glyph.h"
 #include "text/teditattr.h"
 #include "text/teditdraw.h"
+#include "text/teditinput.h"
 #include "text/teditmode.h"
 #include "text/textlayout.h"
 #include "text/texttabs.h"
@@ -893,6 +894,7 @@ int tedit_start(DocContext* doc)
     doc->event_filter = tedit_event_filter;
     WINDOW win = static_cast<WINDOW>(doc->window);
     if (win) menu_swap_from_master(win, 768, 2048);
+    tedit_panel_create(doc);
     view_layout(doc, 0);
     obj_invalidate(doc, obj, 0);
     if (win) tool_draw_strip(doc);
@@ -962,6 +964,7 @@ int tedit_end(DocContext* doc)
     TextEditState* st = state_of(obj);
     if (!st) return 0;
     sys_wait_cursor();
+    tedit_panel_free(doc);
     tedit_caret_hide_in(doc);
     caret_blink_stop();
     tedit_submode_free(doc);

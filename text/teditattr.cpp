@@ -2,6 +2,7 @@
 #include "text/teditattr.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,20 @@ int line_start_of(DocObject* obj, int index)
     return start;
 }
 
+int line_start_of_line(DocObject* obj, int line)
+{
+    int start = 0;
+    tedit_line_to_pos(obj, line, 0, &start);
+    return start;
+}
+
+int line_of_index(DocObject* obj, int index)
+{
+    int line = 0;
+    tedit_pos_to_line(obj, index, &line, nullptr);
+    return line;
+}
+
 int line_end_of(DocObject* obj, int index)
 {
     int line = 0, start = 0;
@@ -75,13 +90,16 @@ bool text_runs_equal(const TextAttr& a, const TextAttr& b)
            strncmp(a.colour.name, b.colour.name, sizeof a.colour.name) == 0;
 }
 
-void text_merge_runs(DocContext*, DocObject* obj)
+namespace {
+
+// One pass of the merge: false when nothing was removed.
+bool merge_pass(DocObject* obj)
 {
     TextEditState* st = state_of(obj);
-    if (!st) return;
+    if (!st) return false;
     ObjTextTail& t = obj->tail.text;
     const int n = t.runs ? std::min(t.run_count, t.run_capacity) : 0;
-    if (n <= 1) return;
+    if (n <= 1) return false;
     auto run_end = [&](int i) { return i + 1 < n ? t.runs[i + 1].start : st->count; };
     std::vector<char> drop(size_t(n), 0);
     for (int i = 0; i + 1 < n; ++i) {
@@ -103,7 +121,7 @@ void text_merge_runs(DocContext*, DocObject* obj)
         }
         to[size_t(i)] = kept;
     }
-    if (kept + 1 == n) return;
+    if (kept + 1 == n) return false;
     t.run_count = kept + 1;
     for (int32_t i = 0; i < st->count; ++i) st->chars[i].run = to[size_t(std::clamp(st->chars[i].run, 0, n - 1))];
     // A kept run starts at its first character.
@@ -119,6 +137,17 @@ void text_merge_runs(DocContext*, DocObject* obj)
     t.runs[0].start = 0;
     st->current_run =
         std::clamp(st->current_run < n ? to[size_t(std::max(st->current_run, 0))] : 0, 0, t.run_count - 1);
+    return true;
+}
+
+}  // namespace
+
+void text_merge_runs(DocContext*, DocObject* obj)
+{
+    // Runs that become neighbours when a run between them goes are merged
+    // too: each pass removes at least one run.
+    if (!state_of(obj)) return;
+    while (merge_pass(obj)) {}
 }
 
 int tedit_apply_attrs(DocContext* doc)
@@ -213,65 +242,73 @@ int tedit_attr_dialog(DocContext* doc, DocObject* obj, int run, int with_spacing
     ObjTextTail& t = obj->tail.text;
     if (!t.runs || run < 0 || run >= t.run_count) return 0;
     TextAttr& a = t.runs[run];
-    // The selected characters stand in for the text while the dialog runs.
+    // The dialog works on a stand-in of the text: the object's record with
+    // the run's values and the selected characters, without the editor's
+    // arrays. The dialog measures and recounts the text it is given, which
+    // would free the line widths of the record being edited.
     const int first = (st->flags & TEDIT_SELECTION) ? std::min(st->anchor, st->caret) : 0;
     const int len = (st->flags & TEDIT_SELECTION) ? std::abs(st->caret - st->anchor) : 0;
-    char* sample = static_cast<char*>(std::calloc(size_t(len) + 3, 1));
-    DocObject* saved = static_cast<DocObject*>(std::malloc(sizeof(DocObject)));
-    if (!sample || !saved) {
-        std::free(sample);
-        std::free(saved);
-        return 0;
-    }
-    std::memcpy(saved, obj, sizeof(DocObject));
+    const unsigned size = unsigned(len) * 2 + 3;
+    char* sample = static_cast<char*>(std::calloc(size, 1));
+    if (!sample) return 0;
     if (len > 0) std::memcpy(sample, st->text + first, size_t(len));
-    text_convert_newlines(sample, 1, unsigned(len) + 3);
-    obj->height = a.size_factor;
-    obj->width_factor = a.width_factor;
-    t.spacing_mode = a.spacing_mode;
-    t.letter_spacing = a.spacing;
-    std::snprintf(obj->name, sizeof obj->name, "%s", a.font_name);
-    std::snprintf(obj->style_name, sizeof obj->style_name, "%s", a.font_dir);
-    obj->x = a.x_offset;
-    obj->y = a.y_offset;
-    t.italic_angle = a.slant;
-    t.line_spacing = with_spacing && t.lines && t.line_count > 0 ? t.lines[0].spacing : 0.0;
-    obj->text_align = st->alignment;
-    t.text = sample;
+    text_convert_newlines(sample, 1, size);
+    DocObject stand_in;
+    std::memcpy(&stand_in, obj, sizeof stand_in);
+    ObjTextTail& s = stand_in.tail.text;
+    s.editor = nullptr;
+    s.line_widths = nullptr;
+    s.lines = nullptr;
+    s.line_count = s.line_capacity = 0;
+    s.runs = nullptr;
+    s.run_count = s.run_capacity = 0;
+    s.text = sample;
+    stand_in.height = a.size_factor;
+    stand_in.width_factor = a.width_factor;
+    s.spacing_mode = a.spacing_mode;
+    s.letter_spacing = a.spacing;
+    std::snprintf(stand_in.name, sizeof stand_in.name, "%s", a.font_name);
+    std::snprintf(stand_in.style_name, sizeof stand_in.style_name, "%s", a.font_dir);
+    stand_in.x = a.x_offset;
+    stand_in.y = a.y_offset;
+    s.italic_angle = a.slant;
+    s.line_spacing = with_spacing && t.lines && t.line_count > 0 ? t.lines[0].spacing : 0.0;
+    stand_in.text_align = st->alignment;
+    text_count_lines(&stand_in);
 
     tedit_close_font(doc);
     DocObject* current = doc->current_object;
-    doc->current_object = obj;
+    const int16_t placing = doc->placing;
+    doc->current_object = &stand_in;
+    doc->placing = 1;  // no undo record and no redraw of its own
     doc->text_dialog_mode = TEXT_DLG_MODE_ATTR | (with_spacing ? 0 : TEXT_DLG_MODE_NO_LINE_SPACING);
     const int ok = text_dlg_open(doc) ? 1 : 0;
     doc->text_dialog_mode = 0;
+    doc->placing = placing;
     doc->current_object = current;
     if (doc->window) xvt_dwin_update(static_cast<WINDOW>(doc->window));
 
-    // The dialog may have replaced the text or the record on cancel: the
-    // run takes the fields only when confirmed.
-    ObjTextTail& now = obj->tail.text;
     if (ok) {
-        a.size_factor = obj->height;
-        a.width_factor = obj->width_factor;
-        a.spacing_mode = now.spacing_mode;
-        a.spacing = now.letter_spacing;
-        std::snprintf(a.font_name, sizeof a.font_name, "%s", obj->name);
-        std::snprintf(a.font_dir, sizeof a.font_dir, "%s", obj->style_name);
-        a.x_offset = obj->x;
-        a.y_offset = obj->y;
-        a.slant = now.italic_angle;
-        st->alignment = std::clamp(obj->text_align, 0, 3);
+        a.size_factor = stand_in.height;
+        a.width_factor = stand_in.width_factor;
+        a.spacing_mode = s.spacing_mode;
+        a.spacing = s.letter_spacing;
+        std::snprintf(a.font_name, sizeof a.font_name, "%s", stand_in.name);
+        std::snprintf(a.font_dir, sizeof a.font_dir, "%s", stand_in.style_name);
+        a.x_offset = stand_in.x;
+        a.y_offset = stand_in.y;
+        a.slant = s.italic_angle;
+        st->alignment = std::clamp(stand_in.text_align, 0, 3);
         if (with_spacing) {
-            if (saved->tail.text.lines && saved->tail.text.line_count > 0)
-                saved->tail.text.lines[0].spacing = now.line_spacing;
-            saved->tail.text.line_spacing = now.line_spacing;
+            if (t.lines && t.line_count > 0) t.lines[0].spacing = s.line_spacing;
+            t.line_spacing = s.line_spacing;
         }
     }
-    if (now.text != sample) std::free(now.text);
+    if (s.text != sample) std::free(s.text);
     std::free(sample);
-    std::memcpy(obj, saved, sizeof(DocObject));
-    std::free(saved);
+    std::free(s.line_widths);
+    std::free(s.lines);
+    std::free(s.runs);
     return ok;
 }
 
@@ -463,24 +500,394 @@ void tedit_undo_hook(DocContext* doc, int32_t code, UndoEntry*)
 
 // ------------------------------------------------------------- dissolving
 
-int text_keep_range(DocContext*, DocObject*, int first, int end)
+namespace {
+
+// The run of each character of a CR-only text from the runs' starts.
+std::vector<int> run_indices(const ObjTextTail& t, int n)
+{
+    std::vector<int> idx(static_cast<size_t>(std::max(n, 0)), 0);
+    int r = 0;
+    for (int i = 0; i < n; ++i) {
+        while (r + 1 < t.run_count && t.runs[r + 1].start <= i) ++r;
+        idx[size_t(i)] = r;
+    }
+    return idx;
+}
+
+// The line of index i of a CR-only text.
+int line_in(const std::string& s, int i)
+{
+    return int(std::count(s.begin(), s.begin() + std::clamp(i, 0, int(s.size())), '\r'));
+}
+
+}  // namespace
+
+int text_keep_range(DocContext* doc, DocObject* copy, int first, int end)
 {
     if (first >= end) return -1;
+    if (!copy || copy->type != OBJ_TEXT || copy->tail.text.editor) return -1;
+    ObjTextTail& t = copy->tail.text;
+    std::string s = t.text ? t.text : "";
+    // Line ends count as one character, as the runs count them.
+    std::string cr;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\n' && i > 0 && s[i - 1] == '\r') continue;
+        cr += s[i];
+    }
+    const int n = int(cr.size());
+    first = std::clamp(first, 0, n);
+    end = std::clamp(end, 0, n);
+    if (first >= end) return -1;
+    // Runs: a run wholly inside the range goes, the run of the character
+    // after it starts where the range started.
+    const int nruns = t.runs ? std::min(t.run_count, t.run_capacity) : 0;
+    if (nruns > 0) {
+        std::vector<int> idx = run_indices(t, n);
+        idx.erase(idx.begin() + first, idx.begin() + end);
+        std::vector<TextAttr> runs;
+        int last = -1;
+        for (size_t i = 0; i < idx.size(); ++i) {
+            if (idx[i] == last) continue;
+            last = idx[i];
+            runs.push_back(t.runs[last]);
+            runs.back().start = int32_t(i);
+        }
+        if (runs.empty()) runs.push_back(t.runs[0]);
+        runs[0].start = 0;
+        std::copy(runs.begin(), runs.end(), t.runs);
+        t.run_count = int32_t(runs.size());
+    }
+    // Lines: the first line of the range keeps its record.
+    const int nlines = t.lines ? std::min(t.line_count, t.line_capacity) : 0;
+    const int l1 = line_in(cr, first), l2 = std::min(line_in(cr, end), nlines - 1);
+    if (l2 > l1) {
+        std::memmove(t.lines + l1 + 1, t.lines + l2 + 1, sizeof(TextLine) * size_t(nlines - l2 - 1));
+        t.line_count -= l2 - l1;
+    }
+    cr.erase(size_t(first), size_t(end - first));
+    const unsigned size = unsigned(cr.size() * 2 + 3);
+    char* text = static_cast<char*>(std::calloc(size, 1));
+    if (!text) return -1;
+    std::memcpy(text, cr.data(), cr.size());
+    text_convert_newlines(text, 1, size);
+    std::free(t.text);
+    t.text = text;
+    text_count_line_chars(doc, copy);
+    // Run 0 becomes the text's own attributes; every run relative to it.
+    if (t.run_count > 0 && t.runs) {
+        const TextAttr r0 = t.runs[0];
+        const double s0 = r0.size_factor != 0 ? r0.size_factor : 1.0;
+        const double w0 = r0.width_factor != 0 ? r0.width_factor : 1.0;
+        const double h = copy->height;
+        std::snprintf(copy->name, sizeof copy->name, "%s", r0.font_name);
+        std::snprintf(copy->style_name, sizeof copy->style_name, "%s", r0.font_dir);
+        copy->height = h * s0;
+        copy->width_factor = copy->width_factor * w0;
+        t.spacing_mode = r0.spacing_mode;
+        t.letter_spacing = r0.spacing_mode == TEXT_SPACING_MM ? r0.spacing * h : r0.spacing;
+        t.italic_angle = r0.slant;
+        copy->color_spec = r0.colour;
+        for (int i = 0; i < t.run_count; ++i) {
+            TextAttr& a = t.runs[i];
+            a.size_factor /= s0;
+            a.x_offset /= s0;
+            a.y_offset /= s0;
+            if (a.spacing_mode == TEXT_SPACING_MM) a.spacing /= s0;
+            a.width_factor /= w0;
+        }
+        const int nl = t.lines ? std::min(t.line_count, t.line_capacity) : 0;
+        for (int i = 0; i < nl; ++i) {
+            TextLine& l = t.lines[i];
+            l.spacing /= s0;
+            l.width /= s0 * w0;
+            l.left = int32_t(l.left / s0);
+            l.right = int32_t(l.right / s0);
+        }
+        if (nl > 0 && copy->height > 0) t.top_factor = (t.lines[0].top - t.lines[0].baseline) / 1000.0 / copy->height;
+    }
     return 0;
 }
 
-int tedit_cut_piece(DocContext*)
+DocObject* tedit_dissolve_piece(DocContext* doc)
 {
-    return -1;
+    DocObject* obj = tedit_object(doc);
+    TextEditState* st = state_of(obj);
+    if (!st || !(st->flags & TEDIT_SELECTION)) return nullptr;
+    const int first = std::clamp(std::min(st->anchor, st->caret), 0, st->count - 1);
+    const int end = std::clamp(std::max(st->anchor, st->caret), first, st->count - 1);
+    if (first >= end) return nullptr;
+    DocObject* copy = nullptr;
+    obj_clone(doc, obj, doc, &copy, 0.0, 0.0, 0.0, 0);
+    if (!copy) return nullptr;
+    ObjTextTail& t = copy->tail.text;
+    // The copy in stored form, relative to the edited text's first run.
+    const double h = t.runs && t.run_count > 0 ? t.runs[0].size_factor : obj->height;
+    const double wf = t.runs && t.run_count > 0 ? t.runs[0].width_factor : obj->width_factor;
+    if (!(h > 0) || !t.runs || !t.lines) {
+        obj_unlink_free(doc, copy, 0, 1);
+        return nullptr;
+    }
+    text_copy_attr(doc, copy, 0, -1);
+    copy->height = h;
+    copy->width_factor = wf;
+    for (int i = 0; i < t.run_count; ++i) {
+        TextAttr& a = t.runs[i];
+        a.size_factor /= h;
+        a.x_offset /= h;
+        a.y_offset /= h;
+        if (a.spacing_mode == TEXT_SPACING_MM) a.spacing /= h;
+        a.width_factor /= wf;
+    }
+    for (int i = 0; i < std::min(t.line_count, t.line_capacity); ++i) {
+        t.lines[i].spacing /= h;
+        t.lines[i].width /= h * wf;
+    }
+    std::free(t.text);
+    t.text = static_cast<char*>(std::calloc(size_t(st->count) + 1, 1));
+    if (!t.text) {
+        obj_unlink_free(doc, copy, 0, 1);
+        return nullptr;
+    }
+    std::memcpy(t.text, st->text, size_t(st->count));  // CR only, with the final line end
+    copy->text_align = TEXT_ALIGN_LEFT;
+    copy->href = 0;
+    if (text_keep_range(doc, copy, end, st->count) < 0 && end < st->count) {
+        obj_unlink_free(doc, copy, 0, 1);
+        return nullptr;
+    }
+    if (first > 0 && text_keep_range(doc, copy, 0, first) < 0) {
+        obj_unlink_free(doc, copy, 0, 1);
+        return nullptr;
+    }
+    const double hc = copy->height;
+    int l1 = 0, c1 = 0, l2 = 0;
+    tedit_pos_to_line(obj, first, &l1, &c1);
+    tedit_pos_to_line(obj, end - 1, &l2, nullptr);
+    const bool one_line = l1 == l2;
+    // A piece over several lines that starts inside a line: its first line
+    // keeps its distance from the origin by the first run's x offset.
+    if (!one_line && c1 > 0 && t.runs) {
+        const int line1 = int(std::strchr(t.text, '\r') - t.text) + 1;
+        if ((t.run_count < 2 || t.runs[1].start != line1) && room_for_runs(doc, copy, t.run_count + 1)) {
+            std::memmove(t.runs + 2, t.runs + 1, sizeof(TextAttr) * size_t(t.run_count - 1));
+            t.runs[1] = t.runs[0];
+            t.runs[1].start = line1;
+            ++t.run_count;
+        }
+        t.runs[0].x_offset = (st->chars[first].pen_x - st->origin_x) / 1000.0 / hc;
+    }
+    if (one_line && t.runs) t.runs[0].x_offset = 0.0;
+
+    // Where the piece lies in the text frame.
+    const int32_t fx = one_line ? st->chars[first].pen_x : st->origin_x;
+    int32_t fy = 0;
+    const ObjTextTail& ot = obj->tail.text;
+    if (end - first == 1) {
+        const TextEditChar& c = st->chars[first];
+        fy = copy->vref == TEXT_VANCHOR_BOTTOM ? c.bottom : copy->vref == TEXT_VANCHOR_TOP ? c.top : c.baseline;
+    } else {
+        int32_t lowest = INT32_MAX, highest = INT32_MIN;
+        for (int i = first; i < end; ++i) {
+            if (st->text[i] == '\r') continue;
+            if (line_of_index(obj, i) == l2) lowest = std::min(lowest, st->chars[i].bottom);
+            if (line_of_index(obj, i) == l1) highest = std::max(highest, st->chars[i].top);
+        }
+        if (copy->vref == TEXT_VANCHOR_BOTTOM)
+            fy = lowest != INT32_MAX ? lowest : ot.lines[l2].bottom;
+        else if (copy->vref == TEXT_VANCHOR_LAST_BASE)
+            fy = ot.lines[l2].baseline;
+        else if (copy->vref == TEXT_VANCHOR_TOP)
+            fy = highest != INT32_MIN ? highest : ot.lines[l1].top;
+        else
+            fy = ot.lines[l1].baseline;
+    }
+    const double dx = fx / 1000.0 - obj->x, dy = fy / 1000.0 - obj->y;
+    copy->x = obj->x + st->fwd[0] * dx + st->fwd[1] * dy;
+    copy->y = obj->y + st->fwd[2] * dx + st->fwd[3] * dy;
+
+    // The copy's lines from the characters' records.
+    const int nl = std::min(t.line_count, t.line_capacity);
+    for (int i = 0; i < nl; ++i) {
+        TextLine& l = t.lines[i];
+        const int src = l1 + i;
+        int32_t right = INT32_MIN, left = INT32_MAX, top = INT32_MIN, bottom = INT32_MAX, start_pen = INT32_MIN;
+        for (int k = first; k < end; ++k) {
+            if (st->text[k] == '\r' || line_of_index(obj, k) != src) continue;
+            const TextEditChar& c = st->chars[k];
+            if (start_pen == INT32_MIN) start_pen = c.pen_x;
+            right = std::max(right, c.right);
+            left = std::min(left, c.left);
+            top = std::max(top, c.top - c.baseline);
+            bottom = std::min(bottom, c.bottom - c.baseline);
+        }
+        if (start_pen == INT32_MIN) {
+            right = left = fx;
+            top = bottom = 0;
+            start_pen = fx;
+        }
+        const int32_t line_x = i == 0 ? fx : st->origin_x;
+        l.left = int32_t(std::trunc((left - line_x) / hc));
+        l.right = int32_t(std::trunc((right - line_x) / hc));
+        l.width = std::max(0, right - line_x) / 1000.0 / (hc * copy->width_factor);
+        l.spacing = src < std::min(ot.line_count, ot.line_capacity) ? ot.lines[src].spacing / hc : l.spacing;
+        l.top = top;
+        l.bottom = bottom;
+    }
+    if (nl > 0) {
+        t.top_factor = t.lines[0].top / 1000.0 / hc;
+        t.bottom_factor = t.lines[nl - 1].bottom / 1000.0 / hc;
+        if (nl > 1) t.line_spacing = t.lines[1].spacing * hc;
+    }
+    // Extents absolute about the baselines, as a stored text keeps them.
+    const std::vector<int32_t> rel = [&] {
+        std::vector<int32_t> v;
+        for (int i = 0; i < nl; ++i) {
+            v.push_back(t.lines[i].top);
+            v.push_back(t.lines[i].bottom);
+        }
+        return v;
+    }();
+    text_line_baselines(copy, -1, -1);
+    for (int i = 0; i < nl; ++i) {
+        t.lines[i].top = t.lines[i].baseline + rel[size_t(2 * i)];
+        t.lines[i].bottom = t.lines[i].baseline + rel[size_t(2 * i + 1)];
+    }
+    text_count_line_chars(doc, copy);
+    text_measure(copy);
+    obj_calc_frame(copy);
+    obj_calc_handles(doc, copy, copy->frame, copy->handles);
+    obj_calc_bbox(doc, copy);
+    return copy;
 }
 
-DocObject* tedit_dissolve_piece(DocContext*)
+int tedit_cut_piece(DocContext* doc)
 {
-    return nullptr;
+    DocObject* obj = tedit_object(doc);
+    TextEditState* st = state_of(obj);
+    if (!st) return -1;
+    const int first = std::clamp(std::min(st->anchor, st->caret), 0, st->count - 1);
+    const int end = std::clamp(std::max(st->anchor, st->caret), first, st->count - 1);
+    if (first >= end) return -1;
+    int l1 = 0, l2 = 0;
+    tedit_pos_to_line(obj, first, &l1, nullptr);
+    tedit_pos_to_line(obj, end, &l2, nullptr);
+    // Characters follow the piece on its last line.
+    const bool inside = st->text[end] != '\r' && end > line_start_of_line(obj, l2);
+    const int32_t pen_before = st->chars[end].pen_x;
+    // Line by line from the last, so the line ends between stay.
+    for (int l = l2; l >= l1; --l) {
+        const int from = l == l1 ? first : line_start_of_line(obj, l);
+        const int to = l == l2 ? end : line_end_of(obj, from);
+        if (to <= from) continue;
+        st->anchor = from;
+        st->caret = to;
+        st->flags |= TEDIT_SELECTION;
+        tedit_delete(doc, 0);
+    }
+    st->flags &= ~TEDIT_SELECTION;
+    ObjTextTail& t = obj->tail.text;
+    const int cut = l1 == l2 ? first : line_start_of_line(obj, l2);
+    if (inside && cut < st->count && room_for_runs(doc, obj, t.run_count + 2)) {
+        const int r = st->chars[cut].run;
+        int at = r;
+        if (t.runs[r].start != cut) {
+            std::memmove(t.runs + r + 2, t.runs + r + 1, sizeof(TextAttr) * size_t(t.run_count - r - 1));
+            t.runs[r + 1] = t.runs[r];
+            t.runs[r + 1].start = cut;
+            t.runs[r + 1].x_offset = 0.0;
+            ++t.run_count;
+            at = r + 1;
+            for (int i = cut; i < st->count; ++i) ++st->chars[i].run;
+        }
+        // The following lines keep their positions.
+        const int next = line_end_of(obj, cut) + 1;
+        if (next < st->count - 1 && st->chars[next].run == at && t.runs[at].start != next) {
+            std::memmove(t.runs + at + 2, t.runs + at + 1, sizeof(TextAttr) * size_t(t.run_count - at - 1));
+            t.runs[at + 1] = t.runs[at];
+            t.runs[at + 1].start = next;
+            t.runs[at + 1].x_offset = 0.0;
+            ++t.run_count;
+            for (int i = next; i < st->count; ++i) ++st->chars[i].run;
+        }
+        t.runs[at].x_offset = 0.0;
+        tedit_layout(doc, obj, cut, -1);
+        t.runs[at].x_offset = (pen_before - st->chars[cut].pen_x) / 1000.0;
+    }
+    text_count_line_chars(doc, obj);
+    tedit_draw_selection(doc, obj, line_start_of_line(obj, l1), st->count - 1, 0);
+    tedit_layout(doc, obj, -1, -1);
+    tedit_redraw(doc, obj, line_start_of_line(obj, l1), -1);
+    st->caret = st->anchor = first;
+    return 0;
 }
 
-int tedit_dissolve(DocContext* doc, int)
+int tedit_dissolve(DocContext* doc, int command)
 {
-    if (!doc || !doc->current_object || doc->current_object->type != OBJ_TEXT) return -1;
-    return -2;
+    DocObject* obj = doc ? doc->current_object : nullptr;
+    if (!obj || obj->type != OBJ_TEXT) return -1;
+    TextEditState* st = state_of(obj);
+    if (!st) return -2;
+    if (!(st->flags & TEDIT_SELECTION) || st->anchor == st->caret) return -3;
+    tedit_caret_force(doc, 0);
+    tedit_toggle_highlight(doc);
+    const int first = std::min(st->anchor, st->caret), end = std::max(st->anchor, st->caret);
+    tedit_undo_begin(doc, TEDIT_UNDO_DISSOLVE);
+    struct Piece {
+        int first, end;
+        bool object;
+    };
+    std::vector<Piece> pieces;
+    if (command == TEDIT_CMD_DISSOLVE_LINES) {
+        int l1 = 0, l2 = 0;
+        tedit_pos_to_line(obj, first, &l1, nullptr);
+        tedit_pos_to_line(obj, end, &l2, nullptr);
+        for (int l = l1; l <= l2; ++l) {
+            const int s = line_start_of_line(obj, l), e = line_end_of(obj, s);
+            if (e > s) pieces.push_back({s, e, true});
+        }
+    } else if (command == TEDIT_CMD_DISSOLVE_LETTERS) {
+        for (int i = first; i < end; ++i) {
+            const uint8_t c = uint8_t(st->text[i]);
+            if (c == '\r') continue;
+            const bool blank = c == '\t' || c == ' ' || c == 0xAE || c == 0xAF;
+            pieces.push_back({i, i + 1, !blank});
+        }
+    } else {
+        pieces.push_back({first, end, true});
+    }
+    int result = 0;
+    int shift = 0;  // characters cut out before the current piece
+    DocObject* first_new = nullptr;
+    for (const Piece& p : pieces) {
+        st->anchor = p.first - shift;
+        st->caret = p.end - shift;
+        st->flags |= TEDIT_SELECTION;
+        if (p.object) {
+            DocObject* n = tedit_dissolve_piece(doc);
+            if (!n) {
+                result = -4;
+                break;
+            }
+            if (!first_new) first_new = n;
+        }
+        st->anchor = p.first - shift;
+        st->caret = p.end - shift;
+        st->flags |= TEDIT_SELECTION;
+        const int before = st->count;
+        if (tedit_cut_piece(doc) < 0) {
+            result = -5;
+            break;
+        }
+        shift += before - st->count;
+    }
+    for (DocObject* o = first_new; o; o = o->next) obj_invalidate(doc, o, 0);
+    if (doc->window) xvt_dwin_update(static_cast<WINDOW>(doc->window));
+    tedit_caret_force(doc, 0);
+    st->flags &= ~TEDIT_SELECTION;
+    st->caret = st->anchor = std::min(first, st->count - 1);
+    tedit_undo_end(doc, first_new);
+    tedit_place_caret(doc);
+    tedit_caret_force(doc, 1);
+    docwin_set_modified(doc, 1);
+    return result;
 }

@@ -10,17 +10,23 @@
 #include <vector>
 
 #include "core/charset.h"
+#include "core/tooldesc.h"
 #include "document/clip.h"
 #include "document/object.h"
 #include "document/undo.h"
 #include "text/tedit.h"
 #include "text/teditattr.h"
 #include "text/teditdraw.h"
+#include "text/teditmode.h"
 #include "text/texttabs.h"
 #include "ui/doccontext.h"
 #include "ui/docevent.h"
 #include "ui/docwin.h"
 #include "ui/menu.h"
+#include "ui/panel.h"
+#include "ui/tool.h"
+#include "ui/viewdrag.h"
+#include "ui/viewlayout.h"
 #include "ui/viewtrack.h"
 
 namespace {
@@ -113,18 +119,17 @@ void pointer_in_frame(DocContext* doc, DocObject* obj, int32_t* x, int32_t* y)
     *y = int32_t(std::lround((obj->y + st->inv[2] * dx + st->inv[3] * dy) * 1000.0));
 }
 
-// The column of x on a line: the cell boundaries lie at the middles of
-// the character boxes; -1 when x lies outside every cell.
+// The column of x on a line of n characters: caret i owns the cell from
+// the middle of box i - 1 (the first box's left for i = 0) to the middle of
+// box i (the last box's right for the line end); -1 outside every cell.
 int column_at(const TextEditState* st, int start, int n, int32_t x)
 {
     if (n <= 0) return -1;
-    int32_t left = st->chars[start].left;
-    for (int i = 0; i < n; ++i) {
-        const TextEditChar& c = st->chars[start + i];
-        const int32_t right = i + 1 < n ? (c.left + c.right) / 2 : c.right;
-        const int32_t mid = (c.left + c.right) / 2;
-        if (x >= left && x < right) return x < mid ? i : i + 1;
-        left = right;
+    auto mid = [&](int i) { return (st->chars[start + i].left + st->chars[start + i].right) / 2; };
+    for (int i = 0; i <= n; ++i) {
+        const int32_t lo = i == 0 ? st->chars[start].left : mid(i - 1);
+        const int32_t hi = i == n ? st->chars[start + n - 1].right : mid(i);
+        if (x >= lo && x < hi) return i;
     }
     return -1;
 }
@@ -665,6 +670,9 @@ int tedit_command(DocContext* doc, int command)
     case 524:
         tedit_delete(doc, 0x7FFFFFFF);
         return 1;
+    case 2057:
+        text_tabs_dlg(doc);
+        return 1;
     case TEDIT_CMD_DISSOLVE_RANGE:
     case TEDIT_CMD_DISSOLVE_LINES:
     case TEDIT_CMD_DISSOLVE_LETTERS:
@@ -693,65 +701,168 @@ void tedit_tabs_changed(DocContext* doc, DocObject* text)
 
 // ----------------------------------------------------------------- events
 
+namespace {
+
+bool in(const RCT& r, PNT p)
+{
+    return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right;
+}
+
+void refresh_status(DocContext* doc)
+{
+    if (doc->view_flags & VIEW_STATUS) view_update_status(doc);
+}
+
+const ToolDescriptor* descriptor(const DocContext* doc)
+{
+    if (!doc->tool_table) return nullptr;
+    const int p = tool_index(doc, doc->tool);
+    if (p < 1 || p > doc->tool_count) return nullptr;
+    return &doc->tool_table[p - 1];
+}
+
+// A drag of a sub-mode's frame: continued (end false) or ended.
+bool frame_drag(DocContext* doc, bool end)
+{
+    switch (doc->interaction) {
+    case IA_SLANT:
+        end ? tedit_slant_release(doc) : tedit_slant_drag(doc);
+        return true;
+    case TEDIT_IA_SPACING:
+        end ? tedit_spacing_release(doc) : tedit_spacing_drag(doc);
+        return true;
+    case IA_MOVE:
+        end ? tedit_move_release(doc) : tedit_move_drag(doc);
+        return true;
+    case IA_SCALE:
+        end ? tedit_scale_release(doc) : tedit_scale_drag(doc);
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
 int tedit_input_event(DocContext* doc, EVENT* ep)
 {
     DocObject* obj = tedit_object(doc);
     TextEditState* st = state_of(obj);
     if (!st || !ep) return 0;
     WINDOW win = static_cast<WINDOW>(doc->window);
-    const RCT& client = doc->view.client_rect;
-    auto inside = [&](const PNT& p) {
-        return p.v >= client.top && p.v < client.bottom && p.h >= client.left && p.h < client.right;
-    };
-    // Plain editing only: the sub-modes' drags and palettes, and other
-    // tools, go on to the window.
-    const bool plain = doc->tool == 67 && doc->interaction == IA_NONE;
+    const ViewTransform& v = doc->view;
+    // The panels and the tab ruler see the events first.
+    const bool drag_move = ep->type == E_MOUSE_MOVE && doc->button_down;
+    if (win && !drag_move && panel_event(win, ep)) return 1;
+    if (win && text_tabs_mouse(win, ep)) return 1;
     switch (ep->type) {
     case E_MOUSE_DOWN: {
-        if (!plain || ep->v.mouse.button != 0 || !inside(ep->v.mouse.where)) return 0;
-        if (doc->button_down) return 1;
+        if (doc->button_down) return 0;
+        const PNT at = ep->v.mouse.where;
+        if (ep->v.mouse.button == 1) right_button_down = 1;
+        double_click_pending = 0;
+        if ((doc->view_flags & VIEW_TOOLS) && in(v.toolstrip_rect, at)) {
+            const int index = tool_hit_index(doc, ep);
+            int count = 0;
+            const int32_t* list = tool_active_list(doc, &count);
+            if (list && index >= 1 && index <= count) tedit_set_submode(doc, list[index - 1]);
+            return 1;
+        }
+        if (!in(v.client_rect, at)) return 0;
         doc->button_down = 1;
         view_track_pointer(doc, ep);
-        doc->press_v = doc->pointer_v;
-        doc->press_h = doc->pointer_h;
-        press_pending = 1;
-        tedit_press(doc);
+        if (right_button_down) {
+            tedit_context_palette(doc);
+        } else if (doc->interaction == IA_NONE) {
+            doc->press_v = doc->pointer_v;
+            doc->press_h = doc->pointer_h;
+            press_pending = 1;
+            if (doc->tool == TEDIT_TOOL_EDIT) tedit_press(doc);
+        }
         if (win) xvt_win_trap_pointer(win);
-        if (doc->view_flags & VIEW_STATUS) view_update_status(doc);
+        refresh_status(doc);
         return 1;
     }
     case E_MOUSE_UP: {
-        if (!plain || ep->v.mouse.button != 0 || !doc->button_down) return 0;
         xvt_win_release_pointer();
+        if (ep->v.mouse.button == 1) right_button_down = 0;
+        if (!doc->button_down) return 1;
         doc->button_down = 0;
+        if (double_click_pending) {
+            double_click_pending = 0;
+            return 1;
+        }
         view_track_pointer(doc, ep);
-        tedit_release(doc);
-        if (doc->view_flags & VIEW_STATUS) view_update_status(doc);
+        if (frame_drag(doc, true)) {
+            // The sub-mode's drag ended.
+        } else if (doc->interaction == IA_PALETTE) {
+            if (PaletteSlot* top = tool_palette_top())
+                if (top->click) top->click(doc);
+        } else {
+            if (doc->tool == TEDIT_TOOL_EDIT) tedit_release(doc);
+            if (doc->rubber_active) view_rubberband_end(doc);
+        }
+        press_pending = 0;
+        refresh_status(doc);
         menu_update_state(doc);
         return 1;
     }
     case E_MOUSE_MOVE: {
-        if (!plain || !doc->button_down) return 0;
+        if (!win || xvt_scr_get_focus_vobj() != win) return 0;
+        const PNT at = ep->v.mouse.where;
+        if (doc->interaction == IA_PALETTE) {
+            view_track_pointer(doc, ep);
+            if (PaletteSlot* top = tool_palette_top())
+                if (top->move) top->move(doc, at);
+            return 1;
+        }
+        if (!in(v.client_rect, at)) return 0;
+        if (at.v == doc->pointer_v && at.h == doc->pointer_h) return 1;
+        if (!doc->cursor_set) {
+            tool_set_cursor(doc);
+            doc->cursor_set = 1;
+        }
         view_track_pointer(doc, ep);
         if (press_pending && (std::abs(doc->pointer_v - doc->press_v) > DOC_CLICK_SLOP ||
                               std::abs(doc->pointer_h - doc->press_h) > DOC_CLICK_SLOP))
             press_pending = 0;
-        if (!press_pending) tedit_drag_select(doc);
-        if (doc->view_flags & VIEW_STATUS) view_update_status(doc);
+        if (frame_drag(doc, false)) {
+            // The sub-mode's drag goes on.
+        } else if (doc->button_down && !press_pending && !right_button_down) {
+            if (doc->tool == TEDIT_TOOL_EDIT)
+                tedit_drag_select(doc);
+            else if (doc->rubber_active)
+                view_rubberband_track(doc);
+            else if (doc->tool == TEDIT_TOOL_FIT)
+                tedit_fit_press(doc);
+            else if (doc->tool == TEDIT_TOOL_SPACING)
+                tedit_spacing_press(doc);
+            else if (doc->tool == TEDIT_TOOL_SLANT)
+                tedit_slant_press(doc);
+            else if (const ToolDescriptor* d = descriptor(doc); d && d->drag_rubber_band)
+                view_rubberband_begin(doc);
+        }
+        refresh_status(doc);
         return 1;
     }
     case E_MOUSE_DBL: {
-        if (!plain || !inside(ep->v.mouse.where)) return 0;
         doc->button_down = 0;
+        if (!in(v.client_rect, ep->v.mouse.where)) return 1;
         view_track_pointer(doc, ep);
-        tedit_select_word(doc);
-        if (doc->view_flags & VIEW_STATUS) view_update_status(doc);
+        if (doc->tool == TEDIT_TOOL_ZOOM) {
+            tedit_set_submode(doc, doc->previous_tool);
+            view_back(doc);
+            xvt_app_process_pending_events();
+        } else if (doc->tool == TEDIT_TOOL_EDIT) {
+            tedit_select_word(doc);
+        }
+        refresh_status(doc);
         menu_update_state(doc);
         return 1;
     }
     case E_CHAR:
-        if (doc->tool != 67) return 0;
-        return tedit_key(doc, ep);
+        if (doc->tool == TEDIT_TOOL_EDIT) tedit_key(doc, ep);
+        return 1;
     case E_COMMAND: {
         tedit_caret_force(doc, 0);
         const int taken = tedit_command(doc, int(ep->v.cmd.tag));

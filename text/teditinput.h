@@ -48,6 +48,12 @@ int tedit_change_case(DocContext* doc, int command);
 // Lays out and redraws after the tab stops of the edited text changed.
 void tedit_tabs_changed(DocContext* doc, DocObject* text);
 
-// The editor's status panel in place of the window's.
+// The editor's status panel in place of the window's: 0, or -1 without
+// a window or memory. Freeing gives the window its own panel back.
 int tedit_panel_create(DocContext* doc);
 void tedit_panel_free(DocContext* doc);
+// The panel's item callback (its buttons run the status line's commands)
+// and its update (the window's status callback while editing).
+struct PropPanel;
+int16_t tedit_panel_item(PropPanel* panel, int32_t item, int32_t reason, int32_t state, int32_t modifiers);
+void tedit_panel_update(DocContext* doc);
