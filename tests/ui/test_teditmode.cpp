@@ -519,11 +519,13 @@ TEST_F(TeditModes, ScaleHandlesMakeCharactersHigherWiderOrBoth)
 {
     struct Case {
         int handle;
+        double grow;         // the drag in the box's width or height
         double size, width;  // factors expected
     };
-    const Case cases[] = {{0, 1.5, 1.0 / 1.5}, {1, 1.5, 1.0}, {2, 1.0, 1.5}};
+    // A drag that would turn the box inside out changes nothing.
+    const Case cases[] = {{0, 0.5, 1.5, 1.0 / 1.5}, {1, 0.5, 1.5, 1.0}, {2, 0.5, 1.0, 1.5}, {2, -2.0, 1.0, 1.0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.handle);
+        SCOPED_TRACE(c.handle * 10 + c.grow);
         DocObject* o = add_text("AHAH", 30.0, 90.0, 10.0);
         TextEditState* st = edit(o);
         ASSERT_NE(st, nullptr);
@@ -539,8 +541,8 @@ TEST_F(TeditModes, ScaleHandlesMakeCharactersHigherWiderOrBoth)
         press_at(at(d, handle[c.handle].x, handle[c.handle].y));
         ASSERT_EQ(tedit_fit_press(d), 1);
         ASSERT_EQ(d->interaction, IA_SCALE);
-        const double tx = handle[c.handle].x + (c.handle == 0 ? 0.0 : w * 0.5);
-        const double ty = handle[c.handle].y + (c.handle == 2 ? 0.0 : h * 0.5);
+        const double tx = handle[c.handle].x + (c.handle == 0 ? 0.0 : w * c.grow);
+        const double ty = handle[c.handle].y + (c.handle == 2 ? 0.0 : h * c.grow);
         pointer_at(at(d, tx, ty));
         tedit_scale_drag(d);
         // The pointer's exact world point, not its pixel.
@@ -734,6 +736,35 @@ TEST_F(TeditModes, NumericSlantOfAMixedSelectionStartsEmptyAndSetsEveryRun)
     const int beeps = xvt_headless_beeps();
     tedit_slant_dialog(d);
     EXPECT_EQ(xvt_headless_beeps() - beeps, 1);
+}
+
+TEST_F(TeditModes, ThePointerOfTheWindowPlacesAStopAndSlantsTheSelection)
+{
+    DocObject* o = add_text("A\tBHAHAHAH", 30.0, 60.0, 10.0);
+    TextEditState* st = edit(o);
+    ASSERT_NE(st, nullptr);
+    xvt_headless_focus(d->window);
+    const RCT r = ruler_rect();
+    const int x = at(d, 30.0, 60.0).h + 80;
+    xvt_headless_mouse(d->window, E_MOUSE_DOWN, short(r.left + 51), short(r.top - 10));  // right stop
+    xvt_headless_mouse(d->window, E_MOUSE_MOVE, short(x), short(r.top + 10));
+    xvt_headless_mouse(d->window, E_MOUSE_UP, short(x), short(r.top + 10));
+    ASSERT_EQ(stops(o).size(), 1u);
+    EXPECT_EQ(stops(o)[0].kind, TAB_RIGHT);
+    // Characters 3 and 4 slanted by dragging the frame's handle.
+    select(st, 3, 5);
+    tedit_set_submode(d, TEDIT_TOOL_SLANT);
+    const double right = std::max(st->chars[3].right, st->chars[4].right) * 0.001;
+    const double top = std::max(st->chars[3].top, st->chars[4].top) * 0.001;
+    const PNT handle = at(d, right, top);
+    xvt_headless_mouse(d->window, E_MOUSE_DOWN, handle.h, handle.v);
+    xvt_headless_mouse(d->window, E_MOUSE_MOVE, short(handle.h + 6), handle.v);
+    EXPECT_EQ(d->interaction, IA_SLANT);
+    xvt_headless_mouse(d->window, E_MOUSE_MOVE, short(handle.h + 12), handle.v);
+    xvt_headless_mouse(d->window, E_MOUSE_UP, short(handle.h + 12), handle.v);
+    EXPECT_EQ(d->interaction, IA_NONE);
+    EXPECT_GT(o->tail.text.runs[st->chars[3].run].slant, 5.0);
+    EXPECT_EQ(o->tail.text.runs[st->chars[0].run].slant, 0.0);
 }
 
 TEST_F(TeditModes, ContextPaletteOfTheSubModeAndAlignmentPick)
