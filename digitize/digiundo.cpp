@@ -431,6 +431,8 @@ int16_t digi_undo_restore_loops(DocContext* doc, UndoEntry*, int mode)
             PathPoint* buf = nullptr;
             const int idx = digi_insert_loop(digi_state->object, int(rec.count) + DIGI_LOAD_SPARE, at, &buf);
             if (idx < 0 || !buf) return in.fail();
+            // The counts follow the points when the loop is released.
+            rec.points = rec.selected = 0;
             rec.layer = t->loops[k].layer;
             t->loops[k] = rec;
             const bool ok = in.points(buf, rec.count);
