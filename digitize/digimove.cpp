@@ -560,7 +560,8 @@ void digi_drag_track(DocContext* doc)
     if (drag->rotate) {
         digi_state->drag_angle = drag_rotation(doc);
         doc->measure[3] = -digi_state->drag_angle * 57.2957795131;
-        rotate_bands(doc, digi_state->drag_angle);
+        // The bands turn by the angle the release applies.
+        rotate_bands(doc, -digi_state->drag_angle);
         toggle_band(doc);
         return;
     }
