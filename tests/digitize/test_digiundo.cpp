@@ -639,7 +639,9 @@ TEST_F(DigiEntries, DamagedCountsInEveryEntryKindAreReportedFailures)
             drag_point(0, 2, wp(60, 60), wp(60, 70));
             d->control_down = 0;
         }
-        if (c.redo) ASSERT_EQ(undo_undo(d), 0);
+        if (c.redo) {
+            ASSERT_EQ(undo_undo(d), 0);
+        }
         const uint32_t loops = digi_state->table.count;
         UndoStack* st = d->undo;
         const UndoEntry& e = st->entries[c.redo ? st->count : st->count - 1];
