@@ -68,7 +68,7 @@ struct Bytes {
 };
 
 // The stack's temporary file through its descriptor (it may have no name).
-std::string fd_path(const UndoStack* st)
+inline std::string fd_path(const UndoStack* st)
 {
     return "/proc/self/fd/" + std::to_string(st->fd);
 }
@@ -134,6 +134,14 @@ class DigiEdit : public DigiTest {
         const int32_t from = st->entries[st->count - 1].offsets[0];
         if (from < 0 || size_t(from) > all.size()) return {};
         return std::vector<uint8_t>(all.begin() + from, all.end());
+    }
+    // Pixels that differ between two snapshots.
+    static int differing(const PngPixels& a, const PngPixels& b)
+    {
+        if (a.width != b.width || a.height != b.height) return -1;
+        int n = 0;
+        for (size_t i = 0; i < a.rgb.size(); ++i) n += a.rgb[i] != b.rgb[i];
+        return n;
     }
     // The offsets of the newest entry's marks, relative to its start.
     std::vector<int32_t> marks()
