@@ -93,3 +93,55 @@ TEST_F(DigiDelete, AWholeLoopGoesAndTheRunsOfLaterLoopsFollowTheirLoops)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DigiDelete, AMixedDeletionIsUndoneAndRedoneLoopByLoop)
+{
+    edit({{0x000000, {square(20, 20, 40)}},
+          {0x00FF00, {square(70, 20, 40)}},
+          {0x0000FF, {square(120, 20, 40)}},
+          {0x000000, {square(20, 70, 40)}}});
+    std::vector<Points> before;
+    for (int k = 0; k < 4; ++k) before.push_back(loop_points(k));
+    digi_select_loop(d, 0, 1, 1);
+    select_points(1, {2});
+    digi_select_loop(d, 2, 1, 1);
+    digi_undo_delete(d, 0, nullptr);
+    ASSERT_EQ(digi_state->table.count, 2u);
+    EXPECT_EQ(xs(0), (std::vector<double>{70, 110, 70, 70}));
+    EXPECT_EQ(ys(1)[0], 70);
+    const Points after0 = loop_points(0);
+
+    ASSERT_EQ(undo_undo(d), 0);
+    ASSERT_EQ(digi_state->table.count, 4u);
+    for (int k = 0; k < 4; ++k) {
+        const Points p = loop_points(k);
+        ASSERT_EQ(p.size(), before[size_t(k)].size()) << k;
+        for (size_t i = 0; i < p.size(); ++i) {
+            EXPECT_EQ(p[i].x, before[size_t(k)][i].x) << k;
+            EXPECT_EQ(p[i].y, before[size_t(k)][i].y) << k;
+        }
+    }
+    // Each colour is back with its loop.
+    ColorSpec green{}, blue{}, got{};
+    col_rgb_to_spec(0x00FF00, &green);
+    col_rgb_to_spec(0x0000FF, &blue);
+    layr_get_colour(digi_state->table.loops[1].layer, &got);
+    EXPECT_STREQ(got.name, green.name);
+    layr_get_colour(digi_state->table.loops[2].layer, &got);
+    EXPECT_STREQ(got.name, blue.name);
+    EXPECT_EQ(digi_state->table.loops[1].selected, 1);
+    EXPECT_EQ(digi_state->table.loops[2].selected, 5);
+    EXPECT_EQ(digi_state->table.loops[3].selected, 0);
+    EXPECT_EQ(digi_state->total_selected, 11);
+
+    ASSERT_EQ(undo_redo(d), 0);
+    ASSERT_EQ(digi_state->table.count, 2u);
+    const Points again = loop_points(0);
+    ASSERT_EQ(again.size(), after0.size());
+    for (size_t i = 0; i < again.size(); ++i) EXPECT_EQ(again[i].x, after0[i].x);
+    EXPECT_EQ(ys(1)[0], 70);
+}
+
+}  // namespace
