@@ -68,9 +68,13 @@ struct Run {
     std::string shot;
     DocContext* doc = nullptr;
     GtkWidget* area = nullptr;
-    int step = 0;
-    int root_h = 0, root_v = 0;  // the corner on the screen
-    PNT corner{};                // and in the window
+    int tick = 0;   // ticks of the whole run
+    int stage = 0;  // what the driver waits for (below)
+    int waited = 0;
+    int step = 0;               // steps of the drag done
+    gint ox = -1, oy = -1;      // the area's place on the screen
+    int width = 0, height = 0;  // and its size, the same two ticks running
+    PNT corner{};               // the corner in the window
 };
 
 bool is_area(GtkWidget* w)
@@ -199,48 +203,97 @@ void finish(Run* run)
     cairo_surface_destroy(s);
 }
 
+// The window pixel the pointer is to be at for step k of the drag.
+PNT drag_point(const Run* run, int k)
+{
+    return PNT{short(run->corner.v + MOVE_V * k / 5), short(run->corner.h + MOVE_H * k / 5)};
+}
+
+void pointer_at(const Run* run, PNT p)
+{
+    pointer_to(run->ox + p.h, run->oy + p.v);
+}
+
+// Whether the window saw the pointer at p.
+bool seen_at(const Run* run, PNT p)
+{
+    return run->doc->last_h == p.h && run->doc->last_v == p.v;
+}
+
+// Each tick waits for the window to have taken the last step before the
+// next one is made, so that a slow machine only makes the run longer.
 gboolean drive(gpointer data)
 {
     auto* run = static_cast<Run*>(data);
-    ++run->step;
-    if (run->step > 200) {
-        check(false, "the window never came up");
+    DocContext* d = run->doc;
+    if (++run->tick > 600) {
+        std::fprintf(stderr, "stage %d, step %d, pointer seen at %d, %d\n", run->stage, run->step, d->last_h,
+                     d->last_v);
+        check(false, "the drag did not get through in time");
         xvt_app_destroy();
         return G_SOURCE_REMOVE;
     }
-    if (!run->area) {
-        run->area = area_of(run->doc->window);
-        if (!run->area || !gtk_widget_get_mapped(run->area) || gtk_widget_get_allocated_width(run->area) < 700)
-            run->area = nullptr;
-        if (!run->area) return G_SOURCE_CONTINUE;
+    switch (run->stage) {
+    case 0: {
+        // The window shown, its place and size settled.
+        GtkWidget* area = area_of(d->window);
+        if (!area || !gtk_widget_get_mapped(area)) return G_SOURCE_CONTINUE;
+        gint ox = 0, oy = 0;
+        gdk_window_get_origin(gtk_widget_get_window(area), &ox, &oy);
+        const int w = gtk_widget_get_allocated_width(area), h = gtk_widget_get_allocated_height(area);
+        const bool settled = ox == run->ox && oy == run->oy && w == run->width && h == run->height && w >= 700;
+        run->ox = ox;
+        run->oy = oy;
+        run->width = w;
+        run->height = h;
+        if (!settled) return G_SOURCE_CONTINUE;
+        run->area = area;
         // The view as laid out for the window's size, from the page's corner.
-        run->doc->view.origin_x = run->doc->view.origin_y = 0;
-        view_layout(run->doc, 1);
-        xvt_dwin_invalidate_rect(run->doc->window, nullptr);
+        d->view.origin_x = d->view.origin_y = 0;
+        view_layout(d, 1);
+        xvt_dwin_invalidate_rect(d->window, nullptr);
         DPoint corner{};
         corner.x = corner.y = 60;
-        run->corner = view_world_to_window(run->doc, &corner);
-        gint ox = 0, oy = 0;
-        gdk_window_get_origin(gtk_widget_get_window(run->area), &ox, &oy);
-        run->root_h = ox + run->corner.h;
-        run->root_v = oy + run->corner.v;
-        run->step = 0;
+        run->corner = view_world_to_window(d, &corner);
+        pointer_at(run, run->corner);
+        run->stage = 1;
         return G_SOURCE_CONTINUE;
     }
-    // Pointer onto the corner, press, five steps away, release.
-    if (run->step == 2) pointer_to(run->root_h, run->root_v);
-    if (run->step == 4) button(true);
-    if (run->step >= 6 && run->step <= 10) {
-        const int k = run->step - 5;
-        pointer_to(run->root_h + MOVE_H * k / 5, run->root_v + MOVE_V * k / 5);
-    }
-    if (run->step == 12) button(false);
-    if (run->step == 15) {
+    case 1:
+        // The pointer on the corner: press.
+        if (!seen_at(run, run->corner)) {
+            // Moved again now and then, in case the first motion was lost.
+            if (++run->waited % 20 == 0) {
+                pointer_at(run, PNT{short(run->corner.v + 1), short(run->corner.h + 1)});
+                pointer_at(run, run->corner);
+            }
+            return G_SOURCE_CONTINUE;
+        }
+        button(true);
+        run->stage = 2;
+        return G_SOURCE_CONTINUE;
+    case 2:
+        // Pressed: five steps away, each seen before the next.
+        if (!d->button_down) return G_SOURCE_CONTINUE;
+        if (run->step > 0 && !seen_at(run, drag_point(run, run->step))) return G_SOURCE_CONTINUE;
+        if (run->step == 5) {
+            button(false);
+            run->stage = 3;
+            return G_SOURCE_CONTINUE;
+        }
+        ++run->step;
+        pointer_at(run, drag_point(run, run->step));
+        return G_SOURCE_CONTINUE;
+    case 3:
+        // Released: the drag ends.
+        if (d->button_down || digi_state->drag_active) return G_SOURCE_CONTINUE;
+        run->stage = 4;
+        return G_SOURCE_CONTINUE;
+    default:
         finish(run);
         xvt_app_destroy();
         return G_SOURCE_REMOVE;
     }
-    return G_SOURCE_CONTINUE;
 }
 
 Run run;
@@ -267,7 +320,7 @@ long task_handler(WINDOW win, EVENT* ep)
     d->view_flags &= ~VIEW_FILLED;
     if (digi_state && digi_state->object) digi_select_loop(d, 0, 0, 1);
     run.doc = d;
-    g_timeout_add(100, drive, &run);
+    g_timeout_add(50, drive, &run);
     return 0;
 }
 
