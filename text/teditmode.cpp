@@ -905,7 +905,9 @@ void tedit_choose_colour(DocContext* doc)
     if (st->attr.colour_value == uint32_t(COL_PACKED_BLACK)) c = COLOR_BLACK;
     if (!xvt_dm_post_color_sel(win_of(doc), &c)) return;
     const int32_t packed = int32_t(c & 0xFFFFFF);
-    st->attr.colour_value = uint32_t(col_rgb_to_spec(packed, &st->attr.colour));
+    const int32_t value = col_rgb_to_spec(packed, &st->attr.colour);
+    // Black stays the runs' own black, so that runs still merge.
+    st->attr.colour_value = packed == 0 ? uint32_t(COL_PACKED_BLACK) : uint32_t(value);
     tedit_apply_attrs(doc);
 }
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "core/arry.h"
+#include "core/settings.h"
 #include "document/undo.h"
 #include "fonts/fontmgr.h"
 #include "text/tedit.h"
@@ -175,6 +176,24 @@ TEST_F(TeditModes, RulerIsDrawnGreyAboveTheTextWithItsScaleAndMarkers)
     EXPECT_EQ(px.at(sx - 2, r.bottom - 15) & 0xFFFFFF, 0xC8C8C8u);
     // Each kind button shows its marker.
     for (int i = 0; i < 4; ++i) EXPECT_EQ(px.at(r.left + 10 + 20 * i, r.top - 8) & 0xFFFFFF, 0x373737u) << i;
+}
+
+TEST_F(TeditModes, RulerLabelsTakeOnlyANumberFormatOfTheUnit)
+{
+    ASSERT_EQ(settings_init(), 0);
+    ASSERT_NE(app_options, nullptr);
+    constexpr size_t size = sizeof app_options->unit_format[0];
+    const char* const cases[] = {"%.1f", "%s%s%n", "%d", "%.0f %f", "%"};
+    DocObject* o = add_text("AHAHAHAHAHAHAH", 30.0, 60.0, 10.0);
+    ASSERT_NE(edit(o), nullptr);
+    for (const char* format : cases) {
+        SCOPED_TRACE(format);
+        std::snprintf(app_options->unit_format[0], size, "%s", format);
+        repaint(d);  // a format that printf would misread must not reach it
+        RCT a{};
+        EXPECT_TRUE(text_tabs_area(&a));
+    }
+    settings_exit();
 }
 
 TEST_F(TeditModes, RulerTurnsWithTheText)
@@ -765,6 +784,22 @@ TEST_F(TeditModes, ThePointerOfTheWindowPlacesAStopAndSlantsTheSelection)
     EXPECT_EQ(d->interaction, IA_NONE);
     EXPECT_GT(o->tail.text.runs[st->chars[3].run].slant, 5.0);
     EXPECT_EQ(o->tail.text.runs[st->chars[0].run].slant, 0.0);
+}
+
+TEST_F(TeditModes, TheColourToolColoursTheSelectionWhenConfirmed)
+{
+    DocObject* o = add_text("AHAH", 30.0, 90.0, 10.0);
+    TextEditState* st = edit(o);
+    ASSERT_NE(st, nullptr);
+    select(st, 1, 3);
+    xvt_headless_push_color(COLOR_INVALID);  // cancelled
+    tedit_set_submode(d, TEDIT_TOOL_COLOUR);
+    EXPECT_EQ(o->tail.text.run_count, 1);
+    xvt_headless_push_color(XVT_MAKE_COLOR(200, 10, 20));
+    tedit_set_submode(d, TEDIT_TOOL_COLOUR);
+    EXPECT_EQ(o->tail.text.runs[st->chars[1].run].colour_value & 0xFFFFFF, 0xC80A14u);
+    EXPECT_EQ(o->tail.text.runs[st->chars[0].run].colour_value, uint32_t(COL_PACKED_BLACK));
+    EXPECT_EQ(o->tail.text.runs[st->chars[3].run].colour_value, uint32_t(COL_PACKED_BLACK));
 }
 
 TEST_F(TeditModes, ContextPaletteOfTheSubModeAndAlignmentPick)
