@@ -438,6 +438,13 @@ void release(DocContext* doc, const Frame& f, DocObject* o, PNT p)
     const int32_t mode = g_ruler->mode;
     const int32_t kind = mode & (TAB_LEFT | TAB_CENTER | TAB_RIGHT | TAB_DECIMAL);
     g_ruler->mode &= TAB_RULER_HOVER | TAB_RULER_HOVER_END;
+    // The moving marker (and the line of a dragged stop down the page)
+    // goes first.
+    if (!g_ruler->first_move && (mode & (TAB_RULER_PLACING | TAB_RULER_DRAGGING))) {
+        DrawScope scope(doc, f.win);
+        draw_marker(doc, f, kind, g_ruler->marker[0], g_ruler->marker[1], mode & TAB_RULER_DRAGGING);
+    }
+    g_ruler->first_move = 1;
     ObjTextTail& t = o->tail.text;
     if (!t.tabs) t.tabs = text_tabs_new();
     const bool in = inside(g_ruler->rect, p);
@@ -458,16 +465,10 @@ void release(DocContext* doc, const Frame& f, DocObject* o, PNT p)
             }
         }
     } else if (!(mode & TAB_RULER_LENGTHEN)) {
-        // Placing released off the ruler: only the moving marker goes.
-        if (!g_ruler->first_move) {
-            DrawScope scope(doc, f.win);
-            draw_marker(doc, f, kind, g_ruler->marker[0], g_ruler->marker[1], false);
-        }
-        g_ruler->first_move = 1;
+        // Placing released off the ruler: nothing changed but the readout.
         redraw(doc);
         return;
     }
-    g_ruler->first_move = 1;
     text_tabs_sort(o);
     tedit_tabs_changed(doc, o);
     redraw(doc);

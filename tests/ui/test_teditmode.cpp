@@ -283,12 +283,21 @@ TEST_F(TeditModes, DraggingAStopMovesItAndDraggingItOffDeletesIt)
     EXPECT_EQ(text_tabs_selected(), 0);
     EXPECT_TRUE(text_tabs_mode() & TAB_RULER_HOVER);
     EXPECT_EQ(xvt_win_get_cursor(d->window), TAB_RULER_CURSOR);
+    // What lies below the text, where the dragged stop's line runs.
+    const int below = at(d, 30.0, 60.0 - 25.0).v;
+    auto lower = [&]() {
+        const std::vector<uint32_t> all = client();
+        const RCT c = d->view.client_rect;
+        return std::vector<uint32_t>(all.begin() + std::max(0, below - c.top) * (c.right - c.left), all.end());
+    };
+    const std::vector<uint32_t> lower_before = lower();
     // Dragged 40 pixels to the right, past the other stop: moved and sorted.
     EXPECT_EQ(ruler_mouse(E_MOUSE_DOWN, x10 + 3, r.top + 10), 1);
     ruler_mouse(E_MOUSE_MOVE, x10 + 23, r.top + 10);
     ruler_mouse(E_MOUSE_MOVE, x10 + 43 + int(std::lround(20 * px)), r.top + 10);
     EXPECT_EQ(ruler_mouse(E_MOUSE_UP, x10 + 43 + int(std::lround(20 * px)), r.top + 10), 1);
     std::vector<TabStop> s = stops(o);
+    EXPECT_EQ(lower(), lower_before);
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(s[0].kind, TAB_RIGHT);
     EXPECT_EQ(s[1].kind, TAB_LEFT);
