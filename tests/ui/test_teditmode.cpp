@@ -283,7 +283,10 @@ TEST_F(TeditModes, DraggingAStopMovesItAndDraggingItOffDeletesIt)
     EXPECT_EQ(text_tabs_selected(), 0);
     EXPECT_TRUE(text_tabs_mode() & TAB_RULER_HOVER);
     EXPECT_EQ(xvt_win_get_cursor(d->window), TAB_RULER_CURSOR);
-    // What lies below the text, where the dragged stop's line runs.
+    // What lies below the text, where the dragged stop's line runs (as
+    // long as the page's diagonal).
+    d->page_width = 210.0;
+    d->page_height = 297.0;
     const int below = at(d, 30.0, 60.0 - 25.0).v;
     auto lower = [&]() {
         const std::vector<uint32_t> all = client();
