@@ -132,6 +132,8 @@ class TeditModes : public DocWinTest {
         return out;
     }
 
+    void frames_come_and_go(double rotation);
+
     std::string fonts_;
     DocContext* d = nullptr;
 };
@@ -443,7 +445,21 @@ TEST_F(TeditModes, TabDialogAnswersItsErrors)
 
 TEST_F(TeditModes, FramesAreDrawnInExclusiveOrAndLeaveWindowAndToolsAsTheyWere)
 {
+    for (double rotation : {0.0, 35.0}) {
+        SCOPED_TRACE(rotation);
+        frames_come_and_go(rotation);
+        tedit_end(d);
+        obj_unlink_free(d, d->first_object, 1, 1);
+        d->current_object = nullptr;
+    }
+}
+
+void TeditModes::frames_come_and_go(double rotation)
+{
     DocObject* o = add_text("AHA\r\nHAH\r\nAAH", 30.0, 90.0, 10.0);
+    o->rotation = rotation;
+    obj_calc_frame(o);
+    obj_calc_bbox(d, o);
     TextEditState* st = edit(o);
     ASSERT_NE(st, nullptr);
     select(st, 1, 9);
