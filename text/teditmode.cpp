@@ -911,9 +911,12 @@ void tedit_choose_colour(DocContext* doc)
 
 namespace {
 
+// Ends the running frame, whatever tool is current (the zoom tool keeps
+// the frame of the sub-mode it was chosen from).
 void end_frame(DocContext* doc)
 {
-    switch (doc->tool) {
+    if (!g_frame) return;
+    switch (g_frame->submode) {
     case TEDIT_TOOL_SLANT:
         tedit_slant_end(doc);
         break;
@@ -930,6 +933,7 @@ void end_frame(DocContext* doc)
 
 void begin_frame(DocContext* doc)
 {
+    if (g_frame && g_frame->submode == doc->tool) return;  // running already
     switch (doc->tool) {
     case TEDIT_TOOL_SLANT:
         tedit_slant_begin(doc);
@@ -1061,7 +1065,8 @@ void tedit_set_submode(DocContext* doc, int tool)
         break;
     }
     if (!(st = tedit_state(doc))) return;
-    st->flags &= ~TEDIT_NO_HIGHLIGHT;
+    // A frame kept through the zoom tool keeps the highlight off.
+    if (!g_frame) st->flags &= ~TEDIT_NO_HIGHLIGHT;
     begin_frame(doc);
     show_highlight_and_caret(doc);
 }

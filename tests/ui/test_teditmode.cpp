@@ -495,6 +495,13 @@ void TeditModes::frames_come_and_go(double rotation)
     st->flags |= TEDIT_CARET_HIDDEN;
     tedit_caret_force(d, 0);
     EXPECT_EQ(client(), before);
+    // The zoom tool keeps the frame; back from it the frame is there once.
+    tedit_set_submode(d, TEDIT_TOOL_SLANT);
+    tedit_set_submode(d, TEDIT_TOOL_ZOOM);
+    EXPECT_EQ(client(), slanted);
+    tedit_set_submode(d, TEDIT_TOOL_SLANT);
+    EXPECT_EQ(client(), slanted);
+    tedit_set_submode(d, TEDIT_TOOL_EDIT);
     // From slant straight to move and scale: the slant frame goes, the
     // other comes.
     tedit_set_submode(d, TEDIT_TOOL_SLANT);
