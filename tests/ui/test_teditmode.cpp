@@ -606,6 +606,13 @@ TEST_F(TeditModes, ScaleHandlesMakeCharactersHigherWiderOrBoth)
         const TextAttr& run = o->tail.text.runs[st->chars[0].run];
         EXPECT_NEAR(run.size_factor, 10.0 * c.size, 0.05);
         EXPECT_NEAR(run.width_factor, c.width, 0.01);
+        // One step back gives the characters their size again.
+        if (c.grow > 0) {
+            ASSERT_GE(undo_undo(d), 0);
+            const TextAttr& back = o->tail.text.runs[tedit_state(d)->chars[0].run];
+            EXPECT_EQ(back.size_factor, 10.0);
+            EXPECT_EQ(back.width_factor, 1.0);
+        }
         tedit_end(d);
         obj_unlink_free(d, o, 1, 1);
         d->current_object = nullptr;
