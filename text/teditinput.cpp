@@ -202,8 +202,18 @@ int tedit_insert_text(DocContext* doc, int ch, const char* text)
     if (!st) return 0;
     std::string add;
     if (text) {
-        add = text;
-        if (add.empty()) return -2;
+        // Line ends become single carriage returns; other control
+        // characters but the tab are not taken.
+        for (const char* p = text; *p; ++p) {
+            const uint8_t c = uint8_t(*p);
+            if (c == '\n' && p > text && p[-1] == '\r') continue;
+            if (c == '\n' || c == '\r')
+                add += '\r';
+            else if (c >= 32 || c == '\t')
+                add += char(c);
+        }
+        if (!*text) return -2;
+        if (add.empty()) return -1;
     } else {
         if (ch < 32 && ch != 13 && ch != 9) return -1;
         const int o = to_stored(uint8_t(ch));
@@ -397,6 +407,9 @@ int tedit_key(DocContext* doc, EVENT* ep)
     if (!st || !ep || right_button_down || (st->flags & TEDIT_IN_KEY)) return 0;
     int code = ep->v.chr.ch;
     const bool shift = ep->v.chr.shift, control = ep->v.chr.control;
+    // Control with a letter is a control character, as on the keyboard of
+    // a terminal: not typed.
+    if (control && !ep->v.chr.alt && code >= 'A' && code <= 'Z') code -= 64;
     if (control && (code == K_RIGHT || code == K_BTAB)) code = 187;
     if (control && (code == K_LEFT || code == K_WRIGHT)) code = 171;
     const bool moves = (code >= K_UP && code <= K_LEFT) || (code >= K_PREV && code <= K_END);

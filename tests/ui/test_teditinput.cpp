@@ -260,6 +260,24 @@ TEST_F(TeditInput, DeletingAcrossTwoRunsKeepsBothRunsAttributes)
     EXPECT_EQ(run_of_chars(), (std::vector<int>{0, 1, 1}));
 }
 
+TEST_F(TeditInput, InsertedStringsKeepOneLineEndPerLine)
+{
+    DocObject* o = add_text("AB");
+    TextEditState* st = edit(o);
+    ASSERT_NE(st, nullptr);
+    st->caret = 1;
+    tedit_place_caret(d);
+    EXPECT_EQ(tedit_insert_text(d, 0, ""), -2);
+    EXPECT_EQ(tedit_insert_text(d, 0, "\x01\x02"), -1);
+    EXPECT_EQ(tedit_insert_text(d, 0, "1\r\n2\n\x07H\t"), 1);
+    EXPECT_EQ(buffer(), "A1\r2\rH\tB\r");
+    EXPECT_EQ(o->tail.text.line_count, 3);
+    EXPECT_EQ(st->caret, 7);
+    // Control with a letter types nothing.
+    key('Q', false, true);
+    EXPECT_EQ(buffer(), "A1\r2\rH\tB\r");
+}
+
 TEST_F(TeditInput, PasteWithoutAClipboardChangesNothing)
 {
     DocObject* o = add_text("AB");
