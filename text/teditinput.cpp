@@ -705,11 +705,12 @@ void tedit_tabs_changed(DocContext* doc, DocObject* text)
 {
     TextEditState* st = state_of(text);
     if (!st || text != tedit_object(doc)) return;
-    int first = 0, last = -1;
-    tedit_edit_range(doc, 0x321, &first, &last);
-    if (last < 0 || last > first) tedit_draw_selection(doc, text, first, last < 0 ? st->count - 1 : last, 0);
-    tedit_layout(doc, text, std::max(first - 1, 0), last);
-    tedit_redraw(doc, text, std::max(first - 1, 0), last);
+    // Every line with a tab may move, the lines above the caret too: the
+    // whole text is laid out and drawn again.
+    tedit_draw_selection(doc, text, 0, st->count - 1, 0);
+    tedit_layout(doc, text, -1, -1);
+    tedit_redraw(doc, text, -1, -1);
+    tedit_place_caret(doc);
 }
 
 // ----------------------------------------------------------------- events
@@ -873,9 +874,16 @@ int tedit_input_event(DocContext* doc, EVENT* ep)
         menu_update_state(doc);
         return 1;
     }
-    case E_CHAR:
+    case E_CHAR: {
+        // Characters and the caret keys are the editor's; function keys
+        // and the other keys beyond the characters go on to the window.
+        const int code = ep->v.chr.ch;
+        const bool ours = code < 256 || (code >= K_UP && code <= K_END) || code == K_KP_ADD || code == K_KP_SUBTRACT ||
+                          (ep->v.chr.control && (code == K_WRIGHT || code == K_BTAB));
+        if (!ours) return 0;
         if (doc->tool == TEDIT_TOOL_EDIT) tedit_key(doc, ep);
         return 1;
+    }
     case E_COMMAND: {
         tedit_caret_force(doc, 0);
         const int taken = tedit_command(doc, int(ep->v.cmd.tag));

@@ -4,6 +4,7 @@
 #include "tedit_fixture.h"
 
 #include "document/undo.h"
+#include "text/texttabs.h"
 #include "ui/panel.h"
 #include "ui/view.h"
 #include "ui/viewtrack.h"
@@ -322,6 +323,28 @@ TEST_F(TeditPanel, ThePanelStandsInForTheStatusLineAndItsButtonsRunCommands)
     tedit_end(d);
     EXPECT_EQ(d->status_panel, own);
     EXPECT_TRUE(panel_is_valid(own) || own == nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class TeditTabs : public TeditSession {};
+
+TEST_F(TeditTabs, AChangedStopMovesTheTabbedCharactersOfEveryLine)
+{
+    DocObject* o = add_text("A\tB\r\nH\t1");
+    o->tail.text.tabs = text_tabs_new();
+    ASSERT_EQ(text_tab_set(o->tail.text.tabs, 0, TabStop{0, 30.0, {','}}), 0);
+    TextEditState* st = edit(o);
+    ASSERT_NE(st, nullptr);
+    st->caret = 7;  // on the second line
+    tedit_place_caret(d);
+    EXPECT_EQ(st->chars[2].pen_x, 80000);
+    ASSERT_EQ(text_tab_set(o->tail.text.tabs, 0, TabStop{0, 40.0, {','}}), 0);
+    tedit_tabs_changed(d, o);
+    EXPECT_EQ(st->chars[2].pen_x, 90000);
+    EXPECT_EQ(st->chars[6].pen_x, 90000);
 }
 
 }  // namespace
