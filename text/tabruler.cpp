@@ -568,7 +568,10 @@ int text_tabs_mouse(WINDOW win, EVENT* ep)
     const CaretAway away(doc);
     switch (ep->type) {
     case E_MOUSE_DOWN:
-        return press(doc, f, o, p) ? 1 : 0;
+        if (!press(doc, f, o, p)) return 0;
+        // A stop dragged off the window still comes back to its release.
+        xvt_win_trap_pointer(f.win);
+        return 1;
     case E_MOUSE_MOVE:
         if (g_ruler->mode & busy) {
             move(doc, f, p);
@@ -578,6 +581,7 @@ int text_tabs_mouse(WINDOW win, EVENT* ep)
         return 0;
     case E_MOUSE_UP:
         if (!(g_ruler->mode & busy)) return 0;
+        xvt_win_release_pointer();
         release(doc, f, o, p);
         return 1;
     case E_MOUSE_DBL:
@@ -749,6 +753,7 @@ void new_stop(WINDOW dlg, TabDialog* d)
     }
     d->selected = at;
     refresh(dlg, d);
+    if (WINDOW field = xvt_win_get_ctl(dlg, TD_POSITION)) xvt_scr_set_focus_vobj(field);
 }
 
 long tabs_dlg_cb(WINDOW dlg, EVENT* ev)

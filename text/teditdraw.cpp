@@ -609,6 +609,7 @@ int16_t tedit_event_filter(DocContext* doc, EVENT* ep)
         return 0;
     case E_UPDATE:
         tedit_caret_force(doc, 0);
+        tedit_submode_hide(doc);
         return 0;
     default:
         return tedit_input_event(doc, ep);

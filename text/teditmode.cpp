@@ -430,11 +430,13 @@ void tedit_slant_dialog(DocContext* doc)
     for (int i = run0 + 1; i <= run1 && i < t.run_count; ++i)
         if (t.runs[i].slant != value) flags |= IV_START_EMPTY;
     if (!dlg_input_value(doc, STR_SLANT, -1, &value, 0, 0, flags)) return;
+    tedit_submode_hide(doc);
     st->attr.slant = value;
     tedit_apply_attrs(doc);
     tedit_redraw(doc, o, std::max(first - 1, 0), -1);
     tedit_place_caret(doc);
     tedit_mark_modified(doc, 1);
+    tedit_submode_redraw(doc);
 }
 
 // ================================================================ line spacing
@@ -624,11 +626,9 @@ void tedit_spacing_dialog(DocContext* doc)
     FrameRecord tmp{};
     tmp.first_line = first;
     tmp.last_line = last;
-    FrameRecord* r = frame_for(TEDIT_TOOL_SPACING);
-    const bool shown = r && (r->flags & TEDIT_FRAME_SHOWN);
-    if (shown) tedit_spacing_draw(doc, 0);
+    tedit_submode_hide(doc);
     respace(doc, st, o, &tmp, value, false);
-    if (r) frame_again(doc, TEDIT_TOOL_SPACING, tedit_spacing_draw);
+    tedit_submode_redraw(doc);
 }
 
 // ================================================================ move and scale
@@ -955,6 +955,16 @@ void show_highlight_and_caret(DocContext* doc)
     if (!g_frame) tedit_caret_show();
 }
 
+// Inverts a whole palette, as the flyouts of the tool box mark their
+// parent.
+void mark_palette(DocContext* doc, const PaletteSlot& s)
+{
+    if (!win_of(doc)) return;
+    const long tl = (long(uint16_t(s.rect.left)) << 16) | uint16_t(s.rect.top);
+    const long br = (long(uint16_t(s.rect.right + 1)) << 16) | uint16_t(s.rect.bottom + 1);
+    sys_xor_rect(win_of(doc), tl, br);
+}
+
 // The attribute dialog on the selection (tool 52 in plain editing).
 void attribute_dialog(DocContext* doc)
 {
@@ -964,14 +974,24 @@ void attribute_dialog(DocContext* doc)
         sys_beep();
         return;
     }
+    ObjTextTail& t = o->tail.text;
+    const int run = std::clamp(st->current_run, 0, std::max(t.run_count - 1, 0));
+    if (!t.runs || t.run_count <= 0) return;
+    // The dialog edits a run: it is shown the current attributes in the
+    // place of the run at the caret, which keeps its own.
+    const TextAttr keep = t.runs[run];
+    t.runs[run] = st->attr;
+    t.runs[run].start = keep.start;
     st->flags |= TEDIT_NO_HIGHLIGHT;
-    if (tedit_attr_dialog(doc, o, st->current_run, 0)) {
-        st->flags &= ~TEDIT_NO_HIGHLIGHT;
-        tedit_apply_attrs(doc);
-        tedit_redraw(doc, o, 0, -1);
-        tedit_place_caret(doc);
-    }
+    const int ok = tedit_attr_dialog(doc, o, run, 0);
+    const TextAttr chosen = t.runs[run];
+    t.runs[run] = keep;
     st->flags &= ~TEDIT_NO_HIGHLIGHT;
+    if (!ok) return;
+    st->attr = chosen;
+    tedit_apply_attrs(doc);
+    tedit_redraw(doc, o, 0, -1);
+    tedit_place_caret(doc);
 }
 
 }  // namespace
@@ -981,12 +1001,15 @@ void tedit_set_submode(DocContext* doc, int tool)
     TextEditState* st = tedit_state(doc);
     if (!st) return;
     (void)tool_index(doc, tool);
-    const bool framed = g_frame != nullptr;
     tedit_caret_hide_in(doc);
-    if (has_selection(st) && !framed) tedit_toggle_highlight(doc);
+    // The highlight goes (under a frame there is none) and comes back at
+    // the end; an action on the selection in between leaves it off.
+    if (has_selection(st)) tedit_toggle_highlight(doc);
     if (tool != TEDIT_TOOL_ZOOM) end_frame(doc);
+    st->flags |= TEDIT_NO_HIGHLIGHT;
     switch (tool) {
     case TEDIT_TOOL_CLOSE:
+        st->flags &= ~TEDIT_NO_HIGHLIGHT;
         tedit_end(doc);
         return;
     case TEDIT_TOOL_COLOUR:
@@ -998,7 +1021,6 @@ void tedit_set_submode(DocContext* doc, int tool)
     case TEDIT_TOOL_ATTRS:
         if (doc->tool == TEDIT_TOOL_SPACING || doc->tool == TEDIT_TOOL_SLANT) {
             const int current = doc->tool;
-            st->flags |= TEDIT_NO_HIGHLIGHT;
             if (current == TEDIT_TOOL_SPACING)
                 tedit_spacing_dialog(doc);
             else
@@ -1016,6 +1038,7 @@ void tedit_set_submode(DocContext* doc, int tool)
         if (tool == TEDIT_TOOL_SPACING && doc->control_down) {
             tedit_spacing_dialog(doc);
             doc->control_down = 0;
+            st->flags &= ~TEDIT_NO_HIGHLIGHT;
             tedit_set_submode(doc, doc->tool);
             return;
         }
@@ -1032,12 +1055,15 @@ void tedit_set_submode(DocContext* doc, int tool)
             tool_set_cursor(doc);
         }
         if (tool == TEDIT_TOOL_ALIGN) {
+            st->flags &= ~TEDIT_NO_HIGHLIGHT;
+            if (has_selection(st)) tedit_toggle_highlight(doc);
             tedit_align_palette(doc);
             return;
         }
         break;
     }
-    if (!tedit_state(doc)) return;
+    if (!(st = tedit_state(doc))) return;
+    st->flags &= ~TEDIT_NO_HIGHLIGHT;
     begin_frame(doc);
     show_highlight_and_caret(doc);
 }
@@ -1063,23 +1089,24 @@ void tedit_palette_hover(DocContext* doc, PNT where)
     if (!top) return;
     tool_palette_hover(doc, where);
     const int cell = top->highlighted;
-    const int32_t item = cell >= 0 && top->list && cell < top->rows * top->columns ? top->list[cell] : -1;
-    if (item >= 0 && item == top->open_subpalette) return;
-    if (item == TEDIT_TOOL_ZOOM || item == TEDIT_TOOL_ALIGN) {
-        // The cell stays marked while its flyout is open.
-        const RCT& r = top->rect;
-        const int col = cell % top->columns, row = cell / top->columns;
-        const int16_t l = int16_t(r.left + col * TOOL_CELL), t = int16_t(r.top + row * TOOL_CELL);
-        sys_xor_rect(win_of(doc), (long(t) << 16) | uint16_t(l), (long(t + TOOL_CELL) << 16) | uint16_t(l + TOOL_CELL));
-        top->open_subpalette = item;
-        if (item == TEDIT_TOOL_ZOOM)
-            tool_palette_open(doc, PALETTE_ZOOM, -1, 4, 1, TOOL_PALETTE_UP, tool_subpalette_hover,
-                              tool_subpalette_pick);
-        else
-            tool_palette_open(doc, PALETTE_ALIGN, -1, 4, 1, 0, tool_subpalette_hover, tool_subpalette_pick);
+    const int32_t item = cell < 0 ? -1 : top->list ? top->list[cell] : cell + 1;
+    if (item == top->open_subpalette) return;
+    if (item != TEDIT_TOOL_ZOOM && item != TEDIT_TOOL_ALIGN) {
+        top->open_subpalette = -1;
         return;
     }
-    top->open_subpalette = -1;
+    // The palette stays marked while its flyout is open (the flyout's
+    // pick marks it back).
+    mark_palette(doc, *top);
+    top->open_subpalette = item;
+    const int opened = item == TEDIT_TOOL_ZOOM ? tool_palette_open(doc, PALETTE_ZOOM, TOOL_ZOOM, 4, 1, TOOL_PALETTE_UP,
+                                                                   tool_subpalette_hover, tool_subpalette_pick)
+                                               : tool_palette_open(doc, PALETTE_ALIGN, -1, 4, 1, 0,
+                                                                   tool_subpalette_hover, tool_subpalette_pick);
+    if (opened != 0) {
+        mark_palette(doc, *top);
+        top->open_subpalette = -1;
+    }
 }
 
 void tedit_palette_pick(DocContext* doc)
@@ -1132,6 +1159,24 @@ void tedit_submode_redraw(DocContext* doc)
         break;
     case TEDIT_TOOL_FIT:
         tedit_fit_draw(doc, 1);
+        break;
+    default:
+        break;
+    }
+}
+
+void tedit_submode_hide(DocContext* doc)
+{
+    if (!g_frame || !(g_frame->flags & TEDIT_FRAME_SHOWN) || !tedit_state(doc)) return;
+    switch (g_frame->submode) {
+    case TEDIT_TOOL_SLANT:
+        tedit_slant_draw(doc, 0);
+        break;
+    case TEDIT_TOOL_SPACING:
+        tedit_spacing_draw(doc, 0);
+        break;
+    case TEDIT_TOOL_FIT:
+        tedit_fit_draw(doc, 0);
         break;
     default:
         break;

@@ -113,6 +113,9 @@ void tedit_scale_release(DocContext* doc);
 // Draws the frame of the current sub-mode again (after a full redraw of
 // the text).
 void tedit_submode_redraw(DocContext* doc);
+// Takes the frame of the current sub-mode off the screen before the window
+// repaints (the repaint's full redraw of the text draws it anew).
+void tedit_submode_hide(DocContext* doc);
 // Frees the frame of a running sub-mode without drawing (the editor
 // closes).
 void tedit_submode_free(DocContext* doc);

@@ -437,6 +437,17 @@ TEST_F(TeditModes, FramesAreDrawnInExclusiveOrAndLeaveWindowAndToolsAsTheyWere)
         xvt_dwin_get_draw_ctools(d->window, &now);
         EXPECT_TRUE(same_tools(now, tools_before));
     }
+    // A repaint of the window keeps the frame on screen once.
+    tedit_set_submode(d, TEDIT_TOOL_SLANT);
+    const std::vector<uint32_t> slanted = client();
+    repaint(d);
+    st->flags |= TEDIT_CARET_HIDDEN;
+    tedit_caret_force(d, 0);
+    EXPECT_EQ(client(), slanted);
+    tedit_set_submode(d, TEDIT_TOOL_EDIT);
+    st->flags |= TEDIT_CARET_HIDDEN;
+    tedit_caret_force(d, 0);
+    EXPECT_EQ(client(), before);
     // From slant straight to move and scale: the slant frame goes, the
     // other comes.
     tedit_set_submode(d, TEDIT_TOOL_SLANT);
@@ -508,11 +519,13 @@ TEST_F(TeditModes, ScaleHandlesMakeCharactersHigherWiderOrBoth)
 {
     struct Case {
         int handle;
+        double grow;         // the drag in the box's width or height
         double size, width;  // factors expected
     };
-    const Case cases[] = {{0, 1.5, 1.0 / 1.5}, {1, 1.5, 1.0}, {2, 1.0, 1.5}};
+    // A drag that would turn the box inside out changes nothing.
+    const Case cases[] = {{0, 0.5, 1.5, 1.0 / 1.5}, {1, 0.5, 1.5, 1.0}, {2, 0.5, 1.0, 1.5}, {2, -2.0, 1.0, 1.0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.handle);
+        SCOPED_TRACE(c.handle * 10 + c.grow);
         DocObject* o = add_text("AHAH", 30.0, 90.0, 10.0);
         TextEditState* st = edit(o);
         ASSERT_NE(st, nullptr);
@@ -528,8 +541,8 @@ TEST_F(TeditModes, ScaleHandlesMakeCharactersHigherWiderOrBoth)
         press_at(at(d, handle[c.handle].x, handle[c.handle].y));
         ASSERT_EQ(tedit_fit_press(d), 1);
         ASSERT_EQ(d->interaction, IA_SCALE);
-        const double tx = handle[c.handle].x + (c.handle == 0 ? 0.0 : w * 0.5);
-        const double ty = handle[c.handle].y + (c.handle == 2 ? 0.0 : h * 0.5);
+        const double tx = handle[c.handle].x + (c.handle == 0 ? 0.0 : w * c.grow);
+        const double ty = handle[c.handle].y + (c.handle == 2 ? 0.0 : h * c.grow);
         pointer_at(at(d, tx, ty));
         tedit_scale_drag(d);
         // The pointer's exact world point, not its pixel.
@@ -676,6 +689,84 @@ TEST_F(TeditModes, TakingThePrecedingAttributesCopiesTheRunBeforeTheSelection)
     EXPECT_EQ(o->tail.text.run_count, 1);
 }
 
+TEST_F(TeditModes, AnActionOnTheSelectionLeavesItsHighlightShownOnce)
+{
+    DocObject* o = add_text("AHAH", 30.0, 90.0, 10.0);
+    TextEditState* st = edit(o);
+    ASSERT_NE(st, nullptr);
+    select(st, 0, 2);
+    tedit_toggle_highlight(d);
+    st->flags |= TEDIT_CARET_HIDDEN;
+    tedit_caret_force(d, 0);
+    const std::vector<uint32_t> before = client();
+    // The attributes before a selection at the start are its own: applied
+    // again they change nothing on screen.
+    tedit_set_submode(d, TEDIT_TOOL_PREV_ATTRS);
+    st->flags |= TEDIT_CARET_HIDDEN;
+    tedit_caret_force(d, 0);
+    EXPECT_EQ(client(), before);
+    EXPECT_EQ(d->tool, TEDIT_TOOL_EDIT);
+}
+
+TEST_F(TeditModes, NumericSlantOfAMixedSelectionStartsEmptyAndSetsEveryRun)
+{
+    DocObject* o = add_text("AHAH", 30.0, 90.0, 10.0);
+    TextEditState* st = edit(o);
+    ASSERT_NE(st, nullptr);
+    select(st, 1, 2);
+    st->attr.slant = 10.0;
+    ASSERT_EQ(tedit_apply_attrs(d), 1);
+    select(st, 0, 4);
+    tedit_set_submode(d, TEDIT_TOOL_SLANT);
+    std::string shown = "?";
+    xvt_headless_push_step([&](WINDOW dlg) {
+        char buf[64];
+        shown = xvt_vobj_get_title(xvt_win_get_ctl(dlg, 4), buf, sizeof buf);
+        xvt_headless_type_id(dlg, 4, "-7.5");
+        xvt_headless_click_id(dlg, 1);
+    });
+    // The attribute tool in the slant sub-mode is its numeric entry.
+    tedit_set_submode(d, TEDIT_TOOL_ATTRS);
+    EXPECT_EQ(shown, "");
+    EXPECT_EQ(d->tool, TEDIT_TOOL_SLANT);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(o->tail.text.runs[st->chars[i].run].slant, -7.5) << i;
+    // Without a selection the entry only beeps.
+    tedit_set_submode(d, TEDIT_TOOL_EDIT);
+    st->flags &= ~TEDIT_SELECTION;
+    const int beeps = xvt_headless_beeps();
+    tedit_slant_dialog(d);
+    EXPECT_EQ(xvt_headless_beeps() - beeps, 1);
+}
+
+TEST_F(TeditModes, ThePointerOfTheWindowPlacesAStopAndSlantsTheSelection)
+{
+    DocObject* o = add_text("A\tBHAHAHAH", 30.0, 60.0, 10.0);
+    TextEditState* st = edit(o);
+    ASSERT_NE(st, nullptr);
+    xvt_headless_focus(d->window);
+    const RCT r = ruler_rect();
+    const int x = at(d, 30.0, 60.0).h + 80;
+    xvt_headless_mouse(d->window, E_MOUSE_DOWN, short(r.left + 51), short(r.top - 10));  // right stop
+    xvt_headless_mouse(d->window, E_MOUSE_MOVE, short(x), short(r.top + 10));
+    xvt_headless_mouse(d->window, E_MOUSE_UP, short(x), short(r.top + 10));
+    ASSERT_EQ(stops(o).size(), 1u);
+    EXPECT_EQ(stops(o)[0].kind, TAB_RIGHT);
+    // Characters 3 and 4 slanted by dragging the frame's handle.
+    select(st, 3, 5);
+    tedit_set_submode(d, TEDIT_TOOL_SLANT);
+    const double right = std::max(st->chars[3].right, st->chars[4].right) * 0.001;
+    const double top = std::max(st->chars[3].top, st->chars[4].top) * 0.001;
+    const PNT handle = at(d, right, top);
+    xvt_headless_mouse(d->window, E_MOUSE_DOWN, handle.h, handle.v);
+    xvt_headless_mouse(d->window, E_MOUSE_MOVE, short(handle.h + 6), handle.v);
+    EXPECT_EQ(d->interaction, IA_SLANT);
+    xvt_headless_mouse(d->window, E_MOUSE_MOVE, short(handle.h + 12), handle.v);
+    xvt_headless_mouse(d->window, E_MOUSE_UP, short(handle.h + 12), handle.v);
+    EXPECT_EQ(d->interaction, IA_NONE);
+    EXPECT_GT(o->tail.text.runs[st->chars[3].run].slant, 5.0);
+    EXPECT_EQ(o->tail.text.runs[st->chars[0].run].slant, 0.0);
+}
+
 TEST_F(TeditModes, ContextPaletteOfTheSubModeAndAlignmentPick)
 {
     DocObject* o = add_text("AHAH", 30.0, 90.0, 10.0);
@@ -700,6 +791,21 @@ TEST_F(TeditModes, ContextPaletteOfTheSubModeAndAlignmentPick)
     top->highlighted = 0;
     top->click(d);
     EXPECT_EQ(d->tool, TEDIT_TOOL_EDIT);
+    // Hovering the alignment item opens its flyout; its pick aligns.
+    tedit_context_palette(d);
+    top = tool_palette_top();
+    ASSERT_NE(top, nullptr);
+    const PNT align_cell{short(top->rect.top + TOOL_CELL + 18), short(top->rect.left + 4 * TOOL_CELL + 18)};
+    tedit_palette_hover(d, align_cell);
+    ASSERT_EQ(tool_palette_stack.depth, 2);
+    EXPECT_EQ(tool_palette_stack.slots[0].open_subpalette, TEDIT_TOOL_ALIGN);
+    tedit_palette_hover(d, align_cell);  // the same item: nothing more opens
+    ASSERT_EQ(tool_palette_stack.depth, 2);
+    PaletteSlot* flyout = tool_palette_top();
+    flyout->highlighted = 1;  // centre
+    flyout->click(d);
+    EXPECT_EQ(tool_palette_stack.depth, 0);
+    EXPECT_EQ(st->alignment, TEXT_ALIGN_CENTER);
     // The alignment tool opens its palette; the pick sets the alignment
     // and returns to the tool before.
     tedit_set_submode(d, TEDIT_TOOL_ALIGN);
