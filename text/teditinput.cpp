@@ -202,8 +202,18 @@ int tedit_insert_text(DocContext* doc, int ch, const char* text)
     if (!st) return 0;
     std::string add;
     if (text) {
-        add = text;
-        if (add.empty()) return -2;
+        // Line ends become single carriage returns; other control
+        // characters but the tab are not taken.
+        for (const char* p = text; *p; ++p) {
+            const uint8_t c = uint8_t(*p);
+            if (c == '\n' && p > text && p[-1] == '\r') continue;
+            if (c == '\n' || c == '\r')
+                add += '\r';
+            else if (c >= 32 || c == '\t')
+                add += char(c);
+        }
+        if (!*text) return -2;
+        if (add.empty()) return -1;
     } else {
         if (ch < 32 && ch != 13 && ch != 9) return -1;
         const int o = to_stored(uint8_t(ch));
@@ -397,6 +407,9 @@ int tedit_key(DocContext* doc, EVENT* ep)
     if (!st || !ep || right_button_down || (st->flags & TEDIT_IN_KEY)) return 0;
     int code = ep->v.chr.ch;
     const bool shift = ep->v.chr.shift, control = ep->v.chr.control;
+    // Control with a letter is a control character, as on the keyboard of
+    // a terminal: not typed.
+    if (control && !ep->v.chr.alt && code >= 'A' && code <= 'Z') code -= 64;
     if (control && (code == K_RIGHT || code == K_BTAB)) code = 187;
     if (control && (code == K_LEFT || code == K_WRIGHT)) code = 171;
     const bool moves = (code >= K_UP && code <= K_LEFT) || (code >= K_PREV && code <= K_END);
@@ -692,11 +705,12 @@ void tedit_tabs_changed(DocContext* doc, DocObject* text)
 {
     TextEditState* st = state_of(text);
     if (!st || text != tedit_object(doc)) return;
-    int first = 0, last = -1;
-    tedit_edit_range(doc, 0x321, &first, &last);
-    if (last < 0 || last > first) tedit_draw_selection(doc, text, first, last < 0 ? st->count - 1 : last, 0);
-    tedit_layout(doc, text, std::max(first - 1, 0), last);
-    tedit_redraw(doc, text, std::max(first - 1, 0), last);
+    // Every line with a tab may move, the lines above the caret too: the
+    // whole text is laid out and drawn again.
+    tedit_draw_selection(doc, text, 0, st->count - 1, 0);
+    tedit_layout(doc, text, -1, -1);
+    tedit_redraw(doc, text, -1, -1);
+    tedit_place_caret(doc);
 }
 
 // ----------------------------------------------------------------- events
@@ -860,9 +874,16 @@ int tedit_input_event(DocContext* doc, EVENT* ep)
         menu_update_state(doc);
         return 1;
     }
-    case E_CHAR:
+    case E_CHAR: {
+        // Characters and the caret keys are the editor's; function keys
+        // and the other keys beyond the characters go on to the window.
+        const int code = ep->v.chr.ch;
+        const bool ours = code < 256 || (code >= K_UP && code <= K_END) || code == K_KP_ADD || code == K_KP_SUBTRACT ||
+                          (ep->v.chr.control && (code == K_WRIGHT || code == K_BTAB));
+        if (!ours) return 0;
         if (doc->tool == TEDIT_TOOL_EDIT) tedit_key(doc, ep);
         return 1;
+    }
     case E_COMMAND: {
         tedit_caret_force(doc, 0);
         const int taken = tedit_command(doc, int(ep->v.cmd.tag));

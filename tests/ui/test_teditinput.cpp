@@ -4,6 +4,7 @@
 #include "tedit_fixture.h"
 
 #include "document/undo.h"
+#include "text/texttabs.h"
 #include "ui/panel.h"
 #include "ui/view.h"
 #include "ui/viewtrack.h"
@@ -260,6 +261,24 @@ TEST_F(TeditInput, DeletingAcrossTwoRunsKeepsBothRunsAttributes)
     EXPECT_EQ(run_of_chars(), (std::vector<int>{0, 1, 1}));
 }
 
+TEST_F(TeditInput, InsertedStringsKeepOneLineEndPerLine)
+{
+    DocObject* o = add_text("AB");
+    TextEditState* st = edit(o);
+    ASSERT_NE(st, nullptr);
+    st->caret = 1;
+    tedit_place_caret(d);
+    EXPECT_EQ(tedit_insert_text(d, 0, ""), -2);
+    EXPECT_EQ(tedit_insert_text(d, 0, "\x01\x02"), -1);
+    EXPECT_EQ(tedit_insert_text(d, 0, "1\r\n2\n\x07H\t"), 1);
+    EXPECT_EQ(buffer(), "A1\r2\rH\tB\r");
+    EXPECT_EQ(o->tail.text.line_count, 3);
+    EXPECT_EQ(st->caret, 7);
+    // Control with a letter types nothing.
+    key('Q', false, true);
+    EXPECT_EQ(buffer(), "A1\r2\rH\tB\r");
+}
+
 TEST_F(TeditInput, PasteWithoutAClipboardChangesNothing)
 {
     DocObject* o = add_text("AB");
@@ -304,6 +323,28 @@ TEST_F(TeditPanel, ThePanelStandsInForTheStatusLineAndItsButtonsRunCommands)
     tedit_end(d);
     EXPECT_EQ(d->status_panel, own);
     EXPECT_TRUE(panel_is_valid(own) || own == nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class TeditTabs : public TeditSession {};
+
+TEST_F(TeditTabs, AChangedStopMovesTheTabbedCharactersOfEveryLine)
+{
+    DocObject* o = add_text("A\tB\r\nH\t1");
+    o->tail.text.tabs = text_tabs_new();
+    ASSERT_EQ(text_tab_set(o->tail.text.tabs, 0, TabStop{0, 30.0, {','}}), 0);
+    TextEditState* st = edit(o);
+    ASSERT_NE(st, nullptr);
+    st->caret = 7;  // on the second line
+    tedit_place_caret(d);
+    EXPECT_EQ(st->chars[2].pen_x, 80000);
+    ASSERT_EQ(text_tab_set(o->tail.text.tabs, 0, TabStop{0, 40.0, {','}}), 0);
+    tedit_tabs_changed(d, o);
+    EXPECT_EQ(st->chars[2].pen_x, 90000);
+    EXPECT_EQ(st->chars[6].pen_x, 90000);
 }
 
 }  // namespace
