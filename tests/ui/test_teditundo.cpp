@@ -3,6 +3,7 @@
 // damaged record restores nothing.
 #include "tedit_fixture.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "core/bytes.h"
@@ -389,6 +390,31 @@ TEST_F(TeditAttrDialog, TheDialogEditsOneRunAndCancelKeepsIt)
     EXPECT_EQ(tedit_attr_dialog(d, o, 0, 1), 0);
     EXPECT_EQ(mode, 0x80);
     EXPECT_DOUBLE_EQ(t.runs[0].size_factor, 20.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TeditUndo, AStepThatCannotBeWrittenIsDroppedAndTheUserTold)
+{
+    DocObject* o = add_text("AB");
+    TextEditState* st = edit(o);
+    ASSERT_NE(st, nullptr);
+    UndoStack* u = d->undo;
+    const int fd = u->fd;
+    u->fd = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(u->fd, 0);
+    xvt_headless_clear_shown();
+    select(0, 1);
+    st->attr.size_factor = 20.0;
+    EXPECT_EQ(tedit_apply_attrs(d), 1);
+    ::close(u->fd);
+    u->fd = fd;
+    EXPECT_EQ(u->count, 0);
+    EXPECT_FALSE(xvt_headless_shown().empty());
+    // The change itself stands.
+    EXPECT_DOUBLE_EQ(o->tail.text.runs[0].size_factor, 20.0);
 }
 
 }  // namespace
