@@ -293,13 +293,20 @@ TEST_F(TeditDissolve, LinesBecomeTextsAtTheirPlacesAndOneUndoBringsThemBack)
     expect_box(a->bbox, first);
     expect_box(b->bbox, second);
     EXPECT_EQ(d->undo->count, 1);
+    const Snapshot after = snap();
+    const DRect box_a = a->bbox, box_b = b->bbox;
     command(UNDO_MENU_UNDO);
     EXPECT_TRUE(snap() == before);
     EXPECT_EQ(objects(), count);
     EXPECT_EQ(o->next, nullptr);
     command(UNDO_MENU_REDO);
     EXPECT_EQ(objects(), count + 2);
-    EXPECT_EQ(buffer(), "\r\r\r");
+    EXPECT_TRUE(snap() == after);
+    ASSERT_NE(o->next, nullptr);
+    ASSERT_NE(o->next->next, nullptr);
+    expect_box(o->next->bbox, box_a);
+    expect_box(o->next->next->bbox, box_b);
+    EXPECT_STREQ(o->next->next->tail.text.text, "HH1");
     ASSERT_NE(o->next, nullptr);
     EXPECT_STREQ(o->next->tail.text.text, "AB");
 }
