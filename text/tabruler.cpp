@@ -223,13 +223,38 @@ void draw_marker(DocContext* doc, const Frame& f, int32_t kind, int x, int y, bo
     xvt_dwin_set_draw_mode(f.win, M_COPY);
 }
 
+// Whether a unit's number format takes exactly one double: one conversion
+// of f, g or e with flags, width and precision, and nothing else that
+// printf would read.
+bool one_double_format(const char* fmt)
+{
+    int conversions = 0;
+    for (const char* p = fmt; *p; ++p) {
+        if (*p != '%') continue;
+        if (p[1] == '%') {
+            ++p;
+            continue;
+        }
+        ++p;
+        while (*p && std::strchr("-+ 0#", *p)) ++p;
+        while (*p >= '0' && *p <= '9') ++p;
+        if (*p == '.') {
+            ++p;
+            while (*p >= '0' && *p <= '9') ++p;
+        }
+        if (!*p || !std::strchr("fFgGeE", *p)) return false;
+        ++conversions;
+    }
+    return conversions == 1;
+}
+
 void format_unit(DocContext* doc, double value, char* out, size_t size)
 {
     const int u = std::clamp(doc->unit, 0, 2);
-    const char* fmt = app_options ? app_options->unit_format[u] : "%.0f";
-    // The unit formats come from the program's settings; only a plain
-    // number format is taken.
-    if (!fmt || !std::strchr(fmt, '%') || std::strchr(fmt, 's') || std::strchr(fmt, 'n')) fmt = "%.0f";
+    const char* fmt = app_options ? app_options->unit_format[u] : nullptr;
+    // The unit formats may come from a language pack: only a plain number
+    // format is taken.
+    if (!fmt || !one_double_format(fmt)) fmt = "%.0f";
     std::snprintf(out, size, fmt, value);
 }
 
@@ -413,6 +438,13 @@ void release(DocContext* doc, const Frame& f, DocObject* o, PNT p)
     const int32_t mode = g_ruler->mode;
     const int32_t kind = mode & (TAB_LEFT | TAB_CENTER | TAB_RIGHT | TAB_DECIMAL);
     g_ruler->mode &= TAB_RULER_HOVER | TAB_RULER_HOVER_END;
+    // The moving marker (and the line of a dragged stop down the page)
+    // goes first.
+    if (!g_ruler->first_move && (mode & (TAB_RULER_PLACING | TAB_RULER_DRAGGING))) {
+        DrawScope scope(doc, f.win);
+        draw_marker(doc, f, kind, g_ruler->marker[0], g_ruler->marker[1], mode & TAB_RULER_DRAGGING);
+    }
+    g_ruler->first_move = 1;
     ObjTextTail& t = o->tail.text;
     if (!t.tabs) t.tabs = text_tabs_new();
     const bool in = inside(g_ruler->rect, p);
@@ -433,16 +465,10 @@ void release(DocContext* doc, const Frame& f, DocObject* o, PNT p)
             }
         }
     } else if (!(mode & TAB_RULER_LENGTHEN)) {
-        // Placing released off the ruler: only the moving marker goes.
-        if (!g_ruler->first_move) {
-            DrawScope scope(doc, f.win);
-            draw_marker(doc, f, kind, g_ruler->marker[0], g_ruler->marker[1], false);
-        }
-        g_ruler->first_move = 1;
+        // Placing released off the ruler: nothing changed but the readout.
         redraw(doc);
         return;
     }
-    g_ruler->first_move = 1;
     text_tabs_sort(o);
     tedit_tabs_changed(doc, o);
     redraw(doc);

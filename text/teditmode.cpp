@@ -87,23 +87,19 @@ WINDOW win_of(DocContext* doc)
     return doc ? static_cast<WINDOW>(doc->window) : nullptr;
 }
 
-// A point of the text frame (mm) in the drawing.
-DPoint to_world(const TextEditState* st, const DocObject* o, double x, double y, bool slanted = true)
+// A point of the text frame (mm) in the drawing: the forward matrix about
+// the text's position.
+DPoint to_world(const TextEditState* st, const DocObject* o, double x, double y)
 {
-    double m[4] = {st->fwd[0], st->fwd[1], st->fwd[2], st->fwd[3]};
-    if (!slanted) {
-        const double a = o->rotation * DEG;
-        m[0] = std::cos(a), m[1] = -std::sin(a), m[2] = std::sin(a), m[3] = std::cos(a);
-    }
     DPoint p;
-    p.x = o->x + m[0] * (x - o->x) + m[1] * (y - o->y);
-    p.y = o->y + m[2] * (x - o->x) + m[3] * (y - o->y);
+    p.x = o->x + st->fwd[0] * (x - o->x) + st->fwd[1] * (y - o->y);
+    p.y = o->y + st->fwd[2] * (x - o->x) + st->fwd[3] * (y - o->y);
     return p;
 }
 
-PNT to_window(DocContext* doc, const TextEditState* st, const DocObject* o, double x, double y, bool slanted = true)
+PNT to_window(DocContext* doc, const TextEditState* st, const DocObject* o, double x, double y)
 {
-    const DPoint p = to_world(st, o, x, y, slanted);
+    const DPoint p = to_world(st, o, x, y);
     return view_world_to_window(doc, &p);
 }
 
@@ -647,7 +643,7 @@ void tedit_fit_frame(DocContext* doc)
     const int run = st->chars[first].run;
     if (r->top <= r->bottom && t.runs && run >= 0 && run < t.run_count) r->top += t.runs[run].size_factor;
     const double f = view_unit_factor(doc->unit);
-    const DPoint bl = to_world(st, o, r->left, r->bottom, false);
+    const DPoint bl = to_world(st, o, r->left, r->bottom);
     doc->measure[0] = bl.x * f;
     doc->measure[1] = bl.y * f;
     doc->measure[2] = (r->right - r->left) * f;
@@ -661,10 +657,10 @@ void fit_points(DocContext* doc, FrameRecord* r)
     TextEditState* st = tedit_state(doc);
     DocObject* o = text_of(doc);
     const double top = r->top + r->scale_c, right = r->right + r->scale_b;
-    r->pts[0] = to_window(doc, st, o, r->left, r->bottom, false);
-    r->pts[1] = to_window(doc, st, o, r->left, top, false);
-    r->pts[2] = to_window(doc, st, o, right, top, false);
-    r->pts[3] = to_window(doc, st, o, right, r->bottom, false);
+    r->pts[0] = to_window(doc, st, o, r->left, r->bottom);
+    r->pts[1] = to_window(doc, st, o, r->left, top);
+    r->pts[2] = to_window(doc, st, o, right, top);
+    r->pts[3] = to_window(doc, st, o, right, r->bottom);
     r->pts[4] = r->pts[0];
     for (int i = 0; i < 5; ++i) {
         r->pts[i].h = int16_t(r->pts[i].h + r->move_dh);
@@ -790,7 +786,7 @@ void tedit_move_drag(DocContext* doc)
     move_delta(doc, st, &fx, &fy);
     if (doc->shift_down) {
         // The kept component turned back with the text into pixels.
-        const DPoint a = to_world(st, o, o->x, o->y, false), b = to_world(st, o, o->x + fx, o->y + fy, false);
+        const DPoint a = to_world(st, o, o->x, o->y), b = to_world(st, o, o->x + fx, o->y + fy);
         r->move_dh = int32_t(std::lround((b.x - a.x) * doc->view.scale_x));
         r->move_dv = int32_t(std::lround(-(b.y - a.y) * doc->view.scale_y));
     } else {
@@ -800,7 +796,7 @@ void tedit_move_drag(DocContext* doc)
     }
     fit_points(doc, r);
     const double f = view_unit_factor(doc->unit);
-    const DPoint bl = to_world(st, o, r->left, r->bottom, false);
+    const DPoint bl = to_world(st, o, r->left, r->bottom);
     const DPoint p0 = press_world(doc);
     doc->measure[0] = bl.x * f;
     doc->measure[1] = bl.y * f;
@@ -905,7 +901,9 @@ void tedit_choose_colour(DocContext* doc)
     if (st->attr.colour_value == uint32_t(COL_PACKED_BLACK)) c = COLOR_BLACK;
     if (!xvt_dm_post_color_sel(win_of(doc), &c)) return;
     const int32_t packed = int32_t(c & 0xFFFFFF);
-    st->attr.colour_value = uint32_t(col_rgb_to_spec(packed, &st->attr.colour));
+    const int32_t value = col_rgb_to_spec(packed, &st->attr.colour);
+    // Black stays the runs' own black, so that runs still merge.
+    st->attr.colour_value = packed == 0 ? uint32_t(COL_PACKED_BLACK) : uint32_t(value);
     tedit_apply_attrs(doc);
 }
 
@@ -913,9 +911,12 @@ void tedit_choose_colour(DocContext* doc)
 
 namespace {
 
+// Ends the running frame, whatever tool is current (the zoom tool keeps
+// the frame of the sub-mode it was chosen from).
 void end_frame(DocContext* doc)
 {
-    switch (doc->tool) {
+    if (!g_frame) return;
+    switch (g_frame->submode) {
     case TEDIT_TOOL_SLANT:
         tedit_slant_end(doc);
         break;
@@ -932,6 +933,7 @@ void end_frame(DocContext* doc)
 
 void begin_frame(DocContext* doc)
 {
+    if (g_frame && g_frame->submode == doc->tool) return;  // running already
     switch (doc->tool) {
     case TEDIT_TOOL_SLANT:
         tedit_slant_begin(doc);
@@ -1063,7 +1065,8 @@ void tedit_set_submode(DocContext* doc, int tool)
         break;
     }
     if (!(st = tedit_state(doc))) return;
-    st->flags &= ~TEDIT_NO_HIGHLIGHT;
+    // A frame kept through the zoom tool keeps the highlight off.
+    if (!g_frame) st->flags &= ~TEDIT_NO_HIGHLIGHT;
     begin_frame(doc);
     show_highlight_and_caret(doc);
 }

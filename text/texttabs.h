@@ -1,6 +1,6 @@
 // Tab stops of text objects: the stops a text carries, the advance a tab
-// character takes in the layout, scaling and sorting of the stops, and
-// their stored form.
+// character takes in the layout, scaling and sorting of the stops, their
+// stored form, and the ruler and dialog that edit them (text/tabruler.cpp).
 //
 // The stops live in the text's `tabs` array (core/arry.h): type tag
 // TEXT_TABS_TYPE, elements of TAB_STOP_STORED_SIZE bytes holding the stored

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "core/arry.h"
+#include "core/settings.h"
 #include "document/undo.h"
 #include "fonts/fontmgr.h"
 #include "text/tedit.h"
@@ -131,6 +132,8 @@ class TeditModes : public DocWinTest {
         return out;
     }
 
+    void frames_come_and_go(double rotation);
+
     std::string fonts_;
     DocContext* d = nullptr;
 };
@@ -175,6 +178,24 @@ TEST_F(TeditModes, RulerIsDrawnGreyAboveTheTextWithItsScaleAndMarkers)
     EXPECT_EQ(px.at(sx - 2, r.bottom - 15) & 0xFFFFFF, 0xC8C8C8u);
     // Each kind button shows its marker.
     for (int i = 0; i < 4; ++i) EXPECT_EQ(px.at(r.left + 10 + 20 * i, r.top - 8) & 0xFFFFFF, 0x373737u) << i;
+}
+
+TEST_F(TeditModes, RulerLabelsTakeOnlyANumberFormatOfTheUnit)
+{
+    ASSERT_EQ(settings_init(), 0);
+    ASSERT_NE(app_options, nullptr);
+    constexpr size_t size = sizeof app_options->unit_format[0];
+    const char* const cases[] = {"%.1f", "%s%s%n", "%d", "%.0f %f", "%"};
+    DocObject* o = add_text("AHAHAHAHAHAHAH", 30.0, 60.0, 10.0);
+    ASSERT_NE(edit(o), nullptr);
+    for (const char* format : cases) {
+        SCOPED_TRACE(format);
+        std::snprintf(app_options->unit_format[0], size, "%s", format);
+        repaint(d);  // a format that printf would misread must not reach it
+        RCT a{};
+        EXPECT_TRUE(text_tabs_area(&a));
+    }
+    settings_exit();
 }
 
 TEST_F(TeditModes, RulerTurnsWithTheText)
@@ -264,12 +285,24 @@ TEST_F(TeditModes, DraggingAStopMovesItAndDraggingItOffDeletesIt)
     EXPECT_EQ(text_tabs_selected(), 0);
     EXPECT_TRUE(text_tabs_mode() & TAB_RULER_HOVER);
     EXPECT_EQ(xvt_win_get_cursor(d->window), TAB_RULER_CURSOR);
+    // What lies below the text, where the dragged stop's line runs (as
+    // long as the page's diagonal).
+    d->page_width = 210.0;
+    d->page_height = 297.0;
+    const int below = at(d, 30.0, 60.0 - 25.0).v;
+    auto lower = [&]() {
+        const std::vector<uint32_t> all = client();
+        const RCT c = d->view.client_rect;
+        return std::vector<uint32_t>(all.begin() + std::max(0, below - c.top) * (c.right - c.left), all.end());
+    };
+    const std::vector<uint32_t> lower_before = lower();
     // Dragged 40 pixels to the right, past the other stop: moved and sorted.
     EXPECT_EQ(ruler_mouse(E_MOUSE_DOWN, x10 + 3, r.top + 10), 1);
     ruler_mouse(E_MOUSE_MOVE, x10 + 23, r.top + 10);
     ruler_mouse(E_MOUSE_MOVE, x10 + 43 + int(std::lround(20 * px)), r.top + 10);
     EXPECT_EQ(ruler_mouse(E_MOUSE_UP, x10 + 43 + int(std::lround(20 * px)), r.top + 10), 1);
     std::vector<TabStop> s = stops(o);
+    EXPECT_EQ(lower(), lower_before);
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(s[0].kind, TAB_RIGHT);
     EXPECT_EQ(s[1].kind, TAB_LEFT);
@@ -412,7 +445,21 @@ TEST_F(TeditModes, TabDialogAnswersItsErrors)
 
 TEST_F(TeditModes, FramesAreDrawnInExclusiveOrAndLeaveWindowAndToolsAsTheyWere)
 {
+    for (double rotation : {0.0, 35.0}) {
+        SCOPED_TRACE(rotation);
+        frames_come_and_go(rotation);
+        tedit_end(d);
+        obj_unlink_free(d, d->first_object, 1, 1);
+        d->current_object = nullptr;
+    }
+}
+
+void TeditModes::frames_come_and_go(double rotation)
+{
     DocObject* o = add_text("AHA\r\nHAH\r\nAAH", 30.0, 90.0, 10.0);
+    o->rotation = rotation;
+    obj_calc_frame(o);
+    obj_calc_bbox(d, o);
     TextEditState* st = edit(o);
     ASSERT_NE(st, nullptr);
     select(st, 1, 9);
@@ -448,6 +495,13 @@ TEST_F(TeditModes, FramesAreDrawnInExclusiveOrAndLeaveWindowAndToolsAsTheyWere)
     st->flags |= TEDIT_CARET_HIDDEN;
     tedit_caret_force(d, 0);
     EXPECT_EQ(client(), before);
+    // The zoom tool keeps the frame; back from it the frame is there once.
+    tedit_set_submode(d, TEDIT_TOOL_SLANT);
+    tedit_set_submode(d, TEDIT_TOOL_ZOOM);
+    EXPECT_EQ(client(), slanted);
+    tedit_set_submode(d, TEDIT_TOOL_SLANT);
+    EXPECT_EQ(client(), slanted);
+    tedit_set_submode(d, TEDIT_TOOL_EDIT);
     // From slant straight to move and scale: the slant frame goes, the
     // other comes.
     tedit_set_submode(d, TEDIT_TOOL_SLANT);
@@ -552,6 +606,13 @@ TEST_F(TeditModes, ScaleHandlesMakeCharactersHigherWiderOrBoth)
         const TextAttr& run = o->tail.text.runs[st->chars[0].run];
         EXPECT_NEAR(run.size_factor, 10.0 * c.size, 0.05);
         EXPECT_NEAR(run.width_factor, c.width, 0.01);
+        // One step back gives the characters their size again.
+        if (c.grow > 0) {
+            ASSERT_GE(undo_undo(d), 0);
+            const TextAttr& back = o->tail.text.runs[tedit_state(d)->chars[0].run];
+            EXPECT_EQ(back.size_factor, 10.0);
+            EXPECT_EQ(back.width_factor, 1.0);
+        }
         tedit_end(d);
         obj_unlink_free(d, o, 1, 1);
         d->current_object = nullptr;
@@ -765,6 +826,22 @@ TEST_F(TeditModes, ThePointerOfTheWindowPlacesAStopAndSlantsTheSelection)
     EXPECT_EQ(d->interaction, IA_NONE);
     EXPECT_GT(o->tail.text.runs[st->chars[3].run].slant, 5.0);
     EXPECT_EQ(o->tail.text.runs[st->chars[0].run].slant, 0.0);
+}
+
+TEST_F(TeditModes, TheColourToolColoursTheSelectionWhenConfirmed)
+{
+    DocObject* o = add_text("AHAH", 30.0, 90.0, 10.0);
+    TextEditState* st = edit(o);
+    ASSERT_NE(st, nullptr);
+    select(st, 1, 3);
+    xvt_headless_push_color(COLOR_INVALID);  // cancelled
+    tedit_set_submode(d, TEDIT_TOOL_COLOUR);
+    EXPECT_EQ(o->tail.text.run_count, 1);
+    xvt_headless_push_color(XVT_MAKE_COLOR(200, 10, 20));
+    tedit_set_submode(d, TEDIT_TOOL_COLOUR);
+    EXPECT_EQ(o->tail.text.runs[st->chars[1].run].colour_value & 0xFFFFFF, 0xC80A14u);
+    EXPECT_EQ(o->tail.text.runs[st->chars[0].run].colour_value, uint32_t(COL_PACKED_BLACK));
+    EXPECT_EQ(o->tail.text.runs[st->chars[3].run].colour_value, uint32_t(COL_PACKED_BLACK));
 }
 
 TEST_F(TeditModes, ContextPaletteOfTheSubModeAndAlignmentPick)
