@@ -224,11 +224,12 @@ const std::vector<const Edge*>& by_first_row(FillScratch& w, size_t count, int l
     return w.sorted;
 }
 
-// The crossings of a row in ascending order: few as a rule, so sorted by
-// insertion.
+// The crossings of a row in ascending order: few as a rule, and gathered
+// figure by figure, so that a line of letters gives them nearly in order;
+// sorted by insertion.
 void sort_crossings(double* x, size_t n)
 {
-    if (n > 16) {
+    if (n > 96) {
         std::sort(x, x + n);
         return;
     }
