@@ -222,6 +222,18 @@ TEST(DrawDc, GatheredAndWalkedFillsSetTheSamePixels)
           {{-2000000000, 7}, {2000000000, 9}, {0, 40}}}},
         {"two points only, and none", {{{3, 3}, {40, 40}}, {}}},
     };
+    // Combs: rows of 2 x 30 and 2 x 60 crossings (sorted by insertion, and
+    // not).
+    for (int teeth : {30, 60}) {
+        Case comb{"comb", {{}}};
+        for (int t = 0; t < teeth; ++t) {
+            comb.figures[0].push_back({t * 64 / teeth, 40});
+            comb.figures[0].push_back({t * 64 / teeth + 1, 2 + t % 5});
+        }
+        comb.figures[0].push_back({63, 46});
+        comb.figures[0].push_back({0, 46});
+        cases.push_back(comb);
+    }
     // Random figures around and across the image.
     uint32_t seed = 12345;
     auto next = [&](int lo, int hi) {
