@@ -169,12 +169,16 @@ void recent_lists_save(const char* sec)
     }
 }
 
+}  // namespace
+
 // The default printer's device name, "" when unknown.
 const char* default_printer_name()
 {
     PENDING_COMPONENT("print");
     return "";
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------
 // The core keys of the main section. The rows of other components' tables
