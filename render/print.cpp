@@ -3,17 +3,7 @@
 
 #include "core/pending.h"
 
-void prn_start()
-{
-    PENDING_COMPONENT("print");
-}
-
 void prn_page_setup(DocContext*)
-{
-    PENDING_COMPONENT("print");
-}
-
-void prn_end()
 {
     PENDING_COMPONENT("print");
 }
