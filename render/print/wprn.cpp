@@ -1,4 +1,4 @@
-#include "render/print/wprn.h"
+#include "platform/print/wprn.h"
 
 #include "core/appinfo.h"
 #include "core/dlg.h"
@@ -15,6 +15,7 @@
 #include "render/print/print.h"
 #include "ui/doccontext.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -53,7 +54,6 @@ struct Wprn {
     bool first_path = false;
     uint32_t colour = 0;  // brush and pen
     bool clip_active = false;
-    bool ps_pushed = false;
     int ps_sends = 0;
 } g;
 
@@ -94,12 +94,24 @@ void close_path()
     g.path_points = 0;
 }
 
+// The record's view of the buffer: points held, paths and the current
+// path's points.
+void sync_record()
+{
+    if (PrintRecord* r = prn_record) {
+        r->point_count = int32_t(g.points.size());
+        r->path_count = int32_t(g.sizes.size());
+        r->path_point_count = g.path_points;
+    }
+}
+
 void clear_buffer()
 {
     g.points.clear();
     g.sizes.clear();
     g.path_points = 0;
     g.first_path = false;
+    sync_record();
 }
 
 bool may_fill(const DocObject* obj)
@@ -148,6 +160,7 @@ void carry_last_point()
     g.points.push_back(last);
     g.path_points = 1;
     g.first_path = true;
+    sync_record();
 }
 
 // ------------------------------------------------------- the abort dialog
@@ -235,13 +248,13 @@ void wprn_set_output_file(const char* path)
     g.output_file = path ? path : "";
 }
 
-int16_t wprn_setup()
+void wprn_setup()
 {
     char name[256] = "";
     PrintDevice* dev = wprn_printer_dc(name);
     if (!dev) {
         dlg_message_res(WPRN_STR_NO_PRINTER);
-        return 0;
+        return;
     }
     const PrnDevInfo* info = prndev_info(dev);
     PrintRecord* r = rec();
@@ -262,11 +275,13 @@ int16_t wprn_setup()
     // The printer's entry of the plotter table carries the device's name.
     if (drv_plotter_table && plot_current_entry >= 0) {
         PlotterEntry& e = drv_plotter_table[plot_current_entry];
-        std::snprintf(e.name, sizeof e.name, "%s", name);
+        // Cut to the entry's name.
+        const size_t n = std::min(std::strlen(name), sizeof e.name - 1);
+        std::memcpy(e.name, name, n);
+        e.name[n] = 0;
     }
-    g.ps_pushed = false;
+    if (r) r->ps_pushed = 0;
     prndev_close(dev);
-    return 1;
 }
 
 double wprn_page_width()
@@ -280,7 +295,7 @@ double wprn_page_height()
 
 // --------------------------------------------------------------- the hooks
 
-int16_t wprn_begin_job(DocContext* ctx)
+int wprn_begin_job(DocContext* ctx)
 {
     PrintRecord* r = rec();
     if (!r) return 0;
@@ -303,22 +318,26 @@ int16_t wprn_begin_job(DocContext* ctx)
     r->postscript = info->postscript ? 1 : 0;
     r->px_per_mm_x = info->dpi_x * INCH_PER_MM;
     r->px_per_mm_y = info->dpi_y * INCH_PER_MM;
-    g.ps_pushed = false;
+    r->ps_pushed = 0;
     r->flags &= ~FLAG_PS_BINARY;
+    r->device = g.dev;
     const char* file = ctx ? ctx->file.name : "";
     g.doc_name = std::string(app_get_product_name()) + " - " + (file ? file : "");
+    std::snprintf(r->doc_name, sizeof r->doc_name, "%s", g.doc_name.c_str());
     return 1;
 }
 
-void wprn_end_job(DocContext*)
+int wprn_end_job(DocContext*)
 {
     close_dialog();
     end_device();
     clear_buffer();
     g.clip_active = false;
+    if (rec()) rec()->device = nullptr;
+    return 0;
 }
 
-int16_t wprn_begin_copy(DocContext*)
+int wprn_begin_copy(DocContext*)
 {
     PrintRecord* r = rec();
     if (!r || !g.dev) return 0;
@@ -337,7 +356,7 @@ int16_t wprn_begin_copy(DocContext*)
     return 1;
 }
 
-void wprn_end_copy(DocContext*)
+int wprn_end_copy(DocContext*)
 {
     PrintRecord* r = rec();
     if (!g.doc_failed) {
@@ -350,12 +369,13 @@ void wprn_end_copy(DocContext*)
     if (g.user_cancelled) {
         if (g.parent != NULL_WIN) xvt_vobj_set_enabled(g.parent, true);
         g.parent = NULL_WIN;
-        return;
+        return 0;
     }
     close_dialog();
+    return 0;
 }
 
-int16_t wprn_begin_page(DocContext* ctx)
+int wprn_begin_page(DocContext* ctx)
 {
     PrintRecord* r = rec();
     wprn_abort_proc();
@@ -369,7 +389,7 @@ int16_t wprn_begin_page(DocContext* ctx)
     return 1;
 }
 
-int16_t wprn_end_page(DocContext* ctx)
+int wprn_end_page(DocContext* ctx)
 {
     PrintRecord* r = rec();
     if (r && r->postscript) wprn_ps_page_end(ctx);
@@ -380,12 +400,13 @@ int16_t wprn_end_page(DocContext* ctx)
 
 // ------------------------------------------------------ polygons and clips
 
-void wprn_select_colour(DocContext*, DocObject* obj, int)
+int wprn_select_colour(DocContext*, DocObject* obj, int)
 {
     g.colour = obj ? (obj->color & 0xFFFFFF) : 0;
+    return 0;
 }
 
-int16_t wprn_add_point(const PathPoint* point)
+int wprn_add_point(const PathPoint* point)
 {
     PrintRecord* r = rec();
     if (!point || !r) return 0;
@@ -401,10 +422,11 @@ int16_t wprn_add_point(const PathPoint* point)
     }
     g.points.push_back(DcPoint{clamp_px(px_x(point->x)), clamp_px(px_y(point->y))});
     ++g.path_points;
+    sync_record();
     return int32_t(g.points.size()) >= r->point_limit ? 1 : 0;
 }
 
-int16_t wprn_flush(DocContext*, DocObject* obj, int16_t last)
+int wprn_flush(DocContext*, DocObject* obj, int16_t last)
 {
     PrintRecord* r = rec();
     if (!r || g.points.empty()) return 1;
@@ -448,7 +470,7 @@ void wprn_object_begin(DocContext*, DocObject*)
 
 void wprn_object_end(DocContext*, DocObject*) {}
 
-void wprn_clip_band(const DRect* band, const DRect* box)
+void wprn_clip_band(const DRect* band, const DRect* box, int, RCT*)
 {
     if (g.clip_active) {
         if (!prndev_clip_reset(g.dev)) dlg_message("error resetting clipping region");
@@ -476,15 +498,15 @@ void wprn_clip_band(const DRect* band, const DRect* box)
 
 // ------------------------------------------------------- the passthrough
 
-int wprn_ps_send(PortChannel*, const char* text, int32_t length)
+int wprn_ps_send(void*, const char* text, int32_t length)
 {
     if (!text || !g.dev || !rec()) return 0;
     if (++g.ps_sends >= PS_SENDS_PER_EVENTS) {
         g.ps_sends = 0;
         wprn_abort_proc();
     }
-    if (!g.ps_pushed) {
-        g.ps_pushed = true;
+    if (!rec()->ps_pushed) {
+        rec()->ps_pushed = 1;
         char line[64];
         ps_line("gsave");
         std::snprintf(line, sizeof line, "0 %i translate", page_height_px());
@@ -500,19 +522,23 @@ int wprn_ps_send(PortChannel*, const char* text, int32_t length)
     return int(prndev_passthrough(g.dev, text, size_t(length)));
 }
 
-void wprn_ps_page_begin(DocContext* ctx)
+int wprn_ps_page_begin(DocContext* ctx)
 {
-    g.ps_pushed = false;
+    if (!rec()) return 0;
+    rec()->ps_pushed = 0;
     eps_write_template(ctx, nullptr, EXP_STR_EPS_HEADER);
+    return 0;
 }
 
-void wprn_ps_page_end(DocContext* ctx)
+int wprn_ps_page_end(DocContext* ctx)
 {
+    if (!rec()) return 0;
     eps_write_template(ctx, nullptr, EXP_STR_EPS_TRAILER);
-    if (g.ps_pushed) {
+    if (rec()->ps_pushed) {
         ps_line("grestore");
-        g.ps_pushed = false;
+        rec()->ps_pushed = 0;
     }
+    return 0;
 }
 
 // ------------------------------------------------------------- the rest
