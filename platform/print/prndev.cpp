@@ -47,9 +47,12 @@ bool sink_write(Sink& s, const void* data, size_t n)
 {
     if (s.failed) return false;
     if (n == 0) return true;
-    if (s.file) s.failed = std::fwrite(data, 1, n, s.file) != n;
-    else if (s.job) s.failed = prn_raw_write(s.job, data, n) != 0;
-    else s.failed = true;
+    if (s.file)
+        s.failed = std::fwrite(data, 1, n, s.file) != n;
+    else if (s.job)
+        s.failed = prn_raw_write(s.job, data, n) != 0;
+    else
+        s.failed = true;
     return !s.failed;
 }
 
@@ -259,8 +262,7 @@ void pdf_colour(cairo_t* cr, uint32_t rgb)
 
 void pdf_figure(cairo_t* cr, const DcPoint* pts, int count, bool closed)
 {
-    for (int i = 0; i < count; ++i)
-        (i ? cairo_line_to : cairo_move_to)(cr, pts[i].h + 0.5, pts[i].v + 0.5);
+    for (int i = 0; i < count; ++i) (i ? cairo_line_to : cairo_move_to)(cr, pts[i].h + 0.5, pts[i].v + 0.5);
     if (closed && count > 0) cairo_close_path(cr);
 }
 

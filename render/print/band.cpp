@@ -60,8 +60,10 @@ PathPoint as_kind(PathPoint p, int32_t kind)
 // last entry back instead.
 void list_push(std::vector<int>& list, int position)
 {
-    if (list.size() >= 2 && list[list.size() - 2] == position) list.pop_back();
-    else list.push_back(position);
+    if (list.size() >= 2 && list[list.size() - 2] == position)
+        list.pop_back();
+    else
+        list.push_back(position);
 }
 
 void emit(const PathPoint* point, std::vector<PathPoint>& out)
@@ -134,10 +136,14 @@ int prn_band_outcode(const PathPoint& p)
     const DRect& r = s_clip.band;
     const double tol = s_clip.clip_tolerance;
     int code = 0;
-    if (p.x < r.left - tol) code |= CLIP_LEFT;
-    else if (p.x > r.right + tol) code |= CLIP_RIGHT;
-    if (p.y > r.top + tol) code |= CLIP_ABOVE;
-    else if (p.y < r.bottom - tol) code |= CLIP_BELOW;
+    if (p.x < r.left - tol)
+        code |= CLIP_LEFT;
+    else if (p.x > r.right + tol)
+        code |= CLIP_RIGHT;
+    if (p.y > r.top + tol)
+        code |= CLIP_ABOVE;
+    else if (p.y < r.bottom - tol)
+        code |= CLIP_BELOW;
     return code;
 }
 
@@ -174,8 +180,10 @@ void prn_band_ring_walk()
     if (a == 0 || b == 0 || a == b) return;
     int step = b > a ? 1 : -1;
     const int d = std::abs(a - b);
-    if (d > 4) step = -step;
-    else if (d == 4 && ((st.side && (a == 1 || a == 5)) || (!st.side && (a == 3 || a == 7)))) step = -step;
+    if (d > 4)
+        step = -step;
+    else if (d == 4 && ((st.side && (a == 1 || a == 5)) || (!st.side && (a == 3 || a == 7))))
+        step = -step;
     for (int pos = a; pos != b;) {
         pos += step;
         if (pos == 0) pos = 8;

@@ -36,20 +36,20 @@ constexpr int BAND_RING_POSITIONS = 8;
 
 // The clip state of one band.
 struct BandClipState {
-    DRect band;               // the band
-    PathPoint ring[9];        // ring points 1..8 (0 unused)
-    double edge_tolerance;    // of the crossing test
-    double clip_tolerance;    // outcodes allow this much outside an edge
-    int c;                    // outcode of the current point (CLIP_* bits)
-    int p;                    // outcode of the previous point
-    PathPoint last;           // the remembered last point
-    int saved_p;              // of a path that began outside, at its first entry
+    DRect band;             // the band
+    PathPoint ring[9];      // ring points 1..8 (0 unused)
+    double edge_tolerance;  // of the crossing test
+    double clip_tolerance;  // outcodes allow this much outside an edge
+    int c;                  // outcode of the current point (CLIP_* bits)
+    int p;                  // outcode of the previous point
+    PathPoint last;         // the remembered last point
+    int saved_p;            // of a path that began outside, at its first entry
     PathPoint saved_last;
     std::vector<int> saved_list;
-    bool saved_valid;  // the path began outside and has entered
-    bool touched;       // the path touched the band
-    bool move_outside;  // the path's move lies outside and it has not entered yet
-    bool side;          // from the crossing test: the line passes at or below the band
+    bool saved_valid;       // the path began outside and has entered
+    bool touched;           // the path touched the band
+    bool move_outside;      // the path's move lies outside and it has not entered yet
+    bool side;              // from the crossing test: the line passes at or below the band
     std::vector<int> list;  // the insertion list of ring positions
 };
 BandClipState& prn_band_state();

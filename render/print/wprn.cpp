@@ -89,8 +89,10 @@ int page_height_px()
 // Closes the current path: a path of fewer than two points is dropped.
 void close_path()
 {
-    if (g.path_points >= 2) g.sizes.push_back(g.path_points);
-    else g.points.resize(g.points.size() - size_t(g.path_points));
+    if (g.path_points >= 2)
+        g.sizes.push_back(g.path_points);
+    else
+        g.points.resize(g.points.size() - size_t(g.path_points));
     g.path_points = 0;
 }
 
@@ -442,8 +444,10 @@ int wprn_flush(DocContext*, DocObject* obj, int16_t last)
         filled = true;
     }
     if (ok && (!filled || !r->no_outline_on_fill)) ok = outline_paths();
-    if (last) clear_buffer();
-    else carry_last_point();
+    if (last)
+        clear_buffer();
+    else
+        carry_last_point();
     if (!ok) r->point_limit = int32_t(r->point_limit * 0.8);
     return ok ? 1 : 0;
 }

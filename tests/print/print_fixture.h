@@ -63,7 +63,8 @@ inline std::string gs_errors(const std::string& ps)
     int status = 0;
     std::string out = run_tool::run_output(
         "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage " + run_tool::shell_quoted(ps) + " 2>&1", &status);
-    return status == 0 && out.find("Error") == std::string::npos ? "" : out + " (status " + std::to_string(status) + ")";
+    return status == 0 && out.find("Error") == std::string::npos ? ""
+                                                                 : out + " (status " + std::to_string(status) + ")";
 }
 
 // What pdfinfo says of the file.

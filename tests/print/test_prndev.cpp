@@ -64,9 +64,9 @@ TEST_F(PrnDev, TechnologyOfFilesAndURIs)
         bool file;
         bool postscript;
     } cases[] = {
-        {"/tmp/a/out.ps", true, true},        {"/tmp/a/OUT.PS", true, true},
-        {"/tmp/a/out.pdf", true, false},      {"/tmp/a/out", true, false},
-        {"/tmp/a.ps/out.eps", true, false},   {"ipp://127.0.0.1:1/ipp/print", false, false},
+        {"/tmp/a/out.ps", true, true},           {"/tmp/a/OUT.PS", true, true},
+        {"/tmp/a/out.pdf", true, false},         {"/tmp/a/out", true, false},
+        {"/tmp/a.ps/out.eps", true, false},      {"ipp://127.0.0.1:1/ipp/print", false, false},
         {"ipps://host/ipp/print", false, false}, {"Buero", false, false},
     };
     for (const auto& c : cases) {
@@ -113,7 +113,7 @@ TEST_F(PrnDev, FilesReadBackAsDrawn)
         }
         PngPixels px;
         ASSERT_TRUE(raster(path, ps, px));
-        EXPECT_NEAR(px.width, 496, 1);  // 210 mm at 60 dpi
+        EXPECT_NEAR(px.width, 496, 1);        // 210 mm at 60 dpi
         EXPECT_TRUE(dark(px.at(80, 80)));     // in the square
         EXPECT_TRUE(white(px.at(120, 120)));  // in the hole
         EXPECT_TRUE(dark(px.at(170, 110)));
@@ -182,10 +182,11 @@ TEST_F(PrnDev, PostScriptPageSetupHoldsTheWritersTransform)
     ASSERT_EQ(prndev_start_doc(dev, "setup"), 1);
     ASSERT_EQ(prndev_start_page(dev), 1);
     const int h = int(297.0 / 25.4 * 600);
-    const std::string text = "gsave\n0 " + std::to_string(h) +
-                             " translate\n1 -1 scale\n"
-                             "newpath 600 1200 moveto 1800 1200 lineto 1800 2400 lineto 600 2400 lineto closepath fill\n"
-                             "grestore\n";
+    const std::string text =
+        "gsave\n0 " + std::to_string(h) +
+        " translate\n1 -1 scale\n"
+        "newpath 600 1200 moveto 1800 1200 lineto 1800 2400 lineto 600 2400 lineto closepath fill\n"
+        "grestore\n";
     EXPECT_EQ(prndev_passthrough(dev, text.data(), text.size()), text.size());
     ASSERT_EQ(prndev_end_doc(dev), 1);
     prndev_close(dev);
