@@ -35,9 +35,11 @@ constexpr double FIRST_COLUMN_SHARE = 0.5;
 constexpr double NARROWER = 0.8;
 // Samples of a Bezier segment in the crossing test.
 constexpr int BEZIER_SAMPLES = 20;
-// A band still overflowing after this many narrowings in a row is given up
-// (it cannot hold the paths that pass it), so that printing goes on.
-constexpr int MAX_BAND_RETRIES = 60;
+// A band still overflowing after this many narrowings in a row cannot be
+// made to fit (a dense run of points that no band holds): it is printed at
+// its first width with the device taking more than its limit (the
+// polygon buffer grows; PostScript continues its path across flushes).
+constexpr int MAX_BAND_RETRIES = 12;
 
 BandClipState s_clip;
 DRect s_band{};
@@ -409,6 +411,7 @@ struct Walk {
     const Layer* layer;
     bool snap_points;
     double grid_x, grid_y;
+    bool forced;  // the device takes the band whatever its limit
 };
 
 PathPoint snapped(const Walk& w, PathPoint p)
@@ -449,7 +452,10 @@ bool send(const Walk& w, std::vector<PathPoint>& pts, bool& started)
             p = as_kind(p, PT_MOVE);
             started = true;
         }
-        if (w.out.add(&p)) return false;
+        if (w.out.add(&p)) {
+            if (!w.forced) return false;
+            if (w.out.ps) w.out.flush(w.ctx, w.obj, false);
+        }
     }
     pts.clear();
     return true;
@@ -550,7 +556,7 @@ void show_progress(int row, int rows, int band, int retries)
 }
 
 // The bands of a banded layer, row by row from the bottom left.
-void print_bands(const Walk& w, const Plan& plan, const DRect& box)
+void print_bands(Walk& w, const Plan& plan, const DRect& box)
 {
     PrintRecord* r = prn_record;
     const double width = box.right - box.left;
@@ -561,6 +567,7 @@ void print_bands(const Walk& w, const Plan& plan, const DRect& box)
     int row = 1;
     bool last_row = top >= box.top - eps, row_done = false, redo = false;
     int band_retries = 0;
+    double first_try = column;  // the width of the band's first try
     if (last_row) top = box.top;
     for (;;) {
         if (redo) {
@@ -575,9 +582,10 @@ void print_bands(const Walk& w, const Plan& plan, const DRect& box)
             row_done = false;
             if (top >= box.top - eps) top = box.top, last_row = true;
         } else {
-            left += column;
-            right += column;
+            left = right;
+            right = left + column;
         }
+        if (band_retries == 0) first_try = column;
         if (right >= box.right - eps) {
             right = box.right;
             column = right - left;
@@ -597,16 +605,22 @@ void print_bands(const Walk& w, const Plan& plan, const DRect& box)
             if (!overflow && held < r->point_limit / 2 && width > column) column /= NARROWER;
         }
         w.out.clip(nullptr, &box);
-        if (overflow && ++band_retries > MAX_BAND_RETRIES) {
-            log_printf("print: a band of %d paths overflows the device's buffer; it is left out",
-                       int(w.layer->paths.size()));
+        if (overflow && w.forced) {
+            // The device failed even so: the band is left as it came out.
+            log_printf("print: the device failed on a band at %.1f mm", left);
             w.out.reset();
             overflow = false;
         }
+        w.forced = false;
         if (!overflow) band_retries = 0;
         if (overflow) {
             ++s_stats.retries;
             column *= NARROWER;
+            if (++band_retries > MAX_BAND_RETRIES) {
+                log_printf("print: no band holds the points at %.1f mm; printed beyond the device's limit", left);
+                column = first_try;
+                w.forced = true;
+            }
             right = left + column;
             row_done = false;
             redo = true;
@@ -637,7 +651,7 @@ void prn_band_layer(DocContext* ctx, DocObject* obj, PathLayer* layer)
     DRect box = copy.box;
     box.left = snap(box.left, r->mm_per_px_x), box.right = snap(box.right, r->mm_per_px_x);
     box.top = snap(box.top, r->mm_per_px_y), box.bottom = snap(box.bottom, r->mm_per_px_y);
-    Walk w{ctx, obj, PointOutput{r->postscript != 0}, &copy, no_snap == 0, r->mm_per_px_x, r->mm_per_px_y};
+    Walk w{ctx, obj, PointOutput{r->postscript != 0}, &copy, no_snap == 0, r->mm_per_px_x, r->mm_per_px_y, false};
     Plan plan = plan_bands(copy, r);
     s_stats.rows = plan.rows;
     s_stats.banded = plan.banding;
