@@ -170,6 +170,8 @@ void recent_lists_save(const char* sec)
     }
 }
 
+}  // namespace
+
 // The default printer's device name: the print system's default queue, ""
 // when there is none.
 const char* default_printer_name()
@@ -178,6 +180,8 @@ const char* default_printer_name()
     name = prn_raw_default_queue();
     return name.c_str();
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------
 // The core keys of the main section. The rows of other components' tables

@@ -21,9 +21,10 @@ typedef int32_t ImageHandle;
 
 // Flags of ps_bitmap.
 enum : int {
-    PSB_LAB = 0x40,       // 24-bit pixels written as Lab-style triples
-    PSB_NO_CLIP = 0x100,  // no page clip before the image
-    PSB_EXPORT = 0x200,   // export mode: placement from the export driver, hex data
+    PSB_LAB = 0x40,          // 24-bit pixels written as Lab-style triples
+    PSB_BINARY_DATA = 0x80,  // ps_put_*: bytes instead of hex digits
+    PSB_NO_CLIP = 0x100,     // no page clip before the image
+    PSB_EXPORT = 0x200,      // export mode: placement from the export driver, hex data
 };
 
 // Broadcasts EV_PS_OBJECT_BEGIN; when no subscriber answers, writes the
@@ -51,7 +52,8 @@ void ps_path_reset();
 // Writes the image block of a bitmap into the rectangle (millimetres):
 // 0, -10 for no image, or the failure of the image information.
 int ps_bitmap(ImageHandle image, const DRect* rect, int flags);
-// Writes its pixel rows: 0, -1 or -2 when memory fails, -3 when the palette
+// Writes its pixel rows, the bottom row first (hex lines, or binary blocks
+// when the record asks for binary data outside export mode): 0, -1 or -2 when memory fails, -3 when the palette
 // memory fails.
 int ps_bitmap_rows(ImageHandle image, int flags);
 
