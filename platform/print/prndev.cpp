@@ -224,6 +224,8 @@ bool pdf_begin_doc(PrintDevice* dev)
                                                        page_pt(dev->info.page_height_mm));
     if (cairo_surface_status(dev->surface) != CAIRO_STATUS_SUCCESS) return false;
     cairo_surface_set_fallback_resolution(dev->surface, dev->info.dpi_x, dev->info.dpi_y);
+    // User space in device pixels for every context on the surface.
+    cairo_surface_set_device_scale(dev->surface, PT_PER_INCH / dev->info.dpi_x, PT_PER_INCH / dev->info.dpi_y);
     dev->cr = cairo_create(dev->surface);
     return cairo_status(dev->cr) == CAIRO_STATUS_SUCCESS;
 }
@@ -233,7 +235,6 @@ void pdf_begin_page(PrintDevice* dev)
     cairo_t* cr = dev->cr;
     cairo_reset_clip(cr);
     cairo_identity_matrix(cr);
-    cairo_scale(cr, PT_PER_INCH / dev->info.dpi_x, PT_PER_INCH / dev->info.dpi_y);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_set_line_width(cr, 1.0);
 }
@@ -461,6 +462,21 @@ int prndev_clip_reset(PrintDevice* dev)
 cairo_t* prndev_cairo(PrintDevice* dev)
 {
     return drawing(dev) && !dev->info.postscript ? dev->cr : nullptr;
+}
+
+cairo_surface_t* prndev_surface(PrintDevice* dev)
+{
+    return dev && dev->doc_open && !dev->info.postscript ? dev->surface : nullptr;
+}
+
+int prndev_page_width_px(const PrintDevice* dev)
+{
+    return dev ? int(dev->info.page_width_mm / MM_PER_INCH * dev->info.dpi_x) : 0;
+}
+
+int prndev_page_height_px(const PrintDevice* dev)
+{
+    return dev ? int(dev->info.page_height_mm / MM_PER_INCH * dev->info.dpi_y) : 0;
 }
 
 size_t prndev_passthrough(PrintDevice* dev, const char* bytes, size_t n)

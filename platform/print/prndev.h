@@ -95,6 +95,14 @@ int prndev_clip_reset(PrintDevice* dev);
 // images); null on a PostScript device or without an open page.
 cairo_t* prndev_cairo(PrintDevice* dev);
 
+// The PDF device's surface while a document is open, its user space in
+// device pixels (a fresh cairo context on it draws on the current page);
+// null on a PostScript device or without a document.
+cairo_surface_t* prndev_surface(PrintDevice* dev);
+// The page in device pixels.
+int prndev_page_width_px(const PrintDevice* dev);
+int prndev_page_height_px(const PrintDevice* dev);
+
 // PostScript of the program's own into the open page of a PostScript
 // device: the bytes written, or 0 (no page, a PDF device, a failed write).
 size_t prndev_passthrough(PrintDevice* dev, const char* bytes, size_t n);

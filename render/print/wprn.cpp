@@ -8,6 +8,7 @@
 #include "core/sysutil.h"
 #include "document/object.h"
 #include "exchange/expvec.h"
+#include "platform/draw/dc.h"
 #include "platform/print/prndev.h"
 #include "plot/plot.h"
 #include "plot/plotdef.h"
@@ -36,6 +37,7 @@ constexpr uint32_t FLAG_PS_BINARY = 0x2;
 
 struct Wprn {
     PrintDevice* dev = nullptr;
+    DrawDC* page_dc = nullptr;  // the PDF device's pages as a drawing target
     std::string printer;      // the device's name
     std::string output_file;  // the file when no queue is chosen
     std::string doc_file;     // beside the job's document
@@ -217,8 +219,20 @@ std::string file_beside(DocContext* ctx)
     return p + ".pdf";
 }
 
+// The record's drawing target: the PDF device's pages while its document
+// is open (images are drawn on it), none otherwise.
+void set_page_dc(bool open)
+{
+    dc_free(g.page_dc);
+    g.page_dc = nullptr;
+    if (open && g.dev && prndev_surface(g.dev))
+        g.page_dc = dc_for_page(prndev_surface(g.dev), prndev_page_width_px(g.dev), prndev_page_height_px(g.dev));
+    if (prn_record) prn_record->device = g.page_dc;
+}
+
 void end_device()
 {
+    set_page_dc(false);
     if (g.dev) prndev_close(g.dev);
     g.dev = nullptr;
 }
@@ -322,7 +336,6 @@ int wprn_begin_job(DocContext* ctx)
     r->px_per_mm_y = info->dpi_y * INCH_PER_MM;
     r->ps_pushed = 0;
     r->flags &= ~FLAG_PS_BINARY;
-    r->device = g.dev;
     const char* file = ctx ? ctx->file.name : "";
     g.doc_name = std::string(app_get_product_name()) + " - " + (file ? file : "");
     std::snprintf(r->doc_name, sizeof r->doc_name, "%s", g.doc_name.c_str());
@@ -335,7 +348,6 @@ int wprn_end_job(DocContext*)
     end_device();
     clear_buffer();
     g.clip_active = false;
-    if (rec()) rec()->device = nullptr;
     return 0;
 }
 
@@ -355,6 +367,7 @@ int wprn_begin_copy(DocContext*)
         g.doc_failed = true;
         log_printf("print: the document for %s cannot be started", g.printer.c_str());
     }
+    set_page_dc(!g.doc_failed);
     return 1;
 }
 
@@ -366,6 +379,7 @@ int wprn_end_copy(DocContext*)
         // before the cancel reach the printer.
         if (r && r->page_open) prndev_end_page(g.dev);
         if (r) r->page_open = 0;
+        set_page_dc(false);
         if (!prndev_end_doc(g.dev)) log_printf("print: the document for %s was not delivered", g.printer.c_str());
     }
     if (g.user_cancelled) {

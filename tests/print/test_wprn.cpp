@@ -3,6 +3,9 @@
 // passthrough and the abort dialog, read back by poppler and ghostscript.
 #include "platform/print/prndev.h"
 #include "document/object.h"
+#include "platform/draw/dc.h"
+#include "platform/imaging/image.h"
+#include "render/bitmaps/bmpimage.h"
 #include "plot/driver.h"
 
 #include "../support/files.h"
@@ -11,6 +14,7 @@
 #include "ui/doccontext.h"
 
 #include <cmath>
+#include <cstring>
 #include <regex>
 
 namespace {
@@ -214,6 +218,47 @@ TEST_F(Wprn, PostScriptPassthrough)
     EXPECT_NEAR(std::stod(m[2]), 72, 1.0);
     EXPECT_NEAR(std::stod(m[3]), 144, 1.0);
     EXPECT_NEAR(std::stod(m[4]), 216, 1.0);
+}
+
+// Images go on the PDF device's page through the record's drawing target,
+// in device pixels; a PostScript device has none (its images are
+// PostScript).
+TEST_F(Wprn, ImagesOnThePage)
+{
+    if (!print_test::have("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
+    start();
+    auto* dc = static_cast<DrawDC*>(record.device);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(dc_width(dc), 4960);  // 210 mm at 600 dpi
+    // Two pixels side by side, red and blue (rows bottom up, BGR).
+    ImageHandle image = bmp_create_blank(2, 1, 24);
+    ASSERT_GE(image, 0);
+    auto* bits = const_cast<uint8_t*>(IMG_bitmap_info(image, nullptr, nullptr, nullptr)) + 40;
+    const uint8_t pixels[6] = {0, 0, 255, 255, 0, 0};
+    std::memcpy(bits, pixels, sizeof pixels);
+    RCT rect{};
+    rect.left = 600, rect.top = 600, rect.right = 1800, rect.bottom = 1200;
+    EXPECT_EQ(bmp_display(dc, &rect, image, 0), 1);
+    bmp_free(image);
+    // Polygons still draw after the image.
+    square(20, 150, 20);
+    wprn_flush(nullptr, &obj, 1);
+    finish();
+    EXPECT_EQ(record.device, nullptr);
+    PngPixels px = page();
+    auto near = [](uint32_t got, uint32_t want) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > 8) return false;
+        return true;
+    };
+    EXPECT_TRUE(near(px.at(int(25.4 * 10 * 1.2), int(25.4 * 10 * 1.5)), 0xFF0000u));
+    EXPECT_TRUE(near(px.at(int(25.4 * 10 * 2.8), int(25.4 * 10 * 1.5)), 0x0000FFu));
+    EXPECT_TRUE(white(px.at(int(25.4 * 10 * 3.2), int(25.4 * 10 * 1.5))));
+    EXPECT_TRUE(dark(at(px, 30, 160)));
+
+    start("out.ps");
+    EXPECT_EQ(record.device, nullptr);
+    finish();
 }
 
 // Cancelling in the abort dialog: the dialog goes, the job's abort switch
