@@ -331,10 +331,16 @@ void prn_start()
     int32_t module_id = 0;
     if (bus_broadcast(PRN_MSG_QUERY_DRIVER, &module_id, BUS_STOP_FIRST) > 0 && module_id)
         r->plugin = static_cast<BusSubscriber*>(plugin_find_subscription(module_id));
-    if (r->plugin)
+    if (r->plugin) {
         plugin_setup(r);
-    else
+    } else {
         wprn_setup();
+        // The plot window lays the job out on the printer's page.
+        if (wprn_page_width() > 0 && wprn_page_height() > 0) {
+            plot_settings.width = drv_plotter_desc.width = wprn_page_width();
+            plot_settings.height = drv_plotter_desc.height = wprn_page_height();
+        }
+    }
 
     r->line_buffer = static_cast<char*>(std::calloc(1, LINE_BUFFER_SIZE));
     r->line_capacity = r->line_buffer ? LINE_BUFFER_SIZE : 0;
