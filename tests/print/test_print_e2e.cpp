@@ -114,8 +114,17 @@ class PrintEndToEnd : public PlotJobTest {
 TEST_F(PrintEndToEnd, APostScriptPrinterGetsThePageAsTheDocumentShowsIt)
 {
     if (!print_test::have("gs")) GTEST_SKIP() << "ghostscript is not installed";
+    // A text whose contour is open is printed (its open path stroked), not
+    // refused.
+    DocObject* text = add(outline({path({{PT_MOVE, 22, 22}, {PT_LINE, 25, 35}, {PT_LINE, 28, 22}})}), 0x000000);
+    text->type = OBJ_TEXT;
     const std::string file = dir_ + "/druck.ps";
     print_to(file);
+    const std::string ps = test_files::slurp(file);
+    size_t strokes = 0;
+    for (size_t at = ps.find("stroke "); at != std::string::npos; at = ps.find("stroke ", at + 1)) ++strokes;
+    EXPECT_EQ(strokes, 2u) << "the frame and the open contour";
+    EXPECT_NE(ps.find("*U "), std::string::npos) << "the O filled even-odd";
     ASSERT_TRUE(test_files::exists(file));
     EXPECT_EQ(print_test::gs_errors(file), "");
     PngPixels px;

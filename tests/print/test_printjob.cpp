@@ -318,4 +318,24 @@ TEST_F(PrintJob, ACurveRunBecomesBezierSegmentsInTheRecorder)
     plot_pathrec_end(nullptr);
 }
 
+TEST_F(PrintJob, PlugInsReachTheEpsBracketsThroughThePrintRequests)
+{
+    start(0);
+    EXPECT_EQ(prn_host_request(0x1103, nullptr, ctx.get()), -19) << "not a PostScript device";
+    EXPECT_EQ(prn_host_request(0x1104, nullptr, ctx.get()), -19);
+    EXPECT_EQ(prn_host_request(0x1105, nullptr, ctx.get()), -1);
+    EXPECT_EQ(prn_host_request(0x1100, nullptr, ctx.get()), -1);
+    std::vector<std::string> lines;
+    static std::vector<std::string>* sink = nullptr;
+    sink = &lines;
+    prn_record->postscript = 1;
+    drv_hooks.drv_send = [](PortChannel*, const char* text, int32_t) {
+        sink->emplace_back(text);
+        return 1;
+    };
+    EXPECT_EQ(prn_host_request(0x1103, nullptr, ctx.get()), 0);
+    EXPECT_EQ(prn_host_request(0x1104, nullptr, ctx.get()), 0);
+    EXPECT_EQ(lines, (std::vector<std::string>{"BeginEPSF", "EndEPSF"}));
+}
+
 }  // namespace
