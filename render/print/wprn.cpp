@@ -38,9 +38,9 @@ constexpr uint32_t FLAG_PS_BINARY = 0x2;
 struct Wprn {
     PrintDevice* dev = nullptr;
     DrawDC* page_dc = nullptr;  // the PDF device's pages as a drawing target
-    std::string printer;      // the device's name
-    std::string output_file;  // the file when no queue is chosen
-    std::string doc_file;     // beside the job's document
+    std::string printer;        // the device's name
+    std::string output_file;    // the file when no queue is chosen
+    std::string doc_file;       // beside the job's document
     std::string doc_name;
     double page_w = PRNDEV_DEFAULT_WIDTH_MM;
     double page_h = PRNDEV_DEFAULT_HEIGHT_MM;
@@ -277,6 +277,9 @@ void wprn_setup()
     g.page_w = info->page_width_mm;
     g.page_h = info->page_height_mm;
     g.printer = name;
+    // The page is the print job's media, as a plug-in driver's page is.
+    plot_settings.width = drv_plotter_desc.width = g.page_w;
+    plot_settings.height = drv_plotter_desc.height = g.page_h;
     if (r) {
         r->clip_capable = 1;
         r->offer_rotate = r->offer_auto_feed = r->offer_feed_at_end = r->offer_cut_off = r->offer_tool_list = 0;
