@@ -7,6 +7,7 @@
 #include "render/print/print.h"
 
 #include "../print/print_fixture.h"
+#include "../support/ipp_printer.h"
 
 namespace {
 
@@ -94,6 +95,32 @@ TEST_F(PrintJob, FilledFrameOnThePage)
         EXPECT_TRUE(white(px.at((left + right) / 2, (top + bottom) / 2)));  // the hole
         EXPECT_TRUE(dark(px.at((left + right) / 2, bottom - 25)));          // its bottom bar
     }
+}
+
+// The same job to a printer queue: the chosen queue is a real IPP printer
+// taking PostScript only, which keeps the job's document.
+TEST_F(PrintJob, ToAPrinterQueue)
+{
+    if (!ipp_printer::available()) GTEST_SKIP() << "ippeveprinter (cups-ipp-utils) or dbus-daemon missing";
+    if (!print_test::have("gs")) GTEST_SKIP() << "ghostscript missing";
+    ipp_printer::Printer printer;
+    ASSERT_TRUE(printer.start(dir_ + "/ipp", "application/postscript")) << printer.log();
+    static std::string uri;
+    uri = printer.uri();
+    sys_printer_set_source([] { return std::vector<SysPrinter>{SysPrinter{uri, true, {}}}; });
+    print_to("unused.pdf");
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/unused.pdf"));
+    const std::string kept = printer.kept_path();
+    ASSERT_FALSE(kept.empty()) << printer.log();
+    EXPECT_EQ(print_test::gs_errors(kept), "");
+    PngPixels px;
+    ASSERT_TRUE(print_test::raster_ps(kept, 127, px));
+    int count = 0;
+    for (uint32_t p : px.rgb) count += dark(p);
+    // The frame's area: 200 x 120 mm less the hole, at 25 pixels a square
+    // millimetre (ghostscript fills every pixel an edge touches: about a
+    // pixel more along each edge).
+    EXPECT_NEAR(count, (200 * 120 - 180 * 100) * 25, 4000);
 }
 
 }  // namespace
