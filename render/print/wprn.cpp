@@ -230,6 +230,17 @@ void set_page_dc(bool open)
     if (prn_record) prn_record->device = g.page_dc;
 }
 
+// The user learns that the print went nowhere: a file that cannot be
+// written is named, a queue that cannot be reached is the printer's
+// message.
+void tell_not_delivered()
+{
+    if (g.dev && prndev_info(g.dev)->to_file)
+        dlg_message_res_value(WPRN_STR_NOT_SAVED, g.printer.c_str());
+    else
+        dlg_message_res(WPRN_STR_NO_PRINTER);
+}
+
 void end_device()
 {
     set_page_dc(false);
@@ -369,6 +380,7 @@ int wprn_begin_copy(DocContext*)
     if (!prndev_start_doc(g.dev, g.doc_name.c_str())) {
         g.doc_failed = true;
         log_printf("print: the document for %s cannot be started", g.printer.c_str());
+        tell_not_delivered();
     }
     set_page_dc(!g.doc_failed);
     return 1;
@@ -383,7 +395,12 @@ int wprn_end_copy(DocContext*)
         if (r && r->page_open) prndev_end_page(g.dev);
         if (r) r->page_open = 0;
         set_page_dc(false);
-        if (!prndev_end_doc(g.dev)) log_printf("print: the document for %s was not delivered", g.printer.c_str());
+        if (!prndev_end_doc(g.dev)) {
+            log_printf("print: the document for %s was not delivered", g.printer.c_str());
+            tell_not_delivered();
+        } else if (prndev_info(g.dev)->to_file) {
+            log_printf("print: printed to %s", g.printer.c_str());
+        }
     }
     if (g.user_cancelled) {
         if (g.parent != NULL_WIN) xvt_vobj_set_enabled(g.parent, true);
@@ -455,6 +472,12 @@ int wprn_flush(DocContext*, DocObject* obj, int16_t last)
         return 1;
     }
     wprn_abort_proc();
+    if (!prndev_page_open(g.dev)) {
+        // No page to draw on (the document could not be made): the points
+        // go nowhere, which is no failure of the drawing.
+        clear_buffer();
+        return 1;
+    }
     bool ok = true, filled = false;
     if (may_fill(obj)) {
         ok = fill_paths();
