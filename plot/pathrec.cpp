@@ -165,6 +165,11 @@ int plot_pathrec_add(DocContext*, int32_t code, const DPoint* point, int store)
     const bool path_end = !point || code == PT_MOVE;
     if (r->flags & PATHREC_BOXES) {
         if (path_end) finish_path_box(r);
+        if (!point) {
+            // The path is finished: a second end adds no entry.
+            empty_box(r->current.box);
+            r->current.points = 0;
+        }
         if (point && code == PT_MOVE) {
             ++r->path_count;
             empty_box(r->current.box);
