@@ -171,12 +171,15 @@ bool ps_begin_page(PrintDevice* dev)
     ok = ok && ps_line(dev, "save");
     ok = ok && ps_line(dev, "0 %.4f translate %.8f %.8f scale", page_pt(dev->info.page_height_mm),
                        PT_PER_INCH / dev->info.dpi_x, -PT_PER_INCH / dev->info.dpi_y);
-    return ok;
+    // The program's own PostScript of the page is an embedded document to
+    // readers of the structure comments (print filters): its prolog and
+    // trailer comments do not end the job's pages.
+    return ok && ps_line(dev, "%%%%BeginDocument: page%d", n);
 }
 
 bool ps_end_page(PrintDevice* dev)
 {
-    bool ok = true;
+    bool ok = ps_line(dev, "\n%%%%EndDocument");
     for (; dev->clip_depth > 0; --dev->clip_depth) ok = ps_line(dev, "grestore") && ok;
     return ps_line(dev, "restore showpage") && ok;
 }
@@ -400,6 +403,11 @@ void prndev_abort_doc(PrintDevice* dev)
     dev->doc_open = false;
     pdf_end_doc(dev);
     drop_sink(dev->sink);
+}
+
+bool prndev_page_open(const PrintDevice* dev)
+{
+    return drawing(dev);
 }
 
 int prndev_page_count(const PrintDevice* dev)

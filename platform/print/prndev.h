@@ -77,6 +77,8 @@ int prndev_end_doc(PrintDevice* dev);
 // Drops the open document: nothing reaches the file (the temporary file is
 // removed) and a queue job is cancelled.
 void prndev_abort_doc(PrintDevice* dev);
+// Whether a page is open for drawing (false after the document failed).
+bool prndev_page_open(const PrintDevice* dev);
 // The pages ended in the current or last document.
 int prndev_page_count(const PrintDevice* dev);
 

@@ -30,12 +30,14 @@ struct RCT;
 struct PrintDevice;
 
 // Resources: the abort dialog ("PRTDLG"), its progress text, and the
-// messages of a printer that cannot be reached and of missing memory.
+// messages of a printer that cannot be reached, of missing memory and of
+// an output file that cannot be written.
 enum : int {
     WPRN_DLG_ABORT = 9070,
     WPRN_CTL_PROGRESS = 5,
     WPRN_STR_NO_PRINTER = 2007,
     WPRN_STR_NO_MEMORY = 2001,
+    WPRN_STR_NOT_SAVED = 2004,  // a file that cannot be written
 };
 
 // Print set-up at the start of print mode: page size, resolution,

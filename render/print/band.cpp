@@ -659,6 +659,7 @@ void prn_band_layer(DocContext* ctx, DocObject* obj, PathLayer* layer)
         w.out.clip(nullptr, &box);
         s_band = box;
         ++s_stats.bands;
+        show_progress(1, 1, 1, 0);
         w.out.first_path();
         walk_whole(w);
         if (w.out.held() > 0) w.out.flush(ctx, obj, true);

@@ -38,9 +38,9 @@ constexpr uint32_t FLAG_PS_BINARY = 0x2;
 struct Wprn {
     PrintDevice* dev = nullptr;
     DrawDC* page_dc = nullptr;  // the PDF device's pages as a drawing target
-    std::string printer;      // the device's name
-    std::string output_file;  // the file when no queue is chosen
-    std::string doc_file;     // beside the job's document
+    std::string printer;        // the device's name
+    std::string output_file;    // the file when no queue is chosen
+    std::string doc_file;       // beside the job's document
     std::string doc_name;
     double page_w = PRNDEV_DEFAULT_WIDTH_MM;
     double page_h = PRNDEV_DEFAULT_HEIGHT_MM;
@@ -230,6 +230,17 @@ void set_page_dc(bool open)
     if (prn_record) prn_record->device = g.page_dc;
 }
 
+// The user learns that the print went nowhere: a file that cannot be
+// written is named, a queue that cannot be reached is the printer's
+// message.
+void tell_not_delivered()
+{
+    if (g.dev && prndev_info(g.dev)->to_file)
+        dlg_message_res_value(WPRN_STR_NOT_SAVED, g.printer.c_str());
+    else
+        dlg_message_res(WPRN_STR_NO_PRINTER);
+}
+
 void end_device()
 {
     set_page_dc(false);
@@ -277,6 +288,9 @@ void wprn_setup()
     g.page_w = info->page_width_mm;
     g.page_h = info->page_height_mm;
     g.printer = name;
+    // The page is the print job's media, as a plug-in driver's page is.
+    plot_settings.width = drv_plotter_desc.width = g.page_w;
+    plot_settings.height = drv_plotter_desc.height = g.page_h;
     if (r) {
         r->clip_capable = 1;
         r->offer_rotate = r->offer_auto_feed = r->offer_feed_at_end = r->offer_cut_off = r->offer_tool_list = 0;
@@ -366,6 +380,7 @@ int wprn_begin_copy(DocContext*)
     if (!prndev_start_doc(g.dev, g.doc_name.c_str())) {
         g.doc_failed = true;
         log_printf("print: the document for %s cannot be started", g.printer.c_str());
+        tell_not_delivered();
     }
     set_page_dc(!g.doc_failed);
     return 1;
@@ -380,7 +395,12 @@ int wprn_end_copy(DocContext*)
         if (r && r->page_open) prndev_end_page(g.dev);
         if (r) r->page_open = 0;
         set_page_dc(false);
-        if (!prndev_end_doc(g.dev)) log_printf("print: the document for %s was not delivered", g.printer.c_str());
+        if (!prndev_end_doc(g.dev)) {
+            log_printf("print: the document for %s was not delivered", g.printer.c_str());
+            tell_not_delivered();
+        } else if (prndev_info(g.dev)->to_file) {
+            log_printf("print: printed to %s", g.printer.c_str());
+        }
     }
     if (g.user_cancelled) {
         if (g.parent != NULL_WIN) xvt_vobj_set_enabled(g.parent, true);
@@ -452,6 +472,12 @@ int wprn_flush(DocContext*, DocObject* obj, int16_t last)
         return 1;
     }
     wprn_abort_proc();
+    if (!prndev_page_open(g.dev)) {
+        // No page to draw on (the document could not be made): the points
+        // go nowhere, which is no failure of the drawing.
+        clear_buffer();
+        return 1;
+    }
     bool ok = true, filled = false;
     if (may_fill(obj)) {
         ok = fill_paths();

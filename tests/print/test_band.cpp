@@ -274,4 +274,17 @@ TEST_F(Band, DeviceWithoutClipping)
     EXPECT_GT(grey, 0);
 }
 
+// A job cancelled while a layer prints in bands stops after the band under
+// way.
+TEST_F(Band, CancelStopsAfterTheBand)
+{
+    PathLayer* o = layer({circle(100, 150, 40, 300, false), circle(100, 150, 25, 300, true)});
+    plot_output.abort = 1;
+    print_page(o, 200);
+    EXPECT_TRUE(prn_band_stats().banded);
+    EXPECT_EQ(prn_band_stats().bands, 1);
+    plot_output.abort = 0;
+    finish();
+}
+
 }  // namespace

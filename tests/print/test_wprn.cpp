@@ -314,4 +314,27 @@ TEST_F(Wprn, NoPrinterAtAll)
     EXPECT_EQ(wprn_device(), nullptr);
 }
 
+// An output file that cannot be written: the user is told, naming it, and
+// the job runs its pages without output.
+TEST_F(Wprn, UnwritableFile)
+{
+    const std::string path = dir + "/missing/out.pdf";
+    wprn_set_output_file(path.c_str());
+    ASSERT_EQ(wprn_begin_job(nullptr), 1);
+    xvt_headless_clear_shown();
+    ASSERT_EQ(wprn_begin_copy(nullptr), 1);
+    ASSERT_FALSE(xvt_headless_shown().empty());
+    EXPECT_NE(xvt_headless_shown().back().text.find(path), std::string::npos) << xvt_headless_shown().back().text;
+    EXPECT_EQ(record.device, nullptr);
+    EXPECT_EQ(wprn_begin_page(nullptr), 1);
+    square(20, 20, 60);
+    const int32_t limit = record.point_limit;
+    EXPECT_EQ(wprn_flush(nullptr, &obj, 1), 1);  // nothing to draw on is no drawing failure
+    EXPECT_EQ(record.point_limit, limit);
+    EXPECT_EQ(wprn_end_page(nullptr), 0);
+    wprn_end_copy(nullptr);
+    wprn_end_job(nullptr);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 }  // namespace
