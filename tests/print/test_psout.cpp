@@ -453,6 +453,24 @@ TEST_F(PsImages, BinaryDataExportModeAndSwappedAxesAsTheSwitchesAsk)
     EXPECT_EQ(px.at(int(20 * PT_PER_MM), 119 - int(25 * PT_PER_MM)) & 0xFFFFFF, 0x414141u);
 }
 
+TEST_F(PsImages, ThePrintJobPlacesABitmapOnThePageOfItsSegment)
+{
+    const ImageHandle img = grey8(2, 2, 0x10);
+    ASSERT_GE(img, 0);
+    const PlotOutputState kept = plot_output;
+    plot_output.segment_rect = DRect{200, 100, 50, 300};
+    plot_output.output_offset_x = plot_output.output_offset_y = 5;
+    record.flags = PRF_PS_BITMAPS;
+    DRect box{80, 110, 60, 130};  // document millimetres
+    EXPECT_EQ(prn_draw_bitmap(img, &box, nullptr, PSB_NO_CLIP), 0);
+    EXPECT_EQ(prn_draw_bitmap(-1, &box, nullptr, PSB_NO_CLIP), -20);
+    plot_output = kept;
+    const std::vector<std::string>& l = sent().lines;
+    // (110 - 100 + 5, 60 - 50 + 5) mm on the page, 20 x 20 mm.
+    EXPECT_LT(index_of(l, "42.52 42.52 translate"), l.size());
+    EXPECT_LT(index_of(l, "56.69 56.69 scale"), l.size());
+}
+
 TEST_F(PsImages, NoImageIsRefused)
 {
     const DRect box{30, 10, 20, 30};
