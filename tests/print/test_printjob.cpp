@@ -4,6 +4,8 @@
 #include "print_fixture.h"
 
 #include "core/arry.h"
+#include "core/settings.h"
+#include "render/print.h"
 #include "plot/driver.h"
 #include "plot/pathrec.h"
 #include "plot/plotdef.h"
@@ -116,6 +118,17 @@ TEST_F(PrintMode, LeavingPrintModeRestoresThePlotterExactlyAsItWas)
     prn_end();
     EXPECT_EQ(prn_active, 0);
     EXPECT_EQ(plot_window.tool, 4);
+}
+
+TEST_F(PrintMode, ThePageSetUpGivesTheDocumentThePrintersPageAndNamesThePrinter)
+{
+    auto doc = std::make_unique<DocContext>();
+    doc->page_width = 400;
+    doc->page_height = 300;
+    prn_page_setup(doc.get());
+    EXPECT_DOUBLE_EQ(doc->page_width, 210) << "A4 of the output file without a queue";
+    EXPECT_DOUBLE_EQ(doc->page_height, 297);
+    EXPECT_EQ(std::string(settings_print_caption), std::string("Drucken - ") + default_printer_name());
 }
 
 // ------------------------------------------------------------ the job
