@@ -13,6 +13,14 @@
 // for the path starts it appends. The buffer answers "full" once the points
 // reach the record's point limit, so the caller flushes.
 //
+// While a copy's document is open on a PDF device, the print record's
+// `device` is a DrawDC of its pages (platform/draw/dc.h, dc_for_page): images
+// are drawn there in device pixels. It is null otherwise (PostScript
+// devices take images as PostScript).
+//
+// The header lives with the print layer; the module is render/print/wprn.cpp
+// (it works on print mode's record, the plot state and the EPS template).
+//
 // State: the open device, the page size, the abort dialog and its parent,
 // the point buffer and the passthrough's page transform live in this
 // module from the job's start to its end. User-interface thread only; the

@@ -369,6 +369,9 @@ int wprn_begin_copy(DocContext*)
 {
     PrintRecord* r = rec();
     if (!r || !g.dev) return 0;
+    // After a cancel the remaining copies are skipped: a new document
+    // would only replace the printed one with an empty one.
+    if (plot_output.abort) return 0;
     r->page_open = 0;
     g.doc_failed = g.user_cancelled = false;
     g.parent = plot_window.win;

@@ -4,7 +4,9 @@
 #include "core/printset.h"
 #include "platform/print/wprn.h"
 #include "plotjob_fixture.h"
+#include "render/print/band.h"
 #include "render/print/print.h"
+#include "core/settings.h"
 
 #include "../print/print_fixture.h"
 #include "../support/ipp_printer.h"
@@ -56,7 +58,7 @@ class PrintJob : public PlotJobTest {
         prepare();
         ctx.output_kind = OUT_DEVICE;  // as the plot window has it in print mode
         plot_job_run(&ctx);
-        EXPECT_EQ(printed_, 1);
+        EXPECT_EQ(printed_, int(doc.object_count));
         printed_ = 0;
         prn_end();
     }
@@ -121,6 +123,61 @@ TEST_F(PrintJob, ToAPrinterQueue)
     // millimetre (ghostscript fills every pixel an edge touches: about a
     // pixel more along each edge).
     EXPECT_NEAR(count, (200 * 120 - 180 * 100) * 25, 4000);
+}
+
+// A letter O of more points than the device takes at once (PS_LIMIT):
+// printed in bands on both devices, its ring filled and its hole open.
+TEST_F(PrintJob, LargeLetterInBands)
+{
+    auto ring = [](double cx, double cy, double r, int n, bool reversed) {
+        PointPool* p = pool_new(n + 1);
+        for (int k = 0; k <= n; ++k) {
+            const double a = 2 * M_PI * (k % n) / n * (reversed ? -1 : 1);
+            const PathPoint q{k == 0 ? PT_MOVE : PT_LINE, cx + r * std::cos(a), cy + r * std::sin(a)};
+            pool_append_point(p, &q);
+        }
+        return p;
+    };
+    // In the frame's hole: 40 mm about (120, 90), its hole 25 mm.
+    add(outline({ring(120, 90, 40, 400, false), ring(120, 90, 25, 400, true)}), 0x000000);
+    const int kept_limit = settings_ps_limit;
+    settings_ps_limit = 300;  // 802 points: 2 rows of bands
+    for (const char* file : {"o.pdf", "o.ps"}) {
+        SCOPED_TRACE(file);
+        const bool ps = std::string(file).ends_with(".ps");
+        if (!print_test::have(ps ? "gs" : "pdftoppm")) GTEST_SKIP() << "ghostscript or poppler-utils missing";
+        print_to(file);
+        EXPECT_TRUE(prn_band_stats().banded);
+        EXPECT_EQ(prn_band_stats().rows, 2);
+        EXPECT_GT(prn_band_stats().bands, 2);
+        const std::string path = dir_ + "/" + file;
+        if (ps) {
+            EXPECT_EQ(print_test::gs_errors(path), "");
+        }
+        PngPixels px;
+        ASSERT_TRUE(ps ? print_test::raster_ps(path, 127, px) : print_test::raster_pdf(path, 127, px));
+        // The letter's part of the page (the job starts at the frame's
+        // corner (20, 30)): 44 mm about its centre.
+        const int x0 = (120 - 20) * 5, y0 = (297 - (90 - 30)) * 5;
+        int left = px.width, right = -1, top = px.height, bottom = -1;
+        for (int y = y0 - 220; y <= y0 + 220; ++y)
+            for (int x = x0 - 220; x <= x0 + 220; ++x)
+                if (dark(px.at(x, y))) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(right, 0);
+        EXPECT_NEAR(right - left, 400, 6);  // 80 mm across
+        EXPECT_NEAR(bottom - top, 400, 6);
+        const int cx = (left + right) / 2, cy = (top + bottom) / 2;
+        EXPECT_TRUE(white(px.at(cx, cy)));  // the hole
+        for (int d : {-162, 162})           // the ring, 32.5 mm from the centre
+            for (int e : {-3, 0, 3}) {
+                EXPECT_TRUE(dark(px.at(cx + d, cy + e))) << d << "," << e;
+                EXPECT_TRUE(dark(px.at(cx + e, cy + d))) << e << "," << d;
+            }
+    }
+    settings_ps_limit = kept_limit;
 }
 
 }  // namespace

@@ -290,6 +290,9 @@ TEST_F(Wprn, CancelInTheAbortDialog)
     EXPECT_EQ(wprn_abort_proc(), 0);
     EXPECT_EQ(wprn_end_page(nullptr), 1);
     wprn_end_copy(nullptr);
+    // The next copy's run is skipped: no empty document replaces the file.
+    EXPECT_EQ(wprn_begin_copy(nullptr), 0);
+    EXPECT_EQ(wprn_abort_dialog(), NULL_WIN);
     wprn_end_job(nullptr);
     const std::string info = print_test::pdfinfo(dir + "/out.pdf");
     EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
