@@ -3,6 +3,7 @@
 #include "render/print/psout.h"
 
 #include "core/bus.h"
+#include "core/log.h"
 #include "core/msgcodes.h"
 #include "document/object.h"
 #include "exchange/expvec.h"
@@ -187,7 +188,7 @@ void ps_path_flush(DocObject* obj, int last)
             if (i + 2 >= n || (pts[i + 1].code & 0xF) != PT_BEZIER_CTRL ||
                 ((pts[i + 2].code & 0xF) != PT_BEZIER_END && (pts[i + 2].code & 0xF) != PT_LINE)) {
                 // A broken curve: drawn as a line so the path stays whole.
-                std::fputc('\a', stderr);
+                log_debug_beep();
                 sendf("%.2lf %.2lf L", p.x, p.y);
                 continue;
             }
