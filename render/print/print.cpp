@@ -62,6 +62,7 @@ constexpr int32_t PS_POINT_SPARE = 100;  // room behind point_limit in the PostS
 constexpr uint32_t PRINTER_DESC_FLAGS = 0xA0;
 constexpr uint32_t PPF_PRINTING = 0x10;  // plot parameters' mark of a running print job
 constexpr double OPEN_PATH_GAP = 0.5;    // mm: a gap above this leaves a path open
+constexpr int PRN_ERR_DRAW = -30;        // a bitmap could not be drawn on the device
 
 const char* main_sec()
 {
@@ -331,10 +332,16 @@ void prn_start()
     int32_t module_id = 0;
     if (bus_broadcast(PRN_MSG_QUERY_DRIVER, &module_id, BUS_STOP_FIRST) > 0 && module_id)
         r->plugin = static_cast<BusSubscriber*>(plugin_find_subscription(module_id));
-    if (r->plugin)
+    if (r->plugin) {
         plugin_setup(r);
-    else
+    } else {
         wprn_setup();
+        // The plot window lays the job out on the printer's page.
+        if (wprn_page_width() > 0 && wprn_page_height() > 0) {
+            plot_settings.width = drv_plotter_desc.width = wprn_page_width();
+            plot_settings.height = drv_plotter_desc.height = wprn_page_height();
+        }
+    }
 
     r->line_buffer = static_cast<char*>(std::calloc(1, LINE_BUFFER_SIZE));
     r->line_capacity = r->line_buffer ? LINE_BUFFER_SIZE : 0;
@@ -608,8 +615,7 @@ int prn_draw_bitmap(ImageHandle image, DRect* box, const void*, int flags)
     rect.right = int16_t(page.right * r->px_per_mm_x);
     rect.top = int16_t((page_h - page.top) * r->px_per_mm_y);
     rect.bottom = int16_t((page_h - page.bottom) * r->px_per_mm_y);
-    const int rc = bmp_display(static_cast<DrawDC*>(r->device), &rect, image, 0);
-    if (rc < 0) return rc;
+    if (bmp_display(static_cast<DrawDC*>(r->device), &rect, image, 0) <= 0) return PRN_ERR_DRAW;
     box->top = rect.top;
     box->left = rect.left;
     box->bottom = rect.bottom;

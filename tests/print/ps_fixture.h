@@ -85,7 +85,7 @@ class PsDevice : public ::testing::Test {
         std::free(record.ps_points);
         drv_hooks.drv_send = saved_send;
         plot_settings = saved_settings;
-        if (!std::getenv("KEEP_PS")) test_files::remove_scratch_dir(dir);
+        test_files::remove_scratch_dir(dir);
         message_cleanupModule();
         EXPECT_EQ(layr_exit(), 0);
     }

@@ -5,6 +5,7 @@
 #include "core/bus.h"
 #include "core/msgcodes.h"
 #include "document/object.h"
+#include "platform/draw/dc.h"
 #include "platform/imaging/image.h"
 #include "render/bitmaps/bmpimage.h"
 
@@ -451,6 +452,57 @@ TEST_F(PsImages, BinaryDataExportModeAndSwappedAxesAsTheSwitchesAsk)
     ASSERT_TRUE(gs_reads(file));
     const PngPixels px = raster(file, 120, 120);
     EXPECT_EQ(px.at(int(20 * PT_PER_MM), 119 - int(25 * PT_PER_MM)) & 0xFFFFFF, 0x414141u);
+}
+
+TEST_F(PsImages, ThePrintJobPlacesABitmapOnThePageOfItsSegment)
+{
+    const ImageHandle img = grey8(2, 2, 0x10);
+    ASSERT_GE(img, 0);
+    const PlotOutputState kept = plot_output;
+    plot_output.segment_rect = DRect{200, 100, 50, 300};
+    plot_output.output_offset_x = plot_output.output_offset_y = 5;
+    record.flags = PRF_PS_BITMAPS;
+    DRect box{80, 110, 60, 130};  // document millimetres
+    EXPECT_EQ(prn_draw_bitmap(img, &box, nullptr, PSB_NO_CLIP), 0);
+    EXPECT_EQ(prn_draw_bitmap(-1, &box, nullptr, PSB_NO_CLIP), -20);
+    plot_output = kept;
+    const std::vector<std::string>& l = sent().lines;
+    // (110 - 100 + 5, 60 - 50 + 5) mm on the page, 20 x 20 mm.
+    EXPECT_LT(index_of(l, "42.52 42.52 translate"), l.size());
+    EXPECT_LT(index_of(l, "56.69 56.69 scale"), l.size());
+}
+
+TEST_F(PsImages, OnAPdfPrinterTheBitmapIsDrawnIntoTheDeviceInPixels)
+{
+    const ImageHandle img = grey8(2, 2, 0x10);
+    ASSERT_GE(img, 0);
+    DrawDC* dc = dc_create_memory(200, 200);
+    ASSERT_NE(dc, nullptr);
+    const PlotOutputState kept = plot_output;
+    plot_output.segment_rect = DRect{100, 0, 0, 100};
+    plot_output.output_offset_x = plot_output.output_offset_y = 0;
+    plot_settings.height = 100;
+    record.postscript = 0;
+    record.flags = PRF_PS_BINARY;  // no PostScript bitmaps
+    record.px_per_mm_x = record.px_per_mm_y = 2;
+    record.device = dc;
+    DRect box{80, 10, 60, 30};
+    EXPECT_EQ(prn_draw_bitmap(img, &box, nullptr, 0), 0);
+    plot_output = kept;
+    EXPECT_TRUE(sent().lines.empty()) << "no PostScript";
+    // x = 10 mm x 2, y = (100 - 80) mm x 2 from the top.
+    EXPECT_DOUBLE_EQ(box.left, 20);
+    EXPECT_DOUBLE_EQ(box.top, 40);
+    EXPECT_DOUBLE_EQ(box.right, 60);
+    EXPECT_DOUBLE_EQ(box.bottom, 80);
+    cairo_surface_t* s = dc_surface(dc);
+    cairo_surface_flush(s);
+    const uint8_t* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    auto pixel = [&](int x, int y) { return *reinterpret_cast<const uint32_t*>(data + y * stride + 4 * x) & 0xFFFFFF; };
+    EXPECT_EQ(pixel(40, 60), 0x101010u) << "inside the image";
+    EXPECT_EQ(pixel(10, 60), 0xFFFFFFu) << "left of it";
+    dc_free(dc);
 }
 
 TEST_F(PsImages, NoImageIsRefused)
