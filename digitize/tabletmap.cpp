@@ -449,13 +449,13 @@ int16_t tablet_calibrate(DocContext* doc)
     tablet_flags.mapping_valid = tablet_flags.in_use = 0;
     int32_t px[3] = {0, 0, 0}, py[3] = {0, 0, 0};
     int i = 0;
-    while (i < 3 && !shared.cancel) {
+    for (int round = 0; i < 3 && !shared.cancel; ++round) {
         shared.prompt = STR_FIRST_PROMPT + i;
         EVENT ev{};
         ev.type = E_USER;
         ev.v.user.id = CAL_SHOW_PROMPT;
         if (dlg) xvt_win_dispatch_event(dlg, &ev);
-        if (i > 0) {
+        if (round > 0) {
             do xvt_app_process_pending_events();
             while (!shared.cancel && poll() && tablet_state.button != 0);
         }

@@ -1,0 +1,149 @@
+// What the tablet tests share: a pseudo-terminal whose slave the tablet
+// opens as its serial device (the test plays the tablet on the master),
+// the packets of the wire formats, and a writer thread that plays a timed
+// stream of bytes while the user-interface thread polls.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../plot/portfixture.h"
+#include "digitize/tablet.h"
+#include "platform/sound/ossound.h"
+
+namespace tablet_test {
+
+using Bytes = std::string;
+
+inline Bytes bytes(std::initializer_list<int> b)
+{
+    Bytes out;
+    for (int v : b) out.push_back(char(v));
+    return out;
+}
+
+// A Kontron packet: raw button code, x and y (magnitudes below 2^18).
+inline Bytes kontron(int button, int32_t x, int32_t y)
+{
+    const uint32_t ax = uint32_t(x < 0 ? -x : x), ay = uint32_t(y < 0 ? -y : y);
+    return bytes({0x40 | int((ax >> 16) & 3) << 4 | int((ay >> 16) & 3) << 2, button, int(ax & 63), int((ax >> 6) & 63),
+                  int((ax >> 12) & 15) | (x < 0 ? 0x10 : 0), int(ay & 63), int((ay >> 6) & 63),
+                  int((ay >> 12) & 15) | (y < 0 ? 0x10 : 0)});
+}
+
+// The tablet's slave device and the master the test plays on; the tablet
+// channel points at the slave and has the type's serial defaults.
+class TabletLine {
+  public:
+    Pty pty;
+
+    void point_channel_here(int32_t type)
+    {
+        tablet_settings.type_id = type;
+        tablet_settings.configured = type != TABLET_NONE;
+        tablet_serial_defaults();
+        PortChannel& ch = port_channels[PORT_CHANNEL_TABLET];
+        std::snprintf(ch.path, sizeof ch.path, "%s", pty.name.c_str());
+    }
+    // Everything the tablet sent within ms milliseconds.
+    std::string sent(int ms) const
+    {
+        std::string out;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            pollfd p{pty.master, POLLIN, 0};
+            if (poll(&p, 1, 10) <= 0 || !(p.revents & POLLIN)) continue;
+            char buf[512];
+            const ssize_t r = read(pty.master, buf, sizeof buf);
+            if (r > 0) out.append(buf, size_t(r));
+        }
+        return out;
+    }
+    void write_all(const Bytes& b) const
+    {
+        size_t done = 0;
+        while (done < b.size()) {
+            ssize_t r = write(pty.master, b.data() + done, b.size() - done);
+            if (r > 0)
+                done += size_t(r);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+};
+
+// A timed stream: pieces of bytes, each after a pause, played by a thread
+// while the test polls.
+struct Piece {
+    int after_ms;
+    Bytes data;
+};
+class Player {
+  public:
+    Player(const TabletLine& line, std::vector<Piece> pieces)
+        : thread_([&line, pieces] {
+              for (const Piece& p : pieces) {
+                  std::this_thread::sleep_for(std::chrono::milliseconds(p.after_ms));
+                  line.write_all(p.data);
+              }
+          })
+    {
+    }
+    ~Player() { thread_.join(); }
+
+  private:
+    std::thread thread_;
+};
+
+// A tablet held in one state for a while: its packet sent again and again.
+struct Hold {
+    int ms;
+    Bytes packet;
+};
+class Streamer {
+  public:
+    Streamer(const TabletLine& line, std::vector<Hold> script)
+        : thread_([this, &line, script] {
+              for (const Hold& h : script) {
+                  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(h.ms);
+                  while (std::chrono::steady_clock::now() < end && !stop_) {
+                      (void)!write(line.pty.master, h.packet.data(), h.packet.size());
+                      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                  }
+              }
+              done_ = true;
+          })
+    {
+    }
+    ~Streamer()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    bool done() const { return done_; }
+
+  private:
+    std::atomic<bool> stop_{false}, done_{false};
+    std::thread thread_;
+};
+
+// The sounds asked for, by full path.
+inline std::vector<std::string>& played()
+{
+    static std::vector<std::string> list;
+    return list;
+}
+inline bool record_sound(const char* path)
+{
+    played().push_back(path);
+    return true;
+}
+
+}  // namespace tablet_test
