@@ -7,6 +7,7 @@
 
 #include "core/dlg.h"
 #include "core/systime.h"
+#include "platform/sound/ossound.h"
 #include "plot/port.h"
 #include "ui/doccontext.h"
 #include "ui/view.h"
@@ -336,6 +337,7 @@ int tablet_init()
 int tablet_exit()
 {
     tablet_close(nullptr);
+    os_sound_exit();
     return 1;
 }
 

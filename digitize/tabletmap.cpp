@@ -132,6 +132,7 @@ long calibrate_cb(WINDOW win, EVENT* ev)
 int16_t poll()
 {
     if (tablet_state.read_packet) return tablet_state.read_packet();
+    xvt_app_process_pending_events();
     sys_delay_ms(CLOSED_POLL_MS);
     return 0;
 }

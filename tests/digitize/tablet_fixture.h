@@ -44,6 +44,14 @@ class TabletLine {
   public:
     Pty pty;
 
+    // The slave goes first: a slave closed after its master waits for
+    // output that can no longer drain.
+    ~TabletLine()
+    {
+        if (pty.slave >= 0) close(pty.slave);
+        pty.slave = -1;
+    }
+
     void point_channel_here(int32_t type)
     {
         tablet_settings.type_id = type;
@@ -52,12 +60,13 @@ class TabletLine {
         PortChannel& ch = port_channels[PORT_CHANNEL_TABLET];
         std::snprintf(ch.path, sizeof ch.path, "%s", pty.name.c_str());
     }
-    // Everything the tablet sent within ms milliseconds.
-    std::string sent(int ms) const
+    // Everything the tablet sent within ms milliseconds (early once want
+    // bytes have come).
+    std::string sent(int ms, size_t want = SIZE_MAX) const
     {
         std::string out;
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
+        while (out.size() < want && std::chrono::steady_clock::now() < end) {
             pollfd p{pty.master, POLLIN, 0};
             if (poll(&p, 1, 10) <= 0 || !(p.revents & POLLIN)) continue;
             char buf[512];
@@ -79,17 +88,51 @@ class TabletLine {
     }
 };
 
-// A timed stream: pieces of bytes, each after a pause, played by a thread
-// while the test polls.
+// The tablet channel as the driver reads it, counting the polls: every
+// poll starts by discarding the input, so a stream written after the n-th
+// discard is what the n-th poll reads.
+inline std::atomic<int>& purges()
+{
+    static std::atomic<int> n{0};
+    return n;
+}
+inline int16_t channel_read(char* byte)
+{
+    return port_read_byte(&port_channels[PORT_CHANNEL_TABLET], byte);
+}
+inline void channel_purge()
+{
+    port_purge_input(&port_channels[PORT_CHANNEL_TABLET]);
+    ++purges();
+}
+inline void channel_wait(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+inline const TabletByteSource counted_channel = {channel_read, channel_purge, channel_wait};
+
+// Waits until the count of discards reaches n (at most 10 s).
+inline void await_purges(int n)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (purges() < n && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Pieces of bytes, each written once the poll has discarded its input for
+// the n-th time (counted from the player's start) and a pause has passed;
+// played by a thread while the test polls.
 struct Piece {
+    int after_purges;
     int after_ms;
     Bytes data;
 };
 class Player {
   public:
     Player(const TabletLine& line, std::vector<Piece> pieces)
-        : thread_([&line, pieces] {
+        : thread_([&line, pieces, base = purges().load()] {
               for (const Piece& p : pieces) {
+                  await_purges(base + p.after_purges);
                   std::this_thread::sleep_for(std::chrono::milliseconds(p.after_ms));
                   line.write_all(p.data);
               }
@@ -102,23 +145,25 @@ class Player {
     std::thread thread_;
 };
 
-// A tablet held in one state for a while: its packet sent again and again.
+// The tablet held in one state, its packet sent again and again, until
+// three more polls have begun: one of them read the state whole and the
+// loop handled it before the next began.
 struct Hold {
-    int ms;
     Bytes packet;
 };
 class Streamer {
   public:
     Streamer(const TabletLine& line, std::vector<Hold> script)
         : thread_([this, &line, script] {
-              for (const Hold& h : script) {
-                  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(h.ms);
-                  while (std::chrono::steady_clock::now() < end && !stop_) {
-                      (void)!write(line.pty.master, h.packet.data(), h.packet.size());
+              for (size_t i = 0; i < script.size() && !stop_; ++i) {
+                  const bool last = i + 1 == script.size();
+                  const int until = purges() + 3;
+                  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                  while (!stop_ && (last || purges() < until) && std::chrono::steady_clock::now() < give_up) {
+                      (void)!write(line.pty.master, script[i].packet.data(), script[i].packet.size());
                       std::this_thread::sleep_for(std::chrono::milliseconds(2));
                   }
               }
-              done_ = true;
           })
     {
     }
@@ -127,10 +172,9 @@ class Streamer {
         stop_ = true;
         thread_.join();
     }
-    bool done() const { return done_; }
 
   private:
-    std::atomic<bool> stop_{false}, done_{false};
+    std::atomic<bool> stop_{false};
     std::thread thread_;
 };
 

@@ -28,21 +28,22 @@ class TabletDriver : public PortTest {
         PortTest::SetUp();
         ASSERT_FALSE(line().pty.name.empty());
         tablet_state = TabletState{-1, 0.01, nullptr, 0, 0, 0, 0};
+        tablet_set_byte_source(&counted_channel);
     }
     void TearDown() override
     {
+        tablet_set_byte_source(nullptr);
         tablet_close(nullptr);
         tablet_settings = TabletSettings{-1, 0, 300, 300, 0};
         port_channels[PORT_CHANNEL_TABLET].path[0] = 0;
         PortTest::TearDown();
     }
-    // Opens the tablet of the type on the slave; what it sent on opening.
-    std::string open_type(int32_t type)
+    // Opens the tablet of the type on a new slave.
+    void open_type(int32_t type)
     {
         line_ = std::make_unique<TabletLine>();
         line().point_channel_here(type);
         EXPECT_EQ(tablet_open(nullptr), 1) << "type " << type;
-        return line().sent(type == TABLET_KONTRON || type == TABLET_KONTRON_5 ? 400 : 120);
     }
     // One poll of the open tablet while the pieces are played.
     int16_t poll_while(const std::vector<Piece>& pieces)
@@ -98,12 +99,15 @@ TEST_F(TabletDriver, OpeningSendsTheTypesInitialisationAndClosingEndsAnAristo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("type " + std::to_string(c.type));
-        EXPECT_EQ(open_type(c.type), c.init);
+        open_type(c.type);
+        // What came, and nothing after it.
+        const std::string a = line().sent(1000, c.init.size());
+        EXPECT_EQ(a + line().sent(c.init.empty() ? 60 : 20), c.init);
         EXPECT_DOUBLE_EQ(tablet_state.mm_per_count, c.mm);
         EXPECT_EQ(tablet_state.five_button, c.five);
         EXPECT_EQ(tablet_mapping.x, &tablet_state.x);
         tablet_close(nullptr);
-        EXPECT_EQ(line().sent(120), c.on_close);
+        EXPECT_EQ(line().sent(1000, c.on_close.size()) + line().sent(20), c.on_close);
         EXPECT_EQ(port_channels[PORT_CHANNEL_TABLET].handle, -1);
         EXPECT_EQ(tablet_mapping.x, nullptr);
         EXPECT_EQ(tablet_mapping.button, nullptr);
@@ -119,7 +123,6 @@ TEST_F(TabletDriver, TheResolutionKeyReplacesTheTypesOwn)
         open_type(type);
         EXPECT_DOUBLE_EQ(tablet_state.mm_per_count, 0.025) << type;
         tablet_close(nullptr);
-        line().sent(60);
     }
 }
 
@@ -263,13 +266,12 @@ TEST_F(TabletDriver, PacketsOfEachFormatDecode)
         open_type(c.type);
         tablet_state.button = 7, tablet_state.x = 1, tablet_state.y = 2;
         std::vector<Piece> pieces;
-        for (const Bytes& b : c.pieces) pieces.push_back({pieces.empty() ? 80 : 15, b});
+        for (const Bytes& b : c.pieces) pieces.push_back({1, pieces.empty() ? 5 : 15, b});
         EXPECT_EQ(poll_while(pieces), 1);
         EXPECT_EQ(tablet_state.button, c.button);
         EXPECT_EQ(tablet_state.x, c.x);
         EXPECT_EQ(tablet_state.y, c.y);
         tablet_close(nullptr);
-        line().sent(30);
     }
 }
 
@@ -281,8 +283,9 @@ TEST_F(TabletDriver, MissingBytesRestartAndThreeFailuresEndThePoll)
     open_type(TABLET_KONTRON);
     port_set_timeout(&port_channels[PORT_CHANNEL_TABLET], 3);  // 300 ms a byte
     const Bytes stale = kontron(9, 1000, 1000), fresh = kontron(2, 4000, 5000);
-    // Ten bytes, then nothing until the read has given up once.
-    EXPECT_EQ(poll_while({{80, stale + stale.substr(0, 2)}, {450, fresh + fresh + fresh}}), 1);
+    // Ten bytes, then nothing until the read has given up once and
+    // discarded them.
+    EXPECT_EQ(poll_while({{1, 5, stale + stale.substr(0, 2)}, {2, 100, fresh + fresh + fresh}}), 1);
     EXPECT_EQ(tablet_state.button, 2);
     EXPECT_EQ(tablet_state.x, 4000);
     EXPECT_EQ(tablet_state.y, 5000);

@@ -36,6 +36,7 @@ class TabletDig : public DigiTest {
         ASSERT_FALSE(line.pty.name.empty());
         std::snprintf(app_info->default_dir, sizeof app_info->default_dir, "%s/data", MORVEK_SOURCE_DIR);
         played().clear();
+        tablet_set_byte_source(&counted_channel);
         os_sound_set_player(record_sound);
         saved_dblclick = sys_dblclick_ms;
         tablet_state = TabletState{-1, 0.01, nullptr, 0, 0, 0, 0};
@@ -45,6 +46,7 @@ class TabletDig : public DigiTest {
     void TearDown() override
     {
         tablet_flags = TabletFlags{0, 0, 0};
+        tablet_set_byte_source(nullptr);
         DigiTest::TearDown();
         tablet_close(nullptr);
         port_module_exit();
@@ -230,19 +232,19 @@ TEST_F(TabletDig, CalibrationTakesThreePointsAndButton16TakesBack)
     line.sent(50);
     const Bytes idle = kontron(0, 100, 100);
     std::vector<Hold> script = {
-        {300, idle},
-        {250, kontron(16, 100, 100)},
-        {250, idle},
-        {250, kontron(1, 1000, 1000)},
-        {250, kontron(0, 1000, 1000)},
-        {250, kontron(1, 7000, 9000)},
-        {250, kontron(0, 7000, 9000)},
-        {250, kontron(16, 7000, 9000)},
-        {250, kontron(0, 7000, 9000)},
-        {250, kontron(1, 3000, 1000)},
-        {250, kontron(0, 3000, 1000)},
-        {250, kontron(1, 500, 500)},
-        {3000, kontron(0, 500, 500)},
+        {idle},
+        {kontron(16, 100, 100)},
+        {idle},
+        {kontron(1, 1000, 1000)},
+        {kontron(0, 1000, 1000)},
+        {kontron(1, 7000, 9000)},
+        {kontron(0, 7000, 9000)},
+        {kontron(16, 7000, 9000)},
+        {kontron(0, 7000, 9000)},
+        {kontron(1, 3000, 1000)},
+        {kontron(0, 3000, 1000)},
+        {kontron(1, 500, 500)},
+        {kontron(0, 500, 500)},
     };
     Streamer streamer(line, script);
     ASSERT_EQ(tablet_calibrate(d), 1);
@@ -269,7 +271,7 @@ TEST_F(TabletDig, CalibrationTakesThreePointsAndButton16TakesBack)
 TEST_F(TabletDig, ButtonsEnterAClosedLoopThatUndoRemoves)
 {
     edit_square();
-    sys_dblclick_ms = 100;
+    sys_dblclick_ms = 0;  // every press is a press: the script runs at the polls' pace
     line.point_channel_here(TABLET_KONTRON);
     xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
     ASSERT_EQ(tool_select(d, TOOL_DIGITIZE), 0);
@@ -295,12 +297,11 @@ TEST_F(TabletDig, ButtonsEnterAClosedLoopThatUndoRemoves)
     const DPoint cell =
         view_window_to_world(d, PNT{short(palette_px.v + 2 * TOOL_CELL), short(palette_px.h + 4 * TOOL_CELL)});
 
-    const int T = 300;
     std::vector<Hold> script = {
-        {500, at(p1, 0)}, {T, at(p1, 2)}, {T, at(p1, 0)},   {T, at(p2, 0)},    {T, at(p2, 5)},      {T, at(p2, 0)},
-        {T, at(p3, 0)},   {T, at(p3, 5)}, {T, at(p3, 0)},   {T, at(aside, 1)}, {T, at(aside, 0)},   {T, at(p4, 0)},
-        {T, at(p4, 2)},   {T, at(p4, 0)}, {T, at(p4, 6)},   {T, at(p4, 0)},    {T, at(p5, 16)},     {T, at(p5, 0)},
-        {T, at(p5, 16)},  {T, at(p5, 0)}, {T, at(cell, 0)}, {T, at(cell, 1)},  {5000, at(cell, 0)},
+        {at(p1, 0)},  {at(p1, 2)}, {at(p1, 0)},   {at(p2, 0)},    {at(p2, 5)},    {at(p2, 0)},
+        {at(p3, 0)},  {at(p3, 5)}, {at(p3, 0)},   {at(aside, 1)}, {at(aside, 0)}, {at(p4, 0)},
+        {at(p4, 2)},  {at(p4, 0)}, {at(p4, 6)},   {at(p4, 0)},    {at(p5, 16)},   {at(p5, 0)},
+        {at(p5, 16)}, {at(p5, 0)}, {at(cell, 0)}, {at(cell, 1)},  {at(cell, 0)},
     };
     Streamer streamer(line, script);
     // The first event to the window starts the loop; it returns when the
