@@ -150,6 +150,7 @@ class Player {
 // loop handled it before the next began.
 struct Hold {
     Bytes packet;
+    int min_ms = 0;  // held at least this long
 };
 class Streamer {
   public:
@@ -158,8 +159,14 @@ class Streamer {
               for (size_t i = 0; i < script.size() && !stop_; ++i) {
                   const bool last = i + 1 == script.size();
                   const int until = purges() + 3;
-                  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-                  while (!stop_ && (last || purges() < until) && std::chrono::steady_clock::now() < give_up) {
+                  const auto start = std::chrono::steady_clock::now();
+                  const auto held = start + std::chrono::milliseconds(script[i].min_ms);
+                  const auto give_up = start + std::chrono::seconds(20);
+                  auto holding = [&] {
+                      const auto now = std::chrono::steady_clock::now();
+                      return now < give_up && (last || purges() < until || now < held);
+                  };
+                  while (!stop_ && holding()) {
                       (void)!write(line.pty.master, script[i].packet.data(), script[i].packet.size());
                       std::this_thread::sleep_for(std::chrono::milliseconds(2));
                   }

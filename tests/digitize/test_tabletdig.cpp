@@ -334,3 +334,108 @@ TEST_F(TabletDig, ButtonsEnterAClosedLoopThatUndoRemoves)
     ASSERT_EQ(undo_undo(d), 0);
     EXPECT_EQ(int(digi_state->table.count), 1);
 }
+
+namespace {
+
+// The tablet events the window receives, with the Control word.
+struct Received {
+    long id;
+    bool control;
+    bool operator==(const Received&) const = default;
+};
+std::vector<Received> received;
+int16_t record_then_edit(DocContext* doc, EVENT* ep)
+{
+    if (ep->type == E_USER && ep->v.user.id >= DIGI_TABLET_DOWN && ep->v.user.id <= DIGI_TABLET_DOUBLE)
+        received.push_back({ep->v.user.id, static_cast<const DigiPointerRecord*>(ep->v.user.ptr)->control});
+    return digi_event(doc, ep);
+}
+
+bool fails(const char*)
+{
+    return false;
+}
+
+}  // namespace
+
+// In the select tool two presses within one and a half double-click times
+// arrive as a press and a double press; after a pause button 2 arrives as
+// a press with Control. A release is passed, a move only while something
+// is going on (here the palette). The presses of button 16 and on the
+// palette come after a pause too: as double presses they would be passed
+// on instead.
+TEST_F(TabletDig, TheSelectToolReceivesPressesDoublePressesAndControl)
+{
+    edit_square();
+    sys_dblclick_ms = 1000;
+    line.point_channel_here(TABLET_KONTRON);
+    xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
+    ASSERT_EQ(tool_select(d, TOOL_DIGITIZE), 0);
+    ASSERT_TRUE(tablet_flags.in_use);
+    line.sent(50);
+    d->event_filter = record_then_edit;
+    received.clear();
+    const RCT& c = d->view.client_rect;
+    const PNT px{short(c.top + 100), short(c.left + 100)};
+    const DPoint a = view_window_to_world(d, PNT{short(c.bottom - 40), short(c.right - 40)});
+    const DPoint p5 = view_window_to_world(d, px);
+    const DPoint cell = view_window_to_world(d, PNT{short(px.v + 2 * TOOL_CELL), short(px.h + 4 * TOOL_CELL)});
+    std::vector<Hold> script = {
+        {at(a, 0)},        {at(a, 1)},   {at(a, 0)},  {at(a, 1)},          {at(a, 0), 1200}, {at(a, 2)},    {at(a, 0)},
+        {at(p5, 0), 1200}, {at(p5, 16)}, {at(p5, 0)}, {at(cell, 0), 1200}, {at(cell, 1)},    {at(cell, 0)},
+    };
+    Streamer streamer(line, script);
+    xvt_headless_focus(d->window);
+    if (tablet_flags.in_use) xvt_headless_mouse(d->window, E_MOUSE_MOVE, px.h, px.v);
+    d->event_filter = digi_event;
+    EXPECT_FALSE(tablet_flags.in_use);
+    const std::vector<Received> want = {
+        {DIGI_TABLET_DOWN, false}, {DIGI_TABLET_UP, false}, {DIGI_TABLET_DOUBLE, false}, {DIGI_TABLET_UP, false},
+        {DIGI_TABLET_DOWN, true},  {DIGI_TABLET_UP, false}, {DIGI_TABLET_MOVE, false},
+    };
+    EXPECT_EQ(received.size(), want.size());
+    for (size_t i = 0; i < std::min(received.size(), want.size()); ++i) {
+        EXPECT_EQ(received[i].id, want[i].id) << i;
+        EXPECT_EQ(received[i].control, want[i].control) << i;
+    }
+    EXPECT_TRUE(played().empty()) << "the select tool plays no sound";
+}
+
+// A sound that cannot be played beeps instead, as does one without the
+// program's data directory.
+TEST_F(TabletDig, ASoundThatCannotPlayBeeps)
+{
+    const int before = xvt_headless_beeps();
+    tablet_sound(TABLET_SOUND_POINT);
+    EXPECT_EQ(xvt_headless_beeps(), before);
+    os_sound_set_player(fails);
+    tablet_sound(TABLET_SOUND_POINT);
+    EXPECT_EQ(xvt_headless_beeps(), before + 1);
+    app_info->default_dir[0] = 0;
+    os_sound_set_player(nullptr);
+    tablet_sound(TABLET_SOUND_INIT);
+    EXPECT_EQ(xvt_headless_beeps(), before + 2);
+}
+
+// The tablet cell of the editor's tool strip: none without a tablet, and
+// switching follows the tablet's use; switching on without a mapping
+// asks the template dialog first.
+TEST_F(TabletDig, TheTabletCellFollowsTheSwitch)
+{
+    edit_square();
+    digi_tablet_cells();
+    EXPECT_EQ(tool_list_digitize[14], TOOL_EMPTY);
+    tablet_settings.configured = 1;
+    tablet_flags.mapping_valid = 1;
+    tablet_switch(d, 1);
+    EXPECT_TRUE(tablet_flags.in_use);
+    EXPECT_EQ(tool_list_digitize[14], DIGI_CELL_TABLET_OFF);
+    tablet_switch(d, 0);
+    EXPECT_FALSE(tablet_flags.in_use);
+    EXPECT_EQ(tool_list_digitize[14], DIGI_CELL_TABLET_ON);
+    tablet_flags.mapping_valid = 0;
+    xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 3); });
+    tablet_switch(d, 1);
+    EXPECT_EQ(xvt_headless_steps_left(), 0) << "the template dialog was asked";
+    EXPECT_FALSE(tablet_flags.in_use) << "\"Keine\" leaves the tablet off";
+}
