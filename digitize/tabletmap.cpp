@@ -386,8 +386,12 @@ void tablet_std_mapping(DocContext* doc)
     TabletMapping& m = tablet_mapping;
     const DRect area = view_window_to_world_rect(doc, doc->view.client_rect);
     const double r = tablet_state.mm_per_count;
-    const double sx = (area.right - area.left) * r / (tablet_settings.width - 40);
-    const double sy = (area.top - area.bottom) * r / (tablet_settings.height - 40);
+    // A tablet configured at 40 mm or less would leave no usable area (and
+    // an endless scale): at least a millimetre is taken.
+    const double usable_w = std::max(tablet_settings.width - 40, 1.0);
+    const double usable_h = std::max(tablet_settings.height - 40, 1.0);
+    const double sx = (area.right - area.left) * r / usable_w;
+    const double sy = (area.top - area.bottom) * r / usable_h;
     m.scale = sy < sx ? sx : sy;
     m.c = m.scale;
     m.s = 0;

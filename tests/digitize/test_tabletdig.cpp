@@ -157,6 +157,11 @@ TEST_F(TabletDig, TheStandardFitTakesTheLargerScale)
     EXPECT_EQ(m.ox, 10.0);
     EXPECT_EQ(m.oy, 20.0);
     EXPECT_TRUE(tablet_flags.mapping_valid && tablet_flags.in_use);
+    // A tablet set to 40 mm or less keeps a finite scale.
+    tablet_settings.width = 40;
+    tablet_std_mapping(d);
+    EXPECT_TRUE(std::isfinite(m.scale));
+    EXPECT_DOUBLE_EQ(m.scale, 520 * 0.025);
 }
 
 // The template dialog: its title line from the pending title, "Keine"
