@@ -589,9 +589,11 @@ void tablet_digitize(DocContext* doc)
     for (unsigned pass = 0; tablet_flags.in_use; ++pass) {
         if (pass % 20 == 0) xvt_app_process_pending_events();
         if (!alive(doc)) {
-            // The window went while its events ran: the tablet stays open
-            // for the next editor.
+            // The window went while its events ran: no editor is left to
+            // keep the tablet open.
             --tablet_mapping.nesting;
+            crosshair.visible = false;
+            tablet_close(nullptr);
             tablet_busy(0);
             return;
         }
