@@ -444,3 +444,27 @@ TEST_F(TabletDig, TheTabletCellFollowsTheSwitch)
     EXPECT_EQ(xvt_headless_steps_left(), 0) << "the template dialog was asked";
     EXPECT_FALSE(tablet_flags.in_use) << "\"Keine\" leaves the tablet off";
 }
+
+// "Vorlage": the tablet opens and is calibrated against the template; the
+// mapping then counts as a template's.
+TEST_F(TabletDig, TheTemplateChoiceCalibrates)
+{
+    edit_square();
+    line.point_channel_here(TABLET_GTCO);
+    auto gtco = [](int button, int x, int y) {
+        return bytes({0x80 | (button ? 0x40 | (button - 1) << 2 : 0) | (x >> 14), (x >> 7) & 127, x & 127, y >> 14,
+                      (y >> 7) & 127, y & 127});
+    };
+    std::vector<Hold> script = {
+        {gtco(0, 9, 9)},       {gtco(1, 1000, 1000)}, {gtco(0, 1000, 1000)}, {gtco(1, 3000, 1000)},
+        {gtco(0, 3000, 1000)}, {gtco(1, 500, 500)},   {gtco(0, 500, 500)},
+    };
+    xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 1); });
+    Streamer streamer(line, script);
+    EXPECT_EQ(tablet_setup(d), 1);
+    EXPECT_TRUE(tablet_flags.template_mode);
+    EXPECT_TRUE(tablet_flags.in_use && tablet_flags.mapping_valid);
+    EXPECT_NEAR(tablet_mapping.c, 0.025, 1e-15);
+    EXPECT_EQ(tablet_mapping.x0, 500);
+    EXPECT_EQ(played().size(), 3u);
+}
