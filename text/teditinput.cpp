@@ -637,15 +637,9 @@ int tedit_change_case(DocContext* doc, int command)
         const int o = to_stored(c);
         buf[i] = char(o < 0 ? st->text[first + i] : o);
     }
-    const int r = tedit_insert_text(doc, 0, buf);
+    tedit_insert_text(doc, 0, buf);
     std::free(buf);
-    if (r == 1) {
-        // The changed characters stay selected.
-        st->anchor = first;
-        st->flags |= TEDIT_SELECTION;
-        tedit_place_caret(doc);
-        tedit_toggle_highlight(doc);
-    }
+    tedit_place_caret(doc);
     return 0;
 }
 

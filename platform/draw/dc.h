@@ -58,6 +58,12 @@ int dc_poly_polyline(DrawDC* dc, const DcPoint* pts, const int* counts, int figu
 int dc_poly_polyline_f(DrawDC* dc, const DcPointF* pts, const int* counts, int figures, bool filled, uint32_t fill_rgb,
                        uint32_t pen_rgb);
 
+// How many crossings in all an integer fill gathers at once before it
+// walks its rows with a list of active edges instead; both set the same
+// pixels (for tests, which compare them; SIZE_MAX restores the usual
+// limit). Gives the limit before.
+size_t dc_set_fill_gather_limit(size_t limit);
+
 // Fills the whole context white.
 void dc_fill_white(DrawDC* dc);
 // Copies src onto dst with src's top left at (h, v); white pixels of src

@@ -12,6 +12,8 @@
 #include "core/tempfile.h"
 #include "docfile/docfile.h"
 #include "text/texttabs.h"
+#include "ui/tool.h"
+#include "ui/view.h"
 
 using namespace tedit_test;
 
@@ -102,6 +104,37 @@ TEST_F(TeditSessionSave, AnEditingSessionSavedAndReadBackIsTheSame)
     EXPECT_EQ(stored(read), before);
     sel_clear(&back, 0);
     while (back.last_object) obj_unlink_free(&back, back.last_object, 0, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TeditSessionSave, ANewTextTakesItsAttributesFromTheDialogAndTheTyping)
+{
+    const DPoint at{60.0, 40.0};
+    const PNT p = view_world_to_window(d, &at);
+    d->tool = TOOL_TEXT;
+    std::snprintf(d->object_defaults.font_name, sizeof d->object_defaults.font_name, "TESTFONT");
+    xvt_headless_push_step([](WINDOW dlg) {
+        xvt_headless_type_id(dlg, 5, "12");
+        xvt_headless_click_id(dlg, 25);
+    });
+    xvt_headless_mouse(d->window, E_MOUSE_DOWN, p.h, p.v);
+    xvt_headless_mouse(d->window, E_MOUSE_UP, p.h, p.v);
+    TextEditState* st = tedit_state(d);
+    ASSERT_NE(st, nullptr);
+    DocObject* o = tedit_object(d);
+    EXPECT_DOUBLE_EQ(o->tail.text.runs[0].size_factor, 12.0);
+    type("AH");
+    key(13);
+    type("1");
+    EXPECT_EQ(buffer(), "AH\r1\r");
+    ASSERT_EQ(tedit_end(d), 1);
+    EXPECT_STREQ(o->tail.text.text, "AH\r\n1");
+    EXPECT_DOUBLE_EQ(o->height, 12.0);
+    EXPECT_STREQ(o->name, "TESTFONT");
+    EXPECT_EQ(o->tail.text.line_count, 2);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // damaged record restores nothing.
 #include "tedit_fixture.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "core/bytes.h"
@@ -292,13 +293,20 @@ TEST_F(TeditDissolve, LinesBecomeTextsAtTheirPlacesAndOneUndoBringsThemBack)
     expect_box(a->bbox, first);
     expect_box(b->bbox, second);
     EXPECT_EQ(d->undo->count, 1);
+    const Snapshot after = snap();
+    const DRect box_a = a->bbox, box_b = b->bbox;
     command(UNDO_MENU_UNDO);
     EXPECT_TRUE(snap() == before);
     EXPECT_EQ(objects(), count);
     EXPECT_EQ(o->next, nullptr);
     command(UNDO_MENU_REDO);
     EXPECT_EQ(objects(), count + 2);
-    EXPECT_EQ(buffer(), "\r\r\r");
+    EXPECT_TRUE(snap() == after);
+    ASSERT_NE(o->next, nullptr);
+    ASSERT_NE(o->next->next, nullptr);
+    expect_box(o->next->bbox, box_a);
+    expect_box(o->next->next->bbox, box_b);
+    EXPECT_STREQ(o->next->next->tail.text.text, "HH1");
     ASSERT_NE(o->next, nullptr);
     EXPECT_STREQ(o->next->tail.text.text, "AB");
 }
@@ -389,6 +397,31 @@ TEST_F(TeditAttrDialog, TheDialogEditsOneRunAndCancelKeepsIt)
     EXPECT_EQ(tedit_attr_dialog(d, o, 0, 1), 0);
     EXPECT_EQ(mode, 0x80);
     EXPECT_DOUBLE_EQ(t.runs[0].size_factor, 20.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TeditUndo, AStepThatCannotBeWrittenIsDroppedAndTheUserTold)
+{
+    DocObject* o = add_text("AB");
+    TextEditState* st = edit(o);
+    ASSERT_NE(st, nullptr);
+    UndoStack* u = d->undo;
+    const int fd = u->fd;
+    u->fd = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(u->fd, 0);
+    xvt_headless_clear_shown();
+    select(0, 1);
+    st->attr.size_factor = 20.0;
+    EXPECT_EQ(tedit_apply_attrs(d), 1);
+    ::close(u->fd);
+    u->fd = fd;
+    EXPECT_EQ(u->count, 0);
+    EXPECT_FALSE(xvt_headless_shown().empty());
+    // The change itself stands.
+    EXPECT_DOUBLE_EQ(o->tail.text.runs[0].size_factor, 20.0);
 }
 
 }  // namespace
