@@ -366,6 +366,13 @@ class GtkBackend : public XvtBackend {
                                    gtk_adjustment_new(0, 0, 100, 1, 10, 0));
             g_signal_connect(wd, "value-changed", G_CALLBACK(on_scroll), w);
             break;
+        case WC_COLORPICKER:
+            // The chooser's editor: the spectrum with its hue and entry.
+            wd = gtk_color_chooser_widget_new();
+            g_object_set(wd, "show-editor", TRUE, nullptr);
+            gtk_color_chooser_set_use_alpha(GTK_COLOR_CHOOSER(wd), FALSE);
+            g_signal_connect(wd, "notify::rgba", G_CALLBACK(on_pick), w);
+            break;
         case WC_ICON:
         case WC_PICTURE:
             // The program draws these into its window's pixels.
@@ -574,6 +581,16 @@ class GtkBackend : public XvtBackend {
         case WC_GROUPBOX:
             gtk_frame_set_label(GTK_FRAME(wd), text.c_str());
             break;
+        case WC_COLORPICKER: {
+            GdkRGBA have;
+            gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(wd), &have);
+            if (to_color(have) != x->picked) {
+                GdkRGBA want{XVT_COLOR_GET_RED(x->picked) / 255.0, XVT_COLOR_GET_GREEN(x->picked) / 255.0,
+                             XVT_COLOR_GET_BLUE(x->picked) / 255.0, 1.0};
+                gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(wd), &want);
+            }
+            break;
+        }
         case WC_HSCROLL:
         case WC_VSCROLL: {
             GtkAdjustment* a = gtk_range_get_adjustment(GTK_RANGE(wd));
@@ -1410,6 +1427,21 @@ class GtkBackend : public XvtBackend {
     {
         if (syncing || !row) return;
         xvt_input_list_select((WINDOW)data, gtk_list_box_row_get_index(row), false);
+        run_events();
+    }
+
+    static COLOR to_color(const GdkRGBA& c)
+    {
+        auto part = [](double v) { return int(v * 255.0 + 0.5) & 0xFF; };
+        return XVT_MAKE_COLOR(part(c.red), part(c.green), part(c.blue));
+    }
+
+    static void on_pick(GObject* o, GParamSpec*, gpointer data)
+    {
+        if (syncing) return;
+        GdkRGBA c;
+        gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(o), &c);
+        xvt_input_color_pick((WINDOW)data, to_color(c));
         run_events();
     }
 

@@ -510,6 +510,10 @@ void draw_control(cairo_t* cr, WINDOW ctl, const XvtCtlView& v)
         fill(cr, r, COLOR_LTGRAY);
         frame(cr, r, COLOR_BTNSHADOW);
         break;
+    case WC_COLORPICKER:
+        fill(cr, r, v.picked);
+        frame(cr, r, COLOR_BTNSHADOW);
+        break;
     case WC_ICON: {
         // Stock symbols: exclamation and question in yellow, information in blue.
         double s = std::min<double>(r.right - r.left, h);
@@ -613,6 +617,12 @@ void xvt_headless_key(WINDOW win, int key, bool shift, bool control)
 void xvt_headless_focus(WINDOW win)
 {
     xvt_input_focus(win);
+    run();
+}
+
+void xvt_headless_pick_color(WINDOW ctl, COLOR color)
+{
+    xvt_input_color_pick(ctl, color);
     run();
 }
 
