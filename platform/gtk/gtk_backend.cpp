@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -599,6 +600,7 @@ class GtkBackend : public XvtBackend {
         }
         default:
             gtk_label_set_text(GTK_LABEL(wd), text.c_str());
+            if (x->back != COLOR_INVALID) paint_background(wd, x->back);
             if (x->flags & CTL_FLAG_CENTER)
                 gtk_label_set_justify(GTK_LABEL(wd), GTK_JUSTIFY_CENTER), gtk_label_set_xalign(GTK_LABEL(wd), 0.5f);
             if (x->flags & CTL_FLAG_RIGHT) gtk_label_set_xalign(GTK_LABEL(wd), 1.0f);
@@ -608,6 +610,22 @@ class GtkBackend : public XvtBackend {
         gtk_widget_set_visible(wd, x->visible);
         if (x->visible) gtk_widget_show_all(wd);
         --syncing;
+    }
+
+    // A text with a background colour of its own (colour swatches).
+    static void paint_background(GtkWidget* wd, COLOR back)
+    {
+        char css[96];
+        std::snprintf(css, sizeof css, "label { background-color: #%02x%02x%02x; }", XVT_COLOR_GET_RED(back),
+                      XVT_COLOR_GET_GREEN(back), XVT_COLOR_GET_BLUE(back));
+        auto* provider = static_cast<GtkCssProvider*>(g_object_get_data(G_OBJECT(wd), "xvt-back"));
+        if (!provider) {
+            provider = gtk_css_provider_new();
+            gtk_style_context_add_provider(gtk_widget_get_style_context(wd), GTK_STYLE_PROVIDER(provider),
+                                           GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+            g_object_set_data_full(G_OBJECT(wd), "xvt-back", provider, g_object_unref);
+        }
+        gtk_css_provider_load_from_data(provider, css, -1, nullptr);
     }
 
     // An owner-drawn drop-down list: its field and its list show each

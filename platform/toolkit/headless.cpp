@@ -458,6 +458,7 @@ void draw_control(cairo_t* cr, WINDOW ctl, const XvtCtlView& v)
         break;
     }
     case WC_TEXT: {
+        if (v.back != COLOR_INVALID) fill(cr, r, v.back);
         xvt_cairo_color(cr, ink);
         (void)ctl;
         wrapped_text(cr, v.text, r, (v.flags & CTL_FLAG_CENTER) ? 1 : (v.flags & CTL_FLAG_RIGHT) ? 2 : 0);
