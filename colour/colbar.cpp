@@ -80,6 +80,12 @@ bool shown()
     return !app_options || app_options->colorbar_visible != 0;
 }
 
+// The document windows' drawing area ends above the bar while it is shown.
+void sync_bottom()
+{
+    if (app_options) app_options->colorbar_bottom = shown() ? 1 : 0;
+}
+
 // The document's context when it still has a listed window.
 bool alive(const DocContext* doc)
 {
@@ -354,6 +360,7 @@ PropPanel* col_bar_create(DocContext* doc)
     }
     p->anchor = &doc->view.vruler_rect;
     panel_set_hidden(p, shown() ? 0 : 1);
+    sync_bottom();
     doc->colour_bar = p;
     bar->current = doc;
     refresh(doc);
@@ -407,6 +414,7 @@ void col_bar_toggle()
     if (!app_options) return;
     app_options->colorbar_visible = app_options->colorbar_visible ? 0 : 1;
     const int hide = shown() ? 0 : 1;
+    sync_bottom();
     for (WINDOW w = docwin_list_first(); w; w = docwin_list_next()) {
         DocContext* doc = docwin_context_of(w);
         if (!doc || !doc->colour_bar) continue;

@@ -188,7 +188,9 @@ TEST_F(ColourBar, TheDropDownSwitchesTables)
 
 TEST_F(ColourBar, HidingThroughTheMenuSurvivesARestart)
 {
+    table(12);
     DocContext* d = new_doc();
+    EXPECT_LE(d->view.client_rect.bottom, d->colour_bar->rect.top) << "the drawing area ends above the bar";
     const MENU_TAG id = col_bar_menu_id();
     ASSERT_GT(id, 0);
     char title[64] = "";
@@ -199,6 +201,7 @@ TEST_F(ColourBar, HidingThroughTheMenuSurvivesARestart)
     EXPECT_EQ(app_options->colorbar_visible, 0);
     EXPECT_NE(d->colour_bar->flags & PANEL_HIDDEN, 0u);
     EXPECT_FALSE(xvt_menu_is_item_checked(d->window, id));
+    EXPECT_GT(d->view.client_rect.bottom, d->colour_bar->rect.top) << "the drawing area takes the bar's room";
     save_settings();
     app_options->colorbar_visible = 1;
     load_settings(-1);

@@ -2,6 +2,7 @@
 // files, the recent list.
 #include "colour/ctab.h"
 #include "core/arry.h"
+#include "core/ini.h"
 #include "core/mru.h"
 #include "platform/toolkit/headless.h"
 #include "../support/files.h"
@@ -346,6 +347,40 @@ TEST_F(Ctab, RecentList)
     EXPECT_EQ(ctab_recent_get(got, 20), CTAB_RECENT_MAX) << "an empty list leaves the list alone";
     FILE_SPEC unnamed{};
     EXPECT_EQ(ctab_recent_add(&unnamed), -1);
+}
+
+TEST_F(Ctab, FileDialogsStartInTheTableDirectoryAndRememberIt)
+{
+    ini_set_file((dir + "/morvek.ini").c_str());
+    test_files::make_dir(dir + "/farben");
+    test_files::spit(dir + "/farben/a.ctb", "A\r\n0\r\n");
+    FILE_SPEC fs{};
+    xvt_headless_push_file((dir + "/farben/a.ctb").c_str());
+    ASSERT_EQ(ctab_choose_open_file(&fs), 1);
+    EXPECT_STREQ(fs.name, "a.ctb");
+    ASSERT_FALSE(xvt_headless_shown().empty());
+    const XvtShown& open = xvt_headless_shown().back();
+    EXPECT_EQ(open.kind, SHOWN_FILE_OPEN);
+    ASSERT_EQ(open.filters.size(), 3u);
+    EXPECT_EQ(open.filters[1], "Corel-Tabellen (*.PAL)|*.pal");
+    DIRECTORY remembered{};
+    ini_read_dir("Morvek", "COLTABDIR", &remembered, nullptr);
+    EXPECT_EQ(std::string(remembered.path), dir + "/farben");
+
+    // A new name starts in the remembered directory; the save dialog gets
+    // the name without its extension.
+    FILE_SPEC fresh{};
+    xvt_headless_push_file(nullptr);
+    EXPECT_EQ(ctab_choose_open_file(&fresh), 0);
+    EXPECT_NE(xvt_headless_shown().back().start.find(dir + "/farben"), std::string::npos);
+    FILE_SPEC save = fs;
+    xvt_headless_push_file((dir + "/farben/b.pal").c_str());
+    ASSERT_EQ(ctab_choose_save_file(&save), 1);
+    EXPECT_STREQ(save.name, "b.pal");
+    EXPECT_EQ(xvt_headless_shown().back().kind, SHOWN_FILE_SAVE);
+    EXPECT_EQ(xvt_headless_shown().back().filters.size(), 2u);
+    EXPECT_EQ(xvt_headless_shown().back().start.find("a.ctb"), std::string::npos);
+    ini_free_file();
 }
 
 TEST_F(Ctab, HostRequests)
