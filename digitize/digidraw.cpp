@@ -312,7 +312,7 @@ void digi_xor_overlay(DocContext* doc)
     }
 }
 
-void digi_drag_preview(DocContext* doc, int dx, int dy, COLOR colour)
+void digi_drag_preview(DocContext* doc, int dx, int dy, COLOR colour, int still)
 {
     if (!digi_state || !doc || !digi_state->screen) return;
     const WINDOW win = window_of(doc);
@@ -322,10 +322,11 @@ void digi_drag_preview(DocContext* doc, int dx, int dy, COLOR colour)
         const DigiGroup& grp = digi_groups[g];
         if (grp.screen_offset < 0 || grp.screen_count < 2) continue;
         if (grp.screen_offset + grp.screen_count > digi_state->screen_capacity) continue;
+        const int h = g == still ? 0 : dx, v = g == still ? 0 : dy;
         std::vector<PNT> moved(size_t(grp.screen_count));
         for (int i = 0; i < grp.screen_count; ++i) {
             const PNT& p = digi_state->screen[grp.screen_offset + i];
-            moved[size_t(i)] = PNT{view_clamp_coord(double(p.v) + dy), view_clamp_coord(double(p.h) + dx)};
+            moved[size_t(i)] = PNT{view_clamp_coord(double(p.v) + v), view_clamp_coord(double(p.h) + h)};
         }
         // No direction arrow: the run's points carry no positions for one.
         digi_draw_loop(win, moved.data(), grp.screen_count, colour, nullptr);

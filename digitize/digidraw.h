@@ -76,8 +76,9 @@ void digi_draw_tool_mark(DocContext* doc, int mark, PNT pt, int centred);
 // Draws one loop or (loop -1) every visible loop: outline and/or marks.
 void digi_xor_loops(DocContext* doc, int loop, int marks, int outline);
 // The runs of digi_groups that have a place in the screen buffer, moved
-// by (dx, dy) pixels, in the colour.
-void digi_drag_preview(DocContext* doc, int dx, int dy, COLOR colour);
+// by (dx, dy) pixels, in the colour; run `still` (-1 none) is drawn where
+// its screen points are.
+void digi_drag_preview(DocContext* doc, int dx, int dy, COLOR colour, int still = -1);
 // The loop part of the overlay as digi_redraw draws it: every visible
 // loop's outline and the marks of the selected loops (drawing it again
 // removes it).

@@ -15,6 +15,7 @@
 #include "digitize/digicurve.h"
 #include "digitize/digidraw.h"
 #include "digitize/digistore.h"
+#include "digitize/digiundo.h"
 #include "document/object.h"
 #include "exchange/logo.h"
 #include "geometry/spline.h"
@@ -428,6 +429,7 @@ void digi_lgo_end_loop(DigiLgoReader* r)
     if (idx >= 0) r->index = idx;
     digi_fill_curves(r->buf, int(l->count));
     digi_check_closed(doc, r->loop, r->buf);
+    if (r->flags & DLGO_READ_UNDO) digi_undo_write_loop(doc, r->loop, r->buf);
     digi_release_loop(r->obj, r->index, DCE_CHANGED);
     if (doc && doc->window) digi_xor_loops(doc, r->loop, (r->flags & DLGO_READ_SELECT) ? 1 : 0, 1);
     r->loop = -1;

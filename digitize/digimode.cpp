@@ -20,6 +20,7 @@
 #include "digitize/digipanel.h"
 #include "digitize/digisel.h"
 #include "digitize/digistore.h"
+#include "digitize/digitools.h"
 #include "digitize/tablet.h"
 #include "document/object.h"
 #include "document/objframe.h"
@@ -413,6 +414,7 @@ int digi_enter(DocContext* doc)
     const bool has_frame = digi_object_frame(doc, &frame) == 0;
     if (app_options) app_options->global_flags &= ~DIGI_OPT_FIT_MARGINS;
     digi_load_object(doc);
+    digi_refpoint_reset(doc);
     menu_update_state(doc);
     if (has_frame) {
         guide_move_margin_guides(doc, frame.top, frame.left, frame.bottom, frame.right, 1);

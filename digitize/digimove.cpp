@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/bus.h"
+#include "core/msgcodes.h"
 #include "digitize/digi.h"
 #include "digitize/digicurve.h"
 #include "digitize/digidraw.h"
@@ -104,8 +106,19 @@ void move_all(DocContext* doc, const Transform& t, bool draw)
     if (!tab) return;
     for (int k : run_loops()) {
         if (k >= int(tab->count)) continue;
-        if (draw) digi_xor_loops(doc, k, (tab->loops[k].flags & DLF_SELECTED) ? 1 : 0, 1);
         PathPoint* pts = nullptr;
+        if (draw) {
+            // Each run's loop is offered for the lead-in check before it
+            // is drawn anew.
+            const int at = dc_lockLoop(digi_state->object, k, &pts);
+            for (int g = 0; g < digi_group_count && at >= 0; ++g) {
+                if (digi_groups[g].loop != k) continue;
+                DigiModuleRecord rec{MSGREC_MODULE, int32_t(sizeof(DigiModuleRecord)), doc, digi_state->object, pts, k};
+                bus_broadcast(DIGI_MSG_MODULE, &rec, 0);
+            }
+            digi_release_loop(digi_state->object, at, 0);
+            digi_xor_loops(doc, k, (tab->loops[k].flags & DLF_SELECTED) ? 1 : 0, 1);
+        }
         const int idx = dc_lockLoop(digi_state->object, k, &pts);
         if (idx >= 0 && pts) {
             const int n = int(tab->loops[k].count);
@@ -121,15 +134,28 @@ void move_all(DocContext* doc, const Transform& t, bool draw)
 
 // The drag of selected points.
 struct Drag {
-    bool band = false;
-    bool copy = false;
-    bool rotate = false;
-    int band_h = 0, band_v = 0;
-    DPoint reference{};
+    bool band = false;        // the bands are on screen
+    bool copy = false;        // Control (or tablet button 2 or 34) at the start
+    bool rotate = false;      // tool 8: the drag turns about the reference point
+    bool whole_loop = false;  // the live span is its whole loop
+    int loop = -1;            // loop of the live span, -1 without one
+    int first = 0, last = -1;
+    double live_dx = 0, live_dy = 0;  // moved live so far
+    std::vector<PathPoint> saved;     // the live loop before the drag
+    int band_h = 0, band_v = 0;       // pixel offset of the other bands
+    DPoint reference{};               // world and window position of the centre
+    double ref_h = 0, ref_v = 0;
+    int half = 0;  // rotation: where the bands' positions before the drag lie
 };
 Drag* drag = nullptr;
 
-// dx, dy of the pointer from the press, Shift keeping the larger one.
+int tablet_code(DocContext* doc)
+{
+    return doc->tablet_button;
+}
+
+// dx, dy of the pointer from the press: Shift keeps the larger one, tablet
+// button 3 only dx and 4 only dy.
 void drag_offset(DocContext* doc, double* dx, double* dy)
 {
     *dx = doc->pointer.x - digi_state->drag_press.x;
@@ -139,6 +165,10 @@ void drag_offset(DocContext* doc, double* dx, double* dy)
             *dy = 0;
         else
             *dx = 0;
+    } else if (tablet_code(doc) == 3) {
+        *dy = 0;
+    } else if (tablet_code(doc) == 4) {
+        *dx = 0;
     }
 }
 
@@ -152,7 +182,8 @@ double drag_rotation(DocContext* doc)
     const DPoint r = drag->reference, p = digi_state->drag_press, q = doc->pointer;
     double a = safe_atan2(r.y - p.y, r.x - p.x) - safe_atan2(r.y - q.y, r.x - q.x);
     const double step = doc->view.angle_snap;
-    if (doc->shift_down && step > 0) {
+    const int code = tablet_code(doc);
+    if ((doc->shift_down || code == 2 || code == 34) && step > 0) {
         const double deg = a * 57.2957795131;
         a = std::round(deg / step) * step / 57.2957795131;
     }
@@ -161,40 +192,151 @@ double drag_rotation(DocContext* doc)
 
 void toggle_band(DocContext* doc)
 {
-    if (!drag || drag->rotate) return;
-    digi_drag_preview(doc, drag->band_h, drag->band_v, DIGI_COLOUR_BLACK);
+    if (!drag) return;
+    if (drag->rotate)
+        digi_drag_preview(doc, 0, 0, DIGI_COLOUR_BLACK);
+    else
+        digi_drag_preview(doc, drag->band_h, drag->band_v, DIGI_COLOUR_BLACK,
+                          drag->loop >= 0 ? digi_current_group : -1);
     drag->band = !drag->band;
 }
 
-// Puts the band of every run (from the fixed point before it to the one
-// after it) into the screen buffer.
+// The stretch of loop points the band of run g shows.
+void band_span(int g, const PathPoint* pts, int n, int* from, int* to)
+{
+    const DigiGroup& r = digi_groups[g];
+    if (r.flags & DGF_CURVE_START)
+        *from = r.start - 4;
+    else
+        *from = (r.flags & DGF_FIRST) ? r.start : r.start - 1;
+    if (r.flags & DGF_CURVE_END)
+        *to = r.end + 4;
+    else
+        *to = (r.flags & DGF_LAST) ? r.end : r.end + 1;
+    // A filler never starts or ends a band.
+    *from = std::clamp(*from, 0, n - 1);
+    *to = std::clamp(*to, *from, n - 1);
+    while (*from > 0 && pts[*from].code == PT_SPLINE_FILL) --*from;
+    while (*to < n - 1 && pts[*to].code == PT_SPLINE_FILL) ++*to;
+}
+
+// Puts the band of every run into the screen buffer: the current run's
+// first, then the others. A move's current run shows its live span.
 void prepare_bands(DocContext* doc)
 {
     DigiLoopTable* t = table();
+    const int cur = digi_current_group;
     int offset = 0;
-    for (int g = 0; g < digi_group_count; ++g) {
+    std::vector<int> order{cur};
+    for (int g = 0; g < digi_group_count; ++g)
+        if (g != cur) order.push_back(g);
+    for (int g : order) {
         DigiGroup& r = digi_groups[g];
         r.screen_offset = -1;
         r.screen_count = 0;
         if (drag->copy) r.flags |= DGF_FIRST | DGF_LAST;
+        if (drag->whole_loop && r.loop == drag->loop) continue;
         PathPoint* pts = nullptr;
         const int idx = dc_lockLoop(digi_state->object, r.loop, &pts);
-        if (idx >= 0 && pts) {
-            const int n = int(t->loops[r.loop].count);
-            int before = r.start, after = r.end;
-            if (!drag->copy) digi_group_anchors(g, &before, &after, pts, n);
-            before = std::clamp(before, 0, n - 1);
-            after = std::clamp(after, before, n - 1);
-            const int count = after - before + 1;
-            if (digi_to_screen(doc, pts, nullptr, 0, offset + count + 10, 1) &&
-                offset + count + 10 <= digi_state->screen_capacity) {
-                digi_to_screen(doc, pts + before, digi_state->screen + offset, count, 0, 0);
-                r.screen_offset = offset;
-                r.screen_count = count;
-                offset += count;
+        if (idx < 0 || !pts || t->loops[r.loop].count == 0) {
+            digi_release_loop(digi_state->object, idx, 0);
+            continue;
+        }
+        const int n = int(t->loops[r.loop].count);
+        int from = 0, to = 0;
+        if (g == cur && !drag->copy && !drag->rotate) {
+            int runs = 0;
+            for (int k = 0; k < digi_group_count; ++k) runs += digi_groups[k].loop == r.loop;
+            if (runs > 1) {
+                from = 0;
+                to = n - 1;
+                drag->whole_loop = true;
+            } else {
+                digi_run_limits(pts, r.start - 1, r.end, n, &from, &to);
             }
+            drag->loop = r.loop;
+            drag->first = from;
+            drag->last = to;
+            drag->saved.assign(pts, pts + n);
+        } else {
+            band_span(g, pts, n, &from, &to);
+        }
+        const int count = to - from + 1;
+        digi_to_screen(doc, pts, nullptr, 0, offset + count + 10, 1);
+        const int room = drag->rotate ? digi_state->screen_capacity / 2 : digi_state->screen_capacity;
+        if (digi_state->screen && offset + count + 10 <= room) {
+            digi_to_screen(doc, pts + from, digi_state->screen + offset, count, 0, 0);
+            r.screen_offset = offset;
+            r.screen_count = count;
+            offset += count;
         }
         digi_release_loop(digi_state->object, idx, 0);
+    }
+    if (drag->rotate && digi_state->screen) {
+        drag->half = digi_state->screen_capacity / 2;
+        std::copy(digi_state->screen, digi_state->screen + offset, digi_state->screen + drag->half);
+    }
+}
+
+// Moves the runs of the live loop on to (dx, dy) from where they were
+// before the drag, with the span's curves and screen points anew.
+void move_live(DocContext* doc, double dx, double dy)
+{
+    DigiLoopTable* t = table();
+    if (drag->loop < 0 || drag->loop >= int(t->count) || (dx == drag->live_dx && dy == drag->live_dy)) return;
+    PathPoint* pts = nullptr;
+    const int idx = dc_lockLoop(digi_state->object, drag->loop, &pts);
+    const int n = int(t->loops[drag->loop].count);
+    if (idx >= 0 && pts && size_t(n) == drag->saved.size()) {
+        std::copy(drag->saved.begin(), drag->saved.end(), pts);
+        if (dx != 0 || dy != 0) {
+            const Transform tr{dx, dy, false, 1, 0, DPoint{}};
+            for (int g = 0; g < digi_group_count; ++g) {
+                const DigiGroup& r = digi_groups[g];
+                if (r.loop != drag->loop) continue;
+                for (int i = std::max(r.start, 0); i <= r.end && i < n; ++i) tr.apply(pts[i]);
+            }
+        }
+        const int first = std::clamp(drag->first, 0, n - 1), last = std::clamp(drag->last, first, n - 1);
+        digi_fill_curves(pts + first, last - first + 1);
+        const DigiGroup& cur = digi_groups[digi_current_group];
+        if (cur.screen_offset >= 0 && cur.screen_count == last - first + 1)
+            digi_to_screen(doc, pts + first, digi_state->screen + cur.screen_offset, cur.screen_count, 0, 0);
+        drag->live_dx = dx;
+        drag->live_dy = dy;
+    }
+    digi_release_loop(digi_state->object, idx, 0);
+}
+
+// The live loop back as it was before the drag.
+void restore_live()
+{
+    DigiLoopTable* t = table();
+    if (!drag || drag->loop < 0 || drag->loop >= int(t->count)) return;
+    PathPoint* pts = nullptr;
+    const int idx = dc_lockLoop(digi_state->object, drag->loop, &pts);
+    if (idx >= 0 && pts && size_t(t->loops[drag->loop].count) == drag->saved.size())
+        std::copy(drag->saved.begin(), drag->saved.end(), pts);
+    digi_release_loop(digi_state->object, idx, 0);
+}
+
+// The bands of a rotation: the positions before the drag turned about the
+// reference point by the angle.
+void rotate_bands(DocContext* doc, double angle)
+{
+    const double sx = doc->view.scale_x > 0 ? doc->view.scale_x : 1.0;
+    const double sy = doc->view.scale_y > 0 ? doc->view.scale_y : 1.0;
+    const double c = std::cos(angle), s = std::sin(angle);
+    for (int g = 0; g < digi_group_count; ++g) {
+        const DigiGroup& r = digi_groups[g];
+        if (r.screen_offset < 0) continue;
+        for (int i = 0; i < r.screen_count; ++i) {
+            const PNT& p = digi_state->screen[drag->half + r.screen_offset + i];
+            // Window pixels to world offsets (y up), turned, and back.
+            const double x = (p.h - drag->ref_h) / sx, y = (drag->ref_v - p.v) / sy;
+            const double h = drag->ref_h + (x * c - y * s) * sx, v = drag->ref_v - (x * s + y * c) * sy;
+            digi_state->screen[r.screen_offset + i] = PNT{view_clamp_coord(v), view_clamp_coord(h)};
+        }
     }
 }
 
@@ -381,13 +523,16 @@ int digi_drag_begin(DocContext* doc)
         digi_state->drag_active = 0;
         return 0;
     }
-    drag->copy = doc->control_down != 0;
+    const int code = tablet_code(doc);
+    drag->copy = doc->control_down != 0 || code == 2 || code == 34;
     drag->rotate = doc->tool == DIGI_TOOL_REFPOINT;
-    DRect box{};
-    if (drag->rotate && digi_selection_bounds(doc, &box)) {
-        // About the middle of the selection.
-        drag->reference.x = (box.left + box.right) / 2;
-        drag->reference.y = (box.top + box.bottom) / 2;
+    if (drag->rotate) {
+        drag->reference = digi_state->refpoint;
+        PathPoint p{PT_LINE, drag->reference.x, drag->reference.y};
+        PNT s{};
+        digi_to_screen(doc, &p, &s, 1, 0, 0);
+        drag->ref_h = s.h;
+        drag->ref_v = s.v;
     }
     doc->interaction = IA_POINT_DRAG;
     prepare_bands(doc);
@@ -415,10 +560,14 @@ void digi_drag_track(DocContext* doc)
     if (drag->rotate) {
         digi_state->drag_angle = drag_rotation(doc);
         doc->measure[3] = -digi_state->drag_angle * 57.2957795131;
+        // The bands turn by the angle the release applies.
+        rotate_bands(doc, -digi_state->drag_angle);
+        toggle_band(doc);
         return;
     }
     double dx = 0, dy = 0;
     drag_offset(doc, &dx, &dy);
+    move_live(doc, dx, dy);
     drag->band_h = int(std::lround(dx * doc->view.scale_x));
     drag->band_v = int(std::lround(-dy * doc->view.scale_y));
     doc->measure[0] = dx;
@@ -431,6 +580,7 @@ void digi_drag_finish(DocContext* doc)
     if (!doc || !drag || !digi_state) return;
     doc->interaction = IA_NONE;
     if (drag->band) toggle_band(doc);
+    restore_live();
     const bool copy = drag->copy, rotate = drag->rotate;
     const DPoint centre = drag->reference;
     delete drag;

@@ -196,6 +196,8 @@ struct DigiState {
     // A drag of points: the press position and the rotation angle.
     DPoint drag_press;
     double drag_angle;
+    // The reference point: the centre of rotations by dragging.
+    DPoint refpoint;
     DigiLoopTable table;
 };
 

@@ -36,10 +36,6 @@ void digi_frame_dialog(DocContext*)
 {
     PENDING_COMPONENT("digiframe");
 }
-void digi_refpoint_reset(DocContext*)
-{
-    PENDING_COMPONENT("digiguide");
-}
 void digi_guide_make_axis(DocContext*, int, int)
 {
     PENDING_COMPONENT("digiguide");

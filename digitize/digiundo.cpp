@@ -387,7 +387,12 @@ void digi_undo_write_loop(DocContext* doc, int loop, const PathPoint* points)
 {
     DigiLoopTable* t = table();
     if (!doc || !t || loop < 0 || loop >= int(t->count)) return;
-    const DigiLoop& l = t->loops[loop];
+    // The counts as the given points have them.
+    DigiLoop l = t->loops[loop];
+    if (points) {
+        digi_count_points(points, &l);
+        l.runs = digi_count_runs(points, int(l.count));
+    }
     ByteWriter w;
     w.le32(uint32_t(loop));
     put_loop(w, l);
@@ -431,6 +436,8 @@ int16_t digi_undo_restore_loops(DocContext* doc, UndoEntry*, int mode)
             PathPoint* buf = nullptr;
             const int idx = digi_insert_loop(digi_state->object, int(rec.count) + DIGI_LOAD_SPARE, at, &buf);
             if (idx < 0 || !buf) return in.fail();
+            // The counts follow the points when the loop is released.
+            rec.points = rec.selected = 0;
             rec.layer = t->loops[k].layer;
             t->loops[k] = rec;
             const bool ok = in.points(buf, rec.count);
@@ -465,6 +472,22 @@ void digi_undo_write_images(DocContext* doc)
         put_colour(w, t->loops[i].layer);
     }
     flush(doc, w);
+}
+
+void digi_undo_delete(DocContext* doc, int keep_ends, DRect* bounds)
+{
+    if (!doc || !table()) return;
+    digi_groups_free();
+    digi_groups_build(doc);
+    undo_push(doc, DIGI_UNDO_DELETE, digi_undo_restore_delete);
+    digi_undo_save_state(doc);
+    undo_mark(doc, 1);
+    digi_undo_write_images(doc);
+    digi_delete_groups(doc, keep_ends, bounds);
+    digi_groups_free();
+    undo_mark(doc, 2);
+    save_state_built(doc);
+    undo_mark(doc, 3);
 }
 
 int16_t digi_undo_restore_delete(DocContext* doc, UndoEntry*, int mode)

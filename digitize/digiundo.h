@@ -53,6 +53,13 @@ void digi_undo_end(DocContext* doc);
 int16_t digi_undo_restore_loops(DocContext* doc, UndoEntry* entry, int mode);
 // Deletion entry: the images of the loops with selected points.
 void digi_undo_write_images(DocContext* doc);
+// A deletion entry (action 2) around the deletion of the selected runs:
+// the runs are built, the state before and the loop images recorded, the
+// runs deleted (their end points kept with keep_ends), the state after
+// recorded. A redo deletes again in the mode of the Control state kept in
+// the entry, so keep_ends is the Control state for the delete command.
+// The touched loops' bounds go into *bounds (may be null).
+void digi_undo_delete(DocContext* doc, int keep_ends, DRect* bounds);
 int16_t digi_undo_restore_delete(DocContext* doc, UndoEntry* entry, int mode);
 // Move entry: the header written by the caller after undo_push.
 void digi_undo_write_move(DocContext* doc, int rotate, double a, double b, double c, int copy);
