@@ -103,8 +103,9 @@ bool is_pal_name(const char* name)
     return contains_nocase(name, ".pal");
 }
 
-// Lines as a C runtime reads them into a buffer of 254 bytes: at most 253
-// characters, ending after a line feed.
+// Lines of at most 253 characters, ending after a line feed. The rest of
+// a longer line is passed over: it is never taken for a line of its own
+// (a table name of 253 characters would otherwise lose the colour count).
 class LineReader {
   public:
     LineReader(const char* data, size_t size) : p_(data), end_(data + size) {}
@@ -112,11 +113,17 @@ class LineReader {
     {
         if (p_ >= end_) return false;
         size_t n = 0;
+        bool ended = false;
         while (p_ < end_ && n < size_t(CTAB_LINE_MAX)) {
             char c = *p_++;
             line[n++] = c;
-            if (c == '\n') break;
+            if (c == '\n') {
+                ended = true;
+                break;
+            }
         }
+        if (!ended)
+            while (p_ < end_ && *p_++ != '\n') {}
         line[n] = 0;
         return true;
     }
@@ -207,10 +214,21 @@ int read_ctb(ColorTable* table, const char* data, size_t size, const char* file_
     if (first > CTB_FIRST_CAPACITY_MAX) first = CTB_FIRST_CAPACITY_MAX;
     table->colors = arry_create(first + CTB_SPARE, int32_t(sizeof(ColorSpec)), CTAB_ARRY_TYPE);
     if (!table->colors) return -1;
+    // A third line naming "Type" is a heading, unless the file holds no
+    // more lines than the colours it announces: then it is the first colour
+    // (the writer writes no heading, and a colour or table name may hold
+    // "Type").
     bool third = true;
+    bool may_skip = true;
+    if (limited) {
+        LineReader rest = lines;
+        int32_t left = 0;
+        while (left <= count && rest.next(line)) ++left;
+        may_skip = left > count;
+    }
     ColorSpec spec;
     while ((!limited || arry_count(table->colors) < count) && lines.next(line)) {
-        bool type_line = third && std::strstr(line, "Type");
+        bool type_line = third && may_skip && std::strstr(line, "Type");
         third = false;
         if (type_line || !ctb_colour(line, file_name, &spec)) continue;
         if (arry_append(table->colors, &spec) < 0) {

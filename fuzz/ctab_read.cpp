@@ -1,6 +1,7 @@
 // Feeds arbitrary text to both colour-table readers. Every record must end
 // its texts inside their fields, a .PAL table holds at most 1000 colours,
-// and what was read must survive being written and read again.
+// and what was read must survive being written and read again with as many
+// colours.
 #include "colour/ctab.h"
 #include "core/arry.h"
 
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ColorTable back{};
         if (ctab_read_text(&back, out.data(), out.size(), "fuzz.ctb", pal) == 0) {
             check_records(back);
-            if (pal && ctab_count(&back) != ctab_count(&t)) __builtin_trap();
+            if (ctab_count(&back) != ctab_count(&t)) __builtin_trap();
             ctab_free(&back);
         }
         ctab_free(&t);

@@ -128,6 +128,8 @@ TEST_F(Ctab, CtbAnnouncedCount)
         {"negative count", "T\n-5\nA,1,1,1,1\n", 0},
         {"a Type line is skipped", "T\n2\nName,Type,C,M,Y,K\nA,1,1,1,1\nB,1,1,1,1\n", 2},
         {"a third line without Type is a colour", "T\n2\nA,1,1,1,1\nB,1,1,1,1\n", 2},
+        {"a colour naming Type as the only lines announced", "T\n2\nTypenschild,1,1,1,1\nB,1,1,1,1\n", 2},
+        {"a Type heading without a count", "T\nx\nName,Type,C,M,Y,K\nA,1,1,1,1\n", 1},
         {"empty file", "", 0},
     };
     for (const auto& c : cases) {
@@ -142,12 +144,22 @@ TEST_F(Ctab, LongNamesAreCutToTheRecord)
     std::string longname(300, 'N');
     read(longname + "\r\n1\r\n" + std::string(60, 'x') + ",1,2,3,4\r\n", false, std::string(80, 'f').c_str());
     EXPECT_EQ(std::strlen(table.name), size_t(CTAB_LINE_MAX)) << "the first line is read up to 253 characters";
-    // the rest of the long line was taken as line 2: no number, so up to the end
+    // the rest of the long line is passed over: line 2 still gives the count
     ASSERT_EQ(ctab_count(&table), 1);
     ColorSpec s = colour(0);
     EXPECT_EQ(strnlen(s.name, sizeof s.name), size_t(COLORSPEC_NAME_SIZE - 1));
     EXPECT_EQ(strnlen(s.source, sizeof s.source), size_t(COLORSPEC_SOURCE_SIZE - 1));
     EXPECT_EQ(+s.k, 4);
+}
+
+TEST_F(Ctab, ATableNamedTypeKeepsItsFirstColourWhenReadBack)
+{
+    read("T\r\n2\r\nA,1,2,3,4\r\nB,5,6,7,8\r\n", false, "Types.ctb");
+    const std::string text = ctab_write_text(&table, false);
+    ASSERT_NE(text.find("TABName:Types.ctb"), std::string::npos);
+    read(text, false, "Types.ctb");
+    ASSERT_EQ(ctab_count(&table), 2);
+    EXPECT_STREQ(colour(0).name, "A");
 }
 
 TEST_F(Ctab, CommasInNamesAreWrittenAsUnderscores)
