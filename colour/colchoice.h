@@ -15,8 +15,8 @@ struct ColorTable;
 
 constexpr int DLG_COLOR = 148;
 constexpr int DLG_COLOR_IMPORT = 179;
-// The undo action of a colour change.
-constexpr intptr_t COL_ACT_COLOR = 9;
+// The undo action of a colour change: "Farbe ändern".
+constexpr intptr_t COL_ACT_COLOR = 35;
 
 // The result of the last colour dialog: 1 after OK.
 extern int16_t col_dialog_result;

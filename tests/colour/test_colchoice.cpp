@@ -301,6 +301,9 @@ TEST_F(ColourSelection, GivenColourGoesToUnlockedObjectsWithOneUndoStep)
     EXPECT_STREQ(b->color_spec.name, "Signalrot");
     EXPECT_EQ(locked->color, old);
     EXPECT_NE(d->doc_flags & DOC_MODIFIED, 0u);
+    ASSERT_NE(d->undo, nullptr);
+    ASSERT_GT(d->undo->count, 0);
+    EXPECT_EQ(d->undo->entries[d->undo->count - 1].action, COL_ACT_COLOR) << "named \"Farbe ändern\"";
     undo_undo(d);
     EXPECT_NE(a->color, 0xFF0000u) << "undo brings the old colour back";
     EXPECT_STRNE(b->color_spec.name, "Signalrot");
