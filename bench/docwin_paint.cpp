@@ -10,6 +10,10 @@
 //    vertical scroll bar: pixels moved, the uncovered strip and the ruler
 //    painted.
 //
+// With MORVEK_BENCH_PNG=prefix set, the window after each case is saved as
+// prefix-filled.png, prefix-outline.png and prefix-scroll.png, for checking
+// that a change leaves the pixels as they were.
+//
 // The objects are vector objects with their outlines in memory, drawn by
 // their own painter.
 #include "core/app.h"
@@ -200,6 +204,13 @@ class Session {
         xvt_win_dispatch_event(doc->window, &ev);
     }
 
+    // The window as painted, when a snapshot is asked for.
+    void snapshot(const char* name) const
+    {
+        if (const char* prefix = std::getenv("MORVEK_BENCH_PNG"))
+            xvt_headless_save_png(doc->window, (std::string(prefix) + "-" + name + ".png").c_str());
+    }
+
     DocContext* doc = nullptr;
 
   private:
@@ -218,6 +229,7 @@ void BM_FullRepaint(benchmark::State& state)
     const bool filled = state.range(0) != 0;
     s.doc->draw_mode = filled ? DRAW_FILLED : DRAW_OUTLINE;
     for (auto _ : state) s.repaint();
+    s.snapshot(filled ? "filled" : "outline");
     state.SetLabel(filled ? "filled view" : "outline view");
     state.counters["objects"] = OBJECTS;
 }
@@ -237,6 +249,7 @@ void BM_ScrollPage(benchmark::State& state)
         s.scroll((moves++ % 2) ? SC_PAGE_DOWN : SC_PAGE_UP);
         moved += std::fabs(s.doc->view.origin_y - before) * s.doc->view.scale_y;
     }
+    s.snapshot("scroll");
     state.counters["pixels_moved"] = moves ? moved / moves : 0;
     state.counters["client_height"] = s.doc->view.client_rect.bottom - s.doc->view.client_rect.top;
     s.doc->view.zoom /= 2;

@@ -6,6 +6,9 @@
 // network link (12.5 MB/s) drains, the peak memory of the process and how
 // much it grew while the jobs ran (the stream is written as it is made,
 // never held whole).
+// With MORVEK_BENCH_HPGL=prefix set, the stream of each job's first run is
+// also written to prefix-<case>.hpgl, for checking that a change leaves the
+// bytes as they were.
 #include "core/appinfo.h"
 #include "core/bus.h"
 #include "core/ini.h"
@@ -46,6 +49,7 @@ namespace {
 constexpr double LINK_BYTES_PER_SECOND = 12.5e6;  // 100 Mbit/s
 
 long long g_bytes = 0;
+FILE* g_copy = nullptr;  // where the stream is kept, when asked for
 
 // The output module: takes the port over and counts what it is given.
 int null_sink(uint32_t code, void* data, intptr_t)
@@ -54,6 +58,7 @@ int null_sink(uint32_t code, void* data, intptr_t)
     auto* m = static_cast<PortWriteMsg*>(data);
     const long long n = m->length > 0 ? m->length : (long long)std::strlen(m->data);
     g_bytes += n;
+    if (g_copy) std::fwrite(m->data, 1, size_t(n), g_copy);
     return int(n);
 }
 
@@ -245,13 +250,19 @@ class Setup {
     PortOverride override_{};
 };
 
-void run(benchmark::State& state, void (*build)(Document&))
+void run(benchmark::State& state, void (*build)(Document&), const char* name)
 {
     Setup setup;
     Document d;
     build(d);
     DocContext ctx{};
     setup.prepare(d, ctx);
+    if (const char* prefix = std::getenv("MORVEK_BENCH_HPGL")) {
+        g_copy = std::fopen((std::string(prefix) + "-" + name + ".hpgl").c_str(), "wb");
+        plot_job_run(&ctx);
+        if (g_copy) std::fclose(g_copy);
+        g_copy = nullptr;
+    }
     const long before = peak_rss_kb();
     long long bytes = 0;
     for (auto _ : state) {
@@ -271,13 +282,13 @@ void run(benchmark::State& state, void (*build)(Document&))
 
 void BM_TenThousandObjects(benchmark::State& state)
 {
-    run(state, many_objects);
+    run(state, many_objects, "objects");
 }
 BENCHMARK(BM_TenThousandObjects)->Unit(benchmark::kMillisecond);
 
 void BM_MillionSegments(benchmark::State& state)
 {
-    run(state, many_segments);
+    run(state, many_segments, "segments");
 }
 BENCHMARK(BM_MillionSegments)->Unit(benchmark::kMillisecond);
 

@@ -408,7 +408,7 @@ void logo_draw_container(DocContext* doc, DocObject* obj, OutlineJob* job, Outli
                 drawn = true;
         }
         if (!drawn) continue;
-        PathLayer* out = layr_new(1);
+        PathLayer* out = draw_outline_new_layer(doc);
         if (out) {
             layr_set_colour(out, &colour);
             if (draw_outline_add_layer(doc, out) != 0) layr_free(out);

@@ -255,7 +255,7 @@ int pool_extend_bbox(PointPool* pool, const PathPoint* p, int n)
     return 0;
 }
 
-int pool_append_point(PointPool* pool, const PathPoint* p)
+int pool_append_point_grow(PointPool* pool, const PathPoint* p)
 {
     ArryHeader* a = pool->points;
     // Room left in the array (the collectors append point by point): the

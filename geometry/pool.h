@@ -4,11 +4,11 @@
 // form inside layer and container files, undo records and documents.
 #pragma once
 
+#include "core/arry.h"
 #include "geometry/geom.h"
 
 #include <cstdint>
 
-struct ArryHeader;
 struct ListHeader;
 
 constexpr int32_t POOL_MAGIC = 0x4C4F4F50;  // "POOL" in memory and in files
@@ -107,7 +107,27 @@ int pool_clear(PointPool* pool);
 // Points; indices from 0 are the caller's to keep in range.
 int pool_get_point(PointPool* pool, int i, PathPoint* out);
 int pool_get_points(PointPool* pool, int i, PathPoint* out, int n);
-int pool_append_point(PointPool* pool, const PathPoint* p);
+// Appends a point, growing the array: 0, below 0 when it cannot grow. A
+// move or line point with room left goes in inline (the collectors append
+// point by point), the box growing by it; every other case through
+// pool_append_point_grow.
+int pool_append_point_grow(PointPool* pool, const PathPoint* p);
+inline int pool_append_point(PointPool* pool, const PathPoint* p)
+{
+    ArryHeader* a = pool->points;
+    if ((p->code != PT_MOVE && p->code != PT_LINE) || a->elem_size != int32_t(sizeof(PathPoint)) || a->count < 0 ||
+        a->count >= a->capacity || !a->data || (pool->flags & POOLF_BBOX_STALE))
+        return pool_append_point_grow(pool, p);
+    const PathPoint q = *p;
+    reinterpret_cast<PathPoint*>(a->data)[a->count++] = q;
+    DRect& box = pool->bbox;
+    if (q.y > box.top) box.top = q.y;
+    if (q.y < box.bottom) box.bottom = q.y;
+    if (q.x < box.left) box.left = q.x;
+    if (q.x > box.right) box.right = q.x;
+    pool->flags |= POOLF_MODIFIED;
+    return 0;
+}
 int pool_set_point(PointPool* pool, int i, const PathPoint* p);
 int pool_set_points(PointPool* pool, int i, const PathPoint* p, int n);
 int pool_insert_points(PointPool* pool, int i, const PathPoint* p, int n);

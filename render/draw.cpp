@@ -673,6 +673,12 @@ int draw_outline_add_layer(DocContext* ctx, PathLayer* layer)
     return 0;
 }
 
+PathLayer* draw_outline_new_layer(DocContext* ctx)
+{
+    if (ctx && (ctx->output_kind & OUT_SCREEN)) return out_screen_new_layer();
+    return layr_new(1);
+}
+
 PathLayer* draw_outline_plot_layer(DocContext* ctx)
 {
     return ctx && (ctx->output_kind & OUT_PLOTTER) ? out_plot_current_layer() : nullptr;

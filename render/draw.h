@@ -148,6 +148,9 @@ int draw_outline_points(OutlineJob* job);
 // plotter, device, export: the first set), which makes it current. 0, -10
 // for no layer.
 int draw_outline_add_layer(DocContext* ctx, PathLayer* layer);
+// An empty layer for draw_outline_add_layer, as layr_new(1) makes it (the
+// screen collector's kept ones while a window is painted).
+PathLayer* draw_outline_new_layer(DocContext* ctx);
 // Finishes the object: transform, buffers, statistics, the collector's
 // output. 0.
 int draw_outline_end(OutlineJob* job);

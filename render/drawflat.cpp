@@ -93,6 +93,8 @@ double draw_plot_tolerance()
 PointPool* draw_flatten_pool(DocContext* ctx, PointPool* pool, int16_t force, const int32_t* caps)
 {
     if (!pool) return nullptr;
+    // A path without curves stays as it is, as pool_flatten would leave it.
+    if (!(pool->flags & (POOLF_BBOX_STALE | POOLF_CURVES))) return pool;
     FlattenParams r{};
     r.source = pool;
     r.flags = FLAT_CONSUME;

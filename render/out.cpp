@@ -31,6 +31,18 @@ static PathCollector* g_plot = nullptr;
 static PathCollector* g_dc = nullptr;
 static PathCollector* g_export = nullptr;
 
+// What the plotter collector keeps of an object's paths for the next
+// object instead of freeing it: the emptied container with one layer, and
+// emptied paths. A plot job makes the same few paths for every object.
+constexpr int PLOT_SPARE_POOLS = 64;        // paths kept
+constexpr int32_t PLOT_SPARE_ROOM = 4096;   // points one kept path may hold
+constexpr int32_t PLOT_SPARE_LAYERS = 256;  // paths the kept layer may hold
+static struct {
+    OutlineContainer* paths = nullptr;
+    PointPool* pools[PLOT_SPARE_POOLS] = {};
+    int pool_count = 0;
+} g_plot_spare;
+
 // ------------------------------------------------------------ the shared part
 
 ColorSpec out_default_colour()
@@ -56,9 +68,80 @@ int out_collector_exit(PathCollector*& c)
     return 0;
 }
 
+// Takes the paths out of the container: emptied into the spares while
+// there is room, freed otherwise.
+static void plot_keep_pools(OutlineContainer* paths)
+{
+    const int layers = cnta_layer_count(paths);
+    for (int i = 0; i < layers; ++i) {
+        PathLayer* layer = cnta_layer(paths, i);
+        const int n = layr_pool_count(layer);
+        if (n <= 0) continue;
+        for (int j = 0; j < n; ++j) {
+            PointPool* p = layr_pool(layer, j);
+            if (!p) continue;
+            if (g_plot_spare.pool_count >= PLOT_SPARE_POOLS || !p->points ||
+                arry_info(p->points, ARRY_INFO_CAPACITY) > PLOT_SPARE_ROOM) {
+                pool_free(p);
+                continue;
+            }
+            pool_clear(p);
+            p->flags = 0;
+            p->level = POOL_LEVEL_UNKNOWN;
+            p->user = nullptr;
+            g_plot_spare.pools[g_plot_spare.pool_count++] = p;
+        }
+        layr_clear(layer, 0);
+    }
+}
+
+// The plotter collector's container is done with: its paths kept as
+// spares, and the container itself with its first layer, emptied to what
+// out_collector_fresh makes, unless one is kept already.
+static void plot_release(OutlineContainer* paths)
+{
+    plot_keep_pools(paths);
+    PathLayer* first = cnta_layer_count(paths) > 0 ? cnta_layer(paths, 0) : nullptr;
+    if (g_plot_spare.paths || !first || arry_info(first->pools, ARRY_INFO_CAPACITY) > PLOT_SPARE_LAYERS ||
+        cnta_delete_layers(paths, 1, cnta_layer_count(paths) - 1, 1) < 0 || cnta_clear_colours(paths) < 0) {
+        cnta_free(paths);
+        return;
+    }
+    paths->type = 0;
+    paths->attribute = 1;
+    paths->bbox = DRect{0, 0, 0, 0};
+    paths->user = 0;
+    first->flags = LAYRF_BBOX_STALE;
+    first->bbox = drect_empty();
+    first->aux_box = drect_empty();
+    first->user = 0;
+    first->colour = ColorSpec{};
+    g_plot_spare.paths = paths;
+}
+
+static void plot_free_spares()
+{
+    if (g_plot_spare.paths) cnta_free(g_plot_spare.paths);
+    g_plot_spare.paths = nullptr;
+    for (int i = 0; i < g_plot_spare.pool_count; ++i) pool_free(g_plot_spare.pools[i]);
+    g_plot_spare.pool_count = 0;
+}
+
+// A path for a collector: a kept one of the screen or the plotter
+// collector, else a new one with that room.
+static PointPool* new_path(PathCollector* c, int room)
+{
+    if (c == out_screen_collector) {
+        if (PointPool* p = out_screen_spare_pool()) return p;
+    } else if (c == g_plot && g_plot_spare.pool_count > 0) {
+        return g_plot_spare.pools[--g_plot_spare.pool_count];
+    }
+    return pool_new(room);
+}
+
 // Whether the collector's container is still as out_collector_fresh made
 // it, nothing added or changed but its layer's colour: a fresh one would
-// be the same.
+// be the same (but for the room of its arrays).
 static bool untouched(const PathCollector* c)
 {
     const OutlineContainer* p = c->paths;
@@ -68,15 +151,13 @@ static bool untouched(const PathCollector* c)
     if (p->magic != CNTA_MAGIC || p->version != CNTA_VERSION || p->type != 0 || p->attribute != 1 || p->user != 0 ||
         std::memcmp(&p->bbox, &zero, sizeof zero) != 0)
         return false;
-    if (arry_info(p->layers, ARRY_INFO_COUNT) != 1 || arry_info(p->layers, ARRY_INFO_CAPACITY) != 1 ||
-        static_cast<PathLayer* const*>(arry_data(p->layers))[0] != l)
+    if (arry_info(p->layers, ARRY_INFO_COUNT) != 1 || static_cast<PathLayer* const*>(arry_data(p->layers))[0] != l)
         return false;
-    if (!p->colours || arry_info(p->colours, ARRY_INFO_COUNT) != 0 || arry_info(p->colours, ARRY_INFO_CAPACITY) != 1)
-        return false;
+    if (!p->colours || arry_info(p->colours, ARRY_INFO_COUNT) != 0) return false;
     if (l->magic != LAYR_MAGIC || l->version != LAYR_VERSION || l->flags != LAYRF_BBOX_STALE || l->user != 0 ||
         std::memcmp(&l->bbox, &empty, sizeof empty) != 0 || std::memcmp(&l->aux_box, &empty, sizeof empty) != 0)
         return false;
-    return arry_info(l->pools, ARRY_INFO_COUNT) == 0 && arry_info(l->pools, ARRY_INFO_CAPACITY) == 1;
+    return arry_info(l->pools, ARRY_INFO_COUNT) == 0;
 }
 
 int out_collector_fresh(PathCollector* c, const ColorSpec& colour)
@@ -90,6 +171,16 @@ int out_collector_fresh(PathCollector* c, const ColorSpec& colour)
     }
     c->pool = nullptr;
     c->layer = nullptr;
+    if (c == g_plot) {
+        if (c->paths) plot_release(c->paths);
+        c->paths = g_plot_spare.paths;
+        g_plot_spare.paths = nullptr;
+        if (c->paths) {
+            c->layer = cnta_layer(c->paths, 0);
+            layr_set_colour(c->layer, &colour);
+            return 0;
+        }
+    }
     if (c->paths) cnta_free(c->paths);
     c->paths = cnta_new(1);
     if (!c->paths) return -40;
@@ -115,8 +206,7 @@ int out_collector_add_point(PathCollector* c, const PathPoint* p)
         // point.
         const int room = std::clamp(int(c->path_points), 4, PATH_ROOM_MAX);
         c->path_points = 0;
-        PointPool* pool = c == out_screen_collector ? out_screen_spare_pool() : nullptr;
-        if (!pool) pool = pool_new(room);
+        PointPool* pool = new_path(c, room);
         if (!pool) return -20;
         if (!c->layer || layr_append_pool(c->layer, &pool) < 0) {
             pool_free(pool);
@@ -220,6 +310,7 @@ int out_plot_init()
 
 int out_plot_exit()
 {
+    plot_free_spares();
     return out_collector_exit(g_plot);
 }
 
@@ -287,7 +378,7 @@ int out_plot_drop_empty()
 int out_plot_clear()
 {
     if (!g_plot) return 0;
-    if (g_plot->paths) cnta_free(g_plot->paths);
+    if (g_plot->paths) plot_release(g_plot->paths);
     g_plot->paths = nullptr;
     g_plot->pool = nullptr;
     g_plot->layer = nullptr;

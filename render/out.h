@@ -128,6 +128,9 @@ OutlineContainer* out_screen_paths();
 // collector kept while a window is painted, or a new one.
 OutlineContainer* out_screen_new_paths(int capacity);
 int out_screen_set_paths(OutlineContainer* c);
+// An empty layer for the paths of the next object, as layr_new(1) makes
+// it: one the collector kept while a window is painted, or a new one.
+PathLayer* out_screen_new_layer();
 PathLayer* out_screen_current_layer();
 // While a window is painted the screen collector keeps the paths of the
 // objects drawn, emptied, for the paths of the next ones instead of freeing

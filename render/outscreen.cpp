@@ -303,9 +303,12 @@ void broadcast_draw(uint32_t code, DocContext* ctx, DocObject* obj, DrawDC* targ
 // The paths kept for reuse while a window is painted.
 constexpr size_t SPARE_POOLS_MAX = 4096;       // paths
 constexpr int32_t SPARE_POOL_ROOM_MAX = 4096;  // points one kept path may hold
+constexpr size_t SPARE_LAYERS_MAX = 64;        // layers
+constexpr int32_t SPARE_LAYER_ROOM_MAX = 256;  // paths one kept layer may hold
 struct SparePools {
     int holds = 0;
     std::vector<PointPool*> pools;
+    std::vector<PathLayer*> layers;     // emptied layers for the next objects
     OutlineContainer* paths = nullptr;  // an emptied container for the next object
 };
 SparePools g_spare;
@@ -314,15 +317,44 @@ void free_spare_pools()
 {
     for (PointPool* p : g_spare.pools) pool_free(p);
     g_spare.pools.clear();
+    for (PathLayer* l : g_spare.layers) layr_free(l);
+    g_spare.layers.clear();
     if (g_spare.paths) cnta_free(g_spare.paths);
     g_spare.paths = nullptr;
 }
 
+// Keeps a layer, its paths already taken out, for the next object: set
+// back to what layr_new gives. Returns false if it is not kept.
+bool keep_layer(PathLayer* layer)
+{
+    if (!layer || g_spare.layers.size() >= SPARE_LAYERS_MAX || layr_pool_count(layer) != 0 ||
+        arry_info(layer->pools, ARRY_INFO_CAPACITY) > SPARE_LAYER_ROOM_MAX)
+        return false;
+    layer->flags = LAYRF_BBOX_STALE;
+    layer->bbox = drect_empty();
+    layer->aux_box = drect_empty();
+    layer->user = 0;
+    layer->colour = ColorSpec{};
+    g_spare.layers.push_back(layer);
+    return true;
+}
+
 // Keeps the container, its paths already taken out, as the next one:
-// emptied to what cnta_new gives. Returns false if it is not kept.
+// emptied to what cnta_new gives, its layers kept while there is room.
+// Returns false if it is not kept.
 bool keep_container(OutlineContainer* paths)
 {
     if (g_spare.paths) return false;
+    g_spare.layers.reserve(SPARE_LAYERS_MAX);
+    const int layers = cnta_layer_count(paths);
+    for (int i = layers - 1; i >= 0; --i) {
+        PathLayer* layer = cnta_layer(paths, i);
+        if (keep_layer(layer) && cnta_delete_layers(paths, i, 1, 0) < 0) {
+            // Still in the container: it goes with it.
+            g_spare.layers.pop_back();
+            return false;
+        }
+    }
     if (cnta_delete_layers(paths, 0, cnta_layer_count(paths), 1) < 0 || cnta_clear_colours(paths) < 0) return false;
     paths->type = 0;
     paths->attribute = 1;
@@ -531,6 +563,14 @@ OutlineContainer* out_screen_new_paths(int capacity)
     OutlineContainer* c = g_spare.paths;
     g_spare.paths = nullptr;
     return c ? c : cnta_new(capacity);
+}
+
+PathLayer* out_screen_new_layer()
+{
+    if (g_spare.layers.empty()) return layr_new(1);
+    PathLayer* layer = g_spare.layers.back();
+    g_spare.layers.pop_back();
+    return layer;
 }
 
 PathLayer* out_screen_current_layer()

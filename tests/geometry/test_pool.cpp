@@ -5,6 +5,7 @@
 #include "geometry/plane.h"
 
 #include <cstring>
+#include <iterator>
 #include <random>
 
 using PoolTest = GeoTest;
@@ -157,6 +158,46 @@ TEST_F(PoolTest, BoxStaysValidOnAppendAndGoesStaleOnChangesInside)
     EXPECT_EQ(pool_query(p, POOLQ_COUNT, nullptr), 0);
     EXPECT_TRUE(drect_is_empty(p->bbox));
     pool_free(p);
+}
+
+// The inline append and the general one give the same pool: points, box
+// and flags, for plain, curve and marked codes, with room left or not,
+// and on a pool whose box is stale.
+TEST_F(PoolTest, AppendingInPlaceAndGrowingGiveTheSamePool)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> coord(-50, 50);
+    const int32_t codes[] = {PT_MOVE,   PT_LINE,    PT_LINE,   PT_BEZIER_CTRL, PT_BEZIER_END,
+                             PT_SPLINE, PT_ARC_MID, PT_CIRCLE, PT_CLOSE,       PT_LINE | 0x8000};
+    for (bool stale : {false, true}) {
+        PointPool* roomy = pool_new(256);
+        PointPool* tight = pool_new(1);  // appended to the general way
+        if (stale) {
+            const PathPoint first{PT_MOVE, 1, 1}, inner{PT_LINE, 2, 2};
+            for (PointPool* p : {roomy, tight}) {
+                pool_append_point(p, &first);
+                pool_append_point(p, &first);
+                pool_set_point(p, 0, &inner);
+                ASSERT_TRUE(p->flags & POOLF_BBOX_STALE);
+            }
+        }
+        for (int i = 0; i < 200; ++i) {
+            const PathPoint q{codes[rng() % std::size(codes)], coord(rng), coord(rng)};
+            ASSERT_EQ(pool_append_point(roomy, &q), 0);
+            ASSERT_EQ(pool_append_point_grow(tight, &q), 0);
+            ASSERT_EQ(roomy->flags, tight->flags) << "point " << i;
+            ASSERT_EQ(std::memcmp(&roomy->bbox, &tight->bbox, sizeof(DRect)), 0) << "point " << i;
+        }
+        ASSERT_EQ(pool_query(roomy, POOLQ_COUNT, nullptr), pool_query(tight, POOLQ_COUNT, nullptr));
+        for (int i = 0; i < pool_query(roomy, POOLQ_COUNT, nullptr); ++i)
+            EXPECT_TRUE(same_point(pool_points(roomy)[i], pool_points(tight)[i])) << i;
+        DRect a{}, b{};
+        pool_query(roomy, POOLQ_BBOX, &a);
+        pool_query(tight, POOLQ_BBOX, &b);
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+        pool_free(roomy);
+        pool_free(tight);
+    }
 }
 
 TEST_F(PoolTest, CloneTakesPointsBoxAndFlagsOnly)

@@ -7,10 +7,12 @@
 #include "geometry/plane.h"
 #include "geometry/spline.h"
 #include "plot/plotwin.h"
+#include "render/out_collect.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -148,7 +150,62 @@ TEST_F(CollectorTest, ASubscribersLayerIsSentAndKeptInPlaceOfTheOneItReplaced)
     EXPECT_EQ(seen[3].code, EV_PLOT_PATH_END);
     EXPECT_EQ(seen[3].what, g_replacement);
     out_plot_clear();
+    // The collector keeps an emptied layer for the next object until it ends.
+    out_plot_exit();
+    ASSERT_EQ(out_plot_init(), 0);
     EXPECT_EQ(live_layers(), layers_before - 1) << "the replaced layer was freed with its container";
+}
+
+// The plotter collector keeps the emptied container and paths of an object
+// for the next one: the next object starts as on a new container, gets its
+// points alone, and nothing is held beyond a few spares.
+TEST_F(CollectorTest, TheNextObjectStartsOnTheKeptPathsAsOnNewOnes)
+{
+    doc.output_kind = OUT_PLOTTER;
+    doc.draw.move_to = to_plot;
+    doc.draw.draw_to = to_plot;
+    const int pools_before = live_pools(), layers_before = live_layers();
+    TestObject first(two_colours());
+    paint(&doc, first.obj);
+    OutlineContainer* used = out_plot_paths();
+    ASSERT_NE(used, nullptr);
+    cnta_set_user(used, 77);
+    layr_set_user(layer_at(used, 0), 5);
+    out_plot_clear();
+
+    const ColorSpec colour = out_default_colour();
+    ASSERT_EQ(out_plot_new_paths(), 0);
+    OutlineContainer* next = out_plot_paths();
+    EXPECT_EQ(next, used) << "the container is kept";
+    ASSERT_EQ(cnta_query(next, CNTAQ_LAYERS, nullptr), 1);
+    EXPECT_EQ(cnta_query(next, CNTAQ_POINTS, nullptr), 0);
+    EXPECT_EQ(next->type, 0);
+    EXPECT_EQ(next->attribute, 1);
+    EXPECT_EQ(next->user, 0);
+    PathLayer* layer = layer_at(next, 0);
+    EXPECT_EQ(layer->user, 0);
+    EXPECT_EQ(layer->flags, LAYRF_BBOX_STALE);
+    EXPECT_EQ(std::memcmp(&layer->colour, &colour, sizeof colour), 0);
+    const DRect empty = drect_empty();
+    EXPECT_EQ(std::memcmp(&layer->aux_box, &empty, sizeof empty), 0);
+
+    const PathPoint pts[] = {{PT_MOVE, 1, 2}, {PT_LINE, 3, 4}, {PT_MOVE, 5, 6}, {PT_LINE, 7, 9}};
+    for (const PathPoint& p : pts) out_plot_add_point(&doc, &p);
+    ASSERT_EQ(layr_pool_count(layer), 2);
+    for (int i = 0; i < 2; ++i) {
+        PointPool* pool = layr_pool(layer, i);
+        ASSERT_EQ(pool_query(pool, POOLQ_COUNT, nullptr), 2);
+        EXPECT_EQ(pool_points(pool)[1].x, pts[2 * i + 1].x);
+        DRect box{};
+        pool_query(pool, POOLQ_BBOX, &box);
+        EXPECT_EQ(box.left, pts[2 * i].x) << "the box of the kept path starts afresh";
+        EXPECT_EQ(box.top, pts[2 * i + 1].y);
+    }
+    out_plot_clear();
+    out_plot_exit();
+    ASSERT_EQ(out_plot_init(), 0);
+    EXPECT_EQ(live_pools(), pools_before + 2) << "the object's own paths only";
+    EXPECT_EQ(live_layers(), layers_before + 2);
 }
 
 TEST_F(CollectorTest, TheHatchPassSendsTheLayersAgain)

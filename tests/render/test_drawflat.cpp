@@ -166,6 +166,29 @@ TEST_F(FlattenTest, ACapabilityWordChoosesWhatIsFlattened)
     EXPECT_GT(flattened(arc_path(10), 0, &arcs), 3);
 }
 
+// A path without curves comes back as it is on every output; a spline
+// path whose cached box and flags are stale is still found out and
+// flattened.
+TEST_F(FlattenTest, PlainPathsStayAndStaleCurvePathsAreStillFlattened)
+{
+    draw_curve_tolerance = 2;
+    for (uint32_t kind : {OUT_SCREEN, OUT_PLOTTER, OUT_DEVICE}) {
+        doc.output_kind = kind;
+        PointPool* plain = pool_new(4);
+        const PathPoint pts[] = {{PT_MOVE, 0, 0}, {PT_LINE, 10, 10}, {PT_LINE, 20, 0}};
+        for (const PathPoint& q : pts) pool_append_point(plain, &q);
+        EXPECT_EQ(draw_flatten_pool(&doc, plain, 1, nullptr), plain) << kind;
+        EXPECT_EQ(count(plain), 3);
+        pool_free(plain);
+
+        PointPool* stale = spline_path();
+        const PathPoint moved{PT_SPLINE, 10, 12};
+        pool_set_point(stale, 1, &moved);
+        ASSERT_TRUE(stale->flags & POOLF_BBOX_STALE);
+        EXPECT_GT(flattened(stale, 1), 4) << kind;
+    }
+}
+
 TEST_F(FlattenTest, ConvertedPathsReplaceTheCollectedOnesWhichAreFreed)
 {
     doc.output_kind = OUT_SCREEN;

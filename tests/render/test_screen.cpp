@@ -303,7 +303,10 @@ int describe_paths(uint32_t code, void* data, intptr_t user)
     for (int i = 0; i < cnta_query(c, CNTAQ_LAYERS, nullptr); ++i) {
         PathLayer* layer = nullptr;
         cnta_get_layer(c, i, &layer);
-        s << "layer;";
+        s << "layer " << std::hex << layer->flags << std::dec << " " << layer->user << " " << layer->colour.name << " "
+          << layer->colour.c << " " << layer->colour.m << " " << layer->colour.y << " " << layer->colour.k << " "
+          << layer->aux_box.left << " " << layer->aux_box.top << " " << layer->bbox.left << " " << layer->bbox.top
+          << ";";
         for (int j = 0; j < layr_pool_count(layer); ++j) {
             PointPool* p = layr_pool(layer, j);
             s << "pool " << std::hex << p->flags << std::dec << " " << p->level << " " << p->user << " " << p->bbox.left
@@ -316,13 +319,16 @@ int describe_paths(uint32_t code, void* data, intptr_t user)
     return 0;
 }
 
-// While a window is painted the collector takes the paths of earlier
-// objects again: each object's paths are the same as with new ones, and so
-// are the pixels.
+// While a window is painted the collector takes the paths and layers of
+// earlier objects again: each object's paths and layers are the same as
+// with new ones, and so are the pixels.
 TEST_F(ScreenTest, PathsKeptWhileAWindowIsPaintedAreAsNew)
 {
     doc.draw_mode = DRAW_FILLED;
-    const auto objs = build(scene());
+    std::vector<SceneObject> sc = scene();
+    // An object of two colour layers, each added by its painter.
+    sc.push_back({{{{{10, 50}, {30, 50}, {20, 70}, {10, 50}}}, {{{40, 50}, {60, 55}}}}, {0x804020, 0x2080C0}, false});
+    const auto objs = build(sc);
     std::vector<std::string> fresh, kept;
     BusSubscriber* s = bus_subscribe(describe_paths, MSG_CLASS_OBJECT, 50, reinterpret_cast<intptr_t>(&fresh));
     paint_all(objs);

@@ -29,7 +29,7 @@ inline int paint(DocContext* doc, DocObject* obj, uint32_t extra_flags = 0)
         PathLayer* layer = nullptr;
         cnta_get_layer(obj->outline, i, &layer);
         if (layers > 1) {
-            PathLayer* colour = layr_new(1);
+            PathLayer* colour = draw_outline_new_layer(doc);
             ColorSpec c{};
             layr_get_colour(layer, &c);
             layr_set_colour(colour, &c);
