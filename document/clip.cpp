@@ -20,3 +20,13 @@ int16_t clip_can_paste(DocContext*)
     PENDING_COMPONENT("clip");
     return 0;
 }
+
+void clip_copy_text(DocContext*)
+{
+    PENDING_COMPONENT("clip");
+}
+
+void clip_paste_text(DocContext*)
+{
+    PENDING_COMPONENT("clip");  // nothing to paste
+}

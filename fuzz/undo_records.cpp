@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the undo record readers as the content of an
 // undo file, with section marks taken from the input: undo and redo of an
-// object record or a list record must stay within the file, lose the step
-// cleanly when it is damaged, and leave a consistent document behind.
+// object record, a list record or a record of the in-place text editor
+// must stay within the file, lose the step cleanly when it is damaged, and
+// leave a consistent document (and editor) behind.
 #include <unistd.h>
 
 #include <cstddef>
@@ -15,6 +16,8 @@
 #include "document/select.h"
 #include "document/undo.h"
 #include "geometry/layer.h"
+#include "text/tedit.h"
+#include "text/teditattr.h"
 #include "platform/toolkit/headless.h"
 #include "ui/doccontext.h"
 
@@ -47,12 +50,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     undo_create(&doc);
-    if (doc.undo && doc.undo->fd >= 0) {
+    // Bit 1: an editor record, restored into a text opened in place (its
+    // nested undo stack takes the bytes).
+    const bool editor = (data[0] & 2) != 0;
+    DocObject* text = nullptr;
+    if (editor) {
+        text = obj_create(&doc, OBJ_TEXT);
+        if (text) {
+            text->height = 10.0;
+            text->width_factor = 1.0;
+            text->tail.text.line_spacing = 15.0;
+            text->tail.text.text = strdup("AB\r\nC\tD");
+            text_count_lines(text);
+            sel_clear(&doc, 0);
+            sel_add(&doc, text, 1, 0);
+            doc.current_object = text;
+            if (tedit_start(&doc) != 1) text = nullptr;
+        }
+    }
+    if (doc.undo && doc.undo->fd >= 0 && (!editor || text)) {
         const uint8_t* body = data + 16;
         const size_t n = size - 16;
         if (write(doc.undo->fd, body, n) == static_cast<ssize_t>(n)) {
             const int kind = data[0] & 1;
-            undo_push(&doc, 1, kind ? undo_restore_list : undo_restore_objects);
+            undo_push(&doc, 1, editor ? tedit_undo_restore : kind ? undo_restore_list : undo_restore_objects);
             UndoEntry& e = doc.undo->entries[0];
             e.offsets[0] = 0;
             for (int i = 1; i < 4; ++i) {
@@ -62,6 +83,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             undo_undo(&doc);
             undo_redo(&doc);
         }
+    }
+    if (text) {
+        // Whatever was restored, the editor is consistent: every character
+        // names a run, the lines cover the buffer.
+        const TextEditState* st = tedit_state(&doc);
+        if (st) {
+            const ObjTextTail& t = text->tail.text;
+            int32_t sum = 0;
+            for (int32_t i = 0; i < t.line_count; ++i) sum += t.lines[i].chars + 1;
+            if (sum != st->count || st->caret < 0 || st->caret >= st->count) __builtin_trap();
+            for (int32_t i = 0; i < st->count; ++i)
+                if (st->chars[i].run < 0 || st->chars[i].run >= t.run_count) __builtin_trap();
+        }
+        doc.current_object = text;
+        tedit_end(&doc);
     }
     undo_destroy(&doc);
     xvt_headless_clear_shown();

@@ -20,6 +20,8 @@
 #include "fonts/glyph.h"
 #include "text/teditattr.h"
 #include "text/teditdraw.h"
+#include "text/teditinput.h"
+#include "text/teditmode.h"
 #include "text/textlayout.h"
 #include "text/texttabs.h"
 #include "ui/doccontext.h"
@@ -884,6 +886,7 @@ int tedit_start(DocContext* doc)
     // The window in text-edit mode: its tools, the "&Text" menu.
     doc->kind |= WINKIND_TEXT_EDIT;
     doc->current_object = obj;
+    text_tabs_init(doc);
     tedit_layout(doc, obj, -1, -1);
     doc->tool_list = tool_active_list(doc, &doc->tool_count);
     doc->tool_table = tool_descriptors_textedit;
@@ -891,6 +894,7 @@ int tedit_start(DocContext* doc)
     doc->event_filter = tedit_event_filter;
     WINDOW win = static_cast<WINDOW>(doc->window);
     if (win) menu_swap_from_master(win, 768, 2048);
+    tedit_panel_create(doc);
     view_layout(doc, 0);
     obj_invalidate(doc, obj, 0);
     if (win) tool_draw_strip(doc);
@@ -900,6 +904,7 @@ int tedit_start(DocContext* doc)
     caret_blink_start(doc);
     tedit_caret_show();
     undo_push_stack(doc);
+    undo_set_hook(doc, tedit_undo_hook);
     st->last_at_start = doc->last_object;
     g_open = true;
     menu_update_state(doc);
@@ -959,8 +964,13 @@ int tedit_end(DocContext* doc)
     TextEditState* st = state_of(obj);
     if (!st) return 0;
     sys_wait_cursor();
+    tedit_panel_free(doc);
     tedit_caret_hide_in(doc);
     caret_blink_stop();
+    tedit_submode_free(doc);
+    RCT ruler_area{};
+    const bool ruler_shown = text_tabs_area(&ruler_area);
+    text_tabs_exit();
     WINDOW win = static_cast<WINDOW>(doc->window);
     if (win) menu_swap_from_master(win, 2048, 768);
     if (doc->event_filter == tedit_event_filter) doc->event_filter = nullptr;
@@ -973,6 +983,7 @@ int tedit_end(DocContext* doc)
     const bool created = st->flags & TEDIT_NEW_OBJECT;
     DocObject* first_created = st->last_at_start ? st->last_at_start->next : nullptr;
     if (first_created == obj) first_created = obj->next;
+    tedit_undo_end(doc, nullptr);
     undo_pop_stack(doc);
 
     DRect area = created ? st->ruler_area : st->area_at_start;
@@ -1016,6 +1027,11 @@ int tedit_end(DocContext* doc)
                                    int16_t(r.right + 1)};
             docwin_invalidate_rect(doc, rr);
             if (dirty[0] <= dirty[2]) docwin_invalidate_rect(doc, dirty);
+            if (ruler_shown) {
+                const int16_t ra[4] = {int16_t(ruler_area.top - 1), int16_t(ruler_area.left - 1),
+                                       int16_t(ruler_area.bottom + 1), int16_t(ruler_area.right + 1)};
+                docwin_invalidate_rect(doc, ra);
+            }
         }
         obj_invalidate(doc, obj, 1);
         view_layout(doc, 0);
@@ -1023,18 +1039,6 @@ int tedit_end(DocContext* doc)
     }
     sys_normal_cursor();
     menu_update_state(doc);
-    return 1;
-}
-
-int tedit_set_alignment(DocContext* doc, int alignment)
-{
-    DocObject* obj = tedit_object(doc);
-    TextEditState* st = state_of(obj);
-    if (!st || alignment < 0 || alignment > 3 || alignment == st->alignment) return 0;
-    st->alignment = alignment;
-    tedit_layout(doc, obj, -1, -1);
-    st->flags |= TEDIT_MODIFIED;
-    if (doc->window) docwin_invalidate(doc);
     return 1;
 }
 
@@ -1048,10 +1052,4 @@ int tedit_mark_modified(DocContext* doc, int flag)
     else
         st->flags &= ~TEDIT_MODIFIED;
     return old;
-}
-
-int tedit_command(DocContext*, int)
-{
-    PENDING_COMPONENT("tedit_input");
-    return 0;
 }

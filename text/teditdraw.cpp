@@ -13,7 +13,10 @@
 #include "platform/draw/dc.h"
 #include "text/tedit.h"
 #include "text/teditdraw.h"
+#include "text/teditinput.h"
+#include "text/teditmode.h"
 #include "text/textlayout.h"
+#include "text/texttabs.h"
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
 #include "ui/menu.h"
@@ -430,6 +433,8 @@ void tedit_ruler_area(DocContext* doc, RCT* r)
         r->bottom = std::max(r->bottom, st->ruler_rect[2]);
         r->right = std::max(r->right, st->ruler_rect[3]);
     }
+    RCT tabs{};
+    if (text_tabs_area(&tabs)) *r = view_rect_union(*r, tabs);
     r->top -= 1;
     r->left -= 1;
     r->bottom += 1;
@@ -553,8 +558,11 @@ void tedit_redraw(DocContext* doc, DocObject* obj, int first, int last)
         const TextEditChar& rec = st->chars[i];
         DRect box{rec.top * 0.001, rec.left * 0.001, rec.bottom * 0.001, rec.right * 0.001};
         const RCT wr = view_world_to_window_rect(doc, tedit_rotated_box(box, st->fwd, DPoint{obj->y, obj->x}));
-        ruler = view_rect_union(ruler, wr);
-        any = true;
+        // A tab has no box of its own (all zero): it would stretch the ruler
+        // to the drawing's zero.
+        const bool boxless = rec.right <= rec.left && rec.top <= rec.bottom;
+        if (!boxless) ruler = view_rect_union(ruler, wr);
+        any = any || !boxless;
         if (c == '\t' || !view_rects_overlap(wr, cull)) continue;
         if (rec.run != slant_run) {
             tedit_run_slant(doc, rec.run);
@@ -570,12 +578,14 @@ void tedit_redraw(DocContext* doc, DocObject* obj, int first, int last)
         st->ruler_rect[1] = ruler.left;
         st->ruler_rect[3] = ruler.right;
         st->flags &= ~TEDIT_RULER_UNDRAWN;
+        text_tabs_follow(doc);
     }
     (void)t;
     doc->scrolled = 0;
     if (full) {
         if (st->flags & TEDIT_SELECTION) tedit_toggle_highlight(doc);
         tedit_reset_dirty(doc);
+        tedit_submode_redraw(doc);
     }
 }
 
@@ -599,8 +609,9 @@ int16_t tedit_event_filter(DocContext* doc, EVENT* ep)
         return 0;
     case E_UPDATE:
         tedit_caret_force(doc, 0);
+        tedit_submode_hide(doc);
         return 0;
     default:
-        return 0;
+        return tedit_input_event(doc, ep);
     }
 }

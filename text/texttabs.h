@@ -1,6 +1,6 @@
 // Tab stops of text objects: the stops a text carries, the advance a tab
-// character takes in the layout, scaling and sorting of the stops, and
-// their stored form.
+// character takes in the layout, scaling and sorting of the stops, their
+// stored form, and the ruler and dialog that edit them (text/tabruler.cpp).
 //
 // The stops live in the text's `tabs` array (core/arry.h): type tag
 // TEXT_TABS_TYPE, elements of TAB_STOP_STORED_SIZE bytes holding the stored
@@ -17,6 +17,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "platform/toolkit/xvt.h"
 
 class ByteSource;
 class ByteWriter;
@@ -99,3 +101,47 @@ int text_tabs_read(int fd, DocObject* obj, uint32_t size);
 // unless it answers -30).
 int text_tabs_put(ByteWriter& w, const DocObject* obj, uint32_t tag);
 int text_tabs_take(ByteSource& in, DocObject* obj, uint32_t size);
+
+// ---------------------------------------------------------------- the ruler
+//
+// While a text is edited in place a ruler lies along its top, turned with
+// the text, with a strip of four kind buttons above its left end: stops
+// are placed by dragging a kind button onto the ruler, moved by dragging
+// their marker, deleted by dragging them off, and edited in the tab dialog.
+// One ruler at a time (the editor is one at a time).
+
+// Mode flags of the ruler.
+enum : int32_t {
+    TAB_RULER_PLACING = 0x40,
+    TAB_RULER_HOVER = 0x80,
+    TAB_RULER_DRAGGING = 0x100,
+    TAB_RULER_HOVER_END = 0x800,
+    TAB_RULER_LENGTHEN = 0x1000,
+};
+// The cursor shown over a stop or the ruler's end.
+constexpr int TAB_RULER_CURSOR = 153;
+// Dialog resource of the tab dialog (the guide dialog relabelled).
+constexpr int TAB_DLG_RID = 139;
+
+// Starts the ruler of the window's edited text (an empty stop array is
+// given to a text without one): 0, or -10 without context or memory.
+int text_tabs_init(DocContext* doc);
+void text_tabs_exit();
+// Draws the ruler at the window rectangle `rect` (top, left, bottom,
+// right, unturned) for the edited text, erasing where it was drawn
+// before.
+void text_tabs_draw(DocContext* doc, const int16_t rect[4]);
+// Lays the ruler along the edited text's characters as they stand and
+// draws it.
+void text_tabs_follow(DocContext* doc);
+// The ruler's part of the window's mouse events: 1 when it took the event.
+int text_tabs_mouse(WINDOW win, EVENT* ep);
+// The tab dialog on the edited text: 0 (also when cancelled), -10 no
+// context, -20 no current object, -30 the text has no stop array.
+int text_tabs_dlg(DocContext* doc);
+// The window box of the ruler and its kind strip as last drawn: false when
+// the ruler is not on screen.
+bool text_tabs_area(RCT* out);
+// The ruler's mode flags and selected stop (-1 none), for the editor.
+int32_t text_tabs_mode();
+int32_t text_tabs_selected();

@@ -21,6 +21,7 @@
 #include "render/out.h"
 #include "render/vcache.h"
 #include "text/tedit.h"
+#include "text/teditmode.h"
 #include "ui/doccontext.h"
 #include "ui/menu.h"
 #include "ui/tool.h"
@@ -218,6 +219,9 @@ void draw_edited(DocContext* doc, DocObject* o)
         tedit_redraw(doc, o, -1, -1);
         tedit_place_caret(doc);
         tedit_caret_show();
+    } else if (doc->kind & WINKIND_TEXT_EDIT) {
+        // The sub-mode's frame, taken off for the repaint.
+        tedit_submode_redraw(doc);
     }
 }
 

@@ -1343,8 +1343,19 @@ class GtkBackend : public XvtBackend {
             k = K_KP_SUBTRACT;
         else
             k = key_code(kv, gdk_keyval_to_unicode(kv));
-        if (!k) return FALSE;
+        if (!k) {
+            // A character that the program's code page lacks cannot be
+            // typed here: the user hears so.
+            if (gdk_keyval_to_unicode(kv) != 0) {
+                xvt_scr_beep();
+                return TRUE;
+            }
+            return FALSE;
+        }
         if ((e->state & GDK_CONTROL_MASK) && k >= 'a' && k <= 'z') k -= 32;
+        // Home and End reach the start and end of the line; with Control,
+        // of the whole text.
+        if (!(e->state & GDK_CONTROL_MASK) && (k == K_HOME || k == K_END)) k = k == K_HOME ? K_LHOME : K_LEND;
         WINDOW w = (WINDOW)data;
         WINDOW target = w;
         XvtWin* x = xvt_live(w);

@@ -773,6 +773,11 @@ void xvt_dwin_draw_oval(WINDOW win, const RCT* rct);
 // Text with its baseline at y.
 void xvt_dwin_draw_text(WINDOW win, int x, int y, const char* text, int len);
 int xvt_dwin_get_text_width(WINDOW win, const char* text, int len);
+// Text in a face of the system (family, height in pixels) turned by an
+// angle in tenths of degrees counter-clockwise about (x, y), its baseline
+// through that point and centred on it (centred) or starting there.
+void xvt_dwin_draw_text_turned(WINDOW win, int x, int y, const char* text, int len, const char* family,
+                               double pixel_height, int tenths, bool centred);
 void xvt_dwin_get_font_metrics(WINDOW win, int* leading, int* ascent, int* descent);
 // Clipping to a rectangle; null: the whole client area.
 void xvt_dwin_set_clip(WINDOW win, const RCT* rct);

@@ -464,6 +464,32 @@ void xvt_dwin_draw_text(WINDOW win, int x, int y, const char* text, int len)
     done(w, cr, r);
 }
 
+void xvt_dwin_draw_text_turned(WINDOW win, int x, int y, const char* text, int len, const char* family,
+                               double pixel_height, int tenths, bool centred)
+{
+    XvtWin* w = drawable(win);
+    if (!w || !text) return;
+    std::string s = utf8_of(text, len);
+    if (s.empty()) return;
+    cairo_t* cr = begin(w);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+    const char* face = face_of(family ? family : "");
+    cairo_select_font_face(cr, face ? face : family, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, std::clamp(pixel_height, 1.0, 500.0));
+    cairo_text_extents_t te;
+    cairo_text_extents(cr, s.c_str(), &te);
+    cairo_translate(cr, x, y);
+    cairo_rotate(cr, -tenths * M_PI / 1800.0);
+    set_source(w, cr, w->ct.fore_color);
+    cairo_move_to(cr, centred ? -te.x_advance / 2 : 0.0, 0.0);
+    cairo_show_text(cr, s.c_str());
+    // Whatever the angle, the text stays within its length and height
+    // around the point.
+    const int reach = int(std::ceil(std::max(te.x_advance, pixel_height * 1.5))) + 2;
+    RCT r{(short)(y - reach), (short)(x - reach), (short)(y + reach), (short)(x + reach)};
+    done(w, cr, r);
+}
+
 int xvt_dwin_get_text_width(WINDOW win, const char* text, int len)
 {
     XvtWin* w = xvt_live(win);

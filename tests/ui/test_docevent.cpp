@@ -194,9 +194,12 @@ TEST_F(DocEvents, TextToolEditsAtOnceWithoutCapture)
     const PNT p = at(d, 150, 60);
     d->tool = TOOL_TEXT;
     DocObject* const last = d->last_object;
+    xvt_headless_clear_shown();
+    xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 26 /* Cancel */); });
     mouse(E_MOUSE_DOWN, p);
     // A new text asks for its attributes; cancelled, it leaves no object.
-    EXPECT_TRUE(called("tedit_attr:tedit_attr_dialog"));
+    ASSERT_FALSE(xvt_headless_shown().empty());
+    EXPECT_EQ(xvt_headless_shown().back().rid, 153);
     EXPECT_EQ(d->last_object, last);
     EXPECT_EQ(xvt_win_get_trapped(), NULL_WIN);
     EXPECT_EQ(d->button_down, 0);
@@ -204,8 +207,9 @@ TEST_F(DocEvents, TextToolEditsAtOnceWithoutCapture)
 
     d->tool = TOOL_SELECT;
     calls().clear();
+    xvt_headless_clear_shown();
     mouse(E_MOUSE_DOWN, p);
-    EXPECT_FALSE(called("tedit_attr:tedit_attr_dialog"));
+    EXPECT_TRUE(xvt_headless_shown().empty());
     EXPECT_EQ(xvt_win_get_trapped(), d->window);
     EXPECT_EQ(d->button_down, 1);
     mouse(E_MOUSE_UP, p);

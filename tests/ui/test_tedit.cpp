@@ -13,6 +13,7 @@
 #include "fonts/fontmgr.h"
 #include "text/tedit.h"
 #include "text/teditdraw.h"
+#include "text/texttabs.h"
 #include "ui/docwin.h"
 
 using namespace docwin_test;
@@ -205,7 +206,13 @@ TEST_F(TeditWindow, SelectingAndDeselectingRestoresEveryPixel)
     st->flags |= TEDIT_CARET_HIDDEN;
     tedit_caret_force(d, 0);
     const PngPixels after = pixels(d->window);
-    EXPECT_EQ(after.rgb, before.rgb);
+    // The drawing area; the editor's status panel shows the caret moved.
+    const RCT c = d->view.client_rect;
+    int differ = 0;
+    for (int y = c.top; y < c.bottom; ++y)
+        for (int x = c.left; x < c.right; ++x)
+            if (after.at(x, y) != before.at(x, y)) ++differ;
+    EXPECT_EQ(differ, 0);
 }
 
 // ----------------------------------------------------------------- drawing
@@ -224,18 +231,30 @@ TEST_F(TeditWindow, EditorDrawsTheTextAsItsPainterDoes)
         const int ch[2] = {st->caret_line[0], st->caret_line[2]};
         const int cv[2] = {st->caret_line[1], st->caret_line[3]};
         const PngPixels editing = pixels(d->window);
+        // The tab ruler stands above the text while it is edited and goes
+        // with the editor.
+        RCT ruler{};
+        ASSERT_TRUE(text_tabs_area(&ruler));
         ASSERT_EQ(tedit_end(d), 1);
         sel_clear(d, 0);
         repaint(d);
         const PngPixels painted_px = pixels(d->window);
         ASSERT_EQ(editing.width, painted_px.width);
-        int differ = 0, ink = 0;
+        int differ = 0, ink = 0, grey = 0;
+        for (int y = std::max<int>(ruler.top, 0); y < std::min<int>(ruler.bottom, painted_px.height); ++y)
+            for (int x = std::max<int>(ruler.left, 0); x < std::min<int>(ruler.right, painted_px.width); ++x)
+                if ((painted_px.at(x, y) & 0xFFFFFF) == 0xC8C8C8) ++grey;
+        // (The box of a turned ruler also holds edges of the letters.)
+        if (rotation == 0.0) {
+            EXPECT_EQ(grey, 0);
+        }
         const int left = std::min(ch[0], ch[1]) - 2, right = std::max(ch[0], ch[1]) + 2;
         const int top = std::min(cv[0], cv[1]) - 2, bottom = std::max(cv[0], cv[1]) + 2;
         const RCT client = d->view.client_rect;
         for (int y = client.top; y < client.bottom; ++y)
             for (int x = client.left; x < client.right; ++x) {
                 if (x >= left && x <= right && y >= top && y <= bottom) continue;
+                if (x >= ruler.left && x <= ruler.right && y >= ruler.top && y <= ruler.bottom) continue;
                 if ((painted_px.at(x, y) & 0xFFFFFF) == 0) ++ink;
                 if (editing.at(x, y) != painted_px.at(x, y)) ++differ;
             }

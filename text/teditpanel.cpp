@@ -1,0 +1,175 @@
+// The in-place text editor's status panel: font, caret offset, character
+// height, line width, line, column and character count, with the buttons
+// of the window's status line. It stands in for the window's own status
+// panel while the editor is open.
+#include <algorithm>
+
+#include "document/object.h"
+#include "platform/toolkit/xvt.h"
+#include "text/tedit.h"
+#include "text/teditinput.h"
+#include "text/teditmode.h"
+#include "ui/doccontext.h"
+#include "ui/menu.h"
+#include "ui/panel.h"
+#include "ui/view.h"
+
+namespace {
+
+constexpr int32_t PANEL_ITEMS = 19;
+constexpr uint32_t PANEL_FLAGS = 0x114;
+
+enum : int32_t {
+    ITEM_FONT = 1,
+    ITEM_LABEL_OFFSET = 2,
+    ITEM_OFFSET_X = 3,
+    ITEM_OFFSET_Y = 4,
+    ITEM_LABEL_SIZE = 5,
+    ITEM_HEIGHT = 6,
+    ITEM_LINE_WIDTH = 7,
+    ITEM_LINE = 8,
+    ITEM_COLUMN = 9,
+    ITEM_CHARS = 10,
+};
+
+struct Row {
+    int32_t id, type;
+    uint32_t flags;
+    int32_t value;  // image of a field or button
+    int32_t tooltip;
+    int32_t width, gap;
+};
+
+const Row rows[PANEL_ITEMS] = {
+    {0, PANEL_IMAGE, 0x1010, 0, 0, 0, 0},
+    {ITEM_FONT, PANEL_LABEL, 0x20, 0, 0, 20, 0},
+    {ITEM_LABEL_OFFSET, PANEL_IMAGE, 0x10, 7, 0, 0, 6},
+    {ITEM_OFFSET_X, PANEL_NUMBER, 0x40, 0, 0, 8, 0},
+    {ITEM_OFFSET_Y, PANEL_NUMBER, 0x40, 0, 0, 8, 0},
+    {ITEM_LABEL_SIZE, PANEL_IMAGE, 0x10, 8, 0, 0, 6},
+    {ITEM_HEIGHT, PANEL_NUMBER, 0x40, 0, 0, 8, 0},
+    {ITEM_LINE_WIDTH, PANEL_NUMBER, 0x40, 0, 0, 8, 0},
+    {ITEM_LINE, PANEL_INTEGER, 0x42, 0, 0, 4, 0},
+    {ITEM_COLUMN, PANEL_INTEGER, 0x42, 0, 0, 4, 0},
+    {ITEM_CHARS, PANEL_INTEGER, 0x42, 0, 0, 4, 0},
+    {1000, PANEL_ICON_BUTTON, 0x90, 60, 5500, 0, 16},
+    {1001, PANEL_ICON_BUTTON, 0x110, 58, 5501, 0, 0},
+    {1002, PANEL_ICON_BUTTON, 0x110, 59, 5502, 0, 0},
+    {1003, PANEL_ICON_BUTTON, 0x10, 56, 5503, 0, 6},
+    {1004, PANEL_ICON_BUTTON, 0x110, 57, 5504, 0, 0},
+    {1008, PANEL_ICON_BUTTON, 0x10, 76, 5538, 0, 6},
+    {1009, PANEL_ICON_BUTTON, 0x110, 77, 5539, 0, 0},
+    {1010, PANEL_ICON_BUTTON, 0x110, 78, 5540, 0, 0},
+};
+
+struct Command {
+    int32_t item;
+    MENU_TAG command;
+};
+const Command commands[] = {{1000, 257}, {1001, 258},  {1002, 260},  {1003, 513},
+                            {1004, 514}, {1008, 1027}, {1009, 1025}, {1010, 1026}};
+
+// The window's own status panel and its update while the editor's is in.
+struct Saved {
+    DocContext* doc = nullptr;
+    PropPanel* panel = nullptr;
+    DocStatusFn update = nullptr;
+};
+Saved saved;
+
+DocContext* doc_of(PropPanel* panel)
+{
+    if (!panel || !panel->window) return nullptr;
+    return reinterpret_cast<DocContext*>(xvt_vobj_get_data(panel->window));
+}
+
+}  // namespace
+
+int tedit_panel_create(DocContext* doc)
+{
+    if (!doc || !doc->window) return -1;
+    PropPanel* p = panel_new(static_cast<WINDOW>(doc->window), PANEL_ITEMS, PANEL_FLAGS, tedit_panel_item);
+    if (!p) return -1;
+    for (int i = 0; i < PANEL_ITEMS; ++i) {
+        PropPanelItem& it = p->items[i];
+        const Row& r = rows[i];
+        it.id = r.id;
+        it.type = r.type;
+        it.flags = r.flags;
+        it.width = r.width;
+        it.gap = r.gap;
+        it.tooltip = r.tooltip;
+        if (r.type == PANEL_NUMBER)
+            it.value.d = 0.0;
+        else if (r.type != PANEL_LABEL)
+            it.value.i = r.value;
+        it.drawn_type = -1;
+    }
+    p->anchor = (doc->view_flags & VIEW_TOOLS) ? &doc->view.toolstrip_rect : nullptr;
+    saved = Saved{doc, doc->status_panel, doc->status_callback};
+    if (saved.panel) panel_set_hidden(saved.panel, 1);
+    doc->status_panel = p;
+    doc->status_callback = tedit_panel_update;
+    panel_set_hidden(p, (doc->view_flags & VIEW_STATUS) ? 0 : 1);
+    return 0;
+}
+
+void tedit_panel_free(DocContext* doc)
+{
+    if (!doc || saved.doc != doc) return;
+    PropPanel* mine = doc->status_panel;
+    doc->status_panel = saved.panel;
+    doc->status_callback = saved.update;
+    if (saved.panel) panel_set_hidden(saved.panel, (doc->view_flags & VIEW_STATUS) ? 0 : 1);
+    saved = Saved{};
+    if (mine && mine != doc->status_panel) panel_free(mine);
+}
+
+int16_t tedit_panel_item(PropPanel* panel, int32_t item, int32_t reason, int32_t, int32_t)
+{
+    if (reason != PANEL_REASON_CLICK && reason != PANEL_REASON_TOGGLE) return 0;
+    DocContext* doc = doc_of(panel);
+    if (!doc) return 0;
+    for (const Command& c : commands)
+        if (c.item == item) {
+            if (!tedit_command(doc, int(c.command))) menu_command(panel->window, c.command, false, false);
+            return 1;
+        }
+    return 0;
+}
+
+void tedit_panel_update(DocContext* doc)
+{
+    if (!doc || saved.doc != doc) return;
+    DocObject* obj = tedit_object(doc);
+    const TextEditState* st = tedit_state(doc);
+    PropPanel* p = doc->status_panel;
+    if (!obj || !st || !panel_is_valid(p)) return;
+    const double f = view_unit_factor(doc->unit);
+    const ObjTextTail& t = obj->tail.text;
+    panel_set_item_image(p, ITEM_LABEL_OFFSET, 7);
+    panel_set_item_image(p, ITEM_LABEL_SIZE, 8);
+    for (int32_t id : {ITEM_OFFSET_X, ITEM_OFFSET_Y, ITEM_HEIGHT, ITEM_LINE_WIDTH}) panel_hide_item(p, id, 0);
+    panel_set_item_int(p, ITEM_LINE, st->line + 1);
+    panel_set_item_int(p, ITEM_COLUMN, st->column + 1);
+    panel_set_item_int(p, ITEM_CHARS, st->count - t.line_count);
+    panel_set_item_double(p, ITEM_OFFSET_X, st->caret_dx * f);
+    panel_set_item_double(p, ITEM_OFFSET_Y, st->caret_dy * f);
+    panel_set_item_text(p, ITEM_FONT, st->attr.font_name);
+    panel_set_item_double(p, ITEM_HEIGHT, st->attr.size_factor * f);
+    const int line = std::clamp(st->line, 0, std::max(0, std::min(t.line_count, t.line_capacity) - 1));
+    panel_set_item_double(p, ITEM_LINE_WIDTH, t.lines ? t.lines[line].width * f : 0.0);
+    if (doc->tool == TEDIT_TOOL_SLANT || doc->tool == TEDIT_TOOL_SPACING) {
+        panel_set_item_image(p, ITEM_LABEL_SIZE, doc->tool == TEDIT_TOOL_SLANT ? 10 : 67);
+        for (int32_t id : {ITEM_OFFSET_X, ITEM_OFFSET_Y, ITEM_LINE_WIDTH}) panel_hide_item(p, id, 1);
+        // The angle is shown as it is; the spacing in the display unit.
+        panel_set_item_double(p, ITEM_HEIGHT, doc->measure[0] * (doc->tool == TEDIT_TOOL_SPACING ? f : 1.0));
+    } else if (doc->tool == TEDIT_TOOL_FIT) {
+        if (doc->interaction == IA_MOVE) panel_set_item_image(p, ITEM_LABEL_SIZE, 11);
+        panel_set_item_double(p, ITEM_OFFSET_X, doc->measure[0]);
+        panel_set_item_double(p, ITEM_OFFSET_Y, doc->measure[1]);
+        panel_set_item_double(p, ITEM_HEIGHT, doc->measure[2]);
+        panel_set_item_double(p, ITEM_LINE_WIDTH, doc->measure[3]);
+    }
+    panel_redraw(p, 2);
+}
