@@ -718,6 +718,33 @@ DRect* tedit_bbox(DRect* rect, DocContext*, DocObject* obj)
 
 namespace {
 
+// Run starts count characters of the text they sit in. The stored text ends
+// its lines with CR LF, the buffer with a lone CR, so the starts move by the
+// line feeds before them on the way in and out.
+void runs_to_buffer(ObjTextTail& t)
+{
+    if (!t.runs || !t.text) return;
+    const int32_t n = std::min(t.run_count, t.run_capacity);
+    for (int32_t r = 0; r < n; ++r) {
+        int32_t feeds = 0;
+        for (int32_t i = 1; i < t.runs[r].start && t.text[i]; ++i)
+            if (t.text[i] == '\n' && t.text[i - 1] == '\r') ++feeds;
+        t.runs[r].start -= feeds;
+    }
+}
+
+void runs_to_stored(ObjTextTail& t, const char* buffer, int32_t count)
+{
+    if (!t.runs) return;
+    const int32_t n = std::min(t.run_count, t.run_capacity);
+    for (int32_t r = 0; r < n; ++r) {
+        int32_t feeds = 0;
+        for (int32_t i = 0; i < t.runs[r].start && i < count; ++i)
+            if (buffer[i] == '\r') ++feeds;
+        t.runs[r].start += feeds;
+    }
+}
+
 // The length the text has in the editor: its characters with CR LF pairs
 // taken as one, plus the line end the editor keeps after the last line.
 int64_t editor_length(const char* s)
@@ -880,6 +907,7 @@ int tedit_start(DocContext* doc)
     st->ruler_area.left = obj->bbox.left;
     st->ruler_area.right = obj->bbox.right;
     st->flags |= TEDIT_RULER_UNDRAWN;
+    if (!built) runs_to_buffer(t);
     tedit_load_geometry(doc, obj, built ? 0 : 1);
     tedit_assign_runs(doc, obj, 1);
 
@@ -917,6 +945,7 @@ int tedit_write_back(DocContext* doc, DocObject* obj, int reenter)
     if (!st) return 0;
     ObjTextTail& t = obj->tail.text;
     if (reenter) {
+        runs_to_buffer(t);
         tedit_trailing_cr(doc, obj, 1);
         tedit_load_geometry(doc, obj, 1);
         tedit_assign_runs(doc, obj, 0);
@@ -955,6 +984,7 @@ int tedit_write_back(DocContext* doc, DocObject* obj, int reenter)
     if (!t.text) return 0;
     std::memcpy(t.text, st->text, size_t(st->count));
     text_convert_newlines(t.text, 1, size);
+    runs_to_stored(t, st->text, st->count);
     return 1;
 }
 

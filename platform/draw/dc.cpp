@@ -11,7 +11,9 @@
 
 struct DrawDC {
     WINDOW window = NULL_WIN;          // a window's pixels, or
-    cairo_surface_t* image = nullptr;  // an offscreen image of our own
+    cairo_surface_t* image = nullptr;  // an offscreen image of our own, or
+    cairo_surface_t* page = nullptr;   // a printer's page (not ours)
+    int page_width = 0, page_height = 0;
 };
 
 namespace {
@@ -19,6 +21,7 @@ namespace {
 cairo_surface_t* surface_of(const DrawDC* dc)
 {
     if (!dc) return nullptr;
+    if (dc->page) return dc->page;
     return dc->window ? xvt_win_surface(dc->window) : dc->image;
 }
 
@@ -184,10 +187,12 @@ class DevicePen {
 
 // The working memory of the integer fill, kept from one call to the next
 // (user-interface thread only).
+// Differences of coordinates are taken in doubles, where the 32-bit ends
+// cannot overflow (and give the same figure as integers where those can).
 struct Edge {
     int first, end;  // rows first .. end - 1
     double x0, slope;
-    int v0;
+    double v0;
 };
 struct FillScratch {
     std::vector<Edge> edges;
@@ -195,6 +200,7 @@ struct FillScratch {
     std::vector<int> row_starts;
     std::vector<const Edge*> active;
     std::vector<double> xs;
+    std::vector<size_t> row_at;  // gathered crossings: where each row's begin
 };
 FillScratch& fill_scratch()
 {
@@ -204,32 +210,32 @@ FillScratch& fill_scratch()
 
 // The edges in the order of their first rows (lo .. hi): counted into rows
 // when the rows are few against the edges, else sorted.
-const std::vector<const Edge*>& by_first_row(FillScratch& w, int lo, int hi)
+const std::vector<const Edge*>& by_first_row(FillScratch& w, size_t count, int lo, int hi)
 {
-    w.sorted.resize(w.edges.size());
+    w.sorted.resize(count);
+    Edge* const edges = w.edges.data();
     const size_t rows = size_t(hi - lo) + 1;
-    if (rows > 4 * w.edges.size() + 64) {
-        std::sort(w.edges.begin(), w.edges.end(), [](const Edge& a, const Edge& b) { return a.first < b.first; });
-        for (size_t i = 0; i < w.edges.size(); ++i) w.sorted[i] = &w.edges[i];
+    if (rows > 4 * count + 64) {
+        std::sort(edges, edges + count, [](const Edge& a, const Edge& b) { return a.first < b.first; });
+        for (size_t i = 0; i < count; ++i) w.sorted[i] = &edges[i];
         return w.sorted;
     }
     w.row_starts.assign(rows + 1, 0);
-    for (const Edge& e : w.edges) ++w.row_starts[size_t(e.first - lo) + 1];
+    for (size_t i = 0; i < count; ++i) ++w.row_starts[size_t(edges[i].first - lo) + 1];
     for (size_t r = 1; r <= rows; ++r) w.row_starts[r] += w.row_starts[r - 1];
-    for (const Edge& e : w.edges) w.sorted[size_t(w.row_starts[size_t(e.first - lo)]++)] = &e;
+    for (size_t i = 0; i < count; ++i) w.sorted[size_t(w.row_starts[size_t(edges[i].first - lo)]++)] = &edges[i];
     return w.sorted;
 }
 
-// The crossings of a row in ascending order: few as a rule, so sorted by
-// insertion.
-void sort_crossings(std::vector<double>& xs)
+// The crossings of a row in ascending order: few as a rule, and gathered
+// figure by figure, so that a line of letters gives them nearly in order;
+// sorted by insertion.
+void sort_crossings(double* x, size_t n)
 {
-    if (xs.size() > 16) {
-        std::sort(xs.begin(), xs.end());
+    if (n > 96) {
+        std::sort(x, x + n);
         return;
     }
-    double* const x = xs.data();
-    const size_t n = xs.size();
     for (size_t i = 1; i < n; ++i) {
         const double v = x[i];
         size_t j = i;
@@ -238,30 +244,56 @@ void sort_crossings(std::vector<double>& xs)
     }
 }
 
+// A row's sorted crossings filled pairwise from the left within the
+// bounds; the rows painted grow to take the row when any pixel is set.
+inline void fill_spans(uint32_t* row, const double* xs, size_t n, const Bounds& b, uint32_t colour, int y,
+                       int& rows_from, int& rows_to)
+{
+    for (size_t k = 0; k + 1 < n; k += 2) {
+        const double from = std::max(double(b.left), std::ceil(xs[k]));
+        const double to = std::min(double(b.right), std::ceil(xs[k + 1]));
+        if (to <= from) continue;
+        std::fill(row + size_t(from), row + size_t(to), colour);
+        rows_from = std::min(rows_from, y), rows_to = std::max(rows_to, y + 1);
+    }
+}
+
+// Beyond this many crossings in all the fill walks its rows with a list
+// of active edges (memory by the edges) instead of gathering every row's
+// crossings at once (memory by the crossings).
+constexpr size_t GATHER_LIMIT = size_t(1) << 18;
+size_t gather_limit = GATHER_LIMIT;
+
 // The even-odd fill of integer figures straight into the image: a pixel is
 // set when its centre lies inside an odd number of the figures (a centre
 // on a left edge counts as inside, on a right one as outside), clipped to
-// the bounds. Edges are walked a row at a time through the rows they
-// cross, so far-off corners cost nothing. The rows painted, or an empty
-// range.
+// the bounds. Each crossing is x0 + (y - v0) * slope in doubles, the same
+// figure on either way of walking the rows, so both set the same pixels.
+// The rows painted, or an empty range.
 std::pair<int, int> fill_device(const Pixels& px, const Bounds& b, const DcPoint* pts, const int* counts, int figures,
                                 uint32_t rgb)
 {
-    const int left = b.left, top = b.top, right = b.right, bottom = b.bottom;
+    const int top = b.top, bottom = b.bottom;
     if (b.empty()) return {0, 0};
     FillScratch& w = fill_scratch();
-    w.edges.clear();
-    int first_lo = 0, first_hi = 0;  // the range of the edges' first rows
+    size_t points = 0;
+    for (int f = 0; f < figures; ++f) points += size_t(std::max(counts[f], 0));
+    if (w.edges.size() < points) w.edges.resize(points);
+    Edge* const edges_at = w.edges.data();
+    size_t count = 0;
+    int first_lo = INT_MAX, first_hi = INT_MIN;  // the range of the edges' first rows
+    int end_hi = INT_MIN;                        // the last row of any edge, plus one
+    size_t crossings = 0;
     auto edge = [&](DcPoint a, DcPoint c) {
         if (a.v == c.v) return;
-        const DcPoint& lo = a.v < c.v ? a : c;
-        const DcPoint& hi = a.v < c.v ? c : a;
+        const DcPoint lo = a.v < c.v ? a : c;
+        const DcPoint hi = a.v < c.v ? c : a;
         if (hi.v <= top || lo.v >= bottom) return;
-        const int first = std::max(lo.v, top);
-        if (w.edges.empty()) first_lo = first_hi = first;
-        first_lo = std::min(first_lo, first), first_hi = std::max(first_hi, first);
-        w.edges.push_back(
-            Edge{first, std::min(hi.v, bottom), double(lo.h), double(hi.h - lo.h) / double(hi.v - lo.v), lo.v});
+        const int first = std::max(lo.v, top), end = std::min(hi.v, bottom);
+        first_lo = std::min(first_lo, first), first_hi = std::max(first_hi, first), end_hi = std::max(end_hi, end);
+        crossings += size_t(end - first);
+        edges_at[count++] =
+            Edge{first, end, double(lo.h), (double(hi.h) - double(lo.h)) / (double(hi.v) - double(lo.v)), double(lo.v)};
     };
     size_t at = 0;
     for (int f = 0; f < figures; ++f) {
@@ -273,14 +305,58 @@ std::pair<int, int> fill_device(const Pixels& px, const Bounds& b, const DcPoint
         }
         at += size_t(n);
     }
-    if (w.edges.empty()) return {0, 0};
-    const std::vector<const Edge*>& edges = by_first_row(w, first_lo, first_hi);
+    if (count == 0) return {0, 0};
+    const Edge* const edges_end = edges_at + count;
     const uint32_t colour = 0xFF000000u | (rgb & 0xFFFFFF);
+    int rows_from = bottom, rows_to = top;
+    if (crossings <= gather_limit) {
+        // Every row's crossings gathered at once: counted per row, placed,
+        // then each row sorted and filled.
+        const size_t rows = size_t(end_hi - first_lo);
+        std::vector<size_t>& row_at = w.row_at;
+        row_at.assign(rows + 1, 0);
+        for (const Edge* e = edges_at; e != edges_end; ++e) {
+            ++row_at[size_t(e->first - first_lo)];
+            --row_at[size_t(e->end - first_lo)];
+        }
+        size_t open = 0, sum = 0;  // edges crossing the row; crossings before it
+        for (size_t r = 0; r < rows; ++r) {
+            open += row_at[r];
+            row_at[r] = sum;
+            sum += open;
+        }
+        row_at[rows] = sum;
+        w.xs.resize(crossings);
+        double* const xs = w.xs.data();
+        for (const Edge* e = edges_at; e != edges_end; ++e) {
+            size_t* slot = row_at.data() + (e->first - first_lo);
+            for (int y = e->first; y < e->end; ++y, ++slot) xs[(*slot)++] = e->x0 + (double(y) - e->v0) * e->slope;
+        }
+        // Each row's slot now holds where the next row begins.
+        size_t from = 0;
+        for (size_t r = 0; r < rows; ++r) {
+            const size_t to = row_at[r];
+            if (to - from == 2) {
+                // The most common row: one span.
+                if (xs[from + 1] < xs[from]) std::swap(xs[from], xs[from + 1]);
+                const int y = first_lo + int(r);
+                fill_spans(px.data + size_t(y) * px.stride, xs + from, 2, b, colour, y, rows_from, rows_to);
+            } else if (to - from > 2) {
+                sort_crossings(xs + from, to - from);
+                const int y = first_lo + int(r);
+                fill_spans(px.data + size_t(y) * px.stride, xs + from, to - from, b, colour, y, rows_from, rows_to);
+            }
+            from = to;
+        }
+        return {rows_from, rows_to};
+    }
+    // Edges walked a row at a time through the rows they cross, so far-off
+    // corners cost nothing.
+    const std::vector<const Edge*>& edges = by_first_row(w, count, first_lo, first_hi);
     std::vector<const Edge*>& active = w.active;
     std::vector<double>& xs = w.xs;
     active.clear();
     size_t next = 0;
-    int rows_from = bottom, rows_to = top;
     for (int y = edges.front()->first; y < bottom; ++y) {
         while (next < edges.size() && edges[next]->first <= y) active.push_back(edges[next++]);
         active.erase(std::remove_if(active.begin(), active.end(), [y](const Edge* e) { return e->end <= y; }),
@@ -290,16 +366,9 @@ std::pair<int, int> fill_device(const Pixels& px, const Bounds& b, const DcPoint
             continue;
         }
         xs.clear();
-        for (const Edge* e : active) xs.push_back(e->x0 + (y - e->v0) * e->slope);
-        sort_crossings(xs);
-        uint32_t* row = px.data + size_t(y) * px.stride;
-        for (size_t k = 0; k + 1 < xs.size(); k += 2) {
-            const double from = std::max(double(left), std::ceil(xs[k]));
-            const double to = std::min(double(right), std::ceil(xs[k + 1]));
-            if (to <= from) continue;
-            std::fill(row + size_t(from), row + size_t(to), colour);
-            rows_from = std::min(rows_from, y), rows_to = std::max(rows_to, y + 1);
-        }
+        for (const Edge* e : active) xs.push_back(e->x0 + (double(y) - e->v0) * e->slope);
+        sort_crossings(xs.data(), xs.size());
+        fill_spans(px.data + size_t(y) * px.stride, xs.data(), xs.size(), b, colour, y, rows_from, rows_to);
     }
     return {rows_from, rows_to};
 }
@@ -426,6 +495,17 @@ DrawDC* dc_for_window(WINDOW win)
     return dc;
 }
 
+DrawDC* dc_for_page(cairo_surface_t* page, int width, int height)
+{
+    if (!page || width < 1 || height < 1) return nullptr;
+    DrawDC* dc = new (std::nothrow) DrawDC;
+    if (!dc) return nullptr;
+    dc->page = page;
+    dc->page_width = width;
+    dc->page_height = height;
+    return dc;
+}
+
 DrawDC* dc_create_memory(int width, int height)
 {
     cairo_surface_t* s = white_image(width, height);
@@ -448,12 +528,14 @@ void dc_free(DrawDC* dc)
 
 int dc_width(const DrawDC* dc)
 {
+    if (dc && dc->page) return dc->page_width;
     cairo_surface_t* s = surface_of(dc);
     return s ? cairo_image_surface_get_width(s) : 0;
 }
 
 int dc_height(const DrawDC* dc)
 {
+    if (dc && dc->page) return dc->page_height;
     cairo_surface_t* s = surface_of(dc);
     return s ? cairo_image_surface_get_height(s) : 0;
 }
@@ -479,6 +561,15 @@ int dc_poly_polyline(DrawDC* dc, const DcPoint* pts, const int* counts, int figu
     cairo_surface_t* s = surface_of(dc);
     if (!s) return -10;
     if (!pts || !counts || figures <= 0) return 0;
+    if (dc->page) {
+        // No pixels to set on a page: its figures go through cairo.
+        std::vector<DcPointF> f;
+        size_t n = 0;
+        for (int i = 0; i < figures; ++i) n += size_t(std::max(counts[i], 0));
+        f.reserve(n);
+        for (size_t i = 0; i < n; ++i) f.push_back(DcPointF{float(pts[i].h), float(pts[i].v)});
+        return draw_smooth(dc, s, f.data(), counts, figures, filled, fill_rgb, pen_rgb);
+    }
     return draw_device(dc, s, pts, counts, figures, filled, fill_rgb, pen_rgb);
 }
 
@@ -489,6 +580,13 @@ int dc_poly_polyline_f(DrawDC* dc, const DcPointF* pts, const int* counts, int f
     if (!s) return -10;
     if (!pts || !counts || figures <= 0) return 0;
     return draw_smooth(dc, s, pts, counts, figures, filled, fill_rgb, pen_rgb);
+}
+
+size_t dc_set_fill_gather_limit(size_t limit)
+{
+    const size_t was = gather_limit;
+    gather_limit = limit == SIZE_MAX ? GATHER_LIMIT : limit;
+    return was;
 }
 
 void dc_fill_white(DrawDC* dc)
@@ -506,7 +604,7 @@ void dc_copy_transparent(DrawDC* dst, int h, int v, DrawDC* src)
 {
     cairo_surface_t* d = surface_of(dst);
     cairo_surface_t* s = surface_of(src);
-    if (!d || !s || s == d) return;
+    if (!d || !s || s == d || cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return;
     const int w = cairo_image_surface_get_width(s);
     const int hgt = cairo_image_surface_get_height(s);
     // The mask: opaque where the source is not white.

@@ -1,7 +1,7 @@
 // Device contexts on cairo: the drawing targets of the screen output. A
-// DrawDC is the client pixels of a toolkit window, or an offscreen image
+// DrawDC is the client pixels of a toolkit window, an offscreen image
 // that stands for a memory device context (a white 32-bit image of its own
-// size). The calls are the few device operations the drawing path needs:
+// size), or a printer's page. The calls are the few device operations the drawing path needs:
 // polylines of one layer as one path (even-odd fill, then a one-pixel
 // pen), the transparent copy of an offscreen image, and the image's pixels
 // in and out.
@@ -34,6 +34,12 @@ struct DcPointF {
 // The window's client pixels; null when the window has none. Each drawing
 // call tells the toolkit which pixels changed.
 DrawDC* dc_for_window(WINDOW win);
+// A printer's page: a surface of the print device whose user space is
+// its device pixels (width x height), drawn through cairo; the pixels
+// cannot be read or combined bit by bit (dc_blit and the masks' raster
+// operations leave it as it is). The surface stays the device's. Null for
+// no surface or a size below 1.
+DrawDC* dc_for_page(cairo_surface_t* page, int width, int height);
 // An offscreen image of that size, filled white; null for a size below 1
 // or when the image cannot be had.
 DrawDC* dc_create_memory(int width, int height);
@@ -57,6 +63,12 @@ int dc_poly_polyline(DrawDC* dc, const DcPoint* pts, const int* counts, int figu
                      uint32_t pen_rgb);
 int dc_poly_polyline_f(DrawDC* dc, const DcPointF* pts, const int* counts, int figures, bool filled, uint32_t fill_rgb,
                        uint32_t pen_rgb);
+
+// How many crossings in all an integer fill gathers at once before it
+// walks its rows with a list of active edges instead; both set the same
+// pixels (for tests, which compare them; SIZE_MAX restores the usual
+// limit). Gives the limit before.
+size_t dc_set_fill_gather_limit(size_t limit);
 
 // Fills the whole context white.
 void dc_fill_white(DrawDC* dc);

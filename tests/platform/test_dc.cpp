@@ -7,7 +7,9 @@
 
 #include "platform/toolkit/headless.h"
 
+#include <climits>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -187,6 +189,137 @@ TEST(DrawDc, WindowContextsKeepToTheWindowsClip)
     dc_free(image);
     dc_mask_free(m);
     dc_free(dc);
+    xvt_vobj_destroy(w);
+    xvt_headless_close();
+}
+
+// The integer fill either gathers every row's crossings at once or walks
+// its rows with a list of active edges (large fills): both must set the
+// very same pixels, on a table of awkward figures and on random ones, in
+// an image and in a window's clip.
+TEST(DrawDc, GatheredAndWalkedFillsSetTheSamePixels)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::vector<DcPoint>> figures;
+    };
+    std::vector<Case> cases = {
+        {"square", {{{2, 2}, {20, 2}, {20, 15}, {2, 15}}}},
+        {"shared vertices (bow tie, touching triangles)",
+         {{{2, 2}, {30, 20}, {30, 2}, {2, 20}}, {{5, 25}, {15, 35}, {25, 25}}, {{15, 35}, {5, 45}, {25, 45}}}},
+        {"horizontal edges and spikes",
+         {{{1, 5}, {10, 5}, {10, 5}, {20, 5}, {20, 30}, {15, 30}, {15, 8}, {12, 30}, {1, 30}}}},
+        {"hole and overlap (even-odd)",
+         {{{0, 0}, {40, 0}, {40, 40}, {0, 40}},
+          {{10, 10}, {30, 10}, {30, 30}, {10, 30}},
+          {{20, 20}, {50, 20}, {50, 45}, {20, 45}}}},
+        {"zero area", {{{5, 5}, {30, 5}, {5, 5}}, {{8, 8}, {8, 30}, {8, 8}}, {{3, 3}, {3, 3}, {3, 3}}}},
+        {"steep and shallow slopes",
+         {{{0, 0}, {1, 47}, {2, 0}}, {{0, 10}, {63, 11}, {0, 12}}, {{60, 0}, {61, 47}, {3, 47}}}},
+        {"clipped on every side", {{{-30, -20}, {100, -5}, {90, 80}, {-10, 70}}, {{20, -100}, {40, 200}, {-50, 30}}}},
+        {"32-bit ends",
+         {{{INT_MIN, INT_MIN}, {INT_MAX, INT_MIN + 5}, {INT_MAX, INT_MAX}, {INT_MIN + 7, INT_MAX}},
+          {{-2000000000, 7}, {2000000000, 9}, {0, 40}}}},
+        {"two points only, and none", {{{3, 3}, {40, 40}}, {}}},
+    };
+    // Combs: rows of 2 x 30 and 2 x 60 crossings (sorted by insertion, and
+    // not).
+    for (int teeth : {30, 60}) {
+        Case comb{"comb", {{}}};
+        for (int t = 0; t < teeth; ++t) {
+            comb.figures[0].push_back({t * 64 / teeth, 40});
+            comb.figures[0].push_back({t * 64 / teeth + 1, 2 + t % 5});
+        }
+        comb.figures[0].push_back({63, 46});
+        comb.figures[0].push_back({0, 46});
+        cases.push_back(comb);
+    }
+    // Random figures around and across the image.
+    uint32_t seed = 12345;
+    auto next = [&](int lo, int hi) {
+        seed = seed * 1103515245u + 12345u;
+        return lo + int((seed >> 8) % uint32_t(hi - lo + 1));
+    };
+    for (int k = 0; k < 40; ++k) {
+        Case c{"random", {}};
+        const int figures = next(1, 4);
+        for (int f = 0; f < figures; ++f) {
+            std::vector<DcPoint> fig;
+            const int n = next(3, 14);
+            for (int i = 0; i < n; ++i) fig.push_back({next(-20, 84), next(-15, 62)});
+            c.figures.push_back(fig);
+        }
+        cases.push_back(c);
+    }
+    auto paint = [](DrawDC* dc, const Case& c) {
+        std::vector<DcPoint> pts;
+        std::vector<int> counts;
+        for (const auto& f : c.figures) {
+            pts.insert(pts.end(), f.begin(), f.end());
+            counts.push_back(int(f.size()));
+        }
+        dc_poly_polyline(dc, pts.data(), counts.data(), int(counts.size()), true, 0x00FF00, 0x0000FF);
+    };
+    auto bits_of = [](DrawDC* dc) {
+        std::vector<uint32_t> bits(dc_bits_size(dc) / 4);
+        dc_get_bits(dc, bits.data(), dc_bits_size(dc));
+        return bits;
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.what) + " #" + std::to_string(k++);
+        DrawDC* gathered = dc_create_memory(64, 48);
+        DrawDC* walked = dc_create_memory(64, 48);
+        paint(gathered, c);
+        const size_t was = dc_set_fill_gather_limit(0);
+        paint(walked, c);
+        dc_set_fill_gather_limit(was);
+        const std::vector<uint32_t> a = bits_of(gathered), b = bits_of(walked);
+        EXPECT_EQ(a, b) << label;
+        size_t filled = 0;
+        for (uint32_t p : a) filled += (p & 0xFFFFFF) == 0x00FF00;
+        if (std::string(c.what) == "square") {
+            EXPECT_EQ(filled, size_t(17 * 12)) << "inside the pen's outline";
+        }
+        if (std::string(c.what) == "zero area") {
+            EXPECT_EQ(filled, 0u);
+        }
+        dc_free(gathered);
+        dc_free(walked);
+    }
+
+    // In a window the fill keeps to the clip (top and left not 0).
+    xvt_headless_open(800, 600);
+    RCT r{0, 0, 120, 100};
+    WINDOW w = xvt_win_create(
+        W_DOC, &r, "w", 0, NULL_WIN, 0, EM_ALL, [](WINDOW, EVENT*) -> long { return 0; }, 0);
+    xvt_app_process_pending_events();
+    const RCT clip{7, 9, 41, 33};
+    xvt_dwin_set_clip(w, &clip);
+    for (size_t i = 0; i < cases.size(); i += 3) {
+        std::vector<uint32_t> seen[2];
+        for (int way = 0; way < 2; ++way) {
+            DrawDC* dc = dc_for_window(w);
+            ASSERT_NE(dc, nullptr);
+            xvt_dwin_set_clip(w, nullptr);
+            dc_fill_white(dc);
+            xvt_dwin_set_clip(w, &clip);
+            const size_t was = dc_set_fill_gather_limit(way == 0 ? SIZE_MAX : 0);
+            paint(dc, cases[i]);
+            dc_set_fill_gather_limit(was);
+            for (int v = 0; v < 48; ++v)
+                for (int h = 0; h < 64; ++h) {
+                    const uint32_t p = xvt_headless_pixel(w, h, v) & 0xFFFFFF;
+                    seen[way].push_back(p);
+                    const bool outside = h < clip.left || h >= clip.right || v < clip.top || v >= clip.bottom;
+                    if (outside) {
+                        EXPECT_EQ(p, 0xFFFFFFu) << cases[i].what << " at " << h << "," << v;
+                    }
+                }
+            dc_free(dc);
+        }
+        EXPECT_EQ(seen[0], seen[1]) << cases[i].what << " #" << i;
+    }
     xvt_vobj_destroy(w);
     xvt_headless_close();
 }

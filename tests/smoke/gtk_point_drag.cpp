@@ -68,9 +68,9 @@ struct Run {
     std::string shot;
     DocContext* doc = nullptr;
     GtkWidget* area = nullptr;
-    int tick = 0;   // ticks of the whole run
     int stage = 0;  // what the driver waits for (below)
     int waited = 0;
+    gint64 started = 0;         // monotonic time of the first tick
     int step = 0;               // steps of the drag done
     gint ox = -1, oy = -1;      // the area's place on the screen
     int width = 0, height = 0;  // and its size, the same two ticks running
@@ -226,7 +226,9 @@ gboolean drive(gpointer data)
 {
     auto* run = static_cast<Run*>(data);
     DocContext* d = run->doc;
-    if (++run->tick > 600) {
+    // A loaded machine only makes the run longer; give up after two minutes.
+    if (run->started == 0) run->started = g_get_monotonic_time();
+    if (g_get_monotonic_time() - run->started > 120 * G_USEC_PER_SEC) {
         std::fprintf(stderr, "stage %d, step %d, pointer seen at %d, %d\n", run->stage, run->step, d->last_h,
                      d->last_v);
         check(false, "the drag did not get through in time");

@@ -30,7 +30,7 @@ for lang in 0 1 2 3; do
   "$prog" >"$log" 2>&1 &
   pid=$!
   win=""
-  for i in $(seq 1 100); do
+  for i in $(seq 1 300); do
     win=$(xdotool search --onlyvisible --name "^$caption\$" 2>/dev/null | head -1)
     [ -n "$win" ] && break
     sleep 0.2
@@ -42,7 +42,7 @@ for lang in 0 1 2 3; do
   "$probe" shot root "$out/screen-$lang.png" || fail "no screenshot of the screen"
   [ -s "$out/main-dialog-$lang.png" ] || fail "empty screenshot"
   "$probe" close "$win" || fail "cannot send the close request"
-  for i in $(seq 1 100); do
+  for i in $(seq 1 300); do
     kill -0 $pid 2>/dev/null || break
     sleep 0.2
   done

@@ -106,6 +106,44 @@ TEST_F(TeditSessionSave, AnEditingSessionSavedAndReadBackIsTheSame)
     while (back.last_object) obj_unlink_free(&back, back.last_object, 0, 1);
 }
 
+// The stored text ends its lines with CR LF, the editor's buffer with a lone
+// CR; a run's start must name the same character in both, or the painter
+// would format the text one character further on for every line above.
+TEST_F(TeditSessionSave, RunStartsNameTheSameCharacterInTheStoredText)
+{
+    DocObject* o = add_text("AB\r\nCD\r\nEF");
+    TextEditState* st = edit(o);
+    ASSERT_NE(st, nullptr);
+    ASSERT_EQ(buffer(), "AB\rCD\rEF\r");
+    // "D" and "F" bigger: runs start at D, at the CR after it and at F.
+    for (const int first : {4, 7}) {
+        st->anchor = first;
+        st->caret = first + 1;
+        st->flags |= TEDIT_SELECTION;
+        tedit_place_caret(d);
+        st->attr.size_factor = 15.0;
+        ASSERT_EQ(tedit_apply_attrs(d), 1);
+    }
+    std::string starts_in_buffer;
+    for (int r = 0; r < o->tail.text.run_count; ++r) starts_in_buffer += st->text[o->tail.text.runs[r].start];
+    std::vector<int> before = run_of_chars();
+    before.pop_back();  // the editor's own line end after the last line
+    ASSERT_EQ(tedit_end(d), 1);
+    const ObjTextTail& t = o->tail.text;
+    ASSERT_STREQ(t.text, "AB\r\nCD\r\nEF");
+    std::string starts_stored;
+    for (int r = 0; r < t.run_count; ++r) starts_stored += t.text[t.runs[r].start];
+    EXPECT_EQ(starts_stored, starts_in_buffer);
+    EXPECT_EQ(starts_stored.substr(0, 2), "AD");
+
+    // Opened again, the runs cover the same characters as before.
+    ASSERT_NE(edit(o), nullptr);
+    std::vector<int> runs = run_of_chars();
+    runs.resize(before.size());
+    EXPECT_EQ(runs, before);
+    EXPECT_EQ(runs[4], 1);  // "D" alone in its run
+}
+
 }  // namespace
 
 namespace {
