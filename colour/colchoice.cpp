@@ -1,11 +1,652 @@
-// Not built yet: the colour dialogs. Until they exist no colour is asked
-// for and nothing changes.
 #include "colour/colchoice.h"
 
-#include "core/pending.h"
+#include "colour/colcmyk.h"
+#include "colour/colour.h"
+#include "colour/ctab.h"
+#include "core/arry.h"
+#include "core/dlg.h"
+#include "core/dlgcombo.h"
+#include "core/msgcodes.h"
+#include "core/sysui.h"
+#include "core/sysutil.h"
+#include "document/object.h"
+#include "document/objframe.h"
+#include "document/undo.h"
+#include "geometry/container.h"
+#include "geometry/layer.h"
+#include "ui/doccontext.h"
+#include "ui/docwin.h"
 
-int col_set_selection_color(DocContext*, DocObject*, int, uint32_t, const ColorSpec*, void*)
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+int16_t col_dialog_result = 0;
+
+namespace {
+
+// Dialog 148.
+enum : int {
+    CTL_LIST = 4,
+    CTL_NEW_SWATCH = 5,
+    CTL_OLD_SWATCH = 6,
+    CTL_MIXER = 7,
+    CTL_NEW_NAME = 8,
+    CTL_OLD_NAME = 9,
+    CTL_TABLE_NAME = 10,
+    CTL_OPEN = 11,
+    CTL_NEW_TABLE = 12,
+    CTL_SAVE = 13,
+    CTL_RECENT = 14,
+    CTL_INSERT = 15,
+    CTL_CHANGE = 16,
+    CTL_DELETE = 17,
+    CTL_IMPORT = 18,
+    CTL_UP = 19,
+    CTL_DOWN = 20,
+    CTL_COUNT = 21,
+    CTL_TABLE_GROUP = 22,
+    CTL_NEW_LABEL = 23,
+    CTL_SELECTED = 24,  // dialog 179
+};
+
+// What an event asks to be shown anew.
+enum : unsigned {
+    SHOW_LIST = 0x1,
+    SHOW_RECENT = 0x2,
+    SHOW_COLOUR = 0x4,
+    SHOW_ALL = 0x7,
+};
+
+struct ColourDialog {
+    int selected = -1;
+    int count = 0;
+    int32_t packed = 0;
+    int32_t shown_packed = 0;
+    int32_t old_packed = 0;
+    ColorSpec colour{};
+    FILE_SPEC file{};
+    FILE_SPEC file_backup{};
+    OwnerDrawList* list = nullptr;
+    int16_t table_changed = 0;
+    int16_t colour_changed = 0;
+    char label_text[32] = "";
+    char group_text[32] = "";
+    // the caller's pair
+    int32_t* out_packed = nullptr;
+    ColorSpec* out_colour = nullptr;
+    ColorTable* table = nullptr;
+};
+
+void set_text(WINDOW dlg, int id, const char* text)
 {
-    PENDING_COMPONENT("colchoice");
+    xvt_vobj_set_title(xvt_win_get_ctl(dlg, id), text);
+}
+
+std::string get_text(WINDOW dlg, int id, int limit)
+{
+    char buf[CTAB_NAME_SIZE + 2] = "";
+    xvt_vobj_get_title(xvt_win_get_ctl(dlg, id), buf, sizeof buf);
+    buf[limit] = 0;
+    return buf;
+}
+
+void set_count(WINDOW dlg, int id, int n)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%d", n);
+    set_text(dlg, id, buf);
+}
+
+void paint_swatch(WINDOW dlg, int id, int32_t packed)
+{
+    uint32_t v = uint32_t(packed);
+    xvt_ctl_set_color_component(xvt_win_get_ctl(dlg, id), XVT_COLOR_BACKGROUND,
+                                XVT_MAKE_COLOR((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF));
+}
+
+// The recent tables in their shortened display form; the dialog's file
+// selected when it heads the list.
+void fill_recent(WINDOW dlg, const FILE_SPEC* current)
+{
+    WINDOW combo = xvt_win_get_ctl(dlg, CTL_RECENT);
+    xvt_list_suspend(combo);
+    xvt_list_clear(combo);
+    FILE_SPEC recent[CTAB_RECENT_MAX] = {};
+    int n = ctab_recent_get(recent, CTAB_RECENT_MAX);
+    int sel = -1;
+    for (int i = 0; i < n; ++i) {
+        char path[1300] = "";
+        if (sys_filespec_to_path(&recent[i], path, 1) != 0) std::snprintf(path, sizeof path, "%s", recent[i].name);
+        xvt_list_add(combo, -1, path);
+        if (sel < 0 && current && current->name[0] && sys_compare_filespec(&recent[i], current) == 0) sel = i;
+    }
+    xvt_list_resume(combo);
+    if (sel >= 0)
+        xvt_list_set_sel(combo, sel, true);
+    else
+        xvt_list_clear_sel(combo);
+}
+
+bool recent_entry(int index, FILE_SPEC* out)
+{
+    FILE_SPEC recent[CTAB_RECENT_MAX] = {};
+    int n = ctab_recent_get(recent, CTAB_RECENT_MAX);
+    if (index < 0 || index >= n) return false;
+    *out = recent[index];
+    return true;
+}
+
+// ---------------------------------------------------------------- dialog 148
+
+void show(WINDOW dlg, ColourDialog* d, unsigned what)
+{
+    ColorTable* t = d->table;
+    WINDOW list = xvt_win_get_ctl(dlg, CTL_LIST);
+    d->count = ctab_count(t);
+    if (d->count < 0) d->count = 0;
+    if (what & SHOW_LIST) {
+        if (d->count > 0) {
+            ctab_fill_list(t, d->list);
+            set_text(dlg, CTL_TABLE_NAME, t->name);
+            d->selected = ctab_find_color(t, &d->colour);
+            if (d->selected < 0) d->selected = -1;
+        } else {
+            dlg_combo_clear(d->list);
+            d->selected = -1;
+        }
+        if (d->selected >= 0)
+            xvt_list_set_sel(list, d->selected, true);
+        else
+            xvt_list_clear_sel(list);
+        set_count(dlg, CTL_COUNT, d->count);
+    }
+    if (what & SHOW_RECENT) fill_recent(dlg, d->file.name[0] ? &d->file : nullptr);
+    if (what & SHOW_COLOUR) {
+        if (d->selected >= 0 && !d->colour_changed && d->count > 0) {
+            if (d->selected >= d->count) d->selected = d->count - 1;
+            xvt_list_set_sel(list, d->selected, true);
+            ctab_get_color(t, d->selected, &d->colour, &d->packed, nullptr);
+        }
+        set_text(dlg, CTL_NEW_NAME, d->colour.name);
+        paint_swatch(dlg, CTL_OLD_SWATCH, d->old_packed);
+        paint_swatch(dlg, CTL_NEW_SWATCH, d->packed);
+        d->shown_packed = d->packed;
+    }
+    dlg_enable_item(dlg, CTL_CHANGE, d->colour_changed && d->selected >= 0);
+    dlg_enable_item(dlg, CTL_DELETE, d->selected >= 0);
+    dlg_enable_item(dlg, CTL_UP, d->selected > 0);
+    dlg_enable_item(dlg, CTL_DOWN, d->selected >= 0 && d->selected < d->count - 1);
+    char mark[40];
+    std::snprintf(mark, sizeof mark, "%s%s", d->colour_changed ? "* " : "", d->label_text);
+    set_text(dlg, CTL_NEW_LABEL, mark);
+    std::snprintf(mark, sizeof mark, "%s%s", d->table_changed ? "* " : "", d->group_text);
+    set_text(dlg, CTL_TABLE_GROUP, mark);
+}
+
+// The save question for a changed table; false when the user cancelled.
+bool may_leave_table(ColourDialog* d)
+{
+    if (!d->table_changed) return true;
+    int r = ctab_save(d->table, &d->file, 1);
+    if (r == -1) return false;
+    if (r == 0) {
+        ctab_recent_add(&d->file);
+        d->table_changed = 0;
+    }
+    return true;
+}
+
+// Reads the dialog's file anew; an unreadable file leaves an empty table.
+void reload(ColourDialog* d)
+{
+    ctab_free(d->table);
+    if (ctab_load(d->table, &d->file) != 0) {
+        sys_beep();
+        ctab_new(d->table);
+    } else {
+        d->table->file = d->file;
+        ctab_recent_add(&d->file);
+    }
+    d->colour_changed = 0;
+    d->table_changed = 0;
+}
+
+// Ends the dialog unless the save question is cancelled.
+void close_dialog(WINDOW dlg, ColourDialog* d, bool ok)
+{
+    if (!may_leave_table(d)) {
+        col_dialog_result = 0;
+        return;
+    }
+    if (ok) {
+        col_dialog_result = 1;
+        *d->out_colour = d->colour;
+        *d->out_packed = d->packed;
+    }
+    d->table->file = d->file;
+    dlg_combo_destroy(d->list);
+    d->list = nullptr;
+    xvt_vobj_destroy(dlg);
+}
+
+void insert_colour(ColourDialog* d, int index)
+{
+    if (!d->table->colors && ctab_new(d->table) != 0) return;
+    arry_insert(d->table->colors, index, &d->colour, 1);
+}
+
+unsigned on_control(WINDOW dlg, ColourDialog* d, const EVENT* ev)
+{
+    const int id = ev->v.ctl.id;
+    ColorTable* t = d->table;
+    switch (id) {
+    case 1:
+    case 2:
+        close_dialog(dlg, d, id == 1);
+        return 0;
+    case CTL_LIST: {
+        int index = xvt_list_get_sel_index(xvt_win_get_ctl(dlg, CTL_LIST));
+        d->selected = index;
+        d->colour_changed = 0;
+        if (ev->v.ctl.ci.v.lbox.dbl_click && index >= 0) {
+            show(dlg, d, SHOW_COLOUR);
+            close_dialog(dlg, d, true);
+            return 0;
+        }
+        return SHOW_COLOUR;
+    }
+    case CTL_MIXER:
+        if (col_cmyk_dialog(&d->colour, &d->packed)) {
+            col_spec_make_name(&d->colour);
+            std::memset(d->colour.source, 0, sizeof d->colour.source);
+            col_spec_to_rgb(&d->colour, &d->packed);
+            d->colour_changed = 1;
+        }
+        return SHOW_COLOUR;
+    case CTL_NEW_NAME: {
+        if (ev->v.ctl.ci.v.edit.focus_change) return 0;
+        std::string name = get_text(dlg, CTL_NEW_NAME, COLORSPEC_NAME_SIZE - 1);
+        if (std::strncmp(name.c_str(), d->colour.name, sizeof d->colour.name) != 0) {
+            std::memset(d->colour.name, 0, sizeof d->colour.name);
+            std::memcpy(d->colour.name, name.data(), name.size());
+            d->colour_changed = 1;
+        }
+        return 0;
+    }
+    case CTL_TABLE_NAME: {
+        if (ev->v.ctl.ci.v.edit.focus_change) return 0;
+        std::string name = get_text(dlg, CTL_TABLE_NAME, CTAB_LINE_MAX);
+        if (name != t->name) {
+            std::snprintf(t->name, sizeof t->name, "%s", name.c_str());
+            d->table_changed = 1;
+        }
+        return 0;
+    }
+    case CTL_OPEN: {
+        if (!may_leave_table(d)) return 0;
+        FILE_SPEC chosen = d->file;
+        if (!ctab_choose_open_file(&chosen)) return 0;
+        if (d->table->colors && sys_compare_filespec(&chosen, &d->file) == 0) return SHOW_RECENT;
+        d->file = chosen;
+        reload(d);
+        return SHOW_ALL;
+    }
+    case CTL_NEW_TABLE:
+        if (!may_leave_table(d)) return 0;
+        ctab_free(t);
+        ctab_new(t);
+        std::memset(&d->file, 0, sizeof d->file);
+        d->selected = -1;
+        d->table_changed = 0;
+        set_text(dlg, CTL_TABLE_NAME, "");
+        return SHOW_ALL;
+    case CTL_SAVE:
+        d->file_backup = d->file;
+        if (!ctab_choose_save_file(&d->file)) {
+            d->file = d->file_backup;
+            return 0;
+        }
+        if (ctab_save(t, &d->file, 0) == 0) {
+            t->file = d->file;
+            ctab_recent_add(&d->file);
+            d->table_changed = 0;
+        }
+        return SHOW_RECENT;
+    case CTL_RECENT: {
+        int index = xvt_list_get_sel_index(xvt_win_get_ctl(dlg, CTL_RECENT));
+        FILE_SPEC chosen{};
+        if (!recent_entry(index, &chosen)) return 0;
+        if (sys_compare_filespec(&chosen, &d->file) == 0) return 0;
+        if (!may_leave_table(d)) return SHOW_RECENT;
+        d->file = chosen;
+        reload(d);
+        return SHOW_ALL;
+    }
+    case CTL_INSERT:
+        insert_colour(d, d->selected >= 0 && d->count > 0 ? d->selected + 1 : 0);
+        d->table_changed = 1;
+        d->colour_changed = 0;
+        return SHOW_LIST | SHOW_COLOUR;
+    case CTL_CHANGE:
+        if (d->selected < 0 || d->selected >= d->count) return 0;
+        arry_set(t->colors, d->selected, &d->colour);
+        d->table_changed = 1;
+        d->colour_changed = 0;
+        return SHOW_LIST | SHOW_COLOUR;
+    case CTL_DELETE:
+        if (d->selected < 0 || d->selected >= d->count) return 0;
+        arry_delete(t->colors, d->selected, 1);
+        d->table_changed = 1;
+        return SHOW_LIST | SHOW_COLOUR;
+    case CTL_IMPORT:
+        col_import_dialog(t, d->selected + 1);
+        d->table_changed = 1;
+        col_dialog_result = 0;
+        return SHOW_LIST | SHOW_COLOUR;
+    case CTL_UP:
+    case CTL_DOWN: {
+        int to = d->selected + (id == CTL_UP ? -1 : 1);
+        if (d->selected < 0 || to < 0 || to >= d->count) return 0;
+        arry_delete(t->colors, d->selected, 1);
+        arry_insert(t->colors, to, &d->colour, 1);
+        d->selected = to;
+        d->table_changed = 1;
+        return SHOW_LIST | SHOW_COLOUR;
+    }
+    default:
+        return 0;
+    }
+}
+
+long colour_cb(WINDOW dlg, EVENT* ev)
+{
+    auto* d = reinterpret_cast<ColourDialog*>(xvt_vobj_get_data(dlg));
+    if (!d) return 0;
+    switch (ev->type) {
+    case E_CREATE: {
+        col_dialog_result = 0;
+        d->list = dlg_combo_create(dlg, CTL_LIST, 0, 0, 0, nullptr, ODL_DIALOG_LIST | ODL_SWATCH);
+        ColorTable* t = d->table;
+        if (t->colors) {
+            d->file = t->file;
+        } else {
+            FILE_SPEC recent{};
+            if (recent_entry(0, &recent) && ctab_load(t, &recent) == 0) {
+                t->file = recent;
+                d->file = recent;
+            } else {
+                ctab_new(t);
+            }
+        }
+        d->colour = *d->out_colour;
+        d->packed = *d->out_packed;
+        d->old_packed = *d->out_packed;
+        set_text(dlg, CTL_OLD_NAME, d->colour.name);
+        char buf[40] = "";
+        xvt_vobj_get_title(xvt_win_get_ctl(dlg, CTL_NEW_LABEL), buf, sizeof d->label_text);
+        std::memcpy(d->label_text, buf, sizeof d->label_text);
+        xvt_vobj_get_title(xvt_win_get_ctl(dlg, CTL_TABLE_GROUP), buf, sizeof d->group_text);
+        std::memcpy(d->group_text, buf, sizeof d->group_text);
+        dlg_restore_pos(dlg, DLG_COLOR);
+        show(dlg, d, SHOW_ALL);
+        break;
+    }
+    case E_DESTROY:
+        dlg_save_pos(dlg, DLG_COLOR);
+        if (d->list) dlg_combo_destroy(d->list);
+        d->list = nullptr;
+        break;
+    case E_CLOSE:
+        close_dialog(dlg, d, false);
+        break;
+    case E_CONTROL:
+        if (unsigned what = on_control(dlg, d, ev); what && xvt_vobj_is_valid(dlg))
+            show(dlg, d, what);
+        else if (xvt_vobj_is_valid(dlg))
+            show(dlg, d, 0);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- dialog 179
+
+struct ImportDialog {
+    int count = 0;
+    FILE_SPEC file{};
+    FILE_SPEC file_backup{};
+    OwnerDrawList* list = nullptr;
+    ColorTable table{};
+    ArryHeader* chosen = nullptr;
+};
+
+void import_load(WINDOW dlg, ImportDialog* d)
+{
+    ctab_free(&d->table);
+    if (ctab_load(&d->table, &d->file) != 0) {
+        sys_beep();
+    } else {
+        ctab_recent_add(&d->file);
+    }
+    d->count = ctab_count(&d->table);
+    if (d->count > 0) {
+        ctab_fill_list(&d->table, d->list);
+    } else {
+        d->count = 0;
+        dlg_combo_clear(d->list);
+    }
+    set_text(dlg, CTL_TABLE_NAME, d->table.colors ? d->table.name : "");
+    set_count(dlg, CTL_COUNT, d->count);
+    fill_recent(dlg, &d->file);
+}
+
+void import_close(WINDOW dlg, ImportDialog* d, bool ok)
+{
+    if (ok && d->count > 0) {
+        WINDOW list = xvt_win_get_ctl(dlg, CTL_LIST);
+        d->chosen = arry_create(xvt_list_count_sel(list) + 1, int32_t(sizeof(ColorSpec)), 0);
+        if (d->chosen) {
+            for (int i = 0; i < d->count; ++i) {
+                if (!xvt_list_is_sel(list, i)) continue;
+                ColorSpec s;
+                if (ctab_get_color(&d->table, i, &s, nullptr, nullptr) == 0) arry_append(d->chosen, &s);
+            }
+            col_dialog_result = 1;
+        }
+    }
+    ctab_free(&d->table);
+    dlg_combo_destroy(d->list);
+    d->list = nullptr;
+    xvt_vobj_destroy(dlg);
+}
+
+long import_cb(WINDOW dlg, EVENT* ev)
+{
+    auto* d = reinterpret_cast<ImportDialog*>(xvt_vobj_get_data(dlg));
+    if (!d) return 0;
+    switch (ev->type) {
+    case E_CREATE:
+        col_dialog_result = 0;
+        d->list = dlg_combo_create(dlg, CTL_LIST, 0, 0, 0, nullptr, ODL_DIALOG_LIST | ODL_SWATCH);
+        dlg_restore_pos(dlg, DLG_COLOR_IMPORT);
+        fill_recent(dlg, nullptr);
+        set_count(dlg, CTL_COUNT, 0);
+        set_count(dlg, CTL_SELECTED, 0);
+        break;
+    case E_DESTROY:
+        dlg_save_pos(dlg, DLG_COLOR_IMPORT);
+        if (d->list) dlg_combo_destroy(d->list);
+        d->list = nullptr;
+        ctab_free(&d->table);
+        break;
+    case E_CLOSE:
+        import_close(dlg, d, false);
+        break;
+    case E_CONTROL: {
+        const int id = ev->v.ctl.id;
+        if (id == 1 || id == 2) {
+            import_close(dlg, d, id == 1);
+            return 0;
+        }
+        FILE_SPEC chosen = d->file;
+        bool take = false;
+        if (id == CTL_OPEN)
+            take = ctab_choose_open_file(&chosen) != 0;
+        else if (id == CTL_RECENT)
+            take = recent_entry(xvt_list_get_sel_index(xvt_win_get_ctl(dlg, CTL_RECENT)), &chosen);
+        if (take && (!d->table.colors || sys_compare_filespec(&chosen, &d->file) != 0)) {
+            d->file_backup = d->file;
+            d->file = chosen;
+            import_load(dlg, d);
+        }
+        set_count(dlg, CTL_SELECTED, xvt_list_count_sel(xvt_win_get_ctl(dlg, CTL_LIST)));
+        break;
+    }
+    default:
+        break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- calls
+
+int col_dialog(int32_t* packed, ColorSpec* spec)
+{
+    if (!packed || !spec) return -1;
+    ColorTable* table = ctab_current();
+    if (!table) return -1;
+    ColourDialog* d = new (std::nothrow) ColourDialog;
+    if (!d) return -1;
+    ColorSpec start{};
+    int32_t start_packed = *packed;
+    if (spec->name[0]) {
+        start = *spec;
+    } else {
+        col_rgb_to_cmyk(&start_packed, &start);
+        start.model = COLOR_MODEL_UNSET;
+    }
+    d->table = table;
+    d->out_colour = &start;
+    d->out_packed = &start_packed;
+    col_dialog_result = 0;
+    xvt_dlg_create_res(WD_MODAL, DLG_COLOR, EM_ALL, colour_cb, reinterpret_cast<long>(d));
+    delete d;
+    if (!col_dialog_result) return -1;
+    *spec = start;
+    *packed = start_packed;
+    return 0;
+}
+
+int col_choose(DocContext* doc, int32_t* packed, ColorSpec* spec)
+{
+    if (!packed || !spec) return 0;
+    bool control;
+    if (doc) {
+        sys_get_modifiers(doc);
+        control = doc->control_down != 0;
+    } else {
+        control = (xvt_kbd_get_modifiers() & XVT_MOD_CONTROL) != 0;
+    }
+    ColorSpec copy = *spec;
+    int32_t copy_packed = *packed;
+    bool ok;
+    if (control) {
+        ok = col_cmyk_dialog(&copy, &copy_packed) != 0;
+        if (ok) {
+            col_spec_make_name(&copy);
+            col_spec_to_rgb(&copy, &copy_packed);
+        }
+    } else {
+        ok = col_dialog(&copy_packed, &copy) == 0;
+        obj_broadcast(VIEW_MSG_COLOR_TABLES, doc, nullptr);
+    }
+    if (!ok) return 0;
+    *packed = copy_packed;
+    std::memcpy(spec, &copy, sizeof copy);
+    return 1;
+}
+
+int col_import_dialog(ColorTable* table, int index)
+{
+    if (!table || !table->colors) return -10;
+    ImportDialog* d = new (std::nothrow) ImportDialog;
+    if (!d) return 0;
+    col_dialog_result = 0;
+    xvt_dlg_create_res(WD_MODAL, DLG_COLOR_IMPORT, EM_ALL, import_cb, reinterpret_cast<long>(d));
+    if (col_dialog_result && d->chosen) {
+        int n = arry_count(d->chosen);
+        int at = index < 0 ? 0 : index > ctab_count(table) ? ctab_count(table) : index;
+        for (int i = 0; i < n; ++i) {
+            ColorSpec s;
+            arry_get(d->chosen, i, &s);
+            arry_insert(table->colors, at + i, &s, 1);
+        }
+    }
+    if (d->chosen) arry_destroy(d->chosen);
+    ctab_free(&d->table);
+    delete d;
+    return 0;
+}
+
+int col_set_selection_color(DocContext* doc, DocObject* obj, int16_t record_undo, int16_t use_given,
+                            const ColorSpec* given, const int32_t* given_packed)
+{
+    if (!doc) return 1;
+    DocObject* first = obj ? obj : doc->current_object;
+    if (!first) return 1;
+    if (first->opmask & OPM_COLOR) {
+        sys_beep();
+        return 0;
+    }
+    auto colour_holder = [](DocObject* o) {
+        return (o->flags & (OBJF_FITTED | OBJF_ONPATH)) && o->partner ? o->partner : o;
+    };
+    ColorSpec spec{};
+    int32_t packed = 0;
+    if (use_given) {
+        if (!given) return 1;
+        spec = *given;
+        if (given_packed)
+            packed = *given_packed;
+        else
+            col_spec_to_rgb(&spec, &packed);
+    } else {
+        DocObject* src = colour_holder(first);
+        spec = src->color_spec;
+        packed = int32_t(src->color);
+        if (!col_choose(doc, &packed, &spec)) return 0;
+    }
+    std::vector<DocObject*> objects;
+    if (obj)
+        objects.push_back(obj);
+    else
+        for (DocObject* o = doc->current_object; o; o = o->chain_next) objects.push_back(o);
+    // The colour lives in the common field group: the undo record takes it
+    // so that undo brings the colours back.
+    if (record_undo) undo_begin_objects(doc, obj, (obj ? 0u : URF_SELECTED) | URF_NAMES | URF_COMMON, COL_ACT_COLOR);
+    int coloured = 0;
+    for (DocObject* o : objects) {
+        if (o->flags & OBJF_LOCKED) continue;
+        DocObject* target = colour_holder(o);
+        target->color = uint32_t(packed);
+        target->color_spec = spec;
+        if (target->outline) {
+            for (int i = 0; i < cnta_layer_count(target->outline); ++i)
+                if (PathLayer* layer = cnta_layer(target->outline, i)) layr_set_colour(layer, &spec);
+        }
+        if (doc->window) obj_invalidate(doc, target, 1);
+        ++coloured;
+    }
+    if (record_undo) undo_end_objects(doc, nullptr);
+    if (coloured) {
+        docwin_set_modified(doc, 1);
+        if (doc->window) xvt_dwin_update(static_cast<WINDOW>(doc->window));
+    }
     return 0;
 }

@@ -1,5 +1,9 @@
-// Colour choice: the colour dialogs and giving the selected objects a
-// colour.
+// Colour choice: the colour dialog on the current colour table (148
+// "Farbe"), the import of colours from another table (179 "Farbe
+// importieren"), the mixer with Ctrl, and giving the selected objects a
+// colour under one undo action.
+//
+// User-interface thread only.
 #pragma once
 
 #include <cstdint>
@@ -7,9 +11,31 @@
 struct DocContext;
 struct DocObject;
 struct ColorSpec;
+struct ColorTable;
 
-// Asks for a colour (ask 1) and gives it to the current object and every
-// further selected object under one undo action; nothing when the dialog
-// is cancelled. 0.
-int col_set_selection_color(DocContext* doc, DocObject* obj, int ask, uint32_t colour, const ColorSpec* spec,
-                            void* unused);
+constexpr int DLG_COLOR = 148;
+constexpr int DLG_COLOR_IMPORT = 179;
+// The undo action of a colour change: "Farbe ändern".
+constexpr intptr_t COL_ACT_COLOR = 35;
+
+// The result of the last colour dialog: 1 after OK.
+extern int16_t col_dialog_result;
+
+// Asks for a colour: the mixer while Ctrl is held, the colour dialog
+// otherwise (VIEW_MSG_COLOR_TABLES follows it, also after cancel). Nonzero
+// when the user confirmed; packed (0x00RRGGBB) and the record are written
+// only then.
+int col_choose(DocContext* doc, int32_t* packed, ColorSpec* spec);
+// The colour dialog on the pair: 0 after OK (both written), -1 after
+// cancel.
+int col_dialog(int32_t* packed, ColorSpec* spec);
+// Lets the user choose colours of another table and inserts them into the
+// table from index on. 0; -10 without a loaded table.
+int col_import_dialog(ColorTable* table, int index);
+// Gives a colour to the object (null: the selection): the given one with
+// use_given, otherwise one asked for with col_choose. With record_undo one
+// undo step. Locked objects keep their colour; a first object that refuses
+// colour changes stops it with a beep. 1 when there is nothing to colour,
+// 0 otherwise.
+int col_set_selection_color(DocContext* doc, DocObject* obj, int16_t record_undo, int16_t use_given,
+                            const ColorSpec* given, const int32_t* given_packed);

@@ -1,5 +1,6 @@
 #include "core/settings.h"
 
+#include "colour/ctab.h"
 #include "core/appinfo.h"
 #include "core/ini.h"
 #include "core/pending.h"
@@ -122,16 +123,14 @@ int recent_docs_save(FILE_SPEC* list)
 // number of entries, negative when there is none).
 void recent_ctabs_set(const FILE_SPEC* list, int count)
 {
-    (void)list;
-    (void)count;
-    PENDING_COMPONENT("colour");
+    FILE_SPEC copy[CTAB_RECENT_MAX] = {};
+    if (count > CTAB_RECENT_MAX) count = CTAB_RECENT_MAX;
+    for (int i = 0; i < count; ++i) copy[i] = list[i];
+    ctab_recent_set(copy, count);
 }
 int recent_ctabs_get(FILE_SPEC* list, int count)
 {
-    (void)list;
-    (void)count;
-    PENDING_COMPONENT("colour");
-    return -1;
+    return ctab_recent_get(list, count);
 }
 
 void recent_lists_load(const char* sec)

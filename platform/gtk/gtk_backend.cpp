@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -366,6 +367,13 @@ class GtkBackend : public XvtBackend {
                                    gtk_adjustment_new(0, 0, 100, 1, 10, 0));
             g_signal_connect(wd, "value-changed", G_CALLBACK(on_scroll), w);
             break;
+        case WC_COLORPICKER:
+            // The chooser's editor: the spectrum with its hue and entry.
+            wd = gtk_color_chooser_widget_new();
+            g_object_set(wd, "show-editor", TRUE, nullptr);
+            gtk_color_chooser_set_use_alpha(GTK_COLOR_CHOOSER(wd), FALSE);
+            g_signal_connect(wd, "notify::rgba", G_CALLBACK(on_pick), w);
+            break;
         case WC_ICON:
         case WC_PICTURE:
             // The program draws these into its window's pixels.
@@ -574,6 +582,16 @@ class GtkBackend : public XvtBackend {
         case WC_GROUPBOX:
             gtk_frame_set_label(GTK_FRAME(wd), text.c_str());
             break;
+        case WC_COLORPICKER: {
+            GdkRGBA have;
+            gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(wd), &have);
+            if (to_color(have) != x->picked) {
+                GdkRGBA want{XVT_COLOR_GET_RED(x->picked) / 255.0, XVT_COLOR_GET_GREEN(x->picked) / 255.0,
+                             XVT_COLOR_GET_BLUE(x->picked) / 255.0, 1.0};
+                gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(wd), &want);
+            }
+            break;
+        }
         case WC_HSCROLL:
         case WC_VSCROLL: {
             GtkAdjustment* a = gtk_range_get_adjustment(GTK_RANGE(wd));
@@ -582,6 +600,7 @@ class GtkBackend : public XvtBackend {
         }
         default:
             gtk_label_set_text(GTK_LABEL(wd), text.c_str());
+            if (x->back != COLOR_INVALID) paint_background(wd, x->back);
             if (x->flags & CTL_FLAG_CENTER)
                 gtk_label_set_justify(GTK_LABEL(wd), GTK_JUSTIFY_CENTER), gtk_label_set_xalign(GTK_LABEL(wd), 0.5f);
             if (x->flags & CTL_FLAG_RIGHT) gtk_label_set_xalign(GTK_LABEL(wd), 1.0f);
@@ -591,6 +610,22 @@ class GtkBackend : public XvtBackend {
         gtk_widget_set_visible(wd, x->visible);
         if (x->visible) gtk_widget_show_all(wd);
         --syncing;
+    }
+
+    // A text with a background colour of its own (colour swatches).
+    static void paint_background(GtkWidget* wd, COLOR back)
+    {
+        char css[96];
+        std::snprintf(css, sizeof css, "label { background-color: #%02x%02x%02x; }", XVT_COLOR_GET_RED(back),
+                      XVT_COLOR_GET_GREEN(back), XVT_COLOR_GET_BLUE(back));
+        auto* provider = static_cast<GtkCssProvider*>(g_object_get_data(G_OBJECT(wd), "xvt-back"));
+        if (!provider) {
+            provider = gtk_css_provider_new();
+            gtk_style_context_add_provider(gtk_widget_get_style_context(wd), GTK_STYLE_PROVIDER(provider),
+                                           GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+            g_object_set_data_full(G_OBJECT(wd), "xvt-back", provider, g_object_unref);
+        }
+        gtk_css_provider_load_from_data(provider, css, -1, nullptr);
     }
 
     // An owner-drawn drop-down list: its field and its list show each
@@ -1421,6 +1456,21 @@ class GtkBackend : public XvtBackend {
     {
         if (syncing || !row) return;
         xvt_input_list_select((WINDOW)data, gtk_list_box_row_get_index(row), false);
+        run_events();
+    }
+
+    static COLOR to_color(const GdkRGBA& c)
+    {
+        auto part = [](double v) { return int(v * 255.0 + 0.5) & 0xFF; };
+        return XVT_MAKE_COLOR(part(c.red), part(c.green), part(c.blue));
+    }
+
+    static void on_pick(GObject* o, GParamSpec*, gpointer data)
+    {
+        if (syncing) return;
+        GdkRGBA c;
+        gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(o), &c);
+        xvt_input_color_pick((WINDOW)data, to_color(c));
         run_events();
     }
 

@@ -138,6 +138,7 @@ void xvt_input_list_select(WINDOW ctl, int index, bool dbl_click);
 void xvt_input_scroll(WINDOW sbar, SCROLL_CONTROL what, int pos);
 void xvt_input_menu(WINDOW win, MENU_TAG tag, bool shift, bool control);
 void xvt_input_timer(long id);
+void xvt_input_color_pick(WINDOW ctl, COLOR color);  // a colour picker's new colour
 // The modifier keys held down, as the backend saw them change (XVT_MOD_*
 // bits); the input calls above keep the state of their events as well.
 void xvt_input_modifiers(unsigned state);
@@ -151,7 +152,8 @@ struct XvtCtlView {
     bool visible, enabled, checked, is_default, focused;
     int sel_first, sel_last;
     COLOR fore, back;
-    long flags;  // CTL_FLAG_*
+    long flags;    // CTL_FLAG_*
+    COLOR picked;  // a colour picker's colour
 };
 bool xvt_ctl_view(WINDOW ctl, XvtCtlView* view);
 // Owner-drawn lists: the height of their entries (0 for lists of plain

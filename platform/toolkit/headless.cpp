@@ -458,6 +458,7 @@ void draw_control(cairo_t* cr, WINDOW ctl, const XvtCtlView& v)
         break;
     }
     case WC_TEXT: {
+        if (v.back != COLOR_INVALID) fill(cr, r, v.back);
         xvt_cairo_color(cr, ink);
         (void)ctl;
         wrapped_text(cr, v.text, r, (v.flags & CTL_FLAG_CENTER) ? 1 : (v.flags & CTL_FLAG_RIGHT) ? 2 : 0);
@@ -508,6 +509,10 @@ void draw_control(cairo_t* cr, WINDOW ctl, const XvtCtlView& v)
     case WC_HSCROLL:
     case WC_VSCROLL:
         fill(cr, r, COLOR_LTGRAY);
+        frame(cr, r, COLOR_BTNSHADOW);
+        break;
+    case WC_COLORPICKER:
+        fill(cr, r, v.picked);
         frame(cr, r, COLOR_BTNSHADOW);
         break;
     case WC_ICON: {
@@ -613,6 +618,12 @@ void xvt_headless_key(WINDOW win, int key, bool shift, bool control)
 void xvt_headless_focus(WINDOW win)
 {
     xvt_input_focus(win);
+    run();
+}
+
+void xvt_headless_pick_color(WINDOW ctl, COLOR color)
+{
+    xvt_input_color_pick(ctl, color);
     run();
 }
 

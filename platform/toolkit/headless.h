@@ -28,6 +28,8 @@ void xvt_headless_type(WINDOW ctl, const char* text);
 void xvt_headless_type_id(WINDOW win, int ctl_id, const char* text);
 void xvt_headless_key(WINDOW win, int key, bool shift = false, bool control = false);
 void xvt_headless_focus(WINDOW win);
+// Picks a colour in a colour picker (WC_COLORPICKER).
+void xvt_headless_pick_color(WINDOW ctl, COLOR color);
 void xvt_headless_select(WINDOW ctl, int index, bool dbl_click = false);
 void xvt_headless_mouse(WINDOW win, EVENT_TYPE type, short h, short v, bool shift = false, bool control = false);
 void xvt_headless_close_box(WINDOW win);

@@ -64,6 +64,7 @@ struct XvtWin {
     bool dropped = false;  // the drop-down list is open
     ScrollState sbar, hsbar, vsbar;
     COLOR fore = COLOR_INVALID, back = COLOR_INVALID, border = COLOR_INVALID;
+    COLOR picked = COLOR_WHITE;  // a colour picker's colour
     XvtFont ctl_font;
     std::vector<ResMenuNode> menu;
     int cursor = CURSOR_ARROW;

@@ -99,10 +99,11 @@ struct KindName {
     WIN_TYPE kind;
 };
 const KindName k_kinds[] = {
-    {"button", WC_PUSHBUTTON},   {"radio", WC_RADIOBUTTON}, {"check", WC_CHECKBOX}, {"hscroll", WC_HSCROLL},
-    {"vscroll", WC_VSCROLL},     {"edit", WC_EDIT},         {"text", WC_TEXT},      {"list", WC_LBOX},
-    {"droplist", WC_LISTBUTTON}, {"combo", WC_LISTEDIT},    {"group", WC_GROUPBOX}, {"multiedit", WC_TEXTEDIT},
-    {"icon", WC_ICON},           {"picture", WC_PICTURE},
+    {"button", WC_PUSHBUTTON}, {"radio", WC_RADIOBUTTON}, {"check", WC_CHECKBOX},
+    {"hscroll", WC_HSCROLL},   {"vscroll", WC_VSCROLL},   {"edit", WC_EDIT},
+    {"text", WC_TEXT},         {"list", WC_LBOX},         {"droplist", WC_LISTBUTTON},
+    {"combo", WC_LISTEDIT},    {"group", WC_GROUPBOX},    {"multiedit", WC_TEXTEDIT},
+    {"icon", WC_ICON},         {"picture", WC_PICTURE},   {"colorpicker", WC_COLORPICKER},
 };
 
 struct FlagName {

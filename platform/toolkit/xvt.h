@@ -85,6 +85,7 @@ enum WIN_TYPE {
     WC_TEXTEDIT = 23,  // multi-line edit
     WC_ICON = 24,
     WC_PICTURE = 25,
+    WC_COLORPICKER = 26,  // a colour picker: spectrum and editor
 };
 
 // Window creation flags.
@@ -151,8 +152,8 @@ enum EVENT_TYPE {
 
 // Which events a window's handler receives: one bit per event type.
 typedef unsigned long EVENT_MASK;
-#define EM_NONE      ((EVENT_MASK)0)
-#define EM_ALL       ((EVENT_MASK)~0UL)
+#define EM_NONE ((EVENT_MASK)0)
+#define EM_ALL  ((EVENT_MASK)~0UL)
 // The program's own kinds beyond 63 share the mask's last bit.
 #define EM_BIT(type) ((EVENT_MASK)1 << ((type) < 63 ? (type) : 63))
 
@@ -414,6 +415,10 @@ void xvt_ctl_get_text_sel(WINDOW ctl, int* first, int* last);
 enum XVT_COLOR_TYPE { XVT_COLOR_FOREGROUND = 1, XVT_COLOR_BACKGROUND = 2, XVT_COLOR_BORDER = 3 };
 void xvt_ctl_set_color_component(WINDOW ctl, XVT_COLOR_TYPE part, COLOR color);
 COLOR xvt_ctl_get_color_component(WINDOW ctl, XVT_COLOR_TYPE part);
+// The colour a colour picker (WC_COLORPICKER) shows. Setting it sends no
+// event; a colour the user picks arrives as the picker's E_CONTROL.
+void xvt_ctl_set_picked_color(WINDOW ctl, COLOR color);
+COLOR xvt_ctl_get_picked_color(WINDOW ctl);
 typedef struct XvtFont* XVT_FNTID;
 void xvt_ctl_set_font(WINDOW ctl, XVT_FNTID font);
 

@@ -57,7 +57,7 @@ State* g = nullptr;
 
 bool is_control(WIN_TYPE t)
 {
-    return t >= WC_PUSHBUTTON && t <= WC_PICTURE;
+    return t >= WC_PUSHBUTTON && t <= WC_COLORPICKER;
 }
 
 void free_graveyard()
@@ -877,6 +877,19 @@ COLOR xvt_ctl_get_color_component(WINDOW ctl, XVT_COLOR_TYPE part)
     XvtWin* c = xvt_live(ctl);
     if (!c) return COLOR_INVALID;
     return part == XVT_COLOR_FOREGROUND ? c->fore : part == XVT_COLOR_BACKGROUND ? c->back : c->border;
+}
+
+void xvt_ctl_set_picked_color(WINDOW ctl, COLOR color)
+{
+    XvtWin* c = xvt_live(ctl);
+    if (!c || c->type != WC_COLORPICKER || c->picked == color) return;
+    c->picked = color;
+    changed(c);
+}
+COLOR xvt_ctl_get_picked_color(WINDOW ctl)
+{
+    XvtWin* c = xvt_live(ctl);
+    return c && c->type == WC_COLORPICKER ? c->picked : COLOR_INVALID;
 }
 
 void xvt_ctl_set_font(WINDOW ctl, XVT_FNTID font)
@@ -1999,6 +2012,15 @@ void xvt_input_text(WINDOW ctl, const char* text)
     post(c->parent, ev);
 }
 
+void xvt_input_color_pick(WINDOW ctl, COLOR color)
+{
+    XvtWin* c = xvt_live(ctl);
+    if (!c || !c->enabled || c->type != WC_COLORPICKER) return;
+    c->picked = color;
+    changed(c);
+    post(c->parent, control_event(c));
+}
+
 void xvt_input_focus(WINDOW win)
 {
     XvtWin* w = xvt_live(win);
@@ -2089,6 +2111,7 @@ bool xvt_ctl_view(WINDOW ctl, XvtCtlView* v)
     v->fore = c->fore;
     v->back = c->back;
     v->flags = c->flags;
+    v->picked = c->picked;
     return true;
 }
 

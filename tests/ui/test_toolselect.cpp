@@ -74,7 +74,7 @@ TEST_F(ToolSelect, EachToolOfTheTableDoesWhatItShould)
         {TOOL_DIGITIZE, true, false, TOOL_SELECT, 0, -1, 0, 1, 0, nullptr},  // no point data, no Control
         {TOOL_DIGITIZE, true, true, TOOL_SELECT, 0, -1, 0, 1, 0, nullptr},   // converts (tests/objcmd)
         {TOOL_COLOUR, false, false, TOOL_SELECT, 0, -1, 0, 1, 0, nullptr},
-        {TOOL_COLOUR, true, false, TOOL_SELECT, 0, -1, 0, 0, 0, "colchoice:col_set_selection_color"},
+        {TOOL_COLOUR, true, false, TOOL_SELECT, 0, -1, 0, 0, 0, nullptr},  // the colour dialog (tests/colour)
         {TOOL_CLEAR_ATTRIBUTES, false, false, TOOL_SELECT, 0, -1, 0, 0, 0, nullptr},
         {TOOL_CLEAR_ATTRIBUTES, true, false, TOOL_SELECT, 0, -1, 0, 0, 0, nullptr},  // resets (tests/objcmd)
         {TOOL_SYMBOL, false, false, TOOL_SELECT, 0, -1, 0, 0, 0, nullptr},  // the symbol dialog (cancelled)

@@ -1,0 +1,350 @@
+// Colour choice: the colour dialog on the colour table, the import of
+// colours, the mixer with Ctrl, and colouring the selection with undo.
+#include "colour/colchoice.h"
+#include "colour/colcmyk.h"
+#include "colour/ctab.h"
+#include "core/bus.h"
+#include "core/mru.h"
+#include "core/msgcodes.h"
+#include "document/object.h"
+#include "document/select.h"
+#include "document/undo.h"
+#include "../support/files.h"
+#include "../support/ui_session.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+const std::string kData = std::string(MORVEK_TEST_DATA) + "/colour/";
+
+class ColChoice : public ui_test::UiSession {
+  protected:
+    void SetUp() override
+    {
+        UiSession::SetUp();
+        ASSERT_EQ(list_mru_init(), 0);
+        ASSERT_EQ(ctab_init(), 0);
+        dir = root + "/tabellen";
+        mkdir(dir.c_str(), 0700);
+        for (const char* f : {"vinyl.ctb", "paints.pal"}) test_files::spit(dir + "/" + f, test_files::slurp(kData + f));
+        sub = bus_subscribe(count_tables, 0x00020000, 100, 0);
+        tables_messages() = 0;
+    }
+    void TearDown() override
+    {
+        bus_unsubscribe(sub);
+        ctab_exit();
+        list_mru_exit();
+        UiSession::TearDown();
+    }
+    static int& tables_messages()
+    {
+        static int n = 0;
+        return n;
+    }
+    static int count_tables(uint32_t code, void*, intptr_t)
+    {
+        if (code == VIEW_MSG_COLOR_TABLES) ++tables_messages();
+        return 0;
+    }
+    FILE_SPEC spec(const std::string& name)
+    {
+        FILE_SPEC fs{};
+        xvt_fsys_convert_str_to_fspec((dir + "/" + name).c_str(), &fs);
+        return fs;
+    }
+    void recent(const std::string& name)
+    {
+        FILE_SPEC fs = spec(name);
+        ASSERT_EQ(ctab_recent_add(&fs), 0);
+    }
+    static std::string text(WINDOW dlg, int id)
+    {
+        char buf[300] = "";
+        xvt_vobj_get_title(xvt_win_get_ctl(dlg, id), buf, sizeof buf);
+        return buf;
+    }
+    static bool enabled(WINDOW dlg, int id) { return xvt_vobj_is_enabled(xvt_win_get_ctl(dlg, id)); }
+    static int selected(WINDOW dlg) { return xvt_list_get_sel_index(xvt_win_get_ctl(dlg, 4)); }
+    static ColorSpec named(const char* name)
+    {
+        ColorSpec s{};
+        std::strcpy(s.name, name);
+        s.model = COLOR_MODEL_CMYK;
+        return s;
+    }
+    std::string dir;
+    BusSubscriber* sub = nullptr;
+};
+
+TEST_F(ColChoice, ControlOpensTheMixerAndOtherwiseTheColourDialog)
+{
+    recent("vinyl.ctb");
+    DocContext* d = new_doc();
+    for (bool control : {true, false}) {
+        SCOPED_TRACE(control ? "Ctrl" : "no Ctrl");
+        xvt_headless_clear_shown();
+        tables_messages() = 0;
+        xvt_headless_modifiers(false, control);
+        xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
+        ColorSpec s = named("Signalrot");
+        int32_t packed = 0xFF0000;
+        EXPECT_EQ(col_choose(d, &packed, &s), 0);
+        ASSERT_FALSE(xvt_headless_shown().empty());
+        EXPECT_EQ(xvt_headless_shown().back().rid, control ? DLG_COLOR_MIXER : DLG_COLOR);
+        EXPECT_EQ(tables_messages(), control ? 0 : 1) << "the colour bar hears of the dialog, also after cancel";
+        EXPECT_EQ(packed, 0xFF0000);
+    }
+    xvt_headless_modifiers(false, false);
+    // The mixer's colour gets a name of its numbers.
+    xvt_headless_modifiers(false, true);
+    xvt_headless_push_step([](WINDOW dlg) {
+        xvt_headless_type_id(dlg, 1005, "20");
+        xvt_headless_click_id(dlg, 1);
+    });
+    ColorSpec s = named("Signalrot");
+    int32_t packed = 0;
+    EXPECT_EQ(col_choose(d, &packed, &s), 1);
+    EXPECT_STREQ(s.name, "(20/0/0/0)");
+    EXPECT_EQ(packed, 0xCCFFFF);
+    xvt_headless_modifiers(false, false);
+}
+
+TEST_F(ColChoice, TheDialogWorksOnTheMostRecentTable)
+{
+    recent("vinyl.ctb");
+    struct Seen {
+        std::string name, count, new_name, label;
+        int sel = -2;
+        bool up = false, down = false, change = false, del = false;
+    };
+    Seen start, after_pick, after_edit, after_repick;
+    auto look = [](WINDOW dlg, Seen& s) {
+        s.name = text(dlg, 10), s.count = text(dlg, 21), s.new_name = text(dlg, 8), s.label = text(dlg, 23);
+        s.sel = selected(dlg);
+        s.up = enabled(dlg, 19), s.down = enabled(dlg, 20), s.change = enabled(dlg, 16), s.del = enabled(dlg, 17);
+    };
+    xvt_headless_push_step([&](WINDOW dlg) {
+        look(dlg, start);
+        xvt_headless_select(xvt_win_get_ctl(dlg, 4), 3);
+        look(dlg, after_pick);
+        xvt_headless_type_id(dlg, 8, "Mein Schwarz");
+        look(dlg, after_edit);
+        xvt_headless_select(xvt_win_get_ctl(dlg, 4), 3);
+        look(dlg, after_repick);
+        xvt_headless_click_id(dlg, 1);
+    });
+    ColorSpec s = named("enzianblau");
+    int32_t packed = 0;
+    ASSERT_EQ(col_dialog(&packed, &s), 0);
+    EXPECT_EQ(start.name, "Folien Serie 7");
+    EXPECT_EQ(start.count, "4");
+    EXPECT_EQ(start.sel, 1) << "the colour of the same name, case ignored";
+    EXPECT_TRUE(start.up && start.down && start.del);
+    EXPECT_FALSE(start.change);
+    EXPECT_EQ(start.new_name, "Enzianblau");
+    EXPECT_EQ(after_pick.new_name, "Schwarz_matt");
+    EXPECT_FALSE(after_pick.down) << "nothing below the last colour";
+    EXPECT_TRUE(after_pick.up);
+    EXPECT_TRUE(after_edit.change);
+    EXPECT_EQ(after_edit.label, "* neue Farbe:");
+    EXPECT_EQ(after_repick.new_name, "Schwarz_matt") << "picking a table colour discards the edit";
+    EXPECT_EQ(after_repick.label, "neue Farbe:");
+    EXPECT_STREQ(s.name, "Schwarz_matt");
+    EXPECT_EQ(+s.k, 100);
+    EXPECT_EQ(packed, 0);
+    EXPECT_EQ(ctab_count(ctab_current()), 4);
+}
+
+TEST_F(ColChoice, ChangingTheTableAsksOnClose)
+{
+    recent("vinyl.ctb");
+    const std::string before = test_files::slurp(dir + "/vinyl.ctb");
+    std::string group_mark, moved;
+    // Insert a colour after the first, move it up, then OK: "Verwerfen"
+    // closes with the colour confirmed and the table kept in memory.
+    xvt_headless_push_step([&](WINDOW dlg) {
+        xvt_headless_select(xvt_win_get_ctl(dlg, 4), 0);
+        xvt_headless_type_id(dlg, 8, "Neu");
+        xvt_headless_click_id(dlg, 15);
+        group_mark = text(dlg, 22);
+        xvt_headless_click_id(dlg, 19);
+        char first[40] = "";
+        xvt_list_get_elt(xvt_win_get_ctl(dlg, 4), 0, first, sizeof first);
+        moved = std::to_string(selected(dlg));
+        xvt_headless_push_answer(3);  // Abbrechen: the dialog stays
+        xvt_headless_click_id(dlg, 1);
+        xvt_headless_push_answer(2);  // Verwerfen
+        xvt_headless_click_id(dlg, 1);
+    });
+    ColorSpec s = named("Signalrot");
+    int32_t packed = 0;
+    ASSERT_EQ(col_dialog(&packed, &s), 0);
+    EXPECT_EQ(group_mark, "* Farbtabelle");
+    EXPECT_EQ(moved, "0");
+    EXPECT_STREQ(s.name, "Neu");
+    ColorTable* t = ctab_current();
+    ASSERT_EQ(ctab_count(t), 5);
+    ColorSpec first{};
+    ctab_get_color(t, 0, &first, nullptr, nullptr);
+    EXPECT_STREQ(first.name, "Neu");
+    EXPECT_EQ(test_files::slurp(dir + "/vinyl.ctb"), before) << "nothing was written";
+    int asks = 0;
+    for (const auto& sh : xvt_headless_shown()) asks += sh.kind == SHOWN_ASK;
+    EXPECT_EQ(asks, 2);
+}
+
+TEST_F(ColChoice, SaveAsWritesTheTableAndPutsItFirst)
+{
+    recent("vinyl.ctb");
+    const std::string target = dir + "/kopie.pal";
+    xvt_headless_push_step([&](WINDOW dlg) {
+        xvt_headless_select(xvt_win_get_ctl(dlg, 4), 2);
+        xvt_headless_click_id(dlg, 17);  // delete "Weiss RGB"
+        xvt_headless_push_file(target.c_str());
+        xvt_headless_click_id(dlg, 13);
+        xvt_headless_click_id(dlg, 1);
+    });
+    ColorSpec s = named("Signalrot");
+    int32_t packed = 0;
+    ASSERT_EQ(col_dialog(&packed, &s), 0);
+    std::string pal = test_files::slurp(target);
+    EXPECT_EQ(pal.size(), 3u * 52);
+    EXPECT_EQ(pal.find("Weiss"), std::string::npos);
+    FILE_SPEC first{};
+    ASSERT_GE(ctab_recent_get(&first, 1), 1);
+    EXPECT_STREQ(first.name, "kopie.pal");
+    int asks = 0;
+    for (const auto& sh : xvt_headless_shown()) asks += sh.kind == SHOWN_ASK;
+    EXPECT_EQ(asks, 0) << "a saved table closes without a question";
+}
+
+TEST_F(ColChoice, AnUnreadableTableBeepsAndLeavesAnEmptyList)
+{
+    recent("fehlt.ctb");
+    std::string count;
+    xvt_headless_push_step([&](WINDOW dlg) {
+        count = text(dlg, 21);
+        xvt_headless_click_id(dlg, 2);
+    });
+    ColorSpec s = named("x");
+    int32_t packed = 0;
+    EXPECT_EQ(col_dialog(&packed, &s), -1);
+    EXPECT_EQ(count, "0");
+    EXPECT_EQ(ctab_count(ctab_current()), 0);
+}
+
+TEST_F(ColChoice, ImportInsertsTheChosenColoursInTableOrder)
+{
+    recent("paints.pal");
+    recent("vinyl.ctb");
+    std::string selection, name;
+    xvt_headless_push_step([&](WINDOW dlg) {
+        xvt_headless_select(xvt_win_get_ctl(dlg, 4), 0);
+        xvt_headless_click_id(dlg, 18);
+        xvt_headless_click_id(dlg, 1);
+    });
+    xvt_headless_push_step([&](WINDOW dlg) {
+        xvt_headless_select(xvt_win_get_ctl(dlg, 14), 1);  // paints.pal
+        name = text(dlg, 10);
+        WINDOW list = xvt_win_get_ctl(dlg, 4);
+        xvt_headless_select(list, 2);
+        xvt_headless_select(list, 0);
+        selection = text(dlg, 24);
+        xvt_headless_click_id(dlg, 1);
+    });
+    xvt_headless_push_answer(2);  // the changed table is not saved
+    ColorSpec s = named("Signalrot");
+    int32_t packed = 0;
+    ASSERT_EQ(col_dialog(&packed, &s), 0);
+    EXPECT_EQ(name, "paints.pal");
+    EXPECT_EQ(selection, "2");
+    ColorTable* t = ctab_current();
+    ASSERT_EQ(ctab_count(t), 6);
+    const char* want[] = {"Signalrot", "Zitronengelb", "Tiefschwarz", "Enzianblau"};
+    for (int i = 0; i < 4; ++i) {
+        ColorSpec c{};
+        ctab_get_color(t, i, &c, nullptr, nullptr);
+        EXPECT_STREQ(c.name, want[i]);
+    }
+    ColorTable empty{};
+    EXPECT_EQ(col_import_dialog(&empty, 0), -10);
+}
+
+class ColourSelection : public ColChoice {
+  protected:
+    DocObject* frame(DocContext* d)
+    {
+        DocObject* o = obj_create(d, OBJ_FRAME);
+        EXPECT_NE(o, nullptr);
+        sel_add(d, o, 1, 0);
+        return o;
+    }
+};
+
+TEST_F(ColourSelection, GivenColourGoesToUnlockedObjectsWithOneUndoStep)
+{
+    DocContext* d = new_doc();
+    DocObject* a = frame(d);
+    DocObject* b = frame(d);
+    DocObject* locked = frame(d);
+    locked->flags |= OBJF_LOCKED;
+    const uint32_t old = locked->color;
+    ColorSpec red = named("Signalrot");
+    red.m = red.y = 100;
+    int32_t packed = 0xFF0000;
+    docwin_set_modified(d, 0);
+    EXPECT_EQ(col_set_selection_color(d, nullptr, 1, 1, &red, &packed), 0);
+    EXPECT_EQ(a->color, 0xFF0000u);
+    EXPECT_STREQ(b->color_spec.name, "Signalrot");
+    EXPECT_EQ(locked->color, old);
+    EXPECT_NE(d->doc_flags & DOC_MODIFIED, 0u);
+    ASSERT_NE(d->undo, nullptr);
+    ASSERT_GT(d->undo->count, 0);
+    EXPECT_EQ(d->undo->entries[d->undo->count - 1].action, COL_ACT_COLOR) << "named \"Farbe ändern\"";
+    undo_undo(d);
+    EXPECT_NE(a->color, 0xFF0000u) << "undo brings the old colour back";
+    EXPECT_STRNE(b->color_spec.name, "Signalrot");
+}
+
+TEST_F(ColourSelection, ARefusingFirstObjectStopsEverything)
+{
+    DocContext* d = new_doc();
+    DocObject* a = frame(d);
+    DocObject* b = frame(d);
+    ASSERT_EQ(d->current_object, b) << "the last selected heads the chain";
+    b->opmask |= OPM_COLOR;
+    const int beeps = xvt_headless_beeps();
+    ColorSpec red = named("Signalrot");
+    int32_t packed = 0xFF0000;
+    EXPECT_EQ(col_set_selection_color(d, nullptr, 1, 1, &red, &packed), 0);
+    EXPECT_EQ(xvt_headless_beeps(), beeps + 1);
+    EXPECT_NE(a->color, 0xFF0000u);
+    DocContext* e = new_doc();
+    EXPECT_EQ(col_set_selection_color(e, nullptr, 1, 1, &red, &packed), 1) << "nothing to colour";
+}
+
+TEST_F(ColourSelection, TheDialogAsksWithTheFirstObjectsColour)
+{
+    recent("vinyl.ctb");
+    DocContext* d = new_doc();
+    DocObject* a = frame(d);
+    std::strcpy(a->color_spec.name, "Alt");
+    std::string old_name;
+    xvt_headless_push_step([&](WINDOW dlg) {
+        old_name = text(dlg, 9);
+        xvt_headless_select(xvt_win_get_ctl(dlg, 4), 1);
+        xvt_headless_click_id(dlg, 1);
+    });
+    EXPECT_EQ(col_set_selection_color(d, nullptr, 1, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(old_name, "Alt");
+    EXPECT_STREQ(a->color_spec.name, "Enzianblau");
+    // cancelled: nothing changes
+    xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
+    EXPECT_EQ(col_set_selection_color(d, nullptr, 1, 0, nullptr, nullptr), 0);
+    EXPECT_STREQ(a->color_spec.name, "Enzianblau");
+}
+
+}  // namespace
