@@ -8,6 +8,7 @@
 #include "digitize/tablet.h"
 #include "plot/plotkeys.h"
 #include "platform/os/osdir.h"
+#include "platform/print/rawjob.h"
 
 #include <cstdio>
 #include <cstring>
@@ -169,12 +170,18 @@ void recent_lists_save(const char* sec)
     }
 }
 
-// The default printer's device name, "" when unknown.
+}  // namespace
+
+// The default printer's device name: the print system's default queue, ""
+// when there is none.
 const char* default_printer_name()
 {
-    PENDING_COMPONENT("print");
-    return "";
+    static std::string name;
+    name = prn_raw_default_queue();
+    return name.c_str();
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------
 // The core keys of the main section. The rows of other components' tables

@@ -52,6 +52,8 @@ extern int settings_ps_limit;         // "PS_LIMIT"
 // Captions of the document window's side panel.
 extern char settings_plot_caption[128];
 extern char settings_print_caption[128];
+// The default printer's device name, "" when unknown.
+const char* default_printer_name();
 
 // Allocates app_options (zero-filled) and fills its texts. 0, or -1.
 int settings_init();

@@ -28,6 +28,7 @@
 #include "platform/toolkit/xvt.h"
 #include "render/bmp.h"
 #include "render/out.h"
+#include "render/print/print.h"
 #include "render/vcache.h"
 #include "text/tedit.h"
 #include "text/text.h"
@@ -454,9 +455,9 @@ static void fill_draw_record(DrawEventRecord& rec, DocContext* doc, DocObject* o
     rec.doc = doc;
     rec.obj = obj;
     if (printing) {
-        rec.target = print_job_state.device;
-        rec.brush = print_job_state.brush;
-        rec.mode = print_job_state.postscript ? 2 : 1;
+        rec.target = prn_record ? prn_record->device : nullptr;
+        rec.brush = prn_record ? prn_record->brush : nullptr;
+        rec.mode = prn_record && prn_record->postscript ? 2 : 1;
     }
 }
 
@@ -515,14 +516,14 @@ void obj_draw(DocContext* doc, DocObject* obj, int force)
     }
     bool painted = false;
     const bool output = (doc->kind & WINKIND_PLOT) && doc->draw_mode != DRAW_MEASURE_EXTENT;
-    const bool printing = print_job_state.active != 0;
+    const bool printing = prn_active != 0;
     if (output && doc->draw_mode != DRAW_MEASURE_GROUP) {
         DrawEventRecord rec;
         fill_draw_record(rec, doc, obj, printing);
         rec.collector = printing ? out_dc_paths() : out_plot_paths();
         const int answer = bus_broadcast(printing ? EV_PRINT_OBJECT_BEGIN : EV_PLOT_OBJECT_BEGIN, &rec, 0);
         if (answer > 0 && (answer & 1)) painted = true;
-        if (printing && print_job_state.postscript && (rec.mode & 0x4)) print_job_state.flags |= 0x4;
+        if (printing && prn_record && prn_record->postscript && (rec.mode & 0x4)) prn_record->flags |= PRF_NO_CLIP;
     }
     bool cache_started = false;
     if (doc->view_flags & VIEW_CACHE) {
@@ -536,7 +537,7 @@ void obj_draw(DocContext* doc, DocObject* obj, int force)
         DrawEventRecord rec;
         fill_draw_record(rec, doc, obj, printing);
         bus_broadcast(printing ? EV_PRINT_OBJECT_END : EV_PLOT_OBJECT_END, &rec, 0);
-        print_job_state.flags &= ~0x4u;
+        if (prn_record) prn_record->flags &= ~PRF_NO_CLIP;
     }
     if (cache_started) vcache_end_view(doc);
 }

@@ -172,10 +172,14 @@ bool printing()
     return print_mode != 0;
 }
 
-// The print driver's option flag n (0 to 4); 0 outside print mode.
+// The print driver's option flag n (0 to 4: rotate, automatic feed, feed
+// at job end, cut off, tool list); 0 outside print mode.
 bool print_option(int n)
 {
-    return prn_record && prn_record->options[n] != 0;
+    if (!prn_record) return false;
+    const int16_t offers[] = {prn_record->offer_rotate, prn_record->offer_auto_feed, prn_record->offer_feed_at_end,
+                              prn_record->offer_cut_off, prn_record->offer_tool_list};
+    return n >= 0 && n < 5 && offers[n] != 0;
 }
 
 void make_item(PropPanel* p, PropPanelItem& it, const ItemDef& d)

@@ -1,6 +1,7 @@
 // The path collectors of the plotter, the printer device and the export,
 // the parts all four share, and the export walk.
 #include "render/out.h"
+#include "render/print/print.h"
 
 #include "colour/colour.h"
 #include "core/arry.h"
@@ -21,8 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-
-PrintJobState print_job_state = {};
 
 // The most room a new path of a collector starts with (points).
 constexpr int PATH_ROOM_MAX = 1024;
@@ -507,8 +506,9 @@ static void dc_layer(DocContext* ctx, DocObject* obj, PathLayer* layer, uint32_t
 int out_dc_draw(DocContext* ctx, DocObject* obj, uint32_t job_flags)
 {
     if (!g_dc || !g_dc->paths || !ctx) return -10;
-    const bool events = !print_job_state.postscript && ctx->draw_mode != DRAW_MEASURE_GROUP;
-    DrawEventRecord rec = out_draw_record(ctx, obj, print_job_state.device, g_dc->paths);
+    const bool ps = prn_record && prn_record->postscript;
+    const bool events = !ps && ctx->draw_mode != DRAW_MEASURE_GROUP;
+    DrawEventRecord rec = out_draw_record(ctx, obj, prn_record ? prn_record->device : nullptr, g_dc->paths);
     if (events) {
         bus_broadcast(EV_DC_PATHS_BEGIN, &rec, 0);
         // A subscriber may hand another container; the one replaced is its.

@@ -81,16 +81,6 @@ struct OutputEventRecord {
     int32_t value2;
 };
 
-// The running print job as the drawing path sees it.
-struct PrintJobState {
-    int16_t active;      // a print job runs
-    int16_t postscript;  // printing through PostScript
-    void* device;        // the printer's drawing target
-    void* brush;         // the current print brush
-    uint32_t flags;      // bit 0x4: requested by a module for one object
-};
-extern PrintJobState print_job_state;
-
 // What the collector of an output kind holds for the object being drawn,
 // set aside while a nested object is drawn within it (the temporary point
 // file drawn at the end of its object): suspend takes the collector's

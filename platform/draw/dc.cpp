@@ -11,7 +11,9 @@
 
 struct DrawDC {
     WINDOW window = NULL_WIN;          // a window's pixels, or
-    cairo_surface_t* image = nullptr;  // an offscreen image of our own
+    cairo_surface_t* image = nullptr;  // an offscreen image of our own, or
+    cairo_surface_t* page = nullptr;   // a printer's page (not ours)
+    int page_width = 0, page_height = 0;
 };
 
 namespace {
@@ -19,6 +21,7 @@ namespace {
 cairo_surface_t* surface_of(const DrawDC* dc)
 {
     if (!dc) return nullptr;
+    if (dc->page) return dc->page;
     return dc->window ? xvt_win_surface(dc->window) : dc->image;
 }
 
@@ -492,6 +495,17 @@ DrawDC* dc_for_window(WINDOW win)
     return dc;
 }
 
+DrawDC* dc_for_page(cairo_surface_t* page, int width, int height)
+{
+    if (!page || width < 1 || height < 1) return nullptr;
+    DrawDC* dc = new (std::nothrow) DrawDC;
+    if (!dc) return nullptr;
+    dc->page = page;
+    dc->page_width = width;
+    dc->page_height = height;
+    return dc;
+}
+
 DrawDC* dc_create_memory(int width, int height)
 {
     cairo_surface_t* s = white_image(width, height);
@@ -514,12 +528,14 @@ void dc_free(DrawDC* dc)
 
 int dc_width(const DrawDC* dc)
 {
+    if (dc && dc->page) return dc->page_width;
     cairo_surface_t* s = surface_of(dc);
     return s ? cairo_image_surface_get_width(s) : 0;
 }
 
 int dc_height(const DrawDC* dc)
 {
+    if (dc && dc->page) return dc->page_height;
     cairo_surface_t* s = surface_of(dc);
     return s ? cairo_image_surface_get_height(s) : 0;
 }
@@ -545,6 +561,15 @@ int dc_poly_polyline(DrawDC* dc, const DcPoint* pts, const int* counts, int figu
     cairo_surface_t* s = surface_of(dc);
     if (!s) return -10;
     if (!pts || !counts || figures <= 0) return 0;
+    if (dc->page) {
+        // No pixels to set on a page: its figures go through cairo.
+        std::vector<DcPointF> f;
+        size_t n = 0;
+        for (int i = 0; i < figures; ++i) n += size_t(std::max(counts[i], 0));
+        f.reserve(n);
+        for (size_t i = 0; i < n; ++i) f.push_back(DcPointF{float(pts[i].h), float(pts[i].v)});
+        return draw_smooth(dc, s, f.data(), counts, figures, filled, fill_rgb, pen_rgb);
+    }
     return draw_device(dc, s, pts, counts, figures, filled, fill_rgb, pen_rgb);
 }
 
@@ -579,7 +604,7 @@ void dc_copy_transparent(DrawDC* dst, int h, int v, DrawDC* src)
 {
     cairo_surface_t* d = surface_of(dst);
     cairo_surface_t* s = surface_of(src);
-    if (!d || !s || s == d) return;
+    if (!d || !s || s == d || cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return;
     const int w = cairo_image_surface_get_width(s);
     const int hgt = cairo_image_surface_get_height(s);
     // The mask: opaque where the source is not white.

@@ -1,7 +1,7 @@
 // Device contexts on cairo: the drawing targets of the screen output. A
-// DrawDC is the client pixels of a toolkit window, or an offscreen image
+// DrawDC is the client pixels of a toolkit window, an offscreen image
 // that stands for a memory device context (a white 32-bit image of its own
-// size). The calls are the few device operations the drawing path needs:
+// size), or a printer's page. The calls are the few device operations the drawing path needs:
 // polylines of one layer as one path (even-odd fill, then a one-pixel
 // pen), the transparent copy of an offscreen image, and the image's pixels
 // in and out.
@@ -34,6 +34,12 @@ struct DcPointF {
 // The window's client pixels; null when the window has none. Each drawing
 // call tells the toolkit which pixels changed.
 DrawDC* dc_for_window(WINDOW win);
+// A printer's page: a surface of the print device whose user space is
+// its device pixels (width x height), drawn through cairo; the pixels
+// cannot be read or combined bit by bit (dc_blit and the masks' raster
+// operations leave it as it is). The surface stays the device's. Null for
+// no surface or a size below 1.
+DrawDC* dc_for_page(cairo_surface_t* page, int width, int height);
 // An offscreen image of that size, filled white; null for a size below 1
 // or when the image cannot be had.
 DrawDC* dc_create_memory(int width, int height);

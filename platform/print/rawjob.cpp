@@ -11,6 +11,7 @@ struct RawPrintJob {
     http_t* http = nullptr;
     cups_dinfo_t* info = nullptr;
     std::string title;  // UTF-8
+    std::string format = CUPS_FORMAT_RAW;
     int id = 0;
     bool document_open = false;
     bool failed = false;
@@ -40,7 +41,7 @@ bool start_document(RawPrintJob* job)
     if (cupsCreateDestJob(job->http, job->dest, job->info, &job->id, t, 0, nullptr) > IPP_STATUS_OK_CONFLICTING ||
         job->id <= 0)
         return false;
-    if (cupsStartDestDocument(job->http, job->dest, job->info, job->id, t, CUPS_FORMAT_RAW, 0, nullptr, 1) !=
+    if (cupsStartDestDocument(job->http, job->dest, job->info, job->id, t, job->format.c_str(), 0, nullptr, 1) !=
         HTTP_STATUS_CONTINUE)
         return false;
     job->document_open = true;
@@ -51,9 +52,15 @@ bool start_document(RawPrintJob* job)
 
 RawPrintJob* prn_raw_open(const char* queue, const char* title)
 {
+    return prn_raw_open_format(queue, title, nullptr);
+}
+
+RawPrintJob* prn_raw_open_format(const char* queue, const char* title, const char* format)
+{
     if (!queue || !*queue) return nullptr;
     std::string q = cp1252_to_utf8(queue);
     auto* job = new RawPrintJob;
+    if (format && *format) job->format = format;
     job->title = cp1252_to_utf8(title && *title ? title : "Morvek");
     bool direct = is_printer_uri(q);
     job->dest =
@@ -93,4 +100,47 @@ int prn_raw_close(RawPrintJob* job)
         r = -1;
     free_job(job);
     return r;
+}
+
+void prn_raw_cancel(RawPrintJob* job)
+{
+    if (!job) return;
+    // The connection is free for the cancel request once the document's
+    // request is over.
+    if (job->document_open) cupsFinishDestDocument(job->http, job->dest, job->info);
+    if (job->id > 0) cupsCancelDestJob(job->http, job->dest, job->id);
+    free_job(job);
+}
+
+int prn_raw_info(RawPrintJob* job, RawQueueInfo* info)
+{
+    if (!job || !info || job->document_open) return -1;
+    *info = RawQueueInfo{};
+    if (ipp_attribute_t* formats = cupsFindDestSupported(job->http, job->dest, job->info, "document-format")) {
+        info->postscript = ippContainsString(formats, CUPS_FORMAT_POSTSCRIPT) != 0;
+        info->pdf = ippContainsString(formats, CUPS_FORMAT_PDF) != 0;
+    }
+    cups_size_t media{};
+    if (cupsGetDestMediaDefault(job->http, job->dest, job->info, CUPS_MEDIA_FLAGS_DEFAULT, &media) && media.width > 0 &&
+        media.length > 0) {
+        // Hundredths of a millimetre.
+        info->width_mm = media.width / 100.0;
+        info->height_mm = media.length / 100.0;
+    }
+    if (ipp_attribute_t* res = cupsFindDestDefault(job->http, job->dest, job->info, "printer-resolution")) {
+        ipp_res_t units = IPP_RES_PER_INCH;
+        int y = 0;
+        int x = ippGetResolution(res, 0, &y, &units);
+        if (units == IPP_RES_PER_CM) x = int(x * 2.54 + 0.5), y = int(y * 2.54 + 0.5);
+        if (x > 0 && y > 0) info->dpi_x = x, info->dpi_y = y;
+    }
+    return 0;
+}
+
+std::string prn_raw_default_queue()
+{
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+    std::string name = dest && dest->name ? utf8_to_cp1252(dest->name) : std::string();
+    if (dest) cupsFreeDests(1, dest);
+    return name;
 }

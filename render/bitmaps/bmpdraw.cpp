@@ -4,6 +4,7 @@
 #include "platform/toolkit/res.h"
 #include "render/bitmaps/bmpimage.h"
 #include "render/out.h"
+#include "render/print/print.h"
 #include "render/vcache.h"
 #include "ui/doccontext.h"
 
@@ -56,7 +57,7 @@ void normalise(ImageHandle image, double& left, double& top, double& right, doub
 
 DrawDC* print_target()
 {
-    return print_job_state.active ? static_cast<DrawDC*>(print_job_state.device) : nullptr;
+    return prn_active && prn_record ? static_cast<DrawDC*>(prn_record->device) : nullptr;
 }
 
 }  // namespace

@@ -1,19 +1,676 @@
-// Not built yet: print mode. Until it is, nothing prints and the print
-// binding installs nothing beyond the engine's defaults.
+// Print mode and the print job: the pseudo plotter of command language 5,
+// the device's six hooks (the system's printer or a plug-in print
+// driver), the copies and pages of a job and the output of each object's
+// layers.
 #include "render/print/print.h"
 
-#include "core/pending.h"
+#include "core/appinfo.h"
+#include "core/bus.h"
+#include "core/ini.h"
+#include "core/log.h"
+#include "core/msgcodes.h"
+#include "core/settings.h"
+#include "document/object.h"
+#include "document/plugin.h"
+#include "exchange/expvec.h"
+#include "geometry/container.h"
+#include "geometry/layer.h"
+#include "geometry/pool.h"
+#include "platform/print/wprn.h"
+#include "plot/curverun.h"
+#include "plot/driver.h"
+#include "plot/legend.h"
+#include "plot/pathrec.h"
+#include "plot/plot.h"
+#include "plot/plotdef.h"
+#include "plot/plotseg.h"
+#include "plot/plotwin.h"
+#include "render/bitmaps/bmpimage.h"
+#include "render/out.h"
+#include "render/print/band.h"
+#include "render/print/psout.h"
+#include "platform/toolkit/xvt.h"
+#include "ui/doccontext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 int16_t prn_active = 0;
 PrintRecord* prn_record = nullptr;
+PrintHooks prn_hooks = {};
 
-void prn_bind_hooks(DocContext*)
+// The plot state print mode replaces, as it was at prn_start.
+struct PrintSavedState {
+    PlotterSettings settings;  // the current plotter record (speed, acceleration, offsets, switches)
+    PlotterDesc desc;
+    PlotParams params;
+    int entry;  // the selected plotter index
+    int16_t spool_mode, fill, rotate, mirror, border;
+    int16_t prn_active;
+    int32_t tool;  // the plot window's current tool
+};
+
+namespace {
+
+constexpr int32_t CMDLANGUAGE_PRINTER = 5;
+constexpr int32_t LINE_BUFFER_SIZE = 8192;
+constexpr int32_t PS_POINT_SPARE = 100;  // room behind point_limit in the PostScript buffer
+constexpr uint32_t PRINTER_DESC_FLAGS = 0xA0;
+constexpr uint32_t PPF_PRINTING = 0x10;  // plot parameters' mark of a running print job
+constexpr double OPEN_PATH_GAP = 0.5;    // mm: a gap above this leaves a path open
+constexpr int PRN_ERR_DRAW = -30;        // a bitmap could not be drawn on the device
+
+const char* main_sec()
 {
-    PENDING_COMPONENT("print");
+    return app_info ? app_get_ini_section() : "Morvek";
 }
 
-int16_t prn_print_job(DocContext*)
+int read_key(const char* key, int def)
 {
-    PENDING_COMPONENT("print");
+    int v = def;
+    ini_read_int(main_sec(), key, &v, def);
+    return v;
+}
+
+// ----------------------------------------------------------- plot state
+
+void save_plot_state(PrintSavedState& s)
+{
+    s.settings = plot_settings;
+    s.desc = drv_plotter_desc;
+    plot_params_copy(&s.params, &plot_params);
+    s.entry = plot_current_entry;
+    s.spool_mode = plot_output.spool_mode;
+    s.fill = plot_output.hatch_on;
+    s.rotate = plot_output.axis_swap;
+    s.mirror = plot_output.mirror;
+    s.border = plot_output.weed_frame_on;
+    s.prn_active = prn_active;
+    s.tool = plot_window.tool;
+}
+
+// Puts the saved plot parameters back, keeping what the live record owns
+// (segment tables, group state, extent table, writer record, current path)
+// and its document context.
+void restore_params(const PlotParams& saved)
+{
+    PlotParams live = plot_params;
+    plot_params_copy(&plot_params, &saved);
+    plot_params.plot_doc = live.plot_doc;
+    plot_params.job_ctx = live.job_ctx;
+    plot_params.seg_table = live.seg_table;
+    plot_params.seg_count = live.seg_count;
+    plot_params.saved_seg_table = live.saved_seg_table;
+    plot_params.saved_seg_count = live.saved_seg_count;
+    plot_params.group_state = live.group_state;
+    plot_params.extent_table = live.extent_table;
+    plot_params.writer_record = live.writer_record;
+    plot_params.current_path = live.current_path;
+}
+
+void restore_plot_state(const PrintSavedState& s)
+{
+    plot_settings = s.settings;
+    drv_plotter_desc = s.desc;
+    restore_params(s.params);
+    plot_current_entry = s.entry;
+    plot_output.spool_mode = s.spool_mode;
+    plot_output.hatch_on = s.fill;
+    plot_output.axis_swap = s.rotate;
+    plot_output.mirror = s.mirror;
+    plot_output.weed_frame_on = s.border;
+    plot_window.tool = s.tool;
+    prn_active = s.prn_active;
+}
+
+// The pseudo plotter of printing and the printer's entry of the table
+// (the spare one after the last real plotter).
+void install_printer_plotter()
+{
+    PlotterDesc d{};
+    d.quality_factor = 1.2;
+    d.resolution = 1.0;
+    d.cmd_language = CMDLANGUAGE_PRINTER;
+    d.pen_count = 1;
+    d.flags = int32_t(PRINTER_DESC_FLAGS);
+    drv_plotter_desc = d;
+    if (drv_plotter_table && drv_plotter_count >= 0) {
+        plot_current_entry = drv_plotter_count;
+        plot_settings.plotter_id = drv_plotter_table[drv_plotter_count].id;
+    }
+    plot_settings.stripe_dist = 0;
+    plot_settings.x_offset = plot_settings.y_offset = 0;
+    plot_settings.use_plotter_window = 0;
+    plot_settings.cut = 0;
+}
+
+// ------------------------------------------------------ plug-in driver
+
+int plugin_send(uint32_t code, void* data)
+{
+    if (!prn_record || !prn_record->plugin) return -1;
+    return bus_send(prn_record->plugin, code, data);
+}
+
+int fwd_begin(uint32_t code, DocContext* ctx)
+{
+    return plugin_send(code, ctx) >= 0 ? 1 : 0;
+}
+
+int fwd_begin_job(DocContext* ctx)
+{
+    PrintRecord* r = prn_record;
+    r->copies_left = std::max(1, plot_pages);
+    r->copies_per_run = 1;
+    if (r->plugin_point_limit > 0) r->point_limit = r->plugin_point_limit;
+    return fwd_begin(PRN_MSG_BEGIN_JOB, ctx);
+}
+int fwd_end_job(DocContext* ctx)
+{
+    return plugin_send(PRN_MSG_END_JOB, ctx);
+}
+int fwd_begin_copy(DocContext* ctx)
+{
+    return fwd_begin(PRN_MSG_BEGIN_COPY, ctx);
+}
+int fwd_end_copy(DocContext* ctx)
+{
+    return plugin_send(PRN_MSG_END_COPY, ctx);
+}
+int fwd_begin_page(DocContext* ctx)
+{
+    return fwd_begin(PRN_MSG_BEGIN_PAGE, ctx);
+}
+int fwd_end_page(DocContext* ctx)
+{
+    return plugin_send(PRN_MSG_END_PAGE, ctx);
+}
+
+// The raw PostScript text of the job to the driver: the bytes written.
+int fwd_data(PortChannel*, const char* text, int32_t length)
+{
+    PrnDataRecord rec{MSGREC_PRINT_DATA, int32_t(sizeof(PrnDataRecord)), {0, 0}, text, length};
+    return plugin_send(PRN_MSG_DATA, &rec);
+}
+
+void set_bit16(int16_t& field, int32_t caps, int32_t bit)
+{
+    field = (caps & bit) ? 1 : 0;
+}
+
+void set_flag(int32_t& flags, int32_t caps, int32_t cap, int32_t bit)
+{
+    flags = (caps & cap) ? (flags | bit) : (flags & ~bit);
+}
+
+// The device's page and capabilities from the driver.
+void plugin_setup(PrintRecord* r)
+{
+    PrnSetupRecord rec{};
+    rec.tag = MSGREC_PRINT_SETUP;
+    rec.size = int32_t(sizeof rec);
+    bus_send(r->plugin, PRN_MSG_SETUP, &rec);
+    rec.device_name[sizeof rec.device_name - 1] = 0;
+    const int32_t caps = rec.caps;
+    set_flag(drv_plotter_desc.flags, caps, PRN_CAP_PAGE_X, 0x1);
+    set_flag(drv_plotter_desc.flags, caps, PRN_CAP_PAGE_Y, 0x400000);
+    set_flag(drv_plotter_desc.flags, caps, PRN_CAP_FLAG_1000000, 0x1000000);
+    int32_t pflags = int32_t(plot_params.flags);
+    set_flag(pflags, caps, PRN_CAP_ROWS_FROM_TOP, int32_t(PPF_ROWS_FROM_TOP));
+    plot_params.flags = uint32_t(pflags);
+    set_bit16(r->postscript, caps, PRN_CAP_POSTSCRIPT);
+    set_bit16(r->clip_capable, caps, PRN_CAP_CLIP);
+    set_bit16(r->offer_rotate, caps, PRN_CAP_ROTATE);
+    set_bit16(r->offer_auto_feed, caps, PRN_CAP_AUTO_FEED);
+    set_bit16(r->offer_feed_at_end, caps, PRN_CAP_FEED_AT_END);
+    set_bit16(r->offer_cut_off, caps, PRN_CAP_CUT_OFF);
+    set_bit16(r->offer_tool_list, caps, PRN_CAP_TOOL_LIST);
+    plot_settings.width = drv_plotter_desc.width = rec.page_width_mm;
+    plot_settings.height = drv_plotter_desc.height = rec.page_height_mm;
+    r->px_per_mm_x = rec.px_per_mm_x;
+    r->px_per_mm_y = rec.px_per_mm_y;
+    r->plugin_point_limit = rec.point_limit;
+    r->flags |= PRF_PS_BITMAPS | PRF_PS_BINARY;
+    if (rec.device_name[0] && drv_plotter_table && plot_current_entry >= 0) {
+        PlotterEntry& e = drv_plotter_table[plot_current_entry];
+        std::snprintf(e.name, sizeof e.name, "%s", rec.device_name);
+    }
+}
+
+// The driver's hooks in place of the device's: false when it answered
+// with an error (the device's hooks stay).
+bool plugin_take_hooks(PrintRecord* r)
+{
+    PrnHooksRecord rec{MSGREC_PRINT_HOOKS, int32_t(sizeof(PrnHooksRecord)), {0, 0}, 0, 0};
+    if (bus_send(r->plugin, PRN_MSG_QUERY_HOOKS, &rec) < 0) {
+        r->plugin_flags = 0;
+        return false;
+    }
+    r->plugin_flags = rec.flags;
+    const uint32_t f = rec.flags;
+    if (f & PRN_PLUGIN_BEGIN_JOB) prn_hooks.print_begin_job = fwd_begin_job;
+    if (f & PRN_PLUGIN_END_JOB) prn_hooks.print_end_job = fwd_end_job;
+    if (f & PRN_PLUGIN_BEGIN_COPY) prn_hooks.print_begin_copy = fwd_begin_copy;
+    if (f & PRN_PLUGIN_END_COPY) prn_hooks.print_end_copy = fwd_end_copy;
+    if (f & PRN_PLUGIN_BEGIN_PAGE) prn_hooks.print_begin_page = fwd_begin_page;
+    if (f & PRN_PLUGIN_END_PAGE) prn_hooks.print_end_page = fwd_end_page;
+    return true;
+}
+
+void install_device_hooks()
+{
+    prn_hooks =
+        PrintHooks{wprn_begin_job, wprn_end_job, wprn_begin_copy, wprn_end_copy, wprn_begin_page, wprn_end_page};
+}
+
+// ---------------------------------------------------- drawing callbacks
+
+int ps_send(PortChannel*, const char* text, int32_t length)
+{
+    return wprn_ps_send(nullptr, text, length);
+}
+
+int ps_colour(DocContext* doc, DocObject* obj, int)
+{
+    return eps_object_colour(doc, obj);
+}
+
+int object_begin_cb(DocContext* ctx, DocObject* obj)
+{
+    prn_object_begin(ctx, obj);
     return 0;
+}
+
+int object_end_cb(DocContext* ctx, DocObject* obj)
+{
+    prn_object_end(ctx, obj);
+    return 0;
+}
+
+int spline_cb(DocContext* ctx, int32_t first, int32_t last, int16_t closed, double* work)
+{
+    return prn_ps_spline(ctx, first, last, closed, work);
+}
+
+bool postscript()
+{
+    return prn_record && prn_record->postscript;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ print mode
+
+void prn_start()
+{
+    if (prn_record) prn_end();
+    auto* r = static_cast<PrintRecord*>(std::calloc(1, sizeof(PrintRecord)));
+    auto* saved = new (std::nothrow) PrintSavedState{};
+    if (!r || !saved) {
+        std::free(r);
+        delete saved;
+        return;
+    }
+    r->saved = saved;
+    r->point_limit = PRN_DEFAULT_POINT_LIMIT;
+    save_plot_state(*saved);
+    prn_record = r;
+
+    plot_output.spool_mode = 0;
+    plot_output.axis_swap = 0;
+    plot_output.mirror = 0;
+    plot_output.weed_frame_on = 0;
+    plot_output.hatch_on = 1;
+    prn_active = 1;
+    plot_params.flags &= ~uint32_t(PPF_ROWS_FROM_TOP);
+    install_printer_plotter();
+
+    int32_t module_id = 0;
+    if (bus_broadcast(PRN_MSG_QUERY_DRIVER, &module_id, BUS_STOP_FIRST) > 0 && module_id)
+        r->plugin = static_cast<BusSubscriber*>(plugin_find_subscription(module_id));
+    if (r->plugin) {
+        plugin_setup(r);
+    } else {
+        wprn_setup();
+        // The plot window lays the job out on the printer's page.
+        if (wprn_page_width() > 0 && wprn_page_height() > 0) {
+            plot_settings.width = drv_plotter_desc.width = wprn_page_width();
+            plot_settings.height = drv_plotter_desc.height = wprn_page_height();
+        }
+    }
+
+    r->line_buffer = static_cast<char*>(std::calloc(1, LINE_BUFFER_SIZE));
+    r->line_capacity = r->line_buffer ? LINE_BUFFER_SIZE : 0;
+    install_device_hooks();
+    if (r->plugin) plugin_take_hooks(r);
+}
+
+void prn_end()
+{
+    PrintRecord* r = prn_record;
+    if (!r) return;
+    if (r->plugin) bus_send(r->plugin, PRN_MSG_END, nullptr);
+    if (r->saved) restore_plot_state(*r->saved);
+    std::free(r->line_buffer);
+    std::free(r->ps_points);
+    delete r->saved;
+    std::free(r);
+    prn_record = nullptr;
+    prn_hooks = PrintHooks{};
+}
+
+void prn_bind_hooks(DocContext* ctx)
+{
+    PlotDriverHooks& h = drv_hooks;
+    h.drv_job_init = nullptr;
+    h.drv_job_end = nullptr;
+    h.drv_segment_end = nullptr;
+    h.drv_job_abort = prn_job_abort;
+    h.drv_move = plot_pathrec_move;
+    h.drv_draw = plot_pathrec_draw;
+    if (ctx) {
+        ctx->draw.object_begin = object_begin_cb;
+        ctx->draw.after_path = object_end_cb;
+    }
+    if (postscript()) {
+        if (ctx) {
+            ctx->draw.spline_out = curve_run_passer;
+            ctx->draw.path_out = ps_colour;
+        }
+        h.drv_spline = spline_cb;
+        h.drv_send = ps_send;
+    } else if (ctx) {
+        ctx->draw.path_out = wprn_select_colour;
+    }
+    if (prn_record && (prn_record->plugin_flags & PRN_PLUGIN_DATA)) h.drv_send = fwd_data;
+}
+
+// ------------------------------------------------------------- the job
+
+namespace {
+
+// Device units, clip tolerance, the point buffer and the switches of the
+// settings: false when the PostScript buffer cannot be had.
+bool prepare_job(DocContext* ctx, PrintRecord* r)
+{
+    const double px = std::max(r->px_per_mm_x, 1e-9), py = std::max(r->px_per_mm_y, 1e-9);
+    if (r->postscript) {
+        r->mm_per_px_x = 0.01 / px;
+        r->mm_per_px_y = 0.01 / py;
+        plot_output.clip_tolerance = 150 * std::max(r->mm_per_px_x, r->mm_per_px_y);
+        const size_t n = size_t(std::max(r->point_limit, 0)) + PS_POINT_SPARE;
+        r->ps_points = static_cast<PathPoint*>(std::calloc(n, sizeof(PathPoint)));
+        if (!r->ps_points) return false;
+    } else {
+        r->mm_per_px_x = 1 / px;
+        r->mm_per_px_y = 1 / py;
+        plot_output.clip_tolerance = 1.5 * std::max(r->mm_per_px_x, r->mm_per_px_y);
+    }
+    if (read_key("PSBITMAPS", 1)) {
+        if (r->postscript)
+            r->flags |= PRF_PS_BITMAPS;
+        else
+            r->flags &= ~PRF_PS_BITMAPS;
+    }
+    if (read_key("PSBINARY", 0)) r->flags |= PRF_PS_BINARY;
+    if (read_key("NOPSBINARY", 0)) r->flags &= ~PRF_PS_BINARY;
+    r->no_outline_on_fill = read_key("PRINT_NO_OUTLINEONFILL", 0) ? 1 : 0;
+    r->fill = plot_output.hatch_on;
+    if (read_key("FILLONPRINT", 0)) r->fill = 1;
+    plot_output.hatch_on = 0;
+
+    plot_params.flags |= PPF_PRINTING;
+    ctx->doc_flags |= DOC_PRINTING;
+    ctx->draw_mode = DRAW_OUTLINE;
+    plot_output.curve_tolerance = drv_plotter_desc.quality_factor / std::max(plot_quality, 1);
+    if (plot_pathrec_begin(ctx, 0, PATHREC_BOXES | PATHREC_CHECK_CLOSED) == 0) plot_pathrec->closure_limit = 1.0;
+    plot_output.abort = 0;
+    r->copies_per_run = std::max(r->copies_per_run, 1);
+    return true;
+}
+
+bool segment_selected(int column, int row)
+{
+    if (plot_params.plot_all_segs) return true;
+    const int16_t* sel = plot_output.seg_select;
+    return sel && sel[column + row * plot_params.seg_columns] != 0;
+}
+
+void print_copy(DocContext* ctx)
+{
+    for (int row = 0; row < plot_params.seg_rows; ++row)
+        for (int column = 0; column < plot_params.seg_columns; ++column) {
+            if (!segment_selected(column, row)) continue;
+            if (!prn_hooks.print_begin_page || !prn_hooks.print_begin_page(ctx)) continue;
+            plot_segment(ctx, column, row);
+            if (column == 0 && row == 0 && plot_params.legend_on) plot_legend();
+            if (prn_hooks.print_end_page) prn_hooks.print_end_page(ctx);
+        }
+}
+
+void finish_job(DocContext* ctx, PrintRecord* r)
+{
+    plot_pathrec_end(ctx);
+    if (prn_hooks.print_end_job) prn_hooks.print_end_job(ctx);
+    if (DocContext* doc = plot_params.plot_doc) {
+        doc->full_repaint = 1;
+        doc->partial_repaint = 1;
+    }
+    plot_output.hatch_on = r->fill;
+    plot_params.flags &= ~PPF_PRINTING;
+    std::free(r->ps_points);
+    r->ps_points = nullptr;
+    r->point_count = 0;
+}
+
+}  // namespace
+
+int16_t prn_print_job(DocContext* ctx)
+{
+    PrintRecord* r = prn_record;
+    if (!r || !ctx) return 0;
+    std::free(r->ps_points);
+    r->ps_points = nullptr;
+    r->point_count = 0;
+    r->plugin_needs_banding = r->plugin_band_count = 0;
+    r->point_limit = settings_ps_limit > 0 ? settings_ps_limit : PRN_DEFAULT_POINT_LIMIT;
+    if (r->point_limit < 16) r->point_limit = 16;
+    if (r->saved) plot_params_copy(&r->saved->params, &plot_params);
+
+    int16_t result = 0;
+    if (prn_hooks.print_begin_job && prn_hooks.print_begin_job(ctx)) {
+        prn_bind_hooks(ctx);
+        if (prepare_job(ctx, r)) {
+            while (r->copies_left > 0) {
+                r->copies_this_run = std::min(r->copies_left, r->copies_per_run);
+                if (prn_hooks.print_begin_copy && prn_hooks.print_begin_copy(ctx)) {
+                    print_copy(ctx);
+                    if (prn_hooks.print_end_copy) prn_hooks.print_end_copy(ctx);
+                }
+                r->copies_left -= r->copies_this_run;
+            }
+            result = 1;
+        }
+    }
+    finish_job(ctx, r);
+    return result;
+}
+
+// ---------------------------------------------------- objects and layers
+
+namespace {
+
+// Feeds the recorder the layer's paths: its counts, path boxes and the
+// closure check then describe exactly what is printed.
+void record_layer(DocContext* ctx, PathLayer* layer)
+{
+    if (!plot_pathrec) return;
+    plot_pathrec_reset();
+    const int pools = layr_pool_count(layer);
+    for (int i = 0; i < pools; ++i) {
+        PointPool* pool = layr_pool(layer, i);
+        const int n = pool_point_count(pool);
+        const PathPoint* pts = pool_points(pool);
+        for (int j = 0; j < n; ++j) {
+            const DPoint p{pts[j].y, pts[j].x};
+            plot_pathrec_add(ctx, j == 0 ? PT_MOVE : pts[j].code, &p, 0);
+        }
+    }
+    plot_pathrec_add(ctx, 0, nullptr, 0);
+}
+
+bool pool_open(PointPool* pool)
+{
+    const int n = pool_point_count(pool);
+    if (n < 2) return true;
+    const PathPoint* p = pool_points(pool);
+    return std::hypot(p[n - 1].x - p[0].x, p[n - 1].y - p[0].y) > OPEN_PATH_GAP;
+}
+
+// Moves the open paths of the layer into a new layer (null when there are
+// none or no memory).
+PathLayer* take_open_paths(PathLayer* layer)
+{
+    PathLayer* open = nullptr;
+    for (int i = layr_pool_count(layer) - 1; i >= 0; --i) {
+        PointPool* pool = layr_pool(layer, i);
+        if (!pool_open(pool)) continue;
+        if (!open && !(open = layr_new(4))) return nullptr;
+        if (layr_insert_pools(open, 0, &pool) < 0) continue;
+        layr_remove_pools(layer, i, 1);
+    }
+    return open;
+}
+
+}  // namespace
+
+void prn_object_begin(DocContext* ctx, DocObject* obj)
+{
+    plot_pathrec_reset();
+    out_dc_begin(ctx, obj, nullptr);
+}
+
+void prn_object_end(DocContext* ctx, DocObject* obj)
+{
+    PrintRecord* r = prn_record;
+    if (!r) return;
+    plot_pathrec_add(ctx, 0, nullptr, 0);
+    if (PathLayer* layer = out_dc_current_layer()) record_layer(ctx, layer);
+    if (r->postscript)
+        ps_object_begin(prn_active, obj);
+    else
+        wprn_object_begin(ctx, obj);
+    if (plot_pathrec && (plot_pathrec->flags & PATHREC_OPEN_FOUND) && obj && obj->type == OBJ_TEXT)
+        log_trace("*** object %d type %d, open loop(s) detected !", int(obj->id), int(obj->type));
+    const int16_t fill = r->fill;
+    prn_print_layer(ctx, obj);
+    r->fill = fill;
+    if (r->postscript) ps_object_end(prn_active, obj);
+}
+
+void prn_print_layer(DocContext* ctx, DocObject* obj)
+{
+    PrintRecord* r = prn_record;
+    PathLayer* layer = out_dc_current_layer();
+    if (!r || !layer || layr_query(layer, LAYRQ_POINTS, nullptr) <= 0) return;
+    if (OutlineContainer* c = out_dc_paths())
+        for (int i = 0; i < cnta_layer_count(c); ++i) layr_update_bbox(cnta_layer(c, i));
+    layr_update_bbox(layer);
+    PathLayer* open = r->fill ? take_open_paths(layer) : nullptr;
+    if (layr_pool_count(layer) > 0) {
+        record_layer(ctx, layer);
+        prn_band_layer(ctx, obj, layer);
+    }
+    if (!open) return;
+    const int16_t fill = r->fill;
+    r->fill = 0;
+    record_layer(ctx, open);
+    prn_band_layer(ctx, obj, open);
+    r->fill = fill;
+    layr_append_layer(layer, open, 1);
+    layr_free(open);
+}
+
+// --------------------------------------------------------------- bitmaps
+
+int prn_draw_bitmap(ImageHandle image, DRect* box, const void*, int flags)
+{
+    PrintRecord* r = prn_record;
+    if (image < 0 || !box) return -20;
+    const DRect& seg = plot_output.segment_rect;
+    DRect page = *box;
+    page.left = box->left - seg.left + plot_output.output_offset_x;
+    page.right = box->right - seg.left + plot_output.output_offset_x;
+    page.bottom = box->bottom - seg.bottom + plot_output.output_offset_y;
+    page.top = box->top - seg.bottom + plot_output.output_offset_y;
+    if (r && (r->flags & PRF_PS_BITMAPS)) return ps_bitmap(image, &page, flags);
+    if (!r || !r->device) return -20;
+    const double page_h = plot_settings.height;
+    RCT rect;
+    rect.left = int16_t(page.left * r->px_per_mm_x);
+    rect.right = int16_t(page.right * r->px_per_mm_x);
+    rect.top = int16_t((page_h - page.top) * r->px_per_mm_y);
+    rect.bottom = int16_t((page_h - page.bottom) * r->px_per_mm_y);
+    if (bmp_display(static_cast<DrawDC*>(r->device), &rect, image, 0) <= 0) return PRN_ERR_DRAW;
+    box->top = rect.top;
+    box->left = rect.left;
+    box->bottom = rect.bottom;
+    box->right = rect.right;
+    return 0;
+}
+
+// ------------------------------------------------------------ hooks
+
+int prn_ps_spline(DocContext* ctx, int32_t first, int32_t last, int16_t, double* w)
+{
+    if (!w) return 0;
+    for (int32_t i = first; i < last; ++i) {
+        const double L = w[i + 8080];
+        const double px = w[i], py = w[i + 1010];
+        const double bx = w[i + 2020], cx = w[i + 3030], dx = w[i + 4040];
+        const double by = w[i + 5050], cy = w[i + 6060], dy = w[i + 7070];
+        const DPoint c1{py + L * by / 3, px + L * bx / 3};
+        const DPoint c2{c1.y + (L * by + L * L * cy) / 3, c1.x + (L * bx + L * L * cx) / 3};
+        const DPoint end{py + L * by + L * L * cy + L * L * L * dy, px + L * bx + L * L * cx + L * L * L * dx};
+        plot_pathrec_add(ctx, PT_BEZIER_CTRL, &c1, 0);
+        plot_pathrec_add(ctx, PT_BEZIER_CTRL, &c2, 0);
+        plot_pathrec_add(ctx, PT_BEZIER_END, &end, 0);
+    }
+    return 1;
+}
+
+int prn_job_abort(DocContext*)
+{
+    plot_output.abort = 1;
+    return 1;
+}
+
+void prn_printer_label()
+{
+    char label[64];
+    if (!xvt_res_get_str(5505, label, sizeof label) || !label[0]) std::snprintf(label, sizeof label, "Drucken");
+    std::snprintf(settings_print_caption, sizeof settings_print_caption, "%s - %s", label, default_printer_name());
+}
+
+int32_t prn_host_request(int32_t request, void*, void* q)
+{
+    auto* ctx = static_cast<DocContext*>(q);
+    switch (request) {
+    case 0x1101:
+        wprn_ps_page_begin(ctx);
+        return 0;
+    case 0x1102:
+        wprn_ps_page_end(ctx);
+        return 0;
+    case 0x1103:
+        return ps_begin_epsf(ctx);
+    case 0x1104:
+        return ps_end_epsf(ctx);
+    default:
+        return -1;
+    }
 }

@@ -1,25 +1,191 @@
 // Print mode and the print job: printing reuses the plot machinery with
-// command language 5, on a Windows-style printer, a PostScript device or a
-// plug-in print driver.
+// command language 5 (CMDLANGUAGE_PRINTER) on the system's printer device
+// (platform/print/wprn.h) or on a plug-in print driver that answers on the
+// message bus.
+//
+// Print mode runs from prn_start to prn_end: it saves the current
+// plotter's description and settings, puts a pseudo plotter in their place
+// and installs the six print hooks of the device. A print job runs inside
+// print mode, from the begin-job hook to the end-job hook: every page (a
+// segment of the plot job) is rendered into the device-context collector
+// and each object's layer is painted on the device or written as
+// PostScript (render/print/psout.h), banded when it is too large
+// (render/print/band.h). There is one print record at a time; everything
+// runs on the user-interface thread.
 #pragma once
+
+#include "geometry/geom.h"
 
 #include <cstdint>
 
 struct DocContext;
+struct DocObject;
+struct PathLayer;
+struct BusSubscriber;
+struct PrintSavedState;
+typedef int32_t ImageHandle;
 
 // 1 while the plot window prints instead of plotting.
 extern int16_t prn_active;
 
-// The record of print mode, while print mode is on (its further fields
-// arrive with print mode itself).
-struct PrintRecord {
-    int16_t postscript;  // the device takes PostScript
-    // What the print driver lets the plot window offer: rotating, automatic
-    // feed, feed at job end, cut off, and the tool list (in this order).
-    int16_t options[5];
+// Bits of PrintRecord::flags.
+enum : uint32_t {
+    PRF_PS_BITMAPS = 0x1,  // bitmaps as PostScript images ("PSBITMAPS")
+    PRF_PS_BINARY = 0x2,   // PostScript image data in binary ("PSBINARY")
+    PRF_NO_CLIP = 0x4,     // no clip rectangles for the current object
 };
+
+// Bits of the hooks a plug-in print driver takes (its answer to
+// PRN_MSG_QUERY_HOOKS), in the order of PrintHooks.
+enum : uint32_t {
+    PRN_PLUGIN_BEGIN_JOB = 0x1,
+    PRN_PLUGIN_END_JOB = 0x2,
+    PRN_PLUGIN_BEGIN_COPY = 0x4,
+    PRN_PLUGIN_END_COPY = 0x8,
+    PRN_PLUGIN_BEGIN_PAGE = 0x10,
+    PRN_PLUGIN_END_PAGE = 0x20,
+    PRN_PLUGIN_DATA = 0x80,  // it also takes the raw PostScript text
+};
+
+// The plug-in print-driver protocol on the message bus: the codes
+// PRN_MSG_* and record tags MSGREC_PRINT_* of core/msgcodes.h.
+
+struct PrnHooksRecord {
+    int32_t tag;  // MSGREC_PRINT_HOOKS
+    int32_t size;
+    int32_t reserved[2];
+    uint32_t flags;  // answer: PRN_PLUGIN_* bits
+    int32_t reserved2;
+};
+
+// Capability flags of PrnSetupRecord.
+enum : int32_t {
+    PRN_CAP_PAGE_X = 0x1,           // the plotter description's FLAGS 0x1
+    PRN_CAP_PAGE_Y = 0x2,           // FLAGS 0x400000
+    PRN_CAP_POSTSCRIPT = 0x4,       // postscript
+    PRN_CAP_CLIP = 0x8,             // clip_capable
+    PRN_CAP_ROTATE = 0x10,          // offer_rotate
+    PRN_CAP_CUT_OFF = 0x20,         // offer_cut_off
+    PRN_CAP_NONE = 0x40,            // no effect
+    PRN_CAP_TOOL_LIST = 0x80,       // offer_tool_list
+    PRN_CAP_AUTO_FEED = 0x100,      // offer_auto_feed
+    PRN_CAP_ROWS_FROM_TOP = 0x200,  // the plot parameters' flag 0x40
+    PRN_CAP_FLAG_1000000 = 0x400,   // FLAGS 0x1000000
+    PRN_CAP_FEED_AT_END = 0x800,    // offer_feed_at_end
+};
+
+struct PrnSetupRecord {
+    int32_t tag;  // MSGREC_PRINT_SETUP
+    int32_t size;
+    int32_t reserved[2];
+    int32_t caps;  // PRN_CAP_* bits
+    double page_width_mm, page_height_mm;
+    double px_per_mm_x, px_per_mm_y;
+    int32_t point_limit;   // 0: the driver does not say
+    char device_name[32];  // NUL-terminated when shorter
+};
+
+struct PrnDataRecord {
+    int32_t tag;  // MSGREC_PRINT_DATA
+    int32_t size;
+    int32_t reserved[2];
+    const char* text;
+    int32_t length;
+};
+
+// The record of print mode. Zeroed when print mode starts.
+struct PrintRecord {
+    // Device geometry: device pixels per millimetre, and the size of one
+    // output unit in millimetres.
+    double px_per_mm_x, px_per_mm_y;
+    double mm_per_px_x, mm_per_px_y;
+    // Copies: left to print, per run of the device, in this run.
+    int32_t copies_left, copies_per_run, copies_this_run;
+    uint32_t flags;        // PRF_* bits
+    int16_t fill;          // filled objects are filled
+    int16_t clip_capable;  // the device can clip to regions (banding needs it)
+    // What a plug-in driver lets the plot window offer (0 for the system's
+    // printer): the rotate toggle, the automatic feed, feed at job end and
+    // cut-off toggles, and the tool selection list.
+    int16_t offer_rotate;
+    int16_t offer_auto_feed;
+    int16_t offer_feed_at_end;
+    int16_t offer_cut_off;
+    int16_t offer_tool_list;
+    int16_t postscript;          // the device takes PostScript
+    int16_t no_outline_on_fill;  // "PRINT_NO_OUTLINEONFILL"
+    int16_t page_open;           // a page was started and not yet ended
+    int16_t polygons_ok;         // polygon output allowed
+    int16_t first_path;          // the next PostScript move starts a new path ("*u")
+    int16_t ps_pushed;           // the PostScript page transform is pushed
+
+    // The point buffer of the current object: path points on PostScript
+    // devices (ps_points), the device's own points on others (gdi_points).
+    PathPoint* ps_points;
+    void* gdi_points;
+    int32_t point_count;       // points held
+    int32_t path_point_count;  // points of the current path
+    int32_t point_limit;       // "PS_LIMIT"
+    int32_t* path_sizes;       // points per buffered path (GDI)
+    int32_t path_count;
+    int32_t path_size_capacity;
+    // The PostScript passthrough's line buffer.
+    char* line_buffer;
+    int32_t line_capacity;
+
+    // The plug-in print driver: its bus subscription (none for the
+    // system's printer), the hooks it took, its point limit and its two
+    // banding answers.
+    BusSubscriber* plugin;
+    uint32_t plugin_flags;
+    int32_t plugin_point_limit;
+    int32_t plugin_needs_banding;
+    int32_t plugin_band_count;
+
+    char doc_name[256];
+
+    // The device's drawing objects: its drawing target, the current brush
+    // and pen with the objects they replaced, and the clip saved before a
+    // band. Owned by the device (platform/print/wprn.h).
+    void* device;
+    void* brush;
+    void* pen;
+    void* old_brush;
+    void* old_pen;
+    void* saved_clip;
+
+    // The plot state print mode replaced, put back by prn_end.
+    PrintSavedState* saved;
+};
+
 // Null outside print mode.
 extern PrintRecord* prn_record;
+
+// The six hooks the print job calls, each with the plot document's
+// context. The begin hooks answer 0 to refuse (the job, the run of copies,
+// the page); the end hooks' answers are passed on (the page end answers
+// the abort switch). prn_start fills them with the device's functions; a
+// plug-in print driver may take any of them over.
+using PrintHookFn = int (*)(DocContext* ctx);
+struct PrintHooks {
+    PrintHookFn print_begin_job;   // once before anything; 0 cancels the job
+    PrintHookFn print_end_job;     // once at the end, also after a refused start
+    PrintHookFn print_begin_copy;  // before each run of copies; 0 skips the run
+    PrintHookFn print_end_copy;    // after each run
+    PrintHookFn print_begin_page;  // before each page; 0 skips the page
+    PrintHookFn print_end_page;    // after each page
+};
+extern PrintHooks prn_hooks;
+
+// "PS_LIMIT": points of one object's buffer.
+constexpr int32_t PRN_DEFAULT_POINT_LIMIT = 70000;
+
+// Enters print mode (ending a previous one). Callers rely on prn_active
+// and prn_record; without memory for the record print mode is not entered.
+void prn_start();
+// Leaves print mode, restoring the plotter exactly as it was; nothing
+// outside print mode.
+void prn_end();
 
 // The print job of a plot job in print mode on the plot document: 1 when
 // every run was printed, 0 when the start hook refused or memory failed.
@@ -28,3 +194,29 @@ int16_t prn_print_job(DocContext* plot_doc);
 // The driver binding of command language 5: the print hooks of the
 // device.
 void prn_bind_hooks(DocContext* ctx);
+
+// The plot document's object_begin and after_path callbacks while
+// printing.
+void prn_object_begin(DocContext* ctx, DocObject* obj);
+void prn_object_end(DocContext* ctx, DocObject* obj);
+// Paints the device-context collector's current layer.
+void prn_print_layer(DocContext* ctx, DocObject* obj);
+
+// Places a bitmap on the page: 0, -20 for no image, or the drawing error.
+// box is in document coordinates; on the system's printer it is replaced
+// by the device rectangle drawn.
+int prn_draw_bitmap(ImageHandle image, DRect* box, const void* palette, int flags);
+
+// The drv_spline hook on PostScript devices: a curve run as Bezier
+// segments into the path recorder.
+int prn_ps_spline(DocContext* ctx, int32_t first, int32_t last, int16_t closed, double* work);
+
+// The drv_job_abort hook: sets the abort switch, answers 1.
+int prn_job_abort(DocContext* ctx);
+
+// After the printer setup: the status line shows "Drucken - <device>".
+void prn_printer_label();
+
+// HOST_PRINT, the plug-in host's request group of printing (0x1101 ..
+// 0x1104); other requests answer -1.
+int32_t prn_host_request(int32_t request, void* p, void* q);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "render/out.h"
+#include "render/print/print.h"
 
 using namespace docedit_test;
 
@@ -298,7 +299,7 @@ int record_draw(uint32_t code, void* data, intptr_t)
     EXPECT_EQ(rec->tag, 0x4705);
     EXPECT_EQ(rec->size, static_cast<int32_t>(sizeof(DrawEventRecord)));
     if (code == EV_PRINT_OBJECT_BEGIN && g_set_postscript_bit) rec->mode |= 0x4;
-    g_seen.push_back({code, rec->obj, rec->mode, rec->collector, print_job_state.flags});
+    g_seen.push_back({code, rec->obj, rec->mode, rec->collector, prn_record ? prn_record->flags : 0u});
     return (code == EV_PLOT_OBJECT_BEGIN || code == EV_PRINT_OBJECT_BEGIN) ? g_answer_begin : 0;
 }
 
@@ -321,6 +322,7 @@ void pen_draw(DocContext*, const PathPoint* p)
 class DrawTest : public FrameTest {
   protected:
     BusSubscriber* sub = nullptr;
+    PrintRecord print_record{};
     void SetUp() override
     {
         FrameTest::SetUp();
@@ -328,7 +330,9 @@ class DrawTest : public FrameTest {
         g_pen.clear();
         g_answer_begin = 0;
         g_set_postscript_bit = 0;
-        print_job_state = PrintJobState{};
+        print_record = PrintRecord{};
+        prn_active = 0;
+        prn_record = nullptr;
         sub = bus_subscribe(record_draw, MSG_CLASS_OBJECT, 50, 0);
         doc.draw.path_out = record_before;
         doc.draw.move_to = pen_move;
@@ -341,7 +345,8 @@ class DrawTest : public FrameTest {
     void TearDown() override
     {
         bus_unsubscribe(sub);
-        print_job_state = PrintJobState{};
+        prn_active = 0;
+        prn_record = nullptr;
         FrameTest::TearDown();
     }
     std::vector<uint32_t> codes() const
@@ -384,20 +389,21 @@ TEST_F(DrawTest, PrintedObjectCarriesDeviceDataAndThePostScriptRequest)
 {
     DocObject* o = frame_object(0, 0, 10, 5);
     doc.kind = WINKIND_PLOT;
-    print_job_state.active = 1;
+    prn_active = 1;
+    prn_record = &print_record;
     int device = 11, brush = 22;
-    print_job_state.device = &device;
-    print_job_state.brush = &brush;
+    print_record.device = &device;
+    print_record.brush = &brush;
     for (int ps : {0, 1}) {
         g_seen.clear();
-        print_job_state.postscript = static_cast<int16_t>(ps);
+        print_record.postscript = static_cast<int16_t>(ps);
         g_set_postscript_bit = 1;
         obj_draw(&doc, o, 0);
         ASSERT_EQ(codes(), (std::vector<uint32_t>{0xB0, EV_PRINT_OBJECT_BEGIN, EV_PRINT_OBJECT_END}));
         EXPECT_EQ(g_seen[1].mode & 3, ps ? 2 : 1);
         // The request holds from the begin to the end event, PostScript only.
         EXPECT_EQ(g_seen[2].print_flags & 0x4, ps ? 0x4u : 0u);
-        EXPECT_EQ(print_job_state.flags & 0x4, 0u);
+        EXPECT_EQ(print_record.flags & PRF_NO_CLIP, 0u);
     }
 }
 

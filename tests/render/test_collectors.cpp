@@ -8,6 +8,7 @@
 #include "geometry/spline.h"
 #include "plot/plotwin.h"
 #include "render/out_collect.h"
+#include "render/print/print.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,7 +87,7 @@ class CollectorTest : public RenderTest {
     void TearDown() override
     {
         plot_window.hatch_fill = 0;
-        print_job_state = PrintJobState{};
+        prn_record = nullptr;
         RenderTest::TearDown();
     }
     static PathLayer* layer_at(OutlineContainer* c, int i)
@@ -244,7 +245,9 @@ TEST_F(CollectorTest, DeviceLayersReachPathOutAsTheCurrentLayerInTheirColour)
     doc.draw.move_to = to_dc;
     doc.draw.draw_to = to_dc;
     int device = 0;
-    print_job_state.device = &device;
+    PrintRecord printer{};
+    printer.device = &device;
+    prn_record = &printer;
     record(MSG_CLASS_OBJECT);
     TestObject o(two_colours(), 0x00FF00);
     o.obj->color = 0x00FF00;
@@ -281,7 +284,9 @@ TEST_F(CollectorTest, PostScriptDevicesGetNoDeviceEvents)
     doc.output_kind = OUT_DEVICE;
     doc.draw.move_to = to_dc;
     doc.draw.draw_to = to_dc;
-    print_job_state.postscript = 1;
+    PrintRecord printer{};
+    printer.postscript = 1;
+    prn_record = &printer;
     record(MSG_CLASS_OBJECT);
     TestObject o(two_colours());
     paint(&doc, o.obj);
