@@ -4,7 +4,9 @@
 // (target: each at most 3). The save is the writer on an open file, as the
 // copy writes without waiting for the disk; safe_save_ms is the whole safe
 // save of the document windows (new file beside the old, fsync, rename,
-// folder fsync), which waits for the disk twice.
+// folder fsync), which waits for the disk twice. The machine may be shared:
+// open_vs_copy_median and open_vs_copy_best are the middle and the best of
+// the runs' own ratios (each open beside the copy of the same run).
 #include "core/bus.h"
 #include "core/tempfile.h"
 #include "docfile/docfile.h"
@@ -16,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -74,6 +77,7 @@ void BM_DocfileSaveAndOpenBesideACopy(benchmark::State& st)
     const std::string saved = dir + "/bench_docfile.mor", copied = dir + "/bench_docfile_copy.mor";
     const std::string safe = dir + "/bench_docfile_safe.mor";
     double save = 0, open = 0, copy = 0, safe_save = 0;
+    std::vector<double> open_ratios;
     size_t bytes = 0;
     for (auto _ : st) {
         auto t0 = Clock::now();
@@ -84,7 +88,8 @@ void BM_DocfileSaveAndOpenBesideACopy(benchmark::State& st)
 
         t0 = Clock::now();
         bytes = copy_file(saved, copied);
-        copy += seconds_since(t0);
+        const double copied_in = seconds_since(t0);
+        copy += copied_in;
 
         t0 = Clock::now();
         auto* back = static_cast<DocContext*>(calloc(1, sizeof(DocContext)));
@@ -94,7 +99,9 @@ void BM_DocfileSaveAndOpenBesideACopy(benchmark::State& st)
         FILE* f = os_fopen(saved.c_str(), "rb");
         const int read = f ? doc_read(f, back, DOC_READ_SILENT) : 0;
         if (f) std::fclose(f);
-        open += seconds_since(t0);
+        const double opened_in = seconds_since(t0);
+        open += opened_in;
+        if (copied_in > 0) open_ratios.push_back(opened_in / copied_in);
         docsample_free(back);
 
         t0 = Clock::now();
@@ -112,6 +119,11 @@ void BM_DocfileSaveAndOpenBesideACopy(benchmark::State& st)
     st.counters["open_ms"] = runs > 0 ? 1000 * open / runs : 0;
     st.counters["save_vs_copy"] = copy > 0 ? save / copy : 0;
     st.counters["open_vs_copy"] = copy > 0 ? open / copy : 0;
+    if (!open_ratios.empty()) {
+        std::sort(open_ratios.begin(), open_ratios.end());
+        st.counters["open_vs_copy_median"] = open_ratios[open_ratios.size() / 2];
+        st.counters["open_vs_copy_best"] = open_ratios.front();
+    }
     st.counters["safe_save_ms"] = runs > 0 ? 1000 * safe_save / runs : 0;
     st.counters["safe_save_vs_copy"] = copy > 0 ? safe_save / copy : 0;
     std::remove(saved.c_str());
@@ -119,6 +131,6 @@ void BM_DocfileSaveAndOpenBesideACopy(benchmark::State& st)
     std::remove(safe.c_str());
     docsample_free(doc);
 }
-BENCHMARK(BM_DocfileSaveAndOpenBesideACopy)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DocfileSaveAndOpenBesideACopy)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 }  // namespace

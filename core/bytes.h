@@ -6,31 +6,116 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
-// Plain load and store of little- and big-endian values at a byte address.
-uint16_t get_le16(const uint8_t* p);
-uint32_t get_le32(const uint8_t* p);
-uint64_t get_le64(const uint8_t* p);
-uint16_t get_be16(const uint8_t* p);
-uint32_t get_be32(const uint8_t* p);
-uint64_t get_be64(const uint8_t* p);
-float get_le_f32(const uint8_t* p);
-double get_le_f64(const uint8_t* p);
-float get_be_f32(const uint8_t* p);
-double get_be_f64(const uint8_t* p);
+// Plain load and store of little- and big-endian values at a byte address
+// (inline: readers and writers call them once a value).
+inline uint16_t get_le16(const uint8_t* p)
+{
+    return uint16_t(p[0] | (p[1] << 8));
+}
+inline uint32_t get_le32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline uint64_t get_le64(const uint8_t* p)
+{
+    return uint64_t(get_le32(p)) | (uint64_t(get_le32(p + 4)) << 32);
+}
+inline uint16_t get_be16(const uint8_t* p)
+{
+    return uint16_t((p[0] << 8) | p[1]);
+}
+inline uint32_t get_be32(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+inline uint64_t get_be64(const uint8_t* p)
+{
+    return (uint64_t(get_be32(p)) << 32) | uint64_t(get_be32(p + 4));
+}
 
-void put_le16(uint8_t* p, uint16_t v);
-void put_le32(uint8_t* p, uint32_t v);
-void put_le64(uint8_t* p, uint64_t v);
-void put_be16(uint8_t* p, uint16_t v);
-void put_be32(uint8_t* p, uint32_t v);
-void put_be64(uint8_t* p, uint64_t v);
-void put_le_f32(uint8_t* p, float v);
-void put_le_f64(uint8_t* p, double v);
-void put_be_f32(uint8_t* p, float v);
-void put_be_f64(uint8_t* p, double v);
+inline float get_le_f32(const uint8_t* p)
+{
+    uint32_t u = get_le32(p);
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+inline double get_le_f64(const uint8_t* p)
+{
+    uint64_t u = get_le64(p);
+    double d;
+    std::memcpy(&d, &u, 8);
+    return d;
+}
+inline float get_be_f32(const uint8_t* p)
+{
+    uint32_t u = get_be32(p);
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+inline double get_be_f64(const uint8_t* p)
+{
+    uint64_t u = get_be64(p);
+    double d;
+    std::memcpy(&d, &u, 8);
+    return d;
+}
+
+inline void put_le16(uint8_t* p, uint16_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+inline void put_le32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+inline void put_le64(uint8_t* p, uint64_t v)
+{
+    for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+inline void put_be16(uint8_t* p, uint16_t v)
+{
+    p[0] = uint8_t(v >> 8);
+    p[1] = uint8_t(v);
+}
+inline void put_be32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (24 - 8 * i));
+}
+inline void put_be64(uint8_t* p, uint64_t v)
+{
+    for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (56 - 8 * i));
+}
+inline void put_le_f32(uint8_t* p, float v)
+{
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    put_le32(p, u);
+}
+inline void put_le_f64(uint8_t* p, double v)
+{
+    uint64_t u;
+    std::memcpy(&u, &v, 8);
+    put_le64(p, u);
+}
+inline void put_be_f32(uint8_t* p, float v)
+{
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    put_be32(p, u);
+}
+inline void put_be_f64(uint8_t* p, double v)
+{
+    uint64_t u;
+    std::memcpy(&u, &v, 8);
+    put_be64(p, u);
+}
 
 // The common reading interface of a buffer and a file. Every read either
 // delivers the whole value or fails; after the first failure the reader

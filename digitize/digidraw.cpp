@@ -9,7 +9,9 @@
 #include "core/msgcodes.h"
 #include "core/settings.h"
 #include "digitize/digi.h"
+#include "digitize/diginput.h"
 #include "digitize/digistore.h"
+#include "digitize/tablet.h"
 #include "document/object.h"
 #include "ui/doccontext.h"
 #include "ui/view.h"
@@ -342,6 +344,10 @@ void digi_redraw(DocContext* doc)
         digi_loop_visible(doc, i);
     }
     digi_xor_overlay(doc);
+    // The input line hidden for the repaint is shown again; the tablet's
+    // standard fit follows the view.
+    if (doc->kind & WINKIND_POINT_EDIT) digi_input_resume(doc);
+    if (tablet_in_use() && !tablet_flags.template_mode) tablet_std_mapping(doc);
 }
 
 // ---------------------------------------------------------------- bounds

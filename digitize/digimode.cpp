@@ -26,6 +26,7 @@
 #include "document/objframe.h"
 #include "document/select.h"
 #include "document/undo.h"
+#include "exchange/sym.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
 #include "ui/doccontext.h"
@@ -50,6 +51,9 @@ struct PressState {
     DPoint world{};
 };
 PressState press;
+// The event being handled came from the digitizer tablet: the pointer is
+// the tablet's, not the event's window point.
+bool from_tablet = false;
 
 bool in_rect(const RCT& r, PNT p)
 {
@@ -81,6 +85,12 @@ void make_current(DocContext* doc, int32_t tool)
     if (doc->tool == tool) return;
     tool_push(doc, tool);
     if (doc->window) tool_set_cursor(doc);
+}
+
+// The pointer from the event, or from the tablet for a tablet event.
+void track(DocContext* doc, const EVENT* ep)
+{
+    view_track_pointer(doc, from_tablet ? nullptr : ep);
 }
 
 bool is_mouse_kind(long kind)
@@ -129,7 +139,8 @@ int16_t double_click(DocContext* doc, EVENT* ep)
 {
     doc->button_down = 0;
     if (!in_rect(doc->view.client_rect, ep->v.mouse.where)) return 1;
-    view_track_pointer(doc, ep);
+    if (!from_tablet && tablet_in_use()) return 1;
+    track(doc, ep);
     const ToolDescriptor* d = descriptor(doc);
     if (press.picked_loop >= 0 && d && d->click_select) {
         digi_select_loop(doc, press.picked_loop);
@@ -152,12 +163,17 @@ int16_t mouse_down(DocContext* doc, EVENT* ep)
         int count = 0;
         const int32_t* list = tool_active_list(doc, &count);
         const int p = tool_hit_index(doc, ep);
-        if (list && p >= 1 && p <= count && list[p - 1] != TOOL_EMPTY) digi_switch_tool(doc, list[p - 1]);
+        const int32_t id = list && p >= 1 && p <= count ? list[p - 1] : TOOL_EMPTY;
+        if (id == DIGI_CELL_TABLET_ON || id == DIGI_CELL_TABLET_OFF)
+            tablet_switch(doc, id == DIGI_CELL_TABLET_ON);
+        else if (id != TOOL_EMPTY)
+            digi_switch_tool(doc, id);
         return 1;
     }
-    if (!in_rect(doc->view.client_rect, at)) return 0;
+    if (!in_rect(doc->view.client_rect, at) && !from_tablet) return 0;
+    if (!from_tablet && tablet_in_use()) return 1;
     doc->button_down = 1;
-    view_track_pointer(doc, ep);
+    track(doc, ep);
     if (right_button_down) {
         digi_open_tool_palette(doc);
     } else if (doc->interaction == IA_POINT_INPUT) {
@@ -191,7 +207,7 @@ int16_t mouse_up(DocContext* doc, EVENT* ep)
         digi_clear_point_selection(doc);
     }
     if (doc->interaction != IA_NONE) {
-        view_track_pointer(doc, ep);
+        if (!from_tablet) view_track_pointer(doc, ep);
         if (doc->interaction == IA_PALETTE) {
             if (PaletteSlot* top = tool_palette_top())
                 if (top->click) top->click(doc);
@@ -207,8 +223,11 @@ int16_t mouse_up(DocContext* doc, EVENT* ep)
 int16_t mouse_move(DocContext* doc, EVENT* ep)
 {
     const PNT at = ep->v.mouse.where;
+    // Mouse moves while a tablet event is handled, or while the tablet is
+    // in use, do nothing.
+    if (!from_tablet && (doc->tablet_button != 0 || tablet_in_use())) return 1;
     if (doc->interaction == IA_PALETTE) {
-        view_track_pointer(doc, ep);
+        track(doc, ep);
         if (PaletteSlot* top = tool_palette_top())
             if (top->move) top->move(doc, at);
         return 1;
@@ -221,7 +240,7 @@ int16_t mouse_move(DocContext* doc, EVENT* ep)
         tool_set_cursor(doc);
         doc->cursor_set = 1;
     }
-    view_track_pointer(doc, ep);
+    track(doc, ep);
     if (doc->interaction == IA_POINT_INPUT) {
         digi_input_move(doc);
         refresh_status(doc);
@@ -396,10 +415,19 @@ int digi_enter(DocContext* doc)
     // loops going back into its object.
     if (st->doc && st->doc != doc && (st->doc->kind & WINKIND_POINT_EDIT)) digi_leave(st->doc);
     doc->tool = DIGI_TOOL_PREPARE;
-    if (tablet_settings.configured && !tablet_template_dialog(doc)) {
-        doc->tool = DIGI_TOOL_SELECT;
-        return 0;
+    tablet_mapping.nesting = 1;
+    if (tablet_settings.configured) {
+        // The template dialog's title line; nobody else may take it.
+        sym_pending_title = doc->current_object ? DIGI_STR_EDIT_OBJECT : DIGI_STR_NEW_OBJECT;
+        const int16_t ready = tablet_setup(doc);
+        sym_pending_title = 0;
+        if (!ready) {
+            doc->tool = DIGI_TOOL_SELECT;
+            tablet_mapping.nesting = 0;
+            return 0;
+        }
     }
+    digi_tablet_cells();
     doc->event_filter = digi_event;
     doc->kind |= WINKIND_POINT_EDIT;
     st->doc = doc;
@@ -426,6 +454,7 @@ int digi_enter(DocContext* doc)
     else
         doc->view_flags &= ~VIEW_MARGINS;
     install_tools(doc, true);
+    tablet_mapping.nesting = 0;
     if (doc->window) xvt_dwin_invalidate_rect(win_of(doc), nullptr);
     return 0;
 }
@@ -567,6 +596,12 @@ int16_t digi_event(DocContext* doc, EVENT* ep)
     const WINDOW win = win_of(doc);
     const bool drag_move = ep->type == E_MOUSE_MOVE && doc->button_down;
     if (!drag_move && ep->type != E_UPDATE && win && panel_event(win, ep)) return 1;
+    // With the tablet in use, the first event outside a digitizing loop
+    // starts one; it runs until the tablet is switched off.
+    if (tablet_in_use() && tablet_mapping.nesting == 0 && paint_nesting == 0) {
+        tablet_digitize(doc);
+        return 1;
+    }
     if (!(digi_options() & DIGI_OPT_FIT_MARGINS) && doc->tool == DIGI_TOOL_SELECT && !drag_move && win &&
         is_mouse_kind(ep->type) && guide_mouse(win, ep))
         return 1;
@@ -581,7 +616,11 @@ int16_t digi_event(DocContext* doc, EVENT* ep)
         ev.v.mouse.shift = tp->shift;
         ev.v.mouse.control = tp->control;
         ev.v.mouse.alt = false;
+        from_tablet = true;
     }
+    struct TabletFlagReset {
+        ~TabletFlagReset() { from_tablet = false; }
+    } reset_after;
     if (is_mouse_kind(ev.type)) {
         doc->shift_down = ev.v.mouse.shift;
         doc->control_down = ev.v.mouse.control;

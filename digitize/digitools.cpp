@@ -65,7 +65,3 @@ void digi_order_command(DocContext*, int32_t)
 {
     PENDING_COMPONENT("digiorder");
 }
-void tablet_switch(DocContext*, int)
-{
-    PENDING_COMPONENT("tablet");
-}

@@ -28,4 +28,3 @@ void digi_run_apply(DocContext* doc);
 // 1 when the command was taken.
 int digi_align_command(DocContext* doc, int32_t id);
 void digi_order_command(DocContext* doc, int32_t id);
-void tablet_switch(DocContext* doc, int on);

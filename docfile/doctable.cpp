@@ -17,7 +17,7 @@ namespace {
 
 constexpr uint16_t NOT_PEEK = DOCF_NOT_PEEK;
 
-const DocField rows[] = {
+constexpr DocField rows[] = {
     // The document.
     DOC_ROW(TAG_PAGE_WIDTH, page_width, 1, 0),
     DOC_ROW(TAG_PAGE_HEIGHT, page_height, 1, 0),
@@ -122,28 +122,24 @@ const DocField rows[] = {
 #undef SHEET_ROW
 #undef OBJ_ROW
 
-// Row index + 1 by tag (0: no row).
+// Row index + 1 by tag (0: no row), built when compiling.
 struct Index {
     std::array<uint8_t, 0x10000> at{};
-    Index()
+    constexpr Index()
     {
         static_assert(sizeof rows / sizeof rows[0] < 255, "the index holds bytes");
         for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) at[rows[i].tag & 0xFFFF] = uint8_t(i + 1);
     }
 };
 
-const Index& index()
-{
-    static const Index idx;
-    return idx;
-}
+constexpr Index row_index;
 
 }  // namespace
 
 const DocField* doc_field(uint32_t tag)
 {
     if (tag > 0xFFFF) return nullptr;
-    const uint8_t i = index().at[tag];
+    const uint8_t i = row_index.at[tag];
     return i ? &rows[i - 1] : nullptr;
 }
 

@@ -2,7 +2,7 @@
 // becomes the document's page and the status line names the printer.
 #include "render/print.h"
 
-#include "platform/print/wprn.h"
+#include "render/print/wprn.h"
 #include "ui/doccontext.h"
 
 void prn_page_setup(DocContext* doc)

@@ -8,7 +8,7 @@
 
 const int32_t tool_list_main[TOOL_MAIN_COUNT] = {1, 2, 50, 38, 39, 40, 41, 6, 49, 42, 43, 44, 45, 46};
 const int32_t tool_list_palette[TOOL_PALETTE_COUNT] = {1, 2, 49, 37, 51, 38, 39, 40, 41, 50, 42, 43, 44, 45, 46};
-const int32_t tool_list_digitize[TOOL_DIGITIZE_COUNT] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 58, 46, -1};
+int32_t tool_list_digitize[TOOL_DIGITIZE_COUNT] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 58, 46, -1};
 const int32_t tool_list_textedit[TOOL_TEXTEDIT_COUNT] = {67, 2, 3, 68, 63, 42, 52, 64, 65, 51, 66};
 
 // Fields: cursor, rubber band, handle scale, drag move, click select,

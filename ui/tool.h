@@ -73,7 +73,8 @@ extern const int32_t tool_list_main[TOOL_MAIN_COUNT];
 extern const int32_t tool_list_palette[TOOL_PALETTE_COUNT];
 // The strips of the point editor and of the in-place text editor, with
 // their descriptors.
-extern const int32_t tool_list_digitize[TOOL_DIGITIZE_COUNT];
+// The point editor's last entry is the tablet cell, set by digi_tablet_cells.
+extern int32_t tool_list_digitize[TOOL_DIGITIZE_COUNT];
 extern const int32_t tool_list_textedit[TOOL_TEXTEDIT_COUNT];
 extern const ToolDescriptor tool_descriptors_digitize[TOOL_DIGITIZE_COUNT];
 extern const ToolDescriptor tool_descriptors_textedit[TOOL_TEXTEDIT_COUNT];

@@ -341,10 +341,9 @@ void view_track_pointer(DocContext* doc, const EVENT* ep)
         doc->shift_down = ep->v.mouse.shift;
         doc->control_down = ep->v.mouse.control;
     } else {
+        // The tablet's last position; its origin counts while it is closed.
         const TabletMapping& t = tablet_mapping;
-        const double dx = t.x - t.ref_x, dy = t.y - t.ref_y;
-        x = t.a * dx - t.b * dy + t.tx;
-        y = t.b * dx + t.a * dy + t.ty;
+        tablet_map(t, t.x ? *t.x : t.x0, t.y ? *t.y : t.y0, &x, &y);
         const DPoint world{y, x};
         const PNT at = view_world_to_window(doc, &world);
         doc->pointer_v = at.v;

@@ -6,7 +6,7 @@
 #include "core/log.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
-#include "platform/print/wprn.h"
+#include "render/print/wprn.h"
 #include "plot/plot.h"
 #include "plot/pathrec.h"
 #include "plot/plotsend.h"

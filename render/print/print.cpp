@@ -16,7 +16,7 @@
 #include "geometry/container.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
-#include "platform/print/wprn.h"
+#include "render/print/wprn.h"
 #include "plot/curverun.h"
 #include "plot/driver.h"
 #include "plot/legend.h"

@@ -1,6 +1,6 @@
 // Print mode and the print job: printing reuses the plot machinery with
 // command language 5 (CMDLANGUAGE_PRINTER) on the system's printer device
-// (platform/print/wprn.h) or on a plug-in print driver that answers on the
+// (render/print/wprn.h) or on a plug-in print driver that answers on the
 // message bus.
 //
 // Print mode runs from prn_start to prn_end: it saves the current
@@ -146,7 +146,7 @@ struct PrintRecord {
 
     // The device's drawing objects: its drawing target, the current brush
     // and pen with the objects they replaced, and the clip saved before a
-    // band. Owned by the device (platform/print/wprn.h).
+    // band. Owned by the device (render/print/wprn.h).
     void* device;
     void* brush;
     void* pen;

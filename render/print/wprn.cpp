@@ -1,4 +1,4 @@
-#include "platform/print/wprn.h"
+#include "render/print/wprn.h"
 
 #include "core/appinfo.h"
 #include "core/dlg.h"

@@ -2,7 +2,7 @@
 // device's output file: a frame with a hole, printed filled, as PDF and as
 // PostScript, read back by poppler and ghostscript.
 #include "core/printset.h"
-#include "platform/print/wprn.h"
+#include "render/print/wprn.h"
 #include "plotjob_fixture.h"
 #include "render/print/band.h"
 #include "render/print/print.h"

@@ -11,7 +11,7 @@
 #include "core/ini.h"
 #include "core/printset.h"
 #include "geometry/layer.h"
-#include "platform/print/wprn.h"
+#include "render/print/wprn.h"
 #include "platform/toolkit/headless.h"
 #include "plot/plot.h"
 #include "render/print/print.h"

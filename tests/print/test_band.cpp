@@ -213,7 +213,9 @@ TEST_F(Band, BandInsideARingIsFilled)
     for (double x : {25.0, 50.0, 70.0, 90.0, 110.0, 118.0})
         for (double y : {25.0, 55.0, 70.0, 85.0, 115.0}) {
             const bool in_comb = x > 99 && x < 107 && y > 21 && y < 119;
-            if (!in_comb) EXPECT_TRUE(dark(px.at(int(px_of(x)), int(px_of(297 - y))))) << x << "," << y;
+            if (!in_comb) {
+                EXPECT_TRUE(dark(px.at(int(px_of(x)), int(px_of(297 - y))))) << x << "," << y;
+            }
         }
     EXPECT_TRUE(white(px.at(int(px_of(103)), int(px_of(297 - 70)))));  // the comb's inside
     EXPECT_TRUE(white(px.at(int(px_of(130)), int(px_of(297 - 70)))));

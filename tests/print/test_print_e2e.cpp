@@ -7,7 +7,7 @@
 
 #include "core/appinfo.h"
 #include "core/printset.h"
-#include "platform/print/wprn.h"
+#include "render/print/wprn.h"
 #include "platform/toolkit/headless.h"
 #include "render/out.h"
 

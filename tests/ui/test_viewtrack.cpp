@@ -38,7 +38,7 @@ class Track : public DocWinTest {
     }
     void TearDown() override
     {
-        tablet_mapping = TabletMapping{0, 0, 0, 0, 1, 0, 0, 0};
+        tablet_mapping = TabletMapping{};
         DocWinTest::TearDown();
         settings_exit();
     }
@@ -123,7 +123,8 @@ TEST_F(Track, SnapGridInDragsElsePointerStep)
 // rounded to the tablet step; the window point is the unrounded position's.
 TEST_F(Track, TabletPositionThroughTheCalibration)
 {
-    tablet_mapping = TabletMapping{1100, 2300, 100, 300, 0.05, 0.01, 5.3, 7.1};
+    int32_t tx = 1100, ty = 2300;
+    tablet_mapping = TabletMapping{nullptr, &tx, &ty, 100, 300, 5.3, 7.1, 0.05, 0.01, 0.05, 0};
     d->view.tablet_step = 0.5;
     d->view_flags &= ~uint32_t(VIEW_SNAP);
     view_track_pointer(d, nullptr);
