@@ -220,6 +220,16 @@ bool seen_at(const Run* run, PNT p)
     return run->doc->last_h == p.h && run->doc->last_v == p.v;
 }
 
+// Whether the view now puts the square's corner elsewhere than the pixel
+// the driver took for it (the window was laid out again meanwhile).
+bool corner_moved(const Run* run)
+{
+    DPoint corner{};
+    corner.x = corner.y = 60;
+    const PNT now = view_world_to_window(run->doc, &corner);
+    return now.h != run->corner.h || now.v != run->corner.v;
+}
+
 // Each tick waits for the window to have taken the last step before the
 // next one is made, so that a slow machine only makes the run longer.
 gboolean drive(gpointer data)
@@ -243,7 +253,14 @@ gboolean drive(gpointer data)
         gint ox = 0, oy = 0;
         gdk_window_get_origin(gtk_widget_get_window(area), &ox, &oy);
         const int w = gtk_widget_get_allocated_width(area), h = gtk_widget_get_allocated_height(area);
-        const bool settled = ox == run->ox && oy == run->oy && w == run->width && h == run->height && w >= 700;
+        // GTK's allocation alone is not enough: on a loaded machine two
+        // ticks can run before the next layout pass, and the program lays
+        // out its view only when its window has taken the new size. The
+        // corner's pixel is taken once the window's size is the area's.
+        RCT client{};
+        xvt_vobj_get_client_rect(d->window, &client);
+        const bool taken = xvt_rect_get_width(&client) == w && xvt_rect_get_height(&client) == h;
+        const bool settled = taken && ox == run->ox && oy == run->oy && w == run->width && h == run->height && w >= 700;
         run->ox = ox;
         run->oy = oy;
         run->width = w;
@@ -262,7 +279,14 @@ gboolean drive(gpointer data)
         return G_SOURCE_CONTINUE;
     }
     case 1:
-        // The pointer on the corner: press.
+        // The pointer on the corner: press. Should the window have been laid
+        // out anew since the corner's pixel was taken, the corner is found
+        // again first.
+        if (corner_moved(run)) {
+            run->stage = 0;
+            run->ox = run->oy = -1;
+            return G_SOURCE_CONTINUE;
+        }
         if (!seen_at(run, run->corner)) {
             // Moved again now and then, in case the first motion was lost.
             if (++run->waited % 20 == 0) {
