@@ -18,15 +18,7 @@
 
 namespace {
 
-struct Row {
-    int32_t id, type;
-    uint32_t flags;
-    int32_t value;  // image of a field or button
-    int32_t tooltip;
-    int32_t width, gap;
-};
-
-const Row rows[DIGI_PANEL_ITEMS] = {
+const PanelRow rows[DIGI_PANEL_ITEMS] = {
     {DIGI_PANEL_KIND, PANEL_IMAGE, 0x1010, 0, 0, 0, 0},
     {DIGI_PANEL_TOTAL, PANEL_LONG, 0x40, 0, 0, 7, 4},
     {DIGI_PANEL_SELECTED, PANEL_LONG, 0x40, 0, 0, 7, 2},
@@ -103,23 +95,9 @@ void invalidate(DocContext* doc)
 int digi_panel_create(DocContext* doc)
 {
     if (!doc || !doc->window) return -1;
-    PropPanel* p = panel_new(static_cast<WINDOW>(doc->window), DIGI_PANEL_ITEMS, DIGI_PANEL_FLAGS, digi_panel_cb);
+    PropPanel* p =
+        panel_new_from_rows(static_cast<WINDOW>(doc->window), rows, DIGI_PANEL_ITEMS, DIGI_PANEL_FLAGS, digi_panel_cb);
     if (!p) return -1;
-    for (int i = 0; i < DIGI_PANEL_ITEMS; ++i) {
-        PropPanelItem& it = p->items[i];
-        const Row& r = rows[i];
-        it.id = r.id;
-        it.type = r.type;
-        it.flags = r.flags;
-        it.width = r.width;
-        it.gap = r.gap;
-        it.tooltip = r.tooltip;
-        if (r.type == PANEL_NUMBER)
-            it.value.d = 0.0;
-        else
-            it.value.i = r.value;
-        it.drawn_type = -1;
-    }
     const int32_t opts = digi_options();
     panel_check_item(p, DIGI_PANEL_COLOURED_MARKS, (opts & DIGI_OPT_COLOURED_MARKS) ? 1 : 0);
     panel_check_item(p, DIGI_PANEL_LARGE_MARKS, (opts & DIGI_OPT_LARGE_MARKS) ? 1 : 0);

@@ -32,15 +32,7 @@ enum : int32_t {
     ITEM_CHARS = 10,
 };
 
-struct Row {
-    int32_t id, type;
-    uint32_t flags;
-    int32_t value;  // image of a field or button
-    int32_t tooltip;
-    int32_t width, gap;
-};
-
-const Row rows[PANEL_ITEMS] = {
+const PanelRow rows[PANEL_ITEMS] = {
     {0, PANEL_IMAGE, 0x1010, 0, 0, 0, 0},
     {ITEM_FONT, PANEL_LABEL, 0x20, 0, 0, 20, 0},
     {ITEM_LABEL_OFFSET, PANEL_IMAGE, 0x10, 7, 0, 0, 6},
@@ -88,23 +80,9 @@ DocContext* doc_of(PropPanel* panel)
 int tedit_panel_create(DocContext* doc)
 {
     if (!doc || !doc->window) return -1;
-    PropPanel* p = panel_new(static_cast<WINDOW>(doc->window), PANEL_ITEMS, PANEL_FLAGS, tedit_panel_item);
+    PropPanel* p =
+        panel_new_from_rows(static_cast<WINDOW>(doc->window), rows, PANEL_ITEMS, PANEL_FLAGS, tedit_panel_item);
     if (!p) return -1;
-    for (int i = 0; i < PANEL_ITEMS; ++i) {
-        PropPanelItem& it = p->items[i];
-        const Row& r = rows[i];
-        it.id = r.id;
-        it.type = r.type;
-        it.flags = r.flags;
-        it.width = r.width;
-        it.gap = r.gap;
-        it.tooltip = r.tooltip;
-        if (r.type == PANEL_NUMBER)
-            it.value.d = 0.0;
-        else if (r.type != PANEL_LABEL)
-            it.value.i = r.value;
-        it.drawn_type = -1;
-    }
     p->anchor = (doc->view_flags & VIEW_TOOLS) ? &doc->view.toolstrip_rect : nullptr;
     saved = Saved{doc, doc->status_panel, doc->status_callback};
     if (saved.panel) panel_set_hidden(saved.panel, 1);

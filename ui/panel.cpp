@@ -197,6 +197,28 @@ PropPanel* panel_new(WINDOW win, int32_t count, uint32_t flags, PanelCallback ca
     return p;
 }
 
+PropPanel* panel_new_from_rows(WINDOW win, const PanelRow* rows, int32_t count, uint32_t flags, PanelCallback callback)
+{
+    PropPanel* p = panel_new(win, count, flags, callback);
+    if (!p) return nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+        PropPanelItem& it = p->items[i];
+        const PanelRow& r = rows[i];
+        it.id = r.id;
+        it.type = r.type;
+        it.flags = r.flags;
+        it.width = r.width;
+        it.gap = r.gap;
+        it.tooltip = r.tooltip;
+        if (r.type == PANEL_NUMBER)
+            it.value.d = 0.0;
+        else if (r.type != PANEL_LABEL)
+            it.value.i = r.value;
+        it.drawn_type = -1;
+    }
+    return p;
+}
+
 int panel_free(PropPanel* panel)
 {
     if (!panel || !panel_is_valid(panel)) return 0;

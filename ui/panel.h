@@ -185,6 +185,20 @@ extern long panel_items_drawn;
 // A panel of n zeroed items with ids 0..n-1 in the window, appended to the
 // list; null when out of memory.
 PropPanel* panel_new(WINDOW win, int32_t count, uint32_t flags, PanelCallback callback);
+
+// One item of a panel laid down in a fixed table: its id, kind, flags, first
+// value (the image of a field or button), tooltip string, width and gap.
+struct PanelRow {
+    int32_t id, type;
+    uint32_t flags;
+    int32_t value;
+    int32_t tooltip;
+    int32_t width, gap;
+};
+
+// A panel whose `count` items come from `rows`; number items start at 0,
+// labels without a value.
+PropPanel* panel_new_from_rows(WINDOW win, const PanelRow* rows, int32_t count, uint32_t flags, PanelCallback callback);
 // Frees the panel with its text edits and combos (unless the caller owns
 // them), after telling PANEL_MSG_DESTROY while its window exists; null is
 // accepted. 0.
