@@ -31,7 +31,7 @@ class TeditSession : public docwin_test::DocWinTest {
         std::snprintf(app_dir_table[DIR_FONTS], 256, "%s", fonts_.c_str());
         ASSERT_EQ(fnt_write_file((fonts_ + "/TESTFONT.FNT").c_str(), text_test::test_font()), 0);
         ASSERT_EQ(font_init(), 0);
-        d = window_doc(600, 400);
+        d = window_doc(window_width, window_height);
         ASSERT_NE(d, nullptr);
         set_view(d, 0.0, 0.0, 1.0);
         doc_current = d;
@@ -90,6 +90,7 @@ class TeditSession : public docwin_test::DocWinTest {
     void command(MENU_TAG tag) { xvt_headless_menu(d->window, tag); }
 
     // The window point of a point of the (unturned) text frame.
+    using DocWinTest::at;
     PNT at(double x, double y)
     {
         const DPoint p{y, x};
@@ -113,6 +114,7 @@ class TeditSession : public docwin_test::DocWinTest {
 
     std::string fonts_;
     DocContext* d = nullptr;
+    int window_width = 600, window_height = 400;  // set before SetUp for another size
 };
 
 }  // namespace tedit_test

@@ -2,11 +2,7 @@
 // window: stops placed, dragged and dragged off with the pointer, the tab
 // dialog, the slant, line-spacing and move-and-scale frames with their
 // drags, and the exclusive-or drawing that leaves the window as it was.
-#include "docwin_fixture.h"
-
-#include "../text/text_fixture.h"
-
-#include <sys/stat.h>
+#include "tedit_fixture.h"
 
 #include "core/arry.h"
 #include "core/settings.h"
@@ -24,56 +20,20 @@ using namespace docwin_test;
 
 namespace {
 
-class TeditModes : public DocWinTest {
+class TeditModes : public tedit_test::TeditSession {
   protected:
-    void SetUp() override
+    TeditModes()
     {
-        DocWinTest::SetUp();
-        fonts_ = root + "/fonts";
-        mkdir(fonts_.c_str(), 0700);
-        std::snprintf(app_dir_table[DIR_FONTS], 256, "%s", fonts_.c_str());
-        ASSERT_EQ(fnt_write_file((fonts_ + "/TESTFONT.FNT").c_str(), text_test::test_font()), 0);
-        ASSERT_EQ(font_init(), 0);
-        d = window_doc(700, 450);
-        ASSERT_NE(d, nullptr);
-        set_view(d, 0.0, 0.0, 1.0);
-        doc_current = d;
-    }
-    void TearDown() override
-    {
-        if (d && tedit_state(d)) tedit_end(d);
-        font_exit();
-        DocWinTest::TearDown();
+        window_width = 700;
+        window_height = 450;
     }
 
-    DocObject* add_text(const char* s, double x, double y, double height = 10.0)
-    {
-        DocObject* o = obj_create(d, OBJ_TEXT);
-        std::snprintf(o->name, sizeof o->name, "%s", "TESTFONT");
-        o->height = height;
-        o->width_factor = 1.0;
-        o->x = x;
-        o->y = y;
-        o->vref = TEXT_VANCHOR_FIRST_BASE;
-        o->text_align = TEXT_ALIGN_LEFT;
-        col_rgb_to_spec(0x000000, &o->color_spec);
-        o->tail.text.line_spacing = 1.5 * height;
-        o->tail.text.text = strdup(s);
-        text_count_lines(o);
-        text_measure(o);
-        obj_calc_frame(o);
-        obj_calc_handles(d, o, o->frame, o->handles);
-        obj_calc_bbox(d, o);
-        return o;
-    }
-
+    // Opened in the editor and painted, ruler and all.
     TextEditState* edit(DocObject* o)
     {
-        sel_clear(d, 0);
-        sel_add(d, o, 1, 0);
-        if (tedit_start(d) != 1) return nullptr;
-        repaint(d);
-        return tedit_state(d);
+        TextEditState* st = TeditSession::edit(o);
+        if (st) repaint(d);
+        return st;
     }
 
     void select(TextEditState* st, int anchor, int caret)
@@ -133,9 +93,6 @@ class TeditModes : public DocWinTest {
     }
 
     void frames_come_and_go(double rotation);
-
-    std::string fonts_;
-    DocContext* d = nullptr;
 };
 
 bool same_tools(const DRAW_CTOOLS& a, const DRAW_CTOOLS& b)
