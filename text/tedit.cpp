@@ -716,12 +716,7 @@ DRect* tedit_bbox(DRect* rect, DocContext*, DocObject* obj)
 
 // ------------------------------------------------------------ open, close
 
-namespace {
-
-// Run starts count characters of the text they sit in. The stored text ends
-// its lines with CR LF, the buffer with a lone CR, so the starts move by the
-// line feeds before them on the way in and out.
-void runs_to_buffer(ObjTextTail& t)
+void text_runs_to_buffer(ObjTextTail& t)
 {
     if (!t.runs || !t.text) return;
     const int32_t n = std::min(t.run_count, t.run_capacity);
@@ -733,7 +728,7 @@ void runs_to_buffer(ObjTextTail& t)
     }
 }
 
-void runs_to_stored(ObjTextTail& t, const char* buffer, int32_t count)
+void text_runs_to_stored(ObjTextTail& t, const char* buffer, int32_t count)
 {
     if (!t.runs) return;
     const int32_t n = std::min(t.run_count, t.run_capacity);
@@ -744,6 +739,8 @@ void runs_to_stored(ObjTextTail& t, const char* buffer, int32_t count)
         t.runs[r].start += feeds;
     }
 }
+
+namespace {
 
 // The length the text has in the editor: its characters with CR LF pairs
 // taken as one, plus the line end the editor keeps after the last line.
@@ -907,7 +904,7 @@ int tedit_start(DocContext* doc)
     st->ruler_area.left = obj->bbox.left;
     st->ruler_area.right = obj->bbox.right;
     st->flags |= TEDIT_RULER_UNDRAWN;
-    if (!built) runs_to_buffer(t);
+    if (!built) text_runs_to_buffer(t);
     tedit_load_geometry(doc, obj, built ? 0 : 1);
     tedit_assign_runs(doc, obj, 1);
 
@@ -945,7 +942,7 @@ int tedit_write_back(DocContext* doc, DocObject* obj, int reenter)
     if (!st) return 0;
     ObjTextTail& t = obj->tail.text;
     if (reenter) {
-        runs_to_buffer(t);
+        text_runs_to_buffer(t);
         tedit_trailing_cr(doc, obj, 1);
         tedit_load_geometry(doc, obj, 1);
         tedit_assign_runs(doc, obj, 0);
@@ -984,7 +981,7 @@ int tedit_write_back(DocContext* doc, DocObject* obj, int reenter)
     if (!t.text) return 0;
     std::memcpy(t.text, st->text, size_t(st->count));
     text_convert_newlines(t.text, 1, size);
-    runs_to_stored(t, st->text, st->count);
+    text_runs_to_stored(t, st->text, st->count);
     return 1;
 }
 
