@@ -444,13 +444,19 @@ void tedit_store_geometry(DocContext*, DocObject* obj)
         l.spacing /= h;
         l.width /= h * wf;
     }
+    text_runs_relative(t, h, wf);
+}
+
+void text_runs_relative(ObjTextTail& t, double size, double width)
+{
+    if (!t.runs) return;
     for (int i = 0; i < std::min(t.run_count, t.run_capacity); ++i) {
         TextAttr& a = t.runs[i];
-        a.size_factor /= h;
-        a.x_offset /= h;
-        a.y_offset /= h;
-        if (a.spacing_mode == TEXT_SPACING_MM) a.spacing /= h;
-        a.width_factor /= wf;
+        a.size_factor /= size;
+        a.x_offset /= size;
+        a.y_offset /= size;
+        if (a.spacing_mode == TEXT_SPACING_MM) a.spacing /= size;
+        a.width_factor /= width;
     }
 }
 

@@ -107,6 +107,9 @@ bool tedit_is_open();
 // forward by the CRs before it in `buffer` (whose text the stored one is with
 // line feeds added).
 void text_runs_to_buffer(ObjTextTail& t);
+// Makes the runs' sizes, offsets and millimetre spacings relative to `size`
+// and their width factors relative to `width`.
+void text_runs_relative(ObjTextTail& t, double size, double width);
 void text_runs_to_stored(ObjTextTail& t, const char* buffer, int32_t count);
 
 // Recomputes the baselines of lines first..last of a text with style runs

@@ -600,14 +600,7 @@ int text_keep_range(DocContext* doc, DocObject* copy, int first, int end)
         t.letter_spacing = r0.spacing_mode == TEXT_SPACING_MM ? r0.spacing * h : r0.spacing;
         t.italic_angle = r0.slant;
         copy->color_spec = r0.colour;
-        for (int i = 0; i < t.run_count; ++i) {
-            TextAttr& a = t.runs[i];
-            a.size_factor /= s0;
-            a.x_offset /= s0;
-            a.y_offset /= s0;
-            if (a.spacing_mode == TEXT_SPACING_MM) a.spacing /= s0;
-            a.width_factor /= w0;
-        }
+        text_runs_relative(t, s0, w0);
         const int nl = t.lines ? std::min(t.line_count, t.line_capacity) : 0;
         for (int i = 0; i < nl; ++i) {
             TextLine& l = t.lines[i];
@@ -643,14 +636,7 @@ DocObject* tedit_dissolve_piece(DocContext* doc)
     text_copy_attr(doc, copy, 0, -1);
     copy->height = h;
     copy->width_factor = wf;
-    for (int i = 0; i < t.run_count; ++i) {
-        TextAttr& a = t.runs[i];
-        a.size_factor /= h;
-        a.x_offset /= h;
-        a.y_offset /= h;
-        if (a.spacing_mode == TEXT_SPACING_MM) a.spacing /= h;
-        a.width_factor /= wf;
-    }
+    text_runs_relative(t, h, wf);
     for (int i = 0; i < std::min(t.line_count, t.line_capacity); ++i) {
         t.lines[i].spacing /= h;
         t.lines[i].width /= h * wf;
