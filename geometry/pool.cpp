@@ -232,6 +232,20 @@ int pool_clear(PointPool* pool)
     return 0;
 }
 
+bool pool_recycle(PointPool* pool, int64_t room_max)
+{
+    if (!pool) return false;
+    if (!pool->points || arry_info(pool->points, ARRY_INFO_CAPACITY) > room_max) {
+        pool_free(pool);
+        return false;
+    }
+    pool_clear(pool);
+    pool->flags = 0;
+    pool->level = POOL_LEVEL_UNKNOWN;
+    pool->user = nullptr;
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Points.
 

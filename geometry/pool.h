@@ -103,6 +103,10 @@ int pool_free(PointPool* pool);
 int pool_reserve(PointPool* pool, int capacity);
 PointPool* pool_clone(PointPool* pool);
 int pool_clear(PointPool* pool);
+// Empties a pool for another path: true when it is kept (cleared, flags,
+// level and user reset), false when its room exceeds `room_max` points or it
+// has no points array, and it was freed instead.
+bool pool_recycle(PointPool* pool, int64_t room_max);
 
 // Points; indices from 0 are the caller's to keep in range.
 int pool_get_point(PointPool* pool, int i, PathPoint* out);

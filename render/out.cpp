@@ -79,16 +79,10 @@ static void plot_keep_pools(OutlineContainer* paths)
         for (int j = 0; j < n; ++j) {
             PointPool* p = layr_pool(layer, j);
             if (!p) continue;
-            if (g_plot_spare.pool_count >= PLOT_SPARE_POOLS || !p->points ||
-                arry_info(p->points, ARRY_INFO_CAPACITY) > PLOT_SPARE_ROOM) {
+            if (g_plot_spare.pool_count >= PLOT_SPARE_POOLS)
                 pool_free(p);
-                continue;
-            }
-            pool_clear(p);
-            p->flags = 0;
-            p->level = POOL_LEVEL_UNKNOWN;
-            p->user = nullptr;
-            g_plot_spare.pools[g_plot_spare.pool_count++] = p;
+            else if (pool_recycle(p, PLOT_SPARE_ROOM))
+                g_plot_spare.pools[g_plot_spare.pool_count++] = p;
         }
         layr_clear(layer, 0);
     }

@@ -377,15 +377,10 @@ void keep_pools(OutlineContainer* paths)
         for (int j = 0; j < n; ++j) {
             PointPool* p = layr_pool(layer, j);
             if (!p) continue;
-            if (g_spare.pools.size() >= SPARE_POOLS_MAX || !p->points || p->points->capacity > SPARE_POOL_ROOM_MAX) {
+            if (g_spare.pools.size() >= SPARE_POOLS_MAX)
                 pool_free(p);
-                continue;
-            }
-            pool_clear(p);
-            p->flags = 0;
-            p->level = POOL_LEVEL_UNKNOWN;
-            p->user = nullptr;
-            g_spare.pools.push_back(p);
+            else if (pool_recycle(p, SPARE_POOL_ROOM_MAX))
+                g_spare.pools.push_back(p);
         }
         layr_clear(layer, 0);
     }

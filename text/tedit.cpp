@@ -444,13 +444,19 @@ void tedit_store_geometry(DocContext*, DocObject* obj)
         l.spacing /= h;
         l.width /= h * wf;
     }
+    text_runs_relative(t, h, wf);
+}
+
+void text_runs_relative(ObjTextTail& t, double size, double width)
+{
+    if (!t.runs) return;
     for (int i = 0; i < std::min(t.run_count, t.run_capacity); ++i) {
         TextAttr& a = t.runs[i];
-        a.size_factor /= h;
-        a.x_offset /= h;
-        a.y_offset /= h;
-        if (a.spacing_mode == TEXT_SPACING_MM) a.spacing /= h;
-        a.width_factor /= wf;
+        a.size_factor /= size;
+        a.x_offset /= size;
+        a.y_offset /= size;
+        if (a.spacing_mode == TEXT_SPACING_MM) a.spacing /= size;
+        a.width_factor /= width;
     }
 }
 
@@ -716,12 +722,7 @@ DRect* tedit_bbox(DRect* rect, DocContext*, DocObject* obj)
 
 // ------------------------------------------------------------ open, close
 
-namespace {
-
-// Run starts count characters of the text they sit in. The stored text ends
-// its lines with CR LF, the buffer with a lone CR, so the starts move by the
-// line feeds before them on the way in and out.
-void runs_to_buffer(ObjTextTail& t)
+void text_runs_to_buffer(ObjTextTail& t)
 {
     if (!t.runs || !t.text) return;
     const int32_t n = std::min(t.run_count, t.run_capacity);
@@ -733,7 +734,7 @@ void runs_to_buffer(ObjTextTail& t)
     }
 }
 
-void runs_to_stored(ObjTextTail& t, const char* buffer, int32_t count)
+void text_runs_to_stored(ObjTextTail& t, const char* buffer, int32_t count)
 {
     if (!t.runs) return;
     const int32_t n = std::min(t.run_count, t.run_capacity);
@@ -744,6 +745,8 @@ void runs_to_stored(ObjTextTail& t, const char* buffer, int32_t count)
         t.runs[r].start += feeds;
     }
 }
+
+namespace {
 
 // The length the text has in the editor: its characters with CR LF pairs
 // taken as one, plus the line end the editor keeps after the last line.
@@ -907,7 +910,7 @@ int tedit_start(DocContext* doc)
     st->ruler_area.left = obj->bbox.left;
     st->ruler_area.right = obj->bbox.right;
     st->flags |= TEDIT_RULER_UNDRAWN;
-    if (!built) runs_to_buffer(t);
+    if (!built) text_runs_to_buffer(t);
     tedit_load_geometry(doc, obj, built ? 0 : 1);
     tedit_assign_runs(doc, obj, 1);
 
@@ -945,7 +948,7 @@ int tedit_write_back(DocContext* doc, DocObject* obj, int reenter)
     if (!st) return 0;
     ObjTextTail& t = obj->tail.text;
     if (reenter) {
-        runs_to_buffer(t);
+        text_runs_to_buffer(t);
         tedit_trailing_cr(doc, obj, 1);
         tedit_load_geometry(doc, obj, 1);
         tedit_assign_runs(doc, obj, 0);
@@ -984,7 +987,7 @@ int tedit_write_back(DocContext* doc, DocObject* obj, int reenter)
     if (!t.text) return 0;
     std::memcpy(t.text, st->text, size_t(st->count));
     text_convert_newlines(t.text, 1, size);
-    runs_to_stored(t, st->text, st->count);
+    text_runs_to_stored(t, st->text, st->count);
     return 1;
 }
 

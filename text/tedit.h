@@ -101,6 +101,17 @@ DocObject* tedit_object(DocContext* doc);
 // True while an editor is open anywhere in the program.
 bool tedit_is_open();
 
+// Run starts count characters of the text they sit in. The stored text ends
+// its lines with CR LF, the editor's buffer with a lone CR: to_buffer moves
+// each start back by the line feeds before it in the stored text, to_stored
+// forward by the CRs before it in `buffer` (whose text the stored one is with
+// line feeds added).
+void text_runs_to_buffer(ObjTextTail& t);
+// Makes the runs' sizes, offsets and millimetre spacings relative to `size`
+// and their width factors relative to `width`.
+void text_runs_relative(ObjTextTail& t, double size, double width);
+void text_runs_to_stored(ObjTextTail& t, const char* buffer, int32_t count);
+
 // Recomputes the baselines of lines first..last of a text with style runs
 // (-1, -1: all lines).
 void text_refresh_layout(DocObject* text, int first, int last);

@@ -549,6 +549,7 @@ int text_keep_range(DocContext* doc, DocObject* copy, int first, int end)
     first = std::clamp(first, 0, n);
     end = std::clamp(end, 0, n);
     if (first >= end) return -1;
+    text_runs_to_buffer(t);
     // Runs: a run wholly inside the range goes, the run of the character
     // after it starts where the range started.
     const int nruns = t.runs ? std::min(t.run_count, t.run_capacity) : 0;
@@ -583,6 +584,7 @@ int text_keep_range(DocContext* doc, DocObject* copy, int first, int end)
     text_convert_newlines(text, 1, size);
     std::free(t.text);
     t.text = text;
+    text_runs_to_stored(t, cr.data(), int32_t(cr.size()));
     text_count_line_chars(doc, copy);
     // Run 0 becomes the text's own attributes; every run relative to it.
     if (t.run_count > 0 && t.runs) {
@@ -598,14 +600,7 @@ int text_keep_range(DocContext* doc, DocObject* copy, int first, int end)
         t.letter_spacing = r0.spacing_mode == TEXT_SPACING_MM ? r0.spacing * h : r0.spacing;
         t.italic_angle = r0.slant;
         copy->color_spec = r0.colour;
-        for (int i = 0; i < t.run_count; ++i) {
-            TextAttr& a = t.runs[i];
-            a.size_factor /= s0;
-            a.x_offset /= s0;
-            a.y_offset /= s0;
-            if (a.spacing_mode == TEXT_SPACING_MM) a.spacing /= s0;
-            a.width_factor /= w0;
-        }
+        text_runs_relative(t, s0, w0);
         const int nl = t.lines ? std::min(t.line_count, t.line_capacity) : 0;
         for (int i = 0; i < nl; ++i) {
             TextLine& l = t.lines[i];
@@ -641,14 +636,7 @@ DocObject* tedit_dissolve_piece(DocContext* doc)
     text_copy_attr(doc, copy, 0, -1);
     copy->height = h;
     copy->width_factor = wf;
-    for (int i = 0; i < t.run_count; ++i) {
-        TextAttr& a = t.runs[i];
-        a.size_factor /= h;
-        a.x_offset /= h;
-        a.y_offset /= h;
-        if (a.spacing_mode == TEXT_SPACING_MM) a.spacing /= h;
-        a.width_factor /= wf;
-    }
+    text_runs_relative(t, h, wf);
     for (int i = 0; i < std::min(t.line_count, t.line_capacity); ++i) {
         t.lines[i].spacing /= h;
         t.lines[i].width /= h * wf;
@@ -678,7 +666,9 @@ DocObject* tedit_dissolve_piece(DocContext* doc)
     // A piece over several lines that starts inside a line: its first line
     // keeps its distance from the origin by the first run's x offset.
     if (!one_line && c1 > 0 && t.runs) {
-        const int line1 = int(std::strchr(t.text, '\r') - t.text) + 1;
+        // The second line's first character, after the first line's CR LF.
+        const char* cr = std::strchr(t.text, '\r');
+        const int line1 = int(cr - t.text) + (cr[1] == '\n' ? 2 : 1);
         if ((t.run_count < 2 || t.runs[1].start != line1) && room_for_runs(doc, copy, t.run_count + 1)) {
             std::memmove(t.runs + 2, t.runs + 1, sizeof(TextAttr) * size_t(t.run_count - 1));
             t.runs[1] = t.runs[0];

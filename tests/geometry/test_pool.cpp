@@ -33,6 +33,34 @@ TEST_F(PoolTest, NewPoolIsEmptyWithTheEmptyBox)
     EXPECT_EQ(pool_query(p, POOLQ_BBOX, nullptr), -1);
 }
 
+// A recycled pool comes back as a new one; one with too much room is freed
+// (the sanitizer sees a pool that is neither kept nor freed).
+TEST_F(PoolTest, RecycledPoolsComeBackEmptyOrAreFreed)
+{
+    PointPool* p = pool_new(4);
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        const PathPoint pt{i == 0 ? PT_MOVE : PT_LINE, double(i), double(i * 2)};
+        ASSERT_EQ(pool_append_point(p, &pt), 0);
+    }
+    p->flags |= POOLF_CURVES;
+    p->level = 3;
+    p->user = p;
+    ASSERT_TRUE(pool_recycle(p, 4096));
+    EXPECT_EQ(pool_query(p, POOLQ_COUNT, nullptr), 0);
+    EXPECT_EQ(pool_query(p, POOLQ_LEVEL, nullptr), -2);
+    EXPECT_EQ(p->flags, 0u);
+    EXPECT_EQ(p->user, nullptr);
+    DRect b;
+    ASSERT_EQ(pool_query(p, POOLQ_BBOX, &b), 0);
+    EXPECT_EQ(b.left, 1.7976931348623157e308);
+
+    PointPool* big = pool_new(8192);
+    ASSERT_NE(big, nullptr);
+    EXPECT_FALSE(pool_recycle(big, 4096));
+    pool_free(p);
+}
+
 // Orientation, signed area, length and box of simple shapes, against
 // values worked out by hand.
 TEST_F(PoolTest, ShapesAgainstExactValues)

@@ -144,6 +144,37 @@ TEST_F(TeditSessionSave, RunStartsNameTheSameCharacterInTheStoredText)
     EXPECT_EQ(runs[4], 1);  // "D" alone in its run
 }
 
+// A piece dissolved out of several lines is a stored text of its own: its
+// runs name the same characters in it as they did in the editor.
+TEST_F(TeditSessionSave, ADissolvedPieceOfSeveralLinesKeepsItsRunsOnTheirCharacters)
+{
+    DocObject* o = add_text("AB\r\nCD\r\nEF");
+    TextEditState* st = edit(o);
+    ASSERT_NE(st, nullptr);
+    st->anchor = 4;  // "D"
+    st->caret = 5;
+    st->flags |= TEDIT_SELECTION;
+    tedit_place_caret(d);
+    st->attr.size_factor = 15.0;
+    ASSERT_EQ(tedit_apply_attrs(d), 1);
+    st->anchor = 1;  // "B" up to "E"
+    st->caret = 7;
+    st->flags |= TEDIT_SELECTION;
+    tedit_place_caret(d);
+    DocObject* piece = tedit_dissolve_piece(d);
+    ASSERT_NE(piece, nullptr);
+    const ObjTextTail& t = piece->tail.text;
+    ASSERT_STREQ(t.text, "B\r\nCD\r\nE");
+    std::string starts;
+    for (int r = 0; r < t.run_count; ++r) starts += t.text[t.runs[r].start];
+    // The first line keeps its own run (for its offset), the second line
+    // starts a run at "C", then "D" bigger and the rest as before.
+    EXPECT_EQ(starts, "BCD\r");
+    ASSERT_EQ(t.run_count, 4);
+    EXPECT_GT(t.runs[2].size_factor, t.runs[1].size_factor);
+    EXPECT_EQ(t.runs[3].size_factor, t.runs[1].size_factor);
+}
+
 }  // namespace
 
 namespace {
