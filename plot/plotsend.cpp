@@ -400,15 +400,17 @@ void plot_draw_to(DocContext* ctx, const PathPoint* p)
         o.position = job;
         return;
     }
-    DPoint entry{}, exit{};
-    int r;
     if (g_path_inside && o.last_outcode == 0) {
-        // plot_clip_line's answer for a line with both ends inside.
-        r = CLIP_INSIDE;
-        exit = job;
-    } else {
-        r = plot_clip_line(&job, &entry, &exit);
+        // A line with both ends inside, as plot_clip_line would pass it.
+        const DPoint out = job_to_output(job);
+        drv_draw_to(ctx, out);
+        if (dc_wanted(ctx)) dc_sink(ctx, out, p->code);
+        plot_params.clipped_draw = 0;
+        o.position = job;
+        return;
     }
+    DPoint entry{}, exit{};
+    const int r = plot_clip_line(&job, &entry, &exit);
     if (r == CLIP_BOTH_OUT || r == CLIP_START_OUT) {
         const DPoint out = job_to_output(entry);
         drv_move_to(ctx, out);
