@@ -2,11 +2,7 @@
 // characters are, its blinking on the test clock, the inverted selection,
 // and the characters the editor draws against what the text's own painter
 // draws once editing has ended. Pixels are read back from PNG snapshots.
-#include "docwin_fixture.h"
-
-#include "../text/text_fixture.h"
-
-#include <sys/stat.h>
+#include "tedit_fixture.h"
 
 #include "core/tempfile.h"
 #include "document/undo.h"
@@ -22,59 +18,8 @@ namespace {
 
 constexpr double DEG = M_PI / 180.0;
 
-class TeditWindow : public DocWinTest {
+class TeditWindow : public tedit_test::TeditSession {
   protected:
-    void SetUp() override
-    {
-        DocWinTest::SetUp();
-        fonts_ = root + "/fonts";
-        mkdir(fonts_.c_str(), 0700);
-        std::snprintf(app_dir_table[DIR_FONTS], 256, "%s", fonts_.c_str());
-        ASSERT_EQ(fnt_write_file((fonts_ + "/TESTFONT.FNT").c_str(), text_test::test_font()), 0);
-        ASSERT_EQ(font_init(), 0);
-        d = window_doc(600, 400);
-        ASSERT_NE(d, nullptr);
-        set_view(d, 0.0, 0.0, 1.0);
-        doc_current = d;
-    }
-    void TearDown() override
-    {
-        if (d && tedit_state(d)) tedit_end(d);
-        font_exit();
-        DocWinTest::TearDown();
-    }
-
-    // A text of the test font at (x, y), its first baseline there.
-    DocObject* add_text(const char* s, double x, double y, double height = 10.0)
-    {
-        DocObject* o = obj_create(d, OBJ_TEXT);
-        std::snprintf(o->name, sizeof o->name, "%s", "TESTFONT");
-        o->height = height;
-        o->width_factor = 1.0;
-        o->x = x;
-        o->y = y;
-        o->vref = TEXT_VANCHOR_FIRST_BASE;
-        o->text_align = TEXT_ALIGN_LEFT;
-        o->color = 0x000000;
-        col_rgb_to_spec(0x000000, &o->color_spec);
-        o->tail.text.line_spacing = 1.5 * height;
-        o->tail.text.text = strdup(s);
-        text_count_lines(o);
-        text_measure(o);
-        obj_calc_frame(o);
-        obj_calc_handles(d, o, o->frame, o->handles);
-        obj_calc_bbox(d, o);
-        return o;
-    }
-
-    TextEditState* edit(DocObject* o)
-    {
-        sel_clear(d, 0);
-        sel_add(d, o, 1, 0);
-        if (tedit_start(d) != 1) return nullptr;
-        return tedit_state(d);
-    }
-
     // The window point of a point of the text frame: turned by the
     // object's rotation after its slant, about its position.
     PNT expected(const DocObject* o, double x, double y)
@@ -85,9 +30,6 @@ class TeditWindow : public DocWinTest {
         const DPoint p{o->y + std::sin(r) * dx + std::cos(r) * dy, o->x + std::cos(r) * dx - std::sin(r) * dy};
         return view_world_to_window(d, &p);
     }
-
-    std::string fonts_;
-    DocContext* d = nullptr;
 };
 
 // ------------------------------------------------------------------- caret
