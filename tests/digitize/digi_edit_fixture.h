@@ -104,19 +104,6 @@ class DigiEdit : public DigiTest {
         d->tool = DIGI_TOOL_SELECT;
         xvt_headless_focus(d->window);
     }
-    static void select_points(int loop, const std::set<int>& which)
-    {
-        PathPoint* buf = nullptr;
-        const int idx = dc_lockLoop(digi_state->object, loop, &buf);
-        ASSERT_GE(idx, 0);
-        for (uint32_t k = 0; k < digi_state->table.loops[loop].count; ++k) {
-            if (buf[k].code == PT_SPLINE_FILL) continue;
-            buf[k].code &= ~PTF_SELECTED;
-            if (which.count(int(k))) buf[k].code |= PTF_SELECTED;
-        }
-        if (!which.empty()) digi_state->table.loops[loop].flags |= DLF_SELECTED;
-        digi_release_loop(digi_state->object, idx, DCE_CHANGED);
-    }
     PNT pixel_of(double x, double y)
     {
         PathPoint p{PT_LINE, x, y};

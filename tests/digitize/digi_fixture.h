@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 #include "../ui/docwin_fixture.h"
@@ -140,6 +141,21 @@ class DigiTest : public docwin_test::DocWinTest {
         sel_clear(d, 0);
         sel_add(d, o, 0, 0);
         return o;
+    }
+
+    // Selects exactly the points (and their loop when any).
+    static void select_points(int loop, const std::set<int>& which)
+    {
+        PathPoint* buf = nullptr;
+        const int idx = dc_lockLoop(digi_state->object, loop, &buf);
+        ASSERT_GE(idx, 0);
+        for (uint32_t k = 0; k < digi_state->table.loops[loop].count; ++k) {
+            if (buf[k].code == PT_SPLINE_FILL) continue;
+            buf[k].code &= ~PTF_SELECTED;
+            if (which.count(int(k))) buf[k].code |= PTF_SELECTED;
+        }
+        if (!which.empty()) digi_state->table.loops[loop].flags |= DLF_SELECTED;
+        digi_release_loop(digi_state->object, idx, DCE_CHANGED);
     }
 };
 
