@@ -54,13 +54,9 @@ const PanelRow rows[DIGI_PANEL_ITEMS] = {
     {1554, PANEL_ICON_BUTTON, 0x110, 102, 5564, 0, 0},
 };
 
-struct Command {
-    int32_t item;
-    MENU_TAG command;
-};
-const Command commands[] = {{1000, 257},  {1001, 258},  {1002, 260},  {1003, 513},  {1004, 514}, {1008, 1027},
-                            {1009, 1025}, {1010, 1026}, {1005, 1033}, {1006, 1034}, {13, 1548},  {1549, 1549},
-                            {1538, 1538}, {1552, 1552}, {1553, 1553}, {1554, 1554}};
+const PanelCommand commands[] = {{1000, 257},  {1001, 258},  {1002, 260},  {1003, 513},  {1004, 514}, {1008, 1027},
+                                 {1009, 1025}, {1010, 1026}, {1005, 1033}, {1006, 1034}, {13, 1548},  {1549, 1549},
+                                 {1538, 1538}, {1552, 1552}, {1553, 1553}, {1554, 1554}};
 
 // The window's own status line and update while the editor's panel is in.
 struct Saved {
@@ -131,11 +127,10 @@ int16_t digi_panel_cb(PropPanel* panel, int32_t item, int32_t reason, int32_t st
     if (reason != PANEL_REASON_CLICK && reason != PANEL_REASON_TOGGLE) return 0;
     DocContext* doc = doc_of(panel);
     if (!doc) return 0;
-    for (const Command& c : commands)
-        if (c.item == item) {
-            if (!digi_menu_command(doc, int16_t(c.command))) menu_command(panel->window, c.command, false, false);
-            return 1;
-        }
+    if (const MENU_TAG command = panel_command_of(commands, item)) {
+        if (!digi_menu_command(doc, int16_t(command))) menu_command(panel->window, command, false, false);
+        return 1;
+    }
     const bool on = state != 0;
     switch (item) {
     case DIGI_PANEL_COLOURED_MARKS:

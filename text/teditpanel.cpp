@@ -54,12 +54,8 @@ const PanelRow rows[PANEL_ITEMS] = {
     {1010, PANEL_ICON_BUTTON, 0x110, 78, 5540, 0, 0},
 };
 
-struct Command {
-    int32_t item;
-    MENU_TAG command;
-};
-const Command commands[] = {{1000, 257}, {1001, 258},  {1002, 260},  {1003, 513},
-                            {1004, 514}, {1008, 1027}, {1009, 1025}, {1010, 1026}};
+const PanelCommand commands[] = {{1000, 257}, {1001, 258},  {1002, 260},  {1003, 513},
+                                 {1004, 514}, {1008, 1027}, {1009, 1025}, {1010, 1026}};
 
 // The window's own status panel and its update while the editor's is in.
 struct Saved {
@@ -108,12 +104,10 @@ int16_t tedit_panel_item(PropPanel* panel, int32_t item, int32_t reason, int32_t
     if (reason != PANEL_REASON_CLICK && reason != PANEL_REASON_TOGGLE) return 0;
     DocContext* doc = doc_of(panel);
     if (!doc) return 0;
-    for (const Command& c : commands)
-        if (c.item == item) {
-            if (!tedit_command(doc, int(c.command))) menu_command(panel->window, c.command, false, false);
-            return 1;
-        }
-    return 0;
+    const MENU_TAG command = panel_command_of(commands, item);
+    if (!command) return 0;
+    if (!tedit_command(doc, int(command))) menu_command(panel->window, command, false, false);
+    return 1;
 }
 
 void tedit_panel_update(DocContext* doc)

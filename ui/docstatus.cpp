@@ -64,11 +64,7 @@ const StatusItem status_items[STATUS_ITEM_COUNT] = {
 };
 
 // The menu command of each button.
-struct StatusCommand {
-    int32_t item;
-    MENU_TAG command;
-};
-const StatusCommand status_commands[] = {
+const PanelCommand status_commands[] = {
     {1000, 257}, {1001, 258},  {1002, 260},  {1003, 513},  {1004, 514},  {11, 270},    {12, 264},
     {13, 789},   {14, 790},    {15, 786},    {16, 787},    {17, 783},    {18, 784},    {19, 541},
     {20, 542},   {1008, 1027}, {1009, 1025}, {1010, 1026}, {1005, 1033}, {1006, 1034}, {1011, 539},
@@ -143,10 +139,8 @@ int16_t docwin_status_cb(PropPanel* panel, int32_t item, int32_t reason, int32_t
         if (doc && doc->status_panel == panel) docwin_set_fill_display(doc, state ? 1 : 0);
         return 0;
     }
-    for (const StatusCommand& c : status_commands)
-        if (c.item == item) {
-            menu_command(panel->window, c.command, false, false);
-            return 1;
-        }
-    return 0;
+    const MENU_TAG command = panel_command_of(status_commands, item);
+    if (!command) return 0;
+    menu_command(panel->window, command, false, false);
+    return 1;
 }

@@ -16,6 +16,7 @@
 // All panels form one list in creation order. User-interface thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/toolkit/xvt.h"
@@ -195,6 +196,22 @@ struct PanelRow {
     int32_t tooltip;
     int32_t width, gap;
 };
+
+// A button that runs a menu command, for panels whose buttons stand for
+// menu items.
+struct PanelCommand {
+    int32_t item;
+    MENU_TAG command;
+};
+
+// The menu command of `item` in a table of them, 0 when it has none.
+template <size_t N>
+MENU_TAG panel_command_of(const PanelCommand (&table)[N], int32_t item)
+{
+    for (const PanelCommand& c : table)
+        if (c.item == item) return c.command;
+    return 0;
+}
 
 // A panel whose `count` items come from `rows`; number items start at 0,
 // labels without a value.
