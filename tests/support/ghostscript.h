@@ -26,7 +26,7 @@ inline std::string ps2ai_path()
 
 inline bool available()
 {
-    return std::system("command -v gs >/dev/null 2>&1") == 0;
+    return run_tool::on_path("gs");
 }
 
 // A grey picture of the file's bounding box at the resolution (no

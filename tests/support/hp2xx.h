@@ -6,6 +6,7 @@
 #pragma once
 
 #include "files.h"
+#include "run_tool.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ using Path = std::vector<Pt>;
 
 inline bool available()
 {
-    return std::system("command -v hp2xx >/dev/null 2>&1") == 0;
+    return run_tool::on_path("hp2xx");
 }
 
 // A private file name under /tmp.

@@ -4,9 +4,16 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace run_tool {
+
+// Whether the shell finds the tool on the path.
+inline bool on_path(const char* tool)
+{
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 // The standard output of the command; its wait status in *status.
 inline std::string run_output(const std::string& cmd, int* status)
