@@ -166,9 +166,3 @@ int bus_broadcast(uint32_t code, void* data, int flags)
     settle_list();
     return result;
 }
-
-int bus_send(BusSubscriber* sub, uint32_t code, void* data)
-{
-    if (!sub || !sub->callback || sub->state == BUS_SUB_GONE) return -1;
-    return sub->callback(code, data, sub->user);
-}

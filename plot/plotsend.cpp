@@ -86,6 +86,10 @@ void pen_up()
     if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(1);
 }
 
+// The body of plot_draw_to, which the walk of a path calls directly when
+// the context draws through plot_draw_to (defined with it below).
+void draw_to(DocContext* ctx, const PathPoint* p);
+
 // ---------------------------------------------------------------- the point walk of one path
 
 struct PathWalk {
@@ -193,6 +197,8 @@ void walk_point(PathWalk& w, const PathPoint& p, bool last)
         } else if (w.arc_pending) {
             w.arc_pending = false;
             if (ctx->draw.arc_out) ctx->draw.arc_out(ctx, &w.arc_start, &w.prev, &p);
+        } else if (ctx->draw.draw_to == plot_draw_to) {
+            draw_to(ctx, &p);
         } else if (ctx->draw.draw_to) {
             ctx->draw.draw_to(ctx, &p);
         }
@@ -387,25 +393,18 @@ void plot_move_to(DocContext* ctx, const PathPoint* p)
     o.position = job;
 }
 
-void plot_draw_to(DocContext* ctx, const PathPoint* p)
+namespace {
+
+// plot_draw_to for a line with an end outside the clip rectangle or on a
+// plotter without clipping.
+[[gnu::noinline]] void draw_clipped(DocContext* ctx, const PathPoint* p, DPoint job)
 {
-    if (!p || plot_pump()) return;
     PlotOutputState& o = plot_output;
-    const DPoint job = job_point(p->x, p->y);
     if (drv_plotter_desc.flags & PDF_NO_CLIPPING) {
         const DPoint out = job_to_output(job);
         drv_draw_to(ctx, out);
         if (kind_has(ctx, OUT_DEVICE)) dc_sink(ctx, out, p->code);
         o.last_outcode = 0;
-        o.position = job;
-        return;
-    }
-    if (g_path_inside && o.last_outcode == 0) {
-        // A line with both ends inside, as plot_clip_line would pass it.
-        const DPoint out = job_to_output(job);
-        drv_draw_to(ctx, out);
-        if (dc_wanted(ctx)) dc_sink(ctx, out, p->code);
-        plot_params.clipped_draw = 0;
         o.position = job;
         return;
     }
@@ -426,6 +425,30 @@ void plot_draw_to(DocContext* ctx, const PathPoint* p)
         if (end_clipped && (drv_plotter_desc.flags & PDF_PEN_UP_CLIPPED)) pen_up();
     }
     o.position = job;
+}
+
+[[gnu::always_inline]] inline void draw_to(DocContext* ctx, const PathPoint* p)
+{
+    if (!p || plot_pump()) return;
+    PlotOutputState& o = plot_output;
+    const DPoint job = job_point(p->x, p->y);
+    if (!(drv_plotter_desc.flags & PDF_NO_CLIPPING) && g_path_inside && o.last_outcode == 0) {
+        // A line with both ends inside, as plot_clip_line would pass it.
+        const DPoint out = job_to_output(job);
+        drv_draw_to(ctx, out);
+        if (dc_wanted(ctx)) dc_sink(ctx, out, p->code);
+        plot_params.clipped_draw = 0;
+        o.position = job;
+        return;
+    }
+    draw_clipped(ctx, p, job);
+}
+
+}  // namespace
+
+void plot_draw_to(DocContext* ctx, const PathPoint* p)
+{
+    draw_to(ctx, p);
 }
 
 int plot_arc_to(DocContext* ctx, const PathPoint* start, const PathPoint* through, const PathPoint* end)
