@@ -483,6 +483,16 @@ void plain_loop(PointRun& r)
         else if (r.have_out)
             job->stat_length += std::sqrt((x - r.out_x) * (x - r.out_x) + (y - r.out_y) * (y - r.out_y));
         ++job->stat_points;
+        // The run's state is taken on before the point goes out (only
+        // generated is still asked there), so that the point need not be
+        // kept across the call.
+        r.have_out = true;
+        r.out_x = x;
+        r.out_y = y;
+        r.have_src = true;
+        r.src_x = p.x;
+        r.src_y = p.y;
+        r.src_kind = p.kind;
         if (job->flags & OJF_EMIT) {
             const PathPoint q{p.kind, x, y};
             if (p.kind == PT_MOVE) {
@@ -494,13 +504,6 @@ void plain_loop(PointRun& r)
             }
         }
         r.generated = true;
-        r.have_out = true;
-        r.out_x = x;
-        r.out_y = y;
-        r.have_src = true;
-        r.src_x = p.x;
-        r.src_y = p.y;
-        r.src_kind = p.kind;
     }
 }
 
