@@ -97,7 +97,8 @@ void send_relative_draw(const DPoint* p)
         const double sx = drv_trunc((p->x + d.plot_offset_x) * d.resolution - o.rel_base_x);
         const double sy = drv_trunc((p->y + d.plot_offset_y) * d.resolution - o.rel_base_y);
         if (sx == 0 && sy == 0) return;
-        const char* prefix = take_prefix(relative_prefix());
+        // The option is read only when the prefix goes out.
+        const char* prefix = take_prefix(prefix_due() ? relative_prefix() : "");
         drv_send_pair(prefix, separator(), long(sx), long(sy));
         o.rel_base_x += sx;
         o.rel_base_y += sy;
