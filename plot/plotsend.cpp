@@ -229,34 +229,41 @@ void walk_path(PathWalk& w, PointPool* path)
 
 // ---------------------------------------------------------------- the box test
 
-// The converted path's box in job coordinates (the same transform as its
-// points) meets the segment.
-bool path_meets_segment(PointPool* path)
+// The corners of a path's box in job coordinates (the same transform as
+// its points), for the tests below.
+struct JobCorners {
+    bool boxed = false;  // the path has a box, and it is not empty
+    DPoint at[4]{};
+
+    explicit JobCorners(PointPool* path)
+    {
+        DRect box{};
+        if (pool_query(path, POOLQ_BBOX, &box) != 0 || drect_is_empty(box)) return;
+        boxed = true;
+        int i = 0;
+        for (const double x : {box.left, box.right})
+            for (const double y : {box.bottom, box.top}) at[i++] = plot_job_point(x, y);
+    }
+};
+
+// The converted path's box meets the segment (a path without a box is
+// taken to).
+bool path_meets_segment(const JobCorners& c)
 {
-    DRect box{};
-    if (pool_query(path, POOLQ_BBOX, &box) != 0 || drect_is_empty(box)) return true;
+    if (!c.boxed) return true;
     DRect job = drect_empty();
-    for (const double x : {box.left, box.right})
-        for (const double y : {box.bottom, box.top}) {
-            const DPoint p = plot_job_point(x, y);
-            drect_add(job, p.x, p.y);
-        }
+    for (const DPoint& p : c.at) drect_add(job, p.x, p.y);
     const DRect& s = plot_output.segment_rect;
     return job.left <= s.right && job.right >= s.left && job.bottom <= s.top && job.top >= s.bottom;
 }
 
 // Every point of the path lies inside the clip rectangle: the corners of
-// its box in job coordinates (the same transform as its points) do.
-bool path_inside_clip(PointPool* path)
+// its box do.
+bool path_inside_clip(const JobCorners& c)
 {
-    if (drv_plotter_desc.flags & PDF_NO_CLIPPING) return false;
-    DRect box{};
-    if (pool_query(path, POOLQ_BBOX, &box) != 0 || drect_is_empty(box)) return false;
-    for (const double x : {box.left, box.right})
-        for (const double y : {box.bottom, box.top}) {
-            const DPoint p = plot_job_point(x, y);
-            if (plot_clip_outcode(&p) != 0) return false;
-        }
+    if ((drv_plotter_desc.flags & PDF_NO_CLIPPING) || !c.boxed) return false;
+    for (const DPoint& p : c.at)
+        if (plot_clip_outcode(&p) != 0) return false;
     return true;
 }
 
@@ -479,7 +486,8 @@ bool send_plain_path(PointPool* path)
         plot_params.current_path = path;
         drv_hooks.drv_phase(ctx, DRV_PHASE_PATH_BEGIN);
     }
-    if (!path_meets_segment(path)) {
+    const JobCorners corners(path);
+    if (!path_meets_segment(corners)) {
         plot_params.current_path = nullptr;
         return false;
     }
@@ -487,7 +495,7 @@ bool send_plain_path(PointPool* path)
     w.ctx = ctx;
     w.work = buffer->work;
     const bool outer = g_path_inside;
-    g_path_inside = path_inside_clip(path);
+    g_path_inside = path_inside_clip(corners);
     walk_path(w, path);
     g_path_inside = outer;
     pen_up();
@@ -531,7 +539,7 @@ PointPool* plot_send_path(PointPool* path)
         pool_free(path);
         return nullptr;
     }
-    if (!path_meets_segment(converted)) {
+    if (!path_meets_segment(JobCorners(converted))) {
         plot_params.current_path = nullptr;
         pool_free(converted);
         return nullptr;
