@@ -499,6 +499,9 @@ void plain_loop(PointRun& r)
                 if (r.generated) send(r, EV_OUTLINE_PATH_END);
                 send(r, EV_OUTLINE_PATH_BEGIN);
                 if (ctx->draw.move_to) ctx->draw.move_to(ctx, &q);
+            } else if (ctx->draw.draw_to == out_plot_capture) {
+                // A plot job's capture, without the call.
+                out_plot_add_point(ctx, &q);
             } else if (ctx->draw.draw_to) {
                 ctx->draw.draw_to(ctx, &q);
             }
