@@ -323,12 +323,15 @@ namespace {
 [[gnu::always_inline]] inline DPoint job_point(double x, double y)
 {
     const PlotOutputState& o = plot_output;
-    if (mirrored()) x = mirror_axis() - x;
-    if (scaling()) {
-        x /= plot_params.scale;
-        y /= plot_params.scale;
+    // Most jobs are neither mirrored nor scaled nor turned.
+    if (o.mirror || o.axis_swap || (plot_params.flags & PPF_SCALED)) {
+        if (mirrored()) x = mirror_axis() - x;
+        if (scaling()) {
+            x /= plot_params.scale;
+            y /= plot_params.scale;
+        }
+        if (o.axis_swap) std::swap(x, y);
     }
-    if (o.axis_swap) std::swap(x, y);
     return DPoint{y + o.copy_offset_y, x + o.copy_offset_x};
 }
 
