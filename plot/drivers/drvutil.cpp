@@ -4,9 +4,11 @@
 #include "plot/plot.h"
 #include "plot/plotdef.h"
 
+#include <array>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 char drv_cmd[DRV_CMD_SIZE];
@@ -44,6 +46,16 @@ inline char* put_text(char* p, const char* t, const char* lim)
     return p;
 }
 
+// "00" to "99", two characters each.
+constexpr std::array<char, 200> TWO_DIGITS = [] {
+    std::array<char, 200> t{};
+    for (int i = 0; i < 100; ++i) {
+        t[size_t(2 * i)] = char('0' + i / 10);
+        t[size_t(2 * i + 1)] = char('0' + i % 10);
+    }
+    return t;
+}();
+
 // A whole number in decimal, as std::to_chars writes it (the caller keeps
 // room for 20 characters).
 inline char* put_long(char* p, long v)
@@ -59,9 +71,7 @@ inline char* put_long(char* p, long v)
         return p;
     }
     if (u < 100) {
-        const unsigned tens = unsigned(u) / 10;
-        p[0] = char('0' + tens);
-        p[1] = char('0' + (unsigned(u) - 10 * tens));
+        std::memcpy(p, &TWO_DIGITS[2 * u], 2);
         return p + 2;
     }
     int n = 3;
