@@ -60,19 +60,20 @@ constexpr std::array<char, 200> TWO_DIGITS = [] {
 // room for 20 characters).
 inline char* put_long(char* p, long v)
 {
+    // Relative steps are mostly of one or two digits, and change sign and
+    // length from point to point: both are written without a branch on
+    // them, which would be guessed wrong half the time.
+    const bool negative = v < 0;
     unsigned long u = static_cast<unsigned long>(v);
-    if (v < 0) {
-        *p++ = '-';
-        u = 0UL - u;
-    }
-    // Relative steps are mostly of one or two digits.
-    if (u < 10) {
-        *p++ = char('0' + u);
-        return p;
-    }
+    u = negative ? 0UL - u : u;
+    *p = '-';
+    p += negative;
     if (u < 100) {
-        std::memcpy(p, &TWO_DIGITS[2 * u], 2);
-        return p + 2;
+        // One digit is the second character of its pair; the character
+        // after it is written as well and left behind.
+        const bool one = u < 10;
+        std::memcpy(p, &TWO_DIGITS[2 * u + one], 2);
+        return p + 2 - one;
     }
     int n = 3;
     for (unsigned long t = u / 100; t >= 10; t /= 10) ++n;
