@@ -2,7 +2,7 @@
 
 #include "document/object.h"
 
-#include "core/bytes.h"
+#include "platform/os/bytes.h"
 
 #include <cmath>
 #include <cstdio>

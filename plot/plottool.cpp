@@ -4,9 +4,9 @@
 
 #include "colour/colour.h"
 #include "core/appinfo.h"
-#include "core/charset.h"
 #include "core/ini.h"
 #include "document/object.h"
+#include "platform/os/charset.h"
 #include "plot/driver.h"
 #include "plot/drivers/drvutil.h"
 #include "plot/plot.h"

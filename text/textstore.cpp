@@ -3,9 +3,9 @@
 #include "text/textstore.h"
 
 #include "colour/colour.h"
-#include "core/bytes.h"
 #include "document/object.h"
 #include "geometry/stored.h"
+#include "platform/os/bytes.h"
 #include "text/text.h"
 #include "text/texttabs.h"
 

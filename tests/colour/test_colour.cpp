@@ -1,6 +1,6 @@
 #include "colour/colour.h"
 #include "document/object.h"
-#include "core/bytes.h"
+#include "platform/os/bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -8,11 +8,11 @@
 #include "../support/files.h"
 
 #include "colour/colour.h"
-#include "core/bytes.h"
 #include "exchange/logo.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
+#include "platform/os/bytes.h"
 
 #include <gtest/gtest.h>
 

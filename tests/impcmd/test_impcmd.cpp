@@ -4,7 +4,6 @@
 #include "../exchange/logo_env.h"
 
 #include "colour/colour.h"
-#include "core/bytes.h"
 #include "core/bus.h"
 #include "core/msgcodes.h"
 #include "document/object.h"
@@ -15,6 +14,7 @@
 #include "exchange/logo.h"
 #include "exchange/logoobj.h"
 #include "exchange/sym.h"
+#include "platform/os/bytes.h"
 #include "platform/toolkit/headless.h"
 #include "render/out.h"
 #include "text/text.h"
