@@ -1,9 +1,9 @@
 #include "colour/colbar.h"
 
 #include "colour/colchoice.h"
-#include "colour/colour.h"
 #include "colour/ctab.h"
 #include "core/bus.h"
+#include "core/colour.h"
 #include "core/dlgcombo.h"
 #include "core/log.h"
 #include "core/msgcodes.h"

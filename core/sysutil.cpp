@@ -1,6 +1,6 @@
 #include "core/sysutil.h"
 
-#include "colour/colour.h"
+#include "core/colour.h"
 #include "platform/os/charset.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <new>
 
-#include "colour/colour.h"
 #include "core/appinfo.h"
 #include "core/bus.h"
+#include "core/colour.h"
 #include "core/msgcodes.h"
 #include "core/settings.h"
 #include "core/sysui.h"

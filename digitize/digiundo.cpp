@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "colour/colour.h"
+#include "core/colour.h"
 #include "digitize/digicurve.h"
 #include "digitize/digidelete.h"
 #include "digitize/digidraw.h"

@@ -6,7 +6,7 @@
 // the whole write fail.
 #include "docfile/docfile.h"
 
-#include "colour/colour.h"
+#include "core/colour.h"
 #include "core/log.h"
 #include "core/sysui.h"
 #include "core/tempfile.h"

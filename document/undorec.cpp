@@ -19,9 +19,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "colour/colour.h"
 #include "core/arry.h"
 #include "core/bus.h"
+#include "core/colour.h"
 #include "core/msgcodes.h"
 #include "core/tempfile.h"
 #include "docfile/docfile.h"

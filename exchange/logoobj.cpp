@@ -3,9 +3,9 @@
 // point data and supplementary point files.
 #include "exchange/logoobj.h"
 
-#include "colour/colour.h"
 #include "core/arry.h"
 #include "core/bus.h"
+#include "core/colour.h"
 #include "core/dlg.h"
 #include "core/log.h"
 #include "core/msgcodes.h"

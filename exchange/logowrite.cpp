@@ -3,7 +3,7 @@
 // file of either layout may carry.
 #include "exchange/logo.h"
 
-#include "colour/colour.h"
+#include "core/colour.h"
 #include "core/log.h"
 #include "core/progress.h"
 #include "core/tempfile.h"

@@ -2,8 +2,8 @@
 // move of the head; the plot window's test plot and positioning move.
 #include "plot/plottool.h"
 
-#include "colour/colour.h"
 #include "core/appinfo.h"
+#include "core/colour.h"
 #include "core/ini.h"
 #include "document/object.h"
 #include "platform/os/charset.h"

@@ -2,7 +2,7 @@
 // text's tagged records in the native document.
 #include "text/textstore.h"
 
-#include "colour/colour.h"
+#include "core/colour.h"
 #include "document/object.h"
 #include "geometry/stored.h"
 #include "platform/os/bytes.h"

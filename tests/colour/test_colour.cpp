@@ -1,4 +1,5 @@
-#include "colour/colour.h"
+#include "colour/colchoice.h"
+#include "core/colour.h"
 #include "document/object.h"
 #include "platform/os/bytes.h"
 

@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "colour/colour.h"
+#include "core/colour.h"
 #include "digi_fixture.h"
 #include "digitize/digimove.h"
 #include "digitize/digidelete.h"

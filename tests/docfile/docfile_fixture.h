@@ -9,9 +9,9 @@
 
 #include "../support/files.h"
 
-#include "colour/colour.h"
 #include "core/arry.h"
 #include "core/bus.h"
+#include "core/colour.h"
 #include "core/tempfile.h"
 #include "docfile/docfile.h"
 #include "docfile/doctable.h"

@@ -7,7 +7,7 @@
 #include "../support/font_fixture.h"
 #include "../support/files.h"
 
-#include "colour/colour.h"
+#include "core/colour.h"
 #include "exchange/logo.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"

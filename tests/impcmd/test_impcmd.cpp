@@ -3,8 +3,8 @@
 // flags of the insertion and its undo step.
 #include "../exchange/logo_env.h"
 
-#include "colour/colour.h"
 #include "core/bus.h"
+#include "core/colour.h"
 #include "core/msgcodes.h"
 #include "document/object.h"
 #include "document/objframe.h"
