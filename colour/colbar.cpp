@@ -8,7 +8,6 @@
 #include "core/log.h"
 #include "core/msgcodes.h"
 #include "core/settings.h"
-#include "digitize/digi.h"
 #include "document/object.h"
 #include "tools/ctabfull.h"
 #include "ui/doccontext.h"
