@@ -253,7 +253,7 @@ void hpgl_draw(DocContext*, DPoint* point)
     const double sy = drv_trunc((point->y + d.plot_offset_y) * d.resolution - o.rel_base_y);
     if (sx == 0 && sy == 0) return;
     // The option is read only when the prefix goes out.
-    const char* prefix = take_prefix(prefix_due() ? relative_prefix() : "");
+    const char* prefix = prefix_due() ? take_prefix(relative_prefix()) : nullptr;
     drv_send_pair(prefix, separator(), long(sx), long(sy));
     o.rel_base_x += sx;
     o.rel_base_y += sy;
