@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "core/appinfo.h"
 #include "core/arry.h"
 #include "core/bus.h"

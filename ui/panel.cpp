@@ -1,7 +1,7 @@
 // Property panels: records, layout and drawing.
 #include "ui/panel.h"
 
-#include "core/app.h"
+#include "core/sysui.h"
 #include "core/bus.h"
 #include "core/calcedit.h"
 #include "core/dlgcombo.h"

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/app.h"
 #include "core/settings.h"
 #include "core/sysui.h"
 #include "ui/doccontext.h"

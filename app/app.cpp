@@ -1,4 +1,4 @@
-#include "core/app.h"
+#include "app/app.h"
 
 #include "core/appargs.h"
 #include "core/appinfo.h"
@@ -81,11 +81,6 @@ char app_str_save[15];
 char app_str_discard[15];
 char app_str_cancel[15];
 char app_str_objects[32];
-XVT_FNTID app_font_12 = nullptr;
-XVT_FNTID app_font_8 = nullptr;
-XVT_FNTID app_font_fixed = nullptr;
-XVT_FNTID app_font_7 = nullptr;
-const char* app_font_family = "courier";
 
 // The record of the application messages on the bus.
 struct MsgRecApp {

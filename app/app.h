@@ -24,13 +24,6 @@ extern char app_str_discard[15];
 extern char app_str_cancel[15];
 extern char app_str_objects[32];
 
-// The toolkit fonts of the program, made during the start.
-extern XVT_FNTID app_font_12;
-extern XVT_FNTID app_font_8;
-extern XVT_FNTID app_font_fixed;
-extern XVT_FNTID app_font_7;
-extern const char* app_font_family;
-
 // The program's entry after the toolkit has started: returns 0.
 int app_main(int argc, char** argv);
 
