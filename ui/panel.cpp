@@ -7,7 +7,7 @@
 #include "core/dlgcombo.h"
 #include "render/bmp.h"
 #include "ui/tool.h"
-#include "ui/viewframe.h"
+#include "core/viewframe.h"
 
 #include <algorithm>
 #include <climits>

@@ -10,7 +10,7 @@
 #include "core/sysui.h"
 #include "ui/doccontext.h"
 #include "ui/view.h"
-#include "ui/viewframe.h"
+#include "core/viewframe.h"
 #include "ui/viewlayout.h"
 
 namespace {
