@@ -43,6 +43,7 @@
 #include "platform/toolkit/userev.h"
 #include "plot/plot.h"
 #include "plot/plotdef.h"
+#include "plot/plotkeys.h"
 #include "plot/plotsel.h"
 #include "plot/port.h"
 #include "plot/quickplot.h"
@@ -197,12 +198,20 @@ static void destroy_fonts()
     }
 }
 
+int app_open_settings()
+{
+    if (settings_init() != 0) return -1;
+    settings_add_table(&plot_main_table);
+    settings_add_table(&tablet_table);
+    return 0;
+}
+
 static void process_command_line();
 
 static const AppStep k_init_steps[] = {
     STEP("sys_mfc_init", sys_mfc_init()),
     STEP("sys_mfc_set_resources", sys_mfc_set_resources(app_get_lang_module())),
-    STEP("app_options", settings_init()),
+    STEP("app_options", app_open_settings()),
     CALL(tool_theme_open, task_window()),
     STEP("app_doc_ext", copy_extensions()),
     STEP("app_os_version", os_version_flags()),

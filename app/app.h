@@ -34,6 +34,11 @@ long app_event_hook(WINDOW win, EVENT* ep);
 // The task window's event handler.
 long app_task_event_handler(WINDOW win, EVENT* ep);
 
+// The settings' record (settings_init), and the main section's tables of
+// the components behind the core tables, in the order their rows are
+// walked: the plot's main keys, then the tablet's. 0, or -1 without memory.
+int app_open_settings();
+
 // Ordered start of all components (from the task window's create event);
 // returns 1.
 int app_init();

@@ -1,5 +1,6 @@
 #include "core/settings.h"
 
+#include "app/app.h"
 #include "core/appinfo.h"
 #include "core_fixture.h"
 #include "core/ini.h"
@@ -66,7 +67,7 @@ class Settings : public ScratchTest {
     {
         ASSERT_NO_FATAL_FAILURE(make_scratch("settings"));
         ASSERT_EQ(init_app_record(), 0);
-        ASSERT_EQ(settings_init(), 0);
+        ASSERT_EQ(app_open_settings(), 0);
         ASSERT_EQ(ini_set_file(path.c_str()), 0);
         std::memset(app_dir_table, 0, sizeof app_dir_table);
         settings_ps_limit = 70000;
@@ -285,7 +286,7 @@ TEST_F(Settings, ProgramWrittenFileReadsBackIdentically)
     std::string want = state();
 
     // Forget everything, then read it back.
-    settings_init();
+    app_open_settings();
     std::memset(app_dir_table, 0, sizeof app_dir_table);
     settings_spool_dir.path[0] = settings_doc_dir.path[0] = settings_exp_dir.path[0] = settings_creator[0] = 0;
     settings_exp_type = settings_show_preview = settings_save_preview = settings_unit = settings_refpoint = -7;
