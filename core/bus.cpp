@@ -144,7 +144,8 @@ static int walk(uint32_t code, uint32_t cls, void* data, int flags)
     const bool reverse = (flags & BUS_REVERSE) != 0;
     int result = 0;
     ListHeader* list = bus_registry->subscribers;
-    for (ListEntry* e = reverse ? list_last(list) : list_first(list); e; e = reverse ? list_prev(e) : list_next(e)) {
+    // The links are followed directly: every broadcast walks the list.
+    for (ListEntry* e = reverse ? list->last : list->first; e; e = reverse ? e->prev : e->next) {
         const BusSubscriber* s = bus_sub(e);
         if (s->state != BUS_SUB_LIVE || (s->mask & cls) == 0 || !s->callback) continue;
         const int answer = s->callback(code, data, s->user);
@@ -165,10 +166,4 @@ int bus_broadcast(uint32_t code, void* data, int flags)
     --bus_registry->walking;
     settle_list();
     return result;
-}
-
-int bus_send(BusSubscriber* sub, uint32_t code, void* data)
-{
-    if (!sub || !sub->callback || sub->state == BUS_SUB_GONE) return -1;
-    return sub->callback(code, data, sub->user);
 }

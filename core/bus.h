@@ -61,7 +61,13 @@ BusSubscriber* bus_subscribe(BusCallback callback, uint32_t mask, int32_t priori
 int bus_unsubscribe(BusSubscriber* sub);
 int bus_set_priority(BusSubscriber* sub, int32_t priority);
 int bus_broadcast(uint32_t code, void* data, int flags);
-int bus_send(BusSubscriber* sub, uint32_t code, void* data);
+// Calls the one subscription, whatever its mask (inline: an output module
+// gets every write of a plot job this way).
+inline int bus_send(BusSubscriber* sub, uint32_t code, void* data)
+{
+    if (!sub || !sub->callback || sub->state == BUS_SUB_GONE) return -1;
+    return sub->callback(code, data, sub->user);
+}
 
 // Orders subscriptions: -1 when a's priority is higher than b's, 1 when
 // lower, 0 when equal.

@@ -124,11 +124,14 @@ inline int pool_append_point(PointPool* pool, const PathPoint* p)
         return pool_append_point_grow(pool, p);
     const PathPoint q = *p;
     reinterpret_cast<PathPoint*>(a->data)[a->count++] = q;
+    // The box grows without a branch on the point (a new extreme comes
+    // and goes along a contour); a point that is not beyond, or not a
+    // number, leaves it as it was.
     DRect& box = pool->bbox;
-    if (q.y > box.top) box.top = q.y;
-    if (q.y < box.bottom) box.bottom = q.y;
-    if (q.x < box.left) box.left = q.x;
-    if (q.x > box.right) box.right = q.x;
+    box.top = q.y > box.top ? q.y : box.top;
+    box.bottom = q.y < box.bottom ? q.y : box.bottom;
+    box.left = q.x < box.left ? q.x : box.left;
+    box.right = q.x > box.right ? q.x : box.right;
     pool->flags |= POOLF_MODIFIED;
     return 0;
 }

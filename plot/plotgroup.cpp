@@ -34,28 +34,23 @@ PathGroupState* state()
     return plot_params.group_state;
 }
 
-// The capture sink: the job's points go into the plotter collector and
-// reach the driver through it (the output transform scales them).
-void capture_point(DocContext* ctx, const PathPoint* p)
-{
-    if (p) out_plot_add_point(ctx, p);
-}
-
 void capture_on(PathGroupState* g)
 {
     DocContext* ctx = g->ctx;
     // Another capture of the render stage (text on a path, shape fits)
     // keeps its own sinks.
     if (ctx->draw.move_to != g->saved_move_to || ctx->draw.draw_to != g->saved_draw_to) return;
-    ctx->draw.move_to = capture_point;
-    ctx->draw.draw_to = capture_point;
+    // The job's points go into the plotter collector and reach the driver
+    // through it (the output transform scales them).
+    ctx->draw.move_to = out_plot_capture;
+    ctx->draw.draw_to = out_plot_capture;
 }
 
 void capture_off(PathGroupState* g)
 {
     DocContext* ctx = g->ctx;
-    if (ctx->draw.move_to == capture_point) ctx->draw.move_to = g->saved_move_to;
-    if (ctx->draw.draw_to == capture_point) ctx->draw.draw_to = g->saved_draw_to;
+    if (ctx->draw.move_to == out_plot_capture) ctx->draw.move_to = g->saved_move_to;
+    if (ctx->draw.draw_to == out_plot_capture) ctx->draw.draw_to = g->saved_draw_to;
 }
 
 int group_event(uint32_t code, PathGroupState* g, DocObject* obj, OutlineContainer* c)

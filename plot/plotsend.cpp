@@ -86,6 +86,10 @@ void pen_up()
     if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(1);
 }
 
+// The body of plot_draw_to, which the walk of a path calls directly when
+// the context draws through plot_draw_to (defined with it below).
+void draw_to(DocContext* ctx, const PathPoint* p);
+
 // ---------------------------------------------------------------- the point walk of one path
 
 struct PathWalk {
@@ -193,6 +197,8 @@ void walk_point(PathWalk& w, const PathPoint& p, bool last)
         } else if (w.arc_pending) {
             w.arc_pending = false;
             if (ctx->draw.arc_out) ctx->draw.arc_out(ctx, &w.arc_start, &w.prev, &p);
+        } else if (ctx->draw.draw_to == plot_draw_to) {
+            draw_to(ctx, &p);
         } else if (ctx->draw.draw_to) {
             ctx->draw.draw_to(ctx, &p);
         }
@@ -223,34 +229,41 @@ void walk_path(PathWalk& w, PointPool* path)
 
 // ---------------------------------------------------------------- the box test
 
-// The converted path's box in job coordinates (the same transform as its
-// points) meets the segment.
-bool path_meets_segment(PointPool* path)
+// The corners of a path's box in job coordinates (the same transform as
+// its points), for the tests below.
+struct JobCorners {
+    bool boxed = false;  // the path has a box, and it is not empty
+    DPoint at[4]{};
+
+    explicit JobCorners(PointPool* path)
+    {
+        DRect box{};
+        if (pool_query(path, POOLQ_BBOX, &box) != 0 || drect_is_empty(box)) return;
+        boxed = true;
+        int i = 0;
+        for (const double x : {box.left, box.right})
+            for (const double y : {box.bottom, box.top}) at[i++] = plot_job_point(x, y);
+    }
+};
+
+// The converted path's box meets the segment (a path without a box is
+// taken to).
+bool path_meets_segment(const JobCorners& c)
 {
-    DRect box{};
-    if (pool_query(path, POOLQ_BBOX, &box) != 0 || drect_is_empty(box)) return true;
+    if (!c.boxed) return true;
     DRect job = drect_empty();
-    for (const double x : {box.left, box.right})
-        for (const double y : {box.bottom, box.top}) {
-            const DPoint p = plot_job_point(x, y);
-            drect_add(job, p.x, p.y);
-        }
+    for (const DPoint& p : c.at) drect_add(job, p.x, p.y);
     const DRect& s = plot_output.segment_rect;
     return job.left <= s.right && job.right >= s.left && job.bottom <= s.top && job.top >= s.bottom;
 }
 
 // Every point of the path lies inside the clip rectangle: the corners of
-// its box in job coordinates (the same transform as its points) do.
-bool path_inside_clip(PointPool* path)
+// its box do.
+bool path_inside_clip(const JobCorners& c)
 {
-    if (drv_plotter_desc.flags & PDF_NO_CLIPPING) return false;
-    DRect box{};
-    if (pool_query(path, POOLQ_BBOX, &box) != 0 || drect_is_empty(box)) return false;
-    for (const double x : {box.left, box.right})
-        for (const double y : {box.bottom, box.top}) {
-            const DPoint p = plot_job_point(x, y);
-            if (plot_clip_outcode(&p) != 0) return false;
-        }
+    if ((drv_plotter_desc.flags & PDF_NO_CLIPPING) || !c.boxed) return false;
+    for (const DPoint& p : c.at)
+        if (plot_clip_outcode(&p) != 0) return false;
     return true;
 }
 
@@ -310,12 +323,15 @@ namespace {
 [[gnu::always_inline]] inline DPoint job_point(double x, double y)
 {
     const PlotOutputState& o = plot_output;
-    if (mirrored()) x = mirror_axis() - x;
-    if (scaling()) {
-        x /= plot_params.scale;
-        y /= plot_params.scale;
+    // Most jobs are neither mirrored nor scaled nor turned.
+    if (o.mirror || o.axis_swap || (plot_params.flags & PPF_SCALED)) {
+        if (mirrored()) x = mirror_axis() - x;
+        if (scaling()) {
+            x /= plot_params.scale;
+            y /= plot_params.scale;
+        }
+        if (o.axis_swap) std::swap(x, y);
     }
-    if (o.axis_swap) std::swap(x, y);
     return DPoint{y + o.copy_offset_y, x + o.copy_offset_x};
 }
 
@@ -387,25 +403,18 @@ void plot_move_to(DocContext* ctx, const PathPoint* p)
     o.position = job;
 }
 
-void plot_draw_to(DocContext* ctx, const PathPoint* p)
+namespace {
+
+// plot_draw_to for a line with an end outside the clip rectangle or on a
+// plotter without clipping.
+[[gnu::noinline]] void draw_clipped(DocContext* ctx, const PathPoint* p, DPoint job)
 {
-    if (!p || plot_pump()) return;
     PlotOutputState& o = plot_output;
-    const DPoint job = job_point(p->x, p->y);
     if (drv_plotter_desc.flags & PDF_NO_CLIPPING) {
         const DPoint out = job_to_output(job);
         drv_draw_to(ctx, out);
         if (kind_has(ctx, OUT_DEVICE)) dc_sink(ctx, out, p->code);
         o.last_outcode = 0;
-        o.position = job;
-        return;
-    }
-    if (g_path_inside && o.last_outcode == 0) {
-        // A line with both ends inside, as plot_clip_line would pass it.
-        const DPoint out = job_to_output(job);
-        drv_draw_to(ctx, out);
-        if (dc_wanted(ctx)) dc_sink(ctx, out, p->code);
-        plot_params.clipped_draw = 0;
         o.position = job;
         return;
     }
@@ -426,6 +435,30 @@ void plot_draw_to(DocContext* ctx, const PathPoint* p)
         if (end_clipped && (drv_plotter_desc.flags & PDF_PEN_UP_CLIPPED)) pen_up();
     }
     o.position = job;
+}
+
+[[gnu::always_inline]] inline void draw_to(DocContext* ctx, const PathPoint* p)
+{
+    if (!p || plot_pump()) return;
+    PlotOutputState& o = plot_output;
+    const DPoint job = job_point(p->x, p->y);
+    if (!(drv_plotter_desc.flags & PDF_NO_CLIPPING) && g_path_inside && o.last_outcode == 0) {
+        // A line with both ends inside, as plot_clip_line would pass it.
+        const DPoint out = job_to_output(job);
+        drv_draw_to(ctx, out);
+        if (dc_wanted(ctx)) dc_sink(ctx, out, p->code);
+        plot_params.clipped_draw = 0;
+        o.position = job;
+        return;
+    }
+    draw_clipped(ctx, p, job);
+}
+
+}  // namespace
+
+void plot_draw_to(DocContext* ctx, const PathPoint* p)
+{
+    draw_to(ctx, p);
 }
 
 int plot_arc_to(DocContext* ctx, const PathPoint* start, const PathPoint* through, const PathPoint* end)
@@ -456,7 +489,8 @@ bool send_plain_path(PointPool* path)
         plot_params.current_path = path;
         drv_hooks.drv_phase(ctx, DRV_PHASE_PATH_BEGIN);
     }
-    if (!path_meets_segment(path)) {
+    const JobCorners corners(path);
+    if (!path_meets_segment(corners)) {
         plot_params.current_path = nullptr;
         return false;
     }
@@ -464,7 +498,7 @@ bool send_plain_path(PointPool* path)
     w.ctx = ctx;
     w.work = buffer->work;
     const bool outer = g_path_inside;
-    g_path_inside = path_inside_clip(path);
+    g_path_inside = path_inside_clip(corners);
     walk_path(w, path);
     g_path_inside = outer;
     pen_up();
@@ -508,7 +542,7 @@ PointPool* plot_send_path(PointPool* path)
         pool_free(path);
         return nullptr;
     }
-    if (!path_meets_segment(converted)) {
+    if (!path_meets_segment(JobCorners(converted))) {
         plot_params.current_path = nullptr;
         pool_free(converted);
         return nullptr;

@@ -483,17 +483,9 @@ void plain_loop(PointRun& r)
         else if (r.have_out)
             job->stat_length += std::sqrt((x - r.out_x) * (x - r.out_x) + (y - r.out_y) * (y - r.out_y));
         ++job->stat_points;
-        if (job->flags & OJF_EMIT) {
-            const PathPoint q{p.kind, x, y};
-            if (p.kind == PT_MOVE) {
-                if (r.generated) send(r, EV_OUTLINE_PATH_END);
-                send(r, EV_OUTLINE_PATH_BEGIN);
-                if (ctx->draw.move_to) ctx->draw.move_to(ctx, &q);
-            } else if (ctx->draw.draw_to) {
-                ctx->draw.draw_to(ctx, &q);
-            }
-        }
-        r.generated = true;
+        // The run's state is taken on before the point goes out (only
+        // generated is still asked there), so that the point need not be
+        // kept across the call.
         r.have_out = true;
         r.out_x = x;
         r.out_y = y;
@@ -501,6 +493,20 @@ void plain_loop(PointRun& r)
         r.src_x = p.x;
         r.src_y = p.y;
         r.src_kind = p.kind;
+        if (job->flags & OJF_EMIT) {
+            const PathPoint q{p.kind, x, y};
+            if (p.kind == PT_MOVE) {
+                if (r.generated) send(r, EV_OUTLINE_PATH_END);
+                send(r, EV_OUTLINE_PATH_BEGIN);
+                if (ctx->draw.move_to) ctx->draw.move_to(ctx, &q);
+            } else if (ctx->draw.draw_to == out_plot_capture) {
+                // A plot job's capture, without the call.
+                out_plot_add_point(ctx, &q);
+            } else if (ctx->draw.draw_to) {
+                ctx->draw.draw_to(ctx, &q);
+            }
+        }
+        r.generated = true;
     }
 }
 

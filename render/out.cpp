@@ -26,7 +26,9 @@
 // The most room a new path of a collector starts with (points).
 constexpr int PATH_ROOM_MAX = 1024;
 
-static PathCollector* g_plot = nullptr;
+PathCollector* out_plot_collector = nullptr;
+// The plotter collector by its short name.
+static PathCollector*& g_plot = out_plot_collector;
 static PathCollector* g_dc = nullptr;
 static PathCollector* g_export = nullptr;
 
@@ -319,17 +321,14 @@ int out_plot_begin(DocContext*, DocObject* obj, OutlineJob*)
     return rc;
 }
 
-int out_plot_add_point(DocContext*, const PathPoint* p)
+int out_plot_open_path_point(const PathPoint* p)
 {
-    // A point that continues the open path goes straight into it, as the
-    // collector would put it.
-    PathCollector* c = g_plot;
-    if (c && p && c->pool && pt_kind(p->code) != PT_MOVE) {
-        if (pool_append_point(c->pool, p) < 0) return -20;
-        ++c->path_points;
-        return 0;
-    }
-    return out_collector_add_point(c, p);
+    return out_collector_add_point(g_plot, p);
+}
+
+void out_plot_capture(DocContext* ctx, const PathPoint* p)
+{
+    if (p) out_plot_add_point(ctx, p);
 }
 
 int out_plot_add_layer(PathLayer* layer)

@@ -24,6 +24,7 @@
 
 #include "geometry/flatten.h"
 #include "geometry/plane.h"
+#include "geometry/pool.h"
 
 struct ArryHeader;
 struct DocContext;
@@ -137,7 +138,27 @@ int out_screen_draw(DocContext* ctx, DocObject* obj);
 int out_plot_init();
 int out_plot_exit();
 int out_plot_begin(DocContext* ctx, DocObject* obj, OutlineJob* job);
-int out_plot_add_point(DocContext* ctx, const PathPoint* p);
+// The plotter collector (made by out_plot_init).
+extern PathCollector* out_plot_collector;
+// A point into the plotter collector: a move opens a new path, any other
+// point continues the open one. 0, -10, -20. (Inline: every point of a
+// plot job comes this way; a point that continues the open path goes
+// straight into it, as the collector would put it.)
+int out_plot_open_path_point(const PathPoint* p);
+inline int out_plot_add_point(DocContext*, const PathPoint* p)
+{
+    PathCollector* c = out_plot_collector;
+    if (c && p && c->pool && pt_kind(p->code) != PT_MOVE) {
+        if (pool_append_point(c->pool, p) < 0) return -20;
+        ++c->path_points;
+        return 0;
+    }
+    return out_plot_open_path_point(p);
+}
+// The plotter collector as the context's point sink (its move_to and
+// draw_to while a plot job captures the render stage's points); the render
+// stage's plain point loop adds to it without the call.
+void out_plot_capture(DocContext* ctx, const PathPoint* p);
 int out_plot_add_layer(PathLayer* layer);
 OutlineContainer* out_plot_paths();
 int out_plot_set_paths(OutlineContainer* c);

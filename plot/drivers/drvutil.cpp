@@ -4,9 +4,11 @@
 #include "plot/plot.h"
 #include "plot/plotdef.h"
 
+#include <array>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 char drv_cmd[DRV_CMD_SIZE];
@@ -44,25 +46,34 @@ inline char* put_text(char* p, const char* t, const char* lim)
     return p;
 }
 
+// "00" to "99", two characters each.
+constexpr std::array<char, 200> TWO_DIGITS = [] {
+    std::array<char, 200> t{};
+    for (int i = 0; i < 100; ++i) {
+        t[size_t(2 * i)] = char('0' + i / 10);
+        t[size_t(2 * i + 1)] = char('0' + i % 10);
+    }
+    return t;
+}();
+
 // A whole number in decimal, as std::to_chars writes it (the caller keeps
 // room for 20 characters).
 inline char* put_long(char* p, long v)
 {
+    // Relative steps are mostly of one or two digits, and change sign and
+    // length from point to point: both are written without a branch on
+    // them, which would be guessed wrong half the time.
+    const bool negative = v < 0;
     unsigned long u = static_cast<unsigned long>(v);
-    if (v < 0) {
-        *p++ = '-';
-        u = 0UL - u;
-    }
-    // Relative steps are mostly of one or two digits.
-    if (u < 10) {
-        *p++ = char('0' + u);
-        return p;
-    }
+    u = negative ? 0UL - u : u;
+    *p = '-';
+    p += negative;
     if (u < 100) {
-        const unsigned tens = unsigned(u) / 10;
-        p[0] = char('0' + tens);
-        p[1] = char('0' + (unsigned(u) - 10 * tens));
-        return p + 2;
+        // One digit is the second character of its pair; the character
+        // after it is written as well and left behind.
+        const bool one = u < 10;
+        std::memcpy(p, &TWO_DIGITS[2 * u + one], 2);
+        return p + 2 - one;
     }
     int n = 3;
     for (unsigned long t = u / 100; t >= 10; t /= 10) ++n;

@@ -25,8 +25,9 @@ extern char drv_cmd[DRV_CMD_SIZE];
 int drv_sendf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Sends the two texts, the pair "x,y" in decimal and the tail text, the
 // form of most moves and draws (the bytes of drv_sendf("%s%s%ld,%ld%s",
-// ...) without its formatter). The send's answer, 0 without drv_send.
-int drv_send_pair(const char* a, const char* b, long x, long y, const char* tail = "");
+// ...) without its formatter; a null text is none). The send's answer, 0
+// without drv_send.
+int drv_send_pair(const char* a, const char* b, long x, long y, const char* tail = nullptr);
 
 // Truncation toward zero as the writers turn millimetres into device
 // units, where a value a rounding error short of a whole number (10.1 mm

@@ -66,7 +66,7 @@ const char* relative_prefix()
     return (app_options && app_options->hpgl_swap_pr) ? "PD;PR" : "PR;PD";
 }
 
-void send_absolute_draw(const DPoint* p)
+[[gnu::noinline]] void send_absolute_draw(const DPoint* p)
 {
     const DPoint d = drv_device_point(p);
     const char* prefix = take_prefix("PD");
@@ -86,23 +86,11 @@ void send_absolute_draw(const DPoint* p)
 }
 
 // The step actually written becomes part of the last device position, so
-// that what is cut off is made up by a later step.
-void send_relative_draw(const DPoint* p)
+// that what is cut off is made up by a later step. This is the general
+// form; hpgl_draw makes the common step of whole units itself.
+[[gnu::noinline]] void send_relative_draw(const DPoint* p)
 {
     const bool fixed = has_flag(PDF_FIXED_POINT), single = has_flag(PDF_SINGLE_DRAWS);
-    PlotOutputState& o = plot_output;
-    if (!fixed && !single && o.rel_quantum == 1.0) {
-        // The common step of whole units, plot_rel_delta's work inline.
-        const PlotterDesc& d = drv_plotter_desc;
-        const double sx = drv_trunc((p->x + d.plot_offset_x) * d.resolution - o.rel_base_x);
-        const double sy = drv_trunc((p->y + d.plot_offset_y) * d.resolution - o.rel_base_y);
-        if (sx == 0 && sy == 0) return;
-        const char* prefix = take_prefix(relative_prefix());
-        drv_send_pair(prefix, separator(), long(sx), long(sy));
-        o.rel_base_x += sx;
-        o.rel_base_y += sy;
-        return;
-    }
     DPoint step{};
     plot_rel_delta(p, &step);
     // Steps cut to whole units are whole already.
@@ -250,10 +238,25 @@ void hpgl_move(DocContext*, DPoint* point)
 void hpgl_draw(DocContext*, DPoint* point)
 {
     if (!point) return;
-    if (has_flag(PDF_ABSOLUTE_DRAWS))
+    if (has_flag(PDF_ABSOLUTE_DRAWS)) {
         send_absolute_draw(point);
-    else
+        return;
+    }
+    PlotOutputState& o = plot_output;
+    if (has_flag(PDF_FIXED_POINT | PDF_SINGLE_DRAWS) || o.rel_quantum != 1.0) {
         send_relative_draw(point);
+        return;
+    }
+    // The common step of whole units, plot_rel_delta's work inline.
+    const PlotterDesc& d = drv_plotter_desc;
+    const double sx = drv_trunc((point->x + d.plot_offset_x) * d.resolution - o.rel_base_x);
+    const double sy = drv_trunc((point->y + d.plot_offset_y) * d.resolution - o.rel_base_y);
+    if (sx == 0 && sy == 0) return;
+    // The option is read only when the prefix goes out.
+    const char* prefix = prefix_due() ? take_prefix(relative_prefix()) : nullptr;
+    drv_send_pair(prefix, separator(), long(sx), long(sy));
+    o.rel_base_x += sx;
+    o.rel_base_y += sy;
 }
 
 void hpgl_draw_abs(DocContext*, DPoint* point)
