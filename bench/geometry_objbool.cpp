@@ -1,10 +1,10 @@
 // Booleans of two outline objects: two stars of 250, 1000 and 2000 tips
 // (every edge of one crosses edges of the other) united, subtracted and
 // intersected layer against layer.
+#include "document/objbool.h"
 #include "document/object.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
-#include "geometry/objbool.h"
 #include "geometry/pool.h"
 
 #include <benchmark/benchmark.h>

@@ -13,12 +13,12 @@
 // 10^4 to 10^5 points, the peak resident memory of a process that runs
 // one 10^5 case once (inputs included) and how far our result lies from
 // GEOS's (area of the symmetric difference over the area).
+#include "document/objbool.h"
 #include "document/object.h"
 #include "geometry/container.h"
 #include "geometry/contour.h"
 #include "geometry/layer.h"
 #include "geometry/layerbool.h"
-#include "geometry/objbool.h"
 #include "geometry/polybool.h"
 #include "geometry/polycross.h"
 #include "geometry/pool.h"

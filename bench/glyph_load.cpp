@@ -10,12 +10,12 @@
 #include "core/appinfo.h"
 #include "core/arry.h"
 #include "core/bus.h"
-#include "core/charset.h"
 #include "core/ini.h"
 #include "core/list.h"
 #include "fonts/drivers/tt.h"
 #include "fonts/fontmgr.h"
 #include "fonts/glyph.h"
+#include "platform/os/charset.h"
 #include "platform/toolkit/headless.h"
 
 #include <benchmark/benchmark.h>

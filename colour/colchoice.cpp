@@ -1,9 +1,9 @@
 #include "colour/colchoice.h"
 
 #include "colour/colcmyk.h"
-#include "colour/colour.h"
 #include "colour/ctab.h"
 #include "core/arry.h"
+#include "core/colour.h"
 #include "core/dlg.h"
 #include "core/dlgcombo.h"
 #include "core/msgcodes.h"
@@ -648,5 +648,23 @@ int col_set_selection_color(DocContext* doc, DocObject* obj, int16_t record_undo
         docwin_set_modified(doc, 1);
         if (doc->window) xvt_dwin_update(static_cast<WINDOW>(doc->window));
     }
+    return 0;
+}
+
+int col_object_color_name(const DocObject* obj, char* buffer, int length)
+{
+    if (!obj) return -1;
+    if (!buffer) return -2;
+    if (length <= 0) return 0;
+    char text[COLORSPEC_NAME_SIZE + 1] = {};
+    std::memcpy(text, obj->color_spec.name, COLORSPEC_NAME_SIZE);
+    if (!text[0]) {
+        uint32_t v = obj->color;
+        std::snprintf(text, sizeof text, "(%u/%u/%u)", ((v >> 16) & 0xFF) * 100 / 255, ((v >> 8) & 0xFF) * 100 / 255,
+                      (v & 0xFF) * 100 / 255);
+    }
+    size_t n = strnlen(text, size_t(length) - 1);
+    std::memcpy(buffer, text, n);
+    buffer[n] = '\0';
     return 0;
 }

@@ -1,7 +1,7 @@
 // Colour choice: the colour dialog on the current colour table (148
 // "Farbe"), the import of colours from another table (179 "Farbe
-// importieren"), the mixer with Ctrl, and giving the selected objects a
-// colour under one undo action.
+// importieren"), the mixer with Ctrl, giving the selected objects a
+// colour under one undo action, and the colour name an object shows.
 //
 // User-interface thread only.
 #pragma once
@@ -39,3 +39,8 @@ int col_import_dialog(ColorTable* table, int index);
 // 0 otherwise.
 int col_set_selection_color(DocContext* doc, DocObject* obj, int16_t record_undo, int16_t use_given,
                             const ColorSpec* given, const int32_t* given_packed);
+
+// The colour name of an object: its colour record's name, or "(r/g/b)" in
+// percent from its packed colour when the record has no name. The copy is
+// bounded by length. 0; -1 without an object, -2 without a buffer.
+int col_object_color_name(const DocObject* obj, char* buffer, int length);

@@ -1,6 +1,6 @@
 #include "colour/colcmyk.h"
 
-#include "colour/colour.h"
+#include "core/colour.h"
 #include "platform/toolkit/xvt.h"
 
 #include <algorithm>

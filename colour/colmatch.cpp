@@ -1,9 +1,9 @@
 #include "colour/colmatch.h"
 
-#include "colour/colour.h"
 #include "colour/ctab.h"
 #include "core/arry.h"
 #include "core/bus.h"
+#include "core/colour.h"
 #include "core/dlg.h"
 #include "core/dlgcombo.h"
 #include "core/msgcodes.h"

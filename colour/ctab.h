@@ -20,7 +20,7 @@
 // User-interface thread only.
 #pragma once
 
-#include "colour/colour.h"
+#include "core/colour.h"
 #include "platform/toolkit/xvt.h"
 
 #include <cstdint>

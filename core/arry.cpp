@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/bytes.h"
+#include "platform/os/bytes.h"
 
 // An array's data stays below 2 GiB, so its stored size fits an int32.
 static constexpr int64_t ARRY_MAX_BYTES = INT32_MAX - ARRY_STORED_HEADER;

@@ -2,7 +2,7 @@
 // drawing of one entry and the selection hand-over.
 #include "core/dlgcombo.h"
 
-#include "core/charset.h"
+#include "platform/os/charset.h"
 
 #include <cairo.h>
 

@@ -1,8 +1,8 @@
 #include "core/ini.h"
 
 #include "core/appinfo.h"
-#include "core/charset.h"
 #include "core/sysutil.h"
+#include "platform/os/charset.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 #include "platform/toolkit/xvt.h"

@@ -11,7 +11,6 @@ static const char PRINTER_KEY[] = "DRUCKER";
 static void* mfc_resources = nullptr;
 static PrinterSettings printer_stored;
 static bool printer_ready = false;
-static PrinterDialogFn printer_dialog = nullptr;
 static PrinterSourceFn printer_source = os_printer_list;
 
 int sys_mfc_init()
@@ -80,6 +79,7 @@ int sys_printer_setup(int flag)
         return 1;
     }
 
+    PrinterDialogFn printer_dialog = os_printer_dialog();
     if (!printer_dialog) return 0;
     PrinterSettings edit = printer_stored;
     if (edit.printer.empty() || !find_queue(queues, edit.printer)) {
@@ -121,10 +121,6 @@ void sys_printer_restore(const std::string& printer)
     printer_ready = false;
 }
 
-void sys_printer_set_dialog(PrinterDialogFn fn)
-{
-    printer_dialog = fn;
-}
 void sys_printer_set_source(PrinterSourceFn fn)
 {
     printer_source = fn;

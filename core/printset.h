@@ -9,13 +9,6 @@
 #include <utility>
 #include <vector>
 
-// The printer the program prints to: the queue's name and the job options
-// chosen for it (paper, orientation, copies ...).
-struct PrinterSettings {
-    std::string printer;
-    std::vector<std::pair<std::string, std::string>> options;
-};
-
 // Starts the process-wide services and takes the printer chosen in an
 // earlier run from the settings file; returns 0.
 int sys_mfc_init();
@@ -26,11 +19,12 @@ int sys_mfc_exit();
 int sys_mfc_set_resources(void* lang_module);
 void* sys_mfc_resources();
 
-// With flag 1 the print set-up dialog is shown, starting from the stored
-// settings; OK makes its choice the stored one and writes it to the
-// settings file ("DRUCKER" of the main section). With flag 0 no dialog is
-// shown: the stored printer stays when its queue still exists, else the
-// system's default printer (or its first queue) becomes the stored one.
+// With flag 1 the toolkit's print set-up dialog (os_printer_dialog) is
+// shown, starting from the stored settings; OK makes its choice the stored
+// one and writes it to the settings file ("DRUCKER" of the main section).
+// With flag 0 no dialog is shown: the stored printer stays when its queue
+// still exists, else the system's default printer (or its first queue)
+// becomes the stored one.
 // Returns 1 when a printer is chosen and ready (flag 0) or the dialog was
 // confirmed (flag 1), else 0.
 int sys_printer_setup(int flag);
@@ -46,10 +40,6 @@ const PrinterSettings* sys_printer_dc();
 std::string sys_printer_choice();
 void sys_printer_restore(const std::string& printer);
 
-// The print set-up dialog of the toolkit in use: edits the settings from
-// the list of queues and returns 1 on OK, 0 on cancel.
-using PrinterDialogFn = int (*)(PrinterSettings* settings, const std::vector<SysPrinter>& printers);
-void sys_printer_set_dialog(PrinterDialogFn fn);
 // Where the queues come from (the print system; tests give their own).
 using PrinterSourceFn = std::vector<SysPrinter> (*)();
 void sys_printer_set_source(PrinterSourceFn fn);

@@ -1,6 +1,6 @@
 #include "core/systime.h"
 
-#include "core/charset.h"
+#include "platform/os/charset.h"
 
 #include <cctype>
 #include <cstdio>

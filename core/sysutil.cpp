@@ -1,7 +1,7 @@
 #include "core/sysutil.h"
 
-#include "colour/colour.h"
-#include "core/charset.h"
+#include "core/colour.h"
+#include "platform/os/charset.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 

@@ -64,20 +64,6 @@ constexpr long DIGI_TABLET_UP = 71;
 constexpr long DIGI_TABLET_MOVE = 72;
 constexpr long DIGI_TABLET_DOUBLE = 73;
 
-// The colour chosen in the colour bar (VIEW_MSG_COLOR_PICKED, tag
-// MSGREC_COLOR).
-struct MsgColorRecord {
-    int32_t tag;
-    int32_t size;
-    DocContext* doc;
-    DocObject* obj;  // none
-    int32_t spare_a;
-    int32_t spare_b;
-    ColorSpec* colour;
-    int32_t spare_c;
-    int32_t spare_d;
-};
-
 // Start and end of the point editor: the editor's record and its bus
 // listener. 0; -10 when out of memory (start) or never started (end).
 int digi_init();

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "core/bytes.h"
 #include "core/dlg.h"
 #include "core/settings.h"
 #include "core/tempfile.h"
@@ -19,6 +18,7 @@
 #include "document/object.h"
 #include "exchange/logo.h"
 #include "geometry/spline.h"
+#include "platform/os/bytes.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 #include "ui/doccontext.h"

@@ -7,9 +7,10 @@
 #include <cstring>
 #include <new>
 
-#include "colour/colour.h"
+#include "colour/colbar.h"
 #include "core/appinfo.h"
 #include "core/bus.h"
+#include "core/colour.h"
 #include "core/msgcodes.h"
 #include "core/settings.h"
 #include "core/sysui.h"
@@ -349,12 +350,18 @@ int digi_init()
     digi_state->input_loop = -1;
     digi_reset_cursors();
     digi_state->subscription = bus_subscribe(digi_on_message, DIGI_BUS_MASK, DIGI_BUS_PRIORITY, 0);
+    // The selection box and the Edit menu's Undo and Redo of a window in
+    // the editor ask the editor through these slots.
+    sel_set_point_edit_bounds(digi_object_bounds);
+    undo_set_point_history(digi_point_history);
     return 0;
 }
 
 int digi_exit()
 {
     if (!digi_state) return DIGI_ERR_ARG1;
+    sel_set_point_edit_bounds(nullptr);
+    undo_set_point_history(nullptr);
     if (digi_state->subscription) bus_unsubscribe(digi_state->subscription);
     if (digi_state->work) cnta_free(digi_state->work);
     for (DigiLockEntry& e : digi_state->table.cache) std::free(e.buffer);

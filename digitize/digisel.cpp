@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "colour/colour.h"
+#include "core/colour.h"
 #include "core/tooldesc.h"
 #include "digitize/digi.h"
 #include "digitize/digidraw.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "colour/colour.h"
+#include "core/colour.h"
 #include "core/log.h"
 #include "digitize/digicurve.h"
 #include "digitize/digidraw.h"

@@ -7,8 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "colour/colour.h"
-#include "core/bytes.h"
+#include "core/colour.h"
 #include "digitize/digicurve.h"
 #include "digitize/digidelete.h"
 #include "digitize/digidraw.h"
@@ -18,6 +17,7 @@
 #include "document/undo.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
+#include "platform/os/bytes.h"
 #include "ui/doccontext.h"
 #include "ui/tool.h"
 

@@ -1,7 +1,7 @@
 // Undo records of the point editor, kept in the document's undo temporary
 // file on the editor's nested stack.
 //
-// Stored forms (little-endian, written through core/bytes.h):
+// Stored forms (little-endian, written through platform/os/bytes.h):
 // - state record: int16 Control, int16 Shift, int32 n, n runs of seven
 //   int32 (DigiGroup), int32 m, m loop records of 56 bytes;
 // - loop record of 56 bytes: int32 count, points, selected, runs, flags, a

@@ -5,8 +5,8 @@
 // checked against the file before anything is read or allocated.
 #include "docfile/docreader.h"
 
-#include "colour/colour.h"
 #include "core/bus.h"
+#include "core/colour.h"
 #include "core/idtable.h"
 #include "core/dlg.h"
 #include "core/log.h"

@@ -8,9 +8,9 @@
 // of a payload and the inner streams are coded.
 #pragma once
 
-#include "core/bytes.h"
 #include "docfile/docfile.h"
 #include "docfile/doctag.h"
+#include "platform/os/bytes.h"
 #include "text/textstore.h"
 
 #include <cstdint>

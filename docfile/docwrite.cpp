@@ -6,8 +6,7 @@
 // the whole write fail.
 #include "docfile/docfile.h"
 
-#include "colour/colour.h"
-#include "core/bytes.h"
+#include "core/colour.h"
 #include "core/log.h"
 #include "core/sysui.h"
 #include "core/tempfile.h"
@@ -19,6 +18,7 @@
 #include "geometry/container.h"
 #include "geometry/layer.h"
 #include "geometry/stored.h"
+#include "platform/os/bytes.h"
 #include "platform/os/osfile.h"
 #include "render/bitmaps/bmpimage.h"
 #include "text/textstore.h"

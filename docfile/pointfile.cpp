@@ -3,7 +3,6 @@
 // of the geometry code, and temporary files.
 #include "docfile/pointfile.h"
 
-#include "core/bytes.h"
 #include "core/dlg.h"
 #include "core/log.h"
 #include "core/tempfile.h"
@@ -12,6 +11,7 @@
 #include "geometry/container.h"
 #include "geometry/stored.h"
 #include "geometry/vecfile.h"
+#include "platform/os/bytes.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 

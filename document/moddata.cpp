@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/bytes.h"
+#include "platform/os/bytes.h"
 
 int module_data_add(ModuleDataList** list_ref, int32_t owner)
 {

@@ -1,8 +1,8 @@
 // The edit and arrange commands on objects.
 #include "document/objcmd.h"
 
-#include "colour/colour.h"
 #include "core/bus.h"
+#include "core/colour.h"
 #include "core/dlg.h"
 #include "core/msgcodes.h"
 #include "document/docref.h"

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "colour/colour.h"
+#include "core/colour.h"
 #include "document/xform.h"
 #include "geometry/geom.h"
 

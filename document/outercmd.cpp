@@ -4,7 +4,7 @@
 // new object below the others (make_object).
 #include "document/outercmd.h"
 
-#include "colour/colour.h"
+#include "core/colour.h"
 #include "core/dlg.h"
 #include "document/object.h"
 #include "document/waitcursor.h"

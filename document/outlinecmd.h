@@ -12,7 +12,7 @@
 // User-interface thread only.
 #pragma once
 
-#include "colour/colour.h"
+#include "core/colour.h"
 
 #include <cstdint>
 

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "core/msgcodes.h"
-#include "digitize/digi.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "platform/toolkit/xvt.h"
@@ -17,6 +16,9 @@
 #include "ui/viewtrack.h"
 
 static constexpr double BIG = 1.7976931348623157e308;
+
+// The point editor's slot (sel_set_point_edit_bounds).
+static SelObjectBoundsFn point_edit_bounds = nullptr;
 
 static void notify_change(DocContext* doc)
 {
@@ -202,6 +204,11 @@ void sel_screen_rect(DocContext* doc, int selected_only, int16_t out[4])
     std::memcpy(out, r, sizeof(r));
 }
 
+void sel_set_point_edit_bounds(SelObjectBoundsFn fn)
+{
+    point_edit_bounds = fn;
+}
+
 DRect* sel_bbox(DRect* rect, DocContext* doc, int selected_only)
 {
     if (!rect) return rect;
@@ -209,7 +216,7 @@ DRect* sel_bbox(DRect* rect, DocContext* doc, int selected_only)
         *rect = DRect{0.0, 0.0, 0.0, 0.0};
         return rect;
     }
-    if (doc->kind & WINKIND_POINT_EDIT) digi_object_bounds(doc);
+    if ((doc->kind & WINKIND_POINT_EDIT) && point_edit_bounds) point_edit_bounds(doc);
     DRect box{-BIG, BIG, BIG, -BIG};
     bool any = false;
     auto add = [&](DocObject* o) {

@@ -27,6 +27,12 @@ int32_t sel_count(DocContext* doc, int with_members);
 // Window rectangle {top, left, bottom, right} of the objects.
 void sel_screen_rect(DocContext* doc, int selected_only, int16_t out[4]);
 DRect* sel_bbox(DRect* rect, DocContext* doc, int selected_only);
+// The point editor's slot: before the selection box of a window in the
+// point editor is taken, it brings the bounds of the object it edits into
+// that object's box. The editor fills it when it starts and empties it
+// when it ends; an empty slot does nothing.
+using SelObjectBoundsFn = void (*)(DocContext* doc);
+void sel_set_point_edit_bounds(SelObjectBoundsFn fn);
 void sel_draw_handles(DocContext* doc, DocObject* obj, const DPoint* handles);
 void sel_all(DocContext* doc);
 void sel_invert(DocContext* doc);

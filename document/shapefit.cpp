@@ -192,17 +192,18 @@ long fit_cb(WINDOW dlg, EVENT* ev)
             check_mode(dlg, ev->v.ctl.id);
             break;
         case FC_SHOW: {
-            WINDOW box = xvt_win_get_ctl(dlg, FC_SHOW);
-            const bool show = !xvt_ctl_is_checked(box);
-            xvt_ctl_set_checked(box, show);
+            // The box has turned itself over already.
+            const bool show = xvt_ctl_is_checked(xvt_win_get_ctl(dlg, FC_SHOW));
             xvt_vobj_set_enabled(xvt_win_get_ctl(dlg, FC_COLOUR), show);
             break;
         }
         case FC_COLOUR: {
-            // The shape takes the colour as a plain object.
+            // The shape takes the colour as a plain object. No undo step of
+            // its own: cancelling puts the old colour back, and the fit's
+            // own step covers what the dialog ends with.
             const uint32_t fitted = w->shape->flags & OBJF_FITTED;
             w->shape->flags &= ~fitted;
-            col_set_selection_color(w->doc, w->shape, 1, 0, nullptr, nullptr);
+            col_set_selection_color(w->doc, w->shape, 0, 0, nullptr, nullptr);
             w->shape->flags |= fitted;
             break;
         }

@@ -24,7 +24,6 @@
 #include "document/group.h"
 #include "document/object.h"
 #include "core/tempfile.h"
-#include "digitize/digi.h"
 #include "docfile/docfile.h"
 #include "document/undofile.h"
 #include "platform/toolkit/xvt.h"
@@ -40,6 +39,8 @@ UndoIo undo_io;
 static std::string g_menu_formats[4];
 static intptr_t g_cached_action[2] = {-1, -1};
 static std::string g_cached_name[2];
+// The point editor's slot (undo_set_point_history).
+static UndoPointHistoryFn g_point_history = nullptr;
 
 static constexpr int32_t kCompactFirstOffset = 5000000;
 static constexpr int32_t kCompactMinBytes = 1000000;
@@ -503,6 +504,11 @@ static const std::string& cached_name(int item, intptr_t action)
     return g_cached_name[item];
 }
 
+void undo_set_point_history(UndoPointHistoryFn fn)
+{
+    g_point_history = fn;
+}
+
 void undo_menu_texts(DocContext* doc)
 {
     UndoStack* st = undo_stack_of(doc);
@@ -516,7 +522,7 @@ void undo_menu_texts(DocContext* doc)
     intptr_t undo_action = 0, redo_action = 0;
     if (doc->interaction == kInteractionPointInput) {
         int32_t pos = 0, end = 0;
-        digi_point_history(doc, &pos, &end);
+        if (g_point_history) g_point_history(doc, &pos, &end);
         can_undo = pos != 0;
         can_redo = end != pos;
         undo_action = redo_action = UNDO_ACTION_SET_POINT;

@@ -110,6 +110,12 @@ int undo_redo(DocContext* doc);
 UndoHookFn undo_set_hook(DocContext* doc, UndoHookFn hook);
 int undo_refresh_ui(DocContext* doc);
 void undo_menu_texts(DocContext* doc);
+// The point editor's slot: its own point history (position and end), which
+// the Undo and Redo items follow while a window takes points. The editor
+// fills it when it starts and empties it when it ends; while it is empty
+// there is nothing to undo or redo there.
+using UndoPointHistoryFn = void (*)(DocContext* doc, int32_t* pos, int32_t* end);
+void undo_set_point_history(UndoPointHistoryFn fn);
 void undo_cleanTempfile(DocContext* doc);
 
 // Records.

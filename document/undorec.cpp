@@ -19,10 +19,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "colour/colour.h"
 #include "core/arry.h"
 #include "core/bus.h"
-#include "core/bytes.h"
+#include "core/colour.h"
 #include "core/msgcodes.h"
 #include "core/tempfile.h"
 #include "docfile/docfile.h"
@@ -36,6 +35,7 @@
 #include "document/shapefit.h"
 #include "document/undofile.h"
 #include "geometry/container.h"
+#include "platform/os/bytes.h"
 #include "platform/toolkit/xvt.h"
 #include "render/vcache.h"
 #include "text/text.h"

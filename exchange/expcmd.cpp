@@ -170,12 +170,6 @@ void confirm(WINDOW dlg)
     xvt_vobj_destroy(dlg);
 }
 
-void toggle(WINDOW dlg, int ctl)
-{
-    WINDOW c = xvt_win_get_ctl(dlg, ctl);
-    if (c) xvt_ctl_set_checked(c, !xvt_ctl_is_checked(c));
-}
-
 void control(WINDOW dlg, DocContext* doc, EVENT* ev)
 {
     const int id = ev->v.ctl.id;
@@ -191,11 +185,6 @@ void control(WINDOW dlg, DocContext* doc, EVENT* ev)
             else
                 size_changed(dlg, doc, id);
         }
-        break;
-    case EXP_DLG_CHECK_ORDER:
-    case EXP_DLG_SELECTED:
-    case EXP_DLG_BITMAPS:
-        toggle(dlg, id);
         break;
     case 1:
         confirm(dlg);

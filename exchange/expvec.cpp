@@ -2,9 +2,9 @@
 // expvec.h).
 #include "exchange/expvec.h"
 
-#include "colour/colour.h"
 #include "core/appinfo.h"
 #include "core/bus.h"
+#include "core/colour.h"
 #include "core/ini.h"
 #include "core/dlg.h"
 #include "core/msgcodes.h"

@@ -1,8 +1,8 @@
 // The import command and the insertion of imported or generated geometry.
 #include "exchange/impcmd.h"
 
-#include "colour/colour.h"
 #include "core/bus.h"
+#include "core/colour.h"
 #include "core/dlg.h"
 #include "core/msgcodes.h"
 #include "core/progress.h"

@@ -1,10 +1,10 @@
 #include "exchange/impfds.h"
 
-#include "core/bytes.h"
 #include "core/log.h"
 #include "exchange/impconv.h"
 #include "exchange/imppoint.h"
 #include "geometry/geom.h"
+#include "platform/os/bytes.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "exchange/impps.h"
 
-#include "colour/colour.h"
 #include "core/arry.h"
+#include "core/colour.h"
 #include "core/log.h"
 #include "exchange/impconv.h"
 #include "exchange/imppoint.h"

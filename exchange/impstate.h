@@ -9,7 +9,7 @@
 // One conversion runs at a time, on the user-interface thread.
 #pragma once
 
-#include "colour/colour.h"
+#include "core/colour.h"
 #include "exchange/impdetect.h"
 
 #include <cstdint>

@@ -5,7 +5,6 @@
 // are in logowrite.cpp.
 #include "exchange/logo.h"
 
-#include "core/bytes.h"
 #include "core/log.h"
 #include "core/tempfile.h"
 #include "document/object.h"
@@ -13,6 +12,7 @@
 #include "geometry/container.h"
 #include "geometry/pool.h"
 #include "geometry/vecfile.h"
+#include "platform/os/bytes.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 

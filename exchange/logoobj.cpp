@@ -3,10 +3,9 @@
 // point data and supplementary point files.
 #include "exchange/logoobj.h"
 
-#include "colour/colour.h"
 #include "core/arry.h"
 #include "core/bus.h"
-#include "core/bytes.h"
+#include "core/colour.h"
 #include "core/dlg.h"
 #include "core/log.h"
 #include "core/msgcodes.h"
@@ -20,6 +19,7 @@
 #include "geometry/layer.h"
 #include "geometry/pool.h"
 #include "geometry/vecfile.h"
+#include "platform/os/bytes.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 #include "render/draw.h"

@@ -3,8 +3,7 @@
 // file of either layout may carry.
 #include "exchange/logo.h"
 
-#include "colour/colour.h"
-#include "core/bytes.h"
+#include "core/colour.h"
 #include "core/log.h"
 #include "core/progress.h"
 #include "core/tempfile.h"
@@ -13,6 +12,7 @@
 #include "geometry/flatten.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
+#include "platform/os/bytes.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 #include "platform/toolkit/xvt.h"

@@ -6,8 +6,8 @@
 // import of a symbol.
 #include "exchange/sym.h"
 
-#include "colour/colour.h"
 #include "core/calcedit.h"
+#include "core/colour.h"
 #include "core/dlg.h"
 #include "document/object.h"
 #include "document/objframe.h"

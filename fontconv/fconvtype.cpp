@@ -1,8 +1,8 @@
 // The converter's source types and the chain of detectors.
 #include "fontconv/fconvtype.h"
 
-#include "core/bytes.h"
 #include "fontconv/t1.h"
+#include "platform/os/bytes.h"
 #include "platform/os/osfile.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // file decrypted and written as readable tokens into the second.
 #include "fontconv/t1int.h"
 
-#include "core/bytes.h"
+#include "platform/os/bytes.h"
 #include "platform/os/osfile.h"
 
 #include <algorithm>

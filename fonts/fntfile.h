@@ -37,7 +37,7 @@
 // 0 in the space's record reads as 1.0).
 #pragma once
 
-#include "core/bytes.h"
+#include "platform/os/bytes.h"
 
 #include <array>
 #include <cstdint>

@@ -1,14 +1,14 @@
 #include "fonts/fontcache.h"
 
 #include "core/appinfo.h"
-#include "core/bytes.h"
-#include "core/charset.h"
+#include "platform/os/bytes.h"
 #include "core/dlg.h"
 #include "core/ini.h"
 #include "core/list.h"
 #include "core/log.h"
 #include "core/sysutil.h"
 #include "fonts/fontmgr.h"
+#include "platform/os/charset.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 

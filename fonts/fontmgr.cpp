@@ -1,7 +1,6 @@
 #include "fonts/fontmgr.h"
 
 #include "core/appinfo.h"
-#include "core/charset.h"
 #include "core/dlg.h"
 #include "core/ini.h"
 #include "core/log.h"
@@ -9,6 +8,7 @@
 #include "core/tempfile.h"
 #include "fonts/drivers/glyphdrv.h"
 #include "fonts/fontcache.h"
+#include "platform/os/charset.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 

@@ -2,9 +2,9 @@
 // it read and reads that back, and opens the bytes as a font file through
 // the .FNT glyph driver, asking it for every character's glyph, points and
 // spacing.
-#include "core/bytes.h"
 #include "fonts/drivers/fnt.h"
 #include "fonts/fntfile.h"
+#include "platform/os/bytes.h"
 
 #include "fuzz_file.h"
 

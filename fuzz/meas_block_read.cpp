@@ -5,13 +5,13 @@
 // 0xE92E record of a minimal document, which must read and whose reader
 // must go on behind the record.
 #include "core/bus.h"
-#include "core/bytes.h"
 #include "core/tempfile.h"
 #include "docfile/docfile.h"
 #include "docfile/doctable.h"
 #include "docfile/doctag.h"
 #include "document/object.h"
 #include "geometry/layer.h"
+#include "platform/os/bytes.h"
 #include "platform/toolkit/headless.h"
 #include "tools/meas.h"
 #include "tools/measset.h"

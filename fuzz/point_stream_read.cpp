@@ -4,13 +4,13 @@
 // and as a point stream record (0xD93F). The first two bytes choose the
 // form, the point form and the path count of record 0x9115; the third and
 // fourth the point count of the record.
-#include "core/bytes.h"
 #include "core/tempfile.h"
 #include "docfile/pointfile.h"
 #include "document/object.h"
 #include "exchange/logoobj.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
+#include "platform/os/bytes.h"
 
 #include "fuzz_file.h"
 

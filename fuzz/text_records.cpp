@@ -3,8 +3,8 @@
 // (tag, count, payload) of a text object. Whatever the tagged reader takes
 // must be written and read back to the same records.
 #include "core/arry.h"
-#include "core/bytes.h"
 #include "document/object.h"
+#include "platform/os/bytes.h"
 #include "text/text.h"
 #include "text/textstore.h"
 

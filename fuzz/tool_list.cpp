@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes as a tool list file to the tool table of a plot
 // of a document with two colours: the file is refused or taken, and the
 // document's own entries are never lost.
-#include "colour/colour.h"
 #include "core/appinfo.h"
+#include "core/colour.h"
 #include "document/object.h"
 #include "platform/toolkit/headless.h"
 #include "plot/plot.h"

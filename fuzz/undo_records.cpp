@@ -10,12 +10,12 @@
 #include <cstring>
 
 #include "core/bus.h"
-#include "core/bytes.h"
 #include "core/tempfile.h"
 #include "document/object.h"
 #include "document/select.h"
 #include "document/undo.h"
 #include "geometry/layer.h"
+#include "platform/os/bytes.h"
 #include "text/tedit.h"
 #include "text/teditattr.h"
 #include "platform/toolkit/headless.h"

@@ -1,9 +1,9 @@
 #include "geometry/container.h"
 
 #include "core/arry.h"
-#include "core/bytes.h"
 #include "geometry/layerops.h"
 #include "geometry/stored.h"
+#include "platform/os/bytes.h"
 
 #include <cstdlib>
 #include <cstring>

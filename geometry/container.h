@@ -4,7 +4,7 @@
 // temporary files; stored in a byte form of its own.
 #pragma once
 
-#include "colour/colour.h"
+#include "core/colour.h"
 #include "geometry/geom.h"
 #include "geometry/layer.h"
 

@@ -3,7 +3,7 @@
 // its own. Its settings live in the main section of the settings file.
 #pragma once
 
-#include "colour/colour.h"
+#include "core/colour.h"
 
 #include <cstdint>
 

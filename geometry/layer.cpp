@@ -1,10 +1,10 @@
 #include "geometry/layer.h"
 
 #include "core/arry.h"
-#include "core/bytes.h"
 #include "core/list.h"
 #include "core/sysutil.h"
 #include "geometry/stored.h"
+#include "platform/os/bytes.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -4,7 +4,7 @@
 // form inside container files, documents, undo records and logo files.
 #pragma once
 
-#include "colour/colour.h"
+#include "core/colour.h"
 #include "geometry/geom.h"
 #include "geometry/pool.h"
 

@@ -1,10 +1,10 @@
 #include "geometry/pool.h"
 
 #include "core/arry.h"
-#include "core/bytes.h"
 #include "core/list.h"
 #include "geometry/plane.h"
 #include "geometry/stored.h"
+#include "platform/os/bytes.h"
 
 #include <climits>
 #include <cmath>

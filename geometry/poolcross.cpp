@@ -4,9 +4,9 @@
 
 #include "core/arry.h"
 #include "geometry/container.h"
+#include "geometry/contour.h"
 #include "geometry/flatten.h"
 #include "geometry/loopinfo.h"
-#include "geometry/objbool.h"
 #include "geometry/overlay.h"
 #include "geometry/polycross.h"
 #include "geometry/poolwalk.h"
@@ -951,6 +951,26 @@ bool combine_crossing(const Overlay& ov, int mode, bool hole_a, bool hole_s, Pat
 }
 
 }  // namespace
+
+PathLayer* poly_offset_pool(PointPool* pool, double distance)
+{
+    PathLayer* src = layr_new(1);
+    if (!src) return nullptr;
+    PointPool* c = pool_clone(pool);
+    if (!c || layr_append_pool(src, &c) < 0) {
+        if (c) pool_free(c);
+        layr_free(src);
+        return nullptr;
+    }
+    OffsetParams req{};
+    req.flags = OFFS_CORNERS;
+    req.layer = src;
+    req.distance = distance;
+    req.corner_limit = 30;
+    int rc = contour_offset_layer(&req);
+    layr_free(src);
+    return rc == 0 ? req.layer : nullptr;
+}
 
 namespace {
 

@@ -91,6 +91,10 @@ PointPool* poly_bool_two_pools(PointPool* a, PointPool* b, int mode);
 PathLayer* poly_combine_pools(PointPool** a, PointPool** b, PathLayer* separate, DocContext* doc, int mode,
                               uint32_t flags, double distance, uint32_t options, int* err = nullptr);
 
+// The offset of one pool as a new layer (inner corners bevelled, outer
+// corners sharper than 30 degrees cut); null when it failed.
+PathLayer* poly_offset_pool(PointPool* pool, double distance);
+
 // The upward ray crossings of the point over every segment of the pool
 // (a pool closed within 1.5 also over the gap between its last and first
 // point). Unlike the pool query this never passes over the first segment:

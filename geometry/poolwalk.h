@@ -4,7 +4,7 @@
 // crossing; and the assembler of the same kind that works on whole
 // outlines (every closed pool of one outline container crossed with every
 // closed pool of another, the result built into a new container for the
-// first; geometry/objbool offers it on outline objects).
+// first; document/objbool offers it on outline objects).
 #pragma once
 
 #include "geometry/loopinfo.h"

@@ -2,8 +2,8 @@
 // re-orientation and compaction.
 #include "geometry/vecfile.h"
 
-#include "core/bytes.h"
 #include "geometry/pool.h"
+#include "platform/os/bytes.h"
 #include "platform/os/osfile.h"
 
 #include <algorithm>

@@ -2,11 +2,11 @@
 // move of the head; the plot window's test plot and positioning move.
 #include "plot/plottool.h"
 
-#include "colour/colour.h"
 #include "core/appinfo.h"
-#include "core/charset.h"
+#include "core/colour.h"
 #include "core/ini.h"
 #include "document/object.h"
+#include "platform/os/charset.h"
 #include "plot/driver.h"
 #include "plot/drivers/drvutil.h"
 #include "plot/plot.h"

@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/bytes.h"
 #include "docfile/doctable.h"
 #include "docfile/doctag.h"
+#include "platform/os/bytes.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include "render/draw.h"
 
 #include "core/bus.h"
-#include "core/bytes.h"
 #include "core/log.h"
 #include "core/msgcodes.h"
 #include "core/systime.h"
@@ -19,6 +18,7 @@
 #include "geometry/layer.h"
 #include "document/outconv.h"
 #include "geometry/pool.h"
+#include "platform/os/bytes.h"
 #include "plot/curverun.h"
 #include "plot/extent.h"
 #include "plot/plot.h"

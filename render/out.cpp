@@ -3,9 +3,9 @@
 #include "render/out.h"
 #include "render/print/print.h"
 
-#include "colour/colour.h"
 #include "core/arry.h"
 #include "core/bus.h"
+#include "core/colour.h"
 #include "core/msgcodes.h"
 #include "document/object.h"
 #include "document/objframe.h"

@@ -2,7 +2,7 @@
 // Nothing else includes this header.
 #pragma once
 
-#include "colour/colour.h"
+#include "core/colour.h"
 #include "document/objframe.h"
 #include "render/out.h"
 

@@ -1,7 +1,7 @@
 // The bundled sample document.
 #include "samplegen/docsample.h"
 
-#include "colour/colour.h"
+#include "core/colour.h"
 #include "document/group.h"
 #include "document/moddata.h"
 #include "document/object.h"

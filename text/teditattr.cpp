@@ -8,12 +8,12 @@
 #include <cstring>
 #include <vector>
 
-#include "core/bytes.h"
 #include "core/dlg.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"
 #include "document/undo.h"
+#include "platform/os/bytes.h"
 #include "text/tedit.h"
 #include "text/teditdraw.h"
 #include "text/teditinput.h"

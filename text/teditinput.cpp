@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/charset.h"
 #include "core/tooldesc.h"
 #include "document/clip.h"
 #include "document/object.h"
 #include "document/undo.h"
+#include "platform/os/charset.h"
 #include "text/tedit.h"
 #include "text/teditattr.h"
 #include "text/teditdraw.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "colour/colour.h"
+#include "core/colour.h"
 #include "core/sysui.h"
 #include "core/valuedlg.h"
 #include "document/object.h"

@@ -33,7 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "colour/colour.h"
+#include "core/colour.h"
 #include "document/object.h"
 
 struct DocContext;

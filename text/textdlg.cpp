@@ -6,7 +6,6 @@
 #include "core/calcedit.h"
 
 #include "core/appinfo.h"
-#include "core/charset.h"
 #include "core/dlg.h"
 #include "core/ini.h"
 #include "core/sysui.h"
@@ -16,6 +15,7 @@
 #include "document/undo.h"
 #include "fonts/fontmgr.h"
 #include "fonts/fontpreview.h"
+#include "platform/os/charset.h"
 #include "platform/toolkit/xvt.h"
 #include "geometry/spline.h"
 #include "geometry/geom.h"

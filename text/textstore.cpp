@@ -2,10 +2,10 @@
 // text's tagged records in the native document.
 #include "text/textstore.h"
 
-#include "colour/colour.h"
-#include "core/bytes.h"
+#include "core/colour.h"
 #include "document/object.h"
 #include "geometry/stored.h"
+#include "platform/os/bytes.h"
 #include "text/text.h"
 #include "text/texttabs.h"
 

@@ -16,7 +16,7 @@
 //      332     8  x offset
 //      340     8  y offset
 //      348     4  colour value
-//      352   123  colour (colour/colour.h, col_spec_write)
+//      352   123  colour (core/colour.h, col_spec_write)
 //      475     4  start
 //
 // Line record, TEXT_LINE_STORED_SIZE bytes: width (8), spacing (8),

@@ -3,11 +3,11 @@
 #include "text/texttabs.h"
 
 #include "core/arry.h"
-#include "core/bytes.h"
 #include "core/log.h"
 #include "document/object.h"
 #include "fonts/glyph.h"
 #include "geometry/stored.h"
+#include "platform/os/bytes.h"
 #include "text/text.h"
 #include "text/textlayout.h"
 

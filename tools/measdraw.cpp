@@ -16,11 +16,11 @@
 #include <memory>
 
 #include "core/bus.h"
-#include "core/charset.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "platform/draw/dc.h"
 #include "platform/fontsys/fontsys.h"
+#include "platform/os/charset.h"
 #include "plot/plot.h"
 #include "plot/plotdef.h"
 #include "plot/plotwin.h"

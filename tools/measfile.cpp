@@ -11,9 +11,9 @@
 
 #include <cstring>
 
-#include "core/bytes.h"
 #include "core/sysui.h"
 #include "document/undo.h"
+#include "platform/os/bytes.h"
 #include "platform/os/osfile.h"
 #include "tools/meas.h"
 #include "tools/measset.h"

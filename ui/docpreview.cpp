@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "core/bus.h"
-#include "core/bytes.h"
 #include "core/msgcodes.h"
 #include "document/objframe.h"
 #include "platform/draw/dc.h"
 #include "platform/imaging/image.h"
+#include "platform/os/bytes.h"
 #include "render/bitmaps/bmpimage.h"
 #include "render/vcache.h"
 #include "ui/doccontext.h"

@@ -9,8 +9,9 @@
 #include <new>
 #include <utility>
 
-#include "colour/colour.h"
+#include "colour/colchoice.h"
 #include "core/bus.h"
+#include "core/colour.h"
 #include "core/dlg.h"
 #include "core/msgcodes.h"
 #include "core/settings.h"

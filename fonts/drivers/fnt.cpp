@@ -1,10 +1,10 @@
 #include "fonts/drivers/fnt.h"
 
-#include "core/bytes.h"
 #include "core/msgcodes.h"
 #include "docfile/docfile.h"
 #include "docfile/filedlg.h"
 #include "fonts/fontmgr.h"
+#include "platform/os/bytes.h"
 #include "platform/os/osfile.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 #include "fonts/drivers/tt.h"
 
 #include "core/appinfo.h"
-#include "core/charset.h"
 #include "core/ini.h"
 #include "core/msgcodes.h"
 #include "exchange/imppoint.h"
 #include "fonts/fontmgr.h"
+#include "platform/os/charset.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,10 +6,10 @@
 // that follow from it.
 #include "platform/gtk/xvt_gtk.h"
 
-#include "core/charset.h"
-#include "core/printset.h"
+#include "platform/os/charset.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
+#include "platform/print/printers.h"
 #include "platform/toolkit/backend.h"
 #include "platform/toolkit/model.h"
 #include "platform/toolkit/userev.h"
@@ -1547,13 +1547,13 @@ bool xvt_gtk_open(int* argc, char*** argv)
     if (!gtk_init_check(argc, argv)) return false;
     self = new GtkBackend;
     xvt_toolkit_open(self);
-    sys_printer_set_dialog(printer_dialog);
+    os_printer_set_dialog(printer_dialog);
     return true;
 }
 
 void xvt_gtk_close()
 {
-    sys_printer_set_dialog(nullptr);
+    os_printer_set_dialog(nullptr);
     xvt_toolkit_close();
     self = nullptr;
 }

@@ -2,8 +2,8 @@
 // in memory and the dispatch of file decoding by the file's first bytes.
 #include "platform/imaging/image.h"
 
-#include "core/bytes.h"
 #include "platform/imaging/imgint.h"
+#include "platform/os/bytes.h"
 #include "platform/os/osfile.h"
 
 #include <cmath>

@@ -2,8 +2,8 @@
 // and 8 bits with a colour table, 16 and 32 bits with or without bit masks
 // (held as 24 bits), 24 bits, and run-length coded 4 and 8 bit images. Every
 // size and offset is checked against the data before anything is sized.
-#include "core/bytes.h"
 #include "platform/imaging/imgint.h"
+#include "platform/os/bytes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "platform/os/instance.h"
 
-#include "core/bytes.h"
+#include "platform/os/bytes.h"
 
 #include <algorithm>
 #include <cerrno>

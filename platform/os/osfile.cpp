@@ -1,6 +1,6 @@
 #include "platform/os/osfile.h"
 
-#include "core/charset.h"
+#include "platform/os/charset.h"
 #include "platform/os/osdir.h"
 
 #include <cerrno>

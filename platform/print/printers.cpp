@@ -1,6 +1,6 @@
 #include "platform/print/printers.h"
 
-#include "core/charset.h"
+#include "platform/os/charset.h"
 
 #include <cups/cups.h>
 
@@ -26,4 +26,16 @@ std::vector<SysPrinter> os_printer_list()
     }
     cupsFreeDests(n, dests);
     return out;
+}
+
+static PrinterDialogFn printer_dialog = nullptr;
+
+void os_printer_set_dialog(PrinterDialogFn fn)
+{
+    printer_dialog = fn;
+}
+
+PrinterDialogFn os_printer_dialog()
+{
+    return printer_dialog;
 }

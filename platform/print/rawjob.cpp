@@ -1,6 +1,6 @@
 #include "platform/print/rawjob.h"
 
-#include "core/charset.h"
+#include "platform/os/charset.h"
 
 #include <cups/cups.h>
 

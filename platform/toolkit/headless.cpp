@@ -1,7 +1,7 @@
 // The headless backend.
 #include "platform/toolkit/headless.h"
 
-#include "core/charset.h"
+#include "platform/os/charset.h"
 #include "platform/os/osfile.h"
 #include "platform/toolkit/backend.h"
 

@@ -1,7 +1,7 @@
 // Resource texts: dialogs, menus, accelerators, strings and images.
 #include "platform/toolkit/res.h"
 
-#include "core/charset.h"
+#include "platform/os/charset.h"
 #include "platform/os/osfile.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // pictures, clipping and the repaint bookkeeping.
 #include "platform/toolkit/model.h"
 
-#include "core/bytes.h"
-#include "core/charset.h"
+#include "platform/os/bytes.h"
+#include "platform/os/charset.h"
 
 #include <algorithm>
 #include <cmath>

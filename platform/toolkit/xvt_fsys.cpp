@@ -1,7 +1,7 @@
 // File specifications, directories, string lists and text conversion.
 #include "platform/toolkit/xvt.h"
 
-#include "core/charset.h"
+#include "platform/os/charset.h"
 #include "platform/os/osfile.h"
 
 #include <dirent.h>

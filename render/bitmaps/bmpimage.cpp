@@ -1,7 +1,7 @@
 #include "render/bitmaps/bmpimage.h"
 
-#include "core/bytes.h"
 #include "core/log.h"
+#include "platform/os/bytes.h"
 #include "platform/toolkit/xvt.h"
 #include "render/bitmaps/bmppreview.h"
 

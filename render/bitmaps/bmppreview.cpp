@@ -1,12 +1,12 @@
 #include "render/bitmaps/bmppreview.h"
 
 #include "core/appinfo.h"
-#include "core/bytes.h"
 #include "core/dlg.h"
 #include "core/ini.h"
 #include "core/list.h"
 #include "core/log.h"
 #include "core/sysutil.h"
+#include "platform/os/bytes.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 #include "platform/toolkit/xvt.h"

@@ -4,8 +4,8 @@
 #include "img_fixture.h"
 
 #include "core/appinfo.h"
-#include "core/bytes.h"
 #include "core/ini.h"
+#include "platform/os/bytes.h"
 #include "platform/toolkit/headless.h"
 #include "render/bitmaps/bmppreview.h"
 

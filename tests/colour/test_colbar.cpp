@@ -8,7 +8,6 @@
 #include "core/mru.h"
 #include "core/msgcodes.h"
 #include "core/settings.h"
-#include "digitize/digi.h"
 #include "document/object.h"
 #include "document/select.h"
 #include "ui/panel.h"

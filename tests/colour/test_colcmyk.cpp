@@ -1,7 +1,7 @@
 // The colour mixer: the conversions in hundredths, the rounding of what it
 // shows, and the dialog's fields, radio buttons and picker.
 #include "colour/colcmyk.h"
-#include "colour/colour.h"
+#include "core/colour.h"
 #include "platform/toolkit/headless.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
-#include "colour/colour.h"
+#include "colour/colchoice.h"
+#include "core/colour.h"
 #include "document/object.h"
-#include "core/bytes.h"
+#include "platform/os/bytes.h"
 
 #include <gtest/gtest.h>
 

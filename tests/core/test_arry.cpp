@@ -1,5 +1,5 @@
 #include "core/arry.h"
-#include "core/bytes.h"
+#include "platform/os/bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Colour records read from documents: the CMYK form of the name gives the model.
 #include "core/sysutil.h"
 
-#include "colour/colour.h"
+#include "core/colour.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 
 #include "core/appinfo.h"
 #include "core/ini.h"
+#include "platform/print/printers.h"
 
 #include <gtest/gtest.h>
 
@@ -47,13 +48,13 @@ class PrintSet : public ::testing::Test {
         dialog_pick.clear();
         dialog_calls = 0;
         sys_printer_set_source(fake_source);
-        sys_printer_set_dialog(fake_dialog);
+        os_printer_set_dialog(fake_dialog);
         sys_printer_restore("");
     }
     void TearDown() override
     {
         sys_printer_set_source(os_printer_list);
-        sys_printer_set_dialog(nullptr);
+        os_printer_set_dialog(nullptr);
         sys_printer_restore("");
     }
 };
@@ -111,7 +112,7 @@ TEST_F(PrintSet, RemovedOrMissingQueues)
     EXPECT_EQ(sys_printer_dc(), nullptr);
     EXPECT_EQ(sys_printer_choice(), "Plotter-Raum") << "no queues at all: the choice waits for them";
 
-    sys_printer_set_dialog(nullptr);
+    os_printer_set_dialog(nullptr);
     EXPECT_EQ(sys_printer_setup(1), 0);
 }
 

@@ -12,14 +12,14 @@
 #include <set>
 #include <string>
 
-#include "colour/colour.h"
-#include "core/bytes.h"
+#include "core/colour.h"
 #include "digi_fixture.h"
 #include "digitize/digimove.h"
 #include "digitize/digidelete.h"
 #include "digitize/digilgo.h"
 #include "digitize/digisel.h"
 #include "digitize/digiundo.h"
+#include "platform/os/bytes.h"
 #include "ui/tool.h"
 
 namespace digi_test {

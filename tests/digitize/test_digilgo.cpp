@@ -8,11 +8,11 @@
 #include <iterator>
 #include <string>
 
-#include "core/bytes.h"
 #include "core/settings.h"
 #include "core/tempfile.h"
 #include "digitize/digilgo.h"
 #include "docfile/pointfile.h"
+#include "platform/os/bytes.h"
 #include "platform/os/osfile.h"
 
 using namespace digi_test;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "colour/colbar.h"
 #include "core/pending.h"
 #include "ui/menu.h"
 #include "ui/tool.h"

@@ -148,6 +148,30 @@ TEST_F(DigiInput, EditUndoRemovesPointsOneByOneThenTheLoop)
     EXPECT_EQ(pt_kind(p[0].code), PT_MOVE);
 }
 
+// While points are taken, the window's Undo and Redo follow the editor's
+// point history, which the undo stack reaches through the editor's slot.
+TEST_F(DigiInput, EditMenuStateFollowsThePointHistory)
+{
+    edit({square(20, 20, 40)});
+    ASSERT_EQ(digi_switch_tool(d, DIGI_TOOL_INPUT), 1);
+    char title[100];
+    ASSERT_NE(xvt_menu_get_item_title(d->window, UNDO_MENU_UNDO, title, sizeof title), nullptr);
+    click(100, 100);
+    click(140, 100);
+    struct Step {
+        int undos;  // Edit-undo commands before the check
+        bool can_undo, can_redo;
+    };
+    for (const Step& s : {Step{0, true, false}, Step{1, true, true}, Step{1, false, true}}) {
+        for (int i = 0; i < s.undos; ++i) EXPECT_EQ(digi_menu_command(d, UNDO_MENU_UNDO), 1);
+        undo_menu_texts(d);
+        int32_t pos = 0, end = 0;
+        digi_point_history(d, &pos, &end);
+        EXPECT_EQ((d->doc_flags & DOC_CAN_UNDO) != 0, s.can_undo) << "at " << pos << " of " << end;
+        EXPECT_EQ((d->doc_flags & DOC_CAN_REDO) != 0, s.can_redo) << "at " << pos << " of " << end;
+    }
+}
+
 TEST_F(DigiInput, PointsAreInsertedAfterTheOneSelectedPoint)
 {
     edit({square(20, 20, 40)});

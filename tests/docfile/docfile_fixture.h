@@ -9,10 +9,9 @@
 
 #include "../support/files.h"
 
-#include "colour/colour.h"
 #include "core/arry.h"
 #include "core/bus.h"
-#include "core/bytes.h"
+#include "core/colour.h"
 #include "core/tempfile.h"
 #include "docfile/docfile.h"
 #include "docfile/doctable.h"
@@ -24,6 +23,7 @@
 #include "geometry/container.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
+#include "platform/os/bytes.h"
 #include "platform/toolkit/headless.h"
 #include "render/bitmaps/bmpimage.h"
 #include "render/vcache.h"

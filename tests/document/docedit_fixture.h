@@ -17,7 +17,6 @@
 
 #include "core/arry.h"
 #include "core/bus.h"
-#include "core/bytes.h"
 #include "core/msgcodes.h"
 #include "core/tempfile.h"
 #include "document/group.h"
@@ -29,6 +28,7 @@
 #include "geometry/container.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
+#include "platform/os/bytes.h"
 #include "platform/toolkit/headless.h"
 #include "render/vcache.h"
 #include "text/text.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/bytes.h"
 #include "document/moddata.h"
+#include "platform/os/bytes.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <sys/stat.h>
 
-#include "core/bytes.h"
+#include "platform/os/bytes.h"
 
 using namespace docedit_test;
 

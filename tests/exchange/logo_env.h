@@ -7,12 +7,12 @@
 #include "../support/font_fixture.h"
 #include "../support/files.h"
 
-#include "colour/colour.h"
-#include "core/bytes.h"
+#include "core/colour.h"
 #include "exchange/logo.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
+#include "platform/os/bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -185,6 +185,22 @@ TEST_F(ExportCommand, TheSwitchesOfferedByTypeAndSelection)
     doc.selected_count = 0;
 }
 
+TEST_F(ExportCommand, AClickTurnsASwitchOverOnce)
+{
+    doc.selected_count = 1;
+    ExportOptions o{1.0, EXPF_SELECTED, EXP_ZEI, 0};
+    xvt_headless_push_step([](WINDOW dlg) {
+        xvt_headless_click_id(dlg, EXP_DLG_SELECTED);
+        xvt_headless_click_id(dlg, EXP_DLG_CHECK_ORDER);
+        EXPECT_FALSE(xvt_ctl_is_checked(xvt_win_get_ctl(dlg, EXP_DLG_SELECTED)));
+        EXPECT_TRUE(xvt_ctl_is_checked(xvt_win_get_ctl(dlg, EXP_DLG_CHECK_ORDER)));
+        xvt_headless_click_id(dlg, 1);
+    });
+    ASSERT_EQ(exp_options_dialog(&doc, &o), 1);
+    EXPECT_EQ(o.flags, EXPF_CHECK_ORDER);
+    doc.selected_count = 0;
+}
+
 TEST_F(ExportCommand, AnExportFromTheFileDialogToTheFile)
 {
     // The chosen name's extension gives way to the type's; an old file of

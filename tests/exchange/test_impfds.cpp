@@ -4,10 +4,10 @@
 // fit the file.
 #include "import_env.h"
 
-#include "core/bytes.h"
 #include "core/log.h"
 #include "core/progress.h"
 #include "geometry/geom.h"
+#include "platform/os/bytes.h"
 
 #include <gtest/gtest.h>
 

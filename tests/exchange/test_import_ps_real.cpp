@@ -9,8 +9,8 @@
 #include "../support/png_pixels.h"
 #include "import_env.h"
 
-#include "core/bytes.h"
 #include "geometry/geom.h"
+#include "platform/os/bytes.h"
 
 #include <gtest/gtest.h>
 

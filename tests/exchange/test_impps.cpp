@@ -4,7 +4,7 @@
 // depth, operators without their operands, and cancelling.
 #include "import_env.h"
 
-#include "colour/colour.h"
+#include "core/colour.h"
 #include "core/progress.h"
 #include "geometry/geom.h"
 

@@ -1,10 +1,10 @@
 // Point files of version 512 read into layers and written from them.
 #include "exchange/logo.h"
 
-#include "core/bytes.h"
 #include "core/tempfile.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
+#include "platform/os/bytes.h"
 #include "platform/os/osfile.h"
 
 #include "../support/pools.h"

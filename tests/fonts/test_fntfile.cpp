@@ -1,8 +1,8 @@
 // The .FNT file: layout, character map, byte orders and damaged files.
 #include "../support/font_fixture.h"
 
-#include "core/bytes.h"
 #include "fonts/fntfile.h"
+#include "platform/os/bytes.h"
 
 #include <gtest/gtest.h>
 

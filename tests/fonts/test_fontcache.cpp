@@ -2,7 +2,7 @@
 // usage modes, and a cache directory that holds files of others.
 #include "../support/font_fixture.h"
 
-#include "core/bytes.h"
+#include "platform/os/bytes.h"
 
 #include <gtest/gtest.h>
 

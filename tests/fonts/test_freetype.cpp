@@ -4,7 +4,7 @@
 // and the kerning.
 #include "../support/font_fixture.h"
 
-#include "core/charset.h"
+#include "platform/os/charset.h"
 
 #include <gtest/gtest.h>
 

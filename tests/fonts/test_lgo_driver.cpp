@@ -5,12 +5,12 @@
 
 #include "../support/logo_bytes.h"
 
-#include "core/bytes.h"
 #include "core/msgcodes.h"
 #include "exchange/logo.h"
 #include "fonts/drivers/lgo.h"
 #include "geometry/container.h"
 #include "geometry/pool.h"
+#include "platform/os/bytes.h"
 #include "render/bitmaps/bmpimage.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 // kerning.
 #include "../support/font_fixture.h"
 
-#include "core/charset.h"
 #include "fonts/drivers/tt.h"
+#include "platform/os/charset.h"
 
 #include <gtest/gtest.h>
 

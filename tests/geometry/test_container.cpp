@@ -1,8 +1,8 @@
 #include "geo_fixture.h"
 
 #include "core/arry.h"
-#include "core/bytes.h"
 #include "geometry/flatten.h"
+#include "platform/os/bytes.h"
 
 #include <cmath>
 #include <cstring>

@@ -3,7 +3,7 @@
 // shape it fills.
 #include "geo_fixture.h"
 
-#include "colour/colour.h"
+#include "core/colour.h"
 #include "geometry/hatch.h"
 
 #include <geos_c.h>

@@ -1,8 +1,8 @@
 #include "geo_fixture.h"
 
 #include "core/arry.h"
-#include "core/bytes.h"
 #include "geometry/plane.h"
+#include "platform/os/bytes.h"
 
 #include <cstring>
 #include <iterator>

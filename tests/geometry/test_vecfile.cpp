@@ -1,6 +1,6 @@
 #include "geometry/vecfile.h"
 
-#include "core/bytes.h"
+#include "platform/os/bytes.h"
 #include "platform/os/osfile.h"
 
 #include <gtest/gtest.h>

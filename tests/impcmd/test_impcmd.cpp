@@ -3,9 +3,8 @@
 // flags of the insertion and its undo step.
 #include "../exchange/logo_env.h"
 
-#include "colour/colour.h"
-#include "core/bytes.h"
 #include "core/bus.h"
+#include "core/colour.h"
 #include "core/msgcodes.h"
 #include "document/object.h"
 #include "document/objframe.h"
@@ -15,6 +14,7 @@
 #include "exchange/logo.h"
 #include "exchange/logoobj.h"
 #include "exchange/sym.h"
+#include "platform/os/bytes.h"
 #include "platform/toolkit/headless.h"
 #include "render/out.h"
 #include "text/text.h"

@@ -3,11 +3,11 @@
 // damaged records, the record inside a whole document, and the undo steps.
 #include "meas_fixture.h"
 
-#include "core/bytes.h"
 #include "docfile/docfile.h"
 #include "docfile/doctable.h"
 #include "docfile/doctag.h"
 #include "document/undo.h"
+#include "platform/os/bytes.h"
 
 #include <cstring>
 #include <sys/mman.h>

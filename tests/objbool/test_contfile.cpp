@@ -1,6 +1,6 @@
 // Contours of point files: the loops of every distance in one contour
 // file, checked against GEOS buffers with mitred corners.
-#include "geometry/contfile.h"
+#include "document/contfile.h"
 
 #include "geometry/contour.h"
 

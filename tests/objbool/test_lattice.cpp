@@ -2,8 +2,8 @@
 // corners and share edges: tiles on a lattice, frames, thin wedges, many
 // overlapping circles, and pools that grow while crossings go in; against
 // GEOS.
+#include "document/objbool.h"
 #include "geometry/layerbool.h"
-#include "geometry/objbool.h"
 #include "geometry/poolcross.h"
 #include "objfix.h"
 

@@ -1,6 +1,6 @@
 // Booleans of outline objects against GEOS: overlapping, nested, touching
 // and disjoint outlines, outlines with holes, many crossings.
-#include "geometry/objbool.h"
+#include "document/objbool.h"
 
 #include "geometry/layerops.h"
 #include "geometry/poolcross.h"

@@ -1,9 +1,9 @@
 // Crossings and booleans of point pools, the walk helpers and the layer
 // booleans.
 #include "core/arry.h"
+#include "document/objbool.h"
 #include "geometry/layerbool.h"
 #include "geometry/loopinfo.h"
-#include "geometry/objbool.h"
 #include "geometry/poolcross.h"
 #include "geometry/poolwalk.h"
 #include "objfix.h"

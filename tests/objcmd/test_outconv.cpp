@@ -4,10 +4,10 @@
 // was), and outline point files read back through the point-file reader.
 #include "objcmd_fixture.h"
 
-#include "core/bytes.h"
 #include "core/tempfile.h"
 #include "docfile/pointfile.h"
 #include "exchange/logo.h"
+#include "platform/os/bytes.h"
 #include "platform/os/osfile.h"
 
 #include <fcntl.h>

@@ -1,8 +1,10 @@
 // Fit into shape: the refusals of the command, a square fitted into a
 // circle path with its corners where the crossings rule puts them, the
-// pair's undo and redo, and the release through the ungroup command.
+// pair's undo and redo, the dialog's colour button, and the release
+// through the ungroup command.
 #include "objcmd_fixture.h"
 
+#include "colour/colcmyk.h"
 #include "document/group.h"
 #include "document/shapefit.h"
 
@@ -160,6 +162,44 @@ TEST_F(ShapeFit, ASquareFittedIntoACircleMapsItsCornersByTheCrossings)
         const auto [lo, hi] = crossings(p.x - 100);
         EXPECT_GE(p.y - 50, lo - 1e-9);
         EXPECT_LE(p.y - 50, hi + 1e-9);
+    }
+}
+
+TEST_F(ShapeFit, TheColourButtonLeavesNoUndoStepAndCancelPutsTheColourBack)
+{
+    DocObject* shape = path_object(circle_ring(20, 20, 20, 12), 0, 0);
+    DocObject* content = content_square(7, 3, 10);
+    const uint32_t colour = shape->color;
+    const std::string name = shape->color_spec.name;
+    for (int button : {2, 1}) {
+        SCOPED_TRACE(button == 2 ? "Abbrechen" : "OK");
+        select({shape, content});
+        const int32_t steps = doc.undo->count;
+        // "Form anzeigen" on, then "Farbe" with a colour from the mixer,
+        // then the button.
+        xvt_headless_push_step([button](WINDOW dlg) {
+            if (!xvt_ctl_is_checked(xvt_win_get_ctl(dlg, 7))) xvt_headless_click_id(dlg, 7);
+            xvt_headless_modifiers(false, true);
+            xvt_headless_click_id(dlg, 8);
+            xvt_headless_modifiers(false, false);
+            EXPECT_EQ(xvt_headless_shown().back().rid, DLG_COLOR_MIXER);
+            xvt_headless_click_id(dlg, button);
+        });
+        xvt_headless_push_step([](WINDOW mixer) {
+            xvt_headless_type_id(mixer, 1005, "20");
+            xvt_headless_click_id(mixer, 1);
+        });
+        xform_shapefit_cmd(&doc);
+        EXPECT_EQ(xvt_headless_steps_left(), 0);
+        if (button == 2) {
+            EXPECT_EQ(shape->color, colour);
+            EXPECT_EQ(name, shape->color_spec.name);
+            EXPECT_EQ(doc.undo->count, steps) << "nothing done, nothing to undo";
+        } else {
+            EXPECT_NE(name, shape->color_spec.name) << "the mixer's colour";
+            EXPECT_TRUE(shape->flags & OBJF_FITTED);
+            EXPECT_EQ(doc.undo->count, steps + 1) << "the fit is one step";
+        }
     }
 }
 

@@ -1,7 +1,7 @@
 // Single instance and hand-over: real processes on a real local socket.
 #include "platform/os/instance.h"
 
-#include "core/bytes.h"
+#include "platform/os/bytes.h"
 
 #include <gtest/gtest.h>
 

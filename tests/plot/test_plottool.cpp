@@ -1,8 +1,8 @@
 // Tool selection, the end move, the test plot and the positioning move;
 // and a test plot with a job of lines, arcs and circles on a plain HPGL
 // plotter, read back by hp2xx.
-#include "colour/colour.h"
 #include "core/appinfo.h"
+#include "core/colour.h"
 #include "core/pending.h"
 #include "core/settings.h"
 #include "document/object.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/bytes.h"
+#include "platform/os/bytes.h"
 #include "prevhandler/prevscan.h"
 #include "prevhandler/prevthumb.h"
 

@@ -16,8 +16,8 @@
 
 #include "../support/files.h"
 #include "../support/png_pixels.h"
-#include "colour/colour.h"
 #include "core/bus.h"
+#include "core/colour.h"
 #include "core/tempfile.h"
 #include "docfile/docfile.h"
 #include "document/object.h"

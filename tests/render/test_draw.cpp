@@ -3,10 +3,10 @@
 // point capture.
 #include "render_fixture.h"
 
-#include "core/bytes.h"
 #include "core/pending.h"
 #include "geometry/arcfit.h"
 #include "geometry/spline.h"
+#include "platform/os/bytes.h"
 #include "plot/extent.h"
 #include "plot/plot.h"
 

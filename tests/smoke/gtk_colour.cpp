@@ -6,9 +6,9 @@
 // with a message when not, 77 without a display.
 #include "colour/colchoice.h"
 #include "colour/colcmyk.h"
-#include "colour/colour.h"
 #include "colour/ctab.h"
 #include "core/arry.h"
+#include "core/colour.h"
 #include "core/mru.h"
 #include "platform/gtk/xvt_gtk.h"
 #include "platform/toolkit/backend.h"

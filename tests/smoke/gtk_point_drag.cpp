@@ -22,10 +22,10 @@
 
 #include <algorithm>
 
-#include "colour/colour.h"
 #include "core/app.h"
 #include "core/appinfo.h"
 #include "core/bus.h"
+#include "core/colour.h"
 #include "core/tempfile.h"
 #include "digitize/digi.h"
 #include "digitize/digistore.h"

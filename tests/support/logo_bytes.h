@@ -2,8 +2,8 @@
 // logo readers and the logo glyph driver.
 #pragma once
 
-#include "core/bytes.h"
 #include "exchange/logo.h"
+#include "platform/os/bytes.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // against FreeType read directly.
 #include "text_fixture.h"
 
-#include "core/charset.h"
+#include "platform/os/charset.h"
 #include "platform/toolkit/headless.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // written and read back.
 #include "text_fixture.h"
 
-#include "core/bytes.h"
+#include "platform/os/bytes.h"
 #include "text/textstore.h"
 
 #include <gtest/gtest.h>

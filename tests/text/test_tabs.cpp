@@ -2,7 +2,7 @@
 // and in the drawing, scaling and sorting, and the stored array.
 #include "text_fixture.h"
 
-#include "core/bytes.h"
+#include "platform/os/bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@
 
 #include "../support/png_pixels.h"
 #include "../support/ui_session.h"
-#include "colour/colour.h"
+#include "core/colour.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"

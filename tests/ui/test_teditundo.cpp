@@ -6,8 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "core/bytes.h"
 #include "document/undo.h"
+#include "platform/os/bytes.h"
 #include "text/textstore.h"
 
 using namespace tedit_test;

@@ -1,5 +1,5 @@
 // Contours of point files.
-#include "geometry/contfile.h"
+#include "document/contfile.h"
 
 #include "core/log.h"
 #include "core/tempfile.h"

@@ -1,4 +1,4 @@
-#include "core/charset.h"
+#include "platform/os/charset.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/bytes.h"
+#include "platform/os/bytes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -51,12 +51,6 @@ int col_spec_make_name(ColorSpec* spec);
 // Copies all 123 bytes; 1, or 0 when either pointer is null.
 int col_spec_copy(const ColorSpec* source, ColorSpec* target);
 
-struct DocObject;
-// The colour name of an object: its colour record's name, or "(r/g/b)" in
-// percent from its packed colour when the record has no name. The copy is
-// bounded by length. 0; -1 without an object, -2 without a buffer.
-int col_object_color_name(const DocObject* obj, char* buffer, int length);
-
 // The stored form: the 123 bytes written field by field, integers
 // little-endian. Reading fails only when the source runs short; the text
 // fields are terminated inside their room whatever the source held.

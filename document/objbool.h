@@ -66,9 +66,6 @@ int poly_bool_objects(DocObject* first, DocObject* second, BoolObjectParams* req
 // done so far stay replaced).
 int poly_offset_object(DocObject* obj, double distance);
 
-// The offset of one pool as a new layer; null when it failed.
-PathLayer* poly_offset_pool(PointPool* pool, double distance);
-
 // Flattens the spline runs of every pool in place: knots keep their codes,
 // three generated points (code 15) lie between neighbouring knots. 0, -10
 // without an outline, -3 when a pool could not be flattened (it stays as

@@ -1,5 +1,5 @@
 // Boolean operations on outline objects and the object-wide helpers.
-#include "geometry/objbool.h"
+#include "document/objbool.h"
 
 #include "core/arry.h"
 #include "core/progress.h"
@@ -184,26 +184,6 @@ int geo_object_reduce_arcs(DocObject* obj)
         layr_update_bbox(pl);
     }
     return rc;
-}
-
-PathLayer* poly_offset_pool(PointPool* pool, double distance)
-{
-    PathLayer* src = layr_new(1);
-    if (!src) return nullptr;
-    PointPool* c = pool_clone(pool);
-    if (!c || layr_append_pool(src, &c) < 0) {
-        if (c) pool_free(c);
-        layr_free(src);
-        return nullptr;
-    }
-    OffsetParams req{};
-    req.flags = OFFS_CORNERS;
-    req.layer = src;
-    req.distance = distance;
-    req.corner_limit = 30;
-    int rc = contour_offset_layer(&req);
-    layr_free(src);
-    return rc == 0 ? req.layer : nullptr;
 }
 
 int poly_offset_object(DocObject* obj, double distance)

@@ -1,11 +1,8 @@
-#include "colour/colour.h"
+#include "core/colour.h"
 
-#include "document/object.h"
-
-#include "core/bytes.h"
+#include "platform/os/bytes.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 // One CMYK component as an RGB channel: the part of the component left
@@ -153,22 +150,4 @@ bool col_spec_read(ByteSource& r, ColorSpec& spec)
     s.value = value;
     spec = s;
     return true;
-}
-
-int col_object_color_name(const DocObject* obj, char* buffer, int length)
-{
-    if (!obj) return -1;
-    if (!buffer) return -2;
-    if (length <= 0) return 0;
-    char text[COLORSPEC_NAME_SIZE + 1] = {};
-    std::memcpy(text, obj->color_spec.name, COLORSPEC_NAME_SIZE);
-    if (!text[0]) {
-        uint32_t v = obj->color;
-        std::snprintf(text, sizeof text, "(%u/%u/%u)", ((v >> 16) & 0xFF) * 100 / 255, ((v >> 8) & 0xFF) * 100 / 255,
-                      (v & 0xFF) * 100 / 255);
-    }
-    size_t n = strnlen(text, size_t(length) - 1);
-    std::memcpy(buffer, text, n);
-    buffer[n] = '\0';
-    return 0;
 }
