@@ -10,18 +10,11 @@
 
 namespace {
 
-#define DOC_ROW(tag, member, count, flags)                                                                             \
-    {                                                                                                                  \
-        tag, DOCF_DOC, DOCF_ANY_TYPE, uint16_t(offsetof(DocContext, member)), count, flags                             \
-    }
-#define SHEET_ROW(tag, member, count, flags)                                                                           \
-    {                                                                                                                  \
-        tag, DOCF_SHEET, OBJ_FRAME, uint16_t(offsetof(DocObject, member)), count, flags                                \
-    }
-#define OBJ_ROW(tag, types, member, count, flags)                                                                      \
-    {                                                                                                                  \
-        tag, DOCF_OBJECT, types, uint16_t(offsetof(DocObject, member)), count, flags                                   \
-    }
+#define DOC_ROW(tag, member, count, flags) {tag, DOCF_DOC, DOCF_ANY_TYPE, uint16_t(offsetof(DocContext, member)), count, flags}
+#define SHEET_ROW(tag, member, count, flags) \
+    {tag, DOCF_SHEET, OBJ_FRAME, uint16_t(offsetof(DocObject, member)), count, flags}
+#define OBJ_ROW(tag, types, member, count, flags) \
+    {tag, DOCF_OBJECT, types, uint16_t(offsetof(DocObject, member)), count, flags}
 
 constexpr uint16_t NOT_PEEK = DOCF_NOT_PEEK;
 

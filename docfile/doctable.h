@@ -20,23 +20,23 @@ struct DocObject;
 
 // The tags of the document block, in the order of writing.
 enum : uint32_t {
-    TAG_PAGE_WIDTH = 0xE201,       // DOUBLE, mm
-    TAG_PAGE_HEIGHT = 0xE202,      // DOUBLE, mm
-    TAG_PAGE_MARGINS = 0xE204,     // DOUBLE x 4: top, bottom, left, right
-    TAG_UNIT = 0xE103,             // INT
-    TAG_DRAW_MODE = 0xE10B,        // INT
-    TAG_VIEW_SMOOTH = 0xE122,      // INT: view flag 0x40 as 0 or 1
-    TAG_VIEW_GRID = 0xE12A,        // INT: view flag 0x10 as 0 or 1
-    TAG_VIEW_SNAP = 0xE12B,        // INT: view flag 0x20 as 0 or 1
-    TAG_VIEW_GUIDES = 0xE12C,      // INT: view flags 0x1000, 0x2000, 0x4000
+    TAG_PAGE_WIDTH = 0xE201,     // DOUBLE, mm
+    TAG_PAGE_HEIGHT = 0xE202,    // DOUBLE, mm
+    TAG_PAGE_MARGINS = 0xE204,   // DOUBLE x 4: top, bottom, left, right
+    TAG_UNIT = 0xE103,           // INT
+    TAG_DRAW_MODE = 0xE10B,      // INT
+    TAG_VIEW_SMOOTH = 0xE122,    // INT: view flag 0x40 as 0 or 1
+    TAG_VIEW_GRID = 0xE12A,      // INT: view flag 0x10 as 0 or 1
+    TAG_VIEW_SNAP = 0xE12B,      // INT: view flag 0x20 as 0 or 1
+    TAG_VIEW_GUIDES = 0xE12C,    // INT: view flags 0x1000, 0x2000, 0x4000
     TAG_VIEW_DIMENSIONS = 0xE12F,  // INT: view flag 0x10000
-    TAG_SHEET = 0xE305,            // SHORT: a sheet object follows
+    TAG_SHEET = 0xE305,          // SHORT: a sheet object follows
     TAG_SHEET_FRAME_STYLE = 0xE106,
     TAG_SHEET_FRAME_LINES = 0xE107,
     TAG_SHEET_FRAME_DISTS = 0xE208,
     TAG_SHEET_FRAME_A = 0xE209,
     TAG_SHEET_FRAME_B = 0xE20A,
-    TAG_SHEET_COLOUR = 0xE60C,  // LONG 0xRRGGBB
+    TAG_SHEET_COLOUR = 0xE60C,   // LONG 0xRRGGBB
     TAG_SHEET_COLOUR_NAME = 0xE40E,
     TAG_SHEET_COLOUR_C = 0xE10F,
     TAG_SHEET_COLOUR_M = 0xE110,
@@ -117,7 +117,7 @@ enum : uint32_t {
     TAG_FRAME_DISTS = 0xA203,  // DOUBLE x 3
     TAG_FRAME_A = 0xA204,
     TAG_FRAME_B = 0xA205,
-    TAG_LOGO_REF_WIDTH = 0xB201,   // also the box's largest x
+    TAG_LOGO_REF_WIDTH = 0xB201,  // also the box's largest x
     TAG_LOGO_REF_HEIGHT = 0xB202,  // also the box's largest y
     TAG_LOGO_MIN_X = 0xB203,
     TAG_LOGO_MIN_Y = 0xB204,
@@ -132,9 +132,9 @@ enum : uint32_t {
     TAG_POINTS_MIN_Y = 0x9812,
     TAG_POINTS_MAX_X = 0x9813,
     TAG_POINTS_MAX_Y = 0x9814,
-    TAG_POINTS_COUNT = 0x9608,        // LONG
-    TAG_POINTS_PATHS = 0x9115,        // INT, low 16 bits
-    TAG_EMBEDDED_POINTS = 0x9703,     // SHORT3: count points, then the path records
+    TAG_POINTS_COUNT = 0x9608,     // LONG
+    TAG_POINTS_PATHS = 0x9115,     // INT, low 16 bits
+    TAG_EMBEDDED_POINTS = 0x9703,  // SHORT3: count points, then the path records
     TAG_VECTOR_PATH_INT = 0x9116,     // INT, kept with OBJF_ONPATH
     TAG_VECTOR_PATH_DOUBLE = 0x9217,  // DOUBLE, kept with OBJF_ONPATH
     TAG_BITMAP_DIR = 0x8404,
