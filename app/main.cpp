@@ -1,5 +1,5 @@
 // The program's start: the toolkit on the desktop, then the program.
-#include "core/app.h"
+#include "app/app.h"
 #include "platform/gtk/xvt_gtk.h"
 
 #include <glib-unix.h>

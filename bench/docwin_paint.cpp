@@ -16,7 +16,7 @@
 //
 // The objects are vector objects with their outlines in memory, drawn by
 // their own painter.
-#include "core/app.h"
+#include "app/app.h"
 #include "core/appinfo.h"
 #include "core/bus.h"
 #include "core/colour.h"

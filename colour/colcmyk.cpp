@@ -72,6 +72,8 @@ constexpr int CTL_R = 1002;  // G 1003, B 1004
 constexpr int CTL_C = 1005;  // M 1006, Y 1007, K 1008
 constexpr int CTL_LABEL_RGB = 1021;
 constexpr int CTL_LABEL_CMYK = 1024;
+// the labels are painted in one run: red, green, blue, then the CMYK ones
+static_assert(CTL_LABEL_CMYK == CTL_LABEL_RGB + 3);
 constexpr int CTL_CMYK = 1097;
 constexpr int CTL_RGB = 1098;
 

@@ -5,6 +5,7 @@
 #include "core/dlgcombo.h"
 #include "core/ini.h"
 #include "core/mru.h"
+#include "core/settings.h"
 #include "core/sysutil.h"
 #include "docfile/filedlg.h"
 #include "platform/os/osfile.h"
@@ -394,12 +395,14 @@ int ctab_init()
         state = nullptr;
         return -2;
     }
+    settings_set_recent_ctabs(ctab_recent_set, ctab_recent_get);
     return 0;
 }
 
 int ctab_exit()
 {
     if (!state) return -1;
+    settings_set_recent_ctabs(nullptr, nullptr);
     ctab_free(&state->current);
     list_mru_destroy(state->recent);
     delete state;

@@ -2,7 +2,6 @@
 #include "core/dlg.h"
 
 #include "core/ini.h"
-#include "ui/menu.h"
 
 #include <algorithm>
 #include <cmath>
@@ -298,6 +297,13 @@ WINDOW sys_top_window(WINDOW win)
     return win;
 }
 
+static SysWindowActivated window_activated = nullptr;
+
+void sys_set_window_activated(SysWindowActivated hook)
+{
+    window_activated = hook;
+}
+
 int sys_activate_window(WINDOW win)
 {
     WINDOW top = sys_top_window(win);
@@ -305,7 +311,7 @@ int sys_activate_window(WINDOW win)
     WIN_TYPE t = xvt_vobj_get_type(top);
     if (t == W_DOC || t == WD_MODELESS) xvt_vobj_raise(top);
     if (t == W_DOC || t == WD_MODAL || t == WD_MODELESS) xvt_scr_set_focus_vobj(top);
-    menu_check_window_item(top);
+    if (window_activated) window_activated(top);
     return 0;
 }
 

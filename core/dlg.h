@@ -55,7 +55,13 @@ int sys_load_string_n(int id, char* buf, int size);
 // The window that holds a control, the window itself otherwise.
 WINDOW sys_top_window(WINDOW win);
 // Brings the top window of win to the front with the focus: 0, or -1.
+// Then calls the slot below with the top window.
 int sys_activate_window(WINDOW win);
+// What follows a window brought to the front: the menu fills this slot when
+// it starts (its Window menu ticks the window's entry) and empties it when
+// it ends. Empty: nothing follows.
+typedef int (*SysWindowActivated)(WINDOW win);
+void sys_set_window_activated(SysWindowActivated hook);
 
 // Dialog positions (settings section "DialogPos", keys "<rid>_x" and
 // "<rid>_y"): restore moves the window to the stored place, clipped to the

@@ -3,7 +3,7 @@
 
 #include "core/bus.h"
 #include "core/dlg.h"
-#include "ui/viewframe.h"
+#include "core/viewframe.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,13 +1,9 @@
 #include "core/settings.h"
 
-#include "colour/ctab.h"
 #include "core/appinfo.h"
 #include "core/ini.h"
 #include "core/pending.h"
-#include "ui/menu.h"
 #include "core/tempfile.h"
-#include "digitize/tablet.h"
-#include "plot/plotkeys.h"
 #include "platform/os/osdir.h"
 #include "platform/print/rawjob.h"
 
@@ -108,30 +104,11 @@ int read_int(const char* key, int def)
     return v;
 }
 
-// The recent-file menu takes the documents up to the first empty entry.
-void recent_docs_load(const FILE_SPEC* list)
-{
-    menu_recent_load(list);
-}
-// The recent-file menu's 9 entries (empty ones zeroed); 0, or -1 when
-// there is no list to save.
-int recent_docs_save(FILE_SPEC* list)
-{
-    return menu_recent_save(list);
-}
-// The colour-table module's recent tables: set the list, or get it (the
-// number of entries, negative when there is none).
-void recent_ctabs_set(const FILE_SPEC* list, int count)
-{
-    FILE_SPEC copy[CTAB_RECENT_MAX] = {};
-    if (count > CTAB_RECENT_MAX) count = CTAB_RECENT_MAX;
-    for (int i = 0; i < count; ++i) copy[i] = list[i];
-    ctab_recent_set(copy, count);
-}
-int recent_ctabs_get(FILE_SPEC* list, int count)
-{
-    return ctab_recent_get(list, count);
-}
+// The keepers of the recent lists, while they run.
+SettingsDocsLoad recent_docs_load = nullptr;
+SettingsDocsSave recent_docs_save = nullptr;
+SettingsCtabsSet recent_ctabs_set = nullptr;
+SettingsCtabsGet recent_ctabs_get = nullptr;
 
 void recent_lists_load(const char* sec)
 {
@@ -141,19 +118,19 @@ void recent_lists_load(const char* sec)
         std::snprintf(key, sizeof key, "MRU_DOC_%d", i);
         ini_read_filespec(sec, key, &docs[i], nullptr);
     }
-    recent_docs_load(docs);
+    if (recent_docs_load) recent_docs_load(docs);
     for (int i = 0; i < 10; ++i) {
         std::snprintf(key, sizeof key, "MRU_CTAB_%d", i);
         ini_read_filespec(sec, key, &ctabs[i], nullptr);
     }
-    recent_ctabs_set(ctabs, 10);
+    if (recent_ctabs_set) recent_ctabs_set(ctabs, 10);
 }
 
 void recent_lists_save(const char* sec)
 {
     FILE_SPEC list[10] = {};
     char key[32];
-    if (recent_docs_save(list) == 0) {
+    if (recent_docs_save && recent_docs_save(list) == 0) {
         for (int i = 0; i < 9; ++i) {
             if (!list[i].name[0]) continue;
             std::snprintf(key, sizeof key, "MRU_DOC_%d", i);
@@ -161,7 +138,7 @@ void recent_lists_save(const char* sec)
         }
     }
     std::memset(list, 0, sizeof list);
-    if (recent_ctabs_get(list, 10) >= 0) {
+    if (recent_ctabs_get && recent_ctabs_get(list, 10) >= 0) {
         for (int i = 0; i < 10; ++i) {
             std::snprintf(key, sizeof key, "MRU_CTAB_%d", i);
             ini_write_filespec(sec, key, &list[i]);
@@ -270,9 +247,11 @@ const IniTable core_table = ini_table(core_keys, nullptr, core_keys_loaded);
 const IniTable option_table = ini_table(option_keys, options_record);
 
 // Every table of the main section: the core keys first, then the tables
-// of the components, whose rows find their places by `after`.
-const IniTable* const main_tables[] = {&core_table, &option_table, &plot_main_table, &tablet_table};
-constexpr size_t main_table_count = sizeof main_tables / sizeof main_tables[0];
+// the components handed over, whose rows find their places by `after`.
+constexpr size_t MAIN_TABLES_MAX = 8;
+const IniTable* main_tables[MAIN_TABLES_MAX] = {&core_table, &option_table};
+constexpr size_t main_core_count = 2;
+size_t main_table_count = main_core_count;
 
 }  // namespace
 
@@ -298,8 +277,32 @@ int settings_init()
 
 void settings_exit()
 {
+    for (size_t i = main_core_count; i < main_table_count; ++i) main_tables[i] = nullptr;
+    main_table_count = main_core_count;
     delete app_options;
     app_options = nullptr;
+}
+
+int settings_add_table(const IniTable* table)
+{
+    if (!table) return 0;
+    for (size_t i = 0; i < main_table_count; ++i)
+        if (main_tables[i] == table) return 0;
+    if (main_table_count == MAIN_TABLES_MAX) return -1;
+    main_tables[main_table_count++] = table;
+    return 0;
+}
+
+void settings_set_recent_docs(SettingsDocsLoad load, SettingsDocsSave save)
+{
+    recent_docs_load = load;
+    recent_docs_save = save;
+}
+
+void settings_set_recent_ctabs(SettingsCtabsSet set, SettingsCtabsGet get)
+{
+    recent_ctabs_set = set;
+    recent_ctabs_get = get;
 }
 
 void load_settings(int plotter_id)

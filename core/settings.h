@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct IniTable;
+
 struct GlobalOptions {
     int32_t global_flags;        // "GLOBAL_FLAGS": point editor, guides, menu state
     int32_t imp_type;            // "IMPTYPE"
@@ -59,10 +61,31 @@ const char* default_printer_name();
 int settings_init();
 void settings_exit();
 
+// The main section's rows of other components: each owns its table (the
+// plot's main keys, the tablet's keys). The start-up hands them over after
+// settings_init, in the order load and save walk them behind the core
+// tables; a table handed twice counts once, settings_exit forgets them.
+// 0, or -1 when the list is full.
+int settings_add_table(const IniTable* table);
+
+// The keepers of the recent lists that the core rows store: the File
+// menu's documents ("MRU_DOC_0".."_8", nine entries) and the colour tables
+// ("MRU_CTAB_0".."_9", ten). Each keeper fills its pair when it starts and
+// empties it when it ends; an empty pair reads nothing and writes nothing.
+// load takes the entries up to the first without a name; save fills the
+// nine, free ones zeroed, and answers 0, or -1 without a list. set and get
+// are the colour-table module's (its answers as there).
+typedef void (*SettingsDocsLoad)(const FILE_SPEC* list);
+typedef int (*SettingsDocsSave)(FILE_SPEC* list);
+void settings_set_recent_docs(SettingsDocsLoad load, SettingsDocsSave save);
+typedef int (*SettingsCtabsSet)(FILE_SPEC* list, int n);
+typedef int (*SettingsCtabsGet)(FILE_SPEC* list, int n);
+void settings_set_recent_ctabs(SettingsCtabsSet set, SettingsCtabsGet get);
+
 // Reads the core keys: the main section's rows of the core table and of
-// the components' tables (the plot's and the tablet's), in their places.
-// plotter_id -1 takes the current plotter from the file, any other value
-// makes that plotter current.
+// the components' tables handed over, in their places. plotter_id -1 takes
+// the current plotter from the file, any other value makes that plotter
+// current.
 void load_settings(int plotter_id);
 // Writes the same keys. Returns 0.
 int save_settings();

@@ -1,20 +1,20 @@
 #include "core/sysui.h"
 
-#include "ui/docwin.h"
 #include "core/dlg.h"
 
 #include <algorithm>
 #include <cstring>
-
-#include "document/object.h"
-#include "document/objframe.h"
-#include "ui/doccontext.h"
 
 int sys_dblclick_ms = 750;
 CPEN sys_3d_pen{};
 CBRUSH sys_3d_brush{};
 COLOR sys_3d_shadow = COLOR_BTNSHADOW, sys_3d_face = COLOR_BTNFACE, sys_3d_highlight = COLOR_BTNHIGHLIGHT,
       sys_3d_text = COLOR_BLACK;
+XVT_FNTID app_font_12 = nullptr;
+XVT_FNTID app_font_8 = nullptr;
+XVT_FNTID app_font_fixed = nullptr;
+XVT_FNTID app_font_7 = nullptr;
+const char* app_font_family = "courier";
 
 static bool wait_shown = false;
 static int wait_saved = CURSOR_ARROW;
@@ -158,29 +158,4 @@ int dlg_get_item_text(WINDOW dlg, int item, char* buf, int size)
     std::memcpy(buf, whole, (size_t)n);
     buf[n] = '\0';
     return len > size - 1 ? -n : n;
-}
-
-void sys_get_modifiers(DocContext* doc)
-{
-    if (!doc) return;
-    const unsigned m = xvt_kbd_get_modifiers();
-    doc->control_down = (m & XVT_MOD_CONTROL) ? 1 : 0;
-    doc->shift_down = (m & XVT_MOD_SHIFT) ? 1 : 0;
-    doc->alt_down = (m & XVT_MOD_ALT) ? 1 : 0;
-}
-
-int app_refresh_current_object(DocContext* doc, int flag)
-{
-    if (!doc) return 0;
-    if (!flag || !doc->window) return flag;
-    DocObject* obj = doc->current_object;
-    if (!obj) return flag;
-    int16_t old_rect[4];
-    std::memcpy(old_rect, obj->screen_rect, sizeof old_rect);
-    obj_calc_handles(doc, obj, obj->frame, obj->handles);
-    obj_calc_bbox(doc, obj);
-    docwin_invalidate_rect(doc, old_rect);
-    docwin_invalidate_rect(doc, obj->screen_rect);
-    xvt_dwin_update(doc->window);
-    return flag;
 }

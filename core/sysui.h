@@ -1,12 +1,9 @@
 // System utilities that stand on the toolkit: the wait cursor, the screen
-// rectangle, the double-click time, the colours of 3-D frames and the
-// dialog timer; the modifier keys and the refresh of the current object of
-// a document window.
+// rectangle, the double-click time, the colours of 3-D frames, the
+// program's toolkit fonts and the dialog timer.
 #pragma once
 
 #include "platform/toolkit/xvt.h"
-
-struct DocContext;
 
 // 3/2 of the system's double-click time in milliseconds.
 extern int sys_dblclick_ms;
@@ -14,6 +11,14 @@ extern int sys_dblclick_ms;
 extern CPEN sys_3d_pen;
 extern CBRUSH sys_3d_brush;
 extern COLOR sys_3d_shadow, sys_3d_face, sys_3d_highlight, sys_3d_text;
+
+// The toolkit fonts of the program: the start-up (app/app.cpp) makes them
+// and destroys them at the end; null before and after.
+extern XVT_FNTID app_font_12;
+extern XVT_FNTID app_font_8;
+extern XVT_FNTID app_font_fixed;
+extern XVT_FNTID app_font_7;
+extern const char* app_font_family;
 
 // Shows the wait cursor on the task window and remembers the cursor it
 // had; nothing while the wait cursor is shown already. The first
@@ -59,11 +64,3 @@ void dlg_focus_item(WINDOW dlg, int item);
 // Copies the item's text into buf; the number of characters copied,
 // negated when the text was longer than the buffer.
 int dlg_get_item_text(WINDOW dlg, int item, char* buf, int size);
-
-// Stores the Control, Shift and Alt keys held down now (1 or 0 each) in the
-// document's key-state fields.
-void sys_get_modifiers(DocContext* doc);
-// With flag set and a window: recomputes the handles and box of the
-// document's current object and repaints its old and new screen
-// rectangles. Returns flag; 0 without a document.
-int app_refresh_current_object(DocContext* doc, int flag);

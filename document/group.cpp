@@ -5,7 +5,7 @@
 #include "core/bus.h"
 #include "core/dlg.h"
 #include "core/msgcodes.h"
-#include "core/valuedlg.h"
+#include "ui/valuedlg.h"
 #include "document/docref.h"
 #include "document/object.h"
 #include "document/objframe.h"

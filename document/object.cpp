@@ -82,9 +82,11 @@ static void report_no_memory()
 
 static void copy_text(char* dst, size_t size, const char* src)
 {
+    // the whole field is written: the text, then zeros to its end
     if (!src) src = "";
-    std::strncpy(dst, src, size - 1);
-    dst[size - 1] = 0;
+    const size_t n = strnlen(src, size - 1);
+    std::memcpy(dst, src, n);
+    std::memset(dst + n, 0, size - n);
 }
 
 int obj_broadcast(uint32_t code, DocContext* doc, DocObject* obj, int flags)

@@ -7,7 +7,7 @@
 #include "core/msgcodes.h"
 #include "core/progress.h"
 #include "core/tempfile.h"
-#include "core/valuedlg.h"
+#include "ui/valuedlg.h"
 #include "docfile/filedlg.h"
 #include "docfile/pointfile.h"
 #include "document/group.h"

@@ -4,7 +4,7 @@
 #include "exchange/sym.h"
 
 #include "core/dlg.h"
-#include "core/valuedlg.h"
+#include "ui/valuedlg.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/undo.h"

@@ -16,7 +16,7 @@
 #include "fonts/fontmgr.h"
 #include "fonts/fontpreview.h"
 #include "fonts/glyph.h"
-#include "core/sysui.h"
+#include "ui/docwin.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
 #include "platform/toolkit/xvt.h"

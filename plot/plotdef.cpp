@@ -598,7 +598,10 @@ bool index_name(int* limit, const char* value, int length)
         dlg_message("error converting tag '%s'", def_keys[K_NAME].name);
         return true;
     }
-    std::strncpy(e.name, text, sizeof e.name - 1);
+    // a longer name is cut to the field
+    const size_t len = strnlen(text, sizeof e.name - 1);
+    std::memcpy(e.name, text, len);
+    e.name[len] = 0;
     return true;
 }
 

@@ -243,8 +243,8 @@ std::string with_level(int id, int level)
 {
     std::string t = res_text(id);
     const size_t at = t.find("%d");
-    if (at != std::string::npos) t.replace(at, 2, std::to_string(level));
-    return t;
+    if (at == std::string::npos) return t;
+    return t.substr(0, at) + std::to_string(level) + t.substr(at + 2);
 }
 
 void choose_entry(int32_t item, int selection)

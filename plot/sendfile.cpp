@@ -245,8 +245,8 @@ std::string spool_name(const FILE_SPEC& spec, int index, int total)
     if (total > 1) {
         const size_t dot = name.find('.');
         const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
-        char number[16];
-        std::snprintf(number, sizeof number, "%0*d", digits(total), std::abs(index));
+        std::string number = std::to_string(std::abs(index));
+        if (int(number.size()) < digits(total)) number.insert(0, size_t(digits(total)) - number.size(), '0');
         name = name.substr(0, dot) + number + ext;
     }
     return name;

@@ -5,7 +5,7 @@
 #include "core/dlg.h"
 #include "core/ini.h"
 #include "core/msgcodes.h"
-#include "core/valuedlg.h"
+#include "ui/valuedlg.h"
 #include "geometry/container.h"
 #include "geometry/contour.h"
 #include "geometry/layer.h"

@@ -10,7 +10,7 @@
 
 #include "core/colour.h"
 #include "core/sysui.h"
-#include "core/valuedlg.h"
+#include "ui/valuedlg.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "text/tedit.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "core/tooldesc.h"
 #include "docfile/doclayout.h"
 #include "document/objedit.h"

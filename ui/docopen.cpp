@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr int STR_NO_MEMORY = 2001;    // "Nicht genug Speicher!"
 constexpr int STR_NOT_SAVED = 2004;    // "Die Datei '%s' kann nicht gesichert werden !"
 constexpr int STR_OPEN_TITLE = 2101;   // "Öffnen"
 constexpr int STR_SAVE_TITLE = 2102;   // "Sichern als ..."
@@ -44,8 +43,6 @@ constexpr MENU_TAG ITEM_SAVE = 260;
 // The most names one open selection takes, and the longest name.
 constexpr size_t OPEN_MAX_NAMES = 200;
 constexpr size_t OPEN_MAX_NAME_LEN = 253;
-// The size of the names buffer of the open command.
-constexpr int OPEN_NAMES_SIZE = 3000;
 
 // Whether the open dialog shows its preview, and its filter choice.
 int16_t open_preview_on = 1;

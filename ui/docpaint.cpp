@@ -26,7 +26,7 @@
 #include "ui/menu.h"
 #include "ui/tool.h"
 #include "ui/view.h"
-#include "ui/viewframe.h"
+#include "core/viewframe.h"
 #include "ui/viewlayout.h"
 
 namespace {

@@ -20,6 +20,7 @@
 #include "document/docref.h"
 #include "document/moddata.h"
 #include "document/object.h"
+#include "document/objframe.h"
 #include "document/rescheck.h"
 #include "document/undo.h"
 #include "document/xform.h"
@@ -692,4 +693,29 @@ int docwin_set_modified(DocContext* doc, int flag)
 int docwin_open_by_name(const FILE_SPEC* fs)
 {
     return docwin_create(fs, DOC_LOAD) ? 0 : -1;
+}
+
+void sys_get_modifiers(DocContext* doc)
+{
+    if (!doc) return;
+    const unsigned m = xvt_kbd_get_modifiers();
+    doc->control_down = (m & XVT_MOD_CONTROL) ? 1 : 0;
+    doc->shift_down = (m & XVT_MOD_SHIFT) ? 1 : 0;
+    doc->alt_down = (m & XVT_MOD_ALT) ? 1 : 0;
+}
+
+int app_refresh_current_object(DocContext* doc, int flag)
+{
+    if (!doc) return 0;
+    if (!flag || !doc->window) return flag;
+    DocObject* obj = doc->current_object;
+    if (!obj) return flag;
+    int16_t old_rect[4];
+    std::memcpy(old_rect, obj->screen_rect, sizeof old_rect);
+    obj_calc_handles(doc, obj, obj->frame, obj->handles);
+    obj_calc_bbox(doc, obj);
+    docwin_invalidate_rect(doc, old_rect);
+    docwin_invalidate_rect(doc, obj->screen_rect);
+    xvt_dwin_update(doc->window);
+    return flag;
 }

@@ -64,6 +64,13 @@ void docwin_invalidate_rect(DocContext* doc, const int16_t rect[4]);
 // *size gets its size as a BMP file image. The image, or a negative value
 // when the page could not be rendered.
 int32_t docwin_render_dib(DocContext* doc, int64_t* size, int edge, int bits, int flags);
+// Stores the Control, Shift and Alt keys held down now (1 or 0 each) in the
+// document's key-state fields.
+void sys_get_modifiers(DocContext* doc);
+// With flag set and a window: recomputes the handles and box of the
+// document's current object and repaints its old and new screen
+// rectangles. Returns flag; 0 without a document.
+int app_refresh_current_object(DocContext* doc, int flag);
 
 // ---------------------------------------------------------------- open-window list
 

@@ -15,7 +15,7 @@
 #include "core/dlg.h"
 #include "core/msgcodes.h"
 #include "core/sysui.h"
-#include "core/valuedlg.h"
+#include "ui/valuedlg.h"
 #include "document/objcmd.h"
 #include "document/object.h"
 #include "document/objframe.h"

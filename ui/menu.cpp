@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "core/appinfo.h"
 #include "core/arry.h"
 #include "core/bus.h"
@@ -315,6 +315,7 @@ void window_title(WINDOW win, MENU_TAG id, const char* title)
 int menu_init()
 {
     menu_exit();
+    sys_set_window_activated(menu_check_window_item);
     WINDOW task = task_window();
     MenuTree tree;
     if (!task || !read_window(task, tree)) return -1;
@@ -341,6 +342,7 @@ int menu_init()
 
 void menu_exit()
 {
+    sys_set_window_activated(nullptr);
     release_found();
     delete master;
     master = nullptr;

@@ -1,13 +1,13 @@
 // Property panels: records, layout and drawing.
 #include "ui/panel.h"
 
-#include "core/app.h"
+#include "core/sysui.h"
 #include "core/bus.h"
 #include "core/calcedit.h"
 #include "core/dlgcombo.h"
 #include "render/bmp.h"
 #include "ui/tool.h"
-#include "ui/viewframe.h"
+#include "core/viewframe.h"
 
 #include <algorithm>
 #include <climits>

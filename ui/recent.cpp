@@ -2,6 +2,7 @@
 // the File menu of every window just before the anchor item ("Beenden"),
 // numbered 1 to 9, with a separator after them. The list lives in the
 // settings file (core/settings.cpp hands it over as nine file specs).
+#include "core/settings.h"
 #include "core/sysutil.h"
 #include "ui/docwin.h"
 #include "ui/menu.h"
@@ -128,11 +129,13 @@ int menu_recent_init(MENU_TAG anchor, MenuRecentOpen open)
         recent.reset();
         return -1;
     }
+    settings_set_recent_docs(menu_recent_load, menu_recent_save);
     return 0;
 }
 
 void menu_recent_exit()
 {
+    settings_set_recent_docs(nullptr, nullptr);
     if (!recent) return;
     docwin_list_unlisten(on_window_list);
     recent.reset();

@@ -6,12 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/app.h"
 #include "core/settings.h"
 #include "core/sysui.h"
 #include "ui/doccontext.h"
 #include "ui/view.h"
-#include "ui/viewframe.h"
+#include "core/viewframe.h"
 #include "ui/viewlayout.h"
 
 namespace {

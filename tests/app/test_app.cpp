@@ -1,7 +1,8 @@
 // The program's start and end on the headless toolkit: the components in
 // their order, the start's arguments, the hand-over event, quitting and the
 // task window's placement.
-#include "core/app.h"
+#include "app/app.h"
+#include "core/sysui.h"
 
 #include "core/appinfo.h"
 #include "core/bus.h"

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -261,6 +262,20 @@ TEST_F(Dlg, TopWindowAndActivation)
     EXPECT_EQ(xvt_scr_get_focus_vobj(), d);
     EXPECT_EQ(sys_activate_window(doc), 0);
     EXPECT_EQ(xvt_scr_get_focus_vobj(), doc);
+
+    // The slot hears of the top window, not of the control; an invalid
+    // window brings nothing forward and tells nobody.
+    static std::vector<WINDOW> heard;
+    heard.clear();
+    sys_set_window_activated([](WINDOW w) {
+        heard.push_back(w);
+        return 0;
+    });
+    EXPECT_EQ(sys_activate_window(button), 0);
+    EXPECT_EQ(sys_activate_window(NULL_WIN), -1);
+    sys_set_window_activated(nullptr);
+    EXPECT_EQ(sys_activate_window(doc), 0);
+    EXPECT_EQ(heard, std::vector<WINDOW>{d});
     xvt_vobj_destroy(d);
 }
 

@@ -1,5 +1,6 @@
 #include "core/settings.h"
 
+#include "app/app.h"
 #include "core/appinfo.h"
 #include "core_fixture.h"
 #include "core/ini.h"
@@ -66,7 +67,7 @@ class Settings : public ScratchTest {
     {
         ASSERT_NO_FATAL_FAILURE(make_scratch("settings"));
         ASSERT_EQ(init_app_record(), 0);
-        ASSERT_EQ(settings_init(), 0);
+        ASSERT_EQ(app_open_settings(), 0);
         ASSERT_EQ(ini_set_file(path.c_str()), 0);
         std::memset(app_dir_table, 0, sizeof app_dir_table);
         settings_ps_limit = 70000;
@@ -221,6 +222,50 @@ TEST_F(Settings, HandWrittenFileSavedAndReadBackIdentically)
     EXPECT_EQ(slurp(path), saved);
 }
 
+// The MRU rows hand the stored entries to the keepers that filled the
+// slots and write what the keepers hold; without keepers they read and
+// write nothing. A table handed over twice is walked once.
+TEST_F(Settings, RecentListsGoThroughTheirKeepers)
+{
+    static std::string docs_seen, ctabs_seen;
+    docs_seen.clear();
+    ctabs_seen.clear();
+    settings_set_recent_docs([](const FILE_SPEC* list) { docs_seen = list[0].name; },
+                             [](FILE_SPEC* list) {
+                                 std::memset(list, 0, 9 * sizeof(FILE_SPEC));
+                                 std::snprintf(list[0].name, sizeof list[0].name, "b.MOR");
+                                 return 0;
+                             });
+    settings_set_recent_ctabs(
+        [](FILE_SPEC* list, int n) {
+            ctabs_seen = std::string(list[0].name) + "/" + std::to_string(n);
+            return 0;
+        },
+        [](FILE_SPEC* list, int n) {
+            std::snprintf(list[0].name, sizeof list[0].name, "farben.tab");
+            return n;
+        });
+    ASSERT_EQ(settings_add_table(&tablet_table), 0);  // handed over already
+    spit(path, "[Morvek]\nMRU_DOC_0=/home/sign/a.MOR\nMRU_CTAB_0=/home/sign/alt.tab\nTAB_ID=2\n");
+    load_settings(-1);
+    EXPECT_EQ(docs_seen, "a.MOR");
+    EXPECT_EQ(ctabs_seen, "alt.tab/10");
+    ASSERT_EQ(save_settings(), 0);
+    std::string saved = slurp(path);
+    EXPECT_NE(saved.find("MRU_DOC_0=b.MOR"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("MRU_CTAB_0=farben.tab"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("TAB_ID"), saved.rfind("TAB_ID"));
+
+    settings_set_recent_docs(nullptr, nullptr);
+    settings_set_recent_ctabs(nullptr, nullptr);
+    docs_seen.clear();
+    spit(path, "[Morvek]\nMRU_DOC_0=/home/sign/a.MOR\n");
+    load_settings(-1);
+    EXPECT_EQ(docs_seen, "");
+    ASSERT_EQ(save_settings(), 0);
+    EXPECT_EQ(slurp(path).find("MRU_CTAB_0"), std::string::npos);
+}
+
 TEST_F(Settings, ProgramWrittenFileReadsBackIdentically)
 {
     GlobalOptions* o = app_options;
@@ -285,7 +330,7 @@ TEST_F(Settings, ProgramWrittenFileReadsBackIdentically)
     std::string want = state();
 
     // Forget everything, then read it back.
-    settings_init();
+    app_open_settings();
     std::memset(app_dir_table, 0, sizeof app_dir_table);
     settings_spool_dir.path[0] = settings_doc_dir.path[0] = settings_exp_dir.path[0] = settings_creator[0] = 0;
     settings_exp_type = settings_show_preview = settings_save_preview = settings_unit = settings_refpoint = -7;

@@ -2,6 +2,7 @@
 // and the current plotter's own section.
 #include "core/settings.h"
 
+#include "app/app.h"
 #include "core/appinfo.h"
 #include "core_fixture.h"
 #include "core/ini.h"
@@ -52,7 +53,7 @@ class SettingsPlot : public ScratchTest {
     {
         ASSERT_NO_FATAL_FAILURE(make_scratch("settings-plot"));
         ASSERT_EQ(init_app_record(), 0);
-        ASSERT_EQ(settings_init(), 0);
+        ASSERT_EQ(app_open_settings(), 0);
         ASSERT_EQ(ini_set_file(path.c_str()), 0);
         reset_records();
     }

@@ -1,5 +1,5 @@
 // The value dialog, the size dialog "Punktdaten" and the name dialog "Import".
-#include "core/valuedlg.h"
+#include "ui/valuedlg.h"
 
 #include "core/dlg.h"
 #include "ui/doccontext.h"

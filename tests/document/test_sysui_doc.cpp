@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "core/sysui.h"
+#include "ui/docwin.h"
 
 using namespace docedit_test;
 

@@ -4,7 +4,7 @@
 // segments plotted.
 #pragma once
 
-#include "core/app.h"
+#include "app/app.h"
 #include "platform/toolkit/backend.h"
 #include "platform/toolkit/headless.h"
 #include "plot/plotprev.h"

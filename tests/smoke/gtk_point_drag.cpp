@@ -22,7 +22,7 @@
 
 #include <algorithm>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "core/appinfo.h"
 #include "core/bus.h"
 #include "core/colour.h"

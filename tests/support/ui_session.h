@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "core/appinfo.h"
 #include "core/bus.h"
 #include "core/pending.h"

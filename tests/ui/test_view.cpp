@@ -13,7 +13,7 @@
 
 #include "platform/toolkit/headless.h"
 #include "ui/doccontext.h"
-#include "ui/viewframe.h"
+#include "core/viewframe.h"
 
 namespace {
 

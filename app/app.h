@@ -24,13 +24,6 @@ extern char app_str_discard[15];
 extern char app_str_cancel[15];
 extern char app_str_objects[32];
 
-// The toolkit fonts of the program, made during the start.
-extern XVT_FNTID app_font_12;
-extern XVT_FNTID app_font_8;
-extern XVT_FNTID app_font_fixed;
-extern XVT_FNTID app_font_7;
-extern const char* app_font_family;
-
 // The program's entry after the toolkit has started: returns 0.
 int app_main(int argc, char** argv);
 
@@ -40,6 +33,11 @@ long app_xvt_error_handler(int severity, long id, const char* text);
 long app_event_hook(WINDOW win, EVENT* ep);
 // The task window's event handler.
 long app_task_event_handler(WINDOW win, EVENT* ep);
+
+// The settings' record (settings_init), and the main section's tables of
+// the components behind the core tables, in the order their rows are
+// walked: the plot's main keys, then the tablet's. 0, or -1 without memory.
+int app_open_settings();
 
 // Ordered start of all components (from the task window's create event);
 // returns 1.

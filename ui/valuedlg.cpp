@@ -1,5 +1,5 @@
 // The value, size and name dialogs.
-#include "core/valuedlg.h"
+#include "ui/valuedlg.h"
 
 #include "core/dlg.h"
 #include "fonts/fontmgr.h"

@@ -1,4 +1,4 @@
-#include "core/app.h"
+#include "app/app.h"
 
 #include "core/appargs.h"
 #include "core/appinfo.h"
@@ -43,6 +43,7 @@
 #include "platform/toolkit/userev.h"
 #include "plot/plot.h"
 #include "plot/plotdef.h"
+#include "plot/plotkeys.h"
 #include "plot/plotsel.h"
 #include "plot/port.h"
 #include "plot/quickplot.h"
@@ -81,11 +82,6 @@ char app_str_save[15];
 char app_str_discard[15];
 char app_str_cancel[15];
 char app_str_objects[32];
-XVT_FNTID app_font_12 = nullptr;
-XVT_FNTID app_font_8 = nullptr;
-XVT_FNTID app_font_fixed = nullptr;
-XVT_FNTID app_font_7 = nullptr;
-const char* app_font_family = "courier";
 
 // The record of the application messages on the bus.
 struct MsgRecApp {
@@ -202,12 +198,20 @@ static void destroy_fonts()
     }
 }
 
+int app_open_settings()
+{
+    if (settings_init() != 0) return -1;
+    settings_add_table(&plot_main_table);
+    settings_add_table(&tablet_table);
+    return 0;
+}
+
 static void process_command_line();
 
 static const AppStep k_init_steps[] = {
     STEP("sys_mfc_init", sys_mfc_init()),
     STEP("sys_mfc_set_resources", sys_mfc_set_resources(app_get_lang_module())),
-    STEP("app_options", settings_init()),
+    STEP("app_options", app_open_settings()),
     CALL(tool_theme_open, task_window()),
     STEP("app_doc_ext", copy_extensions()),
     STEP("app_os_version", os_version_flags()),

@@ -1,4 +1,4 @@
-#include "ui/viewframe.h"
+#include "core/viewframe.h"
 
 #include "core/sysui.h"
 
