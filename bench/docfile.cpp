@@ -5,8 +5,9 @@
 // copy writes without waiting for the disk; safe_save_ms is the whole safe
 // save of the document windows (new file beside the old, fsync, rename,
 // folder fsync), which waits for the disk twice. The machine may be shared:
-// open_vs_copy_median and open_vs_copy_best are the middle and the best of
-// the runs' own ratios (each open beside the copy of the same run).
+// save_vs_copy_median, open_vs_copy_median and their _best are the middle
+// and the best of the runs' own ratios (each save and open beside the copy
+// of the same run).
 #include "core/bus.h"
 #include "core/tempfile.h"
 #include "docfile/docfile.h"
@@ -77,19 +78,21 @@ void BM_DocfileSaveAndOpenBesideACopy(benchmark::State& st)
     const std::string saved = dir + "/bench_docfile.mor", copied = dir + "/bench_docfile_copy.mor";
     const std::string safe = dir + "/bench_docfile_safe.mor";
     double save = 0, open = 0, copy = 0, safe_save = 0;
-    std::vector<double> open_ratios;
+    std::vector<double> save_ratios, open_ratios;
     size_t bytes = 0;
     for (auto _ : st) {
         auto t0 = Clock::now();
         const int fd = ::open(saved.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         const int written = doc_write_fd(fd, doc, DOC_WRITE_SAVE, DOC_MODE_CURRENT);
         ::close(fd);
-        save += seconds_since(t0);
+        const double saved_in = seconds_since(t0);
+        save += saved_in;
 
         t0 = Clock::now();
         bytes = copy_file(saved, copied);
         const double copied_in = seconds_since(t0);
         copy += copied_in;
+        if (copied_in > 0) save_ratios.push_back(saved_in / copied_in);
 
         t0 = Clock::now();
         auto* back = static_cast<DocContext*>(calloc(1, sizeof(DocContext)));
@@ -119,10 +122,11 @@ void BM_DocfileSaveAndOpenBesideACopy(benchmark::State& st)
     st.counters["open_ms"] = runs > 0 ? 1000 * open / runs : 0;
     st.counters["save_vs_copy"] = copy > 0 ? save / copy : 0;
     st.counters["open_vs_copy"] = copy > 0 ? open / copy : 0;
-    if (!open_ratios.empty()) {
-        std::sort(open_ratios.begin(), open_ratios.end());
-        st.counters["open_vs_copy_median"] = open_ratios[open_ratios.size() / 2];
-        st.counters["open_vs_copy_best"] = open_ratios.front();
+    for (auto& [name, ratios] : {std::pair{"save_vs_copy", &save_ratios}, std::pair{"open_vs_copy", &open_ratios}}) {
+        if (ratios->empty()) continue;
+        std::sort(ratios->begin(), ratios->end());
+        st.counters[std::string(name) + "_median"] = (*ratios)[ratios->size() / 2];
+        st.counters[std::string(name) + "_best"] = ratios->front();
     }
     st.counters["safe_save_ms"] = runs > 0 ? 1000 * safe_save / runs : 0;
     st.counters["safe_save_vs_copy"] = copy > 0 ? safe_save / copy : 0;

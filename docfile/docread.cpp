@@ -24,6 +24,7 @@
 #include "platform/os/osfile.h"
 #include "render/bitmaps/bmpimage.h"
 #include "text/text.h"
+#include "text/texttabs.h"
 #include "tools/meas.h"
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
@@ -349,14 +350,15 @@ bool resume_current(DocReader& r, int64_t end)
 int text_record_current(DocReader& r, DocObject* obj, uint32_t tag, uint32_t count)
 {
     DocInput& in = *r.in;
+    if (tag == TEXT_TAG_TABS) return text_tags_take(in, obj, &r.text, tag, count);
+    // The object's common records come here too; they are none of the text's.
+    if (!text_tag_plain(tag)) return TEXT_TAG_NOT_TEXT;
     // A record within the buffer is taken where it lies.
-    if (text_tag_plain(tag)) {
-        const uint64_t bytes = uint64_t(count) * uint64_t(doc_elem_size(DOC_ELEM_NATIVE, doc_tag_type(tag)));
-        if (bytes <= INPUT_PIECE) {
-            if (const uint8_t* p = in.peek(size_t(std::max<uint64_t>(bytes, sizeof(double))))) {
-                in.skip_peeked(size_t(bytes));
-                return text_tags_take_bytes(p, in.remaining(), obj, &r.text, tag, count);
-            }
+    const uint64_t bytes = uint64_t(count) * uint64_t(doc_elem_size(DOC_ELEM_NATIVE, doc_tag_type(tag)));
+    if (bytes <= INPUT_PIECE) {
+        if (const uint8_t* p = in.peek(size_t(std::max<uint64_t>(bytes, sizeof(double))))) {
+            in.skip_peeked(size_t(bytes));
+            return text_tags_take_bytes(p, in.remaining(), obj, &r.text, tag, count);
         }
     }
     return text_tags_take(in, obj, &r.text, tag, count);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <iterator>
 
 namespace {
 
@@ -17,7 +18,9 @@ namespace {
 
 constexpr uint16_t NOT_PEEK = DOCF_NOT_PEEK;
 
-constexpr DocField rows[] = {
+}  // namespace
+
+constexpr DocField doc_rows[] = {
     // The document.
     DOC_ROW(TAG_PAGE_WIDTH, page_width, 1, 0),
     DOC_ROW(TAG_PAGE_HEIGHT, page_height, 1, 0),
@@ -122,26 +125,20 @@ constexpr DocField rows[] = {
 #undef SHEET_ROW
 #undef OBJ_ROW
 
-// Row index + 1 by tag (0: no row), built when compiling.
-struct Index {
-    std::array<uint8_t, 0x10000> at{};
-    constexpr Index()
-    {
-        static_assert(sizeof rows / sizeof rows[0] < 255, "the index holds bytes");
-        for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) at[rows[i].tag & 0xFFFF] = uint8_t(i + 1);
-    }
-};
+namespace {
 
-constexpr Index row_index;
+// Row index + 1 by tag (0: no row), built when compiling.
+constexpr std::array<uint8_t, 0x10000> make_row_index()
+{
+    static_assert(std::size(doc_rows) < 255, "the index holds bytes");
+    std::array<uint8_t, 0x10000> at{};
+    for (size_t i = 0; i < std::size(doc_rows); ++i) at[doc_rows[i].tag & 0xFFFF] = uint8_t(i + 1);
+    return at;
+}
 
 }  // namespace
 
-const DocField* doc_field(uint32_t tag)
-{
-    if (tag > 0xFFFF) return nullptr;
-    const uint8_t i = row_index.at[tag];
-    return i ? &rows[i - 1] : nullptr;
-}
+constexpr std::array<uint8_t, 0x10000> doc_row_index = make_row_index();
 
 bool doc_field_applies(const DocField& f, int32_t type)
 {

@@ -13,6 +13,7 @@
 // more is shifted right by 8 bits before it is stored.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 struct DocObject;
@@ -198,8 +199,18 @@ struct DocField {
     uint16_t flags;   // DOCF_SHIFTED ...
 };
 
-// The row of a tag, null when the tag is no plain field.
-const DocField* doc_field(uint32_t tag);
+// The rows, and by tag the index + 1 of its row (0: none), for doc_field.
+extern const DocField doc_rows[];
+extern const std::array<uint8_t, 0x10000> doc_row_index;
+
+// The row of a tag, null when the tag is no plain field (inline: the
+// writer and the reader ask once a record).
+inline const DocField* doc_field(uint32_t tag)
+{
+    if (tag > 0xFFFF) return nullptr;
+    const uint8_t i = doc_row_index[tag];
+    return i ? &doc_rows[i - 1] : nullptr;
+}
 // True when an object row applies to an object of that type.
 bool doc_field_applies(const DocField& f, int32_t type);
 // True for the records of earlier versions that are read and dropped.

@@ -80,7 +80,7 @@ struct DocWriter {
     bool flush()
     {
         if (failed) return false;
-        if (buf.size() > 0 && !os_write_full(fd, buf.data().data(), buf.size())) failed = true;
+        if (buf.size() > 0 && !os_write_full(fd, buf.written(), buf.size())) failed = true;
         at += int64_t(buf.size());
         buf.clear();
         return !failed;
@@ -121,63 +121,63 @@ struct DocWriterHooks {
 
 // ---------------------------------------------------------------- records
 
+// Element i of a value in memory form; the value may sit unaligned in a
+// packed record (the colour record).
+template <typename T>
+T element(const void* data, size_t i)
+{
+    T v;
+    std::memcpy(&v, static_cast<const uint8_t*>(data) + i * sizeof(T), sizeof v);
+    return v;
+}
+
+// One record, stored with one append of its whole size.
 bool put_current(DocWriter& w, uint32_t tag, uint32_t count, const void* data)
 {
     if (w.failed) return false;
     const int type = doc_tag_type(tag);
-    ByteWriter& b = w.buf;
-    b.le32(tag);
     const int size = doc_elem_size(w.sizes, type);
     if (size <= 0) {
+        put_le32(w.buf.append(4), tag);
         w.maybe_flush();
         return true;
     }
-    if (type == ELEM_STRING) {
-        const uint32_t n = doc_string_count(count);
-        b.le32(n);
-        b.bytes(data, count);
-        b.zeros(n - count);
-        w.maybe_flush();
-        return true;
-    }
-    b.le32(count);
+    // A string's count covers its zero and pad.
+    const uint32_t stored = type == ELEM_STRING ? doc_string_count(count) : count;
+    uint8_t* p = w.buf.append(8 + size_t(stored) * size_t(size));
+    put_le32(p, tag);
+    put_le32(p + 4, stored);
+    p += 8;
     switch (type) {
     case ELEM_INT:
-    case ELEM_LONG: {
-        const int32_t* v = static_cast<const int32_t*>(data);
-        for (uint32_t i = 0; i < count; ++i) b.le32(uint32_t(v[i]));
+    case ELEM_LONG:
+        for (uint32_t i = 0; i < count; ++i) put_le32(p + 4 * i, uint32_t(element<int32_t>(data, i)));
         break;
-    }
-    case ELEM_DOUBLE: {
-        const double* v = static_cast<const double*>(data);
-        for (uint32_t i = 0; i < count; ++i) b.le_f64(v[i]);
+    case ELEM_DOUBLE:
+        for (uint32_t i = 0; i < count; ++i) put_le_f64(p + 8 * i, element<double>(data, i));
         break;
-    }
-    case ELEM_SHORT: {
-        const int16_t* v = static_cast<const int16_t*>(data);
-        for (uint32_t i = 0; i < count; ++i) b.le16(uint16_t(v[i]));
+    case ELEM_SHORT:
+        for (uint32_t i = 0; i < count; ++i) put_le16(p + 2 * i, uint16_t(element<int16_t>(data, i)));
         break;
-    }
-    case ELEM_POINT: {
-        const DPoint* v = static_cast<const DPoint*>(data);
+    case ELEM_POINT:
         for (uint32_t i = 0; i < count; ++i) {
-            b.le_f64(v[i].y);
-            b.le_f64(v[i].x);
+            const DPoint v = element<DPoint>(data, i);
+            put_le_f64(p + 16 * i, v.y);
+            put_le_f64(p + 16 * i + 8, v.x);
         }
         break;
-    }
-    case ELEM_SHORT3: {
-        const int16_t* v = static_cast<const int16_t*>(data);
-        for (uint32_t i = 0; i < 3 * count; ++i) b.le16(uint16_t(v[i]));
+    case ELEM_SHORT3:
+        for (uint32_t i = 0; i < 3 * count; ++i) put_le16(p + 2 * i, uint16_t(element<int16_t>(data, i)));
         break;
-    }
-    case ELEM_FLOAT: {
-        const float* v = static_cast<const float*>(data);
-        for (uint32_t i = 0; i < count; ++i) b.le_f32(v[i]);
+    case ELEM_FLOAT:
+        for (uint32_t i = 0; i < count; ++i) put_le_f32(p + 4 * i, element<float>(data, i));
         break;
-    }
+    case ELEM_STRING:
+        if (count > 0) std::memcpy(p, data, count);
+        std::memset(p + count, 0, stored - count);
+        break;
     default:  // ELEM_BYTES
-        b.bytes(data, count);
+        if (count > 0) std::memcpy(p, data, count);
         break;
     }
     w.maybe_flush();
@@ -221,11 +221,7 @@ bool put_field(DocWriter& w, uint32_t tag, const void* base)
     if (!f || !base) return false;
     const char* p = static_cast<const char*>(base) + f->offset;
     if (doc_tag_type(tag) == ELEM_STRING) return put_text(w, tag, p, f->count);
-    // Fields may sit unaligned in packed records (the colour record).
-    alignas(double) uint8_t v[sizeof(DPoint) * 5];
-    const size_t bytes = size_t(doc_elem_size(DOC_ELEM_NATIVE, doc_tag_type(tag))) * f->count;
-    std::memcpy(v, p, bytes);
-    return put(w, tag, f->count, v);
+    return put(w, tag, f->count, p);
 }
 
 bool put_fields(DocWriter& w, const void* base, std::initializer_list<uint32_t> tags)

@@ -107,10 +107,21 @@ static bool is_selected(const DocContext* doc, const DocObject* obj)
 
 static void set_color(DocObject* obj, uint32_t packed)
 {
+    // New objects start with one of two colours: the spec of the last one
+    // is kept, as making its name is a good part of making an object (a
+    // document being read makes one for every object).
+    thread_local uint32_t last = 0;
+    thread_local bool made = false;
+    thread_local ColorSpec spec;
+    if (!made || packed != last) {
+        std::memset(&spec, 0, sizeof spec);
+        const int32_t value = static_cast<int32_t>(packed);
+        col_rgb_to_cmyk(&value, &spec);
+        last = packed;
+        made = true;
+    }
     obj->color = packed;
-    std::memset(&obj->color_spec, 0, sizeof(obj->color_spec));
-    const int32_t value = static_cast<int32_t>(packed);
-    col_rgb_to_cmyk(&value, &obj->color_spec);
+    std::memcpy(&obj->color_spec, &spec, sizeof spec);
 }
 
 // ---------------------------------------------------------------------------

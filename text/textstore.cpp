@@ -111,39 +111,28 @@ uint32_t elem_type(uint32_t tag)
     return (tag >> 8) & 0xF;
 }
 
-// Records of the current form into a buffer.
+// Records of the current form, appended to a buffer each with one append.
 struct TagWriter {
-    ByteWriter w;
+    ByteWriter& w;
 
-    void head(uint32_t tag, uint32_t count)
+    // The record's head, and room for its payload of `bytes` bytes.
+    uint8_t* record(uint32_t tag, uint32_t count, size_t bytes)
     {
-        w.le32(tag);
-        w.le32(count);
+        uint8_t* p = w.append(8 + bytes);
+        put_le32(p, tag);
+        put_le32(p + 4, count);
+        return p + 8;
     }
-    void i32(uint32_t tag, int32_t v)
-    {
-        head(tag, 1);
-        w.le32(uint32_t(v));
-    }
-    void f64(uint32_t tag, double v)
-    {
-        head(tag, 1);
-        w.le_f64(v);
-    }
+    void i32(uint32_t tag, int32_t v) { put_le32(record(tag, 1, 4), uint32_t(v)); }
+    void f64(uint32_t tag, double v) { put_le_f64(record(tag, 1, 8), v); }
     // The characters, the zero and a pad byte to an even count.
     void str(uint32_t tag, const char* s, size_t max)
     {
         const size_t len = strnlen(s, max);
         const uint32_t count = uint32_t((len + 2) & ~size_t(1));
-        head(tag, count);
-        w.bytes(s, len);
-        w.zeros(count - len);
-    }
-    bool flush(int fd)
-    {
-        const bool ok = w.size() == 0 || geo_fd_write(fd, w.data().data(), w.size());
-        w = ByteWriter();
-        return ok;
+        uint8_t* p = record(tag, count, count);
+        std::memcpy(p, s, len);
+        std::memset(p + len, 0, count - len);
     }
 };
 
@@ -185,7 +174,9 @@ int text_tags_put(ByteWriter& w, const DocObject* obj)
 {
     if (!obj || obj->type != OBJ_TEXT) return -10;
     const ObjTextTail& t = obj->tail.text;
-    TagWriter tw;
+    // Written straight into the buffer; a failure takes the records back.
+    const size_t start = w.size();
+    TagWriter tw{w};
     tw.str(TEXT_TAG_FONT_NAME, obj->name, sizeof obj->name);
     tw.str(TEXT_TAG_FONT_DIR, obj->style_name, sizeof obj->style_name);
     if (t.text && t.text[0]) tw.str(TEXT_TAG_TEXT, t.text, SIZE_MAX);
@@ -197,7 +188,10 @@ int text_tags_put(ByteWriter& w, const DocObject* obj)
     tw.i32(TEXT_TAG_VANCHOR, obj->vref);
     tw.f64(TEXT_TAG_ASCENT, t.top_factor);
     tw.f64(TEXT_TAG_DESCENT, t.bottom_factor);
-    if (t.tabs && text_tabs_put(tw.w, obj, TEXT_TAG_TABS) != 0) return -30;
+    if (t.tabs && text_tabs_put(w, obj, TEXT_TAG_TABS) != 0) {
+        w.cut(start);
+        return -30;
+    }
     if (t.run_count > 0 && t.runs) {
         const int32_t runs = std::min(t.run_count, t.run_capacity);
         tw.i32(TEXT_TAG_RUN_COUNT, runs);
@@ -206,7 +200,6 @@ int text_tags_put(ByteWriter& w, const DocObject* obj)
         tw.i32(TEXT_TAG_LINE_COUNT, lines);
         for (int32_t i = 0; i < lines; ++i) write_line(tw, t.lines && i < t.line_capacity ? t.lines[i] : TextLine{});
     }
-    w.bytes(tw.w.data().data(), tw.w.size());
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/os/bytes.h"
 
+#include <algorithm>
 #include <cstring>
 
 // ---- ByteSource ----------------------------------------------------------
@@ -139,38 +140,13 @@ bool FileReader::read_raw(void* out, size_t n)
 
 // ---- ByteWriter ----------------------------------------------------------
 
-void ByteWriter::bytes(const void* p, size_t n)
+void ByteWriter::grow(size_t n)
 {
-    const uint8_t* b = static_cast<const uint8_t*>(p);
-    buf_.insert(buf_.end(), b, b + n);
+    // At least double the room, as a vector grows; the room's bytes are
+    // made once here, not per append.
+    const size_t room = std::max({buf_.capacity(), 2 * used_, used_ + n, size_t(256)});
+    buf_.resize(room);
 }
-void ByteWriter::zeros(size_t n)
-{
-    buf_.insert(buf_.end(), n, 0);
-}
-void ByteWriter::u8(uint8_t v)
-{
-    buf_.push_back(v);
-}
-
-#define MV_WRITE(name, type, size, conv)                                                                               \
-    void ByteWriter::name(type v)                                                                                      \
-    {                                                                                                                  \
-        uint8_t b[size];                                                                                               \
-        conv(b, v);                                                                                                    \
-        bytes(b, size);                                                                                                \
-    }
-MV_WRITE(le16, uint16_t, 2, put_le16)
-MV_WRITE(le32, uint32_t, 4, put_le32)
-MV_WRITE(le64, uint64_t, 8, put_le64)
-MV_WRITE(be16, uint16_t, 2, put_be16)
-MV_WRITE(be32, uint32_t, 4, put_be32)
-MV_WRITE(be64, uint64_t, 8, put_be64)
-MV_WRITE(le_f32, float, 4, put_le_f32)
-MV_WRITE(le_f64, double, 8, put_le_f64)
-MV_WRITE(be_f32, float, 4, put_be_f32)
-MV_WRITE(be_f64, double, 8, put_be_f64)
-#undef MV_WRITE
 
 void ByteWriter::text(const std::string& s, size_t n)
 {
@@ -184,12 +160,12 @@ void ByteWriter::text(const std::string& s, size_t n)
 
 void ByteWriter::patch_le32(size_t offset, uint32_t v)
 {
-    if (offset + 4 <= buf_.size()) put_le32(buf_.data() + offset, v);
+    if (offset + 4 <= used_) put_le32(buf_.data() + offset, v);
 }
 
 bool ByteWriter::write_to(FILE* f) const
 {
     if (!f) return false;
-    if (buf_.empty()) return true;
-    return std::fwrite(buf_.data(), 1, buf_.size(), f) == buf_.size();
+    if (used_ == 0) return true;
+    return std::fwrite(buf_.data(), 1, used_, f) == used_;
 }

@@ -3,6 +3,7 @@
 // copying a struct. Readers check every length against what is there.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -66,31 +67,41 @@ inline double get_be_f64(const uint8_t* p)
     return d;
 }
 
+// A value stored in the given byte order: one store, its bytes swapped
+// where the machine's order differs.
+template <std::endian order, typename T>
+inline void put_ordered(uint8_t* p, T v)
+{
+    if constexpr (order != std::endian::native) {
+        if constexpr (sizeof v == 2) v = T(__builtin_bswap16(v));
+        if constexpr (sizeof v == 4) v = T(__builtin_bswap32(v));
+        if constexpr (sizeof v == 8) v = T(__builtin_bswap64(v));
+    }
+    std::memcpy(p, &v, sizeof v);
+}
 inline void put_le16(uint8_t* p, uint16_t v)
 {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
+    put_ordered<std::endian::little>(p, v);
 }
 inline void put_le32(uint8_t* p, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+    put_ordered<std::endian::little>(p, v);
 }
 inline void put_le64(uint8_t* p, uint64_t v)
 {
-    for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i));
+    put_ordered<std::endian::little>(p, v);
 }
 inline void put_be16(uint8_t* p, uint16_t v)
 {
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
+    put_ordered<std::endian::big>(p, v);
 }
 inline void put_be32(uint8_t* p, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (24 - 8 * i));
+    put_ordered<std::endian::big>(p, v);
 }
 inline void put_be64(uint8_t* p, uint64_t v)
 {
-    for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (56 - 8 * i));
+    put_ordered<std::endian::big>(p, v);
 }
 inline void put_le_f32(uint8_t* p, float v)
 {
@@ -204,37 +215,75 @@ class FileReader : public ByteSource {
     uint64_t pos_ = 0;
 };
 
-// Builds a stored form in memory.
+// Builds a stored form in memory. The appends are inline, as a writer of
+// records calls them once a value: the vector is kept at its whole room
+// while bytes come (used_ of them are written), so an append checks the
+// room once and stores; data() cuts the vector to the bytes written.
 class ByteWriter {
   public:
-    void bytes(const void* p, size_t n);
-    void zeros(size_t n);
-    void u8(uint8_t v);
-    void le16(uint16_t v);
-    void le32(uint32_t v);
-    void le64(uint64_t v);
-    void be16(uint16_t v);
-    void be32(uint32_t v);
-    void be64(uint64_t v);
-    void le_f32(float v);
-    void le_f64(double v);
-    void be_f32(float v);
-    void be_f64(double v);
+    void bytes(const void* p, size_t n)
+    {
+        if (n > 0) std::memcpy(append(n), p, n);
+    }
+    void zeros(size_t n)
+    {
+        if (n > 0) std::memset(append(n), 0, n);
+    }
+    void u8(uint8_t v) { *append(1) = v; }
+    void le16(uint16_t v) { put_le16(append(2), v); }
+    void le32(uint32_t v) { put_le32(append(4), v); }
+    void le64(uint64_t v) { put_le64(append(8), v); }
+    void be16(uint16_t v) { put_be16(append(2), v); }
+    void be32(uint32_t v) { put_be32(append(4), v); }
+    void be64(uint64_t v) { put_be64(append(8), v); }
+    void le_f32(float v) { put_le_f32(append(4), v); }
+    void le_f64(double v) { put_le_f64(append(8), v); }
+    void be_f32(float v) { put_be_f32(append(4), v); }
+    void be_f64(double v) { put_be_f64(append(8), v); }
     // A fixed-size text field of n bytes: the text, cut at n - 1 bytes,
     // then zeros.
     void text(const std::string& s, size_t n);
     // Overwrites a value written earlier (a count or size known only later).
     void patch_le32(size_t offset, uint32_t v);
 
-    const std::vector<uint8_t>& data() const { return buf_; }
-    size_t size() const { return buf_.size(); }
-    // Empties the buffer but keeps its room, for a writer that hands its
-    // bytes on in pieces; reserve makes room for n bytes in advance.
-    void clear() { buf_.clear(); }
-    void reserve(size_t n) { buf_.reserve(n); }
+    // The bytes written, as a vector of exactly their size (until the next
+    // append, which may make room in it again).
+    const std::vector<uint8_t>& data() const
+    {
+        buf_.resize(used_);
+        return buf_;
+    }
+    size_t size() const { return used_; }
+    // The bytes written, size() of them (valid until the next append), for
+    // a writer that hands its bytes on in pieces without cutting the room.
+    const uint8_t* written() const { return buf_.data(); }
+    // Empties the buffer but keeps its room; cut drops the bytes from n
+    // on; reserve makes room for n bytes in advance.
+    void clear() { used_ = 0; }
+    void cut(size_t n)
+    {
+        if (n < used_) used_ = n;
+    }
+    void reserve(size_t n)
+    {
+        if (buf_.size() < n) buf_.resize(n);
+    }
     // Writes everything to a file; false when the write failed.
     bool write_to(FILE* f) const;
+    // The next n bytes, appended, for a record of known size written with
+    // one check of the room: the caller stores every one of them before
+    // the next append.
+    uint8_t* append(size_t n)
+    {
+        if (buf_.size() - used_ < n) grow(n);
+        uint8_t* p = buf_.data() + used_;
+        used_ += n;
+        return p;
+    }
 
   private:
-    std::vector<uint8_t> buf_;
+    void grow(size_t n);
+
+    mutable std::vector<uint8_t> buf_;  // used_ bytes written, the rest room
+    size_t used_ = 0;
 };
