@@ -1014,7 +1014,7 @@ void link_groups(DocReader& r)
     // group holding a freed object.
     for (DocObject* o : r.listed)
         if (!(o->flags & OBJF_MEMBER)) o->group_id = 0;
-    grp_link_all(doc);
+    grp_link_listed(doc, r.listed);
     // Groups sharing an id (a damaged file): the first in the list keeps
     // the members. A chain held by two groups would be freed twice.
     std::unordered_set<int32_t> group_ids;

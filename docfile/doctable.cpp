@@ -140,13 +140,6 @@ constexpr std::array<uint8_t, 0x10000> make_row_index()
 
 constexpr std::array<uint8_t, 0x10000> doc_row_index = make_row_index();
 
-bool doc_field_applies(const DocField& f, int32_t type)
-{
-    if (f.types == DOCF_ANY_TYPE) return true;
-    if (f.types == DOCF_SYMBOL_TYPES) return type == OBJ_LOGO || type == OBJ_VECTOR;
-    return type == f.types;
-}
-
 bool doc_tag_dropped(uint32_t tag)
 {
     switch (tag) {

@@ -13,6 +13,8 @@
 // more is shifted right by 8 bits before it is stored.
 #pragma once
 
+#include "document/object.h"
+
 #include <array>
 #include <cstdint>
 
@@ -211,8 +213,14 @@ inline const DocField* doc_field(uint32_t tag)
     const uint8_t i = doc_row_index[tag];
     return i ? &doc_rows[i - 1] : nullptr;
 }
-// True when an object row applies to an object of that type.
-bool doc_field_applies(const DocField& f, int32_t type);
+// True when an object row applies to an object of that type (inline: the
+// reader asks once a record).
+inline bool doc_field_applies(const DocField& f, int32_t type)
+{
+    if (f.types == DOCF_ANY_TYPE) return true;
+    if (f.types == DOCF_SYMBOL_TYPES) return type == OBJ_LOGO || type == OBJ_VECTOR;
+    return type == f.types;
+}
 // True for the records of earlier versions that are read and dropped.
 bool doc_tag_dropped(uint32_t tag);
 // The shift of shifted values.

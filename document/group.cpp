@@ -371,16 +371,21 @@ void grp_link_members(DocContext* doc, DocObject* grp)
 void grp_link_all(DocContext* doc)
 {
     if (!doc) return;
-    std::unordered_map<int32_t, std::vector<DocObject*>> groups;
-    // The list in order: the second walk goes along the array, whose
-    // objects can be fetched side by side (each tends to lie on a page of
-    // its own, and a walk along the list waits for every page in turn).
     std::vector<DocObject*> listed;
     listed.reserve(size_t(std::max(doc->object_count, 0)));
-    for (DocObject* o = doc->first_object; o; o = o->next) {
-        listed.push_back(o);
+    for (DocObject* o = doc->first_object; o; o = o->next) listed.push_back(o);
+    grp_link_listed(doc, listed);
+}
+
+void grp_link_listed(DocContext* doc, const std::vector<DocObject*>& listed)
+{
+    if (!doc) return;
+    // The walks go along the array, whose objects can be fetched side by
+    // side (each tends to lie on a page of its own, and a walk along the
+    // list waits for every page in turn).
+    std::unordered_map<int32_t, std::vector<DocObject*>> groups;
+    for (DocObject* o : listed)
         if (o->type == OBJ_GROUP) groups[o->id].push_back(o);
-    }
     for (auto& [id, list] : groups) {
         if (list.size() != 1) continue;
         ObjGroupTail& t = list[0]->tail.group;

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct DocContext;
 struct DocObject;
@@ -57,6 +58,9 @@ void grp_link_members(DocContext* doc, DocObject* grp);
 // grp_link_members for every group of the document in one walk of the list
 // (a reader's linking of all groups at once).
 void grp_link_all(DocContext* doc);
+// grp_link_all for a caller that holds the whole list in order already
+// (the document reader): the walks go along the array, not the list.
+void grp_link_listed(DocContext* doc, const std::vector<DocObject*>& listed);
 // Rebuilds the member chain from the list, of the objects marked as
 // members only, without touching the selection (after part of the chain
 // went).

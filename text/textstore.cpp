@@ -325,7 +325,13 @@ int take_run_count(DocObject* obj, TextTagState* st, const Payload& p)
         t.run_capacity = 0;
     }
     t.run_count = fits ? n : 0;
-    if (t.run_count > 0 && !t.runs && !text_grow_runs(obj->doc, obj)) t.run_count = 0;
+    if (t.run_count > 0 && !t.runs) {
+        // Exactly the runs the text holds: a document reads thousands of
+        // texts, and editing makes its own room (text_grow_runs).
+        t.runs = static_cast<TextAttr*>(std::calloc(size_t(t.run_count), sizeof(TextAttr)));
+        t.run_capacity = t.runs ? t.run_count : 0;
+        if (!t.runs) t.run_count = 0;
+    }
     return fits ? TEXT_TAG_TAKEN : TEXT_TAG_ERR_DAMAGED;
 }
 

@@ -372,7 +372,8 @@ TEST_F(Thumbnailer, ItOpensOnlyItsInputForReadingAndItsOutputForWriting)
         if (line.find(" clone") != std::string::npos || line.find("fork(") != std::string::npos) ADD_FAILURE() << line;
         if (line.find("execve(") != std::string::npos && line.find(THUMBNAILER) == std::string::npos)
             ADD_FAILURE() << line;
-        if (line.find("open") == std::string::npos) continue;
+        // The calls that open files (not a path that holds "open").
+        if (line.find("open(") == std::string::npos && line.find("openat(") == std::string::npos) continue;
         const size_t q = line.find('"');
         if (q == std::string::npos) continue;
         const std::string path = line.substr(q + 1, line.find('"', q + 1) - q - 1);

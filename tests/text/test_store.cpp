@@ -299,6 +299,13 @@ TEST_F(TextTags, RunsLinesAndStopsComeBackEqual)
         std::memset(want.colour.source + TEXT_RUN_SOURCE_CHARS, 0, sizeof want.colour.source - TEXT_RUN_SOURCE_CHARS);
         EXPECT_EQ(stored(u.runs[i]), stored(want)) << "run " << i;
     }
+    // Editing makes room behind the runs read, which stay as they are.
+    const std::vector<uint8_t> first = stored(u.runs[0]), second = stored(u.runs[1]);
+    ASSERT_EQ(text_grow_runs(nullptr, back), 1);
+    ASSERT_GE(u.run_capacity, 7);
+    EXPECT_EQ(stored(u.runs[0]), first);
+    EXPECT_EQ(stored(u.runs[1]), second);
+    EXPECT_EQ(stored(u.runs[u.run_capacity - 1]), stored(TextAttr{}));
     ASSERT_EQ(u.line_count, 2);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(u.lines[i].width, t.lines[i].width);
