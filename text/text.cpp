@@ -161,6 +161,13 @@ void text_count_lines(DocObject* obj)
         std::free(t.line_widths);
         t.line_widths = nullptr;
     }
+    // Line records held for fewer lines (a text read after its line
+    // records) get room for every line; without it they go.
+    if (t.lines && n > t.line_capacity && !text_grow_lines(obj->doc, obj, n - t.line_capacity)) {
+        std::free(t.lines);
+        t.lines = nullptr;
+        t.line_capacity = 0;
+    }
     t.line_count = n;
 }
 

@@ -397,6 +397,20 @@ TEST_F(TextTags, TheTextIsRecountedAfterItArrives)
     close(fd);
     EXPECT_STREQ(o->tail.text.text, "A\r\nB\r\nC");
     EXPECT_EQ(o->tail.text.line_count, 3);
+
+    // A text arriving after line records made for fewer lines: the records
+    // get room for every line, the counted ones keep their values.
+    DocObject* late = blank();
+    Rec r;
+    r.i32(0xC11A, 1);
+    const std::string eight = "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8";
+    const int lines = memfile(r.str(0xC401, eight, uint32_t(eight.size() + 1)).w.data());
+    read_all(lines, late);
+    close(lines);
+    const ObjTextTail& t = late->tail.text;
+    EXPECT_EQ(t.line_count, 8);
+    ASSERT_NE(t.lines, nullptr);
+    EXPECT_GE(t.line_capacity, t.line_count);
 }
 
 }  // namespace
