@@ -296,16 +296,38 @@ void release_one(DocContext*, const Placement& g, DocObject* m)
 
 // ------------------------------------------------------------ member chain
 
+// True when a group before grp in the list (or any listed group, when grp
+// is not listed) has grp's id.
+static bool id_held_before(const DocContext* doc, const DocObject* grp)
+{
+    for (const DocObject* o = doc->first_object; o && o != grp; o = o->next)
+        if (o->type == OBJ_GROUP && o->id == grp->id) return true;
+    return false;
+}
+
 // Chains the objects that name the group (members_only: those marked as
 // members) in list order and stores the chain in the group; `each` sees
 // every object chained.
+//
+// A member chain belongs to one group: the links live in the members, so a
+// chain held by two groups would be freed with the first of them and stay
+// reachable from the other, and freeing a group's members would have to
+// look for such a group. Where groups share an id (a damaged document), the
+// first of them in the list holds the members and the others hold none.
 template <class Each>
 static void chain_members(DocContext* doc, DocObject* grp, bool members_only, Each each)
 {
     DocObject* first = nullptr;
     DocObject* last = nullptr;
     int32_t count = 0;
-    for (DocObject* o = doc->first_object; o; o = o->next) {
+    // The chain of the first group of the id is not touched.
+    const bool holds = !id_held_before(doc, grp);
+    for (DocObject* o = holds ? doc->first_object : nullptr; o; o = o->next) {
+        if (o != grp && o->type == OBJ_GROUP && o->id == grp->id) {
+            // A later group of the id lets go of the chain it held.
+            o->tail.group.first_member = o->tail.group.last_member = nullptr;
+            o->tail.group.member_count = 0;
+        }
         // A group id of 0 names no group (a damaged group of id 0 gets no members).
         if (o == grp || o->group_id == 0 || o->group_id != grp->id) continue;
         if (members_only && !(o->flags & OBJF_MEMBER)) continue;
@@ -390,7 +412,7 @@ void grp_link_listed(DocContext* doc, const std::vector<DocObject*>& listed)
     for (auto& [id, list] : groups) {
         if (list.size() == 1)
             list[0]->chain_prev = nullptr;
-        else  // ids shared by several groups: each as grp_link_members links it
+        else  // ids shared by several groups: each as grp_link_members links it (the first holds the members)
             for (DocObject* g : list) grp_link_members(doc, g);
     }
     doc->current_object = nullptr;

@@ -52,7 +52,8 @@ int32_t grp_create(DocContext* doc, int32_t options, int32_t id);
 // Rebuilds the member chain from the list: every object naming the group,
 // in list order; the group takes over their kind flags and inherited
 // refusals, and the selection's head and count are cleared (the caller
-// selects again).
+// selects again). A chain belongs to one group: of groups sharing an id
+// the first in the list holds the members, the others none.
 void grp_link_members(DocContext* doc, DocObject* grp);
 // grp_link_members for every group of the document in one walk of the list
 // (a reader's linking of all groups at once).

@@ -443,10 +443,13 @@ void obj_create_page(DocContext* doc, double width, double height)
 // Lookup and locking.
 
 // The live ObjFindIndex: the first object of each id up to `covered`.
+// Once an object it answers with is freed it is stale: obj_find walks the
+// list again until extend() takes the list in anew.
 struct FindIndex {
     DocContext* doc = nullptr;
     DocObject* covered = nullptr;
     IdTable<DocObject*> ids;
+    bool stale = false;
 };
 static FindIndex* g_find_index = nullptr;
 static const ObjFindIndex* g_find_owner = nullptr;
@@ -482,14 +485,31 @@ ObjFindIndex::~ObjFindIndex()
 
 void ObjFindIndex::extend()
 {
-    if (g_find_index && g_find_owner == this) find_index_take(*g_find_index);
+    if (!g_find_index || g_find_owner != this) return;
+    FindIndex& x = *g_find_index;
+    if (x.stale) {
+        x.ids = IdTable<DocObject*>();
+        x.covered = nullptr;
+        x.stale = false;
+    }
+    find_index_take(x);
+}
+
+// An object of the indexed document is freed: the index must not answer
+// with it.
+static void find_index_forget(const DocContext* doc, const DocObject* o)
+{
+    FindIndex* x = g_find_index;
+    if (!x || x->doc != doc || x->stale) return;
+    DocObject* const* first = x->ids.find(o->id);
+    if (x->covered == o || (first && *first == o)) x->stale = true;
 }
 
 DocObject* obj_find(DocContext* doc, int32_t id)
 {
     if (!doc) return nullptr;
     DocObject* from = doc->first_object;
-    if (g_find_index && g_find_index->doc == doc) {
+    if (g_find_index && g_find_index->doc == doc && !g_find_index->stale) {
         if (DocObject* const* first = g_find_index->ids.find(id)) return *first;
         from = g_find_index->covered ? g_find_index->covered->next : doc->first_object;
     }
@@ -692,6 +712,8 @@ static void list_unlink(DocContext* doc, DocObject* o)
         doc->last_object = o->prev;
 }
 
+static void unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int16_t with_members, bool relink_group);
+
 static void release_type_data(DocContext* doc, DocObject* o, int16_t with_members)
 {
     switch (o->type) {
@@ -726,7 +748,10 @@ static void release_type_data(DocContext* doc, DocObject* o, int16_t with_member
             o->tail.group.first_member = nullptr;
             o->tail.group.last_member = nullptr;
             o->tail.group.member_count = 0;
-            obj_unlink_free(doc, first, 0, 1);
+            // The chain is this group's alone (grp_link_members gives a
+            // chain to one group only): no group that lives on holds it,
+            // so none is looked for.
+            unlink_free(doc, first, 0, 1, false);
         }
         break;
     case OBJ_PLUGIN:
@@ -759,7 +784,23 @@ static void release_files(DocObject* o)
     }
 }
 
+// The group holding the member chain of the objects naming id: the first
+// group of the id in the list (grp_link_members); null.
+static DocObject* chain_holder(DocContext* doc, int32_t id)
+{
+    for (DocObject* o = obj_find(doc, id); o; o = o->next)
+        if (o->type == OBJ_GROUP && o->id == id) return o;
+    return nullptr;
+}
+
 void obj_unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int16_t with_members)
+{
+    unlink_free(doc, obj, invalidate, with_members, true);
+}
+
+// relink_group: a walk started at a member with its chain relinks the
+// member's group afterwards; false when the group itself is going.
+static void unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int16_t with_members, bool relink_group)
 {
     if (!doc) return;
     bool chain_mode = obj == nullptr;
@@ -810,6 +851,7 @@ void obj_unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int16_
 
         DocObject* next = nullptr;
         if (chain_mode && (!member || with_members)) next = member ? o->chain_next : selection_next;
+        find_index_forget(doc, o);
         std::free(o);
         doc->object_count--;
         cur = next;
@@ -819,11 +861,10 @@ void obj_unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int16_
         doc->picked_object = nullptr;
         doc->selected_count = 0;
     }
-    if (started_at_member && with_members) {
+    if (started_at_member && with_members && relink_group) {
         // The freed part of a chain must not stay reachable from a group
         // that lives on.
-        DocObject* grp = obj_find(doc, start_group);
-        if (grp && grp->type == OBJ_GROUP) grp_relink_members(doc, grp);
+        if (DocObject* grp = chain_holder(doc, start_group)) grp_relink_members(doc, grp);
     }
     docwin_set_modified(doc, 1);
 }
