@@ -107,7 +107,7 @@ static bool is_selected(const DocContext* doc, const DocObject* obj)
 
 static void set_color(DocObject* obj, uint32_t packed)
 {
-    // New objects start with one of two colours: the spec of the last one
+    // New objects start with one of two colours: the colour record of the last one
     // is kept, as making its name is a good part of making an object (a
     // document being read makes one for every object).
     thread_local uint32_t last = 0;
