@@ -11,23 +11,15 @@
 #include "samplegen/docsample.h"
 #include "ui/doccontext.h"
 
+#include "headless_setup.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
 
-struct Setup {
-    Setup()
-    {
-        xvt_headless_open(800, 600);
-        layr_init();
-        message_initModule();
-        sys_init_temp_dir();
-    }
-};
-
 void BM_DocCloseFreesMixedObjects(benchmark::State& st)
 {
-    static Setup setup;
+    bench_support::start_headless_once();
     const int count = int(st.range(0));
     int64_t freed = 0;
     for (auto _ : st) {

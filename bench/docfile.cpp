@@ -17,6 +17,8 @@
 #include "samplegen/docsample.h"
 #include "ui/doccontext.h"
 
+#include "headless_setup.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -56,19 +58,9 @@ size_t copy_file(const std::string& from, const std::string& to)
     return total;
 }
 
-struct Setup {
-    Setup()
-    {
-        xvt_headless_open(800, 600);
-        layr_init();
-        message_initModule();
-        sys_init_temp_dir();
-    }
-};
-
 void BM_DocfileSaveAndOpenBesideACopy(benchmark::State& st)
 {
-    static Setup setup;
+    bench_support::start_headless_once();
     DocContext* doc = docsample_new();
     if (!doc || docsample_add_mixed(doc, OBJECTS, 1000) != 0) {
         st.SkipWithError("no document");

@@ -36,6 +36,8 @@
 #include "ui/viewfill.h"
 #include "ui/viewlayout.h"
 
+#include "headless_setup.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -125,10 +127,7 @@ class Session {
         setenv("XDG_DATA_HOME", root_.c_str(), 1);
         setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
         init_app_record();
-        xvt_headless_open(1920, 1200);
-        layr_init();
-        message_initModule();
-        sys_init_temp_dir();
+        bench_support::start_headless(1920, 1200);
         docwin_list_init(1280);
         XVT_CONFIG config{};
         config.menu_bar_id = 9001;
