@@ -4,6 +4,7 @@
 #include "platform/print/prndev.h"
 
 #include "../support/ipp_printer.h"
+#include "../support/ghostscript.h"
 #include "print_fixture.h"
 
 #include <regex>
@@ -191,18 +192,14 @@ TEST_F(PrnDev, PostScriptPageSetupHoldsTheWritersTransform)
     ASSERT_EQ(prndev_end_doc(dev), 1);
     prndev_close(dev);
     const std::string path = dir + "/setup.ps";
-    int status = 0;
-    std::string box = run_tool::run_output(
-        "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox " + run_tool::shell_quoted(path) + " 2>&1", &status);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(box, m, std::regex("%%HiResBoundingBox: ([0-9.]+) ([0-9.]+) ([0-9.]+) ([0-9.]+)")))
-        << box;
+    ghostscript::Box box;
+    ASSERT_TRUE(ghostscript::bbox(path, &box)) << "no box from gs";
     // 0.12 pt a pixel; the page is 841.89 pt high, H whole pixels.
     const double lift = 841.8898 - h * 0.12;
-    EXPECT_NEAR(std::stod(m[1]), 72, 1.0);
-    EXPECT_NEAR(std::stod(m[2]), 144 + lift, 1.0);
-    EXPECT_NEAR(std::stod(m[3]), 216, 1.0);
-    EXPECT_NEAR(std::stod(m[4]), 288 + lift, 1.0);
+    EXPECT_NEAR(box.x0, 72, 1.0);
+    EXPECT_NEAR(box.y0, 144 + lift, 1.0);
+    EXPECT_NEAR(box.x1, 216, 1.0);
+    EXPECT_NEAR(box.y1, 288 + lift, 1.0);
 }
 
 // A real IPP printer: the technology test reads its document formats, and

@@ -10,12 +10,12 @@
 
 #include "../support/files.h"
 #include "core/sysutil.h"
+#include "../support/ghostscript.h"
 #include "print_fixture.h"
 #include "ui/doccontext.h"
 
 #include <cmath>
 #include <cstring>
-#include <regex>
 
 namespace {
 
@@ -208,16 +208,12 @@ TEST_F(Wprn, PostScriptPassthrough)
     const std::string text = test_files::slurp(path);
     EXPECT_NE(text.find("%!PS-Adobe-2.0 EPSF-1.2"), std::string::npos);
     EXPECT_NE(text.find("%%Trailer"), std::string::npos);
-    int status = 0;
-    std::string box = run_tool::run_output(
-        "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox " + run_tool::shell_quoted(path) + " 2>&1", &status);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(box, m, std::regex("%%HiResBoundingBox: ([0-9.]+) ([0-9.]+) ([0-9.]+) ([0-9.]+)")))
-        << box;
-    EXPECT_NEAR(std::stod(m[1]), 72, 1.0);
-    EXPECT_NEAR(std::stod(m[2]), 72, 1.0);
-    EXPECT_NEAR(std::stod(m[3]), 144, 1.0);
-    EXPECT_NEAR(std::stod(m[4]), 216, 1.0);
+    ghostscript::Box box;
+    ASSERT_TRUE(ghostscript::bbox(path, &box)) << "no box from gs";
+    EXPECT_NEAR(box.x0, 72, 1.0);
+    EXPECT_NEAR(box.y0, 72, 1.0);
+    EXPECT_NEAR(box.x1, 144, 1.0);
+    EXPECT_NEAR(box.y1, 216, 1.0);
 }
 
 // Images go on the PDF device's page through the record's drawing target,
