@@ -246,7 +246,8 @@ std::string spool_name(const FILE_SPEC& spec, int index, int total)
         const size_t dot = name.find('.');
         const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
         std::string number = std::to_string(std::abs(index));
-        if (int(number.size()) < digits(total)) number.insert(0, size_t(digits(total)) - number.size(), '0');
+        const size_t width = size_t(digits(total));
+        if (number.size() < width) number.insert(0, width - number.size(), '0');
         name = name.substr(0, dot) + number + ext;
     }
     return name;
