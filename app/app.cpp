@@ -64,6 +64,7 @@
 #include "ui/guide.h"
 #include "ui/menu.h"
 #include "ui/panel.h"
+#include "ui/probe.h"
 #include "ui/startapp.h"
 #include "ui/tool.h"
 #include "ui/viewfill.h"
@@ -298,6 +299,7 @@ static const AppStep k_init_steps[] = {
     CALL(out_export_init),
     CALL(view_fill_init),
     CALL(weed_init),
+    CALL(probe_init),
     STEP("sys_normal_cursor", sys_normal_cursor()),
     STEP("app_command_line", process_command_line()),
     STEP("APP_MSG_STARTED", bus_broadcast(APP_MSG_STARTED, nullptr, 0)),
@@ -314,6 +316,7 @@ static void* lang_module_at_exit = nullptr;
 static const AppStep k_exit_steps[] = {
     STEP("app_keep_lang_module", lang_module_at_exit = app_get_lang_module()),
     STEP("APP_MSG_CLOSING", bus_broadcast(APP_MSG_CLOSING, nullptr, 0)),
+    CALL(probe_exit),
     STEP("app_save_window_placement", app_save_window_placement()),
     STEP("save_settings", save_settings()),
     STEP("xvt_fsys_set_dir_startup", xvt_fsys_set_dir_startup()),

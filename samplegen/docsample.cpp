@@ -240,7 +240,7 @@ int docsample_add_mixed(DocContext* doc, int count, int32_t first_id)
     return 0;
 }
 
-DocContext* docsample_new()
+DocContext* docsample_empty()
 {
     auto* doc = static_cast<DocContext*>(std::calloc(1, sizeof(DocContext)));
     if (!doc) return nullptr;
@@ -252,6 +252,13 @@ DocContext* docsample_new()
     doc->view.scale_x = doc->view.scale_y = 1.0;
     xform_init(&doc->xform);
     doc->object_defaults.width_factor = 1.0;
+    return doc;
+}
+
+DocContext* docsample_new()
+{
+    DocContext* doc = docsample_empty();
+    if (!doc) return nullptr;
     if (docsample_build(doc) != 0) {
         docsample_free(doc);
         return nullptr;

@@ -25,4 +25,6 @@ int docsample_add_mixed(DocContext* doc, int count, int32_t first_id);
 // is saved with its preview: DOC_PREVIEW set, the screen output and the
 // view cache started (render/out.h, render/vcache.h).
 DocContext* docsample_new();
+// An empty context set up the same way (for reading a document into).
+DocContext* docsample_empty();
 void docsample_free(DocContext* doc);

@@ -14,7 +14,11 @@
 #include "platform/toolkit/model.h"
 #include "platform/toolkit/userev.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+
+#include <csignal>
+#include <cstdlib>
 
 #include <algorithm>
 #include <cmath>
@@ -248,6 +252,24 @@ class GtkBackend : public XvtBackend {
     }
 
     void window_created(WINDOW w) override { ensure(w); }
+
+    bool client_origin(WINDOW w, int* x, int* y) override
+    {
+        Shown* s = find(w);
+        GtkWidget* area = s ? s->area : nullptr;
+        GdkWindow* gw = area ? gtk_widget_get_window(area) : nullptr;
+        if (!gw) return false;
+        GtkAllocation a;
+        gtk_widget_get_allocation(area, &a);
+        int ox = 0, oy = 0;
+        gdk_window_get_origin(gw, &ox, &oy);
+        // A drawing area without a window of its own lies at its allocation
+        // inside its parent's window.
+        if (!gtk_widget_get_has_window(area)) ox += a.x, oy += a.y;
+        *x = ox;
+        *y = oy;
+        return true;
+    }
 
     Shown* ensure(WINDOW w)
     {
@@ -1540,6 +1562,17 @@ int printer_dialog(PrinterSettings* settings, const std::vector<SysPrinter>& pri
     return 1;
 }
 
+// A state report asked for by SIGUSR1 (only when the program was started
+// with MORVEK_PROBE): served from GLib's main context, so that it is
+// answered inside message boxes and dialogs too.
+gboolean on_probe_signal(gpointer)
+{
+    xvt_app_probe();
+    return G_SOURCE_CONTINUE;
+}
+
+guint probe_source = 0;
+
 }  // namespace
 
 bool xvt_gtk_open(int* argc, char*** argv)
@@ -1547,12 +1580,16 @@ bool xvt_gtk_open(int* argc, char*** argv)
     if (!gtk_init_check(argc, argv)) return false;
     self = new GtkBackend;
     xvt_toolkit_open(self);
+    const char* probe = std::getenv("MORVEK_PROBE");
+    if (probe && *probe && !probe_source) probe_source = g_unix_signal_add(SIGUSR1, on_probe_signal, nullptr);
     os_printer_set_dialog(printer_dialog);
     return true;
 }
 
 void xvt_gtk_close()
 {
+    if (probe_source) g_source_remove(probe_source);
+    probe_source = 0;
     os_printer_set_dialog(nullptr);
     xvt_toolkit_close();
     self = nullptr;

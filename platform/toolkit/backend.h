@@ -24,6 +24,14 @@ class XvtBackend {
         *vres = 96;
     }
 
+    // Screen position of a top-level window's client area: false when the
+    // backend has no display to ask.
+    virtual bool client_origin(WINDOW, int* x, int* y)
+    {
+        (void)x, (void)y;
+        return false;
+    }
+
     // A window or control was created, is about to be freed, or changed
     // (geometry, title, visibility, state, list entries, menu).
     virtual void window_created(WINDOW) {}

@@ -330,6 +330,16 @@ int xvt_app_get_files_count(bool* print);
 struct FILE_SPEC;
 bool xvt_app_get_file(int index, FILE_SPEC* fs);
 void xvt_app_set_file_processed(int index);
+// A report of the program's state for automated checks of the real
+// program: the backend calls the handler when one is asked for from
+// outside (see ui/probe.h); a null handler ignores the asks.
+typedef void (*XVT_PROBE_HANDLER)();
+void xvt_app_set_probe_handler(XVT_PROBE_HANDLER handler);
+void xvt_app_probe();
+// The texts of the last message boxes shown (oldest first, at most 32):
+// what a report tells of them.
+int xvt_dm_get_shown_count();
+const char* xvt_dm_get_shown(int index);
 
 // ---------------------------------------------------------------- windows
 
@@ -388,6 +398,10 @@ void xvt_vobj_raise(WINDOW win);
 // Points from one window's client coordinates into another's (NULL_WIN or
 // the screen window: screen coordinates).
 void xvt_vobj_translate_points(WINDOW from, WINDOW to, PNT* pts, int count);
+// Where the window's client area begins on the screen, as the display
+// places it (menu bars and window frames taken into account); false when
+// the backend cannot tell.
+bool xvt_vobj_get_screen_origin(WINDOW win, PNT* origin);
 long xvt_vobj_get_attr(WINDOW win, long attr);
 void xvt_vobj_set_attr(WINDOW win, long attr, long value);
 

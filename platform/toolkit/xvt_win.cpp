@@ -51,6 +51,9 @@ struct State {
     char* cb_got = nullptr;
     char* cb_buf = nullptr;  // from xvt_cb_alloc, the data of the next put
     long cb_buf_size = 0;
+    // message boxes shown, for the state report
+    std::deque<std::string> shown_messages;
+    XVT_PROBE_HANDLER probe = nullptr;
 };
 
 State* g = nullptr;
@@ -728,6 +731,24 @@ void xvt_vobj_translate_points(WINDOW from, WINDOW to, PNT* pts, int count)
         pts[i].h = (short)(pts[i].h + a.first - b.first);
         pts[i].v = (short)(pts[i].v + a.second - b.second);
     }
+}
+
+bool xvt_vobj_get_screen_origin(WINDOW win, PNT* origin)
+{
+    XvtWin* w = xvt_live(win);
+    if (!g || !w || !origin) return false;
+    // Child windows lie inside their parent's client area, unless the
+    // backend shows them on their own (as it does document windows).
+    int h = 0, v = 0, x = 0, y = 0;
+    for (; w && w != g->screen; w = w->parent) {
+        if (g->backend->client_origin(w, &x, &y)) {
+            origin->h = (short)(x + h);
+            origin->v = (short)(y + v);
+            return true;
+        }
+        h += w->rect.left, v += w->rect.top;
+    }
+    return false;
 }
 
 long xvt_vobj_get_attr(WINDOW win, long attr)
@@ -1708,6 +1729,37 @@ void xvt_cb_free_data()
 
 // ------------------------------------------------------------ message boxes
 
+namespace {
+constexpr size_t SHOWN_MESSAGES_KEPT = 32;
+
+void remember_shown(const std::string& msg)
+{
+    g->shown_messages.push_back(msg);
+    if (g->shown_messages.size() > SHOWN_MESSAGES_KEPT) g->shown_messages.pop_front();
+}
+}  // namespace
+
+int xvt_dm_get_shown_count()
+{
+    return g ? (int)g->shown_messages.size() : 0;
+}
+
+const char* xvt_dm_get_shown(int index)
+{
+    if (!g || index < 0 || index >= (int)g->shown_messages.size()) return nullptr;
+    return g->shown_messages[index].c_str();
+}
+
+void xvt_app_set_probe_handler(XVT_PROBE_HANDLER handler)
+{
+    if (g) g->probe = handler;
+}
+
+void xvt_app_probe()
+{
+    if (g && g->probe) g->probe();
+}
+
 ASK_RESPONSE xvt_dm_post_ask(const char* b1, const char* b2, const char* b3, const char* fmt, ...)
 {
     va_list ap;
@@ -1715,6 +1767,7 @@ ASK_RESPONSE xvt_dm_post_ask(const char* b1, const char* b2, const char* b3, con
     std::string msg = format(fmt, ap);
     va_end(ap);
     if (!g) return RESP_DEFAULT;
+    remember_shown(msg);
     int r = g->backend->ask(b1, b2, b3, msg.c_str());
     return r == 2 ? RESP_2 : r == 3 ? RESP_3 : RESP_DEFAULT;
 }
@@ -1724,9 +1777,10 @@ ASK_RESPONSE xvt_dm_post_ask(const char* b1, const char* b2, const char* b3, con
     va_start(ap, fmt);                                                                                                 \
     std::string msg = format(fmt, ap);                                                                                 \
     va_end(ap);                                                                                                        \
-    if (g)                                                                                                             \
+    if (g) {                                                                                                           \
+        remember_shown(msg);                                                                                           \
         g->backend->message(kind, msg.c_str());                                                                        \
-    else                                                                                                               \
+    } else                                                                                                             \
         fprintf(stderr, "%s\n", msg.c_str());
 
 void xvt_dm_post_error(const char* fmt, ...)

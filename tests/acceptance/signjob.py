@@ -1,0 +1,439 @@
+#!/usr/bin/env python3
+"""A sign maker's whole job in the real program, driven only by real X events.
+
+The program runs under Xvfb with a fresh home and XDG directories; xdotool
+sends keys, clicks and drags; the program's state report (MORVEK_PROBE, asked
+for with SIGUSR1) tells where the tool strip's cells and the objects are and
+how many objects the document holds. Screenshots are read with libpng
+(inkbox), plots by hp2xx, exports by ghostscript and ezdxf.
+
+usage: signjob.py PROGRAM X11PROBE INKBOX MORINFO SAMPLE OUTDIR [STEP ...]
+Exit 0 when every step passed, 1 on a failure, 77 when a tool is missing
+outside CI (under CI=true a missing tool is a failure).
+"""
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ON_CI = os.environ.get("CI") == "true"
+
+
+class Failure(Exception):
+    pass
+
+
+def need(*tools):
+    missing = [t for t in tools if shutil.which(t) is None]
+    if missing:
+        print("missing tools: " + " ".join(missing))
+        sys.exit(1 if ON_CI else 77)
+
+
+def wait_for(what, check, seconds=20.0, step=0.2):
+    end = time.time() + seconds
+    while True:
+        got = check()
+        if got:
+            return got
+        if time.time() > end:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(step)
+
+
+class Report:
+    """One state report of the program, parsed."""
+
+    def __init__(self, text):
+        self.seq = 0
+        self.document = None
+        self.client = None
+        self.cells = {}
+        self.objects = []
+        self.messages = []
+        self.page_px = None
+        for line in text.splitlines():
+            f = line.split("\t")
+            if f[0] == "seq":
+                self.seq = int(f[1])
+            elif f[0] == "document":
+                d = {"name": f[1]}
+                for k in range(2, len(f) - 1, 2):
+                    d[f[k]] = int(f[k + 1])
+                self.document = d
+            elif f[0] == "client":
+                self.client = tuple(int(v) for v in f[1:5])
+            elif f[0] == "cell":
+                index, tool, x, y, w, h = (int(v) for v in f[1:7])
+                self.cells[tool] = (x, y, w, h)
+            elif f[0] == "object":
+                o = {"index": int(f[1]), "type": int(f[3])}
+                o["mm"] = tuple(float(v) for v in f[5:9])  # top, left, bottom, right
+                o["px"] = tuple(int(v) for v in f[10:14])  # left, top, right, bottom on the screen
+                o["selected"] = int(f[15])
+                o["member"] = int(f[17])
+                self.objects.append(o)
+            elif f[0] == "page":
+                self.page_mm = (float(f[1]), float(f[2]))
+                self.page_px = tuple(int(v) for v in f[4:8])  # left, top, right, bottom on the screen
+            elif f[0] == "message":
+                self.messages.append(f[1] if len(f) > 1 else "")
+
+    @property
+    def count(self):
+        return self.document["objects"] if self.document else -1
+
+    def free_spot(self, margin=40):
+        """A point of the page as far as can be from every object's box."""
+        l, t, r, b = self.page_px
+        best, where = -1, None
+        for y in range(t + margin, b - margin, 8):
+            for x in range(l + margin, r - margin, 8):
+                d = min([max(o["px"][0] - x, x - o["px"][2], o["px"][1] - y, y - o["px"][3]) for o in self.objects]
+                        or [1000])
+                if d > best:
+                    best, where = d, (x, y)
+        if where is None:
+            raise Failure("no free spot on the page")
+        return where
+
+    def to_screen(self, x_mm, y_mm):
+        """World millimetres to screen pixels, from the objects' two boxes."""
+        objs = [o for o in self.objects if o["mm"][3] - o["mm"][1] > 1 and o["mm"][0] - o["mm"][2] > 1]
+        if not objs:
+            raise Failure("no object to take the view's scale from")
+        o = max(objs, key=lambda o: o["mm"][3] - o["mm"][1])
+        top, left, bottom, right = o["mm"]
+        pl, pt, pr, pb = o["px"]
+        sx = (pr - pl) / (right - left)
+        sy = (pb - pt) / (bottom - top)
+        return int(round(pl + (x_mm - left) * sx)), int(round(pt + (y_mm - top) * sy))
+
+
+class Program:
+    def __init__(self, argv, env, out):
+        self.out = out
+        self.probe_file = os.path.join(out, "probe.txt")
+        env = dict(env, MORVEK_PROBE=self.probe_file)
+        self.log = open(os.path.join(out, "program.log"), "ab")
+        self.proc = subprocess.Popen(argv, env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.seq = 0
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    def report(self):
+        if not self.alive():
+            raise Failure("the program ended (exit %s)" % self.proc.returncode)
+        want = self.seq + 1
+
+        def fresh():
+            try:
+                self.proc.send_signal(signal.SIGUSR1)
+                with open(self.probe_file, encoding="utf-8") as f:
+                    r = Report(f.read())
+                return r if r.seq >= want else None
+            except (FileNotFoundError, ValueError):
+                return None
+
+        r = wait_for("the state report", fresh, 20, 0.3)
+        self.seq = r.seq
+        return r
+
+    def wait_report(self, what, check, seconds=20):
+        holder = {}
+
+        def ok():
+            r = self.report()
+            holder["r"] = r
+            return r if check(r) else None
+
+        try:
+            return wait_for(what, ok, seconds, 0.3)
+        except Failure:
+            last = holder.get("r")
+            raise Failure("%s; last report: %s" % (what, last.document if last else None))
+
+    def quit(self):
+        if self.alive():
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+def xdo(*args):
+    r = subprocess.run(["xdotool"] + [str(a) for a in args], capture_output=True, text=True)
+    return r.stdout.strip()
+
+
+def window_named(pattern, seconds=20):
+    def find():
+        ids = xdo("search", "--onlyvisible", "--name", pattern).split()
+        return ids[-1] if ids else None
+
+    return wait_for("a window named %r" % pattern, find, seconds)
+
+
+def no_window_named(pattern, seconds=20):
+    wait_for("the window %r to close" % pattern, lambda: not xdo("search", "--onlyvisible", "--name", pattern), seconds)
+
+
+def focus(win):
+    xdo("windowfocus", "--sync", win)
+    time.sleep(0.2)
+
+
+def key(*keys):
+    for k in keys:
+        xdo("key", "--clearmodifiers", k)
+        time.sleep(0.15)
+
+
+def type_text(text):
+    xdo("type", "--delay", 60, text)
+    time.sleep(0.3)
+
+
+def click(x, y, button=1, repeat=1):
+    xdo("mousemove", "--sync", x, y)
+    time.sleep(0.1)
+    xdo("click", "--repeat", repeat, "--delay", 80, button)
+    time.sleep(0.3)
+
+
+def drag(x0, y0, x1, y1):
+    xdo("mousemove", "--sync", x0, y0)
+    xdo("mousedown", 1)
+    for k in range(1, 11):
+        xdo("mousemove", "--sync", x0 + (x1 - x0) * k // 10, y0 + (y1 - y0) * k // 10)
+        time.sleep(0.03)
+    xdo("mouseup", 1)
+    time.sleep(0.3)
+
+
+def centre(box):
+    x, y, w, h = box
+    return x + w // 2, y + h // 2
+
+
+class Job:
+    def __init__(self, tools, out):
+        self.prog_path, self.x11probe, self.inkbox, self.morinfo, self.sample = tools
+        self.out = out
+        self.work = tempfile.mkdtemp(prefix="morvek-signjob-")
+        self.home = os.path.join(self.work, "home")
+        self.docs = os.path.join(self.home, "Schilder")
+        for d in ("config", "data", "cache"):
+            os.makedirs(os.path.join(self.home, "." + d), exist_ok=True)
+        run = os.path.join(self.work, "run")
+        os.makedirs(run, mode=0o700)
+        os.makedirs(self.docs)
+        self.doc = os.path.join(self.docs, "schild.mor")
+        shutil.copy(self.sample, self.doc)
+        self.env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                        XDG_DATA_HOME=os.path.join(self.home, ".data"), XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
+                        XDG_RUNTIME_DIR=run, ASAN_OPTIONS="detect_leaks=0")
+        self.prog = None
+        self.shots = 0
+
+    def start(self, *args):
+        self.prog = Program([self.prog_path] + list(args), self.env, self.out)
+
+    def shot(self, name):
+        path = os.path.join(self.out, "%02d-%s.png" % (self.shots, name))
+        self.shots += 1
+        if subprocess.run([self.x11probe, "shot", "root", path]).returncode != 0:
+            raise Failure("no screenshot " + name)
+        return path
+
+    def ink(self, png, box):
+        l, t, r, b = box
+        out = subprocess.run([self.inkbox, png, str(l), str(t), str(r), str(b)], capture_output=True, text=True)
+        if out.returncode != 0:
+            raise Failure("inkbox: " + out.stderr)
+        return int(out.stdout)
+
+    def doc_window(self, name):
+        win = window_named(name)
+        focus(win)
+        return win
+
+    # ------------------------------------------------------------ steps
+
+    def open_sample(self):
+        if self.prog:
+            return
+        self.start(self.doc)
+        self.win = self.doc_window("schild")
+
+    def step_start(self):
+        """The program starts on the sample and reports its state."""
+        self.open_sample()
+        self.prog.wait_report("the sample's objects", lambda r: r.count > 0 and len(r.objects) == r.count)
+
+    def border_ink(self, png, box, band=6):
+        l, t, r, b = box
+        return min(self.ink(png, (l - band, t - band, r + band, t + band)),
+                   self.ink(png, (l - band, b - band, r + band, b + band)),
+                   self.ink(png, (l - band, t - band, l + band, b + band)),
+                   self.ink(png, (r - band, t - band, r + band, b + band)))
+
+    def step_sample(self):
+        """The sample opens and every object's ink is inside its box (a frame's along its edges)."""
+        self.open_sample()
+        r = self.prog.wait_report("the sample's objects", lambda r: r.count > 0 and len(r.objects) == r.count)
+        tops = [o for o in r.objects if not o["member"]]
+        if len(tops) != 5:
+            raise Failure("the sample shows %d objects, not five" % len(tops))
+        last = None
+        for attempt in range(20):
+            png = self.shot("sample")
+            inks = [self.border_ink(png, o["px"]) if o["type"] == OBJ_FRAME else self.ink(png, o["px"])
+                    for o in r.objects]
+            last = inks
+            if all(v > 20 for v in inks):
+                break
+            time.sleep(1)
+        else:
+            raise Failure("objects without ink on the screen: %s (types %s)" % (last, [o["type"] for o in r.objects]))
+        self.sample_report = r
+        print("sample: ink per object", last)
+
+
+    def step_text(self):
+        """The text tool sets a text typed on the page: one more object, one undo step."""
+        r = self.prog.report()
+        before = r.count
+        if TOOL_TEXT not in r.cells:
+            raise Failure("no text tool in the strip: %s" % sorted(r.cells))
+        click(*centre(r.cells[TOOL_TEXT]))
+        self.prog.wait_report("the text tool chosen", lambda r: r.document["tool"] == TOOL_TEXT)
+        x, y = r.free_spot()
+        click(x, y)
+        type_text("Bäckerei Müller 2026")
+        key("Escape")
+        r = self.prog.wait_report("a new text object", lambda r: r.count == before + 1)
+        self.text_index = len(r.objects) - 1
+        self.shot("text")
+        key("ctrl+z")
+        self.prog.wait_report("undo removes the text", lambda r: r.count == before)
+        key("ctrl+y")
+        self.prog.wait_report("redo brings the text back", lambda r: r.count == before + 1)
+
+    def step_save_reopen(self):
+        """Save as a new file, close, reopen from the recent list: the same objects."""
+        r = self.prog.report()
+        saved = os.path.join(self.docs, "neu.mor")
+        key("alt+d")
+        key("a")
+        dlg = window_named("Sichern")
+        focus(dlg)
+        key("ctrl+a")
+        type_text(saved)
+        key("Return")
+        wait_for("the saved file", lambda: os.path.exists(saved))
+        info = self.read_doc(saved)
+        if info != [o["type"] for o in r.objects]:
+            raise Failure("the saved file holds %s, the window showed %s" % (info, [o["type"] for o in r.objects]))
+        key("ctrl+F4")
+        no_window_named("neu")
+        key("alt+d")
+        key("1")
+        self.win = self.doc_window("neu")
+        r2 = self.prog.wait_report("the reopened document", lambda x: x.count == r.count)
+        if [o["type"] for o in r2.objects] != [o["type"] for o in r.objects]:
+            raise Failure("reopened objects differ")
+
+    def read_doc(self, path):
+        out = subprocess.run([self.morinfo, path], capture_output=True, text=True)
+        if out.returncode != 0:
+            raise Failure("the project's reader cannot read %s: %s" % (path, out.stderr))
+        return [int(line.split()[3]) for line in out.stdout.splitlines() if line.startswith("object ")]
+
+    def open_by_dialog(self, path):
+        key("ctrl+o")
+        dlg = window_named("ffnen")
+        focus(dlg)
+        key("ctrl+l")
+        type_text(path)
+        key("Return")
+
+    def step_bad_input(self):
+        """Damaged files through the open dialog: a message naming the file, nothing else changes."""
+        r = self.prog.report()
+        before_docs = r.document["name"]
+        truncated = os.path.join(self.docs, "kaputt.mor")
+        with open(self.sample, "rb") as f:
+            data = f.read()
+        with open(truncated, "wb") as f:
+            f.write(data[: len(data) // 3])
+        text_dxf = os.path.join(self.docs, "brief.dxf")
+        with open(text_dxf, "w") as f:
+            f.write("Sehr geehrte Damen und Herren,\nanbei das Angebot.\n")
+        for bad in (truncated, text_dxf):
+            seen = len(r.messages)
+            self.open_by_dialog(bad)
+            name = os.path.basename(bad)
+            r = self.prog.wait_report("a message naming " + name,
+                                      lambda x: any(name in m for m in x.messages[seen:] if m))
+            self.shot("bad-" + name)
+            key("Return")
+            time.sleep(0.5)
+            r = self.prog.report()
+            if r.document is None or r.document["name"] != before_docs:
+                raise Failure("after %s the front document is %s" % (name, r.document))
+            if r.document["modified"]:
+                raise Failure("after %s the document is marked modified" % name)
+
+
+OBJ_FRAME = 0
+TOOL_TEXT = 39
+TOOL_FRAME = 38
+
+
+def main():
+    if len(sys.argv) < 7:
+        print(__doc__)
+        return 2
+    need("xdotool", "hp2xx", "gs", "python3")
+    tools = sys.argv[1:6]
+    out = sys.argv[6]
+    steps = sys.argv[7:] or ["start"]
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    job = Job(tools, out)
+    status = 0
+    try:
+        for s in steps:
+            print("== step", s, flush=True)
+            getattr(job, "step_" + s)()
+            print("ok", s, flush=True)
+    except Failure as e:
+        print("FAIL:", e)
+        try:
+            job.shot("failure")
+        except Failure:
+            pass
+        status = 1
+    finally:
+        if job.prog:
+            job.prog.quit()
+        shutil.rmtree(job.work, ignore_errors=True)
+    if status:
+        log = os.path.join(out, "program.log")
+        if os.path.exists(log):
+            print("--- program output:")
+            print(open(log, errors="replace").read()[-4000:])
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,114 @@
+#include "ui/probe.h"
+
+#include <cstdio>
+#include <string>
+
+#include "document/object.h"
+#include "document/select.h"
+#include "document/undo.h"
+#include "platform/os/charset.h"
+#include "platform/os/osdir.h"
+#include "platform/os/osfile.h"
+#include "platform/toolkit/xvt.h"
+#include "ui/doccontext.h"
+#include "ui/docwin.h"
+#include "ui/tool.h"
+#include "ui/view.h"
+
+namespace {
+
+std::string probe_path;
+long probe_seq = 0;
+
+// Program text (Windows-1252) without tabs and line breaks, as UTF-8.
+std::string field(const char* text)
+{
+    std::string s = text ? text : "";
+    for (char& c : s)
+        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    return cp1252_to_utf8(s);
+}
+
+void on_probe()
+{
+    if (!probe_path.empty()) probe_write(probe_path.c_str());
+}
+
+void write_document(std::string& out, DocContext* doc)
+{
+    char line[512];
+    int undo = doc->undo ? doc->undo->count : 0;
+    int redo = doc->undo ? doc->undo->redo_limit - doc->undo->count : 0;
+    std::snprintf(line, sizeof line, "document\t%s\tobjects\t%d\tselected\t%d\tmodified\t%d\tundo\t%d\tredo\t%d\ttool\t%d\n",
+                  field(doc->file.name).c_str(), (int)doc->object_count, (int)doc->selected_count,
+                  (doc->doc_flags & DOC_MODIFIED) ? 1 : 0, undo, redo, (int)doc->tool);
+    out += line;
+    PNT origin{0, 0};
+    if (!doc->window || !xvt_vobj_get_screen_origin(doc->window, &origin)) return;
+    RCT client;
+    xvt_vobj_get_client_rect(doc->window, &client);
+    std::snprintf(line, sizeof line, "client\t%d\t%d\t%d\t%d\n", origin.h, origin.v, client.right - client.left,
+                  client.bottom - client.top);
+    out += line;
+    DRect page{doc->page_height, 0, 0, doc->page_width};
+    RCT pr = view_world_to_window_rect(doc, page);
+    std::snprintf(line, sizeof line, "page\t%.3f\t%.3f\tpx\t%d\t%d\t%d\t%d\n", doc->page_width, doc->page_height,
+                  origin.h + pr.left, origin.v + pr.top, origin.h + pr.right, origin.v + pr.bottom);
+    out += line;
+    if (doc->view_flags & VIEW_TOOLS) {
+        int rows = 0;
+        const int32_t* list = tool_active_list(doc, &rows);
+        const RCT& strip = doc->view.toolstrip_rect;
+        for (int i = 0; list && i < rows; ++i) {
+            std::snprintf(line, sizeof line, "cell\t%d\t%d\t%d\t%d\t%d\t%d\n", i + 1, (int)list[i],
+                          origin.h + strip.left, origin.v + strip.top + TOOL_CELL * i, TOOL_CELL, TOOL_CELL);
+            out += line;
+        }
+    }
+    int index = 0;
+    for (DocObject* obj = doc->first_object; obj; obj = obj->next, ++index) {
+        RCT r = view_world_to_window_rect(doc, obj->frame);
+        std::snprintf(line, sizeof line,
+                      "object\t%d\ttype\t%d\tmm\t%.3f\t%.3f\t%.3f\t%.3f\tpx\t%d\t%d\t%d\t%d\tselected\t%d\tmember\t%d\n", index,
+                      (int)obj->type, obj->frame.top, obj->frame.left, obj->frame.bottom, obj->frame.right,
+                      origin.h + r.left, origin.v + r.top, origin.h + r.right, origin.v + r.bottom,
+                      sel_is_selected(doc, obj) ? 1 : 0, (obj->flags & OBJF_MEMBER) ? 1 : 0);
+        out += line;
+    }
+}
+
+}  // namespace
+
+int probe_init()
+{
+    std::string path = os_getenv("MORVEK_PROBE");
+    if (path.empty()) return 0;
+    probe_path = path;
+    xvt_app_set_probe_handler(on_probe);
+    return 0;
+}
+
+int probe_exit()
+{
+    xvt_app_set_probe_handler(nullptr);
+    probe_path.clear();
+    return 0;
+}
+
+int probe_write(const char* path)
+{
+    if (!path || !*path) return -10;
+    std::string out = "seq\t" + std::to_string(++probe_seq) + "\n";
+    if (DocContext* doc = docwin_current()) write_document(out, doc);
+    for (int i = 0; i < xvt_dm_get_shown_count(); ++i) out += "message\t" + field(xvt_dm_get_shown(i)) + "\n";
+    std::string tmp = std::string(path) + ".part";
+    FILE* f = os_fopen(tmp.c_str(), "wb");
+    if (!f) return -10;
+    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || os_rename(tmp.c_str(), path) != 0) {
+        os_remove(tmp.c_str());
+        return -10;
+    }
+    return 0;
+}
