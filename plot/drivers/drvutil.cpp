@@ -278,15 +278,24 @@ int16_t drv_ask_open_device(const char* query, char* answer)
     return 1;
 }
 
-int16_t drv_ask_device(const char* query, char* answer)
+bool drv_query_open()
 {
     PortChannel* ch = &plot_settings.port;
     ch->flags &= ~PORT_FLAG_NEVER_ASK;
+    return port_io.open && port_io.open(ch, QUERY_FIRST_TIMEOUT, QUERY_LATER_TIMEOUT) >= 0;
+}
+
+void drv_query_close()
+{
+    if (port_io.close) port_io.close(&plot_settings.port);
+}
+
+int16_t drv_ask_device(const char* query, char* answer)
+{
     answer[0] = 0;
     int16_t got = 0;
-    if (port_io.open && port_io.open(ch, QUERY_FIRST_TIMEOUT, QUERY_LATER_TIMEOUT) >= 0)
-        got = drv_ask_open_device(query, answer);
-    if (port_io.close) port_io.close(ch);
+    if (drv_query_open()) got = drv_ask_open_device(query, answer);
+    drv_query_close();
     return got;
 }
 

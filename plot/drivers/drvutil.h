@@ -105,7 +105,11 @@ struct DocContext;
 // answer (PORT_ANSWER_MAX bytes), closes the port. 1 with an answer, 0
 // without.
 int16_t drv_ask_device(const char* query, char* answer);
-// The same with the port already open (the caller closes it).
+// The two halves of it: the port opened for queries (false when it did
+// not open; close it all the same), and closed.
+bool drv_query_open();
+void drv_query_close();
+// The query with the port already open.
 int16_t drv_ask_open_device(const char* query, char* answer);
 // Reads up to n numbers separated by commas (blanks before each number
 // allowed) from text into v; a field that does not read, and every one

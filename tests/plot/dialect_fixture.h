@@ -21,6 +21,8 @@ class DialectTest : public PlotOutTest {
         PlotOutTest::SetUp();
         ASSERT_EQ(settings_init(), 0);
         device().clear();
+        queued().clear();
+        query_timeouts_ = true;
         answer_ = nullptr;
         opened_ = closed_ = 0;
     }
@@ -51,8 +53,14 @@ class DialectTest : public PlotOutTest {
         plot_doc_.full_repaint = 0;
         take();
     }
-    // The device's answer to the next query (null: silent).
+    // The device's answer to every query (null: silent).
     void answer(const char* a) { answer_ = a; }
+    // Answers to the next queries in turn, before the one above.
+    static std::vector<const char*>& queued()
+    {
+        static std::vector<const char*> q;
+        return q;
+    }
 
     static void move(double x, double y)
     {
@@ -103,8 +111,10 @@ class DialectTest : public PlotOutTest {
     static int fake_open(PortChannel* ch, int32_t first, int32_t later)
     {
         ++opened_;
-        EXPECT_EQ(first, 20);
-        EXPECT_EQ(later, 450);
+        if (query_timeouts_) {
+            EXPECT_EQ(first, 20);
+            EXPECT_EQ(later, 450);
+        }
         EXPECT_EQ(ch->flags & PORT_FLAG_NEVER_ASK, 0) << "a time-out asks the user";
         ch->handle = 3;
         return 0;
@@ -118,13 +128,19 @@ class DialectTest : public PlotOutTest {
     static int16_t fake_read_line(PortChannel*, char* buffer)
     {
         device().push_back(sent());
-        if (!answer_) return 0;
-        std::snprintf(buffer, PORT_ANSWER_MAX, "%s", answer_);
+        const char* a = answer_;
+        if (!queued().empty()) {
+            a = queued().front();
+            queued().erase(queued().begin());
+        }
+        if (!a) return 0;
+        std::snprintf(buffer, PORT_ANSWER_MAX, "%s", a);
         return 1;
     }
 
     static inline const char* answer_ = nullptr;
     static inline int opened_ = 0, closed_ = 0;
+    static inline bool query_timeouts_ = true;  // opens expect the query time-outs
     DocContext plot_doc_{};
 };
 
