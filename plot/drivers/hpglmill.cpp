@@ -233,7 +233,9 @@ int16_t drv11_phase(void*, int32_t code)
         return close_record<MillWaitRecord>();
     case DRV_PHASE_JOB_START: {
         if (!special_tool_on()) return 1;
-        if (!rec) return 0;
+        // A job without the plot window (a module's) gets its record here.
+        if (!rec && !open_record<MillWaitRecord>()) return 0;
+        rec = static_cast<MillWaitRecord*>(plot_params.writer_record);
         const int32_t* r = rint();
         *rec = MillWaitRecord{drv_dbl_get(0), drv_dbl_get(1), r[1], r[2], r[3], r[4], r[5]};
         if (!mill_wait_dialog(rec, r[0] != 0)) return 0;
@@ -279,7 +281,8 @@ int16_t drv38_phase(void*, int32_t code)
     case DRV_PHASE_CLOSE:
         return close_record<MillDepthRecord>();
     case DRV_PHASE_JOB_START:
-        if (!rec) return 0;
+        if (!rec && !open_record<MillDepthRecord>()) return 0;
+        rec = static_cast<MillDepthRecord*>(plot_params.writer_record);
         for (int i = 0; i < 6; ++i) rec->rint[i] = plot_settings.rint[i];
         if (!mill_depth_dialog(rec)) return 0;
         for (int i = 0; i < 6; ++i) plot_settings.rint[i] = rec->rint[i];
