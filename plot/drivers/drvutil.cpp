@@ -332,3 +332,36 @@ void drv_pen_up()
 {
     if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(1);
 }
+
+// ---------------------------------------------------------------- writer records
+
+namespace {
+
+DrvRecordFree s_record_free = nullptr;
+
+}  // namespace
+
+void drv_record_set(void* record, DrvRecordFree free_fn)
+{
+    drv_record_free();
+    plot_params.writer_record = record;
+    s_record_free = record ? free_fn : nullptr;
+}
+
+void drv_record_free()
+{
+    void* old = plot_params.writer_record;
+    plot_params.writer_record = nullptr;
+    if (old && s_record_free) s_record_free(old);
+    s_record_free = nullptr;
+}
+
+bool drv_record_freed_by(DrvRecordFree free_fn)
+{
+    return plot_params.writer_record && s_record_free == free_fn;
+}
+
+void* drv_record_current()
+{
+    return plot_params.writer_record;
+}

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <new>
 
 // Sends a string of the plotter description through the bound drv_send on
 // the plotter's channel, with its stored length (a "\x00" escape is a zero
@@ -121,3 +122,39 @@ int drv_scan_numbers(const char* text, double* v, int n);
 void drv_no_answer();
 // Lifts the pen through the bound pen-state hook.
 void drv_pen_up();
+
+// ---------------------------------------------------------------- writer records
+//
+// The job record of the current writer (PlotParams writer record) with
+// the call that frees it, so that whichever writer comes next can replace
+// it safely.
+using DrvRecordFree = void (*)(void* record);
+// Frees the record there (through its own call) and installs this one.
+void drv_record_set(void* record, DrvRecordFree free_fn);
+// Frees the record there; the writer record is null afterwards.
+void drv_record_free();
+// The writer record as it is.
+void* drv_record_current();
+// Whether the record there was installed with this free call.
+bool drv_record_freed_by(DrvRecordFree free_fn);
+template <class T>
+void drv_record_delete(void* record)
+{
+    delete static_cast<T*>(record);
+}
+// A zero-filled record of type T as the writer record (the old one freed);
+// null when out of memory.
+template <class T>
+T* drv_record_new()
+{
+    T* r = new (std::nothrow) T{};
+    drv_record_set(r, drv_record_delete<T>);
+    return r;
+}
+// The writer record when it is a T made by drv_record_new, else null.
+template <class T>
+T* drv_record_get()
+{
+    return drv_record_freed_by(drv_record_delete<T>) ? static_cast<T*>(drv_record_current()) : nullptr;
+}
+

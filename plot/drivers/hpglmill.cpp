@@ -210,32 +210,28 @@ int drv11_path_out(DocContext* ctx, DocObject* obj, int tool)
 template <class Record>
 int16_t open_record()
 {
-    delete static_cast<Record*>(plot_params.writer_record);
-    plot_params.writer_record = new (std::nothrow) Record{};
-    return plot_params.writer_record ? 1 : 0;
+    return drv_record_new<Record>() ? 1 : 0;
 }
 
-template <class Record>
 int16_t close_record()
 {
-    delete static_cast<Record*>(plot_params.writer_record);
-    plot_params.writer_record = nullptr;
+    drv_record_free();
     return 1;
 }
 
 int16_t drv11_phase(void*, int32_t code)
 {
-    auto* rec = static_cast<MillWaitRecord*>(plot_params.writer_record);
+    auto* rec = drv_record_get<MillWaitRecord>();
     switch (code) {
     case DRV_PHASE_OPEN:
         return open_record<MillWaitRecord>();
     case DRV_PHASE_CLOSE:
-        return close_record<MillWaitRecord>();
+        return close_record();
     case DRV_PHASE_JOB_START: {
         if (!special_tool_on()) return 1;
         // A job without the plot window (a module's) gets its record here.
         if (!rec && !open_record<MillWaitRecord>()) return 0;
-        rec = static_cast<MillWaitRecord*>(plot_params.writer_record);
+        rec = drv_record_get<MillWaitRecord>();
         const int32_t* r = rint();
         *rec = MillWaitRecord{drv_dbl_get(0), drv_dbl_get(1), r[1], r[2], r[3], r[4], r[5]};
         if (!mill_wait_dialog(rec, r[0] != 0)) return 0;
@@ -274,15 +270,15 @@ int drv38_job_end(DocContext* ctx)
 
 int16_t drv38_phase(void*, int32_t code)
 {
-    auto* rec = static_cast<MillDepthRecord*>(plot_params.writer_record);
+    auto* rec = drv_record_get<MillDepthRecord>();
     switch (code) {
     case DRV_PHASE_OPEN:
         return open_record<MillDepthRecord>();
     case DRV_PHASE_CLOSE:
-        return close_record<MillDepthRecord>();
+        return close_record();
     case DRV_PHASE_JOB_START:
         if (!rec && !open_record<MillDepthRecord>()) return 0;
-        rec = static_cast<MillDepthRecord*>(plot_params.writer_record);
+        rec = drv_record_get<MillDepthRecord>();
         for (int i = 0; i < 6; ++i) rec->rint[i] = plot_settings.rint[i];
         if (!mill_depth_dialog(rec)) return 0;
         for (int i = 0; i < 6; ++i) plot_settings.rint[i] = rec->rint[i];

@@ -49,7 +49,7 @@ constexpr double MARK_UNITS = 40;
 
 MarkBlock* block()
 {
-    return static_cast<MarkBlock*>(plot_params.writer_record);
+    return drv_record_get<MarkBlock>();
 }
 
 const GlobalOptions* options()
@@ -105,9 +105,7 @@ void add_controls(MarkBlock* b)
 
 int16_t mark_open()
 {
-    delete block();
-    auto* b = new (std::nothrow) MarkBlock{};
-    plot_params.writer_record = b;
+    auto* b = drv_record_new<MarkBlock>();
     if (!b) return 0;
     b->panel_item = -1;
     sys_load_string_n(STR_MARK_PANEL, b->label, sizeof b->label);
@@ -128,8 +126,7 @@ int16_t mark_close()
     MarkBlock* b = block();
     if (!b) return 0;
     bus_unsubscribe(b->subscription);
-    delete b;
-    plot_params.writer_record = nullptr;
+    drv_record_free();
     return 1;
 }
 
