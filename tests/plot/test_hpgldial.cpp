@@ -6,6 +6,8 @@
 
 #include "platform/toolkit/headless.h"
 
+#include <cmath>
+
 namespace {
 
 class HpglDialect : public DialectTest {};
@@ -205,6 +207,45 @@ TEST_F(HpglDialect, Hp2xxReadsEveryDialectsStream)
         // Language 8 cuts the media off at the feed.
         if (language == 8) want.push_back({{4000, 1}, {4000, 0}});
         EXPECT_TRUE(hp2xx::same_paths(hp2xx::read_back(bytes), hp2xx::shifted(want))) << bytes;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The dialects with native arcs draw an arc hp2xx reads as that arc.
+TEST_F(HpglDialect, Hp2xxReadsTheNativeArcsOfTheArcDialects)
+{
+    ASSERT_TRUE(hp2xx::available()) << "hp2xx (Debian package hp2xx) reads the HPGL back";
+    constexpr double PI = 3.14159265358979323846;
+    auto on = [&](double deg) {
+        return PathPoint{0, 45 + 20 * std::cos(deg * PI / 180), 50 + 20 * std::sin(deg * PI / 180)};
+    };
+    const PathPoint s = on(200), m = on(90), e = on(340);
+    for (int language : {8, 21, 40}) {
+        SCOPED_TRACE(language);
+        lang(language, "", 100, 100);
+        ASSERT_NE(drv_hooks.drv_arc, nullptr);
+        plot_params.arc_min_angle = 0.1;
+        take();
+        send({path({{PT_MOVE, 0, 0}, {PT_LINE, 100, 0}, {PT_LINE, 100, 100}, {PT_LINE, 0, 100}, {PT_LINE, 0, 0}}),
+              path({{PT_MOVE, s.x, s.y}, {PT_ARC_MID, m.x, m.y}, {PT_LINE, e.x, e.y}})});
+        const std::string bytes = take();
+        EXPECT_NE(bytes.find(";AA1800,2000,"), std::string::npos) << bytes;
+        const std::vector<hp2xx::Path> got = hp2xx::read_back(bytes + "PU;");
+        ASSERT_EQ(got.size(), 2u) << hp2xx::text(got);
+        const hp2xx::Path& arc = got[1];
+        EXPECT_NEAR(arc.front().x, s.x * 40, 1);
+        EXPECT_NEAR(arc.front().y, s.y * 40, 1);
+        EXPECT_NEAR(arc.back().x, e.x * 40, 1);
+        EXPECT_NEAR(arc.back().y, e.y * 40, 1);
+        double top = 0;
+        for (const hp2xx::Pt& p : arc) {
+            EXPECT_NEAR(std::hypot(p.x - 1800, p.y - 2000), 800, 1.5) << p.x << "," << p.y;
+            top = std::max(top, p.y);
+        }
+        EXPECT_NEAR(top, 2800, 2) << "the arc goes over the top, through its middle point";
     }
 }
 
