@@ -4,6 +4,8 @@
 #include "plot/drivers/hpgl.h"
 #include "dialect_fixture.h"
 
+#include "core/ini.h"
+
 #include "platform/toolkit/headless.h"
 
 #include <cmath>
@@ -181,8 +183,21 @@ TEST_F(HpglDialect, Dialog190AsksSpeedAndDepthBeforeEachJob)
     ASSERT_FALSE(xvt_headless_shown().empty());
     EXPECT_EQ(xvt_headless_shown().back().rid, 190);
 
-    // Cancel stops the job and keeps the settings.
+    // It closed where it stood: the place is kept for the next time.
+    int x = 0, y = 0;
+    ini_read_int("DialogPos", "190_x", &x, 0);
+    ini_read_int("DialogPos", "190_y", &y, 0);
+    EXPECT_GT(x + y, 0) << "the place was saved";
+    ini_write_int("DialogPos", "190_x", 120);
+    ini_write_int("DialogPos", "190_y", 90);
+
+    // Cancel stops the job and keeps the settings; the dialog opens at the
+    // place kept.
     xvt_headless_push_step([](WINDOW dlg) {
+        RCT r{};
+        xvt_vobj_get_outer_rect(dlg, &r);
+        EXPECT_EQ(r.left, 120);
+        EXPECT_EQ(r.top, 90);
         xvt_headless_type_id(dlg, 3, "100");
         xvt_headless_click_id(dlg, 2);
     });
