@@ -269,7 +269,9 @@ PortChannel* port_close(PortChannel* ch)
     if (cls && owns_device(ch)) {
         drain_output(ch, cls);
         if (ch->handle < 0) return ch;  // closed while the events ran
-        if (cls->purge) cls->purge(ch, false, true);
+        // Only what is still stuck is discarded (so that the close does not
+        // wait for it): bytes already on their way stay theirs.
+        if (cls->purge && cls->queued && cls->queued(ch) > 0) cls->purge(ch, false, true);
     }
     release(ch);
     return ch;

@@ -108,7 +108,7 @@ long segend_dlg_cb(WINDOW dlg, EVENT* ev)
 // of its two "%d": the resource never serves as a format.
 std::string segment_question(int32_t column, int32_t row)
 {
-    const std::string c = std::to_string(column + 1), r = std::to_string(row + 1);
+    const std::string c = std::to_string(int64_t(column) + 1), r = std::to_string(int64_t(row) + 1);
     const char* values[2] = {c.c_str(), r.c_str()};
     char text[256] = "";
     dlg_res_fill_values(STR_SEGMENT_QUESTION, values, 2, text, sizeof text);

@@ -1,14 +1,24 @@
 #include "plot/drivers/drvutil.h"
 
 #include "plot/driver.h"
+#include "core/dlg.h"
 #include "plot/plot.h"
+#include "plot/port.h"
+#include "ui/doccontext.h"
 #include "plot/plotdef.h"
+#include "platform/os/osdir.h"
+#include "platform/toolkit/xvt.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <cctype>
 #include <initializer_list>
 
 char drv_cmd[DRV_CMD_SIZE];
@@ -129,4 +139,229 @@ int drv_send_step_string(const char* const* table, int level)
     const char* s = plot_settings.cut ? drv_pen_row_str(table, CUT_ROW, level) : nullptr;
     if (!s) s = drv_pen_row_str(table, DRAW_ROW, level);
     return drv_send_desc(s);
+}
+
+// ---------------------------------------------------------------- INIT file sections
+
+namespace {
+
+// A buffered reader of a descriptor; a read error counts as the end.
+struct InitReader {
+    explicit InitReader(int f) : fd(f) {}
+    int fd;
+    char buf[4096] = {};
+    ssize_t len = 0, pos = 0;
+    bool end = false;
+
+    // The next byte, -1 at the end.
+    int next()
+    {
+        if (pos >= len) {
+            if (end) return -1;
+            len = ::read(fd, buf, sizeof buf);
+            pos = 0;
+            if (len <= 0) {
+                len = 0;
+                end = true;
+                return -1;
+            }
+        }
+        return static_cast<unsigned char>(buf[pos++]);
+    }
+    void unread() { --pos; }
+};
+
+// The next line (line breaks before it skipped, at most
+// DRV_INIT_LINE_MAX characters) into line; its length, -1 at the end of
+// the file with nothing read.
+int init_read_line(InitReader& r, char* line)
+{
+    int c = r.next();
+    while (c == '\r' || c == '\n') c = r.next();
+    if (c < 0) return -1;
+    int n = 0;
+    while (c >= 0 && c != '\r' && c != '\n') {
+        if (n == DRV_INIT_LINE_MAX) {
+            r.unread();  // the rest is the next line
+            break;
+        }
+        line[n++] = char(c);
+        c = r.next();
+    }
+    line[n] = 0;
+    return n;
+}
+
+bool init_header_names(const char* line, const char* name)
+{
+    return std::strncmp(line + 1, name, std::strlen(name)) == 0;
+}
+
+}  // namespace
+
+int drv_initfile_section(int fd, const char* name, char* out, int size)
+{
+    if (fd < 0 || !name || !out || size <= 0) return 0;
+    if (::lseek(fd, 0, SEEK_SET) < 0) return 0;
+    InitReader r(fd);
+    char line[DRV_INIT_LINE_MAX + 3];
+    bool inside = false, found = false, first_text = true;
+    int total = 0;
+    for (;;) {
+        int n = init_read_line(r, line);
+        if (n < 0) break;
+        if (line[0] == ';' || line[0] == '\'') continue;
+        if (line[0] == '$') {
+            if (inside) break;
+            inside = found = init_header_names(line, name);
+            continue;
+        }
+        if (!inside) continue;
+        if (first_text) {
+            out[0] = 0;
+            first_text = false;
+        }
+        line[n++] = '\r';
+        line[n++] = '\n';
+        const bool full = total + n >= size;
+        if (full) n = size - total - 1;
+        std::memcpy(out + total, line, size_t(n));
+        total += n;
+        out[total] = 0;
+        if (full) break;
+    }
+    return found ? 1 : 0;
+}
+
+int drv_initfile_open(int* status)
+{
+    int dummy = 0;
+    int& st = status ? *status : dummy;
+    if (!plot_params.initfile_on) {
+        st = DRV_INITFILE_OFF;
+        return -1;
+    }
+    char path[XVT_PATH_MAX + SZ_FNAME + 2] = "";
+    if (!xvt_fsys_convert_fspec_to_str(&plot_params.initfile, path, sizeof path)) {
+        st = DRV_INITFILE_BAD_DIR;
+        return -1;
+    }
+    const int fd = os_open(path, O_RDONLY | O_CLOEXEC, 0);
+    st = fd < 0 ? DRV_INITFILE_NO_FILE : 0;
+    return fd;
+}
+
+void drv_initfile_close(int fd)
+{
+    if (fd >= 0) ::close(fd);
+}
+
+// ---------------------------------------------------------------- device queries
+
+namespace {
+
+// String resource of a failed device dialogue.
+constexpr int STR_NO_TRANSFER = 2026;
+// Port time-outs of a device query (tenths of a second).
+constexpr int32_t QUERY_FIRST_TIMEOUT = 20;
+constexpr int32_t QUERY_LATER_TIMEOUT = 450;
+
+}  // namespace
+
+int16_t drv_ask_open_device(const char* query, char* answer)
+{
+    PortChannel* ch = &plot_settings.port;
+    answer[0] = 0;
+    if (ch->handle < 0 || drv_sendf("%s", query) <= 0 || !port_io.read_line) return 0;
+    if (!port_io.read_line(ch, answer)) return 0;
+    answer[PORT_ANSWER_MAX - 1] = 0;
+    return 1;
+}
+
+bool drv_query_open()
+{
+    PortChannel* ch = &plot_settings.port;
+    ch->flags &= ~PORT_FLAG_NEVER_ASK;
+    return port_io.open && port_io.open(ch, QUERY_FIRST_TIMEOUT, QUERY_LATER_TIMEOUT) >= 0;
+}
+
+void drv_query_close()
+{
+    if (port_io.close) port_io.close(&plot_settings.port);
+}
+
+int16_t drv_ask_device(const char* query, char* answer)
+{
+    answer[0] = 0;
+    int16_t got = 0;
+    if (drv_query_open()) got = drv_ask_open_device(query, answer);
+    drv_query_close();
+    return got;
+}
+
+int drv_scan_numbers(const char* text, double* v, int n)
+{
+    if (!text) return 0;
+    const char* p = text;
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) {
+            if (*p != ',') return i;
+            ++p;
+        }
+        while (*p == ' ' || *p == '\t') ++p;
+        // Only a plain decimal number: a sign, digits, a point, an exponent.
+        const char* q = p;
+        if (*q == '+' || *q == '-') ++q;
+        if (!std::isdigit(static_cast<unsigned char>(*q)) && *q != '.') return i;
+        char* end = nullptr;
+        const double d = std::strtod(p, &end);
+        if (end == p || !std::isfinite(d)) return i;
+        v[i] = d;
+        p = end;
+    }
+    return n;
+}
+
+void drv_no_answer()
+{
+    dlg_message_res(STR_NO_TRANSFER);
+    if (plot_params.plot_doc) plot_params.plot_doc->full_repaint = 1;
+}
+
+void drv_pen_up()
+{
+    if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(1);
+}
+
+// ---------------------------------------------------------------- writer records
+
+namespace {
+
+DrvRecordFree s_record_free = nullptr;
+
+}  // namespace
+
+void drv_record_set(void* record, DrvRecordFree free_fn)
+{
+    drv_record_free();
+    plot_params.writer_record = record;
+    s_record_free = record ? free_fn : nullptr;
+}
+
+void drv_record_free()
+{
+    void* old = plot_params.writer_record;
+    plot_params.writer_record = nullptr;
+    if (old && s_record_free) s_record_free(old);
+    s_record_free = nullptr;
+}
+
+bool drv_record_freed_by(DrvRecordFree free_fn)
+{
+    return plot_params.writer_record && s_record_free == free_fn;
+}
+
+void* drv_record_current()
+{
+    return plot_params.writer_record;
 }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <new>
 
 // Sends a string of the plotter description through the bound drv_send on
 // the plotter's channel, with its stored length (a "\x00" escape is a zero
@@ -62,3 +63,98 @@ const char* drv_pen_row_str(const char* const* table, int row, int level);
 // the draw row's (pen 1). Nothing for a step of 3 or more, or without a
 // string. The send's answer, 0 when nothing was sent.
 int drv_send_step_string(const char* const* table, int level);
+
+// ---------------------------------------------------------------- INIT file sections
+//
+// The plot settings' INIT file is 8-bit text; writers that read named
+// sections out of it (command texts, feed values, milling parameters) use
+// these two calls. Lines end at CR or LF (empty lines do not count), are
+// cut after DRV_INIT_LINE_MAX characters (the rest is the next line); a
+// line beginning with ";" or "'" is a comment; a line beginning with "$"
+// is a section header, and it opens the section whose name its text after
+// the "$" begins with (case-sensitive). Only the first matching section is
+// read; it ends at the next header or at the end of the file.
+
+constexpr int DRV_INIT_LINE_MAX = 256;
+
+// Status of drv_initfile_open when no descriptor comes back.
+enum : int {
+    DRV_INITFILE_OFF = 1,        // INITFILE_ON is off: the writer keeps its defaults
+    DRV_INITFILE_BAD_DIR = -1,   // the file specification's directory cannot be named
+    DRV_INITFILE_NO_FILE = -2,   // the file cannot be opened
+};
+// Opens the job's INIT file (plot_params.initfile) read-only by its full
+// path: the descriptor, or -1 with the DRV_INITFILE_* status in *status
+// (0 with a descriptor). The caller closes it with drv_initfile_close.
+int drv_initfile_open(int* status);
+void drv_initfile_close(int fd);
+// Reads the section `name` of the open file from its start into out:
+// every text line followed by CR LF, NUL-terminated, never more than
+// size - 1 characters (text beyond is cut and reading stops). 1 when the
+// section's header was found, 0 when not. The buffer is cleared at the
+// section's first text line only, so a missing or empty section leaves
+// the caller's text as it was.
+int drv_initfile_section(int fd, const char* name, char* out, int size);
+
+// ---------------------------------------------------------------- device queries
+
+struct DocContext;
+
+// Asks the device on the plotter's port: clears PORT_FLAG_NEVER_ASK (a
+// time-out then asks the user), opens the port with the query time-outs
+// (2 s, then 45 s), sends the query text and reads one answer line into
+// answer (PORT_ANSWER_MAX bytes), closes the port. 1 with an answer, 0
+// without.
+int16_t drv_ask_device(const char* query, char* answer);
+// The two halves of it: the port opened for queries (false when it did
+// not open; close it all the same), and closed.
+bool drv_query_open();
+void drv_query_close();
+// The query with the port already open.
+int16_t drv_ask_open_device(const char* query, char* answer);
+// Reads up to n numbers separated by commas (blanks before each number
+// allowed) from text into v; a field that does not read, and every one
+// after it, keeps its value. The count read. Never reads past the text's
+// end; infinities and NaN do not read.
+int drv_scan_numbers(const char* text, double* v, int n);
+// What follows a device that did not answer: the message of string 2026
+// and a full repaint of the plot document.
+void drv_no_answer();
+// Lifts the pen through the bound pen-state hook.
+void drv_pen_up();
+
+// ---------------------------------------------------------------- writer records
+//
+// The job record of the current writer (PlotParams writer record) with
+// the call that frees it, so that whichever writer comes next can replace
+// it safely.
+using DrvRecordFree = void (*)(void* record);
+// Frees the record there (through its own call) and installs this one.
+void drv_record_set(void* record, DrvRecordFree free_fn);
+// Frees the record there; the writer record is null afterwards.
+void drv_record_free();
+// The writer record as it is.
+void* drv_record_current();
+// Whether the record there was installed with this free call.
+bool drv_record_freed_by(DrvRecordFree free_fn);
+template <class T>
+void drv_record_delete(void* record)
+{
+    delete static_cast<T*>(record);
+}
+// A zero-filled record of type T as the writer record (the old one freed);
+// null when out of memory.
+template <class T>
+T* drv_record_new()
+{
+    T* r = new (std::nothrow) T{};
+    drv_record_set(r, drv_record_delete<T>);
+    return r;
+}
+// The writer record when it is a T made by drv_record_new, else null.
+template <class T>
+T* drv_record_get()
+{
+    return drv_record_freed_by(drv_record_delete<T>) ? static_cast<T*>(drv_record_current()) : nullptr;
+}
+

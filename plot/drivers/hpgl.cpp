@@ -21,13 +21,6 @@ int16_t hpgl_prefix_again = 0;
 
 namespace {
 
-// String resource of a failed device dialogue.
-constexpr int STR_NO_TRANSFER = 2026;
-
-// Port time-outs of a device query (tenths of a second).
-constexpr int32_t QUERY_FIRST_TIMEOUT = 20;
-constexpr int32_t QUERY_LATER_TIMEOUT = 450;
-
 // The next pair of a running draw command is the first after its prefix.
 bool first_pair = false;
 
@@ -159,20 +152,11 @@ void pen_state(int16_t up)
 // The device's answer to "OH;": 1 with the area in millimetres.
 int16_t ask_device_area(DRect* out)
 {
-    PortChannel* ch = &plot_settings.port;
-    ch->flags &= ~PORT_FLAG_NEVER_ASK;
-    int16_t got = 0;
-    char answer[PORT_ANSWER_MAX] = "";
-    if (port_io.open && port_io.open(ch, QUERY_FIRST_TIMEOUT, QUERY_LATER_TIMEOUT) >= 0 && ch->handle >= 0 &&
-        drv_sendf("OH;") > 0 && port_io.read_line && port_io.read_line(ch, answer))
-        got = 1;
-    if (port_io.close) port_io.close(ch);
-    if (!got) return 0;
-    double left = 0, bottom = 0, right = 0, top = 0;
+    char answer[PORT_ANSWER_MAX];
+    double v[4] = {0, 0, 0, 0};
     const double res = drv_plotter_desc.resolution;
-    if (std::sscanf(answer, "%lf,%lf,%lf,%lf", &left, &bottom, &right, &top) != 4 || !(res > 0)) return 0;
-    if (!std::isfinite(left) || !std::isfinite(bottom) || !std::isfinite(right) || !std::isfinite(top)) return 0;
-    *out = DRect{top / res, left / res, bottom / res, right / res};
+    if (!drv_ask_device("OH;", answer) || drv_scan_numbers(answer, v, 4) != 4 || !(res > 0)) return 0;
+    *out = DRect{v[3] / res, v[0] / res, v[1] / res, v[2] / res};
     plot_area_sanitize(out);
     return 1;
 }
@@ -209,8 +193,7 @@ int16_t hpgl_query_area(DRect* out)
         return 1;
     }
     if (ask_device_area(out)) return 1;
-    dlg_message_res(STR_NO_TRANSFER);
-    if (plot_params.plot_doc) plot_params.plot_doc->full_repaint = 1;
+    drv_no_answer();
     return drv_query_area_default(out);
 }
 

@@ -1,23 +1,113 @@
-// Not built yet: the letter-command writers. Until they are, their hooks
-// send nothing.
+// The letter-command writers (languages 13, 18 and 24): absolute integer
+// coordinates after the description's pen strings (13, 18) or after the
+// letters "M" and "D" (24); feeds " F ", " O " and "F"; language 13's
+// plot area asked with "Z ;:ER @".
 #include "plot/drivers/letter.h"
 
 #include "plot/drivers/drvclass.h"
-#include "plot/drivers/drvstub.h"
+#include "plot/drivers/drvutil.h"
+#include "plot/drivers/hpgl.h"
+#include "plot/plot.h"
+#include "plot/plotdef.h"
+#include "plot/plotsend.h"
+#include "plot/port.h"
 
+#include <algorithm>
 #include <iterator>
-
-DRV_STUB_AREA(letter, drv13_query_area)
-DRV_STUB_SEGMENT_END(letter, drv13_segment_end)
-DRV_STUB_SEGMENT_END(letter, drv18_segment_end)
 
 namespace {
 
-DRV_STUB_POINT(letter, drv13_move)
-DRV_STUB_POINT(letter, drv13_draw)
-DRV_STUB_POINT(letter, drv24_move)
-DRV_STUB_POINT(letter, drv24_draw)
-DRV_STUB_SEGMENT_END(letter, drv24_segment_end)
+long units(double mm)
+{
+    return long(drv_trunc(mm * drv_plotter_desc.resolution));
+}
+
+void pen_state(int16_t up)
+{
+    if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(up);
+}
+
+void send_point(const char* letter, const DPoint* p)
+{
+    drv_send_pair(letter, nullptr, units(p->x), units(p->y));
+}
+
+void drv13_move(DocContext*, DPoint* p)
+{
+    if (!p) return;
+    pen_state(1);
+    send_point(",", p);
+}
+
+// A run of draws sends the pen-down string once.
+void drv13_draw(DocContext*, DPoint* p)
+{
+    if (!p) return;
+    if (!plot_output.pen_down) pen_state(0);
+    send_point(",", p);
+}
+
+void drv24_move(DocContext*, DPoint* p)
+{
+    if (!p) return;
+    pen_state(1);
+    send_point("M", p);
+}
+
+void drv24_draw(DocContext*, DPoint* p)
+{
+    if (!p) return;
+    pen_state(0);
+    send_point("D", p);
+}
+
+int32_t drv24_segment_end(DocContext*, int32_t, int32_t, double x)
+{
+    pen_state(1);
+    drv_sendf("F%ld", units(x));
+    return 1;
+}
+
+// The status answer's eight numbers: the last four are the area.
+constexpr int STATUS_FIELDS = 8;
+
+}  // namespace
+
+int32_t drv13_segment_end(DocContext*, int32_t, int32_t, double x)
+{
+    pen_state(1);
+    drv_sendf(" F %ld ", units(x));
+    return 1;
+}
+
+int32_t drv18_segment_end(DocContext* ctx, int32_t, int32_t, double x)
+{
+    pen_state(1);
+    DPoint p{0, x};
+    drv13_move(ctx, &p);
+    drv_sendf(" O ");
+    return 1;
+}
+
+int16_t drv13_query_area(DRect* out)
+{
+    if (!out) return 0;
+    char answer[PORT_ANSWER_MAX];
+    if (!drv_ask_device("Z ;:ER @", answer)) {
+        drv_no_answer();
+        return drv_query_area_default(out);
+    }
+    // The first character is a status letter, whatever it is.
+    double v[STATUS_FIELDS] = {};
+    if (answer[0]) drv_scan_numbers(answer + 1, v, STATUS_FIELDS);
+    const double r = drv_plotter_desc.resolution > 0 ? drv_plotter_desc.resolution : 1;
+    *out = DRect{v[7] / r, v[4] / r, v[5] / r, v[6] / r};
+    plot_area_sanitize(out);
+    out->right = out->left + std::min(out->right - out->left, plot_settings.width);
+    return 1;
+}
+
+namespace {
 
 const PlotLanguage letter_languages[] = {
     {.language = 13,

@@ -1,22 +1,290 @@
-// Not built yet: the registration-mark writers (languages 43 and 45).
-// Until they are, their own hooks send nothing; the area queries and feeds
-// are those of languages 13 and 4.
+// The registration-mark writers (languages 43 and 45): before the job the
+// device learns the mark layout (SET MARKER ..., "LOAD_MARKERS") and the
+// user confirms that the marks were found; the cut is then shifted by the
+// mark margin and, for 43 with swapped axes, turned inside the segment.
+// While the plot window is open a menu item and a side-panel check item
+// switch the marks and open the mark dialog.
+#include "plot/drivers/regmark.h"
+
+#include "core/appinfo.h"
+#include "core/dlg.h"
+#include "core/settings.h"
 #include "plot/drivers/drvclass.h"
-#include "plot/drivers/drvstub.h"
+#include "plot/drivers/drvutil.h"
+#include "plot/drivers/hpgl.h"
 #include "plot/drivers/hpgldial.h"
 #include "plot/drivers/letter.h"
+#include "plot/plot.h"
+#include "plot/plotdef.h"
+#include "plot/plotsend.h"
+#include "plot/plotwin.h"
+#include "plot/port.h"
+#include "ui/menu.h"
+#include "ui/panel.h"
+#include "ui/setup.h"
 
+#include <algorithm>
 #include <iterator>
+#include <new>
 
 namespace {
 
-DRV_STUB_JOB_INIT(regmark, drv43_job_init)
-DRV_STUB_POINT(regmark, drv43_move)
-DRV_STUB_POINT(regmark, drv43_draw)
-DRV_STUB_PHASE(regmark, drv43_phase)
-DRV_STUB_JOB_INIT(regmark, drv45_job_init)
-DRV_STUB_POINT(regmark, drv45_move)
-DRV_STUB_POINT(regmark, drv45_draw)
+enum : int {
+    STR_MARK_MENU = 2341,      // "Summagraphics Marker..."
+    STR_MARKS_FOUND = 2342,    // "Wurden die Marker gefunden?"
+    STR_MARK_PANEL = 5542,     // "Marker anfahren"
+};
+// The plot window's submenu that takes the mark item.
+constexpr MENU_TAG PLOT_SUBMENU = 1792;
+// Bus classes of the listener: panels, menus, plot events.
+constexpr uint32_t LISTEN_CLASSES = 0xb0000000;
+constexpr int32_t LISTEN_PRIORITY = 2000;
+// The check item of the side panel.
+constexpr uint32_t MARK_ITEM_FLAGS = PITEM_TOGGLE | PITEM_OVERLAP | PITEM_TEXT_LEFT;
+constexpr int32_t MARK_ITEM_IMAGE = 86;
+// A module's job request may switch the marks on for language 45.
+constexpr uint32_t PPF_MODULE_MARKS = 0x400;
+// The device counts the mark layout in 1/40 mm.
+constexpr double MARK_UNITS = 40;
+
+MarkBlock* block()
+{
+    return drv_record_get<MarkBlock>();
+}
+
+const GlobalOptions* options()
+{
+    return app_options;
+}
+
+void shift_follows(MarkBlock* b)
+{
+    b->shift = b->marks_on ? b->margin : 0;
+}
+
+void load_layout(MarkBlock* b)
+{
+    MarkerParams m{MARKER_LOAD | MARKER_NO_DIALOG, 3, 0, 540, 60};
+    setup_marker_dialog(&m);
+    b->dist_x = std::clamp(m.dist_x, 30.0, 1300.0);
+    b->dist_y = std::clamp(m.dist_y, 30.0, 1300.0);
+    b->count = m.count < 2 || m.count > 64 ? 3 : m.count;
+}
+
+void open_mark_dialog(MarkBlock* b)
+{
+    MarkerParams m{0, b->count, 0, b->dist_x, b->dist_y};
+    setup_marker_dialog(&m);
+    if (!g_dlg_ok) return;
+    b->dist_x = m.dist_x;
+    b->dist_y = m.dist_y;
+    b->count = m.count;
+}
+
+// The menu item and the side panel's check item of the plot window.
+void add_controls(MarkBlock* b)
+{
+    WINDOW win = plot_window.win;
+    if (win != NULL_WIN) {
+        char title[256] = "";
+        sys_load_string(STR_MARK_MENU, title);
+        b->menu_item = int16_t(menu_append_item(win, PLOT_SUBMENU, title, 0));
+        if (b->menu_item && menu_has_id(b->menu_item)) xvt_menu_set_item_enabled(win, b->menu_item, true);
+    }
+    b->panel = plot_window.sidepanel;
+    if (!b->panel) return;
+    PropPanelItem item{};
+    item.type = PANEL_ICON_BUTTON;
+    item.flags = MARK_ITEM_FLAGS;
+    item.tooltip_text = b->label;
+    item.value.i = MARK_ITEM_IMAGE;
+    b->panel_item = panel_append_item(b->panel, &item);
+    if (b->panel_item >= 0) panel_check_item(b->panel, b->panel_item, b->marks_on);
+    panel_redraw(b->panel, 0);
+}
+
+int16_t mark_open()
+{
+    auto* b = drv_record_new<MarkBlock>();
+    if (!b) return 0;
+    b->panel_item = -1;
+    sys_load_string_n(STR_MARK_PANEL, b->label, sizeof b->label);
+    load_layout(b);
+    b->marks_on = int16_t(plot_settings.rint[3]);
+    b->margin = options() ? options()->marker_size + options()->marker_doc_dist : 6.5;
+    b->shift = 0;
+    if (!plot_output.running) {
+        add_controls(b);
+        shift_follows(b);
+    }
+    b->subscription = bus_subscribe(regmark_listener, LISTEN_CLASSES, LISTEN_PRIORITY, reinterpret_cast<intptr_t>(b));
+    return 1;
+}
+
+int16_t mark_close()
+{
+    MarkBlock* b = block();
+    if (!b) return 0;
+    bus_unsubscribe(b->subscription);
+    drv_record_free();
+    return 1;
+}
+
+int16_t mark_phase(void*, int32_t code)
+{
+    if (code == DRV_PHASE_OPEN) return mark_open();
+    if (code == DRV_PHASE_CLOSE) return mark_close();
+    return 1;
+}
+
+long mark_units(double mm)
+{
+    return long(drv_trunc(mm * MARK_UNITS));
+}
+
+// The mark layout, then the user's word that the marks were found: 0
+// stops the job.
+int16_t send_marks(const MarkBlock* b)
+{
+    const double size = options() ? options()->marker_size : 1.5;
+    const char escape = 27;
+    if (drv_hooks.drv_send) drv_hooks.drv_send(&plot_settings.port, &escape, 1);
+    drv_sendf(";@:\r\n");
+    drv_sendf("SET MARKER_X_DIS=%ld\r\n", mark_units(b->dist_y));
+    drv_sendf("SET MARKER_Y_DIS=%ld\r\n", mark_units(b->dist_x + size));
+    drv_sendf("SET MARKER_X_SIZE=%ld\r\n", mark_units(size));
+    drv_sendf("SET MARKER_Y_SIZE=%ld\r\n", mark_units(size));
+    drv_sendf("SET MARKER_X_N=%ld\r\n", long(b->count));
+    drv_sendf("LOAD_MARKERS\r\n");
+    if (port_io.flush) port_io.flush(&plot_settings.port);
+    if (!plot_output.spool_mode) {
+        char question[256] = "";
+        sys_load_string(STR_MARKS_FOUND, question);
+        if (dlg_yes_no(1, "%s", question) != 1) return 0;
+    }
+    drv_sendf("END.\r\n");
+    return 1;
+}
+
+bool marks_active_45(const MarkBlock* b)
+{
+    return b && (b->marks_on || (plot_params.flags & PPF_MODULE_MARKS));
+}
+
+int16_t drv43_job_init(DocContext* ctx)
+{
+    const MarkBlock* b = block();
+    if (b && b->marks_on && !send_marks(b)) return 0;
+    return drv_job_init_default(ctx);
+}
+
+int16_t drv45_job_init(DocContext* ctx)
+{
+    const MarkBlock* b = block();
+    if (marks_active_45(b) && !send_marks(b)) return 0;
+    return hpgl_job_init(ctx);
+}
+
+// The point of language 43 as the device takes it: turned by 180 degrees
+// inside the segment, or shifted.
+DPoint turned_point(const DPoint* p)
+{
+    const MarkBlock* b = block();
+    const double shift = b ? b->shift : 0;
+    if (!b || !b->turned) return DPoint{p->y + shift, p->x};
+    const PlotOutputState& o = plot_output;
+    const double ox = o.segment_rect.left + o.output_offset_x + o.copy_offset_x;
+    const double oy = o.segment_rect.bottom + o.output_offset_y + o.copy_offset_y;
+    const double x = plot_params.copy_width - (p->x - ox);
+    const double y = plot_params.copy_height - (p->y - oy) - shift;
+    return DPoint{y + oy, x + ox};
+}
+
+void send_letter_point(const DPoint* p)
+{
+    const DPoint q = turned_point(p);
+    const double r = drv_plotter_desc.resolution;
+    drv_send_pair(" ", nullptr, long(drv_trunc(q.x * r)), long(drv_trunc(q.y * r)));
+}
+
+void drv43_move(DocContext*, DPoint* p)
+{
+    if (!p) return;
+    if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(1);
+    send_letter_point(p);
+}
+
+void drv43_draw(DocContext*, DPoint* p)
+{
+    if (!p) return;
+    if (!plot_output.pen_down && drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(0);
+    send_letter_point(p);
+}
+
+double shift_45()
+{
+    const MarkBlock* b = block();
+    return marks_active_45(b) ? b->shift : 0;
+}
+
+void drv45_move(DocContext*, DPoint* p)
+{
+    if (!p) return;
+    const PlotterDesc& d = drv_plotter_desc;
+    PlotOutputState& o = plot_output;
+    const double x = (p->x + d.plot_offset_x) * d.resolution;
+    const double y = (p->y + d.plot_offset_y) * d.resolution - shift_45() * d.resolution;
+    o.rel_base_x = x;
+    o.rel_base_y = y;
+    o.pen_down = 0;
+    hpgl_prefix_again = 0;
+    drv_send_pair(";PU;PA", nullptr, long(drv_trunc(x)), long(drv_trunc(y)), ";\r\n");
+}
+
+// The next pair of a running draw is the first after "PR;PD".
+bool g_first_pair = false;
+
+void drv45_draw(DocContext*, DPoint* p)
+{
+    if (!p) return;
+    PlotOutputState& o = plot_output;
+    const char* prefix = "";
+    if (!o.pen_down || hpgl_prefix_again) {
+        o.pen_down = 1;
+        hpgl_prefix_again = 0;
+        prefix = "PR;PD";
+        g_first_pair = true;
+    }
+    const DPoint target{p->y - shift_45(), p->x};
+    DPoint step{};
+    plot_rel_delta(&target, &step);
+    step = DPoint{drv_trunc(step.y), drv_trunc(step.x)};
+    if (step.x == 0 && step.y == 0) {
+        if (*prefix) drv_sendf("%s", prefix);
+        return;
+    }
+    if (drv_plotter_desc.flags & PDF_SINGLE_DRAWS) {
+        drv_sendf("%s;PD%ld,%ld", prefix, long(step.x), long(step.y));
+    } else {
+        drv_send_pair(prefix, g_first_pair ? "" : ",", long(step.x), long(step.y));
+        g_first_pair = false;
+    }
+    plot_rel_advance(&step);
+}
+
+int on_panel(MarkBlock* b, const MsgWindowRec* rec)
+{
+    if (!rec || rec->panel != b->panel || rec->item != b->panel_item) return 0;
+    if (rec->control) {
+        b->marks_on = !b->marks_on;
+        shift_follows(b);
+        open_mark_dialog(b);
+        return 1;
+    }
+    b->marks_on = rec->value ? 1 : 0;
+    shift_follows(b);
+    return 1;
+}
 
 const PlotLanguage regmark_languages[] = {
     // The device answers on its port: it reads the marks.
@@ -26,7 +294,7 @@ const PlotLanguage regmark_languages[] = {
                .drv_draw = drv43_draw,
                .drv_query_area = drv13_query_area,
                .drv_segment_end = drv13_segment_end,
-               .drv_phase = drv43_phase},
+               .drv_phase = mark_phase},
      .caps = DRV_CAPS_LINES,
      .flags = LANG_ANSWERING_PORT},
     {.language = 45,
@@ -35,11 +303,46 @@ const PlotLanguage regmark_languages[] = {
                .drv_draw = drv45_draw,
                .drv_query_area = drv4_query_area,
                .drv_segment_end = drv4_segment_end,
-               .drv_phase = drv43_phase},
+               .drv_phase = mark_phase},
      .caps = DRV_CAPS_LINES},
 };
 
 }  // namespace
+
+int regmark_listener(uint32_t code, void* data, intptr_t user)
+{
+    auto* b = reinterpret_cast<MarkBlock*>(user);
+    if (!b) return 0;
+    switch (code) {
+    case PANEL_MSG_ITEM_CHANGED:
+        return on_panel(b, static_cast<const MsgWindowRec*>(data));
+    case MENU_MSG_COMMAND: {
+        const auto* m = static_cast<const MsgRecMenu*>(data);
+        if (!m || !b->menu_item || m->command != b->menu_item) return 0;
+        open_mark_dialog(b);
+        return 1;
+    }
+    case EV_PLOT_JOB_BEGIN:
+    case EV_PLOT_JOB_END:
+    case EV_PLOT_SEGMENT_END:
+        b->turned = 0;
+        return 0;
+    case EV_PLOT_SEGMENT_BEGIN:
+        b->turned = b->marks_on && plot_output.axis_swap ? 1 : 0;
+        return 0;
+    case EV_PLOT_JOB_REQUEST: {
+        const auto* r = static_cast<const PlotJobRequestMsg*>(data);
+        if (!r || r->tag != MSGREC_MODULE) return 0;
+        b->marks_on = int16_t(r->marks_on);
+        b->dist_x = r->dist_x;
+        b->dist_y = r->dist_y;
+        b->count = r->count;
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
 
 const PlotDriverClass drv_regmark_class = {"regmark", regmark_languages, int32_t(std::size(regmark_languages)),
                                            nullptr};
