@@ -8,6 +8,9 @@
 // managers can run it in their sandbox. Paths are taken as the system
 // hands them over (no conversion of their characters).
 //
+// OUTPUT is created afresh: a symbolic link standing there is refused, an
+// earlier thumbnail (a plain file of ours) is replaced.
+//
 // Exit status: 0 written; 1 when INPUT cannot be read or is no document,
 // or OUTPUT cannot be written (a message on standard error; OUTPUT is not
 // left behind half written); 2 for a wrong command line.
@@ -84,10 +87,11 @@ int open_output(const char* path)
 {
     struct stat st {};
     if (lstat(path, &st) == 0) {
-        const char* why = S_ISLNK(st.st_mode)                 ? "is a symbolic link"
-                          : !S_ISREG(st.st_mode)              ? "is no regular file to write"
-                          : st.st_uid != geteuid()            ? "belongs to another user"
-                          : unlink(path) != 0 ? "cannot be replaced" : nullptr;
+        const char* why = S_ISLNK(st.st_mode)      ? "is a symbolic link"
+                          : !S_ISREG(st.st_mode)   ? "is no regular file to write"
+                          : st.st_uid != geteuid() ? "belongs to another user"
+                          : unlink(path) != 0      ? "cannot be replaced"
+                                                   : nullptr;
         if (why) {
             std::fprintf(stderr, "%s: %s %s\n", NAME, path, why);
             return -1;

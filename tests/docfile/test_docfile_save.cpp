@@ -198,8 +198,8 @@ TEST_F(DocSave, LeftoversOfKilledSavesGoAtTheNextSaveUnderTheClaim)
     int status = 0;
     ASSERT_EQ(waitpid(first, &status, 0), first);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    const long took = long(
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count());
+    const long took =
+        long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count());
     std::mt19937 rng(61);
     for (int round = 0; round < 200 && leftovers().size() < 3; ++round) {
         const pid_t pid = save_in_child();

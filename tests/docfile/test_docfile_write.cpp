@@ -43,10 +43,10 @@ TEST_F(DocWrite, ADocumentWithoutObjectsHasOneTableEntryPointingBehindTheHeader)
     EXPECT_EQ(p.recs[1].at, 20u);
     EXPECT_EQ(p.recs.back().tag, TAG_BLOCK_END);
     EXPECT_EQ(p.recs.back().at + 4, b.size());
-    const std::vector<uint32_t> want = {TAG_BLOCK_BEGIN, TAG_PAGE_WIDTH,  TAG_PAGE_HEIGHT,     TAG_PAGE_MARGINS,
-                                        TAG_UNIT,        TAG_DRAW_MODE,   TAG_VIEW_SMOOTH,     TAG_VIEW_GRID,
-                                        TAG_VIEW_SNAP,   TAG_VIEW_GUIDES, TAG_VIEW_DIMENSIONS, TAG_SHEET,
-                                        TAG_EDITOR,      TAG_DATE,        TAG_VERSION,         TAG_VERSION_PREVIOUS,
+    const std::vector<uint32_t> want = {TAG_BLOCK_BEGIN,  TAG_PAGE_WIDTH,  TAG_PAGE_HEIGHT,     TAG_PAGE_MARGINS,
+                                        TAG_UNIT,         TAG_DRAW_MODE,   TAG_VIEW_SMOOTH,     TAG_VIEW_GRID,
+                                        TAG_VIEW_SNAP,    TAG_VIEW_GUIDES, TAG_VIEW_DIMENSIONS, TAG_SHEET,
+                                        TAG_EDITOR,       TAG_DATE,        TAG_VERSION,         TAG_VERSION_PREVIOUS,
                                         TAG_MEASUREMENTS, TAG_BLOCK_END};
     EXPECT_EQ(tags_of(p), want);
     // Without dimension lines the record holds an empty set.

@@ -329,9 +329,8 @@ TEST_F(MeasDocument, ADocumentWithoutDimensionLinesWritesTheEmptySet)
     EXPECT_EQ(with_empty_set, without_set);
     const Bytes empty = block({});
     ASSERT_EQ(empty.size(), 32u);
-    EXPECT_EQ(test_files::hex(empty.data(), empty.size()),
-              "2ee90000180000000100000000000000"
-              "0c000000010000000000000000000000");
+    EXPECT_EQ(test_files::hex(empty.data(), empty.size()), "2ee90000180000000100000000000000"
+                                                           "0c000000010000000000000000000000");
     const uint8_t end[4] = {0xFF, 0xF0, 0, 0};
     const auto at = std::search(without_set.begin(), without_set.end(), empty.begin(), empty.end());
     ASSERT_NE(at, without_set.end());

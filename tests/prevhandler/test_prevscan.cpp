@@ -279,7 +279,8 @@ TEST(PrevScan, HandMadeDocumentsGiveAPictureOrNone)
         }
         // Every shorter stream is a truncated document: never more than
         // the whole gives, never a read outside it (the sanitizers watch).
-        for (size_t n = 0; n < c.doc.size(); n += c.doc.size() > 4096 ? 97 : 7) {
+        const size_t step = c.doc.size() > 4096 ? 97 : 7;
+        for (size_t n = 0; n < c.doc.size(); n += step) {
             const Bytes part(c.doc.begin(), c.doc.begin() + long(n));
             PrevImage cut_im;
             const PrevResult r = scan(part, &cut_im);
