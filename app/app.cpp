@@ -22,6 +22,7 @@
 #include "colour/grad.h"
 #include "digitize/digi.h"
 #include "digitize/tablet.h"
+#include "docfile/docfile.h"
 #include "docfile/docinfo.h"
 #include "docfile/doclayout.h"
 #include "docfile/filedlg.h"
@@ -209,6 +210,18 @@ int app_open_settings()
 
 static void process_command_line();
 
+// Saves of the recent documents that a killed run of the program left
+// unfinished beside them; only when no other instance runs (the claim).
+static void remove_recent_leftovers()
+{
+    FILE_SPEC list[9] = {};
+    if (!os_instance_held() || menu_recent_save(list) != 0) return;
+    for (const FILE_SPEC& fs : list) {
+        char path[4096] = "";
+        if (fs.name[0] && xvt_fsys_convert_fspec_to_str(&fs, path, sizeof path)) doc_remove_save_leftovers(path);
+    }
+}
+
 static const AppStep k_init_steps[] = {
     STEP("sys_mfc_init", sys_mfc_init()),
     STEP("sys_mfc_set_resources", sys_mfc_set_resources(app_get_lang_module())),
@@ -269,6 +282,7 @@ static const AppStep k_init_steps[] = {
     CALL(menu_recent_init, 278, docwin_open_by_name),
     CALL(ctab_init),
     STEP("load_settings", load_settings(-1)),
+    STEP("doc_remove_save_leftovers", remove_recent_leftovers()),
     STEP("sys_init_data_dirs", sys_init_data_dirs()),
     STEP("sys_init_dblclick_time", sys_init_dblclick_time()),
     STEP("sys_init_3d_colors", sys_init_3d_colors()),

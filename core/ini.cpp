@@ -455,37 +455,9 @@ int ini_close()
     return ini_free_file();
 }
 
-// The name of an interrupted save of the file `base`: "<base>.XXXXXX" as
-// os_replace_file makes it.
-static bool is_save_leftover(const std::string& name, const std::string& base)
-{
-    if (name.size() != base.size() + 7 || name.compare(0, base.size(), base) != 0 || name[base.size()] != '.')
-        return false;
-    for (size_t i = base.size() + 1; i < name.size(); ++i) {
-        const char c = name[i];
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
-    }
-    return true;
-}
-
 int ini_remove_leftovers()
 {
-    if (!g_ini) return 0;
-    const std::string path = g_ini->path;
-    const size_t slash = path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::vector<OsDirEntry> entries;
-    if (base.empty() || !os_list_dir(dir.c_str(), entries)) return 0;
-    const long long started = os_process_start_ns();
-    int removed = 0;
-    for (const OsDirEntry& e : entries) {
-        // Only plain files of ours from before this run: a save under way
-        // in this run, links and other users' files stay.
-        if (!is_save_leftover(e.name, base) || !e.regular || e.uid != os_user_id() || e.mtime_ns >= started) continue;
-        if (os_remove((dir + "/" + e.name).c_str()) == 0) ++removed;
-    }
-    return removed;
+    return g_ini ? os_replace_remove_leftovers(g_ini->path) : 0;
 }
 
 int ini_read_string(const char* section, const char* key, char* buffer, int size, const char* def)

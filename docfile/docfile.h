@@ -80,6 +80,12 @@ int doc_save(DocContext* doc, const char* path, int mode);
 // The same with the writer's flags and without any message: the caller
 // tells the user.
 int doc_save_quiet(DocContext* doc, const char* path, int flags, int mode);
+// Removes the new files that saves of `path` cut off by a killed process
+// left beside it (see os_replace_remove_leftovers), but only while this
+// process holds the single-instance claim: otherwise another instance may
+// be saving the same document. Saves call it first; the start-up calls it
+// for the recent documents. The number removed.
+int doc_remove_save_leftovers(const char* path);
 
 // ---------------------------------------------------------------- reader
 

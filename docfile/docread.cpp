@@ -151,8 +151,9 @@ bool begin_current(DocReader& r)
         r.fail("the header ends early");
         return false;
     }
-    // Every block needs its table entry and its two markers.
-    if (n <= 0 || int64_t(r.in->size()) < doc_header_size(n) + BLOCK_MIN * n) {
+    // Every block needs its table entry and its two markers. A file of no
+    // blocks holds no record: it reads as an empty document.
+    if (n < 0 || int64_t(r.in->size()) < doc_header_size(n) + BLOCK_MIN * n) {
         r.fail("the header counts " + std::to_string(n) + " blocks");
         return false;
     }

@@ -6,6 +6,7 @@
 
 #include "core/dlg.h"
 #include "core/log.h"
+#include "platform/os/instance.h"
 #include "platform/os/osfile.h"
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
@@ -16,9 +17,18 @@ constexpr int STR_NOT_SAVED = 2004;  // "Die Datei '%s' kann nicht gesichert wer
 
 }  // namespace
 
+int doc_remove_save_leftovers(const char* path)
+{
+    if (!path || !*path || !os_instance_held()) return 0;
+    const int removed = os_replace_remove_leftovers(path);
+    if (removed > 0) log_printf("doc_save: %d unfinished earlier saves of %s removed", removed, path);
+    return removed;
+}
+
 int doc_save_quiet(DocContext* doc, const char* path, int flags, int mode)
 {
     if (!doc || !path || !*path) return 0;
+    doc_remove_save_leftovers(path);
     const bool modified = (doc->doc_flags & DOC_MODIFIED) != 0;
     OsReplace replace;
     bool ok = os_replace_begin(path, &replace);

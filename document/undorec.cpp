@@ -82,22 +82,24 @@ static void write_i32(UndoStack* st, int32_t v)
 
 uint32_t undo_type_groups(int32_t type)
 {
+    // Every type that can be set on an arc carries the arc group, so that
+    // an object deleted or created on its arc comes back on it. Bitmaps,
+    // placed documents and groups refuse the arc (OPM_NOARC).
     switch (type) {
     case OBJ_FRAME:
-        return URF_COMMON | URF_FRAME;
+        return URF_COMMON | URF_ARC | URF_FRAME;
     case OBJ_TEXT:
         return URF_COMMON | URF_ARC | URF_NAMES | URF_TEXT_LAYOUT | URF_TEXT_CONTENT;
-    // Every object but the sign frame can be bent on an arc.
     case OBJ_LOGO:
         return URF_COMMON | URF_ARC | URF_NAMES | URF_SYMBOL;
     case OBJ_VECTOR:
         return URF_COMMON | URF_ARC | URF_SYMBOL | URF_POINTDATA;
     case OBJ_BITMAP:
-        return URF_COMMON | URF_ARC | URF_NAMES | URF_BITMAP;
+        return URF_COMMON | URF_NAMES | URF_BITMAP;
     case OBJ_DOCREF:
-        return URF_COMMON | URF_ARC | URF_NAMES | URF_DOCREF;
+        return URF_COMMON | URF_NAMES | URF_DOCREF;
     case OBJ_GROUP:
-        return URF_COMMON | URF_ARC | URF_GROUP;
+        return URF_COMMON | URF_GROUP;
     case OBJ_PLUGIN:
         return URF_COMMON | URF_ARC | URF_NAMES | URF_PLUGIN;
     default:

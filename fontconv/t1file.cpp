@@ -31,7 +31,9 @@ struct Decrypter {
     int next(uint8_t c)
     {
         uint8_t plain = uint8_t(c ^ (r >> 8));
-        r = uint16_t((c + r) * CRYPT_C1 + CRYPT_C2);
+        // The key schedule is arithmetic modulo 2^16, done in unsigned
+        // 32 bits so that no intermediate can overflow.
+        r = uint16_t((uint32_t(c) + r) * uint32_t(CRYPT_C1) + uint32_t(CRYPT_C2));
         if (skip > 0) {
             --skip;
             return -1;

@@ -8,6 +8,9 @@
 // managers can run it in their sandbox. Paths are taken as the system
 // hands them over (no conversion of their characters).
 //
+// OUTPUT is created afresh: a symbolic link standing there is refused, an
+// earlier thumbnail (a plain file of ours) is replaced.
+//
 // Exit status: 0 written; 1 when INPUT cannot be read or is no document,
 // or OUTPUT cannot be written (a message on standard error; OUTPUT is not
 // left behind half written); 2 for a wrong command line.
@@ -75,23 +78,36 @@ bool read_preview(const char* path, PrevImage* preview, bool* found)
     return true;
 }
 
-// Writes the bytes as the file, which must be (or become) a regular file;
-// when a write fails the file is removed again.
+// Opens OUTPUT as a new file. A symbolic link there is refused, never
+// written through; a plain file of ours (an earlier thumbnail) is removed
+// first; anything else (a device, a pipe, a directory, another user's
+// file) is left as it is and refused. The file is then created afresh,
+// failing when anything took its place meanwhile. -1 after a message.
+int open_output(const char* path)
+{
+    struct stat st {};
+    if (lstat(path, &st) == 0) {
+        const char* why = S_ISLNK(st.st_mode)      ? "is a symbolic link"
+                          : !S_ISREG(st.st_mode)   ? "is no regular file to write"
+                          : st.st_uid != geteuid() ? "belongs to another user"
+                          : unlink(path) != 0      ? "cannot be replaced"
+                                                   : nullptr;
+        if (why) {
+            std::fprintf(stderr, "%s: %s %s\n", NAME, path, why);
+            return -1;
+        }
+    }
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) std::fprintf(stderr, "%s: %s cannot be written: %s\n", NAME, path, std::strerror(errno));
+    return fd;
+}
+
+// Writes the bytes as a new file; when a write fails the file is removed
+// again.
 bool write_output(const char* path, const std::vector<uint8_t>& bytes)
 {
-    const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    if (fd < 0) {
-        std::fprintf(stderr, "%s: %s cannot be written: %s\n", NAME, path, std::strerror(errno));
-        return false;
-    }
-    // Nothing but a regular file is written to (or removed): a device or
-    // pipe named as OUTPUT stays as it is.
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(fd, 0) != 0) {
-        std::fprintf(stderr, "%s: %s is no regular file to write\n", NAME, path);
-        close(fd);
-        return false;
-    }
+    const int fd = open_output(path);
+    if (fd < 0) return false;
     size_t done = 0;
     int error = 0;
     while (done < bytes.size()) {

@@ -88,6 +88,39 @@ uint64_t file_length(void* data)
     return static_cast<PrevFile*>(data)->size;
 }
 
+// The scan's small reads (tags and counts) go through a window of the
+// stream read in pieces, so that a scan makes one read per piece instead
+// of one per field. The stream's own position is only used around the
+// records' payloads: `sync` puts it at the reader's position, `follow`
+// takes the reader to the stream's.
+class ScanReader {
+  public:
+    explicit ScanReader(PrevStream* s) : s_(s), at_(s->tell(s->data)) {}
+    bool u32(uint32_t* value)
+    {
+        if ((at_ < base_ || at_ - base_ + 4 > have_) && !fill()) return false;
+        *value = get_le32(piece_ + (at_ - base_));
+        at_ += 4;
+        return true;
+    }
+    bool sync() { return s_->seek(s_->data, at_); }
+    void follow() { at_ = s_->tell(s_->data); }
+
+  private:
+    bool fill()
+    {
+        if (!s_->seek(s_->data, at_)) return false;
+        base_ = at_;
+        have_ = s_->read(s_->data, piece_, sizeof piece_);
+        return have_ >= 4;
+    }
+    PrevStream* s_;
+    uint64_t at_;
+    uint64_t base_ = 0;
+    size_t have_ = 0;
+    uint8_t piece_[4096];
+};
+
 bool read_u32(PrevStream* s, uint32_t* value)
 {
     uint8_t b[4];
@@ -266,17 +299,26 @@ PrevResult prev_read_preview(PrevStream* s, PrevImage* out)
         version != uint32_t(DOC_FORMAT_VERSION))
         return PREV_NOT_DOCUMENT;
     if (!prev_read_offset_table(s)) return PREV_NONE;
-    for (;;) {
+    ScanReader in(s);
+    // Preview records are read up to the bytes of one largest picture in
+    // all; a longer one is stepped over.
+    uint64_t preview_bytes = MAX_RECORD;
+    for (int records = 0; records < PREV_SCAN_RECORDS; ++records) {
         uint32_t tag = 0, count = 0;
-        if (!read_u32(s, &tag)) break;
-        if (doc_tag_type(tag) != ELEM_NONE && !read_u32(s, &count)) break;
-        if (tag == TAG_PREVIEW) {
+        if (!in.u32(&tag)) break;
+        if (doc_tag_type(tag) != ELEM_NONE && !in.u32(&count)) break;
+        // The preview belongs to the document block: nothing behind its
+        // end holds one.
+        if (tag == TAG_BLOCK_END) break;
+        if (tag == TAG_BLOCK_BEGIN) continue;
+        if (!in.sync()) break;
+        if (tag == TAG_PREVIEW && count <= preview_bytes) {
+            preview_bytes -= count;
             if (prev_read_bitmap(s, count, out)) return PREV_FOUND;
-        } else if (tag == TAG_BLOCK_BEGIN || tag == TAG_BLOCK_END) {
-            continue;
         } else if (!prev_skip_record(s, tag, count)) {
             break;
         }
+        in.follow();
     }
     return PREV_NONE;
 }

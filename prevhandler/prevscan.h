@@ -78,8 +78,17 @@ enum PrevResult : int {
     PREV_NOT_DOCUMENT = -1  // no document of the program (magic, version, too short)
 };
 
-// Scans the stream from its start for the first preview record that
-// decodes.
+// The most records the scan reads. The writer puts the preview record into
+// the document block, the first block, behind some forty records of page,
+// view, sheet and texts and three records per module data block of the
+// document; no object block holds one. So the scan ends at the document
+// block's end, and after this many records, whichever comes first: a file
+// of any size is scanned in a few milliseconds.
+constexpr int PREV_SCAN_RECORDS = 4096;
+
+// Scans the document block from the stream's start for the first preview
+// record that decodes (see PREV_SCAN_RECORDS for where it looks). Preview
+// records are read up to the bytes of one largest picture in all.
 PrevResult prev_read_preview(PrevStream* s, PrevImage* out);
 // Skips the payload of the record just read (its tag and count): true
 // when the element type has a size and the stream holds the payload.

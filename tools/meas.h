@@ -34,7 +34,8 @@ int meas_doc_create(DocContext* doc);
 void meas_doc_free(DocContext* doc);
 // The document record: writes record `tag` (its byte count patched after
 // the body) at the descriptor's position and leaves the descriptor behind
-// it. A window without dimension lines writes nothing. 0, -10 without a
+// it. The record is always written: a window without dimension lines (or
+// without a set) writes the 32 bytes of an empty set. 0, -10 without a
 // context, -20 when the write failed.
 int meas_doc_write(int fd, DocContext* doc, uint32_t tag);
 // Reads the record's body from the descriptor's position into a new set of

@@ -214,6 +214,19 @@ void read_fields(RecordReader& r, CMeasurementElement& e, int32_t* digits)
     for (std::string& s : e.reservedText) r.str(s);
 }
 
+// The body of a set without dimension lines: set version, reserved, and
+// the empty list (its length, version, flags and count).
+void write_empty_body(ByteWriter& w)
+{
+    w.le32(uint32_t(MEAS_SET_VERSION));
+    w.le32(0);
+    const size_t len = open_length(w);
+    w.le32(uint32_t(MEAS_LIST_VERSION));
+    w.le32(0);
+    w.le32(0);
+    close_length(w, len);
+}
+
 // The body at the end of the undo file.
 int write_undo_body(DocContext* doc, CMeasurements* set)
 {
@@ -330,12 +343,16 @@ int meas_doc_write(int fd, DocContext* doc, uint32_t tag)
 {
     if (!doc) return -10;
     CMeasurements* set = doc->measurements;
-    // A document without dimension lines is written without the record.
-    if (!set || !set->list || set->list->size() == 0) return 0;
+    // The record is always written: a window without a set writes the
+    // body of an empty one.
     ByteWriter w;
     w.le32(tag);
     const size_t count = open_length(w);
-    set->Write(w);
+    if (set && set->list) {
+        set->Write(w);
+    } else {
+        write_empty_body(w);
+    }
     close_length(w, count);
     return os_write_full(fd, w.data().data(), w.size()) ? 0 : -20;
 }

@@ -16,13 +16,17 @@ namespace {
 
 // ---------------------------------------------------------------- characters
 
+constexpr uint8_t STORED_EURO = 0xFE;          // the euro sign as texts store it
 constexpr uint8_t CONVERTED_EURO_SLOT = 0xFE;  // the euro sign's byte after conversion
 constexpr uint8_t ANSI_EURO = 0x80;
 
-// The caller's OEM byte as Windows-1252.
+// The caller's OEM byte as Windows-1252. The stored euro sign has no
+// counterpart in the OEM code page (its 0xFE is a square there): it goes
+// straight to the euro's slot, as in every other glyph driver.
 uint8_t converted(const char* ch)
 {
-    return cp850_to_cp1252(uint8_t(*ch));
+    const uint8_t b = uint8_t(*ch);
+    return b == STORED_EURO ? CONVERTED_EURO_SLOT : cp850_to_cp1252(b);
 }
 
 // The byte the font is asked for: a converted 0xFE is the euro sign.

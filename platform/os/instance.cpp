@@ -1,5 +1,7 @@
 #include "platform/os/instance.h"
 
+#include <atomic>
+
 #include "platform/os/bytes.h"
 
 #include <algorithm>
@@ -308,6 +310,14 @@ static int connect_to(const Address& a, Clock::time_point end, int* out_fd)
     }
 }
 
+// Claims this process holds now.
+static std::atomic<int> g_claims_held{0};
+
+bool os_instance_held()
+{
+    return g_claims_held.load() > 0;
+}
+
 int os_instance_claim(const char* name, OsInstance** out)
 {
     if (!out) return INSTANCE_ERR_SYSTEM;
@@ -349,12 +359,14 @@ int os_instance_claim(const char* name, OsInstance** out)
         return r;
     }
     *out = inst;
+    ++g_claims_held;
     return INSTANCE_FIRST;
 }
 
 void os_instance_release(OsInstance* inst)
 {
     if (!inst) return;
+    --g_claims_held;
     for (PendingPeer& p : inst->peers) close(p.fd);
     if (inst->watch_fd >= 0) close(inst->watch_fd);
     if (inst->timer_fd >= 0) close(inst->timer_fd);

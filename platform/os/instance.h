@@ -63,6 +63,10 @@ int os_instance_receive(OsInstance* inst, InstanceArgs* out, int timeout_ms);
 // Stops listening, removes the socket and releases the guard.
 void os_instance_release(OsInstance* inst);
 
+// True while this process holds a claim: then no other instance of this
+// user runs that could be writing files of ours.
+bool os_instance_held();
+
 // Where the socket of a name lives: the socket path, or "@" followed by the
 // abstract name. For messages and tests.
 std::string os_instance_address(const char* name);

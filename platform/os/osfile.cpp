@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -77,6 +78,37 @@ bool os_replace_begin(const char* path, OsReplace* r)
     r->temp = tmp;
     r->path = path;
     return true;
+}
+
+bool os_replace_is_temp_name(const std::string& name, const std::string& base)
+{
+    if (base.empty() || name.size() != base.size() + 7 || name.compare(0, base.size(), base) != 0 ||
+        name[base.size()] != '.')
+        return false;
+    for (size_t i = base.size() + 1; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
+int os_replace_remove_leftovers(const char* path)
+{
+    if (!path || !*path) return 0;
+    const std::string p = path;
+    const size_t slash = p.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : p.substr(0, slash);
+    const std::string base = slash == std::string::npos ? p : p.substr(slash + 1);
+    std::vector<OsDirEntry> entries;
+    if (base.empty() || !os_list_dir(dir.c_str(), entries)) return 0;
+    const long long started = os_process_start_ns();
+    int removed = 0;
+    for (const OsDirEntry& e : entries) {
+        if (!os_replace_is_temp_name(e.name, base) || !e.regular || e.uid != os_user_id() || e.mtime_ns >= started)
+            continue;
+        if (os_remove((dir == "/" ? "/" + e.name : dir + "/" + e.name).c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 void os_replace_abandon(OsReplace* r)

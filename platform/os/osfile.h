@@ -41,6 +41,17 @@ struct OsReplace {
 bool os_replace_begin(const char* path, OsReplace* r);
 bool os_replace_commit(OsReplace* r);
 void os_replace_abandon(OsReplace* r);
+// True when `name` is what a replacement of the file named `base` (a name
+// without directory) writes before its rename: "<base>." and six letters
+// or digits.
+bool os_replace_is_temp_name(const std::string& name, const std::string& base);
+// Removes the new files that interrupted replacements of `path` (a killed
+// process) left beside it: names of that pattern, plain files (links and
+// directories stay) of this user, last changed before this program
+// started, so that a replacement of this run under way stays. The caller
+// makes sure no other instance of the program may be writing one. The
+// number removed.
+int os_replace_remove_leftovers(const char* path);
 
 // Whole reads and writes on a descriptor, going on after interruptions:
 // the number of bytes read (fewer only at the end of the file or on an

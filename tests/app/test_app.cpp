@@ -207,6 +207,7 @@ const std::vector<std::string> k_init_order = {
     "menu_recent_init",
     "ctab_init",
     "load_settings",
+    "doc_remove_save_leftovers",
     "sys_init_data_dirs",
     "sys_init_dblclick_time",
     "sys_init_3d_colors",
@@ -361,6 +362,39 @@ TEST_F(AppRun, StartRemovesWhatInterruptedSettingsSavesLeft)
     start({"x"});
     struct stat st;
     EXPECT_NE(lstat(leftover.c_str(), &st), 0);
+    xvt_headless_close_box(task_);
+}
+
+// Saves of recent documents that a killed run left unfinished go at the
+// start (the start holds the single-instance claim); a file of the pattern
+// changed during this run and the documents themselves stay.
+TEST_F(AppRun, StartRemovesWhatKilledSavesOfRecentDocumentsLeft)
+{
+    mkdir((root_ + "/config/morvek7").c_str(), 0700);
+    const std::string docs = root_ + "/Schilder";
+    mkdir(docs.c_str(), 0700);
+    auto put = [](const std::string& path, bool old) {
+        FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("XWQQ", f);
+        std::fclose(f);
+        const struct timespec t[2] = {{1, 0}, {1, 0}};
+        if (old) ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), t, 0), 0);
+    };
+    put(docs + "/tafel.mor", true);
+    put(docs + "/tafel.mor.k3Xq9Z", true);
+    put(docs + "/tafel.mor.Fresh1", false);
+    put(docs + "/schild.mor.a1B2c3", true);  // not a recent document's
+    FILE* ini = std::fopen(ini_path().c_str(), "w");
+    ASSERT_NE(ini, nullptr);
+    std::fprintf(ini, "[Morvek]\nMRU_DOC_0=%s/tafel.mor\n", docs.c_str());
+    std::fclose(ini);
+    start({"x"});
+    struct stat st;
+    EXPECT_NE(lstat((docs + "/tafel.mor.k3Xq9Z").c_str(), &st), 0);
+    EXPECT_EQ(lstat((docs + "/tafel.mor.Fresh1").c_str(), &st), 0);
+    EXPECT_EQ(lstat((docs + "/tafel.mor").c_str(), &st), 0);
+    EXPECT_EQ(lstat((docs + "/schild.mor.a1B2c3").c_str(), &st), 0);
     xvt_headless_close_box(task_);
 }
 

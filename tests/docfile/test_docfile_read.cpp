@@ -66,8 +66,10 @@ TEST_F(DocRead, BlockCountsTheFileCannotHoldAreReadErrorsNamingTheFile)
         int rc;
     };
     const Case cases[] = {
-        {"as written", 2, 1, 1}, {"three announced, two there", 3, 1, 0},        {"none", 0, 0, 0},
-        {"negative", -1, 0, 0},  {"more than the file holds", 0x7FFFFFFF, 1, 0},
+        {"as written", 2, 1, 1},
+        {"three announced, two there", 3, 1, 0},
+        {"negative", -1, 0, 0},
+        {"more than the file holds", 0x7FFFFFFF, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,6 +91,33 @@ TEST_F(DocRead, BlockCountsTheFileCannotHoldAreReadErrorsNamingTheFile)
             EXPECT_NE(msgs[0].find("schild.mor"), std::string::npos) << msgs[0];
         }
         forget(d);
+    }
+}
+
+// A header that counts no block announces no record: whatever follows it
+// is not read, the document stays empty and the read succeeds, for the
+// window as for peeking.
+TEST_F(DocRead, AHeaderOfNoBlocksReadsAnEmptyDocument)
+{
+    RecWriter bare;
+    bare.header(0);
+    RecWriter followed;
+    followed.header(0);
+    doc_block(followed);
+    frame_block(followed, 5);
+    for (const Bytes* b : {&bare.b, &followed.b}) {
+        SCOPED_TRACE(b->size());
+        for (int flags : {0, int(DOC_READ_PEEK)}) {
+            int rc = -1;
+            DocContext* d = read_file(*b, flags, &rc);
+            EXPECT_EQ(rc, 1);
+            EXPECT_TRUE(shown().empty());
+            EXPECT_EQ(d->object_count, 0);
+            EXPECT_EQ(d->first_object, nullptr);
+            EXPECT_EQ(d->page_width, -1) << "the document block behind the header is not read";
+            EXPECT_EQ(d->doc_flags & DOC_MODIFIED, 0u);
+            forget(d);
+        }
     }
 }
 

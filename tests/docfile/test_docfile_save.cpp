@@ -4,9 +4,12 @@
 // the old file; the modified mark stays when the save failed.
 #include "docfile_fixture.h"
 
+#include "platform/os/instance.h"
+#include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 
 #include <chrono>
+#include <fcntl.h>
 #include <csignal>
 #include <random>
 #include <sys/resource.h>
@@ -167,6 +170,80 @@ TEST_F(DocSave, AProcessKilledDuringTheSaveLeavesTheOldOrTheNewFile)
     // Both outcomes happened, so the kills fell inside the saves.
     EXPECT_GT(olds, 0);
     EXPECT_GT(news, 0);
+}
+
+// Saves cut off by real kills leave their new files beside the document.
+// Once they are older than the running program, the next save of the
+// document removes them, but only while the program holds the
+// single-instance claim (else another instance may be writing one); what
+// is not a leftover of ours stays.
+TEST_F(DocSave, LeftoversOfKilledSavesGoAtTheNextSaveUnderTheClaim)
+{
+    DocContext* d = big_doc(1500);
+    const std::string path = temp + "/tafel.mor";
+    auto save_in_child = [&]() {
+        const pid_t pid = fork();
+        if (pid == 0) _exit(doc_save(d, path.c_str(), DOC_MODE_CURRENT) == 1 ? 0 : 1);
+        return pid;
+    };
+    auto leftovers = [&]() {
+        std::vector<std::string> found;
+        for (const std::string& n : others({"tafel.mor"}))
+            if (os_replace_is_temp_name(n, "tafel.mor")) found.push_back(n);
+        return found;
+    };
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t first = save_in_child();
+    ASSERT_GT(first, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(first, &status, 0), first);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const long took =
+        long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count());
+    std::mt19937 rng(61);
+    for (int round = 0; round < 200 && leftovers().size() < 3; ++round) {
+        const pid_t pid = save_in_child();
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<long>(0, took)(rng)));
+        kill(pid, SIGKILL);
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    }
+    const std::vector<std::string> killed = leftovers();
+    ASSERT_GE(killed.size(), 1u) << "no kill fell inside a save";
+
+    // The leftovers as the next run of the program finds them: from before
+    // its start. Beside them what must stay: a save of this run, a link
+    // and a directory of the pattern, another document's leftover.
+    const long long before = os_process_start_ns() / 1000000000 - 60;
+    const struct timespec old[2] = {{before, 0}, {before, 0}};
+    for (const std::string& n : killed) ASSERT_EQ(utimensat(AT_FDCWD, (temp + "/" + n).c_str(), old, 0), 0);
+    test_files::spit(temp + "/tafel.mor.Now123", "a save of this run");
+    test_files::spit(temp + "/other.mor.Old123", "another document's");
+    ASSERT_EQ(utimensat(AT_FDCWD, (temp + "/other.mor.Old123").c_str(), old, 0), 0);
+    ASSERT_EQ(symlink((temp + "/other.mor.Old123").c_str(), (temp + "/tafel.mor.Link12").c_str()), 0);
+    ASSERT_EQ(mkdir((temp + "/tafel.mor.Dir123").c_str(), 0700), 0);
+    const std::vector<std::string> kept = {"tafel.mor.Now123", "other.mor.Old123", "tafel.mor.Link12",
+                                           "tafel.mor.Dir123"};
+
+    // Without the claim nothing is removed.
+    ASSERT_FALSE(os_instance_held());
+    ASSERT_EQ(doc_save(d, path.c_str(), DOC_MODE_CURRENT), 1);
+    for (const std::string& n : killed) EXPECT_TRUE(test_files::exists(temp + "/" + n)) << n;
+
+    OsInstance* claim = nullptr;
+    const std::string name = "morvek7-leftover-test-" + std::to_string(getpid());
+    ASSERT_EQ(os_instance_claim(name.c_str(), &claim), INSTANCE_FIRST);
+    d->doc_flags |= DOC_MODIFIED;
+    EXPECT_EQ(doc_save(d, path.c_str(), DOC_MODE_CURRENT), 1);
+    os_instance_release(claim);
+    for (const std::string& n : killed) EXPECT_FALSE(test_files::exists(temp + "/" + n)) << n;
+    std::vector<std::string> left = others({"tafel.mor"});
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> want = kept;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(left, want);
+    const Bytes now = write(d);
+    EXPECT_EQ(read_all(path), std::string(now.begin(), now.end())) << "the document is the new one";
 }
 
 }  // namespace

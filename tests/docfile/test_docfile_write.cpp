@@ -43,12 +43,18 @@ TEST_F(DocWrite, ADocumentWithoutObjectsHasOneTableEntryPointingBehindTheHeader)
     EXPECT_EQ(p.recs[1].at, 20u);
     EXPECT_EQ(p.recs.back().tag, TAG_BLOCK_END);
     EXPECT_EQ(p.recs.back().at + 4, b.size());
-    const std::vector<uint32_t> want = {TAG_BLOCK_BEGIN, TAG_PAGE_WIDTH,  TAG_PAGE_HEIGHT,     TAG_PAGE_MARGINS,
-                                        TAG_UNIT,        TAG_DRAW_MODE,   TAG_VIEW_SMOOTH,     TAG_VIEW_GRID,
-                                        TAG_VIEW_SNAP,   TAG_VIEW_GUIDES, TAG_VIEW_DIMENSIONS, TAG_SHEET,
-                                        TAG_EDITOR,      TAG_DATE,        TAG_VERSION,         TAG_VERSION_PREVIOUS,
-                                        TAG_BLOCK_END};
+    const std::vector<uint32_t> want = {TAG_BLOCK_BEGIN,  TAG_PAGE_WIDTH,  TAG_PAGE_HEIGHT,     TAG_PAGE_MARGINS,
+                                        TAG_UNIT,         TAG_DRAW_MODE,   TAG_VIEW_SMOOTH,     TAG_VIEW_GRID,
+                                        TAG_VIEW_SNAP,    TAG_VIEW_GUIDES, TAG_VIEW_DIMENSIONS, TAG_SHEET,
+                                        TAG_EDITOR,       TAG_DATE,        TAG_VERSION,         TAG_VERSION_PREVIOUS,
+                                        TAG_MEASUREMENTS, TAG_BLOCK_END};
     EXPECT_EQ(tags_of(p), want);
+    // Without dimension lines the record holds an empty set.
+    const Rec* m = find_tag(p, TAG_MEASUREMENTS);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(hex(&b[m->at], 32), "2ee90000180000000100000000000000"
+                                  "0c000000010000000000000000000000");
+    EXPECT_EQ(m->at + 32, p.recs.back().at);
 }
 
 TEST_F(DocWrite, StringsCountTheirZeroAndAPadToAnEvenCount)

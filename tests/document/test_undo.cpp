@@ -126,6 +126,72 @@ TEST_F(UndoTest, DeletionOfEveryTypeIsUndoneAndRedone)
     }
 }
 
+// Objects that can be set on an arc (all but bitmaps, placed documents and
+// groups, which refuse it): the arc drag's record (common and arc groups)
+// undoes and redoes the arc, and a deleted or created object comes back
+// with its arc, which its type's groups carry.
+TEST_F(UndoTest, TheArcOfEveryObjectThatTakesOneIsUndoneAndKeptThroughDeletion)
+{
+    constexpr intptr_t kArcAction = 32;
+    for (int32_t type : {OBJ_FRAME, OBJ_TEXT, OBJ_LOGO, OBJ_VECTOR, OBJ_PLUGIN}) {
+        SCOPED_TRACE("type " + std::to_string(type));
+        DocObject* o = make(type, 3);
+        const int32_t id = o->id;
+        ASSERT_EQ(o->arc_angle, 0.0);
+        EXPECT_NE(undo_type_groups(type) & URF_ARC, 0u);
+        undo_begin_objects(&doc, o, URF_COMMON | URF_ARC, kArcAction);
+        o->arc_angle = 0.6;
+        o->arc_radius = 55.0;
+        recompute(&doc, o);
+        undo_end_objects(&doc, nullptr);
+        const std::string bent = dump(o);
+
+        ASSERT_EQ(undo_undo(&doc), 0);
+        EXPECT_EQ(find(id)->arc_angle, 0.0);
+        ASSERT_EQ(undo_redo(&doc), 0);
+        EXPECT_EQ(find(id)->arc_angle, 0.6);
+        EXPECT_EQ(dump(find(id)), bent);
+
+        // Deleted on its arc: undo brings it back on the arc.
+        o = find(id);
+        sel_clear(&doc, 0);
+        sel_add(&doc, o, 1, 0);
+        undo_begin_list(&doc, sel_count(&doc, 1), 2);
+        undo_record_selection(&doc, nullptr, URF_POSITION);
+        undo_end_list(&doc);
+        obj_unlink_free(&doc, nullptr, 0, 1);
+        ASSERT_EQ(undo_undo(&doc), 0);
+        ASSERT_NE(find(id), nullptr);
+        EXPECT_EQ(find(id)->arc_angle, 0.6);
+        EXPECT_EQ(dump(find(id)), bent);
+        sel_clear(&doc, 0);
+    }
+}
+
+// The created-object block word of each type: the type's field groups with
+// 0x3000004. Bitmaps, placed documents and groups never take an arc and
+// carry the groups of their data only.
+TEST_F(UndoTest, CreatedBlocksCarryTheGroupsOfTheirType)
+{
+    const uint32_t want[] = {0x218, 0xF8, 0x138, 0x918, 0x428, 0x2028, 0x1008, 0x4038};
+    for (size_t i = 0; i < std::size(kTypes); ++i) {
+        SCOPED_TRACE("type " + std::to_string(kTypes[i]));
+        DocObject* o = make(kTypes[i], 2);
+        undo_record_created(&doc, o, 2);
+        const UndoEntry& e = st()->entries[st()->count - 1];
+        FILE* f = std::fopen(temp_path().c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        FileReader r(f);
+        uint32_t count = 0, word = 0;
+        ASSERT_TRUE(r.seek(static_cast<uint64_t>(e.offsets[0])) && r.le32(count));
+        ASSERT_TRUE(r.seek(static_cast<uint64_t>(e.offsets[1])) && r.le32(word));
+        std::fclose(f);
+        EXPECT_EQ(count, 1u);
+        // A group comes back with its member chain relinked.
+        EXPECT_EQ(word, 0x3000004u | want[i] | (kTypes[i] == OBJ_GROUP ? 0x800000u : 0u));
+    }
+}
+
 TEST_F(UndoTest, DeletedGroupComesBackWithItsMemberChain)
 {
     DocObject* a = make(OBJ_FRAME, 2);

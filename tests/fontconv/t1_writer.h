@@ -75,7 +75,7 @@ inline std::vector<uint8_t> encrypt(const std::vector<uint8_t>& plain, uint16_t 
     uint16_t r = key;
     for (uint8_t p : in) {
         uint8_t c = uint8_t(p ^ (r >> 8));
-        r = uint16_t((c + r) * 52845 + 22719);
+        r = uint16_t((uint32_t(c) + r) * 52845u + 22719u);
         out.push_back(c);
     }
     return out;

@@ -270,8 +270,8 @@ const RealFont k_fonts[] = {
 // The program's OEM byte of a Windows-1252 character, 0 when it has none.
 uint8_t oem_of(uint8_t ansi)
 {
-    if (ansi == 0x80) return cp1252_to_cp850(0xFE, 0);  // the euro sign travels as 0xFE
-    if (ansi == 0xFE) return 0;                         // the thorn shares the euro's byte
+    if (ansi == 0x80) return 0xFE;  // the euro sign is stored as 0xFE
+    if (ansi == 0xFE) return 0;     // the thorn shares the euro's byte
     return cp1252_to_cp850(ansi, 0);
 }
 

@@ -3,6 +3,8 @@
 // damaged records, the record inside a whole document, and the undo steps.
 #include "meas_fixture.h"
 
+#include "../support/files.h"
+
 #include "docfile/docfile.h"
 #include "docfile/doctable.h"
 #include "docfile/doctag.h"
@@ -316,16 +318,26 @@ TEST_F(MeasDocument, DimensionLinesGoThroughASavedDocument)
     EXPECT_EQ(save(d), saved) << "saved again, the document keeps its bytes";
 }
 
-TEST_F(MeasDocument, ADocumentWithoutDimensionLinesHasNoRecord)
+// The record is always written: without dimension lines (and in a window
+// without a set) the 32 bytes of an empty set stand last in the document
+// block, and read back as an empty set.
+TEST_F(MeasDocument, ADocumentWithoutDimensionLinesWritesTheEmptySet)
 {
     const Bytes with_empty_set = save(doc);
     meas_doc_free(doc);
     const Bytes without_set = save(doc);
     EXPECT_EQ(with_empty_set, without_set);
-    const uint8_t tag[4] = {0x2E, 0xE9, 0, 0};
-    EXPECT_EQ(std::search(without_set.begin(), without_set.end(), tag, tag + 4), without_set.end());
+    const Bytes empty = block({});
+    ASSERT_EQ(empty.size(), 32u);
+    EXPECT_EQ(test_files::hex(empty.data(), empty.size()), "2ee90000180000000100000000000000"
+                                                           "0c000000010000000000000000000000");
+    const uint8_t end[4] = {0xFF, 0xF0, 0, 0};
+    const auto at = std::search(without_set.begin(), without_set.end(), empty.begin(), empty.end());
+    ASSERT_NE(at, without_set.end());
+    EXPECT_TRUE(std::equal(end, end + 4, at + 32)) << "the block end follows the record";
     DocContext* d = open(without_set);
-    EXPECT_EQ(d->measurements, nullptr);
+    ASSERT_NE(d->measurements, nullptr);
+    EXPECT_EQ(d->measurements->list->size(), 0);
     EXPECT_EQ(save(d), without_set);
     ASSERT_EQ(meas_doc_create(doc), 0);
     set = doc->measurements;

@@ -168,7 +168,7 @@ TEST(PrevScan, EveryDepthInBothRowOrdersDecodesToThePicture)
             BmpForm f;
             f.bits = bits;
             f.top_down = top_down;
-            const Bytes doc = document({{0xF0FE, 0, {}}, {0xF0FF, 0, {}}, preview(bmp_of(p, f))});
+            const Bytes doc = document({{0xF0FE, 0, {}}, preview(bmp_of(p, f)), {0xF0FF, 0, {}}});
             PrevImage im;
             ASSERT_EQ(scan(doc, &im), PREV_FOUND) << bits << (top_down ? " top-down" : " bottom-up");
             EXPECT_TRUE(same(im, p)) << bits << (top_down ? " top-down" : " bottom-up");
@@ -221,6 +221,19 @@ TEST(PrevScan, HandMadeDocumentsGiveAPictureOrNone)
         PrevResult want;
     };
     Bytes short_record = document({{0xE924, 5000, good}});
+    // Records of the document block before the preview: within the scan's
+    // bound, and beyond it.
+    auto behind_records = [&](int n) {
+        std::vector<Rec> recs{{0xF0FE, 0, {}}};
+        for (int i = 0; i < n; ++i) recs.push_back({0xE103, 1, {1, 0, 0, 0}});
+        recs.push_back(preview(good));
+        recs.push_back({0xF0FF, 0, {}});
+        return document(recs);
+    };
+    // A preview record that claims more than one largest picture is
+    // stepped over without reading it.
+    Bytes oversized = document({{0xE924, 0, {}}, preview(good)});
+    put_le32(&oversized[16], 0x7FFFFFF0);
     Bytes table_past_end = document({preview(good)}, 257, "XWQQ");
     table_past_end[8] = 0xFF;  // the offset table's count
     table_past_end[9] = 0xFF;
@@ -251,6 +264,12 @@ TEST(PrevScan, HandMadeDocumentsGiveAPictureOrNone)
         // A bad preview is passed over: the scan goes on behind it.
         {"a bad preview, then a good one", document({preview(bmp_of(p, tall)), preview(good)}), PREV_FOUND},
         {"a preview record of 0 bytes, then a good one", document({{0xE924, 0, {}}, preview(good)}), PREV_FOUND},
+        {"a preview behind the document block", document({{0xF0FE, 0, {}}, {0xF0FF, 0, {}}, preview(good)}), PREV_NONE},
+        {"a preview in an object block", document({{0xF0FE, 0, {}}, {0xF0FF, 0, {}}, {0xF0FE, 0, {}}, preview(good)}),
+         PREV_NONE},
+        {"a preview behind 4000 records", behind_records(4000), PREV_FOUND},
+        {"a preview behind 5000 records", behind_records(5000), PREV_NONE},
+        {"a preview record claiming 2 GB", oversized, PREV_NONE},
     };
     for (const Case& c : cases) {
         PrevImage im;
@@ -260,7 +279,8 @@ TEST(PrevScan, HandMadeDocumentsGiveAPictureOrNone)
         }
         // Every shorter stream is a truncated document: never more than
         // the whole gives, never a read outside it (the sanitizers watch).
-        for (size_t n = 0; n < c.doc.size(); n += 7) {
+        const size_t step = c.doc.size() > 4096 ? 97 : 7;
+        for (size_t n = 0; n < c.doc.size(); n += step) {
             const Bytes part(c.doc.begin(), c.doc.begin() + long(n));
             PrevImage cut_im;
             const PrevResult r = scan(part, &cut_im);

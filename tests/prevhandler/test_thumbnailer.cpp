@@ -344,6 +344,84 @@ TEST_F(Thumbnailer, AWrongCommandLineIsAUsageError)
     }
 }
 
+// OUTPUT is made afresh: a symbolic link there is refused and neither it
+// nor what it names is touched; an earlier plain file of ours is replaced.
+TEST_F(Thumbnailer, AnOutputLinkIsRefusedAndAnEarlierThumbnailReplaced)
+{
+    const std::string target = scratch + "/elsewhere.txt", link = scratch + "/link.png";
+    test_files::spit(target, "not a thumbnail");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    const std::string dangling = scratch + "/dangling.png";
+    ASSERT_EQ(symlink((scratch + "/made-through-link.png").c_str(), dangling.c_str()), 0);
+    for (const std::string& out : {link, dangling}) {
+        const tool_run::Result r = thumbnail(SAMPLE, out, 64);
+        EXPECT_EQ(r.status, 1) << out;
+        EXPECT_NE(r.err.find("symbolic link"), std::string::npos) << r.err;
+        struct stat st {};
+        ASSERT_EQ(lstat(out.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays";
+    }
+    EXPECT_EQ(test_files::slurp(target), "not a thumbnail");
+    EXPECT_FALSE(test_files::exists(scratch + "/made-through-link.png"));
+
+    const std::string earlier = scratch + "/earlier.png";
+    test_files::spit(earlier, "an earlier, longer thumbnail than the one written now" + std::string(20000, 'x'));
+    const tool_run::Result r = thumbnail(SAMPLE, earlier, 64);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_png(earlier).width, 64);
+}
+
+// Large files end at once: a 100 MB document whose preview-less document
+// block is followed by object blocks, and a 100 MB document block of small
+// records without an end, both made by a script. The bound is generous
+// (the sanitizers run); a scan of the whole file took close to a minute.
+TEST_F(Thumbnailer, HugeDocumentsAreThumbnailedWithoutReadingThemThrough)
+{
+    const std::string python = tool_run::which("python3");
+    if (python.empty()) {
+        const char* ci = std::getenv("CI");
+        if (ci && std::string(ci) == "true") FAIL() << "python3 is not installed";
+        GTEST_SKIP() << "python3 is not installed";
+    }
+    const std::string script = scratch + "/make_huge.py";
+    test_files::spit(script, R"(import struct, sys
+def rec(tag, fmt=None, *values):
+    if fmt is None:
+        return struct.pack('<I', tag)
+    return struct.pack('<II', tag, len(values)) + struct.pack('<' + fmt * len(values), *values)
+BEGIN, END = 0xF0FE, 0xF0FF
+size = 100 * 1024 * 1024
+doc_block = rec(BEGIN) + rec(0xE201, 'd', 600.0) + rec(0xE202, 'd', 300.0) + rec(0xE103, 'i', 1)
+obj = (rec(BEGIN) + rec(0xD101, 'i', 0) + rec(0xD12C, 'i', 7) + rec(0xD204, 'd', 50.0) +
+       rec(0xD205, 'd', 20.0) + rec(END))
+with open(sys.argv[1], 'wb') as f:
+    objects = size // len(obj)
+    f.write(b'XWQQ' + struct.pack('<II', 257, objects + 1) + bytes(4 * (objects + 1)))
+    f.write(doc_block + rec(END))
+    f.write(obj * objects)
+with open(sys.argv[2], 'wb') as f:
+    f.write(b'XWQQ' + struct.pack('<II', 257, 0))
+    f.write(doc_block + rec(0xE103, 'i', 1) * (size // 12))
+)");
+    const std::string objects = scratch + "/objects.mor", endless = scratch + "/endless.mor";
+    const tool_run::Result made = tool_run::run({python, script, objects, endless}, options);
+    ASSERT_EQ(made.status, 0) << made.err;
+    for (const std::string& f : {objects, endless}) {
+        struct stat st {};
+        ASSERT_EQ(stat(f.c_str(), &st), 0);
+        ASSERT_GE(st.st_size, 100 << 20) << f;
+    }
+    for (const std::string& input : {objects, endless}) {
+        const std::string png = input + ".png";
+        const tool_run::Result r =
+            tool_run::run({"/usr/bin/timeout", "-s", "KILL", "30", THUMBNAILER, "-s", "64", input, png}, options);
+        ASSERT_EQ(r.status, 0) << input << " (status 124 or none: it did not end in time) " << r.err;
+        const PngPixels px = read_png(png);
+        ASSERT_EQ(px.width, 64);
+        EXPECT_EQ(px.rgb, std::vector<uint32_t>(64 * 64, 0xFFFFFF)) << "no preview: white";
+    }
+}
+
 // The file system and network calls of a run, as strace reports them.
 TEST_F(Thumbnailer, ItOpensOnlyItsInputForReadingAndItsOutputForWriting)
 {

@@ -414,6 +414,28 @@ TEST_F(DocOpen, OpenTakesEveryChosenFileAndNamesThoseItCannot)
     EXPECT_EQ(xvt_headless_shown()[0].start.rfind(docs, 0), 0u) << xvt_headless_shown()[0].start;
 }
 
+// A document file whose header counts no block holds nothing: it opens as
+// an empty window without a message, and the window paints.
+TEST_F(DocOpen, AFileOfNoBlocksOpensAsAnEmptyDocument)
+{
+    const char bytes[12] = {'X', 'W', 'Q', 'Q', 1, 1, 0, 0, 0, 0, 0, 0};
+    test_files::spit(docs + "/leer.MOR", std::string(bytes, sizeof bytes));
+    xvt_headless_clear_shown();
+    xvt_headless_push_file((docs + "/leer.MOR").c_str());
+    EXPECT_EQ(docwin_open_list(), 0);
+    xvt_app_process_pending_events();
+    ASSERT_EQ(doc_count, 1);
+    EXPECT_EQ(shown_of(SHOWN_FILE_OPEN), 1);
+    EXPECT_EQ(xvt_headless_shown().size(), 1u) << "no message";
+    DocContext* d = doc_current;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->first_object, nullptr);
+    EXPECT_EQ(d->doc_flags & DOC_MODIFIED, 0u);
+    xvt_dwin_invalidate_rect(d->window, nullptr);
+    xvt_app_process_pending_events();
+    EXPECT_TRUE(xvt_vobj_is_valid(d->window));
+}
+
 TEST_F(DocOpen, TheOpenPreviewIsTheOneStoredInTheDocument)
 {
     // A document saved through the dialog stores the picture of its page.
