@@ -5,6 +5,7 @@
 #include "document/group.h"
 #include "document/moddata.h"
 #include "document/object.h"
+#include "fonts/fontmgr.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
@@ -75,6 +76,19 @@ DocObject* frame(DocContext* doc, int32_t id, double x, double y, double w, doub
     return o;
 }
 
+// The text measured as a text without runs in its first run's font: the
+// height factors and the line widths (mm); false when the font cannot be
+// opened (the estimates stay).
+bool measure_plain(DocObject* o)
+{
+    ObjTextTail& t = o->tail.text;
+    const int32_t runs = t.run_count;
+    t.run_count = 0;
+    text_measure(o);
+    t.run_count = runs;
+    return t.line_widths != nullptr;
+}
+
 // One run per entry of `fonts`, starting at the given characters.
 struct Run {
     const char* font;
@@ -94,7 +108,7 @@ DocObject* text(DocContext* doc, int32_t id, double x, double y, double h, const
     std::snprintf(o->style_name, sizeof o->style_name, "%s", FONT_DIR);
     std::free(t.text);
     t.text = strdup(chars);
-    t.spacing_mode = 1;
+    t.spacing_mode = TEXT_SPACING_MM;  // as the runs: the font's own spacing
     t.line_spacing = 1.3;
     t.top_factor = 0.72;
     t.bottom_factor = 0.21;
@@ -117,8 +131,11 @@ DocObject* text(DocContext* doc, int32_t id, double x, double y, double h, const
         std::snprintf(a.colour.source, sizeof a.colour.source, "%s", TABLE);
         a.start = runs[i].start;
     }
-    // One line record per line, as the layout keeps them.
+    // One line record per line, as the layout keeps them: measured in the
+    // font when the font manager runs (the generator starts it), so that
+    // the stored frame is the one the installed font draws.
     text_count_lines(o);
+    const bool measured = font_manager() && measure_plain(o);
     std::free(t.lines);
     t.line_capacity = t.line_count;
     t.lines = static_cast<TextLine*>(std::calloc(size_t(t.line_count), sizeof(TextLine)));
@@ -127,7 +144,7 @@ DocObject* text(DocContext* doc, int32_t id, double x, double y, double h, const
     TextLineSpan span;
     text_lines_begin(&s, t.text);
     for (int i = 0; i < t.line_count && text_lines_next(&s, &span); ++i) {
-        t.lines[i].width = 0.6 * double(span.length);
+        t.lines[i].width = measured && t.line_widths ? t.line_widths[i] / h : 0.6 * double(span.length);
         t.lines[i].spacing = i ? 1.3 : 0;
         t.lines[i].chars = int32_t(span.length);
     }
