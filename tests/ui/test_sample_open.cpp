@@ -5,7 +5,9 @@
 // that font, and loses only the object whose dialog is cancelled.
 #include "docwin_fixture.h"
 
+#include "core/bus.h"
 #include "core/dlg.h"
+#include "core/msgcodes.h"
 #include "core/ini.h"
 #include "core/settings.h"
 #include "docfile/docfile.h"
@@ -193,6 +195,45 @@ TEST_F(SampleOpen, ACancelledReplacementDeletesOnlyThatObject)
     }
     EXPECT_EQ(texts, 2);
     EXPECT_EQ(others, 4);  // the frame, the star, the group and its plate
+}
+
+// The replacements a user confirmed can lead back to each other (A to B,
+// then B to A): a name that comes round again in the chain is asked once
+// more instead of being replaced for ever. The dialog here is a module
+// that takes the object's editing over and answers as the script says.
+int g_edits = 0;
+int scripted_edit(uint32_t code, void* data, intptr_t)
+{
+    if (code != OBJ_MSG_EDIT) return 0;
+    DocObject* o = static_cast<ObjMsgRecord*>(data)->obj;
+    ++g_edits;
+    std::snprintf(o->name, sizeof o->name, "%s", !std::strcmp(o->name, "Fremd-A") ? "Fremd-B" : "Fremd-A");
+    return 1;
+}
+
+TEST_F(SampleOpen, ReplacementsThatLeadBackAreAskedAgainNotLooped)
+{
+    DocContext* d = window_doc(400, 300);
+    ASSERT_NE(d, nullptr);
+    for (const char* name : {"Fremd-A", "Fremd-B", "Fremd-A"}) {
+        DocObject* o = obj_create(d, OBJ_TEXT);
+        ASSERT_NE(o, nullptr);
+        std::free(o->tail.text.text);
+        o->tail.text.text = strdup("Abc");
+        std::snprintf(o->name, sizeof o->name, "%s", name);
+        std::snprintf(o->style_name, sizeof o->style_name, "Normal");
+    }
+    g_edits = 0;
+    BusSubscriber* module = bus_subscribe(scripted_edit, MSG_CLASS_OBJECT, 10, 0);
+    xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 1); });  // the message
+    obj_check_resources(d, nullptr);
+    bus_unsubscribe(module);
+    // A to B, B to A, then the third (A): B, which leads back to A: asked.
+    EXPECT_EQ(g_edits, 3);
+    EXPECT_EQ(shown(MESSAGE_BOX).size(), 1u);
+    int texts = 0;
+    for (DocObject* o = d->first_object; o; o = o->next) texts += o->type == OBJ_TEXT;
+    EXPECT_EQ(texts, 3);
 }
 
 }  // namespace
