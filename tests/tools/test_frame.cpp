@@ -113,7 +113,9 @@ TEST(FrameOutline, NestedOutlinesAreInsetAndAlternateTheirTurning)
             EXPECT_NEAR(b.top, want.top, tol);
             // The outline's number k counts from the outside.
             const int k = kind - 1 - int(i) - (paths.size() < size_t(kind) ? int(size_t(kind) - paths.size()) : 0);
-            if (k >= 0) EXPECT_EQ(area2(paths[i]) < 0, k % 2 == 0) << "outline " << k;
+            if (k >= 0) {
+                EXPECT_EQ(area2(paths[i]) < 0, k % 2 == 0) << "outline " << k;
+            }
         }
     }
 }
@@ -146,7 +148,9 @@ TEST(FrameOutline, CornerArcsFollowTheInset)
             if (p.code != PT_SPLINE) continue;
             ++arc_points;
             // Points of the bottom-left arc lie on its circle.
-            if (p.x < 50 && p.y < 30) EXPECT_NEAR(std::hypot(p.x - c.cx, p.y - c.cy), c.radius, 1e-9);
+            if (p.x < 50 && p.y < 30) {
+                EXPECT_NEAR(std::hypot(p.x - c.cx, p.y - c.cy), c.radius, 1e-9);
+            }
         }
         if (c.square) {
             EXPECT_EQ(arc_points, 0);
