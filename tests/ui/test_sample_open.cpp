@@ -236,4 +236,38 @@ TEST_F(SampleOpen, ReplacementsThatLeadBackAreAskedAgainNotLooped)
     EXPECT_EQ(texts, 3);
 }
 
+TEST_F(SampleOpen, AMissingFontOfARunIsAskedForThatRunAloneAndTheTextKeepsItsOwn)
+{
+    char expected[256] = "";
+    ASSERT_TRUE(font_tt_suggest("Helvetica", expected, sizeof expected));
+    // The title's second run names a font the machine lacks.
+    DocContext* s = docsample_new();
+    ASSERT_NE(s, nullptr);
+    DocObject* title = s->first_object ? s->first_object->next : nullptr;
+    ASSERT_NE(title, nullptr);
+    ASSERT_EQ(title->type, OBJ_TEXT);
+    ASSERT_EQ(title->tail.text.run_count, 2);
+    const std::string own = title->name;
+    TextAttr& run = title->tail.text.runs[1];
+    std::snprintf(run.font_name, sizeof run.font_name, "Helvetica");
+    std::snprintf(run.font_dir, sizeof run.font_dir, "Normal");
+    const std::string path = root + "/lauf.mor";
+    ASSERT_EQ(doc_save(s, path.c_str(), DOC_MODE_CURRENT), 1);
+    docsample_free(s);
+
+    DocContext* d = open(path);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(shown(MESSAGE_BOX).size(), 1u);
+    EXPECT_EQ(shown(TEXT_DIALOG).size(), 1u);
+    DocObject* t = d->first_object->next;
+    ASSERT_EQ(t->type, OBJ_TEXT);
+    EXPECT_EQ(std::string(t->name), own) << "the text's own font stays";
+    EXPECT_STREQ(t->style_name, TT_DIR_NAME);
+    ASSERT_EQ(t->tail.text.run_count, 2) << "the runs are kept";
+    EXPECT_EQ(std::string(t->tail.text.runs[0].font_name), own);
+    EXPECT_STREQ(t->tail.text.runs[1].font_name, expected);
+    EXPECT_STREQ(t->tail.text.runs[1].font_dir, TT_DIR_NAME);
+    EXPECT_EQ(t->flags & OBJF_RUN_SUBST, 0u);
+}
+
 }  // namespace
