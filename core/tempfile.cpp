@@ -128,12 +128,37 @@ int sys_clean_temp_files()
     return sys_set_dir(DIR_TEMP);
 }
 
+// A default data directory and the ones above it, each made private
+// (0700) when it is missing; what exists stays as it is.
+static void make_data_dir(const std::string& dir)
+{
+    if (os_dir_exists(dir.c_str())) return;
+    for (size_t at = dir.find('/', 1); at != std::string::npos; at = dir.find('/', at + 1)) {
+        const std::string part = dir.substr(0, at);
+        if (part.empty() || os_dir_exists(part.c_str())) continue;
+        if (os_mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            log_printf("data directory %s could not be made: %s", part.c_str(), std::strerror(errno));
+            return;
+        }
+    }
+    if (os_mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        log_printf("data directory %s could not be made: %s", dir.c_str(), std::strerror(errno));
+}
+
 void sys_init_data_dirs()
 {
-    std::string base = std::string(app_info ? app_get_data_dir() : ".") + "/MorData";
-    if (!std::strcmp(app_dir_table[DIR_FONTS], "@")) set_entry(DIR_FONTS, base + "/Fonts");
-    if (!std::strcmp(app_dir_table[DIR_SYMBOLS], "@")) set_entry(DIR_SYMBOLS, base + "/Logos");
+    const std::string top = app_info ? app_get_data_dir() : ".";
+    const std::string base = top + "/MorData";
+    const bool fonts = !std::strcmp(app_dir_table[DIR_FONTS], "@");
+    const bool symbols = !std::strcmp(app_dir_table[DIR_SYMBOLS], "@");
+    if (fonts) set_entry(DIR_FONTS, base + "/Fonts");
+    if (symbols) set_entry(DIR_SYMBOLS, base + "/Logos");
     set_entry(DIR_TABLES, base + "/Tables");
+    // The defaults exist from the first start on; directories the user
+    // named are the user's.
+    if (!app_info) return;
+    if (fonts) make_data_dir(base + "/Fonts");
+    if (symbols) make_data_dir(base + "/Logos");
 }
 
 int sys_set_dir(int id)

@@ -33,7 +33,10 @@ void sys_exit_temp_dir();
 // with the prefix that their owner may write), then makes entry 2 the
 // current directory; returns the result of that (1 done, 0 failed).
 int sys_clean_temp_files();
-// Fills entries 0 ("@" only), 1 ("@" only) and 3 from the data directory.
+// Fills entries 0 ("@" only), 1 ("@" only) and 3 from the data directory;
+// with the program's record (app_info) the default font and symbol/logo
+// directories are made (mode 0700, with the directories above them) when
+// they are missing.
 void sys_init_data_dirs();
 // Makes entry id the current directory: 1, or 0 on failure.
 int sys_set_dir(int id);

@@ -122,6 +122,7 @@ struct ObjFrameTail {
     double frame_values[3];
     double frame_extra_a;
     double frame_extra_b;
+    int32_t frame_elements;  // elements of the last generated outline (not stored)
 };
 
 struct ObjTextTail {

@@ -1,10 +1,241 @@
-// Not built yet: the check for missing fonts and files on opening. Until it
-// exists every object is kept as it was read.
+// The check for missing fonts and files after a document was read.
 #include "document/rescheck.h"
 
-#include "core/pending.h"
+#include "core/dlg.h"
+#include "document/objcmd.h"
+#include "document/object.h"
+#include "document/objframe.h"
+#include "document/plugobj.h"
+#include "fonts/drivers/tt.h"
+#include "fonts/fontmgr.h"
+#include "platform/os/osfile.h"
+#include "platform/toolkit/xvt.h"
+#include "render/bitmaps/bmpimage.h"
+#include "text/text.h"
+#include "ui/doccontext.h"
+#include "ui/docwin.h"
 
-void obj_check_resources(DocContext*, DocObject*)
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int STR_MISSING = 2041;
+
+// The state of one run of the check.
+struct Check {
+    DocContext* doc;
+    ResourceReplacement ring[RESOURCE_REPLACEMENTS];
+    int valid = 0;  // entries in use
+    int next = 0;   // the slot the next replacement goes to
+};
+
+// Whether the message was shown in this run of the program.
+bool g_told = false;
+
+template <size_t N>
+void copy(char (&to)[N], const char* from)
 {
-    PENDING_COMPONENT("rescheck");
+    std::snprintf(to, N, "%s", from ? from : "");
+}
+
+// A font (list 0) or symbol library (list 1) by name, first in the named
+// directory; found elsewhere, dir takes that directory's name.
+bool font_present(int list, const char* name, char* dir, size_t dir_size)
+{
+    char found[FONT_DIRNAME_MAX + 1];
+    copy(found, dir);
+    if (!name || !*name || !font_find(list, name, found, 1)) return false;
+    std::snprintf(dir, dir_size, "%s", found);
+    return true;
+}
+
+// The index of the first run whose font is missing, -1 when all are found.
+int missing_run(DocObject* obj)
+{
+    ObjTextTail& t = obj->tail.text;
+    for (int i = 0; t.runs && i < t.run_count; ++i) {
+        TextAttr& a = t.runs[i];
+        if (!a.font_name[0]) continue;
+        if (!font_present(FONT_LIST_FONTS, a.font_name, a.font_dir, sizeof a.font_dir)) return i;
+    }
+    return -1;
+}
+
+bool file_present(const DocObject* obj)
+{
+    FILE_SPEC spec{};
+    if (obj_file_spec(obj, &spec) != 0 || !spec.name[0]) return false;
+    char dir[XVT_PATH_MAX] = "";
+    xvt_fsys_convert_dir_to_str(&spec.dir, dir, sizeof dir);
+    std::string path = dir;
+    if (!path.empty() && path.back() != '/') path += '/';
+    return os_file_exists((path + spec.name).c_str());
+}
+
+// Step 1: the object's resources are there.
+bool resources_present(DocContext* doc, DocObject* obj)
+{
+    switch (obj->type) {
+    case OBJ_TEXT:
+        return font_present(FONT_LIST_FONTS, obj->name, obj->style_name, sizeof obj->style_name);
+    case OBJ_LOGO:
+        return font_present(FONT_LIST_LOGOS, obj->name, obj->style_name, sizeof obj->style_name);
+    case OBJ_BITMAP: {
+        FILE_SPEC spec{};
+        BmpInfoHeader info{};
+        return obj_file_spec(obj, &spec) == 0 && bmp_file_info(&spec, &info) == 0;
+    }
+    case OBJ_DOCREF:
+        return file_present(obj);
+    case OBJ_PLUGIN:
+        return plugobj_loaded(doc, obj) >= 0;
+    default:
+        return true;
+    }
+}
+
+// Step 2: remembered replacements, one after another while the replaced
+// name still fails. A name that comes round again ends the chain: it is
+// asked once more instead.
+bool apply_remembered(Check& c, DocObject* obj)
+{
+    std::vector<std::pair<std::string, std::string>> seen;
+    for (;;) {
+        const ResourceReplacement* hit = nullptr;
+        for (int i = 0; i < c.valid && !hit; ++i)
+            if (!std::strcmp(c.ring[i].missing_name, obj->name) && !std::strcmp(c.ring[i].missing_dir, obj->style_name))
+                hit = &c.ring[i];
+        if (!hit) return false;
+        for (const auto& s : seen)
+            if (s.first == obj->name && s.second == obj->style_name) return false;
+        seen.emplace_back(obj->name, obj->style_name);
+        copy(obj->name, hit->new_name);
+        copy(obj->style_name, hit->new_dir);
+        if (obj->type == OBJ_TEXT) text_measure(obj);
+        if (resources_present(c.doc, obj)) return true;
+    }
+}
+
+// A text's proposed replacement: the installed family fontconfig chooses
+// for the missing name, when the font lists know it.
+void propose_font(DocObject* obj)
+{
+    if (obj->type != OBJ_TEXT) return;
+    char name[sizeof obj->name];
+    char dir[FONT_DIRNAME_MAX + 1] = "";
+    if (!font_tt_suggest(obj->name, name, sizeof name) || !font_find(FONT_LIST_FONTS, name, dir, 1)) return;
+    copy(obj->name, name);
+    copy(obj->style_name, dir);
+}
+
+// Step 3: the object's own dialog offers a replacement. False when the
+// user cancelled (the object is then freed).
+bool ask(Check& c, DocObject* obj)
+{
+    if (obj->type != OBJ_PLUGIN && !g_told) {
+        g_told = true;
+        dlg_message_res(STR_MISSING);
+    }
+    ResourceReplacement r{};
+    copy(r.missing_name, obj->name);
+    copy(r.missing_dir, obj->style_name);
+    DocContext* doc = c.doc;
+    const int16_t placing = doc->placing;
+    doc->placing = 1;
+    const uint32_t outline = obj->flags & OBJF_OUTLINE;
+    obj->flags |= OBJF_OUTLINE;
+    propose_font(obj);
+    const int16_t ok = obj_edit(doc, obj);
+    obj->flags = (obj->flags & ~uint32_t(OBJF_OUTLINE)) | outline;
+    doc->placing = placing;
+    if (!ok) {
+        // The dialog's proposal is not kept on a cancel.
+        copy(obj->name, r.missing_name);
+        copy(obj->style_name, r.missing_dir);
+        return false;
+    }
+    copy(r.new_name, obj->name);
+    copy(r.new_dir, obj->style_name);
+    c.ring[c.next] = r;
+    c.next = (c.next + 1) % RESOURCE_REPLACEMENTS;
+    if (c.valid < RESOURCE_REPLACEMENTS) ++c.valid;
+    return true;
+}
+
+// The object's name and directory swapped with those of a run.
+void swap_with_run(DocObject* obj, TextAttr& a)
+{
+    char name[sizeof obj->name], dir[sizeof obj->style_name];
+    copy(name, obj->name);
+    copy(dir, obj->style_name);
+    copy(obj->name, a.font_name);
+    copy(obj->style_name, a.font_dir);
+    copy(a.font_name, name);
+    copy(a.font_dir, dir);
+}
+
+// A text's runs with missing fonts, each offered in the text dialog with
+// the run's font as the object's. False when a dialog was cancelled.
+bool check_runs(Check& c, DocObject* obj)
+{
+    ObjTextTail& t = obj->tail.text;
+    std::vector<int> asked;
+    for (int i; (i = missing_run(obj)) >= 0;) {
+        // A run asked once and still missing is left as it is.
+        bool again = false;
+        for (int k : asked) again = again || k == i;
+        if (again) break;
+        asked.push_back(i);
+        swap_with_run(obj, t.runs[i]);
+        obj->flags |= OBJF_RUN_SUBST;
+        bool kept = apply_remembered(c, obj) || ask(c, obj);
+        obj->flags &= ~uint32_t(OBJF_RUN_SUBST);
+        if (t.runs && i < t.run_count) swap_with_run(obj, t.runs[i]);
+        if (!kept) return false;
+    }
+    return true;
+}
+
+// One object; false when it was freed.
+bool check_one(Check& c, DocObject* obj)
+{
+    bool present = resources_present(c.doc, obj);
+    if (!present) present = apply_remembered(c, obj) || ask(c, obj);
+    if (present && obj->type == OBJ_TEXT) present = check_runs(c, obj);
+    if (!present) {
+        obj_unlink_free(c.doc, obj, 0, 0);
+        docwin_set_modified(c.doc, 1);
+        return false;
+    }
+    obj_recompute(c.doc, obj);
+    return true;
+}
+
+}  // namespace
+
+void obj_check_resources(DocContext* doc, DocObject* obj)
+{
+    if (!doc) return;
+    auto* c = new (std::nothrow) Check{doc, {}, 0, 0};
+    if (!c) return;
+    if (obj) {
+        check_one(*c, obj);
+    } else {
+        for (DocObject* o = doc->first_object; o;) {
+            DocObject* next = o->next;
+            check_one(*c, o);
+            o = next;
+        }
+    }
+    delete c;
+}
+
+void obj_check_resources_reset()
+{
+    g_told = false;
 }

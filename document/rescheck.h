@@ -1,5 +1,6 @@
 // Missing fonts and files on opening: every object whose resources are not
-// found is offered for replacement in its own dialog.
+// found is offered for replacement in its own dialog. User-interface
+// thread only.
 #pragma once
 
 struct DocContext;
@@ -15,4 +16,16 @@ struct ResourceReplacement {
 
 constexpr int RESOURCE_REPLACEMENTS = 20;
 
+// Checks one object, or (null) every object of the document in order:
+// a text's font and its runs' fonts, a symbol's library, a bitmap's file,
+// a placed document's file, a plug-in object's module. Whatever is missing
+// is offered in the object's own dialog (a text gets fontconfig's choice
+// for the missing family proposed); a replacement confirmed once is
+// applied to further objects of the same missing name without asking; a
+// cancelled dialog frees the object. Message 2041 is shown once per run
+// of the program, never for plug-in objects. Replacements that lead back
+// to a name already replaced in the same chain stop there, and the object
+// is asked about once more.
 void obj_check_resources(DocContext* doc, DocObject* obj);
+// Forgets that message 2041 was shown (a new run of the program).
+void obj_check_resources_reset();

@@ -129,6 +129,28 @@ void add_default_dirs(int list, ArryHeader* dirs)
         append_dir(dirs, &d);
 }
 
+// The settings key of a list's first directory.
+const char* first_dir_key(int list)
+{
+    return list == FONT_LIST_LOGOS ? "SYMBOLDIR" : "FONTDIR";
+}
+
+// "FONTDIR" / "SYMBOLDIR" name the path of the list's first directory:
+// when the user changed that key in the settings, the stored first
+// directory takes its path, so that the change is neither lost nor written
+// back over at the end.
+void follow_user_dir(int list, ArryHeader* dirs)
+{
+    if (arry_count(dirs) == 0) return;
+    char path[XVT_PATH_MAX] = "";
+    ini_read_string(section(), first_dir_key(list), path, int(sizeof path), "");
+    FontDir* first = dir_at(dirs, 0);
+    if (!path[0] || !std::strcmp(path, "@") || !std::strcmp(path, first->path)) return;
+    log_printf("font list %d: the first directory \"%s\" follows %s to %s", list, first->name, first_dir_key(list),
+               path);
+    std::snprintf(first->path, sizeof first->path, "%s", path);
+}
+
 void free_dirs(ArryHeader* dirs)
 {
     if (!dirs) return;
@@ -331,6 +353,7 @@ int font_dirs_read(int list, const char* key_base)
             FontDir d;
             if (parse_stored_dir(text.data(), &d)) append_dir(dirs, &d);
         }
+        follow_user_dir(list, dirs);
     } else {
         add_default_dirs(list, dirs);
     }
@@ -375,8 +398,15 @@ int font_dirs_write(int list, const char* key_base)
         ini_write_string(sec, (base + "_" + std::to_string(++stored)).c_str(), text.c_str());
     }
     ini_write_int(sec, (base + "_CNT").c_str(), stored);
-    if (arry_count(dirs) > 0 && !(dir_at(dirs, 0)->flags & FONTDIR_VIRTUAL))
-        ini_write_string(sec, list == FONT_LIST_LOGOS ? "SYMBOLDIR" : "FONTDIR", dir_at(dirs, 0)->path);
+    if (arry_count(dirs) > 0 && !(dir_at(dirs, 0)->flags & FONTDIR_VIRTUAL)) {
+        const char* first = dir_at(dirs, 0)->path;
+        ini_write_string(sec, first_dir_key(list), first);
+        // The program's own record of the key says the same, so that the
+        // settings' save does not write the old path back.
+        char* entry = app_dir_table[list == FONT_LIST_LOGOS ? DIR_SYMBOLS : DIR_FONTS];
+        const size_t len = std::strlen(first);
+        if (len < sizeof app_dir_table[0]) std::memcpy(entry, first, len + 1);
+    }
     ini_batch_end();
     return 0;
 }

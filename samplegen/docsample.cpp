@@ -5,6 +5,7 @@
 #include "document/group.h"
 #include "document/moddata.h"
 #include "document/object.h"
+#include "fonts/fontmgr.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
@@ -49,20 +50,43 @@ DocObject* place(DocContext* doc, int32_t type, int32_t id, double x, double y, 
     return o;
 }
 
-DocObject* frame(DocContext* doc, int32_t id, double x, double y, double w, double h, int style)
+// The fonts of the sample: installed families of Debian's font packages
+// (fonts-liberation2, fonts-dejavu-core), served by the TrueType driver's
+// directory, so that a fresh machine shows every text.
+constexpr char SANS[] = "Liberation Sans";
+constexpr char SERIF[] = "DejaVu Serif";
+constexpr char BOLD[] = "DejaVu Sans Bold";
+constexpr char FONT_DIR[] = "TrueType";
+
+// A sign frame: a ring of 4 mm with rounded corners (radius 8), or a plain
+// plate.
+DocObject* frame(DocContext* doc, int32_t id, double x, double y, double w, double h, bool ring)
 {
     DocObject* o = place(doc, OBJ_FRAME, id, x, y, w, h);
     if (!o) return nullptr;
     ObjFrameTail& f = o->tail.frame;
-    f.frame_style = style;
-    f.frame_param = 2;
-    f.frame_values[0] = 3;
-    f.frame_values[1] = 6;
+    f.frame_style = ring ? 2 : 0;
+    f.frame_param = ring ? 2 : 1;
+    f.frame_values[0] = ring ? 4 : 0;
+    f.frame_values[1] = 0;
     f.frame_values[2] = 0;
-    f.frame_extra_a = 8;
+    f.frame_extra_a = ring ? 8 : 0;
     f.frame_extra_b = 0;
     table_colour(o, 0x1E4B8C, "RAL 5005");
     return o;
+}
+
+// The text measured as a text without runs in its first run's font: the
+// height factors and the line widths (mm); false when the font cannot be
+// opened (the estimates stay).
+bool measure_plain(DocObject* o)
+{
+    ObjTextTail& t = o->tail.text;
+    const int32_t runs = t.run_count;
+    t.run_count = 0;
+    text_measure(o);
+    t.run_count = runs;
+    return t.line_widths != nullptr;
 }
 
 // One run per entry of `fonts`, starting at the given characters.
@@ -81,14 +105,14 @@ DocObject* text(DocContext* doc, int32_t id, double x, double y, double h, const
     if (!o) return nullptr;
     ObjTextTail& t = o->tail.text;
     std::snprintf(o->name, sizeof o->name, "%s", runs[0].font);
-    std::snprintf(o->style_name, sizeof o->style_name, "Normal");
+    std::snprintf(o->style_name, sizeof o->style_name, "%s", FONT_DIR);
     std::free(t.text);
     t.text = strdup(chars);
-    t.spacing_mode = 1;
+    t.spacing_mode = TEXT_SPACING_MM;  // as the runs: the font's own spacing
     t.line_spacing = 1.3;
     t.top_factor = 0.72;
     t.bottom_factor = 0.21;
-    table_colour(o, 0xFFFFFF, "RAL 9010");
+    table_colour(o, runs[0].rgb, runs[0].colour);
     std::free(t.runs);
     t.runs = static_cast<TextAttr*>(std::calloc(size_t(n_runs), sizeof(TextAttr)));
     if (!t.text || !t.runs) return nullptr;
@@ -96,6 +120,7 @@ DocObject* text(DocContext* doc, int32_t id, double x, double y, double h, const
     for (int i = 0; i < n_runs; ++i) {
         TextAttr& a = t.runs[i];
         std::snprintf(a.font_name, sizeof a.font_name, "%s", runs[i].font);
+        std::snprintf(a.font_dir, sizeof a.font_dir, "%s", FONT_DIR);
         a.size_factor = runs[i].size;
         a.width_factor = 1.0;
         a.colour_value = uint32_t(runs[i].rgb);
@@ -106,8 +131,11 @@ DocObject* text(DocContext* doc, int32_t id, double x, double y, double h, const
         std::snprintf(a.colour.source, sizeof a.colour.source, "%s", TABLE);
         a.start = runs[i].start;
     }
-    // One line record per line, as the layout keeps them.
+    // One line record per line, as the layout keeps them: measured in the
+    // font when the font manager runs (the generator starts it), so that
+    // the stored frame is the one the installed font draws.
     text_count_lines(o);
+    const bool measured = font_manager() && measure_plain(o);
     std::free(t.lines);
     t.line_capacity = t.line_count;
     t.lines = static_cast<TextLine*>(std::calloc(size_t(t.line_count), sizeof(TextLine)));
@@ -116,7 +144,7 @@ DocObject* text(DocContext* doc, int32_t id, double x, double y, double h, const
     TextLineSpan span;
     text_lines_begin(&s, t.text);
     for (int i = 0; i < t.line_count && text_lines_next(&s, &span); ++i) {
-        t.lines[i].width = 0.6 * double(span.length);
+        t.lines[i].width = measured && t.line_widths ? t.line_widths[i] / h : 0.6 * double(span.length);
         t.lines[i].spacing = i ? 1.3 : 0;
         t.lines[i].chars = int32_t(span.length);
     }
@@ -175,19 +203,22 @@ int docsample_build(DocContext* doc)
     table_colour(doc->sheet_object, 0xFFFFFF, "RAL 9010");
 
     int32_t id = FIRST_ID;
-    const Run title[] = {{"Helvetica", 0, 1.0, 0xFFFFFF, "RAL 9010"}, {"Helvetica", 6, 1.0, 0xF0C800, "RAL 1023"}};
-    const Run lines[] = {{"Times", 0, 1.0, 0xFFFFFF, "RAL 9010"}};
-    bool ok = frame(doc, id++, 10, 10, 580, 280, 1) && text(doc, id++, 40, 200, 50, "Muster Schilder", title, 2) &&
-              text(doc, id++, 40, 110, 20, "Werbetechnik\r\nund Beschriftung", lines, 1) && star(doc, id++, 500, 200);
+    const Run title[] = {{SANS, 0, 1.0, 0x1E4B8C, "RAL 5005"}, {SANS, 6, 1.0, 0xF0C800, "RAL 1023"}};
+    const Run lines[] = {{SERIF, 0, 1.0, 0x1E4B8C, "RAL 5005"}};
+    bool ok = frame(doc, id++, 10, 10, 580, 280, true) &&
+              text(doc, id++, 40, 200, 50, "Muster Schilder", title, 2) &&
+              text(doc, id++, 40, 110, 20, "Werbetechnik\r\nund Beschriftung", lines, 1) && star(doc, id++, 530, 200);
     // A group: a small plate with its label.
     DocObject* g = ok ? place(doc, OBJ_GROUP, id++, 380, 40, 180, 50) : nullptr;
     if (g) {
         g->tail.group.ref_width = 180;
         g->tail.group.ref_height = 50;
         table_colour(g, 0x1E4B8C, "RAL 5005");
-        const Run label[] = {{"Helvetica", 0, 1.0, 0x1E4B8C, "RAL 5005"}};
-        DocObject* plate = frame(doc, id++, 380, 40, 180, 50, 0);
-        DocObject* name = text(doc, id++, 395, 55, 20, "Eingang", label, 1);
+        const Run label[] = {{BOLD, 0, 1.0, 0xFFFFFF, "RAL 9010"}};
+        // Members lie in the group's own coordinates (its lower left corner
+        // at 0, 0).
+        DocObject* plate = frame(doc, id++, 0, 0, 180, 50, false);
+        DocObject* name = text(doc, id++, 15, 15, 20, "Eingang", label, 1);
         ok = plate && name;
         for (DocObject* m : {plate, name})
             if (m) {
@@ -202,14 +233,14 @@ int docsample_build(DocContext* doc)
 int docsample_add_mixed(DocContext* doc, int count, int32_t first_id)
 {
     if (!doc) return -1;
-    const Run run[] = {{"Helvetica", 0, 1.0, 0x1E4B8C, "RAL 5005"}, {"Times", 4, 0.8, 0xF0C800, "RAL 1023"}};
+    const Run run[] = {{SANS, 0, 1.0, 0x1E4B8C, "RAL 5005"}, {SERIF, 4, 0.8, 0xF0C800, "RAL 1023"}};
     int32_t id = first_id;
     for (int made = 0; made < count;) {
         const double x = 10 + (made % 50) * 11, y = 10 + (made / 50 % 25) * 11;
         bool ok = true;
         switch (made % 4) {
         case 0:
-            ok = frame(doc, id++, x, y, 10, 6, made % 3) != nullptr;
+            ok = frame(doc, id++, x, y, 10, 6, made % 3 != 0) != nullptr;
             ++made;
             break;
         case 1:
@@ -222,8 +253,8 @@ int docsample_add_mixed(DocContext* doc, int count, int32_t first_id)
             break;
         default: {
             DocObject* g = place(doc, OBJ_GROUP, id++, x, y, 10, 6);
-            DocObject* plate = frame(doc, id++, x, y, 10, 6, 0);
-            DocObject* label = text(doc, id++, x + 1, y + 1, 4, "Tafel", run, 1);
+            DocObject* plate = frame(doc, id++, 0, 0, 10, 6, false);
+            DocObject* label = text(doc, id++, 1, 1, 4, "Tafel", run, 1);
             ok = g && plate && label;
             if (ok) {
                 plate->flags |= OBJF_MEMBER;

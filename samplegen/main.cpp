@@ -4,6 +4,7 @@
 #include "core/bus.h"
 #include "core/tempfile.h"
 #include "docfile/docfile.h"
+#include "fonts/fontmgr.h"
 #include "geometry/layer.h"
 #include "platform/toolkit/headless.h"
 #include "render/out.h"
@@ -26,11 +27,14 @@ int main(int argc, char** argv)
     // The preview picture is painted through the screen output.
     out_screen_init();
     vcache_init();
+    // The texts are measured in the installed fonts.
+    font_init();
     DocContext* doc = docsample_new();
     if (doc) doc->doc_flags |= DOC_PREVIEW;
     const int saved = doc ? doc_save(doc, argv[1], DOC_MODE_CURRENT) : 0;
     if (!saved) std::fprintf(stderr, "%s: the sample could not be written to %s\n", argv[0], argv[1]);
     docsample_free(doc);
+    font_exit();
     vcache_exit();
     out_screen_exit();
     message_cleanupModule();

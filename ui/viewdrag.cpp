@@ -10,6 +10,7 @@
 #include "document/objcmd.h"
 #include "document/object.h"
 #include "document/objframe.h"
+#include "tools/frame.h"
 #include "document/select.h"
 #include "document/undo.h"
 #include "render/vcache.h"
@@ -209,7 +210,11 @@ void view_rubberband_end(DocContext* doc)
         zoom_to_band(doc, b, big_enough);
         break;
     case TOOL_FRAME:
-        if (doc->kind == WINKIND_DOCUMENT && !big_enough) sys_beep();
+        if (doc->kind != WINKIND_DOCUMENT) break;
+        if (!big_enough)
+            sys_beep();
+        else
+            frame_command(doc);
         break;
     default:
         break;

@@ -353,6 +353,20 @@ std::string font_tt_enum()
     return names;
 }
 
+bool font_tt_suggest(const char* family, char* name, size_t size)
+{
+    if (!family || !name || size == 0) return false;
+    name[0] = '\0';
+    FontsysFont found;
+    if (!fontsys_match(cp1252_to_utf8(family), &found) || found.full_names.empty()) return false;
+    const std::string& utf8 = found.full_names.front();
+    if (!utf8_fits_cp1252(utf8)) return false;
+    const std::string text = utf8_to_cp1252(utf8);
+    if (text.empty() || text.size() >= size || !font_name_is_plain(text.c_str())) return false;
+    std::memcpy(name, text.c_str(), text.size() + 1);
+    return true;
+}
+
 TtFont* font_tt_open(const char* path)
 {
     if (!path || !std::strstr(path, TT_DIR_PATH)) return nullptr;

@@ -85,6 +85,12 @@ int font_tt_driver(uint32_t code, void* msg, intptr_t user);
 // cannot spell or that are no plain file name are left out.
 std::string font_tt_enum();
 
+// The installed font that fontconfig chooses for a family name (its
+// substitutions applied: "Helvetica" gives the installed twin), as the
+// name this driver lists it by (Windows-1252) into name (size bytes).
+// False when none is installed or it cannot be listed.
+bool font_tt_suggest(const char* family, char* name, size_t size);
+
 // Opens the font named by the last part of a path containing
 // "TrueType-Fonts". Null when the path is another driver's or no
 // installed font has that full name.

@@ -3,6 +3,7 @@
 // object, group member and colour, and carries its preview.
 #include "docfile_fixture.h"
 
+#include "fonts/fontmgr.h"
 #include "render/draw.h"
 #include "render/out.h"
 #include "render/vcache.h"
@@ -21,9 +22,12 @@ class DocSample : public DocFileTest {
         DocFileTest::SetUp();
         ASSERT_EQ(out_screen_init(), 0);
         ASSERT_EQ(vcache_init(), 0);
+        // The generator measures the texts in the installed fonts.
+        ASSERT_EQ(font_init(), 0);
     }
     void TearDown() override
     {
+        font_exit();
         vcache_exit();
         out_screen_exit();
         DocFileTest::TearDown();

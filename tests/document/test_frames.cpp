@@ -425,8 +425,17 @@ TEST_F(DrawTest, HiddenObjectsDrawAsFramesOnScreenAndFullyWhenPlotted)
     g_pen.clear();
     doc.kind = WINKIND_PLOT;
     obj_draw(&doc, o, 0);
-    EXPECT_TRUE(g_pen.empty());
-    EXPECT_EQ(codes(), (std::vector<uint32_t>{0xB0, EV_PLOT_OBJECT_BEGIN, EV_PLOT_OBJECT_END}));
+    // Plotted, the frame is its own outline (the rectangle, no diagonals).
+    ASSERT_EQ(g_pen.size(), 5u);
+    EXPECT_EQ(g_pen[0].code, PT_MOVE);
+    for (size_t i = 1; i < g_pen.size(); ++i) EXPECT_NE(g_pen[i].code, PT_MOVE);
+    EXPECT_EQ(g_pen[0].x, g_pen[4].x);
+    EXPECT_EQ(g_pen[0].y, g_pen[4].y);
+    const std::vector<uint32_t> seen = codes();
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen[0], 0xB0u);
+    EXPECT_EQ(seen[1], EV_PLOT_OBJECT_BEGIN);
+    EXPECT_EQ(seen.back(), EV_PLOT_OBJECT_END);
     // OBJF_HIDDEN (the partner of a pair) is never drawn.
     g_seen.clear();
     o->flags |= OBJF_HIDDEN;

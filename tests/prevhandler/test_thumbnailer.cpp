@@ -112,7 +112,7 @@ void expect_white_outside(const PngPixels& px, const PrevFit& fit)
 TEST_F(Thumbnailer, TheBundledSampleShowsItsStarInPlaceAtBothSizes)
 {
     // The sample's page is 600 x 300 mm, its preview 500 x 250 pixels; the
-    // yellow star (RAL 1023) lies in 500..540 x 200..242 mm.
+    // yellow star (RAL 1023) lies in 530..570 x 200..242 mm.
     for (int size : {128, 256}) {
         const std::string png = scratch + "/sample-" + std::to_string(size) + ".png";
         const tool_run::Result r = thumbnail(SAMPLE, png, size);
@@ -128,14 +128,14 @@ TEST_F(Thumbnailer, TheBundledSampleShowsItsStarInPlaceAtBothSizes)
         auto ty = [&](double y) { return fit.top + int((300 - y) / 300 * fit.height); };
         expect_white_outside(px, fit);
         const uint32_t yellow = 0xF0C800;
-        EXPECT_TRUE(near(px.at(tx(520), ty(220)), yellow)) << std::hex << px.at(tx(520), ty(220)) << " at " << size;
+        EXPECT_TRUE(near(px.at(tx(550), ty(220)), yellow)) << std::hex << px.at(tx(550), ty(220)) << " at " << size;
         // Yellow only where the star is.
         int yellow_pixels = 0;
         for (int y = 0; y < size; ++y)
             for (int x = 0; x < size; ++x) {
                 if (!near(px.at(x, y), yellow, 40)) continue;
                 ++yellow_pixels;
-                EXPECT_TRUE(x >= tx(498) && x <= tx(542) && y >= ty(244) && y <= ty(198))
+                EXPECT_TRUE(x >= tx(528) && x <= tx(572) && y >= ty(244) && y <= ty(198))
                     << "yellow at " << x << ", " << y << " (" << size << ")";
             }
         EXPECT_GT(yellow_pixels, size * size / 2000);
@@ -186,6 +186,9 @@ class SavedDocument : public Thumbnailer {
         obj_create_page(doc, doc->page_width, doc->page_height);
         ASSERT_NE(doc->sheet_object, nullptr);
         doc->sheet_in_use = 1;
+        // The sign plate in use is drawn: a white one (RAL 9010).
+        doc->sheet_object->color = 0xFFFFFF;
+        col_rgb_to_spec(0xFFFFFF, &doc->sheet_object->color_spec);
 
         DocObject* o = obj_create_as(doc, OBJ_VECTOR, 100);
         ASSERT_NE(o, nullptr);
@@ -246,8 +249,10 @@ TEST_F(SavedDocument, ItsPreviewIsThumbnailedWithTheSquareInPlace)
     EXPECT_EQ(px.at(tx(100), ty(150)), 0xFF0000u) << "the square's middle";
     for (double x : {55.0, 145.0})
         for (double y : {105.0, 195.0}) EXPECT_TRUE(near(px.at(tx(x), ty(y)), 0xFF0000, 20)) << x << ", " << y;
-    for (double x : {30.0, 170.0}) EXPECT_EQ(px.at(tx(x), ty(150)), 0xFFFFFFu) << "beside the square " << x;
-    for (double y : {60.0, 250.0}) EXPECT_EQ(px.at(tx(100), ty(y)), 0xFFFFFFu) << "above or below " << y;
+    // Around it the white plate, which the screen shows as a light grey.
+    for (double x : {30.0, 170.0})
+        EXPECT_TRUE(near(px.at(tx(x), ty(150)), 0xFAFAFA, 0)) << "beside the square " << x;
+    for (double y : {60.0, 250.0}) EXPECT_TRUE(near(px.at(tx(100), ty(y)), 0xFAFAFA, 0)) << "above or below " << y;
 }
 
 TEST_F(SavedDocument, WithoutAPreviewTheThumbnailIsWhite)

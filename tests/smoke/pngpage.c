@@ -1,5 +1,9 @@
 /* Reads a screenshot with libpng and tells whether a document page with
- * objects on it is drawn. The page is the bounding box of the rows with a
+ * objects on it is drawn. With more arguments it also checks the ink of
+ * objects: "--frame RRGGBB l,b,r,t" names the colour and the box (mm) of
+ * the largest object, whose pixels of that colour place the millimetres on
+ * the screen; each following "l,b,r,t:RRGGBB" is an object's box that must
+ * hold at least 30 pixels of its colour. The page is the bounding box of the rows with a
  * long white run (no toolbar field or ruler is that wide) that start where
  * most of them start; the objects are the
  * pixels inside it that are not white and whose neighbours are not white
@@ -8,11 +12,62 @@
 #include <png.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+
+static int near_colour(png_bytep p, unsigned rgb)
+{
+    const int d[3] = {p[0] - (int)((rgb >> 16) & 255), p[1] - (int)((rgb >> 8) & 255), p[2] - (int)(rgb & 255)};
+    return abs(d[0]) <= 48 && abs(d[1]) <= 48 && abs(d[2]) <= 48;
+}
+
+/* The object boxes: 0 when each holds ink of its colour. */
+static int check_boxes(png_bytep px, int w, int h, const int* page, int argc, char** argv)
+{
+    unsigned ref = 0;
+    double fl, fb, fr, ft;
+    if (argc < 3 || sscanf(argv[0], "%x", &ref) != 1 || sscanf(argv[1], "%lf,%lf,%lf,%lf", &fl, &fb, &fr, &ft) != 4) {
+        fprintf(stderr, "pngpage: --frame RRGGBB l,b,r,t BOX:RRGGBB...\n");
+        return 2;
+    }
+    /* Only the page's area: the tool icons share colours with objects. */
+    int left = w, top = h, right = -1, bottom = -1;
+    for (int y = page[1]; y <= page[3]; ++y)
+        for (int x = page[0]; x <= page[2]; ++x)
+            if (near_colour(px + 3 * ((size_t)y * w + x), ref)) {
+                if (x < left) left = x;
+                if (x > right) right = x;
+                if (y < top) top = y;
+                if (y > bottom) bottom = y;
+            }
+    if (right - left < 100 || bottom - top < 50) {
+        printf("the frame's colour %06x is not on the screen\n", ref);
+        return 1;
+    }
+    const double sx = (right - left) / (fr - fl), sy = (bottom - top) / (ft - fb);
+    printf("frame %d,%d-%d,%d (%.3f x %.3f px/mm)\n", left, top, right, bottom, sx, sy);
+    int bad = 0;
+    for (int i = 2; i < argc; ++i) {
+        double l, b, r, t;
+        unsigned rgb;
+        if (sscanf(argv[i], "%lf,%lf,%lf,%lf:%x", &l, &b, &r, &t, &rgb) != 5) {
+            fprintf(stderr, "pngpage: bad box %s\n", argv[i]);
+            return 2;
+        }
+        const int x0 = left + (int)((l - fl) * sx), x1 = left + (int)((r - fl) * sx);
+        const int y0 = top + (int)((ft - t) * sy), y1 = top + (int)((ft - b) * sy);
+        long ink = 0;
+        for (int y = y0 < 0 ? 0 : y0; y <= y1 && y < h; ++y)
+            for (int x = x0 < 0 ? 0 : x0; x <= x1 && x < w; ++x) ink += near_colour(px + 3 * ((size_t)y * w + x), rgb);
+        printf("box %s: %d,%d-%d,%d ink %ld\n", argv[i], x0, y0, x1, y1, ink);
+        if (ink < 30) bad = 1;
+    }
+    return bad;
+}
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: pngpage FILE.png\n");
+    if (argc != 2 && !(argc > 5 && !strcmp(argv[2], "--frame"))) {
+        fprintf(stderr, "usage: pngpage FILE.png [--frame RRGGBB l,b,r,t BOX:RRGGBB...]\n");
         return 2;
     }
     png_image img = {0};
@@ -79,6 +134,9 @@ int main(int argc, char** argv)
             dark += solid;
         }
     printf("page %d,%d-%d,%d white %ld objects %ld\n", left, top, right, bottom, white, dark);
+    int ok = right - left > 200 && bottom - top > 200 && dark > 50;
+    const int page[4] = {left, top, right, bottom};
+    if (ok && argc > 2) ok = check_boxes(px, w, h, page, argc - 3, argv + 3) == 0;
     free(px);
-    return (right - left > 200 && bottom - top > 200 && dark > 50) ? 0 : 1;
+    return ok ? 0 : 1;
 }

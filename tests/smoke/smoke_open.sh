@@ -7,7 +7,10 @@
 # a directory for what the test leaves.
 set -u
 prog=$1 probe=$2 check=$3 out=$4
-command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || { echo "xvfb-run or xdotool missing"; exit 77; }
+if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null; then
+  [ "${CI:-}" = true ] && { echo "FAIL: xvfb-run or xdotool missing"; exit 1; }
+  echo "xvfb-run or xdotool missing"; exit 77
+fi
 rm -rf "$out"
 mkdir -p "$out"
 work=$(mktemp -d /tmp/morvek-smoke-open-XXXXXX)
@@ -33,14 +36,18 @@ for i in $(seq 1 150); do
 done
 [ -n "$win" ] || fail "the document window did not appear"
 # A loaded machine may take a while to paint: photograph until the page
-# and its objects show, for up to 20 seconds.
+# and its objects show, for up to 20 seconds. Every object of the sample
+# inks its own box (mm, its colour): the sign frame (blue, which places
+# the millimetres on the screen), the two texts (blue), the star (yellow),
+# the plate of the group (blue) and its label (white on the plate).
+boxes="40,200,480,250:1E4B8C 40,104,240,157:1E4B8C 530,200,570,240:F0C800 380,40,560,90:1E4B8C 395,55,540,75:FFFFFF"
 drawn=0
 for i in $(seq 1 20); do
   sleep 1
   "$probe" shot "$win" "$out/document.png" || fail "no screenshot"
-  if "$check" "$out/document.png" >"$out/check.txt"; then drawn=1; break; fi
+  if "$check" "$out/document.png" --frame 1E4B8C 10,10,590,290 $boxes >"$out/check.txt"; then drawn=1; break; fi
 done
-[ $drawn -eq 1 ] || { cat "$out/check.txt"; fail "the page or its objects are not drawn"; }
+[ $drawn -eq 1 ] || { cat "$out/check.txt"; fail "the page or one of its objects is not drawn"; }
 cat "$out/check.txt"
 
 # Saving through the menu accelerator replaces the file safely: a new file
