@@ -295,7 +295,11 @@ void check_radio(WINDOW dlg, int first, int count, int id)
     xvt_ctl_check_radio_button(radios[id - first], radios, count);
 }
 
-void fill_fonts(WINDOW dlg, const TextDlg& d)
+// The fonts of the dialog's directory, named as the font lists name them
+// (a file without its extension). The first one not below the font name
+// is selected; a text without a font takes it, so that what the dialog
+// shows is what OK takes.
+void fill_fonts(WINDOW dlg, TextDlg& d)
 {
     WINDOW list = xvt_win_get_ctl(dlg, TC_FONT_LIST);
     if (!list) return;
@@ -305,14 +309,25 @@ void fill_fonts(WINDOW dlg, const TextDlg& d)
     const int32_t n = arry_count(dir.entries);
     int sel = -1;
     int index = 0;
+    std::string first;
     for (int32_t i = 0; i < n; ++i) {
         FontEntry e{};
         if (arry_get(dir.entries, i, &e) != 0 || !(e.kind & FONT_KIND_TEXT)) continue;
-        xvt_list_add(list, -1, e.name);
-        if (sel < 0 && strcasecmp(e.name, d.font_name) >= 0) sel = index;
+        std::string name = e.name;
+        if (!(dir.flags & FONTDIR_VIRTUAL)) name = name.substr(0, name.find('.'));
+        xvt_list_add(list, -1, name.c_str());
+        if (sel < 0 && strcasecmp(name.c_str(), d.font_name) >= 0) {
+            sel = index;
+            first = name;
+        }
         ++index;
     }
-    if (sel >= 0) xvt_list_set_sel(list, sel, true);
+    if (sel < 0) return;
+    xvt_list_set_sel(list, sel, true);
+    if (!d.font_name[0]) {
+        std::snprintf(d.font_name, sizeof d.font_name, "%s", first.c_str());
+        xvt_vobj_set_title(xvt_win_get_ctl(dlg, TC_FONT_NAME), d.font_name);
+    }
 }
 
 void fill_dirs(WINDOW dlg, const TextDlg& d)

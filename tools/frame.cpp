@@ -25,3 +25,9 @@ int16_t frame_edit(DocContext*)
     PENDING_COMPONENT("frame");
     return 0;
 }
+
+int16_t frame_command(DocContext*)
+{
+    PENDING_COMPONENT("frame");
+    return 0;
+}

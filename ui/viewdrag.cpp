@@ -13,6 +13,7 @@
 #include "document/select.h"
 #include "document/undo.h"
 #include "render/vcache.h"
+#include "tools/frame.h"
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
 #include "ui/menu.h"
@@ -209,7 +210,11 @@ void view_rubberband_end(DocContext* doc)
         zoom_to_band(doc, b, big_enough);
         break;
     case TOOL_FRAME:
-        if (doc->kind == WINKIND_DOCUMENT && !big_enough) sys_beep();
+        if (doc->kind != WINKIND_DOCUMENT) break;
+        if (big_enough)
+            frame_command(doc);
+        else
+            sys_beep();
         break;
     default:
         break;
