@@ -1,0 +1,113 @@
+// A user sets a text through the document window's own event handling:
+// the text tool clicked in the tool strip, a click on the page, the new
+// text's height typed in the attribute dialog (its font is the one the
+// dialog shows), characters typed with umlauts, the text finished with
+// the text-edit strip's close tool. One object more, one undo step.
+#include "tedit_fixture.h"
+
+#include "document/undo.h"
+#include "platform/os/charset.h"
+#include "text/teditmode.h"
+#include "text/textdlg.h"
+#include "ui/tool.h"
+#include "ui/view.h"
+#include "ui/viewlayout.h"
+
+using namespace tedit_test;
+
+namespace {
+
+class TextTool : public TeditSession {
+  protected:
+    void SetUp() override
+    {
+        TeditSession::SetUp();
+        d->view_flags |= VIEW_TOOLS;
+        view_layout(d, 0);
+        xvt_headless_clear_shown();
+    }
+
+    // A press and release on the cell of the strip that shows the tool.
+    void click_cell(int32_t tool)
+    {
+        const int p = tool_index(d, tool);
+        ASSERT_GE(p, 1) << "tool " << tool << " is not in the strip";
+        const RCT& s = d->view.toolstrip_rect;
+        const short h = short(s.left + TOOL_CELL / 2), v = short(s.top + VIEW_TOOL_ROW * (p - 1) + TOOL_CELL / 2);
+        xvt_headless_mouse(d->window, E_MOUSE_DOWN, h, v);
+        xvt_headless_mouse(d->window, E_MOUSE_UP, h, v);
+    }
+    int32_t undo_steps() const { return d->undo ? d->undo->count : 0; }
+
+    // The stored form of a text typed in the program's characters.
+    static std::string stored(const char* typed)
+    {
+        std::string s;
+        for (const char* p = typed; *p; ++p) {
+            const uint8_t b = uint8_t(*p);
+            s += char(b < 0x80 ? b : cp1252_to_cp850(b, '?'));
+        }
+        return s;
+    }
+};
+
+TEST_F(TextTool, ATextTypedOnThePageIsOneNewObjectAndOneUndoStep)
+{
+    const int32_t objects = d->object_count, steps = undo_steps();
+    ASSERT_EQ(d->object_defaults.font_name[0], '\0');
+    click_cell(TOOL_TEXT);
+    ASSERT_EQ(d->tool, TOOL_TEXT);
+
+    xvt_headless_push_step([](WINDOW dlg) {
+        xvt_headless_type_id(dlg, 5, "12");
+        xvt_headless_click_id(dlg, 25);
+    });
+    click(60.0, 40.0);
+    ASSERT_EQ(xvt_headless_steps_left(), 0);
+    ASSERT_FALSE(xvt_headless_shown().empty());
+    EXPECT_EQ(xvt_headless_shown().front().rid, TEXT_DLG_ATTR);
+    // The dialog took the font it showed: no message refused the OK.
+    EXPECT_EQ(xvt_headless_shown().size(), 1u);
+    ASSERT_NE(tedit_state(d), nullptr);
+
+    const char* text = "Bäckerei Müller 2026";
+    type(text);
+    click_cell(TEDIT_TOOL_CLOSE);
+    EXPECT_EQ(tedit_state(d), nullptr);
+    EXPECT_EQ(d->tool, TOOL_SELECT);
+
+    ASSERT_EQ(d->object_count, objects + 1);
+    DocObject* o = d->last_object;
+    ASSERT_EQ(o->type, OBJ_TEXT);
+    EXPECT_STREQ(o->tail.text.text, stored(text).c_str());
+    EXPECT_STREQ(o->name, "TESTFONT");
+    EXPECT_DOUBLE_EQ(o->height, 12.0);
+    EXPECT_NEAR(o->y, 40.0, 1.0);
+    EXPECT_EQ(undo_steps(), steps + 1);
+
+    undo_undo(d);
+    EXPECT_EQ(d->object_count, objects);
+    undo_redo(d);
+    ASSERT_EQ(d->object_count, objects + 1);
+    EXPECT_EQ(d->last_object->type, OBJ_TEXT);
+    EXPECT_STREQ(d->last_object->tail.text.text, stored(text).c_str());
+}
+
+// Nothing typed: finishing leaves no empty text behind and records nothing.
+TEST_F(TextTool, AnEmptyTextLeavesNothing)
+{
+    const int32_t objects = d->object_count, steps = undo_steps();
+    click_cell(TOOL_TEXT);
+    xvt_headless_push_step([](WINDOW dlg) {
+        xvt_headless_type_id(dlg, 5, "12");
+        xvt_headless_click_id(dlg, 25);
+    });
+    click(60.0, 40.0);
+    ASSERT_NE(tedit_state(d), nullptr);
+    click_cell(TEDIT_TOOL_CLOSE);
+    EXPECT_EQ(tedit_state(d), nullptr);
+    EXPECT_EQ(d->object_count, objects);
+    EXPECT_EQ(undo_steps(), steps);
+}
+
+}  // namespace
