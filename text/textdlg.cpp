@@ -352,6 +352,28 @@ void go_to(WINDOW dlg, int ctl)
     xvt_ctl_set_text_sel(c, 0, -1);
 }
 
+// Runs and lines that hold what the dialog cannot show: more than one run,
+// a run of its own size or offset, or lines of different spacings (the
+// first line's spacing is not used).
+// A single run and lines of one spacing say what the object's own fields
+// say, so losing them loses nothing and is not asked.
+bool own_layout(const ObjTextTail& t)
+{
+    if (t.run_count > 1) return true;
+    if (t.run_count == 1 && t.runs) {
+        const TextAttr& a = t.runs[0];
+        const auto differs = [](double v, double plain) { return std::fabs(v - plain) > 1e-9; };
+        if (differs(a.size_factor, 1.0) || differs(a.width_factor, 1.0) || differs(a.x_offset, 0.0) ||
+            differs(a.y_offset, 0.0))
+            return true;
+    }
+    if (!t.lines) return false;
+    const int n = std::min(t.line_count, t.line_capacity);
+    for (int i = 2; i < n; ++i)
+        if (t.lines[i].spacing != t.lines[1].spacing) return true;
+    return false;
+}
+
 void refuse(WINDOW dlg, int ctl, const char* message)
 {
     dlg_message("%s", message);
@@ -420,8 +442,7 @@ bool on_ok(WINDOW dlg, TextDlg& d)
         }
         // A text with runs or with lines of their own spacing loses them,
         // unless the object says to keep them.
-        const ObjTextTail& t = d.obj->tail.text;
-        const bool layout = t.run_count > 1 || (t.line_count > 0 && t.lines);
+        const bool layout = own_layout(d.obj->tail.text);
         if (layout && !(d.saved.flags & OBJF_RUN_SUBST) &&
             dlg_yes_no(1, "%s", "Text-Modifikationen werden gelöscht. Weiter ?") != 1)
             return false;
@@ -441,6 +462,8 @@ bool on_ok(WINDOW dlg, TextDlg& d)
     if (record)
         undo_begin_objects(doc, obj, URF_POSITION | URF_COMMON | URF_TEXT_LAYOUT | URF_TEXT_CONTENT | URF_WITH_FLAGS,
                            TEXT_ACT_CHANGE);
+    // Runs and lines go (a single run and lines of one spacing without a
+    // question: the object's own fields say the same).
     ObjTextTail& t = obj->tail.text;
     const bool layout = t.run_count > 1 || (t.line_count > 0 && t.lines);
     if (!d.attr && layout && !(d.saved.flags & OBJF_RUN_SUBST)) text_free_layout(doc, obj);

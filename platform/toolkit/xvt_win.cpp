@@ -471,6 +471,10 @@ WINDOW xvt_dlg_create_res(WIN_TYPE type, int rid, EVENT_MASK mask, EVENT_HANDLER
     if (!xvt_live(d)) return NULL_WIN;
     changed(d);
     if (type == WD_MODAL) {
+        // A modal dialog takes the input: a pointer that another window
+        // trapped (a press whose release is still to come) is let go, or
+        // every click meant for the dialog would go to that window.
+        g->trapped = nullptr;
         g->backend->run_modal(d);
         if (xvt_live(d)) xvt_vobj_destroy(d);  // the backend could not finish it
         return NULL_WIN;

@@ -53,12 +53,13 @@ class ObjEdit : public TeditSession {
             if (s.kind == SHOWN_DIALOG) ids.push_back(s.rid);
         return ids;
     }
-    // A double click where a user makes one: press, release, double click,
-    // release.
+    // A double click as the desktop delivers it: press, release, press,
+    // double click, release.
     void double_click(double x, double y)
     {
         const PNT p = at(x, y);
         click(x, y);
+        xvt_headless_mouse(d->window, E_MOUSE_DOWN, p.h, p.v);
         xvt_headless_mouse(d->window, E_MOUSE_DBL, p.h, p.v);
         xvt_headless_mouse(d->window, E_MOUSE_UP, p.h, p.v);
     }
@@ -67,6 +68,9 @@ class ObjEdit : public TeditSession {
     static void type_height_and_ok(const char* height)
     {
         xvt_headless_push_step([height](WINDOW dlg) {
+            // The press before the double click trapped the pointer; the
+            // dialog takes the input, so that its clicks reach it.
+            EXPECT_EQ(xvt_win_get_trapped(), NULL_WIN);
             xvt_headless_click_id(dlg, 17);
             xvt_headless_type_id(dlg, 5, height);
             xvt_headless_click_id(dlg, 25);

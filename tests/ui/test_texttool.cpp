@@ -51,6 +51,47 @@ class TextTool : public TeditSession {
     }
 };
 
+// A text set in the editor opens in the text dialog by a double click;
+// a new height is taken without asking about runs and lines (one run and
+// one line lose nothing) and is one undo step.
+TEST_F(TextTool, ASetTextTakesANewHeightInTheTextDialog)
+{
+    click_cell(TOOL_TEXT);
+    xvt_headless_push_step([](WINDOW dlg) {
+        xvt_headless_type_id(dlg, 5, "10");
+        xvt_headless_click_id(dlg, 25);
+    });
+    click(60.0, 40.0);
+    type("AHA");
+    click_cell(TEDIT_TOOL_CLOSE);
+    DocObject* o = d->last_object;
+    ASSERT_EQ(o->type, OBJ_TEXT);
+    ASSERT_GE(o->tail.text.run_count, 1);
+    const int32_t steps = undo_steps();
+    const double before = o->bbox.top - o->bbox.bottom;
+    xvt_headless_clear_shown();
+    xvt_headless_push_step([](WINDOW dlg) {
+        xvt_headless_click_id(dlg, 17);
+        xvt_headless_type_id(dlg, 5, "20");
+        xvt_headless_click_id(dlg, 25);
+    });
+    const DPoint mid{(o->bbox.top + o->bbox.bottom) / 2, (o->bbox.left + o->bbox.right) / 2};
+    const PNT m = view_world_to_window(d, &mid);
+    xvt_headless_mouse(d->window, E_MOUSE_DOWN, m.h, m.v);
+    xvt_headless_mouse(d->window, E_MOUSE_UP, m.h, m.v);
+    xvt_headless_mouse(d->window, E_MOUSE_DOWN, m.h, m.v);
+    xvt_headless_mouse(d->window, E_MOUSE_DBL, m.h, m.v);
+    xvt_headless_mouse(d->window, E_MOUSE_UP, m.h, m.v);
+    std::vector<int> shown;
+    for (const XvtShown& s : xvt_headless_shown()) shown.push_back(s.rid);
+    EXPECT_EQ(shown, std::vector<int>{TEXT_DLG_FULL});
+    EXPECT_DOUBLE_EQ(o->height, 20.0);
+    EXPECT_NEAR(o->bbox.top - o->bbox.bottom, 2 * before, 0.01 * before);
+    EXPECT_EQ(undo_steps(), steps + 1);
+    undo_undo(d);
+    EXPECT_DOUBLE_EQ(d->last_object->height, 10.0);
+}
+
 TEST_F(TextTool, ATextTypedOnThePageIsOneNewObjectAndOneUndoStep)
 {
     const int32_t objects = d->object_count, steps = undo_steps();
