@@ -435,6 +435,7 @@ WINDOW xvt_dlg_create_res(WIN_TYPE type, int rid, EVENT_MASK mask, EVENT_HANDLER
         xvt_error(SEV_ERROR, rid, msg);
         return NULL_WIN;
     }
+    XvtWin* focus_before = g->focus;
     int sw = 0, sh = 0;
     g->backend->screen_size(&sw, &sh);
     short w = res_du_to_px(rd->w), h = res_du_to_px(rd->h);
@@ -477,6 +478,10 @@ WINDOW xvt_dlg_create_res(WIN_TYPE type, int rid, EVENT_MASK mask, EVENT_HANDLER
         g->trapped = nullptr;
         g->backend->run_modal(d);
         if (xvt_live(d)) xvt_vobj_destroy(d);  // the backend could not finish it
+        // The focus goes back where it was, as the desktop gives it back
+        // to the dialog's owner: the menu commands find their document
+        // by it.
+        if (!g->focus && focus_before && g->live.count(focus_before)) set_focus(focus_before);
         return NULL_WIN;
     }
     return d;

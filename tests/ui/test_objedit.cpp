@@ -91,6 +91,8 @@ TEST_F(ObjEdit, DoubleClickOnATextOpensItsDialogAndANewHeightIsOneUndoStep)
     type_height_and_ok("20");
     double_click(55.0, 44.0);
     EXPECT_EQ(dialogs(), std::vector<int>{TEXT_DLG_FULL});
+    // The window has the focus again: its keys and menu commands reach it.
+    EXPECT_EQ(xvt_scr_get_focus_vobj(), d->window);
     EXPECT_DOUBLE_EQ(o->height, 20.0);
     EXPECT_GT(screen_height(o), before + before / 2);
     ASSERT_NE(d->undo, nullptr);
