@@ -330,6 +330,26 @@ void fill_fonts(WINDOW dlg, TextDlg& d)
     }
 }
 
+// A text without font and directory starts in the first directory that
+// holds text fonts (the own font directory of a fresh installation is
+// empty, the installed fonts come after it).
+void first_font_dir(TextDlg& d)
+{
+    if (d.font_name[0] || d.font_dir[0]) return;
+    ArryHeader* dirs = font_dirs_get(FONT_LIST_FONTS);
+    const int32_t n = dirs ? arry_count(dirs) : 0;
+    for (int32_t i = 0; i < n; ++i) {
+        FontDir dir{};
+        if (arry_get(dirs, i, &dir) != 0 || !dir.entries) continue;
+        for (int32_t k = 0; k < arry_count(dir.entries); ++k) {
+            FontEntry e{};
+            if (arry_get(dir.entries, k, &e) != 0 || !(e.kind & FONT_KIND_TEXT)) continue;
+            std::snprintf(d.font_dir, sizeof d.font_dir, "%s", dir.name);
+            return;
+        }
+    }
+}
+
 void fill_dirs(WINDOW dlg, const TextDlg& d)
 {
     WINDOW combo = xvt_win_get_ctl(dlg, TC_DIR);
@@ -388,6 +408,7 @@ void on_create(WINDOW dlg, TextDlg& d)
             calc_edit_create(CALC_FIELDS[i].ctl, xvt_win_get_ctl(dlg, CALC_FIELDS[i].ctl), CALC_FIELDS[i].flags);
     const int32_t mode = d.doc ? d.doc->text_dialog_mode : 0;
     if (mode & TEXT_DLG_MODE_NO_LINE_SPACING) xvt_vobj_set_enabled(xvt_win_get_ctl(dlg, TC_LINE_SPACING), false);
+    first_font_dir(d);
     fill_dirs(dlg, d);
     xvt_vobj_set_title(xvt_win_get_ctl(dlg, TC_FONT_NAME), d.font_name);
     fill_fonts(dlg, d);

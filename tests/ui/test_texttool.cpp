@@ -134,6 +134,37 @@ TEST_F(TextTool, ATextTypedOnThePageIsOneNewObjectAndOneUndoStep)
     EXPECT_STREQ(d->last_object->tail.text.text, stored(text).c_str());
 }
 
+// With an empty own font directory first (a fresh installation), a new
+// text starts in the first directory that has fonts, with its first font.
+TEST_F(TextTool, ANewTextStartsInTheFirstDirectoryWithFonts)
+{
+    // An empty directory before the one that holds the test font.
+    ArryHeader* dirs = font_manager()->dirs[FONT_LIST_FONTS];
+    ASSERT_NE(dirs, nullptr);
+    FontDir first{};
+    ASSERT_EQ(arry_get(dirs, 0, &first), 0);
+    const std::string shown = first.name;
+    FontDir empty{};
+    std::snprintf(empty.path, sizeof empty.path, "%s/leer", root.c_str());
+    std::snprintf(empty.name, sizeof empty.name, "Leer");
+    empty.entries = arry_create(1, sizeof(FontEntry), 1);
+    ASSERT_EQ(arry_insert(dirs, 0, &empty, 1), 0);
+
+    click_cell(TOOL_TEXT);
+    xvt_headless_push_step([](WINDOW dlg) {
+        xvt_headless_type_id(dlg, 5, "12");
+        xvt_headless_click_id(dlg, 25);
+    });
+    click(60.0, 40.0);
+    ASSERT_NE(tedit_state(d), nullptr);
+    type("AH");
+    click_cell(TEDIT_TOOL_CLOSE);
+    DocObject* o = d->last_object;
+    ASSERT_EQ(o->type, OBJ_TEXT);
+    EXPECT_STREQ(o->name, "TESTFONT");
+    EXPECT_EQ(o->style_name, shown);
+}
+
 // Nothing typed: finishing leaves no empty text behind and records nothing.
 TEST_F(TextTool, AnEmptyTextLeavesNothing)
 {
