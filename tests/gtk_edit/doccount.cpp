@@ -19,6 +19,9 @@
 
 namespace {
 
+// The document read, kept until the process ends.
+DocContext* volatile g_doc = nullptr;
+
 // The stored text (CP850, the euro as 0xFE) in UTF-8.
 std::string text_of(const DocObject* o)
 {
@@ -52,7 +55,9 @@ int main(int argc, char** argv)
         std::perror(argv[1]);
         return 1;
     }
-    auto* d = static_cast<DocContext*>(std::calloc(1, sizeof(DocContext)));
+    g_doc = static_cast<DocContext*>(std::calloc(1, sizeof(DocContext)));
+    DocContext* d = g_doc;
+    if (!d) return 1;
     d->stored_preview = -1;
     d->view.scale_x = d->view.scale_y = 1.0;
     d->object_defaults.width_factor = 1.0;
@@ -74,6 +79,5 @@ int main(int argc, char** argv)
         lines += "\n";
     }
     std::printf("objects %d\n%s", count, lines.c_str());
-    // The process ends here: the document goes with it.
     return 0;
 }
