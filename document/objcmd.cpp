@@ -18,6 +18,7 @@
 #include "render/bmp.h"
 #include "render/vcache.h"
 #include "text/textdlg.h"
+#include "text/textpath.h"
 #include "tools/frame.h"
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
@@ -882,7 +883,12 @@ int16_t obj_edit(DocContext* doc, DocObject* obj)
             result = sym_edit_object(doc);
             break;
         case OBJ_VECTOR:
-            result = vec_edit_object(doc);
+            // The visible path of a text on a path opens the settings of
+            // the text along it.
+            if ((obj->flags & OBJF_ONPATH) && obj->partner)
+                result = text_path_cmd(doc) == 0 ? 1 : 0;
+            else
+                result = vec_edit_object(doc);
             break;
         case OBJ_BITMAP:
             result = bmp_edit_object(doc);

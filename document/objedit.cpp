@@ -1,10 +1,31 @@
-// Not built yet: the objects' editing dialogs. Until they exist a double
-// click or Enter on an object opens nothing.
+// The edit dispatch of the document window: a double click or Enter on an
+// object opens the dialog of its type (obj_edit), which redraws it. The
+// dialogs of bitmaps, placed documents and plug-in objects are not built
+// yet: for those the edit does nothing, as a cancelled dialog would.
+// Whoever builds one of them takes its type out of dialog_missing().
 #include "document/objedit.h"
 
-#include "core/pending.h"
+#include "document/object.h"
+#include "document/objcmd.h"
 
-void obj_edit_dialog(DocContext*, DocObject*)
+namespace {
+
+bool dialog_missing(const DocObject* obj)
 {
-    PENDING_COMPONENT("objedit");
+    switch (obj->type) {
+    case OBJ_BITMAP:
+    case OBJ_DOCREF:
+    case OBJ_PLUGIN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+void obj_edit_dialog(DocContext* doc, DocObject* obj)
+{
+    if (!doc || !obj || dialog_missing(obj)) return;
+    obj_edit(doc, obj);
 }

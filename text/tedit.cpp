@@ -1025,9 +1025,12 @@ int tedit_end(DocContext* doc)
         if (created) {
             int32_t n = 1;
             for (DocObject* o = first_created; o; o = o->next) ++n;
+            // Created-object blocks: undo deletes them, redo makes them
+            // again.
             undo_begin_list(doc, n, 25);
-            undo_record_selection(doc, obj, URF_CREATED);
-            for (DocObject* o = first_created; o; o = o->next) undo_record_selection(doc, o, URF_CREATED);
+            undo_write_objects(doc, obj, undo_type_groups(obj->type) | URF_CREATED);
+            for (DocObject* o = first_created; o; o = o->next)
+                undo_write_objects(doc, o, undo_type_groups(o->type) | URF_CREATED);
             undo_end_list(doc);
         } else {
             undo_end_objects(doc, first_created);

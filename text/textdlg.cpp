@@ -295,7 +295,11 @@ void check_radio(WINDOW dlg, int first, int count, int id)
     xvt_ctl_check_radio_button(radios[id - first], radios, count);
 }
 
-void fill_fonts(WINDOW dlg, const TextDlg& d)
+// The fonts of the dialog's directory, named as the font lists name them
+// (a file without its extension). The first one not below the font name
+// is selected; a text without a font takes it, so that what the dialog
+// shows is what OK takes.
+void fill_fonts(WINDOW dlg, TextDlg& d)
 {
     WINDOW list = xvt_win_get_ctl(dlg, TC_FONT_LIST);
     if (!list) return;
@@ -305,14 +309,45 @@ void fill_fonts(WINDOW dlg, const TextDlg& d)
     const int32_t n = arry_count(dir.entries);
     int sel = -1;
     int index = 0;
+    std::string first;
     for (int32_t i = 0; i < n; ++i) {
         FontEntry e{};
         if (arry_get(dir.entries, i, &e) != 0 || !(e.kind & FONT_KIND_TEXT)) continue;
-        xvt_list_add(list, -1, e.name);
-        if (sel < 0 && strcasecmp(e.name, d.font_name) >= 0) sel = index;
+        std::string name = e.name;
+        if (!(dir.flags & FONTDIR_VIRTUAL)) name = name.substr(0, name.find('.'));
+        xvt_list_add(list, -1, name.c_str());
+        if (sel < 0 && strcasecmp(name.c_str(), d.font_name) >= 0) {
+            sel = index;
+            first = name;
+        }
         ++index;
     }
-    if (sel >= 0) xvt_list_set_sel(list, sel, true);
+    if (sel < 0) return;
+    xvt_list_set_sel(list, sel, true);
+    if (!d.font_name[0]) {
+        std::snprintf(d.font_name, sizeof d.font_name, "%s", first.c_str());
+        xvt_vobj_set_title(xvt_win_get_ctl(dlg, TC_FONT_NAME), d.font_name);
+    }
+}
+
+// A text without font and directory starts in the first directory that
+// holds text fonts (the own font directory of a fresh installation is
+// empty, the installed fonts come after it).
+void first_font_dir(TextDlg& d)
+{
+    if (d.font_name[0] || d.font_dir[0]) return;
+    ArryHeader* dirs = font_dirs_get(FONT_LIST_FONTS);
+    const int32_t n = dirs ? arry_count(dirs) : 0;
+    for (int32_t i = 0; i < n; ++i) {
+        FontDir dir{};
+        if (arry_get(dirs, i, &dir) != 0 || !dir.entries) continue;
+        for (int32_t k = 0; k < arry_count(dir.entries); ++k) {
+            FontEntry e{};
+            if (arry_get(dir.entries, k, &e) != 0 || !(e.kind & FONT_KIND_TEXT)) continue;
+            std::snprintf(d.font_dir, sizeof d.font_dir, "%s", dir.name);
+            return;
+        }
+    }
 }
 
 void fill_dirs(WINDOW dlg, const TextDlg& d)
@@ -337,6 +372,28 @@ void go_to(WINDOW dlg, int ctl)
     xvt_ctl_set_text_sel(c, 0, -1);
 }
 
+// Runs and lines that hold what the dialog cannot show: more than one run,
+// a run of its own size or offset, or lines of different spacings (the
+// first line's spacing is not used).
+// A single run and lines of one spacing say what the object's own fields
+// say, so losing them loses nothing and is not asked.
+bool own_layout(const ObjTextTail& t)
+{
+    if (t.run_count > 1) return true;
+    if (t.run_count == 1 && t.runs) {
+        const TextAttr& a = t.runs[0];
+        const auto differs = [](double v, double plain) { return std::fabs(v - plain) > 1e-9; };
+        if (differs(a.size_factor, 1.0) || differs(a.width_factor, 1.0) || differs(a.x_offset, 0.0) ||
+            differs(a.y_offset, 0.0))
+            return true;
+    }
+    if (!t.lines) return false;
+    const int n = std::min(t.line_count, t.line_capacity);
+    for (int i = 2; i < n; ++i)
+        if (t.lines[i].spacing != t.lines[1].spacing) return true;
+    return false;
+}
+
 void refuse(WINDOW dlg, int ctl, const char* message)
 {
     dlg_message("%s", message);
@@ -351,6 +408,7 @@ void on_create(WINDOW dlg, TextDlg& d)
             calc_edit_create(CALC_FIELDS[i].ctl, xvt_win_get_ctl(dlg, CALC_FIELDS[i].ctl), CALC_FIELDS[i].flags);
     const int32_t mode = d.doc ? d.doc->text_dialog_mode : 0;
     if (mode & TEXT_DLG_MODE_NO_LINE_SPACING) xvt_vobj_set_enabled(xvt_win_get_ctl(dlg, TC_LINE_SPACING), false);
+    first_font_dir(d);
     fill_dirs(dlg, d);
     xvt_vobj_set_title(xvt_win_get_ctl(dlg, TC_FONT_NAME), d.font_name);
     fill_fonts(dlg, d);
@@ -405,8 +463,7 @@ bool on_ok(WINDOW dlg, TextDlg& d)
         }
         // A text with runs or with lines of their own spacing loses them,
         // unless the object says to keep them.
-        const ObjTextTail& t = d.obj->tail.text;
-        const bool layout = t.run_count > 1 || (t.line_count > 0 && t.lines);
+        const bool layout = own_layout(d.obj->tail.text);
         if (layout && !(d.saved.flags & OBJF_RUN_SUBST) &&
             dlg_yes_no(1, "%s", "Text-Modifikationen werden gelöscht. Weiter ?") != 1)
             return false;
@@ -426,6 +483,8 @@ bool on_ok(WINDOW dlg, TextDlg& d)
     if (record)
         undo_begin_objects(doc, obj, URF_POSITION | URF_COMMON | URF_TEXT_LAYOUT | URF_TEXT_CONTENT | URF_WITH_FLAGS,
                            TEXT_ACT_CHANGE);
+    // Runs and lines go (a single run and lines of one spacing without a
+    // question: the object's own fields say the same).
     ObjTextTail& t = obj->tail.text;
     const bool layout = t.run_count > 1 || (t.line_count > 0 && t.lines);
     if (!d.attr && layout && !(d.saved.flags & OBJF_RUN_SUBST)) text_free_layout(doc, obj);

@@ -299,6 +299,11 @@ class GtkBackend : public XvtBackend {
         gtk_widget_set_halign(s.fixed, GTK_ALIGN_START);
         gtk_widget_set_valign(s.fixed, GTK_ALIGN_START);
         gtk_overlay_add_overlay(GTK_OVERLAY(overlay), s.fixed);
+        // The layer of controls spans from the corner to its farthest
+        // control; its own window must not take the clicks meant for the
+        // drawing area under it (the tool strip lies there). The controls
+        // in it keep their input.
+        gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), s.fixed, TRUE);
         gtk_box_pack_end(GTK_BOX(s.box), overlay, TRUE, TRUE, 0);
 
         g_signal_connect(s.area, "draw", G_CALLBACK(on_draw), w);

@@ -438,6 +438,7 @@ WINDOW xvt_dlg_create_res(WIN_TYPE type, int rid, EVENT_MASK mask, EVENT_HANDLER
         xvt_error(SEV_ERROR, rid, msg);
         return NULL_WIN;
     }
+    XvtWin* focus_before = g->focus;
     int sw = 0, sh = 0;
     g->backend->screen_size(&sw, &sh);
     short w = res_du_to_px(rd->w), h = res_du_to_px(rd->h);
@@ -474,8 +475,16 @@ WINDOW xvt_dlg_create_res(WIN_TYPE type, int rid, EVENT_MASK mask, EVENT_HANDLER
     if (!xvt_live(d)) return NULL_WIN;
     changed(d);
     if (type == WD_MODAL) {
+        // A modal dialog takes the input: a pointer that another window
+        // trapped (a press whose release is still to come) is let go, or
+        // every click meant for the dialog would go to that window.
+        g->trapped = nullptr;
         g->backend->run_modal(d);
         if (xvt_live(d)) xvt_vobj_destroy(d);  // the backend could not finish it
+        // The focus goes back where it was, as the desktop gives it back
+        // to the dialog's owner: the menu commands find their document
+        // by it.
+        if (!g->focus && focus_before && g->live.count(focus_before)) set_focus(focus_before);
         return NULL_WIN;
     }
     return d;

@@ -33,6 +33,14 @@ bool called(const std::string& what)
 {
     return std::find(calls().begin(), calls().end(), what) != calls().end();
 }
+// The point-data dialog (the edit dialog of the fixture's vector objects)
+// was shown since the last clear.
+bool edit_dialog_shown()
+{
+    for (const XvtShown& s : xvt_headless_shown())
+        if (s.kind == SHOWN_DIALOG && s.rid == 143) return true;
+    return false;
+}
 int16_t recording_filter(DocContext*, EVENT*)
 {
     calls().push_back("filter");
@@ -172,11 +180,12 @@ TEST_F(DocEvents, ReleaseAfterADoubleClickDoesNothing)
     const PNT p = at(d, 50, 50);
     click(p);
     calls().clear();
+    xvt_headless_clear_shown();
     mouse(E_MOUSE_DBL, p);
     EXPECT_EQ(double_click_pending, 1);
     EXPECT_EQ(d->selected_count, 1);
     EXPECT_EQ(d->current_object, obj);
-    EXPECT_TRUE(called("objedit:obj_edit_dialog"));
+    EXPECT_TRUE(edit_dialog_shown());
     d->select_extend = 1;
     calls().clear();
     mouse(E_MOUSE_UP, p);
@@ -271,6 +280,7 @@ TEST_F(DocEvents, BusyWindowIgnoresInputButPaintsAndRunsCommands)
         sel_clear(d, 0);
         d->current_object = nullptr;
         calls().clear();
+        xvt_headless_clear_shown();
 
         click(at(d, 50, 50));
         EXPECT_EQ(d->selected_count, busy ? 0 : 1);
@@ -285,10 +295,11 @@ TEST_F(DocEvents, BusyWindowIgnoresInputButPaintsAndRunsCommands)
         click(at(d, 50, 50));
         d->current_object = obj;
         mouse(E_MOUSE_DBL, at(d, 50, 50));
-        EXPECT_EQ(called("objedit:obj_edit_dialog"), !busy);
+        EXPECT_EQ(edit_dialog_shown(), !busy);
         mouse(E_MOUSE_UP, at(d, 50, 50));
 
         calls().clear();
+        xvt_headless_clear_shown();
         sel_clear(d, 0);
         d->current_object = obj;
         key(K_TAB);
@@ -297,7 +308,7 @@ TEST_F(DocEvents, BusyWindowIgnoresInputButPaintsAndRunsCommands)
         EXPECT_EQ(called("nudge:view_align_selection"), !busy);
         d->current_object = second;
         key(K_ENTER);
-        EXPECT_EQ(called("objedit:obj_edit_dialog"), !busy);
+        EXPECT_EQ(edit_dialog_shown(), !busy);
 
         if (busy) {
             xvt_headless_close_box(d->window);
@@ -360,6 +371,7 @@ TEST_F(DocEvents, NudgingSeesKeysFirst)
 // double click.
 TEST_F(DocEvents, TabletKindsActAsMouseEvents)
 {
+    xvt_headless_clear_shown();
     EVENT ev{};
     ev.v.mouse.where = at(d, 50, 50);
     ev.type = E_TABLET_DOWN;
@@ -372,7 +384,7 @@ TEST_F(DocEvents, TabletKindsActAsMouseEvents)
     ev.type = E_TABLET_DBL;
     xvt_win_dispatch_event(d->window, &ev);
     EXPECT_EQ(double_click_pending, 1);
-    EXPECT_TRUE(called("objedit:obj_edit_dialog"));
+    EXPECT_TRUE(edit_dialog_shown());
     ev.type = E_TABLET_UP;
     xvt_win_dispatch_event(d->window, &ev);
     EXPECT_EQ(double_click_pending, 0);

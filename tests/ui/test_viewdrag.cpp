@@ -2,6 +2,11 @@
 // window's event handler on the headless toolkit.
 #include "drag_fixture.h"
 
+#include <algorithm>
+#include <string>
+
+#include "core/pending.h"
+
 using namespace drag_test;
 
 namespace {
@@ -105,6 +110,51 @@ TEST_F(ViewDrag, ZoomBandNeedsMoreThanFivePixels)
         EXPECT_EQ(d->view.zoom > 10 * base, c.zooms);
         EXPECT_EQ(d->tool, c.zooms ? TOOL_SELECT : TOOL_ZOOM);
     }
+}
+
+// A band dragged with the frame tool hands its rectangle to the sign-frame
+// command (which asks for the frame in its dialog); one of 5 x 5 pixels
+// beeps instead.
+std::vector<std::string>& frame_calls()
+{
+    static std::vector<std::string> c;
+    return c;
+}
+TEST_F(ViewDrag, FrameBandRunsTheFrameCommand)
+{
+    pending_set_observer([](const char* component, const char* function) {
+        if (std::string(component) == "frame") frame_calls().push_back(function);
+    });
+    for (const bool big : {true, false}) {
+        SCOPED_TRACE(big ? "30 x 20 mm" : "5 x 5 pixels");
+        frame_calls().clear();
+        xvt_headless_clear_shown();
+        sel_clear(d, 0);
+        tool_select(d, TOOL_FRAME);
+        ASSERT_EQ(d->tool, TOOL_FRAME);
+        const int beeps = xvt_headless_beeps();
+        // The drag leaves the click slop first, then comes to its size.
+        const PNT from = at(d, 150, 80);
+        const PNT to = big ? at(d, 180, 60) : shifted(from, 5, 5);
+        mouse(E_MOUSE_DOWN, from);
+        mouse(E_MOUSE_MOVE, shifted(from, 20, 20));
+        mouse(E_MOUSE_MOVE, shifted(from, 19, 19));
+        mouse(E_MOUSE_MOVE, to);
+        mouse(E_MOUSE_MOVE, to);
+        mouse(E_MOUSE_UP, to);
+        const bool dialog = !xvt_headless_shown().empty() && xvt_headless_shown().front().rid == 131;
+        const bool command =
+            dialog || std::find(frame_calls().begin(), frame_calls().end(), "frame_command") != frame_calls().end();
+        EXPECT_EQ(command, big);
+        EXPECT_EQ(xvt_headless_beeps() - beeps, big ? 0 : 1);
+        if (big) {
+            EXPECT_NEAR(d->rubber_band.left, 150, 0.5);
+            EXPECT_NEAR(d->rubber_band.right, 180, 0.5);
+            EXPECT_NEAR(d->rubber_band.top, 80, 0.5);
+            EXPECT_NEAR(d->rubber_band.bottom, 60, 0.5);
+        }
+    }
+    pending_set_observer(nullptr);
 }
 
 // Dragging the inside of a selected object moves the selection by the

@@ -1,0 +1,185 @@
+// A user sets a text through the document window's own event handling:
+// the text tool clicked in the tool strip, a click on the page, the new
+// text's height typed in the attribute dialog (its font is the one the
+// dialog shows), characters typed with umlauts, the text finished with
+// the text-edit strip's close tool. One object more, one undo step.
+#include "tedit_fixture.h"
+
+#include "document/undo.h"
+#include "platform/os/charset.h"
+#include "text/teditmode.h"
+#include "text/textdlg.h"
+#include "ui/tool.h"
+#include "ui/view.h"
+#include "ui/viewlayout.h"
+
+using namespace tedit_test;
+
+namespace {
+
+class TextTool : public TeditSession {
+  protected:
+    void SetUp() override
+    {
+        TeditSession::SetUp();
+        d->view_flags |= VIEW_TOOLS;
+        view_layout(d, 0);
+        xvt_headless_clear_shown();
+    }
+
+    // A press and release on the cell of the strip that shows the tool.
+    void click_cell(int32_t tool)
+    {
+        const int p = tool_index(d, tool);
+        ASSERT_GE(p, 1) << "tool " << tool << " is not in the strip";
+        const RCT& s = d->view.toolstrip_rect;
+        const short h = short(s.left + TOOL_CELL / 2), v = short(s.top + VIEW_TOOL_ROW * (p - 1) + TOOL_CELL / 2);
+        xvt_headless_mouse(d->window, E_MOUSE_DOWN, h, v);
+        xvt_headless_mouse(d->window, E_MOUSE_UP, h, v);
+    }
+    int32_t undo_steps() const { return d->undo ? d->undo->count : 0; }
+
+    // The stored form of a text typed in the program's characters.
+    static std::string stored(const char* typed)
+    {
+        std::string s;
+        for (const char* p = typed; *p; ++p) {
+            const uint8_t b = uint8_t(*p);
+            s += char(b < 0x80 ? b : cp1252_to_cp850(b, '?'));
+        }
+        return s;
+    }
+};
+
+// A text set in the editor opens in the text dialog by a double click;
+// a new height is taken without asking about runs and lines (one run and
+// one line lose nothing) and is one undo step.
+TEST_F(TextTool, ASetTextTakesANewHeightInTheTextDialog)
+{
+    click_cell(TOOL_TEXT);
+    xvt_headless_push_step([](WINDOW dlg) {
+        xvt_headless_type_id(dlg, 5, "10");
+        xvt_headless_click_id(dlg, 25);
+    });
+    click(60.0, 40.0);
+    type("AHA");
+    click_cell(TEDIT_TOOL_CLOSE);
+    DocObject* o = d->last_object;
+    ASSERT_EQ(o->type, OBJ_TEXT);
+    ASSERT_GE(o->tail.text.run_count, 1);
+    const int32_t steps = undo_steps();
+    const double before = o->bbox.top - o->bbox.bottom;
+    xvt_headless_clear_shown();
+    xvt_headless_push_step([](WINDOW dlg) {
+        xvt_headless_click_id(dlg, 17);
+        xvt_headless_type_id(dlg, 5, "20");
+        xvt_headless_click_id(dlg, 25);
+    });
+    const DPoint mid{(o->bbox.top + o->bbox.bottom) / 2, (o->bbox.left + o->bbox.right) / 2};
+    const PNT m = view_world_to_window(d, &mid);
+    xvt_headless_mouse(d->window, E_MOUSE_DOWN, m.h, m.v);
+    xvt_headless_mouse(d->window, E_MOUSE_UP, m.h, m.v);
+    xvt_headless_mouse(d->window, E_MOUSE_DOWN, m.h, m.v);
+    xvt_headless_mouse(d->window, E_MOUSE_DBL, m.h, m.v);
+    xvt_headless_mouse(d->window, E_MOUSE_UP, m.h, m.v);
+    std::vector<int> shown;
+    for (const XvtShown& s : xvt_headless_shown()) shown.push_back(s.rid);
+    EXPECT_EQ(shown, std::vector<int>{TEXT_DLG_FULL});
+    EXPECT_DOUBLE_EQ(o->height, 20.0);
+    EXPECT_NEAR(o->bbox.top - o->bbox.bottom, 2 * before, 0.01 * before);
+    EXPECT_EQ(undo_steps(), steps + 1);
+    undo_undo(d);
+    EXPECT_DOUBLE_EQ(d->last_object->height, 10.0);
+}
+
+TEST_F(TextTool, ATextTypedOnThePageIsOneNewObjectAndOneUndoStep)
+{
+    const int32_t objects = d->object_count, steps = undo_steps();
+    ASSERT_EQ(d->object_defaults.font_name[0], '\0');
+    click_cell(TOOL_TEXT);
+    ASSERT_EQ(d->tool, TOOL_TEXT);
+
+    xvt_headless_push_step([](WINDOW dlg) {
+        xvt_headless_type_id(dlg, 5, "12");
+        xvt_headless_click_id(dlg, 25);
+    });
+    click(60.0, 40.0);
+    ASSERT_EQ(xvt_headless_steps_left(), 0);
+    ASSERT_FALSE(xvt_headless_shown().empty());
+    EXPECT_EQ(xvt_headless_shown().front().rid, TEXT_DLG_ATTR);
+    // The dialog took the font it showed: no message refused the OK.
+    EXPECT_EQ(xvt_headless_shown().size(), 1u);
+    ASSERT_NE(tedit_state(d), nullptr);
+
+    const char* text = "Bäckerei Müller 2026";
+    type(text);
+    click_cell(TEDIT_TOOL_CLOSE);
+    EXPECT_EQ(tedit_state(d), nullptr);
+    EXPECT_EQ(d->tool, TOOL_SELECT);
+
+    ASSERT_EQ(d->object_count, objects + 1);
+    DocObject* o = d->last_object;
+    ASSERT_EQ(o->type, OBJ_TEXT);
+    EXPECT_STREQ(o->tail.text.text, stored(text).c_str());
+    EXPECT_STREQ(o->name, "TESTFONT");
+    EXPECT_DOUBLE_EQ(o->height, 12.0);
+    EXPECT_NEAR(o->y, 40.0, 1.0);
+    EXPECT_EQ(undo_steps(), steps + 1);
+
+    undo_undo(d);
+    EXPECT_EQ(d->object_count, objects);
+    undo_redo(d);
+    ASSERT_EQ(d->object_count, objects + 1);
+    EXPECT_EQ(d->last_object->type, OBJ_TEXT);
+    EXPECT_STREQ(d->last_object->tail.text.text, stored(text).c_str());
+}
+
+// With an empty own font directory first (a fresh installation), a new
+// text starts in the first directory that has fonts, with its first font.
+TEST_F(TextTool, ANewTextStartsInTheFirstDirectoryWithFonts)
+{
+    // An empty directory before the one that holds the test font.
+    ArryHeader* dirs = font_manager()->dirs[FONT_LIST_FONTS];
+    ASSERT_NE(dirs, nullptr);
+    FontDir first{};
+    ASSERT_EQ(arry_get(dirs, 0, &first), 0);
+    const std::string shown = first.name;
+    FontDir empty{};
+    std::snprintf(empty.path, sizeof empty.path, "%s/leer", root.c_str());
+    std::snprintf(empty.name, sizeof empty.name, "Leer");
+    empty.entries = arry_create(1, sizeof(FontEntry), 1);
+    ASSERT_EQ(arry_insert(dirs, 0, &empty, 1), 0);
+
+    click_cell(TOOL_TEXT);
+    xvt_headless_push_step([](WINDOW dlg) {
+        xvt_headless_type_id(dlg, 5, "12");
+        xvt_headless_click_id(dlg, 25);
+    });
+    click(60.0, 40.0);
+    ASSERT_NE(tedit_state(d), nullptr);
+    type("AH");
+    click_cell(TEDIT_TOOL_CLOSE);
+    DocObject* o = d->last_object;
+    ASSERT_EQ(o->type, OBJ_TEXT);
+    EXPECT_STREQ(o->name, "TESTFONT");
+    EXPECT_EQ(o->style_name, shown);
+}
+
+// Nothing typed: finishing leaves no empty text behind and records nothing.
+TEST_F(TextTool, AnEmptyTextLeavesNothing)
+{
+    const int32_t objects = d->object_count, steps = undo_steps();
+    click_cell(TOOL_TEXT);
+    xvt_headless_push_step([](WINDOW dlg) {
+        xvt_headless_type_id(dlg, 5, "12");
+        xvt_headless_click_id(dlg, 25);
+    });
+    click(60.0, 40.0);
+    ASSERT_NE(tedit_state(d), nullptr);
+    click_cell(TEDIT_TOOL_CLOSE);
+    EXPECT_EQ(tedit_state(d), nullptr);
+    EXPECT_EQ(d->object_count, objects);
+    EXPECT_EQ(undo_steps(), steps);
+}
+
+}  // namespace
