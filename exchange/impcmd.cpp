@@ -46,6 +46,9 @@ struct CommandState {
     int choice = 0;
 };
 CommandState g_state;
+// Set when a container without a single point came to the insertion: the
+// conversion read nothing it could use, which its caller tells the user.
+bool g_nothing_read = false;
 
 // Reasons of imp_convert_file's failures, kept for the log.
 enum : int {
@@ -174,6 +177,13 @@ int imp_insert_container(DocContext* doc, OutlineContainer* container, const cha
         if (container) cnta_free(container);
         return -1;
     }
+    // A drawing without points becomes no object (an empty object would
+    // look like a successful import).
+    if (cnta_query(container, CNTAQ_POINTS, nullptr) <= 0) {
+        cnta_free(container);
+        g_nothing_read = true;
+        return -1;
+    }
     char dir[32] = "";
     char logo[64] = "";
     if (symbol) {
@@ -286,6 +296,7 @@ int16_t imp_convert_file(DocContext* doc, ImportJob* job, int16_t symbol, char* 
     dlg_progress_open(&progress, 1);
     job->caller_flag = 1;
     int rc;
+    g_nothing_read = false;
     {
         DocWaitCursor wait(doc);
         rc = convert_it(job, &progress);
@@ -308,7 +319,14 @@ int16_t imp_convert_file(DocContext* doc, ImportJob* job, int16_t symbol, char* 
     if (reason) return 0;
 
     const int32_t selected = sel_count(doc, 0);
-    if (selected <= 0) return 0;
+    if (selected <= 0) {
+        if (g_nothing_read) {
+            char text[256] = "";
+            sys_load_string(IMP_STR_NOTHING_READ, text);
+            dlg_message("%s\r('%s')", text, job->input.name);
+        }
+        return 0;
+    }
     doc->placing = 1;
     int result;
     if (selected > 1) {

@@ -589,3 +589,45 @@ TEST_F(ImpCmd, ATextNamedDxfIsRefusedByName)
         EXPECT_NE(shown[0].find("notiz.dxf"), std::string::npos) << shown[0];
     }
 }
+
+// A file that is recognised but yields no drawing (PostScript words of no
+// dialect the reader knows) inserts no empty object: the user is told,
+// naming the file, and the document stays as it was.
+TEST_F(ImpCmd, AFileWithoutADrawingInsertsNothing)
+{
+    const std::string path = root + "/leer.eps";
+    test_files::spit(path, "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n%%EndComments\n"
+                           "newpath 10 10 moveto 90 10 lineto 50 90 lineto closepath fill\nshowpage\n%%EOF\n");
+    for (int choice : {1, 0}) {
+        SCOPED_TRACE(choice);
+        choose(path, choice);
+        if (choice == 0) xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, ID_OK); });
+        EXPECT_EQ(imp_command(&doc), 0);
+        EXPECT_EQ(objects(), 0);
+        EXPECT_EQ(doc.doc_flags & DOC_MODIFIED, 0u);
+        const std::vector<std::string> shown = messages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], "Die Datei enthält keine Zeichnung, die gelesen werden kann !\r('leer.eps')");
+    }
+    EXPECT_EQ(font_test::names_in(logos), std::vector<std::string>{}) << "no empty logo is stored";
+}
+
+// The point-data dialog of an import tells how many points the drawing
+// has ("%ld Punkte" filled in, never shown as it stands).
+TEST_F(ImpCmd, ThePointDataDialogCountsThePoints)
+{
+    const std::string path = ezdxf_file("zaehlen.dxf");
+    choose(path, 1);
+    std::string content;
+    xvt_headless_push_step([&](WINDOW dlg) {
+        char buf[64] = "";
+        xvt_vobj_get_title(xvt_win_get_ctl(dlg, 15), buf, sizeof buf);
+        content = buf;
+        xvt_headless_click_id(dlg, ID_OK);
+    });
+    EXPECT_EQ(imp_command(&doc), 1);
+    ASSERT_EQ(objects(), 1);
+    OutlineContainer* c = logo_obj_get_container(&doc, doc.current_object);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(content, std::to_string(cnta_query(c, CNTAQ_POINTS, nullptr)) + " Punkte");
+}

@@ -110,9 +110,10 @@ import_file() {
   sleep 1
 }
 
-# Export what is selected (the options dialog ticks "Nur selektierte
-# Felder" while there is a selection): Ctrl+Shift+E, the name typed over the
-# one offered, Return, then Return (OK) in the options.
+# Export what is selected: Ctrl+Shift+E, the name typed over the one
+# offered, Return; in the options "Nur selektierte Felder" ticked (the
+# switch is kept, so only the first export turns it on), then Return (OK).
+exports=0
 export_file() {
   keys "$win" ctrl+shift+e
   local dlg
@@ -125,6 +126,10 @@ export_file() {
   local opt
   opt=$(wait_win "Export Optionen") || fail "the export options did not appear ($1)"
   sleep 1
+  # "Nur selektierte Felder" at (8, 106) in dialog units is ticked, then
+  # Return is OK.
+  [ $exports -eq 0 ] && click "$opt" 24 168
+  exports=$((exports + 1))
   "$probe" shot "$opt" "$out/export-options.png"
   keys "$opt" Return
   wait_gone "Export Optionen" || fail "the export options stayed open ($1)"
@@ -182,14 +187,11 @@ keys "$dlg" Return
 wait_gone "^Import$" || fail "the import chooser stayed open (text file)"
 sleep 2
 "$probe" shot root "$out/text-as-dxf.png"
-# Every message box is answered with Return until none is left.
-for i in $(seq 1 5); do
-  m=$(xdotool search --onlyvisible --name "." 2>/dev/null | grep -v "^$win$" | tail -1)
-  [ -z "$m" ] && break
-  echo "answered: $(xdotool getwindowname "$m")" >>"$out/messages.txt"
-  keys "$m" Return
-  sleep 1
-done
+# The message box ("Hinweis") names the file; Return closes it.
+note=$(wait_win "^Hinweis$") || fail "no message for the text file named .dxf"
+keys "$note" Return
+wait_gone "^Hinweis$" || fail "the message did not close"
+sleep 1
 kill -0 $pid 2>/dev/null || fail "the program ended after the text file"
 case "$(xdotool getwindowname "$win")" in *"*"*) fail "the refused import marked the document modified" ;; esac
 
