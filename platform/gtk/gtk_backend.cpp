@@ -298,6 +298,7 @@ class GtkBackend : public XvtBackend {
                                           GDK_KEY_PRESS_MASK | GDK_SCROLL_MASK);
         gtk_container_add(GTK_CONTAINER(overlay), s.area);
         s.fixed = gtk_fixed_new();
+        gtk_style_context_add_class(gtk_widget_get_style_context(s.fixed), "xvt-placed");
         gtk_widget_set_halign(s.fixed, GTK_ALIGN_START);
         gtk_widget_set_valign(s.fixed, GTK_ALIGN_START);
         gtk_overlay_add_overlay(GTK_OVERLAY(overlay), s.fixed);
@@ -1576,9 +1577,25 @@ int printer_dialog(PrinterSettings* settings, const std::vector<SysPrinter>& pri
 
 }  // namespace
 
+// The controls the program places itself (children of its GtkFixed
+// containers, style class "xvt-placed") get the heights of their rectangles: the theme's padding
+// would make an entry or a button taller than its row, so that each covers
+// the one below it.
+static void compact_placed_controls()
+{
+    static const char css[] = ".xvt-placed > entry, .xvt-placed > button, .xvt-placed > combobox button {"
+                              " min-height: 0; padding-top: 0; padding-bottom: 0; }";
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+}
+
 bool xvt_gtk_open(int* argc, char*** argv)
 {
     if (!gtk_init_check(argc, argv)) return false;
+    compact_placed_controls();
     self = new GtkBackend;
     xvt_toolkit_open(self);
     os_printer_set_dialog(printer_dialog);

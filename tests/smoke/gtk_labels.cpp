@@ -3,7 +3,8 @@
 // dialog texts, buttons and the file chooser's extra label (never a literal
 // '&'); an unchecked checkable menu item (the recent files) shows no check
 // box; a drop-down list keeps the height of its closed box and overlaps
-// neither its label nor the controls below it (the import name dialog).
+// neither its label nor the controls below it (the import name dialog);
+// the fields of a dialog keep to their rows (the point-data dialog).
 // Exit 0 when all holds, 1 with a message when not, 77 without a display.
 #include "docfile/filedlg.h"
 #include "platform/gtk/xvt_gtk.h"
@@ -147,6 +148,28 @@ void import_name_dialog_layout()
     pump(200);
 }
 
+bool is_entry(GtkWidget* w)
+{
+    return GTK_IS_ENTRY(w) && gtk_widget_get_mapped(w);
+}
+
+// The point-data dialog of the import: its fields, one row each 16 dialog
+// units apart, do not cover one another.
+void point_data_fields_apart()
+{
+    WINDOW dlg = xvt_dlg_create_res(WD_MODELESS, 143, EM_ALL, quiet, 0);
+    check(dlg != NULL_WIN, "dialog 143 was not made");
+    pump(700);
+    const std::vector<GtkWidget*> entries = all(is_entry);
+    check(entries.size() == 5, "the point-data dialog should show five fields");
+    for (size_t i = 0; i < entries.size(); ++i)
+        for (size_t j = i + 1; j < entries.size(); ++j)
+            check(!overlap(box_in_window(entries[i]), box_in_window(entries[j])),
+                  "two fields of the point-data dialog overlap");
+    xvt_vobj_destroy(dlg);
+    pump(200);
+}
+
 // A checkable item shows a check box only while it is checked.
 void checkable_menu_items()
 {
@@ -231,6 +254,7 @@ int main(int argc, char** argv)
     if (!xvt_gtk_open(&argc, &argv)) return 77;
     mnemonic_in_dialog_texts();
     import_name_dialog_layout();
+    point_data_fields_apart();
     checkable_menu_items();
     chooser_extra_label();
     xvt_gtk_close();
