@@ -228,6 +228,29 @@ TEST_F(DocOpen, BothCasesOfTheExtensionOpen)
     EXPECT_EQ(doc_current->doc_flags & DOC_MODIFIED, 0u);
 }
 
+// On a fresh install no documents folder is named: the save and open
+// dialogs open in the user's home, not in the program's working folder (its
+// private temporary directory).
+TEST_F(DocOpen, DialogsWithoutAFolderOpenInTheHome)
+{
+    EnvVar home("HOME", docs.c_str());
+    settings_doc_dir = DIRECTORY{};
+    char cwd[4096] = "";
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(root.c_str()), 0);
+    std::vector<std::string> started;
+    for (int i = 0; i < 2; ++i) {
+        xvt_headless_push_chooser_play([&](XvtFileChooser& fc) { started.push_back(fc.path); });
+        xvt_headless_push_file(nullptr);
+    }
+    DocContext* d = new_doc();
+    EXPECT_EQ(docwin_save(d, 0, nullptr, 0, 0), DOCWIN_SAVE_CANCELLED);
+    EXPECT_EQ(docwin_open_list(), 0);
+    ASSERT_EQ(chdir(cwd), 0);
+    ASSERT_EQ(started.size(), 2u);
+    for (const std::string& path : started) EXPECT_EQ(path.rfind(docs + "/", 0), 0u) << path;
+}
+
 TEST_F(DocOpen, UntitledAndExchangeDocumentsAlwaysAskForTheName)
 {
     DocContext* d = new_doc();
