@@ -8,7 +8,8 @@
 #  - Ctrl+Shift+E and the export options export the selected import to DXF
 #    and to EPS: ezdxf audits the DXF and measures it, ghostscript measures
 #    the EPS; each export's size matches its source within 0.1 mm;
-#  - a text file named ".dxf" given to the import is refused with a message,
+#  - a text file named ".dxf" given to the import, and a cut copy of the
+#    sample and the same text given to Ctrl+O, are refused with a message;
 #    the program keeps running and the document is not marked modified.
 # Arguments: the program, the window probe, a directory for what the test
 # leaves. Under CI=true a missing tool fails the test instead of skipping it.
@@ -37,6 +38,7 @@ printf '[Morvek]\r\nIMPDIR=%s\r\nEXPDIR=%s\r\nDOCDIR=%s\r\n' "$work/Import" "$wo
 /usr/bin/python3 "$here/exchange_files.py" eps "$work/Import/tropfen.eps" || exit 1
 gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox "$work/Import/tropfen.eps" >"$out/source-eps.txt" 2>&1 || exit 1
 printf 'Dies ist keine Zeichnung.\n' >"$work/Import/notiz.dxf"
+head -c $(($(stat -c %s "$doc") / 2)) "$doc" >"$work/Schilder/halb.mor"
 export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" \
        XDG_CACHE_HOME="$work/cache"
 export ASAN_OPTIONS=detect_leaks=0
@@ -194,6 +196,27 @@ wait_gone "^Hinweis$" || fail "the message did not close"
 sleep 1
 kill -0 $pid 2>/dev/null || fail "the program ended after the text file"
 case "$(xdotool getwindowname "$win")" in *"*"*) fail "the refused import marked the document modified" ;; esac
+
+# A cut copy of the sample and the text named .dxf through Ctrl+O: a
+# message each, no new window, the document in front unchanged.
+for bad in "$work/Schilder/halb.mor" "$work/Import/notiz.dxf"; do
+  keys "$win" ctrl+o
+  dlg=$(wait_win "ffnen") || fail "the open dialog did not appear ($bad)"
+  sleep 1
+  keys "$dlg" ctrl+l
+  sleep 0.5
+  xdotool type --delay 20 "$bad"
+  sleep 0.5
+  keys "$dlg" Return
+  note=$(wait_win "^Hinweis$") || fail "no message for $bad"
+  "$probe" shot "$note" "$out/open-$(basename "$bad").png"
+  keys "$note" Return
+  wait_gone "^Hinweis$" || fail "the message for $bad did not close"
+  sleep 1
+  kill -0 $pid 2>/dev/null || fail "the program ended after opening $bad"
+  [ -z "$(xdotool search --onlyvisible --name "$(basename "$bad")" 2>/dev/null)" ] || fail "a window opened for $bad"
+  case "$(xdotool getwindowname "$win")" in *"*"*) fail "opening $bad marked the document modified" ;; esac
+done
 
 kill $pid
 wait $pid 2>/dev/null
