@@ -116,8 +116,8 @@ TEST_F(ColourBar, SwatchesShowTheirColoursAndEmptyOnesNoBlack)
             const PropPanelItem& it = d->colour_bar->items[index];
             if ((it.flags & PITEM_UNPLACED) || it.rect.left <= 0 || it.rect.right - it.rect.left < 8) continue;
             ++fields;
-            const COLOR c = xvt_headless_pixel(d->window, (it.rect.left + it.rect.right) / 2,
-                                               (it.rect.top + it.rect.bottom) / 2);
+            const COLOR c =
+                xvt_headless_pixel(d->window, (it.rect.left + it.rect.right) / 2, (it.rect.top + it.rect.bottom) / 2);
             if (XVT_COLOR_GET_RED(c) < 40 && XVT_COLOR_GET_GREEN(c) < 40 && XVT_COLOR_GET_BLUE(c) < 40) ++black;
             if (i < colours && XVT_COLOR_GET_RED(c) > 200 && XVT_COLOR_GET_GREEN(c) > 200) ++coloured;
         }

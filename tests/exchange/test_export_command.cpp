@@ -84,12 +84,8 @@ TEST_F(ExportCommand, TypesNamesAndFilter)
     } names[] = {
         // The typed name stays; the type's extension is appended unless
         // the name ends in it already.
-        {"schild", 5, "schild.plt"},
-        {"export.eps", 0, "export.eps"},
-        {"export.EPS", 0, "export.EPS"},
-        {"schild.v2", 12, "schild.v2.tif"},
-        {"Müller.Schild", 1, "Müller.Schild.dxf"},
-        {"", 0, ".eps"},
+        {"schild", 5, "schild.plt"},        {"export.eps", 0, "export.eps"},           {"export.EPS", 0, "export.EPS"},
+        {"schild.v2", 12, "schild.v2.tif"}, {"Müller.Schild", 1, "Müller.Schild.dxf"}, {"", 0, ".eps"},
     };
     for (const auto& n : names) {
         char out[64];
@@ -101,9 +97,10 @@ TEST_F(ExportCommand, TypesNamesAndFilter)
         const char* name;
         int shown, want;
     } types[] = {
-        {"export.dxf", EXP_EPS, EXP_DXF},  {"export.DXF", EXP_EPS, EXP_DXF}, {"export.eps", EXP_DXF, EXP_EPS},
-        {"export", EXP_DXF, EXP_DXF},      {"export.xyz", EXP_DXF, EXP_DXF}, {"a.plt", EXP_HPGL_ARC_PLT, EXP_HPGL_ARC_PLT},
-        {"a.plt", EXP_EPS, EXP_HPGL_PLT},  {"a.tif", 12, 12},
+        {"export.dxf", EXP_EPS, EXP_DXF}, {"export.DXF", EXP_EPS, EXP_DXF},
+        {"export.eps", EXP_DXF, EXP_EPS}, {"export", EXP_DXF, EXP_DXF},
+        {"export.xyz", EXP_DXF, EXP_DXF}, {"a.plt", EXP_HPGL_ARC_PLT, EXP_HPGL_ARC_PLT},
+        {"a.plt", EXP_EPS, EXP_HPGL_PLT}, {"a.tif", 12, 12},
     };
     for (const auto& t : types) EXPECT_EQ(exp_type_for_name(t.name, t.shown), t.want) << t.name << " " << t.shown;
     char text[256];
