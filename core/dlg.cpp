@@ -175,6 +175,15 @@ void dlg_message_res(int id)
     show_message(text);  // as it stands: a percent sign is no placeholder
 }
 
+// The length of a conversion a resource text may hold for a value ("%s",
+// "%d", "%i", "%u", with length modifiers as in "%ld"); 0 for none.
+static int conversion_length(const char* p)
+{
+    int n = 1;
+    while (p[n] == 'l' || p[n] == 'h') ++n;
+    return (p[n] == 's' || p[n] == 'd' || p[n] == 'i' || p[n] == 'u') && n <= 3 ? n + 1 : 0;
+}
+
 void dlg_res_fill_values(int id, const char* const* values, int count, char* buf, int size)
 {
     if (!buf || size <= 0) return;
@@ -186,11 +195,11 @@ void dlg_res_fill_values(int id, const char* const* values, int count, char* buf
         if (p[0] == '%' && p[1] == '%') {
             out += '%';
             ++p;
-        } else if (p[0] == '%' && (p[1] == 's' || p[1] == 'd') && used < count) {
+        } else if (p[0] == '%' && used < count && conversion_length(p) > 0) {
             const char* value = values ? values[used] : nullptr;
             out += value ? value : "";
             ++used;
-            ++p;
+            p += conversion_length(p) - 1;
         } else {
             out += *p;
         }

@@ -6,12 +6,14 @@
 #include "platform/os/osfile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 void app_fatal_error(int code, int sub_code)
 {
@@ -41,6 +43,24 @@ int sys_make_dirs(const char* path)
     if (r < 0) return r;
     if (os_mkdir(path, 0777) == 0) return 0;
     return errno == EEXIST && os_dir_exists(path) ? 1 : -1;
+}
+
+std::string sys_name_with_ext(const std::string& typed, const char* ext, const char* replaced)
+{
+    const std::string want = ext ? ext : "";
+    std::string name = typed;
+    const size_t slash = name.find_last_of('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot >= start) {
+        const std::string have = name.substr(dot + 1);
+        if (!want.empty() && strcasecmp(have.c_str(), want.c_str()) == 0) return name;
+        if (have.empty() || (replaced && *replaced && strcasecmp(have.c_str(), replaced) == 0)) name.erase(dot);
+    }
+    if (want.empty()) return name;
+    std::string lower = want;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return name + "." + lower;
 }
 
 int sys_rotate_point(double& x, double& y, double angle, double cx, double cy)

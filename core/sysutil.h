@@ -6,6 +6,7 @@
 #include "platform/toolkit/xvt.h"
 
 #include <cstdint>
+#include <string>
 
 struct ColorSpec;
 
@@ -37,6 +38,14 @@ long sys_font_size(XVT_FNTID font);
 // already, -1 cannot be created (no parent to try, or the system refused),
 // -2 the missing parent would be the root.
 int sys_make_dirs(const char* path);
+
+// The name a user typed into a save or export dialog, given its type's
+// extension: kept as typed when it ends in that extension (in any case);
+// otherwise "." and the extension in lower case are appended (a trailing
+// "." is dropped first, and a final extension equal to `replaced`, in any
+// case, is replaced). Nothing before the last '.' is ever cut, so that
+// "Müller.Schild.mor" stays itself and never becomes "Müller.MOR".
+std::string sys_name_with_ext(const std::string& typed, const char* ext, const char* replaced = nullptr);
 
 // Rotates (x, y) counter-clockwise by angle degrees about (cx, cy), y up.
 // Returns 1.

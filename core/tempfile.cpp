@@ -161,6 +161,30 @@ void sys_init_data_dirs()
     if (symbols) make_data_dir(base + "/Logos");
 }
 
+int sys_make_data_dir(const char* path)
+{
+    if (!path || path[0] != '/') return -1;
+    std::string dir = path;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (os_dir_exists(dir.c_str())) return 0;
+    // Every missing directory from the top down.
+    for (size_t at = dir.find('/', 1);; at = dir.find('/', at + 1)) {
+        const std::string part = at == std::string::npos ? dir : dir.substr(0, at);
+        if (!os_dir_exists(part.c_str()) && os_mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            log_printf("data directory %s cannot be made: %s", part.c_str(), std::strerror(errno));
+            return -1;
+        }
+        if (at == std::string::npos) break;
+    }
+    return os_dir_exists(dir.c_str()) ? 0 : -1;
+}
+
+int sys_make_data_dir_of(int id)
+{
+    if (id < 0 || id >= DIR_COUNT || !app_dir_table[id][0] || !std::strcmp(app_dir_table[id], "@")) return -1;
+    return sys_make_data_dir(app_dir_table[id]);
+}
+
 int sys_set_dir(int id)
 {
     if (id < 0 || id >= DIR_COUNT || !app_dir_table[id][0]) return 0;

@@ -38,6 +38,14 @@ int sys_clean_temp_files();
 // directories are made (mode 0700, with the directories above them) when
 // they are missing.
 void sys_init_data_dirs();
+// Makes a data directory (fonts, symbols, logos, tables) on first use:
+// the directory and every missing directory above it are created with mode
+// 0700. 0 when the path is a directory afterwards, -1 otherwise (an empty
+// or relative path, a file in the way, no permission).
+int sys_make_data_dir(const char* path);
+// The same for the working directory of entry id (DIR_FONTS, DIR_SYMBOLS,
+// DIR_TABLES); -1 while the entry is not set ("@" or empty).
+int sys_make_data_dir_of(int id);
 // Makes entry id the current directory: 1, or 0 on failure.
 int sys_set_dir(int id);
 // Creates and opens (read and write) a new temporary file. name_out (at

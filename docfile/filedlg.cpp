@@ -7,6 +7,8 @@
 #include "core/pending.h"
 #include "core/progress.h"
 #include "platform/imaging/image.h"
+#include "platform/os/osdir.h"
+#include "platform/os/osfile.h"
 #include "platform/os/ostrash.h"
 #include "plot/sendfile.h"
 #include "render/bitmaps/bmpimage.h"
@@ -72,7 +74,11 @@ std::string spec_path(const FILE_SPEC& fs)
 {
     char path[XVT_PATH_MAX + SZ_FNAME + 2] = "";
     FILE_SPEC from = fs;
-    if (!from.dir.path[0]) xvt_fsys_get_dir(&from.dir);
+    // Without a folder of its own (a fresh install names none, or the one
+    // named is gone) a dialog opens in the user's home, never in the
+    // program's working folder (its private temporary directory).
+    if (!from.dir.path[0] || !os_dir_exists(from.dir.path))
+        xvt_fsys_convert_str_to_dir(os_home_dir().c_str(), &from.dir);
     if (!xvt_fsys_convert_fspec_to_str(&from, path, sizeof path)) return std::string();
     return path;
 }

@@ -594,7 +594,10 @@ bool open_adopt_target(DocObject* obj, AdoptTarget* t)
 {
     if (obj->type == OBJ_LOGO) {
         std::string path;
-        if (!symbol_file(obj, &path) || !os_replace_begin(path.c_str(), &t->rep)) return false;
+        // The symbol directory is made on first use (a fresh install has none).
+        if (!symbol_file(obj, &path) || sys_make_data_dir_of(DIR_SYMBOLS) != 0 ||
+            !os_replace_begin(path.c_str(), &t->rep))
+            return false;
         t->replace = true;
         t->fd = t->rep.fd;
         return true;

@@ -6,6 +6,7 @@
 #include "core/ini.h"
 #include "core/log.h"
 #include "core/settings.h"
+#include "core/sysutil.h"
 #include "docfile/filedlg.h"
 #include "exchange/expbitmap.h"
 #include "exchange/expfile.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <strings.h>
 #include <unistd.h>
 
 const ExportType exp_types[EXP_TYPE_COUNT] = {
@@ -259,9 +261,26 @@ void exp_filter_text(char* out, int size)
 void exp_file_name(const char* name, const ExportType* type, char* out, int size)
 {
     if (!out || size <= 0) return;
-    const char* n = name ? name : "";
-    const size_t stem = std::strcspn(n, ".");
-    std::snprintf(out, size_t(size), "%.*s.%s", int(stem), n, type->name);
+    std::snprintf(out, size_t(size), "%s", sys_name_with_ext(name ? name : "", exp_type_ext(type).c_str()).c_str());
+}
+
+int exp_type_for_name(const char* name, int id)
+{
+    const char* dot = name ? std::strrchr(name, '.') : nullptr;
+    if (!dot || std::strchr(dot, '/')) return id;
+    if (strcasecmp(dot + 1, exp_type_ext(exp_type_lookup(id)).c_str()) == 0) return id;
+    for (int other = 0; other < EXP_TYPE_COUNT; ++other)
+        if (strcasecmp(dot + 1, exp_type_ext(exp_type_lookup(other)).c_str()) == 0) return other;
+    return id;
+}
+
+std::string exp_type_ext(const ExportType* type)
+{
+    // The extension of the type's file pattern ("TIF (*.TIF)|*.tif|").
+    const char* pattern = type ? std::strstr(type->filter, "|*.") : nullptr;
+    if (!pattern) return type ? type->name : "";
+    pattern += 3;
+    return std::string(pattern, std::strcspn(pattern, "|;"));
 }
 
 void exp_progress_text(int id, const char* path, char* out, int size)
@@ -324,10 +343,16 @@ int exp_command(DocContext* doc)
     const bool have_cwd = getcwd(cwd, sizeof cwd) != nullptr;
     FILE_SPEC spec{};
     spec.dir = settings_exp_dir;
-    std::snprintf(spec.name, sizeof spec.name, "%.*s", int(std::strcspn(doc->file.name, ".")), doc->file.name);
+    // The document's name without its own extension.
+    const char* ext_dot = std::strrchr(doc->file.name, '.');
+    const int stem = ext_dot ? int(ext_dot - doc->file.name) : int(std::strlen(doc->file.name));
+    std::snprintf(spec.name, sizeof spec.name, "%.*s", stem, doc->file.name);
     std::snprintf(spec.type, sizeof spec.type, "%.5s", exp_type_lookup(settings_exp_type)->name);
     int index = settings_exp_type;
     if (ask_file(&spec, filter, &index)) {
+        // A name typed with the extension of another type asks for that
+        // type ("export.dxf" writes DXF whatever filter is shown).
+        index = exp_type_for_name(spec.name, index);
         settings_exp_type = index;
         const ExportType* type = exp_type_lookup(index);
         ExportOptions options{1.0, flags, type->id, 0};

@@ -13,6 +13,7 @@
 #include "platform/toolkit/xvt.h"
 
 #include <cstdint>
+#include <string>
 
 struct DocContext;
 
@@ -56,9 +57,16 @@ const ExportType* exp_type_lookup(int id);
 // The file dialog's filter: the rows' filter entries in id order, so that
 // the filter index is the type id.
 void exp_filter_text(char* out, int size);
-// The name with everything from its first "." replaced by "." and the
-// type's name (TIF-LZW gives ".TIF-LZW").
+// The name the user typed, kept when it ends in the type's extension (in
+// any case), else with "." and that extension appended in lower case.
 void exp_file_name(const char* name, const ExportType* type, char* out, int size);
+// The extension of the type's files, from its filter pattern ("tif" for
+// both TIF rows).
+std::string exp_type_ext(const ExportType* type);
+// The type a typed name asks for: id when the name has no extension or
+// ends in id's own; else the first type (in id order) whose extension the
+// name ends in; else id.
+int exp_type_for_name(const char* name, int id);
 // The text of the progress window: the type's label, " : " and the path.
 void exp_progress_text(int id, const char* path, char* out, int size);
 

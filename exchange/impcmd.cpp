@@ -6,6 +6,7 @@
 #include "core/dlg.h"
 #include "core/msgcodes.h"
 #include "core/progress.h"
+#include "core/settings.h"
 #include "core/tempfile.h"
 #include "ui/valuedlg.h"
 #include "docfile/filedlg.h"
@@ -23,6 +24,7 @@
 #include "exchange/sym.h"
 #include "fonts/fontmgr.h"
 #include "geometry/container.h"
+#include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
@@ -44,6 +46,9 @@ struct CommandState {
     int choice = 0;
 };
 CommandState g_state;
+// Set when a container without a single point came to the insertion: the
+// conversion read nothing it could use, which its caller tells the user.
+bool g_nothing_read = false;
 
 // Reasons of imp_convert_file's failures, kept for the log.
 enum : int {
@@ -145,6 +150,20 @@ void set_text(char* field, size_t size, const std::string& text)
     std::snprintf(field, size, "%s", text.c_str());
 }
 
+// Where the import's file dialog opens: the folder of the last import, else
+// the import folder of the settings ("IMPDIR"), else the documents folder,
+// else the home folder; never the program's own working folder (its
+// private temporary directory).
+DIRECTORY start_dir()
+{
+    if (g_state.have_dir) return g_state.dir;
+    DIRECTORY dir{};
+    for (const DIRECTORY* d : {app_options ? &app_options->imp_dir : nullptr, &settings_doc_dir})
+        if (d && d->path[0] && os_dir_exists(d->path)) return *d;
+    xvt_fsys_convert_str_to_dir(os_home_dir().c_str(), &dir);
+    return dir;
+}
+
 }  // namespace
 
 void imp_command_reset()
@@ -156,6 +175,13 @@ int imp_insert_container(DocContext* doc, OutlineContainer* container, const cha
 {
     if (!doc || !container) {
         if (container) cnta_free(container);
+        return -1;
+    }
+    // A drawing without points becomes no object (an empty object would
+    // look like a successful import).
+    if (cnta_query(container, CNTAQ_POINTS, nullptr) <= 0) {
+        cnta_free(container);
+        g_nothing_read = true;
         return -1;
     }
     char dir[32] = "";
@@ -270,6 +296,7 @@ int16_t imp_convert_file(DocContext* doc, ImportJob* job, int16_t symbol, char* 
     dlg_progress_open(&progress, 1);
     job->caller_flag = 1;
     int rc;
+    g_nothing_read = false;
     {
         DocWaitCursor wait(doc);
         rc = convert_it(job, &progress);
@@ -283,13 +310,23 @@ int16_t imp_convert_file(DocContext* doc, ImportJob* job, int16_t symbol, char* 
     if (rc == IMP_CONV_CANCELLED) {
         reason = CONV_CANCELLED;
     } else if (rc != 0) {
-        dlg_message_res(rc == IMP_CONV_SOURCE ? IMP_STR_SOURCE_ERROR : IMP_STR_TARGET_ERROR);
+        // The message names the file, so the user knows which one failed.
+        char text[256] = "";
+        sys_load_string(rc == IMP_CONV_SOURCE ? IMP_STR_SOURCE_ERROR : IMP_STR_TARGET_ERROR, text);
+        dlg_message("%s\r('%s')", text, job->input.name);
         reason = CONV_FAILED;
     }
     if (reason) return 0;
 
     const int32_t selected = sel_count(doc, 0);
-    if (selected <= 0) return 0;
+    if (selected <= 0) {
+        if (g_nothing_read) {
+            char text[256] = "";
+            sys_load_string(IMP_STR_NOTHING_READ, text);
+            dlg_message("%s\r('%s')", text, job->input.name);
+        }
+        return 0;
+    }
     doc->placing = 1;
     int result;
     if (selected > 1) {
@@ -454,10 +491,7 @@ int imp_command(DocContext* doc)
     std::snprintf(filter, sizeof filter, "%s%s", rec.text, standard);
 
     FILE_SPEC spec{};
-    if (g_state.have_dir)
-        spec.dir = g_state.dir;
-    else
-        xvt_fsys_get_dir(&spec.dir);
+    spec.dir = start_dir();
     FileDialogOptions options;
     // A plain open dialog: one file, no preview.
     options.flags = 0;
@@ -474,11 +508,17 @@ int imp_command(DocContext* doc)
     if (answer != 2) return 0;
     g_state.dir = spec.dir;
     g_state.have_dir = true;
+    if (app_options) app_options->imp_dir = spec.dir;
     imp_spec_path(&spec, rec.text, sizeof rec.text);
     bus_broadcast(IMPORT_MSG_FILE, &rec, 0);
 
     const uint32_t flags = options.extra_selection == 0 ? IMPF_SYMBOL : 0u;
+    // An import that fails makes and frees an object on its way; the
+    // document is then as it was and keeps its mark.
+    const bool was_modified = (doc->doc_flags & DOC_MODIFIED) != 0;
+    const int32_t objects_before = doc->object_count;
     const int rc = imp_insert(doc, nullptr, spec.name, flags, IMP_ACT_IMPORT, &spec, nullptr);
+    if (rc < 0 && doc->object_count == objects_before) docwin_set_modified(doc, was_modified ? 1 : 0);
     if (rc == IMP_NOTHING) {
         char text[256] = "";
         sys_load_string(IMP_STR_UNKNOWN_TYPE, text);

@@ -21,10 +21,11 @@ struct ImportJob;
 struct OutlineContainer;
 
 // Strings of the import command.
-constexpr int IMP_STR_TITLE = 2132;    // "Import"
-constexpr int IMP_STR_CHOICE = 2158;   // "Im&portieren:"
-constexpr int IMP_STR_FILTER = 2213;   // the file types
-constexpr int IMP_STR_CHOICES = 2214;  // "Symbol|Punktdaten|"
+constexpr int IMP_STR_TITLE = 2132;         // "Import"
+constexpr int IMP_STR_CHOICE = 2158;        // "Im&portieren:"
+constexpr int IMP_STR_FILTER = 2213;        // the file types
+constexpr int IMP_STR_CHOICES = 2214;       // "Symbol|Punktdaten|"
+constexpr int IMP_STR_NOTHING_READ = 2027;  // "Die Datei enthält keine Zeichnung, ..."
 // Undo action of the import command ("Importieren").
 constexpr int IMP_ACT_IMPORT = 46;
 

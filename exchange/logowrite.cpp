@@ -69,6 +69,14 @@ bool library_path(const char* name, const char* directory, std::string* out)
     return true;
 }
 
+// The logo directory of a library file is made on first use (a fresh
+// install has none yet); false when it cannot be had.
+bool make_library_dir(const std::string& file)
+{
+    const size_t slash = file.find_last_of('/');
+    return slash != std::string::npos && sys_make_data_dir(file.substr(0, slash).c_str()) == 0;
+}
+
 // A file being written: a temporary point file written in place, or a
 // library logo written beside the old one and put in its place at the end.
 struct Target {
@@ -100,7 +108,7 @@ int open_target(char* path, const char* directory, int kind, Target* t)
     if (kind == LOGO_KIND_LIBRARY) {
         std::string file;
         if (!library_path(path, directory, &file)) return LOGO_ERR_NAME;
-        if (!os_replace_begin(file.c_str(), &t->rep)) return LOGO_ERR_CREATE;
+        if (!make_library_dir(file) || !os_replace_begin(file.c_str(), &t->rep)) return LOGO_ERR_CREATE;
         t->replace = true;
         t->fd = t->rep.fd;
         return 0;
@@ -364,7 +372,7 @@ int logo_write_objects(OutlineContainer* container, const char* name, const char
     h.height = float(box.top - box.bottom);
 
     OsReplace r;
-    if (!os_replace_begin(file.c_str(), &r)) return LOGO_ERR_CREATE;
+    if (!make_library_dir(file) || !os_replace_begin(file.c_str(), &r)) return LOGO_ERR_CREATE;
     const bool ok = write_header(r.fd, h) && ::lseek(r.fd, LOGO_HEAD_LARGE, SEEK_SET) == LOGO_HEAD_LARGE &&
                     cnta_write(container, r.fd) == 0;
     if (!ok) {

@@ -7,6 +7,7 @@
 #include "core/appinfo.h"
 #include "core/dlg.h"
 #include "core/settings.h"
+#include "core/sysutil.h"
 #include "digitize/digistore.h"
 #include "docfile/docfile.h"
 #include "docfile/doclayout.h"
@@ -19,7 +20,6 @@
 #include "ui/docwin.h"
 #include "ui/menu.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -102,24 +102,13 @@ int open_dialog(FILE_SPEC* spec, int use_last_dir, bool multi, std::vector<std::
     return 1;
 }
 
-// The name the user typed with the document extension: a final extension
-// (one to four letters or digits after the last '.', at least one a
-// letter) is replaced, anything else keeps its dots and gets it appended.
+// The name the user typed, kept as it stands when it ends in the document
+// extension (in any case); otherwise the extension is appended, never put
+// in place of part of the name. An exchange text's extension is replaced:
+// the file written is a document.
 std::string with_doc_extension(const char* typed)
 {
-    std::string name = typed;
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos) {
-        const std::string ext = name.substr(dot + 1);
-        bool is_ext = ext.size() <= 4;
-        bool letter = false;
-        for (char c : ext) {
-            if (!std::isalnum(static_cast<unsigned char>(c))) is_ext = false;
-            if (std::isalpha(static_cast<unsigned char>(c))) letter = true;
-        }
-        if ((is_ext && letter) || ext.empty()) name.erase(dot);
-    }
-    return name + "." + app_get_doc_ext();
+    return sys_name_with_ext(typed, app_get_doc_ext(), app_options ? app_options->text_ext : "MOX");
 }
 
 // The save dialog: the chosen file with the document extension in *out

@@ -942,7 +942,10 @@ void draw_item(PropPanel* p, PropPanelItem& it)
         break;
     case PANEL_SWATCH:
         draw_field(win, it);
-        draw_fill_inside(win, it.rect, it.rect.right - it.rect.left - 4, rgb_colour(it.value.i));
+        // A hidden swatch (no colour for it) keeps its empty field; its
+        // value means nothing and would show as black.
+        if (!(it.flags & PITEM_HIDDEN))
+            draw_fill_inside(win, it.rect, it.rect.right - it.rect.left - 4, rgb_colour(it.value.i));
         it.drawn_value.i = it.value.i;
         break;
     case PANEL_PROGRESS: {

@@ -39,19 +39,43 @@ std::string prog(const char* utf8_text)
     return utf8_to_cp1252(utf8_text ? utf8_text : "");
 }
 
-// A menu text: '~' marks the mnemonic, GTK's mark is '_'.
-std::string menu_label(const std::string& text)
+// A resource text for a GTK label, button or menu item: '~' and '&' mark
+// the mnemonic (as the original platform's menus and dialogs have them),
+// GTK's mark is '_'; "&&" is a plain '&' and a plain '_' is doubled.
+std::string mnemonic_text(const std::string& text)
 {
     std::string out;
-    for (char c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (c == '_')
             out += "__";
+        else if (c == '&' && i + 1 < text.size() && text[i + 1] == '&')
+            out += '&', ++i;
         else if (c == '~' || c == '&')
             out += '_';
         else
             out += c;
     }
     return utf8(out);
+}
+
+// The text without its mnemonic marks, for widgets that show none.
+std::string plain_text(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '&' && i + 1 < text.size() && text[i + 1] == '&')
+            out += '&', ++i;
+        else if (c != '~' && c != '&')
+            out += c;
+    }
+    return utf8(out);
+}
+
+std::string menu_label(const std::string& text)
+{
+    return mnemonic_text(text);
 }
 
 struct Shown {
@@ -296,6 +320,7 @@ class GtkBackend : public XvtBackend {
                                           GDK_KEY_PRESS_MASK | GDK_SCROLL_MASK);
         gtk_container_add(GTK_CONTAINER(overlay), s.area);
         s.fixed = gtk_fixed_new();
+        gtk_style_context_add_class(gtk_widget_get_style_context(s.fixed), "xvt-placed");
         gtk_widget_set_halign(s.fixed, GTK_ALIGN_START);
         gtk_widget_set_valign(s.fixed, GTK_ALIGN_START);
         gtk_overlay_add_overlay(GTK_OVERLAY(overlay), s.fixed);
@@ -441,7 +466,10 @@ class GtkBackend : public XvtBackend {
                 // "Text\tShortcut": the shortcut stands at the right.
                 size_t tab = n.text.find('\t');
                 std::string text = n.text.substr(0, tab);
-                bool check = n.checkable && n.children.empty();
+                // As on the original platform, a checkable item shows its
+                // mark only while it is checked: an unchecked one (the
+                // recent files' entries) shows no empty box.
+                bool check = n.checkable && n.checked && n.children.empty();
                 item = check ? gtk_check_menu_item_new() : gtk_menu_item_new();
                 GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 24);
                 GtkWidget* label = gtk_label_new_with_mnemonic(menu_label(text).c_str());
@@ -522,16 +550,19 @@ class GtkBackend : public XvtBackend {
         ++syncing;
         GtkWidget* wd = s.widget;
         int cw = x->rect.right - x->rect.left, ch = x->rect.bottom - x->rect.top;
-        gtk_widget_set_size_request(wd, cw > 0 ? cw : 1, ch > 0 ? ch : 1);
+        // A drop-down list's rectangle includes its open list (as on the
+        // original platform); GTK's combo box opens its own list, so the
+        // closed box keeps its natural height instead of covering what
+        // lies below it.
+        const bool combo = x->type == WC_LISTBUTTON || x->type == WC_LISTEDIT;
+        gtk_widget_set_size_request(wd, cw > 0 ? cw : 1, combo ? -1 : ch > 0 ? ch : 1);
         if (GtkWidget* p = gtk_widget_get_parent(wd)) gtk_fixed_move(GTK_FIXED(p), wd, x->rect.left, x->rect.top);
         std::string text = utf8(x->title);
         switch (x->type) {
         case WC_PUSHBUTTON:
         case WC_CHECKBOX:
         case WC_RADIOBUTTON: {
-            std::string t;
-            for (char c : x->title) t += c == '~' || c == '&' ? '_' : c;
-            gtk_button_set_label(GTK_BUTTON(wd), utf8(t).c_str());
+            gtk_button_set_label(GTK_BUTTON(wd), mnemonic_text(x->title).c_str());
             gtk_button_set_use_underline(GTK_BUTTON(wd), TRUE);
             if (x->type != WC_PUSHBUTTON) gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(wd), x->checked);
             if (x->type == WC_PUSHBUTTON && x->is_default) {
@@ -607,7 +638,7 @@ class GtkBackend : public XvtBackend {
             break;
         }
         case WC_GROUPBOX:
-            gtk_frame_set_label(GTK_FRAME(wd), text.c_str());
+            gtk_frame_set_label(GTK_FRAME(wd), plain_text(x->title).c_str());
             break;
         case WC_COLORPICKER: {
             GdkRGBA have;
@@ -626,7 +657,9 @@ class GtkBackend : public XvtBackend {
             break;
         }
         default:
-            gtk_label_set_text(GTK_LABEL(wd), text.c_str());
+            // A static text's mnemonic marks its field, as on the original
+            // platform's dialogs.
+            gtk_label_set_text_with_mnemonic(GTK_LABEL(wd), mnemonic_text(x->title).c_str());
             if (x->back != COLOR_INVALID) paint_background(wd, x->back);
             if (x->flags & CTL_FLAG_CENTER)
                 gtk_label_set_justify(GTK_LABEL(wd), GTK_JUSTIFY_CENTER), gtk_label_set_xalign(GTK_LABEL(wd), 0.5f);
@@ -987,7 +1020,7 @@ class GtkBackend : public XvtBackend {
         const char* ok_text = !x.ok_text.empty() ? x.ok_text.c_str()
                               : x.save           ? g_dgettext("gtk30", "_Save")
                                                  : g_dgettext("gtk30", "_Open");
-        const std::string ok_label = x.ok_text.empty() ? std::string(ok_text) : utf8(ok_text);
+        const std::string ok_label = x.ok_text.empty() ? std::string(ok_text) : mnemonic_text(ok_text);
         GtkWidget* d = gtk_file_chooser_dialog_new(utf8(x.title).c_str(), parent_window(),
                                                    x.save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
                                                    g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL,
@@ -1025,15 +1058,17 @@ class GtkBackend : public XvtBackend {
             gtk_file_chooser_set_preview_widget_active(fc, x.preview_on);
             g_signal_connect(fc, "update-preview", G_CALLBACK(chooser_update_preview), &run);
             g_signal_connect(fc, "current-folder-changed", G_CALLBACK(chooser_folder_changed), &run);
-            run.check = gtk_check_button_new_with_label(utf8(x.preview_text).c_str());
+            run.check = gtk_check_button_new_with_mnemonic(mnemonic_text(x.preview_text).c_str());
             gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(run.check), x.preview_on);
             g_signal_connect(run.check, "toggled", G_CALLBACK(chooser_toggled), &run);
             gtk_box_pack_start(GTK_BOX(extra), run.check, FALSE, FALSE, 0);
             any_extra = true;
         }
         if (!x.extra_label.empty()) {
-            gtk_box_pack_start(GTK_BOX(extra), gtk_label_new(utf8(x.extra_label).c_str()), FALSE, FALSE, 0);
+            GtkWidget* label = gtk_label_new_with_mnemonic(mnemonic_text(x.extra_label).c_str());
+            gtk_box_pack_start(GTK_BOX(extra), label, FALSE, FALSE, 0);
             GtkWidget* combo = gtk_combo_box_text_new();
+            gtk_label_set_mnemonic_widget(GTK_LABEL(label), combo);
             for (const std::string& item : x.extra_items)
                 gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), utf8(item).c_str());
             gtk_combo_box_set_active(GTK_COMBO_BOX(combo), x.extra_selection);
@@ -1580,9 +1615,25 @@ guint probe_source = 0;
 
 }  // namespace
 
+// The controls the program places itself (children of its GtkFixed
+// containers, style class "xvt-placed") get the heights of their rectangles: the theme's padding
+// would make an entry or a button taller than its row, so that each covers
+// the one below it.
+static void compact_placed_controls()
+{
+    static const char css[] = ".xvt-placed > entry, .xvt-placed > button, .xvt-placed > combobox button {"
+                              " min-height: 0; padding-top: 0; padding-bottom: 0; }";
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+}
+
 bool xvt_gtk_open(int* argc, char*** argv)
 {
     if (!gtk_init_check(argc, argv)) return false;
+    compact_placed_controls();
     self = new GtkBackend;
     xvt_toolkit_open(self);
     const char* probe = std::getenv("MORVEK_PROBE");

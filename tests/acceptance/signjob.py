@@ -57,6 +57,7 @@ class Report:
         self.objects = []
         self.messages = []
         self.page_px = None
+        self.dialogs = []
         for line in text.splitlines():
             f = line.split("\t")
             if f[0] == "seq":
@@ -81,21 +82,33 @@ class Report:
             elif f[0] == "page":
                 self.page_mm = (float(f[1]), float(f[2]))
                 self.page_px = tuple(int(v) for v in f[4:8])  # left, top, right, bottom on the screen
+            elif f[0] == "dialog":
+                self.dialogs.append({"id": int(f[1]), "title": f[2] if len(f) > 2 else "", "controls": {}})
+            elif f[0] == "control" and self.dialogs:
+                c = {"id": int(f[1]), "type": int(f[2]), "text": f[3], "box": tuple(int(v) for v in f[4:8]),
+                     "enabled": int(f[8])}
+                self.dialogs[-1]["controls"][c["id"]] = c
             elif f[0] == "message":
                 self.messages.append(f[1] if len(f) > 1 else "")
+
+    def dialog(self, rid):
+        for d in self.dialogs:
+            if d["id"] == rid:
+                return d
+        return None
 
     @property
     def count(self):
         return self.document["objects"] if self.document else -1
 
     def free_spot(self, margin=40):
-        """A point of the page as far as can be from every object's box."""
+        """A point of the page as far as can be from every object's box (frames aside)."""
         l, t, r, b = self.page_px
         best, where = -1, None
         for y in range(t + margin, b - margin, 8):
             for x in range(l + margin, r - margin, 8):
-                d = min([max(o["px"][0] - x, x - o["px"][2], o["px"][1] - y, y - o["px"][3]) for o in self.objects]
-                        or [1000])
+                d = min([max(o["px"][0] - x, x - o["px"][2], o["px"][1] - y, y - o["px"][3])
+                         for o in self.objects if not o["member"] and o["type"] != OBJ_FRAME] or [1000])
                 if d > best:
                     best, where = d, (x, y)
         if where is None:
@@ -159,6 +172,13 @@ class Program:
             last = holder.get("r")
             raise Failure("%s; last report: %s" % (what, last.document if last else None))
 
+    def wait_dialog(self, rid, seconds=20):
+        r = self.wait_report("dialog %d" % rid, lambda r: r.dialog(rid) is not None, seconds)
+        return r.dialog(rid)
+
+    def wait_no_dialog(self, rid, seconds=20):
+        self.wait_report("dialog %d to close" % rid, lambda r: r.dialog(rid) is None, seconds)
+
     def quit(self):
         if self.alive():
             self.proc.terminate()
@@ -217,6 +237,20 @@ def drag(x0, y0, x1, y1):
         time.sleep(0.03)
     xdo("mouseup", 1)
     time.sleep(0.3)
+
+
+def control(dlg, cid):
+    c = dlg["controls"].get(cid)
+    if c is None:
+        raise Failure("dialog %d has no control %d" % (dlg["id"], cid))
+    return centre(c["box"])
+
+
+def set_field(dlg, cid, text):
+    x, y = control(dlg, cid)
+    click(x, y, repeat=3)
+    key("ctrl+a")
+    type_text(text)
 
 
 def centre(box):
@@ -297,13 +331,13 @@ class Job:
         for attempt in range(20):
             png = self.shot("sample")
             inks = [self.border_ink(png, o["px"]) if o["type"] == OBJ_FRAME else self.ink(png, o["px"])
-                    for o in r.objects]
+                    for o in tops]
             last = inks
             if all(v > 20 for v in inks):
                 break
             time.sleep(1)
         else:
-            raise Failure("objects without ink on the screen: %s (types %s)" % (last, [o["type"] for o in r.objects]))
+            raise Failure("objects without ink on the screen: %s (types %s)" % (last, [o["type"] for o in tops]))
         self.sample_report = r
         print("sample: ink per object", last)
 
@@ -318,15 +352,59 @@ class Job:
         self.prog.wait_report("the text tool chosen", lambda r: r.document["tool"] == TOOL_TEXT)
         x, y = r.free_spot()
         click(x, y)
+        dlg = self.prog.wait_dialog(DLG_TEXT_ATTRIBUTES)
+        set_field(dlg, ID_HEIGHT, "20")
+        click(*control(dlg, ID_OK))
+        self.prog.wait_no_dialog(DLG_TEXT_ATTRIBUTES)
+        focus(self.win)
         type_text("Bäckerei Müller 2026")
-        key("Escape")
-        r = self.prog.wait_report("a new text object", lambda r: r.count == before + 1)
-        self.text_index = len(r.objects) - 1
+        r = self.prog.report()
+        if TOOL_CLOSE_EDITOR not in r.cells:
+            raise Failure("the text editor's strip has no close tool: %s" % sorted(r.cells))
+        click(*centre(r.cells[TOOL_CLOSE_EDITOR]))
+        r = self.prog.wait_report("a new text object", lambda r: r.count == before + 1 and r.document["undo"] > 0)
+        self.text_index = max(o["index"] for o in r.objects if not o["member"])
         self.shot("text")
         key("ctrl+z")
         self.prog.wait_report("undo removes the text", lambda r: r.count == before)
         key("ctrl+y")
         self.prog.wait_report("redo brings the text back", lambda r: r.count == before + 1)
+
+    def step_rectangle(self):
+        """The frame tool drags a rectangle: one more object."""
+        r = self.prog.report()
+        before = r.count
+        click(*centre(r.cells[TOOL_FRAME]))
+        self.prog.wait_report("the frame tool chosen", lambda r: r.document["tool"] == TOOL_FRAME)
+        l, t, rr, b = r.page_px
+        x0, y0 = l + (rr - l) // 10, t + (b - t) * 7 // 10
+        drag(x0, y0, x0 + 120, y0 + 60)
+        dlg = self.prog.wait_dialog(DLG_FRAME)
+        click(*control(dlg, ID_OK_FRAME))
+        self.prog.wait_no_dialog(DLG_FRAME)
+        self.prog.wait_report("a new frame", lambda r: r.count == before + 1)
+        self.shot("rectangle")
+        click(*centre(r.cells[TOOL_SELECT]))
+
+    def step_edit_text(self):
+        """A double click on the new text opens its dialog; a new height makes it taller."""
+        r = self.prog.report()
+        text = [o for o in r.objects if o["index"] == self.text_index][0]
+        old_height = text["px"][3] - text["px"][1]
+        click(*centre((text["px"][0], text["px"][1], text["px"][2] - text["px"][0], old_height)))
+        click(*centre((text["px"][0], text["px"][1], text["px"][2] - text["px"][0], old_height)), repeat=2)
+        dlg = self.prog.wait_dialog(DLG_TEXT_INPUT)
+        click(*control(dlg, ID_WIDTH_RADIO))
+        set_field(dlg, ID_HEIGHT, "40")
+        click(*control(dlg, ID_OK))
+        self.prog.wait_no_dialog(DLG_TEXT_INPUT)
+
+        def taller(r):
+            t = [o for o in r.objects if o["index"] == self.text_index]
+            return t and t[0]["px"][3] - t[0]["px"][1] > old_height * 1.5
+
+        self.prog.wait_report("the text taller on the screen", taller)
+        self.shot("taller-text")
 
     def step_save_reopen(self):
         """Save as a new file, close, reopen from the recent list: the same objects."""
@@ -395,7 +473,16 @@ class Job:
 
 
 OBJ_FRAME = 0
+TOOL_SELECT = 1
+TOOL_CLOSE_EDITOR = 3
 TOOL_TEXT = 39
+DLG_TEXT_INPUT = 152
+DLG_TEXT_ATTRIBUTES = 153
+DLG_FRAME = 131
+ID_HEIGHT = 5
+ID_WIDTH_RADIO = 17
+ID_OK = 25
+ID_OK_FRAME = 1
 TOOL_FRAME = 38
 
 

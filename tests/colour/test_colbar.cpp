@@ -99,6 +99,35 @@ TEST_F(ColourBar, WithoutATableNothingShowsAndTheButtonsAreOff)
     for (int32_t id = COLBAR_FORWARD_PAGE; id <= COLBAR_WHOLE_TABLE; ++id) EXPECT_FALSE(enabled(d, id)) << id;
 }
 
+// What the user sees: the swatches of a table in their colours; a swatch
+// without a colour is an empty field, never a black one.
+TEST_F(ColourBar, SwatchesShowTheirColoursAndEmptyOnesNoBlack)
+{
+    for (int colours : {0, 3}) {
+        SCOPED_TRACE(colours);
+        if (colours) table(colours);
+        DocContext* d = new_doc();
+        panel_redraw(d->colour_bar, 0);
+        panel_redraw(d->colour_bar, 1);
+        int black = 0, coloured = 0, fields = 0;
+        for (int i = 0; i < COLBAR_SWATCHES; ++i) {
+            const int32_t index = panel_find_item(d->colour_bar, COLBAR_FIRST_SWATCH + i);
+            ASSERT_GE(index, 0);
+            const PropPanelItem& it = d->colour_bar->items[index];
+            if ((it.flags & PITEM_UNPLACED) || it.rect.left <= 0 || it.rect.right - it.rect.left < 8) continue;
+            ++fields;
+            const COLOR c =
+                xvt_headless_pixel(d->window, (it.rect.left + it.rect.right) / 2, (it.rect.top + it.rect.bottom) / 2);
+            if (XVT_COLOR_GET_RED(c) < 40 && XVT_COLOR_GET_GREEN(c) < 40 && XVT_COLOR_GET_BLUE(c) < 40) ++black;
+            if (i < colours && XVT_COLOR_GET_RED(c) > 200 && XVT_COLOR_GET_GREEN(c) > 200) ++coloured;
+        }
+        EXPECT_GT(fields, 3) << "the bar shows its swatch fields";
+        EXPECT_EQ(black, 0) << "swatches drawn black";
+        EXPECT_EQ(coloured, colours);
+        close(d);
+    }
+}
+
 TEST_F(ColourBar, AShortTableFitsAndCannotScroll)
 {
     table(12);

@@ -237,6 +237,36 @@ TEST_F(TempFiles, DataDirectoriesFromTheDataDirectory)
     EXPECT_STREQ(app_dir_table[DIR_TOOLS], "");
 }
 
+// A data directory is made on first use with every missing directory
+// above it, all private to the user; one that exists is left as it is.
+TEST_F(TempFiles, DataDirectoriesAreMadeOnFirstUse)
+{
+    const std::string logos = root + "/data/morvek7/MorData/Logos";
+    std::snprintf(app_dir_table[DIR_SYMBOLS], 256, "%s", logos.c_str());
+    EXPECT_EQ(sys_make_data_dir_of(DIR_SYMBOLS), 0);
+    for (const std::string& d : {logos, root + "/data/morvek7/MorData", root + "/data"}) {
+        struct stat st {};
+        ASSERT_EQ(stat(d.c_str(), &st), 0) << d;
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << d;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << d;
+    }
+    ASSERT_EQ(chmod(logos.c_str(), 0755), 0);
+    EXPECT_EQ(sys_make_data_dir((logos + "/").c_str()), 0);
+    struct stat st {};
+    ASSERT_EQ(stat(logos.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u) << "an existing directory keeps its mode";
+
+    // A file in the way, a relative path or an unset entry: -1.
+    const std::string file = root + "/datei";
+    FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(sys_make_data_dir((file + "/Fonts").c_str()), -1);
+    EXPECT_EQ(sys_make_data_dir("relativ/Fonts"), -1);
+    std::strcpy(app_dir_table[DIR_FONTS], "@");
+    EXPECT_EQ(sys_make_data_dir_of(DIR_FONTS), -1);
+}
+
 TEST_F(TempFiles, SetDirNeedsAKnownEntry)
 {
     std::snprintf(app_dir_table[DIR_FONTS], 256, "%s", root.c_str());

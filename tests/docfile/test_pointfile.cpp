@@ -374,6 +374,18 @@ std::string vector_file(const std::string& path, const std::vector<PathPoint>& p
     return path;
 }
 
+// A symbol's points go into the symbol directory, made on first use.
+TEST_F(PointFile, ASymbolIsStoredInASymbolDirectoryMadeOnFirstUse)
+{
+    ASSERT_EQ(std::system(("rm -rf '" + logos + "'").c_str()), 0);
+    DocObject sym{};
+    sym.type = OBJ_LOGO;
+    sym.width_factor = 1.0;
+    std::snprintf(sym.name, sizeof sym.name, "NEU");
+    ASSERT_TRUE(doc_adopt_point_file(&sym, vector_file(temp + "neu.tmp", {{1, 1, 2}, {2, 5, 2}, {2, 5, 6}}).c_str()));
+    EXPECT_EQ(records_of(read_bytes(logos + "/NEU.LGO")).size(), 3u);
+}
+
 TEST_F(PointFile, AdoptingAPointFileFollowsItsRules)
 {
     obj->x = 1;

@@ -82,16 +82,27 @@ TEST_F(ExportCommand, TypesNamesAndFilter)
         int id;
         const char* want;
     } names[] = {
-        {"schild.mor", 5, "schild.PLT"},
-        {"schild.v2.mor", 12, "schild.TIF-LZW"},
-        {"tafel", 1, "tafel.DXF"},
-        {"", 0, ".EPS"},
+        // The typed name stays; the type's extension is appended unless
+        // the name ends in it already.
+        {"schild", 5, "schild.plt"},        {"export.eps", 0, "export.eps"},           {"export.EPS", 0, "export.EPS"},
+        {"schild.v2", 12, "schild.v2.tif"}, {"Müller.Schild", 1, "Müller.Schild.dxf"}, {"", 0, ".eps"},
     };
     for (const auto& n : names) {
         char out[64];
         exp_file_name(n.name, exp_type_lookup(n.id), out, sizeof out);
         EXPECT_STREQ(out, n.want);
     }
+    // A typed extension of another type asks for that type.
+    const struct {
+        const char* name;
+        int shown, want;
+    } types[] = {
+        {"export.dxf", EXP_EPS, EXP_DXF}, {"export.DXF", EXP_EPS, EXP_DXF},
+        {"export.eps", EXP_DXF, EXP_EPS}, {"export", EXP_DXF, EXP_DXF},
+        {"export.xyz", EXP_DXF, EXP_DXF}, {"a.plt", EXP_HPGL_ARC_PLT, EXP_HPGL_ARC_PLT},
+        {"a.plt", EXP_EPS, EXP_HPGL_PLT}, {"a.tif", 12, 12},
+    };
+    for (const auto& t : types) EXPECT_EQ(exp_type_for_name(t.name, t.shown), t.want) << t.name << " " << t.shown;
     char text[256];
     for (const auto& [id, label] :
          std::vector<std::pair<int, std::string>>{{0, "EPS"}, {1, "DXF"}, {3, "HPGL"}, {7, "HPGL"}, {8, "ZEI"}}) {
@@ -203,13 +214,13 @@ TEST_F(ExportCommand, AClickTurnsASwitchOverOnce)
 
 TEST_F(ExportCommand, AnExportFromTheFileDialogToTheFile)
 {
-    // The chosen name's extension gives way to the type's; an old file of
-    // that name is replaced whole; the vector switches stay in EXPFLAGS.
+    // The chosen name gets the type's extension; an old file of that name
+    // is replaced whole; the vector switches stay in EXPFLAGS.
     settings_exp_type = EXP_DXF;
     ini_write_int("Morvek", "EXPFLAGS", EXPF_BITMAPS | 0x50);
-    const std::string target = dir + "tafel.DXF";
+    const std::string target = dir + "tafel.dxf";
     test_files::spit(target, "old");
-    xvt_headless_push_file((dir + "tafel.xyz").c_str());
+    xvt_headless_push_file((dir + "tafel").c_str());
     xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 1); });
     EXPECT_EQ(exp_command(&doc), 0);
     const std::string dxf = test_files::slurp(target);
@@ -230,17 +241,17 @@ TEST_F(ExportCommand, AnExportFromTheFileDialogToTheFile)
         }
     EXPECT_TRUE(offered);
 
-    // The filter chosen is the type: HPGL-ARC (*.PLT) writes type 5 to .PLT.
+    // The filter chosen is the type: HPGL-ARC (*.PLT) writes type 5 to .plt.
     settings_exp_type = EXP_HPGL_ARC_PLT;
     xvt_headless_push_file((dir + "tafel").c_str());
     xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 1); });
     exp_command(&doc);
-    EXPECT_EQ(test_files::slurp(dir + "tafel.PLT").rfind("IN;PA;SP1;\r\nPU ", 0), 0u);
+    EXPECT_EQ(test_files::slurp(dir + "tafel.plt").rfind("IN;PA;SP1;\r\nPU ", 0), 0u);
     settings_exp_type = EXP_DXF;
 
     // Cancel in dialog 169: nothing is written.
     std::remove(target.c_str());
-    xvt_headless_push_file((dir + "tafel.xyz").c_str());
+    xvt_headless_push_file((dir + "tafel.dxf").c_str());
     xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
     exp_command(&doc);
     EXPECT_FALSE(os_file_exists(target.c_str()));

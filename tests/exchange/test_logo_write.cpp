@@ -281,10 +281,15 @@ TEST_F(LogoWrite, ACancelledOrRefusedWriteLeavesTheLibraryLogoAsItWas)
     }
     EXPECT_EQ(read_bytes(logos + "/KEEP.LGO"), before);
 
-    // The objects' writer says when its file cannot be made.
+    // The objects' writer says when its file cannot be made: a missing
+    // logo directory is made on first use, one blocked by a file is not.
     OutlineContainer* objs = container_of({layer_of(two_paths)});
     EXPECT_EQ(logo_write_objects(objs, "../KEEP", "Morvek-Logos"), LOGO_ERR_NAME);
     std::system(("rm -rf '" + logos + "'").c_str());
+    EXPECT_EQ(logo_write_objects(objs, "MADE", "Morvek-Logos"), 0);
+    EXPECT_GT(read_bytes(logos + "/MADE.LGO").size(), 100u);
+    std::system(("rm -rf '" + logos + "'").c_str());
+    test_files::spit(logos, "kein Verzeichnis");
     EXPECT_EQ(logo_write_objects(objs, "GONE", "Morvek-Logos"), LOGO_ERR_CREATE);
     cnta_free(objs);
 }

@@ -6,6 +6,7 @@
 #include "core/bus.h"
 #include "core/colour.h"
 #include "core/msgcodes.h"
+#include "core/settings.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"
@@ -15,6 +16,8 @@
 #include "exchange/logoobj.h"
 #include "exchange/sym.h"
 #include "platform/os/bytes.h"
+#include "platform/os/osdir.h"
+#include "platform/os/osfile.h"
 #include "platform/toolkit/headless.h"
 #include "render/out.h"
 #include "text/text.h"
@@ -24,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <string>
@@ -499,3 +503,131 @@ TEST_F(ImpCmd, NothingAndCancelledDialog)
 }
 
 }  // namespace
+
+// ------------------------------------------------------- a fresh install
+
+// On a fresh install the logo directory does not exist yet: the first
+// symbol import makes it (private to the user) and stores the logo there.
+TEST_F(ImpCmd, TheFirstSymbolImportMakesTheLogoDirectory)
+{
+    const std::string data = root + "/data/morvek7/MorData";
+    ASSERT_EQ(std::system(("rm -rf '" + data + "'").c_str()), 0);
+    const std::string path = ezdxf_file("in.dxf");
+    choose(path, 0);
+    xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, ID_OK); });
+    EXPECT_EQ(imp_command(&doc), 1);
+    EXPECT_EQ(messages(), std::vector<std::string>{});
+    ASSERT_EQ(objects(), 1);
+    EXPECT_EQ(doc.current_object->type, OBJ_LOGO);
+    EXPECT_TRUE(os_file_exists((logos + "/in.LGO").c_str()));
+    struct stat st {};
+    ASSERT_EQ(stat(logos.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat(data.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// An import that fails leaves the document as it was: no object, and not
+// marked modified (a document saved before stays unmarked, one modified
+// before stays marked).
+TEST_F(ImpCmd, AFailedImportLeavesTheModifiedMarkAlone)
+{
+    const std::string path = ezdxf_file("zeichen.dxf");
+    // The logo directory cannot be made: a file stands in its way.
+    ASSERT_EQ(std::system(("rm -rf '" + logos + "'").c_str()), 0);
+    test_files::spit(logos, "kein Verzeichnis");
+    for (uint32_t before : {0u, uint32_t(DOC_MODIFIED)}) {
+        SCOPED_TRACE(before);
+        doc.doc_flags = (doc.doc_flags & ~uint32_t(DOC_MODIFIED)) | before;
+        choose(path, 0);
+        xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, ID_OK); });
+        EXPECT_EQ(imp_command(&doc), 0);
+        EXPECT_EQ(objects(), 0);
+        EXPECT_EQ(doc.doc_flags & DOC_MODIFIED, before);
+        const std::vector<std::string> shown = messages();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown[0].rfind("Fehler beim Anlegen der Ziel-Datei !", 0), 0u) << shown[0];
+    }
+}
+
+// The file dialog opens in the import folder of the settings ("IMPDIR"),
+// not in the program's working folder.
+TEST_F(ImpCmd, TheFirstImportOpensInTheImportFolder)
+{
+    ASSERT_EQ(settings_init(), 0);
+    const std::string folder = root + "/Importe für 2026";
+    ASSERT_EQ(os_mkdir(folder.c_str(), 0700), 0);
+    ASSERT_TRUE(xvt_fsys_convert_str_to_dir(folder.c_str(), &app_options->imp_dir));
+    Offered seen;
+    xvt_headless_push_chooser_play([&](XvtFileChooser& fc) { seen.take(fc); });
+    xvt_headless_push_file(nullptr);
+    EXPECT_EQ(imp_command(&doc), 0);
+    EXPECT_EQ(seen.path.rfind(folder + "/", 0), 0u) << seen.path;
+
+    // The folder of a confirmed import is the next start and the setting.
+    const std::string path = ezdxf_file("weiter.dxf");
+    choose(path, 1);
+    EXPECT_EQ(imp_command(&doc), 1);
+    EXPECT_STREQ(app_options->imp_dir.path, root.c_str());
+    settings_exit();
+}
+
+// A text file named ".dxf" is refused with a message naming it; the
+// document is left as it was.
+TEST_F(ImpCmd, ATextNamedDxfIsRefusedByName)
+{
+    const std::string path = root + "/notiz.dxf";
+    test_files::spit(path, "Dies ist keine Zeichnung.\n");
+    for (int choice : {1, 0}) {
+        SCOPED_TRACE(choice);
+        choose(path, choice);
+        EXPECT_EQ(imp_command(&doc), 0);
+        EXPECT_EQ(objects(), 0);
+        EXPECT_EQ(doc.doc_flags & DOC_MODIFIED, 0u);
+        const std::vector<std::string> shown = messages();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_NE(shown[0].find("notiz.dxf"), std::string::npos) << shown[0];
+    }
+}
+
+// A file that is recognised but yields no drawing (PostScript words of no
+// dialect the reader knows) inserts no empty object: the user is told,
+// naming the file, and the document stays as it was.
+TEST_F(ImpCmd, AFileWithoutADrawingInsertsNothing)
+{
+    const std::string path = root + "/leer.eps";
+    test_files::spit(path, "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n%%EndComments\n"
+                           "newpath 10 10 moveto 90 10 lineto 50 90 lineto closepath fill\nshowpage\n%%EOF\n");
+    for (int choice : {1, 0}) {
+        SCOPED_TRACE(choice);
+        choose(path, choice);
+        if (choice == 0) xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, ID_OK); });
+        EXPECT_EQ(imp_command(&doc), 0);
+        EXPECT_EQ(objects(), 0);
+        EXPECT_EQ(doc.doc_flags & DOC_MODIFIED, 0u);
+        const std::vector<std::string> shown = messages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], "Die Datei enthält keine Zeichnung, die gelesen werden kann !\r('leer.eps')");
+    }
+    EXPECT_EQ(font_test::names_in(logos), std::vector<std::string>{}) << "no empty logo is stored";
+}
+
+// The point-data dialog of an import tells how many points the drawing
+// has ("%ld Punkte" filled in, never shown as it stands).
+TEST_F(ImpCmd, ThePointDataDialogCountsThePoints)
+{
+    const std::string path = ezdxf_file("zaehlen.dxf");
+    choose(path, 1);
+    std::string content;
+    xvt_headless_push_step([&](WINDOW dlg) {
+        char buf[64] = "";
+        xvt_vobj_get_title(xvt_win_get_ctl(dlg, 15), buf, sizeof buf);
+        content = buf;
+        xvt_headless_click_id(dlg, ID_OK);
+    });
+    EXPECT_EQ(imp_command(&doc), 1);
+    ASSERT_EQ(objects(), 1);
+    OutlineContainer* c = logo_obj_get_container(&doc, doc.current_object);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(content, std::to_string(cnta_query(c, CNTAQ_POINTS, nullptr)) + " Punkte");
+}

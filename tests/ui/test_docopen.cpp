@@ -25,6 +25,7 @@
 #include "geometry/container.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
+#include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 #include "render/bitmaps/bmpimage.h"
 #include "render/out.h"
@@ -150,15 +151,27 @@ class DocOpen : public UiSession {
 
 // ---------------------------------------------------------------- saving
 
+// The name is kept as typed; the document extension is appended, never put
+// in place of part of the name, so that "Müller.Schild.mor" is not saved
+// over "Müller.MOR".
 TEST_F(DocOpen, SaveAsKeepsTheTypedNameAndGivesItTheDocumentExtension)
 {
     const struct {
         const char* typed;
         const char* stored;
     } cases[] = {
-        {"plan", "plan.MOR"},           {"plan.mor", "plan.MOR"},    {"plan.txt", "plan.MOR"},
-        {"v1.2 plan", "v1.2 plan.MOR"}, {"v1.2", "v1.2.MOR"},        {"schild.MOX", "schild.MOR"},
-        {"punkt.", "punkt.MOR"},        {"a.b.c.jpeg", "a.b.c.MOR"}, {"Preis 3.50", "Preis 3.50.MOR"},
+        {"plan", "plan.mor"},
+        {"neu.mor", "neu.mor"},
+        {"Alt.MOR", "Alt.MOR"},
+        {"Müller.Schild.mor", "Müller.Schild.mor"},
+        {"Müller.Schild", "Müller.Schild.mor"},
+        {"plan.txt", "plan.txt.mor"},
+        {"v1.2 plan", "v1.2 plan.mor"},
+        {"v1.2", "v1.2.mor"},
+        {"schild.MOX", "schild.mor"},
+        {"punkt.", "punkt.mor"},
+        {"a.b.c.jpeg", "a.b.c.jpeg.mor"},
+        {"Preis 3.50", "Preis 3.50.mor"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -175,6 +188,67 @@ TEST_F(DocOpen, SaveAsKeepsTheTypedNameAndGivesItTheDocumentExtension)
         EXPECT_EQ(title(d->window), c.stored);
         close(d);
     }
+}
+
+// A name with dots of its own never lands on another document's file.
+TEST_F(DocOpen, SavingADottedNameLeavesTheShorterNameAlone)
+{
+    const std::string other = docs + "/Müller.MOR";
+    FILE* f = os_fopen(other.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("anderes Dokument", f);
+    std::fclose(f);
+    DocContext* d = new_doc();
+    square(d, 10, 10, 5);
+    xvt_headless_push_file((docs + "/Müller.Schild.mor").c_str());
+    ASSERT_EQ(docwin_save(d, 1, nullptr, 0, 0), DOCWIN_SAVE_DONE);
+    EXPECT_STREQ(d->file.name, "Müller.Schild.mor");
+    EXPECT_EQ(os_file_size(other.c_str()), 16) << "the other document was overwritten";
+    EXPECT_GT(os_file_size((docs + "/Müller.Schild.mor").c_str()), 16);
+}
+
+// Documents named ".mor" and ".MOR" both open: from the recent list and
+// through the open dialog's filter.
+TEST_F(DocOpen, BothCasesOfTheExtensionOpen)
+{
+    close(saved_doc("klein.mor", 2));
+    close(saved_doc("GROSS.MOR", 1));
+    for (const char* name : {"klein.mor", "GROSS.MOR"})
+        for (const char* pattern : {"*.mor", "*.MOR"})
+            EXPECT_TRUE(os_name_matches(pattern, name)) << pattern << " " << name;
+    DocContext* d = new_doc();
+    // The second entry each time: the one opened moves to the top.
+    for (MENU_TAG entry : {343, 343}) {
+        menu_command(d->window, entry, false, false);
+        xvt_app_process_pending_events();
+    }
+    ASSERT_EQ(doc_count, 3);
+    EXPECT_STREQ(doc_current->file.name, "GROSS.MOR");
+    EXPECT_EQ(doc_current->object_count, 1);
+    EXPECT_EQ(doc_current->doc_flags & DOC_MODIFIED, 0u);
+}
+
+// On a fresh install no documents folder is named: the save and open
+// dialogs open in the user's home, not in the program's working folder (its
+// private temporary directory).
+TEST_F(DocOpen, DialogsWithoutAFolderOpenInTheHome)
+{
+    EnvVar home("HOME", docs.c_str());
+    settings_doc_dir = DIRECTORY{};
+    char cwd[4096] = "";
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(root.c_str()), 0);
+    std::vector<std::string> started;
+    for (int i = 0; i < 2; ++i) {
+        xvt_headless_push_chooser_play([&](XvtFileChooser& fc) { started.push_back(fc.path); });
+        xvt_headless_push_file(nullptr);
+    }
+    DocContext* d = new_doc();
+    EXPECT_EQ(docwin_save(d, 0, nullptr, 0, 0), DOCWIN_SAVE_CANCELLED);
+    EXPECT_EQ(docwin_open_list(), 0);
+    ASSERT_EQ(chdir(cwd), 0);
+    ASSERT_EQ(started.size(), 2u);
+    for (const std::string& path : started) EXPECT_EQ(path.rfind(docs + "/", 0), 0u) << path;
 }
 
 TEST_F(DocOpen, UntitledAndExchangeDocumentsAlwaysAskForTheName)
@@ -197,7 +271,7 @@ TEST_F(DocOpen, UntitledAndExchangeDocumentsAlwaysAskForTheName)
     xvt_headless_push_file((docs + "/Tafel.MOX").c_str());
     EXPECT_EQ(docwin_save(d, 0, nullptr, 0, 0), DOCWIN_SAVE_DONE);
     EXPECT_EQ(shown_of(SHOWN_FILE_SAVE), 1);
-    EXPECT_STREQ(d->file.name, "Tafel.MOR");
+    EXPECT_STREQ(d->file.name, "Tafel.mor");
     EXPECT_FALSE(os_file_exists((docs + "/Tafel.MOX").c_str()));
 
     // Saved under its name: no dialog any more.
@@ -210,19 +284,19 @@ TEST_F(DocOpen, UntitledAndExchangeDocumentsAlwaysAskForTheName)
 
 TEST_F(DocOpen, AChangedNameThatExistsIsOnlyReplacedWhenTheUserAgrees)
 {
-    spit(docs + "/plan.MOR", "old plan");
+    spit(docs + "/plan.mor", "old plan");
     DocContext* d = new_doc();
     // The default answer of the question is "Nein".
-    xvt_headless_push_file((docs + "/plan.txt").c_str());
+    xvt_headless_push_file((docs + "/plan").c_str());
     EXPECT_EQ(docwin_save(d, 0, nullptr, 0, 0), DOCWIN_SAVE_CANCELLED);
-    EXPECT_EQ(slurp(docs + "/plan.MOR"), "old plan");
+    EXPECT_EQ(slurp(docs + "/plan.mor"), "old plan");
     EXPECT_TRUE(d->doc_flags & DOC_UNTITLED);
 
-    xvt_headless_push_file((docs + "/plan.txt").c_str());
+    xvt_headless_push_file((docs + "/plan").c_str());
     // "Ja" is the second button when "Nein" is the default.
     xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
     EXPECT_EQ(docwin_save(d, 0, nullptr, 0, 0), DOCWIN_SAVE_DONE);
-    EXPECT_NE(slurp(docs + "/plan.MOR"), "old plan");
+    EXPECT_NE(slurp(docs + "/plan.mor"), "old plan");
     EXPECT_FALSE(d->doc_flags & DOC_UNTITLED);
 }
 
@@ -237,14 +311,14 @@ TEST_F(DocOpen, TheSecondSaveFilterWritesTheOlderFormat)
     EXPECT_EQ(docwin_save(d, 1, nullptr, 0, 0), DOCWIN_SAVE_DONE);
     xvt_headless_push_file((docs + "/drei").c_str());
     EXPECT_EQ(docwin_save(d, 1, nullptr, 0, 0), DOCWIN_SAVE_DONE);
-    EXPECT_STREQ(d->file.name, "drei.MOR");
-    const std::string second = slurp(docs + "/zwei.MOR"), third = slurp(docs + "/drei.MOR");
+    EXPECT_STREQ(d->file.name, "drei.mor");
+    const std::string second = slurp(docs + "/zwei.mor"), third = slurp(docs + "/drei.mor");
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first, third);
     EXPECT_NE(first, second);
     // The older form reads back with its objects.
     FILE_SPEC fs{};
-    ASSERT_TRUE(xvt_fsys_convert_str_to_fspec((docs + "/zwei.MOR").c_str(), &fs));
+    ASSERT_TRUE(xvt_fsys_convert_str_to_fspec((docs + "/zwei.mor").c_str(), &fs));
     DocContext* back = docwin_create(&fs, DOC_LOAD);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->object_count, 3);
@@ -436,6 +510,32 @@ TEST_F(DocOpen, AFileOfNoBlocksOpensAsAnEmptyDocument)
     EXPECT_TRUE(xvt_vobj_is_valid(d->window));
 }
 
+// Bad files through the open dialog: a cut copy of the sample and a text
+// named ".dxf" are refused with a message naming each; no window opens and
+// the document in front keeps its state.
+TEST_F(DocOpen, BadFilesAreNamedAndChangeNothing)
+{
+    const std::string sample = slurp(std::string(MORVEK_SOURCE_DIR) + "/data/samples/schild.mor");
+    ASSERT_GT(sample.size(), 200u);
+    spit(docs + "/halb.mor", sample.substr(0, sample.size() / 2));
+    spit(docs + "/notiz.dxf", "Dies ist keine Zeichnung.\n");
+    DocContext* d = saved_doc("vorne.mor", 2);
+    for (const char* name : {"halb.mor", "notiz.dxf"}) {
+        SCOPED_TRACE(name);
+        xvt_headless_clear_shown();
+        xvt_headless_push_file((docs + "/" + name).c_str());
+        docwin_open_list();
+        xvt_app_process_pending_events();
+        EXPECT_EQ(doc_count, 1);
+        int told = 0;
+        for (const XvtShown& m : xvt_headless_shown())
+            if (m.kind != SHOWN_FILE_OPEN && m.text.find(name) != std::string::npos) ++told;
+        EXPECT_EQ(told, 1) << "one message names the file";
+        EXPECT_EQ(d->doc_flags & DOC_MODIFIED, 0u);
+        EXPECT_EQ(d->object_count, 2);
+    }
+}
+
 TEST_F(DocOpen, TheOpenPreviewIsTheOneStoredInTheDocument)
 {
     // A document saved through the dialog stores the picture of its page.
@@ -445,7 +545,7 @@ TEST_F(DocOpen, TheOpenPreviewIsTheOneStoredInTheDocument)
     square(d, 100, 100, 50);
     xvt_headless_push_file((docs + "/bild").c_str());
     ASSERT_EQ(docwin_save(d, 0, nullptr, 0, 0), DOCWIN_SAVE_DONE);
-    const ImageHandle preview = docwin_open_preview_cb((docs + "/bild.MOR").c_str());
+    const ImageHandle preview = docwin_open_preview_cb((docs + "/bild.mor").c_str());
     ASSERT_GE(preview, 0);
     BmpInfoHeader info{};
     ASSERT_EQ(bmp_get_info(preview, &info), 0);
