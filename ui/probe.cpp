@@ -1,5 +1,6 @@
 #include "ui/probe.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -77,6 +78,39 @@ void write_document(std::string& out, DocContext* doc)
     }
 }
 
+// Every dialog that is shown, with each control's id, kind, text and
+// place on the screen.
+void write_dialogs(std::string& out)
+{
+    WINDOW tops[64];
+    int n = std::min(xvt_win_list(NULL_WIN, tops, 64), 64);
+    char line[512];
+    char text[256];
+    for (int i = 0; i < n; ++i) {
+        WIN_TYPE type = xvt_vobj_get_type(tops[i]);
+        if ((type != WD_MODAL && type != WD_MODELESS) || !xvt_vobj_is_visible(tops[i])) continue;
+        PNT origin{0, 0};
+        if (!xvt_vobj_get_screen_origin(tops[i], &origin)) continue;
+        xvt_vobj_get_title(tops[i], text, sizeof text);
+        std::snprintf(line, sizeof line, "dialog\t%d\t%s\n", xvt_vobj_get_id(tops[i]),
+                      field(text).c_str());
+        out += line;
+        WINDOW kids[256];
+        int k = std::min(xvt_win_list(tops[i], kids, 256), 256);
+        for (int j = 0; j < k; ++j) {
+            if (!xvt_vobj_is_visible(kids[j])) continue;
+            RCT r;
+            xvt_vobj_get_outer_rect(kids[j], &r);
+            xvt_vobj_get_title(kids[j], text, sizeof text);
+            std::snprintf(line, sizeof line, "control\t%d\t%d\t%s\t%d\t%d\t%d\t%d\t%d\n",
+                          xvt_vobj_get_id(kids[j]), (int)xvt_vobj_get_type(kids[j]),
+                          field(text).c_str(), origin.h + r.left, origin.v + r.top, r.right - r.left,
+                          r.bottom - r.top, xvt_vobj_is_enabled(kids[j]) ? 1 : 0);
+            out += line;
+        }
+    }
+}
+
 }  // namespace
 
 int probe_init()
@@ -100,6 +134,7 @@ int probe_write(const char* path)
     if (!path || !*path) return -10;
     std::string out = "seq\t" + std::to_string(++probe_seq) + "\n";
     if (DocContext* doc = docwin_current()) write_document(out, doc);
+    write_dialogs(out);
     for (int i = 0; i < xvt_dm_get_shown_count(); ++i) out += "message\t" + field(xvt_dm_get_shown(i)) + "\n";
     std::string tmp = std::string(path) + ".part";
     FILE* f = os_fopen(tmp.c_str(), "wb");

@@ -402,6 +402,11 @@ void xvt_vobj_translate_points(WINDOW from, WINDOW to, PNT* pts, int count);
 // places it (menu bars and window frames taken into account); false when
 // the backend cannot tell.
 bool xvt_vobj_get_screen_origin(WINDOW win, PNT* origin);
+// The top-level windows (win NULL_WIN) or the children of a window, in
+// creation order: how many there are; at most max go to out.
+int xvt_win_list(WINDOW win, WINDOW* out, int max);
+// The number of a control, or the resource number of a dialog; 0 else.
+int xvt_vobj_get_id(WINDOW win);
 long xvt_vobj_get_attr(WINDOW win, long attr);
 void xvt_vobj_set_attr(WINDOW win, long attr, long value);
 

@@ -742,6 +742,27 @@ void xvt_vobj_translate_points(WINDOW from, WINDOW to, PNT* pts, int count)
     }
 }
 
+int xvt_vobj_get_id(WINDOW win)
+{
+    XvtWin* w = xvt_live(win);
+    return w ? w->id : 0;
+}
+
+int xvt_win_list(WINDOW win, WINDOW* out, int max)
+{
+    if (!g) return 0;
+    XvtWin* w = win == NULL_WIN ? nullptr : xvt_live(win);
+    if (win != NULL_WIN && !w) return 0;
+    const std::vector<XvtWin*>& list = w ? w->children : g->tops;
+    int n = 0;
+    for (XvtWin* c : list) {
+        if (!g->live.count(c)) continue;
+        if (out && n < max) out[n] = c;
+        ++n;
+    }
+    return n;
+}
+
 bool xvt_vobj_get_screen_origin(WINDOW win, PNT* origin)
 {
     XvtWin* w = xvt_live(win);
