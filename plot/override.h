@@ -1,17 +1,27 @@
 // Plug-in plot jobs and the port take-over: an output module may take over
 // the port operations of a plug-in's plot job; the driver binding then
 // installs messages to that module in place of the port calls.
+//
+// A take-over lasts from plot_override_begin to plot_override_end; only
+// one exists at a time. The plotter state it changes (the module may
+// choose another plotter and media) is kept in it and put back at its end.
 #pragma once
 
 #include "core/bus.h"
+#include "plot/plot.h"
+#include "plot/plotdef.h"
 
 #include <cstdint>
 
-// The take-over of one plug-in job (its saved plotter state arrives with
-// the plug-in jobs).
 struct PortOverride {
     BusSubscriber* module;  // the module that took over; null: none answered
     int32_t operations;     // PORT_OVR_* bits (plot/driver.h) it took over
+    // What the take-over changed, put back at its end.
+    PlotterSettings saved_settings;
+    PlotterDesc saved_desc;
+    PlotParams saved_params;
+    int saved_entry;
+    int16_t saved_spool, saved_hatch, saved_mirror, saved_swap, saved_weed_frame;
 };
 // Null while no plug-in job runs.
 extern PortOverride* plot_override;
@@ -21,6 +31,34 @@ struct PortWriteMsg {
     MsgHeader header;  // MSGREC_PORT_WRITE, sizeof
     const char* data;
     int32_t length;  // 0: a zero-terminated text
+};
+
+// The record of PORT_MSG_SETUP (MSGREC_PORT_SETUP, 92 bytes in the
+// module interface): the module answers flags, a plotter and the media.
+struct PortSetupMsg {
+    MsgHeader header;
+    int32_t zero[2];
+    int32_t flags;       // PORT_SETUP_* answer bits
+    int32_t plotter_id;  // 0: keep the plotter
+    double media_width, media_height;
+    uint8_t rest[52];
+};
+// The record of PORT_MSG_QUERY_HOOKS (MSGREC_PORT_HOOKS, 24 bytes).
+struct PortHooksMsg {
+    MsgHeader header;
+    int32_t zero[2];
+    int32_t operations;  // answer: PORT_OVR_* bits
+    int32_t rest;
+};
+
+// Answer bits of PORT_MSG_SETUP.
+enum : int32_t {
+    PORT_SETUP_NO_TILING_X = 0x1,
+    PORT_SETUP_NO_TILING_Y = 0x2,
+    PORT_SETUP_ROWS_FROM_TOP = 0x4,
+    PORT_SETUP_PARAM_200 = 0x8,
+    PORT_SETUP_NO_PLOTTER_WINDOW = 0x10,
+    PORT_SETUP_PARAM_400 = 0x20,
 };
 
 // Asks the modules on the bus whether one takes over the port for the
