@@ -456,6 +456,7 @@ WINDOW xvt_dlg_create_res(WIN_TYPE type, int rid, EVENT_MASK mask, EVENT_HANDLER
         cairo_destroy(cr);
     }
     XvtWin* first_focus = nullptr;
+    XvtWin* focus_before = g->focus;
     for (const ResControl& c : rd->controls) {
         RCT cr{res_du_to_px(c.y), res_du_to_px(c.x), res_du_to_px(c.y + c.h), res_du_to_px(c.x + c.w)};
         WINDOW ctl = xvt_ctl_create(c.kind, &cr, c.text.c_str(), d, c.flags, 0, c.id);
@@ -473,6 +474,9 @@ WINDOW xvt_dlg_create_res(WIN_TYPE type, int rid, EVENT_MASK mask, EVENT_HANDLER
     if (type == WD_MODAL) {
         g->backend->run_modal(d);
         if (xvt_live(d)) xvt_vobj_destroy(d);  // the backend could not finish it
+        // The focus goes back where it was, also where no window manager
+        // hands it back: the commands and keys of that window find it.
+        if (!g->focus && focus_before && g->live.count(focus_before)) set_focus(focus_before);
         return NULL_WIN;
     }
     return d;
