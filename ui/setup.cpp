@@ -1,10 +1,12 @@
 // The registration-mark dialog and the group helper of the settings
-// dialogs (the port dialog: ui/setupport.cpp).
+// dialogs (the port dialog: ui/setupport.cpp). The general settings dialog
+// waits for the font directory dialog and the tablet's port defaults.
 #include "ui/setup.h"
 
 #include "core/appinfo.h"
 #include "core/dlg.h"
 #include "core/ini.h"
+#include "core/pending.h"
 
 #include <cstdio>
 
@@ -218,8 +220,6 @@ int setup_marker_dialog(MarkerParams* params)
 }
 
 // ---------------------------------------------------------------- general settings (not built yet)
-
-#include "core/pending.h"
 
 int16_t setup_general_dialog(DocContext*)
 {
