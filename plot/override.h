@@ -66,3 +66,11 @@ enum : int32_t {
 // plot_override_end gives everything back.
 void plot_override_begin();
 void plot_override_end();
+
+// A plug-in module's request of the HOST_PLOT group (codes 0x1001 to
+// 0x1016): reads and sets the plot window's tool, speed, acceleration and
+// quality, fills and reads its lists, opens and closes it, shows or hides
+// side-panel items, tells its preview scale and media rectangle. The
+// arguments are the module's pointers as each code reads them. -1 for an
+// unknown code, else as the code says (mostly 0).
+int plot_module_command(int32_t code, void* arg1, void* arg2);
