@@ -1,8 +1,13 @@
 // The plot window's side of a plug-in module's HOST_PLOT requests.
 #include "core/dlgcombo.h"
+#include "plot/driver.h"
 #include "plot/override.h"
+#include "plot/plotjob.h"
+#include "plot/plotprev.h"
 #include "plot/plotwin.h"
+#include "plot/segments.h"
 #include "render/print/print.h"
+#include "ui/doccontext.h"
 #include "ui/panel.h"
 
 #include <algorithm>
@@ -150,6 +155,88 @@ int window_requests(int32_t code, void* arg1, void* arg2)
     }
 }
 
+bool toolbar_pressed(int32_t item)
+{
+    return plot_window.toolbar && (panel_get_item_flags(plot_window.toolbar, item) & PITEM_PRESSED);
+}
+
+void tell_modules(const PlotJobRequest& r, DocContext* ctx)
+{
+    PlotJobRequestMsg m{};
+    m.header = {MSGREC_MODULE, 96};
+    m.doc = ctx;
+    m.value16 = r.value16;
+    m.value32 = r.value32;
+    m.value48 = r.value48;
+    m.value56 = r.value56;
+    bus_broadcast(EV_PLOT_JOB_REQUEST, &m, 0);
+}
+
+// What the job changed is put back and the window shows the document's
+// job again.
+void job_request_end(DocContext* ctx, int16_t printing, const PlotParams& kept, int16_t swap, int16_t mirror)
+{
+    plot_seg_free();
+    plot_override_end();
+    prn_active = printing;
+    ctx->output_kind = (ctx->output_kind & ~OUT_PLOTTER) | OUT_DEVICE;
+    if (print_mode) prn_start();
+    plot_params.scale = kept.scale;
+    plot_params.margin_mode = kept.margin_mode;
+    plot_output.axis_swap = swap;
+    plot_output.mirror = mirror;
+    plotwin_set_running(0);
+    if (plot_window.win != NULL_WIN) {
+        xvt_scr_set_focus_vobj(plot_window.win);
+        xvt_vobj_raise(plot_window.win);
+    }
+    plotwin_job_extent(ctx);
+    calc_segments(ctx, 0);
+    plotwin_show_values();
+    plotwin_draw_preview(ctx);
+    plot_output.command_job = 0;
+}
+
+// A module's plot job on the document it gives.
+int job_request(const PlotJobRequest* r)
+{
+    if (!r || !r->doc) return -1;
+    DocContext* ctx = r->doc;
+    const int16_t printing = prn_active;
+    const int16_t swap = toolbar_pressed(PTB_ROTATE) ? 1 : 0, mirror = toolbar_pressed(PTB_MIRROR) ? 1 : 0;
+    plot_output.command_job = r->command_job;
+    PlotParams kept{};
+    plot_params_copy(&kept, &plot_params);
+    if (print_mode) prn_end();
+    prn_active = 0;
+    ctx->output_kind = (ctx->output_kind | OUT_PLOTTER) & ~OUT_DEVICE;
+    calc_segments(ctx, 0);
+    const int16_t tool_mode = plot_window.filter >= 1 ? 1 : 0;
+    plot_output.tool_mode = tool_mode;
+    plot_output.at_origin = 0;
+    const int32_t flags = drv_plotter_desc.flags;
+    if (!(flags & PDF_TOOL_BY_COLOUR) && (flags & PDF_CUT)) plot_settings.cut = plot_window.tool == 1 ? 1 : 0;
+    plot_override_begin();
+    plot_params.scale = kept.scale;
+    plot_params.margin_mode = kept.margin_mode;
+    drv_bind_plotter(ctx);
+    plotwin_set_running(1);
+    plotwin_job_extent(ctx);
+    calc_segments(ctx, 1);
+    if (drv_hooks.drv_phase && !drv_hooks.drv_phase(const_cast<PlotJobRequest*>(r), 1)) return -1;
+    tell_modules(*r, ctx);
+    plot_output.axis_swap = swap;
+    plot_output.mirror = mirror;
+    plot_output.tool_mode = tool_mode;
+    plot_job_run(ctx);
+    if (drv_hooks.drv_phase && !drv_hooks.drv_phase(const_cast<PlotJobRequest*>(r), 2)) {
+        plotwin_set_running(0);
+        return -1;
+    }
+    job_request_end(ctx, printing, kept, swap, mirror);
+    return 0;
+}
+
 }  // namespace
 
 int plot_module_command(int32_t code, void* arg1, void* arg2)
@@ -185,6 +272,8 @@ int plot_module_command(int32_t code, void* arg1, void* arg2)
         plot_window.list_flags |= PLOTWIN_LIST_MODULE_QUALITY;
         return r;
     }
+    case 0x1017:
+        return job_request(static_cast<const PlotJobRequest*>(arg1));
     default:
         break;
     }

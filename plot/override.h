@@ -67,10 +67,38 @@ enum : int32_t {
 void plot_override_begin();
 void plot_override_end();
 
+struct DocContext;
+
+// A module's plot job request (code 0x1017): values passed on to the
+// modules in EV_PLOT_JOB_REQUEST and the document context to plot.
+struct PlotJobRequest {
+    MsgHeader header;
+    int32_t unused1[2];
+    int32_t value16;      // passed on
+    int16_t command_job;  // the job is a module's command job
+    int16_t unused2[5];
+    int32_t value32;  // passed on
+    int32_t unused3[3];
+    double value48, value56;  // passed on
+    int32_t unused4[4];
+    DocContext* doc;  // the document to plot
+};
+// EV_PLOT_JOB_REQUEST's record (MSGREC_MODULE).
+struct PlotJobRequestMsg {
+    MsgHeader header;
+    DocContext* doc;
+    int32_t zero;
+    int32_t value16;
+    int32_t value32;
+    double value48, value56;
+};
+
 // A plug-in module's request of the HOST_PLOT group (codes 0x1001 to
-// 0x1016): reads and sets the plot window's tool, speed, acceleration and
+// 0x1017): reads and sets the plot window's tool, speed, acceleration and
 // quality, fills and reads its lists, opens and closes it, shows or hides
-// side-panel items, tells its preview scale and media rectangle. The
+// side-panel items, tells its preview scale and media rectangle, runs a
+// plot job on a document the module gives (0x1017, arg1 a PlotJobRequest:
+// 0, or -1 when the driver refuses it). The
 // arguments are the module's pointers as each code reads them. -1 for an
 // unknown code, else as the code says (mostly 0).
 int plot_module_command(int32_t code, void* arg1, void* arg2);

@@ -112,4 +112,34 @@ TEST_F(ModuleCommands, ItemsHiddenScaleAndMedia)
     EXPECT_EQ(plot_window.win, NULL_WIN);
 }
 
+TEST_F(ModuleCommands, AJobRequestPlotsTheModulesDocumentAndPutsTheWindowBack)
+{
+    static int requests = 0;
+    requests = 0;
+    BusSubscriber* sub = bus_subscribe(
+        [](uint32_t code, void* data, intptr_t) {
+            if (code == EV_PLOT_JOB_REQUEST && static_cast<PlotJobRequestMsg*>(data)->value16 == 77) ++requests;
+            return 0;
+        },
+        MSG_CLASS_PLOT, 10, 0);
+    const double width = plot_settings.width, scale = plot_params.scale;
+    const int tool = plot_window.tool;
+    PlotJobRequest r{};
+    r.header = {MSGREC_MODULE, 96};
+    r.value16 = 77;
+    r.doc = plot_window.plot_copy;
+    EXPECT_EQ(plot_module_command(0x1017, &r, nullptr), 0);
+    bus_unsubscribe(sub);
+    EXPECT_EQ(requests, 1);
+    const std::string bytes = test_files::slurp(out_);
+    EXPECT_EQ(bytes.rfind("IN;", 0), 0u) << bytes;
+    EXPECT_NE(bytes.find("PD"), std::string::npos) << bytes;
+    EXPECT_EQ(plot_output.running, 0);
+    EXPECT_EQ(plot_output.command_job, 0);
+    EXPECT_EQ(plot_settings.width, width);
+    EXPECT_EQ(plot_params.scale, scale);
+    EXPECT_EQ(plot_window.tool, tool);
+    EXPECT_NE(plot_window.win, NULL_WIN);
+}
+
 }  // namespace
