@@ -41,6 +41,9 @@ constexpr uint32_t DOC_NO_SEGMENTATION = 0x100;
 // Placed documents inside placed documents counted at most this deep.
 constexpr int MAX_UNIT_DEPTH = 16;
 
+// "Keine Verbindung zum Plotter: %s kann nicht geöffnet werden !"
+constexpr int STR_PORT_NOT_OPENED = 2995;
+
 // The spool file name asked at the job's start, for the files after it.
 FILE_SPEC s_spool_spec{};
 // The cut-off option was dropped for this job: its list could not be had.
@@ -76,7 +79,16 @@ void open_output(DocContext* ctx)
     }
     plot_port_job_name(&port, ctx);
     port.flags &= ~PORT_FLAG_NEVER_ASK;
-    if (port_io.open) port_io.open(&port, FIRST_TIMEOUT, drv_plotter_desc.timeout);
+    if (!port_io.open) return;
+    port_io.open(&port, FIRST_TIMEOUT, drv_plotter_desc.timeout);
+    // A port that could not be opened sends nothing: the user hears why
+    // instead of a job that seems to have gone out.
+    if (port.handle < 0) {
+        char name[200], text[300];
+        port_describe(&port, name, sizeof name);
+        dlg_res_fill(STR_PORT_NOT_OPENED, name, text, sizeof text);
+        dlg_message("%s", text);
+    }
 }
 
 void close_spool_file()

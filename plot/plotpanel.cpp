@@ -107,7 +107,9 @@ constexpr ItemDef kToolbarItems[] = {
     {PTB_LEGEND_NAME, PANEL_LABEL, 0, 0, 10, PITEM_TEXT_LEFT},
 };
 
-constexpr int kListWidth = 160, kListHeight = 150, kBigButton = 150;
+// The lists are wide enough for their longest German entries
+// ("mittlere Geschwindigkeit", "Standard-Beschleunigung").
+constexpr int kListWidth = 230, kListHeight = 150, kBigButton = 150;
 
 // The side panel, items 0 to 26 in order.
 constexpr ItemDef kSideItems[] = {

@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -266,12 +268,12 @@ PortChannel* port_close(PortChannel* ch)
         return ch;
     }
     const PortKindClass* cls = class_of(ch);
+    // The output is waited for, never discarded: what the line reports as
+    // sent may still be on its way (a pseudo-terminal, a USB adapter),
+    // and discarding it would cut the end of the job.
     if (cls && owns_device(ch)) {
         drain_output(ch, cls);
         if (ch->handle < 0) return ch;  // closed while the events ran
-        // Only what is still stuck is discarded (so that the close does not
-        // wait for it): bytes already on their way stay theirs.
-        if (cls->purge && cls->queued && cls->queued(ch) > 0) cls->purge(ch, false, true);
     }
     release(ch);
     return ch;
@@ -368,4 +370,31 @@ void port_ask_abort(PortChannel* ch, DocContext* ctx)
     sys_load_string(2119, text);
     sys_load_string(2120, ok);
     if (dlg_ask(ok, nullptr, nullptr, "%s", text) == 0) port_abort_close(ch, ctx);
+}
+
+void port_describe(const PortChannel* ch, char* buf, int size)
+{
+    if (!buf || size <= 0) return;
+    std::string name;
+    if (ch) {
+        const std::string path(ch->path, strnlen(ch->path, sizeof ch->path));
+        switch (ch->kind) {
+        case PORT_KIND_SERIAL:
+            name = path.compare(0, 5, "/dev/") == 0 ? path : os_port_device_name(OS_PORT_SERIAL, ch->port_number);
+            break;
+        case PORT_KIND_PARALLEL:
+            name = os_port_device_name(OS_PORT_PARALLEL, ch->parallel_number);
+            break;
+        case PORT_KIND_TCP:
+            name = port_tcp_name(ch);
+            break;
+        case PORT_KIND_USB:
+            name = os_port_device_name(OS_PORT_USB, ch->parallel_number);
+            break;
+        default:
+            name = path;
+            break;
+        }
+    }
+    std::snprintf(buf, size_t(size), "%s", name.c_str());
 }

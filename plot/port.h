@@ -116,5 +116,8 @@ void port_purge_input(PortChannel* ch);
 // Whether the device can answer: serial channels and USB channels of
 // sub-kind 1.
 bool port_can_read(const PortChannel* ch);
+// What the channel reaches, for messages (program text, cut to size): the
+// file or device path, "TCP/IP:a.b.c.d:port", the printer queue's name.
+void port_describe(const PortChannel* ch, char* buf, int size);
 // Asks string 2119 and, on "OK", abort-closes the channel.
 void port_ask_abort(PortChannel* ch, DocContext* ctx);

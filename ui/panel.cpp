@@ -498,6 +498,16 @@ double panel_get_text_double(const PropPanel* panel, int32_t id)
     return panel_get_text(panel, id, buf, sizeof buf) ? std::atof(buf) : 0.0;
 }
 
+// A text button's label: its text, or the whole of its tooltip text when
+// the text is that label cut to the value's size.
+static const char* button_label(const PropPanelItem& it)
+{
+    const size_t n = strnlen(it.value.text, sizeof it.value.text);
+    if (it.tooltip_text && n == size_t(PANEL_TEXT_MAX) && std::strncmp(it.tooltip_text, it.value.text, n) == 0)
+        return it.tooltip_text;
+    return it.value.text;
+}
+
 void panel_item_format(const PropPanelItem* item, char* buf, int size)
 {
     if (!buf || size <= 0) return;
@@ -505,8 +515,10 @@ void panel_item_format(const PropPanelItem* item, char* buf, int size)
     if (!item) return;
     switch (item->type) {
     case PANEL_LABEL:
-    case PANEL_TEXT_BUTTON:
         std::snprintf(buf, (size_t)size, "%.*s", PANEL_TEXT_MAX, item->value.text);
+        break;
+    case PANEL_TEXT_BUTTON:
+        std::snprintf(buf, (size_t)size, "%s", button_label(*item));
         break;
     case PANEL_NUMBER:
         std::snprintf(buf, (size_t)size, "%.3lf", item->value.d);
@@ -768,6 +780,11 @@ void panel_layout(PropPanel* p)
         }
         PropPanelItem& it = p->items[i];
         int width = size_item(it, m);
+        // A text button is as wide as its label needs.
+        if (it.type == PANEL_TEXT_BUTTON) {
+            xvt_dwin_set_font(p->window, (it.flags & PITEM_TALL) ? bold_font() : text_font());
+            width = std::max(width, xvt_dwin_get_text_width(p->window, button_label(it), -1) + 12);
+        }
         place_item(it, width, w);
         if (it.flags & PITEM_TALL) {
             int& e = offset[(size_t)std::max(0, w.rows - 1)];
@@ -893,7 +910,7 @@ void draw_button(WINDOW win, PropPanelItem& it)
     }
     view_draw_frame(win, it.rect, it.type, pressed, 1, 0, (int16_t)style);
     tool_draw_button_face(win, pressed, disabled, &it.rect);
-    char text[32];
+    char text[128];
     panel_item_format(&it, text, sizeof text);
     draw_text(win, it, text, disabled ? GREY_TEXT : COLOR_BLACK);
 }

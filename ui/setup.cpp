@@ -1,4 +1,6 @@
-// Not built yet: the settings dialogs.
+// The registration-mark dialog and the group helper of the settings
+// dialogs (the port dialog: ui/setupport.cpp). The general settings dialog
+// waits for the font directory dialog and the tablet's port defaults.
 #include "ui/setup.h"
 
 #include "core/appinfo.h"
@@ -6,29 +8,221 @@
 #include "core/ini.h"
 #include "core/pending.h"
 
-int16_t setup_general_dialog(DocContext*)
+#include <cstdio>
+
+// ---------------------------------------------------------------- groups
+
+void dlg_show_group(WINDOW dlg, int ctl, int16_t show, int16_t hide_self)
 {
-    PENDING_COMPONENT("setup");
+    WINDOW group = xvt_win_get_ctl(dlg, ctl);
+    if (!group) return;
+    if (hide_self) xvt_vobj_set_visible(group, false);
+    RCT g{};
+    xvt_vobj_get_outer_rect(group, &g);
+    const int n = xvt_win_count_ctls(dlg);
+    for (int i = 0; i < n; ++i) {
+        WINDOW c = xvt_win_get_ctl_at(dlg, i);
+        if (!c || (hide_self && c == group)) continue;
+        RCT r{};
+        xvt_vobj_get_outer_rect(c, &r);
+        if (r.left >= g.left && r.top >= g.top && r.right <= g.right && r.bottom <= g.bottom)
+            xvt_vobj_set_visible(c, show != 0);
+    }
+}
+
+// ---------------------------------------------------------------- registration marks
+
+namespace {
+
+enum {
+    MK_OK = 1,
+    MK_CANCEL = 2,
+    MK_X = 3,
+    MK_Y = 4,
+    MK_COUNT = 5,
+    MK_COUNT_LABEL = 6,
+    MK_SQUARE = 7,
+    MK_CROSS = 8,
+    MK_SQUARE_PREVIEW = 9,
+    MK_CROSS_PREVIEW = 10,
+    MK_SHAPE_GROUP = 11,
+};
+
+constexpr double kMinDist = 30, kMaxDist = 1300;
+constexpr int kMinCount = 2, kMaxCount = 64;
+constexpr long kPreviewDelay = 200;  // ms until the previews are painted
+
+struct MarkerDlg {
+    MarkerParams* params;
+    long timer;
+};
+
+MarkerDlg* marker_of(WINDOW dlg)
+{
+    return reinterpret_cast<MarkerDlg*>(xvt_vobj_get_data(dlg));
+}
+
+void read_keys(MarkerParams& p)
+{
+    const char* section = app_get_ini_section();
+    int x = 0, y = 0;
+    ini_read_int(section, "MARKER_X", &x, 540);
+    ini_read_int(section, "MARKER_Y", &y, 60);
+    ini_read_int(section, "MARKER_COUNT", &p.count, 3);
+    ini_read_int(section, "MARKER_TYPE", &p.shape, 0);
+    p.dist_x = x;
+    p.dist_y = y;
+}
+
+void write_keys(const MarkerParams& p)
+{
+    const char* section = app_get_ini_section();
+    ini_write_int(section, "MARKER_X", int(p.dist_x));
+    ini_write_int(section, "MARKER_Y", int(p.dist_y));
+    ini_write_int(section, "MARKER_COUNT", p.count);
+    ini_write_int(section, "MARKER_TYPE", p.shape);
+}
+
+RCT preview_rect(WINDOW dlg, int id)
+{
+    RCT r{};
+    if (WINDOW c = xvt_win_get_ctl(dlg, id)) xvt_vobj_get_outer_rect(c, &r);
+    r.left += 2;
+    r.top += 2;
+    r.right -= 2;
+    r.bottom -= 2;
+    return r;
+}
+
+// The two shapes in their previews: a black square, a black cross through
+// the centre (its box made odd, so the centre is a pixel).
+void paint_previews(WINDOW dlg)
+{
+    if (!xvt_vobj_is_visible(xvt_win_get_ctl(dlg, MK_SQUARE_PREVIEW))) return;
+    xvt_dwin_set_std_cpen(dlg, STD_PEN_BLACK);
+    xvt_dwin_set_std_cbrush(dlg, STD_BRUSH_BLACK);
+    RCT sq = preview_rect(dlg, MK_SQUARE_PREVIEW);
+    xvt_dwin_draw_rect(dlg, &sq);
+    RCT c = preview_rect(dlg, MK_CROSS_PREVIEW);
+    if ((c.right - c.left) % 2 == 0) --c.right;
+    if ((c.bottom - c.top) % 2 == 0) --c.bottom;
+    const short mh = short((c.left + c.right) / 2), mv = short((c.top + c.bottom) / 2);
+    xvt_dwin_draw_set_pos(dlg, PNT{mv, c.left});
+    xvt_dwin_draw_line(dlg, PNT{mv, c.right});
+    xvt_dwin_draw_set_pos(dlg, PNT{c.top, mh});
+    xvt_dwin_draw_line(dlg, PNT{c.bottom, mh});
+}
+
+void marker_create(WINDOW dlg, MarkerDlg* d)
+{
+    const MarkerParams& p = *d->params;
+    dlg_set_double(dlg, MK_X, p.dist_x);
+    dlg_set_double(dlg, MK_Y, p.dist_y);
+    const bool shape = p.flags & MARKER_ASK_SHAPE;
+    dlg_show_item(dlg, MK_COUNT, !shape);
+    dlg_show_item(dlg, MK_COUNT_LABEL, !shape);
+    for (int id : {MK_SQUARE, MK_CROSS, MK_SQUARE_PREVIEW, MK_CROSS_PREVIEW, MK_SHAPE_GROUP})
+        dlg_show_item(dlg, id, shape);
+    if (shape)
+        xvt_ctl_set_checked(xvt_win_get_ctl(dlg, p.shape == 1 ? MK_CROSS : MK_SQUARE), true);
+    else
+        dlg_set_int(dlg, MK_COUNT, p.count);
+    dlg_restore_pos(dlg, DLG_SETUP_MARKER);
+    d->timer = xvt_timer_create(dlg, kPreviewDelay);
+}
+
+// A field outside its range: its text selected, a beep.
+bool refuse(WINDOW dlg, int id)
+{
+    WINDOW c = xvt_win_get_ctl(dlg, id);
+    xvt_scr_set_focus_vobj(c);
+    xvt_ctl_set_text_sel(c, 0, -1);
+    xvt_scr_beep();
+    return false;
+}
+
+bool marker_ok(WINDOW dlg, MarkerDlg* d)
+{
+    MarkerParams& p = *d->params;
+    const double x = dlg_get_double(dlg, MK_X);
+    if (x < kMinDist || x > kMaxDist) return refuse(dlg, MK_X);
+    const double y = dlg_get_double(dlg, MK_Y);
+    if (y < kMinDist || y > kMaxDist) return refuse(dlg, MK_Y);
+    if (!(p.flags & MARKER_ASK_SHAPE)) {
+        const int n = dlg_get_int(dlg, MK_COUNT);
+        if (n < kMinCount || n > kMaxCount) return refuse(dlg, MK_COUNT);
+        p.count = n;
+    }
+    p.dist_x = x;
+    p.dist_y = y;
+    if (p.flags & MARKER_ASK_SHAPE) p.shape = xvt_ctl_is_checked(xvt_win_get_ctl(dlg, MK_CROSS)) ? 1 : 0;
+    g_dlg_ok = 1;
+    return true;
+}
+
+}  // namespace
+
+long marker_dlg_cb(WINDOW dlg, EVENT* ev)
+{
+    MarkerDlg* d = marker_of(dlg);
+    if (!ev || !d) return 0;
+    switch (ev->type) {
+    case E_CREATE:
+        marker_create(dlg, d);
+        break;
+    case E_TIMER:
+        if (d->timer != XVT_TIMER_ERROR) xvt_timer_destroy(d->timer);
+        d->timer = XVT_TIMER_ERROR;
+        paint_previews(dlg);
+        break;
+    case E_UPDATE:
+        if (d->timer == XVT_TIMER_ERROR) paint_previews(dlg);
+        break;
+    case E_CLOSE:
+        xvt_vobj_destroy(dlg);
+        break;
+    case E_DESTROY:
+        if (d->timer != XVT_TIMER_ERROR) xvt_timer_destroy(d->timer);
+        d->timer = XVT_TIMER_ERROR;
+        dlg_save_pos(dlg, DLG_SETUP_MARKER);
+        break;
+    case E_CONTROL:
+        switch (ev->v.ctl.id) {
+        case MK_OK:
+            if (marker_ok(dlg, d)) xvt_vobj_destroy(dlg);
+            break;
+        case MK_CANCEL:
+            xvt_vobj_destroy(dlg);
+            break;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
     return 0;
 }
 
-int16_t setup_marker_dialog(MarkerParams* params)
+int setup_marker_dialog(MarkerParams* params)
 {
-    PENDING_COMPONENT("setup");
     g_dlg_ok = 0;
     if (!params) return 0;
-    if (params->flags & MARKER_LOAD) {
-        const char* section = g_ini_section ? g_ini_section : "";
-        int x = 540, y = 60, count = 3, shape = 0;
-        ini_read_int(section, "MARKER_X", &x, 540);
-        ini_read_int(section, "MARKER_Y", &y, 60);
-        ini_read_int(section, "MARKER_COUNT", &count, 3);
-        ini_read_int(section, "MARKER_TYPE", &shape, 0);
-        params->dist_x = x;
-        params->dist_y = y;
-        params->count = count;
-        params->shape = shape;
+    if (params->flags & MARKER_LOAD) read_keys(*params);
+    if (params->flags & MARKER_NO_DIALOG) {
+        g_dlg_ok = 1;
+        return 0;
     }
-    if (params->flags & MARKER_NO_DIALOG) g_dlg_ok = 1;
+    MarkerDlg d{params, XVT_TIMER_ERROR};
+    xvt_dlg_create_res(WD_MODAL, DLG_SETUP_MARKER, EM_ALL, marker_dlg_cb, reinterpret_cast<long>(&d));
+    if (g_dlg_ok) write_keys(*params);
+    return 0;
+}
+
+// ---------------------------------------------------------------- general settings (not built yet)
+
+int16_t setup_general_dialog(DocContext*)
+{
+    PENDING_COMPONENT("setup");
     return 0;
 }

@@ -1,26 +1,67 @@
-// The settings dialogs of the main window.
+// The settings dialogs of the main window: the general settings
+// ("Einstellungen", resource 149), the port settings of a channel
+// ("Einstellung Schnittstelle", resource 137) and the registration marks
+// ("Marker", resource 189). Each keeps a working copy while it is open and
+// nothing between runs but its stored position; every OK writes the
+// settings file. After each of them the program's dialog-confirmed flag
+// (g_dlg_ok, core/dlg.h) tells whether it ended with OK.
 #pragma once
 
+#include "platform/toolkit/xvt.h"
+
+#include <cstddef>
 #include <cstdint>
 
 struct DocContext;
+struct PortChannel;
+
+// Dialog resources.
+enum { DLG_SETUP_GENERAL = 149, DLG_SETUP_PORT = 137, DLG_SETUP_MARKER = 189 };
+
+// The request of the registration-mark dialog; also the record of a
+// plug-in module's mark-dialog request (byte offsets as the fields).
+struct MarkerParams {
+    int32_t flags;          // MARKER_* bits
+    uint8_t unused1[12];    //
+    int32_t count;          // number of marks, 2 .. 64
+    int32_t shape;          // 0 filled square, 1 cross
+    uint8_t unused2[8];     //
+    double dist_x, dist_y;  // distance between marks (mm), 30 .. 1300
+};
+static_assert(offsetof(MarkerParams, count) == 16 && offsetof(MarkerParams, shape) == 20 &&
+              offsetof(MarkerParams, dist_x) == 32 && offsetof(MarkerParams, dist_y) == 40);
+
+enum : int32_t {
+    MARKER_ASK_SHAPE = 0x1,  // the dialog asks for the shape instead of the count
+    MARKER_LOAD = 0x2,       // the values are read from the settings file first
+    MARKER_NO_DIALOG = 0x4,  // no dialog: the values count as confirmed
+};
+
+// The defaults of a port: resets the caller's port record (the plotter's
+// reloads the port settings from its description).
+typedef void (*PortDefaultsProc)(PortChannel* port);
 
 // The general settings dialog ("E&instellungen..."): 1 when confirmed.
 int16_t setup_general_dialog(DocContext* doc);
 
-// The registration-mark layout that the mark dialog (189) edits.
-struct MarkerParams {
-    int32_t flags;  // MARKER_*
-    int32_t count;  // marks along the job
-    int32_t shape;  // 0 filled square, 1 cross
-    double dist_x;  // distance between marks in x (mm)
-    double dist_y;  // distance in y (mm)
-};
-enum : int32_t {
-    MARKER_ASK_SHAPE = 0x1,  // the dialog asks for the shape instead of the count
-    MARKER_LOAD = 0x2,       // load "MARKER_X", "MARKER_Y", "MARKER_COUNT", "MARKER_TYPE" first
-    MARKER_NO_DIALOG = 0x4,  // no dialog: the values count as confirmed
-};
-// The mark dialog on the record: answers 0; g_dlg_ok says whether it was
-// confirmed (the four keys are then written).
-int16_t setup_marker_dialog(MarkerParams* params);
+// The port settings dialog on port. "Standard" is offered with a defaults
+// procedure (which resets the record at once) or a default record (shown
+// until OK); title goes to the dialog's heading text. At OK the record
+// takes the dialog's values and the settings file is written. The
+// dialog-confirmed flag: 1 after OK.
+int16_t setup_port_dialog(PortChannel* port, const PortChannel* defaults, const char* title, PortDefaultsProc proc);
+
+// The registration-mark dialog on the caller's record (see the MARKER_*
+// flags); after OK the values are written to the settings file. 0; the
+// caller reads g_dlg_ok.
+int setup_marker_dialog(MarkerParams* params);
+
+// Shows or hides every control of dlg whose rectangle lies inside the
+// rectangle of control ctl (edges included); with hide_self ctl itself is
+// hidden first and left out.
+void dlg_show_group(WINDOW dlg, int ctl, int16_t show, int16_t hide_self);
+
+// The dialogs' callbacks.
+long get_settings_cb(WINDOW dlg, EVENT* ev);
+long port_dlg_cb(WINDOW dlg, EVENT* ev);
+long marker_dlg_cb(WINDOW dlg, EVENT* ev);

@@ -669,7 +669,21 @@ class GtkBackend : public XvtBackend {
         gtk_widget_set_sensitive(wd, x->enabled);
         gtk_widget_set_visible(wd, x->visible);
         if (x->visible) gtk_widget_show_all(wd);
+        // The keyboard follows the program's focus: a field it gives the
+        // focus takes what is typed next.
+        if (x->visible && x->enabled && xvt_scr_get_focus_vobj() == s.win) focus_widget(wd, x->type);
         --syncing;
+    }
+
+    static void focus_widget(GtkWidget* wd, WIN_TYPE type)
+    {
+        GtkWidget* target = wd;
+        if (type == WC_LISTEDIT)
+            target = gtk_bin_get_child(GTK_BIN(wd));
+        else if (type == WC_LBOX || type == WC_TEXTEDIT)
+            target = gtk_bin_get_child(GTK_BIN(wd));
+        if (GTK_IS_VIEWPORT(target)) target = gtk_bin_get_child(GTK_BIN(target));
+        if (target && gtk_widget_get_can_focus(target) && !gtk_widget_has_focus(target)) gtk_widget_grab_focus(target);
     }
 
     // A text with a background colour of its own (colour swatches).

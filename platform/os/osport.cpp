@@ -1,8 +1,10 @@
 #include "platform/os/osport.h"
 
+#include "platform/os/charset.h"
 #include "platform/os/osfile.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -15,6 +17,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -41,7 +45,44 @@ speed_t standard_speed(long baud)
     return B0;
 }
 
+// Names of entries of dir that begin with prefix and go on (or, with an
+// empty prefix, any name but the dot entries), natural order: the digits
+// at the end compare as numbers.
+std::vector<std::string> entries_with_prefix(const std::string& dir, const std::string& prefix)
+{
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return names;
+    while (const dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
+    }
+    closedir(d);
+    auto number_of = [&](const std::string& n) {
+        size_t i = n.size();
+        while (i > prefix.size() && std::isdigit((unsigned char)n[i - 1])) --i;
+        return std::make_pair(n.substr(0, i), i < n.size() ? std::stol(n.substr(i, 9)) : -1L);
+    };
+    std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+        auto x = number_of(a), y = number_of(b);
+        return x != y ? x < y : a < b;
+    });
+    return names;
+}
+
 }  // namespace
+
+std::vector<std::string> os_serial_devices(const char* dev_dir)
+{
+    const std::string dev = dev_dir ? dev_dir : "/dev";
+    std::vector<std::string> out;
+    for (const char* prefix : {"ttyS", "ttyUSB", "ttyACM"})
+        for (const std::string& n : entries_with_prefix(dev, prefix)) out.push_back(utf8_to_cp1252(dev + "/" + n));
+    for (const std::string& n : entries_with_prefix(dev + "/serial/by-id", ""))
+        out.push_back(utf8_to_cp1252(dev + "/serial/by-id/" + n));
+    return out;
+}
 
 std::string os_port_device_name(OsPortDevice kind, int number)
 {

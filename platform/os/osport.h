@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // ---------------------------------------------------------------- device names
 
@@ -25,6 +26,11 @@ enum OsPortDevice {
 std::string os_port_device_name(OsPortDevice kind, int number);
 // Replaces the base name of a kind; null puts the system's back.
 void os_port_set_device_base(OsPortDevice kind, const char* base);
+// The serial lines this machine has: the device files /dev/ttyS*,
+// /dev/ttyUSB*, /dev/ttyACM* and the links /dev/serial/by-id/*, in that
+// order, each group sorted (ttyS2 before ttyS10), as program paths. Tests
+// give another directory in place of /dev.
+std::vector<std::string> os_serial_devices(const char* dev_dir = "/dev");
 
 // ---------------------------------------------------------------- devices and files
 

@@ -168,9 +168,6 @@ bool xvt_ctl_view(WINDOW ctl, XvtCtlView* view);
 // texts), and one entry drawn by the program into cr inside rct.
 int xvt_list_item_height(WINDOW ctl);
 bool xvt_list_draw_entry(WINDOW ctl, cairo_t* cr, int index, const RCT& rct, unsigned state);
-// The window's controls in creation order.
-int xvt_win_count_ctls(WINDOW win);
-WINDOW xvt_win_get_ctl_at(WINDOW win, int index);
 // The resource number a dialog was made from, 0 for other windows.
 int xvt_win_resource_id(WINDOW win);
 // Top-level windows in creation order.

@@ -355,6 +355,9 @@ long xvt_win_dispatch_event(WINDOW win, EVENT* ep);
 void xvt_win_post_event(WINDOW win, const EVENT* ep);
 void xvt_win_set_handler(WINDOW win, EVENT_HANDLER eh);
 WINDOW xvt_win_get_ctl(WINDOW win, int id);
+// The window's controls in creation order.
+int xvt_win_count_ctls(WINDOW win);
+WINDOW xvt_win_get_ctl_at(WINDOW win, int index);
 // Pointer capture: mouse events go to the window until released.
 void xvt_win_trap_pointer(WINDOW win);
 void xvt_win_release_pointer();

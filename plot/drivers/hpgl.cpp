@@ -192,6 +192,10 @@ int16_t hpgl_query_area(DRect* out)
         *out = DRect{d.height / 2, -d.width / 2, -d.height / 2, d.width / 2};
         return 1;
     }
+    // A port that cannot answer (a file, a network plotter, a parallel
+    // port) is not asked: its description's area holds, without a message
+    // and without a query in the job's output.
+    if (!port_can_read(&plot_settings.port)) return drv_query_area_default(out);
     if (ask_device_area(out)) return 1;
     drv_no_answer();
     return drv_query_area_default(out);

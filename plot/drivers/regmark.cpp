@@ -64,7 +64,11 @@ void shift_follows(MarkBlock* b)
 
 void load_layout(MarkBlock* b)
 {
-    MarkerParams m{MARKER_LOAD | MARKER_NO_DIALOG, 3, 0, 540, 60};
+    MarkerParams m{};
+    m.flags = MARKER_LOAD | MARKER_NO_DIALOG;
+    m.count = 3;
+    m.dist_x = 540;
+    m.dist_y = 60;
     setup_marker_dialog(&m);
     b->dist_x = std::clamp(m.dist_x, 30.0, 1300.0);
     b->dist_y = std::clamp(m.dist_y, 30.0, 1300.0);
@@ -73,7 +77,10 @@ void load_layout(MarkBlock* b)
 
 void open_mark_dialog(MarkBlock* b)
 {
-    MarkerParams m{0, b->count, 0, b->dist_x, b->dist_y};
+    MarkerParams m{};
+    m.count = b->count;
+    m.dist_x = b->dist_x;
+    m.dist_y = b->dist_y;
     setup_marker_dialog(&m);
     if (!g_dlg_ok) return;
     b->dist_x = m.dist_x;

@@ -19,11 +19,11 @@ constexpr int32_t k_usb_piece = 256;
 // The served USB sub-kind.
 constexpr int32_t k_usb_sub_kind = 1;
 
-int open_rw(PortChannel* ch, const std::string& path)
+int open_rw(PortChannel* ch, const std::string& path, unsigned extra = 0)
 {
     // A regular file is emptied first: a shorter job must not end in the
     // rest of an older one.
-    int fd = os_dev_open(path.c_str(), OS_DEV_READ | OS_DEV_WRITE | OS_DEV_TRUNCATE_FILE);
+    int fd = os_dev_open(path.c_str(), OS_DEV_READ | OS_DEV_WRITE | OS_DEV_TRUNCATE_FILE | extra);
     if (fd < 0) return PORT_ERR_OPEN;
     ch->handle = fd;
     return 0;
@@ -34,9 +34,12 @@ int parallel_open(PortChannel* ch)
     return open_rw(ch, os_port_device_name(OS_PORT_PARALLEL, ch->parallel_number));
 }
 
+// The named file is made when it does not exist yet (a job written to a
+// new file); devices and FIFOs must exist.
 int file_open(PortChannel* ch)
 {
-    return open_rw(ch, ch->path);
+    if (!ch->path[0]) return PORT_ERR_OPEN;
+    return open_rw(ch, ch->path, OS_DEV_CREATE);
 }
 
 void device_release(PortChannel* ch)

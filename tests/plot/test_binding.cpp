@@ -427,7 +427,9 @@ TEST_F(Binding, AModuleTakesOverThePortOperationsItNames)
     BusSubscriber* sub = bus_subscribe(module_cb, MSG_CLASS_PORT, 10, 0);
     ASSERT_NE(sub, nullptr);
     g_module.clear();
-    PortOverride ovr{sub, PORT_OVR_OPEN | PORT_OVR_READ_LINE | PORT_OVR_WRITE | PORT_OVR_FLUSH};
+    PortOverride ovr{};
+    ovr.module = sub;
+    ovr.operations = PORT_OVR_OPEN | PORT_OVR_READ_LINE | PORT_OVR_WRITE | PORT_OVR_FLUSH;
     plot_override = &ovr;
     const Bound b = bind(17);  // its own area query would ask the device
     EXPECT_EQ(b.hooks.drv_query_area, drv_query_area_default);

@@ -310,12 +310,16 @@ TEST_F(Hpgl, ThePlotAreaIsAskedWithOH)
         DRect want;
         int opened;
         bool message;
+        int32_t kind = PORT_KIND_SERIAL;
     } cases[] = {
         {"centred, without the device", PDF_CENTRED_AREA, nullptr, {450, -300, -450, 300}, 0, false},
         {"the device's answer in plotter units", 0, "-200,-400,24000,36000\r", {900, -5, -10, 600}, 1, false},
         {"a side under 10 mm takes the settings", 0, "0,0,200,36000\r", {900, 0, 0, 500}, 1, false},
         {"no answer", 0, nullptr, {700, 0, 0, 500}, 1, true},
         {"an answer that is no area", 0, "?\r", {700, 0, 0, 500}, 1, true},
+        // Ports that cannot answer are not asked: no query in the output.
+        {"a file", 0, "-200,-400,24000,36000\r", {700, 0, 0, 500}, 0, false, PORT_KIND_FILE},
+        {"a network plotter", 0, "-200,-400,24000,36000\r", {700, 0, 0, 500}, 0, false, PORT_KIND_TCP},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,6 +329,7 @@ TEST_F(Hpgl, ThePlotAreaIsAskedWithOH)
         port_io.close = fake_close;
         port_io.read_line = fake_read_line;
         plot_settings.port.flags = PORT_FLAG_NEVER_ASK;
+        plot_settings.port.kind = c.kind;
         DocContext plot_doc{};
         plot_params.plot_doc = &plot_doc;
         g_opened = g_closed = 0;

@@ -591,7 +591,7 @@ TEST_F(Menus, CommandsOfComponentsNotBuiltReachTheirPendingBodies)
         MENU_TAG tag;
         const char* component;
     } cases[] = {
-        {266, "quickplot"}, {268, "plotsel"}, {279, "filedlg"}, {532, "spacing"}, {537, "guide"},  {543, "setup"},
+        {266, "quickplot"}, {279, "filedlg"}, {532, "spacing"}, {537, "guide"},  {543, "setup"},
         {262, "doclayout"}, {273, "docref"},  {521, "clip"},    {775, "sphere"},  {779, "trap"},   {780, "shadow"},
         {781, "slice"},     {793, "arrange"}, {1537, "digi"},
     };
@@ -605,6 +605,18 @@ TEST_F(Menus, CommandsOfComponentsNotBuiltReachTheirPendingBodies)
             if (w != task && !docwin_context_of(w)) xvt_vobj_destroy(w);
         }
     }
+}
+
+TEST_F(Menus, PlotterSettingsOpensThePlotterSelectionAndTheFocusComesBack)
+{
+    DocContext* d = new_doc();
+    xvt_headless_focus(d->window);
+    xvt_headless_clear_shown();
+    xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
+    run(d, 268);
+    ASSERT_FALSE(xvt_headless_shown().empty());
+    EXPECT_EQ(xvt_headless_shown().front().rid, 134);
+    EXPECT_EQ(xvt_scr_get_focus_vobj(), d->window);
 }
 
 TEST_F(Menus, ADialogsDataIsNeverTakenForADocument)
