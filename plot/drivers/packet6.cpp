@@ -89,15 +89,18 @@ void drv15_draw(DocContext*, DPoint* p)
 
 // ---------------------------------------------------------------- area query
 
-// Sends the query and reads its answer into line: the two numbers, or
-// false without an answer of ten bytes.
+// Sends the query and reads its answer: the two numbers, or false
+// without an answer of ten bytes before its carriage return.
 bool ask(const char* query, uint16_t* a, uint16_t* b)
 {
     PortChannel* ch = &plot_settings.port;
     char line[PORT_ANSWER_MAX] = "";
     if (drv_sendf("%s", query) <= 0) return false;
     if (!port_io.read_line || !port_io.read_line(ch, line)) return false;
-    return packet6_decode_area(line, int(strnlen(line, sizeof line)), a, b);
+    // The carriage return that ends the line is no part of the answer.
+    int n = int(strnlen(line, sizeof line));
+    if (n > 0 && line[n - 1] == '\r') --n;
+    return packet6_decode_area(line, n, a, b);
 }
 
 bool ask_corners(uint16_t v[4])
