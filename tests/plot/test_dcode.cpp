@@ -111,9 +111,11 @@ TEST_F(DCode, Language16WordsAndArcs)
 TEST_F(DCode, Language20RecordsDropNearPointsAndRepeatedMoves)
 {
     plotter("CMDLANGUAGE=20\nRESOLUTION=40\n");
+    const int quality = plot_quality;
     plot_quality = 7;
     take();
     drv_hooks.drv_job_init(&ctx);
+    plot_quality = quality;
     EXPECT_EQ(take().substr(0, 6), "D74Q7,");
     ctx.draw.object_begin(&ctx, nullptr);
     EXPECT_EQ(take(), "D74M");
