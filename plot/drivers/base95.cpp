@@ -1,18 +1,141 @@
-// Not built yet: the base-95 framed packet writer (language 28). Until it
-// is, its hooks send nothing.
+// The base-95 framed packet writer (language 28): every command is a frame
+// 0x02 0x20, payload bytes + 0x20, 0x03. Relative steps are signed base-95
+// numbers behind a command byte that gives each axis's digit count and
+// sign; steps beyond what the device takes at once go out as equal
+// repeats, and what the division leaves is carried into the next step.
 #include "plot/drivers/drvclass.h"
-#include "plot/drivers/drvstub.h"
+#include "plot/drivers/drvutil.h"
+#include "plot/plot.h"
+#include "plot/plotdef.h"
+#include "plot/plotsend.h"
+#include "plot/plottool.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
 #include <iterator>
 
 namespace {
 
-DRV_STUB_JOB_INIT(base95, drv28_job_init)
-DRV_STUB_JOB(base95, drv28_job_end)
-DRV_STUB_POINT(base95, drv28_move)
-DRV_STUB_POINT(base95, drv28_draw)
-DRV_STUB_SEGMENT_END(base95, drv28_segment_end)
-DRV_STUB_PEN(base95, drv28_pen_state)
+constexpr uint8_t FRAME_START = 0x02, FRAME_END = 0x03, WIRE_OFFSET = 0x20;
+constexpr int64_t STEP_LIMIT = 32767;
+constexpr int64_t BASE = 95;
+
+// The command byte of the digit counts kx, ky (-3..3), row ky, column kx.
+constexpr uint8_t COMMAND[7][7] = {
+    {19, 43, 47, 31, 46, 42, 18},  {51, 23, 59, 35, 58, 22, 50}, {55, 63, 27, 39, 26, 62, 54},
+    {29, 33, 37, 127, 38, 34, 30}, {53, 61, 25, 36, 24, 60, 52}, {49, 21, 57, 32, 56, 20, 48},
+    {17, 41, 45, 28, 44, 40, 16},
+};
+
+// Sends the payload in its frame.
+void send_frame(const uint8_t* payload, int n)
+{
+    char frame[16];
+    int k = 0;
+    frame[k++] = char(FRAME_START);
+    frame[k++] = char(WIRE_OFFSET);
+    for (int i = 0; i < n && k < int(sizeof frame) - 2; ++i) frame[k++] = char(payload[i] + WIRE_OFFSET);
+    frame[k++] = char(FRAME_END);
+    frame[k] = 0;
+    if (drv_hooks.drv_send) drv_hooks.drv_send(&plot_settings.port, frame, 0);
+}
+
+void send_frame(std::initializer_list<uint8_t> payload)
+{
+    send_frame(payload.begin(), int(payload.size()));
+}
+
+// The base-95 digits of |v|, most significant first; their count (0..3).
+int digits(int64_t v, uint8_t out[3])
+{
+    const int64_t a = std::llabs(v);
+    const int64_t d2 = a / (BASE * BASE), d1 = (a - d2 * BASE * BASE) / BASE, d0 = a - d2 * BASE * BASE - d1 * BASE;
+    const int n = d2 ? 3 : d1 ? 2 : d0 ? 1 : 0;
+    const int64_t all[3] = {d2, d1, d0};
+    for (int i = 0; i < n; ++i) out[i] = uint8_t(all[3 - n + i]);
+    return n;
+}
+
+// One step of whole units, in repeats the device takes.
+void send_step(double dx, double dy)
+{
+    const int64_t x = int64_t(std::floor(dx + 0.5)), y = int64_t(std::floor(dy + 0.5));
+    const int64_t m = std::max(std::llabs(x), std::llabs(y));
+    const int64_t n = m / STEP_LIMIT + 1;
+    const int64_t ex = x / n, ey = y / n;
+    uint8_t xd[3], yd[3];
+    const int kx = digits(ex, xd), ky = digits(ey, yd);
+    if (!kx && !ky) return;
+    uint8_t payload[7];
+    int k = 0;
+    payload[k++] = COMMAND[(ey < 0 ? -ky : ky) + 3][(ex < 0 ? -kx : kx) + 3];
+    for (int i = 0; i < kx; ++i) payload[k++] = xd[i];
+    for (int i = 0; i < ky; ++i) payload[k++] = yd[i];
+    for (int64_t i = 0; i < n; ++i) send_frame(payload, k);
+    const DPoint moved{double(n * ey), double(n * ex)};
+    plot_rel_advance(&moved);
+}
+
+void step_to(const DPoint* p)
+{
+    DPoint step{};
+    if (plot_rel_delta(p, &step)) send_step(step.x, step.y);
+}
+
+int16_t drv28_pen_state(int16_t up)
+{
+    send_frame({uint8_t(up ? 0x03 : 0x02)});
+    plot_output.pen_down = up ? 0 : 1;
+    return 1;
+}
+
+void pen_state(int16_t up)
+{
+    if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(up);
+}
+
+void drv28_move(DocContext*, DPoint* p)
+{
+    if (!p) return;
+    pen_state(1);
+    step_to(p);
+}
+
+void drv28_draw(DocContext*, DPoint* p)
+{
+    if (!p) return;
+    if (!plot_output.pen_down) pen_state(0);
+    step_to(p);
+}
+
+int16_t drv28_job_init(DocContext*)
+{
+    plot_output.rel_base_x = plot_output.rel_base_y = 0;
+    send_frame({0x07, 0x5E});
+    send_frame({0x04, 0x01});
+    if (plot_params.initfile_on) plot_send_initfile(&plot_settings.port, &plot_params.initfile);
+    return 1;
+}
+
+int drv28_job_end(DocContext* ctx)
+{
+    plot_end_move(ctx);
+    send_frame({0x0F});
+    return 1;
+}
+
+int32_t drv28_segment_end(DocContext* ctx, int32_t, int32_t, double feed)
+{
+    pen_state(1);
+    const double r = drv_plotter_desc.resolution;
+    DPoint to{r > 0 ? plot_output.rel_base_y / r : 0.0, feed};
+    drv28_move(ctx, &to);
+    plot_output.rel_base_x = 0;
+    return 1;
+}
 
 const PlotLanguage base95_languages[] = {
     // One hook ends and aborts the job.

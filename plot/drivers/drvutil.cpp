@@ -11,7 +11,11 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include "plot/plotsend.h"
+#include "geometry/plane.h"
+#include "geometry/spline.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdarg>
@@ -195,6 +199,15 @@ int init_read_line(InitReader& r, char* line)
 bool init_header_names(const char* line, const char* name)
 {
     return std::strncmp(line + 1, name, std::strlen(name)) == 0;
+namespace {
+
+// The length of the placeholder at s (its "%" included), 0 for none.
+int placeholder_length(const char* s, const char* end)
+{
+    const char* p = s + 1;
+    if (p < end && *p == 'l') ++p;
+    if (p < end && (*p == 'd' || *p == 'i' || *p == 'u' || *p == 's')) return int(p - s + 1);
+    return 0;
 }
 
 }  // namespace
@@ -364,4 +377,86 @@ bool drv_record_freed_by(DrvRecordFree free_fn)
 void* drv_record_current()
 {
     return plot_params.writer_record;
+int drv_fill_placeholders(const char* text, int length, const char* const* values, int count, char* out, int size)
+{
+    if (!out || size <= 0) return 0;
+    int n = 0, used = 0;
+    auto put = [&](char c) {
+        if (n < size - 1) out[n++] = c;
+    };
+    const char* s = text ? text : "";
+    const char* const end = s + (length > 0 ? length : int(std::strlen(s)));
+    while (s < end) {
+        if (*s != '%') {
+            put(*s++);
+            continue;
+        }
+        if (s + 1 < end && s[1] == '%') {
+            put('%');
+            s += 2;
+            continue;
+        }
+        const int k = placeholder_length(s, end);
+        if (!k) {
+            put(*s++);
+            continue;
+        }
+        const char* v = used < count && values ? values[used] : nullptr;
+        ++used;
+        for (; v && *v; ++v) put(*v);
+        s += k;
+    }
+    out[n] = 0;
+    return n;
+}
+
+// ---------------------------------------------------------------- native arcs
+
+int drv_arc_pieces(const ArcInfo* in, ArcInfo* arc, ArcInfo* pieces, int16_t* needs_move)
+{
+    if (!in || plot_pump()) return -1;
+    *arc = *in;
+    plot_arc_to_job(arc);
+    *needs_move = 0;
+    return plot_arc_split(arc, pieces, needs_move);
+}
+
+double drv_arc_sweep(const ArcInfo& piece, bool clockwise)
+{
+    double sweep = piece.end_angle - piece.start_angle;
+    if (!clockwise && sweep <= 0) sweep += GEO_TWO_PI;
+    if (clockwise && sweep >= 0) sweep -= GEO_TWO_PI;
+    return sweep * GEO_RAD_TO_DEG;
+}
+
+DPoint drv_job_output(double x, double y)
+{
+    return plot_job_to_output(DPoint{y, x});
+}
+
+void drv_arc_done(const ArcInfo& arc)
+{
+    PlotOutputState& o = plot_output;
+    o.position = DPoint{arc.end_y, arc.end_x};
+    o.last_outcode = plot_clip_outcode(&o.position);
+}
+
+// ---------------------------------------------------------------- curve steps
+
+double drv_curve_step(DrvCurveStep* state, const double* work, int segment, int first)
+{
+    const double x1 = work[SPLINE_BX + segment], y1 = work[SPLINE_BY + segment];
+    const double x2 = work[SPLINE_CX + segment], y2 = work[SPLINE_CY + segment];
+    const double f = std::pow(x1 * x1 + y1 * y1, 1.5) * plot_scale_factor();
+    const double d = x1 * y2 - y1 * x2;
+    const double k = plot_output.curve_tolerance;
+    const double quarter = work[SPLINE_H + segment] / 4;
+    if (segment == first) {
+        state->kept = d != 0 ? std::sqrt(std::fabs(f / d)) * k : quarter;
+        return state->kept;
+    }
+    const double s = d != 0 ? std::sqrt(std::fabs(f * 0.5 / d)) * k : quarter;
+    const double used = std::min(state->kept, s);
+    state->kept = s;
+    return used;
 }

@@ -158,3 +158,35 @@ T* drv_record_get()
     return drv_record_freed_by(drv_record_delete<T>) ? static_cast<T*>(drv_record_current()) : nullptr;
 }
 
+// Fills the placeholders of a description string with values as text,
+// never using the string as a format: the n-th of "%d", "%i", "%u", "%s"
+// (each with an optional "l") takes values[n] (none beyond count: empty),
+// "%%" is one "%", any other "%" stays as it stands. length 0: up to the
+// zero byte. At most size - 1 bytes go into out, zero-terminated (a zero
+// byte of the string is kept); the length written.
+int drv_fill_placeholders(const char* text, int length, const char* const* values, int count, char* out, int size);
+
+// Arcs of the writers that draw them natively, prepared as the HPGL arc
+// writer does: the pump with its abort check, the job transform, the split
+// at the clip rectangle. The number of pieces (the arc in job coordinates
+// in *arc), or -1 when the job was aborted and nothing is to be sent.
+struct ArcInfo;
+int drv_arc_pieces(const ArcInfo* in, ArcInfo* arc, ArcInfo* pieces, int16_t* needs_move);
+// The sweep of a piece in degrees, negative for a clockwise arc.
+double drv_arc_sweep(const ArcInfo& piece, bool clockwise);
+// A job point (x, y) in output millimetres.
+DPoint drv_job_output(double x, double y);
+// After the pieces: the arc's end becomes the current position with its
+// outcode.
+void drv_arc_done(const ArcInfo& arc);
+
+// The sampling step of the writers that walk spline runs themselves, from
+// the radius of curvature at a segment's start (spline work area in device
+// units, coefficients b and c): sqrt(radius) x the output's curve
+// tolerance, a quarter of the segment where it is straight; from the
+// second segment of a run on the smaller of it and the previous segment's
+// step. `kept` carries that step from one segment to the next.
+struct DrvCurveStep {
+    double kept = 0;
+};
+double drv_curve_step(DrvCurveStep* state, const double* work, int segment, int first);

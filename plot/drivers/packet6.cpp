@@ -1,23 +1,188 @@
-// Not built yet: the six-byte packet writers (languages 9 and 15). Until
-// they are, their hooks send nothing. Job start and end are the defaults;
-// the media feed is theirs unless the main section's "PLOTFEED_MANUAL" asks
-// for the default prompt.
+// The six-byte packet writers (languages 9 and 15): every point is a
+// binary packet '>' (move) or '=' (draw), two 16-bit coordinates high byte
+// first and a carriage return; the plot area comes from the device as two
+// corner points of four '@'-coded nibbles each; the media feed is a
+// "]%04i" command framed by status requests. Language 9 sends x then y,
+// language 15 the flipped y (HEIGHT - y) then x.
+//
+// A coordinate outside the device's 16 bits is never wrapped: the job
+// stops before that packet and the user is told the limit.
 #include "core/appinfo.h"
+#include "core/dlg.h"
 #include "core/ini.h"
 #include "plot/drivers/drvclass.h"
-#include "plot/drivers/drvstub.h"
+#include "plot/drivers/drvutil.h"
+#include "plot/drivers/hpgl.h"
+#include "plot/drivers/packet6.h"
+#include "plot/plot.h"
+#include "plot/plotdef.h"
+#include "plot/plotsend.h"
+#include "plot/port.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace {
 
-DRV_STUB_POINT(packet6, drv9_move)
-DRV_STUB_POINT(packet6, drv9_draw)
-DRV_STUB_AREA(packet6, drv9_query_area)
-DRV_STUB_SEGMENT_END(packet6, drv9_segment_end)
-DRV_STUB_POINT(packet6, drv15_move)
-DRV_STUB_POINT(packet6, drv15_draw)
-DRV_STUB_AREA(packet6, drv15_query_area)
+constexpr int STR_NO_TRANSFER = 2026;
+constexpr int32_t QUERY_FIRST_TIMEOUT = 20;
+constexpr int32_t QUERY_LATER_TIMEOUT = 450;
+constexpr int32_t FEED_TIMEOUT = 1200;
+constexpr int FEED_RETURNS = 50;
+constexpr char MOVE_BYTE = '>', DRAW_BYTE = '=';
+constexpr int64_t UNIT_LIMIT = 65535;
+
+bool flipped(int language)
+{
+    return language == 15;
+}
+
+// The point turned by 180 degrees inside the plot area, when the writer
+// feeds itself and RINT1 of the settings is 0.
+DPoint turned(DPoint p)
+{
+    if (!(plot_settings.options & PLOPT_OWN_FEED) || plot_settings.rint[0] != 0) return p;
+    const DRect& a = plot_output.plot_area;
+    return DPoint{a.top - p.y + a.bottom, a.right - p.x + a.left};
+}
+
+void send_packet(int language, char kind, const DPoint* mm)
+{
+    if (plot_output.abort) return;
+    const DPoint p = turned(*mm);
+    const PlotterDesc& d = drv_plotter_desc;
+    const int64_t x = int64_t(drv_trunc(p.x * d.resolution)), y = int64_t(drv_trunc(p.y * d.resolution));
+    const int64_t first = flipped(language) ? int64_t(drv_trunc(d.height * d.resolution)) - y : x;
+    const int64_t second = flipped(language) ? x : y;
+    for (int64_t v : {first, second}) {
+        if (v >= 0 && v <= UNIT_LIMIT) continue;
+        plot_output.abort = 1;
+        dlg_message("Der Punkt %lld liegt au\xdf"
+                    "erhalb des Plotterbereichs (0 bis %lld Plottereinheiten). "
+                    "Der Auftrag wurde abgebrochen.",
+                    static_cast<long long>(v), static_cast<long long>(UNIT_LIMIT));
+        return;
+    }
+    const char packet[6] = {kind, char(first >> 8), char(first), char(second >> 8), char(second), '\r'};
+    plot_output.pen_down = kind == DRAW_BYTE;
+    if (drv_hooks.drv_send) drv_hooks.drv_send(&plot_settings.port, packet, 6);
+}
+
+void drv9_move(DocContext*, DPoint* p)
+{
+    if (p) send_packet(9, MOVE_BYTE, p);
+}
+void drv9_draw(DocContext*, DPoint* p)
+{
+    if (p) send_packet(9, DRAW_BYTE, p);
+}
+void drv15_move(DocContext*, DPoint* p)
+{
+    if (p) send_packet(15, MOVE_BYTE, p);
+}
+void drv15_draw(DocContext*, DPoint* p)
+{
+    if (p) send_packet(15, DRAW_BYTE, p);
+}
+
+// ---------------------------------------------------------------- area query
+
+// Sends the query and reads its answer: the two numbers, or false
+// without an answer of ten bytes before its carriage return.
+bool ask(const char* query, uint16_t* a, uint16_t* b)
+{
+    PortChannel* ch = &plot_settings.port;
+    char line[PORT_ANSWER_MAX] = "";
+    if (drv_sendf("%s", query) <= 0) return false;
+    if (!port_io.read_line || !port_io.read_line(ch, line)) return false;
+    // The carriage return that ends the line is no part of the answer.
+    int n = int(strnlen(line, sizeof line));
+    if (n > 0 && line[n - 1] == '\r') --n;
+    return packet6_decode_area(line, n, a, b);
+}
+
+bool ask_corners(uint16_t v[4])
+{
+    PortChannel* ch = &plot_settings.port;
+    if (!port_io.open || port_io.open(ch, QUERY_FIRST_TIMEOUT, QUERY_LATER_TIMEOUT) < 0 || ch->handle < 0) return false;
+    if (port_io.purge_input) port_io.purge_input(ch);
+    if (!ask("<3\r", &v[0], &v[1])) return false;
+    if (port_io.purge_input) port_io.purge_input(ch);
+    return ask("<4\r", &v[2], &v[3]);
+}
+
+int16_t query_area(int language, DRect* out)
+{
+    if (!out) return 0;
+    PortChannel* ch = &plot_settings.port;
+    ch->flags &= ~PORT_FLAG_NEVER_ASK;
+    uint16_t v[4] = {};
+    const bool answered = ask_corners(v);
+    const double r = drv_plotter_desc.resolution > 0 ? drv_plotter_desc.resolution : 1.0;
+    const double h = drv_plotter_desc.height;
+    if (answered && !flipped(language)) {
+        *out = DRect{v[3] / r, v[0] / r, v[1] / r, v[2] / r};
+        plot_area_sanitize(out);
+    } else if (answered) {
+        *out = DRect{h - v[0] / r, v[1] / r, h - v[2] / r, v[3] / r};
+    } else {
+        dlg_message_res(STR_NO_TRANSFER);
+        if (plot_params.plot_doc) plot_params.plot_doc->full_repaint = 1;
+        drv_query_area_default(out);
+        if (flipped(language)) {
+            const DRect o = *out;
+            *out = DRect{h - o.left, o.top, h - o.right, o.bottom};
+        }
+    }
+    if (port_io.close) port_io.close(ch);
+    if (flipped(language))
+        for (double* s : {&out->top, &out->left, &out->bottom, &out->right})
+            if (*s < 0) *s = 0;
+    return 1;
+}
+
+int16_t drv9_query_area(DRect* out)
+{
+    return query_area(9, out);
+}
+int16_t drv15_query_area(DRect* out)
+{
+    return query_area(15, out);
+}
+
+// ---------------------------------------------------------------- feed
+
+// A status request whose answer is read and not examined.
+void status_request()
+{
+    PortChannel* ch = &plot_settings.port;
+    if (port_io.purge_input) port_io.purge_input(ch);
+    drv_sendf("<1\r");
+    char line[PORT_ANSWER_MAX] = "";
+    const int32_t kept = ch->flags;
+    ch->flags |= PORT_FLAG_KEEP_TIMEOUT;
+    if (port_io.read_line) port_io.read_line(ch, line);
+    ch->flags = (ch->flags & ~PORT_FLAG_KEEP_TIMEOUT) | (kept & PORT_FLAG_KEEP_TIMEOUT);
+}
+
+int32_t drv9_segment_end(DocContext*, int32_t, int32_t, double feed)
+{
+    PortChannel* ch = &plot_settings.port;
+    if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(1);
+    if (port_io.set_timeout) port_io.set_timeout(ch, FEED_TIMEOUT);
+    status_request();
+    if (port_io.purge_input) port_io.purge_input(ch);
+    char returns[FEED_RETURNS];
+    std::memset(returns, '\r', sizeof returns);
+    if (drv_hooks.drv_send) drv_hooks.drv_send(ch, returns, FEED_RETURNS);
+    const double mm = std::trunc(feed);
+    drv_sendf("]%04ld\r\r", std::fabs(mm) < 1e9 ? long(mm) : 0L);
+    status_request();
+    if (port_io.set_timeout) port_io.set_timeout(ch, drv_plotter_desc.timeout);
+    return 1;
+}
 
 void bind_packet6(DocContext*, const PlotLanguage*, DrvBinding*)
 {
@@ -42,6 +207,20 @@ const PlotLanguage packet6_languages[] = {
 };
 
 }  // namespace
+
+bool packet6_decode_area(const char* line, int length, uint16_t* first, uint16_t* second)
+{
+    constexpr int NEEDED = 10;
+    if (!line || length < NEEDED) return false;
+    auto number = [&](int at) {
+        unsigned v = 0;
+        for (int i = 0; i < 4; ++i) v = v * 16 + ((static_cast<unsigned char>(line[at + i]) - 0x40u) & 0xFFFFu);
+        return uint16_t(v);
+    };
+    if (first) *first = number(2);
+    if (second) *second = number(6);
+    return true;
+}
 
 const PlotDriverClass drv_packet6_class = {"packet6", packet6_languages, int32_t(std::size(packet6_languages)),
                                            bind_packet6};

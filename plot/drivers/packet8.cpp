@@ -1,20 +1,192 @@
-// Not built yet: the eight-byte packet writer (language 10). Until it is,
-// its hooks send nothing; its curve runs are passed whole to its spline
-// hook.
-#include "plot/drivers/drvclass.h"
-#include "plot/drivers/drvstub.h"
+// The eight-byte packet writer (language 10): every command is a letter
+// and two numbers in eight bytes plus a checksum, sent byte by byte with
+// the device's answers watched after every byte. Lines go out as integer
+// positions, curve runs natively as knots and tangents, the tangents as
+// 16-bit mantissas with an exponent. The packet sender is the driver's
+// send hook, so the description's strings and the INIT file go out as
+// packets too: a shorter text is filled up with zero bytes.
+//
+// A device that answers the same packet 20 times in a row brings up the
+// transfer question: going on tries again, giving up aborts the job.
+#include "plot/drivers/packet8.h"
 
+#include "core/dlg.h"
+#include "geometry/spline.h"
+#include "plot/curverun.h"
+#include "plot/drivers/drvclass.h"
+#include "plot/drivers/drvutil.h"
+#include "plot/drivers/hpgl.h"
+#include "plot/plot.h"
+#include "plot/plotdef.h"
+#include "plot/plotsend.h"
+#include "plot/plottool.h"
+#include "plot/port.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <iterator>
 
 namespace {
 
-DRV_STUB_JOB_INIT(packet8, drv10_job_init)
-DRV_STUB_JOB(packet8, drv10_job_end)
-DRV_STUB_POINT(packet8, drv10_move)
-DRV_STUB_POINT(packet8, drv10_draw)
-DRV_STUB_SEGMENT_END(packet8, drv10_segment_end)
-DRV_STUB_SPLINE(packet8, drv10_spline)
-DRV_STUB_SEND(packet8, drv10_send)
+constexpr uint8_t DEVICE_REPEAT = 0xCA;
+constexpr int REPEAT_ZEROS = 18;
+constexpr int RESTARTS_BEFORE_QUESTION = 20;
+// How long the sender listens for an answer after each byte (ms).
+constexpr int32_t ANSWER_WINDOW_MS = 10;
+
+uint8_t previous[PACKET8_WIRE_SIZE];
+
+void pen_state(int16_t up)
+{
+    if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(up);
+}
+
+void send_packet(const uint8_t packet[PACKET8_SIZE])
+{
+    if (drv_hooks.drv_send)
+        drv_hooks.drv_send(&plot_settings.port, reinterpret_cast<const char*>(packet), PACKET8_SIZE);
+}
+
+void send_int(char letter, int64_t a, int64_t b)
+{
+    uint8_t p[PACKET8_SIZE];
+    packet8_int(letter, a, b, p);
+    send_packet(p);
+}
+
+void send_float(char letter, double a, double b)
+{
+    uint8_t p[PACKET8_SIZE];
+    packet8_float(letter, a, b, p);
+    send_packet(p);
+}
+
+// The device asked for the previous packet again.
+void repeat_previous(PortChannel* ch)
+{
+    static const char zeros[REPEAT_ZEROS] = {};
+    for (int i = 0; i < 2; ++i) {
+        if (port_io.purge_input) port_io.purge_input(ch);
+        xvt_scr_beep();
+        port_write(ch, zeros, REPEAT_ZEROS);
+        port_write(ch, reinterpret_cast<const char*>(previous), PACKET8_WIRE_SIZE);
+    }
+}
+
+// Reads the answers that came after a byte; true when there were any.
+bool answered(PortChannel* ch)
+{
+    bool any = false;
+    char b = 0;
+    const int32_t kept = ch->timeout;
+    ch->timeout = ANSWER_WINDOW_MS;
+    while (port_io.read_byte && port_io.read_byte(ch, &b)) {
+        any = true;
+        if (uint8_t(b) == DEVICE_REPEAT) repeat_previous(ch);
+    }
+    ch->timeout = kept;
+    return any;
+}
+
+// The nine bytes, restarted after every answer. False when the job was
+// given up.
+bool write_packet(PortChannel* ch, const uint8_t wire[PACKET8_WIRE_SIZE])
+{
+    int restarts = 0;
+    for (int i = 0; i < PACKET8_WIRE_SIZE; ++i) {
+        if (plot_output.abort || port_write_byte(ch, wire[i]) < 1) return false;
+        if (!answered(ch)) continue;
+        i = -1;
+        if (++restarts < RESTARTS_BEFORE_QUESTION) continue;
+        restarts = 0;
+        if (dlg_ask_interrupt_transfer()) {
+            plot_output.abort = 1;
+            return false;
+        }
+    }
+    return true;
+}
+
+int drv10_send(PortChannel* ch, const char* data, int32_t length)
+{
+    if (!ch || !data || !data[0]) return 0;
+    const int32_t n = length > 0 ? length : int32_t(strnlen(data, PACKET8_SIZE));
+    uint8_t packet[PACKET8_SIZE] = {};
+    std::memcpy(packet, data, size_t(std::min(n, PACKET8_SIZE)));
+    uint8_t wire[PACKET8_WIRE_SIZE];
+    std::memcpy(wire, packet, PACKET8_SIZE);
+    wire[PACKET8_SIZE] = packet8_checksum(packet, plot_settings.rint[4] != 0);
+    if (!write_packet(ch, wire)) return 0;
+    std::memcpy(previous, wire, sizeof previous);
+    return 1;
+}
+
+int64_t units(double mm)
+{
+    return int64_t(drv_trunc(mm * drv_plotter_desc.resolution));
+}
+
+int16_t drv10_job_init(DocContext* ctx)
+{
+    std::memset(previous, 0, sizeof previous);
+    // The INIT file goes out once, after "T" and "U".
+    const int16_t initfile = plot_params.initfile_on;
+    plot_params.initfile_on = 0;
+    drv_job_init_default(ctx);
+    plot_params.initfile_on = initfile;
+    send_int('T', 0, units(plot_settings.height));
+    send_int('U', 2147483647, 0);
+    if (plot_params.initfile_on) plot_send_initfile(&plot_settings.port, &plot_params.initfile);
+    return 1;
+}
+
+int drv10_job_end(DocContext* ctx)
+{
+    plot_end_move(ctx);
+    return 1;
+}
+
+void drv10_move(DocContext*, DPoint* p)
+{
+    if (!p) return;
+    pen_state(1);
+    plot_output.pen_down = 0;
+    send_int('G', units(p->x), units(p->y));
+}
+
+void drv10_draw(DocContext*, DPoint* p)
+{
+    if (!p) return;
+    if (!plot_output.pen_down) pen_state(0);
+    send_int('G', units(p->x), units(p->y));
+}
+
+int32_t drv10_segment_end(DocContext* ctx, int32_t, int32_t, double feed)
+{
+    DPoint to{0, feed};
+    drv10_move(ctx, &to);
+    const uint8_t s[PACKET8_SIZE] = {'S', 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+    send_packet(s);
+    return 1;
+}
+
+int drv10_spline(DocContext*, int32_t first, int32_t last, int16_t, double* w)
+{
+    if (!w || first < 0 || last <= first || last >= SPLINE_MAX_KNOTS || plot_pump()) return 0;
+    pen_state(0);
+    send_float('J', w[SPLINE_BX + first], w[SPLINE_BY + first]);
+    for (int k = first + 1; k < last; ++k) {
+        send_int('K', int64_t(w[SPLINE_X + k]), int64_t(w[SPLINE_Y + k]));
+        send_float('L', w[SPLINE_BX + k], w[SPLINE_BY + k]);
+    }
+    const int s = last - 1;
+    const double h = w[SPLINE_H + s];
+    send_int('K', int64_t(w[SPLINE_X + last]), int64_t(w[SPLINE_Y + last]));
+    send_float('L', w[SPLINE_BX + s] + 2 * w[SPLINE_CX + s] * h + 3 * w[SPLINE_DX + s] * h * h,
+               w[SPLINE_BY + s] + 2 * w[SPLINE_CY + s] * h + 3 * w[SPLINE_DY + s] * h * h);
+    return 0;
+}
 
 const PlotLanguage packet8_languages[] = {
     {.language = 10,
@@ -29,7 +201,59 @@ const PlotLanguage packet8_languages[] = {
      .caps = DRV_CAPS_NONE},
 };
 
+void put_mantissa(uint8_t* at, double v)
+{
+    int16_t m = 0;
+    int8_t e = 0;
+    packet8_mantissa(v, &m, &e);
+    at[0] = uint8_t(uint16_t(m));
+    at[1] = uint8_t(uint16_t(m) >> 8);
+    at[2] = uint8_t(e);
+}
+
 }  // namespace
+
+uint8_t packet8_checksum(const uint8_t packet[PACKET8_SIZE], bool complement)
+{
+    unsigned s = 0;
+    for (int i = 0; i < PACKET8_SIZE; ++i) s += packet[i];
+    if (complement && s > 127) return uint8_t((256 - s % 256) % 256);
+    return uint8_t(s % 256);
+}
+
+void packet8_mantissa(double v, int16_t* mantissa, int8_t* exponent)
+{
+    const double sign = v > 0 ? 1 : v < 0 ? -1 : 0;
+    double a = std::fabs(v);
+    if (!std::isfinite(a)) a = 32767;
+    int e = 0, exp = 0;
+    if (a < 32767) {
+        while (e < 127 && a < 16383) a *= 2, ++e;
+        exp = -e;
+    } else if (a > 32767) {
+        while (e < 127 && a > 32767) a /= 2, ++e;
+        exp = e;
+    }
+    const double m = std::floor(a + 0.5);
+    *mantissa = int16_t(std::min(m, 32767.0) * sign);
+    *exponent = int8_t(exp);
+}
+
+void packet8_int(char letter, int64_t a, int64_t b, uint8_t out[PACKET8_SIZE])
+{
+    const uint32_t x = uint32_t(a), y = uint32_t(b);
+    out[0] = uint8_t(letter);
+    for (int i = 0; i < 4; ++i) out[1 + i] = uint8_t(x >> (8 * i));
+    for (int i = 0; i < 3; ++i) out[5 + i] = uint8_t(y >> (8 * i));
+}
+
+void packet8_float(char letter, double a, double b, uint8_t out[PACKET8_SIZE])
+{
+    out[0] = uint8_t(letter);
+    put_mantissa(out + 1, a);
+    out[4] = 0;
+    put_mantissa(out + 5, b);
+}
 
 const PlotDriverClass drv_packet8_class = {"packet8", packet8_languages, int32_t(std::size(packet8_languages)),
                                            nullptr};

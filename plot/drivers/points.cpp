@@ -1,23 +1,175 @@
-// Not built yet: the plain point writers (languages 30, 35 and 39). Until
-// they are, their hooks send nothing.
+// The plain point writers: one short text command per point.
+//
+// Language 30 sends relative steps behind a letter ("U" move, "D" line,
+// "P" curve point, "F" last point of a curve run), language 39 one
+// absolute "@0M" command for moves and draws alike, language 35 the
+// absolute pen-command pairs of the letter writers with a corner filter
+// that drops points where the path runs on almost straight, and two
+// description strings around curve runs.
+#include "geometry/plane.h"
 #include "plot/drivers/drvclass.h"
-#include "plot/drivers/drvstub.h"
+#include "plot/drivers/drvutil.h"
+#include "plot/drivers/hpgl.h"
 #include "plot/drivers/letter.h"
+#include "plot/plot.h"
+#include "plot/plotdef.h"
+#include "plot/plotsend.h"
 
 #include <iterator>
 
 namespace {
 
-DRV_STUB_POINT(points, drv30_move)
-DRV_STUB_POINT(points, drv30_draw)
-DRV_STUB_JOB_INIT(points, drv35_job_init)
-DRV_STUB_POINT(points, drv35_move)
-DRV_STUB_POINT(points, drv35_draw)
-DRV_STUB_PHASE(points, drv35_phase)
-DRV_STUB_OBJECT(points, drv35_object_begin)
-DRV_STUB_OBJECT(points, drv35_after_path)
-DRV_STUB_POINT(points, drv39_move)
-DRV_STUB_POINT(points, drv39_draw)
+void pen_state(int16_t up)
+{
+    if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(up);
+}
+
+// ---------------------------------------------------------------- language 30
+
+// The step to the point, sent behind the letter; the last device position
+// advances by what was sent, so the cut fractions go into the next step.
+void send_step30(const char* letter, const DPoint* point)
+{
+    DPoint step{};
+    if (!plot_rel_delta(point, &step)) return;
+    const DPoint whole{drv_trunc(step.y), drv_trunc(step.x)};
+    drv_send_pair(letter, nullptr, long(whole.x), long(whole.y), "\r");
+    plot_rel_advance(&whole);
+}
+
+void drv30_move(DocContext*, DPoint* point)
+{
+    if (!point) return;
+    DPoint step{};
+    if (!plot_rel_delta(point, &step)) return;
+    pen_state(1);
+    send_step30("U", point);
+}
+
+void drv30_draw(DocContext*, DPoint* point)
+{
+    if (!point) return;
+    pen_state(0);
+    const char* letter = "D";
+    if (plot_params.in_curve_run) letter = (plot_params.last_segment || plot_params.clipped_draw) ? "F" : "P";
+    send_step30(letter, point);
+}
+
+// ---------------------------------------------------------------- language 39
+
+void send39(const DPoint* point)
+{
+    const PlotterDesc& d = drv_plotter_desc;
+    drv_sendf("@0M%ld,%ld,%ld,%ld\r\n", long(drv_trunc(point->x * d.resolution)), long(d.rint[0]),
+              long(drv_trunc(point->y * d.resolution)), long(d.rint[0]));
+}
+
+// Moves and draws send the same command.
+void drv39_move(DocContext*, DPoint* point)
+{
+    if (point) send39(point);
+}
+
+void drv39_draw(DocContext*, DPoint* point)
+{
+    if (point) send39(point);
+}
+
+// ---------------------------------------------------------------- language 35
+
+// The corner filter's record.
+struct CornerFilter {
+    DPoint last;     // the last point sent
+    DPoint pending;  // the point held back
+    int16_t has_pending;
+    double threshold;  // interior angles below it are corners (radians)
+};
+CornerFilter filter35;
+
+constexpr double DEG_TO_RAD = 0.017453292519;
+constexpr double DEFAULT_THRESHOLD_DEG = 179.0;
+
+// The pen-command move and draw of the letter writers: the pen string,
+// then ",x,y" in whole device units.
+void pen_command_pair(const DPoint* p)
+{
+    const double r = drv_plotter_desc.resolution;
+    drv_send_pair(",", nullptr, long(drv_trunc(p->x * r)), long(drv_trunc(p->y * r)));
+}
+
+void pen_command_move(const DPoint* p)
+{
+    pen_state(1);
+    pen_command_pair(p);
+}
+
+void pen_command_draw(const DPoint* p)
+{
+    if (!plot_output.pen_down) pen_state(0);
+    pen_command_pair(p);
+}
+
+void flush35()
+{
+    if (!filter35.has_pending) return;
+    pen_command_draw(&filter35.pending);
+    filter35.last = filter35.pending;
+    filter35.has_pending = 0;
+}
+
+int16_t drv35_job_init(DocContext* ctx)
+{
+    const PlotterDesc& d = drv_plotter_desc;
+    filter35 = CornerFilter{};
+    const double deg = (d.dbl_count >= 1 && d.dbl_values) ? d.dbl_values[0] : DEFAULT_THRESHOLD_DEG;
+    filter35.threshold = deg * DEG_TO_RAD;
+    plot_params.writer_record = &filter35;
+    drv_job_init_default(ctx);
+    return 1;
+}
+
+void drv35_move(DocContext*, DPoint* point)
+{
+    if (!point) return;
+    flush35();
+    filter35.last = *point;
+    pen_command_move(point);
+}
+
+void drv35_draw(DocContext*, DPoint* point)
+{
+    if (!point) return;
+    if (filter35.has_pending) {
+        double angle = 0;
+        geo_corner_angle(&filter35.last, &filter35.pending, point, &angle);
+        if (filter35.threshold > angle) {
+            pen_command_draw(&filter35.pending);
+            filter35.last = filter35.pending;
+        }
+    }
+    filter35.has_pending = 1;
+    filter35.pending = *point;
+}
+
+int16_t drv35_phase(void*, int32_t phase)
+{
+    const PlotterDesc& d = drv_plotter_desc;
+    const int entry = phase == DRV_PHASE_RUN_BEGIN ? 0 : phase == DRV_PHASE_RUN_END ? 1 : -1;
+    if (entry >= 0 && d.special && entry < d.special_count) drv_send_desc(d.special[entry]);
+    return 1;
+}
+
+int drv35_object_begin(DocContext*, DocObject*)
+{
+    filter35.has_pending = 0;
+    return 0;
+}
+
+int drv35_after_path(DocContext*, DocObject*)
+{
+    flush35();
+    return 0;
+}
 
 const PlotLanguage points_languages[] = {
     {.language = 30, .hooks = {.drv_move = drv30_move, .drv_draw = drv30_draw}, .caps = DRV_CAPS_LINES},

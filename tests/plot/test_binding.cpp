@@ -135,7 +135,7 @@ const Row rows[] = {
     {50, "init=H move=H draw=H area==4 seg=O", "68", 1, ""},
     {51, "move=O draw=O arc=O* phase=O", "12/68", 1, ""},
     {52, "init==44 end==44 move==44 draw==44 arc==44 pen==44 phase==44", "12/68", 1, ""},
-    {53, "init=O move=O draw=O arc=O phase=O send==29", "12", 1, ""},
+    {53, "init=O end=O move=O draw=O arc=O phase=O send==29", "12", 1, ""},
 };
 
 int slot_index(const std::string& name)
