@@ -460,7 +460,6 @@ WINDOW xvt_dlg_create_res(WIN_TYPE type, int rid, EVENT_MASK mask, EVENT_HANDLER
         cairo_destroy(cr);
     }
     XvtWin* first_focus = nullptr;
-    XvtWin* focus_before = g->focus;
     for (const ResControl& c : rd->controls) {
         RCT cr{res_du_to_px(c.y), res_du_to_px(c.x), res_du_to_px(c.y + c.h), res_du_to_px(c.x + c.w)};
         WINDOW ctl = xvt_ctl_create(c.kind, &cr, c.text.c_str(), d, c.flags, 0, c.id);

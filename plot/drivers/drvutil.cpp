@@ -6,14 +6,14 @@
 #include "plot/port.h"
 #include "ui/doccontext.h"
 #include "plot/plotdef.h"
+#include "plot/plotsend.h"
+#include "geometry/plane.h"
+#include "geometry/spline.h"
 #include "platform/os/osdir.h"
 #include "platform/toolkit/xvt.h"
 
 #include <fcntl.h>
 #include <unistd.h>
-#include "plot/plotsend.h"
-#include "geometry/plane.h"
-#include "geometry/spline.h"
 
 #include <algorithm>
 #include <array>
@@ -199,15 +199,6 @@ int init_read_line(InitReader& r, char* line)
 bool init_header_names(const char* line, const char* name)
 {
     return std::strncmp(line + 1, name, std::strlen(name)) == 0;
-namespace {
-
-// The length of the placeholder at s (its "%" included), 0 for none.
-int placeholder_length(const char* s, const char* end)
-{
-    const char* p = s + 1;
-    if (p < end && *p == 'l') ++p;
-    if (p < end && (*p == 'd' || *p == 'i' || *p == 'u' || *p == 's')) return int(p - s + 1);
-    return 0;
 }
 
 }  // namespace
@@ -377,6 +368,22 @@ bool drv_record_freed_by(DrvRecordFree free_fn)
 void* drv_record_current()
 {
     return plot_params.writer_record;
+}
+
+
+namespace {
+
+// The length of the placeholder at s (its "%" included), 0 for none.
+int placeholder_length(const char* s, const char* end)
+{
+    const char* p = s + 1;
+    if (p < end && *p == 'l') ++p;
+    if (p < end && (*p == 'd' || *p == 'i' || *p == 'u' || *p == 's')) return int(p - s + 1);
+    return 0;
+}
+
+}  // namespace
+
 int drv_fill_placeholders(const char* text, int length, const char* const* values, int count, char* out, int size)
 {
     if (!out || size <= 0) return 0;

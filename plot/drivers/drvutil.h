@@ -158,6 +158,7 @@ T* drv_record_get()
     return drv_record_freed_by(drv_record_delete<T>) ? static_cast<T*>(drv_record_current()) : nullptr;
 }
 
+
 // Fills the placeholders of a description string with values as text,
 // never using the string as a format: the n-th of "%d", "%i", "%u", "%s"
 // (each with an optional "l") takes values[n] (none beyond count: empty),
