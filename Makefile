@@ -22,7 +22,7 @@ build: deps
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DMORVEK_FUZZ=ON -DMORVEK_TESTS=OFF >/dev/null
-	@cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
 	@.ci/fuzz-smoke $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 test: build fuzz

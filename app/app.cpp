@@ -73,6 +73,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <new>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -528,18 +530,47 @@ static void receive_instance_args(const InstanceArgs& a)
     }
 }
 
-void app_instance_ready()
+// Hand-overs taken from the socket and acknowledged, not yet opened.
+static std::deque<InstanceArgs> instance_pending;
+static bool instance_opening = false;
+
+bool app_instance_serve()
 {
     InstanceArgs got;
     while (app_instance && os_instance_receive(app_instance, &got, 0) == 1) {
+        try {
+            instance_pending.push_back(std::move(got));
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "morvek7: no memory for a hand-over of a later start\n");
+        }
+        got = InstanceArgs();
+    }
+    return !instance_pending.empty();
+}
+
+void app_instance_open_pending()
+{
+    // A box shown while one hand-over opens runs its own loop, which serves
+    // the socket and may queue more: this loop opens those after it.
+    if (instance_opening) return;
+    instance_opening = true;
+    while (!instance_pending.empty()) {
         WINDOW task = task_window();
-        if (!task) return;
+        if (!task) break;
+        InstanceArgs got = std::move(instance_pending.front());
+        instance_pending.pop_front();
         EVENT ev{};
         ev.type = E_USER;
         ev.v.user.id = UEV_INSTANCE_ARGS;
         ev.v.user.ptr = &got;
         xvt_win_dispatch_event(task, &ev);
     }
+    instance_opening = false;
+}
+
+void app_instance_ready()
+{
+    if (app_instance_serve()) app_instance_open_pending();
 }
 
 long app_task_event_handler(WINDOW win, EVENT* ep)

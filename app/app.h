@@ -59,10 +59,17 @@ WINDOW app_show_about_box();
 long app_about_box_cb(WINDOW win, EVENT* ep);
 
 // A main loop watches the single-instance socket: this is called once the
-// socket exists with its descriptor; when it becomes readable the loop
-// calls app_instance_ready, which hands what arrived to the task window.
+// socket exists with its descriptor. When it becomes readable, the loop
+// calls app_instance_serve, also inside the loop of a modal box: it takes
+// and acknowledges every complete hand-over at once, keeps them, and says
+// whether any waits. Once no modal box is open, the loop calls
+// app_instance_open_pending, which hands them to the task window in the
+// order they came. app_instance_ready does both, for a caller that knows
+// no box is open.
 typedef void (*AppFdWatch)(int fd);
 void app_set_instance_watch(AppFdWatch watch);
+bool app_instance_serve();
+void app_instance_open_pending();
 void app_instance_ready();
 
 // The names of the start and end steps as they run, for a test to record.

@@ -6,10 +6,28 @@
 
 #include <cstdio>
 
-// Whatever a later start hands over arrives on the single-instance socket.
+// The documents of later starts open from a source of their own, never from
+// the socket's: while one of them shows a box, GLib does not dispatch the
+// source that opened it again, and the socket must go on being served.
+static guint opener = 0;
+// How often a waiting hand-over looks whether the modal box is closed.
+constexpr guint OPEN_RETRY_MS = 100;
+
+static gboolean open_pending(gpointer)
+{
+    // Inside the loop of a modal box (a nested main loop): the hand-over
+    // waits until the box is closed.
+    if (g_main_depth() > 1) return G_SOURCE_CONTINUE;
+    app_instance_open_pending();
+    opener = 0;
+    return G_SOURCE_REMOVE;
+}
+
+// Whatever a later start hands over arrives on the single-instance socket;
+// it is acknowledged at once, also while a modal box is open.
 static gboolean on_instance(gint, GIOCondition, gpointer)
 {
-    app_instance_ready();
+    if (app_instance_serve() && !opener) opener = g_timeout_add(OPEN_RETRY_MS, open_pending, nullptr);
     return G_SOURCE_CONTINUE;
 }
 

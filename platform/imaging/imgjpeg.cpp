@@ -17,6 +17,11 @@ namespace {
 // Scans a progressive file may have before it counts as damaged (real files
 // have about a dozen; thousands only make decoding crawl).
 constexpr int MAX_SCANS = 500;
+// libjpeg's working memory beyond its row buffers (the coefficients of a
+// progressive file: two bytes a sample, at most about twice the pixels):
+// this much plus twice the pixels' block; a file that needs more is refused
+// instead of read into swap.
+constexpr long JPEG_WORK_FLOOR = 16L << 20;
 
 struct JpegError {
     jpeg_error_mgr mgr;
@@ -27,7 +32,10 @@ struct JpegError {
 void error_exit(j_common_ptr cinfo)
 {
     auto* e = reinterpret_cast<JpegError*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, e->message);
+    if (cinfo->err->msg_code == JERR_NO_BACKING_STORE)
+        std::snprintf(e->message, sizeof e->message, "it needs more working memory than its picture justifies");
+    else
+        (*cinfo->err->format_message)(cinfo, e->message);
     longjmp(e->jump, 1);
 }
 
@@ -76,6 +84,7 @@ int read_jpeg(jpeg_decompress_struct& c, const uint8_t* d, size_t n, const char*
     ImgLayout l;
     img_layout(dib, l);
     if (bits == 8) img_grey_table(l);
+    c.mem->max_memory_to_use = JPEG_WORK_FLOOR + 2 * long(dib.size());
     jpeg_start_decompress(&c);
     if (int(c.output_width) != l.width || int(c.output_height) != l.height || int(c.output_components) * 8 != bits)
         ERREXIT(&c, JERR_BAD_LENGTH);

@@ -60,11 +60,31 @@ struct PngRows {
     std::vector<uint8_t> wide;
 };
 
+// The side data of a PNG file (texts, profiles, private chunks) is never
+// shown, so libpng passes over it without reading it into memory: a small
+// file whose text chunk claims gigabytes costs nothing. Only the chunks the
+// picture needs are read (header, palette, transparency, resolution, data),
+// and what libpng may still keep is bounded.
+constexpr png_alloc_size_t PNG_CHUNK_MAX = 8u << 20;
+constexpr png_uint_32 PNG_KEPT_CHUNKS_MAX = 64;
+
+void limit_png(png_structp png)
+{
+    png_set_user_limits(png, 0x7FFFFFFF / 4, 0x7FFFFFFF / 4);
+    png_set_chunk_malloc_max(png, PNG_CHUNK_MAX);
+    png_set_chunk_cache_max(png, PNG_KEPT_CHUNKS_MAX);
+    // every ancillary chunk libpng knows, and every unknown chunk, is
+    // skipped; then the resolution is read again
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    static const png_byte wanted[] = {'p', 'H', 'Y', 's', '\0'};
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, wanted, 1);
+}
+
 int read_png(png_structp png, png_infop info, PngSource& src, std::vector<uint8_t>& dib, PngRows& buf, bool header_only,
              BmpInfoHeader& head)
 {
     png_set_read_fn(png, &src, read_cb);
-    png_set_user_limits(png, 0x7FFFFFFF / 4, 0x7FFFFFFF / 4);
+    limit_png(png);
     png_read_info(png, info);
     png_uint_32 w = 0, h = 0;
     int depth = 0, type = 0, interlace = 0;

@@ -182,7 +182,9 @@ int read_rgba(TIFF* t, const TiffFacts& f, ImgLayout& l, MemTiff& m)
         return -1;
     }
     img.req_orientation = ORIENTATION_TOPLEFT;
-    const uint32_t band = 64;
+    // a band of at most 64 rows, never more rows than the image has: the
+    // band of a very wide image of one row stays the size of that row
+    const uint32_t band = std::min<uint32_t>(64, f.height);
     std::vector<uint32_t> raster(size_t(f.width) * band);
     int rc = 0;
     for (uint32_t y = 0; y < f.height && rc == 0; y += band) {

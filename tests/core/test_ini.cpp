@@ -3,6 +3,7 @@
 #include "core/appinfo.h"
 
 #include "core_fixture.h"
+#include "../support/need_tool.h"
 
 #include <gtest/gtest.h>
 
@@ -368,7 +369,7 @@ TEST_F(Ini, ALinkedFileIsWrittenWhereTheLinkPoints)
 // of the format and of its UTF-8 text.
 TEST_F(Ini, WrittenFileReadsInAnIndependentParser)
 {
-    if (std::system("python3 -c 'import configparser' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+    NEED_TOOL(std::system("python3 -c 'import configparser' >/dev/null 2>&1") == 0, "python3");
     ini_write_string("Morvek", "DOCDIR", "/home/sign/Auftr\xE4ge f\xFCr M\xFCller");
     ini_write_int("Morvek", "UNIT", -1);
     ini_write_double("Morvek", "MARKER_SIZE", 1.5);

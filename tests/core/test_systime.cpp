@@ -1,5 +1,6 @@
 // Regional date and time texts, ticks and waits.
 #include "core/systime.h"
+#include "../support/need_tool.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,7 @@ bool SysTimeLocales::ok_ = true;
 
 TEST_F(SysTimeLocales, GermanAndAmericanConventions)
 {
-    if (!ok_) GTEST_SKIP() << "localedef or the locale sources are missing";
+    NEED_TOOL(ok_, "localedef or the locale sources (package locales)");
     RegionalDate d;
     RegionalTime t;
     ASSERT_TRUE(sys_regional_from_locale("de_DE.UTF-8", &d, &t));

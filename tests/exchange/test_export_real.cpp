@@ -13,6 +13,7 @@
 #include "exchange/impconv.h"
 #include "exchange/impdetect.h"
 #include "geometry/flatten.h"
+#include "../support/need_tool.h"
 
 #include <gtest/gtest.h>
 
@@ -211,7 +212,7 @@ class ExportReal : public ExportEnv {
 
 TEST_F(ExportReal, GhostscriptDrawsTheEpsInsideItsBoxAndAsTheProgramFillsItsOutlines)
 {
-    if (!ghostscript::available()) GTEST_SKIP() << "ghostscript is not installed";
+    NEED_TOOL(ghostscript::available(), "ghostscript is not installed");
     // No open path: "S " fills what it strokes, and the screen strokes it.
     build(false);
     const std::string path = dir + "doc.eps";
@@ -267,7 +268,7 @@ TEST_F(ExportReal, GhostscriptDrawsTheEpsInsideItsBoxAndAsTheProgramFillsItsOutl
 
 TEST_F(ExportReal, EzdxfAuditsTheDxfAndFindsTheOutlines)
 {
-    if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    NEED_TOOL(have_ezdxf(), "python3-ezdxf is not installed");
     build(true);
     for (int calc_circ : {0, 1}) {
         exp_dxf_calc_circ = calc_circ;
@@ -331,7 +332,7 @@ TEST_F(ExportReal, EzdxfAuditsTheDxfAndFindsTheOutlines)
 
 TEST_F(ExportReal, Hp2xxDrawsTheHpglAsTheProgramStrokesItsOutlines)
 {
-    if (!hp2xx::available()) GTEST_SKIP() << "hp2xx is not installed";
+    NEED_TOOL(hp2xx::available(), "hp2xx is not installed");
     build(true);
     const std::vector<uint8_t> screen = outline_marks(false);
     for (int id : {EXP_HPGL_PLT, EXP_HPGL_ARC_PLT}) {

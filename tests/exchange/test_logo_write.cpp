@@ -8,6 +8,7 @@
 
 #include "core/progress.h"
 #include "fonts/glyph.h"
+#include "../support/need_tool.h"
 
 #include <array>
 #include <cmath>
@@ -223,10 +224,9 @@ TEST_F(LogoWrite, ObjectsAndTheirPreviewAreWrittenByteForByte)
 
     // Pillow reads the picture: its size, the band on top, the corner at
     // the lower left.
-    if (std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0) {
-        cnta_free(c);
-        GTEST_SKIP() << "python3-pil is not installed";
-    }
+    const bool pil = std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") == 0;
+    if (!pil) cnta_free(c);
+    NEED_TOOL(pil, "python3-pil is not installed");
     write_bytes(temp + "preview.bmp", Bytes(file.begin() + long(want.size()), file.end()));
     const std::string script = temp + "look.py";
     test_files::spit(script, "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"

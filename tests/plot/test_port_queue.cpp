@@ -4,6 +4,7 @@
 #include "portfixture.h"
 
 #include "../support/ipp_printer.h"
+#include "../support/need_tool.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ class QueuePort : public PortTest {
     void SetUp() override
     {
         PortTest::SetUp();
-        if (!ipp_printer::available()) GTEST_SKIP() << "ippeveprinter (cups-ipp-utils) or dbus-daemon missing";
+        NEED_TOOL(ipp_printer::available(), "ippeveprinter (cups-ipp-utils) or dbus-daemon missing");
         ASSERT_TRUE(printer_.start(dir_, "application/vnd.cups-raw", "Schneideplotter")) << printer_.log();
         spool_ = printer_.spool();
         port_uri_ = printer_.uri();

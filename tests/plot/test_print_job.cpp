@@ -10,6 +10,7 @@
 
 #include "../print/print_fixture.h"
 #include "../support/ipp_printer.h"
+#include "../support/need_tool.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ TEST_F(PrintJob, FilledFrameOnThePage)
     for (const char* file : {"job.pdf", "job.ps"}) {
         SCOPED_TRACE(file);
         const bool ps = std::string(file).ends_with(".ps");
-        if (!print_test::have(ps ? "gs" : "pdftoppm")) GTEST_SKIP() << "ghostscript or poppler-utils missing";
+        NEED_TOOL(print_test::have(ps ? "gs" : "pdftoppm"), "ghostscript or poppler-utils missing");
         print_to(file);
         const std::string path = dir_ + "/" + file;
         ASSERT_TRUE(std::filesystem::exists(path));
@@ -103,8 +104,8 @@ TEST_F(PrintJob, FilledFrameOnThePage)
 // taking PostScript only, which keeps the job's document.
 TEST_F(PrintJob, ToAPrinterQueue)
 {
-    if (!ipp_printer::available()) GTEST_SKIP() << "ippeveprinter (cups-ipp-utils) or dbus-daemon missing";
-    if (!print_test::have("gs")) GTEST_SKIP() << "ghostscript missing";
+    NEED_TOOL(ipp_printer::available(), "ippeveprinter (cups-ipp-utils) or dbus-daemon missing");
+    NEED_TOOL(print_test::have("gs"), "ghostscript missing");
     ipp_printer::Printer printer;
     ASSERT_TRUE(printer.start(dir_ + "/ipp", "application/postscript")) << printer.log();
     static std::string uri;
@@ -145,7 +146,7 @@ TEST_F(PrintJob, LargeLetterInBands)
     for (const char* file : {"o.pdf", "o.ps"}) {
         SCOPED_TRACE(file);
         const bool ps = std::string(file).ends_with(".ps");
-        if (!print_test::have(ps ? "gs" : "pdftoppm")) GTEST_SKIP() << "ghostscript or poppler-utils missing";
+        NEED_TOOL(print_test::have(ps ? "gs" : "pdftoppm"), "ghostscript or poppler-utils missing");
         print_to(file);
         EXPECT_TRUE(prn_band_stats().banded);
         EXPECT_EQ(prn_band_stats().rows, 2);

@@ -12,6 +12,7 @@
 
 #include "../support/files.h"
 #include "tool_run.h"
+#include "../support/need_tool.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ TEST_F(Install, SignDocumentsGetTheirTypeByNameAndByContent)
 {
     ASSERT_TRUE(test_files::exists(prefix + "/share/mime/mime.cache")) << "update-mime-database ran on the stage";
     const std::string xdg_mime = tool_run::which("xdg-mime");
-    if (xdg_mime.empty()) GTEST_SKIP() << "xdg-utils is not installed";
+    NEED_TOOL(!xdg_mime.empty(), "xdg-utils is not installed");
     // The generic lookup (no desktop session): only the staged database and
     // an empty user directory.
     options.unset = {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_*", "GNOME_*", "DE"};

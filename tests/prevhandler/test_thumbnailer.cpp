@@ -32,6 +32,7 @@
 #include "samplegen/docsample.h"
 #include "tool_run.h"
 #include "ui/doccontext.h"
+#include "../support/need_tool.h"
 
 namespace {
 
@@ -431,7 +432,7 @@ with open(sys.argv[2], 'wb') as f:
 TEST_F(Thumbnailer, ItOpensOnlyItsInputForReadingAndItsOutputForWriting)
 {
     const std::string strace = tool_run::which("strace");
-    if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+    NEED_TOOL(!strace.empty(), "strace is not installed");
     const std::string input = scratch + "/in.mor", output = scratch + "/out.png", log = scratch + "/trace.log";
     test_files::spit(input, test_files::slurp(SAMPLE));
     options.set["ASAN_OPTIONS"] = "detect_leaks=0";

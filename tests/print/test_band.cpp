@@ -8,6 +8,7 @@
 
 #include "../support/pools.h"
 #include "print_fixture.h"
+#include "../support/need_tool.h"
 
 #include <cmath>
 
@@ -95,7 +96,7 @@ class Band : public print_test::PrintTest {
     void SetUp() override
     {
         print_test::PrintTest::SetUp();
-        if (!print_test::have("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
+        NEED_TOOL(print_test::have("pdftoppm"), "poppler-utils missing");
         ASSERT_EQ(wprn_begin_job(nullptr), 1);
         device_units();
         record.clip_capable = 1;

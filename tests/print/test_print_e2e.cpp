@@ -10,6 +10,7 @@
 #include "render/print/wprn.h"
 #include "platform/toolkit/headless.h"
 #include "render/out.h"
+#include "../support/need_tool.h"
 
 #include <cmath>
 
@@ -113,7 +114,7 @@ class PrintEndToEnd : public PlotJobTest {
 
 TEST_F(PrintEndToEnd, APostScriptPrinterGetsThePageAsTheDocumentShowsIt)
 {
-    if (!print_test::have("gs")) GTEST_SKIP() << "ghostscript is not installed";
+    NEED_TOOL(print_test::have("gs"), "ghostscript is not installed");
     // A text whose contour is open is printed (its open path stroked), not
     // refused.
     DocObject* text = add(outline({path({{PT_MOVE, 22, 22}, {PT_LINE, 25, 35}, {PT_LINE, 28, 22}})}), 0x000000);
@@ -134,7 +135,7 @@ TEST_F(PrintEndToEnd, APostScriptPrinterGetsThePageAsTheDocumentShowsIt)
 
 TEST_F(PrintEndToEnd, APdfPrinterGetsThePageAsTheDocumentShowsIt)
 {
-    if (!print_test::have("pdftoppm")) GTEST_SKIP() << "poppler-utils is not installed";
+    NEED_TOOL(print_test::have("pdftoppm"), "poppler-utils is not installed");
     const std::string file = dir_ + "/druck.pdf";
     print_to(file);
     ASSERT_TRUE(test_files::exists(file));

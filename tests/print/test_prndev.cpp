@@ -6,6 +6,7 @@
 #include "../support/ipp_printer.h"
 #include "../support/ghostscript.h"
 #include "print_fixture.h"
+#include "../support/need_tool.h"
 
 #include <regex>
 
@@ -93,9 +94,7 @@ TEST_F(PrnDev, FilesReadBackAsDrawn)
     for (const char* name : {"page.pdf", "page.ps"}) {
         SCOPED_TRACE(name);
         const bool ps = std::string(name).ends_with(".ps");
-        if (ps ? !print_test::have("gs") : !print_test::have("pdftoppm")) {
-            GTEST_SKIP() << (ps ? "ghostscript" : "poppler-utils") << " missing";
-        }
+        NEED_TOOL(print_test::have(ps ? "gs" : "pdftoppm"), (ps ? "ghostscript" : "poppler-utils"));
         PrintDevice* dev = open_file(name);
         ASSERT_NE(dev, nullptr);
         ASSERT_EQ(prndev_start_doc(dev, "Test (1) \x01"), 1);
@@ -128,7 +127,7 @@ TEST_F(PrnDev, FilesReadBackAsDrawn)
 // not leak into the next page.
 TEST_F(PrnDev, ClipRectAndReset)
 {
-    if (!print_test::have("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
+    NEED_TOOL(print_test::have("pdftoppm"), "poppler-utils missing");
     PrintDevice* dev = open_file("clip.pdf");
     ASSERT_EQ(prndev_start_doc(dev, "clip"), 1);
     ASSERT_EQ(prndev_start_page(dev), 1);
@@ -178,7 +177,7 @@ TEST_F(PrnDev, FailedAndCancelledFilesLeaveTheOldOne)
 // rectangle drawn there lands within a point of where it must.
 TEST_F(PrnDev, PostScriptPageSetupHoldsTheWritersTransform)
 {
-    if (!print_test::have("gs")) GTEST_SKIP() << "ghostscript missing";
+    NEED_TOOL(print_test::have("gs"), "ghostscript missing");
     PrintDevice* dev = open_file("setup.ps");
     ASSERT_EQ(prndev_start_doc(dev, "setup"), 1);
     ASSERT_EQ(prndev_start_page(dev), 1);
@@ -206,8 +205,8 @@ TEST_F(PrnDev, PostScriptPageSetupHoldsTheWritersTransform)
 // the job reaches it as a document the reader takes.
 TEST_F(PrnDev, QueuesOfARealPrinter)
 {
-    if (!ipp_printer::available()) GTEST_SKIP() << "ippeveprinter (cups-ipp-utils) or dbus-daemon missing";
-    if (!print_test::have("gs") || !print_test::have("pdfinfo")) GTEST_SKIP() << "ghostscript or poppler missing";
+    NEED_TOOL(ipp_printer::available(), "ippeveprinter (cups-ipp-utils) or dbus-daemon missing");
+    NEED_TOOL(print_test::have("gs") && print_test::have("pdfinfo"), "ghostscript or poppler missing");
     struct {
         const char* formats;
         bool postscript;

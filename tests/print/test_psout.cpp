@@ -8,6 +8,7 @@
 #include "platform/draw/dc.h"
 #include "platform/imaging/image.h"
 #include "render/bitmaps/bmpimage.h"
+#include "../support/need_tool.h"
 
 #include <tiffio.h>
 
@@ -99,7 +100,7 @@ TEST_F(PsWriter, AFilledLetterOIsOnePathOfTwoSubpathsFilledEvenOddWithItsHoleOpe
     EXPECT_EQ(count(l, "f "), 2);
     EXPECT_EQ(count(l, "*u "), 1);
 
-    if (!ghostscript::available()) GTEST_SKIP() << "ghostscript is not installed";
+    NEED_TOOL(ghostscript::available(), "ghostscript is not installed");
     const std::string file = page_file("o.ps");
     std::string messages;
     ASSERT_TRUE(gs_reads(file, &messages)) << messages;
@@ -160,7 +161,7 @@ TEST_F(PsWriter, ASubpathSplitByAFullBufferIsContinuedNotClosed)
     EXPECT_EQ(count(l, "f "), 1);
     EXPECT_EQ(l[l.size() - 2], "f ");
 
-    if (!ghostscript::available()) GTEST_SKIP() << "ghostscript is not installed";
+    NEED_TOOL(ghostscript::available(), "ghostscript is not installed");
     const std::string split = page_file("split.ps");
     ASSERT_TRUE(gs_reads(split));
     const PngPixels a = raster(whole, 300, 300), b = raster(split, 300, 300);
@@ -195,13 +196,13 @@ TEST_F(PsWriter, ABezierSegmentIsNeverSplitByAFlush)
     }
     EXPECT_EQ(curves, 30);
     EXPECT_EQ(lines, 0);
-    if (!ghostscript::available()) GTEST_SKIP() << "ghostscript is not installed";
+    NEED_TOOL(ghostscript::available(), "ghostscript is not installed");
     EXPECT_TRUE(gs_reads(page_file("bezier.ps")));
 }
 
 TEST_F(PsWriter, AFilledRectangleLandsWhereItMust)
 {
-    if (!ghostscript::available()) GTEST_SKIP() << "ghostscript is not installed";
+    NEED_TOOL(ghostscript::available(), "ghostscript is not installed");
     DocObject obj{};
     ps_object_begin(0, &obj);
     print_path(
@@ -373,7 +374,7 @@ TEST_F(PsImages, AnEightBitGreyImageIsWrittenAsRgbHexRows)
                                         "grestore",
                                         "% END of BITMAP"};
     EXPECT_EQ(l, head);
-    if (!ghostscript::available()) GTEST_SKIP() << "ghostscript is not installed";
+    NEED_TOOL(ghostscript::available(), "ghostscript is not installed");
     const std::string file = page_file("grey.ps");
     ASSERT_TRUE(gs_reads(file));
     const PngPixels px = raster(file, 200, 200);
@@ -394,7 +395,7 @@ TEST_F(PsImages, ACmykTiffIsWrittenAsDeviceCmykWithEightHexDigitsPerPixel)
     EXPECT_LT(index_of(l, "/DataSource {read32} >> image}"), l.size());
     EXPECT_LT(index_of(l, "{read32} false 4 colorimage}"), l.size());
     EXPECT_LT(index_of(l, "000000FFFF000000"), l.size());
-    if (!ghostscript::available()) GTEST_SKIP() << "ghostscript is not installed";
+    NEED_TOOL(ghostscript::available(), "ghostscript is not installed");
     const std::string file = page_file("cmyk.ps");
     ASSERT_TRUE(gs_reads(file));
     const PngPixels px = raster(file, 100, 100);
@@ -447,7 +448,7 @@ TEST_F(PsImages, BinaryDataExportModeAndSwappedAxesAsTheSwitchesAsk)
     record.flags = PRF_PS_BINARY;
     sent() = Sent{};
     ASSERT_EQ(ps_bitmap(img, &box, PSB_NO_CLIP), 0);
-    if (!ghostscript::available()) GTEST_SKIP() << "ghostscript is not installed";
+    NEED_TOOL(ghostscript::available(), "ghostscript is not installed");
     const std::string file = page_file("binary.ps");
     ASSERT_TRUE(gs_reads(file));
     const PngPixels px = raster(file, 120, 120);

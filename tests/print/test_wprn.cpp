@@ -13,6 +13,7 @@
 #include "../support/ghostscript.h"
 #include "print_fixture.h"
 #include "ui/doccontext.h"
+#include "../support/need_tool.h"
 
 #include <cmath>
 #include <cstring>
@@ -74,7 +75,7 @@ class Wprn : public print_test::PrintTest {
 // the path starts; an unfilled object gets its outline only.
 TEST_F(Wprn, FilledContoursKeepTheirHole)
 {
-    if (!print_test::have("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
+    NEED_TOOL(print_test::have("pdftoppm"), "poppler-utils missing");
     struct {
         int16_t polygons_ok;
         uint32_t obj_flags;
@@ -109,7 +110,7 @@ TEST_F(Wprn, FilledContoursKeepTheirHole)
 // for): every square is filled, nothing is written past a buffer.
 TEST_F(Wprn, ManyPathsInOneBuffer)
 {
-    if (!print_test::have("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
+    NEED_TOOL(print_test::have("pdftoppm"), "poppler-utils missing");
     for (int16_t polygons_ok : {1, 0}) {
         SCOPED_TRACE(polygons_ok);
         start();
@@ -133,7 +134,7 @@ TEST_F(Wprn, ManyPathsInOneBuffer)
 // of one point is dropped; a move after a carried point starts afresh.
 TEST_F(Wprn, FullBufferAndContinuedPath)
 {
-    if (!print_test::have("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
+    NEED_TOOL(print_test::have("pdftoppm"), "poppler-utils missing");
     start();
     record.point_limit = 3;
     record.fill = 0;
@@ -163,7 +164,7 @@ TEST_F(Wprn, FullBufferAndContinuedPath)
 // where it reaches the layer's box), and removing it restores the page.
 TEST_F(Wprn, BandClip)
 {
-    if (!print_test::have("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
+    NEED_TOOL(print_test::have("pdftoppm"), "poppler-utils missing");
     start();
     const DRect box{150, 20, 50, 120};
     const DRect band{150, 20, 100, 70};
@@ -187,7 +188,7 @@ TEST_F(Wprn, BandClip)
 // rectangle within a point of where it must be.
 TEST_F(Wprn, PostScriptPassthrough)
 {
-    if (!print_test::have("gs")) GTEST_SKIP() << "ghostscript missing";
+    NEED_TOOL(print_test::have("gs"), "ghostscript missing");
     PlotDriverHooks saved = drv_hooks;
     drv_hooks.drv_send = [](PortChannel* ch, const char* text, int32_t n) { return wprn_ps_send(ch, text, n); };
     start("out.ps");
@@ -221,7 +222,7 @@ TEST_F(Wprn, PostScriptPassthrough)
 // PostScript).
 TEST_F(Wprn, ImagesOnThePage)
 {
-    if (!print_test::have("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
+    NEED_TOOL(print_test::have("pdftoppm"), "poppler-utils missing");
     start();
     auto* dc = static_cast<DrawDC*>(record.device);
     ASSERT_NE(dc, nullptr);
@@ -262,7 +263,7 @@ TEST_F(Wprn, ImagesOnThePage)
 // copy still ends its document, with the page printed before the cancel.
 TEST_F(Wprn, CancelInTheAbortDialog)
 {
-    if (!print_test::have("pdfinfo")) GTEST_SKIP() << "poppler-utils missing";
+    NEED_TOOL(print_test::have("pdfinfo"), "poppler-utils missing");
     start();
     WINDOW dlg = wprn_abort_dialog();
     ASSERT_NE(dlg, NULL_WIN);

@@ -3,7 +3,8 @@
 # probe, a directory for what the test leaves (log, screenshot).
 set -u
 prog=$1 probe=$2 out=$3
-command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || { echo "xvfb-run or xdotool missing"; exit 77; }
+. "$(dirname "$0")/../support/need_tool.sh"
+need_tool xvfb-run xdotool
 rm -rf "$out"
 mkdir -p "$out"
 work=$(mktemp -d /tmp/morvek-smoke-XXXXXX)

@@ -7,10 +7,8 @@
 # a directory for what the test leaves.
 set -u
 prog=$1 probe=$2 check=$3 out=$4
-if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null; then
-  [ "${CI:-}" = true ] && { echo "FAIL: xvfb-run or xdotool missing"; exit 1; }
-  echo "xvfb-run or xdotool missing"; exit 77
-fi
+. "$(dirname "$0")/../support/need_tool.sh"
+need_tool xvfb-run xdotool
 rm -rf "$out"
 mkdir -p "$out"
 work=$(mktemp -d /tmp/morvek-smoke-open-XXXXXX)
