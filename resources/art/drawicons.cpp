@@ -1315,6 +1315,58 @@ Painter fit_picture(int kind)
     };
 }
 
+// ------------------------------------------------------------ effects
+
+// An "L" letter shape in a 72-pixel picture, moved by (ox, oy).
+void ell(double ox, double oy, Pal fill, Pal stroke)
+{
+    poly({14 + ox, 12 + oy, 30 + ox, 12 + oy, 30 + ox, 44 + oy, 52 + ox, 44 + oy, 52 + ox, 58 + oy, 14 + ox, 58 + oy},
+         fill, stroke, 1.5);
+}
+
+// The pictures of the shadow dialog: the original (207), its block shadow
+// (208) and its outline shadow (209), the shadow down to the right.
+Painter shadow_picture(int kind)
+{
+    return [kind] {
+        rect(0, 0, 72, 72, WHITE, NONE);
+        if (kind == 1) {
+            for (int s = 1; s <= 8; ++s) ell(s, s, INK, NONE);
+        } else if (kind == 2) {
+            ell(8, 8, INK, NONE);
+            ell(0, 0, INK, NONE);
+        }
+        ell(0, 0, kind == 2 ? WHITE : LBLUE, kind == 2 ? WHITE : INK);
+        if (kind == 2) ell(3, 3, LBLUE, NONE);
+    };
+}
+
+// The pictures of the overlap dialog: two overlapping discs as
+// "Silhouette" (200), "Überlappung" (201), "Innen" (202) and the
+// overfilled knock-out (203).
+Painter overlap_picture(int kind)
+{
+    return [kind] {
+        rect(0, 0, 72, 72, WHITE, NONE);
+        if (kind == 0) {
+            circle(28, 36, 18, BLUE, NONE);
+            circle(44, 36, 18, BLUE, NONE);
+        } else if (kind == 2) {
+            circle(28, 36, 18, NONE, GREY, 1);
+            circle(44, 36, 18, NONE, GREY, 1);
+            cairo_save(C);
+            cairo_arc(C, 28, 36, 18, 0, 2 * M_PI);
+            cairo_clip(C);
+            circle(44, 36, 18, BLUE, NONE);
+            cairo_restore(C);
+        } else {
+            circle(28, 36, 18, BLUE, NONE);
+            circle(44, 36, kind == 3 ? 20 : 21, WHITE, NONE);
+            circle(44, 36, 18, RED, NONE);
+        }
+    };
+}
+
 // ---------------------------------------------------------------- output
 
 bool write_png(cairo_surface_t* s, const std::string& path)
@@ -1423,6 +1475,14 @@ int main(int argc, char** argv)
     for (int i = 0; i < 3; ++i) {
         std::snprintf(name, sizeof name, "/fit/fit_%03d.png", 210 + i);
         ok = draw(48, fit_picture(i), dir + name) && ok;
+    }
+    for (int i = 0; i < 3; ++i) {
+        std::snprintf(name, sizeof name, "/effects/effect_%03d.png", 207 + i);
+        ok = draw(72, shadow_picture(i), dir + name) && ok;
+    }
+    for (int i = 0; i < 4; ++i) {
+        std::snprintf(name, sizeof name, "/effects/effect_%03d.png", 200 + i);
+        ok = draw(72, overlap_picture(i), dir + name) && ok;
     }
     // The font caches go, so that a leak checker sees nothing left.
     cairo_debug_reset_static_data();
