@@ -273,10 +273,14 @@ void check_radio(WINDOW dlg, int radio)
 double* field_value(ShadowWork* w, int ctl)
 {
     switch (ctl) {
-    case SHADOW_CTL_DX: return &w->dx;
-    case SHADOW_CTL_DY: return &w->dy;
-    case SHADOW_CTL_DISTANCE: return &w->distance;
-    default: return nullptr;
+    case SHADOW_CTL_DX:
+        return &w->dx;
+    case SHADOW_CTL_DY:
+        return &w->dy;
+    case SHADOW_CTL_DISTANCE:
+        return &w->distance;
+    default:
+        return nullptr;
     }
 }
 

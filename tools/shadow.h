@@ -39,12 +39,12 @@ enum : int {
 enum : int {
     SHADOW_OUTLINE = 0,
     SHADOW_BLOCK = 1,
-    SHADOW_UNDO_ACTION = 43,         // "Schatten"
-    SHADOW_MSG_BAD_OFFSET = 2034,    // "Falsche Schattengröße !"
-    SHADOW_MSG_BAD_CONTOUR = 2035,   // "Falsche Konturgröße !"
-    SHADOW_STR_DISTANCE = 2170,      // "Abstand:"
-    SHADOW_STR_CONTOUR = 2171,       // "Kontur:"
-    SHADOW_MSG_FAILED = 2190,        // the shadow could not be made
+    SHADOW_UNDO_ACTION = 43,        // "Schatten"
+    SHADOW_MSG_BAD_OFFSET = 2034,   // "Falsche Schattengröße !"
+    SHADOW_MSG_BAD_CONTOUR = 2035,  // "Falsche Konturgröße !"
+    SHADOW_STR_DISTANCE = 2170,     // "Abstand:"
+    SHADOW_STR_CONTOUR = 2171,      // "Kontur:"
+    SHADOW_MSG_FAILED = 2190,       // the shadow could not be made
 };
 
 // Return codes.

@@ -16,6 +16,7 @@
 #include "geometry/layer.h"
 #include "tools/effdlg.h"
 #include "tools/effgeom.h"
+#include "tools/effobj.h"
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
 #include "ui/view.h"
@@ -47,53 +48,6 @@ bool is_before(DocContext* doc, DocObject* a, DocObject* b)
     return false;
 }
 
-// The object below `o` in the list that is not a member of a group
-// (null at the bottom).
-DocObject* below(DocObject* o)
-{
-    DocObject* p = o->prev;
-    while (p && (p->flags & OBJF_MEMBER)) p = p->prev;
-    return p;
-}
-
-void relink_after(DocContext* doc, DocObject* o, DocObject* after)
-{
-    // Out of its place at the end of the list ...
-    if (o->prev)
-        o->prev->next = o->next;
-    else
-        doc->first_object = o->next;
-    if (o->next)
-        o->next->prev = o->prev;
-    else
-        doc->last_object = o->prev;
-    // ... and in after `after` (at the head for none).
-    DocObject* at = after ? after->next : doc->first_object;
-    o->next = at;
-    o->prev = at ? at->prev : doc->last_object;
-    if (o->prev)
-        o->prev->next = o;
-    else
-        doc->first_object = o;
-    if (at)
-        at->prev = o;
-    else
-        doc->last_object = o;
-}
-
-// A new outline object of the layers in the place above `after`, in the
-// colour of `like`; null when it cannot be made (the container is freed).
-DocObject* new_result(DocContext* doc, OutlineContainer* c, DocObject* like, DocObject* after)
-{
-    DocObject* o = geo_new_outline_object(doc, c, nullptr);
-    if (!o) return nullptr;
-    o->color = like->color;
-    col_spec_copy(&like->color_spec, &o->color_spec);
-    relink_after(doc, o, after);
-    obj_recompute(doc, o);
-    return o;
-}
-
 // The combined layers of the lower outline with the upper layer.
 OutlineContainer* combine_layers(OutlineContainer* lower, PathLayer* upper, int32_t op, double distance)
 {
@@ -117,43 +71,6 @@ OutlineContainer* combine_layers(OutlineContainer* lower, PathLayer* upper, int3
         if (layr_pool_count(r) == 0 || cnta_append_layer(out, &r) < 0) layr_free(r);
     }
     return out;
-}
-
-// The undo list of a replacement: the objects that leave are recorded as
-// deleted (a group with its members) and freed, the new ones as created.
-void replace_objects(DocContext* doc, int32_t action, const std::vector<DocObject*>& leave,
-                     const std::vector<std::pair<OutlineContainer*, DocObject*>>& make, DocObject* after)
-{
-    int32_t count = 0;
-    for (DocObject* o : leave) count += undo_blocks_of(doc, o);
-    for (auto& m : make) count += m.first ? 1 : 0;
-    sel_draw_handles(doc, nullptr, nullptr);
-    sel_clear(doc, 0);
-    // The new objects copy the colours of the objects they replace first.
-    std::vector<std::pair<uint32_t, ColorSpec>> colours;
-    for (auto& m : make) colours.push_back({m.second->color, m.second->color_spec});
-    undo_begin_list(doc, count, action);
-    // All are recorded before any goes, so that each keeps its list index.
-    for (DocObject* o : leave) {
-        obj_invalidate(doc, o, 1);
-        undo_record_selection(doc, o, 0);
-    }
-    for (DocObject* o : leave) obj_unlink_free(doc, o, 1, 1);
-    for (size_t i = 0; i < make.size(); ++i) {
-        if (!make[i].first) continue;
-        DocObject like{};
-        like.color = colours[i].first;
-        like.color_spec = colours[i].second;
-        DocObject* o = new_result(doc, make[i].first, &like, after);
-        if (!o) continue;
-        after = o;
-        sel_add(doc, o, 0, 0);
-        obj_invalidate(doc, o, 1);
-        undo_write_objects(doc, o, undo_type_groups(o->type) | URF_CREATED | URF_QUIET);
-    }
-    undo_end_list(doc);
-    sel_draw_handles(doc, nullptr, nullptr);
-    docwin_set_modified(doc, 1);
 }
 
 OutlineContainer* single(PathLayer* layer)
@@ -201,7 +118,7 @@ int trap_apply(DocContext* doc, DocObject* a, DocObject* b, const OverlapParams*
         cnta_free(result);
         result = nullptr;
     }
-    replace_objects(doc, action_of(op), leave, {{result, lower}}, below(lower));
+    effobj_replace(doc, action_of(op), leave, {{result, lower}}, effobj_below(lower));
     return 0;
 }
 
@@ -210,10 +127,10 @@ int trap_overfill(DocContext* doc, DocObject* lower, DocObject* upper, double di
     DocWaitCursor wait(doc);
     OutlineContainer* low = effgeom_world_outline(doc, lower);
     OutlineContainer* up = effgeom_world_outline(doc, upper);
-    const int rc = !low || !up                        ? TRAP_ERR_GEOMETRY
-                   : cnta_layer_count(low) != 1       ? TRAP_ERR_LOWER_LAYERS
-                   : cnta_layer_count(up) != 1        ? TRAP_ERR_UPPER_LAYERS
-                                                      : 0;
+    const int rc = !low || !up                  ? TRAP_ERR_GEOMETRY
+                   : cnta_layer_count(low) != 1 ? TRAP_ERR_LOWER_LAYERS
+                   : cnta_layer_count(up) != 1  ? TRAP_ERR_UPPER_LAYERS
+                                                : 0;
     if (rc < 0) {
         if (low) cnta_free(low);
         if (up) cnta_free(up);
@@ -242,8 +159,8 @@ int trap_overfill(DocContext* doc, DocObject* lower, DocObject* upper, double di
     layr_set_colour(over, &cb);
     OutlineContainer* lower_new = layr_pool_count(rest) > 0 ? single(rest) : (layr_free(rest), nullptr);
     OutlineContainer* upper_new = single(over);
-    DocObject* after = below(lower);
-    replace_objects(doc, TRAP_ACT_OVERLAP, {lower, upper}, {{lower_new, lower}, {upper_new, upper}}, after);
+    DocObject* after = effobj_below(lower);
+    effobj_replace(doc, TRAP_ACT_OVERLAP, {lower, upper}, {{lower_new, lower}, {upper_new, upper}}, after);
     return 0;
 }
 
@@ -349,7 +266,8 @@ void on_control(WINDOW dlg, OverlapWork* w, int id)
     case OVERLAP_CTL_OVERFILL:
         if (xvt_ctl_is_checked(xvt_win_get_ctl(dlg, id)))
             xvt_ctl_set_checked(
-                xvt_win_get_ctl(dlg, id == OVERLAP_CTL_UNDERFILL ? OVERLAP_CTL_OVERFILL : OVERLAP_CTL_UNDERFILL), false);
+                xvt_win_get_ctl(dlg, id == OVERLAP_CTL_UNDERFILL ? OVERLAP_CTL_OVERFILL : OVERLAP_CTL_UNDERFILL),
+                false);
         break;
     case OVERLAP_CTL_OK:
         confirm(dlg, w);

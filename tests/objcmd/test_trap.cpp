@@ -17,7 +17,10 @@ namespace {
 
 class Trap : public EffectFixture {
   protected:
-    GEOSGeometry* square_g(double x, double y, double side) { return geos.ring_polygon(rect_ring(x, y, x + side, y + side)); }
+    GEOSGeometry* square_g(double x, double y, double side)
+    {
+        return geos.ring_polygon(rect_ring(x, y, x + side, y + side));
+    }
     // The lower square (0, 0, 20) and the upper one (10, 10, 20).
     std::pair<DocObject*, DocObject*> two_squares()
     {
@@ -46,12 +49,8 @@ TEST_F(Trap, TwoSquaresInEveryModeMatchGeos)
         double distance;
         int objects;  // after the command
     } cases[] = {
-        {"Silhouette", 0, 0, 0, 1},
-        {"Innen", 1, 1, 0, 1},
-        {"Überlappung", 0, 1, 0, 2},
-        {"Überlappung 2", 0, 1, 2, 2},
-        {"Unterfüllen 2", 0, 1, -2, 2},
-        {"Überfüllen 0", 1, 0, 0, 2},
+        {"Silhouette", 0, 0, 0, 1},    {"Innen", 1, 1, 0, 1},          {"Überlappung", 0, 1, 0, 2},
+        {"Überlappung 2", 0, 1, 2, 2}, {"Unterfüllen 2", 0, 1, -2, 2}, {"Überfüllen 0", 1, 0, 0, 2},
         {"Überfüllen 2", 1, 0, -2, 2},
     };
     for (const Case& c : cases) {
