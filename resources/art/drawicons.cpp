@@ -1367,6 +1367,33 @@ Painter overlap_picture(int kind)
     };
 }
 
+// The pictures of the slice dialog, one per pattern row: stripes (501),
+// rings (502), a cut across the height (503) and across the width (504),
+// a bent cut (505), each laid over a blue block.
+Painter slice_picture(int kind)
+{
+    return [kind] {
+        rect(0, 0, 72, 72, WHITE, NONE);
+        rect(12, 12, 48, 48, BLUE, NONE);
+        cairo_save(C);
+        cairo_rectangle(C, 12, 12, 48, 48);
+        cairo_clip(C);
+        if (kind == 0) {
+            for (int i = 0; i < 6; ++i) rect(4, 16 + i * 8, 64, 3, WHITE, NONE);
+        } else if (kind == 1) {
+            for (int i = 1; i < 6; ++i) circle(36, 36, i * 6.0, NONE, WHITE, 2.5);
+        } else if (kind == 2) {
+            poly({4, 68, 4, 40, 68, 30, 68, 68}, WHITE, NONE);
+        } else if (kind == 3) {
+            poly({4, 4, 40, 4, 30, 68, 4, 68}, WHITE, NONE);
+        } else {
+            poly({4, 68, 4, 44, 30, 26, 68, 36, 68, 68}, WHITE, NONE);
+        }
+        cairo_restore(C);
+        rect(12, 12, 48, 48, NONE, INK, 1);
+    };
+}
+
 // ---------------------------------------------------------------- output
 
 bool write_png(cairo_surface_t* s, const std::string& path)
@@ -1483,6 +1510,10 @@ int main(int argc, char** argv)
     for (int i = 0; i < 4; ++i) {
         std::snprintf(name, sizeof name, "/effects/effect_%03d.png", 200 + i);
         ok = draw(72, overlap_picture(i), dir + name) && ok;
+    }
+    for (int i = 0; i < 5; ++i) {
+        std::snprintf(name, sizeof name, "/effects/effect_%03d.png", 501 + i);
+        ok = draw(72, slice_picture(i), dir + name) && ok;
     }
     // The font caches go, so that a leak checker sees nothing left.
     cairo_debug_reset_static_data();
