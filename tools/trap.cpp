@@ -100,9 +100,13 @@ int trap_apply(DocContext* doc, DocObject* a, DocObject* b, const OverlapParams*
     const int32_t op = op_of(ra, rb);
     DocWaitCursor wait(doc);
     OutlineContainer* up = effgeom_world_outline(doc, upper);
-    if (!up || cnta_layer_count(up) != 1) {
-        if (up) cnta_free(up);
-        return up ? TRAP_ERR_UPPER_LAYERS : TRAP_ERR_GEOMETRY;
+    if (!up) {
+        dlg_message_res(EFFECT_MSG_FAILED);
+        return TRAP_ERR_GEOMETRY;
+    }
+    if (cnta_layer_count(up) != 1) {
+        cnta_free(up);
+        return TRAP_ERR_UPPER_LAYERS;
     }
     OutlineContainer* low = effgeom_world_outline(doc, lower);
     OutlineContainer* result = low ? combine_layers(low, cnta_layer(up, 0), op, params->distance) : nullptr;
@@ -134,6 +138,7 @@ int trap_overfill(DocContext* doc, DocObject* lower, DocObject* upper, double di
     if (rc < 0) {
         if (low) cnta_free(low);
         if (up) cnta_free(up);
+        if (rc == TRAP_ERR_GEOMETRY) dlg_message_res(EFFECT_MSG_FAILED);
         return rc;
     }
     PathLayer* a = cnta_layer(low, 0);

@@ -8,6 +8,9 @@
 #include "document/select.h"
 #include "tools/effdlg.h"
 #include "tools/shadow.h"
+#include "tools/trap.h"
+
+#include <functional>
 
 using namespace effects_test;
 
@@ -192,4 +195,46 @@ TEST_F(Shadow, NoWorkingCopyAndRefusals)
     EXPECT_EQ(shadow_command(&doc, src), SHADOW_ERR_REFUSED);
     EXPECT_EQ(xvt_headless_beeps(), beeps + 2);
     EXPECT_EQ(shadow_command(&doc, nullptr), SHADOW_ERR_REFUSED);
+}
+
+// When the engine fails (here: the outline of the object cannot be had),
+// the command ends with a message and the document and its undo stack stay
+// as they were, for the shadow as for the overlap.
+TEST_F(Shadow, EngineFailureLeavesTheDocumentUnchanged)
+{
+    DocObject* src = object_of(shape_l());
+    DocObject* up = object_of(shape_square(), 2, 2);
+    sel_add(&doc, src, 1, 0);
+    *shadow_params() = ShadowParams{&doc, SHADOW_BLOCK, 3, -2, 0};
+    const std::string before = snapshot();
+    struct Case {
+        const char* what;
+        std::function<int()> run;
+        int code;
+    } cases[] = {
+        {"shadow", [&] { return shadow_apply(&doc, src); }, SHADOW_ERR_GEOMETRY},
+        {"overlap",
+         [&] {
+             OverlapParams p{&doc, 0, 1, 0};
+             return trap_apply(&doc, src, up, &p);
+         },
+         TRAP_ERR_GEOMETRY},
+        {"overfill",
+         [&] {
+             OverlapParams p{&doc, 1, 0, -1};
+             return trap_apply(&doc, src, up, &p);
+         },
+         TRAP_ERR_GEOMETRY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        xvt_headless_clear_shown();
+        geo_capture_fail_at(1);
+        EXPECT_EQ(c.run(), c.code);
+        geo_capture_fail_at(0);
+        EXPECT_EQ(snapshot(), before);
+        ASSERT_FALSE(xvt_headless_shown().empty());
+        EXPECT_NE(xvt_headless_shown().back().text.find("unverändert"), std::string::npos);
+        EXPECT_NE(undo_undo(&doc), 0) << "nothing was recorded";
+    }
 }
