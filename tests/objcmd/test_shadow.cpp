@@ -10,6 +10,8 @@
 #include "tools/shadow.h"
 #include "tools/trap.h"
 
+#include "../support/peer_shapes.h"
+
 #include <functional>
 
 using namespace effects_test;
@@ -103,6 +105,42 @@ TEST_F(Shadow, ShapesMatchGeos)
 
 // The square's right edge makes the only band; a loop whose first segment
 // faces the offset gives one band for the run over its start, not two.
+// A real letter outline with curves and a counter: DejaVu Sans "g" and
+// "R" (Debian's fonts-dejavu-core) at 20 mm cap height, read by FreeType.
+TEST_F(Shadow, TrueTypeLettersMatchGeos)
+{
+    const auto glyphs = peer_shapes::TextLine::make(peer_shapes::TEXT_FONT, "gR", 20, 0.01);
+    if (glyphs.empty()) {
+        if (std::getenv("CI") && std::string(std::getenv("CI")) == "true") FAIL() << "DejaVu Sans is missing";
+        GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
+    }
+    Rings shape;
+    for (const auto& g : glyphs) {
+        Ring r;
+        for (const auto& q : g) r.push_back({r.empty() ? PT_MOVE : PT_LINE, q.x, q.y});
+        r.push_back({PT_LINE, r.front().x, r.front().y});
+        shape.push_back(r);
+    }
+    struct Case {
+        const char* what;
+        int mode;
+        double dx, dy, d;
+    } cases[] = {
+        {"block", SHADOW_BLOCK, 1.5, -1, 0},
+        {"block with gap", SHADOW_BLOCK, 1.5, -1, 0.3},
+        {"outline", SHADOW_OUTLINE, -1, -1.5, 0.4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocObject* sh = shadow_of(shape, c.mode, c.dx, c.dy, c.d);
+        ASSERT_NE(sh, nullptr);
+        expect_matches(world_rings(sh), expected(shape, c.mode, c.dx, c.dy, c.d), 1e-5);
+        for (DocObject* o : objects()) obj_unlink_free(&doc, o, 0, 1);
+        undo_destroy(&doc);
+        undo_create(&doc);
+    }
+}
+
 TEST_F(Shadow, RunOverTheLoopStartIsOneBand)
 {
     struct Case {
