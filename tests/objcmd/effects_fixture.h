@@ -42,6 +42,11 @@ inline Rings shape_letter()
 
 class EffectFixture : public ObjFixture {
   protected:
+    void TearDown() override
+    {
+        for (const std::string& f : xvt_headless_faults()) ADD_FAILURE() << "toolkit fault: " << f;
+        ObjFixture::TearDown();
+    }
     DocObject* object_of(const Rings& rings, double x = 0, double y = 0)
     {
         return outline_object({layer_of(rings, colour_named("Blau", 0xFF))}, x, y);
