@@ -266,4 +266,14 @@ TEST_F(Slice, Dialog)
     effdlg_fail_next_copy();
     EXPECT_EQ(slice_command(&doc, doc.first_object), SLICE_ERR_CANCELLED);
     EXPECT_EQ(snapshot(), now);
+
+    // Refusals: a beep each, no dialog.
+    const int before_beeps = xvt_headless_beeps();
+    doc.first_object->opmask |= OPM_SLICE;
+    EXPECT_EQ(slice_command(&doc, doc.first_object), SLICE_ERR_REFUSED);
+    doc.first_object->opmask &= ~uint32_t(OPM_SLICE);
+    doc.first_object->flags |= OBJF_FITTED;
+    EXPECT_EQ(slice_command(&doc, doc.first_object), SLICE_ERR_REFUSED);
+    EXPECT_EQ(slice_command(&doc, nullptr), SLICE_ERR_REFUSED);
+    EXPECT_EQ(xvt_headless_beeps(), before_beeps + 3);
 }
