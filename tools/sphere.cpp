@@ -1,35 +1,286 @@
+// The spherize effect: the mapping the outline generation calls, the
+// command with dialog 174 and the removal.
 #include "tools/sphere.h"
 
-#include "core/pending.h"
+#include "core/dlg.h"
+#include "document/object.h"
+#include "document/objframe.h"
+#include "document/undo.h"
 #include "document/xform.h"
+#include "tools/effdlg.h"
+#include "ui/doccontext.h"
+#include "ui/docwin.h"
+#include "ui/view.h"
 
-void sphere_begin(const DocObject*, Xform* xf)
+#include <cmath>
+
+namespace {
+
+constexpr double PI = 3.14159265359;
+constexpr double HALF_PI = 1.5707963268;
+
+// Invalidates the object, recomputes its handles and box, invalidates it
+// again.
+void redraw(DocContext* doc, DocObject* obj)
 {
-    PENDING_COMPONENT("sphere");
-    (void)xf;  // no mapping is prepared: the flag stays clear
+    obj_invalidate(doc, obj, 1);
+    obj_calc_handles(doc, obj, obj->frame, obj->handles);
+    obj_calc_bbox(doc, obj);
+    obj_invalidate(doc, obj, 1);
+}
+
+}  // namespace
+
+void sphere_begin(const DocObject* obj, Xform* xf)
+{
+    if (!obj || !xf) return;
+    const double px = (obj->sphere & 0xFF) * 0.01;
+    const double py = ((obj->sphere >> 8) & 0xFF) * 0.01;
+    const double w = obj->frame.right - obj->frame.left;
+    const double h = obj->frame.top - obj->frame.bottom;
+    xf->dist[0] = obj->sphere_width * 0.5;
+    xf->dist[1] = obj->sphere_height * 0.5;
+    xf->dist[2] = w != 0 ? px * PI / w : 0;
+    xf->dist[3] = h != 0 ? py * PI / h : 0;
+    xf->dist[4] = (1 - px) * HALF_PI - HALF_PI;
+    xf->dist[5] = -py * HALF_PI;
+    xf->flags |= XF_SPHERE;
 }
 
 void sphere_end(Xform* xf)
 {
-    PENDING_COMPONENT("sphere");
     if (xf) xf->flags &= ~XF_SPHERE;
 }
 
-void sphere_map_point(double x, double y, double* out_x, double* out_y, const Xform*)
+void sphere_map_point(double x, double y, double* out_x, double* out_y, const Xform* xf)
 {
-    PENDING_COMPONENT("sphere");
-    if (out_x) *out_x = x;
-    if (out_y) *out_y = y;
+    const double hx = xf->dist[0], hy = xf->dist[1];
+    const double u = x * xf->dist[2] + xf->dist[4];
+    const double v = y * xf->dist[3] + xf->dist[5];
+    const double ox = std::cos(v) * (std::sin(u) * hx) + hx;
+    const double oy = std::sin(v) * hy + hy;
+    *out_x = ox;
+    *out_y = oy;
 }
 
-int sphere_remove(DocContext*, DocObject*)
+int sphere_remove(DocContext* doc, DocObject* obj)
 {
-    PENDING_COMPONENT("sphere");
+    if (!doc || !obj) return 0;
+    undo_begin_objects(doc, obj, URF_COMMON, SPHERE_ACT_REMOVE);
+    obj->sphere = 0;
+    undo_end_objects(doc, nullptr);
+    redraw(doc, obj);
+    docwin_set_modified(doc, 1);
     return 0;
 }
 
-int sphere_command(DocContext*)
+int sphere_apply(DocContext* doc, DocObject* obj, const SphereParams* p)
 {
-    PENDING_COMPONENT("sphere");
+    if (!doc || !obj || !p) return 0;
+    undo_begin_objects(doc, obj, URF_COMMON | URF_POSITION, SPHERE_ACT_APPLY);
+    obj->x = p->x;
+    obj->y = p->y;
+    obj->sphere_width = p->width;
+    obj->sphere_height = p->height;
+    obj->sphere = SPHERE_ON | (p->px & 0xFF) | ((p->py & 0xFF) << 8);
+    undo_end_objects(doc, nullptr);
+    obj_recompute(doc, obj);
+    redraw(doc, obj);
+    docwin_set_modified(doc, 1);
+    return 0;
+}
+
+int sphere_command(DocContext* doc)
+{
+    DocObject* obj = doc ? doc->current_object : nullptr;
+    if (!obj || (obj->opmask & OPM_SPHERE)) {
+        xvt_scr_beep();
+        return -1;
+    }
+    SphereParams p{doc, 0, 0, obj->x, obj->y, 0, 0, 0};
+    if (obj->sphere == 0) {
+        p.px = p.py = SPHERE_FIRST_PERCENT;
+        p.width = p.height = obj->frame.top - obj->frame.bottom;
+        p.equal = 1;
+    } else {
+        p.px = obj->sphere & 0xFF;
+        p.py = (obj->sphere >> 8) & 0xFF;
+        p.width = obj->sphere_width;
+        p.height = obj->sphere_height;
+    }
+    xvt_dlg_create_res(WD_MODAL, DLG_SPHERE, EM_ALL, sphere_dlg_cb, reinterpret_cast<long>(&p));
+    if (!sphere_dlg_confirmed()) return 1;
+    return sphere_apply(doc, obj, &p);
+}
+
+// ----------------------------------------------------------------- dialog 174
+
+namespace {
+
+bool g_confirmed = false;
+
+struct SphereWork {
+    SphereParams* p;
+    int32_t px, py;
+    double x, y, width, height;  // display units
+    bool equal;
+    bool equal_shown;
+};
+
+double unit_factor(const SphereParams* p)
+{
+    const double f = view_unit_factor(p->document ? p->document->unit : 0);
+    return f > 0 ? f : 1.0;
+}
+
+double* length_of(SphereWork* w, int ctl)
+{
+    switch (ctl) {
+    case SPHERE_CTL_HEIGHT:
+        return &w->height;
+    case SPHERE_CTL_WIDTH:
+        return &w->width;
+    case SPHERE_CTL_X:
+        return &w->x;
+    case SPHERE_CTL_Y:
+        return &w->y;
+    default:
+        return nullptr;
+    }
+}
+
+void fill(WINDOW dlg, SphereWork* w)
+{
+    dlg_set_int(dlg, SPHERE_CTL_PX, w->px);
+    dlg_set_int(dlg, SPHERE_CTL_PY, w->py);
+    for (int ctl = SPHERE_CTL_HEIGHT; ctl <= SPHERE_CTL_Y; ++ctl) dlg_set_double(dlg, ctl, *length_of(w, ctl));
+    xvt_ctl_set_checked(xvt_win_get_ctl(dlg, SPHERE_CTL_EQUAL), w->equal);
+    w->equal_shown = w->equal;
+}
+
+void create(WINDOW dlg)
+{
+    g_confirmed = false;
+    auto* p = reinterpret_cast<SphereParams*>(xvt_vobj_get_data(dlg));
+    auto* w = effdlg_new_copy<SphereWork>(dlg, "sphere_dlg_cb");
+    if (!w) return;
+    xvt_vobj_set_data(dlg, reinterpret_cast<long>(w));
+    const double f = unit_factor(p);
+    *w = SphereWork{p, p->px, p->py, p->x * f, p->y * f, p->width * f, p->height * f, p->equal != 0, false};
+    dlg_restore_pos(dlg, DLG_SPHERE);
+    fill(dlg, w);
+    effdlg_select_field(dlg, SPHERE_CTL_PX);
+}
+
+void confirm(WINDOW dlg, SphereWork* w)
+{
+    for (int ctl : {SPHERE_CTL_PX, SPHERE_CTL_PY}) {
+        const int v = ctl == SPHERE_CTL_PX ? w->px : w->py;
+        if (v < SPHERE_MIN_PERCENT || v > SPHERE_MAX_PERCENT) {
+            xvt_scr_beep();
+            effdlg_select_field(dlg, ctl);
+            return;
+        }
+    }
+    SphereParams* p = w->p;
+    const double f = unit_factor(p);
+    p->px = w->px;
+    p->py = w->py;
+    p->x = w->x / f;
+    p->y = w->y / f;
+    p->width = w->width / f;
+    p->height = w->height / f;
+    p->equal = w->equal;
+    g_confirmed = true;
+    xvt_vobj_destroy(dlg);
+}
+
+void field_changed(WINDOW dlg, SphereWork* w, const EVENT* ev)
+{
+    const int id = ev->v.ctl.id;
+    if (dlg_edit_done_event(ev, id)) {  // rewritten from the stored value
+        if (id == SPHERE_CTL_PX || id == SPHERE_CTL_PY)
+            dlg_set_int(dlg, id, id == SPHERE_CTL_PX ? w->px : w->py);
+        else
+            dlg_set_double(dlg, id, *length_of(w, id));
+        return;
+    }
+    if (id == SPHERE_CTL_PX || id == SPHERE_CTL_PY) {
+        (id == SPHERE_CTL_PX ? w->px : w->py) = dlg_get_int(dlg, id);
+        return;
+    }
+    *length_of(w, id) = dlg_get_double(dlg, id);
+    if (!w->equal) return;
+    if (id == SPHERE_CTL_HEIGHT) {
+        w->width = w->height;
+        dlg_set_double(dlg, SPHERE_CTL_WIDTH, w->width);
+    } else if (id == SPHERE_CTL_WIDTH) {
+        w->height = w->width;
+        dlg_set_double(dlg, SPHERE_CTL_HEIGHT, w->height);
+    }
+}
+
+void on_control(WINDOW dlg, SphereWork* w, const EVENT* ev)
+{
+    switch (ev->v.ctl.id) {
+    case SPHERE_CTL_PX:
+    case SPHERE_CTL_PY:
+    case SPHERE_CTL_HEIGHT:
+    case SPHERE_CTL_WIDTH:
+    case SPHERE_CTL_X:
+    case SPHERE_CTL_Y:
+        field_changed(dlg, w, ev);
+        break;
+    case SPHERE_CTL_EQUAL:
+        w->equal = !w->equal;
+        if (w->equal) {
+            w->height = w->width;
+            dlg_set_double(dlg, SPHERE_CTL_HEIGHT, w->height);
+        }
+        xvt_ctl_set_checked(xvt_win_get_ctl(dlg, SPHERE_CTL_EQUAL), w->equal);
+        w->equal_shown = w->equal;
+        break;
+    case SPHERE_CTL_OK:
+        confirm(dlg, w);
+        break;
+    case SPHERE_CTL_CANCEL:
+        xvt_vobj_destroy(dlg);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+bool sphere_dlg_confirmed()
+{
+    return g_confirmed;
+}
+
+long sphere_dlg_cb(WINDOW dlg, EVENT* ev)
+{
+    if (!ev) return 0;
+    if (ev->type == E_CREATE) {
+        create(dlg);
+        return 0;
+    }
+    auto* w = reinterpret_cast<SphereWork*>(xvt_vobj_get_data(dlg));
+    if (!w) return 0;
+    switch (ev->type) {
+    case E_DESTROY:
+        dlg_save_pos(dlg, DLG_SPHERE);
+        xvt_vobj_set_data(dlg, 0);
+        delete w;
+        break;
+    case E_CLOSE:
+        xvt_vobj_destroy(dlg);
+        break;
+    case E_CONTROL:
+        on_control(dlg, w, ev);
+        break;
+    default:
+        break;
+    }
     return 0;
 }

@@ -388,6 +388,9 @@ class GtkBackend : public XvtBackend {
             break;
         case WC_EDIT:
             wd = gtk_entry_new();
+            // No minimum of characters: the field takes the width the
+            // dialog gives it, not GTK's default of about twenty.
+            gtk_entry_set_width_chars(GTK_ENTRY(wd), 1);
             g_signal_connect(wd, "changed", G_CALLBACK(on_entry), w);
             break;
         case WC_TEXTEDIT: {

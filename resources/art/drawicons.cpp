@@ -1315,6 +1315,85 @@ Painter fit_picture(int kind)
     };
 }
 
+// ------------------------------------------------------------ effects
+
+// An "L" letter shape in a 72-pixel picture, moved by (ox, oy).
+void ell(double ox, double oy, Pal fill, Pal stroke)
+{
+    poly({14 + ox, 12 + oy, 30 + ox, 12 + oy, 30 + ox, 44 + oy, 52 + ox, 44 + oy, 52 + ox, 58 + oy, 14 + ox, 58 + oy},
+         fill, stroke, 1.5);
+}
+
+// The pictures of the shadow dialog: the original (207), its block shadow
+// (208) and its outline shadow (209), the shadow down to the right.
+Painter shadow_picture(int kind)
+{
+    return [kind] {
+        rect(0, 0, 72, 72, WHITE, NONE);
+        if (kind == 1) {
+            for (int s = 1; s <= 8; ++s) ell(s, s, INK, NONE);
+        } else if (kind == 2) {
+            ell(8, 8, INK, NONE);
+            ell(0, 0, INK, NONE);
+        }
+        ell(0, 0, kind == 2 ? WHITE : LBLUE, kind == 2 ? WHITE : INK);
+        if (kind == 2) ell(3, 3, LBLUE, NONE);
+    };
+}
+
+// The pictures of the overlap dialog: two overlapping discs as
+// "Silhouette" (200), "Überlappung" (201), "Innen" (202) and the
+// overfilled knock-out (203).
+Painter overlap_picture(int kind)
+{
+    return [kind] {
+        rect(0, 0, 72, 72, WHITE, NONE);
+        if (kind == 0) {
+            circle(28, 36, 18, BLUE, NONE);
+            circle(44, 36, 18, BLUE, NONE);
+        } else if (kind == 2) {
+            circle(28, 36, 18, NONE, GREY, 1);
+            circle(44, 36, 18, NONE, GREY, 1);
+            cairo_save(C);
+            cairo_arc(C, 28, 36, 18, 0, 2 * M_PI);
+            cairo_clip(C);
+            circle(44, 36, 18, BLUE, NONE);
+            cairo_restore(C);
+        } else {
+            circle(28, 36, 18, BLUE, NONE);
+            circle(44, 36, kind == 3 ? 20 : 21, WHITE, NONE);
+            circle(44, 36, 18, RED, NONE);
+        }
+    };
+}
+
+// The pictures of the slice dialog, one per pattern row: stripes (501),
+// rings (502), a cut across the height (503) and across the width (504),
+// a bent cut (505), each laid over a blue block.
+Painter slice_picture(int kind)
+{
+    return [kind] {
+        rect(0, 0, 72, 72, WHITE, NONE);
+        rect(12, 12, 48, 48, BLUE, NONE);
+        cairo_save(C);
+        cairo_rectangle(C, 12, 12, 48, 48);
+        cairo_clip(C);
+        if (kind == 0) {
+            for (int i = 0; i < 6; ++i) rect(4, 16 + i * 8, 64, 3, WHITE, NONE);
+        } else if (kind == 1) {
+            for (int i = 1; i < 6; ++i) circle(36, 36, i * 6.0, NONE, WHITE, 2.5);
+        } else if (kind == 2) {
+            poly({4, 68, 4, 40, 68, 30, 68, 68}, WHITE, NONE);
+        } else if (kind == 3) {
+            poly({4, 4, 40, 4, 30, 68, 4, 68}, WHITE, NONE);
+        } else {
+            poly({4, 68, 4, 44, 30, 26, 68, 36, 68, 68}, WHITE, NONE);
+        }
+        cairo_restore(C);
+        rect(12, 12, 48, 48, NONE, INK, 1);
+    };
+}
+
 // ---------------------------------------------------------------- output
 
 bool write_png(cairo_surface_t* s, const std::string& path)
@@ -1423,6 +1502,18 @@ int main(int argc, char** argv)
     for (int i = 0; i < 3; ++i) {
         std::snprintf(name, sizeof name, "/fit/fit_%03d.png", 210 + i);
         ok = draw(48, fit_picture(i), dir + name) && ok;
+    }
+    for (int i = 0; i < 3; ++i) {
+        std::snprintf(name, sizeof name, "/effects/effect_%03d.png", 207 + i);
+        ok = draw(72, shadow_picture(i), dir + name) && ok;
+    }
+    for (int i = 0; i < 4; ++i) {
+        std::snprintf(name, sizeof name, "/effects/effect_%03d.png", 200 + i);
+        ok = draw(72, overlap_picture(i), dir + name) && ok;
+    }
+    for (int i = 0; i < 5; ++i) {
+        std::snprintf(name, sizeof name, "/effects/effect_%03d.png", 501 + i);
+        ok = draw(72, slice_picture(i), dir + name) && ok;
     }
     // The font caches go, so that a leak checker sees nothing left.
     cairo_debug_reset_static_data();

@@ -58,6 +58,7 @@ class Report:
         self.messages = []
         self.page_px = None
         self.dialogs = []
+        self.panels = []
         for line in text.splitlines():
             f = line.split("\t")
             if f[0] == "seq":
@@ -88,8 +89,21 @@ class Report:
                 c = {"id": int(f[1]), "type": int(f[2]), "text": f[3], "box": tuple(int(v) for v in f[4:8]),
                      "enabled": int(f[8])}
                 self.dialogs[-1]["controls"][c["id"]] = c
+            elif f[0] == "panel":
+                self.panels.append({"window": f[1] if len(f) > 1 else "", "items": []})
+            elif f[0] == "item" and self.panels:
+                self.panels[-1]["items"].append({"id": int(f[1]), "type": int(f[2]), "tip": int(f[3]), "text": f[4],
+                                                 "box": tuple(int(v) for v in f[5:9])})
             elif f[0] == "message":
                 self.messages.append(f[1] if len(f) > 1 else "")
+
+    def panel_item(self, window_part, tip):
+        for p in self.panels:
+            if window_part in p["window"]:
+                for it in p["items"]:
+                    if it["tip"] == tip:
+                        return it
+        return None
 
     def dialog(self, rid):
         for d in self.dialogs:
@@ -472,6 +486,157 @@ class Job:
                 raise Failure("after %s the document is marked modified" % name)
 
 
+    def choose_plotter_and_port(self, kind, where):
+        """Datei > Plotter-Einstellung: the first plotter (language-1 HPGL) on the given port."""
+        focus(self.win)
+        key("alt+d")
+        key("g")
+        window_named("Plotterauswahl")
+        key("Home")
+        key("alt+s")
+        window_named("Einstellung Schnittstelle")
+        if kind == "file":
+            key("alt+d")
+            key("ctrl+a")
+            type_text(where)
+        elif kind == "tcp":
+            key("alt+t")
+            key("ctrl+a")
+            type_text("127.0.0.1")
+            key("Tab")
+            key("ctrl+a")
+            type_text(str(where))
+        else:
+            key("alt+s")
+            key("ctrl+a")
+            type_text(where)
+        key("Return")
+        no_window_named("Einstellung Schnittstelle")
+        key("Return")
+        no_window_named("Plotterauswahl")
+
+    def press_plot(self):
+        focus(self.win)
+        key("ctrl+p")
+        pw = window_named("Sprache 01")
+        r = self.prog.wait_report("the plot window's panel", lambda r: r.panel_item("Sprache 01", STR_PLOTTEN))
+        time.sleep(1)
+        click(*centre(r.panel_item("Sprache 01", STR_PLOTTEN)["box"]))
+        return pw
+
+    def close_plot_window(self, pw):
+        subprocess.run([self.x11probe, "close", pw])
+        no_window_named("Sprache 01")
+        self.win = self.doc_window(self.doc_name)
+
+    def check_job(self, name, data):
+        path = os.path.join(self.out, "job-%s.plt" % name)
+        with open(path, "wb") as f:
+            f.write(data)
+        text = data.decode("latin-1")
+        start = text.find("IN;")
+        if start < 0 or not text.rstrip().endswith("PU;SP0;"):
+            raise Failure("the %s job does not run from the init to the end string: %r ... %r" % (name, text[:40], text[-40:]))
+        paths = hp2xx_paths(data[start:], os.path.join(self.out, "job-%s.hpgl" % name))
+        self.compare_with_document(name, paths)
+
+    def compare_with_document(self, name, paths):
+        """Every top-level object's box holds pen-down points, and every point lies in some object's box."""
+        tops = [o for o in self.plot_report.objects if not o["member"]]
+        # Plotter units of 1/40 mm, the drawing's lower left corner at 0, 0 (as hp2xx puts it).
+        minx = min(o["mm"][1] for o in tops)
+        miny = min(o["mm"][2] for o in tops)
+        boxes = [((o["mm"][1] - minx) * 40, (o["mm"][2] - miny) * 40, (o["mm"][3] - minx) * 40,
+                  (o["mm"][0] - miny) * 40) for o in tops]
+        pts = [p for path in paths for p in path]
+        if not pts:
+            raise Failure("the %s job has no pen-down path" % name)
+        width = max(b[2] for b in boxes)
+        height = max(b[3] for b in boxes)
+        gx = max(p[0] for p in pts)
+        gy = max(p[1] for p in pts)
+        if abs(gx - width) > 1.5 * 40 or abs(gy - height) > 1.5 * 40:
+            raise Failure("the %s job measures %.0f x %.0f units, the document %.0f x %.0f" % (name, gx, gy, width, height))
+        tol = 40
+        for i, b in enumerate(boxes):
+            if not any(b[0] - tol <= x <= b[2] + tol and b[1] - tol <= y <= b[3] + tol for x, y in pts):
+                raise Failure("the %s job draws nothing of object %d" % (name, tops[i]["index"]))
+        stray = [(x, y) for x, y in pts
+                 if not any(b[0] - tol <= x <= b[2] + tol and b[1] - tol <= y <= b[3] + tol for b in boxes)]
+        if stray:
+            raise Failure("the %s job draws outside every object: %s" % (name, stray[:5]))
+        print("%s: %d paths, %d points, %.0f x %.0f units" % (name, len(paths), len(pts), gx, gy))
+
+    def step_plot(self):
+        """The plotter and a port chosen in the dialogs; Plotten sends the job to a file, TCP and a serial line."""
+        self.doc_name = self.prog.report().document["name"].split(".")[0]
+        self.plot_report = self.prog.report()
+        # a file
+        job = os.path.join(self.work, "auftrag.plt")
+        self.choose_plotter_and_port("file", job)
+        pw = self.press_plot()
+        wait_for("the job in the file", lambda: os.path.exists(job) and open(job, "rb").read().rstrip().endswith(b"PU;SP0;"), 60)
+        self.check_job("file", open(job, "rb").read())
+        self.close_plot_window(pw)
+        # a TCP listener on the loopback
+        server = socket.socket()
+        server.bind(("127.0.0.1", 0))
+        server.listen(1)
+        received = bytearray()
+        done = threading.Event()
+
+        def serve():
+            server.settimeout(90)
+            try:
+                conn, _ = server.accept()
+                conn.settimeout(30)
+                while True:
+                    b = conn.recv(65536)
+                    if not b:
+                        break
+                    received.extend(b)
+                conn.close()
+            except OSError:
+                pass
+            done.set()
+
+        threading.Thread(target=serve, daemon=True).start()
+        self.choose_plotter_and_port("tcp", server.getsockname()[1])
+        pw = self.press_plot()
+        wait_for("the job over TCP", lambda: done.is_set() or bytes(received).rstrip().endswith(b"PU;SP0;"), 60)
+        self.check_job("tcp", bytes(received))
+        server.close()
+        self.close_plot_window(pw)
+        # a serial line: the test holds the master of a pseudo-terminal and
+        # answers the plotter's area query as a cutter would
+        master, slave = os.openpty()
+        slave_name = os.ttyname(slave)
+        serial = bytearray()
+        stop = threading.Event()
+
+        def device():
+            pending = b""
+            while not stop.is_set():
+                try:
+                    b = os.read(master, 4096)
+                except OSError:
+                    time.sleep(0.05)
+                    continue
+                serial.extend(b)
+                pending += b
+                while b"OH;" in pending:
+                    os.write(master, b"0,0,200000,24000\r")
+                    pending = pending[pending.index(b"OH;") + 3:]
+
+        threading.Thread(target=device, daemon=True).start()
+        self.choose_plotter_and_port("serial", slave_name)
+        pw = self.press_plot()
+        wait_for("the job on the serial line", lambda: bytes(serial).rstrip().endswith(b"PU;SP0;"), 60)
+        data = bytes(serial)
+        self.check_job("serial", data[data.find(b"IN;"):])
+        stop.set()
+        self.close_plot_window(pw)
+
 OBJ_FRAME = 0
 TOOL_SELECT = 1
 TOOL_CLOSE_EDITOR = 3
@@ -482,9 +647,47 @@ DLG_FRAME = 131
 ID_HEIGHT = 5
 ID_WIDTH_RADIO = 17
 ID_OK = 25
+STR_PLOTTEN = 3019
 ID_OK_FRAME = 1
 TOOL_FRAME = 38
 
+
+def hp2xx_paths(data, keep):
+    """hp2xx's reading of an HPGL stream: its pen-down paths in plotter units."""
+    with tempfile.NamedTemporaryFile(suffix=".plt", delete=False) as f:
+        f.write(data)
+        src = f.name
+    try:
+        r = subprocess.run(["hp2xx", "-q", "-t", "-m", "hpgl", "-f", keep, src], stdin=subprocess.DEVNULL,
+                           capture_output=True)
+        if r.returncode != 0 or not os.path.exists(keep):
+            raise Failure("hp2xx cannot read the job: %s" % r.stderr[-300:])
+        text = open(keep, encoding="latin-1").read()
+    finally:
+        os.unlink(src)
+    paths, cur, drawn = [], [], False
+    for cmd in text.split(";"):
+        cmd = cmd.strip()
+        if cmd[:2] not in ("PU", "PD") or len(cmd) < 3:
+            continue
+        try:
+            x, y = (float(v) for v in cmd[2:].split(",")[:2])
+        except ValueError:
+            continue
+        if cmd[:2] == "PU":
+            if drawn and abs(cur[-1][0] - x) < 1e-3 and abs(cur[-1][1] - y) < 1e-3:
+                continue
+            if drawn and len(cur) >= 2:
+                paths.append(cur)
+            cur, drawn = [(x, y)], False
+        else:
+            if not cur:
+                cur = [(x, y)]
+            cur.append((x, y))
+            drawn = True
+    if drawn and len(cur) >= 2:
+        paths.append(cur)
+    return paths
 
 def main():
     if len(sys.argv) < 7:

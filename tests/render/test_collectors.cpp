@@ -507,3 +507,36 @@ TEST_F(CollectorTest, ALongRunIsHandedOverInPiecesThatMeet)
 }
 
 }  // namespace
+
+// A spherized object goes to the plotter with the sphere's mapping: the
+// square's corners land where the mapping puts them, its edges are
+// interpolated, and the object's own paths stay as they were.
+TEST_F(CollectorTest, ASpherizedObjectIsPlottedMapped)
+{
+    doc.output_kind = OUT_PLOTTER;
+    doc.draw.move_to = to_plot;
+    doc.draw.draw_to = to_plot;
+    TestObject o(make_container({make_layer({make_pool({{0, 0}, {30, 0}, {30, 30}, {0, 30}, {0, 0}})}, 0xFF0000)}));
+    o.obj->sphere = 0x10000 | 80 | (80 << 8);
+    o.obj->sphere_width = o.obj->sphere_height = 30;
+    paint(&doc, o.obj);
+    OutlineContainer* sent = out_plot_paths();
+    ASSERT_NE(sent, nullptr);
+    std::vector<PathPoint> pts;
+    for (int l = 0; l < cnta_layer_count(sent); ++l)
+        for (int i = 0; i < layr_pool_count(layer_at(sent, l)); ++i) {
+            PointPool* p = layr_pool(layer_at(sent, l), i);
+            pts.insert(pts.end(), pool_points(p), pool_points(p) + pool_point_count(p));
+        }
+    EXPECT_GT(pts.size(), 8u) << "the edges are interpolated";
+    const double s = std::sin(0.4 * M_PI), c = std::cos(0.4 * M_PI);
+    for (double sx : {-1.0, 1.0})
+        for (double sy : {-1.0, 1.0}) {
+            const double wx = 15 + sx * 15 * c * s, wy = 15 + sy * 15 * s;
+            const bool found = std::any_of(pts.begin(), pts.end(), [&](const PathPoint& p) {
+                return std::fabs(p.x - wx) < 1e-6 && std::fabs(p.y - wy) < 1e-6;
+            });
+            EXPECT_TRUE(found) << wx << "," << wy;
+        }
+    EXPECT_EQ(pool_point_count(layr_pool(layer_at(o.obj->outline, 0), 0)), 5);
+}

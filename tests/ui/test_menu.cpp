@@ -591,9 +591,8 @@ TEST_F(Menus, CommandsOfComponentsNotBuiltReachTheirPendingBodies)
         MENU_TAG tag;
         const char* component;
     } cases[] = {
-        {266, "quickplot"}, {279, "filedlg"}, {532, "spacing"}, {537, "guide"},  {543, "setup"},
-        {262, "doclayout"}, {273, "docref"},  {521, "clip"},    {775, "sphere"},  {779, "trap"},   {780, "shadow"},
-        {781, "slice"},     {793, "arrange"}, {1537, "digi"},
+        {266, "quickplot"}, {279, "filedlg"}, {532, "spacing"}, {537, "guide"}, {543, "setup"},
+        {262, "doclayout"}, {273, "docref"},  {521, "clip"},    {793, "arrange"}, {1537, "digi"},
     };
     for (const auto& c : cases) {
         pending_log().clear();

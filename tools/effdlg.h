@@ -1,0 +1,37 @@
+// Pieces the effect dialogs share (shadow, overlap, slice, spherize): the
+// working copy each dialog allocates when it is created, and the pictures
+// it shows in its picture controls.
+//
+// A working copy that cannot be had closes the dialog as cancelled after a
+// message naming the dialog's callback; nothing else changes.
+//
+// User-interface thread only.
+#pragma once
+
+#include "platform/toolkit/xvt.h"
+
+#include <new>
+
+// Makes the next working copy fail, as if memory had run out (tests).
+void effdlg_fail_next_copy();
+// True (once) when the next working copy is to fail.
+bool effdlg_copy_refused();
+
+// A new working copy of type T for the dialog, or null after the message
+// "<callback>: no memory for statics !" with the dialog destroyed.
+template <class T>
+T* effdlg_new_copy(WINDOW dlg, const char* callback)
+{
+    T* copy = effdlg_copy_refused() ? nullptr : new (std::nothrow) T();
+    if (!copy) {
+        xvt_dm_post_error("%s: no memory for statics !", callback);
+        xvt_vobj_set_data(dlg, 0);
+        xvt_vobj_destroy(dlg);
+    }
+    return copy;
+}
+
+// Draws bitmap resource bitmaps[i] into picture control ctl_first + i.
+void effdlg_draw_pictures(WINDOW dlg, int ctl_first, const int* bitmaps, int count);
+// Gives the field the focus and selects its whole text.
+void effdlg_select_field(WINDOW dlg, int ctl);

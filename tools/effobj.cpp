@@ -1,0 +1,96 @@
+// Objects of the effects.
+#include "tools/effobj.h"
+
+#include "core/colour.h"
+#include "document/object.h"
+#include "document/objframe.h"
+#include "document/outlinecmd.h"
+#include "document/select.h"
+#include "document/undo.h"
+#include "geometry/container.h"
+#include "ui/doccontext.h"
+#include "ui/docwin.h"
+
+// The object below `o` in the list that is not a member of a group
+// (null at the bottom).
+DocObject* effobj_below(DocObject* o)
+{
+    DocObject* p = o->prev;
+    while (p && (p->flags & OBJF_MEMBER)) p = p->prev;
+    return p;
+}
+
+static void relink_after(DocContext* doc, DocObject* o, DocObject* after)
+{
+    // Out of its place at the end of the list ...
+    if (o->prev)
+        o->prev->next = o->next;
+    else
+        doc->first_object = o->next;
+    if (o->next)
+        o->next->prev = o->prev;
+    else
+        doc->last_object = o->prev;
+    // ... and in after `after` (at the head for none).
+    DocObject* at = after ? after->next : doc->first_object;
+    o->next = at;
+    o->prev = at ? at->prev : doc->last_object;
+    if (o->prev)
+        o->prev->next = o;
+    else
+        doc->first_object = o;
+    if (at)
+        at->prev = o;
+    else
+        doc->last_object = o;
+}
+
+// A new outline object of the layers in the place above `after`, in the
+// colour of `like`; null when it cannot be made (the container is freed).
+DocObject* effobj_new_result(DocContext* doc, OutlineContainer* c, DocObject* like, DocObject* after)
+{
+    DocObject* o = geo_new_outline_object(doc, c, nullptr);
+    if (!o) return nullptr;
+    o->color = like->color;
+    col_spec_copy(&like->color_spec, &o->color_spec);
+    relink_after(doc, o, after);
+    obj_recompute(doc, o);
+    return o;
+}
+
+// The undo list of a replacement: the objects that leave are recorded as
+// deleted (a group with its members) and freed, the new ones as created.
+void effobj_replace(DocContext* doc, int32_t action, const std::vector<DocObject*>& leave,
+                    const std::vector<std::pair<OutlineContainer*, DocObject*>>& make, DocObject* after)
+{
+    int32_t count = 0;
+    for (DocObject* o : leave) count += undo_blocks_of(doc, o);
+    for (auto& m : make) count += m.first ? 1 : 0;
+    sel_draw_handles(doc, nullptr, nullptr);
+    sel_clear(doc, 0);
+    // The new objects copy the colours of the objects they replace first.
+    std::vector<std::pair<uint32_t, ColorSpec>> colours;
+    for (auto& m : make) colours.push_back({m.second->color, m.second->color_spec});
+    undo_begin_list(doc, count, action);
+    // All are recorded before any goes, so that each keeps its list index.
+    for (DocObject* o : leave) {
+        obj_invalidate(doc, o, 1);
+        undo_record_selection(doc, o, 0);
+    }
+    for (DocObject* o : leave) obj_unlink_free(doc, o, 1, 1);
+    for (size_t i = 0; i < make.size(); ++i) {
+        if (!make[i].first) continue;
+        DocObject like{};
+        like.color = colours[i].first;
+        like.color_spec = colours[i].second;
+        DocObject* o = effobj_new_result(doc, make[i].first, &like, after);
+        if (!o) continue;
+        after = o;
+        sel_add(doc, o, 0, 0);
+        obj_invalidate(doc, o, 1);
+        undo_write_objects(doc, o, undo_type_groups(o->type) | URF_CREATED | URF_QUIET);
+    }
+    undo_end_list(doc);
+    sel_draw_handles(doc, nullptr, nullptr);
+    docwin_set_modified(doc, 1);
+}
