@@ -68,6 +68,12 @@ inline Reading read(const std::string& stream, bool relative_ij, bool trimmed = 
         pos = end + 1;
         while (!line.empty() && (line[0] == '\0' || line[0] == ' ')) line.erase(0, 1);
         if (line.empty() || line[0] == '%') continue;
+        // Comments: "(...)" and everything after ";".
+        for (size_t open; (open = line.find('(')) != std::string::npos;) {
+            const size_t close = line.find(')', open);
+            line.erase(open, close == std::string::npos ? std::string::npos : close - open + 1);
+        }
+        if (const size_t semi = line.find(';'); semi != std::string::npos) line.erase(semi);
         std::map<char, double> w;
         std::string command;
         bool any = false;

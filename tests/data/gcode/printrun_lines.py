@@ -16,7 +16,7 @@ for raw in data.replace("\r\n", "\n").replace("\r", "\n").split("\n"):
     for slot in ("x", "y", "z", "i", "j", "f"):
         setattr(line, slot, None)
     bits = gcoder.split(line)
-    if not bits or bits == [raw]:
+    if not bits or bits == [raw] or not line.command:
         continue
     command = line.command if line.command[0] in "GMT" else ""
     if command:
