@@ -98,7 +98,7 @@ inline Reading read(const std::string& stream, bool relative_ij, bool trimmed = 
             }
             if ((letter == 'G' || letter == 'M' || letter == 'T') && command.empty())
                 command = std::string(1, letter) + std::to_string(int(v));
-            else if (!w.count(letter))
+            else if (!num.empty() && !w.count(letter))
                 w[letter] = v;
             if (letter == 'G' && v >= 0 && v <= 3 && command == "G" + std::to_string(int(v))) motion = int(v);
         }
