@@ -267,3 +267,27 @@ TEST_F(Gcode, Dialog198ChecksTheHeights)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Gcode, AnArcLeavingAndReenteringTheSegmentIsTwoPieces)
+{
+    cnc(33);
+    plot_params.border_margin = 0;
+    // About (5, 50), radius 10, from 100 to 260 degrees: it leaves the
+    // segment at x = 0 and comes back.
+    plot_output.position = DPoint{50 + 10 * std::sin(100 * GEO_DEG_TO_RAD), 5 + 10 * std::cos(100 * GEO_DEG_TO_RAD)};
+    arc(5, 50, 10, 100, 260);
+    const std::string s = take();
+    const gcode::Reading r = gcode::read(s, false);
+    ASSERT_EQ(r.path.size(), 3u) << s;
+    EXPECT_EQ(r.path[0].kind, 'A');
+    EXPECT_NEAR(r.path[0].x, 0, 0.01);
+    EXPECT_EQ(r.path[1].kind, 'M') << "a move to the second piece's start";
+    EXPECT_NEAR(r.path[1].x, 0, 0.01);
+    EXPECT_EQ(r.path[2].kind, 'A');
+    EXPECT_NEAR(r.path[2].y, 50 - 10 * std::sin(80 * GEO_DEG_TO_RAD), 0.01);
+    EXPECT_TRUE(r.faults.empty());
+}
+
+}  // namespace
