@@ -9,6 +9,8 @@
 #include "plot/drivers/zaxis.h"
 #include "plot/plot.h"
 #include "plot/port.h"
+#include "ui/doccontext.h"
+#include "ui/view.h"
 
 #include <algorithm>
 #include <iterator>
@@ -29,17 +31,23 @@ constexpr double ARROW_STEP = 0.1;
 
 struct ZDialog {
     int32_t feed;
-    double level[3];  // surface, depth, travel height (millimetres)
+    double level[3];  // surface, depth, travel height in the document's display unit
+    double factor;    // millimetres to the display unit
     bool started;
     int16_t saved_continuation, saved_initfile_on;
     double offset;  // where the jogs have moved Z
     DrvFieldDialog* fd;
 };
 
+double mm(const ZDialog& z, int which)
+{
+    return z.level[which] / z.factor;
+}
+
 double target(const ZDialog& z, int which)
 {
-    const double s = z.level[0];
-    return which == 0 ? s : which == 1 ? s + z.level[1] : s - z.level[2];
+    const double s = mm(z, 0);
+    return which == 0 ? s : which == 1 ? s + mm(z, 1) : s - mm(z, 2);
 }
 
 void toggles_except(WINDOW dlg, int keep)
@@ -67,7 +75,7 @@ void store(const ZDialog& z)
 {
     int32_t* r = plot_settings.rint;
     r[0] = z.feed;
-    for (int i = 0; i < 3; ++i) r[1 + i] = int32_t(drv_trunc(z.level[i] * 10));
+    for (int i = 0; i < 3; ++i) r[1 + i] = int32_t(drv_trunc(mm(z, i) * 10));
 }
 
 void finish(ZDialog& z, bool start)
@@ -131,7 +139,7 @@ long zmill_setup_dlg_cb(WINDOW dlg, EVENT* ev)
             const int which = id - Z_ARROW;
             const SCROLL_CONTROL what = ev->v.ctl.ci.v.scroll.what;
             if (what == SC_LINE_UP || what == SC_LINE_DOWN) {
-                z->level[which] += what == SC_LINE_UP ? ARROW_STEP : -ARROW_STEP;
+                z->level[which] += (what == SC_LINE_UP ? ARROW_STEP : -ARROW_STEP) * z->factor;
                 drv_field_show(dlg, fd->fields[1 + which]);
                 toggles_except(dlg, which);
                 jog_to(dlg, *z, which);
@@ -157,8 +165,10 @@ long zmill_setup_dlg_cb(WINDOW dlg, EVENT* ev)
 int zaxis_setup_dialog()
 {
     const int32_t* r = plot_settings.rint;
-    ZDialog z{r[0], {r[1] / 10.0, r[2] / 10.0, r[3] / 10.0}, false, plot_output.at_origin, plot_params.initfile_on, 0,
-              nullptr};
+    const DocContext* doc = plot_params.plot_doc;
+    const double f = view_unit_factor(doc ? doc->unit : 0);
+    ZDialog z{r[0], {r[1] / 10.0 * f, r[2] / 10.0 * f, r[3] / 10.0 * f}, f, false, plot_output.at_origin,
+              plot_params.initfile_on, 0, nullptr};
     plot_output.at_origin = 0;
     plot_params.initfile_on = 0;
     const DrvField fields[] = {{Z_FEED, nullptr, &z.feed},

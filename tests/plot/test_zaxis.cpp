@@ -194,3 +194,23 @@ TEST_F(Zaxis, Dialog196JogsTheMachineThroughThePort)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Zaxis, Dialog196ShowsLengthsInTheDocumentsUnit)
+{
+    z25();
+    plot_doc_.unit = 1;  // inches
+    xvt_headless_push_step([](WINDOW dlg) {
+        char t[32] = "";
+        xvt_vobj_get_title(xvt_win_get_ctl(dlg, 5), t, sizeof t);
+        EXPECT_NEAR(std::atof(t), 5 * 0.039370078, 0.001) << t;
+        xvt_headless_type_id(dlg, 5, "1");
+        xvt_headless_click_id(dlg, 1);
+    });
+    EXPECT_EQ(phase(DRV_PHASE_JOB_START), 1);
+    EXPECT_EQ(plot_settings.rint[1], 254) << "1 inch is 25.4 mm";
+    plot_doc_.unit = 0;
+}
+
+}  // namespace
