@@ -291,3 +291,30 @@ TEST_F(Gcode, AnArcLeavingAndReenteringTheSegmentIsTwoPieces)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Gcode, WithTheAxesSwappedAnArcComesOutTurned)
+{
+    cnc(33);
+    plot_output.position = DPoint{50, 50};
+    arc(55, 50, 5, 180, 360);
+    EXPECT_EQ(take(), "G3X60.000Y50.000R5.000\r\n");
+    // Swapped, a point (x, y) of a job 100 mm wide goes to (y, 100 - x):
+    // the arc runs from (50, 50) down to (50, 40) around (50, 45).
+    plot_output.axis_swap = 1;
+    plot_params.job_width = 100;
+    plot_output.position = DPoint{50, 50};
+    arc(55, 50, 5, 180, 360);
+    plot_output.axis_swap = 0;
+    plot_params.job_width = 0;
+    const std::string s = take();
+    EXPECT_EQ(s, "G3X50.000Y40.000R5.000\r\n");
+    const gcode::Reading r = gcode::read("G0X50Y50\r\n" + s, false);
+    ASSERT_EQ(r.path.size(), 2u);
+    EXPECT_NEAR(r.path[1].cx, 50, 0.01) << gcode::text(r.path);
+    EXPECT_NEAR(r.path[1].cy, 45, 0.01);
+    EXPECT_TRUE(r.faults.empty());
+}
+
+}  // namespace
