@@ -110,3 +110,17 @@ int drv_field_dlg_run(DrvFieldDialog* d, EVENT_HANDLER handler)
     xvt_dlg_create_res(WD_MODAL, d->rid, EM_ALL, handler, reinterpret_cast<long>(d));
     return d->ok;
 }
+
+void drv_radio_show(WINDOW dlg, int first, int count, int value)
+{
+    constexpr int k_max = 16;
+    WINDOW group[k_max];
+    const int n = count < k_max ? count : k_max;
+    for (int i = 0; i < n; ++i) group[i] = xvt_win_get_ctl(dlg, first + i);
+    if (value >= 0 && value < n && group[value] != NULL_WIN) xvt_ctl_check_radio_button(group[value], group, n);
+}
+
+int drv_radio_index(int ctl, int first, int count)
+{
+    return ctl >= first && ctl < first + count ? ctl - first : -1;
+}

@@ -44,3 +44,9 @@ long drv_field_dlg_cb(WINDOW dlg, EVENT* ev);
 int drv_field_dlg_run(DrvFieldDialog* d, EVENT_HANDLER handler = drv_field_dlg_cb);
 // Shows a field's value again from the copy.
 void drv_field_show(WINDOW dlg, const DrvField& f);
+
+// Radio groups of such dialogs, count buttons with the ids first ..
+// first + count - 1: shows value (the index) as the chosen one.
+void drv_radio_show(WINDOW dlg, int first, int count, int value);
+// The index of ctl in the group, -1 when it is not one of it.
+int drv_radio_index(int ctl, int first, int count);

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -466,4 +467,160 @@ double drv_curve_step(DrvCurveStep* state, const double* work, int segment, int 
     const double used = std::min(state->kept, s);
     state->kept = s;
     return used;
+}
+
+
+// ---------------------------------------------------------------- waiting and paced output
+
+namespace {
+
+long system_now()
+{
+    return os_tick_count();
+}
+
+// Sleeps in slices short enough that the user interface stays alive.
+void system_pause(long ms)
+{
+    constexpr long k_slice_ms = 5;
+    if (ms > 0) usleep(useconds_t(std::min(ms, k_slice_ms) * 1000));
+}
+
+}  // namespace
+
+DrvClock drv_clock_system()
+{
+    return DrvClock{system_now, system_pause};
+}
+
+DrvClock drv_clock = drv_clock_system();
+
+int drv_wait(long ms, bool (*done)(void* arg), void* arg)
+{
+    const long start = drv_clock.now();
+    for (;;) {
+        xvt_app_process_pending_events();
+        if (done && done(arg)) return DRV_WAIT_DONE;
+        if (plot_output.abort) return DRV_WAIT_ABORTED;
+        const long left = ms - (drv_clock.now() - start);
+        if (left <= 0) return DRV_WAIT_TIMEOUT;
+        drv_clock.pause(left);
+    }
+}
+
+int drv_send_paced(PortChannel* ch, const char* data, int32_t count)
+{
+    if (!data) return 0;
+    if (count == 0) count = int32_t(std::strlen(data));
+    if (count < 1) return 0;
+    const bool described = plot_current_entry >= 0;
+    const long per_byte = described ? drv_plotter_desc.rint[2] : 0;
+    const long after = described ? drv_plotter_desc.rint[3] : 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (port_write(ch, data + i, 1) != 1) return -20;
+        if (per_byte > 0) drv_wait(per_byte);
+    }
+    if (after > 0) drv_wait(after);
+    return count;
+}
+
+// ---------------------------------------------------------------- G-code numbers
+
+void gcode_trim_zeros(char* text)
+{
+    if (!text) return;
+    char* out = text;
+    for (const char* in = text; *in;) {
+        if (*in == '.') {
+            const char* z = in + 1;
+            while (*z == '0') ++z;
+            if (!std::isdigit(static_cast<unsigned char>(*z))) {
+                in = z;
+                continue;
+            }
+        }
+        *out++ = *in++;
+    }
+    *out = '\0';
+}
+
+int drv_prompt_number(int* value, int lo, int hi, bool once)
+{
+    char label[256] = "Geschwindigkeit:";
+    xvt_res_get_str(2303, label, sizeof label);
+    for (;;) {
+        char text[256];
+        std::snprintf(text, sizeof text, "%d", *value);
+        if (!xvt_dm_post_string_prompt(label, text, 255)) return 0;
+        char* end = nullptr;
+        const long v = std::strtol(text, &end, 10);
+        const bool read = end != text;
+        if (read && v >= lo && v <= hi) {
+            *value = int(v);
+            return 1;
+        }
+        if (once && !read) return -1;
+        if (once) {
+            *value = int(std::clamp<long>(v, INT32_MIN, INT32_MAX));
+            return 1;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- native arcs of the CNC writers
+
+int drv_arc_pieces(DocContext* ctx, const ArcInfo* arc_in, void (*move)(DocContext*, DPoint*), bool pen_down,
+                   DrvArcPieceFn write, void* user)
+{
+    if (!arc_in || plot_pump()) return 0;
+    ArcInfo arc = *arc_in;
+    plot_arc_to_job(&arc);
+    ArcInfo pieces[PLOT_ARC_MAX_PIECES];
+    int16_t needs_move = 0;
+    const int n = plot_arc_split(&arc, pieces, &needs_move);
+    DrvArcPiece out{};
+    out.centre = plot_job_to_output(DPoint{arc.centre_y, arc.centre_x});
+    out.radius = arc.radius;
+    out.clockwise = arc.direction ? 1 : 0;
+    for (int k = 0; k < n; ++k) {
+        out.start = plot_job_to_output(DPoint{pieces[k].start_y, pieces[k].start_x});
+        out.end = plot_job_to_output(DPoint{pieces[k].end_y, pieces[k].end_x});
+        out.start_angle = pieces[k].start_angle;
+        out.end_angle = pieces[k].end_angle;
+        if (k > 0 || needs_move) {
+            drv_pen_up();
+            DPoint s = out.start;
+            if (move) move(ctx, &s);
+        }
+        if (pen_down && drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(0);
+        write(ctx, out, user);
+    }
+    PlotOutputState& o = plot_output;
+    o.position = DPoint{arc.end_y, arc.end_x};
+    o.last_outcode = plot_clip_outcode(&o.position);
+    return n;
+}
+
+double drv_arc_sweep_degrees(const DrvArcPiece& piece)
+{
+    double sweep = piece.end_angle - piece.start_angle;
+    if (piece.clockwise && sweep > 0) sweep -= GEO_TWO_PI;
+    if (!piece.clockwise && sweep < 0) sweep += GEO_TWO_PI;
+    return sweep * GEO_RAD_TO_DEG;
+}
+
+bool drv_arc_sweep_ok(const DrvArcPiece& piece)
+{
+    return std::fabs(drv_arc_sweep_degrees(piece)) >= plot_params.arc_min_angle;
+}
+
+bool drv_stop_out_of_range(long value, long lo, long hi)
+{
+    if (value >= lo && value <= hi) return true;
+    if (!plot_output.abort)
+        dlg_message("Der Wert %ld liegt au\xdf"
+                    "erhalb des Bereichs %ld bis %ld, den die Maschine verarbeitet. Der Auftrag wird abgebrochen.",
+                    value, lo, hi);
+    plot_output.abort = 1;
+    return false;
 }

@@ -191,3 +191,89 @@ struct DrvCurveStep {
     double kept = 0;
 };
 double drv_curve_step(DrvCurveStep* state, const double* work, int segment, int first);
+
+
+
+// ---------------------------------------------------------------- waiting and paced output
+
+struct ArcInfo;
+struct PortChannel;
+
+// The clock the writers wait on: milliseconds now, and a pause of at most
+// that many milliseconds. By default the monotonic clock and a short sleep;
+// tests put the headless toolkit's clock here (now = xvt_headless_now,
+// pause = xvt_headless_advance).
+struct DrvClock {
+    long (*now)();
+    void (*pause)(long ms);
+};
+extern DrvClock drv_clock;
+// The default clock.
+DrvClock drv_clock_system();
+
+// Results of drv_wait.
+enum : int {
+    DRV_WAIT_TIMEOUT = 0,  // the time ran out (a plain wait: it was waited)
+    DRV_WAIT_DONE = 1,     // the condition held
+    DRV_WAIT_ABORTED = -1, // the job was aborted meanwhile (plot_output.abort)
+};
+// The one wait of the writers: waits ms milliseconds while the toolkit's
+// pending events run (at least once). With a condition, it is tested
+// after every pass of the events and ends the wait as soon as it holds.
+// A job abort ends the wait early.
+int drv_wait(long ms, bool (*done)(void* arg) = nullptr, void* arg = nullptr);
+
+// Whether a device value fits a writer's field lo..hi. One that does not
+// stops the job (plot_output.abort) and tells the user, naming the value
+// and the limits, once per job: a machine must never receive a cut-off
+// coordinate.
+bool drv_stop_out_of_range(long value, long lo, long hi);
+
+// Writes the bytes one at a time (count 0: a zero-terminated text) with
+// port_write, waiting the description's RINT3 milliseconds after each byte
+// and RINT4 after the whole command (both 0 without a current plotter).
+// The count, 0 for a count below 1, or -20 when a byte did not go out.
+// (The paced sender of languages 29 and 53.)
+int drv_send_paced(PortChannel* ch, const char* data, int32_t count);
+
+// ---------------------------------------------------------------- G-code numbers
+
+// Deletes, in place, every decimal point that is followed only by zeros
+// (up to the next character that is not a digit) together with those
+// zeros: "X12.0Y3.50" becomes "X12Y3.50", "X12.Y3" becomes "X12Y3".
+void gcode_trim_zeros(char* text);
+
+// The number prompt of the milling writers: the toolkit's text prompt
+// labelled with string 2303, the current value as its default. Repeats
+// until a whole number from lo to hi is typed (1, the number in *value)
+// or the prompt is cancelled (0). With once set, a text that does not
+// read as a number answers -1 without asking again.
+int drv_prompt_number(int* value, int lo, int hi, bool once = false);
+
+// ---------------------------------------------------------------- native arcs of the CNC writers
+
+// One piece of a native arc as the CNC writers write it: start, end and
+// centre in output millimetres (the output shift added), the radius in
+// millimetres, the piece's angles and the arc's direction.
+struct DrvArcPiece {
+    DPoint start, end, centre;
+    double radius;
+    double start_angle, end_angle;
+    int16_t clockwise;
+};
+// Writes one piece; the pen is at its start and down.
+using DrvArcPieceFn = void (*)(DocContext* ctx, const DrvArcPiece& piece, void* user);
+// The arc preparation of the CNC writers: the event pump (nothing when the
+// job was aborted), the job transform (mirror, axis swap, copy offset),
+// the split at the segment's borders; for each piece a pen-up move to its
+// start with `move` where needed, then (with pen_down) the pen-down hook,
+// and the piece's writer. Afterwards the position is the arc's end. The
+// number of pieces written.
+int drv_arc_pieces(DocContext* ctx, const ArcInfo* arc, void (*move)(DocContext*, DPoint*), bool pen_down,
+                   DrvArcPieceFn write, void* user = nullptr);
+// The sweep of a piece in degrees, signed with its direction (a clockwise
+// piece's positive sweep less a full turn, a counter-clockwise piece's
+// negative sweep plus one).
+double drv_arc_sweep_degrees(const DrvArcPiece& piece);
+// Whether the piece passes the sweep test: |sweep| >= ARCMINANGLE.
+bool drv_arc_sweep_ok(const DrvArcPiece& piece);

@@ -1,19 +1,181 @@
-// Not built yet: the G-code cutter writer (language 27). Until it is, its
-// hooks send nothing.
+// The G-code cutter writer (language 27): G00 moves, G01 draws and G02/G03
+// arcs around absolute centres, two decimals with trailing zeros trimmed;
+// the head lifted and lowered by built-in M-codes with dwell times, or by
+// the command set of the description and the INIT file (the set language
+// 29 reads) when that set has a pen-up text.
+#include "core/settings.h"
+#include "plot/driver.h"
 #include "plot/drivers/drvclass.h"
-#include "plot/drivers/drvstub.h"
+#include "plot/drivers/drvutil.h"
+#include "plot/drivers/increment.h"
+#include "plot/plot.h"
+#include "plot/plotdef.h"
+#include "plot/plotsend.h"
+#include "plot/plottool.h"
+#include "plot/port.h"
 
+#include <cstdio>
 #include <iterator>
 
 namespace {
 
-DRV_STUB_JOB_INIT(gcodecut, drv27_job_init)
-DRV_STUB_JOB(gcodecut, drv27_job_end)
-DRV_STUB_POINT(gcodecut, drv27_move)
-DRV_STUB_POINT(gcodecut, drv27_draw)
-DRV_STUB_ARC(gcodecut, drv27_arc)
-DRV_STUB_PEN(gcodecut, drv27_pen_state)
-DRV_STUB_PHASE(gcodecut, drv27_phase)
+// Set at the job start, cleared at the first lowering in draw mode.
+int16_t s_first_lowering = 0;
+
+Drv29Record* command_set()
+{
+    Drv29Record* r = drv_record_get<Drv29Record>();
+    return r && r->up[0] ? r : nullptr;
+}
+
+bool cutting()
+{
+    return plot_settings.cut != 0;
+}
+
+void send_text(const char* text)
+{
+    if (drv_hooks.drv_send && text && *text) drv_hooks.drv_send(&plot_settings.port, text, 0);
+}
+
+// Formats a G-code line, trims its zeros and sends it.
+void send_trimmed(const char* word, double x, double y, const double* centre = nullptr)
+{
+    char line[DRV_CMD_SIZE];
+    if (centre)
+        std::snprintf(line, sizeof line, "%sX%.2lfY%.2lfI%.2lfJ%.2lf\r\n", word, x, y, centre[0], centre[1]);
+    else
+        std::snprintf(line, sizeof line, "%sX%.2lfY%.2lf\r\n", word, x, y);
+    gcode_trim_zeros(line);
+    send_text(line);
+}
+
+double units(double mm)
+{
+    return mm * drv_plotter_desc.resolution;
+}
+
+int16_t drv27_pen_state(int16_t up)
+{
+    Drv29Record* set = command_set();
+    int16_t& down = plot_output.pen_down;
+    if (up && down) {
+        if (set)
+            send_text(set->up);
+        else
+            drv_sendf(cutting() ? "M62\r\n" : "M33\r\n");
+        down = 0;
+    } else if (!up && !down) {
+        if (set) {
+            send_text(set->down);
+        } else if (cutting()) {
+            drv_sendf("M61\r\n");
+        } else {
+            if (s_first_lowering) {
+                s_first_lowering = 0;
+                drv_sendf("M58\r\nG04F5\r\n");
+            }
+            drv_sendf("M32\r\nG04F%d\r\n", plot_settings.rint[5]);
+        }
+        down = 1;
+    }
+    return 1;
+}
+
+void drv27_move(DocContext*, DPoint* p)
+{
+    if (!p) return;
+    drv_pen_up();
+    send_trimmed("G00", units(p->x), units(p->y));
+}
+
+void drv27_draw(DocContext*, DPoint* p)
+{
+    if (!p) return;
+    if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(0);
+    send_trimmed("G01", units(p->x), units(p->y));
+}
+
+void write_piece(DocContext* ctx, const DrvArcPiece& piece, void*)
+{
+    if (!drv_arc_sweep_ok(piece)) {
+        DPoint end = piece.end;
+        drv27_draw(ctx, &end);
+        return;
+    }
+    const double centre[2] = {units(piece.centre.x), units(piece.centre.y)};
+    send_trimmed(piece.clockwise ? "G02" : "G03", units(piece.end.x), units(piece.end.y), centre);
+}
+
+void drv27_arc(DocContext* ctx, ArcInfo* arc)
+{
+    drv_arc_pieces(ctx, arc, drv27_move, true, write_piece);
+}
+
+int16_t drv27_job_init(DocContext*)
+{
+    PlotOutputState& o = plot_output;
+    o.position = DPoint{0, 0};
+    o.rel_base_x = o.rel_base_y = 0;
+    Drv29Record* set = command_set();
+    if (set) {
+        send_text(set->init);
+    } else {
+        drv_send_desc(drv_plotter_desc.str_init);
+        drv_sendf(cutting() ? "T1\r\n" : "T0\r\n");
+    }
+    drv_sendf("F%d\r\n", plot_settings.rint[4]);
+    if (!set && plot_params.initfile_on) plot_send_initfile(&plot_settings.port, &plot_params.initfile);
+    s_first_lowering = 1;
+    return 1;
+}
+
+int drv27_job_end(DocContext* ctx)
+{
+    plot_end_move(ctx);
+    if (Drv29Record* set = command_set()) {
+        send_text(set->end);
+        return 1;
+    }
+    if (!cutting() && !s_first_lowering) drv_sendf("M59\r\n");
+    drv_sendf("M2\r\n");
+    return 1;
+}
+
+// The feed prompt: cancelled, the job goes on with the old feed; a text
+// that does not read keeps it too (the job goes on while it is 1 or more);
+// a feed of 0 or less stops the job.
+int16_t ask_feed()
+{
+    int feed = plot_settings.rint[4];
+    const int r = drv_prompt_number(&feed, INT32_MIN, INT32_MAX, true);
+    if (r == 0) return 1;
+    if (r < 0) return plot_settings.rint[4] >= 1 ? 1 : 0;
+    if (feed < 1) return 0;
+    plot_settings.rint[4] = feed;
+    save_settings();
+    return 1;
+}
+
+int16_t drv27_phase(void* ctx, int32_t phase)
+{
+    switch (phase) {
+    case DRV_PHASE_OPEN:
+        if (!drv_record_new<Drv29Record>()) return 0;
+        drv29_read_initfile(static_cast<DocContext*>(ctx));
+        return 1;
+    case DRV_PHASE_INITFILE:
+        drv29_read_initfile(static_cast<DocContext*>(ctx));
+        return 1;
+    case DRV_PHASE_CLOSE:
+        drv_record_free();
+        return 1;
+    case DRV_PHASE_JOB_START:
+        return ask_feed();
+    default:
+        return 1;
+    }
+}
 
 const PlotLanguage gcode_cut_languages[] = {
     {.language = 27,

@@ -1,19 +1,336 @@
-// Not built yet: the feed-controlled G-code writer with handshake
-// (language 48). Until it is, its hooks send nothing.
-#include "plot/drivers/drvclass.h"
-#include "plot/drivers/drvstub.h"
+// The feed-controlled G-code writer with handshake (language 48): each
+// path is queued from its move to the next, then written in one go with a
+// feed limited by every element's length, "G9"/"G0" where it turns smooth
+// or sharp, and a "JN9999" handshake before the tool goes down on every
+// path but the first.
+#include "plot/drivers/gcodefeed.h"
 
+#include "core/dlg.h"
+#include "core/settings.h"
+#include "geometry/plane.h"
+#include "plot/driver.h"
+#include "plot/drivers/drvclass.h"
+#include "plot/drivers/drvutil.h"
+#include "plot/plot.h"
+#include "plot/plotdef.h"
+#include "plot/plottool.h"
+#include "plot/port.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <iterator>
+#include <string>
 
 namespace {
 
-DRV_STUB_JOB_INIT(gcodefeed, drv48_job_init)
-DRV_STUB_JOB(gcodefeed, drv48_job_end)
-DRV_STUB_POINT(gcodefeed, drv48_move)
-DRV_STUB_POINT(gcodefeed, drv48_draw)
-DRV_STUB_ARC(gcodefeed, drv48_arc)
-DRV_STUB_PEN(gcodefeed, drv48_pen_state)
-DRV_STUB_PHASE(gcodefeed, drv48_phase)
+constexpr double FIRST_LENGTH = 1000000.0;
+constexpr double SMOOTH_ANGLE = 2.96705972823;  // 170 degrees
+constexpr double ARC_RADIUS_MAX = 6000.0;
+constexpr long HANDSHAKE_MS = 1000000;
+constexpr int FEED_MAX = 999;
+constexpr size_t QUEUE_CAPACITY = 50;
+
+// The native hook the key hook was installed over: it keeps running
+// behind it (also when the record is gone).
+XVT_NATIVE_HOOK s_saved_hook = nullptr;
+
+Drv48Record* record()
+{
+    return drv_record_get<Drv48Record>();
+}
+
+void send_text(const char* text)
+{
+    if (drv_hooks.drv_send && text && *text) drv_hooks.drv_send(&plot_settings.port, text, 0);
+}
+
+void queue(Drv48Record* r, int32_t kind, DPoint end, DPoint centre = {}, int16_t cw = 0)
+{
+    Drv48Element e{};
+    e.kind = kind;
+    e.end = end;
+    e.centre = centre;
+    e.clockwise = cw;
+    e.from_arc = r->in_arc;
+    r->queue.push_back(e);
+}
+
+// Pass 1: lengths, feeds and corner angles.
+void measure(Drv48Record* r)
+{
+    auto& q = r->queue;
+    for (size_t k = 0; k < q.size(); ++k) {
+        Drv48Element& e = q[k];
+        e.length100 = k == 0 ? FIRST_LENGTH
+                             : std::hypot(e.end.x - q[k - 1].end.x, e.end.y - q[k - 1].end.y) * 100;
+        e.corner = GEO_HALF_PI;
+        const double factor = e.kind == DRV48_ARC ? r->arc_factor : r->line_factor;
+        e.feed = r->feed * factor > e.length100 ? e.length100 / factor : r->feed;
+        if (k < 2) continue;
+        if (q[k - 1].from_arc && q[k - 2].from_arc) {
+            q[k - 1].corner = GEO_PI;
+        } else {
+            double a = GEO_HALF_PI;
+            if (geo_corner_angle(&q[k - 2].end, &q[k - 1].end, &e.end, &a) == 0) q[k - 1].corner = a;
+        }
+    }
+}
+
+std::string coord(double device)
+{
+    char s[64];
+    drv48_format_number(device, s, sizeof s);
+    return s;
+}
+
+// Pass 2: one line per element.
+void write_path(Drv48Record* r)
+{
+    auto& q = r->queue;
+    const double res = drv_plotter_desc.resolution;
+    bool smooth_state = false;
+    long last_feed = long(drv_trunc(r->feed));
+    for (size_t k = 0; k < q.size(); ++k) {
+        const Drv48Element& e = q[k];
+        if (k == 0) drv_pen_up();
+        if (k == 1) {
+            if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(0);
+            drv_sendf("F%ld\r\n", long(drv_trunc(r->feed)));
+        }
+        std::string line;
+        if (k == 0 || e.kind != DRV48_ARC) {
+            line = "X" + coord(e.end.x * res) + "Y" + coord(e.end.y * res);
+        } else {
+            const DPoint& prev = q[k - 1].end;
+            line = std::string(e.clockwise ? "G2" : "G3") + "X" + coord(e.end.x * res) + "Y" + coord(e.end.y * res) +
+                   "I" + coord((e.centre.x - prev.x) * res) + "J" + coord((e.centre.y - prev.y) * res);
+        }
+        const long feed = long(drv_trunc(e.feed));
+        if (feed != last_feed) {
+            line += "F" + std::to_string(feed);
+            last_feed = feed;
+        }
+        const bool smooth = e.corner >= SMOOTH_ANGLE;
+        if (smooth != smooth_state) {
+            line = smooth ? "G9" + line : line + "G0";
+            smooth_state = smooth;
+        }
+        line += "\r\n";
+        send_text(line.c_str());
+    }
+}
+
+bool released(void* arg)
+{
+    auto* w = static_cast<std::pair<Drv48Record*, char>*>(arg);
+    char byte = 0;
+    if (port_io.read_byte && port_io.read_byte(&plot_settings.port, &byte) == 1) w->second = byte;
+    if (w->first->key_released) w->second = '1';
+    return w->second == '1';
+}
+
+}  // namespace
+
+void drv48_format_number(double value, char* out, size_t size)
+{
+    char s[64];
+    std::snprintf(s, sizeof s, "%.2lf", value);
+    if (std::strchr(s, '.')) {
+        size_t n = std::strlen(s);
+        while (n > 0 && s[n - 1] == '0') s[--n] = '\0';
+        if (n > 0 && s[n - 1] == '.') s[--n] = '\0';
+    }
+    if (!s[0] || std::strcmp(s, "-") == 0 || std::strcmp(s, "-0") == 0) std::snprintf(s, sizeof s, "%s", "0");
+    std::snprintf(out, size, "%s", s);
+}
+
+void drv48_key_hook(WINDOW win, const EVENT* ep)
+{
+    if (s_saved_hook) s_saved_hook(win, ep);
+    Drv48Record* r = record();
+    if (r && ep && ep->type == E_CHAR && ep->v.chr.ch == '1') r->key_released = 1;
+}
+
+int drv48_flush()
+{
+    Drv48Record* r = record();
+    if (!r || r->queue.empty()) return 0;
+    measure(r);
+    write_path(r);
+    drv_pen_up();
+    r->queue.clear();
+    return 0;
+}
+
+int drv48_handshake()
+{
+    Drv48Record* r = record();
+    if (!r) return 0;
+    r->key_released = 0;
+    PortChannel* ch = &plot_settings.port;
+    const bool answers = !plot_output.spool_mode && port_can_read(ch);
+    if (answers && port_io.purge_input) port_io.purge_input(ch);
+    send_text("JN9999\r\n");
+    if (!answers) return 0;
+    std::pair<Drv48Record*, char> wait{r, 0};
+    for (;;) {
+        const int w = drv_wait(HANDSHAKE_MS, released, &wait);
+        if (w == DRV_WAIT_DONE || w == DRV_WAIT_ABORTED) break;
+        if (dlg_ask_interrupt_transfer() == 1) {
+            if (port_io.close) port_io.close(ch);
+            plot_output.abort = 1;
+            break;
+        }
+    }
+    r->key_released = 0;
+    return 0;
+}
+
+namespace {
+
+int16_t drv48_pen_state(int16_t up)
+{
+    Drv48Record* r = record();
+    int16_t& down = plot_output.pen_down;
+    if (up && down) {
+        if (r) send_text(r->up);
+        down = 0;
+    } else if (!up && !down) {
+        if (r && r->first_path)
+            r->first_path = 0;
+        else
+            drv48_handshake();
+        if (r) send_text(r->down);
+        down = 1;
+    }
+    return 1;
+}
+
+void drv48_move(DocContext*, DPoint* p)
+{
+    Drv48Record* r = record();
+    if (!p || !r) return;
+    drv48_flush();
+    queue(r, DRV48_MOVE, *p);
+}
+
+void drv48_draw(DocContext*, DPoint* p)
+{
+    Drv48Record* r = record();
+    if (!p || !r) return;
+    queue(r, DRV48_LINE, *p);
+}
+
+// The piece is queued as a line when the arc is too large, too flat for
+// the feed, sweeps too little, or is too short for its feed (measured by
+// the piece's own chord).
+void queue_piece(DocContext*, const DrvArcPiece& piece, void*)
+{
+    Drv48Record* r = record();
+    if (!r) return;
+    const double rad = piece.radius;
+    const double chord = std::hypot(piece.end.x - piece.start.x, piece.end.y - piece.start.y);
+    const bool line = rad > ARC_RADIUS_MAX || r->feed * r->radius_factor > rad * 100 || !drv_arc_sweep_ok(piece) ||
+                      r->feed * 0.5 * r->arc_factor > chord * 100;
+    if (line)
+        queue(r, DRV48_LINE, piece.end);
+    else
+        queue(r, DRV48_ARC, piece.end, piece.centre, piece.clockwise);
+}
+
+void drv48_arc(DocContext* ctx, ArcInfo* arc)
+{
+    Drv48Record* r = record();
+    if (!r) return;
+    r->in_arc = 1;
+    drv_arc_pieces(ctx, arc, drv48_move, false, queue_piece);
+    r->in_arc = 0;
+}
+
+int16_t drv48_job_init(DocContext*)
+{
+    Drv48Record* r = record();
+    if (!r) return 1;
+    if (!r->hook_installed) {
+        s_saved_hook = reinterpret_cast<XVT_NATIVE_HOOK>(xvt_vobj_get_attr(NULL_WIN, ATTR_NATIVE_HOOK));
+        xvt_vobj_set_attr(NULL_WIN, ATTR_NATIVE_HOOK, reinterpret_cast<long>(drv48_key_hook));
+        r->hook_installed = 1;
+    }
+    r->first_path = 1;
+    send_text(r->init);
+    r->queue.clear();
+    r->queue.reserve(QUEUE_CAPACITY);
+    return 1;
+}
+
+int drv48_job_end(DocContext* ctx)
+{
+    Drv48Record* r = record();
+    if (!r) return 1;
+    if (!plot_output.abort && !plot_params.aborted) {
+        drv48_flush();
+        send_text(r->end);
+        plot_end_move(ctx);
+        drv48_flush();
+        drv48_handshake();
+    }
+    r->queue.clear();
+    if (r->hook_installed) {
+        xvt_vobj_set_attr(NULL_WIN, ATTR_NATIVE_HOOK, reinterpret_cast<long>(s_saved_hook));
+        s_saved_hook = nullptr;
+        r->hook_installed = 0;
+    }
+    return 1;
+}
+
+void read_initfile(Drv48Record* r)
+{
+    const int fd = drv_initfile_open(nullptr);
+    if (fd < 0) return;
+    struct {
+        const char* name;
+        char* text;
+    } sections[] = {{"I", r->init}, {"E", r->end}, {"U", r->up}, {"D", r->down}};
+    for (const auto& s : sections) drv_initfile_section(fd, s.name, s.text, DRV48_TEXT_SIZE);
+    drv_initfile_close(fd);
+    r->feed = drv_dbl_get(0);
+    r->radius_factor = drv_dbl_get(1);
+    r->arc_factor = drv_dbl_get(2);
+    r->line_factor = drv_dbl_get(3);
+}
+
+int16_t ask_feed(Drv48Record* r)
+{
+    int feed = int(drv_trunc(r->feed));
+    if (!drv_prompt_number(&feed, 1, FEED_MAX)) return 0;
+    r->feed = feed;
+    drv_dbl_set(0, feed);
+    save_settings();
+    return 1;
+}
+
+int16_t drv48_phase(void*, int32_t phase)
+{
+    switch (phase) {
+    case DRV_PHASE_OPEN: {
+        Drv48Record* r = drv_record_new<Drv48Record>();
+        if (!r) return 0;
+        read_initfile(r);
+        return 1;
+    }
+    case DRV_PHASE_INITFILE:
+        if (Drv48Record* r = record()) read_initfile(r);
+        return 1;
+    case DRV_PHASE_CLOSE:
+        drv_record_free();
+        return 1;
+    case DRV_PHASE_JOB_START:
+        return record() ? ask_feed(record()) : 1;
+    default:
+        return 1;
+    }
+}
 
 const PlotLanguage gcode_feed_languages[] = {
     // One hook ends and aborts the job.

@@ -1,23 +1,201 @@
-// Not built yet: the signed-increment writer with paced output. Until it
-// is, its hooks send nothing and the paced sender writes without pauses.
+// The signed-increment writer (language 29): every move, draw and arc is a
+// short CR-ended line of signed whole device steps from the last position,
+// framed by a program number and job texts from the plotter description
+// or the INIT file. Its commands go out through the paced sender.
 #include "plot/drivers/increment.h"
 
+#include "geometry/plane.h"
+#include "plot/driver.h"
 #include "plot/drivers/drvclass.h"
-#include "plot/drivers/drvstub.h"
+#include "plot/plot.h"
+#include "plot/plotdef.h"
+#include "plot/plotsend.h"
+#include "plot/plottool.h"
+#include "plot/port.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
-
-DRV_STUB_SEND(increment, drv_send_paced)
 
 namespace {
 
-DRV_STUB_JOB_INIT(increment, drv29_job_init)
-DRV_STUB_JOB(increment, drv29_job_end)
-DRV_STUB_POINT(increment, drv29_move)
-DRV_STUB_POINT(increment, drv29_draw)
-DRV_STUB_ARC(increment, drv29_arc)
-DRV_STUB_PEN(increment, drv29_pen_state)
-DRV_STUB_PHASE(increment, drv29_phase)
+constexpr long PROGRAM_START_MS = 500;
+constexpr long JOB_END_MS = 250;
+constexpr int PROGRAM_MAX = 9999;
+
+// Copies a description string (its stored length, a zero byte ends it
+// here) into a record text.
+void copy_desc(char (&dst)[256], const char* src)
+{
+    std::memset(dst, 0, sizeof dst);
+    if (src) std::snprintf(dst, sizeof dst, "%s", src);
+}
+
+void send_text(const char* text)
+{
+    if (drv_hooks.drv_send && text && *text) drv_hooks.drv_send(&plot_settings.port, text, 0);
+}
+
+char sign_of(double v)
+{
+    return v >= 0 ? '+' : '-';
+}
+
+long size_of(double v)
+{
+    return long(std::fabs(drv_trunc(v)));
+}
+
+Drv29Record* record()
+{
+    return drv_record_get<Drv29Record>();
+}
+
+// A step command to the point; the relative base follows the sent steps.
+void step_to(const DPoint* p)
+{
+    DPoint step{};
+    if (!plot_rel_delta(p, &step)) return;
+    drv_sendf("%c%ld%c%ld\r", sign_of(step.x), size_of(step.x), sign_of(step.y), size_of(step.y));
+    plot_rel_advance(&step);
+}
+
+}  // namespace
+
+int drv29_read_initfile(DocContext*)
+{
+    Drv29Record* r = record();
+    if (!r) return 0;
+    drv_plotter_desc.rint[4] = plot_settings.rint[4];
+    r->program = drv_plotter_desc.rint[0];
+    copy_desc(r->init, drv_plotter_desc.str_init);
+    copy_desc(r->end, drv_plotter_desc.str_end);
+    copy_desc(r->up, drv_plotter_desc.str_pen_up);
+    copy_desc(r->down, drv_plotter_desc.str_pen_down);
+    int status = 0;
+    const int fd = drv_initfile_open(&status);
+    if (fd < 0) return status == DRV_INITFILE_OFF ? 0 : 1;
+    char number[DRV_INIT_LINE_MAX + 3] = "";
+    if (drv_initfile_section(fd, "F", number, sizeof number)) r->program = std::atoi(number);
+    struct {
+        const char* name;
+        char* text;
+    } sections[] = {{"I", r->init}, {"E", r->end}, {"U", r->up}, {"D", r->down}};
+    for (const auto& s : sections) drv_initfile_section(fd, s.name, s.text, 256);
+    drv_initfile_close(fd);
+    return 0;
+}
+
+namespace {
+
+int16_t drv29_pen_state(int16_t up)
+{
+    Drv29Record* r = record();
+    if (!up && !plot_output.pen_down) {
+        drv_sendf("6\r");
+        if (r) send_text(r->down);
+        plot_output.pen_down = 1;
+    } else if (up && plot_output.pen_down) {
+        if (r) send_text(r->up);
+        drv_sendf("5\r");
+        plot_output.pen_down = 0;
+    }
+    return 1;
+}
+
+void drv29_move(DocContext*, DPoint* p)
+{
+    if (!p) return;
+    drv_pen_up();
+    step_to(p);
+}
+
+void drv29_draw(DocContext*, DPoint* p)
+{
+    if (!p) return;
+    if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(0);
+    step_to(p);
+}
+
+// An arc piece within the radius window and longer than 2 % of its
+// radius is one arc command; anything else a straight draw.
+void write_piece(DocContext* ctx, const DrvArcPiece& piece, void*)
+{
+    DPoint centre{}, end{};
+    plot_rel_delta(&piece.centre, &centre);
+    plot_rel_delta(&piece.end, &end);
+    const double res = drv_plotter_desc.resolution > 0 ? drv_plotter_desc.resolution : 1;
+    const double chord = std::hypot(end.x, end.y) / res;
+    const double r = piece.radius;
+    if (r >= drv_plotter_desc.rint[4] && r <= drv_plotter_desc.rint[5] && r * 0.02 < chord) {
+        drv_sendf("%c%ld%c%ld%c%ld%c%ld%c\r", sign_of(end.x), size_of(end.x), sign_of(end.y), size_of(end.y),
+                  sign_of(centre.x), size_of(centre.x), sign_of(centre.y), size_of(centre.y),
+                  piece.clockwise ? '-' : '+');
+        plot_rel_advance(&end);
+        return;
+    }
+    DPoint p = piece.end;
+    drv29_draw(ctx, &p);
+}
+
+void drv29_arc(DocContext* ctx, ArcInfo* arc)
+{
+    drv_arc_pieces(ctx, arc, drv29_move, true, write_piece);
+}
+
+int16_t drv29_job_init(DocContext*)
+{
+    Drv29Record* r = record();
+    drv_sendf("%%\r");
+    drv_wait(PROGRAM_START_MS);
+    drv_sendf("39+%d\r", r ? r->program : drv_plotter_desc.rint[0]);
+    if (r) send_text(r->init);
+    drv_sendf("5\r");
+    return 1;
+}
+
+int drv29_job_end(DocContext* ctx)
+{
+    plot_end_move(ctx);
+    Drv29Record* r = record();
+    if (r) send_text(r->end);
+    drv_sendf("0\r");
+    drv_wait(JOB_END_MS);
+    drv_sendf("/\r");
+    drv_wait(JOB_END_MS);
+    drv_sendf("/\r");
+    drv_wait(JOB_END_MS);
+    drv_sendf("!\r");
+    return 1;
+}
+
+int16_t drv29_phase(void* ctx, int32_t phase)
+{
+    switch (phase) {
+    case DRV_PHASE_OPEN:
+        if (!drv_record_new<Drv29Record>()) return 0;
+        drv29_read_initfile(static_cast<DocContext*>(ctx));
+        return 1;
+    case DRV_PHASE_INITFILE:
+        drv29_read_initfile(static_cast<DocContext*>(ctx));
+        return 1;
+    case DRV_PHASE_CLOSE:
+        drv_record_free();
+        return 1;
+    case DRV_PHASE_JOB_START: {
+        Drv29Record* r = record();
+        if (!r) return 1;
+        int program = r->program;
+        if (!drv_prompt_number(&program, 1, PROGRAM_MAX)) return 0;
+        r->program = program;
+        return 1;
+    }
+    default:
+        return 1;
+    }
+}
 
 const PlotLanguage increment_languages[] = {
     {.language = 29,

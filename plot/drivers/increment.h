@@ -1,13 +1,24 @@
 // The signed-increment writer with paced output (language 29). Its paced
-// sender also serves the corner-marking writer of language 53.
+// sender, drv_send_paced (drvutil.h), also serves the corner-marking
+// writer of language 53.
 #pragma once
+
+#include "plot/drivers/drvutil.h"
 
 #include <cstdint>
 
-struct PortChannel;
+struct DocContext;
 
-// Writes the bytes one at a time (count 0: a zero-terminated text), waiting
-// the description's RINT3 milliseconds after each byte and RINT4 after the
-// whole command. The count, 0 for a count below 1, or -20 when a byte did
-// not go out.
-int drv_send_paced(PortChannel* ch, const char* data, int32_t count);
+// The job record of language 29, also read by language 27.
+struct Drv29Record {
+    int32_t program;  // program number
+    char init[256];   // "I": job start
+    char end[256];    // "E": job end
+    char up[256];     // "U": pen up
+    char down[256];   // "D": pen down
+};
+
+// Fills the writer record (a Drv29Record) from the description and the
+// INIT file's sections "F", "I", "E", "U" and "D": 1 when the INIT file
+// could not be opened, else 0.
+int drv29_read_initfile(DocContext* ctx);

@@ -1,0 +1,209 @@
+// The feed-controlled G-code writer (language 48): the number form, the
+// queued path's feeds and smooth/sharp words, arcs too large or too short
+// queued as lines, the handshake before every path but the first (a "1"
+// from the machine or typed in any window), the machine that never
+// answers, and the key hook chained behind the application's hook.
+#include "plot/drivers/gcodefeed.h"
+#include "cnc_fixture.h"
+#include "gcode_reader.h"
+
+#include "platform/toolkit/backend.h"
+
+namespace {
+
+std::vector<char>& machine()
+{
+    static std::vector<char> bytes;
+    return bytes;
+}
+int16_t read_byte(PortChannel*, char* b)
+{
+    if (machine().empty()) return 0;
+    *b = machine().front();
+    machine().erase(machine().begin());
+    return 1;
+}
+int g_purged = 0, g_closed = 0, g_app_hook_calls = 0;
+void purge(PortChannel*)
+{
+    ++g_purged;
+}
+PortChannel* close_port(PortChannel* ch)
+{
+    ++g_closed;
+    return ch;
+}
+void app_hook(WINDOW, const EVENT*)
+{
+    ++g_app_hook_calls;
+}
+
+class Feed48 : public CncTest {
+  protected:
+    void TearDown() override
+    {
+        plot_settings.port.kind = PORT_KIND_FILE;
+        if (drv_hooks.drv_job_end && drv_record_get<Drv48Record>()) drv_hooks.drv_job_end(&ctx);
+        xvt_vobj_set_attr(NULL_WIN, ATTR_NATIVE_HOOK, 0);
+        if (win_ != NULL_WIN) xvt_vobj_destroy(win_);
+        plot_settings.port.kind = PORT_KIND_FILE;
+        CncTest::TearDown();
+    }
+    // Language 48 at RESOLUTION 100 with the feed and factors.
+    Drv48Record* feed48(double feed = 500, double line_factor = 0, double arc_factor = 0, double radius_factor = 0)
+    {
+        cnc(48, "RESOLUTION=100\n");
+        plot_settings.port.kind = PORT_KIND_FILE;  // no answers unless the test says so
+        EXPECT_EQ(phase(DRV_PHASE_OPEN), 1);
+        Drv48Record* r = drv_record_get<Drv48Record>();
+        r->feed = feed;
+        r->line_factor = line_factor;
+        r->arc_factor = arc_factor;
+        r->radius_factor = radius_factor;
+        std::snprintf(r->down, sizeof r->down, "%s", "M3\r\n");
+        std::snprintf(r->up, sizeof r->up, "%s", "M5\r\n");
+        take();
+        return r;
+    }
+    // The plotter's port answers: a serial line whose bytes the test gives.
+    void answering()
+    {
+        plot_settings.port.kind = PORT_KIND_SERIAL;
+        port_io.read_byte = read_byte;
+        port_io.purge_input = purge;
+        port_io.close = close_port;
+        machine().clear();
+        g_purged = g_closed = 0;
+    }
+    void type_one()
+    {
+        if (win_ == NULL_WIN) {
+            RCT r{0, 0, 100, 100};
+            win_ = xvt_win_create(W_DOC, &r, "any", 0, NULL_WIN, 0, EM_ALL, [](WINDOW, EVENT*) -> long { return 0; }, 0);
+        }
+        EVENT ev{};
+        ev.type = E_CHAR;
+        ev.v.chr.ch = '1';
+        xvt_input_event(win_, ev);
+    }
+    WINDOW win_ = NULL_WIN;
+};
+
+TEST_F(Feed48, NumberForm)
+{
+    struct {
+        double v;
+        const char* s;
+    } cases[] = {{12.5, "12.5"}, {12.0, "12"}, {0.0, "0"}, {-0.001, "0"}, {-3.25, "-3.25"}, {100, "100"}, {0.05, "0.05"}};
+    for (const auto& c : cases) {
+        char s[32];
+        drv48_format_number(c.v, s, sizeof s);
+        EXPECT_STREQ(s, c.s) << c.v;
+    }
+}
+
+TEST_F(Feed48, APathGoesOutWhenItIsComplete)
+{
+    feed48(500, 10);
+    drv_hooks.drv_job_init(&ctx);
+    move(0, 0);
+    draw(2, 0);    // a 2 mm line: 200 < 5000, so F20
+    draw(102, 0);  // 100 mm: F500 again
+    draw(202, 0);
+    EXPECT_EQ(take(), "") << "nothing before the path is complete";
+    move(5, 5);
+    EXPECT_EQ(take(), "X0Y0\r\nM3\r\nF500\r\nG9X200Y0F20\r\nX10200Y0F500\r\nX20200Y0G0\r\nM5\r\n");
+}
+
+TEST_F(Feed48, LargeOrShortArcsAreQueuedAsLines)
+{
+    struct {
+        const char* name;
+        double r;
+        double arc_factor;
+        bool arc;
+    } cases[] = {{"radius 10", 10, 0, true}, {"radius 7000", 7000, 0, false}, {"a short piece", 10, 1000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        feed48(500, 0, c.arc_factor);
+        drv_hooks.drv_job_init(&ctx);
+        move(c.r, 0);
+        plot_output.position = DPoint{0, c.r};
+        arc(0, 0, c.r, 0, 45);
+        move(0, 0);
+        const std::string s = take();
+        EXPECT_EQ(s.find("G3") != std::string::npos, c.arc) << s;
+        drv_hooks.drv_job_end(&ctx);
+        phase(DRV_PHASE_CLOSE);
+    }
+}
+
+TEST_F(Feed48, HandshakeBeforeEveryPathButTheFirst)
+{
+    feed48();
+    answering();
+    xvt_vobj_set_attr(NULL_WIN, ATTR_NATIVE_HOOK, reinterpret_cast<long>(app_hook));
+    drv_hooks.drv_job_init(&ctx);
+    EXPECT_EQ(xvt_vobj_get_attr(NULL_WIN, ATTR_NATIVE_HOOK), reinterpret_cast<long>(drv48_key_hook));
+    move(0, 0);
+    draw(1, 0);
+    machine() = {'0', 'x', '1'};
+    move(2, 0);
+    draw(3, 0);
+    move(4, 0);
+    const std::string s = take();
+    EXPECT_EQ(s.find("JN9999"), s.find("M5\r\nX200Y0\r\n") + 12) << s;
+    EXPECT_EQ(s.find("JN9999\r\nM3"), s.find("JN9999")) << "the tool goes down after the answer";
+    EXPECT_TRUE(machine().empty());
+    EXPECT_EQ(g_purged, 1);
+
+    // A "1" typed in any window releases the wait; the application's hook
+    // still sees every message.
+    const int calls = g_app_hook_calls;
+    type_one();
+    draw(5, 0);
+    move(6, 0);
+    EXPECT_NE(take().find("JN9999\r\nM3"), std::string::npos);
+    EXPECT_GT(g_app_hook_calls, calls);
+
+    // The job's end waits for the machine once more.
+    machine() = {'1'};
+    drv_hooks.drv_job_end(&ctx);
+    EXPECT_TRUE(machine().empty());
+    EXPECT_EQ(xvt_vobj_get_attr(NULL_WIN, ATTR_NATIVE_HOOK), reinterpret_cast<long>(app_hook));
+}
+
+TEST_F(Feed48, AMachineThatNeverAnswers)
+{
+    feed48();
+    answering();
+    drv_hooks.drv_job_init(&ctx);
+    // After the long wait: go on once, then interrupt.
+    xvt_headless_push_answer(1);
+    xvt_headless_push_answer(2);
+    const long t0 = xvt_headless_now();
+    drv48_handshake();
+    EXPECT_GE(xvt_headless_now() - t0, 2000000);
+    EXPECT_EQ(plot_output.abort, 1);
+    EXPECT_EQ(g_closed, 1);
+    // Without a port that answers only the line goes out.
+    plot_output.abort = 0;
+    plot_settings.port.kind = PORT_KIND_FILE;
+    take();
+    const long t1 = xvt_headless_now();
+    drv48_handshake();
+    EXPECT_EQ(take(), "JN9999\r\n");
+    EXPECT_EQ(xvt_headless_now(), t1);
+}
+
+TEST_F(Feed48, TheFeedPrompt)
+{
+    Drv48Record* r = feed48(100);
+    for (const char* a : {"1000", "0", "999"}) xvt_headless_push_text(a);
+    EXPECT_EQ(phase(DRV_PHASE_JOB_START), 1);
+    EXPECT_DOUBLE_EQ(r->feed, 999);
+    xvt_headless_push_text(nullptr);
+    EXPECT_EQ(phase(DRV_PHASE_JOB_START), 0);
+}
+
+}  // namespace
