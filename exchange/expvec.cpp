@@ -408,7 +408,10 @@ int exp_vector(DocContext* doc, int id, double scale, int flags)
     if (d->begin_document) d->begin_document(copy, user);
     if (const int header = header_of(id)) eps_write_template(doc, user, header);
     copy->kind |= WINKIND_PLOT;
-    if (doc->sheet_in_use && doc->sheet_object && !exp_state.aborted) obj_draw(copy, doc->sheet_object, 1);
+    // The sign plate goes with the whole document; "only selected objects"
+    // exports the selection alone.
+    if (doc->sheet_in_use && doc->sheet_object && !(flags & EXPF_SELECTED) && !exp_state.aborted)
+        obj_draw(copy, doc->sheet_object, 1);
     for (DocObject* o = doc->first_object; o && !exp_state.aborted; o = o->next)
         if (exported(doc, o, flags)) obj_draw(copy, o, 1);
     if (id == EXP_DXF) dxf_finish();

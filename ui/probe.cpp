@@ -13,6 +13,7 @@
 #include "platform/toolkit/xvt.h"
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
+#include "ui/panel.h"
 #include "ui/tool.h"
 #include "ui/view.h"
 
@@ -111,6 +112,35 @@ void write_dialogs(std::string& out)
     }
 }
 
+// The property panels of every window (the plot window's side panel, the
+// status lines): each item's id, type, label and place on the screen.
+void write_panels(std::string& out)
+{
+    char line[512];
+    char title[256];
+    char text[256];
+    for (PropPanel* p = panel_list_first(); p; p = p->next) {
+        PNT origin{0, 0};
+        if (!p->window || !xvt_vobj_get_screen_origin(p->window, &origin)) continue;
+        WINDOW top = p->window;
+        while (xvt_vobj_get_parent(top) && xvt_vobj_get_type(xvt_vobj_get_parent(top)) != W_SCREEN &&
+               xvt_vobj_get_type(top) != W_DOC && xvt_vobj_get_type(top) != W_TASK)
+            top = xvt_vobj_get_parent(top);
+        xvt_vobj_get_title(top, title, sizeof title);
+        std::snprintf(line, sizeof line, "panel\t%s\n", field(title).c_str());
+        out += line;
+        for (int i = 0; i < p->count; ++i) {
+            const PropPanelItem& it = p->items[i];
+            text[0] = 0;
+            if (it.tooltip_text) std::snprintf(text, sizeof text, "%s", it.tooltip_text);
+            std::snprintf(line, sizeof line, "item\t%d\t%d\t%d\t%s\t%d\t%d\t%d\t%d\n", (int)it.id, (int)it.type,
+                          (int)it.tooltip, field(text).c_str(), origin.h + it.rect.left, origin.v + it.rect.top,
+                          it.rect.right - it.rect.left, it.rect.bottom - it.rect.top);
+            out += line;
+        }
+    }
+}
+
 }  // namespace
 
 int probe_init()
@@ -135,6 +165,7 @@ int probe_write(const char* path)
     std::string out = "seq\t" + std::to_string(++probe_seq) + "\n";
     if (DocContext* doc = docwin_current()) write_document(out, doc);
     write_dialogs(out);
+    write_panels(out);
     for (int i = 0; i < xvt_dm_get_shown_count(); ++i) out += "message\t" + field(xvt_dm_get_shown(i)) + "\n";
     std::string tmp = std::string(path) + ".part";
     FILE* f = os_fopen(tmp.c_str(), "wb");

@@ -231,6 +231,7 @@ const std::vector<std::string> k_init_order = {
     "out_export_init",
     "view_fill_init",
     "weed_init",
+    "probe_init",
     "sys_normal_cursor",
     "app_command_line",
     "APP_MSG_STARTED",
@@ -241,6 +242,7 @@ const std::vector<std::string> k_init_order = {
 const std::vector<std::string> k_exit_order = {
     "app_keep_lang_module",
     "APP_MSG_CLOSING",
+    "probe_exit",
     "app_save_window_placement",
     "save_settings",
     "xvt_fsys_set_dir_startup",
@@ -379,7 +381,9 @@ TEST_F(AppRun, StartRemovesWhatKilledSavesOfRecentDocumentsLeft)
         std::fputs("XWQQ", f);
         std::fclose(f);
         const struct timespec t[2] = {{1, 0}, {1, 0}};
-        if (old) ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), t, 0), 0);
+        if (old) {
+            ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), t, 0), 0);
+        }
     };
     put(docs + "/tafel.mor", true);
     put(docs + "/tafel.mor.k3Xq9Z", true);

@@ -5,32 +5,20 @@
 #include "export_env.h"
 
 #include "../support/ghostscript.h"
+#include "../support/need_tool.h"
 #include "../support/run_tool.h"
 #include "tools/frame.h"
+#include "render/vcache.h"
+#include "document/select.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <sstream>
 
 using namespace export_test;
 
 namespace {
-
-bool in_ci()
-{
-    const char* ci = std::getenv("CI");
-    return ci && !std::strcmp(ci, "true");
-}
-
-#define NEED_TOOL(have, what)                                                                                          \
-    do {                                                                                                               \
-        if (!(have)) {                                                                                                 \
-            if (in_ci()) FAIL() << what << " is needed under CI";                                                    \
-            GTEST_SKIP() << what << " is not installed";                                                               \
-        }                                                                                                              \
-    } while (0)
 
 class FrameExport : public ExportEnv {
   protected:
@@ -119,3 +107,32 @@ TEST_F(FrameExport, EzdxfAuditsTheDxfAndFindsBothOutlinesOfTheRing)
 }
 
 }  // namespace
+
+// The sign plate belongs to the whole document: an export of the selected
+// objects alone leaves it out, an export of everything has it.
+TEST_F(FrameExport, OnlySelectedObjectsLeaveTheSignPlateOut)
+{
+    NEED_TOOL(ghostscript::available(), "ghostscript (gs)");
+    obj_create_page(&doc, 300, 200);
+    ASSERT_NE(doc.sheet_object, nullptr);
+    doc.sheet_in_use = 1;
+    DocObject* frame = add_frame();
+    sel_add(&doc, frame, 1, 0);
+    const double k = 72 / 25.4;
+    struct Case {
+        int flags;
+        double x1, y1;  // the marks' upper right corner in mm
+    } cases[] = {{EXPF_SELECTED, 90, 70}, {0, 300, 200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        ASSERT_FALSE(run(EXP_EPS, "teil.eps", 1.0, c.flags).empty());
+        ghostscript::Box box;
+        ASSERT_TRUE(ghostscript::bbox(dir + "teil.eps", &box));
+        EXPECT_NEAR(box.x1, c.x1 * k, 1.5);
+        EXPECT_NEAR(box.y1, c.y1 * k, 1.5);
+    }
+    sel_clear(&doc, 0);
+    vcache_detach(&doc, doc.sheet_object);
+    std::free(doc.sheet_object);
+    doc.sheet_object = nullptr;
+}

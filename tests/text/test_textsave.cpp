@@ -8,6 +8,7 @@
 #include "exchange/logoobj.h"
 #include "geometry/container.h"
 #include "geometry/pool.h"
+#include "tools/meas.h"
 #include "text/textpath.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,7 @@ class TextSave : public TextEnv {
         for (DocContext* d : {&doc, &back}) {
             sel_clear(d, 0);
             while (d->last_object) obj_unlink_free(d, d->last_object, 0, 1);
+            meas_doc_free(d);  // every document read carries its (empty) measurement set
         }
         logo_exit();
         TextEnv::TearDown();

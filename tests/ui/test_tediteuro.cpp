@@ -105,7 +105,9 @@ class TeditEuro : public TeditSession {
         DocObject* back = doc_current ? doc_current->first_object : nullptr;
         while (back && back->type != OBJ_TEXT) back = back->next;
         EXPECT_NE(back, nullptr);
-        if (back) EXPECT_STREQ(back->tail.text.text, "Preis 12,50 \xFE");
+        if (back) {
+            EXPECT_STREQ(back->tail.text.text, "Preis 12,50 \xFE");
+        }
         return back;
     }
 

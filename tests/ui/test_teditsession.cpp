@@ -12,6 +12,7 @@
 #include "core/tempfile.h"
 #include "docfile/docfile.h"
 #include "text/texttabs.h"
+#include "tools/meas.h"
 #include "ui/tool.h"
 #include "ui/view.h"
 
@@ -104,6 +105,7 @@ TEST_F(TeditSessionSave, AnEditingSessionSavedAndReadBackIsTheSame)
     EXPECT_EQ(stored(read), before);
     sel_clear(&back, 0);
     while (back.last_object) obj_unlink_free(&back, back.last_object, 0, 1);
+    meas_doc_free(&back);  // every document read carries its (empty) measurement set
 }
 
 // The stored text ends its lines with CR LF, the editor's buffer with a lone
