@@ -132,7 +132,10 @@ void write_panels(std::string& out)
         for (int i = 0; i < p->count; ++i) {
             const PropPanelItem& it = p->items[i];
             text[0] = 0;
-            if (it.tooltip_text) std::snprintf(text, sizeof text, "%s", it.tooltip_text);
+            if (it.tooltip_text)
+                std::snprintf(text, sizeof text, "%s", it.tooltip_text);
+            else if (it.type == PANEL_TEXT_BUTTON)
+                std::snprintf(text, sizeof text, "%s", it.value.text);
             std::snprintf(line, sizeof line, "item\t%d\t%d\t%d\t%s\t%d\t%d\t%d\t%d\n", (int)it.id, (int)it.type,
                           (int)it.tooltip, field(text).c_str(), origin.h + it.rect.left, origin.v + it.rect.top,
                           it.rect.right - it.rect.left, it.rect.bottom - it.rect.top);

@@ -97,13 +97,18 @@ class Report:
             elif f[0] == "message":
                 self.messages.append(f[1] if len(f) > 1 else "")
 
-    def panel_item(self, window_part, tip):
+    def panel_item(self, window_part, text):
         for p in self.panels:
             if window_part in p["window"]:
                 for it in p["items"]:
-                    if it["tip"] == tip:
+                    if it["text"].strip() == text:
                         return it
         return None
+
+    def tells(self, text, seen=0):
+        """Whether a message box since the first `seen` ones, or a dialog shown now, holds the text."""
+        return any(text in m for m in self.messages[seen:]) or any(
+            text in c["text"] for d in self.dialogs for c in d["controls"].values())
 
     def dialog(self, rid):
         for d in self.dialogs:
@@ -474,8 +479,7 @@ class Job:
             seen = len(r.messages)
             self.open_by_dialog(bad)
             name = os.path.basename(bad)
-            r = self.prog.wait_report("a message naming " + name,
-                                      lambda x: any(name in m for m in x.messages[seen:] if m))
+            r = self.prog.wait_report("a message naming " + name, lambda x: x.tells(name, seen))
             self.shot("bad-" + name)
             key("Return")
             time.sleep(0.5)
@@ -519,9 +523,9 @@ class Job:
         focus(self.win)
         key("ctrl+p")
         pw = window_named("Sprache 01")
-        r = self.prog.wait_report("the plot window's panel", lambda r: r.panel_item("Sprache 01", STR_PLOTTEN))
+        r = self.prog.wait_report("the plot window's panel", lambda r: r.panel_item("Sprache 01", "Plotten"))
         time.sleep(1)
-        click(*centre(r.panel_item("Sprache 01", STR_PLOTTEN)["box"]))
+        click(*centre(r.panel_item("Sprache 01", "Plotten")["box"]))
         return pw
 
     def close_plot_window(self, pw):
@@ -541,31 +545,43 @@ class Job:
         self.compare_with_document(name, paths)
 
     def compare_with_document(self, name, paths):
-        """Every top-level object's box holds pen-down points, and every point lies in some object's box."""
-        tops = [o for o in self.plot_report.objects if not o["member"]]
-        # Plotter units of 1/40 mm, the drawing's lower left corner at 0, 0 (as hp2xx puts it).
-        minx = min(o["mm"][1] for o in tops)
-        miny = min(o["mm"][2] for o in tops)
-        boxes = [((o["mm"][1] - minx) * 40, (o["mm"][2] - miny) * 40, (o["mm"][3] - minx) * 40,
-                  (o["mm"][0] - miny) * 40) for o in tops]
+        """Every top-level object's box holds pen-down points, and every point lies in some object's box.
+
+        The drawing is compared in plotter units of 1/40 mm with its lower left corner at 0, 0, as hp2xx
+        puts it; where the document's sign plate is cut with it, the plate is one more box."""
         pts = [p for path in paths for p in path]
         if not pts:
             raise Failure("the %s job has no pen-down path" % name)
-        width = max(b[2] for b in boxes)
-        height = max(b[3] for b in boxes)
         gx = max(p[0] for p in pts)
         gy = max(p[1] for p in pts)
-        if abs(gx - width) > 1.5 * 40 or abs(gy - height) > 1.5 * 40:
+        tops = [o for o in self.plot_report.objects if not o["member"]]
+        boxes = [(o["mm"][1], o["mm"][2], o["mm"][3], o["mm"][0]) for o in tops]
+        page_w, page_h = self.plot_report.page_mm
+        with_plate = abs(gx - page_w * 40) <= 60 and abs(gy - page_h * 40) <= 60
+        if with_plate:
+            boxes.append((0.0, 0.0, page_w, page_h))
+        minx = min(b[0] for b in boxes)
+        miny = min(b[1] for b in boxes)
+        boxes = [((b[0] - minx) * 40, (b[1] - miny) * 40, (b[2] - minx) * 40, (b[3] - miny) * 40) for b in boxes]
+        width = max(b[2] for b in boxes)
+        height = max(b[3] for b in boxes)
+        if abs(gx - width) > 60 or abs(gy - height) > 60:
             raise Failure("the %s job measures %.0f x %.0f units, the document %.0f x %.0f" % (name, gx, gy, width, height))
         tol = 40
-        for i, b in enumerate(boxes):
+        for i, o in enumerate(tops):
+            b = boxes[i]
             if not any(b[0] - tol <= x <= b[2] + tol and b[1] - tol <= y <= b[3] + tol for x, y in pts):
-                raise Failure("the %s job draws nothing of object %d" % (name, tops[i]["index"]))
-        stray = [(x, y) for x, y in pts
-                 if not any(b[0] - tol <= x <= b[2] + tol and b[1] - tol <= y <= b[3] + tol for b in boxes)]
+                raise Failure("the %s job draws nothing of object %d" % (name, o["index"]))
+
+        def on_plate(x, y):
+            return with_plate and (min(x, y) <= tol or abs(x - width) <= tol or abs(y - height) <= tol)
+
+        stray = [(x, y) for x, y in pts if not on_plate(x, y) and
+                 not any(b[0] - tol <= x <= b[2] + tol and b[1] - tol <= y <= b[3] + tol for b in boxes[:len(tops)])]
         if stray:
             raise Failure("the %s job draws outside every object: %s" % (name, stray[:5]))
-        print("%s: %d paths, %d points, %.0f x %.0f units" % (name, len(paths), len(pts), gx, gy))
+        print("%s: %d paths, %d points, %.0f x %.0f units%s" % (name, len(paths), len(pts), gx, gy,
+                                                              ", the sign plate cut too" if with_plate else ""))
 
     def step_plot(self):
         """The plotter and a port chosen in the dialogs; Plotten sends the job to a file, TCP and a serial line."""
@@ -637,6 +653,101 @@ class Job:
         stop.set()
         self.close_plot_window(pw)
 
+    def import_file(self, path, kind):
+        """Datei > Import as point data ("Punktdaten"), placed at 20, 20 mm: the new object."""
+        before = self.prog.report()
+        focus(self.win)
+        key("ctrl+shift+i")
+        window_named("^Import$")
+        time.sleep(0.5)
+        key("alt+p")
+        key("Down")
+        key("ctrl+l")
+        type_text(path)
+        key("Return")
+        dlg = self.prog.wait_dialog(DLG_POINT_DATA)
+        set_field(dlg, ID_POINT_X, "20")
+        set_field(dlg, ID_POINT_Y, "20")
+        click(*control(dlg, ID_OK_FRAME))
+        self.prog.wait_no_dialog(DLG_POINT_DATA)
+        r = self.prog.wait_report("the imported " + kind, lambda r: r.count == before.count + 1)
+        known = {o["index"] for o in before.objects}
+        new = [o for o in r.objects if not o["member"] and o["index"] not in known] or [r.objects[-1]]
+        top, left, bottom, right = new[0]["mm"]
+        return right - left, top - bottom
+
+    def export_file(self, path):
+        focus(self.win)
+        key("ctrl+shift+e")
+        window_named("^Export$")
+        time.sleep(0.5)
+        key("ctrl+a")
+        type_text(path)
+        key("Return")
+        dlg = self.prog.wait_dialog(DLG_EXPORT_OPTIONS)
+        selected = dlg["controls"].get(ID_ONLY_SELECTED)
+        if selected and selected["enabled"]:
+            raise Failure("the export options offer 'Nur selektierte Felder' with nothing selected")
+        click(*control(dlg, ID_OK_FRAME))
+        self.prog.wait_no_dialog(DLG_EXPORT_OPTIONS)
+        wait_for("the exported " + path, lambda: os.path.exists(path) and os.path.getsize(path) > 0, 30)
+        time.sleep(1)
+
+    def step_exchange(self):
+        """A DXF and an EPS imported as objects and the document exported to EPS and DXF, read back by ezdxf and gs."""
+        files = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "smoke", "exchange_files.py")
+        imp = os.path.join(self.work, "Import")
+        os.makedirs(imp, exist_ok=True)
+        dxf, eps = os.path.join(imp, "zeichnung.dxf"), os.path.join(imp, "tropfen.eps")
+        box = subprocess.run(["/usr/bin/python3", files, "dxf", dxf], capture_output=True, text=True, check=True).stdout
+        x0, y0, x1, y1 = (float(v) for v in box.split()[1:5])
+        subprocess.run(["/usr/bin/python3", files, "eps", eps], check=True)
+        gs = gs_box(eps)
+        w, h = self.import_file(dxf, "DXF drawing")
+        if abs(w - (x1 - x0)) > 0.1 or abs(h - (y1 - y0)) > 0.1:
+            raise Failure("the DXF import measures %.3f x %.3f mm, ezdxf %.3f x %.3f" % (w, h, x1 - x0, y1 - y0))
+        w, h = self.import_file(eps, "EPS path")
+        # The import samples the curves, so the sampled points may fall short
+        # of the curves' extremes by a little.
+        if abs(w - gs[0]) > EPS_SAMPLING_MM or abs(h - gs[1]) > EPS_SAMPLING_MM:
+            raise Failure("the EPS import measures %.3f x %.3f mm, ghostscript %.3f x %.3f" % (w, h, gs[0], gs[1]))
+        self.shot("imported")
+        r = self.prog.report()
+        click(*r.cells[TOOL_SELECT][:2])
+        # a click beside the page selects nothing
+        click((r.page_px[0] + r.page_px[2]) // 2, r.page_px[3] + 25)
+        r = self.prog.wait_report("nothing selected", lambda r: r.document["selected"] == 0)
+        tops = [o for o in r.objects if not o["member"]]
+        objects_w = max(o["mm"][3] for o in tops) - min(o["mm"][1] for o in tops)
+        objects_h = max(o["mm"][0] for o in tops) - min(o["mm"][2] for o in tops)
+        # the document's objects, or its sign plate where that is drawn with them
+        sizes = [(objects_w, objects_h), r.page_mm]
+        out_eps = os.path.join(self.work, "schild-export.eps")
+        self.export_file(out_eps)
+        w, h = gs_box(out_eps)
+        if not any(abs(w - sw) <= 0.5 and abs(h - sh) <= 0.5 for sw, sh in sizes):
+            raise Failure("the exported EPS measures %.2f x %.2f mm, the document %s" % (w, h, sizes))
+        out_dxf = os.path.join(self.work, "schild-export.dxf")
+        self.export_file(out_dxf)
+        check = subprocess.run(["/usr/bin/python3", files, "check", out_dxf], capture_output=True, text=True)
+        if check.returncode != 0 or "A 0" not in check.stdout.splitlines():
+            raise Failure("ezdxf's audit of the exported DXF: %s %s" % (check.stdout, check.stderr[-400:]))
+        for f in (out_eps, out_dxf):
+            shutil.copy(f, self.out)
+
+
+def gs_box(path):
+    """Width and height in mm of what ghostscript draws of an EPS file."""
+    r = subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=bbox", path],
+                       capture_output=True, text=True)
+    if r.returncode != 0:
+        raise Failure("ghostscript cannot read %s: %s" % (path, r.stderr[-400:]))
+    for line in r.stderr.splitlines():
+        if line.startswith("%%HiResBoundingBox:"):
+            x0, y0, x1, y1 = (float(v) for v in line.split()[1:5])
+            return (x1 - x0) * 25.4 / 72, (y1 - y0) * 25.4 / 72
+    raise Failure("ghostscript finds no marks in " + path)
+
 OBJ_FRAME = 0
 TOOL_SELECT = 1
 TOOL_CLOSE_EDITOR = 3
@@ -647,8 +758,13 @@ DLG_FRAME = 131
 ID_HEIGHT = 5
 ID_WIDTH_RADIO = 17
 ID_OK = 25
-STR_PLOTTEN = 3019
 ID_OK_FRAME = 1
+DLG_POINT_DATA = 143
+ID_POINT_X = 7
+ID_POINT_Y = 8
+DLG_EXPORT_OPTIONS = 169
+ID_ONLY_SELECTED = 1052
+EPS_SAMPLING_MM = 0.6
 TOOL_FRAME = 38
 
 
