@@ -363,6 +363,16 @@ int32_t objattr_group(int32_t request, void* p, void* q)
 
 int32_t plugobj_group(int32_t request, void* p, void* q)
 {
+    if (request == 0x1201 || request == 0x1202) {
+        auto* r = record<HostPlugObjRec>(p, HOSTREC_PLUGOBJ);
+        if (!r || !r->doc) return -1;
+        const auto action = static_cast<int32_t>(r->action < UNDO_ACTION_NAMED ? r->action : 0);
+        if (request == 0x1201) {
+            r->obj = plugobj_create(r->doc, r->module_id, r->options, r->path, action, r->value);
+            return 0;
+        }
+        return plugobj_edit_attrs(r->doc, r->obj, r->options, r->path, action, r->value);
+    }
     if (request == 0x1203) {
         auto* obj = static_cast<DocObject*>(p);
         if (obj && q && obj->type == OBJ_PLUGIN) *out<int32_t>(q) = obj->tail.plug.module_id;

@@ -19,14 +19,21 @@ namespace {
 
 PluginHostFn host = nullptr;
 
-void note(int32_t code)
+void note_text(const char* what)
 {
     const char* log = std::getenv("TESTMOD_LOG");
     if (!log) return;
     if (FILE* f = std::fopen(log, "a")) {
-        std::fprintf(f, "%s %d\n", TESTMOD_NAME, code);
+        std::fprintf(f, "%s %s\n", TESTMOD_NAME, what);
         std::fclose(f);
     }
+}
+
+void note(int32_t code)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", code);
+    note_text(text);
 }
 
 int32_t load(PluginInfo* info)
@@ -58,7 +65,7 @@ int32_t load(PluginInfo* info)
 
 extern "C" __attribute__((visibility("default"))) int32_t plugin_entry(int32_t code, void* a, void* b)
 {
-    note(code);
+    if (code != PLUGIN_MESSAGE) note(code);
     if (code == PLUGIN_LOAD) {
         host = reinterpret_cast<PluginHostFn>(a);
         return load(static_cast<PluginInfo*>(b));
@@ -75,6 +82,16 @@ extern "C" __attribute__((visibility("default"))) int32_t plugin_entry(int32_t c
             HostUndoRec rec{HOSTREC_UNDO, sizeof(HostUndoRec), static_cast<ObjRec*>(b)->doc, nullptr, &word, 0, 4, 0};
             if (host(0xB0E, &rec, nullptr) == 4) note(word);
             return 1;
+        }
+        switch (msg) {
+        case 0x400001:  // edit
+            note_text("edit");
+            return 0;
+        case 0x400003:  // draw
+            note_text("draw");
+            return 1;
+        default:
+            break;
         }
     }
     return 0;
