@@ -6,7 +6,9 @@
 #include "../document/docedit_fixture.h"
 #include "../support/files.h"
 
+#include "core/ini.h"
 #include "core/tempfile.h"
+#include "document/moddata.h"
 #include "document/plugin.h"
 #include "platform/toolkit/headless.h"
 
@@ -245,6 +247,69 @@ TEST_F(PluginTest, TemporaryFilesAreDeletedOnlyInsideThePrivateDirectory)
         EXPECT_EQ(plugin_host(0x909, const_cast<char*>(p.c_str()), nullptr), -1);
     }
     EXPECT_EQ(test_files::slurp(outside), "bleibt");
+}
+
+}  // namespace
+
+namespace {
+
+// Requests of every group the module may use, called through the host
+// function the module was handed; groups whose services modules cannot
+// reach yet answer -1.
+TEST_F(PluginTest, TheModuleReachesEachGroupThroughItsHostFunction)
+{
+    std::string dir = dir_with("mods", {TESTMOD_good});
+    ASSERT_EQ(plugin_load_dirs({dir}, 0), 1);
+    CallFn call = module_call(dir);
+    ASSERT_NE(call, nullptr);
+    ASSERT_EQ(ini_set_file((scratch + "/MORVEK7.INI").c_str()), 0);
+    DocObject* a = make(OBJ_FRAME, 1);
+    DocObject* b = make(OBJ_TEXT, 2);
+    // Group 0: a module data slot on the object.
+    const int slot = call(0x001, &a->module_data, reinterpret_cast<void*>(intptr_t{GOOD_ID}));
+    EXPECT_GE(slot, 0);
+    EXPECT_EQ(call(0x003, a->module_data, reinterpret_cast<void*>(intptr_t{GOOD_ID})), slot);
+    // Group 6: a settings value written and read back.
+    HostSettingsRec s{HOSTREC_SETTINGS, sizeof s, "Modul", "Wert", "", 42, 0.0};
+    EXPECT_EQ(call(0x604, &s, nullptr), 0);
+    s.number = 0;
+    EXPECT_EQ(call(0x603, &s, nullptr), 0);
+    EXPECT_EQ(s.number, 42);
+    // Group 7: the selection and the modified mark.
+    HostDocumentRec d{HOSTREC_DOCUMENT, sizeof d, &doc, b, 0, nullptr};
+    EXPECT_EQ(call(0x702, &d, nullptr), 0);
+    EXPECT_EQ(doc.current_object, b);
+    EXPECT_EQ(call(0x701, &d, nullptr), 0);
+    EXPECT_EQ(doc.selected_count, 0);
+    // Group 9: memory, and the module's own subscription by id.
+    void* mem = nullptr;
+    EXPECT_EQ(call(0x901, &mem, reinterpret_cast<void*>(uintptr_t{64})), 0);
+    ASSERT_NE(mem, nullptr);
+    EXPECT_EQ(static_cast<char*>(mem)[63], 0);
+    EXPECT_EQ(call(0x903, mem, nullptr), 0);
+    void* sub = nullptr;
+    EXPECT_EQ(call(0x90A, reinterpret_cast<void*>(intptr_t{GOOD_ID}), &sub), 0);
+    EXPECT_EQ(sub, plugin_find_subscription(GOOD_ID));
+    // Group 12: walking the object list.
+    DocObject* walk = nullptr;
+    EXPECT_EQ(call(0xC03, &doc, &walk), 0);
+    EXPECT_EQ(walk, a);
+    EXPECT_EQ(call(0xC04, &doc, &walk), 0);
+    EXPECT_EQ(walk, b);
+    // Group 13: attributes of one object.
+    int32_t value = -1;
+    EXPECT_EQ(call(0xD03, b, &value), 0);
+    EXPECT_EQ(value, OBJ_TEXT);
+    EXPECT_EQ(call(0xD17, b, &value), 0);
+    EXPECT_EQ(value, b->id);
+    // Groups not open to modules yet, and numbers a group does not know.
+    for (int32_t request : {0x101, 0x201, 0x301, 0x401, 0x501, 0x801, 0xA01, 0xE01, 0xF02, 0x1001, 0x1101, 0x1301,
+                            0x0006, 0x0C0F, 0x0D1F, 0x1204}) {
+        SCOPED_TRACE(request);
+        EXPECT_EQ(call(request, nullptr, nullptr), -1);
+    }
+    module_data_free_all(&a->module_data);
+    ini_free_file();
 }
 
 }  // namespace
