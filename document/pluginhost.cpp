@@ -7,6 +7,7 @@
 #include "core/ini.h"
 #include "core/list.h"
 #include "core/tempfile.h"
+#include "docfile/jobfile.h"
 #include "document/moddata.h"
 #include "document/object.h"
 #include "document/plugobj.h"
@@ -152,6 +153,8 @@ int32_t document_group(int32_t request, void* p, void*)
     case 0x704:
         docwin_set_modified(r->doc, 1);
         return 0;
+    case 0x706:
+        return job_write_file(r->doc, r->path);
     default:
         return -1;
     }
