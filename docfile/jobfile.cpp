@@ -321,7 +321,7 @@ int write_document(DocContext* doc)
 {
     Out o;
     o << record(R_DOC_BEGIN, "") << document_block(doc);
-    if (DocObject* page = doc->sheet_object) {
+    if (DocObject* page = doc->sheet_in_use ? doc->sheet_object : nullptr) {
         page->frame = DRect{doc->page_height, 0.0, 0.0, doc->page_width};
         page->bbox = page->frame;
         o << object_block(doc, page);
