@@ -27,6 +27,7 @@
 #include "docfile/doclayout.h"
 #include "docfile/filedlg.h"
 #include "document/objframe.h"
+#include "docfile/jobfile.h"
 #include "document/plugin.h"
 #include "exchange/epsobj.h"
 #include "exchange/logoobj.h"
@@ -249,6 +250,7 @@ static const AppStep k_init_steps[] = {
     CALL(round_load_settings),
     CALL(col_bar_init),
     CALL(plugin_init, app_debug_flag),
+    CALL(job_init),
     CALL(vec_init),
     CALL(logo_init),
     CALL(startapp_init),
@@ -348,6 +350,7 @@ static const AppStep k_exit_steps[] = {
     CALL(plot_exit),
     CALL(panel_exit),
     CALL(plugin_exit),
+    CALL(job_exit),
     CALL(menu_exit),
     STEP("lang_exit", lang_exit()),
     CALL(docwin_list_exit),

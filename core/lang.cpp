@@ -77,9 +77,15 @@ static std::string join(const std::string& dir, const char* name)
 std::vector<std::string> lang_pack_dirs(const std::string& program_dir, const std::string& data_dir,
                                         const std::string& configured_dir)
 {
+    return lang_trusted_dirs(program_dir, data_dir, configured_dir, "language");
+}
+
+std::vector<std::string> lang_trusted_dirs(const std::string& program_dir, const std::string& data_dir,
+                                           const std::string& configured_dir, const char* sub)
+{
     std::vector<std::string> dirs;
-    std::string own = join(program_dir, "language");
-    std::string user = join(data_dir, "language");
+    std::string own = join(program_dir, sub);
+    std::string user = join(data_dir, sub);
     std::string first = own;
     if (!configured_dir.empty()) {
         std::string real = real_native(configured_dir);

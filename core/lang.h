@@ -39,6 +39,12 @@ struct LanguageEntry {
 std::vector<std::string> lang_pack_dirs(const std::string& program_dir, const std::string& data_dir,
                                         const std::string& configured_dir);
 
+// The same for the code directories of another kind: "sub" of the
+// program directory (or the configured directory under the same rule),
+// then "sub" of the user's data directory.
+std::vector<std::string> lang_trusted_dirs(const std::string& program_dir, const std::string& data_dir,
+                                           const std::string& configured_dir, const char* sub);
+
 // True when the path may be loaded: a directory (is_dir) or a regular file
 // owned by us or by root and writable by nobody else, inside directories
 // that nobody else can change.

@@ -380,11 +380,7 @@ static void set_defaults(DocContext* doc, DocObject* obj, int32_t type, int32_t 
         xform_init(&obj->tail.group.xform);
         break;
     case OBJ_PLUGIN:
-        obj->opmask = kPluginRefusals;
-        obj->flags2 = OBJF2_CACHE_EXACT;
-        obj->width = quarter_w;
-        obj->height = quarter_h;
-        obj->tail.plug.plugin_value_a = obj->tail.plug.plugin_value_b = 0.0;
+        plugobj_defaults(doc, obj);
         break;
     default:
         break;

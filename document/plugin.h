@@ -1,26 +1,17 @@
-// Plug-in manager and the host interface that modules call back.
+// Plug-in manager and the host interface that modules call back. The
+// records modules see are in document/plugin_api.h.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "document/plugin_api.h"
+#include "platform/toolkit/xvt.h"
 
 struct ListHeader;
+struct BusSubscriber;
 
-// Block handed to a module's entry function on loading. Modules are
-// shared libraries of the same process, so this is the in-memory record.
-struct PluginInfo {
-    int32_t id;            // out: at least 0x10000000, unique
-    int32_t debug;         // in: the host's debug flag
-    char name[20];         // out
-    int32_t version;       // out: major x 256 + minor x 16 + patch, >= 0x600
-    int32_t message_mask;  // out
-    int32_t priority;      // out
-    int32_t language;      // in: current language id
-};
-
-static_assert(sizeof(PluginInfo) == 44, "PluginInfo is the 44-byte block modules fill");
-
-using PluginEntryFn = int32_t (*)(int32_t code, void* a, void* b);
-using PluginHostFn = int32_t (*)(int32_t request, void* p, void* q);
 using PluginGroupFn = int32_t (*)(int32_t request, void* p, void* q);
 
 struct PluginModule {
@@ -34,6 +25,10 @@ struct PluginModule {
 };
 
 constexpr int PLUGIN_GROUP_COUNT = 20;
+constexpr int32_t PLUGIN_BUILTIN_DEBUG = static_cast<int32_t>(0xBC000000u);
+constexpr int DLG_MODULE_INFO = 178;
+constexpr int STR_MODULE_INFO_ITEM = 2339;
+constexpr int PLUGIN_MENU_ANCHOR = 23;
 
 struct PluginManager {
     ListHeader* modules;
@@ -43,43 +38,22 @@ struct PluginManager {
     void* menu_subscription;
 };
 
-// Entry function codes.
-enum : int32_t {
-    PLUGIN_LOAD = 1,
-    PLUGIN_UNLOAD = 2,
-    PLUGIN_MESSAGE = 3,
-};
-
-// Request groups.
-enum : int32_t {
-    HOST_MEMORY = 0,
-    HOST_DIALOG,
-    HOST_PLOTTER,
-    HOST_MENU,
-    HOST_PANEL,
-    HOST_WINDOW,
-    HOST_APPINFO,
-    HOST_DOCUMENT,
-    HOST_OBJECT,
-    HOST_GEOMETRY,
-    HOST_OUTPUT,
-    HOST_UNDO,
-    HOST_OBJLIST,
-    HOST_OBJATTR,
-    HOST_COLOUR,
-    HOST_BITMAP,
-    HOST_PLOT,
-    HOST_PRINT,
-    HOST_PLUGOBJ,
-    HOST_DIGITIZE,
-};
-
-constexpr int32_t PLUGIN_MIN_ID = 0x10000000;
-constexpr int32_t PLUGIN_MIN_VERSION = 0x600;
-
+// Creates the manager and loads the modules of the module directories;
+// with at least one module the "Modulinfo..." item is added when the menus
+// are built. 0, or -1 when the manager cannot be made.
 int plugin_init(int debug);
+// Unloads every module (each is told PLUGIN_UNLOAD first) and ends the
+// manager.
 void plugin_exit();
+// Loads the modules of the module directories; the number accepted.
 int plugin_load_all(int debug);
+// The same for given directories (in order), for tests and the loader.
+int plugin_load_dirs(const std::vector<std::string>& dirs, int debug);
+// The module directories: the configured "MODULEDIR" when it is the
+// program's own module directory or lies in the user's data directory,
+// else the program's "modules"; then "modules" of the user's data
+// directory. Directories that do not exist are left out.
+std::vector<std::string> plugin_module_dirs();
 PluginHostFn plugin_host_entry();
 int32_t plugin_host(int32_t request, void* p, void* q);
 int plugin_forward(uint32_t code, void* data, intptr_t module);
@@ -89,3 +63,11 @@ int plugin_is_available(int32_t id);
 int plugin_register_builtin(void* subscription, int32_t id, int32_t version);
 int plugin_builtin_init();
 int plugin_builtin_exit();
+// The lines of the module list: the name padded to the longest name, then
+// "  major.minor.patch".
+std::vector<std::string> plugin_list_lines();
+// The "Modulinfo" dialog.
+long plugin_list_dlg(WINDOW win, EVENT* ev);
+void plugin_list_open();
+// The menu item's id, 0 while there is none.
+int16_t plugin_menu_id();

@@ -93,7 +93,9 @@ bool resources_present(DocContext* doc, DocObject* obj)
     case OBJ_DOCREF:
         return file_present(obj);
     case OBJ_PLUGIN:
-        return plugobj_loaded(doc, obj) >= 0;
+        // A missing module (-10) is no damage: the object is kept as it is.
+        plugobj_loaded(doc, obj);
+        return plugobj_check(doc, obj) != -20;
     default:
         return true;
     }

@@ -1,0 +1,139 @@
+// The interface between the program and its plug-in modules, for module
+// authors. A module is a shared library ("*.so") in the program's
+// "modules" directory or in "modules" of the user's data directory, and
+// exports one function:
+//
+//   extern "C" int32_t plugin_entry(int32_t code, void* a, void* b);
+//
+// code PLUGIN_LOAD: a is the host function (PluginHostFn), b the PluginInfo
+// to fill; an answer with nonzero low 16 bits accepts loading.
+// code PLUGIN_UNLOAD: a and b are null; called before the library goes.
+// code PLUGIN_MESSAGE: a is the message code (as an integer), b its data;
+// the answer is the module's answer as a bus subscriber.
+//
+// A module acts on the program through the host function: request =
+// group x 256 + number. Requests that take a record in p check its tag and
+// size: a record of the wrong kind or size is answered -1 untouched.
+// Unless stated otherwise a request answers 0 for success and -1 for an
+// unknown request or a failure.
+#pragma once
+
+#include <cstdint>
+
+struct DocContext;
+struct DocObject;
+
+// Block handed to plugin_entry on loading. Modules are shared libraries of
+// the same process, so this is the in-memory record.
+struct PluginInfo {
+    int32_t id;            // out: at least 0x10000000, unique
+    int32_t debug;         // in: the host's debug flag
+    char name[20];         // out
+    int32_t version;       // out: major x 256 + minor x 16 + patch, >= 0x600
+    int32_t message_mask;  // out
+    int32_t priority;      // out
+    int32_t language;      // in: current language id
+};
+
+static_assert(sizeof(PluginInfo) == 44, "PluginInfo is the 44-byte block modules fill");
+
+using PluginEntryFn = int32_t (*)(int32_t code, void* a, void* b);
+using PluginHostFn = int32_t (*)(int32_t request, void* p, void* q);
+
+// Entry function codes.
+enum : int32_t {
+    PLUGIN_LOAD = 1,
+    PLUGIN_UNLOAD = 2,
+    PLUGIN_MESSAGE = 3,
+};
+
+// Request groups (request / 256).
+enum : int32_t {
+    HOST_MEMORY = 0,
+    HOST_DIALOG,
+    HOST_PLOTTER,
+    HOST_MENU,
+    HOST_PANEL,
+    HOST_WINDOW,
+    HOST_APPINFO,
+    HOST_DOCUMENT,
+    HOST_OBJECT,
+    HOST_GEOMETRY,
+    HOST_OUTPUT,
+    HOST_UNDO,
+    HOST_OBJLIST,
+    HOST_OBJATTR,
+    HOST_COLOUR,
+    HOST_BITMAP,
+    HOST_PLOT,
+    HOST_PRINT,
+    HOST_PLUGOBJ,
+    HOST_DIGITIZE,
+};
+
+constexpr int32_t PLUGIN_MIN_ID = 0x10000000;
+constexpr int32_t PLUGIN_MIN_VERSION = 0x600;
+
+// Tags of the request records (the first word of each).
+enum : int32_t {
+    HOSTREC_UNDO = 0x4780,
+    HOSTREC_PLUGOBJ = 0x4781,
+    HOSTREC_DOCUMENT = 0x4782,
+    HOSTREC_SETTINGS = 0x4783,
+    HOSTREC_DIGITIZE = 0x4784,
+};
+
+// Group 11 (undo). action: an action number of the program's table, or a
+// module's own name text (the host keeps a copy of the text).
+struct HostUndoRec {
+    int32_t tag;  // HOSTREC_UNDO
+    int32_t size;
+    DocContext* doc;
+    DocObject* obj;
+    void* data;
+    intptr_t action;
+    int32_t value;  // flags, length or module id, by request
+    int32_t count;
+};
+
+// Group 18 (plug-in objects).
+struct HostPlugObjRec {
+    int32_t tag;  // HOSTREC_PLUGOBJ
+    int32_t size;
+    DocContext* doc;
+    DocObject* obj;
+    int32_t module_id;
+    int32_t unused;
+    intptr_t action;
+    int32_t value;
+    int32_t options;
+    char* path;
+};
+
+// Group 7 (document).
+struct HostDocumentRec {
+    int32_t tag;  // HOSTREC_DOCUMENT
+    int32_t size;
+    DocContext* doc;
+    DocObject* obj;
+    int16_t value;   // 0x702: 1 adds at the head of the selection
+    const char* path;  // 0x705, 0x706
+};
+
+// Group 6, requests 0x601-0x606, 0x614 and 0x615 (settings file).
+struct HostSettingsRec {
+    int32_t tag;  // HOSTREC_SETTINGS
+    int32_t size;
+    char section[64];
+    char key[64];
+    char text[256];  // text values (up to 254 characters)
+    int32_t number;  // integer and long values
+    double real;     // double values
+};
+
+// Group 19 (point editor).
+struct HostDigitizeRec {
+    int32_t tag;  // HOSTREC_DIGITIZE
+    int32_t size;
+    DocContext* doc;
+};
