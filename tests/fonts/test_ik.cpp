@@ -6,6 +6,8 @@
 #include "core/msgcodes.h"
 #include "fonts/drivers/ik.h"
 #include "platform/os/osfile.h"
+#include "render/draw.h"
+#include "text/textdlg.h"
 
 #include <gtest/gtest.h>
 
@@ -491,6 +493,16 @@ TEST_F(IkDriver, OnTheBusWithTheFontManager)
     glyph_pair_spacing(h, "A", "T", &at, 1);
     EXPECT_EQ(at, 20);
     EXPECT_EQ(av, -20);
+
+    // "AVATAR" set by the text layout: the pair "AV" is kerned (-40), "AT"
+    // is not; each glyph is 100 units wide with its 10 + 10 bearings in
+    // the pair spacing. Size 10000: one unit per unit.
+    DrawPoint6 out[64];
+    int32_t n = 0;
+    ASSERT_EQ(text_layout_sample(h, "AVATAR", 0, 10000, 0, out, 64, &n), 0);
+    ASSERT_EQ(n, 24);
+    const int16_t starts[6] = {0, 80, 200, 320, 440, 560};  // the contours' first points
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(out[4 * i].x, starts[i]) << "AVATAR"[i];
     font_close(h);
 
     // Deleting a .FNT is not reported as failed by the allied driver.
