@@ -83,6 +83,11 @@ TEST_F(FontDialogs, PathsAreEditedMovedAndRefused)
         xvt_headless_click_id(dlg, FPD_UP);
         EXPECT_EQ(items(dlg, FPD_LIST).front(), "Zweite");
         EXPECT_EQ(text(dlg, FPD_PATH), second);
+        // "Setzen": the folder chosen becomes the path.
+        xvt_headless_push_file(fonts.c_str());
+        xvt_headless_click_id(dlg, FPD_SET);
+        EXPECT_EQ(text(dlg, FPD_PATH), fonts);
+        EXPECT_EQ(xvt_headless_shown().back().kind, SHOWN_DIR);
         xvt_headless_click_id(dlg, FONT_DLG_OK);
     });
     ASSERT_EQ(font_paths_dlg(FONT_LIST_FONTS, dirs), 1);
@@ -90,6 +95,9 @@ TEST_F(FontDialogs, PathsAreEditedMovedAndRefused)
     EXPECT_EQ(after.front(), "Zweite");
     EXPECT_EQ(after.back(), "TrueType") << "the driver's directory comes back";
     EXPECT_EQ(after.size(), before.size() + 1);
+    FontDir first{};
+    arry_get(dirs, 0, &first);
+    EXPECT_EQ(std::string(first.path), fonts);
 
     // Cancel after deleting: the array as it was.
     std::vector<std::string> kept = names_of(dirs);
