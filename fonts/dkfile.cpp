@@ -184,7 +184,7 @@ int dk_open(DkFile* dk, const char* path)
     if (!path || !*path) return DK_ERR_NOT_FOUND;
     int fd = ::open(os_path_to_native(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return open_status(errno);
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return DK_ERR_NOT_FOUND;
@@ -235,8 +235,7 @@ int dk_next_entry(const DkFile* dk, DkEntryName* name)
     for (int s = 0; s < dk->slots; ++s) {
         if (!is_live(dk->header, s)) continue;
         uint8_t key[6];
-        make_key(slot_word(dk->header, s, 0), slot_word(dk->header, s, 1), swap16(slot_word(dk->header, s, 2)),
-                 key);
+        make_key(slot_word(dk->header, s, 0), slot_word(dk->header, s, 1), swap16(slot_word(dk->header, s, 2)), key);
         if (std::memcmp(key, from, 6) > 0 && std::memcmp(key, best, 6) < 0) {
             std::memcpy(best, key, 6);
             found = s;

@@ -43,9 +43,9 @@ void copy_name(char* out, size_t size, const std::string& text)
 
 struct PathsDlg {
     int list;
-    ArryHeader* dirs;   // the caller's, edited in place
-    ArryHeader* copy;   // as it was, for cancel
-    FontDir work;       // the directory whose fields are shown
+    ArryHeader* dirs;  // the caller's, edited in place
+    ArryHeader* copy;  // as it was, for cancel
+    FontDir work;      // the directory whose fields are shown
     int count;
     int selected = -1;
     int shown = -1;

@@ -442,7 +442,7 @@ int ik_font_info(int selector, const void* path_or_font, void* out)
     }
     if (!font) return -1;
     int limit = dk_header_count(font->dk.header);
-    int result = selector == 1 ? (font->companion ? 1 : 2)
+    int result = selector == 1   ? (font->companion ? 1 : 2)
                  : selector == 2 ? 7 * limit
                                  : names_of(font, static_cast<char*>(out), limit);
     if (opened >= 0) ik_close(opened);

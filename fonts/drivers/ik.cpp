@@ -276,8 +276,7 @@ int ik_driver_spacing(IkFontHandle* h, const char* left, const char* right, doub
     bool found = ik_kerning(h->number, left[0], right[0], out, mode) != 0;
     if (left[0] == '\0' || right[0] == '\0' || right[0] == '\r') return found ? 0 : -1;
     IkGlyphMetrics lm, rm;
-    if (ik_glyph_metrics(h->number, right, &rm, nullptr))
-        *out += rm.xmin - rm.left_reference;
+    if (ik_glyph_metrics(h->number, right, &rm, nullptr)) *out += rm.xmin - rm.left_reference;
     bool has_left = ik_glyph_metrics(h->number, left, &lm, nullptr) != 0;
     if (has_left) *out += lm.width - (lm.xmax - lm.left_reference);
     return has_left ? 0 : -1;

@@ -154,8 +154,8 @@ TEST_F(DkContainer, EnumeratesInKeyOrderSkippingFreeSlots)
     DkWriter w;
     dk_create(&w, path.c_str());
     int16_t d[1] = {1};
-    for (auto [n, t] : std::vector<std::pair<const char*, uint16_t>>{
-             {"AB", 0}, {"B", 0}, {"A", 100}, {"A", 0}, {"GONE", 0}}) {
+    for (auto [n, t] :
+         std::vector<std::pair<const char*, uint16_t>>{{"AB", 0}, {"B", 0}, {"A", 100}, {"A", 0}, {"GONE", 0}}) {
         DkEntryName e = entry(n, t);
         dk_write_entry(&w, &e, d, 1);
     }
@@ -194,8 +194,8 @@ TEST_F(DkContainer, RefusesDamagedFilesAndLyingEntries)
         {"sound", [](std::vector<uint8_t>&) {}, 0, 0},
         {"no ESC", [](std::vector<uint8_t>& b) { b[0] = 'X'; }, DK_ERR_HEADER, 0},
         {"short header", [](std::vector<uint8_t>& b) { b.resize(2000); }, DK_ERR_HEADER, 0},
-        {"no used slot", [](std::vector<uint8_t>& b) { b[DK_DIR_OFFSET + 6] = b[DK_DIR_OFFSET + 7] = 0; },
-         DK_ERR_EMPTY, 0},
+        {"no used slot", [](std::vector<uint8_t>& b) { b[DK_DIR_OFFSET + 6] = b[DK_DIR_OFFSET + 7] = 0; }, DK_ERR_EMPTY,
+         0},
         {"length past the end", [](std::vector<uint8_t>& b) { b[DK_DIR_OFFSET + 8] = 50; }, 0, DK_READ_FAILED},
         {"block past the end", [](std::vector<uint8_t>& b) { b[DK_DIR_OFFSET + 7] = 0x7F; }, 0, DK_READ_FAILED},
         {"truncated data", [](std::vector<uint8_t>& b) { b.resize(DK_HEADER_SIZE + 10); }, 0, DK_READ_FAILED},

@@ -63,7 +63,9 @@ int conic_to(const FT_Vector* c, const FT_Vector* to, void* user)
 {
     auto* d = static_cast<Decomposed*>(user);
     const FT_Vector p0 = d->last;
-    auto at = [&](double t, double a, double b, double e) { return (1 - t) * (1 - t) * a + 2 * t * (1 - t) * b + t * t * e; };
+    auto at = [&](double t, double a, double b, double e) {
+        return (1 - t) * (1 - t) * a + 2 * t * (1 - t) * b + t * t * e;
+    };
     for (int k = 1; k <= 64; ++k) {
         double t = k / 64.0;
         d->fine.back().push_back({at(t, p0.x, c->x, to->x), at(t, p0.y, c->y, to->y)});
