@@ -7,10 +7,8 @@
 #include "fonts/fontdlg.h"
 #include "platform/gtk/xvt_gtk.h"
 
-#include <cairo.h>
-#include <gtk/gtk.h>
+#include "../support/gtk_dialog.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -19,25 +17,7 @@
 
 namespace {
 
-int failures = 0;
-
-void check(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "FAIL: %s\n", what);
-        ++failures;
-    }
-}
-
-template <class F>
-void walk(GtkWidget* w, F&& f)
-{
-    f(w);
-    if (!GTK_IS_CONTAINER(w)) return;
-    GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
-    for (GList* k = kids; k; k = k->next) walk(GTK_WIDGET(k->data), f);
-    g_list_free(kids);
-}
+using namespace gtk_dialog;
 
 struct Run {
     const char* title;  // UTF-8
@@ -47,35 +27,10 @@ struct Run {
     bool seen = false;
 };
 
-GtkWidget* dialog_window(const char* title)
-{
-    GtkWidget* found = nullptr;
-    GList* tops = gtk_window_list_toplevels();
-    for (GList* t = tops; t && !found; t = t->next) {
-        GtkWidget* w = GTK_WIDGET(t->data);
-        const char* tt = GTK_IS_WINDOW(w) ? gtk_window_get_title(GTK_WINDOW(w)) : nullptr;
-        if (tt && std::strcmp(tt, title) == 0 && gtk_widget_get_visible(w)) found = w;
-    }
-    g_list_free(tops);
-    return found;
-}
-
-void photograph(GtkWidget* w, const std::string& path)
-{
-    const int width = gtk_widget_get_allocated_width(w), height = gtk_widget_get_allocated_height(w);
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(width, 1), std::max(height, 1));
-    cairo_t* cr = cairo_create(s);
-    gtk_widget_draw(w, cr);
-    cairo_destroy(cr);
-    check(cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS, "no photograph");
-    cairo_surface_destroy(s);
-    check(width > 100 && height > 100, "the dialog is too small");
-}
-
 gboolean drive(gpointer data)
 {
     auto* run = static_cast<Run*>(data);
-    GtkWidget* dialog = dialog_window(run->title);
+    GtkWidget* dialog = shown_window(run->title);
     if (!dialog) return ++run->step > 300 ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
     if (++run->step < 10) return G_SOURCE_CONTINUE;  // let it draw
     run->seen = true;
