@@ -525,4 +525,48 @@ TEST_F(IkDriver, OnTheBusWithTheFontManager)
     ik_exit();
 }
 
+
+TEST_F(IkDriver, LogosByNameAndDamagedFilesThroughTheFontManager)
+{
+    DkWriter w;
+    dk_create(&w, (logos + "/SIGNS.IK").c_str());
+    put_glyph(w, six("STAR"), square(50, 0, 400), 0, 0);
+    put_glyph(w, six("ARROW"), square(0, 0, 100), 0, 0);
+    ASSERT_TRUE(dk_save(&w));
+    // A font whose glyph entry claims more data than the file holds.
+    dk_create(&w, (fonts + "/LIAR.IK").c_str());
+    put_glyph(w, six("A"), square(0, 0, 100), 0, 100);
+    w.bytes[DK_DIR_OFFSET + 8] = 0xF0;
+    ASSERT_TRUE(dk_save(&w));
+    put_bytes(fonts + "/BROKEN.IK", std::vector<uint8_t>(3000, 'x'));
+    ASSERT_EQ(ik_init(), 0);
+    ASSERT_EQ(font_init(), 0);
+
+    EXPECT_EQ(font_probe(FONT_LIST_LOGOS, "SIGNS", ""), 2) << "glyphs chosen by name";
+    char name[] = "SIGNS";
+    FontHandle* h = font_open(FONT_LIST_LOGOS, name, "", 0);
+    ASSERT_NE(h, nullptr);
+    GlyphInfo g{};
+    ASSERT_EQ(glyph_get_info(h, "STAR", &g), 0);
+    EXPECT_EQ(g.xmax, 400);
+    EXPECT_NE(glyph_get_info(h, "MOON", &g), 0);
+    char names[32] = {};
+    EXPECT_EQ(font_get_info(FONT_INFO_NAMES_SIZE, h, nullptr), 14);
+    EXPECT_EQ(font_get_info(FONT_INFO_NAMES, h, names), 2);
+    font_close(h);
+
+    char liar[] = "LIAR";
+    h = font_open(FONT_LIST_FONTS, liar, "", 0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_NE(glyph_get_info(h, "A", &g), 0) << "the lying entry is a status, not a read past the file";
+    font_close(h);
+
+    char broken[] = "BROKEN";
+    EXPECT_EQ(font_open(FONT_LIST_FONTS, broken, "", 0), nullptr);
+    std::vector<std::string> told = warnings();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("BROKEN.IK"), std::string::npos) << told[0];
+    ik_exit();
+}
+
 }  // namespace
