@@ -21,6 +21,7 @@ struct IkLibrary {
     int16_t record[k_head + IK_LIB_ROOM] = {};
     int16_t chsi[IK_CHSI_WORDS] = {};
     int charset_status = 1;
+    bool record_read = false;  // the library record names the character set
     IkGlyphPart part;
     char name[7] = {};
 };
@@ -36,7 +37,7 @@ int charset_size()
 void charset_code(char* cc)
 {
     cc[0] = cc[1] = ' ';
-    if (!g_lib || g_lib->charset_status == -1 || g_lib->charset_status == -2) return;
+    if (!g_lib || !g_lib->record_read) return;
     uint16_t w = uint16_t(g_lib->record[k_head + 2]);
     cc[0] = char(w & 0xFF);
     cc[1] = char(w >> 8);
@@ -76,10 +77,12 @@ int load_chsi(const DkFile* dk, int n)
 int load_charset()
 {
     DkFile dk;
+    g_lib->record_read = false;
     if (dk_open(&dk, library_path(g_lib->directory).c_str()) != 0) return -1;
     char six[6];
     std::memcpy(six, "POMREL", 6);
     int r = dk_record_io(&dk, 0, six, 0, IK_LIB_ROOM, g_lib->record) != 0 ? -2 : 0;
+    g_lib->record_read = r == 0;
     int n = r == 0 ? g_lib->record[k_head + 1] : 0;
     // The class table of n codes must lie inside the table's buffer.
     if (r == 0 && (n < 0 || k_names_at + 4 * n > IK_CHSI_WORDS)) r = -3;
@@ -175,9 +178,20 @@ int ik_lib_init(const char* directory)
     ik_lib_exit();
     g_lib.reset(new (std::nothrow) IkLibrary());
     if (!g_lib) return 0;
+    return ik_lib_load_charset(directory);
+}
+
+int ik_lib_load_charset(const char* directory)
+{
+    if (!g_lib) return 0;
     g_lib->directory = directory ? directory : "";
     g_lib->charset_status = load_charset();
     return g_lib->charset_status == 0 ? 1 : 0;
+}
+
+const char* ik_lib_directory()
+{
+    return g_lib ? g_lib->directory.c_str() : "";
 }
 
 void ik_lib_exit()

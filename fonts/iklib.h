@@ -72,6 +72,11 @@ struct IkFont {
 // could not be loaded (fonts without companion still work).
 int ik_lib_init(const char* directory);
 void ik_lib_exit();
+// Loads the character set again from another directory, keeping the open
+// fonts: 1 when loaded, 0 when not (or without a library).
+int ik_lib_load_charset(const char* directory);
+// The library's directory ("" without a library).
+const char* ik_lib_directory();
 // The library's status of loading the character set: 0, -1 no container,
 // -2 no library record, -3 no character set; 1 when not initialised.
 int ik_lib_charset_status();

@@ -28,6 +28,15 @@ std::string library_directory()
     return candidates[0].empty() ? candidates[1] : candidates[0];
 }
 
+// The program's directories are set after the driver starts: a library
+// without character set looks again when a font is asked for.
+void find_library()
+{
+    if (ik_lib_charset_status() == 0) return;
+    std::string dir = library_directory();
+    if (dir != ik_lib_directory()) ik_lib_load_charset(dir.c_str());
+}
+
 int translate(int16_t code, int* run)
 {
     switch (code) {
@@ -74,6 +83,7 @@ int cls_open_as(const char* path, void** font, bool logo)
 {
     std::string file = glyphdrv_with_extension(path, "IK");
     if (!os_file_exists(file.c_str())) return -2;
+    find_library();
     IkFontHandle* h = ik_font_handle_open(file.c_str(), logo);
     *font = h;
     return h ? 1 : 0;
@@ -121,6 +131,7 @@ const char* cls_filter(int)
 
 int cls_probe(const char* path, int* kind)
 {
+    find_library();
     *kind = ik_driver_info(1, path, nullptr);
     return *kind != 0 ? 1 : 0;
 }

@@ -477,7 +477,12 @@ TEST_F(IkDriver, OnTheBusWithTheFontManager)
     for (const char* n : {"   101", "   122", "   120", "   118"}) put_glyph(w, n, square(10, 0, 100), 0, 120);
     ASSERT_TRUE(dk_save(&w));
     write_companion(fonts + "/ALLIED.DK", "PSI101", {{{'A', 'V'}, -40}});
+    // The driver starts before the program's directories are known; the
+    // library is found in the user's font directory once a font is asked for.
+    app_dir_table[DIR_FONTS][0] = '\0';
     ASSERT_EQ(ik_init(), 0);
+    EXPECT_NE(ik_lib_charset_status(), 0);
+    std::snprintf(app_dir_table[DIR_FONTS], 256, "%s", fonts.c_str());
     ASSERT_EQ(font_init(), 0);
     std::vector<std::string> listed = entries_of(FONT_LIST_FONTS, "Morvek-Fonts");
     EXPECT_NE(std::find(listed.begin(), listed.end(), "ALLIED.IK"), listed.end()) << testing::PrintToString(listed);
@@ -524,7 +529,6 @@ TEST_F(IkDriver, OnTheBusWithTheFontManager)
     }
     ik_exit();
 }
-
 
 TEST_F(IkDriver, LogosByNameAndDamagedFilesThroughTheFontManager)
 {
