@@ -34,7 +34,7 @@
 #include "exchange/vec.h"
 #include "fonts/fontinfo.h"
 #include "fonts/fontmgr.h"
-#include "fonts/ik.h"
+#include "fonts/drivers/ik.h"
 #include "geometry/contouter.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
