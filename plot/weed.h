@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+struct DocContext;
+struct GroupEventRecord;
+
 // The weeding block of PlotParams (plot_params.weed_block, 24 bytes).
 struct WeedBlock {
     int32_t weed_type;        // WEED_TYPE_*
@@ -31,6 +34,20 @@ void weed_block_set(const WeedBlock& b);
 // distance from them (0 while the frame is off).
 void weed_block_from_window();
 
-// Module start and end; 0, or -10 when the module cannot be made.
+// Module start (subscribes to the bus) and end; 0, or -10 when the module
+// cannot be made.
 int weed_init();
 int weed_exit();
+
+// The bus subscriber: job begin and end, the grouping request (asked for
+// while lines are to be made, so that every object's paths arrive), an
+// object's grouped paths complete, the objects of a copy sent. Errors -10
+// without the module, -20 without a context.
+int weed_on_message(uint32_t code, void* record, intptr_t user);
+// The records of the job's objects and their line offsets (none while the
+// weed frame is off or the weed type is only the border).
+int weed_job_begin(DocContext* ctx);
+// The object's lines, cut where they cross its outer outlines.
+int weed_object_lines(const GroupEventRecord* rec);
+// Every object's lines, turned by its rotation and sent. 0.
+int weed_send_lines();
