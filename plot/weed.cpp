@@ -289,6 +289,8 @@ int weed_object_lines(const GroupEventRecord* rec)
 int weed_send_lines()
 {
     if (!g_weed) return WEED_NO_MODULE;
+    // The job label is sent with the weed frame off: the lines are the job's.
+    if (!plot_output.weed_frame_on) return 0;
     for (int i = 0; i < g_weed->records.GetSize(); ++i) {
         CWeedingLinesObjectInfo* r = g_weed->At(i);
         if (!r || !r->lines || plot_output.abort) continue;

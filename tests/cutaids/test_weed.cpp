@@ -1,6 +1,9 @@
 // Weeding lines in whole jobs: a cutter on 127.0.0.1 receives the job and
 // hp2xx reads the HPGL back; the lines appear as pen-down paths beside the
 // objects' outlines.
+#include "core/ini.h"
+#include "core/settings.h"
+#include "fonts/fontmgr.h"
 #include "plot/plotgroup.h"
 #include "plot/weed.h"
 #include "../plot/plotjob_fixture.h"
@@ -156,6 +159,72 @@ TEST_F(WeedJob, GroupingIsAskedForWhileLinesAreToBeMade)
         bus_broadcast(EV_PLOT_PATHS_READY, &rec, 0);
         EXPECT_EQ(rec.value, c.asked);
     }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the label
+
+namespace {
+
+// The label document's texts need the program's fonts.
+class LabelJob : public WeedJob {
+  protected:
+    void SetUp() override
+    {
+        WeedJob::SetUp();
+        ASSERT_EQ(settings_init(), 0);
+        ASSERT_EQ(ini_set_file((dir_ + "/morvek.ini").c_str()), 0);
+        ASSERT_EQ(font_init(), 0);
+    }
+    void TearDown() override
+    {
+        font_exit();
+        ini_close();
+        settings_exit();
+        WeedJob::TearDown();
+    }
+};
+
+// The bundled sample as the label: cut once from the media origin, while
+// the job itself is rotated, mirrored, placed at (100, 50) and copied
+// three times; the job's settings are the same afterwards.
+TEST_F(LabelJob, TheLabelIsCutOnceAtTheOriginAndTheJobsSettingsStay)
+{
+    ASSERT_TRUE(hp2xx::available()) << "hp2xx (Debian package hp2xx) reads the HPGL back";
+    plot_output.weed_frame_on = 0;
+    add(outline({rect(0, 0, 20, 10)}));
+    const std::string sample = std::string(MORVEK_SOURCE_DIR) + "/data/samples/schild.mor";
+    ASSERT_TRUE(xvt_fsys_convert_str_to_fspec(sample.c_str(), &plot_params.legend_file));
+    plot_output.job_pos_x = 100;
+    plot_output.job_pos_y = 50;
+    plot_output.axis_swap = 1;
+    plot_copydist_x = 5;
+    size_t label_paths[2] = {0, 0};
+    for (int copies : {1, 3}) {
+        SCOPED_TRACE(copies);
+        plot_output.copies_x = copies;
+        plot_params.legend_on = 0;
+        const std::vector<Path> plain = run_job(20, 10);
+        const PlotParams before = plot_params;
+        const PlotOutputState out_before = plot_output;
+        plot_params.legend_on = 1;
+        const std::vector<Path> labelled = run_job(20, 10);
+        EXPECT_EQ(plain.size(), size_t(copies));
+        ASSERT_GT(labelled.size(), plain.size()) << hp2xx::text(labelled);
+        label_paths[copies == 3] = labelled.size() - plain.size();
+        // Afterwards the job's settings are as before.
+        EXPECT_EQ(plot_params.scale, before.scale);
+        EXPECT_EQ(plot_params.job_width, before.job_width);
+        EXPECT_EQ(plot_params.copy_width, before.copy_width);
+        EXPECT_EQ(plot_params.seg_columns, before.seg_columns);
+        EXPECT_EQ(plot_output.job_pos_x, out_before.job_pos_x);
+        EXPECT_EQ(plot_output.copies_x, copies);
+        EXPECT_EQ(plot_output.axis_swap, 1);
+    }
+    EXPECT_EQ(label_paths[0], label_paths[1]) << "the label is cut once, whatever the copies";
+    plot_params.legend_on = 0;
+    for (const std::string& f : xvt_headless_faults()) ADD_FAILURE() << f;
 }
 
 }  // namespace
