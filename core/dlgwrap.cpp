@@ -9,3 +9,9 @@ int dlg_contour_ex(DocContext*, ContourSettings*)
     PENDING_COMPONENT("dlgwrap");
     return 2;
 }
+
+int dlg_weeding_lines(WeedLinesSettings*)
+{
+    PENDING_COMPONENT("dlgwrap");
+    return 1;
+}

@@ -1,11 +1,19 @@
-// The plot window's options dialog (weeding, copy distances, segment
-// overlaps and cuts) and the question whether to interrupt the running
-// job.
+// The plot window's options dialog (157: copy distances, segment overlaps
+// and cuts, fill distance, return position, weeding) and the question
+// whether to interrupt the running job (146).
 #pragma once
+
+#include "platform/toolkit/xvt.h"
 
 struct DocContext;
 
-// The stop button during a job.
+// The stop button during a job: the pen goes up while the question is
+// asked; "Unterbrechen" sets plot_output.abort, "Weitermachen" lowers the
+// pen again when it was down.
 void plotwin_interrupt();
+long plotwin_interrupt_dlg_cb(WINDOW dlg, EVENT* ev);
 // "Optionen...": the options dialog for the plot copy; 1 when confirmed.
+// Whatever the outcome the weeding block follows the plot window's
+// weeding settings and the preview is drawn anew.
 int plotwin_options(DocContext* plot_copy);
+long plotwin_options_dlg_cb(WINDOW dlg, EVENT* ev);

@@ -18,6 +18,7 @@
 #include "plot/plotsel.h"
 #include "plot/toolcomp.h"
 #include "plot/tooltab.h"
+#include "plot/weed.h"
 #include "docfile/filedlg.h"
 #include "render/print.h"
 #include "ui/doccontext.h"
@@ -336,15 +337,7 @@ int plotpara_start(DocContext* doc)
         return 0;
     }
     broadcast_window(EV_PLOT_WINDOW_OPEN, copy);
-    plot_params.weed_frame_dist = plot_output.weed_frame_on ? plot_window.weed_dist : 0;
-    static_assert(sizeof plot_params.weed_block >= 2 * sizeof(int32_t) + 2 * sizeof(double));
-    {
-        uint8_t* b = plot_params.weed_block;
-        std::memcpy(b, &plot_window.weed_type, sizeof(int32_t));
-        std::memcpy(b + 4, &plot_window.weed_flags, sizeof(int32_t));
-        std::memcpy(b + 8, &plot_window.weed_dist_per_obj, sizeof(double));
-        std::memcpy(b + 16, &plot_window.weed_dist_around_obj, sizeof(double));
-    }
+    weed_block_from_window();
     xvt_vobj_set_visible(win, true);
     xvt_scr_set_focus_vobj(win);
     if (plot_window.sidepanel) panel_activate_text_item(plot_window.sidepanel, PSP_POS_X);

@@ -606,8 +606,10 @@ TEST_F(PlotWindowTest, MenuCommandsReachTheWindowThroughTheDispatcher)
     ASSERT_FALSE(xvt_headless_shown().empty());
     EXPECT_EQ(xvt_headless_shown()[0].kind, SHOWN_FILE_OPEN);
     EXPECT_EQ(xvt_headless_shown()[0].answer, 0);
-    EXPECT_NE(std::find(ui_test::pending_log().begin(), ui_test::pending_log().end(), "plotopts"),
-              ui_test::pending_log().end());
+    // Then the options dialog, closed by its default button.
+    ASSERT_EQ(xvt_headless_shown().size(), 2u);
+    EXPECT_EQ(xvt_headless_shown()[1].kind, SHOWN_DIALOG);
+    EXPECT_EQ(xvt_headless_shown()[1].rid, 157);
     EXPECT_EQ(plot_params.legend_on, 0);
     // 1795 "Werkzeug-Tabelle..." shows the tool table dialog.
     std::string dialog;
