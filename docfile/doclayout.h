@@ -21,3 +21,6 @@ int doc_layout_resize_object(DocContext* doc, DocObject* obj, double old_value, 
 // The page-layout dialog (128) on the document's page: 1 when the user
 // confirmed it (the page was changed), 0 when cancelled.
 int doc_layout_dialog(DocContext* doc);
+// The margins of the document anew from its page layout (the sheet
+// object's frame); the margin guides follow.
+int doc_layout_reset_margins(DocContext* doc);
