@@ -2,7 +2,6 @@
 
 #include "core/calcedit.h"
 #include "core/msgcodes.h"
-#include "core/pending.h"
 #include "core/settings.h"
 #include "document/object.h"
 #include "document/objframe.h"
@@ -180,11 +179,6 @@ int doc_layout_apply_field(DocContext* doc, EVENT* ep)
     return 0;
 }
 
-int doc_layout_dialog(DocContext*)
-{
-    PENDING_COMPONENT("doclayout");
-    return 1;
-}
 
 int doc_layout_reset_margins(DocContext* doc)
 {

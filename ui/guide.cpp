@@ -303,7 +303,8 @@ int guide_list_stored_size(DocContext* doc)
 int guide_list_write(int fd, DocContext* doc, uint32_t tag)
 {
     if (!doc) return -10;
-    if (!doc->guides) return -20;
+    // A window without a list has no record to write.
+    if (!doc->guides) return 0;
     uint8_t head[8];
     put_le32(head, tag);
     put_le32(head + 4, uint32_t(guide_list_stored_size(doc)));

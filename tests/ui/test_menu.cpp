@@ -593,7 +593,7 @@ TEST_F(Menus, CommandsOfComponentsNotBuiltReachTheirPendingBodies)
         const char* component;
     } cases[] = {
         {266, "quickplot"}, {279, "filedlg"}, {532, "spacing"}, {543, "setup"},
-        {262, "doclayout"}, {273, "docref"},  {521, "clip"},    {775, "sphere"},  {779, "trap"},   {780, "shadow"},
+        {273, "docref"},  {521, "clip"},    {775, "sphere"},  {779, "trap"},   {780, "shadow"},
         {781, "slice"},     {793, "arrange"}, {1537, "digi"},
     };
     for (const auto& c : cases) {
@@ -608,16 +608,18 @@ TEST_F(Menus, CommandsOfComponentsNotBuiltReachTheirPendingBodies)
     }
 }
 
-TEST_F(Menus, GuideCommandOpensTheGuideDialog)
+TEST_F(Menus, GuideAndLayoutCommandsOpenTheirDialogs)
 {
     ASSERT_EQ(guide_init(), 0);
     DocContext* d = new_doc();
     ASSERT_EQ(guide_list_new(d), 0);
-    xvt_headless_clear_shown();
-    xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
-    run(d, 537);
-    ASSERT_FALSE(xvt_headless_shown().empty());
-    EXPECT_EQ(xvt_headless_shown().front().rid, 139);
+    for (const auto& c : {std::pair<MENU_TAG, int>{537, 139}, {262, 128}}) {
+        xvt_headless_clear_shown();
+        xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
+        run(d, c.first);
+        ASSERT_FALSE(xvt_headless_shown().empty());
+        EXPECT_EQ(xvt_headless_shown().front().rid, c.second);
+    }
     guide_exit();
 }
 
