@@ -1013,3 +1013,182 @@ int guide_dialog(DocContext* doc)
     }
     return 0;
 }
+
+// ---------------------------------------------------------------- snapping
+
+namespace {
+
+struct SnapMarker {
+    DPoint point;
+    DPoint ticks[4];  // first tick start, end; second tick start, end
+    COLOR color;
+};
+
+struct SnapState {
+    bool active = false;
+    bool drawn = false;
+    DPoint move_start{}, move_delta{}, correction{};
+    std::vector<SnapMarker> markers;
+    std::vector<int> touching, attracting;
+};
+
+SnapState g_snap;
+
+DPoint toward(DPoint from, DPoint to, double length)
+{
+    const double dx = to.x - from.x, dy = to.y - from.y, n = std::hypot(dx, dy);
+    if (n == 0) return from;
+    return DPoint{from.y + dy / n * length, from.x + dx / n * length};
+}
+
+DPoint midpoint(DPoint a, DPoint b)
+{
+    return DPoint{(a.y + b.y) / 2, (a.x + b.x) / 2};
+}
+
+// A segment of the given length centred on p along a to b.
+void centred_tick(DPoint p, DPoint a, DPoint b, double length, DPoint* out)
+{
+    const DPoint d = toward(DPoint{0, 0}, DPoint{b.y - a.y, b.x - a.x}, length / 2);
+    out[0] = DPoint{p.y - d.y, p.x - d.x};
+    out[1] = DPoint{p.y + d.y, p.x + d.x};
+}
+
+void add_object_markers(const DocObject* o, double d)
+{
+    const DPoint* h = o->handles;
+    const COLOR blue = XVT_MAKE_COLOR(0, 0, 255), green = XVT_MAKE_COLOR(0, 150, 0);
+    for (int k = 0; k < 8; ++k) {
+        SnapMarker m{h[k], {h[k], toward(h[k], h[(k + 1) % 8], d), h[k], toward(h[k], h[(k + 7) % 8], d)}, blue};
+        g_snap.markers.push_back(m);
+    }
+    SnapMarker c{midpoint(h[7], h[3]), {}, blue};
+    centred_tick(c.point, h[7], h[3], 2 * d, c.ticks);
+    centred_tick(c.point, h[1], h[5], 2 * d, c.ticks + 2);
+    g_snap.markers.push_back(c);
+    if (o->type != OBJ_TEXT) return;
+    for (int end : {7, 3}) {
+        SnapMarker t{DPoint{o->y, h[end].x}, {}, green};
+        t.ticks[0] = t.point;
+        t.ticks[1] = toward(t.point, h[end == 7 ? 3 : 7], d);
+        centred_tick(t.point, h[0], h[6], 2 * d, t.ticks + 2);
+        g_snap.markers.push_back(t);
+    }
+}
+
+PNT shifted_window(DocContext* doc, DPoint p)
+{
+    const DPoint q{p.y + g_snap.move_delta.y + g_snap.correction.y, p.x + g_snap.move_delta.x + g_snap.correction.x};
+    return view_world_to_window(doc, &q);
+}
+
+void snap_draw(DocContext* doc)
+{
+    WINDOW win = doc->window;
+    if (!win) return;
+    xvt_dwin_set_draw_mode(win, M_XOR);
+    for (int i : g_snap.touching) {
+        const SnapMarker& m = g_snap.markers[size_t(i)];
+        set_pen(win, m.color, P_SOLID, 3);
+        draw_line(win, shifted_window(doc, m.ticks[0]), shifted_window(doc, m.ticks[1]));
+        draw_line(win, shifted_window(doc, m.ticks[2]), shifted_window(doc, m.ticks[3]));
+    }
+    xvt_dwin_set_draw_mode(win, M_COPY);
+    for (int g : g_snap.attracting) guide_draw(doc, doc->guides, g, GUIDE_HIGHLIGHT);
+}
+
+void add_once(std::vector<int>& list, int value)
+{
+    if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
+}
+
+// One marker against one guide: true when it is attracted; with magnetic
+// guides the correction and its bits are set.
+bool attract(DocContext* doc, const GuideLine& g, DPoint p, const SnapMarker& m, PNT* corr, int* bits)
+{
+    const double tol_x = 4 / doc->view.scale_x, tol_y = 4 / doc->view.scale_y;
+    const bool magnetic = doc->view_flags & VIEW_GUIDES_MAGNETIC;
+    const DPoint move = g_snap.move_delta;
+    auto correct_x = [&](double gx) {
+        g_snap.correction.x = gx - m.point.x - move.x;
+        if (corr) corr->h = short((gx - m.point.x) * doc->view.scale_x);
+        *bits |= 1;
+    };
+    auto correct_y = [&](double gy) {
+        g_snap.correction.y = gy - m.point.y - move.y;
+        if (corr) corr->v = short(-(gy - m.point.y) * doc->view.scale_y);
+        *bits |= 2;
+    };
+    if (line_is_vertical(g)) {
+        if (std::abs(g.x - p.x) >= tol_x) return false;
+        if (magnetic) correct_x(g.x);
+        return true;
+    }
+    if (kind_of(g) == GUIDE_HORIZONTAL) {
+        if (std::abs(g.y - p.y) >= tol_y) return false;
+        if (magnetic) correct_y(g.y);
+        return true;
+    }
+    const LineEq l = line_of(g);
+    PathPoint q{0, p.x, p.y};
+    if (std::abs(geo_line_offset_of(&l, &q)) >= tol_y) return false;
+    if (magnetic) {
+        geo_line_foot(&l, &q);
+        correct_x(q.x);
+        correct_y(q.y);
+    }
+    return true;
+}
+
+}  // namespace
+
+int guide_snap_begin(DocContext* doc, DocObject* obj, PNT*)
+{
+    g_snap = SnapState{};
+    if (!doc || !(doc->view_flags & (VIEW_GUIDES | VIEW_MARGINS))) return -30;
+    if (!obj && !doc->current_object) return -10;
+    if (point_editing(doc)) return -40;
+    g_snap.move_start = DPoint{doc->rubber_band.top, doc->rubber_band.left};
+    const double d = HANDLE_INSET / doc->view.scale_x;
+    for (const DocObject* o = doc->current_object; o; o = o->chain_next)
+        if (!(o->flags & (OBJF_MEMBER | OBJF_HIDDEN))) add_object_markers(o, d);
+    g_snap.active = true;
+    return 1;
+}
+
+int guide_snap_track(DocContext* doc, DocObject*, PNT* corr)
+{
+    if (!doc || !(doc->view_flags & VIEW_GUIDES) || !g_snap.active || !doc->guides) return -10;
+    if (g_snap.drawn) snap_draw(doc);
+    g_snap.touching.clear();
+    g_snap.attracting.clear();
+    g_snap.move_delta = DPoint{doc->pointer.y - g_snap.move_start.y, doc->pointer.x - g_snap.move_start.x};
+    g_snap.correction = DPoint{0, 0};
+    if (corr) *corr = PNT{0, 0};
+    int bits = 0;
+    for (size_t i = 0; i < g_snap.markers.size(); ++i) {
+        const SnapMarker& m = g_snap.markers[i];
+        const DPoint p{m.point.y + g_snap.move_delta.y, m.point.x + g_snap.move_delta.x};
+        for (int k = 0; k < arry_count(doc->guides); ++k) {
+            GuideLine g{};
+            guide_get_at(doc->guides, k, &g);
+            if (is_margin(g) || !attract(doc, g, p, m, corr, &bits)) continue;
+            add_once(g_snap.touching, int(i));
+            add_once(g_snap.attracting, k);
+        }
+    }
+    g_snap.drawn = !g_snap.touching.empty();
+    if (g_snap.drawn) snap_draw(doc);
+    return bits;
+}
+
+int guide_snap_end(DocContext* doc, DocObject*, PNT*)
+{
+    if (doc && (doc->view_flags & VIEW_GUIDES) && g_snap.drawn) {
+        snap_draw(doc);
+        doc->pointer.x += g_snap.correction.x;
+        doc->pointer.y += g_snap.correction.y;
+    }
+    g_snap = SnapState{};
+    return 1;
+}

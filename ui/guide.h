@@ -65,6 +65,14 @@ int guide_on_margin_mark(DocContext* doc, PNT where);
 int guide_beyond_rulers(DocContext* doc, PNT where);
 // Keeps a margin guide's point on the page; 0, -10 no context, -20 no guide.
 int guide_clamp_margin(DocContext* doc, int index, DPoint* p);
+// Snapping of moved objects: begin when the move starts (1, or -30
+// guides hidden, -10 no object, -40 point editor), track at every pointer
+// move (bits 1 x and 2 y attracted; the correction in pixels in corr),
+// end when it ends (the window's pointer takes the last correction; 1).
+struct DocObject;
+int guide_snap_begin(DocContext* doc, DocObject* obj, PNT* corr);
+int guide_snap_track(DocContext* doc, DocObject* obj, PNT* corr);
+int guide_snap_end(DocContext* doc, DocObject* obj, PNT* corr);
 // Exclusive-or drawing: a second draw erases.
 int guide_draw_all(DocContext* doc);
 int guide_draw(DocContext* doc, ArryHeader* list, int index, int highlight);

@@ -386,3 +386,39 @@ TEST_F(Guides, NewWindowsStartWithFourMarginGuides)
     EXPECT_EQ(g[0].flags, GUIDE_MARGIN_H);
     EXPECT_EQ(g[3].flags, GUIDE_MARGIN_V);
 }
+
+// A rectangle moved so that its left edge comes within 4 pixels of a
+// guide lands exactly on it with magnetic guides, where it was dropped
+// without them.
+TEST_F(Guides, MovedObjectsSnapToGuides)
+{
+    for (bool magnetic : {true, false}) {
+        SCOPED_TRACE(magnetic ? "magnetic" : "plain");
+        arry_clear(d->guides);
+        add(guide(GUIDE_VERTICAL, 100, 0));
+        d->view_flags = (d->view_flags | VIEW_GUIDES) & ~(VIEW_SNAP | VIEW_GUIDES_MAGNETIC);
+        if (magnetic) d->view_flags |= VIEW_GUIDES_MAGNETIC;
+        DocObject* o = add_object(d, {box(20, 20, 60, 60)});
+        ASSERT_NE(o, nullptr);
+        sel_clear(d, 0);
+        const PNT from = at(d, 40, 40);
+        mouse(E_MOUSE_DOWN, from);
+        mouse(E_MOUSE_UP, from);
+        ASSERT_EQ(d->current_object, o);
+        const PNT to{from.v, short(at(d, 119.5, 40).h)};  // left edge near 99.5
+        mouse(E_MOUSE_DOWN, from);
+        mouse(E_MOUSE_MOVE, PNT{from.v, short(from.h + 10)});
+        mouse(E_MOUSE_MOVE, PNT{from.v, short(from.h + 12)});  // the drag begins
+        mouse(E_MOUSE_MOVE, to);
+        mouse(E_MOUSE_UP, to);
+        const double dropped = 20 + view_window_to_world(d, to).x - view_window_to_world(d, from).x;
+        ASSERT_GT(std::abs(dropped - 100), 0.01);
+        ASSERT_LT(std::abs(dropped - 100), 4 / d->view.scale_x);
+        if (magnetic) {
+            EXPECT_NEAR(o->bbox.left, 100, 1e-9);
+        } else {
+            EXPECT_NEAR(o->bbox.left, dropped, 1e-9);
+        }
+        obj_unlink_free(d, o, 0, 1);
+    }
+}
