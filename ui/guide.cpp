@@ -312,12 +312,31 @@ int guide_list_write(int fd, DocContext* doc, uint32_t tag)
     return arry_write(doc->guides, fd);
 }
 
+namespace {
+
+// The stored array's count and element size against the bytes there are.
+bool fits_block(int fd, off_t start, int64_t length)
+{
+    uint8_t head[ARRY_STORED_HEADER];
+    if (length < ARRY_STORED_HEADER || pread(fd, head, sizeof head, start) != ssize_t(sizeof head)) return false;
+    const int64_t count = int32_t(get_le32(head + 16)), size = int32_t(get_le32(head + 24));
+    return count >= 0 && size == GUIDE_STORED_SIZE && ARRY_STORED_HEADER + count * size <= length;
+}
+
+}  // namespace
+
 int guide_list_read(int fd, DocContext* doc)
+{
+    return guide_list_read_block(fd, doc, UINT32_MAX);
+}
+
+int guide_list_read_block(int fd, DocContext* doc, uint32_t length)
 {
     if (!doc) return -10;
     if (doc->guides) guide_list_free(doc);
     const off_t start = lseek(fd, 0, SEEK_CUR);
-    ArryHeader* list = arry_read(fd);
+    const bool fits = length == UINT32_MAX || (start >= 0 && fits_block(fd, start, length));
+    ArryHeader* list = fits ? arry_read(fd) : nullptr;
     int code = 0;
     if (!list || list->elem_size != GUIDE_STORED_SIZE) {
         log_printf("The guide lines of \"%s\" cannot be read and are left out", doc->file.name);

@@ -108,6 +108,9 @@ int guide_set_object_frame(DocContext* doc, double a, double b, double c, double
 // dropped and an empty one made); negative when it cannot be read.
 int guide_list_write(int fd, DocContext* doc, uint32_t tag);
 int guide_list_read(int fd, DocContext* doc);
+// The same for a record of `length` bytes: a list whose stored size does
+// not fit them is refused (-20, a message naming the document).
+int guide_list_read_block(int fd, DocContext* doc, uint32_t length);
 // The guide dialog (139) of the window.
 int guide_dialog(DocContext* doc);
 // The mouse handling of the guide lines in a document window (grabbing,

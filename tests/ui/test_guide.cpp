@@ -422,3 +422,25 @@ TEST_F(Guides, MovedObjectsSnapToGuides)
         obj_unlink_free(d, o, 0, 1);
     }
 }
+
+// A count that reaches past the record into what follows it in the file is
+// refused against the record's length.
+TEST_F(Guides, CountsAreCheckedAgainstTheRecordLength)
+{
+    add(guide(GUIDE_VERTICAL, 5, 0));
+    const int out = temp_fd();
+    ASSERT_EQ(guide_list_write(out, d, 0xE929), 0);
+    std::vector<uint8_t> body = file_bytes(out);
+    ::close(out);
+    body.erase(body.begin(), body.begin() + 8);
+    const uint32_t length = uint32_t(body.size());
+    body[16] = body[20] = 2;                  // count and capacity 2
+    body.insert(body.end(), 44, uint8_t(0));  // the next record's bytes
+    const int fd = temp_fd(body);
+    EXPECT_EQ(guide_list_read_block(fd, d, length), -20);
+    EXPECT_EQ(arry_count(d->guides), 0);
+    EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 0);
+    EXPECT_EQ(guide_list_read_block(fd, d, length + 44), 0);
+    EXPECT_EQ(arry_count(d->guides), 2);
+    ::close(fd);
+}
