@@ -28,9 +28,6 @@ constexpr long NUDGE_DOUBLE_MS = 500;
 constexpr intptr_t ACT_ALIGN = 8;
 constexpr intptr_t ACT_MIRROR = 10;
 constexpr UndoRecFlags ALIGN_UNDO_FLAGS = 9;
-// The word-step keys as the toolkit reports them with Control.
-constexpr int KEY_WORD_LEFT = 313;
-constexpr int KEY_WORD_RIGHT = 314;
 
 enum : int32_t {
     ALIGN_CENTRE_X = 73,
@@ -342,8 +339,8 @@ int16_t view_nudge_key(DocContext* doc, EVENT* ep)
     case K_DOWN: dy = -1; g_nudge.step = 1; break;
     case K_RIGHT: dx = 1; g_nudge.step = 1; break;
     case K_LEFT: dx = -1; g_nudge.step = 1; break;
-    case KEY_WORD_LEFT: control = true, dx = -1, g_nudge.step = 1; break;
-    case KEY_WORD_RIGHT: control = true, dx = 1, g_nudge.step = 1; break;
+    case K_WLEFT: control = true, dx = -1, g_nudge.step = 1; break;
+    case K_WRIGHT: control = true, dx = 1, g_nudge.step = 1; break;
     case 10:
     case 13:
         return commit(doc, control);

@@ -52,6 +52,13 @@ TEST_F(Nudge, ArrowThenEnterMovesByTheStep)
     key(K_UP, true);
     key(K_ENTER);
     EXPECT_DOUBLE_EQ(obj->y, y1 + 10);
+    // The word-step keys move 10 mm sideways; Shift+Tab is no nudge.
+    const double x1 = obj->x;
+    key(K_WRIGHT);
+    key(K_ENTER);
+    EXPECT_DOUBLE_EQ(obj->x, std::round(x1 + 10));
+    xvt_headless_key(d->window, K_BTAB, true);
+    EXPECT_EQ(d->interaction, IA_NONE);
     // Any other key drops a pending preview without a change.
     key(K_DOWN);
     key('x');
