@@ -2,7 +2,6 @@
 
 #include "core/calcedit.h"
 #include "core/msgcodes.h"
-#include "core/pending.h"
 #include "core/settings.h"
 #include "document/object.h"
 #include "document/objframe.h"
@@ -11,10 +10,12 @@
 #include "render/vcache.h"
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
+#include "ui/guide.h"
 #include "ui/view.h"
 #include "ui/viewdrag.h"
 #include "ui/viewtrack.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -178,8 +179,19 @@ int doc_layout_apply_field(DocContext* doc, EVENT* ep)
     return 0;
 }
 
-int doc_layout_dialog(DocContext*)
+
+int doc_layout_reset_margins(DocContext* doc)
 {
-    PENDING_COMPONENT("doclayout");
-    return 1;
+    if (!doc) return -10;
+    doc->margin_top = doc->margin_bottom = doc->margin_left = doc->margin_right = 0;
+    const DocObject* page = doc->sheet_object;
+    if (page && doc->sheet_in_use && page->tail.frame.frame_param > 1) {
+        const int lines = std::min(page->tail.frame.frame_param, 4);
+        double sum = 0;
+        for (int i = 0; i < lines - 1; ++i) sum += page->tail.frame.frame_values[i];
+        doc->margin_top = doc->margin_bottom = doc->margin_left = doc->margin_right = sum;
+    }
+    guide_move_margin_guides(doc, doc->page_height - doc->margin_top, doc->margin_left, doc->margin_bottom,
+                             doc->page_width - doc->margin_right, 1);
+    return 0;
 }

@@ -19,5 +19,13 @@ struct DocObject;
 // and records nothing. 0; -10 without a document, -20 without an object.
 int doc_layout_resize_object(DocContext* doc, DocObject* obj, double old_value, double value, int which);
 // The page-layout dialog (128) on the document's page: 1 when the user
-// confirmed it (the page was changed), 0 when cancelled.
+// confirmed it (the page was changed), 0 when cancelled or when its
+// working record could not be made (a message says so).
 int doc_layout_dialog(DocContext* doc);
+long document_layout_cb(WINDOW dlg, EVENT* ev);
+// The document info dialog (168): 1 when confirmed.
+int doc_layout_info(DocContext* doc);
+long doc_layout_info_cb(WINDOW dlg, EVENT* ev);
+// The margins of the document anew from its page layout (the sheet
+// object's frame); the margin guides follow.
+int doc_layout_reset_margins(DocContext* doc);

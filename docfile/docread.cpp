@@ -634,6 +634,23 @@ void take_preview(DocReader& r, uint32_t tag, uint32_t count)
     r.doc->stored_preview = image;
 }
 
+// A byte record whose reader checks its counts against the record's length.
+void take_sized_stream(DocReader& r, uint32_t tag, uint32_t count, int (*reader)(int, DocContext*, uint32_t))
+{
+    if (r.peeking()) {
+        drop(r, tag, count);
+        return;
+    }
+    int64_t end = 0;
+    const int fd = r.hooks->lend_stream(r, count, &end);
+    if (fd < 0) {
+        r.fail("a record is longer than the file");
+        return;
+    }
+    if (reader(fd, r.doc, count) < 0) log_printf("doc_read: record %x was not read and is stepped over", tag);
+    if (!r.hooks->resume(r, end)) r.fail("a record is longer than the file");
+}
+
 // A byte record that the reader of its owner takes from the descriptor.
 void take_stream(DocReader& r, uint32_t tag, uint32_t count, int (*reader)(int, DocContext*))
 {
@@ -801,7 +818,7 @@ bool take_special(DocReader& r, uint32_t tag, uint32_t count)
         take_preview(r, tag, count);
         return true;
     case TAG_GUIDES:
-        take_stream(r, tag, count, guide_list_read);
+        take_sized_stream(r, tag, count, guide_list_read_block);
         return true;
     case TAG_MEASUREMENTS:
         take_stream(r, tag, count, meas_doc_read);

@@ -1,4 +1,13 @@
-// Guide lines of the document views.
+// Guide lines of the document views: the guide record and its stored
+// form, the module's bus subscription, pointer handling, exclusive-or
+// drawing, the guide dialog (139) and the margin guides.
+//
+// A window's list (`guides`) is an array of type 2 whose elements are the
+// 44-byte stored records, little-endian, as the document keeps them:
+//   offset 0 flags (int32), 4 x, 12 y, 20 and 28 reserved (0), 36 angle
+// (doubles). guide_get and guide_put convert between record and element.
+// Stored block: tag word, byte count, then the array's stored form.
+// User-interface thread only; hover and drag state are process-wide.
 #pragma once
 
 #include "geometry/geom.h"
@@ -7,8 +16,71 @@
 #include <cstdint>
 
 struct DocContext;
+struct ArryHeader;
 
-// Module start; 0.
+// Guide kinds (low 16 bits of the flags) and flag bits.
+enum : int32_t {
+    GUIDE_VERTICAL = 1,
+    GUIDE_HORIZONTAL = 2,
+    GUIDE_FREE = 4,
+    GUIDE_KIND_MASK = 0xFFFF,
+    GUIDE_MARGIN = 0x10000,
+    GUIDE_NO_ENDS = 0x40000,
+    GUIDE_FIXED = 0x100000,
+    GUIDE_MARGIN_V = 0x150001,
+    GUIDE_MARGIN_H = 0x150002,
+};
+constexpr int32_t GUIDE_STORED_SIZE = 44;
+constexpr int32_t GUIDE_ARRAY_TYPE = 2;
+constexpr int32_t GUIDE_HIGHLIGHT = 0x80000;
+
+struct GuideLine {
+    int32_t flags;
+    double x;  // vertical position, anchor x of a free guide
+    double y;  // horizontal position, anchor y of a free guide
+    double reserved[2];
+    double angle;  // degrees, direction of a free guide
+};
+
+// Record <-> stored element of a list; 0, or negative for a bad index.
+int guide_get_at(const ArryHeader* list, int index, GuideLine* out);
+int guide_put_at(ArryHeader* list, int index, const GuideLine* g);
+int guide_append(ArryHeader* list, const GuideLine* g);
+// A copy of the window's guide: -10 no context, -20 no record, -30 guides
+// hidden or no list, -50 negative index, -60 past the end.
+int guide_get(DocContext* doc, int index, GuideLine* out);
+// Bytes the stored block's array takes (the count word's value).
+int guide_list_stored_size(DocContext* doc);
+// Sorting (free, horizontal, vertical; margin guides last) and tidying
+// (sort, then drop exact duplicates of vertical and horizontal guides).
+int guide_list_sort(ArryHeader* list);
+int guide_list_tidy(ArryHeader* list);
+// The lower-left corner of the margin guides' box (bottom, left).
+int guide_margin_origin(DocContext* doc, DPoint* out);
+// Hit tests in window pixels (see the module).
+int guide_hit(DocContext* doc, PNT where);
+int guide_hit_end(DocContext* doc, int index, PNT where);
+int guide_ruler_hit(DocContext* doc, PNT where);
+int guide_on_margin_mark(DocContext* doc, PNT where);
+int guide_beyond_rulers(DocContext* doc, PNT where);
+// Keeps a margin guide's point on the page; 0, -10 no context, -20 no guide.
+int guide_clamp_margin(DocContext* doc, int index, DPoint* p);
+// Snapping of moved objects: begin when the move starts (1, or -30
+// guides hidden, -10 no object, -40 point editor), track at every pointer
+// move (bits 1 x and 2 y attracted; the correction in pixels in corr),
+// end when it ends (the window's pointer takes the last correction; 1).
+struct DocObject;
+int guide_snap_begin(DocContext* doc, DocObject* obj, PNT* corr);
+int guide_snap_track(DocContext* doc, DocObject* obj, PNT* corr);
+int guide_snap_end(DocContext* doc, DocObject* obj, PNT* corr);
+// Exclusive-or drawing: a second draw erases.
+int guide_draw_all(DocContext* doc);
+int guide_draw(DocContext* doc, ArryHeader* list, int index, int highlight);
+// The guide row table of the dialog's list box: row -> guide index (for
+// tests; valid while the dialog is open).
+int guide_dialog_row_guide(int row);
+
+// Module start: subscribes to the window messages; 0, -10 out of memory.
 int guide_init();
 // Module end; 0.
 int guide_exit();
@@ -36,6 +108,9 @@ int guide_set_object_frame(DocContext* doc, double a, double b, double c, double
 // dropped and an empty one made); negative when it cannot be read.
 int guide_list_write(int fd, DocContext* doc, uint32_t tag);
 int guide_list_read(int fd, DocContext* doc);
+// The same for a record of `length` bytes: a list whose stored size does
+// not fit them is refused (-20, a message naming the document).
+int guide_list_read_block(int fd, DocContext* doc, uint32_t length);
 // The guide dialog (139) of the window.
 int guide_dialog(DocContext* doc);
 // The mouse handling of the guide lines in a document window (grabbing,

@@ -1,5 +1,6 @@
 // The rubber band and dragging the selection in a document window.
 #include "ui/viewdrag.h"
+#include "ui/guide.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -227,6 +228,8 @@ void view_move_begin(DocContext* doc)
 {
     if (!doc) return;
     doc->interaction = IA_MOVE;
+    PNT corr{};
+    guide_snap_begin(doc, doc->current_object, &corr);
     snapped_offset(doc, &drag_state.move_h, &drag_state.move_v);
     draw_move_frames(doc, drag_state.move_h, drag_state.move_v);
 }
@@ -248,6 +251,11 @@ void view_move_track(DocContext* doc)
         }
         snapped_offset(doc, &drag_state.move_h, &drag_state.move_v);
     }
+    // Guides near the moved frame attract it.
+    PNT corr{};
+    const int bits = guide_snap_track(doc, doc->current_object, &corr);
+    if (bits > 0 && (bits & 1)) drag_state.move_h = corr.h;
+    if (bits > 0 && (bits & 2)) drag_state.move_v = corr.v;
     for (DocObject* o = doc->current_object; o; o = o->chain_next) {
         if (!movable(o)) continue;
         view_xor_frame(doc, o, old_h, old_v);
@@ -262,6 +270,8 @@ void view_move_end(DocContext* doc)
     const int16_t placing = doc->placing;
     doc->placing = 0;
     doc->interaction = IA_NONE;
+    PNT corr{};
+    guide_snap_end(doc, doc->current_object, &corr);
     double dx = doc->pointer.x - doc->rubber_band.left;
     double dy = doc->pointer.y - doc->rubber_band.top;
     if (doc->shift_down) {

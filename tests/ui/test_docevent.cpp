@@ -9,7 +9,9 @@
 #include "document/select.h"
 #include "document/undo.h"
 #include "plot/plotwin.h"
+#include "core/arry.h"
 #include "ui/docevent.h"
+#include "ui/guide.h"
 #include "ui/panel.h"
 #include "ui/tool.h"
 #include "ui/viewtrack.h"
@@ -304,8 +306,10 @@ TEST_F(DocEvents, BusyWindowIgnoresInputButPaintsAndRunsCommands)
         d->current_object = obj;
         key(K_TAB);
         EXPECT_EQ(d->current_object == obj, busy);
+        // F2 takes the margins from the selection (Tab selected one).
+        d->margin_left = 7;
         key(K_F2);
-        EXPECT_EQ(called("nudge:view_align_selection"), !busy);
+        EXPECT_EQ(d->margin_left != 7, !busy);
         d->current_object = second;
         key(K_ENTER);
         EXPECT_EQ(edit_dialog_shown(), !busy);
@@ -326,45 +330,35 @@ TEST_F(DocEvents, BusyWindowIgnoresInputButPaintsAndRunsCommands)
 }
 
 // The window's own filter sees every event first, then keyboard nudging:
-// every key, and every event while nudging runs; the guide lines only
-// after both.
+// every key, and every event while nudging runs, which ends the nudging
+// and passes the event on; the guide lines only after both.
 TEST_F(DocEvents, NudgingSeesKeysFirst)
 {
+    ASSERT_EQ(guide_init(), 0);
+    ASSERT_EQ(guide_list_new(d), 0);
     d->event_filter = recording_filter;
-    struct Case {
-        const char* what;
-        int32_t interaction;
-        bool key;
-        bool nudge;
-    };
-    const Case cases[] = {
-        {"a key", IA_NONE, true, true},
-        {"a press", IA_NONE, false, false},
-        {"a press while nudging", IA_NUDGE, false, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        d->interaction = c.interaction;
-        calls().clear();
-        if (c.key)
-            key('x');
-        else
-            xvt_headless_mouse(d->window, E_MOUSE_DOWN, 400, 300);
-        ASSERT_FALSE(calls().empty());
-        EXPECT_EQ(calls()[0], "filter");
-        EXPECT_EQ(calls().size() > 1 && calls()[1] == "nudge:view_nudge_event", c.nudge);
-        if (!c.key) {
-            xvt_headless_mouse(d->window, E_MOUSE_UP, 400, 300);
-            const auto nudge = std::find(calls().begin(), calls().end(), "nudge:view_nudge_event");
-            const auto guide = std::find(calls().begin(), calls().end(), "guide:guide_mouse");
-            EXPECT_NE(guide, calls().end());
-            if (c.nudge) {
-                EXPECT_LT(nudge, guide);
-            }
-        }
-    }
-    d->interaction = IA_NONE;
+    sel_clear(d, 0);
+    sel_add(d, obj, 1, 0);
+    key(K_UP);
+    ASSERT_FALSE(calls().empty());
+    EXPECT_EQ(calls()[0], "filter");
+    EXPECT_EQ(d->interaction, IA_NUDGE);
+    // A press on the top ruler while nudging: the preview goes, and the
+    // guide lines still take the press and pull a guide out.
+    calls().clear();
+    const RCT& top = d->view.hruler_rect;
+    const PNT ruler{short((top.top + top.bottom) / 2), short(top.left + 200)};
+    xvt_headless_mouse(d->window, E_MOUSE_DOWN, ruler.h, ruler.v);
+    ASSERT_FALSE(calls().empty());
+    EXPECT_EQ(calls()[0], "filter");
+    EXPECT_EQ(d->interaction, IA_NONE);
+    const PNT inside = at(d, 150, 100);
+    xvt_headless_mouse(d->window, E_MOUSE_MOVE, inside.h, inside.v);
+    xvt_headless_mouse(d->window, E_MOUSE_UP, inside.h, inside.v);
+    EXPECT_EQ(arry_count(d->guides), 1);
+    EXPECT_EQ(obj->y, 0.0);  // nothing moved: Enter never came
     d->event_filter = nullptr;
+    guide_exit();
 }
 
 // The tablet's kinds 70, 71 and 73 act as the mouse's press, release and

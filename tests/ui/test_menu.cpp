@@ -4,6 +4,7 @@
 // the dispatcher: the offer order, the id filter, the built-in commands
 // and their accelerators, and that no command of the menu bar goes
 // nowhere.
+#include "ui/guide.h"
 #include "ui/menu.h"
 
 #include <gtest/gtest.h>
@@ -591,8 +592,8 @@ TEST_F(Menus, CommandsOfComponentsNotBuiltReachTheirPendingBodies)
         MENU_TAG tag;
         const char* component;
     } cases[] = {
-        {266, "quickplot"}, {279, "filedlg"}, {532, "spacing"}, {537, "guide"}, {543, "setup"},
-        {262, "doclayout"}, {273, "docref"},  {521, "clip"},    {793, "arrange"}, {1537, "digi"},
+        {279, "filedlg"}, {532, "spacing"}, {543, "setup"}, {273, "docref"},
+        {521, "clip"},    {793, "arrange"}, {1537, "digi"},
     };
     for (const auto& c : cases) {
         pending_log().clear();
@@ -604,6 +605,21 @@ TEST_F(Menus, CommandsOfComponentsNotBuiltReachTheirPendingBodies)
             if (w != task && !docwin_context_of(w)) xvt_vobj_destroy(w);
         }
     }
+}
+
+TEST_F(Menus, GuideAndLayoutCommandsOpenTheirDialogs)
+{
+    ASSERT_EQ(guide_init(), 0);
+    DocContext* d = new_doc();
+    ASSERT_EQ(guide_list_new(d), 0);
+    for (const auto& c : {std::pair<MENU_TAG, int>{537, 139}, {262, 128}}) {
+        xvt_headless_clear_shown();
+        xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
+        run(d, c.first);
+        ASSERT_FALSE(xvt_headless_shown().empty());
+        EXPECT_EQ(xvt_headless_shown().front().rid, c.second);
+    }
+    guide_exit();
 }
 
 TEST_F(Menus, PlotterSettingsOpensThePlotterSelectionAndTheFocusComesBack)

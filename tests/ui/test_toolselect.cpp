@@ -6,12 +6,14 @@
 // picks.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "core/appinfo.h"
 #include "core/ini.h"
 #include "document/object.h"
+#include "document/objframe.h"
 #include "document/select.h"
 #include "text/tedit.h"
 #include "tools/meas.h"
@@ -297,18 +299,20 @@ TEST_F(ToolSelect, AllToolsPaletteOpensSubPalettesAndActsOnTheirCells)
         int sub_cell, sub_columns;
         MENU_TAG command;
         int32_t tool, submode;
-        const char* hands_to;
+        const char* effect;  // "mirrored" (the second flag), "aligned" (centred), or null
     } cases[] = {
         {1, TOOL_ZOOM, 0, 4, 0, TOOL_ZOOM, 0, nullptr},
         {1, TOOL_ZOOM, 1, 4, 1027, TOOL_SELECT, 0, nullptr},
         {1, TOOL_ZOOM, 3, 4, 1026, TOOL_SELECT, 0, nullptr},
         {12, TOOL_DISTORT, 1, 3, 0, TOOL_DISTORT, 1, nullptr},
-        {13, TOOL_MIRROR, 2, 4, 0, TOOL_SELECT, 0, "nudge:view_mirror_selection"},
-        {14, TOOL_ALIGN, 4, 3, 0, TOOL_SELECT, 0, "nudge:view_align_selection"},
+        {13, TOOL_MIRROR, 2, 4, 0, TOOL_SELECT, 0, "mirrored"},
+        {14, TOOL_ALIGN, 4, 3, 0, TOOL_SELECT, 0, "aligned"},
     };
     for (const Case& c : cases) {
         start();
-        select_frame();
+        DocObject* frame = select_frame();
+        frame->x = 3;
+        obj_recompute(doc, frame);
         forget();
         doc->pointer_v = 300;
         doc->pointer_h = 500;
@@ -327,8 +331,12 @@ TEST_F(ToolSelect, AllToolsPaletteOpensSubPalettesAndActsOnTheirCells)
         }
         EXPECT_EQ(doc->tool, c.tool) << c.owner << "/" << c.sub_cell;
         EXPECT_EQ(doc->tool_submode, c.submode) << c.owner << "/" << c.sub_cell;
-        if (c.hands_to) {
-            EXPECT_TRUE(called(c.hands_to)) << c.hands_to;
+        const bool mirrored = frame->mirror_y == 1 && frame->mirror_x == 0;
+        const double centre_x = doc->margin_left + (doc->page_width - doc->margin_right - doc->margin_left) / 2;
+        const bool aligned = std::abs((frame->bbox.left + frame->bbox.right) / 2 - centre_x) < 1e-6;
+        EXPECT_EQ(mirrored, c.effect && std::string(c.effect) == "mirrored") << c.owner;
+        if (c.effect && std::string(c.effect) == "aligned") {
+            EXPECT_TRUE(aligned);
         }
         obj_unlink_free(doc, nullptr, 0, 0);
     }
@@ -337,6 +345,7 @@ TEST_F(ToolSelect, AllToolsPaletteOpensSubPalettesAndActsOnTheirCells)
 TEST_F(ToolSelect, LeavingASubPaletteBackIntoItsParentClosesIt)
 {
     start();
+    doc->doc_flags &= ~DOC_MODIFIED;
     doc->pointer_v = 300;
     doc->pointer_h = 500;
     tool_context_palette(doc);
@@ -363,7 +372,7 @@ TEST_F(ToolSelect, LeavingASubPaletteBackIntoItsParentClosesIt)
     EXPECT_EQ(tool_palette_stack.depth, 0);
     EXPECT_EQ(doc->tool, TOOL_SELECT);
     EXPECT_TRUE(commands().empty());
-    EXPECT_FALSE(called("nudge:view_align_selection"));
+    EXPECT_FALSE(doc->doc_flags & DOC_MODIFIED);
 }
 
 TEST_F(ToolSelect, AllToolsPaletteChoosesATool)
@@ -409,26 +418,32 @@ TEST_F(ToolSelect, MirrorAndAlignmentFlyoutsActAndReturnToThePreviousTool)
     struct Case {
         int32_t tool;
         short dv, dh;
-        const char* hands_to;
+        const char* effect;  // "mirrored", "aligned" or null
     } cases[] = {
-        {TOOL_MIRROR, 10, 46, "nudge:view_mirror_selection"},
-        {TOOL_ALIGN, 46, 46, "nudge:view_align_selection"},
-        {TOOL_ALIGN, 10, 400, nullptr},  // nothing chosen
+        {TOOL_MIRROR, 10, 46, "mirrored"},  // the first flag
+        {TOOL_ALIGN, 46, 46, "aligned"},    // centred on the margins
+        {TOOL_ALIGN, 10, 400, nullptr},     // nothing chosen
     };
     for (const Case& c : cases) {
         start(TOOL_FRAME);
-        select_frame();
+        DocObject* frame = select_frame();
+        frame->x = 3;
+        obj_recompute(doc, frame);
         forget();
+        doc->doc_flags &= ~DOC_MODIFIED;
         tool_select(doc, c.tool);
         ASSERT_EQ(tool_palette_stack.depth, 1);
         EXPECT_EQ(doc->tool, c.tool);
         move_in_top(c.dv, c.dh);
         release();
         EXPECT_EQ(doc->tool, TOOL_FRAME) << c.tool;
-        if (c.hands_to)
-            EXPECT_TRUE(called(c.hands_to)) << c.hands_to;
-        else
-            EXPECT_FALSE(called("nudge:view_align_selection"));
+        const std::string effect = c.effect ? c.effect : "";
+        EXPECT_EQ(frame->mirror_x == 1, effect == "mirrored") << c.tool;
+        EXPECT_EQ((doc->doc_flags & DOC_MODIFIED) != 0, !effect.empty()) << c.tool;
+        if (effect == "aligned") {
+            const double centre_x = doc->margin_left + (doc->page_width - doc->margin_right - doc->margin_left) / 2;
+            EXPECT_NEAR((frame->bbox.left + frame->bbox.right) / 2, centre_x, 1e-6);
+        }
         obj_unlink_free(doc, nullptr, 0, 0);
     }
 }
