@@ -362,8 +362,13 @@ int plotwin_close(WINDOW win)
     g_have_place = true;
     if (drv_plotter_desc.flags & kFlagReloadSettings) save_settings();
     plot_window_open = 0;
+    // The document's window takes the keys again, as the desktop would give
+    // it back: its menu commands (plotting once more) work without a click.
+    const WINDOW back = plot_params.plot_doc ? plot_params.plot_doc->window : NULL_WIN;
     xvt_vobj_destroy(win);
     if (plot_output.quickplot_job) plot_output.quickplot_job = 0;
+    if (back != NULL_WIN && xvt_vobj_is_valid(back) && xvt_scr_get_focus_vobj() == NULL_WIN)
+        xvt_scr_set_focus_vobj(back);
     return 1;
 }
 

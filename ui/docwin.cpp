@@ -26,6 +26,7 @@
 #include "document/xform.h"
 #include "geometry/pool.h"
 #include "platform/os/osfile.h"
+#include "plot/plot.h"
 #include "render/bitmaps/bmpimage.h"
 #include "render/draw.h"
 #include "render/vcache.h"
@@ -445,7 +446,9 @@ bool new_document(DocContext* doc)
     app_get_version(nullptr, version, 0);
     std::snprintf(doc->saved_version, sizeof doc->saved_version, "%.*s",
                   static_cast<int>(sizeof doc->saved_version) - 1, version);
-    if (!(doc->doc_flags & DOC_NO_LAYOUT) && !docwin_layout_dialog(doc)) return false;
+    // A scratch context without a window (QuickPlot's, a label's) has no
+    // page for the user to lay out.
+    if (!(doc->doc_flags & (DOC_NO_LAYOUT | DOC_HIDDEN)) && !docwin_layout_dialog(doc)) return false;
     doc->full_repaint = 1;
     return true;
 }
@@ -604,8 +607,10 @@ void docwin_destroy(DocContext* doc)
         docwin_free_colour_bar(doc);
     }
     if (doc->scratch_pool) pool_free(doc->scratch_pool);
-    // The current document never outlives its record.
+    // The current document never outlives its record, nor does the plot
+    // window's reference to the document it plots.
     if (doc_current == doc) doc_current = nullptr;
+    if (plot_params.plot_doc == doc) plot_params.plot_doc = nullptr;
     std::free(doc);
 
     if (!hidden) {

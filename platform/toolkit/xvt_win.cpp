@@ -586,23 +586,13 @@ void xvt_vobj_destroy(WINDOW win)
             sib.erase(std::remove(sib.begin(), sib.end(), w), sib.end());
         }
         g->tops.erase(std::remove(g->tops.begin(), g->tops.end(), w), g->tops.end());
-        const bool had_focus = g->focus == w || (g->focus && top_of(g->focus) == w);
-        if (had_focus) g->focus = nullptr;
+        if (g->focus == w || (g->focus && top_of(g->focus) == w)) g->focus = nullptr;
         if (g->trapped == w) g->trapped = nullptr;
         if (w == g->task) g->task = nullptr;
         xvt_tx_orphan(w);
         g->backend->window_destroyed(w);
         g->live.erase(w);
         g->graveyard.push_back(w);
-        // A document window that goes with the focus hands it to the front
-        // document window left, as the desktop does: its keys and menu
-        // commands work again without a click.
-        if (had_focus && w->type == W_DOC && !g->focus)
-            for (auto it = g->tops.rbegin(); it != g->tops.rend(); ++it)
-                if ((*it)->type == W_DOC && (*it)->visible && g->live.count(*it)) {
-                    set_focus(*it);
-                    break;
-                }
         // A window on the screen leaves its area to be painted again.
         if (is_top(w))
             for (XvtWin* t : g->tops)

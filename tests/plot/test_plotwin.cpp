@@ -50,6 +50,24 @@ TEST_F(PlotWindowTest, PlaceSizeSelectAndPlot)
     EXPECT_DOUBLE_EQ(plot_output.job_pos_x, x);
 }
 
+// Closing the plot window gives the keys back to the document's window, so
+// that its menu commands (Ctrl+P once more) work without a click.
+TEST_F(PlotWindowTest, ClosingHandsTheFocusBackToTheDocument)
+{
+    RCT place{50, 50, 400, 600};
+    WINDOW task = reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW));
+    WINDOW own = xvt_win_create(W_DOC, &place, "Dokument", 0, task, 0, EM_ALL, [](WINDOW, EVENT*) -> long { return 0; }, 0);
+    ASSERT_NE(own, NULL_WIN);
+    const WINDOW before = doc.window;
+    doc.window = own;
+    ASSERT_EQ(plotpara_start(&doc), 1);
+    EXPECT_NE(xvt_scr_get_focus_vobj(), own) << "the plot window has the keys while it is open";
+    ASSERT_EQ(plotwin_close(plot_window.win), 1);
+    EXPECT_EQ(xvt_scr_get_focus_vobj(), own);
+    doc.window = before;
+    xvt_vobj_destroy(own);
+}
+
 TEST_F(PlotWindowTest, ASecondWindowOpensAtTheLastPlace)
 {
     ASSERT_EQ(plotpara_start(&doc), 1);

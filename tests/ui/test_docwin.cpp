@@ -228,6 +228,14 @@ TEST_F(DocWin, HiddenAndLinkedContextsAreNeitherCountedNorCurrent)
     EXPECT_EQ(linked->view_flags & VIEW_CACHE, 0u) << "linked contexts draw without the view cache";
     EXPECT_EQ(linked->window, NULL_WIN);
 
+    // A scratch context asks for no page layout even without DOC_NO_LAYOUT:
+    // the start-up makes one (QuickPlot's) before any window shows.
+    xvt_headless_clear_shown();
+    DocContext* scratch = docwin_create(nullptr, DOC_HIDDEN);
+    ASSERT_NE(scratch, nullptr);
+    EXPECT_TRUE(xvt_headless_shown().empty()) << "no dialog for a hidden context";
+    docwin_destroy(scratch);
+
     window_messages.clear();
     docwin_destroy(hidden);
     docwin_destroy(linked);

@@ -288,6 +288,9 @@ TEST_F(Track, KindImageOfTheObject)
         EXPECT_FALSE(hidden(STATUS_KIND));
         EXPECT_EQ(item(STATUS_KIND).flags & PITEM_BITMAP, 0u);
     }
+    // The plug-in objects outlive the test's module: they forget it first.
+    for (DocObject* o = d->first_object; o; o = o->next)
+        if (o->type == OBJ_PLUGIN && o->tail.plug.subscription == module) o->tail.plug.subscription = nullptr;
     bus_unsubscribe(module);
 }
 
