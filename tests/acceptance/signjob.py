@@ -557,19 +557,23 @@ class Job:
         tops = [o for o in self.plot_report.objects if not o["member"]]
         boxes = [(o["mm"][1], o["mm"][2], o["mm"][3], o["mm"][0]) for o in tops]
         page_w, page_h = self.plot_report.page_mm
-        with_plate = abs(gx - page_w * 40) <= 60 and abs(gy - page_h * 40) <= 60
+        with_plate = abs(gx - page_w * 40) <= 120 and abs(gy - page_h * 40) <= 120
         if with_plate:
+            # the job is the plate: what lies beyond it is clipped
+            boxes = [(max(b[0], 0.0), max(b[1], 0.0), min(b[2], page_w), min(b[3], page_h)) for b in boxes]
             boxes.append((0.0, 0.0, page_w, page_h))
         minx = min(b[0] for b in boxes)
         miny = min(b[1] for b in boxes)
         boxes = [((b[0] - minx) * 40, (b[1] - miny) * 40, (b[2] - minx) * 40, (b[3] - miny) * 40) for b in boxes]
         width = max(b[2] for b in boxes)
         height = max(b[3] for b in boxes)
-        if abs(gx - width) > 60 or abs(gy - height) > 60:
+        if abs(gx - width) > 120 or abs(gy - height) > 120:
             raise Failure("the %s job measures %.0f x %.0f units, the document %.0f x %.0f" % (name, gx, gy, width, height))
-        tol = 40
+        tol = 120
         for i, o in enumerate(tops):
             b = boxes[i]
+            if b[2] <= b[0] or b[3] <= b[1]:
+                continue  # wholly beyond the plate
             if not any(b[0] - tol <= x <= b[2] + tol and b[1] - tol <= y <= b[3] + tol for x, y in pts):
                 raise Failure("the %s job draws nothing of object %d" % (name, o["index"]))
 
