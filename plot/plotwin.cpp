@@ -128,6 +128,13 @@ int bind_plotter(DocContext* copy)
 
 void free_copy()
 {
+    // A job of the copy is over with it: nothing after it (an export's
+    // drawing) counts its progress against the freed copy.
+    if (plot_params.job_ctx == plot_window.plot_copy) {
+        plot_params.job_ctx = nullptr;
+        plot_params.progress_total = 0;
+        plot_params.progress_done = 0;
+    }
     delete plot_window.plot_copy;
     plot_window.plot_copy = nullptr;
 }

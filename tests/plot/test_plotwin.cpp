@@ -51,8 +51,9 @@ TEST_F(PlotWindowTest, PlaceSizeSelectAndPlot)
 }
 
 // Closing the plot window gives the keys back to the document's window, so
-// that its menu commands (Ctrl+P once more) work without a click.
-TEST_F(PlotWindowTest, ClosingHandsTheFocusBackToTheDocument)
+// that its menu commands (Ctrl+P once more) work without a click, and no job
+// refers to the copy it frees.
+TEST_F(PlotWindowTest, ClosingHandsTheFocusBackAndLeavesNoJobOnTheCopy)
 {
     RCT place{50, 50, 400, 600};
     WINDOW task = reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW));
@@ -62,8 +63,12 @@ TEST_F(PlotWindowTest, ClosingHandsTheFocusBackToTheDocument)
     doc.window = own;
     ASSERT_EQ(plotpara_start(&doc), 1);
     EXPECT_NE(xvt_scr_get_focus_vobj(), own) << "the plot window has the keys while it is open";
+    plot_params.job_ctx = plot_window.plot_copy;  // as a job of the window leaves it
+    plot_params.progress_total = 10;
     ASSERT_EQ(plotwin_close(plot_window.win), 1);
     EXPECT_EQ(xvt_scr_get_focus_vobj(), own);
+    EXPECT_EQ(plot_params.job_ctx, nullptr) << "no job refers to the freed copy";
+    plot_progress_step();  // an export's drawing after the window closed
     doc.window = before;
     xvt_vobj_destroy(own);
 }
