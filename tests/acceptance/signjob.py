@@ -467,6 +467,7 @@ class Job:
         """Damaged files through the open dialog: a message naming the file, nothing else changes."""
         r = self.prog.report()
         before_docs = r.document["name"]
+        was_modified, was_count = r.document["modified"], r.count
         truncated = os.path.join(self.docs, "kaputt.mor")
         with open(self.sample, "rb") as f:
             data = f.read()
@@ -486,8 +487,8 @@ class Job:
             r = self.prog.report()
             if r.document is None or r.document["name"] != before_docs:
                 raise Failure("after %s the front document is %s" % (name, r.document))
-            if r.document["modified"]:
-                raise Failure("after %s the document is marked modified" % name)
+            if r.document["modified"] != was_modified or r.count != was_count:
+                raise Failure("after %s the document changed: %s" % (name, r.document))
 
 
     def choose_plotter_and_port(self, kind, where):
@@ -725,7 +726,11 @@ class Job:
         objects_w = max(o["mm"][3] for o in tops) - min(o["mm"][1] for o in tops)
         objects_h = max(o["mm"][0] for o in tops) - min(o["mm"][2] for o in tops)
         # the document's objects, or its sign plate where that is drawn with them
-        sizes = [(objects_w, objects_h), r.page_mm]
+        # (the export, like the plot, clips what reaches beyond the page)
+        pw, ph = r.page_mm
+        clipped_w = min(max(o["mm"][3] for o in tops), pw) - max(min(o["mm"][1] for o in tops), 0)
+        clipped_h = min(max(o["mm"][0] for o in tops), ph) - max(min(o["mm"][2] for o in tops), 0)
+        sizes = [(objects_w, objects_h), (clipped_w, clipped_h), r.page_mm]
         out_eps = os.path.join(self.work, "schild-export.eps")
         self.export_file(out_eps)
         w, h = gs_box(out_eps)
