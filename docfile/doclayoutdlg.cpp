@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -309,8 +310,9 @@ void get_field(WINDOW dlg, int id, char* out, size_t keep)
 {
     char buf[512] = "";
     xvt_vobj_get_title(xvt_win_get_ctl(dlg, id), buf, sizeof buf);
-    std::strncpy(out, buf, keep);
-    out[keep] = '\0';
+    const size_t n = std::min(std::strlen(buf), keep);
+    std::memcpy(out, buf, n);
+    out[n] = '\0';
 }
 
 // A text of the document kept in its own block: an empty text empties an

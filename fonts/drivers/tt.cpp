@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -514,8 +515,9 @@ static int cls_points(void* font, const char* ch, GlyphPoint* buf, int first, in
 
 static const char* cls_virtual_dir(int list)
 {
-    static const std::string dir = std::string(TT_DIR_PATH) + "," + TT_DIR_NAME;
-    return list == FONT_LIST_FONTS ? dir.c_str() : nullptr;
+    static char dir[64] = "";
+    if (!dir[0]) std::snprintf(dir, sizeof dir, "%s,%s", TT_DIR_PATH, TT_DIR_NAME);
+    return list == FONT_LIST_FONTS ? dir : nullptr;
 }
 
 static int cls_match_dir(const char* path)
