@@ -44,7 +44,7 @@ struct Drv32Record {
 // Flags of drv32_read_sidefiles.
 enum : int { MILL_READ_VALUES = 2, MILL_READ_TEXTS = 4 };
 
-// 1 when the specification names a .TYP file (in any case) whose .MAT and
+// 1 when the file spec names a .TYP file (in any case) whose .MAT and
 // .VAR partners exist beside it, else 0.
 int drv32_sidefiles_check(const FILE_SPEC* spec);
 // Fills the writer record (a Drv32Record) from the side files of the

@@ -77,7 +77,7 @@ TEST_F(Letter, TheStatusAnswerGivesTheArea)
         {"a narrow device keeps its width", "  9, 9, 9, 9, 400, 400, 4400, 40000", {1000, 10, 10, 110}, false},
         {"a field that does not read keeps 0", "A1,2,3,4,400,x,9,9", {700, 0, 0, 500}, false},
         {"an empty answer", "", {700, 0, 0, 500}, false},
-        {"the Part's four numbers only", "A0,0,40000,20000", {700, 0, 0, 500}, false},
+        {"four numbers only", "A0,0,40000,20000", {700, 0, 0, 500}, false},
         {"no answer", nullptr, {700, 0, 0, 500}, true},
     };
     for (const auto& c : cases) {
