@@ -13,6 +13,8 @@
 #include "plot/port.h"
 
 #include <cctype>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -247,7 +249,10 @@ int drv44_send(PortChannel* ch, const char* text, int32_t length)
         char num[WIDTH_MAX + TPL_FORMAT_SIZE + 32];
         drv44_format_number(r->format, r->number, num, sizeof num);
         result = send_line(ch, num, " ", (line + "\r\n").c_str());
-        r->number += r->step;
+        // A step the INIT file made too large starts the numbering again
+        // instead of running past the integer range.
+        const int64_t next = int64_t(r->number) + r->step;
+        r->number = next > INT32_MAX || next < INT32_MIN ? r->start : int32_t(next);
         if (r->largest > 1000 && r->number > r->largest) r->number = r->start;
     });
     return result;
