@@ -656,14 +656,373 @@ PathLayer* contour_trim_self_intersections(PointPool* raw, int closed, int ccw, 
 
 namespace {
 
+// The working state of the trimming of one raw line: its points, its
+// crossings, the points with the crossings inserted, and the result being
+// collected.
+struct TrimWork {
+    const std::vector<PathPoint>& p;     // the raw points
+    std::vector<ContourCrossing>& list;  // the crossings, both sides of each
+    const RawGrid& grid;
+    int n;       // raw points
+    int closed;  // the source is closed
+    int ccw;     // the source runs counter-clockwise
+    int side;    // distance > 0
+    bool by_winding;
+    int ncross = 0;                 // crossing entries before the front entry goes in
+    int total = 0;                  // points of q
+    std::vector<int32_t> seg_of;    // the raw segment of each crossing entry
+    std::vector<PathPoint> q;       // the raw points with the crossing points inserted
+    std::vector<int32_t> entry_at;  // the list entry at each point of q, or -1
+    int front = -1;                 // the entry standing for the line's first point, or -1
+    std::vector<int32_t> by_x;      // the list entries ordered by x
+    PathLayer* result = nullptr;
+    std::vector<PathPoint> cur;  // the loop being collected
+    bool open_pool = false;
+
+    TrimWork(const std::vector<PathPoint>& points, std::vector<ContourCrossing>& crossings, const RawGrid& g,
+             int count, int is_closed, int is_ccw, int grows, bool winding)
+        : p(points), list(crossings), grid(g), n(count), closed(is_closed), ccw(is_ccw), side(grows),
+          by_winding(winding)
+    {
+    }
+};
+
+// Orders the crossings along the line, links the two sides of each
+// crossing, and counts them: the stretches inside an even count are cut
+// away.
+void pair_and_count(std::vector<ContourCrossing>& list)
+{
+    const int ncross = static_cast<int>(list.size());
+    if (ncross == 0) return;
+    std::sort(list.begin(), list.end(), [](const ContourCrossing& a, const ContourCrossing& b) {
+        return a.pos != b.pos ? a.pos < b.pos : a.dist < b.dist;
+    });
+    std::vector<int32_t> first_of(ncross / 2, -1);
+    for (int e = 0; e < ncross; ++e) {
+        int32_t id = list[e].partner;
+        if (first_of[id] < 0) {
+            first_of[id] = e;
+        } else {
+            list[e].partner = first_of[id];
+            list[first_of[id]].partner = e;
+        }
+    }
+    int w = list[0].enter;
+    list[0].winding = w;
+    int top = w;
+    for (int e = 1; e < ncross; ++e) {
+        w += list[e].enter ? 1 : -1;
+        list[e].winding = w;
+        top = std::max(top, w);
+    }
+    for (int e = 0; e < ncross; ++e) {
+        list[e].winding -= top - 1;
+        if (list[e].enter && list[e].winding % 2 == 0) list[e].enter = 0;
+    }
+}
+
+// Inserts the crossing points after their segments' first points; each
+// entry's pos becomes the index of its own point.
+void insert_crossings(TrimWork& w)
+{
+    std::vector<ContourCrossing>& list = w.list;
+    w.ncross = static_cast<int>(list.size());
+    w.seg_of.resize(w.ncross);
+    for (int e = 0; e < w.ncross; ++e) w.seg_of[e] = list[e].pos;
+    w.total = w.n + w.ncross;
+    w.q.reserve(w.total);
+    w.entry_at.assign(w.total, -1);
+    int e = 0;
+    for (int r = 0; r < w.n; ++r) {
+        w.q.push_back(w.p[r]);
+        while (e < w.ncross && list[e].pos == r) {
+            list[e].pos = r + 1 + e;
+            w.entry_at[list[e].pos] = e;
+            w.q.push_back(PathPoint{PT_CROSSING | PT_LINE, list[e].x, list[e].y});
+            ++e;
+        }
+    }
+}
+
+// The first crossing entry on raw segment s.
+int first_on_segment(const TrimWork& w, int s)
+{
+    return static_cast<int>(std::lower_bound(w.seg_of.begin(), w.seg_of.end(), s) - w.seg_of.begin());
+}
+
+// Whether the stretch after crossing e bounds the area, judged at a point
+// just beside its middle, taken on the raw segment itself (a crossing found
+// on the line of a nearly vertical segment may lie a little off it): on the
+// side away from the area (left of a clockwise line, right of a
+// counter-clockwise one) the line must wind less than once, on the other
+// side at least once. -1 where the stretch has no segment to judge on.
+int stretch_bounds_area(const TrimWork& w, int e)
+{
+    const std::vector<ContourCrossing>& list = w.list;
+    const std::vector<PathPoint>& p = w.p;
+    const int segs = w.n - 1;
+    int s = w.seg_of[e];
+    double len = std::hypot(p[w.grid.end[s]].x - p[s].x, p[w.grid.end[s]].y - p[s].y);
+    double t0 = len > 0 ? std::min(list[e].dist / len, 1.0) : 1.0;
+    double t1 = 1.0;
+    for (int f = e + 1; f < w.ncross && w.seg_of[f] == s; ++f) {
+        if (list[f].dist > list[e].dist + 1e-9) {
+            t1 = std::min(list[f].dist / len, 1.0);
+            break;
+        }
+    }
+    // A crossing at the end of its segment: the stretch runs on along the
+    // next one.
+    for (int guard = 0; guard < segs && (t1 - t0) * len < 1e-9; ++guard) {
+        s = s + 1 < segs ? s + 1 : (w.closed ? 0 : -1);
+        if (s < 0) break;
+        len = std::hypot(p[w.grid.end[s]].x - p[s].x, p[w.grid.end[s]].y - p[s].y);
+        t0 = 0;
+        int f = first_on_segment(w, s);
+        t1 = f < w.ncross && w.seg_of[f] == s && len > 0 ? std::min(list[f].dist / len, 1.0) : 1.0;
+    }
+    if (s < 0 || len == 0) return -1;
+    const PathPoint& a = p[s];
+    const PathPoint& b = p[w.grid.end[s]];
+    double t = (t0 + t1) / 2;
+    double mx = a.x + t * (b.x - a.x);
+    double my = a.y + t * (b.y - a.y);
+    double eps = std::min(1e-6, (t1 - t0) * len * 1e-3);
+    double sx = -(b.y - a.y) / len * eps;
+    double sy = (b.x - a.x) / len * eps;
+    if (w.ccw) {
+        sx = -sx;
+        sy = -sy;
+    }
+    int away = w.grid.winding(p, mx + sx, my + sy);
+    int toward = w.grid.winding(p, mx - sx, my - sy);
+    if (!w.ccw) {
+        away = -away;
+        toward = -toward;
+    }
+    return away < 1 && toward >= 1;
+}
+
+// Whether the stretch after crossing e has no length: the next crossing
+// shares its point.
+bool stretch_is_empty(const TrimWork& w, int e)
+{
+    const std::vector<ContourCrossing>& list = w.list;
+    int f = e + 1 < w.ncross ? e + 1 : 0;
+    if (f == 0 && !w.closed) return false;
+    for (int r = list[e].pos + 1;; ++r) {
+        if (r >= w.total) r = 1;
+        if (w.q[r].x != list[e].x || w.q[r].y != list[e].y) return false;
+        if (r == list[f].pos) return true;
+    }
+}
+
+// Judges every crossing by the winding beside its stretch. Where several
+// crossings share one point, the stretches between them have no length:
+// each takes the judgement of the stretch that follows.
+void judge_by_winding(TrimWork& w)
+{
+    std::vector<ContourCrossing>& list = w.list;
+    for (int e = 0; e < w.ncross; ++e) {
+        int judged = stretch_bounds_area(w, e);
+        if (judged >= 0) list[e].enter = static_cast<int16_t>(judged);
+    }
+    std::vector<char> empty(w.ncross);
+    for (int e = 0; e < w.ncross; ++e) empty[e] = stretch_is_empty(w, e);
+    for (int round = 0; round < 2; ++round)
+        for (int e = w.ncross - 1; e >= 0; --e)
+            if (empty[e]) list[e].enter = list[e + 1 < w.ncross ? e + 1 : 0].enter;
+}
+
+// A kept stretch starts at an entering crossing; a leaving crossing closes
+// the stretch before it and the points after it are cut away up to the
+// next crossing.
+void mark_stretches(TrimWork& w)
+{
+    const std::vector<ContourCrossing>& list = w.list;
+    for (int e = 0; e < w.ncross; ++e) {
+        int at = list[e].pos;
+        if (list[e].enter) {
+            w.q[at].code = PT_MOVE;
+            continue;
+        }
+        w.q[at].code = PT_CLOSE;
+        int next = list[(e + 1) % w.ncross].pos;
+        int r = at + 1;
+        if (r >= w.total) r = 0;
+        while (r != next) {
+            w.q[r].code = 0;
+            if (++r >= w.total) r = 0;
+        }
+    }
+}
+
+// A line whose first point starts a kept stretch (or that has no
+// crossings) gets an entering entry for that point in front of the list.
+void add_front_entry(TrimWork& w)
+{
+    if (w.q[0].code != PT_MOVE && w.ncross != 0) return;
+    ContourCrossing f{w.q[0].x, w.q[0].y, 0, 0, 1, 0, -1};
+    w.list.insert(w.list.begin(), f);
+    for (auto& c : w.list)
+        if (c.partner >= 0) ++c.partner;
+    for (int r = 0; r < w.total; ++r)
+        if (w.entry_at[r] >= 0) ++w.entry_at[r];
+    w.entry_at[0] = 0;
+    w.front = 0;
+}
+
+// Whether the loop collected in w.cur belongs to the result.
+bool keep_loop(const TrimWork& w)
+{
+    const std::vector<PathPoint>& cur = w.cur;
+    bool keep = true;
+    // Trimmed by winding, every line of the result closes; a line that
+    // does not doubles another one.
+    if (w.by_winding && !cur.empty() &&
+        (std::fabs(cur.front().x - cur.back().x) > 1e-9 || std::fabs(cur.front().y - cur.back().y) > 1e-9))
+        keep = false;
+    if (!w.closed) return keep;
+    double a = 0;
+    const size_t m = cur.size();
+    for (size_t t = 1; t < m; ++t) a += (cur[t - 1].x - cur[t].x) * (cur[t - 1].y + cur[t].y);
+    if (m > 0) a += (cur[m - 1].x - cur[0].x) * (cur[m - 1].y + cur[0].y);
+    if (w.side && w.ccw)
+        keep = keep && a > 0;
+    else if (!w.side && !w.ccw)
+        keep = keep && a <= 0;
+    // A loop without area (fewer than three distinct points, or all on one
+    // line), or one smaller than a square of 0.01 mm, is the remains of a
+    // folded stretch: no tool can follow it.
+    if (keep && (m < 4 || std::fabs(a) < 2 * TINY_LOOP_AREA)) keep = false;
+    return keep;
+}
+
+// Ends the loop being collected, adding it to the result when it is kept.
+// false when out of memory.
+bool finish_loop(TrimWork& w)
+{
+    if (!w.open_pool) return true;
+    w.open_pool = false;
+    if (keep_loop(w) && !w.cur.empty()) {
+        PointPool* pool = pool_new(static_cast<int>(w.cur.size()));
+        if (!pool) return false;
+        if (pool_set_points(pool, 0, w.cur.data(), static_cast<int>(w.cur.size())) < 0 ||
+            layr_append_pool(w.result, &pool) < 0) {
+            pool_free(pool);
+            return false;
+        }
+    }
+    w.cur.clear();
+    return true;
+}
+
+void index_entries_by_x(TrimWork& w)
+{
+    const std::vector<ContourCrossing>& list = w.list;
+    w.by_x.resize(list.size());
+    for (size_t c = 0; c < list.size(); ++c) w.by_x[c] = static_cast<int32_t>(c);
+    std::sort(w.by_x.begin(), w.by_x.end(), [&](int32_t a, int32_t b) { return list[a].x < list[b].x; });
+}
+
+// The first entering crossing (in list order) within tol of a point in x
+// and in y, or -1.
+int entering_near(const TrimWork& w, const PathPoint& pt, double tol)
+{
+    const std::vector<ContourCrossing>& list = w.list;
+    auto it = std::upper_bound(w.by_x.begin(), w.by_x.end(), pt.x - tol,
+                               [&](double v, int32_t c) { return v < list[c].x; });
+    int found = -1;
+    for (; it != w.by_x.end() && list[*it].x < pt.x + tol; ++it) {
+        const int c = *it;
+        if (list[c].enter && std::fabs(list[c].x - pt.x) < tol && std::fabs(list[c].y - pt.y) < tol &&
+            (found < 0 || c < found))
+            found = c;
+    }
+    return found;
+}
+
+// Where a walk that reached the end of the line or a closing code at point
+// r goes on: the entering crossing that continues it, or -1 to stop.
+int continue_at(const TrimWork& w, int r, const PathPoint& pt, bool at_end)
+{
+    const std::vector<ContourCrossing>& list = w.list;
+    int next = -1;
+    int e = w.entry_at[r];
+    if (e >= 0 && !list[e].enter && list[e].partner >= 0) {
+        next = list[e].partner;
+    } else if (at_end && w.closed) {
+        next = w.front;
+    } else if (e < 0 && pt.code == PT_CLOSE) {
+        // A closing code that is not a crossing of ours: the nearest
+        // entering crossing within 1 mm.
+        next = entering_near(w, pt, 1.0);
+    }
+    if (w.by_winding && (next < 0 || !list[next].enter)) {
+        // Several crossings at one point: any entering crossing there
+        // continues the line.
+        const int c = entering_near(w, pt, 1e-9);
+        if (c >= 0) next = c;
+    }
+    return next >= 0 && list[next].enter ? next : -1;
+}
+
+// Follows the kept stretches from entering crossing e0, collecting the
+// loops they form into the result. Throws std::bad_alloc.
+void walk_from(TrimWork& w, int e0)
+{
+    std::vector<ContourCrossing>& list = w.list;
+    const int nlist = static_cast<int>(list.size());
+    list[e0].enter = 0;
+    int r = list[e0].pos;
+    for (int guard = 0; guard <= w.total + nlist; ++guard) {
+        PathPoint pt = w.q[r];
+        bool stop = false;
+        bool at_end = r == w.total - 1;
+        if (at_end || pt.code == PT_CLOSE) {
+            int next = continue_at(w, r, pt, at_end);
+            if (next >= 0) {
+                list[next].enter = 0;
+                r = list[next].pos;
+                pt = w.q[r];
+                pt.code = PT_LINE;
+            } else {
+                stop = true;
+            }
+        }
+        int here = w.entry_at[r];
+        if (w.by_winding && pt.code == PT_MOVE && here >= 0 && guard > 0) {
+            // The line runs on through an entering crossing; one that
+            // another walk has taken means this walk doubles a line
+            // already made.
+            if (list[here].enter)
+                list[here].enter = 0;
+            else
+                stop = true;
+        } else if (pt.code == PT_MOVE) {
+            if (!finish_loop(w)) throw std::bad_alloc();
+            w.open_pool = true;
+            if (here >= 0) list[here].enter = 0;
+        }
+        if (!w.open_pool) w.open_pool = true;
+        // A point repeated (crossings that share it) is taken once.
+        if (!w.by_winding || w.cur.empty() || w.cur.back().x != pt.x || w.cur.back().y != pt.y) w.cur.push_back(pt);
+        // Back at its start, a loop of the area's outline is closed.
+        if (w.by_winding && guard > 0 && w.cur.size() > 2 && pt.x == w.cur.front().x && pt.y == w.cur.front().y)
+            break;
+        if (stop || r + 1 >= w.total) break;
+        ++r;
+    }
+    if (!finish_loop(w)) throw std::bad_alloc();
+}
+
 // Closed lines are trimmed with by_winding: whether the stretch after a
-// crossing is kept is judged
-// by the winding number of the raw line beside it instead of the running
-// crossing count: the offset area is where the raw line winds round at
-// least once in the source's own direction, and a kept stretch has that
-// area on its one side and nothing on the other. This also holds where
-// the offset line folds over itself several times (bends tighter than the
-// distance), where the running count goes wrong.
+// crossing is kept is judged by the winding number of the raw line beside
+// it instead of the running crossing count: the offset area is where the
+// raw line winds round at least once in the source's own direction, and a
+// kept stretch has that area on its one side and nothing on the other.
+// This also holds where the offset line folds over itself several times
+// (bends tighter than the distance), where the running count goes wrong.
 PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_winding)
 {
     if (!raw) return nullptr;
@@ -681,287 +1040,22 @@ PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_windi
         grid.build(p, closed != 0);
         find_crossings(p, closed != 0, grid, st);
         if (st.failed) return nullptr;
-        std::vector<ContourCrossing>& list = st.list;
-        const int ncross = static_cast<int>(list.size());
 
-        if (ncross > 0) {
-            std::sort(list.begin(), list.end(), [](const ContourCrossing& a, const ContourCrossing& b) {
-                return a.pos != b.pos ? a.pos < b.pos : a.dist < b.dist;
-            });
-            // Partners: the two sides of one crossing.
-            std::vector<int32_t> first_of(ncross / 2, -1);
-            for (int e = 0; e < ncross; ++e) {
-                int32_t id = list[e].partner;
-                if (first_of[id] < 0) {
-                    first_of[id] = e;
-                } else {
-                    list[e].partner = first_of[id];
-                    list[first_of[id]].partner = e;
-                }
-            }
-            // Winding: the stretches inside an even count are cut away.
-            int w = list[0].enter;
-            list[0].winding = w;
-            int top = w;
-            for (int e = 1; e < ncross; ++e) {
-                w += list[e].enter ? 1 : -1;
-                list[e].winding = w;
-                top = std::max(top, w);
-            }
-            for (int e = 0; e < ncross; ++e) {
-                list[e].winding -= top - 1;
-                if (list[e].enter && list[e].winding % 2 == 0) list[e].enter = 0;
-            }
-        }
-
-        // Insert the crossing points after their segments' first points.
-        std::vector<int32_t> seg_of(ncross);
-        for (int e = 0; e < ncross; ++e) seg_of[e] = list[e].pos;
-        const int total = n + ncross;
-        std::vector<PathPoint> q;
-        q.reserve(total);
-        std::vector<int32_t> entry_at(total, -1);
-        {
-            int e = 0;
-            for (int r = 0; r < n; ++r) {
-                q.push_back(p[r]);
-                while (e < ncross && list[e].pos == r) {
-                    list[e].pos = r + 1 + e;
-                    entry_at[list[e].pos] = e;
-                    q.push_back(PathPoint{PT_CROSSING | PT_LINE, list[e].x, list[e].y});
-                    ++e;
-                }
-            }
-        }
-        if (by_winding) {
-            // The stretch after each crossing is judged at a point just beside
-            // its middle, taken on the raw segment itself (a crossing found
-            // on the line of a nearly vertical segment may lie a little off
-            // it): on the side away from the area (left of a clockwise
-            // line, right of a counter-clockwise one) the line must wind
-            // less than once, on the other side at least once.
-            const int segs = n - 1;
-            auto first_on = [&](int s) {
-                return static_cast<int>(std::lower_bound(seg_of.begin(), seg_of.end(), s) - seg_of.begin());
-            };
-            for (int e = 0; e < ncross; ++e) {
-                int s = seg_of[e];
-                double len = std::hypot(p[grid.end[s]].x - p[s].x, p[grid.end[s]].y - p[s].y);
-                double t0 = len > 0 ? std::min(list[e].dist / len, 1.0) : 1.0;
-                double t1 = 1.0;
-                for (int f = e + 1; f < ncross && seg_of[f] == s; ++f) {
-                    if (list[f].dist > list[e].dist + 1e-9) {
-                        t1 = std::min(list[f].dist / len, 1.0);
-                        break;
-                    }
-                }
-                // A crossing at the end of its segment: the stretch runs on
-                // along the next one.
-                for (int guard = 0; guard < segs && (t1 - t0) * len < 1e-9; ++guard) {
-                    s = s + 1 < segs ? s + 1 : (closed ? 0 : -1);
-                    if (s < 0) break;
-                    len = std::hypot(p[grid.end[s]].x - p[s].x, p[grid.end[s]].y - p[s].y);
-                    t0 = 0;
-                    int f = first_on(s);
-                    t1 = f < ncross && seg_of[f] == s && len > 0 ? std::min(list[f].dist / len, 1.0) : 1.0;
-                }
-                if (s < 0 || len == 0) continue;
-                const PathPoint& a = p[s];
-                const PathPoint& b = p[grid.end[s]];
-                double t = (t0 + t1) / 2;
-                double mx = a.x + t * (b.x - a.x);
-                double my = a.y + t * (b.y - a.y);
-                double eps = std::min(1e-6, (t1 - t0) * len * 1e-3);
-                double sx = -(b.y - a.y) / len * eps;
-                double sy = (b.x - a.x) / len * eps;
-                if (ccw) {
-                    sx = -sx;
-                    sy = -sy;
-                }
-                int away = grid.winding(p, mx + sx, my + sy);
-                int toward = grid.winding(p, mx - sx, my - sy);
-                if (!ccw) {
-                    away = -away;
-                    toward = -toward;
-                }
-                list[e].enter = static_cast<int16_t>(away < 1 && toward >= 1);
-            }
-            // Where several crossings share one point, the stretches between
-            // them have no length: each takes the judgement of the stretch
-            // that follows.
-            auto empty_after = [&](int e) {
-                int f = e + 1 < ncross ? e + 1 : 0;
-                if (f == 0 && !closed) return false;
-                for (int r = list[e].pos + 1;; ++r) {
-                    if (r >= total) r = 1;
-                    if (q[r].x != list[e].x || q[r].y != list[e].y) return false;
-                    if (r == list[f].pos) return true;
-                }
-            };
-            std::vector<char> empty(ncross);
-            for (int e = 0; e < ncross; ++e) empty[e] = empty_after(e);
-            for (int round = 0; round < 2; ++round)
-                for (int e = ncross - 1; e >= 0; --e)
-                    if (empty[e]) list[e].enter = list[e + 1 < ncross ? e + 1 : 0].enter;
-        }
-        // Marking: a kept stretch starts at an entering crossing; a leaving
-        // crossing closes the stretch before it and the points after it are
-        // cut away up to the next crossing.
-        for (int e = 0; e < ncross; ++e) {
-            int at = list[e].pos;
-            if (list[e].enter) {
-                q[at].code = PT_MOVE;
-                continue;
-            }
-            q[at].code = PT_CLOSE;
-            int next = list[(e + 1) % ncross].pos;
-            int r = at + 1;
-            if (r >= total) r = 0;
-            while (r != next) {
-                q[r].code = 0;
-                if (++r >= total) r = 0;
-            }
-        }
-        int front = -1;
-        if (q[0].code == PT_MOVE || ncross == 0) {
-            ContourCrossing f{q[0].x, q[0].y, 0, 0, 1, 0, -1};
-            list.insert(list.begin(), f);
-            for (auto& c : list)
-                if (c.partner >= 0) ++c.partner;
-            for (int r = 0; r < total; ++r)
-                if (entry_at[r] >= 0) ++entry_at[r];
-            entry_at[0] = 0;
-            front = 0;
-        }
-
-        result = layr_new(static_cast<int>(list.size()) / 2 + 1);
+        TrimWork w(p, st.list, grid, n, closed, ccw, side, by_winding);
+        pair_and_count(w.list);
+        insert_crossings(w);
+        if (by_winding) judge_by_winding(w);
+        mark_stretches(w);
+        add_front_entry(w);
+        result = w.result = layr_new(static_cast<int>(w.list.size()) / 2 + 1);
         if (!result) return nullptr;
-
-        std::vector<PathPoint> cur;
-        bool open_pool = false;
-        auto finish = [&]() -> bool {
-            if (!open_pool) return true;
-            open_pool = false;
-            bool keep = true;
-            // Trimmed by winding, every line of the result closes; a line
-            // that does not doubles another one.
-            if (by_winding && !cur.empty() &&
-                (std::fabs(cur.front().x - cur.back().x) > 1e-9 || std::fabs(cur.front().y - cur.back().y) > 1e-9))
-                keep = false;
-            if (closed) {
-                double a = 0;
-                const size_t m = cur.size();
-                for (size_t t = 1; t < m; ++t) a += (cur[t - 1].x - cur[t].x) * (cur[t - 1].y + cur[t].y);
-                if (m > 0) a += (cur[m - 1].x - cur[0].x) * (cur[m - 1].y + cur[0].y);
-                if (side && ccw)
-                    keep = keep && a > 0;
-                else if (!side && !ccw)
-                    keep = keep && a <= 0;
-            }
-            // A loop without area (fewer than three distinct points, or
-            // all on one line), or one smaller than a square of 0.01 mm,
-            // is the remains of a folded stretch: no tool can follow it.
-            if (closed && keep) {
-                double a = 0;
-                const size_t m = cur.size();
-                for (size_t t = 1; t < m; ++t) a += (cur[t - 1].x - cur[t].x) * (cur[t - 1].y + cur[t].y);
-                if (m > 0) a += (cur[m - 1].x - cur[0].x) * (cur[m - 1].y + cur[0].y);
-                if (m < 4 || std::fabs(a) < 2 * TINY_LOOP_AREA) keep = false;
-            }
-            if (keep && !cur.empty()) {
-                PointPool* pool = pool_new(static_cast<int>(cur.size()));
-                if (!pool) return false;
-                if (pool_set_points(pool, 0, cur.data(), static_cast<int>(cur.size())) < 0 ||
-                    layr_append_pool(result, &pool) < 0) {
-                    pool_free(pool);
-                    return false;
-                }
-            }
-            cur.clear();
-            return true;
-        };
-
-        const int nlist = static_cast<int>(list.size());
-        // The first entering crossing (in list order) within tol of a point
-        // in x and in y, found among the crossings ordered by x.
-        std::vector<int32_t> by_x(static_cast<size_t>(nlist));
-        for (int c = 0; c < nlist; ++c) by_x[static_cast<size_t>(c)] = c;
-        std::sort(by_x.begin(), by_x.end(), [&](int32_t a, int32_t b) { return list[a].x < list[b].x; });
-        auto entering_near = [&](const PathPoint& pt, double tol) {
-            auto it = std::upper_bound(by_x.begin(), by_x.end(), pt.x - tol,
-                                       [&](double v, int32_t c) { return v < list[c].x; });
-            int found = -1;
-            for (; it != by_x.end() && list[*it].x < pt.x + tol; ++it) {
-                const int c = *it;
-                if (list[c].enter && std::fabs(list[c].x - pt.x) < tol && std::fabs(list[c].y - pt.y) < tol &&
-                    (found < 0 || c < found))
-                    found = c;
-            }
-            return found;
-        };
-        for (int e0 = 0; e0 < nlist; ++e0) {
-            if (!list[e0].enter) continue;
-            list[e0].enter = 0;
-            int r = list[e0].pos;
-            for (int guard = 0; guard <= total + nlist; ++guard) {
-                PathPoint pt = q[r];
-                bool stop = false;
-                bool at_end = r == total - 1;
-                if (at_end || pt.code == PT_CLOSE) {
-                    int next = -1;
-                    int e = entry_at[r];
-                    if (e >= 0 && !list[e].enter && list[e].partner >= 0) {
-                        next = list[e].partner;
-                    } else if (at_end && closed) {
-                        next = front;
-                    } else if (e < 0 && pt.code == PT_CLOSE) {
-                        // A closing code that is not a crossing of ours:
-                        // the nearest entering crossing within 1 mm.
-                        next = entering_near(pt, 1.0);
-                    }
-                    if (by_winding && (next < 0 || !list[next].enter)) {
-                        // Several crossings at one point: any entering
-                        // crossing there continues the line.
-                        const int c = entering_near(pt, 1e-9);
-                        if (c >= 0) next = c;
-                    }
-                    if (next >= 0 && list[next].enter) {
-                        list[next].enter = 0;
-                        r = list[next].pos;
-                        pt = q[r];
-                        pt.code = PT_LINE;
-                    } else {
-                        stop = true;
-                    }
-                }
-                int here = entry_at[r];
-                if (by_winding && pt.code == PT_MOVE && here >= 0 && guard > 0) {
-                    // The line runs on through an entering crossing; one
-                    // that another walk has taken means this walk doubles
-                    // a line already made.
-                    if (list[here].enter)
-                        list[here].enter = 0;
-                    else
-                        stop = true;
-                } else if (pt.code == PT_MOVE) {
-                    if (!finish()) throw std::bad_alloc();
-                    open_pool = true;
-                    if (here >= 0) list[here].enter = 0;
-                }
-                if (!open_pool) open_pool = true;
-                // A point repeated (crossings that share it) is taken once.
-                if (!by_winding || cur.empty() || cur.back().x != pt.x || cur.back().y != pt.y) cur.push_back(pt);
-                // Back at its start, a loop of the area's outline is closed.
-                if (by_winding && guard > 0 && cur.size() > 2 && pt.x == cur.front().x && pt.y == cur.front().y) break;
-                if (stop || r + 1 >= total) break;
-                ++r;
-            }
-            if (!finish()) throw std::bad_alloc();
-        }
+        index_entries_by_x(w);
+        for (size_t e0 = 0; e0 < w.list.size(); ++e0)
+            if (w.list[e0].enter) walk_from(w, static_cast<int>(e0));
 
         // Give the raw pool its crossing points and codes.
         pool_clear(raw);
-        if (pool_set_points(raw, 0, q.data(), total) < 0) throw std::bad_alloc();
+        if (pool_set_points(raw, 0, w.q.data(), w.total) < 0) throw std::bad_alloc();
         return result;
     } catch (const std::bad_alloc&) {
         if (result) layr_free(result);
