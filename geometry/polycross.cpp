@@ -342,6 +342,277 @@ bool loops_fit(const LoopInfo* loops, int32_t n, size_t npts)
     return true;
 }
 
+// The segments of B's closed loops in [b0, b1), each tagged with its loop
+// in seg_loop (-1 for the points of other loops).
+void collect_b_segments(const LoopInfo* loops_b, int32_t b0, int32_t b1, std::vector<int32_t>& segs,
+                        std::vector<int32_t>& seg_loop)
+{
+    for (int32_t ib = b0; ib < b1; ++ib) {
+        const LoopInfo& l = loops_b[ib];
+        if (!l.closed) continue;
+        for (int32_t k = l.first; k + 1 < l.first + l.count; ++k) {
+            segs.push_back(k);
+            seg_loop[(size_t)k] = ib;
+        }
+    }
+}
+
+// The share of A's segments searched on the shared progress window: the
+// first value always, then in steps of at least 5.
+struct SearchProgress {
+    bool on = false;
+    int64_t segs = 0, done = 0;
+    int32_t shown = -1;
+
+    SearchProgress(bool progress, const LoopInfo* loops_a, int32_t a0, int32_t a1) : on(progress)
+    {
+        if (on)
+            for (int32_t ia = a0; ia < a1; ++ia)
+                if (loops_a[ia].closed && loops_a[ia].count > 1) segs += loops_a[ia].count - 1;
+    }
+    void show()
+    {
+        int32_t pct = segs > 0 ? (int32_t)(done * 100 / segs) : 100;
+        if (shown < 0 || pct >= shown + 5) {
+            dlg_progress_shared_show(pct);
+            shown = pct;
+        }
+    }
+    // Called before each segment of A.
+    void step()
+    {
+        if (!on) return;
+        if (shown < 0 || (done & 63) == 0) show();
+        ++done;
+    }
+    void finish()
+    {
+        if (on) show();
+    }
+};
+
+// Tests segment ka of A (prev..cur) against segment kb of B and appends
+// what it finds: the touch mark on a shared start point, a proper crossing,
+// or one record per end of a collinear overlap.
+void test_segments(std::vector<Found>& found, int32_t ia, int32_t ib, int32_t ka, int32_t kb, const PathPoint& prev,
+                   const PathPoint& cur, const PathPoint& bprev, const PathPoint& bcur, bool touch_mark, bool admitted)
+{
+    if (touch_mark && prev.x == bprev.x && prev.y == bprev.y) found.push_back(Found{ia, ib, ka, kb, 0, 0, 0, prev});
+    if (!admitted) return;
+    if ((prev.x < bprev.x && prev.x < bcur.x && cur.x < bprev.x && cur.x < bcur.x) ||
+        (prev.x > bprev.x && prev.x > bcur.x && cur.x > bprev.x && cur.x > bcur.x) ||
+        (prev.y < bprev.y && prev.y < bcur.y && cur.y < bprev.y && cur.y < bcur.y) ||
+        (prev.y > bprev.y && prev.y > bcur.y && cur.y > bprev.y && cur.y > bcur.y))
+        return;
+    PathPoint x{0, 0, 0};
+    int32_t r = poly_segment_cross(prev, cur, bprev, bcur, &x);
+    if (r == 1) {
+        found.push_back(Found{ia, ib, ka, kb, 1, 1, r, x});
+    } else if (r > 3) {
+        int32_t sub = 2;
+        for (int32_t bit : {0x80, 0x40, 0x20, 0x10})
+            if (r & bit) found.push_back(Found{ia, ib, ka, kb, sub++, bit, r, x});
+    }
+}
+
+// The two files' points and loops, and B's segments in their grid.
+struct CrossInput {
+    const std::vector<PathPoint>& pa;
+    const std::vector<PathPoint>& pb;
+    const LoopInfo* loops_a;
+    const LoopInfo* loops_b;
+    const SegGrid& grid;
+    const std::vector<int32_t>& seg_loop;
+};
+
+// Every crossing of the closed loops of A in [a0, a1) with B's segments,
+// numbered as a plain scan would meet them: loop pair, then segment of A,
+// then segment of B.
+std::vector<Found> search_crossings(const CrossInput& in, int32_t a0, int32_t a1, SearchProgress& progress)
+{
+    std::vector<uint32_t> stamp(in.pb.size(), 0);
+    uint32_t mark = 0;
+    std::vector<Found> found;
+    for (int32_t ia = a0; ia < a1; ++ia) {
+        const LoopInfo& la = in.loops_a[ia];
+        if (!la.closed) continue;
+        for (int32_t ka = la.first; ka + 1 < la.first + la.count; ++ka) {
+            progress.step();
+            const PathPoint& prev = in.pa[(size_t)ka];
+            const PathPoint& cur = in.pa[(size_t)ka + 1];
+            bool touch_mark = (prev.code & PT_TOUCH_MARK) != 0;
+            bool admitted = (touch_mark && !(cur.code & PT_NOCROSS_MARK)) ||
+                            (!(prev.code & PT_NOCROSS_MARK) && !(cur.code & PT_NOCROSS_MARK));
+            if (!admitted && !touch_mark) continue;
+            if (++mark == 0) {
+                std::fill(stamp.begin(), stamp.end(), 0);
+                mark = 1;
+            }
+            in.grid.query(prev, cur, stamp, mark, [&](int32_t kb) {
+                int32_t ib = in.seg_loop[(size_t)kb];
+                if (!boxes_overlap(la, in.loops_b[ib])) return;
+                test_segments(found, ia, ib, ka, kb, prev, cur, in.pb[(size_t)kb], in.pb[(size_t)kb + 1], touch_mark,
+                              admitted);
+            });
+        }
+    }
+    progress.finish();
+    std::sort(found.begin(), found.end(), [](const Found& p, const Found& q) {
+        if (p.ia != q.ia) return p.ia < q.ia;
+        if (p.ib != q.ib) return p.ib < q.ib;
+        if (p.ka != q.ka) return p.ka < q.ka;
+        if (p.kb != q.kb) return p.kb < q.kb;
+        return p.sub < q.sub;
+    });
+    return found;
+}
+
+constexpr double CROSS_EPS = 1e-8;
+
+// One side of a found crossing: the segment seg (prev..cur) of a loop, the
+// point after the segment's end and its index, and the other side's loop;
+// places that side's record.
+struct CrossSide {
+    PolyCrossList& list;
+    PathPoint prev, cur, next2;
+    int32_t seg, next, other_loop;
+
+    CrossSide(PolyCrossList& l, const std::vector<PathPoint>& pts, const LoopInfo& loop, int32_t k, int32_t other)
+        : list(l), prev(pts[(size_t)k]), cur(pts[(size_t)k + 1]), seg(k), other_loop(other)
+    {
+        int32_t last = loop.first + loop.count - 1;
+        auto wrap = [&](int32_t i) { return i >= last ? loop.first : i; };
+        next = wrap(k + 1);
+        next2 = pts[(size_t)wrap(next + 1)];
+    }
+    // A record on the vertex after the segment, or on its first point.
+    void at_end(PathPoint p, int16_t touch) { poly_crossing_add(list, p, p, next2, next, other_loop, 1, touch); }
+    void at_start(PathPoint p, int16_t touch) { poly_crossing_add(list, p, p, cur, seg, other_loop, 1, touch); }
+    // A point on the segment that lies on one of its ends is recorded at
+    // that end, so that its piece is never empty.
+    void on(PathPoint p, int16_t touch)
+    {
+        if (near(p, cur))
+            at_end(p, touch);
+        else if (near(p, prev))
+            at_start(p, touch);
+        else
+            poly_crossing_add(list, p, prev, cur, seg, other_loop, 0, touch);
+    }
+    // A proper crossing.
+    void crossing(PathPoint x)
+    {
+        if (std::fabs(x.x - cur.x) > CROSS_EPS || std::fabs(x.y - cur.y) > CROSS_EPS)
+            on(x, 0);
+        else
+            at_end(x, 0);
+    }
+    // An end of the other segment lying on this one: at this segment's
+    // start when the result has the start bit, at its end with the end bit.
+    void end_on(PathPoint p, int32_t r, int32_t start_bit, int32_t end_bit)
+    {
+        if (r & start_bit)
+            at_start(p, 1);
+        else if (r & end_bit)
+            at_end(p, 1);
+        else
+            on(p, 1);
+    }
+    static bool near(PathPoint p, PathPoint q)
+    {
+        return std::fabs(p.x - q.x) <= CROSS_EPS && std::fabs(p.y - q.y) <= CROSS_EPS;
+    }
+};
+
+// Appends the two records of one found crossing, A's first; both carry
+// the crossing's number.
+void record_crossing(const CrossInput& in, const Found& f, PolyCrossList& list_a, PolyCrossList& list_b)
+{
+    CrossSide a(list_a, in.pa, in.loops_a[f.ia], f.ka, f.ib);
+    CrossSide b(list_b, in.pb, in.loops_b[f.ib], f.kb, f.ia);
+    switch (f.kind) {
+    case 0:
+        a.at_start(a.prev, 1);
+        b.at_start(a.prev, 1);
+        break;
+    case 1:
+        a.crossing(f.x);
+        b.crossing(f.x);
+        break;
+    case 0x80:
+        a.at_start(a.prev, 1);
+        b.end_on(a.prev, f.r, 0x100, 0x200);
+        break;
+    case 0x40:
+        a.at_end(a.cur, 1);
+        b.end_on(a.cur, f.r, 0x400, 0x800);
+        break;
+    case 0x20:
+        a.end_on(b.prev, f.r, 0x100, 0x400);
+        b.at_start(b.prev, 1);
+        break;
+    case 0x10:
+        a.end_on(b.cur, f.r, 0x200, 0x800);
+        b.at_end(b.cur, 1);
+        break;
+    }
+    list_b.rec.back().id = list_a.rec.back().id;
+}
+
+// Sorts both lists and removes duplicates: a record at the point of the
+// one before it. The last record of a run at one point survives, touching
+// when any of the run was. Throws std::bad_alloc.
+void drop_duplicates(PolyCrossList& list_a, PolyCrossList& list_b)
+{
+    std::stable_sort(list_a.rec.begin(), list_a.rec.end(), poly_crossing_before);
+    std::stable_sort(list_b.rec.begin(), list_b.rec.end(), poly_crossing_before);
+    if (!list_a.reindex() || !list_b.reindex()) throw std::bad_alloc();
+    int32_t n = list_a.count();
+    int32_t ref = 0;
+    for (int32_t i = 1; i < n; ++i) {
+        PolyCrossing& c = list_a.rec[(size_t)i];
+        PolyCrossing& rr = list_a.rec[(size_t)ref];
+        if (std::fabs(c.x - rr.x) >= CROSS_EPS || std::fabs(c.y - rr.y) >= CROSS_EPS) {
+            ref = i;
+            continue;
+        }
+        rr.used = 1;
+        list_b.rec[(size_t)poly_crossing_partner(list_a, list_b, ref)].used = 1;
+        if (rr.touch) {
+            c.touch = 1;
+            list_b.rec[(size_t)poly_crossing_partner(list_a, list_b, i)].touch = 1;
+        }
+        ref = i;
+    }
+    for (PolyCrossList* l : {&list_a, &list_b})
+        l->rec.erase(std::remove_if(l->rec.begin(), l->rec.end(), [](const PolyCrossing& c) { return c.used != 0; }),
+                     l->rec.end());
+    if (!list_a.reindex() || !list_b.reindex()) throw std::bad_alloc();
+}
+
+// Stores the crossing count of every loop.
+void count_loop_crossings(const PolyCrossList& l, LoopInfo* loops, int32_t nl)
+{
+    for (int32_t i = 0; i < nl; ++i) {
+        int32_t lo = loops[i].first, hi = loops[i].first + loops[i].count - 1;
+        auto b = std::lower_bound(l.rec.begin(), l.rec.end(), lo,
+                                  [](const PolyCrossing& c, int32_t v) { return c.seg < v; });
+        auto en = std::upper_bound(l.rec.begin(), l.rec.end(), hi,
+                                   [](int32_t v, const PolyCrossing& c) { return v < c.seg; });
+        loops[i].crossings = hi < lo ? 0 : (int32_t)(en - b);
+    }
+}
+
+// Consecutive crossings on one piece point to each other.
+void link_pieces(PolyCrossList& l, int32_t n)
+{
+    for (int32_t i = 0; i + 1 < n; ++i)
+        if (l.rec[(size_t)i + 1].seg == l.rec[(size_t)i].seg) {
+            l.rec[(size_t)i].next_x = l.rec[(size_t)i + 1].x;
+            l.rec[(size_t)i].next_y = l.rec[(size_t)i + 1].y;
+        }
+}
+
 }  // namespace
 
 int32_t poly_find_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32_t loop_a, FILE* fb, LoopInfo* loops_b,
@@ -365,257 +636,27 @@ int32_t poly_find_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32
     int32_t b0 = loop_b >= 0 ? loop_b : 0, b1 = loop_b >= 0 ? loop_b + 1 : nloops_b;
 
     try {
-        // Segments of B's closed loops, each tagged with its loop.
         std::vector<int32_t> segs;
         std::vector<int32_t> seg_loop(pb.size(), -1);
-        for (int32_t ib = b0; ib < b1; ++ib) {
-            const LoopInfo& l = loops_b[ib];
-            if (!l.closed) continue;
-            for (int32_t k = l.first; k + 1 < l.first + l.count; ++k) {
-                segs.push_back(k);
-                seg_loop[(size_t)k] = ib;
-            }
-        }
+        collect_b_segments(loops_b, b0, b1, segs, seg_loop);
         SegGrid grid;
         if (!grid.build(pb, segs)) return POLY_ERR_MEMORY;
-        std::vector<uint32_t> stamp(pb.size(), 0);
-        uint32_t mark = 0;
-
-        // Progress: the share of A's segments searched, the first value
-        // always, then in steps of at least 5.
-        int64_t segs_a = 0, segs_done = 0;
-        int32_t shown = -1;
-        if (progress)
-            for (int32_t ia = a0; ia < a1; ++ia)
-                if (loops_a[ia].closed && loops_a[ia].count > 1) segs_a += loops_a[ia].count - 1;
-        auto show = [&]() {
-            int32_t pct = segs_a > 0 ? (int32_t)(segs_done * 100 / segs_a) : 100;
-            if (shown < 0 || pct >= shown + 5) {
-                dlg_progress_shared_show(pct);
-                shown = pct;
-            }
-        };
-
-        std::vector<Found> found;
-        for (int32_t ia = a0; ia < a1; ++ia) {
-            const LoopInfo& la = loops_a[ia];
-            if (!la.closed) continue;
-            for (int32_t ka = la.first; ka + 1 < la.first + la.count; ++ka) {
-                if (progress) {
-                    if (shown < 0 || (segs_done & 63) == 0) show();
-                    ++segs_done;
-                }
-                const PathPoint& prev = pa[(size_t)ka];
-                const PathPoint& cur = pa[(size_t)ka + 1];
-                bool touch_mark = (prev.code & PT_TOUCH_MARK) != 0;
-                bool admitted = (touch_mark && !(cur.code & PT_NOCROSS_MARK)) ||
-                                (!(prev.code & PT_NOCROSS_MARK) && !(cur.code & PT_NOCROSS_MARK));
-                if (!admitted && !touch_mark) continue;
-                if (++mark == 0) {
-                    std::fill(stamp.begin(), stamp.end(), 0);
-                    mark = 1;
-                }
-                grid.query(prev, cur, stamp, mark, [&](int32_t kb) {
-                    int32_t ib = seg_loop[(size_t)kb];
-                    if (!boxes_overlap(la, loops_b[ib])) return;
-                    const PathPoint& bprev = pb[(size_t)kb];
-                    const PathPoint& bcur = pb[(size_t)kb + 1];
-                    if (touch_mark && prev.x == bprev.x && prev.y == bprev.y)
-                        found.push_back(Found{ia, ib, ka, kb, 0, 0, 0, prev});
-                    if (!admitted) return;
-                    if ((prev.x < bprev.x && prev.x < bcur.x && cur.x < bprev.x && cur.x < bcur.x) ||
-                        (prev.x > bprev.x && prev.x > bcur.x && cur.x > bprev.x && cur.x > bcur.x) ||
-                        (prev.y < bprev.y && prev.y < bcur.y && cur.y < bprev.y && cur.y < bcur.y) ||
-                        (prev.y > bprev.y && prev.y > bcur.y && cur.y > bprev.y && cur.y > bcur.y))
-                        return;
-                    PathPoint x{0, 0, 0};
-                    int32_t r = poly_segment_cross(prev, cur, bprev, bcur, &x);
-                    if (r == 1) {
-                        found.push_back(Found{ia, ib, ka, kb, 1, 1, r, x});
-                    } else if (r > 3) {
-                        int32_t sub = 2;
-                        for (int32_t bit : {0x80, 0x40, 0x20, 0x10})
-                            if (r & bit) found.push_back(Found{ia, ib, ka, kb, sub++, bit, r, x});
-                    }
-                });
-            }
-        }
-
-        if (progress) show();
-
-        // Number the crossings as a plain scan would meet them: loop pair,
-        // then segment of A, then segment of B.
-        std::sort(found.begin(), found.end(), [](const Found& p, const Found& q) {
-            if (p.ia != q.ia) return p.ia < q.ia;
-            if (p.ib != q.ib) return p.ib < q.ib;
-            if (p.ka != q.ka) return p.ka < q.ka;
-            if (p.kb != q.kb) return p.kb < q.kb;
-            return p.sub < q.sub;
-        });
+        const CrossInput in{pa, pb, loops_a, loops_b, grid, seg_loop};
+        SearchProgress shown(progress != 0, loops_a, a0, a1);
+        std::vector<Found> found = search_crossings(in, a0, a1, shown);
 
         list_a.rec.reserve(found.size());
         list_b.rec.reserve(found.size());
-        const double e = 1e-8;
-        for (const Found& f : found) {
-            const LoopInfo& la = loops_a[f.ia];
-            const LoopInfo& lb = loops_b[f.ib];
-            int32_t last_a = la.first + la.count - 1, last_b = lb.first + lb.count - 1;
-            auto map_a = [&](int32_t i) { return i >= last_a ? la.first : i; };
-            auto map_b = [&](int32_t i) { return i >= last_b ? lb.first : i; };
-            int32_t ka = f.ka, kb = f.kb;
-            int32_t next_a = map_a(ka + 1), next_a2 = map_a(next_a + 1);
-            int32_t next_b = map_b(kb + 1), next_b2 = map_b(next_b + 1);
-            const PathPoint prev = pa[(size_t)ka], cur = pa[(size_t)ka + 1];
-            const PathPoint bprev = pb[(size_t)kb], bcur = pb[(size_t)kb + 1];
-            const PathPoint na2 = pa[(size_t)next_a2], nb2 = pb[(size_t)next_b2];
-            const int32_t r = f.r;
-
-            // A record on A's vertex after the segment, or on the segment.
-            auto a_at_end = [&](PathPoint p, int16_t touch) {
-                poly_crossing_add(list_a, p, p, na2, next_a, f.ib, 1, touch);
-            };
-            auto a_at_start = [&](PathPoint p, int16_t touch) {
-                poly_crossing_add(list_a, p, p, cur, ka, f.ib, 1, touch);
-            };
-            // A point on a segment that lies on one of its ends is recorded
-            // at that end, so that its piece is never empty.
-            auto a_on = [&](PathPoint p, int16_t touch) {
-                if (std::fabs(p.x - cur.x) <= e && std::fabs(p.y - cur.y) <= e)
-                    poly_crossing_add(list_a, p, p, na2, next_a, f.ib, 1, touch);
-                else if (std::fabs(p.x - prev.x) <= e && std::fabs(p.y - prev.y) <= e)
-                    poly_crossing_add(list_a, p, p, cur, ka, f.ib, 1, touch);
-                else
-                    poly_crossing_add(list_a, p, prev, cur, ka, f.ib, 0, touch);
-            };
-            auto b_at_end = [&](PathPoint p, int16_t touch) {
-                poly_crossing_add(list_b, p, p, nb2, next_b, f.ia, 1, touch);
-            };
-            auto b_at_start = [&](PathPoint p, int16_t touch) {
-                poly_crossing_add(list_b, p, p, bcur, kb, f.ia, 1, touch);
-            };
-            auto b_on = [&](PathPoint p, int16_t touch) {
-                if (std::fabs(p.x - bcur.x) <= e && std::fabs(p.y - bcur.y) <= e)
-                    poly_crossing_add(list_b, p, p, nb2, next_b, f.ia, 1, touch);
-                else if (std::fabs(p.x - bprev.x) <= e && std::fabs(p.y - bprev.y) <= e)
-                    poly_crossing_add(list_b, p, p, bcur, kb, f.ia, 1, touch);
-                else
-                    poly_crossing_add(list_b, p, bprev, bcur, kb, f.ia, 0, touch);
-            };
-
-            switch (f.kind) {
-            case 0:
-                a_at_start(prev, 1);
-                b_at_start(prev, 1);
-                break;
-            case 1: {
-                PathPoint x = f.x;
-                if (std::fabs(x.x - cur.x) > e || std::fabs(x.y - cur.y) > e)
-                    a_on(x, 0);
-                else
-                    a_at_end(x, 0);
-                if (std::fabs(x.x - bcur.x) > e || std::fabs(x.y - bcur.y) > e)
-                    b_on(x, 0);
-                else
-                    b_at_end(x, 0);
-                break;
-            }
-            case 0x80:
-                a_at_start(prev, 1);
-                if (r & 0x100)
-                    b_at_start(prev, 1);
-                else if (r & 0x200)
-                    b_at_end(prev, 1);
-                else
-                    b_on(prev, 1);
-                break;
-            case 0x40:
-                a_at_end(cur, 1);
-                if (r & 0x400)
-                    b_at_start(cur, 1);
-                else if (r & 0x800)
-                    b_at_end(cur, 1);
-                else
-                    b_on(cur, 1);
-                break;
-            case 0x20:
-                if (r & 0x100)
-                    a_at_start(bprev, 1);
-                else if (r & 0x400)
-                    a_at_end(bprev, 1);
-                else
-                    a_on(bprev, 1);
-                b_at_start(bprev, 1);
-                break;
-            case 0x10:
-                if (r & 0x200)
-                    a_at_start(bcur, 1);
-                else if (r & 0x800)
-                    a_at_end(bcur, 1);
-                else
-                    a_on(bcur, 1);
-                b_at_end(bcur, 1);
-                break;
-            }
-            // Both records carry the crossing's number.
-            list_b.rec.back().id = list_a.rec.back().id;
-        }
+        for (const Found& f : found) record_crossing(in, f, list_a, list_b);
         found.clear();
         found.shrink_to_fit();
 
-        std::stable_sort(list_a.rec.begin(), list_a.rec.end(), poly_crossing_before);
-        std::stable_sort(list_b.rec.begin(), list_b.rec.end(), poly_crossing_before);
-        if (!list_a.reindex() || !list_b.reindex()) throw std::bad_alloc();
-
-        // Duplicates: a record at the point of the one before it.
-        int32_t n = list_a.count();
-        int32_t ref = 0;
-        for (int32_t i = 1; i < n; ++i) {
-            PolyCrossing& c = list_a.rec[(size_t)i];
-            PolyCrossing& rr = list_a.rec[(size_t)ref];
-            if (std::fabs(c.x - rr.x) >= e || std::fabs(c.y - rr.y) >= e) {
-                ref = i;
-                continue;
-            }
-            // The last record of a run at one point survives, touching when
-            // any of the run was.
-            rr.used = 1;
-            list_b.rec[(size_t)poly_crossing_partner(list_a, list_b, ref)].used = 1;
-            if (rr.touch) {
-                c.touch = 1;
-                list_b.rec[(size_t)poly_crossing_partner(list_a, list_b, i)].touch = 1;
-            }
-            ref = i;
-        }
-        auto drop_used = [](PolyCrossList& l) {
-            l.rec.erase(std::remove_if(l.rec.begin(), l.rec.end(), [](const PolyCrossing& c) { return c.used != 0; }),
-                        l.rec.end());
-        };
-        drop_used(list_a);
-        drop_used(list_b);
-        if (!list_a.reindex() || !list_b.reindex()) throw std::bad_alloc();
-        n = list_a.count();
-
-        // Crossing count of every loop.
-        auto count_loops = [](const PolyCrossList& l, LoopInfo* loops, int32_t nl) {
-            for (int32_t i = 0; i < nl; ++i) {
-                int32_t lo = loops[i].first, hi = loops[i].first + loops[i].count - 1;
-                auto b = std::lower_bound(l.rec.begin(), l.rec.end(), lo,
-                                          [](const PolyCrossing& c, int32_t v) { return c.seg < v; });
-                auto en = std::upper_bound(l.rec.begin(), l.rec.end(), hi,
-                                           [](int32_t v, const PolyCrossing& c) { return v < c.seg; });
-                loops[i].crossings = hi < lo ? 0 : (int32_t)(en - b);
-            }
-        };
-        count_loops(list_a, loops_a, nloops_a);
-        count_loops(list_b, loops_b, nloops_b);
-
-        // Consecutive crossings on one piece point to each other.
-        for (PolyCrossList* l : {&list_a, &list_b})
-            for (int32_t i = 0; i + 1 < n; ++i)
-                if (l->rec[(size_t)i + 1].seg == l->rec[(size_t)i].seg) {
-                    l->rec[(size_t)i].next_x = l->rec[(size_t)i + 1].x;
-                    l->rec[(size_t)i].next_y = l->rec[(size_t)i + 1].y;
-                }
+        drop_duplicates(list_a, list_b);
+        const int32_t n = list_a.count();
+        count_loop_crossings(list_a, loops_a, nloops_a);
+        count_loop_crossings(list_b, loops_b, nloops_b);
+        link_pieces(list_a, n);
+        link_pieces(list_b, n);
 
         poly_engine().crossings = n;
         if (count) *count = n;
