@@ -974,180 +974,248 @@ PathLayer* poly_offset_pool(PointPool* pool, double distance)
 
 namespace {
 
-// The offset walk: B's pieces outside A are joined, through guide points on
-// the bisectors of the crossings, to the pieces of B's offset. The loops
-// go into `separate`. 0 or a failure code.
-int offset_phase(PointPool* a_in, PointPool* b_in, PathLayer* separate, uint32_t flags, double distance)
+// The state of the offset walk: A and B prepared for the crossing search,
+// their crossings, and B's offset as the working pools.
+struct OffsetWalk {
+    double d = 0;                // the signed distance of the offset
+    PathLayer* work = nullptr;   // B's offset, flattened with its knots kept
+    int nwork = 0;               // its pools
+    std::vector<char> got_guide; // a guide line reached the working pool
+    PointPool* a = nullptr;      // A without crossing points, codes masked
+    PointPool* b = nullptr;      // B flattened with its knots kept
+    ArryHeader* list = nullptr;  // the crossings of a and b
+
+    OffsetWalk() = default;
+    OffsetWalk(const OffsetWalk&) = delete;
+    OffsetWalk& operator=(const OffsetWalk&) = delete;
+    ~OffsetWalk()
+    {
+        if (list) arry_destroy(list);
+        if (a) pool_free(a);
+        if (b) pool_free(b);
+        if (work) layr_free(work);
+    }
+};
+
+// The signed distance of the offset walk: turned round by the high half
+// of flags and where either pool runs counter-clockwise.
+double offset_walk_distance(PointPool* a, PointPool* b, uint32_t flags, double distance)
 {
     double d = distance;
     if (flags >> 16) d = -d;
     double tol = LOOP_TOLERANCE;
-    if (pool_orientation(a_in, &tol) == ORIENT_CCW || pool_orientation(b_in, &tol) == ORIENT_CCW) d = -d;
+    if (pool_orientation(a, &tol) == ORIENT_CCW || pool_orientation(b, &tol) == ORIENT_CCW) d = -d;
+    return d;
+}
 
+// Makes the working pools: B's offset by w.d, each flattened with its
+// knots kept. 0, -5 or -60 when the offset failed.
+int make_working_pools(OffsetWalk& w, PointPool* b_in)
+{
     PointPool* bm = pool_clone(b_in);
     if (!bm) return -5;
     mask_codes(bm);
-    PathLayer* work = poly_offset_pool(bm, d);
+    w.work = poly_offset_pool(bm, w.d);
     pool_free(bm);
-    if (!work) return -60;
-    const int nwork = layr_query(work, LAYRQ_POOLS, nullptr);
-    for (int w = 0; w < nwork; ++w) {
-        PointPool* p = layr_pool(work, w);
+    if (!w.work) return -60;
+    w.nwork = layr_query(w.work, LAYRQ_POOLS, nullptr);
+    for (int k = 0; k < w.nwork; ++k) {
+        PointPool* p = layr_pool(w.work, k);
         PointPool* f = flatten_keep_knots(p);
         if (f) {
-            layr_set_pool(work, w, &f);
+            layr_set_pool(w.work, k, &f);
             pool_free(p);
         }
     }
-    PointPool* a = pool_clone(a_in);
-    PointPool* b = flatten_keep_knots(b_in);
-    ArryHeader* list = nullptr;
-    int rc = 0;
-    std::vector<char> got_guide(size_t(nwork), 0);
-    if (!a || !b) {
-        rc = -5;
-    } else {
-        remove_crossing_points(a);
-        mask_codes(a);
-        if (poly_pool_crossings(nullptr, a, 0, 0, nullptr, b, 0, 0, &list, 0, 1) == POOLX_NO_MEMORY) rc = -40;
+    w.got_guide.assign(size_t(w.nwork), 0);
+    return 0;
+}
+
+// Finds the crossings of A and B. 0, -5 or -40 when out of memory.
+int cross_a_and_b(OffsetWalk& w, PointPool* a_in, PointPool* b_in)
+{
+    w.a = pool_clone(a_in);
+    w.b = flatten_keep_knots(b_in);
+    if (!w.a || !w.b) return -5;
+    remove_crossing_points(w.a);
+    mask_codes(w.a);
+    if (poly_pool_crossings(nullptr, w.a, 0, 0, nullptr, w.b, 0, 0, &w.list, 0, 1) == POOLX_NO_MEMORY) return -40;
+    return 0;
+}
+
+// The guide line of a crossing: from the crossing along the bisector of A
+// and B, turned to B's side inside A, 1.5 times the distance over the
+// cosine of the half angle long. false when there is none.
+bool guide_line(const OffsetWalk& w, const PoolCrossing& r, PathPoint* x0, PathPoint* x1)
+{
+    const int na = pool_point_count(w.a), nb = pool_point_count(w.b);
+    const PathPoint* da = pool_points(w.a);
+    const PathPoint* db = pool_points(w.b);
+    const PathPoint& ab = da[(r.index_a - 1 + na) % na];
+    const PathPoint& aa = da[(r.index_a + 1) % na];
+    const PathPoint& bb = db[(r.index_b - 1 + nb) % nb];
+    const PathPoint& ba = db[(r.index_b + 1) % nb];
+    const double ux = aa.x - ab.x, uy = aa.y - ab.y, vx = ba.x - bb.x, vy = ba.y - bb.y;
+    const double lu = std::hypot(ux, uy) * std::hypot(vx, vy);
+    const double phi = lu == 0 ? 0 : std::acos(std::max(-1.0, std::min(1.0, (ux * vx + uy * vy) / lu)));
+    const double c = std::cos(1.5707963268 - phi / 2);
+    const PathPoint& toward = r.b_before_in_a ? bb : ba;
+    double gx = toward.x - r.x, gy = toward.y - r.y;
+    const double gl = std::hypot(gx, gy);
+    if (c == 0 || gl == 0) return false;
+    const double turn = r.b_before_in_a ? -phi / 2 : phi / 2;
+    const double len = 1.5 * std::fabs(w.d) / c;
+    const double rx = (gx * std::cos(turn) - gy * std::sin(turn)) / gl * len;
+    const double ry = (gx * std::sin(turn) + gy * std::cos(turn)) / gl * len;
+    *x0 = PathPoint{0, r.x, r.y};
+    *x1 = PathPoint{0, r.x + rx, r.y + ry};
+    return true;
+}
+
+// The nearest crossing of the guide line x0..x1 with a working pool: the
+// pool in *best_w (-1 for none), the end of the segment in *best_k, the
+// point in *hit.
+void nearest_guide_hit(const OffsetWalk& w, PathPoint x0, PathPoint x1, int* best_w, int* best_k, PathPoint* hit)
+{
+    double best = GEO_BIG;
+    for (int k = 0; k < w.nwork; ++k) {
+        PointPool* p = layr_pool(w.work, k);
+        const PathPoint* dp = pool_points(p);
+        for (int s = 1; s < pool_point_count(p); ++s) {
+            if (segments_apart(x0, x1, dp[s - 1], dp[s])) continue;
+            PathPoint h{PT_CROSSING, 0, 0};
+            const int t = poly_segment_intersect(x0, x1, dp[s - 1], dp[s], &h);
+            if (t != 1 && t != 4) continue;
+            const double dist = std::hypot(h.x - x0.x, h.y - x0.y);
+            if (dist < best) {
+                best = dist;
+                *best_w = k;
+                *best_k = s;
+                *hit = h;
+            }
+        }
     }
-    const int nrec = list ? arry_count(list) : 0;
+}
+
+// Gives every crossing its guide point where its guide line first meets a
+// working pool, put there as a crossing point; the record's A side then
+// describes B, its B side the working pool. A record without one takes no
+// part (used). 0 or -5.
+int place_guide_points(OffsetWalk& w, int nrec)
+{
+    for (int i = 0; i < nrec; ++i) {
+        auto* r = static_cast<PoolCrossing*>(arry_data(w.list));
+        PathPoint x0{}, x1{};
+        int best_w = -1, best_k = -1;
+        PathPoint hit{};
+        if (guide_line(w, r[i], &x0, &x1)) nearest_guide_hit(w, x0, x1, &best_w, &best_k, &hit);
+        if (best_w < 0) {
+            r[i].used = 1;
+            continue;
+        }
+        PointPool* p = layr_pool(w.work, best_w);
+        const PathPoint start = pool_points(p)[best_k - 1];
+        hit.code = PT_CROSSING;
+        if (start.x == hit.x && start.y == hit.y) {
+            pool_points(p)[best_k - 1].code = PT_CROSSING;
+        } else if (pool_insert_points(p, best_k, &hit, 1) < 0) {
+            return -5;
+        }
+        r = static_cast<PoolCrossing*>(arry_data(w.list));
+        w.got_guide[size_t(best_w)] = 1;
+        r[i].guide_y = hit.y;
+        r[i].guide_x = hit.x;
+        r[i].index_a = r[i].index_b;
+        r[i].value_a = r[i].value_b;
+        r[i].owner_a = r[i].owner_b;
+        r[i].value_b = best_w;
+        r[i].owner_b = 0;
+    }
+    return 0;
+}
+
+// The guide points' places in their working pools, now that all went in.
+void index_guide_points(OffsetWalk& w, int nrec)
+{
+    auto* r = static_cast<PoolCrossing*>(arry_data(w.list));
+    for (int i = 0; i < nrec; ++i) {
+        if (r[i].used) continue;
+        PointPool* p = layr_pool(w.work, r[i].value_b);
+        for (int k = 0; k < pool_point_count(p); ++k)
+            if (pool_points(p)[k].code == PT_CROSSING && pool_points(p)[k].x == r[i].guide_x &&
+                pool_points(p)[k].y == r[i].guide_y) {
+                r[i].index_b = k;
+                break;
+            }
+    }
+}
+
+// Walks one loop from crossing i: along B outside A, and through the
+// guide points along the working pools; a closed loop goes into
+// `separate`. 0, -5, or POOLW_NO_CONTINUATION when the loop did not close.
+int walk_offset_loop(OffsetWalk& w, int i, int nrec, PathLayer* separate)
+{
+    PoolCrossing cur{};
+    arry_get(w.list, i, &cur);
+    if (cur.used) return 0;
+    const int32_t start_seq = cur.seq;
+    PointPool* loop = pool_new(8);
+    if (!loop) return -5;
+    bool ok = append_point(loop, PT_MOVE, cur.x, cur.y) >= 0, closed = false;
+    for (int steps = 0; ok && !closed && steps <= nrec; ++steps) {
+        int32_t dir = 1, side = 0;
+        poly_pool_keep_rule(&cur, POOLB_DIFFERENCE, 1, 0, 0, &dir, &side);
+        PoolCrossing next{};
+        int32_t idx = 0;
+        PointPool* along = w.b;
+        if (side == 1) {
+            layr_get_pool(w.work, cur.value_b, &along);
+            ok = append_point(loop, PT_LINE, cur.guide_x, cur.guide_y) >= 0;
+        }
+        if (!ok) break;
+        if (poly_pool_walk_piece(&next, along, loop, w.list, &cur, &idx, dir, side) < 0) {
+            ok = false;
+            break;
+        }
+        if (side == 1) ok = append_point(loop, PT_LINE, next.guide_x, next.guide_y) >= 0;
+        closed = next.seq == start_seq;
+        ok = ok && append_point(loop, closed ? PT_CLOSE : PT_LINE, next.x, next.y) >= 0;
+        cur = next;
+    }
+    if (!ok || !closed) {
+        pool_free(loop);
+        return POOLW_NO_CONTINUATION;
+    }
+    pool_points(loop)[0].code = PT_MOVE;
+    pool_update_bbox(loop);
+    return give_to(separate, loop) ? 0 : -5;
+}
+
+// The offset walk: B's pieces outside A are joined, through guide points on
+// the bisectors of the crossings, to the pieces of B's offset. The loops
+// go into `separate`, and so do the working pools that no guide line
+// reached. 0 or a failure code.
+int offset_phase(PointPool* a_in, PointPool* b_in, PathLayer* separate, uint32_t flags, double distance)
+{
+    OffsetWalk w;
+    w.d = offset_walk_distance(a_in, b_in, flags, distance);
+    int rc = make_working_pools(w, b_in);
+    if (rc != 0) return rc;
+    rc = cross_a_and_b(w, a_in, b_in);
+    const int nrec = w.list ? arry_count(w.list) : 0;
     if (rc == 0 && nrec >= 2) {
-        poly_pool_index_crossings(list, a, 0, 0);
-        poly_pool_index_crossings(list, b, 1, 0);
-        number_records(list);
-        auto* r = static_cast<PoolCrossing*>(arry_data(list));
-        const int na = pool_point_count(a), nb = pool_point_count(b);
-        for (int i = 0; i < nrec; ++i) {
-            const PathPoint* da = pool_points(a);
-            const PathPoint* db = pool_points(b);
-            const PathPoint& ab = da[(r[i].index_a - 1 + na) % na];
-            const PathPoint& aa = da[(r[i].index_a + 1) % na];
-            const PathPoint& bb = db[(r[i].index_b - 1 + nb) % nb];
-            const PathPoint& ba = db[(r[i].index_b + 1) % nb];
-            const double ux = aa.x - ab.x, uy = aa.y - ab.y, vx = ba.x - bb.x, vy = ba.y - bb.y;
-            const double lu = std::hypot(ux, uy) * std::hypot(vx, vy);
-            const double phi = lu == 0 ? 0 : std::acos(std::max(-1.0, std::min(1.0, (ux * vx + uy * vy) / lu)));
-            const double c = std::cos(1.5707963268 - phi / 2);
-            const PathPoint& toward = r[i].b_before_in_a ? bb : ba;
-            double gx = toward.x - r[i].x, gy = toward.y - r[i].y;
-            const double gl = std::hypot(gx, gy);
-            if (c == 0 || gl == 0) {
-                r[i].used = 1;  // no guide line: the record takes no part
-                continue;
-            }
-            const double turn = r[i].b_before_in_a ? -phi / 2 : phi / 2;
-            const double len = 1.5 * std::fabs(d) / c;
-            const double rx = (gx * std::cos(turn) - gy * std::sin(turn)) / gl * len;
-            const double ry = (gx * std::sin(turn) + gy * std::cos(turn)) / gl * len;
-            const PathPoint x0{0, r[i].x, r[i].y}, x1{0, r[i].x + rx, r[i].y + ry};
-            // The nearest crossing of the guide line with a working pool.
-            int best_w = -1, best_k = -1;
-            double best = GEO_BIG;
-            PathPoint hit{};
-            for (int w = 0; w < nwork; ++w) {
-                PointPool* p = layr_pool(work, w);
-                const PathPoint* dp = pool_points(p);
-                for (int k = 1; k < pool_point_count(p); ++k) {
-                    if (segments_apart(x0, x1, dp[k - 1], dp[k])) continue;
-                    PathPoint h{PT_CROSSING, 0, 0};
-                    const int t = poly_segment_intersect(x0, x1, dp[k - 1], dp[k], &h);
-                    if (t != 1 && t != 4) continue;
-                    const double dist = std::hypot(h.x - x0.x, h.y - x0.y);
-                    if (dist < best) {
-                        best = dist;
-                        best_w = w;
-                        best_k = k;
-                        hit = h;
-                    }
-                }
-            }
-            if (best_w < 0) {
-                r[i].used = 1;
-                continue;
-            }
-            PointPool* p = layr_pool(work, best_w);
-            const PathPoint start = pool_points(p)[best_k - 1];
-            hit.code = PT_CROSSING;
-            if (start.x == hit.x && start.y == hit.y) {
-                pool_points(p)[best_k - 1].code = PT_CROSSING;
-            } else if (pool_insert_points(p, best_k, &hit, 1) < 0) {
-                rc = -5;
-                break;
-            }
-            r = static_cast<PoolCrossing*>(arry_data(list));
-            got_guide[size_t(best_w)] = 1;
-            r[i].guide_y = hit.y;
-            r[i].guide_x = hit.x;
-            r[i].index_a = r[i].index_b;
-            r[i].value_a = r[i].value_b;
-            r[i].owner_a = r[i].owner_b;
-            r[i].value_b = best_w;
-            r[i].owner_b = 0;
-        }
-        // The guide points' places, now that all went in.
-        for (int i = 0; i < nrec && rc == 0; ++i) {
-            if (r[i].used) continue;
-            PointPool* p = layr_pool(work, r[i].value_b);
-            for (int k = 0; k < pool_point_count(p); ++k)
-                if (pool_points(p)[k].code == PT_CROSSING && pool_points(p)[k].x == r[i].guide_x &&
-                    pool_points(p)[k].y == r[i].guide_y) {
-                    r[i].index_b = k;
-                    break;
-                }
-        }
-        // The walk.
-        for (int i = 0; i < nrec && rc == 0; ++i) {
-            PoolCrossing cur{};
-            arry_get(list, i, &cur);
-            if (cur.used) continue;
-            const int32_t start_seq = cur.seq;
-            PointPool* loop = pool_new(8);
-            if (!loop) {
-                rc = -5;
-                break;
-            }
-            bool ok = append_point(loop, PT_MOVE, cur.x, cur.y) >= 0, closed = false;
-            for (int steps = 0; ok && !closed && steps <= nrec; ++steps) {
-                int32_t dir = 1, side = 0;
-                poly_pool_keep_rule(&cur, POOLB_DIFFERENCE, 1, 0, 0, &dir, &side);
-                PoolCrossing next{};
-                int32_t idx = 0;
-                PointPool* along = b;
-                if (side == 1) {
-                    layr_get_pool(work, cur.value_b, &along);
-                    ok = append_point(loop, PT_LINE, cur.guide_x, cur.guide_y) >= 0;
-                }
-                if (!ok) break;
-                if (poly_pool_walk_piece(&next, along, loop, list, &cur, &idx, dir, side) < 0) {
-                    ok = false;
-                    break;
-                }
-                if (side == 1) ok = append_point(loop, PT_LINE, next.guide_x, next.guide_y) >= 0;
-                closed = next.seq == start_seq;
-                ok = ok && append_point(loop, closed ? PT_CLOSE : PT_LINE, next.x, next.y) >= 0;
-                cur = next;
-            }
-            if (ok && closed) {
-                pool_points(loop)[0].code = PT_MOVE;
-                pool_update_bbox(loop);
-                if (!give_to(separate, loop)) rc = -5;
-            } else {
-                pool_free(loop);
-                if (rc == 0) rc = POOLW_NO_CONTINUATION;
-            }
-        }
+        poly_pool_index_crossings(w.list, w.a, 0, 0);
+        poly_pool_index_crossings(w.list, w.b, 1, 0);
+        number_records(w.list);
+        rc = place_guide_points(w, nrec);
+        if (rc == 0) index_guide_points(w, nrec);
+        for (int i = 0; i < nrec && rc == 0; ++i) rc = walk_offset_loop(w, i, nrec, separate);
     }
-    // Working pools that no guide line reached stay apart.
-    for (int w = 0; w < nwork; ++w) {
-        if (got_guide[size_t(w)]) continue;
-        PointPool* p = layr_pool(work, w);
+    for (int k = 0; k < w.nwork; ++k) {
+        if (w.got_guide[size_t(k)]) continue;
+        PointPool* p = layr_pool(w.work, k);
         if (!give_to(separate, pool_copy_reduced(p, 0x14)) && rc == 0) rc = -5;
     }
-    if (list) arry_destroy(list);
-    if (a) pool_free(a);
-    if (b) pool_free(b);
-    layr_free(work);
     return rc;
 }
 
