@@ -1219,6 +1219,183 @@ int offset_phase(PointPool* a_in, PointPool* b_in, PathLayer* separate, uint32_t
     return rc;
 }
 
+// One run of poly_combine_pools: where the pools go, and what became of A.
+struct CombineRun {
+    PathLayer* result;
+    PathLayer* separate;
+    PointPool* b;  // the caller's B, which keeps its shape
+    int mode;
+    uint32_t options;
+    int* err;
+    bool a_used = false;  // A took part in a crossing
+    bool a_kept = false;  // A went into the result whole
+
+    CombineRun(PathLayer* r, PathLayer* sep, PointPool* pool_b, int m, uint32_t opts, int* e)
+        : result(r), separate(sep), b(pool_b), mode(m), options(opts), err(e)
+    {
+    }
+    // Records the first failure.
+    void fail(int code)
+    {
+        if (*err == 0) *err = code;
+    }
+    // Gives *ra to the result as A kept whole, once; *ra is taken.
+    void keep_a(PointPool** ra)
+    {
+        if (a_kept) return;
+        give_to(result, *ra);
+        *ra = nullptr;
+        a_kept = true;
+    }
+};
+
+// The working layer: a copy of B or, for a difference with a distance and
+// a zero low half of flags, B's offset. Null (the failure recorded) when
+// it could not be made.
+PathLayer* working_layer(CombineRun& run, PointPool* a, uint32_t flags, double distance)
+{
+    PathLayer* work = nullptr;
+    if (run.mode == POOLB_DIFFERENCE && distance != 0 && (flags & 0xFFFF) == 0) {
+        const double d = offset_walk_distance(a, run.b, flags, distance);
+        PointPool* masked = pool_clone(run.b);
+        if (masked) {
+            mask_codes(masked);
+            work = poly_offset_pool(masked, d);
+            pool_free(masked);
+        }
+        if (!work) run.fail(-60);
+    } else {
+        work = layr_new(1);
+        PointPool* copy = work ? pool_clone(run.b) : nullptr;
+        if (!copy || layr_append_pool(work, &copy) < 0) {
+            if (copy) pool_free(copy);
+            run.fail(-5);
+        }
+    }
+    return work;
+}
+
+// The overlay of A with working pool w, flattened with its knots kept in
+// its place first (*s follows it). Null (the failure recorded) when that
+// failed.
+std::unique_ptr<Overlay> overlay_with(CombineRun& run, PathLayer* work, int w, PointPool* a, PointPool** s)
+{
+    PointPool* fs = flatten_keep_knots(*s);
+    if (!fs) {
+        run.fail(-20);
+        return nullptr;
+    }
+    if (fs != *s) {
+        layr_set_pool(work, w, &fs);
+        pool_free(*s);
+        *s = fs;
+    }
+    std::unique_ptr<Overlay> ov;
+    try {
+        ov = std::make_unique<Overlay>();
+    } catch (const std::bad_alloc&) {
+        run.fail(-40);
+        return nullptr;
+    }
+    if (!overlay_pair(*ov, a, *s)) {
+        run.fail(-40);
+        return nullptr;
+    }
+    return ov;
+}
+
+// One of A and the working pool lies inside the other (s_in_a or a_in_s):
+// what the mode keeps of their reduced copies. The pools given away are
+// taken from *ra and *rs.
+void place_nested(CombineRun& run, bool s_in_a, bool a_in_s, PointPool** ra, PointPool** rs)
+{
+    if (run.mode == POOLB_UNION) {
+        if (s_in_a) {
+            run.keep_a(ra);
+        } else {
+            give_to(run.separate, *rs);
+            *rs = nullptr;
+        }
+    } else if (run.mode == POOLB_DIFFERENCE) {
+        if (s_in_a) {
+            give_to(run.result, *rs);
+            *rs = nullptr;
+            if (!run.a_used) run.keep_a(ra);
+        }
+    } else if (a_in_s) {
+        run.keep_a(ra);
+    } else {
+        PointPool* cb = pool_clone(run.b);
+        if (!give_to(run.result, cb)) run.fail(-5);
+    }
+}
+
+// A and the working pool s do not cross: one may contain the other, or
+// they lie apart.
+void combine_without_crossing(CombineRun& run, PointPool* a, PointPool* s, const Contact& c)
+{
+    PointPool* ra = pool_copy_reduced(a, 0x14);
+    PointPool* rs = pool_copy_reduced(s, 0x14);
+    if (!ra || !rs) {
+        if (ra) pool_free(ra);
+        if (rs) pool_free(rs);
+        run.fail(-5);
+        return;
+    }
+    mask_codes(ra);
+    mask_codes(rs);
+    bool s_in_a = c.s_inside_a();
+    bool a_in_s = !s_in_a && c.a_inside_s();
+    if (run.mode == POOLB_UNION) {
+        // A counter-clockwise pool inside a clockwise one is its hole, not
+        // a part of it: both stay.
+        double tol = LOOP_TOLERANCE;
+        const int oa = pool_orientation(ra, &tol), os = pool_orientation(rs, &tol);
+        if ((s_in_a && oa == ORIENT_CW && os == ORIENT_CCW) || (a_in_s && os == ORIENT_CW && oa == ORIENT_CCW))
+            s_in_a = a_in_s = false;
+    }
+    if (s_in_a || a_in_s) {
+        place_nested(run, s_in_a, a_in_s, &ra, &rs);
+    } else {
+        run.keep_a(&ra);
+        give_to(run.separate, rs);
+        rs = nullptr;
+    }
+    if (ra) pool_free(ra);
+    if (rs) pool_free(rs);
+}
+
+// Combines A with working pool w: pools apart stay apart, crossing pools
+// are combined through their overlay, the others by their nesting.
+void combine_with_pool(CombineRun& run, PathLayer* work, int w, PointPool* a)
+{
+    PointPool* s = layr_pool(work, w);
+    if (!s) return;
+    LoopInfo li[2];
+    loop_pair(a, s, li);
+    const bool apart = loop_boxes_apart(li[0], li[1]);
+    Contact c{};
+    std::unique_ptr<Overlay> ov;
+    if (!apart) {
+        ov = overlay_with(run, work, w, a, &s);
+        if (!ov) return;
+        c = contact_of(*ov);
+    }
+    if (apart || (!c.crossing() && (run.options & 1))) {
+        if (!run.a_kept) {
+            PointPool* ca = pool_copy_reduced(a, 0x14);
+            if (!give_to(run.result, ca)) run.fail(-5);
+            run.a_kept = true;
+        }
+        if (!give_to(run.separate, pool_copy_reduced(s, 0x14))) run.fail(-5);
+    } else if (c.crossing()) {
+        if (!combine_crossing(*ov, run.mode, li[0].hole != 0, li[1].hole != 0, run.result)) run.fail(-5);
+        run.a_used = true;
+    } else {
+        combine_without_crossing(run, a, s, c);
+    }
+}
+
 }  // namespace
 
 PathLayer* poly_combine_pools(PointPool** pa, PointPool** pb, PathLayer* separate, DocContext*, int mode,
@@ -1233,38 +1410,14 @@ PathLayer* poly_combine_pools(PointPool** pa, PointPool** pb, PathLayer* separat
         *err = -5;
         return nullptr;
     }
-    auto fail = [&](int code) {
-        if (*err == 0) *err = code;
-    };
-
-    // 1. The working layer: a copy of B, or its offset.
-    PathLayer* work = nullptr;
-    if (mode == POOLB_DIFFERENCE && distance != 0 && (flags & 0xFFFF) == 0) {
-        double d = distance;
-        if (flags >> 16) d = -d;
-        double tol = LOOP_TOLERANCE;
-        if (pool_orientation(*pa, &tol) == ORIENT_CCW || pool_orientation(*pb, &tol) == ORIENT_CCW) d = -d;
-        PointPool* masked = pool_clone(*pb);
-        if (masked) {
-            mask_codes(masked);
-            work = poly_offset_pool(masked, d);
-            pool_free(masked);
-        }
-        if (!work) fail(-60);
-    } else {
-        work = layr_new(1);
-        PointPool* copy = work ? pool_clone(*pb) : nullptr;
-        if (!copy || layr_append_pool(work, &copy) < 0) {
-            if (copy) pool_free(copy);
-            fail(-5);
-        }
-    }
+    CombineRun run(result, separate, *pb, mode, options, err);
+    PathLayer* work = working_layer(run, *pa, flags, distance);
     if (!work) return result;
 
-    // 2. A flattened with its knots kept.
+    // A flattened with its knots kept, against every working pool.
     PointPool* a = flatten_keep_knots(*pa);
     if (!a) {
-        fail(-10);
+        run.fail(-10);
         layr_free(work);
         return result;
     }
@@ -1272,136 +1425,24 @@ PathLayer* poly_combine_pools(PointPool** pa, PointPool** pb, PathLayer* separat
         pool_free(*pa);
         *pa = a;
     }
-    bool a_used = false, a_kept = false;
-
-    // 3. A against every pool of the working layer.
     const int nwork = layr_query(work, LAYRQ_POOLS, nullptr);
-    for (int w = 0; w < nwork; ++w) {
-        PointPool* s = layr_pool(work, w);
-        if (!s) continue;
-        LoopInfo li[2];
-        loop_pair(a, s, li);
-        const bool apart = loop_boxes_apart(li[0], li[1]);
-        Contact c{};
-        std::unique_ptr<Overlay> ov;
-        if (!apart) {
-            PointPool* fs = flatten_keep_knots(s);
-            if (!fs) {
-                fail(-20);
-                continue;
-            }
-            if (fs != s) {
-                layr_set_pool(work, w, &fs);
-                pool_free(s);
-                s = fs;
-            }
-            try {
-                ov = std::make_unique<Overlay>();
-            } catch (const std::bad_alloc&) {
-                fail(-40);
-                continue;
-            }
-            if (!overlay_pair(*ov, a, s)) {
-                fail(-40);
-                continue;
-            }
-            c = contact_of(*ov);
-        }
-        if (apart || (!c.crossing() && (options & 1))) {
-            if (!a_kept) {
-                PointPool* ca = pool_copy_reduced(a, 0x14);
-                if (!give_to(result, ca)) fail(-5);
-                a_kept = true;
-            }
-            if (!give_to(separate, pool_copy_reduced(s, 0x14))) fail(-5);
-        } else if (c.crossing()) {
-            if (!combine_crossing(*ov, mode, li[0].hole != 0, li[1].hole != 0, result)) fail(-5);
-            a_used = true;
-        } else {
-            // No crossing: one may contain the other.
-            PointPool* ra = pool_copy_reduced(a, 0x14);
-            PointPool* rs = pool_copy_reduced(s, 0x14);
-            if (!ra || !rs) {
-                if (ra) pool_free(ra);
-                if (rs) pool_free(rs);
-                fail(-5);
-                continue;
-            }
-            mask_codes(ra);
-            mask_codes(rs);
-            bool s_in_a = c.s_inside_a();
-            bool a_in_s = !s_in_a && c.a_inside_s();
-            if (mode == POOLB_UNION) {
-                // A counter-clockwise pool inside a clockwise one is its
-                // hole, not a part of it: both stay.
-                double tol = LOOP_TOLERANCE;
-                const int oa = pool_orientation(ra, &tol), os = pool_orientation(rs, &tol);
-                if ((s_in_a && oa == ORIENT_CW && os == ORIENT_CCW) || (a_in_s && os == ORIENT_CW && oa == ORIENT_CCW))
-                    s_in_a = a_in_s = false;
-            }
-            if (s_in_a || a_in_s) {
-                if (mode == POOLB_UNION) {
-                    if (s_in_a) {
-                        if (!a_kept) {
-                            give_to(result, ra);
-                            ra = nullptr;
-                            a_kept = true;
-                        }
-                    } else {
-                        give_to(separate, rs);
-                        rs = nullptr;
-                    }
-                } else if (mode == POOLB_DIFFERENCE) {
-                    if (s_in_a) {
-                        give_to(result, rs);
-                        rs = nullptr;
-                        if (!a_used && !a_kept) {
-                            give_to(result, ra);
-                            ra = nullptr;
-                            a_kept = true;
-                        }
-                    }
-                } else {
-                    if (a_in_s) {
-                        if (!a_kept) {
-                            give_to(result, ra);
-                            ra = nullptr;
-                            a_kept = true;
-                        }
-                    } else {
-                        PointPool* cb = pool_clone(*pb);
-                        if (!give_to(result, cb)) fail(-5);
-                    }
-                }
-            } else {
-                if (!a_kept) {
-                    give_to(result, ra);
-                    ra = nullptr;
-                    a_kept = true;
-                }
-                give_to(separate, rs);
-                rs = nullptr;
-            }
-            if (ra) pool_free(ra);
-            if (rs) pool_free(rs);
-        }
-    }
+    for (int w = 0; w < nwork; ++w) combine_with_pool(run, work, w, a);
     layr_free(work);
 
-    // 4. The offset walk of the point editor's overlap.
+    // The offset walk of the point editor's overlap.
     if (mode == POOLB_DIFFERENCE && (flags & 0xFFFF) && distance != 0) {
         int rc = offset_phase(*pa, *pb, separate, flags, distance);
-        if (rc < 0) fail(rc);
+        if (rc < 0) run.fail(rc);
     }
 
-    // 5. A reduced, without its crossing points.
+    // A reduced, without its crossing points.
     PointPool* ra = pool_copy_reduced(*pa, 0x15);
     if (ra) {
         remove_crossing_points(ra);
         *pa = ra;
     } else {
         remove_crossing_points(*pa);
-        fail(-5);
+        run.fail(-5);
     }
     layr_update_bbox(result);
     return result;
