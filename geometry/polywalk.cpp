@@ -617,6 +617,187 @@ inline bool near2(double ax, double ay, double bx, double by)
     return std::fabs(ax - bx) < EPS && std::fabs(ay - by) < EPS;
 }
 
+// Reads the result file's header and both files' points and checks the
+// loops and the crossing lists against them; *n is cut to the lists'
+// length. POLY_OK or a negative code.
+int32_t read_walk_input(FILE* fa, FILE* fb, std::vector<PathPoint>& pa, std::vector<PathPoint>& pb, uint8_t* head,
+                        const LoopInfo* loops_a, int32_t nloops_a, int32_t loop_a, const LoopInfo* loops_b,
+                        int32_t nloops_b, int32_t loop_b, PolyCrossList& list_a, PolyCrossList& list_b, int32_t* n)
+{
+    PolyEngineState& eng = g_engine;
+    int32_t have = 0;
+    int32_t rc = read_header(eng.result, head, &have);
+    if (rc != POLY_OK) return rc;
+    eng.result_points = have;
+    vecfile_header_box(head, &eng.min_x, &eng.min_y, &eng.max_x, &eng.max_y);
+    rc = poly_read_points(fa, pa);
+    if (rc == POLY_OK) rc = poly_read_points(fb, pb);
+    if (rc != POLY_OK) return rc;
+    if (!loops_fit(loops_a, nloops_a, pa.size()) || !loops_fit(loops_b, nloops_b, pb.size()) || loop_a >= nloops_a ||
+        loop_b >= nloops_b)
+        return POLY_ERR_LOOPS;
+    *n = std::min({*n, list_a.count(), list_b.count()});
+    if (list_a.count() != list_b.count()) return POLY_ERR_LOOPS;
+    for (PolyCrossList* l : {&list_a, &list_b}) {
+        const std::vector<PathPoint>& p = l == &list_a ? pa : pb;
+        for (const PolyCrossing& c : l->rec)
+            if (c.seg < 0 || (size_t)c.seg >= p.size()) return POLY_ERR_LOOPS;
+    }
+    if ((int32_t)list_a.by_id.size() == 0 && *n > 0) {
+        if (!list_a.reindex() || !list_b.reindex()) return POLY_ERR_MEMORY;
+    }
+    return POLY_OK;
+}
+
+// The walk of one result loop, from record start of side start_side.
+struct LoopWalk {
+    Side* side;        // both files
+    const CopyParams& cp;
+    int64_t limit;     // steps before the loop counts as open
+    int32_t cur[2];    // the current record on each side
+    int32_t start, start_side = 0;
+    bool fresh = true, closed = false, dropped = false;
+    int64_t steps = 0;
+
+    LoopWalk(Side* s, const CopyParams& params, int64_t max_steps, int32_t first)
+        : side(s), cp(params), limit(max_steps), cur{first, 0}, start(first)
+    {
+    }
+};
+
+// Copies the own points strictly after record t's piece start up to record
+// u's, round the loop end when the walk wrapped.
+void copy_between(const Side& s, const LoopInfo& l, const PolyCrossing& t, const PolyCrossing& u, bool wrapped,
+                  const CopyParams& cp)
+{
+    const PathPoint* pts = s.pts->data();
+    if (!wrapped) {
+        copy_points(pts, t.seg + 1, u.seg, cp, false);
+    } else {
+        copy_points(pts, t.seg + 1, l.first + l.count - 1, cp, false);
+        copy_points(pts, l.first + 1, u.seg, cp, false);
+    }
+}
+
+// Whether the walk goes on from record t to the next record u of its own
+// list L (the other side's list OL): along a touching stretch that both
+// outlines leave along the same edge, or along a piece on the kept side
+// that is no shared edge.
+bool may_step(const PolyCrossList& L, const PolyCrossList& OL, int32_t t, int32_t u, int16_t rule)
+{
+    const PolyCrossing& T = L.rec[(size_t)t];
+    const PolyCrossing& U = L.rec[(size_t)u];
+    bool same = false, shared = false;
+    if (T.touch && U.touch && !U.used) {
+        const PolyCrossing& K = OL.rec[(size_t)poly_crossing_partner(L, OL, t)];
+        const PolyCrossing& M = OL.rec[(size_t)poly_crossing_partner(L, OL, u)];
+        // Both files leave the crossing along the same edge.
+        same = near2(T.next_x, T.next_y, K.next_x, K.next_y);
+        // A shared edge when the partners are joined by a direct piece of
+        // the other outline, in either direction.
+        if (!same && near2(T.next_x, T.next_y, U.x, U.y))
+            shared = near2(K.next_x, K.next_y, M.x, M.y) || near2(M.next_x, M.next_y, K.x, K.y);
+    }
+    return same || (!shared && T.inside == rule && !U.used);
+}
+
+// Walks on side x from record w.cur[x] while steps are possible, writing
+// the pieces; the first step starts the loop.
+void walk_side(LoopWalk& w, int x)
+{
+    PolyEngineState& eng = g_engine;
+    Side& S = w.side[x];
+    PolyCrossList& L = *S.list;
+    PolyCrossList& OL = *w.side[1 - x].list;
+    int32_t t = w.cur[x];
+    int32_t lt = loop_holding(S.loops, S.nloops, L.rec[(size_t)t].seg);
+    if (lt < 0) return;
+    const LoopInfo& loop = S.loops[lt];
+    for (;;) {
+        if (!w.fresh && w.start_side == x && t == w.start) {
+            w.closed = true;
+            break;
+        }
+        if (++w.steps > w.limit) {
+            w.dropped = true;
+            return;
+        }
+        int32_t u = t;
+        int16_t wrapped = 0;
+        poly_crossing_next(t, &u, L, S.loops, lt, &wrapped);
+        if (!may_step(L, OL, t, u, S.rule)) break;
+        PolyCrossing& T = L.rec[(size_t)t];
+        PolyCrossing& U = L.rec[(size_t)u];
+        if (!w.fresh) {
+            T.used = 1;
+            OL.rec[(size_t)poly_crossing_partner(L, OL, t)].used = 1;
+        } else {
+            ++eng.result_loops;
+            w.fresh = false;
+            w.start_side = x;
+            w.start = t;
+            put_point(PT_MOVE, T.x, T.y, 0);
+        }
+        copy_between(S, loop, T, U, wrapped != 0, w.cp);
+        t = u;
+        put_point(PT_LINE, U.x, U.y, 0);
+    }
+    w.cur[x] = t;
+}
+
+// Walks the loop that starts at record cursor of A: over to B, walk there,
+// back to A and walk there, until it closes. An unfinished loop is taken
+// out of the result again. The start record is used afterwards.
+void walk_loop(Side* side, const CopyParams& cp, int64_t limit, int32_t cursor)
+{
+    PolyEngineState& eng = g_engine;
+    PolyCrossList& list_a = *side[0].list;
+    PolyCrossList& list_b = *side[1].list;
+    LoopWalk w(side, cp, limit, cursor);
+    const int32_t points_before = eng.result_points;
+    const double box_before[4] = {eng.min_x, eng.min_y, eng.max_x, eng.max_y};
+    for (;;) {
+        int32_t lb = -1;
+        poly_crossing_switch(list_a, list_b, w.cur[0], &w.cur[1], &lb, side[1].loops, side[1].nloops);
+        if (lb < 0) break;
+        walk_side(w, 1);
+        if (w.closed || w.dropped) break;
+        int32_t la = -1;
+        poly_crossing_switch(list_b, list_a, w.cur[1], &w.cur[0], &la, side[0].loops, side[0].nloops);
+        if (la < 0) break;
+        walk_side(w, 0);
+        if (w.closed || w.dropped || w.fresh) break;
+    }
+    if (w.dropped && !w.fresh) {
+        eng.result_points = points_before;
+        eng.min_x = box_before[0];
+        eng.min_y = box_before[1];
+        eng.max_x = box_before[2];
+        eng.max_y = box_before[3];
+        --eng.result_loops;
+        ++eng.dropped_loops;
+    }
+    PolyCrossList& SL = w.start_side == 0 ? list_a : list_b;
+    PolyCrossList& OL = w.start_side == 0 ? list_b : list_a;
+    SL.rec[(size_t)w.start].used = 1;
+    OL.rec[(size_t)poly_crossing_partner(SL, OL, w.start)].used = 1;
+}
+
+// Loops without crossings: kept whole by their place in the other file.
+void copy_uncrossed_loops(Side* side, const CopyParams& cp)
+{
+    for (int x = 0; x < 2; ++x) {
+        Side& S = side[x];
+        for (int32_t i = 0; i < S.nloops; ++i) {
+            const LoopInfo& l = S.loops[i];
+            if (l.crossings != 0 || l.count <= 0) continue;
+            if ((l.hole != 0) != (S.rule == 1)) continue;
+            copy_points(S.pts->data(), l.first, l.first + l.count - 1, cp, false);
+            ++g_engine.result_loops;
+        }
+    }
+}
+
 }  // namespace
 
 int32_t poly_walk_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32_t loop_a, FILE* fb, LoopInfo* loops_b,
@@ -629,161 +810,23 @@ int32_t poly_walk_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32
     eng.dropped_loops = 0;
 
     uint8_t head[VECFILE_HEADER_SIZE];
-    int32_t have = 0;
-    int32_t rc = read_header(eng.result, head, &have);
-    if (rc != POLY_OK) return rc;
-    eng.result_points = have;
-    vecfile_header_box(head, &eng.min_x, &eng.min_y, &eng.max_x, &eng.max_y);
-
     std::vector<PathPoint> pa, pb;
-    rc = poly_read_points(fa, pa);
-    if (rc == POLY_OK) rc = poly_read_points(fb, pb);
+    int32_t rc = read_walk_input(fa, fb, pa, pb, head, loops_a, nloops_a, loop_a, loops_b, nloops_b, loop_b, list_a,
+                                 list_b, &n);
     if (rc != POLY_OK) return rc;
-    if (!loops_fit(loops_a, nloops_a, pa.size()) || !loops_fit(loops_b, nloops_b, pb.size()) || loop_a >= nloops_a ||
-        loop_b >= nloops_b)
-        return POLY_ERR_LOOPS;
-    n = std::min({n, list_a.count(), list_b.count()});
-    if (list_a.count() != list_b.count()) return POLY_ERR_LOOPS;
-    for (PolyCrossList* l : {&list_a, &list_b}) {
-        const std::vector<PathPoint>& p = l == &list_a ? pa : pb;
-        for (const PolyCrossing& c : l->rec)
-            if (c.seg < 0 || (size_t)c.seg >= p.size()) return POLY_ERR_LOOPS;
-    }
-    if ((int32_t)list_a.by_id.size() == 0 && n > 0) {
-        if (!list_a.reindex() || !list_b.reindex()) return POLY_ERR_MEMORY;
-    }
 
     Side side[2] = {{&pa, loops_a, nloops_a, &list_a, rule_a}, {&pb, loops_b, nloops_b, &list_b, rule_b}};
     CopyParams cp;
     cp.spline_open = 1;
     cp.keep_fill = keep_fill;
     const int64_t limit = 5 * (int64_t)n;
-
-    // Copies the own points strictly after record t's piece start up to
-    // record u's, round the loop end when the walk wrapped.
-    auto copy_between = [&](const Side& s, const LoopInfo& l, const PolyCrossing& t, const PolyCrossing& u,
-                            bool wrapped) {
-        const PathPoint* pts = s.pts->data();
-        if (!wrapped) {
-            copy_points(pts, t.seg + 1, u.seg, cp, false);
-        } else {
-            copy_points(pts, t.seg + 1, l.first + l.count - 1, cp, false);
-            copy_points(pts, l.first + 1, u.seg, cp, false);
-        }
-    };
-
     int32_t cursor = 0;
     for (;;) {
         while (cursor < list_a.count() && list_a.rec[(size_t)cursor].used) ++cursor;
         if (cursor >= list_a.count()) break;
-
-        int32_t cur[2];  // current record on each side
-        cur[0] = cursor;
-        int32_t start = cursor, start_side = 0;
-        bool fresh = true, closed = false, dropped = false;
-        int64_t steps = 0;
-        const int32_t points_before = eng.result_points;
-        const double box_before[4] = {eng.min_x, eng.min_y, eng.max_x, eng.max_y};
-
-        // Walks on side x from record cur[x] while steps are possible.
-        auto walk = [&](int x) {
-            Side& S = side[x];
-            Side& O = side[1 - x];
-            PolyCrossList& L = *S.list;
-            PolyCrossList& OL = *O.list;
-            int32_t t = cur[x];
-            int32_t lt = loop_holding(S.loops, S.nloops, L.rec[(size_t)t].seg);
-            if (lt < 0) return;
-            const LoopInfo& loop = S.loops[lt];
-            for (;;) {
-                if (!fresh && start_side == x && t == start) {
-                    closed = true;
-                    break;
-                }
-                if (++steps > limit) {
-                    dropped = true;
-                    return;
-                }
-                int32_t u = t;
-                int16_t wrapped = 0;
-                poly_crossing_next(t, &u, L, S.loops, lt, &wrapped);
-                PolyCrossing& T = L.rec[(size_t)t];
-                PolyCrossing& U = L.rec[(size_t)u];
-                bool same = false, shared = false;
-                if (T.touch && U.touch && !U.used) {
-                    int32_t k = poly_crossing_partner(L, OL, t);
-                    int32_t m = poly_crossing_partner(L, OL, u);
-                    const PolyCrossing& K = OL.rec[(size_t)k];
-                    const PolyCrossing& M = OL.rec[(size_t)m];
-                    // Both files leave the crossing along the same edge.
-                    same = near2(T.next_x, T.next_y, K.next_x, K.next_y);
-                    // A shared edge when the partners are joined by a direct
-                    // piece of the other outline, in either direction.
-                    if (!same && near2(T.next_x, T.next_y, U.x, U.y))
-                        shared = near2(K.next_x, K.next_y, M.x, M.y) || near2(M.next_x, M.next_y, K.x, K.y);
-                }
-                bool step = same || (!shared && T.inside == S.rule && !U.used);
-                if (!step) break;
-                if (!fresh) {
-                    T.used = 1;
-                    OL.rec[(size_t)poly_crossing_partner(L, OL, t)].used = 1;
-                } else {
-                    ++eng.result_loops;
-                    fresh = false;
-                    start_side = x;
-                    start = t;
-                    put_point(PT_MOVE, T.x, T.y, 0);
-                }
-                copy_between(S, loop, T, U, wrapped != 0);
-                t = u;
-                put_point(PT_LINE, U.x, U.y, 0);
-            }
-            cur[x] = t;
-        };
-
-        for (;;) {
-            // Over to B, walk there, back to A and walk there.
-            int32_t lb = -1;
-            poly_crossing_switch(list_a, list_b, cur[0], &cur[1], &lb, loops_b, nloops_b);
-            if (lb < 0) break;
-            walk(1);
-            if (closed || dropped) break;
-            int32_t la = -1;
-            poly_crossing_switch(list_b, list_a, cur[1], &cur[0], &la, loops_a, nloops_a);
-            if (la < 0) break;
-            walk(0);
-            if (closed || dropped || fresh) break;
-        }
-
-        if (dropped && !fresh) {
-            // Leave the unfinished loop out of the result.
-            eng.result_points = points_before;
-            eng.min_x = box_before[0];
-            eng.min_y = box_before[1];
-            eng.max_x = box_before[2];
-            eng.max_y = box_before[3];
-            --eng.result_loops;
-            ++eng.dropped_loops;
-        }
-        PolyCrossList& SL = start_side == 0 ? list_a : list_b;
-        PolyCrossList& OL = start_side == 0 ? list_b : list_a;
-        SL.rec[(size_t)start].used = 1;
-        OL.rec[(size_t)poly_crossing_partner(SL, OL, start)].used = 1;
+        walk_loop(side, cp, limit, cursor);
     }
-
-    // Loops without crossings: kept whole by their place in the other file.
-    if (loop_a < 0) {
-        for (int x = 0; x < 2; ++x) {
-            Side& S = side[x];
-            for (int32_t i = 0; i < S.nloops; ++i) {
-                const LoopInfo& l = S.loops[i];
-                if (l.crossings != 0 || l.count <= 0) continue;
-                if ((l.hole != 0) != (S.rule == 1)) continue;
-                copy_points(S.pts->data(), l.first, l.first + l.count - 1, cp, false);
-                ++eng.result_loops;
-            }
-        }
-    }
+    if (loop_a < 0) copy_uncrossed_loops(side, cp);
 
     // The header: what was read, with the new count and box.
     vecfile_header_set(head, eng.result_points, eng.min_x, eng.min_y, eng.max_x, eng.max_y);
