@@ -96,13 +96,8 @@ PathLayer* offset_outer(PathLayer* loops, double distance)
 
 void round_corners(PathLayer* layer, double radius)
 {
-    const RoundParams rp{ROUND_OUTER | ROUND_INNER | ROUND_CONSUME, radius, radius, ROUND_DEFAULT_LIMIT};
-    for (int i = 0; i < layr_pool_count(layer); ++i) {
-        PointPool* p = layr_pool(layer, i);
-        PointPool* r = round_path_corners(p, &rp);
-        if (r != p) layr_set_pool(layer, i, &r);
-    }
-    layr_update_bbox(layer);
+    const RoundParams rp{ROUND_OUTER | ROUND_INNER, radius, radius, ROUND_DEFAULT_LIMIT};
+    round_layer_corners(layer, &rp);
 }
 
 // The new object below all others, the only one selected, recorded for undo.

@@ -316,20 +316,7 @@ void apply_attribute(DocContext* doc, DocObject* obj, const ContourSettings* s)
 // module's radius and limit).
 void round_outline_corners(OutlineContainer* c)
 {
-    for (int l = 0; l < cnta_layer_count(c); ++l) {
-        PathLayer* layer = cnta_layer(c, l);
-        for (int i = 0; i < layr_pool_count(layer); ++i) {
-            PointPool* p = layr_pool(layer, i);
-            PointPool* r = round_path_corners(p, nullptr);
-            if (r == p) continue;
-            if (layr_set_pool(layer, i, &r) < 0) {
-                pool_free(r);
-                continue;
-            }
-            pool_free(p);
-        }
-        layr_update_bbox(layer);
-    }
+    for (int l = 0; l < cnta_layer_count(c); ++l) round_layer_corners(cnta_layer(c, l), nullptr);
 }
 
 // One contour as an outline object of the entry's colour, behind what

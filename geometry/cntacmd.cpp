@@ -174,10 +174,9 @@ int cnta_reverse_layers(OutlineContainer* c)
 int cnta_divide_coords(OutlineContainer* c, double divisor)
 {
     if (!c || divisor == 0) return -10;
-    for (int l = 0; l < cnta_layer_count(c); ++l) {
-        PathLayer* lay = cnta_layer(c, l);
-        for (int i = 0; i < layr_pool_count(lay); ++i) {
-            PointPool* p = layr_pool(lay, i);
+    cnta_each_pool(
+        c,
+        [&](PointPool* p) {
             PathPoint* d = pool_points(p);
             for (int k = 0; k < pool_point_count(p); ++k) {
                 d[k].x /= divisor;
@@ -185,9 +184,8 @@ int cnta_divide_coords(OutlineContainer* c, double divisor)
             }
             pool_mark_modified(p);
             pool_update_bbox(p);
-        }
-        layr_update_bbox(lay);
-    }
+        },
+        [](PathLayer* lay, int) { layr_update_bbox(lay); });
     return 0;
 }
 
@@ -306,26 +304,21 @@ std::vector<PathPoint> crossings_on(OutlineContainer* copy, const PathPoint& p0,
 {
     std::vector<PathPoint> pts{PathPoint{PT_LINE, p0.x, p0.y}, PathPoint{PT_LINE, p1.x, p1.y}};
     const double y0 = p0.y;
-    for (int l = 0; l < cnta_layer_count(copy); ++l) {
-        PathLayer* lay = cnta_layer(copy, l);
-        for (int i = 0; i < layr_pool_count(lay); ++i) {
-            PointPool* p = layr_pool(lay, i);
-            PathPoint* d = pool_points(p);
-            const int n = pool_point_count(p);
-            // Points on the line move off it, so that every crossing is
-            // strict.
-            for (int k = 0; k < n; ++k)
-                if (std::fabs(d[k].y - y0) < 0.01) d[k].y += d[k].y < y0 ? -0.01 : 0.01;
-            for (int k = 1; k < n; ++k) {
-                const PathPoint& s = d[k - 1];
-                const PathPoint& e = d[k];
-                if ((s.y < y0) == (e.y < y0)) continue;
-                const double x = s.x + (y0 - s.y) * (e.x - s.x) / (e.y - s.y);
-                if (x < std::min(p0.x, p1.x) || x > std::max(p0.x, p1.x)) continue;
-                pts.push_back(PathPoint{PT_LINE, x, y0});
-            }
+    cnta_each_pool(copy, [&](PointPool* p) {
+        PathPoint* d = pool_points(p);
+        const int n = pool_point_count(p);
+        // Points on the line move off it, so that every crossing is strict.
+        for (int k = 0; k < n; ++k)
+            if (std::fabs(d[k].y - y0) < 0.01) d[k].y += d[k].y < y0 ? -0.01 : 0.01;
+        for (int k = 1; k < n; ++k) {
+            const PathPoint& s = d[k - 1];
+            const PathPoint& e = d[k];
+            if ((s.y < y0) == (e.y < y0)) continue;
+            const double x = s.x + (y0 - s.y) * (e.x - s.x) / (e.y - s.y);
+            if (x < std::min(p0.x, p1.x) || x > std::max(p0.x, p1.x)) continue;
+            pts.push_back(PathPoint{PT_LINE, x, y0});
         }
-    }
+    });
     std::sort(pts.begin(), pts.end(), [](const PathPoint& a, const PathPoint& b) { return a.x < b.x; });
     return pts;
 }

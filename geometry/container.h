@@ -9,6 +9,7 @@
 #include "geometry/layer.h"
 
 #include <cstdint>
+#include <type_traits>
 
 struct ArryHeader;
 
@@ -62,6 +63,30 @@ int cnta_set_layer(OutlineContainer* cnta, int i, PathLayer** p);
 int cnta_delete_layers(OutlineContainer* cnta, int i, int n, int free);
 int cnta_find_layer(OutlineContainer* cnta, PathLayer* layer);
 
+// Where a visited pool stands.
+struct PoolPlace {
+    PathLayer* layer;  // the pool's layer
+    int layer_index;   // that layer's index in the container
+    int pool_index;    // the pool's index in its layer
+};
+
+// The pool visitor: calls visit(pool, place), or visit(pool), for every
+// pool of every layer of the container (none for a null container), layer
+// by layer in order, and after_layer(layer, layer_index) when a layer's
+// pools are done (the place for layr_update_bbox). Null layers and pools
+// are passed over. A visit that returns bool stops the walk with false;
+// cnta_each_pool then returns false (after_layer is not called for the
+// layer it stopped in). The visit may replace its pool in the layer
+// (layr_set_pool at place.pool_index) but neither adds nor removes layers
+// or pools.
+template <class Visit, class AfterLayer>
+bool cnta_each_pool(OutlineContainer* cnta, Visit&& visit, AfterLayer&& after_layer);
+template <class Visit>
+bool cnta_each_pool(OutlineContainer* cnta, Visit&& visit)
+{
+    return cnta_each_pool(cnta, visit, [](PathLayer*, int) {});
+}
+
 // Colours.
 int cnta_clear_colours(OutlineContainer* cnta);
 int cnta_add_colour(OutlineContainer* cnta, const ColorSpec* c);
@@ -95,3 +120,34 @@ ArryHeader* cnta_layer_colours(OutlineContainer* cnta);
 int64_t cnta_write(OutlineContainer* cnta, int fd);
 OutlineContainer* cnta_read(int fd);
 OutlineContainer* cnta_read_exch(int fd);
+
+template <class Visit, class AfterLayer>
+bool cnta_each_pool(OutlineContainer* cnta, Visit&& visit, AfterLayer&& after_layer)
+{
+    for (int l = 0; l < cnta_layer_count(cnta); ++l) {
+        PathLayer* layer = cnta_layer(cnta, l);
+        if (!layer) continue;
+        for (int i = 0; i < layr_pool_count(layer); ++i) {
+            PointPool* pool = layr_pool(layer, i);
+            if (!pool) continue;
+            const PoolPlace place{layer, l, i};
+            if constexpr (std::is_invocable_v<Visit&, PointPool*, const PoolPlace&>) {
+                using R = std::invoke_result_t<Visit&, PointPool*, const PoolPlace&>;
+                if constexpr (std::is_same_v<R, bool>) {
+                    if (!visit(pool, place)) return false;
+                } else {
+                    visit(pool, place);
+                }
+            } else {
+                using R = std::invoke_result_t<Visit&, PointPool*>;
+                if constexpr (std::is_same_v<R, bool>) {
+                    if (!visit(pool)) return false;
+                } else {
+                    visit(pool);
+                }
+            }
+        }
+        after_layer(layer, l);
+    }
+    return true;
+}

@@ -378,18 +378,10 @@ int poly_container_ray_crossings(OutlineContainer* c, double x, double y)
 
 int poly_container_ray_crossings_except(OutlineContainer* c, double x, double y, int32_t layer, int32_t pool)
 {
-    if (!c) return 0;
     int hits = 0;
-    const int n = cnta_query(c, CNTAQ_LAYERS, nullptr);
-    for (int l = 0; l < n; ++l) {
-        PathLayer* pl = cnta_layer(c, l);
-        const int np = pl ? layr_query(pl, LAYRQ_POOLS, nullptr) : 0;
-        for (int i = 0; i < np; ++i) {
-            if (l == layer && i == pool) continue;
-            PointPool* p = layr_pool(pl, i);
-            hits += poly_ray_crossings(p, x, y);
-        }
-    }
+    cnta_each_pool(c, [&](PointPool* p, const PoolPlace& at) {
+        if (at.layer_index != layer || at.pool_index != pool) hits += poly_ray_crossings(p, x, y);
+    });
     return hits;
 }
 

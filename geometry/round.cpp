@@ -6,6 +6,7 @@
 
 #include "core/log.h"
 #include "geometry/flatten.h"
+#include "geometry/layer.h"
 #include "geometry/pool.h"
 
 #include <cmath>
@@ -374,4 +375,21 @@ PointPool* round_path_corners(PointPool* pool, const RoundParams* params)
     pool_update_bbox(out);
     if (st.flags & ROUND_CONSUME) pool_free(pool);
     return out;
+}
+
+void round_layer_corners(PathLayer* layer, const RoundParams* params)
+{
+    if (!layer) return;
+    for (int i = 0; i < layr_pool_count(layer); ++i) {
+        PointPool* p = layr_pool(layer, i);
+        if (!p) continue;
+        PointPool* r = round_path_corners(p, params);
+        if (r == p) continue;
+        if (layr_set_pool(layer, i, &r) < 0) {
+            pool_free(r);
+            continue;
+        }
+        pool_free(p);
+    }
+    layr_update_bbox(layer);
 }

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+struct PathLayer;
 struct PointPool;
 struct BusSubscriber;
 struct PropPanel;
@@ -80,6 +81,10 @@ void round_state_free();
 // The rounded pool (new), or the source itself when the run failed. Without
 // params the module's values are used (the defaults without a module).
 PointPool* round_path_corners(PointPool* pool, const RoundParams* params);
+// Every pool of the layer replaced by its rounded pool (params as above;
+// their ROUND_CONSUME is not wanted here), then the layer's box updated. A
+// pool that could not be replaced stays as it was.
+void round_layer_corners(PathLayer* layer, const RoundParams* params);
 
 // Steps of the run on the working pool st->work, exposed for tests.
 int round_find_corner(PointPool* pool, int start, RoundState* st);

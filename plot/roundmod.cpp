@@ -105,24 +105,6 @@ void panel_begin(RoundState* s, const MsgWindowRec* rec)
     s->panel_item = ROUND_PANEL_ITEM;
 }
 
-// Every pool of the layer replaced by its rounded pool.
-void round_layer(PathLayer* layer)
-{
-    const int n = layr_pool_count(layer);
-    for (int i = 0; i < n; ++i) {
-        PointPool* p = layr_pool(layer, i);
-        if (!p) continue;
-        PointPool* r = round_path_corners(p, nullptr);
-        if (r == p) continue;
-        if (layr_set_pool(layer, i, &r) < 0) {
-            pool_free(r);
-            continue;
-        }
-        pool_free(p);
-    }
-    layr_update_bbox(layer);
-}
-
 int panel_changed(RoundState* s, const MsgWindowRec* rec)
 {
     if (!panel_live(s) || rec->panel != s->panel || rec->item != s->panel_item) return 0;
@@ -304,7 +286,7 @@ int round_module_handler(uint32_t code, void* record, intptr_t)
         s->suspended = 0;
         return 0;
     case EV_PLOT_PATH_BEGIN:
-        if (s->option && !s->suspended && record) round_layer(static_cast<OutputEventRecord*>(record)->layer);
+        if (s->option && !s->suspended && record) round_layer_corners(static_cast<OutputEventRecord*>(record)->layer, nullptr);
         return 0;
     case EV_PLOT_PANEL_BEGIN:
         if (record) panel_begin(s, static_cast<MsgWindowRec*>(record));

@@ -393,3 +393,49 @@ TEST_F(ContainerTest, AreaAndFlatteningOfEveryLayer)
     EXPECT_EQ(cnta_flatten(c, nullptr), -20);
     cnta_free(c);
 }
+
+// The pool visitor meets every pool in layer order with its place, calls
+// the layer hook once per finished layer, passes over an empty layer, and
+// stops where the visit says so.
+TEST_F(ContainerTest, PoolVisitorOrderPlacesAndStop)
+{
+    OutlineContainer* c = sample();
+    PathLayer* empty = layr_new(1);
+    cnta_append_layer(c, &empty);
+    struct Seen {
+        int layer, pool, points;
+    };
+    std::vector<Seen> seen;
+    std::vector<int> layers_done;
+    EXPECT_TRUE(cnta_each_pool(
+        c,
+        [&](PointPool* p, const PoolPlace& at) {
+            EXPECT_EQ(layr_pool(at.layer, at.pool_index), p);
+            EXPECT_EQ(cnta_layer(c, at.layer_index), at.layer);
+            seen.push_back({at.layer_index, at.pool_index, pool_point_count(p)});
+        },
+        [&](PathLayer* l, int i) {
+            EXPECT_EQ(cnta_layer(c, i), l);
+            layers_done.push_back(i);
+        }));
+    ASSERT_EQ(seen.size(), 4u);
+    const Seen want[] = {{0, 0, 5}, {0, 1, 5}, {1, 0, 5}, {1, 1, 3}};
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].layer, want[i].layer) << i;
+        EXPECT_EQ(seen[i].pool, want[i].pool) << i;
+        EXPECT_EQ(seen[i].points, want[i].points) << i;
+    }
+    EXPECT_EQ(layers_done, (std::vector<int>{0, 1, 2}));
+
+    // A visit answering false stops the walk before the next pool and the
+    // hook of its layer.
+    int visits = 0;
+    layers_done.clear();
+    EXPECT_FALSE(cnta_each_pool(
+        c, [&](PointPool*) { return ++visits < 3; }, [&](PathLayer*, int i) { layers_done.push_back(i); }));
+    EXPECT_EQ(visits, 3);
+    EXPECT_EQ(layers_done, (std::vector<int>{0}));
+
+    EXPECT_TRUE(cnta_each_pool(nullptr, [&](PointPool*) { ADD_FAILURE(); }));
+    cnta_free(c);
+}
