@@ -584,19 +584,15 @@ OutlineContainer* world_container(DocContext* doc, DocObject* obj)
     }
     if (!c) return nullptr;
     const Placement p = placement_of(obj);
-    const int nl = cnta_layer_count(c);
-    for (int l = 0; l < nl; ++l) {
-        PathLayer* layer = cnta_layer(c, l);
-        const int np = layr_pool_count(layer);
-        for (int i = 0; i < np; ++i) {
-            PointPool* pool = layr_pool(layer, i);
+    cnta_each_pool(
+        c,
+        [&](PointPool* pool) {
             PathPoint* pts = pool_points(pool);
             const int n = pool_point_count(pool);
             for (int k = 0; k < n; ++k) to_world(p, &pts[k].x, &pts[k].y);
             pool_update_bbox(pool);
-        }
-        layr_update_bbox(layer);
-    }
+        },
+        [](PathLayer* layer, int) { layr_update_bbox(layer); });
     DRect box{};
     cnta_query(c, CNTAQ_BBOX, &box);
     return c;

@@ -146,24 +146,23 @@ int geo_object_flatten_splines(DocObject* obj, int16_t progress)
     int total = 0, done = 0;
     if (progress)
         for (int l = 0; l < cnta_layer_count(obj->outline); ++l) total += layr_pool_count(cnta_layer(obj->outline, l));
-    for (int l = 0; l < cnta_layer_count(obj->outline); ++l) {
-        PathLayer* pl = cnta_layer(obj->outline, l);
-        for (int i = 0; i < layr_pool_count(pl); ++i) {
+    cnta_each_pool(
+        obj->outline,
+        [&](PointPool* p, const PoolPlace& at) {
             if (progress && total > 0) dlg_progress_shared_show(done++ * 100 / total);
             FlattenParams fp{};
             fp.flags = FLAT_CONSUME | FLAT_SPLINES | FLAT_SPLINE_FIXED | FLAT_KNOT_CODES;
-            fp.source = layr_pool(pl, i);
+            fp.source = p;
             fp.spline_code = PT_SPLINE_FILL;
             fp.spline_steps = 4;
             PointPool* r = pool_flatten(&fp);
             if (!r) {
                 rc = -3;
-                continue;
+                return;
             }
-            layr_set_pool(pl, i, &r);
-        }
-        layr_update_bbox(pl);
-    }
+            layr_set_pool(at.layer, at.pool_index, &r);
+        },
+        [](PathLayer* pl, int) { layr_update_bbox(pl); });
     return rc;
 }
 
@@ -171,18 +170,17 @@ int geo_object_reduce_arcs(DocObject* obj)
 {
     if (!obj || !obj->outline) return -10;
     int rc = 0;
-    for (int l = 0; l < cnta_layer_count(obj->outline); ++l) {
-        PathLayer* pl = cnta_layer(obj->outline, l);
-        for (int i = 0; i < layr_pool_count(pl); ++i) {
-            PointPool* r = pool_copy_reduced(layr_pool(pl, i), 0x15);
+    cnta_each_pool(
+        obj->outline,
+        [&](PointPool* p, const PoolPlace& at) {
+            PointPool* r = pool_copy_reduced(p, 0x15);
             if (!r) {
                 rc = -3;
-                continue;
+                return;
             }
-            layr_set_pool(pl, i, &r);
-        }
-        layr_update_bbox(pl);
-    }
+            layr_set_pool(at.layer, at.pool_index, &r);
+        },
+        [](PathLayer* pl, int) { layr_update_bbox(pl); });
     return rc;
 }
 
@@ -374,12 +372,8 @@ int poly_shadow_faces(DocObject* source, DocObject* shadow, double dx, double dy
     }
     col_spec_copy(&shadow->color_spec, &layer->colour);
     const double base = geo_vector_angle(dx, dy);
-    bool ok = true;
-    for (int l = 0; l < cnta_layer_count(source->outline) && ok; ++l) {
-        PathLayer* pl = cnta_layer(source->outline, l);
-        for (int i = 0; i < layr_pool_count(pl) && ok; ++i)
-            ok = pool_shadow_faces(layr_pool(pl, i), dx, dy, base, layer);
-    }
+    const bool ok =
+        cnta_each_pool(source->outline, [&](PointPool* p) { return pool_shadow_faces(p, dx, dy, base, layer); });
     layr_update_bbox(layer);
     if (!ok || cnta_append_layer(c, &layer) < 0) {
         layr_free(layer);
@@ -397,17 +391,14 @@ int poly_shadow_outline_merge(DocObject* source, DocObject* shadow, double dista
     PathLayer* collected = layr_new(4);
     if (!collected) return -10;
     auto collect = [&](OutlineContainer* c) {
-        for (int l = 0; l < cnta_layer_count(c); ++l) {
-            PathLayer* pl = cnta_layer(c, l);
-            for (int i = 0; i < layr_pool_count(pl); ++i) {
-                PointPool* p = pool_clone(layr_pool(pl, i));
-                if (!p || layr_append_pool(collected, &p) < 0) {
-                    if (p) pool_free(p);
-                    return false;
-                }
+        return cnta_each_pool(c, [&](PointPool* src) {
+            PointPool* p = pool_clone(src);
+            if (!p || layr_append_pool(collected, &p) < 0) {
+                if (p) pool_free(p);
+                return false;
             }
-        }
-        return true;
+            return true;
+        });
     };
     bool ok = collect(source->outline);
     if (ok && distance != 0 && poly_offset_object(source, -distance) == 0) ok = collect(source->outline);
@@ -581,10 +572,9 @@ int poly_trap_objects(DocObject* a, DocObject* b, BoolObjectParams* req)
         }
     }
     // The marked points go; pools are closed again.
-    for (int l = 0; l < cnta_layer_count(a->outline); ++l) {
-        PathLayer* la = cnta_layer(a->outline, l);
-        for (int i = 0; i < layr_pool_count(la); ++i) {
-            PointPool* pa = layr_pool(la, i);
+    cnta_each_pool(
+        a->outline,
+        [](PointPool* pa) {
             for (int k = pool_point_count(pa) - 1; k >= 0; --k)
                 if (pool_points(pa)[k].code & REMOVE_MARK) pool_delete_points(pa, k, 1);
             const int n = pool_point_count(pa);
@@ -596,9 +586,8 @@ int poly_trap_objects(DocObject* a, DocObject* b, BoolObjectParams* req)
                 }
             }
             pool_update_bbox(pa);
-        }
-        layr_update_bbox(la);
-    }
+        },
+        [](PathLayer* la, int) { layr_update_bbox(la); });
     LoopInfo* li = nullptr;
     if (loops_and_orient(a->outline, &li) < 0) return BOOL_ERR_LOOPS;
     loopinfo_free(li);

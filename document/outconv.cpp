@@ -295,23 +295,21 @@ PathLayer* written_paths(OutlineContainer* c)
 {
     PathLayer* all = layr_new(8);
     if (!all) return nullptr;
-    const int nl = cnta_layer_count(c);
-    for (int l = 0; l < nl; ++l) {
-        PathLayer* layer = cnta_layer(c, l);
-        const int np = layr_pool_count(layer);
-        for (int i = 0; i < np; ++i) {
-            PointPool* src = layr_pool(layer, i);
-            std::vector<PathPoint> pts;
-            clean_path(pool_points(src), pool_point_count(src), pts);
-            if (pts.empty()) continue;
-            PointPool* pool = pool_new(int(pts.size()));
-            if (!pool || pool_insert_points(pool, 0, pts.data(), int(pts.size())) < 0 ||
-                layr_append_pool(all, &pool) < 0) {
-                if (pool) pool_free(pool);
-                layr_free(all);
-                return nullptr;
-            }
+    const bool ok = cnta_each_pool(c, [&](PointPool* src) {
+        std::vector<PathPoint> pts;
+        clean_path(pool_points(src), pool_point_count(src), pts);
+        if (pts.empty()) return true;
+        PointPool* pool = pool_new(int(pts.size()));
+        if (!pool || pool_insert_points(pool, 0, pts.data(), int(pts.size())) < 0 ||
+            layr_append_pool(all, &pool) < 0) {
+            if (pool) pool_free(pool);
+            return false;
         }
+        return true;
+    });
+    if (!ok) {
+        layr_free(all);
+        return nullptr;
     }
     return all;
 }

@@ -283,19 +283,13 @@ void read_objects(int fd, int64_t offset, LayerBuild& b)
     if (::lseek(fd, off_t(offset), SEEK_SET) != off_t(offset)) return;
     OutlineContainer* c = cnta_read(fd);
     if (!c) return;
-    const int layers = cnta_query(c, CNTAQ_LAYERS, nullptr);
-    for (int i = 0; i < layers && !b.full; ++i) {
-        PathLayer* layer = nullptr;
-        if (cnta_get_layer(c, i, &layer) < 0 || !layer) continue;
-        const int pools = layr_query(layer, LAYRQ_POOLS, nullptr);
-        for (int j = 0; j < pools && !b.full; ++j) {
-            PointPool* pool = nullptr;
-            if (layr_get_pool(layer, j, &pool) < 0 || !pool) continue;
-            const int n = pool_query(pool, POOLQ_COUNT, nullptr);
-            const PathPoint* p = n > 0 ? pool_points(pool) : nullptr;
-            for (int k = 0; p && k < n; ++k) b.point(k == 0 ? PT_MOVE : p[k].code, p[k].x, p[k].y);
-        }
-    }
+    cnta_each_pool(c, [&](PointPool* pool) {
+        if (b.full) return false;
+        const int n = pool_query(pool, POOLQ_COUNT, nullptr);
+        const PathPoint* p = n > 0 ? pool_points(pool) : nullptr;
+        for (int k = 0; p && k < n; ++k) b.point(k == 0 ? PT_MOVE : p[k].code, p[k].x, p[k].y);
+        return true;
+    });
     cnta_free(c);
 }
 

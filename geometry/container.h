@@ -131,21 +131,19 @@ bool cnta_each_pool(OutlineContainer* cnta, Visit&& visit, AfterLayer&& after_la
             PointPool* pool = layr_pool(layer, i);
             if (!pool) continue;
             const PoolPlace place{layer, l, i};
-            if constexpr (std::is_invocable_v<Visit&, PointPool*, const PoolPlace&>) {
-                using R = std::invoke_result_t<Visit&, PointPool*, const PoolPlace&>;
-                if constexpr (std::is_same_v<R, bool>) {
-                    if (!visit(pool, place)) return false;
-                } else {
-                    visit(pool, place);
-                }
-            } else {
-                using R = std::invoke_result_t<Visit&, PointPool*>;
-                if constexpr (std::is_same_v<R, bool>) {
-                    if (!visit(pool)) return false;
-                } else {
-                    visit(pool);
-                }
-            }
+            constexpr bool with_place = std::is_invocable_v<Visit&, PointPool*, const PoolPlace&>;
+            auto call = [&] {
+                if constexpr (with_place)
+                    return visit(pool, place);
+                else
+                    return visit(pool);
+            };
+            using R = decltype(call());
+            static_assert(std::is_void_v<R> || std::is_same_v<R, bool>, "a pool visit returns void or bool");
+            if constexpr (std::is_void_v<R>)
+                call();
+            else if (!call())
+                return false;
         }
         after_layer(layer, l);
     }

@@ -126,24 +126,18 @@ int collector_begin(DocContext* ctx, DocObject* obj, OutlineJob* job)
 // Every coordinate of the container multiplied by f.
 void scale_coords(OutlineContainer* c, double f)
 {
-    const int layers = cnta_query(c, CNTAQ_LAYERS, nullptr);
-    for (int i = 0; i < layers; ++i) {
-        PathLayer* layer = nullptr;
-        cnta_get_layer(c, i, &layer);
-        const int pools = layer ? layr_query(layer, LAYRQ_POOLS, nullptr) : 0;
-        for (int j = 0; j < pools; ++j) {
-            PointPool* pool = nullptr;
-            layr_get_pool(layer, j, &pool);
-            const int n = pool ? pool_query(pool, POOLQ_COUNT, nullptr) : 0;
+    cnta_each_pool(
+        c,
+        [&](PointPool* pool) {
+            const int n = pool_query(pool, POOLQ_COUNT, nullptr);
             PathPoint* p = n > 0 ? pool_points(pool) : nullptr;
             for (int k = 0; p && k < n; ++k) {
                 p[k].x *= f;
                 p[k].y *= f;
             }
             if (p) pool_update_bbox(pool);
-        }
-        if (layer) layr_update_bbox(layer);
-    }
+        },
+        [](PathLayer* layer, int) { layr_update_bbox(layer); });
 }
 
 // The contour lines of plotter and printer output, added at the job's

@@ -121,18 +121,10 @@ PointPool* draw_flatten_pool(DocContext* ctx, PointPool* pool, int16_t force, co
 int draw_flatten_paths(DocContext* ctx, DocObject*, OutlineContainer* c, int16_t force, const int32_t* caps)
 {
     if (!c) return -10;
-    const int layers = cnta_query(c, CNTAQ_LAYERS, nullptr);
-    for (int i = 0; i < layers; ++i) {
-        PathLayer* layer = nullptr;
-        cnta_get_layer(c, i, &layer);
-        const int pools = layer ? layr_query(layer, LAYRQ_POOLS, nullptr) : 0;
-        for (int j = 0; j < pools; ++j) {
-            PointPool* pool = nullptr;
-            layr_get_pool(layer, j, &pool);
-            PointPool* flat = draw_flatten_pool(ctx, pool, force, caps);
-            // A new pool came from a source that the flattening freed.
-            if (flat && flat != pool) layr_set_pool(layer, j, &flat);
-        }
-    }
+    cnta_each_pool(c, [&](PointPool* pool, const PoolPlace& at) {
+        PointPool* flat = draw_flatten_pool(ctx, pool, force, caps);
+        // A new pool came from a source that the flattening freed.
+        if (flat && flat != pool) layr_set_pool(at.layer, at.pool_index, &flat);
+    });
     return 0;
 }

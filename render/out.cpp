@@ -73,21 +73,17 @@ int out_collector_exit(PathCollector*& c)
 // there is room, freed otherwise.
 static void plot_keep_pools(OutlineContainer* paths)
 {
-    const int layers = cnta_layer_count(paths);
-    for (int i = 0; i < layers; ++i) {
-        PathLayer* layer = cnta_layer(paths, i);
-        const int n = layr_pool_count(layer);
-        if (n <= 0) continue;
-        for (int j = 0; j < n; ++j) {
-            PointPool* p = layr_pool(layer, j);
-            if (!p) continue;
+    cnta_each_pool(
+        paths,
+        [](PointPool* p) {
             if (g_plot_spare.pool_count >= PLOT_SPARE_POOLS)
                 pool_free(p);
             else if (pool_recycle(p, PLOT_SPARE_ROOM))
                 g_plot_spare.pools[g_plot_spare.pool_count++] = p;
-        }
-        layr_clear(layer, 0);
-    }
+        },
+        [](PathLayer* layer, int) {
+            if (layr_pool_count(layer) > 0) layr_clear(layer, 0);
+        });
 }
 
 // The plotter collector's container is done with: its paths kept as

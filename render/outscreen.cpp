@@ -368,22 +368,17 @@ bool keep_container(OutlineContainer* paths)
 // while there is room, freed otherwise.
 void keep_pools(OutlineContainer* paths)
 {
-    const int layers = cnta_query(paths, CNTAQ_LAYERS, nullptr);
-    for (int i = 0; i < layers; ++i) {
-        PathLayer* layer = nullptr;
-        cnta_get_layer(paths, i, &layer);
-        const int n = layr_pool_count(layer);
-        if (n <= 0) continue;
-        for (int j = 0; j < n; ++j) {
-            PointPool* p = layr_pool(layer, j);
-            if (!p) continue;
+    cnta_each_pool(
+        paths,
+        [](PointPool* p) {
             if (g_spare.pools.size() >= SPARE_POOLS_MAX)
                 pool_free(p);
             else if (pool_recycle(p, SPARE_POOL_ROOM_MAX))
                 g_spare.pools.push_back(p);
-        }
-        layr_clear(layer, 0);
-    }
+        },
+        [](PathLayer* layer, int) {
+            if (layr_pool_count(layer) > 0) layr_clear(layer, 0);
+        });
 }
 
 void release_paths()

@@ -45,18 +45,14 @@ void flush()
     if (r->point_count >= 2) {
         std::string out = recwriter_header(r->point_count);
         OutlineContainer* c = r->container;
-        for (int l = 0; c && l < cnta_layer_count(c); ++l) {
-            PathLayer* layer = cnta_layer(c, l);
-            for (int k = 0; layer && k < layr_pool_count(layer); ++k) {
-                PointPool* pool = layr_pool(layer, k);
-                for (int i = 0; pool && i < pool_point_count(pool); ++i) {
-                    PathPoint p{};
-                    if (pool_get_point(pool, i, &p) != 0) continue;
-                    const int32_t code = (clipped && p.code == PT_SPLINE_CLOSED) ? PT_SPLINE : p.code;
-                    out += recwriter_point(code, p.x, p.y);
-                }
+        cnta_each_pool(c, [&](PointPool* pool) {
+            for (int i = 0; i < pool_point_count(pool); ++i) {
+                PathPoint p{};
+                if (pool_get_point(pool, i, &p) != 0) continue;
+                const int32_t code = (clipped && p.code == PT_SPLINE_CLOSED) ? PT_SPLINE : p.code;
+                out += recwriter_point(code, p.x, p.y);
             }
-        }
+        });
         send_bytes(out);
     }
     plot_pathrec_reset();
