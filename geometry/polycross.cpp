@@ -615,6 +615,16 @@ void link_pieces(PolyCrossList& l, int32_t n)
 
 }  // namespace
 
+int32_t poly_drop_duplicate_crossings(PolyCrossList& list_a, PolyCrossList& list_b)
+{
+    try {
+        drop_duplicates(list_a, list_b);
+    } catch (const std::bad_alloc&) {
+        return POLY_ERR_MEMORY;
+    }
+    return POLY_OK;
+}
+
 int32_t poly_find_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32_t loop_a, FILE* fb, LoopInfo* loops_b,
                             int32_t nloops_b, int32_t loop_b, PolyCrossList& list_a, PolyCrossList& list_b,
                             int32_t* count, int16_t progress)

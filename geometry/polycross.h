@@ -92,6 +92,12 @@ int poly_crossing_compare(const PolyCrossing& a, const PolyCrossing& b);
 // is none.
 int32_t poly_crossing_partner(const PolyCrossList& list, const PolyCrossList& other, int32_t i);
 
+// A stage of the search: sorts both lists and removes duplicates, records
+// within 1e-8 of the record before them in list A, with their partners in
+// B. The last record of a run at one point survives, touching (on both
+// sides) when any of the run was. POLY_OK or POLY_ERR_MEMORY.
+int32_t poly_drop_duplicate_crossings(PolyCrossList& list_a, PolyCrossList& list_b);
+
 // Finds every crossing between the closed loops of file A (all loops, or
 // loop loop_a when it is 0 or more) and those of file B, fills list_a and
 // list_b (same count, sorted, duplicates removed), stores each loop's

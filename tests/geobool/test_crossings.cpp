@@ -171,3 +171,35 @@ TEST(PolyCrossings, LoopInformationThatDoesNotFitTheFileIsRefused)
 }
 
 }  // namespace
+
+// The duplicate stage alone: of a run of records at one point the last
+// survives and carries the touch of any record before it to both sides;
+// the partner records in B go with theirs.
+TEST(CrossingStages, DuplicateRunKeepsLastRecordWithItsTouch)
+{
+    PolyCrossList A, B;
+    auto add = [&](double x, double y, int16_t touch) {
+        const PathPoint c{PT_CROSSING, x, y}, from{PT_LINE, 0, 0}, next{PT_LINE, 10, 10};
+        poly_crossing_add(A, c, from, next, 0, 0, 0, touch);
+        poly_crossing_add(B, c, from, next, 3, 0, 0, touch);
+    };
+    add(8, 8, 0);
+    add(5, 5, 0);
+    add(5, 5, 1);
+    add(5 + 1e-10, 5, 0);
+    ASSERT_EQ(poly_drop_duplicate_crossings(A, B), POLY_OK);
+    ASSERT_EQ(A.count(), 2);
+    ASSERT_EQ(B.count(), 2);
+    // Sorted along the piece; the survivor at (5, 5) is the run's last.
+    EXPECT_EQ(A.rec[0].x, 5 + 1e-10);
+    EXPECT_EQ(A.rec[0].id, 3);
+    EXPECT_EQ(A.rec[0].touch, 1);
+    EXPECT_EQ(A.rec[1].id, 0);
+    EXPECT_EQ(A.rec[1].touch, 0);
+    for (int32_t i = 0; i < A.count(); ++i) {
+        const PolyCrossing& partner = B.rec[(size_t)poly_crossing_partner(A, B, i)];
+        EXPECT_EQ(partner.id, A.rec[(size_t)i].id);
+        EXPECT_EQ(partner.touch, A.rec[(size_t)i].touch);
+        EXPECT_EQ(partner.used, 0);
+    }
+}

@@ -261,3 +261,25 @@ TEST_F(Round, MatchesGeosOpeningAndClosing)
         pool_free(p);
     }
 }
+
+// Rounding a layer replaces each pool that has corners by its rounded pool,
+// keeps the others as they are, and updates the layer's box.
+TEST_F(Round, LayerCornersReplaceRoundedPoolsOnly)
+{
+    PathLayer* layer = layr_new(2);
+    PointPool* square = make_pool(cw_square());
+    PointPool* line = make_pool({{30, 0}, {40, 0}});
+    layr_append_pool(layer, &square);
+    layr_append_pool(layer, &line);
+    layer->bbox = DRect{0, 0, 0, 0};
+    const RoundParams rp = params(ROUND_OUTER | ROUND_INNER);
+    round_layer_corners(layer, &rp);
+    ASSERT_EQ(layr_pool_count(layer), 2);
+    EXPECT_EQ(count_kind(layr_pool(layer, 0), PT_ARC_MID), 4);
+    EXPECT_NEAR(fine_area(layr_pool(layer, 0)), ROUNDED_SQUARE, 1e-3);
+    EXPECT_EQ(layr_pool(layer, 1), line);
+    EXPECT_DOUBLE_EQ(layer->bbox.right, 40);
+    EXPECT_DOUBLE_EQ(layer->bbox.top, 20);
+    round_layer_corners(nullptr, &rp);
+    layr_free(layer);
+}
