@@ -687,10 +687,9 @@ struct TrimWork {
     }
 };
 
-// Orders the crossings along the line, links the two sides of each
-// crossing, and counts them: the stretches inside an even count are cut
-// away.
-void pair_and_count(std::vector<ContourCrossing>& list)
+}  // namespace
+
+void contour_pair_and_count(std::vector<ContourCrossing>& list)
 {
     const int ncross = static_cast<int>(list.size());
     if (ncross == 0) return;
@@ -720,6 +719,8 @@ void pair_and_count(std::vector<ContourCrossing>& list)
         if (list[e].enter && list[e].winding % 2 == 0) list[e].enter = 0;
     }
 }
+
+namespace {
 
 // Inserts the crossing points after their segments' first points; each
 // entry's pos becomes the index of its own point.
@@ -1042,7 +1043,7 @@ PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_windi
         if (st.failed) return nullptr;
 
         TrimWork w(p, st.list, grid, n, closed, ccw, side, by_winding);
-        pair_and_count(w.list);
+        contour_pair_and_count(w.list);
         insert_crossings(w);
         if (by_winding) judge_by_winding(w);
         mark_stretches(w);

@@ -100,3 +100,10 @@ bool contour_add_crossing(double x, double y, ContourTrimState* state);
 
 // The order of the crossing list: by pos, then by dist; -1 or 1 only.
 int contour_crossing_compare(const ContourCrossing* a, const ContourCrossing* b);
+
+// The first stage of the trimming: orders the crossing list along the
+// line, turns each entry's partner from the crossing's number into the
+// list index of its other side, and counts the crossings: the running
+// count is shifted so that its highest value is 1, and an entering
+// crossing at an even count becomes a leaving one.
+void contour_pair_and_count(std::vector<ContourCrossing>& list);

@@ -641,3 +641,32 @@ TEST(ContourCrossings, CompareOrdersByPositionThenDistance)
 }
 
 }  // namespace
+
+// The first trimming stage alone: a line that crosses itself twice, the
+// second loop inside the first. The sides of each crossing find each other
+// in list order, and of the two entering crossings only the inner one (the
+// count's highest level) stays entering.
+TEST(ContourCrossings, PairAndCountKeepsTheInnermostEntry)
+{
+    // Out of order on purpose; partner holds the crossing's number.
+    std::vector<ContourCrossing> list = {
+        {0, 0, 0.5, 7, 0, 0, 0},  // crossing 0, leaving
+        {0, 0, 0.5, 2, 1, 0, 1},  // crossing 1, entering
+        {0, 0, 0.5, 1, 1, 0, 0},  // crossing 0, entering
+        {0, 0, 0.5, 5, 0, 0, 1},  // crossing 1, leaving
+    };
+    contour_pair_and_count(list);
+    const int32_t want_pos[] = {1, 2, 5, 7};
+    const int32_t want_partner[] = {3, 2, 1, 0};
+    const int16_t want_enter[] = {0, 1, 0, 0};
+    const int32_t want_winding[] = {0, 1, 0, -1};
+    for (size_t e = 0; e < list.size(); ++e) {
+        EXPECT_EQ(list[e].pos, want_pos[e]) << e;
+        EXPECT_EQ(list[e].partner, want_partner[e]) << e;
+        EXPECT_EQ(list[e].enter, want_enter[e]) << e;
+        EXPECT_EQ(list[e].winding, want_winding[e]) << e;
+    }
+    std::vector<ContourCrossing> none;
+    contour_pair_and_count(none);
+    EXPECT_TRUE(none.empty());
+}
