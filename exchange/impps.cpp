@@ -622,5 +622,32 @@ void ps_finish(ImportState* st)
 
 }  // namespace
 
-const ImportReaderClass imp_ps_class = {"PostScript", IMP_TYPE_EPS, ps_begin, nullptr,
-                                        ps_word,      nullptr,      nullptr,  ps_finish};
+namespace {
+
+// The creator's matrix.
+void ps_units(ImportState* st)
+{
+    if (st->creator < 0 || st->creator >= EPS_CREATORS) return;
+    const EpsCreator& c = eps_creators[st->creator];
+    st->m0 = c.m0;
+    st->m1 = c.m1;
+    st->m2 = c.m2;
+    st->m3 = c.m3;
+}
+
+}  // namespace
+
+const ImportReaderClass imp_ps_class = {
+    .name = "PostScript",
+    .type = IMP_TYPE_EPS,
+    .begin = ps_begin,
+    .records = nullptr,
+    .word = ps_word,
+    .end_of_file = nullptr,
+    .last_path = nullptr,
+    .finish = ps_finish,
+    .units = ps_units,
+    .progress_title = nullptr,
+    .progress_names_creator = 1,
+    .settings = nullptr,
+};
