@@ -190,7 +190,7 @@ void walk(ImportState* st, HpglState* h, bool at_end)
         } else if (h->circle) {
             if (p + 1 > n + extra) break;
             p += 1;
-            if (imp_operands_numeric(st, p, 1)) imp_circle(st, p);
+            if (imp_operands_numeric(st, p, 1)) imp_circle_hpgl(st, imp_operand(st, p - 1));
         } else {
             p += 1;
         }
