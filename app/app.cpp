@@ -458,47 +458,63 @@ int16_t app_query_close(DocContext* doc)
 // ---------------------------------------------------------------------------
 // Window placement
 
+namespace {
+
+// The main window's placement as stored. A missing key keeps the value
+// held, which the reader sets to its default first.
+struct WindowKeys {
+    int32_t left, top, right, bottom;
+    int32_t show;     // 1 shown, 3 not placed at all
+    bool show_known;  // "FENSTER_SHOW" is written
+};
+WindowKeys g_window{};
+
+IniAnswer show_if_known(IniStage stage, const IniKey&, IniWalk&)
+{
+    return stage == INI_SAVING && !g_window.show_known ? INI_SKIP : INI_GO_ON;
+}
+
+const IniKey window_keys[] = {
+    ini_int("FENSTER_POS_LINKS", &g_window.left, 0, INI_KEEP),
+    ini_int("FENSTER_POS_OBEN", &g_window.top, 0, INI_KEEP),
+    ini_int("FENSTER_POS_RECHTS", &g_window.right, 0, INI_KEEP),
+    ini_int("FENSTER_POS_UNTEN", &g_window.bottom, 0, INI_KEEP),
+    ini_int("FENSTER_SHOW", &g_window.show, 1, INI_KEEP, show_if_known),
+};
+const IniTable window_table = ini_table(window_keys);
+const IniTable* const window_tables[] = {&window_table};
+
+}  // namespace
+
 void app_save_window_placement()
 {
     WINDOW task = task_window();
     if (!task || !ini_get_file()) return;
-    const char* sec = app_get_ini_section();
     long W = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WIDTH), H = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HEIGHT);
     RCT r;
-    if (!xvt_vobj_get_outer_rect(task, &r)) {
-        ini_write_int(sec, "FENSTER_POS_LINKS", (int)(W * 0.1));
-        ini_write_int(sec, "FENSTER_POS_OBEN", (int)(H * 0.1));
-        ini_write_int(sec, "FENSTER_POS_RECHTS", (int)(W * 0.9));
-        ini_write_int(sec, "FENSTER_POS_UNTEN", (int)(H * 0.9));
-        return;
-    }
-    ini_write_int(sec, "FENSTER_POS_LINKS", r.left);
-    ini_write_int(sec, "FENSTER_POS_OBEN", r.top);
-    ini_write_int(sec, "FENSTER_POS_RECHTS", r.right);
-    ini_write_int(sec, "FENSTER_POS_UNTEN", r.bottom);
-    ini_write_int(sec, "FENSTER_SHOW", xvt_vobj_is_visible(task) ? 1 : 0);
+    if (!xvt_vobj_get_outer_rect(task, &r))
+        g_window = WindowKeys{(int)(W * 0.1), (int)(H * 0.1), (int)(W * 0.9), (int)(H * 0.9), 0, false};
+    else
+        g_window = WindowKeys{r.left, r.top, r.right, r.bottom, xvt_vobj_is_visible(task) ? 1 : 0, true};
+    ini_save_keys(app_get_ini_section(), window_tables, 1, 0);
 }
 
 void app_restore_window_placement()
 {
     WINDOW task = task_window();
     if (!task || !ini_get_file()) return;
-    const char* sec = app_get_ini_section();
     long W = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WIDTH), H = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HEIGHT);
-    int left, top, right, bottom, show;
-    ini_read_int(sec, "FENSTER_POS_LINKS", &left, (int)(W * 0.1));
-    ini_read_int(sec, "FENSTER_POS_OBEN", &top, (int)(H * 0.1));
-    ini_read_int(sec, "FENSTER_POS_RECHTS", &right, (int)(W * 0.8));
-    ini_read_int(sec, "FENSTER_POS_UNTEN", &bottom, (int)(H * 0.8));
-    ini_read_int(sec, "FENSTER_SHOW", &show, 1);
-    if (show == 3) return;
+    g_window = WindowKeys{(int)(W * 0.1), (int)(H * 0.1), (int)(W * 0.8), (int)(H * 0.8), 1, true};
+    ini_load_keys(app_get_ini_section(), window_tables, 1, 0);
+    int left = g_window.left, top = g_window.top, right = g_window.right, bottom = g_window.bottom;
+    if (g_window.show == 3) return;
     // A rectangle that is empty or off the screen gives way to the default.
     if (right - left < 100 || bottom - top < 100 || left >= W || top >= H || right <= 0 || bottom <= 0) {
         left = (int)(W * 0.1), top = (int)(H * 0.1), right = (int)(W * 0.8), bottom = (int)(H * 0.8);
     }
     RCT r{(short)top, (short)left, (short)bottom, (short)right};
     xvt_vobj_move(task, &r);
-    xvt_vobj_set_visible(task, show != 0);
+    xvt_vobj_set_visible(task, g_window.show != 0);
 }
 
 // ---------------------------------------------------------------------------

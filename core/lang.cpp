@@ -202,17 +202,41 @@ std::string lang_find_pack(const std::vector<std::string>& dirs, int wanted)
     return std::string();
 }
 
+namespace {
+
+// The language of the packs: a missing key keeps the one in use.
+const IniKey language_keys[] = {
+    ini_int("LANGUAGESET", &lang_current, LANG_BUILTIN, INI_READ_ONLY | INI_KEEP),
+};
+const IniTable language_table = ini_table(language_keys);
+const IniTable* const language_tables[] = {&language_table};
+
+// The configured pack directory.
+char g_pack_dir[128];
+const IniKey pack_dir_keys[] = {
+    ini_text("languagedir", g_pack_dir, sizeof g_pack_dir, "", INI_READ_ONLY),
+};
+const IniTable pack_dir_table = ini_table(pack_dir_keys);
+const IniTable* const pack_dir_tables[] = {&pack_dir_table};
+
+void read_language()
+{
+    ini_load_keys(app_get_ini_section(), language_tables, 1, 0);
+}
+
+}  // namespace
+
 // The configured pack directory of the main section, "" when not set.
 static std::string configured_dir()
 {
-    char buf[128] = {};
-    if (ini_read_string(app_get_ini_section(), "languagedir", buf, (int)sizeof buf, "") != 0) return std::string();
-    return buf;
+    g_pack_dir[0] = '\0';
+    ini_load_keys(app_get_ini_section(), pack_dir_tables, 1, 0);
+    return g_pack_dir;
 }
 
 void lang_select_pack()
 {
-    ini_read_int(app_get_ini_section(), "LANGUAGESET", &lang_current, lang_current);
+    read_language();
     if (lang_current == LANG_BUILTIN) return;
     std::vector<std::string> dirs = lang_pack_dirs(app_get_program_dir(), app_get_data_dir(), configured_dir());
     std::string pack = lang_find_pack(dirs, lang_current);
@@ -389,7 +413,7 @@ void lang_menu_command(WINDOW win, int command)
 
 void lang_select_help()
 {
-    ini_read_int(app_get_ini_section(), "LANGUAGESET", &lang_current, lang_current);
+    read_language();
     std::string base = std::string(app_get_program_dir_slash()) + app_get_help_path();
     lang_help_path.clear();
     for (int id : {2365, 2366, 40001}) {

@@ -45,14 +45,23 @@ static void trace_line(const char* format, va_list ap)
     trace_out(line);
 }
 
+namespace {
+
+const IniKey log_keys[] = {
+    ini_text("LOGFILE", g_log_name, sizeof g_log_name, "", INI_READ_ONLY),
+};
+const IniTable log_table = ini_table(log_keys);
+
+}  // namespace
+
 int StartLogFile()
 {
     g_log_name[0] = '\0';
     if (app_debug_flag) log_trace("*************************************\n**** debug started @ %s", time_text());
     std::memset(g_ticks, 0, sizeof g_ticks);
     std::memset(g_tick_start, 0, sizeof g_tick_start);
-    const char* section = app_info ? app_get_ini_section() : "Morvek";
-    ini_read_string(section, "LOGFILE", g_log_name, sizeof g_log_name, "");
+    const IniTable* tables[] = {&log_table};
+    ini_load_keys(app_info ? app_get_ini_section() : "Morvek", tables, 1, 0);
     if (!g_log_name[0]) return 0;
     FILE* f = os_fopen(g_log_name, "wb");
     if (!f) return 0;

@@ -89,21 +89,6 @@ const char* program_dir()
     return app_info ? app_get_program_dir() : "";
 }
 
-// A directory key: the value when it is set, else the program directory.
-void read_dir(const char* key, DIRECTORY* out)
-{
-    DIRECTORY def{};
-    xvt_fsys_convert_str_to_dir(program_dir(), &def);
-    ini_read_dir(main_section(), key, out, &def);
-}
-
-int read_int(const char* key, int def)
-{
-    int v = def;
-    ini_read_int(main_section(), key, &v, def);
-    return v;
-}
-
 // The keepers of the recent lists, while they run.
 SettingsDocsLoad recent_docs_load = nullptr;
 SettingsDocsSave recent_docs_save = nullptr;
@@ -318,16 +303,45 @@ int save_settings()
     return 0;
 }
 
+namespace {
+
+// The bitmap dialog's keys, moved through the caller's records; the
+// directory only when the caller gives one.
+struct BitmapKeys {
+    DIRECTORY dir;
+    int32_t type;
+    bool with_dir;
+};
+BitmapKeys g_bitmap_keys{};
+
+IniAnswer when_dir_given(IniStage, const IniKey&, IniWalk&)
+{
+    return g_bitmap_keys.with_dir ? INI_GO_ON : INI_SKIP;
+}
+
+const IniKey bitmap_keys[] = {
+    ini_hooked(ini_dir("BMPDIR", &g_bitmap_keys.dir), when_dir_given),
+    ini_int("BMPTYPE", &g_bitmap_keys.type, 0),
+};
+const IniTable bitmap_table = ini_table(bitmap_keys);
+const IniTable* const bitmap_tables[] = {&bitmap_table};
+
+}  // namespace
+
 int settings_load_bmpdir(DIRECTORY* dir, int* type)
 {
-    if (dir) read_dir("BMPDIR", dir);
-    if (type) *type = read_int("BMPTYPE", 0);
+    g_bitmap_keys.with_dir = dir != nullptr;
+    ini_load_keys(main_section(), bitmap_tables, 1, 0);
+    if (dir) *dir = g_bitmap_keys.dir;
+    if (type) *type = g_bitmap_keys.type;
     return 0;
 }
 
 int settings_save_bmpdir(DIRECTORY* dir, int type)
 {
-    if (dir) ini_write_dir(main_section(), "BMPDIR", dir);
-    ini_write_int(main_section(), "BMPTYPE", type);
+    g_bitmap_keys = BitmapKeys{dir ? *dir : DIRECTORY{}, type, dir != nullptr};
+    ini_save_keys(main_section(), bitmap_tables, 1, 0);
+    // Writing may have put the save directory in place of the given one.
+    if (dir) *dir = g_bitmap_keys.dir;
     return 0;
 }

@@ -158,12 +158,25 @@ int menu_handler(uint32_t code, void* data, intptr_t)
 
 }  // namespace
 
+namespace {
+
+// "MODULEDIR": the first directory searched for modules, when it is one of
+// the trusted ones.
+char g_module_dir[254];
+const IniKey module_dir_keys[] = {
+    ini_text("MODULEDIR", g_module_dir, sizeof g_module_dir, "", INI_READ_ONLY),
+};
+const IniTable module_dir_table = ini_table(module_dir_keys);
+const IniTable* const module_dir_tables[] = {&module_dir_table};
+
+}  // namespace
+
 std::vector<std::string> plugin_module_dirs()
 {
     if (!app_info) return {};  // before the program's record exists there is nowhere to look
-    char configured[254] = {};
-    ini_read_string(app_get_ini_section(), "MODULEDIR", configured, sizeof configured, "");
-    return lang_trusted_dirs(app_get_program_dir(), app_get_data_dir(), configured, "modules");
+    g_module_dir[0] = '\0';
+    ini_load_keys(app_get_ini_section(), module_dir_tables, 1, 0);
+    return lang_trusted_dirs(app_get_program_dir(), app_get_data_dir(), g_module_dir, "modules");
 }
 
 int plugin_load_dirs(const std::vector<std::string>& dirs, int debug)

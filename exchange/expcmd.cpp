@@ -21,23 +21,9 @@
 #include <strings.h>
 #include <unistd.h>
 
-const ExportType exp_types[EXP_TYPE_COUNT] = {
-    {"EPS", "EPS (*.EPS)|*.eps|", 0x25, 0},     {"DXF", "DXF (*.DXF)|*.dxf|", 0x5, 1},
-    {"PGL", "HPGL (*.PGL)|*.pgl|", 0x5, 2},     {"PLT", "HPGL (*.PLT)|*.plt|", 0x5, 4},
-    {"HPG", "HPGL (*.HPG)|*.hpg|", 0x5, 6},     {"PGL", "HPGL-ARC (*.PGL)|*.pgl|", 0x5, 3},
-    {"PLT", "HPGL-ARC (*.PLT)|*.plt|", 0x5, 5}, {"HPG", "HPGL-ARC (*.HPG)|*.hpg|", 0x5, 7},
-    {"JPG", "JPG (*.JPG)|*.jpg|", 0x8, 9},      {"PDF", "Adobe-PDF (*.PDF)|*.pdf|", 0x8, 10},
-    {"TIF", "TIF (*.TIF)|*.tif|", 0x8, 11},     {"TIF-LZW", "TIF-LZW (*.TIF)|*.tif|", 0x8, 12},
-    {"GIF", "GIF (*.GIF)|*.gif|", 0x8, 13},     {"PSD", "Photoshop-PSD (*.PSD)|*.psd|", 0x8, 14},
-    {"PNG", "PNG (*.PNG)|*.png|", 0x8, 15},     {"ZEI", "Pomrel-Plot (*.ZEI)|*.zei|", 0x5, 8},
-};
-
 namespace {
 
 constexpr int STR_NO_MEMORY = 2001;  // "Nicht genug Speicher!"
-constexpr int STR_LABEL_EPS = 2130;
-constexpr int STR_LABEL_DXF = 2131;
-constexpr int STR_LABEL_HPGL = 2160;
 constexpr int32_t KEPT_AFTER_VECTOR = EXPF_CHECK_ORDER | EXPF_SELECTED | EXPF_BITMAPS;
 constexpr double MIN_DENOMINATOR = 0.001;
 constexpr double MIN_SIZE = 0.01;
@@ -52,6 +38,21 @@ std::string text_of(int id)
     char buf[256] = "";
     sys_load_string_n(id, buf, sizeof buf);
     return buf;
+}
+
+// The export flags of the last export ("EXPFLAGS"): read when the command
+// starts, written back after the export.
+int32_t g_last_flags = 0;
+const IniKey command_keys[] = {
+    ini_int("EXPFLAGS", &g_last_flags, 0),
+};
+const IniTable command_table = ini_table(command_keys);
+const IniTable* const command_tables[] = {&command_table};
+
+void store_flags(int32_t flags)
+{
+    g_last_flags = flags;
+    ini_save_keys(main_section(), command_tables, 1, 0);
 }
 
 // ------------------------------------------------------------- dialog 169
@@ -149,7 +150,7 @@ void create(WINDOW dlg, DocContext* doc)
     xvt_ctl_set_checked(xvt_win_get_ctl(dlg, EXP_DLG_SELECTED), any_selected && (o.flags & EXPF_SELECTED));
     dlg_enable_item(dlg, EXP_DLG_SELECTED, any_selected);
     xvt_ctl_set_checked(xvt_win_get_ctl(dlg, EXP_DLG_BITMAPS), (o.flags & EXPF_BITMAPS) != 0);
-    dlg_show_item(dlg, EXP_DLG_BITMAPS, (exp_type_lookup(o.id)->flags & EXPT_EPS) != 0);
+    dlg_show_item(dlg, EXP_DLG_BITMAPS, (exp_class_lookup(o.id)->flags & EXPT_EPS) != 0);
     dlg_restore_pos(dlg, EXP_DLG_OPTIONS);
 }
 
@@ -216,7 +217,7 @@ std::string path_of(const FILE_SPEC& spec)
     return p + spec.name;
 }
 
-void run_vector(DocContext* doc, const ExportType* type, const std::string& path, double scale, int32_t flags)
+void run_vector(DocContext* doc, const ExportClass* type, const std::string& path, double scale, int32_t flags)
 {
     if (!exp_file_create(path.c_str())) {
         // Said, not silent: the user learns that nothing was written.
@@ -235,18 +236,11 @@ void run_vector(DocContext* doc, const ExportType* type, const std::string& path
         dlg_message_res(STR_NO_MEMORY);
     }
     exp_file_finish();
-    ini_write_int(main_section(), "EXPFLAGS", flags & KEPT_AFTER_VECTOR);
+    store_flags(flags & KEPT_AFTER_VECTOR);
     dlg_progress_close(&pw);
 }
 
 }  // namespace
-
-const ExportType* exp_type_lookup(int id)
-{
-    for (const ExportType& t : exp_types)
-        if (t.id == id) return &t;
-    return &exp_types[0];
-}
 
 void exp_filter_text(char* out, int size)
 {
@@ -254,11 +248,11 @@ void exp_filter_text(char* out, int size)
     out[0] = 0;
     for (int id = 0; id < EXP_TYPE_COUNT; ++id) {
         const size_t used = std::strlen(out);
-        std::snprintf(out + used, size_t(size) - used, "%s", exp_type_lookup(id)->filter);
+        std::snprintf(out + used, size_t(size) - used, "%s", exp_class_lookup(id)->filter);
     }
 }
 
-void exp_file_name(const char* name, const ExportType* type, char* out, int size)
+void exp_file_name(const char* name, const ExportClass* type, char* out, int size)
 {
     if (!out || size <= 0) return;
     std::snprintf(out, size_t(size), "%s", sys_name_with_ext(name ? name : "", exp_type_ext(type).c_str()).c_str());
@@ -268,13 +262,13 @@ int exp_type_for_name(const char* name, int id)
 {
     const char* dot = name ? std::strrchr(name, '.') : nullptr;
     if (!dot || std::strchr(dot, '/')) return id;
-    if (strcasecmp(dot + 1, exp_type_ext(exp_type_lookup(id)).c_str()) == 0) return id;
+    if (strcasecmp(dot + 1, exp_type_ext(exp_class_lookup(id)).c_str()) == 0) return id;
     for (int other = 0; other < EXP_TYPE_COUNT; ++other)
-        if (strcasecmp(dot + 1, exp_type_ext(exp_type_lookup(other)).c_str()) == 0) return other;
+        if (strcasecmp(dot + 1, exp_type_ext(exp_class_lookup(other)).c_str()) == 0) return other;
     return id;
 }
 
-std::string exp_type_ext(const ExportType* type)
+std::string exp_type_ext(const ExportClass* type)
 {
     // The extension of the type's file pattern ("TIF (*.TIF)|*.tif|").
     const char* pattern = type ? std::strstr(type->filter, "|*.") : nullptr;
@@ -285,15 +279,8 @@ std::string exp_type_ext(const ExportType* type)
 
 void exp_progress_text(int id, const char* path, char* out, int size)
 {
-    std::string label;
-    if (id == EXP_EPS)
-        label = text_of(STR_LABEL_EPS);
-    else if (id == EXP_DXF)
-        label = text_of(STR_LABEL_DXF);
-    else if (id >= EXP_HPGL_PGL && id <= EXP_HPGL_ARC_HPG)
-        label = text_of(STR_LABEL_HPGL);
-    else
-        label = exp_type_lookup(id)->name;
+    const ExportClass* type = exp_class_lookup(id);
+    const std::string label = type->label && type->id == id ? text_of(type->label) : type->name;
     std::snprintf(out, size_t(size), "%s : %s", label.c_str(), path ? path : "");
 }
 
@@ -334,8 +321,8 @@ int exp_options_dialog(DocContext* doc, ExportOptions* options)
 int exp_command(DocContext* doc)
 {
     if (!doc) return 0;
-    int flags = 0;
-    ini_read_int(main_section(), "EXPFLAGS", &flags, 0);
+    ini_load_keys(main_section(), command_tables, 1, 0);
+    const int32_t flags = g_last_flags;
     char filter[EXP_TYPE_COUNT * 128];
     exp_filter_text(filter, sizeof filter);
 
@@ -347,14 +334,14 @@ int exp_command(DocContext* doc)
     const char* ext_dot = std::strrchr(doc->file.name, '.');
     const int stem = ext_dot ? int(ext_dot - doc->file.name) : int(std::strlen(doc->file.name));
     std::snprintf(spec.name, sizeof spec.name, "%.*s", stem, doc->file.name);
-    std::snprintf(spec.type, sizeof spec.type, "%.5s", exp_type_lookup(settings_exp_type)->name);
+    std::snprintf(spec.type, sizeof spec.type, "%.5s", exp_class_lookup(settings_exp_type)->name);
     int index = settings_exp_type;
     if (ask_file(&spec, filter, &index)) {
         // A name typed with the extension of another type asks for that
         // type ("export.dxf" writes DXF whatever filter is shown).
         index = exp_type_for_name(spec.name, index);
         settings_exp_type = index;
-        const ExportType* type = exp_type_lookup(index);
+        const ExportClass* type = exp_class_lookup(index);
         ExportOptions options{1.0, flags, type->id, 0};
         bool go = true;
         if (type->flags & EXPT_OPTIONS) go = exp_options_dialog(doc, &options) == 1;
@@ -377,7 +364,7 @@ int exp_command(DocContext* doc)
                 run_vector(doc, type, path, options.scale, options.flags);
             } else {
                 exp_bitmap(doc, type->id, path.c_str(), options.flags);
-                ini_write_int(main_section(), "EXPFLAGS", options.flags & EXPF_QUALITY);
+                store_flags(options.flags & EXPF_QUALITY);
             }
         }
     }

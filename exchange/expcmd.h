@@ -1,5 +1,5 @@
-// The export command: the table of export types, the file dialog with the
-// types' filter, the options dialog 169 ("Export Optionen": size, scale and
+// The export command: the file dialog with the filter of the export types
+// (exchange/expclass.h), the options dialog 169 ("Export Optionen": size, scale and
 // switches), the settings EXPTYPE, EXPDIR and EXPFLAGS, and the dispatch
 // to the vector export (exchange/expvec.h) or the bitmap export
 // (exchange/expbitmap.h).
@@ -10,6 +10,7 @@
 // User-interface thread only.
 #pragma once
 
+#include "exchange/expclass.h"
 #include "platform/toolkit/xvt.h"
 
 #include <cstdint>
@@ -17,23 +18,6 @@
 
 struct DocContext;
 
-// One export type: its name (also the extension written), the file
-// dialog's filter entry ("text|pattern|"), flags and id.
-struct ExportType {
-    char name[10];
-    char filter[128];
-    int32_t flags;
-    int32_t id;
-};
-
-enum : int32_t {
-    EXPT_VECTOR = 0x1,   // written by a vector writer, else by the bitmap export
-    EXPT_OPTIONS = 0x4,  // dialog 169 is shown
-    EXPT_QUALITY = 0x8,  // the output quality is asked for
-    EXPT_EPS = 0x20,     // "Bitmaps einbeziehen" is offered
-};
-
-constexpr int EXP_TYPE_COUNT = 16;
 constexpr int EXP_DLG_OPTIONS = 169;
 constexpr int EXP_STR_TITLE = 2129;  // "Export"
 
@@ -49,25 +33,21 @@ enum : int {
     EXP_DLG_BITMAPS = 1053,
 };
 
-// The rows in their stored order (EPS, DXF, HPGL, HPGL-ARC, bitmaps, ZEI).
-extern const ExportType exp_types[EXP_TYPE_COUNT];
-
-// The row with the id; the EPS row for an id not in the table.
-const ExportType* exp_type_lookup(int id);
 // The file dialog's filter: the rows' filter entries in id order, so that
 // the filter index is the type id.
 void exp_filter_text(char* out, int size);
 // The name the user typed, kept when it ends in the type's extension (in
 // any case), else with "." and that extension appended in lower case.
-void exp_file_name(const char* name, const ExportType* type, char* out, int size);
+void exp_file_name(const char* name, const ExportClass* type, char* out, int size);
 // The extension of the type's files, from its filter pattern ("tif" for
 // both TIF rows).
-std::string exp_type_ext(const ExportType* type);
+std::string exp_type_ext(const ExportClass* type);
 // The type a typed name asks for: id when the name has no extension or
 // ends in id's own; else the first type (in id order) whose extension the
 // name ends in; else id.
 int exp_type_for_name(const char* name, int id);
-// The text of the progress window: the type's label, " : " and the path.
+// The text of the progress window: the type's label (its string, else its
+// name), " : " and the path.
 void exp_progress_text(int id, const char* path, char* out, int size);
 
 // The menu command "Export". 0.

@@ -1,7 +1,8 @@
-// The DXF and HPGL export writers: the ExportDriver callbacks turning the
-// export collector's points, arcs and circles into DXF entities (POLYLINE
-// with VERTEX and bulges, CIRCLE) or HPGL pen moves and arcs. Every text is
-// one line of the export line sink.
+// The DXF export writer: the ExportDriver callbacks turning the export
+// collector's points, arcs and circles into DXF entities (POLYLINE with
+// VERTEX and bulges, CIRCLE), and its setting "DXF_CALC_CIRC". Every text
+// is one line of the export line sink.
+#include "core/ini.h"
 #include "exchange/expfile.h"
 #include "exchange/expvec.h"
 #include "exchange/expwriters.h"
@@ -16,26 +17,12 @@
 namespace {
 
 constexpr double SAME_POINT = 0.001;  // output units, both axes
-constexpr double TWO_PI = 6.28318530718;
-constexpr double DEGREES_PER_RADIAN = 57.2957795131;
 
 struct DxfState {
     bool polyline_open;
     double last_x, last_y;  // scaled
 };
 DxfState g_dxf{};
-
-// The HPGL pen: an arc is drawn only with the pen down.
-bool g_hpgl_pen_down = false;
-
-// The sweep of an arc in radians: negative clockwise (direction set).
-double sweep_of(const ArcInfo* a)
-{
-    double sweep = a->end_angle - a->start_angle;
-    if (a->direction && sweep > 0) sweep -= TWO_PI;
-    if (!a->direction && sweep < 0) sweep += TWO_PI;
-    return sweep;
-}
 
 bool same_as_last(double x, double y)
 {
@@ -94,7 +81,7 @@ void dxf_arc(DocContext*, void* u, const ArcInfo* a)
     if (exp_state.aborted) return;
     const ExportUser* user = exp_user_of(u);
     exp_progress_show(exp_state.done);
-    const double sweep = sweep_of(a);
+    const double sweep = exp_arc_sweep(a);
     const double x = a->end_x * user->scale_x, y = a->end_y * user->scale_y;
     if (same_as_last(x, y)) return;
     if (!g_dxf.polyline_open) dxf_start_polyline();
@@ -121,53 +108,7 @@ void dxf_circle(DocContext*, void* u, const ArcInfo* a)
     exp_send_format("%.10g", a->radius * user->scale_x);
 }
 
-// ------------------------------------------------------------------ HPGL
-
-void hpgl_move_to(DocContext*, void* u, const PathPoint* p)
-{
-    if (exp_state.aborted) return;
-    const ExportUser* user = exp_user_of(u);
-    exp_send_format("PU %.2f,%.2f;", p->x * user->scale_x, p->y * user->scale_y);
-    g_hpgl_pen_down = false;
-}
-
-void hpgl_line_to(DocContext*, void* u, const PathPoint* p)
-{
-    if (exp_state.aborted) return;
-    const ExportUser* user = exp_user_of(u);
-    exp_progress_step();
-    exp_send_format("PD %.2f,%.2f;", p->x * user->scale_x, p->y * user->scale_y);
-    g_hpgl_pen_down = true;
-}
-
-void hpgl_arc(DocContext*, void* u, const ArcInfo* a)
-{
-    if (exp_state.aborted) return;
-    const ExportUser* user = exp_user_of(u);
-    exp_progress_show(exp_state.done);
-    // AA draws with the pen as it is: an arc right after a move would be
-    // lost with the pen up.
-    if (!g_hpgl_pen_down) exp_send_line("PD;");
-    g_hpgl_pen_down = true;
-    exp_send_format("AA%.2lf,%.2lf,%.2lf;", a->centre_x * user->scale_x, a->centre_y * user->scale_y,
-                    sweep_of(a) * DEGREES_PER_RADIAN);
-}
-
 }  // namespace
-
-void dxf_setup(ExportDriver* d)
-{
-    d->move_to = dxf_move_to;
-    d->line_to = dxf_line_to;
-    d->arc = dxf_arc;
-    d->circle = dxf_circle;
-}
-
-void dxf_reset()
-{
-    g_dxf = DxfState{};
-    g_hpgl_pen_down = false;
-}
 
 void dxf_finish()
 {
@@ -175,9 +116,41 @@ void dxf_finish()
     dxf_end_polyline();
 }
 
-void hpgl_setup(ExportDriver* d, bool arcs)
+namespace {
+
+void setup(ExportDriver* d)
 {
-    d->move_to = hpgl_move_to;
-    d->line_to = hpgl_line_to;
-    if (arcs) d->arc = hpgl_arc;
+    if (exp_dxf_calc_circ) d->flatten.flags |= FLAT_FIND_CIRCLES;
+    d->move_to = dxf_move_to;
+    d->line_to = dxf_line_to;
+    d->arc = dxf_arc;
+    d->circle = dxf_circle;
 }
+
+// Forgets an open polyline.
+void reset()
+{
+    g_dxf = DxfState{};
+}
+
+// Missing, the setting keeps the value it has.
+const IniKey dxf_keys[] = {
+    ini_int("DXF_CALC_CIRC", &exp_dxf_calc_circ, 0, INI_READ_ONLY | INI_KEEP),
+};
+const IniTable dxf_table = ini_table(dxf_keys);
+
+}  // namespace
+
+// Splines as three-point arcs, arcs and circles as bulges and circles.
+const ExportWriter exp_dxf_writer = {
+    .mode = EXP_MODE_OTHER,
+    .units_per_mm = 1.0,
+    .flatten = exp_flattening(FLAT_SPLINES | FLAT_SPLINE_ARCS, 2, 3, 3, 0),
+    .setup = setup,
+    .reset = reset,
+    .finish = dxf_finish,
+    .header = EXP_STR_DXF_HEADER,
+    .trailer = EXP_STR_DXF_TRAILER,
+    .sink = exp_line_sink,
+    .settings = &dxf_table,
+};

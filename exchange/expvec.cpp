@@ -1,5 +1,6 @@
 // Vector export, the header and trailer templates and the EPS writer (see
-// expvec.h).
+// expvec.h). The export drives the writer of the type through its record
+// (exchange/expwriters.h); nothing here is switched on the type.
 #include "exchange/expvec.h"
 
 #include "core/appinfo.h"
@@ -12,6 +13,7 @@
 #include "document/objframe.h"
 #include "document/select.h"
 #include "document/waitcursor.h"
+#include "exchange/expclass.h"
 #include "exchange/expfile.h"
 #include "exchange/expwriters.h"
 #include "geometry/layer.h"
@@ -38,7 +40,7 @@ int exp_dxf_calc_circ = 0;
 namespace {
 
 constexpr double MM_TO_POINTS = 0.03937007874 * 72;
-constexpr double HPGL_UNITS_PER_MM = 40;
+constexpr double TWO_PI = 6.28318530718;
 constexpr double EPS_CLOSE_TOLERANCE = 0.25;  // mm, both axes
 constexpr int TEMPLATE_LINE = 512;
 
@@ -161,11 +163,8 @@ void template_value(char* out, size_t size, int which, DocContext* doc, const Ex
 
 // --------------------------------------------------------- driver setup
 
-void setup_eps(ExportDriver* d, ExportUser* user, double scale)
+void setup_eps(ExportDriver* d)
 {
-    user->mode = EXP_MODE_EPS;
-    user->scale_x = user->scale_y = scale * MM_TO_POINTS;
-    d->flatten.flags = FLAT_KNOT_CODES;
     d->begin_layer = eps_begin_layer;
     d->end_layer = eps_end_layer;
     d->move_to = eps_move_to;
@@ -173,19 +172,11 @@ void setup_eps(ExportDriver* d, ExportUser* user, double scale)
     d->curve = eps_curve;
 }
 
-// The header and trailer of a type; 0 for none.
-int header_of(int id)
+void reset_eps()
 {
-    if (id == EXP_DXF) return EXP_STR_DXF_HEADER;
-    if (id >= EXP_HPGL_PGL && id <= EXP_HPGL_ARC_HPG) return EXP_STR_HPGL_HEADER;
-    if (id == EXP_ZEI) return 0;
-    return EXP_STR_EPS_HEADER;
-}
-int trailer_of(int id)
-{
-    if (id == EXP_DXF) return EXP_STR_DXF_TRAILER;
-    if (id >= EXP_HPGL_PGL && id <= EXP_ZEI) return 0;
-    return EXP_STR_EPS_TRAILER;
+    eps_colour.group_pending = 1;
+    eps_colour.closed = 1;
+    eps_colour.no_group = 0;
 }
 
 int32_t count_points(DocContext* doc)
@@ -233,6 +224,20 @@ void restore_output(const SavedOutput& s)
 }
 
 }  // namespace
+
+// Knots keep their codes: curve runs become Bezier pieces.
+const ExportWriter exp_eps_writer = {
+    .mode = EXP_MODE_EPS,
+    .units_per_mm = MM_TO_POINTS,
+    .flatten = exp_flattening(FLAT_KNOT_CODES, 0, 0, 0, 0),
+    .setup = setup_eps,
+    .reset = reset_eps,
+    .finish = nullptr,
+    .header = EXP_STR_EPS_HEADER,
+    .trailer = EXP_STR_EPS_TRAILER,
+    .sink = exp_line_sink,
+    .settings = nullptr,
+};
 
 void eps_colour_from_spec(const ColorSpec* spec, double* c, double* m, double* y, double* k)
 {
@@ -323,44 +328,18 @@ int eps_write_template(DocContext* doc, const ExportUser* user, int first_id)
 
 void exp_writers_reset()
 {
-    eps_colour.group_pending = 1;
-    eps_colour.closed = 1;
-    eps_colour.no_group = 0;
-    dxf_reset();
+    for (const ExportClass& c : exp_classes)
+        if (c.writer && c.writer->reset) c.writer->reset();
 }
 
 void exp_driver_setup(ExportDriver* d, ExportUser* user, int id, double scale)
 {
+    const ExportWriter* w = exp_writer_of(id);
     d->user = user;
-    if (id == EXP_DXF) {
-        user->mode = EXP_MODE_OTHER;
-        user->scale_x = user->scale_y = scale;
-        d->flatten.flags = FLAT_SPLINES | FLAT_SPLINE_ARCS | (exp_dxf_calc_circ ? uint32_t(FLAT_FIND_CIRCLES) : 0u);
-        d->flatten.arc_steps = 3;
-        d->flatten.circle_points = 3;
-        d->flatten.spline_steps = 2;
-        dxf_setup(d);
-    } else if (id == EXP_HPGL_ARC_PGL || id == EXP_HPGL_ARC_PLT || id == EXP_HPGL_ARC_HPG) {
-        user->mode = EXP_MODE_OTHER;
-        user->scale_x = user->scale_y = scale * HPGL_UNITS_PER_MM;
-        d->flatten.flags = FLAT_SPLINES | FLAT_SPLINE_ARCS;
-        d->flatten.spline_steps = 2;
-        hpgl_setup(d, true);
-    } else if (id == EXP_HPGL_PGL || id == EXP_HPGL_PLT || id == EXP_HPGL_HPG) {
-        user->mode = EXP_MODE_OTHER;
-        user->scale_x = user->scale_y = scale * HPGL_UNITS_PER_MM;
-        d->flatten.flags = FLAT_SPLINES;
-        d->flatten.spline_res = 1.0;
-        hpgl_setup(d, false);
-    } else if (id == EXP_ZEI) {
-        user->mode = EXP_MODE_OTHER;
-        user->scale_x = user->scale_y = scale;
-        d->flatten.flags = FLAT_KNOT_CODES;
-        d->flatten.spline_steps = 2;
-        zei_setup(d);
-    } else {
-        setup_eps(d, user, scale);
-    }
+    user->mode = w->mode;
+    user->scale_x = user->scale_y = scale * w->units_per_mm;
+    d->flatten = w->flatten;
+    w->setup(d);
 }
 
 int exp_vector(DocContext* doc, int id, double scale, int flags)
@@ -381,9 +360,8 @@ int exp_vector(DocContext* doc, int id, double scale, int flags)
     }
     const SavedOutput saved = save_output(scale);
     DocWaitCursor wait(doc);
-    int calc_circ = exp_dxf_calc_circ;
-    if (ini_read_int(app_info ? app_get_ini_section() : "Morvek", "DXF_CALC_CIRC", &calc_circ, exp_dxf_calc_circ) == 0)
-        exp_dxf_calc_circ = calc_circ;
+    const ExportWriter* w = exp_writer_of(id);
+    if (w->settings) ini_load_keys(app_info ? app_get_ini_section() : "Morvek", &w->settings, 1, 0);
 
     exp_state.total = count_points(doc);
     exp_state.done = exp_state.percent = 0;
@@ -403,10 +381,10 @@ int exp_vector(DocContext* doc, int id, double scale, int flags)
     exp_driver_setup(d, user, id, scale);
     ExportDriver* previous = out_export_driver();
     out_export_set_driver(d);
-    drv_hooks.drv_send = id == EXP_ZEI ? exp_byte_sink : exp_line_sink;
+    drv_hooks.drv_send = w->sink;
 
     if (d->begin_document) d->begin_document(copy, user);
-    if (const int header = header_of(id)) eps_write_template(doc, user, header);
+    if (w->header) eps_write_template(doc, user, w->header);
     copy->kind |= WINKIND_PLOT;
     // The sign plate goes with the whole document; "only selected objects"
     // exports the selection alone.
@@ -414,8 +392,8 @@ int exp_vector(DocContext* doc, int id, double scale, int flags)
         obj_draw(copy, doc->sheet_object, 1);
     for (DocObject* o = doc->first_object; o && !exp_state.aborted; o = o->next)
         if (exported(doc, o, flags)) obj_draw(copy, o, 1);
-    if (id == EXP_DXF) dxf_finish();
-    if (const int trailer = trailer_of(id)) eps_write_template(doc, user, trailer);
+    if (w->finish) w->finish();
+    if (w->trailer) eps_write_template(doc, user, w->trailer);
     if (d->end_document) d->end_document(copy, user);
 
     out_export_restore_driver(previous);
@@ -439,4 +417,12 @@ void exp_send_format(const char* fmt, ...)
     std::vsnprintf(line, sizeof line, fmt, ap);
     va_end(ap);
     exp_send_line(line);
+}
+
+double exp_arc_sweep(const ArcInfo* a)
+{
+    double sweep = a->end_angle - a->start_angle;
+    if (a->direction && sweep > 0) sweep -= TWO_PI;
+    if (!a->direction && sweep < 0) sweep += TWO_PI;
+    return sweep;
 }

@@ -4,10 +4,11 @@
 // printing uses as well.
 //
 // exp_vector draws every exported object through the export collector
-// (render/out.h) into an ExportDriver filled for the type; the writers send
-// their lines through the plot engine's send hook (drv_hooks.drv_send),
-// which exp_vector points at the export file's sink (exchange/expfile.h)
-// for the length of the export. Headers and trailers are string resources
+// (render/out.h) into an ExportDriver filled by the type's writer record
+// (exchange/expwriters.h, named by the type's row of exchange/expclass.h);
+// the writers send their lines through the plot engine's send hook
+// (drv_hooks.drv_send), which exp_vector points at the writer's sink of the
+// export file (exchange/expfile.h) for the length of the export. Headers and trailers are string resources
 // (EPS 3100.., 3200..; HPGL 3300..; DXF 3500.., 3600..), written by
 // eps_write_template.
 //
@@ -22,7 +23,7 @@ struct DocContext;
 struct DocObject;
 struct ExportDriver;
 
-// Type ids of the export (the rows of exchange/expcmd.h).
+// Type ids of the export (the rows of exchange/expclass.h).
 enum : int {
     EXP_EPS = 0,
     EXP_DXF = 1,
@@ -64,8 +65,9 @@ enum : int {
     EXP_STR_DXF_TRAILER = 3600,
 };
 
-// The setting "DXF_CALC_CIRC" (main section, default 0): closed paths that
-// are circles become DXF circles.
+// The setting "DXF_CALC_CIRC" (main section, default 0; a row of the DXF
+// writer, read before each DXF export): closed paths that are circles
+// become DXF circles.
 extern int exp_dxf_calc_circ;
 
 // Exports the document's objects as type `id` at `scale` with the export
@@ -100,11 +102,11 @@ void eps_colour_from_spec(const ColorSpec* spec, double* c, double* m, double* y
 int eps_object_colour(DocContext* doc, DocObject* obj);
 
 // Fills the driver's callbacks, flattening request and the writer's scale
-// for the type (the export does this; tests use it on their own
-// containers). The driver's user field must point at `user`.
+// from the type's writer record (the export does this; tests use it on
+// their own containers). The driver's user field is set to `user`.
 void exp_driver_setup(ExportDriver* d, ExportUser* user, int id, double scale);
-// Per export: resets the writers' state (the EPS flags, the open DXF
-// polyline, the progress counter).
+// Per export: resets every writer's state (the EPS flags, the open DXF
+// polyline, the HPGL pen).
 void exp_writers_reset();
-// DXF: ends a polyline that is still open.
+// DXF: ends a polyline that is still open (the DXF writer's finish).
 void dxf_finish();

@@ -19,6 +19,7 @@
 #include "document/waitcursor.h"
 #include "exchange/impconv.h"
 #include "exchange/impdetect.h"
+#include "exchange/impstate.h"
 #include "exchange/logo.h"
 #include "exchange/logoobj.h"
 #include "exchange/sym.h"
@@ -150,6 +151,22 @@ void set_text(char* field, size_t size, const std::string& text)
     std::snprintf(field, size, "%s", text.c_str());
 }
 
+// The title and text of the conversion's progress window, as the reader of
+// the job's type has them (" " with no reader).
+void progress_texts(const ImportJob* job, const char* path, ProgressWindow* progress)
+{
+    const ImportReaderClass* reader = imp_reader_for(job->type);
+    if (reader && !reader->progress_title)
+        sys_load_string(IMP_STR_TITLE, progress->title);
+    else
+        std::snprintf(progress->title, sizeof progress->title, "%s", reader ? reader->progress_title : " ");
+    if (reader && reader->progress_names_creator)
+        set_text(progress->text, sizeof progress->text,
+                 std::string(job->creator_name ? job->creator_name : "") + ": " + path);
+    else
+        set_text(progress->text, sizeof progress->text, path);
+}
+
 // Where the import's file dialog opens: the folder of the last import, else
 // the import folder of the settings ("IMPDIR"), else the documents folder,
 // else the home folder; never the program's own working folder (its
@@ -273,26 +290,7 @@ int16_t imp_convert_file(DocContext* doc, ImportJob* job, int16_t symbol, char* 
     progress = ProgressWindow{};
     char path[1024] = "";
     imp_spec_path(&job->input, path, sizeof path);
-    switch (job->type) {
-    case IMP_TYPE_EPS:
-        sys_load_string(IMP_STR_TITLE, progress.title);
-        set_text(progress.text, sizeof progress.text,
-                 std::string(job->creator_name ? job->creator_name : "") + ": " + path);
-        break;
-    case IMP_TYPE_HPGL:
-        std::snprintf(progress.title, sizeof progress.title, "HP/GL - IMPORT");
-        break;
-    case IMP_TYPE_DXF:
-        std::snprintf(progress.title, sizeof progress.title, "DXF - IMPORT");
-        break;
-    case IMP_TYPE_FDS:
-        std::snprintf(progress.title, sizeof progress.title, "FDS - IMPORT");
-        break;
-    default:
-        std::snprintf(progress.title, sizeof progress.title, " ");
-        break;
-    }
-    if (job->type != IMP_TYPE_EPS) set_text(progress.text, sizeof progress.text, path);
+    progress_texts(job, path, &progress);
     dlg_progress_open(&progress, 1);
     job->caller_flag = 1;
     int rc;

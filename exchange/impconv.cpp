@@ -5,7 +5,6 @@
 #include "core/ini.h"
 #include "core/log.h"
 #include "core/progress.h"
-#include "core/settings.h"
 #include "core/tempfile.h"
 #include "docfile/pointfile.h"
 #include "document/select.h"
@@ -34,10 +33,6 @@ namespace {
 
 // Points closer than this to their predecessor are dropped after reading.
 constexpr double CLOSE_POINT_DIST = 0.01;
-// Millimetres per unit of the FDS point text.
-constexpr double FDS_UNIT = 0.025;
-// Millimetres per unit of HPGL without settings.
-constexpr double HPGL_UNIT = 0.025;
 
 const ImportReaderClass* const imp_readers[] = {
     &imp_ps_class, &imp_dxf_class, &imp_hpgl_class, &imp_fds_class, &imp_scanvec_class,
@@ -63,43 +58,44 @@ struct Run {
     bool point_made = false;  // the point file exists
 };
 
-void read_settings(ImportState* st)
+// The state whose settings are being read.
+ImportState* g_reading = nullptr;
+
+#define CONV(field) INI_FIELD(ImportState, field)
+
+const IniKey conversion_keys[] = {
+    ini_flag("DXF_COMBINE_COLORS", CONV(dxf_combine), 0, INI_READ_ONLY),
+    ini_double("IMPORT_CONNECT_DIST", CONV(connect_dist), 0.01, INI_READ_ONLY),
+    ini_double("IMPORT_DXF_ARC_RES", CONV(arc_res), 1.0, INI_READ_ONLY),
+    ini_double("IMPORT_DXF_CIRC_RES", CONV(circ_res), 1.0, INI_READ_ONLY),
+};
+
+#undef CONV
+
+void conversion_keys_loaded(int)
 {
-    const char* sec = main_section();
-    ini_read_bool(sec, "DXF_CHECK_COLOR", &st->dxf_check_colour, 0);
-    ini_read_bool(sec, "DXF_COMBINE_COLORS", &st->dxf_combine, 0);
-    ini_read_double(sec, "IMPORT_CONNECT_DIST", &st->connect_dist, 0.01);
-    ini_read_double(sec, "IMPORT_DXF_ARC_RES", &st->arc_res, 1.0);
-    ini_read_double(sec, "IMPORT_DXF_CIRC_RES", &st->circ_res, 1.0);
-    st->arc_res = std::clamp(st->arc_res, 1.0, 50.0);
-    st->circ_res = std::clamp(st->circ_res, 1.0, 4.0);
+    g_reading->arc_res = std::clamp(g_reading->arc_res, 1.0, 50.0);
+    g_reading->circ_res = std::clamp(g_reading->circ_res, 1.0, 4.0);
 }
 
-// The unit transform of the job's type.
+const IniTable conversion_table = ini_table(conversion_keys, imp_settings_record, conversion_keys_loaded);
+
+// The conversion's settings, then the reader's own.
+void read_settings(ImportState* st)
+{
+    const IniTable* tables[] = {&conversion_table, st->reader ? st->reader->settings : nullptr};
+    g_reading = st;
+    ini_load_keys(main_section(), tables, tables[1] ? 2 : 1, 0);
+    g_reading = nullptr;
+}
+
+// The unit transform of the job's type: the identity unless its reader
+// has one.
 void unit_transform(ImportState* st)
 {
     st->m1 = st->m2 = st->tx = st->ty = 0;
     st->m0 = st->m3 = 1;
-    switch (st->type) {
-    case IMP_TYPE_EPS:
-        if (st->creator >= 0 && st->creator < EPS_CREATORS) {
-            const EpsCreator& c = eps_creators[st->creator];
-            st->m0 = c.m0;
-            st->m1 = c.m1;
-            st->m2 = c.m2;
-            st->m3 = c.m3;
-        }
-        break;
-    case IMP_TYPE_HPGL:
-        st->m0 = app_options ? app_options->import_unit_hpgl_x : HPGL_UNIT;
-        st->m3 = app_options ? app_options->import_unit_hpgl_y : HPGL_UNIT;
-        break;
-    case IMP_TYPE_FDS:
-        st->m0 = st->m3 = FDS_UNIT;
-        break;
-    default:
-        break;
-    }
+    if (st->reader && st->reader->units) st->reader->units(st);
 }
 
 void init_state(ImportState* st, ImportJob* job)
@@ -114,12 +110,12 @@ void init_state(ImportState* st, ImportJob* job)
     st->max_x = st->max_y = -IMP_BOUNDS_START;
     st->absolute = 1;
     st->first_colour = 1;
+    st->reader = imp_reader_for(st->type);
     read_settings(st);
     unit_transform(st);
     // Black: the colour of a model-0 record made from the packed black.
     const int32_t black = COL_PACKED_BLACK;
     col_rgb_to_cmyk(&black, &st->colour);
-    st->reader = imp_reader_for(st->type);
 }
 
 // Shows the percentage when it grew; false when the user cancelled.
@@ -356,6 +352,11 @@ bool imp_read_word(FILE* f, char* word)
     if (ch != EOF && std::isspace(ch)) std::ungetc(ch, f);
     word[n] = '\0';
     return true;
+}
+
+void* imp_settings_record()
+{
+    return g_reading;
 }
 
 const ImportReaderClass* imp_reader_for(int32_t type)

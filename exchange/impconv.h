@@ -12,10 +12,12 @@
 // of the current layer is a new temporary file, removed at the end. No
 // file of the conversion stays behind, whatever the outcome.
 //
-// Settings (main section): "DXF_CHECK_COLOR" (flag, 0), "DXF_COMBINE_COLORS"
-// (flag, 0), "IMPORT_CONNECT_DIST" (double, 0.01), "IMPORT_DXF_ARC_RES"
-// (double, 1, 1 .. 50), "IMPORT_DXF_CIRC_RES" (double, 1, 1 .. 4); the HPGL
-// units come from GlobalOptions.
+// Settings (main section), read when a conversion starts: the
+// conversion's rows "DXF_COMBINE_COLORS" (flag, 0), "IMPORT_CONNECT_DIST"
+// (double, 0.01), "IMPORT_DXF_ARC_RES" (double, 1, 1 .. 50),
+// "IMPORT_DXF_CIRC_RES" (double, 1, 1 .. 4), then the reader's own rows
+// (the DXF reader's "DXF_CHECK_COLOR", flag, 0); the HPGL units come from
+// GlobalOptions.
 //
 // One conversion at a time, on the user-interface thread; the progress
 // callback may process user input while the conversion waits in it.

@@ -250,11 +250,18 @@ bool skip_to_marker(FILE* f, const EpsCreator& c)
     return false;
 }
 
+// "CONVERTEPS_ASMOR": PostScript curves keep only their end points.
+int16_t g_own_curves = 0;
+const IniKey detect_keys[] = {
+    ini_flag("CONVERTEPS_ASMOR", &g_own_curves, 0, INI_READ_ONLY),
+};
+const IniTable detect_table = ini_table(detect_keys);
+const IniTable* const detect_tables[] = {&detect_table};
+
 void read_own_curves(ImportJob* job)
 {
-    int16_t flag = 0;
-    ini_read_bool(main_section(), "CONVERTEPS_ASMOR", &flag, 0);
-    job->detected.own_curves = flag;
+    ini_load_keys(main_section(), detect_tables, 1, 0);
+    job->detected.own_curves = g_own_curves;
 }
 
 // Counts the DXF keywords in one line, every one found once.

@@ -1,5 +1,6 @@
 #include "exchange/impdxf.h"
 
+#include "core/ini.h"
 #include "exchange/impconv.h"
 #include "exchange/imppoint.h"
 #include "geometry/container.h"
@@ -530,6 +531,26 @@ void imp_set_dxf_colour(ImportState* st, int32_t n)
     }
 }
 
+namespace {
+
+const IniKey dxf_keys[] = {
+    ini_flag("DXF_CHECK_COLOR", INI_FIELD(ImportState, dxf_check_colour), 0, INI_READ_ONLY),
+};
+const IniTable dxf_table = ini_table(dxf_keys, imp_settings_record);
+
+}  // namespace
+
 const ImportReaderClass imp_dxf_class = {
-    "DXF", IMP_TYPE_DXF, dxf_begin, nullptr, dxf_word, dxf_end_of_file, nullptr, dxf_finish,
+    .name = "DXF",
+    .type = IMP_TYPE_DXF,
+    .begin = dxf_begin,
+    .records = nullptr,
+    .word = dxf_word,
+    .end_of_file = dxf_end_of_file,
+    .last_path = nullptr,
+    .finish = dxf_finish,
+    .units = nullptr,
+    .progress_title = "DXF - IMPORT",
+    .progress_names_creator = 0,
+    .settings = &dxf_table,
 };

@@ -201,7 +201,43 @@ int scanvec_word(ImportState*, const char*)
 
 }  // namespace
 
-const ImportReaderClass imp_fds_class = {"FDS",    IMP_TYPE_FDS, fds_begin,      nullptr,
-                                         fds_word, nullptr,      fds_close_test, fds_finish};
-const ImportReaderClass imp_scanvec_class = {"SCANVEC",    IMP_TYPE_SCANVEC, nullptr, scanvec_records,
-                                             scanvec_word, nullptr,          nullptr, nullptr};
+namespace {
+
+// Millimetres per unit of the point text.
+constexpr double FDS_UNIT = 0.025;
+
+void fds_units(ImportState* st)
+{
+    st->m0 = st->m3 = FDS_UNIT;
+}
+
+}  // namespace
+
+const ImportReaderClass imp_fds_class = {
+    .name = "FDS",
+    .type = IMP_TYPE_FDS,
+    .begin = fds_begin,
+    .records = nullptr,
+    .word = fds_word,
+    .end_of_file = nullptr,
+    .last_path = fds_close_test,
+    .finish = fds_finish,
+    .units = fds_units,
+    .progress_title = "FDS - IMPORT",
+    .progress_names_creator = 0,
+    .settings = nullptr,
+};
+const ImportReaderClass imp_scanvec_class = {
+    .name = "SCANVEC",
+    .type = IMP_TYPE_SCANVEC,
+    .begin = nullptr,
+    .records = scanvec_records,
+    .word = scanvec_word,
+    .end_of_file = nullptr,
+    .last_path = nullptr,
+    .finish = nullptr,
+    .units = nullptr,
+    .progress_title = " ",
+    .progress_names_creator = 0,
+    .settings = nullptr,
+};

@@ -1,5 +1,6 @@
 #include "exchange/imphpgl.h"
 
+#include "core/settings.h"
 #include "exchange/imppoint.h"
 #include "geometry/geom.h"
 
@@ -189,7 +190,7 @@ void walk(ImportState* st, HpglState* h, bool at_end)
         } else if (h->circle) {
             if (p + 1 > n + extra) break;
             p += 1;
-            if (imp_operands_numeric(st, p, 1)) imp_circle(st, p);
+            if (imp_operands_numeric(st, p, 1)) imp_circle_hpgl(st, imp_operand(st, p - 1));
         } else {
             p += 1;
         }
@@ -284,6 +285,31 @@ int imp_hpgl_tokenize(const char* text, ImpSlot* slots, int16_t* terminated)
     return tk.n;
 }
 
+namespace {
+
+// Millimetres per plotter unit without settings.
+constexpr double HPGL_UNIT = 0.025;
+
+// The plotter units of the settings.
+void hpgl_units(ImportState* st)
+{
+    st->m0 = app_options ? app_options->import_unit_hpgl_x : HPGL_UNIT;
+    st->m3 = app_options ? app_options->import_unit_hpgl_y : HPGL_UNIT;
+}
+
+}  // namespace
+
 const ImportReaderClass imp_hpgl_class = {
-    "HPGL", IMP_TYPE_HPGL, hpgl_begin, nullptr, hpgl_word, hpgl_end_of_file, nullptr, hpgl_finish,
+    .name = "HPGL",
+    .type = IMP_TYPE_HPGL,
+    .begin = hpgl_begin,
+    .records = nullptr,
+    .word = hpgl_word,
+    .end_of_file = hpgl_end_of_file,
+    .last_path = nullptr,
+    .finish = hpgl_finish,
+    .units = hpgl_units,
+    .progress_title = "HP/GL - IMPORT",
+    .progress_names_creator = 0,
+    .settings = nullptr,
 };

@@ -575,30 +575,6 @@ void imp_arc_to(ImportState* st, int pos)
     imp_arc_xy(st, imp_operand(st, pos - 3), imp_operand(st, pos - 2), imp_operand(st, pos - 1));
 }
 
-void imp_circle(ImportState* st, int pos)
-{
-    switch (st->type) {
-    case IMP_TYPE_DXF:
-        if (imp_operands_numeric(st, pos, 3))
-            imp_circle_dxf(st, imp_operand(st, pos - 3), imp_operand(st, pos - 2), imp_operand(st, pos - 1));
-        break;
-    case IMP_TYPE_HPGL:
-        if (imp_operands_numeric(st, pos, 1)) imp_circle_hpgl(st, imp_operand(st, pos - 1));
-        break;
-    case IMP_TYPE_EPS:
-        if (st->creator == 11 && imp_operands_numeric(st, pos, 4)) {
-            imp_ellipse(st, imp_operand(st, pos - 4), imp_operand(st, pos - 3), imp_operand(st, pos - 2),
-                        imp_operand(st, pos - 1));
-        } else if (st->creator == 9 && imp_operands_numeric(st, pos, 2)) {
-            const double w = imp_operand(st, pos - 2), h = imp_operand(st, pos - 1);
-            imp_ellipse(st, w / 2, h / 2, w / 2, h / 2);
-        }
-        break;
-    default:
-        break;
-    }
-}
-
 void imp_matrix_push(ImportState* st)
 {
     if (st->matrix_depth >= IMP_MATRIX_STACK) return;

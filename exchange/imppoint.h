@@ -52,9 +52,6 @@ void imp_line_to(ImportState* st, int pos);    // x, y
 void imp_spline_to(ImportState* st, int pos);  // x, y, always absolute
 void imp_curve_to(ImportState* st, int pos);   // x1, y1, x2, y2, x3, y3 (6 numeric operands)
 void imp_arc_to(ImportState* st, int pos);     // cx, cy, sweep
-// DXF: cx, cy, r. HPGL: r about the current point. PostScript creator row
-// 11: cx, cy, rx, ry; row 9: w, h (the ellipse in the box from 0, 0).
-void imp_circle(ImportState* st, int pos);
 
 // The same operations with values. x and y of moves and lines are relative
 // to the current point while st->absolute is 0; so is the arc's centre.
@@ -66,6 +63,7 @@ void imp_arc_xy(ImportState* st, double cx, double cy, double sweep);
 // Where an arc from the current point (or the end of the open run's last
 // arc) about the centre by the sweep ends, without writing anything.
 void imp_arc_end(const ImportState* st, double cx, double cy, double sweep, double* x, double* y);
+// Circles and ellipses: DXF cx, cy, r; HPGL r about the current point.
 void imp_circle_dxf(ImportState* st, double cx, double cy, double r);
 void imp_circle_hpgl(ImportState* st, double r);
 void imp_ellipse(ImportState* st, double cx, double cy, double rx, double ry);

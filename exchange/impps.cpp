@@ -23,7 +23,7 @@ enum PsColumn : int {
     COL_LINE = 4,         // x y
     COL_CURVE = 5,        // x1 y1 x2 y2 x3 y3
     COL_RECT = 6,         // w h
-    COL_ELLIPSE = 7,      // by creator (exchange/imppoint.h)
+    COL_ELLIPSE = 7,      // by creator (ellipse)
     COL_CLOSE = 8,        //
     COL_CONCAT = 9,       // [a b c d tx ty]
     COL_CONCAT_2 = 10,    //
@@ -106,6 +106,19 @@ void end_run(ImportState* st)
 void drop_pending_move(ImportState* st)
 {
     if (st->last_code == PT_MOVE) imp_unwrite_point(st);
+}
+
+// The ellipse operator of the two creators that have one: cx, cy, rx, ry
+// (old Corel), or w, h of the ellipse in the box from 0, 0 (LetraStudio).
+void ellipse(ImportState* st, int pos)
+{
+    if (st->creator == ROW_COREL_OLD && imp_operands_numeric(st, pos, 4)) {
+        imp_ellipse(st, imp_operand(st, pos - 4), imp_operand(st, pos - 3), imp_operand(st, pos - 2),
+                    imp_operand(st, pos - 1));
+    } else if (st->creator == ROW_LETRASTUDIO && imp_operands_numeric(st, pos, 2)) {
+        const double w = imp_operand(st, pos - 2), h = imp_operand(st, pos - 1);
+        imp_ellipse(st, w / 2, h / 2, w / 2, h / 2);
+    }
 }
 
 // --- Colours -------------------------------------------------------------
@@ -565,7 +578,7 @@ bool structure_word(ImportState* st, PsState* ps, const char* w)
     } else if (is_column(ps, w, COL_ELLIPSE)) {
         end_run(st);
         drop_pending_move(st);
-        imp_circle(st, st->top);
+        ellipse(st, st->top);
     } else if (embed[0] && std::strstr(w, embed)) {
         end_run(st);
         drop_pending_move(st);
@@ -622,5 +635,32 @@ void ps_finish(ImportState* st)
 
 }  // namespace
 
-const ImportReaderClass imp_ps_class = {"PostScript", IMP_TYPE_EPS, ps_begin, nullptr,
-                                        ps_word,      nullptr,      nullptr,  ps_finish};
+namespace {
+
+// The creator's matrix.
+void ps_units(ImportState* st)
+{
+    if (st->creator < 0 || st->creator >= EPS_CREATORS) return;
+    const EpsCreator& c = eps_creators[st->creator];
+    st->m0 = c.m0;
+    st->m1 = c.m1;
+    st->m2 = c.m2;
+    st->m3 = c.m3;
+}
+
+}  // namespace
+
+const ImportReaderClass imp_ps_class = {
+    .name = "PostScript",
+    .type = IMP_TYPE_EPS,
+    .begin = ps_begin,
+    .records = nullptr,
+    .word = ps_word,
+    .end_of_file = nullptr,
+    .last_path = nullptr,
+    .finish = ps_finish,
+    .units = ps_units,
+    .progress_title = nullptr,
+    .progress_names_creator = 1,
+    .settings = nullptr,
+};

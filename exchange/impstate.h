@@ -16,6 +16,7 @@
 #include <cstdio>
 
 struct ArryHeader;
+struct IniTable;
 struct OutlineContainer;
 struct ImportReaderClass;
 
@@ -98,7 +99,8 @@ struct ImportState {
     int32_t dxf_colour;      // last DXF colour index, 0 at the start
     int32_t drop_last_path;  // the next finished layer loses its last path
 
-    // Settings of this conversion.
+    // Settings of this conversion (rows of the conversion's table and of
+    // the reader's, read when it starts).
     int16_t dxf_check_colour;  // "DXF_CHECK_COLOR"
     int16_t dxf_combine;       // "DXF_COMBINE_COLORS"
     double connect_dist;       // "IMPORT_CONNECT_DIST"
@@ -119,7 +121,10 @@ enum : int {
 // A reader's refusal of a file whose data cannot be used (begin, records).
 constexpr int IMP_READ_BAD_FILE = -2;
 
-// A reader of one input language. Null slots do nothing.
+// A reader of one input language: everything the conversion and the
+// import command switch on per type. Null slots do nothing. The list in
+// exchange/impconv.cpp is the only list of readers: a new format adds its
+// module with one record and one line there.
 struct ImportReaderClass {
     const char* name;
     int32_t type;  // IMP_TYPE_*
@@ -140,7 +145,24 @@ struct ImportReaderClass {
     void (*last_path)(ImportState* st);
     // Frees the reader's own state.
     void (*finish)(ImportState* st);
+    // The unit transform of the type: sets m0 .. ty, which start as the
+    // identity (null keeps it).
+    void (*units)(ImportState* st);
+    // The title of the import's progress window; null: the import
+    // command's title (string IMP_STR_TITLE, exchange/impcmd.h).
+    const char* progress_title;
+    // The progress window's text names the file's creator before its path
+    // ("creator: path"); else the path alone.
+    int16_t progress_names_creator;
+    // The reader's own settings (rows of ImportState fields through
+    // imp_settings_record), read when the conversion starts; null for none.
+    const IniTable* settings;
 };
+
+// The state whose settings the conversion is reading, the record of the
+// INI_FIELD rows of the conversion's and the readers' settings tables;
+// null at any other time.
+void* imp_settings_record();
 
 // The readers, one per import type: the only list of them.
 const ImportReaderClass* imp_reader_for(int32_t type);

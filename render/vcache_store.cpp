@@ -10,14 +10,28 @@
 namespace {
 
 struct StoreSettings {
-    int max_entries;
-    int max_size;
-    int draw_point_limit;
-    int use;
+    int32_t max_entries;
+    int32_t max_size;
+    int32_t draw_point_limit;
+    int32_t use;
 };
 
 CCacheArray* g_array = nullptr;
 StoreSettings* g_settings = nullptr;
+
+void* settings_record()
+{
+    return g_settings;
+}
+
+// The limits are only read; the switch is written back as it was read.
+const IniKey store_keys[] = {
+    ini_int("VIEWCACHE_MAXENTRIES", INI_FIELD(StoreSettings, max_entries), CACHE_DEFAULT_MAX_ENTRIES, INI_READ_ONLY),
+    ini_int("VIEWCACHE_MAXSIZE", INI_FIELD(StoreSettings, max_size), CACHE_DEFAULT_MAX_SIZE, INI_READ_ONLY),
+    ini_int("VIEWCACHE_DRAWPOINTLIMIT", INI_FIELD(StoreSettings, draw_point_limit), 10000, INI_READ_ONLY),
+    ini_int("VIEWCACHE_USE", INI_FIELD(StoreSettings, use), 0),
+};
+const IniTable store_table = ini_table(store_keys, settings_record);
 
 const char* section()
 {
@@ -44,12 +58,9 @@ int vcache_store_init()
     if (!g_settings) return -20;
 
     StoreSettings& s = *g_settings;
-    const char* sec = section();
-    ini_read_int(sec, "VIEWCACHE_MAXENTRIES", &s.max_entries, CACHE_DEFAULT_MAX_ENTRIES);
-    ini_read_int(sec, "VIEWCACHE_MAXSIZE", &s.max_size, CACHE_DEFAULT_MAX_SIZE);
-    ini_read_int(sec, "VIEWCACHE_DRAWPOINTLIMIT", &s.draw_point_limit, 10000);
-    ini_read_int(sec, "VIEWCACHE_USE", &s.use, 0);
-    ini_write_int(sec, "VIEWCACHE_USE", s.use);
+    const IniTable* tables[] = {&store_table};
+    ini_load_keys(section(), tables, 1, 0);
+    ini_save_keys(section(), tables, 1, 0);
     s.use = s.use > 0 ? 1 : 0;
     g_array->SetMaxSize(s.max_size);
     g_array->SetMaxEntries(s.max_entries);

@@ -61,25 +61,35 @@ MarkerDlg* marker_of(WINDOW dlg)
     return reinterpret_cast<MarkerDlg*>(xvt_vobj_get_data(dlg));
 }
 
+// The marks' settings as they are stored: the distances in whole
+// millimetres.
+struct MarkerKeys {
+    int32_t x, y, count, shape;
+};
+MarkerKeys g_marker_keys{};
+
+const IniKey marker_keys[] = {
+    ini_int("MARKER_X", &g_marker_keys.x, 540),
+    ini_int("MARKER_Y", &g_marker_keys.y, 60),
+    ini_int("MARKER_COUNT", &g_marker_keys.count, 3),
+    ini_int("MARKER_TYPE", &g_marker_keys.shape, 0),
+};
+const IniTable marker_table = ini_table(marker_keys);
+const IniTable* const marker_tables[] = {&marker_table};
+
 void read_keys(MarkerParams& p)
 {
-    const char* section = app_get_ini_section();
-    int x = 0, y = 0;
-    ini_read_int(section, "MARKER_X", &x, 540);
-    ini_read_int(section, "MARKER_Y", &y, 60);
-    ini_read_int(section, "MARKER_COUNT", &p.count, 3);
-    ini_read_int(section, "MARKER_TYPE", &p.shape, 0);
-    p.dist_x = x;
-    p.dist_y = y;
+    ini_load_keys(app_get_ini_section(), marker_tables, 1, 0);
+    p.count = g_marker_keys.count;
+    p.shape = g_marker_keys.shape;
+    p.dist_x = g_marker_keys.x;
+    p.dist_y = g_marker_keys.y;
 }
 
 void write_keys(const MarkerParams& p)
 {
-    const char* section = app_get_ini_section();
-    ini_write_int(section, "MARKER_X", int(p.dist_x));
-    ini_write_int(section, "MARKER_Y", int(p.dist_y));
-    ini_write_int(section, "MARKER_COUNT", p.count);
-    ini_write_int(section, "MARKER_TYPE", p.shape);
+    g_marker_keys = MarkerKeys{int32_t(p.dist_x), int32_t(p.dist_y), p.count, p.shape};
+    ini_save_keys(app_get_ini_section(), marker_tables, 1, 0);
 }
 
 RCT preview_rect(WINDOW dlg, int id)

@@ -95,11 +95,19 @@ bool prepare_point_editor(DocContext* doc)
     return geo_convert_to_outline(doc, obj, 0, OUTLINE_FOR_POINT_EDITOR, 0, 0, 0, 0) != 0;
 }
 
+// "TEXTTOOL_DIALOG": not 0, the text tool opens its dialog unless Ctrl is
+// held (with 0, only when it is).
+int32_t g_text_dialog = 0;
+const IniKey text_tool_keys[] = {
+    ini_int("TEXTTOOL_DIALOG", &g_text_dialog, 0, INI_READ_ONLY),
+};
+const IniTable text_tool_table = ini_table(text_tool_keys);
+const IniTable* const text_tool_tables[] = {&text_tool_table};
+
 void choose_text_tool(DocContext* doc, int16_t* result)
 {
-    int flag = 0;
-    ini_read_int(app_get_ini_section(), "TEXTTOOL_DIALOG", &flag, 0);
-    bool dialog = (doc->control_down != 0) != (flag != 0);
+    ini_load_keys(app_get_ini_section(), text_tool_tables, 1, 0);
+    bool dialog = (doc->control_down != 0) != (g_text_dialog != 0);
     if (dialog) {
         *result = text_tool_place(doc);
         return;

@@ -633,13 +633,25 @@ void print_bands(Walk& w, const Plan& plan, const DRect& box)
 
 }  // namespace
 
+namespace {
+
+// "PRNOSNAP": not 0, the points are not snapped to the device's pixels.
+int32_t g_no_snap = 0;
+const IniKey band_keys[] = {
+    ini_int("PRNOSNAP", &g_no_snap, 0, INI_READ_ONLY),
+};
+const IniTable band_table = ini_table(band_keys);
+const IniTable* const band_tables[] = {&band_table};
+
+}  // namespace
+
 void prn_band_layer(DocContext* ctx, DocObject* obj, PathLayer* layer)
 {
     PrintRecord* r = prn_record;
     s_stats = BandStats{};
     if (!r || !layer) return;
-    int no_snap = 0;
-    ini_read_int(app_get_ini_section(), "PRNOSNAP", &no_snap, 0);
+    ini_load_keys(app_get_ini_section(), band_tables, 1, 0);
+    const int32_t no_snap = g_no_snap;
     Layer copy;
     try {
         if (!copy_layer(layer, copy)) return;

@@ -69,12 +69,25 @@ const char* main_sec()
     return app_info ? app_get_ini_section() : "Morvek";
 }
 
-int read_key(const char* key, int def)
-{
-    int v = def;
-    ini_read_int(main_sec(), key, &v, def);
-    return v;
-}
+// The switches of a print job, read when it starts: on when not 0.
+struct PrintKeys {
+    int32_t ps_bitmaps;          // bitmaps go to a PostScript printer as images
+    int32_t ps_binary;           // PostScript bitmaps in binary
+    int32_t no_ps_binary;        // never in binary (wins)
+    int32_t no_outline_on_fill;  // filled areas get no outline
+    int32_t fill_on_print;       // fill areas even when the plot does not
+};
+PrintKeys g_keys{};
+
+const IniKey print_keys[] = {
+    ini_int("PSBITMAPS", &g_keys.ps_bitmaps, 1, INI_READ_ONLY),
+    ini_int("PSBINARY", &g_keys.ps_binary, 0, INI_READ_ONLY),
+    ini_int("NOPSBINARY", &g_keys.no_ps_binary, 0, INI_READ_ONLY),
+    ini_int("PRINT_NO_OUTLINEONFILL", &g_keys.no_outline_on_fill, 0, INI_READ_ONLY),
+    ini_int("FILLONPRINT", &g_keys.fill_on_print, 0, INI_READ_ONLY),
+};
+const IniTable print_table = ini_table(print_keys);
+const IniTable* const print_tables[] = {&print_table};
 
 // ----------------------------------------------------------- plot state
 
@@ -410,17 +423,18 @@ bool prepare_job(DocContext* ctx, PrintRecord* r)
         r->mm_per_px_y = 1 / py;
         plot_output.clip_tolerance = 1.5 * std::max(r->mm_per_px_x, r->mm_per_px_y);
     }
-    if (read_key("PSBITMAPS", 1)) {
+    ini_load_keys(main_sec(), print_tables, 1, 0);
+    if (g_keys.ps_bitmaps) {
         if (r->postscript)
             r->flags |= PRF_PS_BITMAPS;
         else
             r->flags &= ~PRF_PS_BITMAPS;
     }
-    if (read_key("PSBINARY", 0)) r->flags |= PRF_PS_BINARY;
-    if (read_key("NOPSBINARY", 0)) r->flags &= ~PRF_PS_BINARY;
-    r->no_outline_on_fill = read_key("PRINT_NO_OUTLINEONFILL", 0) ? 1 : 0;
+    if (g_keys.ps_binary) r->flags |= PRF_PS_BINARY;
+    if (g_keys.no_ps_binary) r->flags &= ~PRF_PS_BINARY;
+    r->no_outline_on_fill = g_keys.no_outline_on_fill ? 1 : 0;
     r->fill = plot_output.hatch_on;
-    if (read_key("FILLONPRINT", 0)) r->fill = 1;
+    if (g_keys.fill_on_print) r->fill = 1;
     plot_output.hatch_on = 0;
 
     plot_params.flags |= PPF_PRINTING;

@@ -9,6 +9,8 @@
 #include "core/pending.h"
 #include "core/settings.h"
 #include "exchange/expcmd.h"
+#include "exchange/expwriters.h"
+#include "exchange/impstate.h"
 
 #include <gtest/gtest.h>
 
@@ -63,10 +65,10 @@ class ExportCommand : public ExportEnv {
 
 TEST_F(ExportCommand, TypesNamesAndFilter)
 {
-    for (int id = 0; id < EXP_TYPE_COUNT; ++id) EXPECT_EQ(exp_type_lookup(id)->id, id);
-    EXPECT_STREQ(exp_type_lookup(99)->name, "EPS");
-    EXPECT_STREQ(exp_type_lookup(-1)->name, "EPS");
-    EXPECT_STREQ(exp_types[EXP_TYPE_COUNT - 1].name, "ZEI") << "stored last, looked up by id";
+    for (int id = 0; id < EXP_TYPE_COUNT; ++id) EXPECT_EQ(exp_class_lookup(id)->id, id);
+    EXPECT_STREQ(exp_class_lookup(99)->name, "EPS");
+    EXPECT_STREQ(exp_class_lookup(-1)->name, "EPS");
+    EXPECT_STREQ(exp_classes[EXP_TYPE_COUNT - 1].name, "ZEI") << "stored last, looked up by id";
 
     char filter[EXP_TYPE_COUNT * 128];
     exp_filter_text(filter, sizeof filter);
@@ -89,7 +91,7 @@ TEST_F(ExportCommand, TypesNamesAndFilter)
     };
     for (const auto& n : names) {
         char out[64];
-        exp_file_name(n.name, exp_type_lookup(n.id), out, sizeof out);
+        exp_file_name(n.name, exp_class_lookup(n.id), out, sizeof out);
         EXPECT_STREQ(out, n.want);
     }
     // A typed extension of another type asks for that type.
@@ -109,6 +111,40 @@ TEST_F(ExportCommand, TypesNamesAndFilter)
         exp_progress_text(id, "/x/a.b", text, sizeof text);
         EXPECT_EQ(std::string(text), label + " : /x/a.b");
     }
+}
+
+// The class tables: every export type once, with a writer exactly when it
+// is a vector type; every import type with its own reader.
+TEST(ExportClasses, EveryRowIsCompleteAndFoundByItsId)
+{
+    bool seen[EXP_TYPE_COUNT] = {};
+    for (const ExportClass& c : exp_classes) {
+        SCOPED_TRACE(c.filter);
+        ASSERT_GE(c.id, 0);
+        ASSERT_LT(c.id, EXP_TYPE_COUNT);
+        EXPECT_FALSE(seen[c.id]) << "ids are unique";
+        seen[c.id] = true;
+        EXPECT_EQ(exp_class_lookup(c.id), &c);
+        EXPECT_FALSE(exp_type_ext(&c).empty());
+        EXPECT_EQ((c.flags & EXPT_VECTOR) != 0, c.writer != nullptr);
+        if (!c.writer) {
+            EXPECT_EQ(exp_writer_of(c.id), &exp_eps_writer) << "exp_vector falls back to EPS";
+            continue;
+        }
+        EXPECT_EQ(exp_writer_of(c.id), c.writer);
+        EXPECT_NE(c.writer->setup, nullptr);
+        EXPECT_NE(c.writer->sink, nullptr);
+        EXPECT_GT(c.writer->units_per_mm, 0);
+        EXPECT_TRUE(c.writer->mode == EXP_MODE_EPS || c.writer->mode == EXP_MODE_OTHER);
+    }
+    for (int32_t type : {IMP_TYPE_EPS, IMP_TYPE_DXF, IMP_TYPE_HPGL, IMP_TYPE_FDS, IMP_TYPE_SCANVEC}) {
+        const ImportReaderClass* r = imp_reader_for(type);
+        ASSERT_NE(r, nullptr) << type;
+        EXPECT_EQ(r->type, type);
+        EXPECT_NE(r->word, nullptr) << r->name;
+    }
+    EXPECT_EQ(imp_reader_for(IMP_TYPE_NONE), nullptr);
+    EXPECT_EQ(imp_settings_record(), nullptr) << "only while a conversion reads its settings";
 }
 
 TEST_F(ExportCommand, SizesAndScaleFollowEachOther)

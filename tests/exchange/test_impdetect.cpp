@@ -72,6 +72,20 @@ TEST_F(ImpDetect, PostScriptCreatorsByRowOrderAndMarkers)
     }
 }
 
+// "CONVERTEPS_ASMOR" is read at each detection: a missing key and 0 are
+// off, a number above 0 is on.
+TEST_F(ImpDetect, TheOwnCurvesSwitchIsReadAtEachDetection)
+{
+    const std::string eps = lines({"%!PS-Adobe-3.0", "%%Creator: Adobe Illustrator(R) 11", "%%EndPageSetup"});
+    for (const auto& [value, want] :
+         std::vector<std::pair<const char*, int>>{{nullptr, 0}, {"1", 1}, {"0", 0}, {"7", 1}}) {
+        if (value) set_key("CONVERTEPS_ASMOR", value);
+        ImportJob job{};
+        ASSERT_EQ(detect(eps, &job), 0);
+        EXPECT_EQ(job.detected.own_curves, want) << (value ? value : "missing");
+    }
+}
+
 TEST_F(ImpDetect, FreeHandWithoutMarkersFallsBackToThePlainHeader)
 {
     ImportJob job{};

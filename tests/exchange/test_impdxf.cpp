@@ -70,6 +70,18 @@ TEST_F(ImpDxf, LinesChainWithinAThousandth)
     EXPECT_TRUE(same_points(p[0], {{0, 0}, {10, 0}, {10, 10}}));
 }
 
+// Open paths are joined after reading within "IMPORT_CONNECT_DIST"
+// (0.01 mm when missing); a value that is no number counts as missing.
+TEST_F(ImpDxf, OpenPathsJoinWithinTheConnectDistance)
+{
+    const std::vector<std::string> apart = {line(0, 0, 10, 0), line(10.005, 0, 10, 10)};
+    for (const auto& [value, paths] :
+         std::vector<std::pair<const char*, size_t>>{{"0.0001", 2}, {"0.01", 1}, {"abc", 1}}) {
+        set_key("IMPORT_CONNECT_DIST", value);
+        EXPECT_EQ(read(apart).size(), paths) << value;
+    }
+}
+
 TEST_F(ImpDxf, ArcAfterALineRunsClockwise)
 {
     // The line ends at (0, 10), where the arc from 0 to 90 degrees ends: the

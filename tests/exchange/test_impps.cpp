@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -297,6 +298,20 @@ TEST_F(ImpPs, RowElevenPolylineAndRectangle)
     ASSERT_EQ(paths[0].size(), 3u) << text_of(paths);
     expect_near(paths[0][1], 10 * COREL_UNIT, 0, "first pair");
     expect_near(paths[0][2], 10 * COREL_UNIT, 10 * COREL_UNIT, "second pair");
+}
+
+// Row 11's ellipse operator: centre and radii, in the dialect's units.
+TEST_F(ImpPs, RowElevenEllipse)
+{
+    const std::vector<Path> paths = read(std::string(ROW11) + "50 20 30 10 WE\n", 11);
+    ASSERT_EQ(paths.size(), 1u) << text_of(paths);
+    double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+    for (const P& p : paths[0]) {
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    EXPECT_NEAR(x1 - x0, 60 * COREL_UNIT, 1e-6) << text_of(paths);
+    EXPECT_NEAR(y1 - y0, 20 * COREL_UNIT, 1e-6) << text_of(paths);
 }
 
 // Operators short of operands, at the start of the slots, do nothing, and

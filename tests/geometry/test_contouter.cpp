@@ -109,4 +109,14 @@ TEST_F(OuterContourSettingsTest, BadColourKeepsTheDefaultAndSaveNeedsALoad)
     EXPECT_EQ(int32_t(s->pen.k), 100);
 }
 
+// A distance that is no number counts as missing: the default 5 mm, never
+// an outer contour at no distance.
+TEST_F(OuterContourSettingsTest, ADistanceThatIsNoNumberKeepsTheDefault)
+{
+    write_ini("[Morvek]\nKONTOUTS_VALUE=weit\nKONTOUTS_RVALUE=rund\n");
+    ASSERT_EQ(contour_outer_load(), 0);
+    EXPECT_EQ(contour_outer_settings()->distance, 5.0);
+    EXPECT_EQ(contour_outer_settings()->radius, 0.0);
+}
+
 }  // namespace
