@@ -81,6 +81,8 @@ enum : int32_t {
     HOSTREC_DOCUMENT = 0x4782,
     HOSTREC_SETTINGS = 0x4783,
     HOSTREC_DIGITIZE = 0x4784,
+    HOSTREC_OBJECT = 0x4785,
+    HOSTREC_FILE = 0x4786,
 };
 
 // Group 11 (undo). action: an action number of the program's table, or a
@@ -96,7 +98,13 @@ struct HostUndoRec {
     int32_t count;
 };
 
-// Group 18 (plug-in objects).
+// Group 18 (plug-in objects). 0x1201 creates an object of module_id
+// through the placement dialog and answers it in obj (null when cancelled);
+// 0x1202 opens the placement dialog of obj (0 OK, 1 cancelled, -10 no
+// plug-in object). action: the undo action (a number or the module's name
+// text); value: the dialog title's string number, 0 for the default;
+// path: the chosen file, in and out, PLUGOBJ_PATH_SIZE characters, or null.
+constexpr int PLUGOBJ_PATH_SIZE = 254;
 struct HostPlugObjRec {
     int32_t tag;  // HOSTREC_PLUGOBJ
     int32_t size;
@@ -136,4 +144,31 @@ struct HostDigitizeRec {
     int32_t tag;  // HOSTREC_DIGITIZE
     int32_t size;
     DocContext* doc;
+};
+
+// Group 8 (objects) 0x80C and 0x811, group 13 0xD0D and 0xD16.
+// 0x80C: id in, obj out (null when the document has no such object; the
+// answer is then -1). 0x811: values = straight length, curve length (mm)
+// and area (mm²) of the object's outline; -1 when it cannot be measured.
+// 0xD0D: values = height and width (mm) as the object stands, scaled by the
+// groups that hold it; 0xD16: height and width of its bounding box.
+struct HostObjectRec {
+    int32_t tag;  // HOSTREC_OBJECT
+    int32_t size;
+    DocContext* doc;
+    DocObject* obj;
+    int32_t id;
+    double values[3];
+};
+
+// Group 1, 0x103 (open) and 0x104 (save): the program's file dialog. The
+// answer is the dialog's: 2 when a file was chosen (its path in path), 1
+// cancelled, -1 for a bad record.
+struct HostFileRec {
+    int32_t tag;  // HOSTREC_FILE
+    int32_t size;
+    char* path;          // in: the proposed path; out: the chosen one
+    int32_t path_size;   // the room of path, in characters
+    int32_t title;       // a string number
+    const char* filter;  // "description|pattern|...|"
 };

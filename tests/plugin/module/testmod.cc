@@ -3,6 +3,7 @@
 // 4 negative id, 5 same id as the well-behaved one. Every call of its entry
 // is appended to the file named by TESTMOD_LOG as "name code".
 #include "document/plugin_api.h"
+#include "document/plugobj.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -84,9 +85,32 @@ extern "C" __attribute__((visibility("default"))) int32_t plugin_entry(int32_t c
             return 1;
         }
         switch (msg) {
-        case 0x400001:  // edit
+        case 0x400001: {  // edit: through the host's placement dialog
             note_text("edit");
+            struct ObjRec {
+                int32_t tag, size;
+                DocContext* doc;
+                DocObject* obj;
+            };
+            auto* o = static_cast<ObjRec*>(b);
+            HostPlugObjRec rec{HOSTREC_PLUGOBJ, sizeof(HostPlugObjRec), o->doc, o->obj, 0x12340001, 0, 1, 0, 0, nullptr};
+            return host(0x1202, &rec, nullptr) == 0 ? 0 : 1;
+        }
+        case 0x400007: {  // a file chosen in the placement dialog: its extent
+            auto* rec = static_cast<PlugObjFileRec*>(b);
+            note_text("file");
+            if (std::strstr(rec->path, "kaputt")) return 1;
+            rec->left = 0, rec->right = 40, rec->bottom = 0, rec->top = 25;
             return 0;
+        }
+        case 0x40000A:  // the length of the type name
+            *static_cast<int32_t*>(b) = static_cast<int32_t>(std::strlen("Testobjekt"));
+            return 0;
+        case 0x40000B:
+            std::strcpy(static_cast<char*>(b), "Testobjekt");
+            return 0;
+        case 0x40000C:  // the placement dialog offers a file
+            return std::getenv("TESTMOD_OFFER_FILE") ? 1 : 0;
         case 0x400003:  // draw
             note_text("draw");
             return 1;
