@@ -603,6 +603,8 @@ long docinfo_dlg_cb(WINDOW dlg, EVENT* ev)
         on_create(dlg);
         break;
     case E_CONTROL:
+        // An edit field's focus moving is no change of its value.
+        if (ev->v.ctl.ci.type == WC_EDIT && ev->v.ctl.ci.v.edit.focus_change) break;
         on_control(dlg, ev->v.ctl.id);
         break;
     case E_CLOSE:
