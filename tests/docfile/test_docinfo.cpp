@@ -466,3 +466,124 @@ TEST_F(DocInfo, ThePrintedListingHasItsRowsInColumnsAndRepeatsItsHeadOnEveryPage
 }
 
 }  // namespace
+
+namespace {
+
+// The costing program: a stand-in launcher script records its argument
+// vector and copies the handed file.
+class Costing : public DocInfo {
+  protected:
+    std::string dir, launcher, argv_file, handed;
+
+    void SetUp() override
+    {
+        DocInfo::SetUp();
+        dir = temp + "/kalkyra dir";  // a blank stays inside its argument
+        test_files::make_dir(dir);
+        argv_file = temp + "/argv.txt";
+        handed = temp + "/handed.qif";
+        launcher = temp + "/access";
+        test_files::spit(launcher, "#!/bin/sh\n"
+                                   "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + argv_file + ".part'\n"
+                                   "[ -n \"$5\" ] && cp \"$5\" '" + handed + "'\n"
+                                   "mv '" + argv_file + ".part' '" + argv_file + "'\n");
+        chmod(launcher.c_str(), 0755);
+    }
+
+    // The settings rows of an installed version, then the module restarted.
+    void install(const char* version, bool with_mde = true, const char* wanted = nullptr)
+    {
+        ini_write_string("Kalkyra", version, dir.c_str());
+        ini_write_string("Kalkyra", "Launcher", launcher.c_str());
+        if (wanted) ini_write_string(app_get_ini_section(), "KalkyraVersion", wanted);
+        if (with_mde) test_files::spit(dir + "/kalkyra.mde", "");
+        restart();
+    }
+    void restart()
+    {
+        docinfo_exit();
+        ASSERT_EQ(docinfo_init(), 0);
+        s = docinfo_state();
+    }
+
+    // The lines the launcher was started with; empty when it did not run.
+    std::vector<std::string> started()
+    {
+        for (int i = 0; i < 100 && !test_files::exists(argv_file); ++i) usleep(50000);
+        std::vector<std::string> lines;
+        std::istringstream in(test_files::slurp(argv_file));
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        return lines;
+    }
+};
+
+TEST_F(Costing, TheLookupTakesTwentyVersionsFromTheSetting)
+{
+    const struct {
+        const char* key;
+        const char* wanted;
+        bool mde;
+        int found;
+    } cases[] = {
+        {"1.7", nullptr, true, 1}, {"1.25", nullptr, true, 0}, {"1.5", "2", true, 1},
+        {"1.22", "1.3", true, 1},  {"1.3", nullptr, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        ini_free_file();
+        std::remove((temp + "/MORVEK7.INI").c_str());
+        std::remove((dir + "/kalkyra.mde").c_str());
+        std::remove((dir + "/Kalkyra.inf").c_str());
+        ini_set_file((temp + "/MORVEK7.INI").c_str());
+        install(c.key, c.mde, c.wanted);
+        EXPECT_EQ(s->costing_found, c.found);
+        EXPECT_EQ(test_files::exists(dir + "/Kalkyra.inf"), c.found == 1);
+    }
+    ini_free_file();
+    std::remove((temp + "/MORVEK7.INI").c_str());
+    ini_set_file((temp + "/MORVEK7.INI").c_str());
+    restart();
+    EXPECT_EQ(s->costing_found, 0) << "without the rows there is no link";
+}
+
+TEST_F(Costing, AnInvoiceHandsEveryObjectToTheProgramWithAnArgumentVector)
+{
+    install("1.3");
+    ASSERT_EQ(s->costing_found, 1);
+    DocContext* d = doc();
+    text(d, 1, "Hallo");
+    frame(d, 2, 100, 200);
+    s->flags = DI_TEXTS;  // the invoice lists every object whatever the boxes say
+    MsgRecMenu rec{MSGREC_MENU, sizeof rec, d, 0, NULL_WIN, 0};
+    ASSERT_EQ(costing_invoice(&rec), 0);
+    const std::vector<std::string> argv = started();
+    ASSERT_EQ(argv.size(), 6u);
+    EXPECT_EQ(argv[0], "/wrkgrp");
+    EXPECT_EQ(argv[1], dir + "/kalkyra.mdw");
+    EXPECT_EQ(argv[2], dir + "/kalkyra.mde");
+    EXPECT_EQ(argv[3], "/cmd");
+    EXPECT_EQ(argv[4].rfind(std::string(app_dir_table[DIR_TEMP]), 0), 0u) << "in the private temporary directory";
+    EXPECT_EQ(argv[5], "/1");
+    EXPECT_EQ(s->flags, DI_TEXTS);
+    EXPECT_EQ(s->entries, nullptr);
+    EXPECT_EQ(test_files::slurp(handed), head() +
+                                             "Info:\r\n1;\r\n2;\r\n3;\r\n4;\r\n5;\r\n6;\r\n7;\r\n8;\r\n"
+                                             "Objects:\r\n1;1;Helvetica;10;0;Rot;5;5;Hallo\r\n"
+                                             "2;0;R1;100;200;Schwarz;1;1;Rahmen\r\nEnd:\r\n");
+}
+
+TEST_F(Costing, AnEmptyDocumentStartsNothingAndThePlainStartNeedsNoFile)
+{
+    install("1.3");
+    DocContext* d = doc();
+    MsgRecMenu rec{MSGREC_MENU, sizeof rec, d, 0, NULL_WIN, 0};
+    EXPECT_EQ(costing_protocol(&rec), -1);
+    usleep(200000);
+    EXPECT_FALSE(test_files::exists(argv_file));
+    MsgRecMenu none{MSGREC_MENU, sizeof none, nullptr, 0, NULL_WIN, 0};
+    EXPECT_EQ(costing_start(&none), -10);
+    ASSERT_EQ(costing_start(&rec), 0);
+    EXPECT_EQ(started(), (std::vector<std::string>{"/wrkgrp", dir + "/kalkyra.mdw", dir + "/kalkyra.mde", "/cmd"}));
+}
+
+}  // namespace
