@@ -273,8 +273,9 @@ constexpr int STR_COSTING_PROTOCOL = 1031;
 constexpr int STR_COSTING_INVOICE = 1032;
 constexpr int STR_COSTING_FONTS = 1033;
 constexpr int STR_COSTING_START = 1034;
-// After the last popup before "Hilfe".
-constexpr int COSTING_POPUP_ANCHOR = 31;
+// After "Ansicht": the last popup before "Hilfe" that every document window
+// keeps (the mode popups come and go).
+constexpr int COSTING_POPUP_ANCHOR = 28;
 
 void costing_menu_build(WINDOW win)
 {
