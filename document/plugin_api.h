@@ -83,6 +83,7 @@ enum : int32_t {
     HOSTREC_DIGITIZE = 0x4784,
     HOSTREC_OBJECT = 0x4785,
     HOSTREC_FILE = 0x4786,
+    HOSTREC_MENU = 0x4787,
 };
 
 // Group 11 (undo). action: an action number of the program's table, or a
@@ -149,7 +150,7 @@ struct HostDigitizeRec {
 // Group 8 (objects) 0x80C and 0x811, group 13 0xD0D and 0xD16.
 // 0x80C: id in, obj out (null when the document has no such object; the
 // answer is then -1). 0x811: values = straight length, curve length (mm)
-// and area (mm²) of the object's outline; -1 when it cannot be measured.
+// and area (mmÂ²) of the object's outline; -1 when it cannot be measured.
 // 0xD0D: values = height and width (mm) as the object stands, scaled by the
 // groups that hold it; 0xD16: height and width of its bounding box.
 struct HostObjectRec {
@@ -171,4 +172,26 @@ struct HostFileRec {
     int32_t path_size;   // the room of path, in characters
     int32_t title;       // a string number
     const char* filter;  // "description|pattern|...|"
+};
+
+// Group 3 (menus); p is the window, null for the task window, the other
+// document windows and the menu every new window receives.
+// 0x301 adds an item: item in is the place (1..8 appends to the popups
+// "Datei", "Bearbeiten", "Manipulieren", "Ansicht", "Ausgabe",
+// "Digitalisieren", "Text", "Hilfe"; 9..30 inserts after the groups of
+// menu anchors 1..22, 31..37 as new popups after anchors 25..31); item out
+// is the new item's id (0 for an unknown place); then the item takes
+// enabled and checked. 0x302 deletes the items of ids (count of them).
+// 0x303 sets the enabled and checked states of item (nothing for 0).
+// 0x304 brings the window's menu bar up to date.
+struct HostMenuRec {
+    int32_t tag;  // HOSTREC_MENU
+    int32_t size;
+    int16_t item;
+    int16_t group;
+    const char* title;
+    int16_t enabled;
+    int16_t checked;
+    const uint16_t* ids;  // 0x302
+    int32_t count;        // 0x302
 };

@@ -23,6 +23,7 @@
 #include "document/undo.h"
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
+#include "ui/menu.h"
 
 #include <algorithm>
 #include <climits>
@@ -32,6 +33,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,6 +109,58 @@ int32_t dialog_group(int32_t request, void* p, void*)
         std::memcpy(r->path, path, std::strlen(path) + 1);
     }
     return answer;
+}
+
+// A module's menu place as the menu editing of the program takes it.
+MENU_TAG add_menu_item(WINDOW win, int place, const char* title)
+{
+    static const MENU_TAG popups[] = {256, 512, 768, 1024, 1792, 1536, 2048, 32450};
+    if (place >= 1 && place <= 8) return menu_append_item(win, popups[place - 1], title, 0);
+    if (place >= 9 && place <= 30) return menu_insert_item(win, place - 8, title, 0);
+    if (place >= 31 && place <= 37) return menu_insert_item(win, place - 6, title, 0);
+    return 0;
+}
+
+WINDOW menu_target(void* p)
+{
+    return p ? static_cast<WINDOW>(p) : reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW));
+}
+
+void set_menu_state(void* p, const HostMenuRec* r)
+{
+    if (!r->item) return;
+    xvt_menu_set_item_enabled(menu_target(p), static_cast<MENU_TAG>(r->item), r->enabled != 0);
+    xvt_menu_set_item_checked(menu_target(p), static_cast<MENU_TAG>(r->item), r->checked != 0);
+}
+
+int32_t menu_group(int32_t request, void* p, void* q)
+{
+    auto* r = record<HostMenuRec>(q, HOSTREC_MENU);
+    WINDOW win = static_cast<WINDOW>(p);
+    if (request == 0x304) {
+        xvt_menu_update(menu_target(p));
+        return 0;
+    }
+    if (!r) return -1;
+    switch (request) {
+    case 0x301: {
+        const MENU_TAG id = add_menu_item(win, r->item, r->title ? r->title : "");
+        r->item = static_cast<int16_t>(id > 0 ? id : 0);
+        set_menu_state(p, r);
+        return r->item ? 0 : -1;
+    }
+    case 0x302: {
+        if (!r->ids || r->count < 0) return -1;
+        std::vector<MENU_TAG> ids(r->ids, r->ids + r->count);
+        menu_delete_items(win, ids.data(), r->count);
+        return 0;
+    }
+    case 0x303:
+        set_menu_state(p, r);
+        return 0;
+    default:
+        return -1;
+    }
 }
 
 int32_t object_group(int32_t request, void* p, void*)
@@ -584,6 +638,8 @@ int32_t plugin_host_group(int group, int32_t request, void* p, void* q)
         return memory_group(request, p, q);
     case HOST_DIALOG:
         return dialog_group(request, p, q);
+    case HOST_MENU:
+        return menu_group(request, p, q);
     case HOST_OBJECT:
         return object_group(request, p, q);
     case HOST_APPINFO:

@@ -19,7 +19,6 @@
 namespace {
 
 PluginHostFn host = nullptr;
-
 void note_text(const char* what)
 {
     const char* log = std::getenv("TESTMOD_LOG");
@@ -35,6 +34,43 @@ void note(int32_t code)
     char text[16];
     std::snprintf(text, sizeof text, "%d", code);
     note_text(text);
+}
+
+int16_t menu_item = 0;
+
+// The program's menu message record.
+struct MenuRec {
+    int32_t tag, size;
+    DocContext* doc;
+    int32_t zero;
+    void* win;
+    int16_t command;
+};
+
+// The module's menu item "Testobjekt..." at the end of "Manipulieren";
+// its command creates a plug-in object of the module.
+int32_t on_menu(uint32_t msg, MenuRec* m)
+{
+    if (msg == 0x20000001 && !menu_item) {
+        HostMenuRec r{HOSTREC_MENU, sizeof(HostMenuRec), 3, 0, "Testobjekt...", 0, 0, nullptr, 0};
+        if (host(0x301, nullptr, &r) == 0) menu_item = r.item;
+        char text[32];
+        std::snprintf(text, sizeof text, "menu %d", menu_item);
+        note_text(text);
+        return 0;
+    }
+    if (msg == 0x20000002 && m->doc && m->win && menu_item) {
+        HostMenuRec r{HOSTREC_MENU, sizeof(HostMenuRec), menu_item, 0, nullptr, 1, 0, nullptr, 0};
+        host(0x303, m->win, &r);
+        return 0;
+    }
+    if (msg == 0x20000003 && menu_item && m->command == menu_item && m->doc) {
+        HostPlugObjRec rec{HOSTREC_PLUGOBJ, sizeof(HostPlugObjRec), m->doc, nullptr, 0x12340001, 0, 1, 0, 0, nullptr};
+        host(0x1201, &rec, nullptr);
+        note_text(rec.obj ? "created" : "not created");
+        return 1;
+    }
+    return 0;
 }
 
 int32_t load(PluginInfo* info)
@@ -84,6 +120,7 @@ extern "C" __attribute__((visibility("default"))) int32_t plugin_entry(int32_t c
             if (host(0xB0E, &rec, nullptr) == 4) note(word);
             return 1;
         }
+        if ((msg & 0xF0000000u) == 0x20000000u && TESTMOD_VARIANT == 0) return on_menu(msg, static_cast<MenuRec*>(b));
         switch (msg) {
         case 0x400001: {  // edit: through the host's placement dialog
             note_text("edit");
