@@ -118,7 +118,8 @@ void fill_text(DocObject* obj, int32_t type, DocInfoEntry* e)
     delete[] buf;
     if (type == OBJ_TEXT) e->characters = characters, e->nonblank = nonblank;
     text.resize(std::min<size_t>(text.size(), DOCINFO_TEXT_SIZE - 1));
-    for (size_t i = 0; i < text.size(); ++i) e->text[i] = static_cast<char>(cp850_to_cp1252(static_cast<uint8_t>(text[i])));
+    for (size_t i = 0; i < text.size(); ++i)
+        e->text[i] = static_cast<char>(cp850_to_cp1252(static_cast<uint8_t>(text[i])));
     e->text[text.size()] = '\0';
 }
 
@@ -458,8 +459,9 @@ struct FlagBox {
     int32_t flag;
 };
 constexpr FlagBox flag_boxes[] = {
-    {1002, DI_ALL},     {1001, DI_INFO},   {1003, DI_TEXTS},  {1008, DI_LOGOS},   {1009, DI_FRAMES},  {1016, DI_VECTORS},
-    {1006, DI_BITMAPS}, {1033, DI_DOCREFS}, {1018, DI_PLUGINS}, {1035, DI_SELECTED}, {1036, DI_MEASURE},
+    {1002, DI_ALL},     {1001, DI_INFO},     {1003, DI_TEXTS},   {1008, DI_LOGOS},
+    {1009, DI_FRAMES},  {1016, DI_VECTORS},  {1006, DI_BITMAPS}, {1033, DI_DOCREFS},
+    {1018, DI_PLUGINS}, {1035, DI_SELECTED}, {1036, DI_MEASURE},
 };
 constexpr int CTL_SCALE = 1019, CTL_HEIGHT = 1021, CTL_WIDTH = 1020, CTL_COPIES = 1022;
 constexpr int CTL_PRINTER = 1023, CTL_SCREEN = 1024, CTL_FILE = 1025;

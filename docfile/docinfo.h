@@ -24,17 +24,17 @@ struct BusSubscriber;
 
 // Flags (settings key DocInfo_Flags) with their check boxes of dialog 203.
 enum : int32_t {
-    DI_ALL = 0x1,           // 1002 "Alle Felder": every type and the info texts
-    DI_INFO = 0x2,          // 1001 "Info"
-    DI_TEXTS = 0x4,         // 1003 "Texte"
-    DI_LOGOS = 0x8,         // 1008 "Symbole"
-    DI_BITMAPS = 0x10,      // 1006 "Bitmaps"
-    DI_VECTORS = 0x20,      // 1016 "Punktdaten"
-    DI_PLUGINS = 0x40,      // 1018 "plazierte Objekte"
-    DI_FRAMES = 0x80,       // 1009 "Rahmen"
-    DI_DOCREFS = 0x100,     // 1033 "Documente"
-    DI_SELECTED = 0x1000,   // 1035 "Nur angewählte Felder" (list window only)
-    DI_MEASURE = 0x2000,    // 1036 "Schnittlänge und Fläche berechnen"
+    DI_ALL = 0x1,          // 1002 "Alle Felder": every type and the info texts
+    DI_INFO = 0x2,         // 1001 "Info"
+    DI_TEXTS = 0x4,        // 1003 "Texte"
+    DI_LOGOS = 0x8,        // 1008 "Symbole"
+    DI_BITMAPS = 0x10,     // 1006 "Bitmaps"
+    DI_VECTORS = 0x20,     // 1016 "Punktdaten"
+    DI_PLUGINS = 0x40,     // 1018 "plazierte Objekte"
+    DI_FRAMES = 0x80,      // 1009 "Rahmen"
+    DI_DOCREFS = 0x100,    // 1033 "Documente"
+    DI_SELECTED = 0x1000,  // 1035 "Nur angewählte Felder" (list window only)
+    DI_MEASURE = 0x2000,   // 1036 "Schnittlänge und Fläche berechnen"
     DI_DEFAULT_FLAGS = 1002,
 };
 

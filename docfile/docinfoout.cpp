@@ -121,8 +121,9 @@ void print_text(DocInfoPage* p, double x_mm, double y_px, const std::string& tex
         return;
     }
     char head[160];
-    std::snprintf(head, sizeof head, "gsave /Helvetica findfont %.2f scalefont setfont %.2f %.2f translate 1 -1 scale (",
-                  p->font_px, x, y_px);
+    std::snprintf(head, sizeof head,
+                  "gsave /Helvetica findfont %.2f scalefont setfont %.2f %.2f translate 1 -1 scale (", p->font_px, x,
+                  y_px);
     std::string ps = head + ps_string(text) + ")";
     ps += align == RIGHT ? " dup stringwidth pop neg 0 moveto show grestore\n" : " 0 0 moveto show grestore\n";
     prndev_passthrough(p->dev, ps.data(), ps.size());
@@ -134,9 +135,15 @@ struct Column {
     Align align;
 };
 const Column columns[] = {
-    {STR_NR, 15, 15, RIGHT},          {STR_NAME, 16.6, 17, LEFT},         {STR_HEIGHT, 43, 50, RIGHT},
-    {STR_WIDTH, 55, 65, RIGHT},       {STR_MATERIAL, 57.4, 68, LEFT},     {STR_COUNT_ALL, 95, 115, RIGHT},
-    {STR_COUNT_VISIBLE, 105, 127, RIGHT}, {STR_CUT, 127, -1, RIGHT},      {STR_AREA, 145, -1, RIGHT},
+    {STR_NR, 15, 15, RIGHT},
+    {STR_NAME, 16.6, 17, LEFT},
+    {STR_HEIGHT, 43, 50, RIGHT},
+    {STR_WIDTH, 55, 65, RIGHT},
+    {STR_MATERIAL, 57.4, 68, LEFT},
+    {STR_COUNT_ALL, 95, 115, RIGHT},
+    {STR_COUNT_VISIBLE, 105, 127, RIGHT},
+    {STR_CUT, 127, -1, RIGHT},
+    {STR_AREA, 145, -1, RIGHT},
     {STR_EXTRA, 148, 130, LEFT},
 };
 
@@ -484,8 +491,9 @@ int docinfo_save_file()
     char path[1024];
     std::snprintf(path, sizeof path, "%s%s%s", last_dir, last_dir[0] ? "/" : "", s->doc_name);
     const std::string filter = res(STR_QIF_FILTER) + res(STR_ALL_FILTER);
-    HostFileRec rec{HOSTREC_FILE, static_cast<int32_t>(sizeof rec), path, static_cast<int32_t>(sizeof path),
-                    STR_SAVE_AS, filter.c_str()};
+    HostFileRec rec{HOSTREC_FILE, static_cast<int32_t>(sizeof rec),
+                    path,         static_cast<int32_t>(sizeof path),
+                    STR_SAVE_AS,  filter.c_str()};
     PluginHostFn host = plugin_host_entry();
     if (!host || host(0x104, &rec, nullptr) != 2) return -2;
     std::string chosen = path;

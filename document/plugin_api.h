@@ -125,7 +125,7 @@ struct HostDocumentRec {
     int32_t size;
     DocContext* doc;
     DocObject* obj;
-    int16_t value;   // 0x702: 1 adds at the head of the selection
+    int16_t value;     // 0x702: 1 adds at the head of the selection
     const char* path;  // 0x705, 0x706
 };
 

@@ -306,8 +306,7 @@ int32_t plugobj_file_cb(SizeRequest* rq, int32_t code)
     }
 }
 
-int32_t plugobj_edit_attrs(DocContext* doc, DocObject* obj, int32_t options, char* path, intptr_t action,
-                           int32_t value)
+int32_t plugobj_edit_attrs(DocContext* doc, DocObject* obj, int32_t options, char* path, intptr_t action, int32_t value)
 {
     if (!doc || !obj || obj->type != OBJ_PLUGIN) {
         menu_update_state(doc);

@@ -69,7 +69,8 @@ DocObject* plugobj_create(DocContext* doc, int32_t module_id, int32_t options, c
 // The placement dialog of an existing plug-in object: 0 OK (the object
 // takes the values, under one undo step), 1 cancelled, -10 no plug-in
 // object.
-int32_t plugobj_edit_attrs(DocContext* doc, DocObject* obj, int32_t options, char* path, intptr_t action, int32_t value);
+int32_t plugobj_edit_attrs(DocContext* doc, DocObject* obj, int32_t options, char* path, intptr_t action,
+                           int32_t value);
 // The placement dialog's callback: the file choice through the owner
 // module, the check on OK, the restore on Cancel.
 struct SizeRequest;

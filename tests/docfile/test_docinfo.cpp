@@ -333,7 +333,9 @@ TEST_F(DocInfo, TheDialogCouplesScaleAndPageSize)
         return std::string(buf);
     };
     std::vector<Seen> seen;
-    auto look = [&](WINDOW dlg) { seen.push_back({field(dlg, 1021), field(dlg, 1020), field(dlg, 1019), field(dlg, 1)}); };
+    auto look = [&](WINDOW dlg) {
+        seen.push_back({field(dlg, 1021), field(dlg, 1020), field(dlg, 1019), field(dlg, 1)});
+    };
     xvt_headless_push_step([&](WINDOW dlg) {
         look(dlg);
         xvt_headless_type_id(dlg, 1021, "100");
@@ -445,7 +447,8 @@ TEST_F(DocInfo, ThePrintedListingHasItsRowsInColumnsAndRepeatsItsHeadOnEveryPage
     const size_t pages = info.find("Pages:");
     ASSERT_NE(pages, std::string::npos) << info;
     EXPECT_EQ(std::atoi(info.c_str() + pages + 6), 2) << info;
-    const std::string text = run_tool::run_output("pdftotext -layout " + run_tool::shell_quoted(g_print_file) + " -", &status);
+    const std::string text =
+        run_tool::run_output("pdftotext -layout " + run_tool::shell_quoted(g_print_file) + " -", &status);
     ASSERT_EQ(status, 0);
     EXPECT_NE(text.find("Seite 1"), std::string::npos);
     EXPECT_NE(text.find("Seite 2"), std::string::npos);
@@ -484,9 +487,14 @@ class Costing : public DocInfo {
         handed = temp + "/handed.qif";
         launcher = temp + "/access";
         test_files::spit(launcher, "#!/bin/sh\n"
-                                   "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + argv_file + ".part'\n"
-                                   "[ -n \"$5\" ] && cp \"$5\" '" + handed + "'\n"
-                                   "mv '" + argv_file + ".part' '" + argv_file + "'\n");
+                                   "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                                       argv_file +
+                                       ".part'\n"
+                                       "[ -n \"$5\" ] && cp \"$5\" '" +
+                                       handed +
+                                       "'\n"
+                                       "mv '" +
+                                       argv_file + ".part' '" + argv_file + "'\n");
         chmod(launcher.c_str(), 0755);
     }
 
@@ -566,10 +574,9 @@ TEST_F(Costing, AnInvoiceHandsEveryObjectToTheProgramWithAnArgumentVector)
     EXPECT_EQ(argv[5], "/1");
     EXPECT_EQ(s->flags, DI_TEXTS);
     EXPECT_EQ(s->entries, nullptr);
-    EXPECT_EQ(test_files::slurp(handed), head() +
-                                             "Info:\r\n1;\r\n2;\r\n3;\r\n4;\r\n5;\r\n6;\r\n7;\r\n8;\r\n"
-                                             "Objects:\r\n1;1;Helvetica;10;0;Rot;5;5;Hallo\r\n"
-                                             "2;0;R1;100;200;Schwarz;1;1;Rahmen\r\nEnd:\r\n");
+    EXPECT_EQ(test_files::slurp(handed), head() + "Info:\r\n1;\r\n2;\r\n3;\r\n4;\r\n5;\r\n6;\r\n7;\r\n8;\r\n"
+                                                  "Objects:\r\n1;1;Helvetica;10;0;Rot;5;5;Hallo\r\n"
+                                                  "2;0;R1;100;200;Schwarz;1;1;Rahmen\r\nEnd:\r\n");
 }
 
 TEST_F(Costing, AnEmptyDocumentStartsNothingAndThePlainStartNeedsNoFile)

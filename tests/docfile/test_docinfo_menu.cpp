@@ -37,7 +37,6 @@ class DocInfoMenu : public ui_test::UiSession {
         UiSession::TearDown();
         ini_free_file();
     }
-
 };
 
 class DocInfoMenuCosting : public DocInfoMenu {

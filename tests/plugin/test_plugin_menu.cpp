@@ -103,7 +103,8 @@ TEST_F(PluginMenuInstalled, TheModulesMenuItemCreatesItsObject)
     for (int i = 0; bar[i].tag || bar[i].text || bar[i].separator; ++i)
         if (bar[i].tag == 768 && bar[i].child)
             for (int j = 0; bar[i].child[j].tag || bar[i].child[j].text || bar[i].child[j].separator; ++j)
-                if (bar[i].child[j].text && std::string(bar[i].child[j].text) == "Testobjekt...") id = bar[i].child[j].tag;
+                if (bar[i].child[j].text && std::string(bar[i].child[j].text) == "Testobjekt...")
+                    id = bar[i].child[j].tag;
     xvt_res_free_menu_tree(bar);
     ASSERT_GT(id, 0) << "the item stands in \"Manipulieren\": " << test_log();
     EXPECT_TRUE(menu_find_item(d->window, id)->enabled);

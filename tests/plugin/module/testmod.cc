@@ -130,7 +130,8 @@ extern "C" __attribute__((visibility("default"))) int32_t plugin_entry(int32_t c
                 DocObject* obj;
             };
             auto* o = static_cast<ObjRec*>(b);
-            HostPlugObjRec rec{HOSTREC_PLUGOBJ, sizeof(HostPlugObjRec), o->doc, o->obj, 0x12340001, 0, 1, 0, 0, nullptr};
+            HostPlugObjRec rec{HOSTREC_PLUGOBJ, sizeof(HostPlugObjRec), o->doc, o->obj, 0x12340001, 0, 1, 0, 0,
+                               nullptr};
             return host(0x1202, &rec, nullptr) == 0 ? 0 : 1;
         }
         case 0x400007: {  // a file chosen in the placement dialog: its extent
