@@ -420,6 +420,39 @@ XVT_FNTID list_font(double factor)
     return xvt_font_create_family(family.c_str(), size, 0);
 }
 
+short coordinate(double v)
+{
+    return static_cast<short>(std::clamp(std::lround(v), -32000L, 32000L));
+}
+
+RCT scaled(const RCT& r, double f, bool keep_origin)
+{
+    RCT out = r;
+    if (!keep_origin) {
+        out.left = coordinate(r.left * f);
+        out.top = coordinate(r.top * f);
+    }
+    out.right = coordinate(out.left + (r.right - r.left) * f);
+    out.bottom = coordinate(out.top + (r.bottom - r.top) * f);
+    return out;
+}
+
+// The dialog and every control larger by the factor in both directions.
+void scale_dialog(WINDOW dlg, double f)
+{
+    RCT r{};
+    xvt_vobj_get_outer_rect(dlg, &r);
+    const RCT whole = scaled(r, f, true);
+    xvt_vobj_move(dlg, &whole);
+    WINDOW kids[64];
+    const int n = std::min(xvt_win_list(dlg, kids, 64), 64);
+    for (int i = 0; i < n; ++i) {
+        xvt_vobj_get_outer_rect(kids[i], &r);
+        const RCT moved = scaled(r, f, false);
+        xvt_vobj_move(kids[i], &moved);
+    }
+}
+
 void show_fields(WINDOW dlg)
 {
     const DocInfoState* s = docinfo_state();
@@ -447,6 +480,9 @@ long docinfo_list_dlg_cb(WINDOW dlg, EVENT* ev)
         WINDOW list = xvt_win_get_ctl(dlg, LIST);
         g_list_font = list_font(font_factor > 0 ? font_factor : 1.0);
         if (list && g_list_font) xvt_ctl_set_font(list, g_list_font);
+        double dialog_factor = 1.0;
+        ini_read_double(app_get_ini_section(), "SizeFactorDialogDocInfo", &dialog_factor, 1.0);
+        if (dialog_factor > 1.0) scale_dialog(dlg, dialog_factor);
         show_fields(dlg);
         xvt_list_clear(list);
         for (const std::string& line : docinfo_list_lines()) xvt_list_add(list, -1, line.c_str());

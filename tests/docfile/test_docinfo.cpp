@@ -391,6 +391,55 @@ TEST_F(DocInfo, TheListShowsTwelveLettersBlanksForNoCountAndOnlySelectedWhenAske
     EXPECT_NE(file.find("Zwanzig_Zeichen_Name;"), std::string::npos);
 }
 
+// Dialog 202: the fields, the lines, no selected line, the size factor.
+TEST_F(DocInfo, TheListWindowShowsItsFieldsAndLines)
+{
+    DocContext* d = doc();
+    frame(d, 1, 100, 200);
+    ASSERT_EQ(collect(d), 0);
+    s->flags = DI_FRAMES;
+    s->scale = 2;
+    s->copies = 3;
+    ini_write_double(app_get_ini_section(), "SizeFactorDialogDocInfo", 1.5);
+    std::vector<std::string> lines;
+    std::string name, height, scale, copies;
+    int selected = -2, width = 0;
+    xvt_headless_push_step([&](WINDOW dlg) {
+        auto text = [&](int id) {
+            char buf[128] = "";
+            xvt_vobj_get_title(xvt_win_get_ctl(dlg, id), buf, sizeof buf);
+            return std::string(buf);
+        };
+        name = text(1031), height = text(1028), scale = text(1033), copies = text(1032);
+        WINDOW list = xvt_win_get_ctl(dlg, 1030);
+        for (int i = 0; i < xvt_list_count_all(list); ++i) {
+            char buf[256] = "";
+            xvt_list_get_elt(list, i, buf, sizeof buf);
+            lines.push_back(buf);
+        }
+        xvt_headless_select(list, 1);
+        selected = xvt_list_get_sel_index(list);
+        RCT r{};
+        xvt_vobj_get_outer_rect(dlg, &r);
+        width = r.right - r.left;
+        xvt_headless_click_id(dlg, 1);
+    });
+    ASSERT_EQ(docinfo_show_list(), 0);
+    EXPECT_EQ(name, "schild");
+    EXPECT_EQ(height, "148.500");
+    EXPECT_EQ(scale, "2");
+    EXPECT_EQ(copies, "3");
+    EXPECT_EQ(lines, docinfo_list_lines());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].rfind("  1 R1", 0), 0u) << lines[1];
+    std::istringstream words(lines[1]);
+    std::vector<std::string> w;
+    for (std::string x; words >> x;) w.push_back(x);
+    EXPECT_EQ(w, (std::vector<std::string>{"1", "R1", "50", "100", "Schwarz", "3", "3", "Rahmen"})) << lines[1];
+    EXPECT_EQ(selected, -1) << "the list keeps no selected line";
+    EXPECT_GT(width, 420 * 1.5 * 1.4) << "the dialog is larger by its size factor";
+}
+
 // The save dialog of the file output: ".QIF" for a name without extension.
 TEST_F(DocInfo, TheSavedFileGetsTheExtensionOnlyWhenItHasNone)
 {

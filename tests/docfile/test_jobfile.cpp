@@ -89,7 +89,9 @@ TEST_F(JobFile, AnEmptyDocumentGivesTheDocumentRecordsInTheirOrder)
     EXPECT_NE(bytes.find("0001300007297.000\r\n"), std::string::npos);
     EXPECT_NE(bytes.find("0001400007210.000\r\n"), std::string::npos);
     EXPECT_NE(bytes.find("0002100005Meier\r\n"), std::string::npos);
-    EXPECT_NE(bytes.find("0001900010" "13.12.2026\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("0001900010"
+                         "13.12.2026\r\n"),
+              std::string::npos);
     // A record with an empty value is twelve bytes.
     EXPECT_EQ(bytes.substr(bytes.size() - 12), "0025500000\r\n");
 }
