@@ -120,11 +120,16 @@ void print_text(DocInfoPage* p, double x_mm, double y_px, const std::string& tex
         cairo_restore(cr);
         return;
     }
+    // Helvetica in the Latin-1 encoding, which holds the program's letters
+    // from 0xA0 on ("Höhe", "Fläche").
+    static const char latin1[] = "/Helvetica-L1 where {pop} {/Helvetica findfont dup length dict begin "
+                                 "{1 index /FID ne {def} {pop pop} ifelse} forall /Encoding ISOLatin1Encoding def "
+                                 "currentdict end /Helvetica-L1 exch definefont pop} ifelse\n";
     char head[160];
     std::snprintf(head, sizeof head,
-                  "gsave /Helvetica findfont %.2f scalefont setfont %.2f %.2f translate 1 -1 scale (", p->font_px, x,
+                  "gsave /Helvetica-L1 findfont %.2f scalefont setfont %.2f %.2f translate 1 -1 scale (", p->font_px, x,
                   y_px);
-    std::string ps = head + ps_string(text) + ")";
+    std::string ps = std::string(latin1) + head + ps_string(text) + ")";
     ps += align == RIGHT ? " dup stringwidth pop neg 0 moveto show grestore\n" : " 0 0 moveto show grestore\n";
     prndev_passthrough(p->dev, ps.data(), ps.size());
 }

@@ -643,3 +643,33 @@ TEST_F(Costing, AnEmptyDocumentStartsNothingAndThePlainStartNeedsNoFile)
 }
 
 }  // namespace
+
+namespace {
+
+// The listing on a PostScript printer, read back by ghostscript.
+TEST_F(DocInfo, ThePostScriptListingReadsBackInGhostscript)
+{
+    NEED_TOOL(run_tool::on_path("gs"), "gs (ghostscript)");
+    DocContext* d = doc();
+    frame(d, 1, 100, 200);
+    text(d, 2, "Hallo Welt");
+    ASSERT_EQ(collect(d), 0);
+    s->flags = DI_TEXTS | DI_FRAMES;
+    g_print_file = temp + "/liste.ps";
+    os_printer_set_dialog(print_to_file);
+    const int rc = docinfo_print(NULL_WIN);
+    os_printer_set_dialog(nullptr);
+    ASSERT_EQ(rc, 0);
+    int status = 0;
+    const std::string text = run_tool::run_output(
+        "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -sOutputFile=- " + run_tool::shell_quoted(g_print_file),
+        &status);
+    ASSERT_EQ(status, 0) << text;
+    EXPECT_NE(text.find("Seite 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("Hallo Welt"), std::string::npos) << text;
+    EXPECT_NE(text.find("Rahmen"), std::string::npos) << text;
+    EXPECT_LT(text.find("Hallo Welt"), text.find("Rahmen")) << "texts first";
+    EXPECT_NE(text.find("H\xC3\xB6he"), std::string::npos) << "the letters of the program's character set";
+}
+
+}  // namespace
