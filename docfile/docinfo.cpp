@@ -38,7 +38,7 @@ constexpr int32_t DOCINFO_PRIORITY = 100;
 
 // ---------------------------------------------------------------- settings
 
-IniKey docinfo_keys[] = {
+const IniKey docinfo_keys[] = {
     ini_int("DocInfo_Flags", INI_FIELD(DocInfoState, flags), DI_DEFAULT_FLAGS),
     ini_int("DocInfo_Output", INI_FIELD(DocInfoState, output), DI_OUT_PRINTER),
     ini_text("KalkyraVersion", INI_FIELD(DocInfoState, costing_version), 255, "1.3"),

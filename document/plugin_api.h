@@ -162,6 +162,14 @@ struct HostObjectRec {
     double values[3];
 };
 
+// Group 13 (one object's attributes), p the object, q the value:
+// 0xD01 its ColorSpec (123 bytes; made from its packed colour when it has
+// no named one); 0xD13 the name an inventory shows (256 bytes: a frame
+// "R" or "E" and its kind, a vector object "Punkte", a group nothing, any
+// other object its name without extension); 0xD18 the length of its text
+// (int32) and 0xD19 the text (length + 1 bytes): a text object's
+// characters, a logo "@name@", a plug-in object its module's type name.
+
 // Group 1, 0x103 (open) and 0x104 (save): the program's file dialog. The
 // answer is the dialog's: 2 when a file was chosen (its path in path), 1
 // cancelled, -1 for a bad record.
