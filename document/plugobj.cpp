@@ -247,7 +247,7 @@ SizeRequest placement_request(DocContext* doc, DocObject* obj, int32_t flags, in
 // The dialog's values become the object's.
 void apply_placement(DocContext* doc, DocObject* obj, const SizeRequest& rq, char* path, intptr_t action)
 {
-    if (!g_creating) undo_begin_objects(doc, nullptr, URF_SELECTED | PLUGOBJ_UNDO_GROUPS, action);
+    if (!g_creating) undo_begin_objects(doc, obj, PLUGOBJ_UNDO_GROUPS, action);
     const bool on_screen = doc->window != nullptr;
     if (!g_creating && on_screen) obj_invalidate(doc, obj, 0);
     obj->x = rq.x;

@@ -275,6 +275,7 @@ TEST_F(PlugObjCreate, TheModuleEditsItsObjectThroughThePlacementDialogUnderOneUn
         xvt_headless_type_id(dlg, 7, "70");
         xvt_headless_click_id(dlg, 1);
     });
+    sel_clear(d, 0);  // a module may edit any of its objects
     EXPECT_EQ(plugobj_edit(d, o), 1);
     EXPECT_DOUBLE_EQ(o->x, 70);
     ASSERT_EQ(undo_undo(d), 0);
