@@ -4,7 +4,8 @@
 # item is chosen with the keyboard on the bundled sample (Alt+M, Up,
 # Return), the placement dialog's position typed and confirmed, and the
 # state report (MORVEK_PROBE, SIGUSR1) must list a new object of type 7
-# where it was placed. Arguments: the program, the window probe, the test module, a
+# where it was placed; saved, the program then ends cleanly through its
+# close box and the module hears its unload last. Arguments: the program, the window probe, the test module, a
 # directory for the output.
 set -u
 prog=$1 probe=$2 module=$3 out=$4
@@ -89,9 +90,22 @@ after=$(plugin_objects)
 [ "$after" -eq $((before + 1)) ] || fail "no new plug-in object ($before before, $after after): $(cat "$work/probe.txt")"
 grep -q "^object	[0-9]*	type	7	mm	[0-9.]*	20.000	30.000	" "$work/probe.txt" || fail "the object is not at 20, 30"
 grep -qx "Testmodul created" "$out/module.log" || fail "the module did not hear of its object"
-# The clean end with the module is AppSmoke.StartAndEndWithAPluginModule.
-kill $pid
-wait $pid 2>/dev/null
+# Saved, the program ends through its close box with the object still
+# there: its module goes after the document.
+xdotool windowfocus --sync "$win" 2>/dev/null
+xdotool key --window "$win" ctrl+s
+sleep 1.5
+report saved.txt
+grep -q "^document	schild.mor	.*	modified	0	" "$work/probe.txt" || fail "the document was not saved: $(head -3 "$work/probe.txt")"
+task=$(xdotool search --onlyvisible --name "^Morvek" 2>/dev/null | head -1)
+[ -n "$task" ] || task=$win
+"$probe" close "$task"
+for i in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
+kill -0 $pid 2>/dev/null && fail "the program did not end after its close box"
+wait $pid
+rc=$?
+[ $rc -eq 0 ] || fail "the program ended with $rc"
+[ "$(tail -1 "$out/module.log")" = "Testmodul 2" ] || fail "the module was not unloaded last: $(cat "$out/module.log")"
 exit 0
 ' plugobjsmoke "$prog" "$probe" "$out" "$work" || exit 1
 echo "plug-in object smoke test passed: $out"
