@@ -80,6 +80,7 @@ click 203 1 || fail "no output button"
 sleep 1
 report list.txt
 has_dialog 202 || fail "the list window did not open"
+"$probe" shot root "$out/list-window.png"
 click 202 1 || fail "no Schliessen in the list window"
 sleep 0.5
 report after-list.txt
