@@ -81,6 +81,9 @@ enum : int32_t {
     HOSTREC_DOCUMENT = 0x4782,
     HOSTREC_SETTINGS = 0x4783,
     HOSTREC_DIGITIZE = 0x4784,
+    HOSTREC_OBJECT = 0x4785,
+    HOSTREC_FILE = 0x4786,
+    HOSTREC_MENU = 0x4787,
 };
 
 // Group 11 (undo). action: an action number of the program's table, or a
@@ -96,7 +99,13 @@ struct HostUndoRec {
     int32_t count;
 };
 
-// Group 18 (plug-in objects).
+// Group 18 (plug-in objects). 0x1201 creates an object of module_id
+// through the placement dialog and answers it in obj (null when cancelled);
+// 0x1202 opens the placement dialog of obj (0 OK, 1 cancelled, -10 no
+// plug-in object). action: the undo action (a number or the module's name
+// text); value: the dialog title's string number, 0 for the default;
+// path: the chosen file, in and out, PLUGOBJ_PATH_SIZE characters, or null.
+constexpr int PLUGOBJ_PATH_SIZE = 254;
 struct HostPlugObjRec {
     int32_t tag;  // HOSTREC_PLUGOBJ
     int32_t size;
@@ -116,7 +125,7 @@ struct HostDocumentRec {
     int32_t size;
     DocContext* doc;
     DocObject* obj;
-    int16_t value;   // 0x702: 1 adds at the head of the selection
+    int16_t value;     // 0x702: 1 adds at the head of the selection
     const char* path;  // 0x705, 0x706
 };
 
@@ -136,4 +145,61 @@ struct HostDigitizeRec {
     int32_t tag;  // HOSTREC_DIGITIZE
     int32_t size;
     DocContext* doc;
+};
+
+// Group 8 (objects) 0x80C and 0x811, group 13 0xD0D and 0xD16.
+// 0x80C: id in, obj out (null when the document has no such object; the
+// answer is then -1). 0x811: values = straight length, curve length (mm)
+// and area (mm²) of the object's outline; -1 when it cannot be measured.
+// 0xD0D: values = height and width (mm) as the object stands, scaled by the
+// groups that hold it; 0xD16: height and width of its bounding box.
+struct HostObjectRec {
+    int32_t tag;  // HOSTREC_OBJECT
+    int32_t size;
+    DocContext* doc;
+    DocObject* obj;
+    int32_t id;
+    double values[3];
+};
+
+// Group 13 (one object's attributes), p the object, q the value:
+// 0xD01 its ColorSpec (123 bytes; made from its packed colour when it has
+// no named one); 0xD13 the name an inventory shows (256 bytes: a frame
+// "R" or "E" and its kind, a vector object "Punkte", a group nothing, any
+// other object its name without extension); 0xD18 the length of its text
+// (int32) and 0xD19 the text (length + 1 bytes): a text object's
+// characters, a logo "@name@", a plug-in object its module's type name.
+
+// Group 1, 0x103 (open) and 0x104 (save): the program's file dialog. The
+// answer is the dialog's: 2 when a file was chosen (its path in path), 1
+// cancelled, -1 for a bad record.
+struct HostFileRec {
+    int32_t tag;  // HOSTREC_FILE
+    int32_t size;
+    char* path;          // in: the proposed path; out: the chosen one
+    int32_t path_size;   // the room of path, in characters
+    int32_t title;       // a string number
+    const char* filter;  // "description|pattern|...|"
+};
+
+// Group 3 (menus); p is the window, null for the task window, the other
+// document windows and the menu every new window receives.
+// 0x301 adds an item: item in is the place (1..8 appends to the popups
+// "Datei", "Bearbeiten", "Manipulieren", "Ansicht", "Ausgabe",
+// "Digitalisieren", "Text", "Hilfe"; 9..30 inserts after the groups of
+// menu anchors 1..22, 31..37 as new popups after anchors 25..31); item out
+// is the new item's id (0 for an unknown place); then the item takes
+// enabled and checked. 0x302 deletes the items of ids (count of them).
+// 0x303 sets the enabled and checked states of item (nothing for 0).
+// 0x304 brings the window's menu bar up to date.
+struct HostMenuRec {
+    int32_t tag;  // HOSTREC_MENU
+    int32_t size;
+    int16_t item;
+    int16_t group;
+    const char* title;
+    int16_t enabled;
+    int16_t checked;
+    const uint16_t* ids;  // 0x302
+    int32_t count;        // 0x302
 };

@@ -4,10 +4,18 @@
 #include "document/plugin.h"
 
 #include "core/appinfo.h"
+#include "core/bus.h"
+#include "core/colour.h"
+#include "core/msgcodes.h"
 #include "core/ini.h"
 #include "core/list.h"
 #include "core/tempfile.h"
+#include "core/dlg.h"
+#include "core/sysutil.h"
+#include "docfile/filedlg.h"
 #include "docfile/jobfile.h"
+#include "document/outconv.h"
+#include "fonts/fontmgr.h"
 #include "document/moddata.h"
 #include "document/object.h"
 #include "document/plugobj.h"
@@ -15,13 +23,17 @@
 #include "document/undo.h"
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
+#include "ui/menu.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +90,96 @@ int32_t memory_group(int32_t request, void* p, void* q)
     }
 }
 
+int32_t dialog_group(int32_t request, void* p, void*)
+{
+    auto* r = record<HostFileRec>(p, HOSTREC_FILE);
+    if (!r || !r->path || r->path_size < 2) return -1;
+    if (request != 0x103 && request != 0x104) return -1;
+    FILE_SPEC spec{};
+    r->path[r->path_size - 1] = '\0';
+    if (r->path[0]) xvt_fsys_convert_str_to_fspec(r->path, &spec);
+    const FdText filter = r->filter ? FdText(r->filter) : FdText(-1);
+    const int answer = request == 0x103 ? filedlg_open(&spec, FdText(r->title), filter, nullptr, nullptr, nullptr)
+                                        : filedlg_save(&spec, FdText(r->title), filter, nullptr, nullptr);
+    if (answer == 2) {
+        char path[1024];
+        if (!xvt_fsys_convert_fspec_to_str(&spec, path, sizeof path) ||
+            std::strlen(path) >= static_cast<size_t>(r->path_size))
+            return -1;
+        std::memcpy(r->path, path, std::strlen(path) + 1);
+    }
+    return answer;
+}
+
+// A module's menu place as the menu editing of the program takes it.
+MENU_TAG add_menu_item(WINDOW win, int place, const char* title)
+{
+    static const MENU_TAG popups[] = {256, 512, 768, 1024, 1792, 1536, 2048, 32450};
+    if (place >= 1 && place <= 8) return menu_append_item(win, popups[place - 1], title, 0);
+    if (place >= 9 && place <= 30) return menu_insert_item(win, place - 8, title, 0);
+    if (place >= 31 && place <= 37) return menu_insert_item(win, place - 6, title, 0);
+    return 0;
+}
+
+WINDOW menu_target(void* p)
+{
+    return p ? static_cast<WINDOW>(p) : reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW));
+}
+
+void set_menu_state(void* p, const HostMenuRec* r)
+{
+    if (!r->item) return;
+    xvt_menu_set_item_enabled(menu_target(p), static_cast<MENU_TAG>(r->item), r->enabled != 0);
+    xvt_menu_set_item_checked(menu_target(p), static_cast<MENU_TAG>(r->item), r->checked != 0);
+}
+
+int32_t menu_group(int32_t request, void* p, void* q)
+{
+    auto* r = record<HostMenuRec>(q, HOSTREC_MENU);
+    WINDOW win = static_cast<WINDOW>(p);
+    if (request == 0x304) {
+        xvt_menu_update(menu_target(p));
+        return 0;
+    }
+    if (!r) return -1;
+    switch (request) {
+    case 0x301: {
+        const MENU_TAG id = add_menu_item(win, r->item, r->title ? r->title : "");
+        r->item = static_cast<int16_t>(id > 0 ? id : 0);
+        set_menu_state(p, r);
+        return r->item ? 0 : -1;
+    }
+    case 0x302: {
+        if (!r->ids || r->count < 0) return -1;
+        std::vector<MENU_TAG> ids(r->ids, r->ids + r->count);
+        menu_delete_items(win, ids.data(), r->count);
+        return 0;
+    }
+    case 0x303:
+        set_menu_state(p, r);
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+int32_t object_group(int32_t request, void* p, void*)
+{
+    auto* r = record<HostObjectRec>(p, HOSTREC_OBJECT);
+    if (!r || !r->doc) return -1;
+    switch (request) {
+    case 0x80C:
+        r->obj = obj_find(r->doc, r->id);
+        return r->obj ? 0 : -1;
+    case 0x811:
+        if (!r->obj) return -1;
+        r->values[0] = r->values[1] = r->values[2] = 0.0;
+        return obj_measure_outline(r->doc, r->obj, &r->values[0], &r->values[1], &r->values[2]) < 0 ? -1 : 0;
+    default:
+        return -1;
+    }
+}
+
 int32_t settings_request(int32_t request, HostSettingsRec* r)
 {
     const char* section = r->section[0] ? r->section : app_get_ini_section();
@@ -126,6 +228,9 @@ int32_t appinfo_group(int32_t request, void* p, void* q)
         if (!p) return -1;
         std::snprintf(static_cast<char*>(p), 256, "%s", app_get_program_dir());
         return 0;
+    case 0x619:  // p: the path, q: the font list (0 fonts, 1 logos)
+        if (!p) return -1;
+        return font_list_write(id_of(q), static_cast<const char*>(p)) == 0 ? 0 : -1;
     case 0x61F:
         return plugin_is_available(id_of(p));
     default:
@@ -327,11 +432,151 @@ int32_t get_set(bool set, T& field, void* q)
     return 0;
 }
 
+// The group that holds a member, or null.
+DocObject* holding_group(DocContext* doc, const DocObject* obj)
+{
+    if (!(obj->flags & OBJF_MEMBER) || obj->group_id == 0) return nullptr;
+    DocObject* g = obj_find(doc, obj->group_id);
+    return g && g != obj && (g->type == OBJ_GROUP || g->type == OBJ_DOCREF) ? g : nullptr;
+}
+
+// 0xD0D: the object's extent, scaled along its chain of groups.
+void placed_size(DocContext* doc, DocObject* obj, double* height, double* width)
+{
+    double h = obj->frame.top - obj->frame.bottom, w = obj->frame.right - obj->frame.left;
+    if (obj->type == OBJ_TEXT) h = obj->height;
+    if (obj->type == OBJ_DOCREF) h = obj->tail.docref.ref_height, w = obj->tail.docref.ref_width;
+    int depth = 0;
+    for (DocObject* g = holding_group(doc, obj); g && depth < 64; g = holding_group(doc, g), ++depth) {
+        const bool docref = g->type == OBJ_DOCREF;
+        const double ref_w = docref ? g->tail.docref.ref_width : g->tail.group.ref_width;
+        const double ref_h = docref ? g->tail.docref.ref_height : g->tail.group.ref_height;
+        if (ref_w != 0) w *= g->width * g->width_factor / ref_w;
+        if (ref_h != 0) h *= g->height / ref_h;
+    }
+    *height = std::fabs(h);
+    *width = std::fabs(w);
+}
+
+// The file part of a name without its extension.
+void name_without_extension(const char* name, char* out)
+{
+    std::snprintf(out, 256, "%s", name);
+    if (char* dot = std::strrchr(out, '.')) *dot = '\0';
+}
+
+constexpr int STR_POINTS_NAME = 2136;
+constexpr int STR_FRAME_TEXT = 2113;
+constexpr int STR_SYMBOL_TEXT = 2115;
+constexpr int STR_POINTS_TEXT = 2313;
+constexpr int STR_BITMAP_TEXT = 2162;
+constexpr int STR_DOCUMENT_TEXT = 2163;
+constexpr int OBJECT_TEXT_ROOM = 256;
+
+// 0xD13: the name the inventory shows, at most 255 characters.
+void display_name(const DocObject* obj, char* out)
+{
+    switch (obj->type) {
+    case OBJ_FRAME:
+        std::snprintf(out, 256, "%c%d", obj->tail.frame.frame_style == 3 ? 'E' : 'R', obj->tail.frame.frame_param);
+        return;
+    case OBJ_VECTOR:
+        sys_load_string_n(STR_POINTS_NAME, out, 256);
+        return;
+    case OBJ_GROUP:
+        out[0] = '\0';
+        return;
+    default:
+        name_without_extension(obj->name, out);
+        return;
+    }
+}
+
+// 0xD18 and 0xD19: the object's text; written into out when it is given
+// (room for the whole text), its length the answer.
+int32_t object_text(DocObject* obj, char* out)
+{
+    std::string text;
+    char buf[OBJECT_TEXT_ROOM] = "";
+    switch (obj->type) {
+    case OBJ_FRAME:
+        sys_load_string_n(STR_FRAME_TEXT, buf, sizeof buf);
+        break;
+    case OBJ_TEXT:
+        if (obj->tail.text.text) text = obj->tail.text.text;
+        break;
+    case OBJ_LOGO:
+        if (obj->tail.sym.symbol_name[0])
+            std::snprintf(buf, sizeof buf, "@%s@", obj->tail.sym.symbol_name);
+        else
+            sys_load_string_n(STR_SYMBOL_TEXT, buf, sizeof buf);
+        break;
+    case OBJ_VECTOR:
+        dlg_res_fill(STR_POINTS_TEXT, std::to_string(obj->stat_points).c_str(), buf, sizeof buf);
+        break;
+    case OBJ_BITMAP:
+        sys_load_string_n(STR_BITMAP_TEXT, buf, sizeof buf);
+        break;
+    case OBJ_DOCREF:
+        sys_load_string_n(STR_DOCUMENT_TEXT, buf, sizeof buf);
+        break;
+    case OBJ_PLUGIN:
+        if (BusSubscriber* sub = static_cast<BusSubscriber*>(obj->tail.plug.subscription)) {
+            int32_t len = 0;
+            bus_send(sub, PLUGOBJ_TYPE_LEN, &len);
+            if (len > 0 && len < 4096) {
+                std::string name(static_cast<size_t>(len) + 1, '\0');
+                bus_send(sub, PLUGOBJ_TYPE_NAME, name.data());
+                text.assign(name.c_str());
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    if (text.empty()) text = buf;
+    if (out) std::memcpy(out, text.c_str(), text.size() + 1);
+    return static_cast<int32_t>(text.size());
+}
+
+int32_t objattr_record(int32_t request, void* p)
+{
+    auto* r = record<HostObjectRec>(p, HOSTREC_OBJECT);
+    if (!r || !r->doc || !r->obj) return -1;
+    if (request == 0xD0D) {
+        placed_size(r->doc, r->obj, &r->values[0], &r->values[1]);
+    } else {
+        r->values[0] = r->obj->bbox.top - r->obj->bbox.bottom;
+        r->values[1] = r->obj->bbox.right - r->obj->bbox.left;
+    }
+    return 0;
+}
+
 int32_t objattr_group(int32_t request, void* p, void* q)
 {
+    if (request == 0xD0D || request == 0xD16) return objattr_record(request, p);
     auto* obj = static_cast<DocObject*>(p);
     if (!obj || !q) return -1;
     switch (request) {
+    case 0xD01: {
+        auto* spec = out<ColorSpec>(q);
+        if (obj->color_spec.name[0]) {
+            col_spec_copy(&obj->color_spec, spec);
+        } else {
+            *spec = ColorSpec{};
+            const auto packed = static_cast<int32_t>(obj->color & 0xFFFFFF);
+            col_rgb_to_cmyk(&packed, spec);
+        }
+        return 0;
+    }
+    case 0xD13:
+        display_name(obj, out<char>(q));
+        return 0;
+    case 0xD18:
+        return *out<int32_t>(q) = object_text(obj, nullptr), 0;
+    case 0xD19:
+        object_text(obj, out<char>(q));
+        return 0;
     case 0xD03:
         return *out<int32_t>(q) = obj->type, 0;
     case 0xD04:
@@ -369,7 +614,7 @@ int32_t plugobj_group(int32_t request, void* p, void* q)
     if (request == 0x1201 || request == 0x1202) {
         auto* r = record<HostPlugObjRec>(p, HOSTREC_PLUGOBJ);
         if (!r || !r->doc) return -1;
-        const auto action = static_cast<int32_t>(r->action < UNDO_ACTION_NAMED ? r->action : 0);
+        const intptr_t action = keep_action(r->action);
         if (request == 0x1201) {
             r->obj = plugobj_create(r->doc, r->module_id, r->options, r->path, action, r->value);
             return 0;
@@ -391,6 +636,12 @@ int32_t plugin_host_group(int group, int32_t request, void* p, void* q)
     switch (group) {
     case HOST_MEMORY:
         return memory_group(request, p, q);
+    case HOST_DIALOG:
+        return dialog_group(request, p, q);
+    case HOST_MENU:
+        return menu_group(request, p, q);
+    case HOST_OBJECT:
+        return object_group(request, p, q);
     case HOST_APPINFO:
         return appinfo_group(request, p, q);
     case HOST_DOCUMENT:

@@ -6,22 +6,37 @@
 
 #include "core/bus.h"
 #include "core/dlg.h"
-#include "core/pending.h"
+#include "core/sysutil.h"
+#include "docfile/filedlg.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/plugin.h"
 #include "document/xform.h"
 #include "render/vcache.h"
+#include "document/select.h"
+#include "document/undo.h"
 #include "ui/doccontext.h"
+#include "ui/docwin.h"
+#include "ui/menu.h"
 #include "ui/view.h"
+#include "ui/viewdrag.h"
+#include "ui/valuedlg.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
 
 constexpr uint32_t PLUGOBJ_REFUSALS = 0x5DFF;
 constexpr int STR_MODULE_MISSING = 2067;
+constexpr int STR_CANNOT_OPEN = 2002;
+constexpr int STR_NO_DOCUMENT_CHOSEN = 2048;
+constexpr int STR_OPEN_TITLE = 2101;
+constexpr int STR_ALL_FILES_FILTER = 2216;
+constexpr int STR_NAME_LABEL = 2315;
+// The field groups of a plug-in object's placement in undo records.
+constexpr UndoRecFlags PLUGOBJ_UNDO_GROUPS = URF_PLUGIN | URF_NAMES | URF_COMMON;
 
 BusSubscriber* owner(DocObject* obj)
 {
@@ -140,15 +155,203 @@ int32_t plugobj_edit(DocContext* doc, DocObject* obj)
     return bus_send(sub, PLUGOBJ_EDIT, &rec) == 0 ? 1 : 0;
 }
 
-// Not built yet: creating plug-in objects and their placement dialog.
-DocObject* plugobj_create(DocContext*, int32_t, int32_t, char*, int32_t, int32_t)
+namespace {
+
+// The placement dialog of one plug-in object: what the file callback works
+// on and what Cancel restores. The dialog is modal, so there is one.
+struct PlacementEdit {
+    DocContext* doc = nullptr;
+    DocObject* obj = nullptr;
+    bool file_offered = false;
+    char start_content[254] = "";
+    double start_width = 0.0, start_height = 0.0, start_nat_w = 0.0, start_nat_h = 0.0;
+};
+PlacementEdit* g_edit = nullptr;
+bool g_creating = false;
+
+PlugObjModuleRec module_rec(DocContext* doc, DocObject* obj, char* path, char* name)
 {
-    PENDING_COMPONENT("plugobj");
-    return nullptr;
+    PlugObjModuleRec rec{};
+    rec.tag = MSGREC_MODULE;
+    rec.size = static_cast<int32_t>(sizeof rec);
+    rec.doc = doc;
+    rec.obj = obj;
+    rec.path = path;
+    rec.name = name;
+    return rec;
 }
 
-int32_t plugobj_edit_attrs(DocContext*, DocObject*, int32_t, char*, int32_t, int32_t)
+// The file part of a path.
+const char* base_name(const char* path)
 {
-    PENDING_COMPONENT("plugobj");
-    return -10;
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+void clear_content(SizeRequest* rq)
+{
+    rq->content[0] = '\0';
+    rq->base_width = rq->height = 0.0;
+    rq->natural_width = rq->natural_height = 0.0;
+}
+
+// "setzen": the user chooses the file and the owner module measures it.
+void choose_file(SizeRequest* rq)
+{
+    FILE_SPEC spec{};
+    if (rq->content[0]) xvt_fsys_convert_str_to_fspec(rq->content, &spec);
+    if (filedlg_open(&spec, FdText(STR_OPEN_TITLE), FdText(STR_ALL_FILES_FILTER), nullptr, nullptr, nullptr) != 2)
+        return;
+    char path[sizeof rq->content];
+    if (!xvt_fsys_convert_fspec_to_str(&spec, path, sizeof path)) return;
+    PlugObjFileRec rec{};
+    rec.tag = MSGREC_PLUGOBJ_FILE;
+    rec.size = static_cast<int32_t>(sizeof rec);
+    rec.doc = g_edit->doc;
+    rec.path = path;
+    BusSubscriber* sub = owner(g_edit->obj);
+    if (!sub || bus_send(sub, PLUGOBJ_FILE, &rec) != 0) {
+        dlg_message_res_value(STR_CANNOT_OPEN, path);
+        clear_content(rq);
+        return;
+    }
+    const double width = rec.right - rec.left, height = rec.top - rec.bottom;
+    rq->base_width = rq->natural_width = width;
+    rq->height = rq->natural_height = height;
+    std::snprintf(rq->content, sizeof rq->content, "%s", path);
+}
+
+// The size request as the object stands.
+SizeRequest placement_request(DocContext* doc, DocObject* obj, int32_t flags, int32_t title, const char* path)
+{
+    SizeRequest rq{};
+    rq.title = title;
+    rq.flags = flags;
+    rq.doc = doc;
+    rq.y = obj->y;
+    rq.x = obj->x;
+    rq.base_width = obj->width;
+    rq.height = obj->height;
+    rq.factor = obj->width_factor > 0.0 ? obj->width_factor : 1.0;
+    // Without content of its own the object's size is its natural size.
+    const double nat_w = obj->tail.plug.plugin_value_a, nat_h = obj->tail.plug.plugin_value_b;
+    rq.natural_width = nat_w > 0.0 ? nat_w : obj->width;
+    rq.natural_height = nat_h > 0.0 ? nat_h : obj->height;
+    rq.content_label = STR_NAME_LABEL;
+    std::snprintf(rq.content, sizeof rq.content, "%.*s", static_cast<int>(sizeof rq.content) - 1,
+                  path && *path ? path : obj->name);
+    rq.callback = plugobj_file_cb;
+    return rq;
+}
+
+// The dialog's values become the object's.
+void apply_placement(DocContext* doc, DocObject* obj, const SizeRequest& rq, char* path, intptr_t action)
+{
+    if (!g_creating) undo_begin_objects(doc, obj, PLUGOBJ_UNDO_GROUPS, action);
+    const bool on_screen = doc->window != nullptr;
+    if (!g_creating && on_screen) obj_invalidate(doc, obj, 0);
+    obj->x = rq.x;
+    obj->y = rq.y;
+    obj->width = rq.base_width;
+    obj->height = rq.height;
+    obj->width_factor = rq.factor;
+    obj->tail.plug.plugin_value_a = rq.natural_width;
+    obj->tail.plug.plugin_value_b = rq.natural_height;
+    if (path) std::snprintf(path, PLUGOBJ_PATH_SIZE, "%s", rq.content);
+    std::snprintf(obj->name, sizeof obj->name, "%s", base_name(rq.content));
+    PlugObjModuleRec rec = module_rec(doc, obj, path, obj->name);
+    bus_broadcast(PLUGOBJ_CHANGED, &rec, 0);
+    obj_calc_frame(obj);
+    if (!g_creating) {
+        obj_calc_handles(doc, obj, obj->frame, obj->handles);
+        obj_calc_bbox(doc, obj);
+        if (on_screen) obj_invalidate(doc, obj, 0);
+        undo_end_objects(doc, nullptr);
+    }
+    docwin_set_modified(doc, 1);
+    vcache_detach(doc, obj);
+}
+
+}  // namespace
+
+int32_t plugobj_file_cb(SizeRequest* rq, int32_t code)
+{
+    if (!g_edit || !rq) return 0;
+    switch (code) {
+    case SR_CREATED:
+        std::snprintf(g_edit->start_content, sizeof g_edit->start_content, "%s", rq->content);
+        g_edit->start_width = rq->base_width;
+        g_edit->start_height = rq->height;
+        g_edit->start_nat_w = rq->natural_width;
+        g_edit->start_nat_h = rq->natural_height;
+        return 0;
+    case SR_SET:
+        choose_file(rq);
+        return 0;
+    case SR_OK:
+        if (g_edit->file_offered && !rq->content[0]) {
+            dlg_message_res(STR_NO_DOCUMENT_CHOSEN);
+            return 1;
+        }
+        return 0;
+    case SR_CANCEL:
+        std::snprintf(rq->content, sizeof rq->content, "%s", g_edit->start_content);
+        rq->base_width = g_edit->start_width;
+        rq->height = g_edit->start_height;
+        rq->natural_width = g_edit->start_nat_w;
+        rq->natural_height = g_edit->start_nat_h;
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+int32_t plugobj_edit_attrs(DocContext* doc, DocObject* obj, int32_t options, char* path, intptr_t action, int32_t value)
+{
+    if (!doc || !obj || obj->type != OBJ_PLUGIN) {
+        menu_update_state(doc);
+        return -10;
+    }
+    PlugObjModuleRec ask = module_rec(doc, obj, path, obj->name);
+    int32_t flags = SR_TITLE | SR_CONTENT_LABEL | SR_CALLBACK | (options & SR_NO_CONTENT);
+    PlacementEdit edit;
+    edit.doc = doc;
+    edit.obj = obj;
+    edit.file_offered = bus_broadcast(PLUGOBJ_ASK_FILE, &ask, 0) != 0;
+    if (edit.file_offered) {
+        flags |= SR_SET_BUTTON | SR_PREVIEW | (g_creating ? SR_AUTO_SET : 0);
+    }
+    if (!value) flags &= ~SR_TITLE;
+    SizeRequest rq = placement_request(doc, obj, flags, value, path);
+    if (edit.file_offered) rq.make_preview = ask.preview = bus_broadcast(PLUGOBJ_ASK_PREVIEW, &ask, 0) != 0;
+    PlacementEdit* outer = g_edit;
+    g_edit = &edit;
+    const int ok = dlg_point_data(&rq);
+    g_edit = outer;
+    if (ok) apply_placement(doc, obj, rq, path, action);
+    menu_update_state(doc);
+    return ok ? 0 : 1;
+}
+
+DocObject* plugobj_create(DocContext* doc, int32_t module_id, int32_t options, char* path, intptr_t action,
+                          int32_t value)
+{
+    if (!doc) return nullptr;
+    DocObject* made = nullptr;
+    // The dialog runs on the new object, which view_place_new_object has
+    // made the current one; it answers nonzero for OK.
+    auto dialog = [&](DocContext* d) -> int16_t {
+        DocObject* obj = d->current_object;
+        if (!obj || obj->type != OBJ_PLUGIN) return 0;
+        obj->tail.plug.module_id = module_id;
+        obj->tail.plug.subscription = plugin_find_subscription(module_id);
+        const bool keep = g_creating;
+        g_creating = true;
+        const int32_t rc = plugobj_edit_attrs(d, obj, options, path, action, value);
+        g_creating = keep;
+        return rc == 0 ? 1 : 0;
+    };
+    const int32_t placing_action = static_cast<int32_t>(action < UNDO_ACTION_NAMED ? action : 0);
+    view_place_new_object(doc, OBJ_PLUGIN, placing_action, dialog, [&](DocObject* obj) { made = obj; });
+    return made;
 }

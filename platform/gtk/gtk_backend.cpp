@@ -34,6 +34,18 @@ std::string utf8(const std::string& cp1252)
 {
     return cp1252_to_utf8(cp1252);
 }
+
+// A list entry in the font the program gave its list (xvt_ctl_set_font);
+// lists left with the controls' default font keep the desktop's.
+void set_list_font(GtkLabel* label, const XvtFont& font)
+{
+    if (font.family == XvtFont{}.family) return;
+    PangoAttrList* attrs = pango_attr_list_new();
+    pango_attr_list_insert(attrs, pango_attr_family_new(utf8(font.family).c_str()));
+    if (font.size > 0) pango_attr_list_insert(attrs, pango_attr_size_new(static_cast<int>(font.size * PANGO_SCALE)));
+    gtk_label_set_attributes(label, attrs);
+    pango_attr_list_unref(attrs);
+}
 std::string prog(const char* utf8_text)
 {
     return utf8_to_cp1252(utf8_text ? utf8_text : "");
@@ -632,6 +644,7 @@ class GtkBackend : public XvtBackend {
                 } else {
                     l = gtk_label_new(utf8(x->items[i].text).c_str());
                     gtk_label_set_xalign(GTK_LABEL(l), 0);
+                    set_list_font(GTK_LABEL(l), x->ctl_font);
                 }
                 gtk_list_box_insert(lb, l, -1);
                 GtkListBoxRow* row = gtk_list_box_get_row_at_index(lb, (int)i);

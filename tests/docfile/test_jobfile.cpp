@@ -89,7 +89,9 @@ TEST_F(JobFile, AnEmptyDocumentGivesTheDocumentRecordsInTheirOrder)
     EXPECT_NE(bytes.find("0001300007297.000\r\n"), std::string::npos);
     EXPECT_NE(bytes.find("0001400007210.000\r\n"), std::string::npos);
     EXPECT_NE(bytes.find("0002100005Meier\r\n"), std::string::npos);
-    EXPECT_NE(bytes.find("0001900010" "13.12.2026\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("0001900010"
+                         "13.12.2026\r\n"),
+              std::string::npos);
     // A record with an empty value is twelve bytes.
     EXPECT_EQ(bytes.substr(bytes.size() - 12), "0025500000\r\n");
 }
@@ -187,6 +189,49 @@ TEST_F(JobFile, TheHostWritesTheJobFileForAModule)
     HostDocumentRec rec{HOSTREC_DOCUMENT, sizeof rec, d, nullptr, 0, path.c_str()};
     EXPECT_EQ(plugin_host(0x706, &rec, nullptr), 0);
     EXPECT_EQ(fields(parse(test_files::slurp(path))).back(), 255);
+}
+
+}  // namespace
+namespace {
+
+// The job files of tests/data/jobfile, written by hand from the format's
+// record tables, byte for byte.
+class JobFileGolden : public JobFile {
+  protected:
+    static std::string golden(const char* name)
+    {
+        return test_files::slurp(std::string(MORVEK_TEST_DATA) + "/jobfile/" + name);
+    }
+    DocObject* plain(DocContext* d, int32_t type, double height, double width)
+    {
+        DocObject* o = obj_create(d, type);
+        o->x = o->y = 0;
+        o->height = height;
+        o->width = width;
+        o->width_factor = 1.0;
+        if (type == OBJ_FRAME) o->tail.frame.frame_param = 1;
+        std::snprintf(o->color_spec.name, sizeof o->color_spec.name, "Schwarz");
+        obj_recompute(d, o);
+        return o;
+    }
+};
+
+TEST_F(JobFileGolden, AnEmptyDocumentAndAPlacedDocumentWithItsNumberingGap)
+{
+    DocContext* d = plain_doc();
+    ASSERT_FALSE(golden("empty.job").empty());
+    EXPECT_EQ(job_of(d), golden("empty.job"));
+    DocObject* ref = plain(d, OBJ_DOCREF, 100, 50);
+    ref->tail.docref.ref_height = 100;  // placed at its own size
+    ref->tail.docref.ref_width = 50;
+    obj_recompute(d, ref);
+    DocContext* inner = plain_doc();
+    plain(inner, OBJ_FRAME, 20, 30);
+    ref->tail.docref.placed = inner;
+    plain(d, OBJ_FRAME, 10, 40);
+    EXPECT_EQ(job_of(d), golden("nested.job"));
+    ref->tail.docref.placed = nullptr;
+    forget(inner);
 }
 
 }  // namespace

@@ -90,8 +90,8 @@ TEST_F(PluginTest, OnlyAWellBehavedModuleIsAcceptedAndRefusedOnesAreToldToUnload
     EXPECT_EQ(plugin_find(static_cast<int32_t>(0x80000000u)), nullptr);
     // Files in name order; each refused module hears code 2 right after
     // its answer, before its library goes.
-    const std::vector<std::string> expected = {"Ablehner 1", "Niedrig 1", "Niedrig 2", "Negativ 1", "Negativ 2",
-                                               "Altmodul 1", "Altmodul 2", "Testmodul 1"};
+    const std::vector<std::string> expected = {"Ablehner 1", "Niedrig 1",  "Niedrig 2",  "Negativ 1",
+                                               "Negativ 2",  "Altmodul 1", "Altmodul 2", "Testmodul 1"};
     std::vector<std::string> got = entry_log();
     // A module that declines is told to unload too.
     EXPECT_EQ(got.size(), expected.size() + 1);
@@ -206,7 +206,7 @@ TEST_F(PluginTest, AModuleUndoRecordIsReadBackByItsModuleAndBroadcastOnceItIsGon
     std::string action = "Modulschritt";
     int32_t word = 4711;
     HostUndoRec rec{HOSTREC_UNDO, sizeof rec, &doc, nullptr, &word, reinterpret_cast<intptr_t>(action.data()),
-                    GOOD_ID, 0};
+                    GOOD_ID,      0};
     EXPECT_EQ(call(0xB0B, &rec, nullptr), 0);
     rec.value = 4;
     EXPECT_EQ(call(0xB0D, &rec, nullptr), 4);
@@ -302,8 +302,28 @@ TEST_F(PluginTest, TheModuleReachesEachGroupThroughItsHostFunction)
     EXPECT_EQ(value, OBJ_TEXT);
     EXPECT_EQ(call(0xD17, b, &value), 0);
     EXPECT_EQ(value, b->id);
+    char name[256] = "";
+    a->tail.frame.frame_style = 3;
+    a->tail.frame.frame_param = 2;
+    EXPECT_EQ(call(0xD13, a, name), 0);
+    EXPECT_STREQ(name, "E2");
+    ColorSpec colour{};
+    a->color = 0xFF0000;
+    a->color_spec.name[0] = '\0';
+    EXPECT_EQ(call(0xD01, a, &colour), 0);
+    EXPECT_NE(colour.name[0], '\0') << "a packed colour gets a name";
+    // Group 8: an object by its id; a record of the wrong kind is refused.
+    HostObjectRec o{HOSTREC_OBJECT, sizeof o, &doc, nullptr, b->id, {}};
+    EXPECT_EQ(call(0x80C, &o, nullptr), 0);
+    EXPECT_EQ(o.obj, b);
+    o.id = 99999;
+    EXPECT_EQ(call(0x80C, &o, nullptr), -1);
+    EXPECT_EQ(o.obj, nullptr);
+    HostSettingsRec wrong{HOSTREC_SETTINGS, sizeof wrong, "", "", "", 0, 0.0};
+    for (int32_t request : {0x80C, 0x811, 0xD0D, 0xD16, 0x104, 0x301, 0x303})
+        EXPECT_EQ(call(request, &wrong, &wrong), -1) << std::hex << request;
     // Groups not open to modules yet, and numbers a group does not know.
-    for (int32_t request : {0x101, 0x201, 0x301, 0x401, 0x501, 0x801, 0xA01, 0xE01, 0xF02, 0x1001, 0x1101, 0x1301,
+    for (int32_t request : {0x101, 0x201, 0x302, 0x401, 0x501, 0x801, 0xA01, 0xE01, 0xF02, 0x1001, 0x1101, 0x1301,
                             0x0006, 0x0C0F, 0x0D1F, 0x1204}) {
         SCOPED_TRACE(request);
         EXPECT_EQ(call(request, nullptr, nullptr), -1);

@@ -2,9 +2,12 @@
 // accepted (from the user's data directory), opening the module list.
 #include "../support/ui_session.h"
 
+#include "document/object.h"
 #include "document/plugin.h"
+#include "ui/menu.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -22,18 +25,32 @@ class PluginMenu : public ui_test::UiSession {
             chmod(dir.c_str(), 0700);
             fs::copy_file(TESTMOD_good, dir + "/testmod_good.so");
         }
+        setenv("TESTMOD_LOG", (root + "/entry.log").c_str(), 1);
         ASSERT_EQ(plugin_init(0), 0);
     }
 
     void TearDown() override
     {
+        // Documents close before the modules go, as in the program.
+        while (DocContext* d = doc_list_head) {
+            if (d->window)
+                xvt_vobj_destroy(d->window);
+            else
+                docwin_destroy(d);
+        }
         plugin_exit();
+        unsetenv("TESTMOD_LOG");
         UiSession::TearDown();
     }
 };
 
 class PluginMenuInstalled : public PluginMenu {
   protected:
+    std::string test_log()
+    {
+        std::ifstream f(root + "/entry.log");
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
     void SetUp() override
     {
         install = true;
@@ -71,6 +88,44 @@ TEST_F(PluginMenuInstalled, TheModuleItemOpensTheListOfModules)
     EXPECT_EQ(lines, std::vector<std::string>{"Testmodul  7.2.3"});
     ASSERT_FALSE(xvt_headless_shown().empty());
     EXPECT_EQ(xvt_headless_shown().back().rid, DLG_MODULE_INFO);
+}
+
+// A module's own menu item (host request 0x301) creates its objects
+// through the placement dialog (0x1201) in the real menu of a document.
+TEST_F(PluginMenuInstalled, TheModulesMenuItemCreatesItsObject)
+{
+    DocContext* d = new_doc();
+    ASSERT_NE(d->window, NULL_WIN);
+    menu_update_state(d);
+    MENU_ITEM* bar = xvt_menu_get_tree(d->window);
+    ASSERT_NE(bar, nullptr);
+    MENU_TAG id = 0;
+    for (int i = 0; bar[i].tag || bar[i].text || bar[i].separator; ++i)
+        if (bar[i].tag == 768 && bar[i].child)
+            for (int j = 0; bar[i].child[j].tag || bar[i].child[j].text || bar[i].child[j].separator; ++j)
+                if (bar[i].child[j].text && std::string(bar[i].child[j].text) == "Testobjekt...")
+                    id = bar[i].child[j].tag;
+    xvt_res_free_menu_tree(bar);
+    ASSERT_GT(id, 0) << "the item stands in \"Manipulieren\": " << test_log();
+    EXPECT_TRUE(menu_find_item(d->window, id)->enabled);
+    xvt_headless_push_step([](WINDOW dlg) {
+        xvt_headless_type_id(dlg, 7, "12");
+        xvt_headless_type_id(dlg, 8, "34");
+        xvt_headless_click_id(dlg, 13);  // the width factor is computed
+        xvt_headless_type_id(dlg, 4, "10");
+        xvt_headless_type_id(dlg, 5, "20");
+        xvt_headless_click_id(dlg, 1);
+    });
+    xvt_headless_menu(d->window, id);
+    xvt_app_process_pending_events();
+    DocObject* o = d->first_object;
+    while (o && o->type != OBJ_PLUGIN) o = o->next;
+    ASSERT_NE(o, nullptr) << test_log();
+    EXPECT_EQ(o->tail.plug.module_id, 0x12340001);
+    EXPECT_DOUBLE_EQ(o->x, 12);
+    EXPECT_DOUBLE_EQ(o->y, 34);
+    EXPECT_DOUBLE_EQ(o->height, 10);
+    EXPECT_DOUBLE_EQ(o->width * o->width_factor, 20);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include "document/plugin.h"
 #include "document/plugobj.h"
+#include "document/select.h"
+#include "document/undo.h"
+#include "ui/viewdrag.h"
 
 #include <filesystem>
 #include <fstream>
@@ -145,6 +148,156 @@ TEST_F(PlugObjTest, AMirroredObjectGivesItsRectangleWithTheCornersExchanged)
     EXPECT_EQ(seen.left, plain.right);
     EXPECT_EQ(seen.right, plain.left);
     EXPECT_EQ(seen.top, plain.top);
+}
+
+}  // namespace
+
+namespace {
+
+// Creating plug-in objects through the host, as a module does: the
+// placement dialog decides position, size and the file.
+class PlugObjCreate : public PlugObjTest {
+  protected:
+    DocContext* d = nullptr;
+    char path[PLUGOBJ_PATH_SIZE] = "";
+
+    void SetUp() override
+    {
+        PlugObjTest::SetUp();
+        load_module();
+        d = new_doc();
+        d->page_width = 400;
+        d->page_height = 200;
+        undo_create(d);
+    }
+    void TearDown() override
+    {
+        unsetenv("TESTMOD_OFFER_FILE");
+        undo_destroy(d);
+        view_placing_action = 1;
+        PlugObjTest::TearDown();
+    }
+
+    DocObject* create(int32_t action = 7)
+    {
+        HostPlugObjRec rec{HOSTREC_PLUGOBJ, sizeof rec, d, nullptr, GOOD_ID, 0, action, 0, 0, path};
+        EXPECT_EQ(plugin_host(0x1201, &rec, nullptr), 0);
+        return rec.obj;
+    }
+
+    static void place(WINDOW dlg, const char* x, const char* y, const char* height)
+    {
+        xvt_headless_type_id(dlg, 7, x);
+        xvt_headless_type_id(dlg, 8, y);
+        xvt_headless_type_id(dlg, 4, height);
+        xvt_headless_click_id(dlg, 1);
+    }
+};
+
+TEST_F(PlugObjCreate, AnObjectPlacedInTheDialogIsCreatedSelectedAndUndoable)
+{
+    xvt_headless_push_step([](WINDOW dlg) { place(dlg, "20", "30", "10"); });
+    DocObject* o = create();
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->type, OBJ_PLUGIN);
+    EXPECT_EQ(o->tail.plug.module_id, GOOD_ID);
+    EXPECT_NE(o->tail.plug.subscription, nullptr);
+    EXPECT_DOUBLE_EQ(o->x, 20);
+    EXPECT_DOUBLE_EQ(o->y, 30);
+    EXPECT_DOUBLE_EQ(o->height, 10);
+    // A new object's own size (a quarter of the page) keeps its proportions.
+    EXPECT_DOUBLE_EQ(o->width, 20);
+    EXPECT_EQ(o->opmask, 0x5DFFu);
+    EXPECT_EQ(d->placing, 0);
+    EXPECT_TRUE(sel_is_selected(d, o));
+    ASSERT_EQ(undo_undo(d), 0);
+    EXPECT_EQ(d->first_object, nullptr);
+    ASSERT_EQ(undo_redo(d), 0);
+    ASSERT_NE(d->first_object, nullptr);
+    EXPECT_EQ(d->first_object->tail.plug.module_id, GOOD_ID);
+}
+
+TEST_F(PlugObjCreate, CancelledLeavesNoObjectAndAPositionOfZeroIsPlacedByThePointer)
+{
+    xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
+    EXPECT_EQ(create(), nullptr);
+    EXPECT_EQ(d->first_object, nullptr);
+    EXPECT_EQ(d->placing, 0);
+
+    xvt_headless_push_step([](WINDOW dlg) { place(dlg, "0", "0", "10"); });
+    DocObject* o = create(9);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(d->placing, 1) << "the pointer places it";
+    EXPECT_EQ(view_placing_action, 9);
+}
+
+TEST_F(PlugObjCreate, TheFileIsMeasuredByTheModuleAndAMissingFileKeepsTheDialogOpen)
+{
+    setenv("TESTMOD_OFFER_FILE", "1", 1);
+    const std::string good = temp + "/schild.eps", bad = temp + "/kaputt.eps";
+    // A file the module refuses is reported and forgotten; OK without a file
+    // is refused; a good file gives the object its size and name.
+    xvt_headless_push_file(bad.c_str());
+    xvt_headless_push_file(good.c_str());
+    xvt_headless_push_step([](WINDOW dlg) {
+        xvt_headless_advance(250);  // "setzen" runs by itself when creating
+        xvt_headless_click_id(dlg, 1);
+        xvt_headless_click_id(dlg, 14);
+        xvt_headless_type_id(dlg, 7, "5");
+        xvt_headless_type_id(dlg, 8, "6");
+        xvt_headless_click_id(dlg, 1);
+    });
+    xvt_headless_clear_shown();
+    DocObject* o = create();
+    ASSERT_NE(o, nullptr);
+    std::vector<std::string> texts;
+    for (const XvtShown& s : xvt_headless_shown())
+        if (s.kind != SHOWN_FILE_OPEN && s.rid != 143) texts.push_back(s.text);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts[0].find("kaputt.eps"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[1].find("Kein Dokument"), std::string::npos) << texts[1];
+    EXPECT_TRUE(logged("Testmodul file"));
+    EXPECT_DOUBLE_EQ(o->width, 40);
+    EXPECT_DOUBLE_EQ(o->height, 25);
+    EXPECT_DOUBLE_EQ(o->tail.plug.plugin_value_a, 40);
+    EXPECT_DOUBLE_EQ(o->tail.plug.plugin_value_b, 25);
+    EXPECT_DOUBLE_EQ(o->x, 5);
+    EXPECT_STREQ(o->name, "schild.eps");
+    EXPECT_EQ(std::string(path), good);
+}
+
+TEST_F(PlugObjCreate, TheModuleEditsItsObjectThroughThePlacementDialogUnderOneUndoStep)
+{
+    xvt_headless_push_step([](WINDOW dlg) { place(dlg, "20", "30", "10"); });
+    DocObject* o = create();
+    ASSERT_NE(o, nullptr);
+    xvt_headless_push_step([](WINDOW dlg) {
+        xvt_headless_type_id(dlg, 7, "70");
+        xvt_headless_click_id(dlg, 1);
+    });
+    sel_clear(d, 0);  // a module may edit any of its objects
+    EXPECT_EQ(plugobj_edit(d, o), 1);
+    EXPECT_DOUBLE_EQ(o->x, 70);
+    ASSERT_EQ(undo_undo(d), 0);
+    ASSERT_NE(d->first_object, nullptr);
+    EXPECT_DOUBLE_EQ(d->first_object->x, 20);
+    // Cancelled, nothing changes.
+    xvt_headless_push_step([](WINDOW dlg) {
+        xvt_headless_type_id(dlg, 7, "90");
+        xvt_headless_click_id(dlg, 2);
+    });
+    HostPlugObjRec rec{HOSTREC_PLUGOBJ, sizeof rec, d, d->first_object, GOOD_ID, 0, 1, 0, 0, nullptr};
+    EXPECT_EQ(plugin_host(0x1202, &rec, nullptr), 1);
+    EXPECT_DOUBLE_EQ(d->first_object->x, 20);
+    rec.obj = nullptr;
+    EXPECT_EQ(plugin_host(0x1202, &rec, nullptr), -10);
+    // The module names its objects' type.
+    char type[64] = "";
+    int32_t len = 0;
+    EXPECT_EQ(plugin_host(0xD18, d->first_object, &len), 0);
+    EXPECT_EQ(plugin_host(0xD19, d->first_object, type), 0);
+    EXPECT_EQ(len, 10);
+    EXPECT_STREQ(type, "Testobjekt");
 }
 
 }  // namespace

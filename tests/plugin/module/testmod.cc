@@ -3,6 +3,7 @@
 // 4 negative id, 5 same id as the well-behaved one. Every call of its entry
 // is appended to the file named by TESTMOD_LOG as "name code".
 #include "document/plugin_api.h"
+#include "document/plugobj.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,6 @@
 namespace {
 
 PluginHostFn host = nullptr;
-
 void note_text(const char* what)
 {
     const char* log = std::getenv("TESTMOD_LOG");
@@ -34,6 +34,43 @@ void note(int32_t code)
     char text[16];
     std::snprintf(text, sizeof text, "%d", code);
     note_text(text);
+}
+
+int16_t menu_item = 0;
+
+// The program's menu message record.
+struct MenuRec {
+    int32_t tag, size;
+    DocContext* doc;
+    int32_t zero;
+    void* win;
+    int16_t command;
+};
+
+// The module's menu item "Testobjekt..." at the end of "Manipulieren";
+// its command creates a plug-in object of the module.
+int32_t on_menu(uint32_t msg, MenuRec* m)
+{
+    if (msg == 0x20000001 && !menu_item) {
+        HostMenuRec r{HOSTREC_MENU, sizeof(HostMenuRec), 3, 0, "Testobjekt...", 0, 0, nullptr, 0};
+        if (host(0x301, nullptr, &r) == 0) menu_item = r.item;
+        char text[32];
+        std::snprintf(text, sizeof text, "menu %d", menu_item);
+        note_text(text);
+        return 0;
+    }
+    if (msg == 0x20000002 && m->doc && m->win && menu_item) {
+        HostMenuRec r{HOSTREC_MENU, sizeof(HostMenuRec), menu_item, 0, nullptr, 1, 0, nullptr, 0};
+        host(0x303, m->win, &r);
+        return 0;
+    }
+    if (msg == 0x20000003 && menu_item && m->command == menu_item && m->doc) {
+        HostPlugObjRec rec{HOSTREC_PLUGOBJ, sizeof(HostPlugObjRec), m->doc, nullptr, 0x12340001, 0, 1, 0, 0, nullptr};
+        host(0x1201, &rec, nullptr);
+        note_text(rec.obj ? "created" : "not created");
+        return 1;
+    }
+    return 0;
 }
 
 int32_t load(PluginInfo* info)
@@ -83,10 +120,35 @@ extern "C" __attribute__((visibility("default"))) int32_t plugin_entry(int32_t c
             if (host(0xB0E, &rec, nullptr) == 4) note(word);
             return 1;
         }
+        if ((msg & 0xF0000000u) == 0x20000000u && TESTMOD_VARIANT == 0) return on_menu(msg, static_cast<MenuRec*>(b));
         switch (msg) {
-        case 0x400001:  // edit
+        case 0x400001: {  // edit: through the host's placement dialog
             note_text("edit");
+            struct ObjRec {
+                int32_t tag, size;
+                DocContext* doc;
+                DocObject* obj;
+            };
+            auto* o = static_cast<ObjRec*>(b);
+            HostPlugObjRec rec{HOSTREC_PLUGOBJ, sizeof(HostPlugObjRec), o->doc, o->obj, 0x12340001, 0, 1, 0, 0,
+                               nullptr};
+            return host(0x1202, &rec, nullptr) == 0 ? 0 : 1;
+        }
+        case 0x400007: {  // a file chosen in the placement dialog: its extent
+            auto* rec = static_cast<PlugObjFileRec*>(b);
+            note_text("file");
+            if (std::strstr(rec->path, "kaputt")) return 1;
+            rec->left = 0, rec->right = 40, rec->bottom = 0, rec->top = 25;
             return 0;
+        }
+        case 0x40000A:  // the length of the type name
+            *static_cast<int32_t*>(b) = static_cast<int32_t>(std::strlen("Testobjekt"));
+            return 0;
+        case 0x40000B:
+            std::strcpy(static_cast<char*>(b), "Testobjekt");
+            return 0;
+        case 0x40000C:  // the placement dialog offers a file
+            return std::getenv("TESTMOD_OFFER_FILE") ? 1 : 0;
         case 0x400003:  // draw
             note_text("draw");
             return 1;
