@@ -300,8 +300,7 @@ PathLayer* written_paths(OutlineContainer* c)
         clean_path(pool_points(src), pool_point_count(src), pts);
         if (pts.empty()) return true;
         PointPool* pool = pool_new(int(pts.size()));
-        if (!pool || pool_insert_points(pool, 0, pts.data(), int(pts.size())) < 0 ||
-            layr_append_pool(all, &pool) < 0) {
+        if (!pool || pool_insert_points(pool, 0, pts.data(), int(pts.size())) < 0 || layr_append_pool(all, &pool) < 0) {
             if (pool) pool_free(pool);
             return false;
         }

@@ -679,8 +679,8 @@ struct TrimWork {
     std::vector<PathPoint> cur;  // the loop being collected
     bool open_pool = false;
 
-    TrimWork(const std::vector<PathPoint>& points, std::vector<ContourCrossing>& crossings, const RawGrid& g,
-             int count, int is_closed, int is_ccw, int grows, bool winding)
+    TrimWork(const std::vector<PathPoint>& points, std::vector<ContourCrossing>& crossings, const RawGrid& g, int count,
+             int is_closed, int is_ccw, int grows, bool winding)
         : p(points), list(crossings), grid(g), n(count), closed(is_closed), ccw(is_ccw), side(grows),
           by_winding(winding)
     {
@@ -931,8 +931,8 @@ void index_entries_by_x(TrimWork& w)
 int entering_near(const TrimWork& w, const PathPoint& pt, double tol)
 {
     const std::vector<ContourCrossing>& list = w.list;
-    auto it = std::upper_bound(w.by_x.begin(), w.by_x.end(), pt.x - tol,
-                               [&](double v, int32_t c) { return v < list[c].x; });
+    auto it =
+        std::upper_bound(w.by_x.begin(), w.by_x.end(), pt.x - tol, [&](double v, int32_t c) { return v < list[c].x; });
     int found = -1;
     for (; it != w.by_x.end() && list[*it].x < pt.x + tol; ++it) {
         const int c = *it;
@@ -1009,8 +1009,7 @@ void walk_from(TrimWork& w, int e0)
         // A point repeated (crossings that share it) is taken once.
         if (!w.by_winding || w.cur.empty() || w.cur.back().x != pt.x || w.cur.back().y != pt.y) w.cur.push_back(pt);
         // Back at its start, a loop of the area's outline is closed.
-        if (w.by_winding && guard > 0 && w.cur.size() > 2 && pt.x == w.cur.front().x && pt.y == w.cur.front().y)
-            break;
+        if (w.by_winding && guard > 0 && w.cur.size() > 2 && pt.x == w.cur.front().x && pt.y == w.cur.front().y) break;
         if (stop || r + 1 >= w.total) break;
         ++r;
     }

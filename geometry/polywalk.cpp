@@ -651,10 +651,10 @@ int32_t read_walk_input(FILE* fa, FILE* fb, std::vector<PathPoint>& pa, std::vec
 
 // The walk of one result loop, from record start of side start_side.
 struct LoopWalk {
-    Side* side;        // both files
+    Side* side;  // both files
     const CopyParams& cp;
-    int64_t limit;     // steps before the loop counts as open
-    int32_t cur[2];    // the current record on each side
+    int64_t limit;   // steps before the loop counts as open
+    int32_t cur[2];  // the current record on each side
     int32_t start, start_side = 0;
     bool fresh = true, closed = false, dropped = false;
     int64_t steps = 0;
@@ -811,8 +811,8 @@ int32_t poly_walk_crossings(FILE* fa, LoopInfo* loops_a, int32_t nloops_a, int32
 
     uint8_t head[VECFILE_HEADER_SIZE];
     std::vector<PathPoint> pa, pb;
-    int32_t rc = read_walk_input(fa, fb, pa, pb, head, loops_a, nloops_a, loop_a, loops_b, nloops_b, loop_b, list_a,
-                                 list_b, &n);
+    int32_t rc =
+        read_walk_input(fa, fb, pa, pb, head, loops_a, nloops_a, loop_a, loops_b, nloops_b, loop_b, list_a, list_b, &n);
     if (rc != POLY_OK) return rc;
 
     Side side[2] = {{&pa, loops_a, nloops_a, &list_a, rule_a}, {&pb, loops_b, nloops_b, &list_b, rule_b}};

@@ -969,13 +969,13 @@ namespace {
 // The state of the offset walk: A and B prepared for the crossing search,
 // their crossings, and B's offset as the working pools.
 struct OffsetWalk {
-    double d = 0;                // the signed distance of the offset
-    PathLayer* work = nullptr;   // B's offset, flattened with its knots kept
-    int nwork = 0;               // its pools
-    std::vector<char> got_guide; // a guide line reached the working pool
-    PointPool* a = nullptr;      // A without crossing points, codes masked
-    PointPool* b = nullptr;      // B flattened with its knots kept
-    ArryHeader* list = nullptr;  // the crossings of a and b
+    double d = 0;                 // the signed distance of the offset
+    PathLayer* work = nullptr;    // B's offset, flattened with its knots kept
+    int nwork = 0;                // its pools
+    std::vector<char> got_guide;  // a guide line reached the working pool
+    PointPool* a = nullptr;       // A without crossing points, codes masked
+    PointPool* b = nullptr;       // B flattened with its knots kept
+    ArryHeader* list = nullptr;   // the crossings of a and b
 
     OffsetWalk() = default;
     OffsetWalk(const OffsetWalk&) = delete;

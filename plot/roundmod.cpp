@@ -286,7 +286,8 @@ int round_module_handler(uint32_t code, void* record, intptr_t)
         s->suspended = 0;
         return 0;
     case EV_PLOT_PATH_BEGIN:
-        if (s->option && !s->suspended && record) round_layer_corners(static_cast<OutputEventRecord*>(record)->layer, nullptr);
+        if (s->option && !s->suspended && record)
+            round_layer_corners(static_cast<OutputEventRecord*>(record)->layer, nullptr);
         return 0;
     case EV_PLOT_PANEL_BEGIN:
         if (record) panel_begin(s, static_cast<MsgWindowRec*>(record));
