@@ -57,6 +57,7 @@ class Report:
         self.cells = {}
         self.objects = []
         self.messages = []
+        self.boxes = 0
         self.page_px = None
         self.dialogs = []
         self.panels = []
@@ -97,6 +98,8 @@ class Report:
                                                  "box": tuple(int(v) for v in f[5:9])})
             elif f[0] == "message":
                 self.messages.append(f[1] if len(f) > 1 else "")
+            elif f[0] == "boxes":
+                self.boxes = int(f[1])
 
     def panel_item(self, window_part, text):
         for p in self.panels:
@@ -230,10 +233,6 @@ def font_file_of(name):
         if os.path.splitext(os.path.basename(f))[0].lower() == name.lower():
             return f
     return subprocess.run(["fc-match", "-f", "%{file}", name], capture_output=True, text=True).stdout
-
-
-def visible_windows():
-    return xdo("search", "--onlyvisible", "--name", ".*").split()
 
 
 def no_window_named(pattern, seconds=20):
@@ -497,18 +496,20 @@ class Job:
         text_dxf = os.path.join(self.docs, "brief.dxf")
         with open(text_dxf, "w") as f:
             f.write("Sehr geehrte Damen und Herren,\nanbei das Angebot.\n")
-        windows = len(visible_windows())
         for bad in (truncated, text_dxf):
             seen = len(r.messages)
             self.open_by_dialog(bad)
             name = os.path.basename(bad)
             r = self.prog.wait_report("a message naming " + name, lambda x: x.tells(name, seen))
             self.shot("bad-" + name)
-            # every message box of the file answered (a damaged file may bring more than one)
-            for _ in range(4):
+            # every message box of the file answered: a damaged file may bring more than one, the
+            # next one a moment after the last
+            for _ in range(5):
                 key("Return")
-                time.sleep(0.7)
-                if len(visible_windows()) <= windows:
+                quiet_since = time.time()
+                while time.time() - quiet_since < 2.0 and self.prog.report().boxes == 0:
+                    time.sleep(0.3)
+                if time.time() - quiet_since >= 2.0:
                     break
             else:
                 raise Failure("after %s message boxes stay open" % name)
