@@ -109,6 +109,10 @@ class Report:
                         return it
         return None
 
+    def open_boxes(self):
+        """Message boxes and dialogs open now."""
+        return self.boxes + len(self.dialogs)
+
     def tells(self, text, seen=0):
         """Whether a message box since the first `seen` ones, or a dialog shown now, holds the text."""
         return any(text in m for m in self.messages[seen:]) or any(
@@ -507,7 +511,7 @@ class Job:
             for _ in range(5):
                 key("Return")
                 quiet_since = time.time()
-                while time.time() - quiet_since < 2.0 and self.prog.report().boxes == 0:
+                while time.time() - quiet_since < 2.0 and self.prog.report().open_boxes() == 0:
                     time.sleep(0.3)
                 if time.time() - quiet_since >= 2.0:
                     break
