@@ -170,6 +170,7 @@ int probe_write(const char* path)
     write_dialogs(out);
     write_panels(out);
     for (int i = 0; i < xvt_dm_get_shown_count(); ++i) out += "message\t" + field(xvt_dm_get_shown(i)) + "\n";
+    out += "boxes\t" + std::to_string(xvt_dm_get_open_count()) + "\n";
     std::string tmp = std::string(path) + ".part";
     FILE* f = os_fopen(tmp.c_str(), "wb");
     if (!f) return -10;

@@ -4,8 +4,9 @@
 // the document's name and object count, its modified mark and undo depth,
 // the current tool, where the window's client area and its tool-strip
 // cells lie on the screen, every object's box in millimetres and in screen
-// pixels, and the texts of the last message boxes. Without the variable
-// nothing is installed and the program behaves as always.
+// pixels, the texts of the last message boxes and how many are open now.
+// Without the variable nothing is installed and the program behaves as
+// always.
 //
 // The report is UTF-8 text, one record a line, its words separated by
 // tabs; the first line is "seq N", N counting the reports written. It is

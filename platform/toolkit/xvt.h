@@ -340,6 +340,8 @@ void xvt_app_probe();
 // what a report tells of them.
 int xvt_dm_get_shown_count();
 const char* xvt_dm_get_shown(int index);
+// Message boxes open at the moment (for the program's state report).
+int xvt_dm_get_open_count();
 
 // ---------------------------------------------------------------- windows
 

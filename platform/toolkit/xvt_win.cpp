@@ -53,6 +53,7 @@ struct State {
     long cb_buf_size = 0;
     // message boxes shown, for the state report
     std::deque<std::string> shown_messages;
+    int boxes_open = 0;  // message boxes running now (nested ones counted)
     XVT_PROBE_HANDLER probe = nullptr;
 };
 
@@ -1762,12 +1763,25 @@ void xvt_cb_free_data()
 namespace {
 constexpr size_t SHOWN_MESSAGES_KEPT = 32;
 
+// Counts a message box while it runs.
+struct OpenBox {
+    OpenBox() { ++g->boxes_open; }
+    ~OpenBox() { --g->boxes_open; }
+    OpenBox(const OpenBox&) = delete;
+    OpenBox& operator=(const OpenBox&) = delete;
+};
+
 void remember_shown(const std::string& msg)
 {
     g->shown_messages.push_back(msg);
     if (g->shown_messages.size() > SHOWN_MESSAGES_KEPT) g->shown_messages.pop_front();
 }
 }  // namespace
+
+int xvt_dm_get_open_count()
+{
+    return g ? g->boxes_open : 0;
+}
 
 int xvt_dm_get_shown_count()
 {
@@ -1798,6 +1812,7 @@ ASK_RESPONSE xvt_dm_post_ask(const char* b1, const char* b2, const char* b3, con
     va_end(ap);
     if (!g) return RESP_DEFAULT;
     remember_shown(msg);
+    const OpenBox open;
     int r = g->backend->ask(b1, b2, b3, msg.c_str());
     return r == 2 ? RESP_2 : r == 3 ? RESP_3 : RESP_DEFAULT;
 }
@@ -1809,6 +1824,7 @@ ASK_RESPONSE xvt_dm_post_ask(const char* b1, const char* b2, const char* b3, con
     va_end(ap);                                                                                                        \
     if (g) {                                                                                                           \
         remember_shown(msg);                                                                                           \
+        const OpenBox open;                                                                                            \
         g->backend->message(kind, msg.c_str());                                                                        \
     } else                                                                                                             \
         fprintf(stderr, "%s\n", msg.c_str());

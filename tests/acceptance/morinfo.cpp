@@ -1,7 +1,12 @@
 // morinfo FILE.mor: reads a document with the program's own reader and
 // prints what the end-to-end test compares with the running program: a line
-// "objects N", then one line per object, "object INDEX type TYPE". Exit 1
-// when the file cannot be read.
+// "objects N", then one line per object, "object INDEX type TYPE", and for
+// each text a line "font INDEX<TAB>FONT<TAB>DIRECTORY". Exit 1 when the file
+// cannot be read.
+//
+// morinfo --glyph FONTFILE CODE: FreeType's reading of one character of a
+// font file, "glyph CONTOURS WIDTH HEIGHT" in font units (exit 1 when the
+// font or the character is missing).
 #include "core/bus.h"
 #include "core/tempfile.h"
 #include "docfile/docfile.h"
@@ -14,11 +19,39 @@
 #include "samplegen/docsample.h"
 #include "ui/doccontext.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+static int glyph_info(const char* file, unsigned long code)
+{
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    int status = 1;
+    if (FT_Init_FreeType(&lib) != 0) return 1;
+    const FT_UInt index = FT_New_Face(lib, file, 0, &face) == 0 ? FT_Get_Char_Index(face, code) : 0;
+    if (index && FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0 &&
+        face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_BBox b{};
+        FT_Outline_Get_CBox(&face->glyph->outline, &b);
+        std::printf("glyph %d %ld %ld\n", int(face->glyph->outline.n_contours), long(b.xMax - b.xMin),
+                    long(b.yMax - b.yMin));
+        status = 0;
+    } else {
+        std::fprintf(stderr, "%s: no outline for U+%04lX\n", file, code);
+    }
+    if (face) FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    return status;
+}
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--glyph") == 0) return glyph_info(argv[2], std::strtoul(argv[3], nullptr, 0));
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s FILE.mor\n", argv[0]);
         return 2;
@@ -36,7 +69,10 @@ int main(int argc, char** argv)
     if (read) {
         std::printf("objects %d\n", (int)doc->object_count);
         int i = 0;
-        for (DocObject* o = doc->first_object; o; o = o->next, ++i) std::printf("object %d type %d\n", i, (int)o->type);
+        for (DocObject* o = doc->first_object; o; o = o->next, ++i) {
+            std::printf("object %d type %d\n", i, (int)o->type);
+            if (o->type == OBJ_TEXT) std::printf("font %d\t%s\t%s\n", i, o->name, o->style_name);
+        }
     } else {
         std::fprintf(stderr, "%s: cannot be read\n", argv[1]);
     }

@@ -11,6 +11,7 @@ usage: signjob.py PROGRAM X11PROBE INKBOX MORINFO SAMPLE OUTDIR [STEP ...]
 Exit 0 when every step passed, 1 on a failure, 77 when a tool is missing
 outside CI (under CI=true a missing tool is a failure).
 """
+import math
 import os
 import shutil
 import signal
@@ -56,6 +57,7 @@ class Report:
         self.cells = {}
         self.objects = []
         self.messages = []
+        self.boxes = 0
         self.page_px = None
         self.dialogs = []
         self.panels = []
@@ -96,6 +98,8 @@ class Report:
                                                  "box": tuple(int(v) for v in f[5:9])})
             elif f[0] == "message":
                 self.messages.append(f[1] if len(f) > 1 else "")
+            elif f[0] == "boxes":
+                self.boxes = int(f[1])
 
     def panel_item(self, window_part, text):
         for p in self.panels:
@@ -104,6 +108,10 @@ class Report:
                     if it["text"].strip() == text:
                         return it
         return None
+
+    def open_boxes(self):
+        """Message boxes and dialogs open now."""
+        return self.boxes + len(self.dialogs)
 
     def tells(self, text, seen=0):
         """Whether a message box since the first `seen` ones, or a dialog shown now, holds the text."""
@@ -219,6 +227,16 @@ def window_named(pattern, seconds=20):
         return ids[-1] if ids else None
 
     return wait_for("a window named %r" % pattern, find, seconds)
+
+
+def font_file_of(name):
+    """The font file the TrueType list names so (its file name without extension), else
+    fontconfig's match for the name as a family."""
+    files = subprocess.run(["fc-list", ":", "file"], capture_output=True, text=True).stdout.split()
+    for f in (f.rstrip(":") for f in files):
+        if os.path.splitext(os.path.basename(f))[0].lower() == name.lower():
+            return f
+    return subprocess.run(["fc-match", "-f", "%{file}", name], capture_output=True, text=True).stdout
 
 
 def no_window_named(pattern, seconds=20):
@@ -361,8 +379,9 @@ class Job:
         print("sample: ink per object", last)
 
 
-    def step_text(self):
-        """The text tool sets a text typed on the page: one more object, one undo step."""
+    def set_text(self, words, height):
+        """The text tool: a click on a free spot of the page, the height in the dialog, the words typed
+        into the editor, the editor closed. The report with the new object."""
         r = self.prog.report()
         before = r.count
         if TOOL_TEXT not in r.cells:
@@ -372,16 +391,21 @@ class Job:
         x, y = r.free_spot()
         click(x, y)
         dlg = self.prog.wait_dialog(DLG_TEXT_ATTRIBUTES)
-        set_field(dlg, ID_HEIGHT, "20")
+        set_field(dlg, ID_HEIGHT, height)
         click(*control(dlg, ID_OK))
         self.prog.wait_no_dialog(DLG_TEXT_ATTRIBUTES)
         focus(self.win)
-        type_text("Bäckerei Müller 2026")
+        type_text(words)
         r = self.prog.report()
         if TOOL_CLOSE_EDITOR not in r.cells:
             raise Failure("the text editor's strip has no close tool: %s" % sorted(r.cells))
         click(*centre(r.cells[TOOL_CLOSE_EDITOR]))
-        r = self.prog.wait_report("a new text object", lambda r: r.count == before + 1 and r.document["undo"] > 0)
+        return self.prog.wait_report("a new text object", lambda r: r.count == before + 1 and r.document["undo"] > 0)
+
+    def step_text(self):
+        """The text tool sets a text typed on the page: one more object, one undo step."""
+        before = self.prog.report().count
+        r = self.set_text("Bäckerei Müller 2026", "10")
         self.text_index = max(o["index"] for o in r.objects if not o["member"])
         self.shot("text")
         key("ctrl+z")
@@ -414,7 +438,7 @@ class Job:
         click(*centre((text["px"][0], text["px"][1], text["px"][2] - text["px"][0], old_height)), repeat=2)
         dlg = self.prog.wait_dialog(DLG_TEXT_INPUT)
         click(*control(dlg, ID_WIDTH_RADIO))
-        set_field(dlg, ID_HEIGHT, "40")
+        set_field(dlg, ID_HEIGHT, "20")
         click(*control(dlg, ID_OK))
         self.prog.wait_no_dialog(DLG_TEXT_INPUT)
 
@@ -482,14 +506,95 @@ class Job:
             name = os.path.basename(bad)
             r = self.prog.wait_report("a message naming " + name, lambda x: x.tells(name, seen))
             self.shot("bad-" + name)
-            key("Return")
-            time.sleep(0.5)
+            # every message box of the file answered: a damaged file may bring more than one, the
+            # next one a moment after the last
+            for _ in range(5):
+                key("Return")
+                quiet_since = time.time()
+                while time.time() - quiet_since < 2.0 and self.prog.report().open_boxes() == 0:
+                    time.sleep(0.3)
+                if time.time() - quiet_since >= 2.0:
+                    break
+            else:
+                raise Failure("after %s message boxes stay open" % name)
             r = self.prog.report()
             if r.document is None or r.document["name"] != before_docs:
                 raise Failure("after %s the front document is %s" % (name, r.document))
             if r.document["modified"] != was_modified or r.count != was_count:
                 raise Failure("after %s the document changed: %s" % (name, r.document))
 
+
+    def step_euro(self):
+        """A euro sign typed in the editor is the font's euro in the plot stream, not a question mark."""
+        known = {o["index"] for o in self.prog.report().objects}
+        self.set_text("Preis 12,50 €", "20")
+        saved = os.path.join(self.docs, "preis.mor")
+        self.save_as(saved)
+        r = self.prog.report()
+        text = [o for o in r.objects if not o["member"] and o["index"] not in known][0]
+        fonts = subprocess.run([self.morinfo, saved], capture_output=True, text=True).stdout
+        family, directory = [line.split("\t")[1:3] for line in fonts.splitlines() if line.startswith("font ")][-1]
+        font_file = font_file_of(family)
+        want = self.glyph_ratio(font_file, 0x20AC)
+        question = self.glyph_ratio(font_file, ord("?"))
+        if abs(want - question) < 0.1:
+            raise Failure("the euro and the question mark of %s cannot be told apart by their shape" % font_file)
+        job = os.path.join(self.work, "preis.plt")
+        self.choose_plotter_and_port("file", job)
+        pw = self.press_plot()
+        wait_for("the job in the file", lambda: os.path.exists(job) and open(job, "rb").read().rstrip().endswith(b"PU;SP0;"), 60)
+        data = open(job, "rb").read()
+        self.close_plot_window(pw)
+        shutil.copy(job, os.path.join(self.out, "job-euro.plt"))
+        paths = hp2xx_paths(data[data.find(b"IN;"):], os.path.join(self.out, "job-euro.hpgl"))
+        # the sample's sign plate is cut with the job: its corner is the page's
+        page_w, page_h = r.page_mm
+        plates = [p for p in paths if abs(max(x for x, _ in p) - min(x for x, _ in p) - page_w * 40) <= 2 and
+                  abs(max(y for _, y in p) - min(y for _, y in p) - page_h * 40) <= 2]
+        if not plates:
+            raise Failure("the euro job cuts no sign plate to find the page by")
+        ox = -min(x for x, _ in plates[0]) / 40
+        oy = -min(y for _, y in plates[0]) / 40
+        top, left, bottom, right = text["mm"]
+        box = ((left - ox) * 40 - 40, (bottom - oy) * 40 - 40, (right - ox) * 40 + 40, (top - oy) * 40 + 40)
+        inside = [p for p in paths if all(box[0] <= x <= box[2] and box[1] <= y <= box[3] for x, y in p)]
+        if not inside:
+            raise Failure("the job draws nothing of the price text (%s in font %s, %s)" % (box, family, directory))
+        # the last character: the paths that overlap the rightmost one across
+        inside.sort(key=lambda p: max(x for x, _ in p), reverse=True)
+        lo = min(x for x, _ in inside[0])
+        last = [inside[0]]
+        for p in inside[1:]:
+            if max(x for x, _ in p) >= lo:
+                last.append(p)
+                lo = min(lo, min(x for x, _ in p))
+        xs = [x for p in last for x, _ in p]
+        ys = [y for p in last for _, y in p]
+        got = (max(xs) - min(xs)) / (max(ys) - min(ys))
+        if abs(got - want) > 0.03 * want:
+            raise Failure("the plotted last character measures %.3f (width by height), the euro of %s %.3f, "
+                          "the question mark %.3f" % (got, os.path.basename(font_file), want, question))
+        print("euro: the plotted sign measures %.3f, %s's euro %.3f" % (got, os.path.basename(font_file), want))
+
+    def glyph_ratio(self, font_file, code):
+        out = subprocess.run([self.morinfo, "--glyph", font_file, str(code)], capture_output=True, text=True)
+        if out.returncode != 0:
+            raise Failure("FreeType reads no U+%04X from %s: %s" % (code, font_file, out.stderr))
+        _, contours, w, h = out.stdout.split()
+        return float(w) / float(h)
+
+    def save_as(self, path):
+        focus(self.win)
+        key("alt+d")
+        key("a")
+        dlg = window_named("Sichern")
+        focus(dlg)
+        key("ctrl+a")
+        type_text(path)
+        key("Return")
+        wait_for("the saved file", lambda: os.path.exists(path))
+        self.doc_name = os.path.basename(path).split(".")[0]
+        self.win = self.doc_window(self.doc_name)
 
     def choose_plotter_and_port(self, kind, where):
         """Datei > Plotter-Einstellung: the first plotter (language-1 HPGL) on the given port."""
@@ -585,12 +690,77 @@ class Job:
                  not any(b[0] - tol <= x <= b[2] + tol and b[1] - tol <= y <= b[3] + tol for b in boxes[:len(tops)])]
         if stray:
             raise Failure("the %s job draws outside every object: %s" % (name, stray[:5]))
+        self.compare_outlines(name, paths, with_plate, (width, height))
         print("%s: %d paths, %d points, %.0f x %.0f units%s" % (name, len(paths), len(pts), gx, gy,
                                                               ", the sign plate cut too" if with_plate else ""))
+
+    def document_outlines(self):
+        """The document's outlines in plotter units, as the HPGL export through the menus writes them
+        (curves in chords within 1/8 unit) and hp2xx reads them: its pen-down paths, the drawing's
+        lower left corner at 0, 0."""
+        r = self.prog.report()
+        if r.document["selected"]:
+            click(*r.cells[TOOL_SELECT][:2])
+            click((r.page_px[0] + r.page_px[2]) // 2, r.page_px[3] + 25)
+            self.prog.wait_report("nothing selected", lambda r: r.document["selected"] == 0)
+        path = os.path.join(self.work, "outlines.plt")
+        self.export_file(path)
+        outlines = hp2xx_paths(open(path, "rb").read(), os.path.join(self.out, "outlines.hpgl"))
+        if not outlines:
+            raise Failure("the document's HPGL export holds no outline")
+        return outlines
+
+    def compare_outlines(self, name, paths, with_plate, size):
+        """Every outline point on the plate lies within one plotter unit (in each axis) of a pen-down
+        path, and every pen-down point lies on the document's outlines (within that unit and the
+        sagitta of the export's chord there) or on the line where the job clips what reaches beyond
+        the plate."""
+        # one plotter unit in each axis: the writers cut coordinates down to whole units
+        tol = math.sqrt(2.0)
+        width, height = size
+        ref = self.plot_outlines
+        if with_plate:
+            # both drawings hold the plate: its corner ties them together
+            def corner(ps):
+                for p in ps:
+                    xs, ys = [x for x, _ in p], [y for _, y in p]
+                    if abs(max(xs) - min(xs) - width) <= 2 and abs(max(ys) - min(ys) - height) <= 2:
+                        return min(xs), min(ys)
+                raise Failure("no sign plate of %.0f x %.0f units in the %s drawing" % (width, height, name))
+            (px, py), (rx, ry) = corner(paths), corner(ref)
+            dx, dy = px - rx, py - ry
+        else:
+            dx = dy = 0.0
+        segs = [((a[0] + dx, a[1] + dy), (b[0] + dx, b[1] + dy)) for p in ref for a, b in zip(p, p[1:])]
+        drawn = [seg for path in paths for seg in zip(path, path[1:])]
+        pts = [q for path in paths for q in path]
+        lo_x, hi_x = min(x for x, _ in pts), max(x for x, _ in pts)
+        lo_y, hi_y = min(y for _, y in pts), max(y for _, y in pts)
+
+        def clipped(p):
+            return with_plate and (abs(p[0] - lo_x) <= tol or abs(p[0] - hi_x) <= tol or
+                                   abs(p[1] - lo_y) <= tol or abs(p[1] - hi_y) <= tol)
+
+        # Where the export chords a curve coarsely, a plotted point between two of its vertices may
+        # lie off the chord by the chord's sagitta: up to 0.134 of its length for a 60 degree arc.
+        far = [p for p in pts if not clipped(p) and excess(segs, p, tol) > 0]
+        if far:
+            worst = max(far, key=lambda p: excess(segs, p, tol))
+            raise Failure("the %s job draws %d points off the outlines, the worst %.1f units at %s"
+                          % (name, len(far), nearest(segs, worst), worst))
+        inside = lambda p: lo_x + tol < p[0] < hi_x - tol and lo_y + tol < p[1] < hi_y - tol
+        on_outline = [a for a, _ in segs if inside(a)]
+        missing = [a for a in on_outline if nearest(drawn, a) > tol]
+        if missing:
+            raise Failure("the %s job passes %d of the %d outline points by more than %.2f unit, e.g. %s"
+                          % (name, len(missing), len(on_outline), tol, missing[:3]))
+        print("%s: all %d outline points within %.2f unit of the pen-down paths" %
+              (name, len(on_outline), max(nearest(drawn, a) for a in on_outline)))
 
     def step_plot(self):
         """The plotter and a port chosen in the dialogs; Plotten sends the job to a file, TCP and a serial line."""
         self.doc_name = self.prog.report().document["name"].split(".")[0]
+        self.plot_outlines = self.document_outlines()
         self.plot_report = self.prog.report()
         # a file
         job = os.path.join(self.work, "auftrag.plt")
@@ -714,6 +884,7 @@ class Job:
         w, h = self.import_file(eps, "EPS path")
         # The import samples the curves, so the sampled points may fall short
         # of the curves' extremes by a little.
+        print("EPS import: %.3f x %.3f mm, ghostscript %.3f x %.3f" % (w, h, gs[0], gs[1]))
         if abs(w - gs[0]) > EPS_SAMPLING_MM or abs(h - gs[1]) > EPS_SAMPLING_MM:
             raise Failure("the EPS import measures %.3f x %.3f mm, ghostscript %.3f x %.3f" % (w, h, gs[0], gs[1]))
         self.shot("imported")
@@ -775,6 +946,65 @@ DLG_EXPORT_OPTIONS = 169
 ID_ONLY_SELECTED = 1052
 EPS_SAMPLING_MM = 0.6
 TOOL_FRAME = 38
+
+
+class SegmentGrid:
+    """Segments bucketed on a grid of plotter units, for nearest-distance queries."""
+    CELL = 200.0
+
+    def __init__(self, segs):
+        self.cells = {}
+        for a, b in segs:
+            x0, x1 = sorted((a[0], b[0]))
+            y0, y1 = sorted((a[1], b[1]))
+            for i in range(int(x0 // self.CELL), int(x1 // self.CELL) + 1):
+                for j in range(int(y0 // self.CELL), int(y1 // self.CELL) + 1):
+                    self.cells.setdefault((i, j), []).append((a, b))
+
+    def distance(self, p):
+        i, j = int(p[0] // self.CELL), int(p[1] // self.CELL)
+        best = float("inf")
+        for di in (-1, 0, 1):
+            for dj in (-1, 0, 1):
+                for a, b in self.cells.get((i + di, j + dj), ()):
+                    best = min(best, point_segment(p, a, b))
+        return best
+
+
+_grids = {}
+
+
+def nearest(segs, p):
+    """Distance from p to the nearest of the segments (at most one grid cell away counts)."""
+    return nearest_grid(segs).distance(p)
+
+
+def excess(segs, p, tol):
+    """How far p lies beyond tol of the segments, allowing beside each segment the sagitta of the
+    curve it may chord (0.134 of its length); 0 or less when within."""
+    grid = nearest_grid(segs)
+    i, j = int(p[0] // grid.CELL), int(p[1] // grid.CELL)
+    best = float("inf")
+    for di in (-1, 0, 1):
+        for dj in (-1, 0, 1):
+            for a, b in grid.cells.get((i + di, j + dj), ()):
+                allowed = tol + 0.134 * math.hypot(b[0] - a[0], b[1] - a[1])
+                best = min(best, point_segment(p, a, b) - allowed)
+    return best
+
+
+def nearest_grid(segs):
+    key = id(segs)
+    if key not in _grids or _grids[key][0] is not segs:
+        _grids[key] = (segs, SegmentGrid(segs))
+    return _grids[key][1]
+
+
+def point_segment(p, a, b):
+    dx, dy = b[0] - a[0], b[1] - a[1]
+    n = dx * dx + dy * dy
+    t = 0.0 if n == 0 else max(0.0, min(1.0, ((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / n))
+    return math.hypot(p[0] - a[0] - t * dx, p[1] - a[1] - t * dy)
 
 
 def hp2xx_paths(data, keep):

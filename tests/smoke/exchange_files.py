@@ -10,6 +10,9 @@ written and read back by ezdxf, an independent DXF library.
   exchange_files.py check PATH    reads a DXF file, audits it and prints
                                   "A ERRORS" and the box of its entities
                                   "B x0 y0 x1 y1" (mm)
+  exchange_files.py paths PATH    reads a DXF file and prints each polyline
+                                  as a line "P x0 y0 x1 y1 ..." (mm), closed
+                                  ones with their first vertex repeated
 """
 import sys
 
@@ -53,5 +56,24 @@ def check(path):
     print(box_line(doc))
 
 
+def paths(path):
+    doc = ezdxf.readfile(path)
+    for e in doc.modelspace():
+        if e.dxftype() == "LWPOLYLINE":
+            pts = [(p[0], p[1]) for p in e.get_points("xy")]
+            closed = e.closed
+        elif e.dxftype() == "POLYLINE":
+            pts = [(v.dxf.location.x, v.dxf.location.y) for v in e.vertices]
+            closed = e.is_closed
+        elif e.dxftype() == "LINE":
+            pts = [(e.dxf.start.x, e.dxf.start.y), (e.dxf.end.x, e.dxf.end.y)]
+            closed = False
+        else:
+            continue
+        if closed and pts:
+            pts.append(pts[0])
+        print("P " + " ".join("%.5f %.5f" % p for p in pts))
+
+
 if __name__ == "__main__":
-    {"dxf": write_dxf, "eps": write_eps, "check": check}[sys.argv[1]](sys.argv[2])
+    {"dxf": write_dxf, "eps": write_eps, "check": check, "paths": paths}[sys.argv[1]](sys.argv[2])

@@ -592,7 +592,7 @@ TEST_F(Menus, CommandsOfComponentsNotBuiltReachTheirPendingBodies)
         MENU_TAG tag;
         const char* component;
     } cases[] = {
-        {279, "filedlg"}, {532, "spacing"}, {543, "setup"}, {273, "docref"},
+        {279, "filedlg"}, {532, "spacing"}, {273, "docref"},
         {521, "clip"},    {793, "arrange"}, {1537, "digi"},
     };
     for (const auto& c : cases) {
@@ -607,12 +607,12 @@ TEST_F(Menus, CommandsOfComponentsNotBuiltReachTheirPendingBodies)
     }
 }
 
-TEST_F(Menus, GuideAndLayoutCommandsOpenTheirDialogs)
+TEST_F(Menus, GuideLayoutAndSettingsCommandsOpenTheirDialogs)
 {
     ASSERT_EQ(guide_init(), 0);
     DocContext* d = new_doc();
     ASSERT_EQ(guide_list_new(d), 0);
-    for (const auto& c : {std::pair<MENU_TAG, int>{537, 139}, {262, 128}}) {
+    for (const auto& c : {std::pair<MENU_TAG, int>{537, 139}, {262, 128}, {543, 149}}) {
         xvt_headless_clear_shown();
         xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
         run(d, c.first);
