@@ -188,6 +188,12 @@ int fconv_main(int argc, char** argv);
 void fconv_use_resources();
 
 long fconv_task_handler(WINDOW win, EVENT* ep);
+// The start (the task window's creation): state, settings, language,
+// target directories and the main dialog.
+void fconv_on_create(WINDOW task);
+// The end (the task window's destruction): frees what the start made and
+// releases the settings file.
+void fconv_shutdown();
 void fconv_command(WINDOW win, MENU_TAG id);
 // Sets the language (-1: language and source directory from the settings
 // file), the menu texts, and writes both settings.
