@@ -68,6 +68,7 @@ enum {
     FCONV_STR_UNREADABLE = 22,      // a target that exists but cannot be read
     FCONV_STR_DIALOG_ERROR = 23,    // a chooser gave no usable path
     FCONV_STR_SOURCE_MISSING = 24,  // a source file that is gone
+    FCONV_STR_NOTED = 25,           // the list of items converted with a note
     FCONV_STR_MENU_FILE = 50,
     FCONV_STR_MENU_START = 51,
     FCONV_STR_MENU_QUIT = 52,

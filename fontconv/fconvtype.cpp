@@ -1,6 +1,7 @@
 // The converter's source types and the chain of detectors.
 #include "fontconv/fconvtype.h"
 
+#include "fontconv/fconvfonts.h"
 #include "fontconv/t1.h"
 #include "platform/os/bytes.h"
 #include "platform/os/osfile.h"
@@ -27,10 +28,9 @@ namespace {
 
 constexpr int TYPE_NAME_CUT = 15;
 
-// The converters built so far; the other types are detected and reported
-// as not yet convertible.
-FconvConverter g_converters[FCONV_TYPES] = {nullptr, t1_convert, nullptr, nullptr, nullptr,
-                                            nullptr, nullptr,    nullptr, nullptr, nullptr};
+// The converter of each type; TrueType (4) has none.
+FconvConverter g_converters[FCONV_TYPES] = {nullptr, t1_convert, nullptr, fconv_ik_font, nullptr,
+                                            nullptr, nullptr,    nullptr, nullptr,       nullptr};
 
 // Up to n bytes of the file from an offset; the number read.
 size_t read_at(const std::string& path, long offset, size_t n, uint8_t* buf)
