@@ -2,6 +2,7 @@
 #include "fontconv/fconvtype.h"
 
 #include "fontconv/fconvfonts.h"
+#include "fontconv/fconvlogos.h"
 #include "fontconv/t1.h"
 #include "platform/os/bytes.h"
 #include "platform/os/osfile.h"
@@ -29,8 +30,8 @@ namespace {
 constexpr int TYPE_NAME_CUT = 15;
 
 // The converter of each type; TrueType (4) has none.
-FconvConverter g_converters[FCONV_TYPES] = {nullptr, t1_convert, nullptr, fconv_ik_font, nullptr,
-                                            nullptr, nullptr,    nullptr, nullptr,       nullptr};
+FconvConverter g_converters[FCONV_TYPES] = {
+    nullptr, t1_convert, nullptr, fconv_ik_font, nullptr, nullptr, fconv_ik_logo, nullptr, nullptr, nullptr};
 
 // Up to n bytes of the file from an offset; the number read.
 size_t read_at(const std::string& path, long offset, size_t n, uint8_t* buf)

@@ -169,8 +169,10 @@ TEST(TypeNames, ShortNamesReadBackFromRows)
         EXPECT_EQ(std::string(fconv_types[t].extension),
                   fconv_types[t].target_dir == FCONV_TARGET_LOGOS ? ".LGO" : ".FNT");
     }
-    // Only the Type 1 converter is built so far.
-    for (int t = 0; t < FCONV_TYPES; ++t) EXPECT_EQ(fconv_converter(t) != nullptr, t == FCONV_TYPE_TYPE1) << t;
+    // The converters built so far.
+    const std::vector<int> built = {FCONV_TYPE_TYPE1, FCONV_TYPE_QAL_FONT, FCONV_TYPE_QAL_LOGO};
+    for (int t = 0; t < FCONV_TYPES; ++t)
+        EXPECT_EQ(fconv_converter(t) != nullptr, std::count(built.begin(), built.end(), t) == 1) << t;
 }
 
 }  // namespace
