@@ -113,7 +113,7 @@ inline std::string preview_of(const std::string& bytes)
 
 inline bool have_pil()
 {
-    return std::system("python3 -c 'import PIL' >/dev/null 2>&1") == 0;
+    return std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") == 0;
 }
 
 inline bool have_bmptopnm()

@@ -57,6 +57,8 @@ class Logos : public ConvEnv {
         const std::string pnm = run_output("bmptopnm " + shell_quoted(root + "/preview.bmp") + " 2>/dev/null", &status);
         EXPECT_EQ(status, 0) << pnm;
         EXPECT_EQ(pnm.substr(0, 2), "P4") << pnm.substr(0, 80);
+        NEED_TOOL(have_pil(), "python3-pil (package python3-pil)");
+        EXPECT_GE(black_in(logo, 0, 0, 150, 100), 0);  // PIL opens it as 150 x 100
     }
     // Black pixels in a corner of the preview, read by python3-pil.
     int black_in(const std::string& logo, int x0, int y0, int x1, int y1)
@@ -64,7 +66,7 @@ class Logos : public ConvEnv {
         spit(root + "/preview.bmp", preview_of(slurp(logo)));
         if (!have_pil()) return -1;
         int status = 0;
-        const std::string cmd = "python3 -c 'import sys; from PIL import Image; im=Image.open(sys.argv[1]).convert(\"L\"); "
+        const std::string cmd = "/usr/bin/python3 -c 'import sys; from PIL import Image; im=Image.open(sys.argv[1]).convert(\"L\"); "
                                 "print(im.size[0], im.size[1], sum(1 for x in range(" +
                                 std::to_string(x0) + "," + std::to_string(x1) + ") for y in range(" +
                                 std::to_string(y0) + "," + std::to_string(y1) +
