@@ -54,6 +54,10 @@ int fconv_detect_type(const char* path);
 // and tabs dropped), -1 when none matches.
 int fconv_type_of_name(const char* short_name);
 
+// The file a byte-swapped font or logo is read from: the name cut at its
+// first '.' when that file exists, else that base with `ext`.
+std::string fconv_swapped_source(const char* path, const char* ext);
+
 // The detectors, in the order of the chain.
 bool fconv_is_old_font(const char* path);
 bool fconv_is_old_logo(const char* path);
