@@ -169,12 +169,8 @@ TEST(TypeNames, ShortNamesReadBackFromRows)
         EXPECT_EQ(std::string(fconv_types[t].extension),
                   fconv_types[t].target_dir == FCONV_TARGET_LOGOS ? ".LGO" : ".FNT");
     }
-    // The converters built so far.
-    const std::vector<int> built = {FCONV_TYPE_TYPE1, FCONV_TYPE_QAL_FONT, FCONV_TYPE_QAL_LOGO,
-                                    FCONV_TYPE_TREVIX_FONT, FCONV_TYPE_TREVIX_LOGO, FCONV_TYPE_FDS_FONT,
-                                    FCONV_TYPE_OLD_FONT, FCONV_TYPE_OLD_LOGO};
-    for (int t = 0; t < FCONV_TYPES; ++t)
-        EXPECT_EQ(fconv_converter(t) != nullptr, std::count(built.begin(), built.end(), t) == 1) << t;
+    // Every type but TrueType has its converter.
+    for (int t = 0; t < FCONV_TYPES; ++t) EXPECT_EQ(fconv_converter(t) != nullptr, t != FCONV_TYPE_TRUETYPE) << t;
 }
 
 }  // namespace

@@ -185,13 +185,13 @@ TEST_F(Loop, FailedItemsAreNamedTogetherAtTheEnd)
                                 "GONE.t1: the source file is gone\n"
                                 "LINKED.t1: the existing target cannot be read and was not replaced: " +
                                     fonts + "/LINKED.FNT\n" +
-                                    "LOGO.GRF: this file type cannot be converted yet "
-                                    "(Grafitronic Logo)");
+                                    "LOGO.GRF: " + start_dir +
+                                    "/LOGO.GRF is damaged: its object count is not usable");
     EXPECT_EQ(names_in(fonts), std::vector<std::string>({"GOOD.FNT", "LINKED.FNT"}));
     struct stat st;
     ASSERT_EQ(lstat((fonts + "/LINKED.FNT").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_FALSE(exists(root + "/data/morvek7/MorData/Logos"));
+    EXPECT_TRUE(names_in(root + "/data/morvek7/MorData/Logos").empty());  // nothing half written
     EXPECT_TRUE(temp_files_left().empty());
 }
 
