@@ -3,6 +3,7 @@
 // API; the blank, the kerning rows and damaged files.
 #include "fconv_fixture.h"
 #include "ft_source.h"
+#include "source_writers.h"
 #include "fontconv/fconvfonts.h"
 
 #include <gtest/gtest.h>
@@ -12,55 +13,9 @@
 namespace {
 
 using namespace fconv_test;
+using namespace source_writers;
 
 constexpr double UNITS = 4.0;  // FDS units per FreeType unit in these fixtures
-
-struct FdsGlyph {
-    std::vector<std::array<int16_t, 3>> records;  // code, x, y
-    int16_t left = 0, width = 0, right = 0, xmin = 0, xmax = 0, ymin = 0, ymax = 0;
-    bool no_offset = false;  // a directory entry with point offset 0
-};
-
-void put16(std::string& s, size_t at, int v)
-{
-    s[at] = char(v & 0xFF);
-    s[at + 1] = char((v >> 8) & 0xFF);
-}
-
-void put32(std::string& s, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) s[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
-}
-
-// An FDS file: the pair table, the directory of 100 entries and the point
-// records of the glyphs by entry.
-std::string fds_file(const std::map<int, FdsGlyph>& glyphs, const std::map<std::pair<int, int>, int>& pairs = {})
-{
-    std::string s(22600, '\0');
-    for (auto& [pair, v] : pairs) put16(s, size_t(pair.first * 100 + pair.second) * 2, v);
-    for (auto& [e, g] : glyphs) {
-        const size_t d = 20000 + size_t(e) * 26;
-        put16(s, d, 1);
-        put16(s, d + 2, int(g.records.size()));
-        put16(s, d + 4, g.left);
-        put16(s, d + 6, g.width);
-        put16(s, d + 8, g.right);
-        put16(s, d + 10, g.xmin);
-        put16(s, d + 12, g.xmax);
-        put16(s, d + 14, g.ymin);
-        put16(s, d + 16, g.ymax);
-        put32(s, d + 18, g.no_offset ? 0 : uint32_t(s.size() - 20000));
-        put32(s, d + 22, 0);
-        for (auto& r : g.records) {
-            const size_t at = s.size();
-            s.resize(at + 6);
-            put16(s, at, r[0]);
-            put16(s, at + 2, r[1]);
-            put16(s, at + 4, r[2]);
-        }
-    }
-    return s;
-}
 
 FdsGlyph fds_glyph(const ft_source::Glyph& g)
 {

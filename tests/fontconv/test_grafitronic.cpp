@@ -1,7 +1,7 @@
 // Grafitronic logos written by the format's tables: DejaVu glyphs as
 // polylines and curve segments against FreeType, arcs sampled every 15
 // degrees, tangential joins, and damaged files.
-#include "logo_sources.h"
+#include "source_writers.h"
 
 #include "fontconv/fconvfonts.h"
 #include "fontconv/fconvlogos.h"
@@ -11,40 +11,10 @@
 namespace {
 
 using namespace fconv_test;
+using namespace source_writers;
 using namespace logo_sources;
 
 constexpr double UNIT = 0.01;  // millimetres per FreeType unit in these fixtures
-
-struct Segment {
-    int type;
-    std::vector<std::pair<float, float>> pts;  // types 4 and 6
-    float arc[10] = {};                         // type 5
-};
-typedef std::vector<Segment> Object;
-
-std::string grafitronic(const std::vector<Object>& objects)
-{
-    std::string s("\x01\x01\x00\x01\x00\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00\x01", 16);
-    s.resize(96, '\0');
-    le16(s, int(objects.size()));
-    s.resize(128, '\0');
-    for (const Object& o : objects) {
-        le16(s, int(o.size()));
-        for (const Segment& g : o) {
-            le16(s, g.type);
-            if (g.type == 5) {
-                for (float v : g.arc) f32(s, v);
-                continue;
-            }
-            le16(s, int(g.pts.size()));
-            for (auto [x, y] : g.pts) {
-                f32(s, x);
-                f32(s, y);
-            }
-        }
-    }
-    return s;
-}
 
 Segment arc_segment(float cx, float cy, float r, double a0, double sweep, bool ccw)
 {

@@ -1,7 +1,7 @@
 // The fonts and logos of version 2.x: a font set (.INX, .SPT, .DAT) written
 // from Nimbus Sans glyphs (through FreeType) by the format's tables, arcs
 // that become spline runs, the MBF scale, and logos with their counts.
-#include "logo_sources.h"
+#include "source_writers.h"
 
 #include "core/numfmt.h"
 #include "fontconv/fconvfonts.h"
@@ -14,58 +14,10 @@
 namespace {
 
 using namespace fconv_test;
+using namespace source_writers;
 using namespace logo_sources;
 
 constexpr double UNITS = 8.0;  // 2.x units per FreeType unit in these fixtures
-
-struct OldPt {
-    int kind, x, y;
-};
-
-const std::string k_mbf_one("\x00\x00\x00\x81", 4);
-
-// A font set: glyph points by slot, kerning bytes by pair, the scale bytes
-// of every record.
-void write_font_set(const std::string& base, const std::map<int, std::vector<OldPt>>& glyphs,
-                    const std::map<std::pair<int, int>, int> kern = {}, bool with_spt = true,
-                    const std::string& scale = k_mbf_one)
-{
-    std::string inx(90 + 145 * 30, '\0'), dat;
-    int first = 1;
-    for (auto& [slot, pts] : glyphs) {
-        const size_t r = 90 + size_t(slot) * 30;
-        int16_t xmin = 32767, xmax = -32768, ymin = 32767, ymax = -32768;
-        for (const OldPt& p : pts) {
-            xmin = std::min<int16_t>(xmin, int16_t(p.x));
-            xmax = std::max<int16_t>(xmax, int16_t(p.x));
-            ymin = std::min<int16_t>(ymin, int16_t(p.y));
-            ymax = std::max<int16_t>(ymax, int16_t(p.y));
-            dat += char(p.kind);
-            le16(dat, p.x);
-            le16(dat, p.y);
-        }
-        std::string rec;
-        rec += char(slot);
-        le16(rec, 0);
-        le16(rec, 0);
-        le16(rec, xmax - xmin);
-        le16(rec, first);
-        rec += scale;
-        for (int v : {int(xmin), int(ymin), int(xmax), int(ymax), int(pts.size())}) le16(rec, v);
-        inx.replace(r, rec.size(), rec);
-        first += int(pts.size());
-    }
-    std::string total;
-    le16(total, first);
-    inx.replace(7, 2, total);
-    inx.replace(32, 9, "OLD FONT ");
-    spit(base + ".INX", inx);
-    spit(base + ".DAT", dat);
-    if (!with_spt) return;
-    std::string spt(3 + 145 * 145, '\0');
-    for (auto& [pair, v] : kern) spt[3 + size_t(pair.first) * 145 + size_t(pair.second)] = char(v);
-    spit(base + ".SPT", spt);
-}
 
 std::vector<OldPt> old_points(const ft_source::Glyph& g)
 {

@@ -1,7 +1,7 @@
 // Fonts and logos in big-endian byte order: written by the program's own
 // writers in that order from real converted files, converted back to the
 // very same bytes.
-#include "logo_sources.h"
+#include "source_writers.h"
 
 #include "fontconv/fconvfonts.h"
 #include "fontconv/fconvlogos.h"
@@ -14,25 +14,7 @@ namespace {
 
 using namespace fconv_test;
 using namespace logo_sources;
-
-// The logo's header and points in big-endian order (the widths of the
-// header's fields as the format has them); no index, no preview.
-std::string big_endian_logo(const std::string& le)
-{
-    std::string be = le.substr(0, 128);
-    const int fields[][2] = {{0, 4},  {4, 2},  {6, 2},  {8, 4},  {12, 4}, {16, 2}, {18, 4}, {22, 2}, {24, 4},
-                             {28, 2}, {32, 4}, {36, 4}, {40, 4}, {44, 4}, {48, 4}, {52, 4}, {56, 4}};
-    for (auto& f : fields) std::reverse(be.begin() + f[0], be.begin() + f[0] + f[1]);
-    const uint32_t count = get_le32(reinterpret_cast<const uint8_t*>(le.data()) + 8);
-    for (uint32_t i = 0; i < count; ++i) {
-        std::string p = le.substr(128 + size_t(i) * 10, 10);
-        std::reverse(p.begin(), p.begin() + 2);
-        std::reverse(p.begin() + 2, p.begin() + 6);
-        std::reverse(p.begin() + 6, p.begin() + 10);
-        be += p;
-    }
-    return be;
-}
+using source_writers::big_endian_logo;
 
 class Swapped : public ConvEnv {
   protected:
