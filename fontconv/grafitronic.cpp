@@ -70,7 +70,7 @@ bool arc(Grafi& g, uint64_t at)
     for (int i = 0; i < 10; ++i)
         if (!g.src.f32(at + uint64_t(i) * 4, &v[i])) return g.fail("an arc is cut short");
     const double sx = v[0], sy = v[1], ex = v[2], ey = v[3], cx = v[4], cy = v[5], radius = v[6], sweep = v[9];
-    if (!std::isfinite(sweep) || sweep > SWEEP_MAX) return g.fail("an arc's sweep is not an angle");
+    if (!(sweep >= 0 && sweep <= SWEEP_MAX)) return g.fail("an arc's sweep is not an angle");
     const double dir = radius < 0 ? 1 : -1, r = std::abs(radius);
     const int n = int(std::floor((sweep - TRIM) / STEP)) + 1;
     const double a0 = std::atan2(sy - cy, sx - cx);

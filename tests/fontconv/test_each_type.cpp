@@ -89,7 +89,7 @@ class EachType : public ShellEnv {
         write_font_set(d + "OLDFONT", {{'H' - 32, closed_square(0, 0, 5000)}, {'I' - 32, closed_square(0, 0, 1000)}});
         const std::string inx = slurp(d + "OLDFONT.INX"), spt = slurp(d + "OLDFONT.SPT");
         seed(SEED_OLD_FONT, "old_font",
-             length16(inx.size()) + length16(spt.size()) + inx + spt + slurp(d + "OLDFONT.DAT"));
+             length16(inx.size()) + inx + length16(spt.size()) + spt + slurp(d + "OLDFONT.DAT"));
 
         std::string old_logo;
         old_logo += '\0';

@@ -176,9 +176,12 @@ TEST_F(Grafi, LyingFilesFailNamingTheFile)
     many[128 + 4] = char(0x7F);  // 127 points claimed
     float huge = 1e30f;
     std::memcpy(&sweep[128 + 4 + 36], &huge, 4);
+    std::string backwards = sweep;
+    const float negative = -2e33f;
+    std::memcpy(&backwards[128 + 4 + 36], &negative, 4);
     std::string objects = good;
     objects[96] = char(0x30);
-    for (const std::string& data : {good.substr(0, 140), many, sweep, objects}) {
+    for (const std::string& data : {good.substr(0, 140), many, sweep, backwards, objects}) {
         std::string why;
         EXPECT_EQ(run("BAD", data, &why), FCONV_ERR_SOURCE);
         EXPECT_NE(why.find(root + "/src/BAD"), std::string::npos) << why;
