@@ -7,13 +7,12 @@
 // .DAT. Nothing may crash or write past a buffer; a target that is written
 // must read back, a failed conversion leaves none, and no temporary file
 // stays behind.
-#include "core/appinfo.h"
-#include "core/tempfile.h"
 #include "exchange/logo.h"
 #include "fontconv/fconvfonts.h"
 #include "fontconv/fconvlogos.h"
 #include "fonts/fntfile.h"
 
+#include "fconv_env.h"
 #include "fuzz_file.h"
 
 #include <cstdint>
@@ -37,34 +36,12 @@ static void remove_files()
 static void cleanup()
 {
     remove_files();
-    rmdir(app_dir_table[DIR_TEMP]);
-    rmdir((g_dir + "/run").c_str());
-    rmdir(g_dir.c_str());
+    fconv_fuzz_remove_dirs(g_dir);
 }
 
 static void setup()
 {
-    if (!g_dir.empty()) return;
-    char shm[] = "/dev/shm/morvek-fuzz-fconv-XXXXXX";
-    char tmp[] = "/tmp/morvek-fuzz-fconv-XXXXXX";
-    char* tmpl = mkdtemp(shm) ? shm : mkdtemp(tmp);
-    if (!tmpl) std::abort();
-    g_dir = tmpl;
-    std::string run = g_dir + "/run";
-    mkdir(run.c_str(), 0700);
-    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
-    if (init_app_record() != 0 || sys_init_temp_dir() != 0) std::abort();
-    std::atexit(cleanup);
-}
-
-static bool temp_files_left()
-{
-    DIR* d = opendir(app_dir_table[DIR_TEMP]);
-    if (!d) return false;
-    bool left = false;
-    while (dirent* e = readdir(d)) left = left || std::strncmp(e->d_name, "TEMP", 4) == 0;
-    closedir(d);
-    return left;
+    g_dir = fconv_fuzz_dir("fconv", cleanup);
 }
 
 // Takes a 16-bit length and that many bytes from the input.
@@ -128,13 +105,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string source;
     if (!write_sources(sel, data + 1, size - 1, &source)) return 0;
     typedef int (*Converter)(const char*, const char*, std::string*);
-    static const Converter converters[8] = {fconv_fds_font,  fconv_ik_font,  fconv_ik_logo,      fconv_grafitronic_logo,
-                                            fconv_old_font,  fconv_old_logo, fconv_swapped_font, fconv_swapped_logo};
+    static const Converter converters[8] = {fconv_fds_font, fconv_ik_font,  fconv_ik_logo,      fconv_grafitronic_logo,
+                                            fconv_old_font, fconv_old_logo, fconv_swapped_font, fconv_swapped_logo};
     const bool logo = sel == 2 || sel == 3 || sel == 5 || sel == 7;
     const std::string target = g_dir + "/OUT";
     std::string why;
     const int r = converters[sel](source.c_str(), target.c_str(), &why);
-    if (temp_files_left()) __builtin_trap();
+    if (fconv_fuzz_temp_left()) __builtin_trap();
     if (r >= 0) {
         FntFile back;
         if (logo ? !logo_reads_back(target) : !fnt_read_file(target.c_str(), &back, &why)) __builtin_trap();

@@ -68,7 +68,7 @@ inline std::string fds_file(const std::map<int, FdsGlyph>& glyphs, const std::ma
 struct Segment {
     int type;
     std::vector<std::pair<float, float>> pts;  // types 4 and 6
-    float arc[10] = {};                         // type 5
+    float arc[10] = {};                        // type 5
 };
 typedef std::vector<Segment> Object;
 
@@ -105,8 +105,8 @@ inline const std::string k_mbf_one("\x00\x00\x00\x81", 4);
 // A font set: glyph points by slot, kerning bytes by pair, the scale bytes
 // of every record.
 inline void write_font_set(const std::string& base, const std::map<int, std::vector<OldPt>>& glyphs,
-                    const std::map<std::pair<int, int>, int> kern = {}, bool with_spt = true,
-                    const std::string& scale = k_mbf_one)
+                           const std::map<std::pair<int, int>, int> kern = {}, bool with_spt = true,
+                           const std::string& scale = k_mbf_one)
 {
     std::string inx(90 + 145 * 30, '\0'), dat;
     int first = 1;

@@ -73,7 +73,9 @@ class EachType : public ShellEnv {
         std::vector<ik_test::Pt> pts;
         for (auto& c : a.contours)
             for (auto& p : c)
-                pts.push_back({int16_t(p.kind == ft_source::START ? 12 : p.kind == ft_source::CURVE ? 14 : 15),
+                pts.push_back({int16_t(p.kind == ft_source::START   ? 12
+                                       : p.kind == ft_source::CURVE ? 14
+                                                                    : 15),
                                int16_t(std::lround(p.x)), int16_t(std::lround(p.y))});
         ik_test::put_glyph(w, "   101", pts, 0, int16_t(a.advance));  // 'A'
         ASSERT_TRUE(dk_save(&w));
@@ -152,28 +154,13 @@ TEST_F(EachType, OneFileOfEachTypeEndsUpInTheMainProgramsLists)
     const std::string fonts = root + "/data/morvek7/MorData/Fonts", logos = root + "/data/morvek7/MorData/Logos";
     EXPECT_EQ(names_in(fonts),
               std::vector<std::string>({"ALLIED.FNT", "OLDFONT.FNT", "TREVIX.FNT", "TYPEONE.FNT", "VENDOR.FNT"}));
-    EXPECT_EQ(names_in(logos), std::vector<std::string>({"ALLIEDLOGO.LGO", "GRAFI.LGO", "OLDLOGO.LGO", "TREVIXLOGO.LGO"}));
+    EXPECT_EQ(names_in(logos),
+              std::vector<std::string>({"ALLIEDLOGO.LGO", "GRAFI.LGO", "OLDLOGO.LGO", "TREVIXLOGO.LGO"}));
     xvt_app_destroy();
 
     // The main program with its own directories: its lists show them, its
     // texts draw with the fonts and its symbols with the logos.
-    ASSERT_EQ(init_app_record(), 0);
-    ini_set_file(main_ini().c_str());
-    std::strcpy(app_dir_table[DIR_FONTS], "@");
-    std::strcpy(app_dir_table[DIR_SYMBOLS], "@");
-    sys_init_data_dirs();
-    ASSERT_EQ(font_init(), 0);
-    auto listed = [](int list, const char* dir_name) {
-        std::vector<std::string> out;
-        FontDir d;
-        if (font_dir_get(list, dir_name, &d, 0) != 0) return out;
-        for (int k = 0; k < arry_count(d.entries); ++k) {
-            FontEntry e;
-            arry_get(d.entries, k, &e);
-            out.push_back(e.name);
-        }
-        return out;
-    };
+    ASSERT_TRUE(start_main_program());
     EXPECT_EQ(listed(FONT_LIST_FONTS, "Morvek-Fonts"), names_in(fonts));
     EXPECT_EQ(listed(FONT_LIST_LOGOS, "Morvek-Logos"), names_in(logos));
     for (const char* name : {"ALLIED", "OLDFONT", "TREVIX", "TYPEONE", "VENDOR"}) {

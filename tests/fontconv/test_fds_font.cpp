@@ -22,9 +22,10 @@ FdsGlyph fds_glyph(const ft_source::Glyph& g)
     FdsGlyph f;
     for (auto& c : g.contours)
         for (auto& p : c) {
-            const int16_t code = p.kind == ft_source::START ? 12 : p.kind == ft_source::CURVE ? 14
-                                 : p.kind == ft_source::END     ? 13
-                                                                : 15;
+            const int16_t code = p.kind == ft_source::START   ? 12
+                                 : p.kind == ft_source::CURVE ? 14
+                                 : p.kind == ft_source::END   ? 13
+                                                              : 15;
             f.records.push_back({code, int16_t(std::lround(p.x * UNITS)), int16_t(std::lround(p.y * UNITS))});
         }
     f.xmin = int16_t(std::lround(g.xmin * UNITS));
@@ -38,7 +39,8 @@ FdsGlyph fds_glyph(const ft_source::Glyph& g)
 FdsGlyph square(int side)
 {
     FdsGlyph f;
-    f.records = {{12, 0, 0}, {15, int16_t(side), 0}, {15, int16_t(side), int16_t(side)}, {15, 0, int16_t(side)}, {13, 0, 0}};
+    f.records = {
+        {12, 0, 0}, {15, int16_t(side), 0}, {15, int16_t(side), int16_t(side)}, {15, 0, int16_t(side)}, {13, 0, 0}};
     f.width = f.xmax = f.ymax = int16_t(side);
     return f;
 }

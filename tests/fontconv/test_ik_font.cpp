@@ -46,7 +46,6 @@ std::vector<ik_test::Pt> square(int16_t x0, int16_t y0, int16_t s)
     return p;
 }
 
-
 // The name of the slot of a character code below 127.
 std::string name_of_char(char c)
 {
@@ -173,7 +172,8 @@ TEST_F(IkFont, SymbolGlyphOfTwoEntriesAndTheNamesBeyondTheSlots)
     FntFile f = read("TWO");
     EXPECT_EQ(f.index[33].point_count, 10);
     int moves = 0;
-    for (int i = 0; i < f.index[33].point_count; ++i) moves += f.points[size_t(f.index[33].first_point - 1 + i)].code == 1;
+    for (int i = 0; i < f.index[33].point_count; ++i)
+        moves += f.points[size_t(f.index[33].first_point - 1 + i)].code == 1;
     EXPECT_EQ(moves, 2);
 
     // 120 distinct names: slots 33..144 take the first 112, the note names the rest.
@@ -195,7 +195,7 @@ TEST_F(IkFont, HalfSizeGlyphsAndTheFirstOfTwoSlots)
     DkWriter w;
     dk_create(&w, (src() + "/HALF.IK").c_str());
     for (int s = 33; s < 33 + 26; ++s) glyph(w, fconv_ik_slots[s].name, square(0, 0, 1000));
-    glyph(w, "624", square(0, 0, 500));                  // hyphen
+    glyph(w, "624", square(0, 0, 500));                 // hyphen
     glyph(w, name_of_char('a'), square(0, 250, 1000));  // y minimum above 0
     ASSERT_TRUE(dk_save(&w));
     std::string why;

@@ -66,11 +66,11 @@ class Logos : public ConvEnv {
         spit(root + "/preview.bmp", preview_of(slurp(logo)));
         if (!have_pil()) return -1;
         int status = 0;
-        const std::string cmd = "/usr/bin/python3 -c 'import sys; from PIL import Image; im=Image.open(sys.argv[1]).convert(\"L\"); "
-                                "print(im.size[0], im.size[1], sum(1 for x in range(" +
-                                std::to_string(x0) + "," + std::to_string(x1) + ") for y in range(" +
-                                std::to_string(y0) + "," + std::to_string(y1) +
-                                ") if im.getpixel((x,y))==0))' " + shell_quoted(root + "/preview.bmp");
+        const std::string cmd =
+            "/usr/bin/python3 -c 'import sys; from PIL import Image; im=Image.open(sys.argv[1]).convert(\"L\"); "
+            "print(im.size[0], im.size[1], sum(1 for x in range(" +
+            std::to_string(x0) + "," + std::to_string(x1) + ") for y in range(" + std::to_string(y0) + "," +
+            std::to_string(y1) + ") if im.getpixel((x,y))==0))' " + shell_quoted(root + "/preview.bmp");
         std::string outp = run_output(cmd, &status);
         int w = 0, h = 0, n = -1;
         if (status != 0 || std::sscanf(outp.c_str(), "%d %d %d", &w, &h, &n) != 3) {
@@ -110,7 +110,12 @@ TEST_F(Logos, AlliedLogoRecordsAsTheyCome)
     // A kind-11 record between two points neither counts nor moves; the
     // first record (kind 13) starts the contour.
     ASSERT_EQ(run(fconv_ik_logo, "SKIP",
-                  ik_logo({{11, 0, 0}, {13, 100, 100}, {15, 1000, 0}, {11, 5000, 5000}, {15, 0, 1000}, {13, -1000, -1000},
+                  ik_logo({{11, 0, 0},
+                           {13, 100, 100},
+                           {15, 1000, 0},
+                           {11, 5000, 5000},
+                           {15, 0, 1000},
+                           {13, -1000, -1000},
                            {0, 0, 0}}),
                   &why),
               0)
@@ -137,14 +142,14 @@ TEST_F(Logos, AlliedLogoRecordsAsTheyCome)
 TEST_F(Logos, PreviewOfAnLShapeIsBlackInItsLowerLeft)
 {
     // An "L": a tall bar and a foot, drawn as one contour.
-    std::vector<IkRec> l = {{11, 0, 0},     {12, 0, 0},     {15, 1000, 0}, {15, 0, 200}, {15, -800, 0},
-                            {15, 0, 1800},  {15, -200, 0},  {13, 0, -2000}, {0, 0, 0}};
+    std::vector<IkRec> l = {{11, 0, 0},    {12, 0, 0},    {15, 1000, 0},  {15, 0, 200}, {15, -800, 0},
+                            {15, 0, 1800}, {15, -200, 0}, {13, 0, -2000}, {0, 0, 0}};
     std::string why;
     ASSERT_EQ(run(fconv_ik_logo, "L", ik_logo(l), &why), 0) << why;
     expect_preview_readable(dst("L.LGO"));
     NEED_TOOL(have_pil(), "python3-pil (package python3-pil)");
-    EXPECT_GT(black_in(dst("L.LGO"), 0, 50, 75, 100), 20);   // lower left
-    EXPECT_EQ(black_in(dst("L.LGO"), 100, 0, 150, 50), 0);   // upper right is empty
+    EXPECT_GT(black_in(dst("L.LGO"), 0, 50, 75, 100), 20);  // lower left
+    EXPECT_EQ(black_in(dst("L.LGO"), 100, 0, 150, 50), 0);  // upper right is empty
 }
 
 TEST_F(Logos, PathIndexInBlocksAndPreviewOfFlatLogos)

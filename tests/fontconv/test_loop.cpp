@@ -58,21 +58,8 @@ TEST_F(Loop, DebiansType1FontsEndUpInTheMainProgramsFontList)
     xvt_app_destroy();
 
     // The main program starts with its own directories and finds them.
-    ASSERT_EQ(init_app_record(), 0);
-    ini_set_file(main_ini().c_str());
-    std::strcpy(app_dir_table[DIR_FONTS], "@");
-    std::strcpy(app_dir_table[DIR_SYMBOLS], "@");
-    sys_init_data_dirs();
-    ASSERT_EQ(font_init(), 0);
-    FontDir d;
-    ASSERT_EQ(font_dir_get(FONT_LIST_FONTS, "Morvek-Fonts", &d, 0), 0);
-    std::vector<std::string> listed;
-    for (int k = 0; k < arry_count(d.entries); ++k) {
-        FontEntry e;
-        arry_get(d.entries, k, &e);
-        listed.push_back(e.name);
-    }
-    EXPECT_EQ(listed, written);
+    ASSERT_TRUE(start_main_program());
+    EXPECT_EQ(listed(FONT_LIST_FONTS, "Morvek-Fonts"), written);
     char name[] = "NimbusSans-Regular";
     FontHandle* h = font_open(FONT_LIST_FONTS, name, "", 0);
     ASSERT_NE(h, nullptr);
@@ -184,8 +171,7 @@ TEST_F(Loop, FailedItemsAreNamedTogetherAtTheEnd)
                                 "EMPTY.t1: none of the font's glyphs belongs to the converter's character set\n"
                                 "GONE.t1: the source file is gone\n"
                                 "LINKED.t1: the existing target cannot be read and was not replaced: " +
-                                    fonts + "/LINKED.FNT\n" +
-                                    "LOGO.GRF: " + start_dir +
+                                    fonts + "/LINKED.FNT\n" + "LOGO.GRF: " + start_dir +
                                     "/LOGO.GRF is damaged: its object count is not usable");
     EXPECT_EQ(names_in(fonts), std::vector<std::string>({"GOOD.FNT", "LINKED.FNT"}));
     struct stat st;

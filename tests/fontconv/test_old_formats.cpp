@@ -114,7 +114,8 @@ TEST_F(OldFormats, ScaleAndNeighbours)
     const uint8_t zero[4] = {0x12, 0x34, 0x56, 0x00};
     EXPECT_EQ(sys_mbf_to_double(zero), 0.0);
     // Two equal lines: one record; a curve point on its predecessor: dropped.
-    write_font_set(base("DUP"), {{33, {{1, 0, 0}, {3, 100, 0}, {2, 100, 100}, {2, 100, 100}, {5, 100, 100}, {2, 0, 0}}}});
+    write_font_set(base("DUP"),
+                   {{33, {{1, 0, 0}, {3, 100, 0}, {2, 100, 100}, {2, 100, 100}, {5, 100, 100}, {2, 0, 0}}}});
     std::string why;
     ASSERT_EQ(font("DUP", &why), 0) << why;
     FntFile f = read("DUP");
@@ -135,9 +136,9 @@ TEST_F(OldFormats, LogoCountsAndArcs)
     le16(s, 400);
     le16(s, 400);
     s.resize(15, '\0');
-    const std::vector<OldPt> pts = {{1, 0, 0},     {3, 4000, 0}, {3, 4000, 4000}, {3, 0, 4000}, {2, 0, 0},
-                                    {1, 3000, 2000}, {7, 2000, 3000}, {3, 1000, 2000}, {7, 2000, 1000}, {2, 3000, 2000},
-                                    {1, 10, 10},   {2, 20, 20}};
+    const std::vector<OldPt> pts = {{1, 0, 0},       {3, 4000, 0},    {3, 4000, 4000}, {3, 0, 4000},
+                                    {2, 0, 0},       {1, 3000, 2000}, {7, 2000, 3000}, {3, 1000, 2000},
+                                    {7, 2000, 1000}, {2, 3000, 2000}, {1, 10, 10},     {2, 20, 20}};
     for (const OldPt& p : pts) {
         s += char(p.kind);
         le16(s, p.x);

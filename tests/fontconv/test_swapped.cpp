@@ -46,8 +46,7 @@ TEST_F(Swapped, BigEndianFontConvertsBackToTheSameBytes)
 
     // Points beyond the end: refused, naming the file.
     spit(root + "/src/CUT.FNT", be.substr(0, be.size() - 600));
-    EXPECT_EQ(fconv_swapped_font((root + "/src/CUT.FNT").c_str(), (out + "/CUT.FNT").c_str(), &why),
-              FCONV_ERR_SOURCE);
+    EXPECT_EQ(fconv_swapped_font((root + "/src/CUT.FNT").c_str(), (out + "/CUT.FNT").c_str(), &why), FCONV_ERR_SOURCE);
     EXPECT_NE(why.find(root + "/src/CUT.FNT"), std::string::npos) << why;
     EXPECT_FALSE(exists(out + "/CUT.FNT"));
 }
@@ -70,8 +69,7 @@ TEST_F(Swapped, BigEndianLogoConvertsBackToTheSameBytes)
 
     const std::string be = big_endian_logo(le);
     spit(root + "/src/CUT.LGO", be.substr(0, be.size() - 5));
-    EXPECT_EQ(fconv_swapped_logo((root + "/src/CUT.LGO").c_str(), (out + "/CUT.LGO").c_str(), &why),
-              FCONV_ERR_SOURCE);
+    EXPECT_EQ(fconv_swapped_logo((root + "/src/CUT.LGO").c_str(), (out + "/CUT.LGO").c_str(), &why), FCONV_ERR_SOURCE);
     EXPECT_NE(why.find(root + "/src/CUT.LGO"), std::string::npos) << why;
     EXPECT_FALSE(exists(out + "/CUT.LGO"));
     EXPECT_TRUE(temp_files_left().empty());
