@@ -48,7 +48,6 @@ std::string dir_of(const std::string& path)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-
 // Reads a key of the main program's settings file and main section.
 std::string main_program_setting(const char* key)
 {

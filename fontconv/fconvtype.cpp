@@ -31,8 +31,8 @@ constexpr int TYPE_NAME_CUT = 15;
 
 // The converter of each type; TrueType (4) has none.
 FconvConverter g_converters[FCONV_TYPES] = {
-    fconv_old_font, t1_convert, fconv_old_logo, fconv_ik_font, nullptr, fconv_grafitronic_logo, fconv_ik_logo,
-    fconv_swapped_font, fconv_swapped_logo, fconv_fds_font};
+    fconv_old_font,         t1_convert,    fconv_old_logo,     fconv_ik_font,      nullptr,
+    fconv_grafitronic_logo, fconv_ik_logo, fconv_swapped_font, fconv_swapped_logo, fconv_fds_font};
 
 // Up to n bytes of the file from an offset; the number read.
 size_t read_at(const std::string& path, long offset, size_t n, uint8_t* buf)

@@ -25,15 +25,24 @@ struct FdsEntry {
 int entry_of_slot(int s)
 {
     switch (s) {
-    case 3: return 64;
-    case 97: return 93;
-    case 100: return 91;
-    case 110: return 59;
-    case 116: return 92;
-    case 121: return 60;
-    case 122: return 61;
-    case 143: return 94;
-    default: break;
+    case 3:
+        return 64;
+    case 97:
+        return 93;
+    case 100:
+        return 91;
+    case 110:
+        return 59;
+    case 116:
+        return 92;
+    case 121:
+        return 60;
+    case 122:
+        return 61;
+    case 143:
+        return 94;
+    default:
+        break;
     }
     if ((s >= 59 && s <= 61) || (s >= 91 && s <= 94) || s == 96 || s == 98 || s == 99 || (s >= 101 && s <= 109) ||
         (s >= 111 && s <= 115) || (s >= 117 && s <= 120) || (s >= 123 && s <= 142) || s == 144)
@@ -79,8 +88,8 @@ bool read_directory(Fds& f)
                         f.src.s16(at + 8, &d.right) && f.src.s16(at + 10, &d.xmin) && f.src.s16(at + 12, &d.xmax) &&
                         f.src.s16(at + 14, &d.ymin) && f.src.s16(at + 16, &d.ymax) && f.src.s32(at + 18, &d.points);
         if (!ok) return f.fail("its character directory is cut short");
-        if (d.points != 0 && (d.points < 0 || d.count < 0 ||
-                              !f.src.has(DIR_AT + uint64_t(d.points), uint64_t(d.count) * RECORD)))
+        if (d.points != 0 &&
+            (d.points < 0 || d.count < 0 || !f.src.has(DIR_AT + uint64_t(d.points), uint64_t(d.count) * RECORD)))
             return f.fail("a character's points lie beyond the end of the file");
     }
     return true;

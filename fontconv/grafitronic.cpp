@@ -19,10 +19,10 @@ constexpr int ARC_RECORD = 40;
 constexpr int POINT = 8;
 constexpr int TEMP_RECORD = 10;
 constexpr int16_t SEG_POLYLINE = 4, SEG_ARC = 5, SEG_CURVE = 6;
-constexpr double TRIM = 0.069813170076;     // 4 degrees taken off a sweep
-constexpr double STEP = 0.261799387785;     // a sample every 15 degrees
-constexpr double FIRST = 0.034906585038;    // the first sample 2 degrees in
-constexpr double TANGENT = 0.17453292519;   // arcs meeting within 10 degrees join smoothly
+constexpr double TRIM = 0.069813170076;    // 4 degrees taken off a sweep
+constexpr double STEP = 0.261799387785;    // a sample every 15 degrees
+constexpr double FIRST = 0.034906585038;   // the first sample 2 degrees in
+constexpr double TANGENT = 0.17453292519;  // arcs meeting within 10 degrees join smoothly
 constexpr double FULL = 6.28318530718;
 constexpr double FULL_EPS = 0.001;
 constexpr double SWEEP_MAX = FULL + 0.01;

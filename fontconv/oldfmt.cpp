@@ -156,7 +156,7 @@ bool read_points(OldFont& f)
 std::string existing(const std::string& base, const char* upper, const char* lower)
 {
     return os_file_exists((base + upper).c_str()) || !os_file_exists((base + lower).c_str()) ? base + upper
-                                                                                              : base + lower;
+                                                                                             : base + lower;
 }
 
 }  // namespace

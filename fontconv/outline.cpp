@@ -10,15 +10,15 @@
 
 namespace {
 
-constexpr double OPEN_GAP = 40;          // first and last point further apart: an open contour
-constexpr double TINY = 1e-24;           // products of squared lengths below: no direction
-constexpr double WINDING_INSIDE = 3.1;   // winding angle of a point inside a contour
-constexpr int RUN_SPLIT = 180;           // spline runs longer than this are broken
-constexpr int RUN_PIECE = 175;           // into pieces of about this length
+constexpr double OPEN_GAP = 40;         // first and last point further apart: an open contour
+constexpr double TINY = 1e-24;          // products of squared lengths below: no direction
+constexpr double WINDING_INSIDE = 3.1;  // winding angle of a point inside a contour
+constexpr int RUN_SPLIT = 180;          // spline runs longer than this are broken
+constexpr int RUN_PIECE = 175;          // into pieces of about this length
 constexpr double EPS = 1e-6;
-constexpr double CORNER_STEP = 40;       // segments with longer steps get a point near a corner
-constexpr double CORNER_OFFSET = 20;     // that point's distance from the corner
-constexpr int FORCED_BREAK = 170;        // spline points in a row before a corner is forced
+constexpr double CORNER_STEP = 40;    // segments with longer steps get a point near a corner
+constexpr double CORNER_OFFSET = 20;  // that point's distance from the corner
+constexpr int FORCED_BREAK = 170;     // spline points in a row before a corner is forced
 constexpr double TWO_PI = 6.283185307179584;
 constexpr double SAMPLES_PER_TURN = 11;
 
@@ -313,8 +313,8 @@ void solve(OutlinePoint* const* P, int m, bool cyclic, int axis)
         t[size_t(m - 1)] = safe_div(row_rhs, row_end);
         t[size_t(m - 2)] = safe_div(r[size_t(m - 2)] - col * t[size_t(m - 1)], d[size_t(m - 2)]);
         for (int i = m - 3; i >= 0; --i)
-            t[size_t(i)] =
-                safe_div(r[size_t(i)] - u[size_t(i)] * t[size_t(i + 1)] - e[size_t(i)] * t[size_t(m - 1)], d[size_t(i)]);
+            t[size_t(i)] = safe_div(r[size_t(i)] - u[size_t(i)] * t[size_t(i + 1)] - e[size_t(i)] * t[size_t(m - 1)],
+                                    d[size_t(i)]);
     }
     for (int i = 0; i < m; ++i) {
         const float v = std::isfinite(t[size_t(i)]) ? float(t[size_t(i)]) : 0.0f;
@@ -330,8 +330,8 @@ void run_tangents(OutlinePoint* p, int n, int c, int j)
     const int m = int(P.size());
     P[0]->chord = 0;
     for (int i = 1; i < m; ++i)
-        P[size_t(i)]->chord = float(std::hypot(double(P[size_t(i)]->x) - P[size_t(i - 1)]->x,
-                                               double(P[size_t(i)]->y) - P[size_t(i - 1)]->y));
+        P[size_t(i)]->chord = float(
+            std::hypot(double(P[size_t(i)]->x) - P[size_t(i - 1)]->x, double(P[size_t(i)]->y) - P[size_t(i - 1)]->y));
     const bool closed = P[1]->kind == OUT_CLOSED;
     Run r{P.data(), m, closed, c >= 2 ? &p[c - 2] : nullptr, c + j + 1 < n ? &p[c + j + 1] : &p[1]};
     build_rows(r);
@@ -398,8 +398,7 @@ OutlineXY spline_point_at(const OutlinePoint& p, const OutlinePoint& q, double s
         const double cos_q = safe_div(dx * q.tan_x + dy * q.tan_y, dl * lq);
         const double wt = (cos_p + cos_q) / 2;
         const double b0 = (1 - a) * (1 - a), b1 = 2 * a * (1 - a) * wt, b2 = a * a, den = b0 + b1 + b2;
-        if (std::abs(den) > EPS)
-            return {(b0 * p.x + b1 * cx + b2 * q.x) / den, (b0 * p.y + b1 * cy + b2 * q.y) / den};
+        if (std::abs(den) > EPS) return {(b0 * p.x + b1 * cx + b2 * q.x) / den, (b0 * p.y + b1 * cy + b2 * q.y) / den};
     }
     auto hermite = [&](double P, double Q, double tp, double tq) {
         return P + s * tp + s * s * (3 * (Q - P) / (h * h) - 2 * tp / h - tq / h) +

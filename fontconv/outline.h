@@ -36,7 +36,7 @@ constexpr int OUTLINE_ROOM = 10;  // work points beyond a glyph's count
 struct OutlinePoint {
     int32_t kind;
     int32_t x, y;
-    float chord;       // from the previous point of its spline run; -1 outside runs
+    float chord;  // from the previous point of its spline run; -1 outside runs
     float rhs_x, rhs_y;
     float tan_x, tan_y;  // the tangent, after outline_tangents
     float sub, diag, super, extra_col, extra_row;

@@ -35,7 +35,8 @@ int fconv_swapped_font(const char* source, const char* target, std::string* why)
             return FCONV_ERR_SOURCE;
         }
         r.first_point = int16_t(points.size() + 1);
-        points.insert(points.end(), f.points.begin() + long(first), f.points.begin() + long(first + size_t(r.point_count)));
+        points.insert(points.end(), f.points.begin() + long(first),
+                      f.points.begin() + long(first + size_t(r.point_count)));
         fconv_progress(40 + int(59 * s / f.index.size()));
     }
     f.points = std::move(points);
