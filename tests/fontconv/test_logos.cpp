@@ -175,6 +175,29 @@ TEST_F(Logos, PathIndexInBlocksAndPreviewOfFlatLogos)
     EXPECT_FLOAT_EQ(e.min_x, 1638.0f);
     EXPECT_FLOAT_EQ(e.max_x, 1638.5f);
 
+    // 300 x 100: scaled by 147 / 300 = 0.49 and centred: 49 rows high,
+    // rows 27 to 76 from the top (oy = (100 - 49) / 2 - 1 = 24), which the
+    // file stores as rows 23 to 72 from the bottom.
+    FconvLogo wide;
+    fconv_logo_begin(&wide);
+    for (auto [x, y] : {std::pair<float, float>{0, 0}, {300, 0}, {300, 100}, {0, 100}, {0, 0}})
+        fconv_logo_add_point(&wide, x == 0 && y == 0 && fconv_logo_count(wide) == 0 ? 1 : 2, x, y);
+    put_le16(wide.bytes.data() + 16, 1);
+    fconv_logo_segments(&wide, 0);
+    fconv_logo_preview(&wide, 150, 100);
+    const std::string wide_bmp = preview_of(std::string(wide.bytes.begin(), wide.bytes.end()));
+    ASSERT_EQ(wide_bmp.size(), 2062u);
+    std::vector<int> rows_with_black;
+    for (int row = 0; row < 100; ++row) {  // stored bottom row first
+        bool black = false;
+        for (int b = 0; b < 150; ++b)
+            black = black || !(uint8_t(wide_bmp[62 + size_t(row) * 20 + size_t(b / 8)]) & (0x80 >> (b % 8)));
+        if (black) rows_with_black.push_back(row);
+    }
+    ASSERT_FALSE(rows_with_black.empty());
+    EXPECT_EQ(rows_with_black.front(), 23);
+    EXPECT_EQ(rows_with_black.back(), 72);
+
     // A logo of no height is scaled by its width; one of no size is white.
     for (float height : {0.0f, -1.0f}) {
         FconvLogo flat;

@@ -158,6 +158,14 @@ TEST_F(OldFormats, LogoCountsAndArcs)
     std::vector<GlyphPoint> got = driver_points(out + "/OLD.LGO");
     EXPECT_EQ(int(got.size()), h.point_count);
 
+    // Without arcs the 12 records stay 12 points.
+    std::string plain = s;
+    for (size_t r = 0; r < 12; ++r)
+        if (plain[15 + r * 5] == 7) plain[15 + r * 5] = 3;
+    spit(root + "/src/PLAIN.LGO", plain);
+    ASSERT_EQ(fconv_old_logo((root + "/src/PLAIN.LGO").c_str(), (out + "/PLAIN.LGO").c_str(), &why), 0) << why;
+    EXPECT_EQ(header_of(slurp(out + "/PLAIN.LGO")).point_count, 12);
+
     // A count beyond the file: refused.
     spit(root + "/src/CUT.LGO", s.substr(0, 40));
     EXPECT_EQ(fconv_old_logo((root + "/src/CUT.LGO").c_str(), (out + "/CUT.LGO").c_str(), &why), FCONV_ERR_SOURCE);
