@@ -8,6 +8,7 @@
 #include "fontconv/fconvio.h"
 
 #include "../support/ik_fixture.h"
+#include "fonts/drivers/ik.h"
 #include "fonts/iklib.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,55 @@ TEST_F(IkFont, DejaVuGlyphsMatchFreeType)
         ++compared;
     }
     EXPECT_GE(compared, 5);
+    font_close(h);
+}
+
+TEST_F(IkFont, SameFileServesTheGlyphDriver)
+{
+    ft_source::Face face(ft_source::k_dejavu);
+    ASSERT_TRUE(face.ok()) << ft_source::k_dejavu << " (fonts-dejavu-core)";
+    DkWriter w;
+    dk_create(&w, (src() + "/SAME.IK").c_str());
+    std::map<char, ft_source::Glyph> glyphs;
+    // More than 25 names of the slot table: a font, not a symbol font.
+    for (char c : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")) {
+        ft_source::Glyph g = face.glyph(static_cast<unsigned char>(c), 8);
+        if (g.points() > IK_MAX_PART_POINTS) continue;
+        glyphs[c] = g;
+        glyph(w, name_of_char(c), ik_points(g), 0, int16_t(g.advance));
+    }
+    ASSERT_TRUE(dk_save(&w));
+    std::string why;
+    ASSERT_EQ(convert_ik("SAME", &why), 0) << why;
+    FontHandle* h = open_converted("SAME");
+    ASSERT_NE(h, nullptr);
+    // Without companion and character set the driver takes the text as
+    // the glyph's name.
+    ik_lib_init(src().c_str());
+    IkFontHandle* ik = ik_font_handle_open((src() + "/SAME.IK").c_str(), true);
+    ASSERT_NE(ik, nullptr);
+    int compared = 0;
+    for (char c : std::string("AOSV")) {
+        if (!glyphs.count(c)) continue;
+        SCOPED_TRACE(std::string(1, c));
+        const std::string name = name_of_char(c);
+        GlyphInfo gi{};
+        ASSERT_EQ(ik_driver_glyph(ik, name.c_str(), &gi), 0);
+        std::vector<GlyphPoint> drv(size_t(gi.point_count));
+        int count = gi.point_count;
+        ASSERT_EQ(ik_driver_points(ik, name.c_str(), drv.data(), 0, &count), 0);
+        drv.resize(size_t(count));
+        // The driver's outline (from x = 0), scaled as the converter stores it.
+        std::vector<Ring> rings;
+        for (const GlyphPoint& p : drv) {
+            if (p.code == 1 || rings.empty()) rings.emplace_back();
+            rings.back().emplace_back(p.x * 24.0 / 25.0, (p.y - std::round(glyphs[c].ymin)) * 24.0 / 25.0);
+        }
+        EXPECT_LT(ft_source::area_difference(glyph_points(h, uint8_t(c)), rings), 0.01);
+        ++compared;
+    }
+    EXPECT_GE(compared, 3);
+    ik_font_handle_close(ik);
     font_close(h);
 }
 
