@@ -139,6 +139,33 @@ TEST_F(Logos, AlliedLogoRecordsAsTheyCome)
     EXPECT_TRUE(temp_files_left().empty());
 }
 
+TEST_F(Logos, AlliedLogoPathStartsAtTheSampledPointAfterItsMove)
+{
+    // A move followed by a curve: the point sampled 20 units after the
+    // move keeps the move's kind, so two starts follow each other and the
+    // path begins at the later one.
+    std::string why;
+    ASSERT_EQ(run(fconv_ik_logo, "CURVE",
+                  ik_logo({{11, 0, 0},
+                           {12, 0, 0},
+                           {14, 1000, 1000},
+                           {14, 1000, -1000},
+                           {15, -1000, -1000},
+                           {13, -1000, 1000},
+                           {0, 0, 0}}),
+                  &why),
+              0)
+        << why;
+    std::vector<GlyphPoint> p = driver_points(dst("CURVE.LGO"));
+    ASSERT_GT(p.size(), 5u);
+    EXPECT_EQ(p[0].code, 1);
+    // About 20 units (of 0.01 mm) along the curve from the move, not on it.
+    EXPECT_GT(std::hypot(p[0].x, p[0].y), 0.15);
+    EXPECT_LT(std::hypot(p[0].x, p[0].y), 0.4);
+    for (size_t k = 1; k < p.size(); ++k) EXPECT_NE(p[k].code, 1) << k;
+    EXPECT_EQ(header_of(slurp(dst("CURVE.LGO"))).path_count, 1);
+}
+
 TEST_F(Logos, PreviewOfAnLShapeIsBlackInItsLowerLeft)
 {
     // An "L": a tall bar and a foot, drawn as one contour.
