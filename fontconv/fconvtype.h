@@ -31,7 +31,8 @@ enum {
 enum { FCONV_TARGET_FONTS = 1, FCONV_TARGET_LOGOS = 2 };
 
 // A converter: the source and target paths; 0 when the target was written,
-// else a negative code and the reason in *why.
+// 1 (FCONV_NOTED) when it was written with a note in *why that the loop's
+// end report shows, else a negative code and the reason in *why.
 typedef int (*FconvConverter)(const char* source, const char* target, std::string* why);
 
 struct FconvType {
