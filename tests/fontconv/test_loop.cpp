@@ -4,6 +4,7 @@
 // that names every item that failed.
 #include "core/settings.h"
 #include "fconv_fixture.h"
+#include "fontconv/fconvfonts.h"
 #include "t1_writer.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +180,36 @@ TEST_F(Loop, FailedItemsAreNamedTogetherAtTheEnd)
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_TRUE(names_in(root + "/data/morvek7/MorData/Logos").empty());  // nothing half written
     EXPECT_TRUE(temp_files_left().empty());
+}
+
+}  // namespace
+
+namespace {
+
+int noting_converter(const char*, const char* target, std::string* why)
+{
+    spit(target, "converted");
+    *why = "some glyphs were left out: X Y";
+    return FCONV_NOTED;
+}
+
+TEST_F(Loop, NotesOfConvertedItemsFollowTheFailures)
+{
+    use_fonts_dir();
+    spit(start_dir + "/NOTED.t1", font_bytes());
+    spit(start_dir + "/EMPTY.t1", "%!PS-AdobeFont-1.0: Empty\n");
+    start();
+    xvt_headless_click_id(dlg, FCONV_CTL_ADD_ALL);
+    fconv_set_converter(FCONV_TYPE_TYPE1, [](const char* s, const char* t, std::string* why) {
+        return std::string(s).find("NOTED") != std::string::npos ? noting_converter(s, t, why) : t1_convert(s, t, why);
+    });
+    run_conversion();
+    std::vector<XvtShown> warnings = shown_of(SHOWN_WARNING);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].text, "These items were not converted:\n"
+                                "EMPTY.t1: none of the font's glyphs belongs to the converter's character set\n\n"
+                                "These items were converted with a note:\n"
+                                "NOTED.t1: some glyphs were left out: X Y");
 }
 
 }  // namespace
