@@ -48,9 +48,6 @@ std::string dir_of(const std::string& path)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-void on_create(WINDOW task);
-void shutdown();
-
 // Reads a key of the main program's settings file and main section.
 std::string main_program_setting(const char* key)
 {
@@ -100,7 +97,9 @@ void switch_language(int language)
     open_main_dialog();
 }
 
-void on_create(WINDOW task)
+}  // namespace
+
+void fconv_on_create(WINDOW task)
 {
     g.task = task;
     g.fixed_font = xvt_font_create_family("fixed", FIXED_FONT_SIZE, XVT_FS_NONE);
@@ -121,7 +120,7 @@ void on_create(WINDOW task)
     open_main_dialog();
 }
 
-void shutdown()
+void fconv_shutdown()
 {
     arry_destroy(g.items);
     g.items = nullptr;
@@ -134,8 +133,6 @@ void shutdown()
     t1_set_afm_dir("");
     g = FconvState{};  // as before the start, the English texts among it
 }
-
-}  // namespace
 
 FconvState* fconv_state()
 {
@@ -163,10 +160,10 @@ long fconv_task_handler(WINDOW win, EVENT* ep)
 {
     switch (ep->type) {
     case E_CREATE:
-        on_create(win);
+        fconv_on_create(win);
         break;
     case E_DESTROY:
-        shutdown();
+        fconv_shutdown();
         app_free_record();
         res_use_files(nullptr, 0);
         break;

@@ -68,6 +68,7 @@ enum {
     FCONV_STR_UNREADABLE = 22,      // a target that exists but cannot be read
     FCONV_STR_DIALOG_ERROR = 23,    // a chooser gave no usable path
     FCONV_STR_SOURCE_MISSING = 24,  // a source file that is gone
+    FCONV_STR_NOTED = 25,           // the list of items converted with a note
     FCONV_STR_MENU_FILE = 50,
     FCONV_STR_MENU_START = 51,
     FCONV_STR_MENU_QUIT = 52,
@@ -188,6 +189,12 @@ int fconv_main(int argc, char** argv);
 void fconv_use_resources();
 
 long fconv_task_handler(WINDOW win, EVENT* ep);
+// The start (the task window's creation): state, settings, language,
+// target directories and the main dialog.
+void fconv_on_create(WINDOW task);
+// The end (the task window's destruction): frees what the start made and
+// releases the settings file.
+void fconv_shutdown();
 void fconv_command(WINDOW win, MENU_TAG id);
 // Sets the language (-1: language and source directory from the settings
 // file), the menu texts, and writes both settings.

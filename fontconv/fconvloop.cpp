@@ -2,6 +2,7 @@
 // first, then the items are converted one by one with progress, a way to
 // stop between items, and one note at the end naming what failed.
 #include "fontconv/fconv.h"
+#include "fontconv/fconvfonts.h"
 #include "fontconv/fconvtype.h"
 
 #include "platform/os/osdir.h"
@@ -23,6 +24,7 @@ struct Loop {
     int n = 0;
     std::vector<Clash> clash;           // per row
     std::vector<std::string> failures;  // "name: reason"
+    std::vector<std::string> notes;     // "name: note" of items converted
 };
 
 std::string with_slash(std::string path)
@@ -128,14 +130,25 @@ void convert_item(Loop& L, int i)
     }
     make_dirs(dir_of_type(L.s, rec.type));
     std::string why;
-    if (convert(source.c_str(), target.c_str(), &why) != 0) L.failures.push_back(name + ": " + why);
+    const int r = convert(source.c_str(), target.c_str(), &why);
+    if (r == FCONV_NOTED)
+        L.notes.push_back(name + ": " + why);
+    else if (r != 0)
+        L.failures.push_back(name + ": " + why);
 }
 
 void report(const Loop& L)
 {
-    if (L.failures.empty()) return;
-    std::string text = fconv_string(FCONV_STR_NOT_CONVERTED);
-    for (const std::string& f : L.failures) text += "\n" + f;
+    if (L.failures.empty() && L.notes.empty()) return;
+    std::string text;
+    if (!L.failures.empty()) {
+        text = fconv_string(FCONV_STR_NOT_CONVERTED);
+        for (const std::string& f : L.failures) text += "\n" + f;
+    }
+    if (!L.notes.empty()) {
+        text += (text.empty() ? "" : "\n\n") + fconv_string(FCONV_STR_NOTED);
+        for (const std::string& n : L.notes) text += "\n" + n;
+    }
     xvt_dm_post_warning("%s", text.c_str());
 }
 

@@ -1,6 +1,8 @@
 // The converter's source types and the chain of detectors.
 #include "fontconv/fconvtype.h"
 
+#include "fontconv/fconvfonts.h"
+#include "fontconv/fconvlogos.h"
 #include "fontconv/t1.h"
 #include "platform/os/bytes.h"
 #include "platform/os/osfile.h"
@@ -27,10 +29,10 @@ namespace {
 
 constexpr int TYPE_NAME_CUT = 15;
 
-// The converters built so far; the other types are detected and reported
-// as not yet convertible.
-FconvConverter g_converters[FCONV_TYPES] = {nullptr, t1_convert, nullptr, nullptr, nullptr,
-                                            nullptr, nullptr,    nullptr, nullptr, nullptr};
+// The converter of each type; TrueType (4) has none.
+FconvConverter g_converters[FCONV_TYPES] = {
+    fconv_old_font,         t1_convert,    fconv_old_logo,     fconv_ik_font,      nullptr,
+    fconv_grafitronic_logo, fconv_ik_logo, fconv_swapped_font, fconv_swapped_logo, fconv_fds_font};
 
 // Up to n bytes of the file from an offset; the number read.
 size_t read_at(const std::string& path, long offset, size_t n, uint8_t* buf)
@@ -70,15 +72,13 @@ bool exists(const std::string& path)
     return true;
 }
 
-// The swapped formats are read from the name without extension when that
-// file exists, else with the format's extension.
-std::string swapped_candidate(const char* path, const char* ext)
+}  // namespace
+
+std::string fconv_swapped_source(const char* path, const char* ext)
 {
     std::string base = base_at_first_dot(path);
     return exists(base) ? base : base + ext;
 }
-
-}  // namespace
 
 FconvConverter fconv_converter(int type)
 {
@@ -122,7 +122,7 @@ bool fconv_is_old_logo(const char* path)
 
 bool fconv_is_swapped_font(const char* path)
 {
-    const std::string file = swapped_candidate(path, ".FNT");
+    const std::string file = fconv_swapped_source(path, ".FNT");
     uint8_t h[109];
     if (read_at(file, 0, sizeof h, h) != sizeof h) return false;
     const bool magic = (h[3] == 'F' || h[3] == 'f') && h[3] == h[2] && h[1] == 'Q' && h[0] == 'Q';
@@ -139,7 +139,7 @@ bool fconv_is_swapped_font(const char* path)
 bool fconv_is_swapped_logo(const char* path)
 {
     uint8_t h[128];
-    if (read_at(swapped_candidate(path, ".LGO"), 0, sizeof h, h) != sizeof h) return false;
+    if (read_at(fconv_swapped_source(path, ".LGO"), 0, sizeof h, h) != sizeof h) return false;
     return h[3] == 's' && h[2] == 's' && h[1] == 'Q' && h[0] == 'Q' && get_be16(h + 4) == 0x400;
 }
 

@@ -31,7 +31,8 @@ enum {
 enum { FCONV_TARGET_FONTS = 1, FCONV_TARGET_LOGOS = 2 };
 
 // A converter: the source and target paths; 0 when the target was written,
-// else a negative code and the reason in *why.
+// 1 (FCONV_NOTED) when it was written with a note in *why that the loop's
+// end report shows, else a negative code and the reason in *why.
 typedef int (*FconvConverter)(const char* source, const char* target, std::string* why);
 
 struct FconvType {
@@ -53,6 +54,10 @@ int fconv_detect_type(const char* path);
 // The type of a short type name (cut to 15 characters, trailing blanks
 // and tabs dropped), -1 when none matches.
 int fconv_type_of_name(const char* short_name);
+
+// The file a byte-swapped font or logo is read from: the name cut at its
+// first '.' when that file exists, else that base with `ext`.
+std::string fconv_swapped_source(const char* path, const char* ext);
 
 // The detectors, in the order of the chain.
 bool fconv_is_old_font(const char* path);

@@ -5,6 +5,7 @@
 
 #include "core/tempfile.h"
 #include "fontconv/fconv.h"
+#include "fontconv/fconvio.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 
@@ -27,36 +28,6 @@ constexpr int SPLINE_RUN = 199;  // spline points in a row before a corner is fo
 
 std::string g_afm_dir;
 bool g_afm_dir_set = false;
-
-// A temporary file of one conversion in the private temporary directory,
-// removed when the conversion ends.
-class TempFile {
-  public:
-    explicit TempFile(const char* stem)
-    {
-        if (!app_dir_table[DIR_TEMP][0] && sys_init_temp_dir() != 0) return;
-        path_ = std::string(app_dir_table[DIR_TEMP]) + stem + "-XXXXXX.$$$";
-        int fd = os_mkstemp(path_, 4);
-        if (fd < 0) {
-            path_.clear();
-            return;
-        }
-        fp_ = fdopen(fd, "w+b");
-        if (!fp_) ::close(fd);
-    }
-    ~TempFile()
-    {
-        if (fp_) std::fclose(fp_);
-        if (!path_.empty()) os_remove(path_.c_str());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    FILE* fp() const { return fp_; }
-
-  private:
-    std::string path_;
-    FILE* fp_ = nullptr;
-};
 
 bool starts_with_at(const uint8_t* buf, size_t n, size_t at, const char* text)
 {
@@ -373,7 +344,7 @@ int decode_slots(const T1Program& prog, std::vector<T1Glyph>* glyphs, std::strin
 
 int convert(const char* source, const char* target, std::string* why)
 {
-    TempFile temp1("TEMP1"), temp2("TEMP2");
+    FconvTempFile temp1("TEMP1"), temp2("TEMP2");
     if (!temp1.fp() || !temp2.fp()) {
         *why = "no temporary file can be made";
         return T1_ERR_TEMP;

@@ -3,11 +3,10 @@
 // follows, the rest is the font. Nothing may crash or write past a
 // buffer; a font that is written must read back as a .FNT file, and no
 // temporary file may stay behind.
-#include "core/appinfo.h"
-#include "core/tempfile.h"
 #include "fontconv/t1.h"
 #include "fonts/fntfile.h"
 
+#include "fconv_env.h"
 #include "fuzz_file.h"
 
 #include <cstdint>
@@ -24,35 +23,12 @@ static std::string g_dir;
 static void cleanup()
 {
     for (const char* f : {"/F.pfb", "/F.afm", "/OUT.FNT"}) unlink((g_dir + f).c_str());
-    rmdir(app_dir_table[DIR_TEMP]);  // the private temporary directory, empty
-    rmdir((g_dir + "/run").c_str());
-    rmdir(g_dir.c_str());
+    fconv_fuzz_remove_dirs(g_dir);
 }
 
 static void setup()
 {
-    if (!g_dir.empty()) return;
-    char shm[] = "/dev/shm/morvek-fuzz-t1-XXXXXX";
-    char tmp[] = "/tmp/morvek-fuzz-t1-XXXXXX";
-    char* tmpl = mkdtemp(shm) ? shm : mkdtemp(tmp);
-    if (!tmpl) std::abort();
-    g_dir = tmpl;
-    std::string run = g_dir + "/run";
-    mkdir(run.c_str(), 0700);
-    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
-    if (init_app_record() != 0 || sys_init_temp_dir() != 0) std::abort();
-    std::atexit(cleanup);
-}
-
-// The converter's temporary files left in the private directory.
-static bool temp_files_left()
-{
-    DIR* d = opendir(app_dir_table[DIR_TEMP]);
-    if (!d) return false;
-    bool left = false;
-    while (dirent* e = readdir(d)) left = left || std::strncmp(e->d_name, "TEMP", 4) == 0;
-    closedir(d);
-    return left;
+    g_dir = fconv_fuzz_dir("t1", cleanup);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -68,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     t1_set_afm_dir(g_dir.c_str());
     std::string why;
     const int r = t1_convert(font.c_str(), target.c_str(), &why);
-    if (temp_files_left()) __builtin_trap();
+    if (fconv_fuzz_temp_left()) __builtin_trap();
     if (r == T1_OK) {
         FntFile back;
         if (!fnt_read_file(target.c_str(), &back, &why) || back.header.char_count != T1_SLOTS) __builtin_trap();

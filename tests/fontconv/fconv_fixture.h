@@ -345,6 +345,32 @@ class ShellEnv : public ConvEnv {
         return part.substr(vs, ve == std::string::npos ? std::string::npos : ve - vs);
     }
 
+    // The main program's font manager started as the program starts it,
+    // with its own directories (the converter's default targets). False
+    // when it cannot start.
+    bool start_main_program()
+    {
+        if (init_app_record() != 0) return false;
+        ini_set_file(main_ini().c_str());
+        std::strcpy(app_dir_table[DIR_FONTS], "@");
+        std::strcpy(app_dir_table[DIR_SYMBOLS], "@");
+        sys_init_data_dirs();
+        return font_init() == 0;
+    }
+    // The names the main program lists in a directory of a font list.
+    static std::vector<std::string> listed(int list, const char* dir_name)
+    {
+        std::vector<std::string> out;
+        FontDir d;
+        if (font_dir_get(list, dir_name, &d, 0) != 0) return out;
+        for (int k = 0; k < arry_count(d.entries); ++k) {
+            FontEntry e;
+            arry_get(d.entries, k, &e);
+            out.push_back(e.name);
+        }
+        return out;
+    }
+
     std::string start_dir;
     WINDOW dlg = NULL_WIN;
     WINDOW task = NULL_WIN;

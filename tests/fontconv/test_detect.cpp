@@ -169,8 +169,8 @@ TEST(TypeNames, ShortNamesReadBackFromRows)
         EXPECT_EQ(std::string(fconv_types[t].extension),
                   fconv_types[t].target_dir == FCONV_TARGET_LOGOS ? ".LGO" : ".FNT");
     }
-    // Only the Type 1 converter is built so far.
-    for (int t = 0; t < FCONV_TYPES; ++t) EXPECT_EQ(fconv_converter(t) != nullptr, t == FCONV_TYPE_TYPE1) << t;
+    // Every type but TrueType has its converter.
+    for (int t = 0; t < FCONV_TYPES; ++t) EXPECT_EQ(fconv_converter(t) != nullptr, t != FCONV_TYPE_TRUETYPE) << t;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // that names every item that failed.
 #include "core/settings.h"
 #include "fconv_fixture.h"
+#include "fontconv/fconvfonts.h"
 #include "t1_writer.h"
 
 #include <gtest/gtest.h>
@@ -58,21 +59,8 @@ TEST_F(Loop, DebiansType1FontsEndUpInTheMainProgramsFontList)
     xvt_app_destroy();
 
     // The main program starts with its own directories and finds them.
-    ASSERT_EQ(init_app_record(), 0);
-    ini_set_file(main_ini().c_str());
-    std::strcpy(app_dir_table[DIR_FONTS], "@");
-    std::strcpy(app_dir_table[DIR_SYMBOLS], "@");
-    sys_init_data_dirs();
-    ASSERT_EQ(font_init(), 0);
-    FontDir d;
-    ASSERT_EQ(font_dir_get(FONT_LIST_FONTS, "Morvek-Fonts", &d, 0), 0);
-    std::vector<std::string> listed;
-    for (int k = 0; k < arry_count(d.entries); ++k) {
-        FontEntry e;
-        arry_get(d.entries, k, &e);
-        listed.push_back(e.name);
-    }
-    EXPECT_EQ(listed, written);
+    ASSERT_TRUE(start_main_program());
+    EXPECT_EQ(listed(FONT_LIST_FONTS, "Morvek-Fonts"), written);
     char name[] = "NimbusSans-Regular";
     FontHandle* h = font_open(FONT_LIST_FONTS, name, "", 0);
     ASSERT_NE(h, nullptr);
@@ -184,15 +172,44 @@ TEST_F(Loop, FailedItemsAreNamedTogetherAtTheEnd)
                                 "EMPTY.t1: none of the font's glyphs belongs to the converter's character set\n"
                                 "GONE.t1: the source file is gone\n"
                                 "LINKED.t1: the existing target cannot be read and was not replaced: " +
-                                    fonts + "/LINKED.FNT\n" +
-                                    "LOGO.GRF: this file type cannot be converted yet "
-                                    "(Grafitronic Logo)");
+                                    fonts + "/LINKED.FNT\n" + "LOGO.GRF: " + start_dir +
+                                    "/LOGO.GRF is damaged: its object count is not usable");
     EXPECT_EQ(names_in(fonts), std::vector<std::string>({"GOOD.FNT", "LINKED.FNT"}));
     struct stat st;
     ASSERT_EQ(lstat((fonts + "/LINKED.FNT").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_FALSE(exists(root + "/data/morvek7/MorData/Logos"));
+    EXPECT_TRUE(names_in(root + "/data/morvek7/MorData/Logos").empty());  // nothing half written
     EXPECT_TRUE(temp_files_left().empty());
+}
+
+}  // namespace
+
+namespace {
+
+int noting_converter(const char*, const char* target, std::string* why)
+{
+    spit(target, "converted");
+    *why = "some glyphs were left out: X Y";
+    return FCONV_NOTED;
+}
+
+TEST_F(Loop, NotesOfConvertedItemsFollowTheFailures)
+{
+    use_fonts_dir();
+    spit(start_dir + "/NOTED.t1", font_bytes());
+    spit(start_dir + "/EMPTY.t1", "%!PS-AdobeFont-1.0: Empty\n");
+    start();
+    xvt_headless_click_id(dlg, FCONV_CTL_ADD_ALL);
+    fconv_set_converter(FCONV_TYPE_TYPE1, [](const char* s, const char* t, std::string* why) {
+        return std::string(s).find("NOTED") != std::string::npos ? noting_converter(s, t, why) : t1_convert(s, t, why);
+    });
+    run_conversion();
+    std::vector<XvtShown> warnings = shown_of(SHOWN_WARNING);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].text, "These items were not converted:\n"
+                                "EMPTY.t1: none of the font's glyphs belongs to the converter's character set\n\n"
+                                "These items were converted with a note:\n"
+                                "NOTED.t1: some glyphs were left out: X Y");
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #!/bin/bash
 # The font converter on a virtual display, once in each of its languages:
 # its main dialog found by the language's caption and photographed with the
-# screen, then closed through its close box, which ends the program.
+# screen, then closed through its close box, which ends the program. Then
+# once more on a folder with a Grafitronic logo: "add all" clicked, the
+# conversion started with Ctrl+S, and the logo must appear in the main
+# program's logos directory.
 # Arguments: the program, the window probe, a directory for what the test
 # leaves (logs, screenshots).
 set -u
@@ -56,4 +59,47 @@ for lang in 0 1 2 3; do
   grep -q "^Language=$lang" "$ini" || { echo "FAIL: language $lang is not in the settings file"; cat "$ini"; exit 1; }
 done
 cp "$ini" "$out/"
+
+# A Grafitronic logo: signature, one object of one polyline (a triangle).
+mkdir -p "$work/Quellen"
+/usr/bin/python3 - "$work/Quellen/DREIECK.GRF" <<'PY'
+import struct, sys
+head = bytes([1, 1, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 0, 1]) + bytes(80) + struct.pack('<h', 1) + bytes(30)
+pts = [(0, 0), (40, 0), (20, 30), (0, 0)]
+body = struct.pack('<hhh', 1, 4, len(pts)) + b''.join(struct.pack('<ff', x, y) for x, y in pts)
+open(sys.argv[1], 'wb').write(head + body)
+PY
+printf '[Morvek-FontConverter]\nLanguage=0\nSourceDir=%s/\n' "$work/Quellen" > "$ini"
+target="$work/data/morvek7/MorData/Logos/DREIECK.LGO"
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+set -u
+prog=$1 probe=$2 out=$3 target=$4
+log="$out/convert.log"
+fail() { echo "FAIL (conversion): $*"; echo "--- program output:"; cat "$log"; kill $pid 2>/dev/null; exit 1; }
+"$prog" >"$log" 2>&1 &
+pid=$!
+win=""
+for i in $(seq 1 300); do
+  win=$(xdotool search --onlyvisible --name "^Font Converter\$" 2>/dev/null | head -1)
+  [ -n "$win" ] && break
+  sleep 0.2
+done
+[ -n "$win" ] || fail "the main dialog did not appear"
+task=$(xdotool search --onlyvisible --name "^Morvek Converter\$" 2>/dev/null | head -1)
+[ -n "$task" ] || fail "the task window is not shown"
+sleep 1
+# "add all" (button 5 at 162,114 size 100x16 in dialog units of 1.5 pixels)
+xdotool mousemove --window "$win" 318 183 click 1
+sleep 0.5
+xdotool windowfocus --sync "$task" 2>/dev/null
+xdotool key --window "$task" ctrl+s
+for i in $(seq 1 150); do [ -s "$target" ] && break; sleep 0.2; done
+[ -s "$target" ] || fail "the converted logo $target was not written"
+[ "$(head -c 4 "$target")" = "ssQQ" ] || fail "the converted logo has no logo header"
+"$probe" shot "$win" "$out/converted.png" || fail "no screenshot after the conversion"
+"$probe" close "$win" || fail "cannot send the close request"
+for i in $(seq 1 300); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
+kill -0 $pid 2>/dev/null && fail "the program did not end after its main dialog was closed"
+wait $pid
+' smoke "$prog" "$probe" "$out" "$target" || exit 1
 echo "converter smoke test passed: $out"
