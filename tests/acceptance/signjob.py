@@ -509,6 +509,10 @@ class Job:
             # every message box of the file answered: a damaged file may bring more than one, the
             # next one a moment after the last
             for _ in range(5):
+                # the program's own message box ("Hinweis") takes the key only with the focus
+                box = xdo("search", "--onlyvisible", "--name", "^Hinweis$").split()
+                if box:
+                    focus(box[-1])
                 key("Return")
                 quiet_since = time.time()
                 while time.time() - quiet_since < 2.0 and self.prog.report().open_boxes() == 0:
