@@ -6,11 +6,11 @@
 #include "core/msgcodes.h"
 #include "core/pending.h"
 #include "core/progress.h"
+#include "docfile/nativehook.h"
 #include "platform/imaging/image.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 #include "platform/os/ostrash.h"
-#include "plot/sendfile.h"
 #include "render/bitmaps/bmpimage.h"
 
 #include <cairo.h>
@@ -240,13 +240,7 @@ int result_of(FL_STATUS st)
 
 int filedlg_init()
 {
-    xvt_vobj_set_attr(NULL_WIN, ATTR_NATIVE_HOOK, reinterpret_cast<long>(app_native_hook));
-    return 0;
-}
-
-void app_native_hook(WINDOW, const EVENT*)
-{
-    sendfile_check_finished();
+    return app_native_hook_init();
 }
 
 void filedlg_make_filter(FdText source, char* out, size_t size, const FILE_SPEC* spec)

@@ -24,12 +24,9 @@
 struct FILE_SPEC;
 typedef struct _cairo cairo_t;
 
-// Installs the application's native message hook (app_native_hook) as the
-// toolkit's ATTR_NATIVE_HOOK; 0.
+// The file dialogs' start: installs the application's native message hook
+// (docfile/nativehook.h); 0.
 int filedlg_init();
-// The application's hook after every window message: ends a file transfer
-// whose last byte the spooler has sent (plot/sendfile.h).
-void app_native_hook(WINDOW win, const EVENT* ep);
 
 // ---------------------------------------------------------------- texts
 

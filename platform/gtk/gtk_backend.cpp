@@ -337,6 +337,7 @@ class GtkBackend : public XvtBackend {
         g_signal_connect(s.area, "button-release-event", G_CALLBACK(on_button), w);
         g_signal_connect(s.area, "motion-notify-event", G_CALLBACK(on_motion), w);
         g_signal_connect(s.top, "key-press-event", G_CALLBACK(on_key), w);
+        g_signal_connect(s.top, "scroll-event", G_CALLBACK(on_wheel), w);
         g_signal_connect(s.top, "delete-event", G_CALLBACK(on_delete), w);
         g_signal_connect(s.top, "configure-event", G_CALLBACK(on_configure), w);
         g_signal_connect(s.top, "window-state-event", G_CALLBACK(on_state), w);
@@ -489,7 +490,10 @@ class GtkBackend : public XvtBackend {
             }
             gtk_widget_set_sensitive(item, n.enabled);
             if (!n.children.empty()) {
-                gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), build_menu(w, n.children, false));
+                GtkWidget* sub = build_menu(w, n.children, false);
+                g_signal_connect(sub, "show", G_CALLBACK(on_menu_shown), w);
+                g_signal_connect(sub, "hide", G_CALLBACK(on_menu_hidden), w);
+                gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), sub);
             } else if (!n.separator) {
                 g_object_set_data(G_OBJECT(item), "xvt-tag", (gpointer)(intptr_t)n.tag);
                 g_signal_connect(item, "activate", G_CALLBACK(on_menu), w);
@@ -1462,7 +1466,9 @@ class GtkBackend : public XvtBackend {
         MENU_TAG tag = (MENU_TAG)(intptr_t)g_object_get_data(G_OBJECT(item), "xvt-tag");
         GdkModifierType mods = (GdkModifierType)0;
         gtk_get_current_event_state(&mods);
-        xvt_input_menu((WINDOW)data, tag, mods & GDK_SHIFT_MASK, mods & GDK_CONTROL_MASK);
+        // The native hook sees the command first (the help commands).
+        if (xvt_win_native_message((WINDOW)data, NM_COMMAND, tag, 0) != 0)
+            xvt_input_menu((WINDOW)data, tag, mods & GDK_SHIFT_MASK, mods & GDK_CONTROL_MASK);
         run_events();
     }
 
@@ -1480,13 +1486,44 @@ class GtkBackend : public XvtBackend {
         }
         gtk_drag_finish(ctx, !files.paths.empty(), FALSE, time);
         if (files.paths.empty()) return;
-        EVENT ev{};
-        ev.type = E_USER;
-        ev.v.user.id = UEV_DROPPED_FILES;
-        ev.v.user.ptr = &files;
-        xvt_win_dispatch_event((WINDOW)data, &ev);
+        // The native hook makes the task window's user event of it.
+        xvt_win_native_message((WINDOW)data, NM_DROPFILES, 0, reinterpret_cast<intptr_t>(&files));
         run_events();
     }
+
+    // The mouse wheel: a notch turned away from the user is a positive
+    // turn, as on the original platform; sideways wheels are the
+    // toolkit's.
+    static gboolean on_wheel(GtkWidget*, GdkEventScroll* e, gpointer data)
+    {
+        long delta = 0;
+        if (e->direction == GDK_SCROLL_UP) delta = NM_WHEEL_DELTA;
+        if (e->direction == GDK_SCROLL_DOWN) delta = -NM_WHEEL_DELTA;
+        if (e->direction == GDK_SCROLL_SMOOTH && e->delta_y != 0) delta = e->delta_y < 0 ? NM_WHEEL_DELTA : -NM_WHEEL_DELTA;
+        if (!delta) return FALSE;
+        unsigned mods = 0;
+        if (e->state & GDK_SHIFT_MASK) mods |= XVT_MOD_SHIFT;
+        if (e->state & GDK_CONTROL_MASK) mods |= XVT_MOD_CONTROL;
+        if (e->state & GDK_MOD1_MASK) mods |= XVT_MOD_ALT;
+        const bool taken = xvt_win_native_message((WINDOW)data, NM_MOUSEWHEEL, delta, mods) == 0;
+        run_events();
+        return taken;
+    }
+
+    // A menu opens or closes; when the last one closes, the menus are
+    // closed.
+    static void on_menu_shown(GtkWidget*, gpointer data)
+    {
+        ++menus_open;
+        xvt_win_native_message((WINDOW)data, NM_INITMENU, 0, 0);
+    }
+
+    static void on_menu_hidden(GtkWidget*, gpointer data)
+    {
+        if (menus_open > 0) --menus_open;
+        if (!menus_open) xvt_win_native_message((WINDOW)data, NM_MENUSELECT, NM_MENUS_CLOSED, 0);
+    }
+    static inline int menus_open = 0;
 
     static void on_click(GtkWidget*, gpointer data)
     {

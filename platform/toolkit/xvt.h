@@ -302,10 +302,28 @@ typedef long (*XVT_ERRMSG_HANDLER)(int severity, long id, const char* text);
 // Sees every event before its window: 0 when it consumed the event, any
 // other value lets the window have it.
 typedef long (*XVT_EVENT_HOOK)(WINDOW win, EVENT* ep);
-// Called after every message the toolkit has handed out: each event a
-// window's handler received (win and the event) and each timer callback
-// (no window, an E_TIMER event).
-typedef void (*XVT_NATIVE_HOOK)(WINDOW win, const EVENT* ep);
+// Messages of the desktop that the native hook sees before the toolkit
+// makes events of them (numbers as the desktop's own), with their two
+// parameters.
+enum : long {
+    NM_EVENT = 0,           // a toolkit message was handed out: p2 the EVENT (after its handler)
+    NM_COPYDATA = 0x4A,     // a later start's hand-over: p2 its record (InstanceArgs)
+    NM_COMMAND = 0x111,     // a menu item chosen: p1 its command id
+    NM_INITMENU = 0x116,    // a menu opens
+    NM_MENUSELECT = 0x11F,  // p1 NM_MENUS_CLOSED: no menu is open any more
+    NM_MOUSEWHEEL = 0x20A,  // p1 the wheel's turn (NM_WHEEL_DELTA a notch, positive away from the user), p2 XVT_MOD_*
+    NM_DROPFILES = 0x233,   // files dropped: p2 the drop record (XvtDropFiles, platform/toolkit/userev.h)
+};
+constexpr long NM_MENUS_CLOSED = 0xFFFF;
+constexpr long NM_WHEEL_DELTA = 120;
+// Sees every message of the desktop first and, after every message the
+// toolkit has handed out (an event a window's handler received, a timer
+// callback without a window), NM_EVENT. Sets *result; 0 when it handled
+// the message, 1 to let the toolkit go on with it.
+typedef long (*XVT_NATIVE_HOOK)(WINDOW win, long msg, intptr_t p1, intptr_t p2, long* result);
+// Hands a desktop message for win to the native hook: 0 when the hook
+// handled it, 1 when the toolkit goes on (also without a hook).
+long xvt_win_native_message(WINDOW win, long msg, intptr_t p1, intptr_t p2);
 
 // ---------------------------------------------------------------- application
 
