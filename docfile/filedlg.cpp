@@ -31,6 +31,15 @@ constexpr int STR_EXPORT = 2129;        // "Export"
 constexpr int STR_OPEN = 2101;          // "Öffnen"
 constexpr int STR_SAVE = 2357;          // "Speichern"
 constexpr int STR_PREVIEW_BOX = 2359;   // "Vorschau"
+constexpr int STR_CANCEL = 2106;        // "Abbrechen"
+constexpr int STR_NAME_LABEL = 2353;    // "Dateiname:"
+constexpr int STR_TYPE_LABEL = 2354;    // "Dateityp:"
+constexpr int STR_LOOK_IN = 2355;       // "Suchen in:"
+constexpr int STR_SAVE_IN = 2356;       // "Speichern in:"
+constexpr int STR_PATH_LABEL = 2364;    // "Pfad:"
+// OK or Cancel while the preview worker still runs: the worker is asked to
+// stop and the button is pressed again this much later.
+constexpr auto CLOSE_DELAY = std::chrono::milliseconds(500);
 constexpr int STR_DIALOG_ERROR = 2367;  // "Fehler %lx"
 // Room for the longest filter: the export command offers sixteen types.
 constexpr int FILTER_TEXT_SIZE = 2048;
@@ -97,9 +106,11 @@ std::string ok_text(uint32_t flags)
 // The stop flag of a progress window opened while a preview dialog is up.
 std::atomic<int16_t*> progress_stop{nullptr};
 
-// One open dialog with a preview: the callback's answers, the worker and
-// the picture shown.
-struct PreviewDialog {
+}  // namespace
+
+// One open file dialog: the caller's options, the chooser, the callback's
+// answers, the worker and the picture shown.
+struct FileDialogHook {
     FileDialogOptions* options = nullptr;
     XvtFileChooser* chooser = nullptr;
     PreviewRequest request;
@@ -107,8 +118,11 @@ struct PreviewDialog {
     bool drawn = false;    // anything to draw
     bool waiting = false;  // the request holds a file the worker has yet to load
     std::string selected;  // the file under the selection
+    // A stop asked for by OK or Cancel, and when the button is pressed again.
+    bool stop_pending = false;
+    std::chrono::steady_clock::time_point press_again{};
 
-    ~PreviewDialog()
+    ~FileDialogHook()
     {
         bmp_free(shown);
         shown = -1;
@@ -157,11 +171,12 @@ struct PreviewDialog {
         preview_worker_start(&request);
     }
 
-    // A finished worker's image is drawn; a stopped one's was dropped.
+    // A finished worker's image is drawn; a stopped one's is dropped
+    // (also while OK or Cancel waits for it).
     void take_result()
     {
         int32_t image = -1;
-        if (preview_worker_poll(&request, &image) && !waiting)
+        if (preview_worker_poll(&request, &image) && !waiting && !stop_pending)
             show(image);
         else
             bmp_free(image);
@@ -177,13 +192,8 @@ struct PreviewDialog {
         }
     }
 
-    bool may_close()
-    {
-        waiting = false;
-        if (!request.worker.joinable()) return true;
-        ask_stop();
-        return preview_worker_stop(&request) == 0;
-    }
+    // OK or Cancel pressed (asked again until it answers true).
+    bool may_close() { return filedlg_dlgproc(this); }
 
     void draw(cairo_t* cr, int w, int h)
     {
@@ -196,6 +206,8 @@ struct PreviewDialog {
     }
 };
 
+namespace {
+
 // Fills the chooser from the caller's wishes.
 void prepare(XvtFileChooser& fc, FILE_SPEC* spec, FdText title, FdText filter, int* filter_index,
              const FileDialogOptions& options, std::vector<std::string>& keep)
@@ -205,12 +217,16 @@ void prepare(XvtFileChooser& fc, FILE_SPEC* spec, FdText title, FdText filter, i
     fc.filter_index = filter_index ? *filter_index : 0;
     fc.path = spec_path(*spec);
     fc.type = spec->type;
-    fc.ok_text = ok_text(options.flags);
-    if (options.extra_label.id != -1 && options.extra_items.id != -1) {
-        fc.extra_label = text_of(options.extra_label);
-        fc.extra_items = split(text_of(options.extra_items), '|');
-        fc.extra_selection = options.extra_selection;
-    }
+    filedlg_hook(&fc, options);
+}
+
+// The folder of a selected file, as the path row shows it: the path up to
+// its last '/' when it names a file (it holds a '.' and a '/').
+std::string folder_of(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || path.find('.') == std::string::npos) return path;
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The chosen file into the file record: its directory, name and the type after
@@ -241,6 +257,56 @@ int result_of(FL_STATUS st)
 int filedlg_init()
 {
     return app_native_hook_init();
+}
+
+void filedlg_hook(XvtFileChooser* fc, const FileDialogOptions& options)
+{
+    if (!fc) return;
+    const uint32_t flags = options.flags;
+    fc->ok_text = ok_text(flags);
+    fc->cancel_text = text_of(STR_CANCEL);
+    fc->name_label = text_of(STR_NAME_LABEL);
+    fc->type_label = text_of(STR_TYPE_LABEL);
+    if (flags & FDO_OPEN_TEXTS) fc->folder_label = text_of(STR_LOOK_IN);
+    if (flags & FDO_SAVE_TEXTS) fc->folder_label = text_of(STR_SAVE_IN);
+    fc->path_label = text_of(STR_PATH_LABEL);
+    // The preview column: the check box when offered (never while saving),
+    // the area while it is checked.
+    if ((flags & FDO_PREVIEW) && !(flags & FDO_SAVE_TEXTS) && !fc->save) {
+        fc->preview_text = text_of(STR_PREVIEW_BOX);
+        fc->preview_on = (flags & FDO_PREVIEW_ON) != 0;
+    }
+    // The extra list, or neither list nor label.
+    if (options.extra_label.id != -1 && options.extra_items.id != -1) {
+        fc->extra_label = text_of(options.extra_label);
+        fc->extra_items = split(text_of(options.extra_items), '|');
+        fc->extra_selection = options.extra_selection;
+    }
+}
+
+bool filedlg_dlgproc(FileDialogHook* d)
+{
+    if (!d) return true;
+    d->waiting = false;
+    PreviewRequest& r = d->request;
+    const bool running = r.worker.joinable() && !r.done;
+    if (!running && !d->stop_pending) {
+        // A finished worker's handle is released.
+        preview_worker_stop(&r);
+        return true;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!d->stop_pending) {
+        // The worker is asked to stop; the button is pressed again later.
+        d->ask_stop();
+        d->stop_pending = true;
+        d->press_again = now + CLOSE_DELAY;
+        return false;
+    }
+    if (now < d->press_again) return false;
+    if (preview_worker_stop(&r) != 0) return false;
+    d->stop_pending = false;
+    return true;
 }
 
 void filedlg_make_filter(FdText source, char* out, size_t size, const FILE_SPEC* spec)
@@ -285,16 +351,16 @@ int filedlg_open(FILE_SPEC* spec, FdText title, FdText filter, int* filter_index
     prepare(fc, spec, title, filter, filter_index, opts, keep);
     fc.multiple = (opts.flags & FDO_MULTISELECT) && multi;
 
-    auto dialog = std::make_unique<PreviewDialog>();
+    auto dialog = std::make_unique<FileDialogHook>();
     dialog->options = &opts;
     dialog->chooser = &fc;
-    if (opts.flags & FDO_PREVIEW) {
-        fc.preview_text = text_of(STR_PREVIEW_BOX);
-        fc.preview_on = (opts.flags & FDO_PREVIEW_ON) != 0;
-    }
-    PreviewDialog* d = dialog.get();
-    fc.selection_changed = [d](const std::string& path) {
+    FileDialogHook* d = dialog.get();
+    fc.selection_changed = [d, &fc](const std::string& path) {
         d->selected = path;
+        if (!fc.path_label.empty() && !path.empty()) {
+            fc.path_text = folder_of(path);
+            xvt_dm_chooser_texts_changed();
+        }
         d->preview(path);
     };
     fc.preview_toggled = [d, &opts](bool on) {
@@ -328,9 +394,9 @@ int filedlg_save(FILE_SPEC* spec, FdText title, FdText filter, int* filter_index
     FileDialogOptions none;
     FileDialogOptions& opts = options ? *options : none;
     XvtFileChooser fc;
+    fc.save = true;
     std::vector<std::string> keep;
     prepare(fc, spec, title, filter, filter_index, opts, keep);
-    fc.save = true;
     const FL_STATUS st = xvt_dm_post_file_chooser(&fc);
     if (st != FL_OK) return result_of(st);
     if (!take_choice(spec, fc.path)) return result_of(FL_BAD);

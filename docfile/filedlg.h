@@ -78,6 +78,21 @@ struct FileDialogOptions {
     FileDialogPreviewFn preview = nullptr;
 };
 
+// One open file dialog: the caller's options, the chooser and the preview
+// being loaded (docfile/filedlg.cpp).
+struct FileDialogHook;
+// Lays the chooser's added controls out and labels its parts in the
+// program's language from the options: OK by the flags, Cancel, the name,
+// type and folder labels, the path row; the preview check box (not while
+// saving) and its state; the extra list with its label and items, or
+// neither when either is -1.
+void filedlg_hook(XvtFileChooser* chooser, const FileDialogOptions& options);
+// OK or Cancel pressed: true when the dialog may close now. While the
+// preview worker still runs it is asked to stop and the answer is false
+// until about half a second later, when the stopped worker has ended (the
+// chooser asks again).
+bool filedlg_dlgproc(FileDialogHook* hook);
+
 // The open dialog on the file record (directory and name to start with, the chosen
 // file out), titled `title`, offering the filter of `filter`; filter
 // index 0-based in and out (may be null). With FDO_MULTISELECT and a

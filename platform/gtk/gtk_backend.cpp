@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -991,7 +992,60 @@ class GtkBackend : public XvtBackend {
         GtkFileChooser* chooser;
         GtkWidget* preview;
         GtkWidget* check;
+        GtkWidget* path = nullptr;  // the text of the path row
     };
+
+    static void each_widget(GtkWidget* w, const std::function<void(GtkWidget*)>& f)
+    {
+        f(w);
+        if (!GTK_IS_CONTAINER(w)) return;
+        std::vector<GtkWidget*> kids;
+        gtk_container_forall(
+            GTK_CONTAINER(w), [](GtkWidget* k, gpointer data) { static_cast<std::vector<GtkWidget*>*>(data)->push_back(k); },
+            &kids);
+        for (GtkWidget* k : kids) each_widget(k, f);
+    }
+
+    // A label of the program's text just before a part of the chooser (in
+    // its box).
+    static void label_before(GtkWidget* part, const std::string& text)
+    {
+        GtkWidget* box = part ? gtk_widget_get_parent(part) : nullptr;
+        if (text.empty() || !box || !GTK_IS_BOX(box)) return;
+        gint at = 0;
+        gtk_container_child_get(GTK_CONTAINER(box), part, "position", &at, nullptr);
+        GtkWidget* label = gtk_label_new_with_mnemonic(mnemonic_text(text).c_str());
+        gtk_label_set_mnemonic_widget(GTK_LABEL(label), part);
+        gtk_box_pack_start(GTK_BOX(box), label, FALSE, FALSE, 0);
+        gtk_box_reorder_child(GTK_BOX(box), label, at);
+        gtk_widget_show(label);
+    }
+
+    // The chooser's own parts in the program's words: the file name's
+    // label, and labels before the filter list and the folder bar. `own`
+    // holds the program's added controls.
+    static void label_chooser_parts(GtkWidget* dialog, const XvtFileChooser& x, GtkWidget* own)
+    {
+        GtkWidget *name = nullptr, *filters = nullptr, *folder = nullptr;
+        each_widget(dialog, [&](GtkWidget* w) {
+            if (GTK_IS_LABEL(w) && GTK_IS_ENTRY(gtk_label_get_mnemonic_widget(GTK_LABEL(w)))) name = w;
+            if (GTK_IS_COMBO_BOX(w) && !filters && !(own && gtk_widget_is_ancestor(w, own))) filters = w;
+            if (!folder && std::strcmp(G_OBJECT_TYPE_NAME(w), "GtkPathBar") == 0) folder = w;
+        });
+        if (name && !x.name_label.empty()) gtk_label_set_text_with_mnemonic(GTK_LABEL(name), mnemonic_text(x.name_label).c_str());
+        label_before(filters, x.type_label);
+        label_before(folder, x.folder_label);
+    }
+
+    static void chooser_selection(GtkFileChooser* fc, gpointer data)
+    {
+        auto* run = static_cast<ChooserRun*>(data);
+        if (run->preview || !run->fc->selection_changed) return;  // the preview's update reports it
+        gchar* name = gtk_file_chooser_get_filename(fc);
+        const std::string path = name && !g_file_test(name, G_FILE_TEST_IS_DIR) ? os_path_from_native(name) : "";
+        g_free(name);
+        run->fc->selection_changed(path);
+    }
     ChooserRun* chooser_run_ = nullptr;
 
     static gboolean chooser_draw(GtkWidget* w, cairo_t* cr, gpointer data)
@@ -1042,10 +1096,12 @@ class GtkBackend : public XvtBackend {
                               : x.save           ? g_dgettext("gtk30", "_Save")
                                                  : g_dgettext("gtk30", "_Open");
         const std::string ok_label = x.ok_text.empty() ? std::string(ok_text) : mnemonic_text(ok_text);
+        const std::string cancel_label =
+            x.cancel_text.empty() ? std::string(g_dgettext("gtk30", "_Cancel")) : mnemonic_text(x.cancel_text);
         GtkWidget* d = gtk_file_chooser_dialog_new(utf8(x.title).c_str(), parent_window(),
                                                    x.save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
-                                                   g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL,
-                                                   ok_label.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
+                                                   cancel_label.c_str(), GTK_RESPONSE_CANCEL, ok_label.c_str(),
+                                                   GTK_RESPONSE_ACCEPT, nullptr);
         GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
         gtk_file_chooser_set_local_only(fc, TRUE);
         gtk_file_chooser_set_do_overwrite_confirmation(fc, x.save);
@@ -1097,6 +1153,18 @@ class GtkBackend : public XvtBackend {
             gtk_box_pack_start(GTK_BOX(extra), combo, FALSE, FALSE, 0);
             any_extra = true;
         }
+        if (!x.path_label.empty()) {
+            // The chosen file's folder, in a row of its own.
+            GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+            gtk_box_pack_start(GTK_BOX(row), gtk_label_new(utf8(x.path_label).c_str()), FALSE, FALSE, 0);
+            run.path = gtk_label_new(utf8(x.path_text).c_str());
+            gtk_label_set_ellipsize(GTK_LABEL(run.path), PANGO_ELLIPSIZE_START);
+            gtk_box_pack_start(GTK_BOX(row), run.path, TRUE, TRUE, 0);
+            gtk_box_pack_start(GTK_BOX(extra), row, TRUE, TRUE, 0);
+            gtk_box_reorder_child(GTK_BOX(extra), row, 0);
+            any_extra = true;
+        }
+        g_signal_connect(fc, "selection-changed", G_CALLBACK(chooser_selection), &run);
         if (any_extra) {
             gtk_widget_show_all(extra);
             gtk_file_chooser_set_extra_widget(fc, extra);
@@ -1105,6 +1173,7 @@ class GtkBackend : public XvtBackend {
             g_object_unref(extra);
         }
         gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
+        label_chooser_parts(d, x, any_extra ? extra : nullptr);
         chooser_run_ = &run;
         const guint tick = g_timeout_add(50, chooser_tick, &run);
         bool ok = false;
@@ -1144,6 +1213,12 @@ class GtkBackend : public XvtBackend {
     void chooser_preview_changed() override
     {
         if (chooser_run_ && chooser_run_->preview) gtk_widget_queue_draw(chooser_run_->preview);
+    }
+
+    void chooser_texts_changed() override
+    {
+        if (chooser_run_ && chooser_run_->path)
+            gtk_label_set_text(GTK_LABEL(chooser_run_->path), utf8(chooser_run_->fc->path_text).c_str());
     }
 
     bool dir_dialog(const char* title, std::string& path) override

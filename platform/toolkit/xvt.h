@@ -701,6 +701,14 @@ struct XvtFileChooser {
     bool multiple = false;
     std::string title;
     std::string ok_text;  // the OK button's text; empty: the toolkit's
+    // The program's words for the chooser's own parts (empty: the
+    // toolkit's): Cancel, the file name's label, the filter list's label,
+    // the label of the folder shown.
+    std::string cancel_text, name_label, type_label, folder_label;
+    // A row of the chosen file's folder: its label (empty: no row) and the
+    // folder, which the program changes while the chooser is open
+    // (xvt_dm_chooser_texts_changed).
+    std::string path_label, path_text;
     std::vector<XVT_FILE_FILTER> filters;
     int filter_index = 0;            // in and out
     std::string type;                // the extension offered first ("" for none)
@@ -732,6 +740,8 @@ FL_STATUS xvt_dm_post_file_chooser(XvtFileChooser* chooser);
 // The open chooser's preview area is drawn anew (from the user-interface
 // thread).
 void xvt_dm_chooser_preview_changed();
+// The open chooser shows its texts anew (path_text).
+void xvt_dm_chooser_texts_changed();
 // Directory chooser: dir holds the directory to start in (empty: the
 // current one) and receives the chosen one.
 FL_STATUS xvt_dm_post_dir_sel(DIRECTORY* dir, const char* title);

@@ -1921,6 +1921,11 @@ void xvt_dm_chooser_preview_changed()
     if (g) g->backend->chooser_preview_changed();
 }
 
+void xvt_dm_chooser_texts_changed()
+{
+    if (g) g->backend->chooser_texts_changed();
+}
+
 FL_STATUS xvt_dm_post_dir_sel(DIRECTORY* dir, const char* title)
 {
     if (!g || !dir) return FL_BAD;

@@ -216,6 +216,7 @@ void checkable_menu_items()
 struct ChooserSeen {
     bool found = false;
     bool literal = false;
+    std::vector<std::string> missing;  // the program's words not shown
     int steps = 0;
 };
 
@@ -227,6 +228,8 @@ gboolean look_at_chooser(gpointer data)
     if (++seen->steps < 5) return G_SOURCE_CONTINUE;
     seen->found = label_showing("Importieren:") != nullptr;
     seen->literal = label_showing("Im&portieren:") != nullptr;
+    for (const char* word : {"Abbrechen", "\xC3\x96" "ffnen" /* UTF-8 */, "Dateityp:", "Suchen in:", "Pfad:"})
+        if (!label_showing(word)) seen->missing.push_back(word);
     gtk_dialog_response(GTK_DIALOG(choosers[0]), GTK_RESPONSE_CANCEL);
     return G_SOURCE_REMOVE;
 }
@@ -238,13 +241,15 @@ void chooser_extra_label()
     FILE_SPEC spec{};
     std::snprintf(spec.dir.path, sizeof spec.dir.path, "/tmp");
     FileDialogOptions options;
-    options.flags = 0;
+    options.flags = FDO_OPEN_TEXTS;
     options.extra_label = FdText("Im&portieren:");
     options.extra_items = FdText("Symbol|Punktdaten|");
     int index = 0;
     filedlg_open(&spec, FdText("Import"), FdText("Alle Dateien (*.*)|*.*|"), &index, &options, nullptr);
     check(seen.found, "the chooser's label does not read \"Importieren:\" with its mnemonic");
     check(!seen.literal, "the chooser shows the literal \"Im&portieren:\"");
+    // The program's words for the chooser's own parts.
+    for (const std::string& word : seen.missing) check(false, "the chooser does not show \"" + word + "\"");
 }
 
 }  // namespace
