@@ -4,14 +4,18 @@
 #include "core/bus.h"
 #include "core/dlg.h"
 #include "core/msgcodes.h"
-#include "core/pending.h"
+#include "core/ini.h"
 #include "core/progress.h"
+#include "core/settings.h"
 #include "docfile/nativehook.h"
+#include "fonts/fontmgr.h"
+#include "fonts/glyph.h"
 #include "platform/imaging/image.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 #include "platform/os/ostrash.h"
 #include "render/bitmaps/bmpimage.h"
+#include "ui/docopen.h"
 
 #include <cairo.h>
 
@@ -131,6 +135,15 @@ struct FileDialogHook {
     bool wanted() const
     {
         return options && options->preview && (options->flags & FDO_PREVIEW_ON) && !(options->flags & FDO_SAVE_TEXTS);
+    }
+
+    // Nothing shown (a white area).
+    void clear()
+    {
+        bmp_free(shown);
+        shown = -1;
+        drawn = false;
+        xvt_dm_chooser_preview_changed();
     }
 
     void show(int32_t image)
@@ -438,21 +451,267 @@ int filedlg_recycle_files(const char* path)
     return os_trash_file(path) == 0 ? 0 : -20;
 }
 
+// ===========================================================================
+// The delete-files dialog
+
+namespace {
+
+constexpr const char* DEL_SECTION = "DelFiles";
+constexpr int STR_DEL_TITLE = 2347;     // "Dateien löschen"
+constexpr int STR_DEL_CONFIRM = 2348;   // "... %i ..."
+constexpr int STR_DEL_CAPTION = 2349;   // "Achtung"
+constexpr int STR_DEL_OK = 2350;        // "&Löschen"
+constexpr int STR_DEL_NO_WARN = 2351;   // "Keine Warnung!"
+constexpr int STR_DEL_CANCEL = 2352;    // "&Beenden"
+constexpr int STR_DEL_DOCUMENTS = 2360; // "Morvek Dokumente"
+constexpr int STR_DEL_BITMAPS = 2362;   // "Bitmaps"
+
+std::unique_ptr<DelFilesState> g_del;
+
+std::string dir_text(const DIRECTORY& dir)
+{
+    char text[XVT_PATH_MAX] = "";
+    xvt_fsys_convert_dir_to_str(&dir, text, sizeof text);
+    return text;
+}
+
+// "(" patterns ")|" patterns "|" from the font drivers' filters of a list
+// (entries of a pattern, a comma and a kind, joined by ";"): the patterns
+// that hold a ".".
+std::string font_filter_part(int list)
+{
+    char filters[1024] = "";
+    font_list_filters(list, filters, sizeof filters);
+    std::string joined;
+    for (const std::string& entry : split(filters, ';')) {
+        const std::string pattern = entry.substr(0, entry.find(','));
+        if (pattern.find('.') == std::string::npos) continue;
+        joined += (joined.empty() ? "" : ";") + pattern;
+    }
+    return "(" + joined + ")|" + joined + "|";
+}
+
+// One kind per directory of the font manager's list that is not the
+// driver's own.
+void add_font_kinds(DelFilesState& s, int list, int kind)
+{
+    const std::string filter = font_filter_part(list);
+    ArryHeader* dirs = font_dirs_get(list);
+    for (int32_t i = 0; dirs && i < arry_count(dirs); ++i) {
+        FontDir d{};
+        if (arry_get(dirs, i, &d) != 0 || (d.flags & FONTDIR_VIRTUAL)) continue;
+        s.kinds.push_back({d.name, filter, d.path, kind});
+    }
+}
+
+// "Bitmaps (*.TIF;*.JPG;...)|*.TIF;*.JPG;...|": for every "(" of the
+// bitmap filter text the five characters after it.
+std::string bitmaps_name()
+{
+    char filter[BMP_FILE_FILTER_SIZE + 1] = "";
+    bmp_file_filter(filter);
+    std::string patterns;
+    for (const char* p = std::strchr(filter, '('); p; p = std::strchr(p + 1, '('))
+        patterns += (patterns.empty() ? "" : ";") + std::string(p + 1, strnlen(p + 1, 5));
+    return text_of(STR_DEL_BITMAPS) + " (" + patterns + ")|" + patterns + "|";
+}
+
+const DelFilesKind* current_kind()
+{
+    if (!g_del || g_del->type < 1 || g_del->type > int(g_del->kinds.size())) return nullptr;
+    return &g_del->kinds[size_t(g_del->type - 1)];
+}
+
+// The file name without its folder and extension.
+std::string bare_name(const std::string& path)
+{
+    std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+}  // namespace
+
 int filedlg_delfiles_setup(int, int)
 {
-    PENDING_COMPONENT("filedlg");
+    g_del = std::make_unique<DelFilesState>();
+    DelFilesState& s = *g_del;
+    ini_read_int(DEL_SECTION, "SHOWPREVIEW", &s.show_preview, 0);
+    add_font_kinds(s, FONT_LIST_FONTS, DELKIND_FONTS);
+    add_font_kinds(s, FONT_LIST_LOGOS, DELKIND_LOGOS);
+    const std::string ext = app_get_doc_ext();
+    s.kinds.push_back({text_of(STR_DEL_DOCUMENTS), "(*." + ext + ")|*." + ext + "|", dir_text(settings_doc_dir),
+                       DELKIND_DOCUMENTS});
+    DIRECTORY bmpdir{};
+    int bmptype = 0;
+    settings_load_bmpdir(&bmpdir, &bmptype);
+    s.kinds.push_back({bitmaps_name(), "", dir_text(bmpdir), DELKIND_BITMAPS});
+    // A stored kind beyond the list is written back as the first.
+    int type = 0;
+    ini_read_int(DEL_SECTION, "Type", &type, 0);
+    if (type > int(s.kinds.size())) ini_write_int(DEL_SECTION, "Type", 1);
+    ini_read_int(DEL_SECTION, "Type", &type, 0);
+    s.type = type < 1 ? 1 : type;
+    s.confirm_text = text_of(STR_DEL_CONFIRM);
+    s.confirm_caption = text_of(STR_DEL_CAPTION);
     return 0;
 }
 
+const DelFilesState* filedlg_delfiles_state()
+{
+    return g_del.get();
+}
+
+std::string filedlg_delfiles_filter(const DelFilesState& state)
+{
+    std::string filter;
+    for (const DelFilesKind& k : state.kinds) filter += k.name + " " + k.filter;
+    while (!filter.empty() && filter.back() == ' ') filter.pop_back();
+    return filter;
+}
+
+int filedlg_delfiles_delete(const std::vector<std::string>& paths, bool no_warning)
+{
+    const DelFilesKind* kind = current_kind();
+    if (!kind || paths.empty()) return 0;
+    if (!no_warning) {
+        char question[512] = "";
+        dlg_res_fill(STR_DEL_CONFIRM, std::to_string(paths.size()).c_str(), question, sizeof question);
+        if (dlg_yes_no(0, "%s", question) != 1) return 0;
+    }
+    int deleted = 0;
+    for (const std::string& path : paths) {
+        if (path.empty() || path == " ") continue;
+        int rc = 0;
+        if (kind->kind == DELKIND_FONTS || kind->kind == DELKIND_LOGOS) {
+            const int list = kind->kind == DELKIND_FONTS ? FONT_LIST_FONTS : FONT_LIST_LOGOS;
+            rc = font_delete(list, bare_name(path).c_str(), kind->name.c_str(), 0);
+        } else {
+            rc = filedlg_recycle_files(path.c_str());
+        }
+        if (rc == 0) ++deleted;
+    }
+    return deleted;
+}
+
+namespace {
+
+// The open delete dialog: its chooser, the preview and whether the last
+// OK deleted.
+struct DelFilesRun {
+    XvtFileChooser fc;
+    std::vector<std::string> keep;  // the filter's strings
+    FileDialogOptions options;
+    FileDialogHook hook;
+    bool just_deleted = false;
+};
+
+// Documents show their stored picture, bitmaps are loaded by the worker.
+int32_t delfiles_preview(const char* path, WINDOW)
+{
+    const DelFilesKind* k = current_kind();
+    if (k && k->kind == DELKIND_DOCUMENTS) return docwin_open_preview_cb(path);
+    if (k && k->kind == DELKIND_BITMAPS) return PREVIEW_ASYNC;
+    return -1;
+}
+
+// The chooser goes to the current kind's folder; only documents may be
+// looked for elsewhere.
+void show_kind(XvtFileChooser& fc)
+{
+    const DelFilesKind* k = current_kind();
+    fc.folder = k ? k->folder : std::string();
+    fc.folder_locked = k && k->kind != DELKIND_DOCUMENTS;
+}
+
+// The picture of a single document or bitmap; nothing for fonts, logos
+// and several files.
+void delfiles_show(DelFilesRun& r)
+{
+    const DelFilesKind* k = current_kind();
+    const bool pictured = k && (k->kind == DELKIND_DOCUMENTS || k->kind == DELKIND_BITMAPS);
+    if (pictured && r.fc.paths.size() == 1)
+        r.hook.preview(r.fc.paths.front());
+    else if (r.hook.drawn)
+        r.hook.clear();
+}
+
+void delfiles_callbacks(DelFilesRun& r)
+{
+    XvtFileChooser& fc = r.fc;
+    fc.selection_changed = [&r](const std::string& path) {
+        r.hook.selected = path;
+        r.fc.path_text = folder_of(path);
+        // Right after a deletion the OK state is left alone once.
+        if (!r.just_deleted) r.fc.ok_enabled = !r.fc.paths.empty();
+        r.just_deleted = false;
+        xvt_dm_chooser_texts_changed();
+        if (g_del->show_preview) delfiles_show(r);
+    };
+    fc.preview_toggled = [&r](bool on) {
+        g_del->show_preview = on ? 1 : 0;
+        r.options.flags = on ? (r.options.flags | FDO_PREVIEW_ON) : (r.options.flags & ~FDO_PREVIEW_ON);
+        if (on) delfiles_show(r);
+    };
+    fc.filter_changed = [&r] {
+        g_del->type = r.fc.filter_index + 1;
+        show_kind(r.fc);
+        r.fc.ok_enabled = false;
+        xvt_dm_chooser_texts_changed();
+    };
+    fc.accepted = [&r] {
+        filedlg_delfiles_delete(r.fc.paths, r.fc.option_on);
+        r.just_deleted = true;
+        r.fc.ok_enabled = false;
+        xvt_dm_chooser_texts_changed();
+        return false;  // the dialog stays open
+    };
+    FileDialogHook* d = &r.hook;
+    fc.tick = [d] { d->tick(); };
+    fc.may_close = [d](bool) { return d->may_close(); };
+    fc.draw_preview = [d](cairo_t* cr, int w, int h) { d->draw(cr, w, h); };
+}
+
+}  // namespace
+
 int filedlg_delfiles_run(int)
 {
-    PENDING_COMPONENT("filedlg");
+    if (!g_del) return 0;
+    DelFilesState& s = *g_del;
+    auto r = std::make_unique<DelFilesRun>();
+    XvtFileChooser& fc = r->fc;
+    fc.title = text_of(STR_DEL_TITLE);
+    fc.multiple = true;
+    const std::string filter = filedlg_delfiles_filter(s);
+    fc.filters = chooser_filters(FdText(filter.c_str()), nullptr, r->keep);
+    fc.filter_index = s.type - 1;
+    show_kind(fc);
+    fc.path = fc.folder.empty() ? std::string() : fc.folder + "/";
+    r->options.flags = FDO_OPEN_TEXTS | FDO_PREVIEW | (s.show_preview ? uint32_t(FDO_PREVIEW_ON) : 0u);
+    r->options.preview = delfiles_preview;
+    filedlg_hook(&fc, r->options);
+    fc.ok_text = text_of(STR_DEL_OK);
+    fc.cancel_text = text_of(STR_DEL_CANCEL);
+    fc.option_text = text_of(STR_DEL_NO_WARN);
+    fc.option_on = s.no_warning != 0;
+    fc.ok_enabled = false;
+    r->hook.options = &r->options;
+    r->hook.chooser = &fc;
+    delfiles_callbacks(*r);
+    BusSubscriber* sub =
+        bus_subscribe([](uint32_t code, void* data, intptr_t user) { return filedlg_progress_cb(code, data, user); },
+                      MSG_CLASS_PROGRESS, 100, 0);
+    xvt_dm_post_file_chooser(&fc);
+    if (sub) bus_unsubscribe(sub);
+    progress_stop = nullptr;
+    ini_write_int(DEL_SECTION, "Type", s.type);
+    ini_write_int(DEL_SECTION, "SHOWPREVIEW", s.show_preview);
     return 0;
 }
 
 int filedlg_delfiles_free(int, int)
 {
-    PENDING_COMPONENT("filedlg");
+    g_del.reset();
     return 0;
 }
 

@@ -993,6 +993,8 @@ class GtkBackend : public XvtBackend {
         GtkWidget* preview;
         GtkWidget* check;
         GtkWidget* path = nullptr;  // the text of the path row
+        GtkWidget* dialog = nullptr;
+        const std::vector<GtkFileFilter*>* made = nullptr;
     };
 
     static void each_widget(GtkWidget* w, const std::function<void(GtkWidget*)>& f)
@@ -1041,10 +1043,8 @@ class GtkBackend : public XvtBackend {
     {
         auto* run = static_cast<ChooserRun*>(data);
         if (run->preview || !run->fc->selection_changed) return;  // the preview's update reports it
-        gchar* name = gtk_file_chooser_get_filename(fc);
-        const std::string path = name && !g_file_test(name, G_FILE_TEST_IS_DIR) ? os_path_from_native(name) : "";
-        g_free(name);
-        run->fc->selection_changed(path);
+        chooser_selected(*run->fc, fc);
+        run->fc->selection_changed(run->fc->paths.empty() ? std::string() : run->fc->paths.front());
     }
     ChooserRun* chooser_run_ = nullptr;
 
@@ -1062,6 +1062,7 @@ class GtkBackend : public XvtBackend {
         const std::string path = name && !g_file_test(name, G_FILE_TEST_IS_DIR) ? os_path_from_native(name) : "";
         g_free(name);
         gtk_file_chooser_set_preview_widget_active(fc, run->fc->preview_on);
+        chooser_selected(*run->fc, fc);
         if (run->fc->selection_changed) run->fc->selection_changed(path);
     }
     static void chooser_folder_changed(GtkFileChooser* fc, gpointer data)
@@ -1164,7 +1165,19 @@ class GtkBackend : public XvtBackend {
             gtk_box_reorder_child(GTK_BOX(extra), row, 0);
             any_extra = true;
         }
+        if (!x.option_text.empty()) {
+            GtkWidget* option = gtk_check_button_new_with_mnemonic(mnemonic_text(x.option_text).c_str());
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(option), x.option_on);
+            g_signal_connect(option, "toggled", G_CALLBACK(chooser_option), &run);
+            gtk_box_pack_start(GTK_BOX(extra), option, FALSE, FALSE, 0);
+            any_extra = true;
+        }
+        run.dialog = d;
+        run.made = &made;
         g_signal_connect(fc, "selection-changed", G_CALLBACK(chooser_selection), &run);
+        g_signal_connect(fc, "notify::filter", G_CALLBACK(chooser_filter), &run);
+        g_signal_connect(fc, "current-folder-changed", G_CALLBACK(chooser_keep_folder), &run);
+        gtk_dialog_set_response_sensitive(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT, x.ok_enabled);
         if (any_extra) {
             gtk_widget_show_all(extra);
             gtk_file_chooser_set_extra_widget(fc, extra);
@@ -1179,35 +1192,77 @@ class GtkBackend : public XvtBackend {
         bool ok = false;
         for (;;) {
             ok = gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT;
-            if (!x.may_close) break;
-            // The program may need a moment (a preview being loaded): the
-            // dialog stays up and the answer is asked again.
-            int waited = 0;
-            while (!x.may_close(ok) && waited < 10000) {
-                g_usleep(20000);
-                waited += 20;
-                while (gtk_events_pending()) gtk_main_iteration();
+            if (x.may_close) {
+                // The program may need a moment (a preview being loaded):
+                // the dialog stays up and the answer is asked again.
+                int waited = 0;
+                while (!x.may_close(ok) && waited < 10000) {
+                    g_usleep(20000);
+                    waited += 20;
+                    while (gtk_events_pending()) gtk_main_iteration();
+                }
             }
-            break;
+            if (ok) ok = chooser_take(x, fc, made);
+            // An OK the program has dealt with keeps the dialog open.
+            if (!ok || !x.accepted || x.accepted()) break;
         }
         g_source_remove(tick);
         chooser_run_ = nullptr;
-        if (ok) {
-            x.paths.clear();
-            GSList* names = gtk_file_chooser_get_filenames(fc);
-            for (GSList* n = names; n; n = n->next) {
-                x.paths.push_back(os_path_from_native(static_cast<const char*>(n->data)));
-                g_free(n->data);
-            }
-            g_slist_free(names);
-            ok = !x.paths.empty();
-            if (ok) x.path = x.paths.front();
-            GtkFileFilter* in_use = gtk_file_chooser_get_filter(fc);
-            for (size_t i = 0; i < made.size(); ++i)
-                if (made[i] == in_use) x.filter_index = int(i);
-        }
         gtk_widget_destroy(d);
         return ok;
+    }
+
+    // The chosen files and the filter in use: false without a file.
+    static bool chooser_take(XvtFileChooser& x, GtkFileChooser* fc, const std::vector<GtkFileFilter*>& made)
+    {
+        chooser_selected(x, fc);
+        if (x.paths.empty()) return false;
+        x.path = x.paths.front();
+        GtkFileFilter* in_use = gtk_file_chooser_get_filter(fc);
+        for (size_t i = 0; i < made.size(); ++i)
+            if (made[i] == in_use) x.filter_index = int(i);
+        return true;
+    }
+
+    static void chooser_selected(XvtFileChooser& x, GtkFileChooser* fc)
+    {
+        x.paths.clear();
+        GSList* names = gtk_file_chooser_get_filenames(fc);
+        for (GSList* n = names; n; n = n->next) {
+            if (!g_file_test(static_cast<const char*>(n->data), G_FILE_TEST_IS_DIR))
+                x.paths.push_back(os_path_from_native(static_cast<const char*>(n->data)));
+            g_free(n->data);
+        }
+        g_slist_free(names);
+    }
+
+    static void chooser_filter(GObject*, GParamSpec*, gpointer data)
+    {
+        auto* run = static_cast<ChooserRun*>(data);
+        GtkFileFilter* in_use = gtk_file_chooser_get_filter(run->chooser);
+        for (size_t i = 0; run->made && i < run->made->size(); ++i)
+            if ((*run->made)[i] == in_use && int(i) != run->fc->filter_index) {
+                run->fc->filter_index = int(i);
+                if (run->fc->filter_changed) run->fc->filter_changed();
+            }
+    }
+
+    // A folder the program holds the chooser to.
+    static void chooser_keep_folder(GtkFileChooser* fc, gpointer data)
+    {
+        auto* run = static_cast<ChooserRun*>(data);
+        const XvtFileChooser& x = *run->fc;
+        if (!x.folder_locked || x.folder.empty()) return;
+        gchar* now = gtk_file_chooser_get_current_folder(fc);
+        const std::string want = os_path_to_native(x.folder);
+        const bool away = !now || want != now;
+        g_free(now);
+        if (away) gtk_file_chooser_set_current_folder(fc, want.c_str());
+    }
+
+    static void chooser_option(GtkToggleButton* b, gpointer data)
+    {
+        static_cast<ChooserRun*>(data)->fc->option_on = gtk_toggle_button_get_active(b);
     }
 
     void chooser_preview_changed() override
@@ -1217,8 +1272,17 @@ class GtkBackend : public XvtBackend {
 
     void chooser_texts_changed() override
     {
-        if (chooser_run_ && chooser_run_->path)
-            gtk_label_set_text(GTK_LABEL(chooser_run_->path), utf8(chooser_run_->fc->path_text).c_str());
+        ChooserRun* run = chooser_run_;
+        if (!run) return;
+        const XvtFileChooser& x = *run->fc;
+        if (run->path) gtk_label_set_text(GTK_LABEL(run->path), utf8(x.path_text).c_str());
+        if (run->dialog) gtk_dialog_set_response_sensitive(GTK_DIALOG(run->dialog), GTK_RESPONSE_ACCEPT, x.ok_enabled);
+        if (!x.folder.empty()) {
+            gchar* now = gtk_file_chooser_get_current_folder(run->chooser);
+            const std::string want = os_path_to_native(x.folder);
+            if (!now || want != now) gtk_file_chooser_set_current_folder(run->chooser, want.c_str());
+            g_free(now);
+        }
     }
 
     bool dir_dialog(const char* title, std::string& path) override

@@ -720,8 +720,24 @@ struct XvtFileChooser {
     std::string preview_text;                       // the check box's text; empty: no preview area
     bool preview_on = false;                        // in and out
     int preview_width = 144, preview_height = 134;  // the preview area in pixels
-    // The file under the selection changed (empty: none).
+    // A second check box (the delete dialog's "Keine Warnung!"): its text
+    // (empty: none) and state (in and out).
+    std::string option_text;
+    bool option_on = false;
+    // The file under the selection changed (empty: none); `paths` holds
+    // every file selected.
     std::function<void(const std::string& path)> selection_changed;
+    // OK pressed with the files in `paths`: false keeps the chooser open
+    // (the program has dealt with them). Without it OK closes.
+    std::function<bool()> accepted;
+    // The user chose another filter (filter_index).
+    std::function<void()> filter_changed;
+    // Changed by the program while the chooser is open and shown anew on
+    // xvt_dm_chooser_texts_changed: the folder shown (empty: the user's
+    // choice), whether the user may leave it, whether OK can be pressed.
+    std::string folder;
+    bool folder_locked = false;
+    bool ok_enabled = true;
     // The folder shown changed (its path); a selection change that follows
     // may be caused by it.
     std::function<void(const std::string& folder)> folder_changed;

@@ -421,7 +421,9 @@ TEST_F(FileDialogHookTest, TheExtraListNeedsItsLabelAndItsItems)
         filedlg_hook(&fc, o);
         EXPECT_EQ(fc.extra_items, r.want);
         EXPECT_EQ(fc.extra_label.empty(), r.want.empty());
-        if (!r.want.empty()) EXPECT_EQ(fc.extra_selection, 1);
+        if (!r.want.empty()) {
+            EXPECT_EQ(fc.extra_selection, 1);
+        }
     }
 }
 
