@@ -118,7 +118,9 @@ class PlotDim : public PlotJobTest {
         plot_dim_space(&plot_params.margin_box, &doc, level);
         const DRect page{doc.page_height, 0, 0, doc.page_width};
         prepare(&page);
-        if (begin) ASSERT_EQ(plot_dim_begin(&ctx), 0);
+        if (begin) {
+            ASSERT_EQ(plot_dim_begin(&ctx), 0);
+        }
     }
 
     std::vector<std::unique_ptr<EnvVar>> env_;
