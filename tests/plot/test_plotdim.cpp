@@ -335,3 +335,45 @@ TEST_F(PlotDim, ADimensionedJobReadsBackWithArrowsAndExtensionLines)
 }
 
 }  // namespace
+
+namespace {
+
+// A job of two copies with dimensioning level 4 on the network plotter:
+// every copy gets its dimensions and its part list, hp2xx reads the stream,
+// and afterwards the job's settings are as they were.
+TEST_F(PlotDim, EveryCopyOfALevelFourJobIsDimensioned)
+{
+    ASSERT_TRUE(hp2xx::available()) << "hp2xx (Debian package hp2xx) reads the HPGL back";
+    squares(3, 20, 40, true);
+    plot_output.copies_x = 2;
+    plot_copydist_x = 20;
+    start(4, false);
+    const uint32_t flags_before = plot_params.flags;
+    const DRect room = plot_params.margin_box;
+    Listener plotter;
+    PortChannel& p = plot_settings.port;
+    p.kind = PORT_KIND_TCP;
+    p.ip_address = int32_t(0x7f000001);
+    p.ip_port = plotter.port;
+    plot_job_run(&ctx);
+    plot_copydist_x = 0;
+    ASSERT_TRUE(plotter.wait_ended(0));
+    const std::vector<Path> got = hp2xx::read_back(plotter.data(0));
+    EXPECT_EQ(count(EV_PLOT_DIMENSION_BEGIN), 2u);
+    EXPECT_EQ(count(EV_PLOT_DIMENSION_END), 2u);
+    int list_lines = 0, object_values = 0;
+    for (const Shown& t : texts()) {
+        list_lines += t.rotation == 0 && t.text.size() > 40;
+        object_values += t.rotation == 90 && t.x < 0;  // the left chain
+    }
+    EXPECT_EQ(list_lines, 2 * (1 + 3)) << "a heading and three lines per copy";
+    EXPECT_EQ(object_values, 2) << "the squares' one y position per copy";
+    EXPECT_GT(got.size(), 20u);
+    EXPECT_EQ(plot_params.measure, 4);
+    EXPECT_EQ(plot_params.flags & (PPF_DIMENSIONING | PPF_SCALED), flags_before & (PPF_DIMENSIONING | PPF_SCALED));
+    EXPECT_EQ(plot_output.hatch_on, 0);
+    EXPECT_DOUBLE_EQ(plot_params.margin_box.left, room.left);
+    EXPECT_DOUBLE_EQ(plot_params.margin_box.bottom, room.bottom);
+}
+
+}  // namespace
