@@ -457,14 +457,14 @@ int filedlg_recycle_files(const char* path)
 namespace {
 
 constexpr const char* DEL_SECTION = "DelFiles";
-constexpr int STR_DEL_TITLE = 2347;     // "Dateien löschen"
-constexpr int STR_DEL_CONFIRM = 2348;   // "... %i ..."
-constexpr int STR_DEL_CAPTION = 2349;   // "Achtung"
-constexpr int STR_DEL_OK = 2350;        // "&Löschen"
-constexpr int STR_DEL_NO_WARN = 2351;   // "Keine Warnung!"
-constexpr int STR_DEL_CANCEL = 2352;    // "&Beenden"
-constexpr int STR_DEL_DOCUMENTS = 2360; // "Morvek Dokumente"
-constexpr int STR_DEL_BITMAPS = 2362;   // "Bitmaps"
+constexpr int STR_DEL_TITLE = 2347;      // "Dateien löschen"
+constexpr int STR_DEL_CONFIRM = 2348;    // "... %i ..."
+constexpr int STR_DEL_CAPTION = 2349;    // "Achtung"
+constexpr int STR_DEL_OK = 2350;         // "&Löschen"
+constexpr int STR_DEL_NO_WARN = 2351;    // "Keine Warnung!"
+constexpr int STR_DEL_CANCEL = 2352;     // "&Beenden"
+constexpr int STR_DEL_DOCUMENTS = 2360;  // "Morvek Dokumente"
+constexpr int STR_DEL_BITMAPS = 2362;    // "Bitmaps"
 
 std::unique_ptr<DelFilesState> g_del;
 
@@ -540,8 +540,8 @@ int filedlg_delfiles_setup(int, int)
     add_font_kinds(s, FONT_LIST_FONTS, DELKIND_FONTS);
     add_font_kinds(s, FONT_LIST_LOGOS, DELKIND_LOGOS);
     const std::string ext = app_get_doc_ext();
-    s.kinds.push_back({text_of(STR_DEL_DOCUMENTS), "(*." + ext + ")|*." + ext + "|", dir_text(settings_doc_dir),
-                       DELKIND_DOCUMENTS});
+    s.kinds.push_back(
+        {text_of(STR_DEL_DOCUMENTS), "(*." + ext + ")|*." + ext + "|", dir_text(settings_doc_dir), DELKIND_DOCUMENTS});
     DIRECTORY bmpdir{};
     int bmptype = 0;
     settings_load_bmpdir(&bmpdir, &bmptype);

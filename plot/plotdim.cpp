@@ -34,14 +34,14 @@ constexpr int STR_HEIGHT = 2305;        // "Höhe:"
 
 constexpr const char* PLOT_FONT = "PLOT";
 constexpr int TEXT_BUFFER = 250;
-constexpr double CHAR_HEIGHT = 2.5;       // mm, as plotted
-constexpr double CHAR_WIDTH = 0.75;       // width factor of the numbers
-constexpr double STACK_GAP = 17.0;        // values closer than this stack up
-constexpr double ROW = 6.0;               // distance of stacked rows
-constexpr double SHORT_BELOW = 12.25;     // values below it get the short form
-constexpr double LINE_STEP = 12.25;       // a dimension line's length before its value
-constexpr double SHORT_LINE = 7.0;        // the short form's two lines
-constexpr double ARROW = 3.5;             // arrow head length
+constexpr double CHAR_HEIGHT = 2.5;    // mm, as plotted
+constexpr double CHAR_WIDTH = 0.75;    // width factor of the numbers
+constexpr double STACK_GAP = 17.0;     // values closer than this stack up
+constexpr double ROW = 6.0;            // distance of stacked rows
+constexpr double SHORT_BELOW = 12.25;  // values below it get the short form
+constexpr double LINE_STEP = 12.25;    // a dimension line's length before its value
+constexpr double SHORT_LINE = 7.0;     // the short form's two lines
+constexpr double ARROW = 3.5;          // arrow head length
 constexpr double ARROW_ANGLE = 0.1308996938925;
 constexpr double EXTENSION_BEYOND = 2.0;  // extension lines reach past the dimension line
 constexpr double LIST_LINE = 3.75;        // part list line distance
@@ -57,10 +57,10 @@ PlotDimState* g_dim = nullptr;
 // The part list's walk: origin, layout and where the next line goes.
 struct PartList {
     double origin_x = 0, origin_y = 0;
-    int rows = 1;      // lines per column
-    int line = 0;      // lines in the current column
-    int column = -1;   // the current column
-    double y = 0;      // the baseline of the last line
+    int rows = 1;     // lines per column
+    int line = 0;     // lines in the current column
+    int column = -1;  // the current column
+    double y = 0;     // the baseline of the last line
 } g_list;
 
 int unit_of(const DocContext* ctx)

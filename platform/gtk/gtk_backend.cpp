@@ -1003,8 +1003,8 @@ class GtkBackend : public XvtBackend {
         if (!GTK_IS_CONTAINER(w)) return;
         std::vector<GtkWidget*> kids;
         gtk_container_forall(
-            GTK_CONTAINER(w), [](GtkWidget* k, gpointer data) { static_cast<std::vector<GtkWidget*>*>(data)->push_back(k); },
-            &kids);
+            GTK_CONTAINER(w),
+            [](GtkWidget* k, gpointer data) { static_cast<std::vector<GtkWidget*>*>(data)->push_back(k); }, &kids);
         for (GtkWidget* k : kids) each_widget(k, f);
     }
 
@@ -1034,7 +1034,8 @@ class GtkBackend : public XvtBackend {
             if (GTK_IS_COMBO_BOX(w) && !filters && !(own && gtk_widget_is_ancestor(w, own))) filters = w;
             if (!folder && std::strcmp(G_OBJECT_TYPE_NAME(w), "GtkPathBar") == 0) folder = w;
         });
-        if (name && !x.name_label.empty()) gtk_label_set_text_with_mnemonic(GTK_LABEL(name), mnemonic_text(x.name_label).c_str());
+        if (name && !x.name_label.empty())
+            gtk_label_set_text_with_mnemonic(GTK_LABEL(name), mnemonic_text(x.name_label).c_str());
         label_before(filters, x.type_label);
         label_before(folder, x.folder_label);
     }
@@ -1638,7 +1639,8 @@ class GtkBackend : public XvtBackend {
         long delta = 0;
         if (e->direction == GDK_SCROLL_UP) delta = NM_WHEEL_DELTA;
         if (e->direction == GDK_SCROLL_DOWN) delta = -NM_WHEEL_DELTA;
-        if (e->direction == GDK_SCROLL_SMOOTH && e->delta_y != 0) delta = e->delta_y < 0 ? NM_WHEEL_DELTA : -NM_WHEEL_DELTA;
+        if (e->direction == GDK_SCROLL_SMOOTH && e->delta_y != 0)
+            delta = e->delta_y < 0 ? NM_WHEEL_DELTA : -NM_WHEEL_DELTA;
         if (!delta) return FALSE;
         unsigned mods = 0;
         if (e->state & GDK_SHIFT_MASK) mods |= XVT_MOD_SHIFT;

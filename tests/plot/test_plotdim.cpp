@@ -132,15 +132,19 @@ TEST_F(PlotDim, TheRoomAroundACopy)
     struct Row {
         const char* says;
         int level;
-        int objects;     // squares 10 mm apart (level 2: their positions stack)
-        double page_w;   // 400 unless smaller
+        int objects;    // squares 10 mm apart (level 2: their positions stack)
+        double page_w;  // 400 unless smaller
         bool rotated;
         DRect want;  // top, left, bottom, right
     } rows[] = {
         {"page edges only", 1, 3, 400, false, {12.5, 0, 0, 17}},
         {"object positions 10 mm apart stack three deep at the bottom", 2, 3, 400, false, {12.5, 17, 4 * 6 + 4, 17}},
         {"fifteen objects: two columns of eight lines", 3, 15, 400, false, {12.5, 0, 9 * 3.75 + 12, 17}},
-        {"a narrow page widens the right side for the second column", 3, 15, 50, false,
+        {"a narrow page widens the right side for the second column",
+         3,
+         15,
+         50,
+         false,
          {12.5, 0, 9 * 3.75 + 12, 200 - 50}},
         {"a rotated job turns the room", 1, 3, 400, true, {0, 0, 17, 12.5}},
     };
@@ -316,7 +320,8 @@ TEST_F(PlotDim, ADimensionedJobReadsBackWithArrowsAndExtensionLines)
     // page to 2 mm beyond the line, and from 8 mm beside it.
     bool top_extension = false, right_extension = false;
     for (const Path& q : two_point(0, 3 * RES))
-        top_extension |= std::fabs(q[0].x - top_end) <= 1 && std::fabs(std::max(q[0].y, q[1].y) - (top_y + 2 * RES)) <= 1;
+        top_extension |=
+            std::fabs(q[0].x - top_end) <= 1 && std::fabs(std::max(q[0].y, q[1].y) - (top_y + 2 * RES)) <= 1;
     for (const Path& q : two_point(4 * RES, 0))
         right_extension |=
             std::fabs(q[0].y - right_end) <= 1 && std::fabs(std::max(q[0].x, q[1].x) - (right_x + 2 * RES)) <= 1;

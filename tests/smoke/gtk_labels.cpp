@@ -229,7 +229,10 @@ gboolean look_at_chooser(gpointer data)
     if (++seen->steps < 5) return G_SOURCE_CONTINUE;
     seen->found = label_showing("Importieren:") != nullptr;
     seen->literal = label_showing("Im&portieren:") != nullptr;
-    for (const char* word : {"Abbrechen", "\xC3\x96" "ffnen" /* UTF-8 */, "Dateityp:", "Suchen in:", "Pfad:"})
+    for (const char* word : {"Abbrechen",
+                             "\xC3\x96"
+                             "ffnen" /* UTF-8 */,
+                             "Dateityp:", "Suchen in:", "Pfad:"})
         if (!label_showing(word)) seen->missing.push_back(word);
     gtk_dialog_response(GTK_DIALOG(choosers[0]), GTK_RESPONSE_CANCEL);
     return G_SOURCE_REMOVE;
