@@ -10,6 +10,8 @@
 #include "docfile/nativehook.h"
 #include "fonts/fontmgr.h"
 #include "fonts/glyph.h"
+#include "fonts/fontpreview.h"
+#include "platform/draw/dc.h"
 #include "platform/imaging/image.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
@@ -24,6 +26,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,12 +146,24 @@ struct FileDialogHook {
         bmp_free(shown);
         shown = -1;
         drawn = false;
+        painter = nullptr;
+        xvt_dm_chooser_preview_changed();
+    }
+
+    // A picture drawn by its own painter (a font's sample).
+    void paint_with(std::function<void(cairo_t*, int, int)> p)
+    {
+        bmp_free(shown);
+        shown = -1;
+        painter = std::move(p);
+        drawn = true;
         xvt_dm_chooser_preview_changed();
     }
 
     void show(int32_t image)
     {
         bmp_free(shown);
+        painter = nullptr;
         shown = image;
         drawn = true;
         xvt_dm_chooser_preview_changed();
@@ -215,8 +230,13 @@ struct FileDialogHook {
             cairo_paint(cr);
             return;
         }
+        if (painter) {
+            painter(cr, w, h);
+            return;
+        }
         filedlg_draw_preview(cr, w, h, shown, 0);
     }
+    std::function<void(cairo_t*, int, int)> painter;  // draws instead of `shown`
 };
 
 namespace {
@@ -624,13 +644,41 @@ void show_kind(XvtFileChooser& fc)
     fc.folder_locked = k && k->kind != DELKIND_DOCUMENTS;
 }
 
-// The picture of a single document or bitmap; nothing for fonts, logos
-// and several files.
+// A font's or logo's sample ("Aa", a logo's "a") drawn into the preview
+// area: the first selected file's font; one file (mode 1) or several (2).
+void font_sample(DelFilesRun& r, const DelFilesKind& k)
+{
+    const bool fonts = k.kind == DELKIND_FONTS;
+    const int list = fonts ? FONT_LIST_FONTS : FONT_LIST_LOGOS;
+    const std::string name = bare_name(r.fc.paths.front());
+    const std::string dir = k.name;
+    const int mode = fonts ? (r.fc.paths.size() == 1 ? 1 : 2) : font_probe(list, name.c_str(), dir.c_str());
+    r.hook.paint_with([=](cairo_t* cr, int w, int h) {
+        DrawDC* dc = dc_create_memory(w, h);
+        std::string font = name;
+        FontHandle* f = dc ? font_open(list, font.data(), dir.c_str(), 0) : nullptr;
+        if (f) font_draw_preview_dc(dc, RCT{0, 0, short(h), short(w)}, f, fonts ? "Aa" : "a", mode);
+        if (f) font_close(f);
+        if (dc) {
+            cairo_set_source_surface(cr, dc_surface(dc), 0, 0);
+            cairo_paint(cr);
+            dc_free(dc);
+        }
+    });
+}
+
+// The picture of a single document or bitmap, or the sample of the
+// (first) font or logo; nothing for several documents or bitmaps.
 void delfiles_show(DelFilesRun& r)
 {
     const DelFilesKind* k = current_kind();
-    const bool pictured = k && (k->kind == DELKIND_DOCUMENTS || k->kind == DELKIND_BITMAPS);
-    if (pictured && r.fc.paths.size() == 1)
+    if (!k || r.fc.paths.empty()) {
+        if (r.hook.drawn) r.hook.clear();
+        return;
+    }
+    if (k->kind == DELKIND_FONTS || k->kind == DELKIND_LOGOS)
+        font_sample(r, *k);
+    else if (r.fc.paths.size() == 1)
         r.hook.preview(r.fc.paths.front());
     else if (r.hook.drawn)
         r.hook.clear();

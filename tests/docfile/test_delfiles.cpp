@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -185,6 +187,34 @@ TEST_F(DelFiles, WithoutWarningFontsAreDeletedAtOnce)
     EXPECT_FALSE(exists(fonts + "/SAMPLE.FNT"));
     char dir[FONT_DIRNAME_MAX + 1] = "";
     EXPECT_EQ(font_find(FONT_LIST_FONTS, "SAMPLE.FNT", dir, 1), 0) << "the font manager no longer lists it";
+}
+
+TEST_F(DelFiles, TheSelectedFontsSampleIsPreviewed)
+{
+    ini_write_int("DelFiles", "SHOWPREVIEW", 1);
+    ASSERT_EQ(filedlg_delfiles_setup(0, 0), 0);
+    int dark = -1;
+    xvt_headless_push_chooser_play([&](XvtFileChooser& fc) {
+        EXPECT_TRUE(fc.preview_on);
+        fc.filter_index = index_of(DELKIND_FONTS);
+        fc.filter_changed();
+        fc.paths = {fonts + "/SAMPLE.FNT"};
+        fc.selection_changed(fc.paths.front());
+        int draws = 0;
+        cairo_surface_t* area = xvt_headless_chooser_preview(&draws);
+        ASSERT_NE(area, nullptr);
+        cairo_surface_flush(area);
+        const unsigned char* px = cairo_image_surface_get_data(area);
+        const int stride = cairo_image_surface_get_stride(area);
+        dark = 0;
+        for (int y = 0; y < cairo_image_surface_get_height(area); ++y)
+            for (int x = 0; x < cairo_image_surface_get_width(area); ++x) dark += px[y * stride + 4 * x + 1] < 128;
+    });
+    EXPECT_EQ(filedlg_delfiles_run(0), 0);
+    EXPECT_GT(dark, 50) << "the sample's glyphs are black on white";
+    int stored = 0;
+    ini_read_int("DelFiles", "SHOWPREVIEW", &stored, 0);
+    EXPECT_EQ(stored, 1);
 }
 
 }  // namespace
