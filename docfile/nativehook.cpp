@@ -2,6 +2,7 @@
 
 #include "platform/toolkit/userev.h"
 #include "plot/sendfile.h"
+#include "text/teditdraw.h"
 #include "ui/docwin.h"
 
 int16_t app_menu_open = 0;
@@ -77,6 +78,7 @@ long app_native_hook(WINDOW win, long msg, intptr_t p1, intptr_t p2, long* resul
     switch (msg) {
     case NM_INITMENU:
         app_menu_open = 1;
+        caret_menu_open(true);  // the in-place editor's caret rests
         break;
     case NM_COMMAND:
         if (p1 == CMD_ABOUT) {
@@ -98,7 +100,10 @@ long app_native_hook(WINDOW win, long msg, intptr_t p1, intptr_t p2, long* resul
         send_user(UEV_INSTANCE_ARGS, p2);
         return 0;
     case NM_MENUSELECT:
-        if (p1 == NM_MENUS_CLOSED) app_menu_open = 0;
+        if (p1 == NM_MENUS_CLOSED) {
+            app_menu_open = 0;
+            caret_menu_open(false);
+        }
         break;
     default:
         break;
