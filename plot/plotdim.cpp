@@ -350,6 +350,14 @@ void part_list(DocContext* ctx)
     ctx->xform = kept;
 }
 
+// The length of the vector (dx, dy) of the object's own coordinates on the
+// page.
+double placed_length(DocContext* ctx, DocObject* obj, double dx, double dy)
+{
+    xform_apply_point(ctx, obj, &dx, &dy, XFA_NO_OFFSET);
+    return std::hypot(dx, dy);
+}
+
 // The label and second column of a part list line, by the object's type.
 void list_label(DocContext* ctx, DocObject* o, std::string* label, std::string* second, double* h, double* w)
 {
@@ -568,12 +576,13 @@ int plot_dim_partlist_cb(DocContext* ctx, DocObject* obj)
     double h = obj->bbox.top - obj->bbox.bottom, w = obj->bbox.right - obj->bbox.left;
     std::string label, second;
     list_label(ctx, obj, &label, &second, &h, &w);
-    // The sizes as the object's placement turns and scales them.
-    double vx = w, vy = h;
-    xform_apply_point(ctx, obj, &vx, &vy, XFA_NO_OFFSET);
-    if (obj->type != OBJ_GROUP && obj->type != OBJ_VECTOR && obj->type != OBJ_FRAME) {
-        w = std::fabs(vx);
-        h = std::fabs(vy);
+    // Sizes of the object's own (a text's character height, a placed
+    // document's reference size) as its placement scales them; the box is
+    // placed already.
+    if (obj->type == OBJ_TEXT) h = placed_length(ctx, obj, 0, h);
+    if (obj->type == OBJ_DOCREF) {
+        h = placed_length(ctx, obj, 0, h);
+        w = placed_length(ctx, obj, w, 0);
     }
     label = label.substr(0, LABEL_MAX);
     const double f = UNIT_FACTOR[unit_of(ctx)];

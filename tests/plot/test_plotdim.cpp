@@ -382,3 +382,38 @@ TEST_F(PlotDim, EveryCopyOfALevelFourJobIsDimensioned)
 }
 
 }  // namespace
+
+namespace {
+
+// A text's line in the part list: its first characters with the line
+// breaks as blanks, its font in the second column, its character height.
+TEST_F(PlotDim, ATextsPartListLine)
+{
+    auto* o = static_cast<DocObject*>(std::calloc(1, sizeof(DocObject)));
+    o->type = OBJ_TEXT;
+    o->doc = &doc;
+    o->height = 5;
+    o->width_factor = 1;
+    o->bbox = DRect{60, 20, 50, 62};
+    std::snprintf(o->name, sizeof o->name, "PLOT");
+    const char text[] = "Hallo\r\nWelt und noch mehr";
+    o->tail.text.text = static_cast<char*>(std::calloc(sizeof text, 1));
+    std::memcpy(o->tail.text.text, text, sizeof text);
+    o->prev = doc.last_object;
+    doc.first_object = doc.last_object = o;
+    doc.object_count = 1;
+    start(3);
+    texts().clear();
+    plot_dimension(&ctx);
+    doc.first_object = doc.last_object = nullptr;
+    doc.object_count = 0;
+    std::free(o->tail.text.text);
+    std::free(o);
+    std::vector<std::string> list;
+    for (const Shown& t : texts())
+        if (t.rotation == 0 && t.text.size() > 40) list.push_back(t.text);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1], "Hallo  Welt und nochPLOT             5      42");
+}
+
+}  // namespace
