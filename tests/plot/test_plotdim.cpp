@@ -417,3 +417,26 @@ TEST_F(PlotDim, ATextsPartListLine)
 }
 
 }  // namespace
+
+namespace {
+
+// A job scaled to half its size: values are placed and stacked where they
+// are plotted (v / scale), in numbers of the document's millimetres, set
+// 2.5 mm high on the media.
+TEST_F(PlotDim, AScaledJobPlacesAndStacksValuesAsPlotted)
+{
+    plot_params.scale = 2;
+    plot_params.flags |= PPF_SCALED;
+    start(1);
+    const double plotted_h = doc.page_height / 2;
+    plot_dim_value(&ctx, 50, PDIM_FIRST | PDIM_CENTRED | PDIM_TOP);
+    plot_dim_value(&ctx, 80, PDIM_TOP);  // 15 mm on as plotted: stacked
+    EXPECT_EQ(plot_dim_state()->stack, 1);
+    ASSERT_EQ(texts().size(), 2u);
+    EXPECT_EQ(texts()[1].text, "80");
+    EXPECT_NEAR(texts()[1].y, (plotted_h + 8 + 6) * 2, 1e-9) << "document millimetres of the plotted place";
+    EXPECT_NEAR(plot_dim_state()->text->height, 2.5 * 2, 1e-9);
+    EXPECT_EQ(plot_dim_depth(&ctx, std::vector<double>{50, 80, 120}.data(), 3), 2) << "80 to 120 is 20 mm as plotted";
+}
+
+}  // namespace
