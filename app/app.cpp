@@ -26,6 +26,7 @@
 #include "docfile/docinfo.h"
 #include "docfile/doclayout.h"
 #include "docfile/filedlg.h"
+#include "docfile/nativehook.h"
 #include "document/objframe.h"
 #include "docfile/jobfile.h"
 #include "document/plugin.h"
@@ -238,7 +239,7 @@ static const AppStep k_init_steps[] = {
     STEP("StartLogFile", StartLogFile()),
     CALL(port_module_init),
     STEP("sys_set_instance", sys_set_instance()),
-    CALL(filedlg_init),
+    CALL(app_native_hook_init),
     STEP("arry_init_module", arry_init_module()),
     STEP("list_init_module", list_init_module()),
     STEP("pool_init", pool_init()),
@@ -578,11 +579,16 @@ void app_instance_open_pending()
         if (!task) break;
         InstanceArgs got = std::move(instance_pending.front());
         instance_pending.pop_front();
-        EVENT ev{};
-        ev.type = E_USER;
-        ev.v.user.id = UEV_INSTANCE_ARGS;
-        ev.v.user.ptr = &got;
-        xvt_win_dispatch_event(task, &ev);
+        // As the desktop's hand-over message, which the native hook makes
+        // the task window's user event; without the hook it goes there
+        // directly.
+        if (xvt_win_native_message(task, NM_COPYDATA, 0, reinterpret_cast<intptr_t>(&got)) != 0) {
+            EVENT ev{};
+            ev.type = E_USER;
+            ev.v.user.id = UEV_INSTANCE_ARGS;
+            ev.v.user.ptr = &got;
+            xvt_win_dispatch_event(task, &ev);
+        }
     }
     instance_opening = false;
 }

@@ -4,14 +4,20 @@
 #include "core/bus.h"
 #include "core/dlg.h"
 #include "core/msgcodes.h"
-#include "core/pending.h"
+#include "core/ini.h"
 #include "core/progress.h"
+#include "core/settings.h"
+#include "docfile/nativehook.h"
+#include "fonts/fontmgr.h"
+#include "fonts/glyph.h"
+#include "fonts/fontpreview.h"
+#include "platform/draw/dc.h"
 #include "platform/imaging/image.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 #include "platform/os/ostrash.h"
-#include "plot/sendfile.h"
 #include "render/bitmaps/bmpimage.h"
+#include "ui/docopen.h"
 
 #include <cairo.h>
 
@@ -20,6 +26,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +38,15 @@ constexpr int STR_EXPORT = 2129;        // "Export"
 constexpr int STR_OPEN = 2101;          // "Öffnen"
 constexpr int STR_SAVE = 2357;          // "Speichern"
 constexpr int STR_PREVIEW_BOX = 2359;   // "Vorschau"
+constexpr int STR_CANCEL = 2106;        // "Abbrechen"
+constexpr int STR_NAME_LABEL = 2353;    // "Dateiname:"
+constexpr int STR_TYPE_LABEL = 2354;    // "Dateityp:"
+constexpr int STR_LOOK_IN = 2355;       // "Suchen in:"
+constexpr int STR_SAVE_IN = 2356;       // "Speichern in:"
+constexpr int STR_PATH_LABEL = 2364;    // "Pfad:"
+// OK or Cancel while the preview worker still runs: the worker is asked to
+// stop and the button is pressed again this much later.
+constexpr auto CLOSE_DELAY = std::chrono::milliseconds(500);
 constexpr int STR_DIALOG_ERROR = 2367;  // "Fehler %lx"
 // Room for the longest filter: the export command offers sixteen types.
 constexpr int FILTER_TEXT_SIZE = 2048;
@@ -97,9 +113,11 @@ std::string ok_text(uint32_t flags)
 // The stop flag of a progress window opened while a preview dialog is up.
 std::atomic<int16_t*> progress_stop{nullptr};
 
-// One open dialog with a preview: the callback's answers, the worker and
-// the picture shown.
-struct PreviewDialog {
+}  // namespace
+
+// One open file dialog: the caller's options, the chooser, the callback's
+// answers, the worker and the picture shown.
+struct FileDialogHook {
     FileDialogOptions* options = nullptr;
     XvtFileChooser* chooser = nullptr;
     PreviewRequest request;
@@ -107,8 +125,11 @@ struct PreviewDialog {
     bool drawn = false;    // anything to draw
     bool waiting = false;  // the request holds a file the worker has yet to load
     std::string selected;  // the file under the selection
+    // A stop asked for by OK or Cancel, and when the button is pressed again.
+    bool stop_pending = false;
+    std::chrono::steady_clock::time_point press_again{};
 
-    ~PreviewDialog()
+    ~FileDialogHook()
     {
         bmp_free(shown);
         shown = -1;
@@ -119,9 +140,30 @@ struct PreviewDialog {
         return options && options->preview && (options->flags & FDO_PREVIEW_ON) && !(options->flags & FDO_SAVE_TEXTS);
     }
 
+    // Nothing shown (a white area).
+    void clear()
+    {
+        bmp_free(shown);
+        shown = -1;
+        drawn = false;
+        painter = nullptr;
+        xvt_dm_chooser_preview_changed();
+    }
+
+    // A picture drawn by its own painter (a font's sample).
+    void paint_with(std::function<void(cairo_t*, int, int)> p)
+    {
+        bmp_free(shown);
+        shown = -1;
+        painter = std::move(p);
+        drawn = true;
+        xvt_dm_chooser_preview_changed();
+    }
+
     void show(int32_t image)
     {
         bmp_free(shown);
+        painter = nullptr;
         shown = image;
         drawn = true;
         xvt_dm_chooser_preview_changed();
@@ -157,11 +199,12 @@ struct PreviewDialog {
         preview_worker_start(&request);
     }
 
-    // A finished worker's image is drawn; a stopped one's was dropped.
+    // A finished worker's image is drawn; a stopped one's is dropped
+    // (also while OK or Cancel waits for it).
     void take_result()
     {
         int32_t image = -1;
-        if (preview_worker_poll(&request, &image) && !waiting)
+        if (preview_worker_poll(&request, &image) && !waiting && !stop_pending)
             show(image);
         else
             bmp_free(image);
@@ -177,13 +220,8 @@ struct PreviewDialog {
         }
     }
 
-    bool may_close()
-    {
-        waiting = false;
-        if (!request.worker.joinable()) return true;
-        ask_stop();
-        return preview_worker_stop(&request) == 0;
-    }
+    // OK or Cancel pressed (asked again until it answers true).
+    bool may_close() { return filedlg_dlgproc(this); }
 
     void draw(cairo_t* cr, int w, int h)
     {
@@ -192,9 +230,16 @@ struct PreviewDialog {
             cairo_paint(cr);
             return;
         }
+        if (painter) {
+            painter(cr, w, h);
+            return;
+        }
         filedlg_draw_preview(cr, w, h, shown, 0);
     }
+    std::function<void(cairo_t*, int, int)> painter;  // draws instead of `shown`
 };
+
+namespace {
 
 // Fills the chooser from the caller's wishes.
 void prepare(XvtFileChooser& fc, FILE_SPEC* spec, FdText title, FdText filter, int* filter_index,
@@ -205,12 +250,16 @@ void prepare(XvtFileChooser& fc, FILE_SPEC* spec, FdText title, FdText filter, i
     fc.filter_index = filter_index ? *filter_index : 0;
     fc.path = spec_path(*spec);
     fc.type = spec->type;
-    fc.ok_text = ok_text(options.flags);
-    if (options.extra_label.id != -1 && options.extra_items.id != -1) {
-        fc.extra_label = text_of(options.extra_label);
-        fc.extra_items = split(text_of(options.extra_items), '|');
-        fc.extra_selection = options.extra_selection;
-    }
+    filedlg_hook(&fc, options);
+}
+
+// The folder of a selected file, as the path row shows it: the path up to
+// its last '/' when it names a file (it holds a '.' and a '/').
+std::string folder_of(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || path.find('.') == std::string::npos) return path;
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The chosen file into the file record: its directory, name and the type after
@@ -240,13 +289,57 @@ int result_of(FL_STATUS st)
 
 int filedlg_init()
 {
-    xvt_vobj_set_attr(NULL_WIN, ATTR_NATIVE_HOOK, reinterpret_cast<long>(app_native_hook));
-    return 0;
+    return app_native_hook_init();
 }
 
-void app_native_hook(WINDOW, const EVENT*)
+void filedlg_hook(XvtFileChooser* fc, const FileDialogOptions& options)
 {
-    sendfile_check_finished();
+    if (!fc) return;
+    const uint32_t flags = options.flags;
+    fc->ok_text = ok_text(flags);
+    fc->cancel_text = text_of(STR_CANCEL);
+    fc->name_label = text_of(STR_NAME_LABEL);
+    fc->type_label = text_of(STR_TYPE_LABEL);
+    if (flags & FDO_OPEN_TEXTS) fc->folder_label = text_of(STR_LOOK_IN);
+    if (flags & FDO_SAVE_TEXTS) fc->folder_label = text_of(STR_SAVE_IN);
+    fc->path_label = text_of(STR_PATH_LABEL);
+    // The preview column: the check box when offered (never while saving),
+    // the area while it is checked.
+    if ((flags & FDO_PREVIEW) && !(flags & FDO_SAVE_TEXTS) && !fc->save) {
+        fc->preview_text = text_of(STR_PREVIEW_BOX);
+        fc->preview_on = (flags & FDO_PREVIEW_ON) != 0;
+    }
+    // The extra list, or neither list nor label.
+    if (options.extra_label.id != -1 && options.extra_items.id != -1) {
+        fc->extra_label = text_of(options.extra_label);
+        fc->extra_items = split(text_of(options.extra_items), '|');
+        fc->extra_selection = options.extra_selection;
+    }
+}
+
+bool filedlg_dlgproc(FileDialogHook* d)
+{
+    if (!d) return true;
+    d->waiting = false;
+    PreviewRequest& r = d->request;
+    const bool running = r.worker.joinable() && !r.done;
+    if (!running && !d->stop_pending) {
+        // A finished worker's handle is released.
+        preview_worker_stop(&r);
+        return true;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!d->stop_pending) {
+        // The worker is asked to stop; the button is pressed again later.
+        d->ask_stop();
+        d->stop_pending = true;
+        d->press_again = now + CLOSE_DELAY;
+        return false;
+    }
+    if (now < d->press_again) return false;
+    if (preview_worker_stop(&r) != 0) return false;
+    d->stop_pending = false;
+    return true;
 }
 
 void filedlg_make_filter(FdText source, char* out, size_t size, const FILE_SPEC* spec)
@@ -291,16 +384,16 @@ int filedlg_open(FILE_SPEC* spec, FdText title, FdText filter, int* filter_index
     prepare(fc, spec, title, filter, filter_index, opts, keep);
     fc.multiple = (opts.flags & FDO_MULTISELECT) && multi;
 
-    auto dialog = std::make_unique<PreviewDialog>();
+    auto dialog = std::make_unique<FileDialogHook>();
     dialog->options = &opts;
     dialog->chooser = &fc;
-    if (opts.flags & FDO_PREVIEW) {
-        fc.preview_text = text_of(STR_PREVIEW_BOX);
-        fc.preview_on = (opts.flags & FDO_PREVIEW_ON) != 0;
-    }
-    PreviewDialog* d = dialog.get();
-    fc.selection_changed = [d](const std::string& path) {
+    FileDialogHook* d = dialog.get();
+    fc.selection_changed = [d, &fc](const std::string& path) {
         d->selected = path;
+        if (!fc.path_label.empty() && !path.empty()) {
+            fc.path_text = folder_of(path);
+            xvt_dm_chooser_texts_changed();
+        }
         d->preview(path);
     };
     fc.preview_toggled = [d, &opts](bool on) {
@@ -334,9 +427,9 @@ int filedlg_save(FILE_SPEC* spec, FdText title, FdText filter, int* filter_index
     FileDialogOptions none;
     FileDialogOptions& opts = options ? *options : none;
     XvtFileChooser fc;
+    fc.save = true;
     std::vector<std::string> keep;
     prepare(fc, spec, title, filter, filter_index, opts, keep);
-    fc.save = true;
     const FL_STATUS st = xvt_dm_post_file_chooser(&fc);
     if (st != FL_OK) return result_of(st);
     if (!take_choice(spec, fc.path)) return result_of(FL_BAD);
@@ -378,21 +471,295 @@ int filedlg_recycle_files(const char* path)
     return os_trash_file(path) == 0 ? 0 : -20;
 }
 
+// ===========================================================================
+// The delete-files dialog
+
+namespace {
+
+constexpr const char* DEL_SECTION = "DelFiles";
+constexpr int STR_DEL_TITLE = 2347;      // "Dateien löschen"
+constexpr int STR_DEL_CONFIRM = 2348;    // "... %i ..."
+constexpr int STR_DEL_CAPTION = 2349;    // "Achtung"
+constexpr int STR_DEL_OK = 2350;         // "&Löschen"
+constexpr int STR_DEL_NO_WARN = 2351;    // "Keine Warnung!"
+constexpr int STR_DEL_CANCEL = 2352;     // "&Beenden"
+constexpr int STR_DEL_DOCUMENTS = 2360;  // "Morvek Dokumente"
+constexpr int STR_DEL_BITMAPS = 2362;    // "Bitmaps"
+
+std::unique_ptr<DelFilesState> g_del;
+
+std::string dir_text(const DIRECTORY& dir)
+{
+    char text[XVT_PATH_MAX] = "";
+    xvt_fsys_convert_dir_to_str(&dir, text, sizeof text);
+    return text;
+}
+
+// "(" patterns ")|" patterns "|" from the font drivers' filters of a list
+// (entries of a pattern, a comma and a kind, joined by ";"): the patterns
+// that hold a ".".
+std::string font_filter_part(int list)
+{
+    char filters[1024] = "";
+    font_list_filters(list, filters, sizeof filters);
+    std::string joined;
+    for (const std::string& entry : split(filters, ';')) {
+        const std::string pattern = entry.substr(0, entry.find(','));
+        if (pattern.find('.') == std::string::npos) continue;
+        joined += (joined.empty() ? "" : ";") + pattern;
+    }
+    return "(" + joined + ")|" + joined + "|";
+}
+
+// One kind per directory of the font manager's list that is not the
+// driver's own.
+void add_font_kinds(DelFilesState& s, int list, int kind)
+{
+    const std::string filter = font_filter_part(list);
+    ArryHeader* dirs = font_dirs_get(list);
+    for (int32_t i = 0; dirs && i < arry_count(dirs); ++i) {
+        FontDir d{};
+        if (arry_get(dirs, i, &d) != 0 || (d.flags & FONTDIR_VIRTUAL)) continue;
+        s.kinds.push_back({d.name, filter, d.path, kind});
+    }
+}
+
+// "Bitmaps (*.TIF;*.JPG;...)|*.TIF;*.JPG;...|": for every "(" of the
+// bitmap filter text the five characters after it.
+std::string bitmaps_name()
+{
+    char filter[BMP_FILE_FILTER_SIZE + 1] = "";
+    bmp_file_filter(filter);
+    std::string patterns;
+    for (const char* p = std::strchr(filter, '('); p; p = std::strchr(p + 1, '('))
+        patterns += (patterns.empty() ? "" : ";") + std::string(p + 1, strnlen(p + 1, 5));
+    return text_of(STR_DEL_BITMAPS) + " (" + patterns + ")|" + patterns + "|";
+}
+
+const DelFilesKind* current_kind()
+{
+    if (!g_del || g_del->type < 1 || g_del->type > int(g_del->kinds.size())) return nullptr;
+    return &g_del->kinds[size_t(g_del->type - 1)];
+}
+
+// The file name without its folder and extension.
+std::string bare_name(const std::string& path)
+{
+    std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+}  // namespace
+
 int filedlg_delfiles_setup(int, int)
 {
-    PENDING_COMPONENT("filedlg");
+    g_del = std::make_unique<DelFilesState>();
+    DelFilesState& s = *g_del;
+    ini_read_int(DEL_SECTION, "SHOWPREVIEW", &s.show_preview, 0);
+    add_font_kinds(s, FONT_LIST_FONTS, DELKIND_FONTS);
+    add_font_kinds(s, FONT_LIST_LOGOS, DELKIND_LOGOS);
+    const std::string ext = app_get_doc_ext();
+    s.kinds.push_back(
+        {text_of(STR_DEL_DOCUMENTS), "(*." + ext + ")|*." + ext + "|", dir_text(settings_doc_dir), DELKIND_DOCUMENTS});
+    DIRECTORY bmpdir{};
+    int bmptype = 0;
+    settings_load_bmpdir(&bmpdir, &bmptype);
+    s.kinds.push_back({bitmaps_name(), "", dir_text(bmpdir), DELKIND_BITMAPS});
+    // A stored kind beyond the list is written back as the first.
+    int type = 0;
+    ini_read_int(DEL_SECTION, "Type", &type, 0);
+    if (type > int(s.kinds.size())) ini_write_int(DEL_SECTION, "Type", 1);
+    ini_read_int(DEL_SECTION, "Type", &type, 0);
+    s.type = type < 1 ? 1 : type;
+    s.confirm_text = text_of(STR_DEL_CONFIRM);
+    s.confirm_caption = text_of(STR_DEL_CAPTION);
     return 0;
 }
 
+const DelFilesState* filedlg_delfiles_state()
+{
+    return g_del.get();
+}
+
+std::string filedlg_delfiles_filter(const DelFilesState& state)
+{
+    std::string filter;
+    for (const DelFilesKind& k : state.kinds) filter += k.name + " " + k.filter;
+    while (!filter.empty() && filter.back() == ' ') filter.pop_back();
+    return filter;
+}
+
+int filedlg_delfiles_delete(const std::vector<std::string>& paths, bool no_warning)
+{
+    const DelFilesKind* kind = current_kind();
+    if (!kind || paths.empty()) return 0;
+    if (!no_warning) {
+        char question[512] = "";
+        dlg_res_fill(STR_DEL_CONFIRM, std::to_string(paths.size()).c_str(), question, sizeof question);
+        if (dlg_yes_no(0, "%s", question) != 1) return 0;
+    }
+    int deleted = 0;
+    for (const std::string& path : paths) {
+        if (path.empty() || path == " ") continue;
+        int rc = 0;
+        if (kind->kind == DELKIND_FONTS || kind->kind == DELKIND_LOGOS) {
+            const int list = kind->kind == DELKIND_FONTS ? FONT_LIST_FONTS : FONT_LIST_LOGOS;
+            rc = font_delete(list, bare_name(path).c_str(), kind->name.c_str(), 0);
+        } else {
+            rc = filedlg_recycle_files(path.c_str());
+        }
+        if (rc == 0) ++deleted;
+    }
+    return deleted;
+}
+
+namespace {
+
+// The open delete dialog: its chooser, the preview and whether the last
+// OK deleted.
+struct DelFilesRun {
+    XvtFileChooser fc;
+    std::vector<std::string> keep;  // the filter's strings
+    FileDialogOptions options;
+    FileDialogHook hook;
+    bool just_deleted = false;
+};
+
+// Documents show their stored picture, bitmaps are loaded by the worker.
+int32_t delfiles_preview(const char* path, WINDOW)
+{
+    const DelFilesKind* k = current_kind();
+    if (k && k->kind == DELKIND_DOCUMENTS) return docwin_open_preview_cb(path);
+    if (k && k->kind == DELKIND_BITMAPS) return PREVIEW_ASYNC;
+    return -1;
+}
+
+// The chooser goes to the current kind's folder; only documents may be
+// looked for elsewhere.
+void show_kind(XvtFileChooser& fc)
+{
+    const DelFilesKind* k = current_kind();
+    fc.folder = k ? k->folder : std::string();
+    fc.folder_locked = k && k->kind != DELKIND_DOCUMENTS;
+}
+
+// A font's or logo's sample ("Aa", a logo's "a") drawn into the preview
+// area: the first selected file's font; one file (mode 1) or several (2).
+void font_sample(DelFilesRun& r, const DelFilesKind& k)
+{
+    const bool fonts = k.kind == DELKIND_FONTS;
+    const int list = fonts ? FONT_LIST_FONTS : FONT_LIST_LOGOS;
+    const std::string name = bare_name(r.fc.paths.front());
+    const std::string dir = k.name;
+    const int mode = fonts ? (r.fc.paths.size() == 1 ? 1 : 2) : font_probe(list, name.c_str(), dir.c_str());
+    r.hook.paint_with([=](cairo_t* cr, int w, int h) {
+        DrawDC* dc = dc_create_memory(w, h);
+        std::string font = name;
+        FontHandle* f = dc ? font_open(list, font.data(), dir.c_str(), 0) : nullptr;
+        if (f) font_draw_preview_dc(dc, RCT{0, 0, short(h), short(w)}, f, fonts ? "Aa" : "a", mode);
+        if (f) font_close(f);
+        if (dc) {
+            cairo_set_source_surface(cr, dc_surface(dc), 0, 0);
+            cairo_paint(cr);
+            dc_free(dc);
+        }
+    });
+}
+
+// The picture of a single document or bitmap, or the sample of the
+// (first) font or logo; nothing for several documents or bitmaps.
+void delfiles_show(DelFilesRun& r)
+{
+    const DelFilesKind* k = current_kind();
+    if (!k || r.fc.paths.empty()) {
+        if (r.hook.drawn) r.hook.clear();
+        return;
+    }
+    if (k->kind == DELKIND_FONTS || k->kind == DELKIND_LOGOS)
+        font_sample(r, *k);
+    else if (r.fc.paths.size() == 1)
+        r.hook.preview(r.fc.paths.front());
+    else if (r.hook.drawn)
+        r.hook.clear();
+}
+
+void delfiles_callbacks(DelFilesRun& r)
+{
+    XvtFileChooser& fc = r.fc;
+    fc.selection_changed = [&r](const std::string& path) {
+        r.hook.selected = path;
+        r.fc.path_text = folder_of(path);
+        // Right after a deletion the OK state is left alone once.
+        if (!r.just_deleted) r.fc.ok_enabled = !r.fc.paths.empty();
+        r.just_deleted = false;
+        xvt_dm_chooser_texts_changed();
+        if (g_del->show_preview) delfiles_show(r);
+    };
+    fc.preview_toggled = [&r](bool on) {
+        g_del->show_preview = on ? 1 : 0;
+        r.options.flags = on ? (r.options.flags | FDO_PREVIEW_ON) : (r.options.flags & ~FDO_PREVIEW_ON);
+        if (on) delfiles_show(r);
+    };
+    fc.filter_changed = [&r] {
+        g_del->type = r.fc.filter_index + 1;
+        show_kind(r.fc);
+        r.fc.ok_enabled = false;
+        xvt_dm_chooser_texts_changed();
+    };
+    fc.accepted = [&r] {
+        filedlg_delfiles_delete(r.fc.paths, r.fc.option_on);
+        r.just_deleted = true;
+        r.fc.ok_enabled = false;
+        xvt_dm_chooser_texts_changed();
+        return false;  // the dialog stays open
+    };
+    FileDialogHook* d = &r.hook;
+    fc.tick = [d] { d->tick(); };
+    fc.may_close = [d](bool) { return d->may_close(); };
+    fc.draw_preview = [d](cairo_t* cr, int w, int h) { d->draw(cr, w, h); };
+}
+
+}  // namespace
+
 int filedlg_delfiles_run(int)
 {
-    PENDING_COMPONENT("filedlg");
+    if (!g_del) return 0;
+    DelFilesState& s = *g_del;
+    auto r = std::make_unique<DelFilesRun>();
+    XvtFileChooser& fc = r->fc;
+    fc.title = text_of(STR_DEL_TITLE);
+    fc.multiple = true;
+    const std::string filter = filedlg_delfiles_filter(s);
+    fc.filters = chooser_filters(FdText(filter.c_str()), nullptr, r->keep);
+    fc.filter_index = s.type - 1;
+    show_kind(fc);
+    fc.path = fc.folder.empty() ? std::string() : fc.folder + "/";
+    r->options.flags = FDO_OPEN_TEXTS | FDO_PREVIEW | (s.show_preview ? uint32_t(FDO_PREVIEW_ON) : 0u);
+    r->options.preview = delfiles_preview;
+    filedlg_hook(&fc, r->options);
+    fc.ok_text = text_of(STR_DEL_OK);
+    fc.cancel_text = text_of(STR_DEL_CANCEL);
+    fc.option_text = text_of(STR_DEL_NO_WARN);
+    fc.option_on = s.no_warning != 0;
+    fc.ok_enabled = false;
+    r->hook.options = &r->options;
+    r->hook.chooser = &fc;
+    delfiles_callbacks(*r);
+    BusSubscriber* sub =
+        bus_subscribe([](uint32_t code, void* data, intptr_t user) { return filedlg_progress_cb(code, data, user); },
+                      MSG_CLASS_PROGRESS, 100, 0);
+    xvt_dm_post_file_chooser(&fc);
+    if (sub) bus_unsubscribe(sub);
+    progress_stop = nullptr;
+    ini_write_int(DEL_SECTION, "Type", s.type);
+    ini_write_int(DEL_SECTION, "SHOWPREVIEW", s.show_preview);
     return 0;
 }
 
 int filedlg_delfiles_free(int, int)
 {
-    PENDING_COMPONENT("filedlg");
+    g_del.reset();
     return 0;
 }
 

@@ -24,12 +24,9 @@
 struct FILE_SPEC;
 typedef struct _cairo cairo_t;
 
-// Installs the application's native message hook (app_native_hook) as the
-// toolkit's ATTR_NATIVE_HOOK; 0.
+// The file dialogs' start: installs the application's native message hook
+// (docfile/nativehook.h); 0.
 int filedlg_init();
-// The application's hook after every window message: ends a file transfer
-// whose last byte the spooler has sent (plot/sendfile.h).
-void app_native_hook(WINDOW win, const EVENT* ep);
 
 // ---------------------------------------------------------------- texts
 
@@ -81,6 +78,21 @@ struct FileDialogOptions {
     FileDialogPreviewFn preview = nullptr;
 };
 
+// One open file dialog: the caller's options, the chooser and the preview
+// being loaded (docfile/filedlg.cpp).
+struct FileDialogHook;
+// Lays the chooser's added controls out and labels its parts in the
+// program's language from the options: OK by the flags, Cancel, the name,
+// type and folder labels, the path row; the preview check box (not while
+// saving) and its state; the extra list with its label and items, or
+// neither when either is -1.
+void filedlg_hook(XvtFileChooser* chooser, const FileDialogOptions& options);
+// OK or Cancel pressed: true when the dialog may close now. While the
+// preview worker still runs it is asked to stop and the answer is false
+// until about half a second later, when the stopped worker has ended (the
+// chooser asks again).
+bool filedlg_dlgproc(FileDialogHook* hook);
+
 // The open dialog on the file record (directory and name to start with, the chosen
 // file out), titled `title`, offering the filter of `filter`; filter
 // index 0-based in and out (may be null). With FDO_MULTISELECT and a
@@ -103,10 +115,45 @@ int filedlg_open_plain(FILE_SPEC* spec, FdText title, char* folder, size_t size)
 // it. 0, -10 for an empty path, -20 when it cannot be moved.
 int filedlg_recycle_files(const char* path);
 
-// The delete-files dialog: set up, run, free (arguments 0).
+// ---------------------------------------------------------------- the delete-files dialog
+
+// The kinds of files the delete-files dialog offers, one filter each.
+enum : int { DELKIND_FONTS = 1, DELKIND_DOCUMENTS = 2, DELKIND_LOGOS = 3, DELKIND_BITMAPS = 4 };
+
+struct DelFilesKind {
+    std::string name;    // the filter's description (the bitmaps': the whole filter)
+    std::string filter;  // "(patterns)|patterns|"; empty for the bitmaps
+    std::string folder;  // the directory shown for the kind
+    int kind = 0;        // DELKIND_*
+};
+
+// The dialog's state from setup to free. Settings: section "DelFiles",
+// keys "SHOWPREVIEW" and "Type" (1-based index into the kinds).
+struct DelFilesState {
+    std::vector<DelFilesKind> kinds;  // font directories, logo directories, documents, bitmaps
+    std::string confirm_text;         // string 2348, "%i" the count
+    std::string confirm_caption;      // string 2349
+    int type = 1;
+    int no_warning = 0;    // "Keine Warnung!" at the start
+    int show_preview = 0;  // "SHOWPREVIEW"
+};
+
+// The delete-files dialog (File 279): set up (the kinds from the font
+// manager's directories, the document and bitmap folders), run until
+// "&Beenden", free. Each returns 0 (arguments 0).
 int filedlg_delfiles_setup(int a, int b);
 int filedlg_delfiles_run(int a);
 int filedlg_delfiles_free(int a, int b);
+// The state between setup and free, else null.
+const DelFilesState* filedlg_delfiles_state();
+// The dialog's filter: every kind's name, a blank and its filter part,
+// the trailing blanks removed ("|" separated, as filedlg_make_filter
+// takes it).
+std::string filedlg_delfiles_filter(const DelFilesState& state);
+// Deletes the files (full paths) of the current kind, after asking unless
+// no_warning: fonts and logos through the font manager, documents and
+// bitmaps into the trash. The number deleted; 0 when the user said no.
+int filedlg_delfiles_delete(const std::vector<std::string>& paths, bool no_warning);
 
 // ---------------------------------------------------------------- preview worker
 

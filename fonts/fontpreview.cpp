@@ -37,7 +37,20 @@ struct Box {
 
 int font_draw_preview(WINDOW win, int16_t, int id, FontHandle* h, const char* sample, int kind)
 {
-    if (!h || !win) return 0;
+    WINDOW ctl = win ? xvt_win_get_ctl(win, id) : NULL_WIN;
+    if (!h || !ctl) return 0;
+    RCT r;
+    xvt_vobj_get_outer_rect(ctl, &r);
+    DrawDC* dc = dc_for_window(win);
+    if (!dc) return 0;
+    font_draw_preview_dc(dc, r, h, sample, kind);
+    dc_free(dc);
+    return 0;
+}
+
+int font_draw_preview_dc(DrawDC* dc, const RCT& r, FontHandle* h, const char* sample, int kind)
+{
+    if (!h || !dc) return 0;
     const double units = text_font_units(h);
     if (units == 0) return 0;
     std::string s = sample && sample[0] ? sample : "Aa";
@@ -63,10 +76,6 @@ int font_draw_preview(WINDOW win, int16_t, int id, FontHandle* h, const char* sa
         s[0] = char(s[0] + 1);
         if (s.size() > 1) s[1] = char(s[1] + 1);
     }
-    WINDOW ctl = xvt_win_get_ctl(win, id);
-    if (!ctl) return 0;
-    RCT r;
-    xvt_vobj_get_outer_rect(ctl, &r);
     const double cw = r.right - r.left, ch = r.bottom - r.top;
     const double scale = std::min((cw - 4) / box.width(), (ch - 10) / box.height());
     if (!(scale > 0) || total <= 0) return 0;
@@ -87,12 +96,9 @@ int font_draw_preview(WINDOW win, int16_t, int id, FontHandle* h, const char* sa
         out.push_back(DcPoint{int32_t(p.x + off_h), int32_t(-p.y + off_v)});
         ++counts.back();
     }
-    DrawDC* dc = dc_for_window(win);
-    if (!dc) return 0;
     const DcPoint back[4] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
     const int four = 4;
     dc_poly_polyline(dc, back, &four, 1, true, WHITE, WHITE);
     if (!counts.empty()) dc_poly_polyline(dc, out.data(), counts.data(), int(counts.size()), true, BLACK, BLACK);
-    dc_free(dc);
     return 0;
 }

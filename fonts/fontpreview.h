@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+struct DrawDC;
 struct FontHandle;
 
 // Kinds of preview samples: 2 (a glyph name) and 3 (a logo) show only the
@@ -17,3 +18,5 @@ constexpr int FONT_PREVIEW_TEXT = 1;
 // glyphs have no extent steps on ("Aa", "Bb", ... up to "Z"). `native` is
 // kept for callers; every window here is a toolkit window. 0.
 int font_draw_preview(WINDOW win, int16_t native, int id, FontHandle* h, const char* sample, int kind);
+// The same into the rectangle r of a drawing context. 0.
+int font_draw_preview_dc(DrawDC* dc, const RCT& r, FontHandle* h, const char* sample, int kind);

@@ -52,7 +52,7 @@ DRect plotwin_margin_box(const PlotMarginInputs& in)
         if (in.cut_marks) x = std::max(x, PLOT_MARK_MARGIN);
         m.top = m.left = m.bottom = m.right = x;
     } else if (in.measure != 0) {
-        plot_dim_room(in.measure, &m);
+        plot_dim_space(&m, in.doc, in.measure);
     }
     return m;
 }
@@ -287,6 +287,7 @@ void plotwin_job_margins(DocContext* doc)
     in.reg_marks = (plot_params.flags & PPF_REG_MARKS) != 0;
     in.cut_marks = (plot_params.flags & PPF_CORNER_MARKS) != 0;
     in.measure = plot_params.measure;
+    in.doc = doc;
     plot_params.margin_box = plotwin_margin_box(in);
 }
 

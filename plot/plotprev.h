@@ -51,6 +51,7 @@ struct PlotMarginInputs {
     bool reg_marks = false;  // PlotParams flag 0x80
     bool cut_marks = false;  // PlotParams flag 0x100
     int measure = 0;         // dimensioning level 0..4
+    DocContext* doc = nullptr;  // the job's document, whose dimensions need room
 };
 
 // The preview's scale and media rectangle inside the preview area.

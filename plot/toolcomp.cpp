@@ -378,16 +378,18 @@ int comp_listener(uint32_t code, void* record, intptr_t)
 
 // ---------------------------------------------------------------- key hook
 
-void plot_key_hook(WINDOW win, const EVENT* ep)
+long plot_key_hook(WINDOW win, long msg, intptr_t p1, intptr_t p2, long* result)
 {
-    if (g_previous_hook) g_previous_hook(win, ep);
-    if (!win || !ep || ep->type != E_CHAR || xvt_vobj_get_type(win) != WC_TEXTEDIT) return;
+    const long answer = g_previous_hook ? g_previous_hook(win, msg, p1, p2, result) : 1;
+    const EVENT* ep = msg == NM_EVENT ? reinterpret_cast<const EVENT*>(p2) : nullptr;
+    if (!win || !ep || ep->type != E_CHAR || xvt_vobj_get_type(win) != WC_TEXTEDIT) return answer;
     WINDOW parent = xvt_vobj_get_parent(win);
-    if (!parent) return;
+    if (!parent) return answer;
     EVENT ev{};
     ev.type = E_CHAR;
     ev.v.chr = ep->v.chr;
     xvt_win_dispatch_event(parent, &ev);
+    return answer;
 }
 
 void plot_key_hook_install()

@@ -71,7 +71,8 @@ int16_t comp_suspend(int16_t flag);
 // window is handed to the edit's parent as a character event. It is
 // chained behind the hook that was installed before (the application's),
 // which it calls first.
-void plot_key_hook(WINDOW win, const EVENT* ep);
+// Answers what the chained hook answers (1 without one).
+long plot_key_hook(WINDOW win, long msg, intptr_t p1, intptr_t p2, long* result);
 // Installs the hook in front of the current one, and puts the previous one
 // back.
 void plot_key_hook_install();

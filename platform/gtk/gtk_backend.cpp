@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -349,6 +350,7 @@ class GtkBackend : public XvtBackend {
         g_signal_connect(s.area, "button-release-event", G_CALLBACK(on_button), w);
         g_signal_connect(s.area, "motion-notify-event", G_CALLBACK(on_motion), w);
         g_signal_connect(s.top, "key-press-event", G_CALLBACK(on_key), w);
+        g_signal_connect(s.top, "scroll-event", G_CALLBACK(on_wheel), w);
         g_signal_connect(s.top, "delete-event", G_CALLBACK(on_delete), w);
         g_signal_connect(s.top, "configure-event", G_CALLBACK(on_configure), w);
         g_signal_connect(s.top, "window-state-event", G_CALLBACK(on_state), w);
@@ -501,7 +503,10 @@ class GtkBackend : public XvtBackend {
             }
             gtk_widget_set_sensitive(item, n.enabled);
             if (!n.children.empty()) {
-                gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), build_menu(w, n.children, false));
+                GtkWidget* sub = build_menu(w, n.children, false);
+                g_signal_connect(sub, "show", G_CALLBACK(on_menu_shown), w);
+                g_signal_connect(sub, "hide", G_CALLBACK(on_menu_hidden), w);
+                gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), sub);
             } else if (!n.separator) {
                 g_object_set_data(G_OBJECT(item), "xvt-tag", (gpointer)(intptr_t)n.tag);
                 g_signal_connect(item, "activate", G_CALLBACK(on_menu), w);
@@ -1000,7 +1005,61 @@ class GtkBackend : public XvtBackend {
         GtkFileChooser* chooser;
         GtkWidget* preview;
         GtkWidget* check;
+        GtkWidget* path = nullptr;  // the text of the path row
+        GtkWidget* dialog = nullptr;
+        const std::vector<GtkFileFilter*>* made = nullptr;
     };
+
+    static void each_widget(GtkWidget* w, const std::function<void(GtkWidget*)>& f)
+    {
+        f(w);
+        if (!GTK_IS_CONTAINER(w)) return;
+        std::vector<GtkWidget*> kids;
+        gtk_container_forall(
+            GTK_CONTAINER(w),
+            [](GtkWidget* k, gpointer data) { static_cast<std::vector<GtkWidget*>*>(data)->push_back(k); }, &kids);
+        for (GtkWidget* k : kids) each_widget(k, f);
+    }
+
+    // A label of the program's text just before a part of the chooser (in
+    // its box).
+    static void label_before(GtkWidget* part, const std::string& text)
+    {
+        GtkWidget* box = part ? gtk_widget_get_parent(part) : nullptr;
+        if (text.empty() || !box || !GTK_IS_BOX(box)) return;
+        gint at = 0;
+        gtk_container_child_get(GTK_CONTAINER(box), part, "position", &at, nullptr);
+        GtkWidget* label = gtk_label_new_with_mnemonic(mnemonic_text(text).c_str());
+        gtk_label_set_mnemonic_widget(GTK_LABEL(label), part);
+        gtk_box_pack_start(GTK_BOX(box), label, FALSE, FALSE, 0);
+        gtk_box_reorder_child(GTK_BOX(box), label, at);
+        gtk_widget_show(label);
+    }
+
+    // The chooser's own parts in the program's words: the file name's
+    // label, and labels before the filter list and the folder bar. `own`
+    // holds the program's added controls.
+    static void label_chooser_parts(GtkWidget* dialog, const XvtFileChooser& x, GtkWidget* own)
+    {
+        GtkWidget *name = nullptr, *filters = nullptr, *folder = nullptr;
+        each_widget(dialog, [&](GtkWidget* w) {
+            if (GTK_IS_LABEL(w) && GTK_IS_ENTRY(gtk_label_get_mnemonic_widget(GTK_LABEL(w)))) name = w;
+            if (GTK_IS_COMBO_BOX(w) && !filters && !(own && gtk_widget_is_ancestor(w, own))) filters = w;
+            if (!folder && std::strcmp(G_OBJECT_TYPE_NAME(w), "GtkPathBar") == 0) folder = w;
+        });
+        if (name && !x.name_label.empty())
+            gtk_label_set_text_with_mnemonic(GTK_LABEL(name), mnemonic_text(x.name_label).c_str());
+        label_before(filters, x.type_label);
+        label_before(folder, x.folder_label);
+    }
+
+    static void chooser_selection(GtkFileChooser* fc, gpointer data)
+    {
+        auto* run = static_cast<ChooserRun*>(data);
+        if (run->preview || !run->fc->selection_changed) return;  // the preview's update reports it
+        chooser_selected(*run->fc, fc);
+        run->fc->selection_changed(run->fc->paths.empty() ? std::string() : run->fc->paths.front());
+    }
     ChooserRun* chooser_run_ = nullptr;
 
     static gboolean chooser_draw(GtkWidget* w, cairo_t* cr, gpointer data)
@@ -1017,6 +1076,7 @@ class GtkBackend : public XvtBackend {
         const std::string path = name && !g_file_test(name, G_FILE_TEST_IS_DIR) ? os_path_from_native(name) : "";
         g_free(name);
         gtk_file_chooser_set_preview_widget_active(fc, run->fc->preview_on);
+        chooser_selected(*run->fc, fc);
         if (run->fc->selection_changed) run->fc->selection_changed(path);
     }
     static void chooser_folder_changed(GtkFileChooser* fc, gpointer data)
@@ -1051,10 +1111,12 @@ class GtkBackend : public XvtBackend {
                               : x.save           ? g_dgettext("gtk30", "_Save")
                                                  : g_dgettext("gtk30", "_Open");
         const std::string ok_label = x.ok_text.empty() ? std::string(ok_text) : mnemonic_text(ok_text);
+        const std::string cancel_label =
+            x.cancel_text.empty() ? std::string(g_dgettext("gtk30", "_Cancel")) : mnemonic_text(x.cancel_text);
         GtkWidget* d = gtk_file_chooser_dialog_new(utf8(x.title).c_str(), parent_window(),
                                                    x.save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
-                                                   g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL,
-                                                   ok_label.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
+                                                   cancel_label.c_str(), GTK_RESPONSE_CANCEL, ok_label.c_str(),
+                                                   GTK_RESPONSE_ACCEPT, nullptr);
         GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
         gtk_file_chooser_set_local_only(fc, TRUE);
         gtk_file_chooser_set_do_overwrite_confirmation(fc, x.save);
@@ -1106,6 +1168,30 @@ class GtkBackend : public XvtBackend {
             gtk_box_pack_start(GTK_BOX(extra), combo, FALSE, FALSE, 0);
             any_extra = true;
         }
+        if (!x.path_label.empty()) {
+            // The chosen file's folder, in a row of its own.
+            GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+            gtk_box_pack_start(GTK_BOX(row), gtk_label_new(utf8(x.path_label).c_str()), FALSE, FALSE, 0);
+            run.path = gtk_label_new(utf8(x.path_text).c_str());
+            gtk_label_set_ellipsize(GTK_LABEL(run.path), PANGO_ELLIPSIZE_START);
+            gtk_box_pack_start(GTK_BOX(row), run.path, TRUE, TRUE, 0);
+            gtk_box_pack_start(GTK_BOX(extra), row, TRUE, TRUE, 0);
+            gtk_box_reorder_child(GTK_BOX(extra), row, 0);
+            any_extra = true;
+        }
+        if (!x.option_text.empty()) {
+            GtkWidget* option = gtk_check_button_new_with_mnemonic(mnemonic_text(x.option_text).c_str());
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(option), x.option_on);
+            g_signal_connect(option, "toggled", G_CALLBACK(chooser_option), &run);
+            gtk_box_pack_start(GTK_BOX(extra), option, FALSE, FALSE, 0);
+            any_extra = true;
+        }
+        run.dialog = d;
+        run.made = &made;
+        g_signal_connect(fc, "selection-changed", G_CALLBACK(chooser_selection), &run);
+        g_signal_connect(fc, "notify::filter", G_CALLBACK(chooser_filter), &run);
+        g_signal_connect(fc, "current-folder-changed", G_CALLBACK(chooser_keep_folder), &run);
+        gtk_dialog_set_response_sensitive(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT, x.ok_enabled);
         if (any_extra) {
             gtk_widget_show_all(extra);
             gtk_file_chooser_set_extra_widget(fc, extra);
@@ -1114,45 +1200,103 @@ class GtkBackend : public XvtBackend {
             g_object_unref(extra);
         }
         gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
+        label_chooser_parts(d, x, any_extra ? extra : nullptr);
         chooser_run_ = &run;
         const guint tick = g_timeout_add(50, chooser_tick, &run);
         bool ok = false;
         for (;;) {
             ok = gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT;
-            if (!x.may_close) break;
-            // The program may need a moment (a preview being loaded): the
-            // dialog stays up and the answer is asked again.
-            int waited = 0;
-            while (!x.may_close(ok) && waited < 10000) {
-                g_usleep(20000);
-                waited += 20;
-                while (gtk_events_pending()) gtk_main_iteration();
+            if (x.may_close) {
+                // The program may need a moment (a preview being loaded):
+                // the dialog stays up and the answer is asked again.
+                int waited = 0;
+                while (!x.may_close(ok) && waited < 10000) {
+                    g_usleep(20000);
+                    waited += 20;
+                    while (gtk_events_pending()) gtk_main_iteration();
+                }
             }
-            break;
+            if (ok) ok = chooser_take(x, fc, made);
+            // An OK the program has dealt with keeps the dialog open.
+            if (!ok || !x.accepted || x.accepted()) break;
         }
         g_source_remove(tick);
         chooser_run_ = nullptr;
-        if (ok) {
-            x.paths.clear();
-            GSList* names = gtk_file_chooser_get_filenames(fc);
-            for (GSList* n = names; n; n = n->next) {
-                x.paths.push_back(os_path_from_native(static_cast<const char*>(n->data)));
-                g_free(n->data);
-            }
-            g_slist_free(names);
-            ok = !x.paths.empty();
-            if (ok) x.path = x.paths.front();
-            GtkFileFilter* in_use = gtk_file_chooser_get_filter(fc);
-            for (size_t i = 0; i < made.size(); ++i)
-                if (made[i] == in_use) x.filter_index = int(i);
-        }
         gtk_widget_destroy(d);
         return ok;
+    }
+
+    // The chosen files and the filter in use: false without a file.
+    static bool chooser_take(XvtFileChooser& x, GtkFileChooser* fc, const std::vector<GtkFileFilter*>& made)
+    {
+        chooser_selected(x, fc);
+        if (x.paths.empty()) return false;
+        x.path = x.paths.front();
+        GtkFileFilter* in_use = gtk_file_chooser_get_filter(fc);
+        for (size_t i = 0; i < made.size(); ++i)
+            if (made[i] == in_use) x.filter_index = int(i);
+        return true;
+    }
+
+    static void chooser_selected(XvtFileChooser& x, GtkFileChooser* fc)
+    {
+        x.paths.clear();
+        GSList* names = gtk_file_chooser_get_filenames(fc);
+        for (GSList* n = names; n; n = n->next) {
+            if (!g_file_test(static_cast<const char*>(n->data), G_FILE_TEST_IS_DIR))
+                x.paths.push_back(os_path_from_native(static_cast<const char*>(n->data)));
+            g_free(n->data);
+        }
+        g_slist_free(names);
+    }
+
+    static void chooser_filter(GObject*, GParamSpec*, gpointer data)
+    {
+        auto* run = static_cast<ChooserRun*>(data);
+        GtkFileFilter* in_use = gtk_file_chooser_get_filter(run->chooser);
+        for (size_t i = 0; run->made && i < run->made->size(); ++i)
+            if ((*run->made)[i] == in_use && int(i) != run->fc->filter_index) {
+                run->fc->filter_index = int(i);
+                if (run->fc->filter_changed) run->fc->filter_changed();
+            }
+    }
+
+    // A folder the program holds the chooser to.
+    static void chooser_keep_folder(GtkFileChooser* fc, gpointer data)
+    {
+        auto* run = static_cast<ChooserRun*>(data);
+        const XvtFileChooser& x = *run->fc;
+        if (!x.folder_locked || x.folder.empty()) return;
+        gchar* now = gtk_file_chooser_get_current_folder(fc);
+        const std::string want = os_path_to_native(x.folder);
+        const bool away = !now || want != now;
+        g_free(now);
+        if (away) gtk_file_chooser_set_current_folder(fc, want.c_str());
+    }
+
+    static void chooser_option(GtkToggleButton* b, gpointer data)
+    {
+        static_cast<ChooserRun*>(data)->fc->option_on = gtk_toggle_button_get_active(b);
     }
 
     void chooser_preview_changed() override
     {
         if (chooser_run_ && chooser_run_->preview) gtk_widget_queue_draw(chooser_run_->preview);
+    }
+
+    void chooser_texts_changed() override
+    {
+        ChooserRun* run = chooser_run_;
+        if (!run) return;
+        const XvtFileChooser& x = *run->fc;
+        if (run->path) gtk_label_set_text(GTK_LABEL(run->path), utf8(x.path_text).c_str());
+        if (run->dialog) gtk_dialog_set_response_sensitive(GTK_DIALOG(run->dialog), GTK_RESPONSE_ACCEPT, x.ok_enabled);
+        if (!x.folder.empty()) {
+            gchar* now = gtk_file_chooser_get_current_folder(run->chooser);
+            const std::string want = os_path_to_native(x.folder);
+            if (!now || want != now) gtk_file_chooser_set_current_folder(run->chooser, want.c_str());
+            g_free(now);
+        }
     }
 
     bool dir_dialog(const char* title, std::string& path) override
@@ -1475,7 +1619,9 @@ class GtkBackend : public XvtBackend {
         MENU_TAG tag = (MENU_TAG)(intptr_t)g_object_get_data(G_OBJECT(item), "xvt-tag");
         GdkModifierType mods = (GdkModifierType)0;
         gtk_get_current_event_state(&mods);
-        xvt_input_menu((WINDOW)data, tag, mods & GDK_SHIFT_MASK, mods & GDK_CONTROL_MASK);
+        // The native hook sees the command first (the help commands).
+        if (xvt_win_native_message((WINDOW)data, NM_COMMAND, tag, 0) != 0)
+            xvt_input_menu((WINDOW)data, tag, mods & GDK_SHIFT_MASK, mods & GDK_CONTROL_MASK);
         run_events();
     }
 
@@ -1493,13 +1639,45 @@ class GtkBackend : public XvtBackend {
         }
         gtk_drag_finish(ctx, !files.paths.empty(), FALSE, time);
         if (files.paths.empty()) return;
-        EVENT ev{};
-        ev.type = E_USER;
-        ev.v.user.id = UEV_DROPPED_FILES;
-        ev.v.user.ptr = &files;
-        xvt_win_dispatch_event((WINDOW)data, &ev);
+        // The native hook makes the task window's user event of it.
+        xvt_win_native_message((WINDOW)data, NM_DROPFILES, 0, reinterpret_cast<intptr_t>(&files));
         run_events();
     }
+
+    // The mouse wheel: a notch turned away from the user is a positive
+    // turn, as on the original platform; sideways wheels are the
+    // toolkit's.
+    static gboolean on_wheel(GtkWidget*, GdkEventScroll* e, gpointer data)
+    {
+        long delta = 0;
+        if (e->direction == GDK_SCROLL_UP) delta = NM_WHEEL_DELTA;
+        if (e->direction == GDK_SCROLL_DOWN) delta = -NM_WHEEL_DELTA;
+        if (e->direction == GDK_SCROLL_SMOOTH && e->delta_y != 0)
+            delta = e->delta_y < 0 ? NM_WHEEL_DELTA : -NM_WHEEL_DELTA;
+        if (!delta) return FALSE;
+        unsigned mods = 0;
+        if (e->state & GDK_SHIFT_MASK) mods |= XVT_MOD_SHIFT;
+        if (e->state & GDK_CONTROL_MASK) mods |= XVT_MOD_CONTROL;
+        if (e->state & GDK_MOD1_MASK) mods |= XVT_MOD_ALT;
+        const bool taken = xvt_win_native_message((WINDOW)data, NM_MOUSEWHEEL, delta, mods) == 0;
+        run_events();
+        return taken;
+    }
+
+    // A menu opens or closes; when the last one closes, the menus are
+    // closed.
+    static void on_menu_shown(GtkWidget*, gpointer data)
+    {
+        ++menus_open;
+        xvt_win_native_message((WINDOW)data, NM_INITMENU, 0, 0);
+    }
+
+    static void on_menu_hidden(GtkWidget*, gpointer data)
+    {
+        if (menus_open > 0) --menus_open;
+        if (!menus_open) xvt_win_native_message((WINDOW)data, NM_MENUSELECT, NM_MENUS_CLOSED, 0);
+    }
+    static inline int menus_open = 0;
 
     static void on_click(GtkWidget*, gpointer data)
     {

@@ -97,6 +97,7 @@ class XvtBackend {
         return true;
     }
     virtual void chooser_preview_changed() {}
+    virtual void chooser_texts_changed() {}
     // The directory chooser: path holds the directory to start in and
     // receives the chosen one.
     virtual bool dir_dialog(const char* title, std::string& path)

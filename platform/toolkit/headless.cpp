@@ -165,36 +165,50 @@ class Headless : public XvtBackend {
             play(fc);
         }
         std::string answer;
-        bool ok = take_file(answer);
-        // OK or Cancel waits, as on the desktop, until the chooser may close.
-        if (fc.may_close) {
-            int waited = 0;
-            while (!fc.may_close(ok)) {
-                if (waited >= 10000) {
-                    faults.push_back("file chooser \"" + fc.title + "\" did not close within 10 s");
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                waited += 10;
-                if (waited % 50 == 0 && fc.tick) fc.tick();
-            }
+        bool ok = false;
+        // An OK that the program keeps the chooser open after takes the
+        // next answer.
+        for (;;) {
+            ok = take_file(answer);
+            wait_until_closable(fc, ok);
+            if (ok) take_paths(fc, answer);
+            if (!ok || !fc.accepted || fc.accepted()) break;
         }
         current_chooser = nullptr;
-        if (ok) {
-            fc.paths.clear();
-            size_t from = 0;
-            for (;;) {
-                const size_t nl = answer.find('\n', from);
-                fc.paths.push_back(answer.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
-                if (nl == std::string::npos) break;
-                from = nl + 1;
-            }
-            if (!fc.multiple) fc.paths.resize(1);
-            fc.path = fc.paths.front();
-        }
         s.answer = ok ? 1 : 0;
         shown.push_back(s);
         return ok;
+    }
+
+    // OK or Cancel waits, as on the desktop, until the chooser may close.
+    void wait_until_closable(XvtFileChooser& fc, bool ok)
+    {
+        if (!fc.may_close) return;
+        int waited = 0;
+        while (!fc.may_close(ok)) {
+            if (waited >= 10000) {
+                faults.push_back("file chooser \"" + fc.title + "\" did not close within 10 s");
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            waited += 10;
+            if (waited % 50 == 0 && fc.tick) fc.tick();
+        }
+    }
+
+    // The answer's files (several of a multiple chooser separated by '\n').
+    static void take_paths(XvtFileChooser& fc, const std::string& answer)
+    {
+        fc.paths.clear();
+        size_t from = 0;
+        for (;;) {
+            const size_t nl = answer.find('\n', from);
+            fc.paths.push_back(answer.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
+            if (nl == std::string::npos) break;
+            from = nl + 1;
+        }
+        if (!fc.multiple) fc.paths.resize(1);
+        fc.path = fc.paths.front();
     }
 
     void chooser_preview_changed() override

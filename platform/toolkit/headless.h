@@ -61,7 +61,8 @@ void xvt_headless_push_color(COLOR color);
 // '\n'); before it answers, it plays these in order on the open chooser
 // (a play calls the chooser's callbacks as the user's selection changes,
 // check box clicks and the passing time would). OK or Cancel then waits,
-// in real time, until the chooser may close.
+// in real time, until the chooser may close. An OK the program keeps the
+// chooser open after (its `accepted` answers false) takes the next answer.
 typedef std::function<void(XvtFileChooser& chooser)> XvtChooserPlay;
 void xvt_headless_push_chooser_play(XvtChooserPlay play);
 // The open or last chooser's preview area as drawn last (owned by the

@@ -302,10 +302,28 @@ typedef long (*XVT_ERRMSG_HANDLER)(int severity, long id, const char* text);
 // Sees every event before its window: 0 when it consumed the event, any
 // other value lets the window have it.
 typedef long (*XVT_EVENT_HOOK)(WINDOW win, EVENT* ep);
-// Called after every message the toolkit has handed out: each event a
-// window's handler received (win and the event) and each timer callback
-// (no window, an E_TIMER event).
-typedef void (*XVT_NATIVE_HOOK)(WINDOW win, const EVENT* ep);
+// Messages of the desktop that the native hook sees before the toolkit
+// makes events of them (numbers as the desktop's own), with their two
+// parameters.
+enum : long {
+    NM_EVENT = 0,           // a toolkit message was handed out: p2 the EVENT (after its handler)
+    NM_COPYDATA = 0x4A,     // a later start's hand-over: p2 its record (InstanceArgs)
+    NM_COMMAND = 0x111,     // a menu item chosen: p1 its command id
+    NM_INITMENU = 0x116,    // a menu opens
+    NM_MENUSELECT = 0x11F,  // p1 NM_MENUS_CLOSED: no menu is open any more
+    NM_MOUSEWHEEL = 0x20A,  // p1 the wheel's turn (NM_WHEEL_DELTA a notch, positive away from the user), p2 XVT_MOD_*
+    NM_DROPFILES = 0x233,   // files dropped: p2 the drop record (XvtDropFiles, platform/toolkit/userev.h)
+};
+constexpr long NM_MENUS_CLOSED = 0xFFFF;
+constexpr long NM_WHEEL_DELTA = 120;
+// Sees every message of the desktop first and, after every message the
+// toolkit has handed out (an event a window's handler received, a timer
+// callback without a window), NM_EVENT. Sets *result; 0 when it handled
+// the message, 1 to let the toolkit go on with it.
+typedef long (*XVT_NATIVE_HOOK)(WINDOW win, long msg, intptr_t p1, intptr_t p2, long* result);
+// Hands a desktop message for win to the native hook: 0 when the hook
+// handled it, 1 when the toolkit goes on (also without a hook).
+long xvt_win_native_message(WINDOW win, long msg, intptr_t p1, intptr_t p2);
 
 // ---------------------------------------------------------------- application
 
@@ -685,6 +703,14 @@ struct XvtFileChooser {
     bool multiple = false;
     std::string title;
     std::string ok_text;  // the OK button's text; empty: the toolkit's
+    // The program's words for the chooser's own parts (empty: the
+    // toolkit's): Cancel, the file name's label, the filter list's label,
+    // the label of the folder shown.
+    std::string cancel_text, name_label, type_label, folder_label;
+    // A row of the chosen file's folder: its label (empty: no row) and the
+    // folder, which the program changes while the chooser is open
+    // (xvt_dm_chooser_texts_changed).
+    std::string path_label, path_text;
     std::vector<XVT_FILE_FILTER> filters;
     int filter_index = 0;            // in and out
     std::string type;                // the extension offered first ("" for none)
@@ -696,8 +722,24 @@ struct XvtFileChooser {
     std::string preview_text;                       // the check box's text; empty: no preview area
     bool preview_on = false;                        // in and out
     int preview_width = 144, preview_height = 134;  // the preview area in pixels
-    // The file under the selection changed (empty: none).
+    // A second check box (the delete dialog's "Keine Warnung!"): its text
+    // (empty: none) and state (in and out).
+    std::string option_text;
+    bool option_on = false;
+    // The file under the selection changed (empty: none); `paths` holds
+    // every file selected.
     std::function<void(const std::string& path)> selection_changed;
+    // OK pressed with the files in `paths`: false keeps the chooser open
+    // (the program has dealt with them). Without it OK closes.
+    std::function<bool()> accepted;
+    // The user chose another filter (filter_index).
+    std::function<void()> filter_changed;
+    // Changed by the program while the chooser is open and shown anew on
+    // xvt_dm_chooser_texts_changed: the folder shown (empty: the user's
+    // choice), whether the user may leave it, whether OK can be pressed.
+    std::string folder;
+    bool folder_locked = false;
+    bool ok_enabled = true;
     // The folder shown changed (its path); a selection change that follows
     // may be caused by it.
     std::function<void(const std::string& folder)> folder_changed;
@@ -716,6 +758,8 @@ FL_STATUS xvt_dm_post_file_chooser(XvtFileChooser* chooser);
 // The open chooser's preview area is drawn anew (from the user-interface
 // thread).
 void xvt_dm_chooser_preview_changed();
+// The open chooser shows its texts anew (path_text).
+void xvt_dm_chooser_texts_changed();
 // Directory chooser: dir holds the directory to start in (empty: the
 // current one) and receives the chosen one.
 FL_STATUS xvt_dm_post_dir_sel(DIRECTORY* dir, const char* title);

@@ -105,7 +105,8 @@ XvtWin* new_window(WIN_TYPE type, XvtWin* parent, const RCT& rct)
 void after_message(XvtWin* w, const EVENT* ev)
 {
     XVT_NATIVE_HOOK hook = g ? (XVT_NATIVE_HOOK)g->attrs[ATTR_NATIVE_HOOK] : nullptr;
-    if (hook) hook(w, ev);
+    long result = 0;
+    if (hook) hook(w, NM_EVENT, 0, reinterpret_cast<intptr_t>(ev), &result);
 }
 
 long dispatch(XvtWin* w, EVENT* ev)
@@ -1936,6 +1937,11 @@ void xvt_dm_chooser_preview_changed()
     if (g) g->backend->chooser_preview_changed();
 }
 
+void xvt_dm_chooser_texts_changed()
+{
+    if (g) g->backend->chooser_texts_changed();
+}
+
 FL_STATUS xvt_dm_post_dir_sel(DIRECTORY* dir, const char* title)
 {
     if (!g || !dir) return FL_BAD;
@@ -2150,6 +2156,14 @@ void xvt_input_scroll(WINDOW sbar, SCROLL_CONTROL what, int pos)
     ev.v.ctl.ci.v.scroll.what = what;
     ev.v.ctl.ci.v.scroll.pos = (short)std::clamp(pos, c->sbar.min, c->sbar.max);
     post(c->parent, ev);
+}
+
+long xvt_win_native_message(WINDOW win, long msg, intptr_t p1, intptr_t p2)
+{
+    XVT_NATIVE_HOOK hook = g ? (XVT_NATIVE_HOOK)g->attrs[ATTR_NATIVE_HOOK] : nullptr;
+    if (!hook) return 1;
+    long result = 0;
+    return hook(win, msg, p1, p2, &result) == 0 ? 0 : 1;
 }
 
 void xvt_input_menu(WINDOW win, MENU_TAG tag, bool shift, bool control)

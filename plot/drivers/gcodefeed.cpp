@@ -145,11 +145,13 @@ void drv48_format_number(double value, char* out, size_t size)
     std::snprintf(out, size, "%s", s);
 }
 
-void drv48_key_hook(WINDOW win, const EVENT* ep)
+long drv48_key_hook(WINDOW win, long msg, intptr_t p1, intptr_t p2, long* result)
 {
-    if (s_saved_hook) s_saved_hook(win, ep);
+    const long answer = s_saved_hook ? s_saved_hook(win, msg, p1, p2, result) : 1;
+    const EVENT* ep = msg == NM_EVENT ? reinterpret_cast<const EVENT*>(p2) : nullptr;
     Drv48Record* r = record();
     if (r && ep && ep->type == E_CHAR && ep->v.chr.ch == '1') r->key_released = 1;
+    return answer;
 }
 
 int drv48_flush()

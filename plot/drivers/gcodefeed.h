@@ -46,4 +46,4 @@ int drv48_flush();
 int drv48_handshake();
 // The native message hook of a job: the hook it was installed over runs
 // first; a typed "1" releases the handshake. It never takes the message.
-void drv48_key_hook(WINDOW win, const EVENT* ep);
+long drv48_key_hook(WINDOW win, long msg, intptr_t p1, intptr_t p2, long* result);

@@ -169,7 +169,7 @@ const std::vector<std::string> k_init_order = {
     "StartLogFile",
     "port_module_init",
     "sys_set_instance",
-    "filedlg_init",
+    "app_native_hook_init",
     "arry_init_module",
     "list_init_module",
     "pool_init",

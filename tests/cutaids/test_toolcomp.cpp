@@ -321,9 +321,10 @@ TEST_F(ToolComp, PrintingAddsNoMenuOrPanelItems)
 }
 
 int g_app_hook_calls = 0;
-void app_hook(WINDOW, const EVENT*)
+long app_hook(WINDOW, long, intptr_t, intptr_t, long*)
 {
     ++g_app_hook_calls;
+    return 1;
 }
 std::vector<int> g_parent_chars;
 long parent_handler(WINDOW, EVENT* ep)

@@ -334,3 +334,109 @@ TEST_F(PreviewWorker, OnlyFilesWithAnExtensionArePreviewed)
     bmp_free(image);
     EXPECT_EQ(preview_worker_poll(&request, &image), 0);
 }
+
+// OK while a picture is still being loaded for the preview: the worker is
+// asked to stop and the dialog stays open about half a second, then closes
+// with the chosen file.
+TEST_F(PreviewWorker, OkWhileAPreviewLoadsClosesHalfASecondLater)
+{
+    std::chrono::steady_clock::time_point pressed;
+    xvt_headless_push_chooser_play([&](XvtFileChooser& fc) {
+        fc.selection_changed("/tmp/rot.png");
+        ASSERT_TRUE(tick_until(fc, [&] { return count(&LoaderLog::started) == 1; }));
+        pressed = std::chrono::steady_clock::now();
+    });
+    xvt_headless_push_file("/tmp/rot.png");
+    FILE_SPEC fs{};
+    FileDialogOptions options;
+    options.flags = FDO_PREVIEW | FDO_PREVIEW_ON;
+    options.preview = async_preview;
+    EXPECT_EQ(filedlg_open(&fs, FdText("Bild"), FdText(-1), nullptr, &options, nullptr), 2);
+    const auto open_for = std::chrono::steady_clock::now() - pressed;
+    EXPECT_GE(open_for, std::chrono::milliseconds(450));
+    EXPECT_LT(open_for, std::chrono::milliseconds(2000));
+    EXPECT_STREQ(fs.name, "rot.png");
+    EXPECT_EQ(log.stopped, (std::vector<std::string>{"rot.png"}));
+    EXPECT_TRUE(log.finished.empty());
+}
+
+// ---------------------------------------------------------------- the chooser's layout and words
+
+class FileDialogHookTest : public ::testing::Test {
+  protected:
+    void SetUp() override { xvt_headless_open(); }
+    void TearDown() override { xvt_headless_close(); }
+};
+
+TEST_F(FileDialogHookTest, TheChoosersWordsFollowTheFlags)
+{
+    struct Row {
+        uint32_t flags;
+        const char* ok;
+        const char* folder;
+        const char* preview;  // the check box's text, "" for none
+        bool preview_on;
+    } rows[] = {
+        {FDO_OPEN_TEXTS | FDO_PREVIEW, "Öffnen", "Suchen in:", "Vorschau", false},
+        {FDO_OPEN_TEXTS | FDO_PREVIEW | FDO_PREVIEW_ON, "Öffnen", "Suchen in:", "Vorschau", true},
+        {FDO_SAVE_TEXTS | FDO_PREVIEW, "Speichern", "Speichern in:", "", false},  // no preview while saving
+        {FDO_OK_TEXT, "OK", "", "", false},
+        {FDO_EXPORT_TEXT, "Export", "", "", false},
+        {0, "", "", "", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.flags);
+        XvtFileChooser fc;
+        FileDialogOptions o;
+        o.flags = r.flags;
+        filedlg_hook(&fc, o);
+        EXPECT_EQ(fc.ok_text, r.ok);
+        EXPECT_EQ(fc.folder_label, r.folder);
+        EXPECT_EQ(fc.preview_text, r.preview);
+        EXPECT_EQ(fc.preview_on, r.preview_on);
+        EXPECT_EQ(fc.cancel_text, "Abbrechen");
+        EXPECT_EQ(fc.name_label, "Dateiname:");
+        EXPECT_EQ(fc.type_label, "Dateityp:");
+        EXPECT_EQ(fc.path_label, "Pfad:");
+        EXPECT_TRUE(fc.extra_label.empty());
+    }
+}
+
+TEST_F(FileDialogHookTest, TheExtraListNeedsItsLabelAndItsItems)
+{
+    struct Row {
+        FdText label, items;
+        std::vector<std::string> want;
+    } rows[] = {
+        {FdText("Im&portieren:"), FdText("Symbol|Punktdaten|"), {"Symbol", "Punktdaten"}},
+        {FdText(-1), FdText("Symbol|Punktdaten|"), {}},
+        {FdText("Im&portieren:"), FdText(-1), {}},
+    };
+    for (const Row& r : rows) {
+        XvtFileChooser fc;
+        FileDialogOptions o;
+        o.extra_label = r.label;
+        o.extra_items = r.items;
+        o.extra_selection = 1;
+        filedlg_hook(&fc, o);
+        EXPECT_EQ(fc.extra_items, r.want);
+        EXPECT_EQ(fc.extra_label.empty(), r.want.empty());
+        if (!r.want.empty()) {
+            EXPECT_EQ(fc.extra_selection, 1);
+        }
+    }
+}
+
+TEST_F(FileDialogHookTest, ThePathRowShowsTheSelectedFilesFolder)
+{
+    std::vector<std::string> shown;
+    xvt_headless_push_chooser_play([&](XvtFileChooser& fc) {
+        for (const char* p : {"/tmp/bilder/rot.png", "/tmp/ordner", "/daten/ver.2/plan.mor"}) {
+            fc.selection_changed(p);
+            shown.push_back(fc.path_text);
+        }
+    });
+    FILE_SPEC fs{};
+    EXPECT_EQ(filedlg_open(&fs, 1, -1), 1);
+    EXPECT_EQ(shown, (std::vector<std::string>{"/tmp/bilder", "/tmp/ordner", "/daten/ver.2"}));
+}

@@ -33,9 +33,10 @@ PortChannel* close_port(PortChannel* ch)
     ++g_closed;
     return ch;
 }
-void app_hook(WINDOW, const EVENT*)
+long app_hook(WINDOW, long, intptr_t, intptr_t, long*)
 {
     ++g_app_hook_calls;
+    return 1;
 }
 
 class Feed48 : public CncTest {

@@ -521,7 +521,7 @@ TEST_F(PlotWindowTest, TheKnifeAtJobStartFollowsTheToolCount)
 
 TEST_F(PlotWindowTest, TheWindowIsListedTitledAndChainsTheKeyHook)
 {
-    auto app_hook = [](WINDOW, const EVENT*) {};
+    auto app_hook = [](WINDOW, long, intptr_t, intptr_t, long*) -> long { return 1; };
     xvt_vobj_set_attr(NULL_WIN, ATTR_NATIVE_HOOK, reinterpret_cast<long>(+app_hook));
     struct PanelSeen {
         uint32_t code;

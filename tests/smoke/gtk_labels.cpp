@@ -6,6 +6,7 @@
 // neither its label nor the controls below it (the import name dialog);
 // the fields of a dialog keep to their rows (the point-data dialog).
 // Exit 0 when all holds, 1 with a message when not, 77 without a display.
+#include "core/appinfo.h"
 #include "docfile/filedlg.h"
 #include "platform/gtk/xvt_gtk.h"
 
@@ -216,6 +217,7 @@ void checkable_menu_items()
 struct ChooserSeen {
     bool found = false;
     bool literal = false;
+    std::vector<std::string> missing;  // the program's words not shown
     int steps = 0;
 };
 
@@ -227,6 +229,11 @@ gboolean look_at_chooser(gpointer data)
     if (++seen->steps < 5) return G_SOURCE_CONTINUE;
     seen->found = label_showing("Importieren:") != nullptr;
     seen->literal = label_showing("Im&portieren:") != nullptr;
+    for (const char* word : {"Abbrechen",
+                             "\xC3\x96"
+                             "ffnen" /* UTF-8 */,
+                             "Dateityp:", "Suchen in:", "Pfad:"})
+        if (!label_showing(word)) seen->missing.push_back(word);
     gtk_dialog_response(GTK_DIALOG(choosers[0]), GTK_RESPONSE_CANCEL);
     return G_SOURCE_REMOVE;
 }
@@ -238,13 +245,55 @@ void chooser_extra_label()
     FILE_SPEC spec{};
     std::snprintf(spec.dir.path, sizeof spec.dir.path, "/tmp");
     FileDialogOptions options;
-    options.flags = 0;
+    options.flags = FDO_OPEN_TEXTS;
     options.extra_label = FdText("Im&portieren:");
     options.extra_items = FdText("Symbol|Punktdaten|");
     int index = 0;
     filedlg_open(&spec, FdText("Import"), FdText("Alle Dateien (*.*)|*.*|"), &index, &options, nullptr);
     check(seen.found, "the chooser's label does not read \"Importieren:\" with its mnemonic");
     check(!seen.literal, "the chooser shows the literal \"Im&portieren:\"");
+    // The program's words for the chooser's own parts.
+    for (const std::string& word : seen.missing) check(false, "the chooser does not show \"" + word + "\"");
+}
+
+// The delete-files dialog: OK reads "Löschen" and waits for a selection,
+// Cancel reads "Beenden", the "Keine Warnung!" box is there.
+struct DeleteSeen {
+    bool ok_found = false, ok_waits = false, quit_found = false, box_found = false;
+    int steps = 0;
+};
+
+gboolean look_at_delete(gpointer data)
+{
+    auto* seen = static_cast<DeleteSeen*>(data);
+    std::vector<GtkWidget*> choosers = all(is_chooser);
+    if (choosers.empty()) return ++seen->steps < 200 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+    if (++seen->steps < 5) return G_SOURCE_CONTINUE;
+    GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(choosers[0]), GTK_RESPONSE_ACCEPT);
+    GtkWidget* quit = gtk_dialog_get_widget_for_response(GTK_DIALOG(choosers[0]), GTK_RESPONSE_CANCEL);
+    seen->ok_found = ok && std::strcmp(gtk_button_get_label(GTK_BUTTON(ok)), "_L\xC3\xB6schen") == 0;
+    seen->ok_waits = ok && !gtk_widget_get_sensitive(ok);
+    seen->quit_found = quit && std::strcmp(gtk_button_get_label(GTK_BUTTON(quit)), "_Beenden") == 0;
+    for (GtkWidget* b : all([](GtkWidget* w) -> bool { return GTK_IS_CHECK_BUTTON(w); }))
+        if (gtk_widget_get_mapped(b) && std::strcmp(gtk_button_get_label(GTK_BUTTON(b)), "Keine Warnung!") == 0)
+            seen->box_found = true;
+    gtk_dialog_response(GTK_DIALOG(choosers[0]), GTK_RESPONSE_CANCEL);
+    return G_SOURCE_REMOVE;
+}
+
+void delete_files_dialog()
+{
+    DeleteSeen seen;
+    g_timeout_add(100, look_at_delete, &seen);
+    init_app_record();  // the document extension
+    filedlg_delfiles_setup(0, 0);
+    filedlg_delfiles_run(0);
+    filedlg_delfiles_free(0, 0);
+    app_free_record();
+    check(seen.ok_found, "the delete dialog's OK does not read \"L\xC3\xB6schen\"");
+    check(seen.ok_waits, "the delete dialog's OK can be pressed before anything is selected");
+    check(seen.quit_found, "the delete dialog's Cancel does not read \"Beenden\"");
+    check(seen.box_found, "the delete dialog has no \"Keine Warnung!\" box");
 }
 
 }  // namespace
@@ -257,6 +306,7 @@ int main(int argc, char** argv)
     point_data_fields_apart();
     checkable_menu_items();
     chooser_extra_label();
+    delete_files_dialog();
     xvt_gtk_close();
     if (!failures) std::printf("labels, menus and lists on GTK: passed\n");
     return failures ? 1 : 0;

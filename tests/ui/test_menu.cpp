@@ -592,8 +592,7 @@ TEST_F(Menus, CommandsOfComponentsNotBuiltReachTheirPendingBodies)
         MENU_TAG tag;
         const char* component;
     } cases[] = {
-        {279, "filedlg"}, {532, "spacing"}, {273, "docref"},
-        {521, "clip"},    {793, "arrange"}, {1537, "digi"},
+        {532, "spacing"}, {273, "docref"}, {521, "clip"}, {793, "arrange"}, {1537, "digi"},
     };
     for (const auto& c : cases) {
         pending_log().clear();
@@ -605,6 +604,16 @@ TEST_F(Menus, CommandsOfComponentsNotBuiltReachTheirPendingBodies)
             if (w != task && !docwin_context_of(w)) xvt_vobj_destroy(w);
         }
     }
+}
+
+TEST_F(Menus, DeleteFilesOpensItsChooserUntilBeenden)
+{
+    DocContext* d = new_doc();
+    xvt_headless_clear_shown();
+    run(d, 279);  // no answer: "&Beenden"
+    ASSERT_FALSE(xvt_headless_shown().empty());
+    EXPECT_EQ(xvt_headless_shown().back().kind, SHOWN_FILE_OPEN);
+    EXPECT_EQ(xvt_headless_shown().back().text, "Dateien löschen");
 }
 
 TEST_F(Menus, GuideLayoutAndSettingsCommandsOpenTheirDialogs)
