@@ -455,6 +455,13 @@ TEST_F(DocInfo, TheSavedFileGetsTheExtensionOnlyWhenItHasNone)
     char last[256] = "";
     ini_read_string(app_get_ini_section(), "DocInfo_LastDir", last, sizeof last, "");
     EXPECT_EQ(std::string(last), temp);
+    const std::string file = test_files::slurp(temp + "/auftrag.QIF");
+    EXPECT_EQ(file.substr(file.size() - 6), "End:\r\n");
+    // A dot in a directory's name is no extension of the file.
+    test_files::make_dir(temp + "/auftr.2026");
+    xvt_headless_push_file((temp + "/auftr.2026/liste").c_str());
+    EXPECT_EQ(docinfo_save_file(), 0);
+    EXPECT_TRUE(test_files::exists(temp + "/auftr.2026/liste.QIF"));
     xvt_headless_push_file(nullptr);
     EXPECT_EQ(docinfo_save_file(), -2);
     // A file that cannot be written is named in a message.

@@ -128,4 +128,46 @@ TEST_F(PluginMenuInstalled, TheModulesMenuItemCreatesItsObject)
     EXPECT_DOUBLE_EQ(o->width * o->width_factor, 20);
 }
 
+// The places of host request 0x301: a popup's end, after an anchor's
+// group, a new popup; an unknown place gives no item.
+TEST_F(PluginMenu, ModuleMenuItemsGoToTheirPlaces)
+{
+    struct Case {
+        int16_t place;
+        MENU_TAG parent;  // 0: a top-level popup
+        bool made;
+    };
+    // (The task window keeps only "Datei" and "Hilfe" while no document is open.)
+    const Case cases[] = {{1, 256, true}, {8, 32450, true}, {9, 256, true},
+                          {31, 0, true},  {38, 0, false},   {0, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        const std::string title = "Eintrag " + std::to_string(c.place);
+        HostMenuRec r{HOSTREC_MENU, sizeof r, c.place, 0, title.c_str(), 1, 0, nullptr, 0};
+        EXPECT_EQ(plugin_host(0x301, nullptr, &r), c.made ? 0 : -1);
+        EXPECT_EQ(r.item != 0, c.made);
+        if (!c.made) continue;
+        const MENU_ITEM* item = menu_find_item(task, r.item);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(title, item->text);
+        EXPECT_TRUE(item->enabled);
+        MENU_ITEM* bar = xvt_menu_get_tree(task);
+        MENU_TAG parent = 0;
+        for (int i = 0; bar[i].tag || bar[i].text || bar[i].separator; ++i)
+            for (int j = 0; bar[i].child && (bar[i].child[j].tag || bar[i].child[j].text || bar[i].child[j].separator);
+                 ++j)
+                if (bar[i].child[j].tag == r.item) parent = bar[i].tag;
+        xvt_res_free_menu_tree(bar);
+        EXPECT_EQ(parent, c.parent);
+        HostMenuRec off{HOSTREC_MENU, sizeof off, r.item, 0, nullptr, 0, 1, nullptr, 0};
+        EXPECT_EQ(plugin_host(0x303, nullptr, &off), 0);
+        EXPECT_FALSE(menu_find_item(task, r.item)->enabled);
+        EXPECT_TRUE(menu_find_item(task, r.item)->checked);
+        const uint16_t ids[] = {static_cast<uint16_t>(r.item)};
+        HostMenuRec gone{HOSTREC_MENU, sizeof gone, 0, 0, nullptr, 0, 0, ids, 1};
+        EXPECT_EQ(plugin_host(0x302, nullptr, &gone), 0);
+        EXPECT_EQ(menu_find_item(task, r.item), nullptr);
+    }
+}
+
 }  // namespace
