@@ -254,6 +254,14 @@ void ps_line(const char* text)
     prndev_passthrough(g.dev, "\r\n", 2);
 }
 
+// "PRINT_NO_OUTLINEONFILL" as the device set-up reads it: a flag.
+int16_t g_no_outline = 0;
+const IniKey device_keys[] = {
+    ini_flag("PRINT_NO_OUTLINEONFILL", &g_no_outline, 0, INI_READ_ONLY),
+};
+const IniTable device_table = ini_table(device_keys);
+const IniTable* const device_tables[] = {&device_table};
+
 }  // namespace
 
 // ------------------------------------------------------------------ set-up
@@ -298,9 +306,8 @@ void wprn_setup()
         r->px_per_mm_y = info->dpi_y * INCH_PER_MM;
         r->postscript = info->postscript ? 1 : 0;
         r->flags &= ~FLAG_PS_BINARY;
-        int16_t no_outline = 0;
-        ini_read_bool(app_get_ini_section(), "PRINT_NO_OUTLINEONFILL", &no_outline, 0);
-        r->no_outline_on_fill = no_outline;
+        ini_load_keys(app_get_ini_section(), device_tables, 1, 0);
+        r->no_outline_on_fill = g_no_outline;
     }
     // The printer's entry of the plotter table carries the device's name.
     if (drv_plotter_table && plot_current_entry >= 0) {
