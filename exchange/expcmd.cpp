@@ -34,7 +34,6 @@ const ExportType exp_types[EXP_TYPE_COUNT] = {
 
 namespace {
 
-constexpr int STR_NO_MEMORY = 2001;  // "Nicht genug Speicher!"
 constexpr int STR_LABEL_EPS = 2130;
 constexpr int STR_LABEL_DXF = 2131;
 constexpr int STR_LABEL_HPGL = 2160;
@@ -130,7 +129,7 @@ void create(WINDOW dlg, DocContext* doc)
     if (!g_rec) {
         // Reported and closed: nothing else is lost.
         log_printf("export_scale_dlg_cb: no memory for statics !");
-        dlg_message_res(STR_NO_MEMORY);
+        dlg_no_memory();
         xvt_vobj_destroy(dlg);
         return;
     }
@@ -232,7 +231,7 @@ void run_vector(DocContext* doc, const ExportType* type, const std::string& path
     const int rc = exp_vector(doc, type->id, scale, flags);
     if (rc < 0) {
         exp_state.aborted = 1;
-        dlg_message_res(STR_NO_MEMORY);
+        dlg_no_memory();
     }
     exp_file_finish();
     ini_write_int(main_section(), "EXPFLAGS", flags & KEPT_AFTER_VECTOR);

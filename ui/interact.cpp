@@ -44,7 +44,6 @@ constexpr intptr_t ACT_CORNERS = 33;
 constexpr intptr_t ACT_PERSPECTIVE = 34;
 
 // Strings.
-constexpr int STR_NO_MEMORY = 2001;
 constexpr int STR_SLANT_ANGLE = 2300;
 constexpr int STR_ROTATE_ANGLE = 2301;
 
@@ -156,7 +155,7 @@ void save_handles(const DocObject* o)
 void* scratch_alloc(size_t size)
 {
     void* p = ::operator new(size, std::nothrow);
-    if (!p) dlg_message_res(STR_NO_MEMORY);
+    if (!p) dlg_no_memory();
     return p;
 }
 

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int STR_NO_MEMORY = 2001;
 constexpr double DEG_PER_RAD = 57.2957795131;
 // A margin line is grabbed when the press is closer than this, in pixels.
 constexpr int GRAB_DISTANCE = 5;
@@ -115,7 +114,7 @@ int view_measure_begin(DocContext* doc)
     if (!doc) return 0;
     auto* s = static_cast<MeasureScratch*>(::operator new(sizeof(MeasureScratch), std::nothrow));
     if (!s) {
-        dlg_message_res(STR_NO_MEMORY);
+        dlg_no_memory();
         return 0;
     }
     *s = MeasureScratch{};
