@@ -86,49 +86,21 @@ int32_t count_after(DocContext* doc, DocObject* last)
 
 // ------------------------------------------------------------------ list
 
-void list_remove(DocContext* doc, DocObject* o)
-{
-    if (o->prev)
-        o->prev->next = o->next;
-    else
-        doc->first_object = o->next;
-    if (o->next)
-        o->next->prev = o->prev;
-    else
-        doc->last_object = o->prev;
-    o->prev = o->next = nullptr;
-}
-
-// Puts o before `at` (null: at the end).
-void list_insert_before(DocContext* doc, DocObject* o, DocObject* at)
-{
-    o->next = at;
-    o->prev = at ? at->prev : doc->last_object;
-    if (o->prev)
-        o->prev->next = o;
-    else
-        doc->first_object = o;
-    if (at)
-        at->prev = o;
-    else
-        doc->last_object = o;
-}
-
 void list_exchange(DocContext* doc, DocObject* a, DocObject* b)
 {
     if (a == b) return;
     if (b->next == a) std::swap(a, b);
     if (a->next == b) {  // neighbours: b goes before a
-        list_remove(doc, b);
-        list_insert_before(doc, b, a);
+        obj_list_remove(doc, b);
+        obj_list_insert_before(doc, b, a);
         return;
     }
     DocObject* after_a = a->next;
     DocObject* after_b = b->next;
-    list_remove(doc, a);
-    list_remove(doc, b);
-    list_insert_before(doc, a, after_b);
-    list_insert_before(doc, b, after_a);
+    obj_list_remove(doc, a);
+    obj_list_remove(doc, b);
+    obj_list_insert_before(doc, a, after_b);
+    obj_list_insert_before(doc, b, after_a);
 }
 
 // The frame of an order change: the record before, the change, the
@@ -610,6 +582,35 @@ void circle_apply(DocContext* doc, const ObjCircleCopyRequest& q)
 
 }  // namespace
 
+// ------------------------------------------------------------------ list links
+
+void obj_list_remove(DocContext* doc, DocObject* o)
+{
+    if (o->prev)
+        o->prev->next = o->next;
+    else
+        doc->first_object = o->next;
+    if (o->next)
+        o->next->prev = o->prev;
+    else
+        doc->last_object = o->prev;
+    o->prev = o->next = nullptr;
+}
+
+void obj_list_insert_before(DocContext* doc, DocObject* o, DocObject* at)
+{
+    o->next = at;
+    o->prev = at ? at->prev : doc->last_object;
+    if (o->prev)
+        o->prev->next = o;
+    else
+        doc->first_object = o;
+    if (at)
+        at->prev = o;
+    else
+        doc->last_object = o;
+}
+
 // ------------------------------------------------------------------ delete
 
 void obj_delete_selection(DocContext* doc, DocObject* obj, int32_t action)
@@ -738,8 +739,8 @@ void obj_to_front(DocContext* doc, DocObject* obj, int with_undo)
 {
     if (!doc || !obj || !obj->next) return;
     reorder(doc, obj, nullptr, with_undo, [&] {
-        list_remove(doc, obj);
-        list_insert_before(doc, obj, nullptr);
+        obj_list_remove(doc, obj);
+        obj_list_insert_before(doc, obj, nullptr);
     });
 }
 
@@ -747,8 +748,8 @@ void obj_to_back(DocContext* doc, DocObject* obj, int with_undo)
 {
     if (!doc || !obj || !obj->prev) return;
     reorder(doc, obj, nullptr, with_undo, [&] {
-        list_remove(doc, obj);
-        list_insert_before(doc, obj, doc->first_object);
+        obj_list_remove(doc, obj);
+        obj_list_insert_before(doc, obj, doc->first_object);
     });
 }
 
