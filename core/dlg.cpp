@@ -554,3 +554,9 @@ int dlg_get_item_int(WINDOW dlg, int item)
 {
     return (int)std::clamp<long>(dlg_get_item_long(dlg, item), INT32_MIN, INT32_MAX);
 }
+
+void dlg_timer_stop(long* timer)
+{
+    if (*timer != XVT_TIMER_ERROR) xvt_timer_destroy(*timer);
+    *timer = XVT_TIMER_ERROR;
+}

@@ -78,6 +78,9 @@ int sys_activate_window(WINDOW win);
 typedef int (*SysWindowActivated)(WINDOW win);
 void sys_set_window_activated(SysWindowActivated hook);
 
+// Stops a dialog's timer when one runs and forgets it (XVT_TIMER_ERROR).
+void dlg_timer_stop(long* timer);
+
 // Dialog positions (settings section "DialogPos", keys "<rid>_x" and
 // "<rid>_y"): restore moves the window to the stored place, clipped to the
 // screen, when both values are above 0; save stores the outer rectangle's

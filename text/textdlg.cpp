@@ -574,15 +574,13 @@ long text_dlg(WINDOW dlg, EVENT* ev)
             calc_edit_destroy(field);
             field = nullptr;
         }
-        if (d->timer != XVT_TIMER_ERROR) xvt_timer_destroy(d->timer);
-        d->timer = XVT_TIMER_ERROR;
+        dlg_timer_stop(&d->timer);
         if (d->preview) font_close(d->preview);
         d->preview = nullptr;
         dlg_save_pos(dlg, TEXT_DLG_FULL);
         break;
     case E_TIMER:
-        if (d->timer != XVT_TIMER_ERROR) xvt_timer_destroy(d->timer);
-        d->timer = XVT_TIMER_ERROR;
+        dlg_timer_stop(&d->timer);
         reopen_preview(dlg, *d);
         break;
     case E_UPDATE:

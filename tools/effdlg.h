@@ -50,6 +50,32 @@ void effdlg_end(WINDOW dlg, int rid, T* work)
     xvt_vobj_set_data(dlg, 0);
     delete work;
 }
+
+// The front of every effect dialog's handler: the create event goes to
+// create (which makes the working copy with effdlg_new_copy), E_DESTROY
+// ends the dialog with effdlg_end and E_CLOSE cancels it. The working copy
+// for the handler's own events; null when the event was one of these (or
+// there is no copy), and the handler has nothing more to do.
+template <class T>
+T* effdlg_work(WINDOW dlg, const EVENT* ev, int rid, void (*create)(WINDOW dlg))
+{
+    if (!ev) return nullptr;
+    if (ev->type == E_CREATE) {
+        create(dlg);
+        return nullptr;
+    }
+    auto* work = reinterpret_cast<T*>(xvt_vobj_get_data(dlg));
+    if (!work) return nullptr;
+    if (ev->type == E_DESTROY) {
+        effdlg_end(dlg, rid, work);
+        return nullptr;
+    }
+    if (ev->type == E_CLOSE) {
+        dlg_end_cancel(dlg);
+        return nullptr;
+    }
+    return work;
+}
 // The first timer of a dialog, which only waits for the dialog to show:
 // stopped and forgotten.
 inline void effdlg_first_timer_done(long* timer)

@@ -335,7 +335,7 @@ void on_control(WINDOW dlg, ShadowWork* w, const EVENT* ev)
         confirm(dlg, w);
         break;
     case SHADOW_CTL_CANCEL:
-        xvt_vobj_destroy(dlg);
+        dlg_end_cancel(dlg);
         break;
     default:
         break;
@@ -346,18 +346,10 @@ void on_control(WINDOW dlg, ShadowWork* w, const EVENT* ev)
 
 long shaddow_dlg_cb(WINDOW dlg, EVENT* ev)
 {
-    if (!ev) return 0;
-    if (ev->type == E_CREATE) {
-        create(dlg);
-        return 0;
-    }
-    auto* w = reinterpret_cast<ShadowWork*>(xvt_vobj_get_data(dlg));
+    auto* w = effdlg_work<ShadowWork>(dlg, ev, DLG_SHADOW, create);
     if (!w) return 0;
     static const int bitmaps[] = {SHADOW_BITMAP_FIRST, SHADOW_BITMAP_FIRST + 1, SHADOW_BITMAP_FIRST + 2};
     switch (ev->type) {
-    case E_DESTROY:
-        effdlg_end(dlg, DLG_SHADOW, w);
-        break;
     case E_TIMER:
         effdlg_first_timer_done(&w->timer);
         effdlg_select_field(dlg, SHADOW_CTL_DX);
@@ -365,9 +357,6 @@ long shaddow_dlg_cb(WINDOW dlg, EVENT* ev)
         break;
     case E_UPDATE:
         effdlg_draw_pictures(dlg, SHADOW_CTL_PICTURE, bitmaps, 3);
-        break;
-    case E_CLOSE:
-        xvt_vobj_destroy(dlg);
         break;
     case E_CONTROL:
         on_control(dlg, w, ev);

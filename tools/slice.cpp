@@ -629,7 +629,7 @@ void on_control(WINDOW dlg, SliceWork* w, const EVENT* ev)
         confirm(dlg, w);
         break;
     case SLICE_CTL_CANCEL:
-        xvt_vobj_destroy(dlg);
+        dlg_end_cancel(dlg);
         break;
     default:
         break;
@@ -652,17 +652,9 @@ void on_scroll(WINDOW dlg, SliceWork* w, const EVENT* ev)
 
 long slice_dlg_cb(WINDOW dlg, EVENT* ev)
 {
-    if (!ev) return 0;
-    if (ev->type == E_CREATE) {
-        create(dlg);
-        return 0;
-    }
-    auto* w = reinterpret_cast<SliceWork*>(xvt_vobj_get_data(dlg));
+    auto* w = effdlg_work<SliceWork>(dlg, ev, DLG_SLICE, create);
     if (!w) return 0;
     switch (ev->type) {
-    case E_DESTROY:
-        effdlg_end(dlg, DLG_SLICE, w);
-        break;
     case E_TIMER:
         effdlg_first_timer_done(&w->timer);
         refresh_labels(dlg, w);
@@ -673,9 +665,6 @@ long slice_dlg_cb(WINDOW dlg, EVENT* ev)
         effdlg_draw_pictures(dlg, SLICE_CTL_PICTURE, &bitmap, 1);
         break;
     }
-    case E_CLOSE:
-        xvt_vobj_destroy(dlg);
-        break;
     case E_CONTROL:
         if (ev->v.ctl.ci.type == WC_HSCROLL || ev->v.ctl.ci.type == WC_VSCROLL)
             on_scroll(dlg, w, ev);

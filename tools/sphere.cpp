@@ -239,7 +239,7 @@ void on_control(WINDOW dlg, SphereWork* w, const EVENT* ev)
         confirm(dlg, w);
         break;
     case SPHERE_CTL_CANCEL:
-        xvt_vobj_destroy(dlg);
+        dlg_end_cancel(dlg);
         break;
     default:
         break;
@@ -250,25 +250,7 @@ void on_control(WINDOW dlg, SphereWork* w, const EVENT* ev)
 
 long sphere_dlg_cb(WINDOW dlg, EVENT* ev)
 {
-    if (!ev) return 0;
-    if (ev->type == E_CREATE) {
-        create(dlg);
-        return 0;
-    }
-    auto* w = reinterpret_cast<SphereWork*>(xvt_vobj_get_data(dlg));
-    if (!w) return 0;
-    switch (ev->type) {
-    case E_DESTROY:
-        effdlg_end(dlg, DLG_SPHERE, w);
-        break;
-    case E_CLOSE:
-        xvt_vobj_destroy(dlg);
-        break;
-    case E_CONTROL:
-        on_control(dlg, w, ev);
-        break;
-    default:
-        break;
-    }
+    auto* w = effdlg_work<SphereWork>(dlg, ev, DLG_SPHERE, create);
+    if (w && ev->type == E_CONTROL) on_control(dlg, w, ev);
     return 0;
 }

@@ -273,7 +273,7 @@ void on_control(WINDOW dlg, OverlapWork* w, int id)
         confirm(dlg, w);
         return;
     case OVERLAP_CTL_CANCEL:
-        xvt_vobj_destroy(dlg);
+        dlg_end_cancel(dlg);
         return;
     default:
         break;
@@ -285,19 +285,11 @@ void on_control(WINDOW dlg, OverlapWork* w, int id)
 
 long overlap_dlg_cb(WINDOW dlg, EVENT* ev)
 {
-    if (!ev) return 0;
-    if (ev->type == E_CREATE) {
-        create(dlg);
-        return 0;
-    }
-    auto* w = reinterpret_cast<OverlapWork*>(xvt_vobj_get_data(dlg));
+    auto* w = effdlg_work<OverlapWork>(dlg, ev, DLG_OVERLAP, create);
     if (!w) return 0;
     static const int bitmaps[] = {OVERLAP_BITMAP_FIRST, OVERLAP_BITMAP_FIRST + 1, OVERLAP_BITMAP_FIRST + 2,
                                   OVERLAP_BITMAP_FIRST + 3};
     switch (ev->type) {
-    case E_DESTROY:
-        effdlg_end(dlg, DLG_OVERLAP, w);
-        break;
     case E_TIMER:
         effdlg_first_timer_done(&w->timer);
         w->shown = -1;
@@ -306,9 +298,6 @@ long overlap_dlg_cb(WINDOW dlg, EVENT* ev)
         break;
     case E_UPDATE:
         effdlg_draw_pictures(dlg, OVERLAP_CTL_PICTURE, bitmaps, 4);
-        break;
-    case E_CLOSE:
-        xvt_vobj_destroy(dlg);
         break;
     case E_CONTROL:
         on_control(dlg, w, ev->v.ctl.id);

@@ -169,8 +169,7 @@ long marker_dlg_cb(WINDOW dlg, EVENT* ev)
         marker_create(dlg, d);
         break;
     case E_TIMER:
-        if (d->timer != XVT_TIMER_ERROR) xvt_timer_destroy(d->timer);
-        d->timer = XVT_TIMER_ERROR;
+        dlg_timer_stop(&d->timer);
         paint_previews(dlg);
         break;
     case E_UPDATE:
@@ -180,8 +179,7 @@ long marker_dlg_cb(WINDOW dlg, EVENT* ev)
         xvt_vobj_destroy(dlg);
         break;
     case E_DESTROY:
-        if (d->timer != XVT_TIMER_ERROR) xvt_timer_destroy(d->timer);
-        d->timer = XVT_TIMER_ERROR;
+        dlg_timer_stop(&d->timer);
         dlg_save_pos(dlg, DLG_SETUP_MARKER);
         break;
     case E_CONTROL:
