@@ -1,6 +1,7 @@
 #include "colour/colcmyk.h"
 
 #include "core/colour.h"
+#include "core/dlg.h"
 #include "platform/toolkit/xvt.h"
 
 #include <algorithm>
@@ -84,7 +85,6 @@ struct Mixer {
     bool rgb_mode = false;
     uint16_t rgb[4] = {};
     uint16_t cmyk[4] = {};
-    int result = 0;
 };
 
 int field_number(WINDOW dlg, int id, bool* empty = nullptr)
@@ -154,9 +154,10 @@ long mixer_cb(WINDOW dlg, EVENT* ev)
         break;
     case E_CONTROL: {
         const int id = ev->v.ctl.id;
-        if (id == 1 || id == 2) {
-            m->result = id == 1;
-            xvt_vobj_destroy(dlg);
+        if (id == 1) {
+            dlg_end_ok(dlg);
+        } else if (id == 2) {
+            dlg_end_cancel(dlg);
         } else if (id >= CTL_R && id < CTL_R + 3) {
             if (m->guard || ev->v.ctl.ci.v.edit.focus_change) break;
             m->rgb_mode = true;
@@ -224,8 +225,7 @@ int col_cmyk_dialog(ColorSpec* colour, const int32_t* packed)
         m.cmyk[2] = hundredths(colour->y, 100);
         m.cmyk[3] = hundredths(colour->k, 100);
     }
-    xvt_dlg_create_res(WD_MODAL, DLG_COLOR_MIXER, EM_ALL, mixer_cb, reinterpret_cast<long>(&m));
-    if (!m.result) return 0;
+    if (!dlg_run_modal(DLG_COLOR_MIXER, mixer_cb, reinterpret_cast<long>(&m))) return 0;
     if (m.rgb_mode) {
         colour->model = COLOR_MODEL_RGB;
         colour->c = m.rgb[0] / 100;

@@ -105,7 +105,6 @@ struct MatchDialog {
     ArryHeader* table_colours = nullptr;
     int scope = CTL_ALL_OBJECTS;
     int view = CTL_ALL_COLOURS;
-    int result = 0;
 };
 
 void rgb_of(const ColorSpec& s, int rgb[3])
@@ -381,7 +380,7 @@ void finish(WINDOW dlg, MatchDialog* d, bool ok)
 {
     if (ok) {
         apply(d);
-        d->result = 1;
+        dlg_mark_ok();
     }
     dlg_combo_destroy(d->doc_list);
     dlg_combo_destroy(d->table_list);
@@ -577,8 +576,7 @@ int col_match_dialog(DocContext* doc)
     MatchDialog* d = new (std::nothrow) MatchDialog;
     if (!d) return 0;
     d->doc = doc;
-    xvt_dlg_create_res(WD_MODAL, DLG_COLOR_MATCH, EM_ALL, col_match_dlg_proc, reinterpret_cast<long>(d));
-    const int result = d->result;
+    const int result = dlg_run_modal(DLG_COLOR_MATCH, col_match_dlg_proc, reinterpret_cast<long>(d));
     free_table(d);
     delete d;
     return result;

@@ -356,11 +356,6 @@ void write_pal(const ColorTable* table, std::string& out)
     }
 }
 
-bool spec_path(const FILE_SPEC* file, char* path, size_t size)
-{
-    return xvt_fsys_convert_fspec_to_str(file, path, long(size));
-}
-
 bool read_file(const char* path, std::string& data)
 {
     FILE* f = os_fopen(path, "rb");
@@ -457,10 +452,10 @@ int ctab_load(ColorTable* table, const FILE_SPEC* file)
     if (!table || !file) return -1;
     if (table->colors) return -2;
     if (!file->name[0]) return -4;
-    char path[XVT_PATH_MAX + SZ_FNAME + 2];
-    if (!spec_path(file, path, sizeof path)) return -1;
+    const std::string path = sys_spec_path(file);
+    if (path.empty()) return -1;
     std::string data;
-    if (!read_file(path, data)) return -1;
+    if (!read_file(path.c_str(), data)) return -1;
     return ctab_read_text(table, data.data(), data.size(), file->name, is_pal_name(file->name));
 }
 
@@ -480,13 +475,13 @@ int ctab_save(ColorTable* table, FILE_SPEC* file, int ask)
         if (r != RESP_DEFAULT) return -1;
         if (!file->name[0] && !ctab_choose_save_file(file)) return -1;
     }
-    char path[XVT_PATH_MAX + SZ_FNAME + 2];
-    if (!file->name[0] || !spec_path(file, path, sizeof path)) return -1;
+    const std::string path = file->name[0] ? sys_spec_path(file) : std::string();
+    if (path.empty()) return -1;
     std::string bytes = ctab_write_text(table, is_pal_name(file->name));
-    if (!os_replace_file(path, bytes.data(), bytes.size())) {
+    if (!os_replace_file(path.c_str(), bytes.data(), bytes.size())) {
         std::string msg = res_text(STR_SAVE_FAILED, "Die Farbtabelle '%s' konnte nicht gesichert werden !");
         char text[1400];
-        std::snprintf(text, sizeof text, msg.c_str(), path);
+        std::snprintf(text, sizeof text, msg.c_str(), path.c_str());
         xvt_dm_post_error("%s", text);
         return -1;
     }

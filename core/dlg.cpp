@@ -13,13 +13,47 @@
 #include <strings.h>
 
 char g_msg_text[256];
-int16_t g_dlg_ok;
+
+namespace {
+// The modal runs under way, innermost first; each lives on its runner's stack.
+struct ModalRun {
+    int ok;
+    ModalRun* outer;
+};
+ModalRun* g_modal_run = nullptr;
+}  // namespace
+
+int dlg_run_modal(int rid, EVENT_HANDLER handler, long data)
+{
+    ModalRun run{0, g_modal_run};
+    g_modal_run = &run;
+    xvt_dlg_create_res(WD_MODAL, rid, EM_ALL, handler, data);
+    g_modal_run = run.outer;
+    return run.ok;
+}
+
+void dlg_mark_ok()
+{
+    if (g_modal_run) g_modal_run->ok = 1;
+}
+
+void dlg_end_ok(WINDOW dlg)
+{
+    dlg_mark_ok();
+    xvt_vobj_destroy(dlg);
+}
+
+void dlg_end_cancel(WINDOW dlg)
+{
+    xvt_vobj_destroy(dlg);
+}
 
 namespace {
 
 constexpr int DLG_MESSAGE = 9053;
 constexpr int DLG_INFO = 8999;
 constexpr int DLG_YES_NO = 142;
+constexpr int STR_NO_MEMORY = 2001;  // "Nicht genug Speicher!"
 constexpr int MSG_TEXT_CTL = 5;
 constexpr int INFO_TEXT_CTL = 1;
 constexpr int YN_TEXT_CTL = 4;
@@ -173,6 +207,13 @@ void dlg_message_res(int id)
     char text[256];
     if (!xvt_res_get_str(id, text, 255)) snprintf(text, sizeof text, "# %i", id);
     show_message(text);  // as it stands: a percent sign is no placeholder
+}
+
+void dlg_no_memory()
+{
+    char text[256];
+    if (!xvt_res_get_str(STR_NO_MEMORY, text, 255)) snprintf(text, sizeof text, "%s", "Nicht genug Speicher!");
+    show_message(text);
 }
 
 // The length of a conversion a resource text may hold for a value ("%s",
@@ -512,4 +553,10 @@ long dlg_get_item_long(WINDOW dlg, int item)
 int dlg_get_item_int(WINDOW dlg, int item)
 {
     return (int)std::clamp<long>(dlg_get_item_long(dlg, item), INT32_MIN, INT32_MAX);
+}
+
+void dlg_timer_stop(long* timer)
+{
+    if (*timer != XVT_TIMER_ERROR) xvt_timer_destroy(*timer);
+    *timer = XVT_TIMER_ERROR;
 }

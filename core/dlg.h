@@ -8,10 +8,20 @@
 #include <cstdint>
 
 // The shared text into which callers load a string before a message box
-// (at most 254 characters), and the OK flag of the program's modal dialogs
-// (1 after OK, 0 after cancel).
+// (at most 254 characters).
 extern char g_msg_text[256];
-extern int16_t g_dlg_ok;
+
+// Modal dialogs that end with OK or cancel. dlg_run_modal runs dialog
+// resource rid with its handler and data (the window's app data) and
+// answers 1 when the handler ended it with OK, 0 when it was cancelled,
+// closed any other way or could not be made. In the handler, dlg_end_ok
+// ends the dialog with OK and dlg_end_cancel without; a handler that
+// closes its dialog its own way calls dlg_mark_ok first. Runs nest (a
+// dialog opened from a dialog): the answer goes to the innermost run.
+int dlg_run_modal(int rid, EVENT_HANDLER handler, long data);
+void dlg_end_ok(WINDOW dlg);
+void dlg_end_cancel(WINDOW dlg);
+void dlg_mark_ok();
 
 // The modal message box (9053), text formatted into 255 characters at most
 // (a longer one is cut). The format is the program's own; outside text
@@ -20,6 +30,11 @@ void dlg_message(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // The message box with string resource id, shown as it stands; "# id" when
 // the string does not exist.
 void dlg_message_res(int id);
+// The program's one report that memory ran out: string 2001 ("Nicht genug
+// Speicher!") in the message box. Every module's failed allocation that the
+// user is told of ends here; the caller then abandons what it was doing (or
+// goes on without what it could not have).
+void dlg_no_memory();
 // The text of string resource id with its first "%s" or "%d" replaced by
 // value as text (the resource never serves as a format: a language pack
 // cannot make it read arguments) and "%%" as "%"; cut to size. "# id" when
@@ -62,6 +77,9 @@ int sys_activate_window(WINDOW win);
 // it ends. Empty: nothing follows.
 typedef int (*SysWindowActivated)(WINDOW win);
 void sys_set_window_activated(SysWindowActivated hook);
+
+// Stops a dialog's timer when one runs and forgets it (XVT_TIMER_ERROR).
+void dlg_timer_stop(long* timer);
 
 // Dialog positions (settings section "DialogPos", keys "<rid>_x" and
 // "<rid>_y"): restore moves the window to the stored place, clipped to the

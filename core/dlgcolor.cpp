@@ -75,7 +75,6 @@ int dlg_choose_color(WINDOW, uint32_t colour, uint32_t* result)
     COLOR c = toolkit_colour(colour);
     WINDOW owner = xvt_scr_get_focus_vobj();
     const bool ok = xvt_dm_post_color_sel(owner, &c);
-    g_dlg_ok = ok ? 1 : 0;
     if (result) *result = ok ? plain_rgb(c) : (colour & 0xFFFFFF);
     return ok ? 1 : 0;
 }

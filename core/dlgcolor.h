@@ -27,9 +27,9 @@ uint32_t sys_nearest_color(WINDOW win, uint32_t colour);
 // same dialogs.
 void dlg_fill_ctl_color(WINDOW dlg, int item, uint32_t colour);
 void dlg_fill_item_color(WINDOW dlg, int item, uint32_t colour);
-// The colour chooser starting at colour (0x00RRGGBB). 1 and g_dlg_ok 1
-// with the chosen colour in *result; 0 and g_dlg_ok 0 with *result the
-// given colour when the user cancelled.
+// The colour chooser starting at colour (0x00RRGGBB). 1 with the chosen
+// colour in *result; 0 with *result the given colour when the user
+// cancelled.
 int dlg_choose_color(WINDOW unused, uint32_t colour, uint32_t* result);
 // A colour component (0 .. 255) stepped by a scroll event (E_HSCROLL,
 // E_VSCROLL or a scroll bar's E_CONTROL): a line 1, a page 50, the thumb

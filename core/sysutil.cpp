@@ -165,6 +165,13 @@ int sys_path_to_filespec(const char* path, FILE_SPEC* fs)
     return result;
 }
 
+std::string sys_spec_path(const FILE_SPEC* fs)
+{
+    char path[XVT_PATH_MAX + SZ_FNAME + 2] = "";
+    if (!fs || !xvt_fsys_convert_fspec_to_str(fs, path, sizeof path)) return std::string();
+    return path;
+}
+
 int sys_filespec_to_path(const FILE_SPEC* fs, char* path, int16_t shorten)
 {
     if (!fs || !path) return -1;

@@ -66,14 +66,6 @@ WINDOW win_of(DocContext* doc)
     return static_cast<WINDOW>(doc->window);
 }
 
-const ToolDescriptor* descriptor(DocContext* doc)
-{
-    if (!doc->tool_table) return nullptr;
-    const int p = tool_index(doc, doc->tool);
-    if (p < 1 || p > doc->tool_count) return nullptr;
-    return &doc->tool_table[p - 1];
-}
-
 void refresh_status(DocContext* doc)
 {
     if (doc->view_flags & VIEW_STATUS) view_update_status(doc);
@@ -142,7 +134,7 @@ int16_t double_click(DocContext* doc, EVENT* ep)
     if (!in_rect(doc->view.client_rect, ep->v.mouse.where)) return 1;
     if (!from_tablet && tablet_in_use()) return 1;
     track(doc, ep);
-    const ToolDescriptor* d = descriptor(doc);
+    const ToolDescriptor* d = tool_current_descriptor(doc);
     if (press.picked_loop >= 0 && d && d->click_select) {
         digi_select_loop(doc, press.picked_loop);
         press.picked_loop = -1;
@@ -200,7 +192,7 @@ int16_t mouse_up(DocContext* doc, EVENT* ep)
     if (!doc->button_down) return 1;
     doc->button_down = 0;
     tool_set_cursor(doc);
-    const ToolDescriptor* d = descriptor(doc);
+    const ToolDescriptor* d = tool_current_descriptor(doc);
     if (doc->rubber_active) {
         view_rubberband_end(doc);
         if (d && d->click_select) digi_select_rect(doc);
@@ -251,7 +243,7 @@ int16_t mouse_move(DocContext* doc, EVENT* ep)
         (std::abs(at.v - press.at.v) > DOC_CLICK_SLOP || std::abs(at.h - press.at.h) > DOC_CLICK_SLOP))
         press.click_pending = false;
     if (doc->button_down && !press.click_pending) {
-        const ToolDescriptor* d = descriptor(doc);
+        const ToolDescriptor* d = tool_current_descriptor(doc);
         if (digi_state && digi_state->drag_active) {
             digi_drag_track(doc);
         } else if (press.picked_loop >= 0 && d && d->drag_move) {

@@ -11,6 +11,7 @@
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
 #include "ui/docpaint.h"
+#include "ui/docstatus.h"
 #include "ui/guide.h"
 #include "ui/menu.h"
 #include "ui/panel.h"
@@ -59,12 +60,7 @@ const PanelCommand commands[] = {{1000, 257},  {1001, 258},  {1002, 260},  {1003
                                  {1538, 1538}, {1552, 1552}, {1553, 1553}, {1554, 1554}};
 
 // The window's own status line and update while the editor's panel is in.
-struct Saved {
-    DocContext* doc = nullptr;
-    PropPanel* panel = nullptr;
-    DocStatusFn update = nullptr;
-};
-Saved saved;
+StatusPanelSwap saved;
 
 DocContext* doc_of(PropPanel* panel)
 {
@@ -101,24 +97,13 @@ int digi_panel_create(DocContext* doc)
     panel_check_item(p, DIGI_PANEL_FIT_MARGINS, (opts & DIGI_OPT_FIT_MARGINS) ? 1 : 0);
     panel_enable_item(p, DIGI_PANEL_FIT_MARGINS, (opts & DIGI_OPT_MARGINS) ? 1 : 0);
     panel_check_item(p, DIGI_PANEL_FILL, (doc->view_flags & VIEW_FILLED) ? 1 : 0);
-    p->anchor = (doc->view_flags & VIEW_TOOLS) ? &doc->view.toolstrip_rect : nullptr;
-    saved = Saved{doc, doc->status_panel, doc->status_callback};
-    if (saved.panel) panel_set_hidden(saved.panel, 1);
-    doc->status_panel = p;
-    doc->status_callback = digi_panel_update;
-    panel_set_hidden(p, (doc->view_flags & VIEW_STATUS) ? 0 : 1);
+    docwin_status_swap_in(&saved, doc, p, digi_panel_update);
     return 0;
 }
 
 int digi_panel_free(DocContext* doc)
 {
-    if (!doc || saved.doc != doc) return 0;
-    PropPanel* mine = doc->status_panel;
-    doc->status_panel = saved.panel;
-    doc->status_callback = saved.update;
-    if (saved.panel) panel_set_hidden(saved.panel, (doc->view_flags & VIEW_STATUS) ? 0 : 1);
-    saved = Saved{};
-    if (mine && mine != doc->status_panel) panel_free(mine);
+    docwin_status_swap_out(&saved, doc);
     return 0;
 }
 

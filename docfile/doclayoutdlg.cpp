@@ -49,7 +49,6 @@ struct LayoutDialogState {
     double margins[4];  // top, bottom, left, right
     uint32_t color;
     ColorSpec color_spec;
-    int16_t result;
     int rewrite;  // the edit being rewritten, 0 for all, -1 none
 };
 
@@ -203,7 +202,8 @@ void page_colour(LayoutDialogState* st)
     page->color_spec = spec;
 }
 
-void apply(WINDOW dlg, LayoutDialogState* st)
+// True when the values were taken and the dialog ended with OK.
+bool apply(WINDOW dlg, LayoutDialogState* st)
 {
     DocContext* doc = st->doc;
     doc->page_width = st->width;
@@ -223,9 +223,10 @@ void apply(WINDOW dlg, LayoutDialogState* st)
         obj_calc_handles(doc, page, page->frame, page->handles);
     }
     if (st->width > 0 && st->height > 0) {
-        st->result = 1;
-        xvt_vobj_destroy(dlg);
+        dlg_end_ok(dlg);
+        return true;
     }
+    return false;
 }
 
 bool on_field(WINDOW dlg, LayoutDialogState* st, const EVENT* ev)
@@ -276,12 +277,10 @@ void on_control(WINDOW dlg, LayoutDialogState* st, const EVENT* ev)
     } else if (id == ID_INFO) {
         doc_layout_info(st->doc);
     } else if (id == ID_CANCEL) {
-        st->result = 0;
-        xvt_vobj_destroy(dlg);
+        dlg_end_cancel(dlg);
         return;
     } else if (id == ID_OK) {
-        apply(dlg, st);
-        if (st->result) return;
+        if (apply(dlg, st)) return;
     }
     refresh(dlg, st);
     if (bad_margin) {
@@ -296,7 +295,6 @@ void on_control(WINDOW dlg, LayoutDialogState* st, const EVENT* ev)
 
 struct InfoDialogState {
     DocContext* doc;
-    int16_t result;
 };
 
 InfoDialogState* g_info = nullptr;
@@ -373,9 +371,8 @@ int doc_layout_dialog(DocContext* doc)
     st->doc = doc;
     LayoutDialogState* outer = g_layout;
     g_layout = st;
-    xvt_dlg_create_res(WD_MODAL, DLG_LAYOUT, EM_ALL, document_layout_cb, 0);
+    const int result = dlg_run_modal(DLG_LAYOUT, document_layout_cb, 0);
     g_layout = outer;
-    const int result = st->result;
     delete st;
     return result;
 }
@@ -404,11 +401,9 @@ long doc_layout_info_cb(WINDOW dlg, EVENT* ev)
     case E_CONTROL:
         if (ev->v.ctl.id == ID_OK) {
             info_ok(dlg, doc);
-            st->result = 1;
-            xvt_vobj_destroy(dlg);
+            dlg_end_ok(dlg);
         } else if (ev->v.ctl.id == ID_CANCEL) {
-            st->result = 0;
-            xvt_vobj_destroy(dlg);
+            dlg_end_cancel(dlg);
         }
         break;
     case E_DESTROY:
@@ -423,10 +418,10 @@ long doc_layout_info_cb(WINDOW dlg, EVENT* ev)
 int doc_layout_info(DocContext* doc)
 {
     if (!doc) return 0;
-    InfoDialogState st{doc, 0};
+    InfoDialogState st{doc};
     InfoDialogState* outer = g_info;
     g_info = &st;
-    xvt_dlg_create_res(WD_MODAL, DLG_INFO, EM_ALL, doc_layout_info_cb, 0);
+    const int result = dlg_run_modal(DLG_INFO, doc_layout_info_cb, 0);
     g_info = outer;
-    return st.result;
+    return result;
 }

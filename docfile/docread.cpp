@@ -634,8 +634,10 @@ void take_preview(DocReader& r, uint32_t tag, uint32_t count)
     r.doc->stored_preview = image;
 }
 
-// A byte record whose reader checks its counts against the record's length.
-void take_sized_stream(DocReader& r, uint32_t tag, uint32_t count, int (*reader)(int, DocContext*, uint32_t))
+// A byte record that the reader of its owner takes from a descriptor lent
+// for the record's bytes (read(fd) below 0: stepped over with a note).
+template <class Read>
+void take_lent_stream(DocReader& r, uint32_t tag, uint32_t count, Read read)
 {
     if (r.peeking()) {
         drop(r, tag, count);
@@ -647,25 +649,20 @@ void take_sized_stream(DocReader& r, uint32_t tag, uint32_t count, int (*reader)
         r.fail("a record is longer than the file");
         return;
     }
-    if (reader(fd, r.doc, count) < 0) log_printf("doc_read: record %x was not read and is stepped over", tag);
+    if (read(fd) < 0) log_printf("doc_read: record %x was not read and is stepped over", tag);
     if (!r.hooks->resume(r, end)) r.fail("a record is longer than the file");
+}
+
+// A byte record whose reader checks its counts against the record's length.
+void take_sized_stream(DocReader& r, uint32_t tag, uint32_t count, int (*reader)(int, DocContext*, uint32_t))
+{
+    take_lent_stream(r, tag, count, [&](int fd) { return reader(fd, r.doc, count); });
 }
 
 // A byte record that the reader of its owner takes from the descriptor.
 void take_stream(DocReader& r, uint32_t tag, uint32_t count, int (*reader)(int, DocContext*))
 {
-    if (r.peeking()) {
-        drop(r, tag, count);
-        return;
-    }
-    int64_t end = 0;
-    const int fd = r.hooks->lend_stream(r, count, &end);
-    if (fd < 0) {
-        r.fail("a record is longer than the file");
-        return;
-    }
-    if (reader(fd, r.doc) < 0) log_printf("doc_read: record %x was not read and is stepped over", tag);
-    if (!r.hooks->resume(r, end)) r.fail("a record is longer than the file");
+    take_lent_stream(r, tag, count, [&](int fd) { return reader(fd, r.doc); });
 }
 
 void begin_object(DocReader& r, uint32_t tag, uint32_t count)

@@ -3,6 +3,7 @@
 #include "core/appinfo.h"
 #include "core/bus.h"
 #include "core/dlg.h"
+#include "core/sysutil.h"
 #include "core/msgcodes.h"
 #include "core/ini.h"
 #include "core/progress.h"
@@ -88,15 +89,13 @@ std::vector<XVT_FILE_FILTER> chooser_filters(FdText source, const FILE_SPEC* spe
 
 std::string spec_path(const FILE_SPEC& fs)
 {
-    char path[XVT_PATH_MAX + SZ_FNAME + 2] = "";
     FILE_SPEC from = fs;
     // Without a folder of its own (a fresh install names none, or the one
     // named is gone) a dialog opens in the user's home, never in the
     // program's working folder (its private temporary directory).
     if (!from.dir.path[0] || !os_dir_exists(from.dir.path))
         xvt_fsys_convert_str_to_dir(os_home_dir().c_str(), &from.dir);
-    if (!xvt_fsys_convert_fspec_to_str(&from, path, sizeof path)) return std::string();
-    return path;
+    return sys_spec_path(&from);
 }
 
 std::string ok_text(uint32_t flags)

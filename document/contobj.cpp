@@ -144,7 +144,6 @@ struct ContourStatics {
     int32_t angle;
     uint32_t bits;
     bool busy;  // an event is being handled
-    int32_t ok;
 };
 
 double unit_factor(const ContourStatics* st)
@@ -242,11 +241,10 @@ void on_control(WINDOW dlg, ContourStatics* st, const EVENT* ev)
         break;
     case CONTDLG_OK:
         store(st);
-        st->ok = 1;
-        xvt_vobj_destroy(dlg);
+        dlg_end_ok(dlg);
         return;
     case CONTDLG_CANCEL:
-        xvt_vobj_destroy(dlg);
+        dlg_end_cancel(dlg);
         return;
     default:
         return;
@@ -307,8 +305,7 @@ int contour_object_dlg(DocContext* doc)
     st.corners = obj->contour_corner_limit != 0;
     st.angle = std::clamp(obj->contour_corner_angle, ANGLE_MIN, ANGLE_MAX);
     st.bits = obj->flags2 & CONTOUR_BITS;
-    xvt_dlg_create_res(WD_MODAL, DLG_CONTOUR_OBJECT, EM_ALL, get_contour_cb, reinterpret_cast<long>(&st));
-    if (!st.ok) return 0;
+    if (!dlg_run_modal(DLG_CONTOUR_OBJECT, get_contour_cb, reinterpret_cast<long>(&st))) return 0;
     obj_invalidate(doc, obj, 1);
     app_refresh_current_object(doc, 1);
     return 1;

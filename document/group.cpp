@@ -628,7 +628,7 @@ int16_t grp_properties(DocContext* doc, DocObject* grp)
     std::snprintf(count, sizeof count, "%d", grp->tail.group.member_count);
     dlg_res_fill(STR_OBJECTS, count, rq.content, sizeof rq.content);
     const int result = dlg_point_data(&rq);
-    if (result != 1 || !g_dlg_ok) return int16_t(result);
+    if (result != 1) return int16_t(result);
     if (!placing) undo_begin_objects(doc, grp, URF_COMMON | URF_GROUP, GRP_ACT_CHANGE);
     obj_invalidate(doc, grp, 1);
     if (!placing) {

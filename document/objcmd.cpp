@@ -86,49 +86,21 @@ int32_t count_after(DocContext* doc, DocObject* last)
 
 // ------------------------------------------------------------------ list
 
-void list_remove(DocContext* doc, DocObject* o)
-{
-    if (o->prev)
-        o->prev->next = o->next;
-    else
-        doc->first_object = o->next;
-    if (o->next)
-        o->next->prev = o->prev;
-    else
-        doc->last_object = o->prev;
-    o->prev = o->next = nullptr;
-}
-
-// Puts o before `at` (null: at the end).
-void list_insert_before(DocContext* doc, DocObject* o, DocObject* at)
-{
-    o->next = at;
-    o->prev = at ? at->prev : doc->last_object;
-    if (o->prev)
-        o->prev->next = o;
-    else
-        doc->first_object = o;
-    if (at)
-        at->prev = o;
-    else
-        doc->last_object = o;
-}
-
 void list_exchange(DocContext* doc, DocObject* a, DocObject* b)
 {
     if (a == b) return;
     if (b->next == a) std::swap(a, b);
     if (a->next == b) {  // neighbours: b goes before a
-        list_remove(doc, b);
-        list_insert_before(doc, b, a);
+        obj_list_remove(doc, b);
+        obj_list_insert_before(doc, b, a);
         return;
     }
     DocObject* after_a = a->next;
     DocObject* after_b = b->next;
-    list_remove(doc, a);
-    list_remove(doc, b);
-    list_insert_before(doc, a, after_b);
-    list_insert_before(doc, b, after_a);
+    obj_list_remove(doc, a);
+    obj_list_remove(doc, b);
+    obj_list_insert_before(doc, a, after_b);
+    obj_list_insert_before(doc, b, after_a);
 }
 
 // The frame of an order change: the record before, the change, the
@@ -178,7 +150,6 @@ long grid_cb(WINDOW dlg, EVENT* ev)
     auto* w = reinterpret_cast<GridWork*>(xvt_vobj_get_data(dlg));
     switch (ev->type) {
     case E_CREATE:
-        g_dlg_ok = 0;
         dlg_set_int(dlg, 4, w->rq.count_x);
         dlg_set_int(dlg, 5, w->rq.count_y);
         dlg_set_double(dlg, 6, w->rq.gap_x * w->unit);
@@ -201,11 +172,10 @@ long grid_cb(WINDOW dlg, EVENT* ev)
             w->rq.gap_x = dlg_get_double(dlg, 6) / w->unit;
             w->rq.gap_y = dlg_get_double(dlg, 7) / w->unit;
             if (w->rq.count_x < 1 || w->rq.count_y < 1 || int64_t(w->rq.count_x) * w->rq.count_y < 2) break;
-            g_dlg_ok = 1;
-            xvt_vobj_destroy(dlg);
+            dlg_end_ok(dlg);
             break;
         case 2:
-            xvt_vobj_destroy(dlg);
+            dlg_end_cancel(dlg);
             break;
         default:
             break;
@@ -542,7 +512,6 @@ long circle_cb(WINDOW dlg, EVENT* ev)
     auto* k = reinterpret_cast<CircleWork*>(xvt_vobj_get_data(dlg));
     switch (ev->type) {
     case E_CREATE: {
-        g_dlg_ok = 0;
         for (int id = CC_COUNT; id <= CC_CENTRE_Y; ++id) circle_show(dlg, *k, id);
         WINDOW radios[2] = {ctl(dlg, CC_ON_ARC), ctl(dlg, CC_UNDER_ARC)};
         xvt_ctl_check_radio_button(radios[k->rq.under_arc ? 1 : 0], radios, 2);
@@ -564,12 +533,9 @@ long circle_cb(WINDOW dlg, EVENT* ev)
         } else if (id == CC_FIXED || id == CC_ON_ARC || id == CC_UNDER_ARC) {
             circle_changed(dlg, *k, id);
         } else if (id == 1) {
-            if (k->rq.count > 0 && k->rq.radius != 0.0) {
-                g_dlg_ok = 1;
-                xvt_vobj_destroy(dlg);
-            }
+            if (k->rq.count > 0 && k->rq.radius != 0.0) dlg_end_ok(dlg);
         } else if (id == 2) {
-            xvt_vobj_destroy(dlg);
+            dlg_end_cancel(dlg);
         }
         break;
     }
@@ -615,6 +581,35 @@ void circle_apply(DocContext* doc, const ObjCircleCopyRequest& q)
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------ list links
+
+void obj_list_remove(DocContext* doc, DocObject* o)
+{
+    if (o->prev)
+        o->prev->next = o->next;
+    else
+        doc->first_object = o->next;
+    if (o->next)
+        o->next->prev = o->prev;
+    else
+        doc->last_object = o->prev;
+    o->prev = o->next = nullptr;
+}
+
+void obj_list_insert_before(DocContext* doc, DocObject* o, DocObject* at)
+{
+    o->next = at;
+    o->prev = at ? at->prev : doc->last_object;
+    if (o->prev)
+        o->prev->next = o;
+    else
+        doc->first_object = o;
+    if (at)
+        at->prev = o;
+    else
+        doc->last_object = o;
+}
 
 // ------------------------------------------------------------------ delete
 
@@ -707,8 +702,7 @@ int32_t obj_area_copy(DocContext* doc)
 {
     if (!doc || !doc->current_object) return 0;
     GridWork w{{2, 2, 10.0, 10.0}, unit_factor(doc)};
-    xvt_dlg_create_res(WD_MODAL, DLG_AREA_COPY, EM_ALL, grid_cb, reinterpret_cast<long>(&w));
-    if (!g_dlg_ok) return 0;
+    if (!dlg_run_modal(DLG_AREA_COPY, grid_cb, reinterpret_cast<long>(&w))) return 0;
     DRect box{};
     if (!obj_selection_bbox(doc, &box)) return 0;
     DocObject* last = doc->last_object;
@@ -734,8 +728,7 @@ int32_t obj_circle_copy(DocContext* doc)
     q.obj_x = q.first_x = obj->x;
     q.obj_y = q.first_y = obj->y;
     q.obj_rotation = q.first_rotation = obj->rotation;
-    xvt_dlg_create_res(WD_MODAL, DLG_CIRCLE_COPY, EM_ALL, circle_cb, reinterpret_cast<long>(&k));
-    if (!g_dlg_ok) return 0;
+    if (!dlg_run_modal(DLG_CIRCLE_COPY, circle_cb, reinterpret_cast<long>(&k))) return 0;
     circle_apply(doc, q);
     return 1;
 }
@@ -746,8 +739,8 @@ void obj_to_front(DocContext* doc, DocObject* obj, int with_undo)
 {
     if (!doc || !obj || !obj->next) return;
     reorder(doc, obj, nullptr, with_undo, [&] {
-        list_remove(doc, obj);
-        list_insert_before(doc, obj, nullptr);
+        obj_list_remove(doc, obj);
+        obj_list_insert_before(doc, obj, nullptr);
     });
 }
 
@@ -755,8 +748,8 @@ void obj_to_back(DocContext* doc, DocObject* obj, int with_undo)
 {
     if (!doc || !obj || !obj->prev) return;
     reorder(doc, obj, nullptr, with_undo, [&] {
-        list_remove(doc, obj);
-        list_insert_before(doc, obj, doc->first_object);
+        obj_list_remove(doc, obj);
+        obj_list_insert_before(doc, obj, doc->first_object);
     });
 }
 

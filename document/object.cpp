@@ -68,16 +68,6 @@ constexpr uint32_t kPluginRefusals =
 static_assert(kFrameRefusals == 0x4010 && kBitmapRefusals == 0x8DDFF && kContainerRefusals == 0x81C1A &&
               kPluginRefusals == 0x5DFF);
 
-// Every allocation of this module that fails ends here: string 2001 in a
-// message box; the operation is abandoned, or the object goes on without
-// what could not be had.
-static void report_no_memory()
-{
-    sys_load_string(2001, g_msg_text);
-    if (!g_msg_text[0]) std::snprintf(g_msg_text, sizeof(g_msg_text), "%s", "Nicht genug Speicher!");
-    dlg_message("%s", g_msg_text);
-}
-
 // ---------------------------------------------------------------------------
 
 static void copy_text(char* dst, size_t size, const char* src)
@@ -224,7 +214,7 @@ DocObject* obj_alloc(DocContext* doc)
     if (g_alloc_left > 0) --g_alloc_left;
     DocObject* obj = fail ? nullptr : static_cast<DocObject*>(std::calloc(1, sizeof(DocObject)));
     if (!obj) {
-        report_no_memory();
+        dlg_no_memory();
         return nullptr;
     }
     obj->prev = doc->last_object;
@@ -351,7 +341,7 @@ static void set_defaults(DocContext* doc, DocObject* obj, int32_t type, int32_t 
         obj->width = quarter_w;
         obj->height = quarter_h;
         obj->tail.sym.src_box[0] = obj->tail.sym.src_box[1] = 0.0;
-        if (logo_obj_alloc_ref(doc, obj) != 0) report_no_memory();
+        if (logo_obj_alloc_ref(doc, obj) != 0) dlg_no_memory();
         obj->logo_index = 0;
         break;
     case OBJ_BITMAP: {
@@ -416,7 +406,7 @@ void obj_create_page(DocContext* doc, double width, double height)
     }
     DocObject* page = static_cast<DocObject*>(std::calloc(1, sizeof(DocObject)));
     if (!page) {
-        report_no_memory();
+        dlg_no_memory();
         return;
     }
     doc->sheet_object = page;
@@ -958,7 +948,7 @@ static void copy_text_data(DocObject* c, const DocObject* src)
     const bool lost = (s.text && !t.text) || (s.line_count > 0 && s.line_widths && !t.line_widths) ||
                       (s.line_capacity > 0 && s.lines && !t.lines) || (s.run_capacity > 0 && s.runs && !t.runs) ||
                       (s.tabs && !t.tabs);
-    if (lost) report_no_memory();
+    if (lost) dlg_no_memory();
 }
 
 int32_t obj_clone(DocContext* src_doc, DocObject* src, DocContext* dst_doc, DocObject** out, double a, double b,
@@ -1017,7 +1007,7 @@ int32_t obj_clone(DocContext* src_doc, DocObject* src, DocContext* dst_doc, DocO
     c->logo_refs = nullptr;
     c->logo_ref_count = 0;
     if (src->logo_refs && src->logo_ref_count > 0) {
-        if (logo_obj_alloc_ref(dst_doc, c) != 0) report_no_memory();
+        if (logo_obj_alloc_ref(dst_doc, c) != 0) dlg_no_memory();
     }
     c->logo_index = src->logo_index;
     c->module_data = module_data_copy(src->module_data);

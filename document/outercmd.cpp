@@ -157,7 +157,6 @@ namespace {
 
 struct OuterDialog {
     OuterContourSettings* s;
-    int32_t ok;
     bool round;  // the state of check box 5
 };
 
@@ -216,8 +215,7 @@ long contour_outer_dlg_cb(WINDOW dlg, EVENT* ev)
         paint_swatch(dlg, s);
         break;
     case E_CLOSE:
-        d->ok = 0;
-        xvt_vobj_destroy(dlg);
+        dlg_end_cancel(dlg);
         break;
     case E_CONTROL:
         switch (ev->v.ctl.id) {
@@ -243,13 +241,11 @@ long contour_outer_dlg_cb(WINDOW dlg, EVENT* ev)
                 s->flags |= KONTOUTS_ROUND;
             else
                 s->flags &= ~KONTOUTS_ROUND;
-            d->ok = 1;
-            xvt_vobj_destroy(dlg);
+            dlg_end_ok(dlg);
             break;
         }
         case OUTER_CTL_CANCEL:
-            d->ok = 0;
-            xvt_vobj_destroy(dlg);
+            dlg_end_cancel(dlg);
             break;
         default:
             break;
@@ -267,9 +263,8 @@ int contour_outer_cmd(DocContext* doc)
     if (!doc || !s || !doc->current_object) return OUTER_ERR_SELECTION;
     const OuterContourSettings kept = *s;
     s->window = doc;
-    OuterDialog d{s, 0, false};
-    xvt_dlg_create_res(WD_MODAL, DLG_OUTER_CONTOUR, EM_ALL, contour_outer_dlg_cb, reinterpret_cast<long>(&d));
-    if (!d.ok) {
+    OuterDialog d{s, false};
+    if (!dlg_run_modal(DLG_OUTER_CONTOUR, contour_outer_dlg_cb, reinterpret_cast<long>(&d))) {
         *s = kept;
         return -20;
     }

@@ -168,7 +168,6 @@ long fit_cb(WINDOW dlg, EVENT* ev)
     auto* w = reinterpret_cast<FitWork*>(xvt_vobj_get_data(dlg));
     switch (ev->type) {
     case E_CREATE: {
-        g_dlg_ok = 0;
         check_mode(dlg, mode_control(w->options));
         const bool show = w->options & FIT_SHOW_SHAPE;
         xvt_ctl_set_checked(xvt_win_get_ctl(dlg, FC_SHOW), show);
@@ -220,14 +219,13 @@ long fit_cb(WINDOW dlg, EVENT* ev)
             if (mode != FC_HORIZONTAL) options |= FIT_VERTICAL;
             if (xvt_ctl_is_checked(xvt_win_get_ctl(dlg, FC_SHOW))) options |= FIT_SHOW_SHAPE;
             w->options = options;
-            g_dlg_ok = 1;
-            xvt_vobj_destroy(dlg);
+            dlg_end_ok(dlg);
             break;
         }
         case 2:
             w->shape->color_spec = w->saved_spec;
             w->shape->color = w->saved_colour;
-            xvt_vobj_destroy(dlg);
+            dlg_end_cancel(dlg);
             break;
         default:
             break;
@@ -295,8 +293,7 @@ int32_t xform_shapefit_cmd(DocContext* doc)
         return refusal;
     }
     FitWork w{doc, shape, options, shape->color_spec, shape->color};
-    xvt_dlg_create_res(WD_MODAL, DLG_FIT, EM_ALL, fit_cb, reinterpret_cast<long>(&w));
-    if (!g_dlg_ok) return 1;
+    if (!dlg_run_modal(DLG_FIT, fit_cb, reinterpret_cast<long>(&w))) return 1;
     record(doc, FIT_ACT_FIT, kind, shape, content, before, w.options);
     shape->fit_options = w.options;
     if (kind == KIND_NEW) {

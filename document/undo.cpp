@@ -47,7 +47,6 @@ static constexpr int32_t kCompactMinBytes = 1000000;
 static constexpr size_t kCompactBuffer = 65000;
 
 // Texts of the string table.
-static constexpr int kStrNoMemory = 2001;
 static constexpr int kStrUndoFailed = 2042;   // "Kann UNDO nicht beenden !"
 static constexpr int kStrRedoFailed = 2043;   // "Kann REDO nicht beenden !"
 static constexpr int kStrMenuFormats = 5000;  // four: Undo, Undo with a name, Redo, Redo with a name
@@ -172,26 +171,18 @@ static std::string with_name(const std::string& pattern, const std::string& name
     return pattern.substr(0, at) + name + pattern.substr(at + 2);
 }
 
-// Every allocation of the stack that fails ends here: string 2001 in a
-// message box and the operation is abandoned. (The compaction's buffer is
-// the exception: without one it is skipped silently.)
-static void report_no_memory()
-{
-    dlg_message_res(kStrNoMemory);
-}
-
 void undo_create(DocContext* doc)
 {
     if (!doc) return;
     UndoStack* st = static_cast<UndoStack*>(std::calloc(1, sizeof(UndoStack)));
     if (!st) {
-        report_no_memory();
+        dlg_no_memory();
         return;
     }
     st->entries = static_cast<UndoEntry*>(std::calloc(UNDO_MAX_ENTRIES + 1, sizeof(UndoEntry)));
     if (!st->entries) {
         std::free(st);
-        report_no_memory();
+        dlg_no_memory();
         return;
     }
     st->fd = sys_create_temp_file(st->file_name);

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int STR_NO_MEMORY = 2001;  // "Nicht genug Speicher!"
 constexpr int32_t KEPT_AFTER_VECTOR = EXPF_CHECK_ORDER | EXPF_SELECTED | EXPF_BITMAPS;
 constexpr double MIN_DENOMINATOR = 0.001;
 constexpr double MIN_SIZE = 0.01;
@@ -131,7 +130,7 @@ void create(WINDOW dlg, DocContext* doc)
     if (!g_rec) {
         // Reported and closed: nothing else is lost.
         log_printf("export_scale_dlg_cb: no memory for statics !");
-        dlg_message_res(STR_NO_MEMORY);
+        dlg_no_memory();
         xvt_vobj_destroy(dlg);
         return;
     }
@@ -233,7 +232,7 @@ void run_vector(DocContext* doc, const ExportClass* type, const std::string& pat
     const int rc = exp_vector(doc, type->id, scale, flags);
     if (rc < 0) {
         exp_state.aborted = 1;
-        dlg_message_res(STR_NO_MEMORY);
+        dlg_no_memory();
     }
     exp_file_finish();
     store_flags(flags & KEPT_AFTER_VECTOR);

@@ -192,7 +192,7 @@ std::unique_ptr<ImpSlot[]> probe_block(int slots, const char* probe)
     if (!g_refuse_memory) block.reset(new (std::nothrow) ImpSlot[slots]);
     if (!block) {
         log_printf("memory-error: %s", probe);
-        dlg_message_res(2001);
+        dlg_no_memory();
     }
     return block;
 }

@@ -84,7 +84,6 @@ struct SymDlgState {
     int32_t choice;
     int32_t shown_choice;
     long timer;
-    int16_t result;
     CCalcEditMorvek* calc[4];
 };
 
@@ -321,7 +320,6 @@ bool apply(WINDOW dlg, SymDlgState& d)
     }
     DocContext* doc = d.doc;
     DocObject* obj = d.obj;
-    d.result = 1;
     obj->contour_dirty = 1;
     const bool record = doc && !doc->placing && !(doc->kind & WINKIND_FIXED_POSITION);
     if (record) undo_begin_objects(doc, obj, URF_COMMON | URF_NAMES | URF_SYMBOL, SYM_ACT_CHANGE);
@@ -421,8 +419,7 @@ long sym_dlg_cb(WINDOW dlg, EVENT* ev)
             calc_edit_destroy(field);
             field = nullptr;
         }
-        if (d->timer != XVT_TIMER_ERROR) xvt_timer_destroy(d->timer);
-        d->timer = XVT_TIMER_ERROR;
+        dlg_timer_stop(&d->timer);
         close_logo(*d);
         dlg_save_pos(dlg, SYM_DLG);
         break;
@@ -430,8 +427,7 @@ long sym_dlg_cb(WINDOW dlg, EVENT* ev)
         xvt_vobj_destroy(dlg);
         break;
     case E_TIMER:
-        if (d->timer != XVT_TIMER_ERROR) xvt_timer_destroy(d->timer);
-        d->timer = XVT_TIMER_ERROR;
+        dlg_timer_stop(&d->timer);
         after_event(dlg, *d, ev, false, true);
         break;
     case E_UPDATE:
@@ -447,12 +443,12 @@ long sym_dlg_cb(WINDOW dlg, EVENT* ev)
         switch (id) {
         case SC_OK:
             if (apply(dlg, *d)) {
-                xvt_vobj_destroy(dlg);
+                dlg_end_ok(dlg);
                 return 0;
             }
             break;
         case SC_CANCEL:
-            xvt_vobj_destroy(dlg);
+            dlg_end_cancel(dlg);
             return 0;
         case SC_LOGO_LIST: {
             WINDOW list = ctl(dlg, SC_LOGO_LIST);
@@ -467,10 +463,7 @@ long sym_dlg_cb(WINDOW dlg, EVENT* ev)
             }
             if (ev->v.ctl.ci.v.lbox.dbl_click) {
                 after_event(dlg, *d, ev, false, load);
-                if (apply(dlg, *d)) {
-                    xvt_vobj_destroy(dlg);
-                    return 0;
-                }
+                if (apply(dlg, *d)) dlg_end_ok(dlg);
                 return 0;
             }
             break;
@@ -532,7 +525,7 @@ long sym_dlg_cb(WINDOW dlg, EVENT* ev)
             }
             if (ev->v.ctl.ci.v.lbox.dbl_click) {
                 after_event(dlg, *d, ev, false, false);
-                if (apply(dlg, *d)) xvt_vobj_destroy(dlg);
+                if (apply(dlg, *d)) dlg_end_ok(dlg);
                 return 0;
             }
             break;
@@ -613,8 +606,7 @@ int16_t sym_dlg_run(DocContext* doc, int32_t flags)
     d->doc = doc;
     d->obj = obj;
     d->timer = XVT_TIMER_ERROR;
-    xvt_dlg_create_res(WD_MODAL, SYM_DLG, EM_ALL, sym_dlg_cb, reinterpret_cast<long>(d));
-    const int16_t ok = d->result;
+    const int16_t ok = int16_t(dlg_run_modal(SYM_DLG, sym_dlg_cb, reinterpret_cast<long>(d)));
     delete d;
     if (ok && !doc->placing) {
         obj_invalidate(doc, obj, 1);

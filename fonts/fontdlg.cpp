@@ -51,7 +51,6 @@ struct PathsDlg {
     int shown = -1;
     bool refreshing = false;
     bool loading = false;
-    int result = 0;
 };
 
 FontDir dir_at(PathsDlg* d, int i)
@@ -209,7 +208,7 @@ void paths_close(WINDOW dlg, PathsDlg* d, bool ok)
     if (ok) {
         if (!update_fields(dlg, d, false)) return;
         font_dirs_add_virtual(d->list, d->dirs);
-        d->result = 1;
+        dlg_mark_ok();
     } else {
         arry_clear(d->dirs);
         for (int i = 0; i < arry_count(d->copy); ++i) {
@@ -295,7 +294,6 @@ struct SelectDlg {
     int mode_shown = -1;
     char letter[2] = " ";
     long timer = XVT_TIMER_ERROR;
-    int result = 0;
 };
 
 void refresh_preview(WINDOW dlg, SelectDlg* d)
@@ -393,8 +391,7 @@ void select_ok(WINDOW dlg, SelectDlg* d)
     }
     copy_name(d->name, sizeof d->name, name);
     copy_name(d->dir, sizeof d->dir, ctl_text(dlg, FSD_DIRS));
-    d->result = 1;
-    xvt_vobj_destroy(dlg);
+    dlg_end_ok(dlg);
 }
 
 void select_control(WINDOW dlg, SelectDlg* d, const EVENT* ev)
@@ -453,16 +450,14 @@ long font_select_dlg_cb(WINDOW dlg, EVENT* ev)
         select_control(dlg, d, ev);
         break;
     case E_TIMER:
-        if (d->timer != XVT_TIMER_ERROR) xvt_timer_destroy(d->timer);
-        d->timer = XVT_TIMER_ERROR;
+        dlg_timer_stop(&d->timer);
         refresh_preview(dlg, d);
         break;
     case E_CLOSE:
         xvt_vobj_destroy(dlg);
         break;
     case E_DESTROY:
-        if (d->timer != XVT_TIMER_ERROR) xvt_timer_destroy(d->timer);
-        d->timer = XVT_TIMER_ERROR;
+        dlg_timer_stop(&d->timer);
         if (d->preview) font_close(d->preview);
         d->preview = nullptr;
         dlg_save_pos(dlg, DLG_FONT_SELECT);
@@ -499,8 +494,7 @@ int font_paths_dlg(int list, ArryHeader* dirs)
         delete d;
         return 0;
     }
-    xvt_dlg_create_res(WD_MODAL, DLG_FONT_PATHS, EM_ALL, font_paths_dlg_cb, reinterpret_cast<long>(d));
-    int result = d->result;
+    const int result = dlg_run_modal(DLG_FONT_PATHS, font_paths_dlg_cb, reinterpret_cast<long>(d));
     arry_destroy(d->copy);
     delete d;
     return result;
@@ -515,8 +509,7 @@ int font_select_dlg(char* dir_name, char* font_name, void*, int* mode, char* let
     copy_name(d->name, sizeof d->name, font_name);
     if (mode) d->mode = *mode;
     if (mode && letter && *letter) d->letter[0] = *letter;
-    xvt_dlg_create_res(WD_MODAL, DLG_FONT_SELECT, EM_ALL, font_select_dlg_cb, reinterpret_cast<long>(d));
-    int result = d->result;
+    const int result = dlg_run_modal(DLG_FONT_SELECT, font_select_dlg_cb, reinterpret_cast<long>(d));
     if (result) {
         std::snprintf(dir_name, FONT_DIRNAME_MAX + 1, "%s", d->dir);
         std::snprintf(font_name, FONT_NAME_MAX + 1, "%s", d->name);

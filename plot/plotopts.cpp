@@ -22,7 +22,6 @@ namespace {
 
 constexpr int DLG_OPTIONS = 157;
 constexpr int DLG_INTERRUPT = 146;
-constexpr int STR_NO_MEMORY = 2001;
 constexpr long OPTIONS_TIMER_MS = 200;
 constexpr double MIN_FILL_DISTANCE = 0.1;
 
@@ -269,7 +268,7 @@ void created(WINDOW dlg)
     g_options_ok = 0;
     g_state = make_state(dlg);
     if (!g_state) {
-        dlg_message_res(STR_NO_MEMORY);
+        dlg_no_memory();
         xvt_vobj_destroy(dlg);
         return;
     }

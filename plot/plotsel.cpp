@@ -42,7 +42,6 @@ constexpr int32_t FLAG_NO_MEASURE = 0x2000;
 
 struct SelectDlg {
     DocContext* doc;
-    int result;
     int first_entry;  // current when the dialog opened
     bool busy;        // an event is being handled
 };
@@ -62,7 +61,6 @@ void show_name(WINDOW dlg)
 
 void select_create(WINDOW dlg, SelectDlg* d)
 {
-    d->result = 0;
     WINDOW list = ctl_of(dlg, SEL_LIST);
     for (int i = 0; i < drv_plotter_count; ++i) xvt_list_add(list, -1, drv_plotter_table[i].name);
     d->first_entry = plot_current_entry;
@@ -112,8 +110,10 @@ bool list_key(WINDOW dlg, int key)
 
 void select_close(WINDOW dlg, SelectDlg* d, int result)
 {
-    d->result = result;
-    if (!result) load_entry(d->first_entry);
+    if (result)
+        dlg_mark_ok();
+    else
+        load_entry(d->first_entry);
     save_settings();
     xvt_vobj_destroy(dlg);
 }
@@ -134,11 +134,9 @@ void select_control(WINDOW dlg, SelectDlg* d, const EVENT* ev)
         break;
     case SEL_SETTINGS:
         dlg_plotter_settings(d->doc);
-        d->result = 0;
         break;
     case SEL_PORT:
         dlg_plotter_port();
-        d->result = 0;
         break;
     default:
         break;
@@ -174,7 +172,6 @@ constexpr int32_t FLAG_TOOLS_56 = 0x400;  // ... in RINT5 (draw) and RINT6 (cut)
 
 struct SettingsDlg {
     DocContext* doc;
-    int result;
     double width, height, x_offset, y_offset, stripe;
     int32_t rint1, rint2, rint5, rint6;
     int16_t use_window, use_window_shown;
@@ -237,7 +234,6 @@ void show_tools(WINDOW dlg, const SettingsDlg* d)
 
 void settings_create(WINDOW dlg, SettingsDlg* d)
 {
-    d->result = 0;
     take_settings(d, plot_settings);
     const int32_t flags = drv_plotter_desc.flags;
     d->tools_12 = (flags & FLAG_TOOLS_12) ? 1 : 0;
@@ -347,12 +343,11 @@ bool settings_control(WINDOW dlg, SettingsDlg* d, const EVENT* ev)
     } else if (id == SET_STANDARD) {
         settings_standard(dlg, d);
     } else if (id == SET_OK) {
-        d->result = 1;
         settings_store(d);
-        xvt_vobj_destroy(dlg);
+        dlg_end_ok(dlg);
         return false;
     } else if (id == SET_CANCEL) {
-        xvt_vobj_destroy(dlg);
+        dlg_end_cancel(dlg);
         return false;
     }
     return true;
@@ -420,9 +415,8 @@ long plotter_settings_dlg_cb(WINDOW dlg, EVENT* ev)
 
 int dlg_plotter_select(DocContext* doc)
 {
-    SelectDlg d{doc, 0, plot_current_entry, false};
-    xvt_dlg_create_res(WD_MODAL, DLG_PLOTTER_SELECT, EM_ALL, plotter_select_dlg_cb, reinterpret_cast<long>(&d));
-    return d.result;
+    SelectDlg d{doc, plot_current_entry, false};
+    return dlg_run_modal(DLG_PLOTTER_SELECT, plotter_select_dlg_cb, reinterpret_cast<long>(&d));
 }
 
 int dlg_plotter_settings(DocContext* doc)
@@ -430,8 +424,7 @@ int dlg_plotter_settings(DocContext* doc)
     SettingsDlg* d = new (std::nothrow) SettingsDlg{};
     if (!d) return 0;
     d->doc = doc;
-    xvt_dlg_create_res(WD_MODAL, DLG_PLOTTER_SETTINGS, EM_ALL, plotter_settings_dlg_cb, reinterpret_cast<long>(d));
-    const int result = d->result;
+    const int result = dlg_run_modal(DLG_PLOTTER_SETTINGS, plotter_settings_dlg_cb, reinterpret_cast<long>(d));
     delete d;
     return result;
 }

@@ -22,7 +22,6 @@ namespace {
 constexpr uint32_t QUICKPLOT_KIND = 0x800;
 constexpr uint32_t QUICKPLOT_DOC_FLAGS = 0x20;  // untitled
 constexpr uint32_t QUICKPLOT_VIEW_FLAGS = 0x80;
-constexpr int STR_NO_MEMORY = 2001;
 constexpr int STR_TEXT_TITLE = 2208;    // "QuickPlot Text..."
 constexpr int STR_SYMBOL_TITLE = 2210;  // "QuickPlot Symbol..."
 
@@ -72,7 +71,7 @@ int quickplot_init()
     if (g_doc) return 0;
     g_doc = docwin_create(nullptr, DOC_HIDDEN);
     if (!g_doc) {
-        dlg_message_res(STR_NO_MEMORY);
+        dlg_no_memory();
         return -10;
     }
     set_up_context(g_doc);

@@ -122,7 +122,6 @@ int panel_changed(RoundState* s, const MsgWindowRec* rec)
 
 struct RoundDialog {
     RoundParams values;
-    int32_t result;  // 0 after OK, -1 otherwise
 };
 
 RoundDialog* dialog_of(WINDOW dlg)
@@ -211,11 +210,10 @@ long round_dlg_cb(WINDOW dlg, EVENT* ev)
             toggle(v, ROUND_OUTER, ROUND_INNER);
             break;
         case ROUND_CTL_OK:
-            d->result = 0;
-            xvt_vobj_destroy(dlg);
+            dlg_end_ok(dlg);
             return 0;
         case ROUND_CTL_CANCEL:
-            xvt_vobj_destroy(dlg);
+            dlg_end_cancel(dlg);
             return 0;
         default:
             break;
@@ -239,9 +237,7 @@ int round_corner_dlg(WINDOW parent, RoundParams* params)
         d.values = {s->flags, s->inner_radius, s->outer_radius, s->limit};
     else
         d.values = {ROUND_OUTER | ROUND_INNER, ROUND_DEFAULT_RADIUS, ROUND_DEFAULT_RADIUS, ROUND_DEFAULT_LIMIT};
-    d.result = -1;
-    xvt_dlg_create_res(WD_MODAL, DLG_ROUND, EM_ALL, round_dlg_cb, reinterpret_cast<long>(&d));
-    if (d.result != 0) return -1;
+    if (!dlg_run_modal(DLG_ROUND, round_dlg_cb, reinterpret_cast<long>(&d))) return -1;
     if (params) {
         *params = d.values;
     } else if (s) {

@@ -647,7 +647,6 @@ struct TabDialog {
     double factor;     // mm to the document's unit
     int32_t selected;
     bool filling;  // the dialog itself is filling its fields
-    bool ok;
 };
 
 int kind_index(int32_t kind)
@@ -826,10 +825,9 @@ long tabs_dlg_cb(WINDOW dlg, EVENT* ev)
             d->selected = -1;
             refresh(dlg, d);
         } else if (id == 1) {
-            d->ok = true;
-            xvt_vobj_destroy(dlg);
+            dlg_end_ok(dlg);
         } else if (id == 2) {
-            xvt_vobj_destroy(dlg);
+            dlg_end_cancel(dlg);
         }
         break;
     }
@@ -855,9 +853,8 @@ int text_tabs_dlg(DocContext* doc)
     }
     double factor = view_unit_factor(doc->unit);
     if (!(factor > 0)) factor = 1.0;
-    TabDialog d{t.tabs, factor, -1, false, false};
-    xvt_dlg_create_res(WD_MODAL, TAB_DLG_RID, EM_ALL, tabs_dlg_cb, reinterpret_cast<long>(&d));
-    if (!d.ok) {
+    TabDialog d{t.tabs, factor, -1, false};
+    if (!dlg_run_modal(TAB_DLG_RID, tabs_dlg_cb, reinterpret_cast<long>(&d))) {
         arry_destroy(t.tabs);
         t.tabs = backup;
         return 0;

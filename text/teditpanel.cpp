@@ -10,6 +10,7 @@
 #include "text/teditinput.h"
 #include "text/teditmode.h"
 #include "ui/doccontext.h"
+#include "ui/docstatus.h"
 #include "ui/menu.h"
 #include "ui/panel.h"
 #include "ui/view.h"
@@ -58,12 +59,7 @@ const PanelCommand commands[] = {{1000, 257}, {1001, 258},  {1002, 260},  {1003,
                                  {1004, 514}, {1008, 1027}, {1009, 1025}, {1010, 1026}};
 
 // The window's own status panel and its update while the editor's is in.
-struct Saved {
-    DocContext* doc = nullptr;
-    PropPanel* panel = nullptr;
-    DocStatusFn update = nullptr;
-};
-Saved saved;
+StatusPanelSwap saved;
 
 DocContext* doc_of(PropPanel* panel)
 {
@@ -79,24 +75,13 @@ int tedit_panel_create(DocContext* doc)
     PropPanel* p =
         panel_new_from_rows(static_cast<WINDOW>(doc->window), rows, PANEL_ITEMS, PANEL_FLAGS, tedit_panel_item);
     if (!p) return -1;
-    p->anchor = (doc->view_flags & VIEW_TOOLS) ? &doc->view.toolstrip_rect : nullptr;
-    saved = Saved{doc, doc->status_panel, doc->status_callback};
-    if (saved.panel) panel_set_hidden(saved.panel, 1);
-    doc->status_panel = p;
-    doc->status_callback = tedit_panel_update;
-    panel_set_hidden(p, (doc->view_flags & VIEW_STATUS) ? 0 : 1);
+    docwin_status_swap_in(&saved, doc, p, tedit_panel_update);
     return 0;
 }
 
 void tedit_panel_free(DocContext* doc)
 {
-    if (!doc || saved.doc != doc) return;
-    PropPanel* mine = doc->status_panel;
-    doc->status_panel = saved.panel;
-    doc->status_callback = saved.update;
-    if (saved.panel) panel_set_hidden(saved.panel, (doc->view_flags & VIEW_STATUS) ? 0 : 1);
-    saved = Saved{};
-    if (mine && mine != doc->status_panel) panel_free(mine);
+    docwin_status_swap_out(&saved, doc);
 }
 
 int16_t tedit_panel_item(PropPanel* panel, int32_t item, int32_t reason, int32_t, int32_t)

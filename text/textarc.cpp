@@ -301,7 +301,6 @@ long get_arc_cb(WINDOW dlg, EVENT* ev)
     ArcDlgValues& v = w->v;
     switch (ev->type) {
     case E_CREATE:
-        g_dlg_ok = 0;
         show_side(dlg, v.above);
         xvt_ctl_set_checked(xvt_win_get_ctl(dlg, AC_FIXED), v.fixed);
         xvt_ctl_set_checked(xvt_win_get_ctl(dlg, AC_BENT), v.bent);
@@ -352,11 +351,10 @@ long get_arc_cb(WINDOW dlg, EVENT* ev)
             break;
         case 1:
             text_arc_apply(w->doc, w->obj, v);
-            g_dlg_ok = 1;
-            xvt_vobj_destroy(dlg);
+            dlg_end_ok(dlg);
             break;
         case 2:
-            xvt_vobj_destroy(dlg);
+            dlg_end_cancel(dlg);
             break;
         default:
             break;
@@ -379,9 +377,7 @@ int16_t text_arc_dlg(DocContext* doc, DocObject* obj)
         dlg_message("%s", "get_arc_cb: not enough memory for statics !");
         return 0;
     }
-    g_dlg_ok = 0;
-    xvt_dlg_create_res(WD_MODAL, DLG_ARC, EM_ALL, get_arc_cb, reinterpret_cast<long>(w));
-    const int16_t ok = g_dlg_ok ? 1 : 0;
+    const int16_t ok = int16_t(dlg_run_modal(DLG_ARC, get_arc_cb, reinterpret_cast<long>(w)));
     delete w;
     if (ok) app_refresh_current_object(doc, 1);
     return ok;

@@ -133,7 +133,6 @@ struct TextDlg {
     TextFitValues v;
     char font_name[sizeof(DocObject::name)];
     char font_dir[sizeof(DocObject::style_name)];
-    int16_t result;
     FontHandle* preview;       // the preview's font, opened without the cache
     long timer;                // the pending preview, XVT_TIMER_ERROR for none
     CCalcEditMorvek* calc[4];  // calculator fields: height, width, x, y
@@ -402,7 +401,6 @@ void refuse(WINDOW dlg, int ctl, const char* message)
 
 void on_create(WINDOW dlg, TextDlg& d)
 {
-    g_dlg_ok = 0;
     for (int i = 0; i < 4; ++i)
         d.calc[i] =
             calc_edit_create(CALC_FIELDS[i].ctl, xvt_win_get_ctl(dlg, CALC_FIELDS[i].ctl), CALC_FIELDS[i].flags);
@@ -576,15 +574,13 @@ long text_dlg(WINDOW dlg, EVENT* ev)
             calc_edit_destroy(field);
             field = nullptr;
         }
-        if (d->timer != XVT_TIMER_ERROR) xvt_timer_destroy(d->timer);
-        d->timer = XVT_TIMER_ERROR;
+        dlg_timer_stop(&d->timer);
         if (d->preview) font_close(d->preview);
         d->preview = nullptr;
         dlg_save_pos(dlg, TEXT_DLG_FULL);
         break;
     case E_TIMER:
-        if (d->timer != XVT_TIMER_ERROR) xvt_timer_destroy(d->timer);
-        d->timer = XVT_TIMER_ERROR;
+        dlg_timer_stop(&d->timer);
         reopen_preview(dlg, *d);
         break;
     case E_UPDATE:
@@ -659,11 +655,7 @@ long text_dlg(WINDOW dlg, EVENT* ev)
             xvt_vobj_set_title(xvt_win_get_ctl(dlg, TC_FONT_NAME), name);
             reopen_preview(dlg, *d);
             recompute(dlg, *d);
-            if (ev->v.ctl.ci.v.lbox.dbl_click && on_ok(dlg, *d)) {
-                d->result = 1;
-                g_dlg_ok = 1;
-                xvt_vobj_destroy(dlg);
-            }
+            if (ev->v.ctl.ci.v.lbox.dbl_click && on_ok(dlg, *d)) dlg_end_ok(dlg);
             break;
         }
         case TC_FONT_NAME: {
@@ -711,14 +703,10 @@ long text_dlg(WINDOW dlg, EVENT* ev)
             step_sample(dlg, *d, id - TC_STEP_FIRST, ev);
             break;
         case TC_OK:
-            if (on_ok(dlg, *d)) {
-                d->result = 1;
-                g_dlg_ok = 1;
-                xvt_vobj_destroy(dlg);
-            }
+            if (on_ok(dlg, *d)) dlg_end_ok(dlg);
             break;
         case TC_CANCEL:
-            xvt_vobj_destroy(dlg);
+            dlg_end_cancel(dlg);
             break;
         default:
             break;
@@ -742,7 +730,6 @@ long textopt_dlg_cb(WINDOW dlg, EVENT* ev)
     if (!o) return 0;
     switch (ev->type) {
     case E_CREATE:
-        g_dlg_ok = 0;
         check_radio(dlg, OC_ANCHOR_FIRST, 3, OC_ANCHOR_FIRST + std::clamp(o->anchor, 0, 2));
         xvt_ctl_set_checked(xvt_win_get_ctl(dlg, OC_UNSCALED), o->unscaled != 0);
         if (!o->with_flag) xvt_vobj_set_visible(xvt_win_get_ctl(dlg, OC_UNSCALED), false);
@@ -763,11 +750,10 @@ long textopt_dlg_cb(WINDOW dlg, EVENT* ev)
             o->unscaled = xvt_ctl_is_checked(xvt_win_get_ctl(dlg, OC_UNSCALED)) ? 1 : 0;
             break;
         case 1:
-            g_dlg_ok = 1;
-            xvt_vobj_destroy(dlg);
+            dlg_end_ok(dlg);
             break;
         case 2:
-            xvt_vobj_destroy(dlg);
+            dlg_end_cancel(dlg);
             break;
         default:
             break;
@@ -918,9 +904,8 @@ int16_t text_dlg_open(DocContext* doc)
     std::snprintf(d->font_dir, sizeof d->font_dir, "%s", obj->style_name);
     TextDlg* outer = g_open;
     g_open = d;
-    xvt_dlg_create_res(WD_MODAL, attr ? TEXT_DLG_ATTR : TEXT_DLG_FULL, EM_ALL, text_dlg, reinterpret_cast<long>(d));
+    const int16_t ok = int16_t(dlg_run_modal(attr ? TEXT_DLG_ATTR : TEXT_DLG_FULL, text_dlg, reinterpret_cast<long>(d)));
     g_open = outer;
-    const int16_t ok = d->result;
     if (!ok) {
         // Cancel: every field as it was (the dialog changes the alignment,
         // the anchor and the options as they are chosen).
@@ -960,15 +945,12 @@ int16_t textopt_dlg(DocContext*, int32_t* anchor, int16_t* unscaled)
         dlg_message("%s", "textopt_dlg_cb: no memory for statics !");
         return 0;
     }
-    g_dlg_ok = 0;
-    xvt_dlg_create_res(WD_MODAL, TEXT_DLG_OPTIONS, EM_ALL, textopt_dlg_cb, reinterpret_cast<long>(o));
-    const int16_t ok = g_dlg_ok ? 1 : 0;
+    const int16_t ok = int16_t(dlg_run_modal(TEXT_DLG_OPTIONS, textopt_dlg_cb, reinterpret_cast<long>(o)));
     if (ok) {
         *anchor = o->anchor;
         if (unscaled) *unscaled = o->unscaled;
     }
     delete o;
-    g_dlg_ok = 0;
     return ok;
 }
 

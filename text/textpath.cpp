@@ -129,7 +129,6 @@ long text_path_dlg_cb(WINDOW dlg, EVENT* ev)
     auto* w = reinterpret_cast<PathWork*>(xvt_vobj_get_data(dlg));
     switch (ev->type) {
     case E_CREATE:
-        g_dlg_ok = 0;
         check_align(dlg, align_control(w->s.word));
         dlg_set_double(dlg, PC_DISTANCE, w->s.distance * w->unit);
         xvt_ctl_set_checked(xvt_win_get_ctl(dlg, PC_TURN), (w->s.word & TEXT_PATH_TURN) != 0);
@@ -153,12 +152,11 @@ long text_path_dlg_cb(WINDOW dlg, EVENT* ev)
             if (xvt_ctl_is_checked(xvt_win_get_ctl(dlg, PC_TURN))) word |= TEXT_PATH_TURN;
             w->s.word = word;
             w->s.distance = dlg_get_double(dlg, PC_DISTANCE) / w->unit;
-            g_dlg_ok = 1;
-            xvt_vobj_destroy(dlg);
+            dlg_end_ok(dlg);
             break;
         }
         case 2:
-            xvt_vobj_destroy(dlg);
+            dlg_end_cancel(dlg);
             break;
         default:
             break;
@@ -203,8 +201,7 @@ int text_path_cmd(DocContext* doc)
         if (points > TEXT_PATH_MAX_POINTS) return TEXT_PATH_ERR_POINTS;
     }
     PathWork w{before, text_unit_factor(doc->unit)};
-    xvt_dlg_create_res(WD_MODAL, DLG_PATH, EM_ALL, text_path_dlg_cb, reinterpret_cast<long>(&w));
-    if (!g_dlg_ok) return 1;
+    if (!dlg_run_modal(DLG_PATH, text_path_dlg_cb, reinterpret_cast<long>(&w))) return 1;
 
     bool recorded = undo_push(doc, TEXT_PATH_ACT_BIND, text_path_undo) >= 0;
     if (recorded) {

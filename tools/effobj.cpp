@@ -2,6 +2,7 @@
 #include "tools/effobj.h"
 
 #include "core/colour.h"
+#include "document/objcmd.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/outlinecmd.h"
@@ -20,29 +21,11 @@ DocObject* effobj_below(DocObject* o)
     return p;
 }
 
+// Out of its place and in after `after` (at the head for none).
 static void relink_after(DocContext* doc, DocObject* o, DocObject* after)
 {
-    // Out of its place at the end of the list ...
-    if (o->prev)
-        o->prev->next = o->next;
-    else
-        doc->first_object = o->next;
-    if (o->next)
-        o->next->prev = o->prev;
-    else
-        doc->last_object = o->prev;
-    // ... and in after `after` (at the head for none).
-    DocObject* at = after ? after->next : doc->first_object;
-    o->next = at;
-    o->prev = at ? at->prev : doc->last_object;
-    if (o->prev)
-        o->prev->next = o;
-    else
-        doc->first_object = o;
-    if (at)
-        at->prev = o;
-    else
-        doc->last_object = o;
+    obj_list_remove(doc, o);
+    obj_list_insert_before(doc, o, after ? after->next : doc->first_object);
 }
 
 // A new outline object of the layers in the place above `after`, in the

@@ -420,7 +420,6 @@ void take_field(WINDOW dlg, FrameWork& w, int id)
 
 void on_create(WINDOW dlg, FrameWork& w)
 {
-    g_dlg_ok = 0;
     if (w.page) {
         char title[256] = "";
         sys_load_string_n(STR_SIGN_FRAME, title, sizeof title);
@@ -470,7 +469,6 @@ void on_ok(WINDOW dlg, FrameWork& w)
         select_field(dlg, bad);
         return;
     }
-    g_dlg_ok = 1;
     DocObject* o = w.obj;
     const bool recorded = g_creating != o && !w.page &&
                           undo_begin_objects(w.doc, o, URF_COMMON | URF_FRAME, FRAME_UNDO_CHANGE) >= 0;
@@ -486,7 +484,7 @@ void on_ok(WINDOW dlg, FrameWork& w)
     for (int n = 0; n < 3; ++n) f.frame_values[n] = w.dist[n];
     if (recorded) undo_end_objects(w.doc, nullptr);
     frame_update_bbox(o);
-    xvt_vobj_destroy(dlg);
+    dlg_end_ok(dlg);
 }
 
 void on_control(WINDOW dlg, FrameWork& w, const EVENT* ev)
@@ -508,7 +506,7 @@ void on_control(WINDOW dlg, FrameWork& w, const EVENT* ev)
     } else if (id == 1) {
         on_ok(dlg, w);
     } else if (id == 2) {
-        xvt_vobj_destroy(dlg);
+        dlg_end_cancel(dlg);
     }
 }
 
@@ -576,9 +574,7 @@ int16_t frame_dialog(DocContext* doc)
         dlg_message("%s", "frame_dlg_cb: no memory for statics !");
         return 0;
     }
-    g_dlg_ok = 0;
-    xvt_dlg_create_res(WD_MODAL, FRAME_DIALOG, EM_ALL, frame_dlg_cb, reinterpret_cast<long>(w));
-    const int16_t ok = g_dlg_ok ? 1 : 0;
+    const int16_t ok = int16_t(dlg_run_modal(FRAME_DIALOG, frame_dlg_cb, reinterpret_cast<long>(w)));
     const bool page = w->page;
     delete w;
     if (ok && g_creating != obj && !(page && doc->sheet_in_use)) vcache_invalidate(doc, obj);

@@ -233,9 +233,7 @@ int shadow_command(DocContext* doc, DocObject* obj)
         return SHADOW_ERR_REFUSED;
     }
     g_params.document = doc;
-    long ok = 0;
-    xvt_dlg_create_res(WD_MODAL, DLG_SHADOW, EM_ALL, shaddow_dlg_cb, reinterpret_cast<long>(&ok));
-    if (!ok) return SHADOW_ERR_CANCELLED;
+    if (!dlg_run_modal(DLG_SHADOW, shaddow_dlg_cb, 0)) return SHADOW_ERR_CANCELLED;
     return shadow_apply(doc, obj);
 }
 
@@ -244,7 +242,6 @@ int shadow_command(DocContext* doc, DocObject* obj)
 namespace {
 
 struct ShadowWork {
-    long* confirmed;
     double dx, dy, distance;
     int radio;  // 0 block, 1 outline
     long timer;
@@ -284,13 +281,11 @@ double* field_value(ShadowWork* w, int ctl)
     }
 }
 
-void create(WINDOW dlg, long* confirmed)
+void create(WINDOW dlg)
 {
-    *confirmed = 0;
     auto* w = effdlg_new_copy<ShadowWork>(dlg, "shaddow_dlg_cb");
     if (!w) return;
     xvt_vobj_set_data(dlg, reinterpret_cast<long>(w));
-    w->confirmed = confirmed;
     w->dx = g_params.dx;
     w->dy = g_params.dy;
     w->distance = g_params.distance;
@@ -316,8 +311,7 @@ void confirm(WINDOW dlg, ShadowWork* w)
     g_params.dx = w->dx;
     g_params.dy = w->dy;
     g_params.distance = w->distance;
-    *w->confirmed = 1;
-    xvt_vobj_destroy(dlg);
+    dlg_end_ok(dlg);
 }
 
 void on_control(WINDOW dlg, ShadowWork* w, const EVENT* ev)
@@ -341,7 +335,7 @@ void on_control(WINDOW dlg, ShadowWork* w, const EVENT* ev)
         confirm(dlg, w);
         break;
     case SHADOW_CTL_CANCEL:
-        xvt_vobj_destroy(dlg);
+        dlg_end_cancel(dlg);
         break;
     default:
         break;
@@ -352,32 +346,17 @@ void on_control(WINDOW dlg, ShadowWork* w, const EVENT* ev)
 
 long shaddow_dlg_cb(WINDOW dlg, EVENT* ev)
 {
-    if (!ev) return 0;
-    if (ev->type == E_CREATE) {
-        create(dlg, reinterpret_cast<long*>(xvt_vobj_get_data(dlg)));
-        return 0;
-    }
-    auto* w = reinterpret_cast<ShadowWork*>(xvt_vobj_get_data(dlg));
+    auto* w = effdlg_work<ShadowWork>(dlg, ev, DLG_SHADOW, create);
     if (!w) return 0;
     static const int bitmaps[] = {SHADOW_BITMAP_FIRST, SHADOW_BITMAP_FIRST + 1, SHADOW_BITMAP_FIRST + 2};
     switch (ev->type) {
-    case E_DESTROY:
-        dlg_save_pos(dlg, DLG_SHADOW);
-        if (w->timer) xvt_timer_destroy(w->timer);
-        xvt_vobj_set_data(dlg, 0);
-        delete w;
-        break;
     case E_TIMER:
-        xvt_timer_destroy(w->timer);
-        w->timer = 0;
+        effdlg_first_timer_done(&w->timer);
         effdlg_select_field(dlg, SHADOW_CTL_DX);
         xvt_dwin_invalidate_rect(dlg, nullptr);
         break;
     case E_UPDATE:
         effdlg_draw_pictures(dlg, SHADOW_CTL_PICTURE, bitmaps, 3);
-        break;
-    case E_CLOSE:
-        xvt_vobj_destroy(dlg);
         break;
     case E_CONTROL:
         on_control(dlg, w, ev);

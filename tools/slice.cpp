@@ -381,8 +381,6 @@ int slice_apply(DocContext* doc, DocObject* obj, const SliceSettings* s)
 
 namespace {
 
-bool g_confirmed = false;
-
 struct SliceDialogData {
     DocContext* doc;
     SliceSettings settings;
@@ -398,10 +396,10 @@ int slice_command(DocContext* doc, DocObject* obj)
         return SLICE_ERR_REFUSED;
     }
     SliceDialogData data{doc, g_settings, nullptr};
-    xvt_dlg_create_res(WD_MODAL, DLG_SLICE, EM_ALL, slice_dlg_cb, reinterpret_cast<long>(&data));
+    const int ok = dlg_run_modal(DLG_SLICE, slice_dlg_cb, reinterpret_cast<long>(&data));
     g_settings = data.settings;
     if (data.pattern) layr_free(data.pattern);
-    if (!g_confirmed) return SLICE_ERR_CANCELLED;
+    if (!ok) return SLICE_ERR_CANCELLED;
     return slice_apply(doc, obj, &g_settings);
 }
 
@@ -553,7 +551,6 @@ void show_error(WINDOW dlg, int rc)
 
 void create(WINDOW dlg)
 {
-    g_confirmed = false;
     auto* data = reinterpret_cast<SliceDialogData*>(xvt_vobj_get_data(dlg));
     auto* w = effdlg_new_copy<SliceWork>(dlg, "slice_dlg_cb");
     if (!w) return;
@@ -582,7 +579,7 @@ void confirm(WINDOW dlg, SliceWork* w)
         return;
     }
     w->data->settings = w->s;
-    g_confirmed = rc == 0;
+    if (rc == 0) dlg_mark_ok();
     xvt_vobj_destroy(dlg);
 }
 
@@ -632,7 +629,7 @@ void on_control(WINDOW dlg, SliceWork* w, const EVENT* ev)
         confirm(dlg, w);
         break;
     case SLICE_CTL_CANCEL:
-        xvt_vobj_destroy(dlg);
+        dlg_end_cancel(dlg);
         break;
     default:
         break;
@@ -655,23 +652,11 @@ void on_scroll(WINDOW dlg, SliceWork* w, const EVENT* ev)
 
 long slice_dlg_cb(WINDOW dlg, EVENT* ev)
 {
-    if (!ev) return 0;
-    if (ev->type == E_CREATE) {
-        create(dlg);
-        return 0;
-    }
-    auto* w = reinterpret_cast<SliceWork*>(xvt_vobj_get_data(dlg));
+    auto* w = effdlg_work<SliceWork>(dlg, ev, DLG_SLICE, create);
     if (!w) return 0;
     switch (ev->type) {
-    case E_DESTROY:
-        dlg_save_pos(dlg, DLG_SLICE);
-        if (w->timer) xvt_timer_destroy(w->timer);
-        xvt_vobj_set_data(dlg, 0);
-        delete w;
-        break;
     case E_TIMER:
-        xvt_timer_destroy(w->timer);
-        w->timer = 0;
+        effdlg_first_timer_done(&w->timer);
         refresh_labels(dlg, w);
         refresh_bicolor(dlg, w);
         break;
@@ -680,9 +665,6 @@ long slice_dlg_cb(WINDOW dlg, EVENT* ev)
         effdlg_draw_pictures(dlg, SLICE_CTL_PICTURE, &bitmap, 1);
         break;
     }
-    case E_CLOSE:
-        xvt_vobj_destroy(dlg);
-        break;
     case E_CONTROL:
         if (ev->v.ctl.ci.type == WC_HSCROLL || ev->v.ctl.ci.type == WC_VSCROLL)
             on_scroll(dlg, w, ev);

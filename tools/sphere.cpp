@@ -108,16 +108,13 @@ int sphere_command(DocContext* doc)
         p.width = obj->sphere_width;
         p.height = obj->sphere_height;
     }
-    xvt_dlg_create_res(WD_MODAL, DLG_SPHERE, EM_ALL, sphere_dlg_cb, reinterpret_cast<long>(&p));
-    if (!sphere_dlg_confirmed()) return 1;
+    if (!dlg_run_modal(DLG_SPHERE, sphere_dlg_cb, reinterpret_cast<long>(&p))) return 1;
     return sphere_apply(doc, obj, &p);
 }
 
 // ----------------------------------------------------------------- dialog 174
 
 namespace {
-
-bool g_confirmed = false;
 
 struct SphereWork {
     SphereParams* p;
@@ -160,7 +157,6 @@ void fill(WINDOW dlg, SphereWork* w)
 
 void create(WINDOW dlg)
 {
-    g_confirmed = false;
     auto* p = reinterpret_cast<SphereParams*>(xvt_vobj_get_data(dlg));
     auto* w = effdlg_new_copy<SphereWork>(dlg, "sphere_dlg_cb");
     if (!w) return;
@@ -191,8 +187,7 @@ void confirm(WINDOW dlg, SphereWork* w)
     p->width = w->width / f;
     p->height = w->height / f;
     p->equal = w->equal;
-    g_confirmed = true;
-    xvt_vobj_destroy(dlg);
+    dlg_end_ok(dlg);
 }
 
 void field_changed(WINDOW dlg, SphereWork* w, const EVENT* ev)
@@ -244,7 +239,7 @@ void on_control(WINDOW dlg, SphereWork* w, const EVENT* ev)
         confirm(dlg, w);
         break;
     case SPHERE_CTL_CANCEL:
-        xvt_vobj_destroy(dlg);
+        dlg_end_cancel(dlg);
         break;
     default:
         break;
@@ -253,34 +248,9 @@ void on_control(WINDOW dlg, SphereWork* w, const EVENT* ev)
 
 }  // namespace
 
-bool sphere_dlg_confirmed()
-{
-    return g_confirmed;
-}
-
 long sphere_dlg_cb(WINDOW dlg, EVENT* ev)
 {
-    if (!ev) return 0;
-    if (ev->type == E_CREATE) {
-        create(dlg);
-        return 0;
-    }
-    auto* w = reinterpret_cast<SphereWork*>(xvt_vobj_get_data(dlg));
-    if (!w) return 0;
-    switch (ev->type) {
-    case E_DESTROY:
-        dlg_save_pos(dlg, DLG_SPHERE);
-        xvt_vobj_set_data(dlg, 0);
-        delete w;
-        break;
-    case E_CLOSE:
-        xvt_vobj_destroy(dlg);
-        break;
-    case E_CONTROL:
-        on_control(dlg, w, ev);
-        break;
-    default:
-        break;
-    }
+    auto* w = effdlg_work<SphereWork>(dlg, ev, DLG_SPHERE, create);
+    if (w && ev->type == E_CONTROL) on_control(dlg, w, ev);
     return 0;
 }

@@ -69,4 +69,3 @@ int sphere_apply(DocContext* doc, DocObject* obj, const SphereParams* params);
 // 1 when the dialog was cancelled, -1 when the object refuses the effect.
 int sphere_command(DocContext* doc);
 long sphere_dlg_cb(WINDOW dlg, EVENT* ev);
-bool sphere_dlg_confirmed();

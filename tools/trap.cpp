@@ -181,16 +181,13 @@ int trap_command(DocContext* doc, DocObject* obj, DocObject* second)
         return TRAP_ERR_REFUSED;
     }
     OverlapParams p{doc, 0, 0, 0};
-    xvt_dlg_create_res(WD_MODAL, DLG_OVERLAP, EM_ALL, overlap_dlg_cb, reinterpret_cast<long>(&p));
-    if (!overlap_dlg_confirmed()) return TRAP_ERR_CANCELLED;
+    if (!dlg_run_modal(DLG_OVERLAP, overlap_dlg_cb, reinterpret_cast<long>(&p))) return TRAP_ERR_CANCELLED;
     return trap_apply(doc, obj, second, &p);
 }
 
 // ----------------------------------------------------------------- dialog 154
 
 namespace {
-
-bool g_confirmed = false;
 
 struct OverlapWork {
     OverlapParams* p;
@@ -217,7 +214,6 @@ void refresh(WINDOW dlg, OverlapWork* w)
 
 void create(WINDOW dlg)
 {
-    g_confirmed = false;
     auto* p = reinterpret_cast<OverlapParams*>(xvt_vobj_get_data(dlg));
     auto* w = effdlg_new_copy<OverlapWork>(dlg, "overlap_dlg_cb");
     if (!w) return;
@@ -251,8 +247,7 @@ void confirm(WINDOW dlg, OverlapWork* w)
         p->rule_a = 1;
         p->rule_b = 0;
     }
-    g_confirmed = true;
-    xvt_vobj_destroy(dlg);
+    dlg_end_ok(dlg);
 }
 
 void on_control(WINDOW dlg, OverlapWork* w, int id)
@@ -278,7 +273,7 @@ void on_control(WINDOW dlg, OverlapWork* w, int id)
         confirm(dlg, w);
         return;
     case OVERLAP_CTL_CANCEL:
-        xvt_vobj_destroy(dlg);
+        dlg_end_cancel(dlg);
         return;
     default:
         break;
@@ -288,41 +283,21 @@ void on_control(WINDOW dlg, OverlapWork* w, int id)
 
 }  // namespace
 
-bool overlap_dlg_confirmed()
-{
-    return g_confirmed;
-}
-
 long overlap_dlg_cb(WINDOW dlg, EVENT* ev)
 {
-    if (!ev) return 0;
-    if (ev->type == E_CREATE) {
-        create(dlg);
-        return 0;
-    }
-    auto* w = reinterpret_cast<OverlapWork*>(xvt_vobj_get_data(dlg));
+    auto* w = effdlg_work<OverlapWork>(dlg, ev, DLG_OVERLAP, create);
     if (!w) return 0;
     static const int bitmaps[] = {OVERLAP_BITMAP_FIRST, OVERLAP_BITMAP_FIRST + 1, OVERLAP_BITMAP_FIRST + 2,
                                   OVERLAP_BITMAP_FIRST + 3};
     switch (ev->type) {
-    case E_DESTROY:
-        dlg_save_pos(dlg, DLG_OVERLAP);
-        if (w->timer) xvt_timer_destroy(w->timer);
-        xvt_vobj_set_data(dlg, 0);
-        delete w;
-        break;
     case E_TIMER:
-        xvt_timer_destroy(w->timer);
-        w->timer = 0;
+        effdlg_first_timer_done(&w->timer);
         w->shown = -1;
         refresh(dlg, w);
         xvt_dwin_invalidate_rect(dlg, nullptr);
         break;
     case E_UPDATE:
         effdlg_draw_pictures(dlg, OVERLAP_CTL_PICTURE, bitmaps, 4);
-        break;
-    case E_CLOSE:
-        xvt_vobj_destroy(dlg);
         break;
     case E_CONTROL:
         on_control(dlg, w, ev->v.ctl.id);

@@ -70,6 +70,5 @@ int trap_overfill(DocContext* doc, DocObject* lower, DocObject* upper, double di
 // The command: dialog 154, then the combination. 0 or a code above.
 int trap_command(DocContext* doc, DocObject* obj, DocObject* second);
 // Dialog 154 on an OverlapParams record (its data pointer); the record is
-// filled when the dialog was confirmed, which the second call answers.
+// filled when the dialog is confirmed, which ends its run with OK.
 long overlap_dlg_cb(WINDOW dlg, EVENT* ev);
-bool overlap_dlg_confirmed();

@@ -77,16 +77,6 @@ bool in_rect(const RCT& r, PNT p)
     return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
 }
 
-// The current tool's descriptor, null when the tool is not in the window's
-// strip.
-const ToolDescriptor* current_descriptor(const DocContext* doc)
-{
-    if (!doc->tool_table) return nullptr;
-    const int p = tool_index(doc, doc->tool);
-    if (p < 1 || p > doc->tool_count) return nullptr;
-    return &doc->tool_table[p - 1];
-}
-
 void refresh_status(DocContext* doc)
 {
     if (doc->view_flags & VIEW_STATUS) view_update_status(doc);
@@ -132,7 +122,7 @@ void press_in_client(WINDOW win, EVENT* ep, DocContext* doc)
         doc->rubber_band = DRect{doc->pointer.y, doc->pointer.x, doc->pointer.y, doc->pointer.x};
         press_pending = 1;
         doc->hit_handle = obj_hit_handle(doc, 1);
-        const ToolDescriptor* d = current_descriptor(doc);
+        const ToolDescriptor* d = tool_current_descriptor(doc);
         if (doc->hit_handle == HIT_INSIDE && d && d->drag_move) {
             xvt_win_release_pointer();
             xvt_win_set_cursor(win, CURSOR_MOVE_SELECTION);
@@ -206,7 +196,7 @@ void track_interaction(DocContext* doc)
 // The first move of a drag: the current tool's descriptor decides.
 void begin_drag(DocContext* doc)
 {
-    const ToolDescriptor* d = current_descriptor(doc);
+    const ToolDescriptor* d = tool_current_descriptor(doc);
     DocObject* o = doc->current_object;
     bool rubber = false;
     if (doc->hit_handle == HIT_INSIDE) {
@@ -335,7 +325,7 @@ void button_up(EVENT* ep, DocContext* doc, bool busy)
     xvt_win_release_pointer();
     tool_set_cursor(doc);
     doc->button_down = 0;
-    const ToolDescriptor* d = current_descriptor(doc);
+    const ToolDescriptor* d = tool_current_descriptor(doc);
     if ((doc->kind & WINKIND_DOCUMENT) && press_pending && d && d->click_select) {
         if (sel_pick(doc)) sel_draw_handles(doc, doc->current_object, nullptr);
         menu_update_state(doc);

@@ -55,13 +55,6 @@ std::string load_string(int id)
     return text;
 }
 
-std::string spec_path(const FILE_SPEC& fs)
-{
-    char path[XVT_PATH_MAX + SZ_FNAME + 2] = "";
-    if (!xvt_fsys_convert_fspec_to_str(&fs, path, sizeof path)) return std::string();
-    return path;
-}
-
 // Restores the working directory when it goes out of scope.
 struct WorkingDir {
     DIRECTORY saved{};
@@ -98,7 +91,7 @@ int open_dialog(FILE_SPEC* spec, int use_last_dir, bool multi, std::vector<std::
     open_preview_on = (options.flags & FDO_PREVIEW_ON) ? 1 : 0;
     if (answer != 2) return 0;
     *spec = start;
-    if (!multi && chosen) chosen->push_back(spec_path(start));
+    if (!multi && chosen) chosen->push_back(sys_spec_path(&start));
     return 1;
 }
 
@@ -132,9 +125,9 @@ bool save_dialog(DocContext* doc, FILE_SPEC* out, int* format)
     std::snprintf(spec.name, sizeof spec.name, "%s", name.c_str());
     // The chooser asked about the name as typed; a changed name is asked
     // about here.
-    if (renamed && os_file_exists(spec_path(spec).c_str())) {
+    if (renamed && os_file_exists(sys_spec_path(&spec).c_str())) {
         const std::string question = load_string(STR_REPLACE);
-        if (!dlg_yes_no(0, question.c_str(), spec_path(spec).c_str())) return false;
+        if (!dlg_yes_no(0, question.c_str(), sys_spec_path(&spec).c_str())) return false;
     }
     std::snprintf(spec.type, sizeof spec.type, "%s", app_get_doc_ext());
     xvt_fsys_set_file_attr(&spec, XVT_FILE_ATTR_CREATOR, reinterpret_cast<long>("MOR1"));
@@ -173,7 +166,7 @@ void reenter_edited_text(DocContext* doc, DocObject* obj)
 int save_copy(DocContext* doc, const FILE_SPEC* target, int flags, int format)
 {
     if (format != DOC_MODE_CURRENT && format != DOC_MODE_POINTFILE) format = DOC_MODE_CURRENT;
-    const std::string path = spec_path(*target);
+    const std::string path = sys_spec_path(target);
     if (path.empty()) return 0;
     const int was_modified = (doc->doc_flags & DOC_MODIFIED) ? 1 : 0;
     store_edited_points(doc);
@@ -258,7 +251,7 @@ int docwin_save(DocContext* doc, int save_as, const FILE_SPEC* target, int flags
         doc->doc_flags |= DOC_PREVIEW;
         doc->file = chosen;
     }
-    const std::string path = spec_path(doc->file);
+    const std::string path = sys_spec_path(&doc->file);
     xvt_fsys_set_dir(&doc->file.dir);
     std::snprintf(doc->file.type, sizeof doc->file.type, "%s", app_get_doc_ext());
     const int mode = format > 0 ? DOC_MODE_POINTFILE : DOC_MODE_CURRENT;

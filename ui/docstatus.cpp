@@ -144,3 +144,27 @@ int16_t docwin_status_cb(PropPanel* panel, int32_t item, int32_t reason, int32_t
     menu_command(panel->window, command, false, false);
     return 1;
 }
+
+// ---------------------------------------------------------------- a tool's own panel
+
+void docwin_status_swap_in(StatusPanelSwap* swap, DocContext* doc, PropPanel* panel, void (*update)(DocContext*))
+{
+    panel->anchor = (doc->view_flags & VIEW_TOOLS) ? &doc->view.toolstrip_rect : nullptr;
+    *swap = StatusPanelSwap{doc, doc->status_panel, doc->status_callback};
+    if (swap->panel) panel_set_hidden(swap->panel, 1);
+    doc->status_panel = panel;
+    doc->status_callback = update;
+    panel_set_hidden(panel, (doc->view_flags & VIEW_STATUS) ? 0 : 1);
+}
+
+bool docwin_status_swap_out(StatusPanelSwap* swap, DocContext* doc)
+{
+    if (!doc || swap->doc != doc) return false;
+    PropPanel* mine = doc->status_panel;
+    doc->status_panel = swap->panel;
+    doc->status_callback = swap->update;
+    if (swap->panel) panel_set_hidden(swap->panel, (doc->view_flags & VIEW_STATUS) ? 0 : 1);
+    *swap = StatusPanelSwap{};
+    if (mine && mine != doc->status_panel) panel_free(mine);
+    return true;
+}

@@ -12,6 +12,7 @@
 #include "core/appinfo.h"
 #include "core/bus.h"
 #include "core/dlg.h"
+#include "core/sysutil.h"
 #include "core/msgcodes.h"
 #include "core/settings.h"
 #include "core/systime.h"
@@ -50,7 +51,6 @@ int32_t untitled_counter = 0;
 namespace {
 
 // String resources of the document windows.
-constexpr int STR_NO_MEMORY = 2001;    // "Nicht genug Speicher!"
 constexpr int STR_CANNOT_OPEN = 2002;  // "Die Datei '%s' kann nicht geöffnet werden !"
 constexpr int STR_NO_WINDOW = 2003;    // "Fenster kann nicht geöffnet werden !"
 constexpr int STR_UNTITLED = 2107;     // "ohne Namen-"
@@ -367,14 +367,6 @@ void make_blocks(DocContext* doc)
     if (!is_hidden(doc)) undo_create(doc);
 }
 
-// The path of a file specification, "" when it has none.
-std::string spec_path(const FILE_SPEC& fs)
-{
-    char path[XVT_PATH_MAX + SZ_FNAME + 2] = "";
-    if (!xvt_fsys_convert_fspec_to_str(&fs, path, sizeof path)) return std::string();
-    return path;
-}
-
 // Restores the working directory when it goes out of scope.
 struct WorkingDir {
     DIRECTORY saved{};
@@ -401,7 +393,7 @@ Load load_document(DocContext* doc, const FILE_SPEC* fs, bool& legacy)
         settings_doc_dir = spec.dir;  // the last document directory
         save_settings();
     }
-    const std::string path = spec_path(spec);
+    const std::string path = sys_spec_path(&spec);
     legacy = !path.empty() && doc_is_legacy_sign(path.c_str()) != 0;
     FILE* file = path.empty() ? nullptr : os_fopen(path.c_str(), "rb");
     if (!file) {
@@ -496,7 +488,7 @@ DocContext* docwin_create(const FILE_SPEC* fs, int flags)
 {
     DocContext* doc = static_cast<DocContext*>(std::calloc(1, sizeof(DocContext)));
     if (!doc) {
-        dlg_message_res(STR_NO_MEMORY);
+        dlg_no_memory();
         return nullptr;
     }
     const bool hidden = (flags & DOC_HIDDEN) != 0;

@@ -775,7 +775,6 @@ struct GuideDialogState {
     ArryHeader* list;
     int selected;  // guide index, -1 none
     std::vector<int> rows;
-    int ok;
 };
 
 GuideDialogState* g_dialog = nullptr;
@@ -965,11 +964,10 @@ void on_control(WINDOW dlg, GuideDialogState* st, const EVENT* ev)
         break;
     case 1:
         if (!point_editing(st->doc)) guide_list_tidy(st->list);
-        st->ok = 1;
-        xvt_vobj_destroy(dlg);
+        dlg_end_ok(dlg);
         break;
     case 2:
-        xvt_vobj_destroy(dlg);
+        dlg_end_cancel(dlg);
         break;
     default:
         break;
@@ -1014,12 +1012,12 @@ int guide_dialog(DocContext* doc)
     }
     ArryHeader* backup = arry_clone(doc->guides);
     if (!backup) return -30;
-    GuideDialogState st{doc, doc->guides, -1, {}, 0};
+    GuideDialogState st{doc, doc->guides, -1, {}};
     GuideDialogState* outer = g_dialog;
     g_dialog = &st;
-    xvt_dlg_create_res(WD_MODAL, DLG_GUIDES, EM_ALL, guide_dlg_cb, 0);
+    const int ok = dlg_run_modal(DLG_GUIDES, guide_dlg_cb, 0);
     g_dialog = outer;
-    if (st.ok) {
+    if (ok) {
         if (doc->window) {
             for (int i = 0; i < arry_count(backup); ++i) guide_draw(doc, backup, i, 0);
             guide_draw_all(doc);

@@ -44,7 +44,6 @@ constexpr intptr_t ACT_CORNERS = 33;
 constexpr intptr_t ACT_PERSPECTIVE = 34;
 
 // Strings.
-constexpr int STR_NO_MEMORY = 2001;
 constexpr int STR_SLANT_ANGLE = 2300;
 constexpr int STR_ROTATE_ANGLE = 2301;
 
@@ -151,19 +150,6 @@ void save_handles(const DocObject* o)
 {
     for (int i = 0; i < 8; ++i) drag_state.handles[i] = o->handles[i];
     drag_state.frame = o->frame;
-}
-
-void* scratch_alloc(size_t size)
-{
-    void* p = ::operator new(size, std::nothrow);
-    if (!p) dlg_message_res(STR_NO_MEMORY);
-    return p;
-}
-
-void scratch_free()
-{
-    ::operator delete(drag_state.scratch);
-    drag_state.scratch = nullptr;
 }
 
 // A text's character height after its frame grew in height by growth.
@@ -557,7 +543,7 @@ void view_arc_begin(DocContext* doc, DocObject* obj)
         return;
     }
     if (doc->hit_handle != HANDLE_TOP_LEFT && doc->hit_handle != HANDLE_TOP_RIGHT) return;
-    auto* s = static_cast<ArcScratch*>(scratch_alloc(sizeof(ArcScratch)));
+    auto* s = static_cast<ArcScratch*>(drag_scratch_alloc(sizeof(ArcScratch)));
     if (!s) return;
     drag_state.scratch = s;
     const double r = -obj->rotation * RAD_PER_DEG;
@@ -608,7 +594,7 @@ void view_arc_end(DocContext* doc, DocObject* obj)
     }
     if (obj->type != OBJ_TEXT) obj->flags |= OBJF_DISTORTED;
     undo_end_objects(doc, nullptr);
-    scratch_free();
+    drag_scratch_free();
     changed(doc, obj);
 }
 
@@ -715,7 +701,7 @@ void view_perspective_begin(DocContext* doc, DocObject* obj)
         sys_beep();
         return;
     }
-    auto* s = static_cast<PerspectiveScratch*>(scratch_alloc(sizeof(PerspectiveScratch)));
+    auto* s = static_cast<PerspectiveScratch*>(drag_scratch_alloc(sizeof(PerspectiveScratch)));
     if (!s) return;
     drag_state.scratch = s;
     const double q = obj->rotation * RAD_PER_DEG;
@@ -792,7 +778,7 @@ void view_perspective_end(DocContext* doc, DocObject* obj)
     obj_invalidate(doc, obj, 1);
     obj->perspective = 1;
     undo_end_objects(doc, nullptr);
-    scratch_free();
+    drag_scratch_free();
     changed(doc, obj);
     sel_draw_handles(doc, obj, obj->handles);
 }

@@ -34,6 +34,7 @@
 #include "geometry/contouter.h"
 #include "document/outconv.h"
 #include "document/outlinecmd.h"
+#include "platform/toolkit/res.h"
 #include "plot/plotsel.h"
 #include "plot/plotwin.h"
 #include "plot/quickplot.h"
@@ -64,74 +65,24 @@
 
 namespace {
 
-// A menu tree as this module edits it; converted from and to the
-// toolkit's MENU_ITEM arrays at the edges.
-struct MenuNode {
-    MENU_TAG tag = 0;
-    std::string text;
-    short mkey = 0;
-    bool enabled = true, checked = false, checkable = false, separator = false;
-    std::vector<MenuNode> children;
-};
+// A menu tree as this module edits it: the toolkit's node tree, converted
+// from and to MENU_ITEM arrays at the edges.
+using MenuNode = ResMenuNode;
 using MenuTree = std::vector<MenuNode>;
-
-MenuTree from_items(const MENU_ITEM* items)
-{
-    MenuTree out;
-    for (const MENU_ITEM* m = items; m && (m->tag || m->text || m->separator); ++m) {
-        MenuNode n;
-        n.tag = m->tag;
-        n.text = m->text ? m->text : "";
-        n.mkey = m->mkey;
-        n.enabled = m->enabled;
-        n.checked = m->checked;
-        n.checkable = m->checkable;
-        n.separator = m->separator;
-        n.children = from_items(m->child);
-        out.push_back(std::move(n));
-    }
-    return out;
-}
-
-// A MENU_ITEM array for the toolkit (free it with xvt_res_free_menu_tree);
-// null when memory fails.
-MENU_ITEM* to_items(const MenuTree& tree)
-{
-    auto* items = static_cast<MENU_ITEM*>(std::calloc(tree.size() + 1, sizeof(MENU_ITEM)));
-    if (!items) return nullptr;
-    for (size_t i = 0; i < tree.size(); ++i) {
-        const MenuNode& n = tree[i];
-        MENU_ITEM& m = items[i];
-        m.tag = n.tag;
-        m.mkey = n.mkey;
-        m.enabled = n.enabled;
-        m.checked = n.checked;
-        m.checkable = n.checkable;
-        m.separator = n.separator;
-        m.text = n.separator ? nullptr : strdup(n.text.c_str());
-        bool ok = n.separator || m.text;
-        if (ok && !n.children.empty()) ok = (m.child = to_items(n.children)) != nullptr;
-        if (!ok) {
-            xvt_res_free_menu_tree(items);
-            return nullptr;
-        }
-    }
-    return items;
-}
 
 // The window's tree (the task window's when it has none of its own).
 bool read_window(WINDOW win, MenuTree& tree)
 {
     MENU_ITEM* items = xvt_menu_get_tree(win);
     if (!items) return false;
-    tree = from_items(items);
+    tree = res_menu_nodes(items);
     xvt_res_free_menu_tree(items);
     return true;
 }
 
 bool write_window(WINDOW win, const MenuTree& tree)
 {
-    MENU_ITEM* items = to_items(tree);
+    MENU_ITEM* items = res_menu_items(tree);
     if (!items) return false;
     xvt_menu_set_tree(win, items);
     xvt_res_free_menu_tree(items);
@@ -475,7 +426,7 @@ int menu_insert_items_at(WINDOW win, MENU_TAG ref, bool after, const MENU_ITEM* 
     size_t index = 0;
     MenuTree* h = find_holder(tree, ref, index, true);
     if (!h) return -1;
-    MenuTree add = from_items(items);
+    MenuTree add = res_menu_nodes(items);
     if (count >= 0 && add.size() > static_cast<size_t>(count)) add.resize(static_cast<size_t>(count));
     h->insert(h->begin() + static_cast<long>(index + (after ? 1 : 0)), add.begin(), add.end());
     if (!write_window(win, tree)) return -1;

@@ -69,23 +69,29 @@ void timer_proc(long id, void*)
     if (id == g_nudge.timer) nudge_timer_stop();
 }
 
-bool is_alignment_letter(int ch)
+// The alignment letters: the mode each sets across or up (1 outside the
+// first margin, 2 inside it, 3 centred, 4 inside the second margin, 5
+// outside it), CYCLE for the next mode on each press, BASELINE for the next
+// text baseline.
+constexpr int CYCLE = -1;
+constexpr int BASELINE = -2;
+struct AlignKey {
+    char letter;
+    bool vertical;
+    int mode;
+};
+constexpr AlignKey align_keys[] = {
+    {'S', false, 1}, {'L', false, 2}, {'R', false, 4}, {'E', false, 5},    {'H', false, CYCLE},
+    {'O', true, 1},  {'T', true, 2},  {'U', true, 5},  {'V', true, CYCLE}, {'B', true, BASELINE},
+};
+
+// The row of an alignment letter (either case), or null.
+const AlignKey* alignment_key(int ch)
 {
-    switch (std::toupper(ch)) {
-    case 'B':
-    case 'E':
-    case 'H':
-    case 'L':
-    case 'O':
-    case 'R':
-    case 'S':
-    case 'T':
-    case 'U':
-    case 'V':
-        return ch < 128;
-    default:
-        return false;
-    }
+    if (ch < 0 || ch >= 128) return nullptr;
+    for (const AlignKey& k : align_keys)
+        if (k.letter == std::toupper(ch)) return &k;
+    return nullptr;
 }
 
 // The digit 1 to 9 of a key (keypad codes 319 to 327 too), else 0.
@@ -106,39 +112,26 @@ Margins margins_of(const DocContext* doc)
                    doc->page_height - doc->margin_top};
 }
 
-double horizontal_offset(int mode, const Margins& m, const DRect& s, double start)
+// The offset of alignment mode (1 to 5, see align_keys) along one axis:
+// the margins from low to high, the selection's span from low to high;
+// across, the first margin is the low one (left), up the high one (top).
+// Any other mode keeps start.
+double align_offset(int mode, double m_low, double m_high, double s_low, double s_high, bool high_first,
+                    double start)
 {
-    const double sw = s.right - s.left, W = m.R - m.L;
+    const double m_first = high_first ? m_high : m_low, m_second = high_first ? m_low : m_high;
+    const double s_near = high_first ? s_high : s_low, s_far = high_first ? s_low : s_high;
     switch (mode) {
     case 1:
-        return m.L - s.right;
+        return m_first - s_far;
     case 2:
-        return m.L - s.left;
+        return m_first - s_near;
     case 3:
-        return (W - sw) / 2 + m.L - s.left;
+        return ((m_high - m_low) - (s_high - s_low)) / 2 + m_low - s_low;
     case 4:
-        return m.R - s.right;
+        return m_second - s_far;
     case 5:
-        return m.R - s.left;
-    default:
-        return start;
-    }
-}
-
-double vertical_offset(int mode, const Margins& m, const DRect& s, double start)
-{
-    const double sh = s.top - s.bottom, H = m.T - m.B;
-    switch (mode) {
-    case 1:
-        return m.T - s.bottom;
-    case 2:
-        return m.T - s.top;
-    case 3:
-        return (H - sh) / 2 + m.B - s.bottom;
-    case 4:
-        return m.B - s.bottom;
-    case 5:
-        return m.B - s.top;
+        return m_second - s_near;
     default:
         return start;
     }
@@ -307,25 +300,18 @@ int view_align_key_offset(DocContext* doc, double* dx, double* dy, const EVENT* 
     const int ch = ep->v.chr.ch;
     if (const int digit = digit_of(ch)) {
         digit_modes(digit, g_nudge.timer != -1, &h, &v);
-    } else {
-        switch (std::toupper(ch)) {
-        case 'S': h = g_nudge.cycle_h = 1; break;
-        case 'L': h = g_nudge.cycle_h = 2; break;
-        case 'R': h = g_nudge.cycle_h = 4; break;
-        case 'E': h = g_nudge.cycle_h = 5; break;
-        case 'H': h = next_cycle(&g_nudge.cycle_h); break;
-        case 'O': v = g_nudge.cycle_v = 1; break;
-        case 'T': v = g_nudge.cycle_v = 2; break;
-        case 'U': v = g_nudge.cycle_v = 5; break;
-        case 'V': v = next_cycle(&g_nudge.cycle_v); break;
-        case 'B':
-            if (!baseline_offset(doc, m, dy)) v = g_nudge.cycle_v = 4;
-            break;
-        default: break;
-        }
+    } else if (const AlignKey* k = alignment_key(ch)) {
+        int32_t& cycle = k->vertical ? g_nudge.cycle_v : g_nudge.cycle_h;
+        int& mode = k->vertical ? v : h;
+        if (k->mode == CYCLE)
+            mode = next_cycle(&cycle);
+        else if (k->mode != BASELINE)
+            mode = cycle = k->mode;
+        else if (!baseline_offset(doc, m, dy))
+            mode = cycle = 4;
     }
-    *dx = horizontal_offset(h, m, s, *dx);
-    *dy = vertical_offset(v, m, s, *dy);
+    *dx = align_offset(h, m.L, m.R, s.left, s.right, false, *dx);
+    *dy = align_offset(v, m.B, m.T, s.bottom, s.top, true, *dy);
     return 0;
 }
 
@@ -346,7 +332,7 @@ int16_t view_nudge_key(DocContext* doc, EVENT* ep)
         return commit(doc, control);
     default: {
         const int digit = digit_of(ch);
-        if (!digit && !is_alignment_letter(ch)) {
+        if (!digit && !alignment_key(ch)) {
             if (g_nudge.pending) view_nudge_preview(doc, 0);
             reset_all();
             return 0;

@@ -165,7 +165,6 @@ bool marker_ok(WINDOW dlg, MarkerDlg* d)
     p.dist_x = x;
     p.dist_y = y;
     if (p.flags & MARKER_ASK_SHAPE) p.shape = xvt_ctl_is_checked(xvt_win_get_ctl(dlg, MK_CROSS)) ? 1 : 0;
-    g_dlg_ok = 1;
     return true;
 }
 
@@ -180,8 +179,7 @@ long marker_dlg_cb(WINDOW dlg, EVENT* ev)
         marker_create(dlg, d);
         break;
     case E_TIMER:
-        if (d->timer != XVT_TIMER_ERROR) xvt_timer_destroy(d->timer);
-        d->timer = XVT_TIMER_ERROR;
+        dlg_timer_stop(&d->timer);
         paint_previews(dlg);
         break;
     case E_UPDATE:
@@ -191,17 +189,16 @@ long marker_dlg_cb(WINDOW dlg, EVENT* ev)
         xvt_vobj_destroy(dlg);
         break;
     case E_DESTROY:
-        if (d->timer != XVT_TIMER_ERROR) xvt_timer_destroy(d->timer);
-        d->timer = XVT_TIMER_ERROR;
+        dlg_timer_stop(&d->timer);
         dlg_save_pos(dlg, DLG_SETUP_MARKER);
         break;
     case E_CONTROL:
         switch (ev->v.ctl.id) {
         case MK_OK:
-            if (marker_ok(dlg, d)) xvt_vobj_destroy(dlg);
+            if (marker_ok(dlg, d)) dlg_end_ok(dlg);
             break;
         case MK_CANCEL:
-            xvt_vobj_destroy(dlg);
+            dlg_end_cancel(dlg);
             break;
         default:
             break;
@@ -215,16 +212,12 @@ long marker_dlg_cb(WINDOW dlg, EVENT* ev)
 
 int setup_marker_dialog(MarkerParams* params)
 {
-    g_dlg_ok = 0;
     if (!params) return 0;
     if (params->flags & MARKER_LOAD) read_keys(*params);
-    if (params->flags & MARKER_NO_DIALOG) {
-        g_dlg_ok = 1;
-        return 0;
-    }
+    if (params->flags & MARKER_NO_DIALOG) return 1;
     MarkerDlg d{params, XVT_TIMER_ERROR};
-    xvt_dlg_create_res(WD_MODAL, DLG_SETUP_MARKER, EM_ALL, marker_dlg_cb, reinterpret_cast<long>(&d));
-    if (g_dlg_ok) write_keys(*params);
-    return 0;
+    const int ok = dlg_run_modal(DLG_SETUP_MARKER, marker_dlg_cb, reinterpret_cast<long>(&d));
+    if (ok) write_keys(*params);
+    return ok;
 }
 

@@ -3,8 +3,7 @@
 // ("Einstellung Schnittstelle", resource 137) and the registration marks
 // ("Marker", resource 189). Each keeps a working copy while it is open and
 // nothing between runs but its stored position; every OK writes the
-// settings file. After each of them the program's dialog-confirmed flag
-// (g_dlg_ok, core/dlg.h) tells whether it ended with OK.
+// settings file. Each answers whether it ended with OK.
 #pragma once
 
 #include "platform/toolkit/xvt.h"
@@ -47,13 +46,13 @@ int16_t setup_general_dialog(DocContext* doc);
 // The port settings dialog on port. "Standard" is offered with a defaults
 // procedure (which resets the record at once) or a default record (shown
 // until OK); title goes to the dialog's heading text. At OK the record
-// takes the dialog's values and the settings file is written. The
-// dialog-confirmed flag: 1 after OK.
+// takes the dialog's values and the settings file is written. 1 after OK,
+// 0 otherwise.
 int16_t setup_port_dialog(PortChannel* port, const PortChannel* defaults, const char* title, PortDefaultsProc proc);
 
 // The registration-mark dialog on the caller's record (see the MARKER_*
-// flags); after OK the values are written to the settings file. 0; the
-// caller reads g_dlg_ok.
+// flags); after OK the values are written to the settings file. 1 after OK
+// (and with MARKER_NO_DIALOG), 0 otherwise.
 int setup_marker_dialog(MarkerParams* params);
 
 // Shows or hides every control of dlg whose rectangle lies inside the

@@ -39,8 +39,6 @@ enum {
     GS_TABLET_HEIGHT = 103,
 };
 
-constexpr int kNoMemory = 2001;
-
 // The working copy while dialog 149 is open.
 struct SettingsDlgState {
     DocContext* doc;
@@ -51,7 +49,6 @@ struct SettingsDlgState {
     ArryHeader* dirs[FONT_LIST_COUNT];
     bool changed[FONT_LIST_COUNT];
     bool busy;
-    bool confirmed;
 };
 
 SettingsDlgState* state_of(WINDOW dlg)
@@ -125,7 +122,6 @@ void general_apply(SettingsDlgState* st)
     for (int l = 0; l < FONT_LIST_COUNT; ++l)
         if (st->changed[l]) font_dirs_set(l, st->dirs[l]);
     save_settings();
-    st->confirmed = true;
 }
 
 void general_control(WINDOW dlg, SettingsDlgState* st, const EVENT* ev)
@@ -163,10 +159,10 @@ void general_control(WINDOW dlg, SettingsDlgState* st, const EVENT* ev)
         break;
     case GS_OK:
         general_apply(st);
-        xvt_vobj_destroy(dlg);
+        dlg_end_ok(dlg);
         break;
     case GS_CANCEL:
-        xvt_vobj_destroy(dlg);
+        dlg_end_cancel(dlg);
         break;
     default:
         break;
@@ -206,10 +202,9 @@ long get_settings_cb(WINDOW dlg, EVENT* ev)
 
 int16_t setup_general_dialog(DocContext* doc)
 {
-    g_dlg_ok = 0;
     auto* st = new (std::nothrow) SettingsDlgState{};
     if (!st) {
-        dlg_message_res(kNoMemory);
+        dlg_no_memory();
         return 0;
     }
     st->doc = doc;
@@ -222,12 +217,14 @@ int16_t setup_general_dialog(DocContext* doc)
         st->dirs[l] = font_dirs_copy(l);
         copied = copied && (st->dirs[l] || !font_dirs_get(l));
     }
-    if (copied) xvt_dlg_create_res(WD_MODAL, DLG_SETUP_GENERAL, EM_ALL, get_settings_cb, reinterpret_cast<long>(st));
-    else dlg_message_res(kNoMemory);
+    // The answer is this dialog's, not that of a port dialog run from it.
+    int ok = 0;
+    if (copied)
+        ok = dlg_run_modal(DLG_SETUP_GENERAL, get_settings_cb, reinterpret_cast<long>(st));
+    else
+        dlg_no_memory();
     for (ArryHeader* dirs : st->dirs)
         if (dirs) arry_destroy(dirs);
-    // The flag answers for this dialog, not for a port dialog run from it.
-    g_dlg_ok = st->confirmed ? 1 : 0;
     delete st;
-    return g_dlg_ok;
+    return int16_t(ok);
 }

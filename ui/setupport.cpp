@@ -360,7 +360,6 @@ void standard(WINDOW dlg, PortDlgState* s)
 
 void create(WINDOW dlg, PortDlgState* s)
 {
-    g_dlg_ok = 0;
     set_text(dlg, CTL_TITLE, s->title ? s->title : "");
     enable(dlg, CTL_STANDARD, s->proc || s->defaults);
     fill(dlg, CTL_SERIAL_DEVICE, os_serial_devices());
@@ -475,13 +474,12 @@ bool control(WINDOW dlg, PortDlgState* s, const EVENT* ev)
         standard(dlg, s);
         break;
     case CTL_OK:
-        g_dlg_ok = 1;
         store(dlg, s);
         save_settings();
-        xvt_vobj_destroy(dlg);
+        dlg_end_ok(dlg);
         return false;
     case CTL_CANCEL:
-        xvt_vobj_destroy(dlg);
+        dlg_end_cancel(dlg);
         return false;
     default:
         break;
@@ -514,7 +512,6 @@ long port_dlg_cb(WINDOW dlg, EVENT* ev)
 
 int16_t setup_port_dialog(PortChannel* port, const PortChannel* defaults, const char* title, PortDefaultsProc proc)
 {
-    g_dlg_ok = 0;
     if (!port) return 0;
     PortDlgState* s = new (std::nothrow) PortDlgState{};
     if (!s) return 0;
@@ -523,7 +520,7 @@ int16_t setup_port_dialog(PortChannel* port, const PortChannel* defaults, const 
     s->proc = proc;
     s->title = title;
     s->allowed = port->flags & 0x1f;
-    xvt_dlg_create_res(WD_MODAL, DLG_SETUP_PORT, EM_ALL, port_dlg_cb, reinterpret_cast<long>(s));
+    const int16_t ok = int16_t(dlg_run_modal(DLG_SETUP_PORT, port_dlg_cb, reinterpret_cast<long>(s)));
     delete s;
-    return g_dlg_ok;
+    return ok;
 }

@@ -357,7 +357,6 @@ struct StartAppDialogState {
     int32_t selected;
     int32_t shown;
     int16_t filling;
-    int ok;
 };
 
 StartAppDialogState* g_dlg = nullptr;
@@ -551,11 +550,10 @@ void on_control(WINDOW dlg, StartAppDialogState* st, const EVENT* ev)
         break;
     case 1:
         if (!select_step(dlg, st, true)) break;
-        st->ok = 1;
-        xvt_vobj_destroy(dlg);
+        dlg_end_ok(dlg);
         break;
     case 2:
-        xvt_vobj_destroy(dlg);
+        dlg_end_cancel(dlg);
         break;
     default:
         break;
@@ -591,9 +589,8 @@ int startapp_edit(MsgRecMenu* rec)
     st->selected = st->shown = -1;
     StartAppDialogState* outer = g_dlg;
     g_dlg = st;
-    xvt_dlg_create_res(WD_MODAL, DLG_PROGRAMS, EM_ALL, startapp_dlg_cb, 0);
+    const int ok = dlg_run_modal(DLG_PROGRAMS, startapp_dlg_cb, 0);
     g_dlg = outer;
-    const int ok = st->ok;
     if (ok) {
         startapp_menu_remove(rec, old_count);
         g_app->count = st->count;

@@ -83,6 +83,14 @@ int tool_index(const DocContext* doc, int32_t tool)
     return i < 0 ? -1 : i + 1;
 }
 
+const ToolDescriptor* tool_current_descriptor(const DocContext* doc)
+{
+    if (!doc->tool_table) return nullptr;
+    const int p = tool_index(doc, doc->tool);
+    if (p < 1 || p > doc->tool_count) return nullptr;
+    return &doc->tool_table[p - 1];
+}
+
 // ---------------------------------------------------------------- themes
 
 int tool_theme_open(WINDOW)

@@ -91,6 +91,9 @@ int tool_icon_id(int32_t tool);
 const int32_t* tool_active_list(const DocContext* doc, int* count);
 // 1-based position of the id in the window's active list, -1 when absent.
 int tool_index(const DocContext* doc, int32_t tool);
+// The descriptor of the window's current tool, null when the tool is not
+// in the window's strip.
+const ToolDescriptor* tool_current_descriptor(const DocContext* doc);
 // 0-based index of the first entry equal to value, -1 when absent.
 int list_find_index(const int32_t* list, int length, int32_t value);
 

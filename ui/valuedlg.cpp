@@ -85,7 +85,6 @@ long value_cb(WINDOW dlg, EVENT* ev)
     InputValueRequest* rq = reinterpret_cast<InputValueRequest*>(xvt_vobj_get_data(dlg));
     switch (ev->type) {
     case E_CREATE: {
-        g_dlg_ok = 0;
         bool texts = rq->flags & IV_LABEL_TEXT;
         set_label(dlg, 5, rq->label, texts);
         set_label(dlg, 6, rq->unit_label, texts);
@@ -118,10 +117,9 @@ long value_cb(WINDOW dlg, EVENT* ev)
             }
             if (rq->flags & IV_ANGLE) v *= DEG_TO_RAD;
             rq->value = v;
-            g_dlg_ok = 1;
-            xvt_vobj_destroy(dlg);
+            dlg_end_ok(dlg);
         } else if (ev->v.ctl.id == 2) {
-            xvt_vobj_destroy(dlg);
+            dlg_end_cancel(dlg);
         }
         break;
     default:
@@ -247,7 +245,6 @@ long size_cb(WINDOW dlg, EVENT* ev)
     bool has_cb = (rq->flags & SR_CALLBACK) && rq->callback;
     switch (ev->type) {
     case E_CREATE: {
-        g_dlg_ok = 0;
         if (rq->flags & SR_TITLE) {
             char title[256] = "";
             if (rq->title < 0x7FFF)
@@ -339,7 +336,7 @@ long size_cb(WINDOW dlg, EVENT* ev)
             rq->base_width = w->width / w->factor;
             rq->factor = w->factor;
             rq->make_preview = xvt_ctl_is_checked(xvt_win_get_ctl(dlg, 30)) ? 1 : 0;
-            g_dlg_ok = 1;
+            dlg_mark_ok();
             size_close(dlg);
             break;
         }
@@ -373,7 +370,6 @@ long name_cb(WINDOW dlg, EVENT* ev)
     NameRequest* rq = reinterpret_cast<NameRequest*>(xvt_vobj_get_data(dlg));
     switch (ev->type) {
     case E_CREATE: {
-        g_dlg_ok = 0;
         xvt_vobj_set_title(dlg, rq->title);
         set_text(dlg, 4, rq->name);
         select_all(dlg, 4);
@@ -405,11 +401,9 @@ long name_cb(WINDOW dlg, EVENT* ev)
             }
             memcpy(rq->name, name, sizeof rq->name);
             memcpy(rq->directory, dir, sizeof rq->directory);
-            g_dlg_ok = 1;
-            xvt_vobj_destroy(dlg);
+            dlg_end_ok(dlg);
         } else if (ev->v.ctl.id == 2) {
-            g_dlg_ok = 0;
-            xvt_vobj_destroy(dlg);
+            dlg_end_cancel(dlg);
         }
         break;
     default:
@@ -424,26 +418,23 @@ int dlg_input_value(DocContext* doc, intptr_t label, intptr_t unit_label, double
                     int32_t flags)
 {
     InputValueRequest rq{doc, label, unit_label, value ? *value : 0.0, minimum, maximum, flags};
-    g_dlg_ok = 0;
-    xvt_dlg_create_res(WD_MODAL, DLG_VALUE, EM_ALL, value_cb, reinterpret_cast<long>(&rq));
+    const int ok = dlg_run_modal(DLG_VALUE, value_cb, reinterpret_cast<long>(&rq));
     give_focus_back(doc);
-    if (g_dlg_ok && value) *value = rq.value;
-    return g_dlg_ok;
+    if (ok && value) *value = rq.value;
+    return ok;
 }
 
 int dlg_point_data(SizeRequest* req)
 {
-    g_dlg_ok = 0;
     if (!req) return 0;
     SizeWork w{req, req->height, req->base_width * req->factor, req->factor, req->x, req->y, COMPUTE_WIDTH, -1};
-    xvt_dlg_create_res(WD_MODAL, DLG_SIZE, EM_ALL, size_cb, reinterpret_cast<long>(&w));
+    const int ok = dlg_run_modal(DLG_SIZE, size_cb, reinterpret_cast<long>(&w));
     give_focus_back(req->doc);
-    return g_dlg_ok;
+    return ok;
 }
 
 int dlg_import_name(int32_t kind, char* name, char* directory, int title_id, const char* title_text)
 {
-    g_dlg_ok = 0;
     NameRequest* rq = new (std::nothrow) NameRequest{};
     if (!rq) return 0;
     rq->kind = kind;
@@ -453,11 +444,11 @@ int dlg_import_name(int32_t kind, char* name, char* directory, int title_id, con
         snprintf(rq->title, sizeof rq->title, "%s", title_text);
     else
         xvt_res_get_str(title_id, rq->title, sizeof rq->title);
-    xvt_dlg_create_res(WD_MODAL, DLG_NAME, EM_ALL, name_cb, reinterpret_cast<long>(rq));
-    if (g_dlg_ok) {
+    const int ok = dlg_run_modal(DLG_NAME, name_cb, reinterpret_cast<long>(rq));
+    if (ok) {
         if (name) memcpy(name, rq->name, sizeof rq->name);
         if (directory) memcpy(directory, rq->directory, sizeof rq->directory);
     }
     delete rq;
-    return g_dlg_ok;
+    return ok;
 }

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
+#include "core/dlg.h"
 #include "core/msgcodes.h"
 #include "core/sysui.h"
 #include "core/tooldesc.h"
@@ -380,4 +382,17 @@ int16_t view_place_new_object(DocContext* doc, int32_t type, int32_t action,
     tool_select(doc, TOOL_SELECT);
     menu_update_state(doc);
     return ok;
+}
+
+void* drag_scratch_alloc(size_t size)
+{
+    void* p = ::operator new(size, std::nothrow);
+    if (!p) dlg_no_memory();
+    return p;
+}
+
+void drag_scratch_free()
+{
+    ::operator delete(drag_state.scratch);
+    drag_state.scratch = nullptr;
 }

@@ -8,6 +8,7 @@
 // when the button comes up, with one undo step.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -49,6 +50,13 @@ struct DragState {
 };
 
 extern DragState drag_state;
+
+// The scratch record of the drag that runs (arc, perspective, measure):
+// made with room for size bytes (uninitialised; the caller keeps it in
+// drag_state.scratch), or null after the no-memory report; freed and
+// forgotten at the drag's end.
+void* drag_scratch_alloc(size_t size);
+void drag_scratch_free();
 
 void view_rubberband_begin(DocContext* doc);
 void view_rubberband_track(DocContext* doc);

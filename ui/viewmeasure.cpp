@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int STR_NO_MEMORY = 2001;
 constexpr double DEG_PER_RAD = 57.2957795131;
 // A margin line is grabbed when the press is closer than this, in pixels.
 constexpr int GRAB_DISTANCE = 5;
@@ -113,11 +112,8 @@ double& margin_field(DocContext* doc, int line)
 int view_measure_begin(DocContext* doc)
 {
     if (!doc) return 0;
-    auto* s = static_cast<MeasureScratch*>(::operator new(sizeof(MeasureScratch), std::nothrow));
-    if (!s) {
-        dlg_message_res(STR_NO_MEMORY);
-        return 0;
-    }
+    auto* s = static_cast<MeasureScratch*>(drag_scratch_alloc(sizeof(MeasureScratch)));
+    if (!s) return 0;
     *s = MeasureScratch{};
     s->start = doc->pointer;
     s->last_h = -1;
@@ -167,8 +163,7 @@ int view_measure_end(DocContext* doc)
     if (!doc) return 1;
     if (MeasureScratch* s = measure_scratch(); s && doc->interaction == IA_MEASURE) {
         if (s->last_h != -1) draw_measure_line(doc, s);
-        ::operator delete(s);
-        drag_state.scratch = nullptr;
+        drag_scratch_free();
     }
     doc->interaction = IA_NONE;
     return 1;

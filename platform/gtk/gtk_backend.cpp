@@ -229,6 +229,31 @@ bool is_top_kind(WIN_TYPE t)
            t == WD_MODELESS;
 }
 
+// Runs a file chooser dialog: after "accept" with a file chosen, path is
+// that file (as the program names files), on_chosen sees the chooser and
+// the answer is true. The dialog is destroyed either way.
+template <class F>
+bool run_file_chooser(GtkWidget* d, std::string& path, F&& on_chosen)
+{
+    GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
+    gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
+    bool ok = false;
+    if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT) {
+        if (gchar* chosen = gtk_file_chooser_get_filename(fc)) {
+            path = os_path_from_native(chosen);
+            g_free(chosen);
+            ok = true;
+            on_chosen(fc);
+        }
+    }
+    gtk_widget_destroy(d);
+    return ok;
+}
+bool run_file_chooser(GtkWidget* d, std::string& path)
+{
+    return run_file_chooser(d, path, [](GtkFileChooser*) {});
+}
+
 class GtkBackend : public XvtBackend {
   public:
     std::map<WINDOW, Shown> shown;
@@ -928,17 +953,7 @@ class GtkBackend : public XvtBackend {
         gtk_file_filter_set_name(all, "Alle Dateien");
         gtk_file_filter_add_pattern(all, "*");
         gtk_file_chooser_add_filter(fc, all);
-        gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
-        bool ok = false;
-        if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT) {
-            if (gchar* chosen = gtk_file_chooser_get_filename(fc)) {
-                path = os_path_from_native(chosen);
-                g_free(chosen);
-                ok = true;
-            }
-        }
-        gtk_widget_destroy(d);
-        return ok;
+        return run_file_chooser(d, path);
     }
 
     // Files that match one of a filter's patterns, without regard to case.
@@ -981,20 +996,11 @@ class GtkBackend : public XvtBackend {
             made.push_back(ff);
         }
         if (index >= 0 && size_t(index) < made.size()) gtk_file_chooser_set_filter(fc, made[size_t(index)]);
-        gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
-        bool ok = false;
-        if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT) {
-            if (gchar* chosen = gtk_file_chooser_get_filename(fc)) {
-                path = os_path_from_native(chosen);
-                g_free(chosen);
-                ok = true;
-                GtkFileFilter* in_use = gtk_file_chooser_get_filter(fc);
-                for (size_t i = 0; i < made.size(); ++i)
-                    if (made[i] == in_use) index = int(i);
-            }
-        }
-        gtk_widget_destroy(d);
-        return ok;
+        return run_file_chooser(d, path, [&](GtkFileChooser* chooser) {
+            GtkFileFilter* in_use = gtk_file_chooser_get_filter(chooser);
+            for (size_t i = 0; i < made.size(); ++i)
+                if (made[i] == in_use) index = int(i);
+        });
     }
 
     // The program's full chooser: filters, multiple selection, the preview
@@ -1308,17 +1314,7 @@ class GtkBackend : public XvtBackend {
         GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
         gtk_file_chooser_set_local_only(fc, TRUE);
         if (!path.empty()) gtk_file_chooser_set_current_folder(fc, os_path_to_native(path).c_str());
-        gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
-        bool ok = false;
-        if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT) {
-            if (gchar* chosen = gtk_file_chooser_get_filename(fc)) {
-                path = os_path_from_native(chosen);
-                g_free(chosen);
-                ok = true;
-            }
-        }
-        gtk_widget_destroy(d);
-        return ok;
+        return run_file_chooser(d, path);
     }
 
     bool color_dialog(COLOR& color) override

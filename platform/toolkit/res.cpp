@@ -509,31 +509,52 @@ char* xvt_res_get_str(int rid, char* buf, long size)
     return buf;
 }
 
-namespace {
-MENU_ITEM* build_tree(const std::vector<ResMenuNode>& nodes)
+std::vector<ResMenuNode> res_menu_nodes(const MENU_ITEM* items)
 {
-    MENU_ITEM* items = (MENU_ITEM*)calloc(nodes.size() + 1, sizeof(MENU_ITEM));
+    std::vector<ResMenuNode> out;
+    for (const MENU_ITEM* m = items; m && (m->tag || m->text || m->separator); ++m) {
+        ResMenuNode n;
+        n.tag = m->tag;
+        n.text = m->text ? m->text : "";
+        n.mkey = m->mkey;
+        n.enabled = m->enabled;
+        n.checked = m->checked;
+        n.checkable = m->checkable;
+        n.separator = m->separator;
+        n.children = res_menu_nodes(m->child);
+        out.push_back(std::move(n));
+    }
+    return out;
+}
+
+MENU_ITEM* res_menu_items(const std::vector<ResMenuNode>& nodes)
+{
+    auto* items = static_cast<MENU_ITEM*>(calloc(nodes.size() + 1, sizeof(MENU_ITEM)));
     if (!items) return nullptr;
     for (size_t i = 0; i < nodes.size(); ++i) {
         const ResMenuNode& n = nodes[i];
         MENU_ITEM& m = items[i];
         m.tag = n.tag;
-        m.text = n.separator ? nullptr : strdup(n.text.c_str());
         m.mkey = n.mkey;
         m.enabled = n.enabled;
         m.checked = n.checked;
         m.checkable = n.checkable;
         m.separator = n.separator;
-        m.child = n.children.empty() ? nullptr : build_tree(n.children);
+        m.text = n.separator ? nullptr : strdup(n.text.c_str());
+        bool ok = n.separator || m.text;
+        if (ok && !n.children.empty()) ok = (m.child = res_menu_items(n.children)) != nullptr;
+        if (!ok) {
+            xvt_res_free_menu_tree(items);
+            return nullptr;
+        }
     }
     return items;
 }
-}  // namespace
 
 MENU_ITEM* xvt_res_get_menu(int rid)
 {
     const std::vector<ResMenuNode>* m = res_find_menu(rid);
-    return m ? build_tree(*m) : nullptr;
+    return m ? res_menu_items(*m) : nullptr;
 }
 
 void xvt_res_free_menu_tree(MENU_ITEM* tree)

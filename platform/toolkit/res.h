@@ -32,6 +32,13 @@ struct ResMenuNode {
     std::vector<ResMenuNode> children;
 };
 
+// Menu trees both ways: the toolkit's MENU_ITEM arrays (ended by an item
+// with neither tag, text nor separator) and the node trees that resources,
+// windows and the program's menu editing hold. res_menu_items answers an
+// array to free with xvt_res_free_menu_tree, or null when memory fails.
+std::vector<ResMenuNode> res_menu_nodes(const MENU_ITEM* items);
+MENU_ITEM* res_menu_items(const std::vector<ResMenuNode>& nodes);
+
 struct ResAccel {
     int key;  // character (upper case) or K_ code
     bool shift, control, alt;

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <unordered_set>
@@ -206,24 +205,6 @@ XvtWin* menu_owner(XvtWin* w)
     // Windows without a menu bar of their own use the task window's.
     if (w && !w->menu.empty()) return w;
     return g ? g->task : nullptr;
-}
-
-std::vector<ResMenuNode> nodes_from_tree(const MENU_ITEM* tree)
-{
-    std::vector<ResMenuNode> out;
-    for (const MENU_ITEM* m = tree; m && (m->tag || m->text || m->separator); ++m) {
-        ResMenuNode n;
-        n.tag = m->tag;
-        n.text = m->text ? m->text : "";
-        n.mkey = m->mkey;
-        n.enabled = m->enabled;
-        n.checked = m->checked;
-        n.checkable = m->checkable;
-        n.separator = m->separator;
-        n.children = nodes_from_tree(m->child);
-        out.push_back(std::move(n));
-    }
-    return out;
 }
 
 std::string format(const char* fmt, va_list ap)
@@ -1591,36 +1572,14 @@ MENU_ITEM* xvt_menu_get_tree(WINDOW win)
 {
     XvtWin* w = menu_owner(xvt_live(win));
     if (!w || w->menu.empty()) return nullptr;
-    // Through the resource builder: one code path makes MENU_ITEM arrays.
-    std::vector<ResMenuNode> copy = w->menu;
-    MENU_ITEM* items = (MENU_ITEM*)calloc(copy.size() + 1, sizeof(MENU_ITEM));
-    if (!items) return nullptr;
-    std::function<void(MENU_ITEM*, const std::vector<ResMenuNode>&)> fill = [&](MENU_ITEM* out,
-                                                                                const std::vector<ResMenuNode>& nodes) {
-        for (size_t i = 0; i < nodes.size(); ++i) {
-            const ResMenuNode& n = nodes[i];
-            out[i].tag = n.tag;
-            out[i].text = n.separator ? nullptr : strdup(n.text.c_str());
-            out[i].mkey = n.mkey;
-            out[i].enabled = n.enabled;
-            out[i].checked = n.checked;
-            out[i].checkable = n.checkable;
-            out[i].separator = n.separator;
-            if (!n.children.empty()) {
-                out[i].child = (MENU_ITEM*)calloc(n.children.size() + 1, sizeof(MENU_ITEM));
-                if (out[i].child) fill(out[i].child, n.children);
-            }
-        }
-    };
-    fill(items, copy);
-    return items;
+    return res_menu_items(w->menu);
 }
 
 void xvt_menu_set_tree(WINDOW win, const MENU_ITEM* tree)
 {
     XvtWin* w = xvt_live(win);
     if (!w || is_control(w->type)) return;
-    w->menu = nodes_from_tree(tree);
+    w->menu = res_menu_nodes(tree);
     changed(w);
 }
 

@@ -142,34 +142,31 @@ void drv14_draw(DocContext*, DPoint* p)
     o.rel_base_y = y;
 }
 
+void drv14_piece(DocContext* ctx, const DrvArcPiece& piece, void*)
+{
+    const bool clockwise = piece.clockwise != 0;
+    if (piece.needs_move) {
+        DPoint start = piece.start;
+        drv14_move(ctx, &start);
+    }
+    pen_state(0);
+    DPoint end = piece.end;
+    if (std::fabs(drv_arc_sweep(*piece.job, clockwise)) < plot_params.arc_min_angle) {
+        drv14_draw(ctx, &end);
+        return;
+    }
+    const DPoint c = piece.centre;
+    PlotOutputState& o = plot_output;
+    const double ex = to_units(end.x), ey = to_units(end.y);
+    drv_sendf("A %.2f %.2f %.2f %.2f %.2f %.2f %.2f %c\r\n", to_units(piece.radius), to_units(c.x), to_units(c.y),
+              o.rel_base_x, o.rel_base_y, ex, ey, clockwise ? '1' : '0');
+    o.rel_base_x = ex;
+    o.rel_base_y = ey;
+}
+
 void drv14_arc(DocContext* ctx, ArcInfo* in)
 {
-    ArcInfo arc{}, pieces[PLOT_ARC_MAX_PIECES];
-    int16_t needs_move = 0;
-    const int n = drv_arc_pieces(in, &arc, pieces, &needs_move);
-    if (n < 0) return;
-    const bool clockwise = arc.direction != 0;
-    const DPoint c = drv_job_output(arc.centre_x, arc.centre_y);
-    PlotOutputState& o = plot_output;
-    for (int k = 0; k < n; ++k) {
-        const ArcInfo& piece = pieces[k];
-        if (k > 0 || needs_move) {
-            DPoint start = drv_job_output(piece.start_x, piece.start_y);
-            drv14_move(ctx, &start);
-        }
-        pen_state(0);
-        DPoint end = drv_job_output(piece.end_x, piece.end_y);
-        if (std::fabs(drv_arc_sweep(piece, clockwise)) < plot_params.arc_min_angle) {
-            drv14_draw(ctx, &end);
-            continue;
-        }
-        const double ex = to_units(end.x), ey = to_units(end.y);
-        drv_sendf("A %.2f %.2f %.2f %.2f %.2f %.2f %.2f %c\r\n", to_units(arc.radius), to_units(c.x), to_units(c.y),
-                  o.rel_base_x, o.rel_base_y, ex, ey, clockwise ? '1' : '0');
-        o.rel_base_x = ex;
-        o.rel_base_y = ey;
-    }
-    drv_arc_done(arc);
+    drv_arc_pieces(ctx, in, nullptr, false, drv14_piece);
 }
 
 int drv14_object_begin(DocContext*, DocObject*)

@@ -160,20 +160,20 @@ void drv53_draw(DocContext*, DPoint* p)
     }
 }
 
-void send_piece(DocContext* ctx, const ArcInfo& arc, const ArcInfo& piece)
+void send_piece(DocContext* ctx, const DrvArcPiece& piece)
 {
     if (!plot_output.pen_down) {
         ++rec.count;
         drv_sendf("PD\r\n");
         plot_output.pen_down = 1;
     }
-    DPoint end = drv_job_output(piece.end_x, piece.end_y);
-    const double sweep = drv_arc_sweep(piece, arc.direction != 0);
+    DPoint end = piece.end;
+    const double sweep = drv_arc_sweep(*piece.job, piece.clockwise != 0);
     if (std::fabs(sweep) < plot_params.arc_min_angle) {
         drv53_draw(ctx, &end);
         return;
     }
-    const DPoint centre = drv_job_output(arc.centre_x, arc.centre_y);
+    const DPoint centre = piece.centre;
     const DPoint c = drv_device_point(&centre);
     drv_sendf("AA%ld,%ld,%.3lf;\r\n", long(drv_trunc(c.x)), long(drv_trunc(c.y)), sweep);
     ++rec.count;
@@ -184,22 +184,20 @@ void send_piece(DocContext* ctx, const ArcInfo& arc, const ArcInfo& piece)
     rec.corner_sent = 0;
 }
 
+void drv53_piece(DocContext* ctx, const DrvArcPiece& piece, void*)
+{
+    if (piece.needs_move) {
+        DPoint start = piece.start;
+        drv53_move(ctx, &start);
+    }
+    send_piece(ctx, piece);
+}
+
 void drv53_arc(DocContext* ctx, ArcInfo* in)
 {
     if (rec.finished) return;
     rec.corner_sent = 0;
-    ArcInfo arc{}, pieces[PLOT_ARC_MAX_PIECES];
-    int16_t needs_move = 0;
-    const int n = drv_arc_pieces(in, &arc, pieces, &needs_move);
-    if (n < 0) return;
-    for (int k = 0; k < n; ++k) {
-        if (k > 0 || needs_move) {
-            DPoint start = drv_job_output(pieces[k].start_x, pieces[k].start_y);
-            drv53_move(ctx, &start);
-        }
-        send_piece(ctx, arc, pieces[k]);
-    }
-    drv_arc_done(arc);
+    if (drv_arc_pieces(ctx, in, nullptr, false, drv53_piece) < 0) return;
     if (!rec.corner_sent) send_mark("\r\n");
 }
 

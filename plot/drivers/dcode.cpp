@@ -123,29 +123,26 @@ int32_t drv16_segment_end(DocContext*, int32_t, int32_t, double feed)
     return 1;
 }
 
+void drv16_piece(DocContext* ctx, const DrvArcPiece& piece, void*)
+{
+    const bool clockwise = piece.clockwise != 0;
+    if (piece.needs_move) {
+        pen_state(1);
+        DPoint start = piece.start;
+        drv16_move(ctx, &start);
+    }
+    DPoint end = piece.end;
+    if (std::fabs(drv_arc_sweep(*piece.job, clockwise)) < plot_params.arc_min_angle) {
+        drv16_draw(ctx, &end);
+        return;
+    }
+    const DPoint c = piece.centre;
+    drv_sendf("%sI%ldJ%ldX%ldY%ldD1,", clockwise ? "G2" : "G3", units(c.x), units(c.y), units(end.x), units(end.y));
+}
+
 void drv16_arc(DocContext* ctx, ArcInfo* in)
 {
-    ArcInfo arc{}, pieces[PLOT_ARC_MAX_PIECES];
-    int16_t needs_move = 0;
-    const int n = drv_arc_pieces(in, &arc, pieces, &needs_move);
-    if (n < 0) return;
-    const bool clockwise = arc.direction != 0;
-    for (int k = 0; k < n; ++k) {
-        const ArcInfo& piece = pieces[k];
-        if (k > 0 || needs_move) {
-            pen_state(1);
-            DPoint start = drv_job_output(piece.start_x, piece.start_y);
-            drv16_move(ctx, &start);
-        }
-        DPoint end = drv_job_output(piece.end_x, piece.end_y);
-        if (std::fabs(drv_arc_sweep(piece, clockwise)) < plot_params.arc_min_angle) {
-            drv16_draw(ctx, &end);
-            continue;
-        }
-        const DPoint c = drv_job_output(arc.centre_x, arc.centre_y);
-        drv_sendf("%sI%ldJ%ldX%ldY%ldD1,", clockwise ? "G2" : "G3", units(c.x), units(c.y), units(end.x), units(end.y));
-    }
-    drv_arc_done(arc);
+    drv_arc_pieces(ctx, in, nullptr, false, drv16_piece);
 }
 
 // ---------------------------------------------------------------- point records of language 20
@@ -284,32 +281,29 @@ const char* centre_letter(int i, const char* fallback)
     return (d.special && i < d.special_count && d.special[i]) ? d.special[i] : fallback;
 }
 
-void drv51_arc(DocContext* ctx, ArcInfo* in)
+void drv51_piece(DocContext* ctx, const DrvArcPiece& piece, void*)
 {
-    ArcInfo arc{}, pieces[PLOT_ARC_MAX_PIECES];
-    int16_t needs_move = 0;
-    const int n = drv_arc_pieces(in, &arc, pieces, &needs_move);
-    if (n < 0) return;
-    const bool clockwise = arc.direction != 0;
+    const bool clockwise = piece.clockwise != 0;
+    DPoint start = piece.start;
+    if (piece.needs_move) drv51_move(ctx, &start);
+    DPoint end = piece.end;
+    if (std::fabs(drv_arc_sweep(*piece.job, clockwise)) < plot_params.arc_min_angle) {
+        drv51_draw(ctx, &end);
+        return;
+    }
     const char* ci = centre_letter(0, "I");
     const char* cj = centre_letter(1, "J");
-    const DPoint c = drv_job_output(arc.centre_x, arc.centre_y);
-    for (int k = 0; k < n; ++k) {
-        const ArcInfo& piece = pieces[k];
-        DPoint start = drv_job_output(piece.start_x, piece.start_y);
-        if (k > 0 || needs_move) drv51_move(ctx, &start);
-        DPoint end = drv_job_output(piece.end_x, piece.end_y);
-        if (std::fabs(drv_arc_sweep(piece, clockwise)) < plot_params.arc_min_angle) {
-            drv51_draw(ctx, &end);
-            continue;
-        }
-        const char* g = clockwise ? "G2" : "G3";
-        drv_sendf("%sX%dY%d%s%d%s%d%s", modal(g), int(units(end.x)), int(units(end.y)), ci, int(units(c.x - start.x)),
-                  cj, int(units(c.y - start.y)), plot_output.pen_down ? "\r\n" : "D1\r\n");
-        remember(g);
-        pen_state(0);
-    }
-    drv_arc_done(arc);
+    const DPoint c = piece.centre;
+    const char* g = clockwise ? "G2" : "G3";
+    drv_sendf("%sX%dY%d%s%d%s%d%s", modal(g), int(units(end.x)), int(units(end.y)), ci, int(units(c.x - start.x)), cj,
+              int(units(c.y - start.y)), plot_output.pen_down ? "\r\n" : "D1\r\n");
+    remember(g);
+    pen_state(0);
+}
+
+void drv51_arc(DocContext* ctx, ArcInfo* in)
+{
+    if (drv_arc_pieces(ctx, in, nullptr, false, drv51_piece) < 0) return;
     pen_state(0);
 }
 

@@ -43,7 +43,6 @@ void close_dialog(WINDOW dlg, DrvFieldDialog* d)
 void on_create(WINDOW dlg, DrvFieldDialog* d)
 {
     d->ok = 0;
-    g_dlg_ok = 0;
     if (plot_window.win != NULL_WIN) dlg_place_window(dlg, plot_window.win, PLACE_BESIDE);
     dlg_restore_pos(dlg, d->rid);
     for (int i = 0; i < d->field_count; ++i) drv_field_show(dlg, d->fields[i]);
@@ -67,7 +66,7 @@ void on_control(WINDOW dlg, DrvFieldDialog* d, const EVENT* ev)
             return;
         }
         d->ok = 1;
-        g_dlg_ok = 1;
+        dlg_mark_ok();
         close_dialog(dlg, d);
     } else if (id == DRV_DLG_CANCEL) {
         close_dialog(dlg, d);
@@ -106,8 +105,7 @@ long drv_field_dlg_cb(WINDOW dlg, EVENT* ev)
 
 int drv_field_dlg_run(DrvFieldDialog* d, EVENT_HANDLER handler)
 {
-    d->ok = 0;
-    xvt_dlg_create_res(WD_MODAL, d->rid, EM_ALL, handler, reinterpret_cast<long>(d));
+    d->ok = dlg_run_modal(d->rid, handler, reinterpret_cast<long>(d));
     return d->ok;
 }
 

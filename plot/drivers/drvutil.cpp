@@ -420,33 +420,12 @@ int drv_fill_placeholders(const char* text, int length, const char* const* value
 
 // ---------------------------------------------------------------- native arcs
 
-int drv_arc_pieces(const ArcInfo* in, ArcInfo* arc, ArcInfo* pieces, int16_t* needs_move)
-{
-    if (!in || plot_pump()) return -1;
-    *arc = *in;
-    plot_arc_to_job(arc);
-    *needs_move = 0;
-    return plot_arc_split(arc, pieces, needs_move);
-}
-
 double drv_arc_sweep(const ArcInfo& piece, bool clockwise)
 {
     double sweep = piece.end_angle - piece.start_angle;
     if (!clockwise && sweep <= 0) sweep += GEO_TWO_PI;
     if (clockwise && sweep >= 0) sweep -= GEO_TWO_PI;
     return sweep * GEO_RAD_TO_DEG;
-}
-
-DPoint drv_job_output(double x, double y)
-{
-    return plot_job_to_output(DPoint{y, x});
-}
-
-void drv_arc_done(const ArcInfo& arc)
-{
-    PlotOutputState& o = plot_output;
-    o.position = DPoint{arc.end_y, arc.end_x};
-    o.last_outcode = plot_clip_outcode(&o.position);
 }
 
 // ---------------------------------------------------------------- curve steps
@@ -572,7 +551,7 @@ int drv_prompt_number(int* value, int lo, int hi, bool once)
 int drv_arc_pieces(DocContext* ctx, const ArcInfo* arc_in, void (*move)(DocContext*, DPoint*), bool pen_down,
                    DrvArcPieceFn write, void* user)
 {
-    if (!arc_in || plot_pump()) return 0;
+    if (!arc_in || plot_pump()) return -1;
     ArcInfo arc = *arc_in;
     plot_arc_to_job(&arc);
     ArcInfo pieces[PLOT_ARC_MAX_PIECES];
@@ -582,15 +561,18 @@ int drv_arc_pieces(DocContext* ctx, const ArcInfo* arc_in, void (*move)(DocConte
     out.centre = plot_job_to_output(DPoint{arc.centre_y, arc.centre_x});
     out.radius = arc.radius;
     out.clockwise = arc.direction ? 1 : 0;
+    out.arc = &arc;
     for (int k = 0; k < n; ++k) {
+        out.job = &pieces[k];
         out.start = plot_job_to_output(DPoint{pieces[k].start_y, pieces[k].start_x});
         out.end = plot_job_to_output(DPoint{pieces[k].end_y, pieces[k].end_x});
         out.start_angle = pieces[k].start_angle;
         out.end_angle = pieces[k].end_angle;
-        if (k > 0 || needs_move) {
+        out.needs_move = k > 0 || needs_move;
+        if (out.needs_move && move) {
             drv_pen_up();
             DPoint s = out.start;
-            if (move) move(ctx, &s);
+            move(ctx, &s);
         }
         if (pen_down && drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(0);
         write(ctx, out, user);

@@ -167,19 +167,11 @@ T* drv_record_get()
 // byte of the string is kept); the length written.
 int drv_fill_placeholders(const char* text, int length, const char* const* values, int count, char* out, int size);
 
-// Arcs of the writers that draw them natively, prepared as the HPGL arc
-// writer does: the pump with its abort check, the job transform, the split
-// at the clip rectangle. The number of pieces (the arc in job coordinates
-// in *arc), or -1 when the job was aborted and nothing is to be sent.
 struct ArcInfo;
-int drv_arc_pieces(const ArcInfo* in, ArcInfo* arc, ArcInfo* pieces, int16_t* needs_move);
-// The sweep of a piece in degrees, negative for a clockwise arc.
+// The sweep of a piece in job coordinates, in degrees, negative for a
+// clockwise arc (a counter-clockwise sweep of 0 or less gains a full turn,
+// a clockwise one of 0 or more loses one).
 double drv_arc_sweep(const ArcInfo& piece, bool clockwise);
-// A job point (x, y) in output millimetres.
-DPoint drv_job_output(double x, double y);
-// After the pieces: the arc's end becomes the current position with its
-// outcode.
-void drv_arc_done(const ArcInfo& arc);
 
 // The sampling step of the writers that walk spline runs themselves, from
 // the radius of curvature at a segment's start (spline work area in device
@@ -250,25 +242,34 @@ void gcode_trim_zeros(char* text);
 // read as a number answers -1 without asking again.
 int drv_prompt_number(int* value, int lo, int hi, bool once = false);
 
-// ---------------------------------------------------------------- native arcs of the CNC writers
+// ---------------------------------------------------------------- native arcs
 
-// One piece of a native arc as the CNC writers write it: start, end and
-// centre in output millimetres (the output shift added), the radius in
-// millimetres, the piece's angles and the arc's direction.
+// One piece of a native arc as the writers that draw arcs write it: start,
+// end and centre in output millimetres (the output shift added), the
+// radius in millimetres, the piece's angles and the arc's direction; the
+// whole arc and the piece in job coordinates; and whether the pen must
+// travel to the piece's start first (a later piece, or an arc whose start
+// was clipped).
 struct DrvArcPiece {
     DPoint start, end, centre;
     double radius;
     double start_angle, end_angle;
     int16_t clockwise;
+    const ArcInfo* arc;
+    const ArcInfo* job;
+    bool needs_move;
 };
-// Writes one piece; the pen is at its start and down.
+// Writes one piece. With a move given to drv_arc_pieces the pen is at the
+// piece's start already; without, the writer travels there itself when
+// needs_move says so.
 using DrvArcPieceFn = void (*)(DocContext* ctx, const DrvArcPiece& piece, void* user);
-// The arc preparation of the CNC writers: the event pump (nothing when the
-// job was aborted), the job transform (mirror, axis swap, copy offset),
-// the split at the segment's borders; for each piece a pen-up move to its
-// start with `move` where needed, then (with pen_down) the pen-down hook,
-// and the piece's writer. Afterwards the position is the arc's end. The
-// number of pieces written.
+// The arc preparation of every writer that draws arcs natively: the event
+// pump (nothing when the job was aborted), the job transform (mirror, axis
+// swap, copy offset), the split at the segment's borders; for each piece,
+// where needed and when `move` is given, a pen-up move to its start with
+// it; then (with pen_down) the pen-down hook, and the piece's writer.
+// Afterwards the position is the arc's end with its outcode. The number of
+// pieces written, -1 when the job was aborted and nothing was sent.
 int drv_arc_pieces(DocContext* ctx, const ArcInfo* arc, void (*move)(DocContext*, DPoint*), bool pen_down,
                    DrvArcPieceFn write, void* user = nullptr);
 // The sweep of a piece in degrees, signed with its direction (a clockwise

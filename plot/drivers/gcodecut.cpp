@@ -159,22 +159,8 @@ int16_t ask_feed()
 
 int16_t drv27_phase(void* ctx, int32_t phase)
 {
-    switch (phase) {
-    case DRV_PHASE_OPEN:
-        if (!drv_record_new<Drv29Record>()) return 0;
-        drv29_read_initfile(static_cast<DocContext*>(ctx));
-        return 1;
-    case DRV_PHASE_INITFILE:
-        drv29_read_initfile(static_cast<DocContext*>(ctx));
-        return 1;
-    case DRV_PHASE_CLOSE:
-        drv_record_free();
-        return 1;
-    case DRV_PHASE_JOB_START:
-        return ask_feed();
-    default:
-        return 1;
-    }
+    if (phase == DRV_PHASE_JOB_START) return ask_feed();
+    return drv29_record_phase(ctx, phase);
 }
 
 const PlotLanguage gcode_cut_languages[] = {

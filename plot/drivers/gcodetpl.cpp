@@ -464,7 +464,7 @@ long drv44_dialog(WINDOW dlg, EVENT* ev)
         vars_create(dlg, d);
     } else if (ev->type == E_CONTROL && (ev->v.ctl.id == 1 || ev->v.ctl.id == 2)) {
         if (ev->v.ctl.id == 1) vars_ok(dlg, d);
-        g_dlg_ok = int16_t(d->ok);
+        if (d->ok) dlg_mark_ok();
         dlg_save_pos(dlg, DLG_VARIABLES);
         xvt_vobj_destroy(dlg);
     } else if (ev->type == E_CLOSE) {
@@ -478,8 +478,7 @@ int drv44_dialog_run(Drv44Record* r)
 {
     if (!r) return 0;
     VarDialog d{r, {}, 0, 0};
-    xvt_dlg_create_res(WD_MODAL, DLG_VARIABLES, EM_ALL, drv44_dialog, reinterpret_cast<long>(&d));
-    return d.ok;
+    return dlg_run_modal(DLG_VARIABLES, drv44_dialog, reinterpret_cast<long>(&d));
 }
 
 namespace {

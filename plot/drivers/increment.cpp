@@ -173,28 +173,13 @@ int drv29_job_end(DocContext* ctx)
 
 int16_t drv29_phase(void* ctx, int32_t phase)
 {
-    switch (phase) {
-    case DRV_PHASE_OPEN:
-        if (!drv_record_new<Drv29Record>()) return 0;
-        drv29_read_initfile(static_cast<DocContext*>(ctx));
-        return 1;
-    case DRV_PHASE_INITFILE:
-        drv29_read_initfile(static_cast<DocContext*>(ctx));
-        return 1;
-    case DRV_PHASE_CLOSE:
-        drv_record_free();
-        return 1;
-    case DRV_PHASE_JOB_START: {
-        Drv29Record* r = record();
-        if (!r) return 1;
-        int program = r->program;
-        if (!drv_prompt_number(&program, 1, PROGRAM_MAX)) return 0;
-        r->program = program;
-        return 1;
-    }
-    default:
-        return 1;
-    }
+    if (phase != DRV_PHASE_JOB_START) return drv29_record_phase(ctx, phase);
+    Drv29Record* r = record();
+    if (!r) return 1;
+    int program = r->program;
+    if (!drv_prompt_number(&program, 1, PROGRAM_MAX)) return 0;
+    r->program = program;
+    return 1;
 }
 
 const PlotLanguage increment_languages[] = {
@@ -215,3 +200,21 @@ const PlotLanguage increment_languages[] = {
 
 const PlotDriverClass drv_increment_class = {"increment", increment_languages, int32_t(std::size(increment_languages)),
                                              nullptr};
+
+int16_t drv29_record_phase(void* ctx, int32_t phase)
+{
+    switch (phase) {
+    case DRV_PHASE_OPEN:
+        if (!drv_record_new<Drv29Record>()) return 0;
+        drv29_read_initfile(static_cast<DocContext*>(ctx));
+        return 1;
+    case DRV_PHASE_INITFILE:
+        drv29_read_initfile(static_cast<DocContext*>(ctx));
+        return 1;
+    case DRV_PHASE_CLOSE:
+        drv_record_free();
+        return 1;
+    default:
+        return 1;
+    }
+}

@@ -22,3 +22,8 @@ struct Drv29Record {
 // INIT file's sections "F", "I", "E", "U" and "D": 1 when the INIT file
 // could not be opened, else 0.
 int drv29_read_initfile(DocContext* ctx);
+// The phases every writer on the Drv29Record shares: the record made and
+// filled at the open, filled again with the job's init file, freed at the
+// close. 0 when the record cannot be made, 1 otherwise (any other phase
+// included: nothing to do).
+int16_t drv29_record_phase(void* ctx, int32_t phase);

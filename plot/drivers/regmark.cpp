@@ -81,8 +81,7 @@ void open_mark_dialog(MarkBlock* b)
     m.count = b->count;
     m.dist_x = b->dist_x;
     m.dist_y = b->dist_y;
-    setup_marker_dialog(&m);
-    if (!g_dlg_ok) return;
+    if (!setup_marker_dialog(&m)) return;
     b->dist_x = m.dist_x;
     b->dist_y = m.dist_y;
     b->count = m.count;

@@ -77,34 +77,30 @@ void drv2_draw(DocContext*, DPoint* p)
     if (step_to(p, &step)) send2(step);
 }
 
+void drv2_piece(DocContext* ctx, const DrvArcPiece& piece, void*)
+{
+    if (piece.needs_move) {
+        pen_state(1);
+        DPoint start = piece.start;
+        drv2_move(ctx, &start);
+    }
+    pen_state(0);
+    DPoint end = piece.end;
+    DPoint c{}, e{};
+    plot_rel_delta(&piece.centre, &c);
+    plot_rel_delta(&end, &e);
+    if (std::hypot(e.x, e.y) > 0.5) {
+        drv_sendf("CCX%.2fY%.2f\r", c.x, c.y);
+        drv_sendf("%sX%.2fY%.2f\r", piece.clockwise ? "CR" : "CL", e.x, e.y);
+        plot_rel_advance(&e);
+    } else {
+        drv2_draw(ctx, &end);
+    }
+}
+
 void drv2_arc(DocContext* ctx, ArcInfo* in)
 {
-    ArcInfo arc{}, pieces[PLOT_ARC_MAX_PIECES];
-    int16_t needs_move = 0;
-    const int n = drv_arc_pieces(in, &arc, pieces, &needs_move);
-    if (n < 0) return;
-    const DPoint centre = drv_job_output(arc.centre_x, arc.centre_y);
-    for (int k = 0; k < n; ++k) {
-        const ArcInfo& piece = pieces[k];
-        if (k > 0 || needs_move) {
-            pen_state(1);
-            DPoint start = drv_job_output(piece.start_x, piece.start_y);
-            drv2_move(ctx, &start);
-        }
-        pen_state(0);
-        DPoint end = drv_job_output(piece.end_x, piece.end_y);
-        DPoint c{}, e{};
-        plot_rel_delta(&centre, &c);
-        plot_rel_delta(&end, &e);
-        if (std::hypot(e.x, e.y) > 0.5) {
-            drv_sendf("CCX%.2fY%.2f\r", c.x, c.y);
-            drv_sendf("%sX%.2fY%.2f\r", arc.direction ? "CR" : "CL", e.x, e.y);
-            plot_rel_advance(&e);
-        } else {
-            drv2_draw(ctx, &end);
-        }
-    }
-    drv_arc_done(arc);
+    drv_arc_pieces(ctx, in, nullptr, false, drv2_piece);
 }
 
 int drv2_job_end(DocContext* ctx)

@@ -17,7 +17,6 @@ enum : int {
 
 struct MillDialog {
     MillParams values;
-    bool ok;
 };
 
 struct Field {
@@ -48,8 +47,7 @@ void press_ok(WINDOW dlg, MillDialog* d)
         xvt_ctl_set_text_sel(ctl, 0, -1);
         return;
     }
-    d->ok = true;
-    xvt_vobj_destroy(dlg);
+    dlg_end_ok(dlg);
 }
 
 // An edit's event: the value read; shown again when the field lost the
@@ -97,8 +95,8 @@ long mill_dlg_cb(WINDOW dlg, EVENT* ev)
 bool relstep_mill_dialog(MillParams* p)
 {
     if (!p) return false;
-    MillDialog d{*p, false};
-    xvt_dlg_create_res(WD_MODAL, DLG_MILL, EM_ALL, mill_dlg_cb, reinterpret_cast<long>(&d));
-    if (d.ok) *p = d.values;
-    return d.ok;
+    MillDialog d{*p};
+    const bool ok = dlg_run_modal(DLG_MILL, mill_dlg_cb, reinterpret_cast<long>(&d)) != 0;
+    if (ok) *p = d.values;
+    return ok;
 }

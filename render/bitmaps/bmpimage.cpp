@@ -1,6 +1,7 @@
 #include "render/bitmaps/bmpimage.h"
 
 #include "core/log.h"
+#include "core/sysutil.h"
 #include "platform/os/bytes.h"
 #include "platform/toolkit/xvt.h"
 #include "render/bitmaps/bmppreview.h"
@@ -19,11 +20,6 @@ constexpr size_t SAVE_SLACK = 50000;
 const char FILE_FILTER[BMP_FILE_FILTER_SIZE] =
     "TIFF-Files (*.TIF)|*.tif| JPG-Files (*.JPG)|*.jpg|BMP-Files (*.BMP)|*.bmp|PHOTOSHOP-Files "
     "(*.PSD)|*.PSD|GIF-Files (*.GIF)|*.gif|PNG-Files (*.PNG)|*.png";
-
-bool spec_path(const FILE_SPEC* fs, char* path, long size)
-{
-    return fs && xvt_fsys_convert_fspec_to_str(fs, path, size) && path[0];
-}
 
 const BmpInfoHeader* header_of(ImageHandle image, BmpInfoHeader& h)
 {
@@ -49,9 +45,9 @@ void reduce_to_preview(ImageHandle image)
 
 ImageHandle bmp_load(const FILE_SPEC* fs, int flags)
 {
-    char path[XVT_PATH_MAX + SZ_FNAME + 2];
-    if (!spec_path(fs, path, sizeof path)) return IMG_ERR_ARGUMENT;
-    ImageHandle image = IMG_decompress_bitmap(path);
+    const std::string path = sys_spec_path(fs);
+    if (path.empty()) return IMG_ERR_ARGUMENT;
+    ImageHandle image = IMG_decompress_bitmap(path.c_str());
     if (image < 0) {
         log_printf("bmp_load: %s", IMG_last_error());
         return image;
@@ -60,7 +56,7 @@ ImageHandle bmp_load(const FILE_SPEC* fs, int flags)
         ImageHandle rgb = bmp_cmyk_to_rgb(image);
         IMG_delete_bitmap(image);
         if (rgb < 0) {
-            log_printf("bmp_load: %s: the CMYK image could not be converted", path);
+            log_printf("bmp_load: %s: the CMYK image could not be converted", path.c_str());
             return IMG_ERR_MEMORY;
         }
         image = rgb;
@@ -92,10 +88,10 @@ int bmp_get_info(ImageHandle image, BmpInfoHeader* out)
 int bmp_file_info(const FILE_SPEC* fs, BmpInfoHeader* out)
 {
     if (!out) return -10;
-    char path[XVT_PATH_MAX + SZ_FNAME + 2];
-    if (!spec_path(fs, path, sizeof path)) return -30;
+    const std::string path = sys_spec_path(fs);
+    if (path.empty()) return -30;
     BmpInfoHeader h;
-    if (IMGLOW_get_fileinfo(path, &h) < 0) {
+    if (IMGLOW_get_fileinfo(path.c_str(), &h) < 0) {
         log_printf("bmp_file_info: %s", IMG_last_error());
         return -30;
     }

@@ -70,10 +70,8 @@ const char* section()
 
 bool spec_path(const FILE_SPEC* fs, std::string& out)
 {
-    char buf[XVT_PATH_MAX + SZ_FNAME + 2];
-    if (!fs || !xvt_fsys_convert_fspec_to_str(fs, buf, sizeof buf) || !buf[0]) return false;
-    out = buf;
-    return true;
+    out = sys_spec_path(fs);
+    return !out.empty();
 }
 
 std::string cache_path(const char* name)

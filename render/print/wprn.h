@@ -38,13 +38,12 @@ struct RCT;
 struct PrintDevice;
 
 // Resources: the abort dialog ("PRTDLG"), its progress text, and the
-// messages of a printer that cannot be reached, of missing memory and of
-// an output file that cannot be written.
+// messages of a printer that cannot be reached and of an output file that
+// cannot be written (missing memory is core's dlg_no_memory).
 enum : int {
     WPRN_DLG_ABORT = 9070,
     WPRN_CTL_PROGRESS = 5,
     WPRN_STR_NO_PRINTER = 2007,
-    WPRN_STR_NO_MEMORY = 2001,
     WPRN_STR_NOT_SAVED = 2004,  // a file that cannot be written
 };
 

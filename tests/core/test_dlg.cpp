@@ -199,6 +199,56 @@ TEST_F(Dlg, ErrorBoxAndStrings)
     EXPECT_STREQ(buf, "");
 }
 
+// ------------------------------------------------------------ modal runs
+
+// A dialog with OK (1), cancel (2) and a button (3) that runs the same
+// dialog again from inside; the inner run's answer is kept.
+int g_inner_answer = -1;
+
+long ok_cancel_cb(WINDOW dlg, EVENT* ev)
+{
+    if (ev->type != E_CONTROL) return 0;
+    if (ev->v.ctl.id == 1) dlg_end_ok(dlg);
+    if (ev->v.ctl.id == 2) dlg_end_cancel(dlg);
+    if (ev->v.ctl.id == 3) g_inner_answer = dlg_run_modal(960, ok_cancel_cb, 0);
+    return 0;
+}
+
+TEST_F(Dlg, ModalRunAnswersItsOwnOkOrCancelWhenRunsNest)
+{
+    std::string err;
+    ASSERT_TRUE(res_parse("dialog 960 modal center center 160 40 \"Probe\"\n"
+                          "  button 1 4 20 40 14 \"OK\" default\n"
+                          "  button 2 56 20 40 14 \"Abbrechen\"\n"
+                          "  button 3 108 20 40 14 \"Noch einer\"\nend\n",
+                          "t.res", err))
+        << err;
+    const struct {
+        const char* name;
+        int outer_button, inner_button;  // inner 0: no inner run
+        int outer, inner;
+    } cases[] = {
+        {"OK", 1, 0, 1, -1},
+        {"cancel", 2, 0, 0, -1},
+        {"an inner OK is not the outer answer", 2, 1, 0, 1},
+        {"an inner cancel does not spoil the outer OK", 1, 2, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_inner_answer = -1;
+        xvt_headless_push_step([&](WINDOW dlg) {
+            if (c.inner_button) {
+                xvt_headless_push_step([&](WINDOW inner) { xvt_headless_click_id(inner, c.inner_button); });
+                xvt_headless_click_id(dlg, 3);
+            }
+            xvt_headless_click_id(dlg, c.outer_button);
+        });
+        EXPECT_EQ(dlg_run_modal(960, ok_cancel_cb, 0), c.outer);
+        EXPECT_EQ(g_inner_answer, c.inner);
+    }
+    EXPECT_EQ(dlg_run_modal(4711, ok_cancel_cb, 0), 0) << "a dialog that cannot be made answers cancel";
+}
+
 // ------------------------------------------------------------ positions and windows
 
 TEST_F(Dlg, RestoredPositionStaysOnTheScreen)

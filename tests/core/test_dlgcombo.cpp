@@ -509,12 +509,10 @@ TEST_F(OwnerDrawn, PenSwatchNearestColourAndChooserTakeTheToolkitsOrder)
     uint32_t got = 0;
     EXPECT_EQ(dlg_choose_color(NULL_WIN, 0x0A0B0C, &got), 1);
     EXPECT_EQ(got, 0x010203u);
-    EXPECT_EQ(g_dlg_ok, 1);
     // Cancelled: the given colour, no message.
     xvt_headless_push_color(COLOR_INVALID);
     EXPECT_EQ(dlg_choose_color(NULL_WIN, 0x0A0B0C, &got), 0);
     EXPECT_EQ(got, 0x0A0B0Cu);
-    EXPECT_EQ(g_dlg_ok, 0);
     const auto& shown = xvt_headless_shown();
     ASSERT_EQ(shown.size(), 2u);
     for (const XvtShown& s : shown) {

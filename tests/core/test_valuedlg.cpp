@@ -114,7 +114,6 @@ TEST_F(ValueDlg, ValueOutsideTheLimitsKeepsTheDialogOpen)
     EXPECT_EQ(first, 0);
     EXPECT_EQ(last, 2);
     EXPECT_DOUBLE_EQ(value, -85);
-    EXPECT_EQ(g_dlg_ok, 1);
 }
 
 TEST_F(ValueDlg, CancelLeavesTheValueAndLabelsComeFromTheRequest)

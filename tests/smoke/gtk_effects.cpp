@@ -8,37 +8,16 @@
 #include "tools/trap.h"
 #include "ui/doccontext.h"
 
-#include <cairo.h>
-#include <gtk/gtk.h>
+#include "../support/gtk_dialog.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
 
 namespace {
 
-int failures = 0;
-
-void check(bool ok, const std::string& what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "FAIL: %s\n", what.c_str());
-        ++failures;
-    }
-}
-
-template <class F>
-void walk(GtkWidget* w, F&& f)
-{
-    f(w);
-    if (!GTK_IS_CONTAINER(w)) return;
-    GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
-    for (GList* k = kids; k; k = k->next) walk(GTK_WIDGET(k->data), f);
-    g_list_free(kids);
-}
+using namespace gtk_dialog;
 
 struct Run {
     const char* title;  // UTF-8
@@ -48,51 +27,16 @@ struct Run {
     bool seen = false;
 };
 
-GtkWidget* dialog_window(const char* title)
-{
-    GtkWidget* found = nullptr;
-    GList* tops = gtk_window_list_toplevels();
-    for (GList* t = tops; t && !found; t = t->next) {
-        GtkWidget* w = GTK_WIDGET(t->data);
-        const char* have = GTK_IS_WINDOW(w) ? gtk_window_get_title(GTK_WINDOW(w)) : nullptr;
-        if (have && std::strcmp(have, title) == 0 && gtk_widget_get_visible(w)) found = w;
-    }
-    g_list_free(tops);
-    return found;
-}
-
-void photograph(GtkWidget* w, const std::string& path)
-{
-    const int width = gtk_widget_get_allocated_width(w), height = gtk_widget_get_allocated_height(w);
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(width, 1), std::max(height, 1));
-    cairo_t* cr = cairo_create(s);
-    gtk_widget_draw(w, cr);
-    cairo_destroy(cr);
-    check(cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS, "no photograph");
-    cairo_surface_destroy(s);
-    check(width > 100 && height > 100, "the dialog is too small");
-}
-
 gboolean drive(gpointer data)
 {
     auto* run = static_cast<Run*>(data);
-    GtkWidget* dialog = dialog_window(run->title);
+    GtkWidget* dialog = shown_window(run->title);
     if (!dialog) return ++run->step > 300 ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
     if (++run->step < 20) return G_SOURCE_CONTINUE;  // let it draw and its timer run
     run->seen = true;
-    std::set<std::string> texts;
-    GtkWidget* cancel = nullptr;
-    walk(dialog, [&](GtkWidget* w) {
-        if (GTK_IS_LABEL(w)) texts.insert(gtk_label_get_text(GTK_LABEL(w)));
-        if (GTK_IS_BUTTON(w) && gtk_button_get_label(GTK_BUTTON(w))) {
-            texts.insert(gtk_button_get_label(GTK_BUTTON(w)));
-            if (std::strcmp(gtk_button_get_label(GTK_BUTTON(w)), "Abbrechen") == 0) cancel = w;
-        }
-    });
+    const std::set<std::string> texts = shown_texts(dialog);
     for (const std::string& want : run->want) check(texts.count(want) == 1, want);
-    photograph(dialog, run->shot);
-    check(cancel != nullptr, "no cancel button");
-    if (cancel) gtk_button_clicked(GTK_BUTTON(cancel));
+    photograph_and_press(dialog, run->shot, "Abbrechen");
     return G_SOURCE_REMOVE;
 }
 

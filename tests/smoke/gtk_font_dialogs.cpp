@@ -34,19 +34,9 @@ gboolean drive(gpointer data)
     if (!dialog) return ++run->step > 300 ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
     if (++run->step < 10) return G_SOURCE_CONTINUE;  // let it draw
     run->seen = true;
-    std::set<std::string> texts;
-    GtkWidget* cancel = nullptr;
-    walk(dialog, [&](GtkWidget* w) {
-        if (GTK_IS_LABEL(w)) texts.insert(gtk_label_get_text(GTK_LABEL(w)));
-        if (GTK_IS_BUTTON(w) && gtk_button_get_label(GTK_BUTTON(w))) {
-            texts.insert(gtk_button_get_label(GTK_BUTTON(w)));
-            if (std::strcmp(gtk_button_get_label(GTK_BUTTON(w)), "Abbrechen") == 0) cancel = w;
-        }
-    });
+    const std::set<std::string> texts = shown_texts(dialog);
     for (const char* want : run->texts) check(texts.count(want) == 1, want);
-    photograph(dialog, run->shot);
-    check(cancel != nullptr, "no cancel button");
-    if (cancel) gtk_button_clicked(GTK_BUTTON(cancel));
+    photograph_and_press(dialog, run->shot, "Abbrechen");
     return G_SOURCE_REMOVE;
 }
 

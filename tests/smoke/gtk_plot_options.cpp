@@ -6,10 +6,8 @@
 #include "plot/plot.h"
 #include "plot/plotopts.h"
 
-#include <cairo.h>
-#include <gtk/gtk.h>
+#include "../support/gtk_dialog.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -17,25 +15,7 @@
 
 namespace {
 
-int failures = 0;
-
-void check(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "FAIL: %s\n", what);
-        ++failures;
-    }
-}
-
-template <class F>
-void walk(GtkWidget* w, F&& f)
-{
-    f(w);
-    if (!GTK_IS_CONTAINER(w)) return;
-    GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
-    for (GList* k = kids; k; k = k->next) walk(GTK_WIDGET(k->data), f);
-    g_list_free(kids);
-}
+using namespace gtk_dialog;
 
 struct Run {
     std::string shot;
@@ -44,50 +24,18 @@ struct Run {
     double typed_copy = 0;
 };
 
-GtkWidget* dialog_window()
-{
-    GtkWidget* found = nullptr;
-    GList* tops = gtk_window_list_toplevels();
-    for (GList* t = tops; t && !found; t = t->next) {
-        GtkWidget* w = GTK_WIDGET(t->data);
-        const char* title = GTK_IS_WINDOW(w) ? gtk_window_get_title(GTK_WINDOW(w)) : nullptr;
-        if (title && std::strcmp(title, "Optionen") == 0 && gtk_widget_get_visible(w)) found = w;
-    }
-    g_list_free(tops);
-    return found;
-}
-
-void photograph(GtkWidget* w, const std::string& path)
-{
-    const int width = gtk_widget_get_allocated_width(w), height = gtk_widget_get_allocated_height(w);
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(width, 1), std::max(height, 1));
-    cairo_t* cr = cairo_create(s);
-    gtk_widget_draw(w, cr);
-    cairo_destroy(cr);
-    check(cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS, "no photograph");
-    cairo_surface_destroy(s);
-    check(width > 200 && height > 150, "the dialog is too small");
-}
-
 gboolean drive(gpointer data)
 {
     auto* run = static_cast<Run*>(data);
-    GtkWidget* dialog = dialog_window();
+    GtkWidget* dialog = shown_window("Optionen");
     if (!dialog) return ++run->step > 300 ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
     if (++run->step < 10) return G_SOURCE_CONTINUE;  // let it draw; the first timer draws the pictures
     run->seen = true;
-    std::set<std::string> texts;
-    GtkWidget* cancel = nullptr;
+    const std::set<std::string> texts = shown_texts(dialog);
     GtkWidget* first_entry = nullptr;
     walk(dialog, [&](GtkWidget* w) {
-        if (GTK_IS_ENTRY(w)) {
-            texts.insert(gtk_entry_get_text(GTK_ENTRY(w)));
-            if (!first_entry && std::strcmp(gtk_entry_get_text(GTK_ENTRY(w)), "  5.000") == 0) first_entry = w;
-        }
-        if (GTK_IS_LABEL(w)) texts.insert(gtk_label_get_text(GTK_LABEL(w)));
-        if (GTK_IS_BUTTON(w) && gtk_button_get_label(GTK_BUTTON(w)) &&
-            std::strcmp(gtk_button_get_label(GTK_BUTTON(w)), "Abbrechen") == 0)
-            cancel = w;
+        if (!first_entry && GTK_IS_ENTRY(w) && std::strcmp(gtk_entry_get_text(GTK_ENTRY(w)), "  5.000") == 0)
+            first_entry = w;
     });
     for (const char* want : {"  5.000", "Kopien Abstand:", "Plotterposition am Jobende:", "Einstellungen"})
         check(texts.count(want) == 1, want);
@@ -95,7 +43,8 @@ gboolean drive(gpointer data)
     if (first_entry) gtk_entry_set_text(GTK_ENTRY(first_entry), "12");
     run->typed_copy = plot_copydist_x;
     GtkWidget* inner = GTK_IS_BIN(dialog) ? gtk_bin_get_child(GTK_BIN(dialog)) : nullptr;
-    photograph(inner ? inner : dialog, run->shot);
+    photograph(inner ? inner : dialog, run->shot, 200, 150);
+    GtkWidget* cancel = button_labelled(dialog, "Abbrechen");
     check(cancel != nullptr, "no Abbrechen button");
     if (cancel) gtk_button_clicked(GTK_BUTTON(cancel));
     return G_SOURCE_REMOVE;

@@ -1,7 +1,8 @@
 // Helpers of the GTK smoke programs that drive a dialog on a virtual
 // display: a failure count with its messages, a walk over a window's
-// widgets, finding a shown top-level window by title, and a photograph of
-// a widget as PNG.
+// widgets, finding a shown top-level window by title, the texts a dialog
+// shows, a photograph of a widget as PNG, and the photograph-and-close
+// step that ends each drive.
 #pragma once
 
 #include <cairo.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace gtk_dialog {
@@ -22,6 +24,10 @@ inline void check(bool ok, const char* what)
         std::fprintf(stderr, "FAIL: %s\n", what);
         ++failures;
     }
+}
+inline void check(bool ok, const std::string& what)
+{
+    check(ok, what.c_str());
 }
 
 // Calls f on the widget and every widget inside it.
@@ -49,8 +55,34 @@ inline GtkWidget* shown_window(const char* title)
     return found;
 }
 
-// Saves the widget as drawn into a PNG file; a failure counts.
-inline void photograph(GtkWidget* w, const std::string& path)
+// The texts the dialog shows: its labels, the texts of its fields and the
+// labels of its buttons (UTF-8).
+inline std::set<std::string> shown_texts(GtkWidget* dialog)
+{
+    std::set<std::string> texts;
+    walk(dialog, [&](GtkWidget* w) {
+        if (GTK_IS_ENTRY(w)) texts.insert(gtk_entry_get_text(GTK_ENTRY(w)));
+        if (GTK_IS_LABEL(w)) texts.insert(gtk_label_get_text(GTK_LABEL(w)));
+        if (GTK_IS_BUTTON(w) && gtk_button_get_label(GTK_BUTTON(w))) texts.insert(gtk_button_get_label(GTK_BUTTON(w)));
+    });
+    return texts;
+}
+
+// The dialog's button labelled `label` (UTF-8), or null.
+inline GtkWidget* button_labelled(GtkWidget* dialog, const char* label)
+{
+    GtkWidget* found = nullptr;
+    walk(dialog, [&](GtkWidget* w) {
+        if (!found && GTK_IS_BUTTON(w) && gtk_button_get_label(GTK_BUTTON(w)) &&
+            std::strcmp(gtk_button_get_label(GTK_BUTTON(w)), label) == 0)
+            found = w;
+    });
+    return found;
+}
+
+// Saves the widget as drawn into a PNG file; a failure counts, and so does
+// a widget no larger than min_width x min_height.
+inline void photograph(GtkWidget* w, const std::string& path, int min_width = 100, int min_height = 100)
 {
     const int width = gtk_widget_get_allocated_width(w), height = gtk_widget_get_allocated_height(w);
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(width, 1), std::max(height, 1));
@@ -59,7 +91,17 @@ inline void photograph(GtkWidget* w, const std::string& path)
     cairo_destroy(cr);
     check(cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS, "no photograph");
     cairo_surface_destroy(s);
-    check(width > 100 && height > 100, "the dialog is too small");
+    check(width > min_width && height > min_height, "the dialog is too small");
+}
+
+// The end of a drive: the dialog photographed into path, then its button
+// `label` pressed (a missing button counts as a failure).
+inline void photograph_and_press(GtkWidget* dialog, const std::string& path, const char* label)
+{
+    photograph(dialog, path);
+    GtkWidget* b = button_labelled(dialog, label);
+    check(b != nullptr, std::string("no button ") + label);
+    if (b) gtk_button_clicked(GTK_BUTTON(b));
 }
 
 }  // namespace gtk_dialog

@@ -105,7 +105,6 @@ TEST_F(SetupDialogs, PortDialogShowsTheRecordAndEnablesOnlyItsKind)
         xvt_headless_click_id(dlg, 2);
     });
     EXPECT_EQ(setup_port_dialog(&port_, nullptr, "Cutter", nullptr), 0);
-    EXPECT_EQ(g_dlg_ok, 0);
     EXPECT_EQ(port_.kind, PORT_KIND_SERIAL);  // cancelled: nothing taken
     EXPECT_EQ(port_.hard_handshake, 1);
 }
@@ -174,7 +173,6 @@ TEST_F(SetupDialogs, SerialDeviceIsTypedOrChosenAndStoredWithItsSettings)
         xvt_headless_click_id(dlg, 1);
     });
     EXPECT_EQ(setup_port_dialog(&port_, nullptr, "", nullptr), 1);
-    EXPECT_EQ(g_dlg_ok, 1);
     EXPECT_EQ(port_.kind, PORT_KIND_SERIAL);
     EXPECT_STREQ(port_.path, name);
     EXPECT_EQ(port_.baud_index, 9);
@@ -279,8 +277,7 @@ TEST_F(SetupDialogs, MarkDistancesAndCountsOutsideTheirRangeAreRefused)
                 xvt_headless_click_id(dlg, 2);
             }
         });
-        EXPECT_EQ(setup_marker_dialog(&m), 0);
-        EXPECT_EQ(g_dlg_ok, c.taken ? 1 : 0) << c.x << " " << c.y << " " << c.count;
+        EXPECT_EQ(setup_marker_dialog(&m), c.taken ? 1 : 0) << c.x << " " << c.y << " " << c.count;
         EXPECT_EQ(xvt_headless_beeps() - beeps, c.taken ? 0 : 1) << c.x;
         if (c.taken) {
             EXPECT_EQ(m.dist_x, std::atof(c.x));
@@ -305,8 +302,7 @@ TEST_F(SetupDialogs, MarkShapeAndTheStoredValuesWithoutADialog)
         xvt_headless_advance(250);  // the previews are painted
         xvt_headless_click_id(dlg, 1);
     });
-    setup_marker_dialog(&m);
-    EXPECT_EQ(g_dlg_ok, 1);
+    EXPECT_EQ(setup_marker_dialog(&m), 1);
     EXPECT_EQ(m.shape, 1);
 
     // Flags 2 and 4: what the settings hold (or the defaults), no dialog.
@@ -317,8 +313,7 @@ TEST_F(SetupDialogs, MarkShapeAndTheStoredValuesWithoutADialog)
     ini_write_string(app_get_ini_section(), "MARKER_Y", nullptr);
     ini_write_string(app_get_ini_section(), "MARKER_COUNT", nullptr);
     ini_write_string(app_get_ini_section(), "MARKER_TYPE", nullptr);
-    EXPECT_EQ(setup_marker_dialog(&fresh), 0);
-    EXPECT_EQ(g_dlg_ok, 1);
+    EXPECT_EQ(setup_marker_dialog(&fresh), 1);
     EXPECT_EQ(fresh.dist_x, 540);
     EXPECT_EQ(fresh.dist_y, 60);
     EXPECT_EQ(fresh.count, 3);
@@ -326,7 +321,7 @@ TEST_F(SetupDialogs, MarkShapeAndTheStoredValuesWithoutADialog)
     EXPECT_TRUE(xvt_headless_shown().empty());
     ini_write_int(app_get_ini_section(), "MARKER_X", 700);
     ini_write_int(app_get_ini_section(), "MARKER_TYPE", 1);
-    EXPECT_EQ(setup_marker_dialog(&fresh), 0);
+    EXPECT_EQ(setup_marker_dialog(&fresh), 1);
     EXPECT_EQ(fresh.dist_x, 700);
     EXPECT_EQ(fresh.shape, 1);
 }

@@ -93,7 +93,6 @@ TEST_F(GeneralSettings, OkHandsTheWorkingCopyToTheProgramAndWritesIt)
         xvt_headless_click_id(dlg, OK);
     });
     EXPECT_EQ(setup_general_dialog(nullptr), 1);
-    EXPECT_EQ(g_dlg_ok, 1);
     EXPECT_EQ(settings_unit, 1);
     EXPECT_EQ(tablet_settings.type_id, TABLET_SUMMASKETCH);
     EXPECT_EQ(tablet_settings.configured, 1);
@@ -124,14 +123,16 @@ TEST_F(GeneralSettings, CancelLeavesEverythingEvenAfterAConfirmedPortDialog)
             char title[128] = "";
             xvt_vobj_get_title(xvt_win_get_ctl(port, 30), title, sizeof title);
             typed_port = title;
+            xvt_headless_click_id(port, 60);                    // serial
+            xvt_headless_select(xvt_win_get_ctl(port, 8), 9);  // 19200
             xvt_headless_click_id(port, 1);
         });
+        port_channels[PORT_CHANNEL_TABLET].baud_index = 0;
         xvt_headless_click_id(dlg, TABLET_PORT);
-        EXPECT_EQ(g_dlg_ok, 1);
+        EXPECT_EQ(port_channels[PORT_CHANNEL_TABLET].baud_index, 9) << "the port dialog took its values";
         xvt_headless_click_id(dlg, CANCEL);
     });
     EXPECT_EQ(setup_general_dialog(nullptr), 0) << "the answer is the general dialog's, not the port dialog's";
-    EXPECT_EQ(g_dlg_ok, 0);
     EXPECT_EQ(typed_port, "- kein Digitizer -") << "the port dialog is titled with the type chosen here";
     EXPECT_EQ(settings_unit, 0);
     EXPECT_EQ(tablet_settings.type_id, TABLET_GTCO);
