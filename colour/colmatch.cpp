@@ -9,12 +9,12 @@
 #include "core/msgcodes.h"
 #include "core/sysui.h"
 #include "core/sysutil.h"
+#include "document/docnotify.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"
 #include "document/undo.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
+#include "document/doccontext.h"
 #include "ui/menu.h"
 
 #include <algorithm>
@@ -373,7 +373,7 @@ void apply(MatchDialog* d)
         if (doc->window) obj_invalidate(doc, o, 1);
         undo_write_objects(doc, o, flags);
     }
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
     if (doc->window) xvt_dwin_update(static_cast<WINDOW>(doc->window));
 }
 
@@ -557,7 +557,7 @@ int col_match_on_message(uint32_t code, void* data, intptr_t)
         if (!state->menu_id || !r || !r->win) break;
         char title[8];
         if (!xvt_menu_get_item_title(r->win, state->menu_id, title, sizeof title)) break;
-        DocContext* doc = docwin_context_of(r->win);
+        DocContext* doc = doc_of_window(r->win);
         const bool on = doc && doc->kind == WINKIND_DOCUMENT && doc->first_object;
         xvt_menu_set_item_enabled(r->win, state->menu_id, on);
         break;

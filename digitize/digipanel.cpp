@@ -7,14 +7,14 @@
 #include "digitize/digi.h"
 #include "digitize/digidraw.h"
 #include "digitize/digistore.h"
+#include "document/docnotify.h"
 #include "platform/toolkit/xvt.h"
 #include "ui/doccontext.h"
-#include "ui/docwin.h"
 #include "ui/docpaint.h"
 #include "ui/guide.h"
 #include "ui/menu.h"
 #include "ui/panel.h"
-#include "ui/view.h"
+#include "document/view.h"
 
 namespace {
 
@@ -102,10 +102,10 @@ int digi_panel_create(DocContext* doc)
     panel_enable_item(p, DIGI_PANEL_FIT_MARGINS, (opts & DIGI_OPT_MARGINS) ? 1 : 0);
     panel_check_item(p, DIGI_PANEL_FILL, (doc->view_flags & VIEW_FILLED) ? 1 : 0);
     p->anchor = (doc->view_flags & VIEW_TOOLS) ? &doc->view.toolstrip_rect : nullptr;
-    saved = Saved{doc, doc->status_panel, doc->status_callback};
+    saved = Saved{doc, docwin_of(doc)->status_panel, docwin_of(doc)->status_callback};
     if (saved.panel) panel_set_hidden(saved.panel, 1);
-    doc->status_panel = p;
-    doc->status_callback = digi_panel_update;
+    docwin_of(doc)->status_panel = p;
+    docwin_of(doc)->status_callback = digi_panel_update;
     panel_set_hidden(p, (doc->view_flags & VIEW_STATUS) ? 0 : 1);
     return 0;
 }
@@ -113,12 +113,12 @@ int digi_panel_create(DocContext* doc)
 int digi_panel_free(DocContext* doc)
 {
     if (!doc || saved.doc != doc) return 0;
-    PropPanel* mine = doc->status_panel;
-    doc->status_panel = saved.panel;
-    doc->status_callback = saved.update;
+    PropPanel* mine = docwin_of(doc)->status_panel;
+    docwin_of(doc)->status_panel = saved.panel;
+    docwin_of(doc)->status_callback = saved.update;
     if (saved.panel) panel_set_hidden(saved.panel, (doc->view_flags & VIEW_STATUS) ? 0 : 1);
     saved = Saved{};
-    if (mine && mine != doc->status_panel) panel_free(mine);
+    if (mine && mine != docwin_of(doc)->status_panel) panel_free(mine);
     return 0;
 }
 
@@ -144,7 +144,7 @@ int16_t digi_panel_cb(PropPanel* panel, int32_t item, int32_t reason, int32_t st
             doc->view_flags |= VIEW_MARGINS;
         else
             doc->view_flags &= ~uint32_t(VIEW_MARGINS);
-        menu_update_state(doc);
+        doc_menu_state(doc);
         panel_enable_item(panel, DIGI_PANEL_FIT_MARGINS, on ? 1 : 0);
         invalidate(doc);
         return 1;
@@ -168,7 +168,7 @@ int16_t digi_panel_cb(PropPanel* panel, int32_t item, int32_t reason, int32_t st
 void digi_panel_update(DocContext* doc)
 {
     if (!doc || !digi_state) return;
-    PropPanel* p = doc->status_panel;
+    PropPanel* p = docwin_of(doc)->status_panel;
     if (!panel_is_valid(p) || saved.doc != doc) return;
     const double f = view_unit_factor(doc->unit);
     panel_set_item_image(p, DIGI_PANEL_LABEL_A, 7);
@@ -212,7 +212,7 @@ void digi_panel_update(DocContext* doc)
 void digi_panel_show_colour(DocContext* doc, int32_t rgb)
 {
     if (!doc || saved.doc != doc) return;
-    PropPanel* p = doc->status_panel;
+    PropPanel* p = docwin_of(doc)->status_panel;
     if (!panel_is_valid(p)) return;
     if (rgb >= 0) {
         panel_set_item_value(p, DIGI_PANEL_COLOUR, rgb);

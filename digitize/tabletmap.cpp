@@ -16,6 +16,7 @@
 #include "digitize/digistore.h"
 #include "digitize/digitools.h"
 #include "digitize/tablet.h"
+#include "document/docnotify.h"
 #include "document/object.h"
 #include "exchange/sym.h"
 #include "platform/sound/ossound.h"
@@ -23,8 +24,7 @@
 #include "ui/docwin.h"
 #include "ui/menu.h"
 #include "ui/tool.h"
-#include "ui/view.h"
-#include "ui/viewtrack.h"
+#include "document/view.h"
 
 TabletMapping tablet_mapping{nullptr, nullptr, nullptr, 0, 0, 0, 0, 1, 0, 1, 0};
 TabletFlags tablet_flags{0, 0, 0};
@@ -141,7 +141,7 @@ int16_t poll()
 // close its window.
 bool alive(const DocContext* doc)
 {
-    for (const DocContext* d = doc_list_head; d; d = d->next_doc)
+    for (const DocContext* d = doc_list_head; d; d = docwin_of(d)->next_doc)
         if (d == doc) return true;
     return false;
 }
@@ -299,8 +299,8 @@ long classify(DocContext* doc, LoopState& s, int32_t button, bool pressed, bool&
         return DIGI_TABLET_MOVE;
     }
     if (!pressed) return DIGI_TABLET_UP;
-    doc->press_v = doc->pointer_v;
-    doc->press_h = doc->pointer_h;
+    docwin_of(doc)->press_v = doc->pointer_v;
+    docwin_of(doc)->press_h = doc->pointer_h;
     const uint32_t now = sys_ticks();
     const bool single = !s.press_seen || now - s.press_time >= uint32_t(sys_dblclick_ms) ||
                         doc->interaction == IA_POINT_INPUT || button == TABLET_BTN_UNDO || button == TABLET_BTN_REDO;
@@ -332,9 +332,9 @@ void pass_on(DocContext* doc, LoopState& s, long code, const Passing& p)
 void step(DocContext* doc, LoopState& s)
 {
     int32_t button = tablet_state.button;
-    view_track_pointer(doc, nullptr);
+    doc_track_pointer(doc, nullptr);
     bool redraw = true;
-    if (doc->view_flags & VIEW_STATUS) view_update_status(doc);
+    if (doc->view_flags & VIEW_STATUS) doc_status_changed(doc);
     doc->tablet_button = button;
     const bool pressed = button != 0;
     bool pass = true;

@@ -12,8 +12,8 @@
 #include "document/plugin.h"
 #include "document/xform.h"
 #include "render/vcache.h"
-#include "ui/doccontext.h"
-#include "ui/view.h"
+#include "document/doccontext.h"
+#include "document/view.h"
 
 #include <algorithm>
 #include <cstring>

@@ -40,7 +40,7 @@ void start_once()
 
 DocContext* new_doc()
 {
-    auto* d = static_cast<DocContext*>(std::calloc(1, sizeof(DocContext)));
+    auto* d = static_cast<DocContext*>(std::calloc(1, sizeof(DocRecord)));
     d->stored_preview = -1;
     d->view.scale_x = d->view.scale_y = 1.0;
     return d;

@@ -10,7 +10,7 @@
 #include "plot/plotseg.h"
 #include "plot/plotwin.h"
 #include "text/text.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 #include "ui/docwin.h"
 
 #include <langinfo.h>

@@ -18,7 +18,7 @@
 #include "plot/port.h"
 #include "plot/sendfile.h"
 #include "render/print/print.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 #include <unistd.h>
 

@@ -5,6 +5,7 @@
 #include "core/msgcodes.h"
 #include "core/pending.h"
 #include "core/settings.h"
+#include "document/docnotify.h"
 #include "plot/driver.h"
 #include "plot/drivers/hpgl.h"
 #include "plot/plot.h"
@@ -21,7 +22,7 @@
 #include "plot/weed.h"
 #include "docfile/filedlg.h"
 #include "render/print.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 #include "ui/docopen.h"
 #include "ui/docwin.h"
 #include "ui/menu.h"
@@ -186,7 +187,7 @@ void on_update(DocContext* copy)
 void on_focus(WINDOW win, DocContext* copy)
 {
     if (plot_window.win == NULL_WIN) return;
-    menu_update_state(copy);
+    doc_menu_state(copy);
     menu_check_window_item(win);
 }
 
@@ -348,7 +349,7 @@ int plotpara_start(DocContext* doc)
     xvt_vobj_set_visible(win, true);
     xvt_scr_set_focus_vobj(win);
     if (plot_window.sidepanel) panel_activate_text_item(plot_window.sidepanel, PSP_POS_X);
-    menu_update_state(copy);
+    doc_menu_state(copy);
     return 1;
 }
 

@@ -11,7 +11,7 @@
 #include "plot/plot.h"
 #include "plot/plotwin.h"
 #include "text/textdlg.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 #include "ui/docwin.h"
 #include "ui/viewfill.h"
 

@@ -9,10 +9,10 @@
 #include "geometry/pool.h"
 #include "plot/plotwin.h"
 #include "render/out.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 #include "ui/menu.h"
 #include "ui/panel.h"
-#include "ui/view.h"
+#include "document/view.h"
 
 #include <algorithm>
 #include <cmath>

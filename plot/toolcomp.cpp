@@ -16,10 +16,10 @@
 #include "plot/plotsend.h"
 #include "plot/plotwin.h"
 #include "render/out.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 #include "ui/menu.h"
 #include "ui/panel.h"
-#include "ui/view.h"
+#include "document/view.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -16,7 +16,7 @@
 #include "plot/plotsend.h"
 #include "render/draw.h"
 #include "render/out_collect.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 #include <algorithm>
 #include <cstdlib>

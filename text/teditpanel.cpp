@@ -12,7 +12,7 @@
 #include "ui/doccontext.h"
 #include "ui/menu.h"
 #include "ui/panel.h"
-#include "ui/view.h"
+#include "document/view.h"
 
 namespace {
 
@@ -80,10 +80,10 @@ int tedit_panel_create(DocContext* doc)
         panel_new_from_rows(static_cast<WINDOW>(doc->window), rows, PANEL_ITEMS, PANEL_FLAGS, tedit_panel_item);
     if (!p) return -1;
     p->anchor = (doc->view_flags & VIEW_TOOLS) ? &doc->view.toolstrip_rect : nullptr;
-    saved = Saved{doc, doc->status_panel, doc->status_callback};
+    saved = Saved{doc, docwin_of(doc)->status_panel, docwin_of(doc)->status_callback};
     if (saved.panel) panel_set_hidden(saved.panel, 1);
-    doc->status_panel = p;
-    doc->status_callback = tedit_panel_update;
+    docwin_of(doc)->status_panel = p;
+    docwin_of(doc)->status_callback = tedit_panel_update;
     panel_set_hidden(p, (doc->view_flags & VIEW_STATUS) ? 0 : 1);
     return 0;
 }
@@ -91,12 +91,12 @@ int tedit_panel_create(DocContext* doc)
 void tedit_panel_free(DocContext* doc)
 {
     if (!doc || saved.doc != doc) return;
-    PropPanel* mine = doc->status_panel;
-    doc->status_panel = saved.panel;
-    doc->status_callback = saved.update;
+    PropPanel* mine = docwin_of(doc)->status_panel;
+    docwin_of(doc)->status_panel = saved.panel;
+    docwin_of(doc)->status_callback = saved.update;
     if (saved.panel) panel_set_hidden(saved.panel, (doc->view_flags & VIEW_STATUS) ? 0 : 1);
     saved = Saved{};
-    if (mine && mine != doc->status_panel) panel_free(mine);
+    if (mine && mine != docwin_of(doc)->status_panel) panel_free(mine);
 }
 
 int16_t tedit_panel_item(PropPanel* panel, int32_t item, int32_t reason, int32_t, int32_t)
@@ -115,7 +115,7 @@ void tedit_panel_update(DocContext* doc)
     if (!doc || saved.doc != doc) return;
     DocObject* obj = tedit_object(doc);
     const TextEditState* st = tedit_state(doc);
-    PropPanel* p = doc->status_panel;
+    PropPanel* p = docwin_of(doc)->status_panel;
     if (!obj || !st || !panel_is_valid(p)) return;
     const double f = view_unit_factor(doc->unit);
     const ObjTextTail& t = obj->tail.text;

@@ -25,7 +25,7 @@
 #include "ui/doccontext.h"
 #include "ui/menu.h"
 #include "ui/tool.h"
-#include "ui/view.h"
+#include "document/view.h"
 #include "core/viewframe.h"
 #include "ui/viewlayout.h"
 

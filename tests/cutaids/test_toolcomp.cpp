@@ -245,7 +245,7 @@ TEST_F(ToolComp, TheLabelShowsTheDistanceInTheDocumentsUnit)
         {2, -0.5, "Werkzeugkompensation: -1.417 pt"},
     };
     for (const Case& c : cases) {
-        DocContext doc{};
+        DocRecord doc{};
         doc.unit = c.unit;
         s->distance = c.distance;
         comp_update_label(&doc);

@@ -1,0 +1,63 @@
+// The window's notification face: how the floors below the user interface
+// tell a document's window what changed, and ask it the few things only
+// the window knows. The window code (ui/docwin.cpp) fills the hooks when
+// the document windows start and empties them when they end; without them
+// (a batch run, a test of a lower floor alone) each call does only its
+// document part, described at the call.
+//
+// All of it runs on the user-interface thread.
+#pragma once
+
+#include <cstdint>
+
+#include "document/docnotify.h"
+#include "platform/toolkit/xvt.h"
+
+struct DocContext;
+
+// The hooks. Any slot may be empty.
+struct DocNotifyHooks {
+    // Sets or clears the modified mark with everything the window shows of
+    // it (the title, an editor's own mark); the previous state.
+    int (*set_modified)(DocContext* doc, int flag);
+    // The menu bar's enabled and checked items follow the document.
+    void (*menu_state)(DocContext* doc);
+    // The status line shows the document's current values again.
+    void (*status_changed)(DocContext* doc);
+    // A pointer event of the document's window: the window keeps the
+    // position, snaps it and moves the ruler markers.
+    void (*track_pointer)(DocContext* doc, const EVENT* ep);
+    // The window's cursor follows the current tool.
+    void (*tool_cursor)(DocContext* doc);
+    // The current document; null without one.
+    DocContext* (*current)();
+    // The document shown in a window; null for any other window.
+    DocContext* (*context_of)(WINDOW win);
+};
+
+// Installs the hooks (copied); null empties them.
+void docnotify_install(const DocNotifyHooks* hooks);
+
+// Sets or clears the modified mark. Without a window: the DOC_MODIFIED flag
+// alone. Returns the previous state.
+int doc_set_modified(DocContext* doc, int flag);
+// Invalidates a window rectangle {top, left, bottom, right} (either order)
+// of the document's window; nothing without a window.
+void doc_invalidate_rect(DocContext* doc, const int16_t rect[4]);
+// With flag set and a window: recomputes the handles and box of the
+// current object and repaints its old and new screen rectangles. Returns
+// flag; 0 without a document.
+int doc_refresh_current_object(DocContext* doc, int flag);
+// The menu state follows the document; nothing without a window.
+void doc_menu_state(DocContext* doc);
+// The status line follows the document; nothing without a window.
+void doc_status_changed(DocContext* doc);
+// Hands a pointer event to the window's tracking; nothing without a window.
+void doc_track_pointer(DocContext* doc, const EVENT* ep);
+// The window's cursor follows the current tool; nothing without a window.
+void doc_tool_cursor(DocContext* doc);
+// The current document; null without the document windows.
+DocContext* doc_current_document();
+// The document shown in the window; null for any other window and
+// without the document windows.
+DocContext* doc_of_window(WINDOW win);
