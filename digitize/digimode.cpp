@@ -120,7 +120,8 @@ int16_t key_event(DocContext* doc, EVENT* ep)
         taken = 1;
     } else if (ch == ' ') {
         if (doc->tool == DIGI_TOOL_SELECT)
-            digi_switch_tool(doc, -(docwin_of(doc)->previous_tool > 0 ? docwin_of(doc)->previous_tool : DIGI_TOOL_SELECT));
+            digi_switch_tool(doc,
+                             -(docwin_of(doc)->previous_tool > 0 ? docwin_of(doc)->previous_tool : DIGI_TOOL_SELECT));
         else
             digi_switch_tool(doc, DIGI_TOOL_SELECT);
         return 1;

@@ -188,7 +188,7 @@ enum : int32_t {
     IA_SCALE = 11,
     IA_CORNERS = 12,
     IA_PERSPECTIVE = 13,
-    IA_PALETTE = 16,  // a flyout palette is open
+    IA_PALETTE = 16,      // a flyout palette is open
     IA_POINT_INPUT = 14,  // the point editor's input line is active
     IA_NUDGE = 17,
 };
@@ -228,7 +228,7 @@ struct DocContext {
     DocTextDefaults object_defaults;
     int16_t shift_down;
     int16_t control_down;
-    int16_t button_down;  // a button went down in the client area and has not come up
+    int16_t button_down;    // a button went down in the client area and has not come up
     int32_t tablet_button;  // button of the last tablet event, 0 after the mouse
     DPoint pointer;
     UndoStack* undo;

@@ -26,7 +26,7 @@ struct DocRecord : DocContext {
     DocContext* next_doc;
     int32_t ref_count;
     int16_t spare_short;
-    int16_t painted;   // the window had its first update event
+    int16_t painted;  // the window had its first update event
     int32_t previous_tool;
     int32_t tool_submode;
     int32_t tool_count;

@@ -270,7 +270,8 @@ void pointer_move(WINDOW win, EVENT* ep, DocContext* doc, bool busy)
     view_track_pointer(doc, ep);
     refresh_status(doc);
     if (press_pending) {
-        if (std::abs(at.v - docwin_of(doc)->press_v) > DOC_CLICK_SLOP || std::abs(at.h - docwin_of(doc)->press_h) > DOC_CLICK_SLOP)
+        if (std::abs(at.v - docwin_of(doc)->press_v) > DOC_CLICK_SLOP ||
+            std::abs(at.h - docwin_of(doc)->press_h) > DOC_CLICK_SLOP)
             press_pending = 0;
         return;
     }

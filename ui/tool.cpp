@@ -299,7 +299,8 @@ void tool_set_cursor(DocContext* doc)
     if (p == -1 || p > docwin_of(doc)->tool_count) return;
     const ToolDescriptor& d = docwin_of(doc)->tool_table[p - 1];
     int cursor = d.cursor;
-    if (d.has_submodes && docwin_of(doc)->tool_submode != -1) cursor = (uint16_t)(d.submode_cursor_base + docwin_of(doc)->tool_submode);
+    if (d.has_submodes && docwin_of(doc)->tool_submode != -1)
+        cursor = (uint16_t)(d.submode_cursor_base + docwin_of(doc)->tool_submode);
     if (doc->window) xvt_win_set_cursor(doc->window, cursor);
 }
 

@@ -67,7 +67,8 @@ void command(DocContext* doc, MENU_TAG tag)
 
 bool has_submodes(const DocContext* doc, int p)
 {
-    return p != -1 && docwin_of(doc)->tool_table && p <= docwin_of(doc)->tool_count && docwin_of(doc)->tool_table[p - 1].has_submodes != 0;
+    return p != -1 && docwin_of(doc)->tool_table && p <= docwin_of(doc)->tool_count &&
+           docwin_of(doc)->tool_table[p - 1].has_submodes != 0;
 }
 
 // Inverts the whole palette: the mark of a palette with an open sub-palette.

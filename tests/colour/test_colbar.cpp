@@ -229,7 +229,8 @@ TEST_F(ColourBar, HidingThroughTheMenuSurvivesARestart)
     EXPECT_EQ(app_options->colorbar_visible, 0);
     EXPECT_NE(docwin_of(d)->colour_bar->flags & PANEL_HIDDEN, 0u);
     EXPECT_FALSE(xvt_menu_is_item_checked(d->window, id));
-    EXPECT_GT(d->view.client_rect.bottom, docwin_of(d)->colour_bar->rect.top) << "the drawing area takes the bar's room";
+    EXPECT_GT(d->view.client_rect.bottom, docwin_of(d)->colour_bar->rect.top)
+        << "the drawing area takes the bar's room";
     save_settings();
     app_options->colorbar_visible = 1;
     load_settings(-1);

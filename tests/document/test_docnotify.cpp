@@ -24,12 +24,30 @@ int fake_modified(DocContext*, int flag)
     seen.modified = flag;
     return 7;
 }
-void fake_menu(DocContext*) { ++seen.menu; }
-void fake_status(DocContext*) { ++seen.status; }
-void fake_cursor(DocContext*) { ++seen.cursor; }
-void fake_track(DocContext*, const EVENT*) { ++seen.tracked; }
-DocContext* fake_current() { return &other; }
-DocContext* fake_context_of(WINDOW) { return &other; }
+void fake_menu(DocContext*)
+{
+    ++seen.menu;
+}
+void fake_status(DocContext*)
+{
+    ++seen.status;
+}
+void fake_cursor(DocContext*)
+{
+    ++seen.cursor;
+}
+void fake_track(DocContext*, const EVENT*)
+{
+    ++seen.tracked;
+}
+DocContext* fake_current()
+{
+    return &other;
+}
+DocContext* fake_context_of(WINDOW)
+{
+    return &other;
+}
 
 class DocNotify : public ::testing::Test {
   protected:

@@ -557,8 +557,9 @@ TEST_F(TeditModes, ScaleHandlesMakeCharactersHigherWiderOrBoth)
         pointer_at(at(d, tx, ty));
         tedit_scale_drag(d);
         // The pointer's exact world point, not its pixel.
-        d->pointer = DPoint{ty + (view_window_to_world(d, PNT{docwin_of(d)->press_v, docwin_of(d)->press_h}).y - handle[c.handle].y),
-                            tx + (view_window_to_world(d, PNT{docwin_of(d)->press_v, docwin_of(d)->press_h}).x - handle[c.handle].x)};
+        d->pointer = DPoint{
+            ty + (view_window_to_world(d, PNT{docwin_of(d)->press_v, docwin_of(d)->press_h}).y - handle[c.handle].y),
+            tx + (view_window_to_world(d, PNT{docwin_of(d)->press_v, docwin_of(d)->press_h}).x - handle[c.handle].x)};
         tedit_scale_release(d);
         const TextAttr& run = o->tail.text.runs[st->chars[0].run];
         EXPECT_NEAR(run.size_factor, 10.0 * c.size, 0.05);
