@@ -13,7 +13,6 @@
 #include "tools/ctabfull.h"
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
-#include "ui/menu.h"
 #include "ui/panel.h"
 #include "ui/viewlayout.h"
 
@@ -385,7 +384,7 @@ int col_bar_on_message(uint32_t code, void* data, intptr_t)
     case MENU_MSG_BUILT: {
         char title[64] = "~Farbleiste";
         xvt_res_get_str(STR_MENU_ITEM, title, sizeof title);
-        MENU_TAG id = menu_insert_item(NULL_WIN, MENU_ANCHOR, title, 0);
+        MENU_TAG id = doc_menu_insert(NULL_WIN, MENU_ANCHOR, title, 0);
         if (id > 0) bar->menu_id = id;
         break;
     }

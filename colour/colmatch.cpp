@@ -15,7 +15,6 @@
 #include "document/select.h"
 #include "document/undo.h"
 #include "document/doccontext.h"
-#include "ui/menu.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -549,7 +548,7 @@ int col_match_on_message(uint32_t code, void* data, intptr_t)
     case MENU_MSG_BUILT: {
         char title[64] = "Colormatch";
         xvt_res_get_str(STR_MENU_ITEM, title, sizeof title);
-        MENU_TAG id = menu_append_item(NULL_WIN, MENU_MANIPULATE, title, 0);
+        MENU_TAG id = doc_menu_append(NULL_WIN, MENU_MANIPULATE, title, 0);
         if (id > 0) state->menu_id = id;
         break;
     }

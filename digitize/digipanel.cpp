@@ -12,7 +12,6 @@
 #include "ui/doccontext.h"
 #include "ui/docpaint.h"
 #include "ui/guide.h"
-#include "ui/menu.h"
 #include "ui/panel.h"
 #include "document/view.h"
 
@@ -128,7 +127,7 @@ int16_t digi_panel_cb(PropPanel* panel, int32_t item, int32_t reason, int32_t st
     DocContext* doc = doc_of(panel);
     if (!doc) return 0;
     if (const MENU_TAG command = panel_command_of(commands, item)) {
-        if (!digi_menu_command(doc, int16_t(command))) menu_command(panel->window, command, false, false);
+        if (!digi_menu_command(doc, int16_t(command))) doc_menu_command(panel->window, command, false, false);
         return 1;
     }
     const bool on = state != 0;

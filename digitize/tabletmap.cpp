@@ -22,7 +22,6 @@
 #include "platform/sound/ossound.h"
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
-#include "ui/menu.h"
 #include "ui/tool.h"
 #include "document/view.h"
 
@@ -185,7 +184,7 @@ void undo_redo(DocContext* doc, int32_t button)
     const bool undo = button == TABLET_BTN_UNDO;
     const uint32_t flag = undo ? DOC_CAN_UNDO : DOC_CAN_REDO;
     const MENU_TAG cmd = undo ? CMD_UNDO : CMD_REDO;
-    if ((doc->doc_flags & flag) && !digi_menu_command(doc, int16_t(cmd))) menu_command(win_of(doc), cmd, false, false);
+    if ((doc->doc_flags & flag) && !digi_menu_command(doc, int16_t(cmd))) doc_menu_command(win_of(doc), cmd, false, false);
 }
 
 // The rules of the point editor's tools for a press.
@@ -265,7 +264,7 @@ Passing on_press(DocContext* doc, int32_t& button)
         digi_switch_tool(doc, DIGI_TOOL_ZOOM);
         return p;
     case TABLET_BTN_VIEW:
-        menu_command(win_of(doc), CMD_LAST_VIEW, false, false);
+        doc_menu_command(win_of(doc), CMD_LAST_VIEW, false, false);
         p.pass = false;
         return p;
     case TABLET_BTN_SELECT:
@@ -349,7 +348,7 @@ void step(DocContext* doc, LoopState& s)
     } else if (code == DIGI_TABLET_MOVE) {
         if (pass && doc->interaction == IA_GUIDE_LINE && (button == 2 || button == 34)) p.control = true;
     } else if (code == DIGI_TABLET_DOUBLE && button == TABLET_BTN_VIEW) {
-        menu_command(win_of(doc), CMD_FULL_VIEW, false, false);
+        doc_menu_command(win_of(doc), CMD_FULL_VIEW, false, false);
         pass = false;
     }
     if (redraw && tablet_flags.in_use) tablet_crosshair(doc, 0);

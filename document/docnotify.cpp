@@ -84,3 +84,28 @@ DocContext* doc_of_window(WINDOW win)
 {
     return hooks.context_of ? hooks.context_of(win) : nullptr;
 }
+
+MENU_TAG doc_menu_append(WINDOW win, MENU_TAG popup, const char* title, MENU_TAG id)
+{
+    return hooks.menu_append ? hooks.menu_append(win, popup, title, id) : 0;
+}
+
+MENU_TAG doc_menu_insert(WINDOW win, int anchor, const char* title, MENU_TAG id)
+{
+    return hooks.menu_insert ? hooks.menu_insert(win, anchor, title, id) : 0;
+}
+
+const MENU_ITEM* doc_menu_find(WINDOW win, MENU_TAG id)
+{
+    return hooks.menu_find ? hooks.menu_find(win, id) : nullptr;
+}
+
+int doc_menu_has_id(MENU_TAG id)
+{
+    return hooks.menu_has_id ? hooks.menu_has_id(id) : 0;
+}
+
+void doc_menu_command(WINDOW win, MENU_TAG tag, bool shift, bool control)
+{
+    if (hooks.menu_command) hooks.menu_command(win, tag, shift, control);
+}

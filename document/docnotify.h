@@ -15,6 +15,18 @@
 
 struct DocContext;
 
+// The record of the menu messages (MENU_MSG_BUILT, MENU_MSG_UPDATE,
+// MENU_MSG_COMMAND): tag MSGREC_MENU, its size, the focused window's
+// context (none without a document), 0, the window, the command id.
+struct MsgRecMenu {
+    int32_t tag;
+    int32_t size;
+    DocContext* doc;
+    int32_t zero;
+    WINDOW win;
+    int16_t command;
+};
+
 // The hooks. Any slot may be empty.
 struct DocNotifyHooks {
     // Sets or clears the modified mark with everything the window shows of
@@ -33,6 +45,14 @@ struct DocNotifyHooks {
     DocContext* (*current)();
     // The document shown in a window; null for any other window.
     DocContext* (*context_of)(WINDOW win);
+    // The menus, for the modules that add their own items when the menu
+    // bar is built (MENU_MSG_BUILT) and for the panels whose buttons run
+    // menu commands (ui/menu.h says what each does).
+    MENU_TAG (*menu_append)(WINDOW win, MENU_TAG popup, const char* title, MENU_TAG id);
+    MENU_TAG (*menu_insert)(WINDOW win, int anchor, const char* title, MENU_TAG id);
+    const MENU_ITEM* (*menu_find)(WINDOW win, MENU_TAG id);
+    int (*menu_has_id)(MENU_TAG id);
+    void (*menu_command)(WINDOW win, MENU_TAG tag, bool shift, bool control);
 };
 
 // Installs the hooks (copied); null empties them.
@@ -61,3 +81,12 @@ DocContext* doc_current_document();
 // The document shown in the window; null for any other window and
 // without the document windows.
 DocContext* doc_of_window(WINDOW win);
+
+// The menus (menu_append_item, menu_insert_item, menu_find_item,
+// menu_has_id and menu_command of ui/menu.h). Without the document
+// windows there is no menu: 0, null, nothing.
+MENU_TAG doc_menu_append(WINDOW win, MENU_TAG popup, const char* title, MENU_TAG id);
+MENU_TAG doc_menu_insert(WINDOW win, int anchor, const char* title, MENU_TAG id);
+const MENU_ITEM* doc_menu_find(WINDOW win, MENU_TAG id);
+int doc_menu_has_id(MENU_TAG id);
+void doc_menu_command(WINDOW win, MENU_TAG tag, bool shift, bool control);

@@ -274,7 +274,7 @@ long plotwin_event(WINDOW win, EVENT* ep)
     case E_COMMAND: {
         const MENU_TAG tag = ep->v.cmd.tag;
         if (!own_command(tag)) {
-            menu_command(win, tag, ep->v.cmd.shift, ep->v.cmd.control);
+            doc_menu_command(win, tag, ep->v.cmd.shift, ep->v.cmd.control);
         } else if (!offered_to_modules(win, copy, tag)) {
             plotwin_command(win, int(tag));
         }
@@ -417,7 +417,7 @@ void plotwin_set_running(int16_t running)
         panel_redraw(plot_window.sidepanel, 2);
     }
     if (!running) plotwin_show_values();
-    if (plot_window.win != NULL_WIN && menu_find_item(plot_window.win, kCmdPlotterSettings))
+    if (plot_window.win != NULL_WIN && doc_menu_find(plot_window.win, kCmdPlotterSettings))
         xvt_menu_set_item_enabled(plot_window.win, kCmdPlotterSettings, !running);
 }
 

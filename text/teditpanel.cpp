@@ -5,12 +5,12 @@
 #include <algorithm>
 
 #include "document/object.h"
+#include "document/docnotify.h"
 #include "platform/toolkit/xvt.h"
 #include "text/tedit.h"
 #include "text/teditinput.h"
 #include "text/teditmode.h"
 #include "ui/doccontext.h"
-#include "ui/menu.h"
 #include "ui/panel.h"
 #include "document/view.h"
 
@@ -106,7 +106,7 @@ int16_t tedit_panel_item(PropPanel* panel, int32_t item, int32_t reason, int32_t
     if (!doc) return 0;
     const MENU_TAG command = panel_command_of(commands, item);
     if (!command) return 0;
-    if (!tedit_command(doc, int(command))) menu_command(panel->window, command, false, false);
+    if (!tedit_command(doc, int(command))) doc_menu_command(panel->window, command, false, false);
     return 1;
 }
 

@@ -17,7 +17,6 @@
 #include "tools/measdraw.h"
 #include "tools/measset.h"
 #include "document/doccontext.h"
-#include "ui/menu.h"
 #include "ui/tool.h"
 #include "document/view.h"
 
@@ -103,7 +102,7 @@ int on_mouse_down(DocContext* doc, CMeasurements* set, const EVENT* ep)
         if (s < 0) {
             set->hitIndex = set->HitTestElement(at.h, at.v);
             if (set->hitIndex < 0 && set->list->size() > 0) set->DeselectAll();
-            if (doc->window && menu_find_item(doc->window, MENU_DIMENSIONS_EDIT))
+            if (doc->window && doc_menu_find(doc->window, MENU_DIMENSIONS_EDIT))
                 xvt_menu_set_item_enabled(doc->window, MENU_DIMENSIONS_EDIT, set->hitIndex >= 0);
         } else {
             doc_track_pointer(doc, ep);
