@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (layr_init() != 0) return 0;
     message_initModule();
     out_screen_init();
-    static DocRecord doc{};
+    static DocContext doc{};
     doc = DocContext{};
     xform_init(&doc.xform);
     doc.output_kind = OUT_SCREEN;
