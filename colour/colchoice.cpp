@@ -16,7 +16,6 @@
 #include "geometry/container.h"
 #include "geometry/layer.h"
 #include "document/doccontext.h"
-#include "ui/docwin.h"
 
 #include <cstdio>
 #include <cstring>
@@ -549,7 +548,7 @@ int col_choose(DocContext* doc, int32_t* packed, ColorSpec* spec)
     if (!packed || !spec) return 0;
     bool control;
     if (doc) {
-        sys_get_modifiers(doc);
+        doc_read_modifiers(doc);
         control = doc->control_down != 0;
     } else {
         control = (xvt_kbd_get_modifiers() & XVT_MOD_CONTROL) != 0;

@@ -109,3 +109,25 @@ void doc_menu_command(WINDOW win, MENU_TAG tag, bool shift, bool control)
 {
     if (hooks.menu_command) hooks.menu_command(win, tag, shift, control);
 }
+
+DocContext* doc_create_hidden(const FILE_SPEC* fs, int flags)
+{
+    return hooks.create_hidden ? hooks.create_hidden(fs, flags | DOC_HIDDEN) : nullptr;
+}
+
+void doc_destroy_hidden(DocContext* doc)
+{
+    if (hooks.destroy && doc) hooks.destroy(doc);
+}
+
+void doc_read_modifiers(DocContext* doc)
+{
+    if (hooks.read_modifiers) {
+        hooks.read_modifiers(doc);
+        return;
+    }
+    if (!doc) return;
+    const unsigned m = xvt_kbd_get_modifiers();
+    doc->control_down = (m & XVT_MOD_CONTROL) ? 1 : 0;
+    doc->shift_down = (m & XVT_MOD_SHIFT) ? 1 : 0;
+}

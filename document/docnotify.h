@@ -53,6 +53,13 @@ struct DocNotifyHooks {
     const MENU_ITEM* (*menu_find)(WINDOW win, MENU_TAG id);
     int (*menu_has_id)(MENU_TAG id);
     void (*menu_command)(WINDOW win, MENU_TAG tag, bool shift, bool control);
+    // The document windows' record of a context without a window (a
+    // scratch document read from a file, the quick plot's document) and
+    // its end.
+    DocContext* (*create_hidden)(const FILE_SPEC* fs, int flags);
+    void (*destroy)(DocContext* doc);
+    // The keys held down now into the document's key-state fields.
+    void (*read_modifiers)(DocContext* doc);
 };
 
 // Installs the hooks (copied); null empties them.
@@ -90,3 +97,12 @@ MENU_TAG doc_menu_insert(WINDOW win, int anchor, const char* title, MENU_TAG id)
 const MENU_ITEM* doc_menu_find(WINDOW win, MENU_TAG id);
 int doc_menu_has_id(MENU_TAG id);
 void doc_menu_command(WINDOW win, MENU_TAG tag, bool shift, bool control);
+
+// A context without a window as docwin_create makes it with DOC_HIDDEN
+// among the flags (ui/docwin.h); null without the document windows.
+DocContext* doc_create_hidden(const FILE_SPEC* fs, int flags);
+// Ends a context made by doc_create_hidden.
+void doc_destroy_hidden(DocContext* doc);
+// The Control and Shift keys held down now (1 or 0 each) into the
+// document's key-state fields; the window keeps the Alt key.
+void doc_read_modifiers(DocContext* doc);

@@ -293,6 +293,9 @@ void install_notify_hooks()
     h.menu_find = menu_find_item;
     h.menu_has_id = menu_has_id;
     h.menu_command = menu_command;
+    h.create_hidden = docwin_create;
+    h.destroy = docwin_destroy;
+    h.read_modifiers = sys_get_modifiers;
     docnotify_install(&h);
 }
 
