@@ -39,6 +39,11 @@ void doc_invalidate_rect(DocContext* doc, const int16_t rect[4])
     xvt_dwin_invalidate_rect(doc->window, &r);
 }
 
+void doc_invalidate(DocContext* doc)
+{
+    if (doc && doc->window) xvt_dwin_invalidate_rect(doc->window, &doc->view.client_rect);
+}
+
 int doc_refresh_current_object(DocContext* doc, int flag)
 {
     if (!doc) return 0;

@@ -71,6 +71,9 @@ int doc_set_modified(DocContext* doc, int flag);
 // Invalidates a window rectangle {top, left, bottom, right} (either order)
 // of the document's window; nothing without a window.
 void doc_invalidate_rect(DocContext* doc, const int16_t rect[4]);
+// Invalidates the whole drawing area of the document's window; nothing
+// without a window.
+void doc_invalidate(DocContext* doc);
 // With flag set and a window: recomputes the handles and box of the
 // current object and repaints its old and new screen rectangles. Returns
 // flag; 0 without a document.

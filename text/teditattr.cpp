@@ -21,7 +21,6 @@
 #include "text/textdlg.h"
 #include "text/textstore.h"
 #include "document/doccontext.h"
-#include "ui/docpaint.h"
 
 namespace {
 
@@ -493,7 +492,7 @@ int16_t tedit_undo_restore(DocContext* doc, UndoEntry* entry, int mode)
         const int16_t ok = undo_restore_list(doc, entry, mode);
         entry->offsets[0] = start;
         if (!ok) return 0;
-        docwin_invalidate(doc);
+        doc_invalidate(doc);
     }
     sel_clear(doc, 0);
     sel_add(doc, obj, 1, 0);
