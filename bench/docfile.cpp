@@ -87,7 +87,7 @@ void BM_DocfileSaveAndOpenBesideACopy(benchmark::State& st)
         if (copied_in > 0) save_ratios.push_back(saved_in / copied_in);
 
         t0 = Clock::now();
-        auto* back = static_cast<DocContext*>(calloc(1, sizeof(DocContext)));
+        auto* back = static_cast<DocContext*>(calloc(1, sizeof(DocRecord)));
         back->stored_preview = -1;
         back->object_defaults.width_factor = 1.0;
         xform_init(&back->xform);

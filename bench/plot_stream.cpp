@@ -96,7 +96,7 @@ long peak_rss_kb()
 }
 
 struct Document {
-    DocContext doc{};
+    DocRecord doc{};
     std::vector<DocObject*> objects;
 
     ~Document()
@@ -255,7 +255,7 @@ void run(benchmark::State& state, void (*build)(Document&), const char* name)
     Setup setup;
     Document d;
     build(d);
-    DocContext ctx{};
+    DocRecord ctx{};
     setup.prepare(d, ctx);
     if (const char* prefix = std::getenv("MORVEK_BENCH_HPGL")) {
         g_copy = std::fopen((std::string(prefix) + "-" + name + ".hpgl").c_str(), "wb");

@@ -8,11 +8,11 @@
 #include "core/log.h"
 #include "core/msgcodes.h"
 #include "core/settings.h"
+#include "document/docnotify.h"
 #include "document/object.h"
 #include "tools/ctabfull.h"
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
-#include "ui/menu.h"
 #include "ui/panel.h"
 #include "ui/viewlayout.h"
 
@@ -90,7 +90,7 @@ bool alive(const DocContext* doc)
 {
     if (!doc) return false;
     for (WINDOW w = docwin_list_first(); w; w = docwin_list_next())
-        if (docwin_context_of(w) == doc) return true;
+        if (doc_of_window(w) == doc) return true;
     return false;
 }
 
@@ -102,9 +102,9 @@ DocContext* current()
 
 OwnerDrawList* list_of(DocContext* doc)
 {
-    if (!doc || !doc->colour_bar) return nullptr;
-    int32_t i = panel_find_item(doc->colour_bar, COLBAR_TABLES);
-    return i < 0 ? nullptr : doc->colour_bar->items[i].combo;
+    if (!doc || !docwin_of(doc)->colour_bar) return nullptr;
+    int32_t i = panel_find_item(docwin_of(doc)->colour_bar, COLBAR_TABLES);
+    return i < 0 ? nullptr : docwin_of(doc)->colour_bar->items[i].combo;
 }
 
 void unload()
@@ -146,7 +146,7 @@ void load()
 
 void update(DocContext* doc)
 {
-    PropPanel* p = doc ? doc->colour_bar : nullptr;
+    PropPanel* p = doc ? docwin_of(doc)->colour_bar : nullptr;
     if (!p || !list_of(doc)) return;
     for (int32_t id = COLBAR_FORWARD_PAGE; id <= COLBAR_WHOLE_TABLE; ++id) panel_enable_item(p, id, 0);
     if (!bar->loaded) load();
@@ -213,8 +213,8 @@ void refresh(DocContext* doc)
 
 int page_of(DocContext* doc)
 {
-    if (!doc || !doc->colour_bar) return PAGE_WITHOUT_BAR;
-    return panel_count_placed(doc->colour_bar, 0) - 6;
+    if (!doc || !docwin_of(doc)->colour_bar) return PAGE_WITHOUT_BAR;
+    return panel_count_placed(docwin_of(doc)->colour_bar, 0) - 6;
 }
 
 void scroll(DocContext* doc, int32_t item, bool control)
@@ -259,7 +259,7 @@ void apply(DocContext* doc, int index)
 
 void whole_table(DocContext* doc)
 {
-    PropPanel* p = doc->colour_bar;
+    PropPanel* p = docwin_of(doc)->colour_bar;
     OwnerDrawList* list = list_of(doc);
     if (!p || !bar->table.colors) return;
     RCT button{}, combo{};
@@ -298,7 +298,7 @@ void choose_recent(int index)
 DocContext* doc_of_panel(PropPanel* panel)
 {
     for (WINDOW w = docwin_list_first(); w; w = docwin_list_next())
-        if (DocContext* d = docwin_context_of(w); d && d->colour_bar == panel) return d;
+        if (DocContext* d = doc_of_window(w); d && docwin_of(d)->colour_bar == panel) return d;
     return nullptr;
 }
 
@@ -360,7 +360,7 @@ PropPanel* col_bar_create(DocContext* doc)
     p->anchor = &doc->view.vruler_rect;
     panel_set_hidden(p, shown() ? 0 : 1);
     sync_bottom();
-    doc->colour_bar = p;
+    docwin_of(doc)->colour_bar = p;
     bar->current = doc;
     refresh(doc);
     return p;
@@ -384,7 +384,7 @@ int col_bar_on_message(uint32_t code, void* data, intptr_t)
     case MENU_MSG_BUILT: {
         char title[64] = "~Farbleiste";
         xvt_res_get_str(STR_MENU_ITEM, title, sizeof title);
-        MENU_TAG id = menu_insert_item(NULL_WIN, MENU_ANCHOR, title, 0);
+        MENU_TAG id = doc_menu_insert(NULL_WIN, MENU_ANCHOR, title, 0);
         if (id > 0) bar->menu_id = id;
         break;
     }
@@ -415,9 +415,9 @@ void col_bar_toggle()
     const int hide = shown() ? 0 : 1;
     sync_bottom();
     for (WINDOW w = docwin_list_first(); w; w = docwin_list_next()) {
-        DocContext* doc = docwin_context_of(w);
-        if (!doc || !doc->colour_bar) continue;
-        panel_set_hidden(doc->colour_bar, hide);
+        DocContext* doc = doc_of_window(w);
+        if (!doc || !docwin_of(doc)->colour_bar) continue;
+        panel_set_hidden(docwin_of(doc)->colour_bar, hide);
         if (OwnerDrawList* list = list_of(doc)) dlg_combo_show(list, hide);
         view_layout(doc, 1);
     }

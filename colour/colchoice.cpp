@@ -9,13 +9,13 @@
 #include "core/msgcodes.h"
 #include "core/sysui.h"
 #include "core/sysutil.h"
+#include "document/docnotify.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/undo.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
+#include "document/doccontext.h"
 
 #include <cstdio>
 #include <cstring>
@@ -548,7 +548,7 @@ int col_choose(DocContext* doc, int32_t* packed, ColorSpec* spec)
     if (!packed || !spec) return 0;
     bool control;
     if (doc) {
-        sys_get_modifiers(doc);
+        doc_read_modifiers(doc);
         control = doc->control_down != 0;
     } else {
         control = (xvt_kbd_get_modifiers() & XVT_MOD_CONTROL) != 0;
@@ -645,7 +645,7 @@ int col_set_selection_color(DocContext* doc, DocObject* obj, int16_t record_undo
     }
     if (record_undo) undo_end_objects(doc, nullptr);
     if (coloured) {
-        docwin_set_modified(doc, 1);
+        doc_set_modified(doc, 1);
         if (doc->window) xvt_dwin_update(static_cast<WINDOW>(doc->window));
     }
     return 0;

@@ -9,13 +9,12 @@
 #include "core/msgcodes.h"
 #include "core/sysui.h"
 #include "core/sysutil.h"
+#include "document/docnotify.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"
 #include "document/undo.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
-#include "ui/menu.h"
+#include "document/doccontext.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -372,7 +371,7 @@ void apply(MatchDialog* d)
         if (doc->window) obj_invalidate(doc, o, 1);
         undo_write_objects(doc, o, flags);
     }
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
     if (doc->window) xvt_dwin_update(static_cast<WINDOW>(doc->window));
 }
 
@@ -548,7 +547,7 @@ int col_match_on_message(uint32_t code, void* data, intptr_t)
     case MENU_MSG_BUILT: {
         char title[64] = "Colormatch";
         xvt_res_get_str(STR_MENU_ITEM, title, sizeof title);
-        MENU_TAG id = menu_append_item(NULL_WIN, MENU_MANIPULATE, title, 0);
+        MENU_TAG id = doc_menu_append(NULL_WIN, MENU_MANIPULATE, title, 0);
         if (id > 0) state->menu_id = id;
         break;
     }
@@ -556,7 +555,7 @@ int col_match_on_message(uint32_t code, void* data, intptr_t)
         if (!state->menu_id || !r || !r->win) break;
         char title[8];
         if (!xvt_menu_get_item_title(r->win, state->menu_id, title, sizeof title)) break;
-        DocContext* doc = docwin_context_of(r->win);
+        DocContext* doc = doc_of_window(r->win);
         const bool on = doc && doc->kind == WINKIND_DOCUMENT && doc->first_object;
         xvt_menu_set_item_enabled(r->win, state->menu_id, on);
         break;

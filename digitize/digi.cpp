@@ -6,7 +6,7 @@
 #include "digitize/diginput.h"
 #include "digitize/digistore.h"
 #include "document/undo.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 // Edit-undo and Edit-redo step through the input tool's points while it
 // is current. The other commands keep the editor's old component name,

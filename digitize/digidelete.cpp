@@ -8,7 +8,7 @@
 #include "digitize/digimove.h"
 #include "digitize/digisel.h"
 #include "digitize/digistore.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "digitize/digistore.h"
 #include "digitize/tablet.h"
 #include "document/object.h"
-#include "ui/doccontext.h"
-#include "ui/view.h"
+#include "document/doccontext.h"
+#include "document/view.h"
 
 namespace {
 

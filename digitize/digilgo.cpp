@@ -21,7 +21,7 @@
 #include "platform/os/bytes.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include "digitize/digistore.h"
 #include "digitize/digitools.h"
 #include "digitize/tablet.h"
+#include "document/docnotify.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"
@@ -32,7 +33,6 @@
 #include "geometry/layer.h"
 #include "ui/doccontext.h"
 #include "ui/docevent.h"
-#include "ui/docwin.h"
 #include "ui/guide.h"
 #include "ui/menu.h"
 #include "ui/panel.h"
@@ -68,7 +68,7 @@ WINDOW win_of(DocContext* doc)
 
 void refresh_status(DocContext* doc)
 {
-    if (doc->view_flags & VIEW_STATUS) view_update_status(doc);
+    if (doc->view_flags & VIEW_STATUS) doc_status_changed(doc);
 }
 
 // Makes the tool current (the former one becomes the previous tool) and
@@ -77,13 +77,13 @@ void make_current(DocContext* doc, int32_t tool)
 {
     if (doc->tool == tool) return;
     tool_push(doc, tool);
-    if (doc->window) tool_set_cursor(doc);
+    if (doc->window) doc_tool_cursor(doc);
 }
 
 // The pointer from the event, or from the tablet for a tablet event.
 void track(DocContext* doc, const EVENT* ep)
 {
-    view_track_pointer(doc, from_tablet ? nullptr : ep);
+    doc_track_pointer(doc, from_tablet ? nullptr : ep);
 }
 
 bool is_mouse_kind(long kind)
@@ -105,14 +105,15 @@ int16_t key_event(DocContext* doc, EVENT* ep)
             xvt_dwin_invalidate_rect(win_of(doc), nullptr);
             xvt_dwin_update(win_of(doc));
         }
-        menu_update_state(doc);
+        doc_menu_state(doc);
         taken = 1;
     } else if (ch == K_DEL) {
         if ((doc->doc_flags & DOC_CAN_DELETE) && digi_state && !digi_state->drag_active) digi_menu_command(doc, 524);
         taken = 1;
     } else if (ch == ' ') {
         if (doc->tool == DIGI_TOOL_SELECT)
-            digi_switch_tool(doc, -(doc->previous_tool > 0 ? doc->previous_tool : DIGI_TOOL_SELECT));
+            digi_switch_tool(doc,
+                             -(docwin_of(doc)->previous_tool > 0 ? docwin_of(doc)->previous_tool : DIGI_TOOL_SELECT));
         else
             digi_switch_tool(doc, DIGI_TOOL_SELECT);
         return 1;
@@ -175,8 +176,8 @@ int16_t mouse_down(DocContext* doc, EVENT* ep)
         press.at = at;
         press.world = doc->pointer;
         press.click_pending = true;
-        doc->press_v = at.v;
-        doc->press_h = at.h;
+        docwin_of(doc)->press_v = at.v;
+        docwin_of(doc)->press_h = at.h;
         doc->rubber_band = DRect{doc->pointer.y, doc->pointer.x, doc->pointer.y, doc->pointer.x};
         press.picked_loop = digi_pick(doc);
     }
@@ -191,7 +192,7 @@ int16_t mouse_up(DocContext* doc, EVENT* ep)
     if (ep->v.mouse.button == 1) right_button_down = 0;
     if (!doc->button_down) return 1;
     doc->button_down = 0;
-    tool_set_cursor(doc);
+    doc_tool_cursor(doc);
     const ToolDescriptor* d = tool_current_descriptor(doc);
     if (doc->rubber_active) {
         view_rubberband_end(doc);
@@ -200,7 +201,7 @@ int16_t mouse_up(DocContext* doc, EVENT* ep)
         digi_clear_point_selection(doc);
     }
     if (doc->interaction != IA_NONE) {
-        if (!from_tablet) view_track_pointer(doc, ep);
+        if (!from_tablet) doc_track_pointer(doc, ep);
         if (doc->interaction == IA_PALETTE) {
             if (PaletteSlot* top = tool_palette_top())
                 if (top->click) top->click(doc);
@@ -226,12 +227,12 @@ int16_t mouse_move(DocContext* doc, EVENT* ep)
         return 1;
     }
     if (!in_rect(doc->view.client_rect, at) && !doc->button_down) return 1;
-    if (at.h == doc->last_h && at.v == doc->last_v) return 1;
-    doc->last_h = at.h;
-    doc->last_v = at.v;
-    if (!doc->cursor_set) {
-        tool_set_cursor(doc);
-        doc->cursor_set = 1;
+    if (at.h == docwin_of(doc)->last_h && at.v == docwin_of(doc)->last_v) return 1;
+    docwin_of(doc)->last_h = at.h;
+    docwin_of(doc)->last_v = at.v;
+    if (!docwin_of(doc)->cursor_set) {
+        doc_tool_cursor(doc);
+        docwin_of(doc)->cursor_set = 1;
     }
     track(doc, ep);
     if (doc->interaction == IA_POINT_INPUT) {
@@ -262,14 +263,14 @@ int16_t mouse_move(DocContext* doc, EVENT* ep)
 void install_tools(DocContext* doc, bool editor)
 {
     if (editor) {
-        doc->tool_table = tool_descriptors_digitize;
-        doc->tool_count = TOOL_DIGITIZE_COUNT;
-        doc->tool_list = tool_list_digitize;
+        docwin_of(doc)->tool_table = tool_descriptors_digitize;
+        docwin_of(doc)->tool_count = TOOL_DIGITIZE_COUNT;
+        docwin_of(doc)->tool_list = tool_list_digitize;
         doc->tool_select_fn = digi_switch_tool;
     } else {
-        doc->tool_table = static_cast<const ToolDescriptor*>(app_info ? app_get_tool_table() : nullptr);
-        doc->tool_count = app_info ? app_get_tool_count() : TOOL_MAIN_COUNT;
-        doc->tool_list = tool_list_main;
+        docwin_of(doc)->tool_table = static_cast<const ToolDescriptor*>(app_info ? app_get_tool_table() : nullptr);
+        docwin_of(doc)->tool_count = app_info ? app_get_tool_count() : TOOL_MAIN_COUNT;
+        docwin_of(doc)->tool_list = tool_list_main;
         doc->tool_select_fn = nullptr;
     }
 }
@@ -431,7 +432,7 @@ int digi_enter(DocContext* doc)
     doc->kind |= WINKIND_POINT_EDIT;
     st->doc = doc;
     install_tools(doc, true);
-    doc->previous_tool = DIGI_TOOL_SELECT;
+    docwin_of(doc)->previous_tool = DIGI_TOOL_SELECT;
     doc->tool = DIGI_TOOL_SELECT;
     swap_menus(doc, true);
     digi_panel_create(doc);
@@ -442,7 +443,7 @@ int digi_enter(DocContext* doc)
     if (app_options) app_options->global_flags &= ~DIGI_OPT_FIT_MARGINS;
     digi_load_object(doc);
     digi_refpoint_reset(doc);
-    menu_update_state(doc);
+    doc_menu_state(doc);
     if (has_frame) {
         guide_move_margin_guides(doc, frame.top, frame.left, frame.bottom, frame.right, 1);
         guide_set_object_frame(doc, frame.top, frame.left, frame.bottom, frame.right);
@@ -493,9 +494,9 @@ int digi_leave(DocContext* doc)
         doc->view_flags |= VIEW_MARGINS;
     else
         doc->view_flags &= ~VIEW_MARGINS;
-    menu_update_state(doc);
+    doc_menu_state(doc);
     doc->draw_mode = (doc->view_flags & VIEW_FILLED) ? DRAW_FILLED : DRAW_OUTLINE;
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
     if (doc->window) {
         view_layout(doc, 1);
         xvt_dwin_invalidate_rect(win_of(doc), nullptr);
@@ -677,7 +678,7 @@ int16_t digi_switch_tool(DocContext* doc, int32_t tool)
         digi_hide_input_line(doc);
         break;
     case DIGI_TOOL_CORNER:
-        if (!quiet) doc->tool_submode = 53;
+        if (!quiet) docwin_of(doc)->tool_submode = 53;
         break;
     default:
         break;

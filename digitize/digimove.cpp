@@ -16,13 +16,12 @@
 #include "digitize/digisel.h"
 #include "digitize/digistore.h"
 #include "digitize/digiundo.h"
+#include "document/docnotify.h"
 #include "document/undo.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
-#include "ui/tool.h"
-#include "ui/view.h"
+#include "document/doccontext.h"
+#include "document/view.h"
 
 namespace {
 
@@ -608,9 +607,9 @@ void digi_drag_finish(DocContext* doc)
         } else {
             digi_move_groups(doc, dx, dy, rotate, angle, centre);
         }
-        docwin_set_modified(doc, 1);
+        doc_set_modified(doc, 1);
     }
     digi_groups_free();
     digi_state->drag_active = 0;
-    if (doc->window) tool_set_cursor(doc);
+    if (doc->window) doc_tool_cursor(doc);
 }

@@ -12,13 +12,11 @@
 #include "digitize/digisel.h"
 #include "digitize/digistore.h"
 #include "digitize/digiundo.h"
+#include "document/docnotify.h"
 #include "document/undo.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
-#include "ui/menu.h"
+#include "document/doccontext.h"
 #include "ui/tool.h"
-#include "ui/view.h"
-#include "ui/viewtrack.h"
+#include "document/view.h"
 
 namespace {
 
@@ -132,8 +130,8 @@ void close_entry(DocContext* doc, int idx, const PathPoint* pts)
     S()->input_loop = -1;
     S()->input_index = -1;
     reset_history();
-    menu_update_state(doc);
-    docwin_set_modified(doc, 1);
+    doc_menu_state(doc);
+    doc_set_modified(doc, 1);
     undo_menu_texts(doc);
 }
 
@@ -350,7 +348,7 @@ int digi_input_add(DocContext* doc, int record)
     S()->input_run_end += step;
     digi_loop_bounds(doc, pts, S()->input_loop);
     digi_release_loop(S()->object, idx, 0);
-    menu_update_state(doc);
+    doc_menu_state(doc);
     ++S()->input_total;
     ++S()->input_loop_points;
     S()->input_busy = 0;
@@ -394,7 +392,7 @@ void remove_last(DocContext* doc)
     }
     --S()->input_total;
     --S()->input_loop_points;
-    menu_update_state(doc);
+    doc_menu_state(doc);
 }
 
 }  // namespace
@@ -480,7 +478,7 @@ int digi_input_key(DocContext* doc, EVENT* ep)
         return 0;
     if (t != S()->input_type) {
         digi_input_set_type(doc, t);
-        if (doc->view_flags & VIEW_STATUS) view_update_status(doc);
+        if (doc->view_flags & VIEW_STATUS) doc_status_changed(doc);
     }
     return 1;
 }

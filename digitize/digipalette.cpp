@@ -181,7 +181,7 @@ void corner_click(DocContext* doc)
     const int32_t id = chosen(doc);
     doc->interaction = opened_interaction;
     if (id == DIGI_CELL_APPLY) {
-        if (doc->tool_submode == 54)
+        if (docwin_of(doc)->tool_submode == 54)
             digi_run_apply(doc);
         else
             digi_corner_apply(doc);

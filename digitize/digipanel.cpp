@@ -7,15 +7,14 @@
 #include "digitize/digi.h"
 #include "digitize/digidraw.h"
 #include "digitize/digistore.h"
+#include "document/docnotify.h"
 #include "platform/toolkit/xvt.h"
 #include "ui/doccontext.h"
-#include "ui/docwin.h"
 #include "ui/docpaint.h"
 #include "ui/docstatus.h"
 #include "ui/guide.h"
-#include "ui/menu.h"
 #include "ui/panel.h"
-#include "ui/view.h"
+#include "document/view.h"
 
 namespace {
 
@@ -113,7 +112,7 @@ int16_t digi_panel_cb(PropPanel* panel, int32_t item, int32_t reason, int32_t st
     DocContext* doc = doc_of(panel);
     if (!doc) return 0;
     if (const MENU_TAG command = panel_command_of(commands, item)) {
-        if (!digi_menu_command(doc, int16_t(command))) menu_command(panel->window, command, false, false);
+        if (!digi_menu_command(doc, int16_t(command))) doc_menu_command(panel->window, command, false, false);
         return 1;
     }
     const bool on = state != 0;
@@ -129,7 +128,7 @@ int16_t digi_panel_cb(PropPanel* panel, int32_t item, int32_t reason, int32_t st
             doc->view_flags |= VIEW_MARGINS;
         else
             doc->view_flags &= ~uint32_t(VIEW_MARGINS);
-        menu_update_state(doc);
+        doc_menu_state(doc);
         panel_enable_item(panel, DIGI_PANEL_FIT_MARGINS, on ? 1 : 0);
         invalidate(doc);
         return 1;
@@ -153,7 +152,7 @@ int16_t digi_panel_cb(PropPanel* panel, int32_t item, int32_t reason, int32_t st
 void digi_panel_update(DocContext* doc)
 {
     if (!doc || !digi_state) return;
-    PropPanel* p = doc->status_panel;
+    PropPanel* p = docwin_of(doc)->status_panel;
     if (!panel_is_valid(p) || saved.doc != doc) return;
     const double f = view_unit_factor(doc->unit);
     panel_set_item_image(p, DIGI_PANEL_LABEL_A, 7);
@@ -197,7 +196,7 @@ void digi_panel_update(DocContext* doc)
 void digi_panel_show_colour(DocContext* doc, int32_t rgb)
 {
     if (!doc || saved.doc != doc) return;
-    PropPanel* p = doc->status_panel;
+    PropPanel* p = docwin_of(doc)->status_panel;
     if (!panel_is_valid(p)) return;
     if (rgb >= 0) {
         panel_set_item_value(p, DIGI_PANEL_COLOUR, rgb);

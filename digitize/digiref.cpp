@@ -3,7 +3,7 @@
 // editor is entered.
 #include "digitize/digistore.h"
 #include "digitize/digitools.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 void digi_refpoint_reset(DocContext* doc)
 {

@@ -13,10 +13,10 @@
 #include "digitize/digidraw.h"
 #include "digitize/digipanel.h"
 #include "digitize/digistore.h"
+#include "document/docnotify.h"
 #include "document/waitcursor.h"
 #include "geometry/layer.h"
 #include "ui/doccontext.h"
-#include "ui/menu.h"
 #include "ui/tool.h"
 
 int32_t digi_current_group = -1;
@@ -88,10 +88,10 @@ void set_loop_flag(DocContext* doc, int i, bool on)
 
 const ToolDescriptor* descriptor(DocContext* doc)
 {
-    if (!doc->tool_table) return nullptr;
+    if (!docwin_of(doc)->tool_table) return nullptr;
     const int p = tool_index(doc, doc->tool);
-    if (p < 1 || p > doc->tool_count) return nullptr;
-    return &doc->tool_table[p - 1];
+    if (p < 1 || p > docwin_of(doc)->tool_count) return nullptr;
+    return &docwin_of(doc)->tool_table[p - 1];
 }
 
 struct Box {
@@ -120,7 +120,7 @@ double clamped_acos(double c)
 void selection_changed(DocContext* doc, bool colour)
 {
     if (colour) digi_show_loop_colour(doc, digi_state->object);
-    menu_update_state(doc);
+    doc_menu_state(doc);
 }
 
 }  // namespace
@@ -145,7 +145,7 @@ void digi_select_loop(DocContext* doc, int loop, int points, int loop_selected)
             if (touch_points) set_all_points(doc, i, points != 0);
         }
     }
-    menu_update_state(doc);
+    doc_menu_state(doc);
 }
 
 int digi_clear_point_selection(DocContext* doc, int keep_loops)

@@ -14,12 +14,12 @@
 #include "digitize/digimove.h"
 #include "digitize/digisel.h"
 #include "digitize/digistore.h"
+#include "document/docnotify.h"
 #include "document/undo.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
 #include "platform/os/bytes.h"
-#include "ui/doccontext.h"
-#include "ui/tool.h"
+#include "document/doccontext.h"
 
 namespace {
 
@@ -255,7 +255,7 @@ bool valid_loop(EntryReader& in, int32_t k)
 
 void finish_cursor(DocContext* doc)
 {
-    if (doc->window) tool_set_cursor(doc);
+    if (doc->window) doc_tool_cursor(doc);
 }
 
 void wait_cursor(DocContext* doc)

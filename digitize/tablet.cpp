@@ -9,8 +9,8 @@
 #include "core/systime.h"
 #include "platform/sound/ossound.h"
 #include "plot/port.h"
-#include "ui/doccontext.h"
-#include "ui/view.h"
+#include "document/doccontext.h"
+#include "document/view.h"
 
 TabletSettings tablet_settings{-1, 0, 300, 300, 0};
 TabletState tablet_state{-1, 0.01, nullptr, 0, 0, 0, 0};

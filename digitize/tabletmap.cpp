@@ -16,15 +16,14 @@
 #include "digitize/digistore.h"
 #include "digitize/digitools.h"
 #include "digitize/tablet.h"
+#include "document/docnotify.h"
 #include "document/object.h"
 #include "exchange/sym.h"
 #include "platform/sound/ossound.h"
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
-#include "ui/menu.h"
 #include "ui/tool.h"
-#include "ui/view.h"
-#include "ui/viewtrack.h"
+#include "document/view.h"
 
 TabletMapping tablet_mapping{nullptr, nullptr, nullptr, 0, 0, 0, 0, 1, 0, 1, 0};
 TabletFlags tablet_flags{0, 0, 0};
@@ -141,7 +140,7 @@ int16_t poll()
 // close its window.
 bool alive(const DocContext* doc)
 {
-    for (const DocContext* d = doc_list_head; d; d = d->next_doc)
+    for (const DocContext* d = doc_list_head; d; d = docwin_of(d)->next_doc)
         if (d == doc) return true;
     return false;
 }
@@ -185,7 +184,7 @@ void undo_redo(DocContext* doc, int32_t button)
     const bool undo = button == TABLET_BTN_UNDO;
     const uint32_t flag = undo ? DOC_CAN_UNDO : DOC_CAN_REDO;
     const MENU_TAG cmd = undo ? CMD_UNDO : CMD_REDO;
-    if ((doc->doc_flags & flag) && !digi_menu_command(doc, int16_t(cmd))) menu_command(win_of(doc), cmd, false, false);
+    if ((doc->doc_flags & flag) && !digi_menu_command(doc, int16_t(cmd))) doc_menu_command(win_of(doc), cmd, false, false);
 }
 
 // The rules of the point editor's tools for a press.
@@ -265,7 +264,7 @@ Passing on_press(DocContext* doc, int32_t& button)
         digi_switch_tool(doc, DIGI_TOOL_ZOOM);
         return p;
     case TABLET_BTN_VIEW:
-        menu_command(win_of(doc), CMD_LAST_VIEW, false, false);
+        doc_menu_command(win_of(doc), CMD_LAST_VIEW, false, false);
         p.pass = false;
         return p;
     case TABLET_BTN_SELECT:
@@ -299,8 +298,8 @@ long classify(DocContext* doc, LoopState& s, int32_t button, bool pressed, bool&
         return DIGI_TABLET_MOVE;
     }
     if (!pressed) return DIGI_TABLET_UP;
-    doc->press_v = doc->pointer_v;
-    doc->press_h = doc->pointer_h;
+    docwin_of(doc)->press_v = doc->pointer_v;
+    docwin_of(doc)->press_h = doc->pointer_h;
     const uint32_t now = sys_ticks();
     const bool single = !s.press_seen || now - s.press_time >= uint32_t(sys_dblclick_ms) ||
                         doc->interaction == IA_POINT_INPUT || button == TABLET_BTN_UNDO || button == TABLET_BTN_REDO;
@@ -332,9 +331,9 @@ void pass_on(DocContext* doc, LoopState& s, long code, const Passing& p)
 void step(DocContext* doc, LoopState& s)
 {
     int32_t button = tablet_state.button;
-    view_track_pointer(doc, nullptr);
+    doc_track_pointer(doc, nullptr);
     bool redraw = true;
-    if (doc->view_flags & VIEW_STATUS) view_update_status(doc);
+    if (doc->view_flags & VIEW_STATUS) doc_status_changed(doc);
     doc->tablet_button = button;
     const bool pressed = button != 0;
     bool pass = true;
@@ -349,7 +348,7 @@ void step(DocContext* doc, LoopState& s)
     } else if (code == DIGI_TABLET_MOVE) {
         if (pass && doc->interaction == IA_GUIDE_LINE && (button == 2 || button == 34)) p.control = true;
     } else if (code == DIGI_TABLET_DOUBLE && button == TABLET_BTN_VIEW) {
-        menu_command(win_of(doc), CMD_FULL_VIEW, false, false);
+        doc_menu_command(win_of(doc), CMD_FULL_VIEW, false, false);
         pass = false;
     }
     if (redraw && tablet_flags.in_use) tablet_crosshair(doc, 0);

@@ -14,9 +14,9 @@
 #include "document/waitcursor.h"
 #include "platform/os/charset.h"
 #include "platform/os/osfile.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 #include "ui/menu.h"
-#include "ui/view.h"
+#include "document/view.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,15 +3,15 @@
 #include "core/calcedit.h"
 #include "core/msgcodes.h"
 #include "core/settings.h"
+#include "document/docnotify.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"
 #include "document/undo.h"
 #include "render/vcache.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
+#include "document/doccontext.h"
 #include "ui/guide.h"
-#include "ui/view.h"
+#include "document/view.h"
 #include "ui/viewdrag.h"
 #include "ui/viewtrack.h"
 
@@ -104,7 +104,7 @@ int doc_layout_resize_object(DocContext* doc, DocObject* obj, double old_value, 
 
     undo_begin_objects(doc, obj, URF_POSITION | URF_COMMON, ACT_RESIZE);
     vcache_invalidate(doc, obj);
-    docwin_invalidate_rect(doc, obj->screen_rect);
+    doc_invalidate_rect(doc, obj->screen_rect);
     if (width && k != 0 && w != 0 && value != 0) {
         if (!frame) h = value * h / (k * w);
         w = value;
@@ -118,8 +118,8 @@ int doc_layout_resize_object(DocContext* doc, DocObject* obj, double old_value, 
     obj_calc_handles(doc, obj, obj->frame, obj->handles);
     obj_calc_bbox(doc, obj);
     obj_broadcast(OBJ_MSG_RESIZED, doc, obj);
-    docwin_invalidate_rect(doc, obj->screen_rect);
-    docwin_set_modified(doc, 1);
+    doc_invalidate_rect(doc, obj->screen_rect);
+    doc_set_modified(doc, 1);
     return 0;
 }
 
@@ -175,7 +175,7 @@ int doc_layout_apply_field(DocContext* doc, EVENT* ep)
     default:
         break;
     }
-    if (changed && (doc->view_flags & VIEW_STATUS)) view_update_status(doc);
+    if (changed && (doc->view_flags & VIEW_STATUS)) doc_status_changed(doc);
     return 0;
 }
 

@@ -8,8 +8,8 @@
 #include "document/object.h"
 #include "document/objframe.h"
 #include "tools/frame.h"
-#include "ui/doccontext.h"
-#include "ui/view.h"
+#include "document/doccontext.h"
+#include "document/view.h"
 
 #include <cmath>
 #include <cstdio>

@@ -15,6 +15,7 @@
 #include "core/sysutil.h"
 #include "docfile/docforms.h"
 #include "docfile/doctable.h"
+#include "document/docnotify.h"
 #include "document/group.h"
 #include "document/moddata.h"
 #include "document/object.h"
@@ -26,8 +27,7 @@
 #include "text/text.h"
 #include "text/texttabs.h"
 #include "tools/meas.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
+#include "document/doccontext.h"
 #include "ui/guide.h"
 
 #include <algorithm>
@@ -1320,7 +1320,7 @@ int read_named(FILE* file, DocContext* doc, int flags, const std::string& name)
     }
     if (!r.peeking()) {
         after_reading(r, ids);
-        docwin_set_modified(doc, 0);
+        doc_set_modified(doc, 0);
     }
     return 1;
 }

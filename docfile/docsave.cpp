@@ -6,10 +6,10 @@
 
 #include "core/dlg.h"
 #include "core/log.h"
+#include "document/docnotify.h"
 #include "platform/os/instance.h"
 #include "platform/os/osfile.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
+#include "document/doccontext.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ int doc_save_quiet(DocContext* doc, const char* path, int flags, int mode)
     if (ok) return 1;
     // The writer clears the mark when it has written everything; the file
     // on disk is still the old one.
-    if (modified) docwin_set_modified(doc, 1);
+    if (modified) doc_set_modified(doc, 1);
     return 0;
 }
 

@@ -2,7 +2,7 @@
 #include "docfile/doctable.h"
 
 #include "document/object.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 #include <array>
 #include <cstddef>

@@ -12,6 +12,7 @@
 #include "core/tempfile.h"
 #include "docfile/doctable.h"
 #include "docfile/doctag.h"
+#include "document/docnotify.h"
 #include "document/moddata.h"
 #include "document/object.h"
 #include "exchange/logo.h"
@@ -23,7 +24,7 @@
 #include "render/bitmaps/bmpimage.h"
 #include "text/textstore.h"
 #include "tools/meas.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 #include "ui/docwin.h"
 #include "ui/guide.h"
 
@@ -624,7 +625,7 @@ int doc_write_fd(int fd, DocContext* doc, int flags, int mode)
         log_printf("doc_write: not enough memory");
         ok = false;
     }
-    if (ok) docwin_set_modified(doc, 0);
+    if (ok) doc_set_modified(doc, 0);
     if (!doc_only) sys_normal_cursor();
     if (!ok) log_printf("doc_write: the document could not be written completely");
     return ok ? 1 : 0;

@@ -9,7 +9,7 @@
 #include "exchange/logo.h"
 #include "fonts/fontmgr.h"
 #include "text/text.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 #include <cctype>
 #include <cmath>

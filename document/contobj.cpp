@@ -4,6 +4,7 @@
 
 #include "core/dlg.h"
 #include "core/sysui.h"
+#include "document/docnotify.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/undo.h"
@@ -12,9 +13,8 @@
 #include "geometry/contour.h"
 #include "geometry/layer.h"
 #include "geometry/layerbool.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
-#include "ui/view.h"
+#include "document/doccontext.h"
+#include "document/view.h"
 
 #include <algorithm>
 #include <cmath>
@@ -198,7 +198,7 @@ void store(ContourStatics* st)
     obj->contour_corner_angle = st->angle;
     obj->flags2 = (obj->flags2 & ~CONTOUR_BITS) | st->bits;
     undo_end_objects(doc, nullptr);
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
 }
 
 void on_control(WINDOW dlg, ContourStatics* st, const EVENT* ev)
@@ -307,6 +307,6 @@ int contour_object_dlg(DocContext* doc)
     st.bits = obj->flags2 & CONTOUR_BITS;
     if (!dlg_run_modal(DLG_CONTOUR_OBJECT, get_contour_cb, reinterpret_cast<long>(&st))) return 0;
     obj_invalidate(doc, obj, 1);
-    app_refresh_current_object(doc, 1);
+    doc_refresh_current_object(doc, 1);
     return 1;
 }

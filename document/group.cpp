@@ -5,6 +5,7 @@
 #include "core/bus.h"
 #include "core/dlg.h"
 #include "core/msgcodes.h"
+#include "document/docnotify.h"
 #include "ui/valuedlg.h"
 #include "document/docref.h"
 #include "document/object.h"
@@ -20,10 +21,8 @@
 #include "platform/toolkit/xvt.h"
 #include "text/textpath.h"
 #include "tools/sphere.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
+#include "document/doccontext.h"
 #include "ui/interact.h"
-#include "ui/menu.h"
 
 #include <algorithm>
 #include <cmath>
@@ -509,8 +508,8 @@ int32_t grp_create(DocContext* doc, int32_t options, int32_t id)
         for (DocObject* m = grp->tail.group.first_member; m; m = m->chain_next) w.i32(m->id);
         finish_raw_record(doc, w);
     }
-    docwin_set_modified(doc, 1);
-    menu_update_state(doc);
+    doc_set_modified(doc, 1);
+    doc_menu_state(doc);
     return 0;
 }
 
@@ -642,7 +641,7 @@ int16_t grp_properties(DocContext* doc, DocObject* grp)
     grp_update_members(doc, grp);
     if (!placing) undo_end_objects(doc, nullptr);
     obj_invalidate(doc, grp, 1);
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
     return int16_t(result);
 }
 
@@ -768,11 +767,11 @@ int32_t grp_ungroup(DocContext* doc, DocObject* grp, int with_undo)
     obj_unlink_free(doc, grp, 0, 0);
     for (DocObject* m = doc->current_object; m; m = m->chain_next) obj_invalidate(doc, m, 1);
     if (redraw)
-        docwin_invalidate_rect(doc, rect);
+        doc_invalidate_rect(doc, rect);
     else
         sel_draw_handles(doc, nullptr, nullptr);
-    docwin_set_modified(doc, 1);
-    menu_update_state(doc);
+    doc_set_modified(doc, 1);
+    doc_menu_state(doc);
     return 0;
 }
 
@@ -854,6 +853,6 @@ int16_t grp_undo_restore(DocContext* doc, UndoEntry* entry, int mode)
     } else {
         if (DocObject* grp = obj_find(doc, id)) grp_ungroup(doc, grp, 0);
     }
-    menu_update_state(doc);
+    doc_menu_state(doc);
     return 1;
 }

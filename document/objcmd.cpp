@@ -5,6 +5,7 @@
 #include "core/colour.h"
 #include "core/dlg.h"
 #include "core/msgcodes.h"
+#include "document/docnotify.h"
 #include "document/docref.h"
 #include "document/group.h"
 #include "document/object.h"
@@ -20,10 +21,8 @@
 #include "text/textdlg.h"
 #include "text/textpath.h"
 #include "tools/frame.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
-#include "ui/menu.h"
-#include "ui/view.h"
+#include "document/doccontext.h"
+#include "document/view.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,7 +116,7 @@ void reorder(DocContext* doc, DocObject* obj, DocObject* other, int with_undo, C
         obj_invalidate(doc, obj, 0);
         if (other) obj_invalidate(doc, other, 0);
     }
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
 }
 
 // ------------------------------------------------------------ dialogs
@@ -576,8 +575,8 @@ void circle_apply(DocContext* doc, const ObjCircleCopyRequest& q)
     for (int32_t id : ids)
         if (DocObject* c = obj_find(doc, id)) sel_add(doc, c, 0, 1);
     sel_draw_handles(doc, nullptr, nullptr);
-    docwin_set_modified(doc, 1);
-    menu_update_state(doc);
+    doc_set_modified(doc, 1);
+    doc_menu_state(doc);
 }
 
 }  // namespace
@@ -631,7 +630,7 @@ void obj_delete_selection(DocContext* doc, DocObject* obj, int32_t action)
     undo_end_list(doc);
     obj_broadcast(OBJ_MSG_DELETING, doc, obj);
     obj_unlink_free(doc, obj, 1, 1);
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
 }
 
 // ------------------------------------------------------------------ copies
@@ -673,11 +672,11 @@ int32_t obj_copy_array(DocContext* doc, DocObject* obj, int32_t nx, int32_t ny, 
         if (!(mode & OCA_NO_DRAW)) obj_invalidate(doc, o, 0);
     }
     if (!(mode & OCA_NO_HANDLES)) sel_draw_handles(doc, nullptr, nullptr);
-    menu_update_state(doc);
+    doc_menu_state(doc);
     g_last_dx = dx;
     g_last_dy = dy;
     g_last_mode = mode;
-    if (made > 0) docwin_set_modified(doc, 1);
+    if (made > 0) doc_set_modified(doc, 1);
     return 1;
 }
 
@@ -795,7 +794,7 @@ int32_t obj_reset_distortion(DocContext* doc, DocObject* obj)
         obj->tail.text.italic_angle = 0;
     }
     if (doc) obj_recompute(doc, obj);
-    if (doc) docwin_set_modified(doc, 1);
+    if (doc) doc_set_modified(doc, 1);
     obj_broadcast(OBJ_MSG_CHANGED, doc, obj);
     obj->contour_dirty = 1;
     return 0;
@@ -900,10 +899,10 @@ int16_t obj_edit(DocContext* doc, DocObject* obj)
         }
         if (result) {
             obj_recompute(doc, obj);
-            docwin_invalidate_rect(doc, old_rect);
+            doc_invalidate_rect(doc, old_rect);
             obj_invalidate(doc, obj, 1);
             update_window(doc);
-            docwin_set_modified(doc, 1);
+            doc_set_modified(doc, 1);
         }
     }
     if (!was_selected) sel_remove(doc, obj);

@@ -20,6 +20,7 @@
 #include "core/tempfile.h"
 #include "core/settings.h"
 #include "docfile/docfile.h"
+#include "document/docnotify.h"
 #include "document/docref.h"
 #include "document/group.h"
 #include "document/moddata.h"
@@ -35,9 +36,8 @@
 #include "text/text.h"
 #include "text/textpath.h"
 #include "tools/sphere.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
-#include "ui/view.h"
+#include "document/doccontext.h"
+#include "document/view.h"
 
 // ---------------------------------------------------------------------------
 // What the object model reads of the program's settings and state.
@@ -225,7 +225,7 @@ DocObject* obj_alloc(DocContext* doc)
     doc->last_object = obj;
     obj->doc = doc;
     doc->object_count++;
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
     obj->contour_dirty = 0;
     return obj;
 }
@@ -833,7 +833,7 @@ static void unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int
         module_data_free_all(&o->module_data);
         vcache_detach(doc, o);
         o->screen_cache = nullptr;
-        if (doc->window && invalidate) docwin_invalidate_rect(doc, o->screen_rect);
+        if (doc->window && invalidate) doc_invalidate_rect(doc, o->screen_rect);
 
         DocObject* next = nullptr;
         if (chain_mode && (!member || with_members)) next = member ? o->chain_next : selection_next;
@@ -852,7 +852,7 @@ static void unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int
         // that lives on.
         if (DocObject* grp = chain_holder(doc, start_group)) grp_relink_members(doc, grp);
     }
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
 }
 
 // ---------------------------------------------------------------------------

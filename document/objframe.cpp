@@ -15,6 +15,7 @@
 #include "core/bus.h"
 #include "core/log.h"
 #include "core/msgcodes.h"
+#include "document/docnotify.h"
 #include "document/docref.h"
 #include "document/group.h"
 #include "document/object.h"
@@ -33,10 +34,8 @@
 #include "text/tedit.h"
 #include "text/text.h"
 #include "tools/frame.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
-#include "ui/tool.h"
-#include "ui/view.h"
+#include "document/doccontext.h"
+#include "document/view.h"
 
 static constexpr double DEG = 0.017453292519;
 static constexpr double BIG = 1.7976931348623157e308;
@@ -424,7 +423,7 @@ void obj_invalidate(DocContext* doc, DocObject* obj, int drop_cache)
     doc->partial_repaint = 1;
     if (drop_cache) vcache_invalidate(doc, obj);
     obj_broadcast(OBJ_MSG_INVALIDATED, doc, obj);
-    docwin_invalidate_rect(doc, obj->screen_rect);
+    doc_invalidate_rect(doc, obj->screen_rect);
 }
 
 // ---------------------------------------------------------------------------
@@ -730,7 +729,7 @@ int32_t obj_hit_handle(DocContext* doc, int make_current)
         if (result >= 0 && result < 8) {
             if (doc->window) xvt_win_set_cursor(static_cast<WINDOW>(doc->window), obj_handle_cursor(result));
         } else {
-            tool_set_cursor(doc);
+            doc_tool_cursor(doc);
         }
     }
     return result;

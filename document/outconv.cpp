@@ -4,6 +4,7 @@
 
 #include "core/tempfile.h"
 #include "docfile/pointfile.h"
+#include "document/docnotify.h"
 #include "geometry/cntacmd.h"
 #include "document/object.h"
 #include "document/waitcursor.h"
@@ -17,8 +18,7 @@
 #include "geometry/layer.h"
 #include "geometry/pool.h"
 #include "platform/toolkit/xvt.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
+#include "document/doccontext.h"
 
 #include <unistd.h>
 
@@ -253,7 +253,7 @@ int32_t geo_convert_to_outline(DocContext* doc, DocObject* obj, int32_t, int32_t
         obj_invalidate(doc, target, 1);
         sel_draw_handles(doc, nullptr, nullptr);
     }
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
     return 1;
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/colour.h"
 #include "core/dlg.h"
+#include "document/docnotify.h"
 #include "document/object.h"
 #include "document/waitcursor.h"
 #include "document/objcmd.h"
@@ -22,9 +23,8 @@
 #include "geometry/layerops.h"
 #include "geometry/pool.h"
 #include "geometry/round.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
-#include "ui/view.h"
+#include "document/doccontext.h"
+#include "document/view.h"
 
 #include <vector>
 
@@ -126,7 +126,7 @@ int make_object(DocContext* doc, PathLayer* layer, const OuterContourSettings* s
     undo_begin_list(doc, 1, OUTL_ACT_CONTOUR);
     undo_write_objects(doc, o, undo_type_groups(o->type) | URF_CREATED | URF_QUIET);
     undo_end_list(doc);
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
     return 0;
 }
 

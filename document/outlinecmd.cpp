@@ -2,6 +2,7 @@
 #include "document/outlinecmd.h"
 
 #include "core/dlgwrap.h"
+#include "document/docnotify.h"
 #include "document/group.h"
 #include "document/object.h"
 #include "document/waitcursor.h"
@@ -16,8 +17,7 @@
 #include "geometry/pool.h"
 #include "geometry/round.h"
 #include "platform/toolkit/xvt.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
+#include "document/doccontext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,7 +131,7 @@ int32_t geo_split_by_layers(DocContext* doc, DocObject* obj)
     record_and_free(doc, obj);
     sel_draw_handles(doc, nullptr, nullptr);
     undo_end_list(doc);
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
     return 0;
 }
 
@@ -160,7 +160,7 @@ int32_t geo_dissolve_elements(DocContext* doc, DocObject* obj)
     record_and_free(doc, obj);
     sel_draw_handles(doc, nullptr, nullptr);
     undo_end_list(doc);
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
     return 0;
 }
 
@@ -219,7 +219,7 @@ int32_t geo_cut_object_by_lines(DocContext* doc, DocObject* obj, PathLayer* line
     record_and_free(doc, obj);
     undo_end_list(doc);
     sel_draw_handles(doc, nullptr, nullptr);
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
     return 0;
 }
 
@@ -394,7 +394,7 @@ int32_t contour_apply(DocContext* doc, DocObject* obj, const ContourSettings* se
         apply_as_objects(doc, obj, settings);
     else
         apply_attribute(doc, obj, settings);
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
     return 0;
 }
 

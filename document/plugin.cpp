@@ -11,8 +11,8 @@
 #include "core/list.h"
 #include "core/log.h"
 #include "core/sysui.h"
+#include "document/docnotify.h"
 #include "platform/os/osfile.h"
-#include "ui/menu.h"
 
 #include <algorithm>
 #include <climits>
@@ -144,7 +144,7 @@ int menu_handler(uint32_t code, void* data, intptr_t)
     if (code == MENU_MSG_BUILT) {
         char title[64] = "Modulinfo...";
         xvt_res_get_str(STR_MODULE_INFO_ITEM, title, sizeof title);
-        MENU_TAG id = menu_insert_item(NULL_WIN, PLUGIN_MENU_ANCHOR, title, 0);
+        MENU_TAG id = doc_menu_insert(NULL_WIN, PLUGIN_MENU_ANCHOR, title, 0);
         if (id > 0) manager->menu_id = static_cast<int16_t>(id);
         return 0;
     }

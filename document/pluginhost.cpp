@@ -16,14 +16,15 @@
 #include "docfile/jobfile.h"
 #include "document/outconv.h"
 #include "fonts/fontmgr.h"
+#include "document/docnotify.h"
 #include "document/moddata.h"
 #include "document/object.h"
 #include "document/plugobj.h"
 #include "document/select.h"
 #include "document/undo.h"
-#include "ui/doccontext.h"
 #include "ui/docwin.h"
 #include "ui/menu.h"
+#include "document/doccontext.h"
 
 #include <algorithm>
 #include <climits>
@@ -256,7 +257,7 @@ int32_t document_group(int32_t request, void* p, void*)
         sel_remove(r->doc, r->obj);
         return 0;
     case 0x704:
-        docwin_set_modified(r->doc, 1);
+        doc_set_modified(r->doc, 1);
         return 0;
     case 0x706:
         return job_write_file(r->doc, r->path);

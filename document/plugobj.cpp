@@ -15,12 +15,12 @@
 #include "render/vcache.h"
 #include "document/select.h"
 #include "document/undo.h"
-#include "ui/doccontext.h"
 #include "ui/docwin.h"
 #include "ui/menu.h"
-#include "ui/view.h"
 #include "ui/viewdrag.h"
 #include "ui/valuedlg.h"
+#include "document/doccontext.h"
+#include "document/view.h"
 
 #include <algorithm>
 #include <cstdio>

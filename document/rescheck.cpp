@@ -2,6 +2,7 @@
 #include "document/rescheck.h"
 
 #include "core/dlg.h"
+#include "document/docnotify.h"
 #include "document/objcmd.h"
 #include "document/object.h"
 #include "document/objframe.h"
@@ -12,8 +13,7 @@
 #include "platform/toolkit/xvt.h"
 #include "render/bitmaps/bmpimage.h"
 #include "text/text.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
+#include "document/doccontext.h"
 
 #include <cstdio>
 #include <cstring>
@@ -211,7 +211,7 @@ bool check_one(Check& c, DocObject* obj)
     if (present && obj->type == OBJ_TEXT) present = check_runs(c, obj);
     if (!present) {
         obj_unlink_free(c.doc, obj, 0, 0);
-        docwin_set_modified(c.doc, 1);
+        doc_set_modified(c.doc, 1);
         return false;
     }
     obj_recompute(c.doc, obj);

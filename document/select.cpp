@@ -6,14 +6,13 @@
 #include <cstring>
 
 #include "core/msgcodes.h"
+#include "document/docnotify.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "platform/toolkit/xvt.h"
 #include "text/tedit.h"
-#include "ui/doccontext.h"
-#include "ui/menu.h"
-#include "ui/view.h"
-#include "ui/viewtrack.h"
+#include "document/doccontext.h"
+#include "document/view.h"
 
 static constexpr double BIG = 1.7976931348623157e308;
 
@@ -358,8 +357,8 @@ int16_t sel_step(DocContext* doc, int forward)
         sel_add(doc, found, 1, 1);
         sel_draw_handles(doc, found, nullptr);
     }
-    view_update_status(doc);
-    menu_update_state(doc);
+    doc_status_changed(doc);
+    doc_menu_state(doc);
     return found ? 1 : 0;
 }
 

@@ -6,6 +6,7 @@
 #include "colour/colchoice.h"
 #include "core/dlg.h"
 #include "docfile/pointfile.h"
+#include "document/docnotify.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"
@@ -16,9 +17,7 @@
 #include "platform/toolkit/xvt.h"
 #include "render/bitmaps/bmpimage.h"
 #include "render/draw.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
-#include "ui/menu.h"
+#include "document/doccontext.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -302,7 +301,7 @@ int32_t xform_shapefit_cmd(DocContext* doc)
         obj_invalidate(doc, shape, 1);
         update_window(doc);
     }
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
     return 0;
 }
 
@@ -323,7 +322,7 @@ void xform_shapefit_link(DocContext* doc, DocObject* shape, DocObject* content, 
         obj_invalidate(doc, content, 1);
         update_window(doc);
     }
-    menu_update_state(doc);
+    doc_menu_state(doc);
 }
 
 void xform_shapefit_unlink(DocContext* doc, DocObject* shape, DocObject* content)
@@ -340,7 +339,7 @@ void xform_shapefit_unlink(DocContext* doc, DocObject* shape, DocObject* content
     obj_invalidate(doc, shape, 1);
     obj_invalidate(doc, content, 1);
     update_window(doc);
-    menu_update_state(doc);
+    doc_menu_state(doc);
     if (content->point_file[0]) {
         doc_remove_tempfile(content->point_file);
         content->point_file[0] = 0;
@@ -355,7 +354,7 @@ void xform_shapefit_unfit(DocContext* doc)
     DocObject* content = shape->partner;
     record(doc, FIT_ACT_RELEASE, KIND_RELEASED, shape, content, shape->fit_options, shape->fit_options);
     xform_shapefit_unlink(doc, shape, content);
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
 }
 
 // -------------------------------------------------------------- drawing

@@ -21,16 +21,14 @@
 
 #include "core/dlg.h"
 #include "core/log.h"
+#include "document/docnotify.h"
 #include "document/group.h"
 #include "document/object.h"
 #include "core/tempfile.h"
 #include "docfile/docfile.h"
 #include "document/undofile.h"
 #include "platform/toolkit/xvt.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
-#include "ui/menu.h"
-#include "ui/viewtrack.h"
+#include "document/doccontext.h"
 
 UndoIo undo_io;
 
@@ -228,8 +226,8 @@ void undo_pop_stack(DocContext* doc)
 
 int undo_refresh_ui(DocContext* doc)
 {
-    view_update_status(doc);
-    menu_update_state(doc);
+    doc_status_changed(doc);
+    doc_menu_state(doc);
     return 0;
 }
 
@@ -435,7 +433,7 @@ int undo_undo(DocContext* doc)
     // Only an entry really undone may be overwritten by the next command.
     undo_file_seek(st, kept ? behind : start);
     undo_io.read_failed = false;
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
     undo_refresh_ui(doc);
     st->busy = 0;
     return 0;
@@ -469,7 +467,7 @@ int undo_redo(DocContext* doc)
     }
     if (st->hook) st->hook(doc, UNDO_HOOK_REDO_AFTER, undo_io.read_failed ? nullptr : e);
     undo_io.read_failed = false;
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
     undo_refresh_ui(doc);
     st->busy = 0;
     return 0;

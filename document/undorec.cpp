@@ -25,6 +25,7 @@
 #include "core/msgcodes.h"
 #include "core/tempfile.h"
 #include "docfile/docfile.h"
+#include "document/docnotify.h"
 #include "document/docref.h"
 #include "document/group.h"
 #include "document/moddata.h"
@@ -41,8 +42,7 @@
 #include "text/text.h"
 #include "text/textpath.h"
 #include "text/textstore.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
+#include "document/doccontext.h"
 
 // The open object record: only one at a time, on the user-interface thread.
 static DocObject* g_open_obj = nullptr;  // object of the open object record
@@ -1047,8 +1047,8 @@ static bool read_block(DocContext* doc, UndoStack* st, UndoRecFlags flags, bool 
         obj_calc_bbox(doc, obj);
     }
     if (!quiet) {
-        if (!created) docwin_invalidate_rect(doc, old_rect);
-        docwin_invalidate_rect(doc, obj->screen_rect);
+        if (!created) doc_invalidate_rect(doc, old_rect);
+        doc_invalidate_rect(doc, obj->screen_rect);
         obj_broadcast(OBJ_MSG_CHANGED, doc, obj);
     }
     return true;

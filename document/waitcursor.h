@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/toolkit/xvt.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 class DocWaitCursor {
   public:

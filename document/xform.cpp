@@ -8,7 +8,7 @@
 
 #include "document/object.h"
 #include "tools/sphere.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 static constexpr double DEG_TO_RAD = 0.017453292519;
 static constexpr double QUARTER_TURN = 1.5707963268;

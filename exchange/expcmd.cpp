@@ -12,8 +12,8 @@
 #include "exchange/expfile.h"
 #include "exchange/expvec.h"
 #include "platform/os/osdir.h"
-#include "ui/doccontext.h"
-#include "ui/view.h"
+#include "document/doccontext.h"
+#include "document/view.h"
 
 #include <cstdio>
 #include <cstring>

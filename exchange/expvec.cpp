@@ -23,7 +23,7 @@
 #include "plot/plot.h"
 #include "render/out.h"
 #include "render/print/print.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -8,6 +8,7 @@
 #include "core/progress.h"
 #include "core/settings.h"
 #include "core/tempfile.h"
+#include "document/docnotify.h"
 #include "ui/valuedlg.h"
 #include "docfile/filedlg.h"
 #include "docfile/pointfile.h"
@@ -27,8 +28,7 @@
 #include "geometry/container.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
+#include "document/doccontext.h"
 #include "ui/viewdrag.h"
 
 #include <unistd.h>
@@ -394,7 +394,7 @@ int imp_insert(DocContext* doc, OutlineContainer* container, const char* name, u
                 obj_invalidate(doc, made, 1);
                 undo_record_created(doc, made, undo_action);
                 sel_draw_handles(doc, nullptr, nullptr);
-                docwin_set_modified(doc, 1);
+                doc_set_modified(doc, 1);
             } else if (made) {
                 doc->placing = 1;
                 view_placing_action = undo_action;
@@ -468,7 +468,7 @@ int imp_insert(DocContext* doc, OutlineContainer* container, const char* name, u
     undo_write_objects(doc, obj, undo_type_groups(obj->type) | URF_CREATED);
     undo_end_list(doc);
     sel_draw_handles(doc, nullptr, nullptr);
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
     return IMP_INSERTED;
 }
 
@@ -516,7 +516,7 @@ int imp_command(DocContext* doc)
     const bool was_modified = (doc->doc_flags & DOC_MODIFIED) != 0;
     const int32_t objects_before = doc->object_count;
     const int rc = imp_insert(doc, nullptr, spec.name, flags, IMP_ACT_IMPORT, &spec, nullptr);
-    if (rc < 0 && doc->object_count == objects_before) docwin_set_modified(doc, was_modified ? 1 : 0);
+    if (rc < 0 && doc->object_count == objects_before) doc_set_modified(doc, was_modified ? 1 : 0);
     if (rc == IMP_NOTHING) {
         char text[256] = "";
         sys_load_string(IMP_STR_UNKNOWN_TYPE, text);

@@ -26,7 +26,7 @@
 #include "render/out.h"
 #include "text/text.h"
 #include "text/textarc.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 #include <cmath>
 #include <cstdlib>

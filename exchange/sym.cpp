@@ -4,6 +4,7 @@
 #include "exchange/sym.h"
 
 #include "core/dlg.h"
+#include "document/docnotify.h"
 #include "ui/valuedlg.h"
 #include "document/object.h"
 #include "document/objframe.h"
@@ -16,8 +17,7 @@
 #include "render/draw.h"
 #include "render/out.h"
 #include "text/textarc.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
+#include "document/doccontext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -165,7 +165,7 @@ int16_t point_obj_dlg(DocContext* doc)
     obj->flags |= OBJF_FLOATPOINTS;
     obj_recompute(doc, obj);
     if (!inserting) {
-        docwin_invalidate_rect(doc, old_rect);
+        doc_invalidate_rect(doc, old_rect);
         obj_invalidate(doc, obj, 1);
         undo_end_objects(doc, nullptr);
     }
@@ -176,7 +176,7 @@ int16_t point_obj_edit(DocContext* doc)
 {
     const int16_t result = point_obj_dlg(doc);
     if (result == 1) {
-        docwin_set_modified(doc, 1);
+        doc_set_modified(doc, 1);
         doc->current_object->contour_dirty = 1;
     }
     return result;

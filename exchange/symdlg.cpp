@@ -9,6 +9,7 @@
 #include "core/calcedit.h"
 #include "core/colour.h"
 #include "core/dlg.h"
+#include "document/docnotify.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"
@@ -16,13 +17,11 @@
 #include "fonts/fontmgr.h"
 #include "fonts/fontpreview.h"
 #include "fonts/glyph.h"
-#include "ui/docwin.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
 #include "platform/toolkit/xvt.h"
 #include "text/textdlg.h"
-#include "ui/doccontext.h"
-#include "ui/tool.h"
+#include "document/doccontext.h"
 #include "ui/viewdrag.h"
 
 #include <algorithm>
@@ -610,7 +609,7 @@ int16_t sym_dlg_run(DocContext* doc, int32_t flags)
     delete d;
     if (ok && !doc->placing) {
         obj_invalidate(doc, obj, 1);
-        if (flags & 1) app_refresh_current_object(doc, 1);
+        if (flags & 1) doc_refresh_current_object(doc, 1);
     }
     if (doc->window) sys_activate_window(doc->window);
     return ok;

@@ -26,7 +26,7 @@ void setup()
     layr_init();
     message_initModule();
     digi_init();
-    doc = new DocContext{};
+    doc = new DocRecord{};
     obj = new DocObject{};
     obj->type = OBJ_VECTOR;
     obj->x = 12;

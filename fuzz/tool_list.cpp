@@ -21,7 +21,7 @@
 
 namespace {
 
-DocContext g_doc{};
+DocRecord g_doc{};
 DocObject g_objects[2]{};
 std::string g_path;
 

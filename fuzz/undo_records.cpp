@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     start_once();
     if (size < 16) return 0;
-    DocContext doc{};
+    DocRecord doc{};
     doc.page_width = 100;
     doc.page_height = 100;
     doc.view.scale_x = doc.view.scale_y = 1.0;

@@ -7,7 +7,7 @@
 #include "plot/plotdef.h"
 #include "plot/plotsend.h"
 #include "render/draw.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 #include <cmath>
 

@@ -12,7 +12,7 @@
 #include "plot/plottool.h"
 #include "plot/port.h"
 #include "render/print/print.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 PlotDriverHooks drv_hooks{};
 PortIoHooks port_io{};

@@ -8,7 +8,7 @@
 #include "plot/plotseg.h"
 #include "plot/plotsend.h"
 #include "render/out.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,14 +4,14 @@
 #include "plot/legend.h"
 
 #include "core/sysutil.h"
+#include "document/docnotify.h"
 #include "document/objframe.h"
 #include "document/object.h"
 #include "plot/plot.h"
 #include "plot/plotseg.h"
 #include "plot/plotwin.h"
 #include "text/text.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
+#include "document/doccontext.h"
 
 #include <langinfo.h>
 
@@ -216,7 +216,7 @@ void plot_legend()
     PlotParams& p = plot_params;
     DocContext* job = p.job_ctx;
     if (!p.legend_file.name[0] || !job) return;
-    DocContext* label = docwin_create(&p.legend_file, DOC_LOAD | DOC_HIDDEN);
+    DocContext* label = doc_create_hidden(&p.legend_file, DOC_LOAD | DOC_HIDDEN);
     if (!label) return;
     label->window = job->window != NULL_WIN ? job->window : plot_window.win;
     label->kind |= LEGEND_WINDOW_KIND;
@@ -231,5 +231,5 @@ void plot_legend()
     }
     put_back(kept);
     label->window = NULL_WIN;
-    docwin_destroy(label);
+    doc_destroy_hidden(label);
 }

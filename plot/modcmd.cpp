@@ -7,7 +7,7 @@
 #include "plot/plotwin.h"
 #include "plot/segments.h"
 #include "render/print/print.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 #include "ui/panel.h"
 
 #include <algorithm>

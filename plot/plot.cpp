@@ -1,7 +1,9 @@
 #include "plot/plot.h"
 
 #include "plot/plotdef.h"
+#include "plot/plotsend.h"
 #include "plot/plotwin.h"
+#include "render/out.h"
 
 #include <algorithm>
 #include <cstring>
@@ -56,6 +58,7 @@ int plot_init()
     plot_params = fresh_params();
     plot_window = PlotWindow{};
     plot_output = fresh_output();
+    out_plot_set_sender(plot_send_layer);
     return 1;
 }
 

@@ -11,7 +11,7 @@
 #include "plot/plotsend.h"
 #include "plot/plotwin.h"
 #include "render/out.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 #include <new>
 

@@ -13,12 +13,14 @@
 #include "plot/plotdim.h"
 #include "plot/plotgroup.h"
 #include "plot/plotseg.h"
+#include "plot/plotsend.h"
 #include "plot/plottool.h"
 #include "plot/plotwin.h"
 #include "plot/port.h"
 #include "plot/sendfile.h"
+#include "render/out.h"
 #include "render/print/print.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 #include <unistd.h>
 
@@ -329,6 +331,7 @@ void plot_job_bound(DocContext* ctx)
     PlotParams& p = plot_params;
     if (!ctx || !p.seg_table || !plot_output.seg_select) return;
     p.job_ctx = ctx;
+    out_plot_set_sender(plot_send_layer);
     // The document being plotted is busy while the job runs: its window
     // takes no input meanwhile.
     DocContext* const kept = plotwin_job_context;

@@ -11,8 +11,8 @@
 #include "plot/plotwin.h"
 #include "plot/weed.h"
 #include "render/bitmaps/bmpimage.h"
-#include "ui/doccontext.h"
-#include "ui/view.h"
+#include "document/doccontext.h"
+#include "document/view.h"
 
 #include <algorithm>
 #include <cmath>

@@ -19,9 +19,9 @@
 #include "plot/sendfile.h"
 #include "plot/tooltab.h"
 #include "render/print/print.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 #include "ui/panel.h"
-#include "ui/view.h"
+#include "document/view.h"
 
 #include <algorithm>
 #include <cmath>

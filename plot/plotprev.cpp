@@ -10,10 +10,10 @@
 #include "plot/plotwin.h"
 #include "plot/segments.h"
 #include "render/out.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 #include "ui/docpaint.h"
 #include "ui/panel.h"
-#include "ui/view.h"
+#include "document/view.h"
 #include "ui/viewfill.h"
 
 #include <algorithm>

@@ -22,7 +22,7 @@
 #include "plot/plotwin.h"
 #include "render/out.h"
 #include "render/print/print.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 #include <algorithm>
 

@@ -9,9 +9,9 @@
 #include "plot/plotdef.h"
 #include "plot/port.h"
 #include "plot/sendfile.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 #include "ui/setup.h"
-#include "ui/view.h"
+#include "document/view.h"
 
 #include <algorithm>
 #include <cstring>

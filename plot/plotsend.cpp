@@ -17,7 +17,7 @@
 #include "render/draw.h"
 #include "render/out.h"
 #include "render/print/print.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 #include <cmath>
 #include <cstdio>

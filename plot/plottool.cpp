@@ -16,7 +16,7 @@
 #include "plot/port.h"
 #include "plot/toolcomp.h"
 #include "plot/tooltab.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -5,6 +5,7 @@
 #include "core/msgcodes.h"
 #include "core/pending.h"
 #include "core/settings.h"
+#include "document/docnotify.h"
 #include "plot/driver.h"
 #include "plot/drivers/hpgl.h"
 #include "plot/plot.h"
@@ -21,7 +22,7 @@
 #include "plot/weed.h"
 #include "docfile/filedlg.h"
 #include "render/print.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 #include "ui/docopen.h"
 #include "ui/docwin.h"
 #include "ui/menu.h"
@@ -186,7 +187,7 @@ void on_update(DocContext* copy)
 void on_focus(WINDOW win, DocContext* copy)
 {
     if (plot_window.win == NULL_WIN) return;
-    menu_update_state(copy);
+    doc_menu_state(copy);
     menu_check_window_item(win);
 }
 
@@ -273,7 +274,7 @@ long plotwin_event(WINDOW win, EVENT* ep)
     case E_COMMAND: {
         const MENU_TAG tag = ep->v.cmd.tag;
         if (!own_command(tag)) {
-            menu_command(win, tag, ep->v.cmd.shift, ep->v.cmd.control);
+            doc_menu_command(win, tag, ep->v.cmd.shift, ep->v.cmd.control);
         } else if (!offered_to_modules(win, copy, tag)) {
             plotwin_command(win, int(tag));
         }
@@ -348,7 +349,7 @@ int plotpara_start(DocContext* doc)
     xvt_vobj_set_visible(win, true);
     xvt_scr_set_focus_vobj(win);
     if (plot_window.sidepanel) panel_activate_text_item(plot_window.sidepanel, PSP_POS_X);
-    menu_update_state(copy);
+    doc_menu_state(copy);
     return 1;
 }
 
@@ -416,7 +417,7 @@ void plotwin_set_running(int16_t running)
         panel_redraw(plot_window.sidepanel, 2);
     }
     if (!running) plotwin_show_values();
-    if (plot_window.win != NULL_WIN && menu_find_item(plot_window.win, kCmdPlotterSettings))
+    if (plot_window.win != NULL_WIN && doc_menu_find(plot_window.win, kCmdPlotterSettings))
         xvt_menu_set_item_enabled(plot_window.win, kCmdPlotterSettings, !running);
 }
 

@@ -4,6 +4,7 @@
 #include "plot/quickplot.h"
 
 #include "core/dlg.h"
+#include "document/docnotify.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"
@@ -11,8 +12,7 @@
 #include "plot/plot.h"
 #include "plot/plotwin.h"
 #include "text/textdlg.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
+#include "document/doccontext.h"
 #include "ui/viewfill.h"
 
 #include <cstdio>
@@ -69,7 +69,7 @@ void set_up_context(DocContext* d)
 int quickplot_init()
 {
     if (g_doc) return 0;
-    g_doc = docwin_create(nullptr, DOC_HIDDEN);
+    g_doc = doc_create_hidden(nullptr, DOC_HIDDEN);
     if (!g_doc) {
         dlg_no_memory();
         return -10;
@@ -88,7 +88,7 @@ int quickplot_exit()
     quickplot_set_object(nullptr);
     for (DocObject* o : {g_text, g_symbol})
         if (o) link(o);
-    docwin_destroy(g_doc);
+    doc_destroy_hidden(g_doc);
     g_doc = nullptr;
     g_text = g_symbol = g_chosen = nullptr;
     return 0;
@@ -112,7 +112,7 @@ void quickplot_set_object(DocObject* obj)
         sel_make_current(g_doc, obj);
         g_doc->current_object = obj;
     }
-    g_doc->unit = doc_current ? doc_current->unit : 0;
+    g_doc->unit = doc_current_document() ? doc_current_document()->unit : 0;
 }
 
 int quickplot_command(int kind)

@@ -5,14 +5,14 @@
 #include "core/dlg.h"
 #include "core/ini.h"
 #include "core/msgcodes.h"
+#include "document/docnotify.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
 #include "plot/plotwin.h"
 #include "render/out.h"
-#include "ui/doccontext.h"
-#include "ui/menu.h"
+#include "document/doccontext.h"
 #include "ui/panel.h"
-#include "ui/view.h"
+#include "document/view.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,7 +79,7 @@ void window_open(RoundState* s, DocContext* doc)
     if (print_mode || !doc || !doc->window) return;
     g_doc = doc;
     g_menu_window = doc->window;
-    s->menu_item = menu_append_item(doc->window, ROUND_OUTPUT_MENU, text_of(STR_ROUND_COMMAND).c_str(), 0);
+    s->menu_item = doc_menu_append(doc->window, ROUND_OUTPUT_MENU, text_of(STR_ROUND_COMMAND).c_str(), 0);
     if (s->menu_item) {
         xvt_menu_set_item_enabled(doc->window, MENU_TAG(s->menu_item), true);
         xvt_menu_update(doc->window);

@@ -5,6 +5,7 @@
 #include "core/dlg.h"
 #include "core/ini.h"
 #include "core/msgcodes.h"
+#include "document/docnotify.h"
 #include "ui/valuedlg.h"
 #include "geometry/container.h"
 #include "geometry/contour.h"
@@ -16,10 +17,9 @@
 #include "plot/plotsend.h"
 #include "plot/plotwin.h"
 #include "render/out.h"
-#include "ui/doccontext.h"
-#include "ui/menu.h"
+#include "document/doccontext.h"
 #include "ui/panel.h"
-#include "ui/view.h"
+#include "document/view.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -66,7 +66,7 @@ std::string text_of(int id)
 void menu_item_state(WINDOW win, MENU_TAG id, bool enabled, bool checked)
 {
     if (!win || !id) return;
-    xvt_menu_set_item_enabled(win, id, enabled && menu_has_id(id));
+    xvt_menu_set_item_enabled(win, id, enabled && doc_menu_has_id(id));
     xvt_menu_set_item_checked(win, id, checked);
 }
 
@@ -84,9 +84,9 @@ void window_open(ToolCompState* s, DocContext* doc)
     if (print_mode || !doc || !doc->window) return;
     WINDOW win = doc->window;
     s->menu_window = win;
-    s->comp_menu = menu_append_item(win, COMP_OUTPUT_MENU, text_of(STR_COMP_COMMAND).c_str(), 0);
-    s->loops_menu = menu_append_item(win, COMP_OUTPUT_MENU, text_of(STR_LOOPS).c_str(), 0);
-    s->reverse_menu = menu_append_item(win, COMP_OUTPUT_MENU, text_of(STR_REVERSE).c_str(), 0);
+    s->comp_menu = doc_menu_append(win, COMP_OUTPUT_MENU, text_of(STR_COMP_COMMAND).c_str(), 0);
+    s->loops_menu = doc_menu_append(win, COMP_OUTPUT_MENU, text_of(STR_LOOPS).c_str(), 0);
+    s->reverse_menu = doc_menu_append(win, COMP_OUTPUT_MENU, text_of(STR_REVERSE).c_str(), 0);
     mirror_menu(s);
 }
 
@@ -182,7 +182,7 @@ int panel_changed(ToolCompState* s, const MsgWindowRec* rec)
     return 0;
 }
 
-int menu_command(ToolCompState* s, const MsgRecMenu* rec)
+int doc_menu_command(ToolCompState* s, const MsgRecMenu* rec)
 {
     const MENU_TAG cmd = MENU_TAG(uint16_t(rec->command));
     if (!cmd) return 0;
@@ -346,7 +346,7 @@ int comp_listener(uint32_t code, void* record, intptr_t)
     case PANEL_MSG_ITEM_CHANGED:
         return panel_changed(s, static_cast<MsgWindowRec*>(record));
     case MENU_MSG_COMMAND:
-        return menu_command(s, static_cast<MsgRecMenu*>(record));
+        return doc_menu_command(s, static_cast<MsgRecMenu*>(record));
     case EV_PLOT_JOB_BEGIN:
     case EV_PLOT_DIMENSION_END:
     case EV_PLOT_HATCH_END:

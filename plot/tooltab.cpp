@@ -9,8 +9,8 @@
 #include "plot/plot.h"
 #include "plot/plotdef.h"
 #include "plot/plotwin.h"
-#include "ui/doccontext.h"
-#include "ui/view.h"
+#include "document/doccontext.h"
+#include "document/view.h"
 
 #include <algorithm>
 #include <cerrno>

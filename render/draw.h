@@ -29,7 +29,7 @@
 
 #include "document/xform.h"
 #include "geometry/geom.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 #include <cstdint>
 

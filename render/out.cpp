@@ -13,10 +13,9 @@
 #include "geometry/layer.h"
 #include "geometry/pool.h"
 #include "geometry/spline.h"
-#include "plot/plotsend.h"
 #include "render/draw.h"
 #include "render/out_collect.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,6 +29,8 @@ PathCollector* out_plot_collector = nullptr;
 // The plotter collector by its short name.
 static PathCollector*& g_plot = out_plot_collector;
 static PathCollector* g_dc = nullptr;
+// Where the plotter collector hands its layers (the plot job).
+static OutLayerSender g_send_layer = nullptr;
 static PathCollector* g_export = nullptr;
 
 // What the plotter collector keeps of an object's paths for the next
@@ -399,6 +400,11 @@ static void replace_layer(int i, PathLayer* old_layer, PathLayer* new_layer)
     layr_free(old_layer);
 }
 
+void out_plot_set_sender(OutLayerSender send)
+{
+    g_send_layer = send;
+}
+
 int out_plot_send(DocContext* ctx, DocObject* obj)
 {
     if (!g_plot || !g_plot->paths) return -10;
@@ -411,7 +417,7 @@ int out_plot_send(DocContext* ctx, DocObject* obj)
         OutputEventRecord rec{MSGREC_OUTPUT, int32_t(sizeof(OutputEventRecord)), ctx, 0, layer, 0};
         bus_broadcast(EV_PLOT_PATH_BEGIN, &rec, 0);
         // A subscriber that empties the record sends nothing for the layer.
-        const int rc = rec.layer ? plot_send_layer(rec.layer, 0) : 0;
+        const int rc = rec.layer && g_send_layer ? g_send_layer(rec.layer, 0) : 0;
         if (rc != 0) {
             replace_layer(i, layer, rec.layer);
             return rc;

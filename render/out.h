@@ -175,6 +175,12 @@ int out_plot_clear();
 // EV_PLOT_PATH_BEGIN and _END, with path_out before each. 0, -10 without
 // paths, or the driver's error (the remaining layers are not sent).
 int out_plot_send(DocContext* ctx, DocObject* obj);
+// Hands one collected layer to the plot job: 0, or the job's failure code
+// (the remaining layers are then not sent). The plot job installs it
+// (plot_send_layer, plot/plotsend.h) when it starts and when a job runs;
+// without one the layers are collected and not sent.
+using OutLayerSender = int (*)(PathLayer* layer, int progress_units);
+void out_plot_set_sender(OutLayerSender send);
 
 // --------------------------------------------------------- device context
 int out_dc_init();

@@ -20,8 +20,8 @@
 #include "render/draw.h"
 #include "render/out_collect.h"
 #include "render/vcache_store.h"
-#include "ui/doccontext.h"
-#include "ui/view.h"
+#include "document/doccontext.h"
+#include "document/view.h"
 
 #include <cstddef>
 #include <cstring>

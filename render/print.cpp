@@ -3,7 +3,7 @@
 #include "render/print.h"
 
 #include "render/print/wprn.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 void prn_page_setup(DocContext* doc)
 {

@@ -13,8 +13,8 @@
 #include "geometry/geom.h"
 #include "platform/draw/dc.h"
 #include "render/vcache_store.h"
-#include "ui/doccontext.h"
-#include "ui/view.h"
+#include "document/doccontext.h"
+#include "document/view.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -273,7 +273,7 @@ int docsample_add_mixed(DocContext* doc, int count, int32_t first_id)
 
 DocContext* docsample_empty()
 {
-    auto* doc = static_cast<DocContext*>(std::calloc(1, sizeof(DocContext)));
+    auto* doc = static_cast<DocContext*>(std::calloc(1, sizeof(DocRecord)));
     if (!doc) return nullptr;
     doc->stored_preview = -1;
     // Drawn as a document window's document is (the preview picture).

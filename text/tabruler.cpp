@@ -20,14 +20,14 @@
 #include "core/dlg.h"
 #include "core/settings.h"
 #include "core/sysui.h"
+#include "document/docnotify.h"
 #include "document/object.h"
 #include "text/tedit.h"
 #include "text/teditdraw.h"
 #include "text/teditinput.h"
 #include "text/texttabs.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
-#include "ui/view.h"
+#include "document/doccontext.h"
+#include "document/view.h"
 
 namespace {
 
@@ -583,7 +583,7 @@ void text_tabs_draw(DocContext* doc, const int16_t rect[4])
 
 int text_tabs_mouse(WINDOW win, EVENT* ep)
 {
-    DocContext* doc = docwin_context_of(win);
+    DocContext* doc = doc_of_window(win);
     DocObject* o = text_of(doc);
     if (!g_ruler || !o || !ep || !g_ruler->drawn) return 0;
     const Frame f = frame_of(doc, o);

@@ -13,6 +13,7 @@
 #include "core/pending.h"
 #include "core/appinfo.h"
 #include "core/sysui.h"
+#include "document/docnotify.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"
@@ -25,8 +26,6 @@
 #include "text/textlayout.h"
 #include "text/texttabs.h"
 #include "ui/doccontext.h"
-#include "ui/docpaint.h"
-#include "ui/docwin.h"
 #include "ui/menu.h"
 #include "ui/tool.h"
 #include "ui/viewlayout.h"
@@ -800,7 +799,7 @@ int fail_start(DocContext* doc, DocObject* obj, bool created, bool undo_open)
         obj_unlink_free(doc, obj, 0, 1);
         if (doc->current_object == obj) doc->current_object = nullptr;
     }
-    menu_update_state(doc);
+    doc_menu_state(doc);
     return 0;
 }
 
@@ -919,8 +918,8 @@ int tedit_start(DocContext* doc)
     doc->current_object = obj;
     text_tabs_init(doc);
     tedit_layout(doc, obj, -1, -1);
-    doc->tool_list = tool_active_list(doc, &doc->tool_count);
-    doc->tool_table = tool_descriptors_textedit;
+    docwin_of(doc)->tool_list = tool_active_list(doc, &docwin_of(doc)->tool_count);
+    docwin_of(doc)->tool_table = tool_descriptors_textedit;
     doc->tool = 67;
     doc->event_filter = tedit_event_filter;
     WINDOW win = static_cast<WINDOW>(doc->window);
@@ -938,7 +937,7 @@ int tedit_start(DocContext* doc)
     undo_set_hook(doc, tedit_undo_hook);
     st->last_at_start = doc->last_object;
     g_open = true;
-    menu_update_state(doc);
+    doc_menu_state(doc);
     return 1;
 }
 
@@ -1008,8 +1007,8 @@ int tedit_end(DocContext* doc)
     if (win) menu_swap_from_master(win, 2048, 768);
     if (doc->event_filter == tedit_event_filter) doc->event_filter = nullptr;
     doc->kind &= ~WINKIND_TEXT_EDIT;
-    doc->tool_list = tool_active_list(doc, &doc->tool_count);
-    doc->tool_table = static_cast<const ToolDescriptor*>(app_get_tool_table());
+    docwin_of(doc)->tool_list = tool_active_list(doc, &docwin_of(doc)->tool_count);
+    docwin_of(doc)->tool_table = static_cast<const ToolDescriptor*>(app_get_tool_table());
     doc->tool = 1;
 
     bool empty = st->count <= 1;
@@ -1035,7 +1034,7 @@ int tedit_end(DocContext* doc)
         } else {
             undo_end_objects(doc, first_created);
         }
-        if (st->flags & TEDIT_MODIFIED) docwin_set_modified(doc, 1);
+        if (st->flags & TEDIT_MODIFIED) doc_set_modified(doc, 1);
     }
     const int16_t dirty[4] = {st->dirty[0], st->dirty[1], st->dirty[2], st->dirty[3]};
     free_state(obj);
@@ -1061,12 +1060,12 @@ int tedit_end(DocContext* doc)
             const RCT r = view_world_to_window_rect(doc, area);
             const int16_t rr[4] = {int16_t(r.top - 1), int16_t(r.left - 1), int16_t(r.bottom + 1),
                                    int16_t(r.right + 1)};
-            docwin_invalidate_rect(doc, rr);
-            if (dirty[0] <= dirty[2]) docwin_invalidate_rect(doc, dirty);
+            doc_invalidate_rect(doc, rr);
+            if (dirty[0] <= dirty[2]) doc_invalidate_rect(doc, dirty);
             if (ruler_shown) {
                 const int16_t ra[4] = {int16_t(ruler_area.top - 1), int16_t(ruler_area.left - 1),
                                        int16_t(ruler_area.bottom + 1), int16_t(ruler_area.right + 1)};
-                docwin_invalidate_rect(doc, ra);
+                doc_invalidate_rect(doc, ra);
             }
         }
         obj_invalidate(doc, obj, 1);
@@ -1074,7 +1073,7 @@ int tedit_end(DocContext* doc)
         if (win) tool_draw_strip(doc);
     }
     sys_normal_cursor();
-    menu_update_state(doc);
+    doc_menu_state(doc);
     return 1;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/dlg.h"
+#include "document/docnotify.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"
@@ -19,10 +20,7 @@
 #include "text/teditinput.h"
 #include "text/textdlg.h"
 #include "text/textstore.h"
-#include "ui/doccontext.h"
-#include "ui/docpaint.h"
-#include "ui/docwin.h"
-#include "ui/menu.h"
+#include "document/doccontext.h"
 
 namespace {
 
@@ -204,7 +202,7 @@ int tedit_apply_attrs(DocContext* doc)
     if (st->flags & TEDIT_SELECTION) tedit_toggle_highlight(doc);
     tedit_place_caret(doc);
     tedit_undo_end(doc, nullptr);
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
     return 1;
 }
 
@@ -229,7 +227,7 @@ int tedit_set_alignment(DocContext* doc, int alignment)
     tedit_redraw(doc, obj, -1, -1);
     tedit_place_caret(doc);
     tedit_caret_force(doc, 1);
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
     tedit_undo_end(doc, nullptr);
     return 1;
 }
@@ -494,7 +492,7 @@ int16_t tedit_undo_restore(DocContext* doc, UndoEntry* entry, int mode)
         const int16_t ok = undo_restore_list(doc, entry, mode);
         entry->offsets[0] = start;
         if (!ok) return 0;
-        docwin_invalidate(doc);
+        doc_invalidate(doc);
     }
     sel_clear(doc, 0);
     sel_add(doc, obj, 1, 0);
@@ -889,6 +887,6 @@ int tedit_dissolve(DocContext* doc, int command)
     tedit_undo_end(doc, first_new);
     tedit_place_caret(doc);
     tedit_caret_force(doc, 1);
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
     return result;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/object.h"
+#include "document/docnotify.h"
 #include "fonts/glyph.h"
 #include "geometry/arcfit.h"
 #include "platform/draw/dc.h"
@@ -17,11 +18,8 @@
 #include "text/teditmode.h"
 #include "text/textlayout.h"
 #include "text/texttabs.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
-#include "ui/menu.h"
-#include "ui/view.h"
-#include "ui/viewtrack.h"
+#include "document/doccontext.h"
+#include "document/view.h"
 
 namespace {
 
@@ -154,7 +152,7 @@ void tedit_place_caret(DocContext* doc)
         const int fr = std::clamp(st->chars[std::clamp(from, 0, st->count - 1)].run, 0, t.run_count - 1);
         st->attr = t.runs[fr];
     }
-    view_update_status(doc);
+    doc_status_changed(doc);
 }
 
 void caret_draw(int show)
@@ -245,7 +243,7 @@ int tedit_caret_force(DocContext* doc, int show)
 
 int tedit_caret_hide()
 {
-    DocContext* doc = docwin_current();
+    DocContext* doc = doc_current_document();
     TextEditState* st = tedit_state(doc);
     if (!st) return 0;
     st->flags |= TEDIT_CARET_HIDDEN;
@@ -255,7 +253,7 @@ int tedit_caret_hide()
 
 int tedit_caret_show()
 {
-    DocContext* doc = docwin_current();
+    DocContext* doc = doc_current_document();
     TextEditState* st = tedit_state(doc);
     if (!st) return 0;
     if (g_blink && g_blink->doc == doc) caret_draw(1);
@@ -393,7 +391,7 @@ void tedit_select_all(DocContext* doc, int all)
     }
     tedit_place_caret(doc);
     if (!(st->flags & TEDIT_SELECTION)) tedit_caret_force(doc, 1);
-    menu_update_state(doc);
+    doc_menu_state(doc);
 }
 
 void tedit_reset_dirty(DocContext* doc)

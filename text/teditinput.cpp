@@ -11,6 +11,7 @@
 
 #include "core/tooldesc.h"
 #include "document/clip.h"
+#include "document/docnotify.h"
 #include "document/object.h"
 #include "document/undo.h"
 #include "platform/os/charset.h"
@@ -21,13 +22,10 @@
 #include "text/texttabs.h"
 #include "ui/doccontext.h"
 #include "ui/docevent.h"
-#include "ui/docwin.h"
-#include "ui/menu.h"
 #include "ui/panel.h"
 #include "ui/tool.h"
 #include "ui/viewdrag.h"
 #include "ui/viewlayout.h"
-#include "ui/viewtrack.h"
 
 namespace {
 
@@ -281,7 +279,7 @@ int tedit_insert_text(DocContext* doc, int ch, const char* text)
     tedit_layout(doc, obj, std::max(first - 1, 0), last);
     tedit_redraw(doc, obj, std::max(first - 1, 0), last);
     caret_to(doc, obj, st->caret);
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
     return 1;
 }
 
@@ -376,7 +374,7 @@ int tedit_delete(DocContext* doc, int key)
     }
     caret_to(doc, obj, first);
     if (own_record) tedit_undo_end(doc, nullptr);
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
     return 1;
 }
 
@@ -477,11 +475,11 @@ int tedit_key(DocContext* doc, EVENT* ep)
             if (!(st->flags & TEDIT_SELECTION)) {
                 st->flags |= TEDIT_SELECTION;
                 st->anchor = before;
-                menu_update_state(doc);
+                doc_menu_state(doc);
             }
         } else if (st->flags & TEDIT_SELECTION) {
             st->flags &= ~TEDIT_SELECTION;
-            menu_update_state(doc);
+            doc_menu_state(doc);
         }
         caret_to(doc, obj, st->caret);
         if ((st->flags & TEDIT_SELECTION) && st->anchor == st->caret) st->flags &= ~TEDIT_SELECTION;
@@ -580,7 +578,7 @@ void tedit_drag_select(DocContext* doc)
         tedit_toggle_highlight(doc);
     }
     tedit_clip_restore(doc, &saved);
-    menu_update_state(doc);
+    doc_menu_state(doc);
 }
 
 void tedit_release(DocContext* doc)
@@ -607,7 +605,7 @@ void tedit_select_word(DocContext* doc)
         st->flags |= TEDIT_SELECTION;
         caret_to(doc, obj, right);
         tedit_toggle_highlight(doc);
-        menu_update_state(doc);
+        doc_menu_state(doc);
     }
     tedit_caret_force(doc, 1);
 }
@@ -718,15 +716,15 @@ bool in(const RCT& r, PNT p)
 
 void refresh_status(DocContext* doc)
 {
-    if (doc->view_flags & VIEW_STATUS) view_update_status(doc);
+    if (doc->view_flags & VIEW_STATUS) doc_status_changed(doc);
 }
 
 const ToolDescriptor* descriptor(const DocContext* doc)
 {
-    if (!doc->tool_table) return nullptr;
+    if (!docwin_of(doc)->tool_table) return nullptr;
     const int p = tool_index(doc, doc->tool);
-    if (p < 1 || p > doc->tool_count) return nullptr;
-    return &doc->tool_table[p - 1];
+    if (p < 1 || p > docwin_of(doc)->tool_count) return nullptr;
+    return &docwin_of(doc)->tool_table[p - 1];
 }
 
 // A drag of a sub-mode's frame: continued (end false) or ended.
@@ -778,12 +776,12 @@ int tedit_input_event(DocContext* doc, EVENT* ep)
         }
         if (!in(v.client_rect, at)) return 0;
         doc->button_down = 1;
-        view_track_pointer(doc, ep);
+        doc_track_pointer(doc, ep);
         if (right_button_down) {
             tedit_context_palette(doc);
         } else if (doc->interaction == IA_NONE) {
-            doc->press_v = doc->pointer_v;
-            doc->press_h = doc->pointer_h;
+            docwin_of(doc)->press_v = doc->pointer_v;
+            docwin_of(doc)->press_h = doc->pointer_h;
             press_pending = 1;
             if (doc->tool == TEDIT_TOOL_EDIT) tedit_press(doc);
         }
@@ -800,7 +798,7 @@ int tedit_input_event(DocContext* doc, EVENT* ep)
             double_click_pending = 0;
             return 1;
         }
-        view_track_pointer(doc, ep);
+        doc_track_pointer(doc, ep);
         if (frame_drag(doc, true)) {
             // The sub-mode's drag ended.
         } else if (doc->interaction == IA_PALETTE) {
@@ -812,27 +810,27 @@ int tedit_input_event(DocContext* doc, EVENT* ep)
         }
         press_pending = 0;
         refresh_status(doc);
-        menu_update_state(doc);
+        doc_menu_state(doc);
         return 1;
     }
     case E_MOUSE_MOVE: {
         if (!win || xvt_scr_get_focus_vobj() != win) return 0;
         const PNT at = ep->v.mouse.where;
         if (doc->interaction == IA_PALETTE) {
-            view_track_pointer(doc, ep);
+            doc_track_pointer(doc, ep);
             if (PaletteSlot* top = tool_palette_top())
                 if (top->move) top->move(doc, at);
             return 1;
         }
         if (!in(v.client_rect, at)) return 0;
         if (at.v == doc->pointer_v && at.h == doc->pointer_h) return 1;
-        if (!doc->cursor_set) {
-            tool_set_cursor(doc);
-            doc->cursor_set = 1;
+        if (!docwin_of(doc)->cursor_set) {
+            doc_tool_cursor(doc);
+            docwin_of(doc)->cursor_set = 1;
         }
-        view_track_pointer(doc, ep);
-        if (press_pending && (std::abs(doc->pointer_v - doc->press_v) > DOC_CLICK_SLOP ||
-                              std::abs(doc->pointer_h - doc->press_h) > DOC_CLICK_SLOP))
+        doc_track_pointer(doc, ep);
+        if (press_pending && (std::abs(doc->pointer_v - docwin_of(doc)->press_v) > DOC_CLICK_SLOP ||
+                              std::abs(doc->pointer_h - docwin_of(doc)->press_h) > DOC_CLICK_SLOP))
             press_pending = 0;
         if (frame_drag(doc, false)) {
             // The sub-mode's drag goes on.
@@ -856,16 +854,16 @@ int tedit_input_event(DocContext* doc, EVENT* ep)
     case E_MOUSE_DBL: {
         doc->button_down = 0;
         if (!in(v.client_rect, ep->v.mouse.where)) return 1;
-        view_track_pointer(doc, ep);
+        doc_track_pointer(doc, ep);
         if (doc->tool == TEDIT_TOOL_ZOOM) {
-            tedit_set_submode(doc, doc->previous_tool);
+            tedit_set_submode(doc, docwin_of(doc)->previous_tool);
             view_back(doc);
             xvt_app_process_pending_events();
         } else if (doc->tool == TEDIT_TOOL_EDIT) {
             tedit_select_word(doc);
         }
         refresh_status(doc);
-        menu_update_state(doc);
+        doc_menu_state(doc);
         return 1;
     }
     case E_CHAR: {

@@ -10,6 +10,7 @@
 
 #include "core/colour.h"
 #include "core/sysui.h"
+#include "document/docnotify.h"
 #include "ui/valuedlg.h"
 #include "document/object.h"
 #include "document/objframe.h"
@@ -19,7 +20,7 @@
 #include "text/teditinput.h"
 #include "ui/doccontext.h"
 #include "ui/tool.h"
-#include "ui/view.h"
+#include "document/view.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ void to_frame(const TextEditState* st, double dx, double dy, double* fx, double*
 
 DPoint press_world(DocContext* doc)
 {
-    return view_window_to_world(doc, PNT{doc->press_v, doc->press_h});
+    return view_window_to_world(doc, PNT{docwin_of(doc)->press_v, docwin_of(doc)->press_h});
 }
 
 // The pointer's world offset from the press point in the text frame.
@@ -255,7 +256,7 @@ void frame_end_common(DocContext* doc, int submode, void (*draw)(DocContext*, in
 void end_drag(DocContext* doc)
 {
     doc->interaction = IA_NONE;
-    tool_set_cursor(doc);
+    doc_tool_cursor(doc);
 }
 
 // The frame is erased for a drag; the first move draws it anew.
@@ -372,7 +373,7 @@ int tedit_slant_press(DocContext* doc)
         sys_beep();
         return 0;
     }
-    if (!in_handle(r->handles[0], PNT{doc->press_v, doc->press_h})) return 1;
+    if (!in_handle(r->handles[0], PNT{docwin_of(doc)->press_v, docwin_of(doc)->press_h})) return 1;
     r->pivot = to_world(st, o, r->right, r->bottom);
     start_drag(doc, r, IA_SLANT, CURSOR_SLANT_FRAME, tedit_slant_draw);
     return 1;
@@ -561,7 +562,7 @@ int tedit_spacing_press(DocContext* doc)
         return 0;
     }
     if (r->first_line < 1) return 1;
-    const PNT p{doc->press_v, doc->press_h};
+    const PNT p{docwin_of(doc)->press_v, docwin_of(doc)->press_h};
     int h = -1;
     if (in_handle(r->handles[0], p))
         h = 0;
@@ -754,7 +755,7 @@ int tedit_fit_press(DocContext* doc)
         sys_beep();
         return 0;
     }
-    const PNT p{doc->press_v, doc->press_h};
+    const PNT p{docwin_of(doc)->press_v, docwin_of(doc)->press_h};
     for (int i = 0; i < 3; ++i) {
         if (!in_handle(r->handles[i], p)) continue;
         r->handle = i;
@@ -791,8 +792,8 @@ void tedit_move_drag(DocContext* doc)
         r->move_dv = int32_t(std::lround(-(b.y - a.y) * doc->view.scale_y));
     } else {
         const PNT p = pointer_window(doc);
-        r->move_dh = p.h - doc->press_h;
-        r->move_dv = p.v - doc->press_v;
+        r->move_dh = p.h - docwin_of(doc)->press_h;
+        r->move_dv = p.v - docwin_of(doc)->press_v;
     }
     fit_points(doc, r);
     const double f = view_unit_factor(doc->unit);
@@ -1054,7 +1055,7 @@ void tedit_set_submode(DocContext* doc, int tool)
                 tool_push(doc, tool);
             else
                 doc->tool = tool;
-            tool_set_cursor(doc);
+            doc_tool_cursor(doc);
         }
         if (tool == TEDIT_TOOL_ALIGN) {
             st->flags &= ~TEDIT_NO_HIGHLIGHT;

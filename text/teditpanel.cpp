@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "document/object.h"
+#include "document/docnotify.h"
 #include "platform/toolkit/xvt.h"
 #include "text/tedit.h"
 #include "text/teditinput.h"
@@ -13,7 +14,7 @@
 #include "ui/docstatus.h"
 #include "ui/menu.h"
 #include "ui/panel.h"
-#include "ui/view.h"
+#include "document/view.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ int16_t tedit_panel_item(PropPanel* panel, int32_t item, int32_t reason, int32_t
     if (!doc) return 0;
     const MENU_TAG command = panel_command_of(commands, item);
     if (!command) return 0;
-    if (!tedit_command(doc, int(command))) menu_command(panel->window, command, false, false);
+    if (!tedit_command(doc, int(command))) doc_menu_command(panel->window, command, false, false);
     return 1;
 }
 
@@ -100,7 +101,7 @@ void tedit_panel_update(DocContext* doc)
     if (!doc || saved.doc != doc) return;
     DocObject* obj = tedit_object(doc);
     const TextEditState* st = tedit_state(doc);
-    PropPanel* p = doc->status_panel;
+    PropPanel* p = docwin_of(doc)->status_panel;
     if (!obj || !st || !panel_is_valid(p)) return;
     const double f = view_unit_factor(doc->unit);
     const ObjTextTail& t = obj->tail.text;

@@ -3,14 +3,14 @@
 #include "text/textarc.h"
 
 #include "core/dlg.h"
-#include "ui/docwin.h"
+#include "document/docnotify.h"
 #include "document/object.h"
 #include "document/undo.h"
 #include "platform/toolkit/xvt.h"
 #include "render/draw.h"
 #include "text/text.h"
 #include "text/textdlg.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -379,6 +379,6 @@ int16_t text_arc_dlg(DocContext* doc, DocObject* obj)
     }
     const int16_t ok = int16_t(dlg_run_modal(DLG_ARC, get_arc_cb, reinterpret_cast<long>(w)));
     delete w;
-    if (ok) app_refresh_current_object(doc, 1);
+    if (ok) doc_refresh_current_object(doc, 1);
     return ok;
 }

@@ -8,7 +8,7 @@
 #include "core/appinfo.h"
 #include "core/dlg.h"
 #include "core/ini.h"
-#include "ui/docwin.h"
+#include "document/docnotify.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"
@@ -24,9 +24,7 @@
 #include "text/tedit.h"
 #include "text/textlayout.h"
 #include "text/text.h"
-#include "ui/doccontext.h"
-#include "ui/menu.h"
-#include "ui/tool.h"
+#include "document/doccontext.h"
 #include "ui/viewdrag.h"
 
 #include <algorithm>
@@ -914,7 +912,7 @@ int16_t text_dlg_open(DocContext* doc)
     delete d;
     if (ok && !doc->placing) {
         obj_invalidate(doc, obj, 1);
-        app_refresh_current_object(doc, 1);
+        doc_refresh_current_object(doc, 1);
     }
     return ok;
 }

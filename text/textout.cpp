@@ -16,8 +16,8 @@
 #include "text/textlayout.h"
 #include "text/textpath.h"
 #include "text/texttabs.h"
-#include "ui/doccontext.h"
-#include "ui/view.h"
+#include "document/doccontext.h"
+#include "document/view.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,6 +4,7 @@
 #include "text/textpath.h"
 
 #include "core/dlg.h"
+#include "document/docnotify.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"
@@ -15,9 +16,7 @@
 #include "render/draw.h"
 #include "text/text.h"
 #include "text/textdlg.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
-#include "ui/menu.h"
+#include "document/doccontext.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -220,7 +219,7 @@ int text_path_cmd(DocContext* doc)
     } else {
         text_bind_path(doc, path, text, 1);
     }
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
     return 0;
 }
 
@@ -235,7 +234,7 @@ int text_unbind_cmd(DocContext* doc)
         if (!write_all(doc, head, sizeof head) || !write_settings(doc, settings_of(path))) write_failed(doc);
     }
     text_unbind_path(doc, path, text);
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
     return 1;
 }
 
@@ -264,7 +263,7 @@ void text_bind_path(DocContext* doc, DocObject* path, DocObject* text, int redra
         obj_invalidate(doc, path, 1);
         update_window(doc);
     }
-    menu_update_state(doc);
+    doc_menu_state(doc);
 }
 
 void text_unbind_path(DocContext* doc, DocObject* path, DocObject* text)
@@ -284,7 +283,7 @@ void text_unbind_path(DocContext* doc, DocObject* path, DocObject* text)
     obj_invalidate(doc, path, 1);
     obj_invalidate(doc, text, 1);
     update_window(doc);
-    menu_update_state(doc);
+    doc_menu_state(doc);
 }
 
 int16_t text_path_undo(DocContext* doc, UndoEntry* entry, int mode)

@@ -10,7 +10,7 @@
 #include "geometry/layerbool.h"
 #include "geometry/layerops.h"
 #include "geometry/pool.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 #include <memory>
 

@@ -3,14 +3,14 @@
 
 #include "core/colour.h"
 #include "document/objcmd.h"
+#include "document/docnotify.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/outlinecmd.h"
 #include "document/select.h"
 #include "document/undo.h"
 #include "geometry/container.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
+#include "document/doccontext.h"
 
 // The object below `o` in the list that is not a member of a group
 // (null at the bottom).
@@ -75,5 +75,5 @@ void effobj_replace(DocContext* doc, int32_t action, const std::vector<DocObject
     }
     undo_end_list(doc);
     sel_draw_handles(doc, nullptr, nullptr);
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
 }

@@ -14,9 +14,9 @@
 #include "render/draw.h"
 #include "render/vcache.h"
 #include "text/textarc.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 #include "ui/tool.h"
-#include "ui/view.h"
+#include "document/view.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,6 +7,7 @@
 
 #include "core/bus.h"
 #include "core/msgcodes.h"
+#include "document/docnotify.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"
@@ -15,12 +16,9 @@
 #include "tools/measdlg.h"
 #include "tools/measdraw.h"
 #include "tools/measset.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
-#include "ui/menu.h"
+#include "document/doccontext.h"
 #include "ui/tool.h"
-#include "ui/view.h"
-#include "ui/viewtrack.h"
+#include "document/view.h"
 
 namespace {
 
@@ -40,13 +38,13 @@ void toggle_display(DocContext* doc)
     doc->view_flags ^= VIEW_DIMENSIONS;
     if (doc->window) {
         xvt_dwin_invalidate_rect(doc->window, &doc->view.client_rect);
-        menu_update_state(doc);
+        doc_menu_state(doc);
     }
 }
 
 void set_modified(DocContext* doc)
 {
-    if (doc->window) docwin_set_modified(doc, 1);
+    if (doc->window) doc_set_modified(doc, 1);
 }
 
 // The rubber image: drawing it a second time erases it.
@@ -104,10 +102,10 @@ int on_mouse_down(DocContext* doc, CMeasurements* set, const EVENT* ep)
         if (s < 0) {
             set->hitIndex = set->HitTestElement(at.h, at.v);
             if (set->hitIndex < 0 && set->list->size() > 0) set->DeselectAll();
-            if (doc->window && menu_find_item(doc->window, MENU_DIMENSIONS_EDIT))
+            if (doc->window && doc_menu_find(doc->window, MENU_DIMENSIONS_EDIT))
                 xvt_menu_set_item_enabled(doc->window, MENU_DIMENSIONS_EDIT, set->hitIndex >= 0);
         } else {
-            view_track_pointer(doc, ep);
+            doc_track_pointer(doc, ep);
             set->pressX = set->pointerX = doc->pointer.x;
             set->pressY = set->pointerY = doc->pointer.y;
             set->dragging = 1;
@@ -130,7 +128,7 @@ int on_mouse_down(DocContext* doc, CMeasurements* set, const EVENT* ep)
         set->buttonDown = 1;
         return 1;
     }
-    view_track_pointer(doc, ep);
+    doc_track_pointer(doc, ep);
     set->pressX = set->pointerX = doc->pointer.x;
     set->pressY = set->pointerY = doc->pointer.y;
     set->buttonDown = 1;
@@ -178,7 +176,7 @@ void drag_grip(DocContext* doc, CMeasurements* set, double x, double y, double r
 
 int on_mouse_move(DocContext* doc, CMeasurements* set, const EVENT* ep)
 {
-    view_track_pointer(doc, ep);
+    doc_track_pointer(doc, ep);
     const double x = doc->pointer.x, y = doc->pointer.y, r = snap_radius(doc);
     const bool moved = x != set->pointerX || y != set->pointerY;
     if (doc->tool == TOOL_DIMENSION_VARIANT) {
@@ -637,12 +635,12 @@ void meas_palette_cb(DocContext* doc)
     case TOOL_SELECT:
         meas_mode_leave(doc);
         tool_push(doc, TOOL_SELECT);
-        tool_set_cursor(doc);
+        doc_tool_cursor(doc);
         break;
     case TOOL_ZOOM:
     case TOOL_DIMENSION:
         tool_push(doc, code);
-        tool_set_cursor(doc);
+        doc_tool_cursor(doc);
         break;
     case TOOL_DIMENSION_VARIANT:
         tool_push(doc, TOOL_DIMENSION);

@@ -29,8 +29,8 @@
 #include "tools/meas.h"
 #include "tools/measdraw.h"
 #include "tools/measset.h"
-#include "ui/doccontext.h"
-#include "ui/view.h"
+#include "document/doccontext.h"
+#include "document/view.h"
 
 // Where an element is drawn: the window through the toolkit (painting and
 // inverting), or a drawing target (painting only).

@@ -17,7 +17,7 @@
 #include "platform/os/osfile.h"
 #include "tools/meas.h"
 #include "tools/measset.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "core/colour.h"
 #include "core/dlg.h"
+#include "document/docnotify.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/objbool.h"
@@ -19,9 +20,8 @@
 #include "geometry/pool.h"
 #include "tools/effdlg.h"
 #include "tools/effgeom.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
-#include "ui/view.h"
+#include "document/doccontext.h"
+#include "document/view.h"
 
 #include <cmath>
 #include <vector>
@@ -190,7 +190,7 @@ int add_shadow_object(DocContext* doc, PathLayer* layer)
     undo_begin_list(doc, 1, SHADOW_UNDO_ACTION);
     undo_write_objects(doc, o, undo_type_groups(o->type) | URF_CREATED | URF_QUIET);
     undo_end_list(doc);
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
     return 0;
 }
 

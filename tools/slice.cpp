@@ -16,7 +16,7 @@
 #include "tools/effdlg.h"
 #include "tools/effgeom.h"
 #include "tools/effobj.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 #include <cairo.h>
 

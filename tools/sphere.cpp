@@ -3,14 +3,14 @@
 #include "tools/sphere.h"
 
 #include "core/dlg.h"
+#include "document/docnotify.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/undo.h"
 #include "document/xform.h"
 #include "tools/effdlg.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
-#include "ui/view.h"
+#include "document/doccontext.h"
+#include "document/view.h"
 
 #include <cmath>
 
@@ -70,7 +70,7 @@ int sphere_remove(DocContext* doc, DocObject* obj)
     obj->sphere = 0;
     undo_end_objects(doc, nullptr);
     redraw(doc, obj);
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
     return 0;
 }
 
@@ -86,7 +86,7 @@ int sphere_apply(DocContext* doc, DocObject* obj, const SphereParams* p)
     undo_end_objects(doc, nullptr);
     obj_recompute(doc, obj);
     redraw(doc, obj);
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
     return 0;
 }
 

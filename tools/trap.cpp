@@ -17,9 +17,8 @@
 #include "tools/effdlg.h"
 #include "tools/effgeom.h"
 #include "tools/effobj.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
-#include "ui/view.h"
+#include "document/doccontext.h"
+#include "document/view.h"
 
 #include <cmath>
 #include <vector>

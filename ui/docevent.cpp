@@ -117,8 +117,8 @@ void press_in_client(WINDOW win, EVENT* ep, DocContext* doc)
         doc->button_down = 0;
         return;
     } else if (doc->interaction == IA_NONE) {
-        doc->press_v = doc->pointer_v;
-        doc->press_h = doc->pointer_h;
+        docwin_of(doc)->press_v = doc->pointer_v;
+        docwin_of(doc)->press_h = doc->pointer_h;
         doc->rubber_band = DRect{doc->pointer.y, doc->pointer.x, doc->pointer.y, doc->pointer.x};
         press_pending = 1;
         doc->hit_handle = obj_hit_handle(doc, 1);
@@ -126,7 +126,7 @@ void press_in_client(WINDOW win, EVENT* ep, DocContext* doc)
         if (doc->hit_handle == HIT_INSIDE && d && d->drag_move) {
             xvt_win_release_pointer();
             xvt_win_set_cursor(win, CURSOR_MOVE_SELECTION);
-            doc->cursor_set = 1;
+            docwin_of(doc)->cursor_set = 1;
         }
     }
     xvt_win_trap_pointer(win);
@@ -212,9 +212,9 @@ void begin_drag(DocContext* doc)
         else if (doc->tool == TOOL_SLANT)
             view_slant_begin(doc, o);
         else if (doc->tool == TOOL_DISTORT) {
-            if (doc->tool_submode == 0) view_arc_begin(doc, o);
-            if (doc->tool_submode == 1) view_corners_begin(doc, o);
-            if (doc->tool_submode == 2) view_perspective_begin(doc, o);
+            if (docwin_of(doc)->tool_submode == 0) view_arc_begin(doc, o);
+            if (docwin_of(doc)->tool_submode == 1) view_corners_begin(doc, o);
+            if (docwin_of(doc)->tool_submode == 2) view_perspective_begin(doc, o);
         } else {
             rubber = true;
         }
@@ -246,21 +246,22 @@ void pointer_move(WINDOW win, EVENT* ep, DocContext* doc, bool busy)
     if (!in_rect(doc->view.client_rect, at) && !doc->placing) {
         if (!doc->button_down) {
             xvt_win_set_cursor(win, CURSOR_ARROW);
-            doc->cursor_set = 0;
+            docwin_of(doc)->cursor_set = 0;
         }
         return;
     }
-    if (at.h == doc->last_h && at.v == doc->last_v && !doc->placing) return;
-    doc->last_h = at.h;
-    doc->last_v = at.v;
-    if (!doc->cursor_set) {
+    if (at.h == docwin_of(doc)->last_h && at.v == docwin_of(doc)->last_v && !doc->placing) return;
+    docwin_of(doc)->last_h = at.h;
+    docwin_of(doc)->last_v = at.v;
+    if (!docwin_of(doc)->cursor_set) {
         tool_set_cursor(doc);
-        doc->cursor_set = 1;
+        docwin_of(doc)->cursor_set = 1;
     }
     view_track_pointer(doc, ep);
     refresh_status(doc);
     if (press_pending) {
-        if (std::abs(at.v - doc->press_v) > DOC_CLICK_SLOP || std::abs(at.h - doc->press_h) > DOC_CLICK_SLOP)
+        if (std::abs(at.v - docwin_of(doc)->press_v) > DOC_CLICK_SLOP ||
+            std::abs(at.h - docwin_of(doc)->press_h) > DOC_CLICK_SLOP)
             press_pending = 0;
         return;
     }
@@ -348,7 +349,7 @@ void double_click(EVENT* ep, DocContext* doc, bool busy)
     doc->button_down = 0;
     if (!in_rect(doc->view.client_rect, ep->v.mouse.where)) return;
     if (doc->tool == TOOL_ZOOM) {
-        tool_select(doc, doc->previous_tool);
+        tool_select(doc, docwin_of(doc)->previous_tool);
         view_back(doc);
         xvt_app_process_pending_events();
         return;
@@ -375,7 +376,7 @@ void key(EVENT* ep, DocContext* doc, bool busy)
     switch (ch) {
     case ' ':
         if (doc->tool == TOOL_SELECT)
-            tool_select(cur, -cur->previous_tool);
+            tool_select(cur, -docwin_of(cur)->previous_tool);
         else
             tool_select(cur, TOOL_SELECT);
         break;
@@ -433,7 +434,7 @@ void route(WINDOW win, EVENT* ep, DocContext* doc, bool busy)
         return;
     case E_UPDATE:
         view_update_event(win, &ep->v.update.rct);
-        doc->painted = 1;
+        docwin_of(doc)->painted = 1;
         return;
     case E_CLOSE:
         if (!busy) docwin_close(doc);

@@ -316,7 +316,7 @@ int16_t docwin_close_all()
 {
     for (;;) {
         DocContext* doc = doc_list_head;
-        while (doc && (doc->doc_flags & DOC_HIDDEN)) doc = doc->next_doc;
+        while (doc && (doc->doc_flags & DOC_HIDDEN)) doc = docwin_of(doc)->next_doc;
         if (!doc) return 1;
         if (!docwin_close(doc)) return 0;
     }

@@ -9,6 +9,7 @@
 #include "core/sysui.h"
 #include "digitize/digi.h"
 #include "digitize/tablet.h"
+#include "document/docnotify.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"
@@ -25,7 +26,7 @@
 #include "ui/doccontext.h"
 #include "ui/menu.h"
 #include "ui/tool.h"
-#include "ui/view.h"
+#include "document/view.h"
 #include "core/viewframe.h"
 #include "ui/viewlayout.h"
 
@@ -419,5 +420,5 @@ DrawEventRecord docwin_draw_record(DocContext* doc, DocObject* obj, DrawDC* targ
 
 void docwin_invalidate(DocContext* doc)
 {
-    if (doc && doc->window) xvt_dwin_invalidate_rect(doc->window, &doc->view.client_rect);
+    doc_invalidate(doc);
 }

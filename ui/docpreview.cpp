@@ -22,7 +22,7 @@
 #include "ui/doccontext.h"
 #include "ui/docpaint.h"
 #include "ui/docwin.h"
-#include "ui/view.h"
+#include "document/view.h"
 
 namespace {
 

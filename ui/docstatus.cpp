@@ -98,7 +98,7 @@ int docwin_create_status_bar(DocContext* doc)
     for (int i = 0; i < STATUS_ITEM_COUNT; ++i) fill_item(p->items[i], status_items[i]);
     p->anchor = (doc->view_flags & VIEW_TOOLS) ? &doc->view.toolstrip_rect : nullptr;
     panel_set_hidden(p, (doc->view_flags & VIEW_STATUS) ? 0 : 1);
-    doc->status_panel = p;
+    docwin_of(doc)->status_panel = p;
     MsgWindowRec rec{MSGREC_WINDOW, int32_t(sizeof(MsgWindowRec)), doc, 0, p, 0, 0, 0, 0};
     bus_broadcast(WIN_MSG_PANEL_BUILT, &rec, 0);
     return 0;
@@ -107,9 +107,9 @@ int docwin_create_status_bar(DocContext* doc)
 int docwin_free_status_bar(DocContext* doc)
 {
     if (!doc) return -10;
-    if (!doc->status_panel) return -20;
-    PropPanel* p = doc->status_panel;
-    doc->status_panel = nullptr;
+    if (!docwin_of(doc)->status_panel) return -20;
+    PropPanel* p = docwin_of(doc)->status_panel;
+    docwin_of(doc)->status_panel = nullptr;
     panel_free(p);
     return 0;
 }
@@ -117,16 +117,16 @@ int docwin_free_status_bar(DocContext* doc)
 int docwin_create_colour_bar(DocContext* doc)
 {
     if (!doc) return 0;
-    doc->colour_bar = col_bar_create(doc);
+    docwin_of(doc)->colour_bar = col_bar_create(doc);
     return 0;
 }
 
 int docwin_free_colour_bar(DocContext* doc)
 {
     if (!doc) return -10;
-    if (!doc->colour_bar) return -20;
-    PropPanel* p = doc->colour_bar;
-    doc->colour_bar = nullptr;
+    if (!docwin_of(doc)->colour_bar) return -20;
+    PropPanel* p = docwin_of(doc)->colour_bar;
+    docwin_of(doc)->colour_bar = nullptr;
     panel_free(p);
     return 0;
 }
@@ -136,7 +136,7 @@ int16_t docwin_status_cb(PropPanel* panel, int32_t item, int32_t reason, int32_t
     if (!panel || (reason != PANEL_REASON_CLICK && reason != PANEL_REASON_TOGGLE)) return 0;
     if (item == STATUS_FILL_BUTTON) {
         DocContext* doc = reinterpret_cast<DocContext*>(xvt_vobj_get_data(panel->window));
-        if (doc && doc->status_panel == panel) docwin_set_fill_display(doc, state ? 1 : 0);
+        if (doc && docwin_of(doc)->status_panel == panel) docwin_set_fill_display(doc, state ? 1 : 0);
         return 0;
     }
     const MENU_TAG command = panel_command_of(status_commands, item);
@@ -150,21 +150,21 @@ int16_t docwin_status_cb(PropPanel* panel, int32_t item, int32_t reason, int32_t
 void docwin_status_swap_in(StatusPanelSwap* swap, DocContext* doc, PropPanel* panel, void (*update)(DocContext*))
 {
     panel->anchor = (doc->view_flags & VIEW_TOOLS) ? &doc->view.toolstrip_rect : nullptr;
-    *swap = StatusPanelSwap{doc, doc->status_panel, doc->status_callback};
+    *swap = StatusPanelSwap{doc, docwin_of(doc)->status_panel, docwin_of(doc)->status_callback};
     if (swap->panel) panel_set_hidden(swap->panel, 1);
-    doc->status_panel = panel;
-    doc->status_callback = update;
+    docwin_of(doc)->status_panel = panel;
+    docwin_of(doc)->status_callback = update;
     panel_set_hidden(panel, (doc->view_flags & VIEW_STATUS) ? 0 : 1);
 }
 
 bool docwin_status_swap_out(StatusPanelSwap* swap, DocContext* doc)
 {
     if (!doc || swap->doc != doc) return false;
-    PropPanel* mine = doc->status_panel;
-    doc->status_panel = swap->panel;
-    doc->status_callback = swap->update;
+    PropPanel* mine = docwin_of(doc)->status_panel;
+    docwin_of(doc)->status_panel = swap->panel;
+    docwin_of(doc)->status_callback = swap->update;
     if (swap->panel) panel_set_hidden(swap->panel, (doc->view_flags & VIEW_STATUS) ? 0 : 1);
     *swap = StatusPanelSwap{};
-    if (mine && mine != doc->status_panel) panel_free(mine);
+    if (mine && mine != docwin_of(doc)->status_panel) panel_free(mine);
     return true;
 }

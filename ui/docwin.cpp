@@ -18,6 +18,7 @@
 #include "core/systime.h"
 #include "digitize/digi.h"
 #include "docfile/docfile.h"
+#include "document/docnotify.h"
 #include "document/docref.h"
 #include "document/moddata.h"
 #include "document/object.h"
@@ -40,8 +41,9 @@
 #include "ui/guide.h"
 #include "ui/menu.h"
 #include "ui/tool.h"
-#include "ui/view.h"
+#include "document/view.h"
 #include "ui/viewlayout.h"
+#include "ui/viewtrack.h"
 
 DocContext* doc_list_head = nullptr;
 DocContext* doc_current = nullptr;
@@ -116,6 +118,10 @@ void copy_name(char* dst, const char* name)
 
 }  // namespace
 
+namespace {
+void install_notify_hooks();
+}
+
 int docwin_list_init(int value)
 {
     if (win_list) docwin_list_exit();
@@ -123,11 +129,13 @@ int docwin_list_init(int value)
     if (!win_list) return -1;
     win_list->value = static_cast<int16_t>(value);
     win_list->magic = WINLIST_MAGIC;
+    install_notify_hooks();
     return 0;
 }
 
 void docwin_list_exit()
 {
+    docnotify_install(nullptr);
     if (!win_list) return;
     for (WinEntry* e = win_list->first; e;) {
         WinEntry* next = e->next;
@@ -264,16 +272,32 @@ DocContext* docwin_context_of(WINDOW win)
 
 void docwin_invalidate_rect(DocContext* doc, const int16_t rect[4])
 {
-    if (!doc || !rect || !doc->window) return;
-    RCT r;
-    r.top = std::min(rect[0], rect[2]);
-    r.bottom = std::max(rect[0], rect[2]);
-    r.left = std::min(rect[1], rect[3]);
-    r.right = std::max(rect[1], rect[3]);
-    xvt_dwin_invalidate_rect(doc->window, &r);
+    doc_invalidate_rect(doc, rect);
 }
 
 namespace {
+
+// The lower floors reach the document windows through these.
+void install_notify_hooks()
+{
+    DocNotifyHooks h{};
+    h.set_modified = docwin_set_modified;
+    h.menu_state = menu_update_state;
+    h.status_changed = view_update_status;
+    h.track_pointer = view_track_pointer;
+    h.tool_cursor = tool_set_cursor;
+    h.current = docwin_current;
+    h.context_of = docwin_context_of;
+    h.menu_append = menu_append_item;
+    h.menu_insert = menu_insert_item;
+    h.menu_find = menu_find_item;
+    h.menu_has_id = menu_has_id;
+    h.menu_command = menu_command;
+    h.create_hidden = docwin_create;
+    h.destroy = docwin_destroy;
+    h.read_modifiers = sys_get_modifiers;
+    docnotify_install(&h);
+}
 
 bool is_hidden(const DocContext* doc)
 {
@@ -282,25 +306,27 @@ bool is_hidden(const DocContext* doc)
 
 void link_at_head(DocContext* doc)
 {
-    doc->prev_doc = nullptr;
-    doc->next_doc = doc_list_head;
-    if (doc_list_head) doc_list_head->prev_doc = doc;
+    DocRecord* w = docwin_of(doc);
+    w->prev_doc = nullptr;
+    w->next_doc = doc_list_head;
+    if (doc_list_head) docwin_of(doc_list_head)->prev_doc = doc;
     doc_list_head = doc;
 }
 
 void unlink(DocContext* doc)
 {
-    if (doc->prev_doc)
-        doc->prev_doc->next_doc = doc->next_doc;
+    DocRecord* w = docwin_of(doc);
+    if (w->prev_doc)
+        docwin_of(w->prev_doc)->next_doc = w->next_doc;
     else if (doc_list_head == doc)
-        doc_list_head = doc->next_doc;
-    if (doc->next_doc) doc->next_doc->prev_doc = doc->prev_doc;
-    doc->prev_doc = doc->next_doc = nullptr;
+        doc_list_head = w->next_doc;
+    if (w->next_doc) docwin_of(w->next_doc)->prev_doc = w->prev_doc;
+    w->prev_doc = w->next_doc = nullptr;
 }
 
 DocContext* first_visible()
 {
-    for (DocContext* d = doc_list_head; d; d = d->next_doc)
+    for (DocContext* d = doc_list_head; d; d = docwin_of(d)->next_doc)
         if (!is_hidden(d)) return d;
     return nullptr;
 }
@@ -331,7 +357,7 @@ void broadcast_closed(uintptr_t identity)
 // The defaults of a new context after its record was zeroed.
 void set_defaults(DocContext* doc, int flags)
 {
-    doc->spare_index = -1;
+    docwin_of(doc)->spare_index = -1;
     doc->stored_preview = -1;
     doc->kind = WINKIND_DOCUMENT;
     doc->unit = settings_unit;
@@ -341,13 +367,13 @@ void set_defaults(DocContext* doc, int flags)
     doc->view_flags = VIEW_DEFAULT;
     if (flags & DOC_LINKED) doc->view_flags &= ~static_cast<uint32_t>(VIEW_CACHE);
     doc->output_kind = OUT_SCREEN;
-    doc->ref_count = 1;
+    docwin_of(doc)->ref_count = 1;
     doc->draw_mode = 1;
     doc->full_repaint = 1;
     doc->tool = TOOL_SELECT;
-    doc->tool_count = app_get_tool_count();
-    doc->tool_table = static_cast<const ToolDescriptor*>(app_get_tool_table());
-    doc->tool_list = tool_list_main;
+    docwin_of(doc)->tool_count = app_get_tool_count();
+    docwin_of(doc)->tool_table = static_cast<const ToolDescriptor*>(app_get_tool_table());
+    docwin_of(doc)->tool_list = tool_list_main;
     doc->tool_select_fn = tool_select;
     doc->object_defaults.width_factor = 1.0;
     doc->object_defaults.text_align = 1;
@@ -475,7 +501,7 @@ bool open_window(DocContext* doc)
     docwin_create_colour_bar(doc);
     menu_prepare_doc_menu(doc);
     docwin_list_add(doc->window, doc->file.name);
-    doc->painted = 0;
+    docwin_of(doc)->painted = 0;
     view_layout(doc, 0);
     view_zoom_rect(doc, nullptr);
     if (guide_has_margin_guides(doc) != 0) guide_add_margin_guides(doc);
@@ -486,7 +512,7 @@ bool open_window(DocContext* doc)
 
 DocContext* docwin_create(const FILE_SPEC* fs, int flags)
 {
-    DocContext* doc = static_cast<DocContext*>(std::calloc(1, sizeof(DocContext)));
+    DocContext* doc = static_cast<DocContext*>(std::calloc(1, sizeof(DocRecord)));
     if (!doc) {
         dlg_no_memory();
         return nullptr;
@@ -698,21 +724,10 @@ void sys_get_modifiers(DocContext* doc)
     const unsigned m = xvt_kbd_get_modifiers();
     doc->control_down = (m & XVT_MOD_CONTROL) ? 1 : 0;
     doc->shift_down = (m & XVT_MOD_SHIFT) ? 1 : 0;
-    doc->alt_down = (m & XVT_MOD_ALT) ? 1 : 0;
+    docwin_of(doc)->alt_down = (m & XVT_MOD_ALT) ? 1 : 0;
 }
 
 int app_refresh_current_object(DocContext* doc, int flag)
 {
-    if (!doc) return 0;
-    if (!flag || !doc->window) return flag;
-    DocObject* obj = doc->current_object;
-    if (!obj) return flag;
-    int16_t old_rect[4];
-    std::memcpy(old_rect, obj->screen_rect, sizeof old_rect);
-    obj_calc_handles(doc, obj, obj->frame, obj->handles);
-    obj_calc_bbox(doc, obj);
-    docwin_invalidate_rect(doc, old_rect);
-    docwin_invalidate_rect(doc, obj->screen_rect);
-    xvt_dwin_update(doc->window);
-    return flag;
+    return doc_refresh_current_object(doc, flag);
 }

@@ -15,7 +15,7 @@
 #include "platform/os/osfile.h"
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
-#include "ui/view.h"
+#include "document/view.h"
 #include "ui/viewtrack.h"
 
 #include <algorithm>

@@ -26,7 +26,7 @@
 #include "text/texttabs.h"
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
-#include "ui/view.h"
+#include "document/view.h"
 #include "ui/viewdrag.h"
 
 namespace {
@@ -740,8 +740,8 @@ void view_perspective_track(DocContext* doc, DocObject* obj)
     const RCT& cr = doc->view.client_rect;
     const double k = (cr.bottom - cr.top) / 2.0;
     if (k > 0) {
-        const double e = (doc->press_h - doc->pointer_h) / k * PI;
-        const double f = (doc->pointer_v - doc->press_v) / k * PI;
+        const double e = (docwin_of(doc)->press_h - doc->pointer_h) / k * PI;
+        const double f = (doc->pointer_v - docwin_of(doc)->press_v) / k * PI;
         const int handle = doc->hit_handle & 7;
         if (handle != HANDLE_TOP && handle != HANDLE_BOTTOM)
             obj->persp_angle_b = s->cos_q * e + s->angle_b + s->tan_cos * f;

@@ -677,7 +677,7 @@ void whole_page(Cmd& c)
 void show_status(Cmd& c)
 {
     toggle(c.doc, VIEW_STATUS);
-    panel_set_hidden(c.doc->status_panel, (c.doc->view_flags & VIEW_STATUS) ? 0 : 1);
+    panel_set_hidden(docwin_of(c.doc)->status_panel, (c.doc->view_flags & VIEW_STATUS) ? 0 : 1);
     relayout(c.doc);
 }
 

@@ -15,21 +15,11 @@
 
 #include <cstdint>
 
+#include "document/docnotify.h"
 #include "platform/toolkit/xvt.h"
 
 struct DocContext;
 
-// The record of the menu messages (MENU_MSG_BUILT, MENU_MSG_UPDATE,
-// MENU_MSG_COMMAND): tag MSGREC_MENU, its size, the focused window's
-// context (none without a document), 0, the window, the command id.
-struct MsgRecMenu {
-    int32_t tag;
-    int32_t size;
-    DocContext* doc;
-    int32_t zero;
-    WINDOW win;
-    int16_t command;
-};
 
 // The number of top-level popups whose resource end menu_append_item knows.
 constexpr int MENU_GROUPS = 8;

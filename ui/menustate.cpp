@@ -253,7 +253,7 @@ void menu_update_state(DocContext* doc)
     const bool plot = (doc->kind & WINKIND_PLOT) != 0;
     const bool text_edit = (doc->kind & WINKIND_TEXT_EDIT) && tedit_state(doc);
     const bool point_edit = (doc->kind & WINKIND_POINT_EDIT) != 0;
-    const Buttons b{plot ? nullptr : doc->status_panel};
+    const Buttons b{plot ? nullptr : docwin_of(doc)->status_panel};
     if (text_edit) {
         text_edit_state(doc, m);
     } else if (point_edit) {

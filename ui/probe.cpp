@@ -15,7 +15,7 @@
 #include "ui/docwin.h"
 #include "ui/panel.h"
 #include "ui/tool.h"
-#include "ui/view.h"
+#include "document/view.h"
 
 namespace {
 

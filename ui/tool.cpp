@@ -85,10 +85,11 @@ int tool_index(const DocContext* doc, int32_t tool)
 
 const ToolDescriptor* tool_current_descriptor(const DocContext* doc)
 {
-    if (!doc->tool_table) return nullptr;
+    const DocRecord* w = docwin_of(doc);
+    if (!w->tool_table) return nullptr;
     const int p = tool_index(doc, doc->tool);
-    if (p < 1 || p > doc->tool_count) return nullptr;
-    return &doc->tool_table[p - 1];
+    if (p < 1 || p > w->tool_count) return nullptr;
+    return &w->tool_table[p - 1];
 }
 
 // ---------------------------------------------------------------- themes
@@ -287,7 +288,7 @@ void tool_push(DocContext* doc, int32_t tool)
 {
     if (!doc) return;
     tool_draw_current(doc, 0);
-    doc->previous_tool = doc->tool;
+    docwin_of(doc)->previous_tool = doc->tool;
     doc->tool = tool;
     tool_draw_current(doc, 1);
 }
@@ -296,18 +297,19 @@ void tool_pop(DocContext* doc)
 {
     if (!doc) return;
     tool_draw_current(doc, 0);
-    doc->tool = doc->previous_tool;
+    doc->tool = docwin_of(doc)->previous_tool;
     tool_draw_current(doc, 1);
 }
 
 void tool_set_cursor(DocContext* doc)
 {
-    if (!doc || !doc->tool_table) return;
+    if (!doc || !docwin_of(doc)->tool_table) return;
     int p = tool_index(doc, doc->tool);
-    if (p == -1 || p > doc->tool_count) return;
-    const ToolDescriptor& d = doc->tool_table[p - 1];
+    if (p == -1 || p > docwin_of(doc)->tool_count) return;
+    const ToolDescriptor& d = docwin_of(doc)->tool_table[p - 1];
     int cursor = d.cursor;
-    if (d.has_submodes && doc->tool_submode != -1) cursor = (uint16_t)(d.submode_cursor_base + doc->tool_submode);
+    if (d.has_submodes && docwin_of(doc)->tool_submode != -1)
+        cursor = (uint16_t)(d.submode_cursor_base + docwin_of(doc)->tool_submode);
     if (doc->window) xvt_win_set_cursor(doc->window, cursor);
 }
 
@@ -339,7 +341,7 @@ PNT palette_corner(DocContext* doc, int depth, int anchor, int columns, int flag
 {
     int top = 0, left = 0;
     if (depth == 1 && (flags & TOOL_PALETTE_AT_STRIP)) {
-        int p = floor_mod(tool_index(doc, anchor) - 1, doc->tool_count);
+        int p = floor_mod(tool_index(doc, anchor) - 1, docwin_of(doc)->tool_count);
         left = doc->view.toolstrip_rect.right + 1;
         top = doc->view.toolstrip_rect.top + TOOL_CELL * p;
     } else if (depth == 1) {

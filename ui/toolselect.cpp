@@ -67,7 +67,8 @@ void command(DocContext* doc, MENU_TAG tag)
 
 bool has_submodes(const DocContext* doc, int p)
 {
-    return p != -1 && doc->tool_table && p <= doc->tool_count && doc->tool_table[p - 1].has_submodes != 0;
+    return p != -1 && docwin_of(doc)->tool_table && p <= docwin_of(doc)->tool_count &&
+           docwin_of(doc)->tool_table[p - 1].has_submodes != 0;
 }
 
 // Inverts the whole palette: the mark of a palette with an open sub-palette.
@@ -127,7 +128,7 @@ void tell_modules(DocContext* doc, int32_t tool)
 void make_current(DocContext* doc, int32_t id, int p, bool quiet)
 {
     if (id == doc->tool && !has_submodes(doc, p)) return;
-    if (!quiet && id == TOOL_DISTORT) doc->tool_submode = 0;
+    if (!quiet && id == TOOL_DISTORT) docwin_of(doc)->tool_submode = 0;
     if (p != -1) tool_push(doc, id);
     tool_set_cursor(doc);
     if (quiet) return;
@@ -334,7 +335,7 @@ void tool_subpalette_pick(DocContext* doc)
         if (code == CODE_WHOLE_PAGE) command(doc, CMD_ZOOM_PAGE);
         break;
     case TOOL_DISTORT:
-        doc->tool_submode = code - CODE_DISTORT_FIRST;
+        docwin_of(doc)->tool_submode = code - CODE_DISTORT_FIRST;
         tool_push(doc, TOOL_DISTORT);
         break;
     case TOOL_MIRROR:
@@ -347,15 +348,15 @@ void tool_subpalette_pick(DocContext* doc)
         view_align_selection(doc, code);
         break;
     case TOOL_DIGI_CORNER:
-        doc->tool_submode = code;
+        docwin_of(doc)->tool_submode = code;
         tool_push(doc, TOOL_DIGI_CORNER);
         break;
     case CODE_POINT_CORNER:
-        doc->tool_submode = CODE_POINT_CORNER;
+        docwin_of(doc)->tool_submode = CODE_POINT_CORNER;
         tool_push(doc, TOOL_DIGI_CORNER);
         break;
     case CODE_POINT_DESELECT:
-        doc->tool_submode = CODE_POINT_DESELECT;
+        docwin_of(doc)->tool_submode = CODE_POINT_DESELECT;
         tool_push(doc, TOOL_DIGI_CORNER);
         digi_select_all(doc, 0);
         break;
@@ -406,7 +407,7 @@ void tool_palette_distort_pick(DocContext* doc)
     int32_t code = tool_palette_close(doc);
     if (!doc) return;
     if (code >= tool_grid_distort[0] && code <= tool_grid_distort[2])
-        doc->tool_submode = code - CODE_DISTORT_FIRST;
+        docwin_of(doc)->tool_submode = code - CODE_DISTORT_FIRST;
     else if (code == -1)
         tool_pop(doc);
 }

@@ -21,7 +21,7 @@
 #include "ui/docwin.h"
 #include "ui/menu.h"
 #include "ui/tool.h"
-#include "ui/view.h"
+#include "document/view.h"
 #include "ui/viewlayout.h"
 
 DragState drag_state{};
@@ -41,10 +41,10 @@ constexpr int BAND_MIN = 5;
 
 const ToolDescriptor* descriptor(const DocContext* doc)
 {
-    if (!doc->tool_table) return nullptr;
+    if (!docwin_of(doc)->tool_table) return nullptr;
     const int p = tool_index(doc, doc->tool);
-    if (p < 1 || p > doc->tool_count) return nullptr;
-    return &doc->tool_table[p - 1];
+    if (p < 1 || p > docwin_of(doc)->tool_count) return nullptr;
+    return &docwin_of(doc)->tool_table[p - 1];
 }
 
 RCT band_rect()
@@ -125,7 +125,7 @@ void zoom_to_band(DocContext* doc, const DRect& band, bool big_enough)
     }
     view_history_push(doc);
     if (view_zoom_rect(doc, &band)) view_invalidate(doc, 1);
-    tool_select(doc, -doc->previous_tool);
+    tool_select(doc, -docwin_of(doc)->previous_tool);
     xvt_app_process_pending_events();
     view_update_scrollbars(doc);
 }

@@ -12,7 +12,7 @@
 #include "render/draw.h"
 #include "ui/doccontext.h"
 #include "ui/docpaint.h"
-#include "ui/view.h"
+#include "document/view.h"
 
 namespace {
 

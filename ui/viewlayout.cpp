@@ -20,7 +20,7 @@
 #include "ui/menu.h"
 #include "ui/panel.h"
 #include "ui/tool.h"
-#include "ui/view.h"
+#include "document/view.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ void place_strips(DocContext* doc, const RCT& win)
     tool_active_list(doc, &tool_count);
     v.toolstrip_rect = RCT{0, 0, to_short(long(VIEW_TOOL_ROW) * tool_count + 1), short(tools ? 36 : -1)};
 
-    if (PropPanel* status = doc->status_panel) {
+    if (PropPanel* status = docwin_of(doc)->status_panel) {
         status->anchor = tools ? &v.toolstrip_rect : nullptr;
         panel_redraw(status, 0);
         v.status_rect = status->rect;
@@ -233,13 +233,13 @@ void view_layout(DocContext* doc, int invalidate)
     RCT area{};
     xvt_vobj_get_client_rect(win, &area);
     place_strips(doc, area);
-    if (doc->colour_bar) {
-        doc->colour_bar->anchor = &doc->view.vruler_rect;
-        panel_redraw(doc->colour_bar, 0);
+    if (docwin_of(doc)->colour_bar) {
+        docwin_of(doc)->colour_bar->anchor = &doc->view.vruler_rect;
+        panel_redraw(docwin_of(doc)->colour_bar, 0);
     }
     bus_broadcast(VIEW_MSG_LAYOUT, doc, 0);
-    if (doc->colour_bar && app_options && app_options->colorbar_bottom)
-        doc->view.client_rect.bottom = doc->colour_bar->rect.top;
+    if (docwin_of(doc)->colour_bar && app_options && app_options->colorbar_bottom)
+        doc->view.client_rect.bottom = docwin_of(doc)->colour_bar->rect.top;
     view_compute_scale(&doc->view);
     place_page(doc);
     view_scroll_ranges(doc);

@@ -1,5 +1,5 @@
 // Window layout, zoom, scrolling and rulers of a document window: keeps the
-// view (ui/view.h) of each window consistent with the window. It lays out
+// view (document/view.h) of each window consistent with the window. It lays out
 // the strips (tool strip, status panel, rulers, colour bar) and the client
 // and page rectangles, zooms to a rectangle, the page, the objects or the
 // selection and back through a five-entry history, scrolls with the

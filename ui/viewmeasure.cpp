@@ -8,7 +8,7 @@
 #include "core/dlg.h"
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
-#include "ui/view.h"
+#include "document/view.h"
 #include "ui/viewdrag.h"
 #include "ui/viewlayout.h"
 

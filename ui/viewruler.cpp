@@ -9,7 +9,7 @@
 #include "core/settings.h"
 #include "core/sysui.h"
 #include "ui/doccontext.h"
-#include "ui/view.h"
+#include "document/view.h"
 #include "core/viewframe.h"
 #include "ui/viewlayout.h"
 

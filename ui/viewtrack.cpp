@@ -21,7 +21,7 @@
 #include "ui/doccontext.h"
 #include "ui/panel.h"
 #include "ui/tool.h"
-#include "ui/view.h"
+#include "document/view.h"
 #include "ui/viewlayout.h"
 
 namespace {
@@ -201,8 +201,8 @@ void one_object(DocContext* doc, PropPanel* p, DocObject* o, double f, char* tex
     }
     if (doc->tool == TOOL_SLANT) *mode = IA_SLANT;
     if (doc->tool == TOOL_ROTATE) *mode = IA_ROTATE;
-    if (doc->tool == TOOL_DISTORT && doc->tool_submode == 2) *mode = IA_PERSPECTIVE;
-    if (doc->tool == TOOL_DISTORT && doc->tool_submode == 0 && o->type == OBJ_TEXT) *mode = IA_ARC;
+    if (doc->tool == TOOL_DISTORT && docwin_of(doc)->tool_submode == 2) *mode = IA_PERSPECTIVE;
+    if (doc->tool == TOOL_DISTORT && docwin_of(doc)->tool_submode == 0 && o->type == OBJ_TEXT) *mode = IA_ARC;
 }
 
 // Step 5: none or several objects selected.
@@ -269,8 +269,8 @@ void mode_fields(DocContext* doc, PropPanel* p, int32_t mode, double f, Fields* 
     case IA_MOVE:
         panel_set_item_image(p, STATUS_LABEL_B, IMG_MOVE);
         if (o) {
-            double dx = doc->pointer_prev.x - doc->rubber_band.left;
-            double dy = doc->pointer_prev.y - doc->rubber_band.top;
+            double dx = docwin_of(doc)->pointer_prev.x - doc->rubber_band.left;
+            double dy = docwin_of(doc)->pointer_prev.y - doc->rubber_band.top;
             double nx = o->x + dx, ny = o->y + dy;
             snap_value(doc, &nx, v.snap_step_x, v.grid_offset_x);
             snap_value(doc, &ny, v.snap_step_y, v.grid_offset_y);
@@ -330,9 +330,9 @@ void view_track_pointer(DocContext* doc, const EVENT* ep)
 {
     if (!doc) return;
     ViewTransform& v = doc->view;
-    doc->pointer_prev = doc->pointer;
-    doc->pointer_prev_v = doc->pointer_v;
-    doc->pointer_prev_h = doc->pointer_h;
+    docwin_of(doc)->pointer_prev = doc->pointer;
+    docwin_of(doc)->pointer_prev_v = doc->pointer_v;
+    docwin_of(doc)->pointer_prev_h = doc->pointer_h;
     double x, y;
     if (ep) {
         doc->pointer_v = ep->v.mouse.where.v;
@@ -371,10 +371,10 @@ void view_track_pointer(DocContext* doc, const EVENT* ep)
 void view_update_status(DocContext* doc)
 {
     if (!doc || !(doc->view_flags & VIEW_STATUS)) return;
-    PropPanel* p = doc->status_panel;
+    PropPanel* p = docwin_of(doc)->status_panel;
     if (!panel_is_valid(p)) return;
-    if (doc->status_callback) {
-        doc->status_callback(doc);
+    if (docwin_of(doc)->status_callback) {
+        docwin_of(doc)->status_callback(doc);
         return;
     }
     const double f = view_unit_factor(doc->unit);
@@ -418,8 +418,8 @@ void view_update_status(DocContext* doc)
 
 void view_redraw_status(DocContext* doc)
 {
-    if (!doc || !(doc->view_flags & VIEW_STATUS) || !panel_is_valid(doc->status_panel)) return;
-    panel_redraw(doc->status_panel, 1);
+    if (!doc || !(doc->view_flags & VIEW_STATUS) || !panel_is_valid(docwin_of(doc)->status_panel)) return;
+    panel_redraw(docwin_of(doc)->status_panel, 1);
     view_update_status(doc);
 }
 

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "plot/driver.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 #include <cstdint>
 

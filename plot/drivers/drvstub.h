@@ -14,7 +14,7 @@
 #include "plot/driver.h"
 #include "plot/drivers/hpgl.h"
 #include "plot/port.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 #define DRV_STUB_JOB_INIT(writer, fn)                                                                                  \
     int16_t fn(DocContext*)                                                                                            \

@@ -4,7 +4,7 @@
 #include "core/dlg.h"
 #include "plot/plot.h"
 #include "plot/port.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 #include "plot/plotdef.h"
 #include "plot/plotsend.h"
 #include "geometry/plane.h"

@@ -11,7 +11,7 @@
 #include "plot/plotdef.h"
 #include "plot/plotsend.h"
 #include "plot/port.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 #include <cmath>
 #include <cstdio>

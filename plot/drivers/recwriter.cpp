@@ -17,7 +17,7 @@
 #include "plot/plot.h"
 #include "plot/plotdef.h"
 #include "plot/plotsend.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 #include <cmath>
 #include <cstring>

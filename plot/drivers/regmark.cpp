@@ -9,6 +9,7 @@
 #include "core/appinfo.h"
 #include "core/dlg.h"
 #include "core/settings.h"
+#include "document/docnotify.h"
 #include "plot/drivers/drvclass.h"
 #include "plot/drivers/drvutil.h"
 #include "plot/drivers/hpgl.h"
@@ -19,7 +20,6 @@
 #include "plot/plotsend.h"
 #include "plot/plotwin.h"
 #include "plot/port.h"
-#include "ui/menu.h"
 #include "ui/panel.h"
 #include "ui/setup.h"
 
@@ -94,8 +94,8 @@ void add_controls(MarkBlock* b)
     if (win != NULL_WIN) {
         char title[256] = "";
         sys_load_string(STR_MARK_MENU, title);
-        b->menu_item = int16_t(menu_append_item(win, PLOT_SUBMENU, title, 0));
-        if (b->menu_item && menu_has_id(b->menu_item)) xvt_menu_set_item_enabled(win, b->menu_item, true);
+        b->menu_item = int16_t(doc_menu_append(win, PLOT_SUBMENU, title, 0));
+        if (b->menu_item && doc_menu_has_id(b->menu_item)) xvt_menu_set_item_enabled(win, b->menu_item, true);
     }
     b->panel = plot_window.sidepanel;
     if (!b->panel) return;

@@ -14,7 +14,7 @@
 #include "plot/plotsend.h"
 #include "plot/plottool.h"
 #include "plot/port.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 #include <cfloat>
 #include <cmath>

@@ -9,8 +9,8 @@
 #include "plot/drivers/zaxis.h"
 #include "plot/plot.h"
 #include "plot/port.h"
-#include "ui/doccontext.h"
-#include "ui/view.h"
+#include "document/doccontext.h"
+#include "document/view.h"
 
 #include <algorithm>
 #include <iterator>

@@ -6,7 +6,7 @@
 #include "render/out.h"
 #include "render/print/print.h"
 #include "render/vcache.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 #include <algorithm>
 #include <cmath>

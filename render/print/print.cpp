@@ -30,7 +30,7 @@
 #include "render/print/band.h"
 #include "render/print/psout.h"
 #include "platform/toolkit/xvt.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 #include <algorithm>
 #include <cmath>

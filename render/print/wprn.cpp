@@ -14,7 +14,7 @@
 #include "plot/plotdef.h"
 #include "plot/plotwin.h"
 #include "render/print/print.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 #include <algorithm>
 #include <cmath>

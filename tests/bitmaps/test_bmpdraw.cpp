@@ -74,7 +74,7 @@ TEST_F(BmpDraw, ReversedRectanglesMirror)
 
 TEST_F(BmpDraw, WorldRectangles)
 {
-    DocContext doc{};
+    DocRecord doc{};
     doc.view.scale_x = doc.view.scale_y = 2.0;
     doc.view.client_rect = RCT{10, 10, 70, 90};
     ImageHandle h = four_colours();

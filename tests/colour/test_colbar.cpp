@@ -74,18 +74,18 @@ class ColourBar : public ui_test::UiSession {
     }
     static bool enabled(DocContext* d, int32_t id)
     {
-        return !(panel_get_item_flags(d->colour_bar, id) & PITEM_DISABLED);
+        return !(panel_get_item_flags(docwin_of(d)->colour_bar, id) & PITEM_DISABLED);
     }
     static int swatches_shown(DocContext* d)
     {
         int n = 0;
         for (int i = 0; i < COLBAR_SWATCHES; ++i)
-            n += !(panel_get_item_flags(d->colour_bar, COLBAR_FIRST_SWATCH + i) & PITEM_HIDDEN);
+            n += !(panel_get_item_flags(docwin_of(d)->colour_bar, COLBAR_FIRST_SWATCH + i) & PITEM_HIDDEN);
         return n;
     }
     void click(DocContext* d, int32_t id, bool control = false)
     {
-        col_bar_item_cb(d->colour_bar, id, PANEL_REASON_CLICK, 0, control ? PANEL_MOD_CONTROL : 0);
+        col_bar_item_cb(docwin_of(d)->colour_bar, id, PANEL_REASON_CLICK, 0, control ? PANEL_MOD_CONTROL : 0);
     }
     std::string dir;
     BusSubscriber* sub = nullptr;
@@ -94,7 +94,7 @@ class ColourBar : public ui_test::UiSession {
 TEST_F(ColourBar, WithoutATableNothingShowsAndTheButtonsAreOff)
 {
     DocContext* d = new_doc();
-    ASSERT_NE(d->colour_bar, nullptr);
+    ASSERT_NE(docwin_of(d)->colour_bar, nullptr);
     EXPECT_EQ(swatches_shown(d), 0);
     for (int32_t id = COLBAR_FORWARD_PAGE; id <= COLBAR_WHOLE_TABLE; ++id) EXPECT_FALSE(enabled(d, id)) << id;
 }
@@ -107,13 +107,13 @@ TEST_F(ColourBar, SwatchesShowTheirColoursAndEmptyOnesNoBlack)
         SCOPED_TRACE(colours);
         if (colours) table(colours);
         DocContext* d = new_doc();
-        panel_redraw(d->colour_bar, 0);
-        panel_redraw(d->colour_bar, 1);
+        panel_redraw(docwin_of(d)->colour_bar, 0);
+        panel_redraw(docwin_of(d)->colour_bar, 1);
         int black = 0, coloured = 0, fields = 0;
         for (int i = 0; i < COLBAR_SWATCHES; ++i) {
-            const int32_t index = panel_find_item(d->colour_bar, COLBAR_FIRST_SWATCH + i);
+            const int32_t index = panel_find_item(docwin_of(d)->colour_bar, COLBAR_FIRST_SWATCH + i);
             ASSERT_GE(index, 0);
-            const PropPanelItem& it = d->colour_bar->items[index];
+            const PropPanelItem& it = docwin_of(d)->colour_bar->items[index];
             if ((it.flags & PITEM_UNPLACED) || it.rect.left <= 0 || it.rect.right - it.rect.left < 8) continue;
             ++fields;
             const COLOR c =
@@ -142,10 +142,10 @@ TEST_F(ColourBar, AShortTableFitsAndCannotScroll)
     f5.model = COLOR_MODEL_CMYK;
     f5.c = 5;
     col_spec_to_rgb(&f5, &packed);
-    int32_t index = panel_find_item(d->colour_bar, COLBAR_FIRST_SWATCH + 5);
+    int32_t index = panel_find_item(docwin_of(d)->colour_bar, COLBAR_FIRST_SWATCH + 5);
     ASSERT_GE(index, 0);
-    EXPECT_EQ(d->colour_bar->items[index].value.i, packed);
-    EXPECT_STREQ(d->colour_bar->items[index].tooltip_text, "F5:CMYK");
+    EXPECT_EQ(docwin_of(d)->colour_bar->items[index].value.i, packed);
+    EXPECT_STREQ(docwin_of(d)->colour_bar->items[index].tooltip_text, "F5:CMYK");
 }
 
 TEST_F(ColourBar, ALongTablePages)
@@ -156,7 +156,7 @@ TEST_F(ColourBar, ALongTablePages)
     EXPECT_TRUE(enabled(d, COLBAR_FORWARD_PAGE));
     EXPECT_TRUE(enabled(d, COLBAR_FORWARD_ONE));
     EXPECT_FALSE(enabled(d, COLBAR_BACK_PAGE));
-    const int page = panel_count_placed(d->colour_bar, 0) - 6;
+    const int page = panel_count_placed(docwin_of(d)->colour_bar, 0) - 6;
     ASSERT_GT(page, 0);
     ASSERT_LT(page, 300);
 
@@ -202,7 +202,7 @@ TEST_F(ColourBar, TheDropDownSwitchesTables)
     table(40);
     DocContext* d = new_doc();
     EXPECT_EQ(col_bar_count(), 40);
-    col_bar_item_cb(d->colour_bar, COLBAR_TABLES, PANEL_REASON_SELECT, 1, 0);
+    col_bar_item_cb(docwin_of(d)->colour_bar, COLBAR_TABLES, PANEL_REASON_SELECT, 1, 0);
     EXPECT_EQ(col_bar_count(), 12);
     FILE_SPEC head{};
     ctab_recent_get(&head, 1);
@@ -218,7 +218,7 @@ TEST_F(ColourBar, HidingThroughTheMenuSurvivesARestart)
 {
     table(12);
     DocContext* d = new_doc();
-    EXPECT_LE(d->view.client_rect.bottom, d->colour_bar->rect.top) << "the drawing area ends above the bar";
+    EXPECT_LE(d->view.client_rect.bottom, docwin_of(d)->colour_bar->rect.top) << "the drawing area ends above the bar";
     const MENU_TAG id = col_bar_menu_id();
     ASSERT_GT(id, 0);
     char title[64] = "";
@@ -227,18 +227,19 @@ TEST_F(ColourBar, HidingThroughTheMenuSurvivesARestart)
     xvt_headless_focus(d->window);
     xvt_headless_menu(d->window, id);
     EXPECT_EQ(app_options->colorbar_visible, 0);
-    EXPECT_NE(d->colour_bar->flags & PANEL_HIDDEN, 0u);
+    EXPECT_NE(docwin_of(d)->colour_bar->flags & PANEL_HIDDEN, 0u);
     EXPECT_FALSE(xvt_menu_is_item_checked(d->window, id));
-    EXPECT_GT(d->view.client_rect.bottom, d->colour_bar->rect.top) << "the drawing area takes the bar's room";
+    EXPECT_GT(d->view.client_rect.bottom, docwin_of(d)->colour_bar->rect.top)
+        << "the drawing area takes the bar's room";
     save_settings();
     app_options->colorbar_visible = 1;
     load_settings(-1);
     EXPECT_EQ(app_options->colorbar_visible, 0) << "kept in the settings";
     DocContext* e = new_doc();
-    EXPECT_NE(e->colour_bar->flags & PANEL_HIDDEN, 0u) << "a new window starts without the bar";
+    EXPECT_NE(docwin_of(e)->colour_bar->flags & PANEL_HIDDEN, 0u) << "a new window starts without the bar";
     xvt_headless_menu(d->window, id);
     EXPECT_EQ(app_options->colorbar_visible, 1);
-    EXPECT_EQ(d->colour_bar->flags & PANEL_HIDDEN, 0u);
+    EXPECT_EQ(docwin_of(d)->colour_bar->flags & PANEL_HIDDEN, 0u);
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ TEST_F(Calc, LettersStandForPagePositions)
     text.single_text = true;
     text.text_y = 90;
 
-    DocContext doc{};
+    DocRecord doc{};
     CCalcEditMorvek* x = calc_edit_create(3, NULL_WIN, CALC_EDIT_X);
     CCalcEditMorvek* y = calc_edit_create(4, NULL_WIN, CALC_EDIT_Y);
     CCalcEditMorvek* size = calc_edit_create(6, NULL_WIN, CALC_EDIT_WIDTH);

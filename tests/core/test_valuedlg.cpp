@@ -80,7 +80,7 @@ TEST_F(ValueDlg, LengthsFollowTheDocumentsUnit)
         {7, " 25.400", "10", 10.0},  // an unknown unit counts as millimetres
     };
     for (const Case& c : cases) {
-        DocContext doc{};
+        DocRecord doc{};
         doc.unit = c.unit;
         std::string shown;
         xvt_headless_push_step([&](WINDOW dlg) {

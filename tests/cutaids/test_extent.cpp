@@ -188,7 +188,7 @@ TEST_F(Extent, ATextIsDecidedCharacterByCharacter)
 // top-level object 6 are different objects, though 2 x 3 = 6.
 TEST_F(Extent, ObjectsOfPlacedDocumentsHaveTheirOwnEntries)
 {
-    DocContext placed{};
+    DocRecord placed{};
     DocObject* ref = object(3);
     ref->type = OBJ_DOCREF;
     ref->tail.docref.placed = &placed;

@@ -6,6 +6,7 @@
 #include "../plot/plotjob_fixture.h"
 #include "../plot/tcp_listener.h"
 #include "../support/hp2xx.h"
+#include "ui/doccontext.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ TEST_F(PlotGroup, EventsOfAnotherContextAreIgnored)
     plot_params.job_ctx = &ctx;
     ASSERT_EQ(plot_group_begin(), 0);
     ASSERT_TRUE(plot_params.flags & PPF_GROUPING);
-    DocContext other{};
+    DocRecord other{};
     for (DocContext* d : {&other, &ctx}) {
         DrawEventRecord rec{};
         rec.tag = MSGREC_DRAW_TAG;

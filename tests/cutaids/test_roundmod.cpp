@@ -11,6 +11,7 @@
 #include "plot/roundmod.h"
 #include "render/out.h"
 #include "ui/doccontext.h"
+#include "ui/docwin.h"
 #include "ui/menu.h"
 #include "ui/panel.h"
 #include "../plot/plotout_fixture.h"
@@ -35,6 +36,8 @@ class RoundModule : public PlotOutTest {
     {
         PlotOutTest::SetUp();
         ASSERT_EQ(message_initModule(), 0);
+        // The document windows are up: the module's menu items reach the menus.
+        ASSERT_EQ(docwin_list_init(1280), 0);
         ASSERT_EQ(round_load_settings(), 0);
         s = round_state();
         ASSERT_NE(s, nullptr);
@@ -42,6 +45,7 @@ class RoundModule : public PlotOutTest {
     void TearDown() override
     {
         round_save_settings();
+        docwin_list_exit();
         message_cleanupModule();
         print_mode = 0;
         PlotOutTest::TearDown();

@@ -14,6 +14,7 @@
 #include "plot/toolcomp.h"
 #include "render/out.h"
 #include "ui/doccontext.h"
+#include "ui/docwin.h"
 #include "ui/menu.h"
 #include "ui/panel.h"
 #include "../plot/plotout_fixture.h"
@@ -69,6 +70,8 @@ class ToolComp : public PlotOutTest {
     {
         PlotOutTest::SetUp();
         ASSERT_EQ(message_initModule(), 0);
+        // The document windows are up: the module's menu items reach the menus.
+        ASSERT_EQ(docwin_list_init(1280), 0);
         plotter(HPGL);
         ASSERT_EQ(comp_init(), 0);
         s = comp_state();
@@ -82,6 +85,7 @@ class ToolComp : public PlotOutTest {
     {
         bus_unsubscribe(counter_);
         comp_exit();
+        docwin_list_exit();
         message_cleanupModule();
         print_mode = 0;
         PlotOutTest::TearDown();
@@ -245,7 +249,7 @@ TEST_F(ToolComp, TheLabelShowsTheDistanceInTheDocumentsUnit)
         {2, -0.5, "Werkzeugkompensation: -1.417 pt"},
     };
     for (const Case& c : cases) {
-        DocContext doc{};
+        DocRecord doc{};
         doc.unit = c.unit;
         s->distance = c.distance;
         comp_update_label(&doc);

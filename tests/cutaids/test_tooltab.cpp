@@ -72,7 +72,7 @@ class ToolTab : public PlotOutTest {
         test_files::spit(path, bytes);
         xvt_fsys_convert_str_to_fspec(path.c_str(), &plot_window.tool_list);
     }
-    DocContext doc{};
+    DocRecord doc{};
     std::vector<DocObject*> objects_;
 };
 

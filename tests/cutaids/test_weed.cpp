@@ -6,6 +6,7 @@
 #include "fonts/fontmgr.h"
 #include "plot/plotgroup.h"
 #include "plot/weed.h"
+#include "ui/docwin.h"
 #include "../plot/plotjob_fixture.h"
 #include "../plot/tcp_listener.h"
 #include "../support/hp2xx.h"
@@ -176,9 +177,12 @@ class LabelJob : public WeedJob {
         ASSERT_EQ(settings_init(), 0);
         ASSERT_EQ(ini_set_file((dir_ + "/morvek.ini").c_str()), 0);
         ASSERT_EQ(font_init(), 0);
+        // The label is read into a context of the document windows.
+        ASSERT_EQ(docwin_list_init(1280), 0);
     }
     void TearDown() override
     {
+        docwin_list_exit();
         font_exit();
         ini_close();
         settings_exit();

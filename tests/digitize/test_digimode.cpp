@@ -62,8 +62,8 @@ TEST_F(DigiMode, TheToolStripEntersAndTheLeaveToolLeaves)
     EXPECT_TRUE(d->kind & WINKIND_POINT_EDIT);
     EXPECT_EQ(d->event_filter, digi_event);
     EXPECT_EQ(d->tool, DIGI_TOOL_SELECT);
-    EXPECT_EQ(d->tool_list, tool_list_digitize);
-    EXPECT_EQ(d->tool_table, tool_descriptors_digitize);
+    EXPECT_EQ(docwin_of(d)->tool_list, tool_list_digitize);
+    EXPECT_EQ(docwin_of(d)->tool_table, tool_descriptors_digitize);
     EXPECT_NE(menu_find_item(d->window, DIGI_MENU_DIGITIZE), nullptr);
     EXPECT_EQ(menu_find_item(d->window, DIGI_MENU_EDIT), nullptr);
     ASSERT_NE(digi_state->object, nullptr);
@@ -72,7 +72,7 @@ TEST_F(DigiMode, TheToolStripEntersAndTheLeaveToolLeaves)
     EXPECT_FALSE(d->kind & WINKIND_POINT_EDIT);
     EXPECT_EQ(d->event_filter, nullptr);
     EXPECT_EQ(d->tool, DIGI_TOOL_SELECT);
-    EXPECT_NE(d->tool_list, tool_list_digitize);
+    EXPECT_NE(docwin_of(d)->tool_list, tool_list_digitize);
     EXPECT_NE(menu_find_item(d->window, DIGI_MENU_EDIT), nullptr);
     EXPECT_EQ(menu_find_item(d->window, DIGI_MENU_DIGITIZE), nullptr);
     EXPECT_EQ(digi_state->object, nullptr);

@@ -40,13 +40,13 @@ class DigiPanel : public DigiTest {
         d = doc_window();
         ASSERT_NE(d, nullptr);
         add_vector(d, layers, 0, 0);
-        own = d->status_panel;
+        own = docwin_of(d)->status_panel;
         ASSERT_EQ(tool_select(d, TOOL_DIGITIZE), 0);
         ASSERT_TRUE(digi_state->object);
     }
     const PropPanelItem& item(int32_t id)
     {
-        PropPanel* p = d->status_panel;
+        PropPanel* p = docwin_of(d)->status_panel;
         const int32_t i = panel_find_item(p, id);
         EXPECT_GE(i, 0) << id;
         return p->items[std::max(i, 0)];
@@ -56,9 +56,9 @@ class DigiPanel : public DigiTest {
 TEST_F(DigiPanel, ThePanelStandsInForTheStatusLineWhileEditing)
 {
     edit({{0x000000, {square(20, 20, 40)}}});
-    ASSERT_NE(d->status_panel, own);
-    EXPECT_EQ(d->status_callback, digi_panel_update);
-    EXPECT_EQ(d->status_panel->count, DIGI_PANEL_ITEMS);
+    ASSERT_NE(docwin_of(d)->status_panel, own);
+    EXPECT_EQ(docwin_of(d)->status_callback, digi_panel_update);
+    EXPECT_EQ(docwin_of(d)->status_panel->count, DIGI_PANEL_ITEMS);
     digi_select_all(d, 1);
     digi_show_loop_colour(d, digi_state->object);
     digi_panel_update(d);
@@ -69,15 +69,15 @@ TEST_F(DigiPanel, ThePanelStandsInForTheStatusLineWhileEditing)
     digi_clear_point_selection(d, 0);
     EXPECT_TRUE(item(DIGI_PANEL_COLOUR).flags & PITEM_HIDDEN);
     digi_toggle_mode(d);
-    EXPECT_EQ(d->status_panel, own);
-    EXPECT_EQ(d->status_callback, nullptr);
+    EXPECT_EQ(docwin_of(d)->status_panel, own);
+    EXPECT_EQ(docwin_of(d)->status_callback, nullptr);
     EXPECT_TRUE(panel_is_valid(own));
 }
 
 TEST_F(DigiPanel, MarginButtons)
 {
     edit({{0x000000, {square(20, 20, 40)}}});
-    PropPanel* p = d->status_panel;
+    PropPanel* p = docwin_of(d)->status_panel;
     digi_panel_cb(p, DIGI_PANEL_MARGINS, PANEL_REASON_TOGGLE, 1, 0);
     EXPECT_TRUE(d->view_flags & VIEW_MARGINS);
     EXPECT_FALSE(item(DIGI_PANEL_FIT_MARGINS).flags & PITEM_DISABLED);
@@ -113,7 +113,7 @@ TEST_F(DigiPanel, ARefusedCommandReachesTheProgramsMenu)
     digi_undo_save_state(d);
     digi_groups_free();
     ASSERT_EQ(d->undo->count, steps + 1);
-    digi_panel_cb(d->status_panel, 1003, PANEL_REASON_CLICK, 0, 0);
+    digi_panel_cb(docwin_of(d)->status_panel, 1003, PANEL_REASON_CLICK, 0, 0);
     EXPECT_EQ(d->undo->count, steps);
 }
 

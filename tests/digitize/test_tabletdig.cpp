@@ -16,7 +16,7 @@
 #include "digitize/digipalette.h"
 #include "exchange/sym.h"
 #include "ui/tool.h"
-#include "ui/view.h"
+#include "document/view.h"
 
 using namespace digi_test;
 using namespace tablet_test;

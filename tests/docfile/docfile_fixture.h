@@ -234,7 +234,7 @@ class DocFileTest : public ::testing::Test {
     // A fresh document as the document windows make one (without window).
     DocContext* new_doc()
     {
-        auto* d = static_cast<DocContext*>(std::calloc(1, sizeof(DocContext)));
+        auto* d = static_cast<DocContext*>(std::calloc(1, sizeof(DocRecord)));
         d->stored_preview = -1;
         d->page_width = -1;
         d->page_height = -1;

@@ -19,7 +19,7 @@
 #include "render/out.h"
 #include "document/outconv.h"
 #include "ui/menu.h"
-#include "ui/view.h"
+#include "document/view.h"
 
 #include <csignal>
 #include <memory>

@@ -316,7 +316,7 @@ inline void recompute(DocContext* doc, DocObject* o)
 
 class DocFixture : public ::testing::Test {
   protected:
-    DocContext doc{};
+    DocRecord doc{};
 
     void SetUp() override
     {

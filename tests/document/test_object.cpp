@@ -58,7 +58,7 @@ int record_event(uint32_t code, void* data, intptr_t user)
 
 class ObjectTest : public ::testing::Test {
   protected:
-    DocContext doc{};
+    DocRecord doc{};
     std::vector<Event> events;
     BusSubscriber* sub = nullptr;
 
@@ -405,7 +405,7 @@ TEST_F(ObjectTest, PageObject)
 
 TEST_F(ObjectTest, FindAndIndex)
 {
-    DocContext other{};
+    DocRecord other{};
     setup_doc(other);
     DocObject* a = obj_create(&doc, OBJ_FRAME);
     DocObject* b = obj_create(&doc, OBJ_TEXT);
@@ -581,7 +581,7 @@ TEST_F(ObjectTest, CopyOfAGroupHoldingAPairMaster)
 
 TEST_F(ObjectTest, CopyOfAGroup)
 {
-    DocContext dst{};
+    DocRecord dst{};
     setup_doc(dst);
     DocObject* existing = obj_create(&dst, OBJ_FRAME);
 
@@ -711,7 +711,7 @@ TEST_F(ObjectTest, CopyIsDeep)
 
 TEST_F(ObjectTest, EveryTypeCopiesIntoAnotherDocumentAndFrees)
 {
-    DocContext dst{};
+    DocRecord dst{};
     setup_doc(dst);
     for (int32_t type = OBJ_FRAME; type < OBJ_TYPE_COUNT; ++type) {
         DocObject* o = obj_create(&doc, type);
@@ -929,7 +929,7 @@ TEST_F(ObjectTest, WalkRectangleOfGroups)
 
 TEST_F(ObjectTest, WalkIntoPlacedDocuments)
 {
-    DocContext placed{};
+    DocRecord placed{};
     setup_doc(placed);
     DocObject* p1 = obj_create(&placed, OBJ_FRAME);
     DocObject* p2 = obj_create(&placed, OBJ_TEXT);

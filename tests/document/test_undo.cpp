@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "platform/os/bytes.h"
+#include "ui/docwin.h"
 
 using namespace docedit_test;
 
@@ -805,6 +806,8 @@ TEST_F(UndoTest, DropTopForgetsAnAbandonedCommand)
 
 TEST_F(UndoTest, MenuTitlesNameTheActions)
 {
+    // The document windows are up: the menu follows the undo stack.
+    ASSERT_EQ(docwin_list_init(1280), 0);
     RCT rct{0, 0, 400, 600};
     WINDOW win = xvt_win_create(W_DOC, &rct, "Dokument", 0, NULL_WIN, 0, EM_ALL, nullptr, 0);
     ASSERT_NE(win, NULL_WIN);
@@ -836,6 +839,7 @@ TEST_F(UndoTest, MenuTitlesNameTheActions)
     EXPECT_STREQ(xvt_menu_get_item_title(win, 513, buf, sizeof buf), "~Rückgängig: Modulschritt\tStrg+Z");
     doc.window = nullptr;
     xvt_vobj_destroy(win);
+    docwin_list_exit();
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 struct XformTest : ::testing::Test {
-    DocContext doc{};
+    DocRecord doc{};
     void SetUp() override { xform_init(&doc.xform); }
 
     static DocObject make(int32_t type, double x, double y, double w, double h)

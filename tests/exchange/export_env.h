@@ -169,7 +169,7 @@ class ExportEnv : public logo_test::LogoEnv {
         return out;
     }
 
-    DocContext doc{};
+    DocRecord doc{};
     std::string dir;
 };
 

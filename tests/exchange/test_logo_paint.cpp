@@ -134,7 +134,7 @@ class LogoPaint : public LogoEnv {
         g_seen.clear();
     }
 
-    DocContext doc{};
+    DocRecord doc{};
     WINDOW win = NULL_WIN;
     std::vector<DocObject*> objects;
 };

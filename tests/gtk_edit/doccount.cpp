@@ -55,7 +55,7 @@ int main(int argc, char** argv)
         std::perror(argv[1]);
         return 1;
     }
-    g_doc = static_cast<DocContext*>(std::calloc(1, sizeof(DocContext)));
+    g_doc = static_cast<DocContext*>(std::calloc(1, sizeof(DocRecord)));
     DocContext* d = g_doc;
     if (!d) return 1;
     d->stored_preview = -1;

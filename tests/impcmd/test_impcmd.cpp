@@ -148,7 +148,7 @@ class ImpCmd : public LogoEnv {
     // The number of undo steps.
     int undo_steps() const { return doc.undo ? doc.undo->count : 0; }
 
-    DocContext doc{};
+    DocRecord doc{};
     std::string start_dir;
 };
 

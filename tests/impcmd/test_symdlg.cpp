@@ -117,7 +117,7 @@ class SymDlg : public LogoEnv {
 
     int undo_steps() const { return doc.undo ? doc.undo->count : 0; }
 
-    DocContext doc{};
+    DocRecord doc{};
 };
 
 TEST(SymRecompute, EachChoiceByItsFormula)

@@ -49,7 +49,7 @@ class MeasTest : public ::testing::Test {
         ASSERT_EQ(layr_init(), 0);
         ASSERT_EQ(message_initModule(), 0);
         ASSERT_EQ(sys_init_temp_dir(), 0);
-        doc = static_cast<DocContext*>(std::calloc(1, sizeof(DocContext)));
+        doc = static_cast<DocContext*>(std::calloc(1, sizeof(DocRecord)));
         doc->kind = WINKIND_DOCUMENT;
         doc->stored_preview = -1;
         doc->view.scale_x = doc->view.scale_y = 2.0;

@@ -10,6 +10,7 @@
 #include "docfile/doctag.h"
 #include "document/undo.h"
 #include "platform/os/bytes.h"
+#include "ui/doccontext.h"
 
 #include <cstring>
 #include <sys/mman.h>
@@ -278,7 +279,7 @@ class MeasDocument : public MeasFile {
     // A fresh context read from the bytes.
     DocContext* open(const Bytes& b)
     {
-        auto* d = static_cast<DocContext*>(std::calloc(1, sizeof(DocContext)));
+        auto* d = static_cast<DocContext*>(std::calloc(1, sizeof(DocRecord)));
         d->kind = WINKIND_DOCUMENT;
         d->stored_preview = -1;
         d->view.scale_x = d->view.scale_y = 2.0;

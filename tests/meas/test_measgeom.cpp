@@ -13,7 +13,7 @@
 
 #include "document/objframe.h"
 #include "platform/draw/dc.h"
-#include "ui/view.h"
+#include "document/view.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "tools/meas.h"
 #include "tools/measset.h"
 #include "ui/tool.h"
-#include "ui/view.h"
+#include "document/view.h"
 
 #include <cmath>
 

@@ -9,6 +9,7 @@
 #include "plot/port.h"
 #include "plotout_fixture.h"
 #include "../support/hp2xx.h"
+#include "ui/doccontext.h"
 
 #include <cstdio>
 #include <string>
@@ -141,7 +142,7 @@ class DialectTest : public PlotOutTest {
     static inline const char* answer_ = nullptr;
     static inline int opened_ = 0, closed_ = 0;
     static inline bool query_timeouts_ = true;  // opens expect the query time-outs
-    DocContext plot_doc_{};
+    DocRecord plot_doc_{};
 };
 
 // Expects the rectangle {top, left, bottom, right}.

@@ -19,6 +19,7 @@
 #include "render/out.h"
 #include "../support/hp2xx.h"
 #include "../support/outline_painter.h"
+#include "ui/doccontext.h"
 
 #include <cstdlib>
 #include <string>
@@ -177,7 +178,7 @@ class PlotJobTest : public PlotOutTest {
         return p;
     }
 
-    DocContext doc{};
+    DocRecord doc{};
 
   private:
     static int painter(uint32_t code, void* data, intptr_t)

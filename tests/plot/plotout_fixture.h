@@ -101,5 +101,5 @@ class PlotOutTest : public PlotDefTest {
     }
 
   protected:
-    DocContext ctx{};
+    DocRecord ctx{};
 };

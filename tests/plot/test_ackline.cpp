@@ -8,6 +8,7 @@
 #include "plot/drivers/drvclass.h"
 #include "pty_device.h"
 #include "writer_fixture.h"
+#include "ui/doccontext.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ class AckLine : public WriterTest {
             if (s.kind == SHOWN_ASK && s.text.rfind("Datentransfer", 0) == 0) ++n;
         return n;
     }
-    DocContext doc_{};
+    DocRecord doc_{};
 };
 
 // A device that acknowledges the ENQ and every line with the answer the

@@ -162,7 +162,7 @@ std::map<int, std::string> parse(const char* spec)
 // The hooks and callbacks one binding installed.
 struct Bound {
     PlotDriverHooks hooks;
-    DocContext ctx;
+    DocRecord ctx;
     uint32_t caps;
     double quantum;
     int32_t sub_kind;
@@ -510,7 +510,7 @@ TEST_F(Binding, EveryShippedPlotterBindsWithItsLanguage)
         ASSERT_EQ(plot_select_plotter(drv_plotter_table[i].id, 1, 1), 1);
         const int lang = drv_plotter_desc.cmd_language;
         ASSERT_TRUE(by_language.count(lang));
-        DocContext ctx{};
+        DocRecord ctx{};
         drv_bind_plotter(&ctx);
         std::string caps = by_language[lang]->caps;
         if (caps == "12/68") caps = (drv_plotter_desc.flags & PDF_NO_ARCS) ? "68" : "12";

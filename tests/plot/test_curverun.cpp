@@ -64,7 +64,7 @@ class CurveRun : public ::testing::Test {
     }
     // The knots of the run below: segments of 10, 0.2 and 10 mm.
     const std::vector<std::pair<double, double>> run{{0, 0}, {10, 0}, {10.2, 0}, {20, 1}};
-    DocContext doc{};
+    DocRecord doc{};
     std::vector<double> work;
 };
 

@@ -8,6 +8,7 @@
 #include "plot/drivers/hpgl.h"
 #include "../support/files.h"
 #include "plotout_fixture.h"
+#include "ui/doccontext.h"
 
 #include <cmath>
 
@@ -330,7 +331,7 @@ TEST_F(Hpgl, ThePlotAreaIsAskedWithOH)
         port_io.read_line = fake_read_line;
         plot_settings.port.flags = PORT_FLAG_NEVER_ASK;
         plot_settings.port.kind = c.kind;
-        DocContext plot_doc{};
+        DocRecord plot_doc{};
         plot_params.plot_doc = &plot_doc;
         g_opened = g_closed = 0;
         g_answer = c.answer;

@@ -84,8 +84,8 @@ class LegendFill : public ::testing::Test {
         label.first_object = nullptr;
         return o->tail.text.text;
     }
-    DocContext source{};
-    DocContext label{};
+    DocRecord source{};
+    DocRecord label{};
     char info3[64];
     double kept_scale = 1;
 };

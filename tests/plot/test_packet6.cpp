@@ -4,6 +4,7 @@
 #include "plot/drivers/packet6.h"
 #include "pty_device.h"
 #include "writer_fixture.h"
+#include "ui/doccontext.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ TEST_F(Packet6, ThePlotAreaComesFromTheDevice)
         plot_settings.port = device.channel();
         plot_settings.port.flags = PORT_FLAG_NEVER_ASK;
         drv_hooks.drv_send = port_write;
-        DocContext doc{};
+        DocRecord doc{};
         plot_params.plot_doc = &doc;
         messages();
         DRect area{};

@@ -9,6 +9,7 @@
 #include "plot/plotprev.h"
 #include "plotjob_fixture.h"
 #include "render/print/print.h"
+#include "ui/doccontext.h"
 
 #include <cmath>
 
@@ -423,7 +424,7 @@ TEST_F(PlotSeg, APlacedDocumentIsDrawnByItsPainterUnderItsPlacement)
 {
     // The placed document's own object lies elsewhere than the placement:
     // plotted directly it would land at its own coordinates.
-    DocContext placed{};
+    DocRecord placed{};
     auto* inner = static_cast<DocObject*>(std::calloc(1, sizeof(DocObject)));
     inner->type = OBJ_VECTOR;
     inner->doc = &placed;

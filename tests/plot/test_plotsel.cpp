@@ -183,7 +183,7 @@ TEST_F(PlotSelect, SettingsInTheDocumentsUnitTakenAtOk)
     EXPECT_DOUBLE_EQ(plot_settings.width, 1000.5);
 
     // In inches the same field shows and takes inches.
-    DocContext doc{};
+    DocRecord doc{};
     doc.unit = 1;
     xvt_headless_push_step([](WINDOW dlg) {
         EXPECT_EQ(text(dlg, 4), " 39.370");  // 1000 mm

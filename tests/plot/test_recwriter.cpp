@@ -5,6 +5,7 @@
 #include "plot/drivers/recwriter.h"
 #include "plot/pathrec.h"
 #include "writer_fixture.h"
+#include "ui/doccontext.h"
 
 #include <cstring>
 
@@ -48,7 +49,7 @@ TEST_F(RecWriter, RecordsByteForByte)
 TEST_F(RecWriter, PathsGoOutWholeWhenTheyEnd)
 {
     plotter(LANG26);
-    DocContext doc{};
+    DocRecord doc{};
     std::snprintf(doc.file.name, sizeof doc.file.name, "%s", "TAFEL.MOR");
     plot_params.plot_doc = &doc;
     ASSERT_EQ(drv_hooks.drv_job_init(&ctx), 1);

@@ -171,7 +171,7 @@ class SavedDocument : public Thumbnailer {
     // The document as a document window makes it, with the square.
     void make(bool with_preview)
     {
-        doc = static_cast<DocContext*>(std::calloc(1, sizeof(DocContext)));
+        doc = static_cast<DocContext*>(std::calloc(1, sizeof(DocRecord)));
         ASSERT_NE(doc, nullptr);
         doc->stored_preview = -1;
         doc->view.scale_x = doc->view.scale_y = 1.0;

@@ -300,7 +300,7 @@ TEST_F(Wprn, CancelInTheAbortDialog)
 TEST_F(Wprn, NoPrinterAtAll)
 {
     wprn_set_output_file(nullptr);
-    DocContext doc{};
+    DocRecord doc{};
     ASSERT_EQ(sys_path_to_filespec((dir + "/Schild.v1.mor").c_str(), &doc.file), 0);
     ASSERT_EQ(wprn_begin_job(&doc), 1);
     ASSERT_NE(wprn_device(), nullptr);

@@ -146,7 +146,7 @@ struct Seen {
 class RenderTest : public ::testing::Test {
   protected:
     static constexpr short W = 400, H = 300;
-    DocContext doc{};
+    DocRecord doc{};
     WINDOW win = NULL_WIN;
 
     void SetUp() override

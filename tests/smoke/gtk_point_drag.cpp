@@ -45,7 +45,7 @@
 #include "ui/docwin.h"
 #include "ui/menu.h"
 #include "ui/tool.h"
-#include "ui/view.h"
+#include "document/view.h"
 #include "ui/viewfill.h"
 #include "ui/viewlayout.h"
 
@@ -217,7 +217,7 @@ void pointer_at(const Run* run, PNT p)
 // Whether the window saw the pointer at p.
 bool seen_at(const Run* run, PNT p)
 {
-    return run->doc->last_h == p.h && run->doc->last_v == p.v;
+    return docwin_of(run->doc)->last_h == p.h && docwin_of(run->doc)->last_v == p.v;
 }
 
 // Whether the view now puts the square's corner elsewhere than the pixel
@@ -239,8 +239,8 @@ gboolean drive(gpointer data)
     // A loaded machine only makes the run longer; give up after two minutes.
     if (run->started == 0) run->started = g_get_monotonic_time();
     if (g_get_monotonic_time() - run->started > 120 * G_USEC_PER_SEC) {
-        std::fprintf(stderr, "stage %d, step %d, pointer seen at %d, %d\n", run->stage, run->step, d->last_h,
-                     d->last_v);
+        std::fprintf(stderr, "stage %d, step %d, pointer seen at %d, %d\n", run->stage, run->step, docwin_of(d)->last_h,
+                     docwin_of(d)->last_v);
         check(false, "the drag did not get through in time");
         xvt_app_destroy();
         return G_SOURCE_REMOVE;

@@ -10,6 +10,7 @@
 #include "geometry/pool.h"
 #include "tools/meas.h"
 #include "text/textpath.h"
+#include "ui/doccontext.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ class TextSave : public TextEnv {
         }
         return all;
     }
-    DocContext back{};
+    DocRecord back{};
 };
 
 TEST_F(TextSave, ArcAndPathTextsDrawTheSameAfterSavingAndReading)

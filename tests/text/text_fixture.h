@@ -176,7 +176,7 @@ class TextEnv : public FontEnv {
         return m;
     }
 
-    DocContext doc{};
+    DocRecord doc{};
     Captured captured;
 
   private:

@@ -31,7 +31,7 @@
 #include "render/out.h"
 #include "render/vcache.h"
 #include "ui/docpaint.h"
-#include "ui/view.h"
+#include "document/view.h"
 #include "ui/viewfill.h"
 #include "ui/viewlayout.h"
 

@@ -233,7 +233,7 @@ TEST_F(DocEvents, SpaceTogglesSelectionAndThePreviousTool)
     tool_select(d, TOOL_MEASURE);
     tool_select(d, TOOL_SELECT);
     ASSERT_EQ(d->tool, TOOL_SELECT);
-    ASSERT_EQ(d->previous_tool, TOOL_MEASURE);
+    ASSERT_EQ(docwin_of(d)->previous_tool, TOOL_MEASURE);
     for (int32_t want : {TOOL_MEASURE, TOOL_SELECT, TOOL_MEASURE}) {
         key(' ');
         EXPECT_EQ(d->tool, want);
@@ -410,15 +410,15 @@ TEST_F(DocEvents, MovesShowThePointerAndTheCursor)
     d->tool = TOOL_ZOOM;  // the zoom tool's own cursor (128)
     mouse(E_MOUSE_MOVE, at(d, 100, 50));
     EXPECT_EQ(xvt_win_get_cursor(d->window), 128);
-    EXPECT_EQ(d->cursor_set, 1);
-    PropPanel* p = d->status_panel;
+    EXPECT_EQ(docwin_of(d)->cursor_set, 1);
+    PropPanel* p = docwin_of(d)->status_panel;
     ASSERT_NE(p, nullptr);
     EXPECT_NEAR(p->items[panel_find_item(p, STATUS_POINTER_X)].value.d, 100, 0.5);
     EXPECT_NEAR(p->items[panel_find_item(p, STATUS_POINTER_Y)].value.d, 50, 0.5);
     EXPECT_NEAR(d->pointer.x, 100, 0.5);
     mouse(E_MOUSE_MOVE, PNT{short(d->view.client_rect.top + 10), short(d->view.client_rect.left - 5)});
     EXPECT_EQ(xvt_win_get_cursor(d->window), CURSOR_ARROW);
-    EXPECT_EQ(d->cursor_set, 0);
+    EXPECT_EQ(docwin_of(d)->cursor_set, 0);
 }
 
 // An update that arrives while another is painted is not lost: the window

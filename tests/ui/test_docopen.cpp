@@ -454,7 +454,7 @@ TEST_F(DocOpen, CloseAllStopsAtTheFirstCancel)
     // The newest goes first: c closed, b cancelled, a untouched.
     EXPECT_EQ(doc_count, 2);
     EXPECT_EQ(doc_list_head, b);
-    EXPECT_EQ(b->next_doc, a);
+    EXPECT_EQ(docwin_of(b)->next_doc, a);
 
     xvt_headless_push_answer(2);
     EXPECT_EQ(docwin_close_all(), 1);

@@ -35,7 +35,7 @@ class StatusLine : public DocWinTest {
         ASSERT_EQ(panel_init(600), 0);
         d = window_doc(1500, 600);
         ASSERT_NE(d, nullptr);
-        ASSERT_NE(d->status_panel, nullptr);
+        ASSERT_NE(docwin_of(d)->status_panel, nullptr);
         xvt_headless_focus(d->window);
         commands().clear();
     }
@@ -49,8 +49,8 @@ class StatusLine : public DocWinTest {
     void click_item(int32_t id)
     {
         RCT r{};
-        ASSERT_EQ(panel_get_item_rect(d->status_panel, id, &r), 1) << id;
-        ASSERT_FALSE(panel_get_item_flags(d->status_panel, id) & PITEM_UNPLACED) << id;
+        ASSERT_EQ(panel_get_item_rect(docwin_of(d)->status_panel, id, &r), 1) << id;
+        ASSERT_FALSE(panel_get_item_flags(docwin_of(d)->status_panel, id) & PITEM_UNPLACED) << id;
         const short h = short((r.left + r.right) / 2), v = short((r.top + r.bottom) / 2);
         xvt_headless_mouse(d->window, E_MOUSE_DOWN, h, v);
         xvt_headless_mouse(d->window, E_MOUSE_UP, h, v);
@@ -70,7 +70,7 @@ TEST_F(StatusLine, EveryButtonRunsItsMenuCommand)
         SCOPED_TRACE(item);
         commands().clear();
         // The menu state disables what the empty document cannot do.
-        panel_enable_item(d->status_panel, item, 1);
+        panel_enable_item(docwin_of(d)->status_panel, item, 1);
         click_item(item);
         ASSERT_EQ(commands().size(), 1u);
         EXPECT_EQ(commands()[0], command);
@@ -120,7 +120,7 @@ TEST_F(StatusLine, UndoButtonRunsWhatTheMenuRuns)
     ui_test::pending_log().clear();
     menu_updates = 0;
     // Nothing to undo in the empty document: the menu state disabled it.
-    panel_enable_item(d->status_panel, 1003, 1);
+    panel_enable_item(docwin_of(d)->status_panel, 1003, 1);
     click_item(1003);
     menu_set_command_observer(nullptr);
     bus_unsubscribe(sub);
@@ -135,9 +135,9 @@ TEST_F(StatusLine, UndoButtonRunsWhatTheMenuRuns)
 TEST_F(StatusLine, FillButtonSetsRatherThanToggles)
 {
     d->draw_mode = DRAW_FILLED;
-    panel_check_item(d->status_panel, 1007, 0);
+    panel_check_item(docwin_of(d)->status_panel, 1007, 0);
     click_item(1007);
-    EXPECT_TRUE(panel_get_item_flags(d->status_panel, 1007) & PITEM_PRESSED);
+    EXPECT_TRUE(panel_get_item_flags(docwin_of(d)->status_panel, 1007) & PITEM_PRESSED);
     EXPECT_EQ(d->draw_mode, DRAW_FILLED);
     click_item(1007);
     EXPECT_EQ(d->draw_mode, DRAW_OUTLINE);
@@ -166,7 +166,7 @@ int add_module_item(uint32_t code, void* data, intptr_t)
 
 TEST_F(StatusLine, ModuleItemsAppearInEveryNewWindow)
 {
-    EXPECT_EQ(d->status_panel->count, STATUS_ITEM_COUNT);
+    EXPECT_EQ(docwin_of(d)->status_panel->count, STATUS_ITEM_COUNT);
     BusSubscriber* sub = bus_subscribe(add_module_item, MSG_CLASS_WINDOW, 0, 0);
     g_built = 0;
     DocContext* a = new_doc();
@@ -174,12 +174,12 @@ TEST_F(StatusLine, ModuleItemsAppearInEveryNewWindow)
     bus_unsubscribe(sub);
     EXPECT_EQ(g_built, 2);
     for (DocContext* w : {a, b}) {
-        ASSERT_NE(w->status_panel, nullptr);
-        ASSERT_EQ(w->status_panel->count, STATUS_ITEM_COUNT + 1);
-        const int32_t i = panel_find_item(w->status_panel, STATUS_ITEM_COUNT);
+        ASSERT_NE(docwin_of(w)->status_panel, nullptr);
+        ASSERT_EQ(docwin_of(w)->status_panel->count, STATUS_ITEM_COUNT + 1);
+        const int32_t i = panel_find_item(docwin_of(w)->status_panel, STATUS_ITEM_COUNT);
         ASSERT_GE(i, 0);
-        EXPECT_EQ(w->status_panel->items[i].type, PANEL_ICON_BUTTON);
-        EXPECT_EQ(w->status_panel->items[i].value.i, 5);
+        EXPECT_EQ(docwin_of(w)->status_panel->items[i].type, PANEL_ICON_BUTTON);
+        EXPECT_EQ(docwin_of(w)->status_panel->items[i].value.i, 5);
     }
 }
 
@@ -187,7 +187,7 @@ TEST_F(StatusLine, FreeingReportsWhatIsMissing)
 {
     EXPECT_EQ(docwin_free_status_bar(nullptr), -10);
     EXPECT_EQ(docwin_free_status_bar(d), 0);
-    EXPECT_EQ(d->status_panel, nullptr);
+    EXPECT_EQ(docwin_of(d)->status_panel, nullptr);
     EXPECT_EQ(docwin_free_status_bar(d), -20);
     EXPECT_EQ(docwin_free_colour_bar(nullptr), -10);
     EXPECT_EQ(docwin_free_colour_bar(d), -20);  // the colour bar is not built yet

@@ -85,14 +85,14 @@ class DocWin : public UiSession {
     std::vector<DocContext*> list_order()
     {
         std::vector<DocContext*> out;
-        for (DocContext* d = doc_list_head; d; d = d->next_doc) {
+        for (DocContext* d = doc_list_head; d; d = docwin_of(d)->next_doc) {
             out.push_back(d);
-            if (d->next_doc) {
-                EXPECT_EQ(d->next_doc->prev_doc, d);
+            if (docwin_of(d)->next_doc) {
+                EXPECT_EQ(docwin_of(docwin_of(d)->next_doc)->prev_doc, d);
             }
         }
         if (doc_list_head) {
-            EXPECT_EQ(doc_list_head->prev_doc, nullptr);
+            EXPECT_EQ(docwin_of(doc_list_head)->prev_doc, nullptr);
         }
         return out;
     }
@@ -118,7 +118,7 @@ TEST_F(DocWin, NewDocumentHasTheDefaultsOfTheRecord)
     EXPECT_STREQ(d->file.name, "ohne Namen-1");
     EXPECT_STREQ(d->title, "ohne Namen-1");
     EXPECT_EQ(title(d->window), "ohne Namen-1");
-    EXPECT_EQ(d->spare_index, -1);
+    EXPECT_EQ(docwin_of(d)->spare_index, -1);
     EXPECT_EQ(d->kind, WINKIND_DOCUMENT);
     EXPECT_EQ(d->unit, UNIT_INCH);
     EXPECT_EQ(d->page_width, -1.0);
@@ -132,13 +132,13 @@ TEST_F(DocWin, NewDocumentHasTheDefaultsOfTheRecord)
     EXPECT_NE(d->draw.spline_out, nullptr);
     EXPECT_EQ(d->draw.path_out, nullptr);
     EXPECT_EQ(d->draw.after_path, nullptr);
-    EXPECT_EQ(d->ref_count, 1);
+    EXPECT_EQ(docwin_of(d)->ref_count, 1);
     EXPECT_EQ(d->draw_mode, 1);
     EXPECT_EQ(d->full_repaint, 1);
     EXPECT_EQ(d->tool, TOOL_SELECT);
-    EXPECT_EQ(d->tool_count, app_get_tool_count());
-    EXPECT_EQ(d->tool_list, tool_list_main);
-    EXPECT_EQ(d->tool_table, app_get_tool_table());
+    EXPECT_EQ(docwin_of(d)->tool_count, app_get_tool_count());
+    EXPECT_EQ(docwin_of(d)->tool_list, tool_list_main);
+    EXPECT_EQ(docwin_of(d)->tool_table, app_get_tool_table());
     EXPECT_NE(d->tool_select_fn, nullptr);
     EXPECT_EQ(d->object_defaults.width_factor, 1.0);
     EXPECT_EQ(d->object_defaults.text_align, 1);
@@ -212,8 +212,8 @@ TEST_F(DocWin, HiddenAndLinkedContextsAreNeitherCountedNorCurrent)
     ASSERT_NE(hidden, nullptr);
     EXPECT_EQ(hidden->window, NULL_WIN);
     EXPECT_EQ(hidden->undo, nullptr);
-    EXPECT_EQ(hidden->prev_doc, nullptr);
-    EXPECT_EQ(hidden->next_doc, nullptr);
+    EXPECT_EQ(docwin_of(hidden)->prev_doc, nullptr);
+    EXPECT_EQ(docwin_of(hidden)->next_doc, nullptr);
     EXPECT_EQ(list_order(), (std::vector<DocContext*>{doc}));
     EXPECT_EQ(doc_count, 1);
     EXPECT_EQ(doc_current, doc);

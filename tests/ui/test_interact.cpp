@@ -316,7 +316,7 @@ TEST_F(Interact, SlantFollowsTheHandle)
 // opposite directions; side and bottom handles do nothing.
 TEST_F(Interact, ArcBendDirectionByHandle)
 {
-    d->tool_submode = 0;
+    docwin_of(d)->tool_submode = 0;
     drag_handle(TOOL_DISTORT, 2, 40, 0);
     const double right = o->arc_angle;
     undo_undo(d);
@@ -342,7 +342,7 @@ TEST_F(Interact, ArcBendDirectionByHandle)
 // it changes nothing, records nothing and leaves no pixel behind.
 TEST_F(Interact, CornerDragAndItsCancel)
 {
-    d->tool_submode = 1;
+    docwin_of(d)->tool_submode = 1;
     const int n = steps();
     const auto before = snapshot();
     drag_handle(TOOL_DISTORT, 2, 30, -20, false, true);
@@ -420,7 +420,7 @@ TEST_F(Interact, AnglesByValue)
 // undo step.
 TEST_F(Interact, PerspectiveDrag)
 {
-    d->tool_submode = 2;
+    docwin_of(d)->tool_submode = 2;
     const int n = steps();
     drag_handle(TOOL_DISTORT, 2, 40, 0);
     EXPECT_EQ(o->perspective, 1);

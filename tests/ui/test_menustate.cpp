@@ -28,7 +28,7 @@ class MenuState : public UiSession {
         UiSession::SetUp();
         ASSERT_EQ(panel_init(600), 0);
         d = new_doc();
-        ASSERT_NE(d->status_panel, nullptr);
+        ASSERT_NE(docwin_of(d)->status_panel, nullptr);
         sub = bus_subscribe(count_updates, MSG_CLASS_MENU, 10, 0);
     }
     void TearDown() override
@@ -82,7 +82,7 @@ TEST_F(MenuState, TheOrderCommandsFollowTheSelection)
         // The status buttons 15 to 18 follow the same rule.
         std::string buttons;
         for (int32_t b : {15, 17, 16, 18})
-            buttons += (panel_get_item_flags(d->status_panel, b) & PITEM_DISABLED) ? '0' : '1';
+            buttons += (panel_get_item_flags(docwin_of(d)->status_panel, b) & PITEM_DISABLED) ? '0' : '1';
         EXPECT_EQ(buttons, c.expected) << c.selected.size();
     }
     // Two selected: group, overlap and reverse order; one: the single ones.
@@ -180,12 +180,12 @@ TEST_F(MenuState, EachWindowModeHasItsOwnState)
     // The spacing editor: its items, and neither a broadcast nor a button.
     d->kind = WINKIND_SPACING_EDITOR;
     d->view_flags |= VIEW_GRID;
-    panel_check_item(d->status_panel, 1005, 0);
+    panel_check_item(docwin_of(d)->status_panel, 1005, 0);
     updates = 0;
     menu_update_state(d);
     EXPECT_EQ(states({262, 273, 264, 512}), "0000");
     EXPECT_EQ(updates, 0);
-    EXPECT_FALSE(panel_get_item_flags(d->status_panel, 1005) & PITEM_PRESSED);
+    EXPECT_FALSE(panel_get_item_flags(docwin_of(d)->status_panel, 1005) & PITEM_PRESSED);
     d->kind = WINKIND_DOCUMENT;
 }
 

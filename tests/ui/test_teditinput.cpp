@@ -6,7 +6,7 @@
 #include "document/undo.h"
 #include "text/texttabs.h"
 #include "ui/panel.h"
-#include "ui/view.h"
+#include "document/view.h"
 #include "ui/viewtrack.h"
 
 using namespace tedit_test;
@@ -297,11 +297,11 @@ class TeditPanel : public TeditSession {};
 TEST_F(TeditPanel, ThePanelStandsInForTheStatusLineAndItsButtonsRunCommands)
 {
     d->view_flags |= VIEW_STATUS;
-    PropPanel* own = d->status_panel;
+    PropPanel* own = docwin_of(d)->status_panel;
     DocObject* o = add_text("AB\r\nH12");
     TextEditState* st = edit(o);
     ASSERT_NE(st, nullptr);
-    PropPanel* p = d->status_panel;
+    PropPanel* p = docwin_of(d)->status_panel;
     ASSERT_NE(p, nullptr);
     ASSERT_NE(p, own);
     EXPECT_EQ(p->count, 19);
@@ -321,7 +321,7 @@ TEST_F(TeditPanel, ThePanelStandsInForTheStatusLineAndItsButtonsRunCommands)
     EXPECT_EQ(buffer(), "AB\rH12\r");
     EXPECT_EQ(tedit_panel_item(p, 5, PANEL_REASON_CLICK, 0, 0), 0);
     tedit_end(d);
-    EXPECT_EQ(d->status_panel, own);
+    EXPECT_EQ(docwin_of(d)->status_panel, own);
     EXPECT_TRUE(panel_is_valid(own) || own == nullptr);
 }
 

@@ -64,8 +64,8 @@ class TeditModes : public tedit_test::TeditSession {
     // pointer tracking leaves them in the window record.
     void press_at(PNT p)
     {
-        d->press_v = p.v;
-        d->press_h = p.h;
+        docwin_of(d)->press_v = p.v;
+        docwin_of(d)->press_h = p.h;
         d->pointer = view_window_to_world(d, p);
     }
     void pointer_at(PNT p) { d->pointer = view_window_to_world(d, p); }
@@ -557,8 +557,9 @@ TEST_F(TeditModes, ScaleHandlesMakeCharactersHigherWiderOrBoth)
         pointer_at(at(d, tx, ty));
         tedit_scale_drag(d);
         // The pointer's exact world point, not its pixel.
-        d->pointer = DPoint{ty + (view_window_to_world(d, PNT{d->press_v, d->press_h}).y - handle[c.handle].y),
-                            tx + (view_window_to_world(d, PNT{d->press_v, d->press_h}).x - handle[c.handle].x)};
+        d->pointer = DPoint{
+            ty + (view_window_to_world(d, PNT{docwin_of(d)->press_v, docwin_of(d)->press_h}).y - handle[c.handle].y),
+            tx + (view_window_to_world(d, PNT{docwin_of(d)->press_v, docwin_of(d)->press_h}).x - handle[c.handle].x)};
         tedit_scale_release(d);
         const TextAttr& run = o->tail.text.runs[st->chars[0].run];
         EXPECT_NEAR(run.size_factor, 10.0 * c.size, 0.05);
@@ -598,7 +599,7 @@ TEST_F(TeditModes, MoveWithShiftKeepsOnlyTheLargerComponentInTheTextFrame)
         };
         const DPoint p0 = world(mx, my);
         press_at(view_world_to_window(d, &p0));
-        const DPoint press = view_window_to_world(d, PNT{d->press_v, d->press_h});
+        const DPoint press = view_window_to_world(d, PNT{docwin_of(d)->press_v, docwin_of(d)->press_h});
         ASSERT_EQ(tedit_fit_press(d), 1);
         ASSERT_EQ(d->interaction, IA_MOVE);
         d->shift_down = shift;
@@ -632,7 +633,7 @@ TEST_F(TeditModes, LineSpacingHandleScalesTheSpacingOfTheSelectedLinesInOneUndoS
     press_at(at(d, st->origin_x * 0.001, base2));
     ASSERT_EQ(tedit_spacing_press(d), 1);
     ASSERT_EQ(d->interaction, TEDIT_IA_SPACING);
-    const DPoint p = view_window_to_world(d, PNT{d->press_v, d->press_h});
+    const DPoint p = view_window_to_world(d, PNT{docwin_of(d)->press_v, docwin_of(d)->press_h});
     const double dist = base0 - base2;
     d->pointer = DPoint{p.y - dist * 0.5, p.x};
     tedit_spacing_drag(d);

@@ -14,7 +14,8 @@
 #include "text/texttabs.h"
 #include "tools/meas.h"
 #include "ui/tool.h"
-#include "ui/view.h"
+#include "document/view.h"
+#include "ui/doccontext.h"
 
 using namespace tedit_test;
 
@@ -89,7 +90,7 @@ TEST_F(TeditSessionSave, AnEditingSessionSavedAndReadBackIsTheSame)
     ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
     FILE* f = fdopen(fd, "rb");
     ASSERT_NE(f, nullptr);
-    DocContext back{};
+    DocRecord back{};
     back.stored_preview = -1;
     back.page_width = back.page_height = -1;
     back.kind = WINKIND_DOCUMENT;

@@ -10,7 +10,7 @@
 #include "text/teditmode.h"
 #include "text/textdlg.h"
 #include "ui/tool.h"
-#include "ui/view.h"
+#include "document/view.h"
 #include "ui/viewlayout.h"
 
 using namespace tedit_test;

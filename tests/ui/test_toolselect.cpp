@@ -42,8 +42,8 @@ class ToolSelect : public tool_test::ToolDoc {
     {
         while (tool_palette_stack.depth > 0) tool_palette_close(doc);
         doc->tool = tool;
-        doc->previous_tool = previous;
-        doc->tool_submode = submode;
+        docwin_of(doc)->previous_tool = previous;
+        docwin_of(doc)->tool_submode = submode;
         doc->control_down = 0;
         forget();
     }
@@ -101,7 +101,7 @@ TEST_F(ToolSelect, EachToolOfTheTableDoesWhatItShould)
         EXPECT_EQ(tool_select(doc, c.id), 0) << c.id;
         EXPECT_EQ(xvt_headless_steps_left(), 0) << c.id;
         EXPECT_EQ(doc->tool, c.tool) << c.id;
-        EXPECT_EQ(doc->previous_tool, c.previous) << c.id;
+        EXPECT_EQ(docwin_of(doc)->previous_tool, c.previous) << c.id;
         if (c.cursor >= 0) {
             EXPECT_EQ(xvt_win_get_cursor(doc->window), c.cursor) << c.id;
         }
@@ -143,13 +143,13 @@ TEST_F(ToolSelect, TheDistortionToolQuietlyAndAgain)
     start(TOOL_SELECT, 0, 2);
     tool_select(doc, -TOOL_DISTORT);
     EXPECT_EQ(doc->tool, TOOL_DISTORT);
-    EXPECT_EQ(doc->tool_submode, 2);
+    EXPECT_EQ(docwin_of(doc)->tool_submode, 2);
     EXPECT_EQ(tool_palette_stack.depth, 0);
     EXPECT_EQ(xvt_win_get_cursor(doc->window), 136);
     // Chosen again while current: the flyout opens again and the sub-mode
     // starts at 0.
     tool_select(doc, TOOL_DISTORT);
-    EXPECT_EQ(doc->tool_submode, 0);
+    EXPECT_EQ(docwin_of(doc)->tool_submode, 0);
     EXPECT_EQ(tool_palette_stack.depth, 1);
     EXPECT_EQ(tool_palette_top()->list, tool_grid_distort);
     // The flyout stands beside the distortion button (position 12).
@@ -158,12 +158,12 @@ TEST_F(ToolSelect, TheDistortionToolQuietlyAndAgain)
     // Its choice sets the sub-mode; the tool stays.
     move_in_top(10, 80);
     release();
-    EXPECT_EQ(doc->tool_submode, 2);
+    EXPECT_EQ(docwin_of(doc)->tool_submode, 2);
     EXPECT_EQ(doc->tool, TOOL_DISTORT);
     // Chosen again while current, the distortion tool is its own previous
     // tool: nothing chosen keeps it.
     tool_select(doc, TOOL_DISTORT);
-    EXPECT_EQ(doc->previous_tool, TOOL_DISTORT);
+    EXPECT_EQ(docwin_of(doc)->previous_tool, TOOL_DISTORT);
     move_in_top(10, 200);
     release();
     EXPECT_EQ(doc->tool, TOOL_DISTORT);
@@ -173,7 +173,7 @@ TEST_F(ToolSelect, TheDistortionToolQuietlyAndAgain)
     move_in_top(10, 200);
     release();
     EXPECT_EQ(doc->tool, TOOL_FRAME);
-    EXPECT_EQ(doc->tool_submode, 0);
+    EXPECT_EQ(docwin_of(doc)->tool_submode, 0);
 }
 
 TEST_F(ToolSelect, TheTextToolsDialogSettingSwapsWithControl)
@@ -330,7 +330,7 @@ TEST_F(ToolSelect, AllToolsPaletteOpensSubPalettesAndActsOnTheirCells)
             EXPECT_EQ(commands()[0], c.command);
         }
         EXPECT_EQ(doc->tool, c.tool) << c.owner << "/" << c.sub_cell;
-        EXPECT_EQ(doc->tool_submode, c.submode) << c.owner << "/" << c.sub_cell;
+        EXPECT_EQ(docwin_of(doc)->tool_submode, c.submode) << c.owner << "/" << c.sub_cell;
         const bool mirrored = frame->mirror_y == 1 && frame->mirror_x == 0;
         const double centre_x = doc->margin_left + (doc->page_width - doc->margin_right - doc->margin_left) / 2;
         const bool aligned = std::abs((frame->bbox.left + frame->bbox.right) / 2 - centre_x) < 1e-6;
@@ -385,7 +385,7 @@ TEST_F(ToolSelect, AllToolsPaletteChoosesATool)
     release();
     EXPECT_EQ(tool_palette_stack.depth, 0);
     EXPECT_EQ(doc->tool, TOOL_FRAME);
-    EXPECT_EQ(doc->previous_tool, TOOL_SELECT);
+    EXPECT_EQ(docwin_of(doc)->previous_tool, TOOL_SELECT);
 }
 
 TEST_F(ToolSelect, TheTransformPalettesNumericCellOpensTheMatchingDialog)

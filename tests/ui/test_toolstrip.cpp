@@ -210,10 +210,10 @@ TEST_F(ToolStrip, CursorFollowsTheToolAndItsSubMode)
     };
     for (const Case& c : cases) {
         doc->kind = c.kind;
-        doc->tool_table = c.table;
-        doc->tool_count = c.count;
+        docwin_of(doc)->tool_table = c.table;
+        docwin_of(doc)->tool_count = c.count;
         doc->tool = c.tool;
-        doc->tool_submode = c.submode;
+        docwin_of(doc)->tool_submode = c.submode;
         xvt_win_set_cursor(doc->window, 77);
         tool_set_cursor(doc);
         EXPECT_EQ(xvt_win_get_cursor(doc->window), c.cursor) << c.tool << "/" << c.submode;
@@ -221,14 +221,14 @@ TEST_F(ToolStrip, CursorFollowsTheToolAndItsSubMode)
     // A tool outside the active list, or a position beyond the table,
     // leaves the cursor.
     doc->kind = WINKIND_DOCUMENT;
-    doc->tool_table = tool_descriptors;
-    doc->tool_count = 14;
+    docwin_of(doc)->tool_table = tool_descriptors;
+    docwin_of(doc)->tool_count = 14;
     doc->tool = TOOL_DIMENSION_VARIANT;
     xvt_win_set_cursor(doc->window, 77);
     tool_set_cursor(doc);
     EXPECT_EQ(xvt_win_get_cursor(doc->window), 77);
     doc->tool = TOOL_ALIGN;
-    doc->tool_count = 13;
+    docwin_of(doc)->tool_count = 13;
     tool_set_cursor(doc);
     EXPECT_EQ(xvt_win_get_cursor(doc->window), 77);
 }
@@ -239,7 +239,7 @@ TEST_F(ToolStrip, PushRemembersOneToolAndTwoPopsGoNoFurther)
     tool_push(doc, TOOL_SLANT);
     tool_push(doc, TOOL_ROTATE);
     EXPECT_EQ(doc->tool, TOOL_ROTATE);
-    EXPECT_EQ(doc->previous_tool, TOOL_SLANT);
+    EXPECT_EQ(docwin_of(doc)->previous_tool, TOOL_SLANT);
     PngPixels px = shot();
     EXPECT_EQ(px.at(2, 36 * 10 + 1), rgb(229, 244, 252)) << "rotation (position 11) pressed";
     EXPECT_EQ(px.at(2, 36 * 9 + 1), rgb(242, 242, 242)) << "slant released";
@@ -247,7 +247,7 @@ TEST_F(ToolStrip, PushRemembersOneToolAndTwoPopsGoNoFurther)
     EXPECT_EQ(doc->tool, TOOL_SLANT);
     tool_pop(doc);
     EXPECT_EQ(doc->tool, TOOL_SLANT);
-    EXPECT_EQ(doc->previous_tool, TOOL_SLANT);
+    EXPECT_EQ(docwin_of(doc)->previous_tool, TOOL_SLANT);
     px = shot();
     EXPECT_EQ(px.at(2, 36 * 9 + 1), rgb(229, 244, 252));
     EXPECT_EQ(px.at(2, 36 * 10 + 1), rgb(242, 242, 242));

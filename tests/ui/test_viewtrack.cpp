@@ -34,7 +34,7 @@ class Track : public DocWinTest {
         d->page_width = 297;
         d->page_height = 210;
         set_view(d, 0, 0, 1.0);
-        ASSERT_NE(d->status_panel, nullptr);
+        ASSERT_NE(docwin_of(d)->status_panel, nullptr);
     }
     void TearDown() override
     {
@@ -45,9 +45,9 @@ class Track : public DocWinTest {
 
     const PropPanelItem& item(int32_t id) const
     {
-        const int32_t i = panel_find_item(d->status_panel, id);
+        const int32_t i = panel_find_item(docwin_of(d)->status_panel, id);
         EXPECT_GE(i, 0) << id;
-        return d->status_panel->items[i < 0 ? 0 : i];
+        return docwin_of(d)->status_panel->items[i < 0 ? 0 : i];
     }
     std::string text() const { return item(STATUS_TEXT).value.text; }
     bool hidden(int32_t id) const { return (item(id).flags & PITEM_HIDDEN) != 0; }
@@ -114,7 +114,7 @@ TEST_F(Track, SnapGridInDragsElsePointerStep)
         EXPECT_NEAR(d->pointer.x, c.want, 1e-9);
         EXPECT_EQ(d->pointer_h, left + 100);
         EXPECT_EQ(d->pointer_v, 300);
-        EXPECT_EQ(d->pointer_prev.x, before.x);
+        EXPECT_EQ(docwin_of(d)->pointer_prev.x, before.x);
     }
     d->interaction = IA_NONE;
 }
@@ -306,7 +306,7 @@ TEST_F(Track, FieldsOfEachDisplayMode)
     o->frame = DRect{60, 10, 20, 40};
     d->margin_left = 11, d->margin_right = 12, d->margin_top = 13, d->margin_bottom = 14;
     d->measure[0] = 1, d->measure[1] = 2, d->measure[2] = 3, d->measure[3] = 4;
-    d->pointer_prev = DPoint{25, 15};
+    docwin_of(d)->pointer_prev = DPoint{25, 15};
     d->rubber_band = DRect{20, 10, 0, 0};
     const double f = INCH, deg = 57.2957795131;
     struct Case {
@@ -387,11 +387,11 @@ TEST_F(Track, StatusCallbackAndHiddenLine)
     const std::string before = text();
     d->page_height = 100;
     g_status_calls = 0;
-    d->status_callback = own_status;
+    docwin_of(d)->status_callback = own_status;
     view_update_status(d);
     EXPECT_EQ(g_status_calls, 1);
     EXPECT_EQ(text(), before);
-    d->status_callback = nullptr;
+    docwin_of(d)->status_callback = nullptr;
     d->view_flags &= ~uint32_t(VIEW_STATUS);
     view_update_status(d);
     EXPECT_EQ(text(), before);

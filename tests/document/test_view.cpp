@@ -1,7 +1,7 @@
 // The view transform: world millimetres to window pixels and back, the
 // rectangle helpers, ruler steps, grid snapping and the drawing helpers,
 // drawn on the headless toolkit and read back pixel by pixel.
-#include "ui/view.h"
+#include "document/view.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ namespace {
 
 DocContext view_doc(double ox, double oy, double sx, double sy, RCT client)
 {
-    DocContext d{};
+    DocRecord d{};
     view_init(&d.view);
     d.view.origin_x = ox;
     d.view.origin_y = oy;
@@ -356,7 +356,7 @@ TEST_F(ViewDrawing, XorRectangleDrawnTwiceLeavesNoTrace)
 
 TEST_F(ViewDrawing, BoxGrowsOnePixelAroundItsPoints)
 {
-    DocContext d{};
+    DocRecord d{};
     d.window = win;
     view_draw_box(&d, PNT{140, 190}, PNT{150, 200}, nullptr);
     // 139..151 by 189..201; the outline covers left..right-1.

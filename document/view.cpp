@@ -1,4 +1,4 @@
-#include "ui/view.h"
+#include "document/view.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
 
 void view_init(ViewTransform* view)
 {

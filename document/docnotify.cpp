@@ -1,0 +1,138 @@
+#include "document/docnotify.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "document/doccontext.h"
+#include "document/object.h"
+#include "document/objframe.h"
+
+namespace {
+DocNotifyHooks hooks{};
+}
+
+void docnotify_install(const DocNotifyHooks* h)
+{
+    hooks = h ? *h : DocNotifyHooks{};
+}
+
+int doc_set_modified(DocContext* doc, int flag)
+{
+    if (hooks.set_modified) return hooks.set_modified(doc, flag);
+    if (!doc) return 0;
+    const int old = (doc->doc_flags & DOC_MODIFIED) ? 1 : 0;
+    if (flag)
+        doc->doc_flags |= DOC_MODIFIED;
+    else
+        doc->doc_flags &= ~static_cast<uint32_t>(DOC_MODIFIED);
+    return old;
+}
+
+void doc_invalidate_rect(DocContext* doc, const int16_t rect[4])
+{
+    if (!doc || !rect || !doc->window) return;
+    RCT r;
+    r.top = std::min(rect[0], rect[2]);
+    r.bottom = std::max(rect[0], rect[2]);
+    r.left = std::min(rect[1], rect[3]);
+    r.right = std::max(rect[1], rect[3]);
+    xvt_dwin_invalidate_rect(doc->window, &r);
+}
+
+void doc_invalidate(DocContext* doc)
+{
+    if (doc && doc->window) xvt_dwin_invalidate_rect(doc->window, &doc->view.client_rect);
+}
+
+int doc_refresh_current_object(DocContext* doc, int flag)
+{
+    if (!doc) return 0;
+    if (!flag || !doc->window) return flag;
+    DocObject* obj = doc->current_object;
+    if (!obj) return flag;
+    int16_t old_rect[4];
+    std::memcpy(old_rect, obj->screen_rect, sizeof old_rect);
+    obj_calc_handles(doc, obj, obj->frame, obj->handles);
+    obj_calc_bbox(doc, obj);
+    doc_invalidate_rect(doc, old_rect);
+    doc_invalidate_rect(doc, obj->screen_rect);
+    xvt_dwin_update(doc->window);
+    return flag;
+}
+
+void doc_menu_state(DocContext* doc)
+{
+    if (hooks.menu_state) hooks.menu_state(doc);
+}
+
+void doc_status_changed(DocContext* doc)
+{
+    if (hooks.status_changed) hooks.status_changed(doc);
+}
+
+void doc_track_pointer(DocContext* doc, const EVENT* ep)
+{
+    if (hooks.track_pointer) hooks.track_pointer(doc, ep);
+}
+
+void doc_tool_cursor(DocContext* doc)
+{
+    if (hooks.tool_cursor) hooks.tool_cursor(doc);
+}
+
+DocContext* doc_current_document()
+{
+    return hooks.current ? hooks.current() : nullptr;
+}
+
+DocContext* doc_of_window(WINDOW win)
+{
+    return hooks.context_of ? hooks.context_of(win) : nullptr;
+}
+
+MENU_TAG doc_menu_append(WINDOW win, MENU_TAG popup, const char* title, MENU_TAG id)
+{
+    return hooks.menu_append ? hooks.menu_append(win, popup, title, id) : 0;
+}
+
+MENU_TAG doc_menu_insert(WINDOW win, int anchor, const char* title, MENU_TAG id)
+{
+    return hooks.menu_insert ? hooks.menu_insert(win, anchor, title, id) : 0;
+}
+
+const MENU_ITEM* doc_menu_find(WINDOW win, MENU_TAG id)
+{
+    return hooks.menu_find ? hooks.menu_find(win, id) : nullptr;
+}
+
+int doc_menu_has_id(MENU_TAG id)
+{
+    return hooks.menu_has_id ? hooks.menu_has_id(id) : 0;
+}
+
+void doc_menu_command(WINDOW win, MENU_TAG tag, bool shift, bool control)
+{
+    if (hooks.menu_command) hooks.menu_command(win, tag, shift, control);
+}
+
+DocContext* doc_create_hidden(const FILE_SPEC* fs, int flags)
+{
+    return hooks.create_hidden ? hooks.create_hidden(fs, flags | DOC_HIDDEN) : nullptr;
+}
+
+void doc_destroy_hidden(DocContext* doc)
+{
+    if (hooks.destroy && doc) hooks.destroy(doc);
+}
+
+void doc_read_modifiers(DocContext* doc)
+{
+    if (hooks.read_modifiers) {
+        hooks.read_modifiers(doc);
+        return;
+    }
+    if (!doc) return;
+    const unsigned m = xvt_kbd_get_modifiers();
+    doc->control_down = (m & XVT_MOD_CONTROL) ? 1 : 0;
+    doc->shift_down = (m & XVT_MOD_SHIFT) ? 1 : 0;
+}
