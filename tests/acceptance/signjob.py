@@ -464,8 +464,17 @@ class Job:
         info = self.read_doc(saved)
         if info != [o["type"] for o in r.objects]:
             raise Failure("the saved file holds %s, the window showed %s" % (info, [o["type"] for o in r.objects]))
-        key("ctrl+F4")
-        no_window_named("neu")
+        # the window closes with Ctrl+F4; the key goes to it once it has the focus back from the
+        # file dialog
+        for attempt in range(3):
+            focus(self.doc_window("neu"))
+            key("ctrl+F4")
+            try:
+                no_window_named("neu", 10)
+                break
+            except Failure:
+                if attempt == 2:
+                    raise
         key("alt+d")
         key("1")
         self.win = self.doc_window("neu")
