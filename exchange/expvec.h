@@ -5,7 +5,7 @@
 //
 // exp_vector draws every exported object through the export collector
 // (render/out.h) into an ExportDriver filled for the type; the writers send
-// their lines through the plot engine's send hook (drv_hooks.drv_send),
+// their lines through the plot engine's send hook (plot_job().hooks.drv_send),
 // which exp_vector points at the export file's sink (exchange/expfile.h)
 // for the length of the export. Headers and trailers are string resources
 // (EPS 3100.., 3200..; HPGL 3300..; DXF 3500.., 3600..), written by

@@ -3,6 +3,7 @@
 // description must stay inside what the reader made.
 #include "core/appinfo.h"
 #include "platform/toolkit/headless.h"
+#include "plot/plot.h"
 #include "plot/plotdef.h"
 
 #include "fuzz_file.h"
@@ -38,7 +39,7 @@ static unsigned touch(const char* s)
 
 static void check_description()
 {
-    const PlotterDesc& d = drv_plotter_desc;
+    const PlotterDesc& d = plot_job().desc;
     unsigned sum = 0;
     for (const char* s : {d.str_init, d.str_init_cut, d.str_init_draw, d.str_end, d.str_abort, d.str_pen_up,
                           d.str_pen_down, d.spool_ext}) {

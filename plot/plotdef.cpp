@@ -4,6 +4,7 @@
 #include "core/dlg.h"
 #include "core/log.h"
 #include "platform/os/osfile.h"
+#include "plot/plot.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,7 +18,6 @@
 
 PlotterEntry* drv_plotter_table = nullptr;
 int drv_plotter_count = 0;
-PlotterDesc drv_plotter_desc{};
 
 namespace {
 
@@ -439,7 +439,7 @@ char* drv_pool_alloc(const char* text, int length)
         std::memset(pool_buf + data, 0, size_t(length));
     pool_buf[data + length] = 0;
     pool_next = data + length + 1;
-    drv_plotter_desc.pool_used = pool_next;
+    plot_job().desc.pool_used = pool_next;
     return reinterpret_cast<char*>(pool_buf + data);
 }
 
@@ -457,14 +457,14 @@ int drv_str_len(const char* s)
 
 double drv_dbl_get(int i)
 {
-    const PlotterDesc& d = drv_plotter_desc;
+    const PlotterDesc& d = plot_job().desc;
     if (!d.dbl_work || i < 0 || i >= d.dbl_count) return 0;
     return d.dbl_work[i];
 }
 
 int drv_dbl_set(int i, double value)
 {
-    const PlotterDesc& d = drv_plotter_desc;
+    const PlotterDesc& d = plot_job().desc;
     if (!d.dbl_work || i < 0 || i >= d.dbl_count) return -1;
     d.dbl_work[i] = value;
     return 0;
@@ -648,7 +648,7 @@ void reset_desc()
 {
     free_tables();
     pool_reset();
-    PlotterDesc& d = drv_plotter_desc;
+    PlotterDesc& d = plot_job().desc;
     d = PlotterDesc{};
     d.pool_len = pool_len;
     d.pool_used = pool_next;
@@ -665,7 +665,7 @@ void reset_desc()
 // PENCOUNT: new pen tables (the old ones go).
 void make_pen_tables(int32_t n)
 {
-    PlotterDesc& d = drv_plotter_desc;
+    PlotterDesc& d = plot_job().desc;
     for (const char*** t : {&pen_select_tab, &pen_name_tab, &speed_tab, &accel_tab}) {
         delete[] * t;
         *t = nullptr;
@@ -692,7 +692,7 @@ void make_pen_tables(int32_t n)
 
 void make_special_table(int32_t n)
 {
-    PlotterDesc& d = drv_plotter_desc;
+    PlotterDesc& d = plot_job().desc;
     delete[] special_tab;
     special_tab = new_table(n);
     d.special = special_tab;
@@ -702,7 +702,7 @@ void make_special_table(int32_t n)
 // DBLCNT: two zeroed pool blocks, the values and their working copy.
 void make_doubles(int32_t n)
 {
-    PlotterDesc& d = drv_plotter_desc;
+    PlotterDesc& d = plot_job().desc;
     d.dbl_count = 0;
     d.dbl_values = d.dbl_work = nullptr;
     if (n == 0) return;
@@ -718,7 +718,7 @@ void make_doubles(int32_t n)
 // index 0; null outside its table.
 const char** pen_slot(const char** table, int rows, int index, int column, int columns)
 {
-    const PlotterDesc& d = drv_plotter_desc;
+    const PlotterDesc& d = plot_job().desc;
     const int row = index == 0 ? d.pen_count : index - 1;
     if (!table || row < 0 || row >= rows) return nullptr;
     return &table[row * columns + column];
@@ -728,7 +728,7 @@ const char** pen_slot(const char** table, int rows, int index, int column, int c
 // its table.
 const char** string_slot(int key, int index)
 {
-    PlotterDesc& d = drv_plotter_desc;
+    PlotterDesc& d = plot_job().desc;
     const int rows = d.pen_count + 1;
     if (key >= K_STRINIT && key <= K_STRPENDOWN) {
         const char** fixed[] = {&d.str_init,  &d.str_init_cut, &d.str_init_draw, &d.str_end,
@@ -752,7 +752,7 @@ const char** string_slot(int key, int index)
 // The field of a plain key; null for keys handled otherwise.
 void* field_of(int key)
 {
-    PlotterDesc& d = drv_plotter_desc;
+    PlotterDesc& d = plot_job().desc;
     switch (key) {
     case K_FLAGS:
         return &d.flags;
@@ -826,7 +826,7 @@ void* field_of(int key)
 
 void load_key(int tag, const char* value, int length, int index)
 {
-    PlotterDesc& d = drv_plotter_desc;
+    PlotterDesc& d = plot_job().desc;
     const int key = key_of(tag);
     int32_t n = 0;
     switch (key) {
@@ -927,6 +927,6 @@ void drv_def_free()
     pool_cap = 0;
     pool_reset();
     pool_len = POOL_DEFAULT;
-    drv_plotter_desc = PlotterDesc{};
+    plot_job().desc = PlotterDesc{};
     free_index();
 }

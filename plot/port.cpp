@@ -160,7 +160,7 @@ uint32_t PortClock::elapsed() const
 
 bool port_job_aborted()
 {
-    return plot_output.abort != 0;
+    return plot_job().output.abort != 0;
 }
 
 void port_wait_round(int fd, bool for_write)
@@ -183,8 +183,8 @@ bool port_ask_give_up()
 
 void port_mark_aborted()
 {
-    plot_output.abort = 1;
-    plot_params.aborted = 1;
+    plot_job().output.abort = 1;
+    plot_job().params.aborted = 1;
 }
 
 void port_give_up(PortChannel* ch)
@@ -263,7 +263,7 @@ PortChannel* port_close(PortChannel* ch)
 {
     if (!ch) return ch;
     if (ch->handle < 0) {
-        plot_output.abort = 0;
+        plot_job().output.abort = 0;
         if (ch->channel_object) release(ch);  // a connection whose opening failed
         return ch;
     }
@@ -282,7 +282,7 @@ PortChannel* port_close(PortChannel* ch)
 void port_abort_close(PortChannel* ch, DocContext* ctx)
 {
     if (!ch || ch->handle < 0) return;
-    if (drv_hooks.drv_job_abort) drv_hooks.drv_job_abort(ctx);
+    if (plot_job().hooks.drv_job_abort) plot_job().hooks.drv_job_abort(ctx);
     port_close(ch);
 }
 
@@ -317,7 +317,7 @@ int16_t port_read_line(PortChannel* ch, char* buffer)
     buffer[0] = 0;
     if (!ch || ch->handle < 0) return 0;
     if (ch->kind == PORT_KIND_USB) return read_line_usb(ch, buffer);
-    if (plot_output.spool_mode || !port_can_read(ch)) return 0;
+    if (plot_job().output.spool_mode || !port_can_read(ch)) return 0;
     bool keep = (ch->flags & PORT_FLAG_KEEP_TIMEOUT) != 0;
     if (s_first_read && !keep) ch->timeout = (ch->flags & PORT_FLAG_SLOW_ANSWER) ? k_slow_answer_ms : k_first_answer_ms;
     int16_t r = read_line_serial(ch, buffer);

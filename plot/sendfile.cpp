@@ -83,7 +83,7 @@ void set_text(WINDOW dlg, int ctl, const char* text)
 // The spool file type: the description's STRSPOOLEXT, else "SPO".
 std::string spool_type()
 {
-    const char* ext = drv_plotter_desc.spool_ext;
+    const char* ext = plot_job().desc.spool_ext;
     return drv_str_len(ext) > 0 ? std::string(ext, size_t(drv_str_len(ext))) : std::string("SPO");
 }
 
@@ -204,7 +204,7 @@ bool on_control(WINDOW dlg, int id)
 bool ask_spool_name(FILE_SPEC* spec, int total)
 {
     const std::string type = spool_type();
-    const bool own_type = drv_str_len(drv_plotter_desc.spool_ext) > 0;
+    const bool own_type = drv_str_len(plot_job().desc.spool_ext) > 0;
     while (true) {
         FILE_SPEC s{};
         s.dir = settings_spool_dir;
@@ -241,7 +241,7 @@ bool ask_spool_name(FILE_SPEC* spec, int total)
 std::string spool_name(const FILE_SPEC& spec, int index, int total)
 {
     std::string name = spec.name;
-    if (drv_plotter_desc.flags & PDF_SPOOL_NO_EXT) name = name.substr(0, name.find('.'));
+    if (plot_job().desc.flags & PDF_SPOOL_NO_EXT) name = name.substr(0, name.find('.'));
     if (total > 1) {
         const size_t dot = name.find('.');
         const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
@@ -256,8 +256,8 @@ std::string spool_name(const FILE_SPEC& spec, int index, int total)
 void spool_failed(int err)
 {
     s_spool_failed = true;
-    plot_output.abort = 1;
-    plot_params.aborted = 1;
+    plot_job().output.abort = 1;
+    plot_job().params.aborted = 1;
     const char* values[2] = {s_spool_path.c_str(), std::strerror(err)};
     char text[256];
     dlg_res_fill_values(STR_SPOOL_NOT_WRITTEN, values, 2, text, sizeof text);
@@ -326,7 +326,7 @@ int sendfile_choose()
     if (!state) return 0;
     FILE_SPEC spec{};
     spec.dir = settings_spool_dir;
-    const bool own_type = drv_str_len(drv_plotter_desc.spool_ext) > 0;
+    const bool own_type = drv_str_len(plot_job().desc.spool_ext) > 0;
     put_type(spec, spool_type());
     if (filedlg_open(&spec, STR_OPEN_TITLE, own_type ? -1 : STR_SEND_FILTER) != 2) return 0;
     const int fd = os_open(path_of(spec).c_str(), O_RDONLY | O_CLOEXEC, 0);
@@ -347,14 +347,14 @@ void sendfile_start()
     PortChannel& ch = sender_channel();
     // The copy gets a device of its own: the plotter's stays the plotter's.
     port_close(&ch);
-    ch = plot_settings.port;
+    ch = plot_job().settings.port;
     ch.handle = ch.answer_handle = -1;
     ch.channel_object = nullptr;
     const size_t n = std::min(std::strlen(s->spec.name), sizeof ch.job_name - 1);
     std::memcpy(ch.job_name, s->spec.name, n);
     ch.job_name[n] = 0;
     ch.flags |= PORT_FLAG_NEVER_ASK;
-    port_open(&ch, FIRST_TIMEOUT, drv_plotter_desc.timeout);
+    port_open(&ch, FIRST_TIMEOUT, plot_job().desc.timeout);
 
     int code = 0;
     if (ch.handle == -1) {
@@ -419,7 +419,7 @@ void sendfile_abort()
 {
     SendFileState* s = sendfile_state;
     if (s && !s->paused) send_timer_stop();
-    const char* abort = drv_plotter_desc.str_abort;
+    const char* abort = plot_job().desc.str_abort;
     if (drv_str_len(abort) > 0) port_write(&sender_channel(), abort, drv_str_len(abort));
     sendfile_finish();
 }
@@ -476,7 +476,7 @@ void plot_spool_open(int32_t* handle, FILE_SPEC* spec, int index, int total)
 {
     if (!handle || !spec) return;
     *handle = -1;
-    drv_hooks.drv_send = plot_spool_write;
+    plot_job().hooks.drv_send = plot_spool_write;
     s_spool_path.clear();
     s_spool_failed = false;
     if (index < 0 && !ask_spool_name(spec, total)) return;
@@ -494,7 +494,7 @@ void plot_spool_open(int32_t* handle, FILE_SPEC* spec, int index, int total)
 
 int plot_spool_write(PortChannel*, const char* data, int32_t length)
 {
-    const int fd = plot_settings.port.handle;
+    const int fd = plot_job().settings.port.handle;
     if (!data || fd < 0 || s_spool_failed) return 0;
     const size_t n = length > 0 ? size_t(length) : std::strlen(data);
     size_t done = 0;

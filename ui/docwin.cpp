@@ -610,7 +610,7 @@ void docwin_destroy(DocContext* doc)
     // The current document never outlives its record, nor does the plot
     // window's reference to the document it plots.
     if (doc_current == doc) doc_current = nullptr;
-    if (plot_params.plot_doc == doc) plot_params.plot_doc = nullptr;
+    if (plot_job().params.plot_doc == doc) plot_job().params.plot_doc = nullptr;
     std::free(doc);
 
     if (!hidden) {

@@ -34,6 +34,7 @@
 #include "geometry/contouter.h"
 #include "document/outconv.h"
 #include "document/outlinecmd.h"
+#include "plot/plot.h"
 #include "plot/plotsel.h"
 #include "plot/plotwin.h"
 #include "plot/quickplot.h"
@@ -610,7 +611,7 @@ void show_help()
 void plotter_settings(Cmd& c)
 {
     DocContext* doc = c.doc ? c.doc : plotwin_doc();
-    if (plotter_settings_dialog(doc) && plot_window_open && print_mode == 0) plotwin_rebind();
+    if (plotter_settings_dialog(doc) && plot_job().window_open && plot_job().print_mode == 0) plotwin_rebind();
     c.done = true;
 }
 
@@ -741,12 +742,12 @@ const CmdRow k_doc_commands[] = {
     {262, "docwin_layout_dialog", page_layout},
     {264, "plotpara_start",
      [](Cmd& c) {
-         print_mode = 0;
+         plot_job().print_mode = 0;
          plotpara_start(c.doc);
      }},
     {270, "prn_start",
      [](Cmd& c) {
-         print_mode = 1;
+         plot_job().print_mode = 1;
          sys_printer_setup(0);
          prn_start();
          plotpara_start(c.doc);

@@ -159,7 +159,7 @@ void prn_band_ring(double top, double left, double bottom, double right)
     const double xs[9] = {0, l, mx, r, r, r, mx, l, l};
     const double ys[9] = {0, t, t, t, my, b, b, b, my};
     for (int i = 0; i <= BAND_RING_POSITIONS; ++i) st.ring[i] = PathPoint{PT_LINE, xs[i], ys[i]};
-    const double clip_tol = plot_output.clip_tolerance > 0 ? plot_output.clip_tolerance : 0;
+    const double clip_tol = plot_job().output.clip_tolerance > 0 ? plot_job().output.clip_tolerance : 0;
     st.clip_tolerance = clip_tol;
     st.edge_tolerance = EDGE_TOLERANCE_FACTOR * clip_tol;
     prn_band_path_reset();
@@ -313,7 +313,7 @@ int16_t prn_fill_question()
     sys_load_string_n(STR_FILL_QUESTION, text, sizeof text);
     const int yes = dlg_yes_no(1, "%s", text);
     r->fill = 0;
-    if (!yes) plot_output.abort = 1;
+    if (!yes) plot_job().output.abort = 1;
     return int16_t(yes);
 }
 
@@ -426,7 +426,7 @@ void walk_whole(const Walk& w)
 {
     const std::vector<PathPoint>& pts = w.layer->points;
     const size_t n = pts.size();
-    for (size_t i = 0; i < n && !plot_output.abort; ++i) {
+    for (size_t i = 0; i < n && !plot_job().output.abort; ++i) {
         PathPoint p = snapped(w, pts[i]);
         if (w.out.add(&p)) w.out.flush(w.ctx, w.obj, i + 1 == n);
     }
@@ -471,7 +471,7 @@ bool walk_band(const Walk& w)
     std::vector<PathPoint> out;
     int around = 0;
     for (const BandPath& path : w.layer->paths) {
-        if (plot_output.abort) break;
+        if (plot_job().output.abort) break;
         if (!box_overlaps(path.box, band)) continue;
         prn_band_path_reset();
         bool started = false;
@@ -626,7 +626,7 @@ void print_bands(Walk& w, const Plan& plan, const DRect& box)
             redo = true;
             w.out.reset();
         }
-        if (plot_output.abort) break;
+        if (plot_job().output.abort) break;
         if (row_done && last_row) break;
     }
 }
@@ -647,7 +647,7 @@ void prn_band_layer(DocContext* ctx, DocObject* obj, PathLayer* layer)
         log_printf("print: no memory for the points of a layer");
         return;
     }
-    if (plot_pathrec) plot_pathrec->point_count = int32_t(copy.points.size());
+    if (plot_job().pathrec) plot_job().pathrec->point_count = int32_t(copy.points.size());
     DRect box = copy.box;
     box.left = snap(box.left, r->mm_per_px_x), box.right = snap(box.right, r->mm_per_px_x);
     box.top = snap(box.top, r->mm_per_px_y), box.bottom = snap(box.bottom, r->mm_per_px_y);

@@ -33,14 +33,14 @@ constexpr int32_t PS_CONTINUE = -1;
 // binary blocks with their length.
 int send_text(const char* text)
 {
-    if (!drv_hooks.drv_send) return 0;
-    return drv_hooks.drv_send(&plot_settings.port, text, 0);
+    if (!plot_job().hooks.drv_send) return 0;
+    return plot_job().hooks.drv_send(&plot_job().settings.port, text, 0);
 }
 
 int send_bytes(const void* data, int32_t length)
 {
-    if (!drv_hooks.drv_send || length <= 0) return 0;
-    return drv_hooks.drv_send(&plot_settings.port, static_cast<const char*>(data), length);
+    if (!plot_job().hooks.drv_send || length <= 0) return 0;
+    return plot_job().hooks.drv_send(&plot_job().settings.port, static_cast<const char*>(data), length);
 }
 
 int sendf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -106,7 +106,7 @@ void ps_clip_rect(const DRect* rect)
     if (!r || (r->flags & PRF_NO_CLIP)) return;
     double left, bottom, right, top;
     if (rect) {
-        const double page_w = plot_settings.width, page_h = plot_settings.height;
+        const double page_w = plot_job().settings.width, page_h = plot_job().settings.height;
         left = std::floor(snap(rect->left, r->mm_per_px_x) * r->px_per_mm_x);
         right = std::floor(snap(rect->right, r->mm_per_px_x) * r->px_per_mm_x);
         bottom = std::floor(snap(rect->bottom, r->mm_per_px_y) * r->px_per_mm_y);
@@ -118,16 +118,16 @@ void ps_clip_rect(const DRect* rect)
         if (rect->top == page_h) top += 1;
     } else {
         left = bottom = 0;
-        if (drv_plotter_desc.flags & 0x1)
-            right = plot_total_x * r->px_per_mm_x;
+        if (plot_job().desc.flags & 0x1)
+            right = plot_job().total_x * r->px_per_mm_x;
         else
-            right = plot_settings.width * r->px_per_mm_x;
-        if (drv_plotter_desc.flags & 0x400000)
-            top = plot_total_y * r->px_per_mm_y;
-        else if (plot_params.flags & PPF_ROWS_FROM_TOP)
-            top = (plot_output.segment_rect.top - plot_output.segment_rect.bottom) * r->px_per_mm_y;
+            right = plot_job().settings.width * r->px_per_mm_x;
+        if (plot_job().desc.flags & 0x400000)
+            top = plot_job().total_y * r->px_per_mm_y;
+        else if (plot_job().params.flags & PPF_ROWS_FROM_TOP)
+            top = (plot_job().output.segment_rect.top - plot_job().output.segment_rect.bottom) * r->px_per_mm_y;
         else
-            top = plot_settings.height * r->px_per_mm_y;
+            top = plot_job().settings.height * r->px_per_mm_y;
     }
     send_text("newpath");
     sendf("%.2lf %.2lf m", left, bottom);
@@ -260,7 +260,7 @@ void write_placement(const DRect* rect, int flags)
         sendf("%.2lf %.2lf translate", rect->left * sx, rect->bottom * sy);
         w = (rect->right - rect->left) * sx;
         h = (rect->top - rect->bottom) * sy;
-    } else if (plot_output.axis_swap) {
+    } else if (plot_job().output.axis_swap) {
         sendf("%.2lf %.2lf translate", rect->left * pxx, rect->top * pxy);
         send_text("-90 rotate");
         w = (rect->top - rect->bottom) * pxy;

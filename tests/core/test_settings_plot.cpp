@@ -31,19 +31,20 @@ using namespace core_test;
 std::string plotter_state()
 {
     std::ostringstream s;
-    const PlotterSettings& p = plot_settings;
+    const PlotterSettings& p = plot_job().settings;
     const PortChannel& c = p.port;
-    s << plot_current_name() << '|' << akt_plotter_id << '|' << c.baud_index << ',' << c.data_bits_index << ','
+    s << plot_current_name() << '|' << plot_job().plotter_id << '|' << c.baud_index << ',' << c.data_bits_index << ','
       << c.stop_bits_index << ',' << c.parity_index << ',' << c.hard_handshake << ',' << c.handshake_line << ','
       << c.port_number << ',' << c.parallel_number << ',' << c.kind << ',' << c.ip_address << ',' << c.ip_port << ','
       << c.path << ',' << c.xon_char << ',' << c.xoff_char << '|' << p.x_offset << ',' << p.y_offset << ',' << p.cut
       << ',' << p.width << ',' << p.height << ',' << p.use_plotter_window << ',' << p.stripe_dist << ',' << p.speed
       << ',' << p.accel << ',' << p.options << '|';
     for (int v : p.rint) s << v << ',';
-    s << p.flags << '|' << plot_params.arc_min_angle << '|';
-    for (int i = 0; p.extra && i < drv_plotter_desc.dbl_count; ++i) s << p.extra[i] << ',';
-    s << '|' << plot_window.def_tool << ',' << plot_window.tool_list.dir.path << '/' << plot_window.tool_list.name
-      << '|' << plot_params.initfile_on << ',' << plot_params.initfile.dir.path << '/' << plot_params.initfile.name;
+    s << p.flags << '|' << plot_job().params.arc_min_angle << '|';
+    for (int i = 0; p.extra && i < plot_job().desc.dbl_count; ++i) s << p.extra[i] << ',';
+    s << '|' << plot_job().window.def_tool << ',' << plot_job().window.tool_list.dir.path << '/'
+      << plot_job().window.tool_list.name << '|' << plot_job().params.initfile_on << ','
+      << plot_job().params.initfile.dir.path << '/' << plot_job().params.initfile.name;
     return s.str();
 }
 
@@ -68,12 +69,12 @@ class SettingsPlot : public ScratchTest {
     }
     void reset_records()
     {
-        plot_params = PlotParams{};
-        plot_params.arc_min_angle = 0.1;
-        plot_window = PlotWindow{};
-        plot_settings = PlotterSettings{};
-        plot_current_entry = -1;
-        drv_plotter_desc = PlotterDesc{};
+        plot_job().params = PlotParams{};
+        plot_job().params.arc_min_angle = 0.1;
+        plot_job().window = PlotWindow{};
+        plot_job().settings = PlotterSettings{};
+        plot_job().current_entry = -1;
+        plot_job().desc = PlotterDesc{};
         tablet_settings = TabletSettings{};
         port_channels[PORT_CHANNEL_TABLET] = PortChannel{};
     }
@@ -97,15 +98,15 @@ class SettingsPlot : public ScratchTest {
 TEST_F(SettingsPlot, MainSectionKeysAndTheirDefaults)
 {
     load_settings(-1);
-    EXPECT_EQ(plot_params.measure, 0);
-    EXPECT_EQ(plot_params.legend_on, 0);
-    EXPECT_EQ(plot_params.fill_distance, 0.25);
-    EXPECT_EQ(plot_params.return_pos, 0);
-    EXPECT_EQ(plot_window.weed_dist, 10.0);
-    EXPECT_EQ(plot_window.weed_type, 0);
-    EXPECT_EQ(plot_window.weed_flags, 1);
-    EXPECT_EQ(plot_window.weed_dist_per_obj, 50.0);
-    EXPECT_EQ(plot_window.weed_dist_around_obj, 2.0);
+    EXPECT_EQ(plot_job().params.measure, 0);
+    EXPECT_EQ(plot_job().params.legend_on, 0);
+    EXPECT_EQ(plot_job().params.fill_distance, 0.25);
+    EXPECT_EQ(plot_job().params.return_pos, 0);
+    EXPECT_EQ(plot_job().window.weed_dist, 10.0);
+    EXPECT_EQ(plot_job().window.weed_type, 0);
+    EXPECT_EQ(plot_job().window.weed_flags, 1);
+    EXPECT_EQ(plot_job().window.weed_dist_per_obj, 50.0);
+    EXPECT_EQ(plot_job().window.weed_dist_around_obj, 2.0);
     EXPECT_EQ(tablet_settings.type_id, -1);
     EXPECT_EQ(tablet_settings.configured, 0);
     EXPECT_EQ(tablet_settings.width, 300.0);
@@ -130,15 +131,15 @@ TEST_F(SettingsPlot, MainSectionKeysAndTheirDefaults)
     EXPECT_EQ(tablet_settings.configured, 1);
     EXPECT_EQ(t.hard_handshake, 0);
     EXPECT_EQ(t.handshake_line, 0);
-    EXPECT_EQ(plot_params.legend_on, 0);  // no legend file
-    EXPECT_EQ(plot_params.measure, 1);
-    EXPECT_EQ(plot_current_entry, -1);  // no plotter table: no plotter section is read
-    EXPECT_EQ(plot_settings.port.baud_index, 0);
+    EXPECT_EQ(plot_job().params.legend_on, 0);  // no legend file
+    EXPECT_EQ(plot_job().params.measure, 1);
+    EXPECT_EQ(plot_job().current_entry, -1);  // no plotter table: no plotter section is read
+    EXPECT_EQ(plot_job().settings.port.baud_index, 0);
 
     spit(path, "[Morvek]\nLEGEND_ON=1\nLEGEND=/home/sign/legende.MOR\n");
     load_settings(-1);
-    EXPECT_EQ(plot_params.legend_on, 1);
-    EXPECT_STREQ(plot_params.legend_file.name, "legende.MOR");
+    EXPECT_EQ(plot_job().params.legend_on, 1);
+    EXPECT_STREQ(plot_job().params.legend_file.name, "legende.MOR");
 
     // TAB_RES is only read.
     save_settings();
@@ -170,10 +171,10 @@ TEST_F(SettingsPlot, HandWrittenPlotterSectionReadsOverTheDescription)
                "[Alpha]\n"
                "BAUDRATE=2\n");
     load_settings(-1);
-    const PlotterSettings& s = plot_settings;
+    const PlotterSettings& s = plot_job().settings;
     const PortChannel& c = s.port;
     EXPECT_STREQ(plot_current_name(), "Cutter XY");
-    EXPECT_EQ(akt_plotter_id, 12);
+    EXPECT_EQ(plot_job().plotter_id, 12);
     EXPECT_EQ(s.plotter_id, 12);
     // From the section.
     EXPECT_EQ(c.baud_index, 9);
@@ -188,8 +189,8 @@ TEST_F(SettingsPlot, HandWrittenPlotterSectionReadsOverTheDescription)
     EXPECT_EQ(s.speed, 2);
     EXPECT_EQ(s.rint[2], 44);
     EXPECT_EQ(s.flags, 65536);
-    EXPECT_EQ(plot_params.arc_min_angle, 0.5);
-    EXPECT_EQ(plot_window.def_tool, 9);
+    EXPECT_EQ(plot_job().params.arc_min_angle, 0.5);
+    EXPECT_EQ(plot_job().window.def_tool, 9);
     // From the description where the section says nothing.
     EXPECT_EQ(c.data_bits_index, 3);
     EXPECT_EQ(c.port_number, 1);
@@ -202,11 +203,11 @@ TEST_F(SettingsPlot, HandWrittenPlotterSectionReadsOverTheDescription)
     EXPECT_EQ(s.options, 0x4);
     EXPECT_EQ(s.stripe_dist, 20.0);
     EXPECT_EQ(s.rint[0], 11);
-    ASSERT_EQ(s.extra, drv_plotter_desc.dbl_work);
+    ASSERT_EQ(s.extra, plot_job().desc.dbl_work);
     EXPECT_EQ(s.extra[0], 1.5);
     EXPECT_EQ(s.extra[1], 7.25);
     // No init file: the switch is off.
-    EXPECT_EQ(plot_params.initfile_on, 0);
+    EXPECT_EQ(plot_job().params.initfile_on, 0);
     EXPECT_STREQ(settings_plot_caption, "Plotten - Cutter XY");
 
     // Written back into the plotter's section; the other plotter's section
@@ -236,12 +237,12 @@ TEST_F(SettingsPlot, PlotterChosenByTheCallerOrTheFirstOne)
     with_plotters();
     spit(path, "[Morvek]\nAKT_PLOTTER_ID=99\n[Alpha]\nWIDTH=330\n");
     load_settings(-1);  // no plotter has the id: the first one is taken
-    EXPECT_EQ(akt_plotter_id, 7);
+    EXPECT_EQ(plot_job().plotter_id, 7);
     EXPECT_STREQ(plot_current_name(), "Alpha");
-    EXPECT_EQ(plot_settings.width, 330.0);
+    EXPECT_EQ(plot_job().settings.width, 330.0);
     load_settings(12);
-    EXPECT_EQ(akt_plotter_id, 12);
-    EXPECT_EQ(plot_settings.width, 610.0);  // the description's, its section has none
+    EXPECT_EQ(plot_job().plotter_id, 12);
+    EXPECT_EQ(plot_job().settings.width, 610.0);  // the description's, its section has none
     save_settings();
     std::string saved = slurp(path);
     EXPECT_NE(saved.find("AKT_PLOTTER_ID=12\n"), std::string::npos);
@@ -253,7 +254,7 @@ TEST_F(SettingsPlot, ProgramWrittenPlotterSettingsReadBackIdentically)
 {
     with_plotters();
     load_settings(12);
-    PlotterSettings& s = plot_settings;
+    PlotterSettings& s = plot_job().settings;
     PortChannel& c = s.port;
     c.baud_index = 10;
     c.data_bits_index = 2;
@@ -281,10 +282,10 @@ TEST_F(SettingsPlot, ProgramWrittenPlotterSettingsReadBackIdentically)
     s.flags = int32_t(0x80000001u);
     s.extra[0] = -0.125;
     s.extra[1] = 1e6;
-    plot_window.def_tool = 4;
-    sys_path_to_filespec("/home/sign/Werkzeuge f\xFCr Folie.TLS", &plot_window.tool_list);
-    plot_params.initfile_on = 1;
-    sys_path_to_filespec("/home/sign/init.plt", &plot_params.initfile);
+    plot_job().window.def_tool = 4;
+    sys_path_to_filespec("/home/sign/Werkzeuge f\xFCr Folie.TLS", &plot_job().window.tool_list);
+    plot_job().params.initfile_on = 1;
+    sys_path_to_filespec("/home/sign/init.plt", &plot_job().params.initfile);
     ASSERT_EQ(save_settings(), 0);
     std::string saved = slurp(path);
     EXPECT_NE(saved.find("TOOLLIST=/home/sign/Werkzeuge f\xC3\xBCr Folie.TLS\n"), std::string::npos);
@@ -297,15 +298,15 @@ TEST_F(SettingsPlot, ProgramWrittenPlotterSettingsReadBackIdentically)
 
     // An emptied queue and init file remove their keys: the description's
     // values and a switched-off init file come back.
-    plot_settings.port.path[0] = 0;
-    plot_params.initfile = FILE_SPEC{};
+    plot_job().settings.port.path[0] = 0;
+    plot_job().params.initfile = FILE_SPEC{};
     save_settings();
     saved = slurp(path);
     EXPECT_EQ(saved.find("NETQUEUE"), std::string::npos);
     EXPECT_EQ(saved.find("INITFILE="), std::string::npos);
     load_settings(-1);
-    EXPECT_EQ(plot_params.initfile_on, 0);
-    EXPECT_STREQ(plot_settings.port.path, "");
+    EXPECT_EQ(plot_job().params.initfile_on, 0);
+    EXPECT_STREQ(plot_job().settings.port.path, "");
 }
 
 // Every key the program writes, with values that are not their defaults,
@@ -334,23 +335,23 @@ TEST_F(SettingsPlot, FullFileIsWrittenByteForByte)
     settings_unit = 2;
     settings_refpoint = 0;
     std::strcpy(settings_creator, "Schilder M\xFCller");
-    plot_copydist_x = 2.25;
-    plot_copydist_y = -1e-6;
-    plot_segoverlap_x = 10;
-    plot_segoverlap_y = 0.5;
-    plot_segcut_x = 1;
-    plot_segcut_y = 1;
-    plot_quality = 12;  // clamped before writing
-    plot_params.measure = 2;
-    plot_params.legend_on = 1;
-    sys_path_to_filespec("/home/sign/legende.MOR", &plot_params.legend_file);
-    plot_params.fill_distance = 0.4;
-    plot_params.return_pos = 3;
-    plot_window.weed_dist = 12.5;
-    plot_window.weed_type = 2;
-    plot_window.weed_flags = 6;
-    plot_window.weed_dist_per_obj = 40;
-    plot_window.weed_dist_around_obj = 1.25;
+    plot_job().copydist_x = 2.25;
+    plot_job().copydist_y = -1e-6;
+    plot_job().segoverlap_x = 10;
+    plot_job().segoverlap_y = 0.5;
+    plot_job().segcut_x = 1;
+    plot_job().segcut_y = 1;
+    plot_job().quality = 12;  // clamped before writing
+    plot_job().params.measure = 2;
+    plot_job().params.legend_on = 1;
+    sys_path_to_filespec("/home/sign/legende.MOR", &plot_job().params.legend_file);
+    plot_job().params.fill_distance = 0.4;
+    plot_job().params.return_pos = 3;
+    plot_job().window.weed_dist = 12.5;
+    plot_job().window.weed_type = 2;
+    plot_job().window.weed_flags = 6;
+    plot_job().window.weed_dist_per_obj = 40;
+    plot_job().window.weed_dist_around_obj = 1.25;
     tablet_settings.type_id = 4;
     tablet_settings.width = 457.2;
     tablet_settings.height = 304.8;
@@ -361,7 +362,7 @@ TEST_F(SettingsPlot, FullFileIsWrittenByteForByte)
     tab.parity_index = 1;
     tab.hard_handshake = 0;
     tab.port_number = 3;
-    PlotterSettings& s = plot_settings;
+    PlotterSettings& s = plot_job().settings;
     PortChannel& c = s.port;
     c.baud_index = 10;
     c.data_bits_index = 2;
@@ -389,10 +390,10 @@ TEST_F(SettingsPlot, FullFileIsWrittenByteForByte)
     s.flags = int32_t(0x80000001u);
     s.extra[0] = -0.125;
     s.extra[1] = 1e6;
-    plot_window.def_tool = 4;
-    sys_path_to_filespec("/home/sign/Werkzeuge f\xFCr Folie.TLS", &plot_window.tool_list);
-    plot_params.initfile_on = 1;
-    sys_path_to_filespec("/home/sign/init.plt", &plot_params.initfile);
+    plot_job().window.def_tool = 4;
+    sys_path_to_filespec("/home/sign/Werkzeuge f\xFCr Folie.TLS", &plot_job().window.tool_list);
+    plot_job().params.initfile_on = 1;
+    sys_path_to_filespec("/home/sign/init.plt", &plot_job().params.initfile);
     ASSERT_EQ(save_settings(), 0);
 
     const std::string program = app_get_program_dir();

@@ -86,8 +86,8 @@ class CompensatedJob : public PlotJobTest {
         s->comp_on = 1;
         s->loops_on = 1;
         s->distance = DISTANCE;
-        plot_output.job_pos_x = 10;
-        plot_output.job_pos_y = 5;
+        plot_job().output.job_pos_x = 10;
+        plot_job().output.job_pos_y = 5;
     }
     void TearDown() override
     {
@@ -111,7 +111,7 @@ class CompensatedJob : public PlotJobTest {
     std::string run_job()
     {
         Listener plotter;
-        PortChannel& p = plot_settings.port;
+        PortChannel& p = plot_job().settings.port;
         p.kind = PORT_KIND_TCP;
         p.ip_address = int32_t(0x7f000001);
         p.ip_port = plotter.port;
@@ -248,7 +248,7 @@ TEST_F(CompensatedJob, AFurtherCopySendsTheSameCompensatedCut)
 {
     ASSERT_TRUE(hp2xx::available());
     add_paths({circle(60, 60, 20, true)});
-    plot_output.copies_x = 2;
+    plot_job().output.copies_x = 2;
     const std::string stream = run_job();
     const std::vector<Path> got = hp2xx::read_back(stream);
     ASSERT_EQ(got.size(), 2u) << hp2xx::text(got);

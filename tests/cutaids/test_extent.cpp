@@ -37,17 +37,17 @@ class Extent : public PlotOutTest {
         PlotOutTest::SetUp();
         ASSERT_EQ(message_initModule(), 0);
         plotter(HPGL, 100, 1000);
-        drv_hooks.drv_segment_end = record_feed;
+        plot_job().hooks.drv_segment_end = record_feed;
         feeds().clear();
-        PlotParams& p = plot_params;
+        PlotParams& p = plot_job().params;
         p.no_segmentation = 1;
         p.flags |= PPF_NO_SEGMENTATION;
         p.copy_width = p.job_width = 250;
         p.seg_columns = p.seg_rows = 1;
-        plot_output.copies_x = plot_output.copies_y = 1;
-        plot_output.output_offset_x = 0;
-        plot_settings.x_offset = 0;
-        plot_output.job_rect = plot_output.segment_rect = DRect{1000, 0, 0, 250};
+        plot_job().output.copies_x = plot_job().output.copies_y = 1;
+        plot_job().output.output_offset_x = 0;
+        plot_job().settings.x_offset = 0;
+        plot_job().output.job_rect = plot_job().output.segment_rect = DRect{1000, 0, 0, 250};
         ctx.first_object = nullptr;
     }
     void TearDown() override
@@ -79,7 +79,7 @@ class Extent : public PlotOutTest {
     std::vector<std::vector<int>> passes(const std::vector<DocObject*>& objs)
     {
         std::vector<std::vector<int>> out;
-        plot_output.last_copy_y = 1;
+        plot_job().output.last_copy_y = 1;
         bool done = false;
         for (bool first = true; !done && out.size() < 20; first = false) {
             plot_extent_pass_begin(&ctx, 0, 0, first ? 1 : 0);
@@ -95,13 +95,13 @@ class Extent : public PlotOutTest {
 
 TEST_F(Extent, NoTableWhenTheCopiesFitOrTilingIsOn)
 {
-    plot_params.copy_width = 90;
+    plot_job().params.copy_width = 90;
     ASSERT_EQ(plot_extent_begin(&ctx), 0);
-    EXPECT_EQ(plot_params.extent_table, nullptr) << "the copy fits the strip";
-    plot_params.copy_width = 250;
-    plot_params.no_segmentation = 0;
+    EXPECT_EQ(plot_job().params.extent_table, nullptr) << "the copy fits the strip";
+    plot_job().params.copy_width = 250;
+    plot_job().params.no_segmentation = 0;
     ASSERT_EQ(plot_extent_begin(&ctx), 0);
-    EXPECT_EQ(plot_params.extent_table, nullptr) << "tiled at fixed borders";
+    EXPECT_EQ(plot_job().params.extent_table, nullptr) << "tiled at fixed borders";
     // Without a table everything is plotted, unclipped by strips.
     DocObject* o = object(1);
     EXPECT_EQ(plot_extent_check(&ctx, o, 0), 0);
@@ -113,7 +113,7 @@ TEST_F(Extent, NoTableWhenTheCopiesFitOrTilingIsOn)
 TEST_F(Extent, ObjectsWaitForTheStripThatHoldsThem)
 {
     ASSERT_EQ(plot_extent_begin(&ctx), 0);
-    ASSERT_NE(plot_params.extent_table, nullptr);
+    ASSERT_NE(plot_job().params.extent_table, nullptr);
     DocObject* a = object(1);
     DocObject* b = object(2);
     DocObject* c = object(3);
@@ -138,7 +138,7 @@ TEST_F(Extent, ALongObjectIsClippedToTheNextPartInEachPass)
     ASSERT_EQ(plot_extent_begin(&ctx), 0);
     DocObject* e = object(5);
     add(e, 0, 230);
-    plot_output.last_copy_y = 1;
+    plot_job().output.last_copy_y = 1;
     std::vector<std::pair<double, double>> clips;
     bool done = false;
     for (bool first = true; !done && clips.size() < 10; first = false) {
@@ -169,7 +169,7 @@ TEST_F(Extent, ATextIsDecidedCharacterByCharacter)
     add(t, 10, 20, 0, 0);
     add(t, 95, 110, 1, 0);
     plot_extent_add(nullptr, t, nullptr, -1, 0);  // changes nothing
-    plot_output.last_copy_y = 1;
+    plot_job().output.last_copy_y = 1;
     plot_extent_pass_begin(&ctx, 0, 0, 1);
     EXPECT_EQ(plot_extent_check(&ctx, t, 0), 0);
     EXPECT_EQ(plot_extent_check(&ctx, t, 1), 1);
@@ -198,7 +198,7 @@ TEST_F(Extent, ObjectsOfPlacedDocumentsHaveTheirOwnEntries)
     DocObject* outer = object(6);
     add(inner, 150, 160);
     add(outer, 10, 20);
-    ASSERT_EQ(plot_params.extent_table->entries.size(), 2u);
+    ASSERT_EQ(plot_job().params.extent_table->entries.size(), 2u);
     const int i = plot_extent_find(ExtentKey{2, 3});
     const int j = plot_extent_find(ExtentKey{6, 0});
     EXPECT_GE(i, 0);
@@ -206,7 +206,7 @@ TEST_F(Extent, ObjectsOfPlacedDocumentsHaveTheirOwnEntries)
     EXPECT_NE(i, j);
     EXPECT_EQ(plot_extent_find(ExtentKey{2, 3}), i) << "a lookup changes nothing";
     EXPECT_EQ(plot_extent_find(ExtentKey{6, 1}), -1);
-    plot_output.last_copy_y = 1;
+    plot_job().output.last_copy_y = 1;
     plot_extent_pass_begin(&ctx, 0, 0, 1);
     EXPECT_EQ(plot_extent_check(&ctx, outer, 0), 0);
     EXPECT_EQ(plot_extent_check(&ctx, inner, 0), 1);
@@ -219,16 +219,16 @@ TEST_F(Extent, ObjectsOfPlacedDocumentsHaveTheirOwnEntries)
 
 TEST_F(Extent, AnAbortingFeedStopsTheJob)
 {
-    drv_hooks.drv_segment_end = [](DocContext*, int32_t, int32_t, double) -> int32_t { return 3; };
+    plot_job().hooks.drv_segment_end = [](DocContext*, int32_t, int32_t, double) -> int32_t { return 3; };
     ASSERT_EQ(plot_extent_begin(&ctx), 0);
     DocObject* c = object(3);
     add(c, 80, 150);
-    plot_output.last_copy_y = 1;
+    plot_job().output.last_copy_y = 1;
     plot_extent_pass_begin(&ctx, 0, 0, 1);
     EXPECT_EQ(plot_extent_check(&ctx, c, 0), 1);
     EXPECT_EQ(plot_extent_feed(&ctx, 0, 0), 0);
-    EXPECT_EQ(plot_output.abort, 1);
-    plot_output.abort = 0;
+    EXPECT_EQ(plot_job().output.abort, 1);
+    plot_job().output.abort = 0;
 }
 
 }  // namespace

@@ -33,14 +33,14 @@ class PlotGroup : public PlotJobTest {
         bus_unsubscribe(groups_);
         if (asker_) bus_unsubscribe(asker_);
         plot_group_end();
-        plot_window.hatch_fill = 0;
+        plot_job().window.hatch_fill = 0;
         PlotJobTest::TearDown();
     }
     void ask() { asker_ = bus_subscribe(asks_for_grouping, MSG_CLASS_PLOT, 60, 0); }
     std::vector<hp2xx::Path> run_job()
     {
         Listener plotter;
-        PortChannel& p = plot_settings.port;
+        PortChannel& p = plot_job().settings.port;
         p.kind = PORT_KIND_TCP;
         p.ip_address = int32_t(0x7f000001);
         p.ip_port = plotter.port;
@@ -85,18 +85,18 @@ TEST_F(PlotGroup, WhoSwitchesGroupingOn)
     prepare();
     for (const Case& c : cases) {
         if (c.asked) ask();
-        plot_window.hatch_fill = c.hatch ? 1 : 0;
-        plot_params.no_segmentation = c.no_segmentation ? 1 : 0;
-        plot_params.job_ctx = &ctx;
+        plot_job().window.hatch_fill = c.hatch ? 1 : 0;
+        plot_job().params.no_segmentation = c.no_segmentation ? 1 : 0;
+        plot_job().params.job_ctx = &ctx;
         ASSERT_EQ(plot_group_begin(), 0) << c.what;
-        EXPECT_EQ((plot_params.flags & PPF_GROUPING) != 0, c.grouping) << c.what;
+        EXPECT_EQ((plot_job().params.flags & PPF_GROUPING) != 0, c.grouping) << c.what;
         plot_group_end();
-        EXPECT_EQ(plot_params.flags & PPF_GROUPING, 0u);
+        EXPECT_EQ(plot_job().params.flags & PPF_GROUPING, 0u);
         if (asker_) bus_unsubscribe(asker_);
         asker_ = nullptr;
     }
-    plot_params.no_segmentation = 0;
-    plot_params.job_ctx = nullptr;
+    plot_job().params.no_segmentation = 0;
+    plot_job().params.job_ctx = nullptr;
     EXPECT_EQ(plot_group_begin(), -1) << "no job context";
 }
 
@@ -104,7 +104,7 @@ TEST_F(PlotGroup, WithoutGroupingEveryCopyIsRendered)
 {
     ASSERT_TRUE(hp2xx::available());
     add(outline({rect(20, 30, 60, 50)}));
-    plot_output.copies_x = 2;
+    plot_job().output.copies_x = 2;
     const std::vector<hp2xx::Path> got = run_job();
     EXPECT_EQ(got.size(), 2u) << hp2xx::text(got);
     EXPECT_EQ(painted().size(), 2u);
@@ -117,7 +117,7 @@ TEST_F(PlotGroup, AnObjectOfTwoCopiesIsRenderedOnce)
     ask();
     add(outline({rect(20, 30, 60, 50)}));
     add(outline({rect(70, 30, 90, 50)}));
-    plot_output.copies_x = 2;
+    plot_job().output.copies_x = 2;
     const std::vector<hp2xx::Path> got = run_job();
     ASSERT_EQ(got.size(), 4u) << hp2xx::text(got);
     EXPECT_EQ(painted().size(), 2u) << "the second copy sends the stored paths";
@@ -140,9 +140,9 @@ TEST_F(PlotGroup, EventsOfAnotherContextAreIgnored)
     ask();
     DocObject* obj = add(outline({rect(0, 0, 10, 10)}));
     prepare();
-    plot_params.job_ctx = &ctx;
+    plot_job().params.job_ctx = &ctx;
     ASSERT_EQ(plot_group_begin(), 0);
-    ASSERT_TRUE(plot_params.flags & PPF_GROUPING);
+    ASSERT_TRUE(plot_job().params.flags & PPF_GROUPING);
     DocContext other{};
     for (DocContext* d : {&other, &ctx}) {
         DrawEventRecord rec{};

@@ -43,7 +43,7 @@ class RoundModule : public PlotOutTest {
     {
         round_save_settings();
         message_cleanupModule();
-        print_mode = 0;
+        plot_job().print_mode = 0;
         PlotOutTest::TearDown();
     }
     void event(uint32_t code)

@@ -83,7 +83,7 @@ class ToolComp : public PlotOutTest {
         bus_unsubscribe(counter_);
         comp_exit();
         message_cleanupModule();
-        print_mode = 0;
+        plot_job().print_mode = 0;
         PlotOutTest::TearDown();
     }
     void event(uint32_t code)
@@ -312,7 +312,7 @@ TEST_F(ToolComp, PrintingAddsNoMenuOrPanelItems)
 {
     WINDOW win = plot_window_of_test();
     ctx.window = win;
-    print_mode = 1;
+    plot_job().print_mode = 1;
     event(EV_PLOT_WINDOW_OPEN);
     EXPECT_EQ(s->comp_menu, 0);
     EXPECT_EQ(s->loops_menu, 0);
@@ -368,7 +368,7 @@ TEST_F(ToolComp, TheSidePanelSwitchesCompensationAndLoopControl)
     WINDOW win = plot_window_of_test();
     ctx.window = win;
     for (int printing = 1; printing >= 0; --printing) {
-        print_mode = int16_t(printing);
+        plot_job().print_mode = int16_t(printing);
         PropPanel* panel = panel_new(win, 4, PANEL_DOCK_RIGHT, nullptr);
         ASSERT_NE(panel, nullptr);
         MsgWindowRec rec{MSGREC_WINDOW, int32_t(sizeof(MsgWindowRec)), &ctx, 0, panel, 0, 0, 0, 0};

@@ -23,14 +23,14 @@ class ToolTab : public PlotOutTest {
     {
         PlotOutTest::SetUp();
         plotter(TOOL_PLOTTER);
-        plot_params.plot_doc = &doc;
-        plot_window = PlotWindow{};
+        plot_job().params.plot_doc = &doc;
+        plot_job().window = PlotWindow{};
     }
     void TearDown() override
     {
         tool_list_free();
         for (DocObject* o : objects_) delete o;
-        plot_params.plot_doc = nullptr;
+        plot_job().params.plot_doc = nullptr;
         PlotOutTest::TearDown();
     }
     // An object of the document in the colour (a name, or none).
@@ -52,25 +52,28 @@ class ToolTab : public PlotOutTest {
     static std::vector<std::string> entries()
     {
         std::vector<std::string> out;
-        for (int i = 0; i < plot_window.total_entries; ++i) out.push_back(plot_window.filter_entries[i].text);
+        for (int i = 0; i < plot_job().window.total_entries; ++i)
+            out.push_back(plot_job().window.filter_entries[i].text);
         return out;
     }
     static int tool_of(const char* text)
     {
-        for (int i = 0; i < plot_window.total_entries; ++i)
-            if (std::strcmp(plot_window.filter_entries[i].text, text) == 0) return plot_window.tool_numbers[i];
+        for (int i = 0; i < plot_job().window.total_entries; ++i)
+            if (std::strcmp(plot_job().window.filter_entries[i].text, text) == 0)
+                return plot_job().window.tool_numbers[i];
         return -99;
     }
     static void set_tool(const char* text, int tool)
     {
-        for (int i = 0; i < plot_window.total_entries; ++i)
-            if (std::strcmp(plot_window.filter_entries[i].text, text) == 0) plot_window.tool_numbers[i] = tool;
+        for (int i = 0; i < plot_job().window.total_entries; ++i)
+            if (std::strcmp(plot_job().window.filter_entries[i].text, text) == 0)
+                plot_job().window.tool_numbers[i] = tool;
     }
     void use_file(const std::string& bytes)
     {
         const std::string path = dir_ + "/list.qtl";
         test_files::spit(path, bytes);
-        xvt_fsys_convert_str_to_fspec(path.c_str(), &plot_window.tool_list);
+        xvt_fsys_convert_str_to_fspec(path.c_str(), &plot_job().window.tool_list);
     }
     DocContext doc{};
     std::vector<DocObject*> objects_;
@@ -103,11 +106,11 @@ TEST_F(ToolTab, FilterEntriesAreTheFixedOnesThenTheDocumentsColours)
         doc.current_object = c.selection ? red : nullptr;
         tool_list_build(0);
         EXPECT_EQ(entries(), c.want) << c.selection;
-        EXPECT_EQ(plot_window.first_colour, c.first_colour);
-        EXPECT_EQ(plot_window.doc_entries, int(c.want.size()));
-        EXPECT_EQ(plot_window.filter_entries[c.first_colour].colour, 0xFF0000);
-        EXPECT_EQ(plot_window.filter_entries[c.first_colour].flags & TLI_SWATCH, TLI_SWATCH);
-        EXPECT_EQ(plot_window.tool_numbers[c.first_colour], -1);
+        EXPECT_EQ(plot_job().window.first_colour, c.first_colour);
+        EXPECT_EQ(plot_job().window.doc_entries, int(c.want.size()));
+        EXPECT_EQ(plot_job().window.filter_entries[c.first_colour].colour, 0xFF0000);
+        EXPECT_EQ(plot_job().window.filter_entries[c.first_colour].flags & TLI_SWATCH, TLI_SWATCH);
+        EXPECT_EQ(plot_job().window.tool_numbers[c.first_colour], -1);
     }
     cnta_free(layered->outline);
     layered->outline = nullptr;
@@ -133,7 +136,7 @@ TEST_F(ToolTab, ASavedListMapsToolsBackByNameAndByRgb)
     EXPECT_EQ(text.substr(0, 13), "TOOLLIST\n1\n3\n") << "the count is the number of entry lines";
     EXPECT_NE(text.find("1,16711680,2,Rot,"), std::string::npos) << text;
     EXPECT_NE(text.find("2,65280,1,\n"), std::string::npos) << text;
-    EXPECT_STREQ(plot_window.tool_list.name, "werkzeug.QTL");
+    EXPECT_STREQ(plot_job().window.tool_list.name, "werkzeug.QTL");
 
     // The changed document: red has another shade, blue is gone.
     tool_list_free();
@@ -144,15 +147,15 @@ TEST_F(ToolTab, ASavedListMapsToolsBackByNameAndByRgb)
     coloured(0x00FF00, "");
     tool_list_build(0);
     EXPECT_EQ(entries(), (std::vector<std::string>{"Alle Objekte", "Rot", "", "Blau"}));
-    EXPECT_EQ(plot_window.doc_entries, 3);
+    EXPECT_EQ(plot_job().window.doc_entries, 3);
     EXPECT_EQ(tool_of("Rot"), 2);
     EXPECT_EQ(tool_of(""), 1);
     EXPECT_EQ(tool_of("Blau"), 0);
     // The markers: '*' for the tool being edited, '>' for the others.
     tool_list_mark(2);
-    EXPECT_EQ(tli_marker(plot_window.filter_entries[1].flags), '*');
-    EXPECT_EQ(tli_marker(plot_window.filter_entries[2].flags), '>');
-    EXPECT_TRUE(plot_window.filter_entries[3].flags & TLI_MARKER);
+    EXPECT_EQ(tli_marker(plot_job().window.filter_entries[1].flags), '*');
+    EXPECT_EQ(tli_marker(plot_job().window.filter_entries[2].flags), '>');
+    EXPECT_TRUE(plot_job().window.filter_entries[3].flags & TLI_MARKER);
 }
 
 TEST_F(ToolTab, AListOfAnotherPlotterIsOpenedOnlyWhenTheUserAgrees)
@@ -163,7 +166,7 @@ TEST_F(ToolTab, AListOfAnotherPlotterIsOpenedOnlyWhenTheUserAgrees)
         xvt_headless_push_step([&](WINDOW dlg) { xvt_headless_click_id(dlg, agree ? 1 : 2); });
         tool_list_build(0);
         EXPECT_EQ(tool_of("Rot"), agree ? 2 : -1) << agree;
-        EXPECT_EQ(plot_window.tool_list.name[0] != 0, agree) << "a refused list is forgotten";
+        EXPECT_EQ(plot_job().window.tool_list.name[0] != 0, agree) << "a refused list is forgotten";
     }
     // The current plotter's list is taken without a question.
     use_file("TOOLLIST\n1\n1\n1,16711680,1,Rot,0,100,100,0\n");
@@ -179,7 +182,7 @@ TEST_F(ToolTab, AFileThatIsNoToolListIsRefusedWithItsName)
     xvt_headless_clear_shown();
     tool_list_build(0);
     EXPECT_EQ(tool_of("Rot"), -1);
-    EXPECT_EQ(plot_window.tool_list.name[0], 0);
+    EXPECT_EQ(plot_job().window.tool_list.name[0], 0);
     ASSERT_FALSE(xvt_headless_shown().empty());
     EXPECT_NE(xvt_headless_shown().back().text.find("list.qtl"), std::string::npos);
     EXPECT_EQ(entries(), (std::vector<std::string>{"Alle Objekte", "Rot"})) << "the document's entries stay";
@@ -253,17 +256,18 @@ TEST_F(ToolTab, ToolEntriesComeFromThePlotterDescription)
         plotter(std::string("CMDLANGUAGE=1\nRESOLUTION=40\n") + c.keys);
         tool_names_build();
         std::vector<std::string> got;
-        for (int i = 0; i < plot_window.tool_entry_count; ++i) got.push_back(plot_window.tool_entries[i].text);
+        for (int i = 0; i < plot_job().window.tool_entry_count; ++i)
+            got.push_back(plot_job().window.tool_entries[i].text);
         EXPECT_EQ(got, c.want) << c.keys;
     }
     plotter(TOOL_PLOTTER);
     tool_names_build();
-    for (int i = 1; i <= 3; ++i) EXPECT_EQ(tli_marker(plot_window.tool_entries[i].flags), '*');
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(tli_marker(plot_job().window.tool_entries[i].flags), '*');
     tool_names_select(1);
-    EXPECT_FALSE(plot_window.tool_entries[1].flags & TLI_MARKER);
-    EXPECT_TRUE(plot_window.tool_entries[2].flags & TLI_MARKER) << "the default tool's entry";
+    EXPECT_FALSE(plot_job().window.tool_entries[1].flags & TLI_MARKER);
+    EXPECT_TRUE(plot_job().window.tool_entries[2].flags & TLI_MARKER) << "the default tool's entry";
     tool_names_select(7);  // beyond the tools: no mark
-    for (int i = 1; i <= 3; ++i) EXPECT_FALSE(plot_window.tool_entries[i].flags & TLI_MARKER);
+    for (int i = 1; i <= 3; ++i) EXPECT_FALSE(plot_job().window.tool_entries[i].flags & TLI_MARKER);
 }
 
 TEST_F(ToolTab, TheDialogAssignsToolsAndDeletesOnlyEntriesOfTheFile)
@@ -272,7 +276,7 @@ TEST_F(ToolTab, TheDialogAssignsToolsAndDeletesOnlyEntriesOfTheFile)
     coloured(0x0000FF, "Blau");
     use_file("TOOLLIST\n1\n1\n1,65280,2,Grün,100,0,100,0\n");
     tool_list_build(0);
-    plot_window.def_tool = 0;
+    plot_job().window.def_tool = 0;
     struct Seen {
         bool delete_enabled_on_document = true, delete_enabled_on_file = false;
         int lines_document = 0, lines_all = 0;
@@ -307,8 +311,8 @@ TEST_F(ToolTab, TheDialogAssignsToolsAndDeletesOnlyEntriesOfTheFile)
     EXPECT_EQ(tool_of("Rot"), 2);
     EXPECT_EQ(tool_of("Blau"), 2);
     EXPECT_EQ(entries(), (std::vector<std::string>{"Alle Objekte", "Rot", "Blau"}));
-    EXPECT_EQ(plot_window.def_tool, 2);
-    EXPECT_FALSE(plot_window.filter_entries[2].flags & TLI_SEPARATOR);
+    EXPECT_EQ(plot_job().window.def_tool, 2);
+    EXPECT_FALSE(plot_job().window.filter_entries[2].flags & TLI_SEPARATOR);
 }
 
 // Objects on screen: their box meets the window's client rectangle (1

@@ -30,13 +30,13 @@ class WeedJob : public PlotJobTest {
         PlotJobTest::SetUp();
         describe(CUTTER, 600, 1000);
         ASSERT_EQ(weed_init(), 0);
-        plot_output.weed_frame_on = 1;
-        plot_output.job_pos_x = plot_output.job_pos_y = 10;
+        plot_job().output.weed_frame_on = 1;
+        plot_job().output.job_pos_x = plot_job().output.job_pos_y = 10;
     }
     void TearDown() override
     {
         weed_exit();
-        plot_output.weed_frame_on = 0;
+        plot_job().output.weed_frame_on = 0;
         weed_block_set({});
         PlotJobTest::TearDown();
     }
@@ -45,7 +45,7 @@ class WeedJob : public PlotJobTest {
     std::vector<Path> run_job(double width, double height)
     {
         Listener plotter;
-        PortChannel& p = plot_settings.port;
+        PortChannel& p = plot_job().settings.port;
         p.kind = PORT_KIND_TCP;
         p.ip_address = int32_t(0x7f000001);
         p.ip_port = plotter.port;
@@ -112,7 +112,7 @@ TEST_F(WeedJob, LinesAcrossEachObjectCutAtItsOuterOutline)
             add(outline({rect(0, 0, 60, c.height), rect(20, 40, 40, 60)}));
         else
             add(outline({rect(0, 0, 60, c.height)}));
-        plot_output.weed_frame_on = c.frame_on;
+        plot_job().output.weed_frame_on = c.frame_on;
         weed_block_set({c.type, c.flags, 50, 2});
         const std::vector<Path> got = run_job(60, c.height);
         // The lines reach 2 mm left and (for the frame) below the object:
@@ -153,7 +153,7 @@ TEST_F(WeedJob, GroupingIsAskedForWhileLinesAreToBeMade)
                           {1, WEED_TYPE_BORDER, 0}, {0, WEED_TYPE_FIELDS, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "frame " << c.frame_on << " type " << c.type);
-        plot_output.weed_frame_on = c.frame_on;
+        plot_job().output.weed_frame_on = c.frame_on;
         weed_block_set({c.type, WEED_FLAG_EQUAL, 50, 2});
         OutputEventRecord rec{MSGREC_OUTPUT, int32_t(sizeof(OutputEventRecord)), &doc, 0, nullptr, 0};
         bus_broadcast(EV_PLOT_PATHS_READY, &rec, 0);
@@ -192,38 +192,38 @@ class LabelJob : public WeedJob {
 TEST_F(LabelJob, TheLabelIsCutOnceAtTheOriginAndTheJobsSettingsStay)
 {
     ASSERT_TRUE(hp2xx::available()) << "hp2xx (Debian package hp2xx) reads the HPGL back";
-    plot_output.weed_frame_on = 0;
+    plot_job().output.weed_frame_on = 0;
     add(outline({rect(0, 0, 20, 10)}));
     const std::string sample = std::string(MORVEK_SOURCE_DIR) + "/data/samples/schild.mor";
-    ASSERT_TRUE(xvt_fsys_convert_str_to_fspec(sample.c_str(), &plot_params.legend_file));
-    plot_output.job_pos_x = 100;
-    plot_output.job_pos_y = 50;
-    plot_output.axis_swap = 1;
-    plot_copydist_x = 5;
+    ASSERT_TRUE(xvt_fsys_convert_str_to_fspec(sample.c_str(), &plot_job().params.legend_file));
+    plot_job().output.job_pos_x = 100;
+    plot_job().output.job_pos_y = 50;
+    plot_job().output.axis_swap = 1;
+    plot_job().copydist_x = 5;
     size_t label_paths[2] = {0, 0};
     for (int copies : {1, 3}) {
         SCOPED_TRACE(copies);
-        plot_output.copies_x = copies;
-        plot_params.legend_on = 0;
+        plot_job().output.copies_x = copies;
+        plot_job().params.legend_on = 0;
         const std::vector<Path> plain = run_job(20, 10);
-        const PlotParams before = plot_params;
-        const PlotOutputState out_before = plot_output;
-        plot_params.legend_on = 1;
+        const PlotParams before = plot_job().params;
+        const PlotOutputState out_before = plot_job().output;
+        plot_job().params.legend_on = 1;
         const std::vector<Path> labelled = run_job(20, 10);
         EXPECT_EQ(plain.size(), size_t(copies));
         ASSERT_GT(labelled.size(), plain.size()) << hp2xx::text(labelled);
         label_paths[copies == 3] = labelled.size() - plain.size();
         // Afterwards the job's settings are as before.
-        EXPECT_EQ(plot_params.scale, before.scale);
-        EXPECT_EQ(plot_params.job_width, before.job_width);
-        EXPECT_EQ(plot_params.copy_width, before.copy_width);
-        EXPECT_EQ(plot_params.seg_columns, before.seg_columns);
-        EXPECT_EQ(plot_output.job_pos_x, out_before.job_pos_x);
-        EXPECT_EQ(plot_output.copies_x, copies);
-        EXPECT_EQ(plot_output.axis_swap, 1);
+        EXPECT_EQ(plot_job().params.scale, before.scale);
+        EXPECT_EQ(plot_job().params.job_width, before.job_width);
+        EXPECT_EQ(plot_job().params.copy_width, before.copy_width);
+        EXPECT_EQ(plot_job().params.seg_columns, before.seg_columns);
+        EXPECT_EQ(plot_job().output.job_pos_x, out_before.job_pos_x);
+        EXPECT_EQ(plot_job().output.copies_x, copies);
+        EXPECT_EQ(plot_job().output.axis_swap, 1);
     }
     EXPECT_EQ(label_paths[0], label_paths[1]) << "the label is cut once, whatever the copies";
-    plot_params.legend_on = 0;
+    plot_job().params.legend_on = 0;
     for (const std::string& f : xvt_headless_faults()) ADD_FAILURE() << f;
 }
 

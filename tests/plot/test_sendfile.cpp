@@ -38,8 +38,8 @@ class SendFile : public PlotJobTest {
         ASSERT_TRUE(xvt_fsys_convert_str_to_dir(dir_.c_str(), &settings_spool_dir));
         port_out_ = dir_ + "/plotter.out";
         test_files::spit(port_out_, "");
-        plot_settings.port.kind = PORT_KIND_FILE;
-        std::snprintf(plot_settings.port.path, sizeof plot_settings.port.path, "%s", port_out_.c_str());
+        plot_job().settings.port.kind = PORT_KIND_FILE;
+        std::snprintf(plot_job().settings.port.path, sizeof plot_job().settings.port.path, "%s", port_out_.c_str());
         ASSERT_EQ(filedlg_init(), 0);
         send_finished = 0;
         spool_busy = 0;
@@ -51,7 +51,7 @@ class SendFile : public PlotJobTest {
         sendfile_finish();
         sendfile_free();
         xvt_vobj_set_attr(NULL_WIN, ATTR_NATIVE_HOOK, 0);
-        plot_output.spool_mode = 0;
+        plot_job().output.spool_mode = 0;
         PlotJobTest::TearDown();
     }
     // Answers the next file dialog with a file of the test's directory
@@ -114,7 +114,7 @@ TEST_F(SendFile, SpoolNamesAreAskedOnceAndNumbered)
         int32_t handle = -1;
         plot_spool_open(&handle, &spec, -1, c.total);
         ASSERT_GE(handle, 0);
-        EXPECT_EQ(drv_hooks.drv_send, plot_spool_write);
+        EXPECT_EQ(plot_job().hooks.drv_send, plot_spool_write);
         close(handle);
         for (int index : c.indices) {
             plot_spool_open(&handle, &spec, index, c.total);
@@ -146,8 +146,8 @@ TEST_F(SendFile, ACancelledNameOpensNothingAndTheChosenDirectoryIsRemembered)
     int32_t handle = 7;
     plot_spool_open(&handle, &spec, -1, 1);
     EXPECT_EQ(handle, -1);
-    EXPECT_EQ(drv_hooks.drv_send, plot_spool_write) << "spooling sends nowhere else";
-    EXPECT_EQ(plot_spool_write(&plot_settings.port, "IN;", 0), 0);
+    EXPECT_EQ(plot_job().hooks.drv_send, plot_spool_write) << "spooling sends nowhere else";
+    EXPECT_EQ(plot_spool_write(&plot_job().settings.port, "IN;", 0), 0);
 
     const std::string sub = dir_ + "/spool";
     ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
@@ -164,15 +164,15 @@ TEST_F(SendFile, ASpooledJobWritesOneFilePerSegmentOrOneForTheJob)
 {
     add(outline({rect(0, 0, 1500, 50)}));
     prepare();
-    ASSERT_EQ(plot_params.seg_columns, 3);
-    plot_output.spool_mode = 1;
+    ASSERT_EQ(plot_job().params.seg_columns, 3);
+    plot_job().output.spool_mode = 1;
     struct {
         int32_t options;
         std::vector<std::string> made;
     } cases[] = {{0, {"JOB1.SPO", "JOB2.SPO", "JOB3.SPO"}}, {PLOPT_OWN_FEED, {"JOB.SPO"}}};
     for (const auto& c : cases) {
         for (const auto& f : {"JOB.SPO", "JOB1.SPO", "JOB2.SPO", "JOB3.SPO"}) std::remove((dir_ + "/" + f).c_str());
-        plot_settings.options = c.options;
+        plot_job().settings.options = c.options;
         answer_file("JOB.SPO");
         xvt_headless_clear_shown();
         plot_job_run(&ctx);
@@ -187,8 +187,8 @@ TEST_F(SendFile, ASpooledJobWritesOneFilePerSegmentOrOneForTheJob)
             EXPECT_NE(bytes.find("PD"), std::string::npos) << f;
         }
         EXPECT_TRUE(xvt_headless_shown().size() == 1) << "asked once, no segment question";
-        EXPECT_EQ(plot_settings.port.handle, -1);
-        EXPECT_EQ(drv_hooks.drv_send, port_write) << "the binding is back";
+        EXPECT_EQ(plot_job().settings.port.handle, -1);
+        EXPECT_EQ(plot_job().hooks.drv_send, port_write) << "the binding is back";
         EXPECT_EQ(test_files::slurp(port_out_), "") << "nothing went to the port";
     }
 }
@@ -197,13 +197,13 @@ TEST_F(SendFile, ACancelledSpoolNameRunsNoJobAndLeavesThePortBound)
 {
     add(outline({rect(0, 0, 100, 50)}));
     prepare();
-    plot_output.spool_mode = 1;
+    plot_job().output.spool_mode = 1;
     answer_file(nullptr);
     plot_job_run(&ctx);
     EXPECT_EQ(count(EV_PLOT_JOB_BEGIN), 0u);
     EXPECT_EQ(count(EV_PLOT_JOB_END), 0u);
-    EXPECT_EQ(plot_settings.port.handle, -1);
-    EXPECT_EQ(drv_hooks.drv_send, port_write) << "output after the job goes to the port again";
+    EXPECT_EQ(plot_job().settings.port.handle, -1);
+    EXPECT_EQ(plot_job().hooks.drv_send, port_write) << "output after the job goes to the port again";
     EXPECT_EQ(test_files::slurp(port_out_), "");
 }
 
@@ -212,7 +212,7 @@ TEST_F(SendFile, AFullDiskAbandonsTheJobAndNamesTheFile)
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     add(outline({rect(0, 0, 100, 50)}));
     prepare();
-    plot_output.spool_mode = 1;
+    plot_job().output.spool_mode = 1;
     ASSERT_EQ(symlink("/dev/full", (dir_ + "/FULL.SPO").c_str()), 0);
     answer_file("FULL.SPO");
     messages();
@@ -230,9 +230,9 @@ TEST_F(SendFile, AFullDiskAbandonsTheJobAndNamesTheFile)
             EXPECT_EQ(e.aborted, 1);
         }
     EXPECT_EQ(count(EV_PLOT_SEGMENT_BEGIN), 0u) << "the failure came at the job's start";
-    EXPECT_EQ(plot_output.abort, 0);
-    EXPECT_EQ(plot_params.aborted, 0);
-    EXPECT_EQ(plot_settings.port.handle, -1);
+    EXPECT_EQ(plot_job().output.abort, 0);
+    EXPECT_EQ(plot_job().params.aborted, 0);
+    EXPECT_EQ(plot_job().settings.port.handle, -1);
 }
 
 // ---------------------------------------------------------------- the sender
@@ -382,7 +382,7 @@ TEST_F(SendFile, FailedStartsTellWhyAndLeaveNothingOpen)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::snprintf(plot_settings.port.path, sizeof plot_settings.port.path, "%s",
+        std::snprintf(plot_job().settings.port.path, sizeof plot_job().settings.port.path, "%s",
                       c.port_ok ? port_out_.c_str() : (dir_ + "/none/x").c_str());
         if (!c.file_ok) std::remove((dir_ + "/T.SPO").c_str());
         messages();
@@ -424,15 +424,15 @@ TEST_F(SendFile, ClosingWhileSendingAsksFirst)
 
     // The plotter's own channel is open: "Unterbrechen" abort-closes it.
     drv_bind_plotter(&ctx);
-    ASSERT_EQ(port_io.open(&plot_settings.port, 20, 450), 0);
+    ASSERT_EQ(plot_job().port_io.open(&plot_job().settings.port, 20, 450), 0);
     xvt_headless_push_answer(1);  // "Weitermachen"
     EXPECT_EQ(plot_query_still_sending(&doc), 0);
     EXPECT_EQ(asked(), 1u);
-    EXPECT_GE(plot_settings.port.handle, 0);
+    EXPECT_GE(plot_job().settings.port.handle, 0);
     xvt_headless_push_answer(2);  // "Unterbrechen"
     EXPECT_EQ(plot_query_still_sending(&doc), 1);
     EXPECT_EQ(asked(), 1u);
-    EXPECT_EQ(plot_settings.port.handle, -1);
+    EXPECT_EQ(plot_job().settings.port.handle, -1);
     EXPECT_EQ(test_files::slurp(port_out_), ";PU;PA0,0;\r\nAB;") << "the job's abort went out first";
 
     // A file is being sent: "Unterbrechen" stops the transfer.

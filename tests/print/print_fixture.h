@@ -102,7 +102,7 @@
             record.point_limit = PRN_DEFAULT_POINT_LIMIT;
             record.fill = 1;
             prn_record = &record;
-            plot_output.abort = 0;
+            plot_job().output.abort = 0;
             wprn_set_output_file((dir + "/out.pdf").c_str());
         }
         void TearDown() override
@@ -110,7 +110,7 @@
             wprn_end_job(nullptr);
             wprn_set_output_file(nullptr);
             prn_record = nullptr;
-            plot_output.abort = 0;
+            plot_job().output.abort = 0;
             sys_printer_set_source(os_printer_list);
             sys_printer_restore("");
             EXPECT_EQ(layr_exit(), 0);
@@ -132,7 +132,7 @@
         {
             record.mm_per_px_x = 1 / record.px_per_mm_x;
             record.mm_per_px_y = 1 / record.px_per_mm_y;
-            plot_output.clip_tolerance = 1.5 * std::max(record.mm_per_px_x, record.mm_per_px_y);
+            plot_job().output.clip_tolerance = 1.5 * std::max(record.mm_per_px_x, record.mm_per_px_y);
         }
         std::string dir;
         PrintRecord record{};

@@ -63,12 +63,12 @@ class PsDevice : public ::testing::Test {
         ASSERT_EQ(layr_init(), 0);
         ASSERT_EQ(message_initModule(), 0);
         dir = test_files::make_scratch_dir("psout");
-        saved_send = drv_hooks.drv_send;
-        saved_settings = plot_settings;
-        drv_hooks.drv_send = capture;
+        saved_send = plot_job().hooks.drv_send;
+        saved_settings = plot_job().settings;
+        plot_job().hooks.drv_send = capture;
         sent() = Sent{};
-        plot_settings.width = 200;
-        plot_settings.height = 150;
+        plot_job().settings.width = 200;
+        plot_job().settings.height = 150;
         record.postscript = 1;
         record.fill = 1;
         record.first_path = 1;
@@ -83,8 +83,8 @@ class PsDevice : public ::testing::Test {
     {
         prn_record = nullptr;
         std::free(record.ps_points);
-        drv_hooks.drv_send = saved_send;
-        plot_settings = saved_settings;
+        plot_job().hooks.drv_send = saved_send;
+        plot_job().settings = saved_settings;
         test_files::remove_scratch_dir(dir);
         message_cleanupModule();
         EXPECT_EQ(layr_exit(), 0);

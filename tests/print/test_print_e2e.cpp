@@ -40,8 +40,8 @@ class PrintEndToEnd : public PlotJobTest {
         sys_printer_restore("");
         printer_sub_ = bus_subscribe(print_painter, MSG_CLASS_OBJECT, 100, 0);
         describe("CMDLANGUAGE=1\nRESOLUTION=40\nQUALFAKT=0.2\n");
-        kept_desc_ = drv_plotter_desc;
-        kept_settings_ = plot_settings;
+        kept_desc_ = plot_job().desc;
+        kept_settings_ = plot_job().settings;
         // The letter O (filled, its hole open) and a frame around it
         // (outlined only).
         add(outline({ring(60, 60, 30, 64), ring(60, 60, 12, 32)}), 0x000000);
@@ -56,8 +56,8 @@ class PrintEndToEnd : public PlotJobTest {
         sys_printer_set_source(os_printer_list);
         sys_printer_restore("");
         out_dc_exit();
-        drv_plotter_desc = kept_desc_;
-        plot_settings = kept_settings_;
+        plot_job().desc = kept_desc_;
+        plot_job().settings = kept_settings_;
         PlotJobTest::TearDown();
     }
     // A print module painting its own objects: the outline through the

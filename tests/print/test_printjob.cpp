@@ -25,20 +25,20 @@ class PrintMode : public PrintTest {
         PrintTest::SetUp();
         prn_record = nullptr;
         prn_active = 0;
-        kept_settings = plot_settings;
-        kept_desc = drv_plotter_desc;
-        kept_output = plot_output;
-        kept_tool = plot_window.tool;
-        kept_pages = plot_pages;
+        kept_settings = plot_job().settings;
+        kept_desc = plot_job().desc;
+        kept_output = plot_job().output;
+        kept_tool = plot_job().window.tool;
+        kept_pages = plot_job().pages;
     }
     void TearDown() override
     {
         prn_end();
-        plot_settings = kept_settings;
-        drv_plotter_desc = kept_desc;
-        plot_output = kept_output;
-        plot_window.tool = kept_tool;
-        plot_pages = kept_pages;
+        plot_job().settings = kept_settings;
+        plot_job().desc = kept_desc;
+        plot_job().output = kept_output;
+        plot_job().window.tool = kept_tool;
+        plot_job().pages = kept_pages;
         prn_active = 0;
         PrintTest::TearDown();
     }
@@ -51,16 +51,16 @@ class PrintMode : public PrintTest {
 
 TEST_F(PrintMode, LeavingPrintModeRestoresThePlotterExactlyAsItWas)
 {
-    plot_settings.speed = 2;
-    plot_settings.accel = 1;
-    plot_settings.stripe_dist = 20;
-    plot_settings.x_offset = 3;
-    plot_settings.cut = 1;
-    plot_settings.use_plotter_window = 1;
-    plot_window.tool = 4;
-    drv_plotter_desc.cmd_language = 1;
-    drv_plotter_desc.resolution = 40;
-    drv_plotter_desc.quality_factor = 0.2;
+    plot_job().settings.speed = 2;
+    plot_job().settings.accel = 1;
+    plot_job().settings.stripe_dist = 20;
+    plot_job().settings.x_offset = 3;
+    plot_job().settings.cut = 1;
+    plot_job().settings.use_plotter_window = 1;
+    plot_job().window.tool = 4;
+    plot_job().desc.cmd_language = 1;
+    plot_job().desc.resolution = 40;
+    plot_job().desc.quality_factor = 0.2;
     const struct {
         int16_t PlotOutputState::*field;
         int16_t was, printing;
@@ -68,56 +68,56 @@ TEST_F(PrintMode, LeavingPrintModeRestoresThePlotterExactlyAsItWas)
         {&PlotOutputState::spool_mode, 1, 0},    {&PlotOutputState::axis_swap, 1, 0}, {&PlotOutputState::mirror, 1, 0},
         {&PlotOutputState::weed_frame_on, 1, 0}, {&PlotOutputState::hatch_on, 0, 1},
     };
-    for (const auto& s : switches) plot_output.*s.field = s.was;
-    plot_params.flags |= PPF_ROWS_FROM_TOP;
+    for (const auto& s : switches) plot_job().output.*s.field = s.was;
+    plot_job().params.flags |= PPF_ROWS_FROM_TOP;
 
     prn_start();
     ASSERT_NE(prn_record, nullptr);
     EXPECT_EQ(prn_active, 1);
-    EXPECT_EQ(drv_plotter_desc.cmd_language, 5);
-    EXPECT_DOUBLE_EQ(drv_plotter_desc.resolution, 1.0);
-    EXPECT_DOUBLE_EQ(drv_plotter_desc.quality_factor, 1.2);
-    EXPECT_EQ(drv_plotter_desc.pen_count, 1);
-    EXPECT_EQ(drv_plotter_desc.flags, 0xA0);
-    EXPECT_EQ(plot_settings.stripe_dist, 0);
-    EXPECT_EQ(plot_settings.x_offset, 0);
-    EXPECT_EQ(plot_settings.cut, 0);
-    EXPECT_EQ(plot_settings.use_plotter_window, 0);
-    EXPECT_EQ(plot_params.flags & PPF_ROWS_FROM_TOP, 0u);
-    EXPECT_DOUBLE_EQ(plot_settings.width, 210) << "the printer's page (A4 without a queue)";
-    EXPECT_DOUBLE_EQ(plot_settings.height, 297);
+    EXPECT_EQ(plot_job().desc.cmd_language, 5);
+    EXPECT_DOUBLE_EQ(plot_job().desc.resolution, 1.0);
+    EXPECT_DOUBLE_EQ(plot_job().desc.quality_factor, 1.2);
+    EXPECT_EQ(plot_job().desc.pen_count, 1);
+    EXPECT_EQ(plot_job().desc.flags, 0xA0);
+    EXPECT_EQ(plot_job().settings.stripe_dist, 0);
+    EXPECT_EQ(plot_job().settings.x_offset, 0);
+    EXPECT_EQ(plot_job().settings.cut, 0);
+    EXPECT_EQ(plot_job().settings.use_plotter_window, 0);
+    EXPECT_EQ(plot_job().params.flags & PPF_ROWS_FROM_TOP, 0u);
+    EXPECT_DOUBLE_EQ(plot_job().settings.width, 210) << "the printer's page (A4 without a queue)";
+    EXPECT_DOUBLE_EQ(plot_job().settings.height, 297);
     EXPECT_NE(prn_hooks.print_begin_job, nullptr);
-    for (const auto& s : switches) EXPECT_EQ(plot_output.*s.field, s.printing);
+    for (const auto& s : switches) EXPECT_EQ(plot_job().output.*s.field, s.printing);
 
     // The plot window changes what it likes while printing.
-    plot_settings.speed = 0;
-    plot_settings.accel = 0;
-    plot_window.tool = 9;
-    plot_output.hatch_on = 0;
-    plot_output.axis_swap = 1;
+    plot_job().settings.speed = 0;
+    plot_job().settings.accel = 0;
+    plot_job().window.tool = 9;
+    plot_job().output.hatch_on = 0;
+    plot_job().output.axis_swap = 1;
 
     prn_end();
     EXPECT_EQ(prn_record, nullptr);
     EXPECT_EQ(prn_active, 0);
-    EXPECT_EQ(plot_settings.speed, 2);
-    EXPECT_EQ(plot_settings.accel, 1);
-    EXPECT_EQ(plot_settings.stripe_dist, 20);
-    EXPECT_EQ(plot_settings.x_offset, 3);
-    EXPECT_EQ(plot_settings.cut, 1);
-    EXPECT_EQ(plot_settings.use_plotter_window, 1);
-    EXPECT_EQ(plot_window.tool, 4);
-    EXPECT_EQ(drv_plotter_desc.cmd_language, 1);
-    EXPECT_DOUBLE_EQ(drv_plotter_desc.resolution, 40);
-    EXPECT_NE(plot_params.flags & PPF_ROWS_FROM_TOP, 0u);
-    for (const auto& s : switches) EXPECT_EQ(plot_output.*s.field, s.was);
+    EXPECT_EQ(plot_job().settings.speed, 2);
+    EXPECT_EQ(plot_job().settings.accel, 1);
+    EXPECT_EQ(plot_job().settings.stripe_dist, 20);
+    EXPECT_EQ(plot_job().settings.x_offset, 3);
+    EXPECT_EQ(plot_job().settings.cut, 1);
+    EXPECT_EQ(plot_job().settings.use_plotter_window, 1);
+    EXPECT_EQ(plot_job().window.tool, 4);
+    EXPECT_EQ(plot_job().desc.cmd_language, 1);
+    EXPECT_DOUBLE_EQ(plot_job().desc.resolution, 40);
+    EXPECT_NE(plot_job().params.flags & PPF_ROWS_FROM_TOP, 0u);
+    for (const auto& s : switches) EXPECT_EQ(plot_job().output.*s.field, s.was);
     // Nothing happens outside print mode; a second start ends the first.
     prn_end();
-    EXPECT_EQ(plot_settings.speed, 2);
+    EXPECT_EQ(plot_job().settings.speed, 2);
     prn_start();
     prn_start();
     prn_end();
     EXPECT_EQ(prn_active, 0);
-    EXPECT_EQ(plot_window.tool, 4);
+    EXPECT_EQ(plot_job().window.tool, 4);
 }
 
 TEST_F(PrintMode, ThePageSetUpGivesTheDocumentThePrintersPageAndNamesThePrinter)
@@ -150,7 +150,7 @@ int begin_job(DocContext*)
 {
     calls().log.push_back("job");
     if (calls().refuse_job) return 0;
-    prn_record->copies_left = std::max(1, plot_pages);
+    prn_record->copies_left = std::max(1, plot_job().pages);
     prn_record->copies_per_run = 2;
     return 1;
 }
@@ -163,7 +163,7 @@ int begin_copy(DocContext*)
 {
     calls().log.push_back("copy " + std::to_string(prn_record->copies_this_run));
     calls().fill_seen = prn_record->fill;
-    calls().hatch_seen = plot_output.hatch_on;
+    calls().hatch_seen = plot_job().output.hatch_on;
     calls().flags_seen = prn_record->flags;
     return 1;
 }
@@ -190,19 +190,19 @@ class PrintJob : public PrintMode {
         PrintMode::SetUp();
         calls() = Calls{};
         ctx = std::make_unique<DocContext>();
-        plot_params.seg_columns = 2;
-        plot_params.seg_rows = 1;
+        plot_job().params.seg_columns = 2;
+        plot_job().params.seg_rows = 1;
         select[0] = 1;
         select[1] = 0;
-        plot_output.seg_select = select;
-        plot_params.plot_all_segs = 0;
-        kept_send = drv_hooks.drv_send;
+        plot_job().output.seg_select = select;
+        plot_job().params.plot_all_segs = 0;
+        kept_send = plot_job().hooks.drv_send;
     }
     void TearDown() override
     {
-        plot_output.seg_select = nullptr;
-        plot_params.seg_columns = plot_params.seg_rows = 0;
-        drv_hooks.drv_send = kept_send;
+        plot_job().output.seg_select = nullptr;
+        plot_job().params.seg_columns = plot_job().params.seg_rows = 0;
+        plot_job().hooks.drv_send = kept_send;
         ctx.reset();
         PrintMode::TearDown();
     }
@@ -222,19 +222,19 @@ class PrintJob : public PrintMode {
 
 TEST_F(PrintJob, CopiesRunAsTheDeviceGroupsThemAndOnlySelectedSegmentsArePages)
 {
-    plot_pages = 3;
+    plot_job().pages = 3;
     start(0);
     EXPECT_EQ(prn_print_job(ctx.get()), 1);
     EXPECT_EQ(calls().log,
               (std::vector<std::string>{"job", "copy 2", "page", "end copy", "copy 1", "page", "end copy", "end job"}));
     // Every segment when the job plots all of them.
     calls().log.clear();
-    plot_params.plot_all_segs = 1;
-    plot_pages = 0;
+    plot_job().params.plot_all_segs = 1;
+    plot_job().pages = 0;
     EXPECT_EQ(prn_print_job(ctx.get()), 1);
     EXPECT_EQ(calls().log, (std::vector<std::string>{"job", "copy 1", "page", "page", "end copy", "end job"}))
-        << "plot_pages 0 prints one copy";
-    EXPECT_EQ(plot_pathrec, nullptr) << "the recorder ends with the job";
+        << "plot_job().pages 0 prints one copy";
+    EXPECT_EQ(plot_job().pathrec, nullptr) << "the recorder ends with the job";
     EXPECT_NE(ctx->doc_flags & DOC_PRINTING, 0u) << "marked as being printed";
 }
 
@@ -242,11 +242,11 @@ TEST_F(PrintJob, ARefusedStartPrintsNothingButStillEndsTheJob)
 {
     start(1);
     calls().refuse_job = 1;
-    plot_output.hatch_on = 1;
+    plot_job().output.hatch_on = 1;
     EXPECT_EQ(prn_print_job(ctx.get()), 0);
     EXPECT_EQ(calls().log, (std::vector<std::string>{"job", "end job"}));
     EXPECT_EQ(prn_record->ps_points, nullptr);
-    EXPECT_EQ(plot_output.hatch_on, 0) << "the fill switch as the record had it";
+    EXPECT_EQ(plot_job().output.hatch_on, 0) << "the fill switch as the record had it";
 }
 
 TEST_F(PrintJob, TheSettingsChooseFillingAndTheFormOfBitmaps)
@@ -268,13 +268,13 @@ TEST_F(PrintJob, TheSettingsChooseFillingAndTheFormOfBitmaps)
     for (const auto& c : cases) {
         settings(c.keys);
         start(c.postscript);
-        plot_output.hatch_on = c.hatch;
+        plot_job().output.hatch_on = c.hatch;
         calls() = Calls{};
         EXPECT_EQ(prn_print_job(ctx.get()), 1) << c.keys;
         EXPECT_EQ(calls().fill_seen, c.fill) << c.keys;
         EXPECT_EQ(calls().hatch_seen, 0) << "the plot engine's hatching is off while printing";
         EXPECT_EQ(calls().flags_seen & (PRF_PS_BITMAPS | PRF_PS_BINARY), c.flags) << c.keys << c.postscript;
-        EXPECT_EQ(plot_output.hatch_on, c.fill) << "the fill switch comes back from the record";
+        EXPECT_EQ(plot_job().output.hatch_on, c.fill) << "the fill switch comes back from the record";
         prn_end();
     }
 }
@@ -285,21 +285,21 @@ TEST_F(PrintJob, ThePrintBindingInstallsTheRecorderAndTheDevicesOutput)
         start(ps);
         DocContext& c = *ctx;
         c.draw = DrawCallbacks{};
-        drv_hooks = PlotDriverHooks{};
+        plot_job().hooks = PlotDriverHooks{};
         prn_bind_hooks(&c);
-        EXPECT_EQ(drv_hooks.drv_move, plot_pathrec_move);
-        EXPECT_EQ(drv_hooks.drv_draw, plot_pathrec_draw);
-        EXPECT_EQ(drv_hooks.drv_job_abort, prn_job_abort);
-        EXPECT_EQ(drv_hooks.drv_job_end, nullptr);
+        EXPECT_EQ(plot_job().hooks.drv_move, plot_pathrec_move);
+        EXPECT_EQ(plot_job().hooks.drv_draw, plot_pathrec_draw);
+        EXPECT_EQ(plot_job().hooks.drv_job_abort, prn_job_abort);
+        EXPECT_EQ(plot_job().hooks.drv_job_end, nullptr);
         EXPECT_NE(c.draw.object_begin, nullptr);
         EXPECT_NE(c.draw.after_path, nullptr);
         EXPECT_EQ(c.draw.path_out == wprn_select_colour, ps == 0);
-        EXPECT_EQ(drv_hooks.drv_spline != nullptr, ps == 1);
-        EXPECT_EQ(drv_hooks.drv_send != nullptr, ps == 1);
-        plot_output.abort = 0;
-        EXPECT_EQ(drv_hooks.drv_job_abort(&c), 1);
-        EXPECT_EQ(plot_output.abort, 1);
-        plot_output.abort = 0;
+        EXPECT_EQ(plot_job().hooks.drv_spline != nullptr, ps == 1);
+        EXPECT_EQ(plot_job().hooks.drv_send != nullptr, ps == 1);
+        plot_job().output.abort = 0;
+        EXPECT_EQ(plot_job().hooks.drv_job_abort(&c), 1);
+        EXPECT_EQ(plot_job().output.abort, 1);
+        plot_job().output.abort = 0;
         prn_end();
     }
 }
@@ -307,7 +307,7 @@ TEST_F(PrintJob, ThePrintBindingInstallsTheRecorderAndTheDevicesOutput)
 TEST_F(PrintJob, ACurveRunBecomesBezierSegmentsInTheRecorder)
 {
     ASSERT_EQ(plot_pathrec_begin(nullptr, 0, PATHREC_BOXES), 0);
-    drv_plotter_desc.resolution = 1;
+    plot_job().desc.resolution = 1;
     std::vector<double> w(9100, 0.0);
     // One segment from (0, 0): x = 3t, y = 3t^2 - 2t^3 over a length of 1.
     w[2] = 0, w[2 + 1010] = 0;
@@ -320,9 +320,9 @@ TEST_F(PrintJob, ACurveRunBecomesBezierSegmentsInTheRecorder)
     plot_pathrec_add(nullptr, 0, nullptr, 0);
     // Control points (1, 0) and (2, 1), end (3, 1): one path of four
     // points whose box the second control point reaches.
-    ASSERT_EQ(arry_count(plot_pathrec->boxes), 1);
+    ASSERT_EQ(arry_count(plot_job().pathrec->boxes), 1);
     PathRecBox b{};
-    arry_get(plot_pathrec->boxes, 0, &b);
+    arry_get(plot_job().pathrec->boxes, 0, &b);
     EXPECT_EQ(b.points, 4);
     EXPECT_DOUBLE_EQ(b.box.left, 0);
     EXPECT_DOUBLE_EQ(b.box.right, 3);
@@ -342,7 +342,7 @@ TEST_F(PrintJob, PlugInsReachTheEpsBracketsThroughThePrintRequests)
     static std::vector<std::string>* sink = nullptr;
     sink = &lines;
     prn_record->postscript = 1;
-    drv_hooks.drv_send = [](PortChannel*, const char* text, int32_t) {
+    plot_job().hooks.drv_send = [](PortChannel*, const char* text, int32_t) {
         sink->emplace_back(text);
         return 1;
     };

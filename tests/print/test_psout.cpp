@@ -426,9 +426,9 @@ TEST_F(PsImages, BinaryDataExportModeAndSwappedAxesAsTheSwitchesAsk)
     for (const auto& c : cases) {
         sent() = Sent{};
         record.flags = c.record_flags;
-        plot_output.axis_swap = c.swap;
+        plot_job().output.axis_swap = c.swap;
         ASSERT_EQ(ps_bitmap(img, &box, c.flags), 0) << c.name;
-        plot_output.axis_swap = 0;
+        plot_job().output.axis_swap = 0;
         const std::vector<std::string>& l = sent().lines;
         const size_t at = index_of(l, c.placement);
         ASSERT_LT(at, l.size()) << c.name;
@@ -459,14 +459,14 @@ TEST_F(PsImages, ThePrintJobPlacesABitmapOnThePageOfItsSegment)
 {
     const ImageHandle img = grey8(2, 2, 0x10);
     ASSERT_GE(img, 0);
-    const PlotOutputState kept = plot_output;
-    plot_output.segment_rect = DRect{200, 100, 50, 300};
-    plot_output.output_offset_x = plot_output.output_offset_y = 5;
+    const PlotOutputState kept = plot_job().output;
+    plot_job().output.segment_rect = DRect{200, 100, 50, 300};
+    plot_job().output.output_offset_x = plot_job().output.output_offset_y = 5;
     record.flags = PRF_PS_BITMAPS;
     DRect box{80, 110, 60, 130};  // document millimetres
     EXPECT_EQ(prn_draw_bitmap(img, &box, nullptr, PSB_NO_CLIP), 0);
     EXPECT_EQ(prn_draw_bitmap(-1, &box, nullptr, PSB_NO_CLIP), -20);
-    plot_output = kept;
+    plot_job().output = kept;
     const std::vector<std::string>& l = sent().lines;
     // (110 - 100 + 5, 60 - 50 + 5) mm on the page, 20 x 20 mm.
     EXPECT_LT(index_of(l, "42.52 42.52 translate"), l.size());
@@ -479,17 +479,17 @@ TEST_F(PsImages, OnAPdfPrinterTheBitmapIsDrawnIntoTheDeviceInPixels)
     ASSERT_GE(img, 0);
     DrawDC* dc = dc_create_memory(200, 200);
     ASSERT_NE(dc, nullptr);
-    const PlotOutputState kept = plot_output;
-    plot_output.segment_rect = DRect{100, 0, 0, 100};
-    plot_output.output_offset_x = plot_output.output_offset_y = 0;
-    plot_settings.height = 100;
+    const PlotOutputState kept = plot_job().output;
+    plot_job().output.segment_rect = DRect{100, 0, 0, 100};
+    plot_job().output.output_offset_x = plot_job().output.output_offset_y = 0;
+    plot_job().settings.height = 100;
     record.postscript = 0;
     record.flags = PRF_PS_BINARY;  // no PostScript bitmaps
     record.px_per_mm_x = record.px_per_mm_y = 2;
     record.device = dc;
     DRect box{80, 10, 60, 30};
     EXPECT_EQ(prn_draw_bitmap(img, &box, nullptr, 0), 0);
-    plot_output = kept;
+    plot_job().output = kept;
     EXPECT_TRUE(sent().lines.empty()) << "no PostScript";
     // x = 10 mm x 2, y = (100 - 80) mm x 2 from the top.
     EXPECT_DOUBLE_EQ(box.left, 20);

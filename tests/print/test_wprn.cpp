@@ -189,8 +189,8 @@ TEST_F(Wprn, BandClip)
 TEST_F(Wprn, PostScriptPassthrough)
 {
     NEED_TOOL(print_test::have("gs"), "ghostscript missing");
-    PlotDriverHooks saved = drv_hooks;
-    drv_hooks.drv_send = [](PortChannel* ch, const char* text, int32_t n) { return wprn_ps_send(ch, text, n); };
+    PlotDriverHooks saved = plot_job().hooks;
+    plot_job().hooks.drv_send = [](PortChannel* ch, const char* text, int32_t n) { return wprn_ps_send(ch, text, n); };
     start("out.ps");
     EXPECT_EQ(record.postscript, 1);
     EXPECT_EQ(record.ps_pushed, 1);  // the prolog was written
@@ -203,7 +203,7 @@ TEST_F(Wprn, PostScriptPassthrough)
     EXPECT_EQ(record.ps_pushed, 0);
     wprn_end_copy(nullptr);
     wprn_end_job(nullptr);
-    drv_hooks = saved;
+    plot_job().hooks = saved;
     const std::string path = dir + "/out.ps";
     EXPECT_EQ(print_test::gs_errors(path), "");
     const std::string text = test_files::slurp(path);
@@ -283,7 +283,7 @@ TEST_F(Wprn, CancelInTheAbortDialog)
     EXPECT_EQ(wprn_abort_dialog(), dlg);
     xvt_headless_click_id(dlg, 2);
     EXPECT_EQ(wprn_abort_dialog(), NULL_WIN);
-    EXPECT_EQ(plot_output.abort, 1);
+    EXPECT_EQ(plot_job().output.abort, 1);
     EXPECT_EQ(wprn_abort_proc(), 0);
     EXPECT_EQ(wprn_end_page(nullptr), 1);
     wprn_end_copy(nullptr);

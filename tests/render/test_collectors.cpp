@@ -6,6 +6,7 @@
 #include "core/pending.h"
 #include "geometry/plane.h"
 #include "geometry/spline.h"
+#include "plot/plot.h"
 #include "plot/plotwin.h"
 #include "render/out_collect.h"
 #include "render/print/print.h"
@@ -86,7 +87,7 @@ class CollectorTest : public RenderTest {
     }
     void TearDown() override
     {
-        plot_window.hatch_fill = 0;
+        plot_job().window.hatch_fill = 0;
         prn_record = nullptr;
         RenderTest::TearDown();
     }
@@ -214,7 +215,7 @@ TEST_F(CollectorTest, TheHatchPassSendsTheLayersAgain)
     doc.output_kind = OUT_PLOTTER;
     doc.draw.move_to = to_plot;
     doc.draw.draw_to = to_plot;
-    plot_window.hatch_fill = 1;
+    plot_job().window.hatch_fill = 1;
     record(MSG_CLASS_PLOT);
     TestObject o(two_colours());
     paint(&doc, o.obj);
