@@ -1,12 +1,11 @@
 // The registration-mark dialog and the group helper of the settings
-// dialogs (the port dialog: ui/setupport.cpp). The general settings dialog
-// waits for the font directory dialog and the tablet's port defaults.
+// dialogs (the port dialog: ui/setupport.cpp; the general settings:
+// ui/setupgen.cpp).
 #include "ui/setup.h"
 
 #include "core/appinfo.h"
 #include "core/dlg.h"
 #include "core/ini.h"
-#include "core/pending.h"
 
 #include <cstdio>
 
@@ -219,10 +218,3 @@ int setup_marker_dialog(MarkerParams* params)
     return 0;
 }
 
-// ---------------------------------------------------------------- general settings (not built yet)
-
-int16_t setup_general_dialog(DocContext*)
-{
-    PENDING_COMPONENT("setup");
-    return 0;
-}

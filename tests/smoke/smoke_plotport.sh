@@ -4,7 +4,8 @@
 # G), the first plotter of the list (a language-1 HPGL cutter, Home),
 # "Schnittstelle..." (Alt+S), "Datei" (Alt+D), the file's path typed, OK
 # twice (Return); then Ctrl+P and a click on "Plotten" in the plot window.
-# The file must hold the whole job, readable by hp2xx. Arguments: the
+# The file must hold the whole job, readable by hp2xx. On the way the
+# general settings dialog (Alt+B, I) stores the unit inch. Arguments: the
 # program, the window probe, a directory for what the test leaves.
 set -u
 prog=$1 probe=$2 out=$3
@@ -77,6 +78,21 @@ wait_gone "Plotterauswahl" || fail "the plotter selection did not close at Retur
 grep -a -q "^AKT_PLOTTER_ID=100" "$ini" || fail "the first plotter was not saved: $(cat "$ini")"
 grep -a -q "^PORTTYPE=3" "$ini" || fail "the file port was not saved"
 grep -a -q "^NETQUEUE=$job" "$ini" || fail "the file was not saved as the port"
+
+# "Bearbeiten -> Einstellungen...": the unit set to inch and confirmed with
+# Return is in the settings file at once.
+xdotool windowfocus --sync "$win" 2>/dev/null
+xdotool key --window "$win" alt+b
+sleep 0.7
+xdotool key i
+gen=$(wait_window "^Einstellungen$") || fail "Einstellungen... opened no settings dialog"
+sleep 0.5
+xdotool key alt+i
+sleep 0.3
+"$probe" shot "$gen" "$out/settings-dialog.png"
+xdotool key Return
+wait_gone "^Einstellungen$" || fail "the settings dialog did not close at Return"
+grep -a -q "^UNIT=1" "$ini" || fail "the unit inch was not saved: $(grep -a ^UNIT "$ini")"
 
 xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool key --window "$win" ctrl+p
