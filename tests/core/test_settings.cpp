@@ -340,10 +340,9 @@ TEST_F(Settings, ProgramWrittenFileReadsBackIdentically)
     std::memset(app_dir_table, 0, sizeof app_dir_table);
     settings_spool_dir.path[0] = settings_doc_dir.path[0] = settings_exp_dir.path[0] = settings_creator[0] = 0;
     settings_exp_type = settings_show_preview = settings_save_preview = settings_unit = settings_refpoint = -7;
+    plot_job_reset();
     plot_job().copydist_x = plot_job().copydist_y = plot_job().segoverlap_x = plot_job().segoverlap_y = -7;
     plot_job().quality = -7;
-    plot_job().params = PlotParams{};
-    plot_job().window = PlotWindow{};
     tablet_settings = TabletSettings{};
     port_channels[PORT_CHANNEL_TABLET] = PortChannel{};
     load_settings(-1);

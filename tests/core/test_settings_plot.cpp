@@ -69,12 +69,7 @@ class SettingsPlot : public ScratchTest {
     }
     void reset_records()
     {
-        plot_job().params = PlotParams{};
-        plot_job().params.arc_min_angle = 0.1;
-        plot_job().window = PlotWindow{};
-        plot_job().settings = PlotterSettings{};
-        plot_job().current_entry = -1;
-        plot_job().desc = PlotterDesc{};
+        plot_job_reset();
         tablet_settings = TabletSettings{};
         port_channels[PORT_CHANNEL_TABLET] = PortChannel{};
     }

@@ -32,8 +32,7 @@ class PlotOutTest : public PlotDefTest {
     }
     void TearDown() override
     {
-        plot_job().hooks = PlotDriverHooks{};
-        plot_job().port_io = PortIoHooks{};
+        plot_job_reset();
         prn_active = 0;
         layr_exit();
         PlotDefTest::TearDown();

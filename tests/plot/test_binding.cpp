@@ -191,11 +191,9 @@ class Binding : public PlotDefTest {
     }
     void TearDown() override
     {
-        plot_job().port_override = nullptr;
         prn_record = nullptr;
         prn_active = 0;
-        plot_job().hooks = PlotDriverHooks{};
-        plot_job().port_io = PortIoHooks{};
+        plot_job_reset();
         message_cleanupModule();
         PlotDefTest::TearDown();
     }

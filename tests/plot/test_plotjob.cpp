@@ -217,6 +217,48 @@ TEST_F(JobRunner, SegmentsAndFeeds)
     }
 }
 
+// A preview works on a job record of its own beside the one that is sent:
+// tiling the preview for narrower media changes nothing of the send, whose
+// segments, trace and stream stay what they were without the preview.
+TEST_F(JobRunner, APreviewHoldsItsOwnJobBesideTheSend)
+{
+    plot_job().settings.stripe_dist = 10;
+    job(1500);
+    PlotJob& send = plot_job();
+    const PlotParams tiled = send.params;
+    run();
+    const Trace trace_alone = g_trace;
+    const std::string stream_alone = test_files::slurp(out_);
+    ASSERT_EQ(tiled.seg_columns, 3);
+
+    PlotJob preview = plot_job_fresh();
+    {
+        PlotJobScope in_preview(preview);
+        EXPECT_EQ(&plot_job(), &preview);
+        preview.settings = send.settings;
+        preview.desc = send.desc;
+        preview.output.plot_area = DRect{1000, 0, 0, 300};
+        job(1500);
+        EXPECT_EQ(preview.params.seg_columns, 5);
+    }
+    EXPECT_EQ(&plot_job(), &send) << "the send's record is current again";
+    EXPECT_EQ(send.params.seg_columns, tiled.seg_columns);
+    EXPECT_EQ(send.params.seg_count, tiled.seg_count);
+    EXPECT_EQ(send.params.seg_table, tiled.seg_table);
+    EXPECT_NE(preview.params.seg_table, tiled.seg_table);
+    EXPECT_EQ(send.output.plot_area.right, 600);
+
+    g_trace.clear();
+    use_port(out_);
+    run();
+    EXPECT_EQ(g_trace, trace_alone);
+    EXPECT_EQ(test_files::slurp(out_), stream_alone);
+    EXPECT_EQ(preview.params.seg_columns, 5) << "the send leaves the preview as it was";
+
+    PlotJobScope in_preview(preview);
+    plot_job_reset();
+}
+
 TEST_F(JobRunner, CutOffAtTheEndOrNot)
 {
     plot_job().settings.options = PLOPT_CUT_OFF;
