@@ -13,7 +13,7 @@
 // which the menu tests look for.
 int16_t digi_menu_command(DocContext* doc, int16_t command)
 {
-    if (doc && digi_state && doc->tool == DIGI_TOOL_INPUT && (digi_state->input_flags & 0x2) &&
+    if (doc && digi_state() && doc->tool == DIGI_TOOL_INPUT && (digi_state()->input_flags & 0x2) &&
         (command == UNDO_MENU_UNDO || command == UNDO_MENU_REDO)) {
         if (command == UNDO_MENU_UNDO)
             digi_input_undo(doc);

@@ -10,7 +10,7 @@
 
 struct DocContext;
 
-// Deletes the points of every run of digi_groups; with keep_ends each run's
+// Deletes the points of every run of digi_state()->groups; with keep_ends each run's
 // first and last point stay (digi_groups_keep_ends first). A run covering
 // its loop deletes the loop. The touched loops' bounds are added to
 // *bounds (may be null); the loops are written back into their paths.

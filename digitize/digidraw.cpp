@@ -145,13 +145,13 @@ void draw_arrow(WINDOW win, const PNT* screen, int n, const PathPoint* points)
 // Loop i's points mapped into the screen buffer: the point count mapped.
 int map_loop(DocContext* doc, int loop, PathPoint** pts_out, int* index_out)
 {
-    DocObject* obj = digi_state->object;
+    DocObject* obj = digi_state()->object;
     PathPoint* pts = nullptr;
     const int idx = dc_lockLoop(obj, loop, &pts);
     *index_out = idx;
     *pts_out = pts;
     if (idx < 0 || !pts) return 0;
-    const int n = int(digi_state->table.loops[loop].count);
+    const int n = int(digi_state()->table.loops[loop].count);
     if (!digi_to_screen(doc, pts, nullptr, n, 0, 1)) return 0;
     return n;
 }
@@ -165,22 +165,22 @@ int32_t digi_options()
 
 PNT* digi_screen()
 {
-    return digi_state ? digi_state->screen : nullptr;
+    return digi_state() ? digi_state()->screen : nullptr;
 }
 
 int digi_to_screen(DocContext* doc, const PathPoint* points, PNT* screen, int count, int grow_max, int grow)
 {
     if (!doc || !points) return 0;
     if (grow) {
-        if (!digi_state) return 0;
+        if (!digi_state()) return 0;
         const int need = 2 * (grow_max ? grow_max : count) + 100;
-        if (digi_state->screen_capacity < need || !digi_state->screen) {
-            auto* p = static_cast<PNT*>(std::realloc(digi_state->screen, sizeof(PNT) * size_t(need)));
+        if (digi_state()->screen_capacity < need || !digi_state()->screen) {
+            auto* p = static_cast<PNT*>(std::realloc(digi_state()->screen, sizeof(PNT) * size_t(need)));
             if (!p) return 0;
-            digi_state->screen = p;
-            digi_state->screen_capacity = need;
+            digi_state()->screen = p;
+            digi_state()->screen_capacity = need;
         }
-        screen = digi_state->screen;
+        screen = digi_state()->screen;
     }
     if (!screen) return 0;
     const ViewTransform& vt = doc->view;
@@ -284,10 +284,10 @@ void digi_draw_tool_mark(DocContext* doc, int mark, PNT pt, int centred)
 
 void digi_xor_loops(DocContext* doc, int loop, int marks, int outline)
 {
-    if (!digi_state || !doc || !digi_state->object) return;
+    if (!digi_state() || !doc || !digi_state()->object) return;
     const WINDOW win = window_of(doc);
     if (win == NULL_WIN) return;
-    DigiLoopTable& t = digi_state->table;
+    DigiLoopTable& t = digi_state()->table;
     const int first = loop < 0 ? 0 : loop, last = loop < 0 ? int(t.count) - 1 : loop;
     for (int i = first; i <= last && i < int(t.count); ++i) {
         if (!(t.loops[i].flags & DLF_VISIBLE)) continue;
@@ -296,19 +296,19 @@ void digi_xor_loops(DocContext* doc, int loop, int marks, int outline)
         const int n = map_loop(doc, i, &pts, &idx);
         if (n > 0) {
             XorPen pen(win, DIGI_COLOUR_BLACK, &doc->view.client_rect);
-            if (outline) digi_draw_loop(win, digi_state->screen, n, DIGI_COLOUR_BLACK, pts);
-            if (marks) digi_draw_marks(doc, pts, digi_state->screen, n);
+            if (outline) digi_draw_loop(win, digi_state()->screen, n, DIGI_COLOUR_BLACK, pts);
+            if (marks) digi_draw_marks(doc, pts, digi_state()->screen, n);
         }
-        digi_release_loop(digi_state->object, idx, 0);
+        digi_release_loop(digi_state()->object, idx, 0);
     }
 }
 
 void digi_xor_overlay(DocContext* doc)
 {
-    if (!digi_state || !doc || !digi_state->object) return;
-    DigiLoopTable& t = digi_state->table;
+    if (!digi_state() || !doc || !digi_state()->object) return;
+    DigiLoopTable& t = digi_state()->table;
     for (int i = 0; i < int(t.count); ++i) {
-        if (i == digi_state->input_loop) continue;
+        if (i == digi_state()->input_loop) continue;
         const bool selected = t.loops[i].flags & DLF_SELECTED;
         digi_xor_loops(doc, i, selected, 1);
     }
@@ -316,18 +316,18 @@ void digi_xor_overlay(DocContext* doc)
 
 void digi_drag_preview(DocContext* doc, int dx, int dy, COLOR colour, int still)
 {
-    if (!digi_state || !doc || !digi_state->screen) return;
+    if (!digi_state() || !doc || !digi_state()->screen) return;
     const WINDOW win = window_of(doc);
     if (win == NULL_WIN) return;
     XorPen pen(win, colour, &doc->view.client_rect);
-    for (int g = 0; g < digi_group_count; ++g) {
-        const DigiGroup& grp = digi_groups[g];
+    for (int g = 0; g < digi_state()->group_count; ++g) {
+        const DigiGroup& grp = digi_state()->groups[g];
         if (grp.screen_offset < 0 || grp.screen_count < 2) continue;
-        if (grp.screen_offset + grp.screen_count > digi_state->screen_capacity) continue;
+        if (grp.screen_offset + grp.screen_count > digi_state()->screen_capacity) continue;
         const int h = g == still ? 0 : dx, v = g == still ? 0 : dy;
         std::vector<PNT> moved(size_t(grp.screen_count));
         for (int i = 0; i < grp.screen_count; ++i) {
-            const PNT& p = digi_state->screen[grp.screen_offset + i];
+            const PNT& p = digi_state()->screen[grp.screen_offset + i];
             moved[size_t(i)] = PNT{view_clamp_coord(double(p.v) + v), view_clamp_coord(double(p.h) + h)};
         }
         // No direction arrow: the run's points carry no positions for one.
@@ -337,10 +337,10 @@ void digi_drag_preview(DocContext* doc, int dx, int dy, COLOR colour, int still)
 
 void digi_redraw(DocContext* doc)
 {
-    if (!digi_state || !doc || !digi_state->object) return;
-    DigiLoopTable& t = digi_state->table;
+    if (!digi_state() || !doc || !digi_state()->object) return;
+    DigiLoopTable& t = digi_state()->table;
     for (int i = 0; i < int(t.count); ++i) {
-        if (i == digi_state->input_loop) continue;
+        if (i == digi_state()->input_loop) continue;
         digi_loop_visible(doc, i);
     }
     digi_xor_overlay(doc);
@@ -354,9 +354,9 @@ void digi_redraw(DocContext* doc)
 
 int digi_loop_bounds(DocContext* doc, const PathPoint* points, int loop)
 {
-    if (!doc || !digi_state) return DIGI_ERR_ARG1;
+    if (!doc || !digi_state()) return DIGI_ERR_ARG1;
     if (!points) return DIGI_ERR_ARG2;
-    DigiLoop* l = digi_loop(digi_state->object, loop);
+    DigiLoop* l = digi_loop(digi_state()->object, loop);
     if (!l) return DIGI_ERR_ARG3;
     l->xmin = l->ymin = DIGI_EMPTY_MIN;
     l->xmax = l->ymax = DIGI_EMPTY_MAX;
@@ -373,8 +373,8 @@ int digi_loop_bounds(DocContext* doc, const PathPoint* points, int loop)
 
 void digi_loop_visible(DocContext* doc, int loop)
 {
-    if (!doc || !digi_state) return;
-    DigiLoop* l = digi_loop(digi_state->object, loop);
+    if (!doc || !digi_state()) return;
+    DigiLoop* l = digi_loop(digi_state()->object, loop);
     if (!l) return;
     const ViewTransform& vt = doc->view;
     const double w = vt.client_rect.right - vt.client_rect.left, h = vt.client_rect.bottom - vt.client_rect.top;
@@ -389,8 +389,8 @@ void digi_loop_visible(DocContext* doc, int loop)
 
 void digi_check_closed(DocContext* doc, int loop, PathPoint* points)
 {
-    if (!digi_state || !points) return;
-    DigiLoop* l = digi_loop(digi_state->object, loop);
+    if (!digi_state() || !points) return;
+    DigiLoop* l = digi_loop(digi_state()->object, loop);
     if (!l) return;
     l->flags &= ~(DLF_CLOSED | DLF_LEADIN);
     const int n = int(l->count);
@@ -399,7 +399,7 @@ void digi_check_closed(DocContext* doc, int loop, PathPoint* points)
         l->flags |= DLF_CLOSED;
     } else if (n > 3 && dist(1, n - 1) < DIGI_CLOSE_DISTANCE) {
         l->flags |= DLF_CLOSED | DLF_LEADIN;
-        DigiModuleRecord rec{MSGREC_MODULE, int32_t(sizeof(DigiModuleRecord)), doc, digi_state->object, points, loop};
+        DigiModuleRecord rec{MSGREC_MODULE, int32_t(sizeof(DigiModuleRecord)), doc, digi_state()->object, points, loop};
         bus_broadcast(DIGI_MSG_MODULE, &rec, 0);
     }
 }
@@ -407,8 +407,8 @@ void digi_check_closed(DocContext* doc, int loop, PathPoint* points)
 int digi_get_extent(DocContext* doc, double* xmin, double* xmax, double* ymin, double* ymax)
 {
     double a = DIGI_EMPTY_MIN, b = DIGI_EMPTY_MAX, c = DIGI_EMPTY_MIN, d = DIGI_EMPTY_MAX;
-    if (doc && digi_state && digi_state->object) {
-        const DigiLoopTable& t = digi_state->table;
+    if (doc && digi_state() && digi_state()->object) {
+        const DigiLoopTable& t = digi_state()->table;
         for (uint32_t i = 0; i < t.count; ++i) {
             a = std::min(a, t.loops[i].xmin);
             b = std::max(b, t.loops[i].xmax);
@@ -425,8 +425,8 @@ int digi_get_extent(DocContext* doc, double* xmin, double* xmax, double* ymin, d
 
 int digi_get_extent_rect(DocContext* doc, DRect* out)
 {
-    if (!doc || !digi_state || !digi_state->object) return DIGI_ERR_ARG1;
-    if (digi_state->table.count == 0) return DIGI_ERR_ARG2;
+    if (!doc || !digi_state() || !digi_state()->object) return DIGI_ERR_ARG1;
+    if (digi_state()->table.count == 0) return DIGI_ERR_ARG2;
     double a, b, c, d;
     digi_get_extent(doc, &a, &b, &c, &d);
     if (out) *out = DRect{d, a, c, b};
@@ -435,9 +435,9 @@ int digi_get_extent_rect(DocContext* doc, DRect* out)
 
 void digi_object_bounds(DocContext* doc)
 {
-    if (!doc || !digi_state || !digi_state->object) return;
-    DocObject* obj = digi_state->object;
-    if (digi_state->table.count == 0) {
+    if (!doc || !digi_state() || !digi_state()->object) return;
+    DocObject* obj = digi_state()->object;
+    if (digi_state()->table.count == 0) {
         obj->bbox = DRect{doc->page_height, 0.0, 0.0, doc->page_width};
         return;
     }

@@ -75,7 +75,7 @@ void togglePoint(DocContext* doc, int32_t code, PNT pt);
 void digi_draw_tool_mark(DocContext* doc, int mark, PNT pt, int centred);
 // Draws one loop or (loop -1) every visible loop: outline and/or marks.
 void digi_xor_loops(DocContext* doc, int loop, int marks, int outline);
-// The runs of digi_groups that have a place in the screen buffer, moved
+// The runs of digi_state()->groups that have a place in the screen buffer, moved
 // by (dx, dy) pixels, in the colour; run `still` (-1 none) is drawn where
 // its screen points are.
 void digi_drag_preview(DocContext* doc, int dx, int dy, COLOR colour, int still = -1);

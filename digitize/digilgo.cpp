@@ -197,8 +197,8 @@ WriterXform writer_xform(const DigiState* st, uint32_t flags)
 // The records of every loop that passes the flags' filter.
 void collect_loops(LgoOut& out, const WriterXform& xf, uint32_t flags)
 {
-    DocObject* obj = digi_state->object;
-    const DigiLoopTable& t = digi_state->table;
+    DocObject* obj = digi_state()->object;
+    const DigiLoopTable& t = digi_state()->table;
     for (uint32_t i = 0; i < t.count; ++i) {
         const DigiLoop& l = t.loops[i];
         uint32_t f = flags;
@@ -286,7 +286,7 @@ void store_size(DigiState* st, const LgoOut& out, double fw, double fh)
 int digi_write_lgo(DocContext* doc, char* path, int dir_kind, int mode, double* scale, uint32_t flags)
 {
     if (scale) *scale = 1.0;
-    DigiState* st = digi_state;
+    DigiState* st = digi_state();
     if (!doc || !path || !st || !st->object) return 0;
     const WriterXform xf = writer_xform(st, flags);
     LgoOut out;
@@ -363,7 +363,7 @@ void digi_lgo_add_point(DigiLgoReader* r, int32_t code, double x, double y)
         PathPoint* buf = nullptr;
         const int idx = digi_insert_loop(r->obj, DLGO_LOOP_BUFFER, -1, &buf);
         if (idx < 0) return;
-        r->loop = int(digi_state->table.count) - 1;
+        r->loop = int(digi_state()->table.count) - 1;
         r->index = idx;
         r->buf = buf;
         DigiLoop* l = reader_loop(r);
@@ -591,7 +591,7 @@ ReaderXform reader_xform(const LgoLayout& lay, const DocObject* obj, double heig
 int digi_read_lgo_data(DocContext* doc, const uint8_t* data, size_t size, double height, double width, double unit,
                        uint32_t flags, std::string* why)
 {
-    DigiState* st = digi_state;
+    DigiState* st = digi_state();
     if (!st || !st->object || !doc) {
         if (why) *why = "kein Objekt im Punkteditor";
         return 0;

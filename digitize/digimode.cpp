@@ -116,7 +116,8 @@ int16_t key_event(DocContext* doc, EVENT* ep)
         menu_update_state(doc);
         taken = 1;
     } else if (ch == K_DEL) {
-        if ((doc->doc_flags & DOC_CAN_DELETE) && digi_state && !digi_state->drag_active) digi_menu_command(doc, 524);
+        if ((doc->doc_flags & DOC_CAN_DELETE) && digi_state() && !digi_state()->drag_active)
+            digi_menu_command(doc, 524);
         taken = 1;
     } else if (ch == ' ') {
         if (doc->tool == DIGI_TOOL_SELECT)
@@ -212,7 +213,7 @@ int16_t mouse_up(DocContext* doc, EVENT* ep)
         if (doc->interaction == IA_PALETTE) {
             if (PaletteSlot* top = tool_palette_top())
                 if (top->click) top->click(doc);
-        } else if (digi_state && digi_state->drag_active) {
+        } else if (digi_state() && digi_state()->drag_active) {
             digi_drag_finish(doc);
         }
     }
@@ -252,7 +253,7 @@ int16_t mouse_move(DocContext* doc, EVENT* ep)
         press.click_pending = false;
     if (doc->button_down && !press.click_pending) {
         const ToolDescriptor* d = descriptor(doc);
-        if (digi_state && digi_state->drag_active) {
+        if (digi_state() && digi_state()->drag_active) {
             digi_drag_track(doc);
         } else if (press.picked_loop >= 0 && d && d->drag_move) {
             digi_drag_begin(doc);
@@ -302,7 +303,7 @@ void redraw_chrome(DocContext* doc)
 // was last on entry.
 DocObject* first_created(DocContext* doc)
 {
-    DocObject* last = digi_state->last_object;
+    DocObject* last = digi_state()->last_object;
     if (!last) return doc->first_object;
     for (DocObject* o = doc->first_object; o; o = o->next)
         if (o == last) return o->next;
@@ -343,13 +344,12 @@ void close_outer_step(DocContext* doc, DocObject* obj, bool made, DocObject* cre
 
 int digi_init()
 {
-    if (digi_state) return 0;
-    digi_state = new (std::nothrow) DigiState{};
-    if (!digi_state) return DIGI_ERR_ARG1;
-    digi_state->current_loop = -1;
-    digi_state->input_loop = -1;
+    if (digi_state()) return 0;
+    if (!digi_state_open()) return DIGI_ERR_ARG1;
+    digi_state()->current_loop = -1;
+    digi_state()->input_loop = -1;
     digi_reset_cursors();
-    digi_state->subscription = bus_subscribe(digi_on_message, DIGI_BUS_MASK, DIGI_BUS_PRIORITY, 0);
+    digi_state()->subscription = bus_subscribe(digi_on_message, DIGI_BUS_MASK, DIGI_BUS_PRIORITY, 0);
     // The selection box and the Edit menu's Undo and Redo of a window in
     // the editor ask the editor through these slots.
     sel_set_point_edit_bounds(digi_object_bounds);
@@ -359,22 +359,21 @@ int digi_init()
 
 int digi_exit()
 {
-    if (!digi_state) return DIGI_ERR_ARG1;
+    if (!digi_state()) return DIGI_ERR_ARG1;
     sel_set_point_edit_bounds(nullptr);
     undo_set_point_history(nullptr);
-    if (digi_state->subscription) bus_unsubscribe(digi_state->subscription);
-    if (digi_state->work) cnta_free(digi_state->work);
-    for (DigiLockEntry& e : digi_state->table.cache) std::free(e.buffer);
-    std::free(digi_state->table.loops);
-    std::free(digi_state->screen);
-    delete digi_state;
-    digi_state = nullptr;
+    if (digi_state()->subscription) bus_unsubscribe(digi_state()->subscription);
+    if (digi_state()->work) cnta_free(digi_state()->work);
+    for (DigiLockEntry& e : digi_state()->table.cache) std::free(e.buffer);
+    std::free(digi_state()->table.loops);
+    std::free(digi_state()->screen);
+    digi_state_close();
     return 0;
 }
 
 int digi_on_message(uint32_t code, void* data, intptr_t)
 {
-    DigiState* st = digi_state;
+    DigiState* st = digi_state();
     if (!st || !data) return 0;
     if (code == DIGI_MSG_MODULE) return 0;  // the lead-in flags answer it
     if (st->flags & DIGI_LOADING) return 0;
@@ -415,7 +414,7 @@ int digi_toggle_mode(DocContext* doc)
 
 int digi_enter(DocContext* doc)
 {
-    DigiState* st = digi_state;
+    DigiState* st = digi_state();
     if (!st || !doc) return DIGI_ERR_ARG1;
     if (doc->selected_count > 1 || sel_count(doc, 0) > 1) return DIGI_ERR_ARG2;
     // One editor for the program: another window in it leaves first, its
@@ -468,7 +467,7 @@ int digi_enter(DocContext* doc)
 
 int digi_leave(DocContext* doc)
 {
-    DigiState* st = digi_state;
+    DigiState* st = digi_state();
     if (!st || !doc) return DIGI_ERR_ARG1;
     // A loop being entered is ended open first, so that it is kept.
     if (st->input_flags & 0x2) digi_input_end(doc);
@@ -515,7 +514,7 @@ int digi_leave(DocContext* doc)
 
 int digi_leave_on_close(DocContext* doc, int)
 {
-    DigiState* st = digi_state;
+    DigiState* st = digi_state();
     if (!st || !doc) return DIGI_ERR_ARG1;
     if (!(doc->kind & WINKIND_POINT_EDIT)) return 1;
     // The edits stay: the loops go back into the object as on leaving, so
@@ -526,7 +525,7 @@ int digi_leave_on_close(DocContext* doc, int)
 
 int digi_reload(DocContext* doc)
 {
-    DigiState* st = digi_state;
+    DigiState* st = digi_state();
     if (!st) return DIGI_ERR_ARG2;
     if (!doc || !(doc->kind & WINKIND_POINT_EDIT)) return 0;
     if (DocObject* obj = st->object) {
@@ -546,7 +545,7 @@ int digi_reload(DocContext* doc)
 
 int digi_colour_command(DocContext* doc, const ColorSpec* colour)
 {
-    DigiState* st = digi_state;
+    DigiState* st = digi_state();
     if (!st || !doc) return DIGI_ERR_ARG1;
     if (!colour) return DIGI_ERR_ARG1;
     DocObject* obj = st->object;
@@ -599,7 +598,7 @@ int digi_colour_command(DocContext* doc, const ColorSpec* colour)
 
 int16_t digi_event(DocContext* doc, EVENT* ep)
 {
-    if (!doc || !ep || !digi_state) return 0;
+    if (!doc || !ep || !digi_state()) return 0;
     const WINDOW win = win_of(doc);
     const bool drag_move = ep->type == E_MOUSE_MOVE && doc->button_down;
     if (!drag_move && ep->type != E_UPDATE && win && panel_event(win, ep)) return 1;
@@ -662,7 +661,7 @@ int16_t digi_switch_tool(DocContext* doc, int32_t tool)
     tool = std::abs(tool);
     const int32_t before = doc->tool;
     int32_t next = tool;
-    if (tool != DIGI_TOOL_INPUT && tool != DIGI_TOOL_ZOOM && digi_state && (digi_state->input_flags & 0x2))
+    if (tool != DIGI_TOOL_INPUT && tool != DIGI_TOOL_ZOOM && digi_state() && (digi_state()->input_flags & 0x2))
         digi_input_end(doc);
     switch (tool) {
     case DIGI_TOOL_LEAVE:
@@ -674,9 +673,9 @@ int16_t digi_switch_tool(DocContext* doc, int32_t tool)
         digi_clear_point_selection(doc, 1);
         break;
     case DIGI_TOOL_INPUT:
-        if (digi_state && (digi_state->input_flags & 0x4)) {
+        if (digi_state() && (digi_state()->input_flags & 0x4)) {
             digi_input_resume(doc);
-        } else if (!digi_state || !(digi_state->input_flags & 0x2)) {
+        } else if (!digi_state() || !(digi_state()->input_flags & 0x2)) {
             // Refused (several selected runs): the tool before stays.
             if (!digi_input_begin(doc)) return 0;
         }

@@ -28,7 +28,7 @@ namespace {
 
 DigiLoopTable* table()
 {
-    return digi_state && digi_state->object ? digi_table(digi_state->object) : nullptr;
+    return digi_state() && digi_state()->object ? digi_table(digi_state()->object) : nullptr;
 }
 
 WINDOW win_of(DocContext* doc)
@@ -76,8 +76,8 @@ void keep_apart(PathPoint* pts, int count, int i)
 // Moves the points of the runs of loop `loop` in the array.
 void move_runs(PathPoint* pts, int count, int loop, const Transform& t)
 {
-    for (int g = 0; g < digi_group_count; ++g) {
-        const DigiGroup& r = digi_groups[g];
+    for (int g = 0; g < digi_state()->group_count; ++g) {
+        const DigiGroup& r = digi_state()->groups[g];
         if (r.loop != loop) continue;
         const bool whole = (r.flags & DGF_WHOLE) != 0;
         for (int i = std::max(r.start, 0); i <= r.end && i < count; ++i) {
@@ -91,9 +91,10 @@ void move_runs(PathPoint* pts, int count, int loop, const Transform& t)
 std::vector<int> run_loops()
 {
     std::vector<int> out;
-    for (int g = 0; g < digi_group_count; ++g)
-        if (digi_groups[g].loop >= 0 && (out.empty() || out.back() != digi_groups[g].loop))
-            if (std::find(out.begin(), out.end(), digi_groups[g].loop) == out.end()) out.push_back(digi_groups[g].loop);
+    for (int g = 0; g < digi_state()->group_count; ++g)
+        if (digi_state()->groups[g].loop >= 0 && (out.empty() || out.back() != digi_state()->groups[g].loop))
+            if (std::find(out.begin(), out.end(), digi_state()->groups[g].loop) == out.end())
+                out.push_back(digi_state()->groups[g].loop);
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -110,23 +111,24 @@ void move_all(DocContext* doc, const Transform& t, bool draw)
         if (draw) {
             // Each run's loop is offered for the lead-in check before it
             // is drawn anew.
-            const int at = dc_lockLoop(digi_state->object, k, &pts);
-            for (int g = 0; g < digi_group_count && at >= 0; ++g) {
-                if (digi_groups[g].loop != k) continue;
-                DigiModuleRecord rec{MSGREC_MODULE, int32_t(sizeof(DigiModuleRecord)), doc, digi_state->object, pts, k};
+            const int at = dc_lockLoop(digi_state()->object, k, &pts);
+            for (int g = 0; g < digi_state()->group_count && at >= 0; ++g) {
+                if (digi_state()->groups[g].loop != k) continue;
+                DigiModuleRecord rec{
+                    MSGREC_MODULE, int32_t(sizeof(DigiModuleRecord)), doc, digi_state()->object, pts, k};
                 bus_broadcast(DIGI_MSG_MODULE, &rec, 0);
             }
-            digi_release_loop(digi_state->object, at, 0);
+            digi_release_loop(digi_state()->object, at, 0);
             digi_xor_loops(doc, k, (tab->loops[k].flags & DLF_SELECTED) ? 1 : 0, 1);
         }
-        const int idx = dc_lockLoop(digi_state->object, k, &pts);
+        const int idx = dc_lockLoop(digi_state()->object, k, &pts);
         if (idx >= 0 && pts) {
             const int n = int(tab->loops[k].count);
             move_runs(pts, n, k, t);
             digi_fill_curves(pts, n);
             digi_loop_bounds(doc, pts, k);
         }
-        digi_release_loop(digi_state->object, idx, DCE_CHANGED);
+        digi_release_loop(digi_state()->object, idx, DCE_CHANGED);
         if (draw) digi_xor_loops(doc, k, (tab->loops[k].flags & DLF_SELECTED) ? 1 : 0, 1);
     }
     digi_flush_loops();
@@ -158,8 +160,8 @@ int tablet_code(DocContext* doc)
 // button 3 only dx and 4 only dy.
 void drag_offset(DocContext* doc, double* dx, double* dy)
 {
-    *dx = doc->pointer.x - digi_state->drag_press.x;
-    *dy = doc->pointer.y - digi_state->drag_press.y;
+    *dx = doc->pointer.x - digi_state()->drag_press.x;
+    *dy = doc->pointer.y - digi_state()->drag_press.y;
     if (doc->shift_down) {
         if (std::fabs(*dx) >= std::fabs(*dy))
             *dy = 0;
@@ -179,7 +181,7 @@ double safe_atan2(double y, double x)
 
 double drag_rotation(DocContext* doc)
 {
-    const DPoint r = drag->reference, p = digi_state->drag_press, q = doc->pointer;
+    const DPoint r = drag->reference, p = digi_state()->drag_press, q = doc->pointer;
     double a = safe_atan2(r.y - p.y, r.x - p.x) - safe_atan2(r.y - q.y, r.x - q.x);
     const double step = doc->view.angle_snap;
     const int code = tablet_code(doc);
@@ -197,14 +199,14 @@ void toggle_band(DocContext* doc)
         digi_drag_preview(doc, 0, 0, DIGI_COLOUR_BLACK);
     else
         digi_drag_preview(doc, drag->band_h, drag->band_v, DIGI_COLOUR_BLACK,
-                          drag->loop >= 0 ? digi_current_group : -1);
+                          drag->loop >= 0 ? digi_state()->current_group : -1);
     drag->band = !drag->band;
 }
 
 // The stretch of loop points the band of run g shows.
 void band_span(int g, const PathPoint* pts, int n, int* from, int* to)
 {
-    const DigiGroup& r = digi_groups[g];
+    const DigiGroup& r = digi_state()->groups[g];
     if (r.flags & DGF_CURVE_START)
         *from = r.start - 4;
     else
@@ -225,28 +227,28 @@ void band_span(int g, const PathPoint* pts, int n, int* from, int* to)
 void prepare_bands(DocContext* doc)
 {
     DigiLoopTable* t = table();
-    const int cur = digi_current_group;
+    const int cur = digi_state()->current_group;
     int offset = 0;
     std::vector<int> order{cur};
-    for (int g = 0; g < digi_group_count; ++g)
+    for (int g = 0; g < digi_state()->group_count; ++g)
         if (g != cur) order.push_back(g);
     for (int g : order) {
-        DigiGroup& r = digi_groups[g];
+        DigiGroup& r = digi_state()->groups[g];
         r.screen_offset = -1;
         r.screen_count = 0;
         if (drag->copy) r.flags |= DGF_FIRST | DGF_LAST;
         if (drag->whole_loop && r.loop == drag->loop) continue;
         PathPoint* pts = nullptr;
-        const int idx = dc_lockLoop(digi_state->object, r.loop, &pts);
+        const int idx = dc_lockLoop(digi_state()->object, r.loop, &pts);
         if (idx < 0 || !pts || t->loops[r.loop].count == 0) {
-            digi_release_loop(digi_state->object, idx, 0);
+            digi_release_loop(digi_state()->object, idx, 0);
             continue;
         }
         const int n = int(t->loops[r.loop].count);
         int from = 0, to = 0;
         if (g == cur && !drag->copy && !drag->rotate) {
             int runs = 0;
-            for (int k = 0; k < digi_group_count; ++k) runs += digi_groups[k].loop == r.loop;
+            for (int k = 0; k < digi_state()->group_count; ++k) runs += digi_state()->groups[k].loop == r.loop;
             if (runs > 1) {
                 from = 0;
                 to = n - 1;
@@ -263,18 +265,18 @@ void prepare_bands(DocContext* doc)
         }
         const int count = to - from + 1;
         digi_to_screen(doc, pts, nullptr, 0, offset + count + 10, 1);
-        const int room = drag->rotate ? digi_state->screen_capacity / 2 : digi_state->screen_capacity;
-        if (digi_state->screen && offset + count + 10 <= room) {
-            digi_to_screen(doc, pts + from, digi_state->screen + offset, count, 0, 0);
+        const int room = drag->rotate ? digi_state()->screen_capacity / 2 : digi_state()->screen_capacity;
+        if (digi_state()->screen && offset + count + 10 <= room) {
+            digi_to_screen(doc, pts + from, digi_state()->screen + offset, count, 0, 0);
             r.screen_offset = offset;
             r.screen_count = count;
             offset += count;
         }
-        digi_release_loop(digi_state->object, idx, 0);
+        digi_release_loop(digi_state()->object, idx, 0);
     }
-    if (drag->rotate && digi_state->screen) {
-        drag->half = digi_state->screen_capacity / 2;
-        std::copy(digi_state->screen, digi_state->screen + offset, digi_state->screen + drag->half);
+    if (drag->rotate && digi_state()->screen) {
+        drag->half = digi_state()->screen_capacity / 2;
+        std::copy(digi_state()->screen, digi_state()->screen + offset, digi_state()->screen + drag->half);
     }
 }
 
@@ -285,27 +287,27 @@ void move_live(DocContext* doc, double dx, double dy)
     DigiLoopTable* t = table();
     if (drag->loop < 0 || drag->loop >= int(t->count) || (dx == drag->live_dx && dy == drag->live_dy)) return;
     PathPoint* pts = nullptr;
-    const int idx = dc_lockLoop(digi_state->object, drag->loop, &pts);
+    const int idx = dc_lockLoop(digi_state()->object, drag->loop, &pts);
     const int n = int(t->loops[drag->loop].count);
     if (idx >= 0 && pts && size_t(n) == drag->saved.size()) {
         std::copy(drag->saved.begin(), drag->saved.end(), pts);
         if (dx != 0 || dy != 0) {
             const Transform tr{dx, dy, false, 1, 0, DPoint{}};
-            for (int g = 0; g < digi_group_count; ++g) {
-                const DigiGroup& r = digi_groups[g];
+            for (int g = 0; g < digi_state()->group_count; ++g) {
+                const DigiGroup& r = digi_state()->groups[g];
                 if (r.loop != drag->loop) continue;
                 for (int i = std::max(r.start, 0); i <= r.end && i < n; ++i) tr.apply(pts[i]);
             }
         }
         const int first = std::clamp(drag->first, 0, n - 1), last = std::clamp(drag->last, first, n - 1);
         digi_fill_curves(pts + first, last - first + 1);
-        const DigiGroup& cur = digi_groups[digi_current_group];
+        const DigiGroup& cur = digi_state()->groups[digi_state()->current_group];
         if (cur.screen_offset >= 0 && cur.screen_count == last - first + 1)
-            digi_to_screen(doc, pts + first, digi_state->screen + cur.screen_offset, cur.screen_count, 0, 0);
+            digi_to_screen(doc, pts + first, digi_state()->screen + cur.screen_offset, cur.screen_count, 0, 0);
         drag->live_dx = dx;
         drag->live_dy = dy;
     }
-    digi_release_loop(digi_state->object, idx, 0);
+    digi_release_loop(digi_state()->object, idx, 0);
 }
 
 // The live loop back as it was before the drag.
@@ -314,10 +316,10 @@ void restore_live()
     DigiLoopTable* t = table();
     if (!drag || drag->loop < 0 || drag->loop >= int(t->count)) return;
     PathPoint* pts = nullptr;
-    const int idx = dc_lockLoop(digi_state->object, drag->loop, &pts);
+    const int idx = dc_lockLoop(digi_state()->object, drag->loop, &pts);
     if (idx >= 0 && pts && size_t(t->loops[drag->loop].count) == drag->saved.size())
         std::copy(drag->saved.begin(), drag->saved.end(), pts);
-    digi_release_loop(digi_state->object, idx, 0);
+    digi_release_loop(digi_state()->object, idx, 0);
 }
 
 // The bands of a rotation: the positions before the drag turned about the
@@ -327,15 +329,15 @@ void rotate_bands(DocContext* doc, double angle)
     const double sx = doc->view.scale_x > 0 ? doc->view.scale_x : 1.0;
     const double sy = doc->view.scale_y > 0 ? doc->view.scale_y : 1.0;
     const double c = std::cos(angle), s = std::sin(angle);
-    for (int g = 0; g < digi_group_count; ++g) {
-        const DigiGroup& r = digi_groups[g];
+    for (int g = 0; g < digi_state()->group_count; ++g) {
+        const DigiGroup& r = digi_state()->groups[g];
         if (r.screen_offset < 0) continue;
         for (int i = 0; i < r.screen_count; ++i) {
-            const PNT& p = digi_state->screen[drag->half + r.screen_offset + i];
+            const PNT& p = digi_state()->screen[drag->half + r.screen_offset + i];
             // Window pixels to world offsets (y up), turned, and back.
             const double x = (p.h - drag->ref_h) / sx, y = (drag->ref_v - p.v) / sy;
             const double h = drag->ref_h + (x * c - y * s) * sx, v = drag->ref_v - (x * s + y * c) * sy;
-            digi_state->screen[r.screen_offset + i] = PNT{view_clamp_coord(v), view_clamp_coord(h)};
+            digi_state()->screen[r.screen_offset + i] = PNT{view_clamp_coord(v), view_clamp_coord(h)};
         }
     }
 }
@@ -344,14 +346,14 @@ void rotate_bands(DocContext* doc, double angle)
 
 void digi_move_groups(DocContext* doc, double dx, double dy, int rotate, double angle, DPoint centre)
 {
-    if (!doc || !table() || digi_group_count <= 0) return;
+    if (!doc || !table() || digi_state()->group_count <= 0) return;
     move_all(doc, make(dx, dy, rotate, angle, centre), true);
 }
 
 void digi_move_groups_filled(DocContext* doc, double dx, double dy, int rotate, double angle, DPoint centre)
 {
     DigiLoopTable* t = table();
-    if (!doc || !t || digi_group_count <= 0) return;
+    if (!doc || !t || digi_state()->group_count <= 0) return;
     // The area to repaint: the loops before and after the move.
     const Transform tr = make(dx, dy, rotate, angle, centre);
     DRect area = digi_empty_bounds();
@@ -359,7 +361,7 @@ void digi_move_groups_filled(DocContext* doc, double dx, double dy, int rotate, 
         if (k >= int(t->count)) continue;
         digi_add_loop_bounds(&area, k);
         PathPoint* pts = nullptr;
-        const int idx = dc_lockLoop(digi_state->object, k, &pts);
+        const int idx = dc_lockLoop(digi_state()->object, k, &pts);
         if (idx >= 0 && pts) {
             const int n = int(t->loops[k].count);
             std::vector<PathPoint> copy(pts, pts + n);
@@ -371,29 +373,29 @@ void digi_move_groups_filled(DocContext* doc, double dx, double dy, int rotate, 
                 area.top = std::max(area.top, p.y);
             }
         }
-        digi_release_loop(digi_state->object, idx, 0);
+        digi_release_loop(digi_state()->object, idx, 0);
     }
-    digi_state->pending = 1;
-    digi_state->pending_dx = dx;
-    digi_state->pending_dy = dy;
-    digi_state->pending_rotate = int16_t(rotate ? 1 : 0);
-    digi_state->pending_angle = angle;
-    digi_state->pending_centre = centre;
+    digi_state()->pending = 1;
+    digi_state()->pending_dx = dx;
+    digi_state()->pending_dy = dy;
+    digi_state()->pending_rotate = int16_t(rotate ? 1 : 0);
+    digi_state()->pending_angle = angle;
+    digi_state()->pending_centre = centre;
     digi_flush_loops();
     digi_invalidate(doc, &area, 1);
     // Without a repaint of the object (a hidden window) the move is made
     // here, once.
-    if (digi_state->pending) digi_apply_pending(doc, digi_state->object);
+    if (digi_state()->pending) digi_apply_pending(doc, digi_state()->object);
 }
 
 void digi_apply_pending(DocContext* doc, DocObject* obj)
 {
-    if (!doc || !digi_state || !digi_state->pending || obj != digi_state->object) return;
-    digi_state->pending = 0;
-    if (digi_group_count <= 0) return;
+    if (!doc || !digi_state() || !digi_state()->pending || obj != digi_state()->object) return;
+    digi_state()->pending = 0;
+    if (digi_state()->group_count <= 0) return;
     move_all(doc,
-             make(digi_state->pending_dx, digi_state->pending_dy, digi_state->pending_rotate, digi_state->pending_angle,
-                  digi_state->pending_centre),
+             make(digi_state()->pending_dx, digi_state()->pending_dy, digi_state()->pending_rotate,
+                  digi_state()->pending_angle, digi_state()->pending_centre),
              false);
 }
 
@@ -404,29 +406,29 @@ void digi_copy_groups(DocContext* doc, double dx, double dy, int rotate, double 
     const Transform tr = make(dx, dy, rotate, angle, centre);
     DRect area = digi_empty_bounds();
     std::vector<int> sources;
-    for (int g = 0; g < digi_group_count; ++g) {
-        DigiGroup& r = digi_groups[g];
+    for (int g = 0; g < digi_state()->group_count; ++g) {
+        DigiGroup& r = digi_state()->groups[g];
         if (r.loop < 0 || r.loop >= int(t->count)) continue;
         int real = 0;
         PathPoint* src = nullptr;
-        int sidx = dc_lockLoop(digi_state->object, r.loop, &src);
+        int sidx = dc_lockLoop(digi_state()->object, r.loop, &src);
         for (int i = r.start; src && i <= r.end; ++i)
             if (src[i].code != PT_SPLINE_FILL) ++real;
         if (real < 2 || !src) {
-            digi_release_loop(digi_state->object, sidx, 0);
+            digi_release_loop(digi_state()->object, sidx, 0);
             r.loop = -1;
             continue;
         }
         const int n = r.end - r.start + 1;
         std::vector<PathPoint> pts(src + r.start, src + r.end + 1);
         PathLayer* source_layer = t->loops[r.loop].layer;
-        digi_release_loop(digi_state->object, sidx, 0);
+        digi_release_loop(digi_state()->object, sidx, 0);
         sources.push_back(r.loop);
         for (PathPoint& p : pts) tr.apply(p);
         pts.front().code = (pts.front().code & (PTF_SELECTED | PTF_KERF_COLLISION)) | PT_MOVE;
         pts.back().code = (pts.back().code & (PTF_SELECTED | PTF_KERF_COLLISION)) | PT_LINE;
         PathPoint* buf = nullptr;
-        int idx = digi_insert_loop(digi_state->object, n + DIGI_LOAD_SPARE, -1, &buf);
+        int idx = digi_insert_loop(digi_state()->object, n + DIGI_LOAD_SPARE, -1, &buf);
         if (idx < 0 || !buf) break;
         const int k = int(t->count) - 1;
         // Fillers are rebuilt for the copy.
@@ -446,13 +448,13 @@ void digi_copy_groups(DocContext* doc, double dx, double dy, int rotate, double 
                 nl.layer = layer;
                 bool used = false;
                 for (uint32_t i = 0; i < t->count && !used; ++i) used = t->loops[i].layer == old;
-                if (old && !used && cnta_find_layer(digi_state->work, old) != 0) layr_free(old);
+                if (old && !used && cnta_find_layer(digi_state()->work, old) != 0) layr_free(old);
             }
         }
-        digi_insert_fillers(digi_state->object, &buf, k, &idx);
+        digi_insert_fillers(digi_state()->object, &buf, k, &idx);
         digi_fill_curves(buf, int(t->loops[k].count));
         digi_loop_bounds(doc, buf, k);
-        digi_release_loop(digi_state->object, idx, DCE_CHANGED);
+        digi_release_loop(digi_state()->object, idx, DCE_CHANGED);
         nl.flags |= DLF_SELECTED | DLF_HAS_SELECTED;
         digi_xor_loops(doc, k, 1, 1);
         digi_add_loop_bounds(&area, k);
@@ -473,7 +475,7 @@ void digi_copy_groups(DocContext* doc, double dx, double dy, int rotate, double 
 
 int digi_invalidate(DocContext* doc, const DRect* rect, int enlarge)
 {
-    if (!digi_state || !doc || !rect || !doc->window) return 0;
+    if (!digi_state() || !doc || !rect || !doc->window) return 0;
     if (!(doc->view_flags & VIEW_FILLED)) return 0;
     if (rect->left > rect->right || rect->bottom > rect->top) return 0;
     PathPoint corners[2] = {{PT_LINE, rect->left, rect->top}, {PT_LINE, rect->right, rect->bottom}};
@@ -508,26 +510,26 @@ void digi_add_loop_bounds(DRect* rect, int loop)
 int digi_drag_begin(DocContext* doc)
 {
     if (!doc || !table() || drag) return 0;
-    digi_state->drag_active = 1;
-    if (digi_groups) digi_groups_free();
-    digi_current_group = -1;
+    digi_state()->drag_active = 1;
+    if (digi_state()->groups) digi_groups_free();
+    digi_state()->current_group = -1;
     digi_groups_build(doc);
-    if (digi_current_group < 0 || digi_current_group >= digi_group_count) {
+    if (digi_state()->current_group < 0 || digi_state()->current_group >= digi_state()->group_count) {
         digi_groups_free();
-        digi_state->drag_active = 0;
+        digi_state()->drag_active = 0;
         return 0;
     }
     drag = new (std::nothrow) Drag{};
     if (!drag) {
         digi_groups_free();
-        digi_state->drag_active = 0;
+        digi_state()->drag_active = 0;
         return 0;
     }
     const int code = tablet_code(doc);
     drag->copy = doc->control_down != 0 || code == 2 || code == 34;
     drag->rotate = doc->tool == DIGI_TOOL_REFPOINT;
     if (drag->rotate) {
-        drag->reference = digi_state->refpoint;
+        drag->reference = digi_state()->refpoint;
         PathPoint p{PT_LINE, drag->reference.x, drag->reference.y};
         PNT s{};
         digi_to_screen(doc, &p, &s, 1, 0, 0);
@@ -536,18 +538,18 @@ int digi_drag_begin(DocContext* doc)
     }
     doc->interaction = IA_POINT_DRAG;
     prepare_bands(doc);
-    digi_state->drag_press = doc->pointer;
-    const DigiGroup& cur = digi_groups[digi_current_group];
-    if (cur.loop == digi_cur_loop && digi_cur_point >= 0) {
+    digi_state()->drag_press = doc->pointer;
+    const DigiGroup& cur = digi_state()->groups[digi_state()->current_group];
+    if (cur.loop == digi_state()->cur_loop && digi_state()->cur_point >= 0) {
         PathPoint* pts = nullptr;
-        const int idx = dc_lockLoop(digi_state->object, cur.loop, &pts);
-        if (idx >= 0 && pts && uint32_t(digi_cur_point) < table()->loops[cur.loop].count) {
-            digi_state->drag_press.x = pts[digi_cur_point].x;
-            digi_state->drag_press.y = pts[digi_cur_point].y;
+        const int idx = dc_lockLoop(digi_state()->object, cur.loop, &pts);
+        if (idx >= 0 && pts && uint32_t(digi_state()->cur_point) < table()->loops[cur.loop].count) {
+            digi_state()->drag_press.x = pts[digi_state()->cur_point].x;
+            digi_state()->drag_press.y = pts[digi_state()->cur_point].y;
         }
-        digi_release_loop(digi_state->object, idx, 0);
+        digi_release_loop(digi_state()->object, idx, 0);
     }
-    digi_state->drag_angle = 0;
+    digi_state()->drag_angle = 0;
     if (drag->copy && doc->window) xvt_win_set_cursor(win_of(doc), 140);
     digi_drag_track(doc);
     return 1;
@@ -555,13 +557,13 @@ int digi_drag_begin(DocContext* doc)
 
 void digi_drag_track(DocContext* doc)
 {
-    if (!doc || !drag || !digi_state) return;
+    if (!doc || !drag || !digi_state()) return;
     if (drag->band) toggle_band(doc);
     if (drag->rotate) {
-        digi_state->drag_angle = drag_rotation(doc);
-        doc->measure[3] = -digi_state->drag_angle * 57.2957795131;
+        digi_state()->drag_angle = drag_rotation(doc);
+        doc->measure[3] = -digi_state()->drag_angle * 57.2957795131;
         // The bands turn by the angle the release applies.
-        rotate_bands(doc, -digi_state->drag_angle);
+        rotate_bands(doc, -digi_state()->drag_angle);
         toggle_band(doc);
         return;
     }
@@ -577,7 +579,7 @@ void digi_drag_track(DocContext* doc)
 
 void digi_drag_finish(DocContext* doc)
 {
-    if (!doc || !drag || !digi_state) return;
+    if (!doc || !drag || !digi_state()) return;
     doc->interaction = IA_NONE;
     if (drag->band) toggle_band(doc);
     restore_live();
@@ -585,10 +587,10 @@ void digi_drag_finish(DocContext* doc)
     const DPoint centre = drag->reference;
     delete drag;
     drag = nullptr;
-    if (!(copy && digi_state->total_selected == 1)) {
+    if (!(copy && digi_state()->total_selected == 1)) {
         double dx = 0, dy = 0, angle = 0;
         if (rotate)
-            angle = -digi_state->drag_angle;
+            angle = -digi_state()->drag_angle;
         else
             drag_offset(doc, &dx, &dy);
         const int32_t action = copy ? DIGI_UNDO_COPY : rotate ? DIGI_UNDO_ROTATE : DIGI_UNDO_MOVE;
@@ -611,6 +613,6 @@ void digi_drag_finish(DocContext* doc)
         docwin_set_modified(doc, 1);
     }
     digi_groups_free();
-    digi_state->drag_active = 0;
+    digi_state()->drag_active = 0;
     if (doc->window) tool_set_cursor(doc);
 }

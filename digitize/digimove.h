@@ -14,7 +14,7 @@ constexpr int DIGI_APART_PLACES = 4;
 constexpr double DIGI_APART_STEP = 0.0008;
 
 // Moves (dx, dy) or rotates (angle, about centre) the points of every run
-// of digi_groups, recomputes the curves and bounds, writes the loops back.
+// of digi_state()->groups, recomputes the curves and bounds, writes the loops back.
 void digi_move_groups(DocContext* doc, double dx, double dy, int rotate, double angle, DPoint centre);
 void digi_move_groups_filled(DocContext* doc, double dx, double dy, int rotate, double angle, DPoint centre);
 // Copies every run of more than one point into a new selected loop, moved

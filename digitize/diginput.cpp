@@ -27,7 +27,7 @@ constexpr COLOR BAND_COLOUR = 255;
 
 DigiState* S()
 {
-    return digi_state;
+    return digi_state();
 }
 
 bool curve(int32_t code)
@@ -153,9 +153,10 @@ void digi_point_history(DocContext*, int32_t* pos, int32_t* end)
 int digi_input_begin(DocContext* doc)
 {
     if (!doc || !S() || !S()->object) return 0;
-    if (digi_groups) digi_groups_free();
+    if (digi_state()->groups) digi_groups_free();
     digi_groups_build(doc);
-    if (digi_group_count > 1 || (digi_group_count == 1 && digi_groups[0].start != digi_groups[0].end)) {
+    if (digi_state()->group_count > 1 ||
+        (digi_state()->group_count == 1 && digi_state()->groups[0].start != digi_state()->groups[0].end)) {
         // One point can be continued; runs of several points are not
         // replaced.
         digi_groups_free();
@@ -163,8 +164,8 @@ int digi_input_begin(DocContext* doc)
         return 0;
     }
     S()->input_type = PT_LINE;
-    if (digi_group_count == 1) {
-        const int loop = digi_groups[0].loop, p = digi_groups[0].start;
+    if (digi_state()->group_count == 1) {
+        const int loop = digi_state()->groups[0].loop, p = digi_state()->groups[0].start;
         digi_undo_loop_begin(doc, loop, 0, DIGI_UNDO_INSERT);
         S()->input_loop = loop;
         PathPoint* pts = nullptr;

@@ -232,11 +232,11 @@ int digi_open_tool_palette(DocContext* doc)
     case DIGI_TOOL_INPUT:
         digi_hide_input_line(doc);
         cells = input_cells, columns = 5, rows = 2, click = input_click;
-        anchor = digi_state ? digi_state->input_type + 3 : -1;
+        anchor = digi_state() ? digi_state()->input_type + 3 : -1;
         break;
     case DIGI_TOOL_CAD:
         cells = cad_cells, columns = 6, rows = 2, click = cad_click;
-        anchor = digi_state ? digi_state->cad_shape + 3 : -1;
+        anchor = digi_state() ? digi_state()->cad_shape + 3 : -1;
         break;
     case DIGI_TOOL_FRAME:
         cells = frame_cells, columns = 3, click = frame_click;

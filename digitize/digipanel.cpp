@@ -153,7 +153,7 @@ int16_t digi_panel_cb(PropPanel* panel, int32_t item, int32_t reason, int32_t st
         DRect extent{};
         if (digi_get_extent_rect(doc, &extent) >= 0) {
             if (on) guide_move_margin_guides(doc, extent.top, extent.left, extent.bottom, extent.right, 0);
-            if (digi_state) digi_state->frame = extent;
+            if (digi_state()) digi_state()->frame = extent;
         }
         return 1;
     }
@@ -167,7 +167,7 @@ int16_t digi_panel_cb(PropPanel* panel, int32_t item, int32_t reason, int32_t st
 
 void digi_panel_update(DocContext* doc)
 {
-    if (!doc || !digi_state) return;
+    if (!doc || !digi_state()) return;
     PropPanel* p = doc->status_panel;
     if (!panel_is_valid(p) || saved.doc != doc) return;
     const double f = view_unit_factor(doc->unit);
@@ -177,14 +177,14 @@ void digi_panel_update(DocContext* doc)
         panel_hide_item(p, id, 1);
     panel_set_item_double(p, DIGI_PANEL_X, doc->pointer.x * f);
     panel_set_item_double(p, DIGI_PANEL_Y, doc->pointer.y * f);
-    int32_t total = digi_state->total_points, selected = digi_state->total_selected;
+    int32_t total = digi_state()->total_points, selected = digi_state()->total_selected;
     bool values = false;
     double a1 = 0, a2 = 0, b1 = 0, b2 = 0;
-    if (doc->tool == DIGI_TOOL_INPUT && digi_state->input_loop >= 0) {
-        panel_set_item_image(p, DIGI_PANEL_KIND, 19 + digi_state->input_type);
+    if (doc->tool == DIGI_TOOL_INPUT && digi_state()->input_loop >= 0) {
+        panel_set_item_image(p, DIGI_PANEL_KIND, 19 + digi_state()->input_type);
         panel_hide_item(p, DIGI_PANEL_KIND, 0);
-        total = digi_state->input_total;
-        selected = digi_state->input_loop_points;
+        total = digi_state()->input_total;
+        selected = digi_state()->input_loop_points;
     }
     if (doc->interaction == IA_POINT_DRAG) {
         panel_set_item_image(p, DIGI_PANEL_LABEL_B, doc->tool == DIGI_TOOL_REFPOINT ? 9 : 11);

@@ -19,8 +19,6 @@
 #include "ui/menu.h"
 #include "ui/tool.h"
 
-int32_t digi_current_group = -1;
-
 namespace {
 
 bool filler(const PathPoint& p)
@@ -35,7 +33,7 @@ bool selected(const PathPoint& p)
 
 DigiLoopTable* table()
 {
-    return digi_state && digi_state->object ? digi_table(digi_state->object) : nullptr;
+    return digi_state() && digi_state()->object ? digi_table(digi_state()->object) : nullptr;
 }
 
 bool marks_shown(const DigiLoop& l)
@@ -64,12 +62,12 @@ void set_all_points(DocContext* doc, int i, bool on)
 {
     DigiLoopTable* t = table();
     PathPoint* pts = nullptr;
-    const int idx = dc_lockLoop(digi_state->object, i, &pts);
+    const int idx = dc_lockLoop(digi_state()->object, i, &pts);
     if (idx < 0 || !pts) return;
     const bool shown = marks_shown(t->loops[i]);
     bool changed = false;
     for (uint32_t k = 0; k < t->loops[i].count; ++k) changed |= set_point(doc, pts, int(k), on, shown);
-    digi_release_loop(digi_state->object, idx, changed ? uint32_t(DCE_CHANGED) : 0u);
+    digi_release_loop(digi_state()->object, idx, changed ? uint32_t(DCE_CHANGED) : 0u);
 }
 
 // Sets the loop's selected flag; its marks appear or go when visible.
@@ -119,7 +117,7 @@ double clamped_acos(double c)
 // Ends a selection change: the panel's colour and the menus.
 void selection_changed(DocContext* doc, bool colour)
 {
-    if (colour) digi_show_loop_colour(doc, digi_state->object);
+    if (colour) digi_show_loop_colour(doc, digi_state()->object);
     menu_update_state(doc);
 }
 
@@ -156,7 +154,7 @@ int digi_clear_point_selection(DocContext* doc, int keep_loops)
     DocWaitCursor wait(doc);
     for (int i = 0; i < int(t->count); ++i)
         if (t->loops[i].flags & DLF_SELECTED) digi_select_loop(doc, i, 0, keep_loops);
-    digi_anchor_loop = digi_anchor_point = -1;
+    digi_state()->anchor_loop = digi_state()->anchor_point = -1;
     selection_changed(doc, true);
     return 1;
 }
@@ -168,7 +166,7 @@ void digi_select_all(DocContext* doc, int on)
     DocWaitCursor wait(doc);
     for (int i = 0; i < int(t->count); ++i)
         if (on || (t->loops[i].flags & DLF_SELECTED)) digi_select_loop(doc, i, on, on);
-    digi_anchor_loop = digi_anchor_point = -1;
+    digi_state()->anchor_loop = digi_state()->anchor_point = -1;
     selection_changed(doc, false);
 }
 
@@ -178,8 +176,8 @@ int digi_hit_segment(DocContext* doc)
 {
     DigiLoopTable* t = table();
     if (!doc || !t) return -1;
-    digi_state->hit_loop = digi_state->hit_point = -1;
-    digi_state->hit_on_point = 0;
+    digi_state()->hit_loop = digi_state()->hit_point = -1;
+    digi_state()->hit_on_point = 0;
     if (t->count == 0) return -1;
     const Box box = pick_box(doc);
     const DPoint c = doc->pointer;
@@ -189,7 +187,7 @@ int digi_hit_segment(DocContext* doc)
     for (int i = 0; i < int(t->count); ++i) {
         if (!box.meets(t->loops[i])) continue;
         PathPoint* pts = nullptr;
-        const int idx = dc_lockLoop(digi_state->object, i, &pts);
+        const int idx = dc_lockLoop(digi_state()->object, i, &pts);
         if (idx < 0 || !pts) continue;
         const int n = int(t->loops[i].count);
         for (int k = 0; k + 1 < n; ++k) {
@@ -213,7 +211,7 @@ int digi_hit_segment(DocContext* doc)
                 best_p1.y = p1.y;
             }
         }
-        digi_release_loop(digi_state->object, idx, 0);
+        digi_release_loop(digi_state()->object, idx, 0);
     }
     if (best_loop < 0 || best * doc->view.scale_x > DIGI_PICK_PIXELS) return -1;
     int point = best_k;
@@ -229,10 +227,10 @@ int digi_hit_segment(DocContext* doc)
     DPoint foot{};
     foot.x = best_p0.x + u * dx;
     foot.y = best_p0.y + u * dy;
-    digi_state->hit_loop = best_loop;
-    digi_state->hit_point = point;
-    digi_state->hit_on_point = on_point;
-    digi_state->hit_foot = foot;
+    digi_state()->hit_loop = best_loop;
+    digi_state()->hit_point = point;
+    digi_state()->hit_on_point = on_point;
+    digi_state()->hit_foot = foot;
     return best_loop;
 }
 
@@ -250,7 +248,7 @@ int digi_pick(DocContext* doc)
     for (int i = 0; i < int(t->count) && loop < 0; ++i) {
         if (!marks_shown(t->loops[i])) continue;
         PathPoint* pts = nullptr;
-        const int idx = dc_lockLoop(digi_state->object, i, &pts);
+        const int idx = dc_lockLoop(digi_state()->object, i, &pts);
         if (idx < 0 || !pts) continue;
         const int n = int(t->loops[i].count);
         for (int s = 0; s < n; ++s) {
@@ -261,12 +259,12 @@ int digi_pick(DocContext* doc)
                 break;
             }
         }
-        digi_release_loop(digi_state->object, idx, 0);
+        digi_release_loop(digi_state()->object, idx, 0);
     }
 
     if (loop < 0) {
         const int hit = digi_hit_segment(doc);
-        digi_cur_loop = hit;
+        digi_state()->cur_loop = hit;
         if (hit < 0) return -1;
         if (shift) {
             const bool on = !(t->loops[hit].flags & DLF_SELECTED);
@@ -277,16 +275,16 @@ int digi_pick(DocContext* doc)
             digi_select_loop(doc, hit, 0, 1);
         }
         // No point was clicked: a later Control range has no anchor point.
-        digi_anchor_loop = hit;
-        digi_anchor_point = -1;
+        digi_state()->anchor_loop = hit;
+        digi_state()->anchor_point = -1;
         selection_changed(doc, true);
         return hit;
     }
 
-    digi_cur_loop = loop;
-    digi_cur_point = point;
+    digi_state()->cur_loop = loop;
+    digi_state()->cur_point = point;
     PathPoint* pts = nullptr;
-    const int idx = dc_lockLoop(digi_state->object, loop, &pts);
+    const int idx = dc_lockLoop(digi_state()->object, loop, &pts);
     if (idx < 0 || !pts) return -1;
     DigiLoop& l = t->loops[loop];
     const int n = int(l.count);
@@ -294,12 +292,12 @@ int digi_pick(DocContext* doc)
     bool want = true, drop = false, range = false;
     if (control) {
         if (was) {
-            digi_release_loop(digi_state->object, idx, 0);
-            digi_anchor_loop = loop;
-            digi_anchor_point = point;
+            digi_release_loop(digi_state()->object, idx, 0);
+            digi_state()->anchor_loop = loop;
+            digi_state()->anchor_point = point;
             return loop;
         }
-        range = loop == digi_anchor_loop && digi_anchor_point != -1;
+        range = loop == digi_state()->anchor_loop && digi_state()->anchor_point != -1;
     } else if (shift) {
         want = !was;
     } else {
@@ -311,16 +309,16 @@ int digi_pick(DocContext* doc)
         for (int k = 0; k < n; ++k) changed |= set_point(doc, pts, k, false, shown);
     changed |= set_point(doc, pts, point, want, shown);
     if (range) {
-        const int lo = std::clamp(std::min(digi_anchor_point, point), 0, n - 1);
-        const int hi = std::clamp(std::max(digi_anchor_point, point), 0, n - 1);
+        const int lo = std::clamp(std::min(digi_state()->anchor_point, point), 0, n - 1);
+        const int hi = std::clamp(std::max(digi_state()->anchor_point, point), 0, n - 1);
         for (int k = lo; k <= hi; ++k) changed |= set_point(doc, pts, k, true, shown);
     }
-    digi_release_loop(digi_state->object, idx, changed ? uint32_t(DCE_CHANGED) : 0u);
+    digi_release_loop(digi_state()->object, idx, changed ? uint32_t(DCE_CHANGED) : 0u);
     if (drop)
         for (int i = 0; i < int(t->count); ++i)
             if (i != loop && t->loops[i].selected > 0) set_all_points(doc, i, false);
-    digi_anchor_loop = loop;
-    digi_anchor_point = digi_cur_point;
+    digi_state()->anchor_loop = loop;
+    digi_state()->anchor_point = digi_state()->cur_point;
     selection_changed(doc, true);
     return loop;
 }
@@ -337,7 +335,7 @@ void digi_select_rect(DocContext* doc)
         DigiLoop& l = t->loops[i];
         if ((l.flags & DLF_VISIBLE) && box.meets(l)) {
             PathPoint* pts = nullptr;
-            const int idx = dc_lockLoop(digi_state->object, i, &pts);
+            const int idx = dc_lockLoop(digi_state()->object, i, &pts);
             if (idx < 0 || !pts) continue;
             const bool shown = marks_shown(l);
             bool changed = false;
@@ -348,13 +346,13 @@ void digi_select_rect(DocContext* doc)
                 else if (!shift)
                     changed |= set_point(doc, pts, int(k), false, shown);
             }
-            digi_release_loop(digi_state->object, idx, changed ? uint32_t(DCE_CHANGED) : 0u);
+            digi_release_loop(digi_state()->object, idx, changed ? uint32_t(DCE_CHANGED) : 0u);
             if (changed) set_loop_flag(doc, i, true);
         } else if (!shift && (l.flags & DLF_SELECTED) && l.selected > 0) {
             set_all_points(doc, i, false);
         }
     }
-    digi_anchor_loop = digi_anchor_point = -1;
+    digi_state()->anchor_loop = digi_state()->anchor_point = -1;
     selection_changed(doc, true);
 }
 
@@ -362,9 +360,9 @@ void digi_select_rect(DocContext* doc)
 
 void digi_groups_free()
 {
-    std::free(digi_groups);
-    digi_groups = nullptr;
-    digi_group_count = 0;
+    std::free(digi_state()->groups);
+    digi_state()->groups = nullptr;
+    digi_state()->group_count = 0;
 }
 
 namespace {
@@ -372,13 +370,13 @@ namespace {
 // Starts a new table of n records; false (table empty) without room.
 bool groups_alloc(int n)
 {
-    if (digi_groups) {
+    if (digi_state()->groups) {
         xvt_dm_post_note("digi_groups nicht frei !");
         digi_groups_free();
     }
     if (n <= 0) return false;
-    digi_groups = static_cast<DigiGroup*>(std::calloc(size_t(n), sizeof(DigiGroup)));
-    return digi_groups != nullptr;
+    digi_state()->groups = static_cast<DigiGroup*>(std::calloc(size_t(n), sizeof(DigiGroup)));
+    return digi_state()->groups != nullptr;
 }
 
 }  // namespace
@@ -396,16 +394,16 @@ void digi_groups_build(DocContext* doc)
     for (int i = 0; i < int(t->count); ++i) {
         if (!(t->loops[i].flags & DLF_HAS_SELECTED)) continue;
         PathPoint* pts = nullptr;
-        const int idx = dc_lockLoop(digi_state->object, i, &pts);
+        const int idx = dc_lockLoop(digi_state()->object, i, &pts);
         if (idx >= 0 && pts) total += digi_count_runs(pts, int(t->loops[i].count));
-        digi_release_loop(digi_state->object, idx, 0);
+        digi_release_loop(digi_state()->object, idx, 0);
     }
     if (!groups_alloc(total)) return;
     int g = 0;
     for (int i = 0; i < int(t->count); ++i) {
         if (!(t->loops[i].flags & DLF_HAS_SELECTED)) continue;
         PathPoint* pts = nullptr;
-        const int idx = dc_lockLoop(digi_state->object, i, &pts);
+        const int idx = dc_lockLoop(digi_state()->object, i, &pts);
         if (idx < 0 || !pts) continue;
         const int n = int(t->loops[i].count);
         DigiGroup* run = nullptr;
@@ -413,8 +411,8 @@ void digi_groups_build(DocContext* doc)
         auto close = [&](int end, uint32_t flags) {
             run->end = end;
             run->flags |= flags;
-            if (i == digi_cur_loop && digi_cur_point >= run->start && digi_cur_point <= end)
-                digi_current_group = int32_t(run - digi_groups);
+            if (i == digi_state()->cur_loop && digi_state()->cur_point >= run->start && digi_state()->cur_point <= end)
+                digi_state()->current_group = int32_t(run - digi_state()->groups);
             run = nullptr;
         };
         for (int k = 0; k < n; ++k) {
@@ -424,7 +422,7 @@ void digi_groups_build(DocContext* doc)
             }
             const bool sel = selected(pts[k]);
             if (sel && !run && g < total) {
-                run = &digi_groups[g++];
+                run = &digi_state()->groups[g++];
                 *run = DigiGroup{k, k, i, k == 0 ? DGF_FIRST : 0u, -1, 0, 0};
                 if (digi_is_curve(pts[k].code) || (k != 0 && last_real >= 0 && digi_is_curve(pts[last_real].code)))
                     run->flags |= DGF_CURVE_START;
@@ -442,9 +440,9 @@ void digi_groups_build(DocContext* doc)
             const uint32_t whole = (run->flags & DGF_FIRST) ? uint32_t(DGF_WHOLE) : 0u;
             close(last_real, DGF_LAST | whole);
         }
-        digi_release_loop(digi_state->object, idx, 0);
+        digi_release_loop(digi_state()->object, idx, 0);
     }
-    digi_group_count = g;
+    digi_state()->group_count = g;
 }
 
 int digi_groups_from_loops(DocContext* doc)
@@ -459,17 +457,17 @@ int digi_groups_from_loops(DocContext* doc)
     for (int i = 0; i < int(t->count); ++i) {
         const DigiLoop& l = t->loops[i];
         if (!(l.flags & DLF_SELECTED)) continue;
-        digi_groups[g++] = DigiGroup{0, int32_t(l.count) - 1, i, DGF_FIRST | DGF_LAST | DGF_WHOLE, -1, 0, 0};
+        digi_state()->groups[g++] = DigiGroup{0, int32_t(l.count) - 1, i, DGF_FIRST | DGF_LAST | DGF_WHOLE, -1, 0, 0};
         total += int(l.count);
     }
-    digi_group_count = g;
+    digi_state()->group_count = g;
     return total;
 }
 
 void digi_group_anchors(int group, int* before, int* after, const PathPoint* points, int count)
 {
-    if (group < 0 || group >= digi_group_count || !points) return;
-    const DigiGroup& g = digi_groups[group];
+    if (group < 0 || group >= digi_state()->group_count || !points) return;
+    const DigiGroup& g = digi_state()->groups[group];
     auto fixed = [&](int k) { return !filler(points[k]) && !digi_is_curve(points[k].code); };
     if (before) {
         if (g.flags & DGF_CURVE_START) {
@@ -502,7 +500,7 @@ int digi_selection_bounds(DocContext* doc, DRect* out)
     for (int i = 0; i < int(t->count); ++i) {
         if (!(t->loops[i].flags & DLF_HAS_SELECTED)) continue;
         PathPoint* pts = nullptr;
-        const int idx = dc_lockLoop(digi_state->object, i, &pts);
+        const int idx = dc_lockLoop(digi_state()->object, i, &pts);
         for (uint32_t k = 0; idx >= 0 && pts && k < t->loops[i].count; ++k) {
             if (filler(pts[k]) || !selected(pts[k])) continue;
             if (!any) {
@@ -515,7 +513,7 @@ int digi_selection_bounds(DocContext* doc, DRect* out)
             ymin = std::min(ymin, pts[k].y);
             ymax = std::max(ymax, pts[k].y);
         }
-        digi_release_loop(digi_state->object, idx, 0);
+        digi_release_loop(digi_state()->object, idx, 0);
     }
     if (!any) return 0;
     *out = DRect{ymax, xmin, ymin, xmax};
@@ -537,14 +535,14 @@ int digi_count_selected_loops(DocObject* object, int* last)
 
 void digi_show_loop_colour(DocContext* doc, DocObject* object)
 {
-    if (!doc || !digi_state) return;
+    if (!doc || !digi_state()) return;
     int last = -1;
     int32_t rgb = -1;
     if (digi_count_selected_loops(object, &last) == 1) {
-        PathLayer* layer = digi_state->table.loops[last].layer;
+        PathLayer* layer = digi_state()->table.loops[last].layer;
         ColorSpec cs{};
         if (layer && layr_get_colour(layer, &cs) >= 0) col_spec_to_rgb(&cs, &rgb);
     }
-    digi_state->shown_colour = rgb;
+    digi_state()->shown_colour = rgb;
     digi_panel_show_colour(doc, rgb);
 }

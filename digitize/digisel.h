@@ -7,7 +7,7 @@
 // selected loops (DLF_SELECTED); DLF_HAS_SELECTED follows the points when a
 // loop is released after a change.
 //
-// The table digi_groups is built on demand: users that find it empty build
+// The table digi_state()->groups is built on demand: users that find it empty build
 // it, use it and free it; users that find it built leave it.
 //
 // User-interface thread only.
@@ -32,16 +32,15 @@ enum : uint32_t {
 // The pick radius in pixels.
 constexpr int DIGI_PICK_PIXELS = 8;
 
-// The run containing digi_cur_point of digi_cur_loop, set by a build that
-// finds it.
-extern int32_t digi_current_group;
+// The run containing the record's cur_point of cur_loop is its
+// current_group, set by a build that finds it.
 
 // Nearest loop segment within 8 pixels of the pointer: the loop or -1; the
 // hit (loop, point, on-point flag, foot) is stored in the editor's record.
 int digi_hit_segment(DocContext* doc);
 // Rectangle selection with the window's rubber band (doc->rubber_band).
 void digi_select_rect(DocContext* doc);
-// Builds digi_groups from the selected points.
+// Builds digi_state()->groups from the selected points.
 void digi_groups_build(DocContext* doc);
 // One whole-loop run per selected loop; the total point count of them.
 int digi_groups_from_loops(DocContext* doc);

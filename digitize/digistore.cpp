@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core/colour.h"
 #include "core/log.h"
@@ -24,18 +25,38 @@
 #include "ui/docwin.h"
 #include "ui/guide.h"
 
-DigiState* digi_state = nullptr;
-DigiGroup* digi_groups = nullptr;
-int32_t digi_group_count = 0;
-int32_t digi_cur_loop = -1;
-int32_t digi_cur_point = -1;
-int32_t digi_anchor_loop = -1;
-int32_t digi_anchor_point = -1;
+namespace {
+
+// The editor's record, while it exists.
+DigiState* g_state = nullptr;
+
+}  // namespace
+
+DigiState* digi_state()
+{
+    return g_state;
+}
+
+DigiState* digi_state_open()
+{
+    if (!g_state) g_state = new (std::nothrow) DigiState{};
+    return g_state;
+}
+
+void digi_state_close()
+{
+    if (!g_state) return;
+    std::free(g_state->groups);
+    delete g_state;
+    g_state = nullptr;
+}
 
 void digi_reset_cursors()
 {
-    digi_cur_loop = digi_cur_point = digi_anchor_loop = digi_anchor_point = -1;
-    if (digi_state) digi_state->hit_loop = digi_state->hit_point = -1;
+    DigiState* st = g_state;
+    if (!st) return;
+    st->cur_loop = st->cur_point = st->anchor_loop = st->anchor_point = -1;
+    st->hit_loop = st->hit_point = -1;
 }
 
 // Undo actions of the editor's records ("Punktdaten ändern", "Löschen").
@@ -46,8 +67,8 @@ constexpr double DIGI_DEG = 0.017453292519;
 
 DigiLoopTable* digi_table(DocObject* object)
 {
-    if (!digi_state || !object || object != digi_state->object) return nullptr;
-    return &digi_state->table;
+    if (!digi_state() || !object || object != digi_state()->object) return nullptr;
+    return &digi_state()->table;
 }
 
 DigiLoop* digi_loop(DocObject* object, int loop)
@@ -132,9 +153,9 @@ int digi_cache_create(DocObject* object)
 
 int digi_copy_pool_points(int pool_index, PathPoint* buffer, int max)
 {
-    if (!digi_state) return DIGI_ERR_ARG1;
-    if (!digi_state->work) return DIGI_ERR_ARG2;
-    PointPool* pool = nth_pool(digi_state->work, pool_index, nullptr);
+    if (!digi_state()) return DIGI_ERR_ARG1;
+    if (!digi_state()->work) return DIGI_ERR_ARG2;
+    PointPool* pool = nth_pool(digi_state()->work, pool_index, nullptr);
     if (!pool) return DIGI_ERR_ARG3;
     PathPoint* pts = pool_points(pool);
     const int n = std::min(pool_point_count(pool), max);
@@ -204,12 +225,12 @@ int digi_release_loop(DocObject* object, int index, uint32_t flags)
     DigiLockEntry& e = t->cache[size_t(index)];
     if (e.loop >= 0 && uint32_t(e.loop) < t->count) {
         DigiLoop& l = t->loops[e.loop];
-        digi_state->total_points -= l.points;
-        digi_state->total_selected -= l.selected;
+        digi_state()->total_points -= l.points;
+        digi_state()->total_selected -= l.selected;
         l.runs = digi_count_runs(e.buffer, int(l.count));
         digi_count_points(e.buffer, &l);
-        digi_state->total_points += l.points;
-        digi_state->total_selected += l.selected;
+        digi_state()->total_points += l.points;
+        digi_state()->total_selected += l.selected;
         if (l.selected > 0)
             l.flags |= DLF_HAS_SELECTED;
         else
@@ -289,14 +310,14 @@ int digi_delete_loop(DocObject* object, int loop)
     for (DigiLockEntry& e : t->cache)
         if ((e.flags & DCE_VALID) && e.loop > loop) --e.loop;
     DigiLoop& l = t->loops[loop];
-    digi_state->total_points -= l.points;
-    digi_state->total_selected -= l.selected;
+    digi_state()->total_points -= l.points;
+    digi_state()->total_selected -= l.selected;
     bool shared = false;
     for (uint32_t i = 0; i < t->count; ++i)
         if (int(i) != loop && t->loops[i].layer == l.layer) shared = true;
     if (!shared && l.layer) {
         // A layer still in the working container goes with the container.
-        if (!digi_state->work || cnta_find_layer(digi_state->work, l.layer) != 0) layr_free(l.layer);
+        if (!digi_state()->work || cnta_find_layer(digi_state()->work, l.layer) != 0) layr_free(l.layer);
     }
     std::memmove(&t->loops[loop], &t->loops[loop + 1], sizeof(DigiLoop) * (t->count - uint32_t(loop) - 1));
     --t->count;
@@ -306,9 +327,9 @@ int digi_delete_loop(DocObject* object, int loop)
 
 int digi_flush_loops()
 {
-    if (!digi_state || !digi_state->object || !digi_state->work) return DIGI_ERR_ARG1;
-    DigiLoopTable& t = digi_state->table;
-    OutlineContainer* c = digi_state->work;
+    if (!digi_state() || !digi_state()->object || !digi_state()->work) return DIGI_ERR_ARG1;
+    DigiLoopTable& t = digi_state()->table;
+    OutlineContainer* c = digi_state()->work;
     auto layer_of = [&](const DigiLockEntry& e) -> PathLayer* {
         if (e.loop < 0 || uint32_t(e.loop) >= t.count || !t.loops) return nullptr;
         return t.loops[e.loop].layer;
@@ -417,8 +438,8 @@ int digi_scratch_free(DocObject* object)
 
 int digi_load_loop(DocContext* doc, int loop, PointPool* pool)
 {
-    if (!digi_state || !doc) return DIGI_ERR_ARG1;
-    DocObject* obj = digi_state->object;
+    if (!digi_state() || !doc) return DIGI_ERR_ARG1;
+    DocObject* obj = digi_state()->object;
     DigiLoop* l = digi_loop(obj, loop);
     if (!l) return DIGI_ERR_ARG2;
     if (!pool) return DIGI_ERR_ARG3;
@@ -443,8 +464,8 @@ int digi_load_loop(DocContext* doc, int loop, PointPool* pool)
 
 int digi_loop_to_pool(DocContext* doc, int loop, PointPool* pool)
 {
-    if (!digi_state || !doc) return DIGI_ERR_ARG1;
-    DocObject* obj = digi_state->object;
+    if (!digi_state() || !doc) return DIGI_ERR_ARG1;
+    DocObject* obj = digi_state()->object;
     DigiLoop* l = digi_loop(obj, loop);
     if (!l) return DIGI_ERR_ARG2;
     if (!pool) return DIGI_ERR_ARG3;
@@ -464,7 +485,7 @@ int digi_build_loops(DocObject* object)
     if (!t) return DIGI_ERR_ARG1;
     digi_reset_cursors();
     std::free(t->loops);
-    const int n = total_pools(digi_state->work);
+    const int n = total_pools(digi_state()->work);
     t->count = 0;
     t->capacity = uint32_t(n + DIGI_LOOP_STEP);
     t->loops = static_cast<DigiLoop*>(std::calloc(t->capacity, sizeof(DigiLoop)));
@@ -475,9 +496,9 @@ int digi_build_loops(DocObject* object)
     t->count = uint32_t(n);
     for (int i = 0; i < n; ++i) {
         PathLayer* layer = nullptr;
-        PointPool* pool = nth_pool(digi_state->work, i, &layer);
+        PointPool* pool = nth_pool(digi_state()->work, i, &layer);
         t->loops[i].layer = layer;
-        digi_load_loop(digi_state->doc, i, pool);
+        digi_load_loop(digi_state()->doc, i, pool);
     }
     return 1;
 }
@@ -617,7 +638,7 @@ DRect entry_frame(DocContext* doc)
 
 int digi_load_object(DocContext* doc)
 {
-    DigiState* st = digi_state;
+    DigiState* st = digi_state();
     if (!st) return DIGI_ERR_ARG1;
     if (!doc) return DIGI_ERR_ARG2;
     st->flags |= DIGI_LOADING;
@@ -682,7 +703,7 @@ int digi_load_object(DocContext* doc)
 
 int digi_unload(DocContext* doc)
 {
-    DigiState* st = digi_state;
+    DigiState* st = digi_state();
     if (!st) return DIGI_ERR_ARG1;
     if (!doc) return DIGI_ERR_ARG2;
     digi_xor_overlay(doc);
@@ -709,7 +730,7 @@ int digi_unload(DocContext* doc)
 
 int digi_store_object(DocContext* doc, uint32_t flags)
 {
-    DigiState* st = digi_state;
+    DigiState* st = digi_state();
     if (!st) return DIGI_ERR_ARG1;
     DocObject* obj = st->object;
     if (!doc || !obj) return DIGI_ERR_ARG1;
@@ -784,7 +805,7 @@ int digi_store_object(DocContext* doc, uint32_t flags)
 
 int digi_write_object(DocContext* doc, DocObject* object)
 {
-    DigiState* st = digi_state;
+    DigiState* st = digi_state();
     if (!st || !doc) return DIGI_ERR_ARG1;
     if (!object || object != st->object) return DIGI_ERR_ARG2;
     digi_flush_loops();

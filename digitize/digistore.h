@@ -126,17 +126,8 @@ struct DigiGroup {
     int32_t screen_count;
     int32_t fillers;
 };
-extern DigiGroup* digi_groups;
-extern int32_t digi_group_count;
-
-// The loop picked by the last press and the point hit by the last click
-// on a point, and the anchor of the Control range selection (loop and
-// point of the last click); -1 none. Plain indices into the loop table:
-// inserting or deleting a loop resets all four.
-extern int32_t digi_cur_loop;
-extern int32_t digi_cur_point;
-extern int32_t digi_anchor_loop;
-extern int32_t digi_anchor_point;
+// The cursors of the editor's record (cur_loop ... anchor_point) back to
+// none, and its last segment hit.
 void digi_reset_cursors();
 
 // The editor's global record.
@@ -199,10 +190,27 @@ struct DigiState {
     // The reference point: the centre of rotations by dragging.
     DPoint refpoint;
     DigiLoopTable table;
+    // The runs of the selection (digisel.h), and the run that holds the
+    // current point (-1 none).
+    DigiGroup* groups = nullptr;
+    int32_t group_count = 0;
+    int32_t current_group = -1;
+    // The loop picked by the last press and the point hit by the last click
+    // on a point, and the anchor of the Control range selection (loop and
+    // point of the last click); -1 none. Plain indices into the loop table:
+    // inserting or deleting a loop resets all four.
+    int32_t cur_loop = -1;
+    int32_t cur_point = -1;
+    int32_t anchor_loop = -1;
+    int32_t anchor_point = -1;
 };
 
-// The record; null before digi_init.
-extern DigiState* digi_state;
+// The editor's record; null before digi_init and after digi_exit.
+DigiState* digi_state();
+// Makes the record (once): it, or null without memory. digi_state_close
+// frees it with its runs.
+DigiState* digi_state_open();
+void digi_state_close();
 
 // The table of the edited object: null unless `object` is the one loaded.
 DigiLoopTable* digi_table(DocObject* object);

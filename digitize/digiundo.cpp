@@ -27,7 +27,7 @@ constexpr int POINT_SIZE = PATHPOINT_STORED_SIZE;
 
 DigiLoopTable* table()
 {
-    return digi_state && digi_state->object ? digi_table(digi_state->object) : nullptr;
+    return digi_state() && digi_state()->object ? digi_table(digi_state()->object) : nullptr;
 }
 
 void flush(DocContext* doc, const ByteWriter& w)
@@ -174,7 +174,7 @@ bool seek(DocContext* doc, EntryReader& in, int n)
 // Writes the state record; the run table is built for it when none is.
 void save_state_built(DocContext* doc)
 {
-    const bool build = digi_groups == nullptr;
+    const bool build = digi_state()->groups == nullptr;
     if (build) digi_groups_build(doc);
     digi_undo_save_state(doc);
     if (build) digi_groups_free();
@@ -194,7 +194,7 @@ void give_colour(int k, const ColorSpec& cs)
     l.layer = layer;
     bool used = false;
     for (uint32_t i = 0; i < t->count && !used; ++i) used = t->loops[i].layer == old;
-    if (old && !used && cnta_find_layer(digi_state->work, old) != 0) layr_free(old);
+    if (old && !used && cnta_find_layer(digi_state()->work, old) != 0) layr_free(old);
 }
 
 // Reads `count` points into loop k's buffer, grown when the stored count
@@ -206,15 +206,15 @@ bool read_points_into(EntryReader& in, int k, uint32_t count)
     std::vector<PathPoint> read(count);
     if (!in.points(read.data(), count)) return false;
     PathPoint* buf = nullptr;
-    int idx = dc_lockLoop(digi_state->object, k, &buf);
+    int idx = dc_lockLoop(digi_state()->object, k, &buf);
     if (idx < 0 || !buf) return in.fail();
-    if (digi_reserve_points(digi_state->object, idx, int(count) + DIGI_LOAD_SPARE, &buf) < 0 || !buf) {
-        digi_release_loop(digi_state->object, idx, 0);
+    if (digi_reserve_points(digi_state()->object, idx, int(count) + DIGI_LOAD_SPARE, &buf) < 0 || !buf) {
+        digi_release_loop(digi_state()->object, idx, 0);
         return in.fail();
     }
     std::copy(read.begin(), read.end(), buf);
     table()->loops[k].count = count;
-    digi_release_loop(digi_state->object, idx, DCE_CHANGED);
+    digi_release_loop(digi_state()->object, idx, DCE_CHANGED);
     return true;
 }
 
@@ -233,9 +233,9 @@ bool read_image(DocContext* doc, EntryReader& in, int k)
     l = rec;
     if (!read_points_into(in, k, count)) return false;
     PathPoint* buf = nullptr;
-    const int idx = dc_lockLoop(digi_state->object, k, &buf);
+    const int idx = dc_lockLoop(digi_state()->object, k, &buf);
     if (idx >= 0 && buf) digi_loop_bounds(doc, buf, k);
-    digi_release_loop(digi_state->object, idx, 0);
+    digi_release_loop(digi_state()->object, idx, 0);
     return true;
 }
 
@@ -274,9 +274,9 @@ void digi_undo_save_state(DocContext* doc)
     ByteWriter w;
     w.le16(uint16_t(doc->control_down));
     w.le16(uint16_t(doc->shift_down));
-    w.le32(uint32_t(digi_groups ? digi_group_count : 0));
-    for (int g = 0; digi_groups && g < digi_group_count; ++g) {
-        const DigiGroup& r = digi_groups[g];
+    w.le32(uint32_t(digi_state()->groups ? digi_state()->group_count : 0));
+    for (int g = 0; digi_state()->groups && g < digi_state()->group_count; ++g) {
+        const DigiGroup& r = digi_state()->groups[g];
         w.le32(uint32_t(r.start));
         w.le32(uint32_t(r.end));
         w.le32(uint32_t(r.loop));
@@ -306,12 +306,12 @@ bool load_state(DocContext* doc, EntryReader& in, bool read_header, bool keep_ru
         if (n > 0) {
             std::vector<uint8_t> b(size_t(n) * DIGI_GROUP_STORED_SIZE);
             if (!in.bytes(b.data(), b.size())) return false;
-            digi_groups = static_cast<DigiGroup*>(std::calloc(size_t(n), sizeof(DigiGroup)));
-            if (!digi_groups) return false;
-            digi_group_count = n;
+            digi_state()->groups = static_cast<DigiGroup*>(std::calloc(size_t(n), sizeof(DigiGroup)));
+            if (!digi_state()->groups) return false;
+            digi_state()->group_count = n;
             BufferReader r(b.data(), b.size());
             for (int g = 0; g < n; ++g) {
-                DigiGroup& d = digi_groups[g];
+                DigiGroup& d = digi_state()->groups[g];
                 r.le_i32(d.start);
                 r.le_i32(d.end);
                 r.le_i32(d.loop);
@@ -341,18 +341,18 @@ bool load_state(DocContext* doc, EntryReader& in, bool read_header, bool keep_ru
             if (shown) digi_xor_loops(doc, j, 1, 0);
             if (points) {
                 PathPoint* buf = nullptr;
-                const int idx = dc_lockLoop(digi_state->object, j, &buf);
+                const int idx = dc_lockLoop(digi_state()->object, j, &buf);
                 if (idx >= 0 && buf) {
                     const int n = int(l.count);
                     for (int k = 0; k < n; ++k) buf[k].code &= ~PTF_SELECTED;
-                    for (int g = 0; digi_groups && g < digi_group_count; ++g) {
-                        const DigiGroup& r = digi_groups[g];
+                    for (int g = 0; digi_state()->groups && g < digi_state()->group_count; ++g) {
+                        const DigiGroup& r = digi_state()->groups[g];
                         if (r.loop != j) continue;
                         for (int k = std::max(r.start, 0); k <= r.end && k < n; ++k)
                             if (buf[k].code != PT_SPLINE_FILL) buf[k].code |= PTF_SELECTED;
                     }
                 }
-                digi_release_loop(digi_state->object, idx, DCE_CHANGED);
+                digi_release_loop(digi_state()->object, idx, DCE_CHANGED);
             }
             l.flags = rec.flags;
             if (shown_after) digi_xor_loops(doc, j, 1, 0);
@@ -434,7 +434,7 @@ int16_t digi_undo_restore_loops(DocContext* doc, UndoEntry*, int mode)
             if (!in.loop(rec) || !in.fits(rec.count, POINT_SIZE)) return 0;
             const int k = (at < 0 || uint32_t(at) >= t->count) ? int(t->count) : at;
             PathPoint* buf = nullptr;
-            const int idx = digi_insert_loop(digi_state->object, int(rec.count) + DIGI_LOAD_SPARE, at, &buf);
+            const int idx = digi_insert_loop(digi_state()->object, int(rec.count) + DIGI_LOAD_SPARE, at, &buf);
             if (idx < 0 || !buf) return in.fail();
             // The counts follow the points when the loop is released.
             rec.points = rec.selected = 0;
@@ -442,7 +442,7 @@ int16_t digi_undo_restore_loops(DocContext* doc, UndoEntry*, int mode)
             t->loops[k] = rec;
             const bool ok = in.points(buf, rec.count);
             if (!ok) t->loops[k].count = 0;
-            digi_release_loop(digi_state->object, idx, DCE_CHANGED);
+            digi_release_loop(digi_state()->object, idx, DCE_CHANGED);
             ColorSpec cs{};
             if (!ok || !in.colour(cs)) return 0;
             give_colour(k, cs);
@@ -466,9 +466,9 @@ void digi_undo_write_images(DocContext* doc)
     for (uint32_t i = 0; i < t->count; ++i) {
         if (!(t->loops[i].flags & DLF_HAS_SELECTED)) continue;
         PathPoint* buf = nullptr;
-        const int idx = dc_lockLoop(digi_state->object, int(i), &buf);
+        const int idx = dc_lockLoop(digi_state()->object, int(i), &buf);
         if (buf) put_points(w, buf, t->loops[i].count);
-        digi_release_loop(digi_state->object, idx, 0);
+        digi_release_loop(digi_state()->object, idx, 0);
         put_colour(w, t->loops[i].layer);
     }
     flush(doc, w);
@@ -510,23 +510,23 @@ int16_t digi_undo_restore_delete(DocContext* doc, UndoEntry*, int mode)
             DigiLoop rec{};
             if (!(ok = in.loop(rec))) break;
             bool whole = false;
-            for (int g = 0; g < digi_group_count; ++g)
-                if (digi_groups[g].loop == k && (digi_groups[g].flags & DGF_WHOLE)) whole = true;
+            for (int g = 0; g < digi_state()->group_count; ++g)
+                if (digi_state()->groups[g].loop == k && (digi_state()->groups[g].flags & DGF_WHOLE)) whole = true;
             if (rec.runs == 1 && whole) {
                 PathPoint* buf = nullptr;
-                const int idx = digi_insert_loop(digi_state->object, int(rec.count) + DIGI_LOAD_SPARE, k, &buf);
+                const int idx = digi_insert_loop(digi_state()->object, int(rec.count) + DIGI_LOAD_SPARE, k, &buf);
                 if (idx < 0) {
                     ok = in.fail();
                     break;
                 }
-                digi_release_loop(digi_state->object, idx, 0);
+                digi_release_loop(digi_state()->object, idx, 0);
             } else if (k < int(t->count) && t->loops[k].selected > 0) {
                 if ((t->loops[k].flags & (DLF_SELECTED | DLF_VISIBLE)) == (DLF_SELECTED | DLF_VISIBLE))
                     digi_xor_loops(doc, k, 1, 0);
                 PathPoint* buf = nullptr;
-                const int idx = dc_lockLoop(digi_state->object, k, &buf);
+                const int idx = dc_lockLoop(digi_state()->object, k, &buf);
                 for (uint32_t i = 0; buf && i < t->loops[k].count; ++i) buf[i].code &= ~PTF_SELECTED;
-                digi_release_loop(digi_state->object, idx, DCE_CHANGED);
+                digi_release_loop(digi_state()->object, idx, DCE_CHANGED);
                 if ((t->loops[k].flags & (DLF_SELECTED | DLF_VISIBLE)) == (DLF_SELECTED | DLF_VISIBLE))
                     digi_xor_loops(doc, k, 1, 0);
             }
@@ -646,10 +646,10 @@ void put_image(ByteWriter& w, int k)
     DigiLoopTable* t = table();
     put_loop(w, t->loops[k]);
     PathPoint* buf = nullptr;
-    const int idx = dc_lockLoop(digi_state->object, k, &buf);
+    const int idx = dc_lockLoop(digi_state()->object, k, &buf);
     put_points(w, buf, buf ? t->loops[k].count : 0);
     if (!buf) w.zeros(size_t(t->loops[k].count) * POINT_SIZE);
-    digi_release_loop(digi_state->object, idx, 0);
+    digi_release_loop(digi_state()->object, idx, 0);
 }
 
 uint32_t mask_of(int which)
@@ -753,7 +753,7 @@ int16_t digi_undo_restore_loop(DocContext* doc, UndoEntry*, int mode)
         if (!valid_loop(in, k)) return 0;
         draw_loop(doc, k);
         digi_add_loop_bounds(&bounds, k);
-        digi_delete_loop(digi_state->object, k);
+        digi_delete_loop(digi_state()->object, k);
         digi_invalidate(doc, &bounds, 1);
         return 1;
     } else {
@@ -762,13 +762,13 @@ int16_t digi_undo_restore_loop(DocContext* doc, UndoEntry*, int mode)
         if (k < 0 || uint32_t(k) > t->count) return in.fail();
         rec.points = rec.selected = 0;
         PathPoint* buf = nullptr;
-        const int idx = digi_insert_loop(digi_state->object, int(rec.count) + DIGI_LOAD_SPARE, k, &buf);
+        const int idx = digi_insert_loop(digi_state()->object, int(rec.count) + DIGI_LOAD_SPARE, k, &buf);
         if (idx < 0 || !buf) return in.fail();
         rec.layer = t->loops[k].layer;
         t->loops[k] = rec;
         const bool ok = in.points(buf, rec.count);
         if (!ok) t->loops[k].count = 0;
-        digi_release_loop(digi_state->object, idx, DCE_CHANGED);
+        digi_release_loop(digi_state()->object, idx, DCE_CHANGED);
         if (!ok) return 0;
         draw_loop(doc, k);
     }

@@ -176,7 +176,7 @@ struct Passing {
 
 int32_t input_type()
 {
-    return digi_state ? digi_state->input_type : PT_LINE;
+    return digi_state() ? digi_state()->input_type : PT_LINE;
 }
 
 // Undo or redo by the tablet: the editor's own handling first.

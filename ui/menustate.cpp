@@ -168,7 +168,7 @@ void point_edit_state(DocContext* doc, const MenuMarks& m, const Buttons& b)
              false);
     m.enable({1548, 257, 258, 261, 278, 1543, 1545}, true);
 
-    const DigiState* st = digi_state;
+    const DigiState* st = digi_state();
     if (!st || !st->object) return;
     const bool points = st->total_selected > 0;
     const bool loops = (st->flags & DIGI_LOADED) && st->table.count > 0;

@@ -100,7 +100,7 @@ class DigiEdit : public DigiTest {
         ASSERT_NE(d, nullptr);
         add_vector(d, layers, 0, 0);
         ASSERT_EQ(tool_select(d, TOOL_DIGITIZE), 0);
-        ASSERT_TRUE(digi_state->object);
+        ASSERT_TRUE(digi_state()->object);
         d->tool = DIGI_TOOL_SELECT;
         xvt_headless_focus(d->window);
     }
@@ -142,8 +142,8 @@ class DigiEdit : public DigiTest {
     // the pointer at exact world positions.
     void drag_point(int loop, int point, DPoint from, DPoint to)
     {
-        digi_cur_loop = loop;
-        digi_cur_point = point;
+        digi_state()->cur_loop = loop;
+        digi_state()->cur_point = point;
         d->pointer = from;
         ASSERT_EQ(digi_drag_begin(d), 1);
         d->pointer = to;

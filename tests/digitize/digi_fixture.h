@@ -78,10 +78,10 @@ inline std::vector<Points> pools_of(OutlineContainer* c)
 inline Points loop_points(int i)
 {
     PathPoint* buf = nullptr;
-    const int idx = dc_lockLoop(digi_state->object, i, &buf);
+    const int idx = dc_lockLoop(digi_state()->object, i, &buf);
     Points out;
-    if (idx >= 0) out.assign(buf, buf + digi_state->table.loops[i].count);
-    digi_release_loop(digi_state->object, idx, 0);
+    if (idx >= 0) out.assign(buf, buf + digi_state()->table.loops[i].count);
+    digi_release_loop(digi_state()->object, idx, 0);
     return out;
 }
 
@@ -147,15 +147,15 @@ class DigiTest : public docwin_test::DocWinTest {
     static void select_points(int loop, const std::set<int>& which)
     {
         PathPoint* buf = nullptr;
-        const int idx = dc_lockLoop(digi_state->object, loop, &buf);
+        const int idx = dc_lockLoop(digi_state()->object, loop, &buf);
         ASSERT_GE(idx, 0);
-        for (uint32_t k = 0; k < digi_state->table.loops[loop].count; ++k) {
+        for (uint32_t k = 0; k < digi_state()->table.loops[loop].count; ++k) {
             if (buf[k].code == PT_SPLINE_FILL) continue;
             buf[k].code &= ~PTF_SELECTED;
             if (which.count(int(k))) buf[k].code |= PTF_SELECTED;
         }
-        if (!which.empty()) digi_state->table.loops[loop].flags |= DLF_SELECTED;
-        digi_release_loop(digi_state->object, idx, DCE_CHANGED);
+        if (!which.empty()) digi_state()->table.loops[loop].flags |= DLF_SELECTED;
+        digi_release_loop(digi_state()->object, idx, DCE_CHANGED);
     }
 };
 

@@ -118,7 +118,7 @@ TEST_F(DigiCurve, StrippingThenInsertingRestoresTheLoop)
     EXPECT_EQ(digi_strip_fillers(buf, o, 0), 6);
     EXPECT_EQ(shape(Points(buf, buf + 6)), "125522");
     EXPECT_EQ(digi_insert_fillers(o, &buf, 0, &idx), 9);
-    digi_fill_curves(buf, int(digi_state->table.loops[0].count));
+    digi_fill_curves(buf, int(digi_state()->table.loops[0].count));
     digi_release_loop(o, idx, DCE_CHANGED);
     const Points after = loop_points(0);
     ASSERT_EQ(after.size(), before.size());

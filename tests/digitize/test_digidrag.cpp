@@ -23,8 +23,8 @@ class DigiDrag : public DigiEdit {
     }
     void begin(int loop, int point, DPoint from)
     {
-        digi_cur_loop = loop;
-        digi_cur_point = point;
+        digi_state()->cur_loop = loop;
+        digi_state()->cur_point = point;
         d->pointer = from;
         ASSERT_EQ(digi_drag_begin(d), 1);
     }
@@ -60,10 +60,10 @@ TEST_F(DigiDrag, AMoveShowsItsSpanLiveWithItsCurvesAndEndsExact)
     digi_select_loop(d, 0, 0, 1);
     // The first curve point: 5 in the buffer, behind the fillers before it.
     PathPoint* buf = nullptr;
-    int idx = dc_lockLoop(digi_state->object, 0, &buf);
+    int idx = dc_lockLoop(digi_state()->object, 0, &buf);
     ASSERT_EQ(buf[5].code, PT_SPLINE);
     buf[5].code |= PTF_SELECTED;
-    digi_release_loop(digi_state->object, idx, DCE_CHANGED);
+    digi_release_loop(digi_state()->object, idx, DCE_CHANGED);
     repaint(d);
     const PngPixels shown = pixels(d->window);
 
@@ -114,7 +114,7 @@ TEST_F(DigiDrag, ARotationShowsTurnedBandsAndMovesNothingUntilTheRelease)
     outline({{0x000000, {{{PT_MOVE, 0, 40}, {PT_LINE, 20, 40}, {PT_LINE, 60, 40}, {PT_LINE, 80, 40}}}}});
     select_points(0, {2, 3});
     d->tool = DIGI_TOOL_REFPOINT;
-    digi_state->refpoint = wp(40, 40);
+    digi_state()->refpoint = wp(40, 40);
     repaint(d);
     const PngPixels shown = pixels(d->window);
     const PNT probe = at(d, 40, 70);
@@ -144,7 +144,7 @@ TEST_F(DigiDrag, RotatingWithShiftSnapsToTheAngleStep)
     select_points(0, {3});
     d->tool = DIGI_TOOL_REFPOINT;
     d->view.angle_snap = 15;
-    digi_state->refpoint = wp(40, 40);
+    digi_state()->refpoint = wp(40, 40);
     d->shift_down = 1;
     begin(0, 3, wp(80, 40));
     // 50 degrees to the left, snapped to 45.
@@ -181,7 +181,7 @@ TEST_F(DigiDrag, EveryMovedRunIsOfferedForTheLeadInCheck)
     EXPECT_EQ(checks()[2].loop, 1);
     EXPECT_EQ(checks()[0].tag, MSGREC_MODULE);
     EXPECT_EQ(checks()[0].doc, d);
-    EXPECT_EQ(checks()[0].obj, digi_state->object);
+    EXPECT_EQ(checks()[0].obj, digi_state()->object);
 }
 
 TEST_F(DigiDrag, TheReferencePointStartsInTheMiddleOfThePageOrOfTheView)
@@ -192,25 +192,25 @@ TEST_F(DigiDrag, TheReferencePointStartsInTheMiddleOfThePageOrOfTheView)
     // The whole page in view: its middle.
     set_view(d, -10, -10, 0.5);
     digi_refpoint_reset(d);
-    EXPECT_EQ(digi_state->refpoint.x, 50);
-    EXPECT_EQ(digi_state->refpoint.y, 40);
+    EXPECT_EQ(digi_state()->refpoint.x, 50);
+    EXPECT_EQ(digi_state()->refpoint.y, 40);
     // A part of the page: the middle of what is shown.
     set_view(d, 30, 20, 4);
     digi_refpoint_reset(d);
     const RCT& c = d->view.client_rect;
-    EXPECT_NEAR(digi_state->refpoint.x, 30 + (c.right - c.left) / d->view.scale_x / 2, 1e-9);
-    EXPECT_NEAR(digi_state->refpoint.y, 20 + (c.bottom - c.top) / d->view.scale_y / 2, 1e-9);
+    EXPECT_NEAR(digi_state()->refpoint.x, 30 + (c.right - c.left) / d->view.scale_x / 2, 1e-9);
+    EXPECT_NEAR(digi_state()->refpoint.y, 20 + (c.bottom - c.top) / d->view.scale_y / 2, 1e-9);
 }
 
 TEST_F(DigiDrag, EnteringTheEditorResetsTheReferencePoint)
 {
     edit({{0x000000, {square(20, 20, 40)}}});
-    const DPoint first = digi_state->refpoint;
+    const DPoint first = digi_state()->refpoint;
     ASSERT_EQ(digi_leave(d), 0);
-    digi_state->refpoint = wp(-5, -5);
+    digi_state()->refpoint = wp(-5, -5);
     ASSERT_EQ(digi_enter(d), 0);
-    EXPECT_EQ(digi_state->refpoint.x, first.x);
-    EXPECT_EQ(digi_state->refpoint.y, first.y);
+    EXPECT_EQ(digi_state()->refpoint.x, first.x);
+    EXPECT_EQ(digi_state()->refpoint.y, first.y);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ TEST_F(DigiDraw, DrawingTheOverlayTwiceLeavesTheWindowAsBefore)
     DocContext* d = doc_window();
     add_vector(d, {{0x000000, {square(20, 20, 40), {{PT_MOVE, 80, 20}, {PT_SPLINE, 100, 50}, {PT_LINE, 120, 20}}}}});
     ASSERT_EQ(digi_enter(d), 0);
-    digi_state->table.loops[0].flags |= DLF_SELECTED;  // with its point marks
+    digi_state()->table.loops[0].flags |= DLF_SELECTED;  // with its point marks
     repaint(d);
     const PngPixels shown = pixels(d->window);
     digi_xor_overlay(d);
@@ -75,20 +75,20 @@ TEST_F(DigiDraw, TheDragPreviewIsDrawnMovedAndRemovedByASecondDrawing)
     ASSERT_EQ(digi_enter(d), 0);
     repaint(d);
     const PngPixels clean = pixels(d->window);
-    digi_state->screen[0] = PNT{100, 100};
-    digi_state->screen[1] = PNT{100, 200};
-    digi_state->screen[2] = PNT{150, 200};
+    digi_state()->screen[0] = PNT{100, 100};
+    digi_state()->screen[1] = PNT{100, 200};
+    digi_state()->screen[2] = PNT{150, 200};
     DigiGroup g{0, 2, 0, 0, 0, 3, 0};
-    digi_groups = &g;
-    digi_group_count = 1;
+    digi_state()->groups = &g;
+    digi_state()->group_count = 1;
     digi_drag_preview(d, 10, 20, DIGI_COLOUR_BLACK);
     const PngPixels moved = pixels(d->window);
     EXPECT_NE(moved.at(150, 120), clean.at(150, 120)) << "the first segment, 20 pixels down";
     EXPECT_EQ(moved.at(150, 100), clean.at(150, 100)) << "not where it was";
     digi_drag_preview(d, 10, 20, DIGI_COLOUR_BLACK);
     EXPECT_EQ(differing(pixels(d->window), clean), 0);
-    digi_groups = nullptr;
-    digi_group_count = 0;
+    digi_state()->groups = nullptr;
+    digi_state()->group_count = 0;
 }
 
 TEST_F(DigiDraw, WindowCoordinatesAreClampedToSixteenBits)
@@ -127,14 +127,14 @@ TEST_F(DigiDraw, LoopsCloseBelowTwoTenthsAndAnOverlapIsALeadIn)
     const Points lead = {{PT_MOVE, 0, 0}, {PT_LINE, 5, 0}, {PT_LINE, 10, 0}, {PT_LINE, 10, 10}, {PT_LINE, 5, 0.1}};
     add_vector(d, {{0x000000, {near, apart, lead}}}, 0, 0);
     ASSERT_EQ(digi_enter(d), 0);
-    const DigiLoop* l = digi_state->table.loops;
+    const DigiLoop* l = digi_state()->table.loops;
     EXPECT_EQ(l[0].flags & (DLF_CLOSED | DLF_LEADIN), DLF_CLOSED);
     EXPECT_EQ(l[1].flags & (DLF_CLOSED | DLF_LEADIN), 0u);
     EXPECT_EQ(l[2].flags & (DLF_CLOSED | DLF_LEADIN), DLF_CLOSED | DLF_LEADIN);
     ASSERT_EQ(leadin_checks().size(), 1u);
     EXPECT_EQ(leadin_checks()[0].tag, MSGREC_MODULE);
     EXPECT_EQ(leadin_checks()[0].doc, d);
-    EXPECT_EQ(leadin_checks()[0].obj, digi_state->object);
+    EXPECT_EQ(leadin_checks()[0].obj, digi_state()->object);
     EXPECT_EQ(leadin_checks()[0].loop, 2);
     bus_unsubscribe(sub);
 }
@@ -144,7 +144,7 @@ TEST_F(DigiDraw, BoundsVisibilityAndTheObjectFrame)
     DocContext* d = doc_window();
     add_vector(d, {});
     ASSERT_EQ(digi_enter(d), 0);
-    DocObject* o = digi_state->object;
+    DocObject* o = digi_state()->object;
     digi_object_bounds(d);
     EXPECT_DOUBLE_EQ(o->bbox.top, d->page_height);
     EXPECT_DOUBLE_EQ(o->bbox.left, 0);
@@ -156,8 +156,8 @@ TEST_F(DigiDraw, BoundsVisibilityAndTheObjectFrame)
 
     add_vector(d, {{0x000000, {square(10, 20, 5), square(5000, 5000, 5)}}});
     ASSERT_EQ(digi_enter(d), 0);
-    EXPECT_TRUE(digi_state->table.loops[0].flags & DLF_VISIBLE);
-    EXPECT_FALSE(digi_state->table.loops[1].flags & DLF_VISIBLE) << "far outside the window";
+    EXPECT_TRUE(digi_state()->table.loops[0].flags & DLF_VISIBLE);
+    EXPECT_FALSE(digi_state()->table.loops[1].flags & DLF_VISIBLE) << "far outside the window";
     ASSERT_EQ(digi_get_extent_rect(d, &r), 0);
     EXPECT_DOUBLE_EQ(r.left, 10);
     EXPECT_DOUBLE_EQ(r.bottom, 20);

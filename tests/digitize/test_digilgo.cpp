@@ -155,9 +155,9 @@ TEST_F(DigiLgo, SelectedRunsBecomePathsOfTheirOwn)
     add_vector(doc, {{0x000000, {p, square(20, 0, 5)}}}, 0, 0);
     ASSERT_EQ(digi_enter(doc), 0);
     PathPoint* buf = nullptr;
-    const int idx = dc_lockLoop(digi_state->object, 0, &buf);
+    const int idx = dc_lockLoop(digi_state()->object, 0, &buf);
     for (int i : {1, 2, 4, 5, 6}) buf[i].code |= PTF_SELECTED;
-    digi_release_loop(digi_state->object, idx, DCE_CHANGED);
+    digi_release_loop(digi_state()->object, idx, DCE_CHANGED);
     struct Case {
         uint32_t flags;
         std::vector<int32_t> codes;
@@ -184,10 +184,10 @@ TEST_F(DigiLgo, TwelveThousandStraightPointsBecomeThreeLoops)
     ByteWriter w = head200(12000, 0, 0, 12000, 7, 0, 0);
     for (int i = 0; i < 12000; ++i) rec200(w, i == 0 ? 1 : 2, double(i), double(i % 7));
     EXPECT_EQ(digi_read_lgo(doc, save(w).c_str(), 0, 0, 0, 0), 12000);
-    ASSERT_EQ(digi_state->table.count, 3u);
-    EXPECT_EQ(digi_state->table.loops[0].count, 4502u);
-    EXPECT_EQ(digi_state->table.loops[1].count, 4502u);
-    EXPECT_EQ(digi_state->table.loops[2].count, 2998u);
+    ASSERT_EQ(digi_state()->table.count, 3u);
+    EXPECT_EQ(digi_state()->table.loops[0].count, 4502u);
+    EXPECT_EQ(digi_state()->table.loops[1].count, 4502u);
+    EXPECT_EQ(digi_state()->table.loops[2].count, 2998u);
     // Each loop begins where the one before it ended.
     const Points a = loop_points(0), b = loop_points(1);
     EXPECT_EQ(b[0].code, PT_MOVE);
@@ -203,14 +203,14 @@ TEST_F(DigiLgo, AClosedSplineRunReadsBackWithItsFillers)
     const float xs[5] = {0, 10, 10, 0, 0}, ys[5] = {0, 0, 10, 10, 0};
     for (int i = 0; i < 5; ++i) rec400(w, codes[i], xs[i], ys[i]);
     EXPECT_EQ(digi_read_lgo(doc, save(w).c_str(), 0, 0, 0, DLGO_READ_SELECT), 5);
-    ASSERT_EQ(digi_state->table.count, 1u);
+    ASSERT_EQ(digi_state()->table.count, 1u);
     const Points p = loop_points(0);
     std::string shape;
     for (const PathPoint& q : p) shape += q.code == PT_SPLINE_FILL ? 'F' : char('0' + pt_kind(q.code));
     EXPECT_EQ(shape, "1FFF4FFF4FFF4FFF2");
     EXPECT_TRUE(p[4].code & PTF_SELECTED);
-    EXPECT_EQ(digi_state->table.loops[0].flags & DLF_SELECTED, DLF_SELECTED);
-    EXPECT_TRUE(digi_state->table.loops[0].flags & DLF_CLOSED);
+    EXPECT_EQ(digi_state()->table.loops[0].flags & DLF_SELECTED, DLF_SELECTED);
+    EXPECT_TRUE(digi_state()->table.loops[0].flags & DLF_CLOSED);
     // The fillers lie on the curve: none of them is left at 0, 0.
     for (size_t i = 1; i < p.size(); ++i) {
         if (p[i].code == PT_SPLINE_FILL) {
@@ -226,7 +226,7 @@ TEST_F(DigiLgo, ALongCurveRunIsSplitWithAStraightPoint)
     ByteWriter w = head200(n, 0, 0, n, 1, 0, 0);
     for (int i = 0; i < n; ++i) rec200(w, i == 0 ? 1 : (i == n - 1 ? 2 : 5), double(i), std::sin(i * 0.2));
     EXPECT_EQ(digi_read_lgo(doc, save(w).c_str(), 0, 0, 0, 0), n);
-    ASSERT_EQ(digi_state->table.count, 1u);
+    ASSERT_EQ(digi_state()->table.count, 1u);
     const Points p = real_points(loop_points(0));
     EXPECT_EQ(int(p.size()), n);
     int row = 0, longest = 0, straight = 0;
@@ -254,10 +254,10 @@ TEST_F(DigiLgo, AMirroredTurnedSlantedObjectRoundTrips)
         o->mirror_x = c.mx;
         o->mirror_y = c.my;
         ASSERT_EQ(digi_enter(doc), 0);
-        ASSERT_EQ(digi_state->table.count, 2u);
+        ASSERT_EQ(digi_state()->table.count, 2u);
         const std::string name = write(0);
         ASSERT_GT(digi_read_lgo(doc, name.c_str(), 0, 0, 0, 0), 0);
-        ASSERT_EQ(digi_state->table.count, 4u) << c.rotation;
+        ASSERT_EQ(digi_state()->table.count, 4u) << c.rotation;
         for (int i = 0; i < 2; ++i) {
             const Points a = real_points(loop_points(i)), b = real_points(loop_points(i + 2));
             ASSERT_EQ(a.size(), b.size()) << c.rotation << " loop " << i;
@@ -304,7 +304,7 @@ TEST_F(DigiLgo, DamagedAndMissingFilesGiveNoLoopsAndSaySo)
     EXPECT_EQ(digi_read_lgo(doc, save(w).c_str(), 0, 0, 0, 0), 0);
     ASSERT_EQ(xvt_headless_shown().size(), 1u);
     EXPECT_NE(xvt_headless_shown()[0].text.find("in.lgo"), std::string::npos);
-    EXPECT_EQ(digi_state->table.count, 0u);
+    EXPECT_EQ(digi_state()->table.count, 0u);
 }
 
 TEST_F(DigiLgo, EveryLengthOfAFileIsReadSafely)
@@ -357,7 +357,7 @@ TEST_F(DigiLgoFiles, ANamedFileIsReplacedWholeOrNotAtAll)
     EXPECT_FALSE(doc_file_exists((file + ".part").c_str()));
     // World points read back into the same editor: one more loop.
     EXPECT_EQ(digi_read_lgo(d, path, 0, 0, 0, 0), 5);
-    ASSERT_EQ(digi_state->table.count, 2u);
+    ASSERT_EQ(digi_state()->table.count, 2u);
     const Points a = real_points(loop_points(0)), b = real_points(loop_points(1));
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) {
@@ -365,7 +365,7 @@ TEST_F(DigiLgoFiles, ANamedFileIsReplacedWholeOrNotAtAll)
         EXPECT_NEAR(a[i].y, b[i].y, 1e-9);
     }
     // With the store flag the object takes the file's size and place.
-    DocObject* o = digi_state->object;
+    DocObject* o = digi_state()->object;
     o->width = 1;
     EXPECT_EQ(digi_write_lgo(d, path, 0, 0, nullptr, DLGO_STORE_SIZE), 10);
     EXPECT_DOUBLE_EQ(o->width, 10);

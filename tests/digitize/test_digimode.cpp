@@ -66,7 +66,7 @@ TEST_F(DigiMode, TheToolStripEntersAndTheLeaveToolLeaves)
     EXPECT_EQ(d->tool_table, tool_descriptors_digitize);
     EXPECT_NE(menu_find_item(d->window, DIGI_MENU_DIGITIZE), nullptr);
     EXPECT_EQ(menu_find_item(d->window, DIGI_MENU_EDIT), nullptr);
-    ASSERT_NE(digi_state->object, nullptr);
+    ASSERT_NE(digi_state()->object, nullptr);
 
     EXPECT_EQ(digi_switch_tool(d, DIGI_TOOL_LEAVE), 1);
     EXPECT_FALSE(d->kind & WINKIND_POINT_EDIT);
@@ -75,7 +75,7 @@ TEST_F(DigiMode, TheToolStripEntersAndTheLeaveToolLeaves)
     EXPECT_NE(d->tool_list, tool_list_digitize);
     EXPECT_NE(menu_find_item(d->window, DIGI_MENU_EDIT), nullptr);
     EXPECT_EQ(menu_find_item(d->window, DIGI_MENU_DIGITIZE), nullptr);
-    EXPECT_EQ(digi_state->object, nullptr);
+    EXPECT_EQ(digi_state()->object, nullptr);
 }
 
 TEST_F(DigiMode, MoreThanOneSelectedObjectIsRefused)
@@ -108,8 +108,8 @@ TEST_F(DigiMode, AMoveOfThreePixelsIsAClickAndFourADrag)
         xvt_headless_mouse(d->window, E_MOUSE_UP, short(c.h + k.move), c.v);
         EXPECT_FALSE(d->button_down) << k.move;
         EXPECT_FALSE(d->rubber_active) << k.move;
-        EXPECT_EQ(digi_state->total_selected, 0) << k.move << ": no point stays selected";
-        EXPECT_EQ((digi_state->table.loops[0].flags & DLF_SELECTED) != 0, k.drag)
+        EXPECT_EQ(digi_state()->total_selected, 0) << k.move << ": no point stays selected";
+        EXPECT_EQ((digi_state()->table.loops[0].flags & DLF_SELECTED) != 0, k.drag)
             << k.move << ": a click on nothing deselects the loops, a band beside them keeps them";
         EXPECT_TRUE(d->kind & WINKIND_POINT_EDIT) << "the editor's filter took the events";
     }
@@ -145,10 +145,10 @@ TEST_F(DigiMode, DeleteActsOnlyOnSelectedPoints)
     EXPECT_TRUE(called("digi_menu_command"));
     // Not while points are dragged.
     calls().clear();
-    digi_state->drag_active = 1;
+    digi_state()->drag_active = 1;
     xvt_headless_key(d->window, K_DEL);
     EXPECT_FALSE(called("digi_menu_command"));
-    digi_state->drag_active = 0;
+    digi_state()->drag_active = 0;
 }
 
 TEST_F(DigiMode, F12TogglesTheFilledDisplay)
@@ -164,7 +164,7 @@ TEST_F(DigiMode, F12TogglesTheFilledDisplay)
 TEST_F(DigiMode, ASelectionChangeReloadsTheEditor)
 {
     DocContext* d = editing();
-    DocObject* first = digi_state->object;
+    DocObject* first = digi_state()->object;
     DocObject* other = obj_create(d, OBJ_VECTOR);
     logo_obj_set_container(d, other, container_of({{0x00FF00, {square(100, 100, 5), square(120, 100, 5)}}}));
     obj_recompute(d, other);
@@ -172,8 +172,8 @@ TEST_F(DigiMode, ASelectionChangeReloadsTheEditor)
     sel_add(d, other, 0, 0);
     ObjMsgRecord rec{MSGREC_OBJECT, int32_t(sizeof rec), d, other};
     bus_broadcast(WIN_MSG_SELECTION, &rec, 0);
-    EXPECT_EQ(digi_state->object, other);
-    EXPECT_EQ(digi_state->table.count, 2u);
+    EXPECT_EQ(digi_state()->object, other);
+    EXPECT_EQ(digi_state()->table.count, 2u);
     EXPECT_EQ(pools_of(first->outline).size(), 1u) << "the first object got its loops back";
     // Its editing is one step; the second object's step is open.
     ASSERT_EQ(d->undo->outer->count, 2);
@@ -193,13 +193,13 @@ TEST_F(DigiColour, AColourFromTheColourBarGoesToTheSelectedLoops)
     DocContext* d = doc_window();
     DocObject* o = add_vector(d, {{0x000000, {square(0, 0, 5), square(10, 0, 5), square(20, 0, 5)}}});
     ASSERT_EQ(digi_enter(d), 0);
-    digi_state->table.loops[1].flags |= DLF_SELECTED;
-    digi_state->table.loops[2].flags |= DLF_SELECTED;
+    digi_state()->table.loops[1].flags |= DLF_SELECTED;
+    digi_state()->table.loops[2].flags |= DLF_SELECTED;
     ColorSpec red{};
     col_rgb_to_spec(0xFF0000, &red);
     MsgColorRecord rec{MSGREC_COLOR, int32_t(sizeof rec), d, nullptr, 0, 0, &red, 0, 0};
     bus_broadcast(VIEW_MSG_COLOR_PICKED, &rec, 0);
-    const DigiLoop* l = digi_state->table.loops;
+    const DigiLoop* l = digi_state()->table.loops;
     EXPECT_NE(l[1].layer, l[0].layer);
     EXPECT_EQ(l[2].layer, l[1].layer) << "the next loop joins the layer of the colour before it";
     EXPECT_TRUE(o->opmask & OPM_COLOR);
@@ -211,7 +211,7 @@ TEST_F(DigiColour, AColourFromTheColourBarGoesToTheSelectedLoops)
     EXPECT_EQ(layr_pool_count(cnta_layer(o->outline, 1)), 2);
     // All loops one colour again: the object takes it.
     ASSERT_EQ(digi_enter(d), 0);
-    for (uint32_t i = 0; i < digi_state->table.count; ++i) digi_state->table.loops[i].flags |= DLF_SELECTED;
+    for (uint32_t i = 0; i < digi_state()->table.count; ++i) digi_state()->table.loops[i].flags |= DLF_SELECTED;
     EXPECT_EQ(digi_colour_command(d, &red), 0);
     EXPECT_FALSE(o->opmask & OPM_COLOR);
     EXPECT_STREQ(o->color_spec.name, red.name);
@@ -266,7 +266,7 @@ TEST_F(DigiTwoWindows, EnteringASecondWindowLeavesTheFirstWithItsEdits)
     ASSERT_EQ(digi_enter(b), 0);
     EXPECT_FALSE(a->kind & WINKIND_POINT_EDIT);
     EXPECT_TRUE(b->kind & WINKIND_POINT_EDIT);
-    EXPECT_EQ(digi_state->table.count, 2u);
+    EXPECT_EQ(digi_state()->table.count, 2u);
     EXPECT_NEAR(pools_of(oa->outline)[0][1].x + oa->x, 24, 1e-9);
 }
 }  // namespace

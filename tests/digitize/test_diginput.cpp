@@ -24,7 +24,7 @@ class DigiInput : public DigiTest {
         ASSERT_NE(d, nullptr);
         add_vector(d, {{0x000000, loops}}, 0, 0);
         ASSERT_EQ(tool_select(d, TOOL_DIGITIZE), 0);
-        ASSERT_TRUE(digi_state->object);
+        ASSERT_TRUE(digi_state()->object);
         xvt_headless_focus(d->window);
         digi_select_all(d, 0);
     }
@@ -40,7 +40,7 @@ class DigiInput : public DigiTest {
         for (const PathPoint& p : real_points(loop_points(loop))) out.push_back(pt_kind(p.code));
         return out;
     }
-    static int loops() { return int(digi_state->table.count); }
+    static int loops() { return int(digi_state()->table.count); }
 };
 
 TEST_F(DigiInput, FirstPointsOfANewLoopAndTheirTypes)
@@ -60,7 +60,7 @@ TEST_F(DigiInput, FirstPointsOfANewLoopAndTheirTypes)
     // Type keys: up twice gives 4; the next point gets three fillers first.
     xvt_headless_key(d->window, DIGI_KEY_TYPE_UP);
     xvt_headless_key(d->window, DIGI_KEY_TYPE_UP);
-    EXPECT_EQ(digi_state->input_type, PT_SPLINE_CLOSED);
+    EXPECT_EQ(digi_state()->input_type, PT_SPLINE_CLOSED);
     click(120, 110);
     const Points p = loop_points(1);
     EXPECT_EQ(p[0].code & PT_KIND_MASK, PT_MOVE);
@@ -71,7 +71,7 @@ TEST_F(DigiInput, FirstPointsOfANewLoopAndTheirTypes)
     // Key 302 from type 2 wraps to 5.
     digi_input_set_type(d, PT_LINE);
     xvt_headless_key(d->window, DIGI_KEY_TYPE_DOWN);
-    EXPECT_EQ(digi_state->input_type, PT_SPLINE);
+    EXPECT_EQ(digi_state()->input_type, PT_SPLINE);
     // A point on the last fixed one is refused.
     d->pointer = DPoint{110, 120};
     EXPECT_EQ(digi_input_add(d, 1), 0);
@@ -100,12 +100,12 @@ TEST_F(DigiInput, ClosingPutsTheLastPointOnTheFirst)
     d->pointer = DPoint{150, 110};
     digi_input_move(d);
     digi_input_close_loop(d);
-    EXPECT_EQ(digi_state->input_loop, -1);
+    EXPECT_EQ(digi_state()->input_loop, -1);
     const Points p = real_points(loop_points(1));
     ASSERT_EQ(p.size(), 4u);
     EXPECT_EQ(p.back().x, p.front().x);
     EXPECT_EQ(p.back().y, p.front().y);
-    EXPECT_TRUE(digi_state->table.loops[1].flags & DLF_CLOSED);
+    EXPECT_TRUE(digi_state()->table.loops[1].flags & DLF_CLOSED);
     // The loop is one undo step of the editor.
     ASSERT_EQ(undo_undo(d), 0);
     EXPECT_EQ(loops(), 1);
@@ -177,12 +177,12 @@ TEST_F(DigiInput, PointsAreInsertedAfterTheOneSelectedPoint)
     edit({square(20, 20, 40)});
     digi_select_loop(d, 0, 0, 1);
     PathPoint* buf = nullptr;
-    const int idx = dc_lockLoop(digi_state->object, 0, &buf);
+    const int idx = dc_lockLoop(digi_state()->object, 0, &buf);
     buf[1].code |= PTF_SELECTED;
-    digi_release_loop(digi_state->object, idx, DCE_CHANGED);
+    digi_release_loop(digi_state()->object, idx, DCE_CHANGED);
     ASSERT_EQ(digi_switch_tool(d, DIGI_TOOL_INPUT), 1);
-    EXPECT_EQ(digi_state->input_loop, 0);
-    EXPECT_EQ(digi_state->input_index, 2);
+    EXPECT_EQ(digi_state()->input_loop, 0);
+    EXPECT_EQ(digi_state()->input_index, 2);
     click(70, 40);
     digi_input_end(d);
     EXPECT_EQ(d->tool, DIGI_TOOL_SELECT);
@@ -202,10 +202,10 @@ TEST_F(DigiInput, SeveralSelectedRunsAreRefused)
     edit({square(20, 20, 40)});
     digi_select_loop(d, 0, 0, 1);
     PathPoint* buf = nullptr;
-    const int idx = dc_lockLoop(digi_state->object, 0, &buf);
+    const int idx = dc_lockLoop(digi_state()->object, 0, &buf);
     buf[1].code |= PTF_SELECTED;
     buf[2].code |= PTF_SELECTED;
-    digi_release_loop(digi_state->object, idx, DCE_CHANGED);
+    digi_release_loop(digi_state()->object, idx, DCE_CHANGED);
     xvt_headless_clear_shown();
     EXPECT_EQ(digi_switch_tool(d, DIGI_TOOL_INPUT), 0);
     EXPECT_EQ(d->tool, DIGI_TOOL_SELECT);

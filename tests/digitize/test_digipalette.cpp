@@ -90,24 +90,24 @@ TEST_F(DigiPalette, TheInputPaletteKeepsTheLoopInProgress)
     ASSERT_EQ(digi_input_add(d, 1), 1);
     digi_input_set_type(d, PT_ARC_END);
     digi_open_tool_palette(d);
-    EXPECT_TRUE(digi_state->input_flags & 0x4) << "the input line hides under the palette";
+    EXPECT_TRUE(digi_state()->input_flags & 0x4) << "the input line hides under the palette";
     EXPECT_EQ(cell_under_pointer(), PT_ARC_END + 3) << "the cell of the current type";
     choose(18);
-    EXPECT_EQ(digi_state->input_type, PT_SPLINE_CLOSED);
-    EXPECT_EQ(digi_state->input_loop, 1) << "the loop is still being entered";
+    EXPECT_EQ(digi_state()->input_type, PT_SPLINE_CLOSED);
+    EXPECT_EQ(digi_state()->input_loop, 1) << "the loop is still being entered";
     EXPECT_EQ(d->interaction, IA_POINT_INPUT);
 
     // Zoom: the line hides, the loop stays; tool 4 again resumes it.
     digi_open_tool_palette(d);
     choose(DIGI_TOOL_ZOOM);
     EXPECT_EQ(d->tool, DIGI_TOOL_ZOOM);
-    EXPECT_EQ(digi_state->input_loop, 1);
-    EXPECT_TRUE(digi_state->input_flags & 0x4);
+    EXPECT_EQ(digi_state()->input_loop, 1);
+    EXPECT_TRUE(digi_state()->input_flags & 0x4);
     digi_switch_tool(d, DIGI_TOOL_INPUT);
     EXPECT_EQ(d->tool, DIGI_TOOL_INPUT);
-    EXPECT_FALSE(digi_state->input_flags & 0x4);
+    EXPECT_FALSE(digi_state()->input_flags & 0x4);
     EXPECT_EQ(d->interaction, IA_POINT_INPUT);
-    EXPECT_EQ(digi_state->input_loop, 1);
+    EXPECT_EQ(digi_state()->input_loop, 1);
 }
 
 TEST_F(DigiPalette, RestingOnTheZoomCellOpensItsSubPalette)

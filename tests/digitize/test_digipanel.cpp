@@ -42,7 +42,7 @@ class DigiPanel : public DigiTest {
         add_vector(d, layers, 0, 0);
         own = d->status_panel;
         ASSERT_EQ(tool_select(d, TOOL_DIGITIZE), 0);
-        ASSERT_TRUE(digi_state->object);
+        ASSERT_TRUE(digi_state()->object);
     }
     const PropPanelItem& item(int32_t id)
     {
@@ -60,7 +60,7 @@ TEST_F(DigiPanel, ThePanelStandsInForTheStatusLineWhileEditing)
     EXPECT_EQ(d->status_callback, digi_panel_update);
     EXPECT_EQ(d->status_panel->count, DIGI_PANEL_ITEMS);
     digi_select_all(d, 1);
-    digi_show_loop_colour(d, digi_state->object);
+    digi_show_loop_colour(d, digi_state()->object);
     digi_panel_update(d);
     EXPECT_EQ(item(DIGI_PANEL_TOTAL).value.i, 5);
     EXPECT_EQ(item(DIGI_PANEL_SELECTED).value.i, 5);
@@ -89,15 +89,15 @@ TEST_F(DigiPanel, MarginButtons)
     // Fitting with loops stores their extent as the frame.
     digi_panel_cb(p, DIGI_PANEL_FIT_MARGINS, PANEL_REASON_TOGGLE, 1, 0);
     EXPECT_TRUE(app_options->global_flags & DIGI_OPT_FIT_MARGINS);
-    EXPECT_EQ(digi_state->frame.left, 20);
-    EXPECT_EQ(digi_state->frame.top, 60);
+    EXPECT_EQ(digi_state()->frame.left, 20);
+    EXPECT_EQ(digi_state()->frame.top, 60);
     digi_panel_cb(p, DIGI_PANEL_FIT_MARGINS, PANEL_REASON_TOGGLE, 0, 0);
     // Without loops only the option changes.
-    while (digi_state->table.count > 0) digi_delete_loop(digi_state->object, 0);
-    digi_state->frame = DRect{1, 2, 3, 4};
+    while (digi_state()->table.count > 0) digi_delete_loop(digi_state()->object, 0);
+    digi_state()->frame = DRect{1, 2, 3, 4};
     digi_panel_cb(p, DIGI_PANEL_FIT_MARGINS, PANEL_REASON_TOGGLE, 1, 0);
     EXPECT_TRUE(app_options->global_flags & DIGI_OPT_FIT_MARGINS);
-    EXPECT_EQ(digi_state->frame.left, 2);
+    EXPECT_EQ(digi_state()->frame.left, 2);
 }
 
 TEST_F(DigiPanel, ARefusedCommandReachesTheProgramsMenu)

@@ -21,9 +21,9 @@ TEST_F(DigiSave, TheEditedLoopsAreWhatTheFileKeeps)
     DocContext* d = doc_window();
     add_vector(d, {{0xFF0000, {square(0, 0, 1), square(10, 0, 2), square(20, 0, 3)}}});
     ASSERT_EQ(digi_enter(d), 0);
-    DocObject* o = digi_state->object;
+    DocObject* o = digi_state()->object;
     ASSERT_EQ(digi_delete_loop(o, 1), 1);
-    EXPECT_FALSE(digi_state->flags & DIGI_SAVED);
+    EXPECT_FALSE(digi_state()->flags & DIGI_SAVED);
 
     char dir[] = "/tmp/morvek-digisave-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
@@ -31,7 +31,7 @@ TEST_F(DigiSave, TheEditedLoopsAreWhatTheFileKeeps)
     xvt_headless_push_file(path.c_str());
     ASSERT_EQ(docwin_save(d, 0, nullptr, 0, 0), DOCWIN_SAVE_DONE);
     EXPECT_TRUE(d->kind & WINKIND_POINT_EDIT) << "the editor stays open";
-    EXPECT_TRUE(digi_state->flags & DIGI_SAVED);
+    EXPECT_TRUE(digi_state()->flags & DIGI_SAVED);
 
     // Read back: two loops, the deleted one is gone.
     FILE_SPEC fs{};

@@ -32,7 +32,7 @@ class DigiSel : public DigiTest {
         ASSERT_NE(d, nullptr);
         add_vector(d, {{0x336699, loops}}, 0, 0);
         ASSERT_EQ(tool_select(d, TOOL_DIGITIZE), 0);
-        ASSERT_TRUE(digi_state->object);
+        ASSERT_TRUE(digi_state()->object);
         d->tool = DIGI_TOOL_SELECT;
     }
     static std::set<int> selected_of(int loop)
@@ -43,7 +43,7 @@ class DigiSel : public DigiTest {
             if (p[k].code & PTF_SELECTED) out.insert(int(k));
         return out;
     }
-    static bool loop_selected(int loop) { return digi_state->table.loops[loop].flags & DLF_SELECTED; }
+    static bool loop_selected(int loop) { return digi_state()->table.loops[loop].flags & DLF_SELECTED; }
     // Puts the pointer on a world point, offset by pixels, with modifiers.
     void point_at(double x, double y, double dx_px = 0, double dy_px = 0, bool shift = false, bool control = false)
     {
@@ -84,15 +84,15 @@ TEST_F(DigiSel, RunsFollowTheSelectedPoints)
         {"nothing", {}, {}, {}},
     };
     edit({curve_loop()});
-    ASSERT_EQ(digi_state->table.loops[0].count, 16u);
+    ASSERT_EQ(digi_state()->table.loops[0].count, 16u);
     for (const Case& c : cases) {
         select_points(0, c.points);
-        EXPECT_EQ(digi_state->table.loops[0].runs, int(c.runs.size())) << c.what;
+        EXPECT_EQ(digi_state()->table.loops[0].runs, int(c.runs.size())) << c.what;
         digi_groups_build(d);
-        ASSERT_EQ(digi_group_count, int(c.runs.size())) << c.what;
+        ASSERT_EQ(digi_state()->group_count, int(c.runs.size())) << c.what;
         const Points pts = loop_points(0);
         for (size_t g = 0; g < c.runs.size(); ++g) {
-            const DigiGroup& r = digi_groups[g];
+            const DigiGroup& r = digi_state()->groups[g];
             EXPECT_EQ(r.start, c.runs[g].start) << c.what;
             EXPECT_EQ(r.end, c.runs[g].end) << c.what;
             EXPECT_EQ(r.flags, c.runs[g].flags) << c.what;
@@ -105,7 +105,7 @@ TEST_F(DigiSel, RunsFollowTheSelectedPoints)
             EXPECT_EQ(after, c.anchors[g].second) << c.what;
         }
         digi_groups_free();
-        EXPECT_EQ(digi_groups, nullptr);
+        EXPECT_EQ(digi_state()->groups, nullptr);
     }
 }
 
@@ -114,24 +114,24 @@ TEST_F(DigiSel, ASecondBuildWithoutAFreeIsReportedAndRebuilds)
     edit({square(20, 20, 40), square(100, 20, 40)});
     select_points(0, {1, 2});
     select_points(1, {0, 4});
-    digi_cur_loop = 1;
-    digi_cur_point = 4;
+    digi_state()->cur_loop = 1;
+    digi_state()->cur_point = 4;
     digi_groups_build(d);
-    EXPECT_EQ(digi_group_count, 3);
-    EXPECT_EQ(digi_current_group, 2) << "the run holding the current point";
+    EXPECT_EQ(digi_state()->group_count, 3);
+    EXPECT_EQ(digi_state()->current_group, 2) << "the run holding the current point";
     xvt_headless_clear_shown();
     digi_groups_build(d);
     ASSERT_FALSE(xvt_headless_shown().empty());
     EXPECT_EQ(xvt_headless_shown().back().text, "digi_groups nicht frei !");
-    EXPECT_EQ(digi_group_count, 3);
+    EXPECT_EQ(digi_state()->group_count, 3);
     digi_groups_free();
 
     // Whole loops: one run per selected loop.
     EXPECT_EQ(digi_groups_from_loops(d), 10);
-    ASSERT_EQ(digi_group_count, 2);
-    EXPECT_EQ(digi_groups[1].loop, 1);
-    EXPECT_EQ(digi_groups[1].end, 4);
-    EXPECT_EQ(digi_groups[1].flags, 7u);
+    ASSERT_EQ(digi_state()->group_count, 2);
+    EXPECT_EQ(digi_state()->groups[1].loop, 1);
+    EXPECT_EQ(digi_state()->groups[1].end, 4);
+    EXPECT_EQ(digi_state()->groups[1].flags, 7u);
     digi_groups_free();
 }
 
@@ -140,7 +140,7 @@ TEST_F(DigiSel, ClickSelectionRules)
     edit({square(20, 20, 40), square(100, 20, 40)});
     select_points(0, {1});
     select_points(1, {2});
-    digi_anchor_loop = digi_anchor_point = -1;
+    digi_state()->anchor_loop = digi_state()->anchor_point = -1;
 
     // An already selected point keeps the others (so that it can be dragged
     // with them).
@@ -151,7 +151,7 @@ TEST_F(DigiSel, ClickSelectionRules)
     // An unselected one drops them, in every loop; the loops stay selected.
     point_at(60, 60, 3, -3);
     EXPECT_EQ(digi_pick(d), 0);
-    EXPECT_EQ(digi_cur_point, 2);
+    EXPECT_EQ(digi_state()->cur_point, 2);
     EXPECT_EQ(selected_of(0), (std::set<int>{2}));
     EXPECT_TRUE(selected_of(1).empty());
     EXPECT_TRUE(loop_selected(1));
@@ -167,13 +167,13 @@ TEST_F(DigiSel, ClickSelectionRules)
     digi_pick(d);
     point_at(20, 20, 0, 0, false, true);  // searched from the back: point 4
     EXPECT_EQ(digi_pick(d), 0);
-    EXPECT_EQ(digi_cur_point, 4);
+    EXPECT_EQ(digi_state()->cur_point, 4);
     EXPECT_EQ(selected_of(0), (std::set<int>{2, 3, 4}));
     // Control on a selected point changes nothing.
     point_at(60, 60, 0, 0, false, true);
     EXPECT_EQ(digi_pick(d), 0);
     EXPECT_EQ(selected_of(0), (std::set<int>{2, 3, 4}));
-    EXPECT_EQ(digi_anchor_point, 2);
+    EXPECT_EQ(digi_state()->anchor_point, 2);
 }
 
 TEST_F(DigiSel, ClicksOnSegmentsSelectLoops)
@@ -184,16 +184,16 @@ TEST_F(DigiSel, ClicksOnSegmentsSelectLoops)
     point_at(40, 20, 0, -5);
     EXPECT_EQ(digi_pick(d), 0);
     EXPECT_TRUE(loop_selected(0));
-    EXPECT_EQ(digi_state->hit_loop, 0);
-    EXPECT_EQ(digi_state->hit_point, 0);
-    EXPECT_EQ(digi_state->hit_on_point, 0);
-    EXPECT_NEAR(digi_state->hit_foot.x, 40, 1e-9);
-    EXPECT_NEAR(digi_state->hit_foot.y, 20, 1e-9);
+    EXPECT_EQ(digi_state()->hit_loop, 0);
+    EXPECT_EQ(digi_state()->hit_point, 0);
+    EXPECT_EQ(digi_state()->hit_on_point, 0);
+    EXPECT_NEAR(digi_state()->hit_foot.x, 40, 1e-9);
+    EXPECT_NEAR(digi_state()->hit_foot.y, 20, 1e-9);
     // Near the end of a segment the hit is on its point.
     point_at(58, 20, 0, -3);
     EXPECT_EQ(digi_hit_segment(d), 0);
-    EXPECT_EQ(digi_state->hit_point, 1);
-    EXPECT_EQ(digi_state->hit_on_point, 1);
+    EXPECT_EQ(digi_state()->hit_point, 1);
+    EXPECT_EQ(digi_state()->hit_on_point, 1);
     // Another loop without Shift: the first goes.
     point_at(120, 60, 0, 4);
     EXPECT_EQ(digi_pick(d), 1);
@@ -210,7 +210,7 @@ TEST_F(DigiSel, ClicksOnSegmentsSelectLoops)
     // More than 8 pixels from every segment: nothing.
     point_at(40, 20, 0, -9);
     EXPECT_EQ(digi_pick(d), -1);
-    EXPECT_EQ(digi_state->hit_loop, -1);
+    EXPECT_EQ(digi_state()->hit_loop, -1);
     EXPECT_FALSE(loop_selected(0));
     EXPECT_TRUE(loop_selected(1));
     // Tools that do not pick.
@@ -241,7 +241,7 @@ TEST_F(DigiSel, RectangleSelection)
     EXPECT_EQ(selected_of(1), (std::set<int>{2, 3}));
     EXPECT_TRUE(selected_of(2).empty());
     EXPECT_TRUE(loop_selected(2)) << "the loop itself stays selected";
-    EXPECT_EQ(digi_anchor_loop, -1);
+    EXPECT_EQ(digi_state()->anchor_loop, -1);
 
     DRect box{};
     ASSERT_EQ(digi_selection_bounds(d, &box), 1);
@@ -259,19 +259,19 @@ TEST_F(DigiSel, WholeLoopsAndTheShownColour)
 {
     edit({square(20, 20, 40), square(100, 20, 40)});
     digi_select_all(d, 1);
-    EXPECT_EQ(digi_state->total_selected, 10);
+    EXPECT_EQ(digi_state()->total_selected, 10);
     int last = -9;
-    EXPECT_EQ(digi_count_selected_loops(digi_state->object, &last), 2);
+    EXPECT_EQ(digi_count_selected_loops(digi_state()->object, &last), 2);
     EXPECT_EQ(last, 1);
     digi_select_all(d, 0);
-    EXPECT_EQ(digi_count_selected_loops(digi_state->object, &last), 0);
+    EXPECT_EQ(digi_count_selected_loops(digi_state()->object, &last), 0);
     EXPECT_EQ(last, -1);
-    EXPECT_EQ(digi_state->total_selected, 0);
+    EXPECT_EQ(digi_state()->total_selected, 0);
 
     digi_select_loop(d, 1, 1, 1);
     EXPECT_EQ(selected_of(1).size(), 5u);
-    digi_show_loop_colour(d, digi_state->object);
-    EXPECT_EQ(digi_state->shown_colour, 0x336699);
+    digi_show_loop_colour(d, digi_state()->object);
+    EXPECT_EQ(digi_state()->shown_colour, 0x336699);
     // Keeping the loops: only the points go.
     d->shift_down = 1;
     EXPECT_EQ(digi_clear_point_selection(d, 0), 0) << "Shift held: nothing done";
@@ -281,8 +281,8 @@ TEST_F(DigiSel, WholeLoopsAndTheShownColour)
     EXPECT_TRUE(selected_of(1).empty());
     EXPECT_TRUE(loop_selected(1));
     digi_select_loop(d, 0, 0, 1);
-    digi_show_loop_colour(d, digi_state->object);
-    EXPECT_EQ(digi_state->shown_colour, -1) << "two loops: no one colour";
+    digi_show_loop_colour(d, digi_state()->object);
+    EXPECT_EQ(digi_state()->shown_colour, -1) << "two loops: no one colour";
 }
 
 TEST_F(DigiSel, InsertingOrDeletingALoopForgetsThePickedIndices)
@@ -291,12 +291,12 @@ TEST_F(DigiSel, InsertingOrDeletingALoopForgetsThePickedIndices)
     point_at(100, 20);
     digi_select_all(d, 1);
     EXPECT_EQ(digi_pick(d), 1);
-    EXPECT_EQ(digi_anchor_loop, 1);
-    ASSERT_GE(digi_delete_loop(digi_state->object, 1), 0);
-    EXPECT_EQ(digi_cur_loop, -1);
-    EXPECT_EQ(digi_cur_point, -1);
-    EXPECT_EQ(digi_anchor_loop, -1);
-    EXPECT_EQ(digi_anchor_point, -1);
+    EXPECT_EQ(digi_state()->anchor_loop, 1);
+    ASSERT_GE(digi_delete_loop(digi_state()->object, 1), 0);
+    EXPECT_EQ(digi_state()->cur_loop, -1);
+    EXPECT_EQ(digi_state()->cur_point, -1);
+    EXPECT_EQ(digi_state()->anchor_loop, -1);
+    EXPECT_EQ(digi_state()->anchor_point, -1);
 }
 
 TEST_F(DigiSel, PressAndReleaseOnAPointSelectItThroughTheWindow)

@@ -48,8 +48,8 @@ TEST_F(DigiStore, AnObjectGoesIntoTheEditorAndBackUnchanged)
         const double x = o->x, y = o->y, w = o->width, h = o->height;
 
         ASSERT_EQ(digi_enter(d), 0);
-        ASSERT_EQ(digi_state->object, o);
-        ASSERT_EQ(digi_state->table.count, 3u);
+        ASSERT_EQ(digi_state()->object, o);
+        ASSERT_EQ(digi_state()->table.count, 3u);
         // In the editor the points are where the object shows them.
         const Points first = real_points(loop_points(0));
         if (c.rotation == 0 && c.slant == 0 && !c.mirror_x && !c.mirror_y) {
@@ -74,7 +74,7 @@ TEST_F(DigiStore, LoopsOfOneColourShareALayerAndCarryFillersOnlyAtCurves)
     DocContext* d = doc_window();
     add_vector(d, three_loops());
     ASSERT_EQ(digi_enter(d), 0);
-    const DigiLoopTable& t = digi_state->table;
+    const DigiLoopTable& t = digi_state()->table;
     ASSERT_EQ(t.count, 3u);
     EXPECT_EQ(t.capacity, 53u);
     EXPECT_EQ(t.loops[0].layer, t.loops[1].layer);
@@ -84,7 +84,7 @@ TEST_F(DigiStore, LoopsOfOneColourShareALayerAndCarryFillersOnlyAtCurves)
     // Curve points at 1 and 2: segments 0-1, 1-2, 2-3 get three each.
     EXPECT_EQ(t.loops[1].count, 5u + 9u);
     EXPECT_EQ(t.loops[1].points, 5);
-    EXPECT_EQ(digi_state->total_points, 15);
+    EXPECT_EQ(digi_state()->total_points, 15);
     EXPECT_TRUE(t.loops[0].flags & DLF_CLOSED);
     EXPECT_DOUBLE_EQ(t.loops[2].xmin, 50);
     EXPECT_DOUBLE_EQ(t.loops[2].ymax, 50);
@@ -100,9 +100,9 @@ TEST_F(DigiStore, AnObjectWithoutPathsLoadsAsNoLoopsWithRoomForFifty)
     DocContext* d = doc_window();
     add_vector(d, {});
     ASSERT_EQ(digi_enter(d), 0);
-    EXPECT_EQ(digi_state->table.count, 0u);
-    EXPECT_EQ(digi_state->table.capacity, 50u);
-    EXPECT_EQ(digi_state->new_object, 0);
+    EXPECT_EQ(digi_state()->table.count, 0u);
+    EXPECT_EQ(digi_state()->table.capacity, 50u);
+    EXPECT_EQ(digi_state()->new_object, 0);
 }
 
 TEST_F(DigiStore, LoopIndicesOutsideTheTableAreRefused)
@@ -110,14 +110,14 @@ TEST_F(DigiStore, LoopIndicesOutsideTheTableAreRefused)
     DocContext* d = doc_window();
     add_vector(d, three_loops());
     ASSERT_EQ(digi_enter(d), 0);
-    DocObject* o = digi_state->object;
-    const size_t entries = digi_state->table.cache.size();
+    DocObject* o = digi_state()->object;
+    const size_t entries = digi_state()->table.cache.size();
     for (int loop : {-1, 3, 1000}) {
         PathPoint* buf = reinterpret_cast<PathPoint*>(0x1);
         EXPECT_LT(dc_lockLoop(o, loop, &buf), 0) << loop;
         EXPECT_EQ(buf, nullptr) << loop;
     }
-    EXPECT_EQ(digi_state->table.cache.size(), entries) << "no entry made for a loop that is not there";
+    EXPECT_EQ(digi_state()->table.cache.size(), entries) << "no entry made for a loop that is not there";
     EXPECT_EQ(digi_release_loop(o, -1, DCE_CHANGED), 0);
     EXPECT_LT(digi_delete_loop(o, 3), 0);
 }
@@ -127,14 +127,14 @@ TEST_F(DigiStore, AFlushAfterDeletingALoopKeepsTheOthersInOrder)
     DocContext* d = doc_window();
     add_vector(d, {{0xFF0000, {square(0, 0, 1), square(10, 0, 2), square(20, 0, 3)}}, {0x00FF00, {square(30, 0, 4)}}});
     ASSERT_EQ(digi_enter(d), 0);
-    DocObject* o = digi_state->object;
-    PathLayer* shared = digi_state->table.loops[0].layer;
+    DocObject* o = digi_state()->object;
+    PathLayer* shared = digi_state()->table.loops[0].layer;
     ASSERT_EQ(digi_delete_loop(o, 1), 1);
-    ASSERT_EQ(digi_state->table.count, 3u);
-    EXPECT_EQ(digi_state->table.loops[1].layer, shared) << "the layer stays while a loop uses it";
-    EXPECT_EQ(digi_state->total_points, 15);
+    ASSERT_EQ(digi_state()->table.count, 3u);
+    EXPECT_EQ(digi_state()->table.loops[1].layer, shared) << "the layer stays while a loop uses it";
+    EXPECT_EQ(digi_state()->total_points, 15);
     ASSERT_EQ(digi_flush_loops(), 1);
-    const std::vector<Points> pools = pools_of(digi_state->work);
+    const std::vector<Points> pools = pools_of(digi_state()->work);
     ASSERT_EQ(pools.size(), 3u);
     EXPECT_DOUBLE_EQ(pools[0][1].x, 1);
     EXPECT_DOUBLE_EQ(pools[1][1].x, 23);
@@ -143,8 +143,8 @@ TEST_F(DigiStore, AFlushAfterDeletingALoopKeepsTheOthersInOrder)
     // the container loses it at the next flush.
     ASSERT_EQ(digi_delete_loop(o, 2), 1);
     ASSERT_EQ(digi_flush_loops(), 1);
-    EXPECT_EQ(cnta_layer_count(digi_state->work), 1);
-    EXPECT_EQ(pools_of(digi_state->work).size(), 2u);
+    EXPECT_EQ(cnta_layer_count(digi_state()->work), 1);
+    EXPECT_EQ(pools_of(digi_state()->work).size(), 2u);
 }
 
 TEST_F(DigiStore, InsertedLoopsRenumberTheCacheAndTakeTheLayerBeforeThem)
@@ -152,16 +152,16 @@ TEST_F(DigiStore, InsertedLoopsRenumberTheCacheAndTakeTheLayerBeforeThem)
     DocContext* d = doc_window();
     add_vector(d, {{0xFF0000, {square(0, 0, 1), square(10, 0, 2)}}});
     ASSERT_EQ(digi_enter(d), 0);
-    DocObject* o = digi_state->object;
+    DocObject* o = digi_state()->object;
     PathPoint* buf = nullptr;
     const int idx = digi_insert_loop(o, 10, 1, &buf);
     ASSERT_GE(idx, 0);
     ASSERT_NE(buf, nullptr);
     buf[0] = {PT_MOVE, 100, 100};
     buf[1] = {PT_LINE, 110, 100};
-    digi_state->table.loops[1].count = 2;
+    digi_state()->table.loops[1].count = 2;
     digi_release_loop(o, idx, DCE_CHANGED);
-    EXPECT_EQ(digi_state->table.loops[1].layer, digi_state->table.loops[0].layer);
+    EXPECT_EQ(digi_state()->table.loops[1].layer, digi_state()->table.loops[0].layer);
     // The old loop 1 is now loop 2 and still reaches its own points.
     EXPECT_DOUBLE_EQ(loop_points(2)[1].x, 12);
     EXPECT_DOUBLE_EQ(loop_points(1)[1].x, 110);
@@ -170,13 +170,13 @@ TEST_F(DigiStore, InsertedLoopsRenumberTheCacheAndTakeTheLayerBeforeThem)
         const int k = digi_insert_loop(o, 2, -1, &buf);
         buf[0] = {PT_MOVE, double(i), 0};
         buf[1] = {PT_LINE, double(i), 1};
-        digi_state->table.loops[digi_state->table.count - 1].count = 2;
+        digi_state()->table.loops[digi_state()->table.count - 1].count = 2;
         digi_release_loop(o, k, DCE_CHANGED);
     }
-    EXPECT_EQ(digi_state->table.count, 63u);
-    EXPECT_GE(digi_state->table.capacity, 63u);
+    EXPECT_EQ(digi_state()->table.count, 63u);
+    EXPECT_GE(digi_state()->table.capacity, 63u);
     ASSERT_EQ(digi_flush_loops(), 1);
-    EXPECT_EQ(pools_of(digi_state->work).size(), 63u);
+    EXPECT_EQ(pools_of(digi_state()->work).size(), 63u);
 }
 
 TEST_F(DigiStore, ForcedEndKindsKeepOnlyTheSelectionAndKerfBits)
@@ -189,7 +189,7 @@ TEST_F(DigiStore, ForcedEndKindsKeepOnlyTheSelectionAndKerfBits)
     ASSERT_EQ(p.size(), 3u);
     EXPECT_EQ(p[0].code, PT_MOVE | 0x8000);
     EXPECT_EQ(p[2].code, PT_LINE | 0x4000);
-    EXPECT_EQ(digi_state->total_selected, 1);
+    EXPECT_EQ(digi_state()->total_selected, 1);
 }
 
 TEST_F(DigiStore, LeavingWithEveryLoopDeletedRemovesTheObject)
@@ -198,7 +198,7 @@ TEST_F(DigiStore, LeavingWithEveryLoopDeletedRemovesTheObject)
     DocContext* d = doc_window();
     DocObject* o = add_vector(d, three_loops());
     ASSERT_EQ(digi_enter(d), 0);
-    while (digi_state->table.count > 0) digi_delete_loop(o, 0);
+    while (digi_state()->table.count > 0) digi_delete_loop(o, 0);
     ASSERT_EQ(digi_leave(d), 0);
     EXPECT_EQ(d->first_object, nullptr);
     ASSERT_EQ(d->undo->count, 1);
@@ -213,9 +213,9 @@ TEST_F(DigiStore, ANewObjectLeftEmptyGoesWithoutAnUndoStep)
     DocContext* d = doc_window();
     ASSERT_EQ(d->current_object, nullptr);
     ASSERT_EQ(digi_enter(d), 0);
-    ASSERT_NE(digi_state->object, nullptr);
-    EXPECT_EQ(digi_state->new_object, 1);
-    EXPECT_EQ(digi_state->table.count, 0u);
+    ASSERT_NE(digi_state()->object, nullptr);
+    EXPECT_EQ(digi_state()->new_object, 1);
+    EXPECT_EQ(digi_state()->table.count, 0u);
     ASSERT_EQ(digi_leave(d), 0);
     EXPECT_EQ(d->first_object, nullptr);
     EXPECT_EQ(d->undo->count, 0);
@@ -230,19 +230,19 @@ class DigiStoreSteps : public DigiTest {};
 void add_triangle(double x)
 {
     PathPoint* buf = nullptr;
-    const int idx = digi_insert_loop(digi_state->object, 10, -1, &buf);
+    const int idx = digi_insert_loop(digi_state()->object, 10, -1, &buf);
     ASSERT_GE(idx, 0);
     const PathPoint pts[4] = {{PT_MOVE, x, 10}, {PT_LINE, x + 10, 10}, {PT_LINE, x + 5, 20}, {PT_LINE, x, 10}};
     for (int i = 0; i < 4; ++i) buf[i] = pts[i];
-    digi_state->table.loops[digi_state->table.count - 1].count = 4;
-    digi_release_loop(digi_state->object, idx, DCE_CHANGED);
+    digi_state()->table.loops[digi_state()->table.count - 1].count = 4;
+    digi_release_loop(digi_state()->object, idx, DCE_CHANGED);
 }
 
 TEST_F(DigiStoreSteps, ANewObjectWithLoopsIsOneDigitizeStep)
 {
     DocContext* d = doc_window();
     ASSERT_EQ(digi_enter(d), 0);
-    DocObject* o = digi_state->object;
+    DocObject* o = digi_state()->object;
     ASSERT_NE(o, nullptr);
     EXPECT_NE(d->undo->outer, nullptr) << "the editor's steps go into a stack of their own";
     add_triangle(30);
@@ -296,7 +296,7 @@ TEST_F(DigiStoreSteps, ClosingTheWindowInTheEditorKeepsTheEdits)
     // The window itself going in the mode leaves cleanly too.
     ASSERT_EQ(digi_enter(d), 0);
     close(d);
-    EXPECT_EQ(digi_state->object, nullptr);
+    EXPECT_EQ(digi_state()->object, nullptr);
 }
 }  // namespace
 
@@ -314,11 +314,11 @@ TEST_F(DigiStoreParts, ASaveWhileEditingWritesTheLoopsAndKeepsEditing)
     buf[1].x = 27;
     digi_release_loop(o, idx, DCE_CHANGED);
     EXPECT_EQ(digi_write_object(d, o), 1);
-    EXPECT_TRUE(digi_state->flags & DIGI_SAVED);
+    EXPECT_TRUE(digi_state()->flags & DIGI_SAVED);
     EXPECT_TRUE(d->kind & WINKIND_POINT_EDIT);
     EXPECT_NEAR(pools_of(o->outline)[0][1].x + o->x, 27, 1e-9);
     // Editing goes on on the same loops.
-    EXPECT_EQ(digi_state->table.count, 1u);
+    EXPECT_EQ(digi_state()->table.count, 1u);
     EXPECT_DOUBLE_EQ(loop_points(0)[1].x, 27);
     idx = dc_lockLoop(o, 0, &buf);
     buf[1].x = 29;
@@ -335,8 +335,8 @@ TEST_F(DigiStoreParts, CacheRenumberingRotationAndScratchBuffers)
     ASSERT_EQ(digi_enter(d), 0);
     // Loop 2 becomes the first, the others move up.
     ASSERT_EQ(digi_cache_rotate(o, 2), 1);
-    std::swap(digi_state->table.loops[0], digi_state->table.loops[2]);
-    std::swap(digi_state->table.loops[1], digi_state->table.loops[2]);
+    std::swap(digi_state()->table.loops[0], digi_state()->table.loops[2]);
+    std::swap(digi_state()->table.loops[1], digi_state()->table.loops[2]);
     EXPECT_DOUBLE_EQ(loop_points(0)[1].x, 3);
     EXPECT_DOUBLE_EQ(loop_points(1)[1].x, 1);
     EXPECT_DOUBLE_EQ(loop_points(2)[1].x, 2);
@@ -345,19 +345,19 @@ TEST_F(DigiStoreParts, CacheRenumberingRotationAndScratchBuffers)
     digi_cache_renumber(o, 0, 2);
     digi_cache_renumber(o, 2, 0);
     digi_cache_renumber(o, 1, 1);
-    std::swap(digi_state->table.loops[0], digi_state->table.loops[2]);
+    std::swap(digi_state()->table.loops[0], digi_state()->table.loops[2]);
     EXPECT_DOUBLE_EQ(loop_points(0)[1].x, 2);
     EXPECT_DOUBLE_EQ(loop_points(2)[1].x, 3);
-    for (const DigiLockEntry& e : digi_state->table.cache) EXPECT_FALSE(e.flags & DCE_RENUMBER);
+    for (const DigiLockEntry& e : digi_state()->table.cache) EXPECT_FALSE(e.flags & DCE_RENUMBER);
     // Scratch buffers stay out of the loops and go together.
     PathPoint* scratch = nullptr;
     const int s = digi_scratch_buffer(o, 100, &scratch);
     ASSERT_GE(s, 0);
     scratch[99] = {PT_LINE, 1, 1};
     ASSERT_EQ(digi_flush_loops(), 1);
-    EXPECT_EQ(pools_of(digi_state->work).size(), 3u);
+    EXPECT_EQ(pools_of(digi_state()->work).size(), 3u);
     digi_scratch_free(o);
-    EXPECT_EQ(digi_state->table.cache.size(), 3u);
+    EXPECT_EQ(digi_state()->table.cache.size(), 3u);
     // A loop into a pool, without its fillers; run limits around a curve.
     PointPool* pool = pool_new(4);
     EXPECT_EQ(digi_loop_to_pool(d, 0, pool), 0);

@@ -16,16 +16,16 @@ TEST_F(DigiUndo, TheStateRecordIsStoredByteForByte)
     d->control_down = 1;
     d->shift_down = 0;
     digi_groups_build(d);
-    ASSERT_EQ(digi_group_count, 1);
+    ASSERT_EQ(digi_state()->group_count, 1);
     undo_push(d, DIGI_UNDO_MOVE, digi_undo_restore_move);
     digi_undo_write_move(d, 0, 2.5, -1.25, 0, 0);
     digi_undo_save_state(d);
-    const DigiGroup& g = digi_groups[0];
+    const DigiGroup& g = digi_state()->groups[0];
     Bytes want;
     want.put<int16_t>(0).put(2.5).put(-1.25).put<int16_t>(0);
     want.put<int16_t>(1).put<int16_t>(0).put<int32_t>(1);
     want.put(g.start).put(g.end).put(g.loop).put(g.flags).put(g.screen_offset).put(g.screen_count).put(g.fillers);
-    want.put<int32_t>(2).loop(digi_state->table.loops[0]).loop(digi_state->table.loops[1]);
+    want.put<int32_t>(2).loop(digi_state()->table.loops[0]).loop(digi_state()->table.loops[1]);
     EXPECT_EQ(top_entry(), want.b);
     EXPECT_EQ(want.b.size(), 2u + 16 + 2 + 8 + 28 + 4 + 2 * 56);
     digi_groups_free();
@@ -40,7 +40,7 @@ TEST_F(DigiUndo, ADragMovesThePointsAndUndoMovesThemBack)
     const PNT b{short(a.v - 10), short(a.h + 30)};
     // Shift: only the larger component (x) is kept.
     drag(a, b, true);
-    EXPECT_FALSE(digi_state->drag_active);
+    EXPECT_FALSE(digi_state()->drag_active);
     const double dx = 30 / d->view.scale_x;
     const double px = 1 / d->view.scale_x;  // the pointer is one pixel exact
     const std::vector<double> x1 = xs(0), y1 = ys(0);
@@ -75,8 +75,8 @@ TEST_F(DigiUndo, ADragBackToItsStartStillRecordsAMoveOfNothing)
     digi_select_loop(d, 0, 0, 1);
     select_points(0, {2});
     const int before = d->undo->count;
-    digi_cur_loop = 0;
-    digi_cur_point = 2;
+    digi_state()->cur_loop = 0;
+    digi_state()->cur_point = 2;
     d->pointer = DPoint{60, 60};
     ASSERT_EQ(digi_drag_begin(d), 1);
     d->pointer = DPoint{70, 75};
@@ -102,27 +102,27 @@ TEST_F(DigiUndo, CopyingOnePointDoesNothingAndCopyingARunMakesALoop)
     const PNT a = pixel_of(60, 60);
     drag(a, PNT{short(a.v + 20), short(a.h + 20)}, false, true);
     EXPECT_EQ(d->undo->count, before) << "a copy of one point records nothing";
-    EXPECT_EQ(digi_state->table.count, 1u);
+    EXPECT_EQ(digi_state()->table.count, 1u);
 
     select_points(0, {1, 2});
-    digi_cur_loop = 0;
-    digi_cur_point = 2;
+    digi_state()->cur_loop = 0;
+    digi_state()->cur_point = 2;
     d->control_down = 1;
     d->pointer = DPoint{60, 60};
     ASSERT_EQ(digi_drag_begin(d), 1);
     d->pointer = DPoint{60, 70};
     digi_drag_track(d);
     digi_drag_finish(d);
-    ASSERT_EQ(digi_state->table.count, 2u);
+    ASSERT_EQ(digi_state()->table.count, 2u);
     const Points copy = real_points(loop_points(1));
     ASSERT_EQ(copy.size(), 2u);
     EXPECT_EQ(pt_kind(copy[0].code), PT_MOVE);
     EXPECT_EQ(pt_kind(copy[1].code), PT_LINE);
     EXPECT_EQ(copy[0].x, 70);
     EXPECT_EQ(copy[1].y, 60);
-    EXPECT_TRUE(digi_state->table.loops[1].flags & DLF_SELECTED);
-    EXPECT_FALSE(digi_state->table.loops[0].flags & DLF_SELECTED) << "the source loses its selection";
-    EXPECT_EQ(digi_state->table.loops[0].selected, 0);
+    EXPECT_TRUE(digi_state()->table.loops[1].flags & DLF_SELECTED);
+    EXPECT_FALSE(digi_state()->table.loops[0].flags & DLF_SELECTED) << "the source loses its selection";
+    EXPECT_EQ(digi_state()->table.loops[0].selected, 0);
 }
 
 TEST_F(DigiUndo, CoincidentPointsArePulledApart)
@@ -162,9 +162,9 @@ TEST_F(DigiUndo, OneLoopEntriesForChangedAndNewLoops)
     // A changed loop.
     digi_undo_loop_begin(d, 0, 0, DIGI_UNDO_INSERT);
     PathPoint* buf = nullptr;
-    int idx = dc_lockLoop(digi_state->object, 0, &buf);
+    int idx = dc_lockLoop(digi_state()->object, 0, &buf);
     buf[1].x = 70;
-    digi_release_loop(digi_state->object, idx, DCE_CHANGED);
+    digi_release_loop(digi_state()->object, idx, DCE_CHANGED);
     digi_undo_loop_end(d, 0);
     ASSERT_EQ(undo_undo(d), 0);
     EXPECT_EQ(xs(0)[1], 60);
@@ -173,19 +173,19 @@ TEST_F(DigiUndo, OneLoopEntriesForChangedAndNewLoops)
 
     // A new loop, as the point input tool makes one.
     digi_undo_loop_begin(d, 1, 1, DIGI_UNDO_DIGITIZE);
-    idx = digi_insert_loop(digi_state->object, 60, -1, &buf);
+    idx = digi_insert_loop(digi_state()->object, 60, -1, &buf);
     const Points tri{{PT_MOVE, 0, 0}, {PT_LINE, 5, 0}, {PT_LINE, 5, 5}};
     std::copy(tri.begin(), tri.end(), buf);
-    digi_state->table.loops[1].count = 3;
+    digi_state()->table.loops[1].count = 3;
     digi_loop_bounds(d, buf, 1);
-    digi_release_loop(digi_state->object, idx, DCE_CHANGED);
+    digi_release_loop(digi_state()->object, idx, DCE_CHANGED);
     digi_undo_loop_end(d, 1);
     ASSERT_EQ(undo_undo(d), 0);
-    EXPECT_EQ(digi_state->table.count, 1u);
+    EXPECT_EQ(digi_state()->table.count, 1u);
     ASSERT_EQ(undo_redo(d), 0);
-    ASSERT_EQ(digi_state->table.count, 2u);
+    ASSERT_EQ(digi_state()->table.count, 2u);
     EXPECT_EQ(xs(1), (std::vector<double>{0, 5, 5}));
-    EXPECT_EQ(digi_state->table.loops[1].layer, digi_state->table.loops[0].layer) << "same colour, same layer";
+    EXPECT_EQ(digi_state()->table.loops[1].layer, digi_state()->table.loops[0].layer) << "same colour, same layer";
 }
 
 TEST_F(DigiUndo, SelectedLoopsEntriesRestoreBothStates)
@@ -194,9 +194,9 @@ TEST_F(DigiUndo, SelectedLoopsEntriesRestoreBothStates)
     digi_select_loop(d, 1, 0, 1);
     digi_undo_loops_begin(d, 1, DIGI_UNDO_MOVE);
     PathPoint* buf = nullptr;
-    const int idx = dc_lockLoop(digi_state->object, 1, &buf);
+    const int idx = dc_lockLoop(digi_state()->object, 1, &buf);
     for (int i = 0; i < 5; ++i) buf[i].y += 7;
-    digi_release_loop(digi_state->object, idx, DCE_CHANGED);
+    digi_release_loop(digi_state()->object, idx, DCE_CHANGED);
     digi_undo_loops_end(d, 1);
     ASSERT_EQ(undo_undo(d), 0);
     EXPECT_EQ(ys(1)[0], 20);
@@ -208,10 +208,10 @@ TEST_F(DigiUndo, SelectedLoopsEntriesRestoreBothStates)
 TEST_F(DigiUndo, UndoOfAWholeLoopDeletionBringsTheLoopBackWithItsColour)
 {
     edit({{0x000000, {square(20, 20, 40)}}, {0xFF0000, {square(100, 20, 40)}}, {0x000000, {square(200, 20, 40)}}});
-    ASSERT_EQ(digi_state->table.count, 3u);
+    ASSERT_EQ(digi_state()->table.count, 3u);
     const std::vector<double> x1 = xs(1);
     ColorSpec red{};
-    layr_get_colour(digi_state->table.loops[1].layer, &red);
+    layr_get_colour(digi_state()->table.loops[1].layer, &red);
     digi_select_loop(d, 1, 1, 1);
     digi_groups_build(d);
     // The deletion as the delete command records it.
@@ -219,22 +219,22 @@ TEST_F(DigiUndo, UndoOfAWholeLoopDeletionBringsTheLoopBackWithItsColour)
     digi_undo_save_state(d);
     undo_mark(d, 1);
     digi_undo_write_images(d);
-    digi_delete_loop(digi_state->object, 1);
+    digi_delete_loop(digi_state()->object, 1);
     digi_groups_free();
     undo_mark(d, 2);
     digi_undo_save_state(d);
     undo_mark(d, 3);
-    ASSERT_EQ(digi_state->table.count, 2u);
+    ASSERT_EQ(digi_state()->table.count, 2u);
 
     ASSERT_EQ(undo_undo(d), 0);
-    ASSERT_EQ(digi_state->table.count, 3u);
+    ASSERT_EQ(digi_state()->table.count, 3u);
     EXPECT_EQ(xs(1), x1);
     EXPECT_EQ(xs(2)[0], 200) << "at its old index";
     ColorSpec back{};
-    layr_get_colour(digi_state->table.loops[1].layer, &back);
+    layr_get_colour(digi_state()->table.loops[1].layer, &back);
     EXPECT_STREQ(back.name, red.name);
-    EXPECT_EQ(digi_state->table.loops[1].xmin, 100);
-    EXPECT_TRUE(digi_state->table.loops[1].flags & DLF_SELECTED);
+    EXPECT_EQ(digi_state()->table.loops[1].xmin, 100);
+    EXPECT_TRUE(digi_state()->table.loops[1].flags & DLF_SELECTED);
 }
 
 TEST_F(DigiUndo, ADamagedEntryIsAReportedFailureNotACrash)
@@ -257,7 +257,7 @@ TEST_F(DigiUndo, ADamagedEntryIsAReportedFailureNotACrash)
     undo_undo(d);
     EXPECT_FALSE(xvt_headless_shown().empty()) << "the user is told";
     EXPECT_EQ(xs(0), moved) << "nothing half restored";
-    EXPECT_EQ(digi_groups, nullptr);
+    EXPECT_EQ(digi_state()->groups, nullptr);
 }
 
 }  // namespace
@@ -269,9 +269,9 @@ TEST_F(DigiUndo, ALoopImageCountBeyondTheEntryFailsTheStep)
     edit({{0x000000, {square(20, 20, 40)}}});
     digi_undo_loop_begin(d, 0, 0, DIGI_UNDO_INSERT);
     PathPoint* buf = nullptr;
-    const int idx = dc_lockLoop(digi_state->object, 0, &buf);
+    const int idx = dc_lockLoop(digi_state()->object, 0, &buf);
     buf[1].x = 70;
-    digi_release_loop(digi_state->object, idx, DCE_CHANGED);
+    digi_release_loop(digi_state()->object, idx, DCE_CHANGED);
     digi_undo_loop_end(d, 0);
     // The image before: behind the flag and index at offset 1 its record,
     // whose first field is the point count.
@@ -286,7 +286,7 @@ TEST_F(DigiUndo, ALoopImageCountBeyondTheEntryFailsTheStep)
     xvt_headless_clear_shown();
     undo_undo(d);
     EXPECT_FALSE(xvt_headless_shown().empty()) << "the user is told";
-    EXPECT_LE(digi_state->table.loops[0].count, 5u) << "no points read from beyond the entry";
+    EXPECT_LE(digi_state()->table.loops[0].count, 5u) << "no points read from beyond the entry";
 }
 
 }  // namespace
@@ -343,7 +343,7 @@ TEST_F(DigiEntries, APasteRemovesExactlyThePastedLoopsAndComesBackAtTheirIndices
     ASSERT_EQ(digi_read_lgo_data(d, file.data(), file.size(), 0, 0, 0, DLGO_READ_UNDO | DLGO_READ_SELECT, &why), 5)
         << why;
     digi_undo_end(d);
-    ASSERT_EQ(digi_state->table.count, 3u);
+    ASSERT_EQ(digi_state()->table.count, 3u);
 
     Bytes want;
     want.put<int16_t>(0).put<int16_t>(0).put<int32_t>(1).run(1, 1, 0, 0);
@@ -365,19 +365,19 @@ TEST_F(DigiEntries, APasteRemovesExactlyThePastedLoopsAndComesBackAtTheirIndices
     EXPECT_EQ(d->undo->entries[d->undo->count - 1].action, DIGI_UNDO_PASTE);
 
     ASSERT_EQ(undo_undo(d), 0);
-    ASSERT_EQ(digi_state->table.count, 1u);
+    ASSERT_EQ(digi_state()->table.count, 1u);
     EXPECT_EQ(real_points(loop_points(0)).size(), 5u);
     EXPECT_TRUE(loop_points(0)[1].code & S) << "the earlier selection is back";
-    EXPECT_EQ(digi_state->table.loops[0].selected, 1);
+    EXPECT_EQ(digi_state()->table.loops[0].selected, 1);
 
     ASSERT_EQ(undo_redo(d), 0);
-    ASSERT_EQ(digi_state->table.count, 3u);
+    ASSERT_EQ(digi_state()->table.count, 3u);
     EXPECT_EQ(xs(1), (std::vector<double>{100, 110, 110}));
     EXPECT_EQ(ys(2), (std::vector<double>{40, 40}));
-    EXPECT_EQ(digi_state->table.loops[2].layer, digi_state->table.loops[0].layer) << "same colour, same layer";
-    EXPECT_EQ(digi_state->table.loops[2].selected, 2);
+    EXPECT_EQ(digi_state()->table.loops[2].layer, digi_state()->table.loops[0].layer) << "same colour, same layer";
+    EXPECT_EQ(digi_state()->table.loops[2].selected, 2);
     EXPECT_FALSE(loop_points(0)[1].code & S);
-    EXPECT_EQ(digi_state->total_selected, 5) << "the counts follow the restored points";
+    EXPECT_EQ(digi_state()->total_selected, 5) << "the counts follow the restored points";
 }
 
 TEST_F(DigiEntries, ARestoredLoopOfAnotherColourGetsALayerOfItsOwn)
@@ -388,10 +388,10 @@ TEST_F(DigiEntries, ARestoredLoopOfAnotherColourGetsALayerOfItsOwn)
     // a colour of its own, selected.
     ASSERT_EQ(digi_undo_begin(d, DIGI_UNDO_CONTOUR), 1);
     PathPoint* buf = nullptr;
-    const int idx = digi_insert_loop(digi_state->object, 60, -1, &buf);
+    const int idx = digi_insert_loop(digi_state()->object, 60, -1, &buf);
     const Points line{{PT_MOVE | S, 0, 0}, {PT_LINE | S, 5, 5}};
     std::copy(line.begin(), line.end(), buf);
-    DigiLoop& l = digi_state->table.loops[1];
+    DigiLoop& l = digi_state()->table.loops[1];
     l.count = 2;
     l.flags = SEL | HAS;
     ColorSpec red{};
@@ -400,15 +400,15 @@ TEST_F(DigiEntries, ARestoredLoopOfAnotherColourGetsALayerOfItsOwn)
     layr_set_colour(l.layer, &red);
     digi_loop_bounds(d, buf, 1);
     digi_undo_write_loop(d, 1, buf);
-    digi_release_loop(digi_state->object, idx, DCE_CHANGED);
+    digi_release_loop(digi_state()->object, idx, DCE_CHANGED);
     digi_undo_end(d);
     ASSERT_EQ(undo_undo(d), 0);
-    ASSERT_EQ(digi_state->table.count, 1u);
+    ASSERT_EQ(digi_state()->table.count, 1u);
     ASSERT_EQ(undo_redo(d), 0);
-    ASSERT_EQ(digi_state->table.count, 2u);
-    EXPECT_NE(digi_state->table.loops[1].layer, digi_state->table.loops[0].layer);
+    ASSERT_EQ(digi_state()->table.count, 2u);
+    EXPECT_NE(digi_state()->table.loops[1].layer, digi_state()->table.loops[0].layer);
     ColorSpec back{};
-    layr_get_colour(digi_state->table.loops[1].layer, &back);
+    layr_get_colour(digi_state()->table.loops[1].layer, &back);
     EXPECT_STREQ(back.name, red.name);
 }
 
@@ -418,7 +418,7 @@ TEST_F(DigiEntries, AWholeLoopDeletionIsUndoneAtItsOldIndexWithItsColourAndRedon
     digi_select_loop(d, 1, 1, 1);
     DRect area = digi_empty_bounds();
     digi_undo_delete(d, 0, &area);
-    ASSERT_EQ(digi_state->table.count, 2u);
+    ASSERT_EQ(digi_state()->table.count, 2u);
     EXPECT_EQ(area.left, 70);
     EXPECT_EQ(area.right, 110);
 
@@ -439,21 +439,21 @@ TEST_F(DigiEntries, AWholeLoopDeletionIsUndoneAtItsOldIndexWithItsColourAndRedon
     EXPECT_EQ(d->undo->entries[d->undo->count - 1].action, DIGI_UNDO_DELETE);
 
     ASSERT_EQ(undo_undo(d), 0);
-    ASSERT_EQ(digi_state->table.count, 3u);
+    ASSERT_EQ(digi_state()->table.count, 3u);
     EXPECT_EQ(xs(1), (std::vector<double>(x, x + 5)));
     EXPECT_EQ(xs(2)[0], 120) << "at its old index";
-    const DigiLoop& back = digi_state->table.loops[1];
+    const DigiLoop& back = digi_state()->table.loops[1];
     EXPECT_EQ(back.flags, VIS | SEL | HAS | CLOSED);
     EXPECT_EQ(back.xmin, 70);
     EXPECT_EQ(back.ymax, 60);
-    EXPECT_NE(back.layer, digi_state->table.loops[0].layer);
+    EXPECT_NE(back.layer, digi_state()->table.loops[0].layer);
     ColorSpec red{}, got{};
     col_rgb_to_spec(0xFF0000, &red);
     layr_get_colour(back.layer, &got);
     EXPECT_STREQ(got.name, red.name);
 
     ASSERT_EQ(undo_redo(d), 0);
-    ASSERT_EQ(digi_state->table.count, 2u);
+    ASSERT_EQ(digi_state()->table.count, 2u);
     EXPECT_EQ(xs(1)[0], 120);
 }
 
@@ -465,7 +465,7 @@ TEST_F(DigiEntries, AControlDeletionKeepsTheRunEndsAndItsRedoToo)
     digi_undo_delete(d, d->control_down, nullptr);
     EXPECT_EQ(xs(0), (std::vector<double>{20, 60, 20, 20}));
     EXPECT_EQ(ys(0), (std::vector<double>{20, 20, 60, 20}));
-    EXPECT_EQ(digi_state->table.loops[0].selected, 0) << "the kept ends lose their selection";
+    EXPECT_EQ(digi_state()->table.loops[0].selected, 0) << "the kept ends lose their selection";
 
     Bytes want;
     want.put<int16_t>(1).put<int16_t>(0).put<int32_t>(1).run(1, 3, 0, 0);
@@ -482,7 +482,7 @@ TEST_F(DigiEntries, AControlDeletionKeepsTheRunEndsAndItsRedoToo)
     d->control_down = 0;
     ASSERT_EQ(undo_undo(d), 0);
     EXPECT_EQ(xs(0), (std::vector<double>{20, 60, 60, 20, 20}));
-    EXPECT_EQ(digi_state->table.loops[0].selected, 3) << "the interior points are back, selected";
+    EXPECT_EQ(digi_state()->table.loops[0].selected, 3) << "the interior points are back, selected";
     d->control_down = 0;
     ASSERT_EQ(undo_redo(d), 0);
     EXPECT_EQ(xs(0), (std::vector<double>{20, 60, 20, 20})) << "the Control state comes back from the entry";
@@ -517,7 +517,7 @@ TEST_F(DigiEntries, ARotationAboutTheReferencePointIsUndoneByTheNegatedAngle)
     edit({{0x000000, {{{PT_MOVE, 0, 40}, {PT_LINE, 20, 40}, {PT_LINE, 60, 40}, {PT_LINE, 80, 40}}}}});
     select_points(0, {2, 3});
     d->tool = DIGI_TOOL_REFPOINT;
-    digi_state->refpoint = wp(40, 40);
+    digi_state()->refpoint = wp(40, 40);
     drag_point(0, 3, wp(80, 40), wp(40, 80));
     // The grabbed point follows the pointer round the reference point.
     EXPECT_NEAR(xs(0)[3], 40, 1e-9);
@@ -551,7 +551,7 @@ TEST_F(DigiEntries, ACopyIsStoredWithBothStatesAndUndoneByDeletingTheCopies)
     d->control_down = 1;
     drag_point(0, 2, wp(60, 60), wp(60, 70));
     d->control_down = 0;
-    ASSERT_EQ(digi_state->table.count, 2u);
+    ASSERT_EQ(digi_state()->table.count, 2u);
     EXPECT_EQ(xs(1), (std::vector<double>{60, 60}));
     EXPECT_EQ(ys(1), (std::vector<double>{30, 70}));
 
@@ -568,19 +568,19 @@ TEST_F(DigiEntries, ACopyIsStoredWithBothStatesAndUndoneByDeletingTheCopies)
     EXPECT_EQ(d->undo->entries[d->undo->count - 1].action, DIGI_UNDO_COPY);
 
     ASSERT_EQ(undo_undo(d), 0);
-    ASSERT_EQ(digi_state->table.count, 1u);
-    EXPECT_EQ(digi_state->table.loops[0].selected, 2) << "the originals' selection is back";
+    ASSERT_EQ(digi_state()->table.count, 1u);
+    EXPECT_EQ(digi_state()->table.loops[0].selected, 2) << "the originals' selection is back";
     EXPECT_TRUE(loop_points(0)[2].code & S);
     ASSERT_EQ(undo_redo(d), 0);
-    ASSERT_EQ(digi_state->table.count, 2u);
+    ASSERT_EQ(digi_state()->table.count, 2u);
     EXPECT_EQ(ys(1), (std::vector<double>{30, 70}));
-    EXPECT_EQ(digi_state->table.loops[0].selected, 0);
+    EXPECT_EQ(digi_state()->table.loops[0].selected, 0);
 }
 
 TEST_F(DigiEntries, AnEditorStepUndoneAfterLeavingRestoresTheObject)
 {
     edit({{0x000000, {square(20, 20, 40)}}});
-    DocObject* o = digi_state->object;
+    DocObject* o = digi_state()->object;
     const std::vector<Points> before = pools_of(o->outline);
     select_points(0, {2});
     drag_point(0, 2, wp(60, 60), wp(75, 60));
@@ -642,7 +642,7 @@ TEST_F(DigiEntries, DamagedCountsInEveryEntryKindAreReportedFailures)
         if (c.redo) {
             ASSERT_EQ(undo_undo(d), 0);
         }
-        const uint32_t loops = digi_state->table.count;
+        const uint32_t loops = digi_state()->table.count;
         UndoStack* st = d->undo;
         const UndoEntry& e = st->entries[c.redo ? st->count : st->count - 1];
         {
@@ -657,10 +657,10 @@ TEST_F(DigiEntries, DamagedCountsInEveryEntryKindAreReportedFailures)
         else
             undo_undo(d);
         EXPECT_FALSE(xvt_headless_shown().empty()) << "the user is told";
-        EXPECT_EQ(digi_groups, nullptr);
-        EXPECT_LE(digi_state->table.count, loops + 1);
-        for (uint32_t k = 0; k < digi_state->table.count; ++k)
-            EXPECT_LT(digi_state->table.loops[k].count, 100u) << "no points taken from beyond the entry";
+        EXPECT_EQ(digi_state()->groups, nullptr);
+        EXPECT_LE(digi_state()->table.count, loops + 1);
+        for (uint32_t k = 0; k < digi_state()->table.count; ++k)
+            EXPECT_LT(digi_state()->table.loops[k].count, 100u) << "no points taken from beyond the entry";
         TearDown();
         SetUp();
     }

@@ -320,8 +320,8 @@ TEST_F(TabletDig, ButtonsEnterAClosedLoopThatUndoRemoves)
     EXPECT_NE(port_channels[PORT_CHANNEL_TABLET].handle, -1) << "the editor keeps the tablet open";
     EXPECT_EQ(tablet_mapping.nesting, 0);
 
-    ASSERT_EQ(int(digi_state->table.count), 2);
-    EXPECT_TRUE(digi_state->table.loops[1].flags & DLF_CLOSED);
+    ASSERT_EQ(int(digi_state()->table.count), 2);
+    EXPECT_TRUE(digi_state()->table.loops[1].flags & DLF_CLOSED);
     const Points pts = real_points(loop_points(1));
     ASSERT_EQ(pts.size(), 5u) << "four points and the closing one; button 1 added none";
     const DPoint want[] = {p1, p2, p3, p4, p1};
@@ -337,7 +337,7 @@ TEST_F(TabletDig, ButtonsEnterAClosedLoopThatUndoRemoves)
     for (const std::string& s : played()) EXPECT_EQ(s, std::string(MORVEK_SOURCE_DIR) + "/data/digiPoint.wav");
 
     ASSERT_EQ(undo_undo(d), 0);
-    EXPECT_EQ(int(digi_state->table.count), 1);
+    EXPECT_EQ(int(digi_state()->table.count), 1);
 }
 
 namespace {
