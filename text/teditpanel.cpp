@@ -57,14 +57,6 @@ const PanelRow rows[PANEL_ITEMS] = {
 const PanelCommand commands[] = {{1000, 257}, {1001, 258},  {1002, 260},  {1003, 513},
                                  {1004, 514}, {1008, 1027}, {1009, 1025}, {1010, 1026}};
 
-// The window's own status panel and its update while the editor's is in.
-struct Saved {
-    DocContext* doc = nullptr;
-    PropPanel* panel = nullptr;
-    DocStatusFn update = nullptr;
-};
-Saved saved;
-
 DocContext* doc_of(PropPanel* panel)
 {
     if (!panel || !panel->window) return nullptr;
@@ -80,8 +72,8 @@ int tedit_panel_create(DocContext* doc)
         panel_new_from_rows(static_cast<WINDOW>(doc->window), rows, PANEL_ITEMS, PANEL_FLAGS, tedit_panel_item);
     if (!p) return -1;
     p->anchor = (doc->view_flags & VIEW_TOOLS) ? &doc->view.toolstrip_rect : nullptr;
-    saved = Saved{doc, doc->status_panel, doc->status_callback};
-    if (saved.panel) panel_set_hidden(saved.panel, 1);
+    tedit_session().saved_panel = TextEditSavedPanel{doc, doc->status_panel, doc->status_callback};
+    if (tedit_session().saved_panel.panel) panel_set_hidden(tedit_session().saved_panel.panel, 1);
     doc->status_panel = p;
     doc->status_callback = tedit_panel_update;
     panel_set_hidden(p, (doc->view_flags & VIEW_STATUS) ? 0 : 1);
@@ -90,12 +82,13 @@ int tedit_panel_create(DocContext* doc)
 
 void tedit_panel_free(DocContext* doc)
 {
-    if (!doc || saved.doc != doc) return;
+    if (!doc || tedit_session().saved_panel.doc != doc) return;
     PropPanel* mine = doc->status_panel;
-    doc->status_panel = saved.panel;
-    doc->status_callback = saved.update;
-    if (saved.panel) panel_set_hidden(saved.panel, (doc->view_flags & VIEW_STATUS) ? 0 : 1);
-    saved = Saved{};
+    doc->status_panel = tedit_session().saved_panel.panel;
+    doc->status_callback = tedit_session().saved_panel.update;
+    if (tedit_session().saved_panel.panel)
+        panel_set_hidden(tedit_session().saved_panel.panel, (doc->view_flags & VIEW_STATUS) ? 0 : 1);
+    tedit_session().saved_panel = TextEditSavedPanel{};
     if (mine && mine != doc->status_panel) panel_free(mine);
 }
 
@@ -112,7 +105,7 @@ int16_t tedit_panel_item(PropPanel* panel, int32_t item, int32_t reason, int32_t
 
 void tedit_panel_update(DocContext* doc)
 {
-    if (!doc || saved.doc != doc) return;
+    if (!doc || tedit_session().saved_panel.doc != doc) return;
     DocObject* obj = tedit_object(doc);
     const TextEditState* st = tedit_state(doc);
     PropPanel* p = doc->status_panel;
