@@ -3,9 +3,9 @@
 // so that every transform runs. Whatever it accepts becomes loops whose
 // counts must match their buffers.
 #include "core/bus.h"
-#include "digitize/digi.h"
-#include "digitize/digilgo.h"
-#include "digitize/digistore.h"
+#include "pointedit/digi.h"
+#include "pointedit/digilgo.h"
+#include "pointedit/digistore.h"
 #include "document/object.h"
 #include "geometry/layer.h"
 #include "ui/doccontext.h"

@@ -4,7 +4,7 @@
 // for a read that times out). Whatever arrives, a reader reads no more than
 // its poll, decodes only bytes it has read, and takes every button code
 // from inside its tables: the codes it yields are those of the formats.
-#include "digitize/tablet.h"
+#include "tablet/tablet.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "core/dlg.h"
 #include "core/settings.h"
 #include "core/sysutil.h"
-#include "digitize/digistore.h"
+#include "pointedit/digistore.h"
 #include "docfile/docfile.h"
 #include "docfile/doclayout.h"
 #include "docfile/filedlg.h"

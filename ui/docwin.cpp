@@ -15,7 +15,7 @@
 #include "core/msgcodes.h"
 #include "core/settings.h"
 #include "core/systime.h"
-#include "digitize/digi.h"
+#include "pointedit/digi.h"
 #include "docfile/docfile.h"
 #include "document/docref.h"
 #include "document/moddata.h"

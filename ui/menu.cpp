@@ -16,7 +16,7 @@
 #include "core/printset.h"
 #include "core/sysui.h"
 #include "colour/colchoice.h"
-#include "digitize/digi.h"
+#include "pointedit/digi.h"
 #include "docfile/filedlg.h"
 #include "document/clip.h"
 #include "document/docref.h"

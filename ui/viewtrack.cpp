@@ -15,7 +15,7 @@
 #include "core/dlg.h"
 #include "core/msgcodes.h"
 #include "core/settings.h"
-#include "digitize/tablet.h"
+#include "tablet/tablet.h"
 #include "document/object.h"
 #include "geometry/container.h"
 #include "ui/doccontext.h"

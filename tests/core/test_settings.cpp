@@ -6,7 +6,7 @@
 #include "core/ini.h"
 #include "core/sysutil.h"
 #include "core/tempfile.h"
-#include "digitize/tablet.h"
+#include "tablet/tablet.h"
 #include "plot/plot.h"
 #include "plot/plotwin.h"
 #include "plot/port.h"

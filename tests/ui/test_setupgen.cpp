@@ -5,7 +5,7 @@
 
 #include "core/dlg.h"
 #include "core/settings.h"
-#include "digitize/tablet.h"
+#include "tablet/tablet.h"
 #include "fonts/fontdlg.h"
 #include "plot/port.h"
 #include "ui/setup.h"

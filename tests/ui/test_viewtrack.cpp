@@ -9,7 +9,7 @@
 #include "core/bus.h"
 #include "core/msgcodes.h"
 #include "core/settings.h"
-#include "digitize/tablet.h"
+#include "tablet/tablet.h"
 #include "ui/panel.h"
 #include "ui/tool.h"
 #include "ui/viewtrack.h"
