@@ -516,7 +516,7 @@ void side_button(DocContext* copy, int32_t item)
     char text[256];
     switch (item) {
     case PSP_GO_ORIGIN:
-        if (spool_busy) {
+        if (sendfile_job().busy) {
             dlg_message("%s", xvt_res_get_str(STR_SPOOLER_NO_ORIGIN, text, sizeof text));
             return;
         }
@@ -965,7 +965,7 @@ int16_t plotwin_toolbar_cb(PropPanel* panel, int32_t item, int32_t reason, int32
         recompute = false;
         break;
     case PTB_TEST_CUT:
-        if (spool_busy) {
+        if (sendfile_job().busy) {
             char text[256];
             dlg_message("%s", xvt_res_get_str(STR_SPOOLER_NO_PORT, text, sizeof text));
         } else {

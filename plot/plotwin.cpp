@@ -97,7 +97,7 @@ int bind_plotter(DocContext* copy)
     else
         plot_job().desc.flags &= ~PDF_TOOL_BY_COLOUR;
     drv_bind_plotter(copy);
-    if (spool_busy && !plot_job().print_mode) {
+    if (sendfile_job().busy && !plot_job().print_mode) {
         plot_job().hooks.drv_query_area = drv_query_area_default;
         char text[200];
         dlg_message("%s", xvt_res_get_str(STR_SPOOLER_DEFAULT_AREA, text, sizeof text));
@@ -351,7 +351,7 @@ int plotwin_close(WINDOW win)
         plotwin_interrupt();
         return 0;
     }
-    if (!spool_busy && !plot_query_still_sending(plot_job().window.plot_copy)) return 0;
+    if (!sendfile_job().busy && !plot_query_still_sending(plot_job().window.plot_copy)) return 0;
     broadcast_window(EV_PLOT_WINDOW_CLOSE, nullptr);
     plotwin_free_tool_lists();
     plotwin_free_panels();
@@ -472,7 +472,7 @@ int plotwin_start_job()
         xvt_scr_beep();
         return 0;
     }
-    if (spool_busy && !plot_job().print_mode && !plot_job().output.spool_mode) {
+    if (sendfile_job().busy && !plot_job().print_mode && !plot_job().output.spool_mode) {
         char text[200];
         dlg_message("%s", xvt_res_get_str(STR_SPOOLER_NO_PORT, text, sizeof text));
         return 0;

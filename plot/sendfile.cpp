@@ -24,9 +24,14 @@
 #include <new>
 #include <string>
 
-SendFileState* sendfile_state = nullptr;
-WINDOW sendfile_dialog = NULL_WIN;
-int16_t spool_busy = 0;
+namespace {
+SendFileJob g_sendfile;
+}  // namespace
+
+SendFileJob& sendfile_job()
+{
+    return g_sendfile;
+}
 
 namespace {
 
@@ -103,7 +108,7 @@ int digits(int n)
 
 void show_file(WINDOW dlg)
 {
-    const SendFileState* s = sendfile_state;
+    const SendFileState* s = sendfile_job().state;
     char size[24];
     std::snprintf(size, sizeof size, "%li", long(s ? s->file_size : 0));
     set_text(dlg, SENDFILE_NAME, s ? s->spec.name : "");
@@ -118,12 +123,12 @@ void clear_fields(WINDOW dlg)
 
 void update_buttons(WINDOW dlg)
 {
-    const bool named = sendfile_state && sendfile_state->spec.name[0];
-    if (WINDOW c = xvt_win_get_ctl(dlg, SENDFILE_CHOOSE)) xvt_vobj_set_enabled(c, !spool_busy);
+    const bool named = sendfile_job().state && sendfile_job().state->spec.name[0];
+    if (WINDOW c = xvt_win_get_ctl(dlg, SENDFILE_CHOOSE)) xvt_vobj_set_enabled(c, !sendfile_job().busy);
     if (WINDOW c = xvt_win_get_ctl(dlg, SENDFILE_START)) {
         xvt_vobj_set_enabled(c, named);
         char title[256] = "";
-        sys_load_string(spool_busy ? STR_STOP : STR_START, title);
+        sys_load_string(sendfile_job().busy ? STR_STOP : STR_START, title);
         xvt_vobj_set_title(c, title);
     }
 }
@@ -136,10 +141,10 @@ void check_speed(int step)
 
 void on_create(WINDOW dlg)
 {
-    sendfile_dialog = dlg;
+    sendfile_job().dialog = dlg;
     for (int i = 0; i < 3; ++i) s_radios[i] = xvt_win_get_ctl(dlg, SENDFILE_SLOW + i);
-    check_speed(sendfile_state ? sendfile_state->speed : 1);
-    if (sendfile_state && sendfile_state->spec.name[0])
+    check_speed(sendfile_job().state ? sendfile_job().state->speed : 1);
+    if (sendfile_job().state && sendfile_job().state->spec.name[0])
         show_file(dlg);
     else
         clear_fields(dlg);
@@ -151,8 +156,8 @@ void on_create(WINDOW dlg)
 // Closes the dialog; the state stays while a transfer runs.
 void close_dialog(WINDOW dlg)
 {
-    sendfile_dialog = NULL_WIN;
-    if (!spool_busy) sendfile_free();
+    sendfile_job().dialog = NULL_WIN;
+    if (!sendfile_job().busy) sendfile_free();
     xvt_vobj_destroy(dlg);
 }
 
@@ -161,7 +166,7 @@ bool on_control(WINDOW dlg, int id)
 {
     switch (id) {
     case SENDFILE_START:
-        if (spool_busy) {
+        if (sendfile_job().busy) {
             sendfile_abort();
             set_text(dlg, SENDFILE_PERCENT, "");
         } else {
@@ -189,9 +194,9 @@ bool on_control(WINDOW dlg, int id)
         update_buttons(dlg);
         return true;
     default:
-        if (id >= SENDFILE_SLOW && id <= SENDFILE_FAST && sendfile_state) {
-            sendfile_state->speed = id - SENDFILE_SLOW;
-            check_speed(sendfile_state->speed);
+        if (id >= SENDFILE_SLOW && id <= SENDFILE_FAST && sendfile_job().state) {
+            sendfile_job().state->speed = id - SENDFILE_SLOW;
+            check_speed(sendfile_job().state->speed);
         }
         return true;
     }
@@ -271,19 +276,19 @@ void spool_failed(int err)
 
 int sendfile_command()
 {
-    if (!sendfile_dialog) {
-        if (!sendfile_state) {
-            sendfile_state = new (std::nothrow) SendFileState{};
-            if (!sendfile_state) return -1;
-            sendfile_state->file = -1;
-            sendfile_state->speed = 1;
+    if (!sendfile_job().dialog) {
+        if (!sendfile_job().state) {
+            sendfile_job().state = new (std::nothrow) SendFileState{};
+            if (!sendfile_job().state) return -1;
+            sendfile_job().state->file = -1;
+            sendfile_job().state->speed = 1;
         }
         xvt_dlg_create_res(WD_MODELESS, DLG_SENDFILE, EM_ALL, sendfile_dlg_cb, 0);
     }
-    if (!sendfile_dialog) return -1;
-    xvt_vobj_set_visible(sendfile_dialog, true);
-    xvt_scr_set_focus_vobj(sendfile_dialog);
-    xvt_vobj_raise(sendfile_dialog);
+    if (!sendfile_job().dialog) return -1;
+    xvt_vobj_set_visible(sendfile_job().dialog, true);
+    xvt_scr_set_focus_vobj(sendfile_job().dialog);
+    xvt_vobj_raise(sendfile_job().dialog);
     return 0;
 }
 
@@ -297,7 +302,7 @@ long sendfile_dlg_cb(WINDOW dlg, EVENT* ep)
     case E_DESTROY:
         dlg_save_pos(dlg, DLG_SENDFILE);
         for (WINDOW& r : s_radios) r = NULL_WIN;
-        if (sendfile_dialog == dlg) sendfile_dialog = NULL_WIN;
+        if (sendfile_job().dialog == dlg) sendfile_job().dialog = NULL_WIN;
         return 0;
     case E_CLOSE:
         close_dialog(dlg);
@@ -311,7 +316,7 @@ long sendfile_dlg_cb(WINDOW dlg, EVENT* ep)
     default:
         break;
     }
-    const SendFileState* s = sendfile_state;
+    const SendFileState* s = sendfile_job().state;
     if (s && s_show_percent && s->show_progress) {
         char text[16];
         std::snprintf(text, sizeof text, "%i", int(s->percent));
@@ -322,7 +327,7 @@ long sendfile_dlg_cb(WINDOW dlg, EVENT* ep)
 
 int sendfile_choose()
 {
-    SendFileState* state = sendfile_state;
+    SendFileState* state = sendfile_job().state;
     if (!state) return 0;
     FILE_SPEC spec{};
     spec.dir = settings_spool_dir;
@@ -342,7 +347,7 @@ int sendfile_choose()
 
 void sendfile_start()
 {
-    SendFileState* s = sendfile_state;
+    SendFileState* s = sendfile_job().state;
     if (!s) return;
     PortChannel& ch = sender_channel();
     // The copy gets a device of its own: the plotter's stays the plotter's.
@@ -376,7 +381,7 @@ void sendfile_start()
         sendfile_refill();
         s->show_progress = 1;
         send_timer_start();
-        spool_busy = 1;
+        sendfile_job().busy = 1;
         return;
     }
     // Nothing starts: what was opened is closed again at once.
@@ -389,7 +394,7 @@ void sendfile_start()
 
 void sendfile_refill()
 {
-    SendFileState* s = sendfile_state;
+    SendFileState* s = sendfile_job().state;
     if (!s || !s->buffer || s->buf_pos < s->buf_len || s->left <= 0) return;
     if (s->left < s->buf_len) s->buf_len = s->left;
     int32_t got = 0;
@@ -408,16 +413,16 @@ void sendfile_refill()
         dlg_message_res_value(STR_SPOOLER_ERROR, std::to_string(SEND_READ_FAILED).c_str());
     }
     s->percent = s->file_size > 0 ? int32_t((int64_t(s->file_size) - s->left) * 100 / s->file_size) : 0;
-    if (s->show_progress && sendfile_dialog) {
+    if (s->show_progress && sendfile_job().dialog) {
         EVENT ev{};
         ev.type = E_USER;
-        xvt_win_dispatch_event(sendfile_dialog, &ev);
+        xvt_win_dispatch_event(sendfile_job().dialog, &ev);
     }
 }
 
 void sendfile_abort()
 {
-    SendFileState* s = sendfile_state;
+    SendFileState* s = sendfile_job().state;
     if (s && !s->paused) send_timer_stop();
     const char* abort = plot_job().desc.str_abort;
     if (drv_str_len(abort) > 0) port_write(&sender_channel(), abort, drv_str_len(abort));
@@ -426,18 +431,18 @@ void sendfile_abort()
 
 void sendfile_stop()
 {
-    SendFileState* s = sendfile_state;
+    SendFileState* s = sendfile_job().state;
     if (s) s->show_progress = 0;
-    send_finished = 0;
+    sendfile_job().finished = 0;
     if (!s || !s->paused) send_timer_stop();
     sendfile_finish();
 }
 
 void sendfile_finish()
 {
-    spool_busy = 0;
+    sendfile_job().busy = 0;
     port_close(&sender_channel());
-    SendFileState* s = sendfile_state;
+    SendFileState* s = sendfile_job().state;
     if (!s) return;
     if (s->file >= 0) close(s->file);
     s->file = -1;
@@ -447,26 +452,26 @@ void sendfile_finish()
 
 void sendfile_free()
 {
-    SendFileState* s = sendfile_state;
+    SendFileState* s = sendfile_job().state;
     if (!s) return;
     if (s->file >= 0) close(s->file);
     delete[] s->buffer;
     delete s;
-    sendfile_state = nullptr;
+    sendfile_job().state = nullptr;
 }
 
 void sendfile_check_finished()
 {
     static bool busy = false;
-    if (!send_finished || busy) return;
+    if (!sendfile_job().finished || busy) return;
     busy = true;
-    if (sendfile_dialog) {
+    if (sendfile_job().dialog) {
         EVENT ev{};
         ev.type = E_CONTROL;
         ev.v.ctl.id = SENDFILE_DONE;
-        xvt_win_dispatch_event(sendfile_dialog, &ev);
+        xvt_win_dispatch_event(sendfile_job().dialog, &ev);
     }
-    if (send_finished) sendfile_stop();
+    if (sendfile_job().finished) sendfile_stop();
     busy = false;
 }
 

@@ -60,12 +60,16 @@ enum {
 // The bytes read from the file at a time.
 constexpr int32_t SENDFILE_PIECE = 4096;
 
-// The state, null before the dialog was first opened.
-extern SendFileState* sendfile_state;
-// The open dialog 160, NULL_WIN when it is closed.
-extern WINDOW sendfile_dialog;
-// 1 from a successful start until the transfer has ended.
-extern int16_t spool_busy;
+// The file sender's record: its state, its dialog and the spooler's
+// timer (plot/ports/spooler.h).
+struct SendFileJob {
+    SendFileState* state = nullptr;  // null before the dialog was first opened
+    WINDOW dialog = NULL_WIN;        // the open dialog 160, NULL_WIN when it is closed
+    int16_t busy = 0;                // 1 from a successful start until the transfer has ended
+    long timer_id = -1;              // the spooler's timer, -1 while none runs
+    int16_t finished = 0;            // set after the last byte went out; the file sender watches it
+};
+SendFileJob& sendfile_job();
 
 // Menu command 265 ("&Datei senden..."): opens the dialog (making the
 // state first), shows it and raises it; 0, or -1 when the state cannot be
@@ -84,7 +88,7 @@ void sendfile_start();
 void sendfile_abort();
 // Ends a transfer without STRABORT.
 void sendfile_stop();
-// Closes the channel and the file and frees the buffer; spool_busy 0.
+// Closes the channel and the file and frees the buffer; sendfile_job().busy 0.
 void sendfile_finish();
 // Reads the next piece of the file into the used-up buffer; the spooler
 // calls it while bytes remain.

@@ -17,10 +17,8 @@ struct SendSpeedStep {
 };
 extern const SendSpeedStep send_speed_steps[3];
 
-// The timer, -1 while none runs.
-extern long send_timer_id;
-// Set after the last byte went out; the file sender watches it.
-extern int16_t send_finished;
+// The timer and the end of the transfer are the file sender's record's
+// timer_id and finished (plot/sendfile.h).
 
 // Starts the timer at the period of the state's speed step.
 void send_timer_start();

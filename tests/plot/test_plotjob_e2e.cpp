@@ -113,7 +113,7 @@ class EndToEnd : public PlotJobTest {
     {
         for (PointPool* p : shapes_) pool_free(p);
         bus_unsubscribe(waiter_);
-        if (sendfile_dialog) xvt_vobj_destroy(sendfile_dialog);
+        if (sendfile_job().dialog) xvt_vobj_destroy(sendfile_job().dialog);
         send_timer_stop();
         sendfile_finish();
         sendfile_free();
@@ -260,12 +260,12 @@ TEST_F(EndToEnd, TheSpoolFileHoldsTheStreamAndTheSenderDeliversItWhole)
     use_tcp(plotter.port);
     ASSERT_EQ(sendfile_command(), 0);
     xvt_headless_push_file((dir_ + "/CUT.SPO").c_str());
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_CHOOSE);
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_FAST);
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_START);
-    ASSERT_EQ(spool_busy, 1);
-    for (int i = 0; i < 1000 && spool_busy; ++i) xvt_headless_advance(100);
-    EXPECT_EQ(spool_busy, 0);
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_CHOOSE);
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_FAST);
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_START);
+    ASSERT_EQ(sendfile_job().busy, 1);
+    for (int i = 0; i < 1000 && sendfile_job().busy; ++i) xvt_headless_advance(100);
+    EXPECT_EQ(sendfile_job().busy, 0);
     ASSERT_TRUE(plotter.wait_ended(0));
     EXPECT_EQ(plotter.data(0), whole);
 
@@ -274,14 +274,14 @@ TEST_F(EndToEnd, TheSpoolFileHoldsTheStreamAndTheSenderDeliversItWhole)
     ASSERT_GE(pty.master, 0);
     plot_job().settings.port.kind = PORT_KIND_SERIAL;
     std::snprintf(plot_job().settings.port.path, sizeof plot_job().settings.port.path, "%s", pty.name.c_str());
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_START);
-    ASSERT_EQ(spool_busy, 1);
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_START);
+    ASSERT_EQ(sendfile_job().busy, 1);
     std::string arrived;
-    for (int i = 0; i < 2000 && (spool_busy || arrived.size() < whole.size()); ++i) {
+    for (int i = 0; i < 2000 && (sendfile_job().busy || arrived.size() < whole.size()); ++i) {
         xvt_headless_advance(100);
         arrived += drain(pty.master, 5);
     }
-    EXPECT_EQ(spool_busy, 0);
+    EXPECT_EQ(sendfile_job().busy, 0);
     EXPECT_EQ(arrived, whole);
 }
 

@@ -41,12 +41,12 @@ class SendFile : public PlotJobTest {
         plot_job().settings.port.kind = PORT_KIND_FILE;
         std::snprintf(plot_job().settings.port.path, sizeof plot_job().settings.port.path, "%s", port_out_.c_str());
         ASSERT_EQ(filedlg_init(), 0);
-        send_finished = 0;
-        spool_busy = 0;
+        sendfile_job().finished = 0;
+        sendfile_job().busy = 0;
     }
     void TearDown() override
     {
-        if (sendfile_dialog) xvt_vobj_destroy(sendfile_dialog);
+        if (sendfile_job().dialog) xvt_vobj_destroy(sendfile_job().dialog);
         send_timer_stop();
         sendfile_finish();
         sendfile_free();
@@ -243,8 +243,8 @@ TEST_F(SendFile, A10000ByteFileIsReadIn4096And4096And1808)
     test_files::spit(dir_ + "/T.SPO", data);
     ASSERT_EQ(sendfile_command(), 0);
     answer_file("T.SPO");
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_CHOOSE);
-    SendFileState* s = sendfile_state;
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_CHOOSE);
+    SendFileState* s = sendfile_job().state;
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->file_size, 10000);
     // The pieces as the spooler asks for them: the percentage of each
@@ -276,7 +276,7 @@ TEST_F(SendFile, TheDialogSendsAFileWhole)
     const std::string data = pattern(1500);
     test_files::spit(dir_ + "/T.SPO", data);
     ASSERT_EQ(sendfile_command(), 0);
-    WINDOW dlg = sendfile_dialog;
+    WINDOW dlg = sendfile_job().dialog;
     ASSERT_NE(dlg, NULL_WIN);
     EXPECT_FALSE(enabled(dlg, SENDFILE_START)) << "no file yet";
     EXPECT_EQ(text_of(dlg, SENDFILE_START), "Start");
@@ -294,24 +294,24 @@ TEST_F(SendFile, TheDialogSendsAFileWhole)
     EXPECT_EQ(chooser.filters, (std::vector<std::string>{"Spool-Dateien (*.SPO)|*.spo", "Alle Dateien (*.*)|*.*"}));
 
     xvt_headless_click_id(dlg, SENDFILE_FAST);
-    EXPECT_EQ(sendfile_state->speed, 2);
+    EXPECT_EQ(sendfile_job().state->speed, 2);
     xvt_headless_click_id(dlg, SENDFILE_START);
-    EXPECT_EQ(spool_busy, 1);
+    EXPECT_EQ(sendfile_job().busy, 1);
     EXPECT_EQ(text_of(dlg, SENDFILE_START), "Stop");
     EXPECT_FALSE(enabled(dlg, SENDFILE_CHOOSE));
     EXPECT_EQ(port_channels[PORT_CHANNEL_SENDER].flags & PORT_FLAG_NEVER_ASK, PORT_FLAG_NEVER_ASK);
     EXPECT_STREQ(port_channels[PORT_CHANNEL_SENDER].job_name, "T.SPO");
 
     // 256 bytes every 100 ms: six ticks and a piece, then the end.
-    for (int i = 0; i < 9 && spool_busy; ++i) xvt_headless_advance(100);
-    EXPECT_EQ(spool_busy, 0) << "the native hook ended the transfer";
+    for (int i = 0; i < 9 && sendfile_job().busy; ++i) xvt_headless_advance(100);
+    EXPECT_EQ(sendfile_job().busy, 0) << "the native hook ended the transfer";
     EXPECT_EQ(test_files::slurp(port_out_), data);
     EXPECT_EQ(text_of(dlg, SENDFILE_START), "Start") << "the buttons show the end";
     EXPECT_TRUE(enabled(dlg, SENDFILE_CHOOSE));
     EXPECT_EQ(port_channels[PORT_CHANNEL_SENDER].handle, -1);
-    EXPECT_EQ(sendfile_state->file, -1);
-    EXPECT_EQ(sendfile_state->buffer, nullptr);
-    EXPECT_EQ(send_timer_id, -1);
+    EXPECT_EQ(sendfile_job().state->file, -1);
+    EXPECT_EQ(sendfile_job().state->buffer, nullptr);
+    EXPECT_EQ(sendfile_job().timer_id, -1);
 }
 
 TEST_F(SendFile, StopSendsTheAbortStringBeforeClosing)
@@ -320,12 +320,12 @@ TEST_F(SendFile, StopSendsTheAbortStringBeforeClosing)
     test_files::spit(dir_ + "/T.SPO", data);
     ASSERT_EQ(sendfile_command(), 0);
     answer_file("T.SPO");
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_CHOOSE);
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_FAST);
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_START);
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_CHOOSE);
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_FAST);
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_START);
     xvt_headless_advance(200);
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_START);  // "Stop"
-    EXPECT_EQ(spool_busy, 0);
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_START);  // "Stop"
+    EXPECT_EQ(sendfile_job().busy, 0);
     EXPECT_EQ(test_files::slurp(port_out_), data.substr(0, 512) + "AB;");
     xvt_headless_advance(1000);
     EXPECT_EQ(test_files::slurp(port_out_).size(), 515u) << "nothing more";
@@ -337,20 +337,20 @@ TEST_F(SendFile, ClosingTheDialogKeepsTheTransferGoing)
     test_files::spit(dir_ + "/T.SPO", data);
     ASSERT_EQ(sendfile_command(), 0);
     answer_file("T.SPO");
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_CHOOSE);
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_START);
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_CLOSE);
-    EXPECT_EQ(sendfile_dialog, NULL_WIN);
-    ASSERT_NE(sendfile_state, nullptr) << "kept while sending";
-    for (int i = 0; i < 10 && spool_busy; ++i) xvt_headless_advance(150);
-    EXPECT_EQ(spool_busy, 0);
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_CHOOSE);
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_START);
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_CLOSE);
+    EXPECT_EQ(sendfile_job().dialog, NULL_WIN);
+    ASSERT_NE(sendfile_job().state, nullptr) << "kept while sending";
+    for (int i = 0; i < 10 && sendfile_job().busy; ++i) xvt_headless_advance(150);
+    EXPECT_EQ(sendfile_job().busy, 0);
     EXPECT_EQ(test_files::slurp(port_out_), data);
     ASSERT_EQ(sendfile_command(), 0);
-    EXPECT_EQ(text_of(sendfile_dialog, SENDFILE_NAME), "T.SPO") << "reopening shows the file";
+    EXPECT_EQ(text_of(sendfile_job().dialog, SENDFILE_NAME), "T.SPO") << "reopening shows the file";
     // Closed while idle, the state goes with the dialog.
-    xvt_headless_close_box(sendfile_dialog);
-    EXPECT_EQ(sendfile_dialog, NULL_WIN);
-    EXPECT_EQ(sendfile_state, nullptr);
+    xvt_headless_close_box(sendfile_job().dialog);
+    EXPECT_EQ(sendfile_job().dialog, NULL_WIN);
+    EXPECT_EQ(sendfile_job().state, nullptr);
 }
 
 TEST_F(SendFile, AnEmptyFileEndsAtTheFirstMessageAfterTheFirstTick)
@@ -358,11 +358,11 @@ TEST_F(SendFile, AnEmptyFileEndsAtTheFirstMessageAfterTheFirstTick)
     test_files::spit(dir_ + "/E.SPO", "");
     ASSERT_EQ(sendfile_command(), 0);
     answer_file("E.SPO");
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_CHOOSE);
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_START);
-    EXPECT_EQ(spool_busy, 1) << "it starts";
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_CHOOSE);
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_START);
+    EXPECT_EQ(sendfile_job().busy, 1) << "it starts";
     xvt_headless_advance(150);
-    EXPECT_EQ(spool_busy, 0);
+    EXPECT_EQ(sendfile_job().busy, 0);
     EXPECT_EQ(test_files::slurp(port_out_), "");
 }
 
@@ -371,7 +371,7 @@ TEST_F(SendFile, FailedStartsTellWhyAndLeaveNothingOpen)
     test_files::spit(dir_ + "/T.SPO", "IN;");
     ASSERT_EQ(sendfile_command(), 0);
     answer_file("T.SPO");
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_CHOOSE);
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_CHOOSE);
     struct {
         const char* name;
         bool port_ok, file_ok;
@@ -386,18 +386,18 @@ TEST_F(SendFile, FailedStartsTellWhyAndLeaveNothingOpen)
                       c.port_ok ? port_out_.c_str() : (dir_ + "/none/x").c_str());
         if (!c.file_ok) std::remove((dir_ + "/T.SPO").c_str());
         messages();
-        xvt_headless_click_id(sendfile_dialog, SENDFILE_START);
+        xvt_headless_click_id(sendfile_job().dialog, SENDFILE_START);
         EXPECT_EQ(messages(), (std::vector<std::string>{c.message}));
-        EXPECT_EQ(spool_busy, 0);
+        EXPECT_EQ(sendfile_job().busy, 0);
         EXPECT_EQ(port_channels[PORT_CHANNEL_SENDER].handle, -1) << "the port is closed at once";
-        EXPECT_EQ(send_timer_id, -1);
-        EXPECT_EQ(text_of(sendfile_dialog, SENDFILE_START), "Start");
+        EXPECT_EQ(sendfile_job().timer_id, -1);
+        EXPECT_EQ(text_of(sendfile_job().dialog, SENDFILE_START), "Start");
     }
     // Choosing a file that cannot be read keeps the previous choice.
     answer_file("missing.SPO");
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_CHOOSE);
-    EXPECT_STREQ(sendfile_state->spec.name, "T.SPO");
-    EXPECT_EQ(text_of(sendfile_dialog, SENDFILE_NAME), "");
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_CHOOSE);
+    EXPECT_STREQ(sendfile_job().state->spec.name, "T.SPO");
+    EXPECT_EQ(text_of(sendfile_job().dialog, SENDFILE_NAME), "");
 }
 
 }  // namespace
@@ -439,17 +439,17 @@ TEST_F(SendFile, ClosingWhileSendingAsksFirst)
     test_files::spit(dir_ + "/T.SPO", pattern(5000));
     ASSERT_EQ(sendfile_command(), 0);
     answer_file("T.SPO");
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_CHOOSE);
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_START);
-    ASSERT_EQ(spool_busy, 1);
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_CHOOSE);
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_START);
+    ASSERT_EQ(sendfile_job().busy, 1);
     xvt_headless_clear_shown();
     xvt_headless_push_answer(1);
     EXPECT_EQ(plot_query_still_sending(&doc), 0);
-    EXPECT_EQ(spool_busy, 1) << "the transfer goes on";
+    EXPECT_EQ(sendfile_job().busy, 1) << "the transfer goes on";
     xvt_headless_push_answer(2);
     EXPECT_EQ(plot_query_still_sending(&doc), 1);
     EXPECT_EQ(asked(), 2u);
-    EXPECT_EQ(spool_busy, 0);
+    EXPECT_EQ(sendfile_job().busy, 0);
     EXPECT_EQ(port_channels[PORT_CHANNEL_SENDER].handle, -1);
 }
 
