@@ -347,7 +347,7 @@ void digi_redraw(DocContext* doc)
     // The input line hidden for the repaint is shown again; the tablet's
     // standard fit follows the view.
     if (doc->kind & WINKIND_POINT_EDIT) digi_input_resume(doc);
-    if (tablet_in_use() && !tablet_flags.template_mode) tablet_std_mapping(doc);
+    if (tablet_in_use() && !tablet_record().flags.template_mode) tablet_std_mapping(doc);
 }
 
 // ---------------------------------------------------------------- bounds

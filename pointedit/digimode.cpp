@@ -421,15 +421,15 @@ int digi_enter(DocContext* doc)
     // loops going back into its object.
     if (st->doc && st->doc != doc && (st->doc->kind & WINKIND_POINT_EDIT)) digi_leave(st->doc);
     doc->tool = DIGI_TOOL_PREPARE;
-    tablet_mapping.nesting = 1;
-    if (tablet_settings.configured) {
+    tablet_record().mapping.nesting = 1;
+    if (tablet_record().settings.configured) {
         // The template dialog's title line; nobody else may take it.
         sym_pending_title = doc->current_object ? DIGI_STR_EDIT_OBJECT : DIGI_STR_NEW_OBJECT;
         const int16_t ready = tablet_setup(doc);
         sym_pending_title = 0;
         if (!ready) {
             doc->tool = DIGI_TOOL_SELECT;
-            tablet_mapping.nesting = 0;
+            tablet_record().mapping.nesting = 0;
             return 0;
         }
     }
@@ -460,7 +460,7 @@ int digi_enter(DocContext* doc)
     else
         doc->view_flags &= ~VIEW_MARGINS;
     install_tools(doc, true);
-    tablet_mapping.nesting = 0;
+    tablet_record().mapping.nesting = 0;
     if (doc->window) xvt_dwin_invalidate_rect(win_of(doc), nullptr);
     return 0;
 }
@@ -604,7 +604,7 @@ int16_t digi_event(DocContext* doc, EVENT* ep)
     if (!drag_move && ep->type != E_UPDATE && win && panel_event(win, ep)) return 1;
     // With the tablet in use, the first event outside a digitizing loop
     // starts one; it runs until the tablet is switched off.
-    if (tablet_in_use() && tablet_mapping.nesting == 0 && paint_nesting == 0) {
+    if (tablet_in_use() && tablet_record().mapping.nesting == 0 && paint_nesting == 0) {
         tablet_digitize(doc);
         return 1;
     }

@@ -224,9 +224,9 @@ int digi_open_tool_palette(DocContext* doc)
     ToolPaletteClickFn click = other_click;
     switch (doc->tool) {
     case DIGI_TOOL_SELECT:
-        main_cells[TABLET_CELL] = !tablet_settings.configured ? E
-                                  : tablet_in_use()           ? DIGI_CELL_TABLET_OFF
-                                                              : DIGI_CELL_TABLET_ON;
+        main_cells[TABLET_CELL] = !tablet_record().settings.configured ? E
+                                  : tablet_in_use()                    ? DIGI_CELL_TABLET_OFF
+                                                                       : DIGI_CELL_TABLET_ON;
         cells = main_cells, columns = 5, rows = 4, anchor = 0, click = main_click;
         break;
     case DIGI_TOOL_INPUT:

@@ -12,8 +12,17 @@
 #include "ui/doccontext.h"
 #include "ui/view.h"
 
-TabletSettings tablet_settings{-1, 0, 300, 300, 0};
-TabletState tablet_state{-1, 0.01, nullptr, 0, 0, 0, 0};
+namespace {
+TabletRecord g_tablet{{-1, 0, 300, 300, 0},
+                      {-1, 0.01, nullptr, 0, 0, 0, 0},
+                      {nullptr, nullptr, nullptr, 0, 0, 0, 0, 1, 0, 1, 0},
+                      {0, 0, 0}};
+}  // namespace
+
+TabletRecord& tablet_record()
+{
+    return g_tablet;
+}
 
 const char* const tablet_type_names[8] = {"Kontron 16-Button", "GTCO",        "Aristo 16-Button",  "CalComp",
                                           "Summagraphics",     "SummaSketch", "Kontron  5-Button", "Aristo  5-Button"};
@@ -27,7 +36,7 @@ PortChannel& tablet_port = port_channels[PORT_CHANNEL_TABLET];
 // A tablet is configured when a type is set.
 IniAnswer tablet_type(IniStage stage, const IniKey&, IniWalk&)
 {
-    if (stage == INI_LOADED) tablet_settings.configured = tablet_settings.type_id != -1;
+    if (stage == INI_LOADED) tablet_record().settings.configured = tablet_record().settings.type_id != -1;
     return INI_GO_ON;
 }
 
@@ -38,7 +47,7 @@ IniAnswer tablet_resolution(IniStage stage, const IniKey&, IniWalk& walk)
     if (stage != INI_LOADING) return INI_DONE;
     double res = 0;
     ini_read_double(walk.section, walk.name, &res, 0);
-    tablet_settings.resolution = res != 0 ? 1.0 / res : 0.0;
+    tablet_record().settings.resolution = res != 0 ? 1.0 / res : 0.0;
     return INI_DONE;
 }
 
@@ -65,15 +74,15 @@ IniAnswer tablet_port_key(IniStage stage, const IniKey&, IniWalk& walk)
 }
 
 const IniKey tablet_keys[] = {
-    ini_int("TAB_ID", &tablet_settings.type_id, -1, INI_RW, tablet_type),
+    ini_int("TAB_ID", &tablet_record().settings.type_id, -1, INI_RW, tablet_type),
     ini_int("TAB_BAUDRATE", &tablet_port.baud_index, 8),
     ini_int("TAB_DATABITS", &tablet_port.data_bits_index, 3),
     ini_int("TAB_STOPBITS", &tablet_port.stop_bits_index, 2),
     ini_int("TAB_PARITY", &tablet_port.parity_index, 0),
     ini_flag("TAB_HARDPROT", &tablet_port.hard_handshake, 1),
     ini_int("TAB_PORT", &tablet_port.port_number, 0, INI_RW, tablet_port_key),
-    ini_double("TAB_WIDTH", &tablet_settings.width, 300),
-    ini_double("TAB_HEIGHT", &tablet_settings.height, 300),
+    ini_double("TAB_WIDTH", &tablet_record().settings.width, 300),
+    ini_double("TAB_HEIGHT", &tablet_record().settings.height, 300),
     ini_hook("TAB_RES", tablet_resolution, INI_READ_ONLY),
 };
 
@@ -119,7 +128,7 @@ const int32_t sketch_buttons[16] = {9, 10, 11, 12, 13, 14, 15, 16, 0, 2, 3, 4, 5
 int32_t map_button(const int32_t (&table)[2][BUTTON_CODES], int code)
 {
     if (code < 0 || code >= BUTTON_CODES) return 0;
-    return table[tablet_state.five_button ? 1 : 0][code];
+    return table[tablet_record().state.five_button ? 1 : 0][code];
 }
 
 struct WireFormat {
@@ -148,18 +157,18 @@ bool sync_cr(uint8_t b)
 
 void decode_kontron(const uint8_t* b)
 {
-    tablet_state.button = map_button(kontron_buttons, b[1]);
+    tablet_record().state.button = map_button(kontron_buttons, b[1]);
     int32_t x = b[2] + 64 * b[3] + 4096 * (b[4] & 0x0F) + 4096 * (b[0] & 0x30);
     int32_t y = b[5] + 64 * b[6] + 4096 * (b[7] & 0x0F) + 16384 * (b[0] & 0x0C);
-    tablet_state.x = (b[4] & 0x10) ? -x : x;
-    tablet_state.y = (b[7] & 0x10) ? -y : y;
+    tablet_record().state.x = (b[4] & 0x10) ? -x : x;
+    tablet_record().state.y = (b[7] & 0x10) ? -y : y;
 }
 
 void decode_gtco(const uint8_t* b)
 {
-    tablet_state.button = (b[0] & 0x40) ? ((b[0] & 0x3C) >> 2) + 1 : 0;
-    tablet_state.x = b[2] + 128 * b[1] + 16384 * (b[0] & 3);
-    tablet_state.y = b[5] + 128 * b[4] + 16384 * (b[3] & 3);
+    tablet_record().state.button = (b[0] & 0x40) ? ((b[0] & 0x3C) >> 2) + 1 : 0;
+    tablet_record().state.x = b[2] + 128 * b[1] + 16384 * (b[0] & 3);
+    tablet_record().state.y = b[5] + 128 * b[4] + 16384 * (b[3] & 3);
 }
 
 int32_t hex_digits(const uint8_t* p)
@@ -171,31 +180,31 @@ int32_t hex_digits(const uint8_t* p)
 
 void decode_aristo(const uint8_t* p)
 {
-    tablet_state.button = map_button(aristo_buttons, p[0] & 0x1F);
+    tablet_record().state.button = map_button(aristo_buttons, p[0] & 0x1F);
     const int32_t x = hex_digits(p + 1), y = hex_digits(p + 6);
     if (x != 0 && y != 0) {
-        tablet_state.x = x;
-        tablet_state.y = y;
+        tablet_record().state.x = x;
+        tablet_record().state.y = y;
     }
 }
 
 void decode_summa(const uint8_t* b)
 {
-    tablet_state.button = b[1];
-    tablet_state.x = b[2] + 64 * b[3] + 4096 * b[4];
-    tablet_state.y = b[5] + 64 * b[6] + 4096 * b[7];
+    tablet_record().state.button = b[1];
+    tablet_record().state.x = b[2] + 64 * b[3] + 4096 * b[4];
+    tablet_record().state.y = b[5] + 64 * b[6] + 4096 * b[7];
 }
 
 void decode_sketch(const uint8_t* b)
 {
     if (b[0] & 0x40) {
-        tablet_state.button = 0;
+        tablet_record().state.button = 0;
     } else {
         const int d = b[0] & 0x1F;
-        tablet_state.button = d == 0 ? 1 : sketch_buttons[d & 0x0F];
+        tablet_record().state.button = d == 0 ? 1 : sketch_buttons[d & 0x0F];
     }
-    tablet_state.x = b[1] + 128 * b[2];
-    tablet_state.y = b[3] + 128 * b[4];
+    tablet_record().state.x = b[1] + 128 * b[2];
+    tablet_record().state.y = b[3] + 128 * b[4];
 }
 
 const WireFormat formats[] = {
@@ -279,7 +288,7 @@ void init_aristo()
 // false for a type that cannot be opened.
 bool start_type(int32_t type)
 {
-    TabletState& t = tablet_state;
+    TabletState& t = tablet_record().state;
     t.five_button = 0;
     switch (type) {
     case TABLET_KONTRON_5:
@@ -352,7 +361,7 @@ void tablet_serial_defaults()
     p.xon_char = 17;
     p.hard_handshake = 1;
     p.handshake_line = 0;
-    switch (tablet_settings.type_id) {
+    switch (tablet_record().settings.type_id) {
     case TABLET_GTCO:
         p.baud_index = 9;
         break;
@@ -376,25 +385,26 @@ void tablet_serial_defaults()
 int16_t tablet_open(DocContext* doc)
 {
     if (tablet_port.handle != -1) return 0;
-    tablet_mapping.button = &tablet_state.button;
-    tablet_mapping.x = &tablet_state.x;
-    tablet_mapping.y = &tablet_state.y;
-    tablet_state.type_id = tablet_settings.type_id;
+    tablet_record().mapping.button = &tablet_record().state.button;
+    tablet_record().mapping.x = &tablet_record().state.x;
+    tablet_record().mapping.y = &tablet_record().state.y;
+    tablet_record().state.type_id = tablet_record().settings.type_id;
     int16_t ok = 0;
-    if (tablet_state.type_id != TABLET_NONE) {
+    if (tablet_record().state.type_id != TABLET_NONE) {
         tablet_port.kind = PORT_KIND_SERIAL;
         tablet_port.flags &= ~PORT_FLAG_NEVER_ASK;
         // With equal first and later time-outs the first write changes
         // nothing.
         ok = port_open(&tablet_port, 10, 10) == 0 && tablet_port.handle >= 0;
     }
-    if (ok) ok = start_type(tablet_state.type_id);
-    if (ok && tablet_settings.resolution != 0) tablet_state.mm_per_count = tablet_settings.resolution;
-    if (ok && doc) doc->view.tablet_step = view_ruler_step(1.0 / tablet_state.mm_per_count, doc->unit);
+    if (ok) ok = start_type(tablet_record().state.type_id);
+    if (ok && tablet_record().settings.resolution != 0)
+        tablet_record().state.mm_per_count = tablet_record().settings.resolution;
+    if (ok && doc) doc->view.tablet_step = view_ruler_step(1.0 / tablet_record().state.mm_per_count, doc->unit);
     if (!ok) {
         // Nothing stays half open.
         if (tablet_port.handle >= 0) port_close(&tablet_port);
-        tablet_state.read_packet = nullptr;
+        tablet_record().state.read_packet = nullptr;
         dlg_message_res(TABLET_STR_NO_TRANSFER);
     }
     return ok;
@@ -402,7 +412,7 @@ int16_t tablet_open(DocContext* doc)
 
 void tablet_close(DocContext*)
 {
-    const int32_t type = tablet_state.type_id;
+    const int32_t type = tablet_record().state.type_id;
     if ((type == TABLET_ARISTO || type == TABLET_ARISTO_5) && tablet_port.handle >= 0) {
         port_purge_input(&tablet_port);
         send("H;\r");
@@ -411,8 +421,8 @@ void tablet_close(DocContext*)
         sys_delay_ms(20);
     }
     port_close(&tablet_port);
-    tablet_state.read_packet = nullptr;
-    tablet_mapping.button = tablet_mapping.x = tablet_mapping.y = nullptr;
+    tablet_record().state.read_packet = nullptr;
+    tablet_record().mapping.button = tablet_record().mapping.x = tablet_record().mapping.y = nullptr;
 }
 
 void tablet_busy(int) {}

@@ -51,7 +51,6 @@ struct TabletSettings {
     double height;       // usable height (mm)
     double resolution;   // millimetres per count from "TAB_RES"; 0 takes the type's own
 };
-extern TabletSettings tablet_settings;
 
 // The one open tablet.
 struct TabletState {
@@ -65,7 +64,6 @@ struct TabletState {
     int32_t x;
     int32_t y;
 };
-extern TabletState tablet_state;
 
 // Tablet counts to world millimetres:
 //   x = c (tx - x0) + ox - s (ty - y0),  y = s (tx - x0) + oy + c (ty - y0)
@@ -80,7 +78,6 @@ struct TabletMapping {
     double scale;     // mm per count
     int32_t nesting;  // digitizing loops (and the point editor's entry) running
 };
-extern TabletMapping tablet_mapping;
 // The world position of tablet counts tx, ty under the mapping.
 void tablet_map(const TabletMapping& m, double tx, double ty, double* x, double* y);
 
@@ -90,7 +87,16 @@ struct TabletFlags {
     int16_t mapping_valid;  // a calibration or a standard fit was made
     int16_t template_mode;  // the mapping came from a template calibration
 };
-extern TabletFlags tablet_flags;
+
+// The tablet's record: its settings, the open tablet, the mapping and the
+// flags of its use. There is one tablet in the program.
+struct TabletRecord {
+    TabletSettings settings;
+    TabletState state;
+    TabletMapping mapping;
+    TabletFlags flags;
+};
+TabletRecord& tablet_record();
 
 // The tablet's keys of the main section ("TAB_*"): its type, its size and
 // its port's settings. load_settings and save_settings walk them.

@@ -26,9 +26,6 @@
 #include "ui/view.h"
 #include "ui/viewtrack.h"
 
-TabletMapping tablet_mapping{nullptr, nullptr, nullptr, 0, 0, 0, 0, 1, 0, 1, 0};
-TabletFlags tablet_flags{0, 0, 0};
-
 namespace {
 
 constexpr int DLG_TEMPLATE = 147;
@@ -68,7 +65,7 @@ long template_cb(WINDOW win, EVENT* ev)
             xvt_vobj_set_title(xvt_win_get_ctl(win, TPL_TITLE), text);
             sym_pending_title = 0;
         }
-        if (!tablet_settings.configured) {
+        if (!tablet_record().settings.configured) {
             dlg_enable_item(win, TPL_TEMPLATE, 0);
             dlg_enable_item(win, TPL_STANDARD, 0);
         }
@@ -131,7 +128,7 @@ long calibrate_cb(WINDOW win, EVENT* ev)
 // tablet the poll only pauses, so that no loop spins.
 int16_t poll()
 {
-    if (tablet_state.read_packet) return tablet_state.read_packet();
+    if (tablet_record().state.read_packet) return tablet_record().state.read_packet();
     xvt_app_process_pending_events();
     sys_delay_ms(CLOSED_POLL_MS);
     return 0;
@@ -150,8 +147,8 @@ bool alive(const DocContext* doc)
 // coordinates start; (0, 0) without one.
 void origin_from(DocObject* obj)
 {
-    tablet_mapping.ox = obj ? obj->x : 0.0;
-    tablet_mapping.oy = obj ? obj->y : 0.0;
+    tablet_record().mapping.ox = obj ? obj->x : 0.0;
+    tablet_record().mapping.oy = obj ? obj->y : 0.0;
 }
 
 // ---------------------------------------------------------------- the loop
@@ -251,7 +248,7 @@ Passing on_press(DocContext* doc, int32_t& button)
             tablet_crosshair(doc, 1);
             if (PaletteSlot* top = tool_palette_top())
                 if (top->click) top->click(doc);
-            p.redraw_crosshair = tablet_flags.in_use != 0;
+            p.redraw_crosshair = tablet_record().flags.in_use != 0;
         }
         return p;
     }
@@ -331,7 +328,7 @@ void pass_on(DocContext* doc, LoopState& s, long code, const Passing& p)
 // One changed poll: track, classify, act, pass on.
 void step(DocContext* doc, LoopState& s)
 {
-    int32_t button = tablet_state.button;
+    int32_t button = tablet_record().state.button;
     view_track_pointer(doc, nullptr);
     bool redraw = true;
     if (doc->view_flags & VIEW_STATUS) view_update_status(doc);
@@ -352,7 +349,7 @@ void step(DocContext* doc, LoopState& s)
         menu_command(win_of(doc), CMD_FULL_VIEW, false, false);
         pass = false;
     }
-    if (redraw && tablet_flags.in_use) tablet_crosshair(doc, 0);
+    if (redraw && tablet_record().flags.in_use) tablet_crosshair(doc, 0);
     if (pass) pass_on(doc, s, code, p);
 }
 
@@ -369,7 +366,7 @@ void tablet_map(const TabletMapping& m, double tx, double ty, double* x, double*
 
 void tablet_calibration_mapping(const int32_t px[3], const int32_t py[3], double mm_per_count)
 {
-    TabletMapping& m = tablet_mapping;
+    TabletMapping& m = tablet_record().mapping;
     m.scale = mm_per_count;
     double dx = double(px[1]) - px[0], dy = double(py[0]) - py[1];
     if (px[0] > px[1]) dx = -dx, dy = -dy;
@@ -383,13 +380,13 @@ void tablet_calibration_mapping(const int32_t px[3], const int32_t py[3], double
 void tablet_std_mapping(DocContext* doc)
 {
     if (!doc) return;
-    TabletMapping& m = tablet_mapping;
+    TabletMapping& m = tablet_record().mapping;
     const DRect area = view_window_to_world_rect(doc, doc->view.client_rect);
-    const double r = tablet_state.mm_per_count;
+    const double r = tablet_record().state.mm_per_count;
     // A tablet configured at 40 mm or less would leave no usable area (and
     // an endless scale): at least a millimetre is taken.
-    const double usable_w = std::max(tablet_settings.width - 40, 1.0);
-    const double usable_h = std::max(tablet_settings.height - 40, 1.0);
+    const double usable_w = std::max(tablet_record().settings.width - 40, 1.0);
+    const double usable_h = std::max(tablet_record().settings.height - 40, 1.0);
     const double sx = (area.right - area.left) * r / usable_w;
     const double sy = (area.top - area.bottom) * r / usable_h;
     m.scale = sy < sx ? sx : sy;
@@ -398,8 +395,8 @@ void tablet_std_mapping(DocContext* doc)
     m.x0 = m.y0 = int32_t(20 / r);
     m.ox = area.left;
     m.oy = area.bottom;
-    tablet_flags.mapping_valid = 1;
-    tablet_flags.in_use = 1;
+    tablet_record().flags.mapping_valid = 1;
+    tablet_record().flags.in_use = 1;
 }
 
 // ---------------------------------------------------------------- sounds
@@ -418,11 +415,11 @@ int16_t tablet_setup(DocContext* doc)
     int16_t result = 1;
     g_template_choice = TPL_CANCEL;
     xvt_dlg_create_res(WD_MODAL, DLG_TEMPLATE, EM_ALL, template_cb, 0);
-    tablet_flags.template_mode = 0;
+    tablet_record().flags.template_mode = 0;
     switch (g_template_choice) {
     case TPL_TEMPLATE:
         if (tablet_open(doc) && tablet_calibrate(doc))
-            tablet_flags.template_mode = 1;
+            tablet_record().flags.template_mode = 1;
         else
             result = 0;
         break;
@@ -433,8 +430,8 @@ int16_t tablet_setup(DocContext* doc)
             result = 0;
         break;
     case TPL_NONE:
-        tablet_flags.mapping_valid = 0;
-        tablet_flags.in_use = 0;
+        tablet_record().flags.mapping_valid = 0;
+        tablet_record().flags.in_use = 0;
         break;
     default:
         result = 0;
@@ -451,7 +448,7 @@ int16_t tablet_calibrate(DocContext* doc)
     WINDOW dlg = xvt_dlg_create_res(WD_MODELESS, DLG_CALIBRATE, EM_ALL, calibrate_cb, reinterpret_cast<long>(&shared));
     xvt_app_process_pending_events();
     if (doc && doc->window) xvt_win_set_cursor(win_of(doc), CURSOR_ARROW);
-    tablet_flags.mapping_valid = tablet_flags.in_use = 0;
+    tablet_record().flags.mapping_valid = tablet_record().flags.in_use = 0;
     int32_t px[3] = {0, 0, 0}, py[3] = {0, 0, 0};
     int i = 0;
     for (int round = 0; i < 3 && !shared.cancel; ++round) {
@@ -462,19 +459,19 @@ int16_t tablet_calibrate(DocContext* doc)
         if (dlg) xvt_win_dispatch_event(dlg, &ev);
         if (round > 0) {
             do xvt_app_process_pending_events();
-            while (!shared.cancel && poll() && tablet_state.button != 0);
+            while (!shared.cancel && poll() && tablet_record().state.button != 0);
         }
         while (!shared.cancel) {
             xvt_app_process_pending_events();
             if (shared.cancel) break;
-            if (poll() && tablet_state.button != 0) break;
+            if (poll() && tablet_record().state.button != 0) break;
         }
         if (shared.cancel) break;
-        const int32_t b = tablet_state.button;
+        const int32_t b = tablet_record().state.button;
         if (b == TABLET_BTN_PRIMARY || b == TABLET_BTN_PRIMARY_5) {
             tablet_sound(TABLET_SOUND_INIT);
-            px[i] = tablet_state.x;
-            py[i] = tablet_state.y;
+            px[i] = tablet_record().state.x;
+            py[i] = tablet_record().state.y;
             ++i;
         } else if (b == TABLET_BTN_SELECT) {
             tablet_sound(TABLET_SOUND_ESCAPE);
@@ -487,9 +484,9 @@ int16_t tablet_calibrate(DocContext* doc)
     if (doc) doc->full_repaint = 1;
     int16_t result = 0;
     if (!shared.cancel) {
-        tablet_calibration_mapping(px, py, tablet_state.mm_per_count);
-        if (tablet_state.mm_per_count != 0) {
-            tablet_flags.mapping_valid = tablet_flags.in_use = 1;
+        tablet_calibration_mapping(px, py, tablet_record().state.mm_per_count);
+        if (tablet_record().state.mm_per_count != 0) {
+            tablet_record().flags.mapping_valid = tablet_record().flags.in_use = 1;
             result = 1;
         }
     }
@@ -541,9 +538,9 @@ void tablet_crosshair(DocContext* doc, int remove)
 
 void digi_tablet_cells()
 {
-    tool_list_digitize[TOOL_STRIP_TABLET] = !tablet_settings.configured ? TOOL_EMPTY
-                                            : tablet_flags.in_use       ? DIGI_CELL_TABLET_OFF
-                                                                        : DIGI_CELL_TABLET_ON;
+    tool_list_digitize[TOOL_STRIP_TABLET] = !tablet_record().settings.configured ? TOOL_EMPTY
+                                            : tablet_record().flags.in_use       ? DIGI_CELL_TABLET_OFF
+                                                                                 : DIGI_CELL_TABLET_ON;
 }
 
 void tablet_switch(DocContext* doc, int on)
@@ -552,25 +549,25 @@ void tablet_switch(DocContext* doc, int on)
     bool force = doc->control_down != 0;
     if (!on)
         tablet_crosshair(doc, 1);
-    else if (!tablet_flags.mapping_valid)
+    else if (!tablet_record().flags.mapping_valid)
         force = true;
     if (force) {
         tablet_setup(doc);
-        on = tablet_flags.in_use;
+        on = tablet_record().flags.in_use;
     }
-    tablet_flags.in_use = int16_t(on ? 1 : 0);
+    tablet_record().flags.in_use = int16_t(on ? 1 : 0);
     digi_tablet_cells();
     if (doc->window) tool_draw_strip(doc);
 }
 
 int tablet_in_use()
 {
-    return tablet_flags.in_use;
+    return tablet_record().flags.in_use;
 }
 
 void tablet_set_in_use(int on)
 {
-    tablet_flags.in_use = int16_t(on ? 1 : 0);
+    tablet_record().flags.in_use = int16_t(on ? 1 : 0);
 }
 
 // ---------------------------------------------------------------- digitizing
@@ -578,36 +575,44 @@ void tablet_set_in_use(int on)
 void tablet_digitize(DocContext* doc)
 {
     if (!doc) return;
-    ++tablet_mapping.nesting;
-    if (!tablet_flags.mapping_valid) tablet_calibrate(doc);
-    if (tablet_flags.template_mode)
+    ++tablet_record().mapping.nesting;
+    if (!tablet_record().flags.mapping_valid) tablet_calibrate(doc);
+    if (tablet_record().flags.template_mode)
         origin_from(doc->current_object);
-    else if (tablet_flags.in_use)
+    else if (tablet_record().flags.in_use)
         tablet_std_mapping(doc);
     tablet_busy(1);
-    LoopState s{tablet_state.x, tablet_state.y, tablet_state.button, tablet_state.button != 0, 0, false, {}};
-    for (unsigned pass = 0; tablet_flags.in_use; ++pass) {
+    LoopState s{tablet_record().state.x,
+                tablet_record().state.y,
+                tablet_record().state.button,
+                tablet_record().state.button != 0,
+                0,
+                false,
+                {}};
+    for (unsigned pass = 0; tablet_record().flags.in_use; ++pass) {
         if (pass % 20 == 0) xvt_app_process_pending_events();
         if (!alive(doc)) {
             // The window went while its events ran: no editor is left to
             // keep the tablet open.
-            --tablet_mapping.nesting;
+            --tablet_record().mapping.nesting;
             crosshair.visible = false;
             tablet_close(nullptr);
             tablet_busy(0);
             return;
         }
-        if (!tablet_flags.in_use) break;
+        if (!tablet_record().flags.in_use) break;
         poll();
-        if (tablet_state.x == s.x && tablet_state.y == s.y && tablet_state.button == s.button) continue;
+        if (tablet_record().state.x == s.x && tablet_record().state.y == s.y &&
+            tablet_record().state.button == s.button)
+            continue;
         step(doc, s);
-        s.x = tablet_state.x;
-        s.y = tablet_state.y;
-        s.button = tablet_state.button;
+        s.x = tablet_record().state.x;
+        s.y = tablet_record().state.y;
+        s.button = tablet_record().state.button;
         s.pressed = s.button != 0;
     }
     doc->tablet_button = 0;
-    --tablet_mapping.nesting;
+    --tablet_record().mapping.nesting;
     tablet_crosshair(doc, 1);
     if (!(doc->kind & WINKIND_POINT_EDIT)) tablet_close(doc);
     tablet_busy(0);

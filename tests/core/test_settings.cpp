@@ -30,7 +30,7 @@ std::string plot_state()
     std::ostringstream s;
     const PlotParams& p = plot_job().params;
     const PlotWindow& w = plot_job().window;
-    const TabletSettings& t = tablet_settings;
+    const TabletSettings& t = tablet_record().settings;
     const PortChannel& c = port_channels[PORT_CHANNEL_TABLET];
     s << p.measure << '|' << p.legend_on << ',' << p.legend_file.dir.path << ',' << p.legend_file.name << '|'
       << p.fill_distance << '|' << p.return_pos << '|' << w.weed_dist << ',' << w.weed_type << ',' << w.weed_flags
@@ -316,10 +316,10 @@ TEST_F(Settings, ProgramWrittenFileReadsBackIdentically)
     plot_job().window.weed_flags = 6;
     plot_job().window.weed_dist_per_obj = 40;
     plot_job().window.weed_dist_around_obj = 1.25;
-    tablet_settings.type_id = 4;
-    tablet_settings.width = 457.2;
-    tablet_settings.height = 304.8;
-    tablet_settings.resolution = 0;  // only read
+    tablet_record().settings.type_id = 4;
+    tablet_record().settings.width = 457.2;
+    tablet_record().settings.height = 304.8;
+    tablet_record().settings.resolution = 0;  // only read
     PortChannel& tab = port_channels[PORT_CHANNEL_TABLET];
     tab.baud_index = 9;
     tab.data_bits_index = 2;
@@ -328,7 +328,7 @@ TEST_F(Settings, ProgramWrittenFileReadsBackIdentically)
     tab.hard_handshake = 0;
     tab.port_number = 3;
     // Set by every read.
-    tablet_settings.configured = 1;
+    tablet_record().settings.configured = 1;
     tab.xon_char = 17;
     tab.xoff_char = 19;
     tab.handshake_line = 0;
@@ -343,7 +343,7 @@ TEST_F(Settings, ProgramWrittenFileReadsBackIdentically)
     plot_job_reset();
     plot_job().copydist_x = plot_job().copydist_y = plot_job().segoverlap_x = plot_job().segoverlap_y = -7;
     plot_job().quality = -7;
-    tablet_settings = TabletSettings{};
+    tablet_record().settings = TabletSettings{};
     port_channels[PORT_CHANNEL_TABLET] = PortChannel{};
     load_settings(-1);
     app_options->file_port = 0;  // set by the read; not part of what was saved

@@ -70,7 +70,7 @@ class SettingsPlot : public ScratchTest {
     void reset_records()
     {
         plot_job_reset();
-        tablet_settings = TabletSettings{};
+        tablet_record().settings = TabletSettings{};
         port_channels[PORT_CHANNEL_TABLET] = PortChannel{};
     }
     // Two described plotters with the same keys, read from a description
@@ -102,11 +102,11 @@ TEST_F(SettingsPlot, MainSectionKeysAndTheirDefaults)
     EXPECT_EQ(plot_job().window.weed_flags, 1);
     EXPECT_EQ(plot_job().window.weed_dist_per_obj, 50.0);
     EXPECT_EQ(plot_job().window.weed_dist_around_obj, 2.0);
-    EXPECT_EQ(tablet_settings.type_id, -1);
-    EXPECT_EQ(tablet_settings.configured, 0);
-    EXPECT_EQ(tablet_settings.width, 300.0);
-    EXPECT_EQ(tablet_settings.height, 300.0);
-    EXPECT_EQ(tablet_settings.resolution, 0.0);
+    EXPECT_EQ(tablet_record().settings.type_id, -1);
+    EXPECT_EQ(tablet_record().settings.configured, 0);
+    EXPECT_EQ(tablet_record().settings.width, 300.0);
+    EXPECT_EQ(tablet_record().settings.height, 300.0);
+    EXPECT_EQ(tablet_record().settings.resolution, 0.0);
     const PortChannel& t = port_channels[PORT_CHANNEL_TABLET];
     EXPECT_EQ(t.baud_index, 8);
     EXPECT_EQ(t.data_bits_index, 3);
@@ -122,8 +122,8 @@ TEST_F(SettingsPlot, MainSectionKeysAndTheirDefaults)
                "[Cutter XY]\nBAUDRATE=3\n");
     port_channels[PORT_CHANNEL_TABLET].handshake_line = 5;
     load_settings(-1);
-    EXPECT_DOUBLE_EQ(tablet_settings.resolution, 0.005);
-    EXPECT_EQ(tablet_settings.configured, 1);
+    EXPECT_DOUBLE_EQ(tablet_record().settings.resolution, 0.005);
+    EXPECT_EQ(tablet_record().settings.configured, 1);
     EXPECT_EQ(t.hard_handshake, 0);
     EXPECT_EQ(t.handshake_line, 0);
     EXPECT_EQ(plot_job().params.legend_on, 0);  // no legend file
@@ -347,9 +347,9 @@ TEST_F(SettingsPlot, FullFileIsWrittenByteForByte)
     plot_job().window.weed_flags = 6;
     plot_job().window.weed_dist_per_obj = 40;
     plot_job().window.weed_dist_around_obj = 1.25;
-    tablet_settings.type_id = 4;
-    tablet_settings.width = 457.2;
-    tablet_settings.height = 304.8;
+    tablet_record().settings.type_id = 4;
+    tablet_record().settings.width = 457.2;
+    tablet_record().settings.height = 304.8;
     PortChannel& tab = port_channels[PORT_CHANNEL_TABLET];
     tab.baud_index = 9;
     tab.data_bits_index = 2;

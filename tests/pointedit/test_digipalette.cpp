@@ -56,7 +56,7 @@ class DigiPalette : public DigiTest {
 
 TEST_F(DigiPalette, TheMainPaletteWithoutATablet)
 {
-    ASSERT_FALSE(tablet_settings.configured);
+    ASSERT_FALSE(tablet_record().settings.configured);
     digi_open_tool_palette(d);
     const PaletteSlot* s = tool_palette_top();
     ASSERT_NE(s, nullptr);

@@ -54,8 +54,8 @@ class TabletLine {
 
     void point_channel_here(int32_t type)
     {
-        tablet_settings.type_id = type;
-        tablet_settings.configured = type != TABLET_NONE;
+        tablet_record().settings.type_id = type;
+        tablet_record().settings.configured = type != TABLET_NONE;
         tablet_serial_defaults();
         PortChannel& ch = port_channels[PORT_CHANNEL_TABLET];
         std::snprintf(ch.path, sizeof ch.path, "%s", pty.name.c_str());

@@ -27,14 +27,14 @@ class TabletDriver : public PortTest {
     {
         PortTest::SetUp();
         ASSERT_FALSE(line().pty.name.empty());
-        tablet_state = TabletState{-1, 0.01, nullptr, 0, 0, 0, 0};
+        tablet_record().state = TabletState{-1, 0.01, nullptr, 0, 0, 0, 0};
         tablet_set_byte_source(&counted_channel);
     }
     void TearDown() override
     {
         tablet_set_byte_source(nullptr);
         tablet_close(nullptr);
-        tablet_settings = TabletSettings{-1, 0, 300, 300, 0};
+        tablet_record().settings = TabletSettings{-1, 0, 300, 300, 0};
         port_channels[PORT_CHANNEL_TABLET].path[0] = 0;
         PortTest::TearDown();
     }
@@ -49,7 +49,7 @@ class TabletDriver : public PortTest {
     int16_t poll_while(const std::vector<Piece>& pieces)
     {
         Player player(line(), pieces);
-        return tablet_state.read_packet();
+        return tablet_record().state.read_packet();
     }
     static std::string last_message()
     {
@@ -103,25 +103,25 @@ TEST_F(TabletDriver, OpeningSendsTheTypesInitialisationAndClosingEndsAnAristo)
         // What came, and nothing after it.
         const std::string a = line().sent(1000, c.init.size());
         EXPECT_EQ(a + line().sent(c.init.empty() ? 60 : 20), c.init);
-        EXPECT_DOUBLE_EQ(tablet_state.mm_per_count, c.mm);
-        EXPECT_EQ(tablet_state.five_button, c.five);
-        EXPECT_EQ(tablet_mapping.x, &tablet_state.x);
+        EXPECT_DOUBLE_EQ(tablet_record().state.mm_per_count, c.mm);
+        EXPECT_EQ(tablet_record().state.five_button, c.five);
+        EXPECT_EQ(tablet_record().mapping.x, &tablet_record().state.x);
         tablet_close(nullptr);
         EXPECT_EQ(line().sent(1000, c.on_close.size()) + line().sent(20), c.on_close);
         EXPECT_EQ(port_channels[PORT_CHANNEL_TABLET].handle, -1);
-        EXPECT_EQ(tablet_mapping.x, nullptr);
-        EXPECT_EQ(tablet_mapping.button, nullptr);
+        EXPECT_EQ(tablet_record().mapping.x, nullptr);
+        EXPECT_EQ(tablet_record().mapping.button, nullptr);
     }
 }
 
 // "TAB_RES" in counts per millimetre replaces every type's own resolution.
 TEST_F(TabletDriver, TheResolutionKeyReplacesTheTypesOwn)
 {
-    tablet_settings.resolution = 1.0 / 40;  // TAB_RES=40, as the settings reader keeps it
+    tablet_record().settings.resolution = 1.0 / 40;  // TAB_RES=40, as the settings reader keeps it
     for (int32_t type : {TABLET_GTCO, TABLET_ARISTO, TABLET_CALCOMP, TABLET_SUMMAGRAPHICS, TABLET_SUMMASKETCH,
                          TABLET_ARISTO_5, TABLET_SUMMA_PLAIN}) {
         open_type(type);
-        EXPECT_DOUBLE_EQ(tablet_state.mm_per_count, 0.025) << type;
+        EXPECT_DOUBLE_EQ(tablet_record().state.mm_per_count, 0.025) << type;
         tablet_close(nullptr);
     }
 }
@@ -175,7 +175,7 @@ TEST_F(TabletDriver, OpeningFailsWithTheTransferMessage)
         EXPECT_EQ(tablet_open(nullptr), 0) << type;
         EXPECT_EQ(last_message().rfind("Datentransfer zum Digitizer", 0), 0u) << type;
         EXPECT_EQ(port_channels[PORT_CHANNEL_TABLET].handle, -1);
-        EXPECT_EQ(tablet_mapping.y, &tablet_state.y);
+        EXPECT_EQ(tablet_record().mapping.y, &tablet_record().state.y);
     }
     line().point_channel_here(TABLET_GTCO);
     std::snprintf(port_channels[PORT_CHANNEL_TABLET].path, sizeof port_channels[0].path, "%s", "/dev/no-such-tablet");
@@ -264,13 +264,13 @@ TEST_F(TabletDriver, PacketsOfEachFormatDecode)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         open_type(c.type);
-        tablet_state.button = 7, tablet_state.x = 1, tablet_state.y = 2;
+        tablet_record().state.button = 7, tablet_record().state.x = 1, tablet_record().state.y = 2;
         std::vector<Piece> pieces;
         for (const Bytes& b : c.pieces) pieces.push_back({1, pieces.empty() ? 5 : 15, b});
         EXPECT_EQ(poll_while(pieces), 1);
-        EXPECT_EQ(tablet_state.button, c.button);
-        EXPECT_EQ(tablet_state.x, c.x);
-        EXPECT_EQ(tablet_state.y, c.y);
+        EXPECT_EQ(tablet_record().state.button, c.button);
+        EXPECT_EQ(tablet_record().state.x, c.x);
+        EXPECT_EQ(tablet_record().state.y, c.y);
         tablet_close(nullptr);
     }
 }
@@ -286,15 +286,15 @@ TEST_F(TabletDriver, MissingBytesRestartAndThreeFailuresEndThePoll)
     // Ten bytes, then nothing until the read has given up once and
     // discarded them.
     EXPECT_EQ(poll_while({{1, 5, stale + stale.substr(0, 2)}, {2, 100, fresh + fresh + fresh}}), 1);
-    EXPECT_EQ(tablet_state.button, 2);
-    EXPECT_EQ(tablet_state.x, 4000);
-    EXPECT_EQ(tablet_state.y, 5000);
+    EXPECT_EQ(tablet_record().state.button, 2);
+    EXPECT_EQ(tablet_record().state.x, 4000);
+    EXPECT_EQ(tablet_record().state.y, 5000);
 
     const long long start = now_ms();
     EXPECT_EQ(poll_while({}), 0);
     EXPECT_GE(now_ms() - start, 3 * 300);
-    EXPECT_EQ(tablet_state.button, 2);
-    EXPECT_EQ(tablet_state.x, 4000);
+    EXPECT_EQ(tablet_record().state.button, 2);
+    EXPECT_EQ(tablet_record().state.x, 4000);
 }
 
 // "TAB_PORT" holds a device path or the number of a ttyS port.

@@ -39,18 +39,18 @@ class TabletDig : public DigiTest {
         tablet_set_byte_source(&counted_channel);
         os_sound_set_player(record_sound);
         saved_dblclick = sys_dblclick_ms;
-        tablet_state = TabletState{-1, 0.01, nullptr, 0, 0, 0, 0};
-        tablet_mapping = TabletMapping{nullptr, nullptr, nullptr, 0, 0, 0, 0, 1, 0, 1, 0};
-        tablet_flags = TabletFlags{0, 0, 0};
+        tablet_record().state = TabletState{-1, 0.01, nullptr, 0, 0, 0, 0};
+        tablet_record().mapping = TabletMapping{nullptr, nullptr, nullptr, 0, 0, 0, 0, 1, 0, 1, 0};
+        tablet_record().flags = TabletFlags{0, 0, 0};
     }
     void TearDown() override
     {
-        tablet_flags = TabletFlags{0, 0, 0};
+        tablet_record().flags = TabletFlags{0, 0, 0};
         tablet_set_byte_source(nullptr);
         DigiTest::TearDown();
         tablet_close(nullptr);
         port_module_exit();
-        tablet_settings = TabletSettings{-1, 0, 300, 300, 0};
+        tablet_record().settings = TabletSettings{-1, 0, 300, 300, 0};
         port_channels[PORT_CHANNEL_TABLET].path[0] = 0;
         digi_tablet_cells();
         os_sound_set_player(nullptr);
@@ -66,7 +66,7 @@ class TabletDig : public DigiTest {
     // Tablet counts of a world point under the current mapping.
     static std::pair<int32_t, int32_t> counts(const DPoint& w)
     {
-        const TabletMapping& m = tablet_mapping;
+        const TabletMapping& m = tablet_record().mapping;
         return {m.x0 + int32_t(std::lround((w.x - m.ox) / m.c)), m.y0 + int32_t(std::lround((w.y - m.oy) / m.c))};
     }
     static Bytes at(const DPoint& w, int button)
@@ -96,14 +96,14 @@ TEST_F(TabletDig, CalibrationMathsAgainstHandComputedValues)
     for (const Calibration& c : cases) {
         SCOPED_TRACE(c.what);
         tablet_calibration_mapping(c.px, c.py, c.mm);
-        const TabletMapping& m = tablet_mapping;
+        const TabletMapping& m = tablet_record().mapping;
         EXPECT_NEAR(m.c, 0.01, 1e-15);
         EXPECT_NEAR(m.s, 0.0, 1e-15);
         EXPECT_EQ(m.x0, 500);
         EXPECT_EQ(m.y0, 500);
-        tablet_mapping.ox = 7, tablet_mapping.oy = 11;
+        tablet_record().mapping.ox = 7, tablet_record().mapping.oy = 11;
         double x = 0, y = 0;
-        tablet_map(tablet_mapping, 1500, 500, &x, &y);
+        tablet_map(tablet_record().mapping, 1500, 500, &x, &y);
         EXPECT_NEAR(x, 7 + 10, 1e-12);
         EXPECT_NEAR(y, 11, 1e-12);
     }
@@ -112,12 +112,12 @@ TEST_F(TabletDig, CalibrationMathsAgainstHandComputedValues)
     // are sqrt(8660^2 + 5000^2) = sqrt(99995600) counts long.
     const int32_t px[3] = {2000, 10660, 4000}, py[3] = {9000, 4000, 3000};
     tablet_calibration_mapping(px, py, 0.01);
-    const TabletMapping& m = tablet_mapping;
+    const TabletMapping& m = tablet_record().mapping;
     const double theta = std::atan2(5000.0, 8660.0);
     EXPECT_NEAR(theta * 180 / M_PI, 30.0, 0.001);
     EXPECT_NEAR(m.c, 0.01 * 8660 / std::sqrt(99995600.0), 1e-15);
     EXPECT_NEAR(m.s, 0.01 * 5000 / std::sqrt(99995600.0), 1e-15);
-    tablet_mapping.ox = 100, tablet_mapping.oy = 50;
+    tablet_record().mapping.ox = 100, tablet_record().mapping.oy = 50;
     const double side = 0.01 * std::sqrt(99995600.0);
     struct Corner {
         int32_t tx, ty;
@@ -131,7 +131,7 @@ TEST_F(TabletDig, CalibrationMathsAgainstHandComputedValues)
     };
     for (const Corner& c : corners) {
         double x = 0, y = 0;
-        tablet_map(tablet_mapping, c.tx, c.ty, &x, &y);
+        tablet_map(tablet_record().mapping, c.tx, c.ty, &x, &y);
         EXPECT_NEAR(x, c.x, 1e-9) << c.tx << "," << c.ty;
         EXPECT_NEAR(y, c.y, 1e-9) << c.tx << "," << c.ty;
     }
@@ -146,9 +146,9 @@ TEST_F(TabletDig, TheStandardFitTakesTheLargerScale)
     d->view.client_rect = RCT{0, 0, 260, 520};
     d->view.scale_x = d->view.scale_y = 1;
     d->view.origin_x = 10, d->view.origin_y = 20;
-    tablet_state.mm_per_count = 0.025;
+    tablet_record().state.mm_per_count = 0.025;
     tablet_std_mapping(d);
-    const TabletMapping& m = tablet_mapping;
+    const TabletMapping& m = tablet_record().mapping;
     EXPECT_DOUBLE_EQ(m.scale, 0.05);
     EXPECT_DOUBLE_EQ(m.c, 0.05);
     EXPECT_EQ(m.s, 0.0);
@@ -156,9 +156,9 @@ TEST_F(TabletDig, TheStandardFitTakesTheLargerScale)
     EXPECT_EQ(m.y0, 800);
     EXPECT_EQ(m.ox, 10.0);
     EXPECT_EQ(m.oy, 20.0);
-    EXPECT_TRUE(tablet_flags.mapping_valid && tablet_flags.in_use);
+    EXPECT_TRUE(tablet_record().flags.mapping_valid && tablet_record().flags.in_use);
     // A tablet set to 40 mm or less keeps a finite scale.
-    tablet_settings.width = 40;
+    tablet_record().settings.width = 40;
     tablet_std_mapping(d);
     EXPECT_TRUE(std::isfinite(m.scale));
     EXPECT_DOUBLE_EQ(m.scale, 520 * 0.025);
@@ -170,8 +170,8 @@ TEST_F(TabletDig, TheStandardFitTakesTheLargerScale)
 TEST_F(TabletDig, TheTemplateDialogChoosesTheMapping)
 {
     edit_square();
-    tablet_settings.configured = 0;
-    tablet_flags = TabletFlags{1, 1, 1};
+    tablet_record().settings.configured = 0;
+    tablet_record().flags = TabletFlags{1, 1, 1};
     sym_pending_title = DIGI_STR_EDIT_OBJECT;
     bool greyed = false;
     std::string title;
@@ -185,8 +185,8 @@ TEST_F(TabletDig, TheTemplateDialogChoosesTheMapping)
     EXPECT_EQ(tablet_setup(d), 1);
     EXPECT_TRUE(greyed);
     EXPECT_EQ(title, "Punkt-Objekt \xE4ndern");
-    EXPECT_FALSE(tablet_flags.in_use);
-    EXPECT_FALSE(tablet_flags.mapping_valid);
+    EXPECT_FALSE(tablet_record().flags.in_use);
+    EXPECT_FALSE(tablet_record().flags.mapping_valid);
     xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 4); });
     EXPECT_EQ(tablet_setup(d), 0);
 }
@@ -253,14 +253,14 @@ TEST_F(TabletDig, CalibrationTakesThreePointsAndButton16TakesBack)
     };
     Streamer streamer(line, script);
     ASSERT_EQ(tablet_calibrate(d), 1);
-    const TabletMapping& m = tablet_mapping;
+    const TabletMapping& m = tablet_record().mapping;
     EXPECT_NEAR(m.c, 0.01, 1e-15);
     EXPECT_NEAR(m.s, 0.0, 1e-15);
     EXPECT_EQ(m.x0, 500);
     EXPECT_EQ(m.y0, 500);
     EXPECT_EQ(m.ox, d->current_object->x);
     EXPECT_EQ(m.oy, d->current_object->y);
-    EXPECT_TRUE(tablet_flags.mapping_valid && tablet_flags.in_use);
+    EXPECT_TRUE(tablet_record().flags.mapping_valid && tablet_record().flags.in_use);
     const std::string dir = std::string(MORVEK_SOURCE_DIR) + "/data/";
     const std::vector<std::string> want = {dir + "digiEscape.wav", dir + "digiInit.wav", dir + "digiInit.wav",
                                            dir + "digiEscape.wav", dir + "digiInit.wav", dir + "digiInit.wav"};
@@ -281,7 +281,7 @@ TEST_F(TabletDig, ButtonsEnterAClosedLoopThatUndoRemoves)
     xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
     ASSERT_EQ(tool_select(d, TOOL_DIGITIZE), 0);
     ASSERT_TRUE(d->kind & WINKIND_POINT_EDIT);
-    ASSERT_TRUE(tablet_flags.in_use);
+    ASSERT_TRUE(tablet_record().flags.in_use);
     EXPECT_EQ(tool_list_digitize[14], DIGI_CELL_TABLET_OFF);
     line.sent(50);
     ASSERT_EQ(digi_switch_tool(d, DIGI_TOOL_INPUT), 1);
@@ -312,13 +312,13 @@ TEST_F(TabletDig, ButtonsEnterAClosedLoopThatUndoRemoves)
     // The first event to the window starts the loop; it returns when the
     // tablet is switched off.
     xvt_headless_focus(d->window);
-    if (tablet_flags.in_use)
+    if (tablet_record().flags.in_use)
         xvt_headless_mouse(d->window, E_MOUSE_MOVE, short(palette_px.h + 3), short(palette_px.v + 3));
-    EXPECT_FALSE(tablet_flags.in_use);
+    EXPECT_FALSE(tablet_record().flags.in_use);
     EXPECT_EQ(tool_list_digitize[14], DIGI_CELL_TABLET_ON);
     EXPECT_EQ(d->tablet_button, 0);
     EXPECT_NE(port_channels[PORT_CHANNEL_TABLET].handle, -1) << "the editor keeps the tablet open";
-    EXPECT_EQ(tablet_mapping.nesting, 0);
+    EXPECT_EQ(tablet_record().mapping.nesting, 0);
 
     ASSERT_EQ(int(digi_state()->table.count), 2);
     EXPECT_TRUE(digi_state()->table.loops[1].flags & DLF_CLOSED);
@@ -376,7 +376,7 @@ TEST_F(TabletDig, TheSelectToolReceivesPressesDoublePressesAndControl)
     line.point_channel_here(TABLET_KONTRON);
     xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
     ASSERT_EQ(tool_select(d, TOOL_DIGITIZE), 0);
-    ASSERT_TRUE(tablet_flags.in_use);
+    ASSERT_TRUE(tablet_record().flags.in_use);
     line.sent(50);
     d->event_filter = record_then_edit;
     received.clear();
@@ -391,9 +391,9 @@ TEST_F(TabletDig, TheSelectToolReceivesPressesDoublePressesAndControl)
     };
     Streamer streamer(line, script);
     xvt_headless_focus(d->window);
-    if (tablet_flags.in_use) xvt_headless_mouse(d->window, E_MOUSE_MOVE, px.h, px.v);
+    if (tablet_record().flags.in_use) xvt_headless_mouse(d->window, E_MOUSE_MOVE, px.h, px.v);
     d->event_filter = digi_event;
-    EXPECT_FALSE(tablet_flags.in_use);
+    EXPECT_FALSE(tablet_record().flags.in_use);
     const std::vector<Received> want = {
         {DIGI_TABLET_DOWN, false}, {DIGI_TABLET_UP, false}, {DIGI_TABLET_DOUBLE, false}, {DIGI_TABLET_UP, false},
         {DIGI_TABLET_DOWN, true},  {DIGI_TABLET_UP, false}, {DIGI_TABLET_MOVE, false},
@@ -430,19 +430,19 @@ TEST_F(TabletDig, TheTabletCellFollowsTheSwitch)
     edit_square();
     digi_tablet_cells();
     EXPECT_EQ(tool_list_digitize[14], TOOL_EMPTY);
-    tablet_settings.configured = 1;
-    tablet_flags.mapping_valid = 1;
+    tablet_record().settings.configured = 1;
+    tablet_record().flags.mapping_valid = 1;
     tablet_switch(d, 1);
-    EXPECT_TRUE(tablet_flags.in_use);
+    EXPECT_TRUE(tablet_record().flags.in_use);
     EXPECT_EQ(tool_list_digitize[14], DIGI_CELL_TABLET_OFF);
     tablet_switch(d, 0);
-    EXPECT_FALSE(tablet_flags.in_use);
+    EXPECT_FALSE(tablet_record().flags.in_use);
     EXPECT_EQ(tool_list_digitize[14], DIGI_CELL_TABLET_ON);
-    tablet_flags.mapping_valid = 0;
+    tablet_record().flags.mapping_valid = 0;
     xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 3); });
     tablet_switch(d, 1);
     EXPECT_EQ(xvt_headless_steps_left(), 0) << "the template dialog was asked";
-    EXPECT_FALSE(tablet_flags.in_use) << "\"Keine\" leaves the tablet off";
+    EXPECT_FALSE(tablet_record().flags.in_use) << "\"Keine\" leaves the tablet off";
 }
 
 // "Vorlage": the tablet opens and is calibrated against the template; the
@@ -462,9 +462,9 @@ TEST_F(TabletDig, TheTemplateChoiceCalibrates)
     xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 1); });
     Streamer streamer(line, script);
     EXPECT_EQ(tablet_setup(d), 1);
-    EXPECT_TRUE(tablet_flags.template_mode);
-    EXPECT_TRUE(tablet_flags.in_use && tablet_flags.mapping_valid);
-    EXPECT_NEAR(tablet_mapping.c, 0.025, 1e-15);
-    EXPECT_EQ(tablet_mapping.x0, 500);
+    EXPECT_TRUE(tablet_record().flags.template_mode);
+    EXPECT_TRUE(tablet_record().flags.in_use && tablet_record().flags.mapping_valid);
+    EXPECT_NEAR(tablet_record().mapping.c, 0.025, 1e-15);
+    EXPECT_EQ(tablet_record().mapping.x0, 500);
     EXPECT_EQ(played().size(), 3u);
 }

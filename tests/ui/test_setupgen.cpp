@@ -31,16 +31,16 @@ class GeneralSettings : public FontEnv {
         ASSERT_EQ(settings_init(), 0);
         ASSERT_EQ(settings_add_table(&tablet_table), 0);
         ASSERT_EQ(font_init(), 0);
-        saved_tablet_ = tablet_settings;
+        saved_tablet_ = tablet_record().settings;
         saved_port_ = port_channels[PORT_CHANNEL_TABLET];
         saved_unit_ = settings_unit;
-        tablet_settings = TabletSettings{TABLET_GTCO, 1, 300, 200, 0};
+        tablet_record().settings = TabletSettings{TABLET_GTCO, 1, 300, 200, 0};
         settings_unit = 0;
     }
     void TearDown() override
     {
         EXPECT_TRUE(xvt_headless_faults().empty());
-        tablet_settings = saved_tablet_;
+        tablet_record().settings = saved_tablet_;
         port_channels[PORT_CHANNEL_TABLET] = saved_port_;
         settings_unit = saved_unit_;
         font_exit();
@@ -95,10 +95,10 @@ TEST_F(GeneralSettings, OkHandsTheWorkingCopyToTheProgramAndWritesIt)
     EXPECT_EQ(setup_general_dialog(nullptr), 1);
     EXPECT_EQ(g_dlg_ok, 1);
     EXPECT_EQ(settings_unit, 1);
-    EXPECT_EQ(tablet_settings.type_id, TABLET_SUMMASKETCH);
-    EXPECT_EQ(tablet_settings.configured, 1);
-    EXPECT_DOUBLE_EQ(tablet_settings.width, 457.2) << "a decimal comma is a decimal point";
-    EXPECT_DOUBLE_EQ(tablet_settings.height, 304.8);
+    EXPECT_EQ(tablet_record().settings.type_id, TABLET_SUMMASKETCH);
+    EXPECT_EQ(tablet_record().settings.configured, 1);
+    EXPECT_DOUBLE_EQ(tablet_record().settings.width, 457.2) << "a decimal comma is a decimal point";
+    EXPECT_DOUBLE_EQ(tablet_record().settings.height, 304.8);
     EXPECT_EQ(setting("UNIT"), "1");
     EXPECT_EQ(setting("TAB_ID"), "5");
 }
@@ -134,7 +134,7 @@ TEST_F(GeneralSettings, CancelLeavesEverythingEvenAfterAConfirmedPortDialog)
     EXPECT_EQ(g_dlg_ok, 0);
     EXPECT_EQ(typed_port, "- kein Digitizer -") << "the port dialog is titled with the type chosen here";
     EXPECT_EQ(settings_unit, 0);
-    EXPECT_EQ(tablet_settings.type_id, TABLET_GTCO);
+    EXPECT_EQ(tablet_record().settings.type_id, TABLET_GTCO);
     EXPECT_EQ(dir_names(FONT_LIST_FONTS), before);
 }
 
@@ -161,13 +161,13 @@ TEST_F(GeneralSettings, ChangedDirectoriesReplaceTheListAtOk)
 
 TEST_F(GeneralSettings, ATypeOnlyTheSettingsFileNamesIsKept)
 {
-    tablet_settings.type_id = TABLET_SUMMA_PLAIN;
+    tablet_record().settings.type_id = TABLET_SUMMA_PLAIN;
     xvt_headless_push_step([](WINDOW dlg) {
         EXPECT_EQ(xvt_list_get_sel_index(xvt_win_get_ctl(dlg, TABLET_TYPE)), -1);
         xvt_headless_click_id(dlg, OK);
     });
     EXPECT_EQ(setup_general_dialog(nullptr), 1);
-    EXPECT_EQ(tablet_settings.type_id, TABLET_SUMMA_PLAIN);
+    EXPECT_EQ(tablet_record().settings.type_id, TABLET_SUMMA_PLAIN);
 }
 
 }  // namespace
