@@ -455,9 +455,9 @@ static void fill_draw_record(DrawEventRecord& rec, DocContext* doc, DocObject* o
     rec.doc = doc;
     rec.obj = obj;
     if (printing) {
-        rec.target = prn_record ? prn_record->device : nullptr;
-        rec.brush = prn_record ? prn_record->brush : nullptr;
-        rec.mode = prn_record && prn_record->postscript ? 2 : 1;
+        rec.target = prn_job().record ? prn_job().record->device : nullptr;
+        rec.brush = prn_job().record ? prn_job().record->brush : nullptr;
+        rec.mode = prn_job().record && prn_job().record->postscript ? 2 : 1;
     }
 }
 
@@ -516,14 +516,15 @@ void obj_draw(DocContext* doc, DocObject* obj, int force)
     }
     bool painted = false;
     const bool output = (doc->kind & WINKIND_PLOT) && doc->draw_mode != DRAW_MEASURE_EXTENT;
-    const bool printing = prn_active != 0;
+    const bool printing = prn_job().active != 0;
     if (output && doc->draw_mode != DRAW_MEASURE_GROUP) {
         DrawEventRecord rec;
         fill_draw_record(rec, doc, obj, printing);
         rec.collector = printing ? out_dc_paths() : out_plot_paths();
         const int answer = bus_broadcast(printing ? EV_PRINT_OBJECT_BEGIN : EV_PLOT_OBJECT_BEGIN, &rec, 0);
         if (answer > 0 && (answer & 1)) painted = true;
-        if (printing && prn_record && prn_record->postscript && (rec.mode & 0x4)) prn_record->flags |= PRF_NO_CLIP;
+        if (printing && prn_job().record && prn_job().record->postscript && (rec.mode & 0x4))
+            prn_job().record->flags |= PRF_NO_CLIP;
     }
     bool cache_started = false;
     if (doc->view_flags & VIEW_CACHE) {
@@ -537,7 +538,7 @@ void obj_draw(DocContext* doc, DocObject* obj, int force)
         DrawEventRecord rec;
         fill_draw_record(rec, doc, obj, printing);
         bus_broadcast(printing ? EV_PRINT_OBJECT_END : EV_PLOT_OBJECT_END, &rec, 0);
-        if (prn_record) prn_record->flags &= ~PRF_NO_CLIP;
+        if (prn_job().record) prn_job().record->flags &= ~PRF_NO_CLIP;
     }
     if (cache_started) vcache_end_view(doc);
 }

@@ -212,12 +212,13 @@ struct SavedOutput {
 
 SavedOutput save_output(double scale)
 {
-    SavedOutput s{plot_job().output.axis_swap,       plot_job().output.mirror, plot_job().output.hatch_on, prn_active,
-                  plot_job().output.curve_tolerance, plot_job().params.scale,  plot_job().hooks.drv_send};
+    SavedOutput s{
+        plot_job().output.axis_swap,       plot_job().output.mirror, plot_job().output.hatch_on, prn_job().active,
+        plot_job().output.curve_tolerance, plot_job().params.scale,  plot_job().hooks.drv_send};
     plot_job().output.axis_swap = plot_job().output.mirror = plot_job().output.hatch_on = 0;
     plot_job().output.curve_tolerance = 0.48;
     plot_job().params.scale = scale;
-    prn_active = 0;
+    prn_job().active = 0;
     return s;
 }
 
@@ -226,7 +227,7 @@ void restore_output(const SavedOutput& s)
     plot_job().output.axis_swap = s.axis_swap;
     plot_job().output.mirror = s.mirror;
     plot_job().output.hatch_on = s.hatch_on;
-    prn_active = s.print;
+    prn_job().active = s.print;
     plot_job().output.curve_tolerance = s.curve_tolerance;
     plot_job().params.scale = s.scale;
     plot_job().hooks.drv_send = s.send;
@@ -286,7 +287,7 @@ int eps_object_colour(DocContext* doc, DocObject* obj)
         eps_colour.y = y;
         eps_colour.k = k;
     }
-    if (prn_active) {
+    if (prn_job().active) {
         struct {
             int32_t tag, size;
             DocContext* doc;

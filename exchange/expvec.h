@@ -94,7 +94,7 @@ extern EpsColourState eps_colour;
 // black taken out, CMYK percentages divided by 100; null gives black.
 void eps_colour_from_spec(const ColorSpec* spec, double* c, double* m, double* y, double* k);
 // The object colour hook of PostScript printing: the current colour from
-// the object (see the module). While prn_active is set it first broadcasts
+// the object (see the module). While prn_job().active is set it first broadcasts
 // EV_EXPORT_COLOR; a subscriber's positive answer keeps the next path
 // group from writing its colour lines. 0.
 int eps_object_colour(DocContext* doc, DocObject* obj);

@@ -164,7 +164,7 @@ void drv_bind_plotter(DocContext* ctx)
     bind_context(ctx);
     bind_defaults();
     const int32_t language = plot_job().desc.cmd_language;
-    prn_active = language == CMDLANGUAGE_PRINTER ? 1 : 0;
+    prn_job().active = language == CMDLANGUAGE_PRINTER ? 1 : 0;
 
     DrvBinding b{plot_job().settings.use_plotter_window, DRV_CAPS_LINES};
     const PlotDriverClass* cls = nullptr;

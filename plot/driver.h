@@ -123,7 +123,7 @@ enum : uint32_t {
 // Binds the current plotter (its description, its settings and a port
 // take-over) for a job on ctx: the hook records, the context's drawing
 // callbacks, the capability word in plot_job().params.caps, the relative
-// quantum, the port sub-kind, prn_active and the context's output-kind
+// quantum, the port sub-kind, prn_job().active and the context's output-kind
 // bit OUT_OWN_FIGURES.
 void drv_bind_plotter(DocContext* ctx);
 

@@ -180,7 +180,7 @@ void job_request_end(DocContext* ctx, int16_t printing, const PlotParams& kept, 
 {
     plot_seg_free();
     plot_override_end();
-    prn_active = printing;
+    prn_job().active = printing;
     ctx->output_kind = (ctx->output_kind & ~OUT_PLOTTER) | OUT_DEVICE;
     if (plot_job().print_mode) prn_start();
     plot_job().params.scale = kept.scale;
@@ -204,13 +204,13 @@ int job_request(const PlotJobRequest* r)
 {
     if (!r || !r->doc) return -1;
     DocContext* ctx = r->doc;
-    const int16_t printing = prn_active;
+    const int16_t printing = prn_job().active;
     const int16_t swap = toolbar_pressed(PTB_ROTATE) ? 1 : 0, mirror = toolbar_pressed(PTB_MIRROR) ? 1 : 0;
     plot_job().output.command_job = r->command_job;
     PlotParams kept{};
     plot_params_copy(&kept, &plot_job().params);
     if (plot_job().print_mode) prn_end();
-    prn_active = 0;
+    prn_job().active = 0;
     ctx->output_kind = (ctx->output_kind | OUT_PLOTTER) & ~OUT_DEVICE;
     calc_segments(ctx, 0);
     const int16_t tool_mode = plot_job().window.filter >= 1 ? 1 : 0;

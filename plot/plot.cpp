@@ -118,11 +118,11 @@ int plot_params_copy(PlotParams* dst, const PlotParams* src)
 int plot_select_plotter(int id, int port_flag, int settings_flag)
 {
     plot_job().current_entry = -1;
-    if (!drv_plotter_table || drv_plotter_count <= 0) return 0;
+    if (!drv_plotters().entries || drv_plotters().count <= 0) return 0;
     int found = -1;
     if (id == -1) found = 0;
-    for (int i = 0; found < 0 && i < drv_plotter_count; ++i)
-        if (drv_plotter_table[i].id == id) found = i;
+    for (int i = 0; found < 0 && i < drv_plotters().count; ++i)
+        if (drv_plotters().entries[i].id == id) found = i;
     if (found < 0) return 0;
     plot_job().current_entry = found;
 
@@ -165,8 +165,9 @@ int plot_select_plotter(int id, int port_flag, int settings_flag)
 
 const char* plot_current_name()
 {
-    if (!drv_plotter_table || plot_job().current_entry < 0 || plot_job().current_entry >= drv_plotter_count) return "";
-    return drv_plotter_table[plot_job().current_entry].name;
+    if (!drv_plotters().entries || plot_job().current_entry < 0 || plot_job().current_entry >= drv_plotters().count)
+        return "";
+    return drv_plotters().entries[plot_job().current_entry].name;
 }
 
 int plot_seg_alloc(int n)

@@ -16,8 +16,14 @@
 #include <new>
 #include <string>
 
-PlotterEntry* drv_plotter_table = nullptr;
-int drv_plotter_count = 0;
+namespace {
+PlotterTable g_plotters;
+}  // namespace
+
+PlotterTable& drv_plotters()
+{
+    return g_plotters;
+}
 
 namespace {
 
@@ -572,9 +578,9 @@ bool convert_count(int tag, const char* value, int length, int limit, int32_t* o
 
 void free_index()
 {
-    delete[] drv_plotter_table;
-    drv_plotter_table = nullptr;
-    drv_plotter_count = 0;
+    delete[] drv_plotters().entries;
+    drv_plotters().entries = nullptr;
+    drv_plotters().count = 0;
 }
 
 bool entry_before(const PlotterEntry& a, const PlotterEntry& b)
@@ -586,12 +592,12 @@ bool entry_before(const PlotterEntry& a, const PlotterEntry& b)
 // False when the table is full (the pass ends).
 bool index_name(int* limit, const char* value, int length)
 {
-    if (!drv_plotter_table) {
-        drv_plotter_table = new (std::nothrow) PlotterEntry[size_t(*limit) + 1]();
-        if (!drv_plotter_table) return false;
+    if (!drv_plotters().entries) {
+        drv_plotters().entries = new (std::nothrow) PlotterEntry[size_t(*limit) + 1]();
+        if (!drv_plotters().entries) return false;
     }
-    if (drv_plotter_count >= *limit) return false;
-    PlotterEntry& e = drv_plotter_table[drv_plotter_count++];
+    if (drv_plotters().count >= *limit) return false;
+    PlotterEntry& e = drv_plotters().entries[drv_plotters().count++];
     char text[LINE_MAX + 1];
     int n = 0;
     if (drv_def_unescape(value, length, &n, text) != 0) {
@@ -615,7 +621,7 @@ int index_pass(DefStream& s)
         switch (key_of(tag)) {
         case K_PLOTTERMAX: {
             int32_t v = limit;
-            if (!drv_plotter_table && convert(tag, line, length, &v))
+            if (!drv_plotters().entries && convert(tag, line, length, &v))
                 limit = std::clamp<int32_t>(v, PLOTTERS_MIN, PLOTTERS_MAX);
             break;
         }
@@ -624,13 +630,13 @@ int index_pass(DefStream& s)
             break;
         case K_NAME:
             if (!index_name(&limit, line, length)) {
-                if (!drv_plotter_table) return DRVDEF_NO_TABLE;
+                if (!drv_plotters().entries) return DRVDEF_NO_TABLE;
                 return 0;
             }
             break;
         case K_ID:
-            if (drv_plotter_count > 0) {
-                PlotterEntry& e = drv_plotter_table[drv_plotter_count - 1];
+            if (drv_plotters().count > 0) {
+                PlotterEntry& e = drv_plotters().entries[drv_plotters().count - 1];
                 convert(tag, line, length, &e.id);
                 e.section_offset = int32_t(std::min<long>(s.tell(), INT32_MAX));
             }
@@ -854,7 +860,7 @@ void load_key(int tag, const char* value, int length, int index)
 
 int load_pass(DefStream& s, int index)
 {
-    if (!s.seek(drv_plotter_table[index].section_offset)) return 0;
+    if (!s.seek(drv_plotters().entries[index].section_offset)) return 0;
     char line[LINE_MAX + 2];
     int length = 0, key_index = 0, tag;
     while ((tag = drv_def_read_line(s, line, &length, K_LAST, &key_index)) >= 0) {
@@ -866,7 +872,7 @@ int load_pass(DefStream& s, int index)
 
 void trace_load(int id, int index)
 {
-    const char* name = index >= 0 && index < drv_plotter_count ? drv_plotter_table[index].name : "error";
+    const char* name = index >= 0 && index < drv_plotters().count ? drv_plotters().entries[index].name : "error";
     log_trace("load plotter-driver  id: %i (#%i): %s", id, index, name);
 }
 
@@ -882,9 +888,9 @@ int drv_def_index()
     }
     DefStream s(f);
     int rc = index_pass(s);
-    if (rc == 0 && drv_plotter_count == 0) rc = DRVDEF_NO_NAME;
+    if (rc == 0 && drv_plotters().count == 0) rc = DRVDEF_NO_NAME;
     if (rc == 0) {
-        std::stable_sort(drv_plotter_table, drv_plotter_table + drv_plotter_count, entry_before);
+        std::stable_sort(drv_plotters().entries, drv_plotters().entries + drv_plotters().count, entry_before);
         pool_cap = pool_len + POOL_HEAD + 1;
         pool_buf = new (std::nothrow) unsigned char[size_t(pool_cap)];
         if (!pool_buf) rc = DRVDEF_NO_DESC;
@@ -900,9 +906,9 @@ int drv_def_index()
 int drv_def_load(int id, int flags)
 {
     int index = -1;
-    for (int i = 0; index < 0 && drv_plotter_table && i < drv_plotter_count; ++i)
-        if (drv_plotter_table[i].id == id) index = i;
-    if (index < 0 && (flags & 1) && drv_plotter_count > 0) index = 0;
+    for (int i = 0; index < 0 && drv_plotters().entries && i < drv_plotters().count; ++i)
+        if (drv_plotters().entries[i].id == id) index = i;
+    if (index < 0 && (flags & 1) && drv_plotters().count > 0) index = 0;
     if (index < 0 || !pool_buf) {
         trace_load(id, -1);
         return -1;

@@ -126,8 +126,11 @@ enum {
 
 // The plotter table (sorted by name; PLOTTERMAX + 1 entries, the spare one
 // zeroed). The current description is the plot job's (plot.h: desc).
-extern PlotterEntry* drv_plotter_table;
-extern int drv_plotter_count;
+struct PlotterTable {
+    PlotterEntry* entries = nullptr;
+    int count = 0;
+};
+PlotterTable& drv_plotters();
 
 // Reads "plotter.def" of the program's data directory once and builds the
 // plotter table: 0, or a DRVDEF_* code (a missing file also shows string

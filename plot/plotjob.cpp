@@ -305,15 +305,15 @@ static void run_bound(DocContext* ctx)
 {
     PlotParams& p = plot_job().params;
     ctx->draw_mode = DRAW_OUTLINE;
-    set_bit(ctx->view_flags, VIEW_SMOOTH, prn_active != 0);
+    set_bit(ctx->view_flags, VIEW_SMOOTH, prn_job().active != 0);
     set_bit(ctx->doc_flags, DOC_NO_SEGMENTATION, p.no_segmentation != 0);
     if (plot_job().hooks.drv_phase && !plot_job().hooks.drv_phase(ctx, DRV_PHASE_JOB_START)) return;
     const double stripe = plot_job().settings.stripe_dist;
     start_state();
-    if (!prn_active) save_settings();
+    if (!prn_job().active) save_settings();
     plot_count_segments();
     if (p.measure) plot_dim_begin(ctx);
-    if (prn_active) {
+    if (prn_job().active) {
         p.border_margin = 0;
         prn_print_job(ctx);
     } else {

@@ -131,8 +131,8 @@ int plotter_load(int id)
     int index = drv_def_load(id, 1);
     // Without a plotter table there is nothing to select: the id stays as
     // the file has it, so that saving keeps the user's choice.
-    if (index < 0 || index >= drv_plotter_count) return id;
-    id = drv_plotter_table[index].id;
+    if (index < 0 || index >= drv_plotters().count) return id;
+    id = drv_plotters().entries[index].id;
     if ((int16_t)plot_select_plotter(id, 0, 0) == 0) id = -1;
     plot_select_plotter(id, 1, 1);
     plot_job().settings.plotter_id = id;

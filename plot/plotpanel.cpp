@@ -178,9 +178,10 @@ bool printing()
 // at job end, cut off, tool list); 0 outside print mode.
 bool print_option(int n)
 {
-    if (!prn_record) return false;
-    const int16_t offers[] = {prn_record->offer_rotate, prn_record->offer_auto_feed, prn_record->offer_feed_at_end,
-                              prn_record->offer_cut_off, prn_record->offer_tool_list};
+    if (!prn_job().record) return false;
+    const int16_t offers[] = {prn_job().record->offer_rotate, prn_job().record->offer_auto_feed,
+                              prn_job().record->offer_feed_at_end, prn_job().record->offer_cut_off,
+                              prn_job().record->offer_tool_list};
     return n >= 0 && n < 5 && offers[n] != 0;
 }
 

@@ -171,7 +171,7 @@ void plot_copies(DocContext* ctx, const CopyLayout& c)
         for (bool first = true, done = false; !done && !o.abort; first = false)
             done = plot_copy_column(ctx, c, i, first);
         if (o.abort) break;
-        if ((plot_job().settings.options & PLOPT_CUT_OFF) && !prn_active) plot_cutlist_add(i);
+        if ((plot_job().settings.options & PLOPT_CUT_OFF) && !prn_job().active) plot_cutlist_add(i);
         p.progress_done = before + o.copies_y * p.units_per_copy - 1;
         plot_progress_step();
         o.copy_offset_x += c.pitch_x;
@@ -308,7 +308,7 @@ struct MarkScope {
     double scale;
     explicit MarkScope(DocContext* c) : ctx(c), flags(plot_job().params.flags), scale(plot_job().params.scale)
     {
-        if (prn_active) plot_job().params.scale = 1.0;
+        if (prn_job().active) plot_job().params.scale = 1.0;
         plot_job().params.flags &= ~PPF_SCALED;
         if (ctx->draw.object_begin) ctx->draw.object_begin(ctx, nullptr);
         plot_select_tool(ctx, nullptr, PLOT_TOOL_DEFAULT);
@@ -408,7 +408,8 @@ int16_t plot_output_filter(const DocObject* obj)
 {
     if (!obj) return 0;
     uint32_t excluded = OPM_NOPLOT;
-    if (prn_active) excluded = (prn_record && prn_record->postscript) ? OPM_NO_PS_PRINT : OPM_NO_GDI_PRINT;
+    if (prn_job().active)
+        excluded = (prn_job().record && prn_job().record->postscript) ? OPM_NO_PS_PRINT : OPM_NO_GDI_PRINT;
     return (obj->opmask & excluded) ? 0 : 1;
 }
 

@@ -50,8 +50,8 @@ struct SelectDlg {
 // Makes the plotter of the table entry current with its settings.
 void load_entry(int entry)
 {
-    if (entry < 0 || entry >= drv_plotter_count) return;
-    load_settings(drv_plotter_table[entry].id);
+    if (entry < 0 || entry >= drv_plotters().count) return;
+    load_settings(drv_plotters().entries[entry].id);
     if (plot_job().desc.flags & FLAG_NO_MEASURE) plot_job().params.measure = 0;
 }
 
@@ -64,7 +64,7 @@ void select_create(WINDOW dlg, SelectDlg* d)
 {
     d->result = 0;
     WINDOW list = ctl_of(dlg, SEL_LIST);
-    for (int i = 0; i < drv_plotter_count; ++i) xvt_list_add(list, -1, drv_plotter_table[i].name);
+    for (int i = 0; i < drv_plotters().count; ++i) xvt_list_add(list, -1, drv_plotters().entries[i].name);
     d->first_entry = plot_job().current_entry;
     if (plot_job().current_entry >= 0) xvt_list_set_sel(list, plot_job().current_entry, true);
     show_name(dlg);
@@ -74,7 +74,7 @@ void select_create(WINDOW dlg, SelectDlg* d)
 
 void choose_entry(WINDOW dlg, int entry)
 {
-    if (entry < 0 || entry >= drv_plotter_count) return;
+    if (entry < 0 || entry >= drv_plotters().count) return;
     load_entry(entry);
     show_name(dlg);
 }

@@ -309,7 +309,7 @@ bool plot_pump()
 {
     PlotOutputState& o = plot_job().output;
     const int32_t before = o.pump_countdown--;
-    if (before < 1 && !prn_active) {
+    if (before < 1 && !prn_job().active) {
         o.pump_countdown = PUMP_INTERVAL;
         xvt_app_process_pending_events();
     }

@@ -182,8 +182,8 @@ bool tool_by_colour()
 
 int32_t current_plotter_id()
 {
-    if (plot_job().current_entry >= 0 && plot_job().current_entry < drv_plotter_count)
-        return drv_plotter_table[plot_job().current_entry].id;
+    if (plot_job().current_entry >= 0 && plot_job().current_entry < drv_plotters().count)
+        return drv_plotters().entries[plot_job().current_entry].id;
     return plot_job().settings.plotter_id;
 }
 

@@ -361,7 +361,7 @@ bool CMeasurementElement::outputPass() const
 double CMeasurementElement::outputScale() const
 {
     if (!outputPass()) return 1.0;
-    const uint32_t flag = prn_active ? MEAS_SCALE_PRINT : MEAS_SCALE_PLOT;
+    const uint32_t flag = prn_job().active ? MEAS_SCALE_PRINT : MEAS_SCALE_PLOT;
     return (flags & flag) ? 1.0 : plot_job().params.scale;
 }
 
@@ -521,7 +521,7 @@ int CMeasurementElement::OutputPath(const double* pts, const uint8_t* types, int
     if (doc->draw.object_begin) doc->draw.object_begin(doc, nullptr);
     if (doc->draw.path_out) doc->draw.path_out(doc, nullptr, plot_job().desc.def_tool);
     const uint32_t kept_flags = plot_job().params.flags;
-    if (!prn_active) plot_job().params.flags |= PPF_SCALED;
+    if (!prn_job().active) plot_job().params.flags |= PPF_SCALED;
     bool open = false;
     PathPoint first{PT_CLOSE, 0, 0};
     auto close_figure = [&] {

@@ -27,8 +27,9 @@ long units(double mm)
 
 int32_t current_plotter_id()
 {
-    if (!drv_plotter_table || plot_job().current_entry < 0 || plot_job().current_entry >= drv_plotter_count) return -1;
-    return drv_plotter_table[plot_job().current_entry].id;
+    if (!drv_plotters().entries || plot_job().current_entry < 0 || plot_job().current_entry >= drv_plotters().count)
+        return -1;
+    return drv_plotters().entries[plot_job().current_entry].id;
 }
 
 int32_t drv17_segment_end(DocContext* ctx, int32_t, int32_t, double x)

@@ -307,7 +307,7 @@ const BandStats& prn_band_stats()
 
 int16_t prn_fill_question()
 {
-    PrintRecord* r = prn_record;
+    PrintRecord* r = prn_job().record;
     if (!r || !r->fill) return 1;
     char text[256] = "";
     sys_load_string_n(STR_FILL_QUESTION, text, sizeof text);
@@ -345,11 +345,11 @@ struct PointOutput {
             wprn_clip_band(band, box, 0, &scratch);
         }
     }
-    int32_t held() const { return ps ? (prn_record ? prn_record->point_count : 0) : wprn_points_held(); }
+    int32_t held() const { return ps ? (prn_job().record ? prn_job().record->point_count : 0) : wprn_points_held(); }
     void first_path() const
     {
         if (ps) {
-            if (prn_record) prn_record->first_path = 1;
+            if (prn_job().record) prn_job().record->first_path = 1;
         } else {
             wprn_first_path();
         }
@@ -558,7 +558,7 @@ void show_progress(int row, int rows, int band, int retries)
 // The bands of a banded layer, row by row from the bottom left.
 void print_bands(Walk& w, const Plan& plan, const DRect& box)
 {
-    PrintRecord* r = prn_record;
+    PrintRecord* r = prn_job().record;
     const double width = box.right - box.left;
     const double eps = std::max(1e-9, (box.top - box.bottom) * 1e-9);
     double bottom = box.bottom, top = bottom + plan.row_height;
@@ -635,7 +635,7 @@ void print_bands(Walk& w, const Plan& plan, const DRect& box)
 
 void prn_band_layer(DocContext* ctx, DocObject* obj, PathLayer* layer)
 {
-    PrintRecord* r = prn_record;
+    PrintRecord* r = prn_job().record;
     s_stats = BandStats{};
     if (!r || !layer) return;
     int no_snap = 0;

@@ -39,9 +39,14 @@
 #include <cstring>
 #include <new>
 
-int16_t prn_active = 0;
-PrintRecord* prn_record = nullptr;
-PrintHooks prn_hooks = {};
+namespace {
+PrintJob g_print_job;
+}  // namespace
+
+PrintJob& prn_job()
+{
+    return g_print_job;
+}
 
 // The plot state print mode replaces, as it was at prn_start.
 struct PrintSavedState {
@@ -89,7 +94,7 @@ void save_plot_state(PrintSavedState& s)
     s.rotate = plot_job().output.axis_swap;
     s.mirror = plot_job().output.mirror;
     s.border = plot_job().output.weed_frame_on;
-    s.prn_active = prn_active;
+    s.prn_active = prn_job().active;
     s.tool = plot_job().window.tool;
 }
 
@@ -124,7 +129,7 @@ void restore_plot_state(const PrintSavedState& s)
     plot_job().output.mirror = s.mirror;
     plot_job().output.weed_frame_on = s.border;
     plot_job().window.tool = s.tool;
-    prn_active = s.prn_active;
+    prn_job().active = s.prn_active;
 }
 
 // The pseudo plotter of printing and the printer's entry of the table
@@ -138,9 +143,9 @@ void install_printer_plotter()
     d.pen_count = 1;
     d.flags = int32_t(PRINTER_DESC_FLAGS);
     plot_job().desc = d;
-    if (drv_plotter_table && drv_plotter_count >= 0) {
-        plot_job().current_entry = drv_plotter_count;
-        plot_job().settings.plotter_id = drv_plotter_table[drv_plotter_count].id;
+    if (drv_plotters().entries && drv_plotters().count >= 0) {
+        plot_job().current_entry = drv_plotters().count;
+        plot_job().settings.plotter_id = drv_plotters().entries[drv_plotters().count].id;
     }
     plot_job().settings.stripe_dist = 0;
     plot_job().settings.x_offset = plot_job().settings.y_offset = 0;
@@ -152,8 +157,8 @@ void install_printer_plotter()
 
 int plugin_send(uint32_t code, void* data)
 {
-    if (!prn_record || !prn_record->plugin) return -1;
-    return bus_send(prn_record->plugin, code, data);
+    if (!prn_job().record || !prn_job().record->plugin) return -1;
+    return bus_send(prn_job().record->plugin, code, data);
 }
 
 int fwd_begin(uint32_t code, DocContext* ctx)
@@ -163,7 +168,7 @@ int fwd_begin(uint32_t code, DocContext* ctx)
 
 int fwd_begin_job(DocContext* ctx)
 {
-    PrintRecord* r = prn_record;
+    PrintRecord* r = prn_job().record;
     r->copies_left = std::max(1, plot_job().pages);
     r->copies_per_run = 1;
     if (r->plugin_point_limit > 0) r->point_limit = r->plugin_point_limit;
@@ -235,8 +240,8 @@ void plugin_setup(PrintRecord* r)
     r->px_per_mm_y = rec.px_per_mm_y;
     r->plugin_point_limit = rec.point_limit;
     r->flags |= PRF_PS_BITMAPS | PRF_PS_BINARY;
-    if (rec.device_name[0] && drv_plotter_table && plot_job().current_entry >= 0) {
-        PlotterEntry& e = drv_plotter_table[plot_job().current_entry];
+    if (rec.device_name[0] && drv_plotters().entries && plot_job().current_entry >= 0) {
+        PlotterEntry& e = drv_plotters().entries[plot_job().current_entry];
         std::snprintf(e.name, sizeof e.name, "%s", rec.device_name);
     }
 }
@@ -252,18 +257,18 @@ bool plugin_take_hooks(PrintRecord* r)
     }
     r->plugin_flags = rec.flags;
     const uint32_t f = rec.flags;
-    if (f & PRN_PLUGIN_BEGIN_JOB) prn_hooks.print_begin_job = fwd_begin_job;
-    if (f & PRN_PLUGIN_END_JOB) prn_hooks.print_end_job = fwd_end_job;
-    if (f & PRN_PLUGIN_BEGIN_COPY) prn_hooks.print_begin_copy = fwd_begin_copy;
-    if (f & PRN_PLUGIN_END_COPY) prn_hooks.print_end_copy = fwd_end_copy;
-    if (f & PRN_PLUGIN_BEGIN_PAGE) prn_hooks.print_begin_page = fwd_begin_page;
-    if (f & PRN_PLUGIN_END_PAGE) prn_hooks.print_end_page = fwd_end_page;
+    if (f & PRN_PLUGIN_BEGIN_JOB) prn_job().hooks.print_begin_job = fwd_begin_job;
+    if (f & PRN_PLUGIN_END_JOB) prn_job().hooks.print_end_job = fwd_end_job;
+    if (f & PRN_PLUGIN_BEGIN_COPY) prn_job().hooks.print_begin_copy = fwd_begin_copy;
+    if (f & PRN_PLUGIN_END_COPY) prn_job().hooks.print_end_copy = fwd_end_copy;
+    if (f & PRN_PLUGIN_BEGIN_PAGE) prn_job().hooks.print_begin_page = fwd_begin_page;
+    if (f & PRN_PLUGIN_END_PAGE) prn_job().hooks.print_end_page = fwd_end_page;
     return true;
 }
 
 void install_device_hooks()
 {
-    prn_hooks =
+    prn_job().hooks =
         PrintHooks{wprn_begin_job, wprn_end_job, wprn_begin_copy, wprn_end_copy, wprn_begin_page, wprn_end_page};
 }
 
@@ -298,7 +303,7 @@ int spline_cb(DocContext* ctx, int32_t first, int32_t last, int16_t closed, doub
 
 bool postscript()
 {
-    return prn_record && prn_record->postscript;
+    return prn_job().record && prn_job().record->postscript;
 }
 
 }  // namespace
@@ -307,7 +312,7 @@ bool postscript()
 
 void prn_start()
 {
-    if (prn_record) prn_end();
+    if (prn_job().record) prn_end();
     auto* r = static_cast<PrintRecord*>(std::calloc(1, sizeof(PrintRecord)));
     auto* saved = new (std::nothrow) PrintSavedState{};
     if (!r || !saved) {
@@ -318,14 +323,14 @@ void prn_start()
     r->saved = saved;
     r->point_limit = PRN_DEFAULT_POINT_LIMIT;
     save_plot_state(*saved);
-    prn_record = r;
+    prn_job().record = r;
 
     plot_job().output.spool_mode = 0;
     plot_job().output.axis_swap = 0;
     plot_job().output.mirror = 0;
     plot_job().output.weed_frame_on = 0;
     plot_job().output.hatch_on = 1;
-    prn_active = 1;
+    prn_job().active = 1;
     plot_job().params.flags &= ~uint32_t(PPF_ROWS_FROM_TOP);
     install_printer_plotter();
 
@@ -351,7 +356,7 @@ void prn_start()
 
 void prn_end()
 {
-    PrintRecord* r = prn_record;
+    PrintRecord* r = prn_job().record;
     if (!r) return;
     if (r->plugin) bus_send(r->plugin, PRN_MSG_END, nullptr);
     if (r->saved) restore_plot_state(*r->saved);
@@ -359,8 +364,8 @@ void prn_end()
     std::free(r->ps_points);
     delete r->saved;
     std::free(r);
-    prn_record = nullptr;
-    prn_hooks = PrintHooks{};
+    prn_job().record = nullptr;
+    prn_job().hooks = PrintHooks{};
 }
 
 void prn_bind_hooks(DocContext* ctx)
@@ -386,7 +391,7 @@ void prn_bind_hooks(DocContext* ctx)
     } else if (ctx) {
         ctx->draw.path_out = wprn_select_colour;
     }
-    if (prn_record && (prn_record->plugin_flags & PRN_PLUGIN_DATA)) h.drv_send = fwd_data;
+    if (prn_job().record && (prn_job().record->plugin_flags & PRN_PLUGIN_DATA)) h.drv_send = fwd_data;
 }
 
 // ------------------------------------------------------------- the job
@@ -445,17 +450,17 @@ void print_copy(DocContext* ctx)
     for (int row = 0; row < plot_job().params.seg_rows; ++row)
         for (int column = 0; column < plot_job().params.seg_columns; ++column) {
             if (!segment_selected(column, row)) continue;
-            if (!prn_hooks.print_begin_page || !prn_hooks.print_begin_page(ctx)) continue;
+            if (!prn_job().hooks.print_begin_page || !prn_job().hooks.print_begin_page(ctx)) continue;
             plot_segment(ctx, column, row);
             if (column == 0 && row == 0 && plot_job().params.legend_on) plot_legend();
-            if (prn_hooks.print_end_page) prn_hooks.print_end_page(ctx);
+            if (prn_job().hooks.print_end_page) prn_job().hooks.print_end_page(ctx);
         }
 }
 
 void finish_job(DocContext* ctx, PrintRecord* r)
 {
     plot_pathrec_end(ctx);
-    if (prn_hooks.print_end_job) prn_hooks.print_end_job(ctx);
+    if (prn_job().hooks.print_end_job) prn_job().hooks.print_end_job(ctx);
     if (DocContext* doc = plot_job().params.plot_doc) {
         doc->full_repaint = 1;
         doc->partial_repaint = 1;
@@ -471,7 +476,7 @@ void finish_job(DocContext* ctx, PrintRecord* r)
 
 int16_t prn_print_job(DocContext* ctx)
 {
-    PrintRecord* r = prn_record;
+    PrintRecord* r = prn_job().record;
     if (!r || !ctx) return 0;
     std::free(r->ps_points);
     r->ps_points = nullptr;
@@ -482,14 +487,14 @@ int16_t prn_print_job(DocContext* ctx)
     if (r->saved) plot_params_copy(&r->saved->params, &plot_job().params);
 
     int16_t result = 0;
-    if (prn_hooks.print_begin_job && prn_hooks.print_begin_job(ctx)) {
+    if (prn_job().hooks.print_begin_job && prn_job().hooks.print_begin_job(ctx)) {
         prn_bind_hooks(ctx);
         if (prepare_job(ctx, r)) {
             while (r->copies_left > 0) {
                 r->copies_this_run = std::min(r->copies_left, r->copies_per_run);
-                if (prn_hooks.print_begin_copy && prn_hooks.print_begin_copy(ctx)) {
+                if (prn_job().hooks.print_begin_copy && prn_job().hooks.print_begin_copy(ctx)) {
                     print_copy(ctx);
-                    if (prn_hooks.print_end_copy) prn_hooks.print_end_copy(ctx);
+                    if (prn_job().hooks.print_end_copy) prn_job().hooks.print_end_copy(ctx);
                 }
                 r->copies_left -= r->copies_this_run;
             }
@@ -556,12 +561,12 @@ void prn_object_begin(DocContext* ctx, DocObject* obj)
 
 void prn_object_end(DocContext* ctx, DocObject* obj)
 {
-    PrintRecord* r = prn_record;
+    PrintRecord* r = prn_job().record;
     if (!r) return;
     plot_pathrec_add(ctx, 0, nullptr, 0);
     if (PathLayer* layer = out_dc_current_layer()) record_layer(ctx, layer);
     if (r->postscript)
-        ps_object_begin(prn_active, obj);
+        ps_object_begin(prn_job().active, obj);
     else
         wprn_object_begin(ctx, obj);
     if (plot_job().pathrec && (plot_job().pathrec->flags & PATHREC_OPEN_FOUND) && obj && obj->type == OBJ_TEXT)
@@ -569,12 +574,12 @@ void prn_object_end(DocContext* ctx, DocObject* obj)
     const int16_t fill = r->fill;
     prn_print_layer(ctx, obj);
     r->fill = fill;
-    if (r->postscript) ps_object_end(prn_active, obj);
+    if (r->postscript) ps_object_end(prn_job().active, obj);
 }
 
 void prn_print_layer(DocContext* ctx, DocObject* obj)
 {
-    PrintRecord* r = prn_record;
+    PrintRecord* r = prn_job().record;
     PathLayer* layer = out_dc_current_layer();
     if (!r || !layer || layr_query(layer, LAYRQ_POINTS, nullptr) <= 0) return;
     if (OutlineContainer* c = out_dc_paths())
@@ -599,7 +604,7 @@ void prn_print_layer(DocContext* ctx, DocObject* obj)
 
 int prn_draw_bitmap(ImageHandle image, DRect* box, const void*, int flags)
 {
-    PrintRecord* r = prn_record;
+    PrintRecord* r = prn_job().record;
     if (image < 0 || !box) return -20;
     const DRect& seg = plot_job().output.segment_rect;
     DRect page = *box;

@@ -64,7 +64,7 @@ double snap(double v, double grid)
 
 bool filled(const DocObject* obj)
 {
-    return prn_record && prn_record->fill && obj && !(obj->flags & OBJF_NOFILL);
+    return prn_job().record && prn_job().record->fill && obj && !(obj->flags & OBJF_NOFILL);
 }
 
 }  // namespace
@@ -102,7 +102,7 @@ int ps_object_end(int32_t value, DocObject* obj)
 
 void ps_clip_rect(const DRect* rect)
 {
-    PrintRecord* r = prn_record;
+    PrintRecord* r = prn_job().record;
     if (!r || (r->flags & PRF_NO_CLIP)) return;
     double left, bottom, right, top;
     if (rect) {
@@ -143,7 +143,7 @@ void ps_clip_rect(const DRect* rect)
 
 int ps_path_point(const PathPoint* point)
 {
-    PrintRecord* r = prn_record;
+    PrintRecord* r = prn_job().record;
     if (!r || !point || !r->ps_points) return 0;
     // The buffer has room for point_limit + 100 points; a caller that did
     // not flush when told to is stopped here rather than overrun.
@@ -157,12 +157,12 @@ int ps_path_point(const PathPoint* point)
 
 void ps_path_reset()
 {
-    if (prn_record) prn_record->point_count = 0;
+    if (prn_job().record) prn_job().record->point_count = 0;
 }
 
 void ps_path_flush(DocObject* obj, int last)
 {
-    PrintRecord* r = prn_record;
+    PrintRecord* r = prn_job().record;
     if (!r || !r->ps_points) return;
     const bool fill = filled(obj);
     const int n = r->point_count;
@@ -251,7 +251,7 @@ void export_scale(double* sx, double* sy)
 
 void write_placement(const DRect* rect, int flags)
 {
-    const PrintRecord* r = prn_record;
+    const PrintRecord* r = prn_job().record;
     const double pxx = r ? r->px_per_mm_x : 1, pxy = r ? r->px_per_mm_y : 1;
     double w, h;
     if (flags & PSB_EXPORT) {
@@ -302,7 +302,7 @@ int ps_bitmap(ImageHandle image, const DRect* rect, int flags)
     if (rc < 0) return rc;
     const bool cmyk = info.biBitCount == 32;
     const int width = info.biWidth, height = std::abs(info.biHeight);
-    const bool hex = (flags & PSB_EXPORT) || !(prn_record && (prn_record->flags & PRF_PS_BINARY));
+    const bool hex = (flags & PSB_EXPORT) || !(prn_job().record && (prn_job().record->flags & PRF_PS_BINARY));
     if (!(flags & PSB_NO_CLIP)) ps_clip_rect(nullptr);
     send_text("% START of BITMAP");
     sendf("/rgbstr %d string def", width * 3);
@@ -343,7 +343,7 @@ int ps_bitmap_rows(ImageHandle image, int flags)
     if (image < 0 || bmp_get_info(image, &info) < 0) return -1;
     const int bits = info.biBitCount;
     const int width = info.biWidth, height = std::abs(info.biHeight);
-    const bool binary = !(flags & PSB_EXPORT) && prn_record && (prn_record->flags & PRF_PS_BINARY);
+    const bool binary = !(flags & PSB_EXPORT) && prn_job().record && (prn_job().record->flags & PRF_PS_BINARY);
     const int put_flags = binary ? PSB_BINARY_DATA : 0;
     const int bpp = bits == 32 ? 4 : 3;
     const int row_len = bmp_row_bytes(image);
@@ -405,14 +405,14 @@ int ps_bitmap_rows(ImageHandle image, int flags)
 
 int ps_begin_epsf(DocContext*)
 {
-    if (!prn_record || !prn_record->postscript) return -19;
+    if (!prn_job().record || !prn_job().record->postscript) return -19;
     send_text("BeginEPSF");
     return 0;
 }
 
 int ps_end_epsf(DocContext*)
 {
-    if (!prn_record || !prn_record->postscript) return -19;
+    if (!prn_job().record || !prn_job().record->postscript) return -19;
     send_text("EndEPSF");
     return 0;
 }

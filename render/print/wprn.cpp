@@ -61,7 +61,7 @@ struct Wprn {
 
 PrintRecord* rec()
 {
-    return prn_record;
+    return prn_job().record;
 }
 
 double px_x(double x_mm)
@@ -102,7 +102,7 @@ void close_path()
 // path's points.
 void sync_record()
 {
-    if (PrintRecord* r = prn_record) {
+    if (PrintRecord* r = prn_job().record) {
         r->point_count = int32_t(g.points.size());
         r->path_count = int32_t(g.sizes.size());
         r->path_point_count = g.path_points;
@@ -227,7 +227,7 @@ void set_page_dc(bool open)
     g.page_dc = nullptr;
     if (open && g.dev && prndev_surface(g.dev))
         g.page_dc = dc_for_page(prndev_surface(g.dev), prndev_page_width_px(g.dev), prndev_page_height_px(g.dev));
-    if (prn_record) prn_record->device = g.page_dc;
+    if (prn_job().record) prn_job().record->device = g.page_dc;
 }
 
 // The user learns that the print went nowhere: a file that cannot be
@@ -303,8 +303,8 @@ void wprn_setup()
         r->no_outline_on_fill = no_outline;
     }
     // The printer's entry of the plotter table carries the device's name.
-    if (drv_plotter_table && plot_job().current_entry >= 0) {
-        PlotterEntry& e = drv_plotter_table[plot_job().current_entry];
+    if (drv_plotters().entries && plot_job().current_entry >= 0) {
+        PlotterEntry& e = drv_plotters().entries[plot_job().current_entry];
         // Cut to the entry's name.
         const size_t n = std::min(std::strlen(name), sizeof e.name - 1);
         std::memcpy(e.name, name, n);

@@ -342,9 +342,9 @@ TEST_F(ExportWriters, TheObjectColourHookOfPrinting)
         0xFFFFFFFFu, 0, 0);
     eps_object_colour(&doc, o);
     EXPECT_EQ(seen, 0) << "exports do not broadcast";
-    prn_active = 1;
+    prn_job().active = 1;
     eps_object_colour(&doc, o);
-    prn_active = 0;
+    prn_job().active = 0;
     bus_unsubscribe(sub);
     EXPECT_EQ(seen, 1);
     EXPECT_NEAR(eps_colour.c, 1.0, 1e-9) << "the subscriber's colour is taken";

@@ -33,7 +33,7 @@ class PlotOutTest : public PlotDefTest {
     void TearDown() override
     {
         plot_job_reset();
-        prn_active = 0;
+        prn_job().active = 0;
         layr_exit();
         PlotDefTest::TearDown();
     }

@@ -191,8 +191,8 @@ class Binding : public PlotDefTest {
     }
     void TearDown() override
     {
-        prn_record = nullptr;
-        prn_active = 0;
+        prn_job().record = nullptr;
+        prn_job().active = 0;
         plot_job_reset();
         message_cleanupModule();
         PlotDefTest::TearDown();
@@ -280,7 +280,7 @@ TEST_F(Binding, EveryLanguageGetsItsHooksCallbacksAndCapabilityWord)
             EXPECT_EQ(b.ctx.draw.move_to, plot_move_to);
             EXPECT_EQ(b.ctx.draw.draw_to, plot_draw_to);
             EXPECT_EQ(b.ctx.draw.arc_out, plot_arc_to);
-            EXPECT_EQ(prn_active, 0);
+            EXPECT_EQ(prn_job().active, 0);
         }
     }
 }
@@ -396,15 +396,15 @@ TEST_F(Binding, NothingOfThePreviousPlotterStays)
 TEST_F(Binding, PrintingIsLanguageFive)
 {
     Bound b = bind(5);
-    EXPECT_EQ(prn_active, 1);
+    EXPECT_EQ(prn_job().active, 1);
     EXPECT_EQ(b.caps, DRV_CAPS_PRINTER);
     PrintRecord ps{};
     ps.postscript = 1;
-    prn_record = &ps;
+    prn_job().record = &ps;
     b = bind(5);
     EXPECT_EQ(b.caps, DRV_CAPS_POSTSCRIPT);
     bind(1);
-    EXPECT_EQ(prn_active, 0);
+    EXPECT_EQ(prn_job().active, 0);
 }
 
 // A module that takes over the port: what reached it.
@@ -504,10 +504,10 @@ TEST_F(Binding, EveryShippedPlotterBindsWithItsLanguage)
     ASSERT_EQ(drv_def_index(), 0);
     std::map<int, const Row*> by_language;
     for (const Row& r : rows) by_language[r.language] = &r;
-    for (int i = 0; i < drv_plotter_count; ++i) {
-        SCOPED_TRACE(drv_plotter_table[i].name);
-        ASSERT_EQ(drv_def_load(drv_plotter_table[i].id, 0), i);
-        ASSERT_EQ(plot_select_plotter(drv_plotter_table[i].id, 1, 1), 1);
+    for (int i = 0; i < drv_plotters().count; ++i) {
+        SCOPED_TRACE(drv_plotters().entries[i].name);
+        ASSERT_EQ(drv_def_load(drv_plotters().entries[i].id, 0), i);
+        ASSERT_EQ(plot_select_plotter(drv_plotters().entries[i].id, 1, 1), 1);
         const int lang = plot_job().desc.cmd_language;
         ASSERT_TRUE(by_language.count(lang));
         DocContext ctx{};

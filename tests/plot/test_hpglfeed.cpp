@@ -30,7 +30,7 @@ TEST_F(HpglFeed, EveryLanguageFeedsTheMediaItsWay)
         SCOPED_TRACE(c.name);
         lang(c.language, INITS);
         ASSERT_GE(plot_job().current_entry, 0);
-        drv_plotter_table[plot_job().current_entry].id = c.id;
+        drv_plotters().entries[plot_job().current_entry].id = c.id;
         plot_job().settings.cut = c.cut;
         plot_job().settings.speed = plot_job().settings.accel = 3;
         plot_job().output.plot_area = DRect{1000, 0, 0, 600};

@@ -198,10 +198,10 @@ TEST_F(PlotDefTest, IndexKeysAreCheckedToo)
     write_def("NAME=P\nID=x\nNAME=\"Q\"\nID=2\n");
     ASSERT_EQ(drv_def_index(), 0);
     EXPECT_EQ(messages(), (std::vector<std::string>{kError + "NAME'", kError + "ID'"}));
-    ASSERT_EQ(drv_plotter_count, 2);
-    EXPECT_STREQ(drv_plotter_table[0].name, "");
-    EXPECT_EQ(drv_plotter_table[0].id, 0);
-    EXPECT_EQ(drv_plotter_table[1].id, 2);
+    ASSERT_EQ(drv_plotters().count, 2);
+    EXPECT_STREQ(drv_plotters().entries[0].name, "");
+    EXPECT_EQ(drv_plotters().entries[0].id, 0);
+    EXPECT_EQ(drv_plotters().entries[1].id, 2);
 }
 
 TEST_F(PlotDefTest, ThePlotterLimitIsClampedAndOnlyReadBeforeTheFirstSection)
@@ -224,13 +224,13 @@ TEST_F(PlotDefTest, ThePlotterLimitIsClampedAndOnlyReadBeforeTheFirstSection)
         SCOPED_TRACE(c.head);
         write_def(c.head + sections(c.sections));
         ASSERT_EQ(drv_def_index(), 0);
-        EXPECT_EQ(drv_plotter_count, c.listed);
-        EXPECT_EQ(drv_plotter_table[c.listed - 1].id, c.listed - 1);
-        EXPECT_EQ(drv_plotter_table[c.listed].name[0], 0) << "the spare entry";
+        EXPECT_EQ(drv_plotters().count, c.listed);
+        EXPECT_EQ(drv_plotters().entries[c.listed - 1].id, c.listed - 1);
+        EXPECT_EQ(drv_plotters().entries[c.listed].name[0], 0) << "the spare entry";
     }
     write_def(sections(1) + "PLOTTERMAX=20\n" + sections(14));
     ASSERT_EQ(drv_def_index(), 0);
-    EXPECT_EQ(drv_plotter_count, 10);
+    EXPECT_EQ(drv_plotters().count, 10);
 }
 
 TEST_F(PlotDefTest, TheTableIsSortedByNameAndDuplicatesStay)
@@ -242,9 +242,9 @@ TEST_F(PlotDefTest, TheTableIsSortedByNameAndDuplicatesStay)
               "NAME=\"a\"\nID=3\nRINT1=5\n"
               "NAME=\"Ein sehr langer Name mit mehr als 31 Zeichen\"\nID=6\n");
     ASSERT_EQ(drv_def_index(), 0);
-    ASSERT_EQ(drv_plotter_count, 6);
+    ASSERT_EQ(drv_plotters().count, 6);
     std::vector<std::string> names;
-    for (int i = 0; i < drv_plotter_count; ++i) names.push_back(drv_plotter_table[i].name);
+    for (int i = 0; i < drv_plotters().count; ++i) names.push_back(drv_plotters().entries[i].name);
     EXPECT_EQ(names, (std::vector<std::string>{"B", "B", "Ein sehr langer Name mit mehr a", "a", "b", "\xE4rger"}));
     // Id 3 twice: the first entry in sorted order wins.
     EXPECT_EQ(drv_def_load(3, 0), 0);
@@ -283,7 +283,7 @@ TEST_F(PlotDefTest, LineEndsOfAnyKindAndALastLineWithoutOne)
     // An ID line at the very end: the section is empty.
     write_def("NAME=\"A\"\nID=7");
     ASSERT_EQ(drv_def_index(), 0);
-    EXPECT_EQ(drv_plotter_table[0].id, 7);
+    EXPECT_EQ(drv_plotters().entries[0].id, 7);
     EXPECT_EQ(drv_def_load(7, 0), 0);
 }
 
@@ -350,15 +350,15 @@ TEST_F(PlotDefTest, WithoutAFileOrWithoutSectionsThereAreNoPlotters)
 {
     EXPECT_EQ(drv_def_index(), DRVDEF_MISSING);
     EXPECT_EQ(messages(), std::vector<std::string>{"Plotterdefinitions-Datei nicht gefunden !"});
-    EXPECT_EQ(drv_plotter_count, 0);
-    EXPECT_EQ(drv_plotter_table, nullptr);
+    EXPECT_EQ(drv_plotters().count, 0);
+    EXPECT_EQ(drv_plotters().entries, nullptr);
     EXPECT_EQ(drv_def_load(-1, 1), -1);
     EXPECT_EQ(plot_select_plotter(-1, 1, 1), 0);
 
     write_def("PLOTTERMAX=20\nPOOLLEN=100\n; nur Kommentar\n");
     EXPECT_EQ(drv_def_index(), DRVDEF_NO_NAME);
     EXPECT_TRUE(messages().empty());
-    EXPECT_EQ(drv_plotter_table, nullptr);
+    EXPECT_EQ(drv_plotters().entries, nullptr);
     EXPECT_EQ(drv_def_load(0, 1), -1);
 
     // A file removed after the start: loads fail, the description stays.
@@ -372,10 +372,10 @@ TEST_F(PlotDefTest, EveryShippedSectionLoadsCleanly)
 {
     use_dir(shipped_dir());
     ASSERT_EQ(drv_def_index(), 0);
-    EXPECT_EQ(drv_plotter_count, 52);
+    EXPECT_EQ(drv_plotters().count, 52);
     std::set<int> ids, languages;
-    for (int i = 0; i < drv_plotter_count; ++i) {
-        const PlotterEntry e = drv_plotter_table[i];
+    for (int i = 0; i < drv_plotters().count; ++i) {
+        const PlotterEntry e = drv_plotters().entries[i];
         SCOPED_TRACE(e.name);
         EXPECT_TRUE(ids.insert(e.id).second) << "ids are unique";
         ASSERT_EQ(drv_def_load(e.id, 0), i);
@@ -395,7 +395,7 @@ TEST_F(PlotDefTest, EveryShippedSectionLoadsCleanly)
     for (int l = 1; l <= 53; ++l)
         if (l != 5) want.insert(l);
     EXPECT_EQ(languages, want);
-    EXPECT_STREQ(drv_plotter_table[0].name, "Schneideplotter Sprache 01");
+    EXPECT_STREQ(drv_plotters().entries[0].name, "Schneideplotter Sprache 01");
 }
 
 }  // namespace

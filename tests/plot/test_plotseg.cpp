@@ -181,14 +181,14 @@ TEST_F(PlotSeg, OutputFlagsLeaveObjectsOut)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         o->opmask = c.opmask;
-        prn_active = c.printing;
+        prn_job().active = c.printing;
         record.postscript = c.postscript;
-        prn_record = c.printing ? &record : nullptr;
+        prn_job().record = c.printing ? &record : nullptr;
         EXPECT_EQ(plot_output_filter(o), c.passes);
         EXPECT_EQ(plot_next_object(&doc, nullptr, 0), c.passes ? o : nullptr);
     }
-    prn_active = 0;
-    prn_record = nullptr;
+    prn_job().active = 0;
+    prn_job().record = nullptr;
 }
 
 TEST_F(PlotSeg, TheObjectFilterPassesColoursOrTheSelection)

@@ -33,7 +33,7 @@ class PlotSelect : public PlotDefTest {
         ASSERT_EQ(app_open_settings(), 0);
         write_def(kDef);
         ASSERT_EQ(drv_def_index(), 0);
-        ASSERT_EQ(drv_plotter_count, 3);
+        ASSERT_EQ(drv_plotters().count, 3);
         load_settings(10);
         ASSERT_STREQ(plot_current_name(), "Zeichner A");
         xvt_headless_clear_shown();

@@ -84,7 +84,7 @@ class SettingsPlot : public ScratchTest {
         spit(dir + "/plotter.def", std::string("NAME=\"Cutter XY\"\nID=12\n") + keys + "NAME=\"Alpha\"\nID=7\n" + keys);
         std::snprintf(app_info->default_dir, sizeof app_info->default_dir, "%s", dir.c_str());
         ASSERT_EQ(drv_def_index(), 0);
-        ASSERT_EQ(drv_plotter_count, 2);
+        ASSERT_EQ(drv_plotters().count, 2);
     }
 };
 

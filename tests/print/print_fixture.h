@@ -101,7 +101,7 @@
             record = PrintRecord{};
             record.point_limit = PRN_DEFAULT_POINT_LIMIT;
             record.fill = 1;
-            prn_record = &record;
+            prn_job().record = &record;
             plot_job().output.abort = 0;
             wprn_set_output_file((dir + "/out.pdf").c_str());
         }
@@ -109,7 +109,7 @@
         {
             wprn_end_job(nullptr);
             wprn_set_output_file(nullptr);
-            prn_record = nullptr;
+            prn_job().record = nullptr;
             plot_job().output.abort = 0;
             sys_printer_set_source(os_printer_list);
             sys_printer_restore("");

@@ -75,13 +75,13 @@ class PsDevice : public ::testing::Test {
         record.px_per_mm_x = record.px_per_mm_y = PT_PER_MM;
         record.mm_per_px_x = record.mm_per_px_y = 0.01 / PT_PER_MM;
         set_limit(PRN_DEFAULT_POINT_LIMIT);
-        prn_record = &record;
+        prn_job().record = &record;
         eps_colour.c = eps_colour.m = eps_colour.y = 0;
         eps_colour.k = 1;
     }
     void TearDown() override
     {
-        prn_record = nullptr;
+        prn_job().record = nullptr;
         std::free(record.ps_points);
         plot_job().hooks.drv_send = saved_send;
         plot_job().settings = saved_settings;

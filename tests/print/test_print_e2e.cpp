@@ -75,7 +75,7 @@ class PrintEndToEnd : public PlotJobTest {
     {
         wprn_set_output_file(file.c_str());
         prn_start();
-        ASSERT_NE(prn_record, nullptr);
+        ASSERT_NE(prn_job().record, nullptr);
         prepare();
         ctx.output_kind = OUT_DEVICE;
         plot_job_run(&ctx);

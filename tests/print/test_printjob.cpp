@@ -23,8 +23,8 @@ class PrintMode : public PrintTest {
     void SetUp() override
     {
         PrintTest::SetUp();
-        prn_record = nullptr;
-        prn_active = 0;
+        prn_job().record = nullptr;
+        prn_job().active = 0;
         kept_settings = plot_job().settings;
         kept_desc = plot_job().desc;
         kept_output = plot_job().output;
@@ -39,7 +39,7 @@ class PrintMode : public PrintTest {
         plot_job().output = kept_output;
         plot_job().window.tool = kept_tool;
         plot_job().pages = kept_pages;
-        prn_active = 0;
+        prn_job().active = 0;
         PrintTest::TearDown();
     }
     PlotterSettings kept_settings{};
@@ -72,8 +72,8 @@ TEST_F(PrintMode, LeavingPrintModeRestoresThePlotterExactlyAsItWas)
     plot_job().params.flags |= PPF_ROWS_FROM_TOP;
 
     prn_start();
-    ASSERT_NE(prn_record, nullptr);
-    EXPECT_EQ(prn_active, 1);
+    ASSERT_NE(prn_job().record, nullptr);
+    EXPECT_EQ(prn_job().active, 1);
     EXPECT_EQ(plot_job().desc.cmd_language, 5);
     EXPECT_DOUBLE_EQ(plot_job().desc.resolution, 1.0);
     EXPECT_DOUBLE_EQ(plot_job().desc.quality_factor, 1.2);
@@ -86,7 +86,7 @@ TEST_F(PrintMode, LeavingPrintModeRestoresThePlotterExactlyAsItWas)
     EXPECT_EQ(plot_job().params.flags & PPF_ROWS_FROM_TOP, 0u);
     EXPECT_DOUBLE_EQ(plot_job().settings.width, 210) << "the printer's page (A4 without a queue)";
     EXPECT_DOUBLE_EQ(plot_job().settings.height, 297);
-    EXPECT_NE(prn_hooks.print_begin_job, nullptr);
+    EXPECT_NE(prn_job().hooks.print_begin_job, nullptr);
     for (const auto& s : switches) EXPECT_EQ(plot_job().output.*s.field, s.printing);
 
     // The plot window changes what it likes while printing.
@@ -97,8 +97,8 @@ TEST_F(PrintMode, LeavingPrintModeRestoresThePlotterExactlyAsItWas)
     plot_job().output.axis_swap = 1;
 
     prn_end();
-    EXPECT_EQ(prn_record, nullptr);
-    EXPECT_EQ(prn_active, 0);
+    EXPECT_EQ(prn_job().record, nullptr);
+    EXPECT_EQ(prn_job().active, 0);
     EXPECT_EQ(plot_job().settings.speed, 2);
     EXPECT_EQ(plot_job().settings.accel, 1);
     EXPECT_EQ(plot_job().settings.stripe_dist, 20);
@@ -116,7 +116,7 @@ TEST_F(PrintMode, LeavingPrintModeRestoresThePlotterExactlyAsItWas)
     prn_start();
     prn_start();
     prn_end();
-    EXPECT_EQ(prn_active, 0);
+    EXPECT_EQ(prn_job().active, 0);
     EXPECT_EQ(plot_job().window.tool, 4);
 }
 
@@ -150,8 +150,8 @@ int begin_job(DocContext*)
 {
     calls().log.push_back("job");
     if (calls().refuse_job) return 0;
-    prn_record->copies_left = std::max(1, plot_job().pages);
-    prn_record->copies_per_run = 2;
+    prn_job().record->copies_left = std::max(1, plot_job().pages);
+    prn_job().record->copies_per_run = 2;
     return 1;
 }
 int end_job(DocContext*)
@@ -161,10 +161,10 @@ int end_job(DocContext*)
 }
 int begin_copy(DocContext*)
 {
-    calls().log.push_back("copy " + std::to_string(prn_record->copies_this_run));
-    calls().fill_seen = prn_record->fill;
+    calls().log.push_back("copy " + std::to_string(prn_job().record->copies_this_run));
+    calls().fill_seen = prn_job().record->fill;
     calls().hatch_seen = plot_job().output.hatch_on;
-    calls().flags_seen = prn_record->flags;
+    calls().flags_seen = prn_job().record->flags;
     return 1;
 }
 int end_copy(DocContext*)
@@ -210,10 +210,10 @@ class PrintJob : public PrintMode {
     void start(int16_t postscript)
     {
         prn_start();
-        ASSERT_NE(prn_record, nullptr);
-        prn_hooks = PrintHooks{begin_job, end_job, begin_copy, end_copy, begin_page, end_page};
-        prn_record->postscript = postscript;
-        prn_record->px_per_mm_x = prn_record->px_per_mm_y = 600 / 25.4;
+        ASSERT_NE(prn_job().record, nullptr);
+        prn_job().hooks = PrintHooks{begin_job, end_job, begin_copy, end_copy, begin_page, end_page};
+        prn_job().record->postscript = postscript;
+        prn_job().record->px_per_mm_x = prn_job().record->px_per_mm_y = 600 / 25.4;
     }
     std::unique_ptr<DocContext> ctx;
     int16_t select[2] = {};
@@ -245,7 +245,7 @@ TEST_F(PrintJob, ARefusedStartPrintsNothingButStillEndsTheJob)
     plot_job().output.hatch_on = 1;
     EXPECT_EQ(prn_print_job(ctx.get()), 0);
     EXPECT_EQ(calls().log, (std::vector<std::string>{"job", "end job"}));
-    EXPECT_EQ(prn_record->ps_points, nullptr);
+    EXPECT_EQ(prn_job().record->ps_points, nullptr);
     EXPECT_EQ(plot_job().output.hatch_on, 0) << "the fill switch as the record had it";
 }
 
@@ -341,7 +341,7 @@ TEST_F(PrintJob, PlugInsReachTheEpsBracketsThroughThePrintRequests)
     std::vector<std::string> lines;
     static std::vector<std::string>* sink = nullptr;
     sink = &lines;
-    prn_record->postscript = 1;
+    prn_job().record->postscript = 1;
     plot_job().hooks.drv_send = [](PortChannel*, const char* text, int32_t) {
         sink->emplace_back(text);
         return 1;

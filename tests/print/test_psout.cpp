@@ -277,7 +277,7 @@ TEST_F(PsWriter, TheEpsBracketsAreWrittenOnlyForAPostScriptDevice)
     record.postscript = 0;
     EXPECT_EQ(ps_begin_epsf(nullptr), -19);
     EXPECT_EQ(ps_end_epsf(nullptr), -19);
-    prn_record = nullptr;
+    prn_job().record = nullptr;
     EXPECT_EQ(ps_begin_epsf(nullptr), -19);
     EXPECT_EQ(sent().lines.size(), 2u);
 }

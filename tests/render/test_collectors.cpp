@@ -88,7 +88,7 @@ class CollectorTest : public RenderTest {
     void TearDown() override
     {
         plot_job().window.hatch_fill = 0;
-        prn_record = nullptr;
+        prn_job().record = nullptr;
         RenderTest::TearDown();
     }
     static PathLayer* layer_at(OutlineContainer* c, int i)
@@ -248,7 +248,7 @@ TEST_F(CollectorTest, DeviceLayersReachPathOutAsTheCurrentLayerInTheirColour)
     int device = 0;
     PrintRecord printer{};
     printer.device = &device;
-    prn_record = &printer;
+    prn_job().record = &printer;
     record(MSG_CLASS_OBJECT);
     TestObject o(two_colours(), 0x00FF00);
     o.obj->color = 0x00FF00;
@@ -287,7 +287,7 @@ TEST_F(CollectorTest, PostScriptDevicesGetNoDeviceEvents)
     doc.draw.draw_to = to_dc;
     PrintRecord printer{};
     printer.postscript = 1;
-    prn_record = &printer;
+    prn_job().record = &printer;
     record(MSG_CLASS_OBJECT);
     TestObject o(two_colours());
     paint(&doc, o.obj);
