@@ -8,7 +8,7 @@
 #include "render/print/print.h"
 #include "core/settings.h"
 
-#include "../print/print_fixture.h"
+#include "../render/print/print_fixture.h"
 #include "../support/ipp_printer.h"
 #include "../support/need_tool.h"
 

@@ -8,7 +8,7 @@
 #include "platform/draw/dc.h"
 #include "platform/imaging/image.h"
 #include "render/bitmaps/bmpimage.h"
-#include "../support/need_tool.h"
+#include "../../support/need_tool.h"
 
 #include <tiffio.h>
 

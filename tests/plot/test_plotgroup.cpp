@@ -3,8 +3,8 @@
 // paths sent for the second; events of other contexts are ignored.
 #include "document/objframe.h"
 #include "plot/plotgroup.h"
-#include "../plot/plotjob_fixture.h"
-#include "../plot/tcp_listener.h"
+#include "plotjob_fixture.h"
+#include "tcp_listener.h"
 #include "../support/hp2xx.h"
 
 namespace {

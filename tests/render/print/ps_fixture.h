@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "../support/files.h"
-#include "../support/ghostscript.h"
-#include "../support/png_pixels.h"
-#include "../support/run_tool.h"
+#include "../../support/files.h"
+#include "../../support/ghostscript.h"
+#include "../../support/png_pixels.h"
+#include "../../support/run_tool.h"
 #include "core/bus.h"
 #include "exchange/expvec.h"
 #include "geometry/layer.h"

@@ -7,8 +7,8 @@
 #include "geometry/flatten.h"
 #include "plot/plotgroup.h"
 #include "plot/toolcomp.h"
-#include "../plot/plotjob_fixture.h"
-#include "../plot/tcp_listener.h"
+#include "plotjob_fixture.h"
+#include "tcp_listener.h"
 #include "../support/geos_oracle.h"
 #include "../support/hp2xx.h"
 

@@ -16,8 +16,8 @@
 #include "plot/plot.h"
 #include "render/print/print.h"
 
-#include "../support/png_pixels.h"
-#include "../support/run_tool.h"
+#include "../../support/png_pixels.h"
+#include "../../support/run_tool.h"
 
 #include <cstdlib>
 #include <filesystem>

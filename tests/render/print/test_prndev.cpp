@@ -3,10 +3,10 @@
 // by poppler and ghostscript.
 #include "platform/print/prndev.h"
 
-#include "../support/ipp_printer.h"
-#include "../support/ghostscript.h"
+#include "../../support/ipp_printer.h"
+#include "../../support/ghostscript.h"
 #include "print_fixture.h"
-#include "../support/need_tool.h"
+#include "../../support/need_tool.h"
 
 #include <regex>
 

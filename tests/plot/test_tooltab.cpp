@@ -6,7 +6,7 @@
 #include "plot/tooltab.h"
 #include "document/object.h"
 #include "ui/doccontext.h"
-#include "../plot/plotout_fixture.h"
+#include "plotout_fixture.h"
 #include "../support/files.h"
 
 #include <cstring>

@@ -19,7 +19,7 @@ namespace {
 
 using namespace docedit_test;
 
-class StatusLine : public DocFixture {
+class StatusLineValues : public DocFixture {
   protected:
     void SetUp() override
     {
@@ -93,7 +93,7 @@ class StatusLine : public DocFixture {
 
 // An expression typed into item 3 without "=" is evaluated; the field shows
 // the result and the selection moves so that the object's x equals it.
-TEST_F(StatusLine, PositionMovesTheSelection)
+TEST_F(StatusLineValues, PositionMovesTheSelection)
 {
     DocObject* a = object(OBJ_VECTOR, 10, 20, 20, 10);
     DocObject* b = object(OBJ_VECTOR, 50, 60, 5, 5);
@@ -112,7 +112,7 @@ TEST_F(StatusLine, PositionMovesTheSelection)
 
 // A 20 x 10 rectangle given width 40 becomes 40 x 20; a frame 40 x 10; one
 // undo step brings the old size back.
-TEST_F(StatusLine, SizeKeepsProportionsButAFrame)
+TEST_F(StatusLineValues, SizeKeepsProportionsButAFrame)
 {
     const struct {
         int32_t type;
@@ -145,7 +145,7 @@ TEST_F(StatusLine, SizeKeepsProportionsButAFrame)
 
 // Under FRAME_SIZE_SWAP a single frame takes the width from item 7 and the
 // height from item 6.
-TEST_F(StatusLine, FrameSizeSwap)
+TEST_F(StatusLineValues, FrameSizeSwap)
 {
     app_options->frame_size_swap = 1;
     DocObject* f = object(OBJ_FRAME, 0, 0, 20, 10);
@@ -160,7 +160,7 @@ TEST_F(StatusLine, FrameSizeSwap)
 
 // A locked object is neither moved nor resized; a typed 0 changes nothing
 // and records nothing; other items are ignored.
-TEST_F(StatusLine, LockedZeroAndOtherItemsChangeNothing)
+TEST_F(StatusLineValues, LockedZeroAndOtherItemsChangeNothing)
 {
     DocObject* o = object(OBJ_VECTOR, 10, 20, 20, 10);
     doc.current_object = o;

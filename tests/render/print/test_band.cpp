@@ -6,9 +6,9 @@
 #include "document/object.h"
 #include "plot/plotsend.h"
 
-#include "../support/pools.h"
+#include "../../support/pools.h"
 #include "print_fixture.h"
-#include "../support/need_tool.h"
+#include "../../support/need_tool.h"
 
 #include <cmath>
 

@@ -6,8 +6,8 @@
 #include "fonts/fontmgr.h"
 #include "plot/plotgroup.h"
 #include "plot/weed.h"
-#include "../plot/plotjob_fixture.h"
-#include "../plot/tcp_listener.h"
+#include "plotjob_fixture.h"
+#include "tcp_listener.h"
 #include "../support/hp2xx.h"
 
 #include <algorithm>

@@ -8,12 +8,12 @@
 #include "render/bitmaps/bmpimage.h"
 #include "plot/driver.h"
 
-#include "../support/files.h"
+#include "../../support/files.h"
 #include "core/sysutil.h"
-#include "../support/ghostscript.h"
+#include "../../support/ghostscript.h"
 #include "print_fixture.h"
 #include "ui/doccontext.h"
-#include "../support/need_tool.h"
+#include "../../support/need_tool.h"
 
 #include <cmath>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include "plot/driver.h"
 #include "plot/extent.h"
 #include "ui/doccontext.h"
-#include "../plot/plotout_fixture.h"
+#include "plotout_fixture.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -13,7 +13,7 @@
 #include "ui/doccontext.h"
 #include "ui/menu.h"
 #include "ui/panel.h"
-#include "../plot/plotout_fixture.h"
+#include "plotout_fixture.h"
 
 #include <cmath>
 #include <string>
