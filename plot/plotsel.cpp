@@ -449,7 +449,7 @@ int plotter_settings_dialog(DocContext* doc)
 int16_t plot_query_still_sending(DocContext* ctx)
 {
     PortChannel& plotter = plot_job().settings.port;
-    if (!is_open(plotter) && !is_open(port_channels[PORT_CHANNEL_SENDER])) return 1;
+    if (!is_open(plotter) && !is_open(port_channel(PORT_CHANNEL_SENDER))) return 1;
     char text[256], go_on[256], stop[256];
     sys_load_string(STR_STILL_SENDING, text);
     sys_load_string(STR_GO_ON, go_on);

@@ -142,9 +142,15 @@ int16_t read_line_serial(PortChannel* ch, char* buffer)
     return 0;
 }
 
+// The second port record.
+PortChannel g_channels[2] = {closed_channel(), closed_channel()};
+
 }  // namespace
 
-PortChannel port_channels[2] = {closed_channel(), closed_channel()};
+PortChannel& port_channel(int which)
+{
+    return g_channels[which];
+}
 
 // ---------------------------------------------------------------- helpers of the kinds
 
@@ -228,15 +234,15 @@ int port_module_init()
 {
     // A peer that hangs up must give an error code, never end the program.
     signal(SIGPIPE, SIG_IGN);
-    port_channels[PORT_CHANNEL_SENDER] = closed_channel();
-    port_channels[PORT_CHANNEL_TABLET] = closed_channel();
+    port_channel(PORT_CHANNEL_SENDER) = closed_channel();
+    port_channel(PORT_CHANNEL_TABLET) = closed_channel();
     s_first_write = s_first_read = false;
     return 0;
 }
 
 void port_module_exit()
 {
-    for (PortChannel& ch : port_channels) {
+    for (PortChannel& ch : g_channels) {
         if (ch.handle >= 0 || ch.channel_object) release(&ch);
         delete ch.channel_object;
         ch.channel_object = nullptr;

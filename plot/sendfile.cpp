@@ -70,7 +70,7 @@ bool s_spool_failed = false;
 
 PortChannel& sender_channel()
 {
-    return port_channels[PORT_CHANNEL_SENDER];
+    return port_channel(PORT_CHANNEL_SENDER);
 }
 
 std::string path_of(const FILE_SPEC& spec)

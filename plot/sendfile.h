@@ -5,8 +5,8 @@
 // other, to the current plotter's port in the background, through the
 // serial output spooler of plot/ports/spooler.h.
 //
-// The transfer uses the sender's own channel (port_channels
-// [PORT_CHANNEL_SENDER]), a copy of the plotter's channel made with its
+// The transfer uses the sender's own channel (port_channel
+// (PORT_CHANNEL_SENDER)), a copy of the plotter's channel made with its
 // device closed at every start. It ends when the spooler has sent the last
 // byte and the application's native message hook (docfile/filedlg.h)
 // notices it, or when the user stops it ("Stop" sends the description's

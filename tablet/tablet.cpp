@@ -29,7 +29,7 @@ const char* const tablet_type_names[8] = {"Kontron 16-Button", "GTCO",        "A
 
 namespace {
 
-PortChannel& tablet_port = port_channels[PORT_CHANNEL_TABLET];
+PortChannel& tablet_port = port_channel(PORT_CHANNEL_TABLET);
 
 // ---------------------------------------------------------------- settings keys
 

@@ -109,7 +109,7 @@ void edit_tablet_port(WINDOW dlg, SettingsDlgState* st)
         xvt_list_get_elt(types, xvt_list_get_sel_index(types), title, sizeof title);
     const int32_t saved = tablet_record().settings.type_id;
     tablet_record().settings.type_id = st->tab_type;
-    setup_port_dialog(&port_channels[PORT_CHANNEL_TABLET], nullptr, title,
+    setup_port_dialog(&port_channel(PORT_CHANNEL_TABLET), nullptr, title,
                       [](PortChannel*) { tablet_serial_defaults(); });
     tablet_record().settings.type_id = saved;
 }

@@ -492,18 +492,25 @@ DrvClock drv_clock_system()
     return DrvClock{system_now, system_pause};
 }
 
-DrvClock drv_clock = drv_clock_system();
+namespace {
+DrvClock g_clock = drv_clock_system();
+}  // namespace
+
+DrvClock& drv_clock()
+{
+    return g_clock;
+}
 
 int drv_wait(long ms, bool (*done)(void* arg), void* arg)
 {
-    const long start = drv_clock.now();
+    const long start = drv_clock().now();
     for (;;) {
         xvt_app_process_pending_events();
         if (done && done(arg)) return DRV_WAIT_DONE;
         if (plot_job().output.abort) return DRV_WAIT_ABORTED;
-        const long left = ms - (drv_clock.now() - start);
+        const long left = ms - (drv_clock().now() - start);
         if (left <= 0) return DRV_WAIT_TIMEOUT;
-        drv_clock.pause(left);
+        drv_clock().pause(left);
     }
 }
 

@@ -204,7 +204,7 @@ struct DrvClock {
     long (*now)();
     void (*pause)(long ms);
 };
-extern DrvClock drv_clock;
+DrvClock& drv_clock();
 // The default clock.
 DrvClock drv_clock_system();
 

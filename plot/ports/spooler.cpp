@@ -76,7 +76,7 @@ int send_timer_proc(long, void*)
             sendfile_job().finished = 1;
         return 1;
     }
-    PortChannel* ch = &port_channels[PORT_CHANNEL_SENDER];
+    PortChannel* ch = &port_channel(PORT_CHANNEL_SENDER);
     const PortKindClass* cls = port_kind_class(ch->kind);
     int32_t n = std::min(step_of(s).bytes, s->buf_len - s->buf_pos);
     if (!s->buffer || !cls || !cls->write_now || ch->handle < 0) return 1;

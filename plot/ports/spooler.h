@@ -3,7 +3,7 @@
 // usable while a file goes out, and reports the percentage done.
 //
 // It works on the file sender's SendFileState (plot/sendfile.h) and the
-// sender's channel (port_channels[PORT_CHANNEL_SENDER]), both opened and
+// sender's channel (port_channel(PORT_CHANNEL_SENDER)), both opened and
 // closed by the file sender. Everything runs on the user-interface thread;
 // a tick never blocks longer than one write of at most 256 bytes.
 #pragma once

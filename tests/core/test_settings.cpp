@@ -31,7 +31,7 @@ std::string plot_state()
     const PlotParams& p = plot_job().params;
     const PlotWindow& w = plot_job().window;
     const TabletSettings& t = tablet_record().settings;
-    const PortChannel& c = port_channels[PORT_CHANNEL_TABLET];
+    const PortChannel& c = port_channel(PORT_CHANNEL_TABLET);
     s << p.measure << '|' << p.legend_on << ',' << p.legend_file.dir.path << ',' << p.legend_file.name << '|'
       << p.fill_distance << '|' << p.return_pos << '|' << w.weed_dist << ',' << w.weed_type << ',' << w.weed_flags
       << ',' << w.weed_dist_per_obj << ',' << w.weed_dist_around_obj << '|' << t.type_id << ',' << t.configured << ','
@@ -320,7 +320,7 @@ TEST_F(Settings, ProgramWrittenFileReadsBackIdentically)
     tablet_record().settings.width = 457.2;
     tablet_record().settings.height = 304.8;
     tablet_record().settings.resolution = 0;  // only read
-    PortChannel& tab = port_channels[PORT_CHANNEL_TABLET];
+    PortChannel& tab = port_channel(PORT_CHANNEL_TABLET);
     tab.baud_index = 9;
     tab.data_bits_index = 2;
     tab.stop_bits_index = 0;
@@ -344,7 +344,7 @@ TEST_F(Settings, ProgramWrittenFileReadsBackIdentically)
     plot_job().copydist_x = plot_job().copydist_y = plot_job().segoverlap_x = plot_job().segoverlap_y = -7;
     plot_job().quality = -7;
     tablet_record().settings = TabletSettings{};
-    port_channels[PORT_CHANNEL_TABLET] = PortChannel{};
+    port_channel(PORT_CHANNEL_TABLET) = PortChannel{};
     load_settings(-1);
     app_options->file_port = 0;  // set by the read; not part of what was saved
     std::string got = state();

@@ -21,7 +21,7 @@ class CncTest : public DialectTest {
     void SetUp() override
     {
         DialectTest::SetUp();
-        drv_clock = DrvClock{xvt_headless_now, xvt_headless_advance};
+        drv_clock() = DrvClock{xvt_headless_now, xvt_headless_advance};
         plot_job().params.initfile_on = 0;
         plot_job().params.arc_min_angle = 0.1;
         messages();
@@ -30,7 +30,7 @@ class CncTest : public DialectTest {
     {
         if (plot_job().hooks.drv_phase) plot_job().hooks.drv_phase(&ctx, DRV_PHASE_CLOSE);
         drv_record_free();
-        drv_clock = drv_clock_system();
+        drv_clock() = drv_clock_system();
         plot_job().params.initfile_on = 0;
         plot_job().output.abort = 0;
         DialectTest::TearDown();

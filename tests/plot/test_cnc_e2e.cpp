@@ -100,7 +100,7 @@ class CncE2E : public PlotJobTest {
     {
         PlotJobTest::SetUp();
         ASSERT_EQ(settings_init(), 0);
-        drv_clock = drv_clock_system();
+        drv_clock() = drv_clock_system();
     }
     void TearDown() override
     {

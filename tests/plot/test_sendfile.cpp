@@ -299,8 +299,8 @@ TEST_F(SendFile, TheDialogSendsAFileWhole)
     EXPECT_EQ(sendfile_job().busy, 1);
     EXPECT_EQ(text_of(dlg, SENDFILE_START), "Stop");
     EXPECT_FALSE(enabled(dlg, SENDFILE_CHOOSE));
-    EXPECT_EQ(port_channels[PORT_CHANNEL_SENDER].flags & PORT_FLAG_NEVER_ASK, PORT_FLAG_NEVER_ASK);
-    EXPECT_STREQ(port_channels[PORT_CHANNEL_SENDER].job_name, "T.SPO");
+    EXPECT_EQ(port_channel(PORT_CHANNEL_SENDER).flags & PORT_FLAG_NEVER_ASK, PORT_FLAG_NEVER_ASK);
+    EXPECT_STREQ(port_channel(PORT_CHANNEL_SENDER).job_name, "T.SPO");
 
     // 256 bytes every 100 ms: six ticks and a piece, then the end.
     for (int i = 0; i < 9 && sendfile_job().busy; ++i) xvt_headless_advance(100);
@@ -308,7 +308,7 @@ TEST_F(SendFile, TheDialogSendsAFileWhole)
     EXPECT_EQ(test_files::slurp(port_out_), data);
     EXPECT_EQ(text_of(dlg, SENDFILE_START), "Start") << "the buttons show the end";
     EXPECT_TRUE(enabled(dlg, SENDFILE_CHOOSE));
-    EXPECT_EQ(port_channels[PORT_CHANNEL_SENDER].handle, -1);
+    EXPECT_EQ(port_channel(PORT_CHANNEL_SENDER).handle, -1);
     EXPECT_EQ(sendfile_job().state->file, -1);
     EXPECT_EQ(sendfile_job().state->buffer, nullptr);
     EXPECT_EQ(sendfile_job().timer_id, -1);
@@ -389,7 +389,7 @@ TEST_F(SendFile, FailedStartsTellWhyAndLeaveNothingOpen)
         xvt_headless_click_id(sendfile_job().dialog, SENDFILE_START);
         EXPECT_EQ(messages(), (std::vector<std::string>{c.message}));
         EXPECT_EQ(sendfile_job().busy, 0);
-        EXPECT_EQ(port_channels[PORT_CHANNEL_SENDER].handle, -1) << "the port is closed at once";
+        EXPECT_EQ(port_channel(PORT_CHANNEL_SENDER).handle, -1) << "the port is closed at once";
         EXPECT_EQ(sendfile_job().timer_id, -1);
         EXPECT_EQ(text_of(sendfile_job().dialog, SENDFILE_START), "Start");
     }
@@ -450,7 +450,7 @@ TEST_F(SendFile, ClosingWhileSendingAsksFirst)
     EXPECT_EQ(plot_query_still_sending(&doc), 1);
     EXPECT_EQ(asked(), 2u);
     EXPECT_EQ(sendfile_job().busy, 0);
-    EXPECT_EQ(port_channels[PORT_CHANNEL_SENDER].handle, -1);
+    EXPECT_EQ(port_channel(PORT_CHANNEL_SENDER).handle, -1);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ class SettingsPlot : public ScratchTest {
     {
         plot_job_reset();
         tablet_record().settings = TabletSettings{};
-        port_channels[PORT_CHANNEL_TABLET] = PortChannel{};
+        port_channel(PORT_CHANNEL_TABLET) = PortChannel{};
     }
     // Two described plotters with the same keys, read from a description
     // file in the program's data directory.
@@ -107,7 +107,7 @@ TEST_F(SettingsPlot, MainSectionKeysAndTheirDefaults)
     EXPECT_EQ(tablet_record().settings.width, 300.0);
     EXPECT_EQ(tablet_record().settings.height, 300.0);
     EXPECT_EQ(tablet_record().settings.resolution, 0.0);
-    const PortChannel& t = port_channels[PORT_CHANNEL_TABLET];
+    const PortChannel& t = port_channel(PORT_CHANNEL_TABLET);
     EXPECT_EQ(t.baud_index, 8);
     EXPECT_EQ(t.data_bits_index, 3);
     EXPECT_EQ(t.stop_bits_index, 2);
@@ -120,7 +120,7 @@ TEST_F(SettingsPlot, MainSectionKeysAndTheirDefaults)
     // Values read with their corrections.
     spit(path, "[Morvek]\nTAB_RES=200\nTAB_ID=0\nTAB_HARDPROT=0\nLEGEND_ON=1\nMEASURE=1\n"
                "[Cutter XY]\nBAUDRATE=3\n");
-    port_channels[PORT_CHANNEL_TABLET].handshake_line = 5;
+    port_channel(PORT_CHANNEL_TABLET).handshake_line = 5;
     load_settings(-1);
     EXPECT_DOUBLE_EQ(tablet_record().settings.resolution, 0.005);
     EXPECT_EQ(tablet_record().settings.configured, 1);
@@ -350,7 +350,7 @@ TEST_F(SettingsPlot, FullFileIsWrittenByteForByte)
     tablet_record().settings.type_id = 4;
     tablet_record().settings.width = 457.2;
     tablet_record().settings.height = 304.8;
-    PortChannel& tab = port_channels[PORT_CHANNEL_TABLET];
+    PortChannel& tab = port_channel(PORT_CHANNEL_TABLET);
     tab.baud_index = 9;
     tab.data_bits_index = 2;
     tab.stop_bits_index = 0;

@@ -22,7 +22,7 @@ class Spooler : public PortTest {
         sendfile_job().state = &state_;
         out_ = dir_ + "/send.plt";
         std::ofstream(out_).flush();
-        PortChannel& ch = port_channels[PORT_CHANNEL_SENDER];
+        PortChannel& ch = port_channel(PORT_CHANNEL_SENDER);
         ch = channel(PORT_KIND_FILE, PORT_FLAG_NEVER_ASK);
         set_path(ch, out_);
         ASSERT_EQ(port_open(&ch, 20, 450), 0);
@@ -94,7 +94,7 @@ TEST_F(Spooler, SpeedStepsSetPieceAndPeriod)
         long period, bytes;
     } cases[] = {{0, 200, 128}, {1, 150, 192}, {2, 100, 256}};
     for (const Case& c : cases) {
-        ASSERT_EQ(port_open(&port_channels[PORT_CHANNEL_SENDER], 20, 450), 0);  // empties the file
+        ASSERT_EQ(port_open(&port_channel(PORT_CHANNEL_SENDER), 20, 450), 0);  // empties the file
         load(2000, c.speed);
         send_timer_start();
         xvt_headless_advance(c.period - 1);
@@ -168,7 +168,7 @@ TEST_F(Spooler, HeldSerialLineLetsTicksPass)
 {
     Pty pty;
     ASSERT_GE(pty.master, 0);
-    PortChannel& ch = port_channels[PORT_CHANNEL_SENDER];
+    PortChannel& ch = port_channel(PORT_CHANNEL_SENDER);
     port_close(&ch);
     ch = channel(PORT_KIND_SERIAL, PORT_FLAG_NEVER_ASK);
     set_path(ch, pty.name);

@@ -57,7 +57,7 @@ class TabletLine {
         tablet_record().settings.type_id = type;
         tablet_record().settings.configured = type != TABLET_NONE;
         tablet_serial_defaults();
-        PortChannel& ch = port_channels[PORT_CHANNEL_TABLET];
+        PortChannel& ch = port_channel(PORT_CHANNEL_TABLET);
         std::snprintf(ch.path, sizeof ch.path, "%s", pty.name.c_str());
     }
     // Everything the tablet sent within ms milliseconds (early once want
@@ -98,11 +98,11 @@ inline std::atomic<int>& purges()
 }
 inline int16_t channel_read(char* byte)
 {
-    return port_read_byte(&port_channels[PORT_CHANNEL_TABLET], byte);
+    return port_read_byte(&port_channel(PORT_CHANNEL_TABLET), byte);
 }
 inline void channel_purge()
 {
-    port_purge_input(&port_channels[PORT_CHANNEL_TABLET]);
+    port_purge_input(&port_channel(PORT_CHANNEL_TABLET));
     ++purges();
 }
 inline void channel_wait(int ms)

@@ -35,7 +35,7 @@ class TabletDriver : public PortTest {
         tablet_set_byte_source(nullptr);
         tablet_close(nullptr);
         tablet_record().settings = TabletSettings{-1, 0, 300, 300, 0};
-        port_channels[PORT_CHANNEL_TABLET].path[0] = 0;
+        port_channel(PORT_CHANNEL_TABLET).path[0] = 0;
         PortTest::TearDown();
     }
     // Opens the tablet of the type on a new slave.
@@ -108,7 +108,7 @@ TEST_F(TabletDriver, OpeningSendsTheTypesInitialisationAndClosingEndsAnAristo)
         EXPECT_EQ(tablet_record().mapping.x, &tablet_record().state.x);
         tablet_close(nullptr);
         EXPECT_EQ(line().sent(1000, c.on_close.size()) + line().sent(20), c.on_close);
-        EXPECT_EQ(port_channels[PORT_CHANNEL_TABLET].handle, -1);
+        EXPECT_EQ(port_channel(PORT_CHANNEL_TABLET).handle, -1);
         EXPECT_EQ(tablet_record().mapping.x, nullptr);
         EXPECT_EQ(tablet_record().mapping.button, nullptr);
     }
@@ -146,7 +146,7 @@ TEST_F(TabletDriver, TheLineSettingsFollowTheTypesDefaults)
     for (const Case& c : cases) {
         SCOPED_TRACE("type " + std::to_string(c.type));
         open_type(c.type);
-        const PortChannel& ch = port_channels[PORT_CHANNEL_TABLET];
+        const PortChannel& ch = port_channel(PORT_CHANNEL_TABLET);
         EXPECT_EQ(ch.data_bits_index, c.data_bits_index);
         EXPECT_EQ(ch.parity_index, c.parity_index);
         termios t{};
@@ -174,21 +174,21 @@ TEST_F(TabletDriver, OpeningFailsWithTheTransferMessage)
         xvt_headless_clear_shown();
         EXPECT_EQ(tablet_open(nullptr), 0) << type;
         EXPECT_EQ(last_message().rfind("Datentransfer zum Digitizer", 0), 0u) << type;
-        EXPECT_EQ(port_channels[PORT_CHANNEL_TABLET].handle, -1);
+        EXPECT_EQ(port_channel(PORT_CHANNEL_TABLET).handle, -1);
         EXPECT_EQ(tablet_record().mapping.y, &tablet_record().state.y);
     }
     line().point_channel_here(TABLET_GTCO);
-    std::snprintf(port_channels[PORT_CHANNEL_TABLET].path, sizeof port_channels[0].path, "%s", "/dev/no-such-tablet");
+    std::snprintf(port_channel(PORT_CHANNEL_TABLET).path, sizeof port_channel(0).path, "%s", "/dev/no-such-tablet");
     xvt_headless_clear_shown();
     EXPECT_EQ(tablet_open(nullptr), 0);
     EXPECT_EQ(xvt_headless_shown().size(), 1u);
-    EXPECT_EQ(port_channels[PORT_CHANNEL_TABLET].handle, -1);
+    EXPECT_EQ(port_channel(PORT_CHANNEL_TABLET).handle, -1);
 
     open_type(TABLET_GTCO);
     xvt_headless_clear_shown();
     EXPECT_EQ(tablet_open(nullptr), 0);
     EXPECT_TRUE(xvt_headless_shown().empty()) << "an open tablet refuses without a message";
-    EXPECT_NE(port_channels[PORT_CHANNEL_TABLET].handle, -1);
+    EXPECT_NE(port_channel(PORT_CHANNEL_TABLET).handle, -1);
 }
 
 // Recorded packets of each format, written after the poll discarded what
@@ -281,7 +281,7 @@ TEST_F(TabletDriver, PacketsOfEachFormatDecode)
 TEST_F(TabletDriver, MissingBytesRestartAndThreeFailuresEndThePoll)
 {
     open_type(TABLET_KONTRON);
-    port_set_timeout(&port_channels[PORT_CHANNEL_TABLET], 3);  // 300 ms a byte
+    port_set_timeout(&port_channel(PORT_CHANNEL_TABLET), 3);  // 300 ms a byte
     const Bytes stale = kontron(9, 1000, 1000), fresh = kontron(2, 4000, 5000);
     // Ten bytes, then nothing until the read has given up once and
     // discarded them.
@@ -303,7 +303,7 @@ TEST_F(TabletDriver, ThePortKeyTakesADevicePathOrANumber)
     const std::string path = dir_ + "/morvek.ini";
     const IniTable* tables[] = {&tablet_table};
     ASSERT_EQ(ini_set_file(path.c_str()), 0);
-    PortChannel& ch = port_channels[PORT_CHANNEL_TABLET];
+    PortChannel& ch = port_channel(PORT_CHANNEL_TABLET);
     struct Case {
         const char* stored;
         const char* path;

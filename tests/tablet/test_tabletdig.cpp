@@ -51,7 +51,7 @@ class TabletDig : public DigiTest {
         tablet_close(nullptr);
         port_module_exit();
         tablet_record().settings = TabletSettings{-1, 0, 300, 300, 0};
-        port_channels[PORT_CHANNEL_TABLET].path[0] = 0;
+        port_channel(PORT_CHANNEL_TABLET).path[0] = 0;
         digi_tablet_cells();
         os_sound_set_player(nullptr);
         sys_dblclick_ms = saved_dblclick;
@@ -317,7 +317,7 @@ TEST_F(TabletDig, ButtonsEnterAClosedLoopThatUndoRemoves)
     EXPECT_FALSE(tablet_record().flags.in_use);
     EXPECT_EQ(tool_list_digitize[14], DIGI_CELL_TABLET_ON);
     EXPECT_EQ(d->tablet_button, 0);
-    EXPECT_NE(port_channels[PORT_CHANNEL_TABLET].handle, -1) << "the editor keeps the tablet open";
+    EXPECT_NE(port_channel(PORT_CHANNEL_TABLET).handle, -1) << "the editor keeps the tablet open";
     EXPECT_EQ(tablet_record().mapping.nesting, 0);
 
     ASSERT_EQ(int(digi_state()->table.count), 2);

@@ -32,7 +32,7 @@ class GeneralSettings : public FontEnv {
         ASSERT_EQ(settings_add_table(&tablet_table), 0);
         ASSERT_EQ(font_init(), 0);
         saved_tablet_ = tablet_record().settings;
-        saved_port_ = port_channels[PORT_CHANNEL_TABLET];
+        saved_port_ = port_channel(PORT_CHANNEL_TABLET);
         saved_unit_ = settings_unit;
         tablet_record().settings = TabletSettings{TABLET_GTCO, 1, 300, 200, 0};
         settings_unit = 0;
@@ -41,7 +41,7 @@ class GeneralSettings : public FontEnv {
     {
         EXPECT_TRUE(xvt_headless_faults().empty());
         tablet_record().settings = saved_tablet_;
-        port_channels[PORT_CHANNEL_TABLET] = saved_port_;
+        port_channel(PORT_CHANNEL_TABLET) = saved_port_;
         settings_unit = saved_unit_;
         font_exit();
         settings_exit();
