@@ -189,15 +189,15 @@ static void select_help()
 
 static void create_fonts()
 {
-    app_font_12 = xvt_font_create_family(app_font_family, 12, XVT_FS_NONE);
-    app_font_8 = xvt_font_create_family(app_font_family, 8, XVT_FS_NONE);
-    app_font_fixed = xvt_font_create_family("fixed", 9, XVT_FS_NONE);
-    app_font_7 = xvt_font_create_family(app_font_family, 7, XVT_FS_NONE);
+    sys_look().font_12 = xvt_font_create_family(app_font_family, 12, XVT_FS_NONE);
+    sys_look().font_8 = xvt_font_create_family(app_font_family, 8, XVT_FS_NONE);
+    sys_look().font_fixed = xvt_font_create_family("fixed", 9, XVT_FS_NONE);
+    sys_look().font_7 = xvt_font_create_family(app_font_family, 7, XVT_FS_NONE);
 }
 
 static void destroy_fonts()
 {
-    for (XVT_FNTID* f : {&app_font_8, &app_font_12, &app_font_fixed, &app_font_7}) {
+    for (XVT_FNTID* f : {&sys_look().font_8, &sys_look().font_12, &sys_look().font_fixed, &sys_look().font_7}) {
         if (*f) xvt_font_destroy(*f);
         *f = nullptr;
     }

@@ -299,7 +299,7 @@ long classify(DocContext* doc, LoopState& s, int32_t button, bool pressed, bool&
     doc->press_v = doc->pointer_v;
     doc->press_h = doc->pointer_h;
     const uint32_t now = sys_ticks();
-    const bool single = !s.press_seen || now - s.press_time >= uint32_t(sys_dblclick_ms) ||
+    const bool single = !s.press_seen || now - s.press_time >= uint32_t(sys_look().dblclick_ms) ||
                         doc->interaction == IA_POINT_INPUT || button == TABLET_BTN_UNDO || button == TABLET_BTN_REDO;
     s.press_time = now;
     s.press_seen = true;

@@ -325,7 +325,7 @@ TEST_F(AppRun, StartsAndEndsEveryComponentInItsOrder)
     EXPECT_EQ(sys_screen_rect.right, 1600);
     EXPECT_STREQ(app_str_untitled, "ohne Namen-");
     EXPECT_STREQ(app_str_cancel, "Abbrechen");
-    ASSERT_NE(app_font_12, nullptr);
+    ASSERT_NE(sys_look().font_12, nullptr);
 
     steps.clear();
     pending_calls.clear();

@@ -38,7 +38,7 @@ class TabletDig : public DigiTest {
         played().clear();
         tablet_set_byte_source(&counted_channel);
         os_sound_set_player(record_sound);
-        saved_dblclick = sys_dblclick_ms;
+        saved_dblclick = sys_look().dblclick_ms;
         tablet_record().state = TabletState{-1, 0.01, nullptr, 0, 0, 0, 0};
         tablet_record().mapping = TabletMapping{nullptr, nullptr, nullptr, 0, 0, 0, 0, 1, 0, 1, 0};
         tablet_record().flags = TabletFlags{0, 0, 0};
@@ -54,7 +54,7 @@ class TabletDig : public DigiTest {
         port_channel(PORT_CHANNEL_TABLET).path[0] = 0;
         digi_tablet_cells();
         os_sound_set_player(nullptr);
-        sys_dblclick_ms = saved_dblclick;
+        sys_look().dblclick_ms = saved_dblclick;
     }
     void edit_square()
     {
@@ -276,7 +276,7 @@ TEST_F(TabletDig, CalibrationTakesThreePointsAndButton16TakesBack)
 TEST_F(TabletDig, ButtonsEnterAClosedLoopThatUndoRemoves)
 {
     edit_square();
-    sys_dblclick_ms = 0;  // every press is a press: the script runs at the polls' pace
+    sys_look().dblclick_ms = 0;  // every press is a press: the script runs at the polls' pace
     line.point_channel_here(TABLET_KONTRON);
     xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
     ASSERT_EQ(tool_select(d, TOOL_DIGITIZE), 0);
@@ -372,7 +372,7 @@ bool fails(const char*)
 TEST_F(TabletDig, TheSelectToolReceivesPressesDoublePressesAndControl)
 {
     edit_square();
-    sys_dblclick_ms = 1000;
+    sys_look().dblclick_ms = 1000;
     line.point_channel_here(TABLET_KONTRON);
     xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
     ASSERT_EQ(tool_select(d, TOOL_DIGITIZE), 0);
