@@ -249,7 +249,7 @@ static const AppStep k_init_steps[] = {
     CALL(bmp_preview_init),
     CALL(round_load_settings),
     CALL(col_bar_init),
-    CALL(plugin_init, app_debug_flag),
+    CALL(plugin_init, log_flags().debug),
     CALL(job_init),
     CALL(vec_init),
     CALL(logo_init),
@@ -441,7 +441,7 @@ static void process_command_line()
     };
     bool splash = app_process_args(app_args, print || count == 0, app_start_dir, actions);
     for (int i = 0; i < count; ++i) xvt_app_set_file_processed(i);
-    if (splash && !app_debug_flag) app_show_about_box();
+    if (splash && !log_flags().debug) app_show_about_box();
 }
 
 // ---------------------------------------------------------------------------

@@ -42,8 +42,12 @@ static constexpr double DEG = 0.017453292519;
 static constexpr double BIG = 1.7976931348623157e308;
 static constexpr double EMPTY_MAX = -1.7976931348623158e307;
 
-int32_t obj_handle_half_w = 3;
-int32_t obj_handle_half_h = 3;
+static HandleSize handle_size;
+
+HandleSize& obj_handle_size()
+{
+    return handle_size;
+}
 
 // Offsets that widen a handle by one pixel towards the inside of an
 // unrotated frame: XL, XR, YT, YB per handle.
@@ -58,17 +62,17 @@ static const int kHandleCursors[8] = {151, 154, 152, 153, 151, 154, 152, 153};
 void obj_handles_init(int screen_width)
 {
     const int32_t half = screen_width <= 640 ? 2 : screen_width <= 800 ? 3 : 4;
-    obj_handle_half_w = half;
-    obj_handle_half_h = half;
+    obj_handle_size().half_w = half;
+    obj_handle_size().half_h = half;
 }
 
 void obj_handle_rect(int i, int h, int v, RCT* out)
 {
     if (!out || i < 0 || i > 7) return;
-    int l = h - obj_handle_half_w + kHandleOffsets[i][0];
-    int r = h + obj_handle_half_w + kHandleOffsets[i][1];
-    int t = v - obj_handle_half_h + kHandleOffsets[i][2];
-    int b = v + obj_handle_half_h + kHandleOffsets[i][3];
+    int l = h - obj_handle_size().half_w + kHandleOffsets[i][0];
+    int r = h + obj_handle_size().half_w + kHandleOffsets[i][1];
+    int t = v - obj_handle_size().half_h + kHandleOffsets[i][2];
+    int b = v + obj_handle_size().half_h + kHandleOffsets[i][3];
     if (l > r) std::swap(l, r);
     if (t > b) std::swap(t, b);
     out->left = static_cast<short>(l);
@@ -380,10 +384,10 @@ void obj_calc_bbox(DocContext* doc, DocObject* obj)
     obj->bbox = box;
 
     const RCT r = view_world_to_window_rect(doc, box);
-    obj->screen_rect[0] = widen(r.top, -(obj_handle_half_h + 1), -32768);
-    obj->screen_rect[1] = widen(r.left, -(obj_handle_half_w + 1), -32768);
-    obj->screen_rect[2] = widen(r.bottom, obj_handle_half_h + 1, 32767);
-    obj->screen_rect[3] = widen(r.right, obj_handle_half_w + 1, 32767);
+    obj->screen_rect[0] = widen(r.top, -(obj_handle_size().half_h + 1), -32768);
+    obj->screen_rect[1] = widen(r.left, -(obj_handle_size().half_w + 1), -32768);
+    obj->screen_rect[2] = widen(r.bottom, obj_handle_size().half_h + 1, 32767);
+    obj->screen_rect[3] = widen(r.right, obj_handle_size().half_w + 1, 32767);
 }
 
 void obj_recompute(DocContext* doc, DocObject* o)

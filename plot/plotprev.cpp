@@ -619,7 +619,7 @@ void plotwin_draw_job(DocContext* plot_copy, int column, int row, int draw_objec
             if (c == 0 && r == 0) {
                 plot_job().window.first_frame = f;
                 plot_job().window.resize_handle =
-                    plotwin_handle_rect(f, y_down(), obj_handle_half_w, obj_handle_half_h);
+                    plotwin_handle_rect(f, y_down(), obj_handle_size().half_w, obj_handle_size().half_h);
             }
             if (margins && !one) {
                 const RCT mr = plotwin_margin_rect(l, p, y_down(), c, r);

@@ -624,7 +624,7 @@ int draw_outline_points(OutlineJob* job)
     DocContext* ctx = job->ctx;
     DocObject* obj = job->object;
     // The clock is read for the debug trace only.
-    const uint32_t started = app_debug_flag ? sys_ticks() : 0;
+    const uint32_t started = log_flags().debug ? sys_ticks() : 0;
     PointRun r{job, ctx, obj, ctx->draw_mode, false, false};
     r.events = (job->flags & OJF_EMIT) && !draw_mode_measuring(r.mode);
 
@@ -663,7 +663,7 @@ int draw_outline_points(OutlineJob* job)
     if ((ctx->kind & WINKIND_PLOT) && !plot_job().params.no_segmentation && r.mode != DRAW_MEASURE_EXTENT)
         plot_progress_step();
     if (r.mode == DRAW_MEASURE_GROUP) obj->frame = r.box;
-    if (app_debug_flag) log_trace("Time1:  %d   bOffsetOnly:%d", int(sys_ticks() - started), r.fast ? 1 : 0);
+    if (log_flags().debug) log_trace("Time1:  %d   bOffsetOnly:%d", int(sys_ticks() - started), r.fast ? 1 : 0);
     return 0;
 }
 

@@ -122,7 +122,7 @@ void drag_delta(DocContext* doc, const TextEditState* st, double* fx, double* fy
 
 int handle_half()
 {
-    return std::max<int32_t>(obj_handle_half_w, 2);
+    return std::max<int32_t>(obj_handle_size().half_w, 2);
 }
 
 void handle_at(PNT p, int16_t out[4])

@@ -547,7 +547,7 @@ void show_progress(int row, int rows, int band, int retries)
 {
     char text[96];
     std::snprintf(text, sizeof text, "Band# %d/%d", row, rows);
-    if (app_debug_flag) {
+    if (log_flags().debug) {
         const size_t n = std::strlen(text);
         std::snprintf(text + n, sizeof text - n, " (%d/%d)", band, retries);
         log_trace("%s", text);

@@ -191,8 +191,8 @@ TEST_F(FrameTest, HandleSizeFollowsTheScreenWidth)
     const int table[][2] = {{640, 2}, {641, 3}, {800, 3}, {801, 4}, {1920, 4}};
     for (const auto& row : table) {
         obj_handles_init(row[0]);
-        EXPECT_EQ(obj_handle_half_w, row[1]);
-        EXPECT_EQ(obj_handle_half_h, row[1]);
+        EXPECT_EQ(obj_handle_size().half_w, row[1]);
+        EXPECT_EQ(obj_handle_size().half_h, row[1]);
     }
     obj_handles_init(1024);
     RCT r;
