@@ -20,8 +20,8 @@
 #include "colour/colmatch.h"
 #include "colour/ctab.h"
 #include "colour/grad.h"
-#include "digitize/digi.h"
-#include "digitize/tablet.h"
+#include "pointedit/digi.h"
+#include "tablet/tablet.h"
 #include "docfile/docfile.h"
 #include "docfile/docinfo.h"
 #include "docfile/doclayout.h"
@@ -190,15 +190,15 @@ static void select_help()
 
 static void create_fonts()
 {
-    app_font_12 = xvt_font_create_family(app_font_family, 12, XVT_FS_NONE);
-    app_font_8 = xvt_font_create_family(app_font_family, 8, XVT_FS_NONE);
-    app_font_fixed = xvt_font_create_family("fixed", 9, XVT_FS_NONE);
-    app_font_7 = xvt_font_create_family(app_font_family, 7, XVT_FS_NONE);
+    sys_look().font_12 = xvt_font_create_family(app_font_family, 12, XVT_FS_NONE);
+    sys_look().font_8 = xvt_font_create_family(app_font_family, 8, XVT_FS_NONE);
+    sys_look().font_fixed = xvt_font_create_family("fixed", 9, XVT_FS_NONE);
+    sys_look().font_7 = xvt_font_create_family(app_font_family, 7, XVT_FS_NONE);
 }
 
 static void destroy_fonts()
 {
-    for (XVT_FNTID* f : {&app_font_8, &app_font_12, &app_font_fixed, &app_font_7}) {
+    for (XVT_FNTID* f : {&sys_look().font_8, &sys_look().font_12, &sys_look().font_fixed, &sys_look().font_7}) {
         if (*f) xvt_font_destroy(*f);
         *f = nullptr;
     }
@@ -250,7 +250,7 @@ static const AppStep k_init_steps[] = {
     CALL(bmp_preview_init),
     CALL(round_load_settings),
     CALL(col_bar_init),
-    CALL(plugin_init, app_debug_flag),
+    CALL(plugin_init, log_flags().debug),
     CALL(job_init),
     CALL(vec_init),
     CALL(logo_init),
@@ -442,7 +442,7 @@ static void process_command_line()
     };
     bool splash = app_process_args(app_args, print || count == 0, app_start_dir, actions);
     for (int i = 0; i < count; ++i) xvt_app_set_file_processed(i);
-    if (splash && !app_debug_flag) app_show_about_box();
+    if (splash && !log_flags().debug) app_show_about_box();
 }
 
 // ---------------------------------------------------------------------------

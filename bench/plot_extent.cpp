@@ -16,7 +16,7 @@ static void BM_ExtentAddAndCheck(benchmark::State& st)
     std::vector<DocObject> objects(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) objects[size_t(i)].id = i + 1;
     for (auto _ : st) {
-        plot_params.extent_table = new PlotExtentTable{};
+        plot_job().params.extent_table = new PlotExtentTable{};
         for (int i = 0; i < n; ++i) {
             const float box[4] = {20.0f, float(i), 10.0f, float(i + 5)};
             plot_extent_add(nullptr, &objects[size_t(i)], box, 0, 0);

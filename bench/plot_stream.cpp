@@ -203,11 +203,11 @@ class Setup {
         module_ = bus_subscribe(null_sink, MSG_CLASS_PORT, 100, 0);
         painter_ = bus_subscribe(painter, MSG_CLASS_OBJECT, 100, 0);
         override_ = PortOverride{module_, PORT_OVR_OPEN | PORT_OVR_CLOSE | PORT_OVR_ABORT_CLOSE | PORT_OVR_WRITE};
-        plot_override = &override_;
+        plot_job().port_override = &override_;
     }
     ~Setup()
     {
-        plot_override = nullptr;
+        plot_job().port_override = nullptr;
         bus_unsubscribe(module_);
         bus_unsubscribe(painter_);
         plot_exit();
@@ -234,12 +234,12 @@ class Setup {
             drect_add(box, o->bbox.left, o->bbox.bottom);
             drect_add(box, o->bbox.right, o->bbox.top);
         }
-        plot_output.plot_area = DRect{1300, 0, 0, 1300};
-        plot_params.plot_doc = &d.doc;
-        plot_params.job_origin_x = box.left;
-        plot_params.job_origin_y = box.bottom;
-        plot_params.job_width = plot_params.mirror_width = box.right - box.left;
-        plot_params.job_height = plot_params.mirror_height = box.top - box.bottom;
+        plot_job().output.plot_area = DRect{1300, 0, 0, 1300};
+        plot_job().params.plot_doc = &d.doc;
+        plot_job().params.job_origin_x = box.left;
+        plot_job().params.job_origin_y = box.bottom;
+        plot_job().params.job_width = plot_job().params.mirror_width = box.right - box.left;
+        plot_job().params.job_height = plot_job().params.mirror_height = box.top - box.bottom;
         calc_segments(&ctx, 1);
     }
 

@@ -12,8 +12,12 @@
 #include <cstring>
 #include <ctime>
 
-int16_t app_debug_flag = 0;
-int16_t log_debug_flags[4] = {0, 0, 0, 0};
+static LogFlags g_log_flags;
+
+LogFlags& log_flags()
+{
+    return g_log_flags;
+}
 
 static char g_log_name[1000];
 static int32_t g_ticks[5];
@@ -57,7 +61,7 @@ const IniTable log_table = ini_table(log_keys);
 int StartLogFile()
 {
     g_log_name[0] = '\0';
-    if (app_debug_flag) log_trace("*************************************\n**** debug started @ %s", time_text());
+    if (log_flags().debug) log_trace("*************************************\n**** debug started @ %s", time_text());
     std::memset(g_ticks, 0, sizeof g_ticks);
     std::memset(g_tick_start, 0, sizeof g_tick_start);
     const IniTable* tables[] = {&log_table};
@@ -88,7 +92,7 @@ int log_printf(const char* format, ...)
 
 int log_finish()
 {
-    if (app_debug_flag) {
+    if (log_flags().debug) {
         log_trace("open tempfiles: %i", sys_temp_count);
         log_trace("**** finished @ %s*************************************", time_text());
     }
@@ -97,7 +101,7 @@ int log_finish()
 
 int log_trace(const char* format, ...)
 {
-    if (!app_debug_flag || !format) return 1;
+    if (!log_flags().debug || !format) return 1;
     va_list ap;
     va_start(ap, format);
     trace_line(format, ap);
@@ -107,7 +111,7 @@ int log_trace(const char* format, ...)
 
 int log_trace_ticks(const char* format, ...)
 {
-    if (!app_debug_flag || !format) return 1;
+    if (!log_flags().debug || !format) return 1;
     char ticks[32];
     std::snprintf(ticks, sizeof ticks, "%10ld : ", os_tick_count());
     trace_out(ticks);
@@ -120,7 +124,7 @@ int log_trace_ticks(const char* format, ...)
 
 void log_debug_beep()
 {
-    if (app_debug_flag) xvt_scr_beep();
+    if (log_flags().debug) xvt_scr_beep();
 }
 
 static bool timer_ok(int index)
@@ -168,10 +172,10 @@ long log_debug_window_cb(WINDOW win, EVENT* ep)
     switch (ep->type) {
     case E_CREATE:
         for (int i = 0; i < 4; ++i) {
-            g_debug_work[i] = log_debug_flags[i];
+            g_debug_work[i] = log_flags().window[i];
             WINDOW box = xvt_win_get_ctl(win, 4 + i);
             if (!box) continue;
-            xvt_ctl_set_checked(box, log_debug_flags[i] != 0);
+            xvt_ctl_set_checked(box, log_flags().window[i] != 0);
             xvt_vobj_set_title(box, titles[i]);
         }
         break;
@@ -182,7 +186,7 @@ long log_debug_window_cb(WINDOW win, EVENT* ep)
             g_debug_work[i] = g_debug_work[i] ? 0 : 1;
             xvt_ctl_set_checked(xvt_win_get_ctl(win, id), g_debug_work[i] != 0);
         } else if (id == 1) {
-            for (int i = 0; i < 4; ++i) log_debug_flags[i] = g_debug_work[i];
+            for (int i = 0; i < 4; ++i) log_flags().window[i] = g_debug_work[i];
             xvt_vobj_destroy(win);
         } else if (id == 2) {
             xvt_vobj_destroy(win);

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 
-// 0 in normal operation; nothing in the program sets it.
-extern int16_t app_debug_flag;
-// The four flags of the debug window (index 0 to 3 for flags 1 to 4).
-extern int16_t log_debug_flags[4];
+// The debug switches of the log.
+struct LogFlags {
+    int16_t debug = 0;       // 0 in normal operation; nothing in the program sets it
+    int16_t window[4] = {};  // the four flags of the debug window (index 0 to 3 for flags 1 to 4)
+};
+LogFlags& log_flags();
 
 // Starts the log file: clears the name, reads "LOGFILE", truncates the file
 // and writes its first line. Returns 0; a file that cannot be made is

@@ -5,15 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
-int sys_dblclick_ms = 750;
-CPEN sys_3d_pen{};
-CBRUSH sys_3d_brush{};
-COLOR sys_3d_shadow = COLOR_BTNSHADOW, sys_3d_face = COLOR_BTNFACE, sys_3d_highlight = COLOR_BTNHIGHLIGHT,
-      sys_3d_text = COLOR_BLACK;
-XVT_FNTID app_font_12 = nullptr;
-XVT_FNTID app_font_8 = nullptr;
-XVT_FNTID app_font_fixed = nullptr;
-XVT_FNTID app_font_7 = nullptr;
+static SysLook look;
+
+SysLook& sys_look()
+{
+    return look;
+}
+
 const char* app_font_family = "courier";
 
 static bool wait_shown = false;
@@ -52,18 +50,18 @@ void sys_init_dblclick_time()
 {
     // The desktop's usual double-click time of 500 ms, with the half
     // added that the program allows.
-    sys_dblclick_ms = 500 * 3 / 2;
+    sys_look().dblclick_ms = 500 * 3 / 2;
 }
 
 void sys_init_3d_colors()
 {
-    sys_3d_shadow = COLOR_BTNSHADOW;
-    sys_3d_face = COLOR_BTNFACE;
-    sys_3d_highlight = COLOR_BTNHIGHLIGHT;
-    sys_3d_text = COLOR_BLACK;
+    sys_look().shadow_3d = COLOR_BTNSHADOW;
+    sys_look().face_3d = COLOR_BTNFACE;
+    sys_look().highlight_3d = COLOR_BTNHIGHLIGHT;
+    sys_look().text_3d = COLOR_BLACK;
     // Every display here has more than 8 bits per pixel.
-    sys_3d_pen = CPEN{1, PAT_SOLID, P_SOLID, XVT_MAKE_COLOR(0x87, 0x87, 0x87)};
-    sys_3d_brush = CBRUSH{PAT_SOLID, sys_3d_face};
+    sys_look().pen_3d = CPEN{1, PAT_SOLID, P_SOLID, XVT_MAKE_COLOR(0x87, 0x87, 0x87)};
+    sys_look().brush_3d = CBRUSH{PAT_SOLID, sys_look().face_3d};
 }
 
 long sys_start_timer(WINDOW win)

@@ -5,19 +5,22 @@
 
 #include "platform/toolkit/xvt.h"
 
-// 3/2 of the system's double-click time in milliseconds.
-extern int sys_dblclick_ms;
-// The pen and brush of 3-D frames.
-extern CPEN sys_3d_pen;
-extern CBRUSH sys_3d_brush;
-extern COLOR sys_3d_shadow, sys_3d_face, sys_3d_highlight, sys_3d_text;
-
-// The toolkit fonts of the program: the start-up (app/app.cpp) makes them
-// and destroys them at the end; null before and after.
-extern XVT_FNTID app_font_12;
-extern XVT_FNTID app_font_8;
-extern XVT_FNTID app_font_fixed;
-extern XVT_FNTID app_font_7;
+// What the program takes from the system's look: the double-click time,
+// the 3-D frames' pen, brush and colours, and its own toolkit fonts.
+struct SysLook {
+    int dblclick_ms = 750;  // 3/2 of the system's double-click time in milliseconds
+    CPEN pen_3d{};          // the pen and brush of 3-D frames
+    CBRUSH brush_3d{};
+    COLOR shadow_3d = COLOR_BTNSHADOW, face_3d = COLOR_BTNFACE, highlight_3d = COLOR_BTNHIGHLIGHT,
+          text_3d = COLOR_BLACK;
+    // The toolkit fonts of the program: the start-up (app/app.cpp) makes
+    // them and destroys them at the end; null before and after.
+    XVT_FNTID font_12 = nullptr;
+    XVT_FNTID font_8 = nullptr;
+    XVT_FNTID font_fixed = nullptr;
+    XVT_FNTID font_7 = nullptr;
+};
+SysLook& sys_look();
 extern const char* app_font_family;
 
 // Shows the wait cursor on the task window and remembers the cursor it

@@ -28,15 +28,15 @@ struct Pen {
 // The system colours read at start, with the toolkit's before that.
 COLOR face_colour()
 {
-    return sys_3d_face ? sys_3d_face : COLOR_BTNFACE;
+    return sys_look().face_3d ? sys_look().face_3d : COLOR_BTNFACE;
 }
 COLOR shadow_colour()
 {
-    return sys_3d_shadow ? sys_3d_shadow : COLOR_BTNSHADOW;
+    return sys_look().shadow_3d ? sys_look().shadow_3d : COLOR_BTNSHADOW;
 }
 COLOR highlight_colour()
 {
-    return sys_3d_highlight ? sys_3d_highlight : COLOR_BTNHIGHLIGHT;
+    return sys_look().highlight_3d ? sys_look().highlight_3d : COLOR_BTNHIGHLIGHT;
 }
 
 RCT make(int t, int l, int b, int r)

@@ -692,7 +692,7 @@ void doc_remove_tempfile(const char* name)
     if (os_remove(path.c_str()) == 0) {
         log_trace("del tf (%d) %s", sys_temp_count, name);
         if (sys_temp_count > 0) --sys_temp_count;
-    } else if (app_debug_flag) {
+    } else if (log_flags().debug) {
         log_trace("ERR del tf (%d) %s", sys_temp_count, name);
         dlg_message("ERR del tf (%d) %s", int(sys_temp_count), name);
     }

@@ -586,7 +586,7 @@ void grp_draw(DocContext* doc, DocObject* grp, int force)
         m->bbox = grp->bbox;
         if (!(doc->view_flags & VIEW_BITMAP) && m->type != OBJ_GROUP && m->type != OBJ_DOCREF)
             grp_measure_member(doc, grp, m);
-        if (device && plot_output.tool_mode)
+        if (device && plot_job().output.tool_mode)
             plot_object(doc, m, 0);
         else
             obj_draw(doc, m, force);

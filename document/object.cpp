@@ -247,7 +247,7 @@ static void set_defaults(DocContext* doc, DocObject* obj, int32_t type, int32_t 
     obj->flags = 0;
     obj->opmask = (doc->view_flags & VIEW_CACHE) ? 0u : static_cast<uint32_t>(OPM_NOVIEWCACHE);
     obj->name[0] = 0;
-    set_color(obj, app_debug_flag ? 0x030000FFu : 0x07000000u);
+    set_color(obj, log_flags().debug ? 0x030000FFu : 0x07000000u);
     obj->x = obj->y = 0.0;
     obj->width = obj->height = 0.0;
     obj->rotation = obj->slant = 0.0;

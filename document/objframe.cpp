@@ -41,8 +41,12 @@ static constexpr double DEG = 0.017453292519;
 static constexpr double BIG = 1.7976931348623157e308;
 static constexpr double EMPTY_MAX = -1.7976931348623158e307;
 
-int32_t obj_handle_half_w = 3;
-int32_t obj_handle_half_h = 3;
+static HandleSize handle_size;
+
+HandleSize& obj_handle_size()
+{
+    return handle_size;
+}
 
 // Offsets that widen a handle by one pixel towards the inside of an
 // unrotated frame: XL, XR, YT, YB per handle.
@@ -57,17 +61,17 @@ static const int kHandleCursors[8] = {151, 154, 152, 153, 151, 154, 152, 153};
 void obj_handles_init(int screen_width)
 {
     const int32_t half = screen_width <= 640 ? 2 : screen_width <= 800 ? 3 : 4;
-    obj_handle_half_w = half;
-    obj_handle_half_h = half;
+    obj_handle_size().half_w = half;
+    obj_handle_size().half_h = half;
 }
 
 void obj_handle_rect(int i, int h, int v, RCT* out)
 {
     if (!out || i < 0 || i > 7) return;
-    int l = h - obj_handle_half_w + kHandleOffsets[i][0];
-    int r = h + obj_handle_half_w + kHandleOffsets[i][1];
-    int t = v - obj_handle_half_h + kHandleOffsets[i][2];
-    int b = v + obj_handle_half_h + kHandleOffsets[i][3];
+    int l = h - obj_handle_size().half_w + kHandleOffsets[i][0];
+    int r = h + obj_handle_size().half_w + kHandleOffsets[i][1];
+    int t = v - obj_handle_size().half_h + kHandleOffsets[i][2];
+    int b = v + obj_handle_size().half_h + kHandleOffsets[i][3];
     if (l > r) std::swap(l, r);
     if (t > b) std::swap(t, b);
     out->left = static_cast<short>(l);
@@ -379,10 +383,10 @@ void obj_calc_bbox(DocContext* doc, DocObject* obj)
     obj->bbox = box;
 
     const RCT r = view_world_to_window_rect(doc, box);
-    obj->screen_rect[0] = widen(r.top, -(obj_handle_half_h + 1), -32768);
-    obj->screen_rect[1] = widen(r.left, -(obj_handle_half_w + 1), -32768);
-    obj->screen_rect[2] = widen(r.bottom, obj_handle_half_h + 1, 32767);
-    obj->screen_rect[3] = widen(r.right, obj_handle_half_w + 1, 32767);
+    obj->screen_rect[0] = widen(r.top, -(obj_handle_size().half_h + 1), -32768);
+    obj->screen_rect[1] = widen(r.left, -(obj_handle_size().half_w + 1), -32768);
+    obj->screen_rect[2] = widen(r.bottom, obj_handle_size().half_h + 1, 32767);
+    obj->screen_rect[3] = widen(r.right, obj_handle_size().half_w + 1, 32767);
 }
 
 void obj_recompute(DocContext* doc, DocObject* o)
@@ -454,9 +458,9 @@ static void fill_draw_record(DrawEventRecord& rec, DocContext* doc, DocObject* o
     rec.doc = doc;
     rec.obj = obj;
     if (printing) {
-        rec.target = prn_record ? prn_record->device : nullptr;
-        rec.brush = prn_record ? prn_record->brush : nullptr;
-        rec.mode = prn_record && prn_record->postscript ? 2 : 1;
+        rec.target = prn_job().record ? prn_job().record->device : nullptr;
+        rec.brush = prn_job().record ? prn_job().record->brush : nullptr;
+        rec.mode = prn_job().record && prn_job().record->postscript ? 2 : 1;
     }
 }
 
@@ -515,14 +519,15 @@ void obj_draw(DocContext* doc, DocObject* obj, int force)
     }
     bool painted = false;
     const bool output = (doc->kind & WINKIND_PLOT) && doc->draw_mode != DRAW_MEASURE_EXTENT;
-    const bool printing = prn_active != 0;
+    const bool printing = prn_job().active != 0;
     if (output && doc->draw_mode != DRAW_MEASURE_GROUP) {
         DrawEventRecord rec;
         fill_draw_record(rec, doc, obj, printing);
         rec.collector = printing ? out_dc_paths() : out_plot_paths();
         const int answer = bus_broadcast(printing ? EV_PRINT_OBJECT_BEGIN : EV_PLOT_OBJECT_BEGIN, &rec, 0);
         if (answer > 0 && (answer & 1)) painted = true;
-        if (printing && prn_record && prn_record->postscript && (rec.mode & 0x4)) prn_record->flags |= PRF_NO_CLIP;
+        if (printing && prn_job().record && prn_job().record->postscript && (rec.mode & 0x4))
+            prn_job().record->flags |= PRF_NO_CLIP;
     }
     bool cache_started = false;
     if (doc->view_flags & VIEW_CACHE) {
@@ -536,7 +541,7 @@ void obj_draw(DocContext* doc, DocObject* obj, int force)
         DrawEventRecord rec;
         fill_draw_record(rec, doc, obj, printing);
         bus_broadcast(printing ? EV_PRINT_OBJECT_END : EV_PLOT_OBJECT_END, &rec, 0);
-        if (prn_record) prn_record->flags &= ~PRF_NO_CLIP;
+        if (prn_job().record) prn_job().record->flags &= ~PRF_NO_CLIP;
     }
     if (cache_started) vcache_end_view(doc);
 }

@@ -39,8 +39,11 @@ struct DrawEventRecord {
 constexpr int32_t MSGREC_DRAW_TAG = 0x4705;
 
 // Handle half size in pixels, set at start-up from the screen width.
-extern int32_t obj_handle_half_w;
-extern int32_t obj_handle_half_h;
+struct HandleSize {
+    int32_t half_w = 3;
+    int32_t half_h = 3;
+};
+HandleSize& obj_handle_size();
 // Sets the handle half size from the screen width in pixels.
 void obj_handles_init(int screen_width);
 // The window rectangle of handle i around its pixel position (h, v).

@@ -325,7 +325,7 @@ long plugin_list_dlg(WINDOW win, EVENT* ev)
     case E_CREATE: {
         WINDOW list = xvt_win_get_ctl(win, LIST_CTL);
         if (list) {
-            if (app_font_fixed) xvt_ctl_set_font(list, app_font_fixed);
+            if (sys_look().font_fixed) xvt_ctl_set_font(list, sys_look().font_fixed);
             xvt_list_clear(list);
             for (const std::string& line : plugin_list_lines()) xvt_list_add(list, -1, line.c_str());
         }

@@ -203,24 +203,25 @@ struct SavedOutput {
 
 SavedOutput save_output(double scale)
 {
-    SavedOutput s{plot_output.axis_swap,       plot_output.mirror, plot_output.hatch_on, prn_active,
-                  plot_output.curve_tolerance, plot_params.scale,  drv_hooks.drv_send};
-    plot_output.axis_swap = plot_output.mirror = plot_output.hatch_on = 0;
-    plot_output.curve_tolerance = 0.48;
-    plot_params.scale = scale;
-    prn_active = 0;
+    SavedOutput s{
+        plot_job().output.axis_swap,       plot_job().output.mirror, plot_job().output.hatch_on, prn_job().active,
+        plot_job().output.curve_tolerance, plot_job().params.scale,  plot_job().hooks.drv_send};
+    plot_job().output.axis_swap = plot_job().output.mirror = plot_job().output.hatch_on = 0;
+    plot_job().output.curve_tolerance = 0.48;
+    plot_job().params.scale = scale;
+    prn_job().active = 0;
     return s;
 }
 
 void restore_output(const SavedOutput& s)
 {
-    plot_output.axis_swap = s.axis_swap;
-    plot_output.mirror = s.mirror;
-    plot_output.hatch_on = s.hatch_on;
-    prn_active = s.print;
-    plot_output.curve_tolerance = s.curve_tolerance;
-    plot_params.scale = s.scale;
-    drv_hooks.drv_send = s.send;
+    plot_job().output.axis_swap = s.axis_swap;
+    plot_job().output.mirror = s.mirror;
+    plot_job().output.hatch_on = s.hatch_on;
+    prn_job().active = s.print;
+    plot_job().output.curve_tolerance = s.curve_tolerance;
+    plot_job().params.scale = s.scale;
+    plot_job().hooks.drv_send = s.send;
 }
 
 }  // namespace
@@ -291,7 +292,7 @@ int eps_object_colour(DocContext* doc, DocObject* obj)
         eps_colour.y = y;
         eps_colour.k = k;
     }
-    if (prn_active) {
+    if (prn_job().active) {
         struct {
             int32_t tag, size;
             DocContext* doc;
@@ -381,7 +382,7 @@ int exp_vector(DocContext* doc, int id, double scale, int flags)
     exp_driver_setup(d, user, id, scale);
     ExportDriver* previous = out_export_driver();
     out_export_set_driver(d);
-    drv_hooks.drv_send = w->sink;
+    plot_job().hooks.drv_send = w->sink;
 
     if (d->begin_document) d->begin_document(copy, user);
     if (w->header) eps_write_template(doc, user, w->header);
@@ -406,7 +407,7 @@ int exp_vector(DocContext* doc, int id, double scale, int flags)
 
 void exp_send_line(const char* text)
 {
-    if (drv_hooks.drv_send) drv_hooks.drv_send(nullptr, text, 0);
+    if (plot_job().hooks.drv_send) plot_job().hooks.drv_send(nullptr, text, 0);
 }
 
 void exp_send_format(const char* fmt, ...)

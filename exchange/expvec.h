@@ -7,7 +7,7 @@
 // (render/out.h) into an ExportDriver filled by the type's writer record
 // (exchange/expwriters.h, named by the type's row of exchange/expclass.h);
 // the writers send their lines through the plot engine's send hook
-// (drv_hooks.drv_send), which exp_vector points at the writer's sink of the
+// (plot_job().hooks.drv_send), which exp_vector points at the writer's sink of the
 // export file (exchange/expfile.h) for the length of the export. Headers and trailers are string resources
 // (EPS 3100.., 3200..; HPGL 3300..; DXF 3500.., 3600..), written by
 // eps_write_template.
@@ -96,7 +96,7 @@ extern EpsColourState eps_colour;
 // black taken out, CMYK percentages divided by 100; null gives black.
 void eps_colour_from_spec(const ColorSpec* spec, double* c, double* m, double* y, double* k);
 // The object colour hook of PostScript printing: the current colour from
-// the object (see the module). While prn_active is set it first broadcasts
+// the object (see the module). While prn_job().active is set it first broadcasts
 // EV_EXPORT_COLOR; a subscriber's positive answer keeps the next path
 // group from writing its colour lines. 0.
 int eps_object_colour(DocContext* doc, DocObject* obj);

@@ -62,16 +62,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (double d : v)
         if (!std::isfinite(d)) std::abort();
 
-    drv_plotter_desc.resolution = 40;
-    drv_plotter_desc.width = 600;
-    drv_plotter_desc.height = 1000;
-    plot_settings.width = 500;
-    plot_settings.height = 700;
-    plot_settings.options = PLOPT_CUT_OFF;
-    drv_hooks.drv_send = sink;
-    port_io.open = open_port;
-    port_io.close = close_port;
-    port_io.read_line = read_line;
+    plot_job().desc.resolution = 40;
+    plot_job().desc.width = 600;
+    plot_job().desc.height = 1000;
+    plot_job().settings.width = 500;
+    plot_job().settings.height = 700;
+    plot_job().settings.options = PLOPT_CUT_OFF;
+    plot_job().hooks.drv_send = sink;
+    plot_job().port_io.open = open_port;
+    plot_job().port_io.close = close_port;
+    plot_job().port_io.read_line = read_line;
     for (int language : {3, 11, 17, 46, 4, 6, 8, 13}) {
         const PlotLanguage* row = drv_find_language(language, nullptr);
         if (!row || !row->hooks.drv_query_area) continue;
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         g_size = size;
         DRect r{};
         row->hooks.drv_query_area(&r);
-        if (!sane(r) || std::isnan(plot_params.area_extra)) std::abort();
+        if (!sane(r) || std::isnan(plot_job().params.area_extra)) std::abort();
     }
     return 0;
 }

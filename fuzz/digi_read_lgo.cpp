@@ -3,9 +3,9 @@
 // so that every transform runs. Whatever it accepts becomes loops whose
 // counts must match their buffers.
 #include "core/bus.h"
-#include "digitize/digi.h"
-#include "digitize/digilgo.h"
-#include "digitize/digistore.h"
+#include "pointedit/digi.h"
+#include "pointedit/digilgo.h"
+#include "pointedit/digistore.h"
 #include "document/object.h"
 #include "geometry/layer.h"
 #include "ui/doccontext.h"
@@ -38,14 +38,14 @@ void setup()
     obj->mirror_x = 1;
     doc->view.scale_x = doc->view.scale_y = 3.78;
     doc->view.client_rect = RCT{0, 0, 600, 800};
-    digi_state->doc = doc;
-    digi_state->object = obj;
+    digi_state()->doc = doc;
+    digi_state()->object = obj;
 }
 
 // The loops read go again, with their layers and buffers.
 void discard()
 {
-    DigiLoopTable& t = digi_state->table;
+    DigiLoopTable& t = digi_state()->table;
     std::set<PathLayer*> layers;
     for (uint32_t i = 0; i < t.count; ++i)
         if (t.loops[i].layer) layers.insert(t.loops[i].layer);
@@ -55,7 +55,7 @@ void discard()
     std::free(t.loops);
     t.loops = nullptr;
     t.count = t.capacity = 0;
-    digi_state->total_points = digi_state->total_selected = 0;
+    digi_state()->total_points = digi_state()->total_selected = 0;
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string why;
     const int got = digi_read_lgo_data(doc, data, size, 0, 0, 0, flags, &why);
     if (got < 0) __builtin_trap();
-    DigiLoopTable& t = digi_state->table;
+    DigiLoopTable& t = digi_state()->table;
     for (uint32_t i = 0; i < t.count; ++i) {
         PathPoint* buf = nullptr;
         const int idx = dc_lockLoop(obj, int(i), &buf);

@@ -6,6 +6,7 @@
 #include "plot/driver.h"
 #include "plot/drivers/drvutil.h"
 #include "plot/drivers/gcodetpl.h"
+#include "plot/plot.h"
 
 #include <cstdint>
 #include <cstring>
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string recipe = piece(p, end), table = piece(p, end), text = piece(p, end);
     Drv44Record* r = drv_record_new<Drv44Record>();
     if (!r) return 0;
-    drv_hooks.drv_send = sink;
+    plot_job().hooks.drv_send = sink;
     drv44_read_recipe(r, recipe.c_str());
     drv44_read_variables(r, table.c_str());
     char num[256];

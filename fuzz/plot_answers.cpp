@@ -56,10 +56,10 @@ void setup()
     if (done) return;
     done = true;
     xvt_headless_open(1280, 800);
-    drv_plotter_desc.resolution = 40;
-    drv_plotter_desc.height = 600;
-    plot_settings.width = 500;
-    plot_settings.height = 700;
+    plot_job().desc.resolution = 40;
+    plot_job().desc.height = 600;
+    plot_job().settings.width = 500;
+    plot_job().settings.height = 700;
 }
 
 }  // namespace
@@ -75,13 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int language : {9, 15}) {
         g_input.assign(line, size);
         g_at = 0;
-        drv_hooks = PlotDriverHooks{};
-        drv_hooks.drv_send = sink;
-        port_io = PortIoHooks{};
-        port_io.open = fake_open;
-        port_io.close = fake_close;
-        port_io.purge_input = fake_purge;
-        port_io.read_line = fake_read_line;
+        plot_job().hooks = PlotDriverHooks{};
+        plot_job().hooks.drv_send = sink;
+        plot_job().port_io = PortIoHooks{};
+        plot_job().port_io.open = fake_open;
+        plot_job().port_io.close = fake_close;
+        plot_job().port_io.purge_input = fake_purge;
+        plot_job().port_io.read_line = fake_read_line;
         const PlotLanguage* row = drv_find_language(language, nullptr);
         DRect area{};
         if (!row || row->hooks.drv_query_area(&area) != 1) std::abort();

@@ -3,6 +3,7 @@
 // description must stay inside what the reader made.
 #include "core/appinfo.h"
 #include "platform/toolkit/headless.h"
+#include "plot/plot.h"
 #include "plot/plotdef.h"
 
 #include "fuzz_file.h"
@@ -38,7 +39,7 @@ static unsigned touch(const char* s)
 
 static void check_description()
 {
-    const PlotterDesc& d = drv_plotter_desc;
+    const PlotterDesc& d = plot_job().desc;
     unsigned sum = 0;
     for (const char* s : {d.str_init, d.str_init_cut, d.str_init_draw, d.str_end, d.str_abort, d.str_pen_up,
                           d.str_pen_down, d.spool_ext}) {
@@ -61,14 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string path = data_dir() + "/plotter.def";
     if (!fuzz_write_file(path.c_str(), data, size)) return 0;
     if (drv_def_index() == 0) {
-        for (int i = 0; i < drv_plotter_count; ++i) {
-            const int32_t id = drv_plotter_table[i].id;
+        for (int i = 0; i < drv_plotters().count; ++i) {
+            const int32_t id = drv_plotters().entries[i].id;
             const int at = drv_def_load(id, 0);
-            if (at < 0 || at >= drv_plotter_count || drv_plotter_table[at].id != id) __builtin_trap();
+            if (at < 0 || at >= drv_plotters().count || drv_plotters().entries[at].id != id) __builtin_trap();
             check_description();
         }
         const int fallback = drv_def_load(INT32_MIN, 1);
-        if (fallback < 0 || fallback >= drv_plotter_count) __builtin_trap();
+        if (fallback < 0 || fallback >= drv_plotters().count) __builtin_trap();
         check_description();
     }
     drv_def_free();

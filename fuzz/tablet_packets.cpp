@@ -4,7 +4,7 @@
 // for a read that times out). Whatever arrives, a reader reads no more than
 // its poll, decodes only bytes it has read, and takes every button code
 // from inside its tables: the codes it yields are those of the formats.
-#include "digitize/tablet.h"
+#include "tablet/tablet.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1) return 0;
     tablet_set_byte_source(&fake);
     const TabletFormat format = TabletFormat(data[0] % 5);
-    tablet_state.five_button = (data[0] >> 3) & 1;
-    tablet_state.button = 0;
+    tablet_record().state.five_button = (data[0] >> 3) & 1;
+    tablet_record().state.button = 0;
     g_data = data + 1;
     g_size = size - 1;
     g_at = 0;
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int polls = 0; g_at < g_size && polls < 64; ++polls) {
         const size_t before = g_at;
         tablet_read_format(format);
-        if (!valid_button(format, tablet_state.button)) std::abort();
+        if (!valid_button(format, tablet_record().state.button)) std::abort();
         if (g_at == before) break;
     }
     tablet_set_byte_source(nullptr);

@@ -55,13 +55,13 @@ void setup()
     }
     g_doc.first_object = &g_objects[0];
     g_doc.last_object = &g_objects[1];
-    plot_params.plot_doc = &g_doc;
+    plot_job().params.plot_doc = &g_doc;
     g_path = dir + "/list.qtl";
 }
 
 void check_entries()
 {
-    const PlotWindow& w = plot_window;
+    const PlotWindow& w = plot_job().window;
     // The document's entries: "Alle Objekte" and its two colours.
     if (w.first_colour != 1 || w.doc_entries != 3 || w.total_entries < w.doc_entries) __builtin_trap();
     if (std::strcmp(w.filter_entries[1].text, "Rot") != 0 || std::strcmp(w.filter_entries[2].text, "Blau") != 0)
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     setup();
     if (!fuzz_write_file(g_path.c_str(), data, size)) return 0;
-    if (!xvt_fsys_convert_str_to_fspec(g_path.c_str(), &plot_window.tool_list)) return 0;
+    if (!xvt_fsys_convert_str_to_fspec(g_path.c_str(), &plot_job().window.tool_list)) return 0;
     // A list of another plotter is taken when the user agrees.
     ToolListFile file{};
     if (tool_list_parse(reinterpret_cast<const char*>(data), size, &file) == TOOLLIST_OK && file.plotter_id != 1)
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text = tool_list_text(1);
     ToolListFile again{};
     if (tool_list_parse(text.data(), text.size(), &again) != TOOLLIST_OK ||
-        again.declared != plot_window.total_entries - 1)
+        again.declared != plot_job().window.total_entries - 1)
         __builtin_trap();
     tool_list_free();
     xvt_headless_clear_shown();

@@ -50,12 +50,12 @@ int curve_run_flattener(DocContext* doc, int first, int last, int closed, int, d
     const bool plot = doc && (doc->kind & WINKIND_PLOT);
     const double res = plot ? plot_resolution(work) : 0.0;
     if (plot) {
-        plot_params.in_curve_run = 1;
+        plot_job().params.in_curve_run = 1;
         span_first = first;
         span_last = end;
-        if (drv_hooks.drv_phase) {
-            drv_hooks.drv_phase(work, DRV_PHASE_RUN_WORK);
-            drv_hooks.drv_phase(doc, DRV_PHASE_RUN_BEGIN);
+        if (plot_job().hooks.drv_phase) {
+            plot_job().hooks.drv_phase(work, DRV_PHASE_RUN_WORK);
+            plot_job().hooks.drv_phase(doc, DRV_PHASE_RUN_BEGIN);
         }
     }
     const double pixels_per_mm = doc ? doc->view.scale_x : 0.0;
@@ -76,14 +76,14 @@ int curve_run_flattener(DocContext* doc, int first, int last, int closed, int, d
             draw_to(doc, spline_x(work, k, t), spline_y(work, k, t));
             if (plot) ++doc->spline_points_sampled;
         }
-        if (plot && k == end - 1) plot_params.last_segment = 1;
+        if (plot && k == end - 1) plot_job().params.last_segment = 1;
         draw_to(doc, work[SPLINE_X + k + 1], work[SPLINE_Y + k + 1]);
         if (plot) ++doc->spline_points_sampled;
     }
     if (plot) {
-        if (drv_hooks.drv_phase) drv_hooks.drv_phase(doc, DRV_PHASE_RUN_END);
-        plot_params.in_curve_run = 0;
-        plot_params.last_segment = 0;
+        if (plot_job().hooks.drv_phase) plot_job().hooks.drv_phase(doc, DRV_PHASE_RUN_END);
+        plot_job().params.in_curve_run = 0;
+        plot_job().params.last_segment = 0;
         span_first = span_last = -1;
     }
     return 0;
@@ -99,7 +99,7 @@ int curve_run_passer(DocContext* doc, int first, int last, int closed, int, doub
     if (first < 0 || last >= SPLINE_MAX_KNOTS) return -2;
 
     // Without a plotter description the knots stay in millimetres.
-    const double units_per_mm = plot_plotter_resolution(&drv_plotter_desc);
+    const double units_per_mm = plot_plotter_resolution(&plot_job().desc);
     const double unit = units_per_mm > 0.0 ? units_per_mm : 1.0;
     for (int i = first; i <= last; ++i) {
         const DPoint p = plot_output_point(work[SPLINE_X + i], work[SPLINE_Y + i]);
@@ -108,5 +108,5 @@ int curve_run_passer(DocContext* doc, int first, int last, int closed, int, doub
     }
     const int end = spline_coeffs(first, last, closed, work);
     if (end < 0) return end;
-    return drv_hooks.drv_spline ? drv_hooks.drv_spline(doc, first, end, int16_t(closed), work) : 0;
+    return plot_job().hooks.drv_spline ? plot_job().hooks.drv_spline(doc, first, end, int16_t(closed), work) : 0;
 }

@@ -14,9 +14,6 @@
 #include "render/print/print.h"
 #include "document/doccontext.h"
 
-PlotDriverHooks drv_hooks{};
-PortIoHooks port_io{};
-
 namespace {
 
 // The command language of printing.
@@ -59,28 +56,28 @@ int16_t ovr_read_byte(PortChannel*, char*)
 
 int ovr_write(PortChannel*, const char* data, int32_t length)
 {
-    if (!plot_override || !plot_override->module) return 0;
+    if (!plot_job().port_override || !plot_job().port_override->module) return 0;
     PortWriteMsg m{{MSGREC_PORT_WRITE, int32_t(sizeof m)}, data, length};
-    return bus_send(plot_override->module, PORT_MSG_WRITE, &m);
+    return bus_send(plot_job().port_override->module, PORT_MSG_WRITE, &m);
 }
 
 int ovr_flush(PortChannel*)
 {
-    if (!plot_override || !plot_override->module) return 0;
-    return bus_send(plot_override->module, PORT_MSG_FLUSH, nullptr);
+    if (!plot_job().port_override || !plot_job().port_override->module) return 0;
+    return bus_send(plot_job().port_override->module, PORT_MSG_FLUSH, nullptr);
 }
 
 void install_override(int32_t ops)
 {
-    if (ops & PORT_OVR_OPEN) port_io.open = ovr_open;
-    if (ops & PORT_OVR_CLOSE) port_io.close = ovr_close;
-    if (ops & PORT_OVR_ABORT_CLOSE) port_io.abort_close = ovr_abort_close;
-    if (ops & PORT_OVR_PURGE) port_io.purge_input = ovr_purge_input;
-    if (ops & PORT_OVR_TIMEOUT) port_io.set_timeout = ovr_set_timeout;
-    if (ops & PORT_OVR_READ_LINE) port_io.read_line = ovr_read_line;
-    if (ops & PORT_OVR_READ_BYTE) port_io.read_byte = ovr_read_byte;
-    if (ops & PORT_OVR_WRITE) drv_hooks.drv_send = ovr_write;
-    if (ops & PORT_OVR_FLUSH) port_io.flush = ovr_flush;
+    if (ops & PORT_OVR_OPEN) plot_job().port_io.open = ovr_open;
+    if (ops & PORT_OVR_CLOSE) plot_job().port_io.close = ovr_close;
+    if (ops & PORT_OVR_ABORT_CLOSE) plot_job().port_io.abort_close = ovr_abort_close;
+    if (ops & PORT_OVR_PURGE) plot_job().port_io.purge_input = ovr_purge_input;
+    if (ops & PORT_OVR_TIMEOUT) plot_job().port_io.set_timeout = ovr_set_timeout;
+    if (ops & PORT_OVR_READ_LINE) plot_job().port_io.read_line = ovr_read_line;
+    if (ops & PORT_OVR_READ_BYTE) plot_job().port_io.read_byte = ovr_read_byte;
+    if (ops & PORT_OVR_WRITE) plot_job().hooks.drv_send = ovr_write;
+    if (ops & PORT_OVR_FLUSH) plot_job().port_io.flush = ovr_flush;
 }
 
 // ---------------------------------------------------------------- the binding's steps
@@ -89,8 +86,8 @@ void install_override(int32_t ops)
 // relative quantum as every language starts.
 void bind_context(DocContext* ctx)
 {
-    plot_settings.port.sub_kind = 0;
-    plot_output.rel_quantum = 1.0;
+    plot_job().settings.port.sub_kind = 0;
+    plot_job().output.rel_quantum = 1.0;
     if (!ctx) return;
     DrawCallbacks& d = ctx->draw;
     d.path_out = plot_select_tool;
@@ -105,16 +102,16 @@ void bind_context(DocContext* ctx)
 
 void bind_defaults()
 {
-    port_io = PortIoHooks{port_open,        port_close,     port_abort_close, port_purge_input,
-                          port_set_timeout, port_read_line, port_read_byte,   nullptr};
-    drv_hooks = PlotDriverHooks{};
-    drv_hooks.drv_send = port_write;
-    drv_hooks.drv_job_init = drv_job_init_default;
-    drv_hooks.drv_job_end = drv_job_end_default;
-    drv_hooks.drv_job_abort = drv_job_abort_default;
-    drv_hooks.drv_query_area = drv_query_area_default;
-    drv_hooks.drv_pen_state = drv_pen_state_default;
-    drv_hooks.drv_segment_end = drv_segment_end_default;
+    plot_job().port_io = PortIoHooks{port_open,        port_close,     port_abort_close, port_purge_input,
+                                     port_set_timeout, port_read_line, port_read_byte,   nullptr};
+    plot_job().hooks = PlotDriverHooks{};
+    plot_job().hooks.drv_send = port_write;
+    plot_job().hooks.drv_job_init = drv_job_init_default;
+    plot_job().hooks.drv_job_end = drv_job_end_default;
+    plot_job().hooks.drv_job_abort = drv_job_abort_default;
+    plot_job().hooks.drv_query_area = drv_query_area_default;
+    plot_job().hooks.drv_pen_state = drv_pen_state_default;
+    plot_job().hooks.drv_segment_end = drv_segment_end_default;
 }
 
 template <class Fn>
@@ -127,7 +124,7 @@ void take(Fn& slot, Fn own)
 void install_row(DocContext* ctx, const PlotLanguage& row, DrvBinding& b)
 {
     const PlotDriverHooks& h = row.hooks;
-    PlotDriverHooks& d = drv_hooks;
+    PlotDriverHooks& d = plot_job().hooks;
     take(d.drv_job_init, h.drv_job_init);
     take(d.drv_job_end, h.drv_job_end);
     take(d.drv_job_abort, h.drv_job_abort);
@@ -143,13 +140,13 @@ void install_row(DocContext* ctx, const PlotLanguage& row, DrvBinding& b)
     take(d.drv_send, h.drv_send);
     take(d.drv_speed, h.drv_speed);
     b.caps = row.caps;
-    if (row.quantum > 0) plot_output.rel_quantum = row.quantum;
-    if ((row.flags & LANG_ARCS_OPTIONAL) && (drv_plotter_desc.flags & PDF_NO_ARCS)) {
+    if (row.quantum > 0) plot_job().output.rel_quantum = row.quantum;
+    if ((row.flags & LANG_ARCS_OPTIONAL) && (plot_job().desc.flags & PDF_NO_ARCS)) {
         d.drv_arc = nullptr;
         b.caps = DRV_CAPS_LINES;
     }
     if (row.flags & LANG_ASK_DEVICE) b.ask_device = 1;
-    if (row.flags & LANG_ANSWERING_PORT) plot_settings.port.sub_kind = 1;
+    if (row.flags & LANG_ANSWERING_PORT) plot_job().settings.port.sub_kind = 1;
     if (!ctx) return;
     DrawCallbacks& cb = ctx->draw;
     take(cb.path_out, row.draw.path_out);
@@ -166,49 +163,49 @@ void drv_bind_plotter(DocContext* ctx)
 {
     bind_context(ctx);
     bind_defaults();
-    const int32_t language = drv_plotter_desc.cmd_language;
-    prn_active = language == CMDLANGUAGE_PRINTER ? 1 : 0;
+    const int32_t language = plot_job().desc.cmd_language;
+    prn_job().active = language == CMDLANGUAGE_PRINTER ? 1 : 0;
 
-    DrvBinding b{plot_settings.use_plotter_window, DRV_CAPS_LINES};
+    DrvBinding b{plot_job().settings.use_plotter_window, DRV_CAPS_LINES};
     const PlotDriverClass* cls = nullptr;
     if (const PlotLanguage* row = drv_find_language(language, &cls)) {
         install_row(ctx, *row, b);
         if (cls->bind) cls->bind(ctx, row, &b);
     }
 
-    if (!b.ask_device || plot_output.spool_mode || !port_can_read(&plot_settings.port))
-        drv_hooks.drv_query_area = drv_query_area_default;
-    if (!(plot_settings.options & PLOPT_OWN_FEED)) drv_hooks.drv_segment_end = drv_segment_end_default;
-    plot_params.caps = b.caps;
+    if (!b.ask_device || plot_job().output.spool_mode || !port_can_read(&plot_job().settings.port))
+        plot_job().hooks.drv_query_area = drv_query_area_default;
+    if (!(plot_job().settings.options & PLOPT_OWN_FEED)) plot_job().hooks.drv_segment_end = drv_segment_end_default;
+    plot_job().params.caps = b.caps;
 
-    if (plot_override && plot_override->module) {
-        install_override(plot_override->operations);
-        drv_hooks.drv_query_area = drv_query_area_default;
+    if (plot_job().port_override && plot_job().port_override->module) {
+        install_override(plot_job().port_override->operations);
+        plot_job().hooks.drv_query_area = drv_query_area_default;
     }
 }
 
 int drv_job_end_default(DocContext* ctx)
 {
     plot_end_move(ctx);
-    drv_send_desc(drv_plotter_desc.str_end);
+    drv_send_desc(plot_job().desc.str_end);
     return 1;
 }
 
 int drv_job_abort_default(DocContext* ctx)
 {
-    if (drv_hooks.drv_move) {
-        DPoint corner{plot_output.plot_area.bottom, plot_output.plot_area.left};
-        drv_hooks.drv_move(ctx, &corner);
+    if (plot_job().hooks.drv_move) {
+        DPoint corner{plot_job().output.plot_area.bottom, plot_job().output.plot_area.left};
+        plot_job().hooks.drv_move(ctx, &corner);
     }
-    drv_send_desc(drv_plotter_desc.str_abort);
+    drv_send_desc(plot_job().desc.str_abort);
     return 1;
 }
 
 int16_t drv_pen_state_default(int16_t up)
 {
     const int16_t down = up ? 0 : 1;
-    if ((plot_output.pen_down != 0) == (down != 0)) return 1;
-    drv_send_desc(up ? drv_plotter_desc.str_pen_up : drv_plotter_desc.str_pen_down);
-    plot_output.pen_down = down;
+    if ((plot_job().output.pen_down != 0) == (down != 0)) return 1;
+    drv_send_desc(up ? plot_job().desc.str_pen_up : plot_job().desc.str_pen_down);
+    plot_job().output.pen_down = down;
     return 1;
 }

@@ -3,9 +3,9 @@
 // uses, and the binding that fills both for a job.
 //
 // The engine never writes a command itself: it calls the hooks of
-// drv_hooks (job start and end, moves, draws, arcs, circles, curve runs,
+// plot_job().hooks (job start and end, moves, draws, arcs, circles, curve runs,
 // media feed, pen state, phases) and the writers reach the device through
-// drv_send and port_io. drv_bind_plotter fills the records for the current
+// drv_send and plot_job().port_io. drv_bind_plotter fills the records for the current
 // plotter before every plot job, plot window and plug-in job: first the
 // engine's defaults, then the slots of the language's row in the class
 // table (plot/drivers/drvtab.cpp). A hook answers a 16-bit 1 to go on and
@@ -82,7 +82,7 @@ enum : int32_t {
 
 // The port operations of a job. Their defaults are the port layer's calls
 // (plot/port.h); an output module that takes over the port replaces them
-// for its jobs. Writes go through drv_hooks.drv_send.
+// for its jobs. Writes go through plot_job().hooks.drv_send.
 struct PortIoHooks {
     int (*open)(PortChannel* ch, int32_t first_timeout, int32_t later_timeout) = nullptr;
     PortChannel* (*close)(PortChannel* ch) = nullptr;
@@ -117,14 +117,13 @@ enum : uint32_t {
     DRV_CAPS_CIRCLES = 16396,    // as DRV_CAPS_ARCS, and circles reach drv_circle
 };
 
-// What the last binding installed; zero before the first one.
-extern PlotDriverHooks drv_hooks;
-extern PortIoHooks port_io;
+// What the last binding installed are the plot job's hooks and plot_job().port_io
+// (plot.h).
 
 // Binds the current plotter (its description, its settings and a port
 // take-over) for a job on ctx: the hook records, the context's drawing
-// callbacks, the capability word in plot_params.caps, the relative
-// quantum, the port sub-kind, prn_active and the context's output-kind
+// callbacks, the capability word in plot_job().params.caps, the relative
+// quantum, the port sub-kind, prn_job().active and the context's output-kind
 // bit OUT_OWN_FIGURES.
 void drv_bind_plotter(DocContext* ctx);
 
@@ -135,5 +134,5 @@ int drv_job_end_default(DocContext* ctx);
 // STRABORT. Answers 1.
 int drv_job_abort_default(DocContext* ctx);
 // Sends STRPENUP (up) or STRPENDOWN when the pen changes state and the
-// string is not empty; records the state in plot_output.pen_down. Answers 1.
+// string is not empty; records the state in plot_job().output.pen_down. Answers 1.
 int16_t drv_pen_state_default(int16_t up);

@@ -25,37 +25,37 @@ constexpr int32_t NO_PASS = -1;
 
 PlotExtentTable* table()
 {
-    return plot_params.extent_table;
+    return plot_job().params.extent_table;
 }
 
 // Plot area width less the plotter's x offset: the strip's width.
 double usable_width()
 {
-    const DRect& a = plot_output.plot_area;
-    return (a.right - a.left) - plot_settings.x_offset;
+    const DRect& a = plot_job().output.plot_area;
+    return (a.right - a.left) - plot_job().settings.x_offset;
 }
 
 double pitch_x()
 {
-    return plot_params.copy_width + plot_copydist_x;
+    return plot_job().params.copy_width + plot_job().copydist_x;
 }
 
 // Output x of a box x of the current copy column.
 double out_x(double x)
 {
-    const PlotOutputState& o = plot_output;
+    const PlotOutputState& o = plot_job().output;
     return x + g_column * pitch_x() - o.job_rect.left + o.output_offset_x;
 }
 
 // Job x of an output x of the current copy (the clip box's coordinates).
 double job_x(double out)
 {
-    const PlotOutputState& o = plot_output;
+    const PlotOutputState& o = plot_job().output;
     const double s = plot_scale_factor();
-    const double step_x = (o.axis_swap ? plot_params.job_origin_y : plot_params.job_origin_x) / s;
+    const double step_x = (o.axis_swap ? plot_job().params.job_origin_y : plot_job().params.job_origin_x) / s;
     // The copy offset while the objects are output (plot_copy_column moves
     // it by the job origin) less the first column's.
-    const double shift = o.copy_offset_x + step_x - plot_params.margin_box.left;
+    const double shift = o.copy_offset_x + step_x - plot_job().params.margin_box.left;
     return out - o.output_offset_x + o.job_rect.left - g_column * pitch_x() + shift;
 }
 
@@ -90,8 +90,8 @@ ExtentRecord* record_of(PlotExtentTable* t, const DocObject* obj, int part)
 // first copy is, widened by the border margin.
 void job_box(const float* box, float* out)
 {
-    const PlotParams& p = plot_params;
-    const PlotOutputState& o = plot_output;
+    const PlotParams& p = plot_job().params;
+    const PlotOutputState& o = plot_job().output;
     const DPoint a = plot_job_point(box[1], box[0]);
     const DPoint b = plot_job_point(box[3], box[2]);
     const double s = plot_scale_factor();
@@ -138,8 +138,8 @@ void measure(DocContext* ctx)
 {
     const int32_t saved = ctx->draw_mode;
     ctx->draw_mode = DRAW_MEASURE_EXTENT;
-    if (ctx->sheet_in_use && ctx->sheet_object && !plot_output.tool_mode) plot_object(ctx, ctx->sheet_object, 0);
-    for (DocObject* obj = plot_next_object(ctx, nullptr, 0); obj && !plot_output.abort;
+    if (ctx->sheet_in_use && ctx->sheet_object && !plot_job().output.tool_mode) plot_object(ctx, ctx->sheet_object, 0);
+    for (DocObject* obj = plot_next_object(ctx, nullptr, 0); obj && !plot_job().output.abort;
          obj = plot_next_object(ctx, obj, 0))
         if (!(obj->flags & OBJF_MEMBER)) plot_object(ctx, obj, 0);
     ctx->draw_mode = saved;
@@ -149,18 +149,18 @@ void measure(DocContext* ctx)
 // only for tiled jobs).
 void strip_cut_lines(DocContext* ctx, int column, int row)
 {
-    PlotExtentTable* t = plot_params.extent_table;
-    plot_params.extent_table = nullptr;
+    PlotExtentTable* t = plot_job().params.extent_table;
+    plot_job().params.extent_table = nullptr;
     plot_segment_cut_lines(ctx, column, row);
-    plot_params.extent_table = t;
+    plot_job().params.extent_table = t;
 }
 
 // The feed after a copy (step 2 of plot_extent_feed): the distance, and
 // whether the copy is complete.
 double feed_distance(bool& complete, bool waiting, int column)
 {
-    const PlotParams& p = plot_params;
-    const PlotOutputState& o = plot_output;
+    const PlotParams& p = plot_job().params;
+    const PlotOutputState& o = plot_job().output;
     PlotExtentTable* t = table();
     const double column_start = out_x(p.margin_box.left) - p.margin_box.left;
     const double job_end = out_x(p.margin_box.left + p.job_width);
@@ -176,8 +176,8 @@ double feed_distance(bool& complete, bool waiting, int column)
         const double b = a + p.copy_width;
         if (g_strip.strip_end < b) f = a - g_strip.fed;
     } else if (complete) {
-        f = column_start + p.copy_width - g_strip.fed + plot_settings.stripe_dist;
-        if (p.cur_row >= p.seg_rows - 1 && !(plot_settings.options & PLOPT_FEED_AFTER)) f = 0;
+        f = column_start + p.copy_width - g_strip.fed + plot_job().settings.stripe_dist;
+        if (p.cur_row >= p.seg_rows - 1 && !(plot_job().settings.options & PLOPT_FEED_AFTER)) f = 0;
     }
     return f;
 }
@@ -188,12 +188,12 @@ double feed_distance(bool& complete, bool waiting, int column)
 
 int plot_extent_begin(DocContext* ctx)
 {
-    PlotParams& p = plot_params;
+    PlotParams& p = plot_job().params;
     if (p.extent_table) plot_extent_end();
     if (!ctx || !p.no_segmentation) return 0;
     const double u = usable_width();
-    const int32_t n = plot_output.copies_x;
-    if (u > n * p.copy_width + (n - 1) * plot_copydist_x) return 0;
+    const int32_t n = plot_job().output.copies_x;
+    if (u > n * p.copy_width + (n - 1) * plot_job().copydist_x) return 0;
     auto* t = new (std::nothrow) PlotExtentTable{};
     if (!t) return -1;
     try {
@@ -204,7 +204,7 @@ int plot_extent_begin(DocContext* ctx)
         return -2;
     }
     t->pass = 0;
-    g_strip = ExtentStrip{0, u, plot_output.segment_rect};
+    g_strip = ExtentStrip{0, u, plot_job().output.segment_rect};
     g_column = 0;
     p.extent_table = t;
     measure(ctx);
@@ -213,8 +213,8 @@ int plot_extent_begin(DocContext* ctx)
 
 int plot_extent_end()
 {
-    delete plot_params.extent_table;
-    plot_params.extent_table = nullptr;
+    delete plot_job().params.extent_table;
+    plot_job().params.extent_table = nullptr;
     return 0;
 }
 
@@ -269,7 +269,7 @@ int plot_extent_check(DocContext*, DocObject* obj, int part)
             const DRect& s = g_strip.saved;
             const double from = r->plotted > 0 ? out_x(left + r->plotted) : -GEO_BIG;
             r->strip = DRect{s.top, from <= -GEO_BIG ? -GEO_BIG : job_x(from), s.bottom, job_x(g_strip.strip_end)};
-            if (plot_output.last_copy_y) {
+            if (plot_job().output.last_copy_y) {
                 r->plotted = float(g_strip.strip_end - out_x(left));
                 r->plotted_max = std::max(r->plotted, r->plotted_max);
                 // A long object whose last part this strip takes waits no more.
@@ -302,7 +302,7 @@ int plot_extent_clip(DRect* out, DocContext*, DocObject* obj, int part)
     else if (!obj || !(r = record_of(t, obj, part)))
         rc = -30;
     if (rc != 0) {
-        plot_seg_rect(out, plot_params.cur_column, plot_params.cur_row);
+        plot_seg_rect(out, plot_job().params.cur_column, plot_job().params.cur_row);
         return rc;
     }
     *out = r->strip;
@@ -317,7 +317,7 @@ int plot_extent_pass_begin(DocContext*, int column, int row, int first)
     if (!t) return 0;
     g_column = column;
     if (first) {
-        if (column == 0 && row == 0) g_strip.saved = plot_output.segment_rect;
+        if (column == 0 && row == 0) g_strip.saved = plot_job().output.segment_rect;
         if (row == 0)
             for (ExtentEntry& e : t->entries)
                 for (ExtentRecord& r : e.records) r.plotted = r.plotted_max = 0;
@@ -336,14 +336,14 @@ int plot_extent_feed(DocContext* ctx, int column, int row)
 {
     PlotExtentTable* t = table();
     if (!t) return 1;
-    PlotOutputState& o = plot_output;
+    PlotOutputState& o = plot_job().output;
     bool complete = true;
     const double f = feed_distance(complete, t->waiting, column);
-    if ((f != 0 || complete) && (plot_segcut_x || plot_segcut_y)) strip_cut_lines(ctx, column, row);
+    if ((f != 0 || complete) && (plot_job().segcut_x || plot_job().segcut_y)) strip_cut_lines(ctx, column, row);
     if (f != 0 && o.last_copy_y) {
         StripFeedRecord rec{MSGREC_OUTPUT, int32_t(sizeof(StripFeedRecord)), ctx, f};
         bus_broadcast(EV_PLOT_STRIP_FEED, &rec, 0);
-        if (drv_hooks.drv_segment_end && drv_hooks.drv_segment_end(ctx, column, row, f) == 3) o.abort = 1;
+        if (plot_job().hooks.drv_segment_end && plot_job().hooks.drv_segment_end(ctx, column, row, f) == 3) o.abort = 1;
         g_strip.fed += f;
         g_strip.strip_end = g_strip.fed + usable_width();
     }

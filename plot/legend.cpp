@@ -59,7 +59,7 @@ std::string replacement(char letter, const DocContext* doc)
         v = doc ? or_empty(doc->info_note) : "";
         break;
     case 'M':
-        std::snprintf(buf, sizeof buf, "%.2f", plot_params.scale);
+        std::snprintf(buf, sizeof buf, "%.2f", plot_job().params.scale);
         v = buf;
         break;
     case 'N':
@@ -147,10 +147,10 @@ struct KeptJob {
 
 KeptJob keep_job()
 {
-    const PlotOutputState& o = plot_output;
-    return KeptJob{plot_params,      o.axis_swap,       o.mirror,          o.tool_mode,       o.weed_frame_on,
-                   o.at_origin,      plot_segcut_x,     plot_segcut_y,     plot_segmark_onzero, o.job_pos_x,
-                   o.job_pos_y,      plot_settings.x_offset, plot_settings.y_offset, o.copies_x, o.copies_y,
+    const PlotOutputState& o = plot_job().output;
+    return KeptJob{plot_job().params,      o.axis_swap,       o.mirror,          o.tool_mode,       o.weed_frame_on,
+                   o.at_origin,      plot_job().segcut_x,     plot_job().segcut_y,     plot_job().segmark_onzero, o.job_pos_x,
+                   o.job_pos_y,      plot_job().settings.x_offset, plot_job().settings.y_offset, o.copies_x, o.copies_y,
                    o.copy_offset_x,  o.copy_offset_y,   o.output_offset_x, o.output_offset_y, o.segment_rect,
                    o.clip_rect};
 }
@@ -158,20 +158,20 @@ KeptJob keep_job()
 void put_back(const KeptJob& k)
 {
     plot_seg_free();
-    plot_params = k.params;
-    PlotOutputState& o = plot_output;
+    plot_job().params = k.params;
+    PlotOutputState& o = plot_job().output;
     o.axis_swap = k.axis_swap;
     o.mirror = k.mirror;
     o.tool_mode = k.tool_mode;
     o.weed_frame_on = k.weed_frame_on;
     o.at_origin = k.at_origin;
-    plot_segcut_x = k.segcut_x;
-    plot_segcut_y = k.segcut_y;
-    plot_segmark_onzero = k.segmark_onzero;
+    plot_job().segcut_x = k.segcut_x;
+    plot_job().segcut_y = k.segcut_y;
+    plot_job().segmark_onzero = k.segmark_onzero;
     o.job_pos_x = k.job_pos_x;
     o.job_pos_y = k.job_pos_y;
-    plot_settings.x_offset = k.x_offset;
-    plot_settings.y_offset = k.y_offset;
+    plot_job().settings.x_offset = k.x_offset;
+    plot_job().settings.y_offset = k.y_offset;
     o.copies_x = k.copies_x;
     o.copies_y = k.copies_y;
     o.copy_offset_x = k.copy_offset_x;
@@ -186,14 +186,14 @@ void put_back(const KeptJob& k)
 // (the job's own table stays with the kept parameters).
 bool neutral_job(const DocContext* label)
 {
-    PlotOutputState& o = plot_output;
+    PlotOutputState& o = plot_job().output;
     o.axis_swap = o.mirror = o.tool_mode = o.weed_frame_on = 0;
-    plot_segcut_x = plot_segcut_y = 0;
-    plot_segmark_onzero = 0;
+    plot_job().segcut_x = plot_job().segcut_y = 0;
+    plot_job().segmark_onzero = 0;
     o.job_pos_x = o.job_pos_y = 0;
-    plot_settings.x_offset = plot_settings.y_offset = 0;
+    plot_job().settings.x_offset = plot_job().settings.y_offset = 0;
     o.copies_x = o.copies_y = 1;
-    PlotParams& p = plot_params;
+    PlotParams& p = plot_job().params;
     p.scale = 1;
     p.measure = 0;
     p.job_origin_x = p.job_origin_y = 0;
@@ -213,12 +213,12 @@ bool neutral_job(const DocContext* label)
 
 void plot_legend()
 {
-    PlotParams& p = plot_params;
+    PlotParams& p = plot_job().params;
     DocContext* job = p.job_ctx;
     if (!p.legend_file.name[0] || !job) return;
     DocContext* label = doc_create_hidden(&p.legend_file, DOC_LOAD | DOC_HIDDEN);
     if (!label) return;
-    label->window = job->window != NULL_WIN ? job->window : plot_window.win;
+    label->window = job->window != NULL_WIN ? job->window : plot_job().window.win;
     label->kind |= LEGEND_WINDOW_KIND;
     plot_legend_fill(label, p.plot_doc);
     const KeptJob kept = keep_job();
@@ -226,7 +226,7 @@ void plot_legend()
         label->view_flags |= VIEW_SMOOTH;
         label->draw = job->draw;
         label->view = job->view;
-        label->output_kind = print_mode ? OUT_DEVICE : OUT_PLOTTER;
+        label->output_kind = plot_job().print_mode ? OUT_DEVICE : OUT_PLOTTER;
         plot_segment(label, 0, 0);
     }
     put_back(kept);

@@ -2,6 +2,7 @@
 #include "core/dlgcombo.h"
 #include "plot/driver.h"
 #include "plot/override.h"
+#include "plot/plot.h"
 #include "plot/plotjob.h"
 #include "plot/plotprev.h"
 #include "plot/plotwin.h"
@@ -21,12 +22,12 @@ constexpr int kSpeedTop = 3, kQualityTop = 9;
 
 int tool_offset()
 {
-    return (drv_plotter_desc.flags & PDF_TOOL_BY_COLOUR) ? 1 : 0;
+    return (plot_job().desc.flags & PDF_TOOL_BY_COLOUR) ? 1 : 0;
 }
 
 OwnerDrawList* combo_of(int32_t item)
 {
-    PropPanel* sp = plot_window.sidepanel;
+    PropPanel* sp = plot_job().window.sidepanel;
     if (!sp) return nullptr;
     const int32_t index = panel_find_item(sp, item);
     return index < 0 ? nullptr : sp->items[index].combo;
@@ -34,7 +35,7 @@ OwnerDrawList* combo_of(int32_t item)
 
 void show_choice(int32_t item, int selection)
 {
-    PropPanel* sp = plot_window.sidepanel;
+    PropPanel* sp = plot_job().window.sidepanel;
     if (!sp) return;
     const int32_t index = panel_find_item(sp, item);
     if (index < 0) return;
@@ -88,29 +89,29 @@ int levels(int32_t code, void* arg1)
 {
     switch (code) {
     case 0x1007:
-        write_int(arg1, kSpeedTop - plot_settings.speed);
+        write_int(arg1, kSpeedTop - plot_job().settings.speed);
         return 0;
     case 0x1008:
         if (!arg1) return 0;
-        plot_settings.speed = kSpeedTop - read_int(arg1);
-        show_choice(PSP_SPEED, kSpeedTop - plot_settings.speed);
+        plot_job().settings.speed = kSpeedTop - read_int(arg1);
+        show_choice(PSP_SPEED, kSpeedTop - plot_job().settings.speed);
         return 0;
     case 0x1009:
-        write_int(arg1, kSpeedTop - plot_settings.accel);
+        write_int(arg1, kSpeedTop - plot_job().settings.accel);
         return 0;
     case 0x100A:
         if (!arg1) return 0;
-        plot_settings.accel = kSpeedTop - read_int(arg1);
-        show_choice(PSP_ACCEL, kSpeedTop - plot_settings.accel);
+        plot_job().settings.accel = kSpeedTop - read_int(arg1);
+        show_choice(PSP_ACCEL, kSpeedTop - plot_job().settings.accel);
         return 0;
     case 0x100B:
-        write_int(arg1, kQualityTop - plot_quality);
+        write_int(arg1, kQualityTop - plot_job().quality);
         return 0;
     case 0x100C:
         if (!arg1) return 0;
-        plot_quality = std::clamp(kQualityTop - read_int(arg1), 1, 9);
-        plot_output.curve_tolerance = drv_plotter_desc.quality_factor / plot_quality;
-        show_choice(PSP_QUALITY, kQualityTop - plot_quality);
+        plot_job().quality = std::clamp(kQualityTop - read_int(arg1), 1, 9);
+        plot_job().output.curve_tolerance = plot_job().desc.quality_factor / plot_job().quality;
+        show_choice(PSP_QUALITY, kQualityTop - plot_job().quality);
         return 0;
     default:
         return -1;
@@ -122,33 +123,34 @@ int window_requests(int32_t code, void* arg1, void* arg2)
     switch (code) {
     case 0x100D:
         if (intptr_t(arg2) & 0xFFFF) {
-            print_mode = 1;
+            plot_job().print_mode = 1;
             prn_start();
         }
         plotpara_start(static_cast<DocContext*>(arg1));
         return 0;
     case 0x100E:
-        if (plot_window.win != NULL_WIN && (!arg1 || arg1 == plot_params.plot_doc)) plotwin_close(plot_window.win);
+        if (plot_job().window.win != NULL_WIN && (!arg1 || arg1 == plot_job().params.plot_doc))
+            plotwin_close(plot_job().window.win);
         return 0;
     case 0x1013:
         plotwin_rebind();
         return 0;
     case 0x1014: {
-        if (!arg1 || !arg2 || !plot_window.sidepanel) return 0;
+        if (!arg1 || !arg2 || !plot_job().window.sidepanel) return 0;
         const int32_t item = read_int(arg1);
         const bool hide = *static_cast<int16_t*>(arg2) != 0;
         // Disabled while hidden (a hidden item keeps its enabled state).
-        if (hide) panel_enable_item(plot_window.sidepanel, item, 0);
-        panel_hide_item(plot_window.sidepanel, item, hide ? 1 : 0);
-        if (!hide) panel_enable_item(plot_window.sidepanel, item, 1);
+        if (hide) panel_enable_item(plot_job().window.sidepanel, item, 0);
+        panel_hide_item(plot_job().window.sidepanel, item, hide ? 1 : 0);
+        if (!hide) panel_enable_item(plot_job().window.sidepanel, item, 1);
         plotwin_redraw_panels();
         return 0;
     }
     case 0x1015:
-        if (arg1) *static_cast<double*>(arg1) = plot_window.preview_scale;
+        if (arg1) *static_cast<double*>(arg1) = plot_job().window.preview_scale;
         return 0;
     case 0x1016:
-        if (arg1) *static_cast<RCT*>(arg1) = plot_window.media_rect;
+        if (arg1) *static_cast<RCT*>(arg1) = plot_job().window.media_rect;
         return 0;
     default:
         return -1;
@@ -157,7 +159,7 @@ int window_requests(int32_t code, void* arg1, void* arg2)
 
 bool toolbar_pressed(int32_t item)
 {
-    return plot_window.toolbar && (panel_get_item_flags(plot_window.toolbar, item) & PITEM_PRESSED);
+    return plot_job().window.toolbar && (panel_get_item_flags(plot_job().window.toolbar, item) & PITEM_PRESSED);
 }
 
 void tell_modules(const PlotJobRequest& r, DocContext* ctx)
@@ -178,23 +180,23 @@ void job_request_end(DocContext* ctx, int16_t printing, const PlotParams& kept, 
 {
     plot_seg_free();
     plot_override_end();
-    prn_active = printing;
+    prn_job().active = printing;
     ctx->output_kind = (ctx->output_kind & ~OUT_PLOTTER) | OUT_DEVICE;
-    if (print_mode) prn_start();
-    plot_params.scale = kept.scale;
-    plot_params.margin_mode = kept.margin_mode;
-    plot_output.axis_swap = swap;
-    plot_output.mirror = mirror;
+    if (plot_job().print_mode) prn_start();
+    plot_job().params.scale = kept.scale;
+    plot_job().params.margin_mode = kept.margin_mode;
+    plot_job().output.axis_swap = swap;
+    plot_job().output.mirror = mirror;
     plotwin_set_running(0);
-    if (plot_window.win != NULL_WIN) {
-        xvt_scr_set_focus_vobj(plot_window.win);
-        xvt_vobj_raise(plot_window.win);
+    if (plot_job().window.win != NULL_WIN) {
+        xvt_scr_set_focus_vobj(plot_job().window.win);
+        xvt_vobj_raise(plot_job().window.win);
     }
     plotwin_job_extent(ctx);
     calc_segments(ctx, 0);
     plotwin_show_values();
     plotwin_draw_preview(ctx);
-    plot_output.command_job = 0;
+    plot_job().output.command_job = 0;
 }
 
 // A module's plot job on the document it gives.
@@ -202,34 +204,35 @@ int job_request(const PlotJobRequest* r)
 {
     if (!r || !r->doc) return -1;
     DocContext* ctx = r->doc;
-    const int16_t printing = prn_active;
+    const int16_t printing = prn_job().active;
     const int16_t swap = toolbar_pressed(PTB_ROTATE) ? 1 : 0, mirror = toolbar_pressed(PTB_MIRROR) ? 1 : 0;
-    plot_output.command_job = r->command_job;
+    plot_job().output.command_job = r->command_job;
     PlotParams kept{};
-    plot_params_copy(&kept, &plot_params);
-    if (print_mode) prn_end();
-    prn_active = 0;
+    plot_params_copy(&kept, &plot_job().params);
+    if (plot_job().print_mode) prn_end();
+    prn_job().active = 0;
     ctx->output_kind = (ctx->output_kind | OUT_PLOTTER) & ~OUT_DEVICE;
     calc_segments(ctx, 0);
-    const int16_t tool_mode = plot_window.filter >= 1 ? 1 : 0;
-    plot_output.tool_mode = tool_mode;
-    plot_output.at_origin = 0;
-    const int32_t flags = drv_plotter_desc.flags;
-    if (!(flags & PDF_TOOL_BY_COLOUR) && (flags & PDF_CUT)) plot_settings.cut = plot_window.tool == 1 ? 1 : 0;
+    const int16_t tool_mode = plot_job().window.filter >= 1 ? 1 : 0;
+    plot_job().output.tool_mode = tool_mode;
+    plot_job().output.at_origin = 0;
+    const int32_t flags = plot_job().desc.flags;
+    if (!(flags & PDF_TOOL_BY_COLOUR) && (flags & PDF_CUT))
+        plot_job().settings.cut = plot_job().window.tool == 1 ? 1 : 0;
     plot_override_begin();
-    plot_params.scale = kept.scale;
-    plot_params.margin_mode = kept.margin_mode;
+    plot_job().params.scale = kept.scale;
+    plot_job().params.margin_mode = kept.margin_mode;
     drv_bind_plotter(ctx);
     plotwin_set_running(1);
     plotwin_job_extent(ctx);
     calc_segments(ctx, 1);
-    if (drv_hooks.drv_phase && !drv_hooks.drv_phase(const_cast<PlotJobRequest*>(r), 1)) return -1;
+    if (plot_job().hooks.drv_phase && !plot_job().hooks.drv_phase(const_cast<PlotJobRequest*>(r), 1)) return -1;
     tell_modules(*r, ctx);
-    plot_output.axis_swap = swap;
-    plot_output.mirror = mirror;
-    plot_output.tool_mode = tool_mode;
+    plot_job().output.axis_swap = swap;
+    plot_job().output.mirror = mirror;
+    plot_job().output.tool_mode = tool_mode;
     plot_job_run(ctx);
-    if (drv_hooks.drv_phase && !drv_hooks.drv_phase(const_cast<PlotJobRequest*>(r), 2)) {
+    if (plot_job().hooks.drv_phase && !plot_job().hooks.drv_phase(const_cast<PlotJobRequest*>(r), 2)) {
         plotwin_set_running(0);
         return -1;
     }
@@ -245,8 +248,8 @@ int plot_module_command(int32_t code, void* arg1, void* arg2)
     switch (code) {
     case 0x1001:
         if (!arg2) return -1;
-        return plotwin_list_names(plot_window.tool_entries, plot_window.tool_entry_count, k, static_cast<char*>(arg1),
-                                  *static_cast<int32_t*>(arg2));
+        return plotwin_list_names(plot_job().window.tool_entries, plot_job().window.tool_entry_count, k,
+                                  static_cast<char*>(arg1), *static_cast<int32_t*>(arg2));
     case 0x1002:
         return list_names(PSP_SPEED, arg1, arg2);
     case 0x1003:
@@ -254,12 +257,12 @@ int plot_module_command(int32_t code, void* arg1, void* arg2)
     case 0x1004:
         return list_names(PSP_QUALITY, arg1, arg2);
     case 0x1005:
-        write_int(arg1, plot_window.tool - k);
+        write_int(arg1, plot_job().window.tool - k);
         return 0;
     case 0x1006:
         if (!arg1) return 0;
-        plot_window.tool = read_int(arg1) + k;
-        show_choice(PSP_TOOL, plot_window.tool);
+        plot_job().window.tool = read_int(arg1) + k;
+        show_choice(PSP_TOOL, plot_job().window.tool);
         return 0;
     case 0x100F:
         return replace_list(PSP_TOOL, arg1, arg2);
@@ -269,7 +272,7 @@ int plot_module_command(int32_t code, void* arg1, void* arg2)
         return replace_list(PSP_ACCEL, arg1, arg2);
     case 0x1012: {
         const int r = replace_list(PSP_QUALITY, arg1, arg2);
-        plot_window.list_flags |= PLOTWIN_LIST_MODULE_QUALITY;
+        plot_job().window.list_flags |= PLOTWIN_LIST_MODULE_QUALITY;
         return r;
     }
     case 0x1017:

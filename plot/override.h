@@ -23,8 +23,7 @@ struct PortOverride {
     int saved_entry;
     int16_t saved_spool, saved_hatch, saved_mirror, saved_swap, saved_weed_frame;
 };
-// Null while no plug-in job runs.
-extern PortOverride* plot_override;
+// The plot job's port_override (plot.h) is null while no plug-in job runs.
 
 // The record of PORT_MSG_WRITE: output bytes for the module.
 struct PortWriteMsg {

@@ -7,14 +7,13 @@
 #include "geometry/container.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
+#include "plot/plot.h"
 #include "plot/plotdef.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <new>
-
-PathRecorder* plot_pathrec = nullptr;
 
 namespace {
 
@@ -101,7 +100,7 @@ void finish_path_box(PathRecorder* r)
 
 int plot_pathrec_begin(DocContext*, int32_t size, int32_t flags)
 {
-    if (plot_pathrec) plot_pathrec_end(nullptr);
+    if (plot_job().pathrec) plot_pathrec_end(nullptr);
     // A caller asking for more room gets it zeroed behind the record.
     const size_t bytes = std::max<size_t>(sizeof(PathRecorder), size > 0 ? size_t(size) : 0);
     void* mem = std::calloc(1, bytes);
@@ -115,7 +114,7 @@ int plot_pathrec_begin(DocContext*, int32_t size, int32_t flags)
             return -1;
         }
     }
-    plot_pathrec = r;
+    plot_job().pathrec = r;
     if (plot_pathrec_reset() < 0) {
         plot_pathrec_end(nullptr);
         return -1;
@@ -125,18 +124,18 @@ int plot_pathrec_begin(DocContext*, int32_t size, int32_t flags)
 
 int plot_pathrec_end(DocContext*)
 {
-    PathRecorder* r = plot_pathrec;
+    PathRecorder* r = plot_job().pathrec;
     if (!r) return -1;
     if (r->boxes) arry_destroy(r->boxes);
     free_container(r);
-    plot_pathrec = nullptr;
+    plot_job().pathrec = nullptr;
     std::free(r);
     return 0;
 }
 
 int plot_pathrec_reset()
 {
-    PathRecorder* r = plot_pathrec;
+    PathRecorder* r = plot_job().pathrec;
     if (!r) return -1;
     r->point_count = 0;
     r->path_count = 0;
@@ -152,11 +151,11 @@ int plot_pathrec_reset()
 
 int plot_pathrec_add(DocContext*, int32_t code, const DPoint* point, int store)
 {
-    PathRecorder* r = plot_pathrec;
+    PathRecorder* r = plot_job().pathrec;
     if (!r) return -1;
     double x = 0, y = 0;
     if (point) {
-        const double res = drv_plotter_desc.resolution;
+        const double res = plot_job().desc.resolution;
         x = point->x * res;
         y = point->y * res;
         if (store) store_point(r, code, x, y);

@@ -45,8 +45,7 @@ struct PathRecorder {
     DPoint last;
 };
 
-// The recorder, null when none.
-extern PathRecorder* plot_pathrec;
+// The recorder is the plot job's pathrec (plot.h), null when none.
 
 // Creates the recorder (size 0: the default; a larger size is honoured
 // for callers that append their own data) and resets it: 0, -1 without

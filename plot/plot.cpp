@@ -14,7 +14,7 @@ namespace {
 // Spare rectangles behind the segments of a table.
 constexpr int SEG_SPARE = 20;
 
-PlotParams fresh_params()
+constexpr PlotParams fresh_params()
 {
     PlotParams p{};
     p.scale = 1.0;
@@ -23,7 +23,7 @@ PlotParams fresh_params()
     return p;
 }
 
-PlotOutputState fresh_output()
+constexpr PlotOutputState fresh_output()
 {
     PlotOutputState o{};
     o.rel_quantum = 1.0;
@@ -36,28 +36,57 @@ DRect* new_rects(int n)
     return new (std::nothrow) DRect[size_t(n) + SEG_SPARE]();
 }
 
+constexpr PlotJob fresh_job()
+{
+    PlotJob j{};
+    j.params = fresh_params();
+    j.settings.plotter_id = -1;
+    j.settings.port.handle = -1;
+    j.settings.port.answer_handle = -1;
+    j.output = fresh_output();
+    j.pages = 1;
+    j.show_objects = 1;
+    j.plotter_id = -1;
+    j.quality = 5;
+    j.current_entry = -1;
+    return j;
+}
+
+// The program's own job, and the current one.
+constinit PlotJob g_own_job = fresh_job();
+PlotJob* g_job = &g_own_job;
+
 }  // namespace
 
-PlotParams plot_params = fresh_params();
+PlotJob& plot_job()
+{
+    return *g_job;
+}
 
-PlotterSettings plot_settings = [] {
-    PlotterSettings s{};
-    s.plotter_id = -1;
-    s.port.handle = -1;
-    s.port.answer_handle = -1;
-    return s;
-}();
+PlotJob* plot_job_use(PlotJob* job)
+{
+    PlotJob* before = g_job;
+    g_job = job ? job : &g_own_job;
+    return before;
+}
 
-PlotOutputState plot_output = fresh_output();
+PlotJob plot_job_fresh()
+{
+    return fresh_job();
+}
 
-int plot_current_entry = -1;
+void plot_job_reset()
+{
+    plot_exit();
+    *g_job = fresh_job();
+}
 
 int plot_init()
 {
     plot_exit();
-    plot_params = fresh_params();
-    plot_window = PlotWindow{};
-    plot_output = fresh_output();
+    plot_job().params = fresh_params();
+    plot_job().window = PlotWindow{};
+    plot_job().output = fresh_output();
     out_plot_set_sender(plot_send_layer);
     return 1;
 }
@@ -65,11 +94,11 @@ int plot_init()
 int plot_exit()
 {
     plot_seg_free();
-    delete[] plot_output.seg_select;
-    plot_output.seg_select = nullptr;
-    delete[] plot_params.saved_seg_table;
-    plot_params.saved_seg_table = nullptr;
-    plot_params.saved_seg_count = 0;
+    delete[] plot_job().output.seg_select;
+    plot_job().output.seg_select = nullptr;
+    delete[] plot_job().params.saved_seg_table;
+    plot_job().params.saved_seg_table = nullptr;
+    plot_job().params.saved_seg_count = 0;
     return 1;
 }
 
@@ -90,17 +119,17 @@ int plot_params_copy(PlotParams* dst, const PlotParams* src)
 
 int plot_select_plotter(int id, int port_flag, int settings_flag)
 {
-    plot_current_entry = -1;
-    if (!drv_plotter_table || drv_plotter_count <= 0) return 0;
+    plot_job().current_entry = -1;
+    if (!drv_plotters().entries || drv_plotters().count <= 0) return 0;
     int found = -1;
     if (id == -1) found = 0;
-    for (int i = 0; found < 0 && i < drv_plotter_count; ++i)
-        if (drv_plotter_table[i].id == id) found = i;
+    for (int i = 0; found < 0 && i < drv_plotters().count; ++i)
+        if (drv_plotters().entries[i].id == id) found = i;
     if (found < 0) return 0;
-    plot_current_entry = found;
+    plot_job().current_entry = found;
 
-    const PlotterDesc& d = drv_plotter_desc;
-    PlotterSettings& s = plot_settings;
+    const PlotterDesc& d = plot_job().desc;
+    PlotterSettings& s = plot_job().settings;
     if (port_flag) {
         PortChannel& p = s.port;
         p.kind = d.port_kind;
@@ -138,13 +167,14 @@ int plot_select_plotter(int id, int port_flag, int settings_flag)
 
 const char* plot_current_name()
 {
-    if (!drv_plotter_table || plot_current_entry < 0 || plot_current_entry >= drv_plotter_count) return "";
-    return drv_plotter_table[plot_current_entry].name;
+    if (!drv_plotters().entries || plot_job().current_entry < 0 || plot_job().current_entry >= drv_plotters().count)
+        return "";
+    return drv_plotters().entries[plot_job().current_entry].name;
 }
 
 int plot_seg_alloc(int n)
 {
-    PlotParams& p = plot_params;
+    PlotParams& p = plot_job().params;
     if (n <= 0) {
         plot_seg_free();
         return 0;
@@ -160,15 +190,15 @@ int plot_seg_alloc(int n)
 
 int plot_seg_free()
 {
-    delete[] plot_params.seg_table;
-    plot_params.seg_table = nullptr;
-    plot_params.seg_count = 0;
+    delete[] plot_job().params.seg_table;
+    plot_job().params.seg_table = nullptr;
+    plot_job().params.seg_count = 0;
     return 0;
 }
 
 void plot_seg_save()
 {
-    PlotParams& p = plot_params;
+    PlotParams& p = plot_job().params;
     delete[] p.saved_seg_table;
     p.saved_seg_table = nullptr;
     p.saved_seg_count = 0;
@@ -181,7 +211,7 @@ void plot_seg_save()
 
 void plot_seg_restore()
 {
-    PlotParams& p = plot_params;
+    PlotParams& p = plot_job().params;
     if (!p.saved_seg_table) return;
     delete[] p.seg_table;
     p.seg_table = p.saved_seg_table;
@@ -194,7 +224,7 @@ DRect* plot_seg_rect(DRect* out, int column, int row)
 {
     if (!out) return out;
     *out = DRect{};
-    const PlotParams& p = plot_params;
+    const PlotParams& p = plot_job().params;
     if (!p.seg_table || column < 0 || row < 0 || column >= p.seg_columns) return out;
     const long index = long(column) + long(row) * p.seg_columns;
     if (index < p.seg_count) *out = p.seg_table[index];
@@ -203,7 +233,7 @@ DRect* plot_seg_rect(DRect* out, int column, int row)
 
 double plot_scale_factor()
 {
-    return (plot_params.flags & PPF_SCALED) ? plot_params.scale : 1.0;
+    return (plot_job().params.flags & PPF_SCALED) ? plot_job().params.scale : 1.0;
 }
 
 double plot_plotter_resolution(const PlotterDesc* desc)

@@ -1,11 +1,18 @@
-// Plot and cut output: the parameters of the plot job, the current
-// plotter's working settings and the state of the running output that the
-// engine shares with the command writers. There is one of each; they are
-// plain records that live from the program's start to its end, and all of
-// the engine runs on the user-interface thread.
+// Plot and cut output: the plot job's record. It holds the parameters of
+// the job, the current plotter's working settings, its description and
+// bound hooks, the state of the running output that the engine shares with
+// the command writers, the plot window's record and the main section's
+// copy and segment values. The engine, the writers, the ports and the plot
+// window work on the current record (plot_job()); the program has one of
+// its own that lives from start to end, and a caller may put another in
+// its place for a while (a preview beside a send). All of the engine runs
+// on the user-interface thread.
 #pragma once
 
 #include "geometry/geom.h"
+#include "plot/driver.h"
+#include "plot/plotdef.h"
+#include "plot/plotwin.h"
 #include "plot/port.h"
 #include "platform/toolkit/xvt.h"
 
@@ -126,8 +133,7 @@ enum : int32_t {
 // The state of the running output that the engine shares with the writers
 // and the port layer. (The main section's plot settings that belong to it,
 // the quality level and the copy distances, segment overlaps and segment
-// cuts, are the settings rows' own variables below; the current entry of
-// the plotter table is plot_current_entry.)
+// cuts, and the current entry of the plotter table are fields of PlotJob.)
 struct PlotOutputState {
     DRect plot_area;     // the device's plot area
     DRect segment_rect;  // the current segment; left and bottom are its origin
@@ -160,21 +166,77 @@ struct PlotOutputState {
     int16_t* seg_select;  // one flag per segment: plot it (new[], made by calc_segments, freed by plot_exit)
 };
 
-extern PlotParams plot_params;
-extern PlotterSettings plot_settings;
-extern PlotOutputState plot_output;
+// The writers' command buffer: one text into which every command is
+// formatted before it is handed to drv_send (the longest command of any
+// writer stays well below its size; a longer one is cut).
+constexpr int DRV_CMD_SIZE = 256;
 
-// Plot settings of the main section (plotkeys.cpp holds their rows).
-extern int akt_plotter_id;                           // "AKT_PLOTTER_ID": the current plotter
-extern double plot_copydist_x, plot_copydist_y;      // "PLOT_COPYDIST_X/Y"
-extern double plot_segoverlap_x, plot_segoverlap_y;  // "PLOT_SEGOVERLAP_X/Y"
-extern int16_t plot_segcut_x, plot_segcut_y;         // "PLOT_SEGCUT_X/Y"
-extern int16_t plot_segmark_onzero;                  // "PLOT_SEGMARK_ONZERO"
-extern int plot_quality;                             // "PLOT_QUALITY" 1..9
-extern int plot_end_movetomax;                       // "PLOTEND_MOVETOMAX": the end move goes to the far corner
+struct PathRecorder;
+struct PortOverride;
 
-// Index of the current entry of the plotter table, -1 for none.
-extern int plot_current_entry;
+// One plot job's state.
+struct PlotJob {
+    PlotParams params;
+    PlotterSettings settings;
+    PlotOutputState output;
+    PlotterDesc desc;       // the current plotter's description
+    PlotDriverHooks hooks;  // what the last binding installed; zero before the first one
+    PortIoHooks port_io;
+    PlotWindow window;  // the plot window's record
+
+    // The plot settings the window edits (the rest are fields of output
+    // and params).
+    double media_x, media_y;  // usable media length and width; PLOT_MEDIA_ENDLESS for none
+    double total_x, total_y;  // extent of all copies
+    int pages;                // pages when printing
+    int16_t show_objects;     // "Objekte anzeigen"
+    int16_t window_open;      // the plot window is open
+    // The plot window opens for plotting (0) or printing (1); the menu
+    // commands set it before plotpara_start.
+    int16_t print_mode;
+    // The document the running job works on (plotwin_job_doc); its window
+    // is busy meanwhile.
+    DocContext* job_context;
+
+    // Plot settings of the main section (plotkeys.cpp holds their rows).
+    int plotter_id;                     // "AKT_PLOTTER_ID": the current plotter
+    double copydist_x, copydist_y;      // "PLOT_COPYDIST_X/Y"
+    double segoverlap_x, segoverlap_y;  // "PLOT_SEGOVERLAP_X/Y"
+    int16_t segcut_x, segcut_y;         // "PLOT_SEGCUT_X/Y"
+    int16_t segmark_onzero;             // "PLOT_SEGMARK_ONZERO"
+    int quality;                        // "PLOT_QUALITY" 1..9
+    int end_movetomax;                  // "PLOTEND_MOVETOMAX": the end move goes to the far corner
+
+    int current_entry;            // index of the current entry of the plotter table, -1 for none
+    PortOverride* port_override;  // a plug-in's take-over of the port, null while none runs (override.h)
+    PathRecorder* pathrec;        // the path recorder, null when none (pathrec.h)
+    char cmd[DRV_CMD_SIZE];       // the writers' command buffer (drvutil.h)
+    // Set after an arc so that the next HPGL draw sends its pen-down
+    // prefix again (the HPGL dialects share it).
+    int16_t hpgl_prefix_again;
+};
+
+// The current plot job.
+PlotJob& plot_job();
+// Makes job the current plot job (null: the program's own) and answers the
+// one that was current.
+PlotJob* plot_job_use(PlotJob* job);
+// A job record as the program starts with it: no plotter, scale 1, fill
+// distance 0.25, arc minimum angle 0.1, one copy, one page, quality 5.
+PlotJob plot_job_fresh();
+// Frees the current job's tables and makes it fresh again.
+void plot_job_reset();
+// The current job while it lives; the one before comes back at its end.
+class PlotJobScope {
+  public:
+    explicit PlotJobScope(PlotJob& job) : before_(plot_job_use(&job)) {}
+    ~PlotJobScope() { plot_job_use(before_); }
+    PlotJobScope(const PlotJobScope&) = delete;
+    PlotJobScope& operator=(const PlotJobScope&) = delete;
+
+  private:
+    PlotJob* before_;
+};
 
 // Resets the plot parameters (scale 1, fill distance 0.25, arc minimum
 // angle 0.1), the plot window's record and the output state. 1.
@@ -189,7 +251,7 @@ int plot_params_copy(PlotParams* dst, const PlotParams* src);
 // Makes the plotter with that id (the first one for -1) the current entry.
 // 0 when the table is empty or no plotter has the id (no entry is current
 // then), else 1. With port_flag the port settings, with settings_flag the
-// rest of plot_settings are seeded from the current description.
+// rest of the job's settings are seeded from the current description.
 int plot_select_plotter(int id, int port_flag, int settings_flag);
 // The name of the current plotter, "" without one.
 const char* plot_current_name();

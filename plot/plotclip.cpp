@@ -125,8 +125,8 @@ namespace {
 
 inline DRect clip_rect_now()
 {
-    const PlotParams& p = plot_params;
-    DRect r = plot_output.clip_rect;
+    const PlotParams& p = plot_job().params;
+    DRect r = plot_job().output.clip_rect;
     if (p.no_segmentation) return r;
     const double m = p.border_margin;
     if (p.cur_column == 0) r.left -= m;
@@ -156,7 +156,7 @@ DRect plot_clip_rect()
 int plot_clip_outcode(const DPoint* p)
 {
     if (!p) return 0;
-    return outcode_in(*p, plot_clip_rect(), plot_output.clip_tolerance);
+    return outcode_in(*p, plot_clip_rect(), plot_job().output.clip_tolerance);
 }
 
 namespace {
@@ -169,7 +169,7 @@ namespace {
     const DRect r = clip_rect_now();
     const int result = (a && b) ? CLIP_BOTH_OUT : a ? CLIP_END_OUT : CLIP_START_OUT;
 
-    const PlotOutputState& o = plot_output;
+    const PlotOutputState& o = plot_job().output;
     const double x0 = o.position.x, y0 = o.position.y;
     Line l{};
     if (point->x - x0 != 0) {
@@ -193,7 +193,7 @@ namespace {
 int plot_clip_line(const DPoint* point, DPoint* entry, DPoint* exit)
 {
     if (!point) return CLIP_NONE;
-    PlotOutputState& o = plot_output;
+    PlotOutputState& o = plot_job().output;
     const int a = outcode_in(*point, clip_rect_now(), o.clip_tolerance), b = o.last_outcode;
     o.last_outcode = a;
     if (exit) *exit = *point;
@@ -204,7 +204,7 @@ int plot_clip_line(const DPoint* point, DPoint* entry, DPoint* exit)
 int plot_arc_split(const ArcInfo* arc, ArcInfo* pieces, int16_t* needs_move)
 {
     if (!arc) return 0;
-    PlotOutputState& o = plot_output;
+    PlotOutputState& o = plot_job().output;
     const DRect r = plot_clip_rect();
     Crossing c[MAX_CROSSINGS];
     int n = 0;

@@ -4,6 +4,7 @@
 #include "core/dlg.h"
 #include "core/log.h"
 #include "platform/os/osfile.h"
+#include "plot/plot.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,9 +16,14 @@
 #include <new>
 #include <string>
 
-PlotterEntry* drv_plotter_table = nullptr;
-int drv_plotter_count = 0;
-PlotterDesc drv_plotter_desc{};
+namespace {
+PlotterTable g_plotters;
+}  // namespace
+
+PlotterTable& drv_plotters()
+{
+    return g_plotters;
+}
 
 namespace {
 
@@ -439,7 +445,7 @@ char* drv_pool_alloc(const char* text, int length)
         std::memset(pool_buf + data, 0, size_t(length));
     pool_buf[data + length] = 0;
     pool_next = data + length + 1;
-    drv_plotter_desc.pool_used = pool_next;
+    plot_job().desc.pool_used = pool_next;
     return reinterpret_cast<char*>(pool_buf + data);
 }
 
@@ -457,14 +463,14 @@ int drv_str_len(const char* s)
 
 double drv_dbl_get(int i)
 {
-    const PlotterDesc& d = drv_plotter_desc;
+    const PlotterDesc& d = plot_job().desc;
     if (!d.dbl_work || i < 0 || i >= d.dbl_count) return 0;
     return d.dbl_work[i];
 }
 
 int drv_dbl_set(int i, double value)
 {
-    const PlotterDesc& d = drv_plotter_desc;
+    const PlotterDesc& d = plot_job().desc;
     if (!d.dbl_work || i < 0 || i >= d.dbl_count) return -1;
     d.dbl_work[i] = value;
     return 0;
@@ -572,9 +578,9 @@ bool convert_count(int tag, const char* value, int length, int limit, int32_t* o
 
 void free_index()
 {
-    delete[] drv_plotter_table;
-    drv_plotter_table = nullptr;
-    drv_plotter_count = 0;
+    delete[] drv_plotters().entries;
+    drv_plotters().entries = nullptr;
+    drv_plotters().count = 0;
 }
 
 bool entry_before(const PlotterEntry& a, const PlotterEntry& b)
@@ -586,12 +592,12 @@ bool entry_before(const PlotterEntry& a, const PlotterEntry& b)
 // False when the table is full (the pass ends).
 bool index_name(int* limit, const char* value, int length)
 {
-    if (!drv_plotter_table) {
-        drv_plotter_table = new (std::nothrow) PlotterEntry[size_t(*limit) + 1]();
-        if (!drv_plotter_table) return false;
+    if (!drv_plotters().entries) {
+        drv_plotters().entries = new (std::nothrow) PlotterEntry[size_t(*limit) + 1]();
+        if (!drv_plotters().entries) return false;
     }
-    if (drv_plotter_count >= *limit) return false;
-    PlotterEntry& e = drv_plotter_table[drv_plotter_count++];
+    if (drv_plotters().count >= *limit) return false;
+    PlotterEntry& e = drv_plotters().entries[drv_plotters().count++];
     char text[LINE_MAX + 1];
     int n = 0;
     if (drv_def_unescape(value, length, &n, text) != 0) {
@@ -615,7 +621,7 @@ int index_pass(DefStream& s)
         switch (key_of(tag)) {
         case K_PLOTTERMAX: {
             int32_t v = limit;
-            if (!drv_plotter_table && convert(tag, line, length, &v))
+            if (!drv_plotters().entries && convert(tag, line, length, &v))
                 limit = std::clamp<int32_t>(v, PLOTTERS_MIN, PLOTTERS_MAX);
             break;
         }
@@ -624,13 +630,13 @@ int index_pass(DefStream& s)
             break;
         case K_NAME:
             if (!index_name(&limit, line, length)) {
-                if (!drv_plotter_table) return DRVDEF_NO_TABLE;
+                if (!drv_plotters().entries) return DRVDEF_NO_TABLE;
                 return 0;
             }
             break;
         case K_ID:
-            if (drv_plotter_count > 0) {
-                PlotterEntry& e = drv_plotter_table[drv_plotter_count - 1];
+            if (drv_plotters().count > 0) {
+                PlotterEntry& e = drv_plotters().entries[drv_plotters().count - 1];
                 convert(tag, line, length, &e.id);
                 e.section_offset = int32_t(std::min<long>(s.tell(), INT32_MAX));
             }
@@ -648,7 +654,7 @@ void reset_desc()
 {
     free_tables();
     pool_reset();
-    PlotterDesc& d = drv_plotter_desc;
+    PlotterDesc& d = plot_job().desc;
     d = PlotterDesc{};
     d.pool_len = pool_len;
     d.pool_used = pool_next;
@@ -665,7 +671,7 @@ void reset_desc()
 // PENCOUNT: new pen tables (the old ones go).
 void make_pen_tables(int32_t n)
 {
-    PlotterDesc& d = drv_plotter_desc;
+    PlotterDesc& d = plot_job().desc;
     for (const char*** t : {&pen_select_tab, &pen_name_tab, &speed_tab, &accel_tab}) {
         delete[] * t;
         *t = nullptr;
@@ -692,7 +698,7 @@ void make_pen_tables(int32_t n)
 
 void make_special_table(int32_t n)
 {
-    PlotterDesc& d = drv_plotter_desc;
+    PlotterDesc& d = plot_job().desc;
     delete[] special_tab;
     special_tab = new_table(n);
     d.special = special_tab;
@@ -702,7 +708,7 @@ void make_special_table(int32_t n)
 // DBLCNT: two zeroed pool blocks, the values and their working copy.
 void make_doubles(int32_t n)
 {
-    PlotterDesc& d = drv_plotter_desc;
+    PlotterDesc& d = plot_job().desc;
     d.dbl_count = 0;
     d.dbl_values = d.dbl_work = nullptr;
     if (n == 0) return;
@@ -718,7 +724,7 @@ void make_doubles(int32_t n)
 // index 0; null outside its table.
 const char** pen_slot(const char** table, int rows, int index, int column, int columns)
 {
-    const PlotterDesc& d = drv_plotter_desc;
+    const PlotterDesc& d = plot_job().desc;
     const int row = index == 0 ? d.pen_count : index - 1;
     if (!table || row < 0 || row >= rows) return nullptr;
     return &table[row * columns + column];
@@ -728,7 +734,7 @@ const char** pen_slot(const char** table, int rows, int index, int column, int c
 // its table.
 const char** string_slot(int key, int index)
 {
-    PlotterDesc& d = drv_plotter_desc;
+    PlotterDesc& d = plot_job().desc;
     const int rows = d.pen_count + 1;
     if (key >= K_STRINIT && key <= K_STRPENDOWN) {
         const char** fixed[] = {&d.str_init,  &d.str_init_cut, &d.str_init_draw, &d.str_end,
@@ -752,7 +758,7 @@ const char** string_slot(int key, int index)
 // The field of a plain key; null for keys handled otherwise.
 void* field_of(int key)
 {
-    PlotterDesc& d = drv_plotter_desc;
+    PlotterDesc& d = plot_job().desc;
     switch (key) {
     case K_FLAGS:
         return &d.flags;
@@ -826,7 +832,7 @@ void* field_of(int key)
 
 void load_key(int tag, const char* value, int length, int index)
 {
-    PlotterDesc& d = drv_plotter_desc;
+    PlotterDesc& d = plot_job().desc;
     const int key = key_of(tag);
     int32_t n = 0;
     switch (key) {
@@ -854,7 +860,7 @@ void load_key(int tag, const char* value, int length, int index)
 
 int load_pass(DefStream& s, int index)
 {
-    if (!s.seek(drv_plotter_table[index].section_offset)) return 0;
+    if (!s.seek(drv_plotters().entries[index].section_offset)) return 0;
     char line[LINE_MAX + 2];
     int length = 0, key_index = 0, tag;
     while ((tag = drv_def_read_line(s, line, &length, K_LAST, &key_index)) >= 0) {
@@ -866,7 +872,7 @@ int load_pass(DefStream& s, int index)
 
 void trace_load(int id, int index)
 {
-    const char* name = index >= 0 && index < drv_plotter_count ? drv_plotter_table[index].name : "error";
+    const char* name = index >= 0 && index < drv_plotters().count ? drv_plotters().entries[index].name : "error";
     log_trace("load plotter-driver  id: %i (#%i): %s", id, index, name);
 }
 
@@ -882,9 +888,9 @@ int drv_def_index()
     }
     DefStream s(f);
     int rc = index_pass(s);
-    if (rc == 0 && drv_plotter_count == 0) rc = DRVDEF_NO_NAME;
+    if (rc == 0 && drv_plotters().count == 0) rc = DRVDEF_NO_NAME;
     if (rc == 0) {
-        std::stable_sort(drv_plotter_table, drv_plotter_table + drv_plotter_count, entry_before);
+        std::stable_sort(drv_plotters().entries, drv_plotters().entries + drv_plotters().count, entry_before);
         pool_cap = pool_len + POOL_HEAD + 1;
         pool_buf = new (std::nothrow) unsigned char[size_t(pool_cap)];
         if (!pool_buf) rc = DRVDEF_NO_DESC;
@@ -900,9 +906,9 @@ int drv_def_index()
 int drv_def_load(int id, int flags)
 {
     int index = -1;
-    for (int i = 0; index < 0 && drv_plotter_table && i < drv_plotter_count; ++i)
-        if (drv_plotter_table[i].id == id) index = i;
-    if (index < 0 && (flags & 1) && drv_plotter_count > 0) index = 0;
+    for (int i = 0; index < 0 && drv_plotters().entries && i < drv_plotters().count; ++i)
+        if (drv_plotters().entries[i].id == id) index = i;
+    if (index < 0 && (flags & 1) && drv_plotters().count > 0) index = 0;
     if (index < 0 || !pool_buf) {
         trace_load(id, -1);
         return -1;
@@ -927,6 +933,6 @@ void drv_def_free()
     pool_cap = 0;
     pool_reset();
     pool_len = POOL_DEFAULT;
-    drv_plotter_desc = PlotterDesc{};
+    plot_job().desc = PlotterDesc{};
     free_index();
 }

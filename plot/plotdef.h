@@ -125,16 +125,18 @@ enum {
 };
 
 // The plotter table (sorted by name; PLOTTERMAX + 1 entries, the spare one
-// zeroed) and the current description.
-extern PlotterEntry* drv_plotter_table;
-extern int drv_plotter_count;
-extern PlotterDesc drv_plotter_desc;
+// zeroed). The current description is the plot job's (plot.h: desc).
+struct PlotterTable {
+    PlotterEntry* entries = nullptr;
+    int count = 0;
+};
+PlotterTable& drv_plotters();
 
 // Reads "plotter.def" of the program's data directory once and builds the
 // plotter table: 0, or a DRVDEF_* code (a missing file also shows string
 // 2051). On failure nothing is kept: no plotters, every load fails.
 int drv_def_index();
-// Loads the section of the plotter with that id into drv_plotter_desc and
+// Loads the section of the plotter with that id into plot_job().desc and
 // returns the index of its entry, or -1. With bit 1 of flags an id that no
 // plotter has falls back to the first entry. Bad values are reported and
 // keep their defaults; the load still succeeds.

@@ -99,20 +99,20 @@ void output_event(uint32_t code, DocContext* ctx)
 // millimetres times the scale land where they are meant to.
 struct LineScope {
     DocContext* ctx;
-    uint32_t flags = plot_params.flags;
-    double kept_scale = plot_params.scale;
+    uint32_t flags = plot_job().params.flags;
+    double kept_scale = plot_job().params.scale;
     explicit LineScope(DocContext* c) : ctx(c)
     {
         if (ctx->draw.object_begin) ctx->draw.object_begin(ctx, ctx->current_object);
-        if (!prn_active) {
-            plot_params.scale = scale();
-            plot_params.flags |= PPF_SCALED;
+        if (!prn_job().active) {
+            plot_job().params.scale = scale();
+            plot_job().params.flags |= PPF_SCALED;
         }
     }
     ~LineScope()
     {
-        plot_params.flags = (plot_params.flags & ~uint32_t(PPF_SCALED)) | (flags & PPF_SCALED);
-        plot_params.scale = kept_scale;
+        plot_job().params.flags = (plot_job().params.flags & ~uint32_t(PPF_SCALED)) | (flags & PPF_SCALED);
+        plot_job().params.scale = kept_scale;
         if (ctx->draw.after_path) ctx->draw.after_path(ctx, ctx->current_object);
     }
     LineScope(const LineScope&) = delete;
@@ -230,7 +230,7 @@ void axis_value(DocContext* ctx, double q, double a, uint32_t flags)
     double along;
     if (is_short) {
         // Before the origin, but not beyond the room kept for it.
-        const DRect& room = plot_params.margin_box;
+        const DRect& room = plot_job().params.margin_box;
         along = std::max(-a - 3.5, -(vertical ? room.bottom : room.left));
     } else {
         along = (flags & PDIM_CENTRED) ? (q - a) * 0.5 : q - LINE_STEP;
@@ -272,7 +272,7 @@ void sort_unique(std::vector<double>& v)
 template <typename F>
 void each_output_object(DocContext* ctx, F&& f)
 {
-    for (DocObject* o = plot_next_object(ctx, nullptr, 0); o && !plot_output.abort; o = plot_next_object(ctx, o, 0))
+    for (DocObject* o = plot_next_object(ctx, nullptr, 0); o && !plot_job().output.abort; o = plot_next_object(ctx, o, 0))
         if (!(o->flags & OBJF_MEMBER)) f(o);
 }
 
@@ -293,7 +293,7 @@ void list_layout(int n, int* columns, int* rows)
 // One chain of values: the first with `first` flags, the rest with `rest`.
 void chain(DocContext* ctx, const std::vector<double>& values, uint32_t first, uint32_t rest)
 {
-    for (size_t i = 0; i < values.size() && !plot_output.abort; ++i) plot_dim_value(ctx, values[i], i ? rest : first);
+    for (size_t i = 0; i < values.size() && !plot_job().output.abort; ++i) plot_dim_value(ctx, values[i], i ? rest : first);
 }
 
 // A base line, drawn like a dimension line without arrows.
@@ -314,7 +314,7 @@ void page_chains(DocContext* ctx)
     if (!page.x.empty()) base_line(ctx, 0, page_h(ctx) + 6, 0, top);
     if (!page.y.empty()) base_line(ctx, page_w(ctx) + 8, 0, right, 0);
     const DocObject* sheet = ctx->sheet_object;
-    if (sheet && ctx->sheet_in_use && !plot_output.tool_mode && sheet->tail.frame.frame_style == 2)
+    if (sheet && ctx->sheet_in_use && !plot_job().output.tool_mode && sheet->tail.frame.frame_style == 2)
         plot_dim_value(ctx, sheet->tail.frame.frame_extra_a, PDIM_MM | PDIM_DIAGONAL);
 }
 
@@ -402,20 +402,20 @@ int plot_dim_begin(DocContext* ctx)
     plot_dim_end();
     g_dim = new (std::nothrow) PlotDimState{};
     if (!g_dim) {
-        plot_params.measure = 0;
+        plot_job().params.measure = 0;
         return 255;
     }
     char dir[FONT_DIRNAME_MAX + 1] = "";
     if (!ctx || !font_find(FONT_LIST_FONTS, PLOT_FONT, dir, 1)) {
         dlg_message_res(STR_NO_PLOT_FONT);
         plot_dim_end();
-        plot_params.measure = 0;
+        plot_job().params.measure = 0;
         return 254;
     }
     auto* o = static_cast<DocObject*>(std::calloc(1, sizeof(DocObject)));
     if (!o) {
         plot_dim_end();
-        plot_params.measure = 0;
+        plot_job().params.measure = 0;
         return 254;
     }
     obj_set_defaults(ctx, o, OBJ_TEXT);
@@ -433,7 +433,7 @@ int plot_dim_begin(DocContext* ctx)
     o->tail.text.text = static_cast<char*>(std::calloc(TEXT_BUFFER, 1));
     if (!o->tail.text.text) {
         plot_dim_end();
-        plot_params.measure = 0;
+        plot_job().params.measure = 0;
         return 253;
     }
     return 0;
@@ -520,7 +520,7 @@ int plot_dim_page_edges(DocContext* ctx, PlotDimEdges* edges)
     edges->x = {ctx->page_width};
     edges->y = {ctx->page_height};
     const DocObject* sheet = ctx->sheet_object;
-    if (sheet && ctx->sheet_in_use && !plot_output.tool_mode) {
+    if (sheet && ctx->sheet_in_use && !plot_job().output.tool_mode) {
         const ObjFrameTail& f = sheet->tail.frame;
         if (f.frame_style == 1) {
             edges->x.push_back(f.frame_extra_a);
@@ -600,24 +600,24 @@ void plot_dimension(DocContext* ctx)
 {
     if (!g_dim || !ctx) return;
     output_event(EV_PLOT_DIMENSION_BEGIN, ctx);
-    PlotParams& p = plot_params;
+    PlotParams& p = plot_job().params;
     p.flags |= PPF_DIMENSIONING;
     const int16_t kept_word = ctx->plot_spare;
-    const int16_t kept_fill = plot_output.hatch_on;
-    const int16_t kept_print_fill = prn_record ? prn_record->fill : 0;
+    const int16_t kept_fill = plot_job().output.hatch_on;
+    const int16_t kept_print_fill = prn_job().record ? prn_job().record->fill : 0;
     ctx->plot_spare = 0;
-    plot_output.hatch_on = 0;
-    if (prn_record) prn_record->fill = 0;
-    if (ctx->draw.path_out) ctx->draw.path_out(ctx, nullptr, drv_plotter_desc.def_tool);
+    plot_job().output.hatch_on = 0;
+    if (prn_job().record) prn_job().record->fill = 0;
+    if (ctx->draw.path_out) ctx->draw.path_out(ctx, nullptr, plot_job().desc.def_tool);
     g_list = PartList{};
 
     page_chains(ctx);
-    if ((p.measure == 2 || p.measure == 4) && !plot_output.abort) object_chains(ctx);
-    if ((p.measure == 3 || p.measure == 4) && !plot_output.abort) part_list(ctx);
+    if ((p.measure == 2 || p.measure == 4) && !plot_job().output.abort) object_chains(ctx);
+    if ((p.measure == 3 || p.measure == 4) && !plot_job().output.abort) part_list(ctx);
 
     ctx->plot_spare = kept_word;
-    plot_output.hatch_on = kept_fill;
-    if (prn_record) prn_record->fill = kept_print_fill;
+    plot_job().output.hatch_on = kept_fill;
+    if (prn_job().record) prn_job().record->fill = kept_print_fill;
     p.flags &= ~uint32_t(PPF_DIMENSIONING);
     output_event(EV_PLOT_DIMENSION_END, ctx);
 }
@@ -643,7 +643,7 @@ void plot_dim_space(DRect* out, DocContext* ctx, int level)
             m.bottom += (rows + 1) * LIST_LINE + 12;
             m.right = std::max(m.right, (columns - 1) * LIST_COLUMN + LIST_COLUMN - page_w(ctx) - m.left);
         }
-        if (plot_output.axis_swap) m = DRect{m.left, m.bottom, m.right, m.top};
+        if (plot_job().output.axis_swap) m = DRect{m.left, m.bottom, m.right, m.top};
     }
     *out = m;
 }

@@ -31,7 +31,7 @@ struct RecordHead {
 
 PathGroupState* state()
 {
-    return plot_params.group_state;
+    return plot_job().params.group_state;
 }
 
 void capture_on(PathGroupState* g)
@@ -72,7 +72,7 @@ void object_begin(PathGroupState* g, DocObject* obj)
     g->current = nullptr;
     g->created = false;
     g->current_object = obj;
-    if (!(plot_params.flags & PPF_GROUPING) || !obj || find(g, obj)) return;
+    if (!(plot_job().params.flags & PPF_GROUPING) || !obj || find(g, obj)) return;
     OutlineContainer* c = cnta_new(GROUP_CONTAINER_ROOM);
     if (!c) return;  // the object is then plotted without a container
     try {
@@ -108,7 +108,7 @@ void keep_sent_paths(PathGroupState* g, int user)
 
 void object_end(PathGroupState* g, DocObject* obj)
 {
-    if (plot_params.flags & PPF_GROUPING) {
+    if (plot_job().params.flags & PPF_GROUPING) {
         if (!g->created) g->current = find(g, obj);
         if (g->current) group_event(EV_PLOT_GROUP_END, g, obj, g->current);
     }
@@ -122,28 +122,28 @@ void object_end(PathGroupState* g, DocObject* obj)
 
 int plot_group_begin()
 {
-    DocContext* ctx = plot_params.job_ctx;
+    DocContext* ctx = plot_job().params.job_ctx;
     if (!ctx) return -1;
-    if (plot_params.group_state) plot_group_end();
+    if (plot_job().params.group_state) plot_group_end();
     auto* g = new (std::nothrow) PathGroupState{};
     if (!g) return -2;
     g->ctx = ctx;
     g->saved_move_to = ctx->draw.move_to;
     g->saved_draw_to = ctx->draw.draw_to;
     ctx->view_flags &= ~uint32_t(VIEW_SMOOTH);
-    plot_params.group_state = g;
+    plot_job().params.group_state = g;
     g->subscription = bus_subscribe(plot_group_listener, GROUP_CLASSES, GROUP_PRIORITY, 0);
 
     OutputEventRecord ask{MSGREC_OUTPUT, int32_t(sizeof(OutputEventRecord)), ctx, 0, nullptr, 0};
     bus_broadcast(EV_PLOT_PATHS_READY, &ask, 0);
 
-    PlotParams& p = plot_params;
-    const PlotOutputState& o = plot_output;
+    PlotParams& p = plot_job().params;
+    const PlotOutputState& o = plot_job().output;
     if (p.segs_to_plot > 1 || o.copies_x > 1 || o.copies_y > 1)
         p.flags |= PPF_MULTI;
     else
         p.flags &= ~PPF_MULTI;
-    const bool grouping = (ask.value != 0 || o.hatch_on || plot_window.hatch_fill) && !p.no_segmentation;
+    const bool grouping = (ask.value != 0 || o.hatch_on || plot_job().window.hatch_fill) && !p.no_segmentation;
     if (grouping)
         p.flags |= PPF_GROUPING;
     else
@@ -153,13 +153,13 @@ int plot_group_begin()
 
 int plot_group_end()
 {
-    PathGroupState* g = plot_params.group_state;
-    plot_params.flags &= ~PPF_GROUPING;
+    PathGroupState* g = plot_job().params.group_state;
+    plot_job().params.flags &= ~PPF_GROUPING;
     if (!g) return 0;
     if (g->subscription) bus_unsubscribe(g->subscription);
     capture_off(g);
     for (OutlineContainer* c : g->containers) cnta_free(c);
-    plot_params.group_state = nullptr;
+    plot_job().params.group_state = nullptr;
     delete g;
     return 0;
 }
@@ -214,7 +214,7 @@ int plot_group_send(DocContext* ctx, DocObject* obj)
     }
     const int32_t units = plot_count_units(ctx, obj);
     const int n = cnta_query(c, CNTAQ_LAYERS, nullptr);
-    for (int i = 0; i < n && !plot_output.abort; ++i)
+    for (int i = 0; i < n && !plot_job().output.abort; ++i)
         if (PathLayer* layer = cnta_layer(c, i)) plot_send_layer(layer, units);
     return 0;
 }

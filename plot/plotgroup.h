@@ -40,7 +40,7 @@ struct GroupEventRecord {
 // value: they were sent by the hatch pass itself.
 constexpr int GROUP_HATCH_LAYER = 0x4854;
 
-// The state of a job's grouping (plot_params.group_state).
+// The state of a job's grouping (plot_job().params.group_state).
 struct PathGroupState {
     BusSubscriber* subscription;
     DocContext* ctx;            // the job context

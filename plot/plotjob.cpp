@@ -59,30 +59,30 @@ void set_bit(uint32_t& word, uint32_t bit, bool on)
 // The progress bar of the plot window, for a job that has one.
 void show_progress(int16_t show)
 {
-    const DocContext* ctx = plot_params.job_ctx;
+    const DocContext* ctx = plot_job().params.job_ctx;
     if (ctx && (ctx->kind & WINKIND_NO_WINDOW)) return;
-    if (plot_window_open) plotwin_show_progress(show);
+    if (plot_job().window_open) plotwin_show_progress(show);
 }
 
 bool spool_per_segment()
 {
-    return plot_output.spool_mode && !(plot_settings.options & PLOPT_OWN_FEED);
+    return plot_job().output.spool_mode && !(plot_job().settings.options & PLOPT_OWN_FEED);
 }
 
 // ---------------------------------------------------------------- output
 
 void open_output(DocContext* ctx)
 {
-    PortChannel& port = plot_settings.port;
-    if (plot_output.spool_mode) {
-        const int files = (plot_settings.options & PLOPT_OWN_FEED) ? 1 : plot_params.segs_to_plot;
+    PortChannel& port = plot_job().settings.port;
+    if (plot_job().output.spool_mode) {
+        const int files = (plot_job().settings.options & PLOPT_OWN_FEED) ? 1 : plot_job().params.segs_to_plot;
         plot_spool_open(&port.handle, &s_spool_spec, -1, files);
         return;
     }
     plot_port_job_name(&port, ctx);
     port.flags &= ~PORT_FLAG_NEVER_ASK;
-    if (!port_io.open) return;
-    port_io.open(&port, FIRST_TIMEOUT, drv_plotter_desc.timeout);
+    if (!plot_job().port_io.open) return;
+    plot_job().port_io.open(&port, FIRST_TIMEOUT, plot_job().desc.timeout);
     // A port that could not be opened sends nothing: the user hears why
     // instead of a job that seems to have gone out.
     if (port.handle < 0) {
@@ -95,19 +95,19 @@ void open_output(DocContext* ctx)
 
 void close_spool_file()
 {
-    PortChannel& port = plot_settings.port;
+    PortChannel& port = plot_job().settings.port;
     if (port.handle >= 0) close(port.handle);
     port.handle = -1;
 }
 
 void close_output(DocContext* ctx)
 {
-    if (plot_output.spool_mode) {
+    if (plot_job().output.spool_mode) {
         close_spool_file();
         drv_bind_plotter(ctx);  // drv_send goes back to the port
-        plot_settings.port.handle = -1;
-    } else if (port_io.close) {
-        port_io.close(&plot_settings.port);
+        plot_job().settings.port.handle = -1;
+    } else if (plot_job().port_io.close) {
+        plot_job().port_io.close(&plot_job().settings.port);
     }
 }
 
@@ -115,11 +115,12 @@ void close_output(DocContext* ctx)
 // cannot be made.
 bool next_spool_file(DocContext* ctx)
 {
-    if (drv_hooks.drv_job_end) drv_hooks.drv_job_end(ctx);
+    if (plot_job().hooks.drv_job_end) plot_job().hooks.drv_job_end(ctx);
     close_spool_file();
-    plot_spool_open(&plot_settings.port.handle, &s_spool_spec, plot_params.segs_plotted, plot_params.segs_to_plot);
-    if (plot_settings.port.handle < 0) return false;
-    if (drv_hooks.drv_job_init) drv_hooks.drv_job_init(ctx);
+    plot_spool_open(&plot_job().settings.port.handle, &s_spool_spec, plot_job().params.segs_plotted,
+                    plot_job().params.segs_to_plot);
+    if (plot_job().settings.port.handle < 0) return false;
+    if (plot_job().hooks.drv_job_init) plot_job().hooks.drv_job_init(ctx);
     return true;
 }
 
@@ -136,26 +137,27 @@ struct SegmentWalk {
 // anything else skips it.
 int32_t feed_answer(DocContext* ctx, const SegmentWalk& w, int column, int row)
 {
-    const PlotParams& p = plot_params;
-    const double stripe = plot_settings.stripe_dist;
-    if (p.segs_to_plot <= 1 || ((plot_settings.options & PLOPT_OWN_FEED) && p.segs_plotted == 0) || p.extent_table)
+    const PlotParams& p = plot_job().params;
+    const double stripe = plot_job().settings.stripe_dist;
+    if (p.segs_to_plot <= 1 || ((plot_job().settings.options & PLOPT_OWN_FEED) && p.segs_plotted == 0) ||
+        p.extent_table)
         return 1;
     double feed = w.have_prev ? w.prev.right - w.prev.left + stripe : 0.0;
-    if (column == 1 || p.seg_columns == 1) feed += plot_settings.x_offset + plot_output.job_pos_x;
+    if (column == 1 || p.seg_columns == 1) feed += plot_job().settings.x_offset + plot_job().output.job_pos_x;
     if (w.have_prev && w.prev_column == p.seg_columns - 1) feed += stripe;
-    return drv_hooks.drv_segment_end ? drv_hooks.drv_segment_end(ctx, column, row, feed) : 1;
+    return plot_job().hooks.drv_segment_end ? plot_job().hooks.drv_segment_end(ctx, column, row, feed) : 1;
 }
 
 void plot_one_segment(DocContext* ctx, SegmentWalk& w, int column, int row)
 {
-    PlotParams& p = plot_params;
+    PlotParams& p = plot_job().params;
     ++p.segs_plotted;
     if (spool_per_segment() && p.segs_plotted > 1 && !next_spool_file(ctx)) {
         w.stop = true;
         return;
     }
     plot_segment(ctx, column, row);
-    if (column == 0 && row == 0 && p.legend_on && !plot_output.abort) plot_legend();
+    if (column == 0 && row == 0 && p.legend_on && !plot_job().output.abort) plot_legend();
     plot_seg_rect(&w.prev, column, row);
     w.have_prev = true;
     w.prev_column = column;
@@ -163,8 +165,8 @@ void plot_one_segment(DocContext* ctx, SegmentWalk& w, int column, int row)
 
 void walk_segments(DocContext* ctx, SegmentWalk& w)
 {
-    const PlotParams& p = plot_params;
-    const PlotOutputState& o = plot_output;
+    const PlotParams& p = plot_job().params;
+    const PlotOutputState& o = plot_job().output;
     for (int row = 0; row < p.seg_rows; ++row)
         for (int column = 0; column < p.seg_columns; ++column) {
             if (!o.seg_select[column + row * p.seg_columns] && !p.plot_all_segs) continue;
@@ -181,29 +183,31 @@ void walk_segments(DocContext* ctx, SegmentWalk& w)
 // the question whether to cut the media off.
 void final_feed(DocContext* ctx, const SegmentWalk& w)
 {
-    PlotParams& p = plot_params;
-    if (!(plot_settings.options & (PLOPT_FEED_AFTER | PLOPT_CUT_OFF)) || plot_output.abort || p.extent_table) return;
-    double feed = w.have_prev ? w.prev.right - w.prev.left + plot_segoverlap_x : 0.0;
-    if (p.seg_columns == 1) feed += plot_settings.x_offset + plot_output.job_pos_x;
-    if (w.have_prev && w.prev_column == p.seg_columns - 1) feed += plot_settings.stripe_dist;
+    PlotParams& p = plot_job().params;
+    if (!(plot_job().settings.options & (PLOPT_FEED_AFTER | PLOPT_CUT_OFF)) || plot_job().output.abort ||
+        p.extent_table)
+        return;
+    double feed = w.have_prev ? w.prev.right - w.prev.left + plot_job().segoverlap_x : 0.0;
+    if (p.seg_columns == 1) feed += plot_job().settings.x_offset + plot_job().output.job_pos_x;
+    if (w.have_prev && w.prev_column == p.seg_columns - 1) feed += plot_job().settings.stripe_dist;
     int32_t column = p.seg_columns;
-    if (plot_settings.options & PLOPT_CUT_OFF) {
+    if (plot_job().settings.options & PLOPT_CUT_OFF) {
         if (dlg_yes_no(1, "%s", "Nach dem Ende abschneiden ?") == 1)
             column = CUT_OFF_COLUMN;
         else if (p.cut_count > 0)
             --p.cut_count;
     }
-    if (drv_hooks.drv_segment_end) drv_hooks.drv_segment_end(ctx, column, 0, feed);
+    if (plot_job().hooks.drv_segment_end) plot_job().hooks.drv_segment_end(ctx, column, 0, feed);
 }
 
 // From the driver's start to its end: the segments between the job
 // events.
 void run_driver(DocContext* ctx)
 {
-    PlotParams& p = plot_params;
-    PlotOutputState& o = plot_output;
+    PlotParams& p = plot_job().params;
+    PlotOutputState& o = plot_job().output;
     p.segs_plotted = 0;
-    if (drv_hooks.drv_job_init && !drv_hooks.drv_job_init(ctx)) {
+    if (plot_job().hooks.drv_job_init && !plot_job().hooks.drv_job_init(ctx)) {
         close_output(ctx);
         return;
     }
@@ -215,9 +219,9 @@ void run_driver(DocContext* ctx)
     if (!p.aborted) {
         if (o.abort) {
             o.abort = 0;
-            if (drv_hooks.drv_job_abort) drv_hooks.drv_job_abort(ctx);
+            if (plot_job().hooks.drv_job_abort) plot_job().hooks.drv_job_abort(ctx);
         }
-        if (drv_hooks.drv_job_end) drv_hooks.drv_job_end(ctx);
+        if (plot_job().hooks.drv_job_end) plot_job().hooks.drv_job_end(ctx);
     }
     close_output(ctx);
 }
@@ -226,18 +230,18 @@ void run_driver(DocContext* ctx)
 // opened output.
 void run_output(DocContext* ctx)
 {
-    PlotOutputState& o = plot_output;
+    PlotOutputState& o = plot_job().output;
     plot_tool_job(1);
     plot_group_begin();
     plot_progress_init(ctx);
     plot_extent_begin(ctx);
     plot_cutlist_init(ctx);
-    if (o.hatch_on) hatch_init(plot_params.fill_distance);
-    const PlotterDesc& d = drv_plotter_desc;
+    if (o.hatch_on) hatch_init(plot_job().params.fill_distance);
+    const PlotterDesc& d = plot_job().desc;
     if (!(d.flags & PDF_TOOL_BY_COLOUR))
-        plot_window.def_tool = (d.flags & PDF_DEF_TOOL_CURRENT) ? plot_window.tool : d.def_tool;
+        plot_job().window.def_tool = (d.flags & PDF_DEF_TOOL_CURRENT) ? plot_job().window.tool : d.def_tool;
     open_output(ctx);
-    if (plot_settings.port.handle >= 0)
+    if (plot_job().settings.port.handle >= 0)
         run_driver(ctx);
     else if (o.spool_mode)
         drv_bind_plotter(ctx);  // no spool file: later output goes to the port again
@@ -251,16 +255,16 @@ void run_output(DocContext* ctx)
 // The job's starting state.
 void start_state()
 {
-    PlotParams& p = plot_params;
-    PlotOutputState& o = plot_output;
+    PlotParams& p = plot_job().params;
+    PlotOutputState& o = plot_job().output;
     o.running = 1;
     o.abort = 0;
     p.aborted = 0;
     p.cur_column = p.cur_row = 0;
     o.clip_tolerance = 0.05;
-    o.curve_tolerance = drv_plotter_desc.quality_factor / std::max(plot_quality, 1);
-    if (drv_plotter_desc.flags & PDF_SPOOL) o.spool_mode = 1;
-    if (!(plot_settings.options & PLOPT_OWN_FEED)) plot_settings.stripe_dist = 0;
+    o.curve_tolerance = plot_job().desc.quality_factor / std::max(plot_job().quality, 1);
+    if (plot_job().desc.flags & PDF_SPOOL) o.spool_mode = 1;
+    if (!(plot_job().settings.options & PLOPT_OWN_FEED)) plot_job().settings.stripe_dist = 0;
     p.border_margin = (o.quickplot_job || p.margin_mode) ? BORDER_MARGIN_WIDE : BORDER_MARGIN;
 }
 
@@ -292,8 +296,8 @@ int32_t clamp_units(int64_t n)
 
 void plot_job_run(DocContext* ctx)
 {
-    if (!ctx || !plot_params.seg_table || !plot_output.seg_select) return;
-    plot_params.job_ctx = ctx;
+    if (!ctx || !plot_job().params.seg_table || !plot_job().output.seg_select) return;
+    plot_job().params.job_ctx = ctx;
     drv_bind_plotter(ctx);
     plot_job_bound(ctx);
 }
@@ -301,17 +305,17 @@ void plot_job_run(DocContext* ctx)
 // The job itself; plot_job_bound marks the document busy around it.
 static void run_bound(DocContext* ctx)
 {
-    PlotParams& p = plot_params;
+    PlotParams& p = plot_job().params;
     ctx->draw_mode = DRAW_OUTLINE;
-    set_bit(ctx->view_flags, VIEW_SMOOTH, prn_active != 0);
+    set_bit(ctx->view_flags, VIEW_SMOOTH, prn_job().active != 0);
     set_bit(ctx->doc_flags, DOC_NO_SEGMENTATION, p.no_segmentation != 0);
-    if (drv_hooks.drv_phase && !drv_hooks.drv_phase(ctx, DRV_PHASE_JOB_START)) return;
-    const double stripe = plot_settings.stripe_dist;
+    if (plot_job().hooks.drv_phase && !plot_job().hooks.drv_phase(ctx, DRV_PHASE_JOB_START)) return;
+    const double stripe = plot_job().settings.stripe_dist;
     start_state();
-    if (!prn_active) save_settings();
+    if (!prn_job().active) save_settings();
     plot_count_segments();
     if (p.measure) plot_dim_begin(ctx);
-    if (prn_active) {
+    if (prn_job().active) {
         p.border_margin = 0;
         prn_print_job(ctx);
     } else {
@@ -320,32 +324,32 @@ static void run_bound(DocContext* ctx)
     if (p.measure) plot_dim_end();
     // The stripe distance is a setting of the plotter: it comes back
     // whatever the driver answers.
-    plot_settings.stripe_dist = stripe;
-    if (drv_hooks.drv_phase && !drv_hooks.drv_phase(ctx, DRV_PHASE_JOB_END)) return;
-    plot_output.abort = 0;
+    plot_job().settings.stripe_dist = stripe;
+    if (plot_job().hooks.drv_phase && !plot_job().hooks.drv_phase(ctx, DRV_PHASE_JOB_END)) return;
+    plot_job().output.abort = 0;
     p.aborted = 0;
 }
 
 void plot_job_bound(DocContext* ctx)
 {
-    PlotParams& p = plot_params;
-    if (!ctx || !p.seg_table || !plot_output.seg_select) return;
+    PlotParams& p = plot_job().params;
+    if (!ctx || !p.seg_table || !plot_job().output.seg_select) return;
     p.job_ctx = ctx;
     out_plot_set_sender(plot_send_layer);
     // The document being plotted is busy while the job runs: its window
     // takes no input meanwhile.
-    DocContext* const kept = plotwin_job_context;
-    plotwin_job_context = p.plot_doc ? p.plot_doc : ctx;
+    DocContext* const kept = plot_job().job_context;
+    plot_job().job_context = p.plot_doc ? p.plot_doc : ctx;
     run_bound(ctx);
-    plotwin_job_context = kept;
+    plot_job().job_context = kept;
 }
 
 // ---------------------------------------------------------------- progress
 
 void plot_progress_init(DocContext* ctx)
 {
-    PlotParams& p = plot_params;
-    const PlotOutputState& o = plot_output;
+    PlotParams& p = plot_job().params;
+    const PlotOutputState& o = plot_job().output;
     p.units_per_copy = plot_count_units(ctx, nullptr);
     p.progress_done = 0;
     p.progress_total = clamp_units(int64_t(p.units_per_copy) * p.segs_to_plot * o.copies_x * o.copies_y);
@@ -354,7 +358,7 @@ void plot_progress_init(DocContext* ctx)
 
 void plot_progress_step()
 {
-    PlotParams& p = plot_params;
+    PlotParams& p = plot_job().params;
     if (!p.progress_total) return;
     ++p.progress_done;
     show_progress(0);
@@ -362,7 +366,7 @@ void plot_progress_step()
 
 void plot_progress_skip(DocObject* obj)
 {
-    PlotParams& p = plot_params;
+    PlotParams& p = plot_job().params;
     if (!p.progress_total || !obj) return;
     p.progress_done += obj->type == OBJ_TEXT ? text_units(obj) : 1;
     show_progress(0);
@@ -392,8 +396,8 @@ int32_t plot_count_units(DocContext* ctx, DocObject* obj)
 
 void plot_count_segments()
 {
-    PlotParams& p = plot_params;
-    const int16_t* sel = plot_output.seg_select;
+    PlotParams& p = plot_job().params;
+    const int16_t* sel = plot_job().output.seg_select;
     const int n = std::max(p.seg_columns, 0) * std::max(p.seg_rows, 0);
     int32_t selected = 0;
     for (int i = 0; sel && i < n; ++i)
@@ -406,21 +410,21 @@ void plot_count_segments()
 
 void plot_cutlist_init(DocContext* ctx)
 {
-    PlotParams& p = plot_params;
+    PlotParams& p = plot_job().params;
     plot_cutlist_free(ctx);
-    if (!(plot_settings.options & PLOPT_CUT_OFF)) return;
+    if (!(plot_job().settings.options & PLOPT_CUT_OFF)) return;
     p.cut_list = new (std::nothrow) int32_t[PLOT_CUT_LIST_MAX]();
     if (p.cut_list) return;
-    plot_settings.options &= ~PLOPT_CUT_OFF;
+    plot_job().settings.options &= ~PLOPT_CUT_OFF;
     s_cut_off_dropped = true;
 }
 
 void plot_cutlist_free(DocContext*)
 {
-    PlotParams& p = plot_params;
+    PlotParams& p = plot_job().params;
     delete[] p.cut_list;
     p.cut_list = nullptr;
     p.cut_count = 0;
-    if (s_cut_off_dropped) plot_settings.options |= PLOPT_CUT_OFF;
+    if (s_cut_off_dropped) plot_job().settings.options |= PLOPT_CUT_OFF;
     s_cut_off_dropped = false;
 }

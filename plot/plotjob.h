@@ -9,9 +9,9 @@
 // also for an aborted job. An output that cannot be opened, or a driver
 // that refuses the job, broadcasts neither.
 //
-// Abort: plot_output.abort, set by the user, a subscriber, a failing port
+// Abort: plot_job().output.abort, set by the user, a subscriber, a failing port
 // or a failing spool file, is tested between objects, copies and segments.
-// A job abandoned inside the output (plot_params.aborted) ends without the
+// A job abandoned inside the output (plot_job().params.aborted) ends without the
 // driver's abort and end hooks; otherwise an aborted job runs the abort
 // hook, then the end hook. Both flags are still set while EV_PLOT_JOB_END
 // is broadcast and are cleared when the job has ended.
@@ -45,7 +45,7 @@ void plot_progress_skip(DocObject* obj);
 // object the sum over the document's objects.
 int32_t plot_count_units(DocContext* ctx, DocObject* obj);
 // Segments to plot: the selected ones, or every segment when none is
-// selected (plot_params.plot_all_segs).
+// selected (plot_job().params.plot_all_segs).
 void plot_count_segments();
 
 // The cross-cut list of plotter option PLOPT_CUT_OFF: room for

@@ -82,11 +82,11 @@ struct EditRow {
 };
 void edit_rows(EditRow (&rows)[6], PlotOptionsState* s)
 {
-    rows[0] = {OPT_COPY_X, &plot_copydist_x};
-    rows[1] = {OPT_COPY_Y, &plot_copydist_y};
-    rows[2] = {OPT_OVERLAP_X, &plot_segoverlap_x};
-    rows[3] = {OPT_OVERLAP_Y, &plot_segoverlap_y};
-    rows[4] = {OPT_FILL, &plot_params.fill_distance};
+    rows[0] = {OPT_COPY_X, &plot_job().copydist_x};
+    rows[1] = {OPT_COPY_Y, &plot_job().copydist_y};
+    rows[2] = {OPT_OVERLAP_X, &plot_job().segoverlap_x};
+    rows[3] = {OPT_OVERLAP_Y, &plot_job().segoverlap_y};
+    rows[4] = {OPT_FILL, &plot_job().params.fill_distance};
     rows[5] = {OPT_WEED_DIST, &s->weed_dist};
 }
 
@@ -108,21 +108,21 @@ PlotOptionsState* make_state(WINDOW dlg)
 {
     auto* s = new (std::nothrow) PlotOptionsState{};
     if (!s) return nullptr;
-    s->copy_x = plot_copydist_x;
-    s->copy_y = plot_copydist_y;
-    s->overlap_x = plot_segoverlap_x;
-    s->overlap_y = plot_segoverlap_y;
-    s->fill = plot_params.fill_distance;
-    s->weed_dist = plot_window.weed_dist;
-    s->weed_type = plot_window.weed_type;
-    s->weed_flags = plot_window.weed_flags;
-    s->dist_per_obj = plot_window.weed_dist_per_obj;
-    s->dist_around_obj = plot_window.weed_dist_around_obj;
-    s->segcut_x = plot_segcut_x;
-    s->shown_segcut_x = int16_t(!plot_segcut_x);
-    s->segcut_y = plot_segcut_y;
-    s->shown_segcut_y = int16_t(!plot_segcut_y);
-    s->return_pos = plot_params.return_pos;
+    s->copy_x = plot_job().copydist_x;
+    s->copy_y = plot_job().copydist_y;
+    s->overlap_x = plot_job().segoverlap_x;
+    s->overlap_y = plot_job().segoverlap_y;
+    s->fill = plot_job().params.fill_distance;
+    s->weed_dist = plot_job().window.weed_dist;
+    s->weed_type = plot_job().window.weed_type;
+    s->weed_flags = plot_job().window.weed_flags;
+    s->dist_per_obj = plot_job().window.weed_dist_per_obj;
+    s->dist_around_obj = plot_job().window.weed_dist_around_obj;
+    s->segcut_x = plot_job().segcut_x;
+    s->shown_segcut_x = int16_t(!plot_job().segcut_x);
+    s->segcut_y = plot_job().segcut_y;
+    s->shown_segcut_y = int16_t(!plot_job().segcut_y);
+    s->return_pos = plot_job().params.return_pos;
     s->shown_return_pos = -1;
     for (int i = 0; i < OPT_RETURN_COUNT; ++i) s->radios[i] = xvt_win_get_ctl(dlg, OPT_RETURN_FIRST + i);
     return s;
@@ -148,7 +148,7 @@ void first_timer(WINDOW dlg, PlotOptionsState* s)
 {
     xvt_timer_destroy(s->timer);
     s->timer = 0;
-    if (print_mode) {
+    if (plot_job().print_mode) {
         static const int locked[] = {OPT_SEGCUT_X, OPT_SEGCUT_Y, OPT_LABEL_SEGCUT, OPT_FILL, OPT_LABEL_FILL,
                                      OPT_WEED_DIST, OPT_LABEL_RETURN};
         for (int id : locked) dlg_enable_item(dlg, id, 0);
@@ -162,13 +162,13 @@ void first_timer(WINDOW dlg, PlotOptionsState* s)
 // After every event: check boxes and the radio group follow the values.
 void refresh(WINDOW dlg, PlotOptionsState* s)
 {
-    if (plot_segcut_x != s->shown_segcut_x) {
-        s->shown_segcut_x = plot_segcut_x;
-        xvt_ctl_set_checked(xvt_win_get_ctl(dlg, OPT_SEGCUT_X), plot_segcut_x != 0);
+    if (plot_job().segcut_x != s->shown_segcut_x) {
+        s->shown_segcut_x = plot_job().segcut_x;
+        xvt_ctl_set_checked(xvt_win_get_ctl(dlg, OPT_SEGCUT_X), plot_job().segcut_x != 0);
     }
-    if (plot_segcut_y != s->shown_segcut_y) {
-        s->shown_segcut_y = plot_segcut_y;
-        xvt_ctl_set_checked(xvt_win_get_ctl(dlg, OPT_SEGCUT_Y), plot_segcut_y != 0);
+    if (plot_job().segcut_y != s->shown_segcut_y) {
+        s->shown_segcut_y = plot_job().segcut_y;
+        xvt_ctl_set_checked(xvt_win_get_ctl(dlg, OPT_SEGCUT_Y), plot_job().segcut_y != 0);
     }
     if (s->return_pos != s->shown_return_pos && s->return_pos >= 0 && s->return_pos < OPT_RETURN_COUNT) {
         s->shown_return_pos = s->return_pos;
@@ -191,24 +191,24 @@ void edit_changed(WINDOW dlg, PlotOptionsState* s, const EVENT* ev)
 
 void commit(PlotOptionsState* s)
 {
-    plot_window.weed_dist = s->weed_dist;
-    plot_window.weed_type = s->weed_type;
-    plot_window.weed_flags = s->weed_flags;
-    plot_window.weed_dist_per_obj = s->dist_per_obj;
-    plot_window.weed_dist_around_obj = s->dist_around_obj;
-    plot_params.return_pos = s->return_pos;
+    plot_job().window.weed_dist = s->weed_dist;
+    plot_job().window.weed_type = s->weed_type;
+    plot_job().window.weed_flags = s->weed_flags;
+    plot_job().window.weed_dist_per_obj = s->dist_per_obj;
+    plot_job().window.weed_dist_around_obj = s->dist_around_obj;
+    plot_job().params.return_pos = s->return_pos;
     g_options_ok = 1;
 }
 
 void roll_back(PlotOptionsState* s)
 {
-    plot_copydist_x = s->copy_x;
-    plot_copydist_y = s->copy_y;
-    plot_segoverlap_x = s->overlap_x;
-    plot_segoverlap_y = s->overlap_y;
-    plot_params.fill_distance = s->fill;
-    plot_segcut_x = s->segcut_x;
-    plot_segcut_y = s->segcut_y;
+    plot_job().copydist_x = s->copy_x;
+    plot_job().copydist_y = s->copy_y;
+    plot_job().segoverlap_x = s->overlap_x;
+    plot_job().segoverlap_y = s->overlap_y;
+    plot_job().params.fill_distance = s->fill;
+    plot_job().segcut_x = s->segcut_x;
+    plot_job().segcut_y = s->segcut_y;
 }
 
 void weeding_lines(PlotOptionsState* s)
@@ -241,10 +241,10 @@ void control(WINDOW dlg, PlotOptionsState* s, const EVENT* ev)
         edit_changed(dlg, s, ev);
         break;
     case OPT_SEGCUT_X:
-        plot_segcut_x = int16_t(!plot_segcut_x);
+        plot_job().segcut_x = int16_t(!plot_job().segcut_x);
         break;
     case OPT_SEGCUT_Y:
-        plot_segcut_y = int16_t(!plot_segcut_y);
+        plot_job().segcut_y = int16_t(!plot_job().segcut_y);
         break;
     case OPT_WEED_BORDER:
     case OPT_WEED_FIELDS: {
@@ -293,7 +293,7 @@ long interrupt_dlg_cb_impl(WINDOW dlg, EVENT* ev)
         xvt_vobj_destroy(dlg);
         break;
     case E_CONTROL:
-        if (ev->v.ctl.id == INT_INTERRUPT) plot_output.abort = 1;
+        if (ev->v.ctl.id == INT_INTERRUPT) plot_job().output.abort = 1;
         if (ev->v.ctl.id == INT_INTERRUPT || ev->v.ctl.id == INT_CONTINUE) xvt_vobj_destroy(dlg);
         break;
     default:
@@ -336,7 +336,7 @@ int plotwin_options(DocContext* plot_copy)
     g_options_ok = 0;
     xvt_dlg_create_res(WD_MODAL, DLG_OPTIONS, EM_ALL, plotwin_options_dlg_cb, 0);
     weed_block_from_window();
-    if (plot_window.win != NULL_WIN && plot_copy) plotwin_recompute(plot_copy, false);
+    if (plot_job().window.win != NULL_WIN && plot_copy) plotwin_recompute(plot_copy, false);
     return g_options_ok & 0xFFFF;
 }
 
@@ -347,8 +347,8 @@ long plotwin_interrupt_dlg_cb(WINDOW dlg, EVENT* ev)
 
 void plotwin_interrupt()
 {
-    const int16_t was_down = plot_output.pen_down;
-    if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(1);
+    const int16_t was_down = plot_job().output.pen_down;
+    if (plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(1);
     xvt_dlg_create_res(WD_MODAL, DLG_INTERRUPT, EM_ALL, plotwin_interrupt_dlg_cb, 0);
-    if (!plot_output.pen_down && drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(int16_t(!was_down));
+    if (!plot_job().output.pen_down && plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(int16_t(!was_down));
 }

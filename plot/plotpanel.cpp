@@ -150,17 +150,17 @@ bool is_list(int32_t item)
 
 PropPanel* toolbar()
 {
-    return plot_window.toolbar;
+    return plot_job().window.toolbar;
 }
 
 PropPanel* side()
 {
-    return plot_window.sidepanel;
+    return plot_job().window.sidepanel;
 }
 
 DocContext* copy_of()
 {
-    return plot_window.plot_copy;
+    return plot_job().window.plot_copy;
 }
 
 double unit_factor()
@@ -171,16 +171,17 @@ double unit_factor()
 
 bool printing()
 {
-    return print_mode != 0;
+    return plot_job().print_mode != 0;
 }
 
 // The print driver's option flag n (0 to 4: rotate, automatic feed, feed
 // at job end, cut off, tool list); 0 outside print mode.
 bool print_option(int n)
 {
-    if (!prn_record) return false;
-    const int16_t offers[] = {prn_record->offer_rotate, prn_record->offer_auto_feed, prn_record->offer_feed_at_end,
-                              prn_record->offer_cut_off, prn_record->offer_tool_list};
+    if (!prn_job().record) return false;
+    const int16_t offers[] = {prn_job().record->offer_rotate, prn_job().record->offer_auto_feed,
+                              prn_job().record->offer_feed_at_end, prn_job().record->offer_cut_off,
+                              prn_job().record->offer_tool_list};
     return n >= 0 && n < 5 && offers[n] != 0;
 }
 
@@ -237,7 +238,7 @@ void set_bit(uint32_t& word, uint32_t bit, bool on)
 
 void set_option(int32_t bit, bool on)
 {
-    plot_settings.options = on ? plot_settings.options | bit : plot_settings.options & ~bit;
+    plot_job().settings.options = on ? plot_job().settings.options | bit : plot_job().settings.options & ~bit;
 }
 
 // A text resource with its "%d" replaced by the number.
@@ -293,16 +294,16 @@ std::vector<OwnerDrawItem> entries_of(const ToolListItem* items, int count)
 void fill_filter_list()
 {
     tool_list_build(0);
-    const PlotWindow& w = plot_window;
+    const PlotWindow& w = plot_job().window;
     const int n = w.filter_entries ? w.total_entries : 0;
-    if (w.filter >= n) plot_window.filter = 0;
-    fill_list(PSP_FILTER, entries_of(w.filter_entries, n), plot_window.filter);
+    if (w.filter >= n) plot_job().window.filter = 0;
+    fill_list(PSP_FILTER, entries_of(w.filter_entries, n), plot_job().window.filter);
 }
 
 void fill_tool_list()
 {
     tool_names_build();
-    const PlotWindow& w = plot_window;
+    const PlotWindow& w = plot_job().window;
     const int n = w.tool_entries ? w.tool_entry_count : 0;
     fill_list(PSP_TOOL, entries_of(w.tool_entries, n), w.tool >= 0 && w.tool < n ? w.tool : -1);
 }
@@ -351,27 +352,27 @@ void show_derived()
 {
     PropPanel* tb = toolbar();
     const double uf = unit_factor();
-    panel_set_item_double(tb, PTB_TOTAL_Y, plot_total_y * uf);
-    panel_set_item_double(tb, PTB_TOTAL_X, plot_total_x * uf);
-    panel_set_item_int(tb, PTB_SEGS_X, plot_params.seg_columns);
-    panel_set_item_int(tb, PTB_SEGS_Y, plot_params.seg_rows);
+    panel_set_item_double(tb, PTB_TOTAL_Y, plot_job().total_y * uf);
+    panel_set_item_double(tb, PTB_TOTAL_X, plot_job().total_x * uf);
+    panel_set_item_int(tb, PTB_SEGS_X, plot_job().params.seg_columns);
+    panel_set_item_int(tb, PTB_SEGS_Y, plot_job().params.seg_rows);
 }
 
 bool media_endless_x()
 {
-    return (drv_plotter_desc.flags & PDF_NO_TILING_X) != 0;
+    return (plot_job().desc.flags & PDF_NO_TILING_X) != 0;
 }
 
 bool media_endless_y()
 {
-    return (drv_plotter_desc.flags & PDF_NO_TILING_Y) != 0;
+    return (plot_job().desc.flags & PDF_NO_TILING_Y) != 0;
 }
 
 void redraw_preview()
 {
-    WINDOW win = plot_window.win;
+    WINDOW win = plot_job().window.win;
     if (win == NULL_WIN) return;
-    RCT a = plot_window.preview_area;
+    RCT a = plot_job().window.preview_area;
     xvt_rect_inflate(&a, 5, 5);
     xvt_dwin_invalidate_rect(win, &a);
 }
@@ -380,10 +381,10 @@ void redraw_preview()
 bool set_scale(double s)
 {
     if (!(s > 0) || !std::isfinite(s)) s = 1.0;
-    if (std::fabs(s - plot_params.scale) < 1e-12) return false;
-    plot_params.scale = s;
-    plot_params.job_width = plot_params.mirror_width / s;
-    plot_params.job_height = plot_params.mirror_height / s;
+    if (std::fabs(s - plot_job().params.scale) < 1e-12) return false;
+    plot_job().params.scale = s;
+    plot_job().params.job_width = plot_job().params.mirror_width / s;
+    plot_job().params.job_height = plot_job().params.mirror_height / s;
     return true;
 }
 
@@ -404,7 +405,8 @@ bool set_position(double& pos, double typed, double media, bool endless)
 bool copies_fit(DocContext* copy)
 {
     calc_segments(copy, 0);
-    if (plot_params.seg_columns <= PLOT_MAX_SEGMENTS && plot_params.seg_rows <= PLOT_MAX_SEGMENTS) return true;
+    if (plot_job().params.seg_columns <= PLOT_MAX_SEGMENTS && plot_job().params.seg_rows <= PLOT_MAX_SEGMENTS)
+        return true;
     plotwin_show_values();
     xvt_scr_beep();
     return false;
@@ -413,8 +415,8 @@ bool copies_fit(DocContext* copy)
 // After a counted change of the side panel.
 void counted_change(DocContext* copy)
 {
-    plot_params.test_shift = 0;
-    plotwin_recompute(copy, plot_params.margin_mode != 0);
+    plot_job().params.test_shift = 0;
+    plotwin_recompute(copy, plot_job().params.margin_mode != 0);
 }
 
 void field_entered(DocContext* copy, int32_t item)
@@ -427,32 +429,32 @@ void field_entered(DocContext* copy, int32_t item)
     bool counted = false;
     switch (item) {
     case PSP_POS_X:
-        if (std::fabs(typed - plot_output.job_pos_x * uf) <= 0.001) break;
-        counted = set_position(plot_output.job_pos_x, typed / uf, plot_media_x, media_endless_x());
+        if (std::fabs(typed - plot_job().output.job_pos_x * uf) <= 0.001) break;
+        counted = set_position(plot_job().output.job_pos_x, typed / uf, plot_job().media_x, media_endless_x());
         break;
     case PSP_POS_Y:
-        if (std::fabs(typed - plot_output.job_pos_y * uf) <= 0.001) break;
-        counted = set_position(plot_output.job_pos_y, typed / uf, plot_media_y, media_endless_y());
+        if (std::fabs(typed - plot_job().output.job_pos_y * uf) <= 0.001) break;
+        counted = set_position(plot_job().output.job_pos_y, typed / uf, plot_job().media_y, media_endless_y());
         break;
     case PSP_HEIGHT:
     case PSP_WIDTH: {
         // The field shows three decimals: what it showed is no change.
-        const double shown = item == PSP_HEIGHT ? plot_params.job_height : plot_params.job_width;
+        const double shown = item == PSP_HEIGHT ? plot_job().params.job_height : plot_job().params.job_width;
         if (std::fabs(typed - shown * uf) <= 0.001) break;
         const double size = typed / uf;
-        const double mirror = item == PSP_HEIGHT ? plot_params.mirror_height : plot_params.mirror_width;
+        const double mirror = item == PSP_HEIGHT ? plot_job().params.mirror_height : plot_job().params.mirror_width;
         counted = set_scale(size == 0 ? 1.0 : std::fabs(mirror / size));
         break;
     }
     case PSP_SCALE: {
         const double s = std::fabs(typed);
-        if (std::fabs(s - plot_params.scale) <= 0.001) break;
+        if (std::fabs(s - plot_job().params.scale) <= 0.001) break;
         counted = set_scale(s == 0 ? 1.0 : s);
         break;
     }
     case PSP_COPIES_X:
     case PSP_COPIES_Y: {
-        int32_t& copies = item == PSP_COPIES_X ? plot_output.copies_x : plot_output.copies_y;
+        int32_t& copies = item == PSP_COPIES_X ? plot_job().output.copies_x : plot_job().output.copies_y;
         const int n = std::max(1, panel_get_text_int(sp, item));
         if (n == copies) break;
         copies = n;
@@ -462,8 +464,8 @@ void field_entered(DocContext* copy, int32_t item)
     }
     case PSP_PAGES: {
         const int n = std::max(1, panel_get_text_int(sp, item));
-        counted = n != plot_pages;
-        plot_pages = n;
+        counted = n != plot_job().pages;
+        plot_job().pages = n;
         break;
     }
     default:
@@ -480,29 +482,29 @@ void list_chosen(DocContext* copy, int32_t item, int selection)
     choose_entry(item, selection);
     switch (item) {
     case PSP_FILTER: {
-        PlotWindow& w = plot_window;
+        PlotWindow& w = plot_job().window;
         w.filter = std::max(0, selection);
-        plot_output.tool_mode = w.filter >= 1;
+        plot_job().output.tool_mode = w.filter >= 1;
         w.selection_chosen = w.filter_entries && w.filter < w.total_entries &&
                              res_text(STR_SELECTED_OBJECTS) == w.filter_entries[w.filter].text;
         plotwin_recompute(copy, true);
         break;
     }
     case PSP_TOOL:
-        plot_window.tool = selection;
+        plot_job().window.tool = selection;
         break;
     case PSP_SPEED:
-        plot_settings.speed = 3 - std::clamp(selection, 0, 3);
+        plot_job().settings.speed = 3 - std::clamp(selection, 0, 3);
         break;
     case PSP_ACCEL:
-        plot_settings.accel = 3 - std::clamp(selection, 0, 3);
+        plot_job().settings.accel = 3 - std::clamp(selection, 0, 3);
         break;
     case PSP_QUALITY:
-        plot_quality = clamp_quality(9 - selection);
-        if (plot_window.list_flags & PLOTWIN_LIST_MODULE_QUALITY) redraw_preview();
+        plot_job().quality = clamp_quality(9 - selection);
+        if (plot_job().window.list_flags & PLOTWIN_LIST_MODULE_QUALITY) redraw_preview();
         break;
     case PSP_MEASURE:
-        plot_params.measure = std::clamp(selection, 0, 4);
+        plot_job().params.measure = std::clamp(selection, 0, 4);
         plotwin_recompute(copy, true);
         break;
     default:
@@ -515,34 +517,34 @@ void side_button(DocContext* copy, int32_t item)
     char text[256];
     switch (item) {
     case PSP_GO_ORIGIN:
-        if (spool_busy) {
+        if (sendfile_job().busy) {
             dlg_message("%s", xvt_res_get_str(STR_SPOOLER_NO_ORIGIN, text, sizeof text));
             return;
         }
-        plot_output.at_origin = 1;
+        plot_job().output.at_origin = 1;
         plot_goto_position(copy, 1);
         return;
     case PSP_RESET_ORIGIN:
-        plot_output.job_pos_x = plot_output.job_pos_y = 0;
+        plot_job().output.job_pos_x = plot_job().output.job_pos_y = 0;
         break;
     case PSP_RESET_SIZE:
     case PSP_RESET_SCALE:
         set_scale(1.0);
         break;
     case PSP_RESET_COPIES:
-        plot_output.copies_x = plot_output.copies_y = 1;
+        plot_job().output.copies_x = plot_job().output.copies_y = 1;
         break;
     case PSP_RESET_PAGES:
-        plot_pages = 1;
+        plot_job().pages = 1;
         break;
     case PSP_START:
         plotwin_start_job();
         return;
     case PSP_STOP:
-        if (plot_output.running)
+        if (plot_job().output.running)
             plotwin_interrupt();
         else
-            plotwin_close(plot_window.win);
+            plotwin_close(plot_job().window.win);
         return;
     default:
         return;
@@ -556,7 +558,7 @@ void side_button(DocContext* copy, int32_t item)
 
 int plotwin_build_panels(DocContext*)
 {
-    WINDOW win = plot_window.win;
+    WINDOW win = plot_job().window.win;
     if (win == NULL_WIN) return -1;
     const bool wide = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WIDTH) >= PLOTWIN_WIDE_SCREEN;
     PropPanel* tb = panel_new(win, wide ? PTB_COUNT_WIDE : PTB_COUNT_NARROW, PANEL_DOCK_TOP, plotwin_toolbar_cb);
@@ -573,9 +575,9 @@ int plotwin_build_panels(DocContext*)
     }
     sp->anchor = &tb->rect;
     for (int i = 0; i < PSP_COUNT; ++i) make_item(sp, sp->items[i], kSideItems[i]);
-    plot_window.toolbar = tb;
-    plot_window.sidepanel = sp;
-    for (int16_t& d : plot_window.dragged_items) d = -1;
+    plot_job().window.toolbar = tb;
+    plot_job().window.sidepanel = sp;
+    for (int16_t& d : plot_job().window.dragged_items) d = -1;
     // The modules of the plot window append their switches to the side
     // panel at the first message.
     broadcast_panel(EV_PLOT_PANEL_BEGIN, sp, copy_of());
@@ -589,10 +591,10 @@ int plotwin_build_panels(DocContext*)
 
 void plotwin_free_panels()
 {
-    PropPanel* tb = plot_window.toolbar;
-    PropPanel* sp = plot_window.sidepanel;
-    plot_window.toolbar = plot_window.sidepanel = nullptr;
-    plot_window.progress_shown = 0;
+    PropPanel* tb = plot_job().window.toolbar;
+    PropPanel* sp = plot_job().window.sidepanel;
+    plot_job().window.toolbar = plot_job().window.sidepanel = nullptr;
+    plot_job().window.progress_shown = 0;
     panel_free(sp);
     panel_free(tb);
 }
@@ -605,9 +607,9 @@ void plotwin_free_tool_lists()
 // The drop-down list of a side-panel item, null when it has none.
 static const OwnerDrawList* list_control(int32_t item)
 {
-    if (!is_list(item) || !plot_window.sidepanel) return nullptr;
-    const int32_t index = panel_find_item(plot_window.sidepanel, item);
-    return index < 0 ? nullptr : plot_window.sidepanel->items[index].combo;
+    if (!is_list(item) || !plot_job().window.sidepanel) return nullptr;
+    const int32_t index = panel_find_item(plot_job().window.sidepanel, item);
+    return index < 0 ? nullptr : plot_job().window.sidepanel->items[index].combo;
 }
 
 int plotwin_list_count(int32_t item)
@@ -628,8 +630,8 @@ void plotwin_init_panels()
     PropPanel* tb = toolbar();
     PropPanel* sp = side();
     if (!tb || !sp) return;
-    const int32_t flags = drv_plotter_desc.flags;
-    const int32_t options = drv_plotter_desc.options;
+    const int32_t flags = plot_job().desc.flags;
+    const int32_t options = plot_job().desc.options;
     const bool pr = printing();
     constexpr int32_t kFlagGoToOrigin = 0x100, kFlagNoInitFile = 0x20000;
     for (PropPanel* p : {tb, sp}) {
@@ -669,45 +671,45 @@ void plotwin_init_panels()
     fill_list(PSP_MODULE_LIST, fixed_entries(STR_STANDARD, 1), -1);
     if (!pr) {
         fill_tool_list();
-        choose_entry(PSP_SPEED, 3 - std::clamp(plot_settings.speed, 0, 3));
-        choose_entry(PSP_ACCEL, 3 - std::clamp(plot_settings.accel, 0, 3));
+        choose_entry(PSP_SPEED, 3 - std::clamp(plot_job().settings.speed, 0, 3));
+        choose_entry(PSP_ACCEL, 3 - std::clamp(plot_job().settings.accel, 0, 3));
         choose_entry(PSP_MODULE_LIST, 0);
     }
-    plot_quality = clamp_quality(plot_quality);
-    fill_list(PSP_QUALITY, quality_entries(), 9 - plot_quality);
-    fill_list(PSP_MEASURE, measure_entries(), std::clamp(plot_params.measure, 0, 4));
+    plot_job().quality = clamp_quality(plot_job().quality);
+    fill_list(PSP_QUALITY, quality_entries(), 9 - plot_job().quality);
+    fill_list(PSP_MEASURE, measure_entries(), std::clamp(plot_job().params.measure, 0, 4));
     const int32_t start = panel_find_item(sp, PSP_START);
     if (start >= 0)
         std::snprintf(sp->items[start].value.text, sizeof sp->items[start].value.text, "%s",
                       res_text(pr ? STR_PRINT : STR_PLOT).c_str());
-    if (plot_window.win != NULL_WIN) plotwin_layout(plot_window.win);
+    if (plot_job().window.win != NULL_WIN) plotwin_layout(plot_job().window.win);
 }
 
 void plotwin_show_values()
 {
     PropPanel* tb = toolbar();
     PropPanel* sp = side();
-    if (!tb || !sp || plot_window.win == NULL_WIN) return;
+    if (!tb || !sp || plot_job().window.win == NULL_WIN) return;
     const bool pr = printing();
-    const bool running = plot_output.running != 0;
+    const bool running = plot_job().output.running != 0;
     const double uf = unit_factor();
-    const PlotParams& pp = plot_params;
-    const int32_t options = plot_settings.options;
+    const PlotParams& pp = plot_job().params;
+    const int32_t options = plot_job().settings.options;
     const struct {
         int32_t id;
         bool on;
     } checks[] = {
         {PTB_INITFILE, pp.initfile_on != 0},
-        {PTB_MIRROR, plot_output.mirror != 0},
-        {PTB_ROTATE, plot_output.axis_swap != 0},
-        {PTB_FILL, plot_output.hatch_on != 0},
-        {PTB_BORDER, plot_output.weed_frame_on != 0},
+        {PTB_MIRROR, plot_job().output.mirror != 0},
+        {PTB_ROTATE, plot_job().output.axis_swap != 0},
+        {PTB_FILL, plot_job().output.hatch_on != 0},
+        {PTB_BORDER, plot_job().output.weed_frame_on != 0},
         {PTB_REG_MARKS, (pp.flags & PPF_REG_MARKS) != 0},
         {PTB_CUT_MARKS, (pp.flags & PPF_CORNER_MARKS) != 0},
         {PTB_TO_ORIGIN, pp.margin_mode != 0},
         {PTB_NO_SEGMENTATION, pp.no_segmentation != 0},
-        {PTB_SPOOL, plot_output.spool_mode != 0},
-        {PTB_SHOW_OBJECTS, plot_show_objects != 0},
+        {PTB_SPOOL, plot_job().output.spool_mode != 0},
+        {PTB_SHOW_OBJECTS, plot_job().show_objects != 0},
         {PTB_DIMENSIONS, pp.dimension_display != 0},
         {PTB_LEGEND, pp.legend_on != 0},
     };
@@ -721,7 +723,7 @@ void plotwin_show_values()
     if (!running) {
         const DocContext* doc = pp.plot_doc ? pp.plot_doc : copy_of();
         const bool sheet = doc && doc->sheet_object && doc->sheet_in_use;
-        panel_enable_item(tb, PTB_TO_ORIGIN, (!sheet || plot_window.filter != 0) ? 1 : 0);
+        panel_enable_item(tb, PTB_TO_ORIGIN, (!sheet || plot_job().window.filter != 0) ? 1 : 0);
         if (!pr) {
             const bool feed = options & PLOPT_OWN_FEED;
             panel_enable_item(tb, PTB_SEGMENT_LINE, feed ? 0 : 1);
@@ -731,8 +733,8 @@ void plotwin_show_values()
     }
     panel_set_item_text(tb, PTB_INITFILE_NAME, pp.initfile_on ? pp.initfile.name : "");
     panel_set_item_text(tb, PTB_LEGEND_NAME, pp.legend_on ? pp.legend_file.name : "");
-    panel_set_item_double(tb, PTB_MEDIA_WIDTH, plot_media_y * uf);
-    panel_set_item_double(tb, PTB_MEDIA_LENGTH, plot_media_x * uf);
+    panel_set_item_double(tb, PTB_MEDIA_WIDTH, plot_job().media_y * uf);
+    panel_set_item_double(tb, PTB_MEDIA_LENGTH, plot_job().media_x * uf);
     panel_show_item_value(tb, PTB_MEDIA_LENGTH, media_endless_x() ? 0 : 1);
     panel_show_item_value(tb, PTB_MEDIA_WIDTH, media_endless_y() ? 0 : 1);
     panel_set_item_double(tb, PTB_MIRROR_HEIGHT, pp.mirror_height * uf);
@@ -741,18 +743,18 @@ void plotwin_show_values()
     broadcast_panel(PANEL_MSG_REFRESH, tb, nullptr);
     panel_redraw(tb, 2);
 
-    set_number(sp, PSP_POS_X, plot_output.job_pos_x * uf);
-    set_number(sp, PSP_POS_Y, plot_output.job_pos_y * uf);
+    set_number(sp, PSP_POS_X, plot_job().output.job_pos_x * uf);
+    set_number(sp, PSP_POS_Y, plot_job().output.job_pos_y * uf);
     set_number(sp, PSP_HEIGHT, pp.job_height * uf);
     set_number(sp, PSP_WIDTH, pp.job_width * uf);
     set_number(sp, PSP_SCALE, pp.scale);
-    panel_set_text_int(sp, PSP_COPIES_X, plot_output.copies_x);
-    panel_set_text_int(sp, PSP_COPIES_Y, plot_output.copies_y);
-    panel_set_text_int(sp, PSP_PAGES, plot_pages);
+    panel_set_text_int(sp, PSP_COPIES_X, plot_job().output.copies_x);
+    panel_set_text_int(sp, PSP_COPIES_Y, plot_job().output.copies_y);
+    panel_set_text_int(sp, PSP_PAGES, plot_job().pages);
     if (!pp.margin_mode && !(pp.flags & (PPF_REG_MARKS | PPF_CORNER_MARKS))) {
         if (!running) panel_enable_item(sp, PSP_MEASURE, 1);
     } else {
-        plot_params.measure = 0;
+        plot_job().params.measure = 0;
         choose_entry(PSP_MEASURE, 0);
         panel_enable_item(sp, PSP_MEASURE, 0);
     }
@@ -771,13 +773,13 @@ void plotwin_redraw_panels()
 void plotwin_show_progress(int16_t show)
 {
     PropPanel* sp = side();
-    const int32_t total = plot_params.progress_total;
+    const int32_t total = plot_job().params.progress_total;
     if (!sp || printing() || total <= 0) return;
     if (show) {
         panel_hide_item(sp, PSP_PROGRESS, 0);
-        plot_window.progress_shown = 1;
+        plot_job().window.progress_shown = 1;
     }
-    const int64_t percent = int64_t(plot_params.progress_done) * 100 / total;
+    const int64_t percent = int64_t(plot_job().params.progress_done) * 100 / total;
     panel_set_item_int(sp, PSP_PROGRESS, int32_t(std::clamp<int64_t>(percent, 0, 100)));
     panel_redraw(sp, 2);
 }
@@ -787,7 +789,7 @@ void plotwin_hide_progress()
     PropPanel* sp = side();
     if (!sp) return;
     panel_hide_item(sp, PSP_PROGRESS, 1);
-    plot_window.progress_shown = 0;
+    plot_job().window.progress_shown = 0;
     panel_redraw(sp, 2);
 }
 
@@ -818,7 +820,7 @@ void plotwin_layout(WINDOW win)
         }
         right = sp->rect.left;
     }
-    RCT& a = plot_window.preview_area;
+    RCT& a = plot_job().window.preview_area;
     a.top = short(top + 5);
     a.left = 5;
     a.bottom = short(client.bottom - 5);
@@ -863,7 +865,7 @@ void plotwin_drag_items(const int32_t* items, int count, bool on)
     }
     if (!on) {
         panel_redraw(sp, 0);
-        if (plot_window.win != NULL_WIN) xvt_dwin_invalidate_rect(plot_window.win, &sp->rect);
+        if (plot_job().window.win != NULL_WIN) xvt_dwin_invalidate_rect(plot_job().window.win, &sp->rect);
     } else {
         panel_redraw(sp, 2);
     }
@@ -875,17 +877,17 @@ void plotwin_show_drag_values(DocContext*, int32_t mode)
     PropPanel* sp = side();
     if (!tb || !sp) return;
     const double uf = unit_factor();
-    panel_set_item_int(tb, PTB_SEGS_X, plot_params.seg_columns);
-    panel_set_item_int(tb, PTB_SEGS_Y, plot_params.seg_rows);
+    panel_set_item_int(tb, PTB_SEGS_X, plot_job().params.seg_columns);
+    panel_set_item_int(tb, PTB_SEGS_Y, plot_job().params.seg_rows);
     if (mode == PLOTWIN_DRAG_MOVE) {
-        set_number(sp, PSP_POS_X, plot_output.job_pos_x * uf);
-        set_number(sp, PSP_POS_Y, plot_output.job_pos_y * uf);
+        set_number(sp, PSP_POS_X, plot_job().output.job_pos_x * uf);
+        set_number(sp, PSP_POS_Y, plot_job().output.job_pos_y * uf);
     } else {
-        panel_set_item_double(tb, PTB_TOTAL_Y, plot_total_y * uf);
-        panel_set_item_double(tb, PTB_TOTAL_X, plot_total_x * uf);
-        set_number(sp, PSP_HEIGHT, plot_params.job_height * uf);
-        set_number(sp, PSP_WIDTH, plot_params.job_width * uf);
-        set_number(sp, PSP_SCALE, plot_params.scale);
+        panel_set_item_double(tb, PTB_TOTAL_Y, plot_job().total_y * uf);
+        panel_set_item_double(tb, PTB_TOTAL_X, plot_job().total_x * uf);
+        set_number(sp, PSP_HEIGHT, plot_job().params.job_height * uf);
+        set_number(sp, PSP_WIDTH, plot_job().params.job_width * uf);
+        set_number(sp, PSP_SCALE, plot_job().params.scale);
     }
     panel_redraw(tb, 2);
     panel_redraw(sp, 2);
@@ -900,7 +902,7 @@ int16_t plotwin_toolbar_cb(PropPanel* panel, int32_t item, int32_t reason, int32
     DocContext* copy = copy_of();
     const bool control = modifiers & PANEL_MOD_CONTROL;
     const bool on = state != 0;
-    PlotParams& pp = plot_params;
+    PlotParams& pp = plot_job().params;
     bool recompute = true;
     switch (item) {
     case PTB_INITFILE:
@@ -910,13 +912,13 @@ int16_t plotwin_toolbar_cb(PropPanel* panel, int32_t item, int32_t reason, int32
             pp.initfile_on = on;
         break;
     case PTB_MIRROR:
-        plot_output.mirror = on;
+        plot_job().output.mirror = on;
         break;
     case PTB_ROTATE:
-        plot_output.axis_swap = on;
+        plot_job().output.axis_swap = on;
         break;
     case PTB_FILL:
-        plot_output.hatch_on = on;
+        plot_job().output.hatch_on = on;
         recompute = false;
         break;
     case PTB_BORDER:
@@ -924,9 +926,9 @@ int16_t plotwin_toolbar_cb(PropPanel* panel, int32_t item, int32_t reason, int32
             panel_check_item(panel, item, on ? 0 : 1);
             plotwin_options(copy);
         } else {
-            plot_output.weed_frame_on = on;
+            plot_job().output.weed_frame_on = on;
         }
-        pp.weed_frame_dist = plot_output.weed_frame_on ? plot_window.weed_dist : 0;
+        pp.weed_frame_dist = plot_job().output.weed_frame_on ? plot_job().window.weed_dist : 0;
         break;
     case PTB_REG_MARKS:
     case PTB_CUT_MARKS:
@@ -941,11 +943,11 @@ int16_t plotwin_toolbar_cb(PropPanel* panel, int32_t item, int32_t reason, int32
         pp.no_segmentation = on;
         break;
     case PTB_SPOOL:
-        plot_output.spool_mode = on;
+        plot_job().output.spool_mode = on;
         recompute = false;
         break;
     case PTB_SHOW_OBJECTS:
-        plot_show_objects = on;
+        plot_job().show_objects = on;
         pp.preview = on;
         break;
     case PTB_DIMENSIONS:
@@ -964,7 +966,7 @@ int16_t plotwin_toolbar_cb(PropPanel* panel, int32_t item, int32_t reason, int32
         recompute = false;
         break;
     case PTB_TEST_CUT:
-        if (spool_busy) {
+        if (sendfile_job().busy) {
             char text[256];
             dlg_message("%s", xvt_res_get_str(STR_SPOOLER_NO_PORT, text, sizeof text));
         } else {

@@ -241,8 +241,8 @@ int plotwin_click_segment(int16_t* select, int columns, int rows, int column, in
 
 PlotPlace plotwin_place()
 {
-    const PlotParams& pp = plot_params;
-    const PlotOutputState& o = plot_output;
+    const PlotParams& pp = plot_job().params;
+    const PlotOutputState& o = plot_job().output;
     PlotPlace p;
     p.origin_x = o.job_pos_x;
     p.origin_y = o.job_pos_y;
@@ -252,8 +252,8 @@ PlotPlace plotwin_place()
     p.mirror_height = pp.mirror_height;
     p.scale = pp.scale;
     p.margins = pp.margin_box;
-    p.copydist_x = plot_copydist_x;
-    p.copydist_y = plot_copydist_y;
+    p.copydist_x = plot_job().copydist_x;
+    p.copydist_y = plot_job().copydist_y;
     p.copies_x = o.copies_x;
     p.copies_y = o.copies_y;
     p.rotate = o.axis_swap != 0;
@@ -263,37 +263,37 @@ PlotPlace plotwin_place()
 PlotMedia plotwin_media()
 {
     PlotMedia m;
-    m.length = plot_media_x;
-    m.width = plot_media_y;
-    m.endless_x = (drv_plotter_desc.flags & PDF_NO_TILING_X) != 0;
-    m.endless_y = (drv_plotter_desc.flags & PDF_NO_TILING_Y) != 0;
-    m.y_down = (plot_params.flags & PPF_ROWS_FROM_TOP) != 0;
+    m.length = plot_job().media_x;
+    m.width = plot_job().media_y;
+    m.endless_x = (plot_job().desc.flags & PDF_NO_TILING_X) != 0;
+    m.endless_y = (plot_job().desc.flags & PDF_NO_TILING_Y) != 0;
+    m.y_down = (plot_job().params.flags & PPF_ROWS_FROM_TOP) != 0;
     return m;
 }
 
 static bool objects_to_origin(const DocContext* doc)
 {
-    return plot_params.margin_mode && (!doc || !doc->sheet_in_use || plot_output.tool_mode);
+    return plot_job().params.margin_mode && (!doc || !doc->sheet_in_use || plot_job().output.tool_mode);
 }
 
 void plotwin_job_margins(DocContext* doc)
 {
     PlotMarginInputs in;
-    in.border = plot_output.weed_frame_on != 0;
-    in.weed_type = plot_window.weed_type;
-    in.around_dist = plot_window.weed_dist_around_obj;
-    in.frame_dist = plot_params.weed_frame_dist;
+    in.border = plot_job().output.weed_frame_on != 0;
+    in.weed_type = plot_job().window.weed_type;
+    in.around_dist = plot_job().window.weed_dist_around_obj;
+    in.frame_dist = plot_job().params.weed_frame_dist;
     in.to_origin = objects_to_origin(doc);
-    in.reg_marks = (plot_params.flags & PPF_REG_MARKS) != 0;
-    in.cut_marks = (plot_params.flags & PPF_CORNER_MARKS) != 0;
-    in.measure = plot_params.measure;
+    in.reg_marks = (plot_job().params.flags & PPF_REG_MARKS) != 0;
+    in.cut_marks = (plot_job().params.flags & PPF_CORNER_MARKS) != 0;
+    in.measure = plot_job().params.measure;
     in.doc = doc;
-    plot_params.margin_box = plotwin_margin_box(in);
+    plot_job().params.margin_box = plotwin_margin_box(in);
 }
 
 void plotwin_totals()
 {
-    plotwin_totals_of(plotwin_place(), &plot_total_x, &plot_total_y);
+    plotwin_totals_of(plotwin_place(), &plot_job().total_x, &plot_job().total_y);
 }
 
 namespace {
@@ -324,7 +324,7 @@ int32_t unite_object(DocContext* doc, DocObject* obj, int32_t, void* user)
 
 void plotwin_job_extent(DocContext* plot_copy)
 {
-    PlotParams& p = plot_params;
+    PlotParams& p = plot_job().params;
     DocContext* doc = p.plot_doc ? p.plot_doc : plot_copy;
     bool done = false;
     if (doc && objects_to_origin(doc)) {
@@ -341,7 +341,7 @@ void plotwin_job_extent(DocContext* plot_copy)
             p.mirror_height = b.top - b.bottom;
             p.job_origin_x = b.left;
             p.job_origin_y = b.bottom;
-            if (plot_output.mirror != plot_output.axis_swap) p.job_origin_x = -p.job_origin_x;
+            if (plot_job().output.mirror != plot_job().output.axis_swap) p.job_origin_x = -p.job_origin_x;
             done = true;
         }
     }
@@ -366,17 +366,17 @@ void plotwin_refresh_segments(DocContext* plot_copy)
 
 void plotwin_max_copies(DocContext* plot_copy)
 {
-    const DRect& a = plot_output.plot_area;
-    const double L = a.right - a.left - plot_settings.x_offset;
-    const double W = a.top - a.bottom - plot_settings.y_offset;
+    const DRect& a = plot_job().output.plot_area;
+    const double L = a.right - a.left - plot_job().settings.x_offset;
+    const double W = a.top - a.bottom - plot_job().settings.y_offset;
     const PlotMedia m = plotwin_media();
     const bool control = plot_copy && plot_copy->control_down;
     const PlotMaxCopies r = plotwin_max_copies_of(plotwin_place(), L, W, m.endless_x, m.endless_y, control);
-    plot_output.copies_x = r.copies_x;
-    plot_output.copies_y = r.copies_y;
-    plot_params.scale = r.scale;
-    plot_params.job_width = r.job_width;
-    plot_params.job_height = r.job_height;
+    plot_job().output.copies_x = r.copies_x;
+    plot_job().output.copies_y = r.copies_y;
+    plot_job().params.scale = r.scale;
+    plot_job().params.job_width = r.job_width;
+    plot_job().params.job_height = r.job_height;
     plotwin_show_values();
 }
 
@@ -392,15 +392,15 @@ constexpr int kHatchStep = 6;  // pixels between the hatch's diagonals
 PlotPreviewLayout layout_of()
 {
     PlotPreviewLayout l;
-    l.area = plot_window.preview_area;
-    l.k = plot_window.preview_scale > 0 ? plot_window.preview_scale : 1;
-    l.media = plot_window.media_rect;
+    l.area = plot_job().window.preview_area;
+    l.k = plot_job().window.preview_scale > 0 ? plot_job().window.preview_scale : 1;
+    l.media = plot_job().window.media_rect;
     return l;
 }
 
 bool y_down()
 {
-    return (plot_params.flags & PPF_ROWS_FROM_TOP) != 0;
+    return (plot_job().params.flags & PPF_ROWS_FROM_TOP) != 0;
 }
 
 void set_tools(WINDOW win, PAT_STYLE pat, COLOR fill, int pen_width, COLOR pen, DRAW_MODE mode)
@@ -425,7 +425,7 @@ void line(WINDOW win, int h0, int v0, int h1, int v1)
 // The strip filled with a black diagonal cross hatch.
 void hatch(WINDOW win, RCT r)
 {
-    const RCT kept = plot_window.preview_area;
+    const RCT kept = plot_job().window.preview_area;
     RCT clip = r;
     clip.right = short(clip.right + 1);
     clip.bottom = short(clip.bottom + 1);
@@ -450,11 +450,11 @@ void invert_outline(WINDOW win, RCT r)
 // The frames of all copies in inverting mode: what a drag shows.
 void invert_frames()
 {
-    WINDOW win = plot_window.win;
+    WINDOW win = plot_job().window.win;
     if (win == NULL_WIN) return;
     const PlotPreviewLayout l = layout_of();
     const PlotPlace p = plotwin_place();
-    xvt_dwin_set_clip(win, &plot_window.preview_area);
+    xvt_dwin_set_clip(win, &plot_job().window.preview_area);
     set_tools(win, PAT_HOLLOW, kBlack, 1, kBlack, M_XOR);
     for (int r = 0; r < std::max(1, p.copies_y); ++r)
         for (int c = 0; c < std::max(1, p.copies_x); ++c) {
@@ -471,20 +471,20 @@ void broadcast_draw(uint32_t code, DocContext* doc)
     rec.tag = MSGREC_DRAW_TAG;
     rec.size = int32_t(sizeof rec);
     rec.doc = doc;
-    rec.win = plot_window.win;
+    rec.win = plot_job().window.win;
     bus_broadcast(code, &rec, 0);
 }
 
 bool is_segment(int column, int row)
 {
-    return column >= 0 && row >= 0 && column < plot_params.seg_columns && row < plot_params.seg_rows;
+    return column >= 0 && row >= 0 && column < plot_job().params.seg_columns && row < plot_job().params.seg_rows;
 }
 
 // The selection array belongs to the tiling as it stands.
 bool selection_current()
 {
-    const PlotParams& p = plot_params;
-    return plot_output.seg_select && p.seg_table && p.seg_columns == p.prev_columns && p.seg_rows == p.prev_rows;
+    const PlotParams& p = plot_job().params;
+    return plot_job().output.seg_select && p.seg_table && p.seg_columns == p.prev_columns && p.seg_rows == p.prev_rows;
 }
 
 }  // namespace
@@ -502,8 +502,8 @@ bool g_fill_sink = false;
 PathPoint on_media(const PathPoint* pt)
 {
     PathPoint q = *pt;
-    if (plot_output.mirror != plot_output.axis_swap) q.x = plot_params.mirror_width - q.x;
-    if (plot_output.axis_swap) std::swap(q.x, q.y);
+    if (plot_job().output.mirror != plot_job().output.axis_swap) q.x = plot_job().params.mirror_width - q.x;
+    if (plot_job().output.axis_swap) std::swap(q.x, q.y);
     return q;
 }
 
@@ -540,8 +540,8 @@ int32_t refresh_outline(DocContext* doc, DocObject* obj, int32_t, void*)
 // with the plot window, the frame as its view and the preview's sinks.
 void draw_objects(DocContext* plot_copy, RCT frame)
 {
-    DocContext* doc = plot_params.plot_doc ? plot_params.plot_doc : plot_copy;
-    WINDOW win = plot_window.win;
+    DocContext* doc = plot_job().params.plot_doc ? plot_job().params.plot_doc : plot_copy;
+    WINDOW win = plot_job().window.win;
     if (!doc || win == NULL_WIN) return;
     const PlotPlace p = plotwin_place();
     double w, h;
@@ -555,16 +555,16 @@ void draw_objects(DocContext* plot_copy, RCT frame)
     doc->kind |= WINKIND_PLOT_DOCUMENT;
     doc->view_flags &= ~uint32_t(VIEW_CACHE);
     doc->view.client_rect = frame;
-    doc->view.origin_x = p.rotate ? plot_params.job_origin_y : plot_params.job_origin_x;
-    doc->view.origin_y = p.rotate ? plot_params.job_origin_x : plot_params.job_origin_y;
+    doc->view.origin_x = p.rotate ? plot_job().params.job_origin_y : plot_job().params.job_origin_x;
+    doc->view.origin_y = p.rotate ? plot_job().params.job_origin_x : plot_job().params.job_origin_y;
     doc->view.scale_x = (frame.right - frame.left) / (w * p.scale);
     doc->view.scale_y = (frame.bottom - frame.top) / (h * p.scale);
     doc->draw.move_to = preview_move;
     doc->draw.draw_to = preview_draw;
-    g_fill_sink = !plot_params.preview;
+    g_fill_sink = !plot_job().params.preview;
     RCT clip = frame;
     xvt_rect_inflate(&clip, 1, 1);
-    xvt_rect_intersect(&clip, &clip, &plot_window.preview_area);
+    xvt_rect_intersect(&clip, &clip, &plot_job().window.preview_area);
     xvt_dwin_set_clip(win, &clip);
     broadcast_draw(EV_PLOT_PREVIEW_DOC_BEGIN, doc);
     docwin_paint(doc, 1);
@@ -575,7 +575,7 @@ void draw_objects(DocContext* plot_copy, RCT frame)
     doc->kind = kept_kind;
     doc->view_flags = kept_view_flags;
     g_fill_sink = false;
-    xvt_dwin_set_clip(win, &plot_window.preview_area);
+    xvt_dwin_set_clip(win, &plot_job().window.preview_area);
     obj_iterate(doc, nullptr, OIT_NO_RECT, refresh_outline, nullptr);
 }
 
@@ -584,7 +584,7 @@ void draw_objects(DocContext* plot_copy, RCT frame)
 RCT* plotwin_segment_rect(RCT* out, int column, int row)
 {
     *out = RCT{};
-    if (!plot_params.seg_table || !is_segment(column, row)) return out;
+    if (!plot_job().params.seg_table || !is_segment(column, row)) return out;
     DRect s{};
     plot_seg_rect(&s, column, row);
     *out = plotwin_seg_preview_rect(layout_of(), plotwin_place(), y_down(), s);
@@ -593,14 +593,14 @@ RCT* plotwin_segment_rect(RCT* out, int column, int row)
 
 void plotwin_draw_job(DocContext* plot_copy, int column, int row, int draw_objects)
 {
-    WINDOW win = plot_window.win;
+    WINDOW win = plot_job().window.win;
     if (win == NULL_WIN) return;
     const PlotPreviewLayout l = layout_of();
     const PlotPlace p = plotwin_place();
     const bool one = column >= 0 && row >= 0;
     const DRect& m = p.margins;
     const bool margins = m.top > 0.001 || m.left > 0.001 || m.bottom > 0.001 || m.right > 0.001;
-    xvt_dwin_set_clip(win, &plot_window.preview_area);
+    xvt_dwin_set_clip(win, &plot_job().window.preview_area);
     DRAW_CTOOLS kept{};
     xvt_dwin_get_draw_ctools(win, &kept);
     for (int r = one ? row : 0; r < (one ? row + 1 : std::max(1, p.copies_y)); ++r)
@@ -618,8 +618,9 @@ void plotwin_draw_job(DocContext* plot_copy, int column, int row, int draw_objec
                 xvt_dwin_set_draw_ctools(win, &tools);
             }
             if (c == 0 && r == 0) {
-                plot_window.first_frame = f;
-                plot_window.resize_handle = plotwin_handle_rect(f, y_down(), obj_handle_half_w, obj_handle_half_h);
+                plot_job().window.first_frame = f;
+                plot_job().window.resize_handle =
+                    plotwin_handle_rect(f, y_down(), obj_handle_size().half_w, obj_handle_size().half_h);
             }
             if (margins && !one) {
                 const RCT mr = plotwin_margin_rect(l, p, y_down(), c, r);
@@ -634,16 +635,16 @@ void plotwin_draw_job(DocContext* plot_copy, int column, int row, int draw_objec
 
 void plotwin_draw_segments(DocContext* plot_copy, int column, int row)
 {
-    WINDOW win = plot_window.win;
+    WINDOW win = plot_job().window.win;
     if (win == NULL_WIN) return;
-    if (!plot_output.running) {
+    if (!plot_job().output.running) {
         calc_segments(plot_copy, 0);
-        if (plot_params.seg_columns > PLOT_MAX_SEGMENTS || plot_params.seg_rows > PLOT_MAX_SEGMENTS) return;
+        if (plot_job().params.seg_columns > PLOT_MAX_SEGMENTS || plot_job().params.seg_rows > PLOT_MAX_SEGMENTS) return;
         if (!calc_segments(plot_copy, 1)) return;
     }
-    const int cols = plot_params.seg_columns, rows = plot_params.seg_rows;
-    if (cols * rows <= 1 || !plot_params.seg_table) return;
-    xvt_dwin_set_clip(win, &plot_window.preview_area);
+    const int cols = plot_job().params.seg_columns, rows = plot_job().params.seg_rows;
+    if (cols * rows <= 1 || !plot_job().params.seg_table) return;
+    xvt_dwin_set_clip(win, &plot_job().window.preview_area);
     set_tools(win, PAT_HOLLOW, kBlack, 1, kBlack, M_COPY);
     RCT first{}, last{};
     plotwin_segment_rect(&first, 0, 0);
@@ -670,7 +671,7 @@ void plotwin_draw_segments(DocContext* plot_copy, int column, int row)
         else
             hatch(win, RCT{short(std::min(edge_a, edge_b)), first.left, short(std::max(edge_a, edge_b)), last.right});
     }
-    const int16_t* sel = plot_output.seg_select;
+    const int16_t* sel = plot_job().output.seg_select;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
             const bool asked = column >= 0 && row >= 0 ? c == column && r == row : sel && sel[r * cols + c];
@@ -678,9 +679,9 @@ void plotwin_draw_segments(DocContext* plot_copy, int column, int row)
             RCT s{};
             invert_outline(win, *plotwin_segment_rect(&s, c, r));
         }
-    if (plot_output.running && is_segment(plot_params.cur_column, plot_params.cur_row)) {
+    if (plot_job().output.running && is_segment(plot_job().params.cur_column, plot_job().params.cur_row)) {
         RCT s{};
-        plotwin_segment_rect(&s, plot_params.cur_column, plot_params.cur_row);
+        plotwin_segment_rect(&s, plot_job().params.cur_column, plot_job().params.cur_row);
         set_tools(win, PAT_SOLID, kBlack, 0, kBlack, M_XOR);
         xvt_dwin_draw_rect(win, &s);
         set_tools(win, PAT_HOLLOW, kBlack, 1, kBlack, M_COPY);
@@ -690,50 +691,50 @@ void plotwin_draw_segments(DocContext* plot_copy, int column, int row)
 
 void plotwin_draw_preview(DocContext* plot_copy)
 {
-    WINDOW win = plot_window.win;
+    WINDOW win = plot_job().window.win;
     if (win == NULL_WIN) return;
     broadcast_draw(EV_PLOT_PREVIEW_BEGIN, plot_copy);
     DRAW_CTOOLS kept{};
     xvt_dwin_get_draw_ctools(win, &kept);
-    const RCT a = plot_window.preview_area;
+    const RCT a = plot_job().window.preview_area;
     RCT around{short(a.top - 5), short(a.left - 5), short(a.bottom + 5), short(a.right + 5)};
     xvt_dwin_set_std_cbrush(win, STD_BRUSH_WHITE);
     xvt_dwin_set_std_cpen(win, STD_PEN_HOLLOW);
     xvt_dwin_draw_rect(win, &around);
     // A dimensioning choice the side panel does not show is none.
-    if (plot_window.sidepanel &&
-        (panel_get_item_flags(plot_window.sidepanel, PSP_MEASURE) & (PITEM_NO_VALUE | PITEM_HIDDEN)))
-        plot_params.measure = 0;
-    plotwin_job_margins(plot_params.plot_doc ? plot_params.plot_doc : plot_copy);
+    if (plot_job().window.sidepanel &&
+        (panel_get_item_flags(plot_job().window.sidepanel, PSP_MEASURE) & (PITEM_NO_VALUE | PITEM_HIDDEN)))
+        plot_job().params.measure = 0;
+    plotwin_job_margins(plot_job().params.plot_doc ? plot_job().params.plot_doc : plot_copy);
     plotwin_totals();
     const PlotPreviewLayout l = plotwin_preview_layout(a, plotwin_place(), plotwin_media());
-    plot_window.preview_scale = l.k;
-    plot_window.media_rect = l.media;
+    plot_job().window.preview_scale = l.k;
+    plot_job().window.media_rect = l.media;
     const int unit = plot_copy ? plot_copy->unit : 0;
-    plot_window.snap_step = view_ruler_step(1 / l.k, unit);
+    plot_job().window.snap_step = view_ruler_step(1 / l.k, unit);
     xvt_dwin_set_clip(win, &a);
     set_tools(win, PAT_SOLID, kMediaGrey, 0, kMediaGrey, M_COPY);
     xvt_dwin_draw_rect(win, &l.media);
-    plotwin_draw_job(plot_copy, -1, -1, plot_show_objects);
+    plotwin_draw_job(plot_copy, -1, -1, plot_job().show_objects);
     xvt_dwin_set_clip(win, &a);
     xvt_dwin_set_std_cpen(win, STD_PEN_BLACK);
     xvt_dwin_set_std_cbrush(win, STD_BRUSH_WHITE);
-    xvt_dwin_draw_rect(win, &plot_window.resize_handle);
+    xvt_dwin_draw_rect(win, &plot_job().window.resize_handle);
     plotwin_draw_segments(plot_copy, -1, -1);
     xvt_dwin_set_draw_ctools(win, &kept);
     xvt_dwin_set_clip(win, nullptr);
-    if (!plot_output.running) plotwin_refresh_segments(plot_copy);
+    if (!plot_job().output.running) plotwin_refresh_segments(plot_copy);
     broadcast_draw(EV_PLOT_PREVIEW_END, plot_copy);
 }
 
 void plotwin_invert_segment(int column, int row)
 {
-    WINDOW win = plot_window.win;
+    WINDOW win = plot_job().window.win;
     if (win == NULL_WIN || !is_segment(column, row)) return;
     xvt_dwin_update(win);
     RCT s{};
     plotwin_segment_rect(&s, column, row);
-    xvt_dwin_set_clip(win, &plot_window.preview_area);
+    xvt_dwin_set_clip(win, &plot_job().window.preview_area);
     set_tools(win, PAT_SOLID, kBlack, 0, kBlack, M_XOR);
     xvt_dwin_draw_rect(win, &s);
     set_tools(win, PAT_HOLLOW, kBlack, 1, kBlack, M_COPY);
@@ -742,20 +743,20 @@ void plotwin_invert_segment(int column, int row)
 
 void plotwin_toggle_segment(DocContext*, const EVENT* ev)
 {
-    const int cols = plot_params.seg_columns, rows = plot_params.seg_rows;
+    const int cols = plot_job().params.seg_columns, rows = plot_job().params.seg_rows;
     if (!selection_current()) return;
     for (int c = 0; c < cols; ++c)
         for (int r = 0; r < rows; ++r) {
             RCT s{};
             if (!plotwin_rect_has(*plotwin_segment_rect(&s, c, r), ev->v.mouse.where)) continue;
             std::vector<int16_t> changed(size_t(cols) * size_t(rows));
-            plotwin_click_segment(plot_output.seg_select, cols, rows, c, r, ev->v.mouse.control, changed.data());
-            if (plot_window.win != NULL_WIN) {
-                xvt_dwin_set_clip(plot_window.win, &plot_window.preview_area);
+            plotwin_click_segment(plot_job().output.seg_select, cols, rows, c, r, ev->v.mouse.control, changed.data());
+            if (plot_job().window.win != NULL_WIN) {
+                xvt_dwin_set_clip(plot_job().window.win, &plot_job().window.preview_area);
                 for (int i = 0; i < cols * rows; ++i)
                     if (changed[size_t(i)])
-                        invert_outline(plot_window.win, *plotwin_segment_rect(&s, i % cols, i / cols));
-                xvt_dwin_set_clip(plot_window.win, nullptr);
+                        invert_outline(plot_job().window.win, *plotwin_segment_rect(&s, i % cols, i / cols));
+                xvt_dwin_set_clip(plot_job().window.win, nullptr);
             }
             return;
         }
@@ -764,9 +765,12 @@ void plotwin_toggle_segment(DocContext*, const EVENT* ev)
 void plotwin_reset_segments(DocContext*)
 {
     if (selection_current())
-        std::fill(plot_output.seg_select,
-                  plot_output.seg_select + size_t(plot_params.seg_columns) * size_t(plot_params.seg_rows), int16_t(0));
-    if (plot_window.win != NULL_WIN) xvt_dwin_invalidate_rect(plot_window.win, &plot_window.preview_area);
+        std::fill(plot_job().output.seg_select,
+                  plot_job().output.seg_select +
+                      size_t(plot_job().params.seg_columns) * size_t(plot_job().params.seg_rows),
+                  int16_t(0));
+    if (plot_job().window.win != NULL_WIN)
+        xvt_dwin_invalidate_rect(plot_job().window.win, &plot_job().window.preview_area);
 }
 
 // ---------------------------------------------------------------- drags
@@ -779,26 +783,26 @@ constexpr int32_t kSizeItems[] = {14, 15, 17};
 
 void begin_drag(int32_t mode, double a, double b)
 {
-    plot_window.drag_mode = mode;
-    plot_window.drag_start[0] = a;
-    plot_window.drag_start[1] = b;
-    plot_window.last = plot_window.press;
-    xvt_win_set_cursor(plot_window.win, PLOTWIN_CURSOR_MOVE);
+    plot_job().window.drag_mode = mode;
+    plot_job().window.drag_start[0] = a;
+    plot_job().window.drag_start[1] = b;
+    plot_job().window.last = plot_job().window.press;
+    xvt_win_set_cursor(plot_job().window.win, PLOTWIN_CURSOR_MOVE);
     invert_frames();
 }
 
 void end_drag(DocContext* plot_copy)
 {
-    plot_window.drag_mode = PLOTWIN_DRAG_CLICK;
-    xvt_win_set_cursor(plot_window.win, CURSOR_ARROW);
+    plot_job().window.drag_mode = PLOTWIN_DRAG_CLICK;
+    xvt_win_set_cursor(plot_job().window.win, CURSOR_ARROW);
     xvt_app_process_pending_events();
     invert_frames();
     plotwin_show_values();
-    if (plot_window.win != NULL_WIN) {
-        xvt_dwin_invalidate_rect(plot_window.win, &plot_window.preview_area);
-        xvt_dwin_update(plot_window.win);
+    if (plot_job().window.win != NULL_WIN) {
+        xvt_dwin_invalidate_rect(plot_job().window.win, &plot_job().window.preview_area);
+        xvt_dwin_update(plot_job().window.win);
     }
-    plot_params.test_shift = 0;
+    plot_job().params.test_shift = 0;
     (void)plot_copy;
 }
 
@@ -806,17 +810,18 @@ void end_drag(DocContext* plot_copy)
 
 void plotwin_move_begin(DocContext*, const EVENT*)
 {
-    begin_drag(PLOTWIN_DRAG_MOVE, plot_output.job_pos_x, plot_output.job_pos_y);
+    begin_drag(PLOTWIN_DRAG_MOVE, plot_job().output.job_pos_x, plot_job().output.job_pos_y);
     plotwin_drag_items(kPositionItems, 2, true);
 }
 
 void plotwin_move_track(DocContext* plot_copy, const EVENT* ev)
 {
     invert_frames();
-    const DPoint pos = plotwin_move_position(plot_window.drag_start[0], plot_window.drag_start[1], plot_window.press,
-                                             ev->v.mouse.where, layout_of().k, plot_window.snap_step, plotwin_media());
-    plot_output.job_pos_x = pos.x;
-    plot_output.job_pos_y = pos.y;
+    const DPoint pos =
+        plotwin_move_position(plot_job().window.drag_start[0], plot_job().window.drag_start[1], plot_job().window.press,
+                              ev->v.mouse.where, layout_of().k, plot_job().window.snap_step, plotwin_media());
+    plot_job().output.job_pos_x = pos.x;
+    plot_job().output.job_pos_y = pos.y;
     calc_segments(plot_copy, 0);
     invert_frames();
     plotwin_show_drag_values(plot_copy, PLOTWIN_DRAG_MOVE);
@@ -838,11 +843,12 @@ void plotwin_resize_begin(DocContext*, const EVENT*)
 void plotwin_resize_track(DocContext* plot_copy, const EVENT* ev)
 {
     invert_frames();
-    const PlotResize r = plotwin_resize_result(plotwin_place(), plot_window.drag_start[0], plot_window.drag_start[1],
-                                               plot_window.press, ev->v.mouse.where, layout_of().k, y_down());
-    plot_params.scale = r.scale;
-    plot_params.job_width = r.job_width;
-    plot_params.job_height = r.job_height;
+    const PlotResize r =
+        plotwin_resize_result(plotwin_place(), plot_job().window.drag_start[0], plot_job().window.drag_start[1],
+                              plot_job().window.press, ev->v.mouse.where, layout_of().k, y_down());
+    plot_job().params.scale = r.scale;
+    plot_job().params.job_width = r.job_width;
+    plot_job().params.job_height = r.job_height;
     calc_segments(plot_copy, 0);
     plotwin_totals();
     invert_frames();
@@ -862,16 +868,16 @@ namespace {
 void pointer_shape(PNT pt)
 {
     int cursor = CURSOR_ARROW;
-    if (plotwin_rect_has(plot_window.resize_handle, pt))
+    if (plotwin_rect_has(plot_job().window.resize_handle, pt))
         cursor = y_down() ? PLOTWIN_CURSOR_RESIZE_DOWN : PLOTWIN_CURSOR_RESIZE;
-    else if (plotwin_rect_has(plot_window.first_frame, pt))
+    else if (plotwin_rect_has(plot_job().window.first_frame, pt))
         cursor = PLOTWIN_CURSOR_MOVE;
-    xvt_win_set_cursor(plot_window.win, cursor);
+    xvt_win_set_cursor(plot_job().window.win, cursor);
 }
 
 void drag_to(DocContext* plot_copy, const EVENT* ev)
 {
-    PlotWindow& w = plot_window;
+    PlotWindow& w = plot_job().window;
     const PNT pt = ev->v.mouse.where;
     if (pt.h == w.last.h && pt.v == w.last.v) return;
     if (w.drag_mode == PLOTWIN_DRAG_MOVE) {
@@ -891,8 +897,8 @@ void drag_to(DocContext* plot_copy, const EVENT* ev)
 
 int plotwin_mouse(DocContext* plot_copy, const EVENT* ev)
 {
-    PlotWindow& w = plot_window;
-    if (plot_output.running) return 0;
+    PlotWindow& w = plot_job().window;
+    if (plot_job().output.running) return 0;
     const PNT pt = ev->v.mouse.where;
     switch (ev->type) {
     case E_MOUSE_DOWN:

@@ -35,7 +35,7 @@ struct PlotPlace {
 
 // The media the job goes on.
 struct PlotMedia {
-    double length = 0, width = 0;  // plot_media_x, plot_media_y
+    double length = 0, width = 0;  // plot_job().media_x, plot_job().media_y
     bool endless_x = false;        // FLAGS 0x1: no length
     bool endless_y = false;        // FLAGS 0x400000: no width
     bool y_down = false;           // PlotParams flag 0x40: origin at the top edge
@@ -69,7 +69,7 @@ constexpr int PLOT_DRAG_START = 4;
 // The margin box (top, left, bottom, right) around every copy.
 DRect plotwin_margin_box(const PlotMarginInputs& in);
 // The width and height the copies take with their margins and distances:
-// plot_total_x and plot_total_y.
+// plot_job().total_x and plot_job().total_y.
 void plotwin_totals_of(const PlotPlace& p, double* total_x, double* total_y);
 // The preview's scale and media rectangle for the area (step 3 and 4 of the
 // preview).
@@ -130,7 +130,7 @@ int plotwin_click_segment(int16_t* select, int columns, int rows, int column, in
 // The margin box of PlotParams from the current switches (plot_border,
 // marks, dimensioning) for the document.
 void plotwin_job_margins(DocContext* doc);
-// plot_total_x and plot_total_y from the job and its copies.
+// plot_job().total_x and plot_job().total_y from the job and its copies.
 void plotwin_totals();
 // The job's extent: the box of the plotted objects when objects-to-origin
 // is effective, else the page; then job size, margins and totals.

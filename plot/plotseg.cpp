@@ -40,7 +40,7 @@ constexpr uint8_t WEED_BLOCK_FRAME = 0x1;
 // none is open.
 bool silent(const DocContext* ctx)
 {
-    return !ctx || (ctx->kind & WINKIND_NO_WINDOW) || !plot_window_open;
+    return !ctx || (ctx->kind & WINKIND_NO_WINDOW) || !plot_job().window_open;
 }
 
 int output_event(uint32_t code, DocContext* ctx)
@@ -58,16 +58,16 @@ struct CopyLayout {
 
 CopyLayout copy_layout()
 {
-    const PlotParams& p = plot_params;
+    const PlotParams& p = plot_job().params;
     const double s = plot_scale_factor();
     const DRect& m = p.margin_box;
     CopyLayout c{};
-    c.step_x = (plot_output.axis_swap ? p.job_origin_y : p.job_origin_x) / s;
-    c.step_y = (plot_output.axis_swap ? p.job_origin_x : p.job_origin_y) / s;
+    c.step_x = (plot_job().output.axis_swap ? p.job_origin_y : p.job_origin_x) / s;
+    c.step_y = (plot_job().output.axis_swap ? p.job_origin_x : p.job_origin_y) / s;
     c.frame_w = p.job_width + m.left + m.right;
     c.frame_h = p.job_height + m.bottom + m.top;
-    c.pitch_x = p.copy_width + plot_copydist_x;
-    c.pitch_y = p.copy_height + plot_copydist_y;
+    c.pitch_x = p.copy_width + plot_job().copydist_x;
+    c.pitch_y = p.copy_height + plot_job().copydist_y;
     return c;
 }
 
@@ -75,17 +75,17 @@ CopyLayout copy_layout()
 // count down from.
 double copies_height()
 {
-    const int32_t n = plot_output.copies_y;
-    return n * plot_params.copy_height + (n - 1) * plot_copydist_y;
+    const int32_t n = plot_job().output.copies_y;
+    return n * plot_job().params.copy_height + (n - 1) * plot_job().copydist_y;
 }
 
 // The output offsets and the segment and clip rectangles of (column, row).
 void place_segment(int column, int row)
 {
-    PlotOutputState& o = plot_output;
-    const bool from_top = (plot_params.flags & PPF_ROWS_FROM_TOP) != 0;
-    o.output_offset_x = o.plot_area.left + (column == 0 ? o.job_pos_x + plot_settings.x_offset : 0.0);
-    o.output_offset_y = o.plot_area.bottom + plot_settings.y_offset + (row == 0 && !from_top ? o.job_pos_y : 0.0);
+    PlotOutputState& o = plot_job().output;
+    const bool from_top = (plot_job().params.flags & PPF_ROWS_FROM_TOP) != 0;
+    o.output_offset_x = o.plot_area.left + (column == 0 ? o.job_pos_x + plot_job().settings.x_offset : 0.0);
+    o.output_offset_y = o.plot_area.bottom + plot_job().settings.y_offset + (row == 0 && !from_top ? o.job_pos_y : 0.0);
     DRect r{};
     plot_seg_rect(&r, column, row);
     o.clip_rect = r;
@@ -100,7 +100,7 @@ void place_segment(int column, int row)
 
 void announce(DocContext* ctx, const CopyLayout& c)
 {
-    const PlotOutputState& o = plot_output;
+    const PlotOutputState& o = plot_job().output;
     SegmentParamsMsg m{};
     m.tag = MSGREC_SEGMENT;
     m.size = int32_t(sizeof m);
@@ -118,8 +118,8 @@ void announce(DocContext* ctx, const CopyLayout& c)
 // What the job adds to every copy after its objects.
 void copy_extras(DocContext* ctx, const CopyLayout& c)
 {
-    const PlotParams& p = plot_params;
-    const PlotOutputState& o = plot_output;
+    const PlotParams& p = plot_job().params;
+    const PlotOutputState& o = plot_job().output;
     if (o.weed_frame_on && (p.weed_block[0] & WEED_BLOCK_FRAME)) plot_weed_frame(ctx, c.frame_w, c.frame_h);
     if (p.flags & PPF_REG_MARKS) plot_reg_marks(ctx);
     if (p.flags & PPF_CORNER_MARKS) plot_corner_marks(ctx);
@@ -130,8 +130,8 @@ void copy_extras(DocContext* ctx, const CopyLayout& c)
 // plotted-extent table may ask for another pass after feeding the media).
 bool plot_copy_column(DocContext* ctx, const CopyLayout& c, int i, bool first)
 {
-    PlotParams& p = plot_params;
-    PlotOutputState& o = plot_output;
+    PlotParams& p = plot_job().params;
+    PlotOutputState& o = plot_job().output;
     o.copy_offset_y = p.margin_box.bottom;
     o.last_copy_y = 0;
     bool done = true;
@@ -161,8 +161,8 @@ bool plot_copy_column(DocContext* ctx, const CopyLayout& c, int i, bool first)
 // Every copy of the segment: X copies outside, Y copies inside.
 void plot_copies(DocContext* ctx, const CopyLayout& c)
 {
-    PlotParams& p = plot_params;
-    PlotOutputState& o = plot_output;
+    PlotParams& p = plot_job().params;
+    PlotOutputState& o = plot_job().output;
     o.copy_offset_x = p.margin_box.left;
     o.last_copy_x = o.last_copy_y = 0;
     for (int i = 0; i < o.copies_x && !o.abort; ++i) {
@@ -171,7 +171,7 @@ void plot_copies(DocContext* ctx, const CopyLayout& c)
         for (bool first = true, done = false; !done && !o.abort; first = false)
             done = plot_copy_column(ctx, c, i, first);
         if (o.abort) break;
-        if ((plot_settings.options & PLOPT_CUT_OFF) && !prn_active) plot_cutlist_add(i);
+        if ((plot_job().settings.options & PLOPT_CUT_OFF) && !prn_job().active) plot_cutlist_add(i);
         p.progress_done = before + o.copies_y * p.units_per_copy - 1;
         plot_progress_step();
         o.copy_offset_x += c.pitch_x;
@@ -182,8 +182,8 @@ void plot_copies(DocContext* ctx, const CopyLayout& c)
 // the segment (touching counts).
 bool box_meets_segment(const DocObject* obj)
 {
-    const PlotParams& p = plot_params;
-    const PlotOutputState& o = plot_output;
+    const PlotParams& p = plot_job().params;
+    const PlotOutputState& o = plot_job().output;
     const DRect& b = obj->bbox;
     double left = b.left, right = b.right;
     if ((o.mirror != 0) != (o.axis_swap != 0)) {
@@ -306,18 +306,18 @@ struct MarkScope {
     DocContext* ctx;
     uint32_t flags;
     double scale;
-    explicit MarkScope(DocContext* c) : ctx(c), flags(plot_params.flags), scale(plot_params.scale)
+    explicit MarkScope(DocContext* c) : ctx(c), flags(plot_job().params.flags), scale(plot_job().params.scale)
     {
-        if (prn_active) plot_params.scale = 1.0;
-        plot_params.flags &= ~PPF_SCALED;
+        if (prn_job().active) plot_job().params.scale = 1.0;
+        plot_job().params.flags &= ~PPF_SCALED;
         if (ctx->draw.object_begin) ctx->draw.object_begin(ctx, nullptr);
         plot_select_tool(ctx, nullptr, PLOT_TOOL_DEFAULT);
     }
     ~MarkScope()
     {
         if (ctx->draw.after_path) ctx->draw.after_path(ctx, nullptr);
-        plot_params.flags = (plot_params.flags & ~PPF_SCALED) | (flags & PPF_SCALED);
-        plot_params.scale = scale;
+        plot_job().params.flags = (plot_job().params.flags & ~PPF_SCALED) | (flags & PPF_SCALED);
+        plot_job().params.scale = scale;
     }
     MarkScope(const MarkScope&) = delete;
     MarkScope& operator=(const MarkScope&) = delete;
@@ -330,8 +330,8 @@ struct MarkScope {
 void plot_segment(DocContext* ctx, int column, int row)
 {
     if (!ctx) return;
-    PlotParams& p = plot_params;
-    PlotOutputState& o = plot_output;
+    PlotParams& p = plot_job().params;
+    PlotOutputState& o = plot_job().output;
     const bool quiet = silent(ctx);
     p.cur_column = column;
     p.cur_row = row;
@@ -340,22 +340,22 @@ void plot_segment(DocContext* ctx, int column, int row)
     place_segment(column, row);
     announce(ctx, c);
     const int32_t copies_x = o.copies_x, copies_y = o.copies_y;
-    if (drv_plotter_desc.flags & PDF_ONE_COPY) o.copies_x = o.copies_y = 1;
+    if (plot_job().desc.flags & PDF_ONE_COPY) o.copies_x = o.copies_y = 1;
     plot_copies(ctx, c);
     output_event(EV_PLOT_SEGMENT_END, ctx);
     o.copies_x = copies_x;
     o.copies_y = copies_y;
-    if ((plot_segcut_x || plot_segcut_y) && !p.extent_table) plot_segment_cut_lines(ctx, column, row);
+    if ((plot_job().segcut_x || plot_job().segcut_y) && !p.extent_table) plot_segment_cut_lines(ctx, column, row);
     if (!quiet) plotwin_invert_segment(column, row);
 }
 
 void plot_copy_objects(DocContext* ctx, int, int)
 {
     if (!ctx) return;
-    const PlotOutputState& o = plot_output;
+    const PlotOutputState& o = plot_job().output;
     output_event(EV_PLOT_OBJECTS_BEGIN, ctx);
     if (ctx->sheet_in_use && ctx->sheet_object && !o.tool_mode) plot_object(ctx, ctx->sheet_object, 0);
-    const int test = (plot_params.flags & PPF_NO_SEGMENT_TEST) ? 0 : 1;
+    const int test = (plot_job().params.flags & PPF_NO_SEGMENT_TEST) ? 0 : 1;
     for (DocObject* obj = plot_next_object(ctx, nullptr, 0); obj && !o.abort; obj = plot_next_object(ctx, obj, 0))
         if (!(obj->flags & OBJF_MEMBER)) plot_object(ctx, obj, test);
     output_event(EV_PLOT_OBJECTS_END, ctx);
@@ -366,12 +366,12 @@ void plot_object(DocContext* ctx, DocObject* obj, int test)
     if (!ctx || !obj) return;
     const bool visible = !test || box_meets_segment(obj);
     if (!visible && ctx->draw_mode != DRAW_MEASURE_EXTENT) {
-        if (!plot_params.no_segmentation) plot_progress_skip(obj);
+        if (!plot_job().params.no_segmentation) plot_progress_skip(obj);
         return;
     }
     // A placed document is drawn by its own painter, under its placement;
     // only when path grouping took it are its objects plotted one by one.
-    const bool paint = !(plot_params.flags & PPF_GROUPING) || plot_group_send(ctx, obj) < 0;
+    const bool paint = !(plot_job().params.flags & PPF_GROUPING) || plot_group_send(ctx, obj) < 0;
     if (paint)
         obj_draw(ctx, obj, 1);
     else if (obj->type == OBJ_DOCREF && obj->tail.docref.placed)
@@ -381,10 +381,10 @@ void plot_object(DocContext* ctx, DocObject* obj, int test)
 void plot_docref_objects(DocContext* ctx, DocContext* embedded)
 {
     if (!ctx || !embedded) return;
-    const PlotOutputState& o = plot_output;
+    const PlotOutputState& o = plot_job().output;
     if (embedded->sheet_in_use && embedded->sheet_object && !o.tool_mode)
         plot_object(embedded, embedded->sheet_object, 0);
-    const int test = (plot_params.flags & PPF_NO_SEGMENT_TEST) ? 0 : 1;
+    const int test = (plot_job().params.flags & PPF_NO_SEGMENT_TEST) ? 0 : 1;
     for (DocObject* obj = plot_next_object(embedded, nullptr, 0); obj && !o.abort; obj = plot_next_object(ctx, obj, 0))
         if (!(obj->flags & OBJF_MEMBER)) plot_object(ctx, obj, test);
 }
@@ -400,7 +400,7 @@ DocObject* plot_next_object(DocContext* ctx, DocObject* obj, int flags)
     else
         next = obj ? obj->next : (ctx ? ctx->first_object : nullptr);
     for (; next; next = chain ? next->chain_next : next->next)
-        if ((!plot_output.tool_mode || plot_tool_filter(ctx, next)) && plot_output_filter(next)) return next;
+        if ((!plot_job().output.tool_mode || plot_tool_filter(ctx, next)) && plot_output_filter(next)) return next;
     return nullptr;
 }
 
@@ -408,14 +408,15 @@ int16_t plot_output_filter(const DocObject* obj)
 {
     if (!obj) return 0;
     uint32_t excluded = OPM_NOPLOT;
-    if (prn_active) excluded = (prn_record && prn_record->postscript) ? OPM_NO_PS_PRINT : OPM_NO_GDI_PRINT;
+    if (prn_job().active)
+        excluded = (prn_job().record && prn_job().record->postscript) ? OPM_NO_PS_PRINT : OPM_NO_GDI_PRINT;
     return (obj->opmask & excluded) ? 0 : 1;
 }
 
 int16_t plot_tool_filter(DocContext* ctx, DocObject* obj)
 {
     if (!obj) return 0;
-    const PlotWindow& w = plot_window;
+    const PlotWindow& w = plot_job().window;
     const int first_colour = (ctx && ctx->current_object) ? 2 : 1;
     const int entry = w.filter;
     if (entry >= first_colour && entry < w.total_entries && w.filter_entries && w.colour_records) {
@@ -431,7 +432,7 @@ void plot_weed_frame(DocContext* ctx, double width, double height)
 {
     if (!ctx) return;
     plot_select_tool(ctx, nullptr, PLOT_TOOL_DEFAULT);
-    const double d = plot_params.weed_frame_dist;
+    const double d = plot_job().params.weed_frame_dist;
     const PathPoint corners[] = {{PT_MOVE, -d, -d},
                                  {PT_LINE, -d, -d + height},
                                  {PT_LINE, -d + width, -d + height},
@@ -445,7 +446,7 @@ void plot_reg_marks(DocContext* ctx)
 {
     if (!ctx) return;
     MarkScope scope(ctx);
-    const double W = plot_params.job_width, H = plot_params.job_height;
+    const double W = plot_job().params.job_width, H = plot_job().params.job_height;
     const double at[8][2] = {{7, -7},        {-7, 7},        {-7, H - 7}, {7, H + 7},
                              {W - 7, H + 7}, {W + 7, H - 7}, {W + 7, 7},  {W - 7, -7}};
     for (const auto& a : at) plot_reg_mark(ctx, a[0], a[1]);
@@ -461,13 +462,13 @@ void plot_reg_mark(DocContext* ctx, double x, double y)
     if (!circle) return;
     const PathPoint rec[3] = {{PT_MOVE, x - R, y}, {PT_CIRCLE, x, y}, {PT_CIRCLE, R, 1}};
     for (const PathPoint& q : rec) pool_append_point(circle, &q);
-    const int quality = std::max(plot_quality, 1);
+    const int quality = std::max(plot_job().quality, 1);
     FlattenParams req{};
     req.flags = FLAT_SPLINES | FLAT_ARCS | FLAT_CIRCLES;
     req.source = circle;
     req.spline_code = req.arc_code = req.circle_code = PT_LINE;
     req.spline_steps = req.arc_steps = req.circle_points = 3;
-    req.spline_res = req.arc_res = req.circle_res = drv_plotter_desc.quality_factor / quality;
+    req.spline_res = req.arc_res = req.circle_res = plot_job().desc.quality_factor / quality;
     PointPool* flat = pool_flatten(&req);
     pool_free(circle);
     if (!flat) return;
@@ -481,7 +482,7 @@ void plot_corner_marks(DocContext* ctx)
 {
     if (!ctx) return;
     MarkScope scope(ctx);
-    const double W = plot_params.job_width, H = plot_params.job_height;
+    const double W = plot_job().params.job_width, H = plot_job().params.job_height;
     struct Tick {
         double x, y;
         int horizontal;
@@ -502,19 +503,19 @@ void plot_corner_tick(DocContext* ctx, double x, double y, int horizontal)
 
 void plot_cutlist_add(int x_copy)
 {
-    PlotParams& p = plot_params;
-    const PlotOutputState& o = plot_output;
+    PlotParams& p = plot_job().params;
+    const PlotOutputState& o = plot_job().output;
     if (!p.cut_list) return;
     double pos = p.job_width + p.margin_box.right + (o.output_offset_x + o.copy_offset_x - o.segment_rect.left);
-    pos += (x_copy >= o.copies_x - 1) ? plot_settings.stripe_dist / 2 : plot_copydist_x / 2;
+    pos += (x_copy >= o.copies_x - 1) ? plot_job().settings.stripe_dist / 2 : plot_job().copydist_x / 2;
     if (pos < o.plot_area.left || pos >= o.plot_area.right || p.cut_count >= PLOT_CUT_LIST_MAX) return;
     p.cut_list[p.cut_count++] = int32_t(pos);
 }
 
 void plot_segment_cut_lines(DocContext* ctx, int column, int row)
 {
-    if (!ctx || plot_params.extent_table) return;
-    const PlotOutputState& o = plot_output;
+    if (!ctx || plot_job().params.extent_table) return;
+    const PlotOutputState& o = plot_job().output;
     const DRect& a = o.plot_area;
     const double w = o.segment_rect.right - o.segment_rect.left, h = o.segment_rect.top - o.segment_rect.bottom;
     const double ox = o.output_offset_x, oy = o.output_offset_y;
@@ -522,12 +523,12 @@ void plot_segment_cut_lines(DocContext* ctx, int column, int row)
     auto cut = [&](DPoint from, DPoint to) {
         if (!tool) plot_select_tool(ctx, nullptr, PLOT_TOOL_DEFAULT);
         tool = true;
-        if (drv_hooks.drv_move) drv_hooks.drv_move(ctx, &from);
-        if (drv_hooks.drv_draw) drv_hooks.drv_draw(ctx, &to);
+        if (plot_job().hooks.drv_move) plot_job().hooks.drv_move(ctx, &from);
+        if (plot_job().hooks.drv_draw) plot_job().hooks.drv_draw(ctx, &to);
     };
-    const int columns = plot_params.seg_columns, rows = plot_params.seg_rows;
-    if (plot_segcut_x && column > 0) cut(DPoint{oy, a.left}, DPoint{oy + h, a.left});
-    if (plot_segcut_y && row < rows - 1) cut(DPoint{a.top, ox + w}, DPoint{a.top, ox});
-    if (plot_segcut_x && column < columns - 1) cut(DPoint{oy + h, a.right}, DPoint{oy, a.right});
-    if (plot_segcut_y && row > 0) cut(DPoint{a.bottom, ox}, DPoint{a.bottom, ox + w});
+    const int columns = plot_job().params.seg_columns, rows = plot_job().params.seg_rows;
+    if (plot_job().segcut_x && column > 0) cut(DPoint{oy, a.left}, DPoint{oy + h, a.left});
+    if (plot_job().segcut_y && row < rows - 1) cut(DPoint{a.top, ox + w}, DPoint{a.top, ox});
+    if (plot_job().segcut_x && column < columns - 1) cut(DPoint{oy + h, a.right}, DPoint{oy, a.right});
+    if (plot_job().segcut_y && row > 0) cut(DPoint{a.bottom, ox}, DPoint{a.bottom, ox + w});
 }

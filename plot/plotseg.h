@@ -10,7 +10,7 @@
 // EV_PLOT_OBJECTS_BEGIN and _END around the objects of each copy, with an
 // OutputEventRecord (render/out.h) of the job context.
 //
-// State: the transform fields of plot_output (segment and clip rectangle,
+// State: the transform fields of plot_job().output (segment and clip rectangle,
 // copy and output offsets, the last-copy marks) are rewritten for every
 // segment and copy. User-interface thread only.
 #pragma once

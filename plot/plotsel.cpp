@@ -49,9 +49,9 @@ struct SelectDlg {
 // Makes the plotter of the table entry current with its settings.
 void load_entry(int entry)
 {
-    if (entry < 0 || entry >= drv_plotter_count) return;
-    load_settings(drv_plotter_table[entry].id);
-    if (drv_plotter_desc.flags & FLAG_NO_MEASURE) plot_params.measure = 0;
+    if (entry < 0 || entry >= drv_plotters().count) return;
+    load_settings(drv_plotters().entries[entry].id);
+    if (plot_job().desc.flags & FLAG_NO_MEASURE) plot_job().params.measure = 0;
 }
 
 void show_name(WINDOW dlg)
@@ -62,9 +62,9 @@ void show_name(WINDOW dlg)
 void select_create(WINDOW dlg, SelectDlg* d)
 {
     WINDOW list = ctl_of(dlg, SEL_LIST);
-    for (int i = 0; i < drv_plotter_count; ++i) xvt_list_add(list, -1, drv_plotter_table[i].name);
-    d->first_entry = plot_current_entry;
-    if (plot_current_entry >= 0) xvt_list_set_sel(list, plot_current_entry, true);
+    for (int i = 0; i < drv_plotters().count; ++i) xvt_list_add(list, -1, drv_plotters().entries[i].name);
+    d->first_entry = plot_job().current_entry;
+    if (plot_job().current_entry >= 0) xvt_list_set_sel(list, plot_job().current_entry, true);
     show_name(dlg);
     dlg_restore_pos(dlg, DLG_PLOTTER_SELECT);
     xvt_scr_set_focus_vobj(list);
@@ -72,7 +72,7 @@ void select_create(WINDOW dlg, SelectDlg* d)
 
 void choose_entry(WINDOW dlg, int entry)
 {
-    if (entry < 0 || entry >= drv_plotter_count) return;
+    if (entry < 0 || entry >= drv_plotters().count) return;
     load_entry(entry);
     show_name(dlg);
 }
@@ -234,12 +234,12 @@ void show_tools(WINDOW dlg, const SettingsDlg* d)
 
 void settings_create(WINDOW dlg, SettingsDlg* d)
 {
-    take_settings(d, plot_settings);
-    const int32_t flags = drv_plotter_desc.flags;
+    take_settings(d, plot_job().settings);
+    const int32_t flags = plot_job().desc.flags;
     d->tools_12 = (flags & FLAG_TOOLS_12) ? 1 : 0;
     d->tools_56 = (flags & FLAG_TOOLS_56) ? 1 : 0;
     if (WINDOW t = ctl_of(dlg, SET_NAME)) xvt_vobj_set_title(t, plot_current_name());
-    dlg_enable_item(dlg, SET_STRIPE, (drv_plotter_desc.options & DESC_OPT_STRIPES) != 0);
+    dlg_enable_item(dlg, SET_STRIPE, (plot_job().desc.options & DESC_OPT_STRIPES) != 0);
     const bool window = flags & PDF_PLOTTER_WINDOW;
     dlg_show_item(dlg, SET_WINDOW, window);
     dlg_show_item(dlg, SET_WINDOW_LABEL, window);
@@ -254,15 +254,15 @@ void settings_create(WINDOW dlg, SettingsDlg* d)
 // the driver values stay as they were.
 void settings_standard(WINDOW dlg, SettingsDlg* d)
 {
-    d->saved = plot_settings;
-    d->saved_extra = plot_settings.extra;
-    const PlotterDesc& desc = drv_plotter_desc;
+    d->saved = plot_job().settings;
+    d->saved_extra = plot_job().settings.extra;
+    const PlotterDesc& desc = plot_job().desc;
     std::vector<double> values;
     if (desc.dbl_work && desc.dbl_count > 0) values.assign(desc.dbl_work, desc.dbl_work + desc.dbl_count);
-    plot_select_plotter(plot_settings.plotter_id, 0, 1);
-    take_settings(d, plot_settings);
-    plot_settings = d->saved;
-    plot_settings.extra = d->saved_extra;
+    plot_select_plotter(plot_job().settings.plotter_id, 0, 1);
+    take_settings(d, plot_job().settings);
+    plot_job().settings = d->saved;
+    plot_job().settings.extra = d->saved_extra;
     if (!values.empty()) std::memcpy(desc.dbl_work, values.data(), sizeof(double) * values.size());
     show_lengths(dlg, d, 0);
     show_tools(dlg, d);
@@ -270,7 +270,7 @@ void settings_standard(WINDOW dlg, SettingsDlg* d)
 
 void settings_store(const SettingsDlg* d)
 {
-    PlotterSettings& s = plot_settings;
+    PlotterSettings& s = plot_job().settings;
     s.width = d->width;
     s.height = d->height;
     s.x_offset = d->x_offset;
@@ -356,7 +356,7 @@ bool settings_control(WINDOW dlg, SettingsDlg* d, const EVENT* ev)
 // The port's defaults: the description's.
 void plotter_port_defaults_cb(PortChannel*)
 {
-    plot_select_plotter(plot_settings.plotter_id, 1, 0);
+    plot_select_plotter(plot_job().settings.plotter_id, 1, 0);
 }
 
 }  // namespace
@@ -415,7 +415,7 @@ long plotter_settings_dlg_cb(WINDOW dlg, EVENT* ev)
 
 int dlg_plotter_select(DocContext* doc)
 {
-    SelectDlg d{doc, plot_current_entry, false};
+    SelectDlg d{doc, plot_job().current_entry, false};
     return dlg_run_modal(DLG_PLOTTER_SELECT, plotter_select_dlg_cb, reinterpret_cast<long>(&d));
 }
 
@@ -431,7 +431,7 @@ int dlg_plotter_settings(DocContext* doc)
 
 int dlg_plotter_port()
 {
-    return setup_port_dialog(&plot_settings.port, nullptr, plot_current_name(), plotter_port_defaults_cb);
+    return setup_port_dialog(&plot_job().settings.port, nullptr, plot_current_name(), plotter_port_defaults_cb);
 }
 
 int plotter_settings_dialog(DocContext* doc)
@@ -441,16 +441,16 @@ int plotter_settings_dialog(DocContext* doc)
 
 int16_t plot_query_still_sending(DocContext* ctx)
 {
-    PortChannel& plotter = plot_settings.port;
-    if (!is_open(plotter) && !is_open(port_channels[PORT_CHANNEL_SENDER])) return 1;
+    PortChannel& plotter = plot_job().settings.port;
+    if (!is_open(plotter) && !is_open(port_channel(PORT_CHANNEL_SENDER))) return 1;
     char text[256], go_on[256], stop[256];
     sys_load_string(STR_STILL_SENDING, text);
     sys_load_string(STR_GO_ON, go_on);
     sys_load_string(STR_INTERRUPT, stop);
     if (dlg_ask(go_on, stop, nullptr, "%s", text) != 1) return 0;
     if (is_open(plotter)) {
-        if (port_io.abort_close)
-            port_io.abort_close(&plotter, ctx);
+        if (plot_job().port_io.abort_close)
+            plot_job().port_io.abort_close(&plotter, ctx);
         else
             port_abort_close(&plotter, ctx);
     } else {

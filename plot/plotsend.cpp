@@ -33,19 +33,19 @@ constexpr int32_t PUMP_INTERVAL = 10;
 
 bool scaling()
 {
-    return (plot_params.flags & PPF_SCALED) && plot_params.scale != 0.0;
+    return (plot_job().params.flags & PPF_SCALED) && plot_job().params.scale != 0.0;
 }
 
 // Mirror in effect: the mirror switch XOR the axis swap.
 bool mirrored()
 {
-    return (plot_output.mirror != 0) != (plot_output.axis_swap != 0);
+    return (plot_job().output.mirror != 0) != (plot_job().output.axis_swap != 0);
 }
 
 // What x is mirrored about.
 double mirror_axis()
 {
-    return scaling() ? plot_params.mirror_width : plot_params.job_width;
+    return scaling() ? plot_job().params.mirror_width : plot_job().params.job_width;
 }
 
 double norm_angle(double a)
@@ -73,17 +73,17 @@ bool dc_wanted(const DocContext* ctx)
 
 void drv_move_to(DocContext* ctx, DPoint out)
 {
-    if (drv_hooks.drv_move) drv_hooks.drv_move(ctx, &out);
+    if (plot_job().hooks.drv_move) plot_job().hooks.drv_move(ctx, &out);
 }
 
 void drv_draw_to(DocContext* ctx, DPoint out)
 {
-    if (drv_hooks.drv_draw) drv_hooks.drv_draw(ctx, &out);
+    if (plot_job().hooks.drv_draw) plot_job().hooks.drv_draw(ctx, &out);
 }
 
 void pen_up()
 {
-    if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(1);
+    if (plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(1);
 }
 
 // The body of plot_draw_to, which the walk of a path calls directly when
@@ -165,8 +165,8 @@ void run_point(PathWalk& w, const PathPoint& p, int kind)
 int circle_record(PathWalk& w, const PathPoint* pts, int i, int n)
 {
     ArcInfo circle{};
-    if (i >= 1 && i + 2 < n && drv_hooks.drv_circle && geo_arc_centre(&pts[i - 1], &circle) == 0)
-        drv_hooks.drv_circle(w.ctx, &circle);
+    if (i >= 1 && i + 2 < n && plot_job().hooks.drv_circle && geo_arc_centre(&pts[i - 1], &circle) == 0)
+        plot_job().hooks.drv_circle(w.ctx, &circle);
     return i + 2 < n ? 2 : n - 1 - i;
 }
 
@@ -211,8 +211,8 @@ void walk_path(PathWalk& w, PointPool* path)
 {
     const int n = pool_query(path, POOLQ_COUNT, nullptr);
     const PathPoint* pts = pool_points(path);
-    for (int i = 0; pts && i < n && !plot_output.abort; ++i) {
-        plot_params.point_code = pts[i].code;
+    for (int i = 0; pts && i < n && !plot_job().output.abort; ++i) {
+        plot_job().params.point_code = pts[i].code;
         if (pt_kind(pts[i].code) == PT_CIRCLE) {
             close_run(w, 0);
             w.arc_pending = false;
@@ -253,7 +253,7 @@ bool path_meets_segment(const JobCorners& c)
     if (!c.boxed) return true;
     DRect job = drect_empty();
     for (const DPoint& p : c.at) drect_add(job, p.x, p.y);
-    const DRect& s = plot_output.segment_rect;
+    const DRect& s = plot_job().output.segment_rect;
     return job.left <= s.right && job.right >= s.left && job.bottom <= s.top && job.top >= s.bottom;
 }
 
@@ -261,7 +261,7 @@ bool path_meets_segment(const JobCorners& c)
 // its box do.
 bool path_inside_clip(const JobCorners& c)
 {
-    if ((drv_plotter_desc.flags & PDF_NO_CLIPPING) || !c.boxed) return false;
+    if ((plot_job().desc.flags & PDF_NO_CLIPPING) || !c.boxed) return false;
     for (const DPoint& p : c.at)
         if (plot_clip_outcode(&p) != 0) return false;
     return true;
@@ -297,7 +297,7 @@ bool g_path_inside = false;
 DRect current_segment()
 {
     DRect r{};
-    plot_seg_rect(&r, plot_params.cur_column, plot_params.cur_row);
+    plot_seg_rect(&r, plot_job().params.cur_column, plot_job().params.cur_row);
     return r;
 }
 
@@ -307,9 +307,9 @@ DRect current_segment()
 
 bool plot_pump()
 {
-    PlotOutputState& o = plot_output;
+    PlotOutputState& o = plot_job().output;
     const int32_t before = o.pump_countdown--;
-    if (before < 1 && !prn_active) {
+    if (before < 1 && !prn_job().active) {
         o.pump_countdown = PUMP_INTERVAL;
         xvt_app_process_pending_events();
     }
@@ -322,13 +322,13 @@ namespace {
 // point callbacks.
 [[gnu::always_inline]] inline DPoint job_point(double x, double y)
 {
-    const PlotOutputState& o = plot_output;
+    const PlotOutputState& o = plot_job().output;
     // Most jobs are neither mirrored nor scaled nor turned.
-    if (o.mirror || o.axis_swap || (plot_params.flags & PPF_SCALED)) {
+    if (o.mirror || o.axis_swap || (plot_job().params.flags & PPF_SCALED)) {
         if (mirrored()) x = mirror_axis() - x;
         if (scaling()) {
-            x /= plot_params.scale;
-            y /= plot_params.scale;
+            x /= plot_job().params.scale;
+            y /= plot_job().params.scale;
         }
         if (o.axis_swap) std::swap(x, y);
     }
@@ -337,7 +337,7 @@ namespace {
 
 [[gnu::always_inline]] inline DPoint job_to_output(DPoint job)
 {
-    const PlotOutputState& o = plot_output;
+    const PlotOutputState& o = plot_job().output;
     return DPoint{job.y - o.segment_rect.bottom + o.output_offset_y, job.x - o.segment_rect.left + o.output_offset_x};
 }
 
@@ -367,7 +367,7 @@ void plot_arc_to_job(ArcInfo* arc)
         end = GEO_PI - end;
         arc->direction = arc->direction ? 0 : 1;
     }
-    if (plot_output.axis_swap) {
+    if (plot_job().output.axis_swap) {
         start = GEO_HALF_PI - start;
         end = GEO_HALF_PI - end;
         arc->direction = arc->direction ? 0 : 1;
@@ -382,7 +382,7 @@ void plot_arc_to_job(ArcInfo* arc)
     arc->start_x = s.x, arc->start_y = s.y;
     arc->centre_x = c.x, arc->centre_y = c.y;
     arc->end_x = e.x, arc->end_y = e.y;
-    if (scaling()) arc->radius /= std::fabs(plot_params.scale);
+    if (scaling()) arc->radius /= std::fabs(plot_job().params.scale);
 }
 
 // ---------------------------------------------------------------- the context's callbacks
@@ -390,9 +390,9 @@ void plot_arc_to_job(ArcInfo* arc)
 void plot_move_to(DocContext* ctx, const PathPoint* p)
 {
     if (!p || plot_pump()) return;
-    PlotOutputState& o = plot_output;
+    PlotOutputState& o = plot_job().output;
     const DPoint job = job_point(p->x, p->y);
-    const int code = (drv_plotter_desc.flags & PDF_NO_CLIPPING) ? 0 : plot_clip_outcode(&job);
+    const int code = (plot_job().desc.flags & PDF_NO_CLIPPING) ? 0 : plot_clip_outcode(&job);
     if (code == 0) {
         const DPoint out = job_to_output(job);
         drv_move_to(ctx, out);
@@ -409,8 +409,8 @@ namespace {
 // plotter without clipping.
 [[gnu::noinline]] void draw_clipped(DocContext* ctx, const PathPoint* p, DPoint job)
 {
-    PlotOutputState& o = plot_output;
-    if (drv_plotter_desc.flags & PDF_NO_CLIPPING) {
+    PlotOutputState& o = plot_job().output;
+    if (plot_job().desc.flags & PDF_NO_CLIPPING) {
         const DPoint out = job_to_output(job);
         drv_draw_to(ctx, out);
         if (kind_has(ctx, OUT_DEVICE)) dc_sink(ctx, out, p->code);
@@ -427,12 +427,12 @@ namespace {
     }
     if (r != CLIP_NONE) {
         const bool end_clipped = r == CLIP_BOTH_OUT || r == CLIP_END_OUT;
-        if (end_clipped) plot_params.clipped_draw = 1;
+        if (end_clipped) plot_job().params.clipped_draw = 1;
         const DPoint out = job_to_output(exit);
         drv_draw_to(ctx, out);
         if (dc_wanted(ctx)) dc_sink(ctx, out, p->code);
-        plot_params.clipped_draw = 0;
-        if (end_clipped && (drv_plotter_desc.flags & PDF_PEN_UP_CLIPPED)) pen_up();
+        plot_job().params.clipped_draw = 0;
+        if (end_clipped && (plot_job().desc.flags & PDF_PEN_UP_CLIPPED)) pen_up();
     }
     o.position = job;
 }
@@ -440,14 +440,14 @@ namespace {
 [[gnu::always_inline]] inline void draw_to(DocContext* ctx, const PathPoint* p)
 {
     if (!p || plot_pump()) return;
-    PlotOutputState& o = plot_output;
+    PlotOutputState& o = plot_job().output;
     const DPoint job = job_point(p->x, p->y);
-    if (!(drv_plotter_desc.flags & PDF_NO_CLIPPING) && g_path_inside && o.last_outcode == 0) {
+    if (!(plot_job().desc.flags & PDF_NO_CLIPPING) && g_path_inside && o.last_outcode == 0) {
         // A line with both ends inside, as plot_clip_line would pass it.
         const DPoint out = job_to_output(job);
         drv_draw_to(ctx, out);
         if (dc_wanted(ctx)) dc_sink(ctx, out, p->code);
-        plot_params.clipped_draw = 0;
+        plot_job().params.clipped_draw = 0;
         o.position = job;
         return;
     }
@@ -466,8 +466,8 @@ int plot_arc_to(DocContext* ctx, const PathPoint* start, const PathPoint* throug
     if (!start || !through || !end) return 0;
     const PathPoint p[3] = {*start, *through, *end};
     ArcInfo arc{};
-    if (drv_hooks.drv_arc && geo_arc_3points(p, &arc) == 0) {
-        drv_hooks.drv_arc(ctx, &arc);
+    if (plot_job().hooks.drv_arc && geo_arc_3points(p, &arc) == 0) {
+        plot_job().hooks.drv_arc(ctx, &arc);
     } else if (ctx && ctx->draw.draw_to) {
         ctx->draw.draw_to(ctx, end);
     }
@@ -482,16 +482,16 @@ namespace {
 // sending reads it only); false when it was not sent.
 bool send_plain_path(PointPool* path)
 {
-    DocContext* ctx = plot_params.job_ctx;
+    DocContext* ctx = plot_job().params.job_ctx;
     KeptRunBuffer buffer;
     if (!ctx || !buffer) return false;
-    if (drv_hooks.drv_phase) {
-        plot_params.current_path = path;
-        drv_hooks.drv_phase(ctx, DRV_PHASE_PATH_BEGIN);
+    if (plot_job().hooks.drv_phase) {
+        plot_job().params.current_path = path;
+        plot_job().hooks.drv_phase(ctx, DRV_PHASE_PATH_BEGIN);
     }
     const JobCorners corners(path);
     if (!path_meets_segment(corners)) {
-        plot_params.current_path = nullptr;
+        plot_job().params.current_path = nullptr;
         return false;
     }
     PathWalk w;
@@ -502,11 +502,11 @@ bool send_plain_path(PointPool* path)
     walk_path(w, path);
     g_path_inside = outer;
     pen_up();
-    if (drv_hooks.drv_phase) {
-        plot_params.current_path = path;
-        drv_hooks.drv_phase(ctx, DRV_PHASE_PATH_END);
+    if (plot_job().hooks.drv_phase) {
+        plot_job().params.current_path = path;
+        plot_job().hooks.drv_phase(ctx, DRV_PHASE_PATH_END);
     }
-    plot_params.current_path = nullptr;
+    plot_job().params.current_path = nullptr;
     return true;
 }
 
@@ -523,27 +523,27 @@ bool needs_no_flattening(PointPool* path)
 PointPool* plot_send_path(PointPool* path)
 {
     if (!path) return nullptr;
-    DocContext* ctx = plot_params.job_ctx;
+    DocContext* ctx = plot_job().params.job_ctx;
     // Left uncleared here: walk_path clears it before the first curve run.
     KeptRunBuffer buffer;
     if (!ctx || !buffer) {
         pool_free(path);
         return nullptr;
     }
-    if (drv_hooks.drv_phase) {
-        plot_params.current_path = path;
-        drv_hooks.drv_phase(ctx, DRV_PHASE_PATH_BEGIN);
+    if (plot_job().hooks.drv_phase) {
+        plot_job().params.current_path = path;
+        plot_job().hooks.drv_phase(ctx, DRV_PHASE_PATH_BEGIN);
     }
-    const int32_t caps = int32_t(plot_params.caps);
+    const int32_t caps = int32_t(plot_job().params.caps);
     PointPool* converted = draw_flatten_pool(ctx, path, 0, &caps);
     if (!converted) {
         // The conversion left the path as it was.
-        plot_params.current_path = nullptr;
+        plot_job().params.current_path = nullptr;
         pool_free(path);
         return nullptr;
     }
     if (!path_meets_segment(JobCorners(converted))) {
-        plot_params.current_path = nullptr;
+        plot_job().params.current_path = nullptr;
         pool_free(converted);
         return nullptr;
     }
@@ -555,11 +555,11 @@ PointPool* plot_send_path(PointPool* path)
     walk_path(w, converted);
     g_path_inside = outer;
     pen_up();
-    if (drv_hooks.drv_phase) {
-        plot_params.current_path = converted;
-        drv_hooks.drv_phase(ctx, DRV_PHASE_PATH_END);
+    if (plot_job().hooks.drv_phase) {
+        plot_job().params.current_path = converted;
+        plot_job().hooks.drv_phase(ctx, DRV_PHASE_PATH_END);
     }
-    plot_params.current_path = nullptr;
+    plot_job().params.current_path = nullptr;
     return converted;
 }
 
@@ -584,8 +584,8 @@ void send_copy(PathLayer* layer, int i, PointPool* path)
 int plot_send_layer(PathLayer* layer, int progress_units)
 {
     if (!layer) return 0;
-    PlotOutputState& o = plot_output;
-    if (!o.command_job) o.segment_rect = plot_params.no_segmentation ? o.job_rect : current_segment();
+    PlotOutputState& o = plot_job().output;
+    if (!o.command_job) o.segment_rect = plot_job().params.no_segmentation ? o.job_rect : current_segment();
     if (layr_test_flags(layer, LAYRF_AUX_BOX)) o.clip_rect = layer->aux_box;
 
     const int n = layr_query(layer, LAYRQ_POOLS, nullptr);
@@ -612,8 +612,8 @@ int plot_send_layer(PathLayer* layer, int progress_units)
 int16_t plot_rel_delta(const DPoint* point, DPoint* step)
 {
     if (!point || !step) return 0;
-    const PlotOutputState& o = plot_output;
-    const PlotterDesc& d = drv_plotter_desc;
+    const PlotOutputState& o = plot_job().output;
+    const PlotterDesc& d = plot_job().desc;
     const double res = d.resolution;
     const double vx = (point->x + d.plot_offset_x) * res - o.rel_base_x;
     const double vy = (point->y + d.plot_offset_y) * res - o.rel_base_y;
@@ -636,8 +636,8 @@ int16_t plot_rel_delta(const DPoint* point, DPoint* step)
 void plot_rel_advance(const DPoint* step)
 {
     if (!step) return;
-    plot_output.rel_base_x += step->x;
-    plot_output.rel_base_y += step->y;
+    plot_job().output.rel_base_x += step->x;
+    plot_job().output.rel_base_y += step->y;
 }
 
 int16_t plot_area_sanitize(DRect* area)
@@ -647,12 +647,12 @@ int16_t plot_area_sanitize(DRect* area)
     int16_t kept = 1;
     if (!(area->right - area->left >= MIN_SIDE)) {
         area->left = 0;
-        area->right = plot_settings.width;
+        area->right = plot_job().settings.width;
         kept = 0;
     }
     if (!(area->top - area->bottom >= MIN_SIDE)) {
         area->bottom = 0;
-        area->top = plot_settings.height;
+        area->top = plot_job().settings.height;
         kept = 0;
     }
     return kept;
@@ -670,7 +670,7 @@ int plot_send_initfile(PortChannel* ch, const FILE_SPEC* spec)
     int ok = 1;
     for (int c; ok && (c = std::fgetc(f)) != EOF;) {
         const char byte = char(c);
-        if (!drv_hooks.drv_send || drv_hooks.drv_send(ch, &byte, 1) <= 0) ok = 0;
+        if (!plot_job().hooks.drv_send || plot_job().hooks.drv_send(ch, &byte, 1) <= 0) ok = 0;
     }
     std::fclose(f);
     return ok;

@@ -12,7 +12,7 @@
 // into device units (RESOLUTION of the description).
 //
 // State: the current position, the last outcode, the relative base and the
-// pump countdown live in plot_output from one point to the next and across
+// pump countdown live in plot_job().output from one point to the next and across
 // paths. User-interface thread only.
 #pragma once
 
@@ -63,9 +63,9 @@ constexpr int PLOT_ARC_MAX_PIECES = 10;
 // replaces the collected one, a path that was not sent stays as it was.
 // progress_units are spread over its paths (plot_progress_step). 0.
 int plot_send_layer(PathLayer* layer, int progress_units);
-// Converts one path for the driver (the capability word of plot_params)
+// Converts one path for the driver (the capability word of plot_job().params)
 // and walks its points through the job context's callbacks
-// (plot_params.job_ctx), lifting the pen after it. Takes the path: the
+// (plot_job().params.job_ctx), lifting the pen after it. Takes the path: the
 // answer is the converted path (the caller's, possibly the path itself),
 // or null when the path lies outside the segment or memory runs out; then
 // what was taken is freed.
@@ -98,7 +98,7 @@ DPoint plot_output_point(double x, double y);
 // points and radius, its angles and its direction.
 void plot_arc_to_job(ArcInfo* arc);
 
-// The clip rectangle of plot_output, widened by the border margin at the
+// The clip rectangle of plot_job().output, widened by the border margin at the
 // edges of the job (left in column 0, bottom in row 0, right in the last
 // column, top in the last row); not widened without segmentation.
 DRect plot_clip_rect();

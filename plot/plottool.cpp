@@ -66,7 +66,7 @@ bool compensation_off_for(int tool)
 
 const char* pen_string(int tool)
 {
-    const PlotterDesc& d = drv_plotter_desc;
+    const PlotterDesc& d = plot_job().desc;
     if (!d.pen_select || tool < 0 || tool >= d.pen_count) return nullptr;
     return d.pen_select[tool];
 }
@@ -84,7 +84,7 @@ void send_tool_step(const char* const* table, int tool, int level)
 // The single pen's start string; tool becomes what the string stands for.
 const char* single_pen_string(int* tool)
 {
-    const PlotterDesc& d = drv_plotter_desc;
+    const PlotterDesc& d = plot_job().desc;
     const bool draw = d.flags & PDF_DRAW, cut = d.flags & PDF_CUT;
     if (draw && cut) return *tool != 0 ? d.str_init_cut : d.str_init_draw;
     if (draw) {
@@ -108,40 +108,40 @@ struct KeptView {
 
 KeptView keep_view()
 {
-    return KeptView{plot_output.axis_swap, plot_output.mirror, plot_params.scale};
+    return KeptView{plot_job().output.axis_swap, plot_job().output.mirror, plot_job().params.scale};
 }
 
 void restore_view(const KeptView& k)
 {
-    plot_output.axis_swap = k.axis_swap;
-    plot_output.mirror = k.mirror;
-    plot_params.scale = k.scale;
+    plot_job().output.axis_swap = k.axis_swap;
+    plot_job().output.mirror = k.mirror;
+    plot_job().params.scale = k.scale;
 }
 
 // Opens the plotter's port for a direct action under the job name; false
 // when it did not open.
 bool open_direct(DocContext* ctx, const char* job_name)
 {
-    PortChannel& port = plot_settings.port;
+    PortChannel& port = plot_job().settings.port;
     copy_job_name(port, job_name);
     port.flags &= ~PORT_FLAG_NEVER_ASK;
-    if (port_io.open) port_io.open(&port, DIRECT_FIRST_TIMEOUT, DIRECT_LATER_TIMEOUT);
+    if (plot_job().port_io.open) plot_job().port_io.open(&port, DIRECT_FIRST_TIMEOUT, DIRECT_LATER_TIMEOUT);
     plot_port_job_name(&port, ctx);
     return port.handle >= 0;
 }
 
 void close_direct()
 {
-    if (port_io.close) port_io.close(&plot_settings.port);
+    if (plot_job().port_io.close) plot_job().port_io.close(&plot_job().settings.port);
 }
 
 // Plain output of the plot area: no swap, no mirror, scale 1, segment and
 // clip rectangle the plot area, no offsets.
 void plain_output()
 {
-    PlotOutputState& o = plot_output;
+    PlotOutputState& o = plot_job().output;
     o.axis_swap = o.mirror = 0;
-    plot_params.scale = 1.0;
+    plot_job().params.scale = 1.0;
     o.segment_rect = o.clip_rect = o.plot_area;
     o.output_offset_x = o.output_offset_y = 0;
     o.copy_offset_x = o.copy_offset_y = 0;
@@ -151,10 +151,10 @@ void plain_output()
 // are no segments yet.
 void first_segment()
 {
-    PlotOutputState& o = plot_output;
+    PlotOutputState& o = plot_job().output;
     DRect r{};
     plot_seg_rect(&r, 0, 0);
-    if (plot_params.seg_table && plot_params.seg_count > 0) o.segment_rect = o.clip_rect = r;
+    if (plot_job().params.seg_table && plot_job().params.seg_count > 0) o.segment_rect = o.clip_rect = r;
 }
 
 void move_job(DocContext* ctx, double x, double y)
@@ -173,11 +173,11 @@ void draw_job(DocContext* ctx, double x, double y)
 
 int plot_select_tool(DocContext* ctx, DocObject* obj, int tool)
 {
-    const PlotterDesc& d = drv_plotter_desc;
+    const PlotterDesc& d = plot_job().desc;
     const bool by_colour = (d.flags & PDF_TOOL_BY_COLOUR) != 0;
-    const int current = plot_window.tool;
+    const int current = plot_job().window.tool;
     const int current_tool = by_colour ? current - 1 : current;
-    if (tool == PLOT_TOOL_DEFAULT) tool = (by_colour && current == 0) ? plot_window.def_tool : current_tool;
+    if (tool == PLOT_TOOL_DEFAULT) tool = (by_colour && current == 0) ? plot_job().window.def_tool : current_tool;
     if (obj) tool = current_tool;
 
     const char* s;
@@ -192,18 +192,18 @@ int plot_select_tool(DocContext* ctx, DocObject* obj, int tool)
     const bool comp_off = obj && compensation_off_for(tool);
 
     if (drv_str_set(s)) {
-        if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(1);
+        if (plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(1);
         drv_send_desc(s);
     }
-    send_tool_step(d.speed, tool, plot_settings.speed);
-    send_tool_step(d.accel, tool, plot_settings.accel);
+    send_tool_step(d.speed, tool, plot_job().settings.speed);
+    send_tool_step(d.accel, tool, plot_job().settings.accel);
     if (comp_off) comp_suspend(1);
     return 0;
 }
 
 int plot_tool_by_colour(DocContext*, DocObject* obj)
 {
-    const PlotWindow& w = plot_window;
+    const PlotWindow& w = plot_job().window;
     int tool = w.def_tool;
     if (!obj || !w.filter_entries || !w.colour_records || !w.tool_numbers) return tool;
     const char* name = obj->color_spec.name;
@@ -220,20 +220,20 @@ int plot_tool_by_colour(DocContext*, DocObject* obj)
 
 void plot_end_move(DocContext* ctx)
 {
-    const PlotOutputState& o = plot_output;
+    const PlotOutputState& o = plot_job().output;
     const DRect& area = o.plot_area;
-    const bool far = plot_end_movetomax > 0;
-    const int rp = plot_params.return_pos;
+    const bool far = plot_job().end_movetomax > 0;
+    const int rp = plot_job().params.return_pos;
     const double seg_width = o.segment_rect.right - o.segment_rect.left;
     const double seg_height = o.segment_rect.top - o.segment_rect.bottom;
     const double x = (rp == 0 || rp == 1) ? area.left : far ? area.right : seg_width + o.output_offset_x;
     const double y = (rp == 0 || rp == 2) ? area.bottom : far ? area.top : seg_height + o.output_offset_y;
     DPoint p{y, x};
-    if (drv_hooks.drv_move) drv_hooks.drv_move(ctx, &p);
-    const double res = drv_plotter_desc.resolution;
-    if ((drv_plotter_desc.flags & PDF_END_STEP) && res > 0 && drv_hooks.drv_draw) {
+    if (plot_job().hooks.drv_move) plot_job().hooks.drv_move(ctx, &p);
+    const double res = plot_job().desc.resolution;
+    if ((plot_job().desc.flags & PDF_END_STEP) && res > 0 && plot_job().hooks.drv_draw) {
         DPoint step{y + 1 / res, x};
-        drv_hooks.drv_draw(ctx, &step);
+        plot_job().hooks.drv_draw(ctx, &step);
     }
 }
 
@@ -241,21 +241,21 @@ void plot_test(DocContext* ctx)
 {
     const KeptView kept = keep_view();
     if (!open_direct(ctx, "TestPlot")) return;
-    if (!drv_hooks.drv_job_init || !drv_hooks.drv_job_init(ctx)) {
+    if (!plot_job().hooks.drv_job_init || !plot_job().hooks.drv_job_init(ctx)) {
         close_direct();
         return;
     }
     plain_output();
-    PlotOutputState& o = plot_output;
-    const double x = o.job_pos_x + o.plot_area.left + plot_params.test_shift;
+    PlotOutputState& o = plot_job().output;
+    const double x = o.job_pos_x + o.plot_area.left + plot_job().params.test_shift;
     const double y = o.job_pos_y + o.plot_area.bottom;
-    plot_params.test_shift += TEST_STEP;
+    plot_job().params.test_shift += TEST_STEP;
     first_segment();
 
-    const PlotterDesc& d = drv_plotter_desc;
+    const PlotterDesc& d = plot_job().desc;
     if (!(d.flags & PDF_TOOL_BY_COLOUR)) {
-        plot_window.def_tool = (d.flags & PDF_DEF_TOOL_CURRENT) ? plot_window.tool : d.def_tool;
-        if (ctx && ctx->draw.path_out) ctx->draw.path_out(ctx, nullptr, plot_window.def_tool);
+        plot_job().window.def_tool = (d.flags & PDF_DEF_TOOL_CURRENT) ? plot_job().window.tool : d.def_tool;
+        if (ctx && ctx->draw.path_out) ctx->draw.path_out(ctx, nullptr, plot_job().window.def_tool);
     }
     const double s = TEST_SIDE;
     move_job(ctx, x, y);
@@ -267,7 +267,7 @@ void plot_test(DocContext* ctx)
     move_job(ctx, x, y + s);
     draw_job(ctx, x + s, y);
 
-    if (drv_hooks.drv_job_end) drv_hooks.drv_job_end(ctx);
+    if (plot_job().hooks.drv_job_end) plot_job().hooks.drv_job_end(ctx);
     close_direct();
     restore_view(kept);
 }
@@ -292,7 +292,7 @@ void plot_goto_position(DocContext* ctx, int to_job_position)
     const KeptView kept = keep_view();
     if (!open_direct(ctx, "REF")) return;
     plain_output();
-    const PlotOutputState& o = plot_output;
+    const PlotOutputState& o = plot_job().output;
     const double x = (to_job_position == 1 ? o.job_pos_x : 0.0) + o.plot_area.left;
     const double y = (to_job_position == 1 ? o.job_pos_y : 0.0) + o.plot_area.bottom;
     move_job(ctx, x, y);

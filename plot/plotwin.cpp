@@ -35,21 +35,9 @@
 #include <string>
 #include <cstring>
 
-PlotWindow plot_window{};
-
-int16_t plot_window_open = 0;
-int16_t print_mode = 0;
-
-double plot_media_x = 0, plot_media_y = 0;
-double plot_total_x = 0, plot_total_y = 0;
-int plot_pages = 1;
-int16_t plot_show_objects = 1;
-
-DocContext* plotwin_job_context = nullptr;
-
 DocContext* plotwin_job_doc()
 {
-    return plotwin_job_context;
+    return plot_job().job_context;
 }
 
 int plotwin_list_names(const ToolListItem* items, int count, int first, char* buf, int size)
@@ -105,25 +93,27 @@ void broadcast_window(uint32_t code, DocContext* doc)
 // driver, the media. 0 when the driver reports no media.
 int bind_plotter(DocContext* copy)
 {
-    if (drv_plotter_desc.pen_count >= 2)
-        drv_plotter_desc.flags |= PDF_TOOL_BY_COLOUR;
+    if (plot_job().desc.pen_count >= 2)
+        plot_job().desc.flags |= PDF_TOOL_BY_COLOUR;
     else
-        drv_plotter_desc.flags &= ~PDF_TOOL_BY_COLOUR;
+        plot_job().desc.flags &= ~PDF_TOOL_BY_COLOUR;
     drv_bind_plotter(copy);
-    if (spool_busy && !print_mode) {
-        drv_hooks.drv_query_area = drv_query_area_default;
+    if (sendfile_job().busy && !plot_job().print_mode) {
+        plot_job().hooks.drv_query_area = drv_query_area_default;
         char text[200];
         dlg_message("%s", xvt_res_get_str(STR_SPOOLER_DEFAULT_AREA, text, sizeof text));
     }
-    if (!drv_hooks.drv_query_area) drv_hooks.drv_query_area = drv_query_area_default;
+    if (!plot_job().hooks.drv_query_area) plot_job().hooks.drv_query_area = drv_query_area_default;
     DRect area{};
-    if ((drv_hooks.drv_query_area(&area) & 0xFFFF) == 0) return 0;
-    plot_output.plot_area = area;
-    const int32_t flags = drv_plotter_desc.flags;
-    plot_media_x = (flags & PDF_NO_TILING_X) ? PLOT_MEDIA_ENDLESS : area.right - area.left - plot_settings.x_offset;
-    plot_media_y = (flags & PDF_NO_TILING_Y) ? PLOT_MEDIA_ENDLESS : area.top - area.bottom - plot_settings.y_offset;
-    plot_output.job_pos_x = std::min(plot_output.job_pos_x, plot_media_x);
-    plot_output.job_pos_y = std::min(plot_output.job_pos_y, plot_media_y);
+    if ((plot_job().hooks.drv_query_area(&area) & 0xFFFF) == 0) return 0;
+    plot_job().output.plot_area = area;
+    const int32_t flags = plot_job().desc.flags;
+    plot_job().media_x =
+        (flags & PDF_NO_TILING_X) ? PLOT_MEDIA_ENDLESS : area.right - area.left - plot_job().settings.x_offset;
+    plot_job().media_y =
+        (flags & PDF_NO_TILING_Y) ? PLOT_MEDIA_ENDLESS : area.top - area.bottom - plot_job().settings.y_offset;
+    plot_job().output.job_pos_x = std::min(plot_job().output.job_pos_x, plot_job().media_x);
+    plot_job().output.job_pos_y = std::min(plot_job().output.job_pos_y, plot_job().media_y);
     return 1;
 }
 
@@ -131,13 +121,13 @@ void free_copy()
 {
     // A job of the copy is over with it: nothing after it (an export's
     // drawing) counts its progress against the freed copy.
-    if (plot_params.job_ctx == plot_window.plot_copy) {
-        plot_params.job_ctx = nullptr;
-        plot_params.progress_total = 0;
-        plot_params.progress_done = 0;
+    if (plot_job().params.job_ctx == plot_job().window.plot_copy) {
+        plot_job().params.job_ctx = nullptr;
+        plot_job().params.progress_total = 0;
+        plot_job().params.progress_done = 0;
     }
-    delete plot_window.plot_copy;
-    plot_window.plot_copy = nullptr;
+    delete plot_job().window.plot_copy;
+    plot_job().window.plot_copy = nullptr;
 }
 
 // The title: the document's name, " --> ", the plotter's.
@@ -148,7 +138,7 @@ std::string title_of(const DocContext* doc)
 
 void on_create(WINDOW win, DocContext* copy)
 {
-    plot_window.win = win;
+    plot_job().window.win = win;
     copy->window = win;
     copy->kind = WINKIND_PLOT;
     plotwin_build_panels(copy);
@@ -186,38 +176,38 @@ void on_update(DocContext* copy)
 
 void on_focus(WINDOW win, DocContext* copy)
 {
-    if (plot_window.win == NULL_WIN) return;
+    if (plot_job().window.win == NULL_WIN) return;
     doc_menu_state(copy);
     menu_check_window_item(win);
 }
 
 void teardown(WINDOW win)
 {
-    plot_output.abort = 0;
-    plot_settings.cut = int16_t(plot_window.tool);
+    plot_job().output.abort = 0;
+    plot_job().settings.cut = int16_t(plot_job().window.tool);
     // A window destroyed without plotwin_close (the program ends) still
     // gives its panels and lists back.
-    if (plot_window.toolbar || plot_window.sidepanel) {
+    if (plot_job().window.toolbar || plot_job().window.sidepanel) {
         plotwin_free_tool_lists();
         plotwin_free_panels();
     }
     docwin_list_remove(win);
     free_copy();
     plot_seg_free();
-    delete[] plot_output.seg_select;
-    plot_output.seg_select = nullptr;
-    plot_params.prev_columns = plot_params.prev_rows = 0;
-    if (drv_plotter_desc.flags & kFlagPlotterWindow)
-        for (int i = 0; i < 6; ++i) plot_settings.rint[i] = plot_params.plotwin_block[i];
-    if (print_mode) prn_end();
+    delete[] plot_job().output.seg_select;
+    plot_job().output.seg_select = nullptr;
+    plot_job().params.prev_columns = plot_job().params.prev_rows = 0;
+    if (plot_job().desc.flags & kFlagPlotterWindow)
+        for (int i = 0; i < 6; ++i) plot_job().settings.rint[i] = plot_job().params.plotwin_block[i];
+    if (plot_job().print_mode) prn_end();
     plot_override_end();
     plot_key_hook_remove();
-    if (!print_mode) save_settings();
-    plot_window.win = NULL_WIN;
-    plot_window_open = 0;
-    if (drv_hooks.drv_phase) {
-        drv_hooks.drv_phase(nullptr, 2);
-        drv_hooks.drv_phase = nullptr;
+    if (!plot_job().print_mode) save_settings();
+    plot_job().window.win = NULL_WIN;
+    plot_job().window_open = 0;
+    if (plot_job().hooks.drv_phase) {
+        plot_job().hooks.drv_phase(nullptr, 2);
+        plot_job().hooks.drv_phase = nullptr;
     }
 }
 
@@ -246,7 +236,7 @@ long plotwin_event(WINDOW win, EVENT* ep)
     DocContext* copy = reinterpret_cast<DocContext*>(xvt_vobj_get_data(win));
     const bool mouse = ep->type == E_MOUSE_DOWN || ep->type == E_MOUSE_MOVE || ep->type == E_MOUSE_UP;
     // Pointer moves of a drag in the preview go straight to the window.
-    const bool drag_move = ep->type == E_MOUSE_MOVE && plot_window.dragging;
+    const bool drag_move = ep->type == E_MOUSE_MOVE && plot_job().window.dragging;
     if (!drag_move && ep->type != E_CREATE && ep->type != E_DESTROY) {
         docwin_event_hook(win, ep);
         if (panel_event(win, ep)) return 0;
@@ -289,31 +279,31 @@ long plotwin_event(WINDOW win, EVENT* ep)
 
 int plotpara_start(DocContext* doc)
 {
-    if (!doc || plot_window.win != NULL_WIN) return 0;
-    plot_params.plot_doc = doc;
-    if (!print_mode) plot_override_begin();
-    plot_window.plot_copy = new (std::nothrow) DocContext(*doc);
-    DocContext* copy = plot_window.plot_copy;
+    if (!doc || plot_job().window.win != NULL_WIN) return 0;
+    plot_job().params.plot_doc = doc;
+    if (!plot_job().print_mode) plot_override_begin();
+    plot_job().window.plot_copy = new (std::nothrow) DocContext(*doc);
+    DocContext* copy = plot_job().window.plot_copy;
     if (!copy) {
         dlg_message("plotter:plotpara_start:no memory to open plot-document");
-        if (!print_mode) plot_override_end();
+        if (!plot_job().print_mode) plot_override_end();
         return 0;
     }
-    if (drv_plotter_desc.flags & kFlagReloadSettings) load_settings(plot_settings.plotter_id);
-    copy->output_kind = print_mode ? OUT_DEVICE : OUT_PLOTTER;
+    if (plot_job().desc.flags & kFlagReloadSettings) load_settings(plot_job().settings.plotter_id);
+    copy->output_kind = plot_job().print_mode ? OUT_DEVICE : OUT_PLOTTER;
     if (!bind_plotter(copy)) {
         free_copy();
-        if (!print_mode) plot_override_end();
+        if (!plot_job().print_mode) plot_override_end();
         return 0;
     }
     doc->full_repaint = 1;
-    plot_window.filter = 0;
-    plot_window.selection_chosen = 0;
-    plot_output.tool_mode = 0;
-    plot_window.tool = plot_settings.cut;
-    plot_params.margin_mode = plot_params.no_segmentation = plot_params.preview = 0;
-    plot_params.test_shift = 0;
-    plot_pages = 1;
+    plot_job().window.filter = 0;
+    plot_job().window.selection_chosen = 0;
+    plot_job().output.tool_mode = 0;
+    plot_job().window.tool = plot_job().settings.cut;
+    plot_job().params.margin_mode = plot_job().params.no_segmentation = plot_job().params.preview = 0;
+    plot_job().params.test_shift = 0;
+    plot_job().pages = 1;
     const std::string title = title_of(doc);
     std::snprintf(copy->title, sizeof copy->title, "%s", title.c_str());
     RCT place = g_have_place ? g_last_place : RCT{40, 40, 40 + 600, 40 + 800};
@@ -322,7 +312,7 @@ int plotpara_start(DocContext* doc)
                                       EM_ALL, plotwin_event, long(reinterpret_cast<intptr_t>(copy)));
     if (win == NULL_WIN) {
         free_copy();
-        if (!print_mode) plot_override_end();
+        if (!plot_job().print_mode) plot_override_end();
         return 0;
     }
     // Characters typed into the window's fields reach the window.
@@ -332,10 +322,10 @@ int plotpara_start(DocContext* doc)
     const MENU_TAG gone[] = {kMenuDigitize, kMenuText, kMenuOutput};
     menu_delete_items(win, gone, 3);
     menu_swap_from_master(win, kMenuManipulate, kMenuOutput);
-    plot_window_open = 1;
-    if (drv_plotter_desc.flags & kFlagPlotterWindow)
-        for (int i = 0; i < 6; ++i) plot_params.plotwin_block[i] = plot_settings.rint[i];
-    if (drv_hooks.drv_phase && (drv_hooks.drv_phase(doc, 1) & 0xFFFF) == 0) {
+    plot_job().window_open = 1;
+    if (plot_job().desc.flags & kFlagPlotterWindow)
+        for (int i = 0; i < 6; ++i) plot_job().params.plotwin_block[i] = plot_job().settings.rint[i];
+    if (plot_job().hooks.drv_phase && (plot_job().hooks.drv_phase(doc, 1) & 0xFFFF) == 0) {
         // The driver refused the window: nothing of it stays. Its destroy
         // event takes it from the window list, frees the copy and ends the
         // driver's phases.
@@ -348,7 +338,7 @@ int plotpara_start(DocContext* doc)
     weed_block_from_window();
     xvt_vobj_set_visible(win, true);
     xvt_scr_set_focus_vobj(win);
-    if (plot_window.sidepanel) panel_activate_text_item(plot_window.sidepanel, PSP_POS_X);
+    if (plot_job().window.sidepanel) panel_activate_text_item(plot_job().window.sidepanel, PSP_POS_X);
     doc_menu_state(copy);
     return 1;
 }
@@ -358,23 +348,23 @@ int plotwin_close(WINDOW win)
     if (win == NULL_WIN) return 0;
     // The running job works on the plot copy: it is interrupted, and the
     // window stays until it has ended.
-    if (plot_output.running) {
+    if (plot_job().output.running) {
         plotwin_interrupt();
         return 0;
     }
-    if (!spool_busy && !plot_query_still_sending(plot_window.plot_copy)) return 0;
+    if (!sendfile_job().busy && !plot_query_still_sending(plot_job().window.plot_copy)) return 0;
     broadcast_window(EV_PLOT_WINDOW_CLOSE, nullptr);
     plotwin_free_tool_lists();
     plotwin_free_panels();
     xvt_vobj_get_outer_rect(win, &g_last_place);
     g_have_place = true;
-    if (drv_plotter_desc.flags & kFlagReloadSettings) save_settings();
-    plot_window_open = 0;
+    if (plot_job().desc.flags & kFlagReloadSettings) save_settings();
+    plot_job().window_open = 0;
     // The document's window takes the keys again, as the desktop would give
     // it back: its menu commands (plotting once more) work without a click.
-    const WINDOW back = plot_params.plot_doc ? plot_params.plot_doc->window : NULL_WIN;
+    const WINDOW back = plot_job().params.plot_doc ? plot_job().params.plot_doc->window : NULL_WIN;
     xvt_vobj_destroy(win);
-    if (plot_output.quickplot_job) plot_output.quickplot_job = 0;
+    if (plot_job().output.quickplot_job) plot_job().output.quickplot_job = 0;
     if (back != NULL_WIN && xvt_vobj_is_valid(back) && xvt_scr_get_focus_vobj() == NULL_WIN)
         xvt_scr_set_focus_vobj(back);
     return 1;
@@ -382,15 +372,15 @@ int plotwin_close(WINDOW win)
 
 int plotwin_rebind()
 {
-    DocContext* copy = plot_window.plot_copy;
-    WINDOW win = plot_window.win;
+    DocContext* copy = plot_job().window.plot_copy;
+    WINDOW win = plot_job().window.win;
     if (!copy || win == NULL_WIN) return -1;
-    if (print_mode)
+    if (plot_job().print_mode)
         prn_start();
     else
         plot_override_begin();
     if (!bind_plotter(copy)) return -1;
-    const std::string title = title_of(plot_params.plot_doc);
+    const std::string title = title_of(plot_job().params.plot_doc);
     std::snprintf(copy->title, sizeof copy->title, "%s", title.c_str());
     docwin_list_rename(win, title.c_str());
     plotwin_layout(win);
@@ -406,48 +396,48 @@ void plotwin_set_running(int16_t running)
 {
     plotwin_hide_progress();
     if (!running) plotwin_redraw_panels();
-    plot_output.running = running;
-    for (PropPanel* p : {plot_window.toolbar, plot_window.sidepanel}) {
+    plot_job().output.running = running;
+    for (PropPanel* p : {plot_job().window.toolbar, plot_job().window.sidepanel}) {
         if (!p) continue;
         panel_enable_item(p, -1, running ? 0 : 1);
         panel_redraw(p, 2);
     }
-    if (plot_window.sidepanel) {
-        panel_enable_item(plot_window.sidepanel, PSP_STOP, 1);
-        panel_redraw(plot_window.sidepanel, 2);
+    if (plot_job().window.sidepanel) {
+        panel_enable_item(plot_job().window.sidepanel, PSP_STOP, 1);
+        panel_redraw(plot_job().window.sidepanel, 2);
     }
     if (!running) plotwin_show_values();
-    if (plot_window.win != NULL_WIN && doc_menu_find(plot_window.win, kCmdPlotterSettings))
-        xvt_menu_set_item_enabled(plot_window.win, kCmdPlotterSettings, !running);
+    if (plot_job().window.win != NULL_WIN && doc_menu_find(plot_job().window.win, kCmdPlotterSettings))
+        xvt_menu_set_item_enabled(plot_job().window.win, kCmdPlotterSettings, !running);
 }
 
 DocContext* plotwin_doc()
 {
-    return plot_window.plot_copy;
+    return plot_job().window.plot_copy;
 }
 
 int plotwin_choose_initfile()
 {
-    FILE_SPEC spec = plot_params.initfile;
+    FILE_SPEC spec = plot_job().params.initfile;
     // The dialog may change the current directory: it stays as it was.
     std::error_code ec;
     const std::filesystem::path dir = std::filesystem::current_path(ec);
     const int answer = filedlg_open(&spec, STR_INITFILE_TITLE, STR_ALL_FILES);
     if (!ec) std::filesystem::current_path(dir, ec);
     if (answer != 2) return 0;
-    plot_params.initfile = spec;
-    plot_params.initfile_on = 1;
-    if (drv_hooks.drv_phase) drv_hooks.drv_phase(plot_window.plot_copy, 5);
+    plot_job().params.initfile = spec;
+    plot_job().params.initfile_on = 1;
+    if (plot_job().hooks.drv_phase) plot_job().hooks.drv_phase(plot_job().window.plot_copy, 5);
     plotwin_show_values();
     return 1;
 }
 
 int plotwin_choose_legend()
 {
-    FILE_SPEC spec = plot_params.legend_file;
+    FILE_SPEC spec = plot_job().params.legend_file;
     if (!docwin_open_dialog(&spec, 0, 0, nullptr, 0)) return 0;
-    plot_params.legend_file = spec;
-    plot_params.legend_on = 1;
+    plot_job().params.legend_file = spec;
+    plot_job().params.legend_on = 1;
     plotwin_show_values();
     return 1;
 }
@@ -465,10 +455,10 @@ int plotwin_command(WINDOW win, int command)
         dlg_tool_table();
         return 1;
     case kCmdOptions:
-        plotwin_options(plot_window.plot_copy);
+        plotwin_options(plot_job().window.plot_copy);
         return 1;
     case kCmdClose:
-        return plotwin_close(win == plot_window.win ? win : plot_window.win);
+        return plotwin_close(win == plot_job().window.win ? win : plot_job().window.win);
     default:
         return 0;
     }
@@ -476,33 +466,34 @@ int plotwin_command(WINDOW win, int command)
 
 int plotwin_start_job()
 {
-    DocContext* copy = plot_window.plot_copy;
-    if (!copy || plot_output.running) return 0;
-    if (!calc_segments(copy, 1) || plot_params.seg_columns > PLOT_MAX_SEGMENTS ||
-        plot_params.seg_rows > PLOT_MAX_SEGMENTS) {
+    DocContext* copy = plot_job().window.plot_copy;
+    if (!copy || plot_job().output.running) return 0;
+    if (!calc_segments(copy, 1) || plot_job().params.seg_columns > PLOT_MAX_SEGMENTS ||
+        plot_job().params.seg_rows > PLOT_MAX_SEGMENTS) {
         xvt_scr_beep();
         return 0;
     }
-    if (spool_busy && !print_mode && !plot_output.spool_mode) {
+    if (sendfile_job().busy && !plot_job().print_mode && !plot_job().output.spool_mode) {
         char text[200];
         dlg_message("%s", xvt_res_get_str(STR_SPOOLER_NO_PORT, text, sizeof text));
         return 0;
     }
-    plot_output.tool_mode = plot_window.filter >= 1;
-    plot_output.at_origin = 0;
-    const int32_t flags = drv_plotter_desc.flags;
-    plot_settings.cut = int16_t((flags & PDF_CUT) && !(flags & PDF_TOOL_BY_COLOUR) && plot_window.tool == 1);
+    plot_job().output.tool_mode = plot_job().window.filter >= 1;
+    plot_job().output.at_origin = 0;
+    const int32_t flags = plot_job().desc.flags;
+    plot_job().settings.cut =
+        int16_t((flags & PDF_CUT) && !(flags & PDF_TOOL_BY_COLOUR) && plot_job().window.tool == 1);
     // The job is plotted at the window's scale.
-    if (plot_params.scale != 1.0)
-        plot_params.flags |= PPF_SCALED;
+    if (plot_job().params.scale != 1.0)
+        plot_job().params.flags |= PPF_SCALED;
     else
-        plot_params.flags &= ~PPF_SCALED;
+        plot_job().params.flags &= ~PPF_SCALED;
     plotwin_set_running(1);
     plot_job_run(copy);
     plotwin_set_running(0);
-    if (plot_window.win != NULL_WIN) {
-        xvt_scr_set_focus_vobj(plot_window.win);
-        xvt_dwin_invalidate_rect(plot_window.win, nullptr);
+    if (plot_job().window.win != NULL_WIN) {
+        xvt_scr_set_focus_vobj(plot_job().window.win);
+        xvt_dwin_invalidate_rect(plot_job().window.win, nullptr);
     }
     return 1;
 }

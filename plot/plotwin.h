@@ -142,24 +142,11 @@ enum : int32_t {
 // The screen width from which the tool bar shows the segment counts.
 constexpr int PLOTWIN_WIDE_SCREEN = 799;
 
-extern PlotWindow plot_window;
+// The plot window's record and the plot settings it edits are fields of
+// the plot job's record (plot.h: window, media_x ...).
 
-// The plot settings the window edits (the rest are fields of plot_output
-// and plot_params, plot.h).
-extern double plot_media_x, plot_media_y;  // usable media length and width; PLOT_MEDIA_ENDLESS for none
-extern double plot_total_x, plot_total_y;  // extent of all copies
-extern int plot_pages;                     // pages when printing
-extern int16_t plot_show_objects;          // "Objekte anzeigen"
 // The media length or width of an endless axis.
 constexpr double PLOT_MEDIA_ENDLESS = 1000001;
-
-struct DocContext;
-
-// The plot window is open.
-extern int16_t plot_window_open;
-// The plot window opens for plotting (0) or printing (1); the menu
-// commands set it before plotpara_start.
-extern int16_t print_mode;
 
 // Opens the plot window for a copy of the document: 1 when it is open, 0
 // when it could not be (no memory, no media, the driver refused it).
@@ -184,9 +171,7 @@ int plotwin_choose_legend();
 // The document the running plot job works on, and the plot window's own
 // document; null for none.
 DocContext* plotwin_job_doc();
-// What plotwin_job_doc answers: set by the plot job while it works on a
-// document, whose window is busy meanwhile.
-extern DocContext* plotwin_job_context;
+// What plotwin_job_doc answers is the plot job's job_context.
 DocContext* plotwin_doc();
 // Shows the running job's progress (progress done of the total) in the
 // side panel, making the progress bar visible first with show set; not

@@ -142,9 +142,15 @@ int16_t read_line_serial(PortChannel* ch, char* buffer)
     return 0;
 }
 
+// The second port record.
+PortChannel g_channels[2] = {closed_channel(), closed_channel()};
+
 }  // namespace
 
-PortChannel port_channels[2] = {closed_channel(), closed_channel()};
+PortChannel& port_channel(int which)
+{
+    return g_channels[which];
+}
 
 // ---------------------------------------------------------------- helpers of the kinds
 
@@ -160,7 +166,7 @@ uint32_t PortClock::elapsed() const
 
 bool port_job_aborted()
 {
-    return plot_output.abort != 0;
+    return plot_job().output.abort != 0;
 }
 
 void port_wait_round(int fd, bool for_write)
@@ -183,8 +189,8 @@ bool port_ask_give_up()
 
 void port_mark_aborted()
 {
-    plot_output.abort = 1;
-    plot_params.aborted = 1;
+    plot_job().output.abort = 1;
+    plot_job().params.aborted = 1;
 }
 
 void port_give_up(PortChannel* ch)
@@ -228,15 +234,15 @@ int port_module_init()
 {
     // A peer that hangs up must give an error code, never end the program.
     signal(SIGPIPE, SIG_IGN);
-    port_channels[PORT_CHANNEL_SENDER] = closed_channel();
-    port_channels[PORT_CHANNEL_TABLET] = closed_channel();
+    port_channel(PORT_CHANNEL_SENDER) = closed_channel();
+    port_channel(PORT_CHANNEL_TABLET) = closed_channel();
     s_first_write = s_first_read = false;
     return 0;
 }
 
 void port_module_exit()
 {
-    for (PortChannel& ch : port_channels) {
+    for (PortChannel& ch : g_channels) {
         if (ch.handle >= 0 || ch.channel_object) release(&ch);
         delete ch.channel_object;
         ch.channel_object = nullptr;
@@ -263,7 +269,7 @@ PortChannel* port_close(PortChannel* ch)
 {
     if (!ch) return ch;
     if (ch->handle < 0) {
-        plot_output.abort = 0;
+        plot_job().output.abort = 0;
         if (ch->channel_object) release(ch);  // a connection whose opening failed
         return ch;
     }
@@ -282,7 +288,7 @@ PortChannel* port_close(PortChannel* ch)
 void port_abort_close(PortChannel* ch, DocContext* ctx)
 {
     if (!ch || ch->handle < 0) return;
-    if (drv_hooks.drv_job_abort) drv_hooks.drv_job_abort(ctx);
+    if (plot_job().hooks.drv_job_abort) plot_job().hooks.drv_job_abort(ctx);
     port_close(ch);
 }
 
@@ -317,7 +323,7 @@ int16_t port_read_line(PortChannel* ch, char* buffer)
     buffer[0] = 0;
     if (!ch || ch->handle < 0) return 0;
     if (ch->kind == PORT_KIND_USB) return read_line_usb(ch, buffer);
-    if (plot_output.spool_mode || !port_can_read(ch)) return 0;
+    if (plot_job().output.spool_mode || !port_can_read(ch)) return 0;
     bool keep = (ch->flags & PORT_FLAG_KEEP_TIMEOUT) != 0;
     if (s_first_read && !keep) ch->timeout = (ch->flags & PORT_FLAG_SLOW_ANSWER) ? k_slow_answer_ms : k_first_answer_ms;
     int16_t r = read_line_serial(ch, buffer);

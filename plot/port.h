@@ -81,7 +81,8 @@ enum { PORT_ANSWER_MAX = 256 };
 
 // The second port record: the digitizer tablet and the file sender.
 enum { PORT_CHANNEL_SENDER = 0, PORT_CHANNEL_TABLET = 1 };
-extern PortChannel port_channels[2];
+// The second port record's channel PORT_CHANNEL_SENDER or _TABLET.
+PortChannel& port_channel(int which);
 
 // Sets up the port layer (the second port record with closed channels);
 // 0, or -10 when that fails. From here on a broken connection is an error

@@ -135,7 +135,7 @@ int quickplot_run()
         ok = sym_dlg_run(g_doc, 0);
     }
     if (!ok) {
-        plot_output.quickplot_job = 0;
+        plot_job().output.quickplot_job = 0;
         sys_activate_window(xvt_scr_get_focus_vobj());
         return 0;
     }
@@ -147,6 +147,6 @@ int quickplot_run()
     g_doc->page_width = o->bbox.right;
     g_doc->page_height = o->bbox.top;
     const int opened = plotpara_start(g_doc);
-    plot_output.quickplot_job = 1;
+    plot_job().output.quickplot_job = 1;
     return opened;
 }

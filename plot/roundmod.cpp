@@ -8,6 +8,7 @@
 #include "document/docnotify.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
+#include "plot/plot.h"
 #include "plot/plotwin.h"
 #include "render/out.h"
 #include "document/doccontext.h"
@@ -76,7 +77,7 @@ void show_option(RoundState* s)
 
 void window_open(RoundState* s, DocContext* doc)
 {
-    if (print_mode || !doc || !doc->window) return;
+    if (plot_job().print_mode || !doc || !doc->window) return;
     g_doc = doc;
     g_menu_window = doc->window;
     s->menu_item = doc_menu_append(doc->window, ROUND_OUTPUT_MENU, text_of(STR_ROUND_COMMAND).c_str(), 0);
@@ -88,7 +89,7 @@ void window_open(RoundState* s, DocContext* doc)
 
 void panel_begin(RoundState* s, const MsgWindowRec* rec)
 {
-    if (print_mode || !rec->panel) return;
+    if (plot_job().print_mode || !rec->panel) return;
     s->panel = rec->panel;
     if (rec->data) g_doc = static_cast<DocContext*>(rec->data);
     round_update_label(g_doc);

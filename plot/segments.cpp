@@ -39,35 +39,35 @@ int with_overlap(const Axis& a, double position, double offset, double overlap)
 
 Axis axis_x(double copy_width)
 {
-    const PlotOutputState& o = plot_output;
-    const PlotParams& p = plot_params;
+    const PlotOutputState& o = plot_job().output;
+    const PlotParams& p = plot_job().params;
     const double media = o.plot_area.right - o.plot_area.left;
     Axis a{};
-    a.total = o.copies_x * copy_width + (o.copies_x - 1) * plot_copydist_x;
-    const bool endless = (drv_plotter_desc.flags & PDF_NO_TILING_X) || p.no_segmentation;
+    a.total = o.copies_x * copy_width + (o.copies_x - 1) * plot_job().copydist_x;
+    const bool endless = (plot_job().desc.flags & PDF_NO_TILING_X) || p.no_segmentation;
     a.available = endless ? a.total + o.job_pos_x : p.usable_width;
     a.count = tiles(a.total + o.job_pos_x, a.available, media);
-    a.count = with_overlap(a, o.job_pos_x, plot_settings.x_offset, plot_segoverlap_x);
+    a.count = with_overlap(a, o.job_pos_x, plot_job().settings.x_offset, plot_job().segoverlap_x);
     return a;
 }
 
 Axis axis_y(double copy_height)
 {
-    const PlotOutputState& o = plot_output;
-    const PlotParams& p = plot_params;
+    const PlotOutputState& o = plot_job().output;
+    const PlotParams& p = plot_job().params;
     const double media = o.plot_area.top - o.plot_area.bottom;
     Axis a{};
-    a.total = o.copies_y * copy_height + (o.copies_y - 1) * plot_copydist_y;
-    a.available = (drv_plotter_desc.flags & PDF_NO_TILING_Y) ? a.total + o.job_pos_y : p.usable_height;
+    a.total = o.copies_y * copy_height + (o.copies_y - 1) * plot_job().copydist_y;
+    a.available = (plot_job().desc.flags & PDF_NO_TILING_Y) ? a.total + o.job_pos_y : p.usable_height;
     a.count = tiles(a.total + o.job_pos_y, a.available, media);
-    a.count = with_overlap(a, o.job_pos_y, plot_settings.y_offset, plot_segoverlap_y);
+    a.count = with_overlap(a, o.job_pos_y, plot_job().settings.y_offset, plot_job().segoverlap_y);
     return a;
 }
 
 void free_selection()
 {
-    delete[] plot_output.seg_select;
-    plot_output.seg_select = nullptr;
+    delete[] plot_job().output.seg_select;
+    plot_job().output.seg_select = nullptr;
 }
 
 // The rectangles of every tile: the first tile of a row or column starts
@@ -75,16 +75,17 @@ void free_selection()
 // all are cut to the job.
 void fill_table(const Axis& x, const Axis& y)
 {
-    const PlotOutputState& o = plot_output;
-    PlotParams& p = plot_params;
-    const double px = x.available + plot_settings.x_offset, py = y.available + plot_settings.y_offset;
-    const double lead_x = o.job_pos_x + plot_settings.x_offset, lead_y = o.job_pos_y + plot_settings.y_offset;
+    const PlotOutputState& o = plot_job().output;
+    PlotParams& p = plot_job().params;
+    const double px = x.available + plot_job().settings.x_offset, py = y.available + plot_job().settings.y_offset;
+    const double lead_x = o.job_pos_x + plot_job().settings.x_offset,
+                 lead_y = o.job_pos_y + plot_job().settings.y_offset;
     for (int r = 0; r < y.count; ++r)
         for (int c = 0; c < x.count; ++c) {
             DRect s{};
-            s.left = c * px - c * plot_segoverlap_x - (c > 0 ? lead_x : 0);
+            s.left = c * px - c * plot_job().segoverlap_x - (c > 0 ? lead_x : 0);
             s.right = s.left + px - (c == 0 ? lead_x : 0);
-            s.bottom = r * py - r * plot_segoverlap_y - (r > 0 ? lead_y : 0);
+            s.bottom = r * py - r * plot_job().segoverlap_y - (r > 0 ? lead_y : 0);
             s.top = s.bottom + py - (r == 0 ? lead_y : 0);
             s.left = std::max(s.left, 0.0);
             s.right = std::min(s.right, x.total);
@@ -98,8 +99,8 @@ void fill_table(const Axis& x, const Axis& y)
 // entries of the columns and rows both tilings have.
 void follow_selection(int columns, int rows)
 {
-    PlotParams& p = plot_params;
-    PlotOutputState& o = plot_output;
+    PlotParams& p = plot_job().params;
+    PlotOutputState& o = plot_job().output;
     if (o.seg_select && columns == p.prev_columns && rows == p.prev_rows) return;
     int16_t* fresh = new (std::nothrow) int16_t[size_t(columns) * size_t(rows)]();
     if (fresh && o.seg_select) {
@@ -116,13 +117,13 @@ void follow_selection(int columns, int rows)
 
 int calc_segments(DocContext*, int build)
 {
-    PlotParams& p = plot_params;
-    const PlotOutputState& o = plot_output;
+    PlotParams& p = plot_job().params;
+    const PlotOutputState& o = plot_job().output;
     const DRect& m = p.margin_box;
     p.copy_width = (o.axis_swap ? p.job_height : p.job_width) + m.left + m.right;
     p.copy_height = (o.axis_swap ? p.job_width : p.job_height) + m.bottom + m.top;
-    p.usable_width = o.plot_area.right - o.plot_area.left - plot_settings.x_offset;
-    p.usable_height = o.plot_area.top - o.plot_area.bottom - plot_settings.y_offset;
+    p.usable_width = o.plot_area.right - o.plot_area.left - plot_job().settings.x_offset;
+    p.usable_height = o.plot_area.top - o.plot_area.bottom - plot_job().settings.y_offset;
     const Axis x = axis_x(p.copy_width);
     const Axis y = axis_y(p.copy_height);
     p.seg_columns = x.count;

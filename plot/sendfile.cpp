@@ -24,9 +24,14 @@
 #include <new>
 #include <string>
 
-SendFileState* sendfile_state = nullptr;
-WINDOW sendfile_dialog = NULL_WIN;
-int16_t spool_busy = 0;
+namespace {
+SendFileJob g_sendfile;
+}  // namespace
+
+SendFileJob& sendfile_job()
+{
+    return g_sendfile;
+}
 
 namespace {
 
@@ -65,7 +70,7 @@ bool s_spool_failed = false;
 
 PortChannel& sender_channel()
 {
-    return port_channels[PORT_CHANNEL_SENDER];
+    return port_channel(PORT_CHANNEL_SENDER);
 }
 
 std::string path_of(const FILE_SPEC& spec)
@@ -83,7 +88,7 @@ void set_text(WINDOW dlg, int ctl, const char* text)
 // The spool file type: the description's STRSPOOLEXT, else "SPO".
 std::string spool_type()
 {
-    const char* ext = drv_plotter_desc.spool_ext;
+    const char* ext = plot_job().desc.spool_ext;
     return drv_str_len(ext) > 0 ? std::string(ext, size_t(drv_str_len(ext))) : std::string("SPO");
 }
 
@@ -103,7 +108,7 @@ int digits(int n)
 
 void show_file(WINDOW dlg)
 {
-    const SendFileState* s = sendfile_state;
+    const SendFileState* s = sendfile_job().state;
     char size[24];
     std::snprintf(size, sizeof size, "%li", long(s ? s->file_size : 0));
     set_text(dlg, SENDFILE_NAME, s ? s->spec.name : "");
@@ -118,12 +123,12 @@ void clear_fields(WINDOW dlg)
 
 void update_buttons(WINDOW dlg)
 {
-    const bool named = sendfile_state && sendfile_state->spec.name[0];
-    if (WINDOW c = xvt_win_get_ctl(dlg, SENDFILE_CHOOSE)) xvt_vobj_set_enabled(c, !spool_busy);
+    const bool named = sendfile_job().state && sendfile_job().state->spec.name[0];
+    if (WINDOW c = xvt_win_get_ctl(dlg, SENDFILE_CHOOSE)) xvt_vobj_set_enabled(c, !sendfile_job().busy);
     if (WINDOW c = xvt_win_get_ctl(dlg, SENDFILE_START)) {
         xvt_vobj_set_enabled(c, named);
         char title[256] = "";
-        sys_load_string(spool_busy ? STR_STOP : STR_START, title);
+        sys_load_string(sendfile_job().busy ? STR_STOP : STR_START, title);
         xvt_vobj_set_title(c, title);
     }
 }
@@ -136,10 +141,10 @@ void check_speed(int step)
 
 void on_create(WINDOW dlg)
 {
-    sendfile_dialog = dlg;
+    sendfile_job().dialog = dlg;
     for (int i = 0; i < 3; ++i) s_radios[i] = xvt_win_get_ctl(dlg, SENDFILE_SLOW + i);
-    check_speed(sendfile_state ? sendfile_state->speed : 1);
-    if (sendfile_state && sendfile_state->spec.name[0])
+    check_speed(sendfile_job().state ? sendfile_job().state->speed : 1);
+    if (sendfile_job().state && sendfile_job().state->spec.name[0])
         show_file(dlg);
     else
         clear_fields(dlg);
@@ -151,8 +156,8 @@ void on_create(WINDOW dlg)
 // Closes the dialog; the state stays while a transfer runs.
 void close_dialog(WINDOW dlg)
 {
-    sendfile_dialog = NULL_WIN;
-    if (!spool_busy) sendfile_free();
+    sendfile_job().dialog = NULL_WIN;
+    if (!sendfile_job().busy) sendfile_free();
     xvt_vobj_destroy(dlg);
 }
 
@@ -161,7 +166,7 @@ bool on_control(WINDOW dlg, int id)
 {
     switch (id) {
     case SENDFILE_START:
-        if (spool_busy) {
+        if (sendfile_job().busy) {
             sendfile_abort();
             set_text(dlg, SENDFILE_PERCENT, "");
         } else {
@@ -189,9 +194,9 @@ bool on_control(WINDOW dlg, int id)
         update_buttons(dlg);
         return true;
     default:
-        if (id >= SENDFILE_SLOW && id <= SENDFILE_FAST && sendfile_state) {
-            sendfile_state->speed = id - SENDFILE_SLOW;
-            check_speed(sendfile_state->speed);
+        if (id >= SENDFILE_SLOW && id <= SENDFILE_FAST && sendfile_job().state) {
+            sendfile_job().state->speed = id - SENDFILE_SLOW;
+            check_speed(sendfile_job().state->speed);
         }
         return true;
     }
@@ -204,7 +209,7 @@ bool on_control(WINDOW dlg, int id)
 bool ask_spool_name(FILE_SPEC* spec, int total)
 {
     const std::string type = spool_type();
-    const bool own_type = drv_str_len(drv_plotter_desc.spool_ext) > 0;
+    const bool own_type = drv_str_len(plot_job().desc.spool_ext) > 0;
     while (true) {
         FILE_SPEC s{};
         s.dir = settings_spool_dir;
@@ -241,7 +246,7 @@ bool ask_spool_name(FILE_SPEC* spec, int total)
 std::string spool_name(const FILE_SPEC& spec, int index, int total)
 {
     std::string name = spec.name;
-    if (drv_plotter_desc.flags & PDF_SPOOL_NO_EXT) name = name.substr(0, name.find('.'));
+    if (plot_job().desc.flags & PDF_SPOOL_NO_EXT) name = name.substr(0, name.find('.'));
     if (total > 1) {
         const size_t dot = name.find('.');
         const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
@@ -256,8 +261,8 @@ std::string spool_name(const FILE_SPEC& spec, int index, int total)
 void spool_failed(int err)
 {
     s_spool_failed = true;
-    plot_output.abort = 1;
-    plot_params.aborted = 1;
+    plot_job().output.abort = 1;
+    plot_job().params.aborted = 1;
     const char* values[2] = {s_spool_path.c_str(), std::strerror(err)};
     char text[256];
     dlg_res_fill_values(STR_SPOOL_NOT_WRITTEN, values, 2, text, sizeof text);
@@ -271,19 +276,19 @@ void spool_failed(int err)
 
 int sendfile_command()
 {
-    if (!sendfile_dialog) {
-        if (!sendfile_state) {
-            sendfile_state = new (std::nothrow) SendFileState{};
-            if (!sendfile_state) return -1;
-            sendfile_state->file = -1;
-            sendfile_state->speed = 1;
+    if (!sendfile_job().dialog) {
+        if (!sendfile_job().state) {
+            sendfile_job().state = new (std::nothrow) SendFileState{};
+            if (!sendfile_job().state) return -1;
+            sendfile_job().state->file = -1;
+            sendfile_job().state->speed = 1;
         }
         xvt_dlg_create_res(WD_MODELESS, DLG_SENDFILE, EM_ALL, sendfile_dlg_cb, 0);
     }
-    if (!sendfile_dialog) return -1;
-    xvt_vobj_set_visible(sendfile_dialog, true);
-    xvt_scr_set_focus_vobj(sendfile_dialog);
-    xvt_vobj_raise(sendfile_dialog);
+    if (!sendfile_job().dialog) return -1;
+    xvt_vobj_set_visible(sendfile_job().dialog, true);
+    xvt_scr_set_focus_vobj(sendfile_job().dialog);
+    xvt_vobj_raise(sendfile_job().dialog);
     return 0;
 }
 
@@ -297,7 +302,7 @@ long sendfile_dlg_cb(WINDOW dlg, EVENT* ep)
     case E_DESTROY:
         dlg_save_pos(dlg, DLG_SENDFILE);
         for (WINDOW& r : s_radios) r = NULL_WIN;
-        if (sendfile_dialog == dlg) sendfile_dialog = NULL_WIN;
+        if (sendfile_job().dialog == dlg) sendfile_job().dialog = NULL_WIN;
         return 0;
     case E_CLOSE:
         close_dialog(dlg);
@@ -311,7 +316,7 @@ long sendfile_dlg_cb(WINDOW dlg, EVENT* ep)
     default:
         break;
     }
-    const SendFileState* s = sendfile_state;
+    const SendFileState* s = sendfile_job().state;
     if (s && s_show_percent && s->show_progress) {
         char text[16];
         std::snprintf(text, sizeof text, "%i", int(s->percent));
@@ -322,11 +327,11 @@ long sendfile_dlg_cb(WINDOW dlg, EVENT* ep)
 
 int sendfile_choose()
 {
-    SendFileState* state = sendfile_state;
+    SendFileState* state = sendfile_job().state;
     if (!state) return 0;
     FILE_SPEC spec{};
     spec.dir = settings_spool_dir;
-    const bool own_type = drv_str_len(drv_plotter_desc.spool_ext) > 0;
+    const bool own_type = drv_str_len(plot_job().desc.spool_ext) > 0;
     put_type(spec, spool_type());
     if (filedlg_open(&spec, STR_OPEN_TITLE, own_type ? -1 : STR_SEND_FILTER) != 2) return 0;
     const int fd = os_open(path_of(spec).c_str(), O_RDONLY | O_CLOEXEC, 0);
@@ -342,19 +347,19 @@ int sendfile_choose()
 
 void sendfile_start()
 {
-    SendFileState* s = sendfile_state;
+    SendFileState* s = sendfile_job().state;
     if (!s) return;
     PortChannel& ch = sender_channel();
     // The copy gets a device of its own: the plotter's stays the plotter's.
     port_close(&ch);
-    ch = plot_settings.port;
+    ch = plot_job().settings.port;
     ch.handle = ch.answer_handle = -1;
     ch.channel_object = nullptr;
     const size_t n = std::min(std::strlen(s->spec.name), sizeof ch.job_name - 1);
     std::memcpy(ch.job_name, s->spec.name, n);
     ch.job_name[n] = 0;
     ch.flags |= PORT_FLAG_NEVER_ASK;
-    port_open(&ch, FIRST_TIMEOUT, drv_plotter_desc.timeout);
+    port_open(&ch, FIRST_TIMEOUT, plot_job().desc.timeout);
 
     int code = 0;
     if (ch.handle == -1) {
@@ -376,7 +381,7 @@ void sendfile_start()
         sendfile_refill();
         s->show_progress = 1;
         send_timer_start();
-        spool_busy = 1;
+        sendfile_job().busy = 1;
         return;
     }
     // Nothing starts: what was opened is closed again at once.
@@ -389,7 +394,7 @@ void sendfile_start()
 
 void sendfile_refill()
 {
-    SendFileState* s = sendfile_state;
+    SendFileState* s = sendfile_job().state;
     if (!s || !s->buffer || s->buf_pos < s->buf_len || s->left <= 0) return;
     if (s->left < s->buf_len) s->buf_len = s->left;
     int32_t got = 0;
@@ -408,36 +413,36 @@ void sendfile_refill()
         dlg_message_res_value(STR_SPOOLER_ERROR, std::to_string(SEND_READ_FAILED).c_str());
     }
     s->percent = s->file_size > 0 ? int32_t((int64_t(s->file_size) - s->left) * 100 / s->file_size) : 0;
-    if (s->show_progress && sendfile_dialog) {
+    if (s->show_progress && sendfile_job().dialog) {
         EVENT ev{};
         ev.type = E_USER;
-        xvt_win_dispatch_event(sendfile_dialog, &ev);
+        xvt_win_dispatch_event(sendfile_job().dialog, &ev);
     }
 }
 
 void sendfile_abort()
 {
-    SendFileState* s = sendfile_state;
+    SendFileState* s = sendfile_job().state;
     if (s && !s->paused) send_timer_stop();
-    const char* abort = drv_plotter_desc.str_abort;
+    const char* abort = plot_job().desc.str_abort;
     if (drv_str_len(abort) > 0) port_write(&sender_channel(), abort, drv_str_len(abort));
     sendfile_finish();
 }
 
 void sendfile_stop()
 {
-    SendFileState* s = sendfile_state;
+    SendFileState* s = sendfile_job().state;
     if (s) s->show_progress = 0;
-    send_finished = 0;
+    sendfile_job().finished = 0;
     if (!s || !s->paused) send_timer_stop();
     sendfile_finish();
 }
 
 void sendfile_finish()
 {
-    spool_busy = 0;
+    sendfile_job().busy = 0;
     port_close(&sender_channel());
-    SendFileState* s = sendfile_state;
+    SendFileState* s = sendfile_job().state;
     if (!s) return;
     if (s->file >= 0) close(s->file);
     s->file = -1;
@@ -447,26 +452,26 @@ void sendfile_finish()
 
 void sendfile_free()
 {
-    SendFileState* s = sendfile_state;
+    SendFileState* s = sendfile_job().state;
     if (!s) return;
     if (s->file >= 0) close(s->file);
     delete[] s->buffer;
     delete s;
-    sendfile_state = nullptr;
+    sendfile_job().state = nullptr;
 }
 
 void sendfile_check_finished()
 {
     static bool busy = false;
-    if (!send_finished || busy) return;
+    if (!sendfile_job().finished || busy) return;
     busy = true;
-    if (sendfile_dialog) {
+    if (sendfile_job().dialog) {
         EVENT ev{};
         ev.type = E_CONTROL;
         ev.v.ctl.id = SENDFILE_DONE;
-        xvt_win_dispatch_event(sendfile_dialog, &ev);
+        xvt_win_dispatch_event(sendfile_job().dialog, &ev);
     }
-    if (send_finished) sendfile_stop();
+    if (sendfile_job().finished) sendfile_stop();
     busy = false;
 }
 
@@ -476,7 +481,7 @@ void plot_spool_open(int32_t* handle, FILE_SPEC* spec, int index, int total)
 {
     if (!handle || !spec) return;
     *handle = -1;
-    drv_hooks.drv_send = plot_spool_write;
+    plot_job().hooks.drv_send = plot_spool_write;
     s_spool_path.clear();
     s_spool_failed = false;
     if (index < 0 && !ask_spool_name(spec, total)) return;
@@ -494,7 +499,7 @@ void plot_spool_open(int32_t* handle, FILE_SPEC* spec, int index, int total)
 
 int plot_spool_write(PortChannel*, const char* data, int32_t length)
 {
-    const int fd = plot_settings.port.handle;
+    const int fd = plot_job().settings.port.handle;
     if (!data || fd < 0 || s_spool_failed) return 0;
     const size_t n = length > 0 ? size_t(length) : std::strlen(data);
     size_t done = 0;

@@ -5,8 +5,8 @@
 // other, to the current plotter's port in the background, through the
 // serial output spooler of plot/ports/spooler.h.
 //
-// The transfer uses the sender's own channel (port_channels
-// [PORT_CHANNEL_SENDER]), a copy of the plotter's channel made with its
+// The transfer uses the sender's own channel (port_channel
+// (PORT_CHANNEL_SENDER)), a copy of the plotter's channel made with its
 // device closed at every start. It ends when the spooler has sent the last
 // byte and the application's native message hook (docfile/filedlg.h)
 // notices it, or when the user stops it ("Stop" sends the description's
@@ -60,12 +60,16 @@ enum {
 // The bytes read from the file at a time.
 constexpr int32_t SENDFILE_PIECE = 4096;
 
-// The state, null before the dialog was first opened.
-extern SendFileState* sendfile_state;
-// The open dialog 160, NULL_WIN when it is closed.
-extern WINDOW sendfile_dialog;
-// 1 from a successful start until the transfer has ended.
-extern int16_t spool_busy;
+// The file sender's record: its state, its dialog and the spooler's
+// timer (plot/ports/spooler.h).
+struct SendFileJob {
+    SendFileState* state = nullptr;  // null before the dialog was first opened
+    WINDOW dialog = NULL_WIN;        // the open dialog 160, NULL_WIN when it is closed
+    int16_t busy = 0;                // 1 from a successful start until the transfer has ended
+    long timer_id = -1;              // the spooler's timer, -1 while none runs
+    int16_t finished = 0;            // set after the last byte went out; the file sender watches it
+};
+SendFileJob& sendfile_job();
 
 // Menu command 265 ("&Datei senden..."): opens the dialog (making the
 // state first), shows it and raises it; 0, or -1 when the state cannot be
@@ -84,7 +88,7 @@ void sendfile_start();
 void sendfile_abort();
 // Ends a transfer without STRABORT.
 void sendfile_stop();
-// Closes the channel and the file and frees the buffer; spool_busy 0.
+// Closes the channel and the file and frees the buffer; sendfile_job().busy 0.
 void sendfile_finish();
 // Reads the next piece of the file into the used-up buffer; the spooler
 // calls it while bytes remain.
@@ -105,7 +109,7 @@ void plot_spool_open(int32_t* handle, FILE_SPEC* spec, int index, int total);
 // channel (whatever channel it is given); length 0 means up to the zero
 // byte. The count written; 0 when there is no file or the write failed:
 // then the user is told once, naming the file, and the job is abandoned
-// (plot_output.abort and plot_params.aborted).
+// (plot_job().output.abort and plot_job().params.aborted).
 int plot_spool_write(PortChannel* ch, const char* data, int32_t length);
 // The path of the open spool file, "" without one.
 const char* plot_spool_path();

@@ -81,7 +81,7 @@ void mirror_menu(ToolCompState* s)
 
 void window_open(ToolCompState* s, DocContext* doc)
 {
-    if (print_mode || !doc || !doc->window) return;
+    if (plot_job().print_mode || !doc || !doc->window) return;
     WINDOW win = doc->window;
     s->menu_window = win;
     s->comp_menu = doc_menu_append(win, COMP_OUTPUT_MENU, text_of(STR_COMP_COMMAND).c_str(), 0);
@@ -123,7 +123,7 @@ void append_switch(PropPanel* panel, int32_t id, const char* label, bool on)
 
 void panel_begin(ToolCompState* s, const MsgWindowRec* rec)
 {
-    if (print_mode || !rec->panel) return;
+    if (plot_job().print_mode || !rec->panel) return;
     s->panel = rec->panel;
     s->doc = static_cast<DocContext*>(rec->data);
     comp_update_label(s->doc);
@@ -220,7 +220,7 @@ PathLayer* compensated(const ToolCompState* s, PathLayer* layer)
     // The offset is a length on the media: the output transform divides
     // the job's coordinates by the scale.
     req.distance = s->distance * plot_scale_factor();
-    req.plotter_resolution = plot_plotter_resolution(&drv_plotter_desc);
+    req.plotter_resolution = plot_plotter_resolution(&plot_job().desc);
     if (contour_offset_layer(&req) != 0 || !req.layer) return nullptr;
     ColorSpec colour{};
     layr_get_colour(layer, &colour);
@@ -273,7 +273,7 @@ void group_end(ToolCompState* s, const GroupEventRecord* rec)
     if (s->loops_on && !s->suspended && s->collecting && rec->container) {
         s->sending = 1;
         const int n = cnta_query(rec->container, CNTAQ_LAYERS, nullptr);
-        for (int i = 0; i < n && !plot_output.abort; ++i) send_oriented(s, rec->doc, rec->container, i);
+        for (int i = 0; i < n && !plot_job().output.abort; ++i) send_oriented(s, rec->doc, rec->container, i);
         s->sending = 0;
     }
     s->collecting = 0;

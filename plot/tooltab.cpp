@@ -167,24 +167,24 @@ bool parse_entry(const std::string& line, ToolListLine* e)
 
 PlotWindow& win()
 {
-    return plot_window;
+    return plot_job().window;
 }
 
 DocContext* plotted_doc()
 {
-    return plot_params.plot_doc;
+    return plot_job().params.plot_doc;
 }
 
 bool tool_by_colour()
 {
-    return (drv_plotter_desc.flags & PDF_TOOL_BY_COLOUR) != 0;
+    return (plot_job().desc.flags & PDF_TOOL_BY_COLOUR) != 0;
 }
 
 int32_t current_plotter_id()
 {
-    if (plot_current_entry >= 0 && plot_current_entry < drv_plotter_count)
-        return drv_plotter_table[plot_current_entry].id;
-    return plot_settings.plotter_id;
+    if (plot_job().current_entry >= 0 && plot_job().current_entry < drv_plotters().count)
+        return drv_plotters().entries[plot_job().current_entry].id;
+    return plot_job().settings.plotter_id;
 }
 
 void free_entries()
@@ -466,7 +466,7 @@ void tool_names_build()
 {
     PlotWindow& w = win();
     free_tool_entries();
-    const PlotterDesc& d = drv_plotter_desc;
+    const PlotterDesc& d = plot_job().desc;
     std::vector<ToolListItem> items;
     auto add = [&](const std::string& text, char marker) {
         ToolListItem it{};

@@ -27,7 +27,7 @@
 #include <cstring>
 #include <new>
 
-static_assert(sizeof plot_params.weed_block >= 2 * sizeof(int32_t) + 2 * sizeof(double));
+static_assert(sizeof plot_job().params.weed_block >= 2 * sizeof(int32_t) + 2 * sizeof(double));
 
 namespace {
 
@@ -130,7 +130,7 @@ void block_write(uint8_t* b, const WeedBlock& w)
 // more than the border.
 bool lines_wanted(const WeedBlock& w)
 {
-    return plot_output.weed_frame_on && w.weed_type != WEED_TYPE_BORDER;
+    return plot_job().output.weed_frame_on && w.weed_type != WEED_TYPE_BORDER;
 }
 
 // ---------------------------------------------------------------- job begin
@@ -290,10 +290,10 @@ int weed_send_lines()
 {
     if (!g_weed) return WEED_NO_MODULE;
     // The job label is sent with the weed frame off: the lines are the job's.
-    if (!plot_output.weed_frame_on) return 0;
+    if (!plot_job().output.weed_frame_on) return 0;
     for (int i = 0; i < g_weed->records.GetSize(); ++i) {
         CWeedingLinesObjectInfo* r = g_weed->At(i);
-        if (!r || !r->lines || plot_output.abort) continue;
+        if (!r || !r->lines || plot_job().output.abort) continue;
         PathLayer* copy = layr_clone(r->lines);
         if (!copy) continue;
         layr_rotate(copy, PathPoint{0, r->x, r->y}, r->rotation);
@@ -335,7 +335,7 @@ int weed_on_message(uint32_t code, void* record, intptr_t)
 
 WeedBlock weed_block_get()
 {
-    const uint8_t* b = plot_params.weed_block;
+    const uint8_t* b = plot_job().params.weed_block;
     WeedBlock w{};
     std::memcpy(&w.weed_type, b, sizeof(int32_t));
     std::memcpy(&w.weed_flags, b + 4, sizeof(int32_t));
@@ -346,14 +346,14 @@ WeedBlock weed_block_get()
 
 void weed_block_set(const WeedBlock& w)
 {
-    block_write(plot_params.weed_block, w);
+    block_write(plot_job().params.weed_block, w);
 }
 
 void weed_block_from_window()
 {
-    plot_params.weed_frame_dist = plot_output.weed_frame_on ? plot_window.weed_dist : 0;
-    weed_block_set({plot_window.weed_type, plot_window.weed_flags, plot_window.weed_dist_per_obj,
-                    plot_window.weed_dist_around_obj});
+    plot_job().params.weed_frame_dist = plot_job().output.weed_frame_on ? plot_job().window.weed_dist : 0;
+    weed_block_set({plot_job().window.weed_type, plot_job().window.weed_flags, plot_job().window.weed_dist_per_obj,
+                    plot_job().window.weed_dist_around_obj});
 }
 
 int weed_init()

@@ -10,7 +10,7 @@
 struct DocContext;
 struct GroupEventRecord;
 
-// The weeding block of PlotParams (plot_params.weed_block, 24 bytes).
+// The weeding block of PlotParams (plot_job().params.weed_block, 24 bytes).
 struct WeedBlock {
     int32_t weed_type;        // WEED_TYPE_*
     int32_t weed_flags;       // WEED_FLAG_*

@@ -184,7 +184,7 @@ void end_plotter(OutlineJob* job, DocContext* ctx, DocObject* obj)
     out_plot_set_paths(c);
     out_plot_send(ctx, obj);
     broadcast_output(EV_PLOT_PATHS_READY, ctx);
-    if (plot_window.hatch_fill) {
+    if (plot_job().window.hatch_fill) {
         c = out_plot_paths();
         draw_flatten_paths(ctx, obj, c, 1, nullptr);
         broadcast_output(EV_PLOT_HATCH_BEGIN, ctx);
@@ -200,7 +200,7 @@ void end_device(OutlineJob* job, DocContext* ctx, DocObject* obj)
 {
     OutlineContainer* c = out_dc_paths();
     add_scaled_contours(ctx, obj, c, job->flags);
-    const int32_t caps = int32_t(plot_params.caps);
+    const int32_t caps = int32_t(plot_job().params.caps);
     draw_flatten_paths(ctx, obj, c, 0, &caps);
     out_dc_set_paths(c);
     out_dc_draw(ctx, obj, job->flags);
@@ -463,7 +463,7 @@ void plain_loop(PointRun& r)
     DocObject* obj = r.obj;
     const void* chunk = job->points;
     const int n = job->count;
-    for (int i = 0; i < n && i < job->count && !plot_output.abort; ++i) {
+    for (int i = 0; i < n && i < job->count && !plot_job().output.abort; ++i) {
         RawPoint p = decode(job, chunk, i, false);
         if ((job->flags & (OJF_COPY | OJF_INTERPOLATE)) || (obj->flags & (OBJF_FITSHAPE | OBJF_DISTORTED))) {
             source_point(r, i, p);
@@ -516,7 +516,7 @@ void point_loop(PointRun& r)
     }
     const void* chunk = nullptr;
     int have = 0, at = 0;
-    for (int i = 0; i < job->count && !plot_output.abort; ++i, ++at) {
+    for (int i = 0; i < job->count && !plot_job().output.abort; ++i, ++at) {
         if (at >= have) {
             at = 0;
             if (glyph) {
@@ -543,11 +543,11 @@ void point_loop(PointRun& r)
 bool extent_refuses(OutlineJob* job, DocContext* ctx, DocObject* obj)
 {
     if (!(ctx->kind & WINKIND_PLOT) || ctx->draw_mode == DRAW_MEASURE_EXTENT || ctx->draw_mode == DRAW_MEASURE_GROUP ||
-        (job->flags & OJF_NO_EXTENT) || (plot_params.flags & PPF_DIMENSIONING))
+        (job->flags & OJF_NO_EXTENT) || (plot_job().params.flags & PPF_DIMENSIONING))
         return false;
     if (plot_extent_check(ctx, obj, job->part) != 0) return true;
     PathLayer* layer = draw_outline_plot_layer(ctx);
-    if (layer && plot_params.no_segmentation) {
+    if (layer && plot_job().params.no_segmentation) {
         DRect box{};
         plot_extent_clip(&box, ctx, obj, job->part);
         layr_set_aux_box(layer, &box);
@@ -618,7 +618,7 @@ int draw_outline_points(OutlineJob* job)
     DocContext* ctx = job->ctx;
     DocObject* obj = job->object;
     // The clock is read for the debug trace only.
-    const uint32_t started = app_debug_flag ? sys_ticks() : 0;
+    const uint32_t started = log_flags().debug ? sys_ticks() : 0;
     PointRun r{job, ctx, obj, ctx->draw_mode, false, false};
     r.events = (job->flags & OJF_EMIT) && !draw_mode_measuring(r.mode);
 
@@ -654,10 +654,10 @@ int draw_outline_points(OutlineJob* job)
     if (own_place) ctx->xform = saved;
     if (r.mode == DRAW_MEASURE_EXTENT) finish_extent(r);
     send(r, EV_OUTLINE_END);
-    if ((ctx->kind & WINKIND_PLOT) && !plot_params.no_segmentation && r.mode != DRAW_MEASURE_EXTENT)
+    if ((ctx->kind & WINKIND_PLOT) && !plot_job().params.no_segmentation && r.mode != DRAW_MEASURE_EXTENT)
         plot_progress_step();
     if (r.mode == DRAW_MEASURE_GROUP) obj->frame = r.box;
-    if (app_debug_flag) log_trace("Time1:  %d   bOffsetOnly:%d", int(sys_ticks() - started), r.fast ? 1 : 0);
+    if (log_flags().debug) log_trace("Time1:  %d   bOffsetOnly:%d", int(sys_ticks() - started), r.fast ? 1 : 0);
     return 0;
 }
 

@@ -28,7 +28,7 @@ constexpr int32_t CODE_CIRCLE = 4;
 // flattened (the kernel takes the window only together with FLAT_ARCS).
 bool arc_window(FlattenParams& r)
 {
-    const double max = drv_plotter_desc.max_arc_radius, min = drv_plotter_desc.min_arc_radius;
+    const double max = plot_job().desc.max_arc_radius, min = plot_job().desc.min_arc_radius;
     if (!(max > 0) && !(min > 0)) return false;
     r.flags |= FLAT_ARC_RANGE | FLAT_ARCS;
     r.max_arc_radius = max;
@@ -58,12 +58,12 @@ void with_caps(FlattenParams& r, int32_t caps, bool plot)
 
 void without_caps(FlattenParams& r, bool force)
 {
-    const bool splines = !drv_hooks.drv_spline || force;
+    const bool splines = !plot_job().hooks.drv_spline || force;
     if (splines) {
         r.flags |= FLAT_SPLINES;
         r.spline_code = CODE_SAMPLE;
     }
-    if (!drv_hooks.drv_arc || force) {
+    if (!plot_job().hooks.drv_arc || force) {
         r.flags |= FLAT_ARCS;
         if (splines) {
             r.arc_res = draw_curve_tolerance;
@@ -86,8 +86,8 @@ void without_caps(FlattenParams& r, bool force)
 
 double draw_plot_tolerance()
 {
-    const int q = plot_quality > 0 ? plot_quality : 1;
-    return drv_plotter_desc.quality_factor / q;
+    const int q = plot_job().quality > 0 ? plot_job().quality : 1;
+    return plot_job().desc.quality_factor / q;
 }
 
 PointPool* draw_flatten_pool(DocContext* ctx, PointPool* pool, int16_t force, const int32_t* caps)

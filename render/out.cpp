@@ -501,9 +501,9 @@ static void dc_layer(DocContext* ctx, DocObject* obj, PathLayer* layer, uint32_t
 int out_dc_draw(DocContext* ctx, DocObject* obj, uint32_t job_flags)
 {
     if (!g_dc || !g_dc->paths || !ctx) return -10;
-    const bool ps = prn_record && prn_record->postscript;
+    const bool ps = prn_job().record && prn_job().record->postscript;
     const bool events = !ps && ctx->draw_mode != DRAW_MEASURE_GROUP;
-    DrawEventRecord rec = out_draw_record(ctx, obj, prn_record ? prn_record->device : nullptr, g_dc->paths);
+    DrawEventRecord rec = out_draw_record(ctx, obj, prn_job().record ? prn_job().record->device : nullptr, g_dc->paths);
     if (events) {
         bus_broadcast(EV_DC_PATHS_BEGIN, &rec, 0);
         // A subscriber may hand another container; the one replaced is its.

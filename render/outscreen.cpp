@@ -44,7 +44,7 @@ PathCollector*& screen()
 
 bool gdiplus_on()
 {
-    return log_debug_flags[GDIPLUS_FLAG] != 0;
+    return log_flags().window[GDIPLUS_FLAG] != 0;
 }
 
 // How one layer is drawn.
@@ -589,7 +589,7 @@ int out_screen_draw(DocContext* ctx, DocObject* obj)
 {
     if (!ctx) return -10;
     // The clock is read for the debug trace only.
-    const uint32_t started = app_debug_flag ? sys_ticks() : 0;
+    const uint32_t started = log_flags().debug ? sys_ticks() : 0;
     const bool filled = is_filled(ctx, obj);
     if (obj && vcache_store_enabled() && ctx->draw_mode != DRAW_MEASURE_GROUP &&
         overlaps_client(ctx, pixel_rect(ctx, obj)))
@@ -608,7 +608,7 @@ int out_screen_draw(DocContext* ctx, DocObject* obj)
     broadcast_draw(EV_DRAW_PATHS_END, ctx, obj, target, paths);
     release_paths();
     if (made) dc_free(target);
-    if (app_debug_flag) log_trace("Time2:  %d", int(sys_ticks() - started));
+    if (log_flags().debug) log_trace("Time2:  %d", int(sys_ticks() - started));
     return rc < 0 ? rc : 0;
 }
 

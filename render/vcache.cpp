@@ -206,7 +206,7 @@ int vcache_end_view(DocContext* doc)
     release_offscreen();
     release_target();
     st->view_ticks = sys_ticks() - st->view_ticks;
-    if (app_debug_flag && doc) log_trace("doc %s:  t %ld", doc->file.name, long(st->view_ticks));
+    if (log_flags().debug && doc) log_trace("doc %s:  t %ld", doc->file.name, long(st->view_ticks));
     st->ctx = nullptr;
     return 0;
 }

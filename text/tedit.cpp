@@ -37,7 +37,7 @@ constexpr int32_t EMPTY_LOW = INT32_MAX;
 constexpr int32_t EMPTY_HIGH = -INT32_MAX;
 
 // The one editor of the program.
-bool g_open = false;
+TextEditSession g_session;
 
 bool is_text(const DocObject* o)
 {
@@ -114,6 +114,11 @@ bool pair_spacing(FontHandle* font, const char* left, const char* right, double*
 
 // ------------------------------------------------------------------ access
 
+TextEditSession& tedit_session()
+{
+    return g_session;
+}
+
 TextEditState* tedit_state(DocContext* doc)
 {
     if (!doc || !(doc->kind & WINKIND_TEXT_EDIT)) return nullptr;
@@ -127,7 +132,7 @@ DocObject* tedit_object(DocContext* doc)
 
 bool tedit_is_open()
 {
-    return g_open;
+    return tedit_session().open;
 }
 
 // ------------------------------------------------------------ line helpers
@@ -809,7 +814,7 @@ int tedit_start(DocContext* doc)
 {
     if (!doc) return 0;
     DocObject* obj = doc->current_object;
-    if ((obj && obj->type != OBJ_TEXT) || g_open) {
+    if ((obj && obj->type != OBJ_TEXT) || tedit_session().open) {
         refuse(doc, true);
         return 0;
     }
@@ -936,7 +941,7 @@ int tedit_start(DocContext* doc)
     undo_push_stack(doc);
     undo_set_hook(doc, tedit_undo_hook);
     st->last_at_start = doc->last_object;
-    g_open = true;
+    tedit_session().open = true;
     doc_menu_state(doc);
     return 1;
 }
@@ -1038,7 +1043,7 @@ int tedit_end(DocContext* doc)
     }
     const int16_t dirty[4] = {st->dirty[0], st->dirty[1], st->dirty[2], st->dirty[3]};
     free_state(obj);
-    g_open = false;
+    tedit_session().open = false;
 
     if (empty) {
         if (!created) {

@@ -94,6 +94,34 @@ struct TextEditState {
     double origin_mm_y;
 };
 
+struct PropPanel;
+struct TeditBlink;  // the caret's blink (teditdraw.cpp)
+struct TeditFrame;  // the frame of a running sub-mode (teditmode.cpp)
+
+// A window's own status panel and its update, kept while the editor's
+// panel is in.
+struct TextEditSavedPanel {
+    DocContext* doc = nullptr;
+    PropPanel* panel = nullptr;
+    void (*update)(DocContext* doc) = nullptr;
+};
+
+// What the program's one editor keeps beside the state of the text being
+// edited.
+struct TextEditSession {
+    bool open = false;       // an editor is open
+    bool menu_open = false;  // the program's menus are open (the main window's hook sets it)
+    // A write of the open undo record failed: the step is dropped when it
+    // closes.
+    bool undo_write_failed = false;
+    TeditBlink* blink = nullptr;  // the caret's blink, null while none
+    TeditFrame* frame = nullptr;  // the frame of the running sub-mode, null while none
+    TextEditSavedPanel saved_panel;
+};
+
+// The program's editor session.
+TextEditSession& tedit_session();
+
 // The editor of a document window's text being edited, or null.
 TextEditState* tedit_state(DocContext* doc);
 // The text object being edited in a window, or null.

@@ -317,9 +317,6 @@ namespace {
 
 constexpr int32_t STATE_HEADER = 4 * 4 + 8 + 4 * 3;
 
-// A write of the open record failed: the step is dropped when it closes.
-bool g_write_failed = false;
-
 bool read_failed(DocContext* doc)
 {
     undo_read_fail(doc);
@@ -351,7 +348,7 @@ void tedit_undo_write_state(DocContext* doc)
     for (int32_t i = 0; i < lines; ++i) text_line_write(w, t.lines[i]);
     w.bytes(st->text, size_t(st->count));
     for (int32_t i = 0; i < st->count; ++i) w.le32(uint32_t(st->chars[i].run));
-    if (undo_write_raw(doc, w.data().data(), int32_t(w.size())) < 0) g_write_failed = true;
+    if (undo_write_raw(doc, w.data().data(), int32_t(w.size())) < 0) tedit_session().undo_write_failed = true;
 }
 
 int tedit_undo_read_state(DocContext* doc)
@@ -446,7 +443,7 @@ void tedit_undo_begin(DocContext* doc, int action)
     if (!st || !doc->undo) return;
     if (st->flags & TEDIT_UNDO_OPEN) tedit_undo_end(doc, nullptr);
     if (undo_push(doc, action, tedit_undo_restore) < 0) return;
-    g_write_failed = false;
+    tedit_session().undo_write_failed = false;
     st->flags |= TEDIT_UNDO_OPEN;
     undo_mark(doc, 1);
     tedit_undo_write_state(doc);
@@ -465,13 +462,13 @@ int tedit_undo_end(DocContext* doc, DocObject* created)
         for (DocObject* o = created; o; o = o->next) ++n;
         uint8_t b[4];
         put_le32(b, uint32_t(n));
-        if (undo_write_raw(doc, b, 4) < 0) g_write_failed = true;
+        if (undo_write_raw(doc, b, 4) < 0) tedit_session().undo_write_failed = true;
         for (DocObject* o = created; o; o = o->next)
             undo_write_objects(doc, o, undo_type_groups(o->type) | URF_CREATED | URF_QUIET);
     }
-    if (g_write_failed) {
+    if (tedit_session().undo_write_failed) {
         // A record that could not be written whole cannot be undone.
-        g_write_failed = false;
+        tedit_session().undo_write_failed = false;
         undo_drop_top(doc);
         dlg_error("%s", "undo write failure: this step cannot be undone");
     }

@@ -21,21 +21,17 @@
 #include "document/doccontext.h"
 #include "document/view.h"
 
-namespace {
-
-constexpr double DEG = 0.017453292519;
-constexpr long BLINK_MS = 400;
-
-// The one caret blink record of the program.
-struct CaretBlink {
+// The one caret blink record of the program (the session's blink).
+struct TeditBlink {
     DocContext* doc;
     long timer;
     DRAW_CTOOLS tools;
 };
-CaretBlink* g_blink = nullptr;
 
-// The program's menus are open (the main window's hook sets it).
-bool g_menu_open = false;
+namespace {
+
+constexpr double DEG = 0.017453292519;
+constexpr long BLINK_MS = 400;
 
 TextEditState* st_of(DocObject* o)
 {
@@ -157,8 +153,8 @@ void tedit_place_caret(DocContext* doc)
 
 void caret_draw(int show)
 {
-    if (!g_blink) return;
-    DocContext* doc = g_blink->doc;
+    if (!tedit_session().blink) return;
+    DocContext* doc = tedit_session().blink->doc;
     TextEditState* st = tedit_state(doc);
     if (!st) return;
     if (st->flags & TEDIT_CARET_BLOCKED) show = 0;
@@ -176,7 +172,7 @@ void caret_draw(int show)
     const bool had_clip = xvt_dwin_get_clip(win, &clip);
     const RCT client = client_of(doc);
     xvt_dwin_set_clip(win, &client);
-    xvt_dwin_set_draw_ctools(win, &g_blink->tools);
+    xvt_dwin_set_draw_ctools(win, &tedit_session().blink->tools);
     xvt_dwin_draw_set_pos(win, PNT{int16_t(st->caret_line[1]), int16_t(st->caret_line[0])});
     xvt_dwin_draw_line(win, PNT{int16_t(st->caret_line[3]), int16_t(st->caret_line[2])});
     xvt_dwin_set_draw_ctools(win, &saved);
@@ -185,7 +181,7 @@ void caret_draw(int show)
 
 void caret_blink_tick(DocContext* doc, EVENT*)
 {
-    if (!g_blink || g_blink->doc != doc || g_menu_open) return;
+    if (!tedit_session().blink || tedit_session().blink->doc != doc || tedit_session().menu_open) return;
     TextEditState* st = tedit_state(doc);
     if (!st || (st->flags & (TEDIT_CARET_HIDDEN | TEDIT_CARET_BLOCKED))) return;
     if (st->flags & TEDIT_SELECTION) {  // no caret beside a shown selection
@@ -200,17 +196,17 @@ void caret_blink_tick(DocContext* doc, EVENT*)
 int caret_blink_start(DocContext* doc)
 {
     caret_blink_stop();
-    g_blink = static_cast<CaretBlink*>(std::calloc(1, sizeof(CaretBlink)));
-    if (!g_blink) return 0;
-    g_blink->doc = doc;
-    g_blink->tools.pen = CPEN{1, PAT_SOLID, P_SOLID, COLOR(255)};
-    g_blink->tools.brush = CBRUSH{PAT_NONE, COLOR(0)};
-    g_blink->tools.mode = M_XOR;
+    tedit_session().blink = static_cast<TeditBlink*>(std::calloc(1, sizeof(TeditBlink)));
+    if (!tedit_session().blink) return 0;
+    tedit_session().blink->doc = doc;
+    tedit_session().blink->tools.pen = CPEN{1, PAT_SOLID, P_SOLID, COLOR(255)};
+    tedit_session().blink->tools.brush = CBRUSH{PAT_NONE, COLOR(0)};
+    tedit_session().blink->tools.mode = M_XOR;
     WINDOW win = doc ? static_cast<WINDOW>(doc->window) : nullptr;
-    g_blink->timer = win ? xvt_timer_create(win, BLINK_MS) : XVT_TIMER_ERROR;
-    if (g_blink->timer == XVT_TIMER_ERROR) {
+    tedit_session().blink->timer = win ? xvt_timer_create(win, BLINK_MS) : XVT_TIMER_ERROR;
+    if (tedit_session().blink->timer == XVT_TIMER_ERROR) {
         // The caret stays: the editing operations still draw and erase it.
-        g_blink->timer = -1;
+        tedit_session().blink->timer = -1;
         return 0;
     }
     return 1;
@@ -218,22 +214,22 @@ int caret_blink_start(DocContext* doc)
 
 void caret_blink_stop()
 {
-    if (!g_blink) return;
+    if (!tedit_session().blink) return;
     caret_draw(0);
-    if (g_blink->timer != -1) xvt_timer_destroy(g_blink->timer);
-    std::free(g_blink);
-    g_blink = nullptr;
+    if (tedit_session().blink->timer != -1) xvt_timer_destroy(tedit_session().blink->timer);
+    std::free(tedit_session().blink);
+    tedit_session().blink = nullptr;
 }
 
 void caret_menu_open(bool open)
 {
-    g_menu_open = open;
+    tedit_session().menu_open = open;
 }
 
 int tedit_caret_force(DocContext* doc, int show)
 {
     TextEditState* st = tedit_state(doc);
-    if (!st || !g_blink || g_blink->doc != doc) return 0;
+    if (!st || !tedit_session().blink || tedit_session().blink->doc != doc) return 0;
     const int32_t old = st->flags & TEDIT_CARET_HIDDEN;
     st->flags |= TEDIT_CARET_HIDDEN;
     caret_draw(show);
@@ -247,7 +243,7 @@ int tedit_caret_hide()
     TextEditState* st = tedit_state(doc);
     if (!st) return 0;
     st->flags |= TEDIT_CARET_HIDDEN;
-    if (g_blink && g_blink->doc == doc) caret_draw(0);
+    if (tedit_session().blink && tedit_session().blink->doc == doc) caret_draw(0);
     return 1;
 }
 
@@ -256,7 +252,7 @@ int tedit_caret_show()
     DocContext* doc = doc_current_document();
     TextEditState* st = tedit_state(doc);
     if (!st) return 0;
-    if (g_blink && g_blink->doc == doc) caret_draw(1);
+    if (tedit_session().blink && tedit_session().blink->doc == doc) caret_draw(1);
     st->flags &= ~TEDIT_CARET_HIDDEN;
     return 1;
 }
@@ -266,7 +262,7 @@ void tedit_caret_hide_in(DocContext* doc)
     TextEditState* st = tedit_state(doc);
     if (!st) return;
     st->flags |= TEDIT_CARET_HIDDEN;
-    if (g_blink && g_blink->doc == doc) caret_draw(0);
+    if (tedit_session().blink && tedit_session().blink->doc == doc) caret_draw(0);
 }
 
 // --------------------------------------------------------------- selection
@@ -594,7 +590,8 @@ int16_t tedit_event_filter(DocContext* doc, EVENT* ep)
     if (!doc || !ep || !tedit_state(doc)) return 0;
     switch (ep->type) {
     case E_TIMER:
-        if (g_blink && g_blink->doc == doc && ep->v.timer.id == g_blink->timer) {
+        if (tedit_session().blink && tedit_session().blink->doc == doc &&
+            ep->v.timer.id == tedit_session().blink->timer) {
             caret_blink_tick(doc, ep);
             return 1;
         }

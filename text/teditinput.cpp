@@ -238,7 +238,10 @@ int tedit_insert_text(DocContext* doc, int ch, const char* text)
     if (!(st->flags & TEDIT_UNDO_OPEN)) tedit_undo_begin(doc, TEDIT_UNDO_INSERT);
     if (st->flags & TEDIT_SELECTION) tedit_delete(doc, 0);
     const bool block = st->alignment == TEXT_ALIGN_JUSTIFY;
-    int mode = k ? 0x121 : 0x21;
+    // The range before the characters go in, with the line ends after the
+    // caret when lines are added.
+    const int lines_mode = k ? TEDIT_RANGE_LINE_ENDS : 0;
+    int mode = TEDIT_RANGE_TYPING | TEDIT_RANGE_BEFORE | lines_mode;
     int first = 0, last = -1;
     tedit_edit_range(doc, mode, &first, &last);
     if (block) {
@@ -265,12 +268,13 @@ int tedit_insert_text(DocContext* doc, int ch, const char* text)
         std::memmove(t.lines + L + 1 + k, t.lines + L + 1, sizeof(TextLine) * size_t(n - L - 1));
         for (int i = 1; i <= k; ++i) t.lines[L + i] = t.lines[L];
         t.line_count += k;
-        mode |= 0x100;
+        mode |= TEDIT_RANGE_LINE_ENDS;
     }
     text_count_line_chars(doc, obj);
     st->caret = at + len;
     st->anchor = st->caret;
-    mode = k ? 0x111 : 0x11;
+    // The range after they went in.
+    mode = TEDIT_RANGE_TYPING | TEDIT_RANGE_AFTER | lines_mode;
     tedit_edit_range(doc, mode, &first, &last);
     if (block) {
         first = 0;

@@ -12,6 +12,7 @@ struct DocObject;
 
 // Mode bits of tedit_edit_range.
 enum : int {
+    TEDIT_RANGE_TYPING = 0x1,  // the range of typed text (the range is the same without it)
     TEDIT_RANGE_AFTER = 0x10,
     TEDIT_RANGE_BEFORE = 0x20,
     TEDIT_RANGE_LINE_ENDS = 0x100,

@@ -22,29 +22,8 @@
 #include "ui/tool.h"
 #include "document/view.h"
 
-namespace {
-
-constexpr double RAD_TO_DEG = 57.2957795131;
-constexpr double DEG = 0.017453292519943295;
-// Cursors of the drags.
-constexpr int CURSOR_SLANT_FRAME = 133;
-constexpr int CURSOR_SCALE_FRAME = 132;
-constexpr int CURSOR_MOVE_FRAME = 129;
-// Editor flags while a frame is shown.
-constexpr int32_t FRAME_EDITOR_FLAGS = TEDIT_CARET_BLOCKED | TEDIT_NO_HIGHLIGHT;
-// Strings of the numeric entries.
-constexpr int STR_SLANT = 2300;
-constexpr int STR_SPACING = 2306;
-
-// The palettes of the sub-modes.
-const int32_t PALETTE_EDIT[10] = {67, 2, 52, 51, 68, 63, 42, 64, 65, 66};
-const int32_t PALETTE_NUMERIC[3] = {67, 2, 52};
-const int32_t PALETTE_OTHER[2] = {67, 2};
-const int32_t PALETTE_ALIGN[4] = {69, 70, 71, 98};
-const int32_t PALETTE_ZOOM[4] = {2, 82, 83, 84};
-
-// The one frame record of the running sub-mode.
-struct FrameRecord {
+// The one frame record of the running sub-mode (the session's frame).
+struct TeditFrame {
     int32_t submode;  // 42, 63 or 68
     int32_t flags;    // TEDIT_FRAME_*
     int16_t handles[3][4];
@@ -65,7 +44,26 @@ struct FrameRecord {
     bool valid;               // the slant or move frame has characters to show
 };
 
-FrameRecord* g_frame = nullptr;
+namespace {
+
+constexpr double RAD_TO_DEG = 57.2957795131;
+constexpr double DEG = 0.017453292519943295;
+// Cursors of the drags.
+constexpr int CURSOR_SLANT_FRAME = 133;
+constexpr int CURSOR_SCALE_FRAME = 132;
+constexpr int CURSOR_MOVE_FRAME = 129;
+// Editor flags while a frame is shown.
+constexpr int32_t FRAME_EDITOR_FLAGS = TEDIT_CARET_BLOCKED | TEDIT_NO_HIGHLIGHT;
+// Strings of the numeric entries.
+constexpr int STR_SLANT = 2300;
+constexpr int STR_SPACING = 2306;
+
+// The palettes of the sub-modes.
+const int32_t PALETTE_EDIT[10] = {67, 2, 52, 51, 68, 63, 42, 64, 65, 66};
+const int32_t PALETTE_NUMERIC[3] = {67, 2, 52};
+const int32_t PALETTE_OTHER[2] = {67, 2};
+const int32_t PALETTE_ALIGN[4] = {69, 70, 71, 98};
+const int32_t PALETTE_ZOOM[4] = {2, 82, 83, 84};
 
 DocObject* text_of(DocContext* doc)
 {
@@ -125,7 +123,7 @@ void drag_delta(DocContext* doc, const TextEditState* st, double* fx, double* fy
 
 int handle_half()
 {
-    return std::max<int32_t>(obj_handle_half_w, 2);
+    return std::max<int32_t>(obj_handle_size().half_w, 2);
 }
 
 void handle_at(PNT p, int16_t out[4])
@@ -203,7 +201,7 @@ bool frame_chars(DocContext* doc, TextEditState* st, DocObject* o, int* first, i
     return l >= f;
 }
 
-bool box_of(TextEditState* st, int first, int last, FrameRecord* r)
+bool box_of(TextEditState* st, int first, int last, TeditFrame* r)
 {
     r->top = -1e300, r->left = 1e300, r->bottom = 1e300, r->right = -1e300;
     for (int i = first; i <= last; ++i) {
@@ -217,21 +215,21 @@ bool box_of(TextEditState* st, int first, int last, FrameRecord* r)
     return r->left <= r->right;
 }
 
-FrameRecord* new_frame(int submode)
+TeditFrame* new_frame(int submode)
 {
-    std::free(g_frame);
-    g_frame = static_cast<FrameRecord*>(std::calloc(1, sizeof(FrameRecord)));
-    if (g_frame) {
-        g_frame->submode = submode;
-        g_frame->handle = -1;
-        g_frame->factor = 1.0;
+    std::free(tedit_session().frame);
+    tedit_session().frame = static_cast<TeditFrame*>(std::calloc(1, sizeof(TeditFrame)));
+    if (tedit_session().frame) {
+        tedit_session().frame->submode = submode;
+        tedit_session().frame->handle = -1;
+        tedit_session().frame->factor = 1.0;
     }
-    return g_frame;
+    return tedit_session().frame;
 }
 
-FrameRecord* frame_for(int submode)
+TeditFrame* frame_for(int submode)
 {
-    return g_frame && g_frame->submode == submode ? g_frame : nullptr;
+    return tedit_session().frame && tedit_session().frame->submode == submode ? tedit_session().frame : nullptr;
 }
 
 // Frame begin and end, common to the three frames.
@@ -245,11 +243,11 @@ bool frame_begin_common(DocContext* doc, TextEditState* st)
 void frame_end_common(DocContext* doc, int submode, void (*draw)(DocContext*, int))
 {
     TextEditState* st = tedit_state(doc);
-    FrameRecord* r = frame_for(submode);
+    TeditFrame* r = frame_for(submode);
     if (!r) return;
     if (r->flags & TEDIT_FRAME_SHOWN) draw(doc, 0);
-    std::free(g_frame);
-    g_frame = nullptr;
+    std::free(tedit_session().frame);
+    tedit_session().frame = nullptr;
     if (st) st->flags &= ~FRAME_EDITOR_FLAGS;
 }
 
@@ -260,7 +258,7 @@ void end_drag(DocContext* doc)
 }
 
 // The frame is erased for a drag; the first move draws it anew.
-void start_drag(DocContext* doc, FrameRecord* r, int interaction, int cursor, void (*draw)(DocContext*, int))
+void start_drag(DocContext* doc, TeditFrame* r, int interaction, int cursor, void (*draw)(DocContext*, int))
 {
     doc->interaction = interaction;
     if (WINDOW w = win_of(doc)) xvt_win_set_cursor(w, cursor);
@@ -269,7 +267,7 @@ void start_drag(DocContext* doc, FrameRecord* r, int interaction, int cursor, vo
 }
 
 // A drag step erases what the last one drew (not before the first move).
-void drag_erase(DocContext* doc, FrameRecord* r, void (*draw)(DocContext*, int))
+void drag_erase(DocContext* doc, TeditFrame* r, void (*draw)(DocContext*, int))
 {
     if (r->flags & TEDIT_FRAME_NO_MOVE)
         r->flags &= ~TEDIT_FRAME_NO_MOVE;
@@ -279,7 +277,7 @@ void drag_erase(DocContext* doc, FrameRecord* r, void (*draw)(DocContext*, int))
 
 // A release after moves: the frame goes, the caller changes the text and
 // the frame comes back over the new characters.
-bool release_common(DocContext* doc, FrameRecord* r, void (*draw)(DocContext*, int))
+bool release_common(DocContext* doc, TeditFrame* r, void (*draw)(DocContext*, int))
 {
     end_drag(doc);
     if (r->flags & TEDIT_FRAME_NO_MOVE) {
@@ -302,7 +300,7 @@ void apply_and_mark(DocContext* doc)
 // text's redraw drew it already).
 void frame_again(DocContext* doc, int submode, void (*draw)(DocContext*, int))
 {
-    FrameRecord* r = frame_for(submode);
+    TeditFrame* r = frame_for(submode);
     if (r && !(r->flags & TEDIT_FRAME_SHOWN)) draw(doc, 1);
 }
 
@@ -314,7 +312,7 @@ void tedit_slant_frame(DocContext* doc)
 {
     TextEditState* st = tedit_state(doc);
     DocObject* o = text_of(doc);
-    FrameRecord* r = frame_for(TEDIT_TOOL_SLANT);
+    TeditFrame* r = frame_for(TEDIT_TOOL_SLANT);
     if (!st || !o || !r || !has_selection(st)) return;
     int first = 0, last = 0;
     r->valid = false;
@@ -327,7 +325,7 @@ void tedit_slant_frame(DocContext* doc)
 }
 
 namespace {
-void slant_polygon(DocContext* doc, FrameRecord* r)
+void slant_polygon(DocContext* doc, TeditFrame* r)
 {
     tedit_slanted_polygon(doc, text_of(doc), r->top, r->left, r->bottom, r->right, r->angle * RAD_TO_DEG, r->pts);
     handle_at(r->pts[2], r->handles[0]);
@@ -336,7 +334,7 @@ void slant_polygon(DocContext* doc, FrameRecord* r)
 
 void tedit_slant_draw(DocContext* doc, int recompute)
 {
-    FrameRecord* r = frame_for(TEDIT_TOOL_SLANT);
+    TeditFrame* r = frame_for(TEDIT_TOOL_SLANT);
     if (!r || !win_of(doc)) return;
     if (recompute) {
         if (r->flags & TEDIT_FRAME_SHOWN) return;  // on screen already
@@ -368,7 +366,7 @@ int tedit_slant_press(DocContext* doc)
 {
     TextEditState* st = tedit_state(doc);
     DocObject* o = text_of(doc);
-    FrameRecord* r = frame_for(TEDIT_TOOL_SLANT);
+    TeditFrame* r = frame_for(TEDIT_TOOL_SLANT);
     if (!st || !o || !r || !has_selection(st)) {
         sys_beep();
         return 0;
@@ -382,7 +380,7 @@ int tedit_slant_press(DocContext* doc)
 void tedit_slant_drag(DocContext* doc)
 {
     TextEditState* st = tedit_state(doc);
-    FrameRecord* r = frame_for(TEDIT_TOOL_SLANT);
+    TeditFrame* r = frame_for(TEDIT_TOOL_SLANT);
     if (!st || !r || !(r->flags & TEDIT_FRAME_DRAGGING)) return;
     drag_erase(doc, r, tedit_slant_draw);
     double fx = 0, fy = 0;
@@ -396,7 +394,7 @@ void tedit_slant_drag(DocContext* doc)
 void tedit_slant_release(DocContext* doc)
 {
     TextEditState* st = tedit_state(doc);
-    FrameRecord* r = frame_for(TEDIT_TOOL_SLANT);
+    TeditFrame* r = frame_for(TEDIT_TOOL_SLANT);
     if (!st || !r) return end_drag(doc);
     if (!release_common(doc, r, tedit_slant_draw)) return;
     double deg = r->angle * RAD_TO_DEG;
@@ -463,7 +461,7 @@ bool spacing_lines(TextEditState* st, DocObject* o, int* first, int* last)
     return t.lines && *last < std::min(t.line_count, t.line_capacity);
 }
 
-void respace(DocContext* doc, TextEditState* st, DocObject* o, FrameRecord* r, double value, bool multiply)
+void respace(DocContext* doc, TextEditState* st, DocObject* o, TeditFrame* r, double value, bool multiply)
 {
     ObjTextTail& t = o->tail.text;
     tedit_undo_begin(doc, TEDIT_UNDO_SPACING);
@@ -485,7 +483,7 @@ void tedit_spacing_handles(DocContext* doc)
 {
     TextEditState* st = tedit_state(doc);
     DocObject* o = text_of(doc);
-    FrameRecord* r = frame_for(TEDIT_TOOL_SPACING);
+    TeditFrame* r = frame_for(TEDIT_TOOL_SPACING);
     if (!st || !o || !r) return;
     int first = 0, last = 0;
     if (!spacing_lines(st, o, &first, &last)) {
@@ -504,7 +502,7 @@ void tedit_spacing_draw(DocContext* doc, int recompute)
 {
     TextEditState* st = tedit_state(doc);
     DocObject* o = text_of(doc);
-    FrameRecord* r = frame_for(TEDIT_TOOL_SPACING);
+    TeditFrame* r = frame_for(TEDIT_TOOL_SPACING);
     if (!st || !o || !r || !win_of(doc)) return;
     if (recompute) {
         if (r->flags & TEDIT_FRAME_SHOWN) return;
@@ -535,7 +533,7 @@ int tedit_spacing_begin(DocContext* doc)
     if (!o || !has_selection(st) || !new_frame(TEDIT_TOOL_SPACING)) return 0;
     frame_begin_common(doc, st);
     tedit_spacing_handles(doc);
-    FrameRecord* r = g_frame;
+    TeditFrame* r = tedit_session().frame;
     doc->measure[0] = 0.0;
     if (r->first_line >= 1) {
         const ObjTextTail& t = o->tail.text;
@@ -556,7 +554,7 @@ int tedit_spacing_press(DocContext* doc)
 {
     TextEditState* st = tedit_state(doc);
     DocObject* o = text_of(doc);
-    FrameRecord* r = frame_for(TEDIT_TOOL_SPACING);
+    TeditFrame* r = frame_for(TEDIT_TOOL_SPACING);
     if (!st || !o || !r || !has_selection(st)) {
         sys_beep();
         return 0;
@@ -581,7 +579,7 @@ void tedit_spacing_drag(DocContext* doc)
 {
     TextEditState* st = tedit_state(doc);
     DocObject* o = text_of(doc);
-    FrameRecord* r = frame_for(TEDIT_TOOL_SPACING);
+    TeditFrame* r = frame_for(TEDIT_TOOL_SPACING);
     if (!st || !o || !r || !(r->flags & TEDIT_FRAME_DRAGGING)) return;
     drag_erase(doc, r, tedit_spacing_draw);
     double fx = 0, fy = 0;
@@ -597,7 +595,7 @@ void tedit_spacing_release(DocContext* doc)
 {
     TextEditState* st = tedit_state(doc);
     DocObject* o = text_of(doc);
-    FrameRecord* r = frame_for(TEDIT_TOOL_SPACING);
+    TeditFrame* r = frame_for(TEDIT_TOOL_SPACING);
     if (!st || !o || !r) return end_drag(doc);
     if (!release_common(doc, r, tedit_spacing_draw)) return;
     double fx = 0, fy = 0;
@@ -620,7 +618,7 @@ void tedit_spacing_dialog(DocContext* doc)
         if (t.lines[i].spacing != value) flags |= IV_START_EMPTY;
     if (!dlg_input_value(doc, STR_SPACING, -1, &value, 0, 0, flags)) return;
     doc->measure[0] = value;
-    FrameRecord tmp{};
+    TeditFrame tmp{};
     tmp.first_line = first;
     tmp.last_line = last;
     tedit_submode_hide(doc);
@@ -634,7 +632,7 @@ void tedit_fit_frame(DocContext* doc)
 {
     TextEditState* st = tedit_state(doc);
     DocObject* o = text_of(doc);
-    FrameRecord* r = frame_for(TEDIT_TOOL_FIT);
+    TeditFrame* r = frame_for(TEDIT_TOOL_FIT);
     if (!st || !o || !r || !has_selection(st)) return;
     int first = 0, last = 0;
     r->valid = false;
@@ -653,7 +651,7 @@ void tedit_fit_frame(DocContext* doc)
 
 namespace {
 // The frame's points and handles from the box and the scale offsets.
-void fit_points(DocContext* doc, FrameRecord* r)
+void fit_points(DocContext* doc, TeditFrame* r)
 {
     TextEditState* st = tedit_state(doc);
     DocObject* o = text_of(doc);
@@ -691,7 +689,7 @@ void move_delta(DocContext* doc, TextEditState* st, double* fx, double* fy)
 }
 
 // The scale drag's offsets of the right and top edges.
-void scale_offsets(FrameRecord* r, double x, double y, double* b, double* c)
+void scale_offsets(TeditFrame* r, double x, double y, double* b, double* c)
 {
     const double w = r->right - r->left, h = r->top - r->bottom;
     *b = x, *c = y;
@@ -715,7 +713,7 @@ void scale_offsets(FrameRecord* r, double x, double y, double* b, double* c)
 
 void tedit_fit_draw(DocContext* doc, int recompute)
 {
-    FrameRecord* r = frame_for(TEDIT_TOOL_FIT);
+    TeditFrame* r = frame_for(TEDIT_TOOL_FIT);
     if (!r || !win_of(doc)) return;
     if (recompute) {
         if (r->flags & TEDIT_FRAME_SHOWN) return;
@@ -750,7 +748,7 @@ int tedit_fit_press(DocContext* doc)
 {
     TextEditState* st = tedit_state(doc);
     DocObject* o = text_of(doc);
-    FrameRecord* r = frame_for(TEDIT_TOOL_FIT);
+    TeditFrame* r = frame_for(TEDIT_TOOL_FIT);
     if (!st || !o || !r || !has_selection(st)) {
         sys_beep();
         return 0;
@@ -780,7 +778,7 @@ void tedit_move_drag(DocContext* doc)
 {
     TextEditState* st = tedit_state(doc);
     DocObject* o = text_of(doc);
-    FrameRecord* r = frame_for(TEDIT_TOOL_FIT);
+    TeditFrame* r = frame_for(TEDIT_TOOL_FIT);
     if (!st || !o || !r || !(r->flags & TEDIT_FRAME_DRAGGING)) return;
     drag_erase(doc, r, tedit_fit_draw);
     double fx = 0, fy = 0;
@@ -809,7 +807,7 @@ void tedit_move_drag(DocContext* doc)
 void tedit_move_release(DocContext* doc)
 {
     TextEditState* st = tedit_state(doc);
-    FrameRecord* r = frame_for(TEDIT_TOOL_FIT);
+    TeditFrame* r = frame_for(TEDIT_TOOL_FIT);
     if (!st || !r) return end_drag(doc);
     if (!release_common(doc, r, tedit_fit_draw)) return;
     double fx = 0, fy = 0;
@@ -823,7 +821,7 @@ void tedit_move_release(DocContext* doc)
 void tedit_scale_drag(DocContext* doc)
 {
     TextEditState* st = tedit_state(doc);
-    FrameRecord* r = frame_for(TEDIT_TOOL_FIT);
+    TeditFrame* r = frame_for(TEDIT_TOOL_FIT);
     if (!st || !r || !(r->flags & TEDIT_FRAME_DRAGGING)) return;
     drag_erase(doc, r, tedit_fit_draw);
     double fx = 0, fy = 0, b = 0, c = 0;
@@ -844,7 +842,7 @@ void tedit_scale_drag(DocContext* doc)
 void tedit_scale_release(DocContext* doc)
 {
     TextEditState* st = tedit_state(doc);
-    FrameRecord* r = frame_for(TEDIT_TOOL_FIT);
+    TeditFrame* r = frame_for(TEDIT_TOOL_FIT);
     if (!st || !r) return end_drag(doc);
     if (!release_common(doc, r, tedit_fit_draw)) return;
     double E = 0, C = 0;
@@ -916,8 +914,8 @@ namespace {
 // the frame of the sub-mode it was chosen from).
 void end_frame(DocContext* doc)
 {
-    if (!g_frame) return;
-    switch (g_frame->submode) {
+    if (!tedit_session().frame) return;
+    switch (tedit_session().frame->submode) {
     case TEDIT_TOOL_SLANT:
         tedit_slant_end(doc);
         break;
@@ -934,7 +932,7 @@ void end_frame(DocContext* doc)
 
 void begin_frame(DocContext* doc)
 {
-    if (g_frame && g_frame->submode == doc->tool) return;  // running already
+    if (tedit_session().frame && tedit_session().frame->submode == doc->tool) return;  // running already
     switch (doc->tool) {
     case TEDIT_TOOL_SLANT:
         tedit_slant_begin(doc);
@@ -954,8 +952,8 @@ void show_highlight_and_caret(DocContext* doc)
 {
     TextEditState* st = tedit_state(doc);
     if (!st) return;
-    if (has_selection(st) && !g_frame) tedit_toggle_highlight(doc);
-    if (!g_frame) tedit_caret_show();
+    if (has_selection(st) && !tedit_session().frame) tedit_toggle_highlight(doc);
+    if (!tedit_session().frame) tedit_caret_show();
 }
 
 // Inverts a whole palette, as the flyouts of the tool box mark their
@@ -1067,7 +1065,7 @@ void tedit_set_submode(DocContext* doc, int tool)
     }
     if (!(st = tedit_state(doc))) return;
     // A frame kept through the zoom tool keeps the highlight off.
-    if (!g_frame) st->flags &= ~TEDIT_NO_HIGHLIGHT;
+    if (!tedit_session().frame) st->flags &= ~TEDIT_NO_HIGHLIGHT;
     begin_frame(doc);
     show_highlight_and_caret(doc);
 }
@@ -1153,8 +1151,8 @@ void tedit_align_pick(DocContext* doc)
 
 void tedit_submode_redraw(DocContext* doc)
 {
-    if (!g_frame || !tedit_state(doc)) return;
-    switch (g_frame->submode) {
+    if (!tedit_session().frame || !tedit_state(doc)) return;
+    switch (tedit_session().frame->submode) {
     case TEDIT_TOOL_SLANT:
         tedit_slant_draw(doc, 1);
         break;
@@ -1171,8 +1169,8 @@ void tedit_submode_redraw(DocContext* doc)
 
 void tedit_submode_hide(DocContext* doc)
 {
-    if (!g_frame || !(g_frame->flags & TEDIT_FRAME_SHOWN) || !tedit_state(doc)) return;
-    switch (g_frame->submode) {
+    if (!tedit_session().frame || !(tedit_session().frame->flags & TEDIT_FRAME_SHOWN) || !tedit_state(doc)) return;
+    switch (tedit_session().frame->submode) {
     case TEDIT_TOOL_SLANT:
         tedit_slant_draw(doc, 0);
         break;
@@ -1190,7 +1188,7 @@ void tedit_submode_hide(DocContext* doc)
 void tedit_submode_free(DocContext* doc)
 {
     TextEditState* st = tedit_state(doc);
-    std::free(g_frame);
-    g_frame = nullptr;
+    std::free(tedit_session().frame);
+    tedit_session().frame = nullptr;
     if (st) st->flags &= ~FRAME_EDITOR_FLAGS;
 }

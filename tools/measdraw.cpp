@@ -361,8 +361,8 @@ bool CMeasurementElement::outputPass() const
 double CMeasurementElement::outputScale() const
 {
     if (!outputPass()) return 1.0;
-    const uint32_t flag = prn_active ? MEAS_SCALE_PRINT : MEAS_SCALE_PLOT;
-    return (flags & flag) ? 1.0 : plot_params.scale;
+    const uint32_t flag = prn_job().active ? MEAS_SCALE_PRINT : MEAS_SCALE_PLOT;
+    return (flags & flag) ? 1.0 : plot_job().params.scale;
 }
 
 int CMeasurementElement::Compute()
@@ -519,9 +519,9 @@ int CMeasurementElement::OutputPath(const double* pts, const uint8_t* types, int
     }
     auto y_of = [&](int i) { return (pathMode & PATH_LABEL) ? top + bottom - pts[2 * i + 1] : pts[2 * i + 1]; };
     if (doc->draw.object_begin) doc->draw.object_begin(doc, nullptr);
-    if (doc->draw.path_out) doc->draw.path_out(doc, nullptr, drv_plotter_desc.def_tool);
-    const uint32_t kept_flags = plot_params.flags;
-    if (!prn_active) plot_params.flags |= PPF_SCALED;
+    if (doc->draw.path_out) doc->draw.path_out(doc, nullptr, plot_job().desc.def_tool);
+    const uint32_t kept_flags = plot_job().params.flags;
+    if (!prn_job().active) plot_job().params.flags |= PPF_SCALED;
     bool open = false;
     PathPoint first{PT_CLOSE, 0, 0};
     auto close_figure = [&] {
@@ -560,7 +560,7 @@ int CMeasurementElement::OutputPath(const double* pts, const uint8_t* types, int
         }
     }
     close_figure();
-    plot_params.flags = (plot_params.flags & ~uint32_t(PPF_SCALED)) | (kept_flags & PPF_SCALED);
+    plot_job().params.flags = (plot_job().params.flags & ~uint32_t(PPF_SCALED)) | (kept_flags & PPF_SCALED);
     if (doc->draw.after_path && owner) {
         if (!owner->outputObject) {
             // A frame object of the plot context for the output's own
@@ -892,7 +892,7 @@ int meas_plot(void* record)
     if (!ctx) return -10;
     CMeasurements* set = ctx->measurements;
     if (!set) return -20;
-    if (!plot_params.dimension_display) return -30;
+    if (!plot_job().params.dimension_display) return -30;
     DocContext* home = set->context;
     set->Bind(ctx);
     set->plotPass = 1;
@@ -913,8 +913,8 @@ int meas_plot_preview(void* record)
     if (!ctx) return -10;
     CMeasurements* set = ctx->measurements;
     if (!set) return -20;
-    if (!plot_params.dimension_display) return -30;
-    if (!plot_show_objects) return -40;
+    if (!plot_job().params.dimension_display) return -30;
+    if (!plot_job().show_objects) return -40;
     DocContext* home = set->context;
     // The pin marks belong to the document window, not to the preview.
     CObjectPinPointsInfoArray* pins = set->pins;

@@ -8,12 +8,13 @@
 #include "core/dlg.h"
 #include "core/settings.h"
 #include "core/sysutil.h"
-#include "digitize/digistore.h"
+#include "pointedit/digistore.h"
 #include "docfile/docfile.h"
 #include "docfile/doclayout.h"
 #include "docfile/filedlg.h"
 #include "document/object.h"
 #include "platform/os/osfile.h"
+#include "plot/plot.h"
 #include "plot/plotwin.h"
 #include "text/tedit.h"
 #include "ui/doccontext.h"
@@ -292,7 +293,7 @@ int docwin_save(DocContext* doc, int save_as, const FILE_SPEC* target, int flags
 int docwin_close(DocContext* doc)
 {
     if (!doc) return 0;
-    if (plotwin_job_context == doc) return 0;
+    if (plot_job().job_context == doc) return 0;
     bool ask = (doc->doc_flags & DOC_MODIFIED) != 0;
     if ((doc->kind & WINKIND_TEXT_EDIT) && tedit_state(doc) && (tedit_state(doc)->flags & TEDIT_MODIFIED)) ask = true;
     if (ask) {
@@ -333,6 +334,6 @@ int docwin_layout_dialog(DocContext* doc)
 void docwin_unlink_plot(DocContext* doc)
 {
     if (!doc || (doc->doc_flags & DOC_HIDDEN) || !doc->window) return;
-    if (plotwin_job_context == doc) plotwin_job_context = nullptr;
+    if (plot_job().job_context == doc) plot_job().job_context = nullptr;
     xvt_vobj_destroy(doc->window);
 }

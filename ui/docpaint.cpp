@@ -7,8 +7,8 @@
 #include "core/bus.h"
 #include "core/msgcodes.h"
 #include "core/sysui.h"
-#include "digitize/digi.h"
-#include "digitize/tablet.h"
+#include "pointedit/digi.h"
+#include "tablet/tablet.h"
 #include "document/docnotify.h"
 #include "document/object.h"
 #include "document/objframe.h"
@@ -321,7 +321,7 @@ void docwin_paint(DocContext* doc, int in_output_order)
     const bool bracket = (doc->view_flags & VIEW_CACHE) && doc->draw_mode <= DRAW_FILLED && doc->draw_mode >= 0;
     if (bracket) vcache_begin_view(doc);
     out_screen_hold_pools(1);
-    if (doc->sheet_in_use && doc->sheet_object && !(in_output_order && plot_output.tool_mode))
+    if (doc->sheet_in_use && doc->sheet_object && !(in_output_order && plot_job().output.tool_mode))
         obj_draw(doc, doc->sheet_object, 0);
     if (doc->window) xvt_dwin_set_draw_mode(doc->window, M_COPY);
     DocObject* edited = nullptr;

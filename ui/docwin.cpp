@@ -16,7 +16,7 @@
 #include "core/msgcodes.h"
 #include "core/settings.h"
 #include "core/systime.h"
-#include "digitize/digi.h"
+#include "pointedit/digi.h"
 #include "docfile/docfile.h"
 #include "document/docnotify.h"
 #include "document/docref.h"
@@ -628,7 +628,7 @@ void docwin_destroy(DocContext* doc)
     // The current document never outlives its record, nor does the plot
     // window's reference to the document it plots.
     if (doc_current == doc) doc_current = nullptr;
-    if (plot_params.plot_doc == doc) plot_params.plot_doc = nullptr;
+    if (plot_job().params.plot_doc == doc) plot_job().params.plot_doc = nullptr;
     std::free(doc);
 
     if (!hidden) {

@@ -5,8 +5,8 @@
 #include "core/dlg.h"
 #include "core/log.h"
 #include "core/msgcodes.h"
-#include "digitize/digidraw.h"
-#include "digitize/digistore.h"
+#include "pointedit/digidraw.h"
+#include "pointedit/digistore.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "geometry/plane.h"
@@ -759,7 +759,7 @@ int guide_set_object_frame(DocContext* doc, double a, double b, double c, double
     if (!doc->current_object) return -20;
     // The point editor's frame {y1, x1, y2, x2}: (c, b) its origin, (a, d)
     // the opposite corner.
-    if (digi_state) digi_state->frame = DRect{a, b, c, d};
+    if (digi_state()) digi_state()->frame = DRect{a, b, c, d};
     return 0;
 }
 

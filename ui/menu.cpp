@@ -16,7 +16,7 @@
 #include "core/printset.h"
 #include "core/sysui.h"
 #include "colour/colchoice.h"
-#include "digitize/digi.h"
+#include "pointedit/digi.h"
 #include "docfile/filedlg.h"
 #include "document/clip.h"
 #include "document/docref.h"
@@ -35,6 +35,7 @@
 #include "document/outconv.h"
 #include "document/outlinecmd.h"
 #include "platform/toolkit/res.h"
+#include "plot/plot.h"
 #include "plot/plotsel.h"
 #include "plot/plotwin.h"
 #include "plot/quickplot.h"
@@ -561,7 +562,7 @@ void show_help()
 void plotter_settings(Cmd& c)
 {
     DocContext* doc = c.doc ? c.doc : plotwin_doc();
-    if (plotter_settings_dialog(doc) && plot_window_open && print_mode == 0) plotwin_rebind();
+    if (plotter_settings_dialog(doc) && plot_job().window_open && plot_job().print_mode == 0) plotwin_rebind();
     c.done = true;
 }
 
@@ -692,12 +693,12 @@ const CmdRow k_doc_commands[] = {
     {262, "docwin_layout_dialog", page_layout},
     {264, "plotpara_start",
      [](Cmd& c) {
-         print_mode = 0;
+         plot_job().print_mode = 0;
          plotpara_start(c.doc);
      }},
     {270, "prn_start",
      [](Cmd& c) {
-         print_mode = 1;
+         plot_job().print_mode = 1;
          sys_printer_setup(0);
          prn_start();
          plotpara_start(c.doc);

@@ -5,9 +5,9 @@
 #include "core/bus.h"
 #include "core/msgcodes.h"
 #include "core/settings.h"
-#include "digitize/digidraw.h"
-#include "digitize/digisel.h"
-#include "digitize/digistore.h"
+#include "pointedit/digidraw.h"
+#include "pointedit/digisel.h"
+#include "pointedit/digistore.h"
 #include "document/clip.h"
 #include "document/object.h"
 #include "document/select.h"
@@ -16,6 +16,7 @@
 #include "fonts/fontmgr.h"
 #include "fonts/glyph.h"
 #include "geometry/container.h"
+#include "plot/plot.h"
 #include "plot/plotwin.h"
 #include "text/tedit.h"
 #include "ui/doccontext.h"
@@ -113,7 +114,7 @@ void document_state(DocContext* doc, const MenuMarks& m, const Buttons& b)
     const int selected = doc->selected_count;
     const bool one = selected == 1;
     const bool two = selected == 2;
-    const bool plotting = plot_window_open != 0;
+    const bool plotting = plot_job().window_open != 0;
 
     m.enable({262, 273, 275, 276, 534, 535, 536, 537, 539, 543, 268}, true);
     m.enable(540, false);
@@ -167,7 +168,7 @@ void point_edit_state(DocContext* doc, const MenuMarks& m, const Buttons& b)
              false);
     m.enable({1548, 257, 258, 261, 278, 1543, 1545}, true);
 
-    const DigiState* st = digi_state;
+    const DigiState* st = digi_state();
     if (!st || !st->object) return;
     const bool points = st->total_selected > 0;
     const bool loops = (st->flags & DIGI_LOADED) && st->table.count > 0;
@@ -227,8 +228,8 @@ void text_edit_state(DocContext* doc, const MenuMarks& m)
 void plot_state(const MenuMarks& m)
 {
     m.enable({266, 267, 271}, false);
-    m.enable({268, 1793, 1795}, print_mode == 0);
-    m.enable(261, plotwin_job_context == nullptr);
+    m.enable({268, 1793, 1795}, plot_job().print_mode == 0);
+    m.enable(261, plot_job().job_context == nullptr);
 }
 
 void spacing_state(const MenuMarks& m)
@@ -273,7 +274,7 @@ void menu_update_state(DocContext* doc)
     if (doc->undo) undo_menu_texts(doc);
     m.enable(513, (doc->doc_flags & DOC_CAN_UNDO) != 0);
     m.enable(514, (doc->doc_flags & DOC_CAN_REDO) != 0);
-    m.enable(265, plotwin_job_context == nullptr);
+    m.enable(265, plot_job().job_context == nullptr);
     const uint32_t v = doc->view_flags;
     m.check(1035, v & VIEW_RULERS);
     m.check(1037, v & VIEW_TOOLS);

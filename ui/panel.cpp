@@ -52,7 +52,7 @@ XVT_FNTID text_font()
 XVT_FNTID bold_font()
 {
     if (!g_bold_font) {
-        g_bold_font = app_font_12 ? xvt_font_copy(app_font_12) : xvt_font_create_family("courier", 12, 0);
+        g_bold_font = sys_look().font_12 ? xvt_font_copy(sys_look().font_12) : xvt_font_create_family("courier", 12, 0);
         xvt_font_set_style(g_bold_font, XVT_FS_BOLD);
     }
     return g_bold_font;

@@ -5,7 +5,7 @@
 #include "core/arry.h"
 #include "core/dlg.h"
 #include "core/settings.h"
-#include "digitize/tablet.h"
+#include "tablet/tablet.h"
 #include "fonts/fontdlg.h"
 #include "fonts/fontmgr.h"
 #include "plot/port.h"
@@ -104,19 +104,19 @@ void edit_tablet_port(WINDOW dlg, SettingsDlgState* st)
     char title[128] = "";
     if (WINDOW types = xvt_win_get_ctl(dlg, GS_TABLET_TYPE))
         xvt_list_get_elt(types, xvt_list_get_sel_index(types), title, sizeof title);
-    const int32_t saved = tablet_settings.type_id;
-    tablet_settings.type_id = st->tab_type;
-    setup_port_dialog(&port_channels[PORT_CHANNEL_TABLET], nullptr, title,
+    const int32_t saved = tablet_record().settings.type_id;
+    tablet_record().settings.type_id = st->tab_type;
+    setup_port_dialog(&port_channel(PORT_CHANNEL_TABLET), nullptr, title,
                       [](PortChannel*) { tablet_serial_defaults(); });
-    tablet_settings.type_id = saved;
+    tablet_record().settings.type_id = saved;
 }
 
 void general_apply(SettingsDlgState* st)
 {
-    tablet_settings.type_id = st->tab_type;
-    tablet_settings.configured = st->tab_type != TABLET_NONE;
-    tablet_settings.width = st->tab_width;
-    tablet_settings.height = st->tab_height;
+    tablet_record().settings.type_id = st->tab_type;
+    tablet_record().settings.configured = st->tab_type != TABLET_NONE;
+    tablet_record().settings.width = st->tab_width;
+    tablet_record().settings.height = st->tab_height;
     settings_unit = st->unit;
     if (st->doc) st->doc->unit = st->unit;
     for (int l = 0; l < FONT_LIST_COUNT; ++l)
@@ -209,9 +209,9 @@ int16_t setup_general_dialog(DocContext* doc)
     }
     st->doc = doc;
     st->unit = settings_unit >= 0 && settings_unit <= 2 ? settings_unit : 0;
-    st->tab_width = tablet_settings.width;
-    st->tab_height = tablet_settings.height;
-    st->tab_type = tablet_settings.type_id;
+    st->tab_width = tablet_record().settings.width;
+    st->tab_height = tablet_record().settings.height;
+    st->tab_type = tablet_record().settings.type_id;
     bool copied = true;
     for (int l = 0; l < FONT_LIST_COUNT; ++l) {
         st->dirs[l] = font_dirs_copy(l);

@@ -195,10 +195,10 @@ void view_draw_rulers(DocContext* doc)
     DRAW_CTOOLS saved;
     xvt_dwin_get_draw_ctools(win, &saved);
     XVT_FNTID old_font = xvt_dwin_get_font(win);
-    XVT_FNTID own_font = app_font_7 ? nullptr : xvt_font_create_family(RULER_FONT_FAMILY, RULER_FONT_SIZE, 0);
-    xvt_dwin_set_font(win, app_font_7 ? app_font_7 : own_font);
-    xvt_dwin_set_fore_color(win, sys_3d_text ? sys_3d_text : COLOR_BLACK);
-    xvt_dwin_set_back_color(win, sys_3d_face ? sys_3d_face : COLOR_BTNFACE);
+    XVT_FNTID own_font = sys_look().font_7 ? nullptr : xvt_font_create_family(RULER_FONT_FAMILY, RULER_FONT_SIZE, 0);
+    xvt_dwin_set_font(win, sys_look().font_7 ? sys_look().font_7 : own_font);
+    xvt_dwin_set_fore_color(win, sys_look().text_3d ? sys_look().text_3d : COLOR_BLACK);
+    xvt_dwin_set_back_color(win, sys_look().face_3d ? sys_look().face_3d : COLOR_BTNFACE);
     xvt_dwin_set_draw_mode(win, M_COPY);
     xvt_dwin_set_std_cpen(win, STD_PEN_BLACK);
 

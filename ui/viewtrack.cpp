@@ -15,7 +15,7 @@
 #include "core/dlg.h"
 #include "core/msgcodes.h"
 #include "core/settings.h"
-#include "digitize/tablet.h"
+#include "tablet/tablet.h"
 #include "document/object.h"
 #include "geometry/container.h"
 #include "ui/doccontext.h"
@@ -343,7 +343,7 @@ void view_track_pointer(DocContext* doc, const EVENT* ep)
         doc->control_down = ep->v.mouse.control;
     } else {
         // The tablet's last position; its origin counts while it is closed.
-        const TabletMapping& t = tablet_mapping;
+        const TabletMapping& t = tablet_record().mapping;
         tablet_map(t, t.x ? *t.x : t.x0, t.y ? *t.y : t.y0, &x, &y);
         const DPoint world{y, x};
         const PNT at = view_world_to_window(doc, &world);

@@ -44,13 +44,13 @@ LineState line;
 
 void pen_state(int16_t up)
 {
-    if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(up);
+    if (plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(up);
 }
 
 // Millimetres as device units, down to hundredths.
 double to_units(double mm)
 {
-    return std::floor(mm * drv_plotter_desc.resolution * 100.0) / 100.0;
+    return std::floor(mm * plot_job().desc.resolution * 100.0) / 100.0;
 }
 
 // Waits for the device's ACK (true) or NAK, asking every 10 s whether to
@@ -60,18 +60,18 @@ bool wait_ack(PortChannel* ch)
     uint32_t deadline = clock_hooks.now() + ACK_WAIT_MS;
     for (;;) {
         char b = 0;
-        if (!port_io.read_byte || !port_io.read_byte(ch, &b)) b = 0;
+        if (!plot_job().port_io.read_byte || !plot_job().port_io.read_byte(ch, &b)) b = 0;
         xvt_app_process_pending_events();
         if (ackline_answer(b) == ACKLINE_ACK) return true;
         if (ackline_answer(b) == ACKLINE_NAK) {
             dlg_message_res_value(STR_TRANSFER_ABORTED, std::to_string(int(b)).c_str());
-            plot_output.abort = 1;
+            plot_job().output.abort = 1;
             return false;
         }
         if (int32_t(clock_hooks.now() - deadline) <= 0) continue;
         if (dlg_ask_interrupt_transfer()) {
-            if (port_io.close) port_io.close(ch);
-            plot_output.abort = 1;
+            if (plot_job().port_io.close) plot_job().port_io.close(ch);
+            plot_job().output.abort = 1;
             return false;
         }
         deadline = clock_hooks.now() + ACK_WAIT_MS;
@@ -80,7 +80,7 @@ bool wait_ack(PortChannel* ch)
 
 bool handshake(PortChannel* ch)
 {
-    if (port_io.purge_input) port_io.purge_input(ch);
+    if (plot_job().port_io.purge_input) plot_job().port_io.purge_input(ch);
     const bool sent = port_write(ch, &ENQ, 1) >= 1;
     line.handshake_pending = false;
     clock_hooks.delay_10ms(100);
@@ -94,7 +94,7 @@ int drv14_send(PortChannel* ch, const char* data, int32_t length)
     bool ok = true;
     if (line.handshake_pending) ok = handshake(ch);
     if (!data || (length == 0 && !*data)) return ok ? length : 0;
-    if (port_io.purge_input) port_io.purge_input(ch);
+    if (plot_job().port_io.purge_input) plot_job().port_io.purge_input(ch);
     if (!ok) return 0;
     if (port_write(ch, data, length) < 1) return 0;
     return wait_ack(ch) ? (length ? length : int(std::strlen(data))) : 0;
@@ -104,15 +104,15 @@ int16_t drv14_job_init(DocContext* ctx)
 {
     line = LineState{};
     line.handshake_pending = true;
-    const DocContext* doc = plot_params.plot_doc ? plot_params.plot_doc : ctx;
+    const DocContext* doc = plot_job().params.plot_doc ? plot_job().params.plot_doc : ctx;
     char name[NAME_LENGTH + 8] = "";
     ackline_job_name(doc ? doc->file.name : "", name, sizeof name);
-    const PlotterDesc& d = drv_plotter_desc;
+    const PlotterDesc& d = plot_job().desc;
     char text[DRV_CMD_SIZE];
     const char* values[1] = {name};
     const int n = drv_fill_placeholders(d.str_init, drv_str_len(d.str_init), values, 1, text, sizeof text);
-    if (n > 0 && drv_hooks.drv_send) drv_hooks.drv_send(&plot_settings.port, text, n);
-    if (plot_params.initfile_on) plot_send_initfile(&plot_settings.port, &plot_params.initfile);
+    if (n > 0 && plot_job().hooks.drv_send) plot_job().hooks.drv_send(&plot_job().settings.port, text, n);
+    if (plot_job().params.initfile_on) plot_send_initfile(&plot_job().settings.port, &plot_job().params.initfile);
     return 1;
 }
 
@@ -127,14 +127,14 @@ int drv14_job_abort(DocContext*)
 void drv14_move(DocContext*, DPoint* p)
 {
     if (!p) return;
-    plot_output.rel_base_x = to_units(p->x);
-    plot_output.rel_base_y = to_units(p->y);
+    plot_job().output.rel_base_x = to_units(p->x);
+    plot_job().output.rel_base_y = to_units(p->y);
 }
 
 void drv14_draw(DocContext*, DPoint* p)
 {
     if (!p) return;
-    PlotOutputState& o = plot_output;
+    PlotOutputState& o = plot_job().output;
     const double x = to_units(p->x), y = to_units(p->y);
     if (x == o.rel_base_x && y == o.rel_base_y) return;
     drv_sendf("L %.2f %.2f %.2f %.2f\r\n", o.rel_base_x, o.rel_base_y, x, y);
@@ -151,12 +151,12 @@ void drv14_piece(DocContext* ctx, const DrvArcPiece& piece, void*)
     }
     pen_state(0);
     DPoint end = piece.end;
-    if (std::fabs(drv_arc_sweep(*piece.job, clockwise)) < plot_params.arc_min_angle) {
+    if (std::fabs(drv_arc_sweep(*piece.job, clockwise)) < plot_job().params.arc_min_angle) {
         drv14_draw(ctx, &end);
         return;
     }
     const DPoint c = piece.centre;
-    PlotOutputState& o = plot_output;
+    PlotOutputState& o = plot_job().output;
     const double ex = to_units(end.x), ey = to_units(end.y);
     drv_sendf("A %.2f %.2f %.2f %.2f %.2f %.2f %.2f %c\r\n", to_units(piece.radius), to_units(c.x), to_units(c.y),
               o.rel_base_x, o.rel_base_y, ex, ey, clockwise ? '1' : '0');

@@ -40,7 +40,7 @@ void send_frame(const uint8_t* payload, int n)
     for (int i = 0; i < n && k < int(sizeof frame) - 2; ++i) frame[k++] = char(payload[i] + WIRE_OFFSET);
     frame[k++] = char(FRAME_END);
     frame[k] = 0;
-    if (drv_hooks.drv_send) drv_hooks.drv_send(&plot_settings.port, frame, 0);
+    if (plot_job().hooks.drv_send) plot_job().hooks.drv_send(&plot_job().settings.port, frame, 0);
 }
 
 void send_frame(std::initializer_list<uint8_t> payload)
@@ -88,13 +88,13 @@ void step_to(const DPoint* p)
 int16_t drv28_pen_state(int16_t up)
 {
     send_frame({uint8_t(up ? 0x03 : 0x02)});
-    plot_output.pen_down = up ? 0 : 1;
+    plot_job().output.pen_down = up ? 0 : 1;
     return 1;
 }
 
 void pen_state(int16_t up)
 {
-    if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(up);
+    if (plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(up);
 }
 
 void drv28_move(DocContext*, DPoint* p)
@@ -107,16 +107,16 @@ void drv28_move(DocContext*, DPoint* p)
 void drv28_draw(DocContext*, DPoint* p)
 {
     if (!p) return;
-    if (!plot_output.pen_down) pen_state(0);
+    if (!plot_job().output.pen_down) pen_state(0);
     step_to(p);
 }
 
 int16_t drv28_job_init(DocContext*)
 {
-    plot_output.rel_base_x = plot_output.rel_base_y = 0;
+    plot_job().output.rel_base_x = plot_job().output.rel_base_y = 0;
     send_frame({0x07, 0x5E});
     send_frame({0x04, 0x01});
-    if (plot_params.initfile_on) plot_send_initfile(&plot_settings.port, &plot_params.initfile);
+    if (plot_job().params.initfile_on) plot_send_initfile(&plot_job().settings.port, &plot_job().params.initfile);
     return 1;
 }
 
@@ -130,10 +130,10 @@ int drv28_job_end(DocContext* ctx)
 int32_t drv28_segment_end(DocContext* ctx, int32_t, int32_t, double feed)
 {
     pen_state(1);
-    const double r = drv_plotter_desc.resolution;
-    DPoint to{r > 0 ? plot_output.rel_base_y / r : 0.0, feed};
+    const double r = plot_job().desc.resolution;
+    DPoint to{r > 0 ? plot_job().output.rel_base_y / r : 0.0, feed};
     drv28_move(ctx, &to);
-    plot_output.rel_base_x = 0;
+    plot_job().output.rel_base_x = 0;
     return 1;
 }
 

@@ -48,7 +48,7 @@ void send_point(const char* cmd, const DPoint* p)
 void mark_corners(PointPool* pool)
 {
     double low = 0, high = 0;
-    corner_limits(plot_settings.rint[0], &low, &high);
+    corner_limits(plot_job().settings.rint[0], &low, &high);
     const int n = pool_point_count(pool);
     for (int i = 0; i + 2 < n; ++i) {
         PathPoint p[3];
@@ -89,10 +89,10 @@ int16_t drv53_phase(void*, int32_t phase)
             ++rec.left_out;
             return 1;
         }
-        if (plot_params.current_path) classify_path(plot_params.current_path);
+        if (plot_job().params.current_path) classify_path(plot_job().params.current_path);
         return 1;
     }
-    if (phase == DRV_PHASE_PATH_END && plot_params.writer_record == &rec && !rec.finished) {
+    if (phase == DRV_PHASE_PATH_END && plot_job().params.writer_record == &rec && !rec.finished) {
         rec.finished = 1;
         ++rec.count;
         drv_sendf("PU%ld,%ld;\r\n", long(rec.count), 0L);
@@ -103,7 +103,7 @@ int16_t drv53_phase(void*, int32_t phase)
 int16_t drv53_job_init(DocContext*)
 {
     rec = CornerRecord{};
-    plot_params.writer_record = &rec;
+    plot_job().params.writer_record = &rec;
     return 1;
 }
 
@@ -121,8 +121,8 @@ int drv53_job_end(DocContext* ctx)
 void drv53_move(DocContext*, DPoint* p)
 {
     if (!p || rec.finished) return;
-    plot_output.pen_down = 0;
-    hpgl_prefix_again = 0;
+    plot_job().output.pen_down = 0;
+    plot_job().hpgl_prefix_again = 0;
     ++rec.count;
     send_point("PU", p);
     rec.corner_sent = 0;
@@ -131,7 +131,7 @@ void drv53_move(DocContext*, DPoint* p)
 // The corner mark of the current point; without ";" after an arc.
 void send_mark(const char* tail)
 {
-    const int32_t code = plot_params.point_code;
+    const int32_t code = plot_job().params.point_code;
     const char* mark = (code & CORNER_MARK_INSIDE) ? "IE" : (code & CORNER_MARK_OUTSIDE) ? "AE" : nullptr;
     if (!mark) return;
     ++rec.count;
@@ -142,18 +142,18 @@ void send_mark(const char* tail)
 void drv53_draw(DocContext*, DPoint* p)
 {
     if (!p || rec.finished) return;
-    hpgl_prefix_again = 0;
-    plot_output.pen_down = 1;
+    plot_job().hpgl_prefix_again = 0;
+    plot_job().output.pen_down = 1;
     send_point("PD", p);
     ++rec.count;
     rec.corner_sent = 0;
     // Both marks are tested, as the device expects.
-    if (plot_params.point_code & CORNER_MARK_INSIDE) {
+    if (plot_job().params.point_code & CORNER_MARK_INSIDE) {
         ++rec.count;
         drv_sendf("IE;\r\n");
         rec.corner_sent = 1;
     }
-    if (plot_params.point_code & CORNER_MARK_OUTSIDE) {
+    if (plot_job().params.point_code & CORNER_MARK_OUTSIDE) {
         ++rec.count;
         drv_sendf("AE;\r\n");
         rec.corner_sent = 1;
@@ -162,14 +162,14 @@ void drv53_draw(DocContext*, DPoint* p)
 
 void send_piece(DocContext* ctx, const DrvArcPiece& piece)
 {
-    if (!plot_output.pen_down) {
+    if (!plot_job().output.pen_down) {
         ++rec.count;
         drv_sendf("PD\r\n");
-        plot_output.pen_down = 1;
+        plot_job().output.pen_down = 1;
     }
     DPoint end = piece.end;
     const double sweep = drv_arc_sweep(*piece.job, piece.clockwise != 0);
-    if (std::fabs(sweep) < plot_params.arc_min_angle) {
+    if (std::fabs(sweep) < plot_job().params.arc_min_angle) {
         drv53_draw(ctx, &end);
         return;
     }
@@ -177,10 +177,10 @@ void send_piece(DocContext* ctx, const DrvArcPiece& piece)
     const DPoint c = drv_device_point(&centre);
     drv_sendf("AA%ld,%ld,%.3lf;\r\n", long(drv_trunc(c.x)), long(drv_trunc(c.y)), sweep);
     ++rec.count;
-    hpgl_prefix_again = 1;
+    plot_job().hpgl_prefix_again = 1;
     const DPoint e = drv_device_point(&end);
-    plot_output.rel_base_x = e.x;
-    plot_output.rel_base_y = e.y;
+    plot_job().output.rel_base_x = e.x;
+    plot_job().output.rel_base_y = e.y;
     rec.corner_sent = 0;
 }
 

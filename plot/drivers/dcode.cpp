@@ -31,12 +31,12 @@ constexpr int LANG_RECORDS = 20;
 
 long units(double mm)
 {
-    return long(drv_trunc(mm * drv_plotter_desc.resolution));
+    return long(drv_trunc(mm * plot_job().desc.resolution));
 }
 
 void pen_state(int16_t up)
 {
-    if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(up);
+    if (plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(up);
 }
 
 // ---------------------------------------------------------------- init strings
@@ -64,17 +64,17 @@ const char* fill(const char* loaded, int32_t value, char* out)
 
 int16_t drv16_phase(void*, int32_t phase)
 {
-    PlotterDesc& d = drv_plotter_desc;
+    PlotterDesc& d = plot_job().desc;
     if (phase == DRV_PHASE_OPEN) {
         init_block = InitBlock{};
         init_block.open = true;
         init_block.loaded_cut = d.str_init_cut;
         init_block.loaded_draw = d.str_init_draw;
-        const int32_t r1 = plot_settings.rint[0] ? plot_settings.rint[0] : d.rint[0];
-        const int32_t r2 = plot_settings.rint[1] ? plot_settings.rint[1] : d.rint[1];
+        const int32_t r1 = plot_job().settings.rint[0] ? plot_job().settings.rint[0] : d.rint[0];
+        const int32_t r2 = plot_job().settings.rint[1] ? plot_job().settings.rint[1] : d.rint[1];
         d.str_init_cut = fill(init_block.loaded_cut, r1, init_block.cut);
         d.str_init_draw = fill(init_block.loaded_draw, r2, init_block.draw);
-        plot_params.writer_record = &init_block;
+        plot_job().params.writer_record = &init_block;
         return 1;
     }
     if (phase == DRV_PHASE_CLOSE) {
@@ -82,21 +82,21 @@ int16_t drv16_phase(void*, int32_t phase)
         d.str_init_cut = init_block.loaded_cut;
         d.str_init_draw = init_block.loaded_draw;
         init_block = InitBlock{};
-        plot_params.writer_record = nullptr;
+        plot_job().params.writer_record = nullptr;
     }
     return 1;
 }
 
 int16_t drv16_job_init(DocContext*)
 {
-    PlotOutputState& o = plot_output;
+    PlotOutputState& o = plot_job().output;
     if (!o.at_origin) o.rel_base_x = o.rel_base_y = 0;
-    const PlotterDesc& d = drv_plotter_desc;
+    const PlotterDesc& d = plot_job().desc;
     drv_send_desc(d.str_init);
-    if (d.cmd_language == LANG_RECORDS) drv_sendf("D74Q%d,", plot_quality);
-    drv_send_desc(plot_settings.cut ? d.str_init_cut : d.str_init_draw);
+    if (d.cmd_language == LANG_RECORDS) drv_sendf("D74Q%d,", plot_job().quality);
+    drv_send_desc(plot_job().settings.cut ? d.str_init_cut : d.str_init_draw);
     drv_sendf("D81I0J0,D82I%ldJ%ld,D80I1,", units(o.plot_area.right), units(o.plot_area.top));
-    if (plot_params.initfile_on) plot_send_initfile(&plot_settings.port, &plot_params.initfile);
+    if (plot_job().params.initfile_on) plot_send_initfile(&plot_job().settings.port, &plot_job().params.initfile);
     return 1;
 }
 
@@ -106,14 +106,14 @@ void drv16_move(DocContext*, DPoint* p)
 {
     if (!p) return;
     drv_sendf("G0X%ldY%ldD0,", units(p->x), units(p->y));
-    plot_output.pen_down = 0;
+    plot_job().output.pen_down = 0;
 }
 
 void drv16_draw(DocContext*, DPoint* p)
 {
     if (!p) return;
     drv_sendf("G0X%ldY%ldD1,", units(p->x), units(p->y));
-    plot_output.pen_down = 0;
+    plot_job().output.pen_down = 0;
 }
 
 int32_t drv16_segment_end(DocContext*, int32_t, int32_t, double feed)
@@ -132,7 +132,7 @@ void drv16_piece(DocContext* ctx, const DrvArcPiece& piece, void*)
         drv16_move(ctx, &start);
     }
     DPoint end = piece.end;
-    if (std::fabs(drv_arc_sweep(*piece.job, clockwise)) < plot_params.arc_min_angle) {
+    if (std::fabs(drv_arc_sweep(*piece.job, clockwise)) < plot_job().params.arc_min_angle) {
         drv16_draw(ctx, &end);
         return;
     }
@@ -158,7 +158,7 @@ void write_record(const RecordState& r)
 {
     char bytes[DCODE_RECORD_SIZE];
     dcode_record(r.code, r.x, r.y, bytes);
-    if (drv_hooks.drv_send) drv_hooks.drv_send(&plot_settings.port, bytes, DCODE_RECORD_SIZE);
+    if (plot_job().hooks.drv_send) plot_job().hooks.drv_send(&plot_job().settings.port, bytes, DCODE_RECORD_SIZE);
 }
 
 void record_point(int32_t code, double x, double y)
@@ -172,7 +172,7 @@ void record_point(int32_t code, double x, double y)
         r = RecordState{code, x, y, false};
         return;
     }
-    const double tol = drv_plotter_desc.resolution * 0.025;
+    const double tol = plot_job().desc.resolution * 0.025;
     if (std::fabs(x - r.x) <= tol && std::fabs(y - r.y) <= tol) {
         if (r.code == PT_SPLINE) r.code = code;
         return;
@@ -184,15 +184,15 @@ void record_point(int32_t code, double x, double y)
 void record_hook(DocContext*, DPoint* p)
 {
     if (!p) return;
-    const double res = drv_plotter_desc.resolution;
-    record_point(plot_params.point_code, p->x * res, p->y * res);
+    const double res = plot_job().desc.resolution;
+    record_point(plot_job().params.point_code, p->x * res, p->y * res);
 }
 
 int drv20_object_begin(DocContext*, DocObject*)
 {
     record.first = true;
     drv_sendf("D74M");
-    drv_hooks.drv_move = drv_hooks.drv_draw = record_hook;
+    plot_job().hooks.drv_move = plot_job().hooks.drv_draw = record_hook;
     return 0;
 }
 
@@ -200,15 +200,15 @@ int drv20_after_path(DocContext*, DocObject*)
 {
     record.code = PT_CLOSE;
     record_point(PT_CLOSE, DBL_MAX, DBL_MAX);
-    drv_hooks.drv_move = drv_hooks.drv_draw = drv16_move;
+    plot_job().hooks.drv_move = plot_job().hooks.drv_draw = drv16_move;
     return 0;
 }
 
 int drv20_spline_out(DocContext*, int first, int last, int closed, int, double* work)
 {
     if (!work || first < 0 || last >= SPLINE_MAX_KNOTS) return last + 1;
-    const PlotOutputState& o = plot_output;
-    const double res = drv_plotter_desc.resolution;
+    const PlotOutputState& o = plot_job().output;
+    const double res = plot_job().desc.resolution;
     const double ox = o.output_offset_x + o.copy_offset_x - o.segment_rect.left;
     const double oy = o.output_offset_y + o.copy_offset_y - o.segment_rect.bottom;
     const bool swap = o.axis_swap != 0;
@@ -216,7 +216,7 @@ int drv20_spline_out(DocContext*, int first, int last, int closed, int, double* 
     for (int i = first; i <= last; ++i) {
         double x = work[SPLINE_X + i];
         const double y = work[SPLINE_Y + i];
-        if ((o.axis_swap != 0) != (o.mirror != 0)) x = plot_params.job_width - x;
+        if ((o.axis_swap != 0) != (o.mirror != 0)) x = plot_job().params.job_width - x;
         if (swap)
             record_point(code, (ox + y) * res, (oy + x) * res);
         else
@@ -239,11 +239,11 @@ int16_t drv51_phase(void*, int32_t phase)
     if (phase == DRV_PHASE_OPEN) {
         gmem = GCodeMemory{};
         gmem.open = true;
-        plot_params.writer_record = &gmem;
+        plot_job().params.writer_record = &gmem;
     } else if (phase == DRV_PHASE_CLOSE) {
         if (!gmem.open) return 0;
         gmem = GCodeMemory{};
-        plot_params.writer_record = nullptr;
+        plot_job().params.writer_record = nullptr;
     }
     return 1;
 }
@@ -269,7 +269,7 @@ void drv51_move(DocContext*, DPoint* p)
 void drv51_draw(DocContext*, DPoint* p)
 {
     if (!p) return;
-    const char* tail = plot_output.pen_down ? "\r\n" : "D1\r\n";
+    const char* tail = plot_job().output.pen_down ? "\r\n" : "D1\r\n";
     drv_sendf("%sX%dY%d%s", modal("G1"), int(units(p->x)), int(units(p->y)), tail);
     pen_state(0);
     remember("G1");
@@ -277,7 +277,7 @@ void drv51_draw(DocContext*, DPoint* p)
 
 const char* centre_letter(int i, const char* fallback)
 {
-    const PlotterDesc& d = drv_plotter_desc;
+    const PlotterDesc& d = plot_job().desc;
     return (d.special && i < d.special_count && d.special[i]) ? d.special[i] : fallback;
 }
 
@@ -287,7 +287,7 @@ void drv51_piece(DocContext* ctx, const DrvArcPiece& piece, void*)
     DPoint start = piece.start;
     if (piece.needs_move) drv51_move(ctx, &start);
     DPoint end = piece.end;
-    if (std::fabs(drv_arc_sweep(*piece.job, clockwise)) < plot_params.arc_min_angle) {
+    if (std::fabs(drv_arc_sweep(*piece.job, clockwise)) < plot_job().params.arc_min_angle) {
         drv51_draw(ctx, &end);
         return;
     }
@@ -296,7 +296,7 @@ void drv51_piece(DocContext* ctx, const DrvArcPiece& piece, void*)
     const DPoint c = piece.centre;
     const char* g = clockwise ? "G2" : "G3";
     drv_sendf("%sX%dY%d%s%d%s%d%s", modal(g), int(units(end.x)), int(units(end.y)), ci, int(units(c.x - start.x)), cj,
-              int(units(c.y - start.y)), plot_output.pen_down ? "\r\n" : "D1\r\n");
+              int(units(c.y - start.y)), plot_job().output.pen_down ? "\r\n" : "D1\r\n");
     remember(g);
     pen_state(0);
 }

@@ -69,8 +69,8 @@ long segend_dlg_cb(WINDOW dlg, EVENT* ev)
         set_title(dlg, SEGEND_CANCEL, STR_CANCEL);
         set_title(dlg, SEGEND_NEXT, STR_NEXT);
         set_title(dlg, SEGEND_MARK, STR_MARK_SEGMENTS);
-        xvt_ctl_set_checked(xvt_win_get_ctl(dlg, SEGEND_MARK), (plot_settings.options & PLOPT_SEGMENT_MARK) != 0);
-        if (plot_params.no_segmentation) {
+        xvt_ctl_set_checked(xvt_win_get_ctl(dlg, SEGEND_MARK), (plot_job().settings.options & PLOPT_SEGMENT_MARK) != 0);
+        if (plot_job().params.no_segmentation) {
             dlg_show_item(dlg, SEGEND_MARK, 0);
             dlg_show_item(dlg, SEGEND_NEXT, 0);
         }
@@ -88,8 +88,9 @@ long segend_dlg_cb(WINDOW dlg, EVENT* ev)
             close_with(dlg, 3);
             break;
         case SEGEND_MARK:
-            plot_settings.options ^= PLOPT_SEGMENT_MARK;
-            xvt_ctl_set_checked(xvt_win_get_ctl(dlg, SEGEND_MARK), (plot_settings.options & PLOPT_SEGMENT_MARK) != 0);
+            plot_job().settings.options ^= PLOPT_SEGMENT_MARK;
+            xvt_ctl_set_checked(xvt_win_get_ctl(dlg, SEGEND_MARK),
+                                (plot_job().settings.options & PLOPT_SEGMENT_MARK) != 0);
             break;
         default:
             break;
@@ -118,65 +119,65 @@ std::string segment_question(int32_t column, int32_t row)
 void move_mm(DocContext* ctx, double y, double x)
 {
     DPoint p{y, x};
-    if (drv_hooks.drv_move) drv_hooks.drv_move(ctx, &p);
+    if (plot_job().hooks.drv_move) plot_job().hooks.drv_move(ctx, &p);
 }
 
 void draw_mm(DocContext* ctx, double y, double x)
 {
     DPoint p{y, x};
-    if (drv_hooks.drv_draw) drv_hooks.drv_draw(ctx, &p);
+    if (plot_job().hooks.drv_draw) plot_job().hooks.drv_draw(ctx, &p);
 }
 
 // The hook at distance d from the plot area's left side, then back to the
 // area's lower-left corner.
 void segment_mark(DocContext* ctx, double d)
 {
-    const DRect& area = plot_output.plot_area;
+    const DRect& area = plot_job().output.plot_area;
     const double left = area.left, bottom = area.bottom;
-    const double e = plot_segmark_onzero ? plot_output.job_pos_y : 0.0;
-    if (ctx && ctx->draw.path_out) ctx->draw.path_out(ctx, nullptr, plot_window.def_tool);
+    const double e = plot_job().segmark_onzero ? plot_job().output.job_pos_y : 0.0;
+    if (ctx && ctx->draw.path_out) ctx->draw.path_out(ctx, nullptr, plot_job().window.def_tool);
     move_mm(ctx, bottom + MARK_SIZE + e, left + d);
     draw_mm(ctx, bottom + e, left + d);
     draw_mm(ctx, bottom + e, left + d - MARK_SIZE);
     move_mm(ctx, bottom, left);
-    const double res = drv_plotter_desc.resolution;
-    if ((drv_plotter_desc.flags & PDF_END_STEP) && res > 0) draw_mm(ctx, bottom + 1 / res, left);
+    const double res = plot_job().desc.resolution;
+    if ((plot_job().desc.flags & PDF_END_STEP) && res > 0) draw_mm(ctx, bottom + 1 / res, left);
 }
 
 }  // namespace
 
 int16_t drv_job_init_default(DocContext*)
 {
-    PlotOutputState& o = plot_output;
+    PlotOutputState& o = plot_job().output;
     o.pen_down = 0;
     if (!o.at_origin) o.rel_base_x = o.rel_base_y = 0;
-    const PlotterDesc& d = drv_plotter_desc;
+    const PlotterDesc& d = plot_job().desc;
     drv_send_desc(d.str_init);
-    drv_send_desc(plot_settings.cut ? d.str_init_cut : d.str_init_draw);
-    if (plot_settings.speed < 3) drv_send_step_string(d.speed, plot_settings.speed);
-    if (plot_settings.accel < 3) drv_send_step_string(d.accel, plot_settings.accel);
-    if (plot_params.initfile_on) plot_send_initfile(&plot_settings.port, &plot_params.initfile);
+    drv_send_desc(plot_job().settings.cut ? d.str_init_cut : d.str_init_draw);
+    if (plot_job().settings.speed < 3) drv_send_step_string(d.speed, plot_job().settings.speed);
+    if (plot_job().settings.accel < 3) drv_send_step_string(d.accel, plot_job().settings.accel);
+    if (plot_job().params.initfile_on) plot_send_initfile(&plot_job().settings.port, &plot_job().params.initfile);
     return 1;
 }
 
 int16_t drv_query_area_default(DRect* out)
 {
-    if (out) *out = DRect{plot_settings.height, 0, 0, plot_settings.width};
-    plot_params.area_extra = 0;
+    if (out) *out = DRect{plot_job().settings.height, 0, 0, plot_job().settings.width};
+    plot_job().params.area_extra = 0;
     return 1;
 }
 
 int32_t drv_segment_end_default(DocContext* ctx, int32_t column, int32_t row, double feed)
 {
     int32_t result = 1;
-    const bool first = column == 0 && row == 0 && !plot_params.no_segmentation;
-    if (!first && (plot_settings.options & PLOPT_SEGMENT_MARK)) {
-        const double d = feed - plot_settings.stripe_dist;
-        const DRect& area = plot_output.plot_area;
+    const bool first = column == 0 && row == 0 && !plot_job().params.no_segmentation;
+    if (!first && (plot_job().settings.options & PLOPT_SEGMENT_MARK)) {
+        const double d = feed - plot_job().settings.stripe_dist;
+        const DRect& area = plot_job().output.plot_area;
         if (d <= area.right - area.left) segment_mark(ctx, d);
     }
-    if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(1);
-    if (!plot_output.spool_mode) {
+    if (plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(1);
+    if (!plot_job().output.spool_mode) {
         const std::string question = segment_question(column, row);
         SegEndDialog dialog{question.c_str(), 0};
         xvt_dlg_create_res(WD_MODAL, DLG_SEGMENT_END, EM_ALL, segend_dlg_cb, reinterpret_cast<long>(&dialog));

@@ -26,13 +26,12 @@
 #include <cctype>
 #include <initializer_list>
 
-char drv_cmd[DRV_CMD_SIZE];
 
 int drv_send_desc(const char* s)
 {
     const int n = drv_str_len(s);
-    if (n <= 0 || !drv_hooks.drv_send) return 0;
-    return drv_hooks.drv_send(&plot_settings.port, s, n);
+    if (n <= 0 || !plot_job().hooks.drv_send) return 0;
+    return plot_job().hooks.drv_send(&plot_job().settings.port, s, n);
 }
 
 bool drv_str_set(const char* s)
@@ -44,11 +43,11 @@ int drv_sendf(const char* fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
-    const int n = std::vsnprintf(drv_cmd, sizeof drv_cmd, fmt, ap);
+    const int n = std::vsnprintf(plot_job().cmd, sizeof plot_job().cmd, fmt, ap);
     va_end(ap);
-    if (n < 0) drv_cmd[0] = 0;
-    if (!drv_hooks.drv_send || !drv_cmd[0]) return 0;
-    return drv_hooks.drv_send(&plot_settings.port, drv_cmd, 0);
+    if (n < 0) plot_job().cmd[0] = 0;
+    if (!plot_job().hooks.drv_send || !plot_job().cmd[0]) return 0;
+    return plot_job().hooks.drv_send(&plot_job().settings.port, plot_job().cmd, 0);
 }
 
 namespace {
@@ -107,16 +106,16 @@ int drv_send_pair(const char* a, const char* b, long x, long y, const char* tail
 {
     // Room for the two numbers and the comma is kept free by the texts.
     constexpr int NUMBERS = 48;
-    char* const end = drv_cmd + sizeof drv_cmd - 1;
-    char* p = put_text(drv_cmd, a, end - NUMBERS);
+    char* const end = plot_job().cmd + sizeof plot_job().cmd - 1;
+    char* p = put_text(plot_job().cmd, a, end - NUMBERS);
     p = put_text(p, b, end - NUMBERS);
     p = put_long(p, x);
     *p++ = ',';
     p = put_long(p, y);
     p = put_text(p, tail, end);
     *p = 0;
-    if (!drv_hooks.drv_send) return 0;
-    return drv_hooks.drv_send(&plot_settings.port, drv_cmd, int32_t(p - drv_cmd));
+    if (!plot_job().hooks.drv_send) return 0;
+    return plot_job().hooks.drv_send(&plot_job().settings.port, plot_job().cmd, int32_t(p - plot_job().cmd));
 }
 
 double drv_round2(double v)
@@ -126,13 +125,13 @@ double drv_round2(double v)
 
 DPoint drv_device_point(const DPoint* mm)
 {
-    const PlotterDesc& d = drv_plotter_desc;
+    const PlotterDesc& d = plot_job().desc;
     return DPoint{(mm->y + d.plot_offset_y) * d.resolution, (mm->x + d.plot_offset_x) * d.resolution};
 }
 
 const char* drv_pen_row_str(const char* const* table, int row, int level)
 {
-    if (!table || row < 0 || row > drv_plotter_desc.pen_count || level < 0 || level > 2) return nullptr;
+    if (!table || row < 0 || row > plot_job().desc.pen_count || level < 0 || level > 2) return nullptr;
     const char* s = table[3 * row + level];
     return drv_str_set(s) ? s : nullptr;
 }
@@ -141,7 +140,7 @@ int drv_send_step_string(const char* const* table, int level)
 {
     constexpr int DRAW_ROW = 0, CUT_ROW = 1;
     if (level < 0 || level >= 3) return 0;
-    const char* s = plot_settings.cut ? drv_pen_row_str(table, CUT_ROW, level) : nullptr;
+    const char* s = plot_job().settings.cut ? drv_pen_row_str(table, CUT_ROW, level) : nullptr;
     if (!s) s = drv_pen_row_str(table, DRAW_ROW, level);
     return drv_send_desc(s);
 }
@@ -242,12 +241,12 @@ int drv_initfile_open(int* status)
 {
     int dummy = 0;
     int& st = status ? *status : dummy;
-    if (!plot_params.initfile_on) {
+    if (!plot_job().params.initfile_on) {
         st = DRV_INITFILE_OFF;
         return -1;
     }
     char path[XVT_PATH_MAX + SZ_FNAME + 2] = "";
-    if (!xvt_fsys_convert_fspec_to_str(&plot_params.initfile, path, sizeof path)) {
+    if (!xvt_fsys_convert_fspec_to_str(&plot_job().params.initfile, path, sizeof path)) {
         st = DRV_INITFILE_BAD_DIR;
         return -1;
     }
@@ -275,24 +274,24 @@ constexpr int32_t QUERY_LATER_TIMEOUT = 450;
 
 int16_t drv_ask_open_device(const char* query, char* answer)
 {
-    PortChannel* ch = &plot_settings.port;
+    PortChannel* ch = &plot_job().settings.port;
     answer[0] = 0;
-    if (ch->handle < 0 || drv_sendf("%s", query) <= 0 || !port_io.read_line) return 0;
-    if (!port_io.read_line(ch, answer)) return 0;
+    if (ch->handle < 0 || drv_sendf("%s", query) <= 0 || !plot_job().port_io.read_line) return 0;
+    if (!plot_job().port_io.read_line(ch, answer)) return 0;
     answer[PORT_ANSWER_MAX - 1] = 0;
     return 1;
 }
 
 bool drv_query_open()
 {
-    PortChannel* ch = &plot_settings.port;
+    PortChannel* ch = &plot_job().settings.port;
     ch->flags &= ~PORT_FLAG_NEVER_ASK;
-    return port_io.open && port_io.open(ch, QUERY_FIRST_TIMEOUT, QUERY_LATER_TIMEOUT) >= 0;
+    return plot_job().port_io.open && plot_job().port_io.open(ch, QUERY_FIRST_TIMEOUT, QUERY_LATER_TIMEOUT) >= 0;
 }
 
 void drv_query_close()
 {
-    if (port_io.close) port_io.close(&plot_settings.port);
+    if (plot_job().port_io.close) plot_job().port_io.close(&plot_job().settings.port);
 }
 
 int16_t drv_ask_device(const char* query, char* answer)
@@ -330,12 +329,12 @@ int drv_scan_numbers(const char* text, double* v, int n)
 void drv_no_answer()
 {
     dlg_message_res(STR_NO_TRANSFER);
-    if (plot_params.plot_doc) plot_params.plot_doc->full_repaint = 1;
+    if (plot_job().params.plot_doc) plot_job().params.plot_doc->full_repaint = 1;
 }
 
 void drv_pen_up()
 {
-    if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(1);
+    if (plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(1);
 }
 
 // ---------------------------------------------------------------- writer records
@@ -349,26 +348,26 @@ DrvRecordFree s_record_free = nullptr;
 void drv_record_set(void* record, DrvRecordFree free_fn)
 {
     drv_record_free();
-    plot_params.writer_record = record;
+    plot_job().params.writer_record = record;
     s_record_free = record ? free_fn : nullptr;
 }
 
 void drv_record_free()
 {
-    void* old = plot_params.writer_record;
-    plot_params.writer_record = nullptr;
+    void* old = plot_job().params.writer_record;
+    plot_job().params.writer_record = nullptr;
     if (old && s_record_free) s_record_free(old);
     s_record_free = nullptr;
 }
 
 bool drv_record_freed_by(DrvRecordFree free_fn)
 {
-    return plot_params.writer_record && s_record_free == free_fn;
+    return plot_job().params.writer_record && s_record_free == free_fn;
 }
 
 void* drv_record_current()
 {
-    return plot_params.writer_record;
+    return plot_job().params.writer_record;
 }
 
 
@@ -436,7 +435,7 @@ double drv_curve_step(DrvCurveStep* state, const double* work, int segment, int 
     const double x2 = work[SPLINE_CX + segment], y2 = work[SPLINE_CY + segment];
     const double f = std::pow(x1 * x1 + y1 * y1, 1.5) * plot_scale_factor();
     const double d = x1 * y2 - y1 * x2;
-    const double k = plot_output.curve_tolerance;
+    const double k = plot_job().output.curve_tolerance;
     const double quarter = work[SPLINE_H + segment] / 4;
     if (segment == first) {
         state->kept = d != 0 ? std::sqrt(std::fabs(f / d)) * k : quarter;
@@ -472,18 +471,25 @@ DrvClock drv_clock_system()
     return DrvClock{system_now, system_pause};
 }
 
-DrvClock drv_clock = drv_clock_system();
+namespace {
+DrvClock g_clock = drv_clock_system();
+}  // namespace
+
+DrvClock& drv_clock()
+{
+    return g_clock;
+}
 
 int drv_wait(long ms, bool (*done)(void* arg), void* arg)
 {
-    const long start = drv_clock.now();
+    const long start = drv_clock().now();
     for (;;) {
         xvt_app_process_pending_events();
         if (done && done(arg)) return DRV_WAIT_DONE;
-        if (plot_output.abort) return DRV_WAIT_ABORTED;
-        const long left = ms - (drv_clock.now() - start);
+        if (plot_job().output.abort) return DRV_WAIT_ABORTED;
+        const long left = ms - (drv_clock().now() - start);
         if (left <= 0) return DRV_WAIT_TIMEOUT;
-        drv_clock.pause(left);
+        drv_clock().pause(left);
     }
 }
 
@@ -492,9 +498,9 @@ int drv_send_paced(PortChannel* ch, const char* data, int32_t count)
     if (!data) return 0;
     if (count == 0) count = int32_t(std::strlen(data));
     if (count < 1) return 0;
-    const bool described = plot_current_entry >= 0;
-    const long per_byte = described ? drv_plotter_desc.rint[2] : 0;
-    const long after = described ? drv_plotter_desc.rint[3] : 0;
+    const bool described = plot_job().current_entry >= 0;
+    const long per_byte = described ? plot_job().desc.rint[2] : 0;
+    const long after = described ? plot_job().desc.rint[3] : 0;
     for (int32_t i = 0; i < count; ++i) {
         if (port_write(ch, data + i, 1) != 1) return -20;
         if (per_byte > 0) drv_wait(per_byte);
@@ -574,10 +580,10 @@ int drv_arc_pieces(DocContext* ctx, const ArcInfo* arc_in, void (*move)(DocConte
             DPoint s = out.start;
             move(ctx, &s);
         }
-        if (pen_down && drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(0);
+        if (pen_down && plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(0);
         write(ctx, out, user);
     }
-    PlotOutputState& o = plot_output;
+    PlotOutputState& o = plot_job().output;
     o.position = DPoint{arc.end_y, arc.end_x};
     o.last_outcode = plot_clip_outcode(&o.position);
     return n;
@@ -593,16 +599,16 @@ double drv_arc_sweep_degrees(const DrvArcPiece& piece)
 
 bool drv_arc_sweep_ok(const DrvArcPiece& piece)
 {
-    return std::fabs(drv_arc_sweep_degrees(piece)) >= plot_params.arc_min_angle;
+    return std::fabs(drv_arc_sweep_degrees(piece)) >= plot_job().params.arc_min_angle;
 }
 
 bool drv_stop_out_of_range(long value, long lo, long hi)
 {
     if (value >= lo && value <= hi) return true;
-    if (!plot_output.abort)
+    if (!plot_job().output.abort)
         dlg_message("Der Wert %ld liegt au\xdf"
                     "erhalb des Bereichs %ld bis %ld, den die Maschine verarbeitet. Der Auftrag wird abgebrochen.",
                     value, lo, hi);
-    plot_output.abort = 1;
+    plot_job().output.abort = 1;
     return false;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "geometry/geom.h"
+#include "plot/plot.h"
 
 #include <cmath>
 #include <cstdint>
@@ -16,11 +17,7 @@ int drv_send_desc(const char* s);
 // Whether a description string is set and not empty.
 bool drv_str_set(const char* s);
 
-// The driver's command buffer: one text into which every command is
-// formatted before it is handed to drv_send (the longest command of any
-// writer stays well below its size; a longer one is cut).
-constexpr int DRV_CMD_SIZE = 256;
-extern char drv_cmd[DRV_CMD_SIZE];
+// The driver's command buffer is the plot job's cmd (plot.h).
 // Formats the program's own format into the command buffer and sends it as
 // text on the plotter's channel. The send's answer, 0 without drv_send.
 int drv_sendf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -83,7 +80,7 @@ enum : int {
     DRV_INITFILE_BAD_DIR = -1,   // the file specification's directory cannot be named
     DRV_INITFILE_NO_FILE = -2,   // the file cannot be opened
 };
-// Opens the job's INIT file (plot_params.initfile) read-only by its full
+// Opens the job's INIT file (plot_job().params.initfile) read-only by its full
 // path: the descriptor, or -1 with the DRV_INITFILE_* status in *status
 // (0 with a descriptor). The caller closes it with drv_initfile_close.
 int drv_initfile_open(int* status);
@@ -199,7 +196,7 @@ struct DrvClock {
     long (*now)();
     void (*pause)(long ms);
 };
-extern DrvClock drv_clock;
+DrvClock& drv_clock();
 // The default clock.
 DrvClock drv_clock_system();
 
@@ -207,7 +204,7 @@ DrvClock drv_clock_system();
 enum : int {
     DRV_WAIT_TIMEOUT = 0,  // the time ran out (a plain wait: it was waited)
     DRV_WAIT_DONE = 1,     // the condition held
-    DRV_WAIT_ABORTED = -1, // the job was aborted meanwhile (plot_output.abort)
+    DRV_WAIT_ABORTED = -1, // the job was aborted meanwhile (plot_job().output.abort)
 };
 // The one wait of the writers: waits ms milliseconds while the toolkit's
 // pending events run (at least once). With a condition, it is tested
@@ -216,7 +213,7 @@ enum : int {
 int drv_wait(long ms, bool (*done)(void* arg) = nullptr, void* arg = nullptr);
 
 // Whether a device value fits a writer's field lo..hi. One that does not
-// stops the job (plot_output.abort) and tells the user, naming the value
+// stops the job (plot_job().output.abort) and tells the user, naming the value
 // and the limits, once per job: a machine must never receive a cut-off
 // coordinate.
 bool drv_stop_out_of_range(long value, long lo, long hi);

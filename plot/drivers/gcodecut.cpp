@@ -30,12 +30,12 @@ Drv29Record* command_set()
 
 bool cutting()
 {
-    return plot_settings.cut != 0;
+    return plot_job().settings.cut != 0;
 }
 
 void send_text(const char* text)
 {
-    if (drv_hooks.drv_send && text && *text) drv_hooks.drv_send(&plot_settings.port, text, 0);
+    if (plot_job().hooks.drv_send && text && *text) plot_job().hooks.drv_send(&plot_job().settings.port, text, 0);
 }
 
 // Formats a G-code line, trims its zeros and sends it.
@@ -52,13 +52,13 @@ void send_trimmed(const char* word, double x, double y, const double* centre = n
 
 double units(double mm)
 {
-    return mm * drv_plotter_desc.resolution;
+    return mm * plot_job().desc.resolution;
 }
 
 int16_t drv27_pen_state(int16_t up)
 {
     Drv29Record* set = command_set();
-    int16_t& down = plot_output.pen_down;
+    int16_t& down = plot_job().output.pen_down;
     if (up && down) {
         if (set)
             send_text(set->up);
@@ -75,7 +75,7 @@ int16_t drv27_pen_state(int16_t up)
                 s_first_lowering = 0;
                 drv_sendf("M58\r\nG04F5\r\n");
             }
-            drv_sendf("M32\r\nG04F%d\r\n", plot_settings.rint[5]);
+            drv_sendf("M32\r\nG04F%d\r\n", plot_job().settings.rint[5]);
         }
         down = 1;
     }
@@ -92,7 +92,7 @@ void drv27_move(DocContext*, DPoint* p)
 void drv27_draw(DocContext*, DPoint* p)
 {
     if (!p) return;
-    if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(0);
+    if (plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(0);
     send_trimmed("G01", units(p->x), units(p->y));
 }
 
@@ -114,18 +114,19 @@ void drv27_arc(DocContext* ctx, ArcInfo* arc)
 
 int16_t drv27_job_init(DocContext*)
 {
-    PlotOutputState& o = plot_output;
+    PlotOutputState& o = plot_job().output;
     o.position = DPoint{0, 0};
     o.rel_base_x = o.rel_base_y = 0;
     Drv29Record* set = command_set();
     if (set) {
         send_text(set->init);
     } else {
-        drv_send_desc(drv_plotter_desc.str_init);
+        drv_send_desc(plot_job().desc.str_init);
         drv_sendf(cutting() ? "T1\r\n" : "T0\r\n");
     }
-    drv_sendf("F%d\r\n", plot_settings.rint[4]);
-    if (!set && plot_params.initfile_on) plot_send_initfile(&plot_settings.port, &plot_params.initfile);
+    drv_sendf("F%d\r\n", plot_job().settings.rint[4]);
+    if (!set && plot_job().params.initfile_on)
+        plot_send_initfile(&plot_job().settings.port, &plot_job().params.initfile);
     s_first_lowering = 1;
     return 1;
 }
@@ -147,12 +148,12 @@ int drv27_job_end(DocContext* ctx)
 // a feed of 0 or less stops the job.
 int16_t ask_feed()
 {
-    int feed = plot_settings.rint[4];
+    int feed = plot_job().settings.rint[4];
     const int r = drv_prompt_number(&feed, INT32_MIN, INT32_MAX, true);
     if (r == 0) return 1;
-    if (r < 0) return plot_settings.rint[4] >= 1 ? 1 : 0;
+    if (r < 0) return plot_job().settings.rint[4] >= 1 ? 1 : 0;
     if (feed < 1) return 0;
-    plot_settings.rint[4] = feed;
+    plot_job().settings.rint[4] = feed;
     save_settings();
     return 1;
 }

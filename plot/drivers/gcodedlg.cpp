@@ -69,10 +69,10 @@ void mill_reread(MillDialog* m)
 
 void mill_show(WINDOW dlg, MillDialog* m)
 {
-    const int on = plot_params.initfile_on ? 1 : 0;
+    const int on = plot_job().params.initfile_on ? 1 : 0;
     for (int ctl = M_FIRST_PARAM; ctl <= M_LAST_CONTROL; ++ctl) dlg_enable_item(dlg, ctl, on);
     for (int i = 0; i < 7; ++i) dlg_set_double(dlg, M_FIRST_PARAM + i, m->rec->param[i]);
-    xvt_vobj_set_title(xvt_win_get_ctl(dlg, M_NAME), on ? plot_params.initfile.name : "");
+    xvt_vobj_set_title(xvt_win_get_ctl(dlg, M_NAME), on ? plot_job().params.initfile.name : "");
     drv_radio_show(dlg, M_FOCAL, 3, m->rec->focal);
     m->shown_on = on;
 }
@@ -80,7 +80,7 @@ void mill_show(WINDOW dlg, MillDialog* m)
 void mill_setup(WINDOW dlg, void* data)
 {
     auto* m = static_cast<MillDialog*>(data);
-    if (plot_params.initfile_on) plot_params.initfile_on = int16_t(drv32_sidefiles_check(&plot_params.initfile));
+    if (plot_job().params.initfile_on) plot_job().params.initfile_on = int16_t(drv32_sidefiles_check(&plot_job().params.initfile));
     mill_show(dlg, m);
 }
 
@@ -88,16 +88,16 @@ int mill_check(void*)
 {
     // No complete side-file set: OK only beeps (the first parameter field
     // is disabled then, so nothing is selected).
-    return plot_params.initfile_on ? 0 : M_FIRST_PARAM;
+    return plot_job().params.initfile_on ? 0 : M_FIRST_PARAM;
 }
 
 void mill_choose_file(WINDOW dlg, MillDialog* m)
 {
-    FILE_SPEC spec = plot_params.initfile;
+    FILE_SPEC spec = plot_job().params.initfile;
     std::snprintf(spec.type, sizeof spec.type, "%s", "TYP");
     if (filedlg_open(&spec, STR_INITFILE_TITLE, STR_ALL_FILES) != 2) return;
-    plot_params.initfile = spec;
-    plot_params.initfile_on = int16_t(drv32_sidefiles_check(&spec));
+    plot_job().params.initfile = spec;
+    plot_job().params.initfile_on = int16_t(drv32_sidefiles_check(&spec));
     mill_reread(m);
     mill_show(dlg, m);
 }
@@ -155,15 +155,15 @@ long drv32_dialog(WINDOW dlg, EVENT* ev)
 int drv32_dialog_run(Drv32Record* r)
 {
     if (!r) return 0;
-    MillDialog m{r, *r, plot_params.initfile, plot_params.initfile_on, r->param[MILL_THICKNESS], -1};
+    MillDialog m{r, *r, plot_job().params.initfile, plot_job().params.initfile_on, r->param[MILL_THICKNESS], -1};
     DrvField fields[7];
     for (int i = 0; i < 7; ++i) fields[i] = DrvField{M_FIRST_PARAM + i, &r->param[i], nullptr};
     DrvFieldDialog d{DLG_MILL_FILES, fields, int(std::size(fields)), &m, mill_setup, mill_check, mill_button, 0};
     if (drv_field_dlg_run(&d, drv32_dialog)) return 1;
     // "Abbrechen": the file, its switch, the parameters and the focal
     // length as they were.
-    plot_params.initfile = m.old_file;
-    plot_params.initfile_on = m.old_on;
+    plot_job().params.initfile = m.old_file;
+    plot_job().params.initfile_on = m.old_on;
     for (int i = 0; i < MILL_PARAMS; ++i) r->param[i] = m.old.param[i];
     r->focal = m.old.focal;
     return 0;

@@ -42,7 +42,7 @@ Drv48Record* record()
 
 void send_text(const char* text)
 {
-    if (drv_hooks.drv_send && text && *text) drv_hooks.drv_send(&plot_settings.port, text, 0);
+    if (plot_job().hooks.drv_send && text && *text) plot_job().hooks.drv_send(&plot_job().settings.port, text, 0);
 }
 
 void queue(Drv48Record* r, int32_t kind, DPoint end, DPoint centre = {}, int16_t cw = 0)
@@ -88,14 +88,14 @@ std::string coord(double device)
 void write_path(Drv48Record* r)
 {
     auto& q = r->queue;
-    const double res = drv_plotter_desc.resolution;
+    const double res = plot_job().desc.resolution;
     bool smooth_state = false;
     long last_feed = long(drv_trunc(r->feed));
     for (size_t k = 0; k < q.size(); ++k) {
         const Drv48Element& e = q[k];
         if (k == 0) drv_pen_up();
         if (k == 1) {
-            if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(0);
+            if (plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(0);
             drv_sendf("F%ld\r\n", long(drv_trunc(r->feed)));
         }
         std::string line;
@@ -125,7 +125,7 @@ bool released(void* arg)
 {
     auto* w = static_cast<std::pair<Drv48Record*, char>*>(arg);
     char byte = 0;
-    if (port_io.read_byte && port_io.read_byte(&plot_settings.port, &byte) == 1) w->second = byte;
+    if (plot_job().port_io.read_byte && plot_job().port_io.read_byte(&plot_job().settings.port, &byte) == 1) w->second = byte;
     if (w->first->key_released) w->second = '1';
     return w->second == '1';
 }
@@ -170,9 +170,9 @@ int drv48_handshake()
     Drv48Record* r = record();
     if (!r) return 0;
     r->key_released = 0;
-    PortChannel* ch = &plot_settings.port;
-    const bool answers = !plot_output.spool_mode && port_can_read(ch);
-    if (answers && port_io.purge_input) port_io.purge_input(ch);
+    PortChannel* ch = &plot_job().settings.port;
+    const bool answers = !plot_job().output.spool_mode && port_can_read(ch);
+    if (answers && plot_job().port_io.purge_input) plot_job().port_io.purge_input(ch);
     send_text("JN9999\r\n");
     if (!answers) return 0;
     std::pair<Drv48Record*, char> wait{r, 0};
@@ -180,8 +180,8 @@ int drv48_handshake()
         const int w = drv_wait(HANDSHAKE_MS, released, &wait);
         if (w == DRV_WAIT_DONE || w == DRV_WAIT_ABORTED) break;
         if (dlg_ask_interrupt_transfer() == 1) {
-            if (port_io.close) port_io.close(ch);
-            plot_output.abort = 1;
+            if (plot_job().port_io.close) plot_job().port_io.close(ch);
+            plot_job().output.abort = 1;
             break;
         }
     }
@@ -194,7 +194,7 @@ namespace {
 int16_t drv48_pen_state(int16_t up)
 {
     Drv48Record* r = record();
-    int16_t& down = plot_output.pen_down;
+    int16_t& down = plot_job().output.pen_down;
     if (up && down) {
         if (r) send_text(r->up);
         down = 0;
@@ -270,7 +270,7 @@ int drv48_job_end(DocContext* ctx)
 {
     Drv48Record* r = record();
     if (!r) return 1;
-    if (!plot_output.abort && !plot_params.aborted) {
+    if (!plot_job().output.abort && !plot_job().params.aborted) {
         drv48_flush();
         send_text(r->end);
         plot_end_move(ctx);

@@ -25,17 +25,18 @@ namespace {
 
 double units(double mm)
 {
-    return mm * drv_plotter_desc.resolution;
+    return mm * plot_job().desc.resolution;
 }
 
 void send_raw(const char* text, int32_t n = 0)
 {
-    if (drv_hooks.drv_send && text && (n > 0 || *text)) drv_hooks.drv_send(&plot_settings.port, text, n);
+    if (plot_job().hooks.drv_send && text && (n > 0 || *text))
+        plot_job().hooks.drv_send(&plot_job().settings.port, text, n);
 }
 
 void pen_down()
 {
-    if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(0);
+    if (plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(0);
 }
 
 // ---------------------------------------------------------------- language 33
@@ -108,7 +109,7 @@ void send32(const char* fmt, double a, double b)
 int16_t drv32_pen_state(int16_t up)
 {
     Drv32Record* r = rec32();
-    int16_t& down = plot_output.pen_down;
+    int16_t& down = plot_job().output.pen_down;
     if (up && down) {
         if (r) drv32_send_lines(r->text[MILL_TEXT_UP]);
         down = 0;
@@ -205,15 +206,15 @@ void send41(const char* fmt, double a, double b, double c = 0)
 int16_t drv41_pen_state(int16_t up)
 {
     Drv41Record* r = rec41();
-    int16_t& down = plot_output.pen_down;
+    int16_t& down = plot_job().output.pen_down;
     char line[64];
     if (up && down) {
-        std::snprintf(line, sizeof line, "G00Z%ld", long(plot_settings.rint[0]) * 10);
+        std::snprintf(line, sizeof line, "G00Z%ld", long(plot_job().settings.rint[0]) * 10);
         drv41_send_line(line);
         if (r) r->modal = GCODE41_AFTER_UP;
         down = 0;
     } else if (!up && !down) {
-        std::snprintf(line, sizeof line, "G01G08Z%ld", long(plot_settings.rint[1]) * 10);
+        std::snprintf(line, sizeof line, "G01G08Z%ld", long(plot_job().settings.rint[1]) * 10);
         drv41_send_line(line);
         if (r) r->modal = GCODE41_AFTER_DRAW;
         down = 1;
@@ -264,14 +265,14 @@ int16_t drv41_job_init(DocContext*)
         r->modal = GCODE41_AFTER_UP;
         r->numbering = 0;
     }
-    plot_output.pen_down = 1;
+    plot_job().output.pen_down = 1;
     const char zeros[150] = {};
     send_raw(zeros, int32_t(sizeof zeros));
     send_raw("\r\n");
     drv_wait(1000);
     send_raw("P120\r\n");
     drv_wait(1000);
-    plot_send_initfile(&plot_settings.port, &plot_params.initfile);
+    plot_send_initfile(&plot_job().settings.port, &plot_job().params.initfile);
     if (r) r->numbering = 1;
     return 1;
 }
@@ -280,7 +281,7 @@ int drv41_job_end(DocContext* ctx)
 {
     plot_end_move(ctx);
     char line[32];
-    std::snprintf(line, sizeof line, "M%d", plot_settings.rint[2] > 0 ? plot_settings.rint[2] : 29);
+    std::snprintf(line, sizeof line, "M%d", plot_job().settings.rint[2] > 0 ? plot_job().settings.rint[2] : 29);
     drv41_send_line(line);
     const char zeros[20] = {};
     send_raw(zeros, int32_t(sizeof zeros));
@@ -332,12 +333,12 @@ void send36_desc(const char* s)
 
 int16_t drv36_pen_state(int16_t up)
 {
-    int16_t& down = plot_output.pen_down;
+    int16_t& down = plot_job().output.pen_down;
     if (up && down) {
-        send36_desc(drv_plotter_desc.str_pen_up);
+        send36_desc(plot_job().desc.str_pen_up);
         down = 0;
     } else if (!up && !down) {
-        send36_desc(drv_plotter_desc.str_pen_down);
+        send36_desc(plot_job().desc.str_pen_down);
         down = 1;
     }
     return 1;
@@ -373,14 +374,14 @@ void drv36_arc(DocContext* ctx, ArcInfo* arc)
 int16_t drv36_job_init(DocContext*)
 {
     if (Drv36Record* r = rec36()) r->line = GCODE36_LINE_FIRST;
-    const DocContext* doc = plot_params.plot_doc;
+    const DocContext* doc = plot_job().params.plot_doc;
     char header[32];
     std::snprintf(header, sizeof header, "%%%.8s\r\n", doc ? doc->file.name : "");
     send_raw(header);
-    plot_output.pen_down = 0;
-    send36_desc(drv_plotter_desc.str_init);
+    plot_job().output.pen_down = 0;
+    send36_desc(plot_job().desc.str_init);
     char feed[32];
-    std::snprintf(feed, sizeof feed, "F%d", plot_settings.rint[4]);
+    std::snprintf(feed, sizeof feed, "F%d", plot_job().settings.rint[4]);
     drv36_send_line(feed);
     return 1;
 }
@@ -388,7 +389,7 @@ int16_t drv36_job_init(DocContext*)
 int drv36_job_end(DocContext* ctx)
 {
     plot_end_move(ctx);
-    send36_desc(drv_plotter_desc.str_end);
+    send36_desc(plot_job().desc.str_end);
     return 1;
 }
 
@@ -403,11 +404,11 @@ int16_t drv36_phase(void*, int32_t phase)
         drv_record_free();
         return 1;
     case DRV_PHASE_JOB_START: {
-        int feed = plot_settings.rint[4];
+        int feed = plot_job().settings.rint[4];
         const int r = drv_prompt_number(&feed, INT32_MIN, INT32_MAX, true);
         if (r == 0) return 0;
-        if (r > 0) plot_settings.rint[4] = feed;
-        if (plot_settings.rint[4] <= 0) return 0;
+        if (r > 0) plot_job().settings.rint[4] = feed;
+        if (plot_job().settings.rint[4] <= 0) return 0;
         save_settings();
         return 1;
     }
@@ -424,15 +425,15 @@ int16_t drv32_phase(void*, int32_t phase)
     case DRV_PHASE_OPEN: {
         Drv32Record* r = drv_record_new<Drv32Record>();
         if (!r) return 0;
-        r->param[MILL_THICKNESS] = plot_settings.rint[0] * 0.1;
-        r->focal = plot_settings.rint[1];
+        r->param[MILL_THICKNESS] = plot_job().settings.rint[0] * 0.1;
+        r->focal = plot_job().settings.rint[1];
         drv32_read_sidefiles(MILL_READ_VALUES);
         return 1;
     }
     case DRV_PHASE_CLOSE:
         if (Drv32Record* r = rec32()) {
-            plot_settings.rint[0] = int32_t(drv_trunc(r->param[MILL_THICKNESS] * 10));
-            plot_settings.rint[1] = r->focal;
+            plot_job().settings.rint[0] = int32_t(drv_trunc(r->param[MILL_THICKNESS] * 10));
+            plot_job().settings.rint[1] = r->focal;
             save_settings();
         }
         drv_record_free();
@@ -455,15 +456,15 @@ int16_t drv41_phase(void*, int32_t phase)
     case DRV_PHASE_JOB_START: {
         Drv41Record* r = rec41();
         if (!r) return 1;
-        r->z_up = plot_settings.rint[0];
-        r->z_down = plot_settings.rint[1];
-        if (!plot_params.initfile_on) {
+        r->z_up = plot_job().settings.rint[0];
+        r->z_down = plot_job().settings.rint[1];
+        if (!plot_job().params.initfile_on) {
             dlg_message("%s", "INIT-File!");
             return 0;
         }
         if (!drv41_dialog_run(r)) return 0;
-        plot_settings.rint[0] = r->z_up;
-        plot_settings.rint[1] = r->z_down;
+        plot_job().settings.rint[0] = r->z_up;
+        plot_job().settings.rint[1] = r->z_down;
         save_settings();
         return 1;
     }

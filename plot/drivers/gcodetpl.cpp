@@ -221,7 +221,7 @@ namespace {
 int send_line(PortChannel* ch, const char* a, const char* b, const char* c)
 {
     std::string s = std::string(a) + b + c;
-    return drv_hooks.drv_send ? drv_hooks.drv_send(ch, s.c_str(), int32_t(s.size())) : 0;
+    return plot_job().hooks.drv_send ? plot_job().hooks.drv_send(ch, s.c_str(), int32_t(s.size())) : 0;
 }
 
 }  // namespace
@@ -236,8 +236,8 @@ int drv44_send(PortChannel* ch, const char* text, int32_t length)
     Drv44Record* r = record();
     if (r && r->variables_on) drv44_substitute(r, work, int(sizeof work));
     if (!r || !r->numbering_on) {
-        if (!work[0] || !drv_hooks.drv_send) return 0;
-        return drv_hooks.drv_send(ch, work, int32_t(std::strlen(work)));
+        if (!work[0] || !plot_job().hooks.drv_send) return 0;
+        return plot_job().hooks.drv_send(ch, work, int32_t(std::strlen(work)));
     }
     int result = 0;
     const size_t plen = std::strlen(r->prefix);
@@ -262,17 +262,17 @@ namespace {
 
 void send(const char* text)
 {
-    drv44_send(&plot_settings.port, text, 0);
+    drv44_send(&plot_job().settings.port, text, 0);
 }
 
 bool decimals()
 {
-    return (drv_plotter_desc.flags & PDF_FIXED_POINT) != 0;
+    return (plot_job().desc.flags & PDF_FIXED_POINT) != 0;
 }
 
 double units(double mm)
 {
-    return mm * drv_plotter_desc.resolution;
+    return mm * plot_job().desc.resolution;
 }
 
 // "X.. Y.." after the word, in the language's number form.
@@ -289,7 +289,7 @@ void send_coords(const char* word, double x, double y, const char* tail = "")
 int16_t drv44_pen_state(int16_t up)
 {
     Drv44Record* r = record();
-    int16_t& down = plot_output.pen_down;
+    int16_t& down = plot_job().output.pen_down;
     if (up && down) {
         if (r) send(r->text[TPL_UP]);
         down = 0;
@@ -310,14 +310,14 @@ void drv44_move(DocContext*, DPoint* p)
 void drv44_draw(DocContext*, DPoint* p)
 {
     if (!p) return;
-    if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(0);
+    if (plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(0);
     send_coords("G01", units(p->x), units(p->y));
 }
 
 // The centre letter: STRSPECIAL[index] where set, else the default.
 std::string centre_letter(int index, const char* fallback)
 {
-    const PlotterDesc& d = drv_plotter_desc;
+    const PlotterDesc& d = plot_job().desc;
     if (d.special && index <= d.special_count && drv_str_set(d.special[index - 1])) {
         char s[36];
         std::snprintf(s, sizeof s, "%s", d.special[index - 1]);
@@ -331,7 +331,7 @@ void write_piece(DocContext* ctx, const DrvArcPiece& piece, void*)
     DPoint end = piece.end;
     if (!drv_arc_sweep_ok(piece)) return drv44_draw(ctx, &end);
     DPoint c = piece.centre;
-    if (drv_plotter_desc.flags & PDF_RELATIVE_CENTRE) {
+    if (plot_job().desc.flags & PDF_RELATIVE_CENTRE) {
         c.x -= piece.start.x;
         c.y -= piece.start.y;
     }
@@ -425,7 +425,7 @@ struct VarDialog {
 
 void vars_create(WINDOW dlg, VarDialog* d)
 {
-    if (plot_window.win != NULL_WIN) dlg_place_window(dlg, plot_window.win, PLACE_BESIDE);
+    if (plot_job().window.win != NULL_WIN) dlg_place_window(dlg, plot_job().window.win, PLACE_BESIDE);
     dlg_restore_pos(dlg, DLG_VARIABLES);
     for (int i = 0; i < V_ROWS; ++i) {
         xvt_vobj_set_visible(xvt_win_get_ctl(dlg, V_LABEL + i), false);

@@ -17,8 +17,6 @@
 #include <cstdio>
 #include <iterator>
 
-int16_t hpgl_prefix_again = 0;
-
 namespace {
 
 // The next pair of a running draw command is the first after its prefix.
@@ -26,22 +24,22 @@ bool first_pair = false;
 
 bool has_flag(int32_t bit)
 {
-    return (drv_plotter_desc.flags & bit) != 0;
+    return (plot_job().desc.flags & bit) != 0;
 }
 
 // Whether the next draw must send its pen-down prefix: the first draw after
 // a move, or after an arc.
 bool prefix_due()
 {
-    return !plot_output.pen_down || hpgl_prefix_again;
+    return !plot_job().output.pen_down || plot_job().hpgl_prefix_again;
 }
 
 // The prefix of the draws that follow; the pen is down from here.
 const char* take_prefix(const char* prefix)
 {
     if (!prefix_due()) return "";
-    hpgl_prefix_again = 0;
-    plot_output.pen_down = 1;
+    plot_job().hpgl_prefix_again = 0;
+    plot_job().output.pen_down = 1;
     first_pair = true;
     return prefix;
 }
@@ -89,7 +87,7 @@ const char* relative_prefix()
     // Steps cut to whole units are whole already.
     if (fixed)
         step = DPoint{drv_round2(step.y), drv_round2(step.x)};
-    else if (plot_output.rel_quantum != 1.0)
+    else if (plot_job().output.rel_quantum != 1.0)
         step = DPoint{drv_trunc(step.y), drv_trunc(step.x)};
     if (step.x == 0 && step.y == 0) return;
     const char* prefix = take_prefix(relative_prefix());
@@ -128,7 +126,7 @@ void send_arc_piece(DocContext* ctx, const ArcInfo& arc, const ArcInfo& piece)
 {
     DPoint end = plot_job_to_output(job_point_of(piece.end_x, piece.end_y));
     const double sweep = piece_sweep(piece, arc.direction != 0);
-    if (std::fabs(sweep) < plot_params.arc_min_angle) {
+    if (std::fabs(sweep) < plot_job().params.arc_min_angle) {
         hpgl_draw(ctx, &end);
         return;
     }
@@ -138,15 +136,15 @@ void send_arc_piece(DocContext* ctx, const ArcInfo& arc, const ArcInfo& piece)
         drv_sendf(";AA%.2lf,%.2lf,%.2lf\r\n", c.x, c.y, sweep);
     else
         drv_sendf(";AA%ld,%ld,%.2lf\r\n", long(drv_trunc(c.x)), long(drv_trunc(c.y)), sweep);
-    hpgl_prefix_again = 1;
+    plot_job().hpgl_prefix_again = 1;
     const DPoint e = drv_device_point(&end);
-    plot_output.rel_base_x = e.x;
-    plot_output.rel_base_y = e.y;
+    plot_job().output.rel_base_x = e.x;
+    plot_job().output.rel_base_y = e.y;
 }
 
 void pen_state(int16_t up)
 {
-    if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(up);
+    if (plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(up);
 }
 
 // The device's answer to "OH;": 1 with the area in millimetres.
@@ -154,7 +152,7 @@ int16_t ask_device_area(DRect* out)
 {
     char answer[PORT_ANSWER_MAX];
     double v[4] = {0, 0, 0, 0};
-    const double res = drv_plotter_desc.resolution;
+    const double res = plot_job().desc.resolution;
     if (!drv_ask_device("OH;", answer) || drv_scan_numbers(answer, v, 4) != 4 || !(res > 0)) return 0;
     *out = DRect{v[3] / res, v[0] / res, v[1] / res, v[2] / res};
     plot_area_sanitize(out);
@@ -167,27 +165,27 @@ int16_t ask_device_area(DRect* out)
 
 int16_t hpgl_job_init(DocContext*)
 {
-    PlotOutputState& o = plot_output;
+    PlotOutputState& o = plot_job().output;
     o.rel_base_x = o.rel_base_y = 0;
     o.pen_down = 0;
-    hpgl_prefix_again = 0;
-    const PlotterDesc& d = drv_plotter_desc;
+    plot_job().hpgl_prefix_again = 0;
+    const PlotterDesc& d = plot_job().desc;
     drv_send_desc(d.str_init);
-    const int speed = plot_settings.speed, accel = plot_settings.accel;
+    const int speed = plot_job().settings.speed, accel = plot_job().settings.accel;
     if (speed < 3) {
         if (speed == 2 && accel == 2)
             drv_send_desc(drv_pen_row_str(d.accel, 0, 2));
         else
             drv_send_step_string(d.speed, speed);
     }
-    if (plot_params.initfile_on) plot_send_initfile(&plot_settings.port, &plot_params.initfile);
+    if (plot_job().params.initfile_on) plot_send_initfile(&plot_job().settings.port, &plot_job().params.initfile);
     return 1;
 }
 
 int16_t hpgl_query_area(DRect* out)
 {
     if (!out) return 0;
-    const PlotterDesc& d = drv_plotter_desc;
+    const PlotterDesc& d = plot_job().desc;
     if (has_flag(PDF_CENTRED_AREA)) {
         *out = DRect{d.height / 2, -d.width / 2, -d.height / 2, d.width / 2};
         return 1;
@@ -195,7 +193,7 @@ int16_t hpgl_query_area(DRect* out)
     // A port that cannot answer (a file, a network plotter, a parallel
     // port) is not asked: its description's area holds, without a message
     // and without a query in the job's output.
-    if (!port_can_read(&plot_settings.port)) return drv_query_area_default(out);
+    if (!port_can_read(&plot_job().settings.port)) return drv_query_area_default(out);
     if (ask_device_area(out)) return 1;
     drv_no_answer();
     return drv_query_area_default(out);
@@ -206,9 +204,9 @@ int16_t hpgl_query_area(DRect* out)
 void hpgl_move(DocContext*, DPoint* point)
 {
     if (!point) return;
-    PlotOutputState& o = plot_output;
+    PlotOutputState& o = plot_job().output;
     o.pen_down = 0;
-    hpgl_prefix_again = 0;
+    plot_job().hpgl_prefix_again = 0;
     const DPoint d = drv_device_point(point);
     // The last device position is where the device was sent.
     if (has_flag(PDF_FIXED_POINT)) {
@@ -229,13 +227,13 @@ void hpgl_draw(DocContext*, DPoint* point)
         send_absolute_draw(point);
         return;
     }
-    PlotOutputState& o = plot_output;
+    PlotOutputState& o = plot_job().output;
     if (has_flag(PDF_FIXED_POINT | PDF_SINGLE_DRAWS) || o.rel_quantum != 1.0) {
         send_relative_draw(point);
         return;
     }
     // The common step of whole units, plot_rel_delta's work inline.
-    const PlotterDesc& d = drv_plotter_desc;
+    const PlotterDesc& d = plot_job().desc;
     const double sx = drv_trunc((point->x + d.plot_offset_x) * d.resolution - o.rel_base_x);
     const double sy = drv_trunc((point->y + d.plot_offset_y) * d.resolution - o.rel_base_y);
     if (sx == 0 && sy == 0) return;
@@ -251,8 +249,8 @@ void hpgl_draw_abs(DocContext*, DPoint* point)
     if (!point) return;
     const DPoint d = drv_device_point(point);
     const long x = long(drv_trunc(d.x)), y = long(drv_trunc(d.y));
-    plot_output.rel_base_x = double(x);
-    plot_output.rel_base_y = double(y);
+    plot_job().output.rel_base_x = double(x);
+    plot_job().output.rel_base_y = double(y);
     const char* prefix = take_prefix("PD;PA");
     if (has_flag(PDF_SINGLE_DRAWS))
         drv_sendf("%s;PD%ld,%ld", prefix, x, y);
@@ -278,10 +276,10 @@ void hpgl_arc(DocContext* ctx, ArcInfo* arc_in)
         }
         pen_state(0);
         // The pen state string breaks a running draw command.
-        hpgl_prefix_again = 1;
+        plot_job().hpgl_prefix_again = 1;
         send_arc_piece(ctx, arc, pieces[k]);
     }
-    PlotOutputState& o = plot_output;
+    PlotOutputState& o = plot_job().output;
     o.position = job_point_of(arc.end_x, arc.end_y);
     o.last_outcode = plot_clip_outcode(&o.position);
     // Nothing was drawn but the arc ends inside: the pen goes there, so
@@ -301,12 +299,12 @@ void hpgl_circle(DocContext* ctx, ArcInfo* circle_in)
     const DPoint centre = job_point_of(circle.centre_x, circle.centre_y);
     DPoint out = plot_job_to_output(centre);
     hpgl_move(ctx, &out);
-    const double r = circle.radius * drv_plotter_desc.resolution;
+    const double r = circle.radius * plot_job().desc.resolution;
     if (has_flag(PDF_FIXED_POINT))
         drv_sendf(";CI%.2lf\r\n", r);
     else
         drv_sendf(";CI%ld\r\n", long(drv_trunc(r)));
-    PlotOutputState& o = plot_output;
+    PlotOutputState& o = plot_job().output;
     o.position = centre;
     o.last_outcode = plot_clip_outcode(&centre);
 }
@@ -317,7 +315,7 @@ namespace {
 // when its area is the centred one (which needs no device).
 void bind_hpgl(DocContext*, const PlotLanguage* row, DrvBinding* b)
 {
-    if (row->language == 1 && (drv_plotter_desc.flags & PDF_CENTRED_AREA)) b->ask_device = 1;
+    if (row->language == 1 && (plot_job().desc.flags & PDF_CENTRED_AREA)) b->ask_device = 1;
 }
 
 const PlotLanguage hpgl_languages[] = {

@@ -9,11 +9,12 @@
 // data. Points arrive in output millimetres; device units are (mm +
 // PLOTOFFSET) x RESOLUTION, truncated toward zero, or with two decimals
 // when the description's FLAGS have PDF_FIXED_POINT. The last device
-// position is the relative base of plot_output, the pen-down flag its
+// position is the relative base of plot_job().output, the pen-down flag its
 // pen_down.
 #pragma once
 
 #include "geometry/geom.h"
+#include "plot/plot.h"
 
 #include <cstdint>
 
@@ -23,15 +24,14 @@ struct DocContext;
 // Default job start. Answers 1.
 int16_t drv_job_init_default(DocContext* ctx);
 // Default area: {top = settings HEIGHT, left 0, bottom 0, right = WIDTH};
-// sets plot_params.area_extra to 0. Answers 1.
+// sets plot_job().params.area_extra to 0. Answers 1.
 int16_t drv_query_area_default(DRect* out);
 // Default segment end: 1 plot the next segment, 2 next, 3 abort, 0 when
 // the prompt was closed without a button.
 int32_t drv_segment_end_default(DocContext* ctx, int32_t column, int32_t row, double feed);
 
-// Set after an arc so that the next HPGL draw sends its pen-down prefix
-// again (the HPGL dialects share it).
-extern int16_t hpgl_prefix_again;
+// The plot job's plot_job().hpgl_prefix_again (plot.h) is set after an arc so that
+// the next HPGL draw sends its pen-down prefix again.
 
 int16_t hpgl_job_init(DocContext* ctx);
 int16_t hpgl_query_area(DRect* out);

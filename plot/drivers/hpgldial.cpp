@@ -23,7 +23,7 @@ namespace {
 
 double res()
 {
-    return drv_plotter_desc.resolution;
+    return plot_job().desc.resolution;
 }
 
 // Millimetres as device units, truncated toward zero.
@@ -65,7 +65,7 @@ int32_t drv50_segment_end(DocContext* ctx, int32_t, int32_t, double x)
 int32_t drv6_segment_end(DocContext*, int32_t, int32_t, double x)
 {
     drv_pen_up();
-    drv_sendf("PU;PA%ld,0;ZT3;", units(x + plot_output.plot_area.left));
+    drv_sendf("PU;PA%ld,0;ZT3;", units(x + plot_job().output.plot_area.left));
     return 1;
 }
 
@@ -133,7 +133,7 @@ bool ask_oh(double v[4])
 // right = left + min(width, settings WIDTH).
 void limit_width(DRect* out)
 {
-    out->right = out->left + std::min(out->right - out->left, plot_settings.width);
+    out->right = out->left + std::min(out->right - out->left, plot_job().settings.width);
 }
 
 int16_t oh_query(DRect* out, OhVariant variant)
@@ -144,12 +144,12 @@ int16_t oh_query(DRect* out, OhVariant variant)
     if (!ask_oh(v)) {
         drv_no_answer();
         if (variant != OhVariant::B) return drv_query_area_default(out);
-        const double w = drv_plotter_desc.width, h = drv_plotter_desc.height;
+        const double w = plot_job().desc.width, h = plot_job().desc.height;
         *out = DRect{h / 2, -w / 2, -h / 2, w / 2};
         return 0;
     }
     if (variant == OhVariant::C) {
-        *out = DRect{v[3] / r, 0, v[1] / r, drv_plotter_desc.width};
+        *out = DRect{v[3] / r, 0, v[1] / r, plot_job().desc.width};
         plot_area_sanitize(out);
         out->bottom += 5;
         out->top -= 12;
@@ -157,11 +157,11 @@ int16_t oh_query(DRect* out, OhVariant variant)
     }
     *out = DRect{v[3] / r, v[0] / r, v[1] / r, v[2] / r};
     plot_area_sanitize(out);
-    if (variant == OhVariant::A || plot_settings.use_plotter_window) {
+    if (variant == OhVariant::A || plot_job().settings.use_plotter_window) {
         limit_width(out);
     } else {
-        out->right = out->left + plot_settings.width;
-        out->top = out->bottom + plot_settings.height;
+        out->right = out->left + plot_job().settings.width;
+        out->top = out->bottom + plot_job().settings.height;
     }
     return 1;
 }
@@ -196,14 +196,14 @@ int16_t drv8_query_area(DRect* out)
 // STRINIT, and the speed string of SPEED (in cut mode the cut row's).
 void job_start_strings()
 {
-    plot_output.rel_base_x = plot_output.rel_base_y = 0;
-    drv_send_desc(drv_plotter_desc.str_init);
-    if (plot_settings.speed < 3) drv_send_step_string(drv_plotter_desc.speed, plot_settings.speed);
+    plot_job().output.rel_base_x = plot_job().output.rel_base_y = 0;
+    drv_send_desc(plot_job().desc.str_init);
+    if (plot_job().settings.speed < 3) drv_send_step_string(plot_job().desc.speed, plot_job().settings.speed);
 }
 
 void send_initfile()
 {
-    if (plot_params.initfile_on) plot_send_initfile(&plot_settings.port, &plot_params.initfile);
+    if (plot_job().params.initfile_on) plot_send_initfile(&plot_job().settings.port, &plot_job().params.initfile);
 }
 
 int16_t drv7_job_init(DocContext*)
@@ -216,7 +216,7 @@ int16_t drv7_job_init(DocContext*)
 int16_t drv19_job_init(DocContext*)
 {
     job_start_strings();
-    drv_sendf("FW %ld;", units(plot_settings.height));
+    drv_sendf("FW %ld;", units(plot_job().settings.height));
     send_initfile();
     return 1;
 }
@@ -230,10 +230,10 @@ double dbl_or(int i, double fallback)
 int16_t drv42_job_init(DocContext*)
 {
     const double d0 = dbl_or(0, 230), d1 = dbl_or(1, 80);
-    const double v = plot_settings.rint[0] / 100.0;
+    const double v = plot_job().settings.rint[0] / 100.0;
     job_start_strings();
     drv_sendf(";VS%.1f;", v / 2.54);
-    drv_sendf("ZD%ld;", long(drv_trunc(plot_settings.rint[1] * d1 / 100 + d0)));
+    drv_sendf("ZD%ld;", long(drv_trunc(plot_job().settings.rint[1] * d1 / 100 + d0)));
     send_initfile();
     return 1;
 }
@@ -264,12 +264,12 @@ int check190(void* data)
 int16_t drv42_phase(void*, int32_t code)
 {
     if (code != DRV_PHASE_JOB_START) return 1;
-    Settings190 s{plot_settings.rint[0] / 100.0, plot_settings.rint[1] / 100.0};
+    Settings190 s{plot_job().settings.rint[0] / 100.0, plot_job().settings.rint[1] / 100.0};
     const DrvField fields[] = {{D190_SPEED, &s.speed, nullptr}, {D190_DEPTH, &s.depth, nullptr}};
     DrvFieldDialog d{DLG_MILL_SETTINGS, fields, int(std::size(fields)), &s, nullptr, check190, nullptr, 0};
     if (!drv_field_dlg_run(&d)) return 0;
-    plot_settings.rint[0] = int32_t(drv_trunc(s.speed * 100));
-    plot_settings.rint[1] = int32_t(drv_trunc(s.depth * 100));
+    plot_job().settings.rint[0] = int32_t(drv_trunc(s.speed * 100));
+    plot_job().settings.rint[1] = int32_t(drv_trunc(s.depth * 100));
     save_settings();
     return 1;
 }
@@ -278,11 +278,11 @@ int16_t drv42_phase(void*, int32_t code)
 // "ARISTO_CALC_CIRC" says so, and only where it draws arcs.
 void bind_hpgl_dialect(DocContext*, const PlotLanguage* row, DrvBinding* b)
 {
-    if (row->language != 40 || !drv_hooks.drv_arc) return;
+    if (row->language != 40 || !plot_job().hooks.drv_arc) return;
     int16_t circles = 0;
     ini_read_bool(g_ini_section ? g_ini_section : "", "ARISTO_CALC_CIRC", &circles, 0);
     if (!circles) return;
-    drv_hooks.drv_circle = hpgl_circle;
+    plot_job().hooks.drv_circle = hpgl_circle;
     b->caps = DRV_CAPS_CIRCLES;
 }
 

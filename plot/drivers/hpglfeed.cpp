@@ -22,13 +22,14 @@ constexpr double ROLL_MARGIN = 20;
 
 long units(double mm)
 {
-    return long(drv_trunc(mm * drv_plotter_desc.resolution));
+    return long(drv_trunc(mm * plot_job().desc.resolution));
 }
 
 int32_t current_plotter_id()
 {
-    if (!drv_plotter_table || plot_current_entry < 0 || plot_current_entry >= drv_plotter_count) return -1;
-    return drv_plotter_table[plot_current_entry].id;
+    if (!drv_plotters().entries || plot_job().current_entry < 0 || plot_job().current_entry >= drv_plotters().count)
+        return -1;
+    return drv_plotters().entries[plot_job().current_entry].id;
 }
 
 int32_t drv17_segment_end(DocContext* ctx, int32_t, int32_t, double x)
@@ -41,12 +42,12 @@ int32_t drv17_segment_end(DocContext* ctx, int32_t, int32_t, double x)
 
 int32_t drv21_segment_end(DocContext*, int32_t, int32_t, double x)
 {
-    const long r = units(plot_output.plot_area.right);
+    const long r = units(plot_job().output.plot_area.right);
     drv_pen_up();
     drv_sendf("PU;PA%ld,0;PD;PA%ld,0;PU;", r, r);
-    drv_sendf("SP4;PD;PA%ld,0;PU;", long(drv_trunc(double(r) - x * drv_plotter_desc.resolution)));
-    const PlotterDesc& d = drv_plotter_desc;
-    drv_send_desc(plot_settings.cut ? d.str_init_cut : d.str_init_draw);
+    drv_sendf("SP4;PD;PA%ld,0;PU;", long(drv_trunc(double(r) - x * plot_job().desc.resolution)));
+    const PlotterDesc& d = plot_job().desc;
+    drv_send_desc(plot_job().settings.cut ? d.str_init_cut : d.str_init_draw);
     drv_sendf("PU;PA%ld,0;PD;PU;", r);
     return 1;
 }
@@ -69,7 +70,7 @@ bool ask_area(const char* query, double v[4])
         return false;
     }
     drv_scan_numbers(answer, v, 4);
-    const double r = drv_plotter_desc.resolution > 0 ? drv_plotter_desc.resolution : 1;
+    const double r = plot_job().desc.resolution > 0 ? plot_job().desc.resolution : 1;
     for (int i = 0; i < 4; ++i) v[i] /= r;
     return true;
 }
@@ -93,7 +94,7 @@ int16_t drv46_query_area(DRect* out)
     if (!ask_area("OH;", v)) return drv_query_area_default(out);
     *out = DRect{v[3], std::max(v[0], 0.0), std::max(v[1], 0.0), v[2]};
     plot_area_sanitize(out);
-    out->right = out->left + std::min(out->right - out->left, plot_settings.width);
+    out->right = out->left + std::min(out->right - out->left, plot_job().settings.width);
     return 1;
 }
 

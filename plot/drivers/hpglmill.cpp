@@ -35,7 +35,7 @@ constexpr int LAST_FEED = INT32_MAX;
 
 const PlotterDesc& desc()
 {
-    return drv_plotter_desc;
+    return plot_job().desc;
 }
 
 double res()
@@ -50,28 +50,28 @@ long units(double mm)
 
 const int32_t* rint()
 {
-    return plot_settings.rint;
+    return plot_job().settings.rint;
 }
 
 void send_initfile()
 {
-    if (plot_params.initfile_on) plot_send_initfile(&plot_settings.port, &plot_params.initfile);
+    if (plot_job().params.initfile_on) plot_send_initfile(&plot_job().settings.port, &plot_job().params.initfile);
 }
 
 // ---------------------------------------------------------------- language 3
 
 int16_t drv3_job_init(DocContext*)
 {
-    PlotOutputState& o = plot_output;
+    PlotOutputState& o = plot_job().output;
     o.pen_down = 0;
-    hpgl_prefix_again = 0;
+    plot_job().hpgl_prefix_again = 0;
     if (!o.at_origin) o.rel_base_x = o.rel_base_y = 0;
     drv_send_desc(desc().str_init);
-    drv_send_desc(plot_settings.cut ? desc().str_init_cut : desc().str_init_draw);
-    const int pen = plot_settings.cut ? rint()[0] : rint()[1];
+    drv_send_desc(plot_job().settings.cut ? desc().str_init_cut : desc().str_init_draw);
+    const int pen = plot_job().settings.cut ? rint()[0] : rint()[1];
     if (desc().flags & FLAG_SELECT_PEN) drv_sendf("SP%i;", pen);
-    if (plot_settings.speed < 3) drv_send_step_string(desc().speed, plot_settings.speed);
-    if (plot_settings.accel < 3) drv_send_desc(drv_pen_row_str(desc().accel, 0, plot_settings.accel));
+    if (plot_job().settings.speed < 3) drv_send_step_string(desc().speed, plot_job().settings.speed);
+    if (plot_job().settings.accel < 3) drv_send_desc(drv_pen_row_str(desc().accel, 0, plot_job().settings.accel));
     send_initfile();
     return 1;
 }
@@ -81,8 +81,8 @@ int16_t drv3_job_init(DocContext*)
 // feed left over.
 double cross_cuts(int32_t column, double x, double d)
 {
-    int32_t* list = plot_params.cut_list;
-    const int32_t n = plot_params.cut_count;
+    int32_t* list = plot_job().params.cut_list;
+    const int32_t n = plot_job().params.cut_count;
     int32_t used = 0;
     for (; used < n; ++used) {
         const double c = list[used] + d;
@@ -93,21 +93,22 @@ double cross_cuts(int32_t column, double x, double d)
         x -= c;
     }
     for (int32_t k = used; k < n; ++k) list[k - used] = list[k] - int32_t(x);
-    plot_params.cut_count = n - used;
+    plot_job().params.cut_count = n - used;
     return x;
 }
 
 int32_t feed(int32_t column, double x, bool distance_from_desc)
 {
     drv_pen_up();
-    PortChannel* ch = &plot_settings.port;
-    if (port_io.set_timeout) port_io.set_timeout(ch, FEED_TIMEOUT);
-    if ((plot_settings.options & PLOPT_CUT_OFF) && plot_params.cut_list && plot_params.cut_count > 0) {
-        if (distance_from_desc || plot_params.area_extra == 0) plot_params.area_extra = desc().rint[0];
-        x = cross_cuts(column, x, plot_params.area_extra);
+    PortChannel* ch = &plot_job().settings.port;
+    if (plot_job().port_io.set_timeout) plot_job().port_io.set_timeout(ch, FEED_TIMEOUT);
+    if ((plot_job().settings.options & PLOPT_CUT_OFF) && plot_job().params.cut_list &&
+        plot_job().params.cut_count > 0) {
+        if (distance_from_desc || plot_job().params.area_extra == 0) plot_job().params.area_extra = desc().rint[0];
+        x = cross_cuts(column, x, plot_job().params.area_extra);
     }
     if (x > 0) drv_sendf("FM 3\rFL %ld\rFF\r", units(x));
-    if (port_io.set_timeout) port_io.set_timeout(ch, desc().timeout);
+    if (plot_job().port_io.set_timeout) plot_job().port_io.set_timeout(ch, desc().timeout);
     return 1;
 }
 
@@ -133,9 +134,9 @@ int16_t query_area(DRect* out, const char* query, bool cutter)
     *out = DRect{v[3] / r, v[0] / r, v[1] / r, v[2] / r};
     plot_area_sanitize(out);
     double distance = 0;
-    if (cutter && (plot_settings.options & PLOPT_CUT_OFF) && drv_ask_open_device("OW102;", answer) &&
+    if (cutter && (plot_job().settings.options & PLOPT_CUT_OFF) && drv_ask_open_device("OW102;", answer) &&
         drv_scan_numbers(answer, &distance, 1) == 1)
-        plot_params.area_extra = std::fabs(distance) / r;
+        plot_job().params.area_extra = std::fabs(distance) / r;
     drv_query_close();
     return 1;
 }
@@ -161,7 +162,7 @@ bool special_tool_on()
 {
     const int32_t flags = desc().flags;
     const int special = (flags & FLAG_SPECIAL_TOOL_3) ? 3 : 2;
-    return (flags & FLAG_MILLING) && plot_window.tool == special;
+    return (flags & FLAG_MILLING) && plot_job().window.tool == special;
 }
 
 // Steps 3 and 4 of the milling block: speed, Z positions, plunge speed.
@@ -186,7 +187,8 @@ void send_special_text()
         text += s[i];
         if (s[i] == '%' && i + 1 < n && s[i + 1] == '%') ++i;
     }
-    if (!text.empty() && drv_hooks.drv_send) drv_hooks.drv_send(&plot_settings.port, text.data(), int32_t(text.size()));
+    if (!text.empty() && plot_job().hooks.drv_send)
+        plot_job().hooks.drv_send(&plot_job().settings.port, text.data(), int32_t(text.size()));
 }
 
 int16_t drv11_job_init(DocContext* ctx)
@@ -239,7 +241,7 @@ int16_t drv11_phase(void*, int32_t code)
         drv_dbl_set(1, rec->depth);
         const int32_t back[5] = {rec->plunge, rec->wait_up_before, rec->wait_up_after, rec->wait_down_before,
                                  rec->wait_down_after};
-        for (int i = 0; i < 5; ++i) plot_settings.rint[i + 1] = back[i];
+        for (int i = 0; i < 5; ++i) plot_job().settings.rint[i + 1] = back[i];
         save_settings();
         return 1;
     }
@@ -279,9 +281,9 @@ int16_t drv38_phase(void*, int32_t code)
     case DRV_PHASE_JOB_START:
         if (!rec && !open_record<MillDepthRecord>()) return 0;
         rec = drv_record_get<MillDepthRecord>();
-        for (int i = 0; i < 6; ++i) rec->rint[i] = plot_settings.rint[i];
+        for (int i = 0; i < 6; ++i) rec->rint[i] = plot_job().settings.rint[i];
         if (!mill_depth_dialog(rec)) return 0;
-        for (int i = 0; i < 6; ++i) plot_settings.rint[i] = rec->rint[i];
+        for (int i = 0; i < 6; ++i) plot_job().settings.rint[i] = rec->rint[i];
         save_settings();
         return 1;
     default:

@@ -35,7 +35,7 @@ void copy_desc(char (&dst)[256], const char* src)
 
 void send_text(const char* text)
 {
-    if (drv_hooks.drv_send && text && *text) drv_hooks.drv_send(&plot_settings.port, text, 0);
+    if (plot_job().hooks.drv_send && text && *text) plot_job().hooks.drv_send(&plot_job().settings.port, text, 0);
 }
 
 char sign_of(double v)
@@ -68,12 +68,12 @@ int drv29_read_initfile(DocContext*)
 {
     Drv29Record* r = record();
     if (!r) return 0;
-    drv_plotter_desc.rint[4] = plot_settings.rint[4];
-    r->program = drv_plotter_desc.rint[0];
-    copy_desc(r->init, drv_plotter_desc.str_init);
-    copy_desc(r->end, drv_plotter_desc.str_end);
-    copy_desc(r->up, drv_plotter_desc.str_pen_up);
-    copy_desc(r->down, drv_plotter_desc.str_pen_down);
+    plot_job().desc.rint[4] = plot_job().settings.rint[4];
+    r->program = plot_job().desc.rint[0];
+    copy_desc(r->init, plot_job().desc.str_init);
+    copy_desc(r->end, plot_job().desc.str_end);
+    copy_desc(r->up, plot_job().desc.str_pen_up);
+    copy_desc(r->down, plot_job().desc.str_pen_down);
     int status = 0;
     const int fd = drv_initfile_open(&status);
     if (fd < 0) return status == DRV_INITFILE_OFF ? 0 : 1;
@@ -93,14 +93,14 @@ namespace {
 int16_t drv29_pen_state(int16_t up)
 {
     Drv29Record* r = record();
-    if (!up && !plot_output.pen_down) {
+    if (!up && !plot_job().output.pen_down) {
         drv_sendf("6\r");
         if (r) send_text(r->down);
-        plot_output.pen_down = 1;
-    } else if (up && plot_output.pen_down) {
+        plot_job().output.pen_down = 1;
+    } else if (up && plot_job().output.pen_down) {
         if (r) send_text(r->up);
         drv_sendf("5\r");
-        plot_output.pen_down = 0;
+        plot_job().output.pen_down = 0;
     }
     return 1;
 }
@@ -115,7 +115,7 @@ void drv29_move(DocContext*, DPoint* p)
 void drv29_draw(DocContext*, DPoint* p)
 {
     if (!p) return;
-    if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(0);
+    if (plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(0);
     step_to(p);
 }
 
@@ -126,10 +126,10 @@ void write_piece(DocContext* ctx, const DrvArcPiece& piece, void*)
     DPoint centre{}, end{};
     plot_rel_delta(&piece.centre, &centre);
     plot_rel_delta(&piece.end, &end);
-    const double res = drv_plotter_desc.resolution > 0 ? drv_plotter_desc.resolution : 1;
+    const double res = plot_job().desc.resolution > 0 ? plot_job().desc.resolution : 1;
     const double chord = std::hypot(end.x, end.y) / res;
     const double r = piece.radius;
-    if (r >= drv_plotter_desc.rint[4] && r <= drv_plotter_desc.rint[5] && r * 0.02 < chord) {
+    if (r >= plot_job().desc.rint[4] && r <= plot_job().desc.rint[5] && r * 0.02 < chord) {
         drv_sendf("%c%ld%c%ld%c%ld%c%ld%c\r", sign_of(end.x), size_of(end.x), sign_of(end.y), size_of(end.y),
                   sign_of(centre.x), size_of(centre.x), sign_of(centre.y), size_of(centre.y),
                   piece.clockwise ? '-' : '+');
@@ -150,7 +150,7 @@ int16_t drv29_job_init(DocContext*)
     Drv29Record* r = record();
     drv_sendf("%%\r");
     drv_wait(PROGRAM_START_MS);
-    drv_sendf("39+%d\r", r ? r->program : drv_plotter_desc.rint[0]);
+    drv_sendf("39+%d\r", r ? r->program : plot_job().desc.rint[0]);
     if (r) send_text(r->init);
     drv_sendf("5\r");
     return 1;

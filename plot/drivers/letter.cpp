@@ -19,12 +19,12 @@ namespace {
 
 long units(double mm)
 {
-    return long(drv_trunc(mm * drv_plotter_desc.resolution));
+    return long(drv_trunc(mm * plot_job().desc.resolution));
 }
 
 void pen_state(int16_t up)
 {
-    if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(up);
+    if (plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(up);
 }
 
 void send_point(const char* letter, const DPoint* p)
@@ -43,7 +43,7 @@ void drv13_move(DocContext*, DPoint* p)
 void drv13_draw(DocContext*, DPoint* p)
 {
     if (!p) return;
-    if (!plot_output.pen_down) pen_state(0);
+    if (!plot_job().output.pen_down) pen_state(0);
     send_point(",", p);
 }
 
@@ -100,10 +100,10 @@ int16_t drv13_query_area(DRect* out)
     // The first character is a status letter, whatever it is.
     double v[STATUS_FIELDS] = {};
     if (answer[0]) drv_scan_numbers(answer + 1, v, STATUS_FIELDS);
-    const double r = drv_plotter_desc.resolution > 0 ? drv_plotter_desc.resolution : 1;
+    const double r = plot_job().desc.resolution > 0 ? plot_job().desc.resolution : 1;
     *out = DRect{v[7] / r, v[4] / r, v[5] / r, v[6] / r};
     plot_area_sanitize(out);
-    out->right = out->left + std::min(out->right - out->left, plot_settings.width);
+    out->right = out->left + std::min(out->right - out->left, plot_job().settings.width);
     return 1;
 }
 

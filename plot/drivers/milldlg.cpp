@@ -153,25 +153,25 @@ int mill_depth_dialog(MillDepthRecord* rec)
 double mill_z_init()
 {
     sys_wait_cursor();
-    PortChannel* ch = &plot_settings.port;
+    PortChannel* ch = &plot_job().settings.port;
     ch->flags &= ~PORT_FLAG_NEVER_ASK;
-    const int32_t timeout = drv_plotter_desc.timeout;
+    const int32_t timeout = plot_job().desc.timeout;
     double result = 0;
     bool answered = false;
-    if (port_io.open && port_io.open(ch, timeout, timeout) >= 0) {
+    if (plot_job().port_io.open && plot_job().port_io.open(ch, timeout, timeout) >= 0) {
         // The machine measures first: its answer may take 45 s.
         ch->flags |= PORT_FLAG_SLOW_ANSWER;
         char answer[PORT_ANSWER_MAX];
         drv_sendf("ZI\r\r");
         double v = 0;
         if (drv_ask_open_device("OZ\r\r", answer) && drv_scan_numbers(answer, &v, 1) == 1) {
-            const double r = drv_plotter_desc.resolution > 0 ? drv_plotter_desc.resolution : 1;
+            const double r = plot_job().desc.resolution > 0 ? plot_job().desc.resolution : 1;
             result = std::fabs(v) / r;
             answered = true;
         }
     }
     ch->flags &= ~PORT_FLAG_SLOW_ANSWER;
-    if (port_io.close) port_io.close(ch);
+    if (plot_job().port_io.close) plot_job().port_io.close(ch);
     sys_normal_cursor();
     if (!answered) drv_no_answer();
     return result;

@@ -185,10 +185,10 @@ int drv32_sidefiles_check(const FILE_SPEC* spec)
 int drv32_read_sidefiles(int flags)
 {
     Drv32Record* r = drv_record_get<Drv32Record>();
-    const FILE_SPEC* spec = &plot_params.initfile;
+    const FILE_SPEC* spec = &plot_job().params.initfile;
     const std::string dir = dir_of(spec);
     if (dir.empty()) return 0;
-    if (!plot_params.initfile_on || !drv32_sidefiles_check(spec) || !r) return 1;
+    if (!plot_job().params.initfile_on || !drv32_sidefiles_check(spec) || !r) return 1;
     const std::string name = spec->name;
     const size_t dot = name.find('.');
     if (dot == std::string::npos) return 0;

@@ -43,22 +43,22 @@ bool flipped(int language)
 // feeds itself and RINT1 of the settings is 0.
 DPoint turned(DPoint p)
 {
-    if (!(plot_settings.options & PLOPT_OWN_FEED) || plot_settings.rint[0] != 0) return p;
-    const DRect& a = plot_output.plot_area;
+    if (!(plot_job().settings.options & PLOPT_OWN_FEED) || plot_job().settings.rint[0] != 0) return p;
+    const DRect& a = plot_job().output.plot_area;
     return DPoint{a.top - p.y + a.bottom, a.right - p.x + a.left};
 }
 
 void send_packet(int language, char kind, const DPoint* mm)
 {
-    if (plot_output.abort) return;
+    if (plot_job().output.abort) return;
     const DPoint p = turned(*mm);
-    const PlotterDesc& d = drv_plotter_desc;
+    const PlotterDesc& d = plot_job().desc;
     const int64_t x = int64_t(drv_trunc(p.x * d.resolution)), y = int64_t(drv_trunc(p.y * d.resolution));
     const int64_t first = flipped(language) ? int64_t(drv_trunc(d.height * d.resolution)) - y : x;
     const int64_t second = flipped(language) ? x : y;
     for (int64_t v : {first, second}) {
         if (v >= 0 && v <= UNIT_LIMIT) continue;
-        plot_output.abort = 1;
+        plot_job().output.abort = 1;
         dlg_message("Der Punkt %lld liegt au\xdf"
                     "erhalb des Plotterbereichs (0 bis %lld Plottereinheiten). "
                     "Der Auftrag wurde abgebrochen.",
@@ -66,8 +66,8 @@ void send_packet(int language, char kind, const DPoint* mm)
         return;
     }
     const char packet[6] = {kind, char(first >> 8), char(first), char(second >> 8), char(second), '\r'};
-    plot_output.pen_down = kind == DRAW_BYTE;
-    if (drv_hooks.drv_send) drv_hooks.drv_send(&plot_settings.port, packet, 6);
+    plot_job().output.pen_down = kind == DRAW_BYTE;
+    if (plot_job().hooks.drv_send) plot_job().hooks.drv_send(&plot_job().settings.port, packet, 6);
 }
 
 void drv9_move(DocContext*, DPoint* p)
@@ -93,10 +93,10 @@ void drv15_draw(DocContext*, DPoint* p)
 // without an answer of ten bytes before its carriage return.
 bool ask(const char* query, uint16_t* a, uint16_t* b)
 {
-    PortChannel* ch = &plot_settings.port;
+    PortChannel* ch = &plot_job().settings.port;
     char line[PORT_ANSWER_MAX] = "";
     if (drv_sendf("%s", query) <= 0) return false;
-    if (!port_io.read_line || !port_io.read_line(ch, line)) return false;
+    if (!plot_job().port_io.read_line || !plot_job().port_io.read_line(ch, line)) return false;
     // The carriage return that ends the line is no part of the answer.
     int n = int(strnlen(line, sizeof line));
     if (n > 0 && line[n - 1] == '\r') --n;
@@ -105,23 +105,25 @@ bool ask(const char* query, uint16_t* a, uint16_t* b)
 
 bool ask_corners(uint16_t v[4])
 {
-    PortChannel* ch = &plot_settings.port;
-    if (!port_io.open || port_io.open(ch, QUERY_FIRST_TIMEOUT, QUERY_LATER_TIMEOUT) < 0 || ch->handle < 0) return false;
-    if (port_io.purge_input) port_io.purge_input(ch);
+    PortChannel* ch = &plot_job().settings.port;
+    if (!plot_job().port_io.open || plot_job().port_io.open(ch, QUERY_FIRST_TIMEOUT, QUERY_LATER_TIMEOUT) < 0 ||
+        ch->handle < 0)
+        return false;
+    if (plot_job().port_io.purge_input) plot_job().port_io.purge_input(ch);
     if (!ask("<3\r", &v[0], &v[1])) return false;
-    if (port_io.purge_input) port_io.purge_input(ch);
+    if (plot_job().port_io.purge_input) plot_job().port_io.purge_input(ch);
     return ask("<4\r", &v[2], &v[3]);
 }
 
 int16_t query_area(int language, DRect* out)
 {
     if (!out) return 0;
-    PortChannel* ch = &plot_settings.port;
+    PortChannel* ch = &plot_job().settings.port;
     ch->flags &= ~PORT_FLAG_NEVER_ASK;
     uint16_t v[4] = {};
     const bool answered = ask_corners(v);
-    const double r = drv_plotter_desc.resolution > 0 ? drv_plotter_desc.resolution : 1.0;
-    const double h = drv_plotter_desc.height;
+    const double r = plot_job().desc.resolution > 0 ? plot_job().desc.resolution : 1.0;
+    const double h = plot_job().desc.height;
     if (answered && !flipped(language)) {
         *out = DRect{v[3] / r, v[0] / r, v[1] / r, v[2] / r};
         plot_area_sanitize(out);
@@ -129,14 +131,14 @@ int16_t query_area(int language, DRect* out)
         *out = DRect{h - v[0] / r, v[1] / r, h - v[2] / r, v[3] / r};
     } else {
         dlg_message_res(STR_NO_TRANSFER);
-        if (plot_params.plot_doc) plot_params.plot_doc->full_repaint = 1;
+        if (plot_job().params.plot_doc) plot_job().params.plot_doc->full_repaint = 1;
         drv_query_area_default(out);
         if (flipped(language)) {
             const DRect o = *out;
             *out = DRect{h - o.left, o.top, h - o.right, o.bottom};
         }
     }
-    if (port_io.close) port_io.close(ch);
+    if (plot_job().port_io.close) plot_job().port_io.close(ch);
     if (flipped(language))
         for (double* s : {&out->top, &out->left, &out->bottom, &out->right})
             if (*s < 0) *s = 0;
@@ -157,30 +159,30 @@ int16_t drv15_query_area(DRect* out)
 // A status request whose answer is read and not examined.
 void status_request()
 {
-    PortChannel* ch = &plot_settings.port;
-    if (port_io.purge_input) port_io.purge_input(ch);
+    PortChannel* ch = &plot_job().settings.port;
+    if (plot_job().port_io.purge_input) plot_job().port_io.purge_input(ch);
     drv_sendf("<1\r");
     char line[PORT_ANSWER_MAX] = "";
     const int32_t kept = ch->flags;
     ch->flags |= PORT_FLAG_KEEP_TIMEOUT;
-    if (port_io.read_line) port_io.read_line(ch, line);
+    if (plot_job().port_io.read_line) plot_job().port_io.read_line(ch, line);
     ch->flags = (ch->flags & ~PORT_FLAG_KEEP_TIMEOUT) | (kept & PORT_FLAG_KEEP_TIMEOUT);
 }
 
 int32_t drv9_segment_end(DocContext*, int32_t, int32_t, double feed)
 {
-    PortChannel* ch = &plot_settings.port;
-    if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(1);
-    if (port_io.set_timeout) port_io.set_timeout(ch, FEED_TIMEOUT);
+    PortChannel* ch = &plot_job().settings.port;
+    if (plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(1);
+    if (plot_job().port_io.set_timeout) plot_job().port_io.set_timeout(ch, FEED_TIMEOUT);
     status_request();
-    if (port_io.purge_input) port_io.purge_input(ch);
+    if (plot_job().port_io.purge_input) plot_job().port_io.purge_input(ch);
     char returns[FEED_RETURNS];
     std::memset(returns, '\r', sizeof returns);
-    if (drv_hooks.drv_send) drv_hooks.drv_send(ch, returns, FEED_RETURNS);
+    if (plot_job().hooks.drv_send) plot_job().hooks.drv_send(ch, returns, FEED_RETURNS);
     const double mm = std::trunc(feed);
     drv_sendf("]%04ld\r\r", std::fabs(mm) < 1e9 ? long(mm) : 0L);
     status_request();
-    if (port_io.set_timeout) port_io.set_timeout(ch, drv_plotter_desc.timeout);
+    if (plot_job().port_io.set_timeout) plot_job().port_io.set_timeout(ch, plot_job().desc.timeout);
     return 1;
 }
 
@@ -188,7 +190,7 @@ void bind_packet6(DocContext*, const PlotLanguage*, DrvBinding*)
 {
     int manual = 0;
     ini_read_int(g_ini_section ? g_ini_section : "", "PLOTFEED_MANUAL", &manual, 0);
-    if (manual >= 1) drv_hooks.drv_segment_end = drv_segment_end_default;
+    if (manual >= 1) plot_job().hooks.drv_segment_end = drv_segment_end_default;
 }
 
 const PlotLanguage packet6_languages[] = {

@@ -39,13 +39,13 @@ uint8_t previous[PACKET8_WIRE_SIZE];
 
 void pen_state(int16_t up)
 {
-    if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(up);
+    if (plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(up);
 }
 
 void send_packet(const uint8_t packet[PACKET8_SIZE])
 {
-    if (drv_hooks.drv_send)
-        drv_hooks.drv_send(&plot_settings.port, reinterpret_cast<const char*>(packet), PACKET8_SIZE);
+    if (plot_job().hooks.drv_send)
+        plot_job().hooks.drv_send(&plot_job().settings.port, reinterpret_cast<const char*>(packet), PACKET8_SIZE);
 }
 
 void send_int(char letter, int64_t a, int64_t b)
@@ -67,7 +67,7 @@ void repeat_previous(PortChannel* ch)
 {
     static const char zeros[REPEAT_ZEROS] = {};
     for (int i = 0; i < 2; ++i) {
-        if (port_io.purge_input) port_io.purge_input(ch);
+        if (plot_job().port_io.purge_input) plot_job().port_io.purge_input(ch);
         xvt_scr_beep();
         port_write(ch, zeros, REPEAT_ZEROS);
         port_write(ch, reinterpret_cast<const char*>(previous), PACKET8_WIRE_SIZE);
@@ -81,7 +81,7 @@ bool answered(PortChannel* ch)
     char b = 0;
     const int32_t kept = ch->timeout;
     ch->timeout = ANSWER_WINDOW_MS;
-    while (port_io.read_byte && port_io.read_byte(ch, &b)) {
+    while (plot_job().port_io.read_byte && plot_job().port_io.read_byte(ch, &b)) {
         any = true;
         if (uint8_t(b) == DEVICE_REPEAT) repeat_previous(ch);
     }
@@ -95,13 +95,13 @@ bool write_packet(PortChannel* ch, const uint8_t wire[PACKET8_WIRE_SIZE])
 {
     int restarts = 0;
     for (int i = 0; i < PACKET8_WIRE_SIZE; ++i) {
-        if (plot_output.abort || port_write_byte(ch, wire[i]) < 1) return false;
+        if (plot_job().output.abort || port_write_byte(ch, wire[i]) < 1) return false;
         if (!answered(ch)) continue;
         i = -1;
         if (++restarts < RESTARTS_BEFORE_QUESTION) continue;
         restarts = 0;
         if (dlg_ask_interrupt_transfer()) {
-            plot_output.abort = 1;
+            plot_job().output.abort = 1;
             return false;
         }
     }
@@ -116,7 +116,7 @@ int drv10_send(PortChannel* ch, const char* data, int32_t length)
     std::memcpy(packet, data, size_t(std::min(n, PACKET8_SIZE)));
     uint8_t wire[PACKET8_WIRE_SIZE];
     std::memcpy(wire, packet, PACKET8_SIZE);
-    wire[PACKET8_SIZE] = packet8_checksum(packet, plot_settings.rint[4] != 0);
+    wire[PACKET8_SIZE] = packet8_checksum(packet, plot_job().settings.rint[4] != 0);
     if (!write_packet(ch, wire)) return 0;
     std::memcpy(previous, wire, sizeof previous);
     return 1;
@@ -124,20 +124,20 @@ int drv10_send(PortChannel* ch, const char* data, int32_t length)
 
 int64_t units(double mm)
 {
-    return int64_t(drv_trunc(mm * drv_plotter_desc.resolution));
+    return int64_t(drv_trunc(mm * plot_job().desc.resolution));
 }
 
 int16_t drv10_job_init(DocContext* ctx)
 {
     std::memset(previous, 0, sizeof previous);
     // The INIT file goes out once, after "T" and "U".
-    const int16_t initfile = plot_params.initfile_on;
-    plot_params.initfile_on = 0;
+    const int16_t initfile = plot_job().params.initfile_on;
+    plot_job().params.initfile_on = 0;
     drv_job_init_default(ctx);
-    plot_params.initfile_on = initfile;
-    send_int('T', 0, units(plot_settings.height));
+    plot_job().params.initfile_on = initfile;
+    send_int('T', 0, units(plot_job().settings.height));
     send_int('U', 2147483647, 0);
-    if (plot_params.initfile_on) plot_send_initfile(&plot_settings.port, &plot_params.initfile);
+    if (plot_job().params.initfile_on) plot_send_initfile(&plot_job().settings.port, &plot_job().params.initfile);
     return 1;
 }
 
@@ -151,14 +151,14 @@ void drv10_move(DocContext*, DPoint* p)
 {
     if (!p) return;
     pen_state(1);
-    plot_output.pen_down = 0;
+    plot_job().output.pen_down = 0;
     send_int('G', units(p->x), units(p->y));
 }
 
 void drv10_draw(DocContext*, DPoint* p)
 {
     if (!p) return;
-    if (!plot_output.pen_down) pen_state(0);
+    if (!plot_job().output.pen_down) pen_state(0);
     send_int('G', units(p->x), units(p->y));
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 void pen_state(int16_t up)
 {
-    if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(up);
+    if (plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(up);
 }
 
 // ---------------------------------------------------------------- language 30
@@ -51,7 +51,8 @@ void drv30_draw(DocContext*, DPoint* point)
     if (!point) return;
     pen_state(0);
     const char* letter = "D";
-    if (plot_params.in_curve_run) letter = (plot_params.last_segment || plot_params.clipped_draw) ? "F" : "P";
+    if (plot_job().params.in_curve_run)
+        letter = (plot_job().params.last_segment || plot_job().params.clipped_draw) ? "F" : "P";
     send_step30(letter, point);
 }
 
@@ -59,7 +60,7 @@ void drv30_draw(DocContext*, DPoint* point)
 
 void send39(const DPoint* point)
 {
-    const PlotterDesc& d = drv_plotter_desc;
+    const PlotterDesc& d = plot_job().desc;
     drv_sendf("@0M%ld,%ld,%ld,%ld\r\n", long(drv_trunc(point->x * d.resolution)), long(d.rint[0]),
               long(drv_trunc(point->y * d.resolution)), long(d.rint[0]));
 }
@@ -93,7 +94,7 @@ constexpr double DEFAULT_THRESHOLD_DEG = 179.0;
 // then ",x,y" in whole device units.
 void pen_command_pair(const DPoint* p)
 {
-    const double r = drv_plotter_desc.resolution;
+    const double r = plot_job().desc.resolution;
     drv_send_pair(",", nullptr, long(drv_trunc(p->x * r)), long(drv_trunc(p->y * r)));
 }
 
@@ -105,7 +106,7 @@ void pen_command_move(const DPoint* p)
 
 void pen_command_draw(const DPoint* p)
 {
-    if (!plot_output.pen_down) pen_state(0);
+    if (!plot_job().output.pen_down) pen_state(0);
     pen_command_pair(p);
 }
 
@@ -119,11 +120,11 @@ void flush35()
 
 int16_t drv35_job_init(DocContext* ctx)
 {
-    const PlotterDesc& d = drv_plotter_desc;
+    const PlotterDesc& d = plot_job().desc;
     filter35 = CornerFilter{};
     const double deg = (d.dbl_count >= 1 && d.dbl_values) ? d.dbl_values[0] : DEFAULT_THRESHOLD_DEG;
     filter35.threshold = deg * DEG_TO_RAD;
-    plot_params.writer_record = &filter35;
+    plot_job().params.writer_record = &filter35;
     drv_job_init_default(ctx);
     return 1;
 }
@@ -153,7 +154,7 @@ void drv35_draw(DocContext*, DPoint* point)
 
 int16_t drv35_phase(void*, int32_t phase)
 {
-    const PlotterDesc& d = drv_plotter_desc;
+    const PlotterDesc& d = plot_job().desc;
     const int entry = phase == DRV_PHASE_RUN_BEGIN ? 0 : phase == DRV_PHASE_RUN_END ? 1 : -1;
     if (entry >= 0 && d.special && entry < d.special_count) drv_send_desc(d.special[entry]);
     return 1;

@@ -11,7 +11,7 @@ namespace {
 void bind_print(DocContext* ctx, const PlotLanguage*, DrvBinding* b)
 {
     prn_bind_hooks(ctx);
-    b->caps = (prn_record && prn_record->postscript) ? DRV_CAPS_POSTSCRIPT : DRV_CAPS_PRINTER;
+    b->caps = (prn_job().record && prn_job().record->postscript) ? DRV_CAPS_POSTSCRIPT : DRV_CAPS_PRINTER;
 }
 
 const PlotLanguage print_languages[] = {

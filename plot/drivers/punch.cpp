@@ -55,19 +55,19 @@ struct Packet {
     }
     void send() const
     {
-        if (drv_hooks.drv_send) drv_hooks.drv_send(&plot_settings.port, reinterpret_cast<const char*>(b), len);
+        if (plot_job().hooks.drv_send) plot_job().hooks.drv_send(&plot_job().settings.port, reinterpret_cast<const char*>(b), len);
     }
 };
 
 void send_byte(uint8_t v)
 {
     const char c = char(v);
-    if (drv_hooks.drv_send) drv_hooks.drv_send(&plot_settings.port, &c, 1);
+    if (plot_job().hooks.drv_send) plot_job().hooks.drv_send(&plot_job().settings.port, &c, 1);
 }
 
 long device(double mm)
 {
-    return long(drv_trunc(mm * drv_plotter_desc.resolution));
+    return long(drv_trunc(mm * plot_job().desc.resolution));
 }
 
 // A value a packet carries in 16 bits: true when it fits; otherwise the
@@ -171,7 +171,7 @@ int16_t drv31_pen_state(int16_t)
 void drv31_move(DocContext*, DPoint* pt)
 {
     Drv31Record* r = record();
-    if (!pt || !r || plot_output.abort) return;
+    if (!pt || !r || plot_job().output.abort) return;
     const long x = device(pt->x), y = device(pt->y);
     if (!fits(x) || !fits(y)) return;
     r->last_x = int32_t(x);
@@ -193,7 +193,7 @@ int drv31_after_path(DocContext*, DocObject*)
 void drv31_draw(DocContext*, DPoint* pt)
 {
     Drv31Record* r = record();
-    if (!pt || !r || plot_output.abort) return;
+    if (!pt || !r || plot_job().output.abort) return;
     const long x = device(pt->x), y = device(pt->y);
     if (!fits(x) || !fits(y)) return;
     r->counter += 1;
@@ -210,10 +210,10 @@ void drv31_draw(DocContext*, DPoint* pt)
 void write_piece(DocContext* ctx, const DrvArcPiece& piece, void*)
 {
     Drv31Record* r = record();
-    if (!r || plot_output.abort) return;
+    if (!r || plot_job().output.abort) return;
     const double chord = std::hypot(piece.end.x - piece.start.x, piece.end.y - piece.start.y);
     DPoint end = piece.end;
-    if (!(chord > piece.radius / drv_plotter_desc.rint[0] && chord > r->tool_size)) {
+    if (!(chord > piece.radius / plot_job().desc.rint[0] && chord > r->tool_size)) {
         drv31_draw(ctx, &end);
         return;
     }
@@ -238,7 +238,7 @@ void write_piece(DocContext* ctx, const DrvArcPiece& piece, void*)
 
 void drv31_arc(DocContext* ctx, ArcInfo* arc)
 {
-    if (drv_plotter_desc.rint[0] == 0) drv_plotter_desc.rint[0] = RINT1_DEFAULT;
+    if (plot_job().desc.rint[0] == 0) plot_job().desc.rint[0] = RINT1_DEFAULT;
     drv_arc_pieces(ctx, arc, drv31_move, true, write_piece);
 }
 
@@ -252,7 +252,7 @@ int16_t drv31_job_init(DocContext*)
         r->counter = 1;
         r->scrap_pending = 0;
     }
-    if (drv_plotter_desc.rint[0] == 0) drv_plotter_desc.rint[0] = RINT1_DEFAULT;
+    if (plot_job().desc.rint[0] == 0) plot_job().desc.rint[0] = RINT1_DEFAULT;
     return 1;
 }
 
@@ -302,7 +302,7 @@ const PlotLanguage punch_languages[] = {
 
 void punch_from_settings(Drv31Record* r)
 {
-    const int32_t* v = plot_settings.rint;
+    const int32_t* v = plot_job().settings.rint;
     r->speed = v[0] * 0.1;
     r->tool_size = v[1] * 0.1;
     r->tool_kind = v[2];
@@ -314,7 +314,7 @@ void punch_from_settings(Drv31Record* r)
 
 void punch_to_settings(const Drv31Record& r)
 {
-    int32_t* v = plot_settings.rint;
+    int32_t* v = plot_job().settings.rint;
     v[0] = int32_t(drv_trunc(r.speed * 10));
     v[1] = int32_t(drv_trunc(r.tool_size * 10));
     v[2] = r.tool_kind;

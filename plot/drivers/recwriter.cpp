@@ -35,12 +35,13 @@ int16_t clipped = 0;
 
 void send_bytes(const std::string& s)
 {
-    if (drv_hooks.drv_send && !s.empty()) drv_hooks.drv_send(&plot_settings.port, s.data(), int32_t(s.size()));
+    if (plot_job().hooks.drv_send && !s.empty())
+        plot_job().hooks.drv_send(&plot_job().settings.port, s.data(), int32_t(s.size()));
 }
 
 void flush()
 {
-    PathRecorder* r = plot_pathrec;
+    PathRecorder* r = plot_job().pathrec;
     if (!r) return;
     if (r->point_count >= 2) {
         std::string out = recwriter_header(r->point_count);
@@ -61,29 +62,29 @@ void flush()
 
 void drv26_move(DocContext* ctx, DPoint* p)
 {
-    if (!p || !plot_pathrec) return;
-    if (plot_pathrec->point_count != 0) flush();
+    if (!p || !plot_job().pathrec) return;
+    if (plot_job().pathrec->point_count != 0) flush();
     plot_pathrec_add(ctx, PT_MOVE, p, 1);
 }
 
 void drv26_draw(DocContext* ctx, DPoint* p)
 {
-    if (p && plot_pathrec) plot_pathrec_add(ctx, PT_LINE, p, 1);
+    if (p && plot_job().pathrec) plot_pathrec_add(ctx, PT_LINE, p, 1);
 }
 
 int16_t drv26_job_init(DocContext* ctx)
 {
     if (plot_pathrec_begin(ctx, 0, 0) != 0) return 0;
     clipped = 0;
-    const DocContext* doc = plot_params.plot_doc ? plot_params.plot_doc : ctx;
+    const DocContext* doc = plot_job().params.plot_doc ? plot_job().params.plot_doc : ctx;
     send_bytes(recwriter_job_record(doc ? doc->file.name : ""));
-    if (plot_params.initfile_on) plot_send_initfile(&plot_settings.port, &plot_params.initfile);
+    if (plot_job().params.initfile_on) plot_send_initfile(&plot_job().settings.port, &plot_job().params.initfile);
     return 1;
 }
 
 int drv26_job_abort(DocContext* ctx)
 {
-    const DRect& a = plot_output.plot_area;
+    const DRect& a = plot_job().output.plot_area;
     DPoint corner{a.bottom, a.left};
     drv26_move(ctx, &corner);
     send_bytes(std::string(1, char(END_RECORD)) + std::string(12, '\0'));
@@ -129,7 +130,7 @@ void add_output(const CurveWalk& w, int32_t code, const DPoint& job)
 void sample(CurveWalk& w, const DPoint& job)
 {
     DPoint entry{}, exit{};
-    const DPoint from = plot_output.position;
+    const DPoint from = plot_job().output.position;
     switch (plot_clip_line(&job, &entry, &exit)) {
     case CLIP_NONE:
         clipped = 1;
@@ -159,12 +160,12 @@ void sample(CurveWalk& w, const DPoint& job)
     default:
         break;
     }
-    plot_output.position = job;
+    plot_job().output.position = job;
 }
 
 DPoint job_point(const CurveWalk& w, double x_units, double y_units)
 {
-    const double r = drv_plotter_desc.resolution;
+    const double r = plot_job().desc.resolution;
     return DPoint{y_units / r + w.dy, x_units / r + w.dx};
 }
 
@@ -180,17 +181,18 @@ void walk_segment(CurveWalk& w, const double* work, int i, int first, int last, 
     sample(w, job_point(w, spline_x(work, i, h), spline_y(work, i, h)));
     if (!w.add_knot) return;
     int32_t code = knot_code;
-    if (i + 1 == last) code = plot_params.point_code == PT_MOVE ? PT_LINE : plot_params.point_code;
+    if (i + 1 == last) code = plot_job().params.point_code == PT_MOVE ? PT_LINE : plot_job().params.point_code;
     const DPoint knot = job_point(w, work[SPLINE_X + i + 1], work[SPLINE_Y + i + 1]);
     add_output(w, code, knot);
-    plot_output.position = knot;
+    plot_job().output.position = knot;
 }
 
 int drv26_spline(DocContext* ctx, int32_t first, int32_t last, int16_t closed, double* work)
 {
-    if (!work || !plot_pathrec || first < 0 || last >= SPLINE_MAX_KNOTS || !(drv_plotter_desc.resolution > 0)) return 0;
+    if (!work || !plot_job().pathrec || first < 0 || last >= SPLINE_MAX_KNOTS || !(plot_job().desc.resolution > 0))
+        return 0;
     if (plot_pump()) return 0;
-    const PlotOutputState& o = plot_output;
+    const PlotOutputState& o = plot_job().output;
     CurveWalk w{ctx, o.segment_rect.left - o.output_offset_x, o.segment_rect.bottom - o.output_offset_y, true};
     DrvCurveStep step;
     const int32_t knot_code = closed ? PT_SPLINE_CLOSED : PT_SPLINE;

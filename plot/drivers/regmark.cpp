@@ -90,14 +90,14 @@ void open_mark_dialog(MarkBlock* b)
 // The menu item and the side panel's check item of the plot window.
 void add_controls(MarkBlock* b)
 {
-    WINDOW win = plot_window.win;
+    WINDOW win = plot_job().window.win;
     if (win != NULL_WIN) {
         char title[256] = "";
         sys_load_string(STR_MARK_MENU, title);
         b->menu_item = int16_t(doc_menu_append(win, PLOT_SUBMENU, title, 0));
         if (b->menu_item && doc_menu_has_id(b->menu_item)) xvt_menu_set_item_enabled(win, b->menu_item, true);
     }
-    b->panel = plot_window.sidepanel;
+    b->panel = plot_job().window.sidepanel;
     if (!b->panel) return;
     PropPanelItem item{};
     item.type = PANEL_ICON_BUTTON;
@@ -116,10 +116,10 @@ int16_t mark_open()
     b->panel_item = -1;
     sys_load_string_n(STR_MARK_PANEL, b->label, sizeof b->label);
     load_layout(b);
-    b->marks_on = int16_t(plot_settings.rint[3]);
+    b->marks_on = int16_t(plot_job().settings.rint[3]);
     b->margin = options() ? options()->marker_size + options()->marker_doc_dist : 6.5;
     b->shift = 0;
-    if (!plot_output.running) {
+    if (!plot_job().output.running) {
         add_controls(b);
         shift_follows(b);
     }
@@ -154,7 +154,7 @@ int16_t send_marks(const MarkBlock* b)
 {
     const double size = options() ? options()->marker_size : 1.5;
     const char escape = 27;
-    if (drv_hooks.drv_send) drv_hooks.drv_send(&plot_settings.port, &escape, 1);
+    if (plot_job().hooks.drv_send) plot_job().hooks.drv_send(&plot_job().settings.port, &escape, 1);
     drv_sendf(";@:\r\n");
     drv_sendf("SET MARKER_X_DIS=%ld\r\n", mark_units(b->dist_y));
     drv_sendf("SET MARKER_Y_DIS=%ld\r\n", mark_units(b->dist_x + size));
@@ -162,8 +162,8 @@ int16_t send_marks(const MarkBlock* b)
     drv_sendf("SET MARKER_Y_SIZE=%ld\r\n", mark_units(size));
     drv_sendf("SET MARKER_X_N=%ld\r\n", long(b->count));
     drv_sendf("LOAD_MARKERS\r\n");
-    if (port_io.flush) port_io.flush(&plot_settings.port);
-    if (!plot_output.spool_mode) {
+    if (plot_job().port_io.flush) plot_job().port_io.flush(&plot_job().settings.port);
+    if (!plot_job().output.spool_mode) {
         char question[256] = "";
         sys_load_string(STR_MARKS_FOUND, question);
         if (dlg_yes_no(1, "%s", question) != 1) return 0;
@@ -174,7 +174,7 @@ int16_t send_marks(const MarkBlock* b)
 
 bool marks_active_45(const MarkBlock* b)
 {
-    return b && (b->marks_on || (plot_params.flags & PPF_MODULE_MARKS));
+    return b && (b->marks_on || (plot_job().params.flags & PPF_MODULE_MARKS));
 }
 
 int16_t drv43_job_init(DocContext* ctx)
@@ -198,32 +198,32 @@ DPoint turned_point(const DPoint* p)
     const MarkBlock* b = block();
     const double shift = b ? b->shift : 0;
     if (!b || !b->turned) return DPoint{p->y + shift, p->x};
-    const PlotOutputState& o = plot_output;
+    const PlotOutputState& o = plot_job().output;
     const double ox = o.segment_rect.left + o.output_offset_x + o.copy_offset_x;
     const double oy = o.segment_rect.bottom + o.output_offset_y + o.copy_offset_y;
-    const double x = plot_params.copy_width - (p->x - ox);
-    const double y = plot_params.copy_height - (p->y - oy) - shift;
+    const double x = plot_job().params.copy_width - (p->x - ox);
+    const double y = plot_job().params.copy_height - (p->y - oy) - shift;
     return DPoint{y + oy, x + ox};
 }
 
 void send_letter_point(const DPoint* p)
 {
     const DPoint q = turned_point(p);
-    const double r = drv_plotter_desc.resolution;
+    const double r = plot_job().desc.resolution;
     drv_send_pair(" ", nullptr, long(drv_trunc(q.x * r)), long(drv_trunc(q.y * r)));
 }
 
 void drv43_move(DocContext*, DPoint* p)
 {
     if (!p) return;
-    if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(1);
+    if (plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(1);
     send_letter_point(p);
 }
 
 void drv43_draw(DocContext*, DPoint* p)
 {
     if (!p) return;
-    if (!plot_output.pen_down && drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(0);
+    if (!plot_job().output.pen_down && plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(0);
     send_letter_point(p);
 }
 
@@ -236,14 +236,14 @@ double shift_45()
 void drv45_move(DocContext*, DPoint* p)
 {
     if (!p) return;
-    const PlotterDesc& d = drv_plotter_desc;
-    PlotOutputState& o = plot_output;
+    const PlotterDesc& d = plot_job().desc;
+    PlotOutputState& o = plot_job().output;
     const double x = (p->x + d.plot_offset_x) * d.resolution;
     const double y = (p->y + d.plot_offset_y) * d.resolution - shift_45() * d.resolution;
     o.rel_base_x = x;
     o.rel_base_y = y;
     o.pen_down = 0;
-    hpgl_prefix_again = 0;
+    plot_job().hpgl_prefix_again = 0;
     drv_send_pair(";PU;PA", nullptr, long(drv_trunc(x)), long(drv_trunc(y)), ";\r\n");
 }
 
@@ -253,11 +253,11 @@ bool g_first_pair = false;
 void drv45_draw(DocContext*, DPoint* p)
 {
     if (!p) return;
-    PlotOutputState& o = plot_output;
+    PlotOutputState& o = plot_job().output;
     const char* prefix = "";
-    if (!o.pen_down || hpgl_prefix_again) {
+    if (!o.pen_down || plot_job().hpgl_prefix_again) {
         o.pen_down = 1;
-        hpgl_prefix_again = 0;
+        plot_job().hpgl_prefix_again = 0;
         prefix = "PR;PD";
         g_first_pair = true;
     }
@@ -269,7 +269,7 @@ void drv45_draw(DocContext*, DPoint* p)
         if (*prefix) drv_sendf("%s", prefix);
         return;
     }
-    if (drv_plotter_desc.flags & PDF_SINGLE_DRAWS) {
+    if (plot_job().desc.flags & PDF_SINGLE_DRAWS) {
         drv_sendf("%s;PD%ld,%ld", prefix, long(step.x), long(step.y));
     } else {
         drv_send_pair(prefix, g_first_pair ? "" : ",", long(step.x), long(step.y));
@@ -334,7 +334,7 @@ int regmark_listener(uint32_t code, void* data, intptr_t user)
         b->turned = 0;
         return 0;
     case EV_PLOT_SEGMENT_BEGIN:
-        b->turned = b->marks_on && plot_output.axis_swap ? 1 : 0;
+        b->turned = b->marks_on && plot_job().output.axis_swap ? 1 : 0;
         return 0;
     case EV_PLOT_JOB_REQUEST: {
         const auto* r = static_cast<const PlotJobRequestMsg*>(data);

@@ -33,7 +33,7 @@ namespace {
 
 void pen_state(int16_t up)
 {
-    if (drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(up);
+    if (plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(up);
 }
 
 // The relative step to a point; false for a zero step.
@@ -47,10 +47,10 @@ bool step_to(const DPoint* p, DPoint* step)
 int32_t feed_move(DocContext* ctx, double feed)
 {
     pen_state(1);
-    const double r = drv_plotter_desc.resolution;
-    DPoint to{r > 0 ? plot_output.rel_base_y / r : 0.0, feed};
-    if (drv_hooks.drv_move) drv_hooks.drv_move(ctx, &to);
-    plot_output.rel_base_x = 0;
+    const double r = plot_job().desc.resolution;
+    DPoint to{r > 0 ? plot_job().output.rel_base_y / r : 0.0, feed};
+    if (plot_job().hooks.drv_move) plot_job().hooks.drv_move(ctx, &to);
+    plot_job().output.rel_base_x = 0;
     return 1;
 }
 
@@ -106,8 +106,8 @@ void drv2_arc(DocContext* ctx, ArcInfo* in)
 int drv2_job_end(DocContext* ctx)
 {
     plot_end_move(ctx);
-    drv_send_desc(drv_plotter_desc.str_end);
-    plot_output.rel_base_x = plot_output.rel_base_y = 0;
+    drv_send_desc(plot_job().desc.str_end);
+    plot_job().output.rel_base_x = plot_job().output.rel_base_y = 0;
     return 1;
 }
 
@@ -168,7 +168,8 @@ void send22(const char* head, const char* tail, DPoint step)
     cmd += "Y";
     cmd += part22(&step.y);
     cmd += tail;
-    if (drv_hooks.drv_send) drv_hooks.drv_send(&plot_settings.port, cmd.c_str(), int32_t(cmd.size()));
+    if (plot_job().hooks.drv_send)
+        plot_job().hooks.drv_send(&plot_job().settings.port, cmd.c_str(), int32_t(cmd.size()));
     plot_rel_advance(&step);
 }
 
@@ -203,13 +204,13 @@ int16_t drv22_job_init(DocContext*)
         answer = xvt_dm_post_string_prompt("Please enter speed:", g_msg_text, 255);
     } while (answer && !positive_number(answer));
     if (answer) {
-        const PlotterDesc& d = drv_plotter_desc;
+        const PlotterDesc& d = plot_job().desc;
         char text[DRV_CMD_SIZE];
         const char* values[1] = {answer};
         const int n = drv_fill_placeholders(d.str_init, drv_str_len(d.str_init), values, 1, text, sizeof text);
-        if (n > 0 && drv_hooks.drv_send) drv_hooks.drv_send(&plot_settings.port, text, n);
+        if (n > 0 && plot_job().hooks.drv_send) plot_job().hooks.drv_send(&plot_job().settings.port, text, n);
     }
-    if (plot_params.initfile_on) plot_send_initfile(&plot_settings.port, &plot_params.initfile);
+    if (plot_job().params.initfile_on) plot_send_initfile(&plot_job().settings.port, &plot_job().params.initfile);
     return answer ? 1 : 0;
 }
 
@@ -233,8 +234,8 @@ void send34(int16_t up, DPoint* p)
     const DPoint d = drv_device_point(p);
     const double x = drv_trunc(d.x), y = drv_trunc(d.y);
     drv_sendf("1 %ld %ld\r", long(x), long(y));
-    plot_output.rel_base_x = x;
-    plot_output.rel_base_y = y;
+    plot_job().output.rel_base_x = x;
+    plot_job().output.rel_base_y = y;
 }
 
 void drv34_move(DocContext*, DPoint* p)
@@ -260,9 +261,9 @@ void drv34_curve_step(DocContext*, DPoint* p)
 int16_t drv34_job_init(DocContext*)
 {
     const bool own = mill.open;
-    const long speed = own ? mill.speed : plot_settings.rint[0];
-    const long down = own ? mill.wait_down : plot_settings.rint[2];
-    const long up = own ? mill.wait_up : plot_settings.rint[1];
+    const long speed = own ? mill.speed : plot_job().settings.rint[0];
+    const long down = own ? mill.wait_down : plot_job().settings.rint[2];
+    const long up = own ? mill.wait_up : plot_job().settings.rint[1];
     drv_sendf("9 %ld 0\r", speed);
     drv_sendf("11 %ld %ld\r", down / 10, up / 10);
     return 1;
@@ -270,23 +271,23 @@ int16_t drv34_job_init(DocContext*)
 
 int16_t phase34_dialog()
 {
-    MillParams p{plot_settings.rint[0], plot_settings.rint[1], plot_settings.rint[2]};
+    MillParams p{plot_job().settings.rint[0], plot_job().settings.rint[1], plot_job().settings.rint[2]};
     if (!relstep_mill_dialog(&p)) return 0;
-    mill.speed = plot_settings.rint[0] = p.speed;
-    mill.wait_up = plot_settings.rint[1] = p.wait_up;
-    mill.wait_down = plot_settings.rint[2] = p.wait_down;
+    mill.speed = plot_job().settings.rint[0] = p.speed;
+    mill.wait_up = plot_job().settings.rint[1] = p.wait_up;
+    mill.wait_down = plot_job().settings.rint[2] = p.wait_down;
     save_settings();
     return 1;
 }
 
 void phase34_run_begin()
 {
-    drv_hooks.drv_draw = drv34_curve_step;
+    plot_job().hooks.drv_draw = drv34_curve_step;
     int first = 0, last = 0;
     double r = LARGEST_RADIUS;
     if (mill.run.size() == SPLINE_WORK_SIZE && curve_run_span(&first, &last))
         r = relstep_smallest_radius(mill.run.data(), first, last, plot_scale_factor());
-    drv_sendf("3 %ld 0\r", long(drv_trunc(r * drv_plotter_desc.resolution)));
+    drv_sendf("3 %ld 0\r", long(drv_trunc(r * plot_job().desc.resolution)));
 }
 
 int16_t drv34_phase(void* arg, int32_t phase)
@@ -295,11 +296,11 @@ int16_t drv34_phase(void* arg, int32_t phase)
     case DRV_PHASE_OPEN:
         mill = MillBlock{};
         mill.open = true;
-        plot_params.writer_record = &mill;
+        plot_job().params.writer_record = &mill;
         return 1;
     case DRV_PHASE_CLOSE:
         mill = MillBlock{};
-        plot_params.writer_record = nullptr;
+        plot_job().params.writer_record = nullptr;
         return 1;
     case DRV_PHASE_JOB_START:
         return phase34_dialog();
@@ -310,8 +311,9 @@ int16_t drv34_phase(void* arg, int32_t phase)
         phase34_run_begin();
         return 1;
     case DRV_PHASE_RUN_END:
-        drv_sendf("1 %ld %ld\r", long(std::trunc(plot_output.rel_base_x)), long(std::trunc(plot_output.rel_base_y)));
-        drv_hooks.drv_draw = drv34_draw;
+        drv_sendf("1 %ld %ld\r", long(std::trunc(plot_job().output.rel_base_x)),
+                  long(std::trunc(plot_job().output.rel_base_y)));
+        plot_job().hooks.drv_draw = drv34_draw;
         return 1;
     default:
         return 1;

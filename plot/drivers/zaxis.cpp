@@ -38,7 +38,8 @@ ZState s_z;
 
 void send_bytes(const unsigned char* b, int n)
 {
-    if (drv_hooks.drv_send) drv_hooks.drv_send(&plot_settings.port, reinterpret_cast<const char*>(b), n);
+    if (plot_job().hooks.drv_send)
+        plot_job().hooks.drv_send(&plot_job().settings.port, reinterpret_cast<const char*>(b), n);
 }
 
 void send_text(const char* t, int n)
@@ -48,7 +49,7 @@ void send_text(const char* t, int n)
 
 const int32_t* rint()
 {
-    return plot_settings.rint;
+    return plot_job().settings.rint;
 }
 
 double working_z()
@@ -63,7 +64,7 @@ double travel_z()
 
 bool continuing()
 {
-    return plot_output.at_origin != 0;
+    return plot_job().output.at_origin != 0;
 }
 
 void put24(unsigned char* b, long v)
@@ -104,18 +105,18 @@ int16_t drv25_pen_state(int16_t up)
         send_text("f1", 2);
         send_abs_steps(s_z.last_x, s_z.last_y, travel_z());
     }
-    plot_output.pen_down = up ? 0 : 1;
+    plot_job().output.pen_down = up ? 0 : 1;
     return 1;
 }
 
 void drv25_move(DocContext*, DPoint* p)
 {
-    if (!p || plot_output.abort) return;
+    if (!p || plot_job().output.abort) return;
     zaxis_send_speed(0);
     if (continuing())
         send_text("U", 1);
-    else if (drv_hooks.drv_pen_state)
-        drv_hooks.drv_pen_state(1);
+    else if (plot_job().hooks.drv_pen_state)
+        plot_job().hooks.drv_pen_state(1);
     send_text("f1", 2);
     s_z.last_x = steps(p->x);
     s_z.last_y = steps(p->y);
@@ -125,8 +126,8 @@ void drv25_move(DocContext*, DPoint* p)
 
 void drv25_draw(DocContext*, DPoint* p)
 {
-    if (!p || plot_output.abort) return;
-    if (!plot_output.pen_down && drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(0);
+    if (!p || plot_job().output.abort) return;
+    if (!plot_job().output.pen_down && plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(0);
     s_z.last_x = steps(p->x);
     s_z.last_y = steps(p->y);
     send_abs_steps(s_z.last_x, s_z.last_y, working_z());
@@ -155,9 +156,9 @@ void step_to(DPoint out)
 // One point of a curve walk, in job coordinates.
 void walk_to(DocContext* ctx, DPoint job, bool clip)
 {
-    if (plot_output.abort) return;
+    if (plot_job().output.abort) return;
     if (!clip) {
-        if (!plot_output.pen_down && drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(0);
+        if (!plot_job().output.pen_down && plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(0);
         step_to(job);
         return;
     }
@@ -168,19 +169,19 @@ void walk_to(DocContext* ctx, DPoint job, bool clip)
         drv25_move(ctx, &at);
     }
     if (r != CLIP_NONE) {
-        if (!plot_output.pen_down && drv_hooks.drv_pen_state) drv_hooks.drv_pen_state(0);
+        if (!plot_job().output.pen_down && plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(0);
         step_to(plot_job_to_output(exit));
     }
-    plot_output.position = job;
+    plot_job().output.position = job;
 }
 
 // Walks the run's segments (coefficients in the work area, in job
 // coordinates, or in output coordinates without clipping).
 void walk_run(DocContext* ctx, int first, int last, const double* w, bool clip)
 {
-    const double k = plot_output.curve_tolerance > 0 ? plot_output.curve_tolerance : 0.1;
-    const double scale = plot_params.scale > 0 ? plot_params.scale : 1.0;
-    for (int i = first; i < last && !plot_output.abort; ++i) {
+    const double k = plot_job().output.curve_tolerance > 0 ? plot_job().output.curve_tolerance : 0.1;
+    const double scale = plot_job().params.scale > 0 ? plot_job().params.scale : 1.0;
+    for (int i = first; i < last && !plot_job().output.abort; ++i) {
         const double len = w[SPLINE_H + i];
         const ZaxisCurve c = curve_step_radius(w[SPLINE_BX + i], w[SPLINE_BY + i], w[SPLINE_CX + i], w[SPLINE_CY + i],
                                                len, scale, k, i == first, &s_z.curve_step);
@@ -204,7 +205,7 @@ int drv25_spline_out(DocContext* ctx, int first, int last, int closed, int, doub
         const DPoint job = plot_job_point(work[SPLINE_X + last], work[SPLINE_Y + last]);
         DPoint out = plot_job_to_output(job);
         drv25_draw(ctx, &out);
-        plot_output.position = job;
+        plot_job().output.position = job;
         return 0;
     }
     for (int i = first; i <= last; ++i) {
@@ -222,7 +223,7 @@ int drv25_spline_out(DocContext* ctx, int first, int last, int closed, int, doub
 int drv25_spline(DocContext* ctx, int32_t first, int32_t last, int16_t closed, double* work)
 {
     if (!work || first < 0 || last >= SPLINE_MAX_KNOTS || last - first < 1) return 0;
-    const double res = drv_plotter_desc.resolution > 0 ? drv_plotter_desc.resolution : 1;
+    const double res = plot_job().desc.resolution > 0 ? plot_job().desc.resolution : 1;
     for (int i = first; i <= last; ++i) {
         work[SPLINE_X + i] /= res;
         work[SPLINE_Y + i] /= res;
@@ -235,15 +236,15 @@ int drv25_spline(DocContext* ctx, int32_t first, int32_t last, int16_t closed, d
 
 int16_t drv25_job_init(DocContext*)
 {
-    drv_plotter_desc.resolution = rint()[4];
+    plot_job().desc.resolution = rint()[4];
     send_text("U", 1);
     if (!continuing()) send_text("\x68\x00\x68\x3C\x68\x08", 6);
     send_text("b*", 2);
     zaxis_send_speed(0);
-    if (plot_params.initfile_on) plot_send_initfile(&plot_settings.port, &plot_params.initfile);
+    if (plot_job().params.initfile_on) plot_send_initfile(&plot_job().settings.port, &plot_job().params.initfile);
     s_z = ZState{};
     s_z.first_call = true;
-    plot_output.position = DPoint{0, 0};
+    plot_job().output.position = DPoint{0, 0};
     return 1;
 }
 

@@ -60,10 +60,10 @@ void jog_to(WINDOW dlg, ZDialog& z, int which)
 {
     if (!xvt_ctl_is_checked(xvt_win_get_ctl(dlg, Z_TOGGLE + which))) return;
     if (!z.started) {
-        PortChannel* ch = &plot_settings.port;
+        PortChannel* ch = &plot_job().settings.port;
         ch->flags &= ~PORT_FLAG_NEVER_ASK;
         if (port_open(ch, 20, 450) != 0) return;
-        zaxis_job_init(plot_params.job_ctx);
+        zaxis_job_init(plot_job().params.job_ctx);
         z.started = true;
     }
     for (int i = 0; i < 3; ++i) dlg_enable_item(dlg, Z_ARROW + i, 0);
@@ -73,7 +73,7 @@ void jog_to(WINDOW dlg, ZDialog& z, int which)
 
 void store(const ZDialog& z)
 {
-    int32_t* r = plot_settings.rint;
+    int32_t* r = plot_job().settings.rint;
     r[0] = z.feed;
     for (int i = 0; i < 3; ++i) r[1 + i] = int32_t(drv_trunc(mm(z, i) * 10));
 }
@@ -82,13 +82,13 @@ void finish(ZDialog& z, bool start)
 {
     if (z.started) {
         zaxis_jog(start ? target(z, 2) - z.offset : -z.offset, &z.offset);
-        plot_output.at_origin = 1;
-        zaxis_job_end(plot_params.job_ctx);
-        port_close(&plot_settings.port);
+        plot_job().output.at_origin = 1;
+        zaxis_job_end(plot_job().params.job_ctx);
+        port_close(&plot_job().settings.port);
         z.started = false;
     }
-    plot_output.at_origin = z.saved_continuation;
-    plot_params.initfile_on = z.saved_initfile_on;
+    plot_job().output.at_origin = z.saved_continuation;
+    plot_job().params.initfile_on = z.saved_initfile_on;
 }
 
 void z_setup(WINDOW dlg, void* data)
@@ -164,13 +164,13 @@ long zmill_setup_dlg_cb(WINDOW dlg, EVENT* ev)
 
 int zaxis_setup_dialog()
 {
-    const int32_t* r = plot_settings.rint;
-    const DocContext* doc = plot_params.plot_doc;
+    const int32_t* r = plot_job().settings.rint;
+    const DocContext* doc = plot_job().params.plot_doc;
     const double f = view_unit_factor(doc ? doc->unit : 0);
-    ZDialog z{r[0], {r[1] / 10.0 * f, r[2] / 10.0 * f, r[3] / 10.0 * f}, f, false, plot_output.at_origin,
-              plot_params.initfile_on, 0, nullptr};
-    plot_output.at_origin = 0;
-    plot_params.initfile_on = 0;
+    ZDialog z{r[0], {r[1] / 10.0 * f, r[2] / 10.0 * f, r[3] / 10.0 * f}, f, false, plot_job().output.at_origin,
+              plot_job().params.initfile_on, 0, nullptr};
+    plot_job().output.at_origin = 0;
+    plot_job().params.initfile_on = 0;
     const DrvField fields[] = {{Z_FEED, nullptr, &z.feed},
                                {Z_SURFACE, &z.level[0], nullptr},
                                {Z_SURFACE + 1, &z.level[1], nullptr},

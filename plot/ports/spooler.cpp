@@ -10,9 +10,6 @@
 
 const SendSpeedStep send_speed_steps[3] = {{128, 200}, {192, 150}, {256, 100}};
 
-long send_timer_id = -1;
-int16_t send_finished = 0;
-
 namespace {
 
 // The text control of the send-file dialog that shows the percentage.
@@ -30,8 +27,8 @@ void tick(long id, void* data)
 
 void show_percent(const SendFileState* s)
 {
-    if (!sendfile_dialog || !s->show_progress) return;
-    WINDOW ctl = xvt_win_get_ctl(sendfile_dialog, k_percent_control);
+    if (!sendfile_job().dialog || !s->show_progress) return;
+    WINDOW ctl = xvt_win_get_ctl(sendfile_job().dialog, k_percent_control);
     if (!ctl) return;
     char text[16];
     std::snprintf(text, sizeof text, "%i", int(s->percent));
@@ -43,43 +40,43 @@ void show_percent(const SendFileState* s)
 void send_timer_start()
 {
     send_timer_stop();
-    send_timer_id = xvt_timer_create_proc(step_of(sendfile_state).period_ms, tick, nullptr);
+    sendfile_job().timer_id = xvt_timer_create_proc(step_of(sendfile_job().state).period_ms, tick, nullptr);
 }
 
 void send_timer_stop()
 {
-    if (send_timer_id != -1) xvt_timer_destroy(send_timer_id);
-    send_timer_id = -1;
+    if (sendfile_job().timer_id != -1) xvt_timer_destroy(sendfile_job().timer_id);
+    sendfile_job().timer_id = -1;
 }
 
 int send_pause()
 {
     send_timer_stop();
     xvt_app_process_pending_events();
-    if (sendfile_state) sendfile_state->paused = 1;
+    if (sendfile_job().state) sendfile_job().state->paused = 1;
     return 1;
 }
 
 int send_resume()
 {
-    if (!sendfile_state || !sendfile_state->paused) return 0;
+    if (!sendfile_job().state || !sendfile_job().state->paused) return 0;
     send_timer_start();
-    sendfile_state->paused = 0;
+    sendfile_job().state->paused = 0;
     return 1;
 }
 
 int send_timer_proc(long, void*)
 {
-    SendFileState* s = sendfile_state;
+    SendFileState* s = sendfile_job().state;
     if (!s) return 1;
     if (s->buf_pos >= s->buf_len) {
         if (s->left > 0)
             sendfile_refill();
         else
-            send_finished = 1;
+            sendfile_job().finished = 1;
         return 1;
     }
-    PortChannel* ch = &port_channels[PORT_CHANNEL_SENDER];
+    PortChannel* ch = &port_channel(PORT_CHANNEL_SENDER);
     const PortKindClass* cls = port_kind_class(ch->kind);
     int32_t n = std::min(step_of(s).bytes, s->buf_len - s->buf_pos);
     if (!s->buffer || !cls || !cls->write_now || ch->handle < 0) return 1;

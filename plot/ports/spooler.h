@@ -3,7 +3,7 @@
 // usable while a file goes out, and reports the percentage done.
 //
 // It works on the file sender's SendFileState (plot/sendfile.h) and the
-// sender's channel (port_channels[PORT_CHANNEL_SENDER]), both opened and
+// sender's channel (port_channel(PORT_CHANNEL_SENDER)), both opened and
 // closed by the file sender. Everything runs on the user-interface thread;
 // a tick never blocks longer than one write of at most 256 bytes.
 #pragma once
@@ -17,10 +17,8 @@ struct SendSpeedStep {
 };
 extern const SendSpeedStep send_speed_steps[3];
 
-// The timer, -1 while none runs.
-extern long send_timer_id;
-// Set after the last byte went out; the file sender watches it.
-extern int16_t send_finished;
+// The timer and the end of the transfer are the file sender's record's
+// timer_id and finished (plot/sendfile.h).
 
 // Starts the timer at the period of the state's speed step.
 void send_timer_start();

@@ -57,7 +57,7 @@ void normalise(ImageHandle image, double& left, double& top, double& right, doub
 
 DrawDC* print_target()
 {
-    return prn_active && prn_record ? static_cast<DrawDC*>(prn_record->device) : nullptr;
+    return prn_job().active && prn_job().record ? static_cast<DrawDC*>(prn_job().record->device) : nullptr;
 }
 
 }  // namespace

@@ -159,7 +159,7 @@ void prn_band_ring(double top, double left, double bottom, double right)
     const double xs[9] = {0, l, mx, r, r, r, mx, l, l};
     const double ys[9] = {0, t, t, t, my, b, b, b, my};
     for (int i = 0; i <= BAND_RING_POSITIONS; ++i) st.ring[i] = PathPoint{PT_LINE, xs[i], ys[i]};
-    const double clip_tol = plot_output.clip_tolerance > 0 ? plot_output.clip_tolerance : 0;
+    const double clip_tol = plot_job().output.clip_tolerance > 0 ? plot_job().output.clip_tolerance : 0;
     st.clip_tolerance = clip_tol;
     st.edge_tolerance = EDGE_TOLERANCE_FACTOR * clip_tol;
     prn_band_path_reset();
@@ -307,13 +307,13 @@ const BandStats& prn_band_stats()
 
 int16_t prn_fill_question()
 {
-    PrintRecord* r = prn_record;
+    PrintRecord* r = prn_job().record;
     if (!r || !r->fill) return 1;
     char text[256] = "";
     sys_load_string_n(STR_FILL_QUESTION, text, sizeof text);
     const int yes = dlg_yes_no(1, "%s", text);
     r->fill = 0;
-    if (!yes) plot_output.abort = 1;
+    if (!yes) plot_job().output.abort = 1;
     return int16_t(yes);
 }
 
@@ -345,11 +345,11 @@ struct PointOutput {
             wprn_clip_band(band, box, 0, &scratch);
         }
     }
-    int32_t held() const { return ps ? (prn_record ? prn_record->point_count : 0) : wprn_points_held(); }
+    int32_t held() const { return ps ? (prn_job().record ? prn_job().record->point_count : 0) : wprn_points_held(); }
     void first_path() const
     {
         if (ps) {
-            if (prn_record) prn_record->first_path = 1;
+            if (prn_job().record) prn_job().record->first_path = 1;
         } else {
             wprn_first_path();
         }
@@ -426,7 +426,7 @@ void walk_whole(const Walk& w)
 {
     const std::vector<PathPoint>& pts = w.layer->points;
     const size_t n = pts.size();
-    for (size_t i = 0; i < n && !plot_output.abort; ++i) {
+    for (size_t i = 0; i < n && !plot_job().output.abort; ++i) {
         PathPoint p = snapped(w, pts[i]);
         if (w.out.add(&p)) w.out.flush(w.ctx, w.obj, i + 1 == n);
     }
@@ -471,7 +471,7 @@ bool walk_band(const Walk& w)
     std::vector<PathPoint> out;
     int around = 0;
     for (const BandPath& path : w.layer->paths) {
-        if (plot_output.abort) break;
+        if (plot_job().output.abort) break;
         if (!box_overlaps(path.box, band)) continue;
         prn_band_path_reset();
         bool started = false;
@@ -547,7 +547,7 @@ void show_progress(int row, int rows, int band, int retries)
 {
     char text[96];
     std::snprintf(text, sizeof text, "Band# %d/%d", row, rows);
-    if (app_debug_flag) {
+    if (log_flags().debug) {
         const size_t n = std::strlen(text);
         std::snprintf(text + n, sizeof text - n, " (%d/%d)", band, retries);
         log_trace("%s", text);
@@ -558,7 +558,7 @@ void show_progress(int row, int rows, int band, int retries)
 // The bands of a banded layer, row by row from the bottom left.
 void print_bands(Walk& w, const Plan& plan, const DRect& box)
 {
-    PrintRecord* r = prn_record;
+    PrintRecord* r = prn_job().record;
     const double width = box.right - box.left;
     const double eps = std::max(1e-9, (box.top - box.bottom) * 1e-9);
     double bottom = box.bottom, top = bottom + plan.row_height;
@@ -626,7 +626,7 @@ void print_bands(Walk& w, const Plan& plan, const DRect& box)
             redo = true;
             w.out.reset();
         }
-        if (plot_output.abort) break;
+        if (plot_job().output.abort) break;
         if (row_done && last_row) break;
     }
 }
@@ -647,7 +647,7 @@ const IniTable* const band_tables[] = {&band_table};
 
 void prn_band_layer(DocContext* ctx, DocObject* obj, PathLayer* layer)
 {
-    PrintRecord* r = prn_record;
+    PrintRecord* r = prn_job().record;
     s_stats = BandStats{};
     if (!r || !layer) return;
     ini_load_keys(app_get_ini_section(), band_tables, 1, 0);
@@ -659,7 +659,7 @@ void prn_band_layer(DocContext* ctx, DocObject* obj, PathLayer* layer)
         log_printf("print: no memory for the points of a layer");
         return;
     }
-    if (plot_pathrec) plot_pathrec->point_count = int32_t(copy.points.size());
+    if (plot_job().pathrec) plot_job().pathrec->point_count = int32_t(copy.points.size());
     DRect box = copy.box;
     box.left = snap(box.left, r->mm_per_px_x), box.right = snap(box.right, r->mm_per_px_x);
     box.top = snap(box.top, r->mm_per_px_y), box.bottom = snap(box.bottom, r->mm_per_px_y);

@@ -39,9 +39,14 @@
 #include <cstring>
 #include <new>
 
-int16_t prn_active = 0;
-PrintRecord* prn_record = nullptr;
-PrintHooks prn_hooks = {};
+namespace {
+PrintJob g_print_job;
+}  // namespace
+
+PrintJob& prn_job()
+{
+    return g_print_job;
+}
 
 // The plot state print mode replaces, as it was at prn_start.
 struct PrintSavedState {
@@ -93,17 +98,17 @@ const IniTable* const print_tables[] = {&print_table};
 
 void save_plot_state(PrintSavedState& s)
 {
-    s.settings = plot_settings;
-    s.desc = drv_plotter_desc;
-    plot_params_copy(&s.params, &plot_params);
-    s.entry = plot_current_entry;
-    s.spool_mode = plot_output.spool_mode;
-    s.fill = plot_output.hatch_on;
-    s.rotate = plot_output.axis_swap;
-    s.mirror = plot_output.mirror;
-    s.border = plot_output.weed_frame_on;
-    s.prn_active = prn_active;
-    s.tool = plot_window.tool;
+    s.settings = plot_job().settings;
+    s.desc = plot_job().desc;
+    plot_params_copy(&s.params, &plot_job().params);
+    s.entry = plot_job().current_entry;
+    s.spool_mode = plot_job().output.spool_mode;
+    s.fill = plot_job().output.hatch_on;
+    s.rotate = plot_job().output.axis_swap;
+    s.mirror = plot_job().output.mirror;
+    s.border = plot_job().output.weed_frame_on;
+    s.prn_active = prn_job().active;
+    s.tool = plot_job().window.tool;
 }
 
 // Puts the saved plot parameters back, keeping what the live record owns
@@ -111,33 +116,33 @@ void save_plot_state(PrintSavedState& s)
 // and its document context.
 void restore_params(const PlotParams& saved)
 {
-    PlotParams live = plot_params;
-    plot_params_copy(&plot_params, &saved);
-    plot_params.plot_doc = live.plot_doc;
-    plot_params.job_ctx = live.job_ctx;
-    plot_params.seg_table = live.seg_table;
-    plot_params.seg_count = live.seg_count;
-    plot_params.saved_seg_table = live.saved_seg_table;
-    plot_params.saved_seg_count = live.saved_seg_count;
-    plot_params.group_state = live.group_state;
-    plot_params.extent_table = live.extent_table;
-    plot_params.writer_record = live.writer_record;
-    plot_params.current_path = live.current_path;
+    PlotParams live = plot_job().params;
+    plot_params_copy(&plot_job().params, &saved);
+    plot_job().params.plot_doc = live.plot_doc;
+    plot_job().params.job_ctx = live.job_ctx;
+    plot_job().params.seg_table = live.seg_table;
+    plot_job().params.seg_count = live.seg_count;
+    plot_job().params.saved_seg_table = live.saved_seg_table;
+    plot_job().params.saved_seg_count = live.saved_seg_count;
+    plot_job().params.group_state = live.group_state;
+    plot_job().params.extent_table = live.extent_table;
+    plot_job().params.writer_record = live.writer_record;
+    plot_job().params.current_path = live.current_path;
 }
 
 void restore_plot_state(const PrintSavedState& s)
 {
-    plot_settings = s.settings;
-    drv_plotter_desc = s.desc;
+    plot_job().settings = s.settings;
+    plot_job().desc = s.desc;
     restore_params(s.params);
-    plot_current_entry = s.entry;
-    plot_output.spool_mode = s.spool_mode;
-    plot_output.hatch_on = s.fill;
-    plot_output.axis_swap = s.rotate;
-    plot_output.mirror = s.mirror;
-    plot_output.weed_frame_on = s.border;
-    plot_window.tool = s.tool;
-    prn_active = s.prn_active;
+    plot_job().current_entry = s.entry;
+    plot_job().output.spool_mode = s.spool_mode;
+    plot_job().output.hatch_on = s.fill;
+    plot_job().output.axis_swap = s.rotate;
+    plot_job().output.mirror = s.mirror;
+    plot_job().output.weed_frame_on = s.border;
+    plot_job().window.tool = s.tool;
+    prn_job().active = s.prn_active;
 }
 
 // The pseudo plotter of printing and the printer's entry of the table
@@ -150,23 +155,23 @@ void install_printer_plotter()
     d.cmd_language = CMDLANGUAGE_PRINTER;
     d.pen_count = 1;
     d.flags = int32_t(PRINTER_DESC_FLAGS);
-    drv_plotter_desc = d;
-    if (drv_plotter_table && drv_plotter_count >= 0) {
-        plot_current_entry = drv_plotter_count;
-        plot_settings.plotter_id = drv_plotter_table[drv_plotter_count].id;
+    plot_job().desc = d;
+    if (drv_plotters().entries && drv_plotters().count >= 0) {
+        plot_job().current_entry = drv_plotters().count;
+        plot_job().settings.plotter_id = drv_plotters().entries[drv_plotters().count].id;
     }
-    plot_settings.stripe_dist = 0;
-    plot_settings.x_offset = plot_settings.y_offset = 0;
-    plot_settings.use_plotter_window = 0;
-    plot_settings.cut = 0;
+    plot_job().settings.stripe_dist = 0;
+    plot_job().settings.x_offset = plot_job().settings.y_offset = 0;
+    plot_job().settings.use_plotter_window = 0;
+    plot_job().settings.cut = 0;
 }
 
 // ------------------------------------------------------ plug-in driver
 
 int plugin_send(uint32_t code, void* data)
 {
-    if (!prn_record || !prn_record->plugin) return -1;
-    return bus_send(prn_record->plugin, code, data);
+    if (!prn_job().record || !prn_job().record->plugin) return -1;
+    return bus_send(prn_job().record->plugin, code, data);
 }
 
 int fwd_begin(uint32_t code, DocContext* ctx)
@@ -176,8 +181,8 @@ int fwd_begin(uint32_t code, DocContext* ctx)
 
 int fwd_begin_job(DocContext* ctx)
 {
-    PrintRecord* r = prn_record;
-    r->copies_left = std::max(1, plot_pages);
+    PrintRecord* r = prn_job().record;
+    r->copies_left = std::max(1, plot_job().pages);
     r->copies_per_run = 1;
     if (r->plugin_point_limit > 0) r->point_limit = r->plugin_point_limit;
     return fwd_begin(PRN_MSG_BEGIN_JOB, ctx);
@@ -229,12 +234,12 @@ void plugin_setup(PrintRecord* r)
     bus_send(r->plugin, PRN_MSG_SETUP, &rec);
     rec.device_name[sizeof rec.device_name - 1] = 0;
     const int32_t caps = rec.caps;
-    set_flag(drv_plotter_desc.flags, caps, PRN_CAP_PAGE_X, 0x1);
-    set_flag(drv_plotter_desc.flags, caps, PRN_CAP_PAGE_Y, 0x400000);
-    set_flag(drv_plotter_desc.flags, caps, PRN_CAP_FLAG_1000000, 0x1000000);
-    int32_t pflags = int32_t(plot_params.flags);
+    set_flag(plot_job().desc.flags, caps, PRN_CAP_PAGE_X, 0x1);
+    set_flag(plot_job().desc.flags, caps, PRN_CAP_PAGE_Y, 0x400000);
+    set_flag(plot_job().desc.flags, caps, PRN_CAP_FLAG_1000000, 0x1000000);
+    int32_t pflags = int32_t(plot_job().params.flags);
     set_flag(pflags, caps, PRN_CAP_ROWS_FROM_TOP, int32_t(PPF_ROWS_FROM_TOP));
-    plot_params.flags = uint32_t(pflags);
+    plot_job().params.flags = uint32_t(pflags);
     set_bit16(r->postscript, caps, PRN_CAP_POSTSCRIPT);
     set_bit16(r->clip_capable, caps, PRN_CAP_CLIP);
     set_bit16(r->offer_rotate, caps, PRN_CAP_ROTATE);
@@ -242,14 +247,14 @@ void plugin_setup(PrintRecord* r)
     set_bit16(r->offer_feed_at_end, caps, PRN_CAP_FEED_AT_END);
     set_bit16(r->offer_cut_off, caps, PRN_CAP_CUT_OFF);
     set_bit16(r->offer_tool_list, caps, PRN_CAP_TOOL_LIST);
-    plot_settings.width = drv_plotter_desc.width = rec.page_width_mm;
-    plot_settings.height = drv_plotter_desc.height = rec.page_height_mm;
+    plot_job().settings.width = plot_job().desc.width = rec.page_width_mm;
+    plot_job().settings.height = plot_job().desc.height = rec.page_height_mm;
     r->px_per_mm_x = rec.px_per_mm_x;
     r->px_per_mm_y = rec.px_per_mm_y;
     r->plugin_point_limit = rec.point_limit;
     r->flags |= PRF_PS_BITMAPS | PRF_PS_BINARY;
-    if (rec.device_name[0] && drv_plotter_table && plot_current_entry >= 0) {
-        PlotterEntry& e = drv_plotter_table[plot_current_entry];
+    if (rec.device_name[0] && drv_plotters().entries && plot_job().current_entry >= 0) {
+        PlotterEntry& e = drv_plotters().entries[plot_job().current_entry];
         std::snprintf(e.name, sizeof e.name, "%s", rec.device_name);
     }
 }
@@ -265,18 +270,18 @@ bool plugin_take_hooks(PrintRecord* r)
     }
     r->plugin_flags = rec.flags;
     const uint32_t f = rec.flags;
-    if (f & PRN_PLUGIN_BEGIN_JOB) prn_hooks.print_begin_job = fwd_begin_job;
-    if (f & PRN_PLUGIN_END_JOB) prn_hooks.print_end_job = fwd_end_job;
-    if (f & PRN_PLUGIN_BEGIN_COPY) prn_hooks.print_begin_copy = fwd_begin_copy;
-    if (f & PRN_PLUGIN_END_COPY) prn_hooks.print_end_copy = fwd_end_copy;
-    if (f & PRN_PLUGIN_BEGIN_PAGE) prn_hooks.print_begin_page = fwd_begin_page;
-    if (f & PRN_PLUGIN_END_PAGE) prn_hooks.print_end_page = fwd_end_page;
+    if (f & PRN_PLUGIN_BEGIN_JOB) prn_job().hooks.print_begin_job = fwd_begin_job;
+    if (f & PRN_PLUGIN_END_JOB) prn_job().hooks.print_end_job = fwd_end_job;
+    if (f & PRN_PLUGIN_BEGIN_COPY) prn_job().hooks.print_begin_copy = fwd_begin_copy;
+    if (f & PRN_PLUGIN_END_COPY) prn_job().hooks.print_end_copy = fwd_end_copy;
+    if (f & PRN_PLUGIN_BEGIN_PAGE) prn_job().hooks.print_begin_page = fwd_begin_page;
+    if (f & PRN_PLUGIN_END_PAGE) prn_job().hooks.print_end_page = fwd_end_page;
     return true;
 }
 
 void install_device_hooks()
 {
-    prn_hooks =
+    prn_job().hooks =
         PrintHooks{wprn_begin_job, wprn_end_job, wprn_begin_copy, wprn_end_copy, wprn_begin_page, wprn_end_page};
 }
 
@@ -311,7 +316,7 @@ int spline_cb(DocContext* ctx, int32_t first, int32_t last, int16_t closed, doub
 
 bool postscript()
 {
-    return prn_record && prn_record->postscript;
+    return prn_job().record && prn_job().record->postscript;
 }
 
 }  // namespace
@@ -320,7 +325,7 @@ bool postscript()
 
 void prn_start()
 {
-    if (prn_record) prn_end();
+    if (prn_job().record) prn_end();
     auto* r = static_cast<PrintRecord*>(std::calloc(1, sizeof(PrintRecord)));
     auto* saved = new (std::nothrow) PrintSavedState{};
     if (!r || !saved) {
@@ -331,15 +336,15 @@ void prn_start()
     r->saved = saved;
     r->point_limit = PRN_DEFAULT_POINT_LIMIT;
     save_plot_state(*saved);
-    prn_record = r;
+    prn_job().record = r;
 
-    plot_output.spool_mode = 0;
-    plot_output.axis_swap = 0;
-    plot_output.mirror = 0;
-    plot_output.weed_frame_on = 0;
-    plot_output.hatch_on = 1;
-    prn_active = 1;
-    plot_params.flags &= ~uint32_t(PPF_ROWS_FROM_TOP);
+    plot_job().output.spool_mode = 0;
+    plot_job().output.axis_swap = 0;
+    plot_job().output.mirror = 0;
+    plot_job().output.weed_frame_on = 0;
+    plot_job().output.hatch_on = 1;
+    prn_job().active = 1;
+    plot_job().params.flags &= ~uint32_t(PPF_ROWS_FROM_TOP);
     install_printer_plotter();
 
     int32_t module_id = 0;
@@ -351,8 +356,8 @@ void prn_start()
         wprn_setup();
         // The plot window lays the job out on the printer's page.
         if (wprn_page_width() > 0 && wprn_page_height() > 0) {
-            plot_settings.width = drv_plotter_desc.width = wprn_page_width();
-            plot_settings.height = drv_plotter_desc.height = wprn_page_height();
+            plot_job().settings.width = plot_job().desc.width = wprn_page_width();
+            plot_job().settings.height = plot_job().desc.height = wprn_page_height();
         }
     }
 
@@ -364,7 +369,7 @@ void prn_start()
 
 void prn_end()
 {
-    PrintRecord* r = prn_record;
+    PrintRecord* r = prn_job().record;
     if (!r) return;
     if (r->plugin) bus_send(r->plugin, PRN_MSG_END, nullptr);
     if (r->saved) restore_plot_state(*r->saved);
@@ -372,13 +377,13 @@ void prn_end()
     std::free(r->ps_points);
     delete r->saved;
     std::free(r);
-    prn_record = nullptr;
-    prn_hooks = PrintHooks{};
+    prn_job().record = nullptr;
+    prn_job().hooks = PrintHooks{};
 }
 
 void prn_bind_hooks(DocContext* ctx)
 {
-    PlotDriverHooks& h = drv_hooks;
+    PlotDriverHooks& h = plot_job().hooks;
     h.drv_job_init = nullptr;
     h.drv_job_end = nullptr;
     h.drv_segment_end = nullptr;
@@ -399,7 +404,7 @@ void prn_bind_hooks(DocContext* ctx)
     } else if (ctx) {
         ctx->draw.path_out = wprn_select_colour;
     }
-    if (prn_record && (prn_record->plugin_flags & PRN_PLUGIN_DATA)) h.drv_send = fwd_data;
+    if (prn_job().record && (prn_job().record->plugin_flags & PRN_PLUGIN_DATA)) h.drv_send = fwd_data;
 }
 
 // ------------------------------------------------------------- the job
@@ -414,14 +419,14 @@ bool prepare_job(DocContext* ctx, PrintRecord* r)
     if (r->postscript) {
         r->mm_per_px_x = 0.01 / px;
         r->mm_per_px_y = 0.01 / py;
-        plot_output.clip_tolerance = 150 * std::max(r->mm_per_px_x, r->mm_per_px_y);
+        plot_job().output.clip_tolerance = 150 * std::max(r->mm_per_px_x, r->mm_per_px_y);
         const size_t n = size_t(std::max(r->point_limit, 0)) + PS_POINT_SPARE;
         r->ps_points = static_cast<PathPoint*>(std::calloc(n, sizeof(PathPoint)));
         if (!r->ps_points) return false;
     } else {
         r->mm_per_px_x = 1 / px;
         r->mm_per_px_y = 1 / py;
-        plot_output.clip_tolerance = 1.5 * std::max(r->mm_per_px_x, r->mm_per_px_y);
+        plot_job().output.clip_tolerance = 1.5 * std::max(r->mm_per_px_x, r->mm_per_px_y);
     }
     ini_load_keys(main_sec(), print_tables, 1, 0);
     if (g_keys.ps_bitmaps) {
@@ -433,49 +438,49 @@ bool prepare_job(DocContext* ctx, PrintRecord* r)
     if (g_keys.ps_binary) r->flags |= PRF_PS_BINARY;
     if (g_keys.no_ps_binary) r->flags &= ~PRF_PS_BINARY;
     r->no_outline_on_fill = g_keys.no_outline_on_fill ? 1 : 0;
-    r->fill = plot_output.hatch_on;
+    r->fill = plot_job().output.hatch_on;
     if (g_keys.fill_on_print) r->fill = 1;
-    plot_output.hatch_on = 0;
+    plot_job().output.hatch_on = 0;
 
-    plot_params.flags |= PPF_PRINTING;
+    plot_job().params.flags |= PPF_PRINTING;
     ctx->doc_flags |= DOC_PRINTING;
     ctx->draw_mode = DRAW_OUTLINE;
-    plot_output.curve_tolerance = drv_plotter_desc.quality_factor / std::max(plot_quality, 1);
-    if (plot_pathrec_begin(ctx, 0, PATHREC_BOXES | PATHREC_CHECK_CLOSED) == 0) plot_pathrec->closure_limit = 1.0;
-    plot_output.abort = 0;
+    plot_job().output.curve_tolerance = plot_job().desc.quality_factor / std::max(plot_job().quality, 1);
+    if (plot_pathrec_begin(ctx, 0, PATHREC_BOXES | PATHREC_CHECK_CLOSED) == 0) plot_job().pathrec->closure_limit = 1.0;
+    plot_job().output.abort = 0;
     r->copies_per_run = std::max(r->copies_per_run, 1);
     return true;
 }
 
 bool segment_selected(int column, int row)
 {
-    if (plot_params.plot_all_segs) return true;
-    const int16_t* sel = plot_output.seg_select;
-    return sel && sel[column + row * plot_params.seg_columns] != 0;
+    if (plot_job().params.plot_all_segs) return true;
+    const int16_t* sel = plot_job().output.seg_select;
+    return sel && sel[column + row * plot_job().params.seg_columns] != 0;
 }
 
 void print_copy(DocContext* ctx)
 {
-    for (int row = 0; row < plot_params.seg_rows; ++row)
-        for (int column = 0; column < plot_params.seg_columns; ++column) {
+    for (int row = 0; row < plot_job().params.seg_rows; ++row)
+        for (int column = 0; column < plot_job().params.seg_columns; ++column) {
             if (!segment_selected(column, row)) continue;
-            if (!prn_hooks.print_begin_page || !prn_hooks.print_begin_page(ctx)) continue;
+            if (!prn_job().hooks.print_begin_page || !prn_job().hooks.print_begin_page(ctx)) continue;
             plot_segment(ctx, column, row);
-            if (column == 0 && row == 0 && plot_params.legend_on) plot_legend();
-            if (prn_hooks.print_end_page) prn_hooks.print_end_page(ctx);
+            if (column == 0 && row == 0 && plot_job().params.legend_on) plot_legend();
+            if (prn_job().hooks.print_end_page) prn_job().hooks.print_end_page(ctx);
         }
 }
 
 void finish_job(DocContext* ctx, PrintRecord* r)
 {
     plot_pathrec_end(ctx);
-    if (prn_hooks.print_end_job) prn_hooks.print_end_job(ctx);
-    if (DocContext* doc = plot_params.plot_doc) {
+    if (prn_job().hooks.print_end_job) prn_job().hooks.print_end_job(ctx);
+    if (DocContext* doc = plot_job().params.plot_doc) {
         doc->full_repaint = 1;
         doc->partial_repaint = 1;
     }
-    plot_output.hatch_on = r->fill;
-    plot_params.flags &= ~PPF_PRINTING;
+    plot_job().output.hatch_on = r->fill;
+    plot_job().params.flags &= ~PPF_PRINTING;
     std::free(r->ps_points);
     r->ps_points = nullptr;
     r->point_count = 0;
@@ -485,7 +490,7 @@ void finish_job(DocContext* ctx, PrintRecord* r)
 
 int16_t prn_print_job(DocContext* ctx)
 {
-    PrintRecord* r = prn_record;
+    PrintRecord* r = prn_job().record;
     if (!r || !ctx) return 0;
     std::free(r->ps_points);
     r->ps_points = nullptr;
@@ -493,17 +498,17 @@ int16_t prn_print_job(DocContext* ctx)
     r->plugin_needs_banding = r->plugin_band_count = 0;
     r->point_limit = settings_ps_limit > 0 ? settings_ps_limit : PRN_DEFAULT_POINT_LIMIT;
     if (r->point_limit < 16) r->point_limit = 16;
-    if (r->saved) plot_params_copy(&r->saved->params, &plot_params);
+    if (r->saved) plot_params_copy(&r->saved->params, &plot_job().params);
 
     int16_t result = 0;
-    if (prn_hooks.print_begin_job && prn_hooks.print_begin_job(ctx)) {
+    if (prn_job().hooks.print_begin_job && prn_job().hooks.print_begin_job(ctx)) {
         prn_bind_hooks(ctx);
         if (prepare_job(ctx, r)) {
             while (r->copies_left > 0) {
                 r->copies_this_run = std::min(r->copies_left, r->copies_per_run);
-                if (prn_hooks.print_begin_copy && prn_hooks.print_begin_copy(ctx)) {
+                if (prn_job().hooks.print_begin_copy && prn_job().hooks.print_begin_copy(ctx)) {
                     print_copy(ctx);
-                    if (prn_hooks.print_end_copy) prn_hooks.print_end_copy(ctx);
+                    if (prn_job().hooks.print_end_copy) prn_job().hooks.print_end_copy(ctx);
                 }
                 r->copies_left -= r->copies_this_run;
             }
@@ -522,7 +527,7 @@ namespace {
 // closure check then describe exactly what is printed.
 void record_layer(DocContext* ctx, PathLayer* layer)
 {
-    if (!plot_pathrec) return;
+    if (!plot_job().pathrec) return;
     plot_pathrec_reset();
     const int pools = layr_pool_count(layer);
     for (int i = 0; i < pools; ++i) {
@@ -570,25 +575,25 @@ void prn_object_begin(DocContext* ctx, DocObject* obj)
 
 void prn_object_end(DocContext* ctx, DocObject* obj)
 {
-    PrintRecord* r = prn_record;
+    PrintRecord* r = prn_job().record;
     if (!r) return;
     plot_pathrec_add(ctx, 0, nullptr, 0);
     if (PathLayer* layer = out_dc_current_layer()) record_layer(ctx, layer);
     if (r->postscript)
-        ps_object_begin(prn_active, obj);
+        ps_object_begin(prn_job().active, obj);
     else
         wprn_object_begin(ctx, obj);
-    if (plot_pathrec && (plot_pathrec->flags & PATHREC_OPEN_FOUND) && obj && obj->type == OBJ_TEXT)
+    if (plot_job().pathrec && (plot_job().pathrec->flags & PATHREC_OPEN_FOUND) && obj && obj->type == OBJ_TEXT)
         log_trace("*** object %d type %d, open loop(s) detected !", int(obj->id), int(obj->type));
     const int16_t fill = r->fill;
     prn_print_layer(ctx, obj);
     r->fill = fill;
-    if (r->postscript) ps_object_end(prn_active, obj);
+    if (r->postscript) ps_object_end(prn_job().active, obj);
 }
 
 void prn_print_layer(DocContext* ctx, DocObject* obj)
 {
-    PrintRecord* r = prn_record;
+    PrintRecord* r = prn_job().record;
     PathLayer* layer = out_dc_current_layer();
     if (!r || !layer || layr_query(layer, LAYRQ_POINTS, nullptr) <= 0) return;
     if (OutlineContainer* c = out_dc_paths())
@@ -613,17 +618,17 @@ void prn_print_layer(DocContext* ctx, DocObject* obj)
 
 int prn_draw_bitmap(ImageHandle image, DRect* box, const void*, int flags)
 {
-    PrintRecord* r = prn_record;
+    PrintRecord* r = prn_job().record;
     if (image < 0 || !box) return -20;
-    const DRect& seg = plot_output.segment_rect;
+    const DRect& seg = plot_job().output.segment_rect;
     DRect page = *box;
-    page.left = box->left - seg.left + plot_output.output_offset_x;
-    page.right = box->right - seg.left + plot_output.output_offset_x;
-    page.bottom = box->bottom - seg.bottom + plot_output.output_offset_y;
-    page.top = box->top - seg.bottom + plot_output.output_offset_y;
+    page.left = box->left - seg.left + plot_job().output.output_offset_x;
+    page.right = box->right - seg.left + plot_job().output.output_offset_x;
+    page.bottom = box->bottom - seg.bottom + plot_job().output.output_offset_y;
+    page.top = box->top - seg.bottom + plot_job().output.output_offset_y;
     if (r && (r->flags & PRF_PS_BITMAPS)) return ps_bitmap(image, &page, flags);
     if (!r || !r->device) return -20;
-    const double page_h = plot_settings.height;
+    const double page_h = plot_job().settings.height;
     RCT rect;
     rect.left = int16_t(page.left * r->px_per_mm_x);
     rect.right = int16_t(page.right * r->px_per_mm_x);
@@ -659,7 +664,7 @@ int prn_ps_spline(DocContext* ctx, int32_t first, int32_t last, int16_t, double*
 
 int prn_job_abort(DocContext*)
 {
-    plot_output.abort = 1;
+    plot_job().output.abort = 1;
     return 1;
 }
 

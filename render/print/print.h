@@ -25,9 +25,6 @@ struct BusSubscriber;
 struct PrintSavedState;
 typedef int32_t ImageHandle;
 
-// 1 while the plot window prints instead of plotting.
-extern int16_t prn_active;
-
 // Bits of PrintRecord::flags.
 enum : uint32_t {
     PRF_PS_BITMAPS = 0x1,  // bitmaps as PostScript images ("PSBITMAPS")
@@ -158,9 +155,6 @@ struct PrintRecord {
     PrintSavedState* saved;
 };
 
-// Null outside print mode.
-extern PrintRecord* prn_record;
-
 // The six hooks the print job calls, each with the plot document's
 // context. The begin hooks answer 0 to refuse (the job, the run of copies,
 // the page); the end hooks' answers are passed on (the page end answers
@@ -175,13 +169,20 @@ struct PrintHooks {
     PrintHookFn print_begin_page;  // before each page; 0 skips the page
     PrintHookFn print_end_page;    // after each page
 };
-extern PrintHooks prn_hooks;
+
+// The print job's record.
+struct PrintJob {
+    int16_t active = 0;             // 1 while the plot window prints instead of plotting
+    PrintRecord* record = nullptr;  // null outside print mode
+    PrintHooks hooks = {};
+};
+PrintJob& prn_job();
 
 // "PS_LIMIT": points of one object's buffer.
 constexpr int32_t PRN_DEFAULT_POINT_LIMIT = 70000;
 
-// Enters print mode (ending a previous one). Callers rely on prn_active
-// and prn_record; without memory for the record print mode is not entered.
+// Enters print mode (ending a previous one). Callers rely on prn_job().active
+// and prn_job().record; without memory for the record print mode is not entered.
 void prn_start();
 // Leaves print mode, restoring the plotter exactly as it was; nothing
 // outside print mode.

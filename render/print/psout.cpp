@@ -33,14 +33,14 @@ constexpr int32_t PS_CONTINUE = -1;
 // binary blocks with their length.
 int send_text(const char* text)
 {
-    if (!drv_hooks.drv_send) return 0;
-    return drv_hooks.drv_send(&plot_settings.port, text, 0);
+    if (!plot_job().hooks.drv_send) return 0;
+    return plot_job().hooks.drv_send(&plot_job().settings.port, text, 0);
 }
 
 int send_bytes(const void* data, int32_t length)
 {
-    if (!drv_hooks.drv_send || length <= 0) return 0;
-    return drv_hooks.drv_send(&plot_settings.port, static_cast<const char*>(data), length);
+    if (!plot_job().hooks.drv_send || length <= 0) return 0;
+    return plot_job().hooks.drv_send(&plot_job().settings.port, static_cast<const char*>(data), length);
 }
 
 int sendf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -64,7 +64,7 @@ double snap(double v, double grid)
 
 bool filled(const DocObject* obj)
 {
-    return prn_record && prn_record->fill && obj && !(obj->flags & OBJF_NOFILL);
+    return prn_job().record && prn_job().record->fill && obj && !(obj->flags & OBJF_NOFILL);
 }
 
 }  // namespace
@@ -102,11 +102,11 @@ int ps_object_end(int32_t value, DocObject* obj)
 
 void ps_clip_rect(const DRect* rect)
 {
-    PrintRecord* r = prn_record;
+    PrintRecord* r = prn_job().record;
     if (!r || (r->flags & PRF_NO_CLIP)) return;
     double left, bottom, right, top;
     if (rect) {
-        const double page_w = plot_settings.width, page_h = plot_settings.height;
+        const double page_w = plot_job().settings.width, page_h = plot_job().settings.height;
         left = std::floor(snap(rect->left, r->mm_per_px_x) * r->px_per_mm_x);
         right = std::floor(snap(rect->right, r->mm_per_px_x) * r->px_per_mm_x);
         bottom = std::floor(snap(rect->bottom, r->mm_per_px_y) * r->px_per_mm_y);
@@ -118,16 +118,16 @@ void ps_clip_rect(const DRect* rect)
         if (rect->top == page_h) top += 1;
     } else {
         left = bottom = 0;
-        if (drv_plotter_desc.flags & 0x1)
-            right = plot_total_x * r->px_per_mm_x;
+        if (plot_job().desc.flags & 0x1)
+            right = plot_job().total_x * r->px_per_mm_x;
         else
-            right = plot_settings.width * r->px_per_mm_x;
-        if (drv_plotter_desc.flags & 0x400000)
-            top = plot_total_y * r->px_per_mm_y;
-        else if (plot_params.flags & PPF_ROWS_FROM_TOP)
-            top = (plot_output.segment_rect.top - plot_output.segment_rect.bottom) * r->px_per_mm_y;
+            right = plot_job().settings.width * r->px_per_mm_x;
+        if (plot_job().desc.flags & 0x400000)
+            top = plot_job().total_y * r->px_per_mm_y;
+        else if (plot_job().params.flags & PPF_ROWS_FROM_TOP)
+            top = (plot_job().output.segment_rect.top - plot_job().output.segment_rect.bottom) * r->px_per_mm_y;
         else
-            top = plot_settings.height * r->px_per_mm_y;
+            top = plot_job().settings.height * r->px_per_mm_y;
     }
     send_text("newpath");
     sendf("%.2lf %.2lf m", left, bottom);
@@ -143,7 +143,7 @@ void ps_clip_rect(const DRect* rect)
 
 int ps_path_point(const PathPoint* point)
 {
-    PrintRecord* r = prn_record;
+    PrintRecord* r = prn_job().record;
     if (!r || !point || !r->ps_points) return 0;
     // The buffer has room for point_limit + 100 points; a caller that did
     // not flush when told to is stopped here rather than overrun.
@@ -157,12 +157,12 @@ int ps_path_point(const PathPoint* point)
 
 void ps_path_reset()
 {
-    if (prn_record) prn_record->point_count = 0;
+    if (prn_job().record) prn_job().record->point_count = 0;
 }
 
 void ps_path_flush(DocObject* obj, int last)
 {
-    PrintRecord* r = prn_record;
+    PrintRecord* r = prn_job().record;
     if (!r || !r->ps_points) return;
     const bool fill = filled(obj);
     const int n = r->point_count;
@@ -251,7 +251,7 @@ void export_scale(double* sx, double* sy)
 
 void write_placement(const DRect* rect, int flags)
 {
-    const PrintRecord* r = prn_record;
+    const PrintRecord* r = prn_job().record;
     const double pxx = r ? r->px_per_mm_x : 1, pxy = r ? r->px_per_mm_y : 1;
     double w, h;
     if (flags & PSB_EXPORT) {
@@ -260,7 +260,7 @@ void write_placement(const DRect* rect, int flags)
         sendf("%.2lf %.2lf translate", rect->left * sx, rect->bottom * sy);
         w = (rect->right - rect->left) * sx;
         h = (rect->top - rect->bottom) * sy;
-    } else if (plot_output.axis_swap) {
+    } else if (plot_job().output.axis_swap) {
         sendf("%.2lf %.2lf translate", rect->left * pxx, rect->top * pxy);
         send_text("-90 rotate");
         w = (rect->top - rect->bottom) * pxy;
@@ -302,7 +302,7 @@ int ps_bitmap(ImageHandle image, const DRect* rect, int flags)
     if (rc < 0) return rc;
     const bool cmyk = info.biBitCount == 32;
     const int width = info.biWidth, height = std::abs(info.biHeight);
-    const bool hex = (flags & PSB_EXPORT) || !(prn_record && (prn_record->flags & PRF_PS_BINARY));
+    const bool hex = (flags & PSB_EXPORT) || !(prn_job().record && (prn_job().record->flags & PRF_PS_BINARY));
     if (!(flags & PSB_NO_CLIP)) ps_clip_rect(nullptr);
     send_text("% START of BITMAP");
     sendf("/rgbstr %d string def", width * 3);
@@ -343,7 +343,7 @@ int ps_bitmap_rows(ImageHandle image, int flags)
     if (image < 0 || bmp_get_info(image, &info) < 0) return -1;
     const int bits = info.biBitCount;
     const int width = info.biWidth, height = std::abs(info.biHeight);
-    const bool binary = !(flags & PSB_EXPORT) && prn_record && (prn_record->flags & PRF_PS_BINARY);
+    const bool binary = !(flags & PSB_EXPORT) && prn_job().record && (prn_job().record->flags & PRF_PS_BINARY);
     const int put_flags = binary ? PSB_BINARY_DATA : 0;
     const int bpp = bits == 32 ? 4 : 3;
     const int row_len = bmp_row_bytes(image);
@@ -405,14 +405,14 @@ int ps_bitmap_rows(ImageHandle image, int flags)
 
 int ps_begin_epsf(DocContext*)
 {
-    if (!prn_record || !prn_record->postscript) return -19;
+    if (!prn_job().record || !prn_job().record->postscript) return -19;
     send_text("BeginEPSF");
     return 0;
 }
 
 int ps_end_epsf(DocContext*)
 {
-    if (!prn_record || !prn_record->postscript) return -19;
+    if (!prn_job().record || !prn_job().record->postscript) return -19;
     send_text("EndEPSF");
     return 0;
 }

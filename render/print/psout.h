@@ -5,7 +5,7 @@
 //
 // The writer keeps no state of its own: it works on the print record
 // (render/print/print.h) and writes line by line through the bound
-// output's send hook (drv_hooks.drv_send): a text line with length 0,
+// output's send hook (plot_job().hooks.drv_send): a text line with length 0,
 // binary data with its byte count. The short operators (m, L, c, k, f, *u,
 // *U, BeginEPSF, EndEPSF) are the procedures of the document prolog that
 // the EPS writer's template defines. User-interface thread only.

@@ -61,7 +61,7 @@ struct Wprn {
 
 PrintRecord* rec()
 {
-    return prn_record;
+    return prn_job().record;
 }
 
 double px_x(double x_mm)
@@ -102,7 +102,7 @@ void close_path()
 // path's points.
 void sync_record()
 {
-    if (PrintRecord* r = prn_record) {
+    if (PrintRecord* r = prn_job().record) {
         r->point_count = int32_t(g.points.size());
         r->path_count = int32_t(g.sizes.size());
         r->path_point_count = g.path_points;
@@ -179,7 +179,7 @@ long abort_dlg_cb(WINDOW dlg, EVENT* ep)
     case E_CONTROL:
         // Any button cancels the print.
         g.user_cancelled = true;
-        plot_output.abort = 1;
+        plot_job().output.abort = 1;
         xvt_vobj_destroy(dlg);
         break;
     case E_CLOSE:
@@ -227,7 +227,7 @@ void set_page_dc(bool open)
     g.page_dc = nullptr;
     if (open && g.dev && prndev_surface(g.dev))
         g.page_dc = dc_for_page(prndev_surface(g.dev), prndev_page_width_px(g.dev), prndev_page_height_px(g.dev));
-    if (prn_record) prn_record->device = g.page_dc;
+    if (prn_job().record) prn_job().record->device = g.page_dc;
 }
 
 // The user learns that the print went nowhere: a file that cannot be
@@ -297,8 +297,8 @@ void wprn_setup()
     g.page_h = info->page_height_mm;
     g.printer = name;
     // The page is the print job's media, as a plug-in driver's page is.
-    plot_settings.width = drv_plotter_desc.width = g.page_w;
-    plot_settings.height = drv_plotter_desc.height = g.page_h;
+    plot_job().settings.width = plot_job().desc.width = g.page_w;
+    plot_job().settings.height = plot_job().desc.height = g.page_h;
     if (r) {
         r->clip_capable = 1;
         r->offer_rotate = r->offer_auto_feed = r->offer_feed_at_end = r->offer_cut_off = r->offer_tool_list = 0;
@@ -310,8 +310,8 @@ void wprn_setup()
         r->no_outline_on_fill = g_no_outline;
     }
     // The printer's entry of the plotter table carries the device's name.
-    if (drv_plotter_table && plot_current_entry >= 0) {
-        PlotterEntry& e = drv_plotter_table[plot_current_entry];
+    if (drv_plotters().entries && plot_job().current_entry >= 0) {
+        PlotterEntry& e = drv_plotters().entries[plot_job().current_entry];
         // Cut to the entry's name.
         const size_t n = std::min(std::strlen(name), sizeof e.name - 1);
         std::memcpy(e.name, name, n);
@@ -336,7 +336,7 @@ int wprn_begin_job(DocContext* ctx)
 {
     PrintRecord* r = rec();
     if (!r) return 0;
-    r->copies_left = plot_pages > 1 ? plot_pages : 1;
+    r->copies_left = plot_job().pages > 1 ? plot_job().pages : 1;
     r->copies_per_run = 1;
     g.colour = 0;
     clear_buffer();
@@ -378,10 +378,10 @@ int wprn_begin_copy(DocContext*)
     if (!r || !g.dev) return 0;
     // After a cancel the remaining copies are skipped: a new document
     // would only replace the printed one with an empty one.
-    if (plot_output.abort) return 0;
+    if (plot_job().output.abort) return 0;
     r->page_open = 0;
     g.doc_failed = g.user_cancelled = false;
-    g.parent = plot_window.win;
+    g.parent = plot_job().window.win;
     if (g.dialog == NULL_WIN) xvt_dlg_create_res(WD_MODELESS, WPRN_DLG_ABORT, EM_ALL, abort_dlg_cb, 0);
     if (g.dialog == NULL_WIN) return 0;
     xvt_vobj_set_title(g.dialog, g.doc_name.c_str());
@@ -440,8 +440,8 @@ int wprn_end_page(DocContext* ctx)
     PrintRecord* r = rec();
     if (r && r->postscript) wprn_ps_page_end(ctx);
     wprn_abort_proc();
-    if (r && !plot_output.abort) r->page_open = 1;
-    return plot_output.abort;
+    if (r && !plot_job().output.abort) r->page_open = 1;
+    return plot_job().output.abort;
 }
 
 // ------------------------------------------------------ polygons and clips

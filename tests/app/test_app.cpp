@@ -325,7 +325,7 @@ TEST_F(AppRun, StartsAndEndsEveryComponentInItsOrder)
     EXPECT_EQ(sys_screen_rect.right, 1600);
     EXPECT_STREQ(app_str_untitled, "ohne Namen-");
     EXPECT_STREQ(app_str_cancel, "Abbrechen");
-    ASSERT_NE(app_font_12, nullptr);
+    ASSERT_NE(sys_look().font_12, nullptr);
 
     steps.clear();
     pending_calls.clear();
@@ -346,7 +346,7 @@ TEST_F(AppRun, WithoutPlotterDescriptionsItStartsWithoutPlottersAndSaysSoOnce)
     for (const XvtShown& s : xvt_headless_shown())
         if (s.text == "Plotterdefinitions-Datei nicht gefunden !") ++said;
     EXPECT_EQ(said, 1);
-    EXPECT_EQ(drv_plotter_count, 0);
+    EXPECT_EQ(drv_plotters().count, 0);
     EXPECT_STREQ(plot_current_name(), "");
     EXPECT_EQ(messages.back(), "started");
     xvt_headless_close_box(task_);

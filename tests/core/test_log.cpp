@@ -29,7 +29,7 @@ class Log : public ScratchTest {
     }
     void TearDown() override
     {
-        app_debug_flag = 0;
+        log_flags().debug = 0;
         ini_close();
         app_free_record();
         remove_scratch();
@@ -84,7 +84,7 @@ TEST_F(Log, TraceOnlyWithTheDebugFlag)
     log_finish();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
-    app_debug_flag = 1;
+    log_flags().debug = 1;
     sys_temp_count = 3;
     testing::internal::CaptureStderr();
     EXPECT_EQ(log_trace("value %d of %s", 7, "x"), 1);
@@ -126,9 +126,9 @@ TEST(LogDebugWindow, OkTakesTheFlagsCancelDropsThem)
 {
     xvt_headless_open(1024, 768);
     int16_t saved[4];
-    std::memcpy(saved, log_debug_flags, sizeof saved);
-    std::memset(log_debug_flags, 0, sizeof log_debug_flags);
-    log_debug_flags[1] = 1;
+    std::memcpy(saved, log_flags().window, sizeof saved);
+    std::memset(log_flags().window, 0, sizeof log_flags().window);
+    log_flags().window[1] = 1;
 
     WINDOW win = log_debug_window_open();
     ASSERT_NE(win, nullptr);
@@ -145,11 +145,11 @@ TEST(LogDebugWindow, OkTakesTheFlagsCancelDropsThem)
     xvt_headless_click_id(win, 8);  // "test1" does nothing
     EXPECT_TRUE(xvt_ctl_is_checked(xvt_win_get_ctl(win, 4)));
     EXPECT_FALSE(xvt_ctl_is_checked(xvt_win_get_ctl(win, 5)));
-    EXPECT_EQ(log_debug_flags[0], 0);  // only OK takes them
+    EXPECT_EQ(log_flags().window[0], 0);  // only OK takes them
     xvt_headless_click_id(win, 1);
     EXPECT_FALSE(xvt_vobj_is_valid(win));
-    EXPECT_EQ(log_debug_flags[0], 1);
-    EXPECT_EQ(log_debug_flags[1], 0);
+    EXPECT_EQ(log_flags().window[0], 1);
+    EXPECT_EQ(log_flags().window[1], 0);
 
     win = log_debug_window_open();
     xvt_headless_click_id(win, 7);
@@ -159,16 +159,16 @@ TEST(LogDebugWindow, OkTakesTheFlagsCancelDropsThem)
     xvt_headless_click_id(win, 6);
     xvt_headless_close_box(win);
     EXPECT_FALSE(xvt_vobj_is_valid(win));
-    EXPECT_EQ(log_debug_flags[2], 0);
-    EXPECT_EQ(log_debug_flags[3], 0);
+    EXPECT_EQ(log_flags().window[2], 0);
+    EXPECT_EQ(log_flags().window[3], 0);
 
-    app_debug_flag = 1;
+    log_flags().debug = 1;
     int beeps = xvt_headless_beeps();
     log_debug_beep();
-    app_debug_flag = 0;
+    log_flags().debug = 0;
     log_debug_beep();
     EXPECT_EQ(xvt_headless_beeps(), beeps + 1);
     EXPECT_TRUE(xvt_headless_faults().empty());
     xvt_headless_close();
-    std::memcpy(log_debug_flags, saved, sizeof saved);
+    std::memcpy(log_flags().window, saved, sizeof saved);
 }

@@ -6,7 +6,7 @@
 #include "core/ini.h"
 #include "core/sysutil.h"
 #include "core/tempfile.h"
-#include "digitize/tablet.h"
+#include "tablet/tablet.h"
 #include "plot/plot.h"
 #include "plot/plotwin.h"
 #include "plot/port.h"
@@ -28,10 +28,10 @@ using namespace core_test;
 std::string plot_state()
 {
     std::ostringstream s;
-    const PlotParams& p = plot_params;
-    const PlotWindow& w = plot_window;
-    const TabletSettings& t = tablet_settings;
-    const PortChannel& c = port_channels[PORT_CHANNEL_TABLET];
+    const PlotParams& p = plot_job().params;
+    const PlotWindow& w = plot_job().window;
+    const TabletSettings& t = tablet_record().settings;
+    const PortChannel& c = port_channel(PORT_CHANNEL_TABLET);
     s << p.measure << '|' << p.legend_on << ',' << p.legend_file.dir.path << ',' << p.legend_file.name << '|'
       << p.fill_distance << '|' << p.return_pos << '|' << w.weed_dist << ',' << w.weed_type << ',' << w.weed_flags
       << ',' << w.weed_dist_per_obj << ',' << w.weed_dist_around_obj << '|' << t.type_id << ',' << t.configured << ','
@@ -54,10 +54,11 @@ std::string state()
       << o->draw_white_as_gray << o->colorbar_visible << '|' << settings_spool_dir.path << '|' << settings_doc_dir.path
       << '|' << settings_exp_dir.path << '|' << settings_exp_type << '|' << settings_show_preview
       << settings_save_preview << '|' << settings_unit << settings_refpoint << settings_line_xor << '|'
-      << settings_creator << '|' << settings_ps_limit << '|' << akt_plotter_id << '|' << plot_copydist_x << ','
-      << plot_copydist_y << ',' << plot_segoverlap_x << ',' << plot_segoverlap_y << '|' << plot_segcut_x
-      << plot_segcut_y << plot_segmark_onzero << '|' << plot_quality << '|' << plot_state() << '|'
-      << app_dir_table[DIR_FONTS] << '|' << app_dir_table[DIR_SYMBOLS];  // last: the start fills it in
+      << settings_creator << '|' << settings_ps_limit << '|' << plot_job().plotter_id << '|' << plot_job().copydist_x
+      << ',' << plot_job().copydist_y << ',' << plot_job().segoverlap_x << ',' << plot_job().segoverlap_y << '|'
+      << plot_job().segcut_x << plot_job().segcut_y << plot_job().segmark_onzero << '|' << plot_job().quality << '|'
+      << plot_state() << '|' << app_dir_table[DIR_FONTS] << '|'
+      << app_dir_table[DIR_SYMBOLS];  // last: the start fills it in
     return s.str();
 }
 
@@ -98,8 +99,8 @@ TEST_F(Settings, MissingKeysTakeTheirDefaults)
     EXPECT_EQ(o->file_port, 1);
     EXPECT_EQ(settings_unit, 0);
     EXPECT_EQ(settings_refpoint, 1);
-    EXPECT_EQ(plot_quality, 5);
-    EXPECT_EQ(akt_plotter_id, -1);
+    EXPECT_EQ(plot_job().quality, 5);
+    EXPECT_EQ(plot_job().plotter_id, -1);
     EXPECT_EQ(settings_ps_limit, 70000);
     EXPECT_STREQ(settings_plot_caption, "Plotten - ");
 }
@@ -112,11 +113,16 @@ TEST_F(Settings, ValuesOutsideTheirRangesAreCorrected)
         int* target;
         int want;
     } cases[] = {
-        {"UNIT", "5", &settings_unit, 0},         {"UNIT", "2", &settings_unit, 2},
-        {"UNIT", "-1", &settings_unit, 0},        {"IREFV", "3", &settings_refpoint, 1},
-        {"IREFV", "0", &settings_refpoint, 0},    {"PLOT_QUALITY", "0", &plot_quality, 5},
-        {"PLOT_QUALITY", "12", &plot_quality, 9}, {"PLOT_QUALITY", "-4", &plot_quality, 1},
-        {"PLOT_QUALITY", "7", &plot_quality, 7},  {"SHOWPREVIEW", "-2", &settings_show_preview, 1},
+        {"UNIT", "5", &settings_unit, 0},
+        {"UNIT", "2", &settings_unit, 2},
+        {"UNIT", "-1", &settings_unit, 0},
+        {"IREFV", "3", &settings_refpoint, 1},
+        {"IREFV", "0", &settings_refpoint, 0},
+        {"PLOT_QUALITY", "0", &plot_job().quality, 5},
+        {"PLOT_QUALITY", "12", &plot_job().quality, 9},
+        {"PLOT_QUALITY", "-4", &plot_job().quality, 1},
+        {"PLOT_QUALITY", "7", &plot_job().quality, 7},
+        {"SHOWPREVIEW", "-2", &settings_show_preview, 1},
     };
     for (const auto& c : cases) {
         spit(path, std::string("[Morvek]\n") + c.key + "=" + c.value + "\n");
@@ -134,9 +140,9 @@ TEST_F(Settings, PlotterIdFromTheFileOrTheCaller)
 {
     spit(path, "[Morvek]\nAKT_PLOTTER_ID=12\n");
     load_settings(-1);
-    EXPECT_EQ(akt_plotter_id, 12);
+    EXPECT_EQ(plot_job().plotter_id, 12);
     load_settings(3);
-    EXPECT_EQ(akt_plotter_id, 3);
+    EXPECT_EQ(plot_job().plotter_id, 3);
 }
 
 TEST_F(Settings, HandWrittenFileSavedAndReadBackIdentically)
@@ -194,8 +200,8 @@ TEST_F(Settings, HandWrittenFileSavedAndReadBackIdentically)
     EXPECT_EQ(o->global_flags, 17);
     EXPECT_STREQ(settings_creator, "Schilder M\xFCller");
     EXPECT_EQ(settings_ps_limit, 12345);
-    EXPECT_EQ(plot_copydist_x, 3.5);
-    EXPECT_EQ(plot_segcut_x, 1);
+    EXPECT_EQ(plot_job().copydist_x, 3.5);
+    EXPECT_EQ(plot_job().segcut_x, 1);
 
     std::string before = state();
     sys_init_data_dirs();  // as at start: the unset symbols directory gets its place
@@ -286,35 +292,35 @@ TEST_F(Settings, ProgramWrittenFileReadsBackIdentically)
     settings_unit = 2;
     settings_refpoint = 0;
     std::strcpy(settings_creator, "Werbetechnik \x80");
-    akt_plotter_id = 9;
-    plot_copydist_x = 2.25;
-    plot_copydist_y = 1e-6;
-    plot_segoverlap_x = 10;
-    plot_segoverlap_y = 0.5;
-    plot_segcut_x = 1;
-    plot_segcut_y = 0;
-    plot_quality = 3;
+    plot_job().plotter_id = 9;
+    plot_job().copydist_x = 2.25;
+    plot_job().copydist_y = 1e-6;
+    plot_job().segoverlap_x = 10;
+    plot_job().segoverlap_y = 0.5;
+    plot_job().segcut_x = 1;
+    plot_job().segcut_y = 0;
+    plot_job().quality = 3;
     // Keys that are only read come back as their defaults.
     o->marker_size = 1.5;
     o->marker_doc_dist = 5;
     o->import_unit_hpgl_x = o->import_unit_hpgl_y = 0.025;
     settings_line_xor = 0;
-    plot_segmark_onzero = 0;
-    plot_params.measure = 2;
-    plot_params.legend_on = 1;
-    sys_path_to_filespec("/home/sign/legende.MOR", &plot_params.legend_file);
-    plot_params.fill_distance = 0.4;
-    plot_params.return_pos = 3;
-    plot_window.weed_dist = 12.5;
-    plot_window.weed_type = 2;
-    plot_window.weed_flags = 6;
-    plot_window.weed_dist_per_obj = 40;
-    plot_window.weed_dist_around_obj = 1.25;
-    tablet_settings.type_id = 4;
-    tablet_settings.width = 457.2;
-    tablet_settings.height = 304.8;
-    tablet_settings.resolution = 0;  // only read
-    PortChannel& tab = port_channels[PORT_CHANNEL_TABLET];
+    plot_job().segmark_onzero = 0;
+    plot_job().params.measure = 2;
+    plot_job().params.legend_on = 1;
+    sys_path_to_filespec("/home/sign/legende.MOR", &plot_job().params.legend_file);
+    plot_job().params.fill_distance = 0.4;
+    plot_job().params.return_pos = 3;
+    plot_job().window.weed_dist = 12.5;
+    plot_job().window.weed_type = 2;
+    plot_job().window.weed_flags = 6;
+    plot_job().window.weed_dist_per_obj = 40;
+    plot_job().window.weed_dist_around_obj = 1.25;
+    tablet_record().settings.type_id = 4;
+    tablet_record().settings.width = 457.2;
+    tablet_record().settings.height = 304.8;
+    tablet_record().settings.resolution = 0;  // only read
+    PortChannel& tab = port_channel(PORT_CHANNEL_TABLET);
     tab.baud_index = 9;
     tab.data_bits_index = 2;
     tab.stop_bits_index = 0;
@@ -322,7 +328,7 @@ TEST_F(Settings, ProgramWrittenFileReadsBackIdentically)
     tab.hard_handshake = 0;
     tab.port_number = 3;
     // Set by every read.
-    tablet_settings.configured = 1;
+    tablet_record().settings.configured = 1;
     tab.xon_char = 17;
     tab.xoff_char = 19;
     tab.handshake_line = 0;
@@ -334,12 +340,11 @@ TEST_F(Settings, ProgramWrittenFileReadsBackIdentically)
     std::memset(app_dir_table, 0, sizeof app_dir_table);
     settings_spool_dir.path[0] = settings_doc_dir.path[0] = settings_exp_dir.path[0] = settings_creator[0] = 0;
     settings_exp_type = settings_show_preview = settings_save_preview = settings_unit = settings_refpoint = -7;
-    plot_copydist_x = plot_copydist_y = plot_segoverlap_x = plot_segoverlap_y = -7;
-    plot_quality = -7;
-    plot_params = PlotParams{};
-    plot_window = PlotWindow{};
-    tablet_settings = TabletSettings{};
-    port_channels[PORT_CHANNEL_TABLET] = PortChannel{};
+    plot_job_reset();
+    plot_job().copydist_x = plot_job().copydist_y = plot_job().segoverlap_x = plot_job().segoverlap_y = -7;
+    plot_job().quality = -7;
+    tablet_record().settings = TabletSettings{};
+    port_channel(PORT_CHANNEL_TABLET) = PortChannel{};
     load_settings(-1);
     app_options->file_port = 0;  // set by the read; not part of what was saved
     std::string got = state();

@@ -210,12 +210,12 @@ TEST_F(TempFiles, CreationTracesWithTheDebugFlag)
     std::string dir = root + "/t";
     mkdir(dir.c_str(), 0700);
     std::snprintf(app_dir_table[DIR_TEMP], 256, "%s/", dir.c_str());
-    app_debug_flag = 1;
+    log_flags().debug = 1;
     testing::internal::CaptureStderr();
     char name[16];
     int fd = sys_create_temp_file(name);
     std::string out = testing::internal::GetCapturedStderr();
-    app_debug_flag = 0;
+    log_flags().debug = 0;
     ASSERT_GE(fd, 0);
     close(fd);
     EXPECT_EQ(out, "cr tf (1) " + dir + "/" + name + "\n");

@@ -191,8 +191,8 @@ TEST_F(FrameTest, HandleSizeFollowsTheScreenWidth)
     const int table[][2] = {{640, 2}, {641, 3}, {800, 3}, {801, 4}, {1920, 4}};
     for (const auto& row : table) {
         obj_handles_init(row[0]);
-        EXPECT_EQ(obj_handle_half_w, row[1]);
-        EXPECT_EQ(obj_handle_half_h, row[1]);
+        EXPECT_EQ(obj_handle_size().half_w, row[1]);
+        EXPECT_EQ(obj_handle_size().half_h, row[1]);
     }
     obj_handles_init(1024);
     RCT r;
@@ -299,7 +299,7 @@ int record_draw(uint32_t code, void* data, intptr_t)
     EXPECT_EQ(rec->tag, 0x4705);
     EXPECT_EQ(rec->size, static_cast<int32_t>(sizeof(DrawEventRecord)));
     if (code == EV_PRINT_OBJECT_BEGIN && g_set_postscript_bit) rec->mode |= 0x4;
-    g_seen.push_back({code, rec->obj, rec->mode, rec->collector, prn_record ? prn_record->flags : 0u});
+    g_seen.push_back({code, rec->obj, rec->mode, rec->collector, prn_job().record ? prn_job().record->flags : 0u});
     return (code == EV_PLOT_OBJECT_BEGIN || code == EV_PRINT_OBJECT_BEGIN) ? g_answer_begin : 0;
 }
 
@@ -331,8 +331,8 @@ class DrawTest : public FrameTest {
         g_answer_begin = 0;
         g_set_postscript_bit = 0;
         print_record = PrintRecord{};
-        prn_active = 0;
-        prn_record = nullptr;
+        prn_job().active = 0;
+        prn_job().record = nullptr;
         sub = bus_subscribe(record_draw, MSG_CLASS_OBJECT, 50, 0);
         doc.draw.path_out = record_before;
         doc.draw.move_to = pen_move;
@@ -345,8 +345,8 @@ class DrawTest : public FrameTest {
     void TearDown() override
     {
         bus_unsubscribe(sub);
-        prn_active = 0;
-        prn_record = nullptr;
+        prn_job().active = 0;
+        prn_job().record = nullptr;
         FrameTest::TearDown();
     }
     std::vector<uint32_t> codes() const
@@ -389,8 +389,8 @@ TEST_F(DrawTest, PrintedObjectCarriesDeviceDataAndThePostScriptRequest)
 {
     DocObject* o = frame_object(0, 0, 10, 5);
     doc.kind = WINKIND_PLOT;
-    prn_active = 1;
-    prn_record = &print_record;
+    prn_job().active = 1;
+    prn_job().record = &print_record;
     int device = 11, brush = 22;
     print_record.device = &device;
     print_record.brush = &brush;

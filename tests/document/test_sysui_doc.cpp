@@ -115,8 +115,8 @@ TEST_F(SysUiDoc, RefreshRepaintsOldAndNewPlaceOfAMovedObject)
     EXPECT_NEAR(o->handles[0].y, 70, 1e-9);
     const RCT new_rect = rct_of(o->screen_rect);
     // 2 pixels per mm from the bottom left corner of the client area.
-    EXPECT_EQ(new_rect.left, 220 - (obj_handle_half_w + 1));
-    EXPECT_EQ(new_rect.top, 600 - 140 - (obj_handle_half_h + 1));
+    EXPECT_EQ(new_rect.left, 220 - (obj_handle_size().half_w + 1));
+    EXPECT_EQ(new_rect.top, 600 - 140 - (obj_handle_size().half_h + 1));
 
     // One repaint, at once, covering both places and nothing left over.
     ASSERT_EQ(g_updates.size(), 1u);

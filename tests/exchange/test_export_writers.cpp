@@ -11,6 +11,7 @@
 #include "core/bus.h"
 #include "core/msgcodes.h"
 #include "document/select.h"
+#include "plot/plot.h"
 #include "render/print/print.h"
 
 using namespace export_test;
@@ -32,11 +33,11 @@ class ExportWriters : public ExportEnv {
         ExportUser user{};
         exp_writers_reset();
         exp_driver_setup(&d, &user, id, 1.0);
-        const DrvSendFn saved = drv_hooks.drv_send;
-        drv_hooks.drv_send = exp_line_sink;
+        const DrvSendFn saved = plot_job().hooks.drv_send;
+        plot_job().hooks.drv_send = exp_line_sink;
         out_export_walk(c, &d);
         if (id == EXP_DXF) dxf_finish();
-        drv_hooks.drv_send = saved;
+        plot_job().hooks.drv_send = saved;
         cnta_free(c);
         EXPECT_EQ(exp_file_finish(), 1);
         return lines_of(test_files::slurp(path));
@@ -341,9 +342,9 @@ TEST_F(ExportWriters, TheObjectColourHookOfPrinting)
         0xFFFFFFFFu, 0, 0);
     eps_object_colour(&doc, o);
     EXPECT_EQ(seen, 0) << "exports do not broadcast";
-    prn_active = 1;
+    prn_job().active = 1;
     eps_object_colour(&doc, o);
-    prn_active = 0;
+    prn_job().active = 0;
     bus_unsubscribe(sub);
     EXPECT_EQ(seen, 1);
     EXPECT_NEAR(eps_colour.c, 1.0, 1e-9) << "the subscriber's colour is taken";
@@ -354,11 +355,11 @@ TEST_F(ExportWriters, TheObjectColourHookOfPrinting)
     ExportDriver d{};
     ExportUser user{};
     exp_driver_setup(&d, &user, EXP_EPS, 1.0);
-    const DrvSendFn saved = drv_hooks.drv_send;
-    drv_hooks.drv_send = exp_line_sink;
+    const DrvSendFn saved = plot_job().hooks.drv_send;
+    plot_job().hooks.drv_send = exp_line_sink;
     const PathPoint p{PT_MOVE, 0, 0};
     d.move_to(&doc, &user, &p);
-    drv_hooks.drv_send = saved;
+    plot_job().hooks.drv_send = saved;
     exp_file_finish();
     EXPECT_EQ(lines_of(test_files::slurp(path)), (std::vector<std::string>{"*u ", "0.00 0.00 m"}));
 }

@@ -58,7 +58,7 @@ class MeasTest : public ::testing::Test {
         ASSERT_EQ(meas_doc_create(doc), 0);
         set = doc->measurements;
         figures().clear();
-        plot_params.scale = 1.0;
+        plot_job().params.scale = 1.0;
     }
     void TearDown() override
     {

@@ -6,6 +6,7 @@
 #include "../plot/tcp_listener.h"
 #include "../support/hp2xx.h"
 
+#include "plot/plot.h"
 #include "tools/meas.h"
 #include "tools/measset.h"
 
@@ -30,11 +31,11 @@ class MeasPlot : public PlotJobTest {
         describe(PLOTTER, 600, 1000);
         ASSERT_EQ(meas_doc_create(&doc), 0);
         ASSERT_EQ(meas_init(), 0);
-        kept_switch_ = plot_params.dimension_display;
+        kept_switch_ = plot_job().params.dimension_display;
     }
     void TearDown() override
     {
-        plot_params.dimension_display = kept_switch_;
+        plot_job().params.dimension_display = kept_switch_;
         meas_exit();
         meas_doc_free(&doc);
         PlotJobTest::TearDown();
@@ -43,7 +44,7 @@ class MeasPlot : public PlotJobTest {
     std::string run()
     {
         Listener plotter;
-        PortChannel& p = plot_settings.port;
+        PortChannel& p = plot_job().settings.port;
         p.kind = PORT_KIND_TCP;
         p.ip_address = int32_t(0x7f000001);
         p.ip_port = plotter.port;
@@ -70,10 +71,10 @@ TEST_F(MeasPlot, TheDimensionLineReadsBackFromTheHpgl)
     e->digits = 0;
     doc.measurements->list->items.push_back(e);
 
-    plot_params.dimension_display = 0;
+    plot_job().params.dimension_display = 0;
     EXPECT_EQ(run().find("PD"), std::string::npos) << "nothing drawn while the plot window's switch is off";
 
-    plot_params.dimension_display = 1;
+    plot_job().params.dimension_display = 1;
     const std::vector<Path> got = hp2xx::read_back(run());
     // hp2xx moves the drawing's lower-left corner, the measured start
     // point, to 0,0. The line and the arrows may come as one pen-down run.

@@ -21,18 +21,18 @@ class CncTest : public DialectTest {
     void SetUp() override
     {
         DialectTest::SetUp();
-        drv_clock = DrvClock{xvt_headless_now, xvt_headless_advance};
-        plot_params.initfile_on = 0;
-        plot_params.arc_min_angle = 0.1;
+        drv_clock() = DrvClock{xvt_headless_now, xvt_headless_advance};
+        plot_job().params.initfile_on = 0;
+        plot_job().params.arc_min_angle = 0.1;
         messages();
     }
     void TearDown() override
     {
-        if (drv_hooks.drv_phase) drv_hooks.drv_phase(&ctx, DRV_PHASE_CLOSE);
+        if (plot_job().hooks.drv_phase) plot_job().hooks.drv_phase(&ctx, DRV_PHASE_CLOSE);
         drv_record_free();
-        drv_clock = drv_clock_system();
-        plot_params.initfile_on = 0;
-        plot_output.abort = 0;
+        drv_clock() = drv_clock_system();
+        plot_job().params.initfile_on = 0;
+        plot_job().output.abort = 0;
         DialectTest::TearDown();
     }
     // The plotter of the language at RESOLUTION 1 unless the keys say
@@ -41,22 +41,22 @@ class CncTest : public DialectTest {
     {
         const std::string res = keys.find("RESOLUTION=") == std::string::npos ? "RESOLUTION=1\n" : "";
         lang(language, res + "STRPENUP=\"\"\nSTRPENDOWN=\"\"\n" + keys);
-        plot_output.pen_down = 0;
-        plot_output.rel_base_x = plot_output.rel_base_y = 0;
-        plot_output.position = DPoint{0, 0};
-        plot_output.last_outcode = 0;
-        plot_output.abort = 0;
-        plot_output.pump_countdown = 10;
+        plot_job().output.pen_down = 0;
+        plot_job().output.rel_base_x = plot_job().output.rel_base_y = 0;
+        plot_job().output.position = DPoint{0, 0};
+        plot_job().output.last_outcode = 0;
+        plot_job().output.abort = 0;
+        plot_job().output.pump_countdown = 10;
     }
     // The job's INIT file with this text, switched on.
     void initfile(const std::string& text)
     {
         test_files::spit(dir_ + "/job.ini", text);
-        ASSERT_TRUE(xvt_fsys_convert_str_to_dir(dir_.c_str(), &plot_params.initfile.dir));
-        std::snprintf(plot_params.initfile.name, sizeof plot_params.initfile.name, "%s", "job.ini");
-        plot_params.initfile_on = 1;
+        ASSERT_TRUE(xvt_fsys_convert_str_to_dir(dir_.c_str(), &plot_job().params.initfile.dir));
+        std::snprintf(plot_job().params.initfile.name, sizeof plot_job().params.initfile.name, "%s", "job.ini");
+        plot_job().params.initfile_on = 1;
     }
-    int16_t phase(int32_t p) { return drv_hooks.drv_phase ? drv_hooks.drv_phase(&ctx, p) : 1; }
+    int16_t phase(int32_t p) { return plot_job().hooks.drv_phase ? plot_job().hooks.drv_phase(&ctx, p) : 1; }
     // An arc about (cx, cy) of radius r from angle a0 to a1 (degrees),
     // counter-clockwise unless cw.
     void arc(double cx, double cy, double r, double a0, double a1, bool cw = false)
@@ -69,6 +69,6 @@ class CncTest : public DialectTest {
         a.radius = r;
         a.start_angle = s, a.end_angle = e;
         a.direction = cw ? 1 : 0;
-        drv_hooks.drv_arc(&ctx, &a);
+        plot_job().hooks.drv_arc(&ctx, &a);
     }
 };

@@ -29,7 +29,7 @@ class DialectTest : public PlotOutTest {
     }
     void TearDown() override
     {
-        plot_params.plot_doc = nullptr;
+        plot_job().params.plot_doc = nullptr;
         settings_exit();
         PlotOutTest::TearDown();
     }
@@ -45,12 +45,12 @@ class DialectTest : public PlotOutTest {
         // with OPTIONS 0x1 and an answering port in the plotter window.
         const PlotLanguage* row = drv_find_language(language, nullptr);
         ASSERT_NE(row, nullptr);
-        if (row->hooks.drv_segment_end) drv_hooks.drv_segment_end = row->hooks.drv_segment_end;
-        if (row->hooks.drv_query_area) drv_hooks.drv_query_area = row->hooks.drv_query_area;
-        port_io.open = fake_open;
-        port_io.close = fake_close;
-        port_io.read_line = fake_read_line;
-        plot_params.plot_doc = &plot_doc_;
+        if (row->hooks.drv_segment_end) plot_job().hooks.drv_segment_end = row->hooks.drv_segment_end;
+        if (row->hooks.drv_query_area) plot_job().hooks.drv_query_area = row->hooks.drv_query_area;
+        plot_job().port_io.open = fake_open;
+        plot_job().port_io.close = fake_close;
+        plot_job().port_io.read_line = fake_read_line;
+        plot_job().params.plot_doc = &plot_doc_;
         plot_doc_.full_repaint = 0;
         take();
     }
@@ -66,17 +66,17 @@ class DialectTest : public PlotOutTest {
     static void move(double x, double y)
     {
         DPoint p{y, x};
-        drv_hooks.drv_move(nullptr, &p);
+        plot_job().hooks.drv_move(nullptr, &p);
     }
     static void draw(double x, double y)
     {
         DPoint p{y, x};
-        drv_hooks.drv_draw(nullptr, &p);
+        plot_job().hooks.drv_draw(nullptr, &p);
     }
     static DRect query()
     {
         DRect r{-1, -1, -1, -1};
-        drv_hooks.drv_query_area(&r);
+        plot_job().hooks.drv_query_area(&r);
         return r;
     }
     static std::string no_transfer()

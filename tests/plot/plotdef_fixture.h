@@ -35,8 +35,7 @@ class PlotDefTest : public ::testing::Test {
     void TearDown() override
     {
         drv_def_free();
-        plot_exit();
-        plot_init();
+        plot_job_reset();
         ini_close();
         app_free_record();
         EXPECT_TRUE(xvt_headless_faults().empty());

@@ -28,7 +28,7 @@
 // A plot event as the recorder saw it.
 struct SeenEvent {
     uint32_t code;
-    int column, row;  // plot_params' current segment at the time
+    int column, row;  // plot_job().params' current segment at the time
     double copy_x, copy_y;
     SegmentParamsMsg params;  // EV_PLOT_SEGMENT_PARAMS only
     int16_t abort, aborted;   // the job's abort flags at the time
@@ -39,7 +39,7 @@ class PlotJobTest : public PlotOutTest {
     void SetUp() override
     {
         PlotOutTest::SetUp();
-        kept_settings_ = plot_settings;
+        kept_settings_ = plot_job().settings;
         ASSERT_EQ(message_initModule(), 0);
         ASSERT_EQ(out_plot_init(), 0);
         ASSERT_EQ(port_module_init(), 0);
@@ -62,11 +62,11 @@ class PlotJobTest : public PlotOutTest {
             o = next;
         }
         doc.first_object = doc.last_object = nullptr;
-        port_close(&plot_settings.port);
+        port_close(&plot_job().settings.port);
         port_module_exit();
         out_plot_exit();
         message_cleanupModule();
-        plot_settings = kept_settings_;
+        plot_job().settings = kept_settings_;
         PlotOutTest::TearDown();
     }
 
@@ -121,7 +121,7 @@ class PlotJobTest : public PlotOutTest {
     {
         load_one("WIDTH=" + std::to_string(width) + "\nHEIGHT=" + std::to_string(height) + "\n" + keys);
         ASSERT_EQ(plot_select_plotter(1, 1, 1), 1);
-        plot_output.plot_area = DRect{height, 0, 0, width};
+        plot_job().output.plot_area = DRect{height, 0, 0, width};
     }
     // The plot context of the document, the job's extent from its objects
     // (or the box given) and the tiling: the plot window's part.
@@ -130,7 +130,7 @@ class PlotJobTest : public PlotOutTest {
         ctx = doc;
         ctx.kind = WINKIND_PLOT | WINKIND_NO_WINDOW;
         ctx.output_kind = OUT_PLOTTER;
-        plot_params.plot_doc = &doc;
+        plot_job().params.plot_doc = &doc;
         DRect box = drect_empty();
         if (job)
             box = *job;
@@ -140,7 +140,7 @@ class PlotJobTest : public PlotOutTest {
                 drect_add(box, o->bbox.right, o->bbox.top);
             }
         if (drect_is_empty(box)) box = DRect{10, 0, 0, 10};
-        PlotParams& p = plot_params;
+        PlotParams& p = plot_job().params;
         p.job_origin_x = box.left;
         p.job_origin_y = box.bottom;
         p.job_width = p.mirror_width = box.right - box.left;
@@ -186,8 +186,8 @@ class PlotJobTest : public PlotOutTest {
         if (code != EV_PLOT_OBJECT_BEGIN) return 0;
         auto* rec = static_cast<DrawEventRecord*>(data);
         if (!rec->obj || !rec->obj->outline) return 0;
-        painted().push_back({rec->obj, plot_output.copy_offset_x, plot_output.copy_offset_y, plot_params.cur_column,
-                             plot_params.cur_row});
+        painted().push_back({rec->obj, plot_job().output.copy_offset_x, plot_job().output.copy_offset_y,
+                             plot_job().params.cur_column, plot_job().params.cur_row});
         // The plot binding takes the points as lines: curves go to it
         // flattened at the plot's tolerance, as painters hand them over.
         OutlineContainer* own = rec->obj->outline;
@@ -225,9 +225,14 @@ class PlotJobTest : public PlotOutTest {
     static int recorder(uint32_t code, void* data, intptr_t)
     {
         if (code == EV_PLOT_PATH_BEGIN || code == EV_PLOT_PATH_END || code == EV_PLOT_PATHS_READY) return 0;
-        SeenEvent e{
-            code, plot_params.cur_column, plot_params.cur_row, plot_output.copy_offset_x, plot_output.copy_offset_y,
-            {},   plot_output.abort,      plot_params.aborted};
+        SeenEvent e{code,
+                    plot_job().params.cur_column,
+                    plot_job().params.cur_row,
+                    plot_job().output.copy_offset_x,
+                    plot_job().output.copy_offset_y,
+                    {},
+                    plot_job().output.abort,
+                    plot_job().params.aborted};
         if (code == EV_PLOT_SEGMENT_PARAMS) e.params = *static_cast<SegmentParamsMsg*>(data);
         seen().push_back(e);
         return 0;

@@ -32,9 +32,8 @@ class PlotOutTest : public PlotDefTest {
     }
     void TearDown() override
     {
-        drv_hooks = PlotDriverHooks{};
-        port_io = PortIoHooks{};
-        prn_active = 0;
+        plot_job_reset();
+        prn_job().active = 0;
         layr_exit();
         PlotDefTest::TearDown();
     }
@@ -69,20 +68,20 @@ class PlotOutTest : public PlotDefTest {
         ctx.kind = WINKIND_PLOT;
         ctx.output_kind = OUT_PLOTTER;
         drv_bind_plotter(&ctx);
-        drv_hooks.drv_send = capture;
-        plot_params.job_ctx = &ctx;
-        plot_output.clip_tolerance = 0.05;
-        plot_output.plot_area = DRect{height, 0, 0, width};
+        plot_job().hooks.drv_send = capture;
+        plot_job().params.job_ctx = &ctx;
+        plot_job().output.clip_tolerance = 0.05;
+        plot_job().output.plot_area = DRect{height, 0, 0, width};
         one_segment(DRect{height, 0, 0, width});
     }
     // One segment of the job: the rectangle in job coordinates.
     static void one_segment(const DRect& r)
     {
         plot_seg_alloc(1);
-        plot_params.seg_columns = plot_params.seg_rows = 1;
-        plot_params.cur_column = plot_params.cur_row = 0;
-        plot_params.seg_table[0] = r;
-        plot_output.segment_rect = plot_output.clip_rect = plot_output.job_rect = r;
+        plot_job().params.seg_columns = plot_job().params.seg_rows = 1;
+        plot_job().params.cur_column = plot_job().params.cur_row = 0;
+        plot_job().params.seg_table[0] = r;
+        plot_job().output.segment_rect = plot_job().output.clip_rect = plot_job().output.job_rect = r;
     }
 
   public:

@@ -44,13 +44,13 @@ class PlotWindowTest : public PlotJobTest {
                  1000, 400);
         out_ = dir_ + "/job.plt";
         test_files::spit(out_, "old");
-        plot_settings.port.kind = PORT_KIND_FILE;
-        std::snprintf(plot_settings.port.path, sizeof plot_settings.port.path, "%s", out_.c_str());
-        plot_settings.x_offset = plot_settings.y_offset = 0;
-        plot_output.copies_x = plot_output.copies_y = 1;
-        plot_output.job_pos_x = plot_output.job_pos_y = 0;
-        plot_params.scale = 1;
-        plot_show_objects = 0;
+        plot_job().settings.port.kind = PORT_KIND_FILE;
+        std::snprintf(plot_job().settings.port.path, sizeof plot_job().settings.port.path, "%s", out_.c_str());
+        plot_job().settings.x_offset = plot_job().settings.y_offset = 0;
+        plot_job().output.copies_x = plot_job().output.copies_y = 1;
+        plot_job().output.job_pos_x = plot_job().output.job_pos_y = 0;
+        plot_job().params.scale = 1;
+        plot_job().show_objects = 0;
         std::snprintf(doc.title, sizeof doc.title, "%s", "Schild");
         segs_ = bus_subscribe(count_segments, MSG_CLASS_PLOT, 10, 0);
         segments() = 0;
@@ -58,13 +58,13 @@ class PlotWindowTest : public PlotJobTest {
     void TearDown() override
     {
         bus_unsubscribe(segs_);
-        if (plot_window.win != NULL_WIN) xvt_vobj_destroy(plot_window.win);
+        if (plot_job().window.win != NULL_WIN) xvt_vobj_destroy(plot_job().window.win);
         pending_set_observer(nullptr);
         app_init_done = 0;
         menu_exit();
         docwin_list_exit();
         xvt_headless_close();
-        print_mode = 0;
+        plot_job().print_mode = 0;
         PlotJobTest::TearDown();
     }
     static int& segments()
@@ -79,23 +79,23 @@ class PlotWindowTest : public PlotJobTest {
     }
     void paint()
     {
-        xvt_dwin_invalidate_rect(plot_window.win, nullptr);
-        xvt_dwin_update(plot_window.win);
+        xvt_dwin_invalidate_rect(plot_job().window.win, nullptr);
+        xvt_dwin_update(plot_job().window.win);
     }
     void drag(PNT from, PNT to)
     {
-        xvt_headless_mouse(plot_window.win, E_MOUSE_DOWN, from.h, from.v);
-        xvt_headless_mouse(plot_window.win, E_MOUSE_MOVE, short((from.h + to.h) / 2), short((from.v + to.v) / 2));
-        xvt_headless_mouse(plot_window.win, E_MOUSE_MOVE, to.h, to.v);
-        xvt_headless_mouse(plot_window.win, E_MOUSE_UP, to.h, to.v);
+        xvt_headless_mouse(plot_job().window.win, E_MOUSE_DOWN, from.h, from.v);
+        xvt_headless_mouse(plot_job().window.win, E_MOUSE_MOVE, short((from.h + to.h) / 2), short((from.v + to.v) / 2));
+        xvt_headless_mouse(plot_job().window.win, E_MOUSE_MOVE, to.h, to.v);
+        xvt_headless_mouse(plot_job().window.win, E_MOUSE_UP, to.h, to.v);
     }
     void click(int column, int row)
     {
         RCT s{};
         plotwin_segment_rect(&s, column, row);
         const short h = short((s.left + s.right) / 2), v = short((s.top + s.bottom) / 2);
-        xvt_headless_mouse(plot_window.win, E_MOUSE_DOWN, h, v);
-        xvt_headless_mouse(plot_window.win, E_MOUSE_UP, h, v);
+        xvt_headless_mouse(plot_job().window.win, E_MOUSE_DOWN, h, v);
+        xvt_headless_mouse(plot_job().window.win, E_MOUSE_UP, h, v);
     }
     // Presses and releases the mouse over a panel item (with Control).
     void press_item(PropPanel* p, int32_t id, bool control = false)
@@ -103,22 +103,24 @@ class PlotWindowTest : public PlotJobTest {
         RCT r{};
         ASSERT_EQ(panel_get_item_rect(p, id, &r), 1) << id;
         const short h = short((r.left + r.right) / 2), v = short((r.top + r.bottom) / 2);
-        xvt_headless_mouse(plot_window.win, E_MOUSE_DOWN, h, v, false, control);
-        xvt_headless_mouse(plot_window.win, E_MOUSE_UP, h, v, false, control);
+        xvt_headless_mouse(plot_job().window.win, E_MOUSE_DOWN, h, v, false, control);
+        xvt_headless_mouse(plot_job().window.win, E_MOUSE_UP, h, v, false, control);
     }
     // Types a value into an edit field of the side panel and presses Enter.
     void type_into(int32_t id, const std::string& text)
     {
-        PropPanel* sp = plot_window.sidepanel;
+        PropPanel* sp = plot_job().window.sidepanel;
         RCT r{};
         ASSERT_EQ(panel_get_item_rect(sp, id, &r), 1) << id;
-        xvt_headless_mouse(plot_window.win, E_MOUSE_DOWN, short((r.left + r.right) / 2), short((r.top + r.bottom) / 2));
-        xvt_headless_mouse(plot_window.win, E_MOUSE_UP, short((r.left + r.right) / 2), short((r.top + r.bottom) / 2));
+        xvt_headless_mouse(plot_job().window.win, E_MOUSE_DOWN, short((r.left + r.right) / 2),
+                           short((r.top + r.bottom) / 2));
+        xvt_headless_mouse(plot_job().window.win, E_MOUSE_UP, short((r.left + r.right) / 2),
+                           short((r.top + r.bottom) / 2));
         ASSERT_EQ(sp->items[panel_find_item(sp, id)].id, id);
         ASSERT_EQ(sp->active, panel_find_item(sp, id)) << id;
         xvt_tx_set_sel(sp->items[panel_find_item(sp, id)].text_edit, 0, -1);
-        for (char c : text) xvt_headless_key(plot_window.win, c);
-        xvt_headless_key(plot_window.win, K_ENTER);
+        for (char c : text) xvt_headless_key(plot_job().window.win, c);
+        xvt_headless_key(plot_job().window.win, K_ENTER);
     }
     bool pressed(PropPanel* p, int32_t id) { return (panel_get_item_flags(p, id) & PITEM_PRESSED) != 0; }
     bool collapsed(PropPanel* p, int32_t id) { return (panel_get_item_flags(p, id) & PITEM_COLLAPSED) != 0; }
@@ -126,7 +128,7 @@ class PlotWindowTest : public PlotJobTest {
     std::string field(int32_t id)
     {
         char buf[64] = "";
-        panel_get_text(plot_window.sidepanel, id, buf, sizeof buf);
+        panel_get_text(plot_job().window.sidepanel, id, buf, sizeof buf);
         return buf;
     }
     int screen_width_ = 1280;

@@ -34,8 +34,8 @@ class PortTest : public ::testing::Test {
         dir_ = tmpl;
         xvt_headless_open(1280, 800);
         ASSERT_EQ(port_module_init(), 0);
-        plot_output = PlotOutputState{};
-        plot_params.aborted = 0;
+        plot_job().output = PlotOutputState{};
+        plot_job().params.aborted = 0;
     }
     void TearDown() override
     {

@@ -37,22 +37,22 @@ class AckLine : public WriterTest {
     void TearDown() override
     {
         ackline_set_clock(nullptr);
-        if (plot_settings.port.handle >= 0) port_close(&plot_settings.port);
+        if (plot_job().settings.port.handle >= 0) port_close(&plot_job().settings.port);
         port_module_exit();
-        plot_output.abort = 0;
+        plot_job().output.abort = 0;
         WriterTest::TearDown();
     }
     // The plotter on the device's port, sending through its own sender.
     void open_on(PtyDevice& device, const std::string& keys = LANG14)
     {
         plotter(keys);
-        plot_settings.port = device.channel();
-        plot_settings.port.flags = PORT_FLAG_NEVER_ASK;
-        ASSERT_EQ(port_open(&plot_settings.port, 20, 2), 0);
-        drv_hooks.drv_send = drv_find_language(14, nullptr)->hooks.drv_send;
-        plot_output.abort = 0;
+        plot_job().settings.port = device.channel();
+        plot_job().settings.port.flags = PORT_FLAG_NEVER_ASK;
+        ASSERT_EQ(port_open(&plot_job().settings.port, 20, 2), 0);
+        plot_job().hooks.drv_send = drv_find_language(14, nullptr)->hooks.drv_send;
+        plot_job().output.abort = 0;
         std::snprintf(doc_.file.name, sizeof doc_.file.name, "%s", "SCHILD.V2.MOR");
-        plot_params.plot_doc = &doc_;
+        plot_job().params.plot_doc = &doc_;
     }
     static int asked()
     {
@@ -89,17 +89,17 @@ TEST_F(AckLine, AJobIsHandshakedLineByLine)
 {
     PtyDevice device(answering([](int) { return char(6); }));
     open_on(device);
-    ASSERT_EQ(drv_hooks.drv_job_init(&ctx), 1);
+    ASSERT_EQ(plot_job().hooks.drv_job_init(&ctx), 1);
     move(1, 1);
     draw(2, 1.0001);
     draw(2, 1.0001);
     ctx.draw.object_begin(&ctx, nullptr);
     EXPECT_EQ(drv_sendf("X\r\n"), 3) << "an acknowledged send answers its length";
-    drv_hooks.drv_job_abort(&ctx);
-    port_close(&plot_settings.port);
+    plot_job().hooks.drv_job_abort(&ctx);
+    port_close(&plot_job().settings.port);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(device.received(), "\x05JOB SCHILD.PCR;\r\nL 40.00 40.00 80.00 40.00\r\nM\r\nX\r\nN\r\nZ\r\n");
-    EXPECT_EQ(plot_output.abort, 0);
+    EXPECT_EQ(plot_job().output.abort, 0);
     EXPECT_EQ(asked(), 0);
 }
 
@@ -117,15 +117,15 @@ TEST_F(AckLine, ANakAbortsTheJobAndTheSendAnswersNothing)
         PtyDevice device(answering([nak_at](int i) { return char(i == nak_at ? 21 : 6); }));
         open_on(device, "CMDLANGUAGE=14\nRESOLUTION=40\n");
         messages();
-        ASSERT_EQ(drv_hooks.drv_job_init(&ctx), 1);
+        ASSERT_EQ(plot_job().hooks.drv_job_init(&ctx), 1);
         move(0, 0);
         EXPECT_EQ(drv_sendf("L 0.00 0.00 40.00 0.00\r\n"), 0) << "a failed send counts nothing as sent";
-        EXPECT_EQ(plot_output.abort, 1);
+        EXPECT_EQ(plot_job().output.abort, 1);
         const std::vector<std::string> shown = messages();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0], "Daten\xfc"
                             "bertragung abgebrochen ! (Fehler #21)");
-        port_close(&plot_settings.port);
+        port_close(&plot_job().settings.port);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(device.received(), c.received);
     }
@@ -139,8 +139,8 @@ TEST_F(AckLine, SilenceAsksEveryTenSecondsUntilTheUserInterrupts)
         return "\x06";
     });
     open_on(device, "CMDLANGUAGE=14\nRESOLUTION=40\n");
-    plot_settings.port.timeout = 5;
-    drv_hooks.drv_job_init(&ctx);
+    plot_job().settings.port.timeout = 5;
+    plot_job().hooks.drv_job_init(&ctx);
     xvt_headless_clear_shown();
     xvt_headless_push_answer(1);  // go on waiting
     xvt_headless_push_answer(2);  // interrupt
@@ -148,29 +148,29 @@ TEST_F(AckLine, SilenceAsksEveryTenSecondsUntilTheUserInterrupts)
     EXPECT_EQ(drv_sendf("N\r\n"), 0);
     EXPECT_EQ(asked(), 2);
     EXPECT_GE(g_now, 20000u) << "ten seconds before each question";
-    EXPECT_EQ(plot_output.abort, 1);
-    EXPECT_EQ(plot_settings.port.handle, -1) << "interrupting closes the port";
+    EXPECT_EQ(plot_job().output.abort, 1);
+    EXPECT_EQ(plot_job().settings.port.handle, -1) << "interrupting closes the port";
 }
 
 TEST_F(AckLine, ArcsAndDrawsInHundredths)
 {
     plotter(LANG14);
-    plot_params.arc_min_angle = 5;
+    plot_job().params.arc_min_angle = 5;
     move(20, 10);
     take();
-    plot_output.position = DPoint{10, 20};
+    plot_job().output.position = DPoint{10, 20};
     PathPoint p[3] = {{PT_MOVE, 20, 10}, {PT_ARC_MID, 10, 20}, {PT_ARC_END, 0, 10}};
     ArcInfo a{};
     ASSERT_EQ(geo_arc_3points(p, &a), 0);
-    drv_hooks.drv_arc(&ctx, &a);
+    plot_job().hooks.drv_arc(&ctx, &a);
     EXPECT_EQ(take(),
               std::string("A 400.00 400.00 400.00 800.00 400.00 0.00 400.00 ") + (a.direction ? "1" : "0") + "\r\n");
     // Two degrees are one line from the current point.
-    plot_output.position = DPoint{10, 20};
+    plot_job().output.position = DPoint{10, 20};
     move(20, 10);
     PathPoint q[3] = {{PT_MOVE, 20, 10}, {PT_ARC_MID, 19.9985, 10.1745}, {PT_ARC_END, 19.9939, 10.3490}};
     ASSERT_EQ(geo_arc_3points(q, &a), 0);
-    drv_hooks.drv_arc(&ctx, &a);
+    plot_job().hooks.drv_arc(&ctx, &a);
     EXPECT_EQ(take(), "L 800.00 400.00 799.75 413.96\r\n");
 }
 

@@ -36,13 +36,13 @@ TEST_F(Base95, StepFramesByteForByte)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        plot_output.rel_base_x = plot_output.rel_base_y = 50000;
+        plot_job().output.rel_base_x = plot_job().output.rel_base_y = 50000;
         move(50000 + c.dx, 50000 + c.dy);
         EXPECT_EQ(hex(take()), hex(up + c.frames)) << "every move lifts the pen first";
-        EXPECT_EQ(plot_output.rel_base_x, 50000 + c.advanced_x);
+        EXPECT_EQ(plot_job().output.rel_base_x, 50000 + c.advanced_x);
     }
     // The unit that the repeats left behind goes with the next step.
-    plot_output.rel_base_x = 0;
+    plot_job().output.rel_base_x = 0;
     move(32767, 0);
     take();
     move(32767, 0);
@@ -59,24 +59,24 @@ TEST_F(Base95, PenFramesOnEveryCallAndDrawsLowerThePenOnce)
     draw(3, 0);
     draw(4, 0);
     EXPECT_EQ(hex(take()), hex(raw({2, 0x20, 0x22, 3, 2, 0x20, 0x46, 0x21, 3, 2, 0x20, 0x46, 0x21, 3})));
-    EXPECT_EQ(plot_output.pen_down, 1);
+    EXPECT_EQ(plot_job().output.pen_down, 1);
 }
 
 TEST_F(Base95, JobStartEndAndFeed)
 {
-    plot_output.rel_base_x = plot_output.rel_base_y = 9;
-    EXPECT_EQ(drv_hooks.drv_job_init(&ctx), 1);
+    plot_job().output.rel_base_x = plot_job().output.rel_base_y = 9;
+    EXPECT_EQ(plot_job().hooks.drv_job_init(&ctx), 1);
     EXPECT_EQ(hex(take()), hex(raw({2, 0x20, 0x27, 0x7E, 3, 2, 0x20, 0x24, 0x21, 3})));
-    EXPECT_EQ(plot_output.rel_base_x, 0);
+    EXPECT_EQ(plot_job().output.rel_base_x, 0);
     move(10, 7);
     take();
     EXPECT_EQ(row_hooks().drv_segment_end(&ctx, 0, 0, 100), 1);
     EXPECT_EQ(hex(take()), hex(raw({2, 0x20, 0x23, 3, 2, 0x20, 0x23, 3, 2, 0x20, 0x46, 0x7A, 3})))
         << "pen up, then the move to x 100 at the same y";
-    EXPECT_EQ(plot_output.rel_base_x, 0);
-    EXPECT_EQ(plot_output.rel_base_y, 7);
-    EXPECT_EQ(drv_hooks.drv_job_abort, drv_hooks.drv_job_end);
-    drv_hooks.drv_job_end(&ctx);
+    EXPECT_EQ(plot_job().output.rel_base_x, 0);
+    EXPECT_EQ(plot_job().output.rel_base_y, 7);
+    EXPECT_EQ(plot_job().hooks.drv_job_abort, plot_job().hooks.drv_job_end);
+    plot_job().hooks.drv_job_end(&ctx);
     const std::string end = take();
     ASSERT_GE(end.size(), 3u);
     EXPECT_EQ(hex(end.substr(end.size() - 4)), hex(raw({2, 0x20, 0x2F, 3})));

@@ -177,40 +177,38 @@ class Binding : public PlotDefTest {
         ASSERT_EQ(message_initModule(), 0);
         ini_set_file((dir_ + "/MORVEK7.INI").c_str());
         everything_kept();
-        drv_plotter_desc = PlotterDesc{};
+        plot_job().desc = PlotterDesc{};
     }
     // Everything a language may keep: the plotter window, a port that
     // answers, no spooling, the writer's own media feed.
     static void everything_kept()
     {
-        plot_settings.use_plotter_window = 1;
-        plot_settings.port.kind = PORT_KIND_SERIAL;
-        plot_settings.port.sub_kind = 0;
-        plot_settings.options = PLOPT_OWN_FEED;
-        plot_output.spool_mode = 0;
+        plot_job().settings.use_plotter_window = 1;
+        plot_job().settings.port.kind = PORT_KIND_SERIAL;
+        plot_job().settings.port.sub_kind = 0;
+        plot_job().settings.options = PLOPT_OWN_FEED;
+        plot_job().output.spool_mode = 0;
     }
     void TearDown() override
     {
-        plot_override = nullptr;
-        prn_record = nullptr;
-        prn_active = 0;
-        drv_hooks = PlotDriverHooks{};
-        port_io = PortIoHooks{};
+        prn_job().record = nullptr;
+        prn_job().active = 0;
+        plot_job_reset();
         message_cleanupModule();
         PlotDefTest::TearDown();
     }
     static Bound bind(int language, int32_t flags = 0)
     {
-        drv_plotter_desc.cmd_language = language;
-        drv_plotter_desc.flags = flags;
+        plot_job().desc.cmd_language = language;
+        plot_job().desc.flags = flags;
         Bound b{};
         b.ctx.view_flags = VIEW_SMOOTH;
         b.ctx.output_kind = OUT_PLOTTER | OUT_OWN_FIGURES;
         drv_bind_plotter(&b.ctx);
-        b.hooks = drv_hooks;
-        b.caps = plot_params.caps;
-        b.quantum = plot_output.rel_quantum;
-        b.sub_kind = plot_settings.port.sub_kind;
+        b.hooks = plot_job().hooks;
+        b.caps = plot_job().params.caps;
+        b.quantum = plot_job().output.rel_quantum;
+        b.sub_kind = plot_job().settings.port.sub_kind;
         return b;
     }
 };
@@ -282,7 +280,7 @@ TEST_F(Binding, EveryLanguageGetsItsHooksCallbacksAndCapabilityWord)
             EXPECT_EQ(b.ctx.draw.move_to, plot_move_to);
             EXPECT_EQ(b.ctx.draw.draw_to, plot_draw_to);
             EXPECT_EQ(b.ctx.draw.arc_out, plot_arc_to);
-            EXPECT_EQ(prn_active, 0);
+            EXPECT_EQ(prn_job().active, 0);
         }
     }
 }
@@ -318,12 +316,14 @@ TEST_F(Binding, TheAreaQueryAndTheFeedFallBackToTheDefaults)
         std::optional<std::set<int>> keep_area;
         bool keep_feed;
     } cases[] = {
-        {"plotter window not used", [] { plot_settings.use_plotter_window = 0; }, std::set<int>{6, 17}, true},
-        {"spool mode", [] { plot_output.spool_mode = 1; }, std::set<int>{}, true},
-        {"a port that cannot answer", [] { plot_settings.port.kind = PORT_KIND_PARALLEL; }, std::set<int>{}, true},
+        {"plotter window not used", [] { plot_job().settings.use_plotter_window = 0; }, std::set<int>{6, 17}, true},
+        {"spool mode", [] { plot_job().output.spool_mode = 1; }, std::set<int>{}, true},
+        {"a port that cannot answer", [] { plot_job().settings.port.kind = PORT_KIND_PARALLEL; }, std::set<int>{},
+         true},
         // Language 43 makes its USB port answer.
-        {"USB", [] { plot_settings.port.kind = PORT_KIND_USB; }, std::set<int>{43}, true},
-        {"the writer does not feed the media", [] { plot_settings.options = PLOPT_FEED_AFTER; }, std::nullopt, false},
+        {"USB", [] { plot_job().settings.port.kind = PORT_KIND_USB; }, std::set<int>{43}, true},
+        {"the writer does not feed the media", [] { plot_job().settings.options = PLOPT_FEED_AFTER; }, std::nullopt,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -345,7 +345,7 @@ TEST_F(Binding, TheAreaQueryAndTheFeedFallBackToTheDefaults)
     }
     // Language 1 with the centred area keeps its query without the window.
     everything_kept();
-    plot_settings.use_plotter_window = 0;
+    plot_job().settings.use_plotter_window = 0;
     EXPECT_EQ(bind(1, PDF_CENTRED_AREA).hooks.drv_query_area, hpgl_query_area);
     EXPECT_EQ(bind(1).hooks.drv_query_area, drv_query_area_default);
 }
@@ -385,8 +385,8 @@ TEST_F(Binding, NothingOfThePreviousPlotterStays)
     EXPECT_EQ(b.hooks.drv_phase, nullptr);
     EXPECT_EQ(b.hooks.drv_spline, nullptr);
     EXPECT_EQ(b.hooks.drv_send, port_write);
-    EXPECT_EQ(port_io.open, port_open);
-    EXPECT_EQ(port_io.flush, nullptr);
+    EXPECT_EQ(plot_job().port_io.open, port_open);
+    EXPECT_EQ(plot_job().port_io.flush, nullptr);
     // A language no writer serves gets the defaults and plain lines.
     const Bound none = bind(0);
     for (int i = 0; i < SLOT_COUNT; ++i) EXPECT_EQ(none.slot(i), slots[i].def) << slots[i].name;
@@ -396,15 +396,15 @@ TEST_F(Binding, NothingOfThePreviousPlotterStays)
 TEST_F(Binding, PrintingIsLanguageFive)
 {
     Bound b = bind(5);
-    EXPECT_EQ(prn_active, 1);
+    EXPECT_EQ(prn_job().active, 1);
     EXPECT_EQ(b.caps, DRV_CAPS_PRINTER);
     PrintRecord ps{};
     ps.postscript = 1;
-    prn_record = &ps;
+    prn_job().record = &ps;
     b = bind(5);
     EXPECT_EQ(b.caps, DRV_CAPS_POSTSCRIPT);
     bind(1);
-    EXPECT_EQ(prn_active, 0);
+    EXPECT_EQ(prn_job().active, 0);
 }
 
 // A module that takes over the port: what reached it.
@@ -430,28 +430,28 @@ TEST_F(Binding, AModuleTakesOverThePortOperationsItNames)
     PortOverride ovr{};
     ovr.module = sub;
     ovr.operations = PORT_OVR_OPEN | PORT_OVR_READ_LINE | PORT_OVR_WRITE | PORT_OVR_FLUSH;
-    plot_override = &ovr;
+    plot_job().port_override = &ovr;
     const Bound b = bind(17);  // its own area query would ask the device
     EXPECT_EQ(b.hooks.drv_query_area, drv_query_area_default);
     PortChannel ch{};
     ch.handle = -1;
-    EXPECT_EQ(port_io.open(&ch, 20, 450), 1);
+    EXPECT_EQ(plot_job().port_io.open(&ch, 20, 450), 1);
     EXPECT_EQ(ch.handle, 0);
     char line[PORT_ANSWER_MAX] = "junk";
-    EXPECT_EQ(port_io.read_line(&ch, line), 1);
-    EXPECT_EQ(port_io.close, port_close);  // not taken over
-    EXPECT_EQ(port_io.read_byte, port_read_byte);
-    EXPECT_EQ(drv_hooks.drv_send(&ch, "IN;", 0), 42);
-    EXPECT_EQ(drv_hooks.drv_send(&ch, "A\0B", 3), 42);
-    port_io.flush(&ch);
+    EXPECT_EQ(plot_job().port_io.read_line(&ch, line), 1);
+    EXPECT_EQ(plot_job().port_io.close, port_close);  // not taken over
+    EXPECT_EQ(plot_job().port_io.read_byte, port_read_byte);
+    EXPECT_EQ(plot_job().hooks.drv_send(&ch, "IN;", 0), 42);
+    EXPECT_EQ(plot_job().hooks.drv_send(&ch, "A\0B", 3), 42);
+    plot_job().port_io.flush(&ch);
     EXPECT_EQ(g_module, (std::vector<std::string>{"IN;", std::string("A\0B", 3), "flush"}));
 
     // Without a module nothing is taken over.
     ovr.module = nullptr;
     bind(17);
-    EXPECT_EQ(port_io.open, port_open);
-    EXPECT_EQ(drv_hooks.drv_send, port_write);
-    EXPECT_NE(drv_hooks.drv_query_area, drv_query_area_default);
+    EXPECT_EQ(plot_job().port_io.open, port_open);
+    EXPECT_EQ(plot_job().hooks.drv_send, port_write);
+    EXPECT_NE(plot_job().hooks.drv_query_area, drv_query_area_default);
     bus_unsubscribe(sub);
 }
 
@@ -472,29 +472,29 @@ TEST_F(Binding, TheDefaultEndAbortAndPenHooksSendTheDescriptionsStrings)
 {
     load_one("STREND=\"PU;\\x00SP0;\"\nSTRABORT=\"AB;\"\nSTRPENUP=\"PU;\"\nSTRPENDOWN=\"\"");
     g_sent.clear();
-    drv_hooks = PlotDriverHooks{};
-    drv_hooks.drv_send = capture;
-    drv_hooks.drv_move = capture_move;
+    plot_job().hooks = PlotDriverHooks{};
+    plot_job().hooks.drv_send = capture;
+    plot_job().hooks.drv_move = capture_move;
     EXPECT_EQ(drv_job_end_default(nullptr), 1);
     EXPECT_EQ(g_sent, std::vector<std::string>{std::string("PU;\0SP0;", 8)}) << "the zero byte goes out";
     EXPECT_EQ(g_moves, (std::vector<std::pair<double, double>>{{0, 0}})) << "the end move to the plot area's corner";
 
     g_sent.clear();
     g_moves.clear();
-    plot_output.plot_area = DRect{300, 5, 7, 600};
+    plot_job().output.plot_area = DRect{300, 5, 7, 600};
     EXPECT_EQ(drv_job_abort_default(nullptr), 1);
     EXPECT_EQ(g_moves, (std::vector<std::pair<double, double>>{{5, 7}}));
     EXPECT_EQ(g_sent, std::vector<std::string>{"AB;"});
 
     // The pen: only changes send, and an empty string sends nothing.
     g_sent.clear();
-    plot_output.pen_down = 0;
+    plot_job().output.pen_down = 0;
     EXPECT_EQ(drv_pen_state_default(1), 1);  // already up
     EXPECT_EQ(drv_pen_state_default(0), 1);  // down: STRPENDOWN is empty
-    EXPECT_EQ(plot_output.pen_down, 1);
+    EXPECT_EQ(plot_job().output.pen_down, 1);
     EXPECT_EQ(drv_pen_state_default(0), 1);
     EXPECT_EQ(drv_pen_state_default(1), 1);
-    EXPECT_EQ(plot_output.pen_down, 0);
+    EXPECT_EQ(plot_job().output.pen_down, 0);
     EXPECT_EQ(g_sent, std::vector<std::string>{"PU;"});
 }
 
@@ -504,19 +504,19 @@ TEST_F(Binding, EveryShippedPlotterBindsWithItsLanguage)
     ASSERT_EQ(drv_def_index(), 0);
     std::map<int, const Row*> by_language;
     for (const Row& r : rows) by_language[r.language] = &r;
-    for (int i = 0; i < drv_plotter_count; ++i) {
-        SCOPED_TRACE(drv_plotter_table[i].name);
-        ASSERT_EQ(drv_def_load(drv_plotter_table[i].id, 0), i);
-        ASSERT_EQ(plot_select_plotter(drv_plotter_table[i].id, 1, 1), 1);
-        const int lang = drv_plotter_desc.cmd_language;
+    for (int i = 0; i < drv_plotters().count; ++i) {
+        SCOPED_TRACE(drv_plotters().entries[i].name);
+        ASSERT_EQ(drv_def_load(drv_plotters().entries[i].id, 0), i);
+        ASSERT_EQ(plot_select_plotter(drv_plotters().entries[i].id, 1, 1), 1);
+        const int lang = plot_job().desc.cmd_language;
         ASSERT_TRUE(by_language.count(lang));
         DocRecord ctx{};
         drv_bind_plotter(&ctx);
         std::string caps = by_language[lang]->caps;
-        if (caps == "12/68") caps = (drv_plotter_desc.flags & PDF_NO_ARCS) ? "68" : "12";
-        EXPECT_EQ(std::to_string(plot_params.caps), caps);
+        if (caps == "12/68") caps = (plot_job().desc.flags & PDF_NO_ARCS) ? "68" : "12";
+        EXPECT_EQ(std::to_string(plot_job().params.caps), caps);
         EXPECT_EQ(ctx.draw.move_to, plot_move_to);
-        EXPECT_NE(drv_hooks.drv_send, nullptr);
+        EXPECT_NE(plot_job().hooks.drv_send, nullptr);
     }
     EXPECT_TRUE(messages().empty());
 }

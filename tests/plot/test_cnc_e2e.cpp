@@ -100,13 +100,13 @@ class CncE2E : public PlotJobTest {
     {
         PlotJobTest::SetUp();
         ASSERT_EQ(settings_init(), 0);
-        drv_clock = drv_clock_system();
+        drv_clock() = drv_clock_system();
     }
     void TearDown() override
     {
-        if (drv_hooks.drv_phase) drv_hooks.drv_phase(&ctx, DRV_PHASE_CLOSE);
+        if (plot_job().hooks.drv_phase) plot_job().hooks.drv_phase(&ctx, DRV_PHASE_CLOSE);
         drv_record_free();
-        plot_params.initfile_on = 0;
+        plot_job().params.initfile_on = 0;
         settings_exit();
         PlotJobTest::TearDown();
     }
@@ -115,28 +115,28 @@ class CncE2E : public PlotJobTest {
     void job(int language, const std::string& keys)
     {
         describe("CMDLANGUAGE=" + std::to_string(language) + "\nXOFFSET=0\nYOFFSET=0\nTIMEOUT=20\n" + keys);
-        plot_output.job_pos_x = plot_output.job_pos_y = 0;
-        plot_settings.x_offset = plot_settings.y_offset = 0;
-        plot_output.copies_x = plot_output.copies_y = 1;
+        plot_job().output.job_pos_x = plot_job().output.job_pos_y = 0;
+        plot_job().settings.x_offset = plot_job().settings.y_offset = 0;
+        plot_job().output.copies_x = plot_job().output.copies_y = 1;
         if (!doc.first_object) {
             add(outline({rect(10, 10, 110, 60)}));
             add(outline({path({{PT_MOVE, 20, 20}, {PT_LINE, 100, 50}})}));
         }
         prepare();
         drv_bind_plotter(&ctx);
-        plot_output.running = 0;
-        ASSERT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_OPEN), 1);
+        plot_job().output.running = 0;
+        ASSERT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_OPEN), 1);
     }
     void initfile(const std::string& text)
     {
         test_files::spit(dir_ + "/job.ini", text);
-        ASSERT_TRUE(xvt_fsys_convert_str_to_dir(dir_.c_str(), &plot_params.initfile.dir));
-        std::snprintf(plot_params.initfile.name, sizeof plot_params.initfile.name, "%s", "job.ini");
-        plot_params.initfile_on = 1;
+        ASSERT_TRUE(xvt_fsys_convert_str_to_dir(dir_.c_str(), &plot_job().params.initfile.dir));
+        std::snprintf(plot_job().params.initfile.name, sizeof plot_job().params.initfile.name, "%s", "job.ini");
+        plot_job().params.initfile_on = 1;
     }
     void use_pty(const PtyMachine& m)
     {
-        PortChannel& p = plot_settings.port;
+        PortChannel& p = plot_job().settings.port;
         p.kind = PORT_KIND_SERIAL;
         std::snprintf(p.path, sizeof p.path, "%s", m.name().c_str());
     }
@@ -207,7 +207,7 @@ TEST_F(CncE2E, TemplateGcodeToANetworkMachine)
     Listener machine;
     initfile("$I\nG90\n$E\nM30\n$N\n10\n10\n0\n");
     job(44, "RESOLUTION=10\n");
-    PortChannel& p = plot_settings.port;
+    PortChannel& p = plot_job().settings.port;
     p.kind = PORT_KIND_TCP;
     p.ip_address = int32_t(0x7f000001);
     p.ip_port = machine.port;
@@ -227,11 +227,11 @@ TEST_F(CncE2E, APunchingJobToAFile)
     const std::string file = dir_ + "/punch.bin";
     test_files::spit(file, "old");
     job(31, "RESOLUTION=10\nPORTTYPE=3\n");
-    PortChannel& p = plot_settings.port;
+    PortChannel& p = plot_job().settings.port;
     p.kind = PORT_KIND_FILE;
     std::snprintf(p.path, sizeof p.path, "%s", file.c_str());
-    plot_settings.rint[0] = 125;
-    plot_settings.rint[1] = 10;
+    plot_job().settings.rint[0] = 125;
+    plot_job().settings.rint[1] = 10;
     xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 1); });
     plot_job_run(&ctx);
     const std::string got = test_files::slurp(file);

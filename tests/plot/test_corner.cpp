@@ -41,12 +41,12 @@ TEST_F(Corner, TurnsAreClassedAgainstTheToleranceLimits)
 TEST_F(Corner, ThePathIsMarkedBeforeItIsSent)
 {
     plotter(LANG53);
-    plot_settings.rint[0] = 0;
+    plot_job().settings.rint[0] = 0;
     PointPool* pool =
         path({{PT_MOVE, 0, 0}, {PT_LINE, 10, 0}, {PT_LINE, 20, 0}, {PT_LINE, 20, -10}, {PT_LINE, 10, -10}});
-    plot_params.current_path = pool;
-    EXPECT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_PATH_BEGIN), 1);
-    plot_params.current_path = nullptr;
+    plot_job().params.current_path = pool;
+    EXPECT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_PATH_BEGIN), 1);
+    plot_job().params.current_path = nullptr;
     std::vector<int32_t> codes;
     for (int i = 0; i < pool_point_count(pool); ++i) {
         PathPoint p{};
@@ -62,8 +62,8 @@ TEST_F(Corner, ThePathIsMarkedBeforeItIsSent)
 TEST_F(Corner, ATwoPathJobCutsTheFirstAndReportsTheSecond)
 {
     plotter(LANG53);
-    plot_settings.rint[0] = 0;
-    ASSERT_EQ(drv_hooks.drv_job_init(&ctx), 1);
+    plot_job().settings.rint[0] = 0;
+    ASSERT_EQ(plot_job().hooks.drv_job_init(&ctx), 1);
     take();
     messages();
     send({path({{PT_MOVE, 1, 1}, {PT_LINE, 2, 1}, {PT_LINE, 3, 1}}), path({{PT_MOVE, 5, 5}, {PT_LINE, 6, 5}}),
@@ -71,7 +71,7 @@ TEST_F(Corner, ATwoPathJobCutsTheFirstAndReportsTheSecond)
     EXPECT_EQ(take(), "PU10,10;\r\nPD20,10;\r\nIE;\r\nPD30,10;\r\nPU5,0;\r\n")
         << "the count of commands closes the path; nothing of the other paths";
     EXPECT_TRUE(messages().empty());
-    drv_hooks.drv_job_end(&ctx);
+    plot_job().hooks.drv_job_end(&ctx);
     EXPECT_EQ(take(), "") << "the end move is not sent either";
     const std::vector<std::string> shown = messages();
     ASSERT_EQ(shown.size(), 1u);
@@ -81,27 +81,27 @@ TEST_F(Corner, ATwoPathJobCutsTheFirstAndReportsTheSecond)
 TEST_F(Corner, ArcsGoOutAsAAWithTheirSweep)
 {
     plotter(LANG53);
-    ASSERT_EQ(drv_hooks.drv_job_init(&ctx), 1);
-    plot_params.arc_min_angle = 5;
+    ASSERT_EQ(plot_job().hooks.drv_job_init(&ctx), 1);
+    plot_job().params.arc_min_angle = 5;
     move(20, 10);
     take();
-    plot_output.position = DPoint{10, 20};
+    plot_job().output.position = DPoint{10, 20};
     PathPoint p[3] = {{PT_MOVE, 20, 10}, {PT_ARC_MID, 10, 20}, {PT_ARC_END, 0, 10}};
     ArcInfo a{};
     ASSERT_EQ(geo_arc_3points(p, &a), 0);
-    plot_params.point_code = PT_ARC_END | CORNER_MARK_OUTSIDE;
-    drv_hooks.drv_arc(&ctx, &a);
+    plot_job().params.point_code = PT_ARC_END | CORNER_MARK_OUTSIDE;
+    plot_job().hooks.drv_arc(&ctx, &a);
     EXPECT_EQ(take(), std::string("PD\r\nAA100,100,") + (a.direction ? "-180.000" : "180.000") + ";\r\nAE\r\n");
     // Two degrees are a draw.
-    plot_params.point_code = PT_ARC_END;
+    plot_job().params.point_code = PT_ARC_END;
     move(20, 10);
     take();
-    plot_output.position = DPoint{10, 20};
+    plot_job().output.position = DPoint{10, 20};
     PathPoint q[3] = {{PT_MOVE, 20, 10}, {PT_ARC_MID, 19.9985, 10.1745}, {PT_ARC_END, 19.9939, 10.3490}};
     ASSERT_EQ(geo_arc_3points(q, &a), 0);
-    drv_hooks.drv_arc(&ctx, &a);
+    plot_job().hooks.drv_arc(&ctx, &a);
     EXPECT_EQ(take(), "PD\r\nPD199,103;\r\n");
-    plot_params.point_code = 0;
+    plot_job().params.point_code = 0;
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ std::vector<std::pair<int, int>> g_span;
 
 void record(DocContext*, const PathPoint* p)
 {
-    g_drawn.push_back(Drawn{*p, plot_params.in_curve_run, plot_params.last_segment});
+    g_drawn.push_back(Drawn{*p, plot_job().params.in_curve_run, plot_job().params.last_segment});
 }
 
 int16_t hook(void* first, int32_t code)
@@ -51,9 +51,9 @@ class CurveRun : public ::testing::Test {
     }
     void TearDown() override
     {
-        drv_hooks = PlotDriverHooks{};
+        plot_job().hooks = PlotDriverHooks{};
         plot_init();
-        drv_plotter_desc.resolution = 0;
+        plot_job().desc.resolution = 0;
     }
     void knots(const std::vector<std::pair<double, double>>& k)
     {
@@ -112,7 +112,7 @@ TEST_F(CurveRun, OnScreenEachSegmentGetsTwoPointsUnlessItIsUnderThreePixels)
 TEST_F(CurveRun, ARunOfTwoKnotsIsALineToTheLast)
 {
     knots({{1, 2}, {3, 4}});
-    drv_hooks.drv_phase = hook;
+    plot_job().hooks.drv_phase = hook;
     doc.kind = WINKIND_PLOT;
     for (auto fn : {curve_run_flattener, curve_run_passer}) {
         g_drawn.clear();
@@ -131,7 +131,7 @@ TEST_F(CurveRun, ForThePlotterTheStepsFollowTheCurvatureAndTheHookSeesTheRun)
     work[SPLINE_RES] = 0.3;
     std::vector<double> ref = work;
     doc.kind = WINKIND_PLOT;
-    drv_hooks.drv_phase = hook;
+    plot_job().hooks.drv_phase = hook;
     ASSERT_EQ(curve_run_flattener(&doc, 2, 5, 0, 0, work.data()), 0);
 
     // The expected steps, in the same order of step calls.
@@ -155,8 +155,8 @@ TEST_F(CurveRun, ForThePlotterTheStepsFollowTheCurvatureAndTheHookSeesTheRun)
     EXPECT_EQ(g_drawn.size(), expected);
     EXPECT_EQ(doc.spline_points_sampled, int32_t(expected));
     for (const Drawn& d : g_drawn) EXPECT_EQ(d.in_run, 1);
-    EXPECT_EQ(plot_params.in_curve_run, 0);
-    EXPECT_EQ(plot_params.last_segment, 0);
+    EXPECT_EQ(plot_job().params.in_curve_run, 0);
+    EXPECT_EQ(plot_job().params.last_segment, 0);
     ASSERT_EQ(g_hook.size(), 3u);
     EXPECT_EQ(g_hook[0], std::make_pair(static_cast<void*>(work.data()), 8));
     EXPECT_EQ(g_hook[1], std::make_pair(static_cast<void*>(&doc), 6));
@@ -209,21 +209,21 @@ TEST_F(CurveRun, TheDriverGetsTheRunInDeviceUnitsAsTheMovesAreTransformed)
          [](double x, double) { return ((50 - x) / 2 - 1.5) * 40; },
          [](double, double y) { return (y / 2 - 2.75) * 40; }},
     };
-    drv_hooks.drv_spline = driver;
+    plot_job().hooks.drv_spline = driver;
     for (const Case& c : cases) {
         g_calls.clear();
         knots(run);
-        drv_plotter_desc.resolution = 40;
-        PlotOutputState& o = plot_output;
+        plot_job().desc.resolution = 40;
+        PlotOutputState& o = plot_job().output;
         o.mirror = c.mirror;
         o.axis_swap = c.swap;
         o.copy_offset_x = 1, o.copy_offset_y = 2;
         o.segment_rect = DRect{100, 3, 5, 200};
         o.output_offset_x = 0.5, o.output_offset_y = 0.25;
-        plot_params.job_width = 25;
-        plot_params.mirror_width = 50;
-        plot_params.flags = c.scale > 0 ? uint32_t(PPF_SCALED) : 0u;
-        plot_params.scale = c.scale > 0 ? c.scale : 1.0;
+        plot_job().params.job_width = 25;
+        plot_job().params.mirror_width = 50;
+        plot_job().params.flags = c.scale > 0 ? uint32_t(PPF_SCALED) : 0u;
+        plot_job().params.scale = c.scale > 0 ? c.scale : 1.0;
         ASSERT_EQ(curve_run_passer(&doc, 2, 5, 0, 0, work.data()), 77) << c.what;
         ASSERT_EQ(g_calls.size(), 1u);
         const DriverCall& call = g_calls[0];

@@ -16,7 +16,7 @@ class DCode : public WriterTest {
   protected:
     void TearDown() override
     {
-        if (drv_hooks.drv_phase) drv_hooks.drv_phase(&ctx, DRV_PHASE_CLOSE);
+        if (plot_job().hooks.drv_phase) plot_job().hooks.drv_phase(&ctx, DRV_PHASE_CLOSE);
         WriterTest::TearDown();
     }
     static std::string record(int code, double x, double y)
@@ -74,48 +74,48 @@ TEST_F(DCode, TheInitStringsArePlaceholdersNotFormats)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         plotter(std::string(LANG16) + "RINT1=175\nRINT2=9\nSTRINITCUT=\"" + c.cut + "\"\nSTRINITDRAW=\"W%d\"");
-        plot_settings.rint[0] = c.setting;
-        plot_settings.cut = c.cut_mode;
-        ASSERT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_OPEN), 1);
+        plot_job().settings.rint[0] = c.setting;
+        plot_job().settings.cut = c.cut_mode;
+        ASSERT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_OPEN), 1);
         take();
-        EXPECT_EQ(drv_hooks.drv_job_init(&ctx), 1);
+        EXPECT_EQ(plot_job().hooks.drv_job_init(&ctx), 1);
         EXPECT_EQ(take(), c.bytes);
-        EXPECT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_CLOSE), 1);
-        EXPECT_EQ(bytes(drv_plotter_desc.str_init_cut), c.cut) << "the loaded string comes back";
-        EXPECT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_CLOSE), 0) << "nothing left to close";
+        EXPECT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_CLOSE), 1);
+        EXPECT_EQ(bytes(plot_job().desc.str_init_cut), c.cut) << "the loaded string comes back";
+        EXPECT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_CLOSE), 0) << "nothing left to close";
     }
 }
 
 TEST_F(DCode, Language16WordsAndArcs)
 {
     plotter(LANG16);
-    plot_params.arc_min_angle = 5;
+    plot_job().params.arc_min_angle = 5;
     move(1, 2);
     draw(3, 4);
     EXPECT_EQ(take(), "G0X10Y20D0,G0X30Y40D1,");
     EXPECT_EQ(row_hooks().drv_segment_end(&ctx, 0, 0, 12.34), 1);
     EXPECT_EQ(take(), "D95I123J-1,");
     // A half circle counter-clockwise from (20, 10) about (10, 10).
-    plot_output.position = DPoint{10, 20};
+    plot_job().output.position = DPoint{10, 20};
     ArcInfo a = arc(20, 10, 10, 20, 0, 10);
-    drv_hooks.drv_arc(&ctx, &a);
+    plot_job().hooks.drv_arc(&ctx, &a);
     EXPECT_EQ(take(), "G3I100J100X0Y100D1,");
-    EXPECT_DOUBLE_EQ(plot_output.position.x, 0);
+    EXPECT_DOUBLE_EQ(plot_job().output.position.x, 0);
     // Two degrees are a draw.
-    plot_output.position = DPoint{10, 20};
+    plot_job().output.position = DPoint{10, 20};
     ArcInfo small = arc(20, 10, 19.9985, 10.1745, 19.9939, 10.3490);
-    drv_hooks.drv_arc(&ctx, &small);
+    plot_job().hooks.drv_arc(&ctx, &small);
     EXPECT_EQ(take(), "G0X199Y103D1,");
 }
 
 TEST_F(DCode, Language20RecordsDropNearPointsAndRepeatedMoves)
 {
     plotter("CMDLANGUAGE=20\nRESOLUTION=40\n");
-    const int quality = plot_quality;
-    plot_quality = 7;
+    const int quality = plot_job().quality;
+    plot_job().quality = 7;
     take();
-    drv_hooks.drv_job_init(&ctx);
-    plot_quality = quality;
+    plot_job().hooks.drv_job_init(&ctx);
+    plot_job().quality = quality;
     EXPECT_EQ(take().substr(0, 6), "D74Q7,");
     ctx.draw.object_begin(&ctx, nullptr);
     EXPECT_EQ(take(), "D74M");
@@ -125,7 +125,7 @@ TEST_F(DCode, Language20RecordsDropNearPointsAndRepeatedMoves)
     };
     const Step steps[] = {{PT_MOVE, 0, 0}, {PT_MOVE, 1, 1}, {PT_LINE, 2, 1}, {PT_LINE, 2.02, 1.01}, {PT_LINE, 3, 1}};
     for (const Step& s : steps) {
-        plot_params.point_code = s.code;
+        plot_job().params.point_code = s.code;
         draw(s.x, s.y);
     }
     ctx.draw.after_path(&ctx, nullptr);
@@ -138,7 +138,7 @@ TEST_F(DCode, Language20RecordsDropNearPointsAndRepeatedMoves)
 TEST_F(DCode, Language20CurveRunsGoOutAsRecords)
 {
     plotter("CMDLANGUAGE=20\nRESOLUTION=10\n");
-    plot_output.output_offset_x = 1;
+    plot_job().output.output_offset_x = 1;
     std::vector<double> work(SPLINE_WORK_SIZE);
     const double xs[] = {0, 5, 10}, ys[] = {0, 5, 0};
     for (int i = 0; i < 3; ++i)
@@ -156,15 +156,15 @@ TEST_F(DCode, Language51KeepsItsGCodeModal)
 {
     plotter("CMDLANGUAGE=51\nRESOLUTION=10\nSTRPENUP=\"U\"\nSTRPENDOWN=\"D\"\nCNTSPECIAL=2\n"
             "STRSPECIAL[1]=\"P\"\nSTRSPECIAL[2]=\"Q\"");
-    ASSERT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_OPEN), 1);
-    plot_params.arc_min_angle = 1;
+    ASSERT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_OPEN), 1);
+    plot_job().params.arc_min_angle = 1;
     move(1, 2);
     draw(3, 4);
     draw(5, 4);
     EXPECT_EQ(take(), "G1X10Y20D2\r\nX30Y40D1\r\nDX50Y40\r\n");
-    plot_output.position = DPoint{10, 20};
+    plot_job().output.position = DPoint{10, 20};
     ArcInfo a = arc(20, 10, 10, 20, 0, 10);
-    drv_hooks.drv_arc(&ctx, &a);
+    plot_job().hooks.drv_arc(&ctx, &a);
     draw(0, 0);
     EXPECT_EQ(take(), "G3X0Y100P-100Q0\r\nG1X0Y0\r\n") << "the arc's own letters; G1 again after it";
 }

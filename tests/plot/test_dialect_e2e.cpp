@@ -102,27 +102,27 @@ class DialectE2E : public PlotJobTest {
     }
     void TearDown() override
     {
-        plot_output.spool_mode = 0;
-        plot_settings.options = 0;
+        plot_job().output.spool_mode = 0;
+        plot_job().settings.options = 0;
         settings_exit();
         PlotJobTest::TearDown();
     }
     void use_pty(const PtyDevice& dev)
     {
-        PortChannel& p = plot_settings.port;
+        PortChannel& p = plot_job().settings.port;
         p.kind = PORT_KIND_SERIAL;
         std::snprintf(p.path, sizeof p.path, "%s", dev.name().c_str());
     }
     void use_tcp(int port)
     {
-        PortChannel& p = plot_settings.port;
+        PortChannel& p = plot_job().settings.port;
         p.kind = PORT_KIND_TCP;
         p.ip_address = int32_t(0x7f000001);
         p.ip_port = port;
     }
     void use_file(const std::string& path)
     {
-        PortChannel& p = plot_settings.port;
+        PortChannel& p = plot_job().settings.port;
         p.kind = PORT_KIND_FILE;
         std::snprintf(p.path, sizeof p.path, "%s", path.c_str());
     }
@@ -133,9 +133,9 @@ class DialectE2E : public PlotJobTest {
         describe("CMDLANGUAGE=" + std::to_string(language) +
                      "\nRESOLUTION=40\nSTRPENUP=\"PU;\"\nSTRPENDOWN=\"PD;\"\nXOFFSET=0\nYOFFSET=0\nTIMEOUT=20\n" + keys,
                  width, 1000);
-        plot_output.job_pos_x = plot_output.job_pos_y = 0;
-        plot_settings.x_offset = plot_settings.y_offset = 0;
-        plot_output.copies_x = plot_output.copies_y = 1;
+        plot_job().output.job_pos_x = plot_job().output.job_pos_y = 0;
+        plot_job().settings.x_offset = plot_job().settings.y_offset = 0;
+        plot_job().output.copies_x = plot_job().output.copies_y = 1;
         if (!doc.first_object) {
             add(outline({rect(10, 10, 110, 60)}));
             add(outline({path({{PT_MOVE, 20, 20}, {PT_LINE, 100, 50}})}));
@@ -182,9 +182,9 @@ TEST_F(DialectE2E, AreaQueriesAnsweredByASerialDevice)
         ASSERT_TRUE(dev.ok());
         job(c.language, c.extra_keys);
         use_pty(dev);
-        plot_settings.width = c.settings_width;
-        plot_settings.options = PLOPT_CUT_OFF;
-        plot_params.area_extra = 0;
+        plot_job().settings.width = c.settings_width;
+        plot_job().settings.options = PLOPT_CUT_OFF;
+        plot_job().params.area_extra = 0;
         messages();
         const DRect r = ask_area(c.language);
         EXPECT_DOUBLE_EQ(r.top, c.want.top);
@@ -192,7 +192,7 @@ TEST_F(DialectE2E, AreaQueriesAnsweredByASerialDevice)
         EXPECT_DOUBLE_EQ(r.bottom, c.want.bottom);
         EXPECT_DOUBLE_EQ(r.right, c.want.right);
         if (c.language == 3) {
-            EXPECT_DOUBLE_EQ(plot_params.area_extra, c.cross_cutter);
+            EXPECT_DOUBLE_EQ(plot_job().params.area_extra, c.cross_cutter);
         }
         EXPECT_TRUE(messages().empty());
         std::string want;
@@ -207,8 +207,8 @@ TEST_F(DialectE2E, ASilentSerialDeviceGetsTheMessageAndTheSettingsArea)
     ASSERT_TRUE(dev.ok());
     job(4, "");
     use_pty(dev);
-    plot_settings.width = 500;
-    plot_settings.height = 700;
+    plot_job().settings.width = 500;
+    plot_job().settings.height = 700;
     // The time-out asks whether to stop: "Unterbrechen".
     xvt_headless_push_answer(2);
     messages();
@@ -231,11 +231,11 @@ TEST_F(DialectE2E, Language3CutsTwoSegmentsWithCrossCutsThroughASerialLine)
     add(outline({rect(0, 0, 900, 50)}));
     job(3, "STRINIT=\"IN;\"\nSTRINITCUT=\"CT1;\"\nSTREND=\"PU;SP0;\"\nRINT1=20\nFLAGS=512\n");
     use_pty(dev);
-    plot_settings.cut = 1;
-    plot_settings.rint[0] = 4;
-    plot_settings.speed = plot_settings.accel = 3;
-    plot_settings.stripe_dist = 0;
-    plot_settings.options = PLOPT_OWN_FEED | PLOPT_CUT_OFF;
+    plot_job().settings.cut = 1;
+    plot_job().settings.rint[0] = 4;
+    plot_job().settings.speed = plot_job().settings.accel = 3;
+    plot_job().settings.stripe_dist = 0;
+    plot_job().settings.options = PLOPT_OWN_FEED | PLOPT_CUT_OFF;
     // "Nach dem Ende abschneiden ?": yes.
     xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 1); });
     plot_job_run(&ctx);
@@ -269,7 +269,7 @@ TEST_F(DialectE2E, JobsToANetworkPlotter)
         Listener plotter;
         job(c.language, c.keys);
         use_tcp(plotter.port);
-        plot_settings.speed = plot_settings.accel = 3;
+        plot_job().settings.speed = plot_job().settings.accel = 3;
         plot_job_run(&ctx);
         ASSERT_TRUE(plotter.wait_ended(0));
         const std::string got = plotter.data(0);
@@ -291,8 +291,8 @@ TEST_F(DialectE2E, MillingAndMarkedJobsToAFile)
                "RINT1=1000\nRINT2=200\nRINT3=300\nRINT4=500\nRINT5=150\nRINT6=200");
     use_file(file);
     const int32_t rint[6] = {1000, 200, 300, 500, 150, 200};
-    std::copy(rint, rint + 6, plot_settings.rint);
-    plot_settings.speed = plot_settings.accel = 3;
+    std::copy(rint, rint + 6, plot_job().settings.rint);
+    plot_job().settings.speed = plot_job().settings.accel = 3;
     xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 1); });
     plot_job_run(&ctx);
     std::string got = test_files::slurp(file);
@@ -304,10 +304,10 @@ TEST_F(DialectE2E, MillingAndMarkedJobsToAFile)
     // Language 45 with marks: the marks, "Ja", the job shifted by 6.5 mm.
     job(45, "STRINIT=\"IN;\"\nSTREND=\"PU;SP0;\"\nRINT4=1\nPORTTYPE=3");
     use_file(file);
-    plot_settings.speed = plot_settings.accel = 3;
+    plot_job().settings.speed = plot_job().settings.accel = 3;
     drv_bind_plotter(&ctx);
-    plot_output.running = 0;  // the window opens while no job runs
-    ASSERT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_OPEN), 1);
+    plot_job().output.running = 0;  // the window opens while no job runs
+    ASSERT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_OPEN), 1);
     xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 1); });
     plot_job_run(&ctx);
     got = test_files::slurp(file);
@@ -318,19 +318,19 @@ TEST_F(DialectE2E, MillingAndMarkedJobsToAFile)
     // Spooled, language 43 sends "END." without asking.
     ASSERT_TRUE(xvt_fsys_convert_str_to_dir(dir_.c_str(), &settings_spool_dir));
     ASSERT_EQ(filedlg_init(), 0);
-    drv_hooks.drv_phase(&ctx, DRV_PHASE_CLOSE);
+    plot_job().hooks.drv_phase(&ctx, DRV_PHASE_CLOSE);
     job(43, "STRINIT=\"IN;\"\nSTREND=\"PU;\"\nRINT4=1");
     drv_bind_plotter(&ctx);
-    ASSERT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_OPEN), 1);
-    plot_output.spool_mode = 1;
+    ASSERT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_OPEN), 1);
+    plot_job().output.spool_mode = 1;
     xvt_headless_push_file((dir_ + "/CUT.SPO").c_str());
     xvt_headless_clear_shown();
     plot_job_run(&ctx);
-    plot_output.spool_mode = 0;
+    plot_job().output.spool_mode = 0;
     got = test_files::slurp(dir_ + "/CUT.SPO");
     EXPECT_NE(got.find("LOAD_MARKERS\r\nEND.\r\nIN;"), std::string::npos) << got;
     for (const XvtShown& s : xvt_headless_shown()) EXPECT_NE(s.rid, 142) << "no question";
-    drv_hooks.drv_phase(&ctx, DRV_PHASE_CLOSE);
+    plot_job().hooks.drv_phase(&ctx, DRV_PHASE_CLOSE);
 }
 
 }  // namespace

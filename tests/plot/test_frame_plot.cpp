@@ -54,7 +54,7 @@ class FramePlot : public PlotJobTest {
     std::string run()
     {
         Listener plotter;
-        PortChannel& p = plot_settings.port;
+        PortChannel& p = plot_job().settings.port;
         p.kind = PORT_KIND_TCP;
         p.ip_address = int32_t(0x7f000001);
         p.ip_port = plotter.port;

@@ -28,9 +28,9 @@ class Gcode : public CncTest {
     {
         move(10, 10);
         draw(20, 10);
-        plot_output.position = DPoint{10, 20};
+        plot_job().output.position = DPoint{10, 20};
         arc(20, 20, 10, -90, 0);
-        plot_output.position = DPoint{20, 30};
+        plot_job().output.position = DPoint{20, 30};
         arc(30, 10, 10, 90, 0, true);
         move(5, 5);
     }
@@ -73,17 +73,17 @@ TEST_F(Gcode, EveryLanguageDrawsTheSamePathAndPrintrunAgrees)
         SCOPED_TRACE(c.language);
         cnc(c.language, "RESOLUTION=10\nSTRINIT=\"G90\"\nSTREND=\"M30\"\nRINT6=3\n");
         initfile("G21\r\n");
-        plot_settings.rint[4] = 150;
-        plot_settings.rint[0] = 50;
-        plot_settings.rint[1] = 20;
+        plot_job().settings.rint[4] = 150;
+        plot_job().settings.rint[0] = 50;
+        plot_job().settings.rint[1] = 20;
         ASSERT_EQ(phase(DRV_PHASE_OPEN), 1);
-        if (drv_hooks.drv_job_init) {
-            ASSERT_EQ(drv_hooks.drv_job_init(&ctx), 1);
+        if (plot_job().hooks.drv_job_init) {
+            ASSERT_EQ(plot_job().hooks.drv_job_init(&ctx), 1);
         }
         take();
         drawing();
         const std::string body = take();
-        if (drv_hooks.drv_job_end) drv_hooks.drv_job_end(&ctx);
+        if (plot_job().hooks.drv_job_end) plot_job().hooks.drv_job_end(&ctx);
         const std::string stream = body + take();
         const gcode::Reading got = check(stream, c.relative_ij, c.trimmed);
         const gcode::Reading path = gcode::read(body, c.relative_ij);
@@ -111,10 +111,10 @@ TEST_F(Gcode, CutterLinesAndHeadCommands)
 {
     cnc(27, "RESOLUTION=40\nSTRINIT=\"IN\"\nRINT5=150\nRINT6=3\n");
     ASSERT_EQ(phase(DRV_PHASE_OPEN), 1);
-    plot_settings.cut = 0;
-    plot_settings.rint[4] = 150;
-    plot_settings.rint[5] = 3;
-    drv_hooks.drv_job_init(&ctx);
+    plot_job().settings.cut = 0;
+    plot_job().settings.rint[4] = 150;
+    plot_job().settings.rint[5] = 3;
+    plot_job().hooks.drv_job_init(&ctx);
     EXPECT_EQ(take(), "INT0\r\nF150\r\n");
     move(25, 10);
     EXPECT_EQ(take(), "G00X1000Y400\r\n");
@@ -123,7 +123,7 @@ TEST_F(Gcode, CutterLinesAndHeadCommands)
     move(0, 0);
     draw(10.125 / 4, 0);
     EXPECT_EQ(take(), "M33\r\nG00X0Y0\r\nM32\r\nG04F3\r\nG01X101.25Y0\r\n");
-    drv_hooks.drv_job_end(&ctx);
+    plot_job().hooks.drv_job_end(&ctx);
     const std::string end = take();
     EXPECT_EQ(end, "M33\r\nG00X0Y0\r\nM59\r\nM2\r\n");
 
@@ -135,13 +135,13 @@ TEST_F(Gcode, CutterLinesAndHeadCommands)
     } cases[] = {{"draw mode, never lowered", 0, false, "M2\r\n"}, {"cut mode", 1, true, "M62\r\nG00X0Y0\r\nM2\r\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        plot_settings.cut = c.cut;
-        plot_output.pen_down = 0;
-        drv_hooks.drv_job_init(&ctx);
+        plot_job().settings.cut = c.cut;
+        plot_job().output.pen_down = 0;
+        plot_job().hooks.drv_job_init(&ctx);
         if (c.lower) draw(1, 1);
         take();
-        plot_output.position = DPoint{0, 0};
-        drv_hooks.drv_job_end(&ctx);
+        plot_job().output.position = DPoint{0, 0};
+        plot_job().hooks.drv_job_end(&ctx);
         const std::string e = take();
         EXPECT_EQ(e.find("M58"), std::string::npos);
         EXPECT_EQ(e.find("M59"), std::string::npos);
@@ -161,10 +161,10 @@ TEST_F(Gcode, CutterFeedPrompt)
     } cases[] = {{150, "200", 1, 200}, {150, "0", 0, 150}, {150, "abc", 1, 150}, {0, "abc", 0, 0}, {150, nullptr, 1, 150}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer ? c.answer : "cancel");
-        plot_settings.rint[4] = c.before;
+        plot_job().settings.rint[4] = c.before;
         xvt_headless_push_text(c.answer);
         EXPECT_EQ(phase(DRV_PHASE_JOB_START), c.result);
-        EXPECT_EQ(plot_settings.rint[4], c.after);
+        EXPECT_EQ(plot_job().settings.rint[4], c.after);
     }
 }
 
@@ -175,7 +175,7 @@ TEST_F(Gcode, LineLanguagesEdgeCases)
     move(12.5, 3);
     EXPECT_EQ(take(), "G0X1250.000Y300.000\r\n");
     // A counter-clockwise arc of 0.05 degrees is a draw.
-    plot_output.position = DPoint{50, 60};
+    plot_job().output.position = DPoint{50, 60};
     arc(50, 50, 10, 0, 0.05);
     const std::string a = take();
     EXPECT_EQ(a.rfind("G1X", 0), 0u) << a;
@@ -186,13 +186,13 @@ TEST_F(Gcode, LineLanguagesEdgeCases)
     auto* r41 = drv_record_get<Drv41Record>();
     r41->numbering = 1;
     r41->line = 9999;
-    plot_output.pen_down = 1;
+    plot_job().output.pen_down = 1;
     r41->modal = GCODE41_AFTER_UP;
     draw(1, 0);
     draw(2, 0);
-    plot_output.position = DPoint{0, 2};
+    plot_job().output.position = DPoint{0, 2};
     arc(2, 5, 5, -90, 0);
-    plot_output.position = DPoint{5, 7};
+    plot_job().output.position = DPoint{5, 7};
     arc(2, 5, 5, 0, 90);
     EXPECT_EQ(take(), "N9999G01X1Y0\r\nN200X2Y0\r\nN201G03X7Y5R5\r\nN202X2Y10R5\r\n");
     phase(DRV_PHASE_CLOSE);
@@ -201,12 +201,12 @@ TEST_F(Gcode, LineLanguagesEdgeCases)
     cnc(36, "STRINIT=\"G90\"\nSTRPENUP=\"M5\"\n");
     ASSERT_EQ(phase(DRV_PHASE_OPEN), 1);
     std::snprintf(plot_doc_.file.name, sizeof plot_doc_.file.name, "%s", "LONGNAME1.MOR");
-    plot_settings.rint[4] = 300;
-    drv_hooks.drv_job_init(&ctx);
+    plot_job().settings.rint[4] = 300;
+    plot_job().hooks.drv_job_init(&ctx);
     move(12, 0);
     EXPECT_EQ(take(), "%LONGNAME\r\nN0010G90\r\nN0011F300\r\nN0012G00X12Y0\r\n");
     drv_record_get<Drv36Record>()->line = 32000;
-    plot_output.pen_down = 1;
+    plot_job().output.pen_down = 1;
     move(1, 0);
     EXPECT_EQ(take(), "N32000M5\r\nN0010G00X1Y0\r\n");
     phase(DRV_PHASE_CLOSE);
@@ -231,15 +231,15 @@ TEST_F(Gcode, NumberedLanguagesPrompts)
     } cases[] = {{10, "250", 1, 250}, {10, "0", 0, 0}, {10, "x", 1, 10}, {0, "x", 0, 0}, {10, nullptr, 0, 10}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer ? c.answer : "cancel");
-        plot_settings.rint[4] = c.before;
+        plot_job().settings.rint[4] = c.before;
         xvt_headless_push_text(c.answer);
         EXPECT_EQ(phase(DRV_PHASE_JOB_START), c.result);
-        EXPECT_EQ(plot_settings.rint[4], c.after);
+        EXPECT_EQ(plot_job().settings.rint[4], c.after);
     }
     // Language 41 needs its INIT file.
     cnc(41);
     ASSERT_EQ(phase(DRV_PHASE_OPEN), 1);
-    plot_params.initfile_on = 0;
+    plot_job().params.initfile_on = 0;
     messages();
     EXPECT_EQ(phase(DRV_PHASE_JOB_START), 0);
     EXPECT_EQ(messages(), std::vector<std::string>{"INIT-File!"});
@@ -250,8 +250,8 @@ TEST_F(Gcode, Dialog198ChecksTheHeights)
     cnc(41);
     ASSERT_EQ(phase(DRV_PHASE_OPEN), 1);
     initfile("G21\r\n");
-    plot_settings.rint[0] = 50;
-    plot_settings.rint[1] = 20;
+    plot_job().settings.rint[0] = 50;
+    plot_job().settings.rint[1] = 20;
     xvt_headless_push_step([](WINDOW dlg) {
         xvt_headless_type_id(dlg, 3, "0");
         const int beeps = xvt_headless_beeps();
@@ -262,8 +262,8 @@ TEST_F(Gcode, Dialog198ChecksTheHeights)
         xvt_headless_click_id(dlg, 1);
     });
     EXPECT_EQ(phase(DRV_PHASE_JOB_START), 1);
-    EXPECT_EQ(plot_settings.rint[0], 75);
-    EXPECT_EQ(plot_settings.rint[1], 0);
+    EXPECT_EQ(plot_job().settings.rint[0], 75);
+    EXPECT_EQ(plot_job().settings.rint[1], 0);
 }
 
 }  // namespace
@@ -273,10 +273,10 @@ namespace {
 TEST_F(Gcode, AnArcLeavingAndReenteringTheSegmentIsTwoPieces)
 {
     cnc(33);
-    plot_params.border_margin = 0;
+    plot_job().params.border_margin = 0;
     // About (5, 50), radius 10, from 100 to 260 degrees: it leaves the
     // segment at x = 0 and comes back.
-    plot_output.position = DPoint{50 + 10 * std::sin(100 * GEO_DEG_TO_RAD), 5 + 10 * std::cos(100 * GEO_DEG_TO_RAD)};
+    plot_job().output.position = DPoint{50 + 10 * std::sin(100 * GEO_DEG_TO_RAD), 5 + 10 * std::cos(100 * GEO_DEG_TO_RAD)};
     arc(5, 50, 10, 100, 260);
     const std::string s = take();
     const gcode::Reading r = gcode::read(s, false);
@@ -297,17 +297,17 @@ namespace {
 TEST_F(Gcode, WithTheAxesSwappedAnArcComesOutTurned)
 {
     cnc(33);
-    plot_output.position = DPoint{50, 50};
+    plot_job().output.position = DPoint{50, 50};
     arc(55, 50, 5, 180, 360);
     EXPECT_EQ(take(), "G3X60.000Y50.000R5.000\r\n");
     // Swapped, a point (x, y) of a job 100 mm wide goes to (y, 100 - x):
     // the arc runs from (50, 50) down to (50, 40) around (50, 45).
-    plot_output.axis_swap = 1;
-    plot_params.job_width = 100;
-    plot_output.position = DPoint{50, 50};
+    plot_job().output.axis_swap = 1;
+    plot_job().params.job_width = 100;
+    plot_job().output.position = DPoint{50, 50};
     arc(55, 50, 5, 180, 360);
-    plot_output.axis_swap = 0;
-    plot_params.job_width = 0;
+    plot_job().output.axis_swap = 0;
+    plot_job().params.job_width = 0;
     const std::string s = take();
     EXPECT_EQ(s, "G3X50.000Y40.000R5.000\r\n");
     const gcode::Reading r = gcode::read("G0X50Y50\r\n" + s, false);

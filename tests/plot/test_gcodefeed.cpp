@@ -43,18 +43,18 @@ class Feed48 : public CncTest {
   protected:
     void TearDown() override
     {
-        plot_settings.port.kind = PORT_KIND_FILE;
-        if (drv_hooks.drv_job_end && drv_record_get<Drv48Record>()) drv_hooks.drv_job_end(&ctx);
+        plot_job().settings.port.kind = PORT_KIND_FILE;
+        if (plot_job().hooks.drv_job_end && drv_record_get<Drv48Record>()) plot_job().hooks.drv_job_end(&ctx);
         xvt_vobj_set_attr(NULL_WIN, ATTR_NATIVE_HOOK, 0);
         if (win_ != NULL_WIN) xvt_vobj_destroy(win_);
-        plot_settings.port.kind = PORT_KIND_FILE;
+        plot_job().settings.port.kind = PORT_KIND_FILE;
         CncTest::TearDown();
     }
     // Language 48 at RESOLUTION 100 with the feed and factors.
     Drv48Record* feed48(double feed = 500, double line_factor = 0, double arc_factor = 0, double radius_factor = 0)
     {
         cnc(48, "RESOLUTION=100\n");
-        plot_settings.port.kind = PORT_KIND_FILE;  // no answers unless the test says so
+        plot_job().settings.port.kind = PORT_KIND_FILE;  // no answers unless the test says so
         EXPECT_EQ(phase(DRV_PHASE_OPEN), 1);
         Drv48Record* r = drv_record_get<Drv48Record>();
         r->feed = feed;
@@ -69,10 +69,10 @@ class Feed48 : public CncTest {
     // The plotter's port answers: a serial line whose bytes the test gives.
     void answering()
     {
-        plot_settings.port.kind = PORT_KIND_SERIAL;
-        port_io.read_byte = read_byte;
-        port_io.purge_input = purge;
-        port_io.close = close_port;
+        plot_job().settings.port.kind = PORT_KIND_SERIAL;
+        plot_job().port_io.read_byte = read_byte;
+        plot_job().port_io.purge_input = purge;
+        plot_job().port_io.close = close_port;
         machine().clear();
         g_purged = g_closed = 0;
     }
@@ -106,7 +106,7 @@ TEST_F(Feed48, NumberForm)
 TEST_F(Feed48, APathGoesOutWhenItIsComplete)
 {
     feed48(500, 10);
-    drv_hooks.drv_job_init(&ctx);
+    plot_job().hooks.drv_job_init(&ctx);
     move(0, 0);
     draw(2, 0);    // a 2 mm line: 200 < 5000, so F20
     draw(102, 0);  // 100 mm: F500 again
@@ -127,14 +127,14 @@ TEST_F(Feed48, LargeOrShortArcsAreQueuedAsLines)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         feed48(500, 0, c.arc_factor);
-        drv_hooks.drv_job_init(&ctx);
+        plot_job().hooks.drv_job_init(&ctx);
         move(c.r, 0);
-        plot_output.position = DPoint{0, c.r};
+        plot_job().output.position = DPoint{0, c.r};
         arc(0, 0, c.r, 0, 45);
         move(0, 0);
         const std::string s = take();
         EXPECT_EQ(s.find("G3") != std::string::npos, c.arc) << s;
-        drv_hooks.drv_job_end(&ctx);
+        plot_job().hooks.drv_job_end(&ctx);
         phase(DRV_PHASE_CLOSE);
     }
 }
@@ -144,7 +144,7 @@ TEST_F(Feed48, HandshakeBeforeEveryPathButTheFirst)
     feed48();
     answering();
     xvt_vobj_set_attr(NULL_WIN, ATTR_NATIVE_HOOK, reinterpret_cast<long>(app_hook));
-    drv_hooks.drv_job_init(&ctx);
+    plot_job().hooks.drv_job_init(&ctx);
     EXPECT_EQ(xvt_vobj_get_attr(NULL_WIN, ATTR_NATIVE_HOOK), reinterpret_cast<long>(drv48_key_hook));
     move(0, 0);
     draw(1, 0);
@@ -169,7 +169,7 @@ TEST_F(Feed48, HandshakeBeforeEveryPathButTheFirst)
 
     // The job's end waits for the machine once more.
     machine() = {'1'};
-    drv_hooks.drv_job_end(&ctx);
+    plot_job().hooks.drv_job_end(&ctx);
     EXPECT_TRUE(machine().empty());
     EXPECT_EQ(xvt_vobj_get_attr(NULL_WIN, ATTR_NATIVE_HOOK), reinterpret_cast<long>(app_hook));
 }
@@ -178,18 +178,18 @@ TEST_F(Feed48, AMachineThatNeverAnswers)
 {
     feed48();
     answering();
-    drv_hooks.drv_job_init(&ctx);
+    plot_job().hooks.drv_job_init(&ctx);
     // After the long wait: go on once, then interrupt.
     xvt_headless_push_answer(1);
     xvt_headless_push_answer(2);
     const long t0 = xvt_headless_now();
     drv48_handshake();
     EXPECT_GE(xvt_headless_now() - t0, 2000000);
-    EXPECT_EQ(plot_output.abort, 1);
+    EXPECT_EQ(plot_job().output.abort, 1);
     EXPECT_EQ(g_closed, 1);
     // Without a port that answers only the line goes out.
-    plot_output.abort = 0;
-    plot_settings.port.kind = PORT_KIND_FILE;
+    plot_job().output.abort = 0;
+    plot_job().settings.port.kind = PORT_KIND_FILE;
     take();
     const long t1 = xvt_headless_now();
     drv48_handshake();

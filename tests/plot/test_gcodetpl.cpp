@@ -24,7 +24,7 @@ class Template : public CncTest {
     static std::string sent_by(const char* text)
     {
         take();
-        drv44_send(&plot_settings.port, text, 0);
+        drv44_send(&plot_job().settings.port, text, 0);
         return take();
     }
 };
@@ -105,9 +105,9 @@ TEST_F(Template, CoordinatesAndCentreLetters)
         tpl("", c.keys);
         move(10.9, 0);
         EXPECT_EQ(take(), c.move);
-        plot_output.position = DPoint{0, 20};
+        plot_job().output.position = DPoint{0, 20};
         DPoint s{0, 20};
-        drv_hooks.drv_move(&ctx, &s);
+        plot_job().hooks.drv_move(&ctx, &s);
         take();
         arc(10, 10, 10, -90, 0);
         EXPECT_EQ(take(), std::string("\0", 0) + c.arc);
@@ -119,13 +119,13 @@ TEST_F(Template, AJobReadBackByTwoReaders)
 {
     tpl("$I\nG90\n%%(PROGRAM)\n$E\nM30\n$U\nG00 Z@1\n$D\nG01 Z-@2 F@3\n$N\n10\n10\n0\n"
         "$V\n@1,Up,5,0\n@2,Depth,1.5,1\n@3,Feed,300,0\n");
-    drv_hooks.drv_job_init(&ctx);
-    plot_output.pen_down = 0;
+    plot_job().hooks.drv_job_init(&ctx);
+    plot_job().output.pen_down = 0;
     move(10, 10);
     draw(20, 10);
-    plot_output.position = DPoint{10, 20};
+    plot_job().output.position = DPoint{10, 20};
     arc(20, 20, 10, -90, 0);
-    drv_hooks.drv_job_end(&ctx);
+    plot_job().hooks.drv_job_end(&ctx);
     const std::string stream = take();
     const gcode::Reading got = gcode::read(stream, false);
     EXPECT_TRUE(got.faults.empty()) << stream;

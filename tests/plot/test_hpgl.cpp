@@ -41,12 +41,12 @@ class Hpgl : public PlotOutTest {
     static void move(double x, double y)
     {
         DPoint p{y, x};
-        drv_hooks.drv_move(nullptr, &p);
+        plot_job().hooks.drv_move(nullptr, &p);
     }
     static void draw(double x, double y)
     {
         DPoint p{y, x};
-        drv_hooks.drv_draw(nullptr, &p);
+        plot_job().hooks.drv_draw(nullptr, &p);
     }
 };
 
@@ -105,11 +105,11 @@ TEST_F(Hpgl, ShortRelativeDrawsAddUpToWholeUnits)
     // 0.4 units each: nothing, nothing, 1, nothing, 1.
     for (int i = 1; i <= 5; ++i) draw(0.01 * i, 0);
     EXPECT_EQ(take(), "PR;PD1,0,1,0");
-    EXPECT_EQ(plot_output.rel_base_x, 2);
+    EXPECT_EQ(plot_job().output.rel_base_x, 2);
     // The draws go on in the running command until the pen is lifted.
     draw(0.1, 0.1);
     EXPECT_EQ(take(), ",2,4");
-    drv_hooks.drv_pen_state(1);
+    plot_job().hooks.drv_pen_state(1);
     draw(0.2, 0.1);
     EXPECT_EQ(take(), "PU;PR;PD4,0") << "after the pen went up the prefix comes again";
 }
@@ -117,14 +117,14 @@ TEST_F(Hpgl, ShortRelativeDrawsAddUpToWholeUnits)
 TEST_F(Hpgl, Language46SendsPDPAAndAbsoluteWholeNumbers)
 {
     plotter(std::string(LANG1) + "FLAGS=" + std::to_string(PDF_FIXED_POINT));
-    drv_hooks.drv_draw = hpgl_draw_abs;
+    plot_job().hooks.drv_draw = hpgl_draw_abs;
     move(10, 5);
     take();
     draw(10.5, 5);
     draw(10.5, 6);
     EXPECT_EQ(take(), "PD;PA420,200,420,240") << "whole numbers even with fixed point";
-    EXPECT_EQ(plot_output.rel_base_x, 420);
-    drv_plotter_desc.flags = PDF_SINGLE_DRAWS;
+    EXPECT_EQ(plot_job().output.rel_base_x, 420);
+    plot_job().desc.flags = PDF_SINGLE_DRAWS;
     move(10, 5);
     take();
     draw(10.5, 5);
@@ -189,10 +189,10 @@ TEST_F(Hpgl, MirroredAndSwappedArcsGoTheWayTheirPointsGo)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         plotter("CMDLANGUAGE=21\nRESOLUTION=40\nSTRPENUP=\"PU;\"\nSTRPENDOWN=\"PD;\"", 100, 100);
-        ASSERT_EQ(drv_hooks.drv_arc, hpgl_arc);
-        plot_output.mirror = c.mirror;
-        plot_output.axis_swap = c.swap;
-        plot_params.job_width = 100;
+        ASSERT_EQ(plot_job().hooks.drv_arc, hpgl_arc);
+        plot_job().output.mirror = c.mirror;
+        plot_job().output.axis_swap = c.swap;
+        plot_job().params.job_width = 100;
         take();
         send({frame(), path({{PT_MOVE, s.x, s.y}, {PT_ARC_MID, m.x, m.y}, {PT_LINE, e.x, e.y}})});
         const std::string bytes = take();
@@ -240,8 +240,8 @@ TEST_F(Hpgl, ArcsUnderTheMinimumAngleAreDrawsAndTheDrawAfterAnArcRepeatsItsPrefi
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.min_angle);
-        drv_plotter_desc.flags = c.flags;
-        plot_params.arc_min_angle = c.min_angle;
+        plot_job().desc.flags = c.flags;
+        plot_job().params.arc_min_angle = c.min_angle;
         take();
         send({path({{PT_MOVE, s.x, s.y}, {PT_ARC_MID, m.x, m.y}, {PT_LINE, e.x, e.y}, {PT_LINE, 89, 50}})});
         EXPECT_EQ(take(), c.bytes);
@@ -260,7 +260,7 @@ TEST_F(Hpgl, CirclesGoOutWithTheirRadiusInWholeDeviceUnits)
         pool_append_point(circle, &q);
     }
     plotter("CMDLANGUAGE=40\nRESOLUTION=40\nSTRPENUP=\"PU;\"\nSTRPENDOWN=\"PD;\"", 100, 100);
-    ASSERT_EQ(drv_hooks.drv_circle, hpgl_circle);
+    ASSERT_EQ(plot_job().hooks.drv_circle, hpgl_circle);
     take();
     send({frame(), circle});
     const std::string bytes = take();
@@ -269,10 +269,10 @@ TEST_F(Hpgl, CirclesGoOutWithTheirRadiusInWholeDeviceUnits)
     const std::vector<Path> got = hp2xx::read_back(bytes + "PU;");
     ASSERT_EQ(got.size(), 2u);
     for (const Pt& p : got[1]) EXPECT_TRUE(near_circle(p, Pt{2000, 2400}, 100, 1)) << p.x << "," << p.y;
-    drv_plotter_desc.flags = PDF_FIXED_POINT;
+    plot_job().desc.flags = PDF_FIXED_POINT;
     ArcInfo c{};
     c.centre_x = 50, c.centre_y = 60, c.radius = 2.5004;
-    drv_hooks.drv_circle(&ctx, &c);
+    plot_job().hooks.drv_circle(&ctx, &c);
     EXPECT_EQ(take(), ";PU;PA2000.00,2400.00,;CI100.02\r\n");
 }
 
@@ -325,14 +325,14 @@ TEST_F(Hpgl, ThePlotAreaIsAskedWithOH)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         plotter(std::string(LANG1) + "FLAGS=" + std::to_string(c.flags), 600, 900);
-        plot_settings.width = 500, plot_settings.height = 700;
-        port_io.open = fake_open;
-        port_io.close = fake_close;
-        port_io.read_line = fake_read_line;
-        plot_settings.port.flags = PORT_FLAG_NEVER_ASK;
-        plot_settings.port.kind = c.kind;
+        plot_job().settings.width = 500, plot_job().settings.height = 700;
+        plot_job().port_io.open = fake_open;
+        plot_job().port_io.close = fake_close;
+        plot_job().port_io.read_line = fake_read_line;
+        plot_job().settings.port.flags = PORT_FLAG_NEVER_ASK;
+        plot_job().settings.port.kind = c.kind;
         DocRecord plot_doc{};
-        plot_params.plot_doc = &plot_doc;
+        plot_job().params.plot_doc = &plot_doc;
         g_opened = g_closed = 0;
         g_answer = c.answer;
         take();
@@ -356,7 +356,7 @@ TEST_F(Hpgl, ThePlotAreaIsAskedWithOH)
             EXPECT_TRUE(shown.empty());
         }
         EXPECT_EQ(plot_doc.full_repaint, c.message ? 1 : 0);
-        plot_params.plot_doc = nullptr;
+        plot_job().params.plot_doc = nullptr;
     }
 }
 
@@ -382,26 +382,26 @@ TEST_F(Hpgl, JobStartsSendTheInitSpeedAndAccelerationStrings)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         plotter(LANG1);
-        plot_settings.cut = c.cut;
-        plot_settings.speed = c.speed;
-        plot_settings.accel = c.accel;
-        plot_output.rel_base_x = plot_output.rel_base_y = 7;
-        plot_output.pen_down = 1;
+        plot_job().settings.cut = c.cut;
+        plot_job().settings.speed = c.speed;
+        plot_job().settings.accel = c.accel;
+        plot_job().output.rel_base_x = plot_job().output.rel_base_y = 7;
+        plot_job().output.pen_down = 1;
         take();
         EXPECT_EQ(c.hpgl ? hpgl_job_init(&ctx) : drv_job_init_default(&ctx), 1);
         EXPECT_EQ(take(), c.bytes);
-        EXPECT_EQ(plot_output.rel_base_x, 0);
-        EXPECT_EQ(plot_output.pen_down, 0);
+        EXPECT_EQ(plot_job().output.rel_base_x, 0);
+        EXPECT_EQ(plot_job().output.pen_down, 0);
     }
     // At the origin the default job start keeps the head's position; the
     // HPGL one does not.
-    plot_output.at_origin = 1;
-    plot_output.rel_base_x = 7;
+    plot_job().output.at_origin = 1;
+    plot_job().output.rel_base_x = 7;
     drv_job_init_default(&ctx);
-    EXPECT_EQ(plot_output.rel_base_x, 7);
+    EXPECT_EQ(plot_job().output.rel_base_x, 7);
     hpgl_job_init(&ctx);
-    EXPECT_EQ(plot_output.rel_base_x, 0);
-    plot_output.at_origin = 0;
+    EXPECT_EQ(plot_job().output.rel_base_x, 0);
+    plot_job().output.at_origin = 0;
 }
 
 TEST_F(Hpgl, TheJobStartSendsTheInitFileAfterItsStrings)
@@ -409,10 +409,10 @@ TEST_F(Hpgl, TheJobStartSendsTheInitFileAfterItsStrings)
     plotter(LANG1);
     const std::string file = dir_ + "/cutter.ini";
     test_files::spit(file, "VS5;FS60;");
-    ASSERT_TRUE(xvt_fsys_convert_str_to_dir(dir_.c_str(), &plot_params.initfile.dir));
-    std::snprintf(plot_params.initfile.name, sizeof plot_params.initfile.name, "%s", "cutter.ini");
-    plot_params.initfile_on = 1;
-    plot_settings.speed = plot_settings.accel = 3;
+    ASSERT_TRUE(xvt_fsys_convert_str_to_dir(dir_.c_str(), &plot_job().params.initfile.dir));
+    std::snprintf(plot_job().params.initfile.name, sizeof plot_job().params.initfile.name, "%s", "cutter.ini");
+    plot_job().params.initfile_on = 1;
+    plot_job().settings.speed = plot_job().settings.accel = 3;
     take();
     hpgl_job_init(&ctx);
     EXPECT_EQ(take(), "IN;VS5;FS60;");
@@ -444,12 +444,12 @@ int tool_out(DocContext*, DocObject* obj, int tool)
 TEST_F(Hpgl, TheSegmentEndMarksTheSegmentAndAsks)
 {
     plotter(std::string(LANG1) + "FLAGS=" + std::to_string(PDF_END_STEP));
-    drv_hooks.drv_move = drawn_move;
-    drv_hooks.drv_draw = drawn_draw;
+    plot_job().hooks.drv_move = drawn_move;
+    plot_job().hooks.drv_draw = drawn_draw;
     ctx.draw.path_out = tool_out;
-    plot_output.plot_area = DRect{1000, 10, 20, 600};
-    plot_window.def_tool = 1;
-    plot_settings.stripe_dist = 20;
+    plot_job().output.plot_area = DRect{1000, 10, 20, 600};
+    plot_job().window.def_tool = 1;
+    plot_job().settings.stripe_dist = 20;
     struct {
         const char* name;
         int32_t options;
@@ -469,7 +469,7 @@ TEST_F(Hpgl, TheSegmentEndMarksTheSegmentAndAsks)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        plot_settings.options = c.options;
+        plot_job().settings.options = c.options;
         g_drawn.clear();
         g_tool = -1;
         take();
@@ -511,18 +511,18 @@ TEST_F(Hpgl, TheSegmentEndMarksTheSegmentAndAsks)
 TEST_F(Hpgl, TheMarkCheckBoxSwitchesTheOptionAtOnceAndSpoolingDoesNotAsk)
 {
     plotter(LANG1);
-    plot_settings.options = 0;
+    plot_job().settings.options = 0;
     xvt_headless_push_step([](WINDOW dlg) {
         EXPECT_FALSE(xvt_ctl_is_checked(xvt_win_get_ctl(dlg, 5)));
         xvt_headless_click_id(dlg, 5);
         EXPECT_TRUE(xvt_ctl_is_checked(xvt_win_get_ctl(dlg, 5)));
-        EXPECT_EQ(plot_settings.options & PLOPT_SEGMENT_MARK, PLOPT_SEGMENT_MARK);
+        EXPECT_EQ(plot_job().settings.options & PLOPT_SEGMENT_MARK, PLOPT_SEGMENT_MARK);
         xvt_headless_click_id(dlg, 1);
     });
     EXPECT_EQ(drv_segment_end_default(&ctx, 0, 1, 0), 1);
 
     // Without segmentation there is no next segment and no mark to choose.
-    plot_params.no_segmentation = 1;
+    plot_job().params.no_segmentation = 1;
     xvt_headless_clear_shown();
     xvt_headless_push_step([](WINDOW dlg) {
         EXPECT_FALSE(xvt_vobj_is_visible(xvt_win_get_ctl(dlg, 5)));
@@ -531,13 +531,13 @@ TEST_F(Hpgl, TheMarkCheckBoxSwitchesTheOptionAtOnceAndSpoolingDoesNotAsk)
     EXPECT_EQ(drv_segment_end_default(&ctx, 0, 0, 0), 1);
     ASSERT_EQ(xvt_headless_shown().size(), 1u);
     EXPECT_EQ(xvt_headless_shown()[0].buttons, (std::vector<std::string>{"OK", "Abbrechen"}));
-    plot_params.no_segmentation = 0;
+    plot_job().params.no_segmentation = 0;
 
-    plot_output.spool_mode = 1;
+    plot_job().output.spool_mode = 1;
     xvt_headless_clear_shown();
     EXPECT_EQ(drv_segment_end_default(&ctx, 2, 0, 0), 1);
     EXPECT_TRUE(xvt_headless_shown().empty());
-    plot_output.spool_mode = 0;
+    plot_job().output.spool_mode = 0;
 }
 
 }  // namespace
@@ -559,9 +559,9 @@ TEST_F(Hpgl, TheShippedHpglPlottersStartTheirJobs)
         ASSERT_GE(drv_def_load(c.id, 0), 0);
         ASSERT_EQ(plot_select_plotter(c.id, 1, 1), 1);
         drv_bind_plotter(&ctx);
-        drv_hooks.drv_send = capture;
+        plot_job().hooks.drv_send = capture;
         take();
-        EXPECT_EQ(drv_hooks.drv_job_init(&ctx), 1);
+        EXPECT_EQ(plot_job().hooks.drv_job_init(&ctx), 1);
         EXPECT_EQ(take(), c.bytes) << c.id;
     }
 }

@@ -41,11 +41,11 @@ TEST_F(HpglDialect, EveryLanguageFeedsTheMediaItsWay)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
         lang(c.language, "STRINIT=\"IN;\"");
-        plot_settings.speed = plot_settings.accel = 3;
-        plot_output.plot_area = DRect{1000, 10, 0, 600};
-        plot_output.pen_down = 1;
-        ASSERT_NE(drv_hooks.drv_segment_end, nullptr);
-        EXPECT_EQ(drv_hooks.drv_segment_end(&ctx, 0, 0, c.x), 1);
+        plot_job().settings.speed = plot_job().settings.accel = 3;
+        plot_job().output.plot_area = DRect{1000, 10, 0, 600};
+        plot_job().output.pen_down = 1;
+        ASSERT_NE(plot_job().hooks.drv_segment_end, nullptr);
+        EXPECT_EQ(plot_job().hooks.drv_segment_end(&ctx, 0, 0, c.x), 1);
         EXPECT_EQ(take(), c.bytes);
     }
 }
@@ -77,15 +77,15 @@ TEST_F(HpglDialect, TheOHQueryInItsThreeForms)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         lang(c.language);
-        plot_settings.width = c.settings_width;
-        plot_settings.height = 700;
-        plot_settings.use_plotter_window = c.plotter_window;
-        plot_settings.port.flags = PORT_FLAG_NEVER_ASK;
+        plot_job().settings.width = c.settings_width;
+        plot_job().settings.height = 700;
+        plot_job().settings.use_plotter_window = c.plotter_window;
+        plot_job().settings.port.flags = PORT_FLAG_NEVER_ASK;
         answer(c.answer);
         opened_ = closed_ = 0;
         messages();
         DRect r{};
-        EXPECT_EQ(drv_hooks.drv_query_area(&r), c.result);
+        EXPECT_EQ(plot_job().hooks.drv_query_area(&r), c.result);
         EXPECT_AREA(r, c.want.top, c.want.left, c.want.bottom, c.want.right);
         EXPECT_EQ(take(), "OH;");
         EXPECT_EQ(opened_, 1);
@@ -116,24 +116,24 @@ TEST_F(HpglDialect, OwnJobStartsTakeTheCutSpeedOfTheSpeedStep)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         lang(c.language, SPEEDS);
-        plot_settings.cut = c.cut;
-        plot_settings.speed = c.speed;
-        plot_settings.accel = c.accel;
-        plot_settings.height = 700;
-        plot_settings.rint[0] = c.rint1;
-        plot_settings.rint[1] = c.rint2;
-        plot_output.rel_base_x = plot_output.rel_base_y = 9;
-        EXPECT_EQ(drv_hooks.drv_job_init(&ctx), 1);
+        plot_job().settings.cut = c.cut;
+        plot_job().settings.speed = c.speed;
+        plot_job().settings.accel = c.accel;
+        plot_job().settings.height = 700;
+        plot_job().settings.rint[0] = c.rint1;
+        plot_job().settings.rint[1] = c.rint2;
+        plot_job().output.rel_base_x = plot_job().output.rel_base_y = 9;
+        EXPECT_EQ(plot_job().hooks.drv_job_init(&ctx), 1);
         EXPECT_EQ(take(), c.bytes);
-        EXPECT_EQ(plot_output.rel_base_x, 0);
-        EXPECT_EQ(plot_output.rel_base_y, 0);
+        EXPECT_EQ(plot_job().output.rel_base_x, 0);
+        EXPECT_EQ(plot_job().output.rel_base_y, 0);
     }
     // The description's driver values replace 230 and 80.
     lang(42, std::string(SPEEDS) + "DBLCNT=2\nDBLVAL[1]=100\nDBLVAL[2]=50\n");
-    plot_settings.speed = 3;
-    plot_settings.rint[0] = 254;
-    plot_settings.rint[1] = 150;
-    drv_hooks.drv_job_init(&ctx);
+    plot_job().settings.speed = 3;
+    plot_job().settings.rint[0] = 254;
+    plot_job().settings.rint[1] = 150;
+    plot_job().hooks.drv_job_init(&ctx);
     EXPECT_EQ(take(), "IN;;VS1.0;ZD175;");
 }
 
@@ -141,10 +141,10 @@ TEST_F(HpglDialect, PlugInsSetTheSpeedOfLanguages8And40)
 {
     for (int language : {8, 40}) {
         lang(language);
-        ASSERT_NE(drv_hooks.drv_speed, nullptr);
-        drv_hooks.drv_speed(&ctx, 50);
-        drv_hooks.drv_speed(&ctx, 100);
-        drv_hooks.drv_speed(&ctx, 0);
+        ASSERT_NE(plot_job().hooks.drv_speed, nullptr);
+        plot_job().hooks.drv_speed(&ctx, 50);
+        plot_job().hooks.drv_speed(&ctx, 100);
+        plot_job().hooks.drv_speed(&ctx, 0);
         EXPECT_EQ(take(), ";VS3.2;;VS6.0;;VS0.4;");
     }
 }
@@ -152,10 +152,10 @@ TEST_F(HpglDialect, PlugInsSetTheSpeedOfLanguages8And40)
 TEST_F(HpglDialect, Dialog190AsksSpeedAndDepthBeforeEachJob)
 {
     lang(42);
-    plot_settings.rint[0] = 1000;
-    plot_settings.rint[1] = 250;
-    ASSERT_NE(drv_hooks.drv_phase, nullptr);
-    EXPECT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_OPEN), 1) << "only the job start asks";
+    plot_job().settings.rint[0] = 1000;
+    plot_job().settings.rint[1] = 250;
+    ASSERT_NE(plot_job().hooks.drv_phase, nullptr);
+    EXPECT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_OPEN), 1) << "only the job start asks";
 
     // A speed out of range beeps, selects the field and stays open.
     const int beeps = xvt_headless_beeps();
@@ -177,9 +177,9 @@ TEST_F(HpglDialect, Dialog190AsksSpeedAndDepthBeforeEachJob)
         xvt_headless_type_id(dlg, 4, "1.999");
         xvt_headless_click_id(dlg, 1);
     });
-    EXPECT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_JOB_START), 1);
-    EXPECT_EQ(plot_settings.rint[0], 1234);
-    EXPECT_EQ(plot_settings.rint[1], 199);
+    EXPECT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_JOB_START), 1);
+    EXPECT_EQ(plot_job().settings.rint[0], 1234);
+    EXPECT_EQ(plot_job().settings.rint[1], 199);
     ASSERT_FALSE(xvt_headless_shown().empty());
     EXPECT_EQ(xvt_headless_shown().back().rid, 190);
 
@@ -201,8 +201,8 @@ TEST_F(HpglDialect, Dialog190AsksSpeedAndDepthBeforeEachJob)
         xvt_headless_type_id(dlg, 3, "100");
         xvt_headless_click_id(dlg, 2);
     });
-    EXPECT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_JOB_START), 0);
-    EXPECT_EQ(plot_settings.rint[0], 1234);
+    EXPECT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_JOB_START), 0);
+    EXPECT_EQ(plot_job().settings.rint[0], 1234);
 }
 
 TEST_F(HpglDialect, Hp2xxReadsEveryDialectsStream)
@@ -211,12 +211,12 @@ TEST_F(HpglDialect, Hp2xxReadsEveryDialectsStream)
     for (int language : {4, 6, 7, 8, 19, 37, 40, 42, 47, 49, 50}) {
         SCOPED_TRACE(language);
         lang(language, std::string(SPEEDS) + "STREND=\"PU;SP0;\"");
-        plot_settings.speed = 1;
-        plot_settings.cut = 1;
-        plot_output.plot_area = DRect{1000, 0, 0, 600};
-        drv_hooks.drv_job_init(&ctx);
+        plot_job().settings.speed = 1;
+        plot_job().settings.cut = 1;
+        plot_job().output.plot_area = DRect{1000, 0, 0, 600};
+        plot_job().hooks.drv_job_init(&ctx);
         draw_square_and_lines();
-        drv_hooks.drv_segment_end(&ctx, 0, 0, 100);
+        plot_job().hooks.drv_segment_end(&ctx, 0, 0, 100);
         const std::string bytes = take() + "PU;SP0;";
         std::vector<hp2xx::Path> want = square_and_lines_units();
         // Language 8 cuts the media off at the feed.
@@ -241,8 +241,8 @@ TEST_F(HpglDialect, Hp2xxReadsTheNativeArcsOfTheArcDialects)
     for (int language : {8, 21, 40}) {
         SCOPED_TRACE(language);
         lang(language, "", 100, 100);
-        ASSERT_NE(drv_hooks.drv_arc, nullptr);
-        plot_params.arc_min_angle = 0.1;
+        ASSERT_NE(plot_job().hooks.drv_arc, nullptr);
+        plot_job().params.arc_min_angle = 0.1;
         take();
         send({path({{PT_MOVE, 0, 0}, {PT_LINE, 100, 0}, {PT_LINE, 100, 100}, {PT_LINE, 0, 100}, {PT_LINE, 0, 0}}),
               path({{PT_MOVE, s.x, s.y}, {PT_ARC_MID, m.x, m.y}, {PT_LINE, e.x, e.y}})});

@@ -29,13 +29,13 @@ TEST_F(HpglFeed, EveryLanguageFeedsTheMediaItsWay)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         lang(c.language, INITS);
-        ASSERT_GE(plot_current_entry, 0);
-        drv_plotter_table[plot_current_entry].id = c.id;
-        plot_settings.cut = c.cut;
-        plot_settings.speed = plot_settings.accel = 3;
-        plot_output.plot_area = DRect{1000, 0, 0, 600};
-        plot_output.pen_down = 1;
-        EXPECT_EQ(drv_hooks.drv_segment_end(&ctx, 0, 0, c.x), 1);
+        ASSERT_GE(plot_job().current_entry, 0);
+        drv_plotters().entries[plot_job().current_entry].id = c.id;
+        plot_job().settings.cut = c.cut;
+        plot_job().settings.speed = plot_job().settings.accel = 3;
+        plot_job().output.plot_area = DRect{1000, 0, 0, 600};
+        plot_job().output.pen_down = 1;
+        EXPECT_EQ(plot_job().hooks.drv_segment_end(&ctx, 0, 0, c.x), 1);
         EXPECT_EQ(take(), c.bytes);
     }
 }
@@ -61,12 +61,12 @@ TEST_F(HpglFeed, TheAreasAskedOfTheDevice)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         lang(c.language, INITS);
-        plot_settings.width = c.settings_width;
-        plot_settings.height = 700;
+        plot_job().settings.width = c.settings_width;
+        plot_job().settings.height = 700;
         answer(c.answer);
         messages();
         DRect r{};
-        EXPECT_EQ(drv_hooks.drv_query_area(&r), 1);
+        EXPECT_EQ(plot_job().hooks.drv_query_area(&r), 1);
         EXPECT_AREA(r, c.want.top, c.want.left, c.want.bottom, c.want.right);
         EXPECT_EQ(take(), c.query);
         EXPECT_EQ(messages(), c.message ? std::vector<std::string>{no_transfer()} : std::vector<std::string>{});
@@ -80,11 +80,11 @@ TEST_F(HpglFeed, Hp2xxReadsTheStreamsWithTheirFeeds)
     for (int language : {17, 21, 46}) {
         SCOPED_TRACE(language);
         lang(language, INITS);
-        plot_settings.speed = plot_settings.accel = 3;
-        plot_output.plot_area = DRect{1000, 0, 0, 100};
-        drv_hooks.drv_job_init(&ctx);
+        plot_job().settings.speed = plot_job().settings.accel = 3;
+        plot_job().output.plot_area = DRect{1000, 0, 0, 100};
+        plot_job().hooks.drv_job_init(&ctx);
         draw_square_and_lines();
-        drv_hooks.drv_segment_end(&ctx, 0, 0, 60);
+        plot_job().hooks.drv_segment_end(&ctx, 0, 0, 60);
         const std::string bytes = take() + "PU;";
         std::vector<hp2xx::Path> want = square_and_lines_units();
         // Language 21's feed draws along the media's edge: a dot at the

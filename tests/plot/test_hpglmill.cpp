@@ -28,16 +28,16 @@ class HpglMill : public DialectTest {
     void SetUp() override
     {
         DialectTest::SetUp();
-        plot_params.cut_list = cuts_;
-        plot_params.cut_count = 0;
+        plot_job().params.cut_list = cuts_;
+        plot_job().params.cut_count = 0;
     }
     void TearDown() override
     {
-        if (drv_hooks.drv_phase) drv_hooks.drv_phase(&ctx, DRV_PHASE_CLOSE);
-        plot_params.cut_list = nullptr;
-        plot_params.cut_count = 0;
-        plot_params.area_extra = 0;
-        plot_window.tool = 0;
+        if (plot_job().hooks.drv_phase) plot_job().hooks.drv_phase(&ctx, DRV_PHASE_CLOSE);
+        plot_job().params.cut_list = nullptr;
+        plot_job().params.cut_count = 0;
+        plot_job().params.area_extra = 0;
+        plot_job().window.tool = 0;
         DialectTest::TearDown();
     }
     int32_t cuts_[100] = {};
@@ -60,12 +60,12 @@ TEST_F(HpglMill, Language3StartsWithThePenOfItsMode)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         lang(3, std::string(CUTTER) + "FLAGS=" + std::to_string(c.flags));
-        plot_settings.rint[0] = 5;
-        plot_settings.rint[1] = 3;
-        plot_settings.cut = c.cut;
-        plot_settings.speed = c.speed;
-        plot_settings.accel = c.accel;
-        EXPECT_EQ(drv_hooks.drv_job_init(&ctx), 1);
+        plot_job().settings.rint[0] = 5;
+        plot_job().settings.rint[1] = 3;
+        plot_job().settings.cut = c.cut;
+        plot_job().settings.speed = c.speed;
+        plot_job().settings.accel = c.accel;
+        EXPECT_EQ(plot_job().hooks.drv_job_init(&ctx), 1);
         EXPECT_EQ(take(), c.bytes);
     }
 }
@@ -98,17 +98,17 @@ TEST_F(HpglMill, FeedsMakeTheCrossCutsThatFallIntoThem)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         lang(c.language, CUTTER);
-        port_io.set_timeout = record_timeout;
+        plot_job().port_io.set_timeout = record_timeout;
         g_timeouts.clear();
-        plot_settings.options = c.options;
-        plot_params.area_extra = c.extra;
+        plot_job().settings.options = c.options;
+        plot_job().params.area_extra = c.extra;
         std::copy(c.list.begin(), c.list.end(), cuts_);
-        plot_params.cut_count = int32_t(c.list.size());
-        plot_output.pen_down = 1;
-        EXPECT_EQ(drv_hooks.drv_segment_end(&ctx, c.column, 0, c.x), 1);
+        plot_job().params.cut_count = int32_t(c.list.size());
+        plot_job().output.pen_down = 1;
+        EXPECT_EQ(plot_job().hooks.drv_segment_end(&ctx, c.column, 0, c.x), 1);
         EXPECT_EQ(take(), c.bytes);
-        EXPECT_EQ(std::vector<int32_t>(cuts_, cuts_ + plot_params.cut_count), c.left);
-        EXPECT_EQ(plot_params.area_extra, c.extra_after);
+        EXPECT_EQ(std::vector<int32_t>(cuts_, cuts_ + plot_job().params.cut_count), c.left);
+        EXPECT_EQ(plot_job().params.area_extra, c.extra_after);
         EXPECT_EQ(g_timeouts, (std::vector<int32_t>{1200, 300})) << "two minutes, then the description's";
     }
 }
@@ -139,18 +139,18 @@ TEST_F(HpglMill, TheAreaAndTheCrossCutterDistanceAreAskedOfTheDevice)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         lang(c.language, std::string(CUTTER) + "RESOLUTION=" + c.resolution);
-        plot_settings.width = 500;
-        plot_settings.height = 700;
-        plot_settings.options = c.options;
-        plot_params.area_extra = 7;
+        plot_job().settings.width = 500;
+        plot_job().settings.height = 700;
+        plot_job().settings.options = c.options;
+        plot_job().params.area_extra = 7;
         queued() = c.answers;
         device().clear();
         messages();
         opened_ = closed_ = 0;
         DRect r{};
-        EXPECT_EQ(drv_hooks.drv_query_area(&r), 1);
+        EXPECT_EQ(plot_job().hooks.drv_query_area(&r), 1);
         EXPECT_AREA(r, c.want.top, c.want.left, c.want.bottom, c.want.right);
-        EXPECT_EQ(plot_params.area_extra, c.extra);
+        EXPECT_EQ(plot_job().params.area_extra, c.extra);
         EXPECT_EQ(device(), c.asked);
         EXPECT_EQ(opened_, 1);
         EXPECT_EQ(closed_, 1);
@@ -180,11 +180,11 @@ TEST_F(HpglMill, TheMillingBlockOfLanguage11)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         lang(11, MILL);
-        plot_window.tool = c.tool;
-        plot_settings.speed = plot_settings.accel = 3;
+        plot_job().window.tool = c.tool;
+        plot_job().settings.speed = plot_job().settings.accel = 3;
         const int32_t rint[6] = {c.z_axis, 7, 100, 200, 300, 400};
-        std::copy(rint, rint + 6, plot_settings.rint);
-        EXPECT_EQ(drv_hooks.drv_job_init(&ctx), 1);
+        std::copy(rint, rint + 6, plot_job().settings.rint);
+        EXPECT_EQ(plot_job().hooks.drv_job_init(&ctx), 1);
         EXPECT_EQ(take(), c.start);
         if (c.z_axis && c.tool == 2) {
             EXPECT_EQ(drv_dbl_get(2), 10) << "a Z position under 1 mm becomes 10";
@@ -199,14 +199,14 @@ TEST_F(HpglMill, TheMillingBlockOfLanguage11)
 TEST_F(HpglMill, Language38SetsItsZAxisAndEndsWithZV0)
 {
     lang(38, std::string(CUTTER) + "PLOTOFFSETZ=1\n");
-    plot_settings.speed = plot_settings.accel = 3;
+    plot_job().settings.speed = plot_job().settings.accel = 3;
     const int32_t rint[6] = {1000, 55, 123, 500, 150, 200};
-    std::copy(rint, rint + 6, plot_settings.rint);
-    EXPECT_EQ(drv_hooks.drv_job_init(&ctx), 1);
+    std::copy(rint, rint + 6, plot_job().settings.rint);
+    EXPECT_EQ(plot_job().hooks.drv_job_init(&ctx), 1);
     // DBL0 of 0 lifts by 20 mm: (1 - 3 + 20) x 40 and (1 - 4.5) x 40.
     EXPECT_EQ(take(), "IN;CT0;VS10.0;\rZS5.5,12.3;\rZP720.00,-140.00;\r");
-    EXPECT_EQ(drv_hooks.drv_job_end, drv_hooks.drv_job_abort);
-    EXPECT_EQ(drv_hooks.drv_job_end(&ctx), 1);
+    EXPECT_EQ(plot_job().hooks.drv_job_end, plot_job().hooks.drv_job_abort);
+    EXPECT_EQ(plot_job().hooks.drv_job_end(&ctx), 1);
     const std::string end = take();
     EXPECT_EQ(end.substr(0, 5), "ZV0; ");
     EXPECT_EQ(end.substr(end.size() - 7), "PU;SP0;");
@@ -215,11 +215,11 @@ TEST_F(HpglMill, Language38SetsItsZAxisAndEndsWithZV0)
 TEST_F(HpglMill, Dialog197ChecksEachValueInTurn)
 {
     lang(11, MILL);
-    plot_window.tool = 2;
+    plot_job().window.tool = 2;
     const int32_t rint[6] = {1, 7, 100, 200, 300, 400};
-    std::copy(rint, rint + 6, plot_settings.rint);
-    ASSERT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_OPEN), 1);
-    ASSERT_NE(plot_params.writer_record, nullptr);
+    std::copy(rint, rint + 6, plot_job().settings.rint);
+    ASSERT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_OPEN), 1);
+    ASSERT_NE(plot_job().params.writer_record, nullptr);
     const int beeps = xvt_headless_beeps();
     auto selected = [](WINDOW dlg, int ctl) {
         int first = -1, last = -1;
@@ -248,38 +248,38 @@ TEST_F(HpglMill, Dialog197ChecksEachValueInTurn)
         }
         xvt_headless_click_id(dlg, 1);
     });
-    EXPECT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_JOB_START), 1);
+    EXPECT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_JOB_START), 1);
     EXPECT_EQ(drv_dbl_get(0), 250.5);
     EXPECT_EQ(drv_dbl_get(1), 3);
-    EXPECT_EQ(std::vector<int32_t>(plot_settings.rint, plot_settings.rint + 6),
+    EXPECT_EQ(std::vector<int32_t>(plot_job().settings.rint, plot_job().settings.rint + 6),
               (std::vector<int32_t>{1, 9, 10, 20, 30, 40}));
     EXPECT_EQ(xvt_headless_shown().back().rid, 197);
 
     // Without the Z axis depth and plunge speed are off and unchecked.
-    plot_settings.rint[0] = 0;
-    plot_settings.rint[1] = 0;
+    plot_job().settings.rint[0] = 0;
+    plot_job().settings.rint[1] = 0;
     drv_dbl_set(1, 99);
     xvt_headless_push_step([](WINDOW dlg) {
         for (int ctl : {5, 10, 11, 12, 13, 14}) EXPECT_FALSE(xvt_vobj_is_enabled(xvt_win_get_ctl(dlg, ctl))) << ctl;
         xvt_headless_click_id(dlg, 1);
     });
-    EXPECT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_JOB_START), 1);
+    EXPECT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_JOB_START), 1);
     EXPECT_EQ(drv_dbl_get(1), 99);
-    EXPECT_EQ(plot_settings.rint[1], 0);
+    EXPECT_EQ(plot_job().settings.rint[1], 0);
 
     // Cancelling stops the job and keeps the values.
     xvt_headless_push_step([](WINDOW dlg) {
         xvt_headless_type_id(dlg, 4, "100");
         xvt_headless_click_id(dlg, 2);
     });
-    EXPECT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_JOB_START), 0);
+    EXPECT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_JOB_START), 0);
     EXPECT_EQ(drv_dbl_get(0), 250.5);
 
     // Another tool asks nothing.
-    plot_window.tool = 1;
-    EXPECT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_JOB_START), 1);
-    EXPECT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_CLOSE), 1);
-    EXPECT_EQ(plot_params.writer_record, nullptr);
+    plot_job().window.tool = 1;
+    EXPECT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_JOB_START), 1);
+    EXPECT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_CLOSE), 1);
+    EXPECT_EQ(plot_job().params.writer_record, nullptr);
 }
 
 TEST_F(HpglMill, Dialog192StoresHundredthsAndMeasuresTheZReference)
@@ -287,8 +287,8 @@ TEST_F(HpglMill, Dialog192StoresHundredthsAndMeasuresTheZReference)
     lang(38, CUTTER);
     query_timeouts_ = false;  // the Z measurement waits the description's TIMEOUT
     const int32_t rint[6] = {1000, 200, 300, 500, 150, 200};
-    std::copy(rint, rint + 6, plot_settings.rint);
-    ASSERT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_OPEN), 1);
+    std::copy(rint, rint + 6, plot_job().settings.rint);
+    ASSERT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_OPEN), 1);
     const int beeps = xvt_headless_beeps();
     queued() = {"-4000\r"};
     xvt_headless_push_step([&](WINDOW dlg) {
@@ -310,12 +310,12 @@ TEST_F(HpglMill, Dialog192StoresHundredthsAndMeasuresTheZReference)
         xvt_headless_type_id(dlg, 10, "2");
         xvt_headless_click_id(dlg, 1);
     });
-    EXPECT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_JOB_START), 1);
+    EXPECT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_JOB_START), 1);
     EXPECT_EQ(take(), "ZI\r\rOZ\r\r");
-    EXPECT_EQ(std::vector<int32_t>(plot_settings.rint, plot_settings.rint + 6),
+    EXPECT_EQ(std::vector<int32_t>(plot_job().settings.rint, plot_job().settings.rint + 6),
               (std::vector<int32_t>{1000, 200, 300, 10000, 1234, 600}))
         << "12.345 mm are 1234 hundredths";
-    EXPECT_EQ(plot_settings.port.flags & PORT_FLAG_SLOW_ANSWER, 0);
+    EXPECT_EQ(plot_job().settings.port.flags & PORT_FLAG_SLOW_ANSWER, 0);
 
     // A machine that does not answer gives 0 after the message.
     queued() = {nullptr};
@@ -324,8 +324,8 @@ TEST_F(HpglMill, Dialog192StoresHundredthsAndMeasuresTheZReference)
     EXPECT_EQ(messages(), std::vector<std::string>{no_transfer()});
 
     xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
-    EXPECT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_JOB_START), 0);
-    EXPECT_EQ(plot_settings.rint[4], 1234);
+    EXPECT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_JOB_START), 0);
+    EXPECT_EQ(plot_job().settings.rint[4], 1234);
 }
 
 TEST_F(HpglMill, Hp2xxReadsTheMillingStreams)
@@ -334,16 +334,16 @@ TEST_F(HpglMill, Hp2xxReadsTheMillingStreams)
     for (int language : {3, 11, 38}) {
         SCOPED_TRACE(language);
         lang(language, std::string(MILL) + "FLAGS=2097664\nRINT1=20\n");
-        plot_window.tool = 2;
+        plot_job().window.tool = 2;
         const int32_t rint[6] = {1, 7, 100, 200, 300, 400};
-        std::copy(rint, rint + 6, plot_settings.rint);
-        plot_settings.options = 2;
+        std::copy(rint, rint + 6, plot_job().settings.rint);
+        plot_job().settings.options = 2;
         cuts_[0] = 10;
-        plot_params.cut_count = 1;
-        drv_hooks.drv_job_init(&ctx);
+        plot_job().params.cut_count = 1;
+        plot_job().hooks.drv_job_init(&ctx);
         draw_square_and_lines();
-        if (language != 38) drv_hooks.drv_segment_end(&ctx, INT32_MAX, 0, 100);
-        drv_hooks.drv_job_end(&ctx);
+        if (language != 38) plot_job().hooks.drv_segment_end(&ctx, INT32_MAX, 0, 100);
+        plot_job().hooks.drv_job_end(&ctx);
         const std::string bytes = take();
         EXPECT_TRUE(hp2xx::same_paths(hp2xx::read_back(bytes), hp2xx::shifted(square_and_lines_units()))) << bytes;
     }

@@ -14,8 +14,8 @@ class Increment : public CncTest {
     {
         cnc(29, "STRINIT=\"I1\\x0d\"\nSTREND=\"E1\\x0d\"\nSTRPENUP=\"U\\x0d\"\nSTRPENDOWN=\"D\\x0d\"\nRINT1=5\nRINT6=1000\n" +
                     keys);
-        drv_hooks.drv_send = capture;
-        plot_settings.rint[4] = 2;
+        plot_job().hooks.drv_send = capture;
+        plot_job().settings.rint[4] = 2;
         ASSERT_EQ(phase(DRV_PHASE_OPEN), 1);
         take();
     }
@@ -39,7 +39,7 @@ TEST_F(Increment, StepsAreSignedWholeUnitsFromTheLastSentPosition)
         move(s.x, s.y);
         EXPECT_EQ(take(), s.bytes);
     }
-    EXPECT_DOUBLE_EQ(plot_output.rel_base_x, 0);
+    EXPECT_DOUBLE_EQ(plot_job().output.rel_base_x, 0);
 }
 
 TEST_F(Increment, PenTextsFrameTheDraws)
@@ -71,11 +71,11 @@ TEST_F(Increment, ArcsOrTheirStraightReplacements)
         // The engine moves to the arc's start before it hands it over.
         const double a0 = c.a0 * GEO_DEG_TO_RAD;
         move(50 + c.r * std::cos(a0), 50 + c.r * std::sin(a0));
-        plot_output.position = DPoint{50 + c.r * std::sin(a0), 50 + c.r * std::cos(a0)};
+        plot_job().output.position = DPoint{50 + c.r * std::sin(a0), 50 + c.r * std::cos(a0)};
         take();
         arc(50, 50, c.r, c.a0, c.a1, c.cw);
         EXPECT_EQ(take(), c.bytes);
-        drv_hooks.drv_phase(&ctx, DRV_PHASE_CLOSE);
+        plot_job().hooks.drv_phase(&ctx, DRV_PHASE_CLOSE);
     }
 }
 
@@ -83,12 +83,12 @@ TEST_F(Increment, JobFrameFromTheDescriptionAndTheInitFile)
 {
     inc();
     const long t0 = xvt_headless_now();
-    ASSERT_EQ(drv_hooks.drv_job_init(&ctx), 1);
+    ASSERT_EQ(plot_job().hooks.drv_job_init(&ctx), 1);
     EXPECT_EQ(take(), "%\r39+5\rI1\r5\r");
     EXPECT_GE(xvt_headless_now() - t0, 500);
-    plot_output.pen_down = 1;
+    plot_job().output.pen_down = 1;
     const long t1 = xvt_headless_now();
-    drv_hooks.drv_job_end(&ctx);
+    plot_job().hooks.drv_job_end(&ctx);
     const std::string end = take();
     EXPECT_NE(end.find("E1\r0\r/\r/\r!\r"), std::string::npos) << end;
     EXPECT_GE(xvt_headless_now() - t1, 750);
@@ -96,9 +96,9 @@ TEST_F(Increment, JobFrameFromTheDescriptionAndTheInitFile)
     initfile("$F\n77\n$I\nG90\n$U\nUP\n");
     ASSERT_EQ(phase(DRV_PHASE_INITFILE), 1);
     take();
-    drv_hooks.drv_job_init(&ctx);
+    plot_job().hooks.drv_job_init(&ctx);
     EXPECT_EQ(take(), "%\r39+77\rG90\r\n5\r");
-    plot_output.pen_down = 1;
+    plot_job().output.pen_down = 1;
     move(1, 0);
     EXPECT_EQ(take(), "UP\r\n5\r+1+0\r");
 }
@@ -108,7 +108,7 @@ TEST_F(Increment, TheProgramNumberIsAskedUntilItFits)
     inc();
     for (const char* a : {"0", "abc", "10000", "42"}) xvt_headless_push_text(a);
     EXPECT_EQ(phase(DRV_PHASE_JOB_START), 1);
-    drv_hooks.drv_job_init(&ctx);
+    plot_job().hooks.drv_job_init(&ctx);
     EXPECT_EQ(take(), "%\r39+42\rI1\r5\r");
     xvt_headless_push_text(nullptr);
     EXPECT_EQ(phase(DRV_PHASE_JOB_START), 0);

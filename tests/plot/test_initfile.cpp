@@ -86,15 +86,15 @@ class InitFileOpen : public PlotOutTest {};
 
 TEST_F(InitFileOpen, TheJobsInitFileOpensByItsFullPath)
 {
-    plot_params.initfile_on = 0;
+    plot_job().params.initfile_on = 0;
     int status = 7;
     EXPECT_EQ(drv_initfile_open(&status), -1);
     EXPECT_EQ(status, DRV_INITFILE_OFF);
 
     test_files::spit(dir_ + "/mill.ini", "$I\nG21\n");
-    ASSERT_TRUE(xvt_fsys_convert_str_to_dir(dir_.c_str(), &plot_params.initfile.dir));
-    std::snprintf(plot_params.initfile.name, sizeof plot_params.initfile.name, "%s", "mill.ini");
-    plot_params.initfile_on = 1;
+    ASSERT_TRUE(xvt_fsys_convert_str_to_dir(dir_.c_str(), &plot_job().params.initfile.dir));
+    std::snprintf(plot_job().params.initfile.name, sizeof plot_job().params.initfile.name, "%s", "mill.ini");
+    plot_job().params.initfile_on = 1;
     char cwd_before[4096] = "";
     ASSERT_NE(getcwd(cwd_before, sizeof cwd_before), nullptr);
     const int fd = drv_initfile_open(&status);
@@ -108,10 +108,10 @@ TEST_F(InitFileOpen, TheJobsInitFileOpensByItsFullPath)
     ASSERT_NE(getcwd(cwd_after, sizeof cwd_after), nullptr);
     EXPECT_STREQ(cwd_before, cwd_after) << "the current directory is not changed";
 
-    std::snprintf(plot_params.initfile.name, sizeof plot_params.initfile.name, "%s", "missing.ini");
+    std::snprintf(plot_job().params.initfile.name, sizeof plot_job().params.initfile.name, "%s", "missing.ini");
     EXPECT_EQ(drv_initfile_open(&status), -1);
     EXPECT_EQ(status, DRV_INITFILE_NO_FILE);
-    plot_params.initfile_on = 0;
+    plot_job().params.initfile_on = 0;
 }
 
 }  // namespace

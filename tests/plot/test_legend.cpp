@@ -72,10 +72,10 @@ class LegendFill : public ::testing::Test {
         info3[0] = 0;
         std::strcpy(info3, "Kunde Müller");
         source.info_texts[2] = info3;
-        kept_scale = plot_params.scale;
-        plot_params.scale = 2.5;
+        kept_scale = plot_job().params.scale;
+        plot_job().params.scale = 2.5;
     }
-    void TearDown() override { plot_params.scale = kept_scale; }
+    void TearDown() override { plot_job().params.scale = kept_scale; }
     // The text after filling.
     std::string filled(DocObject* o)
     {

@@ -26,7 +26,7 @@ TEST_F(Letter, CoordinatesFollowThePenStringsOrTheLetters)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
         letter_lang(c.language);
-        plot_output.pen_down = 0;
+        plot_job().output.pen_down = 0;
         move(10, 5);
         draw(11, 5);
         draw(11, 6);
@@ -49,8 +49,8 @@ TEST_F(Letter, FeedsOfEachLanguageAndOfLanguage35)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
         letter_lang(c.language);
-        plot_output.pen_down = 1;
-        EXPECT_EQ(drv_hooks.drv_segment_end(&ctx, 0, 0, 123.9), 1);
+        plot_job().output.pen_down = 1;
+        EXPECT_EQ(plot_job().hooks.drv_segment_end(&ctx, 0, 0, 123.9), 1);
         EXPECT_EQ(take(), c.bytes);
     }
     // The plain point writer of language 35 feeds as 18 does.
@@ -58,9 +58,9 @@ TEST_F(Letter, FeedsOfEachLanguageAndOfLanguage35)
     ASSERT_NE(row35, nullptr);
     EXPECT_EQ(row35->hooks.drv_segment_end, drv18_segment_end);
     letter_lang(35);
-    plot_output.pen_down = 1;
-    EXPECT_EQ(drv_hooks.drv_segment_end, drv18_segment_end);
-    drv_hooks.drv_segment_end(&ctx, 0, 0, 10);
+    plot_job().output.pen_down = 1;
+    EXPECT_EQ(plot_job().hooks.drv_segment_end, drv18_segment_end);
+    plot_job().hooks.drv_segment_end(&ctx, 0, 0, 10);
     EXPECT_EQ(take(), ";U,400,0 O ");
 }
 
@@ -83,12 +83,12 @@ TEST_F(Letter, TheStatusAnswerGivesTheArea)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         letter_lang(13);
-        plot_settings.width = 500;
-        plot_settings.height = 700;
+        plot_job().settings.width = 500;
+        plot_job().settings.height = 700;
         answer(c.answer);
         messages();
         DRect r{};
-        EXPECT_EQ(drv_hooks.drv_query_area(&r), 1);
+        EXPECT_EQ(plot_job().hooks.drv_query_area(&r), 1);
         EXPECT_AREA(r, c.want.top, c.want.left, c.want.bottom, c.want.right);
         EXPECT_EQ(take(), "Z ;:ER @");
         EXPECT_EQ(closed_, opened_);

@@ -23,7 +23,7 @@ class MillFiles : public CncTest {
         test_files::spit(dir_ + "/" + base + ext(".MAT"), "1,1000,1,2,3\n2,1499.6,4,5,6\n4,2000,7,8,9\n");
         if (with_var) test_files::spit(dir_ + "/" + base + ext(".VAR"), "0,12.5\n0,3\n0,7\n");
         initfile("");
-        std::snprintf(plot_params.initfile.name, sizeof plot_params.initfile.name, "%s", (base + ext(".TYP")).c_str());
+        std::snprintf(plot_job().params.initfile.name, sizeof plot_job().params.initfile.name, "%s", (base + ext(".TYP")).c_str());
     }
 };
 
@@ -47,11 +47,11 @@ TEST_F(MillFiles, SetsAndValues)
 {
     cnc(32);
     set("JOB01");
-    EXPECT_EQ(drv32_sidefiles_check(&plot_params.initfile), 1);
+    EXPECT_EQ(drv32_sidefiles_check(&plot_job().params.initfile), 1);
     set("job01", ".typ");
-    EXPECT_EQ(drv32_sidefiles_check(&plot_params.initfile), 1) << "lower case";
+    EXPECT_EQ(drv32_sidefiles_check(&plot_job().params.initfile), 1) << "lower case";
     set("NOVAR", ".TYP", false);
-    EXPECT_EQ(drv32_sidefiles_check(&plot_params.initfile), 0);
+    EXPECT_EQ(drv32_sidefiles_check(&plot_job().params.initfile), 0);
 
     struct {
         const char* base;
@@ -60,8 +60,8 @@ TEST_F(MillFiles, SetsAndValues)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.base);
         set(c.base);
-        plot_settings.rint[0] = 15;  // 1.5 mm
-        plot_settings.rint[1] = 1;
+        plot_job().settings.rint[0] = 15;  // 1.5 mm
+        plot_job().settings.rint[1] = 1;
         ASSERT_EQ(phase(DRV_PHASE_OPEN), 1);
         const Drv32Record* r = drv_record_get<Drv32Record>();
         ASSERT_NE(r, nullptr);
@@ -70,9 +70,9 @@ TEST_F(MillFiles, SetsAndValues)
         EXPECT_DOUBLE_EQ(r->param[MILL_VAR3], c.var3);
         EXPECT_DOUBLE_EQ(r->param[MILL_FEED], 1499.6);
         EXPECT_DOUBLE_EQ(r->param[MILL_WORK_HEIGHT], 5);
-        drv_hooks.drv_job_init(&ctx);
+        plot_job().hooks.drv_job_init(&ctx);
         EXPECT_EQ(take(), "\r\n\r\n%\n\r\nN12P1\r\nN14G90 1500\r\n");
-        plot_output.pen_down = 0;
+        plot_job().output.pen_down = 0;
         draw(1, 1);
         EXPECT_EQ(take(), "N16Z-5\r\nN18G01X1.000Y1.000\r\n");
         phase(DRV_PHASE_CLOSE);
@@ -107,7 +107,7 @@ TEST_F(MillFiles, Dialog195WithoutACompleteSetOnlyBeeps)
 {
     cnc(32);
     set("NOVAR", ".TYP", false);
-    plot_params.initfile_on = 1;
+    plot_job().params.initfile_on = 1;
     ASSERT_EQ(phase(DRV_PHASE_OPEN), 1);
     xvt_headless_push_step([](WINDOW dlg) {
         EXPECT_FALSE(xvt_vobj_is_enabled(xvt_win_get_ctl(dlg, 5)));
@@ -117,7 +117,7 @@ TEST_F(MillFiles, Dialog195WithoutACompleteSetOnlyBeeps)
         xvt_headless_click_id(dlg, 2);
     });
     EXPECT_EQ(phase(DRV_PHASE_JOB_START), 0);
-    EXPECT_EQ(plot_params.initfile_on, 1) << "Abbrechen restores the switch";
+    EXPECT_EQ(plot_job().params.initfile_on, 1) << "Abbrechen restores the switch";
 }
 
 }  // namespace

@@ -27,13 +27,13 @@ class ModuleCommands : public PlotWindowTest {
 
 TEST_F(ModuleCommands, ToolsByColourCountFromOne)
 {
-    drv_plotter_desc.flags |= PDF_TOOL_BY_COLOUR;
+    plot_job().desc.flags |= PDF_TOOL_BY_COLOUR;
     set(0x1006, 2);
-    EXPECT_EQ(plot_window.tool, 3);
+    EXPECT_EQ(plot_job().window.tool, 3);
     EXPECT_EQ(get(0x1005), 2);
-    drv_plotter_desc.flags &= ~PDF_TOOL_BY_COLOUR;
+    plot_job().desc.flags &= ~PDF_TOOL_BY_COLOUR;
     set(0x1006, 1);
-    EXPECT_EQ(plot_window.tool, 1);
+    EXPECT_EQ(plot_job().window.tool, 1);
     EXPECT_EQ(get(0x1005), 1);
 }
 
@@ -44,9 +44,9 @@ TEST_F(ModuleCommands, LevelsAreListPositionsAndQualityIsClamped)
         int* level;
         int want;
     } cases[] = {
-        {0x1008, 0x1007, 0, &plot_settings.speed, 3},  {0x1008, 0x1007, 3, &plot_settings.speed, 0},
-        {0x100A, 0x1009, 1, &plot_settings.accel, 2},  {0x100C, 0x100B, 0, &plot_quality, 9},
-        {0x100C, 0x100B, 12, &plot_quality, 1},        {0x100C, 0x100B, 4, &plot_quality, 5},
+        {0x1008, 0x1007, 0, &plot_job().settings.speed, 3},  {0x1008, 0x1007, 3, &plot_job().settings.speed, 0},
+        {0x100A, 0x1009, 1, &plot_job().settings.accel, 2},  {0x100C, 0x100B, 0, &plot_job().quality, 9},
+        {0x100C, 0x100B, 12, &plot_job().quality, 1},        {0x100C, 0x100B, 4, &plot_job().quality, 5},
     };
     for (const Case& c : cases) {
         set(c.set_code, c.given);
@@ -55,19 +55,19 @@ TEST_F(ModuleCommands, LevelsAreListPositionsAndQualityIsClamped)
             EXPECT_EQ(get(c.get_code), c.given);
         }
     }
-    EXPECT_DOUBLE_EQ(plot_output.curve_tolerance, drv_plotter_desc.quality_factor / 5);
+    EXPECT_DOUBLE_EQ(plot_job().output.curve_tolerance, plot_job().desc.quality_factor / 5);
 }
 
 TEST_F(ModuleCommands, UnknownCodesChangeNothing)
 {
-    const int tool = plot_window.tool, speed = plot_settings.speed, quality = plot_quality;
+    const int tool = plot_job().window.tool, speed = plot_job().settings.speed, quality = plot_job().quality;
     for (int32_t code : {0x1000, 0x1018, 0x1fff, 5, -1}) {
         int32_t v = 1;
         EXPECT_EQ(plot_module_command(code, &v, &v), -1) << code;
     }
-    EXPECT_EQ(plot_window.tool, tool);
-    EXPECT_EQ(plot_settings.speed, speed);
-    EXPECT_EQ(plot_quality, quality);
+    EXPECT_EQ(plot_job().window.tool, tool);
+    EXPECT_EQ(plot_job().settings.speed, speed);
+    EXPECT_EQ(plot_job().quality, quality);
 }
 
 TEST_F(ModuleCommands, ListsAreReadAndReplaced)
@@ -84,7 +84,7 @@ TEST_F(ModuleCommands, ListsAreReadAndReplaced)
     EXPECT_GE(plot_module_command(0x1012, const_cast<char*>("fein|mittel|grob"), reinterpret_cast<void*>('|')), 0);
     EXPECT_EQ(plotwin_list_count(PSP_QUALITY), 3);
     EXPECT_STREQ(plotwin_list_entry(PSP_QUALITY, 2), "grob");
-    EXPECT_TRUE(plot_window.list_flags & PLOTWIN_LIST_MODULE_QUALITY);
+    EXPECT_TRUE(plot_job().window.list_flags & PLOTWIN_LIST_MODULE_QUALITY);
 }
 
 TEST_F(ModuleCommands, ItemsHiddenScaleAndMedia)
@@ -92,24 +92,24 @@ TEST_F(ModuleCommands, ItemsHiddenScaleAndMedia)
     int32_t item = PSP_MEASURE;
     int16_t hide = 1;
     EXPECT_EQ(plot_module_command(0x1014, &item, &hide), 0);
-    const uint32_t hidden = panel_get_item_flags(plot_window.sidepanel, PSP_MEASURE);
+    const uint32_t hidden = panel_get_item_flags(plot_job().window.sidepanel, PSP_MEASURE);
     EXPECT_TRUE(hidden & PITEM_HIDDEN);
     EXPECT_TRUE(hidden & PITEM_DISABLED);
     hide = 0;
     plot_module_command(0x1014, &item, &hide);
-    EXPECT_FALSE(panel_get_item_flags(plot_window.sidepanel, PSP_MEASURE) & (PITEM_HIDDEN | PITEM_DISABLED));
+    EXPECT_FALSE(panel_get_item_flags(plot_job().window.sidepanel, PSP_MEASURE) & (PITEM_HIDDEN | PITEM_DISABLED));
 
     double scale = 0;
     EXPECT_EQ(plot_module_command(0x1015, &scale, nullptr), 0);
-    EXPECT_DOUBLE_EQ(scale, plot_window.preview_scale);
+    EXPECT_DOUBLE_EQ(scale, plot_job().window.preview_scale);
     EXPECT_GT(scale, 0);
     RCT media{};
     EXPECT_EQ(plot_module_command(0x1016, &media, nullptr), 0);
-    EXPECT_EQ(media.right, plot_window.media_rect.right);
-    EXPECT_EQ(media.top, plot_window.media_rect.top);
+    EXPECT_EQ(media.right, plot_job().window.media_rect.right);
+    EXPECT_EQ(media.top, plot_job().window.media_rect.top);
 
     EXPECT_EQ(plot_module_command(0x100E, &doc, nullptr), 0);
-    EXPECT_EQ(plot_window.win, NULL_WIN);
+    EXPECT_EQ(plot_job().window.win, NULL_WIN);
 }
 
 TEST_F(ModuleCommands, AJobRequestPlotsTheModulesDocumentAndPutsTheWindowBack)
@@ -122,24 +122,24 @@ TEST_F(ModuleCommands, AJobRequestPlotsTheModulesDocumentAndPutsTheWindowBack)
             return 0;
         },
         MSG_CLASS_PLOT, 10, 0);
-    const double width = plot_settings.width, scale = plot_params.scale;
-    const int tool = plot_window.tool;
+    const double width = plot_job().settings.width, scale = plot_job().params.scale;
+    const int tool = plot_job().window.tool;
     PlotJobRequest r{};
     r.header = {MSGREC_MODULE, 96};
     r.value16 = 77;
-    r.doc = plot_window.plot_copy;
+    r.doc = plot_job().window.plot_copy;
     EXPECT_EQ(plot_module_command(0x1017, &r, nullptr), 0);
     bus_unsubscribe(sub);
     EXPECT_EQ(requests, 1);
     const std::string bytes = test_files::slurp(out_);
     EXPECT_EQ(bytes.rfind("IN;", 0), 0u) << bytes;
     EXPECT_NE(bytes.find("PD"), std::string::npos) << bytes;
-    EXPECT_EQ(plot_output.running, 0);
-    EXPECT_EQ(plot_output.command_job, 0);
-    EXPECT_EQ(plot_settings.width, width);
-    EXPECT_EQ(plot_params.scale, scale);
-    EXPECT_EQ(plot_window.tool, tool);
-    EXPECT_NE(plot_window.win, NULL_WIN);
+    EXPECT_EQ(plot_job().output.running, 0);
+    EXPECT_EQ(plot_job().output.command_job, 0);
+    EXPECT_EQ(plot_job().settings.width, width);
+    EXPECT_EQ(plot_job().params.scale, scale);
+    EXPECT_EQ(plot_job().window.tool, tool);
+    EXPECT_NE(plot_job().window.win, NULL_WIN);
 }
 
 }  // namespace

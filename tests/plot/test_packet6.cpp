@@ -21,7 +21,7 @@ class Packet6 : public WriterTest {
     void TearDown() override
     {
         port_module_exit();
-        plot_output.abort = 0;
+        plot_job().output.abort = 0;
         WriterTest::TearDown();
     }
 };
@@ -50,18 +50,18 @@ TEST_F(Packet6, PacketsByteForByte)
         else
             move(c.x, c.y);
         EXPECT_EQ(hex(take()), hex(c.bytes)) << "no plot offset is added";
-        EXPECT_EQ(plot_output.pen_down, c.draw ? 1 : 0);
+        EXPECT_EQ(plot_job().output.pen_down, c.draw ? 1 : 0);
     }
 }
 
 TEST_F(Packet6, TheOwnFeedTurnsPointsInsideThePlotArea)
 {
     plotter(LANG9, 100, 50);
-    plot_settings.options = PLOPT_OWN_FEED;
-    plot_settings.rint[0] = 0;
+    plot_job().settings.options = PLOPT_OWN_FEED;
+    plot_job().settings.rint[0] = 0;
     move(10, 5);
     EXPECT_EQ(hex(take()), hex(raw({0x3E, 0x0E, 0x10, 0x07, 0x08, 0x0D}))) << "(90, 45) mm";
-    plot_settings.rint[0] = 1;
+    plot_job().settings.rint[0] = 1;
     move(10, 5);
     EXPECT_EQ(hex(take()), hex(raw({0x3E, 0x01, 0x90, 0x00, 0xC8, 0x0D})));
 }
@@ -75,13 +75,13 @@ TEST_F(Packet6, ACoordinateBeyond16BitsStopsTheJobInsteadOfWrapping)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         plotter(LANG9);
-        plot_output.abort = 0;
+        plot_job().output.abort = 0;
         messages();
         move(1, 1);
         take();
         draw(c.x, c.y);
         EXPECT_EQ(take(), "") << "nothing of the packet goes out";
-        EXPECT_EQ(plot_output.abort, 1);
+        EXPECT_EQ(plot_job().output.abort, 1);
         const std::vector<std::string> shown = messages();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_NE(shown[0].find("0 bis 65535"), std::string::npos) << shown[0];
@@ -165,12 +165,12 @@ TEST_F(Packet6, ThePlotAreaComesFromTheDevice)
         PtyDevice device(corners(c.three, c.four));
         ASSERT_TRUE(device.ok());
         plotter(c.keys, 1000, 1000);
-        plot_settings.width = 300, plot_settings.height = 400;
-        plot_settings.port = device.channel();
-        plot_settings.port.flags = PORT_FLAG_NEVER_ASK;
-        drv_hooks.drv_send = port_write;
+        plot_job().settings.width = 300, plot_job().settings.height = 400;
+        plot_job().settings.port = device.channel();
+        plot_job().settings.port.flags = PORT_FLAG_NEVER_ASK;
+        plot_job().hooks.drv_send = port_write;
         DocRecord doc{};
-        plot_params.plot_doc = &doc;
+        plot_job().params.plot_doc = &doc;
         messages();
         DRect area{};
         EXPECT_EQ(row_hooks().drv_query_area(&area), 1);
@@ -178,11 +178,11 @@ TEST_F(Packet6, ThePlotAreaComesFromTheDevice)
         EXPECT_DOUBLE_EQ(area.left, c.want.left);
         EXPECT_DOUBLE_EQ(area.bottom, c.want.bottom);
         EXPECT_DOUBLE_EQ(area.right, c.want.right);
-        EXPECT_EQ(plot_settings.port.handle, -1) << "the port is closed again";
+        EXPECT_EQ(plot_job().settings.port.handle, -1) << "the port is closed again";
         EXPECT_EQ(messages().size(), c.message ? 1u : 0u);
         EXPECT_EQ(doc.full_repaint, c.message ? 1 : 0);
         EXPECT_EQ(device.received().substr(0, 3), "<3\r");
-        plot_params.plot_doc = nullptr;
+        plot_job().params.plot_doc = nullptr;
     }
 }
 
@@ -201,16 +201,16 @@ TEST_F(Packet6, TheFeedIsFramedByStatusRequests)
             return "0\r";
         });
         plotter(std::string(LANG9) + "OPTIONS=1\nRINT1=1");
-        plot_settings.port = device.channel();
-        plot_settings.port.flags = PORT_FLAG_NEVER_ASK;
-        ASSERT_EQ(port_open(&plot_settings.port, 20, 20), 0);
-        drv_hooks.drv_send = port_write;
-        plot_output.pen_down = 1;
+        plot_job().settings.port = device.channel();
+        plot_job().settings.port.flags = PORT_FLAG_NEVER_ASK;
+        ASSERT_EQ(port_open(&plot_job().settings.port, 20, 20), 0);
+        plot_job().hooks.drv_send = port_write;
+        plot_job().output.pen_down = 1;
         EXPECT_EQ(row_hooks().drv_segment_end(&ctx, 0, 0, c.feed), 1);
-        port_close(&plot_settings.port);
+        port_close(&plot_job().settings.port);
         const std::string want = "U<1\r" + std::string(50, '\r') + c.command + "<1\r";
         EXPECT_EQ(device.received(), want);
-        EXPECT_EQ(plot_settings.port.flags & PORT_FLAG_KEEP_TIMEOUT, 0);
+        EXPECT_EQ(plot_job().settings.port.flags & PORT_FLAG_KEEP_TIMEOUT, 0);
     }
 }
 

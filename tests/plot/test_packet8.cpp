@@ -27,20 +27,20 @@ class Packet8 : public WriterTest {
     }
     void TearDown() override
     {
-        if (plot_settings.port.handle >= 0) port_close(&plot_settings.port);
+        if (plot_job().settings.port.handle >= 0) port_close(&plot_job().settings.port);
         port_module_exit();
-        plot_output.abort = 0;
+        plot_job().output.abort = 0;
         WriterTest::TearDown();
     }
     // The plotter on the device's port, sending through its packet sender.
     void open_on(PtyDevice& device)
     {
         plotter(LANG10, 600, 500);
-        plot_settings.port = device.channel();
-        plot_settings.port.flags = PORT_FLAG_NEVER_ASK;
-        ASSERT_EQ(port_open(&plot_settings.port, 20, 20), 0);
-        drv_hooks.drv_send = drv_find_language(10, nullptr)->hooks.drv_send;
-        plot_output.abort = 0;
+        plot_job().settings.port = device.channel();
+        plot_job().settings.port.flags = PORT_FLAG_NEVER_ASK;
+        ASSERT_EQ(port_open(&plot_job().settings.port, 20, 20), 0);
+        plot_job().hooks.drv_send = drv_find_language(10, nullptr)->hooks.drv_send;
+        plot_job().output.abort = 0;
     }
     static std::string received(PtyDevice& device, size_t want)
     {
@@ -82,16 +82,16 @@ TEST_F(Packet8, AJobGoesOutAsPacketsToTheDevice)
 {
     PtyDevice device([](std::string&) { return std::string(); });
     open_on(device);
-    plot_settings.height = 500;
+    plot_job().settings.height = 500;
     const std::string file = dir_ + "/init.txt";
     std::FILE* f = std::fopen(file.c_str(), "wb");
     std::fputs("AB", f);
     std::fclose(f);
-    ASSERT_TRUE(xvt_fsys_convert_str_to_dir(dir_.c_str(), &plot_params.initfile.dir));
-    std::snprintf(plot_params.initfile.name, sizeof plot_params.initfile.name, "%s", "init.txt");
-    plot_params.initfile_on = 1;
-    plot_settings.speed = plot_settings.accel = 3;
-    ASSERT_EQ(drv_hooks.drv_job_init(&ctx), 1);
+    ASSERT_TRUE(xvt_fsys_convert_str_to_dir(dir_.c_str(), &plot_job().params.initfile.dir));
+    std::snprintf(plot_job().params.initfile.name, sizeof plot_job().params.initfile.name, "%s", "init.txt");
+    plot_job().params.initfile_on = 1;
+    plot_job().settings.speed = plot_job().settings.accel = 3;
+    ASSERT_EQ(plot_job().hooks.drv_job_init(&ctx), 1);
     move(1, 2);
     EXPECT_EQ(row_hooks().drv_segment_end(&ctx, 0, 0, 3), 1);
     const std::string want = packet({'T', 0, 0, 0, 0, 0x88, 0x13, 0}, 0xEF) +
@@ -101,7 +101,7 @@ TEST_F(Packet8, AJobGoesOutAsPacketsToTheDevice)
                              packet({'S', 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}, 0xF9);
     EXPECT_EQ(hex(received(device, want.size())), hex(want))
         << "the INIT file once, after T and U, each byte a packet filled up with zeros";
-    plot_params.initfile_on = 0;
+    plot_job().params.initfile_on = 0;
 }
 
 TEST_F(Packet8, TheDeviceAsksForThePreviousPacketAgain)
@@ -136,12 +136,12 @@ TEST_F(Packet8, TwentyRestartsInARowAskWhetherToGoOn)
 {
     PtyDevice device([](std::string&) { return std::string(); });
     open_on(device);
-    port_io.read_byte = always_answers;
+    plot_job().port_io.read_byte = always_answers;
     xvt_headless_clear_shown();
     xvt_headless_push_answer(1);  // go on
     xvt_headless_push_answer(2);  // give up
     EXPECT_EQ(drv_sendf("G"), 0) << "given up";
-    EXPECT_EQ(plot_output.abort, 1);
+    EXPECT_EQ(plot_job().output.abort, 1);
     int asked = 0;
     for (const XvtShown& s : xvt_headless_shown())
         if (s.kind == SHOWN_ASK) ++asked;

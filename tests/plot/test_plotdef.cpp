@@ -18,7 +18,7 @@ TEST_F(PlotDefTest, ValuesAreReadAsTheFileWritesThem)
         const char* keys;
         std::function<void()> check;
     };
-    const PlotterDesc& d = drv_plotter_desc;
+    const PlotterDesc& d = plot_job().desc;
     const Case cases[] = {
         {"blanks and a comment after a number", "FLAGS=0x10000     ; Rollenplotter",
          [&] { EXPECT_EQ(d.flags, 0x10000); }},
@@ -86,7 +86,7 @@ TEST_F(PlotDefTest, PerPenKeysAddressTheirRows)
              "STRSPEED3DRAW=\"VS13;\"\nSTRACCEL2[1]=\"AS2;\"\nSTRACCEL1[-1]=\"AS;\"\n"
              "CNTSPECIAL=1\nSTRSPECIAL[1]=\"I\"\nSTRSPECIAL[2]=\"J\"\nSTRSPECIAL[0]=\"K\"\n"
              "DBLCNT=2\nDBLVAL[2]=2.5\nDBLVAL=1.5\nDBLVAL[3]=9\n");
-    const PlotterDesc& d = drv_plotter_desc;
+    const PlotterDesc& d = plot_job().desc;
     ASSERT_EQ(d.pen_count, 2);
     EXPECT_STREQ(d.pen_select[0], "SP1;");
     EXPECT_STREQ(d.pen_select[1], "SP2;");  // [3] and [0] lie outside the pens
@@ -115,7 +115,7 @@ TEST_F(PlotDefTest, PerPenKeysAddressTheirRows)
     EXPECT_EQ(drv_dbl_get(0), 1.5);
     EXPECT_EQ(drv_dbl_get(1), 2.5);
     EXPECT_EQ(drv_dbl_set(1, 7.0), 0);
-    EXPECT_EQ(plot_settings.extra[1], 7.0);
+    EXPECT_EQ(plot_job().settings.extra[1], 7.0);
     EXPECT_EQ(d.dbl_values[1], 2.5);
     EXPECT_EQ(drv_dbl_get(2), 0.0);
     EXPECT_EQ(drv_dbl_get(-1), 0.0);
@@ -126,7 +126,7 @@ TEST_F(PlotDefTest, PerPenKeysAddressTheirRows)
 TEST_F(PlotDefTest, PenKeysBeforeTheirCountAreIgnoredAndANewCountStartsAfresh)
 {
     load_one("STRSETPEN[1]=\"SP1;\"\nSTRSPEED1=\"VS1;\"\nPENCOUNT=1\nSTRSETPEN[1]=\"SP9;\"\nPENCOUNT=3\n");
-    const PlotterDesc& d = drv_plotter_desc;
+    const PlotterDesc& d = plot_job().desc;
     ASSERT_EQ(d.pen_count, 3);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(d.pen_select[i], nullptr);
     for (int i = 0; i < 12; ++i) EXPECT_EQ(d.speed[i], nullptr);
@@ -139,7 +139,7 @@ TEST_F(PlotDefTest, BadValuesNameTheirKeyAndKeepTheDefault)
         const char* key;  // named in the message
         std::function<void()> check;
     };
-    const PlotterDesc& d = drv_plotter_desc;
+    const PlotterDesc& d = plot_job().desc;
     const Case cases[] = {
         {"FLAGS=zero", "FLAGS", [&] { EXPECT_EQ(d.flags, 0); }},
         {"FLAGS=0x100000000", "FLAGS", [&] { EXPECT_EQ(d.flags, 0); }},
@@ -192,16 +192,16 @@ TEST_F(PlotDefTest, IndexKeysAreCheckedToo)
         ASSERT_EQ(drv_def_index(), 0);
         EXPECT_EQ(messages(), std::vector<std::string>{kError + c.key + "'"});
         ASSERT_EQ(drv_def_load(1, 0), 0);
-        EXPECT_STREQ(drv_plotter_desc.str_init, "IN;");  // the default pool holds it
-        EXPECT_EQ(drv_plotter_desc.pool_len, 1024);
+        EXPECT_STREQ(plot_job().desc.str_init, "IN;");  // the default pool holds it
+        EXPECT_EQ(plot_job().desc.pool_len, 1024);
     }
     write_def("NAME=P\nID=x\nNAME=\"Q\"\nID=2\n");
     ASSERT_EQ(drv_def_index(), 0);
     EXPECT_EQ(messages(), (std::vector<std::string>{kError + "NAME'", kError + "ID'"}));
-    ASSERT_EQ(drv_plotter_count, 2);
-    EXPECT_STREQ(drv_plotter_table[0].name, "");
-    EXPECT_EQ(drv_plotter_table[0].id, 0);
-    EXPECT_EQ(drv_plotter_table[1].id, 2);
+    ASSERT_EQ(drv_plotters().count, 2);
+    EXPECT_STREQ(drv_plotters().entries[0].name, "");
+    EXPECT_EQ(drv_plotters().entries[0].id, 0);
+    EXPECT_EQ(drv_plotters().entries[1].id, 2);
 }
 
 TEST_F(PlotDefTest, ThePlotterLimitIsClampedAndOnlyReadBeforeTheFirstSection)
@@ -224,13 +224,13 @@ TEST_F(PlotDefTest, ThePlotterLimitIsClampedAndOnlyReadBeforeTheFirstSection)
         SCOPED_TRACE(c.head);
         write_def(c.head + sections(c.sections));
         ASSERT_EQ(drv_def_index(), 0);
-        EXPECT_EQ(drv_plotter_count, c.listed);
-        EXPECT_EQ(drv_plotter_table[c.listed - 1].id, c.listed - 1);
-        EXPECT_EQ(drv_plotter_table[c.listed].name[0], 0) << "the spare entry";
+        EXPECT_EQ(drv_plotters().count, c.listed);
+        EXPECT_EQ(drv_plotters().entries[c.listed - 1].id, c.listed - 1);
+        EXPECT_EQ(drv_plotters().entries[c.listed].name[0], 0) << "the spare entry";
     }
     write_def(sections(1) + "PLOTTERMAX=20\n" + sections(14));
     ASSERT_EQ(drv_def_index(), 0);
-    EXPECT_EQ(drv_plotter_count, 10);
+    EXPECT_EQ(drv_plotters().count, 10);
 }
 
 TEST_F(PlotDefTest, TheTableIsSortedByNameAndDuplicatesStay)
@@ -242,18 +242,18 @@ TEST_F(PlotDefTest, TheTableIsSortedByNameAndDuplicatesStay)
               "NAME=\"a\"\nID=3\nRINT1=5\n"
               "NAME=\"Ein sehr langer Name mit mehr als 31 Zeichen\"\nID=6\n");
     ASSERT_EQ(drv_def_index(), 0);
-    ASSERT_EQ(drv_plotter_count, 6);
+    ASSERT_EQ(drv_plotters().count, 6);
     std::vector<std::string> names;
-    for (int i = 0; i < drv_plotter_count; ++i) names.push_back(drv_plotter_table[i].name);
+    for (int i = 0; i < drv_plotters().count; ++i) names.push_back(drv_plotters().entries[i].name);
     EXPECT_EQ(names, (std::vector<std::string>{"B", "B", "Ein sehr langer Name mit mehr a", "a", "b", "\xE4rger"}));
     // Id 3 twice: the first entry in sorted order wins.
     EXPECT_EQ(drv_def_load(3, 0), 0);
-    EXPECT_EQ(drv_plotter_desc.rint[0], 3);
+    EXPECT_EQ(plot_job().desc.rint[0], 3);
     EXPECT_EQ(drv_def_load(5, 0), -1);
     EXPECT_EQ(drv_def_load(5, 1), 0);
-    EXPECT_EQ(drv_plotter_desc.rint[0], 3);
+    EXPECT_EQ(plot_job().desc.rint[0], 3);
     EXPECT_EQ(drv_def_load(2, 0), 5);
-    EXPECT_EQ(drv_plotter_desc.rint[0], 2);
+    EXPECT_EQ(plot_job().desc.rint[0], 2);
 }
 
 TEST_F(PlotDefTest, KeysBetweenNameAndIdAndAfterTheNextNameBelongToNoSection)
@@ -262,10 +262,10 @@ TEST_F(PlotDefTest, KeysBetweenNameAndIdAndAfterTheNextNameBelongToNoSection)
     ASSERT_EQ(drv_def_index(), 0);
     ASSERT_EQ(drv_def_load(1, 0), 0);
     const int32_t want_a[6] = {0, 2, 0, 0, 0, 0};
-    EXPECT_TRUE(std::equal(want_a, want_a + 6, drv_plotter_desc.rint));
+    EXPECT_TRUE(std::equal(want_a, want_a + 6, plot_job().desc.rint));
     ASSERT_EQ(drv_def_load(2, 0), 1);
     const int32_t want_b[6] = {0, 0, 0, 4, 0, 0};
-    EXPECT_TRUE(std::equal(want_b, want_b + 6, drv_plotter_desc.rint));
+    EXPECT_TRUE(std::equal(want_b, want_b + 6, plot_job().desc.rint));
 }
 
 TEST_F(PlotDefTest, LineEndsOfAnyKindAndALastLineWithoutOne)
@@ -276,14 +276,14 @@ TEST_F(PlotDefTest, LineEndsOfAnyKindAndALastLineWithoutOne)
         write_def("NAME=\"A\"" + e + "ID=1" + e + "RINT1=1" + e + "NAME=\"B\"" + e + "ID=2" + e + "RINT2=2");
         ASSERT_EQ(drv_def_index(), 0);
         ASSERT_EQ(drv_def_load(1, 0), 0);
-        EXPECT_EQ(drv_plotter_desc.rint[0], 1);
+        EXPECT_EQ(plot_job().desc.rint[0], 1);
         ASSERT_EQ(drv_def_load(2, 0), 1);
-        EXPECT_EQ(drv_plotter_desc.rint[1], 2) << "the last line counts without a line break";
+        EXPECT_EQ(plot_job().desc.rint[1], 2) << "the last line counts without a line break";
     }
     // An ID line at the very end: the section is empty.
     write_def("NAME=\"A\"\nID=7");
     ASSERT_EQ(drv_def_index(), 0);
-    EXPECT_EQ(drv_plotter_table[0].id, 7);
+    EXPECT_EQ(drv_plotters().entries[0].id, 7);
     EXPECT_EQ(drv_def_load(7, 0), 0);
 }
 
@@ -291,8 +291,8 @@ TEST_F(PlotDefTest, ALongLineIsReadOnAsAFurtherLine)
 {
     // 1023 characters make a line; what follows is a line of its own.
     load_one(std::string(1023, 'x') + "RINT1=5\n" + std::string(3000, 'y') + "=1\nRINT2=6");
-    EXPECT_EQ(drv_plotter_desc.rint[0], 5);
-    EXPECT_EQ(drv_plotter_desc.rint[1], 6);
+    EXPECT_EQ(plot_job().desc.rint[0], 5);
+    EXPECT_EQ(plot_job().desc.rint[1], 6);
 }
 
 TEST_F(PlotDefTest, AFullPoolLeavesFurtherStringsUnset)
@@ -303,7 +303,7 @@ TEST_F(PlotDefTest, AFullPoolLeavesFurtherStringsUnset)
     write_def("POOLLEN=128\nNAME=\"P\"\nID=1\n" + keys);
     ASSERT_EQ(drv_def_index(), 0);
     ASSERT_EQ(drv_def_load(1, 0), 0);
-    const PlotterDesc& d = drv_plotter_desc;
+    const PlotterDesc& d = plot_job().desc;
     EXPECT_TRUE(messages().empty());
     ASSERT_EQ(d.pen_count, 40);
     EXPECT_STREQ(d.pen_select[0], "SP1;");
@@ -323,7 +323,7 @@ TEST_F(PlotDefTest, AFullPoolLeavesFurtherStringsUnset)
     write_def("POOLLEN=128\nNAME=\"P\"\nID=1\nSTRINIT=\"IN;\"\n");
     ASSERT_EQ(drv_def_index(), 0);
     ASSERT_EQ(drv_def_load(1, 0), 0);
-    EXPECT_STREQ(drv_plotter_desc.str_init, "IN;");
+    EXPECT_STREQ(plot_job().desc.str_init, "IN;");
 }
 
 TEST_F(PlotDefTest, PoolBlocks)
@@ -333,7 +333,7 @@ TEST_F(PlotDefTest, PoolBlocks)
     ASSERT_NE(zeros, nullptr);
     EXPECT_TRUE(std::all_of(zeros, zeros + 24, [](char c) { return c == 0; }));
     EXPECT_EQ(reinterpret_cast<uintptr_t>(zeros) % alignof(double), 0u);
-    EXPECT_EQ(drv_pool_alloc("", 0), drv_plotter_desc.str_init);
+    EXPECT_EQ(drv_pool_alloc("", 0), plot_job().desc.str_init);
     char* ab = drv_pool_alloc("a\0b", 3);
     ASSERT_NE(ab, nullptr);
     EXPECT_EQ(drv_str_len(ab), 3);
@@ -350,36 +350,36 @@ TEST_F(PlotDefTest, WithoutAFileOrWithoutSectionsThereAreNoPlotters)
 {
     EXPECT_EQ(drv_def_index(), DRVDEF_MISSING);
     EXPECT_EQ(messages(), std::vector<std::string>{"Plotterdefinitions-Datei nicht gefunden !"});
-    EXPECT_EQ(drv_plotter_count, 0);
-    EXPECT_EQ(drv_plotter_table, nullptr);
+    EXPECT_EQ(drv_plotters().count, 0);
+    EXPECT_EQ(drv_plotters().entries, nullptr);
     EXPECT_EQ(drv_def_load(-1, 1), -1);
     EXPECT_EQ(plot_select_plotter(-1, 1, 1), 0);
 
     write_def("PLOTTERMAX=20\nPOOLLEN=100\n; nur Kommentar\n");
     EXPECT_EQ(drv_def_index(), DRVDEF_NO_NAME);
     EXPECT_TRUE(messages().empty());
-    EXPECT_EQ(drv_plotter_table, nullptr);
+    EXPECT_EQ(drv_plotters().entries, nullptr);
     EXPECT_EQ(drv_def_load(0, 1), -1);
 
     // A file removed after the start: loads fail, the description stays.
     load_one("RINT1=3");
     std::filesystem::remove(dir_ + "/plotter.def");
     EXPECT_EQ(drv_def_load(1, 1), -1);
-    EXPECT_EQ(drv_plotter_desc.rint[0], 3);
+    EXPECT_EQ(plot_job().desc.rint[0], 3);
 }
 
 TEST_F(PlotDefTest, EveryShippedSectionLoadsCleanly)
 {
     use_dir(shipped_dir());
     ASSERT_EQ(drv_def_index(), 0);
-    EXPECT_EQ(drv_plotter_count, 52);
+    EXPECT_EQ(drv_plotters().count, 52);
     std::set<int> ids, languages;
-    for (int i = 0; i < drv_plotter_count; ++i) {
-        const PlotterEntry e = drv_plotter_table[i];
+    for (int i = 0; i < drv_plotters().count; ++i) {
+        const PlotterEntry e = drv_plotters().entries[i];
         SCOPED_TRACE(e.name);
         EXPECT_TRUE(ids.insert(e.id).second) << "ids are unique";
         ASSERT_EQ(drv_def_load(e.id, 0), i);
-        const PlotterDesc& d = drv_plotter_desc;
+        const PlotterDesc& d = plot_job().desc;
         EXPECT_TRUE(languages.insert(d.cmd_language).second);
         // The name ends in the language's number.
         const std::string name = e.name;
@@ -395,7 +395,7 @@ TEST_F(PlotDefTest, EveryShippedSectionLoadsCleanly)
     for (int l = 1; l <= 53; ++l)
         if (l != 5) want.insert(l);
     EXPECT_EQ(languages, want);
-    EXPECT_STREQ(drv_plotter_table[0].name, "Schneideplotter Sprache 01");
+    EXPECT_STREQ(drv_plotters().entries[0].name, "Schneideplotter Sprache 01");
 }
 
 }  // namespace

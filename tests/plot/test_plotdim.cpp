@@ -61,11 +61,11 @@ class PlotDim : public PlotJobTest {
     {
         bus_unsubscribe(watcher_);
         plot_dim_end();
-        plot_params.measure = 0;
-        plot_params.margin_box = DRect{};
-        plot_output.axis_swap = 0;
-        plot_params.scale = 1;
-        plot_params.flags &= ~uint32_t(PPF_SCALED);
+        plot_job().params.measure = 0;
+        plot_job().params.margin_box = DRect{};
+        plot_job().output.axis_swap = 0;
+        plot_job().params.scale = 1;
+        plot_job().params.flags &= ~uint32_t(PPF_SCALED);
         font_exit();
         list_cleanup_module();
         arry_cleanup_module();
@@ -114,8 +114,8 @@ class PlotDim : public PlotJobTest {
     // the origin), with the room the level needs.
     void start(int level, bool begin = true)
     {
-        plot_params.measure = level;
-        plot_dim_space(&plot_params.margin_box, &doc, level);
+        plot_job().params.measure = level;
+        plot_dim_space(&plot_job().params.margin_box, &doc, level);
         const DRect page{doc.page_height, 0, 0, doc.page_width};
         prepare(&page);
         if (begin) {
@@ -154,14 +154,14 @@ TEST_F(PlotDim, TheRoomAroundACopy)
         squares(r.objects, 20, 10, true);
         doc.page_width = r.page_w;
         ctx = doc;
-        plot_output.axis_swap = r.rotated;
+        plot_job().output.axis_swap = r.rotated;
         DRect got{};
         plot_dim_space(&got, &ctx, r.level);
         EXPECT_DOUBLE_EQ(got.top, r.want.top);
         EXPECT_DOUBLE_EQ(got.left, r.want.left);
         EXPECT_DOUBLE_EQ(got.bottom, r.want.bottom);
         EXPECT_DOUBLE_EQ(got.right, r.want.right);
-        plot_output.axis_swap = 0;
+        plot_job().output.axis_swap = 0;
     }
 }
 
@@ -215,7 +215,7 @@ TEST_F(PlotDim, SmallValuesTakeTheShortForm)
         if (!sink->empty()) sink->back().push_back(*p);
     };
     ctx.draw.path_out = nullptr;
-    plot_params.margin_box.left = 20;
+    plot_job().params.margin_box.left = 20;
     plot_dim_value(&ctx, 40, PDIM_FIRST | PDIM_TOP);
     lines.clear();
     plot_dim_value(&ctx, 5, PDIM_TOP);
@@ -239,7 +239,7 @@ TEST_F(PlotDim, SmallValuesTakeTheShortForm)
     EXPECT_TRUE(has_line(5, at - 2, 5, at + 2)) << "the extension at the second line's arrow";
     EXPECT_FALSE(has_line(12, at - 2, 12, at + 2));
     // The text never goes beyond the room kept on the left.
-    plot_params.margin_box.left = 2;
+    plot_job().params.margin_box.left = 2;
     plot_dim_value(&ctx, 6, PDIM_TOP);
     EXPECT_NEAR(texts().back().x, -2, 1e-9);
 }
@@ -272,7 +272,7 @@ TEST_F(PlotDim, WithoutTheFontTheJobHasNoDimensions)
     squares(2, 20, 30);
     start(4, false);
     EXPECT_EQ(plot_dim_begin(&ctx), 254);
-    EXPECT_EQ(plot_params.measure, 0);
+    EXPECT_EQ(plot_job().params.measure, 0);
     EXPECT_EQ(plot_dim_state(), nullptr);
     bool told = false;
     for (const XvtShown& s : xvt_headless_shown())
@@ -292,7 +292,7 @@ TEST_F(PlotDim, ADimensionedJobReadsBackWithArrowsAndExtensionLines)
     squares(2, 20, 30);
     start(1, false);
     Listener plotter;
-    PortChannel& p = plot_settings.port;
+    PortChannel& p = plot_job().settings.port;
     p.kind = PORT_KIND_TCP;
     p.ip_address = int32_t(0x7f000001);
     p.ip_port = plotter.port;
@@ -335,7 +335,7 @@ TEST_F(PlotDim, ADimensionedJobReadsBackWithArrowsAndExtensionLines)
             std::fabs(std::hypot(q[1].x - q[0].x, q[1].y - q[0].y) - side) <= 2)
             ++arrows;
     EXPECT_EQ(arrows, 4);
-    EXPECT_EQ(plot_params.measure, 1) << "the job's setting stays";
+    EXPECT_EQ(plot_job().params.measure, 1) << "the job's setting stays";
     EXPECT_EQ(plot_dim_state(), nullptr) << "freed at the job's end";
 }
 
@@ -350,18 +350,18 @@ TEST_F(PlotDim, EveryCopyOfALevelFourJobIsDimensioned)
 {
     ASSERT_TRUE(hp2xx::available()) << "hp2xx (Debian package hp2xx) reads the HPGL back";
     squares(3, 20, 40, true);
-    plot_output.copies_x = 2;
-    plot_copydist_x = 20;
+    plot_job().output.copies_x = 2;
+    plot_job().copydist_x = 20;
     start(4, false);
-    const uint32_t flags_before = plot_params.flags;
-    const DRect room = plot_params.margin_box;
+    const uint32_t flags_before = plot_job().params.flags;
+    const DRect room = plot_job().params.margin_box;
     Listener plotter;
-    PortChannel& p = plot_settings.port;
+    PortChannel& p = plot_job().settings.port;
     p.kind = PORT_KIND_TCP;
     p.ip_address = int32_t(0x7f000001);
     p.ip_port = plotter.port;
     plot_job_run(&ctx);
-    plot_copydist_x = 0;
+    plot_job().copydist_x = 0;
     ASSERT_TRUE(plotter.wait_ended(0));
     const std::vector<Path> got = hp2xx::read_back(plotter.data(0));
     EXPECT_EQ(count(EV_PLOT_DIMENSION_BEGIN), 2u);
@@ -374,11 +374,11 @@ TEST_F(PlotDim, EveryCopyOfALevelFourJobIsDimensioned)
     EXPECT_EQ(list_lines, 2 * (1 + 3)) << "a heading and three lines per copy";
     EXPECT_EQ(object_values, 2) << "the squares' one y position per copy";
     EXPECT_GT(got.size(), 20u);
-    EXPECT_EQ(plot_params.measure, 4);
-    EXPECT_EQ(plot_params.flags & (PPF_DIMENSIONING | PPF_SCALED), flags_before & (PPF_DIMENSIONING | PPF_SCALED));
-    EXPECT_EQ(plot_output.hatch_on, 0);
-    EXPECT_DOUBLE_EQ(plot_params.margin_box.left, room.left);
-    EXPECT_DOUBLE_EQ(plot_params.margin_box.bottom, room.bottom);
+    EXPECT_EQ(plot_job().params.measure, 4);
+    EXPECT_EQ(plot_job().params.flags & (PPF_DIMENSIONING | PPF_SCALED), flags_before & (PPF_DIMENSIONING | PPF_SCALED));
+    EXPECT_EQ(plot_job().output.hatch_on, 0);
+    EXPECT_DOUBLE_EQ(plot_job().params.margin_box.left, room.left);
+    EXPECT_DOUBLE_EQ(plot_job().params.margin_box.bottom, room.bottom);
 }
 
 }  // namespace
@@ -425,8 +425,8 @@ namespace {
 // 2.5 mm high on the media.
 TEST_F(PlotDim, AScaledJobPlacesAndStacksValuesAsPlotted)
 {
-    plot_params.scale = 2;
-    plot_params.flags |= PPF_SCALED;
+    plot_job().params.scale = 2;
+    plot_job().params.flags |= PPF_SCALED;
     start(1);
     const double plotted_h = doc.page_height / 2;
     plot_dim_value(&ctx, 50, PDIM_FIRST | PDIM_CENTRED | PDIM_TOP);

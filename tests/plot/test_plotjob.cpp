@@ -45,7 +45,7 @@ int32_t rec_segment_end(DocContext*, int32_t column, int32_t row, double feed)
     std::ostringstream s;
     s << "feed " << column << "," << row << " " << feed;
     trace(s.str());
-    g_cut_count_at_final = plot_params.cut_count;
+    g_cut_count_at_final = plot_job().params.cut_count;
     if (g_answers.empty()) return 1;
     const int32_t a = g_answers.front();
     g_answers.pop_front();
@@ -75,7 +75,7 @@ int events(uint32_t code, void* data, intptr_t veto)
     }
     if (code == EV_PLOT_JOB_END) trace("JOB_END");
     if (code == EV_PLOT_SEGMENT_BEGIN)
-        trace("seg " + std::to_string(plot_params.cur_column) + "," + std::to_string(plot_params.cur_row));
+        trace("seg " + std::to_string(plot_job().params.cur_column) + "," + std::to_string(plot_job().params.cur_row));
     (void)data;
     return 0;
 }
@@ -105,25 +105,25 @@ class JobRunner : public PlotJobTest {
     void use_port(const std::string& path)
     {
         test_files::spit(path, "old");
-        plot_settings.port.kind = PORT_KIND_FILE;
-        std::snprintf(plot_settings.port.path, sizeof plot_settings.port.path, "%s", path.c_str());
+        plot_job().settings.port.kind = PORT_KIND_FILE;
+        std::snprintf(plot_job().settings.port.path, sizeof plot_job().settings.port.path, "%s", path.c_str());
     }
     // Runs the job with the bound hooks wrapped by the recorders.
     void run()
     {
         bus_unsubscribe(sub_);
         sub_ = bus_subscribe(events, MSG_CLASS_PLOT, 50, veto_);
-        plot_params.job_ctx = &ctx;
+        plot_job().params.job_ctx = &ctx;
         drv_bind_plotter(&ctx);
-        g_real = drv_hooks;
-        g_real_port = port_io;
-        drv_hooks.drv_job_init = rec_init;
-        drv_hooks.drv_job_end = rec_end;
-        drv_hooks.drv_job_abort = rec_abort;
-        drv_hooks.drv_segment_end = rec_segment_end;
-        drv_hooks.drv_phase = rec_phase;
-        port_io.open = rec_open;
-        port_io.close = rec_close;
+        g_real = plot_job().hooks;
+        g_real_port = plot_job().port_io;
+        plot_job().hooks.drv_job_init = rec_init;
+        plot_job().hooks.drv_job_end = rec_end;
+        plot_job().hooks.drv_job_abort = rec_abort;
+        plot_job().hooks.drv_segment_end = rec_segment_end;
+        plot_job().hooks.drv_phase = rec_phase;
+        plot_job().port_io.open = rec_open;
+        plot_job().port_io.close = rec_close;
         plot_job_bound(&ctx);
     }
     // A job of that width (600 mm media: columns of 600) and height 50.
@@ -202,26 +202,68 @@ TEST_F(JobRunner, SegmentsAndFeeds)
         SCOPED_TRACE(c.name);
         g_trace.clear();
         g_answers = c.answers;
-        plot_settings.options = c.options;
-        plot_settings.stripe_dist = 10;
-        plot_output.job_pos_x = c.position;
+        plot_job().settings.options = c.options;
+        plot_job().settings.stripe_dist = 10;
+        plot_job().output.job_pos_x = c.position;
         job(c.width);
-        for (size_t i = 0; i < c.selection.size(); ++i) plot_output.seg_select[i] = c.selection[i];
+        for (size_t i = 0; i < c.selection.size(); ++i) plot_job().output.seg_select[i] = c.selection[i];
         run();
         EXPECT_EQ(g_trace, c.trace);
-        EXPECT_EQ(plot_settings.stripe_dist, 10) << "the stripe distance comes back";
-        EXPECT_EQ(plot_output.abort, 0);
-        EXPECT_EQ(plot_settings.port.handle, -1);
+        EXPECT_EQ(plot_job().settings.stripe_dist, 10) << "the stripe distance comes back";
+        EXPECT_EQ(plot_job().output.abort, 0);
+        EXPECT_EQ(plot_job().settings.port.handle, -1);
         EXPECT_EQ(test_files::slurp(out_).rfind("IN;", 0), 0u) << test_files::slurp(out_);
-        std::fill(plot_output.seg_select, plot_output.seg_select + plot_params.seg_count, int16_t(0));
+        std::fill(plot_job().output.seg_select, plot_job().output.seg_select + plot_job().params.seg_count, int16_t(0));
     }
+}
+
+// A preview works on a job record of its own beside the one that is sent:
+// tiling the preview for narrower media changes nothing of the send, whose
+// segments, trace and stream stay what they were without the preview.
+TEST_F(JobRunner, APreviewHoldsItsOwnJobBesideTheSend)
+{
+    plot_job().settings.stripe_dist = 10;
+    job(1500);
+    PlotJob& send = plot_job();
+    const PlotParams tiled = send.params;
+    run();
+    const Trace trace_alone = g_trace;
+    const std::string stream_alone = test_files::slurp(out_);
+    ASSERT_EQ(tiled.seg_columns, 3);
+
+    PlotJob preview = plot_job_fresh();
+    {
+        PlotJobScope in_preview(preview);
+        EXPECT_EQ(&plot_job(), &preview);
+        preview.settings = send.settings;
+        preview.desc = send.desc;
+        preview.output.plot_area = DRect{1000, 0, 0, 300};
+        job(1500);
+        EXPECT_EQ(preview.params.seg_columns, 5);
+    }
+    EXPECT_EQ(&plot_job(), &send) << "the send's record is current again";
+    EXPECT_EQ(send.params.seg_columns, tiled.seg_columns);
+    EXPECT_EQ(send.params.seg_count, tiled.seg_count);
+    EXPECT_EQ(send.params.seg_table, tiled.seg_table);
+    EXPECT_NE(preview.params.seg_table, tiled.seg_table);
+    EXPECT_EQ(send.output.plot_area.right, 600);
+
+    g_trace.clear();
+    use_port(out_);
+    run();
+    EXPECT_EQ(g_trace, trace_alone);
+    EXPECT_EQ(test_files::slurp(out_), stream_alone);
+    EXPECT_EQ(preview.params.seg_columns, 5) << "the send leaves the preview as it was";
+
+    PlotJobScope in_preview(preview);
+    plot_job_reset();
 }
 
 TEST_F(JobRunner, CutOffAtTheEndOrNot)
 {
-    plot_settings.options = PLOPT_CUT_OFF;
-    plot_output.copies_x = 3;
-    plot_copydist_x = 10;
+    plot_job().settings.options = PLOPT_CUT_OFF;
+    plot_job().output.copies_x = 3;
+    plot_job().copydist_x = 10;
     job(100);
     struct {
         int button;  // of "Nach dem Ende abschneiden ?"
@@ -238,9 +280,9 @@ TEST_F(JobRunner, CutOffAtTheEndOrNot)
         EXPECT_NE(xvt_headless_shown()[0].text.find("Nach dem Ende abschneiden ?"), std::string::npos);
         EXPECT_NE(std::find(g_trace.begin(), g_trace.end(), c.feed), g_trace.end()) << c.feed;
         EXPECT_EQ(g_cut_count_at_final, c.cut_count) << "\"no\" takes exactly one position off";
-        EXPECT_EQ(plot_params.cut_list, nullptr) << "the list goes with the job";
+        EXPECT_EQ(plot_job().params.cut_list, nullptr) << "the list goes with the job";
     }
-    plot_copydist_x = 0;
+    plot_job().copydist_x = 0;
 }
 
 TEST_F(JobRunner, JobsThatEndEarly)
@@ -282,7 +324,7 @@ TEST_F(JobRunner, JobsThatEndEarly)
         run();
         EXPECT_EQ(g_trace, c.trace);
         EXPECT_EQ(test_files::slurp(out_), c.file);
-        EXPECT_EQ(plot_settings.port.handle, -1);
+        EXPECT_EQ(plot_job().settings.port.handle, -1);
     }
     EXPECT_EQ(painted().size(), 0u);
 }
@@ -291,9 +333,9 @@ TEST_F(JobRunner, ProgressCountsEveryCopyOfEverySegment)
 {
     add(outline({rect(0, 0, 100, 50)}));
     add(outline({rect(900, 0, 1000, 50)}));
-    plot_output.copies_y = 2;
+    plot_job().output.copies_y = 2;
     prepare();
-    ASSERT_EQ(plot_params.seg_columns, 2);
+    ASSERT_EQ(plot_job().params.seg_columns, 2);
     int32_t total = 0, done = 0;
     struct Probe {
         static int at_end(uint32_t code, void* data, intptr_t user)
@@ -301,8 +343,8 @@ TEST_F(JobRunner, ProgressCountsEveryCopyOfEverySegment)
             (void)data;
             if (code != EV_PLOT_JOB_END) return 0;
             auto* out = reinterpret_cast<int32_t*>(user);
-            out[0] = plot_params.progress_total;
-            out[1] = plot_params.progress_done;
+            out[0] = plot_job().params.progress_total;
+            out[1] = plot_job().params.progress_done;
             return 0;
         }
     };

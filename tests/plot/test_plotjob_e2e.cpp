@@ -104,8 +104,8 @@ class EndToEnd : public PlotJobTest {
         shapes_ = {rect(20, 30, 220, 150), rect(30, 40, 210, 140), circle(80, 90, 30), spline_loop(160, 95, 25, 48),
                    wave(40, 60, 160, 24)};
         for (PointPool* p : shapes_) add(outline({pool_clone(p)}));
-        plot_output.job_pos_x = 10;
-        plot_output.job_pos_y = 5;
+        plot_job().output.job_pos_x = 10;
+        plot_job().output.job_pos_y = 5;
         prepare();
         drops_ = 0;
     }
@@ -113,17 +113,17 @@ class EndToEnd : public PlotJobTest {
     {
         for (PointPool* p : shapes_) pool_free(p);
         bus_unsubscribe(waiter_);
-        if (sendfile_dialog) xvt_vobj_destroy(sendfile_dialog);
+        if (sendfile_job().dialog) xvt_vobj_destroy(sendfile_job().dialog);
         send_timer_stop();
         sendfile_finish();
         sendfile_free();
         xvt_vobj_set_attr(NULL_WIN, ATTR_NATIVE_HOOK, 0);
-        plot_output.spool_mode = 0;
+        plot_job().output.spool_mode = 0;
         PlotJobTest::TearDown();
     }
     void use_tcp(int port)
     {
-        PortChannel& p = plot_settings.port;
+        PortChannel& p = plot_job().settings.port;
         p.kind = PORT_KIND_TCP;
         p.ip_address = int32_t(0x7f000001);
         p.ip_port = port;
@@ -242,17 +242,17 @@ TEST_F(EndToEnd, GivingUpADroppedConnectionEndsTheJobAborted)
             EXPECT_EQ(e.aborted, 1) << "abandoned in the port";
         }
     EXPECT_LT(painted().size(), 5u) << "no object after giving up";
-    EXPECT_EQ(plot_settings.port.handle, -1);
-    EXPECT_EQ(plot_output.abort, 0) << "reset after the job";
+    EXPECT_EQ(plot_job().settings.port.handle, -1);
+    EXPECT_EQ(plot_job().output.abort, 0) << "reset after the job";
 }
 
 TEST_F(EndToEnd, TheSpoolFileHoldsTheStreamAndTheSenderDeliversItWhole)
 {
     const std::string whole = undisturbed();
-    plot_output.spool_mode = 1;
+    plot_job().output.spool_mode = 1;
     xvt_headless_push_file((dir_ + "/CUT.SPO").c_str());
     plot_job_run(&ctx);
-    plot_output.spool_mode = 0;
+    plot_job().output.spool_mode = 0;
     ASSERT_EQ(test_files::slurp(dir_ + "/CUT.SPO"), whole);
 
     // To the network plotter, at the fastest step.
@@ -260,28 +260,28 @@ TEST_F(EndToEnd, TheSpoolFileHoldsTheStreamAndTheSenderDeliversItWhole)
     use_tcp(plotter.port);
     ASSERT_EQ(sendfile_command(), 0);
     xvt_headless_push_file((dir_ + "/CUT.SPO").c_str());
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_CHOOSE);
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_FAST);
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_START);
-    ASSERT_EQ(spool_busy, 1);
-    for (int i = 0; i < 1000 && spool_busy; ++i) xvt_headless_advance(100);
-    EXPECT_EQ(spool_busy, 0);
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_CHOOSE);
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_FAST);
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_START);
+    ASSERT_EQ(sendfile_job().busy, 1);
+    for (int i = 0; i < 1000 && sendfile_job().busy; ++i) xvt_headless_advance(100);
+    EXPECT_EQ(sendfile_job().busy, 0);
     ASSERT_TRUE(plotter.wait_ended(0));
     EXPECT_EQ(plotter.data(0), whole);
 
     // To a serial plotter on a pseudo-terminal, read as it arrives.
     Pty pty;
     ASSERT_GE(pty.master, 0);
-    plot_settings.port.kind = PORT_KIND_SERIAL;
-    std::snprintf(plot_settings.port.path, sizeof plot_settings.port.path, "%s", pty.name.c_str());
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_START);
-    ASSERT_EQ(spool_busy, 1);
+    plot_job().settings.port.kind = PORT_KIND_SERIAL;
+    std::snprintf(plot_job().settings.port.path, sizeof plot_job().settings.port.path, "%s", pty.name.c_str());
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_START);
+    ASSERT_EQ(sendfile_job().busy, 1);
     std::string arrived;
-    for (int i = 0; i < 2000 && (spool_busy || arrived.size() < whole.size()); ++i) {
+    for (int i = 0; i < 2000 && (sendfile_job().busy || arrived.size() < whole.size()); ++i) {
         xvt_headless_advance(100);
         arrived += drain(pty.master, 5);
     }
-    EXPECT_EQ(spool_busy, 0);
+    EXPECT_EQ(sendfile_job().busy, 0);
     EXPECT_EQ(arrived, whole);
 }
 

@@ -16,43 +16,44 @@ class PlotOptions : public PlotWindowTest {
     void SetUp() override
     {
         PlotWindowTest::SetUp();
-        saved_ = {plot_copydist_x, plot_copydist_y, plot_segoverlap_x, plot_segoverlap_y, plot_params.fill_distance};
-        saved_cut_ = {plot_segcut_x, plot_segcut_y};
-        saved_window_ = plot_window;
-        saved_return_ = plot_params.return_pos;
-        saved_frame_ = plot_output.weed_frame_on;
-        plot_copydist_x = 5;
-        plot_copydist_y = 6;
-        plot_segoverlap_x = plot_segoverlap_y = 1;
-        plot_params.fill_distance = 0.5;
-        plot_segcut_x = plot_segcut_y = 0;
-        plot_params.return_pos = 0;
-        plot_window.weed_dist = 10;
-        plot_window.weed_type = 0;
-        plot_output.weed_frame_on = 1;
+        saved_ = {plot_job().copydist_x, plot_job().copydist_y, plot_job().segoverlap_x, plot_job().segoverlap_y,
+                  plot_job().params.fill_distance};
+        saved_cut_ = {plot_job().segcut_x, plot_job().segcut_y};
+        saved_window_ = plot_job().window;
+        saved_return_ = plot_job().params.return_pos;
+        saved_frame_ = plot_job().output.weed_frame_on;
+        plot_job().copydist_x = 5;
+        plot_job().copydist_y = 6;
+        plot_job().segoverlap_x = plot_job().segoverlap_y = 1;
+        plot_job().params.fill_distance = 0.5;
+        plot_job().segcut_x = plot_job().segcut_y = 0;
+        plot_job().params.return_pos = 0;
+        plot_job().window.weed_dist = 10;
+        plot_job().window.weed_type = 0;
+        plot_job().output.weed_frame_on = 1;
         ASSERT_EQ(plotpara_start(&doc), 1);
     }
     void TearDown() override
     {
-        plot_output.running = 0;
-        plot_output.abort = 0;
+        plot_job().output.running = 0;
+        plot_job().output.abort = 0;
         PlotWindowTest::TearDown();
-        plot_copydist_x = saved_[0];
-        plot_copydist_y = saved_[1];
-        plot_segoverlap_x = saved_[2];
-        plot_segoverlap_y = saved_[3];
-        plot_params.fill_distance = saved_[4];
-        plot_segcut_x = saved_cut_[0];
-        plot_segcut_y = saved_cut_[1];
-        plot_window.weed_dist = saved_window_.weed_dist;
-        plot_window.weed_type = saved_window_.weed_type;
-        plot_window.weed_flags = saved_window_.weed_flags;
-        plot_window.weed_dist_per_obj = saved_window_.weed_dist_per_obj;
-        plot_window.weed_dist_around_obj = saved_window_.weed_dist_around_obj;
-        plot_params.return_pos = saved_return_;
-        plot_output.weed_frame_on = saved_frame_;
+        plot_job().copydist_x = saved_[0];
+        plot_job().copydist_y = saved_[1];
+        plot_job().segoverlap_x = saved_[2];
+        plot_job().segoverlap_y = saved_[3];
+        plot_job().params.fill_distance = saved_[4];
+        plot_job().segcut_x = saved_cut_[0];
+        plot_job().segcut_y = saved_cut_[1];
+        plot_job().window.weed_dist = saved_window_.weed_dist;
+        plot_job().window.weed_type = saved_window_.weed_type;
+        plot_job().window.weed_flags = saved_window_.weed_flags;
+        plot_job().window.weed_dist_per_obj = saved_window_.weed_dist_per_obj;
+        plot_job().window.weed_dist_around_obj = saved_window_.weed_dist_around_obj;
+        plot_job().params.return_pos = saved_return_;
+        plot_job().output.weed_frame_on = saved_frame_;
         weed_block_set({});
-        plot_params.weed_frame_dist = 0;
+        plot_job().params.weed_frame_dist = 0;
     }
     std::array<double, 5> saved_{};
     std::array<int16_t, 2> saved_cut_{};
@@ -71,7 +72,7 @@ class PlotOptions : public PlotWindowTest {
     int run(const std::function<void(WINDOW)>& step)
     {
         xvt_headless_push_step(step);
-        return plotwin_options(plot_window.plot_copy);
+        return plotwin_options(plot_job().window.plot_copy);
     }
 };
 
@@ -95,24 +96,24 @@ TEST_F(PlotOptions, ImmediateValuesRollBackOnCancelAndTheRecordCommitsOnOk)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        plot_copydist_x = 5;
-        plot_params.fill_distance = 0.5;
-        plot_window.weed_dist = 10;
+        plot_job().copydist_x = 5;
+        plot_job().params.fill_distance = 0.5;
+        plot_job().window.weed_dist = 10;
         double during = -1;
         const int ok = run([&](WINDOW dlg) {
             xvt_headless_type_id(dlg, c.ctl, c.typed);
-            during = plot_copydist_x;
+            during = plot_job().copydist_x;
             xvt_headless_click_id(dlg, c.button);
         });
         EXPECT_EQ(ok, c.ok);
         if (c.ctl == 4) {
             EXPECT_EQ(during, 12) << "the copy distance follows every keystroke";
         }
-        EXPECT_DOUBLE_EQ(plot_copydist_x, c.copy_x);
-        EXPECT_DOUBLE_EQ(plot_params.fill_distance, c.fill);
-        EXPECT_DOUBLE_EQ(plot_window.weed_dist, c.weed_dist);
+        EXPECT_DOUBLE_EQ(plot_job().copydist_x, c.copy_x);
+        EXPECT_DOUBLE_EQ(plot_job().params.fill_distance, c.fill);
+        EXPECT_DOUBLE_EQ(plot_job().window.weed_dist, c.weed_dist);
         // The weed frame follows the window's weeding distance either way.
-        EXPECT_DOUBLE_EQ(plot_params.weed_frame_dist, c.weed_dist);
+        EXPECT_DOUBLE_EQ(plot_job().params.weed_frame_dist, c.weed_dist);
     }
 }
 
@@ -120,9 +121,9 @@ TEST_F(PlotOptions, FieldsRadiosAndChecksShowTheStoredValues)
 {
     for (int pos : {0, 2, 3}) {
         SCOPED_TRACE(pos);
-        plot_params.return_pos = pos;
-        plot_segcut_y = 1;
-        plot_window.weed_type = WEED_TYPE_FIELDS;
+        plot_job().params.return_pos = pos;
+        plot_job().segcut_y = 1;
+        plot_job().window.weed_type = WEED_TYPE_FIELDS;
         run([&](WINDOW dlg) {
             EXPECT_EQ(text_of(dlg, 4), "  5.000");
             EXPECT_EQ(text_of(dlg, 9), "  0.500");
@@ -154,30 +155,30 @@ TEST_F(PlotOptions, OkCommitsReturnPositionWeedTypeAndTheWeedingBlock)
         xvt_headless_click_id(dlg, 10);
         EXPECT_TRUE(checked(dlg, 30));
         EXPECT_TRUE(checked(dlg, 10));
-        EXPECT_EQ(plot_params.return_pos, 0) << "only OK commits the return position";
+        EXPECT_EQ(plot_job().params.return_pos, 0) << "only OK commits the return position";
         // "Einstellungen": the weeding-lines dialog; cancelled, nothing changes.
         xvt_headless_click_id(dlg, 32);
         xvt_headless_click_id(dlg, 1);
     });
     EXPECT_EQ(ok, 1);
-    EXPECT_EQ(plot_params.return_pos, 3);
-    EXPECT_EQ(plot_window.weed_type, WEED_TYPE_BORDER);
-    EXPECT_EQ(plot_segcut_x, 1);
+    EXPECT_EQ(plot_job().params.return_pos, 3);
+    EXPECT_EQ(plot_job().window.weed_type, WEED_TYPE_BORDER);
+    EXPECT_EQ(plot_job().segcut_x, 1);
     const WeedBlock b = weed_block_get();
     EXPECT_EQ(b.weed_type, WEED_TYPE_BORDER);
-    EXPECT_EQ(b.weed_flags, plot_window.weed_flags);
-    EXPECT_DOUBLE_EQ(b.dist_per_obj, plot_window.weed_dist_per_obj);
+    EXPECT_EQ(b.weed_flags, plot_job().window.weed_flags);
+    EXPECT_DOUBLE_EQ(b.dist_per_obj, plot_job().window.weed_dist_per_obj);
     // Cancel puts the segment cut back as well.
     run([](WINDOW dlg) {
         xvt_headless_click_id(dlg, 10);
         xvt_headless_click_id(dlg, 2);
     });
-    EXPECT_EQ(plot_segcut_x, 1);
+    EXPECT_EQ(plot_job().segcut_x, 1);
 }
 
 TEST_F(PlotOptions, PrintModeLocksThePlotterOnlySettingsAfterTheFirstTimer)
 {
-    print_mode = 1;
+    plot_job().print_mode = 1;
     run([](WINDOW dlg) {
         EXPECT_TRUE(enabled(dlg, 9));
         xvt_headless_advance(200);
@@ -220,7 +221,7 @@ std::vector<int>& pen_calls()
 int16_t record_pen(int16_t up)
 {
     pen_calls().push_back(up);
-    plot_output.pen_down = int16_t(!up);
+    plot_job().output.pen_down = int16_t(!up);
     return 1;
 }
 
@@ -238,28 +239,28 @@ TEST_F(PlotOptions, TheStopButtonAsksAndContinuingLowersThePenAgain)
         {"Weitermachen leaves a raised pen up", 0, 1, {1, 1}, 0},
         {"Unterbrechen sets the abort", 1, 2, {1, 0}, 1},
     };
-    const auto saved = drv_hooks.drv_pen_state;
-    drv_hooks.drv_pen_state = record_pen;
+    const auto saved = plot_job().hooks.drv_pen_state;
+    plot_job().hooks.drv_pen_state = record_pen;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         pen_calls().clear();
-        plot_output.pen_down = c.down_before;
-        plot_output.abort = 0;
-        plot_output.running = 1;
+        plot_job().output.pen_down = c.down_before;
+        plot_job().output.abort = 0;
+        plot_job().output.running = 1;
         xvt_headless_clear_shown();
         xvt_headless_push_step([&](WINDOW dlg) {
-            EXPECT_EQ(plot_output.pen_down, 0) << "the pen is up while the question is asked";
+            EXPECT_EQ(plot_job().output.pen_down, 0) << "the pen is up while the question is asked";
             xvt_headless_click_id(dlg, c.button);
         });
-        press_item(plot_window.sidepanel, PSP_STOP);
+        press_item(plot_job().window.sidepanel, PSP_STOP);
         EXPECT_EQ(pen_calls(), c.calls);
-        EXPECT_EQ(plot_output.abort, c.abort);
+        EXPECT_EQ(plot_job().output.abort, c.abort);
         ASSERT_EQ(xvt_headless_shown().size(), 1u);
         EXPECT_EQ(xvt_headless_shown()[0].rid, 146);
         EXPECT_EQ(xvt_headless_shown()[0].text, "Sind Sie sicher, daß Sie die Ausgabe unterbrechen wollen ?");
-        EXPECT_NE(plot_window.win, NULL_WIN) << "the window stays while the job runs";
+        EXPECT_NE(plot_job().window.win, NULL_WIN) << "the window stays while the job runs";
     }
-    drv_hooks.drv_pen_state = saved;
+    plot_job().hooks.drv_pen_state = saved;
 }
 
 }  // namespace

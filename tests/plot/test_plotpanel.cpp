@@ -22,8 +22,8 @@ constexpr const char* kPlotter = "CMDLANGUAGE=1\nRESOLUTION=40\nSTRINIT=\"IN;\"\
 TEST_F(PlotWindowTest, PanelsCarryEveryItemWithTheirTextsAndLists)
 {
     ASSERT_EQ(plotpara_start(&doc), 1);
-    PropPanel* tb = plot_window.toolbar;
-    PropPanel* sp = plot_window.sidepanel;
+    PropPanel* tb = plot_job().window.toolbar;
+    PropPanel* sp = plot_job().window.sidepanel;
     ASSERT_NE(tb, nullptr);
     ASSERT_NE(sp, nullptr);
     EXPECT_EQ(tb->count, PTB_COUNT_WIDE);
@@ -41,7 +41,7 @@ TEST_F(PlotWindowTest, PanelsCarryEveryItemWithTheirTextsAndLists)
     EXPECT_STREQ(sp->items[PSP_START].value.text, "Plotten");
     EXPECT_STREQ(sp->items[PSP_STOP].value.text, "");
     // The panels sit around the preview.
-    const RCT a = plot_window.preview_area;
+    const RCT a = plot_job().window.preview_area;
     EXPECT_EQ(a.top, tb->rect.bottom + 5);
     EXPECT_EQ(a.right, sp->rect.left - 5);
     EXPECT_EQ(sp->rect.top, tb->rect.bottom);
@@ -79,7 +79,7 @@ class NarrowScreen : public PlotWindowTest {
 TEST_F(NarrowScreen, TheToolBarHasNoSegmentCounts)
 {
     ASSERT_EQ(plotpara_start(&doc), 1);
-    PropPanel* tb = plot_window.toolbar;
+    PropPanel* tb = plot_job().window.toolbar;
     EXPECT_EQ(tb->count, PTB_COUNT_NARROW);
     for (int32_t id : {PTB_SEG_LABEL, PTB_SEGS_X, PTB_SEGS_Y}) EXPECT_LT(panel_find_item(tb, id), 0) << id;
     EXPECT_GE(panel_find_item(tb, PTB_DIMENSIONS), 0);
@@ -117,10 +117,10 @@ TEST_F(PlotWindowTest, ItemsCollapseByPlotterAndMode)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.keys) + (c.printing ? " printing" : ""));
         describe(std::string(kPlotter) + c.keys, 1000, 400);
-        print_mode = c.printing;
+        plot_job().print_mode = c.printing;
         ASSERT_EQ(plotpara_start(&doc), 1);
-        PropPanel* tb = plot_window.toolbar;
-        PropPanel* sp = plot_window.sidepanel;
+        PropPanel* tb = plot_job().window.toolbar;
+        PropPanel* sp = plot_job().window.sidepanel;
         for (int32_t id : c.tb_gone) EXPECT_TRUE(collapsed(tb, id)) << id;
         for (int32_t id : c.tb_there) EXPECT_FALSE(collapsed(tb, id)) << id;
         for (int32_t id : c.sp_gone) EXPECT_TRUE(collapsed(sp, id)) << id;
@@ -132,8 +132,8 @@ TEST_F(PlotWindowTest, ItemsCollapseByPlotterAndMode)
         // The pages show only while printing.
         EXPECT_EQ((panel_get_item_flags(sp, PSP_PAGES) & PITEM_HIDDEN) != 0, !c.printing);
         EXPECT_STREQ(sp->items[PSP_START].value.text, c.printing ? "Drucken" : "Plotten");
-        xvt_vobj_destroy(plot_window.win);
-        print_mode = 0;
+        xvt_vobj_destroy(plot_job().window.win);
+        plot_job().print_mode = 0;
     }
 }
 
@@ -150,14 +150,14 @@ TEST_F(PlotWindowTest, EndlessMediaShowNoSizeAndDoNotHoldThePosition)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flags);
         describe(std::string(kPlotter) + c.flags, 1000, 400);
-        plot_output.job_pos_x = plot_output.job_pos_y = 5000;
+        plot_job().output.job_pos_x = plot_job().output.job_pos_y = 5000;
         ASSERT_EQ(plotpara_start(&doc), 1);
-        EXPECT_DOUBLE_EQ(plot_output.job_pos_x, c.x);
-        EXPECT_DOUBLE_EQ(plot_output.job_pos_y, c.y);
-        PropPanel* tb = plot_window.toolbar;
+        EXPECT_DOUBLE_EQ(plot_job().output.job_pos_x, c.x);
+        EXPECT_DOUBLE_EQ(plot_job().output.job_pos_y, c.y);
+        PropPanel* tb = plot_job().window.toolbar;
         EXPECT_NE(panel_get_item_flags(tb, c.blank) & PITEM_NO_VALUE, 0u);
         EXPECT_EQ(panel_get_item_flags(tb, c.shown) & PITEM_NO_VALUE, 0u);
-        xvt_vobj_destroy(plot_window.win);
+        xvt_vobj_destroy(plot_job().window.win);
     }
 }
 
@@ -166,11 +166,11 @@ TEST_F(PlotWindowTest, EndlessMediaShowNoSizeAndDoNotHoldThePosition)
 TEST_F(PlotWindowTest, ToolBarSwitchesSetThePlotSettings)
 {
     describe(std::string(kPlotter) + "OPTIONS=3", 1000, 400);
-    plot_settings.options = PLOPT_OWN_FEED | PLOPT_CUT_OFF | PLOPT_FEED_AFTER;
-    plot_params.legend_on = 1;
+    plot_job().settings.options = PLOPT_OWN_FEED | PLOPT_CUT_OFF | PLOPT_FEED_AFTER;
+    plot_job().params.legend_on = 1;
     add(outline({rect(100, 50, 200, 150)}));
     ASSERT_EQ(plotpara_start(&doc), 1);
-    PropPanel* tb = plot_window.toolbar;
+    PropPanel* tb = plot_job().window.toolbar;
     EXPECT_TRUE(pressed(tb, PTB_AUTO_FEED));
     EXPECT_TRUE(pressed(tb, PTB_LEGEND));
     EXPECT_TRUE(disabled(tb, PTB_SEGMENT_LINE)) << "only without automatic feed";
@@ -178,7 +178,7 @@ TEST_F(PlotWindowTest, ToolBarSwitchesSetThePlotSettings)
     // "Automatischer Transport" off takes "Transport am Jobende" and
     // "Abschneiden" with it.
     press_item(tb, PTB_AUTO_FEED);
-    EXPECT_EQ(plot_settings.options & (PLOPT_OWN_FEED | PLOPT_CUT_OFF | PLOPT_FEED_AFTER), 0);
+    EXPECT_EQ(plot_job().settings.options & (PLOPT_OWN_FEED | PLOPT_CUT_OFF | PLOPT_FEED_AFTER), 0);
     EXPECT_FALSE(pressed(tb, PTB_FEED_AT_END));
     EXPECT_FALSE(pressed(tb, PTB_CUT_OFF));
     EXPECT_TRUE(disabled(tb, PTB_CUT_OFF));
@@ -186,74 +186,74 @@ TEST_F(PlotWindowTest, ToolBarSwitchesSetThePlotSettings)
 
     // Registration marks switch the legend off and need 14 mm margins.
     press_item(tb, PTB_REG_MARKS);
-    EXPECT_NE(plot_params.flags & PPF_REG_MARKS, 0u);
-    EXPECT_EQ(plot_params.legend_on, 0);
+    EXPECT_NE(plot_job().params.flags & PPF_REG_MARKS, 0u);
+    EXPECT_EQ(plot_job().params.legend_on, 0);
     EXPECT_FALSE(pressed(tb, PTB_LEGEND));
-    EXPECT_DOUBLE_EQ(plot_params.margin_box.left, 14);
-    EXPECT_DOUBLE_EQ(plot_total_x, 400 + 28);
+    EXPECT_DOUBLE_EQ(plot_job().params.margin_box.left, 14);
+    EXPECT_DOUBLE_EQ(plot_job().total_x, 400 + 28);
     // ... and the dimensioning list is locked at "Keine Vermaßung".
-    EXPECT_TRUE(disabled(plot_window.sidepanel, PSP_MEASURE));
+    EXPECT_TRUE(disabled(plot_job().window.sidepanel, PSP_MEASURE));
     press_item(tb, PTB_REG_MARKS);
-    EXPECT_FALSE(disabled(plot_window.sidepanel, PSP_MEASURE));
+    EXPECT_FALSE(disabled(plot_job().window.sidepanel, PSP_MEASURE));
 
     // "Objekte auf Nullpunkt" makes the job the objects' box; mirrored and
     // unrotated, the job origin is negative.
     press_item(tb, PTB_TO_ORIGIN);
-    EXPECT_EQ(plot_params.margin_mode, 1);
-    EXPECT_NEAR(plot_params.mirror_width, 100, 1e-6);
-    EXPECT_NEAR(plot_params.job_origin_x, 100, 1e-6);
+    EXPECT_EQ(plot_job().params.margin_mode, 1);
+    EXPECT_NEAR(plot_job().params.mirror_width, 100, 1e-6);
+    EXPECT_NEAR(plot_job().params.job_origin_x, 100, 1e-6);
     press_item(tb, PTB_MIRROR);
-    EXPECT_EQ(plot_output.mirror, 1);
-    EXPECT_NEAR(plot_params.job_origin_x, -100, 1e-6);
+    EXPECT_EQ(plot_job().output.mirror, 1);
+    EXPECT_NEAR(plot_job().params.job_origin_x, -100, 1e-6);
     // The tool bar shows the job size the switch made.
     EXPECT_NEAR(tb->items[panel_find_item(tb, PTB_MIRROR_WIDTH)].value.d, 100, 1e-6);
 
     // "Segmentierung zwischen Elementen" sets the flag and its field.
     press_item(tb, PTB_NO_SEGMENTATION);
-    EXPECT_NE(plot_params.flags & PPF_NO_SEGMENTATION, 0u);
-    EXPECT_EQ(plot_params.no_segmentation, 1);
+    EXPECT_NE(plot_job().params.flags & PPF_NO_SEGMENTATION, 0u);
+    EXPECT_EQ(plot_job().params.no_segmentation, 1);
 }
 
 TEST_F(PlotWindowTest, MaximumCopiesFillTheMediaOrWithControlScaleOneCopy)
 {
     ASSERT_EQ(plotpara_start(&doc), 1);
-    PropPanel* tb = plot_window.toolbar;
+    PropPanel* tb = plot_job().window.toolbar;
     // The 400 x 300 mm page on 1000 x 400 mm media: two along, one across.
     press_item(tb, PTB_MAX_COPIES);
-    EXPECT_EQ(plot_output.copies_x, 2);
-    EXPECT_EQ(plot_output.copies_y, 1);
-    EXPECT_DOUBLE_EQ(plot_params.scale, 1);
+    EXPECT_EQ(plot_job().output.copies_x, 2);
+    EXPECT_EQ(plot_job().output.copies_y, 1);
+    EXPECT_DOUBLE_EQ(plot_job().params.scale, 1);
     EXPECT_EQ(field(PSP_COPIES_X), "2");
     EXPECT_DOUBLE_EQ(tb->items[panel_find_item(tb, PTB_TOTAL_X)].value.d, 800);
     // With Control one copy fills the media.
     press_item(tb, PTB_MAX_COPIES, true);
-    EXPECT_EQ(plot_output.copies_x, 1);
-    EXPECT_EQ(plot_output.copies_y, 1);
-    EXPECT_NEAR(plot_params.job_height, 400, 1e-6);
-    EXPECT_NEAR(plot_params.scale, 0.75, 1e-9);
-    EXPECT_EQ(plot_window.plot_copy->control_down, 0) << "the modifier is not kept";
+    EXPECT_EQ(plot_job().output.copies_x, 1);
+    EXPECT_EQ(plot_job().output.copies_y, 1);
+    EXPECT_NEAR(plot_job().params.job_height, 400, 1e-6);
+    EXPECT_NEAR(plot_job().params.scale, 0.75, 1e-9);
+    EXPECT_EQ(plot_job().window.plot_copy->control_down, 0) << "the modifier is not kept";
 }
 
 TEST_F(PlotWindowTest, ControlClickOnInitFileOpensTheChoiceAndShowsItsResult)
 {
     ASSERT_EQ(plotpara_start(&doc), 1);
-    PropPanel* tb = plot_window.toolbar;
+    PropPanel* tb = plot_job().window.toolbar;
     const std::string init = dir_ + "/HPGL.INI";
     test_files::spit(init, "IN;");
     xvt_headless_push_file(init.c_str());
     press_item(tb, PTB_INITFILE, true);
-    EXPECT_EQ(plot_params.initfile_on, 1);
-    EXPECT_STREQ(plot_params.initfile.name, "HPGL.INI");
+    EXPECT_EQ(plot_job().params.initfile_on, 1);
+    EXPECT_STREQ(plot_job().params.initfile.name, "HPGL.INI");
     EXPECT_TRUE(pressed(tb, PTB_INITFILE));
     EXPECT_STREQ(tb->items[panel_find_item(tb, PTB_INITFILE_NAME)].value.text, "HPGL.INI");
     // A plain click switches it off; the name goes from the field.
     press_item(tb, PTB_INITFILE);
-    EXPECT_EQ(plot_params.initfile_on, 0);
+    EXPECT_EQ(plot_job().params.initfile_on, 0);
     EXPECT_STREQ(tb->items[panel_find_item(tb, PTB_INITFILE_NAME)].value.text, "");
     // A cancelled choice leaves it off even though the click pressed it.
     xvt_headless_push_file(nullptr);
     press_item(tb, PTB_INITFILE, true);
-    EXPECT_EQ(plot_params.initfile_on, 0);
+    EXPECT_EQ(plot_job().params.initfile_on, 0);
     EXPECT_FALSE(pressed(tb, PTB_INITFILE));
 }
 
@@ -266,48 +266,48 @@ TEST_F(PlotWindowTest, TypedValuesMoveScaleAndCopyTheJob)
     const int beeps = xvt_headless_beeps();
 
     type_into(PSP_POS_X, "250");
-    EXPECT_DOUBLE_EQ(plot_output.job_pos_x, 250);
+    EXPECT_DOUBLE_EQ(plot_job().output.job_pos_x, 250);
     // Beyond the media length: the length, with a beep.
     type_into(PSP_POS_X, "1500");
-    EXPECT_DOUBLE_EQ(plot_output.job_pos_x, 1000);
+    EXPECT_DOUBLE_EQ(plot_job().output.job_pos_x, 1000);
     EXPECT_EQ(xvt_headless_beeps(), beeps + 1);
     EXPECT_EQ(field(PSP_POS_X), "1000.000");
 
     // A height makes the scale; the width follows in proportion.
     type_into(PSP_HEIGHT, "150");
-    EXPECT_DOUBLE_EQ(plot_params.scale, 2);
-    EXPECT_DOUBLE_EQ(plot_params.job_width, 200);
+    EXPECT_DOUBLE_EQ(plot_job().params.scale, 2);
+    EXPECT_DOUBLE_EQ(plot_job().params.job_width, 200);
     EXPECT_EQ(field(PSP_WIDTH), "200.000");
     EXPECT_EQ(field(PSP_SCALE), "2.000");
     // Leaving a field that still shows the value changes nothing.
     type_into(PSP_WIDTH, "200.000");
-    EXPECT_DOUBLE_EQ(plot_params.scale, 2);
+    EXPECT_DOUBLE_EQ(plot_job().params.scale, 2);
     // Height 0 resets the scale.
     type_into(PSP_HEIGHT, "0");
-    EXPECT_DOUBLE_EQ(plot_params.scale, 1);
-    EXPECT_DOUBLE_EQ(plot_params.job_height, 300);
+    EXPECT_DOUBLE_EQ(plot_job().params.scale, 1);
+    EXPECT_DOUBLE_EQ(plot_job().params.job_height, 300);
     // A negative scale counts as its size, 0 as 1.
     type_into(PSP_SCALE, "-4");
-    EXPECT_DOUBLE_EQ(plot_params.scale, 4);
+    EXPECT_DOUBLE_EQ(plot_job().params.scale, 4);
     type_into(PSP_SCALE, "0");
-    EXPECT_DOUBLE_EQ(plot_params.scale, 1);
+    EXPECT_DOUBLE_EQ(plot_job().params.scale, 1);
 
     // Copies that reach 51 segments along x beep and are not tiled into
     // the preview; the job cannot start with them.
     type_into(PSP_POS_X, "0");
     type_into(PSP_COPIES_X, "3");
-    EXPECT_EQ(plot_output.copies_x, 3);
-    EXPECT_DOUBLE_EQ(plot_total_x, 1200);
-    EXPECT_EQ(plot_params.seg_columns, 2);
+    EXPECT_EQ(plot_job().output.copies_x, 3);
+    EXPECT_DOUBLE_EQ(plot_job().total_x, 1200);
+    EXPECT_EQ(plot_job().params.seg_columns, 2);
     const int before = xvt_headless_beeps();
     type_into(PSP_COPIES_X, "130");
     EXPECT_EQ(xvt_headless_beeps(), before + 1);
-    EXPECT_GE(plot_params.seg_columns, 51);
+    EXPECT_GE(plot_job().params.seg_columns, 51);
     EXPECT_FALSE(plotwin_start_job());
     EXPECT_EQ(segments(), 0);
     // The reset button brings one copy back.
-    press_item(plot_window.sidepanel, PSP_RESET_COPIES);
-    EXPECT_EQ(plot_output.copies_x, 1);
+    press_item(plot_job().window.sidepanel, PSP_RESET_COPIES);
+    EXPECT_EQ(plot_job().output.copies_x, 1);
     EXPECT_EQ(field(PSP_COPIES_X), "1");
 }
 
@@ -320,14 +320,14 @@ TEST_F(PlotWindowTest, TheFilterMakesTheJobASubset)
     ASSERT_GE(plotwin_list_count(PSP_FILTER), 2);
     EXPECT_STREQ(plotwin_list_entry(PSP_FILTER, 1), "Selektierte Objekte");
     panel_combo_cb(nullptr, 1, 1);  // no control: nothing
-    plotwin_sidepanel_cb(plot_window.sidepanel, PSP_FILTER, PANEL_REASON_SELECT, 1, 0);
-    EXPECT_EQ(plot_window.filter, 1);
-    EXPECT_EQ(plot_output.tool_mode, 1);
-    EXPECT_EQ(plot_window.selection_chosen, 1);
-    plotwin_sidepanel_cb(plot_window.sidepanel, PSP_QUALITY, PANEL_REASON_SELECT, 0, 0);
-    EXPECT_EQ(plot_quality, 9);
-    plotwin_sidepanel_cb(plot_window.sidepanel, PSP_SPEED, PANEL_REASON_SELECT, 1, 0);
-    EXPECT_EQ(plot_settings.speed, 2);
+    plotwin_sidepanel_cb(plot_job().window.sidepanel, PSP_FILTER, PANEL_REASON_SELECT, 1, 0);
+    EXPECT_EQ(plot_job().window.filter, 1);
+    EXPECT_EQ(plot_job().output.tool_mode, 1);
+    EXPECT_EQ(plot_job().window.selection_chosen, 1);
+    plotwin_sidepanel_cb(plot_job().window.sidepanel, PSP_QUALITY, PANEL_REASON_SELECT, 0, 0);
+    EXPECT_EQ(plot_job().quality, 9);
+    plotwin_sidepanel_cb(plot_job().window.sidepanel, PSP_SPEED, PANEL_REASON_SELECT, 1, 0);
+    EXPECT_EQ(plot_job().settings.speed, 2);
     doc.current_object = nullptr;
 }
 
@@ -339,7 +339,7 @@ TEST_F(PlotWindowTest, TheSidePanelsListsAreChosenOnScreen)
     DocObject* second = add(outline({rect(100, 100, 150, 150)}));
     doc.current_object = second;
     ASSERT_EQ(plotpara_start(&doc), 1);
-    PropPanel* sp = plot_window.sidepanel;
+    PropPanel* sp = plot_job().window.sidepanel;
     auto control = [&](int32_t item) {
         const OwnerDrawList* c = sp->items[panel_find_item(sp, item)].combo;
         return c ? c->hwnd : NULL_WIN;
@@ -347,7 +347,7 @@ TEST_F(PlotWindowTest, TheSidePanelsListsAreChosenOnScreen)
     for (int32_t item : {PSP_FILTER, PSP_SPEED, PSP_QUALITY, PSP_MEASURE}) {
         WINDOW ctl = control(item);
         ASSERT_NE(ctl, NULL_WIN) << item;
-        EXPECT_EQ(xvt_vobj_get_parent(ctl), plot_window.win);
+        EXPECT_EQ(xvt_vobj_get_parent(ctl), plot_job().window.win);
         EXPECT_EQ(xvt_list_count_all(ctl), plotwin_list_count(item)) << item;
         EXPECT_EQ(xvt_list_get_sel_index(ctl), sp->items[panel_find_item(sp, item)].value.i) << item;
     }
@@ -359,12 +359,12 @@ TEST_F(PlotWindowTest, TheSidePanelsListsAreChosenOnScreen)
     EXPECT_EQ(ctl_rect.top, item_rect.top);
 
     xvt_headless_select(control(PSP_FILTER), 1);
-    EXPECT_EQ(plot_window.filter, 1);
-    EXPECT_EQ(plot_window.selection_chosen, 1);
+    EXPECT_EQ(plot_job().window.filter, 1);
+    EXPECT_EQ(plot_job().window.selection_chosen, 1);
     xvt_headless_select(control(PSP_QUALITY), 0);
-    EXPECT_EQ(plot_quality, 9);
+    EXPECT_EQ(plot_job().quality, 9);
     xvt_headless_select(control(PSP_SPEED), 1);
-    EXPECT_EQ(plot_settings.speed, 2);
+    EXPECT_EQ(plot_job().settings.speed, 2);
     // The chosen entry shows in the control's field.
     char text[64] = "";
     EXPECT_STREQ(xvt_vobj_get_title(control(PSP_QUALITY), text, sizeof text), "hohe Qualität");
@@ -378,40 +378,40 @@ TEST_F(PlotWindowTest, TheSidePanelFollowsADragLive)
     add(outline({rect(0, 0, 400, 100)}));
     ASSERT_EQ(plotpara_start(&doc), 1);
     paint();
-    PropPanel* sp = plot_window.sidepanel;
-    const double k = plot_window.preview_scale;
-    const RCT f = plot_window.first_frame;
+    PropPanel* sp = plot_job().window.sidepanel;
+    const double k = plot_job().window.preview_scale;
+    const RCT f = plot_job().window.first_frame;
     const short v = short(f.bottom - 5), h = short(f.left + 5);
-    xvt_headless_mouse(plot_window.win, E_MOUSE_DOWN, h, v);
-    xvt_headless_mouse(plot_window.win, E_MOUSE_MOVE, short(h + 10), v);
-    xvt_headless_mouse(plot_window.win, E_MOUSE_MOVE, short(h + short(200 / k)), v);
+    xvt_headless_mouse(plot_job().window.win, E_MOUSE_DOWN, h, v);
+    xvt_headless_mouse(plot_job().window.win, E_MOUSE_MOVE, short(h + 10), v);
+    xvt_headless_mouse(plot_job().window.win, E_MOUSE_MOVE, short(h + short(200 / k)), v);
     // While dragging the position is a plain number showing the position.
     const PropPanelItem& x = sp->items[panel_find_item(sp, PSP_POS_X)];
     EXPECT_EQ(x.type, PANEL_NUMBER);
-    EXPECT_GT(plot_output.job_pos_x, 150);
-    EXPECT_DOUBLE_EQ(x.value.d, plot_output.job_pos_x);
-    xvt_headless_mouse(plot_window.win, E_MOUSE_UP, short(h + short(200 / k)), v);
+    EXPECT_GT(plot_job().output.job_pos_x, 150);
+    EXPECT_DOUBLE_EQ(x.value.d, plot_job().output.job_pos_x);
+    xvt_headless_mouse(plot_job().window.win, E_MOUSE_UP, short(h + short(200 / k)), v);
     EXPECT_EQ(x.type, PANEL_TEXT_EDIT);
     char want[32];
-    std::snprintf(want, sizeof want, "%.3f", plot_output.job_pos_x);
+    std::snprintf(want, sizeof want, "%.3f", plot_job().output.job_pos_x);
     EXPECT_EQ(field(PSP_POS_X), want);
 
     // Resizing shows the sizes, the scale and the totals as they go.
     paint();
-    const RCT hd = plot_window.resize_handle;
+    const RCT hd = plot_job().window.resize_handle;
     const PNT grip{short((hd.top + hd.bottom) / 2), short((hd.left + hd.right) / 2)};
-    xvt_headless_mouse(plot_window.win, E_MOUSE_DOWN, grip.h, grip.v);
-    xvt_headless_mouse(plot_window.win, E_MOUSE_MOVE, short(grip.h + 10), grip.v);
-    xvt_headless_mouse(plot_window.win, E_MOUSE_MOVE, short(grip.h + short(400 / k)), grip.v);
+    xvt_headless_mouse(plot_job().window.win, E_MOUSE_DOWN, grip.h, grip.v);
+    xvt_headless_mouse(plot_job().window.win, E_MOUSE_MOVE, short(grip.h + 10), grip.v);
+    xvt_headless_mouse(plot_job().window.win, E_MOUSE_MOVE, short(grip.h + short(400 / k)), grip.v);
     const PropPanelItem& scale = sp->items[panel_find_item(sp, PSP_SCALE)];
     EXPECT_EQ(scale.type, PANEL_NUMBER);
-    EXPECT_LT(plot_params.scale, 1);
-    EXPECT_DOUBLE_EQ(scale.value.d, plot_params.scale);
-    EXPECT_DOUBLE_EQ(sp->items[panel_find_item(sp, PSP_WIDTH)].value.d, plot_params.job_width);
-    PropPanel* tb = plot_window.toolbar;
-    EXPECT_DOUBLE_EQ(tb->items[panel_find_item(tb, PTB_TOTAL_X)].value.d, plot_total_x);
-    EXPECT_EQ(tb->items[panel_find_item(tb, PTB_SEGS_X)].value.i, plot_params.seg_columns);
-    xvt_headless_mouse(plot_window.win, E_MOUSE_UP, short(grip.h + short(400 / k)), grip.v);
+    EXPECT_LT(plot_job().params.scale, 1);
+    EXPECT_DOUBLE_EQ(scale.value.d, plot_job().params.scale);
+    EXPECT_DOUBLE_EQ(sp->items[panel_find_item(sp, PSP_WIDTH)].value.d, plot_job().params.job_width);
+    PropPanel* tb = plot_job().window.toolbar;
+    EXPECT_DOUBLE_EQ(tb->items[panel_find_item(tb, PTB_TOTAL_X)].value.d, plot_job().total_x);
+    EXPECT_EQ(tb->items[panel_find_item(tb, PTB_SEGS_X)].value.i, plot_job().params.seg_columns);
+    xvt_headless_mouse(plot_job().window.win, E_MOUSE_UP, short(grip.h + short(400 / k)), grip.v);
     EXPECT_EQ(scale.type, PANEL_TEXT_EDIT);
 }
 
@@ -427,12 +427,12 @@ ProgressSeen* g_progress = nullptr;
 
 int watch_progress(uint32_t code, void*, intptr_t)
 {
-    PropPanel* sp = plot_window.sidepanel;
+    PropPanel* sp = plot_job().window.sidepanel;
     if (code != EV_PLOT_PATH_END || !g_progress || !sp) return 0;
     g_progress->percent.push_back(sp->items[PSP_PROGRESS].value.i);
     g_progress->shown = g_progress->shown && !(panel_get_item_flags(sp, PSP_PROGRESS) & PITEM_HIDDEN);
     g_progress->panels_off = g_progress->panels_off && (panel_get_item_flags(sp, PSP_START) & PITEM_DISABLED) &&
-                             (panel_get_item_flags(plot_window.toolbar, PTB_MIRROR) & PITEM_DISABLED);
+                             (panel_get_item_flags(plot_job().window.toolbar, PTB_MIRROR) & PITEM_DISABLED);
     g_progress->stop_on = g_progress->stop_on && !(panel_get_item_flags(sp, PSP_STOP) & PITEM_DISABLED);
     return 0;
 }
@@ -444,7 +444,7 @@ TEST_F(PlotWindowTest, TheProgressBarFollowsTheJob)
     ProgressSeen seen;
     g_progress = &seen;
     BusSubscriber* sub = bus_subscribe(watch_progress, MSG_CLASS_PLOT, 5, 0);
-    press_item(plot_window.sidepanel, PSP_START);
+    press_item(plot_job().window.sidepanel, PSP_START);
     bus_unsubscribe(sub);
     g_progress = nullptr;
     // The job went to the plotter's port (a file here): eight squares.
@@ -457,10 +457,10 @@ TEST_F(PlotWindowTest, TheProgressBarFollowsTheJob)
     EXPECT_TRUE(seen.panels_off) << "the panels are disabled while the job runs";
     EXPECT_TRUE(seen.stop_on) << "but for the stop button";
     // Afterwards the bar is gone and the panels work again.
-    PropPanel* sp = plot_window.sidepanel;
+    PropPanel* sp = plot_job().window.sidepanel;
     EXPECT_NE(panel_get_item_flags(sp, PSP_PROGRESS) & PITEM_HIDDEN, 0u);
     EXPECT_EQ(panel_get_item_flags(sp, PSP_START) & PITEM_DISABLED, 0u);
-    EXPECT_EQ(plot_output.running, 0);
+    EXPECT_EQ(plot_job().output.running, 0);
 }
 
 int close_mid_job(uint32_t code, void*, intptr_t)
@@ -468,9 +468,9 @@ int close_mid_job(uint32_t code, void*, intptr_t)
     // The close box while the job runs; the job runner lets the window have
     // its events meanwhile.
     // Would the port be asked about, the answer is "Unterbrechen".
-    if (code == EV_PLOT_PATH_END && plot_window.win != NULL_WIN && !plot_output.abort) {
+    if (code == EV_PLOT_PATH_END && plot_job().window.win != NULL_WIN && !plot_job().output.abort) {
         xvt_headless_push_answer(2);
-        xvt_headless_close_box(plot_window.win);
+        xvt_headless_close_box(plot_job().window.win);
         xvt_app_process_pending_events();
     }
     return 0;
@@ -480,17 +480,17 @@ TEST_F(PlotWindowTest, ClosingDuringAJobInterruptsItAndKeepsTheWindow)
 {
     for (int i = 0; i < 8; ++i) add(outline({rect(10 + 40 * i, 10, 40 + 40 * i, 40)}));
     ASSERT_EQ(plotpara_start(&doc), 1);
-    const WINDOW win = plot_window.win;
+    const WINDOW win = plot_job().window.win;
     BusSubscriber* sub = bus_subscribe(close_mid_job, MSG_CLASS_PLOT, 5, 0);
     ASSERT_EQ(plotwin_start_job(), 1);
     bus_unsubscribe(sub);
-    EXPECT_EQ(plot_window.win, win) << "the job's copy outlives the job";
-    EXPECT_NE(plot_window.plot_copy, nullptr);
+    EXPECT_EQ(plot_job().window.win, win) << "the job's copy outlives the job";
+    EXPECT_NE(plot_job().window.plot_copy, nullptr);
     EXPECT_LT(count(EV_PLOT_PATH_END), 8u) << "the job was interrupted";
     // Idle, the close box closes.
     xvt_headless_close_box(win);
     xvt_app_process_pending_events();
-    EXPECT_EQ(plot_window.win, NULL_WIN);
+    EXPECT_EQ(plot_job().window.win, NULL_WIN);
 }
 
 TEST_F(PlotWindowTest, TheKnifeAtJobStartFollowsTheToolCount)
@@ -509,11 +509,11 @@ TEST_F(PlotWindowTest, TheKnifeAtJobStartFollowsTheToolCount)
         SCOPED_TRACE(c.keys);
         describe(std::string(kPlotter) + c.keys, 1000, 400);
         ASSERT_EQ(plotpara_start(&doc), 1);
-        EXPECT_EQ((drv_plotter_desc.flags & PDF_TOOL_BY_COLOUR) != 0, c.by_colour);
-        plot_window.tool = c.tool;
+        EXPECT_EQ((plot_job().desc.flags & PDF_TOOL_BY_COLOUR) != 0, c.by_colour);
+        plot_job().window.tool = c.tool;
         ASSERT_EQ(plotwin_start_job(), 1);
-        EXPECT_EQ(plot_settings.cut, c.cut);
-        xvt_vobj_destroy(plot_window.win);
+        EXPECT_EQ(plot_job().settings.cut, c.cut);
+        xvt_vobj_destroy(plot_job().window.win);
     }
 }
 
@@ -538,54 +538,54 @@ TEST_F(PlotWindowTest, TheWindowIsListedTitledAndChainsTheKeyHook)
         MSG_CLASS_PLOT, 10, 0);
     ASSERT_EQ(plotpara_start(&doc), 1);
     bus_unsubscribe(sub);
-    const WINDOW win = plot_window.win;
+    const WINDOW win = plot_job().window.win;
     ASSERT_NE(docwin_list_name(win), nullptr);
     EXPECT_STREQ(docwin_list_name(win), "Schild --> P");
-    EXPECT_STREQ(plot_window.plot_copy->title, "Schild --> P");
-    EXPECT_EQ(docwin_context_of(win), plot_window.plot_copy);
+    EXPECT_STREQ(plot_job().window.plot_copy->title, "Schild --> P");
+    EXPECT_EQ(docwin_context_of(win), plot_job().window.plot_copy);
     EXPECT_EQ(xvt_vobj_get_attr(NULL_WIN, ATTR_NATIVE_HOOK), reinterpret_cast<long>(plot_key_hook));
     // The side panel goes with the first message (the modules append
     // their switches to it), the tool bar with the second.
     ASSERT_EQ(panels.size(), 2u);
     EXPECT_EQ(panels[0].code, EV_PLOT_PANEL_BEGIN);
-    EXPECT_EQ(panels[0].panel, plot_window.sidepanel);
-    EXPECT_EQ(panels[1].panel, plot_window.toolbar);
+    EXPECT_EQ(panels[0].panel, plot_job().window.sidepanel);
+    EXPECT_EQ(panels[1].panel, plot_job().window.toolbar);
     // The focus is in the job position.
-    EXPECT_EQ(plot_window.sidepanel->active, panel_find_item(plot_window.sidepanel, PSP_POS_X));
+    EXPECT_EQ(plot_job().window.sidepanel->active, panel_find_item(plot_job().window.sidepanel, PSP_POS_X));
     // The stop button closes the idle window and gives everything back.
-    press_item(plot_window.sidepanel, PSP_STOP);
-    EXPECT_EQ(plot_window.win, NULL_WIN);
+    press_item(plot_job().window.sidepanel, PSP_STOP);
+    EXPECT_EQ(plot_job().window.win, NULL_WIN);
     EXPECT_EQ(docwin_list_name(win), nullptr);
     EXPECT_EQ(xvt_vobj_get_attr(NULL_WIN, ATTR_NATIVE_HOOK), reinterpret_cast<long>(+app_hook));
-    EXPECT_EQ(plot_window.toolbar, nullptr);
+    EXPECT_EQ(plot_job().window.toolbar, nullptr);
     xvt_vobj_set_attr(NULL_WIN, ATTR_NATIVE_HOOK, 0);
 }
 
 TEST_F(PlotWindowTest, ClosingWithTheBusyPortAsksFirst)
 {
     ASSERT_EQ(plotpara_start(&doc), 1);
-    ASSERT_EQ(port_io.open(&plot_settings.port, 20, 450), 0);
-    ASSERT_GE(plot_settings.port.handle, 0);
+    ASSERT_EQ(plot_job().port_io.open(&plot_job().settings.port, 20, 450), 0);
+    ASSERT_GE(plot_job().settings.port.handle, 0);
     xvt_headless_clear_shown();
     xvt_headless_push_answer(1);  // "Weitermachen"
-    EXPECT_EQ(plotwin_close(plot_window.win), 0);
-    ASSERT_NE(plot_window.win, NULL_WIN);
-    EXPECT_EQ(plot_window_open, 1);
+    EXPECT_EQ(plotwin_close(plot_job().window.win), 0);
+    ASSERT_NE(plot_job().window.win, NULL_WIN);
+    EXPECT_EQ(plot_job().window_open, 1);
     ASSERT_EQ(xvt_headless_shown().size(), 1u);
     EXPECT_EQ(xvt_headless_shown()[0].text, "Es werden noch Daten zum Plotter gesendet !  Unterbrechen ?");
     // The close box asks the same; "Unterbrechen" closes port and window.
     xvt_headless_push_answer(2);
-    xvt_headless_close_box(plot_window.win);
+    xvt_headless_close_box(plot_job().window.win);
     xvt_app_process_pending_events();
-    EXPECT_EQ(plot_window.win, NULL_WIN);
-    EXPECT_EQ(plot_settings.port.handle, -1);
-    EXPECT_EQ(plot_window_open, 0);
+    EXPECT_EQ(plot_job().window.win, NULL_WIN);
+    EXPECT_EQ(plot_job().settings.port.handle, -1);
+    EXPECT_EQ(plot_job().window_open, 0);
 }
 
 TEST_F(PlotWindowTest, MenuCommandsReachTheWindowThroughTheDispatcher)
 {
     ASSERT_EQ(plotpara_start(&doc), 1);
-    const WINDOW win = plot_window.win;
+    const WINDOW win = plot_job().window.win;
     xvt_headless_focus(win);
     // 1793 "Init-Datei..."
     const std::string init = dir_ + "/CUT.INI";
@@ -593,9 +593,9 @@ TEST_F(PlotWindowTest, MenuCommandsReachTheWindowThroughTheDispatcher)
     xvt_headless_push_file(init.c_str());
     xvt_headless_menu(win, 1793);
     xvt_app_process_pending_events();
-    EXPECT_EQ(plot_params.initfile_on, 1);
-    EXPECT_STREQ(plot_params.initfile.name, "CUT.INI");
-    EXPECT_TRUE(pressed(plot_window.toolbar, PTB_INITFILE));
+    EXPECT_EQ(plot_job().params.initfile_on, 1);
+    EXPECT_STREQ(plot_job().params.initfile.name, "CUT.INI");
+    EXPECT_TRUE(pressed(plot_job().window.toolbar, PTB_INITFILE));
     // 1794 "Legende..." opens the document dialog; 1797 the options.
     ui_test::pending_log().clear();
     xvt_headless_clear_shown();
@@ -610,7 +610,7 @@ TEST_F(PlotWindowTest, MenuCommandsReachTheWindowThroughTheDispatcher)
     ASSERT_EQ(xvt_headless_shown().size(), 2u);
     EXPECT_EQ(xvt_headless_shown()[1].kind, SHOWN_DIALOG);
     EXPECT_EQ(xvt_headless_shown()[1].rid, 157);
-    EXPECT_EQ(plot_params.legend_on, 0);
+    EXPECT_EQ(plot_job().params.legend_on, 0);
     // 1795 "Werkzeug-Tabelle..." shows the tool table dialog.
     std::string dialog;
     xvt_headless_push_step([&](WINDOW dlg) {
@@ -624,7 +624,7 @@ TEST_F(PlotWindowTest, MenuCommandsReachTheWindowThroughTheDispatcher)
     // The same commands from the dispatcher, with the plot window in focus.
     xvt_headless_push_file(nullptr);
     menu_command(win, 1793, false, false);
-    EXPECT_EQ(plot_params.initfile_on, 1) << "a cancelled choice keeps the file";
+    EXPECT_EQ(plot_job().params.initfile_on, 1) << "a cancelled choice keeps the file";
     // A module that answers takes the command first.
     BusSubscriber* sub = bus_subscribe(
         [](uint32_t code, void* rec, intptr_t) {
@@ -633,11 +633,11 @@ TEST_F(PlotWindowTest, MenuCommandsReachTheWindowThroughTheDispatcher)
         MSG_CLASS_MENU, 10, 0);
     xvt_headless_menu(win, 261);
     xvt_app_process_pending_events();
-    EXPECT_EQ(plot_window.win, win);
+    EXPECT_EQ(plot_job().window.win, win);
     bus_unsubscribe(sub);
     xvt_headless_menu(win, 261);
     xvt_app_process_pending_events();
-    EXPECT_EQ(plot_window.win, NULL_WIN);
+    EXPECT_EQ(plot_job().window.win, NULL_WIN);
 }
 
 int g_phases[3];
@@ -655,7 +655,7 @@ TEST_F(PlotWindowTest, ARefusedPhaseLeavesNoWindow)
     // The driver's phase hook goes in once the window is listed (the
     // binding before installs the description's hooks).
     auto listener = [](WINDOW, int code) {
-        if (code == DOCWIN_LIST_ADDED) drv_hooks.drv_phase = refusing_phase;
+        if (code == DOCWIN_LIST_ADDED) plot_job().hooks.drv_phase = refusing_phase;
         return 0;
     };
     ASSERT_EQ(docwin_list_listen(listener), 0);
@@ -663,12 +663,12 @@ TEST_F(PlotWindowTest, ARefusedPhaseLeavesNoWindow)
     docwin_list_unlisten(listener);
     EXPECT_EQ(g_phases[1], 1);
     EXPECT_EQ(g_phases[2], 1) << "the driver's phases end with the window";
-    EXPECT_EQ(drv_hooks.drv_phase, nullptr);
+    EXPECT_EQ(plot_job().hooks.drv_phase, nullptr);
     EXPECT_EQ(xvt_count_top_windows(), windows);
-    EXPECT_EQ(plot_window.win, NULL_WIN);
-    EXPECT_EQ(plot_window.plot_copy, nullptr);
-    EXPECT_EQ(plot_window_open, 0);
-    EXPECT_EQ(plot_window.toolbar, nullptr);
+    EXPECT_EQ(plot_job().window.win, NULL_WIN);
+    EXPECT_EQ(plot_job().window.plot_copy, nullptr);
+    EXPECT_EQ(plot_job().window_open, 0);
+    EXPECT_EQ(plot_job().window.toolbar, nullptr);
     EXPECT_EQ(docwin_list_first(), NULL_WIN);
     // The next window opens as usual.
     ASSERT_EQ(plotpara_start(&doc), 1);
@@ -695,12 +695,12 @@ TEST_F(PlotWindowTest, TheJobFramesShowTheObjectsAsTheyArePlotted)
     bar->tail.sym.orig_height = bar->height;
     const double src[4] = {bar->frame.left, bar->frame.bottom, bar->frame.right, bar->frame.top};
     std::copy(std::begin(src), std::end(src), bar->tail.sym.src_box);
-    plot_show_objects = 1;
-    plot_params.preview = 1;
+    plot_job().show_objects = 1;
+    plot_job().params.preview = 1;
     ASSERT_EQ(plotpara_start(&doc), 1);
     paint();
-    const RCT f = plot_window.first_frame;
-    const double k = plot_window.preview_scale;  // mm per pixel
+    const RCT f = plot_job().window.first_frame;
+    const double k = plot_job().window.preview_scale;  // mm per pixel
     const int left_edge = f.left + int(20 / k), right_edge = f.left + int(80 / k);
     const int mirrored_left = f.left + int((400 - 80) / k), mirrored_right = f.left + int((400 - 20) / k);
     // Along the row through the bar's middle (150 mm up the job).
@@ -709,7 +709,7 @@ TEST_F(PlotWindowTest, TheJobFramesShowTheObjectsAsTheyArePlotted)
         int best = 0;
         for (int dh = -1; dh <= 1; ++dh)
             for (int dv = -1; dv <= 1; ++dv)
-                best = std::max(best, darkness(xvt_headless_pixel(plot_window.win, h + dh, row + dv)));
+                best = std::max(best, darkness(xvt_headless_pixel(plot_job().window.win, h + dh, row + dv)));
         return best > 300;
     };
     EXPECT_TRUE(drawn_near(left_edge));
@@ -717,29 +717,29 @@ TEST_F(PlotWindowTest, TheJobFramesShowTheObjectsAsTheyArePlotted)
     EXPECT_FALSE(drawn_near((left_edge + right_edge) / 2)) << "an outline, not filled";
     EXPECT_FALSE(drawn_near(mirrored_left));
     // Mirrored, the bar lies at the other end of the job.
-    press_item(plot_window.toolbar, PTB_MIRROR);
+    press_item(plot_job().window.toolbar, PTB_MIRROR);
     paint();
     EXPECT_TRUE(drawn_near(mirrored_left));
     EXPECT_TRUE(drawn_near(mirrored_right));
     EXPECT_FALSE(drawn_near(left_edge));
     // Rotated as well: mirrored twice is plain, and x and y change places.
-    press_item(plot_window.toolbar, PTB_ROTATE);
+    press_item(plot_job().window.toolbar, PTB_ROTATE);
     paint();
-    const RCT r = plot_window.first_frame;
+    const RCT r = plot_job().window.first_frame;
     EXPECT_EQ(r.right - r.left, int(300 / k)) << "the page lies on its side";
     row = r.bottom - int(50 / k);
     EXPECT_TRUE(drawn_near(r.left + int(50 / k)));
     EXPECT_TRUE(drawn_near(r.left + int(250 / k)));
     EXPECT_FALSE(drawn_near(r.left + int(150 / k)));
-    press_item(plot_window.toolbar, PTB_ROTATE);
+    press_item(plot_job().window.toolbar, PTB_ROTATE);
     paint();
     row = f.bottom - int(150 / k);
     // The document keeps its own window, view and sinks.
     EXPECT_EQ(doc.window, NULL_WIN);
     EXPECT_EQ(doc.draw.move_to, nullptr);
     // Without "Objekte anzeigen" the frame stays empty.
-    press_item(plot_window.toolbar, PTB_SHOW_OBJECTS);
-    EXPECT_EQ(plot_show_objects, 0);
+    press_item(plot_job().window.toolbar, PTB_SHOW_OBJECTS);
+    EXPECT_EQ(plot_job().show_objects, 0);
     paint();
     EXPECT_FALSE(drawn_near(mirrored_left));
     out_screen_exit();

@@ -13,32 +13,32 @@ using PlotParamsTest = PlotDefTest;
 
 TEST_F(PlotParamsTest, TheStartSetsTheDefaults)
 {
-    plot_params.scale = 3;
-    plot_params.flags = PPF_SCALED;
-    plot_window.def_tool = 4;
-    plot_output.abort = 1;
+    plot_job().params.scale = 3;
+    plot_job().params.flags = PPF_SCALED;
+    plot_job().window.def_tool = 4;
+    plot_job().output.abort = 1;
     plot_seg_alloc(3);
     EXPECT_EQ(plot_init(), 1);
-    EXPECT_EQ(plot_params.scale, 1.0);
-    EXPECT_EQ(plot_params.fill_distance, 0.25);
-    EXPECT_EQ(plot_params.arc_min_angle, 0.1);
-    EXPECT_EQ(plot_params.margin_mode, 0);
-    EXPECT_EQ(plot_params.no_segmentation, 0);
-    EXPECT_EQ(plot_params.flags, 0u);
-    EXPECT_EQ(plot_params.seg_table, nullptr);
-    EXPECT_EQ(plot_window.def_tool, 0);
-    EXPECT_EQ(plot_output.abort, 0);
-    EXPECT_EQ(plot_output.rel_quantum, 1.0);
-    EXPECT_EQ(plot_output.copies_x, 1);
-    EXPECT_EQ(plot_output.copies_y, 1);
+    EXPECT_EQ(plot_job().params.scale, 1.0);
+    EXPECT_EQ(plot_job().params.fill_distance, 0.25);
+    EXPECT_EQ(plot_job().params.arc_min_angle, 0.1);
+    EXPECT_EQ(plot_job().params.margin_mode, 0);
+    EXPECT_EQ(plot_job().params.no_segmentation, 0);
+    EXPECT_EQ(plot_job().params.flags, 0u);
+    EXPECT_EQ(plot_job().params.seg_table, nullptr);
+    EXPECT_EQ(plot_job().window.def_tool, 0);
+    EXPECT_EQ(plot_job().output.abort, 0);
+    EXPECT_EQ(plot_job().output.rel_quantum, 1.0);
+    EXPECT_EQ(plot_job().output.copies_x, 1);
+    EXPECT_EQ(plot_job().output.copies_y, 1);
     EXPECT_EQ(plot_exit(), 1);
 }
 
 TEST_F(PlotParamsTest, TheScaleFactorCountsOnlyWhileScaling)
 {
-    plot_params.scale = 2.5;
+    plot_job().params.scale = 2.5;
     EXPECT_EQ(plot_scale_factor(), 1.0);
-    plot_params.flags = PPF_SCALED;
+    plot_job().params.flags = PPF_SCALED;
     EXPECT_EQ(plot_scale_factor(), 2.5);
 }
 
@@ -48,7 +48,7 @@ TEST_F(PlotParamsTest, ACopyLeavesTheOwnedTablesBehind)
     int writer = 0;
     ASSERT_EQ(plot_seg_alloc(4), 4);
     plot_seg_save();
-    PlotParams& src = plot_params;
+    PlotParams& src = plot_job().params;
     src.flags = PPF_MULTI | PPF_SCALED;
     src.scale = 4;
     src.job_width = 123;
@@ -88,7 +88,7 @@ TEST_F(PlotParamsTest, ACopyLeavesTheOwnedTablesBehind)
 
 TEST_F(PlotParamsTest, TheSegmentTable)
 {
-    PlotParams& p = plot_params;
+    PlotParams& p = plot_job().params;
     EXPECT_EQ(plot_seg_alloc(6), 6);
     DRect* table = p.seg_table;
     ASSERT_NE(table, nullptr);
@@ -125,7 +125,7 @@ TEST_F(PlotParamsTest, TheSegmentTable)
 
 TEST_F(PlotParamsTest, ASavedSegmentTableComesBack)
 {
-    PlotParams& p = plot_params;
+    PlotParams& p = plot_job().params;
     plot_seg_restore();  // nothing kept: nothing changes
     ASSERT_EQ(plot_seg_alloc(2), 2);
     p.seg_table[1].top = 42;
@@ -145,7 +145,7 @@ TEST_F(PlotParamsTest, ASavedSegmentTableComesBack)
 TEST_F(PlotParamsTest, SelectingAPlotterSeedsItsSettings)
 {
     EXPECT_EQ(plot_select_plotter(-1, 1, 1), 0) << "no table";
-    EXPECT_EQ(plot_current_entry, -1);
+    EXPECT_EQ(plot_job().current_entry, -1);
     EXPECT_STREQ(plot_current_name(), "");
 
     write_def("NAME=\"Zweiter\"\nID=20\n"
@@ -156,13 +156,13 @@ TEST_F(PlotParamsTest, SelectingAPlotterSeedsItsSettings)
     ASSERT_EQ(drv_def_index(), 0);
     ASSERT_EQ(drv_def_load(10, 0), 0);
     EXPECT_EQ(plot_select_plotter(99, 0, 0), 0);
-    EXPECT_EQ(plot_current_entry, -1);
+    EXPECT_EQ(plot_job().current_entry, -1);
     EXPECT_EQ(plot_select_plotter(-1, 0, 0), 1);
     EXPECT_STREQ(plot_current_name(), "Erster") << "the first in the sorted table";
-    EXPECT_EQ(plot_settings.width, 0.0) << "without the flags nothing is seeded";
+    EXPECT_EQ(plot_job().settings.width, 0.0) << "without the flags nothing is seeded";
 
     ASSERT_EQ(plot_select_plotter(10, 1, 1), 1);
-    const PlotterSettings& s = plot_settings;
+    const PlotterSettings& s = plot_job().settings;
     const PortChannel& c = s.port;
     EXPECT_EQ(c.kind, PORT_KIND_USB);
     EXPECT_EQ(c.sub_kind, 1);
@@ -188,15 +188,15 @@ TEST_F(PlotParamsTest, SelectingAPlotterSeedsItsSettings)
     EXPECT_EQ(s.x_offset, 3.0);
     EXPECT_EQ(s.y_offset, 10.0);
     EXPECT_EQ(s.flags, 0x54);
-    ASSERT_EQ(s.extra, drv_plotter_desc.dbl_work);
+    ASSERT_EQ(s.extra, plot_job().desc.dbl_work);
     EXPECT_EQ(s.extra[0], 0.5);
 
     // Without a USB driver the port flags lose 0x10.
     ASSERT_EQ(drv_def_load(20, 0), 1);
     ASSERT_EQ(plot_select_plotter(20, 1, 0), 1);
-    EXPECT_EQ(plot_settings.port.flags, 0x0F);
-    EXPECT_EQ(plot_settings.port.hard_handshake, 0);
-    EXPECT_EQ(plot_settings.width, 600.0) << "the settings part was not asked for";
+    EXPECT_EQ(plot_job().settings.port.flags, 0x0F);
+    EXPECT_EQ(plot_job().settings.port.hard_handshake, 0);
+    EXPECT_EQ(plot_job().settings.width, 600.0) << "the settings part was not asked for";
 }
 
 }  // namespace

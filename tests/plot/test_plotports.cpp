@@ -41,7 +41,7 @@ class PlotPorts : public PlotWindowTest {
     {
         ASSERT_EQ(plotpara_start(&doc), 1);
         paint();
-        press_item(plot_window.sidepanel, PSP_START);
+        press_item(plot_job().window.sidepanel, PSP_START);
     }
     // The job as hp2xx reads it: one closed path of 100 x 50 mm.
     static void expect_job(const std::string& bytes)
@@ -72,7 +72,7 @@ TEST_F(PlotPorts, AFile)
 {
     const std::string file = dir_ + "/schild.plt";
     choose_port(62, {{40, file}});
-    EXPECT_EQ(plot_settings.port.kind, PORT_KIND_FILE);
+    EXPECT_EQ(plot_job().settings.port.kind, PORT_KIND_FILE);
     press_plot();
     expect_job(test_files::slurp(file));
     EXPECT_EQ(shown(), "");
@@ -82,7 +82,7 @@ TEST_F(PlotPorts, ATcpListener)
 {
     Listener plotter;
     choose_port(63, {{51, "127.0.0.1"}, {52, std::to_string(plotter.port)}});
-    EXPECT_EQ(plot_settings.port.kind, PORT_KIND_TCP);
+    EXPECT_EQ(plot_job().settings.port.kind, PORT_KIND_TCP);
     press_plot();
     for (int i = 0; i < 200 && !(plotter.connections() == 1 && plotter.ended(0)); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -97,8 +97,8 @@ TEST_F(PlotPorts, ASerialLineOnAPseudoTerminal)
     char name[128] = "";
     ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
     choose_port(60, {{7, name}});
-    EXPECT_EQ(plot_settings.port.kind, PORT_KIND_SERIAL);
-    EXPECT_STREQ(plot_settings.port.path, name);
+    EXPECT_EQ(plot_job().settings.port.kind, PORT_KIND_SERIAL);
+    EXPECT_STREQ(plot_job().settings.port.path, name);
     // The job is small: the line holds it until the plotter reads it,
     // after the job has ended and the port is closed.
     press_plot();
@@ -139,8 +139,8 @@ TEST_F(PlotPorts, APortThatCannotBeOpenedSaysSo)
         press_plot();
         const std::string said = shown();
         EXPECT_NE(said.find(c.named), std::string::npos) << said;
-        EXPECT_EQ(plot_output.running, 0);
-        xvt_vobj_destroy(plot_window.win);
+        EXPECT_EQ(plot_job().output.running, 0);
+        xvt_vobj_destroy(plot_job().window.win);
     }
 }
 

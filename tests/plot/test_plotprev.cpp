@@ -281,55 +281,55 @@ class PlotJobExtent : public PlotJobTest {
         describe("CMDLANGUAGE=1\nRESOLUTION=40");
         add(outline({rect(50, 30, 150, 80)}));
         add(outline({rect(120, 60, 450, 90)}));  // beyond the 400 mm page
-        plot_params.plot_doc = &doc;
-        plot_params.scale = 2;
-        plot_output.copies_x = plot_output.copies_y = 1;
+        plot_job().params.plot_doc = &doc;
+        plot_job().params.scale = 2;
+        plot_job().output.copies_x = plot_job().output.copies_y = 1;
     }
     void TearDown() override
     {
-        plot_params.margin_mode = 0;
-        plot_output.mirror = plot_output.axis_swap = 0;
-        plot_params.scale = 1;
+        plot_job().params.margin_mode = 0;
+        plot_job().output.mirror = plot_job().output.axis_swap = 0;
+        plot_job().params.scale = 1;
         PlotJobTest::TearDown();
     }
 };
 
 TEST_F(PlotJobExtent, ObjectsToOriginCutsTheBoxToThePage)
 {
-    plot_params.margin_mode = 1;
+    plot_job().params.margin_mode = 1;
     plotwin_job_extent(&doc);
-    EXPECT_DOUBLE_EQ(plot_params.job_origin_x, 50);
-    EXPECT_DOUBLE_EQ(plot_params.job_origin_y, 30);
-    EXPECT_DOUBLE_EQ(plot_params.mirror_width, 350);
-    EXPECT_DOUBLE_EQ(plot_params.mirror_height, 60);
-    EXPECT_DOUBLE_EQ(plot_params.job_width, 175);
-    EXPECT_DOUBLE_EQ(plot_params.job_height, 30);
-    EXPECT_DOUBLE_EQ(plot_total_x, 175);
+    EXPECT_DOUBLE_EQ(plot_job().params.job_origin_x, 50);
+    EXPECT_DOUBLE_EQ(plot_job().params.job_origin_y, 30);
+    EXPECT_DOUBLE_EQ(plot_job().params.mirror_width, 350);
+    EXPECT_DOUBLE_EQ(plot_job().params.mirror_height, 60);
+    EXPECT_DOUBLE_EQ(plot_job().params.job_width, 175);
+    EXPECT_DOUBLE_EQ(plot_job().params.job_height, 30);
+    EXPECT_DOUBLE_EQ(plot_job().total_x, 175);
 }
 
 TEST_F(PlotJobExtent, MirroredUnrotatedJobHasANegativeOrigin)
 {
-    plot_params.margin_mode = 1;
-    plot_output.mirror = 1;
+    plot_job().params.margin_mode = 1;
+    plot_job().output.mirror = 1;
     plotwin_job_extent(&doc);
-    EXPECT_DOUBLE_EQ(plot_params.job_origin_x, -50);
-    plot_output.axis_swap = 1;  // mirrored and rotated: no longer negated
+    EXPECT_DOUBLE_EQ(plot_job().params.job_origin_x, -50);
+    plot_job().output.axis_swap = 1;  // mirrored and rotated: no longer negated
     plotwin_job_extent(&doc);
-    EXPECT_DOUBLE_EQ(plot_params.job_origin_x, 50);
+    EXPECT_DOUBLE_EQ(plot_job().params.job_origin_x, 50);
 }
 
 TEST_F(PlotJobExtent, WithoutObjectsToOriginThePageIsTheJob)
 {
     plotwin_job_extent(&doc);
-    EXPECT_DOUBLE_EQ(plot_params.job_origin_x, 0);
-    EXPECT_DOUBLE_EQ(plot_params.mirror_width, 400);
-    EXPECT_DOUBLE_EQ(plot_params.mirror_height, 300);
-    EXPECT_DOUBLE_EQ(plot_params.job_width, 200);
+    EXPECT_DOUBLE_EQ(plot_job().params.job_origin_x, 0);
+    EXPECT_DOUBLE_EQ(plot_job().params.mirror_width, 400);
+    EXPECT_DOUBLE_EQ(plot_job().params.mirror_height, 300);
+    EXPECT_DOUBLE_EQ(plot_job().params.job_width, 200);
     // A sheet in use turns objects-to-origin off (unless the job is a subset).
-    plot_params.margin_mode = 1;
+    plot_job().params.margin_mode = 1;
     doc.sheet_in_use = 1;
     plotwin_job_extent(&doc);
-    EXPECT_DOUBLE_EQ(plot_params.mirror_width, 400);
+    EXPECT_DOUBLE_EQ(plot_job().params.mirror_width, 400);
     doc.sheet_in_use = 0;
 }
 
@@ -362,19 +362,19 @@ class PlotMaxCopiesJob : public PlotJobTest {
     {
         PlotJobTest::SetUp();
         describe("CMDLANGUAGE=1\nRESOLUTION=40", 610, 420);  // area 610 x 420 mm
-        plot_settings.x_offset = 10;
-        plot_settings.y_offset = 20;
-        plot_params.job_width = plot_params.mirror_width = 100;
-        plot_params.job_height = plot_params.mirror_height = 50;
-        plot_params.scale = 1;
-        plot_params.margin_box = DRect{};
-        plot_output.job_pos_x = plot_output.job_pos_y = 0;
-        plot_output.copies_x = plot_output.copies_y = 1;
-        plot_copydist_x = plot_copydist_y = 0;
+        plot_job().settings.x_offset = 10;
+        plot_job().settings.y_offset = 20;
+        plot_job().params.job_width = plot_job().params.mirror_width = 100;
+        plot_job().params.job_height = plot_job().params.mirror_height = 50;
+        plot_job().params.scale = 1;
+        plot_job().params.margin_box = DRect{};
+        plot_job().output.job_pos_x = plot_job().output.job_pos_y = 0;
+        plot_job().output.copies_x = plot_job().output.copies_y = 1;
+        plot_job().copydist_x = plot_job().copydist_y = 0;
     }
     void TearDown() override
     {
-        plot_params.scale = 1;
+        plot_job().params.scale = 1;
         PlotJobTest::TearDown();
     }
 };
@@ -382,14 +382,14 @@ class PlotMaxCopiesJob : public PlotJobTest {
 TEST_F(PlotMaxCopiesJob, CountsOnTheUsableMediaOrScalesWithControl)
 {
     plotwin_max_copies(&doc);
-    EXPECT_EQ(plot_output.copies_x, 6);  // 600 / 100
-    EXPECT_EQ(plot_output.copies_y, 8);  // 400 / 50
+    EXPECT_EQ(plot_job().output.copies_x, 6);  // 600 / 100
+    EXPECT_EQ(plot_job().output.copies_y, 8);  // 400 / 50
     doc.control_down = 1;
     plotwin_max_copies(&doc);
-    EXPECT_EQ(plot_output.copies_x, 1);
-    EXPECT_EQ(plot_output.copies_y, 1);
-    EXPECT_DOUBLE_EQ(plot_params.scale, 100.0 / 600);
-    EXPECT_DOUBLE_EQ(plot_params.job_width, 600);
+    EXPECT_EQ(plot_job().output.copies_x, 1);
+    EXPECT_EQ(plot_job().output.copies_y, 1);
+    EXPECT_DOUBLE_EQ(plot_job().params.scale, 100.0 / 600);
+    EXPECT_DOUBLE_EQ(plot_job().params.job_width, 600);
     doc.control_down = 0;
 }
 

@@ -19,39 +19,39 @@ class PlotPreviewWindow : public PlotJobTest {
         xvt_headless_open(1024, 768);
         // 1000 x 400 mm media; the area is 500 x 200 pixels: 2 mm per pixel.
         describe("CMDLANGUAGE=1\nRESOLUTION=40", 1000, 400);
-        plot_settings.x_offset = plot_settings.y_offset = 0;
-        plot_media_x = 1000;
-        plot_media_y = 400;
+        plot_job().settings.x_offset = plot_job().settings.y_offset = 0;
+        plot_job().media_x = 1000;
+        plot_job().media_y = 400;
         RCT r{0, 0, 300, 600};
         win_ = xvt_win_create(W_DOC, &r, "plot", 0, NULL_WIN, WSF_NONE, EM_ALL, nullptr, 0);
         ASSERT_NE(win_, NULL_WIN);
-        plot_window.win = win_;
-        plot_window.preview_area = RCT{50, 10, 250, 510};
-        plot_output.copies_x = plot_output.copies_y = 1;
-        plot_output.job_pos_x = plot_output.job_pos_y = 0;
-        plot_show_objects = 0;
+        plot_job().window.win = win_;
+        plot_job().window.preview_area = RCT{50, 10, 250, 510};
+        plot_job().output.copies_x = plot_job().output.copies_y = 1;
+        plot_job().output.job_pos_x = plot_job().output.job_pos_y = 0;
+        plot_job().show_objects = 0;
         ctx = doc;
         ctx.kind = WINKIND_PLOT | WINKIND_NO_WINDOW;
-        plot_params.plot_doc = &doc;
-        plot_params.scale = 1;
-        plot_params.margin_box = DRect{};
+        plot_job().params.plot_doc = &doc;
+        plot_job().params.scale = 1;
+        plot_job().params.margin_box = DRect{};
     }
     void TearDown() override
     {
-        plot_window.win = NULL_WIN;
+        plot_job().window.win = NULL_WIN;
         xvt_vobj_destroy(win_);
         xvt_headless_close();
-        plot_params.flags = 0;
-        plot_output.running = 0;
+        plot_job().params.flags = 0;
+        plot_job().output.running = 0;
         PlotJobTest::TearDown();
     }
     // A job of w x h mm at the position.
     void job(double w, double h, double x = 0, double y = 0)
     {
-        plot_params.job_width = plot_params.mirror_width = w;
-        plot_params.job_height = plot_params.mirror_height = h;
-        plot_output.job_pos_x = x;
-        plot_output.job_pos_y = y;
+        plot_job().params.job_width = plot_job().params.mirror_width = w;
+        plot_job().params.job_height = plot_job().params.mirror_height = h;
+        plot_job().output.job_pos_x = x;
+        plot_job().output.job_pos_y = y;
     }
     COLOR pixel(int h, int v) { return xvt_headless_pixel(win_, h, v) & 0xFFFFFF; }
     EVENT mouse(short h, short v, bool control = false)
@@ -69,25 +69,25 @@ TEST_F(PlotPreviewWindow, MediaAndFrameInTheArea)
 {
     job(200, 100, 100, 0);
     plotwin_draw_preview(&ctx);
-    EXPECT_DOUBLE_EQ(plot_window.preview_scale, 2);
+    EXPECT_DOUBLE_EQ(plot_job().window.preview_scale, 2);
     // The media fills the area (light grey); the frame starts 50 pixels in.
     EXPECT_EQ(pixel(300, 100), 0xD3D3D3u);
-    EXPECT_EQ(plot_window.first_frame.left, 60);
-    EXPECT_EQ(plot_window.first_frame.right, 160);
-    EXPECT_EQ(plot_window.first_frame.bottom, 250);
-    EXPECT_EQ(plot_window.first_frame.top, 200);
+    EXPECT_EQ(plot_job().window.first_frame.left, 60);
+    EXPECT_EQ(plot_job().window.first_frame.right, 160);
+    EXPECT_EQ(plot_job().window.first_frame.bottom, 250);
+    EXPECT_EQ(plot_job().window.first_frame.top, 200);
     EXPECT_EQ(pixel(60, 220), 0u);  // the frame's left edge, black
-    EXPECT_TRUE(plotwin_rect_has(plot_window.resize_handle, PNT{200, 160}));
+    EXPECT_TRUE(plotwin_rect_has(plot_job().window.resize_handle, PNT{200, 160}));
 }
 
 TEST_F(PlotPreviewWindow, YDownFramesHangFromTheTop)
 {
-    plot_params.flags = PPF_ROWS_FROM_TOP;
+    plot_job().params.flags = PPF_ROWS_FROM_TOP;
     job(200, 100);
     plotwin_draw_preview(&ctx);
-    EXPECT_EQ(plot_window.media_rect.top, 50);
-    EXPECT_EQ(plot_window.first_frame.top, 50);
-    EXPECT_EQ(plot_window.first_frame.bottom, 100);
+    EXPECT_EQ(plot_job().window.media_rect.top, 50);
+    EXPECT_EQ(plot_job().window.first_frame.top, 50);
+    EXPECT_EQ(plot_job().window.first_frame.bottom, 100);
 }
 
 TEST_F(PlotPreviewWindow, ClicksSelectSegmentsAndControlTheRow)
@@ -95,63 +95,63 @@ TEST_F(PlotPreviewWindow, ClicksSelectSegmentsAndControlTheRow)
     // 2500 mm along x on 1000 mm media: three columns.
     job(2500, 100);
     plotwin_draw_preview(&ctx);
-    ASSERT_EQ(plot_params.seg_columns, 3);
-    ASSERT_EQ(plot_params.seg_rows, 1);
+    ASSERT_EQ(plot_job().params.seg_columns, 3);
+    ASSERT_EQ(plot_job().params.seg_rows, 1);
     RCT s{};
     plotwin_segment_rect(&s, 1, 0);
     EVENT e = mouse(short((s.left + s.right) / 2), short((s.top + s.bottom) / 2));
     plotwin_toggle_segment(&ctx, &e);
-    EXPECT_EQ(plot_output.seg_select[1], 1);
+    EXPECT_EQ(plot_job().output.seg_select[1], 1);
     e.v.mouse.control = true;
     plotwin_toggle_segment(&ctx, &e);
-    EXPECT_EQ(plot_output.seg_select[0] + plot_output.seg_select[1] + plot_output.seg_select[2], 3);
+    EXPECT_EQ(plot_job().output.seg_select[0] + plot_job().output.seg_select[1] + plot_job().output.seg_select[2], 3);
     plotwin_toggle_segment(&ctx, &e);
-    EXPECT_EQ(plot_output.seg_select[0] + plot_output.seg_select[1] + plot_output.seg_select[2], 0);
+    EXPECT_EQ(plot_job().output.seg_select[0] + plot_job().output.seg_select[1] + plot_job().output.seg_select[2], 0);
     // A click outside every segment changes nothing.
     EVENT away = mouse(5, 5);
     plotwin_toggle_segment(&ctx, &away);
-    EXPECT_EQ(plot_output.seg_select[0] + plot_output.seg_select[1] + plot_output.seg_select[2], 0);
-    plot_output.seg_select[2] = 1;
+    EXPECT_EQ(plot_job().output.seg_select[0] + plot_job().output.seg_select[1] + plot_job().output.seg_select[2], 0);
+    plot_job().output.seg_select[2] = 1;
     plotwin_reset_segments(&ctx);
-    EXPECT_EQ(plot_output.seg_select[2], 0);
+    EXPECT_EQ(plot_job().output.seg_select[2], 0);
 }
 
 TEST_F(PlotPreviewWindow, MovingTheJobSnapsAndStopsAtTheMedia)
 {
     job(200, 100, 100, 50);
     plotwin_draw_preview(&ctx);
-    plot_window.press = PNT{225, 70};
+    plot_job().window.press = PNT{225, 70};
     EVENT e = mouse(70, 225);
     plotwin_move_begin(&ctx, &e);
-    EXPECT_EQ(plot_window.drag_mode, PLOTWIN_DRAG_MOVE);
+    EXPECT_EQ(plot_job().window.drag_mode, PLOTWIN_DRAG_MOVE);
     EVENT to = mouse(70 + 51, 225 - 10);  // 102 mm right, 20 mm up
     plotwin_move_track(&ctx, &to);
-    const double step = plot_window.snap_step;
+    const double step = plot_job().window.snap_step;
     ASSERT_GT(step, 0);
-    EXPECT_NEAR(std::fmod(plot_output.job_pos_x, step), 0, 1e-9);
-    EXPECT_NEAR(plot_output.job_pos_x, 202, step);
-    EXPECT_NEAR(plot_output.job_pos_y, 70, step);
+    EXPECT_NEAR(std::fmod(plot_job().output.job_pos_x, step), 0, 1e-9);
+    EXPECT_NEAR(plot_job().output.job_pos_x, 202, step);
+    EXPECT_NEAR(plot_job().output.job_pos_y, 70, step);
     EVENT far = mouse(2000, 2000);  // left of nothing: beyond the end and below 0
     plotwin_move_track(&ctx, &far);
-    EXPECT_DOUBLE_EQ(plot_output.job_pos_x, 1000);
-    EXPECT_DOUBLE_EQ(plot_output.job_pos_y, 0);
+    EXPECT_DOUBLE_EQ(plot_job().output.job_pos_x, 1000);
+    EXPECT_DOUBLE_EQ(plot_job().output.job_pos_y, 0);
     plotwin_move_end(&ctx, &far);
-    EXPECT_EQ(plot_window.drag_mode, PLOTWIN_DRAG_CLICK);
+    EXPECT_EQ(plot_job().window.drag_mode, PLOTWIN_DRAG_CLICK);
 }
 
 TEST_F(PlotPreviewWindow, ResizingKeepsTheRatio)
 {
     job(200, 100);
     plotwin_draw_preview(&ctx);
-    plot_window.press = PNT{200, 110};
+    plot_job().window.press = PNT{200, 110};
     EVENT e = mouse(110, 200);
     plotwin_resize_begin(&ctx, &e);
     EVENT to = mouse(160, 198);  // 100 mm wider
     plotwin_resize_track(&ctx, &to);
-    EXPECT_NEAR(plot_params.job_width, 300, 1e-9);
-    EXPECT_NEAR(plot_params.job_height, 150, 1e-9);
-    EXPECT_NEAR(plot_params.scale, 200.0 / 300, 1e-12);
-    EXPECT_NEAR(plot_total_x, 300, 1e-9);
+    EXPECT_NEAR(plot_job().params.job_width, 300, 1e-9);
+    EXPECT_NEAR(plot_job().params.job_height, 150, 1e-9);
+    EXPECT_NEAR(plot_job().params.scale, 200.0 / 300, 1e-12);
+    EXPECT_NEAR(plot_job().total_x, 300, 1e-9);
     plotwin_resize_end(&ctx, &to);
 }
 
@@ -174,7 +174,7 @@ TEST_F(PlotPreviewMouse, DragStates)
 {
     job(200, 100, 100, 50);
     plotwin_draw_preview(&ctx);
-    const RCT f = plot_window.first_frame;
+    const RCT f = plot_job().window.first_frame;
     struct Case {
         const char* what;
         PNT press;
@@ -183,7 +183,7 @@ TEST_F(PlotPreviewMouse, DragStates)
         double pos_x;  // job position after the release
         double scale;
     };
-    const RCT hd = plot_window.resize_handle;
+    const RCT hd = plot_job().window.resize_handle;
     const Case cases[] = {
         {"three pixels on the frame stay a click",
          {short(f.top + 10), short(f.left + 10)},
@@ -207,17 +207,17 @@ TEST_F(PlotPreviewMouse, DragStates)
     };
     for (const Case& c : cases) {
         job(200, 100, 100, 50);
-        plot_params.scale = 1;
+        plot_job().params.scale = 1;
         plotwin_draw_preview(&ctx);
         EXPECT_EQ(send(E_MOUSE_DOWN, c.press.h, c.press.v), 1) << c.what;
         send(E_MOUSE_MOVE, short(c.press.h + c.travel / 2), c.press.v);
         send(E_MOUSE_MOVE, short(c.press.h + c.travel), c.press.v);
-        EXPECT_EQ(plot_window.drag_mode, c.mode) << c.what;
+        EXPECT_EQ(plot_job().window.drag_mode, c.mode) << c.what;
         send(E_MOUSE_UP, short(c.press.h + c.travel), c.press.v);
-        EXPECT_EQ(plot_window.dragging, 0) << c.what;
-        EXPECT_EQ(plot_window.drag_mode, PLOTWIN_DRAG_CLICK) << c.what;
-        EXPECT_NEAR(plot_output.job_pos_x, c.pos_x, 1e-9) << c.what;
-        EXPECT_NEAR(plot_params.scale, c.scale, 1e-9) << c.what;
+        EXPECT_EQ(plot_job().window.dragging, 0) << c.what;
+        EXPECT_EQ(plot_job().window.drag_mode, PLOTWIN_DRAG_CLICK) << c.what;
+        EXPECT_NEAR(plot_job().output.job_pos_x, c.pos_x, 1e-9) << c.what;
+        EXPECT_NEAR(plot_job().params.scale, c.scale, 1e-9) << c.what;
     }
 }
 
@@ -226,10 +226,10 @@ TEST_F(PlotPreviewMouse, IgnoredWhileAJobRunsAndOutsideTheArea)
     job(200, 100, 100, 50);
     plotwin_draw_preview(&ctx);
     EXPECT_EQ(send(E_MOUSE_DOWN, 2, 2), 0);
-    EXPECT_EQ(plot_window.dragging, 0);
-    plot_output.running = 1;
+    EXPECT_EQ(plot_job().window.dragging, 0);
+    plot_job().output.running = 1;
     EXPECT_EQ(send(E_MOUSE_DOWN, 100, 100), 0);
-    EXPECT_EQ(plot_window.dragging, 0);
+    EXPECT_EQ(plot_job().window.dragging, 0);
 }
 
 }  // namespace

@@ -47,20 +47,20 @@ class PlotSeg : public PlotJobTest {
     }
     void TearDown() override
     {
-        plot_copydist_x = plot_copydist_y = 0;
-        plot_segcut_x = plot_segcut_y = 0;
-        plot_window_open = 0;
-        plot_window = PlotWindow{};
+        plot_job().copydist_x = plot_job().copydist_y = 0;
+        plot_job().segcut_x = plot_job().segcut_y = 0;
+        plot_job().window_open = 0;
+        plot_job().window = PlotWindow{};
         pending_set_observer(nullptr);
         PlotJobTest::TearDown();
     }
     // Binds the plotter for the prepared job; drv_send is the capture.
     void bind()
     {
-        plot_params.job_ctx = &ctx;
+        plot_job().params.job_ctx = &ctx;
         drv_bind_plotter(&ctx);
-        drv_hooks.drv_send = capture;
-        plot_output.clip_tolerance = 0.05;
+        plot_job().hooks.drv_send = capture;
+        plot_job().output.clip_tolerance = 0.05;
         take();
     }
     std::vector<SeenEvent> of(uint32_t code)
@@ -75,9 +75,9 @@ class PlotSeg : public PlotJobTest {
 TEST_F(PlotSeg, CopiesAreBracketedXOutsideYInside)
 {
     add(outline({rect(100, 100, 120, 110)}));
-    plot_copydist_x = plot_copydist_y = 5;
-    plot_output.copies_x = 2;
-    plot_output.copies_y = 3;
+    plot_job().copydist_x = plot_job().copydist_y = 5;
+    plot_job().output.copies_x = 2;
+    plot_job().output.copies_y = 3;
     prepare();
     bind();
     plot_segment(&ctx, 0, 0);
@@ -116,7 +116,7 @@ TEST_F(PlotSeg, OneCopyPerSegmentStillReportsTheCopies)
 {
     describe("CMDLANGUAGE=1\nRESOLUTION=40\nXOFFSET=0\nYOFFSET=0\nFLAGS=" + std::to_string(PDF_ONE_COPY));
     add(outline({rect(0, 0, 20, 10)}));
-    plot_output.copies_x = plot_output.copies_y = 2;
+    plot_job().output.copies_x = plot_job().output.copies_y = 2;
     prepare();
     bind();
     plot_segment(&ctx, 0, 0);
@@ -126,8 +126,8 @@ TEST_F(PlotSeg, OneCopyPerSegmentStillReportsTheCopies)
     EXPECT_EQ(params[0].params.copies_y, 2);
     EXPECT_EQ(count(EV_PLOT_OBJECTS_BEGIN), 1u);
     EXPECT_EQ(painted().size(), 1u);
-    EXPECT_EQ(plot_output.copies_x, 2) << "the copies come back after the segment";
-    EXPECT_EQ(plot_output.copies_y, 2);
+    EXPECT_EQ(plot_job().output.copies_x, 2) << "the copies come back after the segment";
+    EXPECT_EQ(plot_job().output.copies_y, 2);
 }
 
 TEST_F(PlotSeg, ObjectsOutsideTheSegmentAreNotPaintedButCountAsDone)
@@ -136,29 +136,29 @@ TEST_F(PlotSeg, ObjectsOutsideTheSegmentAreNotPaintedButCountAsDone)
     DocObject* left = add(outline({rect(0, 0, 100, 50)}));
     DocObject* right = add(outline({rect(900, 0, 1000, 50)}));
     prepare();
-    ASSERT_EQ(plot_params.seg_columns, 2);
+    ASSERT_EQ(plot_job().params.seg_columns, 2);
     bind();
     plot_count_segments();
     plot_progress_init(&ctx);
-    ASSERT_EQ(plot_params.progress_total, 4);  // 2 units x 2 segments
+    ASSERT_EQ(plot_job().params.progress_total, 4);  // 2 units x 2 segments
 
     plot_segment(&ctx, 0, 0);
     ASSERT_EQ(painted().size(), 1u);
     EXPECT_EQ(painted()[0].obj, left);
-    EXPECT_EQ(plot_params.progress_done, 2) << "one painted, one skipped";
+    EXPECT_EQ(plot_job().params.progress_done, 2) << "one painted, one skipped";
     painted().clear();
     plot_segment(&ctx, 1, 0);
     ASSERT_EQ(painted().size(), 1u);
     EXPECT_EQ(painted()[0].obj, right);
-    EXPECT_EQ(plot_params.progress_done, 4);
+    EXPECT_EQ(plot_job().params.progress_done, 4);
 
     // Without the segment test (PlotParams flag 0x1) the next copy plots
     // everything; the flag is cleared after it.
     painted().clear();
-    plot_params.flags |= PPF_NO_SEGMENT_TEST;
+    plot_job().params.flags |= PPF_NO_SEGMENT_TEST;
     plot_segment(&ctx, 0, 0);
     EXPECT_EQ(painted().size(), 2u);
-    EXPECT_EQ(plot_params.flags & PPF_NO_SEGMENT_TEST, 0u);
+    EXPECT_EQ(plot_job().params.flags & PPF_NO_SEGMENT_TEST, 0u);
 }
 
 TEST_F(PlotSeg, OutputFlagsLeaveObjectsOut)
@@ -182,14 +182,14 @@ TEST_F(PlotSeg, OutputFlagsLeaveObjectsOut)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         o->opmask = c.opmask;
-        prn_active = c.printing;
+        prn_job().active = c.printing;
         record.postscript = c.postscript;
-        prn_record = c.printing ? &record : nullptr;
+        prn_job().record = c.printing ? &record : nullptr;
         EXPECT_EQ(plot_output_filter(o), c.passes);
         EXPECT_EQ(plot_next_object(&doc, nullptr, 0), c.passes ? o : nullptr);
     }
-    prn_active = 0;
-    prn_record = nullptr;
+    prn_job().active = 0;
+    prn_job().record = nullptr;
 }
 
 TEST_F(PlotSeg, TheObjectFilterPassesColoursOrTheSelection)
@@ -204,25 +204,25 @@ TEST_F(PlotSeg, TheObjectFilterPassesColoursOrTheSelection)
     items[2].colour = 0xFF0000;
     items[3].colour = 0x123456;
     std::snprintf(colours[3].name, sizeof colours[3].name, "%s", "Folie 7");
-    plot_window.filter_entries = items;
-    plot_window.colour_records = colours;
-    plot_window.total_entries = 4;
-    plot_output.tool_mode = 1;
+    plot_job().window.filter_entries = items;
+    plot_job().window.colour_records = colours;
+    plot_job().window.total_entries = 4;
+    plot_job().output.tool_mode = 1;
 
     auto passing = [&](DocContext* d) {
         std::vector<DocObject*> out;
         for (DocObject* o = plot_next_object(d, nullptr, 0); o; o = plot_next_object(d, o, 0)) out.push_back(o);
         return out;
     };
-    plot_window.filter = 2;  // without a current object entry 2 is a colour
+    plot_job().window.filter = 2;  // without a current object entry 2 is a colour
     EXPECT_EQ(passing(&doc), (std::vector<DocObject*>{red}));
-    plot_window.filter = 3;
+    plot_job().window.filter = 3;
     EXPECT_EQ(passing(&doc), (std::vector<DocObject*>{named})) << "a named entry compares names only";
     // With a current object, entry 1 is the selection and colours start at 2.
     doc.current_object = blue;
-    plot_window.filter = 1;
+    plot_job().window.filter = 1;
     EXPECT_EQ(passing(&doc), (std::vector<DocObject*>{blue}));
-    plot_window.filter = 2;
+    plot_job().window.filter = 2;
     EXPECT_EQ(passing(&doc), (std::vector<DocObject*>{red}));
     doc.current_object = nullptr;
 
@@ -233,7 +233,7 @@ TEST_F(PlotSeg, TheObjectFilterPassesColoursOrTheSelection)
     path_obj.color = 0xFF0000;
     red->flags |= OBJF_ONPATH;
     red->partner = &path_obj;
-    plot_window.filter = 2;
+    plot_job().window.filter = 2;
     EXPECT_EQ(plot_tool_filter(&doc, &path_obj), 0) << "a path is never cut on its own";
     EXPECT_EQ(plot_tool_filter(&doc, red), 1);
     EXPECT_NE(path_obj.flags & OBJF_PLOT_MARK, 0u);
@@ -260,7 +260,7 @@ TEST_F(PlotSeg, TheObjectFilterPassesColoursOrTheSelection)
     EXPECT_EQ(plot_tool_filter(&doc, &group), 1);
     doc.last_object->next = nullptr;
     blue->flags &= ~OBJF_MEMBER;
-    plot_output.tool_mode = 0;
+    plot_job().output.tool_mode = 0;
 }
 
 TEST_F(PlotSeg, ALayeredObjectKeepsOnlyTheFiltersColour)
@@ -275,10 +275,10 @@ TEST_F(PlotSeg, ALayeredObjectKeepsOnlyTheFiltersColour)
     ToolListItem items[3] = {};
     ColorSpec colours[3] = {};
     std::snprintf(colours[2].name, sizeof colours[2].name, "%s", "Silber");
-    plot_window.filter_entries = items;
-    plot_window.colour_records = colours;
-    plot_window.total_entries = 3;
-    plot_window.filter = 2;
+    plot_job().window.filter_entries = items;
+    plot_job().window.colour_records = colours;
+    plot_job().window.total_entries = 3;
+    plot_job().window.filter = 2;
     EXPECT_EQ(plot_tool_filter(&doc, o), 1);
     ArryHeader* left = nullptr;
     cnta_query(c, CNTAQ_COLOURS, &left);
@@ -293,34 +293,34 @@ TEST_F(PlotSeg, ALayeredObjectKeepsOnlyTheFiltersColour)
 TEST_F(PlotSeg, TheCutListTakesPositionsOnTheMedia)
 {
     add(outline({rect(0, 0, 100, 50)}));
-    plot_settings.options = PLOPT_CUT_OFF;
-    plot_settings.stripe_dist = 20;
-    plot_copydist_x = 10;
-    plot_output.copies_x = 3;
+    plot_job().settings.options = PLOPT_CUT_OFF;
+    plot_job().settings.stripe_dist = 20;
+    plot_job().copydist_x = 10;
+    plot_job().output.copies_x = 3;
     prepare();
     bind();
     plot_cutlist_init(&ctx);
-    ASSERT_NE(plot_params.cut_list, nullptr);
+    ASSERT_NE(plot_job().params.cut_list, nullptr);
     plot_segment(&ctx, 0, 0);
     // After each copy: its right end plus half the copy distance, after the
     // last half the stripe distance.
-    ASSERT_EQ(plot_params.cut_count, 3);
-    EXPECT_EQ(plot_params.cut_list[0], 105);
-    EXPECT_EQ(plot_params.cut_list[1], 215);
-    EXPECT_EQ(plot_params.cut_list[2], 330);
+    ASSERT_EQ(plot_job().params.cut_count, 3);
+    EXPECT_EQ(plot_job().params.cut_list[0], 105);
+    EXPECT_EQ(plot_job().params.cut_list[1], 215);
+    EXPECT_EQ(plot_job().params.cut_list[2], 330);
     // Beyond the media: dropped.
-    plot_output.copy_offset_x = 550;
+    plot_job().output.copy_offset_x = 550;
     plot_cutlist_add(0);
-    EXPECT_EQ(plot_params.cut_count, 3);
+    EXPECT_EQ(plot_job().params.cut_count, 3);
     // The 101st position: dropped.
-    plot_output.copy_offset_x = 0;
-    plot_params.cut_count = PLOT_CUT_LIST_MAX - 1;
+    plot_job().output.copy_offset_x = 0;
+    plot_job().params.cut_count = PLOT_CUT_LIST_MAX - 1;
     plot_cutlist_add(0);
     plot_cutlist_add(0);
-    EXPECT_EQ(plot_params.cut_count, PLOT_CUT_LIST_MAX);
+    EXPECT_EQ(plot_job().params.cut_count, PLOT_CUT_LIST_MAX);
     plot_cutlist_free(&ctx);
-    EXPECT_EQ(plot_params.cut_list, nullptr);
-    EXPECT_EQ(plot_params.cut_count, 0);
+    EXPECT_EQ(plot_job().params.cut_list, nullptr);
+    EXPECT_EQ(plot_job().params.cut_count, 0);
 }
 
 TEST_F(PlotSeg, RegistrationAndCornerMarksSurroundTheJobUnscaled)
@@ -330,13 +330,13 @@ TEST_F(PlotSeg, RegistrationAndCornerMarksSurroundTheJobUnscaled)
     bind();
     ctx.draw.move_to = rec_move_to;
     ctx.draw.draw_to = rec_draw_to;
-    plot_params.flags |= PPF_SCALED;
-    plot_params.scale = 2;
-    plot_quality = 5;
-    drv_plotter_desc.quality_factor = 0.5;
+    plot_job().params.flags |= PPF_SCALED;
+    plot_job().params.scale = 2;
+    plot_job().quality = 5;
+    plot_job().desc.quality_factor = 0.5;
     plot_reg_marks(&ctx);
-    EXPECT_NE(plot_params.flags & PPF_SCALED, 0u) << "scaling is back";
-    EXPECT_EQ(plot_params.scale, 2);
+    EXPECT_NE(plot_job().params.flags & PPF_SCALED, 0u) << "scaling is back";
+    EXPECT_EQ(plot_job().params.scale, 2);
     // Eight marks: a cross of two moves and draws, then a circle.
     const double at[8][2] = {{7, -7}, {-7, 7}, {-7, 43}, {7, 57}, {93, 57}, {107, 43}, {107, 7}, {93, -7}};
     size_t i = 0;
@@ -377,12 +377,12 @@ TEST_F(PlotSeg, TheWeedFrameFollowsTheCopy)
     const DRect job{200, 0, 0, 300};
     prepare(&job);
     bind();
-    plot_output.segment_rect = plot_output.clip_rect = job;
-    drv_hooks.drv_move = rec_move;
-    drv_hooks.drv_draw = rec_draw;
-    plot_params.weed_frame_dist = 3;
-    plot_output.copy_offset_x = 110;
-    plot_output.copy_offset_y = 10;
+    plot_job().output.segment_rect = plot_job().output.clip_rect = job;
+    plot_job().hooks.drv_move = rec_move;
+    plot_job().hooks.drv_draw = rec_draw;
+    plot_job().params.weed_frame_dist = 3;
+    plot_job().output.copy_offset_x = 110;
+    plot_job().output.copy_offset_y = 10;
     plot_weed_frame(&ctx, 100, 50);
     const Drawn want[5] = {{'m', 107, 7}, {'d', 107, 57}, {'d', 207, 57}, {'d', 207, 7}, {'d', 107, 7}};
     ASSERT_EQ(g_drawn.size(), 5u);
@@ -399,12 +399,12 @@ TEST_F(PlotSeg, CutLinesRunAlongTheBordersFacingOtherSegments)
     // neighbours, a corner one two.
     const DRect job{2500, 0, 0, 1500};
     prepare(&job);
-    ASSERT_EQ(plot_params.seg_columns, 3);
-    ASSERT_EQ(plot_params.seg_rows, 3);
+    ASSERT_EQ(plot_job().params.seg_columns, 3);
+    ASSERT_EQ(plot_job().params.seg_rows, 3);
     bind();
-    drv_hooks.drv_move = rec_move;
-    drv_hooks.drv_draw = rec_draw;
-    plot_segcut_x = plot_segcut_y = 1;
+    plot_job().hooks.drv_move = rec_move;
+    plot_job().hooks.drv_draw = rec_draw;
+    plot_job().segcut_x = plot_job().segcut_y = 1;
     plot_segment(&ctx, 1, 1);
     // The segment is 600 x 1000 from the media's corner.
     const Drawn want[8] = {{'m', 0, 0},      {'d', 0, 1000}, {'m', 600, 1000}, {'d', 0, 1000},
@@ -453,10 +453,10 @@ TEST_F(PlotSeg, AContextWithoutAWindowLeavesThePlotWindowAlone)
     xvt_headless_open(800, 600);
     RCT r{0, 0, 200, 200};
     WINDOW win = xvt_win_create(W_DOC, &r, "plot", 0, NULL_WIN, WSF_NONE, EM_ALL, nullptr, 0);
-    plot_window.win = win;
-    plot_window.preview_area = RCT{0, 0, 200, 200};
-    plot_window.preview_scale = 1;
-    plot_window_open = 1;
+    plot_job().window.win = win;
+    plot_job().window.preview_area = RCT{0, 0, 200, 200};
+    plot_job().window.preview_scale = 1;
+    plot_job().window_open = 1;
     RCT seg{};
     plotwin_segment_rect(&seg, 0, 0);
     ASSERT_GT(seg.right - seg.left, 4);
@@ -465,7 +465,7 @@ TEST_F(PlotSeg, AContextWithoutAWindowLeavesThePlotWindowAlone)
         {
             if (code != EV_PLOT_SEGMENT_END) return 0;
             auto* seen = reinterpret_cast<COLOR*>(user);
-            *seen = xvt_headless_pixel(plot_window.win, seen[1], seen[2]) & 0xFFFFFF;
+            *seen = xvt_headless_pixel(plot_job().window.win, seen[1], seen[2]) & 0xFFFFFF;
             return 0;
         }
     };
@@ -482,8 +482,8 @@ TEST_F(PlotSeg, AContextWithoutAWindowLeavesThePlotWindowAlone)
         EXPECT_EQ(seen[0], c.during) << c.kind;
         EXPECT_EQ(xvt_headless_pixel(win, int(seen[1]), int(seen[2])) & 0xFFFFFF, 0xFFFFFFu) << c.kind;
     }
-    plot_window.win = NULL_WIN;
-    plot_window_open = 0;
+    plot_job().window.win = NULL_WIN;
+    plot_job().window_open = 0;
     xvt_vobj_destroy(win);
     xvt_headless_close();
 }

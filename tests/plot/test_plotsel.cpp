@@ -26,14 +26,14 @@ class PlotSelect : public PlotDefTest {
     void SetUp() override
     {
         PlotDefTest::SetUp();
-        kept_settings_ = plot_settings;
-        kept_params_ = plot_params;
+        kept_settings_ = plot_job().settings;
+        kept_params_ = plot_job().params;
         ini_ = dir_ + "/MORVEK7.INI";
         ASSERT_EQ(ini_set_file(ini_.c_str()), 0);
         ASSERT_EQ(app_open_settings(), 0);
         write_def(kDef);
         ASSERT_EQ(drv_def_index(), 0);
-        ASSERT_EQ(drv_plotter_count, 3);
+        ASSERT_EQ(drv_plotters().count, 3);
         load_settings(10);
         ASSERT_STREQ(plot_current_name(), "Zeichner A");
         xvt_headless_clear_shown();
@@ -41,9 +41,9 @@ class PlotSelect : public PlotDefTest {
     void TearDown() override
     {
         settings_exit();
-        plot_settings = kept_settings_;
-        plot_params = kept_params_;
-        plot_current_entry = -1;
+        plot_job().settings = kept_settings_;
+        plot_job().params = kept_params_;
+        plot_job().current_entry = -1;
         PlotDefTest::TearDown();
     }
     // The table is sorted by name: Cutter C, Schneider B, Zeichner A.
@@ -65,7 +65,7 @@ class PlotSelect : public PlotDefTest {
 
 TEST_F(PlotSelect, CancelAfterBrowsingRestoresTheFirstPlotter)
 {
-    plot_params.measure = 1;
+    plot_job().params.measure = 1;
     std::string shown_name;
     double browsed_width = 0;
     int measure_of_b = -1;
@@ -74,8 +74,8 @@ TEST_F(PlotSelect, CancelAfterBrowsingRestoresTheFirstPlotter)
         pick(dlg, 0);
         pick(dlg, 1);
         shown_name = text(dlg, 6);
-        browsed_width = plot_settings.width;
-        measure_of_b = plot_params.measure;
+        browsed_width = plot_job().settings.width;
+        measure_of_b = plot_job().params.measure;
         xvt_headless_click_id(dlg, 2);
     });
     EXPECT_EQ(dlg_plotter_select(nullptr), 0);
@@ -83,8 +83,8 @@ TEST_F(PlotSelect, CancelAfterBrowsingRestoresTheFirstPlotter)
     EXPECT_EQ(browsed_width, 1200);
     EXPECT_EQ(measure_of_b, 0);  // its FLAGS 0x2000 switch dimensioning off
     EXPECT_STREQ(plot_current_name(), "Zeichner A");
-    EXPECT_EQ(plot_settings.width, 600);
-    EXPECT_EQ(plot_settings.plotter_id, 10);
+    EXPECT_EQ(plot_job().settings.width, 600);
+    EXPECT_EQ(plot_job().settings.plotter_id, 10);
     EXPECT_NE(ini().find("AKT_PLOTTER_ID=10"), std::string::npos) << ini();
 }
 
@@ -137,7 +137,7 @@ TEST_F(PlotSelect, ThePortChosenFromTheSelectionIsThePlottersAndIsSaved)
     });
     xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 1); });
     EXPECT_EQ(dlg_plotter_select(nullptr), 1);
-    const PortChannel& p = plot_settings.port;
+    const PortChannel& p = plot_job().settings.port;
     EXPECT_EQ(p.kind, PORT_KIND_TCP);
     EXPECT_EQ(uint32_t(p.ip_address), 0x7F000001u);
     EXPECT_EQ(p.ip_port, 9100);
@@ -146,10 +146,10 @@ TEST_F(PlotSelect, ThePortChosenFromTheSelectionIsThePlottersAndIsSaved)
     ASSERT_NE(section, std::string::npos) << saved;
     EXPECT_NE(saved.find("PORTTYPE=5", section), std::string::npos) << saved;
     EXPECT_NE(saved.find("IP_PORT=9100", section), std::string::npos) << saved;
-    plot_settings.port.kind = PORT_KIND_NONE;
+    plot_job().settings.port.kind = PORT_KIND_NONE;
     load_settings(-1);
-    EXPECT_EQ(plot_settings.port.kind, PORT_KIND_TCP);
-    EXPECT_EQ(plot_settings.port.ip_port, 9100);
+    EXPECT_EQ(plot_job().settings.port.kind, PORT_KIND_TCP);
+    EXPECT_EQ(plot_job().settings.port.ip_port, 9100);
 }
 
 TEST_F(PlotSelect, SettingsInTheDocumentsUnitTakenAtOk)
@@ -176,11 +176,11 @@ TEST_F(PlotSelect, SettingsInTheDocumentsUnitTakenAtOk)
         xvt_headless_click_id(dlg, 1);
     });
     EXPECT_EQ(dlg_plotter_settings(nullptr), 1);
-    EXPECT_DOUBLE_EQ(plot_settings.width, 1000.5);
-    EXPECT_EQ(plot_settings.speed, 0);
-    EXPECT_EQ(plot_settings.use_plotter_window, 0);
+    EXPECT_DOUBLE_EQ(plot_job().settings.width, 1000.5);
+    EXPECT_EQ(plot_job().settings.speed, 0);
+    EXPECT_EQ(plot_job().settings.use_plotter_window, 0);
     load_settings(-1);
-    EXPECT_DOUBLE_EQ(plot_settings.width, 1000.5);
+    EXPECT_DOUBLE_EQ(plot_job().settings.width, 1000.5);
 
     // In inches the same field shows and takes inches.
     DocRecord doc{};
@@ -191,13 +191,13 @@ TEST_F(PlotSelect, SettingsInTheDocumentsUnitTakenAtOk)
         xvt_headless_click_id(dlg, 1);
     });
     EXPECT_EQ(dlg_plotter_settings(&doc), 1);
-    EXPECT_NEAR(plot_settings.height, 254, 1e-4);
+    EXPECT_NEAR(plot_job().settings.height, 254, 1e-4);
 }
 
 TEST_F(PlotSelect, StandardThenCancelChangesNothing)
 {
-    plot_settings.width = 333;
-    plot_settings.speed = 3;
+    plot_job().settings.width = 333;
+    plot_job().settings.speed = 3;
     const double extra0 = drv_dbl_get(0);
     xvt_headless_push_step([](WINDOW dlg) {
         xvt_headless_click_id(dlg, 17);
@@ -206,8 +206,8 @@ TEST_F(PlotSelect, StandardThenCancelChangesNothing)
         xvt_headless_click_id(dlg, 2);
     });
     EXPECT_EQ(dlg_plotter_settings(nullptr), 0);
-    EXPECT_EQ(plot_settings.width, 333);
-    EXPECT_EQ(plot_settings.speed, 3);
+    EXPECT_EQ(plot_job().settings.width, 333);
+    EXPECT_EQ(plot_job().settings.speed, 3);
     EXPECT_EQ(drv_dbl_get(0), extra0);
 }
 
@@ -231,7 +231,7 @@ TEST_F(PlotSelect, ToolNumbersFollowTheDescriptionsFlags)
             xvt_headless_click_id(dlg, 1);
         });
         EXPECT_EQ(dlg_plotter_settings(nullptr), 1) << c.id;
-        EXPECT_EQ(plot_settings.rint[c.id == 20 ? 1 : 4], 9) << c.id;
+        EXPECT_EQ(plot_job().settings.rint[c.id == 20 ? 1 : 4], 9) << c.id;
     }
 }
 

@@ -23,11 +23,11 @@ std::vector<Call> g_calls;
 
 void rec_move(DocContext*, DPoint* p)
 {
-    g_calls.push_back({'m', p->x, p->y, plot_params.clipped_draw});
+    g_calls.push_back({'m', p->x, p->y, plot_job().params.clipped_draw});
 }
 void rec_draw(DocContext*, DPoint* p)
 {
-    g_calls.push_back({'d', p->x, p->y, plot_params.clipped_draw});
+    g_calls.push_back({'d', p->x, p->y, plot_job().params.clipped_draw});
 }
 int16_t rec_pen(int16_t up)
 {
@@ -63,16 +63,16 @@ class PlotSend : public PlotOutTest {
     }
     static void recording()
     {
-        drv_hooks.drv_move = rec_move;
-        drv_hooks.drv_draw = rec_draw;
-        drv_hooks.drv_pen_state = rec_pen;
+        plot_job().hooks.drv_move = rec_move;
+        plot_job().hooks.drv_draw = rec_draw;
+        plot_job().hooks.drv_pen_state = rec_pen;
     }
     // The clip rectangle {top 100, left 0, bottom 0, right 100}.
     static void square_segment() { one_segment(DRect{100, 0, 0, 100}); }
     static void at(double x, double y)
     {
-        plot_output.position = DPoint{y, x};
-        plot_output.last_outcode = plot_clip_outcode(&plot_output.position);
+        plot_job().output.position = DPoint{y, x};
+        plot_job().output.last_outcode = plot_clip_outcode(&plot_job().output.position);
     }
 };
 
@@ -114,7 +114,7 @@ TEST_F(PlotSend, ClippingALineAgainstTheSegment)
         DPoint entry{-1, -1}, exit{-1, -1};
         const DPoint p{c.y, c.x};
         EXPECT_EQ(plot_clip_line(&p, &entry, &exit), c.result);
-        EXPECT_EQ(plot_output.last_outcode, plot_clip_outcode(&p)) << "the last outcode is the point's";
+        EXPECT_EQ(plot_job().output.last_outcode, plot_clip_outcode(&p)) << "the last outcode is the point's";
         if (c.result == CLIP_START_OUT || c.result == CLIP_BOTH_OUT) {
             EXPECT_NEAR(entry.x, c.entry.x, 1e-9);
             EXPECT_NEAR(entry.y, c.entry.y, 1e-9);
@@ -129,9 +129,9 @@ TEST_F(PlotSend, ClippingALineAgainstTheSegment)
 TEST_F(PlotSend, TheOuterSegmentsAreWidenedByTheBorderMargin)
 {
     plot_seg_alloc(4);
-    plot_params.seg_columns = plot_params.seg_rows = 2;
-    plot_params.border_margin = 2;
-    plot_output.clip_rect = DRect{100, 0, 0, 100};
+    plot_job().params.seg_columns = plot_job().params.seg_rows = 2;
+    plot_job().params.border_margin = 2;
+    plot_job().output.clip_rect = DRect{100, 0, 0, 100};
     const struct {
         int column, row;
         DRect want;
@@ -142,15 +142,15 @@ TEST_F(PlotSend, TheOuterSegmentsAreWidenedByTheBorderMargin)
         {1, 1, {102, 0, 0, 102}},
     };
     for (const auto& c : cases) {
-        plot_params.cur_column = c.column;
-        plot_params.cur_row = c.row;
+        plot_job().params.cur_column = c.column;
+        plot_job().params.cur_row = c.row;
         const DRect r = plot_clip_rect();
         EXPECT_EQ(r.top, c.want.top);
         EXPECT_EQ(r.left, c.want.left);
         EXPECT_EQ(r.bottom, c.want.bottom);
         EXPECT_EQ(r.right, c.want.right);
     }
-    plot_params.no_segmentation = 1;
+    plot_job().params.no_segmentation = 1;
     EXPECT_EQ(plot_clip_rect().left, 0) << "not widened without segmentation";
 }
 
@@ -176,14 +176,14 @@ TEST_F(PlotSend, WhatADrawSendsToTheHooks)
     };
     for (const DrawCase& c : cases) {
         SCOPED_TRACE(c.name);
-        drv_plotter_desc.flags = c.flags;
+        plot_job().desc.flags = c.flags;
         at(c.x0, c.y0);
         g_calls.clear();
         const PathPoint p{PT_LINE, c.x, c.y};
         plot_draw_to(&ctx, &p);
         EXPECT_EQ(calls_text(), c.calls);
-        EXPECT_EQ(plot_params.clipped_draw, 0) << "only during the draw";
-        EXPECT_EQ(plot_output.position.x, c.x);
+        EXPECT_EQ(plot_job().params.clipped_draw, 0) << "only during the draw";
+        EXPECT_EQ(plot_job().output.position.x, c.x);
     }
 }
 
@@ -201,12 +201,12 @@ TEST_F(PlotSend, TheTransformMirrorsScalesSwapsAndOffsets)
 {
     // A segment from (100, 200) in job coordinates; output offset (5, 7).
     one_segment(DRect{1000, 100, 200, 1000});
-    plot_output.output_offset_x = 5;
-    plot_output.output_offset_y = 7;
-    plot_output.copy_offset_x = 150;
-    plot_output.copy_offset_y = 250;
-    plot_params.job_width = 80;
-    plot_params.mirror_width = 160;
+    plot_job().output.output_offset_x = 5;
+    plot_job().output.output_offset_y = 7;
+    plot_job().output.copy_offset_x = 150;
+    plot_job().output.copy_offset_y = 250;
+    plot_job().params.job_width = 80;
+    plot_job().params.mirror_width = 160;
     struct {
         const char* name;
         int16_t mirror, swap;
@@ -222,10 +222,10 @@ TEST_F(PlotSend, TheTransformMirrorsScalesSwapsAndOffsets)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        plot_output.mirror = c.mirror;
-        plot_output.axis_swap = c.swap;
-        plot_params.flags = c.scale ? uint32_t(PPF_SCALED) : 0u;
-        plot_params.scale = c.scale ? c.scale : 1;
+        plot_job().output.mirror = c.mirror;
+        plot_job().output.axis_swap = c.swap;
+        plot_job().params.flags = c.scale ? uint32_t(PPF_SCALED) : 0u;
+        plot_job().params.scale = c.scale ? c.scale : 1;
         const DPoint p = plot_output_point(10, 20);
         EXPECT_DOUBLE_EQ(p.x, c.want_x);
         EXPECT_DOUBLE_EQ(p.y, c.want_y);
@@ -285,10 +285,11 @@ TEST_F(PlotSend, AnArcSplitsIntoThePiecesInsideTheSegment)
             EXPECT_NEAR(pieces[i].end_y, 50 + 30 * std::sin(pieces[i].end_angle), 1e-6);
         }
         if (n > 0) {
-            EXPECT_NEAR(plot_output.position.x, pieces[n - 1].end_x, 1e-9) << "the position follows the last piece";
-            EXPECT_EQ(plot_output.last_outcode, plot_clip_outcode(&plot_output.position));
+            EXPECT_NEAR(plot_job().output.position.x, pieces[n - 1].end_x, 1e-9)
+                << "the position follows the last piece";
+            EXPECT_EQ(plot_job().output.last_outcode, plot_clip_outcode(&plot_job().output.position));
         } else {
-            EXPECT_NE(plot_output.last_outcode, 0) << "the next draw must not start from the arc's end";
+            EXPECT_NE(plot_job().output.last_outcode, 0) << "the next draw must not start from the arc's end";
         }
     }
 }
@@ -297,8 +298,8 @@ TEST_F(PlotSend, AnArcSplitsIntoThePiecesInsideTheSegment)
 
 TEST_F(PlotSend, RelativeStepsAreCutToTheQuantumAndAddUp)
 {
-    drv_plotter_desc.resolution = 40;
-    drv_plotter_desc.plot_offset_x = 1;
+    plot_job().desc.resolution = 40;
+    plot_job().desc.plot_offset_x = 1;
     const struct {
         double quantum, x_mm;
         double want;
@@ -309,16 +310,16 @@ TEST_F(PlotSend, RelativeStepsAreCutToTheQuantumAndAddUp)
         {1.0, -2.0101, -40},   // -40.404, towards zero
     };
     for (const auto& c : cases) {
-        plot_output.rel_quantum = c.quantum;
-        plot_output.rel_base_x = plot_output.rel_base_y = 0;
+        plot_job().output.rel_quantum = c.quantum;
+        plot_job().output.rel_base_x = plot_job().output.rel_base_y = 0;
         const DPoint p{0, c.x_mm};
         DPoint step{};
         EXPECT_EQ(plot_rel_delta(&p, &step), 1);
         EXPECT_NEAR(step.x, c.want, 1e-9);
     }
     // Steps below the quantum send nothing until they add up to one.
-    plot_output.rel_quantum = 1.0;
-    plot_output.rel_base_x = 40, plot_output.rel_base_y = 0;
+    plot_job().output.rel_quantum = 1.0;
+    plot_job().output.rel_base_x = 40, plot_job().output.rel_base_y = 0;
     double sent = 0;
     for (int i = 1; i <= 10; ++i) {
         const DPoint p{0, 0.01 * i};  // 0.4 units further each time
@@ -327,12 +328,12 @@ TEST_F(PlotSend, RelativeStepsAreCutToTheQuantumAndAddUp)
         sent += step.x;
     }
     EXPECT_EQ(sent, 4) << "4 whole units of the 4.0 asked, never more";
-    EXPECT_EQ(plot_output.rel_base_x, 44);
+    EXPECT_EQ(plot_job().output.rel_base_x, 44);
 }
 
 TEST_F(PlotSend, ADeviceAreaWithAShortSideTakesTheSettings)
 {
-    plot_settings.width = 600, plot_settings.height = 900;
+    plot_job().settings.width = 600, plot_job().settings.height = 900;
     DRect ok{500, -10, 20, 300};
     EXPECT_EQ(plot_area_sanitize(&ok), 1);
     EXPECT_EQ(ok.left, -10);
@@ -421,8 +422,8 @@ TEST_F(PlotSend, TheBoxTestSeesThePathWhereItIsPlotted)
 {
     // Scaled to half, a path at x 1000 mm lands at 500, inside the segment.
     one_segment(DRect{1000, 0, 0, 600});
-    plot_params.flags = PPF_SCALED;
-    plot_params.scale = 2;
+    plot_job().params.flags = PPF_SCALED;
+    plot_job().params.scale = 2;
     send({path({{PT_MOVE, 1000, 100}, {PT_LINE, 1100, 100}})});
     EXPECT_EQ(calls_text(), "m500,50 d550,50 u0,0 ");
 }
@@ -430,32 +431,32 @@ TEST_F(PlotSend, TheBoxTestSeesThePathWhereItIsPlotted)
 TEST_F(PlotSend, ASetAbortStopsTheWalkAndStillLiftsThePen)
 {
     square_segment();
-    plot_output.abort = 1;
+    plot_job().output.abort = 1;
     PointPool* p = path({{PT_MOVE, 10, 10}, {PT_LINE, 20, 10}});
     PointPool* sent_path = plot_send_path(p);
     EXPECT_EQ(calls_text(), "u0,0 ");
     pool_free(sent_path);
-    plot_output.abort = 0;
+    plot_job().output.abort = 0;
 }
 
 TEST_F(PlotSend, ThePumpLetsEventsRunEveryEleventhCallAndAnAbortDropsOutput)
 {
     square_segment();
-    plot_output.pump_countdown = 0;
+    plot_job().output.pump_countdown = 0;
     int pumped = 0;
     for (int i = 0; i < 33; ++i) {
-        const int before = plot_output.pump_countdown;
+        const int before = plot_job().output.pump_countdown;
         plot_pump();
         if (before < 1) ++pumped;
     }
     EXPECT_EQ(pumped, 3);
     // An abort set while events run drops the point.
-    plot_output.abort = 1;
+    plot_job().output.abort = 1;
     const PathPoint p{PT_LINE, 20, 20};
     at(10, 10);
     plot_draw_to(&ctx, &p);
     EXPECT_TRUE(g_calls.empty());
-    plot_output.abort = 0;
+    plot_job().output.abort = 0;
 }
 
 // The curve runs spline_out was handed: first, last, closed, ends path,
@@ -477,7 +478,7 @@ int rec_spline(DocContext*, int first, int last, int closed, int ends_path, doub
 TEST_F(PlotSend, CurveRunsReachSplineOutAndALongRunIsSplitWithoutLosingAPoint)
 {
     one_segment(DRect{1000, -1000, -1000, 1000});
-    plot_params.caps = DRV_CAPS_NONE;
+    plot_job().params.caps = DRV_CAPS_NONE;
     ctx.draw.spline_out = rec_spline;
     g_runs.clear();
     // A line, then a run of 2500 points that ends the path.
@@ -545,7 +546,7 @@ int dirtying_spline(DocContext*, int first, int last, int, int ends_path, double
 TEST_F(PlotSend, EveryPathsFirstCurveRunFindsAClearedWorkBlock)
 {
     one_segment(DRect{1000, -1000, -1000, 1000});
-    plot_params.caps = DRV_CAPS_NONE;
+    plot_job().params.caps = DRV_CAPS_NONE;
     ctx.draw.spline_out = dirtying_spline;
     g_dirty_entries.clear();
     g_first_run_of_path = true;
@@ -562,8 +563,8 @@ TEST_F(PlotSend, EveryPathsFirstCurveRunFindsAClearedWorkBlock)
 TEST_F(PlotSend, ThreePointArcsReachTheArcCallbackAndCirclesTheCircleHook)
 {
     square_segment();
-    plot_params.caps = DRV_CAPS_CIRCLES;
-    drv_hooks.drv_circle = rec_circle;
+    plot_job().params.caps = DRV_CAPS_CIRCLES;
+    plot_job().hooks.drv_circle = rec_circle;
     // Without an arc hook an arc ends in a line to its end point.
     send({path({{PT_MOVE, 0, 0}, {PT_ARC_MID, 10, 10}, {PT_LINE, 20, 0}})});
     EXPECT_EQ(calls_text(), "m0,0 d20,0 u0,0 ");
@@ -587,10 +588,10 @@ TEST_F(PlotSend, TheInitFileGoesOutByteByByte)
     ASSERT_TRUE(xvt_fsys_convert_str_to_dir(dir_.c_str(), &spec.dir));
     std::snprintf(spec.name, sizeof spec.name, "%s", "plot.ini");
     take();
-    EXPECT_EQ(plot_send_initfile(&plot_settings.port, &spec), 1);
+    EXPECT_EQ(plot_send_initfile(&plot_job().settings.port, &spec), 1);
     EXPECT_EQ(take(), std::string("IN;\0VS5;", 8));
     std::snprintf(spec.name, sizeof spec.name, "%s", "missing.ini");
-    EXPECT_EQ(plot_send_initfile(&plot_settings.port, &spec), 0);
+    EXPECT_EQ(plot_send_initfile(&plot_job().settings.port, &spec), 0);
     EXPECT_EQ(messages(), std::vector<std::string>{"Kann Init-Datei nicht senden !"});
 }
 

@@ -55,22 +55,22 @@ class PlotTool : public PlotOutTest {
     void TearDown() override
     {
         pending_set_observer(nullptr);
-        delete[] plot_window.filter_entries;
-        delete[] plot_window.colour_records;
-        delete[] plot_window.tool_numbers;
+        delete[] plot_job().window.filter_entries;
+        delete[] plot_job().window.colour_records;
+        delete[] plot_job().window.tool_numbers;
         settings_exit();
         PlotOutTest::TearDown();
     }
     static void fake_port()
     {
-        port_io.open = fake_open;
-        port_io.close = fake_close;
-        plot_settings.port.flags = PORT_FLAG_NEVER_ASK;
+        plot_job().port_io.open = fake_open;
+        plot_job().port_io.close = fake_close;
+        plot_job().settings.port.flags = PORT_FLAG_NEVER_ASK;
     }
     // A colour list: red with tool 2, "Gold" with none, blue with tool 0.
     static void colour_list()
     {
-        PlotWindow& w = plot_window;
+        PlotWindow& w = plot_job().window;
         w.first_colour = 1;
         w.total_entries = 4;
         w.filter_entries = new ToolListItem[4]();
@@ -123,28 +123,28 @@ TEST_F(PlotTool, TheToolStringsOfSingleAndMultiPenPlotters)
         SCOPED_TRACE(c.name);
         plotter(std::string(c.keys) + "FLAGS=" + std::to_string(c.flags));
         colour_list();
-        plot_window.tool = c.current;
-        plot_window.def_tool = 1;
-        plot_settings.speed = 0;
-        plot_settings.accel = 0;
+        plot_job().window.tool = c.current;
+        plot_job().window.def_tool = 1;
+        plot_job().settings.speed = 0;
+        plot_job().settings.accel = 0;
         DocObject obj{};
         obj.color = c.colour;
         take();
         EXPECT_EQ(plot_select_tool(&ctx, c.object ? &obj : nullptr, c.tool), 0);
         EXPECT_EQ(take(), c.bytes);
-        delete[] plot_window.filter_entries;
-        delete[] plot_window.colour_records;
-        delete[] plot_window.tool_numbers;
-        plot_window = PlotWindow{};
+        delete[] plot_job().window.filter_entries;
+        delete[] plot_job().window.colour_records;
+        delete[] plot_job().window.tool_numbers;
+        plot_job().window = PlotWindow{};
     }
 }
 
 TEST_F(PlotTool, TheToolStringLiftsThePenFirst)
 {
     plotter(PENS3);
-    plot_output.pen_down = 1;
-    plot_settings.speed = plot_settings.accel = 3;
-    plot_window.tool = 2;
+    plot_job().output.pen_down = 1;
+    plot_job().settings.speed = plot_job().settings.accel = 3;
+    plot_job().window.tool = 2;
     plot_select_tool(&ctx, nullptr, PLOT_TOOL_DEFAULT);
     EXPECT_EQ(take(), "PU;SP3;");
 }
@@ -166,7 +166,7 @@ TEST_F(PlotTool, ToolsListedInTOOLCOMPENSATION_OFFSuspendTheCompensation)
     ASSERT_EQ(comp_init(), 0);
     for (const auto& c : cases) {
         comp_suspend(0);
-        plot_window.tool = c.current;
+        plot_job().window.tool = c.current;
         DocObject obj{};
         plot_select_tool(&ctx, c.object ? &obj : nullptr, PLOT_TOOL_DEFAULT);
         EXPECT_EQ(comp_state()->suspended, c.suspended) << c.current;
@@ -177,7 +177,7 @@ TEST_F(PlotTool, ToolsListedInTOOLCOMPENSATION_OFFSuspendTheCompensation)
 TEST_F(PlotTool, TheToolOfAColourIsFoundByNameOrNumber)
 {
     colour_list();
-    plot_window.def_tool = 7;
+    plot_job().window.def_tool = 7;
     struct {
         const char* name;
         uint32_t colour;
@@ -200,10 +200,10 @@ TEST_F(PlotTool, TheToolOfAColourIsFoundByNameOrNumber)
 TEST_F(PlotTool, TheEndMoveGoesToTheReturnPosition)
 {
     plotter(std::string("CMDLANGUAGE=1\nRESOLUTION=40\nFLAGS=") + std::to_string(PDF_END_STEP));
-    plot_output.plot_area = DRect{900, 10, 20, 600};
-    plot_output.segment_rect = DRect{500, 100, 200, 400};  // 300 wide, 300 high
-    plot_output.output_offset_x = 5;
-    plot_output.output_offset_y = 7;
+    plot_job().output.plot_area = DRect{900, 10, 20, 600};
+    plot_job().output.segment_rect = DRect{500, 100, 200, 400};  // 300 wide, 300 high
+    plot_job().output.output_offset_x = 5;
+    plot_job().output.output_offset_y = 7;
     struct {
         int returnpos, movetomax;
         double x, y;
@@ -212,15 +212,15 @@ TEST_F(PlotTool, TheEndMoveGoesToTheReturnPosition)
         {0, 1, 10, 20}, {1, 1, 10, 900}, {2, 1, 600, 20}, {3, 1, 600, 900},
     };
     for (const auto& c : cases) {
-        plot_params.return_pos = c.returnpos;
-        plot_end_movetomax = c.movetomax;
+        plot_job().params.return_pos = c.returnpos;
+        plot_job().end_movetomax = c.movetomax;
         take();
         plot_end_move(&ctx);
         char want[96];
         std::snprintf(want, sizeof want, ";PU;PA%ld,%ld;\r\nPR;PD0,1", long(c.x * 40), long(c.y * 40));
         EXPECT_EQ(take(), want) << c.returnpos << " " << c.movetomax;
     }
-    plot_end_movetomax = 0;
+    plot_job().end_movetomax = 0;
 }
 
 // ---------------------------------------------------------------- test plot and positioning
@@ -247,12 +247,12 @@ TEST_F(PlotTool, ThreeTestPlotsLie25mmApart)
 {
     plotter(CUTTER);
     fake_port();
-    plot_settings.speed = plot_settings.accel = 3;
-    plot_output.job_pos_x = 10;
-    plot_output.job_pos_y = 15;
-    plot_output.mirror = 1;
-    plot_output.axis_swap = 1;
-    plot_params.scale = 3;
+    plot_job().settings.speed = plot_job().settings.accel = 3;
+    plot_job().output.job_pos_x = 10;
+    plot_job().output.job_pos_y = 15;
+    plot_job().output.mirror = 1;
+    plot_job().output.axis_swap = 1;
+    plot_job().params.scale = 3;
     std::snprintf(ctx.file.name, sizeof ctx.file.name, "%s", "Schild-M\x81ller.mor");  // CP850 u-umlaut
     take();
     for (int i = 0; i < 3; ++i) plot_test(&ctx);
@@ -260,11 +260,11 @@ TEST_F(PlotTool, ThreeTestPlotsLie25mmApart)
     EXPECT_EQ(g_opened, 3);
     EXPECT_EQ(g_closed, 3);
     EXPECT_EQ(g_job_name_at_open, "TestPlot");
-    EXPECT_STREQ(plot_settings.port.job_name, "Schild-M\xfcller.mor");
-    EXPECT_EQ(plot_params.test_shift, 75);
-    EXPECT_EQ(plot_output.mirror, 1) << "swap, mirror and scale come back";
-    EXPECT_EQ(plot_output.axis_swap, 1);
-    EXPECT_EQ(plot_params.scale, 3);
+    EXPECT_STREQ(plot_job().settings.port.job_name, "Schild-M\xfcller.mor");
+    EXPECT_EQ(plot_job().params.test_shift, 75);
+    EXPECT_EQ(plot_job().output.mirror, 1) << "swap, mirror and scale come back";
+    EXPECT_EQ(plot_job().output.axis_swap, 1);
+    EXPECT_EQ(plot_job().params.scale, 3);
     // Each one a job of its own: start, tool, square, end move, end.
     const std::string first = "IN;SP2;;PU;PA400,600;\r\nPR;PD800,0,0,800,-800,0,0,-800,800,800;PU;PA400,1400;\r\n"
                               "PR;PD800,-800;PU;PA0,0;\r\nPU;SP0;";
@@ -284,22 +284,22 @@ TEST_F(PlotTool, APortThatDoesNotOpenOrADriverThatRefusesEndsTheTestPlot)
     g_open_handle = -1;
     plot_test(&ctx);
     EXPECT_EQ(take(), "");
-    EXPECT_EQ(plot_params.test_shift, 0);
+    EXPECT_EQ(plot_job().params.test_shift, 0);
     g_open_handle = 0;
-    drv_hooks.drv_job_init = [](DocContext*) -> int16_t { return 0; };
+    plot_job().hooks.drv_job_init = [](DocContext*) -> int16_t { return 0; };
     plot_test(&ctx);
     EXPECT_EQ(take(), "");
     EXPECT_EQ(g_closed, 1) << "the port is closed again";
-    EXPECT_EQ(plot_params.test_shift, 0);
+    EXPECT_EQ(plot_job().params.test_shift, 0);
 }
 
 TEST_F(PlotTool, ThePositioningMoveGoesToTheJobPositionOrTheOrigin)
 {
     plotter(CUTTER);
     fake_port();
-    plot_output.plot_area = DRect{1000, 5, 10, 600};
-    plot_output.job_pos_x = 30;
-    plot_output.job_pos_y = 40;
+    plot_job().output.plot_area = DRect{1000, 5, 10, 600};
+    plot_job().output.job_pos_x = 30;
+    plot_job().output.job_pos_y = 40;
     plot_goto_position(&ctx, 1);
     EXPECT_EQ(g_job_name_at_open, "REF");
     // The target is taken in the plot area, whose corner is the origin of
@@ -340,17 +340,17 @@ TEST_F(PlotTool, ATestPlotAndAJobOfLinesArcsAndCirclesReadBackWithinOneUnit)
     ASSERT_TRUE(hp2xx::available()) << "hp2xx (Debian package hp2xx) reads the HPGL back";
     plotter(CUTTER);
     fake_port();
-    plot_settings.speed = plot_settings.accel = 3;
-    plot_output.job_pos_x = 10;
-    plot_output.job_pos_y = 15;
+    plot_job().settings.speed = plot_job().settings.accel = 3;
+    plot_job().output.job_pos_x = 10;
+    plot_job().output.job_pos_y = 15;
     plot_test(&ctx);
 
     // The job: a frame, an upper half circle about (150, 50) with radius
     // 30, a circle about (60, 50) with radius 20 made of two arcs, and a
     // zigzag of short lines.
     one_segment(DRect{1000, 0, 0, 600});
-    plot_output.position = DPoint{0, 0};
-    plot_output.last_outcode = 0;
+    plot_job().output.position = DPoint{0, 0};
+    plot_job().output.last_outcode = 0;
     hpgl_job_init(&ctx);
     plot_select_tool(&ctx, nullptr, PLOT_TOOL_DEFAULT);
     send({path({{PT_MOVE, 0, 0}, {PT_LINE, 200, 0}, {PT_LINE, 200, 100}, {PT_LINE, 0, 100}, {PT_LINE, 0, 0}}),
@@ -360,7 +360,7 @@ TEST_F(PlotTool, ATestPlotAndAJobOfLinesArcsAndCirclesReadBackWithinOneUnit)
                 {PT_LINE, 100.51, 10.52},
                 {PT_LINE, 101.033, 10.004},
                 {PT_LINE, 101.5, 10.9}})});
-    drv_hooks.drv_job_end(&ctx);
+    plot_job().hooks.drv_job_end(&ctx);
 
     const std::vector<Path> got = hp2xx::read_back(take());
     ASSERT_EQ(got.size(), 6u) << hp2xx::text(got);

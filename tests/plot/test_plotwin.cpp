@@ -9,28 +9,28 @@ TEST_F(PlotWindowTest, PlaceSizeSelectAndPlot)
 {
     add(outline({rect(0, 0, 400, 100)}));
     ASSERT_EQ(plotpara_start(&doc), 1);
-    ASSERT_NE(plot_window.win, NULL_WIN);
-    EXPECT_EQ(plot_window_open, 1);
-    EXPECT_DOUBLE_EQ(plot_media_x, 1000);
+    ASSERT_NE(plot_job().window.win, NULL_WIN);
+    EXPECT_EQ(plot_job().window_open, 1);
+    EXPECT_DOUBLE_EQ(plot_job().media_x, 1000);
     paint();
-    const double k = plot_window.preview_scale;
+    const double k = plot_job().window.preview_scale;
     ASSERT_GT(k, 0);
     // The job is the 400 x 300 mm page. Drag its frame about 100 mm right.
-    const RCT f = plot_window.first_frame;
+    const RCT f = plot_job().window.first_frame;
     const short step = short(100 / k);
     drag(PNT{short(f.bottom - 5), short(f.left + 5)}, PNT{short(f.bottom - 5), short(f.left + 5 + step)});
-    const double x = plot_output.job_pos_x;
-    EXPECT_NEAR(x, 100, plot_window.snap_step + k);
+    const double x = plot_job().output.job_pos_x;
+    EXPECT_NEAR(x, 100, plot_job().window.snap_step + k);
     paint();
     // Pull the handle right until the job is about 2500 mm long: three columns.
-    const RCT hd = plot_window.resize_handle;
+    const RCT hd = plot_job().window.resize_handle;
     const PNT grip{short((hd.top + hd.bottom) / 2), short((hd.left + hd.right) / 2)};
     drag(grip, PNT{grip.v, short(grip.h + short(2100 / k))});
-    EXPECT_NEAR(plot_params.job_width / plot_params.job_height, 400.0 / 300, 1e-9);
-    const double scale = plot_params.scale;
+    EXPECT_NEAR(plot_job().params.job_width / plot_job().params.job_height, 400.0 / 300, 1e-9);
+    const double scale = plot_job().params.scale;
     EXPECT_LT(scale, 1);
     paint();
-    ASSERT_GE(plot_params.seg_columns, 3);
+    ASSERT_GE(plot_job().params.seg_columns, 3);
     click(0, 0);
     click(2, 0);
     ASSERT_EQ(plotwin_start_job(), 1);
@@ -46,8 +46,8 @@ TEST_F(PlotWindowTest, PlaceSizeSelectAndPlot)
     ASSERT_NE(at, std::string::npos) << bytes;
     EXPECT_NE(bytes.find("PD" + std::to_string(first_end) + ",0;", at), std::string::npos) << bytes;
     EXPECT_NE(bytes.find("PD" + std::to_string(third_end) + ",0,0,"), std::string::npos) << bytes;
-    EXPECT_DOUBLE_EQ(plot_params.scale, scale);
-    EXPECT_DOUBLE_EQ(plot_output.job_pos_x, x);
+    EXPECT_DOUBLE_EQ(plot_job().params.scale, scale);
+    EXPECT_DOUBLE_EQ(plot_job().output.job_pos_x, x);
 }
 
 // Closing the plot window gives the keys back to the document's window, so
@@ -63,11 +63,11 @@ TEST_F(PlotWindowTest, ClosingHandsTheFocusBackAndLeavesNoJobOnTheCopy)
     doc.window = own;
     ASSERT_EQ(plotpara_start(&doc), 1);
     EXPECT_NE(xvt_scr_get_focus_vobj(), own) << "the plot window has the keys while it is open";
-    plot_params.job_ctx = plot_window.plot_copy;  // as a job of the window leaves it
-    plot_params.progress_total = 10;
-    ASSERT_EQ(plotwin_close(plot_window.win), 1);
+    plot_job().params.job_ctx = plot_job().window.plot_copy;  // as a job of the window leaves it
+    plot_job().params.progress_total = 10;
+    ASSERT_EQ(plotwin_close(plot_job().window.win), 1);
     EXPECT_EQ(xvt_scr_get_focus_vobj(), own);
-    EXPECT_EQ(plot_params.job_ctx, nullptr) << "no job refers to the freed copy";
+    EXPECT_EQ(plot_job().params.job_ctx, nullptr) << "no job refers to the freed copy";
     plot_progress_step();  // an export's drawing after the window closed
     doc.window = before;
     xvt_vobj_destroy(own);
@@ -77,16 +77,16 @@ TEST_F(PlotWindowTest, ASecondWindowOpensAtTheLastPlace)
 {
     ASSERT_EQ(plotpara_start(&doc), 1);
     RCT moved{100, 120, 700, 1000};
-    xvt_vobj_move(plot_window.win, &moved);
+    xvt_vobj_move(plot_job().window.win, &moved);
     RCT first{};
-    xvt_vobj_get_outer_rect(plot_window.win, &first);
-    ASSERT_EQ(plotwin_close(plot_window.win), 1);
-    EXPECT_EQ(plot_window_open, 0);
-    EXPECT_EQ(plot_window.win, NULL_WIN);
-    EXPECT_EQ(plot_window.plot_copy, nullptr);
+    xvt_vobj_get_outer_rect(plot_job().window.win, &first);
+    ASSERT_EQ(plotwin_close(plot_job().window.win), 1);
+    EXPECT_EQ(plot_job().window_open, 0);
+    EXPECT_EQ(plot_job().window.win, NULL_WIN);
+    EXPECT_EQ(plot_job().window.plot_copy, nullptr);
     ASSERT_EQ(plotpara_start(&doc), 1);
     RCT second{};
-    xvt_vobj_get_outer_rect(plot_window.win, &second);
+    xvt_vobj_get_outer_rect(plot_job().window.win, &second);
     EXPECT_EQ(second.left, first.left);
     EXPECT_EQ(second.top, first.top);
     EXPECT_EQ(second.right, first.right);
@@ -95,15 +95,15 @@ TEST_F(PlotWindowTest, ASecondWindowOpensAtTheLastPlace)
 
 TEST_F(PlotWindowTest, TooSmallIsMadeLargeEnoughAndThePositionStaysOnTheMedia)
 {
-    plot_output.job_pos_x = 5000;  // from an earlier, longer media
+    plot_job().output.job_pos_x = 5000;  // from an earlier, longer media
     ASSERT_EQ(plotpara_start(&doc), 1);
-    EXPECT_DOUBLE_EQ(plot_output.job_pos_x, 1000);
+    EXPECT_DOUBLE_EQ(plot_job().output.job_pos_x, 1000);
     RCT small{50, 50, 250, 250};
-    xvt_vobj_move(plot_window.win, &small);
+    xvt_vobj_move(plot_job().window.win, &small);
     xvt_app_process_pending_events();
     xvt_app_process_pending_events();
     RCT client{};
-    xvt_vobj_get_client_rect(plot_window.win, &client);
+    xvt_vobj_get_client_rect(plot_job().window.win, &client);
     EXPECT_GE(client.right - client.left, 380);
     EXPECT_GE(client.bottom - client.top, 540);
 }

@@ -18,8 +18,8 @@ class PlotWindowLayout : public PlotWindowTest {
         ASSERT_EQ(drv_def_index(), 0);
         ASSERT_GE(drv_def_load(100, 0), 0);
         ASSERT_EQ(plot_select_plotter(100, 1, 1), 1);
-        plot_settings.port.kind = PORT_KIND_FILE;
-        std::snprintf(plot_settings.port.path, sizeof plot_settings.port.path, "%s", out_.c_str());
+        plot_job().settings.port.kind = PORT_KIND_FILE;
+        std::snprintf(plot_job().settings.port.path, sizeof plot_job().settings.port.path, "%s", out_.c_str());
         // The sign: 600 x 300 mm.
         doc.page_width = 600;
         doc.page_height = 300;
@@ -33,13 +33,14 @@ TEST_F(PlotWindowLayout, TheRollFillsThePreviewAndTheJobIsLarge)
     ASSERT_EQ(plotpara_start(&doc), 1);
     paint();
     EXPECT_TRUE(xvt_headless_shown().empty()) << xvt_headless_shown().front().text;
-    const RCT area = plot_window.preview_area, job = plot_window.first_frame, media = plot_window.media_rect;
+    const RCT area = plot_job().window.preview_area, job = plot_job().window.first_frame,
+              media = plot_job().window.media_rect;
     const int aw = area.right - area.left, ah = area.bottom - area.top;
     ASSERT_GT(aw, 100);
     // The 600 mm job on a roll 600 mm wide: one segment, the job frame at
     // least two thirds of the preview's width, the roll across all of it.
-    EXPECT_EQ(plot_params.seg_columns, 1);
-    EXPECT_EQ(plot_params.seg_rows, 1);
+    EXPECT_EQ(plot_job().params.seg_columns, 1);
+    EXPECT_EQ(plot_job().params.seg_rows, 1);
     EXPECT_GE(job.right - job.left, aw * 2 / 3) << job.left << ".." << job.right << " of " << aw;
     EXPECT_GE(job.bottom - job.top, ah / 3);
     EXPECT_GE(media.right - media.left, aw - 2);
@@ -48,7 +49,7 @@ TEST_F(PlotWindowLayout, TheRollFillsThePreviewAndTheJobIsLarge)
 TEST_F(PlotWindowLayout, ListsAndSwitchesShowTheirWholeTexts)
 {
     ASSERT_EQ(plotpara_start(&doc), 1);
-    PropPanel* sp = plot_window.sidepanel;
+    PropPanel* sp = plot_job().window.sidepanel;
     // A switch of a module whose label is longer than an item's value.
     PropPanelItem sw{};
     sw.id = 900;
@@ -59,9 +60,9 @@ TEST_F(PlotWindowLayout, ListsAndSwitchesShowTheirWholeTexts)
     std::memcpy(sw.value.text, sw.tooltip_text, PANEL_TEXT_MAX);
     const int32_t given = panel_append_item(sp, &sw);
     ASSERT_GE(given, 0);
-    plotwin_layout(plot_window.win);
+    plotwin_layout(plot_job().window.win);
     paint();
-    WINDOW win = plot_window.win;
+    WINDOW win = plot_job().window.win;
     panel_set_font(win);
     for (int32_t id : {PSP_SPEED, PSP_ACCEL, PSP_MEASURE}) {
         RCT r{};

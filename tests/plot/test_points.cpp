@@ -17,13 +17,13 @@ TEST_F(Points, Language30StepsCarryTheirFractionsAndSkipZeroSteps)
     // 10.7 and 10.2 units: 10 and 10 go out, the fractions follow.
     move(10.7 / 40, 10.2 / 40);
     EXPECT_EQ(take(), "U10,10\r");
-    EXPECT_EQ(plot_output.rel_base_x, 10);
-    EXPECT_EQ(plot_output.rel_base_y, 10);
+    EXPECT_EQ(plot_job().output.rel_base_x, 10);
+    EXPECT_EQ(plot_job().output.rel_base_y, 10);
     draw(21.4 / 40, 10.2 / 40);
     EXPECT_EQ(take(), "PDD11,0\r");
     draw(21.4 / 40, 10.2 / 40);
     EXPECT_EQ(take(), "") << "only the pen change, which went out already";
-    drv_hooks.drv_pen_state(1);
+    plot_job().hooks.drv_pen_state(1);
     take();
     draw(21.4 / 40, 10.2 / 40);
     EXPECT_EQ(take(), "PD") << "a zero step sends the pen-down string only";
@@ -45,13 +45,13 @@ TEST_F(Points, Language30MarksCurvePointsAndTheLastPieceOfARun)
     int i = 0;
     for (const Piece& p : pieces) {
         SCOPED_TRACE(i);
-        plot_params.in_curve_run = p.in_run;
-        plot_params.last_segment = p.last;
-        plot_params.clipped_draw = p.clipped;
+        plot_job().params.in_curve_run = p.in_run;
+        plot_job().params.last_segment = p.last;
+        plot_job().params.clipped_draw = p.clipped;
         draw(++i, 0);
         EXPECT_EQ(take(), p.bytes);
     }
-    plot_params.in_curve_run = plot_params.last_segment = plot_params.clipped_draw = 0;
+    plot_job().params.in_curve_run = plot_job().params.last_segment = plot_job().params.clipped_draw = 0;
 }
 
 TEST_F(Points, Language39SendsTheDescriptionsConstantAfterEachCoordinate)
@@ -87,7 +87,7 @@ TEST_F(Points, Language35DropsPointsWhereThePathRunsOnStraight)
     for (const FilterCase& c : cases) {
         SCOPED_TRACE(c.name);
         plotter(std::string(PENS) + "CMDLANGUAGE=35\n" + c.keys);
-        ASSERT_EQ(drv_hooks.drv_job_init(&ctx), 1);
+        ASSERT_EQ(plot_job().hooks.drv_job_init(&ctx), 1);
         take();
         move(0, 0);
         for (auto [x, y] : c.draws) draw(x, y);
@@ -99,7 +99,7 @@ TEST_F(Points, Language35DropsPointsWhereThePathRunsOnStraight)
 TEST_F(Points, Language35ForgetsThePendingPointBeforeTheEnginesFigures)
 {
     plotter(std::string(PENS) + "CMDLANGUAGE=35");
-    ASSERT_EQ(drv_hooks.drv_job_init(&ctx), 1);
+    ASSERT_EQ(plot_job().hooks.drv_job_init(&ctx), 1);
     move(0, 0);
     draw(5, 0);
     ctx.draw.object_begin(&ctx, nullptr);
@@ -114,12 +114,12 @@ TEST_F(Points, Language35BracketsCurveRunsWithItsSpecialStrings)
 {
     plotter(std::string(PENS) + "CMDLANGUAGE=35\nCNTSPECIAL=2\nSTRSPECIAL[1]=\"<\"\nSTRSPECIAL[2]=\">\"");
     take();
-    EXPECT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_RUN_BEGIN), 1);
-    EXPECT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_RUN_END), 1);
-    EXPECT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_PATH_BEGIN), 1);
+    EXPECT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_RUN_BEGIN), 1);
+    EXPECT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_RUN_END), 1);
+    EXPECT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_PATH_BEGIN), 1);
     EXPECT_EQ(take(), "<>");
     plotter(std::string(PENS) + "CMDLANGUAGE=35");
-    EXPECT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_RUN_BEGIN), 1);
+    EXPECT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_RUN_BEGIN), 1);
     EXPECT_EQ(take(), "") << "without entries nothing is sent";
 }
 

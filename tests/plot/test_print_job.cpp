@@ -8,7 +8,7 @@
 #include "render/print/print.h"
 #include "core/settings.h"
 
-#include "../print/print_fixture.h"
+#include "../render/print/print_fixture.h"
 #include "../support/ipp_printer.h"
 #include "../support/need_tool.h"
 
@@ -54,8 +54,8 @@ class PrintJob : public PlotJobTest {
     {
         wprn_set_output_file((dir_ + "/" + file).c_str());
         prn_start();
-        ASSERT_NE(prn_record, nullptr);
-        ASSERT_EQ(prn_active, 1);
+        ASSERT_NE(prn_job().record, nullptr);
+        ASSERT_EQ(prn_job().active, 1);
         prepare();
         ctx.output_kind = OUT_DEVICE;  // as the plot window has it in print mode
         plot_job_run(&ctx);

@@ -47,13 +47,13 @@ class Punch : public CncTest {
     void punch(int scrap = 0, int speed10 = 125, int size10 = 10)
     {
         cnc(31, "RESOLUTION=100\n");
-        drv_hooks.drv_send = capture;
+        plot_job().hooks.drv_send = capture;
         ASSERT_EQ(phase(DRV_PHASE_OPEN), 1);
-        plot_settings.rint[0] = speed10;
-        plot_settings.rint[1] = size10;
-        plot_settings.rint[2] = 1;
-        plot_settings.rint[3] = scrap << 8;
-        plot_settings.rint[4] = 2 << 8 | 1;
+        plot_job().settings.rint[0] = speed10;
+        plot_job().settings.rint[1] = size10;
+        plot_job().settings.rint[2] = 1;
+        plot_job().settings.rint[3] = scrap << 8;
+        plot_job().settings.rint[4] = 2 << 8 | 1;
         r_ = drv_record_get<Drv31Record>();
         ASSERT_NE(r_, nullptr);
         punch_from_settings(r_);
@@ -71,10 +71,10 @@ class Punch : public CncTest {
 TEST_F(Punch, OneLineJob)
 {
     punch();
-    ASSERT_EQ(drv_hooks.drv_job_init(&ctx), 1);
+    ASSERT_EQ(plot_job().hooks.drv_job_init(&ctx), 1);
     move(0, 0);
     draw(10, 0);
-    drv_hooks.drv_job_end(&ctx);
+    plot_job().hooks.drv_job_end(&ctx);
     const Bytes want = cat({{0x01}, setup(), packet(2, 0, 0, 0, 0x10, {0xE8, 0x03, 0, 0}), {0x01}});
     EXPECT_EQ(bytes_of(take()), want);
     // Speed 12.5 is 0x7D 0x00 at bytes 12 and 13 of the set-up packet.
@@ -101,7 +101,7 @@ TEST_F(Punch, ScrapRemovalAfterLoopsOrLetters)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         punch(c.scrap);
-        drv_hooks.drv_job_init(&ctx);
+        plot_job().hooks.drv_job_init(&ctx);
         take();
         move(0, 0);
         draw(1, 0);
@@ -116,9 +116,9 @@ TEST_F(Punch, ScrapRemovalAfterLoopsOrLetters)
 TEST_F(Punch, ArcPacketsAndShortArcsAsLines)
 {
     punch(0, 125, 10);
-    drv_hooks.drv_job_init(&ctx);
+    plot_job().hooks.drv_job_init(&ctx);
     take();
-    plot_output.position = DPoint{50, 60};
+    plot_job().output.position = DPoint{50, 60};
     // A quarter of radius 10 about (50, 50): centre 5000, 5000, radius 1000.
     arc(50, 50, 10, 0, 90);
     EXPECT_EQ(bytes_of(take()),
@@ -135,12 +135,12 @@ TEST_F(Punch, ArcPacketsAndShortArcsAsLines)
 TEST_F(Punch, AValueBeyondSixteenBitsStopsTheJob)
 {
     punch();
-    drv_hooks.drv_job_init(&ctx);
+    plot_job().hooks.drv_job_init(&ctx);
     take();
     move(0, 0);
     draw(700, 0);  // 70000 units
     EXPECT_EQ(take(), "");
-    EXPECT_EQ(plot_output.abort, 1);
+    EXPECT_EQ(plot_job().output.abort, 1);
     const std::vector<std::string> shown = messages();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find("70000"), std::string::npos) << shown[0];
@@ -148,7 +148,7 @@ TEST_F(Punch, AValueBeyondSixteenBitsStopsTheJob)
     draw(800, 0);
     EXPECT_TRUE(messages().empty()) << "once per job";
     // Negative coordinates within the range are sent as they are.
-    plot_output.abort = 0;
+    plot_job().output.abort = 0;
     draw(-10, 0);
     const Bytes got = bytes_of(take());
     ASSERT_EQ(got.size(), 18u);
@@ -165,10 +165,10 @@ TEST_F(Punch, Dialog194StoresTheChoicesInTheSettings)
         xvt_headless_click_id(dlg, 1);
     });
     EXPECT_EQ(phase(DRV_PHASE_JOB_START), 1);
-    EXPECT_EQ(plot_settings.rint[0], 125);
-    EXPECT_EQ(plot_settings.rint[2], 1);
-    EXPECT_EQ(plot_settings.rint[3], 258);
-    EXPECT_EQ(plot_settings.rint[4], 514);
+    EXPECT_EQ(plot_job().settings.rint[0], 125);
+    EXPECT_EQ(plot_job().settings.rint[2], 1);
+    EXPECT_EQ(plot_job().settings.rint[3], 258);
+    EXPECT_EQ(plot_job().settings.rint[4], 514);
     // A speed of 0 refuses OK; "Abbrechen" leaves the settings.
     xvt_headless_push_step([](WINDOW dlg) {
         xvt_headless_type_id(dlg, 4, "0");
@@ -178,7 +178,7 @@ TEST_F(Punch, Dialog194StoresTheChoicesInTheSettings)
         xvt_headless_click_id(dlg, 2);
     });
     EXPECT_EQ(phase(DRV_PHASE_JOB_START), 0);
-    EXPECT_EQ(plot_settings.rint[0], 125);
+    EXPECT_EQ(plot_job().settings.rint[0], 125);
 }
 
 }  // namespace

@@ -32,12 +32,12 @@ class QuickPlot : public PlotWindowTest {
     }
     void TearDown() override
     {
-        if (plot_window.win != NULL_WIN) xvt_vobj_destroy(plot_window.win);
+        if (plot_job().window.win != NULL_WIN) xvt_vobj_destroy(plot_job().window.win);
         quickplot_exit();
         font_exit();
         ini_close();
         settings_exit();
-        plot_output.quickplot_job = 0;
+        plot_job().output.quickplot_job = 0;
         PlotWindowTest::TearDown();
     }
     static std::string field(WINDOW dlg, int id)
@@ -65,8 +65,8 @@ TEST_F(QuickPlot, TheTextIsCutInThePlotWindowAndTheNextRunStartsFromIt)
     xvt_headless_menu(task, 266);
     xvt_app_process_pending_events();
     for (const std::string& f : xvt_headless_faults()) ADD_FAILURE() << f;
-    ASSERT_NE(plot_window.win, NULL_WIN) << "the plot window opens for the text";
-    EXPECT_EQ(plot_output.quickplot_job, 1);
+    ASSERT_NE(plot_job().window.win, NULL_WIN) << "the plot window opens for the text";
+    EXPECT_EQ(plot_job().output.quickplot_job, 1);
     ASSERT_NE(qp->first_object, nullptr);
     DocObject* text = qp->first_object;
     EXPECT_EQ(text->type, OBJ_TEXT);
@@ -74,8 +74,8 @@ TEST_F(QuickPlot, TheTextIsCutInThePlotWindowAndTheNextRunStartsFromIt)
     EXPECT_STREQ(text->tail.text.text, "AB");
     EXPECT_STREQ(qp->title, "QuickPlot Text...");
     EXPECT_DOUBLE_EQ(qp->page_width, text->bbox.right);
-    xvt_vobj_destroy(plot_window.win);
-    ASSERT_EQ(plot_window.win, NULL_WIN);
+    xvt_vobj_destroy(plot_job().window.win);
+    ASSERT_EQ(plot_job().window.win, NULL_WIN);
 
     // The second run starts from the first text, in the same object; a
     // cancelled dialog opens no window.
@@ -87,8 +87,8 @@ TEST_F(QuickPlot, TheTextIsCutInThePlotWindowAndTheNextRunStartsFromIt)
     EXPECT_EQ(quickplot_command(1), 0);
     EXPECT_EQ(shown, "AB");
     EXPECT_EQ(qp->first_object, text);
-    EXPECT_EQ(plot_window.win, NULL_WIN);
-    EXPECT_EQ(plot_output.quickplot_job, 0);
+    EXPECT_EQ(plot_job().window.win, NULL_WIN);
+    EXPECT_EQ(plot_job().output.quickplot_job, 0);
 }
 
 }  // namespace

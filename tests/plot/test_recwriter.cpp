@@ -25,7 +25,7 @@ class RecWriter : public WriterTest {
   protected:
     void TearDown() override
     {
-        if (plot_pathrec) plot_pathrec_end(&ctx);
+        if (plot_job().pathrec) plot_pathrec_end(&ctx);
         WriterTest::TearDown();
     }
     // The codes of the point records that follow a header in the stream.
@@ -51,8 +51,8 @@ TEST_F(RecWriter, PathsGoOutWholeWhenTheyEnd)
     plotter(LANG26);
     DocRecord doc{};
     std::snprintf(doc.file.name, sizeof doc.file.name, "%s", "TAFEL.MOR");
-    plot_params.plot_doc = &doc;
-    ASSERT_EQ(drv_hooks.drv_job_init(&ctx), 1);
+    plot_job().params.plot_doc = &doc;
+    ASSERT_EQ(plot_job().hooks.drv_job_init(&ctx), 1);
     EXPECT_EQ(hex(take()), hex(recwriter_job_record("TAFEL.MOR")));
     move(1, 2);
     draw(3, 4);
@@ -63,18 +63,18 @@ TEST_F(RecWriter, PathsGoOutWholeWhenTheyEnd)
     EXPECT_EQ(take(), "") << "a path of one point is dropped";
     move(1, 1);
     draw(2, 1);
-    drv_hooks.drv_job_end(&ctx);
+    plot_job().hooks.drv_job_end(&ctx);
     EXPECT_EQ(hex(take()), hex(recwriter_header(2) + recwriter_point(1, 10, 10) + recwriter_point(2, 20, 10) +
                                raw({0xFE}) + std::string(12, '\0')))
         << "the end record follows; the corner move itself is not sent";
-    EXPECT_EQ(plot_pathrec, nullptr);
-    plot_params.plot_doc = nullptr;
+    EXPECT_EQ(plot_job().pathrec, nullptr);
+    plot_job().params.plot_doc = nullptr;
 }
 
 TEST_F(RecWriter, ClosedRunsAreSentAsTheirKnots)
 {
     plotter(LANG26);
-    ASSERT_EQ(drv_hooks.drv_job_init(&ctx), 1);
+    ASSERT_EQ(plot_job().hooks.drv_job_init(&ctx), 1);
     take();
     send({path({{PT_MOVE, 10, 10},
                 {PT_SPLINE_CLOSED, 20, 10},
@@ -92,7 +92,7 @@ TEST_F(RecWriter, ClosedRunsAreSentAsTheirKnots)
 TEST_F(RecWriter, ARunLeavingTheSegmentIsSentOpen)
 {
     plotter(LANG26, 100, 100);
-    ASSERT_EQ(drv_hooks.drv_job_init(&ctx), 1);
+    ASSERT_EQ(plot_job().hooks.drv_job_init(&ctx), 1);
     take();
     send({path({{PT_MOVE, 80, 50},
                 {PT_SPLINE_CLOSED, 95, 50},

@@ -30,10 +30,10 @@ class RegMark : public DialectTest {
     }
     void TearDown() override
     {
-        if (drv_hooks.drv_phase) drv_hooks.drv_phase(&ctx, DRV_PHASE_CLOSE);
-        plot_params.flags = 0;
-        plot_output.spool_mode = 0;
-        plot_output.axis_swap = 0;
+        if (plot_job().hooks.drv_phase) plot_job().hooks.drv_phase(&ctx, DRV_PHASE_CLOSE);
+        plot_job().params.flags = 0;
+        plot_job().output.spool_mode = 0;
+        plot_job().output.axis_swap = 0;
         message_cleanupModule();
         DialectTest::TearDown();
     }
@@ -41,8 +41,8 @@ class RegMark : public DialectTest {
     MarkBlock* open(int language, const std::string& keys = MARKS)
     {
         lang(language, keys);
-        EXPECT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_OPEN), 1);
-        return static_cast<MarkBlock*>(plot_params.writer_record);
+        EXPECT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_OPEN), 1);
+        return static_cast<MarkBlock*>(plot_job().params.writer_record);
     }
     static int asked()
     {
@@ -68,9 +68,9 @@ TEST_F(RegMark, TheBlockTakesTheLayoutOfTheSettingsWithinItsLimits)
     EXPECT_DOUBLE_EQ(b->margin, 6.5);
     EXPECT_DOUBLE_EQ(b->shift, 6.5);
     EXPECT_NE(b->subscription, nullptr);
-    EXPECT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_CLOSE), 1);
-    EXPECT_EQ(plot_params.writer_record, nullptr);
-    EXPECT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_CLOSE), 0) << "no block";
+    EXPECT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_CLOSE), 1);
+    EXPECT_EQ(plot_job().params.writer_record, nullptr);
+    EXPECT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_CLOSE), 0) << "no block";
 }
 
 TEST_F(RegMark, TheMarkBlockThenTheQuestionThenTheJobStart)
@@ -99,9 +99,9 @@ TEST_F(RegMark, TheMarkBlockThenTheQuestionThenTheJobStart)
         MarkBlock* b = open(c.language);
         ASSERT_NE(b, nullptr);
         b->marks_on = c.marks_on;
-        plot_params.flags = c.module_flag;
-        plot_output.spool_mode = c.spool;
-        plot_settings.speed = plot_settings.accel = 3;
+        plot_job().params.flags = c.module_flag;
+        plot_job().output.spool_mode = c.spool;
+        plot_job().settings.speed = plot_job().settings.accel = 3;
         xvt_headless_clear_shown();
         if (c.questions) {
             const int button = c.answer;
@@ -113,10 +113,10 @@ TEST_F(RegMark, TheMarkBlockThenTheQuestionThenTheJobStart)
             });
         }
         take();
-        EXPECT_EQ(drv_hooks.drv_job_init(&ctx), c.result);
+        EXPECT_EQ(plot_job().hooks.drv_job_init(&ctx), c.result);
         EXPECT_EQ(take(), c.bytes);
         EXPECT_EQ(asked(), c.questions);
-        drv_hooks.drv_phase(&ctx, DRV_PHASE_CLOSE);
+        plot_job().hooks.drv_phase(&ctx, DRV_PHASE_CLOSE);
     }
 }
 
@@ -152,12 +152,12 @@ TEST_F(RegMark, TheListenerFollowsPanelMenuAndJob)
 
     // Segments turn only with marks and swapped axes.
     b->marks_on = 1;
-    plot_output.axis_swap = 1;
+    plot_job().output.axis_swap = 1;
     bus_broadcast(EV_PLOT_SEGMENT_BEGIN, nullptr, 0);
     EXPECT_EQ(b->turned, 1);
     bus_broadcast(EV_PLOT_SEGMENT_END, nullptr, 0);
     EXPECT_EQ(b->turned, 0);
-    plot_output.axis_swap = 0;
+    plot_job().output.axis_swap = 0;
     bus_broadcast(EV_PLOT_SEGMENT_BEGIN, nullptr, 0);
     EXPECT_EQ(b->turned, 0);
 
@@ -176,7 +176,7 @@ TEST_F(RegMark, Language43ShiftsAndTurnsItsPoints)
 {
     MarkBlock* b = open(43);
     ASSERT_NE(b, nullptr);
-    plot_output.pen_down = 0;
+    plot_job().output.pen_down = 0;
     move(10, 5);
     draw(11, 5);
     draw(11, 6);
@@ -184,10 +184,10 @@ TEST_F(RegMark, Language43ShiftsAndTurnsItsPoints)
     EXPECT_EQ(take(), " 400,460;D 440,460 440,500");
     // Turned inside the segment at (100, 200) of a 120 x 50 copy: x' = 10,
     // y' = 5 become (110, 38.5) in the segment, (210, 238.5) on the media.
-    plot_output.axis_swap = 1;
-    plot_output.segment_rect = DRect{400, 100, 200, 300};
-    plot_params.copy_width = 120;
-    plot_params.copy_height = 50;
+    plot_job().output.axis_swap = 1;
+    plot_job().output.segment_rect = DRect{400, 100, 200, 300};
+    plot_job().params.copy_width = 120;
+    plot_job().params.copy_height = 50;
     bus_broadcast(EV_PLOT_SEGMENT_BEGIN, nullptr, 0);
     move(110, 205);
     EXPECT_EQ(take(), ";U 8400,9540");
@@ -210,7 +210,7 @@ TEST_F(RegMark, Language45ShiftsItsHpgl)
     // Off, but asked by a module: the marks go out, the shift stays 0.
     b->marks_on = 0;
     b->shift = 0;
-    plot_params.flags = 0x400;
+    plot_job().params.flags = 0x400;
     move(10, 10);
     draw(11, 10);
     EXPECT_EQ(take(), ";PU;PA400,400;\r\nPR;PD40,0");
@@ -218,7 +218,7 @@ TEST_F(RegMark, Language45ShiftsItsHpgl)
     b->marks_on = 1;
     b->shift = 6.5;
     draw_square_and_lines();
-    drv_hooks.drv_segment_end(&ctx, 0, 0, 100);
+    plot_job().hooks.drv_segment_end(&ctx, 0, 0, 100);
     const std::string bytes = take() + "PU;";
     EXPECT_TRUE(hp2xx::same_paths(hp2xx::read_back(bytes), hp2xx::shifted(square_and_lines_units()))) << bytes;
 }

@@ -20,8 +20,8 @@ class RegMarkWindow : public PlotWindowTest {
         describe("CMDLANGUAGE=45\nRESOLUTION=40\nSTRINIT=\"IN;\"\nSTREND=\"SP0;\"\nSTRPENUP=\"PU;\"\n"
                  "STRPENDOWN=\"PD;\"\nXOFFSET=0\nYOFFSET=0\nPORTTYPE=3\nRINT4=1",
                  1000, 400);
-        plot_settings.port.kind = PORT_KIND_FILE;
-        std::snprintf(plot_settings.port.path, sizeof plot_settings.port.path, "%s", out_.c_str());
+        plot_job().settings.port.kind = PORT_KIND_FILE;
+        std::snprintf(plot_job().settings.port.path, sizeof plot_job().settings.port.path, "%s", out_.c_str());
     }
     void TearDown() override
     {
@@ -34,28 +34,28 @@ TEST_F(RegMarkWindow, TheWindowOffersTheMarksAndTheCutCarriesThem)
 {
     add(outline({rect(0, 0, 100, 50)}));
     ASSERT_EQ(plotpara_start(&doc), 1);
-    auto* b = static_cast<MarkBlock*>(plot_params.writer_record);
+    auto* b = static_cast<MarkBlock*>(plot_job().params.writer_record);
     ASSERT_NE(b, nullptr);
     // The menu item of string 2341 in the window's menu.
     ASSERT_NE(b->menu_item, 0);
-    const MENU_ITEM* item = menu_find_item(plot_window.win, b->menu_item);
+    const MENU_ITEM* item = menu_find_item(plot_job().window.win, b->menu_item);
     ASSERT_NE(item, nullptr);
     EXPECT_STREQ(item->text, "Summagraphics Marker...");
     // The side panel's check item, pressed as RINT4 says.
-    ASSERT_EQ(b->panel, plot_window.sidepanel);
+    ASSERT_EQ(b->panel, plot_job().window.sidepanel);
     ASSERT_GE(b->panel_item, 0);
-    EXPECT_TRUE(pressed(plot_window.sidepanel, b->panel_item));
+    EXPECT_TRUE(pressed(plot_job().window.sidepanel, b->panel_item));
     EXPECT_DOUBLE_EQ(b->shift, 6.5);
     paint();
-    press_item(plot_window.sidepanel, b->panel_item);
+    press_item(plot_job().window.sidepanel, b->panel_item);
     EXPECT_EQ(b->marks_on, 0) << "the check item switches the marks off";
     EXPECT_EQ(b->shift, 0);
-    press_item(plot_window.sidepanel, b->panel_item);
+    press_item(plot_job().window.sidepanel, b->panel_item);
     EXPECT_EQ(b->marks_on, 1);
 
     // The cut: the marks, "Ja", then the job.
     xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 1); });
-    plot_job_run(plot_window.plot_copy);
+    plot_job_run(plot_job().window.plot_copy);
     const std::string job = test_files::slurp(out_);
     EXPECT_EQ(job.rfind("\x1b;@:\r\nSET MARKER_X_DIS=2400\r\nSET MARKER_Y_DIS=21660\r\n", 0), 0u) << job;
     EXPECT_NE(job.find("LOAD_MARKERS\r\nEND.\r\nIN;"), std::string::npos) << job;

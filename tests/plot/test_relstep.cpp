@@ -25,7 +25,7 @@ TEST_F(RelStep, Language2SendsHundredthsAndDropsWhatIsCutToZero)
     EXPECT_EQ(take(), "SX100.00Y200.00\rDSX50.00Y0.00\r");
     EXPECT_EQ(row_hooks().drv_segment_end(&ctx, 0, 0, 10), 1);
     EXPECT_EQ(take(), "USX850.00Y0.00\r") << "to the feed at the same height";
-    EXPECT_EQ(plot_output.rel_base_x, 0);
+    EXPECT_EQ(plot_job().output.rel_base_x, 0);
 }
 
 TEST_F(RelStep, Language2ArcsAreACentreStepAndAnEndStep)
@@ -33,13 +33,13 @@ TEST_F(RelStep, Language2ArcsAreACentreStepAndAnEndStep)
     plotter(std::string(PENS) + "CMDLANGUAGE=2");
     move(20, 10);
     take();
-    plot_output.position = DPoint{10, 20};
+    plot_job().output.position = DPoint{10, 20};
     PathPoint p[3] = {{PT_MOVE, 20, 10}, {PT_ARC_MID, 10, 20}, {PT_ARC_END, 0, 10}};
     ArcInfo a{};
     ASSERT_EQ(geo_arc_3points(p, &a), 0);
-    drv_hooks.drv_arc(&ctx, &a);
+    plot_job().hooks.drv_arc(&ctx, &a);
     EXPECT_EQ(take(), std::string("DCCX-1000.00Y0.00\r") + (a.direction ? "CR" : "CL") + "X-2000.00Y0.00\r");
-    EXPECT_EQ(plot_output.rel_base_x, 0);
+    EXPECT_EQ(plot_job().output.rel_base_x, 0);
 }
 
 TEST_F(RelStep, Language12CarriesTheCutFraction)
@@ -47,7 +47,7 @@ TEST_F(RelStep, Language12CarriesTheCutFraction)
     plotter(std::string(PENS) + "CMDLANGUAGE=12");
     move(0.109, 0);
     EXPECT_EQ(take(), "R10,0\r");
-    EXPECT_EQ(plot_output.rel_base_x, 10);
+    EXPECT_EQ(plot_job().output.rel_base_x, 10);
     draw(0.218, 0);
     EXPECT_EQ(take(), "DI11,0\r") << "10.9 + 10.9 - 10";
 }
@@ -57,8 +57,8 @@ TEST_F(RelStep, Language22StepsInThousandths)
     plotter(std::string(PENS) + "CMDLANGUAGE=22");
     move(0.005, 0.0123);
     EXPECT_EQ(take(), "M69XY0.001R\r") << "half a unit sends no x number";
-    EXPECT_DOUBLE_EQ(plot_output.rel_base_x, 0);
-    EXPECT_DOUBLE_EQ(plot_output.rel_base_y, 1);
+    EXPECT_DOUBLE_EQ(plot_job().output.rel_base_x, 0);
+    EXPECT_DOUBLE_EQ(plot_job().output.rel_base_y, 1);
     draw(0.02, 0.0123);
     EXPECT_EQ(take(), "DX0.002Y\r");
 }
@@ -69,7 +69,7 @@ TEST_F(RelStep, Language22PutsTheEnteredSpeedIntoTheInitString)
     xvt_headless_push_text("abc");
     xvt_headless_push_text("-3");
     xvt_headless_push_text("12.5");
-    EXPECT_EQ(drv_hooks.drv_job_init(&ctx), 1);
+    EXPECT_EQ(plot_job().hooks.drv_job_init(&ctx), 1);
     EXPECT_EQ(take(), "V12.5;%n%x;") << "the text goes in as text; other percent signs stay";
     int prompts = 0;
     for (const XvtShown& s : xvt_headless_shown())
@@ -79,26 +79,26 @@ TEST_F(RelStep, Language22PutsTheEnteredSpeedIntoTheInitString)
         }
     EXPECT_EQ(prompts, 3) << "asked again until a positive number";
     xvt_headless_push_text(nullptr);
-    EXPECT_EQ(drv_hooks.drv_job_init(&ctx), 0) << "a cancelled prompt stops the job";
+    EXPECT_EQ(plot_job().hooks.drv_job_init(&ctx), 0) << "a cancelled prompt stops the job";
     EXPECT_EQ(take(), "");
 }
 
 TEST_F(RelStep, Language34CommandsCarryThePlotOffset)
 {
     plotter(std::string(PENS) + "CMDLANGUAGE=34\nPLOTOFFSETX=1");
-    plot_settings.rint[0] = 40, plot_settings.rint[1] = 250, plot_settings.rint[2] = 1234;
-    drv_hooks.drv_job_init(&ctx);
+    plot_job().settings.rint[0] = 40, plot_job().settings.rint[1] = 250, plot_job().settings.rint[2] = 1234;
+    plot_job().hooks.drv_job_init(&ctx);
     EXPECT_EQ(take(), "9 40 0\r11 123 25\r");
     move(1, 2);
     draw(2, 2);
     EXPECT_EQ(take(), "1 200 200\rD1 300 200\r");
-    EXPECT_EQ(plot_output.rel_base_x, 300);
+    EXPECT_EQ(plot_job().output.rel_base_x, 300);
 }
 
 TEST_F(RelStep, Language34CurveRunsSendTheirRadiusAndRelativeSteps)
 {
     plotter(std::string(PENS) + "CMDLANGUAGE=34");
-    ASSERT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_OPEN), 1);
+    ASSERT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_OPEN), 1);
     move(0, 0);
     take();
     send({path({{PT_MOVE, 0, 0}, {PT_SPLINE, 10, 0}, {PT_SPLINE, 20, 0}, {PT_SPLINE, 30, 0}})});
@@ -107,7 +107,7 @@ TEST_F(RelStep, Language34CurveRunsSendTheirRadiusAndRelativeSteps)
     ASSERT_NE(radius, std::string::npos) << "a straight run: 500 mm x 100; " << s;
     EXPECT_NE(s.find("\r2 ", radius), std::string::npos) << s;
     EXPECT_NE(s.find("\r1 3000 0\r"), std::string::npos) << "the run ends at its absolute point: " << s;
-    EXPECT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_CLOSE), 1);
+    EXPECT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_CLOSE), 1);
     // A circle's radius at its knots.
     std::vector<double> work(SPLINE_WORK_SIZE);
     work[SPLINE_BX + 3] = 1, work[SPLINE_CY + 3] = 0.05;  // r = 1 / (2 x 0.05)
@@ -173,19 +173,19 @@ TEST_F(RelStep, Dialog191ChecksItsRangesInOrder)
 TEST_F(RelStep, Dialog191BeforeTheJobStoresTheValuesInTheSettings)
 {
     plotter(std::string(PENS) + "CMDLANGUAGE=34");
-    ASSERT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_OPEN), 1);
+    ASSERT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_OPEN), 1);
     xvt_headless_push_step([](WINDOW dlg) {
         xvt_headless_type_id(dlg, 3, "25");
         xvt_headless_click_id(dlg, 1);
     });
-    EXPECT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_JOB_START), 1);
-    EXPECT_EQ(plot_settings.rint[0], 25);
+    EXPECT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_JOB_START), 1);
+    EXPECT_EQ(plot_job().settings.rint[0], 25);
     take();
-    drv_hooks.drv_job_init(&ctx);
+    plot_job().hooks.drv_job_init(&ctx);
     EXPECT_EQ(take().substr(0, 7), "9 25 0\r");
     xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
-    EXPECT_EQ(drv_hooks.drv_phase(&ctx, DRV_PHASE_JOB_START), 0) << "cancel stops the job";
-    drv_hooks.drv_phase(&ctx, DRV_PHASE_CLOSE);
+    EXPECT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_JOB_START), 0) << "cancel stops the job";
+    plot_job().hooks.drv_phase(&ctx, DRV_PHASE_CLOSE);
 }
 
 }  // namespace

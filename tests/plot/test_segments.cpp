@@ -10,29 +10,29 @@ class Segments : public PlotJobTest {
     {
         PlotJobTest::SetUp();
         describe("CMDLANGUAGE=1\nRESOLUTION=40");
-        plot_settings.x_offset = plot_settings.y_offset = 0;
-        plot_copydist_x = plot_copydist_y = 0;
-        plot_segoverlap_x = plot_segoverlap_y = 0;
+        plot_job().settings.x_offset = plot_job().settings.y_offset = 0;
+        plot_job().copydist_x = plot_job().copydist_y = 0;
+        plot_job().segoverlap_x = plot_job().segoverlap_y = 0;
     }
     void TearDown() override
     {
-        plot_copydist_x = plot_copydist_y = 0;
-        plot_segoverlap_x = plot_segoverlap_y = 0;
+        plot_job().copydist_x = plot_job().copydist_y = 0;
+        plot_job().segoverlap_x = plot_job().segoverlap_y = 0;
         PlotJobTest::TearDown();
     }
     // A job of w x h mm at the position.
     static void job(double w, double h, double x = 0, double y = 0)
     {
-        plot_params.job_width = w;
-        plot_params.job_height = h;
-        plot_output.job_pos_x = x;
-        plot_output.job_pos_y = y;
+        plot_job().params.job_width = w;
+        plot_job().params.job_height = h;
+        plot_job().output.job_pos_x = x;
+        plot_job().output.job_pos_y = y;
     }
     static std::vector<DRect> table()
     {
         std::vector<DRect> out;
-        for (int r = 0; r < plot_params.seg_rows; ++r)
-            for (int c = 0; c < plot_params.seg_columns; ++c) {
+        for (int r = 0; r < plot_job().params.seg_rows; ++r)
+            for (int c = 0; c < plot_job().params.seg_columns; ++c) {
                 DRect s{};
                 out.push_back(*plot_seg_rect(&s, c, r));
             }
@@ -66,18 +66,18 @@ TEST_F(Segments, ColumnsAndRowsOfTheJob)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        drv_plotter_desc.flags = c.flags;
-        plot_params.no_segmentation = c.no_segmentation;
-        plot_output.copies_x = c.copies_x;
-        plot_copydist_x = c.copy_dist;
-        plot_segoverlap_x = c.overlap;
+        plot_job().desc.flags = c.flags;
+        plot_job().params.no_segmentation = c.no_segmentation;
+        plot_job().output.copies_x = c.copies_x;
+        plot_job().copydist_x = c.copy_dist;
+        plot_job().segoverlap_x = c.overlap;
         job(c.w, c.h, c.x, c.y);
         EXPECT_EQ(calc_segments(&ctx, 1), 1);
-        EXPECT_EQ(plot_params.seg_columns, c.columns);
-        EXPECT_EQ(plot_params.seg_rows, c.rows);
-        EXPECT_EQ(plot_params.seg_count, c.columns * c.rows);
-        EXPECT_EQ(plot_params.copy_width, c.w);
-        EXPECT_EQ(plot_params.usable_width, 600);
+        EXPECT_EQ(plot_job().params.seg_columns, c.columns);
+        EXPECT_EQ(plot_job().params.seg_rows, c.rows);
+        EXPECT_EQ(plot_job().params.seg_count, c.columns * c.rows);
+        EXPECT_EQ(plot_job().params.copy_width, c.w);
+        EXPECT_EQ(plot_job().params.usable_width, 600);
     }
 }
 
@@ -86,12 +86,12 @@ TEST_F(Segments, RectanglesStartAtThePositionAndEndAtTheJob)
     // Media 600 x 1000 with an offset of 10 x 5, the job 1500 x 800 at
     // (20, 30): the pitch is 600, the first column loses position and
     // offset.
-    plot_settings.x_offset = 10;
-    plot_settings.y_offset = 5;
+    plot_job().settings.x_offset = 10;
+    plot_job().settings.y_offset = 5;
     job(1500, 800, 20, 30);
     ASSERT_EQ(calc_segments(&ctx, 1), 1);
-    ASSERT_EQ(plot_params.seg_columns, 3);
-    ASSERT_EQ(plot_params.seg_rows, 1);
+    ASSERT_EQ(plot_job().params.seg_columns, 3);
+    ASSERT_EQ(plot_job().params.seg_rows, 1);
     std::vector<DRect> want = {{800, 0, 0, 570}, {800, 570, 0, 1170}, {800, 1170, 0, 1500}};
     std::vector<DRect> got = table();
     ASSERT_EQ(got.size(), want.size());
@@ -102,7 +102,7 @@ TEST_F(Segments, RectanglesStartAtThePositionAndEndAtTheJob)
         EXPECT_EQ(got[i].right, want[i].right) << i;
     }
     // An overlap moves every later column back by it per column.
-    plot_segoverlap_x = 15;
+    plot_job().segoverlap_x = 15;
     ASSERT_EQ(calc_segments(&ctx, 1), 1);
     got = table();
     EXPECT_EQ(got[1].left, 555);
@@ -110,34 +110,34 @@ TEST_F(Segments, RectanglesStartAtThePositionAndEndAtTheJob)
     EXPECT_EQ(got[2].left, 1140);
     EXPECT_EQ(got[2].right, 1500);
     // The swap tiles the job's height along the media.
-    plot_segoverlap_x = 0;
-    plot_output.axis_swap = 1;
+    plot_job().segoverlap_x = 0;
+    plot_job().output.axis_swap = 1;
     job(800, 1500, 20, 30);
     ASSERT_EQ(calc_segments(&ctx, 1), 1);
-    EXPECT_EQ(plot_params.copy_width, 1500);
-    EXPECT_EQ(plot_params.seg_columns, 3);
-    plot_output.axis_swap = 0;
+    EXPECT_EQ(plot_job().params.copy_width, 1500);
+    EXPECT_EQ(plot_job().params.seg_columns, 3);
+    plot_job().output.axis_swap = 0;
 }
 
 TEST_F(Segments, A51stColumnRemovesTheTableAndTheSelection)
 {
     job(1000, 100);
     ASSERT_EQ(calc_segments(&ctx, 1), 1);
-    ASSERT_NE(plot_output.seg_select, nullptr);
+    ASSERT_NE(plot_job().output.seg_select, nullptr);
     // 50 widths of 600 and a millimetre.
     job(30001, 100);
     EXPECT_EQ(calc_segments(&ctx, 0), 1) << "counting alone always succeeds";
-    EXPECT_EQ(plot_params.seg_columns, 51);
-    EXPECT_NE(plot_params.seg_table, nullptr) << "counting alone keeps the table";
+    EXPECT_EQ(plot_job().params.seg_columns, 51);
+    EXPECT_NE(plot_job().params.seg_table, nullptr) << "counting alone keeps the table";
     EXPECT_EQ(calc_segments(&ctx, 1), 0);
-    EXPECT_EQ(plot_params.seg_table, nullptr);
-    EXPECT_EQ(plot_output.seg_select, nullptr);
+    EXPECT_EQ(plot_job().params.seg_table, nullptr);
+    EXPECT_EQ(plot_job().output.seg_select, nullptr);
     // Exactly 50 columns are still a tiling.
     job(30000, 100);
     EXPECT_EQ(calc_segments(&ctx, 1), 1);
-    EXPECT_EQ(plot_params.seg_columns, 50);
+    EXPECT_EQ(plot_job().params.seg_columns, 50);
     // A media without width never tiles.
-    plot_output.plot_area = DRect{1000, 0, 0, 0};
+    plot_job().output.plot_area = DRect{1000, 0, 0, 0};
     job(10, 10);
     EXPECT_EQ(calc_segments(&ctx, 1), 0);
 }
@@ -146,30 +146,31 @@ TEST_F(Segments, TheSelectionFollowsTheTiling)
 {
     job(1000, 100);  // 2 x 1
     ASSERT_EQ(calc_segments(&ctx, 1), 1);
-    ASSERT_EQ(plot_params.seg_columns, 2);
-    plot_output.seg_select[0] = 1;
-    plot_output.seg_select[1] = 1;
-    const int16_t* before = plot_output.seg_select;
+    ASSERT_EQ(plot_job().params.seg_columns, 2);
+    plot_job().output.seg_select[0] = 1;
+    plot_job().output.seg_select[1] = 1;
+    const int16_t* before = plot_job().output.seg_select;
     ASSERT_EQ(calc_segments(&ctx, 1), 1);
-    EXPECT_EQ(plot_output.seg_select, before) << "the same tiling keeps its array";
+    EXPECT_EQ(plot_job().output.seg_select, before) << "the same tiling keeps its array";
     job(1500, 100);  // 3 x 1
     ASSERT_EQ(calc_segments(&ctx, 1), 1);
-    ASSERT_EQ(plot_params.seg_columns, 3);
-    EXPECT_EQ(plot_output.seg_select[0], 1);
-    EXPECT_EQ(plot_output.seg_select[1], 1);
-    EXPECT_EQ(plot_output.seg_select[2], 0);
+    ASSERT_EQ(plot_job().params.seg_columns, 3);
+    EXPECT_EQ(plot_job().output.seg_select[0], 1);
+    EXPECT_EQ(plot_job().output.seg_select[1], 1);
+    EXPECT_EQ(plot_job().output.seg_select[2], 0);
     // 3 x 2: the entries stay with their column and row.
-    plot_output.seg_select[1] = 0;
-    plot_output.seg_select[2] = 1;
+    plot_job().output.seg_select[1] = 0;
+    plot_job().output.seg_select[2] = 1;
     job(1500, 1500);
     ASSERT_EQ(calc_segments(&ctx, 1), 1);
-    ASSERT_EQ(plot_params.seg_rows, 2);
+    ASSERT_EQ(plot_job().params.seg_rows, 2);
     const std::vector<int16_t> want = {1, 0, 1, 0, 0, 0};
-    EXPECT_EQ(std::vector<int16_t>(plot_output.seg_select, plot_output.seg_select + 6), want);
+    EXPECT_EQ(std::vector<int16_t>(plot_job().output.seg_select, plot_job().output.seg_select + 6), want);
     // Back to 2 x 1: column 2 and row 1 are gone.
     job(1000, 100);
     ASSERT_EQ(calc_segments(&ctx, 1), 1);
-    EXPECT_EQ(std::vector<int16_t>(plot_output.seg_select, plot_output.seg_select + 2), (std::vector<int16_t>{1, 0}));
+    EXPECT_EQ(std::vector<int16_t>(plot_job().output.seg_select, plot_job().output.seg_select + 2),
+              (std::vector<int16_t>{1, 0}));
 }
 
 }  // namespace

@@ -38,20 +38,20 @@ class SendFile : public PlotJobTest {
         ASSERT_TRUE(xvt_fsys_convert_str_to_dir(dir_.c_str(), &settings_spool_dir));
         port_out_ = dir_ + "/plotter.out";
         test_files::spit(port_out_, "");
-        plot_settings.port.kind = PORT_KIND_FILE;
-        std::snprintf(plot_settings.port.path, sizeof plot_settings.port.path, "%s", port_out_.c_str());
+        plot_job().settings.port.kind = PORT_KIND_FILE;
+        std::snprintf(plot_job().settings.port.path, sizeof plot_job().settings.port.path, "%s", port_out_.c_str());
         ASSERT_EQ(filedlg_init(), 0);
-        send_finished = 0;
-        spool_busy = 0;
+        sendfile_job().finished = 0;
+        sendfile_job().busy = 0;
     }
     void TearDown() override
     {
-        if (sendfile_dialog) xvt_vobj_destroy(sendfile_dialog);
+        if (sendfile_job().dialog) xvt_vobj_destroy(sendfile_job().dialog);
         send_timer_stop();
         sendfile_finish();
         sendfile_free();
         xvt_vobj_set_attr(NULL_WIN, ATTR_NATIVE_HOOK, 0);
-        plot_output.spool_mode = 0;
+        plot_job().output.spool_mode = 0;
         PlotJobTest::TearDown();
     }
     // Answers the next file dialog with a file of the test's directory
@@ -114,7 +114,7 @@ TEST_F(SendFile, SpoolNamesAreAskedOnceAndNumbered)
         int32_t handle = -1;
         plot_spool_open(&handle, &spec, -1, c.total);
         ASSERT_GE(handle, 0);
-        EXPECT_EQ(drv_hooks.drv_send, plot_spool_write);
+        EXPECT_EQ(plot_job().hooks.drv_send, plot_spool_write);
         close(handle);
         for (int index : c.indices) {
             plot_spool_open(&handle, &spec, index, c.total);
@@ -146,8 +146,8 @@ TEST_F(SendFile, ACancelledNameOpensNothingAndTheChosenDirectoryIsRemembered)
     int32_t handle = 7;
     plot_spool_open(&handle, &spec, -1, 1);
     EXPECT_EQ(handle, -1);
-    EXPECT_EQ(drv_hooks.drv_send, plot_spool_write) << "spooling sends nowhere else";
-    EXPECT_EQ(plot_spool_write(&plot_settings.port, "IN;", 0), 0);
+    EXPECT_EQ(plot_job().hooks.drv_send, plot_spool_write) << "spooling sends nowhere else";
+    EXPECT_EQ(plot_spool_write(&plot_job().settings.port, "IN;", 0), 0);
 
     const std::string sub = dir_ + "/spool";
     ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
@@ -164,15 +164,15 @@ TEST_F(SendFile, ASpooledJobWritesOneFilePerSegmentOrOneForTheJob)
 {
     add(outline({rect(0, 0, 1500, 50)}));
     prepare();
-    ASSERT_EQ(plot_params.seg_columns, 3);
-    plot_output.spool_mode = 1;
+    ASSERT_EQ(plot_job().params.seg_columns, 3);
+    plot_job().output.spool_mode = 1;
     struct {
         int32_t options;
         std::vector<std::string> made;
     } cases[] = {{0, {"JOB1.SPO", "JOB2.SPO", "JOB3.SPO"}}, {PLOPT_OWN_FEED, {"JOB.SPO"}}};
     for (const auto& c : cases) {
         for (const auto& f : {"JOB.SPO", "JOB1.SPO", "JOB2.SPO", "JOB3.SPO"}) std::remove((dir_ + "/" + f).c_str());
-        plot_settings.options = c.options;
+        plot_job().settings.options = c.options;
         answer_file("JOB.SPO");
         xvt_headless_clear_shown();
         plot_job_run(&ctx);
@@ -187,8 +187,8 @@ TEST_F(SendFile, ASpooledJobWritesOneFilePerSegmentOrOneForTheJob)
             EXPECT_NE(bytes.find("PD"), std::string::npos) << f;
         }
         EXPECT_TRUE(xvt_headless_shown().size() == 1) << "asked once, no segment question";
-        EXPECT_EQ(plot_settings.port.handle, -1);
-        EXPECT_EQ(drv_hooks.drv_send, port_write) << "the binding is back";
+        EXPECT_EQ(plot_job().settings.port.handle, -1);
+        EXPECT_EQ(plot_job().hooks.drv_send, port_write) << "the binding is back";
         EXPECT_EQ(test_files::slurp(port_out_), "") << "nothing went to the port";
     }
 }
@@ -197,13 +197,13 @@ TEST_F(SendFile, ACancelledSpoolNameRunsNoJobAndLeavesThePortBound)
 {
     add(outline({rect(0, 0, 100, 50)}));
     prepare();
-    plot_output.spool_mode = 1;
+    plot_job().output.spool_mode = 1;
     answer_file(nullptr);
     plot_job_run(&ctx);
     EXPECT_EQ(count(EV_PLOT_JOB_BEGIN), 0u);
     EXPECT_EQ(count(EV_PLOT_JOB_END), 0u);
-    EXPECT_EQ(plot_settings.port.handle, -1);
-    EXPECT_EQ(drv_hooks.drv_send, port_write) << "output after the job goes to the port again";
+    EXPECT_EQ(plot_job().settings.port.handle, -1);
+    EXPECT_EQ(plot_job().hooks.drv_send, port_write) << "output after the job goes to the port again";
     EXPECT_EQ(test_files::slurp(port_out_), "");
 }
 
@@ -212,7 +212,7 @@ TEST_F(SendFile, AFullDiskAbandonsTheJobAndNamesTheFile)
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     add(outline({rect(0, 0, 100, 50)}));
     prepare();
-    plot_output.spool_mode = 1;
+    plot_job().output.spool_mode = 1;
     ASSERT_EQ(symlink("/dev/full", (dir_ + "/FULL.SPO").c_str()), 0);
     answer_file("FULL.SPO");
     messages();
@@ -230,9 +230,9 @@ TEST_F(SendFile, AFullDiskAbandonsTheJobAndNamesTheFile)
             EXPECT_EQ(e.aborted, 1);
         }
     EXPECT_EQ(count(EV_PLOT_SEGMENT_BEGIN), 0u) << "the failure came at the job's start";
-    EXPECT_EQ(plot_output.abort, 0);
-    EXPECT_EQ(plot_params.aborted, 0);
-    EXPECT_EQ(plot_settings.port.handle, -1);
+    EXPECT_EQ(plot_job().output.abort, 0);
+    EXPECT_EQ(plot_job().params.aborted, 0);
+    EXPECT_EQ(plot_job().settings.port.handle, -1);
 }
 
 // ---------------------------------------------------------------- the sender
@@ -243,8 +243,8 @@ TEST_F(SendFile, A10000ByteFileIsReadIn4096And4096And1808)
     test_files::spit(dir_ + "/T.SPO", data);
     ASSERT_EQ(sendfile_command(), 0);
     answer_file("T.SPO");
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_CHOOSE);
-    SendFileState* s = sendfile_state;
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_CHOOSE);
+    SendFileState* s = sendfile_job().state;
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->file_size, 10000);
     // The pieces as the spooler asks for them: the percentage of each
@@ -276,7 +276,7 @@ TEST_F(SendFile, TheDialogSendsAFileWhole)
     const std::string data = pattern(1500);
     test_files::spit(dir_ + "/T.SPO", data);
     ASSERT_EQ(sendfile_command(), 0);
-    WINDOW dlg = sendfile_dialog;
+    WINDOW dlg = sendfile_job().dialog;
     ASSERT_NE(dlg, NULL_WIN);
     EXPECT_FALSE(enabled(dlg, SENDFILE_START)) << "no file yet";
     EXPECT_EQ(text_of(dlg, SENDFILE_START), "Start");
@@ -294,24 +294,24 @@ TEST_F(SendFile, TheDialogSendsAFileWhole)
     EXPECT_EQ(chooser.filters, (std::vector<std::string>{"Spool-Dateien (*.SPO)|*.spo", "Alle Dateien (*.*)|*.*"}));
 
     xvt_headless_click_id(dlg, SENDFILE_FAST);
-    EXPECT_EQ(sendfile_state->speed, 2);
+    EXPECT_EQ(sendfile_job().state->speed, 2);
     xvt_headless_click_id(dlg, SENDFILE_START);
-    EXPECT_EQ(spool_busy, 1);
+    EXPECT_EQ(sendfile_job().busy, 1);
     EXPECT_EQ(text_of(dlg, SENDFILE_START), "Stop");
     EXPECT_FALSE(enabled(dlg, SENDFILE_CHOOSE));
-    EXPECT_EQ(port_channels[PORT_CHANNEL_SENDER].flags & PORT_FLAG_NEVER_ASK, PORT_FLAG_NEVER_ASK);
-    EXPECT_STREQ(port_channels[PORT_CHANNEL_SENDER].job_name, "T.SPO");
+    EXPECT_EQ(port_channel(PORT_CHANNEL_SENDER).flags & PORT_FLAG_NEVER_ASK, PORT_FLAG_NEVER_ASK);
+    EXPECT_STREQ(port_channel(PORT_CHANNEL_SENDER).job_name, "T.SPO");
 
     // 256 bytes every 100 ms: six ticks and a piece, then the end.
-    for (int i = 0; i < 9 && spool_busy; ++i) xvt_headless_advance(100);
-    EXPECT_EQ(spool_busy, 0) << "the native hook ended the transfer";
+    for (int i = 0; i < 9 && sendfile_job().busy; ++i) xvt_headless_advance(100);
+    EXPECT_EQ(sendfile_job().busy, 0) << "the native hook ended the transfer";
     EXPECT_EQ(test_files::slurp(port_out_), data);
     EXPECT_EQ(text_of(dlg, SENDFILE_START), "Start") << "the buttons show the end";
     EXPECT_TRUE(enabled(dlg, SENDFILE_CHOOSE));
-    EXPECT_EQ(port_channels[PORT_CHANNEL_SENDER].handle, -1);
-    EXPECT_EQ(sendfile_state->file, -1);
-    EXPECT_EQ(sendfile_state->buffer, nullptr);
-    EXPECT_EQ(send_timer_id, -1);
+    EXPECT_EQ(port_channel(PORT_CHANNEL_SENDER).handle, -1);
+    EXPECT_EQ(sendfile_job().state->file, -1);
+    EXPECT_EQ(sendfile_job().state->buffer, nullptr);
+    EXPECT_EQ(sendfile_job().timer_id, -1);
 }
 
 TEST_F(SendFile, StopSendsTheAbortStringBeforeClosing)
@@ -320,12 +320,12 @@ TEST_F(SendFile, StopSendsTheAbortStringBeforeClosing)
     test_files::spit(dir_ + "/T.SPO", data);
     ASSERT_EQ(sendfile_command(), 0);
     answer_file("T.SPO");
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_CHOOSE);
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_FAST);
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_START);
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_CHOOSE);
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_FAST);
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_START);
     xvt_headless_advance(200);
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_START);  // "Stop"
-    EXPECT_EQ(spool_busy, 0);
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_START);  // "Stop"
+    EXPECT_EQ(sendfile_job().busy, 0);
     EXPECT_EQ(test_files::slurp(port_out_), data.substr(0, 512) + "AB;");
     xvt_headless_advance(1000);
     EXPECT_EQ(test_files::slurp(port_out_).size(), 515u) << "nothing more";
@@ -337,20 +337,20 @@ TEST_F(SendFile, ClosingTheDialogKeepsTheTransferGoing)
     test_files::spit(dir_ + "/T.SPO", data);
     ASSERT_EQ(sendfile_command(), 0);
     answer_file("T.SPO");
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_CHOOSE);
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_START);
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_CLOSE);
-    EXPECT_EQ(sendfile_dialog, NULL_WIN);
-    ASSERT_NE(sendfile_state, nullptr) << "kept while sending";
-    for (int i = 0; i < 10 && spool_busy; ++i) xvt_headless_advance(150);
-    EXPECT_EQ(spool_busy, 0);
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_CHOOSE);
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_START);
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_CLOSE);
+    EXPECT_EQ(sendfile_job().dialog, NULL_WIN);
+    ASSERT_NE(sendfile_job().state, nullptr) << "kept while sending";
+    for (int i = 0; i < 10 && sendfile_job().busy; ++i) xvt_headless_advance(150);
+    EXPECT_EQ(sendfile_job().busy, 0);
     EXPECT_EQ(test_files::slurp(port_out_), data);
     ASSERT_EQ(sendfile_command(), 0);
-    EXPECT_EQ(text_of(sendfile_dialog, SENDFILE_NAME), "T.SPO") << "reopening shows the file";
+    EXPECT_EQ(text_of(sendfile_job().dialog, SENDFILE_NAME), "T.SPO") << "reopening shows the file";
     // Closed while idle, the state goes with the dialog.
-    xvt_headless_close_box(sendfile_dialog);
-    EXPECT_EQ(sendfile_dialog, NULL_WIN);
-    EXPECT_EQ(sendfile_state, nullptr);
+    xvt_headless_close_box(sendfile_job().dialog);
+    EXPECT_EQ(sendfile_job().dialog, NULL_WIN);
+    EXPECT_EQ(sendfile_job().state, nullptr);
 }
 
 TEST_F(SendFile, AnEmptyFileEndsAtTheFirstMessageAfterTheFirstTick)
@@ -358,11 +358,11 @@ TEST_F(SendFile, AnEmptyFileEndsAtTheFirstMessageAfterTheFirstTick)
     test_files::spit(dir_ + "/E.SPO", "");
     ASSERT_EQ(sendfile_command(), 0);
     answer_file("E.SPO");
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_CHOOSE);
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_START);
-    EXPECT_EQ(spool_busy, 1) << "it starts";
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_CHOOSE);
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_START);
+    EXPECT_EQ(sendfile_job().busy, 1) << "it starts";
     xvt_headless_advance(150);
-    EXPECT_EQ(spool_busy, 0);
+    EXPECT_EQ(sendfile_job().busy, 0);
     EXPECT_EQ(test_files::slurp(port_out_), "");
 }
 
@@ -371,7 +371,7 @@ TEST_F(SendFile, FailedStartsTellWhyAndLeaveNothingOpen)
     test_files::spit(dir_ + "/T.SPO", "IN;");
     ASSERT_EQ(sendfile_command(), 0);
     answer_file("T.SPO");
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_CHOOSE);
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_CHOOSE);
     struct {
         const char* name;
         bool port_ok, file_ok;
@@ -382,22 +382,22 @@ TEST_F(SendFile, FailedStartsTellWhyAndLeaveNothingOpen)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::snprintf(plot_settings.port.path, sizeof plot_settings.port.path, "%s",
+        std::snprintf(plot_job().settings.port.path, sizeof plot_job().settings.port.path, "%s",
                       c.port_ok ? port_out_.c_str() : (dir_ + "/none/x").c_str());
         if (!c.file_ok) std::remove((dir_ + "/T.SPO").c_str());
         messages();
-        xvt_headless_click_id(sendfile_dialog, SENDFILE_START);
+        xvt_headless_click_id(sendfile_job().dialog, SENDFILE_START);
         EXPECT_EQ(messages(), (std::vector<std::string>{c.message}));
-        EXPECT_EQ(spool_busy, 0);
-        EXPECT_EQ(port_channels[PORT_CHANNEL_SENDER].handle, -1) << "the port is closed at once";
-        EXPECT_EQ(send_timer_id, -1);
-        EXPECT_EQ(text_of(sendfile_dialog, SENDFILE_START), "Start");
+        EXPECT_EQ(sendfile_job().busy, 0);
+        EXPECT_EQ(port_channel(PORT_CHANNEL_SENDER).handle, -1) << "the port is closed at once";
+        EXPECT_EQ(sendfile_job().timer_id, -1);
+        EXPECT_EQ(text_of(sendfile_job().dialog, SENDFILE_START), "Start");
     }
     // Choosing a file that cannot be read keeps the previous choice.
     answer_file("missing.SPO");
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_CHOOSE);
-    EXPECT_STREQ(sendfile_state->spec.name, "T.SPO");
-    EXPECT_EQ(text_of(sendfile_dialog, SENDFILE_NAME), "");
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_CHOOSE);
+    EXPECT_STREQ(sendfile_job().state->spec.name, "T.SPO");
+    EXPECT_EQ(text_of(sendfile_job().dialog, SENDFILE_NAME), "");
 }
 
 }  // namespace
@@ -424,33 +424,33 @@ TEST_F(SendFile, ClosingWhileSendingAsksFirst)
 
     // The plotter's own channel is open: "Unterbrechen" abort-closes it.
     drv_bind_plotter(&ctx);
-    ASSERT_EQ(port_io.open(&plot_settings.port, 20, 450), 0);
+    ASSERT_EQ(plot_job().port_io.open(&plot_job().settings.port, 20, 450), 0);
     xvt_headless_push_answer(1);  // "Weitermachen"
     EXPECT_EQ(plot_query_still_sending(&doc), 0);
     EXPECT_EQ(asked(), 1u);
-    EXPECT_GE(plot_settings.port.handle, 0);
+    EXPECT_GE(plot_job().settings.port.handle, 0);
     xvt_headless_push_answer(2);  // "Unterbrechen"
     EXPECT_EQ(plot_query_still_sending(&doc), 1);
     EXPECT_EQ(asked(), 1u);
-    EXPECT_EQ(plot_settings.port.handle, -1);
+    EXPECT_EQ(plot_job().settings.port.handle, -1);
     EXPECT_EQ(test_files::slurp(port_out_), ";PU;PA0,0;\r\nAB;") << "the job's abort went out first";
 
     // A file is being sent: "Unterbrechen" stops the transfer.
     test_files::spit(dir_ + "/T.SPO", pattern(5000));
     ASSERT_EQ(sendfile_command(), 0);
     answer_file("T.SPO");
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_CHOOSE);
-    xvt_headless_click_id(sendfile_dialog, SENDFILE_START);
-    ASSERT_EQ(spool_busy, 1);
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_CHOOSE);
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_START);
+    ASSERT_EQ(sendfile_job().busy, 1);
     xvt_headless_clear_shown();
     xvt_headless_push_answer(1);
     EXPECT_EQ(plot_query_still_sending(&doc), 0);
-    EXPECT_EQ(spool_busy, 1) << "the transfer goes on";
+    EXPECT_EQ(sendfile_job().busy, 1) << "the transfer goes on";
     xvt_headless_push_answer(2);
     EXPECT_EQ(plot_query_still_sending(&doc), 1);
     EXPECT_EQ(asked(), 2u);
-    EXPECT_EQ(spool_busy, 0);
-    EXPECT_EQ(port_channels[PORT_CHANNEL_SENDER].handle, -1);
+    EXPECT_EQ(sendfile_job().busy, 0);
+    EXPECT_EQ(port_channel(PORT_CHANNEL_SENDER).handle, -1);
 }
 
 }  // namespace

@@ -16,13 +16,13 @@ class Spooler : public PortTest {
     void SetUp() override
     {
         PortTest::SetUp();
-        send_finished = 0;
+        sendfile_job().finished = 0;
         state_ = SendFileState{};
         state_.file = -1;
-        sendfile_state = &state_;
+        sendfile_job().state = &state_;
         out_ = dir_ + "/send.plt";
         std::ofstream(out_).flush();
-        PortChannel& ch = port_channels[PORT_CHANNEL_SENDER];
+        PortChannel& ch = port_channel(PORT_CHANNEL_SENDER);
         ch = channel(PORT_KIND_FILE, PORT_FLAG_NEVER_ASK);
         set_path(ch, out_);
         ASSERT_EQ(port_open(&ch, 20, 450), 0);
@@ -30,9 +30,9 @@ class Spooler : public PortTest {
     void TearDown() override
     {
         send_timer_stop();
-        sendfile_state = nullptr;
-        if (sendfile_dialog) xvt_vobj_destroy(sendfile_dialog);
-        sendfile_dialog = NULL_WIN;
+        sendfile_job().state = nullptr;
+        if (sendfile_job().dialog) xvt_vobj_destroy(sendfile_job().dialog);
+        sendfile_job().dialog = NULL_WIN;
         PortTest::TearDown();
     }
     // A whole file of n bytes in the buffer, at a speed step.
@@ -61,9 +61,9 @@ TEST_F(Spooler, ThousandBytesAtTheFastStep)
                           "end\n",
                           "spooler test", err))
         << err;
-    sendfile_dialog = xvt_dlg_create_res(
+    sendfile_job().dialog = xvt_dlg_create_res(
         WD_MODELESS, 7160, EM_ALL, [](WINDOW, EVENT*) -> long { return 0; }, 0);
-    ASSERT_NE(sendfile_dialog, NULL_WIN);
+    ASSERT_NE(sendfile_job().dialog, NULL_WIN);
     load(1000, 2);
     send_timer_start();
     xvt_headless_advance(99);
@@ -77,13 +77,13 @@ TEST_F(Spooler, ThousandBytesAtTheFastStep)
         EXPECT_EQ(sent(), t.bytes);
         EXPECT_EQ(state_.percent, t.percent);
         char text[16] = "";
-        xvt_vobj_get_title(xvt_win_get_ctl(sendfile_dialog, 4), text, sizeof text);
+        xvt_vobj_get_title(xvt_win_get_ctl(sendfile_job().dialog, 4), text, sizeof text);
         EXPECT_EQ(std::string(text), std::to_string(t.percent));
-        EXPECT_EQ(send_finished, 0);
+        EXPECT_EQ(sendfile_job().finished, 0);
     }
     EXPECT_EQ(state_.left, 0);
     xvt_headless_advance(100);  // the tick after the last byte ends the transfer
-    EXPECT_EQ(send_finished, 1);
+    EXPECT_EQ(sendfile_job().finished, 1);
     EXPECT_EQ(read_file(out_), data_);
 }
 
@@ -94,7 +94,7 @@ TEST_F(Spooler, SpeedStepsSetPieceAndPeriod)
         long period, bytes;
     } cases[] = {{0, 200, 128}, {1, 150, 192}, {2, 100, 256}};
     for (const Case& c : cases) {
-        ASSERT_EQ(port_open(&port_channels[PORT_CHANNEL_SENDER], 20, 450), 0);  // empties the file
+        ASSERT_EQ(port_open(&port_channel(PORT_CHANNEL_SENDER), 20, 450), 0);  // empties the file
         load(2000, c.speed);
         send_timer_start();
         xvt_headless_advance(c.period - 1);
@@ -104,7 +104,7 @@ TEST_F(Spooler, SpeedStepsSetPieceAndPeriod)
         xvt_headless_advance(c.period);
         EXPECT_EQ(sent(), 2 * c.bytes) << c.speed;
         send_timer_stop();
-        EXPECT_EQ(send_timer_id, -1);
+        EXPECT_EQ(sendfile_job().timer_id, -1);
         xvt_headless_advance(1000);
         EXPECT_EQ(sent(), 2 * c.bytes) << c.speed;
     }
@@ -159,7 +159,7 @@ TEST_F(Spooler, UsedUpBufferAsksTheSenderForMore)
     EXPECT_EQ(state_.percent, 42);
     for (int i = 0; i < 5; ++i) xvt_headless_advance(100);
     EXPECT_EQ(read_file(out_), whole);
-    EXPECT_EQ(send_finished, 1);
+    EXPECT_EQ(sendfile_job().finished, 1);
     close(state_.file);
     state_.file = -1;
 }
@@ -168,7 +168,7 @@ TEST_F(Spooler, HeldSerialLineLetsTicksPass)
 {
     Pty pty;
     ASSERT_GE(pty.master, 0);
-    PortChannel& ch = port_channels[PORT_CHANNEL_SENDER];
+    PortChannel& ch = port_channel(PORT_CHANNEL_SENDER);
     port_close(&ch);
     ch = channel(PORT_KIND_SERIAL, PORT_FLAG_NEVER_ASK);
     set_path(ch, pty.name);

@@ -23,12 +23,12 @@ struct Job {
 void mv(double x, double y)
 {
     DPoint p{y, x};
-    drv_hooks.drv_move(nullptr, &p);
+    plot_job().hooks.drv_move(nullptr, &p);
 }
 void dr(double x, double y)
 {
     DPoint p{y, x};
-    drv_hooks.drv_draw(nullptr, &p);
+    plot_job().hooks.drv_draw(nullptr, &p);
 }
 
 std::string g8(int x, int y)
@@ -44,7 +44,7 @@ std::vector<Job> jobs()
         {"points 39", "CMDLANGUAGE=39\nRINT1=5\n" + r10, [](DocContext*) { mv(1, 2); }, "@0M10,5,20,5\r\n"},
         {"points 35", "CMDLANGUAGE=35\n" + r10,
          [](DocContext* c) {
-             drv_hooks.drv_job_init(c);
+             plot_job().hooks.drv_job_init(c);
              mv(0, 0);
              dr(1, 0);
              dr(2, 0);
@@ -63,9 +63,9 @@ std::vector<Job> jobs()
          "G0X10Y20D0,G0X30Y40D1,"},
         {"dcode 51", "CMDLANGUAGE=51\n" + r10,
          [](DocContext* c) {
-             drv_hooks.drv_phase(c, DRV_PHASE_OPEN);
+             plot_job().hooks.drv_phase(c, DRV_PHASE_OPEN);
              mv(1, 2);
-             drv_hooks.drv_phase(c, DRV_PHASE_CLOSE);
+             plot_job().hooks.drv_phase(c, DRV_PHASE_CLOSE);
          },
          "G1X10Y20D2\r\n"},
         {"relstep 2", "CMDLANGUAGE=2\n" + r10, [](DocContext*) { mv(1, 2); }, "SX10.00Y20.00\r"},
@@ -79,14 +79,14 @@ std::vector<Job> jobs()
          g8(10, 20) + g8(30, 20)},
         {"corner 53", "CMDLANGUAGE=53\n" + r10,
          [](DocContext* c) {
-             drv_hooks.drv_job_init(c);
+             plot_job().hooks.drv_job_init(c);
              mv(1, 2);
              dr(3, 2);
          },
          "PU10,20;\r\nPD30,20;\r\n"},
         {"recwriter 26", "CMDLANGUAGE=26\n" + r10,
          [](DocContext* c) {
-             drv_hooks.drv_job_init(c);
+             plot_job().hooks.drv_job_init(c);
              mv(1, 2);
              dr(3, 2);
              c->draw.after_path(c, nullptr);
@@ -113,13 +113,13 @@ class WriterChannels : public WriterTest {
     void run_on(const Job& j, const PortChannel& ch)
     {
         plotter(j.keys);
-        plot_output.rel_base_x = plot_output.rel_base_y = 0;
-        plot_output.pen_down = 0;
-        plot_settings.port = ch;
-        ASSERT_EQ(port_open(&plot_settings.port, 20, 20), 0);
-        drv_hooks.drv_send = row_hooks().drv_send ? row_hooks().drv_send : port_write;
+        plot_job().output.rel_base_x = plot_job().output.rel_base_y = 0;
+        plot_job().output.pen_down = 0;
+        plot_job().settings.port = ch;
+        ASSERT_EQ(port_open(&plot_job().settings.port, 20, 20), 0);
+        plot_job().hooks.drv_send = row_hooks().drv_send ? row_hooks().drv_send : port_write;
         j.run(&ctx);
-        port_close(&plot_settings.port);
+        port_close(&plot_job().settings.port);
     }
     static PortChannel closed(int kind)
     {

@@ -26,7 +26,7 @@ class Zaxis : public CncTest {
   protected:
     void TearDown() override
     {
-        plot_output.at_origin = 0;
+        plot_job().output.at_origin = 0;
         CncTest::TearDown();
     }
     // RINT1 feed 50 %, surface 5 mm, depth 1 mm, travel 2 mm, 100 steps
@@ -35,8 +35,8 @@ class Zaxis : public CncTest {
     {
         cnc(25, "RESOLUTION=100\n");
         const int32_t r[6] = {50, 50, 10, 20, 100, 10};
-        std::copy(r, r + 6, plot_settings.rint);
-        plot_output.at_origin = 0;
+        std::copy(r, r + 6, plot_job().settings.rint);
+        plot_job().output.at_origin = 0;
         take();
     }
 };
@@ -47,7 +47,7 @@ TEST_F(Zaxis, SpeedLevelsAndJogs)
     zaxis_send_speed(0);
     zaxis_send_speed(8);
     EXPECT_EQ(bytes_of(take()), (Bytes{0x60, 63, 0x60, 31}));
-    plot_settings.rint[5] = 400;
+    plot_job().settings.rint[5] = 400;
     double offset = 0;
     zaxis_jog(100, &offset);
     EXPECT_EQ(bytes_of(take()), (Bytes{0x20, 0, 0, 0, 0, 0x7D, 0x00, 0x20, 0, 0, 0, 0, 0x1F, 0x40}));
@@ -73,9 +73,9 @@ TEST_F(Zaxis, SpeedLevelsAndJogs)
 TEST_F(Zaxis, JobFramePenAndMovesAsBytes)
 {
     z25();
-    drv_hooks.drv_job_init(&ctx);
+    plot_job().hooks.drv_job_init(&ctx);
     EXPECT_EQ(bytes_of(take()), (Bytes{'U', 0x68, 0, 0x68, 0x3C, 0x68, 0x08, 'b', '*', 0x60, 63}));
-    EXPECT_DOUBLE_EQ(drv_plotter_desc.resolution, 100);
+    EXPECT_DOUBLE_EQ(plot_job().desc.resolution, 100);
     move(1, 2);  // the first lift only clears the first-call flag
     EXPECT_EQ(bytes_of(take()), (Bytes{0x60, 63, 'f', '1', '0', 0, 0, 100, 0, 0, 200, 0, 0, 30}));
     draw(700, 2);  // 70000 = 0x011170
@@ -84,28 +84,28 @@ TEST_F(Zaxis, JobFramePenAndMovesAsBytes)
     move(0, 0);
     EXPECT_EQ(bytes_of(take()), (Bytes{0x60, 63, 'f', '1', '0', 0x01, 0x11, 0x70, 0, 0, 200, 0, 0, 30, 'f', '1', '0',
                                       0, 0, 0, 0, 0, 0, 0, 0, 30}));
-    plot_output.position = DPoint{0, 0};
-    drv_hooks.drv_job_end(&ctx);
+    plot_job().output.position = DPoint{0, 0};
+    plot_job().hooks.drv_job_end(&ctx);
     const Bytes end = bytes_of(take());
     EXPECT_EQ(Bytes(end.end() - 7, end.end()), (Bytes{0x67, 0x0C, 0x67, 0x08, 0x67, 0x00, 'T'}));
 
     // Continuing in place: no start block, no end block.
-    plot_output.at_origin = 1;
-    drv_hooks.drv_job_init(&ctx);
+    plot_job().output.at_origin = 1;
+    plot_job().hooks.drv_job_init(&ctx);
     EXPECT_EQ(bytes_of(take()), (Bytes{'U', 'b', '*', 0x60, 63}));
-    drv_hooks.drv_job_end(&ctx);
+    plot_job().hooks.drv_job_end(&ctx);
     EXPECT_EQ(take(), "T");
 }
 
 TEST_F(Zaxis, ACoordinateBeyond24BitsStopsTheJob)
 {
     z25();
-    drv_hooks.drv_job_init(&ctx);
+    plot_job().hooks.drv_job_init(&ctx);
     take();
     draw(167772.16, 0);  // 16777216 steps
     // The lowering at the old position goes out; the draw does not.
     EXPECT_EQ(bytes_of(take()), (Bytes{'f', '0', '0', 0, 0, 0, 0, 0, 0, 0, 0, 60, 'f', '2'}));
-    EXPECT_EQ(plot_output.abort, 1);
+    EXPECT_EQ(plot_job().output.abort, 1);
     const std::vector<std::string> shown = messages();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find("16777216"), std::string::npos) << shown[0];
@@ -114,12 +114,12 @@ TEST_F(Zaxis, ACoordinateBeyond24BitsStopsTheJob)
 TEST_F(Zaxis, ACurveRunWalksInRelativeSteps)
 {
     z25();
-    plot_settings.rint[0] = 100;
-    plot_output.curve_tolerance = 0.1;
-    drv_hooks.drv_job_init(&ctx);
+    plot_job().settings.rint[0] = 100;
+    plot_job().output.curve_tolerance = 0.1;
+    plot_job().hooks.drv_job_init(&ctx);
     DPoint start{50, 65};
-    drv_hooks.drv_move(&ctx, &start);
-    plot_output.position = DPoint{50, 65};
+    plot_job().hooks.drv_move(&ctx, &start);
+    plot_job().output.position = DPoint{50, 65};
     take();
     // A half circle of radius 15 about (50, 50) in nine knots.
     auto work = std::make_unique<double[]>(SPLINE_WORK_SIZE);
@@ -162,11 +162,11 @@ TEST_F(Zaxis, Dialog196JogsTheMachineThroughThePort)
     ASSERT_EQ(port_module_init(), 0);
     const std::string file = dir_ + "/machine.bin";
     test_files::spit(file, "");
-    PortChannel& p = plot_settings.port;
+    PortChannel& p = plot_job().settings.port;
     p.kind = PORT_KIND_FILE;
     p.handle = p.answer_handle = -1;
     std::snprintf(p.path, sizeof p.path, "%s", file.c_str());
-    drv_hooks.drv_send = port_write;
+    plot_job().hooks.drv_send = port_write;
     xvt_headless_push_step([](WINDOW dlg) {
         xvt_headless_type_id(dlg, 4, "150");
         xvt_headless_click_id(dlg, 11);  // to the surface: 5 mm
@@ -179,8 +179,8 @@ TEST_F(Zaxis, Dialog196JogsTheMachineThroughThePort)
         xvt_headless_click_id(dlg, 1);
     });
     EXPECT_EQ(phase(DRV_PHASE_JOB_START), 1);
-    EXPECT_EQ(plot_settings.rint[0], 100) << "the feed is clamped to 100";
-    EXPECT_EQ(plot_settings.rint[1], 51);
+    EXPECT_EQ(plot_job().settings.rint[0], 100) << "the feed is clamped to 100";
+    EXPECT_EQ(plot_job().settings.rint[1], 51);
     const Bytes got = bytes_of(test_files::slurp(file));
     // The job start, the jog to 5 mm (50 steps), 0.1 mm more (1 step),
     // back to the travel height 3.1 mm (-20 steps), the job end in place.
@@ -189,7 +189,7 @@ TEST_F(Zaxis, Dialog196JogsTheMachineThroughThePort)
     EXPECT_EQ(Bytes(got.begin(), got.begin() + long(start.size())), start);
     EXPECT_EQ(Bytes(got.begin() + long(start.size()), got.end()),
               (Bytes{0x20, 0, 0, 0, 0, 0, 50, 0x20, 0, 0, 0, 0, 0, 1, 0x21, 0, 0, 0, 0, 0, 20, 'T'}));
-    EXPECT_EQ(plot_output.at_origin, 0) << "the continuation is restored";
+    EXPECT_EQ(plot_job().output.at_origin, 0) << "the continuation is restored";
     port_module_exit();
 }
 
@@ -209,7 +209,7 @@ TEST_F(Zaxis, Dialog196ShowsLengthsInTheDocumentsUnit)
         xvt_headless_click_id(dlg, 1);
     });
     EXPECT_EQ(phase(DRV_PHASE_JOB_START), 1);
-    EXPECT_EQ(plot_settings.rint[1], 254) << "1 inch is 25.4 mm";
+    EXPECT_EQ(plot_job().settings.rint[1], 254) << "1 inch is 25.4 mm";
     plot_doc_.unit = 0;
 }
 

@@ -28,12 +28,12 @@ class WriterTest : public PlotOutTest {
     static void move(double x, double y)
     {
         DPoint p{y, x};
-        drv_hooks.drv_move(nullptr, &p);
+        plot_job().hooks.drv_move(nullptr, &p);
     }
     static void draw(double x, double y)
     {
         DPoint p{y, x};
-        drv_hooks.drv_draw(nullptr, &p);
+        plot_job().hooks.drv_draw(nullptr, &p);
     }
 
     // The hooks of the current language's row, as the binding installs
@@ -41,7 +41,7 @@ class WriterTest : public PlotOutTest {
     static const PlotDriverHooks& row_hooks()
     {
         static const PlotDriverHooks none{};
-        const PlotLanguage* row = drv_find_language(drv_plotter_desc.cmd_language, nullptr);
+        const PlotLanguage* row = drv_find_language(plot_job().desc.cmd_language, nullptr);
         return row ? row->hooks : none;
     }
 

@@ -6,6 +6,7 @@
 #include "core/pending.h"
 #include "geometry/plane.h"
 #include "geometry/spline.h"
+#include "plot/plot.h"
 #include "plot/plotwin.h"
 #include "render/out_collect.h"
 #include "render/print/print.h"
@@ -86,8 +87,8 @@ class CollectorTest : public RenderTest {
     }
     void TearDown() override
     {
-        plot_window.hatch_fill = 0;
-        prn_record = nullptr;
+        plot_job().window.hatch_fill = 0;
+        prn_job().record = nullptr;
         RenderTest::TearDown();
     }
     static PathLayer* layer_at(OutlineContainer* c, int i)
@@ -214,7 +215,7 @@ TEST_F(CollectorTest, TheHatchPassSendsTheLayersAgain)
     doc.output_kind = OUT_PLOTTER;
     doc.draw.move_to = to_plot;
     doc.draw.draw_to = to_plot;
-    plot_window.hatch_fill = 1;
+    plot_job().window.hatch_fill = 1;
     record(MSG_CLASS_PLOT);
     TestObject o(two_colours());
     paint(&doc, o.obj);
@@ -247,7 +248,7 @@ TEST_F(CollectorTest, DeviceLayersReachPathOutAsTheCurrentLayerInTheirColour)
     int device = 0;
     PrintRecord printer{};
     printer.device = &device;
-    prn_record = &printer;
+    prn_job().record = &printer;
     record(MSG_CLASS_OBJECT);
     TestObject o(two_colours(), 0x00FF00);
     o.obj->color = 0x00FF00;
@@ -286,7 +287,7 @@ TEST_F(CollectorTest, PostScriptDevicesGetNoDeviceEvents)
     doc.draw.draw_to = to_dc;
     PrintRecord printer{};
     printer.postscript = 1;
-    prn_record = &printer;
+    prn_job().record = &printer;
     record(MSG_CLASS_OBJECT);
     TestObject o(two_colours());
     paint(&doc, o.obj);

@@ -71,7 +71,7 @@ class DrawTest : public RenderTest {
     {
         bus_unsubscribe(events);
         std::free(obj);
-        plot_output.abort = 0;
+        plot_job().output.abort = 0;
         RenderTest::TearDown();
     }
 
@@ -141,7 +141,7 @@ TEST_F(DrawTest, NothingToGenerateIsRefusedBeforeAnyEvent)
 TEST_F(DrawTest, AnAbortedPlotStopsThePointsButNotTheClosingEvents)
 {
     std::vector<PathPoint> pts{{1, 0, 0}, {2, 1, 1}};
-    plot_output.abort = 1;
+    plot_job().output.abort = 1;
     OutlineJob job = job20(pts);
     EXPECT_EQ(run(job), 0);
     EXPECT_EQ(joined(), "B QB QE E");
@@ -459,14 +459,14 @@ TEST_F(DrawTest, PathMeasuringWidensThePartnersFrame)
 TEST_F(DrawTest, ExtentMeasuringHandsTheBoxToThePlottedExtentTable)
 {
     // A table as the job start makes it, empty: the measuring pass fills it.
-    plot_params.extent_table = new PlotExtentTable{};
+    plot_job().params.extent_table = new PlotExtentTable{};
     doc.draw_mode = DRAW_MEASURE_EXTENT;
     std::vector<PathPoint> pts{{1, 0, 0}, {2, 4, 4}};
     OutlineJob job = job20(pts);
     ASSERT_EQ(run(job), 0);
     const int i = plot_extent_find(ExtentKey{obj->id, 0});
     ASSERT_GE(i, 0);
-    const ExtentRecord& r = plot_params.extent_table->entries[size_t(i)].records.at(0);
+    const ExtentRecord& r = plot_job().params.extent_table->entries[size_t(i)].records.at(0);
     EXPECT_GT(r.box[3] - r.box[1], 3.9f) << "the box spans the points";
     plot_extent_end();
     EXPECT_TRUE(g_points.empty());

@@ -21,16 +21,16 @@ class FlattenTest : public RenderTest {
     {
         RenderTest::SetUp();
         saved_tolerance = draw_curve_tolerance;
-        saved_quality = plot_quality;
-        saved_desc = drv_plotter_desc;
+        saved_quality = plot_job().quality;
+        saved_desc = plot_job().desc;
     }
     void TearDown() override
     {
         draw_curve_tolerance = saved_tolerance;
-        plot_quality = saved_quality;
-        drv_plotter_desc = saved_desc;
-        drv_hooks.drv_arc = nullptr;
-        drv_hooks.drv_spline = nullptr;
+        plot_job().quality = saved_quality;
+        plot_job().desc = saved_desc;
+        plot_job().hooks.drv_arc = nullptr;
+        plot_job().hooks.drv_spline = nullptr;
         RenderTest::TearDown();
     }
 
@@ -98,20 +98,20 @@ TEST_F(FlattenTest, OnScreenTheToleranceIsTheStepCountPerSegment)
 TEST_F(FlattenTest, OnThePlotterTheToleranceIsQualfaktOverQuality)
 {
     doc.output_kind = OUT_PLOTTER;
-    drv_plotter_desc.quality_factor = 0.9;
-    plot_quality = 9;
+    plot_job().desc.quality_factor = 0.9;
+    plot_job().quality = 9;
     const int fine = flattened(spline_path());
-    plot_quality = 1;
+    plot_job().quality = 1;
     const int coarse = flattened(spline_path());
     EXPECT_GT(fine, coarse);
-    drv_plotter_desc.quality_factor = 0.1;  // the same tolerance as 0.9 / 9
+    plot_job().desc.quality_factor = 0.1;  // the same tolerance as 0.9 / 9
     EXPECT_EQ(flattened(spline_path()), fine);
 }
 
 TEST_F(FlattenTest, ADriverThatDrawsArcsKeepsThoseInsideTheRadiusWindow)
 {
     doc.output_kind = OUT_PLOTTER;
-    drv_plotter_desc.quality_factor = 1;
+    plot_job().desc.quality_factor = 1;
     draw_curve_tolerance = 0.2;
     struct Case {
         const char* what;
@@ -127,8 +127,8 @@ TEST_F(FlattenTest, ADriverThatDrawsArcsKeepsThoseInsideTheRadiusWindow)
         {"forced: flattened", true, 1, 0, false},
     };
     for (const Case& c : cases) {
-        drv_hooks.drv_arc = c.hook ? arc_hook : nullptr;
-        drv_plotter_desc.max_arc_radius = c.maxrad;
+        plot_job().hooks.drv_arc = c.hook ? arc_hook : nullptr;
+        plot_job().desc.max_arc_radius = c.maxrad;
         PointPool* out = draw_flatten_pool(&doc, arc_path(10), c.force, nullptr);
         ASSERT_NE(out, nullptr) << c.what;
         EXPECT_EQ(codes_of(out, PT_ARC_MID) > 0, c.arc_kept) << c.what;

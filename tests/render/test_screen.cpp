@@ -156,7 +156,7 @@ class ScreenTest : public RenderTest {
     {
         vcache_store_exit();
         ini_free_file();
-        log_debug_flags[3] = 0;
+        log_flags().window[3] = 0;
         app_options = saved_options;
         std::system(("rm -rf '" + dir + "'").c_str());
         RenderTest::TearDown();
@@ -225,7 +225,7 @@ TEST_F(ScreenTest, TheOutlineViewFillsNothing)
 
 TEST_F(ScreenTest, TheSmoothedDrawingFillsTheSameRegions)
 {
-    log_debug_flags[3] = 1;  // "Flag 4" of the debug window
+    log_flags().window[3] = 1;  // "Flag 4" of the debug window
     doc.draw_mode = DRAW_FILLED;
     const auto objs = build(scene());
     paint_all(objs);

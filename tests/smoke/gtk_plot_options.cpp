@@ -41,7 +41,7 @@ gboolean drive(gpointer data)
         check(texts.count(want) == 1, want);
     check(first_entry != nullptr, "no copy distance field");
     if (first_entry) gtk_entry_set_text(GTK_ENTRY(first_entry), "12");
-    run->typed_copy = plot_copydist_x;
+    run->typed_copy = plot_job().copydist_x;
     GtkWidget* inner = GTK_IS_BIN(dialog) ? gtk_bin_get_child(GTK_BIN(dialog)) : nullptr;
     photograph(inner ? inner : dialog, run->shot, 200, 150);
     GtkWidget* cancel = button_labelled(dialog, "Abbrechen");
@@ -57,13 +57,13 @@ int main(int argc, char** argv)
     if (!xvt_gtk_open(&argc, &argv)) return 77;
     Run run;
     run.shot = std::string(argc > 1 ? argv[1] : ".") + "/plot-options-157.png";
-    plot_copydist_x = 5;
+    plot_job().copydist_x = 5;
     g_timeout_add(50, drive, &run);
     const int confirmed = plotwin_options(nullptr);
     check(run.seen, "the dialog did not appear");
     check(confirmed == 0, "Abbrechen confirmed");
     check(run.typed_copy == 12, "the typed copy distance was not taken at once");
-    check(plot_copydist_x == 5, "Abbrechen did not put the copy distance back");
+    check(plot_job().copydist_x == 5, "Abbrechen did not put the copy distance back");
     xvt_gtk_close();
     if (!failures) std::printf("plot options dialog 157 on GTK: passed\n");
     return failures ? 1 : 0;

@@ -27,9 +27,9 @@
 #include "core/bus.h"
 #include "core/colour.h"
 #include "core/tempfile.h"
-#include "digitize/digi.h"
-#include "digitize/digistore.h"
-#include "digitize/digiundo.h"
+#include "pointedit/digi.h"
+#include "pointedit/digistore.h"
+#include "pointedit/digiundo.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"
@@ -173,11 +173,11 @@ int dark_near(cairo_surface_t* s, int h, int v, int r)
 void finish(Run* run)
 {
     DocContext* d = run->doc;
-    const DigiLoop* l = digi_loop(digi_state->object, 0);
+    const DigiLoop* l = digi_loop(digi_state()->object, 0);
     PathPoint* pts = nullptr;
-    const int idx = dc_lockLoop(digi_state->object, 0, &pts);
+    const int idx = dc_lockLoop(digi_state()->object, 0, &pts);
     const double x = pts ? pts[2].x : 0, y = pts ? pts[2].y : 0;
-    digi_release_loop(digi_state->object, idx, 0);
+    digi_release_loop(digi_state()->object, idx, 0);
     const double sx = d->view.scale_x, sy = d->view.scale_y;
     std::printf("corner now at %.3f, %.3f mm (pointer moved %.3f, %.3f mm)\n", x, y, MOVE_H / sx, -MOVE_V / sy);
     check(l && l->count == 5, "the square lost or gained points");
@@ -185,7 +185,7 @@ void finish(Run* run)
     check(std::fabs(y - (60 - MOVE_V / sy)) <= 1.01 / sy, "the corner did not follow the pointer up");
     check(d->undo && d->undo->count == 1 && d->undo->entries[0].action == DIGI_UNDO_MOVE,
           "the drag is not one move step of the editor");
-    check(!digi_state->drag_active, "the drag did not end");
+    check(!digi_state()->drag_active, "the drag did not end");
 
     const int w = gtk_widget_get_allocated_width(run->area), h = gtk_widget_get_allocated_height(run->area);
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(w, 1), std::max(h, 1));
@@ -312,7 +312,7 @@ gboolean drive(gpointer data)
         return G_SOURCE_CONTINUE;
     case 3:
         // Released: the drag ends.
-        if (d->button_down || digi_state->drag_active) return G_SOURCE_CONTINUE;
+        if (d->button_down || digi_state()->drag_active) return G_SOURCE_CONTINUE;
         run->stage = 4;
         return G_SOURCE_CONTINUE;
     default:
@@ -340,11 +340,11 @@ long task_handler(WINDOW win, EVENT* ep)
     RCT outer{20, 20, 20 + 700, 20 + 900};
     xvt_vobj_move(d->window, &outer);
     check(add_square(d) != nullptr, "no object");
-    check(tool_select(d, TOOL_DIGITIZE) == 0 && digi_state && digi_state->object, "the point editor did not start");
+    check(tool_select(d, TOOL_DIGITIZE) == 0 && digi_state() && digi_state()->object, "the point editor did not start");
     d->tool = DIGI_TOOL_SELECT;
     // The outline view: the editor's drawing goes straight into the window.
     d->view_flags &= ~VIEW_FILLED;
-    if (digi_state && digi_state->object) digi_select_loop(d, 0, 0, 1);
+    if (digi_state() && digi_state()->object) digi_select_loop(d, 0, 0, 1);
     run.doc = d;
     g_timeout_add(50, drive, &run);
     return 0;

@@ -8,6 +8,7 @@
 #include "core/msgcodes.h"
 #include "document/select.h"
 #include "document/undo.h"
+#include "plot/plot.h"
 #include "plot/plotwin.h"
 #include "core/arry.h"
 #include "ui/docevent.h"
@@ -70,7 +71,7 @@ class DocEvents : public DocWinTest {
     }
     void TearDown() override
     {
-        plotwin_job_context = nullptr;
+        plot_job().job_context = nullptr;
         xvt_win_release_pointer();
         DocWinTest::TearDown();
     }
@@ -278,7 +279,7 @@ TEST_F(DocEvents, BusyWindowIgnoresInputButPaintsAndRunsCommands)
     DocObject* second = add_object(d, {box(100, 20, 150, 80)}, 0x0000FF);
     for (bool busy : {true, false}) {
         SCOPED_TRACE(busy ? "busy" : "idle");
-        plotwin_job_context = busy ? d : nullptr;
+        plot_job().job_context = busy ? d : nullptr;
         sel_clear(d, 0);
         d->current_object = nullptr;
         calls().clear();

@@ -7,6 +7,7 @@
 #include "core/msgcodes.h"
 #include "document/object.h"
 #include "document/select.h"
+#include "plot/plot.h"
 #include "plot/plotwin.h"
 #include "ui/panel.h"
 
@@ -34,8 +35,8 @@ class MenuState : public UiSession {
     void TearDown() override
     {
         bus_unsubscribe(sub);
-        plot_window_open = 0;
-        print_mode = 0;
+        plot_job().window_open = 0;
+        plot_job().print_mode = 0;
         UiSession::TearDown();
         panel_exit();
     }
@@ -158,19 +159,19 @@ TEST_F(MenuState, EachWindowModeHasItsOwnState)
     menu_update_state(d);
     EXPECT_EQ(states({262, 264, 266, 271}), "1111");
     EXPECT_EQ(updates, 1);
-    plot_window_open = 1;
+    plot_job().window_open = 1;
     menu_update_state(d);
     EXPECT_EQ(states({262, 264, 266, 271}), "1000");
-    plot_window_open = 0;
+    plot_job().window_open = 0;
 
     // The plot window: 268 by plotting or printing.
     d->kind = WINKIND_PLOT;
     menu_update_state(d);
     EXPECT_EQ(states({266, 267, 271, 268}), "0001");
-    print_mode = 1;
+    plot_job().print_mode = 1;
     menu_update_state(d);
     EXPECT_FALSE(on(268));
-    print_mode = 0;
+    plot_job().print_mode = 0;
 
     // The point editor: the document's commands go, the editor's stay.
     d->kind = WINKIND_POINT_EDIT;

@@ -3,7 +3,7 @@
 // text as one undo step; the path of a text on a path opens the path-text
 // settings; a type whose dialog is not built opens nothing and says
 // nothing.
-#include "tedit_fixture.h"
+#include "../text/tedit_fixture.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 
 #include "core/dlg.h"
 #include "core/settings.h"
-#include "digitize/tablet.h"
+#include "tablet/tablet.h"
 #include "fonts/fontdlg.h"
 #include "plot/port.h"
 #include "ui/setup.h"
@@ -31,17 +31,17 @@ class GeneralSettings : public FontEnv {
         ASSERT_EQ(settings_init(), 0);
         ASSERT_EQ(settings_add_table(&tablet_table), 0);
         ASSERT_EQ(font_init(), 0);
-        saved_tablet_ = tablet_settings;
-        saved_port_ = port_channels[PORT_CHANNEL_TABLET];
+        saved_tablet_ = tablet_record().settings;
+        saved_port_ = port_channel(PORT_CHANNEL_TABLET);
         saved_unit_ = settings_unit;
-        tablet_settings = TabletSettings{TABLET_GTCO, 1, 300, 200, 0};
+        tablet_record().settings = TabletSettings{TABLET_GTCO, 1, 300, 200, 0};
         settings_unit = 0;
     }
     void TearDown() override
     {
         EXPECT_TRUE(xvt_headless_faults().empty());
-        tablet_settings = saved_tablet_;
-        port_channels[PORT_CHANNEL_TABLET] = saved_port_;
+        tablet_record().settings = saved_tablet_;
+        port_channel(PORT_CHANNEL_TABLET) = saved_port_;
         settings_unit = saved_unit_;
         font_exit();
         settings_exit();
@@ -94,10 +94,10 @@ TEST_F(GeneralSettings, OkHandsTheWorkingCopyToTheProgramAndWritesIt)
     });
     EXPECT_EQ(setup_general_dialog(nullptr), 1);
     EXPECT_EQ(settings_unit, 1);
-    EXPECT_EQ(tablet_settings.type_id, TABLET_SUMMASKETCH);
-    EXPECT_EQ(tablet_settings.configured, 1);
-    EXPECT_DOUBLE_EQ(tablet_settings.width, 457.2) << "a decimal comma is a decimal point";
-    EXPECT_DOUBLE_EQ(tablet_settings.height, 304.8);
+    EXPECT_EQ(tablet_record().settings.type_id, TABLET_SUMMASKETCH);
+    EXPECT_EQ(tablet_record().settings.configured, 1);
+    EXPECT_DOUBLE_EQ(tablet_record().settings.width, 457.2) << "a decimal comma is a decimal point";
+    EXPECT_DOUBLE_EQ(tablet_record().settings.height, 304.8);
     EXPECT_EQ(setting("UNIT"), "1");
     EXPECT_EQ(setting("TAB_ID"), "5");
 }
@@ -127,15 +127,15 @@ TEST_F(GeneralSettings, CancelLeavesEverythingEvenAfterAConfirmedPortDialog)
             xvt_headless_select(xvt_win_get_ctl(port, 8), 9);  // 19200
             xvt_headless_click_id(port, 1);
         });
-        port_channels[PORT_CHANNEL_TABLET].baud_index = 0;
+        port_channel(PORT_CHANNEL_TABLET).baud_index = 0;
         xvt_headless_click_id(dlg, TABLET_PORT);
-        EXPECT_EQ(port_channels[PORT_CHANNEL_TABLET].baud_index, 9) << "the port dialog took its values";
+        EXPECT_EQ(port_channel(PORT_CHANNEL_TABLET).baud_index, 9) << "the port dialog took its values";
         xvt_headless_click_id(dlg, CANCEL);
     });
     EXPECT_EQ(setup_general_dialog(nullptr), 0) << "the answer is the general dialog's, not the port dialog's";
     EXPECT_EQ(typed_port, "- kein Digitizer -") << "the port dialog is titled with the type chosen here";
     EXPECT_EQ(settings_unit, 0);
-    EXPECT_EQ(tablet_settings.type_id, TABLET_GTCO);
+    EXPECT_EQ(tablet_record().settings.type_id, TABLET_GTCO);
     EXPECT_EQ(dir_names(FONT_LIST_FONTS), before);
 }
 
@@ -162,13 +162,13 @@ TEST_F(GeneralSettings, ChangedDirectoriesReplaceTheListAtOk)
 
 TEST_F(GeneralSettings, ATypeOnlyTheSettingsFileNamesIsKept)
 {
-    tablet_settings.type_id = TABLET_SUMMA_PLAIN;
+    tablet_record().settings.type_id = TABLET_SUMMA_PLAIN;
     xvt_headless_push_step([](WINDOW dlg) {
         EXPECT_EQ(xvt_list_get_sel_index(xvt_win_get_ctl(dlg, TABLET_TYPE)), -1);
         xvt_headless_click_id(dlg, OK);
     });
     EXPECT_EQ(setup_general_dialog(nullptr), 1);
-    EXPECT_EQ(tablet_settings.type_id, TABLET_SUMMA_PLAIN);
+    EXPECT_EQ(tablet_record().settings.type_id, TABLET_SUMMA_PLAIN);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // text's height typed in the attribute dialog (its font is the one the
 // dialog shows), characters typed with umlauts, the text finished with
 // the text-edit strip's close tool. One object more, one undo step.
-#include "tedit_fixture.h"
+#include "../text/tedit_fixture.h"
 
 #include "document/undo.h"
 #include "platform/os/charset.h"

@@ -72,7 +72,7 @@ TEST_F(ToolSelect, EachToolOfTheTableDoesWhatItShould)
         {TOOL_MIRROR, false, false, TOOL_SELECT, TOOL_SELECT, 0, 0, 1, 0, nullptr},  // back at once, with a beep
         {TOOL_ALIGN, false, false, TOOL_ALIGN, TOOL_SELECT, 0, 1, 0, 0, nullptr},
         {TOOL_DIMENSION, false, false, TOOL_DIMENSION, TOOL_SELECT, 155, 0, 0, 0, nullptr},  // measuring mode (tests/meas)
-        {TOOL_DIGITIZE, false, false, TOOL_SELECT, 0, -1, 0, 0, 0, nullptr},  // the editor (tests/digitize)
+        {TOOL_DIGITIZE, false, false, TOOL_SELECT, 0, -1, 0, 0, 0, nullptr},  // the editor (tests/pointedit)
         {TOOL_DIGITIZE, true, false, TOOL_SELECT, 0, -1, 0, 1, 0, nullptr},  // no point data, no Control
         {TOOL_DIGITIZE, true, true, TOOL_SELECT, 0, -1, 0, 1, 0, nullptr},   // converts (tests/objcmd)
         {TOOL_COLOUR, false, false, TOOL_SELECT, 0, -1, 0, 1, 0, nullptr},

@@ -9,7 +9,7 @@
 #include "core/bus.h"
 #include "core/msgcodes.h"
 #include "core/settings.h"
-#include "digitize/tablet.h"
+#include "tablet/tablet.h"
 #include "ui/panel.h"
 #include "ui/tool.h"
 #include "ui/viewtrack.h"
@@ -38,7 +38,7 @@ class Track : public DocWinTest {
     }
     void TearDown() override
     {
-        tablet_mapping = TabletMapping{};
+        tablet_record().mapping = TabletMapping{};
         DocWinTest::TearDown();
         settings_exit();
     }
@@ -124,7 +124,7 @@ TEST_F(Track, SnapGridInDragsElsePointerStep)
 TEST_F(Track, TabletPositionThroughTheCalibration)
 {
     int32_t tx = 1100, ty = 2300;
-    tablet_mapping = TabletMapping{nullptr, &tx, &ty, 100, 300, 5.3, 7.1, 0.05, 0.01, 0.05, 0};
+    tablet_record().mapping = TabletMapping{nullptr, &tx, &ty, 100, 300, 5.3, 7.1, 0.05, 0.01, 0.05, 0};
     d->view.tablet_step = 0.5;
     d->view_flags &= ~uint32_t(VIEW_SNAP);
     view_track_pointer(d, nullptr);

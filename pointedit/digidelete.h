@@ -1,0 +1,20 @@
+// Deleting the selected runs of the point editor: the deletion itself,
+// which the delete and thin-out commands and the undo of pasted, contoured
+// and copied points use, and the keep-ends rule of a deletion made with
+// Control held.
+//
+// User-interface thread only.
+#pragma once
+
+#include "geometry/geom.h"
+
+struct DocContext;
+
+// Deletes the points of every run of digi_state()->groups; with keep_ends each run's
+// first and last point stay (digi_groups_keep_ends first). A run covering
+// its loop deletes the loop. The touched loops' bounds are added to
+// *bounds (may be null); the loops are written back into their paths.
+void digi_delete_groups(DocContext* doc, int keep_ends, DRect* bounds);
+// Deselects the first and last point of every run that is not a whole
+// loop and builds the runs again.
+void digi_groups_keep_ends(DocContext* doc);

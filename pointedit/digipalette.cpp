@@ -1,0 +1,300 @@
+// The flyout palettes of the point editor's tools.
+#include "pointedit/digipalette.h"
+
+#include "core/sysui.h"
+#include "pointedit/digi.h"
+#include "pointedit/diginput.h"
+#include "pointedit/digistore.h"
+#include "pointedit/digitools.h"
+#include "tablet/tablet.h"
+#include "ui/doccontext.h"
+#include "ui/tool.h"
+
+namespace {
+
+constexpr int32_t E = -1;  // an empty cell
+constexpr int TABLET_CELL = 14;
+
+int32_t main_cells[20] = {1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 58, 46, 52, E, 57, 15, 13, 33, 34};
+const int32_t input_cells[10] = {1, 2, 13, 14, 52, 16, 17, 18, 19, E};
+const int32_t cad_cells[12] = {1, 2, 52, 25, 26, 27, 47, 28, 29, 30, 56, E};
+const int32_t frame_cells[3] = {1, 2, 52};
+const int32_t refpoint_cells[4] = {1, 2, 52, 35};
+const int32_t guide_cells[5] = {1, 2, 21, 22, 35};
+const int32_t projection_cells[6] = {1, 2, 21, 22, 35, 23};
+const int32_t corner_cells[3] = {1, 2, 23};
+const int32_t align_cells[12] = {1, 2, 93, 73, 75, 76, 72, 78, 74, E, 77, E};
+const int32_t order_cells[8] = {1, 2, 24, 23, 59, 60, 61, 62};
+const int32_t other_cells[2] = {1, 2};
+// Sub-palettes.
+const int32_t zoom_cells[4] = {2, 82, 83, 84};
+const int32_t corner_sub_cells[2] = {53, 54};
+const int32_t type_cells[4] = {89, 90, 91, 92};
+
+int32_t opened_interaction = IA_NONE;
+
+// The id chosen in the top palette, which closes.
+int32_t chosen(DocContext* doc)
+{
+    return tool_palette_close(doc);
+}
+
+void mark_cell_palette(DocContext* doc, const PaletteSlot& s)
+{
+    if (!doc->window) return;
+    const long tl = (long(uint16_t(s.rect.left)) << 16) | uint16_t(s.rect.top);
+    const long br = (long(uint16_t(s.rect.right + 1)) << 16) | uint16_t(s.rect.bottom + 1);
+    sys_xor_rect(static_cast<WINDOW>(doc->window), tl, br);
+}
+
+void switch_to(DocContext* doc, int32_t id)
+{
+    if (id > 0) digi_switch_tool(doc, id);
+}
+
+void main_click(DocContext* doc)
+{
+    const int32_t id = chosen(doc);
+    switch (id) {
+    case -1:
+        return;
+    case DIGI_CELL_CLOSE:
+        digi_close_loop(doc);
+        return;
+    case DIGI_CELL_JOIN:
+        digi_join_cmd(doc);
+        return;
+    case DIGI_CELL_TABLET_ON:
+        tablet_switch(doc, 1);
+        return;
+    case DIGI_CELL_TABLET_OFF:
+        doc->interaction = IA_NONE;
+        tablet_switch(doc, 0);
+        return;
+    case DIGI_CELL_REVERSE:
+        digi_reverse_loops_cmd(doc);
+        return;
+    case DIGI_CELL_START_POINT:
+        digi_start_point_cmd(doc);
+        return;
+    case DIGI_CELL_DIALOG:
+        digi_point_dialog(doc);
+        return;
+    default:
+        switch_to(doc, id);
+    }
+}
+
+void input_click(DocContext* doc)
+{
+    const int32_t id = chosen(doc);
+    digi_input_resume(doc);
+    switch (id) {
+    case -1:
+        return;
+    case DIGI_TOOL_SELECT:
+        digi_input_end(doc);
+        return;
+    case DIGI_TOOL_ZOOM:
+        // The loop in progress stays; choosing tool 4 again resumes it.
+        digi_hide_input_line(doc);
+        tool_push(doc, DIGI_TOOL_ZOOM);
+        return;
+    case DIGI_CELL_CLOSE:
+        digi_input_close_loop(doc);
+        return;
+    case DIGI_CELL_FINISH_OPEN:
+        digi_input_finish_open(doc);
+        return;
+    case DIGI_CELL_DIALOG:
+        digi_point_dialog(doc);
+        return;
+    default:
+        if (id >= DIGI_CELL_TYPE_FIRST && id < DIGI_CELL_TYPE_FIRST + 4)
+            digi_input_set_type(doc, PT_LINE + (id - DIGI_CELL_TYPE_FIRST));
+        else
+            switch_to(doc, id);
+    }
+}
+
+void cad_click(DocContext* doc)
+{
+    const int32_t id = chosen(doc);
+    if (id == -1) return;
+    if (id == DIGI_CELL_DIALOG) {
+        digi_cad_dialog(doc);
+        return;
+    }
+    for (int i = 3; i <= 10; ++i)
+        if (cad_cells[i] == id) {
+            digi_set_cad_shape(doc, i - 3);
+            return;
+        }
+    switch_to(doc, id);
+}
+
+void frame_click(DocContext* doc)
+{
+    const int32_t id = chosen(doc);
+    if (id == DIGI_CELL_DIALOG)
+        digi_frame_dialog(doc);
+    else
+        switch_to(doc, id);
+}
+
+void refpoint_click(DocContext* doc)
+{
+    const int32_t id = chosen(doc);
+    if (id == DIGI_CELL_RESET)
+        digi_refpoint_reset(doc);
+    else if (id == DIGI_CELL_DIALOG)
+        digi_point_dialog(doc);
+    else
+        switch_to(doc, id);
+}
+
+void line_click(DocContext* doc, int line)
+{
+    const int32_t id = chosen(doc);
+    if (id == DIGI_CELL_HORIZONTAL || id == DIGI_CELL_VERTICAL)
+        digi_guide_make_axis(doc, line, id == DIGI_CELL_VERTICAL);
+    else if (id == DIGI_CELL_RESET)
+        digi_guide_reset(doc, line);
+    else if (id == DIGI_CELL_APPLY && line == 1)
+        digi_project_to_line(doc);
+    else
+        switch_to(doc, id);
+}
+
+void guide_click(DocContext* doc)
+{
+    line_click(doc, 0);
+}
+
+void projection_click(DocContext* doc)
+{
+    line_click(doc, 1);
+}
+
+void corner_click(DocContext* doc)
+{
+    const int32_t id = chosen(doc);
+    doc->interaction = opened_interaction;
+    if (id == DIGI_CELL_APPLY) {
+        if (docwin_of(doc)->tool_submode == 54)
+            digi_run_apply(doc);
+        else
+            digi_corner_apply(doc);
+    } else {
+        switch_to(doc, id);
+    }
+}
+
+void align_click(DocContext* doc)
+{
+    const int32_t id = chosen(doc);
+    if (id == -1) return;
+    if (!digi_align_command(doc, id)) switch_to(doc, id);
+}
+
+void order_click(DocContext* doc)
+{
+    const int32_t id = chosen(doc);
+    if (id == 23 || id == 24 || (id >= 59 && id <= 62))
+        digi_order_command(doc, id);
+    else
+        switch_to(doc, id);
+}
+
+void other_click(DocContext* doc)
+{
+    switch_to(doc, chosen(doc));
+}
+
+}  // namespace
+
+int digi_open_tool_palette(DocContext* doc)
+{
+    if (!doc) return 1;
+    tablet_crosshair(doc, 1);
+    opened_interaction = doc->interaction;
+    if (doc->control_down) digi_switch_tool(doc, DIGI_TOOL_SELECT);
+    const int32_t* cells = other_cells;
+    int columns = 2, rows = 1, anchor = -1;
+    ToolPaletteClickFn click = other_click;
+    switch (doc->tool) {
+    case DIGI_TOOL_SELECT:
+        main_cells[TABLET_CELL] = !tablet_record().settings.configured ? E
+                                  : tablet_in_use()                    ? DIGI_CELL_TABLET_OFF
+                                                                       : DIGI_CELL_TABLET_ON;
+        cells = main_cells, columns = 5, rows = 4, anchor = 0, click = main_click;
+        break;
+    case DIGI_TOOL_INPUT:
+        digi_hide_input_line(doc);
+        cells = input_cells, columns = 5, rows = 2, click = input_click;
+        anchor = digi_state() ? digi_state()->input_type + 3 : -1;
+        break;
+    case DIGI_TOOL_CAD:
+        cells = cad_cells, columns = 6, rows = 2, click = cad_click;
+        anchor = digi_state() ? digi_state()->cad_shape + 3 : -1;
+        break;
+    case DIGI_TOOL_FRAME:
+        cells = frame_cells, columns = 3, click = frame_click;
+        break;
+    case DIGI_TOOL_REFPOINT:
+        cells = refpoint_cells, columns = 4, click = refpoint_click;
+        break;
+    case DIGI_TOOL_MIRROR_LINE:
+        cells = guide_cells, columns = 5, click = guide_click;
+        break;
+    case DIGI_TOOL_PROJECTION:
+        cells = projection_cells, columns = 6, click = projection_click;
+        break;
+    case DIGI_TOOL_CORNER:
+        cells = corner_cells, columns = 3, click = corner_click;
+        break;
+    case DIGI_TOOL_ALIGN_BOX:
+        cells = align_cells, columns = 3, rows = 4, anchor = 0, click = align_click;
+        break;
+    case DIGI_TOOL_LOOP_ORDER:
+        cells = order_cells, columns = 4, rows = 2, click = order_click;
+        break;
+    default:
+        break;
+    }
+    if (tool_palette_open(doc, cells, anchor, columns, rows, 0, digi_palette_hover, click) == 0)
+        tool_palette_top()->open_subpalette = -1;
+    return 1;
+}
+
+void digi_palette_hover(DocContext* doc, PNT where)
+{
+    tool_palette_hover(doc, where);
+    PaletteSlot* s = tool_palette_top();
+    if (!s) return;
+    const int32_t id = s->highlighted < 0 ? -1 : s->list ? s->list[s->highlighted] : s->highlighted + 1;
+    if (id == s->open_subpalette) return;
+    const int32_t* cells = nullptr;
+    int columns = 0, flags = 0;
+    switch (id) {
+    case DIGI_TOOL_ZOOM:
+        cells = zoom_cells, columns = 4, flags = TOOL_PALETTE_UP;
+        break;
+    case DIGI_TOOL_CORNER:
+        cells = corner_sub_cells, columns = 2;
+        break;
+    case DIGI_CELL_POINT_TYPE:
+        cells = type_cells, columns = 4;
+        break;
+    default:
+        s->open_subpalette = -1;
+        return;
+    }
+    tablet_crosshair(doc, 1);
+    mark_cell_palette(doc, *s);
+    s->open_subpalette = id;
+    if (tool_palette_open(doc, cells, 0, columns, 1, flags, tool_subpalette_hover, tool_subpalette_pick) != 0) {
+        mark_cell_palette(doc, *s);
+        s->open_subpalette = -1;
+    }
+}

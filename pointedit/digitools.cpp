@@ -1,0 +1,67 @@
+// The point editor's tools that are not built yet: their palette actions
+// do nothing.
+#include "pointedit/digitools.h"
+
+#include "core/pending.h"
+
+void digi_close_loop(DocContext*)
+{
+    PENDING_COMPONENT("digiloopops");
+}
+void digi_join_cmd(DocContext*)
+{
+    PENDING_COMPONENT("digiloopops");
+}
+void digi_reverse_loops_cmd(DocContext*)
+{
+    PENDING_COMPONENT("digidirection");
+}
+void digi_start_point_cmd(DocContext*)
+{
+    PENDING_COMPONENT("digiloopops");
+}
+void digi_point_dialog(DocContext*)
+{
+    PENDING_COMPONENT("digipointdlg");
+}
+void digi_cad_dialog(DocContext*)
+{
+    PENDING_COMPONENT("digicad");
+}
+void digi_set_cad_shape(DocContext*, int)
+{
+    PENDING_COMPONENT("digicad");
+}
+void digi_frame_dialog(DocContext*)
+{
+    PENDING_COMPONENT("digiframe");
+}
+void digi_guide_make_axis(DocContext*, int, int)
+{
+    PENDING_COMPONENT("digiguide");
+}
+void digi_guide_reset(DocContext*, int)
+{
+    PENDING_COMPONENT("digiguide");
+}
+void digi_project_to_line(DocContext*)
+{
+    PENDING_COMPONENT("digiguide");
+}
+void digi_corner_apply(DocContext*)
+{
+    PENDING_COMPONENT("digicorner");
+}
+void digi_run_apply(DocContext*)
+{
+    PENDING_COMPONENT("digicorner");
+}
+int digi_align_command(DocContext*, int32_t)
+{
+    PENDING_COMPONENT("digiguide");
+    return 0;
+}
+void digi_order_command(DocContext*, int32_t)
+{
+    PENDING_COMPONENT("digiorder");
+}
