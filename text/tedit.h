@@ -98,14 +98,6 @@ struct PropPanel;
 struct TeditBlink;  // the caret's blink (teditdraw.cpp)
 struct TeditFrame;  // the frame of a running sub-mode (teditmode.cpp)
 
-// A window's own status panel and its update, kept while the editor's
-// panel is in.
-struct TextEditSavedPanel {
-    DocContext* doc = nullptr;
-    PropPanel* panel = nullptr;
-    void (*update)(DocContext* doc) = nullptr;
-};
-
 // What the program's one editor keeps beside the state of the text being
 // edited.
 struct TextEditSession {
@@ -116,7 +108,6 @@ struct TextEditSession {
     bool undo_write_failed = false;
     TeditBlink* blink = nullptr;  // the caret's blink, null while none
     TeditFrame* frame = nullptr;  // the frame of the running sub-mode, null while none
-    TextEditSavedPanel saved_panel;
 };
 
 // The program's editor session.

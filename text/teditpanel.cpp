@@ -98,7 +98,7 @@ int16_t tedit_panel_item(PropPanel* panel, int32_t item, int32_t reason, int32_t
 
 void tedit_panel_update(DocContext* doc)
 {
-    if (!doc || tedit_session().saved_panel.doc != doc) return;
+    if (!doc || saved.doc != doc) return;
     DocObject* obj = tedit_object(doc);
     const TextEditState* st = tedit_state(doc);
     PropPanel* p = docwin_of(doc)->status_panel;
