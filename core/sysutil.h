@@ -31,10 +31,9 @@ int sys_path_to_filespec(const char* path, FILE_SPEC* fs);
 // shorten, a path longer than 32 characters keeps its first one or two
 // folders, then "...". 0, or -1 when the directory cannot be converted.
 int sys_filespec_to_path(const FILE_SPEC* fs, char* path, int16_t shorten);
-// The path of a file specification as one text ("" without a
-// specification, or when its directory or name is not a proper text):
-// the one conversion every module opening a file it holds as a
-// specification uses.
+// The path of a FILE_SPEC as one text ("" without one, or when its
+// directory or name is not a proper text): the one conversion every module
+// uses that opens a file it holds as a FILE_SPEC.
 std::string sys_spec_path(const FILE_SPEC* fs);
 // The size of a toolkit font.
 long sys_font_size(XVT_FNTID font);
