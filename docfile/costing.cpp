@@ -8,10 +8,10 @@
 
 #include "core/ini.h"
 #include "core/tempfile.h"
+#include "document/docnotify.h"
 #include "document/plugin.h"
 #include "platform/os/osfile.h"
 #include "platform/os/spawn.h"
-#include "ui/menu.h"
 
 #include <cstdio>
 #include <cstring>

@@ -9,13 +9,13 @@
 #include "core/ini.h"
 #include "core/msgcodes.h"
 #include "core/sysutil.h"
+#include "document/docnotify.h"
 #include "document/object.h"
 #include "document/plugin.h"
 #include "document/waitcursor.h"
 #include "platform/os/charset.h"
 #include "platform/os/osfile.h"
 #include "document/doccontext.h"
-#include "ui/menu.h"
 #include "document/view.h"
 
 #include <algorithm>
@@ -237,7 +237,7 @@ void on_built(MsgRecMenu* rec)
     char text[256];
     sys_load_string(STR_INFO_ITEM, text);
     WINDOW win = menu_window(rec);
-    const MENU_TAG id = menu_insert_item(win, INFO_ITEM_ANCHOR, text, 0);
+    const MENU_TAG id = doc_menu_insert(win, INFO_ITEM_ANCHOR, text, 0);
     if (id > 0) g_state->menu_info = static_cast<int16_t>(id);
     if (g_state->costing_found) costing_menu_build(win);
 }
@@ -282,14 +282,14 @@ void costing_menu_build(WINDOW win)
 {
     char text[256];
     sys_load_string(STR_COSTING_POPUP, text);
-    const MENU_TAG popup = menu_insert_item(win, COSTING_POPUP_ANCHOR, text, 0);
+    const MENU_TAG popup = doc_menu_insert(win, COSTING_POPUP_ANCHOR, text, 0);
     if (popup <= 0) return;
     g_state->menu_costing = static_cast<int16_t>(popup);
     xvt_menu_set_item_enabled(win, popup, true);
     auto add = [&](int string_id, bool enabled) -> int16_t {
         char title[256] = "";
         if (string_id) sys_load_string(string_id, title);
-        const MENU_TAG id = menu_append_item(win, popup, title, 0);
+        const MENU_TAG id = doc_menu_append(win, popup, title, 0);
         if (id > 0 && string_id) xvt_menu_set_item_enabled(win, id, enabled);
         return static_cast<int16_t>(id > 0 && string_id ? id : 0);
     };

@@ -8,13 +8,13 @@
 #include "core/ini.h"
 #include "core/printset.h"
 #include "core/sysutil.h"
+#include "document/doccontext.h"
 #include "document/plugin.h"
 #include "document/waitcursor.h"
 #include "platform/fontsys/fontsys.h"
 #include "platform/os/charset.h"
 #include "platform/print/prndev.h"
 #include "platform/print/printers.h"
-#include "ui/doccontext.h"
 
 #include <algorithm>
 #include <cmath>

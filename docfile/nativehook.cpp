@@ -1,9 +1,9 @@
 #include "docfile/nativehook.h"
 
+#include "document/docnotify.h"
 #include "platform/toolkit/userev.h"
 #include "plot/sendfile.h"
 #include "text/teditdraw.h"
-#include "ui/docwin.h"
 
 int16_t app_menu_open = 0;
 
@@ -56,7 +56,7 @@ WINDOW focused_top(WINDOW win)
 bool wheel(WINDOW win, long delta, intptr_t mods)
 {
     WINDOW top = focused_top(win);
-    if (!top || !docwin_context_of(top)) return false;
+    if (!top || !doc_of_window(top)) return false;
     EVENT ev{};
     ev.type = (mods & XVT_MOD_CONTROL) ? E_HSCROLL : E_VSCROLL;
     ev.v.scroll.what = delta > 0 ? SC_LINE_UP : SC_LINE_DOWN;

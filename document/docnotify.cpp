@@ -100,6 +100,11 @@ MENU_TAG doc_menu_insert(WINDOW win, int anchor, const char* title, MENU_TAG id)
     return hooks.menu_insert ? hooks.menu_insert(win, anchor, title, id) : 0;
 }
 
+void doc_menu_delete(WINDOW win, const MENU_TAG* ids, int count)
+{
+    if (hooks.menu_delete) hooks.menu_delete(win, ids, count);
+}
+
 const MENU_ITEM* doc_menu_find(WINDOW win, MENU_TAG id)
 {
     return hooks.menu_find ? hooks.menu_find(win, id) : nullptr;

@@ -50,6 +50,7 @@ struct DocNotifyHooks {
     // menu commands (ui/menu.h says what each does).
     MENU_TAG (*menu_append)(WINDOW win, MENU_TAG popup, const char* title, MENU_TAG id);
     MENU_TAG (*menu_insert)(WINDOW win, int anchor, const char* title, MENU_TAG id);
+    void (*menu_delete)(WINDOW win, const MENU_TAG* ids, int count);
     const MENU_ITEM* (*menu_find)(WINDOW win, MENU_TAG id);
     int (*menu_has_id)(MENU_TAG id);
     void (*menu_command)(WINDOW win, MENU_TAG tag, bool shift, bool control);
@@ -92,11 +93,12 @@ DocContext* doc_current_document();
 // without the document windows.
 DocContext* doc_of_window(WINDOW win);
 
-// The menus (menu_append_item, menu_insert_item, menu_find_item,
+// The menus (menu_append_item, menu_insert_item, menu_delete_items, menu_find_item,
 // menu_has_id and menu_command of ui/menu.h). Without the document
 // windows there is no menu: 0, null, nothing.
 MENU_TAG doc_menu_append(WINDOW win, MENU_TAG popup, const char* title, MENU_TAG id);
 MENU_TAG doc_menu_insert(WINDOW win, int anchor, const char* title, MENU_TAG id);
+void doc_menu_delete(WINDOW win, const MENU_TAG* ids, int count);
 const MENU_ITEM* doc_menu_find(WINDOW win, MENU_TAG id);
 int doc_menu_has_id(MENU_TAG id);
 void doc_menu_command(WINDOW win, MENU_TAG tag, bool shift, bool control);

@@ -22,8 +22,6 @@
 #include "document/plugobj.h"
 #include "document/select.h"
 #include "document/undo.h"
-#include "ui/docwin.h"
-#include "ui/menu.h"
 #include "document/doccontext.h"
 
 #include <algorithm>
@@ -116,9 +114,9 @@ int32_t dialog_group(int32_t request, void* p, void*)
 MENU_TAG add_menu_item(WINDOW win, int place, const char* title)
 {
     static const MENU_TAG popups[] = {256, 512, 768, 1024, 1792, 1536, 2048, 32450};
-    if (place >= 1 && place <= 8) return menu_append_item(win, popups[place - 1], title, 0);
-    if (place >= 9 && place <= 30) return menu_insert_item(win, place - 8, title, 0);
-    if (place >= 31 && place <= 37) return menu_insert_item(win, place - 6, title, 0);
+    if (place >= 1 && place <= 8) return doc_menu_append(win, popups[place - 1], title, 0);
+    if (place >= 9 && place <= 30) return doc_menu_insert(win, place - 8, title, 0);
+    if (place >= 31 && place <= 37) return doc_menu_insert(win, place - 6, title, 0);
     return 0;
 }
 
@@ -153,7 +151,7 @@ int32_t menu_group(int32_t request, void* p, void* q)
     case 0x302: {
         if (!r->ids || r->count < 0) return -1;
         std::vector<MENU_TAG> ids(r->ids, r->ids + r->count);
-        menu_delete_items(win, ids.data(), r->count);
+        doc_menu_delete(win, ids.data(), r->count);
         return 0;
     }
     case 0x303:

@@ -15,12 +15,11 @@
 #include "render/vcache.h"
 #include "document/select.h"
 #include "document/undo.h"
-#include "ui/docwin.h"
-#include "ui/menu.h"
-#include "ui/viewdrag.h"
-#include "ui/valuedlg.h"
 #include "document/doccontext.h"
 #include "document/view.h"
+#include "document/docnotify.h"
+#include "ui/valuedlg.h"
+#include "ui/viewdrag.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -268,7 +267,7 @@ void apply_placement(DocContext* doc, DocObject* obj, const SizeRequest& rq, cha
         if (on_screen) obj_invalidate(doc, obj, 0);
         undo_end_objects(doc, nullptr);
     }
-    docwin_set_modified(doc, 1);
+    doc_set_modified(doc, 1);
     vcache_detach(doc, obj);
 }
 
@@ -309,7 +308,7 @@ int32_t plugobj_file_cb(SizeRequest* rq, int32_t code)
 int32_t plugobj_edit_attrs(DocContext* doc, DocObject* obj, int32_t options, char* path, intptr_t action, int32_t value)
 {
     if (!doc || !obj || obj->type != OBJ_PLUGIN) {
-        menu_update_state(doc);
+        doc_menu_state(doc);
         return -10;
     }
     PlugObjModuleRec ask = module_rec(doc, obj, path, obj->name);
@@ -329,7 +328,7 @@ int32_t plugobj_edit_attrs(DocContext* doc, DocObject* obj, int32_t options, cha
     const int ok = dlg_point_data(&rq);
     g_edit = outer;
     if (ok) apply_placement(doc, obj, rq, path, action);
-    menu_update_state(doc);
+    doc_menu_state(doc);
     return ok ? 0 : 1;
 }
 

@@ -3,6 +3,7 @@
 #include "core/bus.h"
 #include "core/dlg.h"
 #include "core/msgcodes.h"
+#include "document/doccontext.h"
 #include "document/object.h"
 #include "document/xform.h"
 #include "fonts/fontmgr.h"
@@ -15,7 +16,6 @@
 #include "render/print/print.h"
 #include "render/vcache.h"
 #include "text/text.h"
-#include "ui/doccontext.h"
 
 #include <algorithm>
 #include <cmath>

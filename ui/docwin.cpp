@@ -290,6 +290,7 @@ void install_notify_hooks()
     h.context_of = docwin_context_of;
     h.menu_append = menu_append_item;
     h.menu_insert = menu_insert_item;
+    h.menu_delete = menu_delete_items;
     h.menu_find = menu_find_item;
     h.menu_has_id = menu_has_id;
     h.menu_command = menu_command;
