@@ -267,4 +267,7 @@ struct DocContext {
     // it only when asked to.
     int32_t stored_preview;
     int16_t plot_spare;  // the plot's output word (the dimensioning reads it)
+    // A loaded placed document (DOC_LINKED): how many placed-document
+    // objects show it; the last one to let go destroys the context.
+    int32_t placed_refs;
 };

@@ -130,6 +130,11 @@ void doc_destroy_hidden(DocContext* doc)
     if (hooks.destroy && doc) hooks.destroy(doc);
 }
 
+DocContext* doc_next_context(DocContext* after)
+{
+    return hooks.next_context ? hooks.next_context(after) : nullptr;
+}
+
 void doc_read_modifiers(DocContext* doc)
 {
     if (hooks.read_modifiers) {

@@ -59,6 +59,9 @@ struct DocNotifyHooks {
     // its end.
     DocContext* (*create_hidden)(const FILE_SPEC* fs, int flags);
     void (*destroy)(DocContext* doc);
+    // The document list in its order: the context after `after`, the first
+    // with null; null at the end.
+    DocContext* (*next_context)(DocContext* after);
     // The keys held down now into the document's key-state fields.
     void (*read_modifiers)(DocContext* doc);
 };
@@ -108,6 +111,10 @@ void doc_menu_command(WINDOW win, MENU_TAG tag, bool shift, bool control);
 DocContext* doc_create_hidden(const FILE_SPEC* fs, int flags);
 // Ends a context made by doc_create_hidden.
 void doc_destroy_hidden(DocContext* doc);
+// Walks the document list, hidden linked contexts included: the first
+// context with null, else the one after `after`; null at the end and
+// without the document windows.
+DocContext* doc_next_context(DocContext* after);
 // The Control and Shift keys held down now (1 or 0 each) into the
 // document's key-state fields; the window keeps the Alt key.
 void doc_read_modifiers(DocContext* doc);

@@ -564,18 +564,7 @@ void grp_draw(DocContext* doc, DocObject* grp, int force)
     if (!doc || !grp || grp->type != OBJ_GROUP) return;
     const bool device = (doc->kind & (WINKIND_PLOT | WINKIND_PLOT_DOCUMENT)) != 0;
     Xform& xf = grp->tail.group.xform;
-    xform_init(&xf);
-    int distortion = 0;
-    if (grp->perspective) {
-        xform_perspective_init(grp, 0, &xf);
-        distortion = XF_PERSPECTIVE;
-    } else if (grp->freeform) {
-        xform_corners_init(grp, &xf);
-        distortion = XF_CORNERS;
-    } else if (grp->sphere) {
-        sphere_begin(grp, &xf);
-        distortion = XF_SPHERE;
-    }
+    const int distortion = grp_distortion_begin(grp, &xf);
     grp->stat_points = grp->stat_segments = 0;
     grp->stat_length = 0;
     int32_t saved_flags = 0;
@@ -596,12 +585,35 @@ void grp_draw(DocContext* doc, DocObject* grp, int force)
         m = device ? plot_next_object(doc, m, 1) : m->chain_next;
     }
     xform_pop(doc, &xf, saved_flags);
+    grp_distortion_end(&xf, distortion);
+}
+
+int grp_distortion_begin(const DocObject* obj, Xform* xf)
+{
+    xform_init(xf);
+    if (obj->perspective) {
+        xform_perspective_init(obj, 0, xf);
+        return XF_PERSPECTIVE;
+    }
+    if (obj->freeform) {
+        xform_corners_init(obj, xf);
+        return XF_CORNERS;
+    }
+    if (obj->sphere) {
+        sphere_begin(obj, xf);
+        return XF_SPHERE;
+    }
+    return 0;
+}
+
+void grp_distortion_end(Xform* xf, int distortion)
+{
     if (distortion == XF_PERSPECTIVE)
-        xform_perspective_clear(&xf);
+        xform_perspective_clear(xf);
     else if (distortion == XF_CORNERS)
-        xform_corners_clear(&xf);
+        xform_corners_clear(xf);
     else if (distortion == XF_SPHERE)
-        sphere_end(&xf);
+        sphere_end(xf);
 }
 
 // ------------------------------------------------------------ properties

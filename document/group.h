@@ -77,6 +77,12 @@ void grp_draw(DocContext* doc, DocObject* grp, int force);
 // Gives a member the box of its unrotated, undistorted form in the group's
 // coordinates, measured from its drawn points; every other field stays.
 void grp_measure_member(DocContext* doc, DocObject* grp, DocObject* member);
+// The distortion of a container's placement (perspective, four corners or
+// sphere, whichever it has) prepared into xf, which starts as the
+// identity; the kind (an XF_ flag, 0 for none) for grp_distortion_end.
+struct Xform;
+int grp_distortion_begin(const DocObject* obj, Xform* xf);
+void grp_distortion_end(Xform* xf, int distortion);
 // The group's size dialog ("Punktdaten" titled "Gruppe..."); on OK the new
 // position and size with undo action 57. The dialog's result (1 for OK).
 int16_t grp_properties(DocContext* doc, DocObject* grp);

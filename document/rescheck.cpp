@@ -3,6 +3,7 @@
 
 #include "core/dlg.h"
 #include "document/docnotify.h"
+#include "document/docref.h"
 #include "document/objcmd.h"
 #include "document/object.h"
 #include "document/objframe.h"
@@ -66,17 +67,6 @@ int missing_run(DocObject* obj)
     return -1;
 }
 
-bool file_present(const DocObject* obj)
-{
-    FILE_SPEC spec{};
-    if (obj_file_spec(obj, &spec) != 0 || !spec.name[0]) return false;
-    char dir[XVT_PATH_MAX] = "";
-    xvt_fsys_convert_dir_to_str(&spec.dir, dir, sizeof dir);
-    std::string path = dir;
-    if (!path.empty() && path.back() != '/') path += '/';
-    return os_file_exists((path + spec.name).c_str());
-}
-
 // Step 1: the object's resources are there.
 bool resources_present(DocContext* doc, DocObject* obj)
 {
@@ -91,7 +81,7 @@ bool resources_present(DocContext* doc, DocObject* obj)
         return obj_file_spec(obj, &spec) == 0 && bmp_file_info(&spec, &info) == 0;
     }
     case OBJ_DOCREF:
-        return file_present(obj);
+        return docref_check_file(doc, obj) == 0;
     case OBJ_PLUGIN:
         // A missing module (-10) is no damage: the object is kept as it is.
         plugobj_loaded(doc, obj);

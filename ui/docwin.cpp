@@ -296,6 +296,7 @@ void install_notify_hooks()
     h.menu_command = menu_command;
     h.create_hidden = docwin_create;
     h.destroy = docwin_destroy;
+    h.next_context = [](DocContext* after) { return after ? docwin_of(after)->next_doc : doc_list_head; };
     h.read_modifiers = sys_get_modifiers;
     docnotify_install(&h);
 }
@@ -619,6 +620,8 @@ void docwin_destroy(DocContext* doc)
     free_texts(doc);
     if (doc->stored_preview >= 0) bmp_free(doc->stored_preview);
     module_data_free_all(&doc->module_data);
+    // Placements showing this context let it go first.
+    docref_context_gone(doc);
     free_objects(doc);
     if (!hidden) {
         undo_destroy(doc);
@@ -651,7 +654,9 @@ void docwin_destroy(DocContext* doc)
         }
         if (doc_count <= 0) {
             doc_count = 0;
-            doc_list_head = nullptr;
+            // Placed documents still loaded (those that place each other
+            // hold themselves) go with the last window.
+            while (doc_list_head) docwin_destroy(doc_list_head);
             doc_current = nullptr;
         }
     }
