@@ -338,7 +338,7 @@ bool skip_current(DocReader& r, uint32_t tag, uint32_t count)
 
 int lend_stream_current(DocReader& r, uint32_t count, int64_t* end)
 {
-    if (!r.in->fits(count, 1)) return -1;
+    if (!r.in->fits(count, 1)) return -2;
     *end = int64_t(r.in->position() + count);
     return r.in->lend();
 }
@@ -645,6 +645,7 @@ void take_lent_stream(DocReader& r, uint32_t tag, uint32_t count, Read read)
     }
     int64_t end = 0;
     const int fd = r.hooks->lend_stream(r, count, &end);
+    if (fd == -1) return;  // the form carries no inner streams: nothing stored
     if (fd < 0) {
         r.fail("a record is longer than the file");
         return;
@@ -1228,7 +1229,11 @@ int recognise(DocReader& r, bool* older)
         if (is(DOC_MAGIC_BIG) ? in.be16(version) : in.le16(version)) *older = version < DOC_FORMAT_VERSION;
         return is(DOC_MAGIC_BIG) ? DOC_FORM_BIG : DOC_FORM_OLDER;
     }
-    if (is(DOC_MAGIC_SCRAMBLED)) return DOC_FORM_SCRAMBLED;
+    if (is(DOC_MAGIC_SCRAMBLED)) {
+        char version[6] = {};
+        *older = !in.bytes(version, sizeof version) || std::memcmp(version, DOC_SCRAMBLED_VERSION, 6) != 0;
+        return DOC_FORM_SCRAMBLED;
+    }
     DocInput text(in.lend());
     if (!text.seek(0) || !starts_with(read_line(text), DOC_EXCHANGE_HEADER)) {
         r.why = "no document of this program";

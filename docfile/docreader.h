@@ -151,8 +151,9 @@ struct DocReaderHooks {
     bool (*skip)(DocReader& r, uint32_t tag, uint32_t count);
     // An inner stream of `count` bytes (module data, preview, guides,
     // dimension lines, tab stops) as a descriptor positioned at its start,
-    // for the readers of the owners: -1 when the form has none. After the
-    // owner's reader, `resume` puts the reader behind the stream.
+    // for the readers of the owners: -1 when the form has none (the record
+    // stores nothing), -2 when the stream is longer than the file. After
+    // the owner's reader, `resume` puts the reader behind the stream.
     int (*lend_stream)(DocReader& r, uint32_t count, int64_t* end);
     bool (*resume)(DocReader& r, int64_t end);
     // A record of a text object's type group: a TEXT_TAG_ result of
