@@ -125,7 +125,26 @@ struct DocReader;
 // -1 when the file ends before the record.
 int doc_read_module_data(DocReader* r, ModuleDataList** list, uint32_t count);
 
-// Nonzero when the file at path is a sign of the old 2.x format.
+// Signs of the 2.x program (.SCH), read only.
+// Nonzero when the file at path is such a sign: it opens and holds two
+// records at least, record 0 beginning with 5 and record 1 with 3.
 int doc_is_legacy_sign(const char* path);
-// Reads such a sign into the context; nonzero on success.
+// Converts the sign into the context (under a progress window whose cancel
+// keeps the objects converted so far): page and sheet, info texts, every
+// object. Objects that cannot be converted are reported once at the end.
+// Returns 1.
 int doc_read_legacy(FILE* file, DocContext* doc);
+// One object record (the next one of the file when `record` is null; 128
+// bytes) into `obj`, or into a new object of the mapped type when null,
+// with its continuation records. 0 (converted, or a record of no object),
+// -10 for a type outside 1-5, -12 for an object that is not converted (also
+// one announcing more than 2500 points).
+int doc_read_legacy_object(DocContext* doc, DocObject* obj, FILE* file, const uint8_t* record);
+// The point data a point object's record (128 bytes) addresses into a new
+// temporary point file of the object: at most 2500 points, as many as the
+// file holds. False when the record announces none or nothing was read (the
+// object then keeps no point file). The file position is kept.
+bool doc_read_legacy_points(FILE* file, DocObject* obj, const uint8_t* record);
+// Reads the next 128-byte record into `record`; with convert the 25 floats
+// at offsets 8 to 107 become IEEE singles in place. 1, or 0 at the end.
+int doc_read_legacy_record(FILE* file, uint8_t* record, int convert);
