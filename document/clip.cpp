@@ -1,10 +1,965 @@
-// Not built yet: the private clipboard. Until it exists nothing is copied
-// and nothing can be pasted.
+// The private clipboard: objects travel between documents of the program
+// as "MOR1" data on the desktop's clipboard, a sequence of fixed 1010-byte
+// object blocks (longer for texts), with what does not fit a block (module
+// data, point data, outline containers, tab stops) in the exchange file
+// "MORVEK.CLP" of the program's temporary directory. The blocks refer to
+// the exchange file by position, never by address. The point editor's
+// loops go as "MOR2" with the same file; text goes as plain text.
+//
+// Any program can put "MOR1" data on the clipboard: a paste checks every
+// block against the data and the exchange file before it creates anything,
+// and pastes nothing when one does not fit.
 #include "document/clip.h"
 
-#include "core/pending.h"
+#include "core/arry.h"
+#include "core/colour.h"
+#include "core/dlg.h"
+#include "core/log.h"
+#include "core/sysutil.h"
+#include "core/tempfile.h"
+#include "docfile/pointfile.h"
+#include "document/doccontext.h"
+#include "document/docnotify.h"
+#include "document/docref.h"
+#include "document/group.h"
+#include "document/moddata.h"
+#include "document/object.h"
+#include "document/objframe.h"
+#include "document/plugin.h"
+#include "document/select.h"
+#include "exchange/logoobj.h"
+#include "geometry/container.h"
+#include "platform/os/bytes.h"
+#include "platform/os/charset.h"
+#include "platform/toolkit/xvt.h"
+#include "text/tedit.h"
+#include "text/teditinput.h"
+#include "text/text.h"
+#include "text/textdlg.h"
+#include "text/textstore.h"
+#include "ui/viewdrag.h"
 
-#include <cstdint>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char FORMAT_OBJECTS[] = "MOR1";
+constexpr char FORMAT_LOOPS[] = "MOR2";
+constexpr char LOOPS_MARK[] = "DIGI_CLIPBOARD";
+constexpr int STR_EXCHANGE_FILE = 1996;  // "MORVEK.CLP"
+constexpr int STR_NO_CLIPBOARD = 2008;   // "Zugriff auf das Clipboard nicht möglich !"
+constexpr intptr_t ACT_PASTE = 24;       // "Einsetzen"
+constexpr int32_t TYPE_END = 0x7FFFFFFF;
+// A pasted text keeps at most this many bytes with its zero: the 10,203
+// characters the text dialog and the editor take.
+constexpr int32_t TEXT_PASTE_MAX = 10204;
+constexpr size_t OFF_POINTS = 689, OFF_OUTLINE = 693, OFF_TABS = 697, OFF_TAIL = 733;
+constexpr size_t OFF_TEXT_VAR = 785;
+constexpr uint32_t WINKIND_POINT_EDITOR = 0x10, WINKIND_TEXT_EDITOR = 0x80;
+// Nesting deeper than this is refused (a group inside a group ... ).
+constexpr int32_t MAX_DEPTH = 64;
+
+void no_clipboard()
+{
+    dlg_message_res(STR_NO_CLIPBOARD);
+}
+
+std::string exchange_path()
+{
+    char name[64] = "";
+    sys_load_string(STR_EXCHANGE_FILE, name);
+    if (!name[0]) std::snprintf(name, sizeof name, "%s", "MORVEK.CLP");
+    return std::string(app_dir_table[DIR_TEMP]) + "/" + name;
+}
+
+bool is_group(const DocObject* o)
+{
+    return o->type == OBJ_GROUP;
+}
+
+DocObject* pair_partner(const DocObject* o)
+{
+    return (o->flags & OBJF_PAIR_MASTER) && o->partner ? o->partner : nullptr;
+}
+
+// The variable part of a text block: runs and lines (when there are runs)
+// and the text with its zero.
+size_t text_variable(const DocObject* o)
+{
+    const ObjTextTail& t = o->tail.text;
+    size_t n = 0;
+    if (t.runs && t.run_count > 0) n += size_t(t.run_count) * TEXT_ATTR_STORED_SIZE + size_t(std::max(t.line_count, 0)) * TEXT_LINE_STORED_SIZE;
+    n += (t.text ? std::strlen(t.text) : 0) + 1;
+    return n;
+}
+
+size_t block_size(const DocObject* o)
+{
+    return CLIP_BLOCK_SIZE + (o->type == OBJ_TEXT ? text_variable(o) : 0);
+}
+
+// Where a block of `size` bytes goes when the data stand at `offset`: a
+// block that does not fit into the rest of the current 64 KB page starts
+// at the next one. The rest skipped (0 for none).
+int64_t page_rest(int64_t offset, int64_t size)
+{
+    const int64_t rest = CLIP_PAGE_SIZE - offset % CLIP_PAGE_SIZE;
+    return (offset % CLIP_PAGE_SIZE != 0 && size > rest) ? rest : 0;
+}
+
+// Texts are kept in the OEM set with the euro sign as 0xFE; the desktop's
+// text is Windows-1252.
+void desktop_to_own(std::string& s)
+{
+    for (char& c : s) {
+        const uint8_t b = uint8_t(c);
+        if (b == 0x80)
+            c = char(0xFE);
+        else if (b >= 0x80)
+            c = char(cp1252_to_cp850(b));
+    }
+}
+
+void own_to_desktop(std::string& s)
+{
+    for (char& c : s) {
+        const uint8_t b = uint8_t(c);
+        if (b == 0xFE)
+            c = char(0x80);
+        else if (b >= 0x80)
+            c = char(cp850_to_cp1252(b));
+    }
+}
+
+// ---------------------------------------------------------------- writing
+
+struct ClipWriter {
+    uint8_t* data = nullptr;
+    int64_t size = 0;
+    int64_t offset = 0;
+    int64_t previous = -1;  // offset of the block written last
+    int fd = -1;            // exchange file
+    bool failed = false;
+    std::string trace;
+};
+
+// The position of the exchange file, -1 without one.
+int64_t file_pos(const ClipWriter& w)
+{
+    return w.fd >= 0 ? int64_t(lseek(w.fd, 0, SEEK_CUR)) : -1;
+}
+
+void put_common(ByteWriter& b, const DocObject* o, size_t size, int32_t depth)
+{
+    b.le32(uint32_t(size));
+    b.le32(0);  // skip, patched when the next block moves to a new page
+    b.le32(uint32_t(depth));
+    b.le32(uint32_t(o->type));
+    b.text(std::string(o->name, strnlen(o->name, sizeof o->name)), 256);
+    b.text(std::string(o->style_name, strnlen(o->style_name, sizeof o->style_name)), 32);
+    b.le32(o->flags);
+    b.le32(o->flags2);
+    b.le32(o->opmask);
+    b.le32(uint32_t(o->id));
+    b.le32(uint32_t(o->group_id));
+    b.le32(uint32_t(o->partner_id));
+    b.le_f64(o->y);
+    b.le_f64(o->x);
+    b.le32(uint32_t(o->href));
+    b.le32(uint32_t(o->vref));
+    b.le_f64(o->height);
+    b.le_f64(o->width);
+    b.le_f64(o->width_factor);
+    b.le_f64(o->rotation);
+    b.le32(uint32_t(o->page_code));
+    b.le_f64(o->slant);
+    b.le16(uint16_t(o->mirror_x));
+    b.le16(uint16_t(o->mirror_y));
+    b.le32(uint32_t(o->text_align));
+    for (double d : o->contour_dist) b.le_f64(d);
+    b.le16(uint16_t(o->contour_on));
+    b.le16(uint16_t(o->contour_mode));
+    b.le16(uint16_t(o->contour_corner_limit));
+    b.le32(uint32_t(o->contour_corner_angle));
+    b.le16(uint16_t(o->freeform));
+    for (const DPoint& c : o->corners) {
+        b.le_f64(c.y);
+        b.le_f64(c.x);
+    }
+    b.le32(uint32_t(o->fit_options));
+    b.le16(uint16_t(o->perspective));
+    b.le_f64(o->persp_angle_a);
+    b.le_f64(o->persp_angle_b);
+    b.le32(uint32_t(o->sphere));
+    b.le_f64(o->sphere_width);
+    b.le_f64(o->sphere_height);
+    b.le32(o->color);
+    col_spec_write(b, o->color_spec);
+}
+
+void put_tail(ByteWriter& b, const DocObject* o)
+{
+    switch (o->type) {
+    case OBJ_FRAME: {
+        const ObjFrameTail& f = o->tail.frame;
+        b.le32(uint32_t(f.frame_style));
+        b.le32(uint32_t(f.frame_param));
+        for (double d : f.frame_values) b.le_f64(d);
+        b.le_f64(f.frame_extra_a);
+        b.le_f64(f.frame_extra_b);
+        break;
+    }
+    case OBJ_TEXT: {
+        const ObjTextTail& t = o->tail.text;
+        b.le32(uint32_t(t.spacing_mode));
+        b.le_f64(t.letter_spacing);
+        b.le_f64(t.italic_angle);
+        b.le_f64(t.line_spacing);
+        b.le_f64(t.top_factor);
+        b.le_f64(t.bottom_factor);
+        const bool runs = t.runs && t.run_count > 0;
+        b.le32(uint32_t(std::max(t.line_count, 0)));
+        b.le32(uint32_t(runs ? t.run_count : 0));
+        if (runs) {
+            for (int32_t i = 0; i < t.run_count; ++i) text_attr_write(b, t.runs[i]);
+            for (int32_t i = 0; i < t.line_count; ++i) {
+                if (t.lines && i < t.line_capacity)
+                    text_line_write(b, t.lines[i]);
+                else
+                    b.zeros(TEXT_LINE_STORED_SIZE);
+            }
+        }
+        const std::string s = t.text ? t.text : "";
+        b.bytes(s.c_str(), s.size() + 1);
+        break;
+    }
+    case OBJ_LOGO: {
+        const ObjSymbolTail& s = o->tail.sym;
+        b.text(std::string(s.symbol_name, strnlen(s.symbol_name, sizeof s.symbol_name)), 64);
+        b.le_f64(s.orig_width);
+        b.le_f64(s.orig_height);
+        for (double d : s.src_box) b.le_f64(d);
+        break;
+    }
+    case OBJ_VECTOR: {
+        const ObjSymbolTail& s = o->tail.sym;
+        b.le_f64(s.orig_width);
+        b.le_f64(s.orig_height);
+        for (double d : s.src_box) b.le_f64(d);
+        b.le32(uint32_t(s.src_flags));
+        b.le_f64(s.src_value);
+        break;
+    }
+    case OBJ_BITMAP: {
+        const ObjBitmapTail& m = o->tail.bmp;
+        b.le32(uint32_t(m.image_a));
+        b.le32(uint32_t(m.image_b));
+        b.le32(uint32_t(m.image_c));
+        b.text(std::string(m.dir, strnlen(m.dir, sizeof m.dir)), 261);
+        break;
+    }
+    case OBJ_DOCREF: {
+        const ObjDocrefTail& r = o->tail.docref;
+        b.le_f64(r.ref_width);
+        b.le_f64(r.ref_height);
+        b.text(std::string(r.dir, strnlen(r.dir, sizeof r.dir)), 261);
+        break;
+    }
+    case OBJ_GROUP:
+        b.le_f64(o->tail.group.ref_width);
+        b.le_f64(o->tail.group.ref_height);
+        break;
+    case OBJ_PLUGIN:
+        b.le32(uint32_t(o->tail.plug.module_id));
+        b.le_f64(o->tail.plug.plugin_value_a);
+        b.le_f64(o->tail.plug.plugin_value_b);
+        break;
+    default:
+        break;
+    }
+}
+
+// What the block does not hold goes to the exchange file; the positions
+// go into the block.
+void put_extras(ClipWriter& w, const DocObject* o, int32_t pos[3])
+{
+    pos[0] = pos[1] = pos[2] = -1;
+    if (w.fd < 0) return;
+    if (module_data_write(w.fd, o->module_data) != 0) w.failed = true;
+    if (o->type == OBJ_VECTOR && !(o->flags & OBJF_OUTLINE) && o->logo_refs && o->logo_ref_count > 0 &&
+        o->logo_refs[0].file[0]) {
+        pos[0] = int32_t(file_pos(w));
+        if (doc_save_object_points(const_cast<DocObject*>(o), w.fd, 0) != 0) w.failed = true;
+    }
+    // An object converted to outlines keeps its geometry in its container
+    // whatever its type: the container goes too.
+    if (o->outline && (o->type == OBJ_VECTOR || (o->flags & OBJF_OUTLINE))) {
+        pos[1] = int32_t(file_pos(w));
+        if (cnta_write(o->outline, w.fd) != 0) w.failed = true;
+    }
+    if (o->type == OBJ_TEXT && o->tail.text.tabs) {
+        pos[2] = int32_t(file_pos(w));
+        if (arry_write(o->tail.text.tabs, w.fd) != 0) w.failed = true;
+    }
+}
+
+void write_block(ClipWriter& w, const DocObject* o, int32_t depth)
+{
+    const size_t size = block_size(o);
+    const int64_t rest = page_rest(w.offset, int64_t(size));
+    if (rest > 0 && w.previous >= 0) {
+        put_le32(w.data + w.previous + 4, uint32_t(rest));
+        w.offset += rest;
+    }
+    if (w.offset + int64_t(size) > w.size) {
+        w.failed = true;
+        return;
+    }
+    int32_t pos[3];
+    put_extras(w, o, pos);
+    ByteWriter b;
+    put_common(b, o, size, depth);
+    for (int32_t p : pos) b.le32(uint32_t(p));
+    b.le_f64(o->arc_radius);
+    b.le_f64(o->arc_angle);
+    b.le_f64(o->arc_centre.y);
+    b.le_f64(o->arc_centre.x);
+    put_tail(b, o);
+    const std::vector<uint8_t>& bytes = b.data();
+    std::memcpy(w.data + w.offset, bytes.data(), std::min(bytes.size(), size));
+    char line[96];
+    std::snprintf(line, sizeof line, "%d\t %d\t %d\t %d\n", o->id, o->type, depth, o->group_id);
+    w.trace += line;
+    w.previous = w.offset;
+    w.offset += int64_t(size);
+}
+
+std::vector<DocObject*> selection_in_order(DocContext* doc)
+{
+    std::vector<DocObject*> out;
+    for (DocObject* o = doc->first_object; o; o = o->next) {
+        if (!sel_is_selected(doc, o)) continue;
+        // A selected partner goes with its selected master.
+        if ((o->flags & OBJF_PAIR_PARTNER) && o->partner && sel_is_selected(doc, o->partner)) continue;
+        out.push_back(o);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- reading
+
+int32_t get_i32(const uint8_t* p)
+{
+    return int32_t(get_le32(p));
+}
+
+// One block's frame as checked: its offset and the values the walk needs.
+struct BlockInfo {
+    int64_t offset;
+    int64_t size;
+    int64_t skip;
+    int32_t depth;
+    int32_t type;
+};
+
+// Checks every block of the data; the blocks to read, or false when one
+// does not fit the data or the exchange file.
+bool check_blocks(const uint8_t* data, int64_t size, int64_t file_size, std::vector<BlockInfo>* out)
+{
+    int64_t at = 0;
+    int32_t depth = 0;
+    int32_t last_type = -1;
+    while (at + 16 <= size) {
+        const uint8_t* b = data + at;
+        BlockInfo i{at, get_i32(b), get_i32(b + 4), get_i32(b + 8), get_i32(b + 12)};
+        if (i.type < 0 || i.type >= OBJ_TYPE_COUNT) break;  // the end of the data
+        if (i.size < CLIP_BLOCK_SIZE || i.size > size - at || i.skip < 0 || i.skip > size - at - i.size) return false;
+        // The first block is at the top; a step down goes into a group.
+        const int32_t max_depth = out->empty() ? 0 : depth + (last_type == OBJ_GROUP ? 1 : 0);
+        if (i.depth < 0 || i.depth > max_depth || i.depth > MAX_DEPTH) return false;
+        if (i.type == OBJ_TEXT) {
+            const int32_t lines = get_i32(b + 777), runs = get_i32(b + 781);
+            if (lines < 0 || runs < 0) return false;
+            const int64_t records = runs > 0 ? int64_t(runs) * TEXT_ATTR_STORED_SIZE + int64_t(lines) * TEXT_LINE_STORED_SIZE : 0;
+            if (int64_t(OFF_TEXT_VAR) + records >= i.size) return false;
+            const int64_t text_at = int64_t(OFF_TEXT_VAR) + records;
+            const void* nul = std::memchr(b + text_at, 0, size_t(i.size - text_at));
+            if (!nul) return false;
+            const int64_t text_len = static_cast<const uint8_t*>(nul) - (b + text_at);
+            if (i.size != CLIP_BLOCK_SIZE + records + text_len + 1) return false;
+        }
+        for (size_t off : {OFF_POINTS, OFF_OUTLINE, OFF_TABS}) {
+            const int32_t pos = get_i32(b + off);
+            if (pos != -1 && file_size >= 0 && (pos < 0 || pos >= file_size)) return false;
+        }
+        out->push_back(i);
+        depth = i.depth;
+        last_type = i.type;
+        at += i.size + i.skip;
+    }
+    return true;
+}
+
+void take_common(DocObject* o, BufferReader& r)
+{
+    std::string s;
+    r.text(s, 256);
+    std::snprintf(o->name, sizeof o->name, "%s", s.c_str());
+    r.text(s, 32);
+    std::snprintf(o->style_name, sizeof o->style_name, "%s", s.c_str());
+    uint32_t u = 0;
+    int32_t i = 0;
+    r.le32(o->flags);
+    r.le32(o->flags2);
+    r.le32(o->opmask);
+    r.le_i32(i);  // id: the pasted object keeps its new one
+    r.le_i32(i);  // group id: given by the group read
+    r.le_i32(i);  // partner id: linked below
+    r.le_f64(o->y);
+    r.le_f64(o->x);
+    r.le_i32(o->href);
+    r.le_i32(o->vref);
+    r.le_f64(o->height);
+    r.le_f64(o->width);
+    r.le_f64(o->width_factor);
+    r.le_f64(o->rotation);
+    r.le_i32(o->page_code);
+    r.le_f64(o->slant);
+    r.le_i16(o->mirror_x);
+    r.le_i16(o->mirror_y);
+    r.le_i32(o->text_align);
+    for (double& d : o->contour_dist) r.le_f64(d);
+    r.le_i16(o->contour_on);
+    r.le_i16(o->contour_mode);
+    r.le_i16(o->contour_corner_limit);
+    r.le_i32(o->contour_corner_angle);
+    r.le_i16(o->freeform);
+    for (DPoint& c : o->corners) {
+        r.le_f64(c.y);
+        r.le_f64(c.x);
+    }
+    r.le_i32(o->fit_options);
+    r.le_i16(o->perspective);
+    r.le_f64(o->persp_angle_a);
+    r.le_f64(o->persp_angle_b);
+    r.le_i32(o->sphere);
+    r.le_f64(o->sphere_width);
+    r.le_f64(o->sphere_height);
+    r.le32(u);
+    o->color = u;
+    col_spec_read(r, o->color_spec);
+}
+
+// A text's runs, lines and text from its block (already checked).
+void take_text(DocObject* o, BufferReader& r)
+{
+    ObjTextTail& t = o->tail.text;
+    int32_t mode = 0, lines = 0, runs = 0;
+    r.le_i32(mode);
+    t.spacing_mode = mode;
+    r.le_f64(t.letter_spacing);
+    r.le_f64(t.italic_angle);
+    r.le_f64(t.line_spacing);
+    r.le_f64(t.top_factor);
+    r.le_f64(t.bottom_factor);
+    r.le_i32(lines);
+    r.le_i32(runs);
+    std::free(t.runs);
+    std::free(t.lines);
+    std::free(t.line_widths);
+    t.runs = nullptr;
+    t.lines = nullptr;
+    t.line_widths = nullptr;
+    t.run_count = t.run_capacity = t.line_capacity = 0;
+    if (runs > 0) {
+        auto* rs = static_cast<TextAttr*>(std::calloc(size_t(runs), sizeof(TextAttr)));
+        auto* ls = lines > 0 ? static_cast<TextLine*>(std::calloc(size_t(lines), sizeof(TextLine))) : nullptr;
+        bool ok = rs && (lines == 0 || ls);
+        for (int32_t i = 0; ok && i < runs; ++i) ok = text_attr_read(r, rs[i]);
+        for (int32_t i = 0; ok && i < lines; ++i) ok = text_line_read(r, ls[i]);
+        if (ok) {
+            t.runs = rs;
+            t.run_count = t.run_capacity = runs;
+            t.lines = ls;
+            t.line_capacity = lines;
+        } else {
+            // An array that cannot be had goes with its counts.
+            std::free(rs);
+            std::free(ls);
+            const uint64_t skip = uint64_t(runs) * TEXT_ATTR_STORED_SIZE + uint64_t(lines) * TEXT_LINE_STORED_SIZE;
+            r.seek(OFF_TEXT_VAR + skip);
+        }
+    }
+    const uint8_t* p = r.data() + r.position();
+    const size_t len = strnlen(reinterpret_cast<const char*>(p), r.remaining());
+    std::free(t.text);
+    t.text = static_cast<char*>(std::malloc(len + 1));
+    if (t.text) {
+        std::memcpy(t.text, p, len);
+        t.text[len] = 0;
+    }
+    text_count_lines(o);
+}
+
+void take_tail(DocObject* o, BufferReader& r)
+{
+    std::string s;
+    switch (o->type) {
+    case OBJ_FRAME: {
+        ObjFrameTail& f = o->tail.frame;
+        r.le_i32(f.frame_style);
+        r.le_i32(f.frame_param);
+        for (double& d : f.frame_values) r.le_f64(d);
+        r.le_f64(f.frame_extra_a);
+        r.le_f64(f.frame_extra_b);
+        break;
+    }
+    case OBJ_TEXT:
+        take_text(o, r);
+        break;
+    case OBJ_LOGO: {
+        ObjSymbolTail& y = o->tail.sym;
+        r.text(s, 64);
+        std::snprintf(y.symbol_name, sizeof y.symbol_name, "%s", s.c_str());
+        r.le_f64(y.orig_width);
+        r.le_f64(y.orig_height);
+        for (double& d : y.src_box) r.le_f64(d);
+        break;
+    }
+    case OBJ_VECTOR: {
+        ObjSymbolTail& y = o->tail.sym;
+        r.le_f64(y.orig_width);
+        r.le_f64(y.orig_height);
+        for (double& d : y.src_box) r.le_f64(d);
+        r.le_i32(y.src_flags);
+        r.le_f64(y.src_value);
+        break;
+    }
+    case OBJ_BITMAP: {
+        ObjBitmapTail& m = o->tail.bmp;
+        r.le_i32(m.image_a);
+        r.le_i32(m.image_b);
+        r.le_i32(m.image_c);
+        r.text(s, 261);
+        std::snprintf(m.dir, sizeof m.dir, "%s", s.c_str());
+        m.cache_a = m.cache_b = 0;
+        break;
+    }
+    case OBJ_DOCREF: {
+        ObjDocrefTail& d = o->tail.docref;
+        r.le_f64(d.ref_width);
+        r.le_f64(d.ref_height);
+        r.text(s, 261);
+        std::snprintf(d.dir, sizeof d.dir, "%s", s.c_str());
+        d.placed = nullptr;
+        break;
+    }
+    case OBJ_GROUP:
+        r.le_f64(o->tail.group.ref_width);
+        r.le_f64(o->tail.group.ref_height);
+        break;
+    case OBJ_PLUGIN:
+        r.le_i32(o->tail.plug.module_id);
+        r.le_f64(o->tail.plug.plugin_value_a);
+        r.le_f64(o->tail.plug.plugin_value_b);
+        o->tail.plug.subscription = plugin_find_subscription(o->tail.plug.module_id);
+        break;
+    default:
+        break;
+    }
+}
+
+// The block's data of the exchange file, in the order they were written.
+bool take_extras(ClipReader* rd, DocObject* o, const uint8_t* b)
+{
+    if (rd->fd < 0) return true;  // without the file: no module data, no point data
+    if (lseek(rd->fd, rd->file_next, SEEK_SET) < 0) return false;
+    module_data_free_all(&o->module_data);
+    o->module_data = module_data_read(rd->fd);
+    const int32_t points = get_i32(b + OFF_POINTS), outline = get_i32(b + OFF_OUTLINE), tabs = get_i32(b + OFF_TABS);
+    if (points >= 0 && o->type == OBJ_VECTOR) {
+        if (lseek(rd->fd, points, SEEK_SET) < 0) return false;
+        if (!o->logo_refs && logo_obj_alloc_ref(rd->doc, o) != 0) return false;
+        char name[32] = "";
+        const int tf = sys_create_temp_file(name);
+        if (tf < 0) return false;
+        ::close(tf);
+        std::snprintf(o->logo_refs[0].file, sizeof o->logo_refs[0].file, "%s", name);
+        const uint32_t keep = o->flags;
+        o->flags &= ~uint32_t(OBJF_OUTLINE);
+        const int rc = doc_load_object_points(o, rd->fd, 0);
+        o->flags = keep;
+        if (rc != 0) return false;
+    }
+    if (outline >= 0) {
+        if (lseek(rd->fd, outline, SEEK_SET) < 0) return false;
+        OutlineContainer* c = cnta_read(rd->fd);
+        if (!c) return false;
+        if (o->outline) cnta_free(o->outline);
+        o->outline = c;
+    }
+    if (tabs >= 0 && o->type == OBJ_TEXT) {
+        if (lseek(rd->fd, tabs, SEEK_SET) < 0) return false;
+        ArryHeader* a = arry_read(rd->fd);
+        if (!a) return false;
+        if (o->tail.text.tabs) arry_destroy(o->tail.text.tabs);
+        o->tail.text.tabs = a;
+    }
+    const off_t end = lseek(rd->fd, 0, SEEK_CUR);
+    rd->file_next = end < 0 ? rd->file_next : int64_t(end);
+    return true;
+}
+
+// Links the master of a pair to the object made just before it.
+void link_pair(DocContext* doc, DocObject* master, DocObject* before)
+{
+    if (!(master->flags & OBJF_PAIR_MASTER)) return;
+    if (!before || !(before->flags & OBJF_PAIR_PARTNER) || before->partner) {
+        master->flags &= ~uint32_t(OBJF_PAIR_MASTER);
+        return;
+    }
+    master->partner = before;
+    before->partner = master;
+    master->partner_id = before->id;
+    before->partner_id = master->id;
+    obj_recompute(doc, before);
+}
+
+// Creates the objects of the blocks from `*next` on at `depth`; false when
+// the exchange file does not hold what a block says.
+bool read_level(DocContext* doc, ClipReader* rd, const std::vector<BlockInfo>& blocks, size_t* next, int32_t depth,
+                int32_t group_id)
+{
+    DocObject* before = nullptr;
+    while (*next < blocks.size()) {
+        const BlockInfo& i = blocks[*next];
+        if (i.depth < depth) return true;
+        ++*next;
+        DocObject* o = obj_create(doc, i.type);
+        if (!o) return false;
+        const uint8_t* b = rd->data + i.offset;
+        BufferReader r(b, size_t(i.size));
+        r.seek(16);
+        take_common(o, r);
+        r.seek(OFF_POINTS + 12);
+        r.le_f64(o->arc_radius);
+        r.le_f64(o->arc_angle);
+        r.le_f64(o->arc_centre.y);
+        r.le_f64(o->arc_centre.x);
+        r.seek(OFF_TAIL);
+        take_tail(o, r);
+        o->group_id = group_id;
+        if (group_id == 0) o->flags &= ~uint32_t(OBJF_MEMBER);
+        o->partner = nullptr;
+        o->partner_id = 0;
+        const bool top = depth == 0 && !(o->flags & OBJF_PAIR_PARTNER);
+        if (top) {
+            if (rd->first_block) {
+                rd->origin_x = o->x;
+                rd->origin_y = o->y;
+                rd->first_block = 0;
+            }
+            o->x -= rd->origin_x;
+            o->y -= rd->origin_y;
+        }
+        o->contour_dirty = 1;
+        if (!take_extras(rd, o, b)) return false;
+        if (o->type == OBJ_DOCREF) docref_resolve(doc, o);
+        link_pair(doc, o, before);
+        if (is_group(o)) {
+            if (!read_level(doc, rd, blocks, next, depth + 1, o->id)) return false;
+            grp_link_members(doc, o);
+        }
+        if (depth == 0) obj_recompute(doc, o);
+        before = o;
+    }
+    return true;
+}
+
+// Frees every object after `last` (the document's last object before the
+// paste began).
+void drop_new_objects(DocContext* doc, DocObject* last)
+{
+    std::vector<DocObject*> made;
+    for (DocObject* o = last ? last->next : doc->first_object; o; o = o->next) made.push_back(o);
+    // Members and partners go with their owners.
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+        DocObject* o = *it;
+        o->flags &= ~uint32_t(OBJF_MEMBER | OBJF_PAIR_MASTER | OBJF_PAIR_PARTNER);
+        o->partner = nullptr;
+        if (o->type == OBJ_GROUP) {
+            o->tail.group.first_member = o->tail.group.last_member = nullptr;
+            o->tail.group.member_count = 0;
+        }
+    }
+    for (DocObject* o : made) obj_unlink_free(doc, o, 0, 0);
+}
+
+int16_t paste_objects(DocContext* doc, const uint8_t* data, int64_t size)
+{
+    const std::string path = exchange_path();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    const int64_t file_size = fd >= 0 && fstat(fd, &st) == 0 ? int64_t(st.st_size) : -1;
+    std::vector<BlockInfo> blocks;
+    const bool sound = check_blocks(data, size, fd >= 0 ? file_size : -1, &blocks);
+    if (!sound) {
+        if (fd >= 0) ::close(fd);
+        log_printf("clip_paste: the clipboard data do not fit together");
+        no_clipboard();
+        return 0;
+    }
+    if (blocks.empty()) {
+        if (fd >= 0) ::close(fd);
+        return 0;
+    }
+    DocObject* last = doc->last_object;
+    ClipReader rd{};
+    rd.fd = fd;
+    rd.data = data;
+    rd.size = size;
+    rd.first_block = 1;
+    rd.doc = doc;
+    rd.file_next = 0;
+    size_t next = 0;
+    const bool ok = read_level(doc, &rd, blocks, &next, 0, 0);
+    if (fd >= 0) ::close(fd);
+    if (!ok) {
+        drop_new_objects(doc, last);
+        log_printf("clip_paste: the exchange file does not hold what the clipboard says");
+        no_clipboard();
+        return 0;
+    }
+    std::vector<DocObject*> top;
+    for (DocObject* o = last ? last->next : doc->first_object; o; o = o->next)
+        if (!(o->flags & (OBJF_MEMBER | OBJF_PAIR_PARTNER))) top.push_back(o);
+    sel_clear(doc, 0);
+    for (auto it = top.rbegin(); it != top.rend(); ++it) sel_add(doc, *it, 1, 1);
+    return top.empty() ? 0 : 1;
+}
+
+// A new text object with the clipboard's text, through the text dialog.
+int16_t paste_text(DocContext* doc, const char* text)
+{
+    std::string s(text, strnlen(text, TEXT_PASTE_MAX - 1));
+    const int16_t ok = view_place_new_object(
+        doc, OBJ_TEXT, int32_t(ACT_PASTE),
+        [&](DocContext* d) -> int16_t {
+            DocObject* o = d->current_object;
+            if (!o || o->type != OBJ_TEXT) return 0;
+            ObjTextTail& t = o->tail.text;
+            char* copy = static_cast<char*>(std::malloc(s.size() + 1));
+            if (!copy) {
+                dlg_message("%s", "CLIPBRD:paste_object:no memory for textline");
+                return 0;  // the new object goes again
+            }
+            std::string own = s;
+            desktop_to_own(own);
+            std::memcpy(copy, own.c_str(), own.size() + 1);
+            std::free(t.text);
+            t.text = copy;
+            text_count_lines(o);
+            d->creating = 1;
+            const int16_t answer = text_dlg_open(d);
+            d->creating = 0;
+            return answer;
+        },
+        {});
+    return ok;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the calls
+
+int16_t clip_can_paste(DocContext* doc)
+{
+    if (!xvt_cb_open(false)) return 0;
+    int16_t can = 0;
+    const uint32_t kind = doc ? doc->kind : 0;
+    if (kind & WINKIND_POINT_EDITOR)
+        can = xvt_cb_has_format(CB_APPL, FORMAT_LOOPS);
+    else if (kind & WINKIND_TEXT_EDITOR)
+        can = xvt_cb_has_format(CB_TEXT, nullptr);
+    else
+        can = xvt_cb_has_format(CB_APPL, FORMAT_OBJECTS) || xvt_cb_has_format(CB_TEXT, nullptr);
+    xvt_cb_close();
+    return can;
+}
+
+void clip_measure_object(DocContext* doc, DocObject* obj, int64_t* size)
+{
+    if (!obj || !size) return;
+    if (DocObject* p = pair_partner(obj)) clip_measure_object(doc, p, size);
+    const int64_t n = int64_t(block_size(obj));
+    *size += page_rest(*size, n) + n;
+    if (is_group(obj))
+        for (DocObject* m = obj->tail.group.first_member; m; m = m->chain_next) {
+            if ((m->flags & OBJF_PAIR_PARTNER) && m->partner && m->partner->group_id == obj->id) continue;
+            clip_measure_object(doc, m, size);
+        }
+}
+
+void clip_write_object(DocContext* doc, DocObject* obj, void* stream, int32_t depth)
+{
+    auto* w = static_cast<ClipWriter*>(stream);
+    if (!obj || !w || w->failed) return;
+    if (DocObject* p = pair_partner(obj)) write_block(*w, p, depth);
+    write_block(*w, obj, depth);
+    if (is_group(obj))
+        for (DocObject* m = obj->tail.group.first_member; m; m = m->chain_next) {
+            if ((m->flags & OBJF_PAIR_PARTNER) && m->partner && m->partner->group_id == obj->id) continue;
+            clip_write_object(doc, m, stream, depth + 1);
+        }
+}
+
+void clip_copy(DocContext* doc)
+{
+    if (!doc) return;
+    const std::vector<DocObject*> sel = selection_in_order(doc);
+    if (sel.empty()) return;
+    if (!xvt_cb_open(true)) {
+        no_clipboard();
+        return;
+    }
+    int64_t size = 0;
+    for (DocObject* o : sel) clip_measure_object(doc, o, &size);
+    char* data = size <= INT32_MAX ? xvt_cb_alloc(long(size)) : nullptr;
+    if (!data) {
+        xvt_cb_close();
+        no_clipboard();
+        return;
+    }
+    const std::string path = exchange_path();
+    ClipWriter w;
+    w.data = reinterpret_cast<uint8_t*>(data);
+    w.size = size;
+    w.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    for (DocObject* o : sel) clip_write_object(doc, o, &w, 0);
+    log_printf("********** CLIP_SELECTED **********\nid\t type\t level\t g_id\n%s%s\n%s", w.trace.c_str(),
+               "==================================", "***********************************");
+    if (w.failed || !xvt_cb_put_data(CB_APPL, FORMAT_OBJECTS, long(size), nullptr)) no_clipboard();
+    xvt_cb_close();
+    if (w.fd >= 0) {
+        const off_t end = lseek(w.fd, 0, SEEK_END);
+        ::close(w.fd);
+        if (end == 0) ::unlink(path.c_str());
+    }
+}
+
+void clip_read_objects(DocContext* doc, ClipReader* reader, int32_t group_id)
+{
+    if (!doc || !reader || !reader->data) return;
+    std::vector<BlockInfo> blocks;
+    if (!check_blocks(reader->data, reader->size, -1, &blocks)) return;
+    size_t next = 0;
+    reader->doc = doc;
+    read_level(doc, reader, blocks, &next, group_id ? 1 : 0, group_id);
+}
+
+int16_t clip_paste(DocContext* doc)
+{
+    if (!doc) return 0;
+    if (!xvt_cb_open(false)) {
+        no_clipboard();
+        return 0;
+    }
+    sel_clear(doc, 1);
+    int16_t result = 0;
+    long size = 0;
+    if (xvt_cb_has_format(CB_APPL, FORMAT_OBJECTS)) {
+        const char* data = xvt_cb_get_data(CB_APPL, FORMAT_OBJECTS, &size);
+        if (data) {
+            const std::vector<uint8_t> copy(data, data + size);
+            xvt_cb_free_data();
+            result = paste_objects(doc, copy.data(), int64_t(copy.size()));
+        }
+        xvt_cb_close();
+    } else if (const char* text = xvt_cb_get_data(CB_TEXT, nullptr, &size)) {
+        const std::string copy(text, size_t(size));
+        xvt_cb_free_data();
+        xvt_cb_close();
+        return paste_text(doc, copy.c_str());
+    } else {
+        xvt_cb_close();
+    }
+    if (result) {
+        doc->rubber_band.top = doc->rubber_band.left = 0;
+        view_placing_action = int32_t(ACT_PASTE);
+    }
+    return result;
+}
+
+void clip_invalidate()
+{
+    if (!xvt_cb_open(true)) return;
+    char* data = xvt_cb_alloc(CLIP_BLOCK_SIZE);
+    if (data) {
+        put_le32(reinterpret_cast<uint8_t*>(data), CLIP_BLOCK_SIZE);
+        put_le32(reinterpret_cast<uint8_t*>(data) + 12, uint32_t(TYPE_END));
+        xvt_cb_put_data(CB_APPL, FORMAT_OBJECTS, CLIP_BLOCK_SIZE, nullptr);
+    }
+    xvt_cb_close();
+}
+
+void clip_copy_text(DocContext* doc)
+{
+    TextEditState* st = tedit_state(doc);
+    if (!st || !st->text || !(st->flags & TEDIT_SELECTION)) return;
+    const int from = std::clamp(std::min(st->caret, st->anchor), 0, st->count);
+    const int to = std::clamp(std::max(st->caret, st->anchor), 0, st->count);
+    if (to <= from) return;
+    std::string s(st->text + from, size_t(to - from));
+    own_to_desktop(s);
+    const size_t len = s.size();
+    if (!xvt_cb_open(true)) {
+        no_clipboard();
+        return;
+    }
+    char* data = xvt_cb_alloc(long(len + 1));
+    if (!data) {
+        xvt_cb_close();
+        no_clipboard();
+        return;
+    }
+    std::memcpy(data, s.c_str(), len + 1);
+    if (!xvt_cb_put_data(CB_TEXT, nullptr, long(len), nullptr)) no_clipboard();
+    xvt_cb_close();
+}
+
+void clip_paste_text(DocContext* doc)
+{
+    if (!tedit_state(doc)) return;
+    if (!xvt_cb_open(false)) {
+        no_clipboard();
+        return;
+    }
+    long size = 0;
+    const char* got = xvt_cb_get_data(CB_TEXT, nullptr, &size);
+    std::string s = got ? std::string(got, strnlen(got, size_t(size))) : std::string();
+    xvt_cb_free_data();
+    xvt_cb_close();
+    if (s.empty()) return;
+    desktop_to_own(s);
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
+        out += s[i] == '\n' ? '\r' : s[i];
+    }
+    while (!out.empty() && out.back() == '\r') out.pop_back();
+    if (out.empty()) return;
+    tedit_insert_text(doc, 0, out.c_str());
+    tedit_place_caret(doc);
+}
 
 void clip_convert_legacy_text(char* text)
 {
@@ -28,31 +983,4 @@ void clip_convert_legacy_text(char* text)
         else if (*p >= 128 && *p != 248 && *p != 225)
             *p = table[*p - 128];
     }
-}
-
-void clip_copy(DocContext*)
-{
-    PENDING_COMPONENT("clip");
-}
-
-int16_t clip_paste(DocContext*)
-{
-    PENDING_COMPONENT("clip");
-    return 0;
-}
-
-int16_t clip_can_paste(DocContext*)
-{
-    PENDING_COMPONENT("clip");
-    return 0;
-}
-
-void clip_copy_text(DocContext*)
-{
-    PENDING_COMPONENT("clip");
-}
-
-void clip_paste_text(DocContext*)
-{
-    PENDING_COMPONENT("clip");  // nothing to paste
 }

@@ -20,18 +20,40 @@ struct ClipReader {
     int first_block;
     double origin_x;
     double origin_y;
+    DocContext* doc;
+    int64_t file_next;  // where the next block's module data begin in the exchange file
 };
 
+// Whether Paste has something: in the point editor "MOR2" loops, in the
+// in-place text editor text, elsewhere "MOR1" objects or text.
 int16_t clip_can_paste(DocContext* doc);
+// Copies the selected objects (groups with their members, pairs with their
+// partners) as "MOR1" data and the exchange file. A clipboard that cannot
+// be had is reported (string 2008).
 void clip_copy(DocContext* doc);
+// Pastes "MOR1" objects (checked first: data that do not fit together paste
+// nothing and are reported), or the clipboard's text as a new text object
+// through the text dialog. The pasted objects are selected and follow the
+// pointer (insertion action 24). 1 when something was pasted.
 int16_t clip_paste(DocContext* doc);
+// Adds the bytes the object's blocks take (partner, object, members) to a
+// running size, the 64 KB page rule included.
 void clip_measure_object(DocContext* doc, DocObject* obj, int64_t* size);
-class ByteWriter;
+// Writes the object's blocks into the clipboard data of a copy (`stream`,
+// the copy's writer) and its extra data into the exchange file.
 void clip_write_object(DocContext* doc, DocObject* obj, void* stream, int32_t depth);
+// Creates objects from the reader's blocks (checked first) as members of
+// the group id (0 for the top level).
 void clip_read_objects(DocContext* doc, ClipReader* reader, int32_t group_id);
+// Puts the end-of-data block on the clipboard: after all documents closed
+// nothing of their session can be pasted.
 void clip_invalidate();
+// The point editor's loops ("MOR2").
 void clip_copy_digitizer(DocContext* doc);
 void clip_paste_digitizer(DocContext* doc);
+// The in-place text editor's selection as text, and text at its caret
+// (line ends become CR; the editor keeps its length limit).
 void clip_copy_text(DocContext* doc);
 void clip_paste_text(DocContext* doc);
+// The 2.x program's character set into the program's own, in place.
 void clip_convert_legacy_text(char* text);

@@ -19,6 +19,7 @@
 #include "pointedit/digi.h"
 #include "docfile/docfile.h"
 #include "document/docnotify.h"
+#include "document/clip.h"
 #include "document/docref.h"
 #include "document/moddata.h"
 #include "document/object.h"
@@ -658,6 +659,8 @@ void docwin_destroy(DocContext* doc)
             // hold themselves) go with the last window.
             while (doc_list_head) docwin_destroy(doc_list_head);
             doc_current = nullptr;
+            // Nothing of the closed session can be pasted any more.
+            clip_invalidate();
         }
     }
     // The freed address goes out as an identity only.
