@@ -268,6 +268,10 @@ int menu_init()
 {
     menu_exit();
     sys_set_window_activated(menu_check_window_item);
+    // Paste follows what other programs put on the clipboard.
+    xvt_cb_set_watch([] {
+        if (DocContext* d = docwin_current()) menu_update_state(d);
+    });
     WINDOW task = task_window();
     MenuTree tree;
     if (!task || !read_window(task, tree)) return -1;
@@ -295,6 +299,7 @@ int menu_init()
 void menu_exit()
 {
     sys_set_window_activated(nullptr);
+    xvt_cb_set_watch(nullptr);
     release_found();
     delete master;
     master = nullptr;

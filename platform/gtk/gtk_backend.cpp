@@ -1419,6 +1419,21 @@ class GtkBackend : public XvtBackend {
         publish();
     }
 
+    void (*clip_watch)() = nullptr;
+    gulong clip_watch_id = 0;
+
+    static void on_owner_change(GtkClipboard*, GdkEvent*, gpointer)
+    {
+        if (self && self->clip_watch) self->clip_watch();
+    }
+
+    void cb_watch(void (*fn)()) override
+    {
+        clip_watch = fn;
+        GtkClipboard* cb = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+        if (fn && !clip_watch_id && cb) clip_watch_id = g_signal_connect(cb, "owner-change", G_CALLBACK(on_owner_change), nullptr);
+    }
+
     void cb_put(const std::string& f, const std::string& d) override
     {
         clip[f] = d;
@@ -1435,7 +1450,11 @@ class GtkBackend : public XvtBackend {
             g_free(t);
             return true;
         }
-        GtkSelectionData* s = gtk_clipboard_wait_for_contents(cb, gdk_atom_intern(target_of(f).c_str(), FALSE));
+        // Only a target the owner lists: some owners answer any target
+        // with what they hold.
+        const GdkAtom target = gdk_atom_intern(target_of(f).c_str(), FALSE);
+        if (!gtk_clipboard_wait_is_target_available(cb, target)) return false;
+        GtkSelectionData* s = gtk_clipboard_wait_for_contents(cb, target);
         if (!s) return false;
         gint len = gtk_selection_data_get_length(s);
         const guchar* p = gtk_selection_data_get_data(s);

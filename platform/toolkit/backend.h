@@ -119,6 +119,9 @@ class XvtBackend {
     virtual void cb_clear() = 0;
     virtual void cb_put(const std::string& format, const std::string& data) = 0;
     virtual bool cb_get(const std::string& format, std::string& data) = 0;
+    // Calls fn whenever the desktop's clipboard changes hands (null: no
+    // more calls). A backend without a desktop clipboard never calls.
+    virtual void cb_watch(void (*fn)()) { (void)fn; }
 };
 
 // Starts the toolkit on a backend (the toolkit takes ownership) and ends it;

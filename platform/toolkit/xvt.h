@@ -593,6 +593,10 @@ bool xvt_cb_has_format(CB_FORMAT fmt, const char* name);
 // A copy of the data (free it with xvt_cb_free_data), null when none.
 char* xvt_cb_get_data(CB_FORMAT fmt, const char* name, long* size);
 void xvt_cb_free_data();
+// Calls fn (on the user-interface thread) whenever the desktop's clipboard
+// changes hands, so that a Paste item can follow what is there; null ends
+// the calls.
+void xvt_cb_set_watch(void (*fn)());
 
 // ---------------------------------------------------------------- files
 

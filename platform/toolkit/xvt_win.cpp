@@ -1711,6 +1711,11 @@ char* xvt_cb_get_data(CB_FORMAT fmt, const char* name, long* size)
     return g->cb_got;
 }
 
+void xvt_cb_set_watch(void (*fn)())
+{
+    if (g) g->backend->cb_watch(fn);
+}
+
 void xvt_cb_free_data()
 {
     if (!g) return;
