@@ -12,10 +12,6 @@ void digi_join_cmd(DocContext*)
 {
     PENDING_COMPONENT("digiloopops");
 }
-void digi_reverse_loops_cmd(DocContext*)
-{
-    PENDING_COMPONENT("digidirection");
-}
 void digi_start_point_cmd(DocContext*)
 {
     PENDING_COMPONENT("digiloopops");
@@ -64,4 +60,15 @@ int digi_align_command(DocContext*, int32_t)
 void digi_order_command(DocContext*, int32_t)
 {
     PENDING_COMPONENT("digiorder");
+}
+// Round corners and fitting the editor frame to the margin guides.
+int digi_round_corners(DocContext*)
+{
+    PENDING_COMPONENT("digi");
+    return 0;
+}
+int digi_fit_size(DocContext*, int)
+{
+    PENDING_COMPONENT("digi");
+    return 0;
 }

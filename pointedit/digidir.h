@@ -1,0 +1,31 @@
+// Directions of the point editor's loops: the direction arrows, reversing
+// loops and giving the selected loops the directions their nesting needs
+// (outer loops clockwise, holes counter-clockwise, y up). Reversing the
+// selected loops with its undo entry is digi_reverse_loops_cmd
+// (pointedit/digitools.h).
+//
+// User-interface thread only.
+#pragma once
+
+#include <cstdint>
+
+struct DocContext;
+struct PathPoint;
+
+// Undo action of reversing and checking ("Loop umkehren").
+constexpr int32_t DIGI_UNDO_REVERSE = 5;
+// The nesting tolerance of the direction check, millimetres.
+constexpr double DIGI_NESTING_TOLERANCE = 1.5;
+
+// Shows or hides the arrow at every loop's first point (the settings keep
+// the choice).
+void digi_toggle_loop_direction(DocContext* doc);
+// Reverses every selected loop, without an undo entry of its own; 1.
+int digi_reverse_loops(DocContext* doc);
+// Reverses the n points in place: the new ends get codes 1 and 2 and a
+// loop that is one closed curve run stays one.
+void digi_reverse_points(PathPoint* points, int n);
+// Reverses the selected loops whose direction does not fit their nesting
+// among the selected loops of their layer, with undo; 0, -10 without
+// memory.
+int digi_check_loop_direction(DocContext* doc);

@@ -1,0 +1,34 @@
+// The point editor's loop operations that are not built yet: their
+// commands do nothing.
+#include "pointedit/digiloopops.h"
+
+#include "core/pending.h"
+#include "pointedit/digi.h"
+
+void digi_overlap_cmd(DocContext*)
+{
+    PENDING_COMPONENT("digiloopops");
+}
+
+int digi_loops_to_object(DocContext*)
+{
+    PENDING_COMPONENT("digiloopops");
+    return -10;
+}
+
+int digi_read_symbol(DocContext*)
+{
+    PENDING_COMPONENT("digiloopops");
+    return -10;
+}
+
+int digi_write_symbol(DocContext*)
+{
+    PENDING_COMPONENT("digiloopops");
+    return -10;
+}
+
+void digi_start_point(DocContext*)
+{
+    PENDING_COMPONENT("digiloopops");
+}
