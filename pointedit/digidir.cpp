@@ -42,10 +42,11 @@ void reverse_loop(DocContext* doc, int loop)
     digi_xor_loops(doc, loop, 1, 1);
 }
 
-// A pool of the loop's real points tagged with the loop's index; null
-// without memory.
-PointPool* pool_of_loop(int loop)
+}  // namespace
+
+PointPool* digi_loop_copy(int loop)
 {
+    if (!table() || loop < 0 || loop >= int(table()->count)) return nullptr;
     PathPoint* pts = nullptr;
     const int idx = dc_lockLoop(digi_state()->object, loop, &pts);
     const int n = idx >= 0 && pts ? int(table()->loops[loop].count) : 0;
@@ -62,6 +63,8 @@ PointPool* pool_of_loop(int loop)
     digi_release_loop(digi_state()->object, idx, 0);
     return pool;
 }
+
+namespace {
 
 // The selected loops grouped by their layer, each group a layer of their
 // own paths. false without memory (the layers made so far are in *out).
@@ -80,7 +83,7 @@ bool selected_layers(std::vector<PathLayer*>* out)
             out->push_back(copy);
             by_layer.emplace_back(t->loops[i].layer, copy);
         }
-        PointPool* pool = pool_of_loop(i);
+        PointPool* pool = digi_loop_copy(i);
         if (!pool) return false;
         layr_append_pool(copy, &pool);
     }

@@ -11,6 +11,7 @@
 
 struct DocContext;
 struct PathPoint;
+struct PointPool;
 
 // Undo action of reversing and checking ("Loop umkehren").
 constexpr int32_t DIGI_UNDO_REVERSE = 5;
@@ -29,3 +30,6 @@ void digi_reverse_points(PathPoint* points, int n);
 // among the selected loops of their layer, with undo; 0, -10 without
 // memory.
 int digi_check_loop_direction(DocContext* doc);
+// A new path of the loop's points without fillers, its user value the
+// loop's index; null without memory or for a loop outside the table.
+PointPool* digi_loop_copy(int loop);

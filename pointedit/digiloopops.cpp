@@ -10,12 +10,6 @@ void digi_overlap_cmd(DocContext*)
     PENDING_COMPONENT("digiloopops");
 }
 
-int digi_loops_to_object(DocContext*)
-{
-    PENDING_COMPONENT("digiloopops");
-    return -10;
-}
-
 int digi_read_symbol(DocContext*)
 {
     PENDING_COMPONENT("digiloopops");

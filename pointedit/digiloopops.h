@@ -1,5 +1,5 @@
 // Operations of the point editor on whole loops that its menu reaches:
-// overlapping two loops, the selected loops as a new object, and symbols
+// overlapping two loops and symbols
 // read into and written from the editor.
 //
 // User-interface thread only.
@@ -9,9 +9,6 @@ struct DocContext;
 
 // "Überl&appung...": the overlap of exactly two selected loops.
 void digi_overlap_cmd(DocContext* doc);
-// "&Auflösen": the selected loops into a new outline object; 0, negative
-// when nothing was made.
-int digi_loops_to_object(DocContext* doc);
 // "Symbol &lesen..." and "Symbol schr&eiben...": 0, negative on failure.
 int digi_read_symbol(DocContext* doc);
 int digi_write_symbol(DocContext* doc);

@@ -11,6 +11,7 @@
 #include "document/undo.h"
 #include "pointedit/digidir.h"
 #include "pointedit/digiloopops.h"
+#include "pointedit/digiobj.h"
 #include "pointedit/diginput.h"
 #include "pointedit/digirun.h"
 #include "pointedit/digistore.h"
