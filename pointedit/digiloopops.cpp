@@ -21,8 +21,3 @@ int digi_write_symbol(DocContext*)
     PENDING_COMPONENT("digiloopops");
     return -10;
 }
-
-void digi_start_point(DocContext*)
-{
-    PENDING_COMPONENT("digiloopops");
-}

@@ -17,6 +17,7 @@
 #include "core/tooldesc.h"
 #include "pointedit/digidraw.h"
 #include "pointedit/diginput.h"
+#include "pointedit/digijoin.h"
 #include "pointedit/digipalette.h"
 #include "pointedit/digipanel.h"
 #include "pointedit/digisel.h"
@@ -173,6 +174,8 @@ int16_t mouse_down(DocContext* doc, EVENT* ep)
         digi_open_tool_palette(doc);
     } else if (doc->interaction == IA_POINT_INPUT) {
         digi_input_add(doc, 1);
+    } else if (doc->tool == DIGI_TOOL_SPLIT) {
+        if (digi_hit_segment(doc) >= 0) digi_split_cmd(doc);
     } else if (doc->interaction == IA_NONE) {
         press.at = at;
         press.world = doc->pointer;

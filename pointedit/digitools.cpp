@@ -4,18 +4,6 @@
 
 #include "core/pending.h"
 
-void digi_close_loop(DocContext*)
-{
-    PENDING_COMPONENT("digiloopops");
-}
-void digi_join_cmd(DocContext*)
-{
-    PENDING_COMPONENT("digiloopops");
-}
-void digi_start_point_cmd(DocContext*)
-{
-    PENDING_COMPONENT("digiloopops");
-}
 void digi_point_dialog(DocContext*)
 {
     PENDING_COMPONENT("digipointdlg");
