@@ -45,10 +45,6 @@ int digi_align_command(DocContext*, int32_t)
     PENDING_COMPONENT("digiguide");
     return 0;
 }
-void digi_order_command(DocContext*, int32_t)
-{
-    PENDING_COMPONENT("digiorder");
-}
 // Round corners and fitting the editor frame to the margin guides.
 int digi_round_corners(DocContext*)
 {
