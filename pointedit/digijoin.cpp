@@ -345,7 +345,7 @@ void digi_close_loop(DocContext* doc)
     doc_set_modified(doc, 1);
 }
 
-int digi_set_start_point(DocContext* doc)
+int digi_set_start_point(DocContext* doc, int record)
 {
     if (!doc) return DIGI_ERR_ARG1;
     DigiLoopTable* t = table();
@@ -369,7 +369,7 @@ int digi_set_start_point(DocContext* doc)
         return -25;
     }
     const int loop = r->loop, k = r->start;
-    digi_undo_loops_begin(doc, 1, DIGI_UNDO_START);
+    if (record) digi_undo_loops_begin(doc, 1, DIGI_UNDO_START);
     // The real points from the selected one round to it again.
     Points rotated;
     for (int i = k; i < int(p.size()); ++i)
@@ -381,7 +381,7 @@ int digi_set_start_point(DocContext* doc)
     redraw(doc, loop);
     digi_flush_loops();
     digi_groups_free();
-    digi_undo_loops_end(doc, 1);
+    if (record) digi_undo_loops_end(doc, 1);
     doc_set_modified(doc, 1);
     DRect area = digi_empty_bounds();
     digi_add_loop_bounds(&area, loop);

@@ -32,4 +32,5 @@ int digi_join_loops(DocContext* doc, int record);
 // The single selected point of a closed loop becomes its first point:
 // 0; -10 without a window, -20 without an object, -25 without a fitting
 // run (a beep). An open loop is refused, so that it is never cut in two.
-int digi_set_start_point(DocContext* doc);
+// Without record no undo entry of its own.
+int digi_set_start_point(DocContext* doc, int record = 1);

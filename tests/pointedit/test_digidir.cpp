@@ -5,6 +5,8 @@
 #define USE_UNSTABLE_GEOS_CPP_API
 #include <geos_c.h>
 
+#include <cmath>
+
 #include "core/settings.h"
 #include "digi_edit_fixture.h"
 #include "pointedit/digidir.h"
@@ -139,6 +141,60 @@ TEST_F(DigiDir, TheDirectionDisplayFollowsTheMenuAndIsKept)
         delete app_options;
         app_options = nullptr;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DigiDir, MirroringAboutAVerticalLineInPlace)
+{
+    edit({{0x000000, {{{PT_MOVE, 10, 10}, {PT_LINE, 30, 10}, {PT_LINE, 30, 40}}}}});
+    digi_state()->mirror_line[0] = wp(50, 0);
+    digi_state()->mirror_line[1] = wp(50, 100);
+    digi_state()->cur_loop = 0;
+    const std::vector<Points> before = all_loops();
+    auto near = [](const std::vector<double>& got, const std::vector<double>& want) {
+        if (got.size() != want.size()) return false;
+        for (size_t i = 0; i < got.size(); ++i)
+            if (std::fabs(got[i] - want[i]) > 1e-9) return false;
+        return true;
+    };
+    EXPECT_EQ(digi_mirror_loop(d, DIGI_MIRROR_NO_UNDO & 0), 0) << "flags 0: in place without Control";
+    EXPECT_TRUE(near(xs(0), {90, 70, 70}));
+    EXPECT_TRUE(near(ys(0), {10, 10, 40}));
+    expect_undo_redo(before);
+    // As a copy: the original stays, the image follows at the end.
+    EXPECT_EQ(digi_mirror_loop(d, DIGI_MIRROR_COPY), 1);
+    EXPECT_TRUE(near(xs(0), {90, 70, 70}));
+    EXPECT_TRUE(near(xs(1), {10, 30, 30}));
+}
+
+TEST_F(DigiDir, AHalfOutlineIsCompletedCounterClockwiseFromItsFirstPoint)
+{
+    const Geos geos;
+    // The left half of a shape whose ends lie on the axis x = 50.
+    edit({{0x000000, {{{PT_MOVE, 50, 10}, {PT_LINE, 20, 10}, {PT_LINE, 20, 70}, {PT_LINE, 50, 90}}}}});
+    digi_select_loop(d, 0, 1, 1);
+    const std::vector<Points> before = all_loops();
+    EXPECT_EQ(digi_mirror_complete(d), 0);
+    ASSERT_EQ(digi_state()->table.count, 1u);
+    const Points p = real_points(loop_points(0));
+    EXPECT_EQ(p.size(), 7u);
+    EXPECT_EQ(p.front().x, 50);
+    EXPECT_EQ(p.front().y, 10) << "starts at its old first point";
+    EXPECT_EQ(p.back().x, 50);
+    EXPECT_EQ(p.back().y, 10) << "closed";
+    EXPECT_TRUE(geos.ccw(p));
+    expect_undo_redo(before);
+    // Two selected loops: refused.
+    tool_select(d, 3);
+    xvt_vobj_destroy(d->window);
+    edit({{0x000000, {square(20, 20, 40), square(80, 20, 40)}}});
+    digi_select_all(d, 1);
+    const std::vector<Points> two = all_loops();
+    EXPECT_EQ(digi_mirror_complete(d), -10);
+    EXPECT_EQ(table_difference(all_loops(), two), "");
 }
 
 }  // namespace
