@@ -5,11 +5,6 @@
 #include "core/pending.h"
 #include "pointedit/digi.h"
 
-void digi_overlap_cmd(DocContext*)
-{
-    PENDING_COMPONENT("digiloopops");
-}
-
 int digi_read_symbol(DocContext*)
 {
     PENDING_COMPONENT("digiloopops");

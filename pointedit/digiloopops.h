@@ -6,9 +6,14 @@
 #pragma once
 
 struct DocContext;
+struct OverlapParams;
 
 // "Überl&appung...": the overlap of exactly two selected loops.
 void digi_overlap_cmd(DocContext* doc);
+// The overlap with the dialog's record: the two selected loops replaced by
+// their combination by the record's rules (with a distance the upper loop
+// is contoured first), one undo step.
+void digi_overlap(DocContext* doc, const OverlapParams* params);
 // "Symbol &lesen..." and "Symbol schr&eiben...": 0, negative on failure.
 int digi_read_symbol(DocContext* doc);
 int digi_write_symbol(DocContext* doc);
