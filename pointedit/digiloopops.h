@@ -1,5 +1,5 @@
 // Operations of the point editor on whole loops that its menu reaches:
-// overlapping two loops and symbols
+// overlapping two loops
 // read into and written from the editor.
 //
 // User-interface thread only.
@@ -14,6 +14,3 @@ void digi_overlap_cmd(DocContext* doc);
 // their combination by the record's rules (with a distance the upper loop
 // is contoured first), one undo step.
 void digi_overlap(DocContext* doc, const OverlapParams* params);
-// "Symbol &lesen..." and "Symbol schr&eiben...": 0, negative on failure.
-int digi_read_symbol(DocContext* doc);
-int digi_write_symbol(DocContext* doc);

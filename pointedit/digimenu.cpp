@@ -15,6 +15,7 @@
 #include "pointedit/diginput.h"
 #include "pointedit/digirun.h"
 #include "pointedit/digistore.h"
+#include "pointedit/digisym.h"
 #include "pointedit/digitools.h"
 #include "tools/leadin.h"
 
@@ -103,8 +104,8 @@ const CommandRow k_commands[] = {
     {CMD_DISSOLVE, [](DocContext* d) { digi_loops_to_object(d); }},
     {CMD_THIN, digi_thin_command},
     {CMD_OVERLAP, digi_overlap_cmd},
-    {CMD_READ_SYMBOL, [](DocContext* d) { digi_read_symbol(d); }},
-    {CMD_WRITE_SYMBOL, [](DocContext* d) { digi_write_symbol(d); }},
+    {CMD_READ_SYMBOL, [](DocContext* d) { digi_read_symbol_cmd(d); }},
+    {CMD_WRITE_SYMBOL, [](DocContext* d) { digi_write_symbol_cmd(d); }},
     {CMD_SHOW_DIRECTION, digi_toggle_loop_direction},
     {CMD_CHECK_DIRECTION, [](DocContext* d) { digi_check_loop_direction(d); }},
     {CMD_FIT_SIZE, [](DocContext* d) { digi_fit_size(d, 1); }},
