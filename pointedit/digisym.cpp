@@ -250,7 +250,7 @@ int digi_write_symbol_file(DocContext* doc, const char* path)
     put_f32(head, 56, box.top - box.bottom);
     FILE* f = os_fopen(path, "w+b");
     bool ok = f && std::fwrite(head.data(), 1, head.size(), f) == head.size() && std::fflush(f) == 0 &&
-              lseek(fileno(f), HEADER_SIZE, SEEK_SET) == HEADER_SIZE && cnta_write(c, fileno(f)) > 0;
+              lseek(fileno(f), HEADER_SIZE, SEEK_SET) == HEADER_SIZE && cnta_write(c, fileno(f)) == 0;
     if (f && std::fclose(f) != 0) ok = false;
     // The editor's loops stay where they are.
     cnta_translate(c, origin.x, origin.y);
