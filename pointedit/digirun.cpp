@@ -171,7 +171,7 @@ void contour_into_loops(DocContext* doc, DocObject* obj, const std::vector<PathP
     digi_clear_point_selection(doc);
     calcContour(obj, paths.data(), int32_t(paths.size()), 1, 0, 0, 0);
     if (obj->point_file[0]) {
-        digi_read_lgo(doc, obj->point_file, 0, 0, 1.0, DLGO_READ_UNDO);
+        digi_read_lgo(doc, obj->point_file, 0, 0, 1.0, DLGO_READ_UNDO | DLGO_READ_SELECT);
         os_remove(obj->point_file);
     }
     std::memcpy(obj->point_file, saved_file, sizeof saved_file);
@@ -277,27 +277,44 @@ void digi_contour_runs(DocContext* doc)
 {
     DocObject* obj = S() ? S()->object : nullptr;
     if (!doc || !obj || !table()) return;
+    const SavedContour saved(obj);
+    std::fill(std::begin(obj->contour_dist), std::end(obj->contour_dist), 0.0);
+    obj->contour_on = 1;
+    obj->contour_mode = 1;
+    ContourSettings cs{};
+    contour_settings_of(doc, obj, &cs);
+    saved.restore(obj);
+    digi_groups_free();
+    digi_groups_build(doc);
+    const bool any = run_paths().size() > 1;
+    digi_groups_free();
+    if (any && dlg_contour_ex(doc, &cs) == 1) digi_contour_runs_by(doc, &cs);
+}
+
+int digi_contour_runs_by(DocContext* doc, const ContourSettings* cs)
+{
+    DocObject* obj = S() ? S()->object : nullptr;
+    if (!doc || !obj || !table() || !cs) return 0;
     digi_groups_free();
     digi_groups_build(doc);
     const std::vector<PathPoint> paths = run_paths();
-    if (paths.size() > 1) {
+    int made = 0;
+    if (paths.size() > 1 && (cs->flags & CONT_ADDITIONAL)) {
         const SavedContour saved(obj);
-        std::fill(std::begin(obj->contour_dist), std::end(obj->contour_dist), 0.0);
         obj->contour_on = 1;
         obj->contour_mode = 1;
-        ContourSettings cs{};
-        contour_settings_of(doc, obj, &cs);
-        if (dlg_contour_ex(doc, &cs) == 1 && (cs.flags & CONT_ADDITIONAL)) {
-            for (int i = 0; i < 5; ++i) obj->contour_dist[i] = cs.entries[i + 1].distance;
-            digi_undo_begin(doc, DIGI_UNDO_CONTOUR);
-            contour_into_loops(doc, obj, paths);
-            digi_groups_free();
-            digi_undo_end(doc);
-        }
+        for (int i = 0; i < 5; ++i) obj->contour_dist[i] = cs->entries[i + 1].distance;
+        const uint32_t before = table()->count;
+        digi_undo_begin(doc, DIGI_UNDO_CONTOUR);
+        contour_into_loops(doc, obj, paths);
+        digi_groups_free();
+        digi_undo_end(doc);
+        made = int(table()->count - before);
         saved.restore(obj);
         doc_set_modified(doc, 1);
     }
     digi_groups_free();
+    return made;
 }
 
 int digi_remove_run_paths(DocContext* doc)

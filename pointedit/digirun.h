@@ -7,6 +7,7 @@
 #pragma once
 
 struct DocContext;
+struct ContourSettings;
 
 // Undo actions of these commands (menu text 5100 + action).
 constexpr int DIGI_UNDO_RETYPE = 11;  // "Kennung ändern"
@@ -28,6 +29,10 @@ void digi_thin_command(DocContext* doc);
 void digi_thin_mark(DocContext* doc, int step);
 // Replaces the selected runs by their contour line; with undo.
 void digi_contour_runs(DocContext* doc);
+// The same with the contour dialog's answer: the runs' contour lines at
+// the settings' distances as new loops, one undo step. The number of
+// loops made.
+int digi_contour_runs_by(DocContext* doc, const ContourSettings* settings);
 // Drops the paths of the loops that have runs from the working container;
 // layers left empty go. 0; -10 when its work array cannot be made.
 int digi_remove_run_paths(DocContext* doc);

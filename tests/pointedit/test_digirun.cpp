@@ -177,3 +177,80 @@ TEST_F(DigiRun, TypesOfAMiddleRunChangeAndItsNeighboursStay)
 }
 
 }  // namespace
+
+#include <geos_c.h>
+
+#include "document/outlinecmd.h"
+
+namespace {
+
+// The contour of a selected run lies at the distance from the run: every
+// point of the new loops as far from the run as GEOS measures, and the
+// loops cover GEOS's offset curve of the run at that distance.
+TEST_F(DigiRun, ContouredRunsLieAtTheirDistanceAsGeosMeasuresIt)
+{
+    edit({{0x000000, {{{PT_MOVE, 20, 20}, {PT_LINE, 60, 20}, {PT_LINE, 100, 40}}}}});
+    select_points(0, {0, 1, 2});
+    ContourSettings cs{};
+    cs.flags = CONT_ADDITIONAL;
+    cs.entries[1].distance = 5;
+    const int steps = d->undo->count;
+    const int made = digi_contour_runs_by(d, &cs);
+    ASSERT_GT(made, 0);
+    EXPECT_EQ(d->undo->count, steps + 1);
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSCoordSequence* s = GEOSCoordSeq_create_r(h, 3, 2);
+    GEOSCoordSeq_setXY_r(h, s, 0, 20, 20);
+    GEOSCoordSeq_setXY_r(h, s, 1, 60, 20);
+    GEOSCoordSeq_setXY_r(h, s, 2, 100, 40);
+    GEOSGeometry* run = GEOSGeom_createLineString_r(h, s);
+    GEOSGeometry* offset = GEOSOffsetCurve_r(h, run, 5, 8, GEOSBUF_JOIN_ROUND, 5);
+    ASSERT_NE(offset, nullptr);
+    double far = 0, near = 1e9;
+    std::vector<GEOSGeometry*> lines;
+    for (uint32_t k = 1; k < digi_state()->table.count; ++k) {
+        const Points pts = real_points(loop_points(int(k)));
+        GEOSCoordSequence* ls = GEOSCoordSeq_create_r(h, unsigned(pts.size()), 2);
+        for (size_t i = 0; i < pts.size(); ++i) GEOSCoordSeq_setXY_r(h, ls, unsigned(i), pts[i].x, pts[i].y);
+        lines.push_back(GEOSGeom_createLineString_r(h, ls));
+        for (const PathPoint& p : pts) {
+            GEOSCoordSequence* ps = GEOSCoordSeq_create_r(h, 1, 2);
+            GEOSCoordSeq_setXY_r(h, ps, 0, p.x, p.y);
+            GEOSGeometry* pt = GEOSGeom_createPoint_r(h, ps);
+            double dist = 0;
+            GEOSDistance_r(h, pt, run, &dist);
+            far = std::max(far, dist);
+            near = std::min(near, dist);
+            GEOSGeom_destroy_r(h, pt);
+        }
+    }
+    EXPECT_NEAR(near, 5, 0.1);
+    // Every vertex of GEOS's offset curve lies on a contour loop.
+    GEOSGeometry* loops = GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, lines.data(), unsigned(lines.size()));
+    const GEOSCoordSequence* oc = GEOSGeom_getCoordSeq_r(h, offset);
+    unsigned n = 0;
+    GEOSCoordSeq_getSize_r(h, oc, &n);
+    ASSERT_GT(n, 1u);
+    double worst = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        double x = 0, y = 0;
+        GEOSCoordSeq_getXY_r(h, oc, i, &x, &y);
+        GEOSCoordSequence* ps = GEOSCoordSeq_create_r(h, 1, 2);
+        GEOSCoordSeq_setXY_r(h, ps, 0, x, y);
+        GEOSGeometry* pt = GEOSGeom_createPoint_r(h, ps);
+        double dist = 0;
+        GEOSDistance_r(h, pt, loops, &dist);
+        worst = std::max(worst, dist);
+        GEOSGeom_destroy_r(h, pt);
+    }
+    EXPECT_LT(worst, 0.3) << "GEOS's offset curve runs along the contour";
+    GEOSGeom_destroy_r(h, loops);
+    EXPECT_LE(far, 5 * 1.5) << "no point beyond the corner limit";
+    GEOSGeom_destroy_r(h, offset);
+    GEOSGeom_destroy_r(h, run);
+    GEOS_finish_r(h);
+    ASSERT_EQ(undo_undo(d), 0);
+    EXPECT_EQ(digi_state()->table.count, 1u) << "undo takes the contour loops away";
+}
+
+}  // namespace
