@@ -101,3 +101,52 @@ TEST_F(DigiSym, AWrittenSymbolLoadsAsNewSelectedLoops)
 }
 
 }  // namespace
+
+namespace {
+
+int32_t le32_at(const std::vector<uint8_t>& b, size_t at)
+{
+    return int32_t(uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24);
+}
+
+// "Symbol schr&eiben...": the name asked for gets ".LGO" unless it has a
+// dot; the file carries its 150 x 100 preview, which Pillow reads.
+TEST_F(DigiSym, WritingASymbolNamesItAndAddsAPreviewPillowReads)
+{
+    edit({{0x000000, {square(20, 20, 40)}}});
+    const std::string logos = ::testing::TempDir() + "digisym-write";
+    mkdir(logos.c_str(), 0700);
+    const std::string saved = app_dir_table[DIR_SYMBOLS];
+    std::snprintf(app_dir_table[DIR_SYMBOLS], 256, "%s", logos.c_str());
+    ASSERT_EQ(font_init(), 0);
+    for (const auto& c : {std::pair<const char*, const char*>{"PFEIL", "PFEIL.LGO"}, {"PF.SYM", "PF.SYM"}}) {
+        const std::string typed = c.first;
+        xvt_headless_push_step([typed](WINDOW dlg) {
+            xvt_headless_type_id(dlg, 4, typed.c_str());
+            xvt_headless_click_id(dlg, 1);
+        });
+        EXPECT_EQ(digi_menu_command(d, 1544), 1);
+        const std::string file = logos + "/" + c.second;
+        std::ifstream in(file, std::ios::binary);
+        ASSERT_TRUE(in.good()) << file;
+        const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(b.size(), 128u);
+        const int32_t size = le32_at(b, 28), at = le32_at(b, 32);
+        ASSERT_GT(size, 0) << "a preview picture";
+        ASSERT_LE(size_t(at) + size_t(size), b.size());
+        const std::string bmp = ::testing::TempDir() + "digisym-preview.bmp";
+        std::ofstream(bmp, std::ios::binary).write(reinterpret_cast<const char*>(b.data() + at), size);
+        const std::string cmd = "/usr/bin/python3 -c \"from PIL import Image; im = Image.open('" + bmp +
+                                "'); im.load(); print(im.size[0], im.size[1])\" 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        char line[200] = "";
+        if (p && !std::fgets(line, sizeof line, p)) line[0] = 0;
+        const int rc = p ? pclose(p) : -1;
+        if (rc != 0 && std::getenv("CI") == nullptr) GTEST_SKIP() << "no Pillow: " << line;
+        EXPECT_STREQ(line, "150 100\n");
+    }
+    font_exit();
+    std::snprintf(app_dir_table[DIR_SYMBOLS], 256, "%s", saved.c_str());
+}
+
+}  // namespace
