@@ -150,3 +150,25 @@ TEST_F(DigiSym, WritingASymbolNamesItAndAddsAPreviewPillowReads)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DigiSym, ACancelledSymbolDialogLeavesTheEditorAsItWas)
+{
+    edit({{0x000000, {square(20, 20, 40)}}});
+    DocObject* edited = digi_state()->object;
+    DocObject* current = d->current_object;
+    const std::vector<Points> before = all_loops();
+    const int steps = d->undo->count;
+    xvt_headless_clear_shown();
+    xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
+    EXPECT_EQ(digi_menu_command(d, 1543), 1);
+    ASSERT_FALSE(xvt_headless_shown().empty());
+    EXPECT_EQ(xvt_headless_shown().front().rid, 135);
+    EXPECT_EQ(digi_state()->object, edited);
+    EXPECT_EQ(d->current_object, current);
+    EXPECT_EQ(table_difference(all_loops(), before), "");
+    EXPECT_EQ(d->undo->count, steps);
+}
+
+}  // namespace
