@@ -59,8 +59,8 @@ bool set_points(DocContext* doc, int loop, const Points& real)
 {
     PathPoint* pts = nullptr;
     int idx = dc_lockLoop(S()->object, loop, &pts);
-    if (idx < 0 || !pts ||
-        digi_reserve_points(S()->object, idx, int(real.size()) * 4 + DIGI_LOAD_SPARE, &pts) < 0 || !pts) {
+    if (idx < 0 || !pts || digi_reserve_points(S()->object, idx, int(real.size()) * 4 + DIGI_LOAD_SPARE, &pts) < 0 ||
+        !pts) {
         digi_release_loop(S()->object, idx, 0);
         return false;
     }
@@ -320,8 +320,8 @@ void digi_close_loop(DocContext* doc)
     digi_groups_free();
     digi_groups_build(doc);
     const DigiGroup* r = S()->group_count == 1 ? &S()->groups[0] : nullptr;
-    const bool fits = r && (r->flags & (DGF_FIRST | DGF_LAST)) && r->loop >= 0 && t->loops[r->loop].points > 3 &&
-                      r->start == r->end;
+    const bool fits =
+        r && (r->flags & (DGF_FIRST | DGF_LAST)) && r->loop >= 0 && t->loops[r->loop].points > 3 && r->start == r->end;
     if (!fits) {
         digi_groups_free();
         refuse();

@@ -31,11 +31,11 @@ enum : int32_t {
 
 // The tool's state.
 struct LoopOrderState {
-    XVT_FNTID font = nullptr;         // "fixed", 10 points
-    RCT own_box{}, new_box{};         // label boxes relative to a loop's first point
-    PNT own_text{}, new_text{};       // text positions, likewise
-    int32_t digits = 1;               // field width of the numbers
-    std::vector<int32_t> numbers;     // new 0-based position per loop, -1 none
+    XVT_FNTID font = nullptr;      // "fixed", 10 points
+    RCT own_box{}, new_box{};      // label boxes relative to a loop's first point
+    PNT own_text{}, new_text{};    // text positions, likewise
+    int32_t digits = 1;            // field width of the numbers
+    std::vector<int32_t> numbers;  // new 0-based position per loop, -1 none
     int32_t numbered = 0;
 };
 

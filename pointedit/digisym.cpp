@@ -64,8 +64,8 @@ int add_loop(DocContext* doc, const std::vector<PathPoint>& pts, const ColorSpec
     std::copy(pts.begin(), pts.end(), buf);
     t->loops[k].count = uint32_t(pts.size());
     if (colour) {
-        const bool same = t->loops[k].layer &&
-                          std::strncmp(t->loops[k].layer->colour.name, colour->name, sizeof colour->name) == 0;
+        const bool same =
+            t->loops[k].layer && std::strncmp(t->loops[k].layer->colour.name, colour->name, sizeof colour->name) == 0;
         if (!same)
             if (PathLayer* fresh = layr_new(1)) t->loops[k].layer = fresh;
         if (t->loops[k].layer) layr_set_colour(t->loops[k].layer, colour);

@@ -77,8 +77,7 @@ TEST_F(DigiClip, ADifferentColourGetsALayerOfItsOwn)
     ASSERT_EQ(digi_clip_read(d, path().c_str()), 0);
     ASSERT_EQ(digi_state()->table.count, 4u);
     EXPECT_NE(digi_state()->table.loops[2].layer, digi_state()->table.loops[3].layer);
-    EXPECT_STREQ(digi_state()->table.loops[3].layer->colour.name,
-                 digi_state()->table.loops[1].layer->colour.name);
+    EXPECT_STREQ(digi_state()->table.loops[3].layer->colour.name, digi_state()->table.loops[1].layer->colour.name);
 }
 
 TEST_F(DigiClip, AShortOrOversizedFileIsRefusedWithItsNameAndNothingPasted)

@@ -67,9 +67,11 @@ TEST(DigiReversePoints, EndsTakeTheirCodesAndClosedCurveRunsStayClosed)
         std::vector<int32_t> codes;
         std::vector<int32_t> reversed;
     } cases[] = {
-        {"straight A B C D", {PT_MOVE | PTF_SELECTED, PT_LINE, PT_LINE | PTF_SELECTED, PT_LINE},
+        {"straight A B C D",
+         {PT_MOVE | PTF_SELECTED, PT_LINE, PT_LINE | PTF_SELECTED, PT_LINE},
          {PT_MOVE, PT_LINE | PTF_SELECTED, PT_LINE, PT_LINE | PTF_SELECTED}},
-        {"one closed curve run", {PT_MOVE, PT_SPLINE_CLOSED, PT_SPLINE, PT_SPLINE | PTF_SELECTED, PT_LINE},
+        {"one closed curve run",
+         {PT_MOVE, PT_SPLINE_CLOSED, PT_SPLINE, PT_SPLINE | PTF_SELECTED, PT_LINE},
          {PT_MOVE, PT_SPLINE_CLOSED | PTF_SELECTED, PT_SPLINE, PT_SPLINE, PT_LINE}},
         {"closed run with fillers",
          {PT_MOVE, PT_SPLINE_FILL, PT_SPLINE_CLOSED, PT_SPLINE_FILL, PT_SPLINE, PT_SPLINE_FILL, PT_LINE},
@@ -143,9 +145,6 @@ TEST_F(DigiDir, TheDirectionDisplayFollowsTheMenuAndIsKept)
     }
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(DigiDir, MirroringAboutAVerticalLineInPlace)
 {

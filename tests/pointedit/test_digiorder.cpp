@@ -18,7 +18,9 @@ class DigiOrder : public DigiEdit {
         if (b_colour == 0)
             edit({{0x000000, {square(20, 20, 40), square(80, 20, 40), square(140, 20, 40)}}});
         else
-            edit({{0x000000, {square(20, 20, 40)}}, {b_colour, {square(80, 20, 40)}}, {0x000000, {square(140, 20, 40)}}});
+            edit({{0x000000, {square(20, 20, 40)}},
+                  {b_colour, {square(80, 20, 40)}},
+                  {0x000000, {square(140, 20, 40)}}});
         ASSERT_EQ(digi_switch_tool(d, DIGI_TOOL_LOOP_ORDER), 1);
         ASSERT_NE(digi_order_state(), nullptr);
     }
@@ -69,11 +71,9 @@ TEST_F(DigiOrder, PaletteCommandsMoveSwapAndReverse)
         int32_t button;
         const char* order;
     } cases[] = {
-        {{20}, DIGI_ORDER_TO_END, "BCA"},
-        {{}, DIGI_ORDER_REVERSE, "CBA"},
-        {{20, 140}, DIGI_ORDER_SWAP, "CBA"},
-        {{20}, DIGI_ORDER_SWAP, "ABC"},   // one numbered loop: refused
-        {{}, DIGI_ORDER_TO_END, "ABC"},   // none numbered: refused
+        {{20}, DIGI_ORDER_TO_END, "BCA"},    {{}, DIGI_ORDER_REVERSE, "CBA"},
+        {{20, 140}, DIGI_ORDER_SWAP, "CBA"}, {{20}, DIGI_ORDER_SWAP, "ABC"},  // one numbered loop: refused
+        {{}, DIGI_ORDER_TO_END, "ABC"},                                       // none numbered: refused
         {{80, 20}, DIGI_ORDER_APPLY, "BAC"},
     };
     for (const Case& c : cases) {

@@ -2,7 +2,10 @@
 // points: which ids the editor takes, cut that loses nothing when the copy
 // wrote nothing, deleting, thinning out and retyping points, each with the
 // loop table compared after undo and redo.
+#include <geos_c.h>
+
 #include "digi_edit_fixture.h"
+#include "document/outlinecmd.h"
 #include "pointedit/digirun.h"
 #include "document/doccontext.h"
 
@@ -111,11 +114,9 @@ TEST_F(DigiRun, ThinningMarksFromBothEndsAndStopsAtFivePoints)
         int step;
         std::vector<int> marked;
     } cases[] = {
-        {11, 2, {1, 3, 5, 7, 9}},
-        {11, 3, {2, 5, 8}},  // 30 %: the third point from either end, then the middle
-        {6, 2, {1, 4}},   // four left: no further pair
-        {5, 2, {1, 3}},
-        {4, 2, {}},       // a loop of fewer than five points is not thinned
+        {11, 2, {1, 3, 5, 7, 9}}, {11, 3, {2, 5, 8}},  // 30 %: the third point from either end, then the middle
+        {6, 2, {1, 4}},                                // four left: no further pair
+        {5, 2, {1, 3}},           {4, 2, {}},          // a loop of fewer than five points is not thinned
     };
     for (const Case& c : cases) {
         edit({{0x000000, {row(c.points)}}});
@@ -176,13 +177,6 @@ TEST_F(DigiRun, TypesOfAMiddleRunChangeAndItsNeighboursStay)
     EXPECT_EQ(kinds, (std::vector<int32_t>{PT_MOVE, PT_LINE, PT_ARC_END, PT_ARC_END, PT_LINE, PT_LINE}));
 }
 
-}  // namespace
-
-#include <geos_c.h>
-
-#include "document/outlinecmd.h"
-
-namespace {
 
 // The contour of a selected run lies at the distance from the run: every
 // point of the new loops as far from the run as GEOS measures, and the

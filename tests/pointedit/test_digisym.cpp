@@ -100,9 +100,6 @@ TEST_F(DigiSym, AWrittenSymbolLoadsAsNewSelectedLoops)
     std::snprintf(app_dir_table[DIR_SYMBOLS], 256, "%s", saved.c_str());
 }
 
-}  // namespace
-
-namespace {
 
 int32_t le32_at(const std::vector<uint8_t>& b, size_t at)
 {
@@ -149,9 +146,6 @@ TEST_F(DigiSym, WritingASymbolNamesItAndAddsAPreviewPillowReads)
     std::snprintf(app_dir_table[DIR_SYMBOLS], 256, "%s", saved.c_str());
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(DigiSym, ACancelledSymbolDialogLeavesTheEditorAsItWas)
 {
