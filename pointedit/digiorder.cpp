@@ -183,6 +183,9 @@ LoopOrderState* digi_order_state()
 int16_t digi_order_begin(DocContext* doc)
 {
     if (!doc || !table()) return 0;
+    // A state left behind by a window that went while the tool was current.
+    if (order && order->font) xvt_font_destroy(order->font);
+    order.reset();
     try {
         order = std::make_unique<LoopOrderState>();
     } catch (const std::bad_alloc&) {
