@@ -162,8 +162,10 @@ TEST_F(DigiJoin, TheStartPointMovesOnAClosedLoopAndAnOpenOneStaysWhole)
     digi_select_all(d, 0);
     select_points(1, {2});
     const std::vector<Points> open = all_loops();
-    EXPECT_EQ(digi_set_start_point(d), -25);
-    EXPECT_EQ(table_difference(all_loops(), open), "");
+    const int beeps = xvt_headless_beeps();
+    xvt_headless_key(d->window, 's');
+    EXPECT_EQ(xvt_headless_beeps(), beeps + 1) << "refused with a beep";
+    EXPECT_EQ(table_difference(all_loops(), open), "") << "still one loop, whole";
 }
 
 }  // namespace
