@@ -239,6 +239,9 @@ int digi_mirror_loop(DocContext* doc, int flags)
     if (!doc || !t) return -1;
     const int src = digi_state()->cur_loop;
     if (src < 0 || src >= int(t->count)) return -1;
+    // A line of one point has no direction to mirror about.
+    const DPoint la = digi_state()->mirror_line[0], lb = digi_state()->mirror_line[1];
+    if (la.x == lb.x && la.y == lb.y) return -1;
     const bool copy = flags == 0 ? doc->control_down != 0 : (flags & DIGI_MIRROR_COPY) != 0;
     const bool record = !(flags & DIGI_MIRROR_NO_UNDO);
     DRect area = digi_empty_bounds();

@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "core/sysui.h"
 #include "core/tooldesc.h"
+#include "pointedit/digidir.h"
 #include "pointedit/digidraw.h"
 #include "pointedit/diginput.h"
 #include "pointedit/digijoin.h"
@@ -180,6 +181,11 @@ int16_t mouse_down(DocContext* doc, EVENT* ep)
         if (digi_hit_segment(doc) >= 0) digi_split_cmd(doc);
     } else if (doc->tool == DIGI_TOOL_LOOP_ORDER) {
         digi_order_press(doc);
+    } else if (doc->tool == DIGI_TOOL_MIRROR_LINE) {
+        if (digi_hit_segment(doc) >= 0) {
+            digi_state()->cur_loop = digi_state()->hit_loop;
+            digi_mirror_loop(doc, 0);
+        }
     } else if (doc->interaction == IA_NONE) {
         press.at = at;
         press.world = doc->pointer;

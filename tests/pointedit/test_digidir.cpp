@@ -169,6 +169,24 @@ TEST_F(DigiDir, MirroringAboutAVerticalLineInPlace)
     EXPECT_TRUE(near(xs(1), {10, 30, 30}));
 }
 
+// Tool 9: a click on a loop mirrors it (a copy with Control held).
+TEST_F(DigiDir, AClickWithTheMirrorToolMirrorsTheLoop)
+{
+    edit({{0x000000, {{{PT_MOVE, 10, 10}, {PT_LINE, 30, 10}, {PT_LINE, 30, 40}}}}});
+    digi_state()->mirror_line[0] = wp(50, 0);
+    digi_state()->mirror_line[1] = wp(50, 100);
+    ASSERT_EQ(digi_switch_tool(d, DIGI_TOOL_MIRROR_LINE), 1);
+    const PNT at = pixel_of(20, 10);
+    xvt_headless_mouse(d->window, E_MOUSE_DOWN, at.h, at.v, false, true);
+    xvt_headless_mouse(d->window, E_MOUSE_UP, at.h, at.v, false, true);
+    ASSERT_EQ(digi_state()->table.count, 2u) << "Control: a mirrored copy";
+    EXPECT_NEAR(xs(1)[0], 90, 1e-9);
+    xvt_headless_mouse(d->window, E_MOUSE_DOWN, at.h, at.v);
+    xvt_headless_mouse(d->window, E_MOUSE_UP, at.h, at.v);
+    EXPECT_EQ(digi_state()->table.count, 2u);
+    EXPECT_NEAR(xs(0)[0], 90, 1e-9) << "in place";
+}
+
 TEST_F(DigiDir, AHalfOutlineIsCompletedCounterClockwiseFromItsFirstPoint)
 {
     const Geos geos;
