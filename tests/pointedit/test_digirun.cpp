@@ -247,4 +247,18 @@ TEST_F(DigiRun, ContouredRunsLieAtTheirDistanceAsGeosMeasuresIt)
     EXPECT_EQ(digi_state()->table.count, 1u) << "undo takes the contour loops away";
 }
 
+TEST_F(DigiRun, RunPathsLeaveTheWorkingContainerAndEmptyLayersGo)
+{
+    edit({{0x000000, {square(20, 20, 40)}}, {0x00FF00, {square(80, 20, 40)}}});
+    select_points(1, {1, 2});
+    digi_groups_build(d);
+    EXPECT_EQ(digi_remove_run_paths(d), 0);
+    digi_groups_free();
+    const std::vector<Points> pools = pools_of(digi_state()->work);
+    ASSERT_EQ(pools.size(), 1u);
+    EXPECT_EQ(pools[0][0].x, 20);
+    EXPECT_EQ(cnta_layer_count(digi_state()->work), 1);
+    EXPECT_EQ(digi_remove_run_paths(nullptr), -10);
+}
+
 }  // namespace
