@@ -32,6 +32,12 @@
 #include "platform/os/bytes.h"
 #include "platform/os/charset.h"
 #include "platform/toolkit/xvt.h"
+#include "pointedit/digiclip.h"
+#include "pointedit/digicurve.h"
+#include "pointedit/digidraw.h"
+#include "pointedit/digistore.h"
+#include "pointedit/digi.h"
+#include "pointedit/digiundo.h"
 #include "text/tedit.h"
 #include "text/teditinput.h"
 #include "text/text.h"
@@ -64,7 +70,7 @@ constexpr int32_t TYPE_END = 0x7FFFFFFF;
 constexpr int32_t TEXT_PASTE_MAX = 10204;
 constexpr size_t OFF_POINTS = 689, OFF_OUTLINE = 693, OFF_TABS = 697, OFF_TAIL = 733;
 constexpr size_t OFF_TEXT_VAR = 785;
-constexpr uint32_t WINKIND_POINT_EDITOR = 0x10, WINKIND_TEXT_EDITOR = 0x80;
+constexpr uint32_t WINKIND_POINT_EDITOR = WINKIND_POINT_EDIT, WINKIND_TEXT_EDITOR = WINKIND_TEXT_EDIT;
 // Nesting deeper than this is refused (a group inside a group ... ).
 constexpr int32_t MAX_DEPTH = 64;
 
@@ -825,6 +831,10 @@ void clip_write_object(DocContext* doc, DocObject* obj, void* stream, int32_t de
 void clip_copy(DocContext* doc)
 {
     if (!doc) return;
+    if (doc->kind & WINKIND_POINT_EDITOR) {
+        clip_copy_digitizer(doc);
+        return;
+    }
     const std::vector<DocObject*> sel = selection_in_order(doc);
     if (sel.empty()) return;
     if (!xvt_cb_open(true)) {
@@ -869,6 +879,10 @@ void clip_read_objects(DocContext* doc, ClipReader* reader, int32_t group_id)
 int16_t clip_paste(DocContext* doc)
 {
     if (!doc) return 0;
+    if (doc->kind & WINKIND_POINT_EDITOR) {
+        clip_paste_digitizer(doc);
+        return 0;  // the loops are pasted in place; nothing follows the pointer
+    }
     if (!xvt_cb_open(false)) {
         no_clipboard();
         return 0;
@@ -909,6 +923,74 @@ void clip_invalidate()
         xvt_cb_put_data(CB_APPL, FORMAT_OBJECTS, CLIP_BLOCK_SIZE, nullptr);
     }
     xvt_cb_close();
+}
+
+void clip_copy_digitizer(DocContext* doc)
+{
+    if (!doc) return;
+    if (!xvt_cb_open(true)) {
+        no_clipboard();
+        return;
+    }
+    // The loops go into the exchange file; the record on the clipboard
+    // only says that they are there.
+    const int written = digi_clip_write(doc, exchange_path().c_str());
+    if (written > 0) {
+        char* rec = xvt_cb_alloc(CLIP_MOR2_SIZE);
+        if (!rec) {
+            no_clipboard();
+        } else {
+            std::memcpy(rec, LOOPS_MARK, sizeof LOOPS_MARK);
+            put_le_f64(reinterpret_cast<uint8_t*>(rec) + 40, 1.0);
+            if (!xvt_cb_put_data(CB_APPL, FORMAT_LOOPS, CLIP_MOR2_SIZE, nullptr)) no_clipboard();
+        }
+    }
+    xvt_cb_close();
+}
+
+void clip_paste_digitizer(DocContext* doc)
+{
+    if (!doc) return;
+    if (!xvt_cb_open(false)) {
+        no_clipboard();
+        return;
+    }
+    long size = 0;
+    const char* rec = xvt_cb_has_format(CB_APPL, FORMAT_LOOPS) ? xvt_cb_get_data(CB_APPL, FORMAT_LOOPS, &size) : nullptr;
+    const bool ours = rec && size >= long(sizeof LOOPS_MARK) && std::memcmp(rec, LOOPS_MARK, sizeof LOOPS_MARK) == 0;
+    xvt_cb_free_data();
+    xvt_cb_close();
+    DocObject* obj = digi_state() ? digi_state()->object : nullptr;
+    DigiLoopTable* t = digi_table(obj);
+    if (!ours || !t) return;
+    digi_select_all(doc, 0);
+    const int first = int(t->count);
+    digi_undo_table_begin(doc, int32_t(ACT_PASTE));
+    const int read_rc = digi_clip_read(doc, exchange_path().c_str());
+    if (read_rc != 0) {
+        digi_undo_table_end(doc);
+        return;
+    }
+    // The new loops come selected, with their fillers placed and their
+    // bounds known.
+    for (int k = first; k < int(t->count); ++k) {
+        PathPoint* buf = nullptr;
+        const int idx = dc_lockLoop(obj, k, &buf);
+        if (idx < 0 || !buf) continue;
+        DigiLoop* l = digi_loop(obj, k);
+        l->flags |= DLF_SELECTED | DLF_HAS_SELECTED;
+        digi_strip_fillers(buf, obj, k);
+        int index = idx;
+        digi_insert_fillers(obj, &buf, k, &index);
+        digi_fill_curves(buf, int(l->count));
+        digi_count_points(buf, l);
+        digi_loop_bounds(doc, buf, k);
+        digi_release_loop(obj, index, DCE_CHANGED);
+    }
+    digi_undo_table_end(doc);
+    doc_invalidate(doc);
+    doc_set_modified(doc, 1);
+    doc_menu_state(doc);
 }
 
 void clip_copy_text(DocContext* doc)

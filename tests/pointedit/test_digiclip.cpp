@@ -3,7 +3,10 @@
 #include <fstream>
 
 #include "digi_edit_fixture.h"
+#include "document/clip.h"
+#include "document/undo.h"
 #include "pointedit/digiclip.h"
+#include "pointedit/digiobj.h"
 
 using namespace digi_test;
 
@@ -119,6 +122,58 @@ TEST_F(DigiClip, FailuresHaveTheirCodes)
     EXPECT_EQ(digi_clip_read(d, ""), DIGI_CLIP_EMPTY_PATH);
     EXPECT_EQ(digi_clip_read(d, "/nonexistent/dir/clip"), DIGI_CLIP_NO_FILE);
     EXPECT_EQ(digi_clip_write(d, "/nonexistent/dir/clip"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Copy and paste of the editor's menu through the desktop clipboard: the
+// "MOR2" record says where the loops are, the paste adds them selected as
+// one undo step.
+TEST_F(DigiClip, TheMenuCopyAndPasteGoThroughTheClipboard)
+{
+    edit({{0x000000, {square(20, 20, 40), square(80, 20, 40)}}});
+    d->kind |= WINKIND_POINT_EDIT;
+    select_points(1, {0, 1, 2, 3, 4});
+    clip_copy(d);
+    ASSERT_TRUE(xvt_cb_open(false));
+    long size = 0;
+    const char* rec = xvt_cb_get_data(CB_APPL, "MOR2", &size);
+    ASSERT_NE(rec, nullptr);
+    ASSERT_EQ(size, 56);
+    EXPECT_STREQ(rec, "DIGI_CLIPBOARD");
+    EXPECT_EQ(get_le_f64(reinterpret_cast<const uint8_t*>(rec) + 40), 1.0);
+    xvt_cb_free_data();
+    xvt_cb_close();
+    EXPECT_EQ(clip_can_paste(d), 1);
+
+    const uint32_t before = digi_state()->table.count;
+    clip_paste(d);
+    ASSERT_EQ(digi_state()->table.count, before + 1);
+    EXPECT_TRUE(digi_state()->table.loops[before].flags & DLF_SELECTED);
+    EXPECT_FALSE(digi_state()->table.loops[1].flags & DLF_SELECTED) << "the old loops were deselected";
+    const Points pasted = loop_points(int(before));
+    ASSERT_FALSE(pasted.empty());
+    EXPECT_DOUBLE_EQ(pasted[0].x, 80 + DIGI_CLIP_OFFSET);
+    EXPECT_GT(digi_state()->table.loops[before].selected, 0) << "its points count as selected";
+    // The pasted loop becomes an object of its own like any selected loop.
+    const int objects_before = d->object_count;
+    xvt_headless_modifiers(true, false);
+    EXPECT_EQ(digi_loops_to_object(d), 1);
+    xvt_headless_modifiers(false, false);
+    EXPECT_EQ(d->object_count, objects_before + 1);
+    undo_undo(d);
+    undo_undo(d);
+    EXPECT_EQ(digi_state()->table.count, before) << "the paste is one undo step";
+
+    // Other data on the clipboard paste no loops.
+    ASSERT_TRUE(xvt_cb_open(true));
+    std::memcpy(xvt_cb_alloc(56), "SOMETHING_ELSE", 15);
+    xvt_cb_put_data(CB_APPL, "MOR2", 56, nullptr);
+    xvt_cb_close();
+    clip_paste(d);
+    EXPECT_EQ(digi_state()->table.count, before);
 }
 
 }  // namespace

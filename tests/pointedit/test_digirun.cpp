@@ -5,6 +5,7 @@
 #include <geos_c.h>
 
 #include "digi_edit_fixture.h"
+#include "core/tempfile.h"
 #include "document/outlinecmd.h"
 #include "pointedit/digirun.h"
 #include "document/doccontext.h"
@@ -71,15 +72,25 @@ TEST_F(DigiRun, UndoAndRedoAreTakenOnlyFromAnActiveInputLoop)
     EXPECT_EQ(d->undo->count, steps);
 }
 
-// The clipboard's copy wrote nothing here: cut must not delete the
-// points that are nowhere else now.
+// When the clipboard's copy wrote nothing (its exchange file cannot be
+// made), cut must not delete the points that are nowhere else now; when
+// it wrote them, cut removes them and paste brings them back.
 TEST_F(DigiRun, CutKeepsThePointsWhenTheCopyWroteNothing)
 {
     edit({{0x000000, {square(20, 20, 40)}}});
     digi_select_all(d, 1);
     const std::vector<Points> before = all_loops();
+    char temp[sizeof app_dir_table[DIR_TEMP]];
+    std::memcpy(temp, app_dir_table[DIR_TEMP], sizeof temp);
+    std::snprintf(app_dir_table[DIR_TEMP], sizeof app_dir_table[DIR_TEMP], "%s", "/nonexistent/morvek");
     EXPECT_EQ(digi_menu_command(d, 521), 1);
+    std::memcpy(app_dir_table[DIR_TEMP], temp, sizeof temp);
     EXPECT_EQ(table_difference(all_loops(), before), "");
+
+    EXPECT_EQ(digi_menu_command(d, 521), 1);
+    EXPECT_NE(table_difference(all_loops(), before), "") << "cut removed the copied points";
+    EXPECT_EQ(digi_menu_command(d, 523), 1);
+    EXPECT_EQ(digi_state()->table.count, 1u) << "paste brought them back as a loop";
 }
 
 TEST_F(DigiRun, DeleteCommandRemovesTheRunsWithUndo)

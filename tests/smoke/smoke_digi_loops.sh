@@ -91,6 +91,7 @@ xdotool key ctrl+c
 sleep 0.3
 xdotool key ctrl+v
 sleep 0.3
+"$probe" shot "$win" "$out/pasted.png"
 xdotool key alt+i
 sleep 0.7
 xdotool key a
