@@ -577,6 +577,21 @@ int dlg_join_selection(const std::vector<std::string>& paths, char* buffer, size
     return int(n);
 }
 
+int dlg_file_open_multi(const char* title, const char* filter, int* filter_index, const char* folder, char* multi,
+                        size_t multi_size)
+{
+    if (!multi || multi_size == 0) return 0;
+    FILE_SPEC spec{};
+    if (folder && *folder) xvt_fsys_convert_str_to_dir(folder, &spec.dir);
+    FileDialogOptions options;
+    options.flags |= FDO_MULTISELECT;
+    std::vector<std::string> chosen;
+    const int rc = filedlg_open(&spec, FdText(title ? title : ""), FdText(filter ? filter : ""), filter_index,
+                                &options, &chosen);
+    if (rc == 2) dlg_join_selection(chosen, multi, multi_size);
+    return rc;
+}
+
 int dlg_file_save(FILE_SPEC* spec, const char* title, const char* filter, int* filter_index)
 {
     FileDialogOptions options;

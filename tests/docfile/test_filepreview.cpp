@@ -539,3 +539,26 @@ TEST(JoinSelection, StopsAtTheFirstPathThatDoesNotFit)
 }
 
 }  // namespace
+
+namespace {
+
+// Three files of 100 characters chosen at once, with room for 250 bytes:
+// the first two come back, joined and followed by ";".
+TEST(FileOpenMulti, ChosenFilesAreJoinedInsideTheBuffer)
+{
+    xvt_headless_open(1280, 1024);
+    const std::string dir = "/tmp/" + std::string(86, 'd');
+    std::string a = dir + "/aaaa.png", b = dir + "/bbbb.png", c = dir + "/cccc.png";
+    ASSERT_EQ(a.size(), 100u);
+    xvt_headless_push_file((a + "\n" + b + "\n" + c).c_str());
+    char buf[250];
+    std::memset(buf, 'x', sizeof buf);
+    int index = 0;
+    EXPECT_EQ(dlg_file_open_multi("Bilder", "Bilder|*.png|", &index, "/tmp", buf, sizeof buf), 2);
+    EXPECT_EQ(std::string(buf), a + ";" + b + ";");
+    xvt_headless_push_file(nullptr);
+    EXPECT_EQ(dlg_file_open_multi("Bilder", "Bilder|*.png|", &index, "/tmp", buf, sizeof buf), 1);
+    xvt_headless_close();
+}
+
+}  // namespace
