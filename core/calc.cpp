@@ -244,7 +244,9 @@ CalcError evaluate(const std::string& input, std::string* out)
     };
     for (size_t i = 0; i < t.size(); ++i) {
         const char c = t[i];
-        const bool sign = c == '-' && (i == 0 || std::strchr("!()*+-/^", t[i - 1]));
+        // A "-" at the start or after an operator or "(" is the number's
+        // sign; after a number, ")" or "!" it is the subtraction.
+        const bool sign = c == '-' && (i == 0 || std::strchr("(*+-/^", t[i - 1]));
         if (std::strchr("+*/^!()", c) || (c == '-' && !sign)) {
             end_number();
             toks.push_back(op_token(c));
@@ -271,7 +273,7 @@ CalcError evaluate(const std::string& input, std::string* out)
 
 }  // namespace
 
-std::string calc_calculate(const std::string& text, CalcError* error)
+std::string CFL_Calc::Calculate(const std::string& text, CalcError* error) const
 {
     if (error) *error = CALC_OK;
     if (text.empty() || text == "=") return text;
@@ -285,16 +287,16 @@ std::string calc_calculate(const std::string& text, CalcError* error)
     return out;
 }
 
-void calc_window_text(WINDOW win)
+void CFL_Calc::CalculateWindowText(WINDOW win) const
 {
     if (!win) return;
     char buf[CALC_MAX_INPUT + 2] = "";
     xvt_vobj_get_title(win, buf, sizeof buf);
-    const std::string r = calc_calculate(buf);
+    const std::string r = Calculate(buf);
     if (!r.empty()) xvt_vobj_set_title(win, r.c_str());
 }
 
-void calc_clear_window_text(WINDOW win)
+void CFL_Calc::ClearWindowText(WINDOW win) const
 {
     if (win) xvt_vobj_set_title(win, "");
 }

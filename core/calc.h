@@ -31,13 +31,18 @@ enum CalcError : int {
     CALC_ERR_CANCELLED = 5,  // "Operation canceled by the user!"
 };
 
-// Evaluates the expression (a trailing "=" and blanks are dropped): the
-// value as text ("%f" without trailing zeros and point), the input when it
-// is empty or exactly "=", or the empty text after a failure (its message
-// was shown; *error, when given, receives its code).
-std::string calc_calculate(const std::string& text, CalcError* error = nullptr);
-// Evaluates the window's text and, unless the result is empty, puts the
-// result back as its text.
-void calc_window_text(WINDOW win);
-// Empties the window's text.
-void calc_clear_window_text(WINDOW win);
+// The evaluator. It keeps no state between calls; the calculator edit
+// fields own one each.
+class CFL_Calc {
+  public:
+    // Evaluates the expression (a trailing "=" and blanks are dropped): the
+    // value as text ("%f" without trailing zeros and point), the input when
+    // it is empty or exactly "=", or the empty text after a failure (its
+    // message was shown; *error, when given, receives its code).
+    std::string Calculate(const std::string& text, CalcError* error = nullptr) const;
+    // Evaluates the window's text and, unless the result is empty, puts the
+    // result back as its text.
+    void CalculateWindowText(WINDOW win) const;
+    // Empties the window's text.
+    void ClearWindowText(WINDOW win) const;
+};

@@ -8,12 +8,6 @@
 #include <new>
 #include <string>
 
-struct CCalcEditMorvek {
-    int32_t flags;
-    WINDOW control;
-    int32_t item;
-};
-
 namespace {
 
 CalcDocValuesFn g_doc_values = nullptr;
@@ -34,7 +28,7 @@ void calc_edit_set_doc_values(CalcDocValuesFn fn)
 
 CCalcEditMorvek* calc_edit_create(int32_t item, WINDOW control, int32_t flags)
 {
-    CCalcEditMorvek* f = new (std::nothrow) CCalcEditMorvek{flags, control, item};
+    CCalcEditMorvek* f = new (std::nothrow) CCalcEditMorvek(item, control, flags);
     if (f && control) xvt_ctl_set_color_component(control, XVT_COLOR_BACKGROUND, calc_edit_color(flags));
     return f;
 }
@@ -68,10 +62,10 @@ int calc_edit_destroy(CCalcEditMorvek* field)
     return 0;
 }
 
-std::string calc_edit_eval_text(CCalcEditMorvek*, const std::string& text)
+std::string CCalcEditMorvek::Evaluate(const std::string& text) const
 {
     if (text.empty() || text.back() != '=') return text;
-    return calc_calculate(text);
+    return calc.Calculate(text);
 }
 
 int calc_edit_evaluate(DocContext* doc, CCalcEditMorvek* field, char* text, int size)
@@ -124,7 +118,7 @@ int calc_edit_evaluate(DocContext* doc, CCalcEditMorvek* field, char* text, int 
         else
             expr += c;
     }
-    const std::string result = calc_edit_eval_text(field, expr);
+    const std::string result = field->Evaluate(expr);
     if (result == expr) return 0;
     std::snprintf(text, size_t(size), "%s", result.c_str());
     return 1;

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "core/calc.h"
 #include "platform/toolkit/xvt.h"
 
 struct DocContext;
-struct CCalcEditMorvek;
 
 // State flags of a field: which axis it stands for, and its background.
 enum : int32_t {
@@ -19,6 +19,21 @@ enum : int32_t {
     CALC_EDIT_WIDTH = 0x4,  // a size
     CALC_EDIT_HEIGHT = 0x8,
     CALC_EDIT_PLAIN = 0x10,  // the plain white background
+};
+
+// A calculator field: its state flags, its own evaluator, the edit control
+// it is bound to (not owned) and the caller's item number.
+class CCalcEditMorvek {
+  public:
+    CCalcEditMorvek(int32_t item_, WINDOW control_, int32_t flags_) : flags(flags_), control(control_), item(item_) {}
+    // The evaluator's result when the text ends in "=", else the text
+    // unchanged.
+    std::string Evaluate(const std::string& text) const;
+
+    int32_t flags;
+    CFL_Calc calc;
+    WINDOW control;
+    int32_t item;
 };
 
 // A field for the edit control (not owned) of a dialog or panel item; its
@@ -41,9 +56,6 @@ int calc_edit_destroy(CCalcEditMorvek* field);
 // selection in position fields; in size fields, and H and W everywhere,
 // for 0.
 int calc_edit_evaluate(DocContext* doc, CCalcEditMorvek* field, char* text, int size);
-// The field's own evaluation: the evaluator's result when the text ends in
-// "=", else the text unchanged.
-std::string calc_edit_eval_text(CCalcEditMorvek* field, const std::string& text);
 
 // What the letters are computed from: the page and its margins, the box of
 // the selection (when there is one), and the position of a single selected

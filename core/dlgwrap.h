@@ -1,24 +1,37 @@
-// Wrappers of the dialogs built as classes: each runs its dialog modally
-// with a plain settings record, which gets the values back after OK.
+// Wrappers of the settings dialogs built as classes: each runs its dialog
+// modally with a plain settings record, which gets the values back only
+// after OK.
 #pragma once
 
 #include <cstdint>
 
 struct DocContext;
-struct ContourSettings;
 
-// The extended contour dialog for the document's selected object: 1 after
-// OK (the record then holds the dialog's values), 2 after cancel or
-// without a document or selection.
-int dlg_contour_ex(DocContext* doc, ContourSettings* settings);
+// The output quality of an export, 0 to 9 (a start value above 9 shows 9):
+// the new quality after OK, -1 after cancel. The second argument is not
+// used.
+int dlg_export_quality(int quality, long unused = 0);
 
 // The weeding-lines settings the plot options hand to their dialog.
 struct WeedLinesSettings {
-    int32_t weed_type;
-    int32_t weed_flags;              // bits 0x1 .. 0x8 are the dialog's
-    double dist_per_obj;             // mm
-    double dist_around_obj;          // mm
+    int32_t weed_type;       // not touched
+    int32_t weed_flags;      // bits 0x1 .. 0x8 are the dialog's, the others stay
+    double dist_per_obj;     // mm, the distance of the other fields
+    double dist_around_obj;  // mm, the distance of all fields
 };
 // The weeding-lines dialog (151): 0 after OK (flags bits 0x1 to 0x8 and
-// both distances updated), nonzero after cancel.
+// both distances updated), -1 after cancel with the record unchanged.
 int dlg_weeding_lines(WeedLinesSettings* settings);
+
+// The lead-in flag settings of the point editor (settings section
+// "KerfStart").
+struct KerfStartSettings {
+    int32_t flags;        // 1 outside, 2 inside, 4 check for overlaps
+    double length;        // mm
+    double angle;         // degrees
+    double min_distance;  // mm
+};
+// The lead-in flag dialog (182). 0 after OK (the record holds the dialog's
+// values; the flags are made anew: 1 or 2, plus 4) and after cancel (the
+// record unchanged); -10 without a document, -20 without a record.
+int dlg_kerf_start_options(DocContext* doc, KerfStartSettings* settings);

@@ -480,6 +480,20 @@ int ini_read_string(const char* section, const char* key, char* buffer, int size
     return 0;
 }
 
+int ini_read_string_in(const char* path, const char* section, const char* key, char* buffer, int size,
+                       const char* def)
+{
+    if (!buffer || size <= 0) return 0;
+    std::string value;
+    IniText t;
+    const bool found = path && section && key && load_file(path, t) == Load::Ok && lookup(t, section, key, value);
+    if (!found) value = def ? def : "";
+    size_t n = value.size() < size_t(size - 1) ? value.size() : size_t(size - 1);
+    std::memcpy(buffer, value.data(), n);
+    buffer[n] = '\0';
+    return 0;
+}
+
 int ini_write_string(const char* section, const char* key, const char* text)
 {
     if (!g_ini) return -10;

@@ -33,6 +33,10 @@ int ini_remove_leftovers();
 // 0, or -10 before ini_set_file. A null default reads as ""; the buffer
 // receives at most size - 1 characters.
 int ini_read_string(const char* section, const char* key, char* buffer, int size, const char* def);
+// The same from another settings file, named by its path (the chosen file
+// stays chosen); the default when the file cannot be read. 0.
+int ini_read_string_in(const char* path, const char* section, const char* key, char* buffer, int size,
+                       const char* def);
 // 0, or -10 before ini_set_file. An empty or null text removes the key.
 int ini_write_string(const char* section, const char* key, const char* text);
 

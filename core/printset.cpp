@@ -4,6 +4,7 @@
 #include "core/ini.h"
 
 #include <csignal>
+#include <vector>
 
 // The settings key of the chosen printer in the main section.
 static const char PRINTER_KEY[] = "DRUCKER";
@@ -27,9 +28,46 @@ int sys_mfc_init()
     return 0;
 }
 
+namespace {
+// The font sys_scale_window gives the children, made by its first call.
+XVT_FNTID g_scale_font = nullptr;
+}  // namespace
+
 int sys_mfc_exit()
 {
+    if (g_scale_font) xvt_font_destroy(g_scale_font);
+    g_scale_font = nullptr;
     return 0;
+}
+
+int sys_scale_window(WINDOW win, double fx, double fy, bool resize, bool font)
+{
+    if (!win || xvt_vobj_get_type(win) == W_NONE) return 0;
+    RCT outer{}, client{};
+    if (resize && xvt_vobj_get_outer_rect(win, &outer) && xvt_vobj_get_client_rect(win, &client)) {
+        const int w = client.right - client.left, h = client.bottom - client.top;
+        const int frame_w = (outer.right - outer.left) - w, frame_h = (outer.bottom - outer.top) - h;
+        outer.right = short(outer.left + frame_w + int(w * fx));
+        outer.bottom = short(outer.top + frame_h + int(h * fy));
+        xvt_vobj_move(win, &outer);
+    }
+    const int n = xvt_win_list(win, nullptr, 0);
+    std::vector<WINDOW> kids(size_t(n > 0 ? n : 0));
+    if (n > 0) xvt_win_list(win, kids.data(), n);
+    for (WINDOW c : kids) {
+        RCT r{};
+        if (!xvt_vobj_get_outer_rect(c, &r)) continue;
+        const RCT scaled{short(int(r.top * fy)), short(int(r.left * fx)), short(int(r.top * fy) + int((r.bottom - r.top) * fy)),
+                         short(int(r.left * fx) + int((r.right - r.left) * fx))};
+        xvt_vobj_move(c, &scaled);
+        if (!font) continue;
+        if (!g_scale_font) {
+            g_scale_font = xvt_font_copy(xvt_dwin_get_font(c));
+            if (g_scale_font) xvt_font_set_size(g_scale_font, long(xvt_font_get_size(g_scale_font) * fy));
+        }
+        if (g_scale_font) xvt_ctl_set_font(c, g_scale_font);
+    }
+    return int(kids.size());
 }
 
 int sys_mfc_set_resources(void* lang_module)

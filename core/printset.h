@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/print/printers.h"
+#include "platform/toolkit/xvt.h"
 
 #include <string>
 #include <utility>
@@ -18,6 +19,15 @@ int sys_mfc_exit();
 // dialogs' texts; null leaves it as it is. Returns 0.
 int sys_mfc_set_resources(void* lang_module);
 void* sys_mfc_resources();
+
+// Scales a window's children by the factors: each moves to its position x
+// factors and takes its size x factors (truncated to whole pixels); with
+// `resize` the window's client area is scaled too (its position stays);
+// with `font` every child gets the shared font, made on first use from the
+// first child's font with its size x y factor (later calls keep it, until
+// sys_mfc_exit). Returns the number of children handled, 0 for a window
+// that does not exist.
+int sys_scale_window(WINDOW win, double fx, double fy, bool resize, bool font);
 
 // With flag 1 the toolkit's print set-up dialog (os_printer_dialog) is
 // shown, starting from the stored settings; OK makes its choice the stored

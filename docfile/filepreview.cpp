@@ -561,3 +561,39 @@ int dlg_file_open_preview(int kind, const char* title, const char* filter, int* 
     }
     return rc == 2 ? 1 : 0;
 }
+
+int dlg_join_selection(const std::vector<std::string>& paths, char* buffer, size_t size)
+{
+    if (!buffer || size == 0) return 0;
+    std::string joined;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (i > 0) joined += ';';
+        if (joined.size() + paths[i].size() + 2 >= size) break;
+        joined += paths[i];
+    }
+    const size_t n = std::min(joined.size(), size - 1);
+    std::memcpy(buffer, joined.data(), n);
+    buffer[n] = '\0';
+    return int(n);
+}
+
+int dlg_file_open_multi(const char* title, const char* filter, int* filter_index, const char* folder, char* multi,
+                        size_t multi_size)
+{
+    if (!multi || multi_size == 0) return 0;
+    FILE_SPEC spec{};
+    if (folder && *folder) xvt_fsys_convert_str_to_dir(folder, &spec.dir);
+    FileDialogOptions options;
+    options.flags |= FDO_MULTISELECT;
+    std::vector<std::string> chosen;
+    const int rc = filedlg_open(&spec, FdText(title ? title : ""), FdText(filter ? filter : ""), filter_index,
+                                &options, &chosen);
+    if (rc == 2) dlg_join_selection(chosen, multi, multi_size);
+    return rc;
+}
+
+int dlg_file_save(FILE_SPEC* spec, const char* title, const char* filter, int* filter_index)
+{
+    FileDialogOptions options;
+    return filedlg_save(spec, FdText(title ? title : ""), FdText(filter ? filter : ""), filter_index, &options);
+}

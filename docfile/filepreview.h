@@ -24,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 typedef struct _cairo cairo_t;
 
@@ -215,3 +216,20 @@ class CFileDialogPreview {
 // cancelled, 0 when the chooser failed.
 int dlg_file_open_preview(int kind, const char* title, const char* filter, int* filter_index, const char* folder,
                           char* name, size_t size);
+// The open dialog with multiple selection: the chosen files joined into
+// `multi` (multi_size bytes) as dlg_join_selection does. Starts in folder
+// with the filter at *filter_index (may be null; 0-based in and out). 2
+// when files were chosen, 1 when cancelled, 0 when the chooser failed.
+int dlg_file_open_multi(const char* title, const char* filter, int* filter_index, const char* folder, char* multi,
+                        size_t multi_size);
+// The files of a multiple selection joined into the buffer (size bytes):
+// before every path after the first a ";" is added, and a path goes in
+// only while the text, the path and 2 stay below the size; the first that
+// does not fit ends the list. The text always ends inside the buffer,
+// whatever the buffer held before. Returns its length.
+int dlg_join_selection(const std::vector<std::string>& paths, char* buffer, size_t size);
+// The save dialog on the file record (folder, name and default extension
+// in, the chosen file out), filter "text|patterns|...|", *filter_index
+// (may be null) 0-based in and out: 2 when a name was chosen, 1 when the
+// user cancelled (spec unchanged), 0 after a dialog error.
+int dlg_file_save(FILE_SPEC* spec, const char* title, const char* filter, int* filter_index);

@@ -1,7 +1,7 @@
 // The outline commands on outline objects, and the contour command.
 #include "document/outlinecmd.h"
 
-#include "core/dlgwrap.h"
+#include "tools/dlgcontour.h"
 #include "document/docnotify.h"
 #include "document/group.h"
 #include "document/object.h"

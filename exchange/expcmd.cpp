@@ -3,6 +3,7 @@
 
 #include "core/appinfo.h"
 #include "core/dlg.h"
+#include "core/dlgwrap.h"
 #include "core/ini.h"
 #include "core/log.h"
 #include "core/settings.h"
@@ -345,7 +346,7 @@ int exp_command(DocContext* doc)
         bool go = true;
         if (type->flags & EXPT_OPTIONS) go = exp_options_dialog(doc, &options) == 1;
         if (go && (type->flags & EXPT_QUALITY)) {
-            const int q = exp_bitmap_ask_quality((flags & EXPF_QUALITY) >> EXPF_QUALITY_SHIFT);
+            const int q = dlg_export_quality((flags & EXPF_QUALITY) >> EXPF_QUALITY_SHIFT);
             if (q < 0)
                 go = false;
             else

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string in(reinterpret_cast<const char*>(data), size);
     if (in.find('\0') != std::string::npos) return 0;  // a field's text has no zero byte
     CalcError error = CALC_OK;
-    const std::string out = calc_calculate(in, &error);
+    const std::string out = CFL_Calc().Calculate(in, &error);
     if (error != CALC_OK && !out.empty()) std::abort();
     if (error == CALC_OK && !out.empty() && out != in) {
         for (char c : out)

@@ -139,7 +139,7 @@ void measure(DocContext* ctx)
     const int32_t saved = ctx->draw_mode;
     ctx->draw_mode = DRAW_MEASURE_EXTENT;
     if (ctx->sheet_in_use && ctx->sheet_object && !plot_job().output.tool_mode) plot_object(ctx, ctx->sheet_object, 0);
-    for (DocObject* obj = plot_next_object(ctx, nullptr, 0); obj && !plot_job().output.abort;
+    for (DocObject* obj = plot_next_object(ctx, nullptr, 0); obj && !plot_job().output.plot_abort;
          obj = plot_next_object(ctx, obj, 0))
         if (!(obj->flags & OBJF_MEMBER)) plot_object(ctx, obj, 0);
     ctx->draw_mode = saved;
@@ -343,7 +343,7 @@ int plot_extent_feed(DocContext* ctx, int column, int row)
     if (f != 0 && o.last_copy_y) {
         StripFeedRecord rec{MSGREC_OUTPUT, int32_t(sizeof(StripFeedRecord)), ctx, f};
         bus_broadcast(EV_PLOT_STRIP_FEED, &rec, 0);
-        if (plot_job().hooks.drv_segment_end && plot_job().hooks.drv_segment_end(ctx, column, row, f) == 3) o.abort = 1;
+        if (plot_job().hooks.drv_segment_end && plot_job().hooks.drv_segment_end(ctx, column, row, f) == 3) o.plot_abort = 1;
         g_strip.fed += f;
         g_strip.strip_end = g_strip.fed + usable_width();
     }

@@ -150,7 +150,7 @@ struct PlotOutputState {
     double rel_base_x, rel_base_y;
     int32_t pump_countdown;
     int16_t pen_down;
-    int16_t abort;       // set by the user or a failing port; every loop tests it
+    int16_t plot_abort;  // set by the user or a failing port; every loop tests it
     int16_t running;     // a job runs
     int16_t spool_mode;  // output goes to spool files, not to the port
     int16_t axis_swap;

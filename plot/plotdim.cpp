@@ -272,7 +272,7 @@ void sort_unique(std::vector<double>& v)
 template <typename F>
 void each_output_object(DocContext* ctx, F&& f)
 {
-    for (DocObject* o = plot_next_object(ctx, nullptr, 0); o && !plot_job().output.abort; o = plot_next_object(ctx, o, 0))
+    for (DocObject* o = plot_next_object(ctx, nullptr, 0); o && !plot_job().output.plot_abort; o = plot_next_object(ctx, o, 0))
         if (!(o->flags & OBJF_MEMBER)) f(o);
 }
 
@@ -293,7 +293,7 @@ void list_layout(int n, int* columns, int* rows)
 // One chain of values: the first with `first` flags, the rest with `rest`.
 void chain(DocContext* ctx, const std::vector<double>& values, uint32_t first, uint32_t rest)
 {
-    for (size_t i = 0; i < values.size() && !plot_job().output.abort; ++i) plot_dim_value(ctx, values[i], i ? rest : first);
+    for (size_t i = 0; i < values.size() && !plot_job().output.plot_abort; ++i) plot_dim_value(ctx, values[i], i ? rest : first);
 }
 
 // A base line, drawn like a dimension line without arrows.
@@ -612,8 +612,8 @@ void plot_dimension(DocContext* ctx)
     g_list = PartList{};
 
     page_chains(ctx);
-    if ((p.measure == 2 || p.measure == 4) && !plot_job().output.abort) object_chains(ctx);
-    if ((p.measure == 3 || p.measure == 4) && !plot_job().output.abort) part_list(ctx);
+    if ((p.measure == 2 || p.measure == 4) && !plot_job().output.plot_abort) object_chains(ctx);
+    if ((p.measure == 3 || p.measure == 4) && !plot_job().output.plot_abort) part_list(ctx);
 
     ctx->plot_spare = kept_word;
     plot_job().output.hatch_on = kept_fill;

@@ -214,7 +214,7 @@ int plot_group_send(DocContext* ctx, DocObject* obj)
     }
     const int32_t units = plot_count_units(ctx, obj);
     const int n = cnta_query(c, CNTAQ_LAYERS, nullptr);
-    for (int i = 0; i < n && !plot_job().output.abort; ++i)
+    for (int i = 0; i < n && !plot_job().output.plot_abort; ++i)
         if (PathLayer* layer = cnta_layer(c, i)) plot_send_layer(layer, units);
     return 0;
 }

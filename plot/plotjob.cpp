@@ -157,7 +157,7 @@ void plot_one_segment(DocContext* ctx, SegmentWalk& w, int column, int row)
         return;
     }
     plot_segment(ctx, column, row);
-    if (column == 0 && row == 0 && p.legend_on && !plot_job().output.abort) plot_legend();
+    if (column == 0 && row == 0 && p.legend_on && !plot_job().output.plot_abort) plot_legend();
     plot_seg_rect(&w.prev, column, row);
     w.have_prev = true;
     w.prev_column = column;
@@ -175,7 +175,7 @@ void walk_segments(DocContext* ctx, SegmentWalk& w)
                 plot_one_segment(ctx, w, column, row);
             else if (answer == 3)
                 w.stop = true;
-            if (o.abort || w.stop) return;
+            if (o.plot_abort || w.stop) return;
         }
 }
 
@@ -184,7 +184,7 @@ void walk_segments(DocContext* ctx, SegmentWalk& w)
 void final_feed(DocContext* ctx, const SegmentWalk& w)
 {
     PlotParams& p = plot_job().params;
-    if (!(plot_job().settings.options & (PLOPT_FEED_AFTER | PLOPT_CUT_OFF)) || plot_job().output.abort ||
+    if (!(plot_job().settings.options & (PLOPT_FEED_AFTER | PLOPT_CUT_OFF)) || plot_job().output.plot_abort ||
         p.extent_table)
         return;
     double feed = w.have_prev ? w.prev.right - w.prev.left + plot_job().segoverlap_x : 0.0;
@@ -211,14 +211,14 @@ void run_driver(DocContext* ctx)
         close_output(ctx);
         return;
     }
-    if (obj_broadcast(EV_PLOT_JOB_BEGIN, ctx, nullptr) < 0) o.abort = 1;
+    if (obj_broadcast(EV_PLOT_JOB_BEGIN, ctx, nullptr) < 0) o.plot_abort = 1;
     SegmentWalk w;
-    if (!o.abort) walk_segments(ctx, w);
+    if (!o.plot_abort) walk_segments(ctx, w);
     final_feed(ctx, w);
     obj_broadcast(EV_PLOT_JOB_END, ctx, nullptr);
     if (!p.aborted) {
-        if (o.abort) {
-            o.abort = 0;
+        if (o.plot_abort) {
+            o.plot_abort = 0;
             if (plot_job().hooks.drv_job_abort) plot_job().hooks.drv_job_abort(ctx);
         }
         if (plot_job().hooks.drv_job_end) plot_job().hooks.drv_job_end(ctx);
@@ -258,7 +258,7 @@ void start_state()
     PlotParams& p = plot_job().params;
     PlotOutputState& o = plot_job().output;
     o.running = 1;
-    o.abort = 0;
+    o.plot_abort = 0;
     p.aborted = 0;
     p.cur_column = p.cur_row = 0;
     o.clip_tolerance = 0.05;
@@ -326,7 +326,7 @@ static void run_bound(DocContext* ctx)
     // whatever the driver answers.
     plot_job().settings.stripe_dist = stripe;
     if (plot_job().hooks.drv_phase && !plot_job().hooks.drv_phase(ctx, DRV_PHASE_JOB_END)) return;
-    plot_job().output.abort = 0;
+    plot_job().output.plot_abort = 0;
     p.aborted = 0;
 }
 

@@ -9,7 +9,7 @@
 // also for an aborted job. An output that cannot be opened, or a driver
 // that refuses the job, broadcasts neither.
 //
-// Abort: plot_job().output.abort, set by the user, a subscriber, a failing port
+// Abort: plot_job().output.plot_abort, set by the user, a subscriber, a failing port
 // or a failing spool file, is tested between objects, copies and segments.
 // A job abandoned inside the output (plot_job().params.aborted) ends without the
 // driver's abort and end hooks; otherwise an aborted job runs the abort

@@ -293,7 +293,7 @@ long interrupt_dlg_cb_impl(WINDOW dlg, EVENT* ev)
         xvt_vobj_destroy(dlg);
         break;
     case E_CONTROL:
-        if (ev->v.ctl.id == INT_INTERRUPT) plot_job().output.abort = 1;
+        if (ev->v.ctl.id == INT_INTERRUPT) plot_job().output.plot_abort = 1;
         if (ev->v.ctl.id == INT_INTERRUPT || ev->v.ctl.id == INT_CONTINUE) xvt_vobj_destroy(dlg);
         break;
     default:

@@ -145,10 +145,10 @@ bool plot_copy_column(DocContext* ctx, const CopyLayout& c, int i, bool first)
         p.flags &= ~PPF_NO_SEGMENT_TEST;
         o.copy_offset_x += c.step_x;
         o.copy_offset_y += c.step_y;
-        if (o.abort) break;
+        if (o.plot_abort) break;
         copy_extras(ctx, c);
         done = plot_extent_feed(ctx, i, j) != 0;
-        if (o.abort) break;
+        if (o.plot_abort) break;
         if (done) {
             p.progress_done = std::max(before + p.units_per_copy, p.progress_done) - 1;
             plot_progress_step();
@@ -165,12 +165,12 @@ void plot_copies(DocContext* ctx, const CopyLayout& c)
     PlotOutputState& o = plot_job().output;
     o.copy_offset_x = p.margin_box.left;
     o.last_copy_x = o.last_copy_y = 0;
-    for (int i = 0; i < o.copies_x && !o.abort; ++i) {
+    for (int i = 0; i < o.copies_x && !o.plot_abort; ++i) {
         const int32_t before = p.progress_done;
         o.last_copy_x = i == o.copies_x - 1 ? 1 : 0;
-        for (bool first = true, done = false; !done && !o.abort; first = false)
+        for (bool first = true, done = false; !done && !o.plot_abort; first = false)
             done = plot_copy_column(ctx, c, i, first);
-        if (o.abort) break;
+        if (o.plot_abort) break;
         if ((plot_job().settings.options & PLOPT_CUT_OFF) && !prn_job().active) plot_cutlist_add(i);
         p.progress_done = before + o.copies_y * p.units_per_copy - 1;
         plot_progress_step();
@@ -356,7 +356,7 @@ void plot_copy_objects(DocContext* ctx, int, int)
     output_event(EV_PLOT_OBJECTS_BEGIN, ctx);
     if (ctx->sheet_in_use && ctx->sheet_object && !o.tool_mode) plot_object(ctx, ctx->sheet_object, 0);
     const int test = (plot_job().params.flags & PPF_NO_SEGMENT_TEST) ? 0 : 1;
-    for (DocObject* obj = plot_next_object(ctx, nullptr, 0); obj && !o.abort; obj = plot_next_object(ctx, obj, 0))
+    for (DocObject* obj = plot_next_object(ctx, nullptr, 0); obj && !o.plot_abort; obj = plot_next_object(ctx, obj, 0))
         if (!(obj->flags & OBJF_MEMBER)) plot_object(ctx, obj, test);
     output_event(EV_PLOT_OBJECTS_END, ctx);
 }
@@ -385,7 +385,7 @@ void plot_docref_objects(DocContext* ctx, DocContext* embedded)
     if (embedded->sheet_in_use && embedded->sheet_object && !o.tool_mode)
         plot_object(embedded, embedded->sheet_object, 0);
     const int test = (plot_job().params.flags & PPF_NO_SEGMENT_TEST) ? 0 : 1;
-    for (DocObject* obj = plot_next_object(embedded, nullptr, 0); obj && !o.abort; obj = plot_next_object(ctx, obj, 0))
+    for (DocObject* obj = plot_next_object(embedded, nullptr, 0); obj && !o.plot_abort; obj = plot_next_object(ctx, obj, 0))
         if (!(obj->flags & OBJF_MEMBER)) plot_object(ctx, obj, test);
 }
 

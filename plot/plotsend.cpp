@@ -211,7 +211,7 @@ void walk_path(PathWalk& w, PointPool* path)
 {
     const int n = pool_query(path, POOLQ_COUNT, nullptr);
     const PathPoint* pts = pool_points(path);
-    for (int i = 0; pts && i < n && !plot_job().output.abort; ++i) {
+    for (int i = 0; pts && i < n && !plot_job().output.plot_abort; ++i) {
         plot_job().params.point_code = pts[i].code;
         if (pt_kind(pts[i].code) == PT_CIRCLE) {
             close_run(w, 0);
@@ -313,7 +313,7 @@ bool plot_pump()
         o.pump_countdown = PUMP_INTERVAL;
         xvt_app_process_pending_events();
     }
-    return o.abort != 0;
+    return o.plot_abort != 0;
 }
 
 namespace {
@@ -590,7 +590,7 @@ int plot_send_layer(PathLayer* layer, int progress_units)
 
     const int n = layr_query(layer, LAYRQ_POOLS, nullptr);
     int shown = 0;
-    for (int i = 0; i < n && !o.abort; ++i) {
+    for (int i = 0; i < n && !o.plot_abort; ++i) {
         PointPool* path = nullptr;
         layr_get_pool(layer, i, &path);
         if (path && needs_no_flattening(path)) {

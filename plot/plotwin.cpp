@@ -183,7 +183,7 @@ void on_focus(WINDOW win, DocContext* copy)
 
 void teardown(WINDOW win)
 {
-    plot_job().output.abort = 0;
+    plot_job().output.plot_abort = 0;
     plot_job().settings.cut = int16_t(plot_job().window.tool);
     // A window destroyed without plotwin_close (the program ends) still
     // gives its panels and lists back.

@@ -166,7 +166,7 @@ uint32_t PortClock::elapsed() const
 
 bool port_job_aborted()
 {
-    return plot_job().output.abort != 0;
+    return plot_job().output.plot_abort != 0;
 }
 
 void port_wait_round(int fd, bool for_write)
@@ -189,7 +189,7 @@ bool port_ask_give_up()
 
 void port_mark_aborted()
 {
-    plot_job().output.abort = 1;
+    plot_job().output.plot_abort = 1;
     plot_job().params.aborted = 1;
 }
 
@@ -269,7 +269,7 @@ PortChannel* port_close(PortChannel* ch)
 {
     if (!ch) return ch;
     if (ch->handle < 0) {
-        plot_job().output.abort = 0;
+        plot_job().output.plot_abort = 0;
         if (ch->channel_object) release(ch);  // a connection whose opening failed
         return ch;
     }

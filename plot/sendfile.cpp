@@ -261,7 +261,7 @@ std::string spool_name(const FILE_SPEC& spec, int index, int total)
 void spool_failed(int err)
 {
     s_spool_failed = true;
-    plot_job().output.abort = 1;
+    plot_job().output.plot_abort = 1;
     plot_job().params.aborted = 1;
     const char* values[2] = {s_spool_path.c_str(), std::strerror(err)};
     char text[256];

@@ -109,7 +109,7 @@ void plot_spool_open(int32_t* handle, FILE_SPEC* spec, int index, int total);
 // channel (whatever channel it is given); length 0 means up to the zero
 // byte. The count written; 0 when there is no file or the write failed:
 // then the user is told once, naming the file, and the job is abandoned
-// (plot_job().output.abort and plot_job().params.aborted).
+// (plot_job().output.plot_abort and plot_job().params.aborted).
 int plot_spool_write(PortChannel* ch, const char* data, int32_t length);
 // The path of the open spool file, "" without one.
 const char* plot_spool_path();

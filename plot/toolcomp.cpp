@@ -273,7 +273,7 @@ void group_end(ToolCompState* s, const GroupEventRecord* rec)
     if (s->loops_on && !s->suspended && s->collecting && rec->container) {
         s->sending = 1;
         const int n = cnta_query(rec->container, CNTAQ_LAYERS, nullptr);
-        for (int i = 0; i < n && !plot_job().output.abort; ++i) send_oriented(s, rec->doc, rec->container, i);
+        for (int i = 0; i < n && !plot_job().output.plot_abort; ++i) send_oriented(s, rec->doc, rec->container, i);
         s->sending = 0;
     }
     s->collecting = 0;

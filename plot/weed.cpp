@@ -293,7 +293,7 @@ int weed_send_lines()
     if (!plot_job().output.weed_frame_on) return 0;
     for (int i = 0; i < g_weed->records.GetSize(); ++i) {
         CWeedingLinesObjectInfo* r = g_weed->At(i);
-        if (!r || !r->lines || plot_job().output.abort) continue;
+        if (!r || !r->lines || plot_job().output.plot_abort) continue;
         PathLayer* copy = layr_clone(r->lines);
         if (!copy) continue;
         layr_rotate(copy, PathPoint{0, r->x, r->y}, r->rotation);

@@ -463,7 +463,7 @@ void plain_loop(PointRun& r)
     DocObject* obj = r.obj;
     const void* chunk = job->points;
     const int n = job->count;
-    for (int i = 0; i < n && i < job->count && !plot_job().output.abort; ++i) {
+    for (int i = 0; i < n && i < job->count && !plot_job().output.plot_abort; ++i) {
         RawPoint p = decode(job, chunk, i, false);
         if ((job->flags & (OJF_COPY | OJF_INTERPOLATE)) || (obj->flags & (OBJF_FITSHAPE | OBJF_DISTORTED))) {
             source_point(r, i, p);
@@ -516,7 +516,7 @@ void point_loop(PointRun& r)
     }
     const void* chunk = nullptr;
     int have = 0, at = 0;
-    for (int i = 0; i < job->count && !plot_job().output.abort; ++i, ++at) {
+    for (int i = 0; i < job->count && !plot_job().output.plot_abort; ++i, ++at) {
         if (at >= have) {
             at = 0;
             if (glyph) {

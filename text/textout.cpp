@@ -321,7 +321,7 @@ void paint_line(Painter& p, const TextLineSpan& line)
     const char* prev = nullptr;
     bool started = false;
     size_t step = 1;
-    for (size_t at = line.start; at < end && !plot_job().output.abort; at += step) {
+    for (size_t at = line.start; at < end && !plot_job().output.plot_abort; at += step) {
         follow_runs(p, at);
         step = size_t(text_glyph_step(p.font, p.named, p.text + at));
         const uint8_t c = uint8_t(p.text[at]);
@@ -500,7 +500,7 @@ void text_outline(DocContext* doc, DocObject* obj)
         TextLineSplitter s;
         TextLineSpan line;
         text_lines_begin(&s, t.text);
-        for (int32_t i = 0; !plot_job().output.abort && text_lines_next(&s, &line); ++i) {
+        for (int32_t i = 0; !plot_job().output.plot_abort && text_lines_next(&s, &line); ++i) {
             start_line(p, i, lines, line);
             paint_line(p, line);
             font_glyphcache_free(p.font);

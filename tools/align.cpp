@@ -1,15 +1,13 @@
 #include "tools/align.h"
 
-#include "core/pending.h"
-
+// The module keeps no state of its own: its start and end have nothing to
+// do.
 int align_init()
 {
-    PENDING_COMPONENT("align");
     return 0;
 }
 
 int align_exit()
 {
-    PENDING_COMPONENT("align");
     return 0;
 }

@@ -242,7 +242,7 @@ int32_t frame_outline_points(const DocObject* obj, std::vector<PathPoint>* out)
     const int32_t kind = kind_of(obj);
     std::vector<Element> e;
     for (int k = kind - 1; k >= 0; --k) {
-        if (plot_job().output.abort) return 0;
+        if (plot_job().output.plot_abort) return 0;
         if (!outline_elements(obj, k, e) || e.empty()) continue;
         emit_elements(e, frame_is_even(k) != 0, out);
     }
@@ -279,7 +279,7 @@ void frame_build_outline(DocContext* doc, DocObject* obj)
     if (!points.empty()) draw_outline_points(&job);
     job.points = nullptr;
     job.count = 0;
-    if (!plot_job().output.abort) obj->tail.frame.frame_elements = elements;
+    if (!plot_job().output.plot_abort) obj->tail.frame.frame_elements = elements;
     if (arc) text_arc_free(arc);
     draw_outline_end(&job);
 }

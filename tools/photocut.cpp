@@ -1,15 +1,13 @@
 #include "tools/photocut.h"
 
-#include "core/pending.h"
-
+// The module keeps no state of its own: its start and end have nothing to
+// do.
 int photocut_init()
 {
-    PENDING_COMPONENT("photocut");
     return 0;
 }
 
 int photocut_exit()
 {
-    PENDING_COMPONENT("photocut");
     return 0;
 }

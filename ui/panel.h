@@ -299,6 +299,9 @@ void panel_item_format(const PropPanelItem* item, char* buf, int size);
 // Hands a window event to the window's panels: nonzero when one took it.
 // Events no panel took go on to the combos and the text edits.
 int16_t panel_event(WINDOW win, EVENT* ep);
+// Offers the event to the window's text edits with the panel text font
+// set: 1 when one took it.
+int16_t panel_tx_event(WINDOW win, EVENT* ep);
 // Moves the text focus to a text item: 0, -1 when the item with the focus
 // refused to leave, -2 when the new one answered 0 to its enter reason.
 int panel_activate_text_item(PropPanel* panel, int32_t id);

@@ -417,5 +417,13 @@ int16_t panel_event(WINDOW win, EVENT* ep)
         p = panel_is_valid(next) ? next : nullptr;
     }
     if (ep->type == E_MOUSE_DOWN) dlg_combo_mouse_down(win, ep);
-    return xvt_tx_process_event(win, ep) ? 1 : 0;
+    return panel_tx_event(win, ep);
+}
+
+int16_t panel_tx_event(WINDOW win, EVENT* ep)
+{
+    panel_set_font(win);
+    const bool taken = xvt_tx_process_event(win, ep);
+    panel_unset_font(win);
+    return taken ? 1 : 0;
 }

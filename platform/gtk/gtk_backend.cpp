@@ -461,6 +461,12 @@ class GtkBackend : public XvtBackend {
                                    gtk_adjustment_new(0, 0, 100, 1, 10, 0));
             g_signal_connect(wd, "value-changed", G_CALLBACK(on_scroll), w);
             break;
+        case WC_SLIDER:
+            wd = gtk_scale_new(GTK_ORIENTATION_HORIZONTAL, gtk_adjustment_new(0, 0, 9, 1, 1, 0));
+            gtk_scale_set_draw_value(GTK_SCALE(wd), FALSE);
+            gtk_range_set_round_digits(GTK_RANGE(wd), 0);
+            g_signal_connect(wd, "value-changed", G_CALLBACK(on_scroll), w);
+            break;
         case WC_COLORPICKER:
             // The chooser's editor: the spectrum with its hue and entry.
             wd = gtk_color_chooser_widget_new();
@@ -694,6 +700,20 @@ class GtkBackend : public XvtBackend {
                              XVT_COLOR_GET_BLUE(x->picked) / 255.0, 1.0};
                 gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(wd), &want);
             }
+            break;
+        }
+        case WC_SLIDER: {
+            // A mark under every step of the range.
+            GtkAdjustment* a = gtk_range_get_adjustment(GTK_RANGE(wd));
+            const std::string range = std::to_string(x->sbar.min) + ".." + std::to_string(x->sbar.max);
+            const char* marked = (const char*)g_object_get_data(G_OBJECT(wd), "morvek-marks");
+            if (!marked || range != marked) {
+                g_object_set_data_full(G_OBJECT(wd), "morvek-marks", g_strdup(range.c_str()), g_free);
+                gtk_scale_clear_marks(GTK_SCALE(wd));
+                for (int i = x->sbar.min; i <= x->sbar.max && i - x->sbar.min <= 100; ++i)
+                    gtk_scale_add_mark(GTK_SCALE(wd), i, GTK_POS_BOTTOM, nullptr);
+            }
+            gtk_adjustment_configure(a, x->sbar.pos, x->sbar.min, x->sbar.max, 1, 1, 0);
             break;
         }
         case WC_HSCROLL:

@@ -166,6 +166,7 @@ struct XvtCtlView {
     COLOR fore, back;
     long flags;    // CTL_FLAG_*
     COLOR picked;  // a colour picker's colour
+    int sbar_min, sbar_max, sbar_pos;  // a scroll bar's or slider's range and position
 };
 bool xvt_ctl_view(WINDOW ctl, XvtCtlView* view);
 // Owner-drawn lists: the height of their entries (0 for lists of plain

@@ -525,6 +525,23 @@ void draw_control(cairo_t* cr, WINDOW ctl, const XvtCtlView& v)
         fill(cr, r, COLOR_LTGRAY);
         frame(cr, r, COLOR_BTNSHADOW);
         break;
+    case WC_SLIDER: {
+        // The groove across the middle, a mark under every step, the thumb
+        // at the position.
+        const double mid = (r.top + r.bottom) / 2.0;
+        fill(cr, RCT{short(mid - 2), r.left, short(mid + 2), r.right}, COLOR_BTNSHADOW);
+        const int steps = std::max(1, v.sbar_max - v.sbar_min);
+        xvt_cairo_color(cr, ink);
+        for (int i = 0; i <= steps; ++i) {
+            const double x = r.left + 5 + (r.right - r.left - 10) * double(i) / steps;
+            cairo_rectangle(cr, x, r.bottom - 4, 1, 4);
+        }
+        cairo_fill(cr);
+        const double at = r.left + 5 + (r.right - r.left - 10) * double(v.sbar_pos - v.sbar_min) / steps;
+        fill(cr, RCT{short(mid - 7), short(at - 4), short(mid + 7), short(at + 4)}, COLOR_LTGRAY);
+        frame(cr, RCT{short(mid - 7), short(at - 4), short(mid + 7), short(at + 4)}, COLOR_BTNSHADOW);
+        break;
+    }
     case WC_COLORPICKER:
         fill(cr, r, v.picked);
         frame(cr, r, COLOR_BTNSHADOW);

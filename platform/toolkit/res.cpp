@@ -104,6 +104,7 @@ const KindName k_kinds[] = {
     {"text", WC_TEXT},         {"list", WC_LBOX},         {"droplist", WC_LISTBUTTON},
     {"combo", WC_LISTEDIT},    {"group", WC_GROUPBOX},    {"multiedit", WC_TEXTEDIT},
     {"icon", WC_ICON},         {"picture", WC_PICTURE},   {"colorpicker", WC_COLORPICKER},
+    {"slider", WC_SLIDER},
 };
 
 struct FlagName {

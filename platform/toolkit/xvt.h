@@ -86,6 +86,8 @@ enum WIN_TYPE {
     WC_ICON = 24,
     WC_PICTURE = 25,
     WC_COLORPICKER = 26,  // a colour picker: spectrum and editor
+    WC_SLIDER = 27,       // a slider over a range with a mark at every step;
+                          // read, set and moved like a scroll bar control
 };
 
 // Window creation flags.
@@ -496,7 +498,8 @@ void xvt_list_drop_down(WINDOW ctl, bool open);
 bool xvt_list_is_dropped(WINDOW ctl);
 
 // Scroll bars: window scroll bars of a window (type WC_HSCROLL/WC_VSCROLL
-// with the window) or scroll bar controls (the control, type ignored).
+// with the window) or scroll bar and slider controls (the control, type
+// ignored).
 void xvt_sbar_set_range(WINDOW win, WIN_TYPE type, int min, int max);
 void xvt_sbar_get_range(WINDOW win, WIN_TYPE type, int* min, int* max);
 void xvt_sbar_set_pos(WINDOW win, WIN_TYPE type, int pos);

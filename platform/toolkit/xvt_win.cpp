@@ -60,7 +60,7 @@ State* g = nullptr;
 
 bool is_control(WIN_TYPE t)
 {
-    return t >= WC_PUSHBUTTON && t <= WC_COLORPICKER;
+    return t >= WC_PUSHBUTTON && t <= WC_SLIDER;
 }
 
 void free_graveyard()
@@ -1112,7 +1112,7 @@ ScrollState* sbar_of(WINDOW win, WIN_TYPE type)
 {
     XvtWin* w = xvt_live(win);
     if (!w) return nullptr;
-    if (w->type == WC_HSCROLL || w->type == WC_VSCROLL) return &w->sbar;
+    if (w->type == WC_HSCROLL || w->type == WC_VSCROLL || w->type == WC_SLIDER) return &w->sbar;
     if (is_control(w->type)) return nullptr;
     return type == WC_HSCROLL ? &w->hsbar : type == WC_VSCROLL ? &w->vsbar : nullptr;
 }
@@ -2115,7 +2115,7 @@ void xvt_input_list_select(WINDOW ctl, int index, bool dbl_click)
 void xvt_input_scroll(WINDOW sbar, SCROLL_CONTROL what, int pos)
 {
     XvtWin* c = xvt_live(sbar);
-    if (!c || (c->type != WC_HSCROLL && c->type != WC_VSCROLL) || !c->parent) return;
+    if (!c || (c->type != WC_HSCROLL && c->type != WC_VSCROLL && c->type != WC_SLIDER) || !c->parent) return;
     EVENT ev = control_event(c);
     ev.v.ctl.ci.v.scroll.what = what;
     ev.v.ctl.ci.v.scroll.pos = (short)std::clamp(pos, c->sbar.min, c->sbar.max);
@@ -2190,6 +2190,7 @@ bool xvt_ctl_view(WINDOW ctl, XvtCtlView* v)
     v->back = c->back;
     v->flags = c->flags;
     v->picked = c->picked;
+    v->sbar_min = c->sbar.min, v->sbar_max = c->sbar.max, v->sbar_pos = c->sbar.pos;
     return true;
 }
 

@@ -65,13 +65,13 @@ bool wait_ack(PortChannel* ch)
         if (ackline_answer(b) == ACKLINE_ACK) return true;
         if (ackline_answer(b) == ACKLINE_NAK) {
             dlg_message_res_value(STR_TRANSFER_ABORTED, std::to_string(int(b)).c_str());
-            plot_job().output.abort = 1;
+            plot_job().output.plot_abort = 1;
             return false;
         }
         if (int32_t(clock_hooks.now() - deadline) <= 0) continue;
         if (dlg_ask_interrupt_transfer()) {
             if (plot_job().port_io.close) plot_job().port_io.close(ch);
-            plot_job().output.abort = 1;
+            plot_job().output.plot_abort = 1;
             return false;
         }
         deadline = clock_hooks.now() + ACK_WAIT_MS;

@@ -486,7 +486,7 @@ int drv_wait(long ms, bool (*done)(void* arg), void* arg)
     for (;;) {
         xvt_app_process_pending_events();
         if (done && done(arg)) return DRV_WAIT_DONE;
-        if (plot_job().output.abort) return DRV_WAIT_ABORTED;
+        if (plot_job().output.plot_abort) return DRV_WAIT_ABORTED;
         const long left = ms - (drv_clock().now() - start);
         if (left <= 0) return DRV_WAIT_TIMEOUT;
         drv_clock().pause(left);
@@ -605,10 +605,10 @@ bool drv_arc_sweep_ok(const DrvArcPiece& piece)
 bool drv_stop_out_of_range(long value, long lo, long hi)
 {
     if (value >= lo && value <= hi) return true;
-    if (!plot_job().output.abort)
+    if (!plot_job().output.plot_abort)
         dlg_message("Der Wert %ld liegt au\xdf"
                     "erhalb des Bereichs %ld bis %ld, den die Maschine verarbeitet. Der Auftrag wird abgebrochen.",
                     value, lo, hi);
-    plot_job().output.abort = 1;
+    plot_job().output.plot_abort = 1;
     return false;
 }

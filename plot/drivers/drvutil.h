@@ -204,7 +204,7 @@ DrvClock drv_clock_system();
 enum : int {
     DRV_WAIT_TIMEOUT = 0,  // the time ran out (a plain wait: it was waited)
     DRV_WAIT_DONE = 1,     // the condition held
-    DRV_WAIT_ABORTED = -1, // the job was aborted meanwhile (plot_job().output.abort)
+    DRV_WAIT_ABORTED = -1, // the job was aborted meanwhile (plot_job().output.plot_abort)
 };
 // The one wait of the writers: waits ms milliseconds while the toolkit's
 // pending events run (at least once). With a condition, it is tested
@@ -213,7 +213,7 @@ enum : int {
 int drv_wait(long ms, bool (*done)(void* arg) = nullptr, void* arg = nullptr);
 
 // Whether a device value fits a writer's field lo..hi. One that does not
-// stops the job (plot_job().output.abort) and tells the user, naming the value
+// stops the job (plot_job().output.plot_abort) and tells the user, naming the value
 // and the limits, once per job: a machine must never receive a cut-off
 // coordinate.
 bool drv_stop_out_of_range(long value, long lo, long hi);

@@ -181,7 +181,7 @@ int drv48_handshake()
         if (w == DRV_WAIT_DONE || w == DRV_WAIT_ABORTED) break;
         if (dlg_ask_interrupt_transfer() == 1) {
             if (plot_job().port_io.close) plot_job().port_io.close(ch);
-            plot_job().output.abort = 1;
+            plot_job().output.plot_abort = 1;
             break;
         }
     }
@@ -270,7 +270,7 @@ int drv48_job_end(DocContext* ctx)
 {
     Drv48Record* r = record();
     if (!r) return 1;
-    if (!plot_job().output.abort && !plot_job().params.aborted) {
+    if (!plot_job().output.plot_abort && !plot_job().params.aborted) {
         drv48_flush();
         send_text(r->end);
         plot_end_move(ctx);

@@ -50,7 +50,7 @@ DPoint turned(DPoint p)
 
 void send_packet(int language, char kind, const DPoint* mm)
 {
-    if (plot_job().output.abort) return;
+    if (plot_job().output.plot_abort) return;
     const DPoint p = turned(*mm);
     const PlotterDesc& d = plot_job().desc;
     const int64_t x = int64_t(drv_trunc(p.x * d.resolution)), y = int64_t(drv_trunc(p.y * d.resolution));
@@ -58,7 +58,7 @@ void send_packet(int language, char kind, const DPoint* mm)
     const int64_t second = flipped(language) ? x : y;
     for (int64_t v : {first, second}) {
         if (v >= 0 && v <= UNIT_LIMIT) continue;
-        plot_job().output.abort = 1;
+        plot_job().output.plot_abort = 1;
         dlg_message("Der Punkt %lld liegt au\xdf"
                     "erhalb des Plotterbereichs (0 bis %lld Plottereinheiten). "
                     "Der Auftrag wurde abgebrochen.",

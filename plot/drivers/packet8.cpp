@@ -95,13 +95,13 @@ bool write_packet(PortChannel* ch, const uint8_t wire[PACKET8_WIRE_SIZE])
 {
     int restarts = 0;
     for (int i = 0; i < PACKET8_WIRE_SIZE; ++i) {
-        if (plot_job().output.abort || port_write_byte(ch, wire[i]) < 1) return false;
+        if (plot_job().output.plot_abort || port_write_byte(ch, wire[i]) < 1) return false;
         if (!answered(ch)) continue;
         i = -1;
         if (++restarts < RESTARTS_BEFORE_QUESTION) continue;
         restarts = 0;
         if (dlg_ask_interrupt_transfer()) {
-            plot_job().output.abort = 1;
+            plot_job().output.plot_abort = 1;
             return false;
         }
     }

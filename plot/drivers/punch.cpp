@@ -171,7 +171,7 @@ int16_t drv31_pen_state(int16_t)
 void drv31_move(DocContext*, DPoint* pt)
 {
     Drv31Record* r = record();
-    if (!pt || !r || plot_job().output.abort) return;
+    if (!pt || !r || plot_job().output.plot_abort) return;
     const long x = device(pt->x), y = device(pt->y);
     if (!fits(x) || !fits(y)) return;
     r->last_x = int32_t(x);
@@ -193,7 +193,7 @@ int drv31_after_path(DocContext*, DocObject*)
 void drv31_draw(DocContext*, DPoint* pt)
 {
     Drv31Record* r = record();
-    if (!pt || !r || plot_job().output.abort) return;
+    if (!pt || !r || plot_job().output.plot_abort) return;
     const long x = device(pt->x), y = device(pt->y);
     if (!fits(x) || !fits(y)) return;
     r->counter += 1;
@@ -210,7 +210,7 @@ void drv31_draw(DocContext*, DPoint* pt)
 void write_piece(DocContext* ctx, const DrvArcPiece& piece, void*)
 {
     Drv31Record* r = record();
-    if (!r || plot_job().output.abort) return;
+    if (!r || plot_job().output.plot_abort) return;
     const double chord = std::hypot(piece.end.x - piece.start.x, piece.end.y - piece.start.y);
     DPoint end = piece.end;
     if (!(chord > piece.radius / plot_job().desc.rint[0] && chord > r->tool_size)) {

@@ -111,7 +111,7 @@ int16_t drv25_pen_state(int16_t up)
 
 void drv25_move(DocContext*, DPoint* p)
 {
-    if (!p || plot_job().output.abort) return;
+    if (!p || plot_job().output.plot_abort) return;
     zaxis_send_speed(0);
     if (continuing())
         send_text("U", 1);
@@ -126,7 +126,7 @@ void drv25_move(DocContext*, DPoint* p)
 
 void drv25_draw(DocContext*, DPoint* p)
 {
-    if (!p || plot_job().output.abort) return;
+    if (!p || plot_job().output.plot_abort) return;
     if (!plot_job().output.pen_down && plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(0);
     s_z.last_x = steps(p->x);
     s_z.last_y = steps(p->y);
@@ -156,7 +156,7 @@ void step_to(DPoint out)
 // One point of a curve walk, in job coordinates.
 void walk_to(DocContext* ctx, DPoint job, bool clip)
 {
-    if (plot_job().output.abort) return;
+    if (plot_job().output.plot_abort) return;
     if (!clip) {
         if (!plot_job().output.pen_down && plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(0);
         step_to(job);
@@ -181,7 +181,7 @@ void walk_run(DocContext* ctx, int first, int last, const double* w, bool clip)
 {
     const double k = plot_job().output.curve_tolerance > 0 ? plot_job().output.curve_tolerance : 0.1;
     const double scale = plot_job().params.scale > 0 ? plot_job().params.scale : 1.0;
-    for (int i = first; i < last && !plot_job().output.abort; ++i) {
+    for (int i = first; i < last && !plot_job().output.plot_abort; ++i) {
         const double len = w[SPLINE_H + i];
         const ZaxisCurve c = curve_step_radius(w[SPLINE_BX + i], w[SPLINE_BY + i], w[SPLINE_CX + i], w[SPLINE_CY + i],
                                                len, scale, k, i == first, &s_z.curve_step);

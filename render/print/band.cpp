@@ -313,7 +313,7 @@ int16_t prn_fill_question()
     sys_load_string_n(STR_FILL_QUESTION, text, sizeof text);
     const int yes = dlg_yes_no(1, "%s", text);
     r->fill = 0;
-    if (!yes) plot_job().output.abort = 1;
+    if (!yes) plot_job().output.plot_abort = 1;
     return int16_t(yes);
 }
 
@@ -426,7 +426,7 @@ void walk_whole(const Walk& w)
 {
     const std::vector<PathPoint>& pts = w.layer->points;
     const size_t n = pts.size();
-    for (size_t i = 0; i < n && !plot_job().output.abort; ++i) {
+    for (size_t i = 0; i < n && !plot_job().output.plot_abort; ++i) {
         PathPoint p = snapped(w, pts[i]);
         if (w.out.add(&p)) w.out.flush(w.ctx, w.obj, i + 1 == n);
     }
@@ -471,7 +471,7 @@ bool walk_band(const Walk& w)
     std::vector<PathPoint> out;
     int around = 0;
     for (const BandPath& path : w.layer->paths) {
-        if (plot_job().output.abort) break;
+        if (plot_job().output.plot_abort) break;
         if (!box_overlaps(path.box, band)) continue;
         prn_band_path_reset();
         bool started = false;
@@ -626,7 +626,7 @@ void print_bands(Walk& w, const Plan& plan, const DRect& box)
             redo = true;
             w.out.reset();
         }
-        if (plot_job().output.abort) break;
+        if (plot_job().output.plot_abort) break;
         if (row_done && last_row) break;
     }
 }

@@ -447,7 +447,7 @@ bool prepare_job(DocContext* ctx, PrintRecord* r)
     ctx->draw_mode = DRAW_OUTLINE;
     plot_job().output.curve_tolerance = plot_job().desc.quality_factor / std::max(plot_job().quality, 1);
     if (plot_pathrec_begin(ctx, 0, PATHREC_BOXES | PATHREC_CHECK_CLOSED) == 0) plot_job().pathrec->closure_limit = 1.0;
-    plot_job().output.abort = 0;
+    plot_job().output.plot_abort = 0;
     r->copies_per_run = std::max(r->copies_per_run, 1);
     return true;
 }
@@ -664,7 +664,7 @@ int prn_ps_spline(DocContext* ctx, int32_t first, int32_t last, int16_t, double*
 
 int prn_job_abort(DocContext*)
 {
-    plot_job().output.abort = 1;
+    plot_job().output.plot_abort = 1;
     return 1;
 }
 

@@ -179,7 +179,7 @@ long abort_dlg_cb(WINDOW dlg, EVENT* ep)
     case E_CONTROL:
         // Any button cancels the print.
         g.user_cancelled = true;
-        plot_job().output.abort = 1;
+        plot_job().output.plot_abort = 1;
         xvt_vobj_destroy(dlg);
         break;
     case E_CLOSE:
@@ -378,7 +378,7 @@ int wprn_begin_copy(DocContext*)
     if (!r || !g.dev) return 0;
     // After a cancel the remaining copies are skipped: a new document
     // would only replace the printed one with an empty one.
-    if (plot_job().output.abort) return 0;
+    if (plot_job().output.plot_abort) return 0;
     r->page_open = 0;
     g.doc_failed = g.user_cancelled = false;
     g.parent = plot_job().window.win;
@@ -440,8 +440,8 @@ int wprn_end_page(DocContext* ctx)
     PrintRecord* r = rec();
     if (r && r->postscript) wprn_ps_page_end(ctx);
     wprn_abort_proc();
-    if (r && !plot_job().output.abort) r->page_open = 1;
-    return plot_job().output.abort;
+    if (r && !plot_job().output.plot_abort) r->page_open = 1;
+    return plot_job().output.plot_abort;
 }
 
 // ------------------------------------------------------ polygons and clips

@@ -61,11 +61,15 @@ TEST_F(Calc, ResultsOfTheGrammar)
         {"2.5*2", "5"},
         {"100/3", "33.333333"},
         {"(((2)))*((1)+(2))", "6"},
+        // After ")" or "!" a "-" subtracts.
+        {"(2)-1=", "1"},
+        {"3!-1", "5"},
+        {"(4)--1", "5"},
 
     };
     for (const auto& c : cases) {
         CalcError e = CALC_ERR_SYNTAX;
-        EXPECT_EQ(calc_calculate(c.in, &e), c.out) << c.in;
+        EXPECT_EQ(CFL_Calc().Calculate(c.in, &e), c.out) << c.in;
         EXPECT_EQ(e, CALC_OK) << c.in;
     }
     EXPECT_TRUE(shown().empty());
@@ -80,12 +84,12 @@ TEST_F(Calc, BadInputIsReportedAndGivesAnEmptyResult)
     } cases[] = {
         {"4/0", CALC_ERR_DIVISION, "Divizion by zero!"},      {"1.2.3", CALC_ERR_DOTS, "Multiple decimal dots!"},
         {"(2+3", CALC_ERR_BRACKETS, "Brackets disbalanced!"}, {"2a", CALC_ERR_SYNTAX, "Error in expression!"},
-        {"2(3)", CALC_ERR_SYNTAX, "Error in expression!"},    {"(2)-1", CALC_ERR_SYNTAX, "Error in expression!"},
+        {"2(3)", CALC_ERR_SYNTAX, "Error in expression!"},    
         {"7= ", CALC_ERR_SYNTAX, "Error in expression!"},     {"2+", CALC_ERR_SYNTAX, "Error in expression!"},
     };
     for (const auto& c : cases) {
         CalcError e = CALC_OK;
-        EXPECT_EQ(calc_calculate(c.in, &e), "") << c.in;
+        EXPECT_EQ(CFL_Calc().Calculate(c.in, &e), "") << c.in;
         EXPECT_EQ(e, c.error) << c.in;
         EXPECT_EQ(shown(), std::vector<std::string>{c.message}) << c.in;
     }
@@ -108,12 +112,12 @@ TEST_F(Calc, DeepAndLongInputIsAnErrorNotACrash)
     }();
     for (const std::string& in : {deep, long_sum, std::string(5000, '1')}) {
         CalcError e = CALC_OK;
-        EXPECT_EQ(calc_calculate(in, &e), "");
+        EXPECT_EQ(CFL_Calc().Calculate(in, &e), "");
         EXPECT_EQ(e, CALC_ERR_SYNTAX);
     }
     shown();
-    EXPECT_EQ(calc_calculate(within), "101");
-    EXPECT_EQ(calc_calculate(std::string(60, '(') + "2" + std::string(60, ')') + "*3"), "6");
+    EXPECT_EQ(CFL_Calc().Calculate(within), "101");
+    EXPECT_EQ(CFL_Calc().Calculate(std::string(60, '(') + "2" + std::string(60, ')') + "*3"), "6");
 }
 
 // A factorial from 1000 on asks first; declined it is cancelled, confirmed
@@ -122,13 +126,15 @@ TEST_F(Calc, LongFactorialAsksFirst)
 {
     xvt_headless_push_answer(2);
     CalcError e = CALC_OK;
-    EXPECT_EQ(calc_calculate("1000!", &e), "");
+    EXPECT_EQ(CFL_Calc().Calculate("1000!", &e), "");
     EXPECT_EQ(e, CALC_ERR_CANCELLED);
     std::vector<std::string> s = shown();
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(s[1], "Operation canceled by the user!");
     xvt_headless_push_answer(1);
-    EXPECT_EQ(calc_calculate("1000000000000!"), "inf");
+    EXPECT_EQ(CFL_Calc().Calculate("1000!"), "inf");
+    xvt_headless_push_answer(1);
+    EXPECT_EQ(CFL_Calc().Calculate("1000000000000!"), "inf");
 }
 
 // ------------------------------------------------------------ fields

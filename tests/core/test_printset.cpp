@@ -4,6 +4,9 @@
 #include "core/appinfo.h"
 #include "core/ini.h"
 #include "platform/print/printers.h"
+#include "platform/toolkit/headless.h"
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -156,4 +159,47 @@ TEST_F(PrintSet, ChoiceIsKeptInTheSettingsFile)
     app_free_record();
     std::string cmd = "rm -rf '" + dir + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
+}
+
+// Scaling a dialog's controls: factors 1 leave everything, 2 doubles
+// positions and sizes; a window that does not exist handles nothing.
+TEST(ScaleWindow, ChildrenMoveAndGrowByTheFactors)
+{
+    xvt_headless_open(1280, 1024);
+    WINDOW dlg = xvt_dlg_create_res(WD_MODELESS, 150, EM_ALL, [](WINDOW, EVENT*) -> long { return 0; }, 0);
+    ASSERT_NE(dlg, NULL_WIN);
+    const int n = xvt_win_list(dlg, nullptr, 0);
+    ASSERT_GT(n, 0);
+    std::vector<WINDOW> kids(static_cast<size_t>(n));
+    xvt_win_list(dlg, kids.data(), n);
+    std::vector<RCT> before;
+    for (WINDOW c : kids) {
+        RCT r{};
+        xvt_vobj_get_outer_rect(c, &r);
+        before.push_back(r);
+    }
+    RCT client0{};
+    xvt_vobj_get_client_rect(dlg, &client0);
+    EXPECT_EQ(sys_scale_window(dlg, 1.0, 1.0, true, true), n);
+    for (size_t i = 0; i < kids.size(); ++i) {
+        RCT r{};
+        xvt_vobj_get_outer_rect(kids[i], &r);
+        EXPECT_EQ(r.left, before[i].left);
+        EXPECT_EQ(r.bottom, before[i].bottom);
+    }
+    EXPECT_EQ(sys_scale_window(dlg, 2.0, 1.5, true, true), n);
+    for (size_t i = 0; i < kids.size(); ++i) {
+        RCT r{};
+        xvt_vobj_get_outer_rect(kids[i], &r);
+        EXPECT_EQ(r.left, before[i].left * 2);
+        EXPECT_EQ(r.right - r.left, (before[i].right - before[i].left) * 2);
+        EXPECT_EQ(r.top, int(before[i].top * 1.5));
+    }
+    RCT client{};
+    xvt_vobj_get_client_rect(dlg, &client);
+    EXPECT_EQ(client.right, client0.right * 2);
+    EXPECT_EQ(sys_scale_window(NULL_WIN, 2, 2, true, true), 0);
+    xvt_vobj_destroy(dlg);
+    sys_mfc_exit();
+    xvt_headless_close();
 }

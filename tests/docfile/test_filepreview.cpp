@@ -486,3 +486,79 @@ TEST_F(Preview, TheKindChoosesThePainter)
 }
 
 }  // namespace
+
+// The save dialog's answers: cancelled it leaves the record, chosen it
+// fills it.
+namespace {
+
+TEST(FileSave, Answers)
+{
+    xvt_headless_open(1280, 1024);
+    char tmpl[] = "/tmp/morvek_saveXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir_ = tmpl;
+    FILE_SPEC fs{};
+    xvt_fsys_convert_str_to_dir(dir_.c_str(), &fs.dir);
+    std::strcpy(fs.name, "schild.mor");
+    std::strcpy(fs.type, "mor");
+    const FILE_SPEC kept = fs;
+    int index = 1;
+    xvt_headless_push_file(nullptr);
+    EXPECT_EQ(dlg_file_save(&fs, "Speichern", "Schilder|*.mor|Alle|*|", &index), 1);
+    EXPECT_EQ(std::memcmp(&fs, &kept, sizeof fs), 0);
+    EXPECT_EQ(index, 1);
+
+    xvt_headless_push_file((dir_ + "/neu.mor").c_str());
+    EXPECT_EQ(dlg_file_save(&fs, "Speichern", "Schilder|*.mor|Alle|*|", &index), 2);
+    EXPECT_STREQ(fs.name, "neu.mor");
+    rmdir(dir_.c_str());
+    xvt_headless_close();
+}
+
+}  // namespace
+
+namespace {
+
+// Three paths of 100 characters in 250 bytes: the first two joined by ";"
+// and followed by one more; the text always ends inside the buffer.
+TEST(JoinSelection, StopsAtTheFirstPathThatDoesNotFit)
+{
+    const std::vector<std::string> paths = {std::string(100, 'a'), std::string(100, 'b'), std::string(100, 'c')};
+    char buf[250];
+    std::memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(dlg_join_selection(paths, buf, sizeof buf), 202);
+    EXPECT_EQ(std::string(buf), paths[0] + ";" + paths[1] + ";");
+    // A buffer just big enough for the first path and its separator: the
+    // separator would fill it, so the text is cut and still terminated.
+    char small[103];
+    std::memset(small, 'x', sizeof small);
+    const int n = dlg_join_selection(paths, small, sizeof small);
+    EXPECT_LT(n, int(sizeof small));
+    EXPECT_EQ(small[n], '\0');
+    EXPECT_EQ(std::string(small), paths[0] + ";");
+}
+
+}  // namespace
+
+namespace {
+
+// Three files of 100 characters chosen at once, with room for 250 bytes:
+// the first two come back, joined and followed by ";".
+TEST(FileOpenMulti, ChosenFilesAreJoinedInsideTheBuffer)
+{
+    xvt_headless_open(1280, 1024);
+    const std::string dir = "/tmp/" + std::string(86, 'd');
+    std::string a = dir + "/aaaa.png", b = dir + "/bbbb.png", c = dir + "/cccc.png";
+    ASSERT_EQ(a.size(), 100u);
+    xvt_headless_push_file((a + "\n" + b + "\n" + c).c_str());
+    char buf[250];
+    std::memset(buf, 'x', sizeof buf);
+    int index = 0;
+    EXPECT_EQ(dlg_file_open_multi("Bilder", "Bilder|*.png|", &index, "/tmp", buf, sizeof buf), 2);
+    EXPECT_EQ(std::string(buf), a + ";" + b + ";");
+    xvt_headless_push_file(nullptr);
+    EXPECT_EQ(dlg_file_open_multi("Bilder", "Bilder|*.png|", &index, "/tmp", buf, sizeof buf), 1);
+    xvt_headless_close();
+}
+
+}  // namespace

@@ -334,6 +334,7 @@ TEST_F(OutlineCmd, TheContourCommandWithoutDialogChangesNothing)
     DocObject* o = square(0, 0, 10);
     sel_add(&doc, o, 1, 0);
     const std::string before = dump(o);
+    xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
     EXPECT_EQ(contour_cmd(&doc), 0) << "the dialog answers cancel";
     EXPECT_EQ(dump(o), before);
     ContourSettings s{}, t{};

@@ -32,7 +32,7 @@ class CncTest : public DialectTest {
         drv_record_free();
         drv_clock() = drv_clock_system();
         plot_job().params.initfile_on = 0;
-        plot_job().output.abort = 0;
+        plot_job().output.plot_abort = 0;
         DialectTest::TearDown();
     }
     // The plotter of the language at RESOLUTION 1 unless the keys say
@@ -45,7 +45,7 @@ class CncTest : public DialectTest {
         plot_job().output.rel_base_x = plot_job().output.rel_base_y = 0;
         plot_job().output.position = DPoint{0, 0};
         plot_job().output.last_outcode = 0;
-        plot_job().output.abort = 0;
+        plot_job().output.plot_abort = 0;
         plot_job().output.pump_countdown = 10;
     }
     // The job's INIT file with this text, switched on.

@@ -231,7 +231,7 @@ class PlotJobTest : public PlotOutTest {
                     plot_job().output.copy_offset_x,
                     plot_job().output.copy_offset_y,
                     {},
-                    plot_job().output.abort,
+                    plot_job().output.plot_abort,
                     plot_job().params.aborted};
         if (code == EV_PLOT_SEGMENT_PARAMS) e.params = *static_cast<SegmentParamsMsg*>(data);
         seen().push_back(e);

@@ -39,7 +39,7 @@ class AckLine : public WriterTest {
         ackline_set_clock(nullptr);
         if (plot_job().settings.port.handle >= 0) port_close(&plot_job().settings.port);
         port_module_exit();
-        plot_job().output.abort = 0;
+        plot_job().output.plot_abort = 0;
         WriterTest::TearDown();
     }
     // The plotter on the device's port, sending through its own sender.
@@ -50,7 +50,7 @@ class AckLine : public WriterTest {
         plot_job().settings.port.flags = PORT_FLAG_NEVER_ASK;
         ASSERT_EQ(port_open(&plot_job().settings.port, 20, 2), 0);
         plot_job().hooks.drv_send = drv_find_language(14, nullptr)->hooks.drv_send;
-        plot_job().output.abort = 0;
+        plot_job().output.plot_abort = 0;
         std::snprintf(doc_.file.name, sizeof doc_.file.name, "%s", "SCHILD.V2.MOR");
         plot_job().params.plot_doc = &doc_;
     }
@@ -99,7 +99,7 @@ TEST_F(AckLine, AJobIsHandshakedLineByLine)
     port_close(&plot_job().settings.port);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(device.received(), "\x05JOB SCHILD.PCR;\r\nL 40.00 40.00 80.00 40.00\r\nM\r\nX\r\nN\r\nZ\r\n");
-    EXPECT_EQ(plot_job().output.abort, 0);
+    EXPECT_EQ(plot_job().output.plot_abort, 0);
     EXPECT_EQ(asked(), 0);
 }
 
@@ -120,7 +120,7 @@ TEST_F(AckLine, ANakAbortsTheJobAndTheSendAnswersNothing)
         ASSERT_EQ(plot_job().hooks.drv_job_init(&ctx), 1);
         move(0, 0);
         EXPECT_EQ(drv_sendf("L 0.00 0.00 40.00 0.00\r\n"), 0) << "a failed send counts nothing as sent";
-        EXPECT_EQ(plot_job().output.abort, 1);
+        EXPECT_EQ(plot_job().output.plot_abort, 1);
         const std::vector<std::string> shown = messages();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0], "Daten\xfc"
@@ -148,7 +148,7 @@ TEST_F(AckLine, SilenceAsksEveryTenSecondsUntilTheUserInterrupts)
     EXPECT_EQ(drv_sendf("N\r\n"), 0);
     EXPECT_EQ(asked(), 2);
     EXPECT_GE(g_now, 20000u) << "ten seconds before each question";
-    EXPECT_EQ(plot_job().output.abort, 1);
+    EXPECT_EQ(plot_job().output.plot_abort, 1);
     EXPECT_EQ(plot_job().settings.port.handle, -1) << "interrupting closes the port";
 }
 

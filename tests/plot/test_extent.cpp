@@ -227,8 +227,8 @@ TEST_F(Extent, AnAbortingFeedStopsTheJob)
     plot_extent_pass_begin(&ctx, 0, 0, 1);
     EXPECT_EQ(plot_extent_check(&ctx, c, 0), 1);
     EXPECT_EQ(plot_extent_feed(&ctx, 0, 0), 0);
-    EXPECT_EQ(plot_job().output.abort, 1);
-    plot_job().output.abort = 0;
+    EXPECT_EQ(plot_job().output.plot_abort, 1);
+    plot_job().output.plot_abort = 0;
 }
 
 }  // namespace

@@ -185,10 +185,10 @@ TEST_F(Feed48, AMachineThatNeverAnswers)
     const long t0 = xvt_headless_now();
     drv48_handshake();
     EXPECT_GE(xvt_headless_now() - t0, 2000000);
-    EXPECT_EQ(plot_job().output.abort, 1);
+    EXPECT_EQ(plot_job().output.plot_abort, 1);
     EXPECT_EQ(g_closed, 1);
     // Without a port that answers only the line goes out.
-    plot_job().output.abort = 0;
+    plot_job().output.plot_abort = 0;
     plot_job().settings.port.kind = PORT_KIND_FILE;
     take();
     const long t1 = xvt_headless_now();

@@ -93,7 +93,7 @@ TEST_F(TcpPort, ResetConnectionGoOnSendsTheWriteAgainOnANewOne)
     xvt_headless_push_answer(1);  // "Weitermachen"
     EXPECT_EQ(port_write(&ch, b.data(), int32_t(b.size())), int(b.size()));
     EXPECT_EQ(questions(), 1);
-    EXPECT_EQ(plot_job().output.abort, 0);
+    EXPECT_EQ(plot_job().output.plot_abort, 0);
     port_close(&ch);
     ASSERT_TRUE(plotter.wait_ended(1));
     EXPECT_EQ(plotter.connections(), 2u);
@@ -112,7 +112,7 @@ TEST_F(TcpPort, ResetConnectionGiveUpAbortsTheJob)
     xvt_headless_push_answer(2);  // "Unterbrechen"
     EXPECT_EQ(port_write(&ch, "PU0,0;", 0), 0);
     EXPECT_EQ(questions(), 1);
-    EXPECT_EQ(plot_job().output.abort, 1);
+    EXPECT_EQ(plot_job().output.plot_abort, 1);
     EXPECT_EQ(plot_job().params.aborted, 1);
     EXPECT_EQ(ch.handle, -1);
     EXPECT_EQ(ch.channel_object, nullptr);
@@ -131,7 +131,7 @@ TEST_F(TcpPort, StalledConnectionAsksAfterTheTimeout)
     EXPECT_EQ(port_write(&ch, big.data(), int32_t(big.size())), 0);
     EXPECT_GE(now_ms() - start, 600);
     EXPECT_EQ(questions(), 2);
-    EXPECT_EQ(plot_job().output.abort, 1);
+    EXPECT_EQ(plot_job().output.plot_abort, 1);
     EXPECT_EQ(ch.handle, -1);
 }
 

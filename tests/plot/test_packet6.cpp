@@ -21,7 +21,7 @@ class Packet6 : public WriterTest {
     void TearDown() override
     {
         port_module_exit();
-        plot_job().output.abort = 0;
+        plot_job().output.plot_abort = 0;
         WriterTest::TearDown();
     }
 };
@@ -75,13 +75,13 @@ TEST_F(Packet6, ACoordinateBeyond16BitsStopsTheJobInsteadOfWrapping)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         plotter(LANG9);
-        plot_job().output.abort = 0;
+        plot_job().output.plot_abort = 0;
         messages();
         move(1, 1);
         take();
         draw(c.x, c.y);
         EXPECT_EQ(take(), "") << "nothing of the packet goes out";
-        EXPECT_EQ(plot_job().output.abort, 1);
+        EXPECT_EQ(plot_job().output.plot_abort, 1);
         const std::vector<std::string> shown = messages();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_NE(shown[0].find("0 bis 65535"), std::string::npos) << shown[0];

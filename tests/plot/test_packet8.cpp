@@ -29,7 +29,7 @@ class Packet8 : public WriterTest {
     {
         if (plot_job().settings.port.handle >= 0) port_close(&plot_job().settings.port);
         port_module_exit();
-        plot_job().output.abort = 0;
+        plot_job().output.plot_abort = 0;
         WriterTest::TearDown();
     }
     // The plotter on the device's port, sending through its packet sender.
@@ -40,7 +40,7 @@ class Packet8 : public WriterTest {
         plot_job().settings.port.flags = PORT_FLAG_NEVER_ASK;
         ASSERT_EQ(port_open(&plot_job().settings.port, 20, 20), 0);
         plot_job().hooks.drv_send = drv_find_language(10, nullptr)->hooks.drv_send;
-        plot_job().output.abort = 0;
+        plot_job().output.plot_abort = 0;
     }
     static std::string received(PtyDevice& device, size_t want)
     {
@@ -141,7 +141,7 @@ TEST_F(Packet8, TwentyRestartsInARowAskWhetherToGoOn)
     xvt_headless_push_answer(1);  // go on
     xvt_headless_push_answer(2);  // give up
     EXPECT_EQ(drv_sendf("G"), 0) << "given up";
-    EXPECT_EQ(plot_job().output.abort, 1);
+    EXPECT_EQ(plot_job().output.plot_abort, 1);
     int asked = 0;
     for (const XvtShown& s : xvt_headless_shown())
         if (s.kind == SHOWN_ASK) ++asked;

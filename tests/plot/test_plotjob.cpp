@@ -210,7 +210,7 @@ TEST_F(JobRunner, SegmentsAndFeeds)
         run();
         EXPECT_EQ(g_trace, c.trace);
         EXPECT_EQ(plot_job().settings.stripe_dist, 10) << "the stripe distance comes back";
-        EXPECT_EQ(plot_job().output.abort, 0);
+        EXPECT_EQ(plot_job().output.plot_abort, 0);
         EXPECT_EQ(plot_job().settings.port.handle, -1);
         EXPECT_EQ(test_files::slurp(out_).rfind("IN;", 0), 0u) << test_files::slurp(out_);
         std::fill(plot_job().output.seg_select, plot_job().output.seg_select + plot_job().params.seg_count, int16_t(0));

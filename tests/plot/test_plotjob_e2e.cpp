@@ -243,7 +243,7 @@ TEST_F(EndToEnd, GivingUpADroppedConnectionEndsTheJobAborted)
         }
     EXPECT_LT(painted().size(), 5u) << "no object after giving up";
     EXPECT_EQ(plot_job().settings.port.handle, -1);
-    EXPECT_EQ(plot_job().output.abort, 0) << "reset after the job";
+    EXPECT_EQ(plot_job().output.plot_abort, 0) << "reset after the job";
 }
 
 TEST_F(EndToEnd, TheSpoolFileHoldsTheStreamAndTheSenderDeliversItWhole)

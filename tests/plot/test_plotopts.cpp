@@ -36,7 +36,7 @@ class PlotOptions : public PlotWindowTest {
     void TearDown() override
     {
         plot_job().output.running = 0;
-        plot_job().output.abort = 0;
+        plot_job().output.plot_abort = 0;
         PlotWindowTest::TearDown();
         plot_job().copydist_x = saved_[0];
         plot_job().copydist_y = saved_[1];
@@ -245,7 +245,7 @@ TEST_F(PlotOptions, TheStopButtonAsksAndContinuingLowersThePenAgain)
         SCOPED_TRACE(c.what);
         pen_calls().clear();
         plot_job().output.pen_down = c.down_before;
-        plot_job().output.abort = 0;
+        plot_job().output.plot_abort = 0;
         plot_job().output.running = 1;
         xvt_headless_clear_shown();
         xvt_headless_push_step([&](WINDOW dlg) {
@@ -254,7 +254,7 @@ TEST_F(PlotOptions, TheStopButtonAsksAndContinuingLowersThePenAgain)
         });
         press_item(plot_job().window.sidepanel, PSP_STOP);
         EXPECT_EQ(pen_calls(), c.calls);
-        EXPECT_EQ(plot_job().output.abort, c.abort);
+        EXPECT_EQ(plot_job().output.plot_abort, c.abort);
         ASSERT_EQ(xvt_headless_shown().size(), 1u);
         EXPECT_EQ(xvt_headless_shown()[0].rid, 146);
         EXPECT_EQ(xvt_headless_shown()[0].text, "Sind Sie sicher, daß Sie die Ausgabe unterbrechen wollen ?");

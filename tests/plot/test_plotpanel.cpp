@@ -468,7 +468,7 @@ int close_mid_job(uint32_t code, void*, intptr_t)
     // The close box while the job runs; the job runner lets the window have
     // its events meanwhile.
     // Would the port be asked about, the answer is "Unterbrechen".
-    if (code == EV_PLOT_PATH_END && plot_job().window.win != NULL_WIN && !plot_job().output.abort) {
+    if (code == EV_PLOT_PATH_END && plot_job().window.win != NULL_WIN && !plot_job().output.plot_abort) {
         xvt_headless_push_answer(2);
         xvt_headless_close_box(plot_job().window.win);
         xvt_app_process_pending_events();

@@ -16,7 +16,7 @@ TEST_F(PlotParamsTest, TheStartSetsTheDefaults)
     plot_job().params.scale = 3;
     plot_job().params.flags = PPF_SCALED;
     plot_job().window.def_tool = 4;
-    plot_job().output.abort = 1;
+    plot_job().output.plot_abort = 1;
     plot_seg_alloc(3);
     EXPECT_EQ(plot_init(), 1);
     EXPECT_EQ(plot_job().params.scale, 1.0);
@@ -27,7 +27,7 @@ TEST_F(PlotParamsTest, TheStartSetsTheDefaults)
     EXPECT_EQ(plot_job().params.flags, 0u);
     EXPECT_EQ(plot_job().params.seg_table, nullptr);
     EXPECT_EQ(plot_job().window.def_tool, 0);
-    EXPECT_EQ(plot_job().output.abort, 0);
+    EXPECT_EQ(plot_job().output.plot_abort, 0);
     EXPECT_EQ(plot_job().output.rel_quantum, 1.0);
     EXPECT_EQ(plot_job().output.copies_x, 1);
     EXPECT_EQ(plot_job().output.copies_y, 1);

@@ -431,12 +431,12 @@ TEST_F(PlotSend, TheBoxTestSeesThePathWhereItIsPlotted)
 TEST_F(PlotSend, ASetAbortStopsTheWalkAndStillLiftsThePen)
 {
     square_segment();
-    plot_job().output.abort = 1;
+    plot_job().output.plot_abort = 1;
     PointPool* p = path({{PT_MOVE, 10, 10}, {PT_LINE, 20, 10}});
     PointPool* sent_path = plot_send_path(p);
     EXPECT_EQ(calls_text(), "u0,0 ");
     pool_free(sent_path);
-    plot_job().output.abort = 0;
+    plot_job().output.plot_abort = 0;
 }
 
 TEST_F(PlotSend, ThePumpLetsEventsRunEveryEleventhCallAndAnAbortDropsOutput)
@@ -451,12 +451,12 @@ TEST_F(PlotSend, ThePumpLetsEventsRunEveryEleventhCallAndAnAbortDropsOutput)
     }
     EXPECT_EQ(pumped, 3);
     // An abort set while events run drops the point.
-    plot_job().output.abort = 1;
+    plot_job().output.plot_abort = 1;
     const PathPoint p{PT_LINE, 20, 20};
     at(10, 10);
     plot_draw_to(&ctx, &p);
     EXPECT_TRUE(g_calls.empty());
-    plot_job().output.abort = 0;
+    plot_job().output.plot_abort = 0;
 }
 
 // The curve runs spline_out was handed: first, last, closed, ends path,

@@ -141,7 +141,7 @@ TEST_F(DevicePort, StalledDeviceAsksAndGivingUpAbortsTheJob)
     EXPECT_EQ(port_write(&ch, pattern(300).data(), 300), 0);
     EXPECT_EQ(questions(), 1);
     EXPECT_EQ(ch.handle, -1);
-    EXPECT_EQ(plot_job().output.abort, 1);
+    EXPECT_EQ(plot_job().output.plot_abort, 1);
     EXPECT_EQ(plot_job().params.aborted, 1);
     close(reader);
 }
@@ -173,7 +173,7 @@ long stop_on_fifth(WINDOW win, EVENT* ep)
 {
     if (ep->type == E_USER) {
         if (++s_rounds == 5)
-            plot_job().output.abort = 1;
+            plot_job().output.plot_abort = 1;
         else
             xvt_win_post_event(win, ep);
     }
@@ -209,7 +209,7 @@ TEST_F(DevicePort, AbortedJobWritesNothing)
     PortChannel ch = channel(PORT_KIND_FILE);
     set_path(ch, path);
     ASSERT_EQ(port_open(&ch, 20, 450), 0);
-    plot_job().output.abort = 1;
+    plot_job().output.plot_abort = 1;
     EXPECT_EQ(port_write(&ch, "PU0,0;", 0), 0);  // not 1: nothing was written
     port_close(&ch);
     EXPECT_EQ(read_file(path), "");

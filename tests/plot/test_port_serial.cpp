@@ -122,12 +122,12 @@ TEST_F(SerialPort, GivingUpAHeldLineClosesAndAbortsTheJob)
     EXPECT_GE(now_ms() - start, 200);
     EXPECT_EQ(questions(), 2);
     EXPECT_EQ(ch.handle, -1);
-    EXPECT_EQ(plot_job().output.abort, 1);
+    EXPECT_EQ(plot_job().output.plot_abort, 1);
     EXPECT_EQ(plot_job().params.aborted, 1);
     EXPECT_EQ(port_write(&ch, "PU0,0;", 0), PORT_ERR_CLOSED);
     // Closing the closed channel clears the abort flag.
     port_close(&ch);
-    EXPECT_EQ(plot_job().output.abort, 0);
+    EXPECT_EQ(plot_job().output.plot_abort, 0);
 }
 
 TEST_F(SerialPort, FirstAnswerTwoSecondsThenTheLaterTimeout)

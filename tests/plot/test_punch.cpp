@@ -140,7 +140,7 @@ TEST_F(Punch, AValueBeyondSixteenBitsStopsTheJob)
     move(0, 0);
     draw(700, 0);  // 70000 units
     EXPECT_EQ(take(), "");
-    EXPECT_EQ(plot_job().output.abort, 1);
+    EXPECT_EQ(plot_job().output.plot_abort, 1);
     const std::vector<std::string> shown = messages();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find("70000"), std::string::npos) << shown[0];
@@ -148,7 +148,7 @@ TEST_F(Punch, AValueBeyondSixteenBitsStopsTheJob)
     draw(800, 0);
     EXPECT_TRUE(messages().empty()) << "once per job";
     // Negative coordinates within the range are sent as they are.
-    plot_job().output.abort = 0;
+    plot_job().output.plot_abort = 0;
     draw(-10, 0);
     const Bytes got = bytes_of(take());
     ASSERT_EQ(got.size(), 18u);

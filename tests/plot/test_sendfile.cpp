@@ -230,7 +230,7 @@ TEST_F(SendFile, AFullDiskAbandonsTheJobAndNamesTheFile)
             EXPECT_EQ(e.aborted, 1);
         }
     EXPECT_EQ(count(EV_PLOT_SEGMENT_BEGIN), 0u) << "the failure came at the job's start";
-    EXPECT_EQ(plot_job().output.abort, 0);
+    EXPECT_EQ(plot_job().output.plot_abort, 0);
     EXPECT_EQ(plot_job().params.aborted, 0);
     EXPECT_EQ(plot_job().settings.port.handle, -1);
 }

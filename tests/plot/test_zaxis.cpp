@@ -105,7 +105,7 @@ TEST_F(Zaxis, ACoordinateBeyond24BitsStopsTheJob)
     draw(167772.16, 0);  // 16777216 steps
     // The lowering at the old position goes out; the draw does not.
     EXPECT_EQ(bytes_of(take()), (Bytes{'f', '0', '0', 0, 0, 0, 0, 0, 0, 0, 0, 60, 'f', '2'}));
-    EXPECT_EQ(plot_job().output.abort, 1);
+    EXPECT_EQ(plot_job().output.plot_abort, 1);
     const std::vector<std::string> shown = messages();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find("16777216"), std::string::npos) << shown[0];

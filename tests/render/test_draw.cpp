@@ -71,7 +71,7 @@ class DrawTest : public RenderTest {
     {
         bus_unsubscribe(events);
         std::free(obj);
-        plot_job().output.abort = 0;
+        plot_job().output.plot_abort = 0;
         RenderTest::TearDown();
     }
 
@@ -141,7 +141,7 @@ TEST_F(DrawTest, NothingToGenerateIsRefusedBeforeAnyEvent)
 TEST_F(DrawTest, AnAbortedPlotStopsThePointsButNotTheClosingEvents)
 {
     std::vector<PathPoint> pts{{1, 0, 0}, {2, 1, 1}};
-    plot_job().output.abort = 1;
+    plot_job().output.plot_abort = 1;
     OutlineJob job = job20(pts);
     EXPECT_EQ(run(job), 0);
     EXPECT_EQ(joined(), "B QB QE E");

@@ -102,7 +102,7 @@
             record.point_limit = PRN_DEFAULT_POINT_LIMIT;
             record.fill = 1;
             prn_job().record = &record;
-            plot_job().output.abort = 0;
+            plot_job().output.plot_abort = 0;
             wprn_set_output_file((dir + "/out.pdf").c_str());
         }
         void TearDown() override
@@ -110,7 +110,7 @@
             wprn_end_job(nullptr);
             wprn_set_output_file(nullptr);
             prn_job().record = nullptr;
-            plot_job().output.abort = 0;
+            plot_job().output.plot_abort = 0;
             sys_printer_set_source(os_printer_list);
             sys_printer_restore("");
             EXPECT_EQ(layr_exit(), 0);

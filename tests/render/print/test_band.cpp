@@ -252,7 +252,7 @@ TEST_F(Band, DeviceWithoutClipping)
     } cases[] = {{1, 0}, {2, 1}};
     for (const auto& c : cases) {
         record.fill = 1;
-        plot_job().output.abort = 0;
+        plot_job().output.plot_abort = 0;
         xvt_headless_clear_shown();
         const int button = c.button;
         xvt_headless_push_step([button](WINDOW dlg) { xvt_headless_click_id(dlg, button); });
@@ -261,10 +261,10 @@ TEST_F(Band, DeviceWithoutClipping)
         ASSERT_FALSE(xvt_headless_shown().empty());
         EXPECT_NE(xvt_headless_shown().back().text.find("zu komplex"), std::string::npos);
         EXPECT_EQ(record.fill, 0);
-        EXPECT_EQ(plot_job().output.abort, c.abort);
+        EXPECT_EQ(plot_job().output.plot_abort, c.abort);
         EXPECT_FALSE(prn_band_stats().banded);
     }
-    plot_job().output.abort = 0;
+    plot_job().output.plot_abort = 0;
     finish();
     PngPixels px;
     ASSERT_TRUE(print_test::raster_pdf(dir + "/out.pdf", DPI, px, 1));
@@ -282,11 +282,11 @@ TEST_F(Band, DeviceWithoutClipping)
 TEST_F(Band, CancelStopsAfterTheBand)
 {
     PathLayer* o = layer({circle(100, 150, 40, 300, false), circle(100, 150, 25, 300, true)});
-    plot_job().output.abort = 1;
+    plot_job().output.plot_abort = 1;
     print_page(o, 200);
     EXPECT_TRUE(prn_band_stats().banded);
     EXPECT_EQ(prn_band_stats().bands, 1);
-    plot_job().output.abort = 0;
+    plot_job().output.plot_abort = 0;
     finish();
 }
 

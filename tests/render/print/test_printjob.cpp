@@ -296,10 +296,10 @@ TEST_F(PrintJob, ThePrintBindingInstallsTheRecorderAndTheDevicesOutput)
         EXPECT_EQ(c.draw.path_out == wprn_select_colour, ps == 0);
         EXPECT_EQ(plot_job().hooks.drv_spline != nullptr, ps == 1);
         EXPECT_EQ(plot_job().hooks.drv_send != nullptr, ps == 1);
-        plot_job().output.abort = 0;
+        plot_job().output.plot_abort = 0;
         EXPECT_EQ(plot_job().hooks.drv_job_abort(&c), 1);
-        EXPECT_EQ(plot_job().output.abort, 1);
-        plot_job().output.abort = 0;
+        EXPECT_EQ(plot_job().output.plot_abort, 1);
+        plot_job().output.plot_abort = 0;
         prn_end();
     }
 }

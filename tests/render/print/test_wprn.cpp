@@ -283,7 +283,7 @@ TEST_F(Wprn, CancelInTheAbortDialog)
     EXPECT_EQ(wprn_abort_dialog(), dlg);
     xvt_headless_click_id(dlg, 2);
     EXPECT_EQ(wprn_abort_dialog(), NULL_WIN);
-    EXPECT_EQ(plot_job().output.abort, 1);
+    EXPECT_EQ(plot_job().output.plot_abort, 1);
     EXPECT_EQ(wprn_abort_proc(), 0);
     EXPECT_EQ(wprn_end_page(nullptr), 1);
     wprn_end_copy(nullptr);
