@@ -121,10 +121,12 @@ void paint_band(BandRun& r, const Band& band, uint32_t colorref)
     dc_mask_free(mask);
 }
 
-void print_band(BandRun& r, const Band& band, const ColorSpec& spec)
+void print_band(BandRun& r, const Band& band, uint32_t colorref, const ColorSpec& spec)
 {
     const ColorSpec saved = r.obj->color_spec;
+    const uint32_t saved_rgb = r.obj->color;
     r.obj->color_spec = spec;
+    r.obj->color = grad_swap_rb(colorref);
     if (r.ps) output(OUT_OBJECT_HOOK, r.ctx, r.obj);
     grad_path_begin(r.ctx, r.obj);
     for (const Figure& f : band) {
@@ -138,13 +140,14 @@ void print_band(BandRun& r, const Band& band, const ColorSpec& spec)
     }
     grad_path_end(r.ctx, r.obj);
     r.obj->color_spec = saved;
+    r.obj->color = saved_rgb;
     if (r.ps) output(OUT_OBJECT_HOOK, r.ctx, r.obj);
 }
 
 void emit(BandRun& r, const Band& band, uint32_t colorref, const ColorSpec& spec)
 {
     if (r.print) {
-        if (r.obj) print_band(r, band, spec);
+        if (r.obj) print_band(r, band, colorref, spec);
     } else if (r.dev.dc) {
         paint_band(r, band, colorref);
     }

@@ -165,7 +165,7 @@ struct HostObjectRec {
 };
 
 // Group 2 (the running output of a print): 0x201 begins a path and 0x202
-// ends it (the path is filled in the object's ColorSpec), 0x204 moves to
+// ends it (the path is filled in the object's colour: its ColorSpec on PostScript, its packed colour on PDF), 0x204 moves to
 // and 0x205 draws to the point (world millimetres), 0x208 runs the
 // output's per-object hook for (doc, obj) (PostScript: the colour line of
 // the object's ColorSpec). 0x209 clips the page to the paths of the

@@ -705,23 +705,6 @@ HostOutputRec* output_record(void* p)
     return r && r->tag == HOSTREC_OUTPUT && r->size == int32_t(sizeof(HostOutputRec)) ? r : nullptr;
 }
 
-// The object's packed colour from its ColorSpec while fn runs (a module
-// puts the colour of a band into the spec).
-template <class Fn>
-void with_spec_colour(DocObject* obj, Fn fn)
-{
-    if (!obj) {
-        fn();
-        return;
-    }
-    const uint32_t saved = obj->color;
-    int32_t rgb = 0;
-    col_spec_to_rgb(&obj->color_spec, &rgb);
-    obj->color = uint32_t(rgb) & 0xFFFFFF;
-    fn();
-    obj->color = saved;
-}
-
 void output_point(const HostOutputRec* o, bool move)
 {
     const DPoint out = plot_output_point(o->x, o->y);
@@ -754,7 +737,7 @@ int32_t prn_output_request(int32_t request, void* p, void* q)
         } else {
             wprn_reset_points();
             wprn_first_path();
-            with_spec_colour(o->obj, [&] { wprn_select_colour(o->doc, o->obj, 1); });
+            wprn_select_colour(o->doc, o->obj, 1);
         }
         return 0;
     case 0x204:
@@ -768,10 +751,8 @@ int32_t prn_output_request(int32_t request, void* p, void* q)
             wprn_flush(o->doc, o->obj, 1);
         return 0;
     case 0x208:
-        with_spec_colour(o->obj, [&] {
-            if (o->doc && o->doc->draw.path_out) o->doc->draw.path_out(o->doc, o->obj, 1);
-            if (postscript()) ps_object_begin(prn_job().active, o->obj);
-        });
+        if (o->doc && o->doc->draw.path_out) o->doc->draw.path_out(o->doc, o->obj, 1);
+        if (postscript()) ps_object_begin(prn_job().active, o->obj);
         return 0;
     case 0x209:
         return postscript() ? -1 : wprn_clip_paths(static_cast<OutlineContainer*>(q));
