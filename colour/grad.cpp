@@ -247,6 +247,8 @@ void grad_update_state(void* record)
     HostMenuRec m{HOSTREC_MENU, int32_t(sizeof(HostMenuRec)), g_state->menu_command, 0, nullptr, 0, 0, nullptr, 0};
     m.enabled = enable ? 1 : 0;
     host(0x303, win, &m);
+    // The bar was brought up to date before the modules were asked.
+    host(0x304, win, nullptr);
     for (const GradPanelEntry& e : g_state->panels)
         if (e.doc == rec->doc && e.item > 0) set_panel_enabled(e, enable);
 }
