@@ -377,3 +377,31 @@ TEST(GradModule, StepCountsAreClampedAndWrittenBack)
     message_cleanupModule();
     app_free_record();
 }
+
+TEST(GradModule, LoadedObjectsAreMarkedAndBitmapPaintsTakeThePrintBands)
+{
+    ASSERT_EQ(init_app_record(), 0);
+    ASSERT_EQ(message_initModule(), 0);
+    ASSERT_EQ(grad_init(), 0);
+    auto* obj = static_cast<DocObject*>(std::calloc(1, sizeof(DocObject)));
+    obj->opmask = 0x1;
+    ObjMsgRecord rec{OBJ_MSG_RECORD_TAG, int32_t(sizeof(ObjMsgRecord)), nullptr, obj};
+    bus_broadcast(OBJ_MSG_LOADED, &rec, 0);
+    EXPECT_EQ(obj->opmask, 0x1u | GRAD_OPMASK_LOADED);
+    std::free(obj);
+
+    DrawEventRecord paint{};
+    paint.tag = MSGREC_DRAW_TAG;
+    paint.size = int32_t(sizeof paint);
+    paint.mode = 0x8;
+    bus_broadcast(WIN_MSG_DIB_PAINT_BEGIN, &paint, 0);
+    EXPECT_NE(grad_state()->flags & GRAD_STATE_DIB_PAINT, 0);
+    bus_broadcast(WIN_MSG_DIB_PAINT_END, &paint, 0);
+    EXPECT_EQ(grad_state()->flags & GRAD_STATE_DIB_PAINT, 0);
+    paint.mode = 0;
+    bus_broadcast(WIN_MSG_DIB_PAINT_BEGIN, &paint, 0);
+    EXPECT_EQ(grad_state()->flags & GRAD_STATE_DIB_PAINT, 0) << "a window's own paint keeps the screen bands";
+    grad_exit();
+    message_cleanupModule();
+    app_free_record();
+}

@@ -27,9 +27,9 @@ class GradInWindow : public ui_test::UiSession {
     }
     void TearDown() override
     {
+        grad_exit();
         UiSession::TearDown();
         plugin_host_set_group(HOST_PANEL, nullptr);
-        grad_exit();
     }
     DocObject* object(DocContext* d, int32_t type)
     {
