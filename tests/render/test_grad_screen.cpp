@@ -8,8 +8,10 @@
 #include "core/appinfo.h"
 #include "document/moddata.h"
 #include "document/view.h"
+#include "platform/draw/dc.h"
 
 #include <cmath>
+#include <set>
 
 using namespace render_test;
 
@@ -149,4 +151,34 @@ TEST_F(GradScreen, GradientsThatCannotBeDrawnLeaveTheObjectsColour)
         EXPECT_EQ(std::vector<uint8_t>(item.data, item.data + item.size), before) << c.what << ": the block is left";
         module_data_free_all(&o.obj->module_data);
     }
+}
+
+TEST_F(GradScreen, APaintIntoABitmapShowsTheGradientWithThePrintBands)
+{
+    DrawDC* own = dc_create_memory(W, H);
+    ASSERT_NE(own, nullptr);
+    doc.draw_dc = own;
+    doc.view_flags |= VIEW_BITMAP;
+    TestObject o(make_container({make_layer({make_pool({{10, 10}, {60, 10}, {60, 40}, {10, 40}, {10, 10}})}, 0x00FF00)}),
+                 0x00FF00);
+    place(o.obj);
+    ASSERT_EQ(grad_store(o.obj, two_stops(GRAD_LINEAR, 90, 0)), 0);
+    grad_state()->screen_steps = 5;
+    grad_state()->print_steps = 128;
+    DrawEventRecord rec{};
+    rec.tag = MSGREC_DRAW_TAG;
+    rec.size = int32_t(sizeof rec);
+    rec.mode = 0x8;
+    bus_broadcast(WIN_MSG_DIB_PAINT_BEGIN, &rec, 0);
+    paint(&doc, o.obj);
+    bus_broadcast(WIN_MSG_DIB_PAINT_END, &rec, 0);
+    for (uint32_t px : pixels()) ASSERT_EQ(px, 0xFFFFFFu) << "the window is left alone";
+    std::vector<uint32_t> bits(dc_bits_size(own) / 4);
+    ASSERT_EQ(dc_get_bits(own, bits.data(), dc_bits_size(own)), 0);
+    std::set<uint32_t> colours;
+    for (int h = 44; h < 236; ++h) colours.insert(bits[size_t(H - 100) * W + size_t(h)] & 0xFFFFFF);
+    EXPECT_GT(colours.size(), 60u) << "fine bands, not the screen's five";
+    EXPECT_EQ(bits[size_t(H - 20) * W + 20] & 0xFFFFFF, 0xFFFFFFu) << "outside the object";
+    module_data_free_all(&o.obj->module_data);
+    dc_free(own);
 }
