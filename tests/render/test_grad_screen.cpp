@@ -182,3 +182,39 @@ TEST_F(GradScreen, APaintIntoABitmapShowsTheGradientWithThePrintBands)
     module_data_free_all(&o.obj->module_data);
     dc_free(own);
 }
+
+TEST_F(GradScreen, EveryModeFillsTheObjectAndCancelsOutside)
+{
+    struct Case {
+        int32_t mode, p1, p2, p3;
+        double x, y;  // a point inside and the position (0..1) expected there
+        double p;
+    } cases[] = {
+        {GRAD_LINEAR, 0, 0, 0, 35, 39, 0.0},          // angle 0: the first stop at the top
+        {GRAD_LINEAR, 180, 0, 0, 35, 39, 1.0},        // turned: the last stop at the top
+        {GRAD_CONCENTRIC, 0, 0, 0, 11, 11, 0.0},      // centre at the bottom left corner
+        {GRAD_CONICAL, 0, 50, 50, 35, 39, 0.0},       // position 0 straight up from the centre
+        {GRAD_CONICAL, 0, 50, 50, 35, 11, 1.0},       // position 100 straight down
+        {GRAD_RADIAL, 50, 50, 0, 33, 39, 0.0226},     // the turn starts straight up, counter-clockwise
+        {GRAD_SQUARE, 50, 50, 0, 35, 25, 0.0},        // the centre
+        {GRAD_SQUARE, 50, 50, 0, 11, 25, 25.0 / 25.25},  // the left edge: half the width of 50 enlarged
+    };
+    for (const Case& c : cases) {
+        clear_window();
+        TestObject o(make_container({make_layer({make_pool({{10, 10}, {60, 10}, {60, 40}, {10, 40}, {10, 10}})}, 0x00FF00)}),
+                     0x00FF00);
+        place(o.obj);
+        GradWork w = two_stops(c.mode, c.p1, c.p2);
+        w.head.param[2] = c.p3;
+        ASSERT_EQ(grad_store(o.obj, w), 0);
+        paint(&doc, o.obj);
+        const uint32_t want = (uint32_t(255 * (1 - c.p)) << 16) | uint32_t(255 * c.p);
+        EXPECT_LE(channel_gap(at_mm(c.x, c.y), want), 16) << "mode " << c.mode << " at " << c.x << "," << c.y;
+        int changed = 0;
+        for (int v = 0; v < H; ++v)
+            for (int h = 0; h < W; ++h)
+                if (!(h >= 40 && h <= 240 && v >= H - 160 && v <= H - 40) && pixel(h, v) != 0xFFFFFFu) ++changed;
+        EXPECT_EQ(changed, 0) << "mode " << c.mode;
+        module_data_free_all(&o.obj->module_data);
+    }
+}
