@@ -55,6 +55,10 @@ int plugin_load_dirs(const std::vector<std::string>& dirs, int debug);
 // directory. Directories that do not exist are left out.
 std::vector<std::string> plugin_module_dirs();
 PluginHostFn plugin_host_entry();
+// Lets a floor above the object model serve a request group (HOST_PLOTTER
+// by the print output, HOST_PANEL by the windows' panels); null gives the
+// group back to the host's own handling.
+void plugin_host_set_group(int group, PluginGroupFn fn);
 int32_t plugin_host(int32_t request, void* p, void* q);
 int plugin_forward(uint32_t code, void* data, intptr_t module);
 PluginModule* plugin_find(int32_t id);

@@ -84,6 +84,8 @@ enum : int32_t {
     HOSTREC_OBJECT = 0x4785,
     HOSTREC_FILE = 0x4786,
     HOSTREC_MENU = 0x4787,
+    HOSTREC_OUTPUT = 0x4788,
+    HOSTREC_PANEL = 0x4789,
 };
 
 // Group 11 (undo). action: an action number of the program's table, or a
@@ -161,6 +163,39 @@ struct HostObjectRec {
     int32_t id;
     double values[3];
 };
+
+// Group 2 (the running output of a print): 0x201 begins a path and 0x202
+// ends it (the path is filled in the object's colour: its ColorSpec on PostScript, its packed colour on PDF), 0x204 moves to
+// and 0x205 draws to the point (world millimetres), 0x208 runs the
+// output's per-object hook for (doc, obj) (PostScript: the colour line of
+// the object's ColorSpec). 0x209 clips the page to the paths of the
+// OutlineContainer in q (even-odd) and 0x20A removes that clip (PDF
+// printers; PostScript clips by its own lines). 0x20F writes the text in q
+// as one line of the output (q a zero-terminated text, p unused).
+struct HostOutputRec {
+    int32_t tag;  // HOSTREC_OUTPUT
+    int32_t size;
+    DocContext* doc;
+    DocObject* obj;
+    double y;
+    double x;
+};
+
+// Group 4 (a document window's property panel), p this record. 0x401
+// appends a text button with `text` and answers its id (-1 when none was
+// added); 0x402 enables (enabled 1) or disables the item; 0x406 answers
+// the index of the item (-1 when it has none) and makes the panel append
+// its next item there, -1 at the end.
+struct HostPanelRec {
+    int32_t tag;  // HOSTREC_PANEL
+    int32_t size;
+    void* panel;  // the panel of MSGREC_WINDOW records
+    int32_t item;
+    const char* text;
+    int16_t enabled;
+};
+
+// Group 8, request 0x813: values[0] = the reference width of the group obj.
 
 // Group 13 (one object's attributes), p the object, q the value:
 // 0xD01 its ColorSpec (123 bytes; made from its packed colour when it has

@@ -170,6 +170,11 @@ int32_t object_group(int32_t request, void* p, void*)
     case 0x80C:
         r->obj = obj_find(r->doc, r->id);
         return r->obj ? 0 : -1;
+    case 0x813: {
+        if (!r->obj || r->obj->type != OBJ_GROUP) return -1;
+        r->values[0] = r->obj->tail.group.ref_width;
+        return 0;
+    }
     case 0x811:
         if (!r->obj) return -1;
         r->values[0] = r->values[1] = r->values[2] = 0.0;
@@ -630,8 +635,20 @@ int32_t plugobj_group(int32_t request, void* p, void* q)
 
 }  // namespace
 
+namespace {
+// Groups served by a floor above the object model (the print output, the
+// panels), set by their owners.
+PluginGroupFn g_upper_groups[PLUGIN_GROUP_COUNT] = {};
+}  // namespace
+
+void plugin_host_set_group(int group, PluginGroupFn fn)
+{
+    if (group >= 0 && group < PLUGIN_GROUP_COUNT) g_upper_groups[group] = fn;
+}
+
 int32_t plugin_host_group(int group, int32_t request, void* p, void* q)
 {
+    if (group >= 0 && group < PLUGIN_GROUP_COUNT && g_upper_groups[group]) return g_upper_groups[group](request, p, q);
     switch (group) {
     case HOST_MEMORY:
         return memory_group(request, p, q);

@@ -9,6 +9,7 @@
 #include "core/msgcodes.h"
 #include "document/object.h"
 #include "document/objframe.h"
+#include "document/plugin.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
@@ -432,11 +433,13 @@ int out_plot_send(DocContext* ctx, DocObject* obj)
 
 int out_dc_init()
 {
+    plugin_host_set_group(HOST_PLOTTER, prn_output_request);
     return out_collector_init(g_dc);
 }
 
 int out_dc_exit()
 {
+    plugin_host_set_group(HOST_PLOTTER, nullptr);
     return out_collector_exit(g_dc);
 }
 

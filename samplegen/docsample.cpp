@@ -1,6 +1,7 @@
 // The bundled sample document.
 #include "samplegen/docsample.h"
 
+#include "colour/grad.h"
 #include "core/colour.h"
 #include "document/group.h"
 #include "document/moddata.h"
@@ -318,4 +319,25 @@ void docsample_free(DocContext* doc)
     meas_doc_free(doc);
     if (doc->stored_preview >= 0) bmp_free(doc->stored_preview);
     std::free(doc);
+}
+
+int docsample_add_gradient(DocContext* doc)
+{
+    if (!doc) return -1;
+    for (DocObject* o = doc->first_object; o; o = o->next) {
+        if (o->type != OBJ_VECTOR || o->x < 500) continue;
+        auto stop = [](int32_t id, int32_t pos, uint32_t colorref, int16_t marker) {
+            GradientStop s;
+            s.id = id, s.position = pos, s.colour = colorref, s.marker = marker, s.balance = 50;
+            grad_spec_of(colorref, &s.spec);
+            return s;
+        };
+        GradWork w;
+        grad_default(&w, 0x0000FF);
+        w.head.param[0] = 90;
+        w.head.stop_count = 2, w.head.marker_count = 1, w.head.last_id = 3;
+        w.stops = {GradientStop{}, stop(1, 0, 0x0000FF, 0), stop(2, 50, 0x7F007F, 1), stop(3, 100, 0xFF0000, 0)};
+        return grad_store(o, w) == 0 ? 0 : -1;
+    }
+    return -1;
 }

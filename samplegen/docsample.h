@@ -28,3 +28,6 @@ DocContext* docsample_new();
 // An empty context set up the same way (for reading a document into).
 DocContext* docsample_empty();
 void docsample_free(DocContext* doc);
+// Fills the sample's star with a linear gradient, red on the left, a
+// purple midpoint, blue on the right. 0, or -1 without the star.
+int docsample_add_gradient(DocContext* doc);

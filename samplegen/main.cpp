@@ -1,6 +1,9 @@
 // morvek7-samplegen OUTPUT: writes the bundled sample document. The build
 // regenerates nothing by itself; run it after a change of the writer and
 // commit data/samples/schild.mor (a test compares the two).
+// morvek7-samplegen --gradient OUTPUT: the same sample whose star is filled
+// with a linear gradient from red (left) to blue (right), for the tests of
+// the real window.
 #include "core/bus.h"
 #include "core/tempfile.h"
 #include "docfile/docfile.h"
@@ -13,13 +16,16 @@
 #include "ui/doccontext.h"
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.mor\n", argv[0]);
+    const bool gradient = argc == 3 && std::strcmp(argv[1], "--gradient") == 0;
+    if (argc != 2 && !gradient) {
+        std::fprintf(stderr, "usage: %s [--gradient] OUTPUT.mor\n", argv[0]);
         return 2;
     }
+    const char* output = argv[argc - 1];
     xvt_headless_open(800, 600);
     layr_init();
     message_initModule();
@@ -31,8 +37,12 @@ int main(int argc, char** argv)
     font_init();
     DocContext* doc = docsample_new();
     if (doc) doc->doc_flags |= DOC_PREVIEW;
-    const int saved = doc ? doc_save(doc, argv[1], DOC_MODE_CURRENT) : 0;
-    if (!saved) std::fprintf(stderr, "%s: the sample could not be written to %s\n", argv[0], argv[1]);
+    if (doc && gradient && docsample_add_gradient(doc) != 0) {
+        std::fprintf(stderr, "%s: the sample has no star for the gradient\n", argv[0]);
+        return 1;
+    }
+    const int saved = doc ? doc_save(doc, output, DOC_MODE_CURRENT) : 0;
+    if (!saved) std::fprintf(stderr, "%s: the sample could not be written to %s\n", argv[0], output);
     docsample_free(doc);
     font_exit();
     vcache_exit();

@@ -1,6 +1,8 @@
 // Property panels: records, layout and drawing.
 #include "ui/panel.h"
 
+#include "document/plugin.h"
+
 #include "core/sysui.h"
 #include "core/bus.h"
 #include "core/calcedit.h"
@@ -127,11 +129,13 @@ int panel_init(int bitmap)
     text_font();
     bold_font();
     tip_init();
+    plugin_host_set_group(HOST_PANEL, panel_host_request);
     return 0;
 }
 
 int panel_exit()
 {
+    plugin_host_set_group(HOST_PANEL, nullptr);
     tip_exit();
     int rc = g_strip ? bmp_strip_free(g_strip) : 0;
     g_strip = nullptr;

@@ -16,6 +16,8 @@
 // All panels form one list in creation order. User-interface thread only.
 #pragma once
 
+#include "document/docnotify.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -149,17 +151,6 @@ enum : int32_t {
 enum : int32_t { PANEL_MOD_SHIFT = 1, PANEL_MOD_CONTROL = 2 };
 
 // The record of PANEL_MSG_ITEM_CHANGED and PANEL_MSG_DESTROY.
-struct MsgWindowRec {
-    int32_t tag;   // MSGREC_WINDOW
-    int32_t size;  // sizeof
-    void* data;    // the panel window's data: its DocContext for document windows
-    int32_t zero;
-    PropPanel* panel;
-    int32_t item;
-    int16_t value;  // the new state of a toggle, 1 for a click
-    int16_t control;
-    int16_t shift;
-};
 
 // The user event that hands an inline edit's value to the document window
 // (its pointer: the edit field).
@@ -172,6 +163,9 @@ constexpr long UEV_PANEL_EDIT_VALUE = 1113;
 int panel_init(int bitmap);
 // 0, or the strip release's error.
 int panel_exit();
+// The host's panel requests (HOST_PANEL, record HostPanelRec of
+// document/plugin_api.h); panel_init installs them.
+int32_t panel_host_request(int32_t request, void* p, void* q);
 
 // Sets the window's font to the panel text font, in which panels measure
 // and draw their texts; panel_unset_font does nothing.

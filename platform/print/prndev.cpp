@@ -458,6 +458,28 @@ int prndev_clip_rect(PrintDevice* dev, long left, long top, long right, long bot
     return 1;
 }
 
+int prndev_clip_polygons(PrintDevice* dev, const DcPoint* pts, const int* counts, int figures)
+{
+    if (!drawing(dev) || !pts || !counts || figures < 1) return 0;
+    // PostScript devices clip by the program's own PostScript lines.
+    if (dev->info.postscript) return 0;
+    {
+        cairo_save(dev->cr);
+        cairo_new_path(dev->cr);
+        for (int f = 0, at = 0; f < figures; at += counts[f++]) {
+            for (int i = 0; i < counts[f]; ++i) {
+                const double h = pts[at + i].h + 0.5, v = pts[at + i].v + 0.5;
+                i == 0 ? cairo_move_to(dev->cr, h, v) : cairo_line_to(dev->cr, h, v);
+            }
+            cairo_close_path(dev->cr);
+        }
+        cairo_set_fill_rule(dev->cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_clip(dev->cr);
+    }
+    ++dev->clip_depth;
+    return 1;
+}
+
 int prndev_clip_reset(PrintDevice* dev)
 {
     if (!drawing(dev) || dev->clip_depth == 0) return 0;

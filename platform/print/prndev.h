@@ -93,6 +93,10 @@ int prndev_polyline(PrintDevice* dev, const DcPoint* pts, int count, uint32_t rg
 // that was in force before; prndev_clip_reset returns to that one.
 int prndev_clip_rect(PrintDevice* dev, long left, long top, long right, long bottom);
 int prndev_clip_reset(PrintDevice* dev);
+// Clips further drawing to the inside of the figures (counts[i] points
+// each, closed, even-odd) within the clip before; prndev_clip_reset ends it.
+// PDF devices only (0 on PostScript devices, which clip by their own lines).
+int prndev_clip_polygons(PrintDevice* dev, const DcPoint* pts, const int* counts, int figures);
 // The cairo context of a PDF device's open page, in device pixels (for
 // images); null on a PostScript device or without an open page.
 cairo_t* prndev_cairo(PrintDevice* dev);

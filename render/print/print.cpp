@@ -24,6 +24,7 @@
 #include "plot/plot.h"
 #include "plot/plotdef.h"
 #include "plot/plotseg.h"
+#include "plot/plotsend.h"
 #include "plot/plotwin.h"
 #include "render/bitmaps/bmpimage.h"
 #include "render/out.h"
@@ -689,6 +690,75 @@ int32_t prn_host_request(int32_t request, void*, void* q)
         return ps_begin_epsf(ctx);
     case 0x1104:
         return ps_end_epsf(ctx);
+    default:
+        return -1;
+    }
+}
+
+// ------------------------------------------------- the output requests
+
+namespace {
+
+HostOutputRec* output_record(void* p)
+{
+    auto* r = static_cast<HostOutputRec*>(p);
+    return r && r->tag == HOSTREC_OUTPUT && r->size == int32_t(sizeof(HostOutputRec)) ? r : nullptr;
+}
+
+void output_point(const HostOutputRec* o, bool move)
+{
+    const DPoint out = plot_output_point(o->x, o->y);
+    const PathPoint pt{move ? PT_MOVE : PT_LINE, out.x, out.y};
+    if (postscript()) {
+        if (ps_path_point(&pt)) ps_path_flush(o->obj, 0);
+    } else if (wprn_add_point(&pt)) {
+        wprn_flush(o->doc, o->obj, 0);
+    }
+}
+
+}  // namespace
+
+int32_t prn_output_request(int32_t request, void* p, void* q)
+{
+    PrintRecord* r = prn_job().record;
+    if (request == 0x20F) {
+        const char* text = static_cast<const char*>(q);
+        if (!text || !plot_job().hooks.drv_send) return -1;
+        plot_job().hooks.drv_send(nullptr, text, 0);
+        return 0;
+    }
+    HostOutputRec* o = output_record(p);
+    if (!o || !r) return -1;
+    switch (request) {
+    case 0x201:
+        if (postscript()) {
+            ps_path_reset();
+            r->first_path = 1;
+        } else {
+            wprn_reset_points();
+            wprn_first_path();
+            wprn_select_colour(o->doc, o->obj, 1);
+        }
+        return 0;
+    case 0x204:
+    case 0x205:
+        output_point(o, request == 0x204);
+        return 0;
+    case 0x202:
+        if (postscript())
+            ps_path_flush(o->obj, 1);
+        else
+            wprn_flush(o->doc, o->obj, 1);
+        return 0;
+    case 0x208:
+        if (o->doc && o->doc->draw.path_out) o->doc->draw.path_out(o->doc, o->obj, 1);
+        if (postscript()) ps_object_begin(prn_job().active, o->obj);
+        return 0;
+    case 0x209:
+        return postscript() ? -1 : wprn_clip_paths(static_cast<OutlineContainer*>(q));
+    case 0x20A:
+        if (!postscript()) wprn_clip_paths_end();
+        return 0;
     default:
         return -1;
     }

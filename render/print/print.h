@@ -221,3 +221,11 @@ void prn_printer_label();
 // HOST_PRINT, the plug-in host's request group of printing (0x1101 ..
 // 0x1104); other requests answer -1.
 int32_t prn_host_request(int32_t request, void* p, void* q);
+
+// HOST_PLOTTER, the requests through which a module draws into the running
+// print (record HostOutputRec of document/plugin_api.h): path begin 0x201
+// and end 0x202 (filled in the object's ColorSpec), move 0x204 and draw
+// 0x205 (world millimetres, mapped as the job maps the objects), the
+// per-object hook 0x208, the outline clip 0x209 (PDF) and its end 0x20A,
+// and a text line 0x20F. -1 outside print mode or for a bad record.
+int32_t prn_output_request(int32_t request, void* p, void* q);

@@ -15,6 +15,9 @@
 #include "plot/plotwin.h"
 #include "render/print/print.h"
 #include "document/doccontext.h"
+#include "geometry/container.h"
+#include "geometry/layer.h"
+#include "geometry/pool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -548,6 +551,31 @@ void wprn_clip_band(const DRect* band, const DRect* box, int, RCT*)
         return;
     }
     g.clip_active = true;
+}
+
+int wprn_clip_paths(OutlineContainer* paths)
+{
+    if (!paths || !g.dev || !rec()) return -1;
+    std::vector<DcPoint> pts;
+    std::vector<int> counts;
+    for (int l = 0; l < cnta_layer_count(paths); ++l) {
+        PathLayer* layer = cnta_layer(paths, l);
+        for (int i = 0; i < layr_pool_count(layer); ++i) {
+            PointPool* pool = layr_pool(layer, i);
+            const int n = pool_point_count(pool);
+            const PathPoint* p = pool_points(pool);
+            if (n < 3) continue;
+            for (int j = 0; j < n; ++j) pts.push_back(DcPoint{clamp_px(px_x(p[j].x)), clamp_px(px_y(p[j].y))});
+            counts.push_back(n);
+        }
+    }
+    if (counts.empty()) return -1;
+    return prndev_clip_polygons(g.dev, pts.data(), counts.data(), int(counts.size())) ? 0 : -1;
+}
+
+void wprn_clip_paths_end()
+{
+    if (g.dev) prndev_clip_reset(g.dev);
 }
 
 // ------------------------------------------------------- the passthrough

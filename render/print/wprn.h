@@ -85,6 +85,13 @@ void wprn_object_end(DocContext* ctx, DocObject* obj);
 // otherwise; no band removes the clip. (state and scratch are not used.)
 void wprn_clip_band(const DRect* band, const DRect* layer_box, int state, RCT* scratch);
 
+// Clips the page to the inside of the container's paths (output
+// millimetres, even-odd) until wprn_clip_paths_end: 0, or -1 without a PDF
+// page or paths.
+struct OutlineContainer;
+int wprn_clip_paths(OutlineContainer* paths);
+void wprn_clip_paths_end();
+
 // drv_send on PostScript devices: the text (length 0: zero-terminated,
 // then CR LF is added) into the page, under the page transform pushed on
 // the first write. The bytes written, 0 on failure.

@@ -3,6 +3,8 @@
 // object, group member and colour, and carries its preview.
 #include "docfile_fixture.h"
 
+#include "colour/grad.h"
+#include "document/moddata.h"
 #include "fonts/fontmgr.h"
 #include "render/draw.h"
 #include "render/out.h"
@@ -82,6 +84,41 @@ TEST_F(DocSample, TheCommittedSampleIsWhatTheWriterWritesNow)
     d->output_kind = OUT_SCREEN;
     draw_default_callbacks(&d->draw);
     EXPECT_TRUE(write(d) == b);
+}
+
+}  // namespace
+
+namespace {
+
+// The gradient block of the sample's star (the only one of the document).
+std::vector<uint8_t> gradient_block(const DocContext* d)
+{
+    for (const DocObject* o = d->first_object; o; o = o->next) {
+        const int at = module_data_find(o->module_data, GRAD_DATA_ID);
+        if (at >= 0) return std::vector<uint8_t>(o->module_data->items[at].data,
+                                                 o->module_data->items[at].data + o->module_data->items[at].size);
+    }
+    return {};
+}
+
+TEST_F(DocSample, AGradientBlockIsSavedAndReadBackByteForByte)
+{
+    DocContext* sample = docsample_new();
+    ASSERT_NE(sample, nullptr);
+    ASSERT_EQ(docsample_add_gradient(sample), 0);
+    const std::vector<uint8_t> block = gradient_block(sample);
+    ASSERT_EQ(block.size(), size_t(GRAD_HEADER_SIZE + 3 * GRAD_STOP_SIZE));
+    const std::string path = temp + "/verlauf.mor";
+    ASSERT_EQ(doc_save(sample, path.c_str(), DOC_MODE_CURRENT), 1);
+    docsample_free(sample);
+    const std::string saved = test_files::slurp(path);
+    int rc = 0;
+    DocContext* d = read(Bytes(saved.begin(), saved.end()), 0, &rc);
+    ASSERT_EQ(rc, 1);
+    EXPECT_EQ(gradient_block(d), block);
+    GradWork w;
+    ASSERT_EQ(grad_parse_block(block.data(), int32_t(block.size()), &w), 0);
+    EXPECT_EQ(w.count(), 3);
 }
 
 }  // namespace

@@ -1,0 +1,113 @@
+#!/bin/bash
+# The colour-table popup in the real program: a colour table made the
+# most recent one in the settings, the sample opened, its star selected,
+# and the colour bar's whole-table button clicked: popup 206 must appear
+# over the bar with the colour under the pointer named, and a click on its
+# first swatch must close it. Arguments: the program, the window probe, a
+# directory for what the test leaves.
+set -u
+prog=$1 probe=$2 out=$3
+missing=""
+for t in xvfb-run xdotool; do command -v $t >/dev/null || missing="$missing $t"; done
+if [ -n "$missing" ]; then
+  echo "missing:$missing"
+  [ "${CI:-}" = "true" ] && exit 1
+  exit 77
+fi
+rm -rf "$out"
+mkdir -p "$out"
+work=$(mktemp -d /tmp/morvek-smoke-ctab-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/home" "$work/config" "$work/data" "$work/run" "$work/cache"
+chmod 700 "$work/run"
+cp "$(dirname "$0")/../../data/samples/schild.mor" "$work/schild.mor" || { echo "FAIL: no sample document"; exit 1; }
+printf 'Drei\r\n3\r\nDunkel,0,0,0,90\r\nHellrot,0,60,60,0\r\nRot,0,100,100,0\r\n' >"$work/drei.ctb"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" \
+       XDG_CACHE_HOME="$work/cache" ASAN_OPTIONS=detect_leaks=0 MORVEK_PROBE="$work/probe.txt"
+
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+set -u
+prog=$1 probe=$2 out=$3 work=$4
+fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$out/program.log"; kill $pid 2>/dev/null; exit 1; }
+wait_window() {
+  local w=""
+  for i in $(seq 1 75); do
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+report() {
+  local seq=$(head -1 "$work/probe.txt" 2>/dev/null)
+  kill -USR1 $pid
+  for i in $(seq 1 50); do
+    [ -f "$work/probe.txt" ] && [ "$(head -1 "$work/probe.txt")" != "$seq" ] && { cp "$work/probe.txt" "$out/$1"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+# A first start writes the settings; the table becomes the recent one.
+"$prog" "$work/schild.mor" >"$out/program.log" 2>&1 &
+pid=$!
+win=$(wait_window "schild") || fail "the document window did not appear"
+sleep 2
+task=$(xdotool search --name "Morvek" 2>/dev/null | head -1)
+"$probe" close "$win"
+sleep 1
+[ -n "$task" ] && "$probe" close "$task"
+for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
+kill $pid 2>/dev/null
+# The recent tables are keys of the main section ("[Morvek]").
+ini=$(grep -rl "^\[Morvek\]" "$work/config" 2>/dev/null | head -1)
+[ -n "$ini" ] || fail "no settings file: $(find "$work/config" -type f | head)"
+python3 - "$ini" "$work/drei.ctb" <<PY || fail "the settings file could not be changed"
+import sys
+path, table = sys.argv[1], sys.argv[2]
+text = open(path, "rb").read().decode("cp1252")
+eol = "\r\n" if "\r\n" in text else "\n"
+lines = [l for l in text.split(eol) if not l.startswith("MRU_CTAB_")]
+at = lines.index("[Morvek]") + 1
+lines.insert(at, "MRU_CTAB_0=" + table)
+open(path, "wb").write(eol.join(lines).encode("cp1252"))
+PY
+
+"$prog" "$work/schild.mor" >>"$out/program.log" 2>&1 &
+pid=$!
+win=$(wait_window "schild") || fail "the document window did not appear again"
+sleep 2
+report panels.txt || fail "no state report"
+line=$(awk -F"\t" "\$1==\"item\" && \$2==1024 {print; exit}" "$work/probe.txt")
+[ -n "$line" ] || fail "no whole-table button in the report"
+x=$(echo "$line" | cut -f6) y=$(echo "$line" | cut -f7) w=$(echo "$line" | cut -f8) h=$(echo "$line" | cut -f9)
+xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+found=""
+for i in $(seq 1 30); do
+  sleep 0.3
+  report popup.txt && grep -q "^dialog	206	" "$work/probe.txt" && { found=1; break; }
+done
+[ -n "$found" ] || fail "the popup did not open: $(cat "$work/probe.txt")"
+text=$(awk -F"\t" "\$1==\"control\" && \$2==333 {print; exit}" "$work/probe.txt")
+[ -n "$text" ] || fail "the popup has no name field"
+tx=$(echo "$text" | cut -f5) ty=$(echo "$text" | cut -f6)
+# The first swatch: 5 pixels in, 40 down from the popup corner; the name
+# field lies 5 pixels in and about 7 down.
+sx=$((tx + 12)) sy=$((ty - 7 + 40 + 12))
+xdotool mousemove $sx $sy
+sleep 0.5
+"$probe" shot root "$out/popup.png"
+report named.txt
+grep -q "^control	333	[0-9]*	Dunkel:CMYK	" "$work/probe.txt" || fail "the colour under the pointer is not named: $(grep "^control	333" "$work/probe.txt")"
+xdotool click 1
+gone=""
+for i in $(seq 1 30); do
+  sleep 0.3
+  report after.txt && ! grep -q "^dialog	206	" "$work/probe.txt" && { gone=1; break; }
+done
+[ -n "$gone" ] || fail "a click on a swatch did not close the popup"
+kill -0 $pid 2>/dev/null || fail "the program ended"
+"$probe" close "$win"
+for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
+kill $pid 2>/dev/null
+echo "PASS"
+' bash "$prog" "$probe" "$out" "$work"
