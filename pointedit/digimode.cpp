@@ -19,6 +19,7 @@
 #include "pointedit/diginput.h"
 #include "pointedit/digipalette.h"
 #include "pointedit/digipanel.h"
+#include "pointedit/digiroute.h"
 #include "pointedit/digisel.h"
 #include "pointedit/digistore.h"
 #include "pointedit/digitools.h"
@@ -122,8 +123,7 @@ int16_t key_event(DocContext* doc, EVENT* ep)
         digi_start_point(doc);
         return 1;
     }
-    // The tools with keys of their own are built with those tools; until
-    // then a key reaches none of them.
+    if (digi_tool_key(doc, ch)) return 1;
     if (ch == K_TAB || ch == K_BTAB || ch == K_ENTER) taken = 1;
     return taken;
 }
@@ -173,7 +173,7 @@ int16_t mouse_down(DocContext* doc, EVENT* ep)
         digi_open_tool_palette(doc);
     } else if (doc->interaction == IA_POINT_INPUT) {
         digi_input_add(doc, 1);
-    } else if (doc->interaction == IA_NONE) {
+    } else if (doc->interaction == IA_NONE && !digi_tool_press(doc)) {
         press.at = at;
         press.world = doc->pointer;
         press.click_pending = true;
@@ -203,7 +203,9 @@ int16_t mouse_up(DocContext* doc, EVENT* ep)
     }
     if (doc->interaction != IA_NONE) {
         if (!from_tablet) doc_track_pointer(doc, ep);
-        if (doc->interaction == IA_PALETTE) {
+        if (digi_tool_release(doc)) {
+            // a tool's own drag ended
+        } else if (doc->interaction == IA_PALETTE) {
             if (PaletteSlot* top = tool_palette_top())
                 if (top->click) top->click(doc);
         } else if (digi_state() && digi_state()->drag_active) {
@@ -238,6 +240,10 @@ int16_t mouse_move(DocContext* doc, EVENT* ep)
     track(doc, ep);
     if (doc->interaction == IA_POINT_INPUT) {
         digi_input_move(doc);
+        refresh_status(doc);
+        return 1;
+    }
+    if (digi_tool_move(doc, at, press.at)) {
         refresh_status(doc);
         return 1;
     }
@@ -684,6 +690,7 @@ int16_t digi_switch_tool(DocContext* doc, int32_t tool)
     }
     if (next != before) {
         make_current(doc, next);
+        digi_tool_changed(doc, before, next);
         return 1;
     }
     return 0;

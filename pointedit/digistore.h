@@ -126,6 +126,11 @@ struct DigiGroup {
     int32_t screen_count;
     int32_t fillers;
 };
+// A guide line of the editor: the infinite line through two points.
+struct DigiLine {
+    DPoint p0, p1;
+};
+
 // The cursors of the editor's record (cur_loop ... anchor_point) back to
 // none, and its last segment hit.
 void digi_reset_cursors();
@@ -189,6 +194,15 @@ struct DigiState {
     double drag_angle;
     // The reference point: the centre of rotations by dragging.
     DPoint refpoint;
+    // The guide lines (0 the mirror line of tool 9, 1 the projection line
+    // of tool 10), the one the pointer works on, the part grabbed (1 the
+    // second point, -1 the whole line), the pointer when it was grabbed,
+    // and the alignment box of tool 46.
+    DigiLine lines[2];
+    int32_t line_current;
+    int32_t line_grabbed;
+    DPoint line_last;
+    DRect align_box;
     DigiLoopTable table;
     // The runs of the selection (digisel.h), and the run that holds the
     // current point (-1 none).

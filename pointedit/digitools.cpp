@@ -36,18 +36,6 @@ void digi_frame_dialog(DocContext*)
 {
     PENDING_COMPONENT("digiframe");
 }
-void digi_guide_make_axis(DocContext*, int, int)
-{
-    PENDING_COMPONENT("digiguide");
-}
-void digi_guide_reset(DocContext*, int)
-{
-    PENDING_COMPONENT("digiguide");
-}
-void digi_project_to_line(DocContext*)
-{
-    PENDING_COMPONENT("digiguide");
-}
 void digi_corner_apply(DocContext*)
 {
     PENDING_COMPONENT("digicorner");
@@ -55,11 +43,6 @@ void digi_corner_apply(DocContext*)
 void digi_run_apply(DocContext*)
 {
     PENDING_COMPONENT("digicorner");
-}
-int digi_align_command(DocContext*, int32_t)
-{
-    PENDING_COMPONENT("digiguide");
-    return 0;
 }
 void digi_order_command(DocContext*, int32_t)
 {

@@ -1,0 +1,101 @@
+// Routing of the editor's tool events to the tools' own handlers.
+#include "pointedit/digiroute.h"
+
+#include <cstdlib>
+
+#include "pointedit/digi.h"
+#include "pointedit/digiguide.h"
+#include "pointedit/digistore.h"
+#include "pointedit/digitools.h"
+#include "document/doccontext.h"
+
+namespace {
+
+// The projection line is tried once per press, after the pointer moved.
+bool projection_tried = false;
+constexpr int PROJECTION_SLOP = 4;
+
+DPoint world_of(DocContext* doc, PNT p)
+{
+    const ViewTransform& v = doc->view;
+    const double sx = v.scale_x > 0 ? v.scale_x : 1, sy = v.scale_y > 0 ? v.scale_y : 1;
+    return DPoint{v.origin_y + (v.client_rect.bottom - p.v) / sy, v.origin_x + (p.h - v.client_rect.left) / sx};
+}
+
+}  // namespace
+
+int digi_tool_press(DocContext* doc)
+{
+    if (!doc || !digi_state()) return 0;
+    projection_tried = false;
+    switch (doc->tool) {
+    case DIGI_TOOL_REFPOINT:
+        return digi_refpoint_press(doc);
+    case DIGI_TOOL_MIRROR_LINE:
+        return digi_guide_press(doc, DIGI_TOOL_MIRROR_LINE, doc->pointer);
+    default:
+        return 0;
+    }
+}
+
+int digi_tool_move(DocContext* doc, PNT at, PNT from)
+{
+    if (!doc || !digi_state()) return 0;
+    switch (doc->interaction) {
+    case DIGI_IA_REFPOINT:
+        digi_refpoint_drag(doc);
+        return 1;
+    case DIGI_IA_GUIDE:
+        digi_guide_drag(doc);
+        return 1;
+    default:
+        break;
+    }
+    if (doc->tool == DIGI_TOOL_PROJECTION && doc->button_down && doc->interaction == IA_NONE && !projection_tried &&
+        (std::abs(at.h - from.h) >= PROJECTION_SLOP || std::abs(at.v - from.v) >= PROJECTION_SLOP)) {
+        projection_tried = true;
+        if (digi_guide_press(doc, DIGI_TOOL_PROJECTION, world_of(doc, from))) {
+            digi_guide_drag(doc);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int digi_tool_release(DocContext* doc)
+{
+    if (!doc || !digi_state()) return 0;
+    switch (doc->interaction) {
+    case DIGI_IA_REFPOINT:
+        digi_drag_end(doc);
+        return 1;
+    case DIGI_IA_GUIDE:
+        digi_guide_release(doc);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int digi_tool_key(DocContext* doc, int ch)
+{
+    if (!doc || !digi_state() || ch != K_ENTER) return 0;
+    if (doc->tool == DIGI_TOOL_PROJECTION) {
+        digi_project_to_line(doc);
+        return 1;
+    }
+    return 0;
+}
+
+void digi_tool_changed(DocContext* doc, int32_t before, int32_t after)
+{
+    if (!doc || !digi_state() || before == after) return;
+    digi_aids_draw(doc, before);
+    digi_aids_draw(doc, after);
+}
+
+void digi_tool_redraw(DocContext* doc)
+{
+    if (!doc || !digi_state()) return;
+    digi_aids_draw(doc, doc->tool);
+}
