@@ -20,10 +20,6 @@ void digi_start_point_cmd(DocContext*)
 {
     PENDING_COMPONENT("digiloopops");
 }
-void digi_point_dialog(DocContext*)
-{
-    PENDING_COMPONENT("digipointdlg");
-}
 void digi_cad_dialog(DocContext*)
 {
     PENDING_COMPONENT("digicad");
