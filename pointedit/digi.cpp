@@ -4,6 +4,7 @@
 
 #include "core/pending.h"
 #include "pointedit/diginput.h"
+#include "pointedit/digiroute.h"
 #include "pointedit/digistore.h"
 #include "document/undo.h"
 #include "document/doccontext.h"
@@ -21,6 +22,7 @@ int16_t digi_menu_command(DocContext* doc, int16_t command)
             digi_input_redo(doc);
         return 1;
     }
+    if (doc && digi_state() && digi_tool_command(doc, command)) return 1;
     PENDING_COMPONENT("digi");
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "pointedit/digi.h"
+#include "pointedit/digiframe.h"
 #include "pointedit/digiguide.h"
 #include "pointedit/digistore.h"
 #include "pointedit/digitools.h"
@@ -14,6 +15,8 @@ namespace {
 // The projection line is tried once per press, after the pointer moved.
 bool projection_tried = false;
 constexpr int PROJECTION_SLOP = 4;
+constexpr int16_t DIGI_CMD_ROUND_CORNERS = 1538;
+constexpr int16_t DIGI_CMD_FIT_SIZE = 1550;
 
 DPoint world_of(DocContext* doc, PNT p)
 {
@@ -33,6 +36,8 @@ int digi_tool_press(DocContext* doc)
         return digi_refpoint_press(doc);
     case DIGI_TOOL_MIRROR_LINE:
         return digi_guide_press(doc, DIGI_TOOL_MIRROR_LINE, doc->pointer);
+    case DIGI_TOOL_FRAME:
+        return digi_scale_press(doc);
     default:
         return 0;
     }
@@ -47,6 +52,10 @@ int digi_tool_move(DocContext* doc, PNT at, PNT from)
         return 1;
     case DIGI_IA_GUIDE:
         digi_guide_drag(doc);
+        return 1;
+    case IA_SCALE:
+        if (doc->tool != DIGI_TOOL_FRAME) break;
+        digi_scale_drag(doc);
         return 1;
     default:
         break;
@@ -72,6 +81,10 @@ int digi_tool_release(DocContext* doc)
     case DIGI_IA_GUIDE:
         digi_guide_release(doc);
         return 1;
+    case IA_SCALE:
+        if (doc->tool != DIGI_TOOL_FRAME) return 0;
+        digi_scale_release(doc);
+        return 1;
     default:
         return 0;
     }
@@ -91,11 +104,31 @@ void digi_tool_changed(DocContext* doc, int32_t before, int32_t after)
 {
     if (!doc || !digi_state() || before == after) return;
     digi_aids_draw(doc, before);
+    if (before == DIGI_TOOL_FRAME) digi_scale_tool(doc, 0);
     digi_aids_draw(doc, after);
+    if (after == DIGI_TOOL_FRAME) digi_scale_tool(doc, 1);
 }
 
 void digi_tool_redraw(DocContext* doc)
 {
     if (!doc || !digi_state()) return;
     digi_aids_draw(doc, doc->tool);
+    if (doc->tool == DIGI_TOOL_FRAME && digi_state()->scale_drawn) digi_scale_frame_draw(doc, 0);
+}
+
+void digi_frame_dialog(DocContext* doc)
+{
+    digi_scale_dialog(doc);
+}
+
+int16_t digi_tool_command(DocContext* doc, int16_t command)
+{
+    if (!doc || !digi_state()) return 0;
+    switch (command) {
+    case DIGI_CMD_FIT_SIZE:
+        digi_fit_size(doc);
+        return 1;
+    default:
+        return 0;
+    }
 }

@@ -26,3 +26,6 @@ int digi_tool_key(DocContext* doc, int ch);
 void digi_tool_changed(DocContext* doc, int32_t before, int32_t after);
 // The repaint: the current tool's aids drawn over the loops.
 void digi_tool_redraw(DocContext* doc);
+// The editor's menu commands of these tools ("E&cken runden..." 1538,
+// "&Größe anpassen..." 1550): 1 when taken.
+int16_t digi_tool_command(DocContext* doc, int16_t command);

@@ -162,6 +162,14 @@ struct DigiState {
     int16_t saved_margins;
     int16_t drag_active;
     DRect frame;  // the editor frame: origin and size for writing back
+    // The two further values of the editor frame's stored block, copied
+    // with it.
+    double frame_extra[2];
+    // The scale frame of tool 7 (whether it is on the screen, its edges)
+    // and the pointer where a handle drag started.
+    int16_t scale_drawn;
+    double scale_left, scale_right, scale_bottom, scale_top;
+    DPoint scale_start;
     // The last segment hit (digi_hit_segment): loop (-1 none), point,
     // whether the pointer was on that point, the foot of the perpendicular.
     int32_t hit_loop;

@@ -28,10 +28,6 @@ void digi_set_cad_shape(DocContext*, int)
 {
     PENDING_COMPONENT("digicad");
 }
-void digi_frame_dialog(DocContext*)
-{
-    PENDING_COMPONENT("digiframe");
-}
 void digi_corner_apply(DocContext*)
 {
     PENDING_COMPONENT("digicorner");
