@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "pointedit/digi.h"
+#include "pointedit/digicad.h"
 #include "pointedit/digiframe.h"
 #include "pointedit/digiguide.h"
 #include "pointedit/digistore.h"
@@ -38,6 +39,9 @@ int digi_tool_press(DocContext* doc)
         return digi_guide_press(doc, DIGI_TOOL_MIRROR_LINE, doc->pointer);
     case DIGI_TOOL_FRAME:
         return digi_scale_press(doc);
+    case DIGI_TOOL_CAD:
+        digi_cad_begin(doc);
+        return 1;
     default:
         return 0;
     }
@@ -56,6 +60,9 @@ int digi_tool_move(DocContext* doc, PNT at, PNT from)
     case IA_SCALE:
         if (doc->tool != DIGI_TOOL_FRAME) break;
         digi_scale_drag(doc);
+        return 1;
+    case DIGI_IA_CAD:
+        digi_cad_track(doc);
         return 1;
     default:
         break;
@@ -84,6 +91,9 @@ int digi_tool_release(DocContext* doc)
     case IA_SCALE:
         if (doc->tool != DIGI_TOOL_FRAME) return 0;
         digi_scale_release(doc);
+        return 1;
+    case DIGI_IA_CAD:
+        digi_cad_commit(doc);
         return 1;
     default:
         return 0;

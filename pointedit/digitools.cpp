@@ -20,14 +20,6 @@ void digi_start_point_cmd(DocContext*)
 {
     PENDING_COMPONENT("digiloopops");
 }
-void digi_cad_dialog(DocContext*)
-{
-    PENDING_COMPONENT("digicad");
-}
-void digi_set_cad_shape(DocContext*, int)
-{
-    PENDING_COMPONENT("digicad");
-}
 void digi_corner_apply(DocContext*)
 {
     PENDING_COMPONENT("digicorner");
