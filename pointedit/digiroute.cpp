@@ -7,6 +7,7 @@
 #include "pointedit/digicad.h"
 #include "pointedit/digiframe.h"
 #include "pointedit/digiguide.h"
+#include "pointedit/digiround.h"
 #include "pointedit/digistore.h"
 #include "pointedit/digitools.h"
 #include "document/doccontext.h"
@@ -137,6 +138,9 @@ int16_t digi_tool_command(DocContext* doc, int16_t command)
     switch (command) {
     case DIGI_CMD_FIT_SIZE:
         digi_fit_size(doc);
+        return 1;
+    case DIGI_CMD_ROUND_CORNERS:
+        digi_round_corners(doc);
         return 1;
     default:
         return 0;
