@@ -194,6 +194,11 @@ int16_t mouse_up(DocContext* doc, EVENT* ep)
     if (!doc->button_down) return 1;
     doc->button_down = 0;
     doc_tool_cursor(doc);
+    if (doc->interaction == IA_NONE && digi_tool_release(doc)) {
+        press.click_pending = false;
+        refresh_status(doc);
+        return 1;
+    }
     const ToolDescriptor* d = tool_current_descriptor(doc);
     if (doc->rubber_active) {
         view_rubberband_end(doc);

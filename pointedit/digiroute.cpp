@@ -5,12 +5,14 @@
 
 #include "pointedit/digi.h"
 #include "pointedit/digicad.h"
+#include "pointedit/digicorner.h"
 #include "pointedit/digiframe.h"
 #include "pointedit/digiguide.h"
 #include "pointedit/digiround.h"
 #include "pointedit/digistore.h"
 #include "pointedit/digitools.h"
 #include "document/doccontext.h"
+#include "ui/doccontext.h"
 
 namespace {
 
@@ -19,6 +21,11 @@ bool projection_tried = false;
 constexpr int PROJECTION_SLOP = 4;
 constexpr int16_t DIGI_CMD_ROUND_CORNERS = 1538;
 constexpr int16_t DIGI_CMD_FIT_SIZE = 1550;
+
+bool run_tool(DocContext* doc)
+{
+    return doc->tool == DIGI_TOOL_CORNER && docwin_of(doc)->tool_submode == DIGI_SUB_RUN;
+}
 
 DPoint world_of(DocContext* doc, PNT p)
 {
@@ -43,6 +50,8 @@ int digi_tool_press(DocContext* doc)
     case DIGI_TOOL_CAD:
         digi_cad_begin(doc);
         return 1;
+    case DIGI_TOOL_CORNER:
+        return run_tool(doc) ? digi_run_press(doc) : digi_corner_press(doc);
     default:
         return 0;
     }
@@ -65,6 +74,9 @@ int digi_tool_move(DocContext* doc, PNT at, PNT from)
     case DIGI_IA_CAD:
         digi_cad_track(doc);
         return 1;
+    case DIGI_IA_CORNER_HANDLE:
+        if (doc->tool != DIGI_TOOL_CORNER) break;
+        return digi_corner_drag(doc);
     default:
         break;
     }
@@ -96,6 +108,11 @@ int digi_tool_release(DocContext* doc)
     case DIGI_IA_CAD:
         digi_cad_commit(doc);
         return 1;
+    case DIGI_IA_CORNER_HANDLE:
+        if (doc->tool != DIGI_TOOL_CORNER) return 0;
+        return digi_corner_release(doc);
+    case IA_NONE:
+        return doc->tool == DIGI_TOOL_CORNER && run_tool(doc) ? digi_run_release(doc) : 0;
     default:
         return 0;
     }
@@ -108,6 +125,7 @@ int digi_tool_key(DocContext* doc, int ch)
         digi_project_to_line(doc);
         return 1;
     }
+    if (doc->tool == DIGI_TOOL_CORNER) return run_tool(doc) ? digi_run_key(doc, ch) : digi_corner_key(doc, ch);
     return 0;
 }
 
@@ -116,6 +134,7 @@ void digi_tool_changed(DocContext* doc, int32_t before, int32_t after)
     if (!doc || !digi_state() || before == after) return;
     digi_aids_draw(doc, before);
     if (before == DIGI_TOOL_FRAME) digi_scale_tool(doc, 0);
+    if (before == DIGI_TOOL_CORNER) digi_corner_tool_end(doc);
     digi_aids_draw(doc, after);
     if (after == DIGI_TOOL_FRAME) digi_scale_tool(doc, 1);
 }
@@ -125,6 +144,7 @@ void digi_tool_redraw(DocContext* doc)
     if (!doc || !digi_state()) return;
     digi_aids_draw(doc, doc->tool);
     if (doc->tool == DIGI_TOOL_FRAME && digi_state()->scale_drawn) digi_scale_frame_draw(doc, 0);
+    if (doc->tool == DIGI_TOOL_CORNER) digi_corner_tool_redraw(doc);
 }
 
 void digi_frame_dialog(DocContext* doc)

@@ -20,14 +20,6 @@ void digi_start_point_cmd(DocContext*)
 {
     PENDING_COMPONENT("digiloopops");
 }
-void digi_corner_apply(DocContext*)
-{
-    PENDING_COMPONENT("digicorner");
-}
-void digi_run_apply(DocContext*)
-{
-    PENDING_COMPONENT("digicorner");
-}
 void digi_order_command(DocContext*, int32_t)
 {
     PENDING_COMPONENT("digiorder");
