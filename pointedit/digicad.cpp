@@ -78,7 +78,8 @@ std::vector<PathPoint> ellipse(double cx, double cy, double r)
     std::vector<PathPoint> out;
     for (int i = 0; i <= 80; ++i) {
         const double a = ELLIPSE_STEP * i;
-        out.push_back(PathPoint{i % 4 == 0 ? PT_SPLINE_CLOSED : PT_SPLINE_FILL, cx + r * std::cos(a), cy + r * std::sin(a)});
+        out.push_back(
+            PathPoint{i % 4 == 0 ? PT_SPLINE_CLOSED : PT_SPLINE_FILL, cx + r * std::cos(a), cy + r * std::sin(a)});
     }
     out[0].code = PT_MOVE;
     out[80] = out[0];
@@ -152,13 +153,15 @@ std::vector<PathPoint> digi_cad_template(int kind, int corners)
         return ellipse(0, 0, 1);
     case CAD_SHAPE_POLYGON:
     case CAD_SHAPE_POLYGON_C: {
-        const double step = -TWO_PI / n, r = kind == CAD_SHAPE_POLYGON ? 0.5 : 1, c = kind == CAD_SHAPE_POLYGON ? 0.5 : 0;
+        const double step = -TWO_PI / n, r = kind == CAD_SHAPE_POLYGON ? 0.5 : 1,
+                     c = kind == CAD_SHAPE_POLYGON ? 0.5 : 0;
         ring(out, n, c, c, r, r, -HALF_PI - step / 2, step);
         return out;
     }
     case CAD_SHAPE_STAR:
     case CAD_SHAPE_STAR_C: {
-        const double step = -TWO_PI / (2 * n), r = kind == CAD_SHAPE_STAR ? 0.5 : 1, c = kind == CAD_SHAPE_STAR ? 0.5 : 0;
+        const double step = -TWO_PI / (2 * n), r = kind == CAD_SHAPE_STAR ? 0.5 : 1,
+                     c = kind == CAD_SHAPE_STAR ? 0.5 : 0;
         ring(out, 2 * n, c, c, r, r / 2, -HALF_PI + step, step);
         return out;
     }
@@ -239,7 +242,8 @@ int digi_cad_begin(DocContext* doc)
         const std::vector<PathPoint> t = digi_cad_template(cad.kind, cad.corners);
         double minx = 1e300, miny = 1e300, maxx = -1e300, maxy = -1e300;
         for (const PathPoint& p : t)
-            minx = std::min(minx, p.x), maxx = std::max(maxx, p.x), miny = std::min(miny, p.y), maxy = std::max(maxy, p.y);
+            minx = std::min(minx, p.x), maxx = std::max(maxx, p.x), miny = std::min(miny, p.y),
+            maxy = std::max(maxy, p.y);
         cad.tw = maxx - minx, cad.th = maxy - miny;
     }
     cad.tx0 = cad.ty0 = 0;
@@ -309,8 +313,8 @@ void digi_cad_commit(DocContext* doc)
                   pts.end());
         PathPoint* buf = nullptr;
         int idx = dc_lockLoop(S()->object, loop, &buf);
-        if (idx >= 0 && buf &&
-            digi_reserve_points(S()->object, idx, int(pts.size()) + DIGI_LOAD_SPARE, &buf) >= 0 && buf) {
+        if (idx >= 0 && buf && digi_reserve_points(S()->object, idx, int(pts.size()) + DIGI_LOAD_SPARE, &buf) >= 0 &&
+            buf) {
             std::copy(pts.begin(), pts.end(), buf);
             S()->table.loops[loop].count = uint32_t(pts.size());
             if (!pts.empty()) {
@@ -338,8 +342,18 @@ void digi_cad_commit(DocContext* doc)
 namespace {
 
 enum : int {
-    CTL_KIND_FIRST = 4, CTL_X = 12, CTL_Y = 13, CTL_H = 14, CTL_B = 15, CTL_SPIN = 16, CTL_COUNT = 17,
-    CTL_H_LABEL = 19, CTL_B_LABEL = 21, CTL_CORNERS_LABEL = 24, CTL_TEXT_H = 26, CTL_TEXT_R = 27,
+    CTL_KIND_FIRST = 4,
+    CTL_X = 12,
+    CTL_Y = 13,
+    CTL_H = 14,
+    CTL_B = 15,
+    CTL_SPIN = 16,
+    CTL_COUNT = 17,
+    CTL_H_LABEL = 19,
+    CTL_B_LABEL = 21,
+    CTL_CORNERS_LABEL = 24,
+    CTL_TEXT_H = 26,
+    CTL_TEXT_R = 27,
     CTL_ICON_FIRST = 1000,
 };
 constexpr int ICON_FIRST = 328;

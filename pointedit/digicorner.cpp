@@ -200,8 +200,8 @@ int digi_corner_press(DocContext* doc)
     if (!doc || !S()) return 1;
     if (is_active(CORNER_ACTIVE)) {
         const PNT at = screen_of(doc, doc->pointer.x, doc->pointer.y);
-        const DPoint where[3] = {{corner.start_point.y, corner.start_point.x}, corner.corner,
-                                 {corner.end_point.y, corner.end_point.x}};
+        const DPoint where[3] = {
+            {corner.start_point.y, corner.start_point.x}, corner.corner, {corner.end_point.y, corner.end_point.x}};
         for (int h = 0; h < 3; ++h) {
             const PNT s = screen_of(doc, where[h].x, where[h].y);
             if (std::abs(s.h - at.h) <= HANDLE_PIXELS && std::abs(s.v - at.v) <= HANDLE_PIXELS) {

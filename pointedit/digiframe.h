@@ -16,10 +16,10 @@
 struct DocContext;
 struct UndoEntry;
 
-constexpr int32_t DIGI_UNDO_SCALE = 18;       // "Skalieren"
-constexpr int32_t DIGI_UNDO_FIT_SIZE = 61;    // "Größe anpassen"
-constexpr int DIGI_STR_BAD_FRAME = 2059;      // "Ungültige Größeneinstellung !"
-constexpr int DIGI_STR_SCALE_TITLE = 2328;    // "Punkte umgrößern..."
+constexpr int32_t DIGI_UNDO_SCALE = 18;     // "Skalieren"
+constexpr int32_t DIGI_UNDO_FIT_SIZE = 61;  // "Größe anpassen"
+constexpr int DIGI_STR_BAD_FRAME = 2059;    // "Ungültige Größeneinstellung !"
+constexpr int DIGI_STR_SCALE_TITLE = 2328;  // "Punkte umgrößern..."
 constexpr int DIGI_FRAME_STORED_SIZE = 48;
 // Object flag set when the frame has a width or height of exactly 0.
 constexpr uint32_t DIGI_OBJF_FLAT_FRAME = 0x4;

@@ -351,7 +351,7 @@ void digi_project_to_line(DocContext* doc)
     doc_read_modifiers(doc);
     const int mode = (doc->control_down || doc->tablet_button == 3) ? 1
                      : (doc->shift_down || doc->tablet_button == 4) ? 2
-                                                                      : 0;
+                                                                    : 0;
     digi_undo_loops_begin(doc, 0, DIGI_UNDO_ALIGN);
     DRect area = digi_empty_bounds();
     const DigiLine l = S()->lines[1];

@@ -20,7 +20,7 @@ constexpr int DIGI_DLG_POINT = 171;
 struct DigiPointRecord {
     int32_t type;  // point type 1..5; the dialog offers 2..5
     double x, y;
-    double dx, dy;  // in rotate mode dx is the angle in degrees
+    double dx, dy;   // in rotate mode dx is the angle in degrees
     char text[254];  // the selected point count
     int16_t input_mode;
     int16_t rotate_mode;

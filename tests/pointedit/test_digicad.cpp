@@ -103,11 +103,11 @@ TEST_F(DigiCad, ShapesFillTheirBoxOrCircle)
         double tol;
     } cases[] = {
         {CAD_SHAPE_RECT, 5, 30, 20, 600, 1e-9},
-        {CAD_SHAPE_RECT, 5, -30, -20, 600, 1e-9},       // up-left: mirrored into that quadrant
+        {CAD_SHAPE_RECT, 5, -30, -20, 600, 1e-9},  // up-left: mirrored into that quadrant
         // A circle of radius 20 in its box: 80 chords of the spline lose
         // about a thousandth of the area.
         {CAD_SHAPE_ELLIPSE, 5, 40, 40, PI * 400, PI * 400 * 1e-3},
-        {CAD_SHAPE_POLYGON, 3, 30, 20, 0, 0},           // the triangle fills its box
+        {CAD_SHAPE_POLYGON, 3, 30, 20, 0, 0},  // the triangle fills its box
         {CAD_SHAPE_POLYGON, 6, 30, 30, 0, 0},
         {CAD_SHAPE_STAR, 5, 40, 40, 0, 0},
         {CAD_SHAPE_SLOT, 5, -20, 8, 12 * 8 + PI * 16, 0.3},
@@ -202,8 +202,7 @@ TEST_F(DigiCad, TheDialogKeepsTheCornerCountInRangeAndUsesHAsTheRadius)
     digi_cad_dialog(d);
     EXPECT_NE(count_text.find("12"), std::string::npos);
     bool warned = false;
-    for (const XvtShown& s : xvt_headless_shown())
-        warned |= s.text.find("Parameter außerhalb") != std::string::npos;
+    for (const XvtShown& s : xvt_headless_shown()) warned |= s.text.find("Parameter außerhalb") != std::string::npos;
     EXPECT_TRUE(warned);
     ASSERT_EQ(digi_state()->table.count, loops + 1);
     EXPECT_EQ(digi_state()->cad_corners, 6);

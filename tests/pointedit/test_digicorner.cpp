@@ -20,7 +20,7 @@ class DigiCorner : public DigiEdit {
     // by (ox, oy).
     static Points cut_corner(double ox = 0, double oy = 0)
     {
-        Points p{{PT_MOVE, 0, 0},  {PT_LINE, 10, 0},  {PT_LINE, 20, 0},  {PT_LINE, 25, 2},
+        Points p{{PT_MOVE, 0, 0},   {PT_LINE, 10, 0},  {PT_LINE, 20, 0}, {PT_LINE, 25, 2},
                  {PT_LINE, 30, 10}, {PT_LINE, 30, 20}, {PT_LINE, 30, 30}};
         for (PathPoint& q : p) q.x += ox, q.y += oy;
         return p;
@@ -85,7 +85,7 @@ TEST_F(DigiCorner, TheCornerIsWhereTheExtendedPiecesMeetAtFullPrecision)
 
 TEST_F(DigiCorner, ParallelOrCrossingPiecesGiveNoCorner)
 {
-    const Points parallel{{PT_MOVE, 0, 0},  {PT_LINE, 10, 0},  {PT_LINE, 20, 0}, {PT_LINE, 25, 5},
+    const Points parallel{{PT_MOVE, 0, 0},   {PT_LINE, 10, 0},  {PT_LINE, 20, 0}, {PT_LINE, 25, 5},
                           {PT_LINE, 30, 10}, {PT_LINE, 40, 10}, {PT_LINE, 50, 10}};
     // The pieces (10,0)-(20,10) and (20,0)-(10,10) cross inside both.
     const Points crossing{{PT_MOVE, 0, 0},   {PT_LINE, 10, 0}, {PT_LINE, 20, 10}, {PT_LINE, 25, 20},
@@ -103,7 +103,7 @@ TEST_F(DigiCorner, ParallelOrCrossingPiecesGiveNoCorner)
 
 TEST_F(DigiCorner, ControlMakesAlmostAxisParallelPiecesExact)
 {
-    const Points p{{PT_MOVE, 0, 0},  {PT_LINE, 10, 0},   {PT_LINE, 20, 0.5}, {PT_LINE, 25, 2},
+    const Points p{{PT_MOVE, 0, 0},  {PT_LINE, 10, 0},    {PT_LINE, 20, 0.5}, {PT_LINE, 25, 2},
                    {PT_LINE, 29, 8}, {PT_LINE, 30.4, 10}, {PT_LINE, 30, 20}};
     edit({{0x000000, {p}}});
     tool11(DIGI_SUB_CORNER);

@@ -42,11 +42,10 @@ TEST_F(DigiFrame, TheCheckPassesAFlatFrameAndRefusesAReversedOne)
         bool flat_flag;
         bool message;
     } cases[] = {
-        {DRect{40, 10, 10, 40}, 1, false, false},
-        {DRect{40, 10, 10, 10}, 1, true, false},   // width 0
-        {DRect{10, 10, 10, 40}, 1, true, false},   // height 0
-        {DRect{40, 40, 10, 10}, 0, false, true},   // right < left
-        {DRect{10, 10, 40, 40}, 0, false, true},   // top < bottom
+        {DRect{40, 10, 10, 40}, 1, false, false}, {DRect{40, 10, 10, 10}, 1, true, false},  // width 0
+        {DRect{10, 10, 10, 40}, 1, true, false},                                            // height 0
+        {DRect{40, 40, 10, 10}, 0, false, true},                                            // right < left
+        {DRect{10, 10, 40, 40}, 0, false, true},                                            // top < bottom
     };
     for (const auto& c : cases) {
         digi_state()->object->flags &= ~DIGI_OBJF_FLAT_FRAME;
@@ -100,10 +99,10 @@ TEST_F(DigiFrame, HandlesScaleTheSelectedLoops)
         bool control;
         DRect expected;  // top, left, bottom, right
     } cases[] = {
-        {wp(30, 20), wp(40, 25), false, DRect{30, 10, 10, 40}},   // right edge: x only
-        {wp(20, 30), wp(0, 40), false, DRect{40, 10, 10, 30}},    // top edge: y only
-        {wp(30, 30), wp(50, 40), false, DRect{50, 10, 10, 50}},   // corner: the larger factor
-        {wp(30, 30), wp(40, 35), true, DRect{40, 0, 0, 40}},      // Control: about the centre
+        {wp(30, 20), wp(40, 25), false, DRect{30, 10, 10, 40}},  // right edge: x only
+        {wp(20, 30), wp(0, 40), false, DRect{40, 10, 10, 30}},   // top edge: y only
+        {wp(30, 30), wp(50, 40), false, DRect{50, 10, 10, 50}},  // corner: the larger factor
+        {wp(30, 30), wp(40, 35), true, DRect{40, 0, 0, 40}},     // Control: about the centre
     };
     for (const auto& c : cases) {
         edit({{0x000000, {square(10, 10, 20)}}});

@@ -68,8 +68,8 @@ TEST(DigiGuideAngle, ADirectionAndItsReverseReadTheSameWithinPlusMinus90)
         DigiLine l;
         double deg;
     } cases[] = {
-        {{wp(0, 0), wp(10, 10)}, 45},  {{wp(10, 10), wp(0, 0)}, 45}, {{wp(0, 0), wp(10, -10)}, -45},
-        {{wp(10, -10), wp(0, 0)}, -45}, {{wp(0, 0), wp(10, 0)}, 0},  {{wp(3, 3), wp(3, 3)}, 0},
+        {{wp(0, 0), wp(10, 10)}, 45},   {{wp(10, 10), wp(0, 0)}, 45}, {{wp(0, 0), wp(10, -10)}, -45},
+        {{wp(10, -10), wp(0, 0)}, -45}, {{wp(0, 0), wp(10, 0)}, 0},   {{wp(3, 3), wp(3, 3)}, 0},
     };
     for (const auto& c : cases) {
         const double a = digi_guide_angle(c.l);
@@ -129,10 +129,8 @@ TEST_F(DigiGuide, ProjectionFollowsTheModifiersAndIsOneUndoStep)
         double x0, y0, x1, y1;
         DPoint expected;  // where point (30, 10) goes
     } cases[] = {
-        {true, false, 50, 0, 50.0005, 100, wp(30, 10)},
-        {false, true, 50, 0, 50.0005, 100, wp(30, 10)},
-        {false, false, 50, 0, 50, 100, wp(50, 10)},
-        {false, false, 0, 0, 10, 10, wp(20, 20)},
+        {true, false, 50, 0, 50.0005, 100, wp(30, 10)}, {false, true, 50, 0, 50.0005, 100, wp(30, 10)},
+        {false, false, 50, 0, 50, 100, wp(50, 10)},     {false, false, 0, 0, 10, 10, wp(20, 20)},
         {true, false, 0, 0, 10, 20, wp(5, 10)},   // horizontally onto y = 2x
         {false, true, 0, 0, 10, 20, wp(30, 60)},  // vertically onto it
     };
