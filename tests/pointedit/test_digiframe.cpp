@@ -203,3 +203,22 @@ TEST_F(DigiFrame, ScalingByOneStillRecordsAStep)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DigiFrame, TheMenuCommandFitsTheFrame)
+{
+    edit({{0x000000, {square(10, 10, 20)}}});
+    guide_init();
+    ASSERT_EQ(guide_list_new(d), 0);
+    guide_add_margin_guides(d);
+    guide_move_margin_guides(d, 120, 7, 3, 170, 1);
+    EXPECT_EQ(digi_menu_command(d, 1550), 1);
+    EXPECT_EQ(d->undo->entries[d->undo->count - 1].action, DIGI_UNDO_FIT_SIZE);
+    EXPECT_EQ(digi_state()->frame.left, 7);
+    EXPECT_EQ(digi_state()->frame.top, 120);
+    guide_list_free(d);
+    guide_exit();
+}
+
+}  // namespace

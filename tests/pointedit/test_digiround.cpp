@@ -154,3 +154,17 @@ TEST_F(DigiRound, TheStoredValueIsReadAndWrittenAndCancelChangesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DigiRound, TheMenuCommandReachesTheRounding)
+{
+    edit({{0x000000, {square(10, 10, 20)}}});
+    select_points(0, {0, 1, 2, 3, 4});
+    xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 1); });
+    EXPECT_EQ(digi_menu_command(d, 1538), 1);
+    EXPECT_NEAR(area(0), 400 - (4 - PI) * 25, 4 * FILLET_TOLERANCE);
+    EXPECT_EQ(d->undo->entries[d->undo->count - 1].action, DIGI_UNDO_ROUND);
+}
+
+}  // namespace
