@@ -453,6 +453,8 @@ int digi_enter(DocContext* doc)
     if (app_options) app_options->global_flags &= ~DIGI_OPT_FIT_MARGINS;
     digi_load_object(doc);
     digi_refpoint_reset(doc);
+    digi_guide_reset(doc, 0);
+    digi_guide_reset(doc, 1);
     doc_menu_state(doc);
     if (has_frame) {
         guide_move_margin_guides(doc, frame.top, frame.left, frame.bottom, frame.right, 1);

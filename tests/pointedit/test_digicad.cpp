@@ -215,3 +215,30 @@ TEST_F(DigiCad, TheDialogKeepsTheCornerCountInRangeAndUsesHAsTheRadius)
 }
 
 }  // namespace
+
+namespace {
+
+// The drawing area as a fresh repaint shows it: nothing is left over from
+// the preview's exclusive-or drawing.
+TEST_F(DigiCad, ADraggedShapeLeavesNoPreviewBehind)
+{
+    edit({{0x000000, {square(10, 10, 20)}}});
+    d->view_flags &= ~VIEW_FILLED;
+    digi_switch_tool(d, DIGI_TOOL_CAD);
+    digi_set_cad_shape(d, CAD_SHAPE_STAR);
+    repaint(d);
+    const PNT a = pixel_of(60, 60), b = pixel_of(90, 80);
+    drag(a, b);
+    EXPECT_EQ(d->interaction, IA_NONE);
+    ASSERT_EQ(digi_state()->table.count, 2u);
+    const PngPixels now = pixels(d->window);
+    repaint(d);
+    const PngPixels fresh = pixels(d->window);
+    const RCT& c = d->view.client_rect;
+    int n = 0;
+    for (int y = c.top; y < c.bottom; ++y)
+        for (int x = c.left; x < c.right; ++x) n += now.at(x, y) != fresh.at(x, y);
+    EXPECT_EQ(n, 0);
+}
+
+}  // namespace

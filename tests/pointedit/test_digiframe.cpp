@@ -222,3 +222,30 @@ TEST_F(DigiFrame, TheMenuCommandFitsTheFrame)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DigiFrame, TheDialogMovesTheFramesCornerAndNeedsADrawnFrame)
+{
+    edit({{0x000000, {square(10, 10, 20)}}});
+    EXPECT_EQ(digi_scale_dialog(d), -1);
+    digi_select_loop(d, 0, 0, 1);
+    digi_switch_tool(d, DIGI_TOOL_FRAME);
+    ASSERT_EQ(digi_state()->scale_drawn, 1);
+    const int entries = d->undo->count;
+    xvt_headless_push_step([](WINDOW dlg) {
+        xvt_headless_type_id(dlg, 7, "50");
+        xvt_headless_type_id(dlg, 8, "60");
+        xvt_headless_click_id(dlg, 1);
+    });
+    EXPECT_EQ(digi_scale_dialog(d), 0);
+    const DigiLoop& l = digi_state()->table.loops[0];
+    EXPECT_NEAR(l.xmin, 50, 1e-9);
+    EXPECT_NEAR(l.ymin, 60, 1e-9);
+    EXPECT_NEAR(l.xmax, 70, 1e-9);
+    EXPECT_NEAR(l.ymax, 80, 1e-9);
+    EXPECT_NEAR(digi_state()->scale_left, 50, 1e-9);
+    EXPECT_EQ(d->undo->count, entries + 1);
+}
+
+}  // namespace

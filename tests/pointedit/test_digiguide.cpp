@@ -214,3 +214,46 @@ TEST_F(DigiGuide, TheReferencePointIsGrabbedAndSnapsWithControl)
 }
 
 }  // namespace
+
+namespace {
+
+// Choosing a tool shows its aid as the repaint would draw it, and leaving
+// the tool removes it again, without traces.
+TEST_F(DigiGuide, AidsComeAndGoWithTheirToolWithoutTraces)
+{
+    edit({{0x000000, {square(10, 10, 20)}}});
+    // A page wider than the view: the lines run across the view, 10
+    // pixels inside its edges, at its middle.
+    d->page_width = 400;
+    d->page_height = 300;
+    digi_guide_reset(d, 0);
+    digi_guide_reset(d, 1);
+    digi_refpoint_reset(d);
+    EXPECT_EQ(line(0).p0.y, line(0).p1.y);
+    EXPECT_NEAR(line(1).p0.x, 10 / d->view.scale_x, 1e-9);
+    d->view_flags &= ~VIEW_FILLED;
+    digi_select_loop(d, 0, 0, 1);
+    digi_state()->align_box = DRect{60, 20, 40, 50};
+    auto traces = [&]() {
+        const PngPixels now = pixels(d->window);
+        repaint(d);
+        const PngPixels fresh = pixels(d->window);
+        const RCT& c = d->view.client_rect;
+        int n = 0;
+        for (int y = c.top; y < c.bottom; ++y)
+            for (int x = c.left; x < c.right; ++x) n += now.at(x, y) != fresh.at(x, y);
+        return n;
+    };
+    repaint(d);
+    const PngPixels plain = pixels(d->window);
+    for (int32_t tool :
+         {DIGI_TOOL_REFPOINT, DIGI_TOOL_MIRROR_LINE, DIGI_TOOL_PROJECTION, DIGI_TOOL_ALIGN_BOX, DIGI_TOOL_FRAME}) {
+        digi_switch_tool(d, tool);
+        EXPECT_EQ(traces(), 0) << "tool " << tool;
+        EXPECT_GT(differing(pixels(d->window), plain), 0) << "tool " << tool << " shows nothing";
+        digi_switch_tool(d, DIGI_TOOL_SELECT);
+        EXPECT_EQ(traces(), 0) << "after tool " << tool;
+    }
+}
+
+}  // namespace
