@@ -257,3 +257,25 @@ TEST_F(DigiGuide, AidsComeAndGoWithTheirToolWithoutTraces)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DigiGuide, ASecondPointLeftOutsideTheViewIsPulledBackOnRelease)
+{
+    edit({{0x000000, {square(10, 10, 20)}}});
+    set_line(0, 20, 20, 30, 20);
+    d->interaction = DIGI_IA_GUIDE;
+    digi_state()->line_current = 0;
+    digi_state()->line_grabbed = 1;
+    // Far to the right of the view: back to 10 pixels inside its right
+    // edge, on the line.
+    line(0).p1 = wp(5000, 20);
+    digi_guide_release(d);
+    EXPECT_EQ(d->interaction, IA_NONE);
+    const RCT& c = d->view.client_rect;
+    const double right = d->view.origin_x + (c.right - 10 - c.left) / d->view.scale_x;
+    EXPECT_NEAR(line(0).p1.x, right, 1e-9);
+    EXPECT_NEAR(line(0).p1.y, 20, 1e-9);
+}
+
+}  // namespace
