@@ -11,6 +11,7 @@
 #include "pointedit/digi.h"
 #include "pointedit/diginput.h"
 #include "pointedit/digiorder.h"
+#include "pointedit/digiroute.h"
 #include "pointedit/digistore.h"
 #include "tablet/tablet.h"
 #include "document/object.h"
@@ -265,9 +266,13 @@ void digi_draw_tool_mark(DocContext* doc, int mark, PNT pt, int centred)
         xvt_dwin_draw_polyline(win, d, 2);
         break;
     }
-    case 2: {  // circle
-        const RCT c{top, left, short(b + 1), short(r + 1)};
-        xvt_dwin_draw_oval(win, &c);
+    case 2: {  // circle, as a polygon: drawn twice it leaves no trace
+        PNT p[17];
+        for (int i = 0; i <= 16; ++i) {
+            const double t = i * 3.14159265358979 / 8;
+            p[i] = PNT{short(mv + std::lround(5 * std::sin(t))), short(mh + std::lround(5 * std::cos(t)))};
+        }
+        xvt_dwin_draw_polyline(win, p, 17);
         break;
     }
     case 3: {  // square
@@ -346,6 +351,7 @@ void digi_redraw(DocContext* doc)
     }
     digi_xor_overlay(doc);
     digi_order_draw(doc, -1);
+    digi_tool_redraw(doc);
     // The input line hidden for the repaint is shown again; the tablet's
     // standard fit follows the view.
     if (doc->kind & WINKIND_POINT_EDIT) digi_input_resume(doc);

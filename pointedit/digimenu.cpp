@@ -16,6 +16,8 @@
 #include "pointedit/digirun.h"
 #include "pointedit/digistore.h"
 #include "pointedit/digisym.h"
+#include "pointedit/digiframe.h"
+#include "pointedit/digiround.h"
 #include "pointedit/digitools.h"
 #include "tools/leadin.h"
 
@@ -108,7 +110,7 @@ const CommandRow k_commands[] = {
     {CMD_WRITE_SYMBOL, [](DocContext* d) { digi_write_symbol_cmd(d); }},
     {CMD_SHOW_DIRECTION, digi_toggle_loop_direction},
     {CMD_CHECK_DIRECTION, [](DocContext* d) { digi_check_loop_direction(d); }},
-    {CMD_FIT_SIZE, [](DocContext* d) { digi_fit_size(d, 1); }},
+    {CMD_FIT_SIZE, [](DocContext* d) { digi_fit_size(d); }},
 };
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "pointedit/digiorder.h"
 #include "pointedit/digipalette.h"
 #include "pointedit/digipanel.h"
+#include "pointedit/digiroute.h"
 #include "pointedit/digisel.h"
 #include "pointedit/digistore.h"
 #include "pointedit/digitools.h"
@@ -126,8 +127,7 @@ int16_t key_event(DocContext* doc, EVENT* ep)
         digi_start_point(doc);
         return 1;
     }
-    // The tools with keys of their own are built with those tools; until
-    // then a key reaches none of them.
+    if (digi_tool_key(doc, ch)) return 1;
     if (ch == K_TAB || ch == K_BTAB || ch == K_ENTER) taken = 1;
     return taken;
 }
@@ -186,7 +186,7 @@ int16_t mouse_down(DocContext* doc, EVENT* ep)
             digi_state()->cur_loop = digi_state()->hit_loop;
             digi_mirror_loop(doc, 0);
         }
-    } else if (doc->interaction == IA_NONE) {
+    } else if (doc->interaction == IA_NONE && !digi_tool_press(doc)) {
         press.at = at;
         press.world = doc->pointer;
         press.click_pending = true;
@@ -207,6 +207,11 @@ int16_t mouse_up(DocContext* doc, EVENT* ep)
     if (!doc->button_down) return 1;
     doc->button_down = 0;
     doc_tool_cursor(doc);
+    if (doc->interaction == IA_NONE && digi_tool_release(doc)) {
+        press.click_pending = false;
+        refresh_status(doc);
+        return 1;
+    }
     const ToolDescriptor* d = tool_current_descriptor(doc);
     if (doc->rubber_active) {
         view_rubberband_end(doc);
@@ -216,7 +221,9 @@ int16_t mouse_up(DocContext* doc, EVENT* ep)
     }
     if (doc->interaction != IA_NONE) {
         if (!from_tablet) doc_track_pointer(doc, ep);
-        if (doc->interaction == IA_PALETTE) {
+        if (digi_tool_release(doc)) {
+            // a tool's own drag ended
+        } else if (doc->interaction == IA_PALETTE) {
             if (PaletteSlot* top = tool_palette_top())
                 if (top->click) top->click(doc);
         } else if (digi_state() && digi_state()->drag_active) {
@@ -251,6 +258,10 @@ int16_t mouse_move(DocContext* doc, EVENT* ep)
     track(doc, ep);
     if (doc->interaction == IA_POINT_INPUT) {
         digi_input_move(doc);
+        refresh_status(doc);
+        return 1;
+    }
+    if (digi_tool_move(doc, at, press.at)) {
         refresh_status(doc);
         return 1;
     }
@@ -455,6 +466,8 @@ int digi_enter(DocContext* doc)
     if (app_options) app_options->global_flags &= ~DIGI_OPT_FIT_MARGINS;
     digi_load_object(doc);
     digi_refpoint_reset(doc);
+    digi_guide_reset(doc, 0);
+    digi_guide_reset(doc, 1);
     doc_menu_state(doc);
     if (has_frame) {
         guide_move_margin_guides(doc, frame.top, frame.left, frame.bottom, frame.right, 1);
@@ -704,6 +717,7 @@ int16_t digi_switch_tool(DocContext* doc, int32_t tool)
     }
     if (next != before) {
         make_current(doc, next);
+        digi_tool_changed(doc, before, next);
         return 1;
     }
     return 0;

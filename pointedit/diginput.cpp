@@ -76,7 +76,9 @@ void limits(const PathPoint* pts, int n, int i, int* start, int* end)
     *end = e;
 }
 
-void draw_band(DocContext* doc, const PathPoint* pts)
+}  // namespace
+
+void digi_input_draw_band(DocContext* doc, const PathPoint* pts)
 {
     if (!doc->window || !pts) return;
     const int n = count_of();
@@ -85,10 +87,12 @@ void draw_band(DocContext* doc, const PathPoint* pts)
     digi_draw_loop(static_cast<WINDOW>(doc->window), digi_screen(), b - a + 1, BAND_COLOUR, nullptr);
 }
 
+namespace {
+
 // Removes the band when it is on the screen; afterwards it is not.
 void erase_band(DocContext* doc, const PathPoint* pts)
 {
-    if (!(S()->input_flags & 0x1)) draw_band(doc, pts);
+    if (!(S()->input_flags & 0x1)) digi_input_draw_band(doc, pts);
     S()->input_flags |= 0x1;
 }
 
@@ -215,7 +219,7 @@ int digi_input_move(DocContext* doc)
     if (S()->input_flags & 0x1)
         S()->input_flags &= ~0x1;
     else
-        draw_band(doc, pts);
+        digi_input_draw_band(doc, pts);
     const int n = count_of(), i = S()->input_index;
     if (i >= 0 && i < n) {
         PathPoint& f = pts[i];
@@ -229,7 +233,7 @@ int digi_input_move(DocContext* doc)
             f.x -= 2;
         digi_fill_curves(pts, n);
     }
-    draw_band(doc, pts);
+    digi_input_draw_band(doc, pts);
     S()->input_distance = DPoint{doc->pointer.y - S()->input_last.y, doc->pointer.x - S()->input_last.x};
     digi_release_loop(S()->object, idx, 0);
     return 1;
@@ -322,12 +326,7 @@ int digi_input_add(DocContext* doc, int record)
     }
     pts[i].x = at.x;
     pts[i].y = at.y;
-    if (record) {
-        S()->input_history.resize(size_t(S()->input_history_count));
-        S()->input_history.push_back(pts[i]);
-        S()->input_history_count = int32_t(S()->input_history.size());
-        S()->input_history_limit = S()->input_history_count;
-    }
+    if (record) digi_input_record(pts[i]);
     mark(doc, pts[i]);
     const int old_start = S()->input_run_start;
     limits(pts, count_of(), i, &S()->input_run_start, &S()->input_run_end);
@@ -356,10 +355,17 @@ int digi_input_add(DocContext* doc, int record)
     return 1;
 }
 
-namespace {
+void digi_input_record(const PathPoint& p)
+{
+    if (!S()) return;
+    S()->input_history.resize(size_t(S()->input_history_count));
+    S()->input_history.push_back(p);
+    S()->input_history_count = int32_t(S()->input_history.size());
+    S()->input_history_limit = S()->input_history_count;
+}
 
 // Removes the last fixed point (the one before the floating point).
-void remove_last(DocContext* doc)
+void digi_input_remove_last(DocContext* doc)
 {
     PathPoint* pts = nullptr;
     int idx = lock(&pts);
@@ -396,12 +402,10 @@ void remove_last(DocContext* doc)
     doc_menu_state(doc);
 }
 
-}  // namespace
-
 void digi_input_undo(DocContext* doc)
 {
     if (!doc || !S() || S()->input_history_count == 0) return;
-    remove_last(doc);
+    digi_input_remove_last(doc);
     --S()->input_history_count;
     if (S()->input_history_count == 0) {
         // The loop's entry goes with its last point.

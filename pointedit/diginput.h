@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "geometry/geom.h"
 #include "platform/toolkit/xvt.h"
 
 struct DocContext;
@@ -34,3 +35,10 @@ void digi_input_finish_open(DocContext* doc);
 void digi_input_end(DocContext* doc);
 void digi_input_undo(DocContext* doc);
 void digi_input_redo(DocContext* doc);
+// The rubber band from the run start to the run end, drawn in
+// exclusive-or mode (drawing it twice removes it).
+void digi_input_draw_band(DocContext* doc, const PathPoint* pts);
+// Appends a fixed point to the history (the redo limit follows it).
+void digi_input_record(const PathPoint& p);
+// Removes the last fixed point; the loop goes when fewer than two remain.
+void digi_input_remove_last(DocContext* doc);

@@ -3,6 +3,7 @@
 
 #include "core/sysui.h"
 #include "pointedit/digi.h"
+#include "pointedit/digiguide.h"
 #include "pointedit/diginput.h"
 #include "pointedit/digistore.h"
 #include "pointedit/digitools.h"
@@ -145,9 +146,11 @@ void frame_click(DocContext* doc)
 void refpoint_click(DocContext* doc)
 {
     const int32_t id = chosen(doc);
-    if (id == DIGI_CELL_RESET)
+    if (id == DIGI_CELL_RESET) {
+        digi_refpoint_draw(doc);
         digi_refpoint_reset(doc);
-    else if (id == DIGI_CELL_DIALOG)
+        digi_refpoint_draw(doc);
+    } else if (id == DIGI_CELL_DIALOG)
         digi_point_dialog(doc);
     else
         switch_to(doc, id);
@@ -156,14 +159,20 @@ void refpoint_click(DocContext* doc)
 void line_click(DocContext* doc, int line)
 {
     const int32_t id = chosen(doc);
+    const bool own = id == DIGI_CELL_HORIZONTAL || id == DIGI_CELL_VERTICAL || id == DIGI_CELL_RESET ||
+                     (id == DIGI_CELL_APPLY && line == 1);
+    if (!own) {
+        switch_to(doc, id);
+        return;
+    }
+    digi_guide_draw(doc, line);
     if (id == DIGI_CELL_HORIZONTAL || id == DIGI_CELL_VERTICAL)
         digi_guide_make_axis(doc, line, id == DIGI_CELL_VERTICAL);
     else if (id == DIGI_CELL_RESET)
         digi_guide_reset(doc, line);
-    else if (id == DIGI_CELL_APPLY && line == 1)
-        digi_project_to_line(doc);
     else
-        switch_to(doc, id);
+        digi_project_to_line(doc);
+    digi_guide_draw(doc, line);
 }
 
 void guide_click(DocContext* doc)

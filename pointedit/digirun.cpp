@@ -13,7 +13,7 @@
 #include "document/doccontext.h"
 #include "document/object.h"
 #include "document/outlinecmd.h"
-#include "core/dlgwrap.h"
+#include "tools/dlgcontour.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"

@@ -126,6 +126,11 @@ struct DigiGroup {
     int32_t screen_count;
     int32_t fillers;
 };
+// A guide line of the editor: the infinite line through two points.
+struct DigiLine {
+    DPoint p0, p1;
+};
+
 // The cursors of the editor's record (cur_loop ... anchor_point) back to
 // none, and its last segment hit.
 void digi_reset_cursors();
@@ -157,6 +162,14 @@ struct DigiState {
     int16_t saved_margins;
     int16_t drag_active;
     DRect frame;  // the editor frame: origin and size for writing back
+    // The two further values of the editor frame's stored block, copied
+    // with it.
+    double frame_extra[2];
+    // The scale frame of tool 7 (whether it is on the screen, its edges)
+    // and the pointer where a handle drag started.
+    int16_t scale_drawn;
+    double scale_left, scale_right, scale_bottom, scale_top;
+    DPoint scale_start;
     // The last segment hit (digi_hit_segment): loop (-1 none), point,
     // whether the pointer was on that point, the foot of the perpendicular.
     int32_t hit_loop;
@@ -189,6 +202,15 @@ struct DigiState {
     double drag_angle;
     // The reference point: the centre of rotations by dragging.
     DPoint refpoint;
+    // The guide lines (0 the mirror line of tool 9, 1 the projection line
+    // of tool 10), the one the pointer works on, the part grabbed (1 the
+    // second point, -1 the whole line), the pointer when it was grabbed,
+    // and the alignment box of tool 46.
+    DigiLine lines[2];
+    int32_t line_current;
+    int32_t line_grabbed;
+    DPoint line_last;
+    DRect align_box;
     DigiLoopTable table;
     // The runs of the selection (digisel.h), and the run that holds the
     // current point (-1 none).

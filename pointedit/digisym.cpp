@@ -1,6 +1,8 @@
 // Glyphs and symbols in the point editor.
 #include "pointedit/digisym.h"
 
+#include "pointedit/digiframe.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -265,7 +267,10 @@ int16_t digi_write_symbol_cmd(DocContext* doc)
 {
     if (!doc || !table()) return 0;
     doc_read_modifiers(doc);
-    if (!doc->control_down) digi_fit_size(doc, 1);
+    // The frame follows the margin guides, and a frame without width or
+    // height is refused (message 2059) before anything is asked.
+    if (!doc->control_down) digi_fit_size(doc);
+    if (!digi_check_frame(doc)) return 0;
     char name[64] = "", dir[32] = "";
     if (!dlg_import_name(FONT_LIST_LOGOS, name, dir, DIGI_STR_WRITE_SYMBOL, nullptr)) return 0;
     std::string file = name;

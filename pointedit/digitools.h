@@ -23,13 +23,9 @@ void digi_refpoint_reset(DocContext* doc);
 void digi_guide_make_axis(DocContext* doc, int line, int vertical);
 void digi_guide_reset(DocContext* doc, int line);
 void digi_project_to_line(DocContext* doc);
-void digi_corner_apply(DocContext* doc);
-void digi_run_apply(DocContext* doc);
+// The corner and run tools' apply: 1 when something was done.
+int digi_corner_apply(DocContext* doc);
+int digi_run_apply(DocContext* doc);
 // 1 when the command was taken.
 int digi_align_command(DocContext* doc, int32_t id);
 void digi_order_command(DocContext* doc, int32_t id);
-// "E&cken runden...": rounds the selected corner points; 0.
-int digi_round_corners(DocContext* doc);
-// "&Größe anpassen...": with fit set the edited object's frame becomes the
-// box of the margin guides; 0.
-int digi_fit_size(DocContext* doc, int fit);
