@@ -352,20 +352,33 @@ int vec_histogram_threshold(VecTrace* t, const VecGrey& g)
     const uint64_t pixels = uint64_t(g.width) * uint64_t(g.height);
     if (g.width > VEC_MAX_SIDE || g.height > VEC_MAX_SIDE || pixels > VEC_MAX_PIXELS) return -1;
     try {
-        t->grey.resize(size_t(pixels));
+        t->grey.clear();
+        t->grey.reserve(size_t(pixels));
+        for (int r = 0; r < g.height; r++) {
+            const uint8_t* src = g.rows + size_t(r) * g.stride;
+            t->grey.insert(t->grey.end(), src, src + g.width);
+        }
         t->row_marked.assign(size_t(g.height), 0);
     } catch (const std::bad_alloc&) {
         t->grey = {};
         return VEC_ERR_NO_MEMORY;
     }
     t->width = g.width, t->height = g.height, t->rows_marked = 0;
-    uint64_t histogram[256] = {};
-    for (int r = 0; r < g.height; r++) {
-        const uint8_t* src = g.rows + size_t(r) * g.stride;
-        uint8_t* dst = row_of(t, r);
-        std::memcpy(dst, src, size_t(g.width));
-        for (int i = 0; i < g.width; i++) histogram[dst[i]]++;
+    // Four interleaved counts, summed afterwards, keep the increments
+    // independent of each other.
+    uint32_t part[4][256] = {};
+    const uint8_t* px = t->grey.data();
+    const size_t n = t->grey.size();
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        part[0][px[i]]++;
+        part[1][px[i + 1]]++;
+        part[2][px[i + 2]]++;
+        part[3][px[i + 3]]++;
     }
+    for (; i < n; i++) part[0][px[i]]++;
+    uint64_t histogram[256];
+    for (int k = 0; k < 256; k++) histogram[k] = uint64_t(part[0][k]) + part[1][k] + part[2][k] + part[3][k];
     int dark = 0, bright_level = 255;
     uint64_t best_dark = 0;
     for (int v = 0; v <= 126; v++)
@@ -382,7 +395,10 @@ int vec_trace_contours(VecTrace* t, int threshold)
     t->loops.clear();
     try {
         for (int r = 0; r + 1 < t->height; r++) {
+            ensure_marked(t, r);
+            const uint8_t* row = row_of(t, r);
             for (int c = 0; c + 1 < t->width; c++) {
+                if (!(row[c] & (MARK_RIGHT | MARK_UP))) continue;  // no crossing left here
                 VecPoint p;
                 for (;;) {
                     if (take(t, VERT, r, c, &p)) start_walk(t, VERT, r, c, p);
