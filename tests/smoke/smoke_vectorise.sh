@@ -3,7 +3,7 @@
 # keyboard on the bundled sample (Alt+D, V), the bitmap chosen in the file
 # chooser (Ctrl+L, the path), dialog 1001 "Vectorisieren" confirmed with
 # Return, the point-data dialog given a position; the state report must then
-# list one more object, of point data, with the traced outlines. The bitmap
+# list one more object, of point data, as large as the bitmap. The bitmap
 # is a 24-bit BMP of a disc and a bar written here. Arguments: the program,
 # the window probe, a directory for what the test leaves.
 set -u
@@ -78,7 +78,7 @@ report() {
   done
   return 1
 }
-objects() { awk -F"\t" "\$1==\"document\" {print \$3; exit}" "$work/probe.txt"; }
+objects() { awk -F"\t" "\$1==\"document\" {print \$4; exit}" "$work/probe.txt"; }
 keys() { xdotool windowfocus --sync "$1" 2>/dev/null; shift; xdotool key --delay 80 "$@"; }
 
 "$prog" "$work/schild.mor" >"$out/program.log" 2>&1 &
@@ -117,7 +117,10 @@ sleep 1
 report after.txt || fail "no state report after the command"
 after=$(objects)
 [ "$after" = "$((before + 1))" ] || fail "objects before $before, after $after"
-grep -q "^object	.*	type	3	" "$work/probe.txt" || fail "no point-data object in the report"
+# The fixed box of the traced layer: 160 x 100 pixels at 300 dpi.
+awk -F"\t" "function near(a, b) {return a - b < 0.01 && b - a < 0.01}
+  \$1==\"object\" && \$4==3 && near(\$6 - \$8, 8.467) && near(\$9 - \$7, 13.547) {found=1} END {exit !found}" \
+  "$work/probe.txt" || fail "no point-data object of 13.547 x 8.467 mm in the report"
 "$probe" shot "$win" "$out/document.png"
 kill $pid 2>/dev/null
 wait $pid 2>/dev/null
