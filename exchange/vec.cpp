@@ -334,7 +334,7 @@ int insert_result(VecState* s, DocContext* doc)
     if (s->from_object) flags |= IMPF_TEMPLATE | (s->delete_object ? IMPF_REPLACE : 0u);
     const std::string name = base_name(s->path);
     const int rc = imp_insert(doc, c, name.c_str(), flags, IMP_ACT_IMPORT, nullptr, s->from_object ? s->source : nullptr);
-    if (s->fade_object && s->from_object && !s->delete_object) obj_set_frameonly(doc, s->source, 1, 1);
+    if (s->fade_object && s->from_object && !s->delete_object) obj_set_frameonly(doc, s->source, 1, 0);
     return rc;
 }
 

@@ -149,6 +149,25 @@ class VecCmd : public LogoEnv {
         return box;
     }
 
+    // A selected bitmap object of a scanned disc at 50, 60, 40 x 40 mm.
+    DocObject* bitmap_object()
+    {
+        write_bmp(temp + "scan.bmp", 60, 60, 8, grey_table(256), disc(60, 20, 0, 255));
+        DocObject* bmp = obj_create(&doc, OBJ_BITMAP);
+        if (!bmp) return nullptr;
+        std::snprintf(bmp->name, sizeof bmp->name, "scan.bmp");
+        std::snprintf(bmp->tail.bmp.dir, sizeof bmp->tail.bmp.dir, "%s", temp.substr(0, temp.size() - 1).c_str());
+        bmp->x = 50;
+        bmp->y = 60;
+        bmp->width = 40;
+        bmp->height = 40;
+        bmp->width_factor = 1.0;
+        obj_recompute(&doc, bmp);
+        sel_add(&doc, bmp, 1, 0);
+        doc.current_object = bmp;
+        return bmp;
+    }
+
     bool file_dialog_shown() const
     {
         for (const XvtShown& s : xvt_headless_shown())
@@ -264,19 +283,8 @@ TEST_F(VecCmd, DialogChecksTheMinimumLoopSize)
 // an import.
 TEST_F(VecCmd, SelectedBitmapObjectIsReplacedInOneUndoStep)
 {
-    write_bmp(temp + "scan.bmp", 60, 60, 8, grey_table(256), disc(60, 20, 0, 255));
-    DocObject* bmp = obj_create(&doc, OBJ_BITMAP);
+    DocObject* bmp = bitmap_object();
     ASSERT_NE(bmp, nullptr);
-    std::snprintf(bmp->name, sizeof bmp->name, "scan.bmp");
-    std::snprintf(bmp->tail.bmp.dir, sizeof bmp->tail.bmp.dir, "%s", temp.substr(0, temp.size() - 1).c_str());
-    bmp->x = 50;
-    bmp->y = 60;
-    bmp->width = 40;
-    bmp->height = 40;
-    bmp->width_factor = 1.0;
-    obj_recompute(&doc, bmp);
-    sel_add(&doc, bmp, 1, 0);
-    doc.current_object = bmp;
     const int32_t bitmap_id = bmp->id;
     const int steps = doc.undo->count;
 
@@ -304,6 +312,22 @@ TEST_F(VecCmd, SelectedBitmapObjectIsReplacedInOneUndoStep)
     ASSERT_EQ(undo_undo(&doc), 0);
     ASSERT_EQ(doc.object_count, 1);
     EXPECT_EQ(doc.first_object->id, bitmap_id);
+}
+
+// "Bitmap abblenden": the point data goes over the bitmap object, which
+// stays and is shown as its frame only.
+TEST_F(VecCmd, FadedBitmapObjectStaysAsAFrame)
+{
+    DocObject* bmp = bitmap_object();
+    ASSERT_NE(bmp, nullptr);
+    answer_dialog([](WINDOW dlg) { xvt_headless_click_id(dlg, VEC_CTL_FADE); });
+    EXPECT_EQ(vec_command(&rec), IMP_INSERTED);
+    ASSERT_EQ(doc.object_count, 2);
+    EXPECT_NE(bmp->flags & OBJF_FRAMEONLY, 0u);
+    DocObject* made = doc.first_object == bmp ? doc.last_object : doc.first_object;
+    EXPECT_EQ(made->type, OBJ_VECTOR);
+    EXPECT_EQ(made->x, 50);
+    EXPECT_EQ(made->width, 40);
 }
 
 }  // namespace
