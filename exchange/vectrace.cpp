@@ -167,6 +167,7 @@ void start_walk(VecTrace* t, Kind k, int r, int c, VecPoint start)
     const bool dark = !bright(t, row_of(t, r)[c]);
     Walker w{dark ? walker_a : walker_b, k == VERT ? EAST : NORTH, r, c};
     if (k == VERT && !dark) w.col = c - 1;
+    if (w.col < 0) return;  // left of the first column: the frame keeps crossings away from there
     walk(t, w, start);
 }
 
