@@ -428,13 +428,14 @@ int vec_command(MsgRecMenu* rec)
             return answer;
         }
     }
-    int rc = LOAD_FAILED;
-    if (vec_load_bitmap() == VEC_LOADED) rc = insert_result(s, doc);
-    if (!s->from_object) {
-        const std::string dir = folder_of(s->path);
-        std::snprintf(s->last_dir, sizeof s->last_dir, "%s", dir.c_str());
-        if (ini_get_file()) ini_write_string(app_get_ini_section(), "Vector_LastDir", s->last_dir);
+    if (vec_load_bitmap() != VEC_LOADED) {
+        end_command(s);
+        return LOAD_FAILED;
     }
+    const int rc = insert_result(s, doc);
+    const std::string dir = folder_of(s->path);
+    std::snprintf(s->last_dir, sizeof s->last_dir, "%s", dir.c_str());
+    if (ini_get_file()) ini_write_string(app_get_ini_section(), "Vector_LastDir", s->last_dir);
     end_command(s);
     return rc;
 }

@@ -236,6 +236,18 @@ TEST_F(VecCmd, FromAFileWithTheDialog)
     EXPECT_EQ(vec_state()->curve_fit, VEC_LEVEL_DEFAULT) << "a stored 0 counts as missing";
     EXPECT_EQ(vec_state()->import_type, 1);
     EXPECT_EQ(std::string(vec_state()->last_dir) + "/", temp);
+
+    // The next command's chooser starts there and offers point data.
+    std::string start;
+    int offered = -1;
+    xvt_headless_push_chooser_play([&](XvtFileChooser& fc) {
+        start = fc.path;
+        offered = fc.extra_selection;
+    });
+    xvt_headless_push_file(nullptr);
+    EXPECT_EQ(vec_command(&rec), 1);
+    EXPECT_EQ(start.rfind(temp.substr(0, temp.size() - 1), 0), 0u) << start;
+    EXPECT_EQ(offered, 1);
 }
 
 // A cancelled file dialog or dialog 1001 inserts nothing; an unreadable
