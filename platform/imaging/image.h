@@ -128,6 +128,15 @@ int IMG_flip_bitmapx(int handle);
 int IMG_flip_bitmapy(int handle);
 // Makes the image 8-bit grey (table entry i = i, i, i).
 int IMG_color_gray(int handle);
+// A 4-bit image becomes 8 bits of the same size, each pixel its index x 16
+// (the nibble in the high half), with the grey table.
+int IMG_nibbles_to_grey(int handle);
+// A 1-bit image becomes 8-bit grey of the same size: 0 where the pixel's
+// colour is dark, 255 where it is bright.
+int IMG_bilevel_to_grey(int handle);
+// 1 when the image is 8 bits with the grey table (each index its own
+// grey), 0 otherwise, or a failure code.
+int IMG_is_grey(int handle);
 // Lightens the colour table (or the pixels of a 24-bit image): each value v
 // becomes level + v x (255 - level) / 255. Channel 0 is all channels.
 int IMG_set_lut(int handle, int channel, int level);

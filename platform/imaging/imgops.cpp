@@ -311,6 +311,32 @@ int IMG_flip_bitmapy(int handle)
     return 0;
 }
 
+namespace {
+
+// Replaces the image by an 8-bit grey image of the same size whose pixel
+// x of row y is grey(row, x) of the old one.
+template <class Grey>
+int to_grey(ImgImage* img, const ImgLayout& s, Grey grey)
+{
+    std::vector<uint8_t> dib;
+    int rc = img_new_dib(dib, s.width, s.height, 8, 256, "image", 0);
+    if (rc < 0) return rc;
+    ImgLayout d;
+    img_layout(dib, d);
+    img_grey_table(d);
+    for (int y = 0; y < s.height; y++) {
+        const uint8_t* i = s.row(y);
+        uint8_t* o = d.row(y);
+        for (int x = 0; x < s.width; x++) o[x] = grey(i, x);
+    }
+    img_put_info_header(dib.data(),
+                        img_make_header(s.width, s.height, 8, s.h.biXPelsPerMeter, s.h.biYPelsPerMeter, 256));
+    img->dib = std::move(dib);
+    return 0;
+}
+
+}  // namespace
+
 int IMG_color_gray(int handle)
 {
     ImgLayout s;
@@ -321,28 +347,46 @@ int IMG_color_gray(int handle)
         if (rc < 0) return rc;
         image_of(handle, s);
     }
-    std::vector<uint8_t> dib;
-    int rc = img_new_dib(dib, s.width, s.height, 8, 256, "image", 0);
-    if (rc < 0) return rc;
-    ImgLayout d;
-    img_layout(dib, d);
-    img_grey_table(d);
-    for (int y = 0; y < s.height; y++) {
-        const uint8_t* i = s.row(y);
-        uint8_t* o = d.row(y);
-        for (int x = 0; x < s.width; x++) {
-            if (s.bits == 24) {
-                o[x] = luma(i[3 * x], i[3 * x + 1], i[3 * x + 2]);
-            } else {
-                const uint8_t* e = s.table + 4 * index_at(i, x, s.bits);
-                o[x] = luma(e[0], e[1], e[2]);
-            }
-        }
+    return to_grey(img, s, [&](const uint8_t* i, int x) {
+        if (s.bits == 24) return luma(i[3 * x], i[3 * x + 1], i[3 * x + 2]);
+        const uint8_t* e = s.table + 4 * index_at(i, x, s.bits);
+        return luma(e[0], e[1], e[2]);
+    });
+}
+
+int IMG_nibbles_to_grey(int handle)
+{
+    ImgLayout s;
+    ImgImage* img = image_of(handle, s);
+    if (!img) return IMG_ERR_HANDLE;
+    if (s.bits != 4) return img_fail(IMG_ERR_ARGUMENT, "not a 4-bit image");
+    return to_grey(img, s, [](const uint8_t* i, int x) { return uint8_t(index_at(i, x, 4) << 4); });
+}
+
+int IMG_bilevel_to_grey(int handle)
+{
+    ImgLayout s;
+    ImgImage* img = image_of(handle, s);
+    if (!img) return IMG_ERR_HANDLE;
+    if (s.bits != 1) return img_fail(IMG_ERR_ARGUMENT, "not a 1-bit image");
+    uint8_t level[2] = {0, 255};
+    for (int k = 0; k < 2 && k < s.colours; k++) {
+        const uint8_t* e = s.table + 4 * k;
+        level[k] = luma(e[0], e[1], e[2]) < 128 ? 0 : 255;
     }
-    img_put_info_header(dib.data(),
-                        img_make_header(s.width, s.height, 8, s.h.biXPelsPerMeter, s.h.biYPelsPerMeter, 256));
-    img->dib = std::move(dib);
-    return 0;
+    return to_grey(img, s, [&](const uint8_t* i, int x) { return level[index_at(i, x, 1)]; });
+}
+
+int IMG_is_grey(int handle)
+{
+    ImgLayout s;
+    if (!image_of(handle, s)) return IMG_ERR_HANDLE;
+    if (s.bits != 8) return 0;
+    for (int k = 0; k < s.colours; k++) {
+        const uint8_t* e = s.table + 4 * k;
+        if (e[0] != k || e[1] != k || e[2] != k) return 0;
+    }
+    return 1;
 }
 
 int IMG_set_lut(int handle, int channel, int level)

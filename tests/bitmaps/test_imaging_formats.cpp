@@ -10,6 +10,7 @@
 #include <jpeglib.h>
 #include <tiffio.h>
 
+#include <cstring>
 #include <functional>
 
 using namespace bmp_test;
@@ -329,6 +330,61 @@ TEST(Formats, RunLengthBmp)
     ASSERT_TRUE(netpbm_read("bmptopnm", dir / "rle.bmp", theirs));
     EXPECT_EQ(max_diff(kit_pixels(h), theirs), 0);
     IMG_delete_bitmap(h);
+}
+
+// The grey conversions of the vectoriser: 4 bits become index x 16, 1 bit
+// 0 or 255 by the brightness of its colour, colours their brightness; the
+// size and the rows stay.
+TEST(Formats, GreyConversionsKeepSizeAndRows)
+{
+    struct Row {
+        const char* name;
+        int bits;
+        std::vector<uint32_t> table;  // 0xRRGGBB
+        std::vector<uint8_t> packed;  // the two rows of 4 pixels, top first
+        int (*convert)(int);
+        std::vector<uint8_t> grey;  // the 8 pixels after, top first
+    } rows[] = {
+        {"4 bits", 4, std::vector<uint32_t>(16, 0xFF0000), {0x0F, 0x31, 0xA2, 0xFF}, IMG_nibbles_to_grey,
+         {0x00, 0xF0, 0x30, 0x10, 0xA0, 0x20, 0xF0, 0xF0}},
+        {"1 bit, white first", 1, {0xFFFFFF, 0x000000}, {0x50, 0xA0}, IMG_bilevel_to_grey,
+         {255, 0, 255, 0, 0, 255, 0, 255}},
+        {"1 bit, dark blue first", 1, {0x000040, 0xFFFF80}, {0x50, 0xA0}, IMG_bilevel_to_grey,
+         {0, 255, 0, 255, 255, 0, 255, 0}},
+        {"8-bit colours", 8, {0xFF0000, 0x00FF00, 0xFFFFFF, 0x000000}, {0, 1, 2, 3, 3, 2, 1, 0}, IMG_color_gray,
+         {76, 150, 255, 0, 0, 255, 150, 76}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const uint32_t stride = img_row_stride(4, r.bits);
+        std::vector<uint8_t> dib(40 + 4 * r.table.size() + 2 * stride);
+        BmpInfoHeader h{40, 4, 2, 1, uint16_t(r.bits), 0, 2 * stride, 300, 300, uint32_t(r.table.size()), 0};
+        img_put_info_header(dib.data(), h);
+        for (size_t i = 0; i < r.table.size(); i++)
+            for (int c = 0; c < 3; c++) dib[40 + 4 * i + size_t(c)] = uint8_t(r.table[i] >> (8 * c));
+        const size_t per_row = r.packed.size() / 2;
+        for (int y = 0; y < 2; y++)  // stored bottom-up
+            std::memcpy(dib.data() + 40 + 4 * r.table.size() + size_t(1 - y) * stride, r.packed.data() + y * per_row,
+                        per_row);
+        const int img = IMG_create_handle(dib.data(), dib.size());
+        ASSERT_GE(img, 0) << IMG_last_error();
+        ASSERT_EQ(r.convert(img), 0);
+        int w = 0, ht = 0, bits = 0;
+        ASSERT_NE(IMG_bitmap_info(img, &w, &ht, &bits), nullptr);
+        EXPECT_EQ(w, 4);
+        EXPECT_EQ(ht, 2);
+        EXPECT_EQ(bits, 8);
+        EXPECT_EQ(IMG_is_grey(img), 1);
+        std::vector<uint8_t> got;
+        for (int y = 0; y < 2; y++) {
+            uint8_t row[8] = {};
+            ASSERT_GE(IMGLOW_get_raster(img, y, row, sizeof row), 4);
+            got.insert(got.end(), row, row + 4);
+        }
+        EXPECT_EQ(got, r.grey);
+        EXPECT_EQ(IMG_nibbles_to_grey(img), IMG_ERR_ARGUMENT) << "already 8 bits";
+        IMG_delete_bitmap(img);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,457 @@
+#include "exchange/vectrace.h"
+
+#include "geometry/layer.h"
+#include "geometry/pool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Grey value and marks of a pixel byte.
+constexpr uint8_t GREY_MASK = 0xFC;
+constexpr uint8_t MARK_RIGHT = 0x1;  // crossing to the right neighbour not yet traced
+constexpr uint8_t MARK_UP = 0x2;     // crossing to the pixel above not yet traced
+constexpr uint8_t FRAME = 252;       // the bright frame of the picture
+constexpr int SUB = 256;             // sub-pixel units per pixel
+constexpr int PATH_ROOM = 250;
+constexpr int64_t PARALLEL_DOT = 46333;  // |n1 . n2| above: within 45 degrees
+constexpr int JUNCTION_FACTOR = 8;
+
+const int tolerance_table[VEC_LEVELS] = {350, 150, 70, 50, 35};
+
+// ---- rows and marks ----------------------------------------------------
+
+inline uint8_t* row_of(VecTrace* t, int r)
+{
+    return t->grey.data() + size_t(r) * size_t(t->width);
+}
+
+inline bool bright(const VecTrace* t, uint8_t v)
+{
+    return t->threshold < (v & GREY_MASK);
+}
+
+void mark_one_row(VecTrace* t, int r)
+{
+    const int w = t->width, h = t->height;
+    uint8_t* row = row_of(t, r);
+    if (r == 0) std::memset(row, FRAME, size_t(w));
+    for (int i = 0; i + 1 < w; i++)
+        if (bright(t, row[i]) != bright(t, row[i + 1])) row[i] |= MARK_RIGHT;
+    if (r < h - 1) {
+        uint8_t* up = row_of(t, r + 1);
+        up[0] = FRAME;
+        up[w - 1] = FRAME;
+        if (r + 1 == h - 1) std::memset(up, FRAME, size_t(w));
+        for (int i = 0; i < w; i++) up[i] &= GREY_MASK;
+        for (int i = 0; i < w; i++)
+            if (bright(t, row[i]) != bright(t, up[i])) row[i] |= MARK_UP;
+    }
+    t->row_marked[size_t(r)] = 1;
+}
+
+// Marks every row up to r that is not marked yet, in order (marking a row
+// prepares the one above it).
+inline void ensure_marked(VecTrace* t, int r)
+{
+    while (t->rows_marked <= r) mark_one_row(t, t->rows_marked++);
+}
+
+// The fraction of the crossing from pixel value d towards e, in 1/256.
+int32_t fraction(int threshold, int d, int e)
+{
+    if (threshold < d) return int32_t((d - threshold) * SUB / (d - e));
+    return int32_t((threshold - d) * SUB / (e - d));
+}
+
+enum Kind { HORIZ, VERT };
+
+// Takes the crossing of kind k at (r, i) when it is there: true, its point
+// in *p.
+bool take(VecTrace* t, Kind k, int r, int i, VecPoint* p)
+{
+    ensure_marked(t, r);
+    uint8_t* row = row_of(t, r);
+    const uint8_t bit = k == HORIZ ? MARK_RIGHT : MARK_UP;
+    if (!(row[i] & bit)) return false;
+    row[i] &= uint8_t(~bit);
+    const int d = row[i] & GREY_MASK;
+    const int e = (k == HORIZ ? row[i + 1] : row_of(t, r + 1)[i]) & GREY_MASK;
+    const int32_t f = fraction(t->threshold, d, e);
+    if (k == HORIZ) *p = {i * SUB + f, r * SUB};
+    else *p = {i * SUB, r * SUB + f};
+    return true;
+}
+
+// ---- the walkers -------------------------------------------------------
+
+enum Heading { EAST, NORTH, WEST, SOUTH };
+enum Edge { EB, ERT, ET, EL };  // bottom, right, top, left of a cell
+
+// The order in which a walker asks for the edges; the last entry is the
+// edge it came through and ends the loop.
+const Edge walker_a[4][4] = {
+    {EB, ERT, ET, EL}, {ERT, ET, EL, EB}, {ET, EL, EB, ERT}, {EL, EB, ERT, ET}};
+const Edge walker_b[4][4] = {
+    {ET, ERT, EB, EL}, {EL, ET, ERT, EB}, {EB, EL, ET, ERT}, {ERT, EB, EL, ET}};
+
+struct Walker {
+    const Edge (*order)[4];
+    Heading heading;
+    int row, col;
+};
+
+bool take_edge(VecTrace* t, const Walker& w, Edge e, VecPoint* p)
+{
+    switch (e) {
+    case EB: return take(t, HORIZ, w.row, w.col, p);
+    case ET: return take(t, HORIZ, w.row + 1, w.col, p);
+    case EL: return take(t, VERT, w.row, w.col, p);
+    case ERT: return take(t, VERT, w.row, w.col + 1, p);
+    }
+    return false;
+}
+
+// Moves through edge e into the next cell: false when the move would
+// leave the grid of cells.
+bool move_through(const VecTrace* t, Walker* w, Edge e)
+{
+    switch (e) {
+    case ERT:
+        if (w->col + 1 >= t->width - 1) return false;
+        w->col++, w->heading = EAST;
+        return true;
+    case ET:
+        if (w->row + 1 >= t->height - 1) return false;
+        w->row++, w->heading = NORTH;
+        return true;
+    case EL:
+        if (w->col <= 0) return false;
+        w->col--, w->heading = WEST;
+        return true;
+    case EB:
+        if (w->row <= 0) return false;
+        w->row--, w->heading = SOUTH;
+        return true;
+    }
+    return false;
+}
+
+// Walks from the start crossing (already taken) until the loop ends;
+// appends the loop when it was opened.
+void walk(VecTrace* t, Walker w, VecPoint start)
+{
+    std::vector<VecPoint> loop;
+    for (;;) {
+        const Edge* order = w.order[w.heading];
+        VecPoint p;
+        int k = 0;
+        while (k < 3 && !take_edge(t, w, order[k], &p)) k++;
+        if (k == 3) break;  // only the edge it came through is left
+        if (loop.empty()) loop.push_back(start);
+        loop.push_back(p);
+        if (!move_through(t, &w, order[k])) break;
+    }
+    if (loop.empty()) return;
+    loop.push_back(start);
+    t->loops.push_back(std::move(loop));
+}
+
+// Starts the walk of a crossing the scan found at (r, c).
+void start_walk(VecTrace* t, Kind k, int r, int c, VecPoint start)
+{
+    const bool dark = !bright(t, row_of(t, r)[c]);
+    Walker w{dark ? walker_a : walker_b, k == VERT ? EAST : NORTH, r, c};
+    if (k == VERT && !dark) w.col = c - 1;
+    if (w.col < 0) return;  // left of the first column: the frame keeps crossings away from there
+    walk(t, w, start);
+}
+
+// ---- fitting -----------------------------------------------------------
+
+struct Segment {
+    VecPoint start, end, middle;
+    int32_t nx, ny;
+    int32_t length;
+    int64_t deviation;
+    int start_node, end_node;
+};
+
+struct Fitter {
+    VecTrace* t;
+    const std::vector<VecPoint>* ring;
+    int64_t tolerance;
+    Segment previous{};
+    bool have_previous = false;
+    PointPool* path = nullptr;
+};
+
+// The node midway between p and q (exclusive); p when none lies between.
+// (A second pointer that advances every second step of a walk from p to
+// q; the ring's nodes lie in order, so it is counted directly.)
+int middle_node(int p, int q)
+{
+    return p + (q - p) / 2;
+}
+
+// The node to split the span p .. q at, -1 for none.
+int split_node(const std::vector<VecPoint>& ring, int p, int q, int64_t tol)
+{
+    if (q - p < 2) return -1;
+    const VecPoint a = ring[size_t(p)], b = ring[size_t(q)];
+    const int64_t dx = int64_t(b.x) - a.x, dy = int64_t(a.y) - b.y;
+    const int32_t d = vec_length(dx, dy);
+    if (d < 255) return middle_node(p, q);
+    const int64_t nx = dy * SUB / d, ny = dx * SUB / d;
+    int64_t best = -1, sum = 0;
+    int at = -1;
+    for (int n = p + 1; n < q; n++) {
+        const VecPoint c = ring[size_t(n)];
+        const int64_t e = nx * (int64_t(c.x) - a.x) + ny * (int64_t(c.y) - a.y);
+        sum += e;
+        if (std::llabs(e) > best) best = std::llabs(e), at = n;
+    }
+    if (best > tol) return at;
+    const double k = double(q - p);
+    if (std::sqrt(k) * double(tol) < std::fabs(double(sum))) return at;
+    return -1;
+}
+
+Segment make_segment(const std::vector<VecPoint>& ring, int p, int e)
+{
+    Segment s{};
+    s.start = ring[size_t(p)];
+    s.end = ring[size_t(e)];
+    s.start_node = p;
+    s.end_node = e;
+    if (e == p + 1) s.middle = {int32_t((int64_t(s.start.x) + s.end.x) / 2), int32_t((int64_t(s.start.y) + s.end.y) / 2)};
+    else s.middle = ring[size_t(middle_node(p, e))];
+    const int64_t a = int64_t(s.start.y) - s.end.y, b = int64_t(s.end.x) - s.start.x;
+    s.length = vec_length(a, b);
+    if (s.length) {
+        s.nx = int32_t(a * SUB / s.length);
+        s.ny = int32_t(b * SUB / s.length);
+    }
+    s.deviation = std::llabs((int64_t(s.middle.x) - s.start.x) * s.nx + (int64_t(s.middle.y) - s.start.y) * s.ny);
+    return s;
+}
+
+bool emit(Fitter* f, int32_t code, VecPoint v)
+{
+    VecTrace* t = f->t;
+    if (code == PT_MOVE) {
+        if (f->path && layr_append_pool(t->layer, &f->path) < 0) return false;
+        f->path = pool_new(PATH_ROOM);
+        if (!f->path) return false;
+    }
+    const PathPoint p{code, double(v.x) * t->scale / SUB, double(v.y) * t->scale / SUB};
+    if (pool_append_point(f->path, &p) < 0) return false;
+    if (code == PT_SPLINE) t->smooth_points++;
+    else t->corner_points++;
+    return true;
+}
+
+bool smooth_junction(const Fitter* f, const Segment& prev, const Segment& cur)
+{
+    if (!(3 * int64_t(prev.length) > cur.length && 3 * int64_t(cur.length) > prev.length)) return false;
+    const int64_t dot = int64_t(prev.nx) * cur.nx + int64_t(prev.ny) * cur.ny;
+    if (std::llabs(dot) <= PARALLEL_DOT) return false;
+    return split_node(*f->ring, prev.start_node, cur.end_node, JUNCTION_FACTOR * f->tolerance) < 0;
+}
+
+inline bool same_place(VecPoint a, VecPoint b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
+// The segment of the span p .. q: from split node to split node, so that
+// every split node is a point of the outline. The ring's last node repeats
+// the loop's closing point; the last segment ends on that point.
+bool emit_segment(Fitter* f, int p, int q, bool first, bool last)
+{
+    const std::vector<VecPoint>& ring = *f->ring;
+    int e = q;
+    if (last && q - 1 > p && same_place(ring[size_t(q)], ring[size_t(q - 1)])) e = q - 1;
+    if (!first && same_place(ring[size_t(p)], ring[size_t(e)])) {
+        // No length: nothing to join; the last one closes the path.
+        if (last && f->have_previous) return emit(f, PT_LINE, f->previous.end);
+        return true;
+    }
+    const Segment s = make_segment(ring, p, e);
+    if (first) {
+        if (!emit(f, PT_MOVE, s.start)) return false;
+    } else if (f->have_previous) {
+        const int32_t code = smooth_junction(f, f->previous, s) ? PT_SPLINE : PT_LINE;
+        if (!emit(f, code, f->previous.end)) return false;
+    }
+    f->previous = s;
+    f->have_previous = true;
+    if (last) return emit(f, PT_LINE, s.end);
+    return true;
+}
+
+// Splits the whole ring on a stack of its own, in the order of a
+// recursive split (left span before right span).
+bool fit_ring(Fitter* f)
+{
+    const int last = int(f->ring->size()) - 1;
+    std::vector<std::pair<int, int>> stack;
+    stack.emplace_back(0, last);
+    while (!stack.empty()) {
+        const auto [p, q] = stack.back();
+        stack.pop_back();
+        const int r = split_node(*f->ring, p, q, f->tolerance);
+        if (r >= 0) {
+            stack.emplace_back(r, q);
+            stack.emplace_back(p, r);
+        } else if (!emit_segment(f, p, q, p == 0, q == last)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool fit_all(VecTrace* t, Fitter* f)
+{
+    std::vector<VecPoint> ring;
+    for (const auto& loop : t->loops) {
+        if (loop.empty()) continue;
+        const size_t count = loop.size() + 1;
+        if (count < size_t(std::max(t->min_points, 0))) continue;
+        ring.assign(loop.begin(), loop.end());
+        ring.push_back(loop.front());
+        f->ring = &ring;
+        f->have_previous = false;
+        if (!fit_ring(f)) return false;
+    }
+    if (f->path && layr_append_pool(t->layer, &f->path) < 0) return false;
+    f->path = nullptr;
+    return true;
+}
+
+}  // namespace
+
+int64_t vec_tolerance(int level)
+{
+    level = std::clamp(level, 0, VEC_LEVELS - 1);
+    return int64_t(tolerance_table[level]) * 65536 / 100;
+}
+
+int32_t vec_length(int64_t a, int64_t b)
+{
+    a = std::llabs(a), b = std::llabs(b);
+    return int32_t((246 * std::max(a, b) + 102 * std::min(a, b)) >> 8);
+}
+
+int vec_histogram_threshold(VecTrace* t, const VecGrey& g)
+{
+    if (!g.rows || g.width < 1 || g.height < 1 || g.stride < size_t(g.width)) return VEC_ERR_NO_BITMAP;
+    const uint64_t pixels = uint64_t(g.width) * uint64_t(g.height);
+    if (g.width > VEC_MAX_SIDE || g.height > VEC_MAX_SIDE || pixels > VEC_MAX_PIXELS) return -1;
+    try {
+        t->grey.clear();
+        t->grey.reserve(size_t(pixels));
+        for (int r = 0; r < g.height; r++) {
+            const uint8_t* src = g.rows + size_t(r) * g.stride;
+            t->grey.insert(t->grey.end(), src, src + g.width);
+        }
+        t->row_marked.assign(size_t(g.height), 0);
+    } catch (const std::bad_alloc&) {
+        t->grey = {};
+        return VEC_ERR_NO_MEMORY;
+    }
+    t->width = g.width, t->height = g.height, t->rows_marked = 0;
+    // Four interleaved counts, summed afterwards, keep the increments
+    // independent of each other.
+    uint32_t part[4][256] = {};
+    const uint8_t* px = t->grey.data();
+    const size_t n = t->grey.size();
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        part[0][px[i]]++;
+        part[1][px[i + 1]]++;
+        part[2][px[i + 2]]++;
+        part[3][px[i + 3]]++;
+    }
+    for (; i < n; i++) part[0][px[i]]++;
+    uint64_t histogram[256];
+    for (int k = 0; k < 256; k++) histogram[k] = uint64_t(part[0][k]) + part[1][k] + part[2][k] + part[3][k];
+    int dark = 0, bright_level = 255;
+    uint64_t best_dark = 0;
+    for (int v = 0; v <= 126; v++)
+        if (histogram[v] > best_dark) best_dark = histogram[v], dark = v;
+    uint64_t best_bright = 0;
+    for (int v = 128; v <= 255; v++)
+        if (histogram[v] > best_bright) best_bright = histogram[v], bright_level = v;
+    return dark + (bright_level - dark) / 2;
+}
+
+int vec_trace_contours(VecTrace* t, int threshold)
+{
+    t->threshold = threshold;
+    t->loops.clear();
+    try {
+        for (int r = 0; r + 1 < t->height; r++) {
+            ensure_marked(t, r);
+            const uint8_t* row = row_of(t, r);
+            for (int c = 0; c + 1 < t->width; c++) {
+                if (!(row[c] & (MARK_RIGHT | MARK_UP))) continue;  // no crossing left here
+                VecPoint p;
+                for (;;) {
+                    if (take(t, VERT, r, c, &p)) start_walk(t, VERT, r, c, p);
+                    else if (take(t, HORIZ, r, c, &p)) start_walk(t, HORIZ, r, c, p);
+                    else break;
+                }
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        t->loops = {};
+        return VEC_ERR_NO_MEMORY;
+    }
+    return VEC_OK;
+}
+
+int vec_fit_loops(VecTrace* t)
+{
+    t->smooth_points = t->corner_points = 0;
+    if (t->layer) layr_free(t->layer);
+    t->layer = layr_new(16);
+    if (!t->layer) return VEC_ERR_NO_RING;
+    if (t->loops.empty()) return VEC_ERR_NO_LOOPS;
+    Fitter f{t, nullptr, vec_tolerance(t->level)};
+    bool ok = false;
+    try {
+        ok = fit_all(t, &f);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    if (f.path) pool_free(f.path);
+    if (!ok) {
+        layr_free(t->layer);
+        t->layer = nullptr;
+        return VEC_ERR_NO_RING;
+    }
+    return VEC_OK;
+}
+
+int vec_trace(VecTrace* t, const VecGrey& g, int* code)
+{
+    int rc = vec_histogram_threshold(t, g);
+    if (rc >= 0) rc = vec_trace_contours(t, rc);
+    if (rc == VEC_OK) {
+        rc = vec_fit_loops(t);
+        if (rc == VEC_ERR_NO_LOOPS) rc = VEC_OK;  // a picture without dark pixels: an empty layer
+    }
+    t->grey = {};
+    t->row_marked = {};
+    t->loops = {};
+    if (code) *code = rc;
+    if (rc == VEC_OK) return 1;
+    if (t->layer) layr_free(t->layer);
+    t->layer = nullptr;
+    return 0;
+}

@@ -1,0 +1,290 @@
+// The tracing engine against potrace: the same pictures (drawn with cairo,
+// letters in DejaVu) traced by both give the same number of loops and,
+// for shapes above 20 pixels, areas within 1 %; and the engine's own
+// rules: threshold, frame, minimum loop size, crossings used once.
+#include "../support/vec_judge.h"
+
+#include "exchange/vectrace.h"
+#include "geometry/layer.h"
+#include "geometry/pool.h"
+
+#include <fontconfig/fontconfig.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vec_judge;
+
+// The letters load fonts through cairo and fontconfig: their caches are
+// let go at the end, so the leak check sees only ours.
+class FontCaches : public ::testing::Environment {
+  public:
+    void TearDown() override
+    {
+        cairo_debug_reset_static_data();
+        FcFini();
+    }
+};
+[[maybe_unused]] ::testing::Environment* const font_caches = ::testing::AddGlobalTestEnvironment(new FontCaches);
+
+class VecTraceTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_GE(layr_init(), 0); }
+    void TearDown() override { layr_exit(); }
+};
+
+Picture disc(int size, double r, uint8_t ink = 0, uint8_t paper = 255)
+{
+    Picture p = draw(size, size, [&](cairo_t* cr) {
+        cairo_arc(cr, size / 2.0, size / 2.0, r, 0, 2 * M_PI);
+        cairo_fill(cr);
+    });
+    for (uint8_t& v : p.px) v = v < 128 ? ink : paper;
+    return p;
+}
+
+Picture filled(int w, int h, uint8_t v)
+{
+    Picture p;
+    p.width = w, p.height = h;
+    p.px.assign(size_t(w) * size_t(h), v);
+    return p;
+}
+
+void set(Picture& p, int x, int y, uint8_t v)
+{
+    p.px[size_t(y) * size_t(p.width) + size_t(x)] = v;
+}
+
+struct Case {
+    const char* name;
+    Picture (*make)();
+    int turnpolicy;
+};
+
+const Case cases[] = {
+    {"disc", [] { return disc(100, 30); }, POTRACE_TURNPOLICY_MINORITY},
+    {"ring with a hole",
+     [] {
+         return draw(120, 120, [](cairo_t* cr) {
+             cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+             cairo_arc(cr, 60, 60, 40, 0, 2 * M_PI);
+             cairo_new_sub_path(cr);
+             cairo_arc(cr, 60, 60, 20, 0, 2 * M_PI);
+             cairo_fill(cr);
+         });
+     },
+     POTRACE_TURNPOLICY_MINORITY},
+    {"letters",
+     [] {
+         Picture p = draw(260, 110, [](cairo_t* cr) {
+             cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+             cairo_set_font_size(cr, 72);
+             cairo_move_to(cr, 12, 82);
+             cairo_show_text(cr, "Ag8");
+         });
+         for (uint8_t& v : p.px) v = v < 128 ? 0 : 255;
+         return p;
+     },
+     POTRACE_TURNPOLICY_MINORITY},
+    {"all bright", [] { return filled(40, 30, 255); }, POTRACE_TURNPOLICY_MINORITY},
+    {"all dark", [] { return filled(40, 30, 0); }, POTRACE_TURNPOLICY_MINORITY},
+    {"dark square on the edge",
+     [] {
+         Picture p = filled(40, 40, 255);
+         for (int y = 0; y < 12; y++)
+             for (int x = 0; x < 12; x++) set(p, x, y, 0);
+         return p;
+     },
+     POTRACE_TURNPOLICY_MINORITY},
+    {"dark pixel next to the frame",
+     [] {
+         Picture p = filled(20, 20, 255);
+         set(p, 1, 7, 0);
+         return p;
+     },
+     POTRACE_TURNPOLICY_MINORITY},
+    {"saddle of four pixels",
+     [] {
+         Picture p = filled(8, 8, 255);
+         set(p, 3, 3, 0);
+         set(p, 4, 4, 0);
+         return p;
+     },
+     POTRACE_TURNPOLICY_BLACK},
+    {"4-bit levels",
+     [] { return disc(90, 28, 3 << 4, 13 << 4); }, POTRACE_TURNPOLICY_MINORITY},
+    {"1-bit levels", [] { return disc(90, 25, 0, 255); }, POTRACE_TURNPOLICY_MINORITY},
+};
+
+// Both at their closest outline: our finest curve fit ("Sehr Eng") and
+// potrace without corner smoothing.
+const int FIT_LEVEL = 4;
+const double ALPHAMAX = 0.0;
+
+// Same loop count with every loop kept; areas within 1 % where the shape
+// is larger than 20 pixels.
+TEST_F(VecTraceTest, AgreesWithPotrace)
+{
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Picture p = c.make();
+        auto ours = trace_ours(p, 0, FIT_LEVEL);
+        ASSERT_NE(ours->layer, nullptr);
+        const std::vector<uint8_t> mask = dark_mask(p, ours->threshold);
+        auto theirs = trace_potrace(mask, p.width, p.height, 0, c.turnpolicy, ALPHAMAX);
+        ASSERT_NE(theirs->st, nullptr);
+        ASSERT_EQ(theirs->st->status, POTRACE_STATUS_OK);
+        EXPECT_EQ(layr_pool_count(ours->layer), count_potrace(*theirs));
+        const double a = area_of(p.width, p.height, [&](cairo_t* cr) { path_ours(cr, ours->layer); });
+        const double b = area_of(p.width, p.height, [&](cairo_t* cr) { path_potrace(cr, theirs->st->plist); });
+        if (b > 20) {
+            EXPECT_NEAR(a, b, 0.01 * b) << "ours " << a << ", potrace " << b;
+        }
+    }
+}
+
+// Threshold halfway between the most frequent dark and bright levels.
+TEST_F(VecTraceTest, ThresholdFromTheHistogram)
+{
+    struct Row {
+        std::vector<uint8_t> values;
+        int threshold;
+    } rows[] = {
+        {{10, 10, 200, 200, 200}, 105},
+        {{48, 208, 208, 48, 48}, 128},
+        {{250, 250, 250}, 125},  // no dark level: 0
+        {{5, 5, 5}, 130},        // no bright level: 255
+        {{127, 127, 127}, 127},  // 127 belongs to neither
+    };
+    for (const Row& r : rows) {
+        VecTrace t;
+        const VecGrey g{int(r.values.size()), 1, r.values.size(), r.values.data()};
+        EXPECT_EQ(vec_histogram_threshold(&t, g), r.threshold);
+    }
+}
+
+TEST_F(VecTraceTest, NoDarkPixelGivesAnEmptyLayer)
+{
+    const Picture p = filled(30, 20, 230);
+    VecTrace t;
+    ASSERT_NE(vec_trace(&t, p.grey()), 0);
+    ASSERT_NE(t.layer, nullptr);
+    EXPECT_EQ(layr_pool_count(t.layer), 0);
+    layr_free(t.layer);
+}
+
+// A loop of the single pixel has 4 crossings (6 ring nodes): dropped by
+// the minimum 20, kept by 0 and by 6.
+TEST_F(VecTraceTest, MinimumLoopSize)
+{
+    Picture p = filled(30, 30, 255);
+    set(p, 5, 5, 0);
+    for (int y = 12; y < 24; y++)
+        for (int x = 12; x < 24; x++) set(p, x, y, 0);
+    for (auto [min, loops] : {std::pair{0, 2}, {6, 2}, {7, 1}, {20, 1}, {1000, 0}}) {
+        auto ours = trace_ours(p, min, VEC_LEVEL_DEFAULT);
+        ASSERT_NE(ours->layer, nullptr);
+        EXPECT_EQ(layr_pool_count(ours->layer), loops) << "minimum " << min;
+    }
+}
+
+// Every crossing is traced once: the loops' points (less the closing
+// one) are exactly the crossings of the picture.
+TEST_F(VecTraceTest, EveryCrossingOnce)
+{
+    Picture p = draw(64, 48, [](cairo_t* cr) {
+        cairo_rectangle(cr, 6, 6, 20, 30);
+        cairo_fill(cr);
+        cairo_arc(cr, 44, 24, 12, 0, 2 * M_PI);
+        cairo_fill(cr);
+    });
+    set(p, 30, 30, 0);
+    set(p, 31, 31, 0);  // a saddle
+    VecTrace t;
+    const int threshold = vec_histogram_threshold(&t, p.grey());
+    ASSERT_GE(threshold, 0);
+    ASSERT_EQ(vec_trace_contours(&t, threshold), 0);
+    const std::vector<uint8_t> mask = dark_mask(p, threshold);
+    size_t crossings = 0;
+    for (int y = 0; y + 1 < p.height; y++)
+        for (int x = 0; x + 1 < p.width; x++) {
+            const uint8_t m = mask[size_t(y) * size_t(p.width) + size_t(x)];
+            crossings += m != mask[size_t(y) * size_t(p.width) + size_t(x) + 1];
+            crossings += m != mask[size_t(y + 1) * size_t(p.width) + size_t(x)];
+        }
+    size_t points = 0;
+    for (const auto& loop : t.loops) {
+        ASSERT_GE(loop.size(), 3u);
+        EXPECT_EQ(loop.front().x, loop.back().x);
+        EXPECT_EQ(loop.front().y, loop.back().y);
+        points += loop.size() - 1;
+    }
+    EXPECT_EQ(points, crossings);
+    for (uint8_t v : t.grey) EXPECT_EQ(v & 0x3, 0) << "a crossing was left unmarked";
+}
+
+// Finer levels give more points; every path starts with a move and ends
+// with a line on its start.
+TEST_F(VecTraceTest, LevelsAndPointCodes)
+{
+    const Picture p = disc(200, 80);
+    int previous = 0;
+    for (int level = 0; level < VEC_LEVELS; level++) {
+        VecTrace t;
+        t.level = level;
+        ASSERT_NE(vec_trace(&t, p.grey()), 0);
+        ASSERT_EQ(layr_pool_count(t.layer), 1);
+        PointPool* pool = layr_pool(t.layer, 0);
+        const int n = pool_point_count(pool);
+        const PathPoint* pts = pool_points(pool);
+        EXPECT_EQ(pts[0].code, PT_MOVE);
+        EXPECT_EQ(pts[n - 1].code, PT_LINE);
+        EXPECT_DOUBLE_EQ(pts[0].x, pts[n - 1].x);
+        EXPECT_DOUBLE_EQ(pts[0].y, pts[n - 1].y);
+        EXPECT_GT(t.smooth_points, 0);
+        EXPECT_GE(n, previous) << "level " << level;
+        previous = n;
+        layr_free(t.layer);
+    }
+}
+
+// A loop of a million points fits without recursion on the thread's
+// stack; a picture too large for the engine is refused.
+TEST_F(VecTraceTest, LongLoopAndTooLargePicture)
+{
+    // A comb whose teeth make one loop of about a million crossings.
+    const int w = 2002, h = 504;
+    Picture p = filled(w, h, 255);
+    for (int y = 2; y < h - 2; y++) set(p, 2, y, 0);
+    for (int x = 2; x < w - 2; x += 2)
+        for (int y = 2; y < h - 2; y++) set(p, x, y, 0);
+    for (int x = 2; x < w - 2; x++) set(p, x, 2, 0);
+    VecTrace t;
+    t.min_points = 0;
+    ASSERT_NE(vec_trace(&t, p.grey()), 0);
+    EXPECT_EQ(layr_pool_count(t.layer), 1);
+    layr_free(t.layer);
+
+    VecTrace big;
+    const uint8_t row[1] = {0};
+    EXPECT_EQ(vec_histogram_threshold(&big, VecGrey{1 << 20, 1 << 20, size_t(1) << 20, row}), -1);
+    int code = 0;
+    EXPECT_EQ(vec_trace(&big, VecGrey{int(VEC_MAX_SIDE) + 1, 2, size_t(VEC_MAX_SIDE) + 1, row}, &code), 0);
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(big.layer, nullptr);
+}
+
+TEST_F(VecTraceTest, OctagonalLengthAndTolerances)
+{
+    EXPECT_EQ(vec_length(256, 0), 246);
+    EXPECT_EQ(vec_length(-256, 256), (246 * 256 + 102 * 256) >> 8);
+    const int64_t tol[] = {229376, 98304, 45875, 32768, 22937};
+    for (int level = 0; level < VEC_LEVELS; level++) EXPECT_EQ(vec_tolerance(level), tol[level]);
+}
+
+}  // namespace
