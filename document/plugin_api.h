@@ -84,6 +84,9 @@ enum : int32_t {
     HOSTREC_OBJECT = 0x4785,
     HOSTREC_FILE = 0x4786,
     HOSTREC_MENU = 0x4787,
+    HOSTREC_BITMAP = 0x4788,
+    HOSTREC_PLOT = 0x4789,
+    HOSTREC_PANEL = 0x478A,
 };
 
 // Group 11 (undo). action: an action number of the program's table, or a
@@ -202,4 +205,15 @@ struct HostMenuRec {
     int16_t checked;
     const uint16_t* ids;  // 0x302
     int32_t count;        // 0x302
+};
+
+// Group 15, 0xF01: draws the image into the rectangle (millimetres of the
+// printed page) through the running print job's bitmap output. 0 drawn,
+// -1 for a bad record or when no print job runs.
+struct HostBitmapRec {
+    int32_t tag;  // HOSTREC_BITMAP
+    int32_t size;
+    DocContext* doc;
+    int32_t image;  // a handle of the imaging services
+    double top, left, bottom, right;
 };

@@ -23,6 +23,9 @@
 #include "document/select.h"
 #include "document/undo.h"
 #include "document/doccontext.h"
+#include "document/waitcursor.h"
+#include "plot/plot.h"
+#include "render/print/print.h"
 
 #include <algorithm>
 #include <climits>
@@ -31,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -209,6 +213,15 @@ int32_t settings_request(int32_t request, HostSettingsRec* r)
     }
 }
 
+// 0x612 and 0x613: the wait cursor of the current document's window on and
+// off (the cursor it had comes back).
+void wait_cursor(bool on)
+{
+    static std::unique_ptr<DocWaitCursor> shown;
+    if (on && !shown) shown = std::make_unique<DocWaitCursor>(doc_current_document());
+    if (!on) shown.reset();
+}
+
 int32_t appinfo_group(int32_t request, void* p, void* q)
 {
     switch (request) {
@@ -232,6 +245,10 @@ int32_t appinfo_group(int32_t request, void* p, void* q)
         return font_list_write(id_of(q), static_cast<const char*>(p)) == 0 ? 0 : -1;
     case 0x61F:
         return plugin_is_available(id_of(p));
+    case 0x612:
+    case 0x613:
+        wait_cursor(request == 0x612);
+        return 0;
     default:
         (void)q;
         return -1;
@@ -628,6 +645,60 @@ int32_t plugobj_group(int32_t request, void* p, void* q)
     return -1;
 }
 
+// Group 2: 0x20F writes text to the running output through its send hook:
+// p the text, q its length (0: one line, the output adds the line end).
+int32_t plotter_group(int32_t request, void* p, void* q)
+{
+    if (request != 0x20F) return -1;
+    if (!p || !plot_job().hooks.drv_send) return -1;
+    const auto length = static_cast<int32_t>(reinterpret_cast<intptr_t>(q));
+    if (length < 0) return -1;
+    return plot_job().hooks.drv_send(&plot_job().settings.port, static_cast<const char*>(p), length) < 0 ? -1 : 0;
+}
+
+// Group 5: 0x503 beeps.
+int32_t window_group(int32_t request, void*, void*)
+{
+    if (request != 0x503) return -1;
+    xvt_scr_beep();
+    return 0;
+}
+
+// Group 10: values of the running output. 0xA01: q an int32, 1 while a
+// print job runs; 0xA08: q two doubles, the output's units per millimetre
+// in x and y (the printer's pixels, else the plotter's steps).
+int32_t output_group(int32_t request, void*, void* q)
+{
+    if (!q) return -1;
+    const bool printing = prn_job().active && prn_job().record;
+    switch (request) {
+    case 0xA01:
+        *out<int32_t>(q) = printing ? 1 : 0;
+        return 0;
+    case 0xA08: {
+        double* v = out<double>(q);
+        if (printing) {
+            v[0] = prn_job().record->px_per_mm_x;
+            v[1] = prn_job().record->px_per_mm_y;
+        } else {
+            v[0] = v[1] = plot_plotter_resolution(&plot_job().desc);
+        }
+        return 0;
+    }
+    default:
+        return -1;
+    }
+}
+
+// Group 15: 0xF01 draws an image into a rectangle of the printed page.
+int32_t bitmap_group(int32_t request, void* p, void*)
+{
+    auto* r = record<HostBitmapRec>(p, HOSTREC_BITMAP);
+    if (request != 0xF01 || !r || !prn_job().active || !prn_job().record) return -1;
+    DRect page{r->top, r->left, r->bottom, r->right};
+    return prn_draw_bitmap_page(r->image, &page, 0) == 0 ? 0 : -1;
+}
+
 }  // namespace
 
 int32_t plugin_host_group(int group, int32_t request, void* p, void* q)
@@ -655,6 +726,16 @@ int32_t plugin_host_group(int group, int32_t request, void* p, void* q)
         return objattr_group(request, p, q);
     case HOST_PLUGOBJ:
         return plugobj_group(request, p, q);
+    case HOST_PLOTTER:
+        return plotter_group(request, p, q);
+    case HOST_WINDOW:
+        return window_group(request, p, q);
+    case HOST_OUTPUT:
+        return output_group(request, p, q);
+    case HOST_BITMAP:
+        return bitmap_group(request, p, q);
+    case HOST_PRINT:
+        return prn_host_request(request, p, q);
     default:
         return -1;
     }

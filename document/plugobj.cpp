@@ -12,6 +12,8 @@
 #include "document/objframe.h"
 #include "document/plugin.h"
 #include "document/xform.h"
+#include "plot/plot.h"
+#include "render/print/print.h"
 #include "render/vcache.h"
 #include "document/select.h"
 #include "document/undo.h"
@@ -74,6 +76,23 @@ void draw_placeholder(DocContext* doc, DocObject* obj)
     vcache_detach(doc, obj);
 }
 
+// Flags, device and rectangle of an output copy: on a printer the
+// rectangle is in millimetres of the page.
+void output_flags(PlugObjDrawRec& rec, DRect& r)
+{
+    rec.out_flags = PLUGOBJ_OUT_JOB;
+    if (prn_job().active && prn_job().record) {
+        rec.out_flags |= PLUGOBJ_OUT_PRINT;
+        if (prn_job().record->postscript) rec.out_flags |= PLUGOBJ_OUT_POSTSCRIPT;
+        rec.device = prn_job().record->device;
+        r = prn_page_rect(r);
+    }
+    if (plot_job().output.axis_swap) {
+        rec.out_flags |= PLUGOBJ_OUT_TURNED;
+        rec.rotation = 90;
+    }
+}
+
 }  // namespace
 
 void plugobj_defaults(DocContext* doc, DocObject* obj)
@@ -101,7 +120,7 @@ void plugobj_draw(DocContext* doc, DocObject* obj)
         r = DRect{double(px.top), double(px.left), double(px.bottom), double(px.right)};
         rec.window = doc->window;
     } else {
-        rec.out_flags = 1;
+        output_flags(rec, r);
     }
     rec.top = r.top;
     rec.left = r.left;
