@@ -734,8 +734,8 @@ int32_t plugin_host_group(int group, int32_t request, void* p, void* q)
         return output_group(request, p, q);
     case HOST_BITMAP:
         return bitmap_group(request, p, q);
-    case HOST_PRINT:
-        return prn_host_request(request, p, q);
+    case HOST_PRINT:  // only while a print job runs
+        return prn_job().record ? prn_host_request(request, p, q) : -1;
     default:
         return -1;
     }
