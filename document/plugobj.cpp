@@ -13,6 +13,7 @@
 #include "document/plugin.h"
 #include "document/xform.h"
 #include "plot/plot.h"
+#include "plot/plotsend.h"
 #include "render/print/print.h"
 #include "render/vcache.h"
 #include "document/select.h"
@@ -76,16 +77,29 @@ void draw_placeholder(DocContext* doc, DocObject* obj)
     vcache_detach(doc, obj);
 }
 
+// The object's rectangle in millimetres of the output's page (the job's
+// placement, segment and offsets applied), its corners exchanged on a
+// mirrored axis as on screen.
+DRect page_rect(const DocObject* obj, const DRect& world)
+{
+    const DPoint a = plot_output_point(world.left, world.top);
+    const DPoint b = plot_output_point(world.right, world.bottom);
+    DRect r{std::max(a.y, b.y), std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x)};
+    if (obj->mirror_x) std::swap(r.left, r.right);
+    if (obj->mirror_y) std::swap(r.top, r.bottom);
+    return r;
+}
+
 // Flags, device and rectangle of an output copy: on a printer the
 // rectangle is in millimetres of the page.
-void output_flags(PlugObjDrawRec& rec, DRect& r)
+void output_flags(PlugObjDrawRec& rec, DocObject* obj, DRect& r)
 {
     rec.out_flags = PLUGOBJ_OUT_JOB;
     if (prn_job().active && prn_job().record) {
         rec.out_flags |= PLUGOBJ_OUT_PRINT;
         if (prn_job().record->postscript) rec.out_flags |= PLUGOBJ_OUT_POSTSCRIPT;
         rec.device = prn_job().record->device;
-        r = prn_page_rect(r);
+        r = page_rect(obj, r);
     }
     if (plot_job().output.axis_swap) {
         rec.out_flags |= PLUGOBJ_OUT_TURNED;
@@ -120,7 +134,7 @@ void plugobj_draw(DocContext* doc, DocObject* obj)
         r = DRect{double(px.top), double(px.left), double(px.bottom), double(px.right)};
         rec.window = doc->window;
     } else {
-        output_flags(rec, r);
+        output_flags(rec, obj, r);
     }
     rec.top = r.top;
     rec.left = r.left;

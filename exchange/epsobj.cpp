@@ -32,7 +32,10 @@ namespace {
 EpsObjState* g_state = nullptr;
 PluginHostFn g_host = nullptr;
 
-constexpr int32_t EPS_MESSAGE_MASK = static_cast<int32_t>(0xBC000000u);
+// Menus, windows, panels, objects and output, and also the broadcasts of the
+// placement dialog (plug-in object class) and the tool strip, which the
+// module answers.
+constexpr uint32_t EPS_MESSAGE_MASK = 0xBC000000u | MSG_CLASS_PLUGOBJ | MSG_CLASS_TOOL;
 constexpr int32_t EPS_PRIORITY = 100;
 constexpr int32_t EPS_MODULE_VERSION = 1;
 constexpr int EPS_MENU_PLACE = 3;
@@ -655,7 +658,7 @@ int eps_obj_init()
     load_text(EPS_STR_TYPE_NAME, g_state->type_name, sizeof g_state->type_name);
     load_text(EPS_STR_FILTER, g_state->filter, sizeof g_state->filter);
     if (app_info) ini_load_keys(app_get_ini_section(), eps_tables, 1, 0);
-    BusSubscriber* sub = bus_subscribe(eps_obj_on_message, static_cast<uint32_t>(EPS_MESSAGE_MASK), EPS_PRIORITY, 0);
+    BusSubscriber* sub = bus_subscribe(eps_obj_on_message, EPS_MESSAGE_MASK, EPS_PRIORITY, 0);
     g_state->subscription = sub;
     g_registered = sub && plugin_register_builtin(sub, EPS_DATA_ID, EPS_MODULE_VERSION) == 0;
     return 0;
