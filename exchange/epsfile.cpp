@@ -200,3 +200,20 @@ void eps_data_write(const EpsObjData& data, uint8_t* block)
     put_le32(block + EPSD_OPTIONS, static_cast<uint32_t>(data.options));
     put_le32(block + EPSD_PREVIEW, 0xFFFFFFFFu);
 }
+
+int64_t eps_copy_part(FILE* f, const EpsFileInfo& info, char* buffer, int piece, EpsSink sink, void* user)
+{
+    if (!f || !buffer || piece < 1 || !sink || info.ps_offset < 0 || info.ps_length < 0) return -1;
+    if (std::fseek(f, info.ps_offset, SEEK_SET) != 0) return -1;
+    int64_t copied = 0;
+    int32_t left = info.ps_length;
+    while (left > 0) {
+        const size_t want = static_cast<size_t>(left < piece ? left : piece);
+        const size_t got = std::fread(buffer, 1, want, f);
+        if (got == 0) break;
+        sink(buffer, static_cast<int32_t>(got), user);
+        copied += static_cast<int64_t>(got);
+        left -= static_cast<int32_t>(got);
+    }
+    return copied;
+}

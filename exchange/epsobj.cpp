@@ -426,18 +426,10 @@ int send_line(const char* text)
     return host(0x20F, const_cast<char*>(text), nullptr);
 }
 
-// The PostScript part in pieces of at most 1024 bytes, each with its length.
-void copy_part(FILE* f, const EpsFileInfo& info, char* buffer)
+// A piece of the PostScript part to the output, as those bytes only.
+int send_piece(const char* data, int32_t length, void*)
 {
-    if (std::fseek(f, info.ps_offset, SEEK_SET) != 0) return;
-    int32_t left = info.ps_length;
-    while (left > 0) {
-        const size_t want = static_cast<size_t>(left < COPY_PIECE ? left : COPY_PIECE);
-        const size_t got = std::fread(buffer, 1, want, f);
-        if (got == 0) break;
-        host(0x20F, buffer, as_ptr(static_cast<intptr_t>(got)));
-        left -= static_cast<int32_t>(got);
-    }
+    return host(0x20F, const_cast<char*>(data), as_ptr(length));
 }
 
 }  // namespace
@@ -466,7 +458,7 @@ int eps_obj_write_ps(DocContext* doc, DocObject* obj, const DRect* box, int32_t 
     for (int i = 0; i < n; ++i) send_line(lines[i]);
     eps_document_line(d.path, g_state->line, sizeof g_state->line);
     send_line(g_state->line);
-    copy_part(f, info, buffer.get());
+    eps_copy_part(f, info, buffer.get(), COPY_PIECE, send_piece, nullptr);
     send_line("%%EndDocument");
     host(0x1104, nullptr, doc);
     std::fclose(f);

@@ -122,6 +122,11 @@ int eps_parse_memory(const uint8_t* data, size_t size, EpsFileInfo* info);
 int eps_read_line(FILE* f, char* buffer, int size);
 // The first character that is not a blank (only ' ' counts).
 const char* eps_skip_blanks(const char* text);
+// Sends the PostScript part of the open file in pieces of at most `piece`
+// bytes through the sink, each with its length: the bytes copied, -1 when
+// the part cannot be reached.
+using EpsSink = int (*)(const char* data, int32_t length, void* user);
+int64_t eps_copy_part(FILE* f, const EpsFileInfo& info, char* buffer, int piece, EpsSink sink, void* user);
 // The "%%BeginDocument: " line of a path: characters below 32 become '?'.
 void eps_document_line(const char* path, char* out, size_t size);
 
