@@ -383,7 +383,6 @@ DocObject* plugobj_create(DocContext* doc, int32_t module_id, int32_t options, c
         g_creating = keep;
         return rc == 0 ? 1 : 0;
     };
-    const int32_t placing_action = static_cast<int32_t>(action < UNDO_ACTION_NAMED ? action : 0);
-    view_place_new_object(doc, OBJ_PLUGIN, placing_action, dialog, [&](DocObject* obj) { made = obj; });
+    view_place_new_object(doc, OBJ_PLUGIN, action, dialog, [&](DocObject* obj) { made = obj; });
     return made;
 }
