@@ -18,6 +18,7 @@
 #include "fonts/fontmgr.h"
 #include "document/docnotify.h"
 #include "document/moddata.h"
+#include "document/objframe.h"
 #include "document/object.h"
 #include "document/plugobj.h"
 #include "document/select.h"
@@ -555,6 +556,18 @@ int32_t object_text(DocObject* obj, char* out)
     return static_cast<int32_t>(text.size());
 }
 
+// 0xD0A: the file of a file-based object as a path of up to 255
+// characters; empty for others.
+void file_path(const DocObject* obj, char* out)
+{
+    out[0] = '\0';
+    FILE_SPEC spec{};
+    if (obj_file_spec(obj, &spec) != 0 || !spec.name[0]) return;
+    char path[1024];
+    if (xvt_fsys_convert_fspec_to_str(&spec, path, sizeof path) && std::strlen(path) < 256)
+        std::memcpy(out, path, std::strlen(path) + 1);
+}
+
 int32_t objattr_record(int32_t request, void* p)
 {
     auto* r = record<HostObjectRec>(p, HOSTREC_OBJECT);
@@ -593,8 +606,43 @@ int32_t objattr_group(int32_t request, void* p, void* q)
     case 0xD19:
         object_text(obj, out<char>(q));
         return 0;
+    case 0xD02: {
+        const auto* spec = out<const ColorSpec>(q);
+        if (spec->name[0]) col_spec_copy(spec, &obj->color_spec);
+        int32_t packed = 0;
+        col_spec_to_rgb(spec, &packed);
+        obj->color = static_cast<uint32_t>(packed);
+        return 0;
+    }
     case 0xD03:
         return *out<int32_t>(q) = obj->type, 0;
+    case 0xD05:
+        return *out<int16_t>(q) = (obj->flags & OBJF_MEMBER) ? 1 : 0, 0;
+    case 0xD06:
+        return *out<int16_t>(q) = (obj->flags & OBJF_HIDDEN) ? 1 : 0, 0;
+    case 0xD07:
+        return *out<int16_t>(q) = (obj->flags & OBJF_PAIR_MASTER) ? 1 : 0, 0;
+    case 0xD08:
+        return *out<int16_t>(q) = (obj->flags & OBJF_PAIR_PARTNER) ? 1 : 0, 0;
+    case 0xD09:
+        return *out<int16_t>(q) = (obj->opmask & OPM_COLOR) ? 1 : 0, 0;
+    case 0xD0A:  // q: 256 characters; empty for an object without a file
+        return file_path(obj, out<char>(q)), 0;
+    case 0xD0E: {  // q: height and width (mm)
+        const double* v = out<double>(q);
+        if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || v[0] <= 0 || v[1] <= 0) return -1;
+        obj->height = v[0];
+        obj->width = obj->width_factor > 0 ? v[1] / obj->width_factor : v[1];
+        obj_calc_frame(obj);
+        return 0;
+    }
+    case 0xD14:
+        return *out<int32_t>(q) = obj->type == OBJ_TEXT && obj->tail.text.text
+                                      ? static_cast<int32_t>(std::strlen(obj->tail.text.text))
+                                      : 0,
+               0;
+    case 0xD15:
+        return *out<char**>(q) = obj->type == OBJ_TEXT ? &obj->tail.text.text : nullptr, 0;
     case 0xD04:
         return *out<int16_t>(q) = obj->doc ? sel_is_selected(obj->doc, obj) : 0, 0;
     case 0xD0B:

@@ -146,6 +146,7 @@ void zei_end_document(DocContext*, void* u)
         ++s->counter;
         ++s->layers;
         s->header->clear();
+        s->header->reserve(ZEI_HEADER_SIZE + 6);
         const int width = static_cast<int>(boxes[size_t(i)].right - boxes[size_t(i)].left + ZEI_MARGIN);
         const int height = static_cast<int>(boxes[size_t(i)].top - boxes[size_t(i)].bottom + ZEI_MARGIN);
         zei_layer_header(*s->header, s->counter, layer->colour.name, width, height);

@@ -189,6 +189,7 @@ class PrintEps : public PrintEndToEnd {
         o->flags = 0;
         o->x = x, o->y = y, o->width = w, o->height = h;
         o->tail.plug.module_id = EPS_DATA_ID;
+        o->opmask |= 0x8000;  // as the module marks its objects: printed, never plotted
         o->tail.plug.subscription = eps_obj_state()->subscription;
         const int i = module_data_add(&o->module_data, EPS_DATA_ID);
         EXPECT_EQ(module_data_alloc(&o->module_data->items[i], EPS_DATA_SIZE), 0);

@@ -1,0 +1,131 @@
+// The host's request groups as a module meets them through the host entry
+// point: each request of a group with what it reads or changes, and the
+// refusals (no record, a record of the wrong kind, no running job).
+#include "../document/docedit_fixture.h"
+
+#include "core/colour.h"
+#include "document/plugin.h"
+#include "document/plugobj.h"
+#include "plot/plot.h"
+#include "render/print/print.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace docedit_test;
+
+namespace {
+
+class HostGroups : public DocFixture {
+  protected:
+    PluginHostFn host = plugin_host_entry();
+    int32_t call(int32_t request, void* p, void* q = nullptr) { return host(request, p, q); }
+};
+
+// Group 13: one object's attributes, read and set.
+TEST_F(HostGroups, ObjectAttributes)
+{
+    DocObject* text = make(OBJ_TEXT, 1);
+    DocObject* frame = make(OBJ_FRAME, 2);
+    text->flags |= OBJF_MEMBER | OBJF_FITTED;
+    frame->flags |= OBJF_HIDDEN | OBJF_PATH;
+    frame->opmask |= OPM_COLOR;
+    struct Flag {
+        int32_t request;
+        DocObject* obj;
+        int16_t expected;
+    };
+    for (const Flag& f : std::vector<Flag>{{0xD05, text, 1},
+                                           {0xD05, frame, 0},
+                                           {0xD06, frame, 1},
+                                           {0xD06, text, 0},
+                                           {0xD07, text, 1},
+                                           {0xD07, frame, 0},
+                                           {0xD08, frame, 1},
+                                           {0xD08, text, 0},
+                                           {0xD09, frame, 1},
+                                           {0xD09, text, 0}}) {
+        int16_t v = -1;
+        EXPECT_EQ(call(f.request, f.obj, &v), 0) << std::hex << f.request;
+        EXPECT_EQ(v, f.expected) << std::hex << f.request << " " << f.obj->type;
+    }
+    // The text's length and the address of its text pointer; none of a frame.
+    int32_t len = -1;
+    EXPECT_EQ(call(0xD14, text, &len), 0);
+    EXPECT_EQ(len, int32_t(std::strlen(text->tail.text.text)));
+    EXPECT_EQ(call(0xD14, frame, &len), 0);
+    EXPECT_EQ(len, 0);
+    char** at = nullptr;
+    EXPECT_EQ(call(0xD15, text, &at), 0);
+    EXPECT_EQ(at, &text->tail.text.text);
+    EXPECT_EQ(call(0xD15, frame, &at), 0);
+    EXPECT_EQ(at, nullptr);
+    // A named colour is taken with its name; the packed colour always.
+    ColorSpec red{};
+    col_rgb_to_spec(0xFF0000, &red);
+    std::snprintf(red.name, sizeof red.name, "Signalrot");
+    EXPECT_EQ(call(0xD02, frame, &red), 0);
+    EXPECT_STREQ(frame->color_spec.name, "Signalrot");
+    EXPECT_EQ(frame->color & 0xFFFFFF, 0xFF0000u);
+    ColorSpec got{};
+    EXPECT_EQ(call(0xD01, frame, &got), 0);
+    EXPECT_STREQ(got.name, "Signalrot");
+    // A new size: height and width in millimetres; nonsense is refused.
+    double size[2] = {12, 30};
+    frame->width_factor = 1;
+    EXPECT_EQ(call(0xD0E, frame, size), 0);
+    EXPECT_DOUBLE_EQ(frame->height, 12);
+    EXPECT_DOUBLE_EQ(frame->width, 30);
+    double bad[2] = {NAN, 3};
+    EXPECT_EQ(call(0xD0E, frame, bad), -1);
+    EXPECT_DOUBLE_EQ(frame->height, 12);
+    // An object without a file has no path.
+    char path[256] = "x";
+    EXPECT_EQ(call(0xD0A, frame, path), 0);
+    EXPECT_STREQ(path, "");
+    // No object or no value: refused.
+    EXPECT_EQ(call(0xD05, nullptr, &len), -1);
+    EXPECT_EQ(call(0xD05, text, nullptr), -1);
+}
+
+// Groups 2, 5, 10, 15 and 17: the running output. Without a job the
+// output requests are refused; the beep always sounds.
+TEST_F(HostGroups, OutputPrintAndBitmapRequestsNeedARunningJob)
+{
+    ASSERT_EQ(prn_job().record, nullptr);
+    EXPECT_EQ(call(0x503, nullptr), 0);
+    int32_t printing = -1;
+    EXPECT_EQ(call(0xA01, nullptr, &printing), 0);
+    EXPECT_EQ(printing, 0);
+    double units[2] = {0, 0};
+    EXPECT_EQ(call(0xA08, &doc, units), 0);
+    EXPECT_EQ(units[0], units[1]) << "the plotter's steps in both axes";
+    EXPECT_EQ(call(0xA08, &doc, nullptr), -1);
+    EXPECT_EQ(call(0x1103, nullptr, &doc), -1) << "no print job";
+    HostBitmapRec b{HOSTREC_BITMAP, sizeof b, &doc, 0, 10, 0, 0, 10};
+    EXPECT_EQ(call(0xF01, &b), -1);
+    HostBitmapRec wrong = b;
+    wrong.size = 8;
+    EXPECT_EQ(call(0xF01, &wrong), -1);
+
+    // Text to the output: lines with length 0, bytes with their length.
+    static std::vector<std::string> sent;
+    sent.clear();
+    const DrvSendFn kept = plot_job().hooks.drv_send;
+    plot_job().hooks.drv_send = [](PortChannel*, const char* data, int32_t length) {
+        sent.push_back(length ? std::string(data, size_t(length)) : std::string(data) + "<EOL>");
+        return 0;
+    };
+    EXPECT_EQ(call(0x20F, const_cast<char*>("BeginEPSF")), 0);
+    char bytes[] = {'a', '\0', 'b'};
+    EXPECT_EQ(call(0x20F, bytes, reinterpret_cast<void*>(intptr_t{3})), 0);
+    EXPECT_EQ(call(0x20F, nullptr), -1);
+    EXPECT_EQ(call(0x20F, bytes, reinterpret_cast<void*>(intptr_t{-1})), -1);
+    EXPECT_EQ(call(0x201, bytes), -1) << "not a request of the group";
+    plot_job().hooks.drv_send = kept;
+    EXPECT_EQ(sent, (std::vector<std::string>{"BeginEPSF<EOL>", std::string("a\0b", 3)}));
+}
+
+}  // namespace
