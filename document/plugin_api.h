@@ -207,6 +207,18 @@ struct HostMenuRec {
     int32_t count;        // 0x302
 };
 
+// Group 12, 0xC09: the document's display unit (q).
+struct HostUnitRec {
+    int32_t unit;    // 0 mm, 1 inch, 2 points
+    double factor;   // millimetres to the unit
+    char name[10];   // "mm", "inch", "pt"
+};
+
+// Group 12, besides: 0xC0A the document's file name and 0xC0E the
+// directory of its file (q: 256 characters each; empty for a new
+// document), 0xC0D the next object the plot order outputs after the
+// object in q (null to begin; replaced in place).
+
 // Group 15, 0xF01: draws the image into the rectangle (millimetres of the
 // printed page) through the running print job's bitmap output. 0 drawn,
 // -1 for a bad record or when no print job runs.

@@ -23,9 +23,11 @@
 #include "document/plugobj.h"
 #include "document/select.h"
 #include "document/undo.h"
+#include "document/view.h"
 #include "document/doccontext.h"
 #include "document/waitcursor.h"
 #include "plot/plot.h"
+#include "plot/plotseg.h"
 #include "render/print/print.h"
 
 #include <algorithm>
@@ -404,6 +406,17 @@ int32_t undo_group(int32_t request, void* p, void*)
     }
 }
 
+// 0xC0E: the directory of the document's file as a path.
+int32_t document_dir(DocContext* doc, char* out)
+{
+    out[0] = '\0';
+    if (!doc->file.name[0]) return 0;
+    char path[1024];
+    if (!xvt_fsys_convert_dir_to_str(&doc->file.dir, path, sizeof path) || std::strlen(path) >= 256) return -1;
+    std::memcpy(out, path, std::strlen(path) + 1);
+    return 0;
+}
+
 int32_t objlist_group(int32_t request, void* p, void* q)
 {
     auto* doc = static_cast<DocContext*>(p);
@@ -433,6 +446,23 @@ int32_t objlist_group(int32_t request, void* p, void* q)
         out<double>(q)[0] = doc->page_width;
         out<double>(q)[1] = doc->page_height;
         return 0;
+    case 0xC09: {
+        static const char* const names[] = {"mm", "inch", "pt"};
+        auto* u = out<HostUnitRec>(q);
+        u->unit = doc->unit;
+        u->factor = view_unit_factor(doc->unit);
+        std::snprintf(u->name, sizeof u->name, "%s", doc->unit >= 0 && doc->unit <= 2 ? names[doc->unit] : "mm");
+        return 0;
+    }
+    case 0xC0A:  // q: 256 characters
+        std::snprintf(out<char>(q), 256, "%s", doc->file.name);
+        return 0;
+    case 0xC0E:  // q: 256 characters; empty for a document never saved
+        return document_dir(doc, out<char>(q));
+    case 0xC0D: {
+        DocObject*& o = *out<DocObject*>(q);
+        return o = plot_next_object(doc, o, 0), 0;
+    }
     default:
         return -1;
     }

@@ -8,6 +8,7 @@
 #include "document/plugobj.h"
 #include "plot/plot.h"
 #include "render/print/print.h"
+#include "document/view.h"
 
 #include <cmath>
 #include <cstring>
@@ -88,6 +89,40 @@ TEST_F(HostGroups, ObjectAttributes)
     // No object or no value: refused.
     EXPECT_EQ(call(0xD05, nullptr, &len), -1);
     EXPECT_EQ(call(0xD05, text, nullptr), -1);
+}
+
+// Group 12: the document as a whole.
+TEST_F(HostGroups, DocumentAndObjectList)
+{
+    DocObject* a = make(OBJ_FRAME, 1);
+    DocObject* b = make(OBJ_TEXT, 2);
+    b->opmask |= OPM_NOPLOT;
+    DocObject* c = make(OBJ_FRAME, 3);
+    // The plot order leaves out what is not plotted.
+    DocObject* next = nullptr;
+    std::vector<DocObject*> order;
+    while (call(0xC0D, &doc, &next) == 0 && next) order.push_back(next);
+    EXPECT_EQ(order, (std::vector<DocObject*>{a, c}));
+    doc.unit = UNIT_INCH;
+    HostUnitRec u{};
+    EXPECT_EQ(call(0xC09, &doc, &u), 0);
+    EXPECT_EQ(u.unit, 1);
+    EXPECT_DOUBLE_EQ(u.factor, view_unit_factor(UNIT_INCH));
+    EXPECT_STREQ(u.name, "inch");
+    char text[256] = "x";
+    std::snprintf(doc.file.name, sizeof doc.file.name, "%s", "");
+    EXPECT_EQ(call(0xC0A, &doc, text), 0);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(call(0xC0E, &doc, text), 0);
+    EXPECT_STREQ(text, "") << "a new document has no directory";
+    std::snprintf(doc.file.name, sizeof doc.file.name, "%s", "schild.mor");
+    ASSERT_TRUE(xvt_fsys_convert_str_to_dir("/tmp", &doc.file.dir));
+    EXPECT_EQ(call(0xC0A, &doc, text), 0);
+    EXPECT_STREQ(text, "schild.mor");
+    EXPECT_EQ(call(0xC0E, &doc, text), 0);
+    EXPECT_EQ(std::string(text).rfind("/tmp", 0), 0u) << text;
+    EXPECT_EQ(call(0xC0A, &doc, nullptr), -1);
+    EXPECT_EQ(call(0xC0F, &doc, text), -1);
 }
 
 // Groups 2, 5, 10, 15 and 17: the running output. Without a job the
