@@ -207,6 +207,19 @@ struct HostMenuRec {
     int32_t count;        // 0x302
 };
 
+// Group 5: 0x501 reads and 0x502 sets an attribute of the window in p
+// (q this record); 0x503 beeps; 0x504 dispatches the event in q to the
+// window in p; 0x505 the string of id p into q (256 characters); 0x506
+// makes the directory named by the text p current; 0x507 the current
+// directory as text into q (256 characters); 0x508 runs pending events;
+// 0x509 the directory record p as text into q, 0x50A the text p as a
+// directory record into q; 0x50B sets the clipping rectangle q (null for
+// none) of the window p.
+struct HostAttrRec {
+    long attribute;
+    long value;
+};
+
 // Group 12, 0xC09: the document's display unit (q).
 struct HostUnitRec {
     int32_t unit;    // 0 mm, 1 inch, 2 points

@@ -734,12 +734,59 @@ int32_t plotter_group(int32_t request, void* p, void* q)
     return plot_job().hooks.drv_send(&plot_job().settings.port, static_cast<const char*>(p), length) < 0 ? -1 : 0;
 }
 
-// Group 5: 0x503 beeps.
-int32_t window_group(int32_t request, void*, void*)
+// 0x506: the directory becomes the current one.
+int32_t directory_current(const char* path)
 {
-    if (request != 0x503) return -1;
-    xvt_scr_beep();
-    return 0;
+    DIRECTORY dir{};
+    if (!path || !xvt_fsys_convert_str_to_dir(path, &dir)) return -1;
+    return xvt_fsys_set_dir(&dir) ? 0 : -1;
+}
+
+// Group 5: toolkit windows, strings and directories (see plugin_api.h).
+int32_t window_group(int32_t request, void* p, void* q)
+{
+    switch (request) {
+    case 0x501:  // p window, q {attribute in, value out}
+    case 0x502: {
+        auto* a = out<HostAttrRec>(q);
+        if (!a) return -1;
+        if (request == 0x501)
+            a->value = xvt_vobj_get_attr(static_cast<WINDOW>(p), a->attribute);
+        else
+            xvt_vobj_set_attr(static_cast<WINDOW>(p), a->attribute, a->value);
+        return 0;
+    }
+    case 0x503:
+        xvt_scr_beep();
+        return 0;
+    case 0x504:  // p window, q the event
+        if (!p || !q) return -1;
+        return static_cast<int32_t>(xvt_win_dispatch_event(static_cast<WINDOW>(p), out<EVENT>(q)));
+    case 0x505:  // p the string id, q 256 characters
+        if (!q) return -1;
+        return xvt_res_get_str(id_of(p), out<char>(q), 256) ? 0 : -1;
+    case 0x506:  // p a directory as text
+        return directory_current(static_cast<const char*>(p));
+    case 0x507:  // q 256 characters
+    case 0x509: {  // p a directory record, q 256 characters
+        if (!q) return -1;
+        DIRECTORY dir{};
+        if (request == 0x507) xvt_fsys_get_dir(&dir);
+        const DIRECTORY* d = request == 0x507 ? &dir : static_cast<const DIRECTORY*>(p);
+        return d && xvt_fsys_convert_dir_to_str(d, out<char>(q), 256) ? 0 : -1;
+    }
+    case 0x508:
+        xvt_app_process_pending_events();
+        return 0;
+    case 0x50A:  // p a directory as text, q a directory record
+        return p && q && xvt_fsys_convert_str_to_dir(static_cast<const char*>(p), out<DIRECTORY>(q)) ? 0 : -1;
+    case 0x50B:  // p window, q the clipping rectangle (null: none)
+        if (!p) return -1;
+        xvt_dwin_set_clip(static_cast<WINDOW>(p), out<const RCT>(q));
+        return 0;
+    default:
+        return -1;
+    }
 }
 
 // Group 10: values of the running output. 0xA01: q an int32, 1 while a

@@ -2,6 +2,7 @@
 // point: each request of a group with what it reads or changes, and the
 // refusals (no record, a record of the wrong kind, no running job).
 #include "../document/docedit_fixture.h"
+#include "../support/files.h"
 
 #include "core/colour.h"
 #include "document/plugin.h"
@@ -89,6 +90,34 @@ TEST_F(HostGroups, ObjectAttributes)
     // No object or no value: refused.
     EXPECT_EQ(call(0xD05, nullptr, &len), -1);
     EXPECT_EQ(call(0xD05, text, nullptr), -1);
+}
+
+// Group 5: strings and directories; window requests need a window.
+TEST_F(HostGroups, StringsAndDirectories)
+{
+    char text[256] = "";
+    EXPECT_EQ(call(0x505, reinterpret_cast<void*>(intptr_t{2339}), text), 0);
+    EXPECT_STREQ(text, "Modulinfo...");
+    EXPECT_EQ(call(0x505, reinterpret_cast<void*>(intptr_t{2339}), nullptr), -1);
+    char kept[256] = "";
+    ASSERT_EQ(call(0x507, nullptr, kept), 0);
+    ASSERT_NE(kept[0], '\0');
+    const std::string dir = test_files::make_scratch_dir("hostdir");
+    EXPECT_EQ(call(0x506, const_cast<char*>(dir.c_str())), 0);
+    EXPECT_EQ(call(0x507, nullptr, text), 0);
+    EXPECT_EQ(std::string(text).find(dir), 0u) << text;
+    EXPECT_EQ(call(0x506, const_cast<char*>("/gibt/es/nicht")), -1);
+    DIRECTORY record{};
+    EXPECT_EQ(call(0x50A, const_cast<char*>(dir.c_str()), &record), 0);
+    EXPECT_EQ(call(0x509, &record, text), 0);
+    EXPECT_EQ(std::string(text).find(dir), 0u) << text;
+    EXPECT_EQ(call(0x506, kept), 0);
+    EXPECT_EQ(call(0x508, nullptr), 0);
+    test_files::remove_scratch_dir(dir);
+    EXPECT_EQ(call(0x504, nullptr, nullptr), -1);
+    EXPECT_EQ(call(0x50B, nullptr, nullptr), -1);
+    EXPECT_EQ(call(0x502, nullptr, nullptr), -1);
+    EXPECT_EQ(call(0x50C, nullptr, text), -1);
 }
 
 // Group 12: the document as a whole.
