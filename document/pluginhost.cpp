@@ -12,6 +12,9 @@
 #include "core/tempfile.h"
 #include "core/dlg.h"
 #include "core/sysutil.h"
+#include "geometry/pool.h"
+#include "core/systime.h"
+#include "core/progress.h"
 #include "docfile/filedlg.h"
 #include "docfile/jobfile.h"
 #include "document/outconv.h"
@@ -216,6 +219,28 @@ int32_t settings_request(int32_t request, HostSettingsRec* r)
     }
 }
 
+// 0x609-0x60C: the progress window of a module's own record: open (q
+// nonzero adds the cancel button), close, update (0 when cancelled) and
+// set the second line (q the text).
+int32_t progress_request(int32_t request, ProgressWindow* rec, void* q)
+{
+    if (!rec) return -1;
+    switch (request) {
+    case 0x609:
+        dlg_progress_open(rec, q ? 1 : 0);
+        return 0;
+    case 0x60A:
+        dlg_progress_close(rec);
+        return 0;
+    case 0x60B:
+        return dlg_progress_update(rec);
+    default:
+        if (!q) return -1;
+        dlg_progress_set_text(rec, static_cast<const char*>(q));
+        return 0;
+    }
+}
+
 // 0x612 and 0x613: the wait cursor of the current document's window on and
 // off (the cursor it had comes back).
 void wait_cursor(bool on)
@@ -248,6 +273,37 @@ int32_t appinfo_group(int32_t request, void* p, void* q)
         return font_list_write(id_of(q), static_cast<const char*>(p)) == 0 ? 0 : -1;
     case 0x61F:
         return plugin_is_available(id_of(p));
+    case 0x609:  // p the module's ProgressWindow, q nonzero: with cancel
+    case 0x60A:
+    case 0x60B:
+    case 0x60C:
+        return progress_request(request, out<ProgressWindow>(p), q);
+    case 0x60E:  // p a ColorSpec, q the packed colour
+        if (!p || !q) return -1;
+        col_spec_to_rgb(out<const ColorSpec>(p), out<int32_t>(q));
+        return 0;
+    case 0x60F:  // p the packed colour, q the ColorSpec (CMYK)
+        if (!p || !q) return -1;
+        return col_rgb_to_cmyk(out<const int32_t>(p), out<ColorSpec>(q)) < 0 ? -1 : 0;
+    case 0x610:  // p a path, q a file specification
+        return p && q && xvt_fsys_convert_str_to_fspec(static_cast<const char*>(p), out<FILE_SPEC>(q)) ? 0 : -1;
+    case 0x611:  // p a file specification, q 256 characters
+        return p && q && xvt_fsys_convert_fspec_to_str(out<const FILE_SPEC>(p), out<char>(q), 256) ? 0 : -1;
+    case 0x616:  // q 64 characters each
+    case 0x617:
+        if (!q) return -1;
+        if (request == 0x616)
+            sys_date_text(out<char>(q), 64);
+        else
+            sys_time_text(out<char>(q), 64);
+        return 0;
+    case 0x618:  // p the window, q the rectangle (null: all of it)
+        if (!p) return -1;
+        xvt_dwin_invalidate_rect(static_cast<WINDOW>(p), out<const RCT>(q));
+        return 0;
+    case 0x625:  // p a point pool, q two doubles: straight and curved length
+        if (!p || !q) return -1;
+        return pool_length(out<PointPool>(p), &out<double>(q)[0], &out<double>(q)[1]) < 0 ? -1 : 0;
     case 0x612:
     case 0x613:
         wait_cursor(request == 0x612);

@@ -5,6 +5,8 @@
 #include "../support/files.h"
 
 #include "core/colour.h"
+#include "core/progress.h"
+#include "geometry/pool.h"
 #include "document/plugin.h"
 #include "document/plugobj.h"
 #include "plot/plot.h"
@@ -118,6 +120,49 @@ TEST_F(HostGroups, StringsAndDirectories)
     EXPECT_EQ(call(0x50B, nullptr, nullptr), -1);
     EXPECT_EQ(call(0x502, nullptr, nullptr), -1);
     EXPECT_EQ(call(0x50C, nullptr, text), -1);
+}
+
+// Group 6: colours, file specifications, date and time, path lengths and
+// a module's progress window.
+TEST_F(HostGroups, GeneralServices)
+{
+    ColorSpec spec{};
+    col_rgb_to_spec(0x00FF00, &spec);
+    int32_t packed = 0;
+    EXPECT_EQ(call(0x60E, &spec, &packed), 0);
+    EXPECT_EQ(packed & 0xFFFFFF, 0x00FF00);
+    ColorSpec cmyk{};
+    const int32_t blue = 0x0000FF;
+    EXPECT_EQ(call(0x60F, const_cast<int32_t*>(&blue), &cmyk), 0);
+    EXPECT_TRUE(int32_t(cmyk.c) > 0) << "cyan in blue";
+    FILE_SPEC fs{};
+    EXPECT_EQ(call(0x610, const_cast<char*>("/tmp/Logo.eps"), &fs), 0);
+    EXPECT_STREQ(fs.name, "Logo.eps");
+    char text[256] = "";
+    EXPECT_EQ(call(0x611, &fs, text), 0);
+    EXPECT_EQ(std::string(text).substr(std::string(text).size() - 9), "/Logo.eps");
+    char date[64] = "", time[64] = "";
+    EXPECT_EQ(call(0x616, nullptr, date), 0);
+    EXPECT_EQ(call(0x617, nullptr, time), 0);
+    EXPECT_NE(date[0], '\0');
+    EXPECT_NE(time[0], '\0');
+    PointPool* pool = pool_new(4);
+    for (const PathPoint& q : {PathPoint{PT_MOVE, 0, 0}, PathPoint{PT_LINE, 3, 4}, PathPoint{PT_LINE, 3, 10}})
+        pool_append_point(pool, &q);
+    double lengths[2] = {0, 0};
+    EXPECT_EQ(call(0x625, pool, lengths), 0);
+    EXPECT_DOUBLE_EQ(lengths[0] + lengths[1], 11);
+    pool_free(pool);
+    ProgressWindow progress{};
+    std::snprintf(progress.title, sizeof progress.title, "%s", "Modul");
+    EXPECT_EQ(call(0x609, &progress, nullptr), 0);
+    EXPECT_EQ(call(0x60C, &progress, const_cast<char*>("Schritt 1")), 0);
+    EXPECT_STREQ(progress.text, "Schritt 1");
+    progress.percent = 50;
+    call(0x60B, &progress);
+    EXPECT_EQ(call(0x60A, &progress), 0);
+    EXPECT_EQ(progress.window, NULL_WIN);
+    for (int32_t r : {0x609, 0x60E, 0x610, 0x616, 0x618, 0x625}) EXPECT_EQ(call(r, nullptr, nullptr), -1) << std::hex << r;
 }
 
 // Group 12: the document as a whole.
