@@ -16,6 +16,7 @@
 #include "core/systime.h"
 #include "core/progress.h"
 #include "docfile/filedlg.h"
+#include "docfile/docfile.h"
 #include "docfile/jobfile.h"
 #include "document/outconv.h"
 #include "fonts/fontmgr.h"
@@ -314,8 +315,27 @@ int32_t appinfo_group(int32_t request, void* p, void* q)
     }
 }
 
-int32_t document_group(int32_t request, void* p, void*)
+// 0x708: the window's client rectangle as four 16-bit values (top, left,
+// bottom, right); 0x709: the world rectangle in q (four doubles: top,
+// left, bottom, right) in window pixels, written back in place.
+int32_t window_geometry(int32_t request, DocContext* doc, void* q)
 {
+    if (!doc || !q) return -1;
+    if (request == 0x708) {
+        const RCT& c = doc->view.client_rect;
+        int16_t* v = out<int16_t>(q);
+        v[0] = c.top, v[1] = c.left, v[2] = c.bottom, v[3] = c.right;
+        return 0;
+    }
+    double* v = out<double>(q);
+    const RCT r = view_world_to_window_rect(doc, DRect{v[0], v[1], v[2], v[3]});
+    v[0] = r.top, v[1] = r.left, v[2] = r.bottom, v[3] = r.right;
+    return 0;
+}
+
+int32_t document_group(int32_t request, void* p, void* q)
+{
+    if (request == 0x708 || request == 0x709) return window_geometry(request, static_cast<DocContext*>(p), q);
     auto* r = record<HostDocumentRec>(p, HOSTREC_DOCUMENT);
     if (!r || !r->doc) return -1;
     switch (request) {
@@ -333,6 +353,9 @@ int32_t document_group(int32_t request, void* p, void*)
     case 0x704:
         doc_set_modified(r->doc, 1);
         return 0;
+    case 0x705:
+        if (!r->path || !*r->path) return -1;
+        return doc_save(r->doc, r->path, 0) == 1 ? 0 : -1;
     case 0x706:
         return job_write_file(r->doc, r->path);
     default:

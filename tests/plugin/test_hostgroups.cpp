@@ -3,6 +3,7 @@
 // refusals (no record, a record of the wrong kind, no running job).
 #include "../document/docedit_fixture.h"
 #include "../support/files.h"
+#include "platform/toolkit/headless.h"
 
 #include "core/colour.h"
 #include "core/progress.h"
@@ -163,6 +164,34 @@ TEST_F(HostGroups, GeneralServices)
     EXPECT_EQ(call(0x60A, &progress), 0);
     EXPECT_EQ(progress.window, NULL_WIN);
     for (int32_t r : {0x609, 0x60E, 0x610, 0x616, 0x618, 0x625}) EXPECT_EQ(call(r, nullptr, nullptr), -1) << std::hex << r;
+}
+
+// Group 7: saving, and the window's geometry.
+TEST_F(HostGroups, SavingAndWindowGeometry)
+{
+    make(OBJ_FRAME, 1);
+    const std::string dir = test_files::make_scratch_dir("hostsave");
+    const std::string path = dir + "/modul.mor";
+    HostDocumentRec r{HOSTREC_DOCUMENT, sizeof r, &doc, nullptr, 0, path.c_str()};
+    EXPECT_EQ(call(0x705, &r), 0);
+    EXPECT_TRUE(test_files::exists(path));
+    HostDocumentRec none{HOSTREC_DOCUMENT, sizeof none, &doc, nullptr, 0, ""};
+    EXPECT_EQ(call(0x705, &none), -1);
+    HostDocumentRec bad{HOSTREC_DOCUMENT, sizeof bad, &doc, nullptr, 0, "/gibt/es/nicht/x.mor"};
+    xvt_headless_clear_shown();
+    EXPECT_EQ(call(0x705, &bad), -1);
+    test_files::remove_scratch_dir(dir);
+    doc.view.client_rect = RCT{10, 20, 300, 400};
+    int16_t c[4] = {};
+    EXPECT_EQ(call(0x708, &doc, c), 0);
+    EXPECT_EQ(std::vector<int16_t>(c, c + 4), (std::vector<int16_t>{10, 20, 300, 400}));
+    double w[4] = {50, 10, 20, 40};
+    const RCT expected = view_world_to_window_rect(&doc, DRect{50, 10, 20, 40});
+    EXPECT_EQ(call(0x709, &doc, w), 0);
+    EXPECT_EQ(w[0], expected.top);
+    EXPECT_EQ(w[1], expected.left);
+    EXPECT_EQ(w[3], expected.right);
+    EXPECT_EQ(call(0x708, &doc, nullptr), -1);
 }
 
 // Group 12: the document as a whole.
