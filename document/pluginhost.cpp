@@ -22,6 +22,7 @@
 #include "fonts/fontmgr.h"
 #include "document/docnotify.h"
 #include "document/moddata.h"
+#include "document/group.h"
 #include "document/objframe.h"
 #include "document/object.h"
 #include "document/plugobj.h"
@@ -173,6 +174,45 @@ int32_t menu_group(int32_t request, void* p, void* q)
     }
 }
 
+// Group 8 requests on the record's object. 0x801 redraws it; 0x807
+// computes its frame, handles and box again (id: 1 invalidates the old
+// screen rectangle, 2 redraws it); 0x809 and 0x80A show it as frame only
+// and as itself; 0x80E dissolves a group (id 1: with an undo step); 0x812
+// a group's first member (into obj).
+int32_t object_request(int32_t request, HostObjectRec* r)
+{
+    DocContext* doc = r->doc;
+    DocObject* obj = r->obj;
+    const bool on_screen = doc->window != nullptr;
+    switch (request) {
+    case 0x801:
+        if (on_screen) obj_invalidate(doc, obj, 1);
+        return 0;
+    case 0x807:
+        if ((r->id & 1) && on_screen) obj_invalidate(doc, obj, 1);
+        obj_calc_frame(obj);
+        obj_calc_handles(doc, obj, obj->frame, obj->handles);
+        obj_calc_bbox(doc, obj);
+        if ((r->id & 2) && on_screen) obj_invalidate(doc, obj, 1);
+        return 0;
+    case 0x809:
+    case 0x80A:
+        if (request == 0x809)
+            obj->flags |= OBJF_FRAMEONLY;
+        else
+            obj->flags &= ~uint32_t(OBJF_FRAMEONLY);
+        if (on_screen) obj_invalidate(doc, obj, 1);
+        return 0;
+    case 0x80E:
+        if (obj->type != OBJ_GROUP) return -1;
+        return grp_ungroup(doc, obj, r->id & 1) < 0 ? -1 : 0;
+    default:  // 0x812
+        if (obj->type != OBJ_GROUP) return -1;
+        r->obj = obj->tail.group.first_member;
+        return 0;
+    }
+}
+
 int32_t object_group(int32_t request, void* p, void*)
 {
     auto* r = record<HostObjectRec>(p, HOSTREC_OBJECT);
@@ -181,6 +221,16 @@ int32_t object_group(int32_t request, void* p, void*)
     case 0x80C:
         r->obj = obj_find(r->doc, r->id);
         return r->obj ? 0 : -1;
+    case 0x802:  // id: the object type; obj out
+        r->obj = r->id >= OBJ_FRAME && r->id <= OBJ_PLUGIN ? obj_create(r->doc, r->id) : nullptr;
+        return r->obj ? 0 : -1;
+    case 0x801:
+    case 0x807:
+    case 0x809:
+    case 0x80A:
+    case 0x80E:
+    case 0x812:
+        return r->obj ? object_request(request, r) : -1;
     case 0x811:
         if (!r->obj) return -1;
         r->values[0] = r->values[1] = r->values[2] = 0.0;

@@ -9,6 +9,8 @@
 #include "core/progress.h"
 #include "geometry/pool.h"
 #include "document/plugin.h"
+#include "document/group.h"
+#include "document/select.h"
 #include "document/plugobj.h"
 #include "plot/plot.h"
 #include "render/print/print.h"
@@ -192,6 +194,50 @@ TEST_F(HostGroups, SavingAndWindowGeometry)
     EXPECT_EQ(w[1], expected.left);
     EXPECT_EQ(w[3], expected.right);
     EXPECT_EQ(call(0x708, &doc, nullptr), -1);
+}
+
+// Group 8: objects made, shown as frames, computed again, groups.
+TEST_F(HostGroups, Objects)
+{
+    HostObjectRec r{HOSTREC_OBJECT, sizeof r, &doc, nullptr, OBJ_FRAME, {}};
+    EXPECT_EQ(call(0x802, &r), 0);
+    ASSERT_NE(r.obj, nullptr);
+    EXPECT_EQ(r.obj->type, OBJ_FRAME);
+    DocObject* frame = r.obj;
+    r.id = 99;
+    EXPECT_EQ(call(0x802, &r), -1);
+    EXPECT_EQ(r.obj, nullptr);
+    r.obj = frame;
+    EXPECT_EQ(call(0x809, &r), 0);
+    EXPECT_TRUE(frame->flags & OBJF_FRAMEONLY);
+    EXPECT_EQ(call(0x80A, &r), 0);
+    EXPECT_FALSE(frame->flags & OBJF_FRAMEONLY);
+    frame->x = 10, frame->y = 20, frame->width = 30, frame->height = 40, frame->width_factor = 1;
+    r.id = 3;
+    EXPECT_EQ(call(0x807, &r), 0);
+    EXPECT_DOUBLE_EQ(frame->frame.left, 10);
+    EXPECT_DOUBLE_EQ(frame->bbox.top, frame->frame.top);
+    EXPECT_EQ(call(0x812, &r), -1) << "not a group";
+    EXPECT_EQ(call(0x80E, &r), -1);
+    // Two objects grouped: the first member, then the group dissolved.
+    DocObject* a = make(OBJ_FRAME, 1);
+    DocObject* b = make(OBJ_FRAME, 2);
+    sel_clear(&doc, 0);
+    sel_add(&doc, a, 0, 0);
+    sel_add(&doc, b, 0, 0);
+    ASSERT_EQ(grp_create(&doc, 0, -1), 0);
+    DocObject* group = doc.current_object;
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->type, OBJ_GROUP);
+    r.obj = group;
+    r.id = 0;
+    EXPECT_EQ(call(0x812, &r), 0);
+    EXPECT_TRUE(r.obj == a || r.obj == b);
+    r.obj = group;
+    EXPECT_EQ(call(0x80E, &r), 0);
+    EXPECT_FALSE(a->flags & OBJF_MEMBER);
+    HostObjectRec none{HOSTREC_OBJECT, sizeof none, &doc, nullptr, 0, {}};
+    EXPECT_EQ(call(0x801, &none), -1);
 }
 
 // Group 12: the document as a whole.
