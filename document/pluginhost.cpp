@@ -9,6 +9,8 @@
 #include "core/msgcodes.h"
 #include "core/ini.h"
 #include "core/list.h"
+#include "core/arry.h"
+#include "geometry/layer.h"
 #include "core/tempfile.h"
 #include "core/dlg.h"
 #include "core/sysutil.h"
@@ -473,6 +475,14 @@ int32_t geometry_group(int32_t request, void* p, void* q)
         if (!q) return -1;
         *out<void*>(q) = list_get_registry();
         return 0;
+    case 0x905:
+    case 0x906:
+    case 0x907:
+        if (!q) return -1;
+        *out<void*>(q) = request == 0x905   ? static_cast<void*>(arry_get_module())
+                         : request == 0x906 ? static_cast<void*>(pool_module())
+                                            : static_cast<void*>(layr_module());
+        return 0;
     case 0x908: {  // p: a buffer of 256 characters for the path, q: int32 descriptor
         char name[16];
         const int fd = sys_create_temp_file(name);
@@ -918,6 +928,39 @@ int32_t window_group(int32_t request, void* p, void* q)
     }
 }
 
+// Group 10 pairs (x, y or width, height, millimetres): 0xA03 the output
+// offsets, 0xA04 the media size, 0xA05 the current segment's origin, 0xA06
+// its size, 0xA07 the copy offsets, 0xA10 the job's origin, 0xA12 the
+// usable media length and width.
+int32_t job_pair(int32_t request, double* v)
+{
+    const PlotOutputState& o = plot_job().output;
+    switch (request) {
+    case 0xA03:
+        v[0] = o.output_offset_x, v[1] = o.output_offset_y;
+        break;
+    case 0xA04:
+        v[0] = plot_job().settings.width, v[1] = plot_job().settings.height;
+        break;
+    case 0xA05:
+        v[0] = o.segment_rect.left, v[1] = o.segment_rect.bottom;
+        break;
+    case 0xA06:
+        v[0] = o.segment_rect.right - o.segment_rect.left, v[1] = o.segment_rect.top - o.segment_rect.bottom;
+        break;
+    case 0xA07:
+        v[0] = o.copy_offset_x, v[1] = o.copy_offset_y;
+        break;
+    case 0xA10:
+        v[0] = plot_job().params.job_origin_x, v[1] = plot_job().params.job_origin_y;
+        break;
+    default:  // 0xA12
+        v[0] = plot_job().media_x, v[1] = plot_job().media_y;
+        break;
+    }
+    return 0;
+}
+
 // Group 10: values of the running output. 0xA01: q an int32, 1 while a
 // print job runs; 0xA08: q two doubles, the output's units per millimetre
 // in x and y (the printer's pixels, else the plotter's steps).
@@ -929,6 +972,20 @@ int32_t output_group(int32_t request, void*, void* q)
     case 0xA01:
         *out<int32_t>(q) = printing ? 1 : 0;
         return 0;
+    case 0xA03:
+    case 0xA04:
+    case 0xA05:
+    case 0xA06:
+    case 0xA07:
+    case 0xA10:
+    case 0xA12:
+        return job_pair(request, out<double>(q));
+    case 0xA09: {
+        int16_t* v = out<int16_t>(q);
+        v[0] = static_cast<int16_t>(plot_job().output.copies_x);
+        v[1] = static_cast<int16_t>(plot_job().output.copies_y);
+        return 0;
+    }
     case 0xA08: {
         double* v = out<double>(q);
         if (printing) {

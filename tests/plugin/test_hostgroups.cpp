@@ -8,6 +8,8 @@
 #include "core/colour.h"
 #include "core/progress.h"
 #include "geometry/pool.h"
+#include "geometry/layer.h"
+#include "core/arry.h"
 #include "document/plugin.h"
 #include "document/group.h"
 #include "document/select.h"
@@ -238,6 +240,40 @@ TEST_F(HostGroups, Objects)
     EXPECT_FALSE(a->flags & OBJF_MEMBER);
     HostObjectRec none{HOSTREC_OBJECT, sizeof none, &doc, nullptr, 0, {}};
     EXPECT_EQ(call(0x801, &none), -1);
+}
+
+// Groups 9 and 10: the program's libraries, the running job's values.
+TEST_F(HostGroups, LibrariesAndJobValues)
+{
+    void* m = nullptr;
+    EXPECT_EQ(call(0x905, nullptr, &m), 0);
+    EXPECT_EQ(m, arry_get_module());
+    EXPECT_EQ(call(0x906, nullptr, &m), 0);
+    EXPECT_EQ(m, pool_module());
+    EXPECT_EQ(call(0x907, nullptr, &m), 0);
+    EXPECT_EQ(m, layr_module());
+    EXPECT_EQ(call(0x907, nullptr, nullptr), -1);
+    PlotOutputState kept = plot_job().output;
+    plot_job().output.output_offset_x = 5, plot_job().output.output_offset_y = 6;
+    plot_job().output.segment_rect = DRect{80, 10, 20, 50};
+    plot_job().output.copies_x = 2, plot_job().output.copies_y = 3;
+    struct Pair {
+        int32_t request;
+        double x, y;
+    };
+    for (const Pair& p : std::vector<Pair>{{0xA03, 5, 6}, {0xA05, 10, 20}, {0xA06, 40, 60}}) {
+        double v[2] = {-1, -1};
+        EXPECT_EQ(call(p.request, nullptr, v), 0) << std::hex << p.request;
+        EXPECT_DOUBLE_EQ(v[0], p.x) << std::hex << p.request;
+        EXPECT_DOUBLE_EQ(v[1], p.y) << std::hex << p.request;
+    }
+    int16_t counters[2] = {};
+    EXPECT_EQ(call(0xA09, nullptr, counters), 0);
+    EXPECT_EQ(counters[0], 2);
+    EXPECT_EQ(counters[1], 3);
+    plot_job().output = kept;
+    EXPECT_EQ(call(0xA04, nullptr, nullptr), -1);
+    EXPECT_EQ(call(0xA0B, nullptr, counters), -1);
 }
 
 // Group 12: the document as a whole.
