@@ -34,6 +34,7 @@
 #include "document/doccontext.h"
 #include "document/waitcursor.h"
 #include "plot/plot.h"
+#include "pointedit/digistore.h"
 #include "plot/plotseg.h"
 #include "render/print/print.h"
 
@@ -1010,6 +1011,20 @@ int32_t bitmap_group(int32_t request, void* p, void*)
     return prn_draw_bitmap_page(r->image, &page, 0) == 0 ? 0 : -1;
 }
 
+// Group 19, 0x1301: q an int32, the number of selected loops of the point
+// editor for the document's first selected object (0 when nothing is
+// selected or the editor does not hold it).
+int32_t digitize_group(int32_t request, void* p, void* q)
+{
+    auto* r = record<HostDigitizeRec>(p, HOSTREC_DIGITIZE);
+    if (request != 0x1301 || !r || !r->doc || !q) return -1;
+    int32_t n = 0;
+    if (const DigiLoopTable* t = r->doc->current_object ? digi_table(r->doc->current_object) : nullptr)
+        for (uint32_t i = 0; i < t->count; ++i) n += (t->loops[i].flags & DLF_SELECTED) ? 1 : 0;
+    *out<int32_t>(q) = n;
+    return 0;
+}
+
 }  // namespace
 
 int32_t plugin_host_group(int group, int32_t request, void* p, void* q)
@@ -1045,6 +1060,8 @@ int32_t plugin_host_group(int group, int32_t request, void* p, void* q)
         return output_group(request, p, q);
     case HOST_BITMAP:
         return bitmap_group(request, p, q);
+    case HOST_DIGITIZE:
+        return digitize_group(request, p, q);
     case HOST_PRINT:  // only while a print job runs
         return prn_job().record ? prn_host_request(request, p, q) : -1;
     default:

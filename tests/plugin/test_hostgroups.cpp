@@ -276,6 +276,21 @@ TEST_F(HostGroups, LibrariesAndJobValues)
     EXPECT_EQ(call(0xA0B, nullptr, counters), -1);
 }
 
+// Group 19: the point editor's selected loops; none while it holds no object.
+TEST_F(HostGroups, PointEditorLoops)
+{
+    DocObject* a = make(OBJ_FRAME, 1);
+    sel_add(&doc, a, 0, 0);
+    HostDigitizeRec r{HOSTREC_DIGITIZE, sizeof r, &doc};
+    int32_t n = -1;
+    EXPECT_EQ(call(0x1301, &r, &n), 0);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(call(0x1301, &r, nullptr), -1);
+    HostDigitizeRec wrong{HOSTREC_DOCUMENT, sizeof wrong, &doc};
+    EXPECT_EQ(call(0x1301, &wrong, &n), -1);
+    EXPECT_EQ(call(0x1302, &r, &n), -1) << "completing a loop by its mirror image is not offered";
+}
+
 // Group 12: the document as a whole.
 TEST_F(HostGroups, DocumentAndObjectList)
 {
