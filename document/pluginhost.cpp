@@ -34,6 +34,8 @@
 #include "document/doccontext.h"
 #include "document/waitcursor.h"
 #include "plot/plot.h"
+#include "plot/override.h"
+#include "colour/ctab.h"
 #include "pointedit/digistore.h"
 #include "plot/plotseg.h"
 #include "render/print/print.h"
@@ -1062,6 +1064,10 @@ int32_t plugin_host_group(int group, int32_t request, void* p, void* q)
         return bitmap_group(request, p, q);
     case HOST_DIGITIZE:
         return digitize_group(request, p, q);
+    case HOST_COLOUR:
+        return ctab_host_request(request, p, q);
+    case HOST_PLOT:
+        return plot_module_command(request, p, q);
     case HOST_PRINT:  // only while a print job runs
         return prn_job().record ? prn_host_request(request, p, q) : -1;
     default:

@@ -6,6 +6,7 @@
 #include "platform/toolkit/headless.h"
 
 #include "core/colour.h"
+#include "colour/ctab.h"
 #include "core/progress.h"
 #include "geometry/pool.h"
 #include "geometry/layer.h"
@@ -289,6 +290,23 @@ TEST_F(HostGroups, PointEditorLoops)
     HostDigitizeRec wrong{HOSTREC_DOCUMENT, sizeof wrong, &doc};
     EXPECT_EQ(call(0x1301, &wrong, &n), -1);
     EXPECT_EQ(call(0x1302, &r, &n), -1) << "completing a loop by its mirror image is not offered";
+}
+
+// Groups 14 and 16 reach the colour tables and the plot module's commands.
+TEST_F(HostGroups, ColourTablesAndPlotCommandsAreRouted)
+{
+    FILE_SPEC fs{};
+    ASSERT_TRUE(xvt_fsys_convert_str_to_fspec(MORVEK_TEST_DATA "/colour/paints.pal", &fs));
+    ColorTable* t = nullptr;
+    ASSERT_EQ(call(0xE01, &fs, &t), 0);
+    ASSERT_NE(t, nullptr);
+    ArryHeader* colours = nullptr;
+    EXPECT_EQ(call(0xE05, t, &colours), 0);
+    EXPECT_EQ(arry_count(colours), 3);
+    EXPECT_EQ(call(0xE03, t), 0);
+    EXPECT_EQ(call(0xE0C, nullptr), -1);
+    EXPECT_EQ(call(0x1001, nullptr, nullptr), -1) << "the tool names need their room";
+    EXPECT_EQ(call(0x1018, nullptr, nullptr), -1);
 }
 
 // Group 12: the document as a whole.
