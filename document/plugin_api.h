@@ -87,6 +87,7 @@ enum : int32_t {
     HOSTREC_BITMAP = 0x4788,
     HOSTREC_PLOT = 0x4789,
     HOSTREC_PANEL = 0x478A,
+    HOSTREC_ASK = 0x478B,
 };
 
 // Group 11 (undo). action: an action number of the program's table, or a
@@ -205,6 +206,21 @@ struct HostMenuRec {
     int16_t checked;
     const uint16_t* ids;  // 0x302
     int32_t count;        // 0x302
+};
+
+// Group 1, 0x105: the plain file-open dialog with the HostFileRec (title
+// a string number, no filter): 2 chosen, 1 cancelled. 0x106: yes or no,
+// p the question's text, q an int16: the default in (1 yes), the answer
+// out (1 yes, 0 no), also the result. 0x107: the question with up to three
+// buttons below; each text a string number (1..32766) or the address of a
+// text (above 32766), below 1 none; the answer and the result are the
+// button pressed, 1 to 3. Texts are shown as they stand.
+struct HostAskRec {
+    int32_t tag;  // HOSTREC_ASK
+    int32_t size;
+    intptr_t text;
+    intptr_t button1, button2, button3;
+    int32_t answer;
 };
 
 // Group 5: 0x501 reads and 0x502 sets an attribute of the window in p

@@ -106,25 +106,88 @@ int32_t memory_group(int32_t request, void* p, void* q)
     }
 }
 
-int32_t dialog_group(int32_t request, void* p, void*)
+// The chosen file back into the record's path: -1 when it does not fit.
+int32_t chosen_path(HostFileRec* r, const FILE_SPEC& spec)
+{
+    char path[1024];
+    if (!xvt_fsys_convert_fspec_to_str(&spec, path, sizeof path) ||
+        std::strlen(path) >= static_cast<size_t>(r->path_size))
+        return -1;
+    std::memcpy(r->path, path, std::strlen(path) + 1);
+    return 0;
+}
+
+// 0x103, 0x104 and 0x105: the program's file dialogs (0x105 without
+// preview or filter): 2 chosen, 1 cancelled.
+int32_t file_dialog(int32_t request, void* p)
 {
     auto* r = record<HostFileRec>(p, HOSTREC_FILE);
     if (!r || !r->path || r->path_size < 2) return -1;
-    if (request != 0x103 && request != 0x104) return -1;
     FILE_SPEC spec{};
     r->path[r->path_size - 1] = '\0';
     if (r->path[0]) xvt_fsys_convert_str_to_fspec(r->path, &spec);
     const FdText filter = r->filter ? FdText(r->filter) : FdText(-1);
-    const int answer = request == 0x103 ? filedlg_open(&spec, FdText(r->title), filter, nullptr, nullptr, nullptr)
-                                        : filedlg_save(&spec, FdText(r->title), filter, nullptr, nullptr);
-    if (answer == 2) {
-        char path[1024];
-        if (!xvt_fsys_convert_fspec_to_str(&spec, path, sizeof path) ||
-            std::strlen(path) >= static_cast<size_t>(r->path_size))
-            return -1;
-        std::memcpy(r->path, path, std::strlen(path) + 1);
+    int answer = 1;
+    if (request == 0x105) {
+        char title[256] = "";
+        if (r->title > 0) sys_load_string_n(r->title, title, sizeof title);
+        answer = xvt_dm_post_file_open(&spec, title) == FL_OK ? 2 : 1;
+    } else {
+        answer = request == 0x103 ? filedlg_open(&spec, FdText(r->title), filter, nullptr, nullptr, nullptr)
+                                  : filedlg_save(&spec, FdText(r->title), filter, nullptr, nullptr);
     }
+    if (answer == 2 && chosen_path(r, spec) != 0) return -1;
     return answer;
+}
+
+// A text given as a string id (1..32766) or as the address of a text;
+// empty for none.
+std::string ask_text(intptr_t v)
+{
+    if (v < 1) return std::string();
+    if (v <= 32766) {
+        char buf[256] = "";
+        sys_load_string_n(static_cast<int>(v), buf, sizeof buf);
+        return buf;
+    }
+    return reinterpret_cast<const char*>(v);
+}
+
+// 0x106: yes or no; p the text, q an int16 with the default (1 yes) in and
+// the answer (1 yes, 0 no) out. 0x107: three buttons (HostAskRec); the
+// button pressed, 1 to 3. The texts are shown as they are, never read as
+// formats.
+int32_t question(int32_t request, void* p, void* q)
+{
+    if (request == 0x106) {
+        if (!p || !q) return -1;
+        auto* v = out<int16_t>(q);
+        *v = static_cast<int16_t>(dlg_yes_no(*v ? 1 : 0, "%s", static_cast<const char*>(p)));
+        return *v;
+    }
+    auto* r = record<HostAskRec>(p, HOSTREC_ASK);
+    if (!r) return -1;
+    const std::string text = ask_text(r->text), b1 = ask_text(r->button1), b2 = ask_text(r->button2),
+                      b3 = ask_text(r->button3);
+    r->answer = dlg_ask(b1.c_str(), b2.empty() ? nullptr : b2.c_str(), b3.empty() ? nullptr : b3.c_str(), "%s",
+                        text.c_str()) +
+                1;
+    return r->answer;
+}
+
+int32_t dialog_group(int32_t request, void* p, void* q)
+{
+    switch (request) {
+    case 0x103:
+    case 0x104:
+    case 0x105:
+        return file_dialog(request, p);
+    case 0x106:
+    case 0x107:
+        return question(request, p, q);
+    default:
+        return -1;
+    }
 }
 
 // A module's menu place as the menu editing of the program takes it.

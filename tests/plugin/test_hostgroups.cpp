@@ -100,6 +100,38 @@ TEST_F(HostGroups, ObjectAttributes)
     EXPECT_EQ(call(0xD05, text, nullptr), -1);
 }
 
+// Group 1: questions and the plain file dialog. A text with a percent sign
+// is shown as it stands.
+TEST_F(HostGroups, QuestionsAndTheFileDialog)
+{
+    int16_t answer = 1;
+    xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
+    EXPECT_EQ(call(0x106, const_cast<char*>("100%s sicher?"), &answer), 0);
+    EXPECT_EQ(answer, 0);
+    ASSERT_FALSE(xvt_headless_shown().empty());
+    EXPECT_EQ(xvt_headless_shown().back().text, "100%s sicher?");
+    EXPECT_EQ(call(0x106, nullptr, &answer), -1);
+    const char* keep = "Behalten";
+    HostAskRec ask{HOSTREC_ASK, sizeof ask, reinterpret_cast<intptr_t>("Was tun?"), 2106,
+                   reinterpret_cast<intptr_t>(keep), 0, 0};
+    xvt_headless_push_answer(2);
+    EXPECT_EQ(call(0x107, &ask), 2);
+    EXPECT_EQ(ask.answer, 2);
+    EXPECT_EQ(xvt_headless_shown().back().text, "Was tun?");
+    ASSERT_EQ(xvt_headless_shown().back().buttons.size(), 3u);
+    EXPECT_EQ(xvt_headless_shown().back().buttons[1], "Behalten");
+    EXPECT_EQ(xvt_headless_shown().back().buttons[2], "");
+    ask.size = 4;
+    EXPECT_EQ(call(0x107, &ask), -1);
+    char path[256] = "";
+    HostFileRec f{HOSTREC_FILE, sizeof f, path, sizeof path, 2101, nullptr};
+    xvt_headless_push_file("/tmp/modul.txt");
+    EXPECT_EQ(call(0x105, &f), 2);
+    EXPECT_STREQ(path, "/tmp/modul.txt");
+    EXPECT_EQ(call(0x105, &f), 1) << "no answer: cancelled";
+    EXPECT_EQ(call(0x101, &f), -1);
+}
+
 // Group 5: strings and directories; window requests need a window.
 TEST_F(HostGroups, StringsAndDirectories)
 {
