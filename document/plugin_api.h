@@ -248,7 +248,12 @@ struct HostUnitRec {
 // document), 0xC0D the next object the plot order outputs after the
 // object in q (null to begin; replaced in place).
 
-// Group 15, 0xF01: draws the image into the rectangle (millimetres of the
+// Group 15, besides: p an image handle of the imaging services. 0xF02
+// q three int32: width, height, bits per pixel; 0xF03 p a path, q the new
+// handle (int32); 0xF07 frees; 0xF10 makes it grey; 0xF12 turns it
+// counter-clockwise by q hundredths of a degree; 0xF14 writes it as a BMP
+// file to the path q.
+// 0xF01: draws the image into the rectangle (millimetres of the
 // printed page) through the running print job's bitmap output. 0 drawn,
 // -1 for a bad record or when no print job runs.
 struct HostBitmapRec {

@@ -34,6 +34,8 @@
 #include "document/doccontext.h"
 #include "document/waitcursor.h"
 #include "plot/plot.h"
+#include "platform/imaging/image.h"
+#include "platform/os/osfile.h"
 #include "plot/override.h"
 #include "colour/ctab.h"
 #include "pointedit/digistore.h"
@@ -1067,13 +1069,55 @@ int32_t output_group(int32_t request, void*, void* q)
     }
 }
 
-// Group 15: 0xF01 draws an image into a rectangle of the printed page.
-int32_t bitmap_group(int32_t request, void* p, void*)
+// 0xF14: the image as a BMP file; p the handle, q the path.
+int32_t write_bmp(int image, const char* path)
 {
-    auto* r = record<HostBitmapRec>(p, HOSTREC_BITMAP);
-    if (request != 0xF01 || !r || !prn_job().active || !prn_job().record) return -1;
-    DRect page{r->top, r->left, r->bottom, r->right};
-    return prn_draw_bitmap_page(r->image, &page, 0) == 0 ? 0 : -1;
+    const size_t size = IMG_save_size(image);
+    if (!path || size == 0) return -1;
+    std::vector<uint8_t> bytes(size);
+    const int n = IMG_save_bitmap_mem(image, bytes.data(), size, 1);
+    if (n <= 0) return -1;
+    FILE* f = os_fopen(path, "wb");
+    if (!f) return -1;
+    const bool ok = std::fwrite(bytes.data(), 1, static_cast<size_t>(n), f) == static_cast<size_t>(n);
+    return std::fclose(f) == 0 && ok ? 0 : -1;
+}
+
+// Group 15: images of the imaging services, by handle (see plugin_api.h).
+int32_t bitmap_group(int32_t request, void* p, void* q)
+{
+    switch (request) {
+    case 0xF01: {
+        auto* r = record<HostBitmapRec>(p, HOSTREC_BITMAP);
+        if (!r || !prn_job().active || !prn_job().record) return -1;
+        DRect page{r->top, r->left, r->bottom, r->right};
+        return prn_draw_bitmap_page(r->image, &page, 0) == 0 ? 0 : -1;
+    }
+    case 0xF02: {  // q: width, height, bits
+        int32_t* v = out<int32_t>(q);
+        if (!v) return -1;
+        int w = 0, h = 0, bits = 0;
+        if (!IMG_bitmap_info(id_of(p), &w, &h, &bits)) return -1;
+        v[0] = w, v[1] = h, v[2] = bits;
+        return 0;
+    }
+    case 0xF03: {  // p: path, q: the handle out
+        if (!p || !q) return -1;
+        const int image = IMG_decompress_bitmap(static_cast<const char*>(p));
+        *out<int32_t>(q) = image < 0 ? -1 : image;
+        return image < 0 ? -1 : 0;
+    }
+    case 0xF07:
+        return IMG_delete_bitmap(id_of(p)) == 0 ? 0 : -1;
+    case 0xF10:
+        return IMG_color_gray(id_of(p)) == 0 ? 0 : -1;
+    case 0xF12:  // q: hundredths of a degree, counter-clockwise
+        return IMG_rotate_bitmap(id_of(p), id_of(q)) == 0 ? 0 : -1;
+    case 0xF14:
+        return write_bmp(id_of(p), static_cast<const char*>(q));
+    default:
+        return -1;
+    }
 }
 
 // Group 19, 0x1301: q an int32, the number of selected loops of the point

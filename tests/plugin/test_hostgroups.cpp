@@ -6,6 +6,8 @@
 #include "platform/toolkit/headless.h"
 
 #include "core/colour.h"
+#include "platform/imaging/image.h"
+#include <cairo.h>
 #include "colour/ctab.h"
 #include "core/progress.h"
 #include "geometry/pool.h"
@@ -130,6 +132,40 @@ TEST_F(HostGroups, QuestionsAndTheFileDialog)
     EXPECT_STREQ(path, "/tmp/modul.txt");
     EXPECT_EQ(call(0x105, &f), 1) << "no answer: cancelled";
     EXPECT_EQ(call(0x101, &f), -1);
+}
+
+// Group 15: an image written as BMP, loaded again, measured, turned,
+// made grey and freed.
+TEST_F(HostGroups, Images)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 8, 4);
+    const int made = IMG_create_handle_surface(surface);
+    cairo_surface_destroy(surface);
+    ASSERT_GE(made, 0);
+    const std::string dir = test_files::make_scratch_dir("hostimg");
+    const std::string bmp = dir + "/bild.bmp";
+    auto handle = [](int h) { return reinterpret_cast<void*>(intptr_t{h}); };
+    EXPECT_EQ(call(0xF14, handle(made), const_cast<char*>(bmp.c_str())), 0);
+    EXPECT_EQ(call(0xF07, handle(made)), 0);
+    EXPECT_EQ(call(0xF07, handle(made)), -1) << "freed already";
+    int32_t image = -1;
+    ASSERT_EQ(call(0xF03, const_cast<char*>(bmp.c_str()), &image), 0);
+    int32_t info[3] = {};
+    EXPECT_EQ(call(0xF02, handle(image), info), 0);
+    EXPECT_EQ(info[0], 8);
+    EXPECT_EQ(info[1], 4);
+    EXPECT_EQ(call(0xF12, handle(image), reinterpret_cast<void*>(intptr_t{9000})), 0);
+    EXPECT_EQ(call(0xF02, handle(image), info), 0);
+    EXPECT_EQ(info[0], 4);
+    EXPECT_EQ(info[1], 8);
+    EXPECT_EQ(call(0xF10, handle(image)), 0);
+    EXPECT_EQ(call(0xF02, handle(image), info), 0);
+    EXPECT_EQ(info[2], 8) << "grey";
+    EXPECT_EQ(call(0xF07, handle(image)), 0);
+    int32_t none = 0;
+    EXPECT_EQ(call(0xF03, const_cast<char*>((dir + "/fehlt.bmp").c_str()), &none), -1);
+    EXPECT_EQ(none, -1);
+    test_files::remove_scratch_dir(dir);
 }
 
 // Group 5: strings and directories; window requests need a window.
