@@ -34,6 +34,7 @@
 #include "document/doccontext.h"
 #include "document/waitcursor.h"
 #include "plot/plot.h"
+#include "plot/plotsend.h"
 #include "platform/imaging/image.h"
 #include "platform/os/osfile.h"
 #include "plot/override.h"
@@ -930,15 +931,75 @@ int32_t plugobj_group(int32_t request, void* p, void* q)
     return -1;
 }
 
-// Group 2: 0x20F writes text to the running output through its send hook:
-// p the text, q its length (0: one line, the output adds the line end).
-int32_t plotter_group(int32_t request, void* p, void* q)
+// Group 2, 0x20F: text to the running output through its send hook: p
+// the text, q its length (0: one line, the output adds the line end).
+int32_t send_text(void* p, void* q)
 {
-    if (request != 0x20F) return -1;
     if (!p || !plot_job().hooks.drv_send) return -1;
     const auto length = static_cast<int32_t>(reinterpret_cast<intptr_t>(q));
     if (length < 0) return -1;
     return plot_job().hooks.drv_send(&plot_job().settings.port, static_cast<const char*>(p), length) < 0 ? -1 : 0;
+}
+
+// Group 2, 0x20A to 0x211 (but 0x20F): values of the plot engine, q four
+// doubles (a rectangle: top, left, bottom, right) or two (x, y).
+int32_t engine_value(int32_t request, double* v)
+{
+    PlotOutputState& o = plot_job().output;
+    switch (request) {
+    case 0x20A:
+    case 0x20B: {
+        DRect& r = o.segment_rect;
+        if (request == 0x20B) r = DRect{v[0], v[1], v[2], v[3]};
+        v[0] = r.top, v[1] = r.left, v[2] = r.bottom, v[3] = r.right;
+        return 0;
+    }
+    case 0x20C:
+    case 0x20D:
+        if (request == 0x20D) o.output_offset_x = v[0], o.output_offset_y = v[1];
+        v[0] = o.output_offset_x, v[1] = o.output_offset_y;
+        return 0;
+    case 0x20E:
+        v[0] = o.clip_rect.top, v[1] = o.clip_rect.left, v[2] = o.clip_rect.bottom, v[3] = o.clip_rect.right;
+        return 0;
+    default:  // 0x210, 0x211
+        if (request == 0x211) o.copy_offset_x = v[0], o.copy_offset_y = v[1];
+        v[0] = o.copy_offset_x, v[1] = o.copy_offset_y;
+        return 0;
+    }
+}
+
+// Group 2: drawing through the running plot output (0x204 move and 0x205
+// draw to the PathPoint q on the job's context p, 0x209 sends the layer p;
+// only while a job runs), the engine's values and 0x20F the text.
+int32_t plotter_group(int32_t request, void* p, void* q)
+{
+    const bool running = plot_job().output.running != 0;
+    switch (request) {
+    case 0x204:
+    case 0x205:
+        if (!running || !p || !q) return -1;
+        if (request == 0x204)
+            plot_move_to(static_cast<DocContext*>(p), out<const PathPoint>(q));
+        else
+            plot_draw_to(static_cast<DocContext*>(p), out<const PathPoint>(q));
+        return 0;
+    case 0x209:
+        if (!running || !p) return -1;
+        return plot_send_layer(static_cast<PathLayer*>(p), 0) < 0 ? -1 : 0;
+    case 0x20A:
+    case 0x20B:
+    case 0x20C:
+    case 0x20D:
+    case 0x20E:
+    case 0x210:
+    case 0x211:
+        return q ? engine_value(request, out<double>(q)) : -1;
+    case 0x20F:
+        return send_text(p, q);
+    default:
+        return -1;
+    }
 }
 
 // 0x506: the directory becomes the current one.

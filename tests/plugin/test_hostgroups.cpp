@@ -447,6 +447,24 @@ TEST_F(HostGroups, OutputPrintAndBitmapRequestsNeedARunningJob)
     EXPECT_EQ(call(0x201, bytes), -1) << "not a request of the group";
     plot_job().hooks.drv_send = kept;
     EXPECT_EQ(sent, (std::vector<std::string>{"BeginEPSF<EOL>", std::string("a\0b", 3)}));
+
+    // The plot engine's values; drawing only while a job runs.
+    PlotOutputState kept_output = plot_job().output;
+    double seg[4] = {90, 10, 20, 110};
+    EXPECT_EQ(call(0x20B, nullptr, seg), 0);
+    EXPECT_DOUBLE_EQ(plot_job().output.segment_rect.right, 110);
+    double got[4] = {};
+    EXPECT_EQ(call(0x20A, nullptr, got), 0);
+    EXPECT_DOUBLE_EQ(got[0], 90);
+    double offset[2] = {3, 4};
+    EXPECT_EQ(call(0x20D, nullptr, offset), 0);
+    EXPECT_DOUBLE_EQ(plot_job().output.output_offset_y, 4);
+    EXPECT_EQ(call(0x20C, nullptr, nullptr), -1);
+    plot_job().output.running = 0;
+    PathPoint pt{PT_MOVE, 1, 1};
+    EXPECT_EQ(call(0x204, &doc, &pt), -1) << "no job runs";
+    EXPECT_EQ(call(0x209, &doc, nullptr), -1);
+    plot_job().output = kept_output;
 }
 
 }  // namespace
