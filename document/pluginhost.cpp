@@ -15,6 +15,7 @@
 #include "core/dlg.h"
 #include "core/sysutil.h"
 #include "geometry/pool.h"
+#include "geometry/flatten.h"
 #include "core/systime.h"
 #include "core/progress.h"
 #include "docfile/filedlg.h"
@@ -341,6 +342,30 @@ int32_t settings_request(int32_t request, HostSettingsRec* r)
     }
 }
 
+// 0x61A: copies a file; the copy is written beside its target and renamed
+// over it only when complete, so a failed copy leaves the target as it was.
+int32_t copy_file(const char* from, const char* to)
+{
+    if (!from || !to || !*from || !*to) return -1;
+    FILE* in = os_fopen(from, "rb");
+    if (!in) return -1;
+    const std::string part = std::string(to) + ".part";
+    FILE* o = os_fopen(part.c_str(), "wb");
+    if (!o) {
+        std::fclose(in);
+        return -1;
+    }
+    char buf[8192];
+    bool ok = true;
+    for (size_t n; ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0;) ok = std::fwrite(buf, 1, n, o) == n;
+    ok = ok && !std::ferror(in);
+    std::fclose(in);
+    ok = std::fclose(o) == 0 && ok;
+    if (ok && os_rename(part.c_str(), to) == 0) return 0;
+    os_remove(part.c_str());
+    return -1;
+}
+
 // 0x609-0x60C: the progress window of a module's own record: open (q
 // nonzero adds the cancel button), close, update (0 when cancelled) and
 // set the second line (q the text).
@@ -423,6 +448,14 @@ int32_t appinfo_group(int32_t request, void* p, void* q)
         if (!p) return -1;
         xvt_dwin_invalidate_rect(static_cast<WINDOW>(p), out<const RCT>(q));
         return 0;
+    case 0x607:  // p a FlattenParams request with its source; the result in it
+        return p && pool_flatten(out<FlattenParams>(p)) ? 0 : -1;
+    case 0x608:  // p a pool, q the reduced copy out (flags as pool_copy_reduced, without freeing)
+        if (!p || !q) return -1;
+        *out<PointPool*>(q) = pool_copy_reduced(out<PointPool>(p), 0);
+        return *out<PointPool*>(q) ? 0 : -1;
+    case 0x61A:  // p the file, q the copy
+        return copy_file(static_cast<const char*>(p), static_cast<const char*>(q));
     case 0x625:  // p a point pool, q two doubles: straight and curved length
         if (!p || !q) return -1;
         return pool_length(out<PointPool>(p), &out<double>(q)[0], &out<double>(q)[1]) < 0 ? -1 : 0;

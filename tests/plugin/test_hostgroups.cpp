@@ -11,6 +11,7 @@
 #include "colour/ctab.h"
 #include "core/progress.h"
 #include "geometry/pool.h"
+#include "geometry/flatten.h"
 #include "geometry/layer.h"
 #include "core/arry.h"
 #include "document/plugin.h"
@@ -236,7 +237,33 @@ TEST_F(HostGroups, GeneralServices)
     call(0x60B, &progress);
     EXPECT_EQ(call(0x60A, &progress), 0);
     EXPECT_EQ(progress.window, NULL_WIN);
-    for (int32_t r : {0x609, 0x60E, 0x610, 0x616, 0x618, 0x625}) EXPECT_EQ(call(r, nullptr, nullptr), -1) << std::hex << r;
+    for (int32_t r : {0x607, 0x608, 0x609, 0x60E, 0x610, 0x616, 0x618, 0x61A, 0x625})
+        EXPECT_EQ(call(r, nullptr, nullptr), -1) << std::hex << r;
+    // A file copied; a missing one leaves the target as it was.
+    const std::string dir = test_files::make_scratch_dir("hostcopy");
+    test_files::spit(dir + "/a.txt", "Inhalt");
+    test_files::spit(dir + "/b.txt", "alt");
+    EXPECT_EQ(call(0x61A, const_cast<char*>((dir + "/a.txt").c_str()), const_cast<char*>((dir + "/c.txt").c_str())), 0);
+    EXPECT_EQ(test_files::slurp(dir + "/c.txt"), "Inhalt");
+    EXPECT_EQ(call(0x61A, const_cast<char*>((dir + "/x.txt").c_str()), const_cast<char*>((dir + "/b.txt").c_str())), -1);
+    EXPECT_EQ(test_files::slurp(dir + "/b.txt"), "alt");
+    test_files::remove_scratch_dir(dir);
+    // A spline path flattened; its reduced copy.
+    PointPool* spline = pool_new(6);
+    for (const PathPoint& q : {PathPoint{PT_MOVE, 0, 0}, PathPoint{PT_SPLINE, 10, 10}, PathPoint{PT_LINE, 20, 0}})
+        pool_append_point(spline, &q);
+    FlattenParams f{};
+    f.flags = FLAT_SPLINES;
+    f.source = spline;
+    EXPECT_EQ(call(0x607, &f), 0);
+    ASSERT_NE(f.result, nullptr);
+    EXPECT_GT(pool_point_count(f.result), 3);
+    PointPool* reduced = nullptr;
+    EXPECT_EQ(call(0x608, f.result, &reduced), 0);
+    ASSERT_NE(reduced, nullptr);
+    if (f.result != spline) pool_free(f.result);
+    pool_free(reduced);
+    pool_free(spline);
 }
 
 // Group 7: saving, and the window's geometry.
