@@ -32,6 +32,7 @@
 #include "document/select.h"
 #include "document/undo.h"
 #include "document/view.h"
+#include "document/xform.h"
 #include "document/doccontext.h"
 #include "document/waitcursor.h"
 #include "plot/plot.h"
@@ -303,6 +304,12 @@ int32_t object_group(int32_t request, void* p, void*)
     case 0x80E:
     case 0x812:
         return r->obj ? object_request(request, r) : -1;
+    case 0x80D: {  // obj the group, id the member's id
+        DocObject* member = obj_find(r->doc, r->id);
+        if (!r->obj || r->obj->type != OBJ_GROUP || !member) return -1;
+        grp_measure_member(r->doc, r->obj, member);
+        return 0;
+    }
     case 0x811:
         if (!r->obj) return -1;
         r->values[0] = r->values[1] = r->values[2] = 0.0;
@@ -553,6 +560,34 @@ int32_t delete_temp(const char* path)
     return 0;
 }
 
+// 0x90B begins the placement transform of an object on the document (the
+// module's drawing then goes through it) and 0x90C ends the last one begun;
+// the host keeps what each begin replaced.
+int32_t placement(int32_t request, DocContext* doc, DocObject* obj)
+{
+    struct Saved {
+        DocContext* doc;
+        Xform xform;
+        int32_t flags;
+    };
+    static std::vector<Saved> stack;
+    if (!doc) return -1;
+    if (request == 0x90B) {
+        if (!obj) return -1;
+        Saved s{doc, {}, 0};
+        xform_push_object(doc, obj, &s.xform, &s.flags);
+        stack.push_back(s);
+        return 0;
+    }
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        if (it->doc == doc) {
+            xform_pop(doc, &it->xform, it->flags);
+            stack.erase(std::next(it).base());
+            return 0;
+        }
+    return -1;
+}
+
 int32_t geometry_group(int32_t request, void* p, void* q)
 {
     const size_t bytes = static_cast<size_t>(reinterpret_cast<uintptr_t>(q));
@@ -598,6 +633,17 @@ int32_t geometry_group(int32_t request, void* p, void* q)
     }
     case 0x909:
         return delete_temp(static_cast<const char*>(p));
+    case 0x90B:  // p the document, q the object
+    case 0x90C:  // p the document
+        return placement(request, static_cast<DocContext*>(p), static_cast<DocObject*>(q));
+    case 0x90D:  // p the document, q an int32: the placement's flag word
+    case 0x90E:
+        if (!p || !q) return -1;
+        if (request == 0x90E)
+            static_cast<DocContext*>(p)->xform.flags = *out<int32_t>(q);
+        else
+            *out<int32_t>(q) = static_cast<DocContext*>(p)->xform.flags;
+        return 0;
     case 0x90A:
         if (!q) return -1;
         *out<void*>(q) = plugin_find_subscription(id_of(p));

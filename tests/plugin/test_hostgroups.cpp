@@ -18,6 +18,7 @@
 #include "document/group.h"
 #include "document/select.h"
 #include "document/plugobj.h"
+#include "document/xform.h"
 #include "plot/plot.h"
 #include "render/print/print.h"
 #include "document/view.h"
@@ -332,6 +333,10 @@ TEST_F(HostGroups, Objects)
     EXPECT_EQ(call(0x812, &r), 0);
     EXPECT_TRUE(r.obj == a || r.obj == b);
     r.obj = group;
+    r.id = a->id;
+    EXPECT_EQ(call(0x80D, &r), 0) << "a member measured in its group";
+    r.id = 0;
+    EXPECT_EQ(call(0x80D, &r), -1) << "no such member";
     EXPECT_EQ(call(0x80E, &r), 0);
     EXPECT_FALSE(a->flags & OBJF_MEMBER);
     HostObjectRec none{HOSTREC_OBJECT, sizeof none, &doc, nullptr, 0, {}};
@@ -349,6 +354,21 @@ TEST_F(HostGroups, LibrariesAndJobValues)
     EXPECT_EQ(call(0x907, nullptr, &m), 0);
     EXPECT_EQ(m, layr_module());
     EXPECT_EQ(call(0x907, nullptr, nullptr), -1);
+    // The placement transform of an object begun and ended; the flag word.
+    DocObject* o = make(OBJ_FRAME, 1);
+    o->x = 7, o->rotation = 30;
+    const int32_t flags_before = doc.xform.flags;
+    const double ox_before = doc.xform.ox;
+    EXPECT_EQ(call(0x90B, &doc, o), 0);
+    EXPECT_DOUBLE_EQ(doc.xform.ox, 7);
+    int32_t word = -1;
+    EXPECT_EQ(call(0x90D, &doc, &word), 0);
+    EXPECT_EQ(word, doc.xform.flags);
+    EXPECT_EQ(call(0x90C, &doc), 0);
+    EXPECT_EQ(doc.xform.flags, flags_before);
+    EXPECT_DOUBLE_EQ(doc.xform.ox, ox_before);
+    EXPECT_EQ(call(0x90C, &doc), -1) << "nothing begun";
+    EXPECT_EQ(call(0x90B, &doc, nullptr), -1);
     PlotOutputState kept = plot_job().output;
     plot_job().output.output_offset_x = 5, plot_job().output.output_offset_y = 6;
     plot_job().output.segment_rect = DRect{80, 10, 20, 50};
