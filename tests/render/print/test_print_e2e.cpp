@@ -311,3 +311,40 @@ TEST_F(PrintEps, BinaryAndOutsideFilesAndFilesThatCannotBePlaced)
 }
 
 }  // namespace
+
+namespace {
+
+// A printer without PostScript gets the file's TIFF preview in the
+// object's box (left half red, right half blue); a file without preview
+// prints nothing there.
+TEST_F(PrintEps, APdfPrinterGetsThePreviewInTheBox)
+{
+    NEED_TOOL(print_test::have("pdftoppm"), "poppler-utils is not installed");
+    const std::string tiff = eps_files::tiff_bytes(dir_ + "/p.tif", 40, 20);
+    ASSERT_FALSE(tiff.empty());
+    const std::string with = dir_ + "/mit.eps";
+    test_files::spit(with, eps_files::binary_eps(eps_files::filled_box(0, 0, 144, 72), tiff));
+    place(with, 160, 50, 50.8, 25.4);
+    const std::string without = dir_ + "/ohne.eps";
+    test_files::spit(without, eps_files::filled_box(0, 0, 144, 72));
+    place(without, 230, 50, 50.8, 25.4);
+    const std::string file = dir_ + "/eps.pdf";
+    print_to(file);
+    PngPixels px;
+    const int dpi = 72;
+    ASSERT_TRUE(print_test::raster_pdf(file, dpi, px));
+    const double px_per_mm = dpi / 25.4;
+    int sl, st, sr, sb;
+    dark_box(px, 0, &sl, &st, &sr, &sb);
+    ASSERT_GT(sr, sl) << "the reference square";
+    auto at = [&](double mm_right_of_square, double mm_above_base) {
+        return px.at(sl + int(mm_right_of_square * px_per_mm), sb - int(mm_above_base * px_per_mm));
+    };
+    auto red = [](uint32_t c) { return ((c >> 16) & 0xFF) > 200 && ((c >> 8) & 0xFF) < 80 && (c & 0xFF) < 80; };
+    auto blue = [](uint32_t c) { return ((c >> 16) & 0xFF) < 80 && ((c >> 8) & 0xFF) < 80 && (c & 0xFF) > 200; };
+    EXPECT_TRUE(red(at(60 + 12, 12))) << std::hex << at(72, 12);
+    EXPECT_TRUE(blue(at(60 + 38, 12))) << std::hex << at(98, 12);
+    EXPECT_TRUE(white(at(130 + 25, 12))) << "no preview, nothing printed";
+}
+
+}  // namespace
