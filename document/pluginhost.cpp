@@ -461,6 +461,9 @@ int32_t appinfo_group(int32_t request, void* p, void* q)
         if (!p || !q) return -1;
         *out<PointPool*>(q) = pool_copy_reduced(out<PointPool>(p), 0);
         return *out<PointPool*>(q) ? 0 : -1;
+    case 0x61D:  // p the list: 0 fonts, 1 logos
+        if (id_of(p) != FONT_LIST_FONTS && id_of(p) != FONT_LIST_LOGOS) return -1;
+        return font_scan_dirs(id_of(p)) == 0 ? 0 : -1;
     case 0x61A:  // p the file, q the copy
         return copy_file(static_cast<const char*>(p), static_cast<const char*>(q));
     case 0x625:  // p a point pool, q two doubles: straight and curved length

@@ -240,6 +240,7 @@ TEST_F(HostGroups, GeneralServices)
     EXPECT_EQ(progress.window, NULL_WIN);
     for (int32_t r : {0x607, 0x608, 0x609, 0x60E, 0x610, 0x616, 0x618, 0x61A, 0x625})
         EXPECT_EQ(call(r, nullptr, nullptr), -1) << std::hex << r;
+    EXPECT_EQ(call(0x61D, reinterpret_cast<void*>(intptr_t{5})), -1) << "no such list";
     // A file copied; a missing one leaves the target as it was.
     const std::string dir = test_files::make_scratch_dir("hostcopy");
     test_files::spit(dir + "/a.txt", "Inhalt");
