@@ -88,6 +88,7 @@ enum : int32_t {
     HOSTREC_PLOT = 0x4789,
     HOSTREC_PANEL = 0x478A,
     HOSTREC_ASK = 0x478B,
+    HOSTREC_COLOUR = 0x478C,
 };
 
 // Group 11 (undo). action: an action number of the program's table, or a
@@ -206,6 +207,16 @@ struct HostMenuRec {
     int16_t checked;
     const uint16_t* ids;  // 0x302
     int32_t count;        // 0x302
+};
+
+// Group 1, 0x101: the colour dialog on the packed colour and the colour
+// record (both in and out; written only after OK): 0 OK, 1 cancelled.
+struct ColorSpec;
+struct HostColourRec {
+    int32_t tag;  // HOSTREC_COLOUR
+    int32_t size;
+    int32_t packed;  // 0x00RRGGBB
+    ColorSpec* spec;
 };
 
 // Group 1, 0x105: the plain file-open dialog with the HostFileRec (title

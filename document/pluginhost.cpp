@@ -41,6 +41,7 @@
 #include "platform/os/osfile.h"
 #include "plot/override.h"
 #include "colour/ctab.h"
+#include "colour/colchoice.h"
 #include "pointedit/digistore.h"
 #include "plot/plotseg.h"
 #include "render/print/print.h"
@@ -190,6 +191,11 @@ int32_t dialog_group(int32_t request, void* p, void* q)
     case 0x106:
     case 0x107:
         return question(request, p, q);
+    case 0x101: {  // the colour dialog on the record's pair: 0 OK, 1 cancelled
+        auto* r = record<HostColourRec>(p, HOSTREC_COLOUR);
+        if (!r || !r->spec) return -1;
+        return col_dialog(&r->packed, r->spec) == 0 ? 0 : 1;
+    }
     default:
         return -1;
     }

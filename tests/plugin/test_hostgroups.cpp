@@ -133,7 +133,12 @@ TEST_F(HostGroups, QuestionsAndTheFileDialog)
     EXPECT_EQ(call(0x105, &f), 2);
     EXPECT_STREQ(path, "/tmp/modul.txt");
     EXPECT_EQ(call(0x105, &f), 1) << "no answer: cancelled";
-    EXPECT_EQ(call(0x101, &f), -1);
+    EXPECT_EQ(call(0x101, &f), -1) << "not a colour record";
+    ColorSpec spec{};
+    col_rgb_to_spec(0x336699, &spec);
+    HostColourRec colour{HOSTREC_COLOUR, sizeof colour, 0x336699, &spec};
+    EXPECT_EQ(call(0x101, &colour), 1) << "without a colour table nothing is chosen";
+    EXPECT_EQ(colour.packed, 0x336699);
 }
 
 // Group 15: an image written as BMP, loaded again, measured, turned,
