@@ -43,6 +43,7 @@
 #include "colour/ctab.h"
 #include "colour/colchoice.h"
 #include "pointedit/digistore.h"
+#include "pointedit/digidir.h"
 #include "plot/plotseg.h"
 #include "render/print/print.h"
 
@@ -1271,11 +1272,15 @@ int32_t bitmap_group(int32_t request, void* p, void* q)
 
 // Group 19, 0x1301: q an int32, the number of selected loops of the point
 // editor for the document's first selected object (0 when nothing is
-// selected or the editor does not hold it).
+// selected or the editor does not hold it). 0x1302: the selected loop
+// completed by its mirror image; the point editor's answer (0, or -10
+// unless exactly one loop is selected).
 int32_t digitize_group(int32_t request, void* p, void* q)
 {
     auto* r = record<HostDigitizeRec>(p, HOSTREC_DIGITIZE);
-    if (request != 0x1301 || !r || !r->doc || !q) return -1;
+    if (!r || !r->doc) return -1;
+    if (request == 0x1302) return digi_mirror_complete(r->doc);
+    if (request != 0x1301 || !q) return -1;
     int32_t n = 0;
     if (const DigiLoopTable* t = r->doc->current_object ? digi_table(r->doc->current_object) : nullptr)
         for (uint32_t i = 0; i < t->count; ++i) n += (t->loops[i].flags & DLF_SELECTED) ? 1 : 0;

@@ -410,7 +410,8 @@ TEST_F(HostGroups, PointEditorLoops)
     EXPECT_EQ(call(0x1301, &r, nullptr), -1);
     HostDigitizeRec wrong{HOSTREC_DOCUMENT, sizeof wrong, &doc};
     EXPECT_EQ(call(0x1301, &wrong, &n), -1);
-    EXPECT_EQ(call(0x1302, &r, &n), -1) << "completing a loop by its mirror image is not offered";
+    EXPECT_EQ(call(0x1302, &r, &n), -10) << "no loop is selected to complete";
+    EXPECT_EQ(call(0x1302, &wrong, &n), -1);
 }
 
 // Groups 14 and 16 reach the colour tables and the plot module's commands.
