@@ -284,8 +284,9 @@ TEST_F(PrintEps, BinaryAndOutsideFilesAndFilesThatCannotBePlaced)
     const std::string pdf = dir_ + "/x.eps";
     test_files::spit(pdf, "%PDF-1.4\n");
     place(pdf, 230, 50, 20, 20);
-    // EPS written by potrace from a bitmap, when it is there.
+    // EPS written by potrace from a bitmap (in CI it must be there).
     const bool potrace = print_test::have("potrace");
+    if (!potrace && need_tool::in_ci()) ADD_FAILURE() << "potrace is not installed";
     if (potrace) {
         test_files::spit(dir_ + "/b.pbm", "P1\n4 4\n1 1 0 0\n1 1 0 0\n0 0 1 1\n0 0 1 1\n");
         int status = 0;
