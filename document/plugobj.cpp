@@ -16,6 +16,7 @@
 #include "plot/plotsend.h"
 #include "render/print/print.h"
 #include "render/vcache.h"
+#include "platform/draw/dc.h"
 #include "document/select.h"
 #include "document/undo.h"
 #include "document/doccontext.h"
@@ -142,8 +143,14 @@ void plugobj_draw(DocContext* doc, DocObject* obj)
     rec.right = r.right;
     const bool cached = screen && (doc->view_flags & VIEW_CACHE);
     if (cached) vcache_begin_object(doc, obj);
+    // On screen the module draws into the window's pixels, or into the
+    // object's offscreen image while the view cache frames it (the record's
+    // device then stays empty and the painters find that image).
+    DrawDC* window_dc = screen && !cached && doc->window ? dc_for_window(static_cast<WINDOW>(doc->window)) : nullptr;
+    if (screen) rec.device = window_dc;
     BusSubscriber* sub = owner(obj);
     const int answer = sub ? bus_send(sub, PLUGOBJ_DRAW, &rec) : 0;
+    dc_free(window_dc);
     if (screen && answer <= 0) draw_placeholder(doc, obj);
     if (cached) vcache_end_object(doc, obj, 0);
 }

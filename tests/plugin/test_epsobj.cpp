@@ -17,6 +17,10 @@
 #include "exchange/epsobj.h"
 #include "platform/imaging/image.h"
 #include "ui/menu.h"
+#include "render/vcache.h"
+#include "document/view.h"
+#include "platform/toolkit/headless.h"
+#include <algorithm>
 
 #include <cstring>
 
@@ -26,6 +30,7 @@ class EpsObject : public ui_test::UiSession {
   protected:
     void before_menus() override
     {
+        ASSERT_EQ(vcache_init(), 0);
         ASSERT_EQ(plugin_init(0), 0);
         ASSERT_EQ(eps_obj_init(), 0);
     }
@@ -39,6 +44,7 @@ class EpsObject : public ui_test::UiSession {
         }
         eps_obj_exit();
         plugin_exit();
+        vcache_exit();
         UiSession::TearDown();
     }
     // The item "~EPS-Objekt..." ('~' marks the mnemonic) of the window's menu bar, 0 when missing.
@@ -174,6 +180,32 @@ TEST_F(EpsObject, ACopyDecodesItsOwnPreviewAndOutlivesTheOriginal)
     EXPECT_EQ(eps_obj_preview_count(), 1);
     obj_draw(d, copy, 1);
     EXPECT_EQ(eps_obj_preview_count(), 1);
+}
+
+// The preview mirrored with its object stays mirrored from one display to
+// the next: each display turns a copy, never the decoded image itself.
+TEST_F(EpsObject, AMirroredPreviewKeepsItsOrientationFromOneDisplayToTheNext)
+{
+    DocContext* d = new_doc();
+    DocObject* o = insert(d, preview_eps());
+    ASSERT_NE(o, nullptr);
+    o->mirror_x = 1;
+    auto halves = [&]() {
+        xvt_dwin_invalidate_rect(d->window, nullptr);
+        xvt_app_process_pending_events();
+        const RCT r = view_world_to_window_rect(d, o->frame);
+        const int left = std::min(r.left, r.right), right = std::max(r.left, r.right);
+        const int v = (r.top + r.bottom) / 2;
+        return std::make_pair(xvt_headless_pixel(d->window, left + (right - left) / 4, v) & 0xFFFFFF,
+                              xvt_headless_pixel(d->window, right - (right - left) / 4, v) & 0xFFFFFF);
+    };
+    const auto first = halves();
+    EXPECT_EQ(first.first, 0x0000FFu) << "mirrored: blue on the left";
+    EXPECT_EQ(first.second, 0xFF0000u) << "red on the right";
+    const auto second = halves();
+    EXPECT_EQ(second, first);
+    const auto third = halves();
+    EXPECT_EQ(third, first);
 }
 
 }  // namespace
