@@ -36,6 +36,7 @@
 #include "document/doccontext.h"
 #include "document/waitcursor.h"
 #include "plot/plot.h"
+#include "plot/tooltab.h"
 #include "plot/plotsend.h"
 #include "platform/imaging/image.h"
 #include "platform/os/osfile.h"
@@ -1198,6 +1199,16 @@ int32_t output_group(int32_t request, void*, void* q)
     case 0xA10:
     case 0xA12:
         return job_pair(request, out<double>(q));
+    case 0xA02:  // q 255 characters: the current tool's name, empty for none
+    case 0xA11: {  // q an int32: the current tool's flags
+        const PlotWindow& w = plot_job().window;
+        const bool known = w.tool_entries && w.tool >= 0 && w.tool < w.tool_entry_count;
+        if (request == 0xA02)
+            std::snprintf(out<char>(q), 255, "%s", known ? w.tool_entries[w.tool].text : "");
+        else
+            *out<int32_t>(q) = known ? w.tool_entries[w.tool].flags : 0;
+        return 0;
+    }
     case 0xA09: {
         int16_t* v = out<int16_t>(q);
         v[0] = static_cast<int16_t>(plot_job().output.copies_x);

@@ -20,6 +20,8 @@
 #include "document/plugobj.h"
 #include "document/xform.h"
 #include "plot/plot.h"
+#include "plot/plotwin.h"
+#include "plot/tooltab.h"
 #include "render/print/print.h"
 #include "document/view.h"
 
@@ -394,6 +396,22 @@ TEST_F(HostGroups, LibrariesAndJobValues)
     EXPECT_EQ(counters[0], 2);
     EXPECT_EQ(counters[1], 3);
     plot_job().output = kept;
+    // The current tool of the plot window's list: its name and flags.
+    PlotWindow kept_window = plot_job().window;
+    ToolListItem tools[2] = {{0x1, 0xFF0000, "Messer 1"}, {0x4, 0, "Stift 2"}};
+    plot_job().window.tool_entries = tools;
+    plot_job().window.tool_entry_count = 2;
+    plot_job().window.tool = 1;
+    char name[255] = "";
+    int32_t tool_flags = 0;
+    EXPECT_EQ(call(0xA02, nullptr, name), 0);
+    EXPECT_STREQ(name, "Stift 2");
+    EXPECT_EQ(call(0xA11, nullptr, &tool_flags), 0);
+    EXPECT_EQ(tool_flags, 0x4);
+    plot_job().window.tool = 5;
+    EXPECT_EQ(call(0xA02, nullptr, name), 0);
+    EXPECT_STREQ(name, "") << "no such tool";
+    plot_job().window = kept_window;
     EXPECT_EQ(call(0xA04, nullptr, nullptr), -1);
     EXPECT_EQ(call(0xA0B, nullptr, counters), -1);
 }
