@@ -138,11 +138,16 @@ std::string upper(const char* name)
     return out;
 }
 
-// Height and width of the object's frame through its placement.
+// Height and width of the object's frame through its placement. A
+// placement that gives no number (a placed document or group whose
+// reference size is 0 scales by a division by zero) leaves the frame's own
+// extent, so the file never holds "nan" or "inf".
 void placed_size(DocContext* doc, DocObject* obj, double* h, double* w)
 {
-    double x = obj->frame.right - obj->frame.left, y = obj->frame.top - obj->frame.bottom;
+    const double fw = obj->frame.right - obj->frame.left, fh = obj->frame.top - obj->frame.bottom;
+    double x = fw, y = fh;
     xform_apply_point(doc, obj, &x, &y, XFA_NO_OFFSET);
+    if (!std::isfinite(x) || !std::isfinite(y)) x = fw, y = fh;
     *h = std::fabs(y);
     *w = std::fabs(x);
 }

@@ -86,6 +86,10 @@ enum : int32_t {
     HOSTREC_MENU = 0x4787,
     HOSTREC_OUTPUT = 0x4788,
     HOSTREC_PANEL = 0x4789,
+    HOSTREC_ASK = 0x478B,
+    HOSTREC_COLOUR = 0x478C,
+    HOSTREC_BITMAP = 0x478D,
+    HOSTREC_PLOT = 0x478E,
 };
 
 // Group 11 (undo). action: an action number of the program's table, or a
@@ -237,4 +241,70 @@ struct HostMenuRec {
     int16_t checked;
     const uint16_t* ids;  // 0x302
     int32_t count;        // 0x302
+};
+
+// Group 1, 0x101: the colour dialog on the packed colour and the colour
+// record (both in and out; written only after OK): 0 OK, 1 cancelled.
+struct ColorSpec;
+struct HostColourRec {
+    int32_t tag;  // HOSTREC_COLOUR
+    int32_t size;
+    int32_t packed;  // 0x00RRGGBB
+    ColorSpec* spec;
+};
+
+// Group 1, 0x105: the plain file-open dialog with the HostFileRec (title
+// a string number, no filter): 2 chosen, 1 cancelled. 0x106: yes or no,
+// p the question's text, q an int16: the default in (1 yes), the answer
+// out (1 yes, 0 no), also the result. 0x107: the question with up to three
+// buttons below; each text a string number (1..32766) or the address of a
+// text (above 32766), below 1 none; the answer and the result are the
+// button pressed, 1 to 3. Texts are shown as they stand.
+struct HostAskRec {
+    int32_t tag;  // HOSTREC_ASK
+    int32_t size;
+    intptr_t text;
+    intptr_t button1, button2, button3;
+    int32_t answer;
+};
+
+// Group 5: 0x501 reads and 0x502 sets an attribute of the window in p
+// (q this record); 0x503 beeps; 0x504 dispatches the event in q to the
+// window in p; 0x505 the string of id p into q (256 characters); 0x506
+// makes the directory named by the text p current; 0x507 the current
+// directory as text into q (256 characters); 0x508 runs pending events;
+// 0x509 the directory record p as text into q, 0x50A the text p as a
+// directory record into q; 0x50B sets the clipping rectangle q (null for
+// none) of the window p.
+struct HostAttrRec {
+    long attribute;
+    long value;
+};
+
+// Group 12, 0xC09: the document's display unit (q).
+struct HostUnitRec {
+    int32_t unit;    // 0 mm, 1 inch, 2 points
+    double factor;   // millimetres to the unit
+    char name[10];   // "mm", "inch", "pt"
+};
+
+// Group 12, besides: 0xC0A the document's file name and 0xC0E the
+// directory of its file (q: 256 characters each; empty for a new
+// document), 0xC0D the next object the plot order outputs after the
+// object in q (null to begin; replaced in place).
+
+// Group 15, besides: p an image handle of the imaging services. 0xF02
+// q three int32: width, height, bits per pixel; 0xF03 p a path, q the new
+// handle (int32); 0xF07 frees; 0xF10 makes it grey; 0xF12 turns it
+// counter-clockwise by q hundredths of a degree; 0xF14 writes it as a BMP
+// file to the path q.
+// 0xF01: draws the image into the rectangle (millimetres of the
+// printed page) through the running print job's bitmap output. 0 drawn,
+// -1 for a bad record or when no print job runs.
+struct HostBitmapRec {
+    int32_t tag;  // HOSTREC_BITMAP
+    int32_t size;
+    DocContext* doc;
+    int32_t image;  // a handle of the imaging services
+    double top, left, bottom, right;
 };

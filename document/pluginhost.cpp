@@ -9,20 +9,44 @@
 #include "core/msgcodes.h"
 #include "core/ini.h"
 #include "core/list.h"
+#include "core/arry.h"
+#include "geometry/layer.h"
 #include "core/tempfile.h"
 #include "core/dlg.h"
 #include "core/sysutil.h"
+#include "geometry/pool.h"
+#include "geometry/flatten.h"
+#include "core/systime.h"
+#include "core/progress.h"
 #include "docfile/filedlg.h"
+#include "docfile/docfile.h"
 #include "docfile/jobfile.h"
 #include "document/outconv.h"
 #include "fonts/fontmgr.h"
 #include "document/docnotify.h"
 #include "document/moddata.h"
+#include "document/group.h"
+#include "document/objframe.h"
 #include "document/object.h"
 #include "document/plugobj.h"
 #include "document/select.h"
 #include "document/undo.h"
+#include "document/view.h"
+#include "document/xform.h"
 #include "document/doccontext.h"
+#include "document/waitcursor.h"
+#include "plot/plot.h"
+#include "plot/tooltab.h"
+#include "plot/plotsend.h"
+#include "platform/imaging/image.h"
+#include "platform/os/osfile.h"
+#include "plot/override.h"
+#include "colour/ctab.h"
+#include "colour/colchoice.h"
+#include "pointedit/digistore.h"
+#include "pointedit/digidir.h"
+#include "plot/plotseg.h"
+#include "render/print/print.h"
 
 #include <algorithm>
 #include <climits>
@@ -31,6 +55,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -89,25 +114,93 @@ int32_t memory_group(int32_t request, void* p, void* q)
     }
 }
 
-int32_t dialog_group(int32_t request, void* p, void*)
+// The chosen file back into the record's path: -1 when it does not fit.
+int32_t chosen_path(HostFileRec* r, const FILE_SPEC& spec)
+{
+    char path[1024];
+    if (!xvt_fsys_convert_fspec_to_str(&spec, path, sizeof path) ||
+        std::strlen(path) >= static_cast<size_t>(r->path_size))
+        return -1;
+    std::memcpy(r->path, path, std::strlen(path) + 1);
+    return 0;
+}
+
+// 0x103, 0x104 and 0x105: the program's file dialogs (0x105 without
+// preview or filter): 2 chosen, 1 cancelled.
+int32_t file_dialog(int32_t request, void* p)
 {
     auto* r = record<HostFileRec>(p, HOSTREC_FILE);
     if (!r || !r->path || r->path_size < 2) return -1;
-    if (request != 0x103 && request != 0x104) return -1;
     FILE_SPEC spec{};
     r->path[r->path_size - 1] = '\0';
     if (r->path[0]) xvt_fsys_convert_str_to_fspec(r->path, &spec);
     const FdText filter = r->filter ? FdText(r->filter) : FdText(-1);
-    const int answer = request == 0x103 ? filedlg_open(&spec, FdText(r->title), filter, nullptr, nullptr, nullptr)
-                                        : filedlg_save(&spec, FdText(r->title), filter, nullptr, nullptr);
-    if (answer == 2) {
-        char path[1024];
-        if (!xvt_fsys_convert_fspec_to_str(&spec, path, sizeof path) ||
-            std::strlen(path) >= static_cast<size_t>(r->path_size))
-            return -1;
-        std::memcpy(r->path, path, std::strlen(path) + 1);
+    int answer = 1;
+    if (request == 0x105) {
+        char title[256] = "";
+        if (r->title > 0) sys_load_string_n(r->title, title, sizeof title);
+        answer = xvt_dm_post_file_open(&spec, title) == FL_OK ? 2 : 1;
+    } else {
+        answer = request == 0x103 ? filedlg_open(&spec, FdText(r->title), filter, nullptr, nullptr, nullptr)
+                                  : filedlg_save(&spec, FdText(r->title), filter, nullptr, nullptr);
     }
+    if (answer == 2 && chosen_path(r, spec) != 0) return -1;
     return answer;
+}
+
+// A text given as a string id (1..32766) or as the address of a text;
+// empty for none.
+std::string ask_text(intptr_t v)
+{
+    if (v < 1) return std::string();
+    if (v <= 32766) {
+        char buf[256] = "";
+        sys_load_string_n(static_cast<int>(v), buf, sizeof buf);
+        return buf;
+    }
+    return reinterpret_cast<const char*>(v);
+}
+
+// 0x106: yes or no; p the text, q an int16 with the default (1 yes) in and
+// the answer (1 yes, 0 no) out. 0x107: three buttons (HostAskRec); the
+// button pressed, 1 to 3. The texts are shown as they are, never read as
+// formats.
+int32_t question(int32_t request, void* p, void* q)
+{
+    if (request == 0x106) {
+        if (!p || !q) return -1;
+        auto* v = out<int16_t>(q);
+        *v = static_cast<int16_t>(dlg_yes_no(*v ? 1 : 0, "%s", static_cast<const char*>(p)));
+        return *v;
+    }
+    auto* r = record<HostAskRec>(p, HOSTREC_ASK);
+    if (!r) return -1;
+    const std::string text = ask_text(r->text), b1 = ask_text(r->button1), b2 = ask_text(r->button2),
+                      b3 = ask_text(r->button3);
+    r->answer = dlg_ask(b1.c_str(), b2.empty() ? nullptr : b2.c_str(), b3.empty() ? nullptr : b3.c_str(), "%s",
+                        text.c_str()) +
+                1;
+    return r->answer;
+}
+
+int32_t dialog_group(int32_t request, void* p, void* q)
+{
+    switch (request) {
+    case 0x103:
+    case 0x104:
+    case 0x105:
+        return file_dialog(request, p);
+    case 0x106:
+    case 0x107:
+        return question(request, p, q);
+    case 0x101: {  // the colour dialog on the record's pair: 0 OK, 1 cancelled
+        auto* r = record<HostColourRec>(p, HOSTREC_COLOUR);
+        if (!r || !r->spec) return -1;
+        return col_dialog(&r->packed, r->spec) == 0 ? 0 : 1;
+    }
+    default:
+        return -1;
+    }
 }
 
 // A module's menu place as the menu editing of the program takes it.
@@ -162,6 +255,45 @@ int32_t menu_group(int32_t request, void* p, void* q)
     }
 }
 
+// Group 8 requests on the record's object. 0x801 redraws it; 0x807
+// computes its frame, handles and box again (id: 1 invalidates the old
+// screen rectangle, 2 redraws it); 0x809 and 0x80A show it as frame only
+// and as itself; 0x80E dissolves a group (id 1: with an undo step); 0x812
+// a group's first member (into obj).
+int32_t object_request(int32_t request, HostObjectRec* r)
+{
+    DocContext* doc = r->doc;
+    DocObject* obj = r->obj;
+    const bool on_screen = doc->window != nullptr;
+    switch (request) {
+    case 0x801:
+        if (on_screen) obj_invalidate(doc, obj, 1);
+        return 0;
+    case 0x807:
+        if ((r->id & 1) && on_screen) obj_invalidate(doc, obj, 1);
+        obj_calc_frame(obj);
+        obj_calc_handles(doc, obj, obj->frame, obj->handles);
+        obj_calc_bbox(doc, obj);
+        if ((r->id & 2) && on_screen) obj_invalidate(doc, obj, 1);
+        return 0;
+    case 0x809:
+    case 0x80A:
+        if (request == 0x809)
+            obj->flags |= OBJF_FRAMEONLY;
+        else
+            obj->flags &= ~uint32_t(OBJF_FRAMEONLY);
+        if (on_screen) obj_invalidate(doc, obj, 1);
+        return 0;
+    case 0x80E:
+        if (obj->type != OBJ_GROUP) return -1;
+        return grp_ungroup(doc, obj, r->id & 1) < 0 ? -1 : 0;
+    default:  // 0x812
+        if (obj->type != OBJ_GROUP) return -1;
+        r->obj = obj->tail.group.first_member;
+        return 0;
+    }
+}
+
 int32_t object_group(int32_t request, void* p, void*)
 {
     auto* r = record<HostObjectRec>(p, HOSTREC_OBJECT);
@@ -173,6 +305,22 @@ int32_t object_group(int32_t request, void* p, void*)
     case 0x813: {
         if (!r->obj || r->obj->type != OBJ_GROUP) return -1;
         r->values[0] = r->obj->tail.group.ref_width;
+        return 0;
+    }
+    case 0x802:  // id: the object type; obj out
+        r->obj = r->id >= OBJ_FRAME && r->id <= OBJ_PLUGIN ? obj_create(r->doc, r->id) : nullptr;
+        return r->obj ? 0 : -1;
+    case 0x801:
+    case 0x807:
+    case 0x809:
+    case 0x80A:
+    case 0x80E:
+    case 0x812:
+        return r->obj ? object_request(request, r) : -1;
+    case 0x80D: {  // obj the group, id the member's id
+        DocObject* member = obj_find(r->doc, r->id);
+        if (!r->obj || r->obj->type != OBJ_GROUP || !member) return -1;
+        grp_measure_member(r->doc, r->obj, member);
         return 0;
     }
     case 0x811:
@@ -214,6 +362,61 @@ int32_t settings_request(int32_t request, HostSettingsRec* r)
     }
 }
 
+// 0x61A: copies a file; the copy is written beside its target and renamed
+// over it only when complete, so a failed copy leaves the target as it was.
+int32_t copy_file(const char* from, const char* to)
+{
+    if (!from || !to || !*from || !*to) return -1;
+    FILE* in = os_fopen(from, "rb");
+    if (!in) return -1;
+    const std::string part = std::string(to) + ".part";
+    FILE* o = os_fopen(part.c_str(), "wb");
+    if (!o) {
+        std::fclose(in);
+        return -1;
+    }
+    char buf[8192];
+    bool ok = true;
+    for (size_t n; ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0;) ok = std::fwrite(buf, 1, n, o) == n;
+    ok = ok && !std::ferror(in);
+    std::fclose(in);
+    ok = std::fclose(o) == 0 && ok;
+    if (ok && os_rename(part.c_str(), to) == 0) return 0;
+    os_remove(part.c_str());
+    return -1;
+}
+
+// 0x609-0x60C: the progress window of a module's own record: open (q
+// nonzero adds the cancel button), close, update (0 when cancelled) and
+// set the second line (q the text).
+int32_t progress_request(int32_t request, ProgressWindow* rec, void* q)
+{
+    if (!rec) return -1;
+    switch (request) {
+    case 0x609:
+        dlg_progress_open(rec, q ? 1 : 0);
+        return 0;
+    case 0x60A:
+        dlg_progress_close(rec);
+        return 0;
+    case 0x60B:
+        return dlg_progress_update(rec);
+    default:
+        if (!q) return -1;
+        dlg_progress_set_text(rec, static_cast<const char*>(q));
+        return 0;
+    }
+}
+
+// 0x612 and 0x613: the wait cursor of the current document's window on and
+// off (the cursor it had comes back).
+void wait_cursor(bool on)
+{
+    static std::unique_ptr<DocWaitCursor> shown;
+    if (on && !shown) shown = std::make_unique<DocWaitCursor>(doc_current_document());
+    if (!on) shown.reset();
+}
+
 int32_t appinfo_group(int32_t request, void* p, void* q)
 {
     switch (request) {
@@ -237,14 +440,79 @@ int32_t appinfo_group(int32_t request, void* p, void* q)
         return font_list_write(id_of(q), static_cast<const char*>(p)) == 0 ? 0 : -1;
     case 0x61F:
         return plugin_is_available(id_of(p));
+    case 0x609:  // p the module's ProgressWindow, q nonzero: with cancel
+    case 0x60A:
+    case 0x60B:
+    case 0x60C:
+        return progress_request(request, out<ProgressWindow>(p), q);
+    case 0x60E:  // p a ColorSpec, q the packed colour
+        if (!p || !q) return -1;
+        col_spec_to_rgb(out<const ColorSpec>(p), out<int32_t>(q));
+        return 0;
+    case 0x60F:  // p the packed colour, q the ColorSpec (CMYK)
+        if (!p || !q) return -1;
+        return col_rgb_to_cmyk(out<const int32_t>(p), out<ColorSpec>(q)) < 0 ? -1 : 0;
+    case 0x610:  // p a path, q a file specification
+        return p && q && xvt_fsys_convert_str_to_fspec(static_cast<const char*>(p), out<FILE_SPEC>(q)) ? 0 : -1;
+    case 0x611:  // p a file specification, q 256 characters
+        return p && q && xvt_fsys_convert_fspec_to_str(out<const FILE_SPEC>(p), out<char>(q), 256) ? 0 : -1;
+    case 0x616:  // q 64 characters each
+    case 0x617:
+        if (!q) return -1;
+        if (request == 0x616)
+            sys_date_text(out<char>(q), 64);
+        else
+            sys_time_text(out<char>(q), 64);
+        return 0;
+    case 0x618:  // p the window, q the rectangle (null: all of it)
+        if (!p) return -1;
+        xvt_dwin_invalidate_rect(static_cast<WINDOW>(p), out<const RCT>(q));
+        return 0;
+    case 0x607:  // p a FlattenParams request with its source; the result in it
+        return p && pool_flatten(out<FlattenParams>(p)) ? 0 : -1;
+    case 0x608:  // p a pool, q the reduced copy out (flags as pool_copy_reduced, without freeing)
+        if (!p || !q) return -1;
+        *out<PointPool*>(q) = pool_copy_reduced(out<PointPool>(p), 0);
+        return *out<PointPool*>(q) ? 0 : -1;
+    case 0x61D:  // p the list: 0 fonts, 1 logos
+        if (id_of(p) != FONT_LIST_FONTS && id_of(p) != FONT_LIST_LOGOS) return -1;
+        return font_scan_dirs(id_of(p)) == 0 ? 0 : -1;
+    case 0x61A:  // p the file, q the copy
+        return copy_file(static_cast<const char*>(p), static_cast<const char*>(q));
+    case 0x625:  // p a point pool, q two doubles: straight and curved length
+        if (!p || !q) return -1;
+        return pool_length(out<PointPool>(p), &out<double>(q)[0], &out<double>(q)[1]) < 0 ? -1 : 0;
+    case 0x612:
+    case 0x613:
+        wait_cursor(request == 0x612);
+        return 0;
     default:
         (void)q;
         return -1;
     }
 }
 
-int32_t document_group(int32_t request, void* p, void*)
+// 0x708: the window's client rectangle as four 16-bit values (top, left,
+// bottom, right); 0x709: the world rectangle in q (four doubles: top,
+// left, bottom, right) in window pixels, written back in place.
+int32_t window_geometry(int32_t request, DocContext* doc, void* q)
 {
+    if (!doc || !q) return -1;
+    if (request == 0x708) {
+        const RCT& c = doc->view.client_rect;
+        int16_t* v = out<int16_t>(q);
+        v[0] = c.top, v[1] = c.left, v[2] = c.bottom, v[3] = c.right;
+        return 0;
+    }
+    double* v = out<double>(q);
+    const RCT r = view_world_to_window_rect(doc, DRect{v[0], v[1], v[2], v[3]});
+    v[0] = r.top, v[1] = r.left, v[2] = r.bottom, v[3] = r.right;
+    return 0;
+}
+
+int32_t document_group(int32_t request, void* p, void* q)
+{
+    if (request == 0x708 || request == 0x709) return window_geometry(request, static_cast<DocContext*>(p), q);
     auto* r = record<HostDocumentRec>(p, HOSTREC_DOCUMENT);
     if (!r || !r->doc) return -1;
     switch (request) {
@@ -262,6 +530,9 @@ int32_t document_group(int32_t request, void* p, void*)
     case 0x704:
         doc_set_modified(r->doc, 1);
         return 0;
+    case 0x705:
+        if (!r->path || !*r->path) return -1;
+        return doc_save(r->doc, r->path, 0) == 1 ? 0 : -1;
     case 0x706:
         return job_write_file(r->doc, r->path);
     default:
@@ -305,6 +576,34 @@ int32_t delete_temp(const char* path)
     return 0;
 }
 
+// 0x90B begins the placement transform of an object on the document (the
+// module's drawing then goes through it) and 0x90C ends the last one begun;
+// the host keeps what each begin replaced.
+int32_t placement(int32_t request, DocContext* doc, DocObject* obj)
+{
+    struct Saved {
+        DocContext* doc;
+        Xform xform;
+        int32_t flags;
+    };
+    static std::vector<Saved> stack;
+    if (!doc) return -1;
+    if (request == 0x90B) {
+        if (!obj) return -1;
+        Saved s{doc, {}, 0};
+        xform_push_object(doc, obj, &s.xform, &s.flags);
+        stack.push_back(s);
+        return 0;
+    }
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        if (it->doc == doc) {
+            xform_pop(doc, &it->xform, it->flags);
+            stack.erase(std::next(it).base());
+            return 0;
+        }
+    return -1;
+}
+
 int32_t geometry_group(int32_t request, void* p, void* q)
 {
     const size_t bytes = static_cast<size_t>(reinterpret_cast<uintptr_t>(q));
@@ -329,6 +628,14 @@ int32_t geometry_group(int32_t request, void* p, void* q)
         if (!q) return -1;
         *out<void*>(q) = list_get_registry();
         return 0;
+    case 0x905:
+    case 0x906:
+    case 0x907:
+        if (!q) return -1;
+        *out<void*>(q) = request == 0x905   ? static_cast<void*>(arry_get_module())
+                         : request == 0x906 ? static_cast<void*>(pool_module())
+                                            : static_cast<void*>(layr_module());
+        return 0;
     case 0x908: {  // p: a buffer of 256 characters for the path, q: int32 descriptor
         char name[16];
         const int fd = sys_create_temp_file(name);
@@ -342,6 +649,17 @@ int32_t geometry_group(int32_t request, void* p, void* q)
     }
     case 0x909:
         return delete_temp(static_cast<const char*>(p));
+    case 0x90B:  // p the document, q the object
+    case 0x90C:  // p the document
+        return placement(request, static_cast<DocContext*>(p), static_cast<DocObject*>(q));
+    case 0x90D:  // p the document, q an int32: the placement's flag word
+    case 0x90E:
+        if (!p || !q) return -1;
+        if (request == 0x90E)
+            static_cast<DocContext*>(p)->xform.flags = *out<int32_t>(q);
+        else
+            *out<int32_t>(q) = static_cast<DocContext*>(p)->xform.flags;
+        return 0;
     case 0x90A:
         if (!q) return -1;
         *out<void*>(q) = plugin_find_subscription(id_of(p));
@@ -391,6 +709,17 @@ int32_t undo_group(int32_t request, void* p, void*)
     }
 }
 
+// 0xC0E: the directory of the document's file as a path.
+int32_t document_dir(DocContext* doc, char* out)
+{
+    out[0] = '\0';
+    if (!doc->file.name[0]) return 0;
+    char path[1024];
+    if (!xvt_fsys_convert_dir_to_str(&doc->file.dir, path, sizeof path) || std::strlen(path) >= 256) return -1;
+    std::memcpy(out, path, std::strlen(path) + 1);
+    return 0;
+}
+
 int32_t objlist_group(int32_t request, void* p, void* q)
 {
     auto* doc = static_cast<DocContext*>(p);
@@ -420,6 +749,23 @@ int32_t objlist_group(int32_t request, void* p, void* q)
         out<double>(q)[0] = doc->page_width;
         out<double>(q)[1] = doc->page_height;
         return 0;
+    case 0xC09: {
+        static const char* const names[] = {"mm", "inch", "pt"};
+        auto* u = out<HostUnitRec>(q);
+        u->unit = doc->unit;
+        u->factor = view_unit_factor(doc->unit);
+        std::snprintf(u->name, sizeof u->name, "%s", doc->unit >= 0 && doc->unit <= 2 ? names[doc->unit] : "mm");
+        return 0;
+    }
+    case 0xC0A:  // q: 256 characters
+        std::snprintf(out<char>(q), 256, "%s", doc->file.name);
+        return 0;
+    case 0xC0E:  // q: 256 characters; empty for a document never saved
+        return document_dir(doc, out<char>(q));
+    case 0xC0D: {
+        DocObject*& o = *out<DocObject*>(q);
+        return o = plot_next_object(doc, o, 0), 0;
+    }
     default:
         return -1;
     }
@@ -543,6 +889,18 @@ int32_t object_text(DocObject* obj, char* out)
     return static_cast<int32_t>(text.size());
 }
 
+// 0xD0A: the file of a file-based object as a path of up to 255
+// characters; empty for others.
+void file_path(const DocObject* obj, char* out)
+{
+    out[0] = '\0';
+    FILE_SPEC spec{};
+    if (obj_file_spec(obj, &spec) != 0 || !spec.name[0]) return;
+    char path[1024];
+    if (xvt_fsys_convert_fspec_to_str(&spec, path, sizeof path) && std::strlen(path) < 256)
+        std::memcpy(out, path, std::strlen(path) + 1);
+}
+
 int32_t objattr_record(int32_t request, void* p)
 {
     auto* r = record<HostObjectRec>(p, HOSTREC_OBJECT);
@@ -581,8 +939,43 @@ int32_t objattr_group(int32_t request, void* p, void* q)
     case 0xD19:
         object_text(obj, out<char>(q));
         return 0;
+    case 0xD02: {
+        const auto* spec = out<const ColorSpec>(q);
+        if (spec->name[0]) col_spec_copy(spec, &obj->color_spec);
+        int32_t packed = 0;
+        col_spec_to_rgb(spec, &packed);
+        obj->color = static_cast<uint32_t>(packed);
+        return 0;
+    }
     case 0xD03:
         return *out<int32_t>(q) = obj->type, 0;
+    case 0xD05:
+        return *out<int16_t>(q) = (obj->flags & OBJF_MEMBER) ? 1 : 0, 0;
+    case 0xD06:
+        return *out<int16_t>(q) = (obj->flags & OBJF_HIDDEN) ? 1 : 0, 0;
+    case 0xD07:
+        return *out<int16_t>(q) = (obj->flags & OBJF_PAIR_MASTER) ? 1 : 0, 0;
+    case 0xD08:
+        return *out<int16_t>(q) = (obj->flags & OBJF_PAIR_PARTNER) ? 1 : 0, 0;
+    case 0xD09:
+        return *out<int16_t>(q) = (obj->opmask & OPM_COLOR) ? 1 : 0, 0;
+    case 0xD0A:  // q: 256 characters; empty for an object without a file
+        return file_path(obj, out<char>(q)), 0;
+    case 0xD0E: {  // q: height and width (mm)
+        const double* v = out<double>(q);
+        if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || v[0] <= 0 || v[1] <= 0) return -1;
+        obj->height = v[0];
+        obj->width = obj->width_factor > 0 ? v[1] / obj->width_factor : v[1];
+        obj_calc_frame(obj);
+        return 0;
+    }
+    case 0xD14:
+        return *out<int32_t>(q) = obj->type == OBJ_TEXT && obj->tail.text.text
+                                      ? static_cast<int32_t>(std::strlen(obj->tail.text.text))
+                                      : 0,
+               0;
+    case 0xD15:
+        return *out<char**>(q) = obj->type == OBJ_TEXT ? &obj->tail.text.text : nullptr, 0;
     case 0xD04:
         return *out<int16_t>(q) = obj->doc ? sel_is_selected(obj->doc, obj) : 0, 0;
     case 0xD0B:
@@ -633,6 +1026,284 @@ int32_t plugobj_group(int32_t request, void* p, void* q)
     return -1;
 }
 
+// Group 2, 0x20F: text to the running output through its send hook: p
+// the text, q its length (0: one line, the output adds the line end).
+int32_t send_text(void* p, void* q)
+{
+    if (!p || !plot_job().hooks.drv_send) return -1;
+    const auto length = static_cast<int32_t>(reinterpret_cast<intptr_t>(q));
+    if (length < 0) return -1;
+    return plot_job().hooks.drv_send(&plot_job().settings.port, static_cast<const char*>(p), length) < 0 ? -1 : 0;
+}
+
+// Group 2, 0x20A to 0x211 (but 0x20F): values of the plot engine, q four
+// doubles (a rectangle: top, left, bottom, right) or two (x, y).
+int32_t engine_value(int32_t request, double* v)
+{
+    PlotOutputState& o = plot_job().output;
+    switch (request) {
+    case 0x20A:
+    case 0x20B: {
+        DRect& r = o.segment_rect;
+        if (request == 0x20B) r = DRect{v[0], v[1], v[2], v[3]};
+        v[0] = r.top, v[1] = r.left, v[2] = r.bottom, v[3] = r.right;
+        return 0;
+    }
+    case 0x20C:
+    case 0x20D:
+        if (request == 0x20D) o.output_offset_x = v[0], o.output_offset_y = v[1];
+        v[0] = o.output_offset_x, v[1] = o.output_offset_y;
+        return 0;
+    case 0x20E:
+        v[0] = o.clip_rect.top, v[1] = o.clip_rect.left, v[2] = o.clip_rect.bottom, v[3] = o.clip_rect.right;
+        return 0;
+    default:  // 0x210, 0x211
+        if (request == 0x211) o.copy_offset_x = v[0], o.copy_offset_y = v[1];
+        v[0] = o.copy_offset_x, v[1] = o.copy_offset_y;
+        return 0;
+    }
+}
+
+// Group 2: drawing through the running plot output (0x204 move and 0x205
+// draw to the PathPoint q on the job's context p, 0x209 sends the layer p;
+// only while a job runs), the engine's values and 0x20F the text.
+int32_t plotter_group(int32_t request, void* p, void* q)
+{
+    const bool running = plot_job().output.running != 0;
+    switch (request) {
+    case 0x204:
+    case 0x205:
+        if (!running || !p || !q) return -1;
+        if (request == 0x204)
+            plot_move_to(static_cast<DocContext*>(p), out<const PathPoint>(q));
+        else
+            plot_draw_to(static_cast<DocContext*>(p), out<const PathPoint>(q));
+        return 0;
+    case 0x209:
+        if (!running || !p) return -1;
+        return plot_send_layer(static_cast<PathLayer*>(p), 0) < 0 ? -1 : 0;
+    case 0x20A:
+    case 0x20B:
+    case 0x20C:
+    case 0x20D:
+    case 0x20E:
+    case 0x210:
+    case 0x211:
+        return q ? engine_value(request, out<double>(q)) : -1;
+    case 0x20F:
+        return send_text(p, q);
+    default:
+        return -1;
+    }
+}
+
+// 0x506: the directory becomes the current one.
+int32_t directory_current(const char* path)
+{
+    DIRECTORY dir{};
+    if (!path || !xvt_fsys_convert_str_to_dir(path, &dir)) return -1;
+    return xvt_fsys_set_dir(&dir) ? 0 : -1;
+}
+
+// Group 5: toolkit windows, strings and directories (see plugin_api.h).
+int32_t window_group(int32_t request, void* p, void* q)
+{
+    switch (request) {
+    case 0x501:  // p window, q {attribute in, value out}
+    case 0x502: {
+        auto* a = out<HostAttrRec>(q);
+        if (!a) return -1;
+        if (request == 0x501)
+            a->value = xvt_vobj_get_attr(static_cast<WINDOW>(p), a->attribute);
+        else
+            xvt_vobj_set_attr(static_cast<WINDOW>(p), a->attribute, a->value);
+        return 0;
+    }
+    case 0x503:
+        xvt_scr_beep();
+        return 0;
+    case 0x504:  // p window, q the event
+        if (!p || !q) return -1;
+        return static_cast<int32_t>(xvt_win_dispatch_event(static_cast<WINDOW>(p), out<EVENT>(q)));
+    case 0x505:  // p the string id, q 256 characters
+        if (!q) return -1;
+        return xvt_res_get_str(id_of(p), out<char>(q), 256) ? 0 : -1;
+    case 0x506:  // p a directory as text
+        return directory_current(static_cast<const char*>(p));
+    case 0x507:  // q 256 characters
+    case 0x509: {  // p a directory record, q 256 characters
+        if (!q) return -1;
+        DIRECTORY dir{};
+        if (request == 0x507) xvt_fsys_get_dir(&dir);
+        const DIRECTORY* d = request == 0x507 ? &dir : static_cast<const DIRECTORY*>(p);
+        return d && xvt_fsys_convert_dir_to_str(d, out<char>(q), 256) ? 0 : -1;
+    }
+    case 0x508:
+        xvt_app_process_pending_events();
+        return 0;
+    case 0x50A:  // p a directory as text, q a directory record
+        return p && q && xvt_fsys_convert_str_to_dir(static_cast<const char*>(p), out<DIRECTORY>(q)) ? 0 : -1;
+    case 0x50B:  // p window, q the clipping rectangle (null: none)
+        if (!p) return -1;
+        xvt_dwin_set_clip(static_cast<WINDOW>(p), out<const RCT>(q));
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+// Group 10 pairs (x, y or width, height, millimetres): 0xA03 the output
+// offsets, 0xA04 the media size, 0xA05 the current segment's origin, 0xA06
+// its size, 0xA07 the copy offsets, 0xA10 the job's origin, 0xA12 the
+// usable media length and width.
+int32_t job_pair(int32_t request, double* v)
+{
+    const PlotOutputState& o = plot_job().output;
+    switch (request) {
+    case 0xA03:
+        v[0] = o.output_offset_x, v[1] = o.output_offset_y;
+        break;
+    case 0xA04:
+        v[0] = plot_job().settings.width, v[1] = plot_job().settings.height;
+        break;
+    case 0xA05:
+        v[0] = o.segment_rect.left, v[1] = o.segment_rect.bottom;
+        break;
+    case 0xA06:
+        v[0] = o.segment_rect.right - o.segment_rect.left, v[1] = o.segment_rect.top - o.segment_rect.bottom;
+        break;
+    case 0xA07:
+        v[0] = o.copy_offset_x, v[1] = o.copy_offset_y;
+        break;
+    case 0xA10:
+        v[0] = plot_job().params.job_origin_x, v[1] = plot_job().params.job_origin_y;
+        break;
+    default:  // 0xA12
+        v[0] = plot_job().media_x, v[1] = plot_job().media_y;
+        break;
+    }
+    return 0;
+}
+
+// Group 10: values of the running output. 0xA01: q an int32, 1 while a
+// print job runs; 0xA08: q two doubles, the output's units per millimetre
+// in x and y (the printer's pixels, else the plotter's steps).
+int32_t output_group(int32_t request, void*, void* q)
+{
+    if (!q) return -1;
+    const bool printing = prn_job().active && prn_job().record;
+    switch (request) {
+    case 0xA01:
+        *out<int32_t>(q) = printing ? 1 : 0;
+        return 0;
+    case 0xA03:
+    case 0xA04:
+    case 0xA05:
+    case 0xA06:
+    case 0xA07:
+    case 0xA10:
+    case 0xA12:
+        return job_pair(request, out<double>(q));
+    case 0xA02:  // q 255 characters: the current tool's name, empty for none
+    case 0xA11: {  // q an int32: the current tool's flags
+        const PlotWindow& w = plot_job().window;
+        const bool known = w.tool_entries && w.tool >= 0 && w.tool < w.tool_entry_count;
+        if (request == 0xA02)
+            std::snprintf(out<char>(q), 255, "%s", known ? w.tool_entries[w.tool].text : "");
+        else
+            *out<int32_t>(q) = known ? w.tool_entries[w.tool].flags : 0;
+        return 0;
+    }
+    case 0xA09: {
+        int16_t* v = out<int16_t>(q);
+        v[0] = static_cast<int16_t>(plot_job().output.copies_x);
+        v[1] = static_cast<int16_t>(plot_job().output.copies_y);
+        return 0;
+    }
+    case 0xA08: {
+        double* v = out<double>(q);
+        if (printing) {
+            v[0] = prn_job().record->px_per_mm_x;
+            v[1] = prn_job().record->px_per_mm_y;
+        } else {
+            v[0] = v[1] = plot_plotter_resolution(&plot_job().desc);
+        }
+        return 0;
+    }
+    default:
+        return -1;
+    }
+}
+
+// 0xF14: the image as a BMP file; p the handle, q the path.
+int32_t write_bmp(int image, const char* path)
+{
+    const size_t size = IMG_save_size(image);
+    if (!path || size == 0) return -1;
+    std::vector<uint8_t> bytes(size);
+    const int n = IMG_save_bitmap_mem(image, bytes.data(), size, 1);
+    if (n <= 0) return -1;
+    FILE* f = os_fopen(path, "wb");
+    if (!f) return -1;
+    const bool ok = std::fwrite(bytes.data(), 1, static_cast<size_t>(n), f) == static_cast<size_t>(n);
+    return std::fclose(f) == 0 && ok ? 0 : -1;
+}
+
+// Group 15: images of the imaging services, by handle (see plugin_api.h).
+int32_t bitmap_group(int32_t request, void* p, void* q)
+{
+    switch (request) {
+    case 0xF01: {
+        auto* r = record<HostBitmapRec>(p, HOSTREC_BITMAP);
+        if (!r || !prn_job().active || !prn_job().record) return -1;
+        DRect page{r->top, r->left, r->bottom, r->right};
+        return prn_draw_bitmap_page(r->image, &page, 0) == 0 ? 0 : -1;
+    }
+    case 0xF02: {  // q: width, height, bits
+        int32_t* v = out<int32_t>(q);
+        if (!v) return -1;
+        int w = 0, h = 0, bits = 0;
+        if (!IMG_bitmap_info(id_of(p), &w, &h, &bits)) return -1;
+        v[0] = w, v[1] = h, v[2] = bits;
+        return 0;
+    }
+    case 0xF03: {  // p: path, q: the handle out
+        if (!p || !q) return -1;
+        const int image = IMG_decompress_bitmap(static_cast<const char*>(p));
+        *out<int32_t>(q) = image < 0 ? -1 : image;
+        return image < 0 ? -1 : 0;
+    }
+    case 0xF07:
+        return IMG_delete_bitmap(id_of(p)) == 0 ? 0 : -1;
+    case 0xF10:
+        return IMG_color_gray(id_of(p)) == 0 ? 0 : -1;
+    case 0xF12:  // q: hundredths of a degree, counter-clockwise
+        return IMG_rotate_bitmap(id_of(p), id_of(q)) == 0 ? 0 : -1;
+    case 0xF14:
+        return write_bmp(id_of(p), static_cast<const char*>(q));
+    default:
+        return -1;
+    }
+}
+
+// Group 19, 0x1301: q an int32, the number of selected loops of the point
+// editor for the document's first selected object (0 when nothing is
+// selected or the editor does not hold it). 0x1302: the selected loop
+// completed by its mirror image; the point editor's answer (0, or -10
+// unless exactly one loop is selected).
+int32_t digitize_group(int32_t request, void* p, void* q)
+{
+    auto* r = record<HostDigitizeRec>(p, HOSTREC_DIGITIZE);
+    if (!r || !r->doc) return -1;
+    if (request == 0x1302) return digi_mirror_complete(r->doc);
+    if (request != 0x1301 || !q) return -1;
+    int32_t n = 0;
+    if (const DigiLoopTable* t = r->doc->current_object ? digi_table(r->doc->current_object) : nullptr)
+        for (uint32_t i = 0; i < t->count; ++i) n += (t->loops[i].flags & DLF_SELECTED) ? 1 : 0;
+    *out<int32_t>(q) = n;
+    return 0;
+}
+
 }  // namespace
 
 namespace {
@@ -672,6 +1343,22 @@ int32_t plugin_host_group(int group, int32_t request, void* p, void* q)
         return objattr_group(request, p, q);
     case HOST_PLUGOBJ:
         return plugobj_group(request, p, q);
+    case HOST_PLOTTER:
+        return plotter_group(request, p, q);
+    case HOST_WINDOW:
+        return window_group(request, p, q);
+    case HOST_OUTPUT:
+        return output_group(request, p, q);
+    case HOST_BITMAP:
+        return bitmap_group(request, p, q);
+    case HOST_DIGITIZE:
+        return digitize_group(request, p, q);
+    case HOST_COLOUR:
+        return ctab_host_request(request, p, q);
+    case HOST_PLOT:
+        return plot_module_command(request, p, q);
+    case HOST_PRINT:  // only while a print job runs
+        return prn_job().record ? prn_host_request(request, p, q) : -1;
     default:
         return -1;
     }

@@ -12,7 +12,11 @@
 #include "document/objframe.h"
 #include "document/plugin.h"
 #include "document/xform.h"
+#include "plot/plot.h"
+#include "plot/plotsend.h"
+#include "render/print/print.h"
 #include "render/vcache.h"
+#include "platform/draw/dc.h"
 #include "document/select.h"
 #include "document/undo.h"
 #include "document/doccontext.h"
@@ -74,6 +78,36 @@ void draw_placeholder(DocContext* doc, DocObject* obj)
     vcache_detach(doc, obj);
 }
 
+// The object's rectangle in millimetres of the output's page (the job's
+// placement, segment and offsets applied), its corners exchanged on a
+// mirrored axis as on screen.
+DRect page_rect(const DocObject* obj, const DRect& world)
+{
+    const DPoint a = plot_output_point(world.left, world.top);
+    const DPoint b = plot_output_point(world.right, world.bottom);
+    DRect r{std::max(a.y, b.y), std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x)};
+    if (obj->mirror_x) std::swap(r.left, r.right);
+    if (obj->mirror_y) std::swap(r.top, r.bottom);
+    return r;
+}
+
+// Flags, device and rectangle of an output copy: on a printer the
+// rectangle is in millimetres of the page.
+void output_flags(PlugObjDrawRec& rec, DocObject* obj, DRect& r)
+{
+    rec.out_flags = PLUGOBJ_OUT_JOB;
+    if (prn_job().active && prn_job().record) {
+        rec.out_flags |= PLUGOBJ_OUT_PRINT;
+        if (prn_job().record->postscript) rec.out_flags |= PLUGOBJ_OUT_POSTSCRIPT;
+        rec.device = prn_job().record->device;
+        r = page_rect(obj, r);
+    }
+    if (plot_job().output.axis_swap) {
+        rec.out_flags |= PLUGOBJ_OUT_TURNED;
+        rec.rotation = 90;
+    }
+}
+
 }  // namespace
 
 void plugobj_defaults(DocContext* doc, DocObject* obj)
@@ -101,7 +135,7 @@ void plugobj_draw(DocContext* doc, DocObject* obj)
         r = DRect{double(px.top), double(px.left), double(px.bottom), double(px.right)};
         rec.window = doc->window;
     } else {
-        rec.out_flags = 1;
+        output_flags(rec, obj, r);
     }
     rec.top = r.top;
     rec.left = r.left;
@@ -109,8 +143,14 @@ void plugobj_draw(DocContext* doc, DocObject* obj)
     rec.right = r.right;
     const bool cached = screen && (doc->view_flags & VIEW_CACHE);
     if (cached) vcache_begin_object(doc, obj);
+    // On screen the module draws into the window's pixels, or into the
+    // object's offscreen image while the view cache frames it (the record's
+    // device then stays empty and the painters find that image).
+    DrawDC* window_dc = screen && !cached && doc->window ? dc_for_window(static_cast<WINDOW>(doc->window)) : nullptr;
+    if (screen) rec.device = window_dc;
     BusSubscriber* sub = owner(obj);
     const int answer = sub ? bus_send(sub, PLUGOBJ_DRAW, &rec) : 0;
+    dc_free(window_dc);
     if (screen && answer <= 0) draw_placeholder(doc, obj);
     if (cached) vcache_end_object(doc, obj, 0);
 }
@@ -350,7 +390,6 @@ DocObject* plugobj_create(DocContext* doc, int32_t module_id, int32_t options, c
         g_creating = keep;
         return rc == 0 ? 1 : 0;
     };
-    const int32_t placing_action = static_cast<int32_t>(action < UNDO_ACTION_NAMED ? action : 0);
-    view_place_new_object(doc, OBJ_PLUGIN, placing_action, dialog, [&](DocObject* obj) { made = obj; });
+    view_place_new_object(doc, OBJ_PLUGIN, action, dialog, [&](DocObject* obj) { made = obj; });
     return made;
 }

@@ -11,12 +11,23 @@ struct DocObject;
 
 // Messages to the owner module: PLUGOBJ_... in core/msgcodes.h.
 
+// Output flags of PlugObjDrawRec.
+enum : int32_t {
+    PLUGOBJ_OUT_JOB = 0x1,         // the document is an output copy (plot or print)
+    PLUGOBJ_OUT_PRINT = 0x2,       // printing
+    PLUGOBJ_OUT_POSTSCRIPT = 0x4,  // printing on a PostScript device
+    PLUGOBJ_OUT_TURNED = 0x8,      // the output is turned by 90 degrees
+};
+
+// The draw record: the rectangle is in window pixels on screen, in
+// millimetres of the printed page while printing (relative to the page's
+// lower left corner), in world millimetres for other output.
 struct PlugObjDrawRec {
     int32_t tag;  // 0x470C
     int32_t size;
     DocContext* doc;
     DocObject* obj;
-    int32_t out_flags;  // 1 output job, 2 printing, 4 print option, 8 rotated
+    int32_t out_flags;  // PLUGOBJ_OUT_*
     void* window;
     double top;
     double left;

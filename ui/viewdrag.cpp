@@ -25,7 +25,7 @@
 #include "ui/viewlayout.h"
 
 DragState drag_state{};
-int32_t view_placing_action = 1;
+intptr_t view_placing_action = 1;
 
 namespace {
 
@@ -348,7 +348,7 @@ int view_move_selection(DocContext* doc, double dy, double dx, int16_t placing, 
     return 0;
 }
 
-int16_t view_place_new_object(DocContext* doc, int32_t type, int32_t action,
+int16_t view_place_new_object(DocContext* doc, int32_t type, intptr_t action,
                               const std::function<int16_t(DocContext*)>& dialog,
                               const std::function<void(DocObject*)>& accepted)
 {

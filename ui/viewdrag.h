@@ -73,9 +73,10 @@ void view_move_end(DocContext* doc);
 int view_move_selection(DocContext* doc, double dy, double dx, int16_t placing, int16_t keyboard_step);
 
 // The undo action under which placed objects are recorded as created by
-// the move that ends their placing; the inserting command sets it.
+// the move that ends their placing; the inserting command sets it. An
+// action number, or the address of a module's name text (kept by the host).
 struct DocObject;
-extern int32_t view_placing_action;
+extern intptr_t view_placing_action;
 
 // Inserts a new object of the type through its dialog (dialog answers 0
 // for cancel): made current and selected alone (unless Shift is held),
@@ -85,7 +86,7 @@ extern int32_t view_placing_action;
 // under action, at 0, 0 the pointer places it and the drop records the
 // creation. The selection tool is made current and the menu state set
 // afterwards. The dialog's answer.
-int16_t view_place_new_object(DocContext* doc, int32_t type, int32_t action,
+int16_t view_place_new_object(DocContext* doc, int32_t type, intptr_t action,
                               const std::function<int16_t(DocContext*)>& dialog,
                               const std::function<void(DocObject*)>& accepted);
 

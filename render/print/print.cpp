@@ -617,29 +617,40 @@ void prn_print_layer(DocContext* ctx, DocObject* obj)
 
 // --------------------------------------------------------------- bitmaps
 
+DRect prn_page_rect(const DRect& world)
+{
+    const DRect& seg = plot_job().output.segment_rect;
+    const double dx = plot_job().output.output_offset_x - seg.left;
+    const double dy = plot_job().output.output_offset_y - seg.bottom;
+    return DRect{world.top + dy, world.left + dx, world.bottom + dy, world.right + dx};
+}
+
 int prn_draw_bitmap(ImageHandle image, DRect* box, const void*, int flags)
 {
-    PrintRecord* r = prn_job().record;
     if (image < 0 || !box) return -20;
-    const DRect& seg = plot_job().output.segment_rect;
-    DRect page = *box;
-    page.left = box->left - seg.left + plot_job().output.output_offset_x;
-    page.right = box->right - seg.left + plot_job().output.output_offset_x;
-    page.bottom = box->bottom - seg.bottom + plot_job().output.output_offset_y;
-    page.top = box->top - seg.bottom + plot_job().output.output_offset_y;
-    if (r && (r->flags & PRF_PS_BITMAPS)) return ps_bitmap(image, &page, flags);
+    DRect page = prn_page_rect(*box);
+    const int rc = prn_draw_bitmap_page(image, &page, flags);
+    if (rc == 0 && !(prn_job().record && (prn_job().record->flags & PRF_PS_BITMAPS))) *box = page;
+    return rc;
+}
+
+int prn_draw_bitmap_page(ImageHandle image, DRect* page, int flags)
+{
+    PrintRecord* r = prn_job().record;
+    if (image < 0 || !page) return -20;
+    if (r && (r->flags & PRF_PS_BITMAPS)) return ps_bitmap(image, page, flags);
     if (!r || !r->device) return -20;
     const double page_h = plot_job().settings.height;
     RCT rect;
-    rect.left = int16_t(page.left * r->px_per_mm_x);
-    rect.right = int16_t(page.right * r->px_per_mm_x);
-    rect.top = int16_t((page_h - page.top) * r->px_per_mm_y);
-    rect.bottom = int16_t((page_h - page.bottom) * r->px_per_mm_y);
+    rect.left = int16_t(page->left * r->px_per_mm_x);
+    rect.right = int16_t(page->right * r->px_per_mm_x);
+    rect.top = int16_t((page_h - page->top) * r->px_per_mm_y);
+    rect.bottom = int16_t((page_h - page->bottom) * r->px_per_mm_y);
     if (bmp_display(static_cast<DrawDC*>(r->device), &rect, image, 0) <= 0) return PRN_ERR_DRAW;
-    box->top = rect.top;
-    box->left = rect.left;
-    box->bottom = rect.bottom;
-    box->right = rect.right;
+    page->top = rect.top;
+    page->left = rect.left;
+    page->bottom = rect.bottom;
+    page->right = rect.right;
     return 0;
 }
 

@@ -207,6 +207,11 @@ void prn_print_layer(DocContext* ctx, DocObject* obj);
 // box is in document coordinates; on the system's printer it is replaced
 // by the device rectangle drawn.
 int prn_draw_bitmap(ImageHandle image, DRect* box, const void* palette, int flags);
+// The same for a rectangle in millimetres of the page (see prn_page_rect).
+int prn_draw_bitmap_page(ImageHandle image, DRect* page, int flags);
+// A world rectangle of the running job in millimetres of the page: moved by
+// the current segment's origin and the output offsets.
+DRect prn_page_rect(const DRect& world);
 
 // The drv_spline hook on PostScript devices: a curve run as Bezier
 // segments into the path recorder.

@@ -159,6 +159,24 @@ TEST_F(JobFile, AnEmbeddedDocumentNestsItsRecordsAndLeavesAGapInTheNumbering)
     forget(inner);
 }
 
+// A placed document whose reference size is 0 cannot scale its frame: its
+// height and width are those of its frame, never "nan".
+TEST_F(JobFile, APlacedDocumentWithoutAReferenceSizeWritesItsFrameSize)
+{
+    DocContext* d = plain_doc();
+    DocObject* ref = add_object(d, OBJ_DOCREF, 1);
+    ref->width = 40, ref->height = 20, ref->width_factor = 1;
+    ref->tail.docref.ref_width = ref->tail.docref.ref_height = 0;
+    ref->frame = DRect{20, 0, 0, 40};
+    const std::vector<Record> r = parse(job_of(d));
+    std::vector<std::string> sizes;
+    for (size_t i = 0; i < r.size(); ++i)
+        if (r[i].field == 13 || r[i].field == 14) sizes.push_back(r[i].value);
+    ASSERT_EQ(sizes.size(), 4u) << "the document's and the object's";
+    EXPECT_EQ(sizes[2], "20.000");
+    EXPECT_EQ(sizes[3], "40.000");
+}
+
 TEST_F(JobFile, ValuesLongerThanTheBufferAreWrittenWhole)
 {
     DocContext* d = plain_doc();

@@ -178,7 +178,7 @@ class PlugObjCreate : public PlugObjTest {
         PlugObjTest::TearDown();
     }
 
-    DocObject* create(int32_t action = 7)
+    DocObject* create(intptr_t action = 7)
     {
         HostPlugObjRec rec{HOSTREC_PLUGOBJ, sizeof rec, d, nullptr, GOOD_ID, 0, action, 0, 0, path};
         EXPECT_EQ(plugin_host(0x1201, &rec, nullptr), 0);
@@ -229,6 +229,25 @@ TEST_F(PlugObjCreate, CancelledLeavesNoObjectAndAPositionOfZeroIsPlacedByThePoin
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(d->placing, 1) << "the pointer places it";
     EXPECT_EQ(view_placing_action, 9);
+}
+
+// A module's own action name survives placing by the pointer: the drop
+// records the creation under the module's text (a copy the host keeps).
+TEST_F(PlugObjCreate, AModulesNamedActionIsKeptWhenThePointerPlacesTheObject)
+{
+    std::string name = "Testobjekt einf\xFCgen";
+    xvt_headless_push_step([](WINDOW dlg) { place(dlg, "0", "0", "10"); });
+    DocObject* o = create(reinterpret_cast<intptr_t>(name.c_str()));
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(d->placing, 1);
+    name.assign(name.size(), 'x');  // the module's text goes away
+    ASSERT_GE(view_placing_action, intptr_t(UNDO_ACTION_NAMED));
+    EXPECT_STREQ(reinterpret_cast<const char*>(view_placing_action), "Testobjekt einf\xFCgen");
+    view_move_selection(d, 1, 1, 1, 0);
+    ASSERT_GT(d->undo->count, 0);
+    const intptr_t recorded = d->undo->entries[d->undo->count - 1].action;
+    ASSERT_GE(recorded, intptr_t(UNDO_ACTION_NAMED));
+    EXPECT_STREQ(reinterpret_cast<const char*>(recorded), "Testobjekt einf\xFCgen");
 }
 
 TEST_F(PlugObjCreate, TheFileIsMeasuredByTheModuleAndAMissingFileKeepsTheDialogOpen)

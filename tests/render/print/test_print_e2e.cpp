@@ -11,6 +11,10 @@
 #include "platform/toolkit/headless.h"
 #include "render/out.h"
 #include "../../support/need_tool.h"
+#include "../../support/eps_files.h"
+#include "../../support/run_tool.h"
+#include "document/moddata.h"
+#include "exchange/epsobj.h"
 
 #include <cmath>
 
@@ -143,6 +147,205 @@ TEST_F(PrintEndToEnd, APdfPrinterGetsThePageAsTheDocumentShowsIt)
     PngPixels px;
     ASSERT_TRUE(print_test::raster_pdf(file, 72, px));
     expect_letter_o(px, 72 / 25.4);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ placed EPS
+
+namespace {
+
+// The document of PrintEndToEnd without its letter: a filled square as the
+// reference and a placed EPS object of the EPS module 50 mm to its right.
+class PrintEps : public PrintEndToEnd {
+  protected:
+    void SetUp() override
+    {
+        PrintEndToEnd::SetUp();
+        for (DocObject* o = doc.first_object; o;) {
+            DocObject* next = o->next;
+            if (o->outline) cnta_free(o->outline);
+            std::free(o);
+            o = next;
+        }
+        doc.first_object = doc.last_object = nullptr;
+        doc.object_count = 0;
+        ASSERT_EQ(eps_obj_init(), 0);
+        add(outline({rect(100, 50, 110, 60)}), 0x000000);
+    }
+    void TearDown() override
+    {
+        for (DocObject* o = doc.first_object; o; o = o->next) module_data_free_all(&o->module_data);
+        eps_obj_exit();
+        PrintEndToEnd::TearDown();
+    }
+    // A placed EPS object of the file in the box (mm).
+    DocObject* place(const std::string& path, double x, double y, double w, double h)
+    {
+        DocObject* o = add(outline({rect(x, y, x + w, y + h)}), 0x000000);
+        cnta_free(o->outline);
+        o->outline = nullptr;
+        o->type = OBJ_PLUGIN;
+        o->flags = 0;
+        o->x = x, o->y = y, o->width = w, o->height = h;
+        o->tail.plug.module_id = EPS_DATA_ID;
+        o->opmask |= 0x8000;  // as the module marks its objects: printed, never plotted
+        o->tail.plug.subscription = eps_obj_state()->subscription;
+        const int i = module_data_add(&o->module_data, EPS_DATA_ID);
+        EXPECT_EQ(module_data_alloc(&o->module_data->items[i], EPS_DATA_SIZE), 0);
+        EpsObjData d{};
+        d.version = 1;
+        std::snprintf(d.path, sizeof d.path, "%s", path.c_str());
+        eps_data_write(d, o->module_data->items[i].data);
+        obj_calc_frame(o);
+        obj_calc_handles(&doc, o, o->frame, o->handles);
+        obj_calc_bbox(&doc, o);
+        return o;
+    }
+    // The box of the dark pixels of the first run of dark columns at or
+    // after x0 (pixels); r is -1 when there is none.
+    static void dark_box(const PngPixels& px, int x0, int* l, int* t, int* r, int* b)
+    {
+        auto column_dark = [&](int x) {
+            for (int y = 0; y < px.height; ++y)
+                if (dark(px.at(x, y))) return true;
+            return false;
+        };
+        *l = px.width, *t = px.height, *r = -1, *b = -1;
+        int x = x0;
+        while (x < px.width && !column_dark(x)) ++x;
+        for (; x < px.width && column_dark(x); ++x)
+            for (int y = 0; y < px.height; ++y)
+                if (dark(px.at(x, y))) *l = std::min(*l, x), *r = std::max(*r, x), *t = std::min(*t, y), *b = std::max(*b, y);
+    }
+    // The text between the file's "%%BeginDocument: " line and "%%EndDocument"
+    // (the page itself is a document of the print job too).
+    static std::string embedded(const std::string& ps, const std::string& path)
+    {
+        const size_t begin = ps.find("%%BeginDocument: " + path + "\r\n");
+        if (begin == std::string::npos) return "(no document)";
+        const size_t body = ps.find('\n', begin) + 1;
+        const size_t end = ps.find("%%EndDocument", body);
+        return end == std::string::npos ? "(no end)" : ps.substr(body, end - body);
+    }
+    // The pages ghostscript counts.
+    static int pages(const std::string& ps)
+    {
+        int status = 0;
+        const std::string out = run_tool::run_output(
+            "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox " + run_tool::shell_quoted(ps) + " 2>&1", &status);
+        int n = 0;
+        for (size_t at = out.find("%%BoundingBox:"); at != std::string::npos; at = out.find("%%BoundingBox:", at + 1)) ++n;
+        return n;
+    }
+};
+
+TEST_F(PrintEps, ThePostScriptOfTheFileIsPrintedScaledIntoTheObjectsBox)
+{
+    NEED_TOOL(print_test::have("gs"), "ghostscript is not installed");
+    // A file that sets its own page size and shows its page: neither leaks.
+    const std::string part = eps_files::filled_box(10, 20, 154, 92, true);
+    const std::string eps = dir_ + "/logo.eps";
+    test_files::spit(eps, part);
+    place(eps, 160, 50, 50.8, 25.4);
+    const std::string file = dir_ + "/eps.ps";
+    print_to(file);
+    const std::string ps = test_files::slurp(file);
+    EXPECT_EQ(embedded(ps, eps), part) << "the file byte for byte";
+    EXPECT_EQ(print_test::gs_errors(file), "");
+    EXPECT_EQ(pages(file), 1);
+    PngPixels px;
+    const int dpi = 288;
+    ASSERT_TRUE(print_test::raster_ps(file, dpi, px));
+    const double px_per_mm = dpi / 25.4, pt = dpi / 72.0;
+    int sl, st, sr, sb, el, et, er, eb;
+    dark_box(px, 0, &sl, &st, &sr, &sb);
+    ASSERT_GT(sr, sl) << "the reference square";
+    dark_box(px, sr + 1, &el, &et, &er, &eb);
+    ASSERT_GT(er, el) << "the EPS artwork";
+    EXPECT_NEAR(er - el + 1, 50.8 * px_per_mm, pt);
+    EXPECT_NEAR(eb - et + 1, 25.4 * px_per_mm, pt);
+    EXPECT_NEAR(el - sl, 60 * px_per_mm, pt) << "60 mm right of the square";
+    EXPECT_NEAR(eb, sb, pt) << "on the square's baseline";
+}
+
+TEST_F(PrintEps, BinaryAndOutsideFilesAndFilesThatCannotBePlaced)
+{
+    NEED_TOOL(print_test::have("gs"), "ghostscript is not installed");
+    // A binary EPS: only its PostScript part is embedded.
+    const std::string part = eps_files::filled_box(0, 0, 72, 72);
+    const std::string binary = dir_ + "/bin.eps";
+    test_files::spit(binary, eps_files::binary_eps(part, std::string(300, 'T')));
+    place(binary, 130, 50, 20, 20);
+    // An empty box and a PDF are left out, nothing of them written.
+    const std::string flat = dir_ + "/flat.eps";
+    test_files::spit(flat, "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 0 0\nshowpage\n");
+    place(flat, 200, 50, 20, 20);
+    const std::string pdf = dir_ + "/x.eps";
+    test_files::spit(pdf, "%PDF-1.4\n");
+    place(pdf, 230, 50, 20, 20);
+    // EPS written by potrace from a bitmap (in CI it must be there).
+    const bool potrace = print_test::have("potrace");
+    if (!potrace && need_tool::in_ci()) ADD_FAILURE() << "potrace is not installed";
+    if (potrace) {
+        test_files::spit(dir_ + "/b.pbm", "P1\n4 4\n1 1 0 0\n1 1 0 0\n0 0 1 1\n0 0 1 1\n");
+        int status = 0;
+        run_tool::run_output("potrace -b eps -o " + run_tool::shell_quoted(dir_ + "/p.eps") + " " +
+                                 run_tool::shell_quoted(dir_ + "/b.pbm") + " 2>&1",
+                             &status);
+        ASSERT_EQ(status, 0);
+        place(dir_ + "/p.eps", 260, 50, 20, 20);
+    }
+    const std::string file = dir_ + "/mixed.ps";
+    print_to(file);
+    const std::string ps = test_files::slurp(file);
+    EXPECT_EQ(embedded(ps, binary), part);
+    size_t docs = 0;
+    for (size_t at = ps.find("%%BeginDocument: " + dir_); at != std::string::npos;
+         at = ps.find("%%BeginDocument: " + dir_, at + 1))
+        ++docs;
+    EXPECT_EQ(docs, potrace ? 2u : 1u);
+    EXPECT_EQ(ps.find("flat.eps"), std::string::npos);
+    EXPECT_EQ(ps.find("x.eps"), std::string::npos);
+    EXPECT_EQ(print_test::gs_errors(file), "");
+    EXPECT_EQ(pages(file), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A printer without PostScript gets the file's TIFF preview in the
+// object's box (left half red, right half blue); a file without preview
+// prints nothing there.
+TEST_F(PrintEps, APdfPrinterGetsThePreviewInTheBox)
+{
+    NEED_TOOL(print_test::have("pdftoppm"), "poppler-utils is not installed");
+    const std::string tiff = eps_files::tiff_bytes(dir_ + "/p.tif", 40, 20);
+    ASSERT_FALSE(tiff.empty());
+    const std::string with = dir_ + "/mit.eps";
+    test_files::spit(with, eps_files::binary_eps(eps_files::filled_box(0, 0, 144, 72), tiff));
+    place(with, 160, 50, 50.8, 25.4);
+    const std::string without = dir_ + "/ohne.eps";
+    test_files::spit(without, eps_files::filled_box(0, 0, 144, 72));
+    place(without, 230, 50, 50.8, 25.4);
+    const std::string file = dir_ + "/eps.pdf";
+    print_to(file);
+    PngPixels px;
+    const int dpi = 72;
+    ASSERT_TRUE(print_test::raster_pdf(file, dpi, px));
+    const double px_per_mm = dpi / 25.4;
+    int sl, st, sr, sb;
+    dark_box(px, 0, &sl, &st, &sr, &sb);
+    ASSERT_GT(sr, sl) << "the reference square";
+    auto at = [&](double mm_right_of_square, double mm_above_base) {
+        return px.at(sl + int(mm_right_of_square * px_per_mm), sb - int(mm_above_base * px_per_mm));
+    };
+    auto red = [](uint32_t c) { return ((c >> 16) & 0xFF) > 200 && ((c >> 8) & 0xFF) < 80 && (c & 0xFF) < 80; };
+    auto blue = [](uint32_t c) { return ((c >> 16) & 0xFF) < 80 && ((c >> 8) & 0xFF) < 80 && (c & 0xFF) > 200; };
+    EXPECT_TRUE(red(at(60 + 12, 12))) << std::hex << at(72, 12);
+    EXPECT_TRUE(blue(at(60 + 38, 12))) << std::hex << at(98, 12);
+    EXPECT_TRUE(white(at(130 + 25, 12))) << "no preview, nothing printed";
 }
 
 }  // namespace

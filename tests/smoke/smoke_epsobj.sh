@@ -1,0 +1,123 @@
+#!/bin/bash
+# A placed EPS object made in the real program: "EPS-Objekt..." at the end
+# of "Manipulieren" is chosen with the keyboard on the bundled sample, the
+# placement dialog asks for the file at once (the file chooser takes the
+# path typed into its location field), the position is typed and
+# confirmed; the state report (MORVEK_PROBE, SIGUSR1) must list a new
+# object of type 7 at the position with the size of the file's box (72 x
+# 144 points: 25.4 x 50.8 mm). The window is photographed; saved, the
+# program ends cleanly. Arguments: the program, the window probe, a directory for
+# the output.
+set -u
+prog=$1 probe=$2 out=$3
+missing=""
+for t in xvfb-run xdotool; do command -v $t >/dev/null || missing="$missing $t"; done
+if [ -n "$missing" ]; then
+  echo "missing:$missing"
+  [ "${CI:-}" = "true" ] && exit 1
+  exit 77
+fi
+rm -rf "$out"
+mkdir -p "$out"
+work=$(mktemp -d /tmp/morvek-smoke-eps-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/home" "$work/config" "$work/data" "$work/run" "$work/cache" "$work/Grafik"
+chmod 700 "$work/run"
+cp "$(dirname "$0")/../../data/samples/schild.mor" "$work/schild.mor" || { echo "FAIL: no sample document"; exit 1; }
+printf '%%!PS-Adobe-3.0 EPSF-3.0\n%%%%BoundingBox: 0 0 72 144\n%%%%EndComments\n0 setgray 0 0 moveto 72 0 lineto 72 144 lineto 0 144 lineto closepath fill\n%%%%EOF\n' \
+  > "$work/Grafik/Logo.eps"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" \
+       XDG_CACHE_HOME="$work/cache" ASAN_OPTIONS=detect_leaks=0 MORVEK_PROBE="$work/probe.txt"
+
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+set -u
+prog=$1 probe=$2 out=$3 work=$4
+fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$out/program.log"; kill $pid 2>/dev/null; exit 1; }
+wait_window() {
+  local w=""
+  for i in $(seq 1 75); do
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+report() {
+  local seq=$(head -1 "$work/probe.txt" 2>/dev/null)
+  kill -USR1 $pid
+  for i in $(seq 1 50); do
+    [ -f "$work/probe.txt" ] && [ "$(head -1 "$work/probe.txt")" != "$seq" ] && { cp "$work/probe.txt" "$out/$1"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+type_into() {
+  local line=$(awk -F"\t" -v d="$1" -v c="$2" "\$1==\"dialog\"{inside=(\$2==d)} inside && \$1==\"control\" && \$2==c {print; exit}" "$work/probe.txt")
+  [ -n "$line" ] || return 1
+  local x=$(echo "$line" | cut -f5) y=$(echo "$line" | cut -f6) w=$(echo "$line" | cut -f7) h=$(echo "$line" | cut -f8)
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+  sleep 0.2
+  xdotool key ctrl+a
+  xdotool type --delay 15 "$3"
+}
+plugin_objects() { grep -c "^object	[0-9]*	type	7	" "$work/probe.txt"; }
+
+"$prog" "$work/schild.mor" >"$out/program.log" 2>&1 &
+pid=$!
+win=$(wait_window "schild") || fail "the document window did not appear"
+sleep 2
+report before.txt || fail "no state report"
+before=$(plugin_objects)
+xdotool windowfocus --sync "$win" 2>/dev/null
+xdotool key --window "$win" alt+m
+sleep 0.7
+xdotool key Up
+sleep 0.3
+xdotool key Return
+# The placement dialog opens and asks for the file at once.
+chooser=""
+for i in $(seq 1 50); do
+  chooser=$(xdotool search --onlyvisible --name "ffnen" 2>/dev/null | head -1)
+  [ -n "$chooser" ] && break
+  sleep 0.2
+done
+[ -n "$chooser" ] || { report nochooser.txt; fail "EPS-Objekt... asked for no file: $(grep ^dialog "$work/probe.txt")"; }
+xdotool windowfocus --sync "$chooser" 2>/dev/null
+sleep 0.5
+xdotool key ctrl+l
+sleep 0.3
+xdotool type --delay 15 "$work/Grafik/Logo.eps"
+sleep 0.3
+xdotool key Return
+sleep 1
+report dialog.txt
+grep -q "^dialog	143	" "$work/probe.txt" || fail "no placement dialog after the file"
+type_into 143 7 20 || fail "no x field"
+type_into 143 8 30 || fail "no y field"
+"$probe" shot root "$out/placement-dialog.png"
+xdotool key Return
+sleep 1
+report after.txt
+grep -q "^dialog	143	" "$work/probe.txt" && fail "the placement dialog did not close"
+after=$(plugin_objects)
+[ "$after" -eq $((before + 1)) ] || fail "no new EPS object ($before before, $after after)"
+grep -q "^object	[0-9]*	type	7	mm	80.800	20.000	30.000	45.400	" "$work/probe.txt" ||
+  fail "the object is not 25.4 x 50.8 mm at 20, 30: $(grep "type	7" "$work/probe.txt")"
+"$probe" shot "$win" "$out/document.png"
+# Saved, the program ends through its close box with the object kept.
+xdotool windowfocus --sync "$win" 2>/dev/null
+xdotool key --window "$win" ctrl+s
+sleep 1.5
+report saved.txt
+grep -q "^document	schild.mor	.*	modified	0	" "$work/probe.txt" || fail "the document was not saved: $(head -3 "$work/probe.txt")"
+task=$(xdotool search --onlyvisible --name "^Morvek" 2>/dev/null | head -1)
+[ -n "$task" ] || task=$win
+"$probe" close "$task"
+for i in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
+kill -0 $pid 2>/dev/null && fail "the program did not end after its close box"
+wait $pid
+rc=$?
+[ $rc -eq 0 ] || fail "the program ended with $rc"
+exit 0
+' epssmoke "$prog" "$probe" "$out" "$work" || exit 1
+echo "EPS object smoke test passed: $out"
