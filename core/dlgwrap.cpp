@@ -15,3 +15,19 @@ int dlg_weeding_lines(WeedLinesSettings*)
     PENDING_COMPONENT("dlgwrap");
     return 1;
 }
+
+int dlg_optimize_options(DocContext* doc, RectOptimizerSettings* settings)
+{
+    if (!doc) return -10;
+    if (!settings) return -20;
+    PENDING_COMPONENT("dlgwrap");
+    return 0;
+}
+
+int dlg_kerf_start_options(DocContext* doc, KerfStartSettings* settings)
+{
+    if (!doc) return -10;
+    if (!settings) return -20;
+    PENDING_COMPONENT("dlgwrap");
+    return 0;
+}
