@@ -55,6 +55,11 @@ int plugin_load_dirs(const std::vector<std::string>& dirs, int debug);
 // directory. Directories that do not exist are left out.
 std::vector<std::string> plugin_module_dirs();
 PluginHostFn plugin_host_entry();
+// A request group whose owner lives above the documents (the panels of
+// the windows, the running output) answers through the handler its owner
+// installs here (null removes it); a group without one answers -1.
+void plugin_set_upper_group(int group, PluginGroupFn fn);
+int32_t plugin_upper_group(int group, int32_t request, void* p, void* q);
 int32_t plugin_host(int32_t request, void* p, void* q);
 int plugin_forward(uint32_t code, void* data, intptr_t module);
 PluginModule* plugin_find(int32_t id);

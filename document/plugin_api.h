@@ -192,6 +192,40 @@ struct HostFileRec {
 // enabled and checked. 0x302 deletes the items of ids (count of them).
 // 0x303 sets the enabled and checked states of item (nothing for 0).
 // 0x304 brings the window's menu bar up to date.
+// HOST_OBJLIST 0xC09 (q): the document's display unit; millimetres times
+// factor give the value in the unit.
+struct HostUnitRec {
+    int32_t tag;
+    int32_t size;
+    int32_t unit;    // out
+    double factor;   // out
+    char name[10];   // out
+};
+
+// HOST_PANEL 0x401 and 0x405 (p). 0x401 appends the item q describes (a
+// HostPanelItem) to the panel at its insertion index: item gets the new
+// item's id, or -1.
+// 0x405 sets (value nonzero) or clears the pressed bit 0x8000 of item;
+// with q null the panel is not redrawn.
+struct HostPanelRec {
+    int32_t tag;   // 1
+    int32_t size;  // 18
+    void* panel;   // PropPanel
+    int32_t item;
+    int16_t value;
+};
+
+// The item 0x401 appends: the panel's item type (7 a text button) and
+// flags (0x10 text at the left, 0x100 overlapping, 0x200 a toggle), its
+// width in pixels and its text (also its tooltip; the text is copied, the
+// tooltip stays the caller's).
+struct HostPanelItem {
+    int32_t type;
+    uint32_t flags;
+    int32_t width;
+    const char* text;
+};
+
 struct HostMenuRec {
     int32_t tag;  // HOSTREC_MENU
     int32_t size;

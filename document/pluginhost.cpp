@@ -23,6 +23,7 @@
 #include "document/select.h"
 #include "document/undo.h"
 #include "document/doccontext.h"
+#include "document/view.h"
 
 #include <algorithm>
 #include <climits>
@@ -411,6 +412,15 @@ int32_t objlist_group(int32_t request, void* p, void* q)
         return *out<WINDOW>(q) = doc->window, 0;
     case 0xC08:
         return *out<int32_t>(q) = static_cast<int32_t>(doc->kind), 0;
+    case 0xC09: {
+        // The display unit: number, factor (mm times factor) and name.
+        auto* r = static_cast<HostUnitRec*>(q);
+        static const char* const names[] = {"mm", "inch", "pt"};
+        r->unit = doc->unit;
+        r->factor = view_unit_factor(doc->unit);
+        std::snprintf(r->name, sizeof r->name, "%s", doc->unit >= 0 && doc->unit < 3 ? names[doc->unit] : "mm");
+        return 0;
+    }
     case 0xC0B:
         out<double>(q)[0] = doc->page_width;
         out<double>(q)[1] = doc->page_height;
@@ -630,6 +640,21 @@ int32_t plugobj_group(int32_t request, void* p, void* q)
 
 }  // namespace
 
+namespace {
+PluginGroupFn g_upper_groups[PLUGIN_GROUP_COUNT] = {};
+}  // namespace
+
+void plugin_set_upper_group(int group, PluginGroupFn fn)
+{
+    if (group >= 0 && group < PLUGIN_GROUP_COUNT) g_upper_groups[group] = fn;
+}
+
+int32_t plugin_upper_group(int group, int32_t request, void* p, void* q)
+{
+    if (group < 0 || group >= PLUGIN_GROUP_COUNT || !g_upper_groups[group]) return -1;
+    return g_upper_groups[group](request, p, q);
+}
+
 int32_t plugin_host_group(int group, int32_t request, void* p, void* q)
 {
     switch (group) {
@@ -656,6 +681,8 @@ int32_t plugin_host_group(int group, int32_t request, void* p, void* q)
     case HOST_PLUGOBJ:
         return plugobj_group(request, p, q);
     default:
-        return -1;
+        // Groups whose owners live above the documents answer through the
+        // handler they installed.
+        return plugin_upper_group(group, request, p, q);
     }
 }

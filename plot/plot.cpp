@@ -1,4 +1,5 @@
 #include "plot/plot.h"
+#include "plot/plothost.h"
 
 #include "plot/plotdef.h"
 #include "plot/plotsend.h"
@@ -88,6 +89,7 @@ int plot_init()
     plot_job().window = PlotWindow{};
     plot_job().output = fresh_output();
     out_plot_set_sender(plot_send_layer);
+    plot_host_install();
     return 1;
 }
 

@@ -3,6 +3,7 @@
 #include "pointedit/digi.h"
 
 #include "core/pending.h"
+#include "pointedit/digikerf.h"
 #include "pointedit/diginput.h"
 #include "pointedit/digistore.h"
 #include "document/undo.h"
@@ -21,6 +22,7 @@ int16_t digi_menu_command(DocContext* doc, int16_t command)
             digi_input_redo(doc);
         return 1;
     }
+    if (kerf_command(doc, command)) return 1;
     PENDING_COMPONENT("digi");
     return 0;
 }

@@ -17,6 +17,7 @@ using Placer = NfpPlacer;
 using Config = NestConfig<Placer, FirstFitSelection>;
 
 constexpr double UM_PER_MM = 1000.0;
+constexpr Coord TURN_MARGIN_UM = 2;
 
 // Sizes round up and the panel rounds down, so that what fits in whole
 // micrometres fits in millimetres too.
@@ -57,12 +58,12 @@ double score_of(const Item& item, Coord panel_width)
     return double(getY(bb.maxCorner())) * 1e6 + double(getX(bb.minCorner()));
 }
 
-Config config_for(const std::vector<NestPart>& parts, Coord panel_width)
+Config config_for(const std::vector<NestPart>& parts, Coord panel_width, bool turning)
 {
     Config cfg;
     auto& pc = cfg.placer_config;
     pc.rotations = {Radians(0.0)};
-    if (std::any_of(parts.begin(), parts.end(), [](const NestPart& p) { return p.turnable; }))
+    if (turning && std::any_of(parts.begin(), parts.end(), [](const NestPart& p) { return p.turnable; }))
         pc.rotations.push_back(Radians(Degrees(90)));
     pc.alignment = Placer::Config::Alignment::BOTTOM_LEFT;
     pc.starting_point = Placer::Config::Alignment::BOTTOM_LEFT;
@@ -74,19 +75,52 @@ Config config_for(const std::vector<NestPart>& parts, Coord panel_width)
 
 // Longer parts go first (the selection sorts by priority); bit 0 of the
 // priority says whether the part may turn, for the score. A part that fits
-// across the panel only turned starts turned.
-std::vector<Item> items_for(const std::vector<NestPart>& parts, Coord panel_width)
+// across the panel only turned starts turned. A turned rectangle may come
+// back a micrometre smaller than it is; margin micrometres more in each
+// direction keep such a rounding from letting parts touch.
+std::vector<Item> items_for(const std::vector<NestPart>& parts, Coord panel_width, Coord margin)
 {
     std::vector<Item> items;
     items.reserve(parts.size());
     for (const NestPart& p : parts) {
-        Item it = Rectangle(um_up(p.width), um_up(p.length));
+        Item it = Rectangle(um_up(p.width) + margin, um_up(p.length) + margin);
         const Coord len = std::min(um_up(p.length), Coord(1000000000));
         it.priority(int(len / 1000 * 2 + (p.turnable ? 1 : 0)));
         if (um_up(p.width) > panel_width) it.rotation(Radians(Degrees(90)));
         items.push_back(std::move(it));
     }
     return items;
+}
+
+// The parts as placed, in whole micrometres with their exact sizes: none
+// may reach into another or out of the panel's width. The library's
+// answer is checked, not trusted.
+bool sound(const std::vector<NestPart>& parts, const std::vector<Item>& items, Coord panel_width)
+{
+    struct R {
+        int bin;
+        Coord x0, y0, x1, y1;
+    };
+    std::vector<R> r;
+    r.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Item& it = items[i];
+        if (it.binId() < 0) return false;
+        const bool t = turned(it);
+        if (t && !parts[i].turnable) return false;
+        const Box bb = it.boundingBox();
+        const Coord w = um_up(t ? parts[i].length : parts[i].width), l = um_up(t ? parts[i].width : parts[i].length);
+        const R q{it.binId(), getX(bb.minCorner()), getY(bb.minCorner()), getX(bb.minCorner()) + w,
+                  getY(bb.minCorner()) + l};
+        if (q.x0 < 0 || q.y0 < 0 || q.x1 > panel_width) return false;
+        r.push_back(q);
+    }
+    for (size_t i = 0; i < r.size(); ++i)
+        for (size_t j = i + 1; j < r.size(); ++j)
+            if (r[i].bin == r[j].bin && r[i].x0 < r[j].x1 && r[j].x0 < r[i].x1 && r[i].y0 < r[j].y1 &&
+                r[j].y0 < r[i].y1)
+                return false;
+    return true;
 }
 
 int read_back(const std::vector<NestPart>& parts, const std::vector<Item>& items, NestRun& run,
@@ -107,7 +141,6 @@ int read_back(const std::vector<NestPart>& parts, const std::vector<Item>& items
         const Item& it = items[i];
         const Box bb = it.boundingBox();
         const bool t = turned(it);
-        if (t && !parts[i].turnable) return NEST_FAILED;  // the score refuses it; never trusted
         NestPlacement p;
         p.width_at = double(getX(bb.minCorner())) / UM_PER_MM;
         p.length_at = double(getY(bb.minCorner()) + start[size_t(it.binId())]) / UM_PER_MM;
@@ -139,14 +172,36 @@ int nest_parts(const std::vector<NestPart>& parts, NestRun& run, std::vector<Nes
     }
     const Coord w = um_down(run.panel_width);
     const Box bin({0, 0}, {w, um_down(run.panel_length)});
-    std::vector<Item> items = items_for(parts, w);
+    // With turning first (the parts a little larger); should that layout
+    // not be sound, once more at their exact sizes with only the turns
+    // that a part needs to fit across.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(run.max_seconds);
+    const bool may_turn = std::any_of(parts.begin(), parts.end(), [](const NestPart& p) { return p.turnable; });
+    for (const bool turning : {true, false}) {
+        if (turning && !may_turn) continue;
+        std::vector<Item> items = items_for(parts, w, turning ? TURN_MARGIN_UM : 0);
+        try {
+            Config cfg = config_for(parts, w, turning);
+            NestControl ctl([deadline] { return std::chrono::steady_clock::now() > deadline; });
+            nest<Placer, FirstFitSelection>(items, bin, 0, cfg, ctl);
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (sound(parts, items, w)) return read_back(parts, items, run, out);
+    }
+    // Out of time (or no sound layout): the library's quick bottom-left
+    // placer, which leaves no part without a place.
+    std::vector<Item> items = items_for(parts, w, 0);
     try {
-        Config cfg = config_for(parts, w);
-        NestControl ctl([deadline] { return std::chrono::steady_clock::now() > deadline; });
-        nest<Placer, FirstFitSelection>(items, bin, 0, cfg, ctl);
+        NestConfig<BottomLeftPlacer, FirstFitSelection> cfg;
+        cfg.placer_config.epsilon = 0;
+        cfg.placer_config.allow_rotations = may_turn;
+        // Its edge test is strict: one micrometre more lets a part end on
+        // the panel's edge.
+        const Box wide({0, 0}, {w + 1, um_down(run.panel_length) + 1});
+        nest<BottomLeftPlacer, FirstFitSelection>(items, wide, 0, cfg);
     } catch (const std::exception&) {
         return NEST_FAILED;
     }
-    return read_back(parts, items, run, out);
+    return sound(parts, items, w) ? read_back(parts, items, run, out) : NEST_FAILED;
 }

@@ -46,6 +46,7 @@
 #include "text/textarc.h"
 #include "text/textpath.h"
 #include "tools/arrange.h"
+#include "ui/panelhost.h"
 #include "tools/meas.h"
 #include "tools/shadow.h"
 #include "tools/slice.h"
@@ -268,6 +269,7 @@ int menu_init()
 {
     menu_exit();
     sys_set_window_activated(menu_check_window_item);
+    panel_host_install();
     WINDOW task = task_window();
     MenuTree tree;
     if (!task || !read_window(task, tree)) return -1;

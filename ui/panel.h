@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "document/docnotify.h"
 #include "platform/toolkit/xvt.h"
 
 struct PropPanel;
@@ -148,18 +149,8 @@ enum : int32_t {
 // Modifiers of the callback.
 enum : int32_t { PANEL_MOD_SHIFT = 1, PANEL_MOD_CONTROL = 2 };
 
-// The record of PANEL_MSG_ITEM_CHANGED and PANEL_MSG_DESTROY.
-struct MsgWindowRec {
-    int32_t tag;   // MSGREC_WINDOW
-    int32_t size;  // sizeof
-    void* data;    // the panel window's data: its DocContext for document windows
-    int32_t zero;
-    PropPanel* panel;
-    int32_t item;
-    int16_t value;  // the new state of a toggle, 1 for a click
-    int16_t control;
-    int16_t shift;
-};
+// The record of PANEL_MSG_ITEM_CHANGED and PANEL_MSG_DESTROY, MsgWindowRec,
+// is in document/docnotify.h (modules below the windows read it too).
 
 // The user event that hands an inline edit's value to the document window
 // (its pointer: the edit field).
