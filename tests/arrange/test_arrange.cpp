@@ -347,3 +347,24 @@ TEST_F(ArrangeCommand, DialogRefusesATextThatIsNoNumber)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ArrangeCommand, TraceBoxesNameTheStepsWhenSwitchedOn)
+{
+    ASSERT_EQ(ini_write_int(app_get_ini_section(), "OPTIMIZER_SHOWMESSAGES", 1), 0);
+    xvt_headless_clear_shown();
+    for (int i = 0; i < 10; ++i) xvt_headless_push_answer(1);
+    CDocRectArray a;
+    int rc = 0;
+    arrange({{40, 20}, {50, 20}}, 100, 10, false, a, &rc);
+    EXPECT_EQ(rc, 2);
+    std::vector<std::string> texts;
+    for (const XvtShown& s : xvt_headless_shown()) texts.push_back(s.text);
+    const std::vector<std::string> want = {"Menu Optimize",       "Calling COM object with settings",
+                                           "Copying panel data to COM", "Copying part data to COM",
+                                           "Just before optimize", "Just after optimize", "E2E completed"};
+    EXPECT_EQ(texts, want);
+}
+
+}  // namespace
