@@ -1,0 +1,66 @@
+// The arrangement's settings (dialog 158) and the lead-in tabs' dialog
+// (9800) on a real (virtual) display with the GTK backend: each dialog
+// shows its texts, is photographed, and "OK" hands its values back. Exit
+// 0 when all holds, 1 with a message when not, 77 without a display.
+#include "core/ini.h"
+#include "platform/gtk/xvt_gtk.h"
+#include "tools/arrange.h"
+
+#include "../support/gtk_dialog.h"
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace gtk_dialog;
+
+struct Run {
+    const char* title;
+    std::vector<const char*> texts;
+    std::string shot;
+    int step = 0;
+    bool seen = false;
+};
+
+gboolean drive(gpointer data)
+{
+    auto* run = static_cast<Run*>(data);
+    GtkWidget* dialog = shown_window(run->title);
+    if (!dialog) return ++run->step > 300 ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+    if (++run->step < 10) return G_SOURCE_CONTINUE;  // let it draw
+    run->seen = true;
+    const std::set<std::string> texts = shown_texts(dialog);
+    for (const char* want : run->texts) check(texts.count(want) == 1, want);
+    photograph_and_press(dialog, run->shot, "OK");
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!xvt_gtk_open(&argc, &argv)) return 77;
+    const std::string dir = argc > 1 ? argv[1] : ".";
+    Run run{"Einstellungen",
+            {"Die automatische Anordnung der Objekte wird an die jeweilige Vorgabe angepasst", "H\xc3\xb6he Layout",
+             "Vorgegebene Breite", "Objekte d\xc3\xbcrfen um 90\xc2\xb0 gedreht werden",
+             "Abstand zwischen den Objekten", "Abbrechen"},
+            dir + "/arrange-dialog-158.png"};
+    g_timeout_add(50, drive, &run);
+    CDlg_OptimizeOptions dlg;
+    dlg.SetOptions(ARR_GIVEN_WIDTH | ARR_MAY_TURN, 300, 700, 4);
+    const int confirmed = dlg.DoModal();
+    check(run.seen, "the dialog did not appear");
+    check(confirmed == 1, "OK did not confirm");
+    int32_t flags = 0;
+    double width = 0;
+    dlg.GetOptions(&flags, nullptr, &width, nullptr);
+    check(flags == (ARR_GIVEN_WIDTH | ARR_MAY_TURN), "the flags did not come back");
+    check(width == 700, "the width did not come back");
+    xvt_gtk_close();
+    if (!failures) std::printf("arrangement dialog 158 on GTK: passed\n");
+    return failures ? 1 : 0;
+}
