@@ -5,6 +5,8 @@
 #include "core/ini.h"
 #include "platform/gtk/xvt_gtk.h"
 #include "tools/arrange.h"
+#include "tools/measdlg.h"
+#include "tools/measset.h"
 
 #include "../support/gtk_dialog.h"
 
@@ -21,6 +23,7 @@ struct Run {
     const char* title;
     std::vector<const char*> texts;
     std::string shot;
+    const char* press = "OK";
     int step = 0;
     bool seen = false;
 };
@@ -34,7 +37,7 @@ gboolean drive(gpointer data)
     run->seen = true;
     const std::set<std::string> texts = shown_texts(dialog);
     for (const char* want : run->texts) check(texts.count(want) == 1, want);
-    photograph_and_press(dialog, run->shot, "OK");
+    photograph_and_press(dialog, run->shot, run->press);
     return G_SOURCE_REMOVE;
 }
 
@@ -60,7 +63,22 @@ int main(int argc, char** argv)
     dlg.GetOptions(&flags, nullptr, &width, nullptr);
     check(flags == (ARR_GIVEN_WIDTH | ARR_MAY_TURN), "the flags did not come back");
     check(width == 700, "the width did not come back");
+
+    // The dimension line's properties (140), photographed and cancelled.
+    Run meas{"Vermassungen...",
+             {"Beschriftung", "Manuelle Eingabe", "Schrifth\xc3\xb6he:", "Nachkommastellen:", "Ankerpunkte",
+              "Verschiebung", "Standard", "F\xc3\xbcr alle Vermassungen \xc3\xbc" "bernehmen", "Speichern", "Laden"},
+             dir + "/measure-dialog-140.png", "Abbrechen"};
+    g_timeout_add(50, drive, &meas);
+    {
+        CMeasurements set;
+        CMeasurementElement* e = set.NewElement();
+        e->startX = 10, e->endX = 60;
+        set.list->items.push_back(e);
+        check(meas_properties_dialog(nullptr, &set, e) == 0, "cancel did not answer 0");
+        check(meas.seen, "dialog 140 did not appear");
+    }
     xvt_gtk_close();
-    if (!failures) std::printf("arrangement dialog 158 on GTK: passed\n");
+    if (!failures) std::printf("arrangement dialog 158 and dimension dialog 140 on GTK: passed\n");
     return failures ? 1 : 0;
 }
