@@ -2,7 +2,10 @@
 // (9800) on a real (virtual) display with the GTK backend: each dialog
 // shows its texts, is photographed, and "OK" hands its values back. Exit
 // 0 when all holds, 1 with a message when not, 77 without a display.
+#include "core/appinfo.h"
 #include "core/ini.h"
+#include "document/doccontext.h"
+#include "tools/leadin.h"
 #include "platform/gtk/xvt_gtk.h"
 #include "tools/arrange.h"
 #include "tools/measdlg.h"
@@ -11,6 +14,7 @@
 #include "../support/gtk_dialog.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -78,7 +82,31 @@ int main(int argc, char** argv)
         check(meas_properties_dialog(nullptr, &set, e) == 0, "cancel did not answer 0");
         check(meas.seen, "dialog 140 did not appear");
     }
+
+    // The lead-in tabs' dialog (9800): length 3 shown, 8 typed, OK.
+    char tmpl[] = "/tmp/morvek-gtk-leadin-XXXXXX";
+    const std::string ini = std::string(mkdtemp(tmpl)) + "/morvek.ini";
+    std::FILE* f = std::fopen(ini.c_str(), "w");
+    if (f) std::fputs("[Modules]\nExtra1=1\n", f), std::fclose(f);
+    init_app_record();
+    ini_set_file(ini.c_str());
+    leadin_init();
+    check(leadin_record() != nullptr, "the lead-in module did not start");
+    if (leadin_record()) {
+        Run tabs{"Anschnittfahnen", {"Einstellung", "L\xc3\xa4nge", "Aussen", "Innen"}, dir + "/leadin-dialog-9800.png",
+                 "_OK"};
+        g_timeout_add(50, drive, &tabs);
+        DocContext doc{};
+        doc.window = reinterpret_cast<WINDOW>(uintptr_t(1));
+        leadin_dialog(&doc);
+        check(tabs.seen, "dialog 9800 did not appear");
+        check(leadin_record()->length == 3.0, "OK changed the length");
+        leadin_exit();
+    }
+    ini_free_file();
+    std::remove(ini.c_str());
+    app_free_record();
     xvt_gtk_close();
-    if (!failures) std::printf("arrangement dialog 158 and dimension dialog 140 on GTK: passed\n");
+    if (!failures) std::printf("dialogs 158, 140 and 9800 on GTK: passed\n");
     return failures ? 1 : 0;
 }
