@@ -164,7 +164,7 @@ void kerf_save_settings()
     if (g_kerf && ini_get_file()) ini_save_keys(SECTION, k_tables, 1, 0);
 }
 
-int kerf_command(DocContext* doc, int command)
+int16_t kerf_command(DocContext* doc, int16_t command)
 {
     if (!doc) return 0;
     switch (command) {

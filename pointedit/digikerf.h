@@ -39,7 +39,7 @@ void kerf_load_settings();
 void kerf_save_settings();
 
 // A menu command: 1 when done, 0 for another id or without a document.
-int kerf_command(DocContext* doc, int command);
+int16_t kerf_command(DocContext* doc, int16_t command);
 // The settings dialog, then the marks checked again (or cleared when
 // checking is off). 0; -10 without a document, -20 without settings.
 int kerf_options(DocContext* doc);

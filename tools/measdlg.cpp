@@ -361,16 +361,24 @@ int meas_properties_dialog(DocContext* doc, CMeasurements* set, CMeasurementElem
 
 void CMeasurements::LoadDefaults()
 {
+    // Without a settings file (or a key) the table's defaults hold.
     int flags = 0, digits = 3;
-    ini_read_int(SECTION, "DefaultFlags", &flags, 0);
+    double font = 3, arrow_h = 3, arrow_w = 6;
+    char name[256] = "Arial";
+    if (ini_get_file()) {
+        ini_read_int(SECTION, "DefaultFlags", &flags, 0);
+        ini_read_double(SECTION, "DefaultFontHeight", &font, 3);
+        ini_read_double(SECTION, "DefaultArrowHeight", &arrow_h, 3);
+        ini_read_double(SECTION, "DefaultArrowWidth", &arrow_w, 6);
+        if (ini_read_string(SECTION, "DefaultFontName", name, sizeof name, "Arial") != 0)
+            std::snprintf(name, sizeof name, "%s", "Arial");
+        ini_read_int(SECTION, "DefaultFractionalDigits", &digits, 3);
+    }
     defaultFlags = uint32_t(flags);
-    ini_read_double(SECTION, "DefaultFontHeight", &defaultFontHeight, 3);
-    ini_read_double(SECTION, "DefaultArrowHeight", &defaultArrowHeight, 3);
-    ini_read_double(SECTION, "DefaultArrowWidth", &defaultArrowWidth, 6);
-    char name[256] = "";
-    ini_read_string(SECTION, "DefaultFontName", name, sizeof name, "Arial");
+    defaultFontHeight = font;
+    defaultArrowHeight = arrow_h;
+    defaultArrowWidth = arrow_w;
     defaultFontName = name;
-    ini_read_int(SECTION, "DefaultFractionalDigits", &digits, 3);
     defaultDigits = digits;
 }
 
