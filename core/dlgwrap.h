@@ -6,6 +6,25 @@
 #include <cstdint>
 
 struct DocContext;
+struct BusSubscriber;
+
+// The automatic arrangement's record (one per program, tools/arrange.h);
+// the settings dialog touches flags, width, height and spacing.
+struct RectOptimizerSettings {
+    int32_t flags;                // ARR_... of tools/arrange.h
+    double width;                 // given layout width, mm ("Width")
+    double height;                // given layout height, mm ("Height")
+    double spacing;               // gap between the objects, mm ("Dist")
+    BusSubscriber* subscription;  // the module's bus subscription
+    int16_t settings_command;     // 794 once the menu bar is built, else 0
+    int16_t arrange_command;      // 793 once the menu bar is built, else 0
+};
+
+// The arrangement's settings dialog (158, tools/arrange.h) on the record's
+// flags, height, width and spacing, which get the dialog's values after
+// OK. 0 after OK and after cancel, -10 without a document, -20 without a
+// record.
+int dlg_optimize_options(DocContext* doc, RectOptimizerSettings* settings);
 
 // The output quality of an export, 0 to 9 (a start value above 9 shows 9):
 // the new quality after OK, -1 after cancel. The second argument is not

@@ -14,6 +14,21 @@
 #include "platform/toolkit/xvt.h"
 
 struct DocContext;
+struct PropPanel;
+
+// The record of the panel messages (PANEL_MSG_ITEM_CHANGED,
+// PANEL_MSG_DESTROY) and of the plot window's EV_PLOT_PANEL_BEGIN.
+struct MsgWindowRec {
+    int32_t tag;   // MSGREC_WINDOW
+    int32_t size;  // sizeof
+    void* data;    // the panel window's data: its DocContext for document windows
+    int32_t zero;
+    PropPanel* panel;
+    int32_t item;
+    int16_t value;  // the new state of a toggle, 1 for a click
+    int16_t control;
+    int16_t shift;
+};
 
 // The record of the menu messages (MENU_MSG_BUILT, MENU_MSG_UPDATE,
 // MENU_MSG_COMMAND): tag MSGREC_MENU, its size, the focused window's

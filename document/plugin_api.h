@@ -185,11 +185,14 @@ struct HostOutputRec {
     double x;
 };
 
-// Group 4 (a document window's property panel), p this record. 0x401
-// appends a text button with `text` and answers its id (-1 when none was
-// added); 0x402 enables (enabled 1) or disables the item; 0x406 answers
-// the index of the item (-1 when it has none) and makes the panel append
-// its next item there, -1 at the end.
+// Group 4 (a document window's property panel), p this record.
+// 0x401 appends an item at the panel's insertion index: with q a
+// HostPanelItem that item (0, or -1 when none was added; item gets the new
+// item's id), without q a text button with `text` (its id, -1 when none
+// was added). 0x402 enables (enabled 1) or disables the item. 0x405 sets
+// (value nonzero) or clears its pressed bit 0x8000; with q null the panel
+// is not redrawn. 0x406 answers the index of the item (-1 when it has
+// none) and makes the panel append its next item there, -1 at the end.
 struct HostPanelRec {
     int32_t tag;  // HOSTREC_PANEL
     int32_t size;
@@ -197,6 +200,7 @@ struct HostPanelRec {
     int32_t item;
     const char* text;
     int16_t enabled;
+    int16_t value;
 };
 
 // Group 8, request 0x813: values[0] = the reference width of the group obj.
@@ -231,6 +235,27 @@ struct HostFileRec {
 // enabled and checked. 0x302 deletes the items of ids (count of them).
 // 0x303 sets the enabled and checked states of item (nothing for 0).
 // 0x304 brings the window's menu bar up to date.
+// HOST_OBJLIST 0xC09 (q): the document's display unit; millimetres times
+// factor give the value in the unit.
+struct HostUnitRec {
+    int32_t tag;
+    int32_t size;
+    int32_t unit;    // out
+    double factor;   // out
+    char name[10];   // out
+};
+
+// The item 0x401 appends: the panel's item type (7 a text button) and
+// flags (0x10 text at the left, 0x100 overlapping, 0x200 a toggle), its
+// width in pixels and its text (also its tooltip; the text is copied, the
+// tooltip stays the caller's).
+struct HostPanelItem {
+    int32_t type;
+    uint32_t flags;
+    int32_t width;
+    const char* text;
+};
+
 struct HostMenuRec {
     int32_t tag;  // HOSTREC_MENU
     int32_t size;

@@ -19,7 +19,7 @@
 #include "pointedit/digiframe.h"
 #include "pointedit/digiround.h"
 #include "pointedit/digitools.h"
-#include "tools/leadin.h"
+#include "pointedit/digikerf.h"
 
 namespace {
 

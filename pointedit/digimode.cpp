@@ -1,6 +1,7 @@
 // The point editor as a mode of a document window: the module's start and
 // end, its bus listener, entering and leaving, the event filter and the
 // switching of its tools.
+#include "pointedit/digikerf.h"
 #include "pointedit/digi.h"
 
 #include <cstdlib>
@@ -371,12 +372,14 @@ int digi_init()
     // the editor ask the editor through these slots.
     sel_set_point_edit_bounds(digi_object_bounds);
     undo_set_point_history(digi_point_history);
+    kerf_init();
     return 0;
 }
 
 int digi_exit()
 {
     if (!digi_state()) return DIGI_ERR_ARG1;
+    kerf_exit();
     sel_set_point_edit_bounds(nullptr);
     undo_set_point_history(nullptr);
     if (digi_state()->subscription) bus_unsubscribe(digi_state()->subscription);
@@ -392,7 +395,10 @@ int digi_on_message(uint32_t code, void* data, intptr_t)
 {
     DigiState* st = digi_state();
     if (!st || !data) return 0;
-    if (code == DIGI_MSG_MODULE) return 0;  // the lead-in flags answer it
+    if (code == DIGI_MSG_MODULE) {
+        kerf_check_message(static_cast<DigiModuleRecord*>(data));
+        return 0;
+    }
     if (st->flags & DIGI_LOADING) return 0;
     switch (code) {
     case OBJ_MSG_PAINT_EDITED: {

@@ -21,6 +21,7 @@
 #include "text/tedit.h"
 #include "ui/doccontext.h"
 #include "ui/menu.h"
+#include "tools/arrange.h"
 #include "ui/panel.h"
 
 #include <cstdio>
@@ -263,11 +264,13 @@ void menu_update_state(DocContext* doc)
         plot_state(m);
     } else if (doc->kind & WINKIND_SPACING_EDITOR) {
         spacing_state(m);
+        arrange_update_menu(doc);
         xvt_menu_update(doc->window);
         return;
     } else {
         document_state(doc, m, b);
     }
+    arrange_update_menu(doc);
 
     const bool history = doc->view.history_index >= 0;
     m.enable(1027, history);

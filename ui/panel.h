@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "document/docnotify.h"
 #include "platform/toolkit/xvt.h"
 
 struct PropPanel;
@@ -150,7 +151,8 @@ enum : int32_t {
 // Modifiers of the callback.
 enum : int32_t { PANEL_MOD_SHIFT = 1, PANEL_MOD_CONTROL = 2 };
 
-// The record of PANEL_MSG_ITEM_CHANGED and PANEL_MSG_DESTROY.
+// The record of PANEL_MSG_ITEM_CHANGED and PANEL_MSG_DESTROY, MsgWindowRec,
+// is in document/docnotify.h (modules below the windows read it too).
 
 // The user event that hands an inline edit's value to the document window
 // (its pointer: the edit field).

@@ -5,6 +5,7 @@
 #include "ui/panel.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -33,18 +34,39 @@ int32_t append_button(PropPanel* panel, const char* text)
     return panel_append_item(panel, &it);
 }
 
+// The item a HostPanelItem describes (its text is copied, its tooltip
+// stays the caller's).
+int32_t append_described(PropPanel* panel, const HostPanelItem* want)
+{
+    PropPanelItem it{};
+    it.type = want->type;
+    it.flags = want->flags;
+    it.width = want->width;
+    it.tooltip_text = want->text;
+    if (want->text) std::snprintf(it.value.text, sizeof it.value.text, "%s", want->text);
+    return panel_append_item(panel, &it);
+}
+
 }  // namespace
 
-int32_t panel_host_request(int32_t request, void* p, void*)
+int32_t panel_host_request(int32_t request, void* p, void* q)
 {
     HostPanelRec* r = panel_record(p);
     if (!r) return -1;
     auto* panel = static_cast<PropPanel*>(r->panel);
     switch (request) {
     case 0x401:
-        return append_button(panel, r->text);
+        if (q) {
+            r->item = append_described(panel, static_cast<const HostPanelItem*>(q));
+            return r->item >= 0 ? 0 : -1;
+        }
+        return r->item = append_button(panel, r->text);
     case 0x402:
         panel_enable_item(panel, r->item, r->enabled);
+        return 0;
+    case 0x405:
+        panel_check_item(panel, r->item, r->value);
+        if (q) panel_redraw(panel, 2);
         return 0;
     case 0x406: {
         const int32_t at = panel_find_item(panel, r->item);

@@ -49,8 +49,9 @@ TEST_F(DigiRun, IdsOutsideTheTableAreLeftToTheWindow)
     for (int16_t id : {int16_t(518), int16_t(519), int16_t(525), int16_t(1542), int16_t(1547), int16_t(1551),
                        int16_t(1555), int16_t(300)})
         EXPECT_EQ(digi_menu_command(d, id), 0) << id;
-    // Lead-in flags answer what their command answers (nothing done yet).
-    for (int16_t id : {int16_t(1552), int16_t(1553), int16_t(1554)}) EXPECT_EQ(digi_menu_command(d, id), 0) << id;
+    // Lead-in flags answer what their command answers: done (with no
+    // loop selected there is nothing to flag).
+    for (int16_t id : {int16_t(1552), int16_t(1553), int16_t(1554)}) EXPECT_EQ(digi_menu_command(d, id), 1) << id;
     EXPECT_EQ(digi_menu_command(d, 516), 1);
     EXPECT_EQ(digi_state()->table.loops[0].selected, 5);
     EXPECT_EQ(digi_menu_command(d, 517), 1);

@@ -592,7 +592,7 @@ TEST_F(Menus, CommandsOfComponentsNotBuiltReachTheirPendingBodies)
         MENU_TAG tag;
         const char* component;
     } cases[] = {
-        {532, "spacing"}, {793, "arrange"}, {1538, "digi"},
+        {532, "spacing"}, {1545, "digi"},
     };
     for (const auto& c : cases) {
         pending_log().clear();

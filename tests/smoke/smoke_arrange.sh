@@ -1,0 +1,98 @@
+#!/bin/bash
+# "Automatisch anordnen" in the real program: the bundled sample opened,
+# everything selected (Ctrl+A), F9 pressed in the window. The state report
+# (MORVEK_PROBE, SIGUSR1) must show one more undo step, the document
+# modified, and the objects' frames moved onto the page, pairwise apart.
+# Arguments: the program, the window probe, a directory for what the test
+# leaves.
+set -u
+prog=$1 probe=$2 out=$3
+missing=""
+for t in xvfb-run xdotool python3; do command -v $t >/dev/null || missing="$missing $t"; done
+if [ -n "$missing" ]; then
+  echo "missing:$missing"
+  [ "${CI:-}" = "true" ] && exit 1
+  exit 77
+fi
+rm -rf "$out"
+mkdir -p "$out"
+work=$(mktemp -d /tmp/morvek-smoke-arrange-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/home" "$work/config" "$work/data" "$work/run" "$work/cache"
+chmod 700 "$work/run"
+cp "$(dirname "$0")/../../data/samples/schild.mor" "$work/schild.mor" || { echo "FAIL: no sample document"; exit 1; }
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" \
+       XDG_CACHE_HOME="$work/cache" ASAN_OPTIONS=detect_leaks=0 MORVEK_PROBE="$work/probe.txt"
+
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+set -u
+prog=$1 probe=$2 out=$3 work=$4
+fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$out/program.log"; kill $pid 2>/dev/null; exit 1; }
+wait_window() {
+  local w=""
+  for i in $(seq 1 75); do
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+report() {
+  local seq=$(head -1 "$work/probe.txt" 2>/dev/null)
+  kill -USR1 $pid
+  for i in $(seq 1 50); do
+    [ -f "$work/probe.txt" ] && [ "$(head -1 "$work/probe.txt")" != "$seq" ] && { cp "$work/probe.txt" "$out/$1"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+field() { awk -F"\t" -v k="$1" "\$1==\"document\" { for (i = 2; i < NF; i++) if (\$i == k) { print \$(i+1); exit } }" "$work/probe.txt"; }
+
+"$prog" "$work/schild.mor" >"$out/program.log" 2>&1 &
+pid=$!
+win=$(wait_window "schild") || fail "the document window did not appear"
+sleep 2
+xdotool windowfocus --sync "$win" 2>/dev/null
+xdotool key --window "$win" ctrl+a
+sleep 0.5
+report before.txt || fail "no state report"
+[ "$(field selected)" -ge 2 ] || fail "fewer than two objects selected: $(cat "$work/probe.txt")"
+undo_before=$(field undo)
+xdotool key --window "$win" F9
+for i in $(seq 1 60); do
+  sleep 0.5
+  report after.txt || fail "no state report"
+  [ "$(field undo)" != "$undo_before" ] && break
+done
+[ "$(field undo)" -gt "$undo_before" ] || fail "F9 made no undo step: $(cat "$work/probe.txt")"
+[ "$(field modified)" = 1 ] || fail "the document is not marked modified"
+"$probe" shot "$win" "$out/arranged.png"
+python3 - "$out/before.txt" "$out/after.txt" <<PY || fail "the arrangement is not sound"
+import sys
+def frames(path):
+    out = []
+    for line in open(path, encoding="utf-8", errors="replace"):
+        f = line.rstrip("\n").split("\t")
+        if f[0] == "object" and f[17] == "0":
+            top, left, bottom, right = map(float, f[5:9])
+            out.append((left, bottom, right, top, f[15] == "1"))
+    return out
+before, after = frames(sys.argv[1]), frames(sys.argv[2])
+assert before != after, "nothing moved"
+sel = [a for a in after if a[4]]
+assert min(a[1] for a in sel) > -0.01, "an object lies below the page"
+assert min(a[0] for a in sel) > -0.01, "an object lies left of the page"
+for i in range(len(sel)):
+    for j in range(i + 1, len(sel)):
+        a, b = sel[i], sel[j]
+        apart = a[2] <= b[0] + 0.01 or b[2] <= a[0] + 0.01 or a[3] <= b[1] + 0.01 or b[3] <= a[1] + 0.01
+        assert apart, "objects %d and %d overlap: %r %r" % (i, j, a, b)
+print("arranged", len(sel), "objects")
+PY
+"$probe" close "$win"
+for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
+kill $pid 2>/dev/null
+wait $pid 2>/dev/null
+exit 0
+' smoke "$prog" "$probe" "$out" "$work" || exit 1
+echo "arrangement smoke test passed: $out"
