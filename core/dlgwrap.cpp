@@ -15,3 +15,10 @@ int dlg_weeding_lines(WeedLinesSettings*)
     PENDING_COMPONENT("dlgwrap");
     return 1;
 }
+
+int dlg_export_quality(int quality, int)
+{
+    PENDING_COMPONENT("dlgwrap");
+    // Until the dialog exists the start value stands.
+    return quality;
+}

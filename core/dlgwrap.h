@@ -22,3 +22,8 @@ struct WeedLinesSettings {
 // The weeding-lines dialog (151): 0 after OK (flags bits 0x1 to 0x8 and
 // both distances updated), nonzero after cancel.
 int dlg_weeding_lines(WeedLinesSettings* settings);
+
+// The output quality dialog (150 "Ausgabequalität", a slider 0 to 9) with
+// the start value: the chosen quality 0 .. 9 after OK, -1 after cancel. The
+// second argument is ignored.
+int dlg_export_quality(int quality, int unused);
