@@ -1,0 +1,206 @@
+// Bitmap objects: the dialog's size arithmetic and texts, a bitmap placed
+// through the bitmap tool and its dialog, painted where it lies, its frame
+// in the measuring pass, the icon strip's cells.
+#include "docwin_fixture.h"
+
+#include "../support/files.h"
+
+#include "core/syspict.h"
+#include "document/undo.h"
+#include "platform/toolkit/headless.h"
+#include "render/bmp.h"
+#include "render/bmpdlg.h"
+#include "ui/bmptool.h"
+
+#include <png.h>
+#include <unistd.h>
+
+#include <cstring>
+
+using namespace docwin_test;
+
+namespace {
+
+// A PNG of one colour with a resolution.
+void write_png(const std::string& path, int w, int h, uint32_t rgb, int dpi)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(w);
+    image.height = png_uint_32(h);
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> px(size_t(w) * h * 3);
+    for (size_t i = 0; i < px.size(); i += 3) px[i] = png_byte(rgb >> 16), px[i + 1] = png_byte(rgb >> 8), px[i + 2] = png_byte(rgb);
+    ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, px.data(), 0, nullptr));
+    (void)dpi;
+}
+
+class BmpObject : public DocWinTest {
+  protected:
+    void SetUp() override
+    {
+        DocWinTest::SetUp();
+        bmp_cache_init();
+        dir = test_files::make_scratch_dir("bmpobj");
+    }
+    void TearDown() override
+    {
+        bmp_cache_exit();
+        test_files::remove_scratch_dir(dir);
+        DocWinTest::TearDown();
+    }
+    std::string dir;
+};
+
+}  // namespace
+
+TEST(BmpDialogArithmetic, SizesFromTheFileAndComputedValues)
+{
+    double h = 0, w = 0;
+    ASSERT_TRUE(bmp_size_from_file(3000, 2000, 300, 300, &h, &w));
+    EXPECT_NEAR(h, 169.333, 0.001);
+    EXPECT_NEAR(w, 254.0, 1e-9);
+    EXPECT_FALSE(bmp_size_from_file(3000, 2000, 10, 300, &h, &w)) << "10 dpi is too coarse";
+    EXPECT_FALSE(bmp_size_from_file(0, 2000, 300, 300, &h, &w));
+
+    struct Case {
+        int32_t choice;
+        double h, w, f;
+        int32_t pw, ph;
+        double want;
+    } cases[] = {
+        {BMP_CALC_WIDTH, 50, 0, 1, 200, 100, 100},     // 2:1, the width twice the height
+        {BMP_CALC_WIDTH, 50, 0, 0.5, 200, 100, 50},    // with half the width factor
+        {BMP_CALC_WIDTH, 50, 7, 1, 200, 0, 0},         // no pixel height
+        {BMP_CALC_HEIGHT, 0, 100, 1, 200, 100, 50},
+        {BMP_CALC_HEIGHT, 9, 100, 0, 200, 100, 0},     // factor 0
+        {BMP_CALC_FACTOR, 50, 100, 0, 200, 100, 1},
+        {BMP_CALC_FACTOR, 0, 100, 3, 200, 100, 1},     // height 0
+    };
+    for (const Case& c : cases) {
+        double hh = c.h, ww = c.w, ff = c.f;
+        bmp_compute_value(c.choice, &hh, &ww, &ff, c.pw, c.ph);
+        const double got = c.choice == BMP_CALC_HEIGHT ? hh : c.choice == BMP_CALC_WIDTH ? ww : ff;
+        EXPECT_DOUBLE_EQ(got, c.want) << c.choice << " " << c.h << " " << c.w << " " << c.f;
+    }
+
+    struct Text {
+        int bits, w, h;
+        const char* want;
+    } texts[] = {{32, 20000, 20000, "32  (1.5 GB)"}, {24, 1000, 1000, "24  (2.9 MB)"}, {8, 100, 100, "8  (9 kB)"}};
+    for (const Text& t : texts) {
+        char out[64];
+        bmp_size_text(t.bits, t.w, t.h, out, sizeof out);
+        EXPECT_STREQ(out, t.want);
+    }
+}
+
+TEST(BmpStrip, CellsInRowsOfTen)
+{
+    IconStrip strip{nullptr, 15, 12};
+    struct Case {
+        int cell;
+        short v, h;
+    } cases[] = {{0, 0, 0}, {9, 0, 135}, {10, 12, 0}, {23, 24, 45}};
+    for (const Case& c : cases) {
+        const PNT p = bmp_strip_cell(&strip, c.cell);
+        EXPECT_EQ(p.v, c.v) << c.cell;
+        EXPECT_EQ(p.h, c.h) << c.cell;
+    }
+    EXPECT_EQ(bmp_strip_free(nullptr), -1);
+    const RCT r{0, 0, 10, 10};
+    EXPECT_EQ(bmp_strip_draw(nullptr, 0, 3, NULL_WIN, &r, 0, 0), -10);
+    // a missing resource: a record without picture, drawing nothing
+    IconStrip* missing = bmp_strip_load(31999, 15, 15);
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->pict, nullptr);
+    EXPECT_EQ(missing->cell_width, 0);
+    EXPECT_EQ(bmp_strip_free(missing), 0);
+    IconStrip* panel = bmp_strip_load(600, 15, 15);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_NE(panel->pict, nullptr);
+    EXPECT_EQ(panel->cell_width, 15);
+    EXPECT_EQ(bmp_strip_free(panel), 0);
+}
+
+TEST_F(BmpObject, TheToolPlacesAFileThroughTheDialogAndPaintsIt)
+{
+    DocContext* d = window_doc(400, 300);
+    ASSERT_NE(d, nullptr);
+    d->page_width = 300;
+    d->page_height = 200;
+    set_view(d, 0, 0, 1.0);
+    const std::string png = dir + "/rot.png";
+    write_png(png, 200, 100, 0xFF0000, 0);
+    // the dialog opens the file dialog by itself after 200 ms, then the
+    // size and position are typed
+    xvt_headless_push_step([](WINDOW) { xvt_headless_advance(250); });
+    xvt_headless_push_file(png.c_str());
+    xvt_headless_push_step([](WINDOW dlg) {
+        char text[64] = {};
+        xvt_vobj_get_title(xvt_win_get_ctl(dlg, BMPDLG_PIXEL_WIDTH), text, sizeof text);
+        EXPECT_STREQ(text, "200");
+        xvt_headless_type_id(dlg, BMPDLG_HEIGHT, "40");
+        xvt_headless_type_id(dlg, BMPDLG_X, "20");
+        xvt_headless_type_id(dlg, BMPDLG_Y, "30");
+        xvt_headless_click_id(dlg, BMPDLG_OK);
+    });
+    ASSERT_EQ(bmp_insert_object(d), 1);
+    DocObject* o = d->current_object;
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->type, OBJ_BITMAP);
+    EXPECT_STREQ(o->name, "rot.png");
+    EXPECT_NEAR(o->height, 40, 1e-9);
+    EXPECT_NEAR(o->width * o->width_factor, 80, 1e-9) << "2:1";
+    EXPECT_NEAR(o->x, 20, 1e-9);
+    EXPECT_EQ(o->tail.bmp.image_a, 200);
+    EXPECT_EQ(o->frame.right, 100);
+    EXPECT_TRUE(d->doc_flags & DOC_CAN_UNDO) << "Bitmap einfügen";
+    // painted red inside its frame, white outside
+    repaint(d);
+    const PngPixels px = pixels(d->window);
+    const RCT r = view_world_to_window_rect(d, o->frame);
+    EXPECT_EQ(px.at((r.left + r.right) / 2, (r.top + r.bottom) / 2), 0xFF0000u);
+    EXPECT_NE(px.at(r.right + 5, (r.top + r.bottom) / 2), 0xFF0000u);
+    // the measuring pass sets the frame from the placed corners: the
+    // frame's size at the object's position
+    o->frame = DRect{40, 0, 0, 80};
+    d->draw_mode = BMP_DRAW_FRAME_ONLY;
+    bmp_draw_object(d, o, nullptr, nullptr, 0);
+    d->draw_mode = DRAW_OUTLINE;
+    EXPECT_NEAR(o->frame.left, 20, 1e-9);
+    EXPECT_NEAR(o->frame.right, 100, 1e-9);
+    EXPECT_NEAR(o->frame.top, 70, 1e-9);
+    EXPECT_NEAR(o->frame.bottom, 30, 1e-9);
+}
+
+TEST_F(BmpObject, OkWithoutAFileOrSizeStaysAndCancelRemovesTheObject)
+{
+    DocContext* d = window_doc(400, 300);
+    ASSERT_NE(d, nullptr);
+    const int before = d->object_count;
+    xvt_headless_clear_shown();
+    // the file dialog cancelled: the insert is cancelled too
+    xvt_headless_push_step([](WINDOW) { xvt_headless_advance(250); });
+    EXPECT_EQ(bmp_insert_object(d), 0);
+    EXPECT_EQ(d->object_count, before);
+    // a file that is no bitmap: message 2031, then OK says 2030
+    const std::string bad = dir + "/kaputt.png";
+    test_files::spit(bad, "no picture");
+    xvt_headless_push_step([](WINDOW) { xvt_headless_advance(250); });
+    xvt_headless_push_file(bad.c_str());
+    // each message box takes the step that answers it
+    auto answer = [](WINDOW box) { xvt_headless_click_id(box, 1); };
+    xvt_headless_push_step(answer);
+    xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, BMPDLG_OK); });
+    xvt_headless_push_step(answer);
+    xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, BMPDLG_CANCEL); });
+    EXPECT_EQ(bmp_insert_object(d), 0);
+    EXPECT_EQ(xvt_headless_steps_left(), 0);
+    for (const std::string& f : xvt_headless_faults()) ADD_FAILURE() << f;
+    std::string said;
+    for (const XvtShown& s : xvt_headless_shown()) said += s.text + "|";
+    EXPECT_NE(said.find("Falsche Bitmap-Datei angegeben"), std::string::npos) << said;
+    EXPECT_NE(said.find("Keine Bitmap angegeben"), std::string::npos) << said;
+    EXPECT_EQ(d->object_count, before);
+}
