@@ -102,7 +102,7 @@ DRect print_box(DRect b)
 }
 
 // Draws the image on the screen target of the document.
-void draw_screen(DocContext* doc, ImageHandle image, DRect box, int flags)
+void draw_screen(DocContext* doc, ImageHandle image, DRect box, int flags, uint32_t rop)
 {
     if (doc->kind & WINKIND_PLOT_DOCUMENT) {
         const PlotJob& job = plot_job();
@@ -120,10 +120,10 @@ void draw_screen(DocContext* doc, ImageHandle image, DRect box, int flags)
     if (!target) target = doc->draw_dc;
     if (!target && doc->window) target = made = dc_for_window(doc->window);
     if ((doc->kind & WINKIND_DOCUMENT) && !(doc->kind & WINKIND_PLOT_DOCUMENT) && !(flags & BMP_DRAW_NOT_DIRECT)) {
-        bmp_draw_world(doc, image, &box, target, SRCCOPY);
+        bmp_draw_world(doc, image, &box, target, rop);
     } else {
         RCT r = view_world_to_window_rect(doc, box);
-        bmp_draw_dc(doc, image, &r, made ? made : nullptr, SRCCOPY);
+        bmp_draw_dc(doc, image, &r, made ? made : nullptr, rop);
     }
     dc_free(made);
 }
@@ -216,7 +216,9 @@ void bmp_draw_object(DocContext* doc, DocObject* obj, const void* print_data, DR
         ps_bitmap(image, &r, BMP_PS_FLAGS);
     } else {
         if (obj->flags2 & OBJF2_BMP_GREY) bmp_make_grey(image, 50);
-        draw_screen(doc, image, box, flags);
+        const uint32_t rop =
+            (flags & BMP_DRAW_NOT_DIRECT) && print_data ? *static_cast<const uint32_t*>(print_data) : SRCCOPY;
+        draw_screen(doc, image, box, flags, rop);
     }
     if (cache) vcache_end_object(doc, obj, 0);
     bmp_free(image);

@@ -28,6 +28,8 @@ constexpr uint32_t BMP_VIEW_POSTSCRIPT = 0x20000;
 // Painter flag: keep the image out of the direct window path (the
 // plug-in host's draw request).
 constexpr int BMP_DRAW_NOT_DIRECT = 0x1000;
+// Painter flag: no page clip of the PostScript writer's own.
+constexpr int BMP_DRAW_NO_PAGE_CLIP = 0x100;
 // Flags of the PostScript image block of a bitmap object.
 constexpr int BMP_PS_FLAGS = 0x300;
 // Bit 0 of the bitmap object's flag word flags2: drawn greyed.
@@ -36,7 +38,9 @@ constexpr uint32_t OBJF2_BMP_GREY = 0x1;
 // Painter of bitmap objects (object type 4): prints, writes PostScript,
 // draws on screen or, in draw mode BMP_DRAW_FRAME_ONLY, sets the frame
 // from the placed corners. `print_data` goes to the print job's bitmap
-// output, which returns the printed rectangle through `out` when given.
+// output, which returns the printed rectangle through `out` when given;
+// with BMP_DRAW_NOT_DIRECT on screen it points to the raster operation
+// (a uint32_t) the image is drawn with.
 void bmp_draw_object(DocContext* doc, DocObject* obj, const void* print_data, DRect* out, int flags);
 // Sets a bitmap object's frame from its position, height, width and width
 // factor.

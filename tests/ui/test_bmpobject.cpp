@@ -11,6 +11,11 @@
 #include "render/bmp.h"
 #include "render/bmpdlg.h"
 #include "ui/bmptool.h"
+#include "render/bmpfill.h"
+#include "document/group.h"
+#include "document/moddata.h"
+#include "document/select.h"
+#include "platform/os/bytes.h"
 
 #include <png.h>
 #include <unistd.h>
@@ -203,4 +208,103 @@ TEST_F(BmpObject, OkWithoutAFileOrSizeStaysAndCancelRemovesTheObject)
     EXPECT_NE(said.find("Falsche Bitmap-Datei angegeben"), std::string::npos) << said;
     EXPECT_NE(said.find("Keine Bitmap angegeben"), std::string::npos) << said;
     EXPECT_EQ(d->object_count, before);
+}
+
+namespace {
+
+class BmpFill : public BmpObject {
+  protected:
+    void SetUp() override
+    {
+        BmpObject::SetUp();
+        ASSERT_EQ(bmp_fill_init(), 0);
+        d = window_doc(400, 300);
+        ASSERT_NE(d, nullptr);
+        letter = add_object(d, {box(10, 10, 60, 60)}, 0x000000);
+        other = add_object(d, {box(100, 10, 150, 60)}, 0x000000);
+        pic = obj_create(d, OBJ_BITMAP);
+        pic->x = 0, pic->y = 0, pic->height = 70, pic->width = 70, pic->width_factor = 1;
+        obj_calc_frame(pic);
+        obj_calc_bbox(d, pic);
+    }
+    void TearDown() override
+    {
+        bmp_fill_exit();
+        BmpObject::TearDown();
+    }
+    void select(std::initializer_list<DocObject*> objs)
+    {
+        sel_clear(d, 0);
+        for (DocObject* o : objs) sel_add(d, o, 0, 0);
+    }
+    bool filled() const
+    {
+        return letter->module_data && module_data_find(letter->module_data, BMPFILL_DATA_ID) >= 0;
+    }
+    DocContext* d = nullptr;
+    DocObject *letter = nullptr, *other = nullptr, *pic = nullptr;
+};
+
+}  // namespace
+
+TEST_F(BmpFill, OnlyOneVectorObjectWithBitmapsAndNothingLockedIsFilled)
+{
+    struct Case {
+        const char* what;
+        bool two_vectors, with_bitmap, locked, made;
+    } cases[] = {
+        {"two vector objects", true, true, false, false},
+        {"no bitmap", false, false, false, false},
+        {"a locked object", false, true, true, false},
+        {"one vector object and a bitmap", false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        letter->flags = (letter->flags & ~uint32_t(OBJF_LOCKED)) | (c.locked ? uint32_t(OBJF_LOCKED) : 0u);
+        if (c.two_vectors)
+            select({letter, other, pic});
+        else if (c.with_bitmap)
+            select({letter, pic});
+        else
+            select({letter});
+        EXPECT_EQ(bmp_fill_make(d), c.made ? 1 : 0) << c.what;
+        EXPECT_EQ(filled(), c.made) << c.what;
+    }
+    // the bitmap is hidden and grouped with the letter; the block's header
+    EXPECT_TRUE(pic->flags & OBJF_HIDDEN);
+    EXPECT_NE(letter->group_id, 0);
+    EXPECT_EQ(pic->group_id, letter->group_id);
+    const ModuleDataItem& b = letter->module_data->items[module_data_find(letter->module_data, BMPFILL_DATA_ID)];
+    ASSERT_GE(b.size, 12);
+    EXPECT_EQ(get_le32(b.data), 0x500u);
+    EXPECT_EQ(get_le32(b.data + 4), uint32_t(BMPFILL_DATA_ID));
+    EXPECT_EQ(get_le32(b.data + 8), 1u);
+}
+
+TEST_F(BmpFill, UndoAndRedoOfTheFillAndOfTheUngrouping)
+{
+    select({letter, pic});
+    ASSERT_EQ(bmp_fill_make(d), 1);
+    const int32_t group = letter->group_id;
+    undo_undo(d);
+    EXPECT_FALSE(filled());
+    EXPECT_FALSE(pic->flags & OBJF_HIDDEN);
+    EXPECT_EQ(letter->group_id, 0);
+    undo_redo(d);
+    EXPECT_TRUE(filled());
+    EXPECT_TRUE(pic->flags & OBJF_HIDDEN);
+    EXPECT_EQ(letter->group_id, group) << "the same group id again";
+    // ungrouping dissolves the fill; its undo links them again
+    DocObject* grp = obj_find(d, group);
+    ASSERT_NE(grp, nullptr);
+    select({grp});
+    grp_ungroup_command(d);
+    EXPECT_FALSE(filled());
+    EXPECT_FALSE(pic->flags & OBJF_HIDDEN);
+    undo_undo(d);  // one step: the group and the fill's dissolving
+    EXPECT_TRUE(filled());
+    EXPECT_TRUE(pic->flags & OBJF_HIDDEN);
+    EXPECT_EQ(letter->group_id, group);
+    undo_redo(d);
+    EXPECT_FALSE(filled());
+    EXPECT_FALSE(pic->flags & OBJF_HIDDEN);
 }
