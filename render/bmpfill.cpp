@@ -30,6 +30,7 @@
 #include "platform/os/bytes.h"
 #include "plot/plot.h"
 #include "render/bmp.h"
+#include "render/print/print.h"
 
 #include <algorithm>
 #include <cmath>
@@ -159,6 +160,9 @@ void on_draw(uint32_t code, DrawEventRecord* rec)
         for (const char* l : {"gsave", "\r\n/*U {} def", "/*u {} def", "/*S {} def", "initclip newpath\r\n"})
             send_line(l);
         rec->mode |= MODE_PS_MARK;
+        // No clip rectangle of the PostScript writer may replace the clip
+        // until the object's printing ends.
+        if (prn_job().record) prn_job().record->flags |= PRF_NO_CLIP;
         return;
     }
     if (ps) {
