@@ -308,3 +308,34 @@ TEST_F(BmpFill, UndoAndRedoOfTheFillAndOfTheUngrouping)
     EXPECT_FALSE(filled());
     EXPECT_FALSE(pic->flags & OBJF_HIDDEN);
 }
+
+TEST_F(BmpObject, OpeningADocumentOffersToRebuildAMissingPreview)
+{
+    DocContext* d = window_doc(400, 300);
+    ASSERT_NE(d, nullptr);
+    const std::string png = dir + "/vorschau.png";
+    write_png(png, 20, 10, 0x00FF00, 0);
+    DocObject* o = obj_create(d, OBJ_BITMAP);
+    std::snprintf(o->name, sizeof o->name, "%s", "vorschau.png");
+    std::snprintf(o->tail.bmp.dir, sizeof o->tail.bmp.dir, "%s", dir.c_str());
+    // drawn from the file: nothing to ask
+    xvt_headless_clear_shown();
+    EXPECT_EQ(bmp_check_preview(d, o), 1);
+    EXPECT_TRUE(xvt_headless_shown().empty());
+    // drawn from a preview that does not exist: the question, answered no
+    o->flags2 |= OBJF2_BMP_PREVIEW;
+    xvt_headless_push_answer(2);
+    EXPECT_EQ(bmp_check_preview(d, o), 1);
+    ASSERT_EQ(xvt_headless_shown().size(), 1u);
+    EXPECT_NE(xvt_headless_shown()[0].text.find("soll Vorschau neu erstellt werden"), std::string::npos);
+    EXPECT_NE(xvt_headless_shown()[0].text.find("vorschau.png"), std::string::npos);
+    // an unreadable file: 0, nothing asked
+    std::remove(png.c_str());
+    xvt_headless_clear_shown();
+    EXPECT_EQ(bmp_check_preview(d, o), 0);
+    EXPECT_TRUE(xvt_headless_shown().empty());
+    int32_t w = 0, h = 0, bits = 0;
+    EXPECT_EQ(bmp_object_file_info(d, o, nullptr, &w, &h, &bits, nullptr, nullptr), 0);
+    EXPECT_EQ(w, -1);
+    EXPECT_EQ(bits, -1);
+}
