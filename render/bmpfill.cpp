@@ -20,6 +20,8 @@
 #include "document/doccontext.h"
 #include "document/docnotify.h"
 #include "document/group.h"
+#include "geometry/container.h"
+#include "geometry/layer.h"
 #include "document/moddata.h"
 #include "document/object.h"
 #include "document/objframe.h"
@@ -183,7 +185,14 @@ void on_draw(uint32_t code, DrawEventRecord* rec)
         xvt_dwin_set_clip(rec->win, g_state.clip.right > g_state.clip.left ? &g_state.clip : nullptr);
         return;
     }
+    // The outline is painted black: inside it the second inversion brings
+    // the picture back.
     rec->fill_colour = 0x000000;
+    if (auto* paths = static_cast<OutlineContainer*>(rec->collector)) {
+        ColorSpec black{};
+        black.k = 100;
+        for (int l = 0; l < cnta_layer_count(paths); ++l) layr_set_colour(cnta_layer(paths, l), &black);
+    }
     RCT old{};
     g_state.clip = (rec->win && xvt_dwin_get_clip(rec->win, &old)) ? old : RCT{};
     if (rec->win) xvt_dwin_set_clip(rec->win, &box);

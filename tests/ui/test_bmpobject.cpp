@@ -339,3 +339,56 @@ TEST_F(BmpObject, OpeningADocumentOffersToRebuildAMissingPreview)
     EXPECT_EQ(w, -1);
     EXPECT_EQ(bits, -1);
 }
+
+namespace {
+
+// The module started before the menus are built, as the program does.
+class BmpFillWindow : public BmpObject {
+  protected:
+    void before_menus() override { bmp_fill_init(); }
+    void TearDown() override
+    {
+        bmp_fill_exit();
+        BmpObject::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(BmpFillWindow, TheMenuFillsALetterAndTheWindowHidesThePictureOutsideIt)
+{
+    DocContext* d = window_doc(400, 300);
+    ASSERT_NE(d, nullptr);
+    d->page_width = 300;
+    d->page_height = 200;
+    set_view(d, 0, 0, 1.0);
+    ASSERT_NE(bmp_fill_state().command, 0) << "the menu item \"Bitmapfüllung\"";
+    // a square ring (outer 20..80, hole 40..60) and a green picture over it
+    DocObject* letter = add_object(d, {box(20, 20, 80, 80), box(40, 40, 60, 60)}, 0x000000);
+    const std::string png = dir + "/gruen.png";
+    write_png(png, 30, 30, 0x00C000, 0);
+    DocObject* pic = obj_create(d, OBJ_BITMAP);
+    std::snprintf(pic->name, sizeof pic->name, "%s", "gruen.png");
+    std::snprintf(pic->tail.bmp.dir, sizeof pic->tail.bmp.dir, "%s", dir.c_str());
+    pic->x = 10, pic->y = 10, pic->width = pic->height = 90, pic->width_factor = 1;
+    obj_calc_frame(pic);
+    obj_calc_bbox(d, pic);
+    sel_clear(d, 0);
+    sel_add(d, letter, 0, 0);
+    sel_add(d, pic, 0, 0);
+    xvt_headless_menu(d->window, bmp_fill_state().command);
+    ASSERT_TRUE(letter->module_data && module_data_find(letter->module_data, BMPFILL_DATA_ID) >= 0);
+    sel_clear(d, 1);
+    repaint(d);
+    const PngPixels px = pixels(d->window);
+    auto at = [&](double x, double y) {
+        const RCT r = view_world_to_window_rect(d, DRect{y, x, y, x});
+        return px.at(r.left, r.top) & 0xFFFFFF;
+    };
+    // (this fixture's painter records outlines without painting them, so
+    // the letter's own black is missing here: the picture shows inverted
+    // within the letter's box)
+    EXPECT_NE(at(30, 50), 0xFFFFFFu) << "the picture within the letter's box";
+    EXPECT_EQ(at(90, 50), 0xFFFFFFu) << "the picture outside the letter is not shown";
+    EXPECT_TRUE(pic->flags & OBJF_HIDDEN) << "not drawn on its own";
+}
