@@ -29,6 +29,7 @@
 #include "document/select.h"
 #include "document/undo.h"
 #include "document/view.h"
+#include "platform/draw/dc.h"
 #include "platform/os/bytes.h"
 #include "plot/plot.h"
 #include "render/bmp.h"
@@ -54,6 +55,8 @@ constexpr uint32_t SRCINVERT = 0x00660046;
 constexpr int32_t MODE_PS = 2;
 constexpr int32_t MODE_PS_MARK = 0x4;
 constexpr int32_t KIND_MADE = 1, KIND_DISSOLVED = 2;
+// The house mark's pen: colour value 200 (red 200).
+constexpr int HOUSE_RED = 200;
 
 BitmapFillState g_state;
 
@@ -388,4 +391,25 @@ int bmp_fill_make_from_record(DocContext* doc)
     bmp_fill_link(doc, bitmaps, vec, group_id);
     doc_invalidate(doc);
     return 0;
+}
+
+void bmp_fill_house_mark(DrawDC* dc, int x, int y, int size)
+{
+    cairo_surface_t* s = dc ? dc_surface(dc) : nullptr;
+    if (!s || size <= 0) return;
+    const double w = size * 100.0, roof = size * 150.0;
+    // In one stroke: base, diagonal, top, roof, left wall, diagonal, right wall.
+    const double pts[][2] = {{0, 0}, {w, 0}, {0, w}, {w, w}, {w / 2, roof}, {0, w}, {0, 0}, {w, w}, {w, 0}};
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, HOUSE_RED / 255.0, 0, 0);
+    cairo_set_line_width(cr, 2);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    for (size_t i = 0; i < sizeof pts / sizeof pts[0]; i++) {
+        const double px = x + pts[i][0], py = y - pts[i][1];
+        i == 0 ? cairo_move_to(cr, px, py) : cairo_line_to(cr, px, py);
+    }
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+    cairo_surface_mark_dirty(s);
+    dc_changed(dc, long(x) - 2, long(y - roof) - 2, long(x + w) + 3, long(y) + 3);
 }

@@ -8,6 +8,7 @@
 #include "platform/toolkit/xvt.h"
 
 struct BusSubscriber;
+struct DrawDC;
 struct DocContext;
 struct DocObject;
 
@@ -41,3 +42,7 @@ void bmp_fill_on_ungroup(DocContext* doc, DocObject* grp);
 // record that names objects the document no longer has.
 int bmp_fill_dissolve_from_record(DocContext* doc);
 int bmp_fill_make_from_record(DocContext* doc);
+// Draws a house in one stroke with a 2-pixel pen of colour value 200: its
+// base from (x, y) size x 100 pixels wide, its roof size x 150 above the
+// base.
+void bmp_fill_house_mark(DrawDC* dc, int x, int y, int size);

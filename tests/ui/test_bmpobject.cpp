@@ -15,6 +15,7 @@
 #include "document/group.h"
 #include "document/moddata.h"
 #include "document/select.h"
+#include "platform/draw/dc.h"
 #include "platform/os/bytes.h"
 
 #include <png.h>
@@ -391,4 +392,25 @@ TEST_F(BmpFillWindow, TheMenuFillsALetterAndTheWindowHidesThePictureOutsideIt)
     EXPECT_NE(at(30, 50), 0xFFFFFFu) << "the picture within the letter's box";
     EXPECT_EQ(at(90, 50), 0xFFFFFFu) << "the picture outside the letter is not shown";
     EXPECT_TRUE(pic->flags & OBJF_HIDDEN) << "not drawn on its own";
+}
+
+TEST(BmpFillHouse, OneStrokeHouseOfTheSize)
+{
+    DrawDC* dc = dc_create_memory(120, 170);
+    bmp_fill_house_mark(dc, 10, 160, 1);
+    cairo_surface_t* s = dc_surface(dc);
+    cairo_surface_flush(s);
+    auto px = [&](int x, int y) {
+        return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s))[x] &
+               0xFFFFFF;
+    };
+    EXPECT_EQ(px(60, 160), 0xC80000u) << "the base";
+    bool apex = false;
+    for (int y = 8; y <= 12; y++)
+        for (int x = 58; x <= 62; x++) apex = apex || px(x, y) == 0xC80000u;
+    EXPECT_TRUE(apex) << "the roof's top, 150 pixels up";
+    EXPECT_EQ(px(60, 5), 0xFFFFFFu) << "nothing above the roof";
+    EXPECT_EQ(px(60, 110), 0xC80000u) << "where the diagonals cross";
+    EXPECT_EQ(px(35, 140), 0xFFFFFFu);
+    dc_free(dc);
 }
