@@ -39,3 +39,4 @@ int dlg_kerf_start_options(DocContext* doc, KerfStartSettings* s)
     if (d.DoModal()) d.GetOptions(&s->flags, &s->length, &s->angle, &s->min_distance);
     return 0;
 }
+

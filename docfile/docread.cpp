@@ -17,6 +17,7 @@
 #include "docfile/doctable.h"
 #include "document/docnotify.h"
 #include "document/group.h"
+#include "render/bmp.h"
 #include "document/moddata.h"
 #include "document/object.h"
 #include "document/objframe.h"
@@ -1167,6 +1168,10 @@ void tell_modules(DocContext* doc, const std::vector<DocObject*>& listed)
             plugobj_loaded(doc, o);
             continue;
         }
+        // A bitmap drawn from its preview offers to rebuild a stale one; a
+        // document read without a window (a preview, a batch run) asks
+        // nothing.
+        if (o->type == OBJ_BITMAP && doc->window) bmp_check_preview(doc, o);
         DrawEventRecord rec{};
         rec.tag = MSGREC_DRAW_TAG;
         rec.size = int32_t(sizeof rec);

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 struct ExportWriter;
+struct ExportBitmapType;
 
 struct ExportClass {
     const char* name;    // the type's name, shown as the file dialog's type
@@ -19,6 +20,8 @@ struct ExportClass {
     int32_t label;       // string id of the progress window's label; 0: the name
     // The vector writer; null for the types the bitmap export writes.
     const ExportWriter* writer;
+    // The bitmap export's record (exchange/expbitmap.h); null for vector types.
+    const ExportBitmapType* bitmap;
 };
 
 enum : int32_t {

@@ -14,6 +14,7 @@
 #include "exchange/sym.h"
 #include "document/outconv.h"
 #include "render/bmp.h"
+#include "ui/bmptool.h"
 #include "text/tedit.h"
 #include "text/textdlg.h"
 #include "tools/meas.h"

@@ -118,6 +118,26 @@ int IMG_save_bitmap_mem(int handle, uint8_t* buffer, size_t size, int format);
 // Bytes IMG_save_bitmap_mem needs; 0 for no image.
 size_t IMG_save_size(int handle);
 
+// File formats the kit writes (platform/imaging/imgsave.cpp), by the ids
+// the export passes.
+enum {
+    IMG_FMT_TIFF = 0,
+    IMG_FMT_BMP = 1,
+    IMG_FMT_GIF = 4,       // 8 bits: the image's colour table, or a fixed one for true colour
+    IMG_FMT_TIFF_LZW = 9,
+    IMG_FMT_JPEG = 13,
+    IMG_FMT_PSD = 41,      // uncompressed RGB
+    IMG_FMT_PNG = 43,
+    IMG_FMT_PDF = 59,      // one page of the size IMG_set_pdf_page set, carrying the image
+};
+// Writes the image in the format to the open file at its position. 0 or a
+// failure code (the failure text names the reason).
+int IMG_save_bitmap_fd(int handle, int fd, int format);
+// The kit-wide JPEG quality (1 .. 100, 75 at start).
+void IMGLOW_set_comp_quality(int quality);
+// The page size of the PDF writer in points; 0: the image's pixels.
+void IMG_set_pdf_page(double width_pt, double height_pt);
+
 // In-place conversions and transforms; 0 or a failure code.
 int IMG_cmyk_to_rgb(int handle);
 int IMG_resize_bitmap(int handle, int width, int height);

@@ -2,6 +2,8 @@
 // 169 (sizes and scale that follow each other, the refused scale 0, the
 // switches offered), and whole exports from the file dialog to the file,
 // with the flags kept in the settings.
+#include "docfile/docfile.h"
+#include "platform/imaging/image.h"
 #include "export_env.h"
 
 #include "core/dlg.h"
@@ -305,8 +307,24 @@ TEST_F(ExportCommand, ABitmapTypeGoesToTheBitmapExportAndKeepsTheQuality)
     settings_exp_type = 12;
     ini_write_int("Morvek", "EXPFLAGS", EXPF_SELECTED | 0x70);
     xvt_headless_push_file((dir + "bild.tif").c_str());
+    // The page renderer records what it was asked for and paints a small
+    // white picture.
+    static int asked_edge, asked_bits;
+    asked_edge = asked_bits = 0;
+    const DocRenderPageFn saved = doc_render_page;
+    doc_render_page = [](DocContext*, int64_t* size, int edge, int bits, int) -> int32_t {
+        asked_edge = edge, asked_bits = bits;
+        BmpInfoHeader h{40, 8, 4, 1, 24, 0, 0, 0, 0, 0, 0};
+        const int32_t image = IMG_create_image(h, nullptr, 0, 0xFF);
+        *size = int64_t(IMG_dib_length(image));
+        return image;
+    };
     exp_command(&doc);
-    EXPECT_TRUE(pending_component_was_called("expbitmap"));
+    doc_render_page = saved;
+    EXPECT_FALSE(pending_component_was_called("expbitmap"));
+    EXPECT_EQ(asked_edge, 4000) << "quality 7";
+    EXPECT_EQ(asked_bits, 24);
+    EXPECT_EQ(test_files::slurp(dir + "bild.tif").substr(0, 4), std::string("II*\0", 4)) << "a TIFF file";
     EXPECT_EQ(flags_setting(), 0x70) << "the vector switches are cleared";
 }
 

@@ -80,7 +80,7 @@ TEST_F(ToolSelect, EachToolOfTheTableDoesWhatItShould)
         {TOOL_CLEAR_ATTRIBUTES, false, false, TOOL_SELECT, 0, -1, 0, 0, 0, nullptr},
         {TOOL_CLEAR_ATTRIBUTES, true, false, TOOL_SELECT, 0, -1, 0, 0, 0, nullptr},  // resets (tests/objcmd)
         {TOOL_SYMBOL, false, false, TOOL_SELECT, 0, -1, 0, 0, 0, nullptr},  // the symbol dialog (cancelled)
-        {TOOL_BITMAP, false, false, TOOL_SELECT, 0, -1, 0, 0, 0, "bmp:bmp_insert_object"},
+        {TOOL_BITMAP, false, false, TOOL_SELECT, 0, -1, 0, 0, 0, nullptr},  // the bitmap dialog (cancelled)
         {TOOL_TEXT, false, false, TOOL_TEXT, TOOL_SELECT, CURSOR_IBEAM, 0, 0, 0, nullptr},
         // A frame is no text: the editor refuses it with a beep, back to the previous tool.
         {TOOL_TEXT, true, false, TOOL_SELECT, TOOL_SELECT, -1, 0, 1, 0, nullptr},
@@ -97,7 +97,7 @@ TEST_F(ToolSelect, EachToolOfTheTableDoesWhatItShould)
         forget();
         const bool text_dialog = c.id == TOOL_TEXT && c.control && !c.object;
         if (text_dialog) xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 26); });
-        if (c.id == TOOL_SYMBOL) xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
+        if (c.id == TOOL_SYMBOL || c.id == TOOL_BITMAP) xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
         EXPECT_EQ(tool_select(doc, c.id), 0) << c.id;
         EXPECT_EQ(xvt_headless_steps_left(), 0) << c.id;
         EXPECT_EQ(doc->tool, c.tool) << c.id;

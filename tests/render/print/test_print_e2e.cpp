@@ -17,6 +17,13 @@
 #include "exchange/epsobj.h"
 
 #include <cmath>
+#include <cstdio>
+#include <png.h>
+
+#include "document/moddata.h"
+#include "document/select.h"
+#include "render/bmp.h"
+#include "render/bmpfill.h"
 
 namespace {
 
@@ -147,6 +154,123 @@ TEST_F(PrintEndToEnd, APdfPrinterGetsThePageAsTheDocumentShowsIt)
     PngPixels px;
     ASSERT_TRUE(print_test::raster_pdf(file, 72, px));
     expect_letter_o(px, 72 / 25.4);
+}
+
+// A bitmap object printed to a PostScript printer lands where the document
+// has it, in its colours; a letter filled with it shows the picture inside
+// its outline only.
+class PrintBitmap : public PrintEndToEnd {
+  protected:
+    void SetUp() override
+    {
+        PrintEndToEnd::SetUp();
+        bmp_cache_init();
+        ASSERT_EQ(bmp_fill_init(), 0);
+        // The fill module opens the clip before the print module paints the
+        // letter's path (the program's print modules come later).
+        bus_set_priority(printer_sub_, 50);
+        png_ = dir_ + "/rot.png";
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = image.height = 60;
+        image.format = PNG_FORMAT_RGB;
+        std::vector<png_byte> px(60 * 60 * 3);
+        for (size_t i = 0; i < px.size(); i += 3) px[i] = 255;
+        ASSERT_TRUE(png_image_write_to_file(&image, png_.c_str(), 0, px.data(), 0, nullptr));
+    }
+    void TearDown() override
+    {
+        bmp_fill_exit();
+        bmp_cache_exit();
+        PrintEndToEnd::TearDown();
+    }
+    // A bitmap object of the red picture, `size` mm square, with its lower
+    // left at (x, y).
+    DocObject* add_bitmap(double x, double y, double size = 60)
+    {
+        auto* o = static_cast<DocObject*>(std::calloc(1, sizeof(DocObject)));
+        o->type = OBJ_BITMAP;
+        o->width_factor = 1.0;
+        o->x = x, o->y = y, o->width = o->height = size;
+        std::snprintf(o->name, sizeof o->name, "%s", "rot.png");
+        std::snprintf(o->tail.bmp.dir, sizeof o->tail.bmp.dir, "%s", dir_.c_str());
+        o->doc = &doc;
+        o->id = 1000 + doc.object_count;
+        obj_calc_frame(o);
+        obj_calc_handles(&doc, o, o->frame, o->handles);
+        obj_calc_bbox(&doc, o);
+        o->prev = doc.last_object;
+        doc.last_object->next = o;
+        doc.last_object = o;
+        ++doc.object_count;
+        return o;
+    }
+    static bool red(uint32_t c)
+    {
+        return ((c >> 16) & 0xFF) > 200 && ((c >> 8) & 0xFF) < 60 && (c & 0xFF) < 60;
+    }
+    std::string png_;
+};
+
+TEST_F(PrintBitmap, ABitmapObjectIsPrintedWhereItLies)
+{
+    NEED_TOOL(print_test::have("gs"), "ghostscript is not installed");
+    add_bitmap(140, 30);
+    const std::string file = dir_ + "/bild.ps";
+    print_to(file);
+    EXPECT_EQ(print_test::gs_errors(file), "");
+    PngPixels px;
+    ASSERT_TRUE(print_test::raster_ps(file, 72, px));
+    // the red square's extent: 60 mm wide, right of the letter O
+    int x0 = px.width, x1 = -1, y0 = px.height, y1 = -1;
+    for (int y = 0; y < px.height; ++y)
+        for (int x = 0; x < px.width; ++x)
+            if (red(px.at(x, y))) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    ASSERT_GT(x1, x0) << "the bitmap was printed";
+    const double mm = 72 / 25.4;
+    EXPECT_NEAR((x1 - x0 + 1) / mm, 60, 2);
+    EXPECT_NEAR((y1 - y0 + 1) / mm, 60, 2);
+    EXPECT_NEAR(x0 / mm, 140, 3) << "its left edge";
+}
+
+TEST_F(PrintBitmap, AFilledLetterShowsThePictureInsideItsOutlineOnly)
+{
+    NEED_TOOL(print_test::have("gs"), "ghostscript is not installed");
+    // the O of the fixture filled with a bitmap covering it wholly
+    DocObject* letter = doc.first_object;
+    DocObject* pic = add_bitmap(25, 25, 70);
+    sel_clear(&doc, 0);
+    sel_add(&doc, letter, 0, 0);
+    sel_add(&doc, pic, 0, 0);
+    ASSERT_EQ(bmp_fill_make(&doc), 1);
+    const std::string file = dir_ + "/fuellung.ps";
+    print_to(file);
+    const std::string ps = test_files::slurp(file);
+    const size_t save = ps.find("gsave"), clip = ps.find("eoclip"), image = ps.find("image", clip);
+    ASSERT_NE(save, std::string::npos);
+    ASSERT_NE(clip, std::string::npos);
+    EXPECT_LT(save, clip);
+    EXPECT_NE(image, std::string::npos) << "the picture after the clip";
+    EXPECT_NE(ps.find("/*S {eofill stroke} bind def"), std::string::npos);
+    EXPECT_EQ(print_test::gs_errors(file), "");
+    PngPixels px;
+    ASSERT_TRUE(print_test::raster_ps(file, 72, px));
+    int reds = 0, x0 = px.width, x1 = -1;
+    for (int y = 0; y < px.height; ++y)
+        for (int x = 0; x < px.width; ++x)
+            if (red(px.at(x, y))) ++reds, x0 = std::min(x0, x), x1 = std::max(x1, x);
+    ASSERT_GT(reds, 0) << "the picture shows inside the letter";
+    const double mm = 72 / 25.4;
+    EXPECT_NEAR((x1 - x0 + 1) / mm, 60, 3) << "as wide as the O, not the whole picture";
+    // the ring's area (pi (30^2 - 12^2) mm^2), not the picture's 3600 mm^2
+    EXPECT_NEAR(reds / (mm * mm), M_PI * (30 * 30 - 12 * 12), 250);
+    module_data_free_all(&letter->module_data);
+    for (DocObject* o = doc.first_object; o; o = o->next)
+        if (o->type == OBJ_GROUP) {  // freed by the fixture as a plain record
+            o->type = OBJ_VECTOR;
+            std::free(o->screen_cache);
+            o->screen_cache = nullptr;
+        }
 }
 
 }  // namespace

@@ -1,0 +1,197 @@
+#!/usr/bin/env python3
+"""Bitmaps in the real program, driven only by real X events: a PNG placed
+with the bitmap tool through its dialog and the file dialog, shown on the
+page, saved and reopened in its place, and the page exported as PNG, JPG and
+PDF through the Export menu; the exports are read back by PIL and poppler.
+
+usage: bitmapjob.py PROGRAM X11PROBE INKBOX MORINFO SAMPLE OUTDIR
+Exit 0 when every step passed, 1 on a failure, 77 when a tool is missing
+outside CI.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import signjob  # noqa: E402
+from signjob import Failure, centre, click, control, focus, key, need, set_field, type_text, wait_for, window_named  # noqa: E402
+
+PYTHON = "/usr/bin/python3"
+TOOL_BITMAP = 41
+DLG_BITMAP = 155
+ID_OK, ID_X, ID_Y, ID_HEIGHT, ID_PIXEL_WIDTH = 1, 5, 6, 7, 11
+OBJ_BITMAP = 4
+RED = (230, 20, 20)
+
+
+def pil(script, *args):
+    r = subprocess.run([PYTHON, "-c", script] + list(args), capture_output=True, text=True)
+    if r.returncode != 0:
+        raise Failure("PIL: " + r.stderr[-400:])
+    return r.stdout.strip()
+
+
+def colour_at(png, x, y):
+    return tuple(int(v) for v in pil("import sys\nfrom PIL import Image\n"
+                                     "print(*Image.open(sys.argv[1]).convert('RGB').getpixel((int(sys.argv[2]),int(sys.argv[3]))))",
+                                     png, str(x), str(y)).split())
+
+
+def reddish(c):
+    return c[0] > 180 and c[1] < 90 and c[2] < 90
+
+
+class BitmapJob(signjob.Job):
+    def step_place(self):
+        """The bitmap tool, its dialog and the file dialog place a PNG at x 20, y 20, 40 mm high."""
+        self.png = os.path.join(self.work, "foto.png")
+        pil("import sys\nfrom PIL import Image\nImage.new('RGB',(300,150),(%d,%d,%d)).save(sys.argv[1],dpi=(300,300))" % RED,
+            self.png)
+        r = self.prog.report()
+        before = r.count
+        if TOOL_BITMAP not in r.cells:
+            raise Failure("no bitmap tool in the strip: %s" % sorted(r.cells))
+        click(*centre(r.cells[TOOL_BITMAP]))
+        self.prog.wait_dialog(DLG_BITMAP)
+        chooser = window_named("^Bitmap$")
+        time.sleep(0.5)
+        focus(chooser)
+        key("ctrl+l")
+        type_text(self.png)
+        key("Return")
+        dlg = self.prog.wait_report("the file's size in the dialog", lambda r: r.dialog(DLG_BITMAP) and
+                                    r.dialog(DLG_BITMAP)["controls"][ID_PIXEL_WIDTH]["text"].strip() == "300")
+        dlg = dlg.dialog(DLG_BITMAP)
+        set_field(dlg, ID_HEIGHT, "40")
+        set_field(dlg, ID_X, "20")
+        set_field(dlg, ID_Y, "20")
+        click(*control(dlg, ID_OK))
+        self.prog.wait_no_dialog(DLG_BITMAP)
+        r = self.prog.wait_report("a new bitmap object", lambda r: r.count == before + 1)
+        bitmaps = [o for o in r.objects if o["type"] == OBJ_BITMAP]
+        if not bitmaps:
+            raise Failure("no bitmap object among %s" % [o["type"] for o in r.objects])
+        top, left, bottom, right = bitmaps[0]["mm"]
+        if abs(left - 20) > 0.01 or abs(bottom - 20) > 0.01 or abs(top - bottom - 40) > 0.01 or abs(right - left - 80) > 0.01:
+            raise Failure("the bitmap lies at %s, not at 20, 20 with 80 x 40 mm" % (bitmaps[0]["mm"],))
+        self.bitmap_mm = bitmaps[0]["mm"]
+        for attempt in range(10):
+            shot = self.shot("bitmap")
+            c = colour_at(shot, *centre_px(bitmaps[0]["px"]))
+            if reddish(c):
+                break
+            time.sleep(1)
+        else:
+            raise Failure("the bitmap's middle shows %s on the screen" % (c,))
+        print("bitmap placed at", self.bitmap_mm, "showing", c)
+
+    def step_export(self):
+        """Export as PNG, JPG and PDF: the picture has the page's proportions and the bitmap where it lies."""
+        r = self.prog.report()
+        pw, ph = r.page_mm
+        top, left, bottom, right = self.bitmap_mm
+        fx, fy = (left + right) / 2 / pw, 1 - (top + bottom) / 2 / ph
+        for ext in ("png", "jpg"):
+            path = os.path.join(self.work, "proof." + ext)
+            self.export_picture(path)
+            w, h = (int(v) for v in pil("import sys\nfrom PIL import Image\nprint(*Image.open(sys.argv[1]).size)", path).split())
+            if max(w, h) % 500 or abs(w / h - pw / ph) > 0.01:
+                raise Failure("the %s export is %d x %d pixels for a %.0f x %.0f mm page" % (ext, w, h, pw, ph))
+            c = colour_at(path, int(w * fx), int(h * fy))
+            if not reddish(c):
+                raise Failure("the %s export shows %s where the bitmap lies" % (ext, c))
+            print(ext, "export", w, "x", h, "bitmap colour", c)
+        pdf = os.path.join(self.work, "proof.pdf")
+        self.export_picture(pdf)
+        info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True).stdout
+        size = [l for l in info.splitlines() if l.startswith("Page size:")]
+        want = "%.2f x %.2f" % (pw * 72 / 25.4, ph * 72 / 25.4)
+        if not size or "%.2f x %.2f" % tuple(float(v) for v in size[0].split()[2:5:2]) != want:
+            raise Failure("the PDF's page is %s, not %s pts" % (size, want))
+        base = os.path.join(self.work, "pdfpage")
+        subprocess.run(["pdftoppm", "-png", "-singlefile", "-r", "36", pdf, base], check=True)
+        w, h = (int(v) for v in pil("import sys\nfrom PIL import Image\nprint(*Image.open(sys.argv[1]).size)", base + ".png").split())
+        c = colour_at(base + ".png", int(w * fx), int(h * fy))
+        if not reddish(c):
+            raise Failure("the PDF shows %s where the bitmap lies" % (c,))
+        print("pdf", size[0], "bitmap colour", c)
+
+    def export_picture(self, path):
+        focus(self.win)
+        key("ctrl+shift+e")
+        window_named("^Export$")
+        time.sleep(0.5)
+        key("ctrl+a")
+        type_text(path)
+        key("Return")
+        wait_for("the exported " + path, lambda: os.path.exists(path) and os.path.getsize(path) > 0, 60)
+        time.sleep(1)
+
+    def step_save_reopen(self):
+        """Saved and reopened, the bitmap is where it was and shows again."""
+        saved = os.path.join(self.docs, "foto.mor")
+        self.save_as(saved)
+        types = self.read_doc(saved)
+        if OBJ_BITMAP not in types:
+            raise Failure("the saved file holds %s" % types)
+        signjob.Job.step_save_reopen(self)
+        r = self.prog.report()
+        bitmaps = [o for o in r.objects if o["type"] == OBJ_BITMAP]
+        if not bitmaps or any(abs(a - b) > 0.01 for a, b in zip(bitmaps[0]["mm"], self.bitmap_mm)):
+            raise Failure("reopened, the bitmap lies at %s, before at %s" % (bitmaps and bitmaps[0]["mm"], self.bitmap_mm))
+        for attempt in range(10):
+            shot = self.shot("reopened")
+            c = colour_at(shot, *centre_px(bitmaps[0]["px"]))
+            if reddish(c):
+                break
+            time.sleep(1)
+        else:
+            raise Failure("reopened, the bitmap's middle shows %s" % (c,))
+
+
+def centre_px(px):
+    l, t, r, b = px
+    return (l + r) // 2, (t + b) // 2
+
+
+def main():
+    if len(sys.argv) < 7:
+        print(__doc__)
+        return 2
+    need("xdotool", "pdfinfo", "pdftoppm")
+    if subprocess.run([PYTHON, "-c", "import PIL"], capture_output=True).returncode != 0:
+        print("missing: python3-pil")
+        return 1 if signjob.ON_CI else 77
+    out = sys.argv[6]
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    job = BitmapJob(sys.argv[1:6], out)
+    status = 0
+    try:
+        for s in ("start", "place", "export", "save_reopen"):
+            print("== step", s, flush=True)
+            getattr(job, "step_" + s)()
+            print("ok", s, flush=True)
+    except Failure as e:
+        print("FAIL:", e)
+        try:
+            job.shot("failure")
+        except Failure:
+            pass
+        status = 1
+    finally:
+        if job.prog:
+            job.prog.quit()
+        shutil.rmtree(job.work, ignore_errors=True)
+    if status:
+        log = os.path.join(out, "program.log")
+        if os.path.exists(log):
+            print("--- program output:")
+            print(open(log, errors="replace").read()[-4000:])
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
