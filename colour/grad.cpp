@@ -87,7 +87,7 @@ void panel_destroyed(const MsgWindowRec* rec)
 
 HostPanelRec panel_rec(void* panel, int32_t item)
 {
-    return HostPanelRec{HOSTREC_PANEL, int32_t(sizeof(HostPanelRec)), panel, item, nullptr, 0};
+    return HostPanelRec{HOSTREC_PANEL, int32_t(sizeof(HostPanelRec)), panel, item, nullptr, 0, 0};
 }
 
 void set_panel_enabled(const GradPanelEntry& e, bool enable)

@@ -42,22 +42,6 @@ struct MsgRecMenu {
     int16_t command;
 };
 
-// The record of the window and panel messages (WIN_MSG_PANEL_BUILT,
-// PANEL_MSG_ITEM_CHANGED, PANEL_MSG_DESTROY): modules keep the panel as a
-// key and ask for changes through the host's panel requests.
-struct PropPanel;
-struct MsgWindowRec {
-    int32_t tag;   // MSGREC_WINDOW
-    int32_t size;  // sizeof
-    void* data;    // the panel window's data: its DocContext for document windows
-    int32_t zero;
-    PropPanel* panel;
-    int32_t item;
-    int16_t value;  // the new state of a toggle, 1 for a click
-    int16_t control;
-    int16_t shift;
-};
-
 // The hooks. Any slot may be empty.
 struct DocNotifyHooks {
     // Sets or clears the modified mark with everything the window shows of

@@ -235,16 +235,6 @@ struct HostFileRec {
 // enabled and checked. 0x302 deletes the items of ids (count of them).
 // 0x303 sets the enabled and checked states of item (nothing for 0).
 // 0x304 brings the window's menu bar up to date.
-// HOST_OBJLIST 0xC09 (q): the document's display unit; millimetres times
-// factor give the value in the unit.
-struct HostUnitRec {
-    int32_t tag;
-    int32_t size;
-    int32_t unit;    // out
-    double factor;   // out
-    char name[10];   // out
-};
-
 // The item 0x401 appends: the panel's item type (7 a text button) and
 // flags (0x10 text at the left, 0x100 overlapping, 0x200 a toggle), its
 // width in pixels and its text (also its tooltip; the text is copied, the

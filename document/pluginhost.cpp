@@ -745,15 +745,6 @@ int32_t objlist_group(int32_t request, void* p, void* q)
         return *out<WINDOW>(q) = doc->window, 0;
     case 0xC08:
         return *out<int32_t>(q) = static_cast<int32_t>(doc->kind), 0;
-    case 0xC09: {
-        // The display unit: number, factor (mm times factor) and name.
-        auto* r = static_cast<HostUnitRec*>(q);
-        static const char* const names[] = {"mm", "inch", "pt"};
-        r->unit = doc->unit;
-        r->factor = view_unit_factor(doc->unit);
-        std::snprintf(r->name, sizeof r->name, "%s", doc->unit >= 0 && doc->unit < 3 ? names[doc->unit] : "mm");
-        return 0;
-    }
     case 0xC0B:
         out<double>(q)[0] = doc->page_width;
         out<double>(q)[1] = doc->page_height;
