@@ -20,14 +20,18 @@ namespace {
 
 LetterParams g_letter;
 
-// The editor frame: origin (x1, y1) and size; false when it holds no letter.
+// The editor frame: origin (x1, y1) and size; false when it holds no
+// letter (a side of exactly 0 counts as a tiny one).
 bool frame_of(double* x1, double* y1, double* w, double* h)
 {
+    constexpr double TINY = 0.0001;
     const DRect& f = digi_state()->frame;
     *x1 = f.left;
     *y1 = f.bottom;
     *w = f.right - f.left;
     *h = f.top - f.bottom;
+    if (*w == 0) *w = TINY;
+    if (*h == 0) *h = TINY;
     return *w > 0 && *h > 0;
 }
 
