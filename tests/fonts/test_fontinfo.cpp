@@ -2,7 +2,9 @@
 // through the .FNT glyph driver.
 #include "../support/font_fixture.h"
 
+#include "fonts/fontdlg.h"
 #include "fonts/fontinfo.h"
+#include "fonts/spacing.h"
 
 #include <gtest/gtest.h>
 
@@ -205,6 +207,23 @@ TEST_F(FontInfo, KerningTable)
     answer(2);
     EXPECT_EQ(fnt_spacing_calc("OWN", "", FNT_SPACING_FONT, 'A'), 0);
     EXPECT_EQ(read("OWN").kerning[FntCharMap['A'] * 146 + FntCharMap['B']], 3);  // 60 * 2 / 40 + 0
+}
+
+// Without a font the spacing command asks for one (dialog 161); its
+// calculation modes recompute the table and open no editor.
+TEST_F(FontInfo, SpacingCommandChoosesAFontAndComputes)
+{
+    xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, FONT_DLG_CANCEL); });
+    EXPECT_EQ(fnt_spacing_editor("", ""), -1);
+    xvt_headless_push_step([](WINDOW dlg) {
+        xvt_headless_type_id(dlg, FSD_NAME, "own.fnt");
+        xvt_headless_click_id(dlg, FSD_MODE_FONT);
+        xvt_headless_click_id(dlg, FONT_DLG_OK);
+    });
+    answer(2);  // "Ja" to the question
+    EXPECT_EQ(fnt_spacing_editor("", ""), 0);
+    EXPECT_EQ(xvt_headless_steps_left(), 0);
+    EXPECT_EQ(read("OWN").kerning[FntCharMap['A'] * 146 + FntCharMap['B']], 3);  // 60 * 2 / 40
 }
 
 TEST_F(FontInfo, FontInfoTableAndNewFonts)
