@@ -102,7 +102,8 @@ void reopen(WINDOW dlg, LetterDlg* d)
     if (d->font) font_close(d->font);
     d->font = d->name[0] ? font_open(FONT_LIST_FONTS, d->name, d->dir, 0) : nullptr;
     if (d->font) font_draw_preview(dlg, 0, LTD_PREVIEW, d->font, nullptr, FONT_PREVIEW_TEXT);
-    if (!d->p->read_mode) dlg_enable_item(dlg, LTD_DUPLICATE, d->font != nullptr);
+    // "Duplizieren" stays disabled: copying a font under a new name is not
+    // offered yet.
 }
 
 void fill_list(WINDOW dlg, LetterDlg* d)
