@@ -592,7 +592,7 @@ TEST_F(Menus, CommandsOfComponentsNotBuiltReachTheirPendingBodies)
         MENU_TAG tag;
         const char* component;
     } cases[] = {
-        {532, "spacing"}, {273, "docref"}, {521, "clip"}, {793, "arrange"}, {1538, "digi"},
+        {273, "docref"}, {521, "clip"}, {793, "arrange"}, {1538, "digi"},
     };
     for (const auto& c : cases) {
         pending_log().clear();
@@ -604,6 +604,21 @@ TEST_F(Menus, CommandsOfComponentsNotBuiltReachTheirPendingBodies)
             if (w != task && !docwin_context_of(w)) xvt_vobj_destroy(w);
         }
     }
+}
+
+// "Spatiotabelle ändern..." without a selected object asks for the font
+// first (dialog 161).
+TEST_F(Menus, SpacingCommandWithoutSelectionAsksForTheFont)
+{
+    DocContext* d = new_doc();
+    char title[100] = "";
+    xvt_headless_push_step([&](WINDOW dlg) {
+        xvt_vobj_get_title(dlg, title, sizeof title);
+        xvt_headless_click_id(dlg, 2);
+    });
+    run(d, 532);
+    EXPECT_EQ(xvt_headless_steps_left(), 0);
+    EXPECT_STREQ(title, "Schrift ausw\xe4hlen");
 }
 
 TEST_F(Menus, DeleteFilesOpensItsChooserUntilBeenden)
