@@ -1,9 +1,10 @@
 // Feeds arbitrary bytes to the .FNT reader in both byte orders, writes what
 // it read and reads that back, and opens the bytes as a font file through
 // the .FNT glyph driver, asking it for every character's glyph, points and
-// spacing.
+// spacing, and writes a letter into what it read.
 #include "fonts/drivers/fnt.h"
 #include "fonts/fntfile.h"
+#include "fonts/fontinfo.h"
 #include "platform/os/bytes.h"
 
 #include "fuzz_file.h"
@@ -12,6 +13,27 @@
 #include <cstdio>
 #include <string>
 #include <unistd.h>
+
+// A letter and the kerning table written into the font as letter writing
+// does; the result must read back.
+static void write_a_letter(FntFile font)
+{
+    LetterDraft l;
+    l.character = 'A';
+    l.width = 15;
+    l.height = 20;
+    l.xmax = 10;
+    l.ymax = 18;
+    l.loops = {{{1, 0, 0}, {3, 10, 0}, {4, 10, 18}, {2, 0, 18}}};
+    if (fnt_put_glyph(&font, l) != 0) return;
+    fnt_kerning_compute(&font, 1, FntCharMap['A']);
+    ByteWriter w;
+    fnt_write(font, FNT_LITTLE_ENDIAN, w);
+    BufferReader r(w.data().data(), w.size());
+    FntFile back;
+    std::string why;
+    if (!fnt_read(r, FNT_LITTLE_ENDIAN, &back, &why)) __builtin_trap();
+}
 
 static void read_both_orders(const uint8_t* data, size_t size)
 {
@@ -25,6 +47,7 @@ static void read_both_orders(const uint8_t* data, size_t size)
         BufferReader again(w.data().data(), w.size());
         FntFile back;
         if (!fnt_read(again, order, &back, &why)) __builtin_trap();  // what we write we must read
+        write_a_letter(font);
     }
 }
 

@@ -3,8 +3,8 @@
 // is in the mode. Every command not in the table is left to the window's
 // ordinary handling (result 0).
 #include "pointedit/digi.h"
+#include "pointedit/digiletter.h"
 
-#include "core/pending.h"
 #include "document/clip.h"
 #include "document/doccontext.h"
 #include "document/docnotify.h"
@@ -120,11 +120,8 @@ int16_t digi_menu_command(DocContext* doc, int16_t command)
     if (!doc) return 0;
     if (command == CMD_UNDO || command == CMD_REDO) return input_step(doc, command);
     if (command >= CMD_LEADIN_TOGGLE && command <= CMD_LEADIN_SETTINGS) return kerf_command(doc, command);
-    if (command == CMD_READ_LETTER || command == CMD_WRITE_LETTER) {
-        // The letters of own fonts come with the font editor.
-        PENDING_COMPONENT("digi");
-        return 0;
-    }
+    if (command == CMD_READ_LETTER) return fnt_read_letter(doc), 1;
+    if (command == CMD_WRITE_LETTER) return fnt_store_letter(doc), 1;
     for (const CommandRow& row : k_commands) {
         if (row.id != command) continue;
         row.run(doc);

@@ -585,25 +585,17 @@ TEST_F(Menus, EveryCommandReachesItsHandler)
 
 // What each command reached in a build where a component is not there yet:
 // its pending body, never silence.
-TEST_F(Menus, CommandsOfComponentsNotBuiltReachTheirPendingBodies)
+TEST_F(Menus, SpacingCommandWithoutSelectionAsksForTheFont)
 {
     DocContext* d = new_doc();
-    const struct {
-        MENU_TAG tag;
-        const char* component;
-    } cases[] = {
-        {532, "spacing"}, {1545, "digi"},
-    };
-    for (const auto& c : cases) {
-        pending_log().clear();
-        run(d, c.tag);
-        const auto& log = pending_log();
-        EXPECT_NE(std::find(log.begin(), log.end(), c.component), log.end()) << c.tag << " " << c.component;
-        for (int i = xvt_count_top_windows() - 1; i >= 0; --i) {
-            WINDOW w = xvt_get_top_window(i);
-            if (w != task && !docwin_context_of(w)) xvt_vobj_destroy(w);
-        }
-    }
+    char title[100] = "";
+    xvt_headless_push_step([&](WINDOW dlg) {
+        xvt_vobj_get_title(dlg, title, sizeof title);
+        xvt_headless_click_id(dlg, 2);
+    });
+    run(d, 532);
+    EXPECT_EQ(xvt_headless_steps_left(), 0);
+    EXPECT_STREQ(title, "Schrift ausw\xe4hlen");
 }
 
 TEST_F(Menus, DeleteFilesOpensItsChooserUntilBeenden)
