@@ -77,7 +77,7 @@ int fnt_store_letter(DocContext* doc)
 {
     if (!doc || !digi_state() || !digi_state()->object) return -1;
     doc_read_modifiers(doc);
-    if (!doc->control_down) digi_fit_size(doc, 1);
+    if (!doc->control_down) digi_fit_size(doc);
     double x1, y1, w, h;
     if (!frame_of(&x1, &y1, &w, &h)) {
         dlg_message_res(DIGI_STR_BAD_FRAME);

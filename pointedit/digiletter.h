@@ -4,6 +4,8 @@
 // only.
 #pragma once
 
+#include "pointedit/digiframe.h"
+
 #include <cstdint>
 
 struct DocContext;
@@ -13,7 +15,6 @@ struct LetterDraft;
 // Undo action of "Buchstabe lesen".
 constexpr int32_t LETTER_UNDO_ACTION = 62;
 // The message of an editor frame that cannot hold a letter.
-constexpr int DIGI_STR_BAD_FRAME = 2059;
 
 // The letter record, kept between the commands (its window set on use).
 LetterParams* digi_letter_params();
