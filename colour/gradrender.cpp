@@ -44,7 +44,7 @@ const char* const PS_CLIP[] = {"eoclip", "\r\n/*U /eofill ldef", "/*u /newpath l
 
 void ps_line(const char* text)
 {
-    plugin_host(OUT_LINE, nullptr, const_cast<char*>(text));
+    plugin_host(OUT_LINE, const_cast<char*>(text), nullptr);
 }
 
 // The black the object's paths are painted in between the two screen

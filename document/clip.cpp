@@ -915,7 +915,12 @@ int16_t clip_paste(DocContext* doc)
 
 void clip_invalidate()
 {
-    if (!xvt_cb_open(true)) return;
+    // Only objects of this session need the end block; a clipboard holding
+    // anything else stays as it is.
+    if (!xvt_cb_open(false)) return;
+    const bool ours = xvt_cb_has_format(CB_APPL, FORMAT_OBJECTS);
+    xvt_cb_close();
+    if (!ours || !xvt_cb_open(true)) return;
     char* data = xvt_cb_alloc(CLIP_BLOCK_SIZE);
     if (data) {
         put_le32(reinterpret_cast<uint8_t*>(data), CLIP_BLOCK_SIZE);

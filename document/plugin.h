@@ -59,6 +59,10 @@ PluginHostFn plugin_host_entry();
 // by the print output, HOST_PANEL by the windows' panels); null gives the
 // group back to the host's own handling.
 void plugin_host_set_group(int group, PluginGroupFn fn);
+// What such a handler answers for a request that is not its own (another
+// record, or a request the host itself serves): the host's own handling
+// of the group then answers.
+constexpr int32_t PLUGIN_REQUEST_PASSED = INT32_MIN;
 int32_t plugin_host(int32_t request, void* p, void* q);
 int plugin_forward(uint32_t code, void* data, intptr_t module);
 PluginModule* plugin_find(int32_t id);

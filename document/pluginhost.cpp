@@ -1191,7 +1191,8 @@ int32_t job_pair(int32_t request, double* v)
 int32_t output_group(int32_t request, void*, void* q)
 {
     if (!q) return -1;
-    const bool printing = prn_job().active && prn_job().record;
+    // A print, running or about to run in the plot window, or plotting.
+    const bool printing = plot_job().print_mode != 0 || (prn_job().active && prn_job().record);
     switch (request) {
     case 0xA01:
         *out<int32_t>(q) = printing ? 1 : 0;
@@ -1319,7 +1320,10 @@ void plugin_host_set_group(int group, PluginGroupFn fn)
 
 int32_t plugin_host_group(int group, int32_t request, void* p, void* q)
 {
-    if (group >= 0 && group < PLUGIN_GROUP_COUNT && g_upper_groups[group]) return g_upper_groups[group](request, p, q);
+    if (group >= 0 && group < PLUGIN_GROUP_COUNT && g_upper_groups[group]) {
+        const int32_t rc = g_upper_groups[group](request, p, q);
+        if (rc != PLUGIN_REQUEST_PASSED) return rc;
+    }
     switch (group) {
     case HOST_MEMORY:
         return memory_group(request, p, q);

@@ -1,5 +1,6 @@
 // Directions of the point editor's loops.
 #include "pointedit/digidir.h"
+#include "pointedit/digiguide.h"
 
 #include <cmath>
 #include <utility>
@@ -240,7 +241,7 @@ int digi_mirror_loop(DocContext* doc, int flags)
     const int src = digi_state()->cur_loop;
     if (src < 0 || src >= int(t->count)) return -1;
     // A line of one point has no direction to mirror about.
-    const DPoint la = digi_state()->mirror_line[0], lb = digi_state()->mirror_line[1];
+    const DPoint la = digi_state()->lines[DIGI_LINE_MIRROR].p0, lb = digi_state()->lines[DIGI_LINE_MIRROR].p1;
     if (la.x == lb.x && la.y == lb.y) return -1;
     const bool copy = flags == 0 ? doc->control_down != 0 : (flags & DIGI_MIRROR_COPY) != 0;
     const bool record = !(flags & DIGI_MIRROR_NO_UNDO);
@@ -266,7 +267,7 @@ int digi_mirror_loop(DocContext* doc, int flags)
     if (!copy) digi_xor_loops(doc, src, (t->loops[src].flags & DLF_SELECTED) ? 1 : 0, 1);
     DPoint origin{};
     double angle = 0;
-    axis(digi_state()->mirror_line[0], digi_state()->mirror_line[1], &origin, &angle);
+    axis(digi_state()->lines[DIGI_LINE_MIRROR].p0, digi_state()->lines[DIGI_LINE_MIRROR].p1, &origin, &angle);
     PathPoint* buf = nullptr;
     const int idx = dc_lockLoop(digi_state()->object, target, &buf);
     if (idx >= 0 && buf && digi_reserve_points(digi_state()->object, idx, n + DIGI_LOAD_SPARE, &buf) >= 0 && buf) {
@@ -291,7 +292,7 @@ int digi_mirror_complete(DocContext* doc)
     int loop = -1;
     if (digi_count_selected_loops(digi_state()->object, &loop) != 1 || loop < 0) return DIGI_ERR_ARG1;
     digi_undo_loop_begin(doc, loop, 0, DIGI_UNDO_MIRROR);
-    const DPoint saved[2] = {digi_state()->mirror_line[0], digi_state()->mirror_line[1]};
+    const DPoint saved[2] = {digi_state()->lines[DIGI_LINE_MIRROR].p0, digi_state()->lines[DIGI_LINE_MIRROR].p1};
     std::vector<PathPoint> pts;
     {
         PathPoint* buf = nullptr;
@@ -301,8 +302,8 @@ int digi_mirror_complete(DocContext* doc)
     }
     if (pts.size() >= 2) {
         const DPoint a{pts.front().y, pts.front().x}, b{pts.back().y, pts.back().x};
-        digi_state()->mirror_line[0] = a;
-        digi_state()->mirror_line[1] = b;
+        digi_state()->lines[DIGI_LINE_MIRROR].p0 = a;
+        digi_state()->lines[DIGI_LINE_MIRROR].p1 = b;
         digi_state()->cur_loop = loop;
         const int copy = digi_mirror_loop(doc, DIGI_MIRROR_NO_UNDO | DIGI_MIRROR_COPY);
         if (copy >= 0) {
@@ -320,7 +321,7 @@ int digi_mirror_complete(DocContext* doc)
         }
     }
     digi_undo_loop_end(doc, loop);
-    digi_state()->mirror_line[0] = saved[0];
-    digi_state()->mirror_line[1] = saved[1];
+    digi_state()->lines[DIGI_LINE_MIRROR].p0 = saved[0];
+    digi_state()->lines[DIGI_LINE_MIRROR].p1 = saved[1];
     return 0;
 }

@@ -183,7 +183,9 @@ int16_t mouse_down(DocContext* doc, EVENT* ep)
     } else if (doc->tool == DIGI_TOOL_LOOP_ORDER) {
         digi_order_press(doc);
     } else if (doc->tool == DIGI_TOOL_MIRROR_LINE) {
-        if (digi_hit_segment(doc) >= 0) {
+        // The mirror line's points are grabbed first; a click on a loop
+        // elsewhere mirrors the loop about the line.
+        if (!digi_tool_press(doc) && digi_hit_segment(doc) >= 0) {
             digi_state()->cur_loop = digi_state()->hit_loop;
             digi_mirror_loop(doc, 0);
         }

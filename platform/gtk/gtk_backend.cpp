@@ -26,6 +26,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -1417,7 +1418,13 @@ class GtkBackend : public XvtBackend {
         }
     }
 
-    static void clip_clear(GtkClipboard*, gpointer) {}
+    bool publishing = false;  // our own new data replace our old ones
+
+    // Another owner took the clipboard: what we offered is gone.
+    static void clip_clear(GtkClipboard*, gpointer)
+    {
+        if (self && !self->publishing) self->clip.clear();
+    }
 
     void publish()
     {
@@ -1427,10 +1434,12 @@ class GtkBackend : public XvtBackend {
         for (auto& [f, d] : clip) names.push_back(target_of(f));
         guint i = 0;
         for (auto& n : names) targets.push_back(GtkTargetEntry{(gchar*)n.c_str(), 0, i++});
+        publishing = true;
         if (targets.empty())
             gtk_clipboard_clear(cb);
         else
             gtk_clipboard_set_with_data(cb, targets.data(), (guint)targets.size(), clip_get, clip_clear, nullptr);
+        publishing = false;
     }
 
     void cb_clear() override
@@ -1441,17 +1450,48 @@ class GtkBackend : public XvtBackend {
 
     void (*clip_watch)() = nullptr;
     gulong clip_watch_id = 0;
+    // The targets the clipboard's owner offers, as last reported: asking
+    // for them waits for the owner, so they are fetched when it changes
+    // and kept.
+    std::set<std::string> clip_targets;
 
-    static void on_owner_change(GtkClipboard*, GdkEvent*, gpointer)
+    static void on_targets(GtkClipboard*, GdkAtom* atoms, gint n, gpointer)
     {
-        if (self && self->clip_watch) self->clip_watch();
+        if (!self) return;
+        self->clip_targets.clear();
+        for (gint i = 0; atoms && i < n; ++i) {
+            gchar* name = gdk_atom_name(atoms[i]);
+            if (name) self->clip_targets.insert(name);
+            g_free(name);
+        }
+        if (self->clip_watch) self->clip_watch();
+    }
+
+    static void on_owner_change(GtkClipboard* cb, GdkEvent*, gpointer)
+    {
+        gtk_clipboard_request_targets(cb, on_targets, nullptr);
     }
 
     void cb_watch(void (*fn)()) override
     {
         clip_watch = fn;
         GtkClipboard* cb = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
-        if (fn && !clip_watch_id && cb) clip_watch_id = g_signal_connect(cb, "owner-change", G_CALLBACK(on_owner_change), nullptr);
+        if (fn && !clip_watch_id && cb) {
+            clip_watch_id = g_signal_connect(cb, "owner-change", G_CALLBACK(on_owner_change), nullptr);
+            gtk_clipboard_request_targets(cb, on_targets, nullptr);
+        }
+    }
+
+    bool cb_has(const std::string& f) override
+    {
+        // What this program put there is known at once.
+        if (!clip.empty()) return clip.count(f) > 0;
+        if (f == "TEXT") {
+            for (const char* t : {"UTF8_STRING", "STRING", "TEXT", "text/plain", "text/plain;charset=utf-8"})
+                if (clip_targets.count(t)) return true;
+            return false;
+        }
+        return clip_targets.count(target_of(f)) > 0;
     }
 
     void cb_put(const std::string& f, const std::string& d) override

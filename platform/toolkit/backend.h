@@ -119,6 +119,13 @@ class XvtBackend {
     virtual void cb_clear() = 0;
     virtual void cb_put(const std::string& format, const std::string& data) = 0;
     virtual bool cb_get(const std::string& format, std::string& data) = 0;
+    // Whether the clipboard holds the format, without waiting for its
+    // owner (menu states ask it while windows are being built).
+    virtual bool cb_has(const std::string& format)
+    {
+        std::string data;
+        return cb_get(format, data);
+    }
     // Calls fn whenever the desktop's clipboard changes hands (null: no
     // more calls). A backend without a desktop clipboard never calls.
     virtual void cb_watch(void (*fn)()) { (void)fn; }

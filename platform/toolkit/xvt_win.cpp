@@ -1693,7 +1693,8 @@ bool xvt_cb_put_data(CB_FORMAT fmt, const char* name, long size, PICTURE pict)
 bool xvt_cb_has_format(CB_FORMAT fmt, const char* name)
 {
     std::string d;
-    return g && g->cb_open && g->backend->cb_get(cb_name(fmt, name), d);
+    (void)d;
+    return g && g->cb_open && g->backend->cb_has(cb_name(fmt, name));
 }
 
 char* xvt_cb_get_data(CB_FORMAT fmt, const char* name, long* size)

@@ -732,14 +732,12 @@ void output_point(const HostOutputRec* o, bool move)
 int32_t prn_output_request(int32_t request, void* p, void* q)
 {
     PrintRecord* r = prn_job().record;
-    if (request == 0x20F) {
-        const char* text = static_cast<const char*>(q);
-        if (!text || !plot_job().hooks.drv_send) return -1;
-        plot_job().hooks.drv_send(nullptr, text, 0);
-        return 0;
-    }
+    // Text lines (0x20F) and requests without an output record are the
+    // host's own.
+    if (request == 0x20F) return PLUGIN_REQUEST_PASSED;
     HostOutputRec* o = output_record(p);
-    if (!o || !r) return -1;
+    if (!o) return PLUGIN_REQUEST_PASSED;
+    if (!r) return -1;
     switch (request) {
     case 0x201:
         if (postscript()) {

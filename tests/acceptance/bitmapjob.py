@@ -16,7 +16,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import signjob  # noqa: E402
-from signjob import Failure, centre, click, control, focus, key, need, set_field, type_text, wait_for, window_named  # noqa: E402
+from signjob import Failure, centre, click, control, focus, key, need, set_field, type_text, wait_for, window_named, xdo  # noqa: E402
 
 PYTHON = "/usr/bin/python3"
 TOOL_BITMAP = 41
@@ -126,7 +126,18 @@ class BitmapJob(signjob.Job):
         key("ctrl+a")
         type_text(path)
         key("Return")
-        wait_for("the exported " + path, lambda: os.path.exists(path) and os.path.getsize(path) > 0, 60)
+
+        # A picture asks for its output quality: the offered one is taken.
+        def written():
+            if os.path.exists(path) and os.path.getsize(path) > 0:
+                return True
+            ids = xdo("search", "--onlyvisible", "--name", "^Ausgabequalit").split()
+            if ids:
+                focus(ids[-1])
+                key("Return")
+            return False
+
+        wait_for("the exported " + path, written, 60, 0.5)
         time.sleep(1)
 
     def step_save_reopen(self):

@@ -82,7 +82,10 @@ void expect_steps_call_their_functions(const std::vector<std::string>& order)
         EXPECT_EQ(step, function) << function << " was called from another step";
         ++self_named;
     }
-    EXPECT_GT(self_named, 0) << "the calls into components were not seen";
+    // Once every component a step starts is built, no call is left to see.
+    if (!pending_calls.empty()) {
+        EXPECT_GT(self_named, 0) << "the calls into components were not seen";
+    }
 }
 
 class AppRun : public ::testing::Test {

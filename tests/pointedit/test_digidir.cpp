@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "digi_edit_fixture.h"
 #include "pointedit/digidir.h"
+#include "pointedit/digiguide.h"
 #include "pointedit/digitools.h"
 
 using namespace digi_test;
@@ -149,8 +150,8 @@ TEST_F(DigiDir, TheDirectionDisplayFollowsTheMenuAndIsKept)
 TEST_F(DigiDir, MirroringAboutAVerticalLineInPlace)
 {
     edit({{0x000000, {{{PT_MOVE, 10, 10}, {PT_LINE, 30, 10}, {PT_LINE, 30, 40}}}}});
-    digi_state()->mirror_line[0] = wp(50, 0);
-    digi_state()->mirror_line[1] = wp(50, 100);
+    digi_state()->lines[DIGI_LINE_MIRROR].p0 = wp(50, 0);
+    digi_state()->lines[DIGI_LINE_MIRROR].p1 = wp(50, 100);
     digi_state()->cur_loop = 0;
     const std::vector<Points> before = all_loops();
     auto near = [](const std::vector<double>& got, const std::vector<double>& want) {
@@ -173,8 +174,8 @@ TEST_F(DigiDir, MirroringAboutAVerticalLineInPlace)
 TEST_F(DigiDir, AClickWithTheMirrorToolMirrorsTheLoop)
 {
     edit({{0x000000, {{{PT_MOVE, 10, 10}, {PT_LINE, 30, 10}, {PT_LINE, 30, 40}}}}});
-    digi_state()->mirror_line[0] = wp(50, 0);
-    digi_state()->mirror_line[1] = wp(50, 100);
+    digi_state()->lines[DIGI_LINE_MIRROR].p0 = wp(50, 0);
+    digi_state()->lines[DIGI_LINE_MIRROR].p1 = wp(50, 100);
     ASSERT_EQ(digi_switch_tool(d, DIGI_TOOL_MIRROR_LINE), 1);
     const PNT at = pixel_of(20, 10);
     xvt_headless_mouse(d->window, E_MOUSE_DOWN, at.h, at.v, false, true);

@@ -9,6 +9,7 @@
 #include "plot/plot.h"
 #include "render/out.h"
 #include "tools/leadin.h"
+#include "document/plugin.h"
 #include "ui/panel.h"
 
 #include <fstream>
@@ -24,6 +25,9 @@ class LeadinWindow : public ui_test::UiSession {
         std::ofstream(ini) << "[Modules]\nExtra1=1\n";
         ASSERT_EQ(ini_set_file(ini.c_str()), 0);
         plot_job().print_mode = 0;
+        // The panels answer the host's panel requests, as the program's
+        // panel start sets up.
+        plugin_host_set_group(HOST_PANEL, panel_host_request);
         ASSERT_EQ(leadin_init(), 0);
         ASSERT_NE(leadin_record(), nullptr);
         d = new_doc();
@@ -32,6 +36,7 @@ class LeadinWindow : public ui_test::UiSession {
     void TearDown() override
     {
         leadin_exit();
+        plugin_host_set_group(HOST_PANEL, nullptr);
         UiSession::TearDown();
         ini_free_file();
     }
