@@ -482,6 +482,7 @@ bool unite_loops(const std::vector<PathPoint>& pf, const LoopInfo* lf, int32_t l
 {
     Overlay ov;
     std::vector<int> input(size_t(loops), -1);
+    ov.reserve(pf.size());
     for (int32_t i = 0; i < loops; ++i)
         if (lf[i].closed) input[size_t(i)] = ov.add(pf.data() + lf[i].first, int(lf[i].count), 0, true);
     auto shown = [progress](int pc) {
