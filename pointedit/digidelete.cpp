@@ -42,23 +42,6 @@ void rebuild(DocContext* doc, int loop, PathPoint** buf, int* idx)
     digi_loop_bounds(doc, *buf, loop);
 }
 
-// Breaks every row of more than DIGI_RUN_LIMIT curve points: the
-// next one becomes a selected corner point, and counting starts again.
-void break_curve_rows(PathPoint* pts, int n)
-{
-    int row = 0;
-    for (int i = 0; i < n; ++i) {
-        if (!digi_is_curve(pts[i].code)) {
-            row = 0;
-            continue;
-        }
-        if (++row > DIGI_RUN_LIMIT) {
-            pts[i].code = PTF_SELECTED | PT_ARC_END;
-            row = 0;
-        }
-    }
-}
-
 // Deletes the runs g0..g1 of one loop that is not deleted whole.
 void delete_runs(DocContext* doc, int loop, int g0, int g1)
 {
@@ -80,7 +63,7 @@ void delete_runs(DocContext* doc, int loop, int g0, int g1)
     }
     if (new_start >= 0) pts[new_start].code = PT_MOVE;
     const int kept = digi_strip_fillers(pts, digi_state()->object, loop);
-    break_curve_rows(pts, kept);
+    digi_break_curve_rows(pts, kept);
     digi_insert_fillers(digi_state()->object, &pts, loop, &idx);
     const int count = int(table()->loops[loop].count);
     digi_fill_curves(pts, count);
@@ -89,6 +72,24 @@ void delete_runs(DocContext* doc, int loop, int g0, int g1)
 }
 
 }  // namespace
+
+// Breaks every row of more than DIGI_RUN_LIMIT curve points: the
+// next one becomes a selected corner point, and counting starts again.
+void digi_break_curve_rows(PathPoint* pts, int n)
+{
+    int row = 0;
+    for (int i = 0; i < n; ++i) {
+        if (!digi_is_curve(pts[i].code)) {
+            row = 0;
+            continue;
+        }
+        if (++row > DIGI_RUN_LIMIT) {
+            pts[i].code = PTF_SELECTED | PT_ARC_END;
+            row = 0;
+        }
+    }
+}
+
 
 void digi_groups_keep_ends(DocContext* doc)
 {

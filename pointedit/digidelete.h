@@ -18,3 +18,7 @@ void digi_delete_groups(DocContext* doc, int keep_ends, DRect* bounds);
 // Deselects the first and last point of every run that is not a whole
 // loop and builds the runs again.
 void digi_groups_keep_ends(DocContext* doc);
+// Breaks every row of more than DIGI_RUN_LIMIT curve points among the n
+// points: the next one becomes a selected corner point (type 3), and
+// counting starts again after it.
+void digi_break_curve_rows(PathPoint* points, int n);

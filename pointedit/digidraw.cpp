@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "pointedit/digi.h"
 #include "pointedit/diginput.h"
+#include "pointedit/digiorder.h"
 #include "pointedit/digistore.h"
 #include "tablet/tablet.h"
 #include "document/object.h"
@@ -344,6 +345,7 @@ void digi_redraw(DocContext* doc)
         digi_loop_visible(doc, i);
     }
     digi_xor_overlay(doc);
+    digi_order_draw(doc, -1);
     // The input line hidden for the repaint is shown again; the tablet's
     // standard fit follows the view.
     if (doc->kind & WINKIND_POINT_EDIT) digi_input_resume(doc);

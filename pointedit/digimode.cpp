@@ -15,8 +15,11 @@
 #include "core/settings.h"
 #include "core/sysui.h"
 #include "core/tooldesc.h"
+#include "pointedit/digidir.h"
 #include "pointedit/digidraw.h"
 #include "pointedit/diginput.h"
+#include "pointedit/digijoin.h"
+#include "pointedit/digiorder.h"
 #include "pointedit/digipalette.h"
 #include "pointedit/digipanel.h"
 #include "pointedit/digisel.h"
@@ -98,6 +101,7 @@ int16_t key_event(DocContext* doc, EVENT* ep)
     const int ch = ep->v.chr.ch;
     int16_t taken = 0;
     if (doc->tool == DIGI_TOOL_INPUT && digi_input_key(doc, ep)) return 1;
+    if (doc->tool == DIGI_TOOL_LOOP_ORDER && digi_order_key(doc, ch)) return 1;
     if (ch == K_F12) {
         doc->view_flags ^= VIEW_FILLED;
         doc->draw_mode = (doc->view_flags & VIEW_FILLED) ? DRAW_FILLED : DRAW_OUTLINE;
@@ -173,6 +177,15 @@ int16_t mouse_down(DocContext* doc, EVENT* ep)
         digi_open_tool_palette(doc);
     } else if (doc->interaction == IA_POINT_INPUT) {
         digi_input_add(doc, 1);
+    } else if (doc->tool == DIGI_TOOL_SPLIT) {
+        if (digi_hit_segment(doc) >= 0) digi_split_cmd(doc);
+    } else if (doc->tool == DIGI_TOOL_LOOP_ORDER) {
+        digi_order_press(doc);
+    } else if (doc->tool == DIGI_TOOL_MIRROR_LINE) {
+        if (digi_hit_segment(doc) >= 0) {
+            digi_state()->cur_loop = digi_state()->hit_loop;
+            digi_mirror_loop(doc, 0);
+        }
     } else if (doc->interaction == IA_NONE) {
         press.at = at;
         press.world = doc->pointer;
@@ -656,7 +669,14 @@ int16_t digi_switch_tool(DocContext* doc, int32_t tool)
     int32_t next = tool;
     if (tool != DIGI_TOOL_INPUT && tool != DIGI_TOOL_ZOOM && digi_state() && (digi_state()->input_flags & 0x2))
         digi_input_end(doc);
+    if (before == DIGI_TOOL_LOOP_ORDER && tool != DIGI_TOOL_LOOP_ORDER) digi_order_end(doc);
     switch (tool) {
+    case DIGI_TOOL_LOOP_ORDER:
+        if (before != tool && !digi_order_begin(doc)) {
+            xvt_scr_beep();
+            return 0;
+        }
+        break;
     case DIGI_TOOL_LEAVE:
         make_current(doc, DIGI_TOOL_LEAVE);
         digi_toggle_mode(doc);

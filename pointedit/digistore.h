@@ -203,6 +203,10 @@ struct DigiState {
     int32_t cur_point = -1;
     int32_t anchor_loop = -1;
     int32_t anchor_point = -1;
+    // Points the last copy wrote into the clipboard exchange file.
+    int32_t clip_points = 0;
+    // The mirror line of tool 9: two points (world mm).
+    DPoint mirror_line[2] = {};
 };
 
 // The editor's record; null before digi_init and after digi_exit.

@@ -4,22 +4,6 @@
 
 #include "core/pending.h"
 
-void digi_close_loop(DocContext*)
-{
-    PENDING_COMPONENT("digiloopops");
-}
-void digi_join_cmd(DocContext*)
-{
-    PENDING_COMPONENT("digiloopops");
-}
-void digi_reverse_loops_cmd(DocContext*)
-{
-    PENDING_COMPONENT("digidirection");
-}
-void digi_start_point_cmd(DocContext*)
-{
-    PENDING_COMPONENT("digiloopops");
-}
 void digi_point_dialog(DocContext*)
 {
     PENDING_COMPONENT("digipointdlg");
@@ -61,7 +45,14 @@ int digi_align_command(DocContext*, int32_t)
     PENDING_COMPONENT("digiguide");
     return 0;
 }
-void digi_order_command(DocContext*, int32_t)
+// Round corners and fitting the editor frame to the margin guides.
+int digi_round_corners(DocContext*)
 {
-    PENDING_COMPONENT("digiorder");
+    PENDING_COMPONENT("digi");
+    return 0;
+}
+int digi_fit_size(DocContext*, int)
+{
+    PENDING_COMPONENT("digi");
+    return 0;
 }

@@ -28,3 +28,8 @@ void digi_run_apply(DocContext* doc);
 // 1 when the command was taken.
 int digi_align_command(DocContext* doc, int32_t id);
 void digi_order_command(DocContext* doc, int32_t id);
+// "E&cken runden...": rounds the selected corner points; 0.
+int digi_round_corners(DocContext* doc);
+// "&Größe anpassen...": with fit set the edited object's frame becomes the
+// box of the margin guides; 0.
+int digi_fit_size(DocContext* doc, int fit);

@@ -797,3 +797,105 @@ int16_t digi_undo_restore_loopset(DocContext* doc, UndoEntry*, int mode)
     digi_invalidate(doc, &bounds, 1);
     return 1;
 }
+
+// ------------------------------------------------------------ whole table
+
+namespace {
+
+// Every loop: int32 n, then n times the loop record, its points and its
+// colour.
+void put_table(DocContext* doc)
+{
+    DigiLoopTable* t = table();
+    ByteWriter w;
+    w.le32(t->count);
+    for (uint32_t i = 0; i < t->count; ++i) {
+        put_image(w, int(i));
+        put_colour(w, t->loops[i].layer);
+    }
+    flush(doc, w);
+}
+
+struct StoredLoop {
+    DigiLoop rec{};
+    std::vector<PathPoint> points;
+    ColorSpec colour{};
+};
+
+// The table as stored, read whole before anything changes.
+bool read_table(EntryReader& in, std::vector<StoredLoop>* out)
+{
+    int32_t n = 0;
+    if (!in.i32(n) || !in.fits(n, DIGI_LOOP_STORED_SIZE + COLORSPEC_STORED_SIZE)) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        StoredLoop s;
+        if (!in.loop(s.rec) || !in.fits(s.rec.count, POINT_SIZE)) return false;
+        s.points.resize(s.rec.count);
+        if (!in.points(s.points.data(), s.rec.count) || !in.colour(s.colour)) return false;
+        out->push_back(std::move(s));
+    }
+    return true;
+}
+
+// Replaces every loop by the stored ones.
+bool put_back_table(DocContext* doc, EntryReader& in, const std::vector<StoredLoop>& loops)
+{
+    DigiLoopTable* t = table();
+    for (int k = int(t->count) - 1; k >= 0; --k) {
+        draw_loop(doc, k);
+        digi_delete_loop(digi_state()->object, k);
+    }
+    for (size_t k = 0; k < loops.size(); ++k) {
+        PathPoint* buf = nullptr;
+        const int idx = digi_insert_loop(digi_state()->object, int(loops[k].rec.count) + DIGI_LOAD_SPARE, int(k), &buf);
+        if (idx < 0 || !buf) return in.fail();
+        DigiLoop rec = loops[k].rec;
+        rec.points = rec.selected = 0;
+        rec.layer = t->loops[k].layer;
+        t->loops[k] = rec;
+        std::copy(loops[k].points.begin(), loops[k].points.end(), buf);
+        digi_release_loop(digi_state()->object, idx, DCE_CHANGED);
+        give_colour(int(k), loops[k].colour);
+        draw_loop(doc, int(k));
+    }
+    digi_flush_loops();
+    return true;
+}
+
+}  // namespace
+
+int digi_undo_table_begin(DocContext* doc, int32_t action)
+{
+    if (!doc || !table()) return 0;
+    wait_cursor(doc);
+    undo_push(doc, action, digi_undo_restore_table);
+    save_state_built(doc);
+    undo_mark(doc, 1);
+    put_table(doc);
+    finish_cursor(doc);
+    return 1;
+}
+
+int digi_undo_table_end(DocContext* doc)
+{
+    if (!doc || !table()) return 0;
+    undo_mark(doc, 2);
+    put_table(doc);
+    undo_mark(doc, 3);
+    save_state_built(doc);
+    undo_mark(doc, 4);
+    return 1;
+}
+
+int16_t digi_undo_restore_table(DocContext* doc, UndoEntry*, int mode)
+{
+    if (!doc || !table()) return 0;
+    EntryReader in(doc);
+    const bool undo = mode == UNDO_MODE_UNDO;
+    std::vector<StoredLoop> loops;
+    if (!seek(doc, in, undo ? 1 : 2) || !read_table(in, &loops)) return 0;
+    if (!put_back_table(doc, in, loops)) return 0;
+    if (!seek(doc, in, undo ? 0 : 3) || !load_state(doc, in, true, false, true) || !seek(doc, in, 4)) return 0;
+    if (doc->window) xvt_dwin_invalidate_rect(static_cast<WINDOW>(doc->window), nullptr);
+    return 1;
+}

@@ -72,3 +72,11 @@ int digi_undo_loops_begin(DocContext* doc, int which, int32_t action);
 int digi_undo_loops_end(DocContext* doc, int which);
 int16_t digi_undo_restore_loop(DocContext* doc, UndoEntry* entry, int mode);
 int16_t digi_undo_restore_loopset(DocContext* doc, UndoEntry* entry, int mode);
+
+// Whole-table entry, for operations that make and remove loops at once
+// (split, join, start point): the state and every loop before (mark 1)
+// and after (mark 2), the state after (mark 3). Stored: int32 n, then n
+// times a loop record, its points and its colour.
+int digi_undo_table_begin(DocContext* doc, int32_t action);
+int digi_undo_table_end(DocContext* doc);
+int16_t digi_undo_restore_table(DocContext* doc, UndoEntry* entry, int mode);

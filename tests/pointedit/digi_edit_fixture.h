@@ -90,6 +90,29 @@ inline long first_difference(const std::vector<uint8_t>& a, const std::vector<ui
     return a.size() == b.size() ? -1 : long(std::min(a.size(), b.size()));
 }
 
+// The whole loop table: every loop's points as the editor holds them.
+inline std::vector<Points> all_loops()
+{
+    std::vector<Points> out;
+    for (uint32_t i = 0; i < digi_state()->table.count; ++i) out.push_back(loop_points(int(i)));
+    return out;
+}
+
+// Where two loop tables differ: an empty text when they are equal.
+inline std::string table_difference(const std::vector<Points>& a, const std::vector<Points>& b)
+{
+    if (a.size() != b.size()) return "loops " + std::to_string(a.size()) + " vs " + std::to_string(b.size());
+    for (size_t l = 0; l < a.size(); ++l) {
+        if (a[l].size() != b[l].size()) return "loop " + std::to_string(l) + " size";
+        for (size_t i = 0; i < a[l].size(); ++i)
+            if (a[l][i].code != b[l][i].code || a[l][i].x != b[l][i].x || a[l][i].y != b[l][i].y)
+                return "loop " + std::to_string(l) + " point " + std::to_string(i) + ": " +
+                       std::to_string(a[l][i].code) + " " + std::to_string(a[l][i].x) + " vs " +
+                       std::to_string(b[l][i].code) + " " + std::to_string(b[l][i].x);
+    }
+    return "";
+}
+
 class DigiEdit : public DigiTest {
   protected:
     DocContext* d = nullptr;
@@ -161,6 +184,16 @@ class DigiEdit : public DigiTest {
         std::vector<double> out;
         for (const PathPoint& p : real_points(loop_points(loop))) out.push_back(p.y);
         return out;
+    }
+    // The command's result table, then after undo the table before and
+    // after redo the result again.
+    void expect_undo_redo(const std::vector<Points>& before)
+    {
+        const std::vector<Points> after = all_loops();
+        ASSERT_EQ(undo_undo(d), 0);
+        EXPECT_EQ(table_difference(all_loops(), before), "") << "after undo";
+        ASSERT_EQ(undo_redo(d), 0);
+        EXPECT_EQ(table_difference(all_loops(), after), "") << "after redo";
     }
     void drag(PNT from, PNT to, bool shift = false, bool control = false)
     {

@@ -24,12 +24,6 @@ void note_call(const char*, const char* function)
 {
     calls().push_back(function ? function : "?");
 }
-bool called(const char* function)
-{
-    for (const std::string& c : calls())
-        if (c == function) return true;
-    return false;
-}
 
 class DigiMode : public DigiTest {
   protected:
@@ -136,19 +130,20 @@ TEST_F(DigiMode, SpaceSwapsBetweenTheSelectionToolAndTheOneBefore)
 TEST_F(DigiMode, DeleteActsOnlyOnSelectedPoints)
 {
     DocContext* d = editing();
+    digi_select_all(d, 1);
     d->doc_flags &= ~DOC_CAN_DELETE;
     xvt_headless_key(d->window, K_DEL);
-    EXPECT_FALSE(called("digi_menu_command"));
+    EXPECT_EQ(digi_state()->table.count, 1u);
     EXPECT_NE(d->first_object, nullptr);
-    d->doc_flags |= DOC_CAN_DELETE;
-    xvt_headless_key(d->window, K_DEL);
-    EXPECT_TRUE(called("digi_menu_command"));
     // Not while points are dragged.
-    calls().clear();
+    d->doc_flags |= DOC_CAN_DELETE;
     digi_state()->drag_active = 1;
     xvt_headless_key(d->window, K_DEL);
-    EXPECT_FALSE(called("digi_menu_command"));
+    EXPECT_EQ(digi_state()->table.count, 1u);
     digi_state()->drag_active = 0;
+    xvt_headless_key(d->window, K_DEL);
+    EXPECT_EQ(digi_state()->table.count, 0u) << "the whole selected loop goes";
+    EXPECT_NE(d->first_object, nullptr) << "the object stays";
 }
 
 TEST_F(DigiMode, F12TogglesTheFilledDisplay)

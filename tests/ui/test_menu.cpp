@@ -592,7 +592,7 @@ TEST_F(Menus, CommandsOfComponentsNotBuiltReachTheirPendingBodies)
         MENU_TAG tag;
         const char* component;
     } cases[] = {
-        {532, "spacing"}, {273, "docref"}, {521, "clip"}, {793, "arrange"}, {1537, "digi"},
+        {532, "spacing"}, {273, "docref"}, {521, "clip"}, {793, "arrange"}, {1538, "digi"},
     };
     for (const auto& c : cases) {
         pending_log().clear();
