@@ -625,7 +625,6 @@ Ring comb(int n, unsigned seed, double dx)
         r.push_back({dx + 4 * k + 4, 3});
     }
     r.push_back({dx + 4 * teeth, 0});
-    std::reverse(r.begin() + 1, r.end());
     return r;
 }
 

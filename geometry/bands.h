@@ -70,6 +70,14 @@ class SegmentBands {
         for (int32_t j = start_[size_t(k)]; j < start_[size_t(k) + 1]; ++j) f(items_[size_t(j)]);
     }
 
+    // How many segments the band of v lists.
+    size_t listed(double v) const
+    {
+        if (items_.empty()) return 0;
+        const int32_t k = band(v);
+        return size_t(start_[size_t(k) + 1] - start_[size_t(k)]);
+    }
+
   private:
     int32_t band(double v) const
     {
