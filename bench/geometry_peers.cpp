@@ -4,7 +4,11 @@
 // union, difference, intersection; offsets by +-8 mm), unions of 50 to
 // 1000 freely overlapping circles (in a layer and in a file), and a line
 // of DejaVu Sans text against a shifted copy, a turned copy and bars, and
-// offset by 2 mm.
+// offset by 2 mm. Beside them, seeded shape families at 10^3 to 10^5
+// points (object booleans, file union, offset): waves of small amplitude
+// and high frequency and of large amplitude and low frequency, long thin
+// strips running nearly parallel, many small loops, and combs whose teeth
+// share collinear edges.
 //
 // Every iteration times the three engines one after the other on fresh
 // copies of the input; a case reports the medians and the ratios
