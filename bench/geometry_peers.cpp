@@ -801,11 +801,11 @@ void print_summary()
         if (r.size == 10000) growth[r.name.substr(0, slash)].first = r.ours;
         if (r.size == 100000) growth[r.name.substr(0, slash)].second = r.ours;
     }
-    std::printf("\n%-40s %10s  %s\n", "growth 10^4 -> 10^5", "exponent", "target <= 1.3");
+    std::printf("\n%-40s %10s  %s\n", "growth 10^4 -> 10^5", "exponent", "target <= 1.2");
     for (const auto& [name, t] : growth) {
         if (t.first <= 0 || t.second <= 0) continue;
         const double e = std::log10(t.second / t.first);
-        std::printf("%-40s %10.2f  %s\n", name.c_str(), e, e <= 1.3 ? "" : "NOT MET");
+        std::printf("%-40s %10.2f  %s\n", name.c_str(), e, e <= 1.2 ? "" : "NOT MET");
     }
 }
 
