@@ -144,11 +144,12 @@ int layr_insert_crossings(PathLayer** a, PathLayer** b, unsigned)
         arry_destroy(list);
         return POOLX_NO_MEMORY;
     }
-    for (int j = 0; j < layr_pool_count(*b); ++j) bbox.push_back(box_of(layr_pool(*b, j)));
-    for (int i = 0; i < layr_pool_count(*a) && rc == 0; ++i) {
+    const int na = layr_pool_count(*a), nb = layr_pool_count(*b);
+    for (int j = 0; j < nb; ++j) bbox.push_back(box_of(layr_pool(*b, j)));
+    for (int i = 0; i < na && rc == 0; ++i) {
         PointPool* p = layr_pool(*a, i);
         Box pb = box_of(p);
-        for (int j = 0; j < layr_pool_count(*b) && rc == 0; ++j) {
+        for (int j = 0; j < nb && rc == 0; ++j) {
             if (!meet(pb, bbox[size_t(j)])) continue;
             PointPool* q = layr_pool(*b, j);
             if (p == q) continue;

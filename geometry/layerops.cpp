@@ -18,8 +18,10 @@ int layr_set_nesting(PathLayer* layer, double tolerance)
     // Each pool's closure is asked once, not once per pair.
     std::vector<PointPool*> pool(size_t(std::max(n, 0)));
     std::vector<char> closed(pool.size()), from_second(pool.size());
+    std::vector<int> points(pool.size());
     for (int j = 0; j < n; ++j) {
         pool[size_t(j)] = layr_pool(layer, j);
+        points[size_t(j)] = pool_point_count(pool[size_t(j)]);
         closed[size_t(j)] = pool_is_closed(pool[size_t(j)], tolerance) != 0;
         from_second[size_t(j)] = !closed[size_t(j)] && pool_is_closed_from_second(pool[size_t(j)], tolerance) != 0;
     }
@@ -45,7 +47,7 @@ int layr_set_nesting(PathLayer* layer, double tolerance)
         for (int j = 0; j < n; ++j) {
             if (!closed[size_t(j)] && !from_second[size_t(j)]) continue;
             PointPool* pj = pool[size_t(j)];
-            if (j == i || pool_point_count(pj) <= 1) continue;
+            if (j == i || points[size_t(j)] <= 1) continue;
             if (pool_ray_crossings(pj, test.x, test.y) & 1) ++level;
         }
         pool_set_level(pi, level);
