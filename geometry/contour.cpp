@@ -544,7 +544,7 @@ struct RawGrid {
         double h = y1 - y0;
         cell = std::max(span / segs, std::sqrt(std::max(w * h, 1e-12) / segs));
         if (!(cell > 0)) cell = 1;
-        auto along = [this](double len) { return std::min<int64_t>(static_cast<int64_t>(len / cell) + 1, 4096); };
+        auto along = [this](double len) { return std::min<int64_t>(static_cast<int64_t>(len / cell) + 1, int64_t(1) << 20); };
         nx = along(w);
         ny = along(h);
         while (nx * ny > 4 * static_cast<int64_t>(segs) + 16) {
