@@ -19,8 +19,11 @@ int layr_set_nesting(PathLayer* layer, double tolerance)
     std::vector<PointPool*> pool(size_t(std::max(n, 0)));
     std::vector<char> closed(pool.size()), from_second(pool.size());
     std::vector<int> points(pool.size());
+    std::vector<DRect> box(pool.size());
+    std::vector<char> boxed(pool.size());
     for (int j = 0; j < n; ++j) {
         pool[size_t(j)] = layr_pool(layer, j);
+        boxed[size_t(j)] = pool_query(pool[size_t(j)], POOLQ_BBOX, &box[size_t(j)]) >= 0;
         points[size_t(j)] = pool_point_count(pool[size_t(j)]);
         closed[size_t(j)] = pool_is_closed(pool[size_t(j)], tolerance) != 0;
         from_second[size_t(j)] = !closed[size_t(j)] && pool_is_closed_from_second(pool[size_t(j)], tolerance) != 0;
@@ -48,6 +51,8 @@ int layr_set_nesting(PathLayer* layer, double tolerance)
             if (!closed[size_t(j)] && !from_second[size_t(j)]) continue;
             PointPool* pj = pool[size_t(j)];
             if (j == i || points[size_t(j)] <= 1) continue;
+            // A ray from outside a pool's box crosses it nowhere.
+            if (!boxed[size_t(j)] || !geo_point_in_box(test.x, test.y, box[size_t(j)])) continue;
             if (pool_ray_crossings(pj, test.x, test.y) & 1) ++level;
         }
         pool_set_level(pi, level);
