@@ -4,7 +4,11 @@
 // union, difference, intersection; offsets by +-8 mm), unions of 50 to
 // 1000 freely overlapping circles (in a layer and in a file), and a line
 // of DejaVu Sans text against a shifted copy, a turned copy and bars, and
-// offset by 2 mm.
+// offset by 2 mm. Beside them, seeded shape families at 10^3 to 10^5
+// points (object booleans, file union, offset): waves of small amplitude
+// and high frequency and of large amplitude and low frequency, long thin
+// strips running nearly parallel, many small loops, and combs whose teeth
+// share collinear edges.
 //
 // Every iteration times the three engines one after the other on fresh
 // copies of the input; a case reports the medians and the ratios
@@ -13,6 +17,8 @@
 // 10^4 to 10^5 points, the peak resident memory of a process that runs
 // one 10^5 case once (inputs included) and how far our result lies from
 // GEOS's (area of the symmetric difference over the area).
+// With --file_memory it prints instead the peak memory of the file
+// booleans and of the union of a file's loops at 10^4 to 10^6 points.
 #include "document/objbool.h"
 #include "document/object.h"
 #include "geometry/container.h"
@@ -36,6 +42,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <map>
 #include <memory>
 #include <string>
@@ -551,8 +558,112 @@ void add_union_case(const std::string& name, int size, const Rings& rs, bool fil
     cases().push_back(c);
 }
 
+// ---------------------------------------------------------------------------
+// Shape families beyond the two wavy circles, seeded: waves of several
+// amplitudes and frequencies, long thin strips running nearly parallel,
+// many small loops, and combs whose teeth share collinear edges.
+
+// A circle of radius 500 with waves of amplitude `amp` and `freq` per
+// turn (phase from the seed), n points, clockwise, turned and moved.
+Ring wave_outline(int n, double amp, int freq, unsigned seed, double turn, double dx, double dy)
+{
+    std::mt19937 rng(seed);
+    const double phase = std::uniform_real_distribution<double>(0, 2 * M_PI)(rng);
+    Ring r;
+    r.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const double t = -2 * M_PI * i / n;
+        const double rad = 500 + amp * std::sin(freq * t + phase);
+        r.push_back({dx + rad * std::cos(t + turn), dy + rad * std::sin(t + turn)});
+    }
+    return r;
+}
+
+// A strip 3 mm wide and 2000 mm long following a gentle seeded wave, n
+// points, clockwise, moved up by dy.
+Ring thin_strip(int n, unsigned seed, double dy)
+{
+    std::mt19937 rng(seed);
+    const double f = std::uniform_real_distribution<double>(3, 9)(rng);
+    const int half = n / 2;
+    auto mid = [f](double x) { return 40 * std::sin(f * 2 * M_PI * x / 2000); };
+    Ring r;
+    r.reserve(size_t(n));
+    for (int i = 0; i < half; ++i) {
+        const double x = 2000.0 * i / (half - 1);
+        r.push_back({x, dy + mid(x) + 1.5});
+    }
+    for (int i = half - 1; i >= 0; --i) {
+        const double x = 2000.0 * i / (half - 1);
+        r.push_back({x, dy + mid(x) - 1.5});
+    }
+    return r;
+}
+
+// n / 32 circles of 32 points, radius 4 mm, on a jittered 10 mm grid.
+Rings small_loops(int n, unsigned seed, double dx)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> jitter(-1, 1);
+    const int count = std::max(1, n / 32), side = int(std::ceil(std::sqrt(double(count))));
+    Rings out;
+    for (int k = 0; k < count; ++k)
+        out.push_back(circle(dx + 10 * (k % side) + jitter(rng), 10 * (k / side) + jitter(rng), 4, 32, jitter(rng)));
+    return out;
+}
+
+// A comb of n points: teeth 2 mm wide with 2 mm gaps, heights from the
+// seed, clockwise; a copy moved by a whole tooth shares collinear edges.
+Ring comb(int n, unsigned seed, double dx)
+{
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> height(5, 9);
+    const int teeth = std::max(1, (n - 2) / 4);
+    Ring r;
+    r.push_back({dx, 0});
+    for (int k = 0; k < teeth; ++k) {
+        const double h = height(rng);
+        r.push_back({dx + 4 * k, h});
+        r.push_back({dx + 4 * k + 2, h});
+        r.push_back({dx + 4 * k + 2, 3});
+        r.push_back({dx + 4 * k + 4, 3});
+    }
+    r.push_back({dx + 4 * teeth, 0});
+    return r;
+}
+
+// The families at one size: two of each, object booleans, file union and
+// an offset.
+void register_family(const std::string& family, int n, const Rings& a, const Rings& b, double offset)
+{
+    const std::string sz = "/" + std::to_string(n);
+    for (int op = 0; op < 3; ++op)
+        add_object_case(family + "/objects/" + op_name(op) + sz, Kind::Objects, n, a, b, op);
+    add_file_case(family + "/files/union" + sz, n, a, b, 0);
+    add_offset_case(family + "/offset" + sz, Kind::Offset, n, a, offset, false);
+}
+
+void register_families()
+{
+    for (int n : {1000, 10000, 100000}) {
+        const struct {
+            double amp;
+            int freq;
+        } waves[] = {{2, 300}, {40, 11}};
+        for (unsigned s = 0; s < 2; ++s) {
+            const std::string w = "wave-a" + std::to_string(int(waves[s].amp)) + "-f" + std::to_string(waves[s].freq);
+            register_family(w, n, {wave_outline(n, waves[s].amp, waves[s].freq, 11 + s, 0, 0, 0)},
+                            {wave_outline(n, waves[s].amp, waves[s].freq, 21 + s, 0.013, 0.7, -0.4)}, 1.5);
+        }
+        register_family("thin", n, {thin_strip(n, 31, 0)}, {thin_strip(n, 31, 1.1)}, 1.0);
+        register_family("small-loops", n, small_loops(n, 41, 0), small_loops(n, 41, 3), 0.5);
+        register_family("comb", n, {comb(n, 51, 0)}, {comb(n, 52, 4)}, 0.5);
+    }
+}
+
 void register_cases()
 {
+    register_families();
     for (int n : {1000, 10000, 100000}) {
         const Ring a = wavy(n), b = wavy_second(n);
         const std::string sz = std::to_string(n);
@@ -690,11 +801,74 @@ void print_summary()
         if (r.size == 10000) growth[r.name.substr(0, slash)].first = r.ours;
         if (r.size == 100000) growth[r.name.substr(0, slash)].second = r.ours;
     }
-    std::printf("\n%-40s %10s  %s\n", "growth 10^4 -> 10^5", "exponent", "target <= 1.3");
+    std::printf("\n%-40s %10s  %s\n", "growth 10^4 -> 10^5", "exponent", "target <= 1.2");
     for (const auto& [name, t] : growth) {
         if (t.first <= 0 || t.second <= 0) continue;
         const double e = std::log10(t.second / t.first);
-        std::printf("%-40s %10.2f  %s\n", name.c_str(), e, e <= 1.3 ? "" : "NOT MET");
+        std::printf("%-40s %10.2f  %s\n", name.c_str(), e, e <= 1.2 ? "" : "NOT MET");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Peak memory of the file booleans on large files: the files are written
+// here, and a fresh process (this program with --file_peak) runs one
+// operation on them and prints its own peak resident memory, so the peak
+// is the operation's (the program's own code and libraries included).
+
+// The child: op is union, intersection or unite; b is unused for unite.
+int file_peak(const std::string& arg)
+{
+    const size_t c1 = arg.find(':'), c2 = arg.find(':', c1 + 1);
+    if (c1 == std::string::npos || c2 == std::string::npos) return 1;
+    const std::string op = arg.substr(0, c1), pa = arg.substr(c1 + 1, c2 - c1 - 1), pb = arg.substr(c2 + 1);
+    if (op == "unite") {
+        FILE* f = os_fopen(pa.c_str(), "r+b");
+        if (!f || poly_unite_file_loops(&f, pa.c_str(), -1, 0) != POLY_OK) return 1;
+        std::fclose(f);
+    } else {
+        const int16_t rule = op == "union" ? 0 : 1;
+        if (poly_bool_files(pa.c_str(), pb.c_str(), rule, rule) != POLY_OK) return 1;
+    }
+    std::printf("%.0f\n", own_peak_kb());
+    return 0;
+}
+
+double child_peak_mb(const std::string& op, const std::string& pa, const std::string& pb, double* ms)
+{
+    std::fflush(nullptr);
+    const std::string cmd = "/proc/" + std::to_string(getpid()) + "/exe '--file_peak=" + op + ":" + pa + ":" + pb + "'";
+    const auto t = Clock::now();
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    double kb = -1;
+    if (std::fscanf(p, "%lf", &kb) != 1) kb = -1;
+    const bool ok = pclose(p) == 0;
+    *ms = ms_since(t);
+    return ok && kb >= 0 ? kb / 1024.0 : -1;
+}
+
+// Peak memory of file union, intersection and the union of a file's loops
+// at 10^4, 10^5 and 10^6 points, and its growth.
+void print_file_memory()
+{
+    std::printf("%-28s %10s %10s %10s\n", "file operation", "points", "peak MB", "ms");
+    const std::string pa = temp_dir() + "/ma.tmp", pb = temp_dir() + "/mb.tmp";
+    for (const char* op : {"union", "intersection", "unite"}) {
+        for (int n : {10000, 100000, 1000000}) {
+            const bool unite = std::string(op) == "unite";
+            if (unite) {
+                write_file(pa, random_circles(n / 64));
+            } else {
+                write_file(pa, {wavy(n)});
+                write_file(pb, {wavy_second(n)});
+            }
+            double ms = 0;
+            const double mb = child_peak_mb(op, pa, pb, &ms);
+            std::printf("%-28s %10d %10.1f %10.0f%s\n", op, unite ? n : 2 * n, mb, ms,
+                        n == 1000000 && (mb < 0 || mb > 300) ? "  NOT MET (<= 300 MB)" : "");
+            os_remove(pa.c_str());
+            os_remove(pb.c_str());
+        }
     }
 }
 
@@ -711,6 +885,18 @@ int main(int argc, char** argv)
         if (cases().size() != 1) return 1;
         cases()[0].ours_once();
         std::printf("%.0f\n", own_peak_kb());
+        layr_exit();
+        return 0;
+    }
+    const std::string file_peak_of = "--file_peak=";
+    if (argc == 2 && std::string(argv[1]).rfind(file_peak_of, 0) == 0) {
+        const int rc = file_peak(std::string(argv[1]).substr(file_peak_of.size()));
+        layr_exit();
+        return rc;
+    }
+    if (argc == 2 && std::string(argv[1]) == "--file_memory") {
+        print_file_memory();
+        rmdir(temp_dir().c_str());
         layr_exit();
         return 0;
     }

@@ -35,6 +35,7 @@ class SegmentBands {
         // Long pieces are listed in many bands: fewer bands when the lists
         // would grow far beyond the pieces.
         for (;;) {
+            n_ = int32_t(nb);  // band() clamps to the bands being tried
             width_ = (hi - lo_) / double(nb);
             if (!(width_ > 0)) width_ = 1;
             size_t total = 0;
@@ -42,7 +43,7 @@ class SegmentBands {
                 double a, b;
                 if (extent(i, a, b)) total += size_t(band(b) - band(a) + 1);
             }
-            if (total <= 16 * n + 64 || nb == 1) break;
+            if (total <= 4 * n + 64 || nb == 1) break;
             nb /= 2;
         }
         n_ = int32_t(nb);
@@ -67,6 +68,14 @@ class SegmentBands {
         if (items_.empty()) return;
         const int32_t k = band(v);
         for (int32_t j = start_[size_t(k)]; j < start_[size_t(k) + 1]; ++j) f(items_[size_t(j)]);
+    }
+
+    // How many segments the band of v lists.
+    size_t listed(double v) const
+    {
+        if (items_.empty()) return 0;
+        const int32_t k = band(v);
+        return size_t(start_[size_t(k) + 1] - start_[size_t(k)]);
     }
 
   private:

@@ -501,7 +501,7 @@ struct RawGrid {
     int64_t nx = 1, ny = 1;
     std::vector<int32_t> start;   // first bucket entry of each cell
     std::vector<int32_t> bucket;  // segment numbers, cell by cell
-    SegmentBands rows;            // the segments by bands of y, for the winding
+    SegmentBands rows, cols;      // the segments by bands of y and of x, for the winding
 
     int64_t cx(double v) const
     {
@@ -544,7 +544,7 @@ struct RawGrid {
         double h = y1 - y0;
         cell = std::max(span / segs, std::sqrt(std::max(w * h, 1e-12) / segs));
         if (!(cell > 0)) cell = 1;
-        auto along = [this](double len) { return std::min<int64_t>(static_cast<int64_t>(len / cell) + 1, 4096); };
+        auto along = [this](double len) { return std::min<int64_t>(static_cast<int64_t>(len / cell) + 1, int64_t(1) << 20); };
         nx = along(w);
         ny = along(h);
         while (nx * ny > 4 * static_cast<int64_t>(segs) + 16) {
@@ -568,14 +568,35 @@ struct RawGrid {
             hi = box[s].maxy;
             return true;
         }, 4);
+        cols.build(size_t(segs), [&](size_t s, double& lo, double& hi) {
+            lo = box[s].minx;
+            hi = box[s].maxx;
+            return true;
+        }, 4);
     }
 
     // The winding number of the line round (x, y), counter-clockwise
     // positive: signed crossings of the ray towards growing x, among the
     // segments listed in the band of y.
+    // The ray runs upwards instead where the band of x lists fewer
+    // segments (outlines long in x, such as a comb's row of teeth).
     int winding(const std::vector<PathPoint>& p, double x, double y) const
     {
         int w = 0;
+        if (cols.listed(x) < rows.listed(y)) {
+            cols.query(x, [&](int32_t s) {
+                const PathPoint& a = p[size_t(s)];
+                const PathPoint& b = p[size_t(end[size_t(s)])];
+                const bool right = a.x <= x && x < b.x;
+                const bool left = b.x <= x && x < a.x;
+                if (!right && !left) return;
+                double yc = a.y + (x - a.x) * (b.y - a.y) / (b.x - a.x);
+                yc = std::clamp(yc, box[size_t(s)].miny, box[size_t(s)].maxy);
+                if (yc <= y) return;  // below the point
+                w += left ? 1 : -1;
+            });
+            return w;
+        }
         rows.query(y, [&](int32_t s) {
             const PathPoint& a = p[size_t(s)];
             const PathPoint& b = p[size_t(end[size_t(s)])];

@@ -6,6 +6,7 @@
 #include "geometry/overlay.h"
 #include "geometry/poolcross.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -121,13 +122,42 @@ int layr_insert_crossings(PathLayer** a, PathLayer** b, unsigned)
     ArryHeader* list = poly_pool_crossing_list();
     if (!list) return POOLX_NO_MEMORY;
     int rc = 0;
-    for (int i = 0; i < layr_pool_count(*a) && rc == 0; ++i) {
+    // The boxes of B's pools, kept current: a pair whose boxes do not meet
+    // has no crossing and is passed over without a call.
+    struct Box {
+        bool known;
+        DRect r;
+    };
+    auto box_of = [](PointPool* p) {
+        Box bx{};
+        bx.known = pool_query(p, POOLQ_BBOX, &bx.r) >= 0;
+        return bx;
+    };
+    auto meet = [](const Box& x, const Box& y) {
+        return x.known && y.known &&
+               !(y.r.right < x.r.left || x.r.right < y.r.left || y.r.top < x.r.bottom || x.r.top < y.r.bottom);
+    };
+    std::vector<Box> bbox;
+    try {
+        bbox.reserve(size_t(std::max(layr_pool_count(*b), 0)));
+    } catch (const std::bad_alloc&) {
+        arry_destroy(list);
+        return POOLX_NO_MEMORY;
+    }
+    const int na = layr_pool_count(*a), nb = layr_pool_count(*b);
+    for (int j = 0; j < nb; ++j) bbox.push_back(box_of(layr_pool(*b, j)));
+    for (int i = 0; i < na && rc == 0; ++i) {
         PointPool* p = layr_pool(*a, i);
-        for (int j = 0; j < layr_pool_count(*b) && rc == 0; ++j) {
+        Box pb = box_of(p);
+        for (int j = 0; j < nb && rc == 0; ++j) {
+            if (!meet(pb, bbox[size_t(j)])) continue;
             PointPool* q = layr_pool(*b, j);
             if (p == q) continue;
             rc = pool_insert_crossings(p, q, &list);
             layr_set_pool(*b, j, &q);
+            pb = box_of(p);
+            bbox[size_t(j)] = box_of(q);
+            if (*a == *b) bbox[size_t(i)] = pb;
         }
         layr_set_pool(*a, i, &p);
     }

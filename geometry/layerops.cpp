@@ -15,25 +15,44 @@ int layr_set_nesting(PathLayer* layer, double tolerance)
 {
     if (!layer) return -10;
     int n = layr_pool_count(layer);
+    // Each pool's closure is asked once, not once per pair.
+    std::vector<PointPool*> pool(size_t(std::max(n, 0)));
+    std::vector<char> closed(pool.size()), from_second(pool.size());
+    std::vector<int> points(pool.size());
+    std::vector<DRect> box(pool.size());
+    std::vector<char> boxed(pool.size());
+    for (int j = 0; j < n; ++j) {
+        pool[size_t(j)] = layr_pool(layer, j);
+        boxed[size_t(j)] = pool_query(pool[size_t(j)], POOLQ_BBOX, &box[size_t(j)]) >= 0;
+        points[size_t(j)] = pool_point_count(pool[size_t(j)]);
+        closed[size_t(j)] = pool_is_closed(pool[size_t(j)], tolerance) != 0;
+        from_second[size_t(j)] = !closed[size_t(j)] && pool_is_closed_from_second(pool[size_t(j)], tolerance) != 0;
+    }
     int deepest = 0;
+    bool open_marked = false;
     for (int i = 0; i < n; ++i) {
-        PointPool* pi = layr_pool(layer, i);
+        PointPool* pi = pool[size_t(i)];
         int cnt = pool_point_count(pi);
         PathPoint test{};
-        if (cnt > 2 && pool_is_closed(pi, tolerance))
+        if (cnt > 2 && closed[size_t(i)])
             pool_get_point(pi, 0, &test);
-        else if (cnt > 3 && pool_is_closed_from_second(pi, tolerance))
+        else if (cnt > 3 && from_second[size_t(i)])
             pool_get_point(pi, 1, &test);
         else
             continue;
+        // Open pools have no level.
+        if (!open_marked) {
+            for (int j = 0; j < n; ++j)
+                if (!closed[size_t(j)] && !from_second[size_t(j)]) pool_set_level(pool[size_t(j)], -1);
+            open_marked = true;
+        }
         int level = 0;
         for (int j = 0; j < n; ++j) {
-            PointPool* pj = layr_pool(layer, j);
-            if (!pool_is_closed(pj, tolerance) && !pool_is_closed_from_second(pj, tolerance)) {
-                pool_set_level(pj, -1);
-                continue;
-            }
-            if (j == i || pool_point_count(pj) <= 1) continue;
+            if (!closed[size_t(j)] && !from_second[size_t(j)]) continue;
+            PointPool* pj = pool[size_t(j)];
+            if (j == i || points[size_t(j)] <= 1) continue;
+            // A ray from outside a pool's box crosses it nowhere.
+            if (!boxed[size_t(j)] || !geo_point_in_box(test.x, test.y, box[size_t(j)])) continue;
             if (pool_ray_crossings(pj, test.x, test.y) & 1) ++level;
         }
         pool_set_level(pi, level);

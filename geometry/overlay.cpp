@@ -192,6 +192,11 @@ struct Overlay::Impl {
 Overlay::Overlay() : d_(new Impl) {}
 Overlay::~Overlay() = default;
 
+void Overlay::reserve(size_t points)
+{
+    d_->pts.reserve(d_->pts.size() + points);
+}
+
 int Overlay::add(const PathPoint* pts, int n, int set, bool closed)
 {
     Input in;

@@ -71,6 +71,9 @@ class Overlay {
     // closing point of a loop may repeat its first. Returns the input's
     // index (inputs are numbered in the order they are added).
     int add(const PathPoint* pts, int n, int set, bool closed);
+    // Room for this many points of inputs still to add (spares the copies
+    // of a growing store when many inputs are added).
+    void reserve(size_t points);
 
     // Splits the segments, finds the edges and their sides. The progress
     // callback (may be empty) gets the share of the search done, from 0 to

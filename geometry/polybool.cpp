@@ -448,140 +448,67 @@ int32_t poly_bool_files(const char* path_a, const char* path_b, int16_t rule_a, 
 
 namespace {
 
-// One loop of the union so far: its points (the closing point repeating
-// the first), its box, and whether a pass has written it with the
-// engine's copy rules yet.
-struct UnionLoop {
-    std::vector<PathPoint> pts;
-    double min_x, min_y, max_x, max_y;
-    bool closed;
-    bool rewritten;
-};
-
-UnionLoop union_loop(std::vector<PathPoint> pts, bool closed, bool rewritten)
+// A loop as the union writes it: codes reduced to their kind, closed
+// spline knots open, generated spline points left out.
+void append_copied(std::vector<PathPoint>& out, const PathPoint* pts, int32_t n)
 {
-    UnionLoop u{std::move(pts), GEO_BIG, GEO_BIG, -GEO_BIG, -GEO_BIG, closed, rewritten};
-    for (const PathPoint& p : u.pts) {
-        u.min_x = std::min(u.min_x, p.x);
-        u.max_x = std::max(u.max_x, p.x);
-        u.min_y = std::min(u.min_y, p.y);
-        u.max_y = std::max(u.max_y, p.y);
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t code = copied_code(pts[k].code, false);
+        if (code >= 0) out.push_back(PathPoint{code, pts[k].x, pts[k].y});
     }
-    return u;
-}
-
-bool boxes_meet(const UnionLoop& a, const UnionLoop& b)
-{
-    return a.min_x <= b.max_x && b.min_x <= a.max_x && a.min_y <= b.max_y && b.min_y <= a.max_y;
-}
-
-// A loop as a pass writes it with keep_fill: codes reduced to their kind,
-// closed spline knots open, generated spline points only with keep_fill.
-std::vector<PathPoint> copied_points(const std::vector<PathPoint>& pts, bool keep_fill)
-{
-    std::vector<PathPoint> out;
-    out.reserve(pts.size());
-    for (const PathPoint& p : pts) {
-        const int32_t code = copied_code(p.code, keep_fill);
-        if (code >= 0) out.push_back(PathPoint{code, p.x, p.y});
-    }
-    return out;
 }
 
 // A linked loop as the walk writes it: a move, the points with the copy
 // rules, line points where no input point lies, a line point at the end.
-std::vector<PathPoint> walked_points(const std::vector<OvlPoint>& pts, bool keep_fill)
+void append_walked(std::vector<PathPoint>& out, const std::vector<OvlPoint>& pts)
 {
-    std::vector<PathPoint> out;
-    out.reserve(pts.size());
     for (size_t k = 0; k < pts.size(); ++k) {
         int32_t code = k == 0                                   ? PT_MOVE
                        : pts[k].code < 0 || k + 1 == pts.size() ? PT_LINE
-                                                                : copied_code(pts[k].code, keep_fill);
+                                                                : copied_code(pts[k].code, false);
         if (k > 0 && (code == PT_MOVE || code == PT_CLOSE)) code = PT_LINE;
         if (code >= 0) out.push_back(PathPoint{code, pts[k].x, pts[k].y});
     }
-    return out;
 }
 
-// The point lies inside the loop (upward ray parity over its segments).
-bool point_in_loop(const std::vector<PathPoint>& l, double x, double y)
+// The union of the loops of one file, in one overlay, by their winding: a
+// place is covered where the loops around it do not cancel out, so a loop
+// nested inside another and drawn the same way is covered and goes, and
+// one drawn against it bounds a hole and stays. Loops that touch nothing
+// and bound the union are kept as they are, in their order; loops that do
+// not close are kept as they are. Returns false when memory ran out.
+bool unite_loops(const std::vector<PathPoint>& pf, const LoopInfo* lf, int32_t loops, int16_t progress,
+                 std::vector<PathPoint>& out, int32_t* out_loops)
 {
-    bool in = false;
-    for (size_t i = 0; i + 1 < l.size() + 1 && l.size() > 1; ++i) {
-        const PathPoint& a = l[i];
-        const PathPoint& b = l[(i + 1) % l.size()];
-        if ((a.x > x) != (b.x > x) && y < a.y + (x - a.x) * (b.y - a.y) / (b.x - a.x)) in = !in;
-    }
-    return in;
-}
-
-// Every point of `inner` lies inside the closed loop `outer`.
-bool loop_inside(const UnionLoop& inner, const UnionLoop& outer)
-{
-    if (!outer.closed || inner.min_x < outer.min_x || inner.max_x > outer.max_x || inner.min_y < outer.min_y ||
-        inner.max_y > outer.max_y)
-        return false;
-    for (const PathPoint& p : inner.pts)
-        if (!point_in_loop(outer.pts, p.x, p.y)) return false;
-    return true;
-}
-
-// One pass: the loop L joins the union R. A loop that does not close, or
-// one that meets no loop of the union and lies wholly inside one loop of
-// the file before it (a nested loop, kept as a hole), is added as it is.
-// Otherwise L is united with the union: where it meets nothing and leaves
-// every loop of the union as it is, it is added whole or, lying covered,
-// left out; else the loops it reaches are rebuilt and those its box does
-// not reach stay as they are. Returns whether the union was rebuilt.
-bool unite_pass(std::vector<UnionLoop>& r, const UnionLoop& l, const std::vector<UnionLoop>& earlier, bool keep_fill,
-                bool* no_memory)
-{
-    *no_memory = false;
-    if (!l.closed) {
-        r.push_back(l);
-        return false;
-    }
     Overlay ov;
-    std::vector<size_t> near;
-    for (size_t k = 0; k < r.size(); ++k)
-        if (boxes_meet(r[k], l)) {
-            ov.add(r[k].pts.data(), int(r[k].pts.size()), 0, r[k].closed);
-            near.push_back(k);
-        }
-    const int li = ov.add(l.pts.data(), int(l.pts.size()), 1, true);
-    if (!ov.build()) {
-        *no_memory = true;
-        return false;
-    }
-    auto inside = [](const OvlWinding& w) { return w.odd(0) || w.odd(1); };
-    auto kept_whole = [&](int input) {
-        OvlWinding wl, wr;
-        return ov.isolated(input) && ov.sides_of(input, &wl, &wr) && inside(wl) != inside(wr);
+    std::vector<int> input(size_t(loops), -1);
+    ov.reserve(pf.size());
+    for (int32_t i = 0; i < loops; ++i)
+        if (lf[i].closed) input[size_t(i)] = ov.add(pf.data() + lf[i].first, int(lf[i].count), 0, true);
+    auto shown = [progress](int pc) {
+        if (progress) dlg_progress_shared_show(pc);
     };
-    if (!ov.sets_touch(0, 1)) {
-        for (size_t j = 0; j < earlier.size(); ++j)
-            if (loop_inside(l, earlier[j])) {
-                r.push_back(l);
-                return false;
-            }
-        bool r_stays = true;
-        for (size_t j = 0; j < near.size() && r_stays; ++j) r_stays = kept_whole(int(j));
-        if (r_stays) {
-            if (kept_whole(li)) r.push_back(l);
-            return false;
-        }
+    if (!ov.build(shown)) return false;
+    auto inside = [](const OvlWinding& w) { return w.w[0] != 0; };
+    auto kept_whole = [&](int in) {
+        OvlWinding wl, wr;
+        return ov.isolated(in) && ov.sides_of(in, &wl, &wr) && inside(wl) != inside(wr);
+    };
+    out.clear();
+    out.reserve(pf.size());
+    *out_loops = 0;
+    for (const auto& loop : ov.link(inside, true)) {
+        append_walked(out, ov.loop_points(loop));
+        ++*out_loops;
     }
-    std::vector<UnionLoop> next;
-    for (const auto& loop : ov.link(inside, true))
-        next.push_back(union_loop(walked_points(ov.loop_points(loop), keep_fill), true, true));
-    // Loops that L leaves alone: copied in their order.
-    std::vector<char> gone(r.size(), 0);
-    for (size_t j = 0; j < near.size(); ++j) gone[near[j]] = !kept_whole(int(j));
-    for (size_t k = 0; k < r.size(); ++k)
-        if (!gone[k]) next.push_back(union_loop(copied_points(r[k].pts, keep_fill), r[k].closed, true));
-    if (kept_whole(li)) next.push_back(union_loop(copied_points(l.pts, keep_fill), true, true));
-    r.swap(next);
+    for (int32_t i = 0; i < loops; ++i) {
+        const int in = input[size_t(i)];
+        if (in >= 0 && !ov.isolated(in)) continue;
+        if (in >= 0 && !kept_whole(in)) continue;
+        append_copied(out, pf.data() + lf[i].first, lf[i].count);
+        ++*out_loops;
+    }
+    shown(100);
     return true;
 }
 
@@ -609,38 +536,24 @@ int32_t poly_unite_file_loops(FILE** fp, const char* path, int32_t loops, int16_
         return rc;
     }
 
-    // The union so far, in memory: loop 0, then one loop per pass.
-    std::vector<UnionLoop> in, r;
-    bool last_crossed = false;
+    std::vector<PathPoint> all;
+    int32_t united = 0;
+    bool ok_memory = false;
     try {
-        for (int32_t i = 0; i < loops; ++i)
-            in.push_back(
-                union_loop(std::vector<PathPoint>(pf.begin() + lf[i].first, pf.begin() + lf[i].first + lf[i].count),
-                           lf[i].closed != 0, false));
-        r.push_back(in[0]);
-        std::vector<UnionLoop> earlier(1, in[0]);
-        for (int32_t i = 1; i < loops; ++i) {
-            if (progress) dlg_progress_shared_show((int32_t)((int64_t)(i + 1) * 100 / loops));
-            bool no_memory = false;
-            last_crossed = unite_pass(r, in[size_t(i)], earlier, i + 1 < loops, &no_memory);
-            if (no_memory) throw std::bad_alloc();
-            earlier.push_back(in[size_t(i)]);
-        }
+        ok_memory = unite_loops(pf, lf, loops, progress, all, &united);
     } catch (const std::bad_alloc&) {
-        loopinfo_free(lf);
-        return POLY_ERR_MEMORY;
+        ok_memory = false;
     }
     loopinfo_free(lf);
+    if (!ok_memory) return POLY_ERR_MEMORY;
+    std::vector<PathPoint>().swap(pf);
 
     // The union goes to a new file beside the old one, which it then
-    // replaces; loops no pass has rewritten are compacted.
-    std::vector<PathPoint> all;
-    for (const UnionLoop& u : r) all.insert(all.end(), u.pts.begin(), u.pts.end());
+    // replaces.
     std::string r_name;
     FILE* out = create_beside(path, &r_name);
     if (!out) return POLY_ERR_FILES;
     bool ok = vecfile_write(out, all.data(), int(all.size())) == 0;
-    if (ok && !last_crossed) ok = geo_tempfile_compact(out) >= 0;
     ok = ok && std::fflush(out) == 0;
     std::fclose(out);
     if (!ok) {
@@ -650,7 +563,7 @@ int32_t poly_unite_file_loops(FILE** fp, const char* path, int32_t loops, int16_
     std::fclose(f);
     *fp = nullptr;
     PolyEngineState& e = poly_engine();
-    e.result_loops = int32_t(r.size());
+    e.result_loops = united;
     if (geo_tempfile_replace(r_name.c_str(), path) != 0) {
         os_remove(r_name.c_str());
         *fp = os_fopen(path, "r+b");

@@ -21,11 +21,14 @@
 // the search and classification steps.
 int32_t poly_bool_files(const char* path_a, const char* path_b, int16_t rule_a, int16_t rule_b);
 
-// Unites the loops of the open file *f at path, one loop per pass; loops
-// is the number of loops or -1 to count them. *f is closed and replaced by
+// Unites the loops of the open file *f at path, all in one overlay by their
+// winding: a loop nested inside the union and drawn the same way is covered
+// and goes, one drawn against it bounds a hole and stays; loops that touch
+// nothing else are kept as they are, in their order. loops is the number
+// of loops or -1 to count them. *f is closed and replaced by
 // the file at the same path, reopened for reading and writing, holding the
 // united loops (untouched when there are no loops). With the progress flag
-// the shared progress window shows the share of the loops added. POLY_OK or a negative
+// the shared progress window shows the share of the search done. POLY_OK or a negative
 // code; on failure *f is open on the file as it was before (or null when
 // even that could not be reopened).
 int32_t poly_unite_file_loops(FILE** f, const char* path, int32_t loops, int16_t progress);

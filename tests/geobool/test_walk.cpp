@@ -255,16 +255,100 @@ TEST(PolyUnite, OverlappingRectanglesAgreeWithGeos)
     EXPECT_GT(tried, 60);
 }
 
-TEST(PolyUnite, NestedLoopWithoutCrossingIsKept)
+// A loop nested inside another without crossing: drawn against it, it is
+// a hole and stays; drawn the same way, it is covered and goes.
+TEST(PolyUnite, NestedLoopWithoutCrossingByItsDirection)
 {
-    TempDir dir;
-    std::string p = dir.file("u.tmp");
-    ASSERT_TRUE(write_shape(p, {{rect(0, 0, 10, 10)}, {rect(2, 2, 8, 8)}}));
-    FILE* f = os_fopen(p.c_str(), "r+b");
-    ASSERT_EQ(poly_unite_file_loops(&f, p.c_str(), 2, 0), POLY_OK);
-    std::fclose(f);
-    poly_engine().result = nullptr;
-    EXPECT_EQ(read_loops(p).size(), 2u);
+    struct Case {
+        const char* what;
+        Ring inner;
+        size_t loops_after;
+        double area;
+    } cases[] = {
+        {"drawn against the outer loop", Ring{{2, 2}, {8, 2}, {8, 8}, {2, 8}}, 2u, 64},
+        {"drawn the same way", rect(2, 2, 8, 8), 1u, 100},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::string p = dir.file("u.tmp");
+        ASSERT_TRUE(write_shape(p, {{rect(0, 0, 10, 10)}, {c.inner}}));
+        FILE* f = os_fopen(p.c_str(), "r+b");
+        ASSERT_EQ(poly_unite_file_loops(&f, p.c_str(), 2, 0), POLY_OK) << c.what;
+        std::fclose(f);
+        poly_engine().result = nullptr;
+        auto loops = read_loops(p);
+        EXPECT_EQ(loops.size(), c.loops_after) << c.what;
+        double area = 0;
+        for (const auto& l : loops) area += loop_area(l);
+        EXPECT_NEAR(area, c.area, 1e-9) << c.what;
+    }
+}
+
+// A circle of 64 points, clockwise.
+Ring circle(double cx, double cy, double r)
+{
+    Ring ring;
+    for (int k = 0; k < 64; ++k) {
+        const double a = -2 * M_PI * k / 64;
+        ring.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    return ring;
+}
+
+int geos_rings(const Geos& g, const GEOSGeometry* u)
+{
+    int rings = 0;
+    for (int i = 0; i < GEOSGetNumGeometries_r(g.h(), u); ++i)
+        rings += 1 + GEOSGetNumInteriorRings_r(g.h(), GEOSGetGeometryN_r(g.h(), u, i));
+    return rings;
+}
+
+// Random overlapping circles, a share of them wholly inside others: the
+// united loops have the area and the ring count of GEOS's union.
+TEST(PolyUnite, OverlappingCirclesAgreeWithGeos)
+{
+    const struct {
+        unsigned seed;
+        int circles;
+    } cases[] = {{1, 50}, {2, 100}, {3, 200}, {4, 400}, {5, 1000}};
+    Geos g;
+    for (const auto& c : cases) {
+        std::mt19937 rng(c.seed);
+        const double field = 12 * std::sqrt(double(c.circles));
+        std::uniform_real_distribution<double> at(0, field), radius(2, 8), share(0, 1);
+        Shape s;
+        int nested = 0;
+        for (int i = 0; i < c.circles; ++i) {
+            if (i > 0 && share(rng) < 0.2) {
+                // Wholly inside an earlier circle.
+                const Ring& outer = s[size_t(rng() % s.size())][0];
+                double cx = 0, cy = 0;
+                for (const XY& q : outer) cx += q.x / double(outer.size()), cy += q.y / double(outer.size());
+                const double r = std::hypot(outer[0].x - cx, outer[0].y - cy);
+                s.push_back({circle(cx + 0.2 * r, cy - 0.1 * r, 0.5 * r)});
+                ++nested;
+            } else {
+                s.push_back({circle(at(rng), at(rng), radius(rng))});
+            }
+        }
+        ASSERT_GT(nested, 0);
+        TempDir dir;
+        std::string p = dir.file("u.tmp");
+        ASSERT_TRUE(write_shape(p, s));
+        FILE* f = os_fopen(p.c_str(), "r+b");
+        ASSERT_EQ(poly_unite_file_loops(&f, p.c_str(), -1, 0), POLY_OK) << "seed " << c.seed;
+        std::fclose(f);
+        poly_engine().result = nullptr;
+        auto loops = read_loops(p);
+        double got = 0;
+        for (const auto& l : loops) got += loop_area(l);
+        GEOSGeometry* u = g.make(s);
+        double want = 0;
+        GEOSArea_r(g.h(), u, &want);
+        EXPECT_NEAR(got, want, 1e-6 * want) << "seed " << c.seed << ", " << c.circles << " circles";
+        EXPECT_EQ(int(loops.size()), geos_rings(g, u)) << "seed " << c.seed << ", " << c.circles << " circles";
+        GEOSGeom_destroy_r(g.h(), u);
+    }
 }
 
 TEST(PolyPrepare, ClosedSplineLoopAndPointsWithoutKind)

@@ -298,6 +298,28 @@ TEST_F(ContourFileTest, ContoursMatchGeosBuffers)
     }
 }
 
+// The contour of a letter "O", united: the counter stays a hole.
+TEST_F(ContourFileTest, UnitedContourOfAnOKeepsItsCounter)
+{
+    Pts outer, counter;
+    for (int k = 0; k <= 48; ++k) {
+        const double a = 2 * M_PI * (k % 48) / 48;
+        outer.push_back({10 + 10 * std::cos(-a), 12 + 12 * std::sin(-a)});  // clockwise
+        counter.push_back({10 + 6 * std::cos(a), 12 + 8 * std::sin(a)});    // against it
+    }
+    const Rings o_letter{outer, counter};
+    std::vector<PathPoint> pts = points_of(o_letter);
+    DocObject o{};
+    const std::string out = file("o.tmp");
+    calcContour(contour_object(&o, out, {1}), pts.data(), int32_t(pts.size()), 1, 0, 0, 1);
+    Rings loops = read_loops(out);
+    EXPECT_EQ(loops.size(), 2u) << "the outline and its counter";
+    Geos g;
+    GEOSGeometry* e = buffered(g, o_letter, 1);
+    expect_region(g, loops, e, 1e-6);
+    g.free(e);
+}
+
 // "Looprichtung kontrollieren": a hole drawn the wrong way round is turned
 // before the contour, so it shrinks with the grown outline.
 TEST_F(ContourFileTest, LoopDirectionCheckTurnsAWrongHole)
