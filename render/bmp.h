@@ -64,7 +64,7 @@ int16_t bmp_edit_object(DocContext* doc);
 int bmp_insert_dialog(DocContext* doc);
 // Runs dialog 155 on the first selected object: 1 for OK, 0 otherwise.
 int bmp_open_object_dialog(DocContext* doc);
-// The bitmap file-open dialog: 2 when a file was chosen (the specification
+// The bitmap file-open dialog: 2 when a file was chosen (the file record
 // and the filter index then hold the choice).
 int bmp_open_dialog(FILE_SPEC* fs, int* filter_index);
 
