@@ -402,15 +402,18 @@ uint32_t grad_step_colour(uint32_t a, uint32_t b, int j, int n)
 
 int32_t grad_step_component(int32_t a, int32_t b, int j, int n)
 {
-    return int32_t(a + j * (double(b - a) / n));
+    return int32_t(a + j * ((double(b) - double(a)) / n));
 }
 
 void grad_map_point(const GradPlacement& pl, double a, double b, DcPoint* out)
 {
     double x, y;
     world_of(pl, a, b, &x, &y);
-    out->h = int32_t((x - pl.ox) * pl.sx + pl.px);
-    out->v = int32_t(pl.py - (y - pl.oy) * pl.sy);
+    // Far outside any window or page: kept at the edge of what a pixel
+    // coordinate holds.
+    const auto pixel = [](double v) { return std::isfinite(v) ? int32_t(std::clamp(v, -1e9, 1e9)) : 0; };
+    out->h = pixel((x - pl.ox) * pl.sx + pl.px);
+    out->v = pixel(pl.py - (y - pl.oy) * pl.sy);
 }
 
 void grad_circle_poly(const GradPlacement& pl, double x, double y, double r, int count, DcPoint* out)

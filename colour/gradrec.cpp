@@ -264,7 +264,8 @@ int grad_convert_old(DocObject* obj, ModuleDataItem* item, GradWork* out)
     w.stops[1] = old_stop(1, start, grad_swap_rb(obj->color & 0xFFFFFF), obj->color_spec);
     w.stops[1].selected = 1;
     w.stops[3] = old_stop(3, end, grad_swap_rb(o.end_colour & 0xFFFFFF), o.end_spec);
-    w.stops[2] = old_stop(2, start + (end - start) / 2, grad_average_colour(w.stops[3].colour, w.stops[1].colour),
+    w.stops[2] = old_stop(2, int32_t(int64_t(start) + (int64_t(end) - int64_t(start)) / 2),
+                          grad_average_colour(w.stops[3].colour, w.stops[1].colour),
                           o.end_spec);
     w.stops[2].marker = 1;
     w.stops[2].balance = 50;

@@ -23,6 +23,7 @@
 #include "text/text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,13 @@ enum : int { LEGACY_OK = 0, LEGACY_BAD_TYPE = -10, LEGACY_LOST = -12 };
 struct Record {
     uint8_t b[RECORD] = {};
     double f(int offset) const { return sys_mbf_to_double(b + offset); }
+    // A float used as a count or record number; values no file can hold
+    // read as -1.
+    long n(int offset) const
+    {
+        const double v = f(offset);
+        return std::isfinite(v) && v > -1e9 && v < 1e9 ? long(v) : -1;
+    }
     // The zero-terminated text at offset, at most n bytes.
     std::string text(int offset, int n) const
     {
@@ -195,8 +203,8 @@ bool doc_read_legacy_points(FILE* file, DocObject* obj, const uint8_t* record)
     if (!file || !obj || !record) return false;
     Record r;
     std::memcpy(r.b, record, RECORD);
-    const long first = long(r.f(68));
-    const long records = long(r.f(72));
+    const long first = r.n(68);
+    const long records = r.n(72);
     const long count = records - 4;
     if (first < 1 || count < 1) return false;
     const long back = std::ftell(file);
@@ -264,7 +272,7 @@ int read_object(Sign& sign, DocObject* given, const Record* record_in)
     if (type < 1 || type > 5) return LEGACY_BAD_TYPE;
     if (r.b[1] > 2) return LEGACY_LOST;
     if (type == 5) {
-        const long count = long(r.f(72)) - 4;
+        const long count = r.n(72) - 4;
         if (count > MAX_POINTS) return LEGACY_LOST;
     }
     DocObject* obj = given ? given : obj_create(sign.doc, mapped[type]);

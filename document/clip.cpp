@@ -663,8 +663,12 @@ bool read_level(DocContext* doc, ClipReader* rd, const std::vector<BlockInfo>& b
         r.le_f64(o->arc_centre.x);
         r.seek(OFF_TAIL);
         take_tail(o, r);
-        o->group_id = group_id;
-        if (group_id == 0) o->flags &= ~uint32_t(OBJF_MEMBER);
+        // Membership follows the blocks' depth, not the flags they carry.
+        o->group_id = depth > 0 ? group_id : 0;
+        if (depth > 0)
+            o->flags |= OBJF_MEMBER;
+        else
+            o->flags &= ~uint32_t(OBJF_MEMBER);
         o->partner = nullptr;
         o->partner_id = 0;
         const bool top = depth == 0 && !(o->flags & OBJF_PAIR_PARTNER);
@@ -745,6 +749,9 @@ int16_t paste_objects(DocContext* doc, const uint8_t* data, int64_t size)
         no_clipboard();
         return 0;
     }
+    // A pair side whose other side was not among the blocks is no pair.
+    for (DocObject* o = last ? last->next : doc->first_object; o; o = o->next)
+        if (!o->partner) o->flags &= ~uint32_t(OBJF_PAIR_MASTER | OBJF_PAIR_PARTNER);
     std::vector<DocObject*> top;
     for (DocObject* o = last ? last->next : doc->first_object; o; o = o->next)
         if (!(o->flags & (OBJF_MEMBER | OBJF_PAIR_PARTNER))) top.push_back(o);

@@ -254,7 +254,8 @@ void fnt_kerning_compute(FntFile* f, int mode, int g)
             const FntCharRecord& a = f->index[size_t(i)];
             const FntCharRecord& b = f->index[size_t(j)];
             const double v = std::trunc((a.right_space * double(a.scale) + b.left_space * double(b.scale)) / FNT_KERN_STEP);
-            f->kerning[size_t(i) * size_t(n) + size_t(j)] = int8_t(std::clamp(v, -128.0, 127.0));
+            // A damaged scale gives no number: no spacing then.
+            f->kerning[size_t(i) * size_t(n) + size_t(j)] = std::isfinite(v) ? int8_t(std::clamp(v, -128.0, 127.0)) : 0;
         }
 }
 

@@ -4,6 +4,8 @@
 // continuation records), and the converted document written again.
 #include "doc_harness.h"
 
+#include "platform/fontsys/fontsys.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -11,7 +13,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz_doc::start_once();
+    // The program keeps one font configuration (its texts measure through
+    // it); without it each lookup would load and drop one.
+    fuzz_doc::start_once([] { fontsys_init(); });
     const int fd = fuzz_memfile("sign", data, size);
     if (fd < 0) return 0;
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
