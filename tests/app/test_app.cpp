@@ -5,6 +5,7 @@
 #include "core/sysui.h"
 
 #include "core/appinfo.h"
+#include "core/syspict.h"
 #include "core/bus.h"
 #include "core/ini.h"
 #include "core/pending.h"
@@ -518,6 +519,30 @@ TEST_F(AppRun, SplashShowsPictureAndTextsAndClosesAtAKey)
     RCT pic;
     xvt_vobj_get_outer_rect(xvt_win_get_ctl(about, 1), &pic);
     EXPECT_EQ(xvt_headless_pixel(about, pic.left + 3, pic.top + 3), XVT_MAKE_COLOR(0x1f, 0x4e, 0x79));
+    // The picture is the about bitmap, stretched over the frame (which is
+    // its size): the box shows its pixels one for one.
+    PICTURE splash = sys_make_preview_pict(app_get_splash_bitmap(), nullptr);
+    ASSERT_NE(splash, nullptr);
+    int sw = 0, sh = 0;
+    xvt_pict_get_size(splash, &sw, &sh);
+    EXPECT_EQ(sw, pic.right - pic.left);
+    EXPECT_EQ(sh, pic.bottom - pic.top);
+    cairo_surface_t* shot = xvt_headless_snapshot(about);
+    cairo_surface_t* want = xvt_pict_surface(splash);
+    cairo_surface_flush(shot);
+    cairo_surface_flush(want);
+    int differ = 0;
+    for (int y = 0; y < sh; y += 3)
+        for (int x = 0; x < sw; x += 3) {
+            const auto* a = reinterpret_cast<const uint32_t*>(
+                cairo_image_surface_get_data(shot) + size_t(pic.top + y) * cairo_image_surface_get_stride(shot));
+            const auto* b = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(want) +
+                                                              size_t(y) * cairo_image_surface_get_stride(want));
+            differ += (a[pic.left + x] & 0xFFFFFF) != (b[x] & 0xFFFFFF);
+        }
+    EXPECT_EQ(differ, 0);
+    cairo_surface_destroy(shot);
+    sys_free_pict(splash);
 
     xvt_headless_key(about, 'x');
     EXPECT_FALSE(about_box_open());
