@@ -38,3 +38,12 @@ click() {
 }
 enabled() { [ "$(control "$1" "$2" | cut -f9)" = "1" ]; }
 has_dialog() { grep -q "^dialog	$1	" "$work/probe.txt"; }
+# Closes window $1 through its close box and lets the program end (after
+# 10 s it is ended).
+end_program() {
+  "$probe" close "$1"
+  sleep 0.5
+  for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
+  kill $pid 2>/dev/null
+  wait $pid 2>/dev/null
+}

@@ -68,11 +68,7 @@ for i in $(seq 1 20); do
   has_dialog 9050 || break
 done
 has_dialog 9050 && fail "a click on the picture did not close the about box"
-"$probe" close "$win"
-sleep 0.5
-for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
-kill $pid 2>/dev/null
-wait $pid 2>/dev/null
+end_program "$win"
 exit 0
 ' "$0" "$prog" "$probe" "$picture" "$out" "$work" || exit 1
 echo "about box smoke test passed: $out"

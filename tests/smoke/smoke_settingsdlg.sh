@@ -72,11 +72,7 @@ click 150 1 || fail "no OK"
 sleep 1
 report quality-closed.txt
 has_dialog 150 && fail "dialog 150 did not close"
-"$probe" close "$win"
-sleep 0.5
-for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
-kill $pid 2>/dev/null
-wait $pid 2>/dev/null
+end_program "$win"
 exit 0
 ' "$0" "$prog" "$probe" "$out" "$work" || exit 1
 echo "settings dialogs smoke test passed: $out"
