@@ -12,6 +12,7 @@
 #include "core/mru.h"
 #include "core/printset.h"
 #include "core/settings.h"
+#include "core/syspict.h"
 #include "core/sysui.h"
 #include "core/systime.h"
 #include "core/sysutil.h"
@@ -72,6 +73,7 @@
 #include "ui/tool.h"
 #include "ui/viewfill.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -728,28 +730,34 @@ static void about_close(WINDOW win)
     xvt_vobj_destroy(win);
 }
 
-// The picture of the box: the program's name on its colour.
-static void about_draw_picture(WINDOW win)
+// Grows a control by dh, dv and moves it down by down.
+static void about_grow(WINDOW win, int ctl, int dh, int dv, int down)
+{
+    WINDOW c = xvt_win_get_ctl(win, ctl);
+    if (!c) return;
+    RCT r;
+    xvt_vobj_get_outer_rect(c, &r);
+    r.right = short(r.right + dh), r.bottom = short(r.bottom + dv + down), r.top = short(r.top + down);
+    xvt_vobj_move(c, &r);
+}
+
+// A picture larger than its frame grows the box: the picture's controls
+// with it, the text lines below it wider and further down.
+static void about_fit_picture(WINDOW win)
 {
     WINDOW frame = xvt_win_get_ctl(win, 1);
-    if (!frame) return;
-    RCT r;
-    xvt_vobj_get_outer_rect(frame, &r);
-    DRAW_CTOOLS ct;
-    xvt_app_get_default_ctools(&ct);
-    ct.pen.pat = PAT_HOLLOW;
-    ct.brush = CBRUSH{PAT_SOLID, XVT_MAKE_COLOR(0x1f, 0x4e, 0x79)};
-    xvt_dwin_set_draw_ctools(win, &ct);
-    xvt_dwin_draw_rect(win, &r);
-    XVT_FNTID big = xvt_font_create_family("helvetica", 28, XVT_FS_BOLD);
-    xvt_dwin_set_font(win, big);
-    xvt_dwin_set_fore_color(win, COLOR_WHITE);
-    const char* name = app_get_product_name();
-    int w = xvt_dwin_get_text_width(win, name, -1);
-    int lead = 0, asc = 0, desc = 0;
-    xvt_dwin_get_font_metrics(win, &lead, &asc, &desc);
-    xvt_dwin_draw_text(win, (r.left + r.right - w) / 2, (r.top + r.bottom + asc - desc) / 2, name, -1);
-    xvt_font_destroy(big);
+    int pw = 0, ph = 0;
+    if (!frame || sys_bitmap_res_size(app_get_splash_bitmap(), &pw, &ph) != 0) return;
+    RCT f;
+    xvt_vobj_get_outer_rect(frame, &f);
+    const int dx = std::max(0, pw - (f.right - f.left)), dy = std::max(0, ph - (f.bottom - f.top));
+    if (dx <= 0 && dy <= 0) return;
+    RCT box;
+    xvt_vobj_get_outer_rect(win, &box);
+    box.right = short(box.right + dx), box.bottom = short(box.bottom + dy);
+    xvt_vobj_move(win, &box);
+    for (int ctl : {1, 2, 5}) about_grow(win, ctl, dx, dy, 0);
+    for (int ctl : {3, 4, 7, 6}) about_grow(win, ctl, dx, 0, dy);
 }
 
 long app_about_box_cb(WINDOW win, EVENT* ep)
@@ -759,6 +767,7 @@ long app_about_box_cb(WINDOW win, EVENT* ep)
         about_open = 1;
         about_had_focus = false;
         about_win = win;
+        about_fit_picture(win);
         // Centred on the screen.
         dlg_place_window(win, (WINDOW)xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WINDOW), 8);
         xvt_vobj_set_visible(win, true);
@@ -768,7 +777,7 @@ long app_about_box_cb(WINDOW win, EVENT* ep)
     case E_TIMER: {
         if (about_timer) xvt_timer_destroy(about_timer);
         about_timer = 0;
-        about_draw_picture(win);
+        dlg_draw_bitmap(win, 1, app_get_splash_bitmap(), SYS_BITMAP_OWN_PALETTE | SYS_BITMAP_STRETCH);
         std::string line3 = std::string("Version ") + app_version_text + " * " + __DATE__;
         xvt_vobj_set_title(xvt_win_get_ctl(win, 3), line3.c_str());
         xvt_vobj_set_title(xvt_win_get_ctl(win, 4), app_get_product_name());

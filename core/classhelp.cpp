@@ -339,7 +339,7 @@ MenuList* find_entry(MenuList* menu, int* position, Match match)
 
 bool is_submenu(const ResMenuNode& n)
 {
-    return !n.separator && !n.children.empty();
+    return !n.separator && (n.submenu || !n.children.empty());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "core/sysui.h"
 
 #include "core/dlg.h"
+#include "core/syspict.h"
+#include "platform/draw/dc.h"
 
 #include <algorithm>
 #include <cstring>
@@ -156,4 +158,81 @@ int dlg_get_item_text(WINDOW dlg, int item, char* buf, int size)
     std::memcpy(buf, whole, (size_t)n);
     buf[n] = '\0';
     return len > size - 1 ? -n : n;
+}
+
+// ------------------------------------------------------------ pictures in items
+
+// The item's rectangle in the pixels of its dialog; false without item.
+static bool item_rect(WINDOW dlg, int item, RCT* r)
+{
+    WINDOW ctl = xvt_win_get_ctl(dlg, item);
+    if (!ctl) return false;
+    xvt_vobj_get_outer_rect(ctl, r);
+    return r->right > r->left && r->bottom > r->top;
+}
+
+int dlg_draw_icon(WINDOW dlg, int item, int icon)
+{
+    RCT r;
+    PICTURE pict = xvt_res_get_icon(icon);
+    if (!pict || !item_rect(dlg, item, &r)) return -10;
+    RCT old_clip;
+    const bool clipped = xvt_dwin_get_clip(dlg, &old_clip);
+    xvt_dwin_set_clip(dlg, &r);
+    xvt_dwin_draw_icon(dlg, r.left, r.top, pict, false);
+    xvt_dwin_set_clip(dlg, clipped ? &old_clip : nullptr);
+    return 0;
+}
+
+int dlg_draw_bitmap(WINDOW dlg, int item, int bitmap, int flags)
+{
+    RCT r;
+    if (!item_rect(dlg, item, &r)) return -10;
+    BitmapDraw* record = sys_bitmap_draw_create(bitmap, COLOR_BLACK, 0, flags & ~SYS_BITMAP_MODE_MASK);
+    if (!record) return -10;
+    if (!(flags & SYS_BITMAP_STRETCH)) {
+        int w = 0, h = 0;
+        xvt_pict_get_size(record->bitmap, &w, &h);
+        r.left += short(std::max(0, (r.right - r.left - w) / 2));
+        r.top += short(std::max(0, (r.bottom - r.top - h) / 2));
+    }
+    const int rc = sys_blit_bitmap(dlg, 0, record, &r, nullptr);
+    sys_bitmap_draw_free(record);
+    return rc;
+}
+
+int dlg_draw_picture(WINDOW win, int mode, int item, PICTURE pict, bool keep_background)
+{
+    RCT r;
+    if (!item_rect(win, item, &r)) return -10;
+    DrawDC* dc = dc_for_window(win);
+    if (!dc) return -10;
+    const int right = r.right - 1, bottom = r.bottom - 1;
+    if (!keep_background) {
+        const DcPoint box[] = {{r.left, r.top}, {right, r.top}, {right, bottom}, {r.left, bottom}};
+        const int four = 4;
+        dc_poly_polyline(dc, box, &four, 1, true, 0xFFFFFF, 0xFFFFFF);
+    }
+    int rc = 0;
+    if (!pict || mode == DLG_PICT_CROSSED) {
+        // A line leaves out its last pixel: a one-pixel step past the
+        // corner it ends in draws that corner too.
+        const DcPoint lines[] = {{r.left, r.top}, {right, bottom},  {r.right, r.bottom},
+                                 {right, r.top},  {r.left, bottom}, {r.left - 1, r.bottom}};
+        const int three[] = {3, 3};
+        rc = dc_poly_polyline(dc, lines, three, 2, false, 0, 0);
+    } else {
+        int pw = 0, ph = 0;
+        xvt_pict_get_size(pict, &pw, &ph);
+        const int iw = r.right - r.left, ih = r.bottom - r.top;
+        if (pw > 0 && ph > 0) {
+            const double scale = std::min({1.0, double(iw) / pw, double(ih) / ph});
+            const int w = std::max(1, int(pw * scale)), h = std::max(1, int(ph * scale));
+            const RCT to{short(r.top + (ih - h) / 2), short(r.left + (iw - w) / 2), short(r.top + (ih - h) / 2 + h),
+                         short(r.left + (iw - w) / 2 + w)};
+            rc = sys_draw_bitmap_dc(dc, pict, PNT{0, 0}, &to, COLOR_BLACK, 0, SYS_BITMAP_COPY | SYS_BITMAP_STRETCH);
+        }
+    }
+    dc_free(dc);
+    return rc;
 }

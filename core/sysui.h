@@ -67,3 +67,28 @@ void dlg_focus_item(WINDOW dlg, int item);
 // Copies the item's text into buf; the number of characters copied,
 // negated when the text was longer than the buffer.
 int dlg_get_item_text(WINDOW dlg, int item, char* buf, int size);
+
+// Pictures in dialog items. The item's rectangle in the dialog is the
+// target; what is drawn stays in the dialog's pixels until the dialog
+// paints there itself (no repaint is pending for it afterwards, so
+// nothing is left to mark as drawn). Each answers 0, or -10 when the item,
+// the resource or the dialog's pixels are missing.
+//
+// Icon resource `icon` at the item's top left, clipped to the item.
+int dlg_draw_icon(WINDOW dlg, int item, int icon);
+// Bitmap resource `bitmap`, centred where the item is larger and cut at
+// the item's edges where it is smaller; with SYS_BITMAP_STRETCH
+// (core/syspict.h) stretched over the whole item instead.
+// SYS_BITMAP_OWN_PALETTE has no effect on true-colour targets.
+int dlg_draw_bitmap(WINDOW dlg, int item, int bitmap, int flags);
+
+// Where dlg_draw_picture finds the item and how it draws.
+enum : int {
+    DLG_PICT_DIALOG = 0,   // an item of the dialog `win`
+    DLG_PICT_WINDOW = 1,   // an item of the window `win` (the same here)
+    DLG_PICT_CROSSED = 2,  // no picture: the item is crossed
+};
+// Draws `pict` into the item, scaled down to fit where it is larger and
+// centred, after filling the item white unless `keep_background`. Without
+// a picture, or in DLG_PICT_CROSSED, two black diagonals cross the item.
+int dlg_draw_picture(WINDOW win, int mode, int item, PICTURE pict, bool keep_background = false);

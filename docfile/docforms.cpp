@@ -271,7 +271,6 @@ bool read_values16(DocReader& r, int type, uint32_t count, void* out, uint32_t r
 
 void embedded_points16(DocReader& r, DocObject* obj, uint32_t count)
 {
-    const uint64_t start = r.in->position();
     if (obj->type != OBJ_VECTOR) {
         r.fail("an embedded point file outside point data");
         return;
@@ -281,7 +280,6 @@ void embedded_points16(DocReader& r, DocObject* obj, uint32_t count)
         log_printf("doc_read: the point file of object %d was not read (%d)", obj->id, rc);
         if (rc == DOCPT_ERR_SHORT || !r.in->ok()) r.fail("an embedded point file is damaged");
     }
-    (void)start;
 }
 
 bool point_stream16(DocReader& r, DocObject* obj, uint32_t count)

@@ -108,8 +108,7 @@ void set_object_path(DocObject* obj, const char* path)
 struct PlaceEdit {
     DocContext* doc = nullptr;
     bool fresh = false;  // a new placement: the reference size follows the file
-    char start_content[254] = "";
-    double start_width = 0, start_height = 0, start_ref_w = 0, start_ref_h = 0;
+    SizeRequestStart start;
 };
 PlaceEdit* g_edit = nullptr;
 
@@ -242,11 +241,7 @@ int32_t docref_file_cb(SizeRequest* rq, int32_t code)
     if (!g_edit || !rq) return 0;
     switch (code) {
     case SR_CREATED:
-        std::snprintf(g_edit->start_content, sizeof g_edit->start_content, "%s", rq->content);
-        g_edit->start_width = rq->base_width;
-        g_edit->start_height = rq->height;
-        g_edit->start_ref_w = rq->natural_width;
-        g_edit->start_ref_h = rq->natural_height;
+        g_edit->start.keep(*rq);
         return 0;
     case SR_SET:
         choose_file(rq);
@@ -258,11 +253,7 @@ int32_t docref_file_cb(SizeRequest* rq, int32_t code)
         }
         return 0;
     case SR_CANCEL:
-        std::snprintf(rq->content, sizeof rq->content, "%s", g_edit->start_content);
-        rq->base_width = g_edit->start_width;
-        rq->height = g_edit->start_height;
-        rq->natural_width = g_edit->start_ref_w;
-        rq->natural_height = g_edit->start_ref_h;
+        g_edit->start.restore(*rq);
         return 0;
     default:
         return 0;

@@ -202,8 +202,7 @@ struct PlacementEdit {
     DocContext* doc = nullptr;
     DocObject* obj = nullptr;
     bool file_offered = false;
-    char start_content[254] = "";
-    double start_width = 0.0, start_height = 0.0, start_nat_w = 0.0, start_nat_h = 0.0;
+    SizeRequestStart start;
 };
 PlacementEdit* g_edit = nullptr;
 bool g_creating = false;
@@ -318,11 +317,7 @@ int32_t plugobj_file_cb(SizeRequest* rq, int32_t code)
     if (!g_edit || !rq) return 0;
     switch (code) {
     case SR_CREATED:
-        std::snprintf(g_edit->start_content, sizeof g_edit->start_content, "%s", rq->content);
-        g_edit->start_width = rq->base_width;
-        g_edit->start_height = rq->height;
-        g_edit->start_nat_w = rq->natural_width;
-        g_edit->start_nat_h = rq->natural_height;
+        g_edit->start.keep(*rq);
         return 0;
     case SR_SET:
         choose_file(rq);
@@ -334,11 +329,7 @@ int32_t plugobj_file_cb(SizeRequest* rq, int32_t code)
         }
         return 0;
     case SR_CANCEL:
-        std::snprintf(rq->content, sizeof rq->content, "%s", g_edit->start_content);
-        rq->base_width = g_edit->start_width;
-        rq->height = g_edit->start_height;
-        rq->natural_width = g_edit->start_nat_w;
-        rq->natural_height = g_edit->start_nat_h;
+        g_edit->start.restore(*rq);
         return 0;
     default:
         return 0;

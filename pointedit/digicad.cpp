@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/dlg.h"
+#include "core/sysui.h"
 #include "pointedit/digi.h"
 #include "pointedit/digicurve.h"
 #include "pointedit/digidraw.h"
@@ -439,14 +440,7 @@ void on_create(WINDOW dlg)
 void on_timer(WINDOW dlg)
 {
     dlg_timer_stop(&work->timer);
-    for (int i = 0; i < 8; ++i) {
-        WINDOW place = xvt_win_get_ctl(dlg, CTL_ICON_FIRST + i);
-        PICTURE icon = xvt_res_get_icon(ICON_FIRST + i);
-        if (!place || !icon) continue;
-        RCT r{};
-        xvt_vobj_get_outer_rect(place, &r);
-        xvt_dwin_draw_icon(dlg, r.left, r.top, icon, false);
-    }
+    for (int i = 0; i < 8; ++i) dlg_draw_icon(dlg, CTL_ICON_FIRST + i, ICON_FIRST + i);
     show_count(dlg);
     refresh(dlg);
 }

@@ -138,16 +138,8 @@ void on_create(WINDOW dlg, DigiPointRecord* rec)
 void on_timer(WINDOW dlg, DigiPointRecord* rec)
 {
     dlg_timer_stop(&work->timer);
-    if (rec->input_mode && rec->type != 1 && !rec->single) {
-        for (int i = 0; i < 4; ++i) {
-            WINDOW place = xvt_win_get_ctl(dlg, CTL_ICON_FIRST + i);
-            PICTURE icon = xvt_res_get_icon(ICON_TYPE_FIRST + i);
-            if (!place || !icon) continue;
-            RCT r{};
-            xvt_vobj_get_outer_rect(place, &r);
-            xvt_dwin_draw_icon(dlg, r.left, r.top, icon, false);
-        }
-    }
+    if (rec->input_mode && rec->type != 1 && !rec->single)
+        for (int i = 0; i < 4; ++i) dlg_draw_icon(dlg, CTL_ICON_FIRST + i, ICON_TYPE_FIRST + i);
     select_field(dlg, (rec->rotate_mode || work->xy_disabled) ? CTL_DX : CTL_X);
 }
 

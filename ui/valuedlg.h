@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 struct DocContext;
 
@@ -60,6 +61,27 @@ struct SizeRequest {
     int32_t (*callback)(SizeRequest* req, int32_t code);  // nonzero for SR_CANCEL/SR_OK keeps the dialog open
     int16_t close_request;
     int16_t make_preview;
+};
+
+// What a placement dialog shows when it opens: kept at SR_CREATED and put
+// back at SR_CANCEL, so that a file chosen with "setzen" and then
+// cancelled leaves the request as it was.
+struct SizeRequestStart {
+    char content[sizeof SizeRequest::content] = "";
+    double base_width = 0, height = 0, natural_width = 0, natural_height = 0;
+
+    void keep(const SizeRequest& rq)
+    {
+        std::memcpy(content, rq.content, sizeof content);
+        base_width = rq.base_width, height = rq.height;
+        natural_width = rq.natural_width, natural_height = rq.natural_height;
+    }
+    void restore(SizeRequest& rq) const
+    {
+        std::memcpy(rq.content, content, sizeof content);
+        rq.base_width = base_width, rq.height = height;
+        rq.natural_width = natural_width, rq.natural_height = natural_height;
+    }
 };
 
 // Runs the size dialog on the request; on OK the request holds the new values.

@@ -361,6 +361,7 @@ class Parser {
         }
         level->push_back(n);
         if (k == "popup") {
+            level->back().submenu = true;
             if (menu_stack_.size() > 8) return (err = "menus nested too deep"), false;
             menu_stack_.push_back(&level->back().children);
         }
@@ -522,6 +523,7 @@ std::vector<ResMenuNode> res_menu_nodes(const MENU_ITEM* items)
         n.checked = m->checked;
         n.checkable = m->checkable;
         n.separator = m->separator;
+        n.submenu = m->child != nullptr;
         n.children = res_menu_nodes(m->child);
         out.push_back(std::move(n));
     }
@@ -543,7 +545,7 @@ MENU_ITEM* res_menu_items(const std::vector<ResMenuNode>& nodes)
         m.separator = n.separator;
         m.text = n.separator ? nullptr : strdup(n.text.c_str());
         bool ok = n.separator || m.text;
-        if (ok && !n.children.empty()) ok = (m.child = res_menu_items(n.children)) != nullptr;
+        if (ok && (n.submenu || !n.children.empty())) ok = (m.child = res_menu_items(n.children)) != nullptr;
         if (!ok) {
             xvt_res_free_menu_tree(items);
             return nullptr;

@@ -29,6 +29,7 @@ struct ResMenuNode {
     std::string text;
     short mkey = 0;
     bool enabled = true, checked = false, checkable = false, separator = false;
+    bool submenu = false;  // the entry opens a submenu (`children`), even an empty one
     std::vector<ResMenuNode> children;
 };
 

@@ -4,6 +4,7 @@
 //   cursors/cursor_NNN.png cursors 128-156, 253, 254, 32 x 32
 //   panel/panel_NNN.png    icons 300-407, 16 x 16
 //   panel/strip600.png     bitmap 600: 15 x 15 cells in rows of ten, black
+//   about/about1000.png    bitmap 1000: the about box's picture, 426 x 222
 // Not part of the build: run `cmake --build B --target morvek_icons` and
 // then `B/resources/morvek_drawicons resources` to draw them anew.
 #include <cairo.h>
@@ -1418,6 +1419,31 @@ bool draw(int size, const Painter& p, const std::string& path)
     return ok;
 }
 
+// The about box's picture: the program's name on its blue, under it a
+// cut line being weeded from a sheet. Sized to the picture frame of dialog
+// 9050 (284 x 148 dialog units), so that stretching keeps it sharp.
+bool draw_about(const std::string& path)
+{
+    const int w = 426, h = 222;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    C = cairo_create(s);
+    cairo_set_line_join(C, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(C, CAIRO_LINE_CAP_ROUND);
+    cairo_set_source_rgb(C, 0x1f / 255.0, 0x4e / 255.0, 0x79 / 255.0);
+    cairo_paint(C);
+    ctext("Morvek", w / 2.0, 112, 56, WHITE);
+    cairo_move_to(C, 60, 150);
+    cairo_curve_to(C, 150, 128, 270, 176, 366, 150);
+    col(YELLOW);
+    cairo_set_line_width(C, 4);
+    cairo_stroke(C);
+    ctext("Schilder \xc2\xb7 Beschriftungen \xc2\xb7 Plotten", w / 2.0, 190, 16, LBLUE, false);
+    cairo_destroy(C);
+    bool ok = write_png(s, path);
+    cairo_surface_destroy(s);
+    return ok;
+}
+
 // The strip: each panel icon as a black glyph in a 15 x 15 cell; cells 86
 // to 88 hold the mirror marks of object frames.
 bool draw_strip(const std::map<int, Painter>& icons, const std::string& path)
@@ -1515,6 +1541,7 @@ int main(int argc, char** argv)
         std::snprintf(name, sizeof name, "/effects/effect_%03d.png", 501 + i);
         ok = draw(72, slice_picture(i), dir + name) && ok;
     }
+    ok = draw_about(dir + "/about/about1000.png") && ok;
     // The font caches go, so that a leak checker sees nothing left.
     cairo_debug_reset_static_data();
     FcFini();

@@ -119,13 +119,7 @@ class BitmapJob(signjob.Job):
         print("pdf", size[0], "bitmap colour", c)
 
     def export_picture(self, path):
-        focus(self.win)
-        key("ctrl+shift+e")
-        window_named("^Export$")
-        time.sleep(0.5)
-        key("ctrl+a")
-        type_text(path)
-        key("Return")
+        self.name_export(path)
 
         # A picture asks for its output quality: the offered one is taken.
         def written():
@@ -178,30 +172,7 @@ def main():
     out = sys.argv[6]
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
-    job = BitmapJob(sys.argv[1:6], out)
-    status = 0
-    try:
-        for s in ("start", "place", "export", "save_reopen"):
-            print("== step", s, flush=True)
-            getattr(job, "step_" + s)()
-            print("ok", s, flush=True)
-    except Failure as e:
-        print("FAIL:", e)
-        try:
-            job.shot("failure")
-        except Failure:
-            pass
-        status = 1
-    finally:
-        if job.prog:
-            job.prog.quit()
-        shutil.rmtree(job.work, ignore_errors=True)
-    if status:
-        log = os.path.join(out, "program.log")
-        if os.path.exists(log):
-            print("--- program output:")
-            print(open(log, errors="replace").read()[-4000:])
-    return status
+    return signjob.run_steps(BitmapJob(sys.argv[1:6], out), ("start", "place", "export", "save_reopen"), out)
 
 
 if __name__ == "__main__":

@@ -864,7 +864,8 @@ class Job:
         top, left, bottom, right = new[0]["mm"]
         return right - left, top - bottom
 
-    def export_file(self, path):
+    def name_export(self, path):
+        """Datei > Export (Ctrl+Shift+E): the file name typed into the export dialog."""
         focus(self.win)
         key("ctrl+shift+e")
         window_named("^Export$")
@@ -872,6 +873,9 @@ class Job:
         key("ctrl+a")
         type_text(path)
         key("Return")
+
+    def export_file(self, path):
+        self.name_export(path)
         dlg = self.prog.wait_dialog(DLG_EXPORT_OPTIONS)
         selected = dlg["controls"].get(ID_ONLY_SELECTED)
         if selected and selected["enabled"]:
@@ -1067,7 +1071,11 @@ def main():
     steps = sys.argv[7:] or ["start"]
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
-    job = Job(tools, out)
+    return run_steps(Job(tools, out), steps, out)
+
+
+def run_steps(job, steps, out):
+    """Runs the job's steps in order; on a failure a screenshot and the program's output. 0 or 1."""
     status = 0
     try:
         for s in steps:

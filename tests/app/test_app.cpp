@@ -5,12 +5,14 @@
 #include "core/sysui.h"
 
 #include "core/appinfo.h"
+#include "core/syspict.h"
 #include "core/bus.h"
 #include "core/ini.h"
 #include "core/pending.h"
 #include "platform/os/instance.h"
 #include "platform/toolkit/backend.h"
 #include "platform/toolkit/headless.h"
+#include "platform/toolkit/res.h"
 #include "platform/toolkit/userev.h"
 #include "plot/plot.h"
 #include "plot/plotdef.h"
@@ -496,6 +498,60 @@ TEST_F(AppRun, LaterStartsDocumentsReachTheTaskWindow)
     xvt_headless_close_box(task_);
 }
 
+TEST_F(AppRun, APictureLargerThanItsFrameGrowsTheAboutBox)
+{
+    // The box with a frame of 150 x 75 pixels for the 426 x 222 picture:
+    // the box, the frame and its button grow by the difference, the text
+    // lines below widen and move down.
+    std::string err;
+    ASSERT_TRUE(res_parse("dialog 9050 modeless center center 200 120 \"\"\n"
+                          "  group     5   4   2 192  80 \"\"\n"
+                          "  picture   1   8   8 100  50 \"\"\n"
+                          "  button    2   8   8 100  50 \"Button1\" invisible\n"
+                          "  group     6   4  84 192  34 \"\"\n"
+                          "  text      3   8  90 184  10 \"\" center\n"
+                          "  text      4   8 100 184  10 \"\" center\n"
+                          "  text      7   8 110 184  10 \"\" center\n"
+                          "end\n",
+                          "test", err))
+        << err;
+    start({});
+    WINDOW about = about_box();
+    ASSERT_NE(about, NULL_WIN);
+    int pw = 0, ph = 0;
+    ASSERT_EQ(sys_bitmap_res_size(app_get_splash_bitmap(), &pw, &ph), 0);
+    const int dx = pw - 150, dy = ph - 75;
+    ASSERT_GT(dx, 0);
+    ASSERT_GT(dy, 0);
+    RCT client;
+    xvt_vobj_get_client_rect(about, &client);
+    EXPECT_EQ(client.right - client.left, 300 + dx);
+    EXPECT_EQ(client.bottom - client.top, 180 + dy);
+    auto rect_of = [&](int id) {
+        RCT r;
+        xvt_vobj_get_outer_rect(xvt_win_get_ctl(about, id), &r);
+        return r;
+    };
+    const RCT pic = rect_of(1), button = rect_of(2), frame = rect_of(5), line = rect_of(3), lower = rect_of(6);
+    EXPECT_EQ(pic.right - pic.left, pw);
+    EXPECT_EQ(pic.bottom - pic.top, ph);
+    EXPECT_EQ(button.right - button.left, pw);
+    EXPECT_EQ(frame.right - frame.left, 288 + dx);
+    EXPECT_EQ(frame.bottom - frame.top, 120 + dy);
+    EXPECT_EQ(line.top, 135 + dy) << "the text lines move down";
+    EXPECT_EQ(line.right - line.left, 276 + dx) << "and widen";
+    EXPECT_EQ(line.bottom - line.top, 15) << "but keep their height";
+    EXPECT_EQ(lower.top, 126 + dy);
+    EXPECT_GE(pic.top, frame.top);
+    EXPECT_LE(pic.bottom, line.top);
+    xvt_headless_advance(200);
+    EXPECT_EQ(xvt_headless_pixel(about, pic.right - 3, pic.bottom - 3), XVT_MAKE_COLOR(0x1f, 0x4e, 0x79))
+        << "the whole picture is seen";
+    xvt_headless_key(about, 'x');
+    xvt_headless_close_box(task_);
+    res_reset();  // the program's own box again
+}
+
 TEST_F(AppRun, SplashShowsPictureAndTextsAndClosesAtAKey)
 {
     start({});
@@ -518,6 +574,30 @@ TEST_F(AppRun, SplashShowsPictureAndTextsAndClosesAtAKey)
     RCT pic;
     xvt_vobj_get_outer_rect(xvt_win_get_ctl(about, 1), &pic);
     EXPECT_EQ(xvt_headless_pixel(about, pic.left + 3, pic.top + 3), XVT_MAKE_COLOR(0x1f, 0x4e, 0x79));
+    // The picture is the about bitmap, stretched over the frame (which is
+    // its size): the box shows its pixels one for one.
+    PICTURE splash = sys_make_preview_pict(app_get_splash_bitmap(), nullptr);
+    ASSERT_NE(splash, nullptr);
+    int sw = 0, sh = 0;
+    xvt_pict_get_size(splash, &sw, &sh);
+    EXPECT_EQ(sw, pic.right - pic.left);
+    EXPECT_EQ(sh, pic.bottom - pic.top);
+    cairo_surface_t* shot = xvt_headless_snapshot(about);
+    cairo_surface_t* want = xvt_pict_surface(splash);
+    cairo_surface_flush(shot);
+    cairo_surface_flush(want);
+    int differ = 0;
+    for (int y = 0; y < sh; y += 3)
+        for (int x = 0; x < sw; x += 3) {
+            const auto* a = reinterpret_cast<const uint32_t*>(
+                cairo_image_surface_get_data(shot) + size_t(pic.top + y) * cairo_image_surface_get_stride(shot));
+            const auto* b = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(want) +
+                                                              size_t(y) * cairo_image_surface_get_stride(want));
+            differ += (a[pic.left + x] & 0xFFFFFF) != (b[x] & 0xFFFFFF);
+        }
+    EXPECT_EQ(differ, 0);
+    cairo_surface_destroy(shot);
+    sys_free_pict(splash);
 
     xvt_headless_key(about, 'x');
     EXPECT_FALSE(about_box_open());

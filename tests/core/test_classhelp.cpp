@@ -89,7 +89,7 @@ std::string shape(const MenuList& m)
     std::string s;
     for (const ResMenuNode& n : m) {
         s += n.separator ? "-" : n.text;
-        if (!n.children.empty()) s += "{" + shape(n.children) + "}";
+        if (n.submenu || !n.children.empty()) s += "{" + shape(n.children) + "}";
         s += " ";
     }
     return s;
@@ -124,6 +124,85 @@ TEST(ClassHelp, MenusAreSearchedAndTidied)
     MenuList empty;
     EXPECT_EQ(menu_prune_empty(&empty), 0);
     EXPECT_EQ(menu_prune_empty(nullptr), 1);
+}
+
+// A menu tree from the form shape() writes: names, "-" for separators,
+// "{...}" after a name for its submenu.
+MenuList tree(const char*& s)
+{
+    MenuList m;
+    MENU_TAG tag = 1;
+    while (*s && *s != '}') {
+        if (*s == ' ') {
+            ++s;
+            continue;
+        }
+        if (*s == '-') {
+            m.push_back(separator()), ++s;
+            continue;
+        }
+        std::string name;
+        while (*s && *s != ' ' && *s != '{' && *s != '}') name += *s++;
+        ResMenuNode n = item(tag++, name.c_str());
+        if (*s == '{') {
+            n.submenu = true;
+            n.children = tree(++s);
+            if (*s == '}') ++s;
+        }
+        m.push_back(n);
+    }
+    return m;
+}
+
+TEST(ClassHelp, EmptySubmenusArePruned)
+{
+    struct Case {
+        const char* menu;
+        const char* pruned;
+        int result;
+    } cases[] = {
+        {"A B", "A B ", 1},
+        {"A S{} B", "A B ", 1},                 // empty from the start
+        {"S{T{} U{}}", "", 0},                  // empty only after pruning
+        {"S{T{V{}} C} D{}", "S{C } ", 1},       // deep, the rest kept
+        {"S{-} T{T1{} -}", "S{- } T{- } ", 1},  // separators are entries
+        {"S{}", "", 0},
+        {"", "", 0},
+        {"X{Y{Z{}}} A X2{} Y2{Z2{}}", "A ", 1},  // from the last entry to the first
+    };
+    for (const Case& c : cases) {
+        const char* s = c.menu;
+        MenuList m = tree(s);
+        EXPECT_EQ(menu_prune_empty(&m), c.result) << c.menu;
+        EXPECT_EQ(shape(m), c.pruned) << c.menu;
+    }
+    EXPECT_EQ(menu_prune_empty(nullptr), 1);
+}
+
+TEST(ClassHelp, SubmenusKeepTheirKindThroughTheToolkit)
+{
+    // An empty submenu stays a submenu in the toolkit's arrays and back,
+    // and a resource popup without entries is one.
+    const char* s = "A S{} T{B}";
+    MenuList m = tree(s);
+    MENU_ITEM* items = res_menu_items(m);
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(items[0].child, nullptr);
+    EXPECT_NE(items[1].child, nullptr);
+    MenuList back = res_menu_nodes(items);
+    xvt_res_free_menu_tree(items);
+    EXPECT_EQ(shape(back), "A S{} T{B } ");
+    EXPECT_EQ(menu_prune_empty(&back), 1);
+    EXPECT_EQ(shape(back), "A T{B } ");
+
+    std::string err;
+    ASSERT_TRUE(res_parse("menu 31990\n  popup 1 \"Leer\"\n  end\n  item 2 \"B\"\nend\n", "test", err)) << err;
+    const MenuList* res = res_find_menu(31990);
+    ASSERT_NE(res, nullptr);
+    MenuList copy = *res;
+    EXPECT_EQ(shape(copy), "Leer{} B ");
+    EXPECT_EQ(menu_prune_empty(&copy), 1);
+    EXPECT_EQ(shape(copy), "B ");
 }
 
 TEST(ClassHelp, BitRuns)

@@ -28,25 +28,7 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/dat
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
 prog=$1 probe=$2 out=$3 work=$4
-fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$out/program.log"; kill $pid 2>/dev/null; exit 1; }
-wait_window() {
-  local w=""
-  for i in $(seq 1 75); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.2
-  done
-  return 1
-}
-report() {
-  local seq=$(head -1 "$work/probe.txt" 2>/dev/null)
-  kill -USR1 $pid
-  for i in $(seq 1 50); do
-    [ -f "$work/probe.txt" ] && [ "$(head -1 "$work/probe.txt")" != "$seq" ] && { cp "$work/probe.txt" "$out/$1"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
+. "$(dirname "$0")/probe_session.sh"
 # A first start writes the settings; the table becomes the recent one.
 "$prog" "$work/schild.mor" >"$out/program.log" 2>&1 &
 pid=$!
@@ -110,4 +92,4 @@ kill -0 $pid 2>/dev/null || fail "the program ended"
 for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
 kill $pid 2>/dev/null
 echo "PASS"
-' bash "$prog" "$probe" "$out" "$work"
+' "$0" "$prog" "$probe" "$out" "$work"

@@ -20,37 +20,14 @@ if [ -n "$missing" ]; then
 fi
 rm -rf "$out"
 mkdir -p "$out"
-work=$(mktemp -d /tmp/morvek-smoke-letter-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home" "$work/config" "$work/data" "$work/run" "$work/cache"
-chmod 700 "$work/run"
-cp "$(dirname "$0")/../../data/samples/schild.mor" "$work/schild.mor" || { echo "FAIL: no sample document"; exit 1; }
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" \
-       XDG_CACHE_HOME="$work/cache" ASAN_OPTIONS=detect_leaks=0 MORVEK_PROBE="$work/probe.txt"
+. "$(dirname "$0")/probe_work.sh"
+probe_work letter
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
 prog=$1 probe=$2 out=$3 work=$4
+. "$(dirname "$0")/probe_session.sh"
 pid=0
-fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$out/program.log"; kill $pid 2>/dev/null; exit 1; }
-wait_window() {
-  local w=""
-  for i in $(seq 1 75); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.2
-  done
-  return 1
-}
-report() {
-  local seq=$(head -1 "$work/probe.txt" 2>/dev/null)
-  kill -USR1 $pid
-  for i in $(seq 1 50); do
-    [ -f "$work/probe.txt" ] && [ "$(head -1 "$work/probe.txt")" != "$seq" ] && { cp "$work/probe.txt" "$out/$1"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 tool_cell() { awk -F"\t" -v t="$1" "\$1==\"cell\" && \$3==t { print \$4 + \$6 / 2, \$5 + \$7 / 2; exit }" "$work/probe.txt"; }
 rm -f "$work/probe.txt"
 "$prog" "$work/schild.mor" >>"$out/program.log" 2>&1 &
@@ -106,5 +83,5 @@ sleep 0.5
 kill $pid 2>/dev/null
 wait $pid 2>/dev/null
 exit 0
-' smoke "$prog" "$probe" "$out" "$work" || exit 1
+' "$0" "$prog" "$probe" "$out" "$work" || exit 1
 echo "letter smoke test passed: $out"

@@ -19,36 +19,13 @@ if [ -n "$missing" ]; then
 fi
 rm -rf "$out"
 mkdir -p "$out"
-work=$(mktemp -d /tmp/morvek-smoke-digi-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home" "$work/config" "$work/data" "$work/run" "$work/cache"
-chmod 700 "$work/run"
-cp "$(dirname "$0")/../../data/samples/schild.mor" "$work/schild.mor" || { echo "FAIL: no sample document"; exit 1; }
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" \
-       XDG_CACHE_HOME="$work/cache" ASAN_OPTIONS=detect_leaks=0 MORVEK_PROBE="$work/probe.txt"
+. "$(dirname "$0")/probe_work.sh"
+probe_work digi
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
 prog=$1 probe=$2 out=$3 work=$4
-fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$out/program.log"; kill $pid 2>/dev/null; exit 1; }
-wait_window() {
-  local w=""
-  for i in $(seq 1 75); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.2
-  done
-  return 1
-}
-report() {
-  local seq=$(head -1 "$work/probe.txt" 2>/dev/null)
-  kill -USR1 $pid
-  for i in $(seq 1 50); do
-    [ -f "$work/probe.txt" ] && [ "$(head -1 "$work/probe.txt")" != "$seq" ] && { cp "$work/probe.txt" "$out/$1"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
+. "$(dirname "$0")/probe_session.sh"
 field() { awk -F"\t" -v k="$1" -v n="$2" "\$1==k {print \$n; exit}" "$work/probe.txt"; }
 doc_value() { awk -F"\t" -v k="$1" "\$1==\"document\" {for (i = 2; i < NF; ++i) if (\$i == k) {print \$(i + 1); exit}}" "$work/probe.txt"; }
 # Clicks the tool strip cell of tool $1 as the last report lists it.
@@ -133,7 +110,7 @@ for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
 kill $pid 2>/dev/null
 wait $pid 2>/dev/null
 exit 0
-' smoke "$prog" "$probe" "$out" "$work" || exit 1
+' "$0" "$prog" "$probe" "$out" "$work" || exit 1
 cp "$work/schild.mor" "$out/saved.mor"
 DIGI_SAVED_DOCUMENT="$work/schild.mor" ASAN_OPTIONS=detect_leaks=0 "$reader" || { echo "FAIL: the saved document"; exit 1; }
 echo "point editor tools smoke test passed: $out"

@@ -17,45 +17,13 @@ if [ -n "$missing" ]; then
 fi
 rm -rf "$out"
 mkdir -p "$out"
-work=$(mktemp -d /tmp/morvek-smoke-docinfo-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home" "$work/config" "$work/data" "$work/run" "$work/cache"
-chmod 700 "$work/run"
-cp "$(dirname "$0")/../../data/samples/schild.mor" "$work/schild.mor" || { echo "FAIL: no sample document"; exit 1; }
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" \
-       XDG_CACHE_HOME="$work/cache" ASAN_OPTIONS=detect_leaks=0 MORVEK_PROBE="$work/probe.txt"
+. "$(dirname "$0")/probe_work.sh"
+probe_work docinfo
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
 prog=$1 probe=$2 out=$3 work=$4
-fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$out/program.log"; kill $pid 2>/dev/null; exit 1; }
-wait_window() {
-  local w=""
-  for i in $(seq 1 75); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.2
-  done
-  return 1
-}
-# A fresh state report.
-report() {
-  local seq=$(head -1 "$work/probe.txt" 2>/dev/null)
-  kill -USR1 $pid
-  for i in $(seq 1 50); do
-    [ -f "$work/probe.txt" ] && [ "$(head -1 "$work/probe.txt")" != "$seq" ] && { cp "$work/probe.txt" "$out/$1"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-# Clicks the middle of control $2 of dialog $1 as the last report lists it.
-click() {
-  local line=$(awk -F"\t" -v d="$1" -v c="$2" "\$1==\"dialog\"{inside=(\$2==d)} inside && \$1==\"control\" && \$2==c {print; exit}" "$work/probe.txt")
-  [ -n "$line" ] || return 1
-  local x=$(echo "$line" | cut -f5) y=$(echo "$line" | cut -f6) w=$(echo "$line" | cut -f7) h=$(echo "$line" | cut -f8)
-  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
-}
-has_dialog() { grep -q "^dialog	$1	" "$work/probe.txt"; }
+. "$(dirname "$0")/probe_session.sh"
 
 "$prog" "$work/schild.mor" >"$out/program.log" 2>&1 &
 pid=$!
@@ -110,5 +78,5 @@ for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
 kill $pid 2>/dev/null
 wait $pid 2>/dev/null
 exit 0
-' smoke "$prog" "$probe" "$out" "$work" || exit 1
+' "$0" "$prog" "$probe" "$out" "$work" || exit 1
 echo "document info smoke test passed: $out"
