@@ -21,7 +21,6 @@
 #include "fonts/fontpreview.h"
 #include "fonts/glyph.h"
 #include "platform/os/charset.h"
-#include "platform/os/osfile.h"
 #include "platform/toolkit/xvt.h"
 
 namespace {
@@ -414,7 +413,6 @@ int fnt_duplicate_font(char* font_name, char* directory)
     if (strcasecmp(name, font_name) != 0 || strcasecmp(dir, directory) != 0) {
         std::string source, target;
         if (!font_file(font_name, directory, &source) || !font_file(name, dir, &target)) return -10;
-        if (os_file_exists(target.c_str())) return -20;  // never over another font
         FontDriverMsg m;
         font_msg_init(&m);
         m.p0 = reinterpret_cast<intptr_t>(source.c_str());

@@ -46,8 +46,8 @@ constexpr uint8_t LETTER_EURO_WINDOWS = 0x80;
 
 // Copies the own font under a name the user gives in the name dialog:
 // font_name (64 bytes) and directory (32 bytes) in, the copy's out. 0, or
-// -1 cancelled (or no name dialog), -10 a path cannot be made, -20 the
-// copy failed or a file of the new name exists already.
+// -1 cancelled (or no name dialog), -10 a path cannot be made (a name that
+// is not a plain file name is refused), -20 the copy failed.
 int fnt_duplicate_font(char* font_name, char* directory);
 // The name dialog of the windows above the fonts (ui/valuedlg.h
 // dlg_import_name): kind, name and directory in and out, title string or
