@@ -44,6 +44,9 @@ constexpr int SMALL_W = 45, SMALL_H = 12, SCROLL_W = 13, LABEL_Y = 15;
 constexpr int GRID_COLS = 32, GRID_ROWS = 7;
 constexpr int SCROLL_MID = 50;
 constexpr double TOO_LARGE = 1e6;
+// The fields' fixed face: 8 points here are the 10 pixels of the fields'
+// sizes.
+constexpr long FIELD_POINTS = 8;
 
 // The five fields: kind, width, precision, x, y, width and height in
 // pixels, label string.
@@ -321,6 +324,7 @@ void spe_paint(SpacingEditor* e)
     spe_draw_sample(e, false);
     xvt_dwin_set_fore_color(win, COLOR_BLACK);
     xvt_dwin_set_back_color(win, COLOR_BTNFACE);
+    if (e->button_font) xvt_dwin_set_font(win, e->button_font);
     for (int i = SPE_FIELDS; i < SPE_FIELDS + SPE_LABELS; ++i) {
         const EditField& l = e->fields[i];
         xvt_dwin_draw_text(win, l.x, e->grid.bottom + l.y, l.text, int(std::strlen(l.text)));
@@ -504,7 +508,9 @@ void edit_field_show(WINDOW win, EditField* f, double unit)
     if (!f->edit) return;
     char buf[64];
     edit_field_format(f, unit, buf, sizeof buf);
-    xvt_tx_set_text(f->edit, buf);
+    const char* text = buf;
+    while (*text == ' ') ++text;  // the field's width pads plain drawing only
+    xvt_tx_set_text(f->edit, text);
     if (xvt_tx_get_active(win) == f->edit) xvt_tx_set_sel(f->edit, 0, -1);
 }
 
@@ -762,7 +768,7 @@ int spe_open(const char* font_name, const char* directory)
         return -1;
     }
     if (DocContext* doc = doc_current_document()) e->unit = view_unit_factor(doc->unit);
-    e->field_font = xvt_font_create_family("fixed", 10, XVT_FS_NONE);
+    e->field_font = xvt_font_create_family("fixed", FIELD_POINTS, XVT_FS_NONE);
     e->button_font = xvt_font_create_family("helvetica", 8, XVT_FS_NONE);
     const RCT r{80, 80, 80 + 520, 80 + 640};
     WINDOW task = reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW));
