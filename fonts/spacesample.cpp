@@ -208,27 +208,35 @@ int spe_outline_points(const FontInfoTable* t, const uint8_t* chars, int count, 
     if (!t || !chars || !buffer || capacity <= 0) return -1;
     FntFile f;
     if (fnt_open_file(t->font_name, t->directory, &f, false, nullptr) != 0) return -1;
+    const int n = spe_glyph_points(f, t, chars, count, scale, steps, buffer, capacity);
+    if (out_count) *out_count = n;
+    return 0;
+}
+
+int spe_glyph_points(const FntFile& f, const FontInfoTable* t, const uint8_t* chars, int count, double scale,
+                     int steps, OutlinePoint* buffer, int capacity)
+{
     RunWriter w{buffer, capacity, 0, std::max(steps, 0), {}, {}};
     if (w.steps > 0) w.work.assign(SPLINE_WORK_SIZE, 0.0);
     double pen = 0;
     const int n = int(f.index.size());
+    const size_t tn = size_t(std::max(t->count, 0));
     for (int k = 0; k < count; ++k) {
         if (!fnt_has_glyph(t, chars[k])) continue;
         const int g = FntCharMap[chars[k]];
         if (g >= n) continue;
         const FntCharRecord& r = f.index[size_t(g)];
         const double l = double(r.scale) * scale;
-        if (r.point_count > 0 && r.first_point >= 1 && std::isfinite(l)) glyph_points(w, f, r, l, pen);
-        pen += r.advance * l;
-        const size_t tn = size_t(std::max(t->count, 0));
+        const bool inside = r.first_point >= 1 && size_t(r.first_point - 1) + size_t(std::max<int>(r.point_count, 0)) <= f.points.size();
+        if (r.point_count > 0 && inside && std::isfinite(l)) glyph_points(w, f, r, l, pen);
+        if (std::isfinite(l)) pen += r.advance * l;
         if (k + 1 < count) {
             const size_t g2 = FntCharMap[chars[k + 1]];
             if (size_t(g) < tn && g2 < tn && size_t(g) * tn + g2 < t->kerning.size())
                 pen += t->kerning[size_t(g) * tn + g2] * double(FNT_KERN_STEP) * scale;
         }
     }
-    if (out_count) *out_count = w.count;
-    return 0;
+    return w.count;
 }
 
 void spe_render_letter(SpacingEditor* e, int side)

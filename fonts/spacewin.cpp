@@ -11,7 +11,9 @@
 #include <set>
 #include <string>
 
+#include "core/bus.h"
 #include "core/dlg.h"
+#include "core/msgcodes.h"
 #include "document/doccontext.h"
 #include "document/docnotify.h"
 #include "document/view.h"
@@ -64,6 +66,17 @@ constexpr FieldTemplate FIELD_TEMPLATES[SPE_FIELDS] = {
 
 std::set<SpacingEditor*> g_editors;
 uint8_t g_pair[2] = {'K', 'e'};
+BusSubscriber* g_quit_watch = nullptr;
+
+// The program's quit closes every editor; keeping one open vetoes it.
+int quit_watch(uint32_t code, void*, intptr_t)
+{
+    if (code != APP_MSG_QUERY_CLOSE) return 0;
+    const std::set<SpacingEditor*> open(g_editors);
+    for (SpacingEditor* e : open)
+        if (g_editors.count(e) && spe_close(e) == 1) return -1;
+    return 0;
+}
 
 std::string load_string(int id, const char* fallback)
 {
@@ -346,6 +359,10 @@ bool spe_load_font(SpacingEditor* e, const char* name, const char* dir)
 void spe_free(SpacingEditor* e)
 {
     if (!g_editors.erase(e)) return;
+    if (g_editors.empty() && g_quit_watch) {
+        bus_unsubscribe(g_quit_watch);
+        g_quit_watch = nullptr;
+    }
     if (e->chars[0] && e->chars[1]) g_pair[0] = e->chars[0], g_pair[1] = e->chars[1];
     spe_free_pictures(e);
     for (int i = 0; i < SPE_FIELDS; ++i)
@@ -773,6 +790,7 @@ int spe_open(const char* font_name, const char* directory)
     const RCT r{80, 80, 80 + 520, 80 + 640};
     WINDOW task = reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW));
     g_editors.insert(e);
+    if (!g_quit_watch) g_quit_watch = bus_subscribe(quit_watch, MSG_CLASS_APP, 0, 0);
     e->window = xvt_win_create(W_DOC, &r, font_name, MENU_MAIN, task, WSF_SIZE | WSF_CLOSE | WSF_DECORATED, EM_ALL,
                                spe_event, reinterpret_cast<long>(e));
     if (!e->window) {

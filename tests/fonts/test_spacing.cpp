@@ -3,6 +3,7 @@
 // and close, and the sample's scale and glyph points.
 #include "../support/font_fixture.h"
 
+#include "core/msgcodes.h"
 #include "fonts/fontdlg.h"
 #include "fonts/fontinfo.h"
 #include "fonts/spacesample.h"
@@ -401,6 +402,22 @@ TEST_F(SpacingEditorTest, ResetSaveAndClose)
     xvt_headless_click_id(e->window, SPE_BTN_SAVE);
     EXPECT_FALSE(e->modified);
     EXPECT_EQ(stored_entry("OWN", 'A', 'e'), 127);
+}
+
+// The program's quit closes the editors: "Abbrechen" vetoes it.
+TEST_F(SpacingEditorTest, QuitClosesEditorsOrIsVetoed)
+{
+    SpacingEditor* e = open("OWN");
+    ASSERT_NE(e, nullptr);
+    WINDOW win = e->window;
+    click_field(e, SPE_FIELD_VALUE);
+    key(e, K_UP);
+    xvt_headless_push_answer(3);
+    EXPECT_LT(bus_broadcast(APP_MSG_QUERY_CLOSE, nullptr, 0), 0);
+    ASSERT_TRUE(xvt_vobj_is_valid(win));
+    xvt_headless_push_answer(2);
+    EXPECT_GE(bus_broadcast(APP_MSG_QUERY_CLOSE, nullptr, 0), 0);
+    EXPECT_FALSE(xvt_vobj_is_valid(win));
 }
 
 TEST_F(SpacingEditorTest, LoadingTheTableOfAFontWithAnotherGlyphCount)
