@@ -749,7 +749,10 @@ long spe_event(WINDOW win, EVENT* ep)
     SpacingEditor* e = spe_of(win);
     if (!e || !ep) return 0;
     switch (ep->type) {
-    case E_DESTROY: spe_free(e); break;
+    case E_DESTROY:
+        if (spacing_hooks().list_remove) spacing_hooks().list_remove(win);
+        spe_free(e);
+        break;
     case E_SIZE: spe_resize(e); break;
     case E_UPDATE:
         spe_paint(e);
@@ -791,8 +794,10 @@ int spe_open(const char* font_name, const char* directory)
     WINDOW task = reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW));
     g_editors.insert(e);
     if (!g_quit_watch) g_quit_watch = bus_subscribe(quit_watch, MSG_CLASS_APP, 0, 0);
+    // No application data: the open-window list reads a listed window's
+    // data as a document, and the editor has none.
     e->window = xvt_win_create(W_DOC, &r, font_name, MENU_MAIN, task, WSF_SIZE | WSF_CLOSE | WSF_DECORATED, EM_ALL,
-                               spe_event, reinterpret_cast<long>(e));
+                               spe_event, 0);
     if (!e->window) {
         spe_free(e);
         return -1;

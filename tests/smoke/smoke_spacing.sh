@@ -4,7 +4,8 @@
 # "&Spatiotabelle ändern..." through the menu's access keys (Alt+B, S) with
 # nothing selected, the font chosen in the font choice dialog's list and
 # confirmed, the editor window photographed and its sample checked for letters
-# (PIL), End pressed in the spacing field, the window closed through its
+# (PIL), End pressed in the spacing field, the editor's
+# own menu bar used, the window closed through its
 # close box and the question to save answered with Return: the font file
 # then holds the pair "K" "e" at 127.
 # Arguments: the program, the window probe, a directory for what the test
@@ -96,6 +97,17 @@ xdotool windowfocus --sync "$ed" 2>/dev/null
 xdotool key End
 sleep 0.5
 "$probe" shot root "$out/after-end.png"
+# The editor'"'"'s own menu bar reaches the program'"'"'s commands: the same menu
+# item asks for a font again; Escape cancels.
+xdotool key alt+b
+sleep 0.7
+xdotool key s
+again=$(wait_window "Spatiotabelle") || fail "the editor'"'"'s menu bar does not reach the commands"
+xdotool windowfocus --sync "$again" 2>/dev/null
+xdotool key Escape
+sleep 0.7
+xdotool windowactivate --sync "$ed" 2>/dev/null || xdotool windowfocus --sync "$ed" 2>/dev/null
+sleep 0.3
 # "Fertig": the lowest button, 10 pixels from the right edge.
 xdotool mousemove $((X + WIDTH - 60)) $((Y + HEIGHT - 15)) click 1
 sleep 1
