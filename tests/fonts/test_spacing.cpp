@@ -305,8 +305,29 @@ TEST_F(SpacingEditorTest, GridClickSwapAndMemory)
     xvt_headless_click_id(e->window, SPE_BTN_FROM_MEMORY);
     EXPECT_DOUBLE_EQ(e->value, -3.0);
     EXPECT_TRUE(e->dirty);
-    // The value scroll bar steps the value.
-    EXPECT_NE(xvt_win_get_ctl(e->window, SPE_SCROLL_VALUE), NULL_WIN);
+    // The scroll bars step the value and the characters.
+    auto scroll = [e](int id, SCROLL_CONTROL what) {
+        EVENT ev{};
+        ev.type = E_CONTROL;
+        ev.v.ctl.id = id;
+        ev.v.ctl.ci.type = WC_VSCROLL;
+        ev.v.ctl.ci.win = xvt_win_get_ctl(e->window, id);
+        ev.v.ctl.ci.v.scroll.what = what;
+        xvt_win_dispatch_event(e->window, &ev);
+    };
+    ASSERT_NE(xvt_win_get_ctl(e->window, SPE_SCROLL_VALUE), NULL_WIN);
+    scroll(SPE_SCROLL_VALUE, SC_PAGE_UP);
+    EXPECT_DOUBLE_EQ(e->value, 7.0);
+    scroll(SPE_SCROLL_VALUE, SC_LINE_DOWN);
+    EXPECT_DOUBLE_EQ(e->value, 6.0);
+    ASSERT_EQ(e->chars[0], 'B');
+    ASSERT_EQ(e->chars[1], 'A');
+    scroll(SPE_SCROLL_RIGHT, SC_LINE_UP);
+    scroll(SPE_SCROLL_RIGHT, SC_LINE_UP);  // past 'B' the next code with a glyph
+    EXPECT_EQ(e->chars[1], 'K');
+    scroll(SPE_SCROLL_LEFT, SC_LINE_DOWN);
+    scroll(SPE_SCROLL_LEFT, SC_LINE_DOWN);  // before 'A': '5'
+    EXPECT_EQ(e->chars[0], '5');
 }
 
 TEST_F(SpacingEditorTest, DraggingTheRightLetterSetsWholeEntries)
