@@ -75,7 +75,8 @@ struct RunWriter {
             work[size_t(SPLINE_X + SPLINE_FIRST_KNOT + i)] = knots[size_t(i)].first;
             work[size_t(SPLINE_Y + SPLINE_FIRST_KNOT + i)] = knots[size_t(i)].second;
         }
-        const int last = spline_coeffs(SPLINE_FIRST_KNOT, SPLINE_FIRST_KNOT + n - 1, closed && n > 2 ? 1 : 0, work.data());
+        const int last =
+            spline_coeffs(SPLINE_FIRST_KNOT, SPLINE_FIRST_KNOT + n - 1, closed && n > 2 ? 1 : 0, work.data());
         for (int i = SPLINE_FIRST_KNOT; i < last; ++i) {
             const double d = work[size_t(SPLINE_H + i)];
             for (int k = 1; k * d / steps < SEGMENT_END * d; ++k) {
@@ -213,8 +214,8 @@ int spe_outline_points(const FontInfoTable* t, const uint8_t* chars, int count, 
     return 0;
 }
 
-int spe_glyph_points(const FntFile& f, const FontInfoTable* t, const uint8_t* chars, int count, double scale,
-                     int steps, OutlinePoint* buffer, int capacity)
+int spe_glyph_points(const FntFile& f, const FontInfoTable* t, const uint8_t* chars, int count, double scale, int steps,
+                     OutlinePoint* buffer, int capacity)
 {
     RunWriter w{buffer, capacity, 0, std::max(steps, 0), {}, {}};
     if (w.steps > 0) w.work.assign(SPLINE_WORK_SIZE, 0.0);
@@ -227,7 +228,8 @@ int spe_glyph_points(const FntFile& f, const FontInfoTable* t, const uint8_t* ch
         if (g >= n) continue;
         const FntCharRecord& r = f.index[size_t(g)];
         const double l = double(r.scale) * scale;
-        const bool inside = r.first_point >= 1 && size_t(r.first_point - 1) + size_t(std::max<int>(r.point_count, 0)) <= f.points.size();
+        const bool inside = r.first_point >= 1 &&
+                            size_t(r.first_point - 1) + size_t(std::max<int>(r.point_count, 0)) <= f.points.size();
         if (r.point_count > 0 && inside && std::isfinite(l)) glyph_points(w, f, r, l, pen);
         if (std::isfinite(l)) pen += r.advance * l;
         if (k + 1 < count) {

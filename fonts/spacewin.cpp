@@ -59,7 +59,7 @@ struct FieldTemplate {
     int limit;
 };
 constexpr FieldTemplate FIELD_TEMPLATES[SPE_FIELDS] = {
-    {EF_LENGTH, 8, 3, 20, 20, 60, 25, 2192, 10},   {EF_CHARACTER, 8, 0, 100, 20, 25, 25, 2193, 1},
+    {EF_LENGTH, 8, 3, 20, 20, 60, 25, 2192, 10},    {EF_CHARACTER, 8, 0, 100, 20, 25, 25, 2193, 1},
     {EF_CHARACTER, 1, 0, 200, 20, 25, 25, 2194, 1}, {EF_LENGTH, 1, 3, 270, 20, 60, 25, 2195, 10},
     {EF_LENGTH, 8, 3, 400, 20, 60, 25, 2196, 10},
 };
@@ -143,7 +143,8 @@ void store_pair(SpacingEditor* e)
 {
     if (pair_valid(e)) {
         const double v = std::trunc(e->value * SPE_ENTRIES_PER_HEIGHT / e->height);
-        const int8_t entry = int8_t(std::clamp(std::isfinite(v) ? v : 0.0, double(SPE_ENTRY_LOW), double(SPE_ENTRY_HIGH)));
+        const int8_t entry =
+            int8_t(std::clamp(std::isfinite(v) ? v : 0.0, double(SPE_ENTRY_LOW), double(SPE_ENTRY_HIGH)));
         if (working_entry(e) != entry) e->modified = true;
         working_entry(e) = entry;
     }
@@ -216,10 +217,14 @@ void create_controls(SpacingEditor* e)
         xvt_sbar_set_range(e->scrolls[k], WC_VSCROLL, 0, 2 * SCROLL_MID);
         xvt_sbar_set_pos(e->scrolls[k], WC_VSCROLL, SCROLL_MID);
     }
-    const std::string titles[SPE_BUTTONS] = {
-        load_string(STR_BTN_RESET_PAIR, "Paar zurück"), load_string(STR_BTN_RESET_TABLE, "Tabelle zurück"),
-        load_string(STR_LOAD_TABLE, "Tabelle laden..."), load_string(STR_BTN_SAVE, "Sichern"),
-        load_string(STR_BTN_DONE, "Fertig"), "<-->", "--->", "<---"};
+    const std::string titles[SPE_BUTTONS] = {load_string(STR_BTN_RESET_PAIR, "Paar zurück"),
+                                             load_string(STR_BTN_RESET_TABLE, "Tabelle zurück"),
+                                             load_string(STR_LOAD_TABLE, "Tabelle laden..."),
+                                             load_string(STR_BTN_SAVE, "Sichern"),
+                                             load_string(STR_BTN_DONE, "Fertig"),
+                                             "<-->",
+                                             "--->",
+                                             "<---"};
     for (int id = 0; id < SPE_BUTTONS; ++id) {
         const RCT r = button_rect(e, id);
         e->buttons[id] = xvt_ctl_create(WC_PUSHBUTTON, &r, titles[id].c_str(), e->window, 0, 0, id);
@@ -402,7 +407,8 @@ void spe_default_event(SpacingEditor* e, EVENT* ep)
     }
     if (is_step_key(k)) {
         if (e->current == SPE_FIELD_VALUE) spe_value_step(e, k);
-        if (e->current == SPE_FIELD_LEFT || e->current == SPE_FIELD_RIGHT) spe_char_step(e, side_of_field(e->current), k);
+        if (e->current == SPE_FIELD_LEFT || e->current == SPE_FIELD_RIGHT)
+            spe_char_step(e, side_of_field(e->current), k);
         focus_field(e, e->current);
         return;
     }
@@ -452,18 +458,37 @@ void control_event(SpacingEditor* e, EVENT* ep)
 {
     const int id = ep->v.ctl.id;
     switch (id) {
-    case SPE_BTN_RESET_PAIR: spe_reset(e, false); break;
-    case SPE_BTN_RESET_TABLE: spe_reset(e, true); break;
-    case SPE_BTN_LOAD: spe_load_table(e); break;
-    case SPE_BTN_SAVE: spe_save(e, true); break;
-    case SPE_BTN_DONE: spe_close(e); break;
-    case SPE_BTN_SWAP: spe_swap_chars(e); break;
-    case SPE_BTN_TO_MEMORY: spe_memory(e, true); break;
-    case SPE_BTN_FROM_MEMORY: spe_memory(e, false); break;
+    case SPE_BTN_RESET_PAIR:
+        spe_reset(e, false);
+        break;
+    case SPE_BTN_RESET_TABLE:
+        spe_reset(e, true);
+        break;
+    case SPE_BTN_LOAD:
+        spe_load_table(e);
+        break;
+    case SPE_BTN_SAVE:
+        spe_save(e, true);
+        break;
+    case SPE_BTN_DONE:
+        spe_close(e);
+        break;
+    case SPE_BTN_SWAP:
+        spe_swap_chars(e);
+        break;
+    case SPE_BTN_TO_MEMORY:
+        spe_memory(e, true);
+        break;
+    case SPE_BTN_FROM_MEMORY:
+        spe_memory(e, false);
+        break;
     case SPE_SCROLL_LEFT:
     case SPE_SCROLL_RIGHT:
-    case SPE_SCROLL_VALUE: scroll_event(e, id, ep->v.ctl.ci.v.scroll.what); break;
-    default: break;
+    case SPE_SCROLL_VALUE:
+        scroll_event(e, id, ep->v.ctl.ci.v.scroll.what);
+        break;
+    default:
+        break;
     }
 }
 
@@ -476,11 +501,15 @@ void edit_field_format(const EditField* f, double unit, char* buf, int size)
     if (!buf || size <= 0) return;
     buf[0] = '\0';
     switch (f->kind) {
-    case EF_INTEGER: std::snprintf(buf, size_t(size), "%*d ", f->width, f->number ? int(*f->number) : 0); break;
+    case EF_INTEGER:
+        std::snprintf(buf, size_t(size), "%*d ", f->width, f->number ? int(*f->number) : 0);
+        break;
     case EF_NUMBER:
         std::snprintf(buf, size_t(size), "%*.*f ", f->width, f->precision, f->number ? *f->number : 0.0);
         break;
-    case EF_LABEL: std::snprintf(buf, size_t(size), "%s", f->text); break;
+    case EF_LABEL:
+        std::snprintf(buf, size_t(size), "%s", f->text);
+        break;
     case EF_LENGTH: {
         const double v = f->number ? *f->number : 0.0;
         if (std::fabs(v) >= TOO_LARGE || !std::isfinite(v))
@@ -492,7 +521,8 @@ void edit_field_format(const EditField* f, double unit, char* buf, int size)
     case EF_CHARACTER:
         if (f->character && *f->character) std::snprintf(buf, size_t(size), "%c", char(cp850_to_cp1252(*f->character)));
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -516,7 +546,8 @@ void edit_field_read(EditField* f, double unit)
     case EF_CHARACTER:
         if (f->character && t[0]) *f->character = cp1252_to_cp850(uint8_t(t[0]));
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -696,8 +727,8 @@ void spe_load_table(SpacingEditor* e)
 
 void spe_save(SpacingEditor* e, bool ask)
 {
-    if (ask && !ask_yes_no(STR_ASK_SAVE, 1, "Wollen Sie die Änderungen an der Schrift '%s' speichern ?",
-                           e->font.font_name))
+    if (ask &&
+        !ask_yes_no(STR_ASK_SAVE, 1, "Wollen Sie die Änderungen an der Schrift '%s' speichern ?", e->font.font_name))
         return;
     store_pair(e);
     e->modified = true;
@@ -740,7 +771,8 @@ void spe_grid_click(SpacingEditor* e, PNT where)
 {
     bool left = false;
     const int code = spe_grid_code(where, &left);
-    if (code >= 0 && spe_has_glyph(&e->font, code)) spe_select_char(e, uint8_t(code), left ? SPE_SIDE_LEFT : SPE_SIDE_RIGHT);
+    if (code >= 0 && spe_has_glyph(&e->font, code))
+        spe_select_char(e, uint8_t(code), left ? SPE_SIDE_LEFT : SPE_SIDE_RIGHT);
 }
 
 long spe_event(WINDOW win, EVENT* ep)
@@ -753,23 +785,35 @@ long spe_event(WINDOW win, EVENT* ep)
         if (spacing_hooks().list_remove) spacing_hooks().list_remove(win);
         spe_free(e);
         break;
-    case E_SIZE: spe_resize(e); break;
+    case E_SIZE:
+        spe_resize(e);
+        break;
     case E_UPDATE:
         spe_paint(e);
         xvt_tx_process_event(win, ep);
         break;
     case E_CLOSE:
-    case E_QUIT: spe_close(e); break;
-    case E_MOUSE_DOWN: mouse_down(e, ep); break;
+    case E_QUIT:
+        spe_close(e);
+        break;
+    case E_MOUSE_DOWN:
+        mouse_down(e, ep);
+        break;
     case E_MOUSE_MOVE:
         if (e->dragging) spe_drag_move(e, ep->v.mouse.where.h);
         break;
     case E_MOUSE_UP:
         if (e->dragging) spe_drag_end(e);
         break;
-    case E_COMMAND: doc_menu_command(win, ep->v.cmd.tag, ep->v.cmd.shift, ep->v.cmd.control); break;
-    case E_CONTROL: control_event(e, ep); break;
-    default: spe_default_event(e, ep); break;
+    case E_COMMAND:
+        doc_menu_command(win, ep->v.cmd.tag, ep->v.cmd.shift, ep->v.cmd.control);
+        break;
+    case E_CONTROL:
+        control_event(e, ep);
+        break;
+    default:
+        spe_default_event(e, ep);
+        break;
     }
     return 0;
 }

@@ -26,9 +26,9 @@ struct EditField {
     int16_t y = 0, x = 0;   // below the grid's bottom, from the left edge
     int16_t height = 0, w = 0;
     int32_t shown = 1;
-    double* number = nullptr;     // EF_INTEGER, EF_NUMBER, EF_LENGTH
+    double* number = nullptr;      // EF_INTEGER, EF_NUMBER, EF_LENGTH
     uint8_t* character = nullptr;  // EF_CHARACTER
-    char text[64] = {};           // a label's loaded text
+    char text[64] = {};            // a label's loaded text
 };
 
 // Editor ids of the fields, buttons and scroll bars.
@@ -63,12 +63,12 @@ struct SpacingEditor {
     WINDOW scrolls[3] = {};
     RCT grid{5, 5, 132, 486};
     RCT sample{192, 5, 400, 400};
-    double unit = 1.0;     // the display unit's factor
+    double unit = 1.0;      // the display unit's factor
     double height = 240.0;  // the letter height the values refer to
     double value = 0;       // the pair's spacing in the height's unit
     double shown = 0;       // field 3 while typed or dragged
     double memory = 0;
-    uint8_t chars[2] = {0, 0};            // left, right (0 = none)
+    uint8_t chars[2] = {0, 0};  // left, right (0 = none)
     int glyphs[2] = {FNT_NO_GLYPH, FNT_NO_GLYPH};
     bool dirty = false;     // the value differs from the working table
     bool modified = false;  // the working table differs from the font

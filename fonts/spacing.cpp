@@ -75,10 +75,18 @@ double spe_step_value(double value, double height, int key)
     const double s = height / SPE_ENTRIES_PER_HEIGHT;
     double v = value;
     switch (key) {
-    case K_UP: v += s; break;
-    case K_DOWN: v -= s; break;
-    case K_PREV: v += 10 * s; break;
-    case K_NEXT: v -= 10 * s; break;
+    case K_UP:
+        v += s;
+        break;
+    case K_DOWN:
+        v -= s;
+        break;
+    case K_PREV:
+        v += 10 * s;
+        break;
+    case K_NEXT:
+        v -= 10 * s;
+        break;
     default:
         if (is_home(key)) v = SPE_ENTRY_LOW * s;
         if (is_end(key)) v = SPE_ENTRY_HIGH * s;
@@ -91,11 +99,16 @@ double spe_step_value(double value, double height, int key)
 int spe_step_code(const FontInfoTable* t, int code, int key)
 {
     switch (key) {
-    case K_UP: return neighbour(t, code, 1);
-    case K_DOWN: return neighbour(t, code, -1);
-    case K_PREV: return row_step(t, code, -1);
-    case K_NEXT: return row_step(t, code, 1);
-    default: break;
+    case K_UP:
+        return neighbour(t, code, 1);
+    case K_DOWN:
+        return neighbour(t, code, -1);
+    case K_PREV:
+        return row_step(t, code, -1);
+    case K_NEXT:
+        return row_step(t, code, 1);
+    default:
+        break;
     }
     if (is_home(key)) return spe_has_glyph(t, FIRST_CODE) ? FIRST_CODE : neighbour(t, code, 1);
     if (is_end(key)) return spe_has_glyph(t, LAST_CODE) ? LAST_CODE : neighbour(t, code, -1);

@@ -58,10 +58,10 @@ TEST(SpacingArithmetic, ValueSteppingAndClamps)
         int key;
         double expected;
     } cases[] = {
-        {0, 240, K_UP, 1},           {0, 240, K_DOWN, -1},          {0, 240, K_PREV, 10},
-        {0, 240, K_NEXT, -10},       {0, 12, K_END, 127 * 0.05},    {0, 240, K_LEND, 127},
-        {5, 240, K_HOME, -128},      {5, 240, K_LHOME, -128},       {-125 * 0.05, 12, K_NEXT, -128 * 0.05},
-        {126, 240, K_PREV, 127},     {127, 240, K_UP, 127},
+        {0, 240, K_UP, 1},       {0, 240, K_DOWN, -1},       {0, 240, K_PREV, 10},
+        {0, 240, K_NEXT, -10},   {0, 12, K_END, 127 * 0.05}, {0, 240, K_LEND, 127},
+        {5, 240, K_HOME, -128},  {5, 240, K_LHOME, -128},    {-125 * 0.05, 12, K_NEXT, -128 * 0.05},
+        {126, 240, K_PREV, 127}, {127, 240, K_UP, 127},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.value) + " key " + std::to_string(c.key));
@@ -75,13 +75,12 @@ TEST(SpacingArithmetic, CharacterSteppingSkipsCodesWithoutGlyph)
     struct Case {
         int code, key, expected;
     } cases[] = {
-        {53, K_PREV, 21},    // 32 codes back past 0 reach the one code below 32 with a glyph
-        {40, K_PREV, 168},   // 8, 232 and 200 have none
-        {32, K_DOWN, 252},   // the highest code with a glyph, counting from 255
-        {252, K_UP, 32},     // 255 wraps to 32
-        {33, K_NEXT, 65},    // one row forward
-        {65, K_HOME, 32},    {65, K_LHOME, 32},
-        {65, K_END, 53},     // 255 has no glyph: as Down
+        {53, K_PREV, 21},   // 32 codes back past 0 reach the one code below 32 with a glyph
+        {40, K_PREV, 168},  // 8, 232 and 200 have none
+        {32, K_DOWN, 252},  // the highest code with a glyph, counting from 255
+        {252, K_UP, 32},    // 255 wraps to 32
+        {33, K_NEXT, 65},   // one row forward
+        {65, K_HOME, 32},  {65, K_LHOME, 32}, {65, K_END, 53},  // 255 has no glyph: as Down
         {65, K_LEND, 53},
     };
     for (const Case& c : cases) EXPECT_EQ(spe_step_code(&t, c.code, c.key), c.expected) << c.code << " " << c.key;
