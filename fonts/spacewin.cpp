@@ -85,20 +85,20 @@ std::string load_string(int id, const char* fallback)
     return buf[0] ? buf : fallback;
 }
 
-RCT field_rect(const SpacingEditor* e, int i)
+RCT spe_field_rect(const SpacingEditor* e, int i)
 {
     const EditField& f = e->fields[i];
     const short top = short(e->grid.bottom + f.y), left = f.x;
     return RCT{top, left, short(top + f.height), short(left + f.w)};
 }
 
-RCT scroll_rect(const SpacingEditor* e, int field)
+RCT spe_scroll_rect(const SpacingEditor* e, int field)
 {
-    const RCT r = field_rect(e, field);
+    const RCT r = spe_field_rect(e, field);
     return RCT{r.top, r.right, r.bottom, short(r.right + SCROLL_W)};
 }
 
-RCT button_rect(const SpacingEditor* e, int id)
+RCT spe_button_rect(const SpacingEditor* e, int id)
 {
     RCT client;
     xvt_vobj_get_client_rect(e->window, &client);
@@ -107,8 +107,8 @@ RCT button_rect(const SpacingEditor* e, int id)
         return RCT{short(bottom - BUTTON_H), short(right - BUTTON_W), bottom, right};
     }
     // "<-->" between fields 1 and 2; "--->" and "<---" between 3 and 4.
-    const RCT a = scroll_rect(e, id == SPE_BTN_SWAP ? SPE_FIELD_LEFT : SPE_FIELD_VALUE);
-    const RCT b = field_rect(e, id == SPE_BTN_SWAP ? SPE_FIELD_RIGHT : SPE_FIELD_MEMORY);
+    const RCT a = spe_scroll_rect(e, id == SPE_BTN_SWAP ? SPE_FIELD_LEFT : SPE_FIELD_VALUE);
+    const RCT b = spe_field_rect(e, id == SPE_BTN_SWAP ? SPE_FIELD_RIGHT : SPE_FIELD_MEMORY);
     const short left = short((a.right + b.left - SMALL_W) / 2);
     short top = short((a.top + a.bottom - SMALL_H) / 2);
     if (id == SPE_BTN_TO_MEMORY) top = short(a.top);
@@ -206,13 +206,13 @@ void make_fields(SpacingEditor* e)
 void create_controls(SpacingEditor* e)
 {
     for (int i = 0; i < SPE_FIELDS; ++i) {
-        const RCT r = field_rect(e, i);
+        const RCT r = spe_field_rect(e, i);
         e->fields[i].edit = xvt_tx_create(e->window, &r, TX_BORDER | TX_ONEPAR | TX_AUTOHSCROLL, e->field_font, 0,
                                           FIELD_TEMPLATES[i].limit);
     }
     const int scroll_fields[3] = {SPE_FIELD_LEFT, SPE_FIELD_RIGHT, SPE_FIELD_VALUE};
     for (int k = 0; k < 3; ++k) {
-        const RCT r = scroll_rect(e, scroll_fields[k]);
+        const RCT r = spe_scroll_rect(e, scroll_fields[k]);
         e->scrolls[k] = xvt_ctl_create(WC_VSCROLL, &r, "", e->window, 0, 0, SPE_SCROLL_LEFT + k);
         xvt_sbar_set_range(e->scrolls[k], WC_VSCROLL, 0, 2 * SCROLL_MID);
         xvt_sbar_set_pos(e->scrolls[k], WC_VSCROLL, SCROLL_MID);
@@ -226,7 +226,7 @@ void create_controls(SpacingEditor* e)
                                              "--->",
                                              "<---"};
     for (int id = 0; id < SPE_BUTTONS; ++id) {
-        const RCT r = button_rect(e, id);
+        const RCT r = spe_button_rect(e, id);
         e->buttons[id] = xvt_ctl_create(WC_PUSHBUTTON, &r, titles[id].c_str(), e->window, 0, 0, id);
         if (e->buttons[id] && e->button_font) xvt_ctl_set_font(e->buttons[id], e->button_font);
     }
@@ -241,16 +241,16 @@ void spe_layout(SpacingEditor* e)
     e->sample = RCT{short(SAMPLE_TOP), short(EDGE), short(c.bottom - EDGE), short(c.right - SAMPLE_RIGHT_GAP)};
     spe_sample_scale(e);
     for (int i = 0; i < SPE_FIELDS; ++i) {
-        const RCT r = field_rect(e, i);
+        const RCT r = spe_field_rect(e, i);
         if (e->fields[i].edit) xvt_tx_move(e->fields[i].edit, &r);
     }
     const int scroll_fields[3] = {SPE_FIELD_LEFT, SPE_FIELD_RIGHT, SPE_FIELD_VALUE};
     for (int k = 0; k < 3; ++k) {
-        const RCT r = scroll_rect(e, scroll_fields[k]);
+        const RCT r = spe_scroll_rect(e, scroll_fields[k]);
         if (e->scrolls[k]) xvt_vobj_move(e->scrolls[k], &r);
     }
     for (int id = 0; id < SPE_BUTTONS; ++id) {
-        const RCT r = button_rect(e, id);
+        const RCT r = spe_button_rect(e, id);
         if (e->buttons[id]) xvt_vobj_move(e->buttons[id], &r);
     }
 }
@@ -419,7 +419,7 @@ void spe_default_event(SpacingEditor* e, EVENT* ep)
 bool field_click(SpacingEditor* e, EVENT* ep)
 {
     for (int i = 0; i < SPE_FIELDS; ++i) {
-        const RCT r = field_rect(e, i);
+        const RCT r = spe_field_rect(e, i);
         if (!xvt_rect_has_point(&r, ep->v.mouse.where)) continue;
         if (i != e->current) spe_field_commit(e);
         focus_field(e, i);
