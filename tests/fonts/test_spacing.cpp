@@ -69,6 +69,32 @@ TEST(SpacingArithmetic, ValueSteppingAndClamps)
     }
 }
 
+TEST(SpacingArithmetic, TypedFieldsFormatInTheDisplayUnit)
+{
+    double v = 25.4;
+    uint8_t c = 0x81;  // OEM "ü"
+    EditField length;
+    length.kind = EF_LENGTH, length.width = 8, length.precision = 3, length.number = &v;
+    EditField ch;
+    ch.kind = EF_CHARACTER, ch.character = &c;
+    char buf[64];
+    struct Case {
+        const EditField* f;
+        double value, unit;
+        const char* text;
+    } cases[] = {
+        {&length, 25.4, 0.039370078, "   1.000 "},  // inches
+        {&length, -3, 1.0, "  -3.000 "},
+        {&length, 1e6, 1.0, "zu groß"},
+        {&ch, 0, 1.0, "\xfc"},  // shown in the program's characters
+    };
+    for (const Case& k : cases) {
+        v = k.value;
+        edit_field_format(k.f, k.unit, buf, sizeof buf);
+        EXPECT_STREQ(buf, k.text);
+    }
+}
+
 TEST(SpacingArithmetic, CharacterSteppingSkipsCodesWithoutGlyph)
 {
     const FontInfoTable t = table_with({32, 33, 53, 21, 40, 168, 252, 65});
