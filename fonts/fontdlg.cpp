@@ -294,7 +294,11 @@ struct SelectDlg {
     int mode_shown = -1;
     char letter[2] = " ";
     long timer = XVT_TIMER_ERROR;
+    int title = 0;  // string resource of the caption; 0: the dialog's own
 };
+
+// The caption asked for the next font choice dialog.
+int g_next_title = 0;
 
 void refresh_preview(WINDOW dlg, SelectDlg* d)
 {
@@ -354,6 +358,11 @@ int listed(WINDOW dlg, const std::string& text)
 
 void select_create(WINDOW dlg, SelectDlg* d)
 {
+    if (d->title > 0) {
+        char caption[256] = "";
+        sys_load_string_n(d->title, caption, sizeof caption);
+        if (caption[0]) xvt_vobj_set_title(dlg, caption);
+    }
     WINDOW combo = xvt_win_get_ctl(dlg, FSD_DIRS);
     ArryHeader* dirs = font_dirs_get(FONT_LIST_FONTS);
     for (int i = 0; i < arry_count(dirs); ++i) {
@@ -500,6 +509,11 @@ int font_paths_dlg(int list, ArryHeader* dirs)
     return result;
 }
 
+void font_select_dlg_title(int string_id)
+{
+    g_next_title = string_id;
+}
+
 int font_select_dlg(char* dir_name, char* font_name, void*, int* mode, char* letter)
 {
     if (!dir_name || !font_name) return 0;
@@ -509,6 +523,8 @@ int font_select_dlg(char* dir_name, char* font_name, void*, int* mode, char* let
     copy_name(d->name, sizeof d->name, font_name);
     if (mode) d->mode = *mode;
     if (mode && letter && *letter) d->letter[0] = *letter;
+    d->title = g_next_title;
+    g_next_title = 0;
     const int result = dlg_run_modal(DLG_FONT_SELECT, font_select_dlg_cb, reinterpret_cast<long>(d));
     if (result) {
         std::snprintf(dir_name, FONT_DIRNAME_MAX + 1, "%s", d->dir);

@@ -53,3 +53,5 @@ int font_dir_check(FontDir dir);
 // dialog offers none) also the spacing mode (0 pairs, 1 font, 2 letter)
 // and the letter. 1 after OK, 0 after cancel.
 int font_select_dlg(char* dir_name, char* font_name, void* unused, int* mode, char* letter);
+// The caption (a string resource) of the next font_select_dlg only.
+void font_select_dlg_title(int string_id);

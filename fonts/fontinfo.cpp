@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <strings.h>
 
 #include "core/dlg.h"
 #include "fonts/fontcache.h"
@@ -163,6 +164,16 @@ FontInfoTable* get_fontinfo(const char* font_name, const char* directory, FontIn
     std::snprintf(table->directory, sizeof table->directory, "%s", directory ? directory : "");
     std::snprintf(table->font_name, sizeof table->font_name, "%s", font_name);
     return table;
+}
+
+void fontinfo_take(const FontInfoTable& t)
+{
+    if (!g_table || !g_table->font_name[0] || strcasecmp(g_table->font_name, t.font_name) != 0 ||
+        strcasecmp(g_table->directory, t.directory) != 0)
+        return;
+    g_table->index = t.index;
+    g_table->kerning = t.kerning;
+    g_table->count = t.count;
 }
 
 int fnt_write_fontinfo(const FontInfoTable* t)

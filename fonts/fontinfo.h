@@ -59,6 +59,9 @@ int fnt_open_file(const char* font_name, const char* directory, FntFile* font, b
 // The font's index and kerning table into the table (null: the program-
 // wide table, whose buffers are replaced); the table, or null.
 FontInfoTable* get_fontinfo(const char* font_name, const char* directory, FontInfoTable* table);
+// The program-wide table takes a copy of the table's index and kerning
+// table when it holds the same font (name and directory).
+void fontinfo_take(const FontInfoTable& table);
 // Writes the table's index and kerning table into its font: 1, or 0 when
 // the font cannot be read, its glyph count differs or it cannot be written.
 int fnt_write_fontinfo(const FontInfoTable* table);

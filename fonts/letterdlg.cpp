@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 #include <strings.h>
 
 #include "core/arry.h"
+#include "core/bus.h"
+#include "core/msgcodes.h"
 #include "core/dlg.h"
 #include "document/doccontext.h"
 #include "document/view.h"
@@ -30,7 +33,10 @@ enum {
     STR_READ_CAPTION = 2321,
     STR_NEW_FONT = 2322,
     STR_SPACE_WIDTH = 2324,
+    STR_COPY_NAME = 2326,
 };
+constexpr int16_t KIND_MADE = 15;  // kind bits of a font the program made
+FntNameDialog g_name_dialog = nullptr;
 constexpr int16_t KIND_OWN = 2, KIND_TEXT = 1;
 
 // The dialog's working record.
@@ -102,8 +108,44 @@ void reopen(WINDOW dlg, LetterDlg* d)
     if (d->font) font_close(d->font);
     d->font = d->name[0] ? font_open(FONT_LIST_FONTS, d->name, d->dir, 0) : nullptr;
     if (d->font) font_draw_preview(dlg, 0, LTD_PREVIEW, d->font, nullptr, FONT_PREVIEW_TEXT);
-    // "Duplizieren" stays disabled: copying a font under a new name is not
-    // offered yet.
+    if (!d->p->read_mode) xvt_vobj_set_enabled(xvt_win_get_ctl(dlg, LTD_DUPLICATE), d->font != nullptr);
+}
+
+// The font's file: list 0, ".FNT" appended to a name without a dot.
+bool font_file(const char* name, const char* dir, std::string* out)
+{
+    char* p = nullptr;
+    if (font_resolve_path(FONT_LIST_FONTS, name, dir, &p) != 0 || !p) return false;
+    *out = p;
+    std::free(p);
+    const size_t slash = out->rfind('/');
+    if (out->find('.', slash == std::string::npos ? 0 : slash) == std::string::npos) *out += ".FNT";
+    return true;
+}
+
+void select_dir(WINDOW dlg, const char* dir)
+{
+    WINDOW combo = xvt_win_get_ctl(dlg, LTD_DIRS);
+    char buf[FONT_DIRNAME_MAX + 1];
+    for (int i = 0; i < xvt_list_count_all(combo); ++i)
+        if (xvt_list_get_elt(combo, i, buf, sizeof buf) && strcasecmp(buf, dir) == 0) xvt_list_set_sel(combo, i, true);
+}
+
+void fill_list(WINDOW dlg, LetterDlg* d);
+
+// "Duplizieren": the copy becomes the chosen font.
+void duplicate(WINDOW dlg, LetterDlg* d)
+{
+    char name[64], dir[32];
+    std::snprintf(name, sizeof name, "%s", d->name);
+    std::snprintf(dir, sizeof dir, "%s", d->dir);
+    if (fnt_duplicate_font(name, dir) != 0) return;
+    std::snprintf(d->name, sizeof d->name, "%s", name);
+    std::snprintf(d->dir, sizeof d->dir, "%s", dir);
+    xvt_vobj_set_title(xvt_win_get_ctl(dlg, LTD_NAME), d->name);
+    select_dir(dlg, d->dir);
+    fill_list(dlg, d);
+    reopen(dlg, d);
 }
 
 void fill_list(WINDOW dlg, LetterDlg* d)
@@ -307,6 +349,8 @@ void control(WINDOW dlg, LetterDlg* d, const EVENT* ev)
     } else if (id == LTD_METRICS) {
         d->metrics = !d->metrics;
         sync_buttons(dlg, d);
+    } else if (id == LTD_DUPLICATE) {
+        duplicate(dlg, d);
     } else if (id == LTD_DIRS) {
         const std::string dir = ctl_text(dlg, LTD_DIRS);
         if (strcasecmp(dir.c_str(), d->dir) == 0) return;
@@ -346,6 +390,39 @@ long letter_dlg_cb(WINDOW dlg, EVENT* ev)
 }
 
 }  // namespace
+
+void fnt_set_name_dialog(FntNameDialog dialog)
+{
+    g_name_dialog = dialog;
+}
+
+int fnt_duplicate_font(char* font_name, char* directory)
+{
+    if (!font_name || !directory || !g_name_dialog) return -1;
+    char title[256];
+    dlg_res_fill(STR_COPY_NAME, font_name, title, sizeof title);
+    char name[64], dir[32];
+    std::snprintf(name, sizeof name, "%s", font_name);
+    std::snprintf(dir, sizeof dir, "%s", directory);
+    if (!g_name_dialog(0, name, dir, 0, title)) return -1;
+    if (char* dot = std::strchr(name, '.')) *dot = '\0';
+    if (!name[0] || !font_name_is_plain(name)) {
+        dlg_message_res(STR_NO_FONT_NAME);
+        return -10;
+    }
+    if (strcasecmp(name, font_name) != 0 || strcasecmp(dir, directory) != 0) {
+        std::string source, target;
+        if (!font_file(font_name, directory, &source) || !font_file(name, dir, &target)) return -10;
+        FontDriverMsg m;
+        font_msg_init(&m);
+        m.p0 = reinterpret_cast<intptr_t>(source.c_str());
+        m.p2 = reinterpret_cast<intptr_t>(target.c_str());
+        if (bus_broadcast(FONT_MSG_CACHE, &m, BUS_STOP_FIRST) <= 0 || m.p4 <= 0) return -20;
+    }
+    std::snprintf(font_name, 64, "%s", name);
+    std::snprintf(directory, 32, "%s", dir);
+    return font_add(FONT_LIST_FONTS, name, dir, KIND_MADE) < 0 ? -20 : 0;
+}
 
 int fnt_letter_dlg(LetterParams* params)
 {

@@ -44,5 +44,16 @@ enum {
 constexpr uint8_t LETTER_EURO = 254;
 constexpr uint8_t LETTER_EURO_WINDOWS = 0x80;
 
+// Copies the own font under a name the user gives in the name dialog:
+// font_name (64 bytes) and directory (32 bytes) in, the copy's out. 0, or
+// -1 cancelled (or no name dialog), -10 a path cannot be made (a name that
+// is not a plain file name is refused), -20 the copy failed.
+int fnt_duplicate_font(char* font_name, char* directory);
+// The name dialog of the windows above the fonts (ui/valuedlg.h
+// dlg_import_name): kind, name and directory in and out, title string or
+// text; 1 after OK. Null empties the slot.
+typedef int (*FntNameDialog)(int32_t kind, char* name, char* directory, int title_id, const char* title_text);
+void fnt_set_name_dialog(FntNameDialog dialog);
+
 // Dialog 170 modally: 1 after OK (the record filled), 0 after cancel.
 int fnt_letter_dlg(LetterParams* params);

@@ -1,10 +1,14 @@
 // Feeds arbitrary bytes to the .FNT reader in both byte orders, writes what
-// it read and reads that back, and opens the bytes as a font file through
+// it read and reads that back, lets the spacing editor's sample and table
+// work on it, and opens the bytes as a font file through
 // the .FNT glyph driver, asking it for every character's glyph, points and
 // spacing, and writes a letter into what it read.
 #include "fonts/drivers/fnt.h"
 #include "fonts/fntfile.h"
 #include "fonts/fontinfo.h"
+#include "fonts/spacesample.h"
+#include "fonts/spacewin.h"
+#include "fonts/spacing.h"
 #include "platform/os/bytes.h"
 
 #include "fuzz_file.h"
@@ -35,6 +39,31 @@ static void write_a_letter(FntFile font)
     if (!fnt_read(r, FNT_LITTLE_ENDIAN, &back, &why)) __builtin_trap();
 }
 
+// What the spacing editor does with a font's index and kerning table: the
+// sample's scale, every letter's points with curve runs, and the table
+// taken into a table of another glyph count.
+static void edit_spacing(const FntFile& font)
+{
+    FontInfoTable t;
+    t.count = int32_t(font.index.size());
+    t.index = font.index;
+    t.kerning = font.kerning;
+    SpacingEditor e;
+    e.font = t;
+    e.sample = RCT{192, 5, 600, 700};
+    spe_sample_scale(&e);
+    static OutlinePoint points[4 * (32767 + 10)];
+    for (int c = 0; c < 256; ++c) {
+        const uint8_t ch[2] = {uint8_t(c), uint8_t('A')};
+        spe_glyph_points(font, &t, ch, 2, e.scale > 0 ? e.scale : 0.01, 3, points, int(std::size(points)));
+    }
+    FontInfoTable other;
+    other.count = FNT_CHARS_CREATED;
+    other.kerning.assign(size_t(other.count) * size_t(other.count), 1);
+    spe_take_kerning(&other, t);
+    spe_take_kerning(&t, other);
+}
+
 static void read_both_orders(const uint8_t* data, size_t size)
 {
     for (FntByteOrder order : {FNT_LITTLE_ENDIAN, FNT_BIG_ENDIAN}) {
@@ -47,6 +76,7 @@ static void read_both_orders(const uint8_t* data, size_t size)
         BufferReader again(w.data().data(), w.size());
         FntFile back;
         if (!fnt_read(again, order, &back, &why)) __builtin_trap();  // what we write we must read
+        edit_spacing(font);
         write_a_letter(font);
     }
 }

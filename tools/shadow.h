@@ -44,7 +44,7 @@ enum : int {
     SHADOW_MSG_BAD_CONTOUR = 2035,  // "Falsche Konturgröße !"
     SHADOW_STR_DISTANCE = 2170,     // "Abstand:"
     SHADOW_STR_CONTOUR = 2171,      // "Kontur:"
-    SHADOW_MSG_FAILED = 2190,       // the shadow could not be made
+    SHADOW_MSG_FAILED = 4190,       // the shadow could not be made
 };
 
 // Return codes.

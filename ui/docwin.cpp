@@ -27,6 +27,8 @@
 #include "document/rescheck.h"
 #include "document/undo.h"
 #include "document/xform.h"
+#include "fonts/letterdlg.h"
+#include "fonts/spacing.h"
 #include "geometry/pool.h"
 #include "platform/os/osfile.h"
 #include "plot/plot.h"
@@ -42,6 +44,7 @@
 #include "ui/guide.h"
 #include "ui/menu.h"
 #include "ui/tool.h"
+#include "ui/valuedlg.h"
 #include "document/view.h"
 #include "ui/viewlayout.h"
 #include "ui/viewtrack.h"
@@ -137,6 +140,8 @@ int docwin_list_init(int value)
 void docwin_list_exit()
 {
     docnotify_install(nullptr);
+    spacing_set_hooks(nullptr);
+    fnt_set_name_dialog(nullptr);
     if (!win_list) return;
     for (WinEntry* e = win_list->first; e;) {
         WinEntry* next = e->next;
@@ -300,6 +305,14 @@ void install_notify_hooks()
     h.next_context = [](DocContext* after) { return after ? docwin_of(after)->next_doc : doc_list_head; };
     h.read_modifiers = sys_get_modifiers;
     docnotify_install(&h);
+    // The spacing editor's window joins the open-window list; the letter
+    // dialog asks for a copy's name with the name dialog.
+    SpacingHooks sh{};
+    sh.list_add = docwin_list_add;
+    sh.list_remove = docwin_list_remove;
+    sh.event_hook = docwin_event_hook;
+    spacing_set_hooks(&sh);
+    fnt_set_name_dialog(dlg_import_name);
 }
 
 bool is_hidden(const DocContext* doc)

@@ -5,6 +5,7 @@
 #include "document/view.h"
 #include "fonts/fontdlg.h"
 #include "fonts/letterdlg.h"
+#include "ui/valuedlg.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,49 @@ TEST_F(LetterDialog, ReadingFollowsTheGlyphsProportions)
     EXPECT_EQ(r, 1);
     EXPECT_EQ(p.use_metrics, 1);
     EXPECT_NEAR(p.height, 12, 1e-9);  // the height followed the width
+}
+
+// "Duplizieren" copies the chosen font under the name given in the name
+// dialog (141); the copy becomes the chosen font. A name that is not a
+// plain file name is refused and nothing is written.
+TEST_F(LetterDialog, DuplicatingTheChosenFont)
+{
+    fnt_set_name_dialog(dlg_import_name);
+    std::string title;
+    auto name_step = [&title](const char* name) {
+        xvt_headless_push_step([&title, name](WINDOW dlg) {
+            char buf[256] = "";
+            xvt_vobj_get_title(dlg, buf, sizeof buf);
+            title = buf;
+            xvt_vobj_set_title(xvt_win_get_ctl(dlg, 4), name);
+            xvt_headless_click_id(dlg, 1);
+        });
+    };
+    std::string shown_name;
+    xvt_headless_push_step([&](WINDOW dlg) {
+        EXPECT_TRUE(xvt_vobj_is_enabled(xvt_win_get_ctl(dlg, LTD_DUPLICATE)));
+        xvt_headless_click_id(dlg, LTD_DUPLICATE);
+        shown_name = text(dlg, LTD_NAME);
+        xvt_headless_click_id(dlg, FONT_DLG_CANCEL);
+    });
+    name_step("KOPIE.FNT");
+    EXPECT_EQ(fnt_letter_dlg(&p), 0);
+    EXPECT_EQ(title, "Name für Kopie der Schrift 'SAMPLE' ?");
+    EXPECT_EQ(shown_name, "KOPIE");
+    EXPECT_EQ(slurp(fonts + "/KOPIE.FNT"), slurp(fonts + "/SAMPLE.FNT"));
+    EXPECT_EQ(font_get_kind(FONT_LIST_FONTS, dir_names(FONT_LIST_FONTS)[0].c_str(), "KOPIE") & 8, 8);
+
+    char name[64] = "SAMPLE", dir[32] = "";
+    for (const char* bad : {"../AUSSEN", "SUB/AUSSEN"}) {
+        name_step(bad);
+        EXPECT_EQ(fnt_duplicate_font(name, dir), -10) << bad;
+        EXPECT_STREQ(name, "SAMPLE");
+    }
+    EXPECT_EQ(names_in(root + "/data/morvek7/MorData").size(), 2u);  // Fonts and Logos only
+    xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
+    EXPECT_EQ(fnt_duplicate_font(name, dir), -1);
+    fnt_set_name_dialog(nullptr);
+    EXPECT_EQ(fnt_duplicate_font(name, dir), -1);
 }
 
 TEST_F(LetterDialog, InchUnits)

@@ -595,7 +595,7 @@ TEST_F(Menus, SpacingCommandWithoutSelectionAsksForTheFont)
     });
     run(d, 532);
     EXPECT_EQ(xvt_headless_steps_left(), 0);
-    EXPECT_STREQ(title, "Schrift ausw\xe4hlen");
+    EXPECT_STREQ(title, "Spatiotabelle \xe4ndern...");  // string 2188 as the caption
 }
 
 TEST_F(Menus, DeleteFilesOpensItsChooserUntilBeenden)

@@ -1,0 +1,135 @@
+#!/bin/bash
+# The spacing-table editor in the real program: the bundled sample opened
+# with an own font in the user's font directory, "&Bearbeiten" ->
+# "&Spatiotabelle ändern..." through the menu's access keys (Alt+B, S) with
+# nothing selected, the font chosen in the font choice dialog's list and
+# confirmed, the editor window photographed and its sample checked for letters
+# (PIL), End pressed in the spacing field, the editor's
+# own menu bar used, the window closed through its
+# close box and the question to save answered with Return: the font file
+# then holds the pair "K" "e" at 127.
+# Arguments: the program, the window probe, a directory for what the test
+# leaves.
+set -u
+prog=$1 probe=$2 out=$3
+missing=""
+for t in xvfb-run xdotool; do command -v $t >/dev/null || missing="$missing $t"; done
+/usr/bin/python3 -c "import PIL" 2>/dev/null || missing="$missing python3-pil"
+if [ -n "$missing" ]; then
+  echo "missing:$missing"
+  [ "${CI:-}" = "true" ] && exit 1
+  exit 77
+fi
+rm -rf "$out"
+mkdir -p "$out"
+src=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d /tmp/morvek-smoke-spacing-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/home" "$work/config" "$work/data/morvek7/MorData/Fonts" "$work/run" "$work/cache"
+chmod 700 "$work/run"
+cp "$src/data/samples/schild.mor" "$work/schild.mor" || { echo "FAIL: no sample document"; exit 1; }
+cp "$src/tests/data/fonts/PLOT.FNT" "$work/data/morvek7/MorData/Fonts/PLOT.FNT" || { echo "FAIL: no test font"; exit 1; }
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" \
+       XDG_CACHE_HOME="$work/cache" ASAN_OPTIONS=detect_leaks=0 MORVEK_PROBE="$work/probe.txt"
+
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+set -u
+prog=$1 probe=$2 out=$3 work=$4
+pid=0
+fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$out/program.log"; kill $pid 2>/dev/null; exit 1; }
+wait_window() {
+  local w=""
+  for i in $(seq 1 75); do
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+report() {
+  local seq=$(head -1 "$work/probe.txt" 2>/dev/null)
+  kill -USR1 $pid
+  for i in $(seq 1 50); do
+    [ -f "$work/probe.txt" ] && [ "$(head -1 "$work/probe.txt")" != "$seq" ] && { cp "$work/probe.txt" "$out/$1"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+rm -f "$work/probe.txt"
+"$prog" "$work/schild.mor" >>"$out/program.log" 2>&1 &
+pid=$!
+win=$(wait_window "schild") || fail "the document window did not appear"
+sleep 2
+xdotool windowfocus --sync "$win" 2>/dev/null
+xdotool key alt+b
+sleep 0.7
+xdotool key s
+dlg=$(wait_window "Spatiotabelle") || fail "the menu showed no font choice dialog"
+sleep 0.7
+report choice.txt || fail "no state report"
+"$probe" shot root "$out/choice.png"
+row=$(awk -F"\t" "\$1==\"control\" && \$2==4 { print \$5 + 30, \$6 + 8; exit }" "$work/probe.txt")
+[ -n "$row" ] || fail "the font choice dialog has no font list"
+ok=$(awk -F"\t" "\$1==\"control\" && \$2==1 { print \$5 + \$7 / 2, \$6 + \$8 / 2; exit }" "$work/probe.txt")
+xdotool mousemove $row click 1
+sleep 0.5
+xdotool mousemove $ok click 1
+ed=$(wait_window "PLOT") || fail "no spacing editor window: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr "\n" "|")"
+sleep 1.5
+"$probe" shot root "$out/editor.png"
+eval $(xdotool getwindowgeometry --shell "$ed")
+echo "$X $Y $WIDTH $HEIGHT" >"$out/editor-geometry.txt"
+/usr/bin/python3 - "$out/editor.png" $X $Y $WIDTH $HEIGHT <<PYEOF || fail "the editor shows no letters in its sample"
+import sys
+from PIL import Image
+img = Image.open(sys.argv[1]).convert("L")
+x, y, w, h = map(int, sys.argv[2:6])
+# The sample: below the grid and the fields, left of the buttons.
+box = (x + 10, y + h - int(h * 0.35), x + w - 130, y + h - 10)
+area = img.crop(box)
+px = list(area.getdata())
+dark = sum(1 for p in px if p < 60)
+light = sum(1 for p in px if p > 200)
+print("sample", box, "dark", dark, "light", light)
+sys.exit(0 if dark > 200 and light > 200 else 1)
+PYEOF
+xdotool windowfocus --sync "$ed" 2>/dev/null
+xdotool key End
+sleep 0.5
+"$probe" shot root "$out/after-end.png"
+# The editor'"'"'s own menu bar reaches the program'"'"'s commands: the same menu
+# item asks for a font again; Escape cancels.
+xdotool key alt+b
+sleep 0.7
+xdotool key s
+again=$(wait_window "Spatiotabelle") || fail "the editor'"'"'s menu bar does not reach the commands"
+xdotool windowfocus --sync "$again" 2>/dev/null
+xdotool key Escape
+sleep 0.7
+xdotool windowactivate --sync "$ed" 2>/dev/null || xdotool windowfocus --sync "$ed" 2>/dev/null
+sleep 0.3
+# "Fertig": the lowest button, 10 pixels from the right edge.
+xdotool mousemove $((X + WIDTH - 60)) $((Y + HEIGHT - 15)) click 1
+sleep 1
+report asked.txt || fail "no state report with the question open"
+grep -q "^message.*speichern" "$work/probe.txt" || fail "closing the changed table asked nothing"
+grep -q "^boxes.1" "$work/probe.txt" || fail "the question is not open"
+"$probe" shot root "$out/question.png"
+xdotool key Return
+sleep 1.5
+kill $pid 2>/dev/null
+wait $pid 2>/dev/null
+exit 0
+' smoke "$prog" "$probe" "$out" "$work" || exit 1
+font="$work/data/morvek7/MorData/Fonts/PLOT.FNT"
+cp "$font" "$out/PLOT.FNT"
+entry=$(/usr/bin/python3 - "$font" <<'PYEOF'
+import struct, sys
+d = open(sys.argv[1], "rb").read()
+n = struct.unpack_from("<h", d, 6)[0]
+k = struct.unpack_from("<I", d, 12)[0]
+print(struct.unpack_from("<b", d, k + (ord("K") - 32) * n + (ord("e") - 32))[0])
+PYEOF
+)
+[ "$entry" = "127" ] || { echo "FAIL: the pair K e holds $entry after End and saving"; exit 1; }
+echo "spacing smoke test passed: $out"
