@@ -66,6 +66,14 @@ void plugin_host_unset_group(int group, PluginGroupFn fn);
 // record, or a request the host itself serves): the host's own handling
 // of the group then answers.
 constexpr int32_t PLUGIN_REQUEST_PASSED = INT32_MIN;
+// The request record in p when it carries the tag and the size of R; null
+// for anything else (the request then answers -1 and reads nothing more).
+template <class R>
+R* plugin_record(void* p, int32_t tag)
+{
+    auto* r = static_cast<R*>(p);
+    return r && r->tag == tag && r->size == static_cast<int32_t>(sizeof(R)) ? r : nullptr;
+}
 int32_t plugin_host(int32_t request, void* p, void* q);
 int plugin_forward(uint32_t code, void* data, intptr_t module);
 PluginModule* plugin_find(int32_t id);

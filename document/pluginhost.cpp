@@ -65,13 +65,10 @@
 
 namespace {
 
-// The request record in p when it has the tag and the size of R.
 template <class R>
 R* record(void* p, int32_t tag)
 {
-    auto* r = static_cast<R*>(p);
-    if (!r || r->tag != tag || r->size != static_cast<int32_t>(sizeof(R))) return nullptr;
-    return r;
+    return plugin_record<R>(p, tag);
 }
 
 template <class T>

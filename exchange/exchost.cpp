@@ -13,13 +13,6 @@
 
 namespace {
 
-template <class R>
-R* host_record(void* p, int32_t tag)
-{
-    auto* r = static_cast<R*>(p);
-    return r && r->tag == tag && r->size == int32_t(sizeof(R)) ? r : nullptr;
-}
-
 // 0x805 and 0x806.
 int32_t object_file(int32_t request, HostGeometryRec* r)
 {
@@ -78,11 +71,11 @@ int32_t import_object(HostImportRec* r)
 int32_t exchange_object_request(int32_t request, void* p, void*)
 {
     if (request == 0x805 || request == 0x806) {
-        auto* r = host_record<HostGeometryRec>(p, HOSTREC_GEOMETRY);
+        auto* r = plugin_record<HostGeometryRec>(p, HOSTREC_GEOMETRY);
         return r ? object_file(request, r) : -1;
     }
     if (request == 0x808) {
-        auto* r = host_record<HostImportRec>(p, HOSTREC_IMPORT);
+        auto* r = plugin_record<HostImportRec>(p, HOSTREC_IMPORT);
         return r ? import_object(r) : -1;
     }
     return PLUGIN_REQUEST_PASSED;
@@ -91,7 +84,7 @@ int32_t exchange_object_request(int32_t request, void* p, void*)
 int32_t exchange_appinfo_request(int32_t request, void* p, void*)
 {
     if (request != 0x61C) return PLUGIN_REQUEST_PASSED;
-    auto* r = host_record<HostGeometryRec>(p, HOSTREC_GEOMETRY);
+    auto* r = plugin_record<HostGeometryRec>(p, HOSTREC_GEOMETRY);
     if (!r || !r->layer || !r->path || !*r->path) return -1;
     const int rc = logo_write(r->path, nullptr, r->layer, r->flags & 3);
     if (r->flags & 1) r->layer = nullptr;

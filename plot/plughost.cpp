@@ -22,12 +22,6 @@ std::vector<PortChannel*>& open_channels()
     return channels;
 }
 
-HostChannelRec* channel_record(void* p)
-{
-    auto* r = static_cast<HostChannelRec*>(p);
-    return r && r->tag == HOSTREC_CHANNEL && r->size == int32_t(sizeof(HostChannelRec)) ? r : nullptr;
-}
-
 // The record's channel when the host opened it and it is still open.
 PortChannel* held(const HostChannelRec* r)
 {
@@ -68,7 +62,7 @@ int32_t open_channel(HostChannelRec* r)
 int32_t plot_host_request(int32_t request, void* p, void*)
 {
     if (request < 0x620 || request > 0x623) return PLUGIN_REQUEST_PASSED;
-    HostChannelRec* r = channel_record(p);
+    auto* r = plugin_record<HostChannelRec>(p, HOSTREC_CHANNEL);
     if (!r) return -1;
     if (request == 0x620) return open_channel(r);
     PortChannel* ch = held(r);

@@ -18,16 +18,10 @@ int32_t handle_of(void* p)
     return static_cast<int32_t>(reinterpret_cast<intptr_t>(p));
 }
 
-HostBmpDrawRec* draw_record(void* p)
-{
-    auto* r = static_cast<HostBmpDrawRec*>(p);
-    return r && r->tag == HOSTREC_BMPDRAW && r->size == int32_t(sizeof(HostBmpDrawRec)) ? r : nullptr;
-}
-
 // 0xF08 and 0xF18.
 int32_t draw(int32_t request, void* p)
 {
-    HostBmpDrawRec* r = draw_record(p);
+    auto* r = plugin_record<HostBmpDrawRec>(p, HOSTREC_BMPDRAW);
     if (!r) return -1;
     if (request == 0xF08) {
         if (r->image < 0 || (!r->dc && !r->doc)) return -1;

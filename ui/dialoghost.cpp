@@ -10,16 +10,9 @@
 
 namespace {
 
-template <class R>
-R* host_record(void* p, int32_t tag)
-{
-    auto* r = static_cast<R*>(p);
-    return r && r->tag == tag && r->size == int32_t(sizeof(R)) ? r : nullptr;
-}
-
 int32_t input_value(void* p)
 {
-    auto* r = host_record<HostValueRec>(p, HOSTREC_VALUE);
+    auto* r = plugin_record<HostValueRec>(p, HOSTREC_VALUE);
     if (!r) return -1;
     const auto label = reinterpret_cast<intptr_t>(r->label);
     const auto unit = reinterpret_cast<intptr_t>(r->unit_label);
@@ -28,7 +21,7 @@ int32_t input_value(void* p)
 
 int32_t setup_dialog(int32_t request, void* p)
 {
-    auto* r = host_record<HostSetupRec>(p, HOSTREC_SETUP);
+    auto* r = plugin_record<HostSetupRec>(p, HOSTREC_SETUP);
     if (!r) return -1;
     if (request == 0x108) return r->port ? setup_port_dialog(r->port, r->defaults, r->title ? r->title : "", nullptr) : -1;
     return r->marks ? setup_marker_dialog(r->marks) : -1;

@@ -171,7 +171,7 @@ TEST_F(HostServices, OutlinesBitmapFilesAndDefaults)
 
 // Groups 6 and 8 through the symbol component and the import: a point file
 // written for a module, a point-data object's file stored and read back,
-// a file imported as an object; the font directory lists.
+// a module's drawing imported as an object; a font list that is not there.
 TEST_F(HostServices, PointFilesImportAndFontDirectories)
 {
     ASSERT_EQ(exchange_host_init(), 0);
@@ -225,8 +225,8 @@ TEST_F(HostServices, PointFilesImportAndFontDirectories)
     EXPECT_EQ(call(0x808, &missing), -1);
 
     ArryHeader* dirs = nullptr;
-    ASSERT_EQ(font_dirs_get(FONT_LIST_FONTS), nullptr) << "the font manager is not running here";
-    EXPECT_EQ(call(0x61E, word(FONT_LIST_FONTS), &dirs), -1);
+    EXPECT_EQ(call(0x61E, word(FONT_LIST_FONTS), &dirs), font_dirs_get(FONT_LIST_FONTS) ? 0 : -1)
+        << "without a running font manager there is no list";
     EXPECT_EQ(call(0x61E, word(7), &dirs), -1);
     ASSERT_EQ(exchange_host_exit(), 0);
     EXPECT_EQ(call(0x805, &g), -1) << "the group is the host's own again";
