@@ -425,13 +425,13 @@ struct HostGeometryRec {
 // colour the new object takes. The answer: 0 imported, 1 cancelled, -1
 // failed.
 enum : int32_t {
-    IMPORT_SYMBOL = 0x1,     // a symbol of a logo directory, else point data
-    IMPORT_TEMPLATE = 0x2,   // place and size of templ, no dialog
-    IMPORT_REPLACE = 0x4,    // templ is deleted in the same undo step
-    IMPORT_COLOUR = 0x8,     // the colour of templ
-    IMPORT_NAMED = 0x10,     // at 0, 0 without a dialog
-    IMPORT_KEEP_SEL = 0x20,  // the selection stays
-    IMPORT_COLORSPEC = 0x40, // templ is a ColorSpec
+    IMPORT_SYMBOL = 0x1,      // a symbol of a logo directory, else point data
+    IMPORT_TEMPLATE = 0x2,    // place and size of templ, no dialog
+    IMPORT_REPLACE = 0x4,     // templ is deleted in the same undo step
+    IMPORT_COLOUR = 0x8,      // the colour of templ
+    IMPORT_NAMED = 0x10,      // at 0, 0 without a dialog
+    IMPORT_KEEP_SEL = 0x20,   // the selection stays
+    IMPORT_COLORSPEC = 0x40,  // templ is a ColorSpec
 };
 struct OutlineContainer;
 struct HostImportRec {
@@ -474,7 +474,7 @@ struct HostImportRec {
 // (int32, the caller's), made and kept when there was none. 0xF19: p a
 // FILE_SPEC, q the handle whose image becomes that file's preview.
 struct HostRasterRow {
-    int32_t row;  // 0 at the top
+    int32_t row;     // 0 at the top
     int32_t length;  // the room of buffer
     uint8_t* buffer;
 };

@@ -41,8 +41,8 @@ uint32_t import_flags(int32_t options)
     static const struct {
         int32_t option;
         uint32_t flag;
-    } map[] = {{IMPORT_SYMBOL, IMPF_SYMBOL},       {IMPORT_TEMPLATE, IMPF_TEMPLATE}, {IMPORT_REPLACE, IMPF_REPLACE},
-               {IMPORT_COLOUR, IMPF_COLOUR},       {IMPORT_NAMED, IMPF_NAMED},       {IMPORT_KEEP_SEL, IMPF_KEEP_SEL},
+    } map[] = {{IMPORT_SYMBOL, IMPF_SYMBOL},      {IMPORT_TEMPLATE, IMPF_TEMPLATE}, {IMPORT_REPLACE, IMPF_REPLACE},
+               {IMPORT_COLOUR, IMPF_COLOUR},      {IMPORT_NAMED, IMPF_NAMED},       {IMPORT_KEEP_SEL, IMPF_KEEP_SEL},
                {IMPORT_COLORSPEC, IMPF_COLORSPEC}};
     uint32_t flags = 0;
     for (const auto& m : map)

@@ -23,7 +23,8 @@ int32_t setup_dialog(int32_t request, void* p)
 {
     auto* r = plugin_record<HostSetupRec>(p, HOSTREC_SETUP);
     if (!r) return -1;
-    if (request == 0x108) return r->port ? setup_port_dialog(r->port, r->defaults, r->title ? r->title : "", nullptr) : -1;
+    if (request == 0x108)
+        return r->port ? setup_port_dialog(r->port, r->defaults, r->title ? r->title : "", nullptr) : -1;
     return r->marks ? setup_marker_dialog(r->marks) : -1;
 }
 

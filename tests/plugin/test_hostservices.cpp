@@ -179,7 +179,7 @@ TEST_F(HostServices, PointFilesImportAndFontDirectories)
     const std::string dir = test_files::make_scratch_dir("hostpoints");
     const std::string file = dir + "/modul.pkt";
     HostGeometryRec w{HOSTREC_GEOMETRY, sizeof w, &doc, nullptr, testpools::make_layer({{{0, 0}, {10, 0}, {10, 10}}}),
-                      file.c_str(), 1};
+                      file.c_str(),     1};
     EXPECT_EQ(call(0x61C, &w), 0);
     EXPECT_EQ(w.layer, nullptr) << "freed as asked";
     EXPECT_TRUE(test_files::exists(file));
@@ -190,8 +190,13 @@ TEST_F(HostServices, PointFilesImportAndFontDirectories)
 
     ASSERT_EQ(logo_new_object(&doc), 1);
     DocObject* points = doc.current_object;
-    HostGeometryRec s{HOSTREC_GEOMETRY, sizeof s, &doc, points,
-                      testpools::make_layer({{{0, 0}, {30, 0}, {30, 12}, {0, 12}, {0, 0}}, {{5, 5}, {8, 5}}}), nullptr, 0};
+    HostGeometryRec s{HOSTREC_GEOMETRY,
+                      sizeof s,
+                      &doc,
+                      points,
+                      testpools::make_layer({{{0, 0}, {30, 0}, {30, 12}, {0, 12}, {0, 0}}, {{5, 5}, {8, 5}}}),
+                      nullptr,
+                      0};
     EXPECT_EQ(call(0x806, &s), 0);
     EXPECT_DOUBLE_EQ(points->width, 30);
     HostGeometryRec g{HOSTREC_GEOMETRY, sizeof g, &doc, points, nullptr, nullptr, 0};
