@@ -332,6 +332,14 @@ TEST_F(HostServices, ImagesThroughTheImageServices)
     ASSERT_EQ(call(0xF14, word(image), const_cast<char*>(bmp.c_str())), 0);
     FILE_SPEC fs{};
     ASSERT_TRUE(xvt_fsys_convert_str_to_fspec(bmp.c_str(), &fs));
+    // The bitmap file dialog: the file chosen, then a cancel.
+    FILE_SPEC chosen{};
+    int32_t index = 0;
+    xvt_headless_push_file(bmp.c_str());
+    EXPECT_EQ(call(0xF0E, &chosen, &index), 2);
+    EXPECT_STREQ(chosen.name, "bild.bmp");
+    EXPECT_EQ(call(0xF0E, &chosen, nullptr), 1);
+    EXPECT_STREQ(chosen.name, "bild.bmp") << "a cancel leaves the choice";
     int32_t preview = -1;
     EXPECT_EQ(call(0xF16, &fs, &preview), 0);
     ASSERT_GE(preview, 0);
