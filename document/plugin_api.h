@@ -482,7 +482,9 @@ struct HostRasterRow {
 // 0xF08 draws image into the pixel rectangle of the device context dc (or,
 // without one, the document window's); 0xF18 draws the bitmap object obj
 // (print_data: the print job's bitmap output data, null on screen; out:
-// the printed rectangle). rop: the raster operation, 0 a copy.
+// the printed rectangle; on screen print_data may point to the raster
+// operation, a uint32, else the image is copied). rop: the raster
+// operation of 0xF08, 0 a copy.
 struct DrawDC;
 struct HostBmpDrawRec {
     int32_t tag;  // HOSTREC_BMPDRAW

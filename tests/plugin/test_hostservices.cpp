@@ -24,6 +24,7 @@
 #include "plot/plot.h"
 #include "plot/plughost.h"
 #include "render/bitmaps/bmpimage.h"
+#include "render/bmp.h"
 #include "render/bmphost.h"
 
 #include <cairo.h>
@@ -322,6 +323,20 @@ TEST_F(HostServices, ImagesThroughTheImageServices)
     EXPECT_EQ(pixel(5, 5), 0u);
     EXPECT_EQ(pixel(15, 5), 0xFFFFFFu);
     dc_free(dc);
+    // A bitmap object in the frame pass: its frame from the placed corners.
+    DocObject* photo = make(OBJ_BITMAP, 2);
+    photo->x = 10, photo->y = 20, photo->width = 30, photo->height = 40, photo->width_factor = 1;
+    photo->rotation = photo->slant = 0;
+    photo->href = photo->vref = 0;
+    obj_calc_frame(photo);
+    photo->x = 50;  // moved; the frame is not computed again yet
+    doc.draw_mode = BMP_DRAW_FRAME_ONLY;
+    HostBmpDrawRec frame_pass{
+        HOSTREC_BMPDRAW, sizeof frame_pass, &doc, photo, nullptr, -1, 0, 0, 0, 0, 0, nullptr, 0, {}};
+    EXPECT_EQ(call(0xF18, &frame_pass), 0);
+    doc.draw_mode = 1;
+    EXPECT_NEAR(photo->frame.left, 50, 1e-6) << "the frame follows the placed corners";
+    EXPECT_NEAR(photo->frame.right - photo->frame.left, 30, 1e-6);
     HostBmpDrawRec notbmp = d;
     notbmp.obj = make(OBJ_FRAME, 1);
     EXPECT_EQ(call(0xF18, &notbmp), -1);
