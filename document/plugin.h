@@ -56,13 +56,24 @@ int plugin_load_dirs(const std::vector<std::string>& dirs, int debug);
 std::vector<std::string> plugin_module_dirs();
 PluginHostFn plugin_host_entry();
 // Lets a floor above the object model serve a request group (HOST_PLOTTER
-// by the print output, HOST_PANEL by the windows' panels); null gives the
-// group back to the host's own handling.
+// by the print output, HOST_PANEL by the windows' panels, HOST_DIALOG by
+// the dialogs ...). A group may have up to four such handlers, asked in the
+// order they were set; null gives the whole group back to the host's own
+// handling, plugin_host_unset_group takes one handler away.
 void plugin_host_set_group(int group, PluginGroupFn fn);
+void plugin_host_unset_group(int group, PluginGroupFn fn);
 // What such a handler answers for a request that is not its own (another
 // record, or a request the host itself serves): the host's own handling
 // of the group then answers.
 constexpr int32_t PLUGIN_REQUEST_PASSED = INT32_MIN;
+// The request record in p when it carries the tag and the size of R; null
+// for anything else (the request then answers -1 and reads nothing more).
+template <class R>
+R* plugin_record(void* p, int32_t tag)
+{
+    auto* r = static_cast<R*>(p);
+    return r && r->tag == tag && r->size == static_cast<int32_t>(sizeof(R)) ? r : nullptr;
+}
 int32_t plugin_host(int32_t request, void* p, void* q);
 int plugin_forward(uint32_t code, void* data, intptr_t module);
 PluginModule* plugin_find(int32_t id);

@@ -90,6 +90,13 @@ enum : int32_t {
     HOSTREC_COLOUR = 0x478C,
     HOSTREC_BITMAP = 0x478D,
     HOSTREC_PLOT = 0x478E,
+    HOSTREC_VALUE = 0x478F,
+    HOSTREC_SETUP = 0x4790,
+    HOSTREC_FINISH = 0x4791,
+    HOSTREC_CHANNEL = 0x4792,
+    HOSTREC_GEOMETRY = 0x4793,
+    HOSTREC_IMPORT = 0x4794,
+    HOSTREC_BMPDRAW = 0x4795,
 };
 
 // Group 11 (undo). action: an action number of the program's table, or a
@@ -176,6 +183,11 @@ struct HostObjectRec {
 // OutlineContainer in q (even-odd) and 0x20A removes that clip (PDF
 // printers; PostScript clips by its own lines). 0x20F writes the text in q
 // as one line of the output (q a zero-terminated text, p unused).
+// Outside a print, 0x201, 0x202 and 0x208 call the document's drawing
+// callbacks around a module's own drawing on a plot: before it, after it,
+// and the choice of the object's tool. 0x206: the running plot's speed, p
+// the document, q the percentage (-1 when no job runs or the plotter takes
+// no speed).
 struct HostOutputRec {
     int32_t tag;  // HOSTREC_OUTPUT
     int32_t size;
@@ -193,6 +205,11 @@ struct HostOutputRec {
 // (value nonzero) or clears its pressed bit 0x8000; with q null the panel
 // is not redrawn. 0x406 answers the index of the item (-1 when it has
 // none) and makes the panel append its next item there, -1 at the end.
+// 0x403 hides (value nonzero: an empty field in its place) or shows the
+// item, 0x404 collapses it (value nonzero: it takes no room) or restores
+// it; with q null the panel is not redrawn. 0x407 reads its pressed bit
+// 0x8000 into value (0 or 1), also the answer; -1 for an item the panel
+// does not have.
 struct HostPanelRec {
     int32_t tag;  // HOSTREC_PANEL
     int32_t size;
@@ -204,6 +221,36 @@ struct HostPanelRec {
 };
 
 // Group 8, request 0x813: values[0] = the reference width of the group obj.
+// 0x80F: cuts obj (an outline object) along the two-point lines of the
+// PathLayer in q, which the host frees; the pieces replace it. 0x810: q a
+// pointer to the OutlineContainer that holds obj's geometry, null for an
+// object that keeps it elsewhere. 0x814: q the FILE_SPEC of the bitmap
+// object obj's file; -1 for another object.
+
+// Group 8, 0x80B: finishes a module's new object, the document's first
+// selected object. Several selected objects are grouped first (with its
+// undo step when an action is given; group_id names the group, 0 for a
+// new id). FINISH_REF_PLACE: the object takes the position and size of
+// reference; FINISH_EDIT: its dialog opens, and when that is cancelled the
+// object is deleted and the answer is -1; FINISH_REPLACE: reference is
+// deleted in the same undo step; FINISH_NO_UNDO: no undo step. The
+// finished object goes to obj.
+enum : int32_t {
+    FINISH_EDIT = 0x10,
+    FINISH_REF_PLACE = 0x40,
+    FINISH_REPLACE = 0x80,
+    FINISH_NO_UNDO = 0x100,
+};
+struct HostFinishRec {
+    int32_t tag;  // HOSTREC_FINISH
+    int32_t size;
+    DocContext* doc;
+    DocObject* obj;  // out
+    DocObject* reference;
+    int32_t options;
+    int32_t group_id;
+    intptr_t action;  // an action number or the module's name text
+};
 
 // Group 13 (one object's attributes), p the object, q the value:
 // 0xD01 its ColorSpec (123 bytes; made from its packed colour when it has
@@ -268,6 +315,40 @@ struct HostColourRec {
     ColorSpec* spec;
 };
 
+// Group 1, 0x102: the one-value input dialog. The labels are texts (or
+// null); value is shown as the options ask (0x01 a length in millimetres
+// shown in the document's unit, 0x02 an angle in radians shown in degrees,
+// 0x10 minimum .. maximum enforced, 0x20 / 0x40 an angle normalised into
+// -180 .. 180 / 0 .. 360, 0x100 the field starts empty) and written back
+// after OK. The answer: 1 OK, 0 cancelled.
+struct HostValueRec {
+    int32_t tag;  // HOSTREC_VALUE
+    int32_t size;
+    const char* label;
+    DocContext* doc;  // its display unit; may be null
+    const char* unit_label;
+    double value;
+    double minimum, maximum;
+    int32_t options;
+};
+
+// Group 1, 0x108: the port settings dialog on the program's channel record
+// port (plot/port.h), with defaults (or null) offered under "Standard" and
+// title above the channel choice. 0x110: the registration-mark dialog on
+// marks (ui/setup.h MarkerParams: int32 flags at 0, int32 count at 16,
+// int32 shape at 20, doubles x and y distance at 32 and 40). Both answer 1
+// after OK, 0 otherwise.
+struct PortChannel;
+struct MarkerParams;
+struct HostSetupRec {
+    int32_t tag;  // HOSTREC_SETUP
+    int32_t size;
+    PortChannel* port;
+    const PortChannel* defaults;
+    const char* title;
+    MarkerParams* marks;
+};
+
 // Group 1, 0x105: the plain file-open dialog with the HostFileRec (title
 // a string number, no filter): 2 chosen, 1 cancelled. 0x106: yes or no,
 // p the question's text, q an int16: the default in (1 yes), the answer
@@ -303,7 +384,72 @@ struct HostUnitRec {
     char name[10];   // "mm", "inch", "pt"
 };
 
-// Group 12, besides: 0xC0A the document's file name and 0xC0E the
+// Group 6, 0x620-0x623: a module's own TCP/IP output channel. 0x620
+// connects to ip_address (IPv4, first number of the dotted form in the
+// high byte) and ip_port and answers the channel in channel; 0x622 writes
+// length bytes of data (0: up to the zero byte); 0x621 closes the channel
+// and 0x623 abandons it (channel is null afterwards). -1 when the
+// connection fails or breaks, or for a channel that is not open.
+struct HostChannelRec {
+    int32_t tag;  // HOSTREC_CHANNEL
+    int32_t size;
+    int32_t ip_address;
+    int32_t ip_port;
+    void* channel;
+    const char* data;
+    int32_t length;
+};
+
+// Group 8, 0x805: the geometry of the symbol or point-data object obj,
+// read from its symbol or point file into a new PathLayer (layer, the
+// module's then). 0x806: stores layer (the host's then) as the point file
+// of the point-data object obj (flags 1: the object keeps its size).
+// Group 6, 0x61C: writes layer as a point file at path (a relative path
+// names a file in the temporary directory; flags 1: the layer is freed
+// afterwards, also on failure; flags 2: each path's last point ends it).
+struct PathLayer;
+struct HostGeometryRec {
+    int32_t tag;  // HOSTREC_GEOMETRY
+    int32_t size;
+    DocContext* doc;
+    DocObject* obj;
+    PathLayer* layer;
+    const char* path;
+    int32_t flags;
+};
+
+// Group 8, 0x808: imports the container (when not null; the host's then)
+// or else the file at path as a new object, which goes to obj. name: the
+// object's name ("directory,logo name" with IMPORT_NAMED). templ: the
+// object (or with IMPORT_COLORSPEC the ColorSpec) whose place, size or
+// colour the new object takes. The answer: 0 imported, 1 cancelled, -1
+// failed.
+enum : int32_t {
+    IMPORT_SYMBOL = 0x1,      // a symbol of a logo directory, else point data
+    IMPORT_TEMPLATE = 0x2,    // place and size of templ, no dialog
+    IMPORT_REPLACE = 0x4,     // templ is deleted in the same undo step
+    IMPORT_COLOUR = 0x8,      // the colour of templ
+    IMPORT_NAMED = 0x10,      // at 0, 0 without a dialog
+    IMPORT_KEEP_SEL = 0x20,   // the selection stays
+    IMPORT_COLORSPEC = 0x40,  // templ is a ColorSpec
+};
+struct OutlineContainer;
+struct HostImportRec {
+    int32_t tag;  // HOSTREC_IMPORT
+    int32_t size;
+    DocContext* doc;
+    DocObject* obj;  // out
+    OutlineContainer* container;
+    const char* path;
+    const char* name;
+    void* templ;
+    int32_t options;
+    intptr_t action;  // the undo action number, 0 for the import's own
+};
+
+// Group 12, besides: 0xC0C the address of the document's defaults for new
+// objects (document/doccontext.h DocTextDefaults: sizes, spacing, font and
+// the font and symbol directories); 0xC0A the document's file name and 0xC0E the
 // directory of its file (q: 256 characters each; empty for a new
 // document), 0xC0D the next object the plot order outputs after the
 // object in q (null to begin; replaced in place).
@@ -316,6 +462,44 @@ struct HostUnitRec {
 // 0xF01: draws the image into the rectangle (millimetres of the
 // printed page) through the running print job's bitmap output. 0 drawn,
 // -1 for a bad record or when no print job runs.
+// 0xF05: q the image's 40-byte information header (resolutions in dots
+// per inch); 0xF06: q two int32, its new x and y resolution (values below
+// 1 leave one as it is). 0xF0A: q 768 bytes, the colour table as red,
+// green, blue triples (nothing for an image without one). 0xF0C: q a
+// HostRasterRow; the answer is the count of bytes copied. 0xF0E: the
+// bitmap file dialog, p a FILE_SPEC (in and out), q an int32 filter index
+// or null: 2 chosen, 1 cancelled. 0xF0F: p 152 bytes, the bitmap file
+// filter ("label|pattern|..."). 0xF13: p a cairo image surface, q the new
+// handle (int32). 0xF16: p a FILE_SPEC, q the handle of the file's preview
+// (int32, the caller's), made and kept when there was none. 0xF19: p a
+// FILE_SPEC, q the handle whose image becomes that file's preview.
+struct HostRasterRow {
+    int32_t row;     // 0 at the top
+    int32_t length;  // the room of buffer
+    uint8_t* buffer;
+};
+
+// 0xF08 draws image into the pixel rectangle of the device context dc (or,
+// without one, the document window's); 0xF18 draws the bitmap object obj
+// (print_data: the print job's bitmap output data, null on screen; out:
+// the printed rectangle; on screen print_data may point to the raster
+// operation, a uint32, else the image is copied). rop: the raster
+// operation of 0xF08, 0 a copy.
+struct DrawDC;
+struct HostBmpDrawRec {
+    int32_t tag;  // HOSTREC_BMPDRAW
+    int32_t size;
+    DocContext* doc;
+    DocObject* obj;
+    DrawDC* dc;
+    int32_t image;
+    int16_t top, left, bottom, right;
+    uint32_t rop;
+    const void* print_data;
+    int32_t flags;
+    double out[4];  // top, left, bottom, right
+};
+
 struct HostBitmapRec {
     int32_t tag;  // HOSTREC_BITMAP
     int32_t size;

@@ -27,6 +27,8 @@
 #include "document/moddata.h"
 #include "document/group.h"
 #include "document/objframe.h"
+#include "document/objcmd.h"
+#include "document/outlinecmd.h"
 #include "document/object.h"
 #include "document/plugobj.h"
 #include "document/select.h"
@@ -63,13 +65,10 @@
 
 namespace {
 
-// The request record in p when it has the tag and the size of R.
 template <class R>
 R* record(void* p, int32_t tag)
 {
-    auto* r = static_cast<R*>(p);
-    if (!r || r->tag != tag || r->size != static_cast<int32_t>(sizeof(R))) return nullptr;
-    return r;
+    return plugin_record<R>(p, tag);
 }
 
 template <class T>
@@ -294,11 +293,76 @@ int32_t object_request(int32_t request, HostObjectRec* r)
     }
 }
 
-int32_t object_group(int32_t request, void* p, void*)
+// 0x80B: grouping of a selection of several (its own undo step unless
+// the record asks for none).
+bool group_new_objects(DocContext* doc, const HostFinishRec* r)
 {
+    if (doc->selected_count < 2) return true;
+    const int32_t options = r->action && !(r->options & FINISH_NO_UNDO) ? GRP_UNDO : 0;
+    return grp_create(doc, options, r->group_id ? r->group_id : -1) == 0;
+}
+
+// 0x80B: the undo step of the new object (and of the reference object it
+// replaces).
+void record_new_object(DocContext* doc, DocObject* obj, DocObject* replaced, intptr_t action)
+{
+    if (!replaced) {
+        undo_record_created(doc, obj, action);
+        return;
+    }
+    undo_begin_list(doc, undo_blocks_of(doc, obj) + undo_blocks_of(doc, replaced), action);
+    undo_write_objects(doc, obj, undo_type_groups(obj->type) | URF_CREATED);
+    undo_record_selection(doc, replaced, 0);
+    undo_end_list(doc);
+}
+
+// 0x80B: finishes the module's new object, the document's first selected
+// one (see HostFinishRec).
+int32_t finish_new_object(void* p)
+{
+    auto* r = record<HostFinishRec>(p, HOSTREC_FINISH);
+    if (!r || !r->doc || !group_new_objects(r->doc, r)) return -1;
+    DocContext* doc = r->doc;
+    DocObject* obj = doc->current_object;
+    DocObject* ref = r->reference != obj ? r->reference : nullptr;
+    r->obj = nullptr;
+    if (!obj) return -1;
+    if ((r->options & FINISH_REF_PLACE) && ref) {
+        obj->x = ref->x, obj->y = ref->y, obj->width = ref->width, obj->height = ref->height;
+        obj->width_factor = ref->width_factor;
+        obj_recompute(doc, obj);
+    }
+    if ((r->options & FINISH_EDIT) && obj_edit(doc, obj) == 0) {
+        obj_unlink_free(doc, obj, 1, 1);
+        return -1;
+    }
+    obj_invalidate(doc, obj, 1);
+    const intptr_t action = keep_action(r->action);
+    DocObject* replaced = (r->options & FINISH_REPLACE) ? ref : nullptr;
+    if (!(r->options & FINISH_NO_UNDO)) record_new_object(doc, obj, replaced, action);
+    if (replaced) obj_unlink_free(doc, replaced, 1, 1);
+    doc_set_modified(doc, 1);
+    r->obj = obj;
+    return 0;
+}
+
+int32_t object_group(int32_t request, void* p, void* q)
+{
+    if (request == 0x80B) return finish_new_object(p);
     auto* r = record<HostObjectRec>(p, HOSTREC_OBJECT);
     if (!r || !r->doc) return -1;
     switch (request) {
+    case 0x80F:  // q the layer of two-point lines (it is the host's then)
+        if (!r->obj || !q) return -1;
+        return geo_cut_object_by_lines(r->doc, r->obj, out<PathLayer>(q), 0) < 0 ? -1 : 0;
+    case 0x810:  // q the container out, null unless the object keeps its geometry there
+        if (!r->obj || !q) return -1;
+        *out<OutlineContainer*>(q) =
+            r->obj->type == OBJ_VECTOR && (r->obj->flags & OBJF_OUTLINE) ? r->obj->outline : nullptr;
+        return 0;
+    case 0x814:  // q the FILE_SPEC of a bitmap object's file
+        if (!r->obj || !q || r->obj->type != OBJ_BITMAP) return -1;
+        return obj_file_spec(r->obj, out<FILE_SPEC>(q)) == 0 ? 0 : -1;
     case 0x80C:
         r->obj = obj_find(r->doc, r->id);
         return r->obj ? 0 : -1;
@@ -477,6 +541,10 @@ int32_t appinfo_group(int32_t request, void* p, void* q)
     case 0x61D:  // p the list: 0 fonts, 1 logos
         if (id_of(p) != FONT_LIST_FONTS && id_of(p) != FONT_LIST_LOGOS) return -1;
         return font_scan_dirs(id_of(p)) == 0 ? 0 : -1;
+    case 0x61E:  // p the list (0 fonts, 1 logos), q its directories out (an array of FontDir)
+        if ((id_of(p) != FONT_LIST_FONTS && id_of(p) != FONT_LIST_LOGOS) || !q) return -1;
+        *out<ArryHeader*>(q) = font_dirs_get(id_of(p));
+        return *out<ArryHeader*>(q) ? 0 : -1;
     case 0x61A:  // p the file, q the copy
         return copy_file(static_cast<const char*>(p), static_cast<const char*>(q));
     case 0x625:  // p a point pool, q two doubles: straight and curved length
@@ -766,6 +834,8 @@ int32_t objlist_group(int32_t request, void* p, void* q)
         DocObject*& o = *out<DocObject*>(q);
         return o = plot_next_object(doc, o, 0), 0;
     }
+    case 0xC0C:  // the document's defaults for new objects (DocTextDefaults)
+        return *out<DocTextDefaults*>(q) = &doc->object_defaults, 0;
     default:
         return -1;
     }
@@ -1064,6 +1134,29 @@ int32_t engine_value(int32_t request, double* v)
     }
 }
 
+// Group 2, 0x201, 0x202 and 0x208 outside a print: the document's drawing
+// callbacks around a module's own drawing (before it, after it, and the
+// tool or pen of the object); an empty slot has nothing to do.
+int32_t drawing_callback(int32_t request, void* p)
+{
+    auto* r = record<HostOutputRec>(p, HOSTREC_OUTPUT);
+    if (!r || !r->doc) return -1;
+    const DrawCallbacks& cb = r->doc->draw;
+    if (request == 0x201 && cb.object_begin) cb.object_begin(r->doc, r->obj);
+    if (request == 0x202 && cb.after_path) cb.after_path(r->doc, r->obj);
+    if (request == 0x208 && cb.path_out) cb.path_out(r->doc, r->obj, 1);
+    return 0;
+}
+
+// Group 2, 0x206: the running output's speed, p the document, q the
+// percentage; -1 when no job runs or its driver takes no speed.
+int32_t output_speed(void* p, void* q)
+{
+    const DrvSpeedFn speed = plot_job().hooks.drv_speed;
+    if (!p || !plot_job().output.running || !speed) return -1;
+    return speed(static_cast<DocContext*>(p), id_of(q)) < 0 ? -1 : 0;
+}
+
 // Group 2: drawing through the running plot output (0x204 move and 0x205
 // draw to the PathPoint q on the job's context p, 0x209 sends the layer p;
 // only while a job runs), the engine's values and 0x20F the text.
@@ -1092,6 +1185,12 @@ int32_t plotter_group(int32_t request, void* p, void* q)
         return q ? engine_value(request, out<double>(q)) : -1;
     case 0x20F:
         return send_text(p, q);
+    case 0x201:
+    case 0x202:
+    case 0x208:
+        return drawing_callback(request, p);
+    case 0x206:
+        return output_speed(p, q);
     default:
         return -1;
     }
@@ -1308,22 +1407,46 @@ int32_t digitize_group(int32_t request, void* p, void* q)
 }  // namespace
 
 namespace {
-// Groups served by a floor above the object model (the print output, the
-// panels), set by their owners.
-PluginGroupFn g_upper_groups[PLUGIN_GROUP_COUNT] = {};
+// Groups served by floors above the object model (the print output, the
+// panels, the dialogs, the bitmaps ...), set by their owners; each group
+// may have a few, asked in the order they were set.
+constexpr int UPPER_PER_GROUP = 4;
+PluginGroupFn g_upper_groups[PLUGIN_GROUP_COUNT][UPPER_PER_GROUP] = {};
 }  // namespace
 
 void plugin_host_set_group(int group, PluginGroupFn fn)
 {
-    if (group >= 0 && group < PLUGIN_GROUP_COUNT) g_upper_groups[group] = fn;
+    if (group < 0 || group >= PLUGIN_GROUP_COUNT) return;
+    PluginGroupFn* slots = g_upper_groups[group];
+    if (!fn) {
+        std::fill(slots, slots + UPPER_PER_GROUP, nullptr);
+        return;
+    }
+    for (int i = 0; i < UPPER_PER_GROUP; ++i)
+        if (slots[i] == fn) return;
+    for (int i = 0; i < UPPER_PER_GROUP; ++i)
+        if (!slots[i]) {
+            slots[i] = fn;
+            return;
+        }
+}
+
+void plugin_host_unset_group(int group, PluginGroupFn fn)
+{
+    if (group < 0 || group >= PLUGIN_GROUP_COUNT || !fn) return;
+    PluginGroupFn* slots = g_upper_groups[group];
+    PluginGroupFn* end = std::remove(slots, slots + UPPER_PER_GROUP, fn);
+    std::fill(end, slots + UPPER_PER_GROUP, nullptr);
 }
 
 int32_t plugin_host_group(int group, int32_t request, void* p, void* q)
 {
-    if (group >= 0 && group < PLUGIN_GROUP_COUNT && g_upper_groups[group]) {
-        const int32_t rc = g_upper_groups[group](request, p, q);
-        if (rc != PLUGIN_REQUEST_PASSED) return rc;
-    }
+    if (group >= 0 && group < PLUGIN_GROUP_COUNT)
+        for (PluginGroupFn fn : g_upper_groups[group]) {
+            if (!fn) break;
+            const int32_t rc = fn(request, p, q);
+            if (rc != PLUGIN_REQUEST_PASSED) return rc;
+        }
     switch (group) {
     case HOST_MEMORY:
         return memory_group(request, p, q);

@@ -2,6 +2,7 @@
 // layers and containers, reading the geometry back, and the painters of
 // point data and supplementary point files.
 #include "exchange/logoobj.h"
+#include "exchange/exchost.h"
 
 #include "core/arry.h"
 #include "core/bus.h"
@@ -82,11 +83,13 @@ int on_window(uint32_t code, void* data, intptr_t)
 int logo_init()
 {
     if (!g_window_sub) g_window_sub = bus_subscribe(on_window, MSG_CLASS_WINDOW, 100, 0);
+    exchange_host_init();
     return 0;
 }
 
 int logo_exit()
 {
+    exchange_host_exit();
     if (g_window_sub) bus_unsubscribe(g_window_sub);
     g_window_sub = nullptr;
     g_reported.clear();

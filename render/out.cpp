@@ -439,7 +439,7 @@ int out_dc_init()
 
 int out_dc_exit()
 {
-    plugin_host_set_group(HOST_PLOTTER, nullptr);
+    plugin_host_unset_group(HOST_PLOTTER, prn_output_request);
     return out_collector_exit(g_dc);
 }
 

@@ -1,4 +1,5 @@
 #include "ui/docwin.h"
+#include "ui/dialoghost.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -134,11 +135,13 @@ int docwin_list_init(int value)
     win_list->value = static_cast<int16_t>(value);
     win_list->magic = WINLIST_MAGIC;
     install_notify_hooks();
+    dialog_host_init();
     return 0;
 }
 
 void docwin_list_exit()
 {
+    dialog_host_exit();
     docnotify_install(nullptr);
     spacing_set_hooks(nullptr);
     fnt_set_name_dialog(nullptr);

@@ -135,7 +135,7 @@ int panel_init(int bitmap)
 
 int panel_exit()
 {
-    plugin_host_set_group(HOST_PANEL, nullptr);
+    plugin_host_unset_group(HOST_PANEL, panel_host_request);
     tip_exit();
     int rc = g_strip ? bmp_strip_free(g_strip) : 0;
     g_strip = nullptr;

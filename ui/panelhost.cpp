@@ -68,6 +68,18 @@ int32_t panel_host_request(int32_t request, void* p, void* q)
         panel_check_item(panel, r->item, r->value);
         if (q) panel_redraw(panel, 2);
         return 0;
+    case 0x403:  // value nonzero: the item keeps its place as an empty field
+        panel_hide_item(panel, r->item, r->value != 0);
+        if (q) panel_redraw(panel, 2);
+        return 0;
+    case 0x404:  // value nonzero: the item takes no room
+        panel_collapse_item(panel, r->item, r->value != 0);
+        if (q) panel_redraw(panel, 0), panel_redraw(panel, 1);
+        return 0;
+    case 0x407:  // the item's pressed bit into value (0 or 1), also the answer
+        if (panel_find_item(panel, r->item) < 0) return -1;
+        r->value = (panel_get_item_flags(panel, r->item) & PITEM_PRESSED) ? 1 : 0;
+        return r->value;
     case 0x406: {
         const int32_t at = panel_find_item(panel, r->item);
         panel->insert_at = at;

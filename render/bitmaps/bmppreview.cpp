@@ -1,4 +1,5 @@
 #include "render/bitmaps/bmppreview.h"
+#include "render/bmphost.h"
 
 #include "core/appinfo.h"
 #include "core/dlg.h"
@@ -200,11 +201,13 @@ int bmp_preview_init()
     open_directory();
     bmp_preview_scan();
     bmp_preview_trim();
+    bmp_host_init();
     return 0;
 }
 
 int bmp_preview_exit()
 {
+    bmp_host_exit();
     if (!state) return 0;
     bmp_preview_close_all();
     keys.limit_mb = int32_t(state->total_limit / (int64_t(1) << 20));

@@ -737,7 +737,8 @@ int32_t prn_output_request(int32_t request, void* p, void* q)
     if (request == 0x20F) return PLUGIN_REQUEST_PASSED;
     HostOutputRec* o = output_record(p);
     if (!o) return PLUGIN_REQUEST_PASSED;
-    if (!r) return -1;
+    // Without a print job the drawing callbacks of a plot are the host's.
+    if (!r) return request == 0x201 || request == 0x202 || request == 0x208 ? PLUGIN_REQUEST_PASSED : -1;
     switch (request) {
     case 0x201:
         if (postscript()) {

@@ -1,6 +1,7 @@
 // Font directories and lists: settings, scans, lookups, names, the font list
 // file and list controls.
 #include "../support/font_fixture.h"
+#include "document/plugin.h"
 
 #include <gtest/gtest.h>
 
@@ -274,6 +275,25 @@ TEST_F(FontMgr, ReplacedListIsStoredAndScannedAgain)
     EXPECT_EQ(setting("FONTPATH_1"), "1,Zwei," + root + "/two");
     EXPECT_EQ(font_dirs_set(FONT_LIST_FONTS, nullptr), -10);
     EXPECT_EQ(font_dirs_set(6, font_dirs_get(FONT_LIST_FONTS)), -20);
+}
+
+
+// A module asks for the directory lists through the host.
+TEST_F(FontMgr, ModulesReadTheDirectoryListsThroughTheHost)
+{
+    store_three();
+    ASSERT_EQ(font_init(), 0);
+    for (int list : {FONT_LIST_FONTS, FONT_LIST_LOGOS}) {
+        ArryHeader* dirs = nullptr;
+        EXPECT_EQ(plugin_host(0x61E, reinterpret_cast<void*>(intptr_t{list}), &dirs), 0) << list;
+        EXPECT_EQ(dirs, font_dirs_get(list));
+        ASSERT_NE(dirs, nullptr);
+    }
+    ArryHeader* dirs = nullptr;
+    EXPECT_EQ(plugin_host(0x61E, nullptr, &dirs), 0);
+    EXPECT_EQ(arry_count(dirs), 4) << "three stored and the TrueType directory";
+    EXPECT_EQ(plugin_host(0x61E, reinterpret_cast<void*>(intptr_t{2}), &dirs), -1);
+    EXPECT_EQ(plugin_host(0x61E, nullptr, nullptr), -1);
 }
 
 }  // namespace

@@ -516,7 +516,7 @@ TEST_F(HostGroups, OutputPrintAndBitmapRequestsNeedARunningJob)
     EXPECT_EQ(call(0x20F, bytes, reinterpret_cast<void*>(intptr_t{3})), 0);
     EXPECT_EQ(call(0x20F, nullptr), -1);
     EXPECT_EQ(call(0x20F, bytes, reinterpret_cast<void*>(intptr_t{-1})), -1);
-    EXPECT_EQ(call(0x201, bytes), -1) << "not a request of the group";
+    EXPECT_EQ(call(0x201, &b), -1) << "not an output record";
     plot_job().hooks.drv_send = kept;
     EXPECT_EQ(sent, (std::vector<std::string>{"BeginEPSF<EOL>", std::string("a\0b", 3)}));
 

@@ -10,6 +10,7 @@
 #include "core/tempfile.h"
 #include "document/moddata.h"
 #include "document/plugin.h"
+#include "document/select.h"
 #include "platform/toolkit/headless.h"
 
 #include <dlfcn.h>
@@ -296,6 +297,15 @@ TEST_F(PluginTest, TheModuleReachesEachGroupThroughItsHostFunction)
     EXPECT_EQ(walk, a);
     EXPECT_EQ(call(0xC04, &doc, &walk), 0);
     EXPECT_EQ(walk, b);
+    DocTextDefaults* defaults = nullptr;
+    EXPECT_EQ(call(0xC0C, &doc, &defaults), 0);
+    EXPECT_EQ(defaults, &doc.object_defaults);
+    // Group 8: the module's new object finished.
+    sel_add(&doc, b, 0, 0);
+    HostFinishRec finish{HOSTREC_FINISH, sizeof finish, &doc, nullptr, nullptr, FINISH_NO_UNDO, 0, 0};
+    EXPECT_EQ(call(0x80B, &finish, nullptr), 0);
+    EXPECT_EQ(finish.obj, b);
+    sel_clear(&doc, 0);
     // Group 13: attributes of one object.
     int32_t value = -1;
     EXPECT_EQ(call(0xD03, b, &value), 0);

@@ -72,6 +72,7 @@ after=$(plugin_objects)
 [ "$after" -eq $((before + 1)) ] || fail "no new plug-in object ($before before, $after after): $(cat "$work/probe.txt")"
 grep -q "^object	[0-9]*	type	7	mm	[0-9.]*	20.000	30.000	" "$work/probe.txt" || fail "the object is not at 20, 30"
 grep -qx "Testmodul created" "$out/module.log" || fail "the module did not hear of its object"
+grep -qx "Testmodul filter" "$out/module.log" || fail "the module got no bitmap file filter from the host"
 # Saved, the program ends through its close box with the object still
 # there: its module goes after the document.
 xdotool windowfocus --sync "$win" 2>/dev/null

@@ -2,6 +2,9 @@
 // headless on a channel record and a mark request, with a settings file of
 // their own.
 #include "ui/setup.h"
+#include "ui/dialoghost.h"
+#include "ui/valuedlg.h"
+#include "document/plugin.h"
 
 #include "app/app.h"
 #include "core/appinfo.h"
@@ -324,6 +327,53 @@ TEST_F(SetupDialogs, MarkShapeAndTheStoredValuesWithoutADialog)
     EXPECT_EQ(setup_marker_dialog(&fresh), 1);
     EXPECT_EQ(fresh.dist_x, 700);
     EXPECT_EQ(fresh.shape, 1);
+}
+
+
+// A module's requests for these dialogs and the value dialog, through the
+// host entry point once the windows' floor serves them.
+TEST_F(SetupDialogs, ModulesReachTheDialogsThroughTheHost)
+{
+    ASSERT_EQ(dialog_host_init(), 0);
+    PluginHostFn host = plugin_host_entry();
+    HostValueRec v{HOSTREC_VALUE, sizeof v, "Abstand", nullptr, "mm", 5.0, 1.0, 100.0, IV_LIMITS};
+    std::string label;
+    xvt_headless_push_step([&](WINDOW dlg) {
+        label = text(dlg, 5);
+        xvt_headless_type_id(dlg, 4, "42");
+        xvt_headless_click_id(dlg, 1);
+    });
+    EXPECT_EQ(host(0x102, &v, nullptr), 1);
+    EXPECT_EQ(label, "Abstand") << "the label is a text";
+    EXPECT_DOUBLE_EQ(v.value, 42.0);
+    xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
+    EXPECT_EQ(host(0x102, &v, nullptr), 0);
+    EXPECT_DOUBLE_EQ(v.value, 42.0) << "cancelled: kept";
+    HostSetupRec port{HOSTREC_SETUP, sizeof port, &port_, nullptr, "Modulport", nullptr};
+    xvt_headless_push_step([](WINDOW dlg) {
+        EXPECT_EQ(text(dlg, 30), "Modulport");
+        xvt_headless_click_id(dlg, 63);
+        xvt_headless_type_id(dlg, 51, "10.0.0.9");
+        xvt_headless_type_id(dlg, 52, "9100");
+        xvt_headless_click_id(dlg, 1);
+    });
+    EXPECT_EQ(host(0x108, &port, nullptr), 1);
+    EXPECT_EQ(port_.kind, PORT_KIND_TCP);
+    EXPECT_EQ(uint32_t(port_.ip_address), 0x0A000009u);
+    MarkerParams m{};
+    m.flags = MARKER_LOAD | MARKER_NO_DIALOG;
+    HostSetupRec marks{HOSTREC_SETUP, sizeof marks, nullptr, nullptr, nullptr, &m};
+    EXPECT_EQ(host(0x110, &marks, nullptr), 1);
+    EXPECT_EQ(m.count, 3);
+    // Wrong records and missing parts change nothing.
+    HostSetupRec short_rec = marks;
+    short_rec.size = 12;
+    EXPECT_EQ(host(0x110, &short_rec, nullptr), -1);
+    EXPECT_EQ(host(0x108, &marks, nullptr), -1) << "no port record";
+    EXPECT_EQ(host(0x102, &marks, nullptr), -1);
+    EXPECT_EQ(host(0x10F, &v, nullptr), -1);
+    ASSERT_EQ(dialog_host_exit(), 0);
+    EXPECT_EQ(host(0x102, &v, nullptr), -1) << "the group is the host's own again";
 }
 
 }  // namespace

@@ -68,6 +68,10 @@ int32_t on_menu(uint32_t msg, MenuRec* m)
         HostPlugObjRec rec{HOSTREC_PLUGOBJ, sizeof(HostPlugObjRec), m->doc, nullptr, 0x12340001, 0, 1, 0, 0, nullptr};
         host(0x1201, &rec, nullptr);
         note_text(rec.obj ? "created" : "not created");
+        // The bitmap services answer a module in the running program.
+        char filter[152] = "";
+        note_text(host(0xF0F, filter, nullptr) == 0 && std::strncmp(filter, "TIFF-Files", 10) == 0 ? "filter"
+                                                                                                 : "no filter");
         return 1;
     }
     return 0;
