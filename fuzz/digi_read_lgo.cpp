@@ -9,6 +9,7 @@
 #include "document/object.h"
 #include "geometry/layer.h"
 #include "ui/doccontext.h"
+#include "ui/floorserve.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,7 @@ void setup()
 {
     if (doc) return;
     layr_init();
+    floors_serve_document();
     message_initModule();
     digi_init();
     doc = new DocRecord{};
