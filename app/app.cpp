@@ -65,6 +65,7 @@
 #include "tools/photocut.h"
 #include "ui/docopen.h"
 #include "ui/docwin.h"
+#include "ui/floorserve.h"
 #include "ui/guide.h"
 #include "ui/menu.h"
 #include "ui/panel.h"
@@ -247,6 +248,7 @@ static const AppStep k_init_steps[] = {
     STEP("pool_init", pool_init()),
     STEP("message_initModule", message_initModule()),
     STEP("layr_init", layr_init()),
+    CALL(floors_serve_document),
     CALL(vcache_store_init),
     CALL(bmp_cache_init),
     CALL(bmp_preview_init),
@@ -385,6 +387,7 @@ static const AppStep k_exit_steps[] = {
     CALL(guide_exit),
     CALL(align_exit),
     CALL(doc_layout_exit),
+    CALL(floors_serve_end),
     STEP("layr_exit", layr_exit()),
     STEP("message_cleanupModule", message_cleanupModule()),
     STEP("pool_exit", pool_exit()),

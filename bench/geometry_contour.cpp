@@ -5,6 +5,7 @@
 #include "geometry/contour.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
+#include "ui/floorserve.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -76,6 +77,7 @@ double geos_once(Geos& g, const GEOSGeometry* poly, double d)
 void BM_Contour(benchmark::State& state)
 {
     layr_init();
+    floors_serve_document();
     auto pts = wavy(static_cast<int>(state.range(0)));
     double d = state.range(1) / 1000.0;
     for (auto _ : state) {
@@ -107,6 +109,7 @@ void BM_GeosBuffer(benchmark::State& state)
 void BM_ContourVsGeos(benchmark::State& state)
 {
     layr_init();
+    floors_serve_document();
     Geos g;
     auto pts = wavy(static_cast<int>(state.range(0)));
     GEOSGeometry* poly = g.polygon(pts);

@@ -7,6 +7,7 @@
 #include "geometry/pool.h"
 #include "tools/effgeom.h"
 #include "tools/shadow.h"
+#include "ui/floorserve.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -117,6 +118,7 @@ double since(Clock::time_point t)
 void shadow_bench(benchmark::State& state, int mode)
 {
     layr_init();
+    floors_serve_document();
     const std::vector<Ring> rings = letters();
     const double dx = 2, dy = -1.5, d = mode == SHADOW_BLOCK ? 0 : 0.5;
     GEOSContextHandle_t h = GEOS_init_r();
@@ -166,6 +168,7 @@ void BM_OutlineShadow200Loops(benchmark::State& s)
 void BM_Overlap5000Vertices(benchmark::State& state)
 {
     layr_init();
+    floors_serve_document();
     const Ring a = ellipse(0, 0, 100, 80, 5000, false, 0.03), b = ellipse(40, 20, 90, 70, 5000, false, 0.04);
     GEOSContextHandle_t h = GEOS_init_r();
     GEOSGeometry* ga = ring_polygon(h, a);

@@ -3,6 +3,7 @@
 #include "geometry/hatch.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
+#include "ui/floorserve.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +31,7 @@ PathLayer* wavy_layer()
 void BM_HatchWavyOutline(benchmark::State& state)
 {
     layr_init();
+    floors_serve_document();
     PathLayer* layer = wavy_layer();
     long long strokes = 0;
     for (auto _ : state) {

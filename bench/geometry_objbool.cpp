@@ -6,6 +6,7 @@
 #include "geometry/container.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
+#include "ui/floorserve.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,6 +49,7 @@ void free_object(DocObject* o)
 void BM_ObjectBoolean(benchmark::State& state)
 {
     layr_init();
+    floors_serve_document();
     const int tips = static_cast<int>(state.range(0));
     const int32_t op = static_cast<int32_t>(state.range(1));
     const std::vector<PathPoint> a = star(tips, 0.0), b = star(tips, M_PI / tips / 2);

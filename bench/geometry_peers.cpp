@@ -32,6 +32,7 @@
 #include "geometry/vecfile.h"
 #include "platform/os/osfile.h"
 #include "tests/support/peer_shapes.h"
+#include "ui/floorserve.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -877,6 +878,7 @@ void print_file_memory()
 int main(int argc, char** argv)
 {
     layr_init();
+    floors_serve_document();
     // The process that measures the memory of one case.
     const std::string rss_of = "--rss_of=";
     if (argc == 2 && std::string(argv[1]).rfind(rss_of, 0) == 0) {

@@ -6,6 +6,7 @@
 #include "core/tempfile.h"
 #include "geometry/layer.h"
 #include "platform/toolkit/headless.h"
+#include "ui/floorserve.h"
 
 namespace bench_support {
 
@@ -13,6 +14,7 @@ inline void start_headless(int width, int height)
 {
     xvt_headless_open(width, height);
     layr_init();
+    floors_serve_document();
     message_initModule();
     sys_init_temp_dir();
 }

@@ -29,6 +29,7 @@
 #include "render/draw.h"
 #include "render/out.h"
 #include "ui/doccontext.h"
+#include "ui/floorserve.h"
 
 #include <benchmark/benchmark.h>
 
@@ -194,6 +195,7 @@ class Setup {
         message_initModule();
         pool_init();
         layr_init();
+        floors_serve_document();
         out_plot_init();
         port_module_init();
         plot_init();

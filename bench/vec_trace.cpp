@@ -11,6 +11,7 @@
 //                           the thresholded picture, over its dark pixels
 // Targets: ratio at most 1.5, ours_err at most potrace_err.
 #include "tests/support/vec_judge.h"
+#include "ui/floorserve.h"
 
 #include <benchmark/benchmark.h>
 
@@ -90,6 +91,7 @@ void trace_both(benchmark::State& state, const Picture& p)
 void BM_ScannedLogo(benchmark::State& state)
 {
     layr_init();
+    floors_serve_document();
     static const Picture p = scanned_logo();
     trace_both(state, p);
     layr_exit();
@@ -98,6 +100,7 @@ void BM_ScannedLogo(benchmark::State& state)
 void BM_A4Page300dpi(benchmark::State& state)
 {
     layr_init();
+    floors_serve_document();
     static const Picture p = a4_page();
     trace_both(state, p);
     layr_exit();

@@ -32,12 +32,6 @@
 #include "platform/os/bytes.h"
 #include "platform/os/charset.h"
 #include "platform/toolkit/xvt.h"
-#include "pointedit/digiclip.h"
-#include "pointedit/digicurve.h"
-#include "pointedit/digidraw.h"
-#include "pointedit/digistore.h"
-#include "pointedit/digi.h"
-#include "pointedit/digiundo.h"
 #include "text/tedit.h"
 #include "text/teditinput.h"
 #include "text/text.h"
@@ -73,6 +67,9 @@ constexpr size_t OFF_TEXT_VAR = 785;
 constexpr uint32_t WINKIND_POINT_EDITOR = WINKIND_POINT_EDIT, WINKIND_TEXT_EDITOR = WINKIND_TEXT_EDIT;
 // Nesting deeper than this is refused (a group inside a group ... ).
 constexpr int32_t MAX_DEPTH = 64;
+
+// The point editor's side of "MOR2" (clip_set_loop_hooks).
+ClipLoopHooks g_loop_hooks{};
 
 void no_clipboard()
 {
@@ -937,6 +934,11 @@ void clip_invalidate()
     xvt_cb_close();
 }
 
+void clip_set_loop_hooks(const ClipLoopHooks* hooks)
+{
+    g_loop_hooks = hooks ? *hooks : ClipLoopHooks{};
+}
+
 void clip_copy_digitizer(DocContext* doc)
 {
     if (!doc) return;
@@ -946,7 +948,7 @@ void clip_copy_digitizer(DocContext* doc)
     }
     // The loops go into the exchange file; the record on the clipboard
     // only says that they are there.
-    const int written = digi_clip_write(doc, exchange_path().c_str());
+    const int written = g_loop_hooks.write ? g_loop_hooks.write(doc, exchange_path().c_str()) : 0;
     if (written > 0) {
         char* rec = xvt_cb_alloc(CLIP_MOR2_SIZE);
         if (!rec) {
@@ -972,37 +974,8 @@ void clip_paste_digitizer(DocContext* doc)
     const bool ours = rec && size >= long(sizeof LOOPS_MARK) && std::memcmp(rec, LOOPS_MARK, sizeof LOOPS_MARK) == 0;
     xvt_cb_free_data();
     xvt_cb_close();
-    DocObject* obj = digi_state() ? digi_state()->object : nullptr;
-    DigiLoopTable* t = digi_table(obj);
-    if (!ours || !t) return;
-    digi_select_all(doc, 0);
-    const int first = int(t->count);
-    digi_undo_table_begin(doc, int32_t(ACT_PASTE));
-    const int read_rc = digi_clip_read(doc, exchange_path().c_str());
-    if (read_rc != 0) {
-        digi_undo_table_end(doc);
-        return;
-    }
-    // The new loops come selected, with their fillers placed and their
-    // bounds known.
-    for (int k = first; k < int(t->count); ++k) {
-        PathPoint* buf = nullptr;
-        const int idx = dc_lockLoop(obj, k, &buf);
-        if (idx < 0 || !buf) continue;
-        DigiLoop* l = digi_loop(obj, k);
-        l->flags |= DLF_SELECTED | DLF_HAS_SELECTED;
-        digi_strip_fillers(buf, obj, k);
-        int index = idx;
-        digi_insert_fillers(obj, &buf, k, &index);
-        digi_fill_curves(buf, int(l->count));
-        digi_count_points(buf, l);
-        digi_loop_bounds(doc, buf, k);
-        digi_release_loop(obj, index, DCE_CHANGED);
-    }
-    digi_undo_table_end(doc);
-    doc_invalidate(doc);
-    doc_set_modified(doc, 1);
-    doc_menu_state(doc);
+    if (!ours || !g_loop_hooks.paste) return;
+    g_loop_hooks.paste(doc, exchange_path().c_str());
 }
 
 void clip_copy_text(DocContext* doc)

@@ -48,7 +48,17 @@ void clip_read_objects(DocContext* doc, ClipReader* reader, int32_t group_id);
 // Puts the end-of-data block on the clipboard: after all documents closed
 // nothing of their session can be pasted.
 void clip_invalidate();
-// The point editor's loops ("MOR2").
+// The point editor's loops ("MOR2"): the clipboard record here, the loops
+// in the exchange file through the editor's slots. `write` puts the loops
+// with selected points into the file and answers the points written;
+// `paste` adds the file's loops to the editor's object. The point editor
+// fills the slots at its start and empties them at its exit; while they
+// are empty a copy writes nothing and a paste adds nothing.
+struct ClipLoopHooks {
+    int (*write)(DocContext* doc, const char* path);
+    void (*paste)(DocContext* doc, const char* path);
+};
+void clip_set_loop_hooks(const ClipLoopHooks* hooks);
 void clip_copy_digitizer(DocContext* doc);
 void clip_paste_digitizer(DocContext* doc);
 // The in-place text editor's selection as text, and text at its caret

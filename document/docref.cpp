@@ -7,9 +7,9 @@
 #include "core/dlg.h"
 #include "core/sysutil.h"
 #include "docfile/docfile.h"
-#include "docfile/filedlg.h"
 #include "document/doccontext.h"
 #include "document/docnotify.h"
+#include "document/docservice.h"
 #include "document/group.h"
 #include "document/object.h"
 #include "document/objframe.h"
@@ -117,7 +117,7 @@ void choose_file(SizeRequest* rq)
 {
     FILE_SPEC spec{};
     if (rq->content[0]) spec_of(rq->content, &spec);
-    if (filedlg_open(&spec, FdText(STR_OPEN_TITLE), FdText(STR_OPEN_FILTER), nullptr, nullptr, nullptr) != 2) return;
+    if (doc_open_dialog(&spec, STR_OPEN_TITLE, STR_OPEN_FILTER) != 2) return;
     const std::string path = sys_spec_path(&spec);
     DocPeekResult peek{};
     if (!doc_peek_file(&spec, &peek)) {

@@ -9,6 +9,8 @@
 #include "ui/valuedlg.h"
 #include "document/docref.h"
 #include "document/object.h"
+#include "document/docservice.h"
+#include "document/objtype.h"
 #include "document/objframe.h"
 #include "document/select.h"
 #include "document/shapefit.h"
@@ -16,10 +18,7 @@
 #include "document/xform.h"
 #include "document/outlinecmd.h"
 #include "geometry/container.h"
-#include "plot/plot.h"
-#include "plot/plotseg.h"
 #include "platform/toolkit/xvt.h"
-#include "text/textpath.h"
 #include "tools/sphere.h"
 #include "document/doccontext.h"
 #include "ui/interact.h"
@@ -569,20 +568,21 @@ void grp_draw(DocContext* doc, DocObject* grp, int force)
     grp->stat_length = 0;
     int32_t saved_flags = 0;
     xform_push_object(doc, grp, &xf, &saved_flags);
-    DocObject* m = device ? plot_next_object(doc, grp, 4) : grp->tail.group.first_member;
+    const DocServices& s = doc_services();
+    DocObject* m = device ? doc_plot_next(doc, grp, 4) : grp->tail.group.first_member;
     for (int guard = 0; m && guard <= doc->object_count; ++guard) {
         std::memcpy(m->screen_rect, grp->screen_rect, sizeof m->screen_rect);
         m->bbox = grp->bbox;
         if (!(doc->view_flags & VIEW_BITMAP) && m->type != OBJ_GROUP && m->type != OBJ_DOCREF)
             grp_measure_member(doc, grp, m);
-        if (device && plot_job().output.tool_mode)
-            plot_object(doc, m, 0);
+        if (device && s.plot_by_tool && s.plot_by_tool() && s.plot_object)
+            s.plot_object(doc, m, 0);
         else
             obj_draw(doc, m, force);
         grp->stat_points += m->stat_points;
         grp->stat_segments += m->stat_segments;
         grp->stat_length += m->stat_length;
-        m = device ? plot_next_object(doc, m, 1) : m->chain_next;
+        m = device ? doc_plot_next(doc, m, 1) : m->chain_next;
     }
     xform_pop(doc, &xf, saved_flags);
     grp_distortion_end(&xf, distortion);
@@ -787,6 +787,12 @@ int32_t grp_ungroup(DocContext* doc, DocObject* grp, int with_undo)
     return 0;
 }
 
+// The text floor releases a text from its path (its row's slot).
+static void unbind_text_path(DocContext* doc)
+{
+    if (const auto unbind = obj_type_class(OBJ_TEXT).unbind_path) unbind(doc);
+}
+
 int32_t grp_ungroup_command(DocContext* doc)
 {
     if (!doc) return 0;
@@ -801,7 +807,7 @@ int32_t grp_ungroup_command(DocContext* doc)
         else if ((cur->flags & OBJF_FITTED) && cur->partner)
             xform_shapefit_unfit(doc);
         else if ((cur->flags & OBJF_ONPATH) && cur->partner)
-            text_unbind_cmd(doc);
+            unbind_text_path(doc);
         else if (cur->flags & OBJF_OUTLINE)
             geo_split_by_layers(doc, cur);
         return 0;

@@ -22,19 +22,17 @@
 #include "docfile/docfile.h"
 #include "document/docnotify.h"
 #include "document/docref.h"
+#include "document/docservice.h"
 #include "document/group.h"
 #include "document/moddata.h"
 #include "document/objframe.h"
+#include "document/objtype.h"
 #include "document/plugobj.h"
 #include "document/select.h"
 #include "document/shapefit.h"
-#include "exchange/logoobj.h"
 #include "fonts/fontmgr.h"
 #include "geometry/container.h"
-#include "plot/plotseg.h"
 #include "render/vcache.h"
-#include "text/text.h"
-#include "text/textpath.h"
 #include "tools/sphere.h"
 #include "document/doccontext.h"
 #include "document/view.h"
@@ -341,7 +339,7 @@ static void set_defaults(DocContext* doc, DocObject* obj, int32_t type, int32_t 
         obj->width = quarter_w;
         obj->height = quarter_h;
         obj->tail.sym.src_box[0] = obj->tail.sym.src_box[1] = 0.0;
-        if (logo_obj_alloc_ref(doc, obj) != 0) dlg_no_memory();
+        if (doc_alloc_outline_ref(doc, obj) != 0) dlg_no_memory();
         obj->logo_index = 0;
         break;
     case OBJ_BITMAP: {
@@ -591,7 +589,7 @@ static int32_t walk_group(DocContext* doc, DocObject* grp, int32_t options, ObjI
 
     int32_t result = 0;
     const bool plot_order = options & OIT_PLOT_ORDER;
-    DocObject* m = plot_order ? plot_next_object(doc, grp, 4) : grp->tail.group.first_member;
+    DocObject* m = plot_order ? doc_plot_next(doc, grp, 4) : grp->tail.group.first_member;
     while (m) {
         DocObject* next = plot_order ? nullptr : m->chain_next;
         const int32_t r = walk_visit(doc, m, options, cb, user);
@@ -599,7 +597,7 @@ static int32_t walk_group(DocContext* doc, DocObject* grp, int32_t options, ObjI
             result = r;
             break;
         }
-        if (plot_order) next = plot_next_object(doc, m, 1);
+        if (plot_order) next = doc_plot_next(doc, m, 1);
         m = next;
     }
     if (result == 0 && rect) {
@@ -658,7 +656,7 @@ int32_t obj_iterate(DocContext* doc, DocObject* obj, int32_t options, ObjIterate
     }
     DocObject* o;
     if (options & OIT_PLOT_ORDER)
-        o = plot_next_object(doc, nullptr, 0);
+        o = doc_plot_next(doc, nullptr, 0);
     else if (options & OIT_SELECTION)
         o = doc->current_object;
     else
@@ -673,7 +671,7 @@ int32_t obj_iterate(DocContext* doc, DocObject* obj, int32_t options, ObjIterate
             const int32_t r = walk_visit(doc, o, options, callback, user);
             if (r < 0) return r;
         }
-        if (options & OIT_PLOT_ORDER) next = plot_next_object(doc, o, 0);
+        if (options & OIT_PLOT_ORDER) next = doc_plot_next(doc, o, 0);
         o = next;
     }
     if ((options & OIT_PAGE) && doc->sheet_in_use && doc->sheet_object) {
@@ -933,9 +931,9 @@ static void copy_text_data(DocObject* c, const DocObject* src)
     }
     t.line_widths =
         s.line_count > 0 ? dup_block(s.line_widths, sizeof(double) * static_cast<size_t>(s.line_count)) : nullptr;
-    t.lines =
-        s.line_capacity > 0 ? dup_block(s.lines, sizeof(TextLine) * static_cast<size_t>(s.line_capacity)) : nullptr;
-    t.runs = s.run_capacity > 0 ? dup_block(s.runs, sizeof(TextAttr) * static_cast<size_t>(s.run_capacity)) : nullptr;
+    t.lines = nullptr;
+    t.runs = nullptr;
+    if (const auto copy = obj_type_class(OBJ_TEXT).copy_arrays) copy(c, src);
     // An array that could not be copied goes with its counts, so nothing
     // reads through a null pointer.
     if (!t.lines) {
@@ -1007,7 +1005,7 @@ int32_t obj_clone(DocContext* src_doc, DocObject* src, DocContext* dst_doc, DocO
     c->logo_refs = nullptr;
     c->logo_ref_count = 0;
     if (src->logo_refs && src->logo_ref_count > 0) {
-        if (logo_obj_alloc_ref(dst_doc, c) != 0) dlg_no_memory();
+        if (doc_alloc_outline_ref(dst_doc, c) != 0) dlg_no_memory();
     }
     c->logo_index = src->logo_index;
     c->module_data = module_data_copy(src->module_data);
@@ -1058,8 +1056,8 @@ int32_t obj_clone(DocContext* src_doc, DocObject* src, DocContext* dst_doc, DocO
             pc->partner_id = c->id;
             if (c->flags & OBJF_FITTED)
                 xform_shapefit_link(dst_doc, c, pc, 0);
-            else
-                text_bind_path(dst_doc, c, pc, 0);
+            else if (const auto bind = obj_type_class(OBJ_TEXT).bind_path)
+                bind(dst_doc, c, pc, 0);
         }
     }
 

@@ -17,23 +17,18 @@
 #include "core/msgcodes.h"
 #include "document/docnotify.h"
 #include "document/docref.h"
+#include "document/docservice.h"
 #include "document/group.h"
 #include "document/object.h"
+#include "document/objtype.h"
 #include "document/plugobj.h"
 #include "document/select.h"
 #include "document/xform.h"
-#include "exchange/logoobj.h"
-#include "exchange/sym.h"
 #include "geometry/container.h"
 #include "geometry/pool.h"
 #include "platform/toolkit/xvt.h"
-#include "render/bmp.h"
-#include "render/out.h"
-#include "render/print/print.h"
+#include "render/bitmaps/bmpcache.h"
 #include "render/vcache.h"
-#include "text/tedit.h"
-#include "text/text.h"
-#include "tools/frame.h"
 #include "document/doccontext.h"
 #include "document/view.h"
 
@@ -98,13 +93,9 @@ void obj_calc_frame(DocObject* obj)
     if (!obj) return;
     switch (obj->type) {
     case OBJ_FRAME:
-        frame_update_bbox(obj);
-        break;
     case OBJ_TEXT:
-        text_measure(obj);
-        break;
     case OBJ_BITMAP:
-        bmp_object_bbox(obj);
+        if (const auto frame = obj_type_class(obj->type).frame) frame(obj);
         break;
     case OBJ_DOCREF:
     case OBJ_GROUP:
@@ -450,6 +441,16 @@ static bool needs_update(DocContext* doc, const DocObject* obj)
     return r.left <= u[3] && r.right >= u[1] && r.top <= u[2] && r.bottom >= u[0];
 }
 
+// The print record's drawing target: 1 PostScript, 0 the system's
+// printer, -1 without a record.
+static int print_kind(void** device, void** brush)
+{
+    const DocServices& s = doc_services();
+    if (device) *device = nullptr;
+    if (brush) *brush = nullptr;
+    return s.print_target ? s.print_target(device, brush) : -1;
+}
+
 static void fill_draw_record(DrawEventRecord& rec, DocContext* doc, DocObject* obj, bool printing)
 {
     std::memset(&rec, 0, sizeof(rec));
@@ -458,9 +459,7 @@ static void fill_draw_record(DrawEventRecord& rec, DocContext* doc, DocObject* o
     rec.doc = doc;
     rec.obj = obj;
     if (printing) {
-        rec.target = prn_job().record ? prn_job().record->device : nullptr;
-        rec.brush = prn_job().record ? prn_job().record->brush : nullptr;
-        rec.mode = prn_job().record && prn_job().record->postscript ? 2 : 1;
+        rec.mode = print_kind(&rec.target, &rec.brush) == 1 ? 2 : 1;
     }
 }
 
@@ -468,19 +467,11 @@ static void paint_by_type(DocContext* doc, DocObject* obj, int force)
 {
     switch (obj->type) {
     case OBJ_FRAME:
-        frame_build_outline(doc, obj);
-        break;
     case OBJ_TEXT:
-        text_outline(doc, obj);
-        break;
     case OBJ_LOGO:
-        sym_draw_object(doc, obj);
-        break;
     case OBJ_VECTOR:
-        logo_draw_object(doc, obj);
-        break;
     case OBJ_BITMAP:
-        bmp_draw_object(doc, obj, 0, 0, 0);
+        if (const auto paint = obj_type_class(obj->type).paint) paint(doc, obj);
         break;
     case OBJ_DOCREF:
         docref_draw(doc, obj, force);
@@ -519,15 +510,16 @@ void obj_draw(DocContext* doc, DocObject* obj, int force)
     }
     bool painted = false;
     const bool output = (doc->kind & WINKIND_PLOT) && doc->draw_mode != DRAW_MEASURE_EXTENT;
-    const bool printing = prn_job().active != 0;
+    const DocServices& s = doc_services();
+    const bool printing = s.printing && s.printing() != 0;
     if (output && doc->draw_mode != DRAW_MEASURE_GROUP) {
         DrawEventRecord rec;
         fill_draw_record(rec, doc, obj, printing);
-        rec.collector = printing ? out_dc_paths() : out_plot_paths();
+        const auto collector = printing ? s.print_paths : s.plot_paths;
+        rec.collector = collector ? collector() : nullptr;
         const int answer = bus_broadcast(printing ? EV_PRINT_OBJECT_BEGIN : EV_PLOT_OBJECT_BEGIN, &rec, 0);
         if (answer > 0 && (answer & 1)) painted = true;
-        if (printing && prn_job().record && prn_job().record->postscript && (rec.mode & 0x4))
-            prn_job().record->flags |= PRF_NO_CLIP;
+        if (printing && print_kind(nullptr, nullptr) == 1 && (rec.mode & 0x4) && s.print_no_clip) s.print_no_clip(1);
     }
     bool cache_started = false;
     if (doc->view_flags & VIEW_CACHE) {
@@ -541,7 +533,7 @@ void obj_draw(DocContext* doc, DocObject* obj, int force)
         DrawEventRecord rec;
         fill_draw_record(rec, doc, obj, printing);
         bus_broadcast(printing ? EV_PRINT_OBJECT_END : EV_PLOT_OBJECT_END, &rec, 0);
-        if (prn_job().record) prn_job().record->flags &= ~PRF_NO_CLIP;
+        if (s.print_no_clip) s.print_no_clip(0);
     }
     if (cache_started) vcache_end_view(doc);
 }
@@ -666,7 +658,7 @@ void obj_draw_frame(DocContext* doc, DocObject* obj, int dx, int dy, int xor_mod
             strip.left = static_cast<short>(r.right - 38);
             strip.bottom = static_cast<short>(r.bottom - 2);
             strip.right = r.right;
-            bmp_strip_draw(nullptr, 0, cell, pen.win, &strip, 0, 0);
+            if (const auto draw_icon = doc_services().draw_icon) draw_icon(pen.win, &strip, cell);
         }
         XVT_FNTID font = xvt_font_create_family("helvetica", 8, 0);
         xvt_dwin_set_font(pen.win, font);
@@ -787,22 +779,7 @@ int16_t obj_selection_bbox(DocContext* doc, DRect* rect)
 void obj_text_baselines(DocObject* text, PointPool* pool)
 {
     if (!text || !pool || text->type != OBJ_TEXT) return;
-    const ObjTextTail& t = text->tail.text;
-    const int n = t.line_count;
-    if (t.run_count > 0 && t.runs) {
-        text_refresh_layout(text, -1, -1);
-        if (n <= 0) return;
-        const double last = text_line_baseline(text, n - 1) * 0.001;
-        for (int i = 0; i < n; ++i) {
-            PathPoint p{PT_LINE, text->x, text->y - last + text_line_baseline(text, i) * 0.001};
-            pool_append_point(pool, &p);
-        }
-        return;
-    }
-    for (int i = 0; i < n; ++i) {
-        PathPoint p{PT_LINE, text->x, text->y + (n - i - 1) * t.line_spacing};
-        pool_append_point(pool, &p);
-    }
+    if (const auto baselines = obj_type_class(OBJ_TEXT).baselines) baselines(text, pool);
 }
 
 static int32_t baseline_cb(DocContext*, DocObject* obj, int32_t, void* user)

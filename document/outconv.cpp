@@ -5,6 +5,7 @@
 #include "core/tempfile.h"
 #include "docfile/pointfile.h"
 #include "document/docnotify.h"
+#include "document/docservice.h"
 #include "geometry/cntacmd.h"
 #include "document/object.h"
 #include "document/waitcursor.h"
@@ -13,7 +14,6 @@
 #include "document/select.h"
 #include "document/undo.h"
 #include "exchange/logo.h"
-#include "exchange/logoobj.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
@@ -162,7 +162,7 @@ void make_outline_object(DocContext* doc, DocObject* o, const DRect& box, double
     o->sphere = 0;
     o->type = OBJ_VECTOR;
     o->id = obj_new_id(doc);
-    if (!o->logo_refs) logo_obj_alloc_ref(doc, o);
+    if (!o->logo_refs) doc_alloc_outline_ref(doc, o);
 }
 
 // A linked pair ends in its master: the master takes the partner's colour,
@@ -241,7 +241,7 @@ int32_t geo_convert_to_outline(DocContext* doc, DocObject* obj, int32_t, int32_t
     dissolve_pair(doc, target);
     if (merge)
         for (size_t i = 1; i < objs.size(); ++i) obj_unlink_free(doc, objs[i], 1, 1);
-    logo_obj_set_container(doc, target, c);
+    doc_set_outline(doc, target, c);
     if (with_undo) {
         undo_write_objects(doc, target, URF_CREATED | URF_QUIET_UNDO | URF_COMMON | URF_SYMBOL | URF_POINTDATA);
         undo_end_list(doc);

@@ -3,6 +3,7 @@
 
 #include "tools/dlgcontour.h"
 #include "document/docnotify.h"
+#include "document/docservice.h"
 #include "document/group.h"
 #include "document/object.h"
 #include "document/waitcursor.h"
@@ -10,7 +11,6 @@
 #include "document/outconv.h"
 #include "document/select.h"
 #include "document/undo.h"
-#include "exchange/logoobj.h"
 #include "geometry/cntacmd.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
@@ -181,8 +181,8 @@ DocObject* geo_new_outline_object(DocContext* doc, OutlineContainer* container, 
     cnta_query(container, CNTAQ_BBOX, &box);
     o->width = std::max(box.right - box.left, 0.001);
     o->height = std::max(box.top - box.bottom, 0.001);
-    logo_obj_set_container(doc, o, container);
-    if (!o->logo_refs) logo_obj_alloc_ref(doc, o);
+    doc_set_outline(doc, o, container);
+    if (!o->logo_refs) doc_alloc_outline_ref(doc, o);
     if (position) {
         o->y = position[0];
         o->x = position[1];

@@ -7,14 +7,11 @@
 #include "core/bus.h"
 #include "core/dlg.h"
 #include "core/sysutil.h"
-#include "docfile/filedlg.h"
+#include "document/docservice.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/plugin.h"
 #include "document/xform.h"
-#include "plot/plot.h"
-#include "plot/plotsend.h"
-#include "render/print/print.h"
 #include "render/vcache.h"
 #include "platform/draw/dc.h"
 #include "document/select.h"
@@ -83,8 +80,9 @@ void draw_placeholder(DocContext* doc, DocObject* obj)
 // mirrored axis as on screen.
 DRect page_rect(const DocObject* obj, const DRect& world)
 {
-    const DPoint a = plot_output_point(world.left, world.top);
-    const DPoint b = plot_output_point(world.right, world.bottom);
+    const auto map = doc_services().plot_output_point;
+    const DPoint a = map ? map(world.left, world.top) : DPoint{world.top, world.left};
+    const DPoint b = map ? map(world.right, world.bottom) : DPoint{world.bottom, world.right};
     DRect r{std::max(a.y, b.y), std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x)};
     if (obj->mirror_x) std::swap(r.left, r.right);
     if (obj->mirror_y) std::swap(r.top, r.bottom);
@@ -96,13 +94,17 @@ DRect page_rect(const DocObject* obj, const DRect& world)
 void output_flags(PlugObjDrawRec& rec, DocObject* obj, DRect& r)
 {
     rec.out_flags = PLUGOBJ_OUT_JOB;
-    if (prn_job().active && prn_job().record) {
+    const DocServices& s = doc_services();
+    void* device = nullptr;
+    void* brush = nullptr;
+    const int target = s.printing && s.printing() && s.print_target ? s.print_target(&device, &brush) : -1;
+    if (target >= 0) {
         rec.out_flags |= PLUGOBJ_OUT_PRINT;
-        if (prn_job().record->postscript) rec.out_flags |= PLUGOBJ_OUT_POSTSCRIPT;
-        rec.device = prn_job().record->device;
+        if (target == 1) rec.out_flags |= PLUGOBJ_OUT_POSTSCRIPT;
+        rec.device = device;
         r = page_rect(obj, r);
     }
-    if (plot_job().output.axis_swap) {
+    if (s.plot_turned && s.plot_turned()) {
         rec.out_flags |= PLUGOBJ_OUT_TURNED;
         rec.rotation = 90;
     }
@@ -238,8 +240,7 @@ void choose_file(SizeRequest* rq)
 {
     FILE_SPEC spec{};
     if (rq->content[0]) xvt_fsys_convert_str_to_fspec(rq->content, &spec);
-    if (filedlg_open(&spec, FdText(STR_OPEN_TITLE), FdText(STR_ALL_FILES_FILTER), nullptr, nullptr, nullptr) != 2)
-        return;
+    if (doc_open_dialog(&spec, STR_OPEN_TITLE, STR_ALL_FILES_FILTER) != 2) return;
     char path[sizeof rq->content];
     if (!xvt_fsys_convert_fspec_to_str(&spec, path, sizeof path)) return;
     PlugObjFileRec rec{};

@@ -9,8 +9,8 @@
 #include "document/docnotify.h"
 #include "document/object.h"
 #include "document/objframe.h"
+#include "document/objtype.h"
 #include "platform/toolkit/xvt.h"
-#include "text/tedit.h"
 #include "document/doccontext.h"
 #include "document/view.h"
 
@@ -167,7 +167,7 @@ void sel_screen_rect(DocContext* doc, int selected_only, int16_t out[4])
     if (!doc) return;
     if (text_editing(doc)) {
         DocObject* cur = doc->current_object;
-        tedit_bbox(&cur->bbox, doc, cur);
+        if (const auto edit_bbox = obj_type_class(OBJ_TEXT).edit_bbox) edit_bbox(&cur->bbox, doc, cur);
     }
     bool any = false;
     int16_t r[4] = {0, 0, 0, 0};
@@ -220,7 +220,7 @@ DRect* sel_bbox(DRect* rect, DocContext* doc, int selected_only)
     bool any = false;
     auto add = [&](DocObject* o) {
         if (text_editing(doc) && o == doc->current_object) {
-            tedit_bbox(&o->bbox, doc, o);
+            if (const auto edit_bbox = obj_type_class(OBJ_TEXT).edit_bbox) edit_bbox(&o->bbox, doc, o);
         } else {
             obj_calc_frame(o);
             obj_calc_handles(doc, o, o->frame, o->handles);

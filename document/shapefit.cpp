@@ -3,10 +3,10 @@
 // records.
 #include "document/shapefit.h"
 
-#include "colour/colchoice.h"
 #include "core/dlg.h"
 #include "docfile/pointfile.h"
 #include "document/docnotify.h"
+#include "document/docservice.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"
@@ -16,7 +16,6 @@
 #include "platform/draw/dc.h"
 #include "platform/toolkit/xvt.h"
 #include "render/bitmaps/bmpimage.h"
-#include "render/draw.h"
 #include "document/doccontext.h"
 
 #include <algorithm>
@@ -201,7 +200,7 @@ long fit_cb(WINDOW dlg, EVENT* ev)
             // own step covers what the dialog ends with.
             const uint32_t fitted = w->shape->flags & OBJF_FITTED;
             w->shape->flags &= ~fitted;
-            col_set_selection_color(w->doc, w->shape, 0, 0, nullptr, nullptr);
+            doc_choose_colour(w->doc, w->shape);
             w->shape->flags |= fitted;
             break;
         }
@@ -359,14 +358,11 @@ void xform_shapefit_unfit(DocContext* doc)
 
 // -------------------------------------------------------------- drawing
 
-void xform_shapefit_point(DocContext*, double x, double y, double* out_x, double* out_y, void* job)
+void xform_shapefit_point(const DocObject* shape, const DocObject* content, const PathPoint* path, int count, double x,
+                          double y, double* out_x, double* out_y)
 {
     double ox = x, oy = y;
-    const OutlineJob* fit = draw_capture_active();
-    const OutlineJob* own = static_cast<const OutlineJob*>(job);
-    const DocObject* shape = fit ? fit->capture_object : nullptr;
-    const DocObject* content = own ? own->object : (shape ? shape->partner : nullptr);
-    if (shape && content && fit->capture.points && fit->capture.count > 0) {
+    if (shape && content && path && count > 0) {
         const int32_t area = std::clamp(shape->fit_options & FIT_AREA_MASK, 0, 100);
         const double A = (100 - area) * 0.005;
         const double B = 1 - 2 * A;
@@ -380,8 +376,8 @@ void xform_shapefit_point(DocContext*, double x, double y, double* out_x, double
         const double ey = shape->frame.bottom - shape->y;
         double X = s * B * W + A * W;
         double Y = t * B * H + A * H;
-        const PathPoint* p = fit->capture.points;
-        const int n = fit->capture.count;
+        const PathPoint* p = path;
+        const int n = count;
         if (shape->fit_options & FIT_VERTICAL) {
             const Crossings c = crossings(p, n, ex + X, true, ey, H);
             Y = c.lo + A * (c.hi - c.lo) + t * B * (c.hi - c.lo);

@@ -17,6 +17,7 @@
 
 struct DocContext;
 struct DocObject;
+struct PathPoint;
 struct UndoEntry;
 
 // Bits of fit_options beside the used area (percent, 30..99) in the low
@@ -57,10 +58,11 @@ void xform_shapefit_link(DocContext* doc, DocObject* shape, DocObject* content, 
 void xform_shapefit_unfit(DocContext* doc);
 // Dissolves the pair: the content is visible and selected again.
 void xform_shapefit_unlink(DocContext* doc, DocObject* shape, DocObject* content);
-// The mapping of one content point into the shape of the active fit
-// context (the shape's path captured by the point-data painter); the
-// point stays where it is without one.
-void xform_shapefit_point(DocContext* doc, double x, double y, double* out_x, double* out_y, void* job);
+// The mapping of one content point into the shape: `path` holds the
+// shape's outline as the render stage captured it (`count` points); the
+// point stays where it is without shape, content or path.
+void xform_shapefit_point(const DocObject* shape, const DocObject* content, const PathPoint* path, int count, double x,
+                          double y, double* out_x, double* out_y);
 // Draws the hidden content of a pair once (given the content or its
 // shape).
 void xform_shapefit_draw_shape(DocContext* doc, DocObject* content);

@@ -7,6 +7,7 @@
 #include "geometry/stored.h"
 
 #include "fuzz_file.h"
+#include "ui/floorserve.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +45,7 @@ static void check(OutlineContainer* c, off_t consumed)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (layr_init() != 0) return 0;
+    floors_serve_document();
     int fd = fuzz_memfile("cnta-in", data, size);
     if (fd >= 0) {
         off_t at = 0;

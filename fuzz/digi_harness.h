@@ -10,6 +10,7 @@
 #include "document/object.h"
 #include "geometry/layer.h"
 #include "ui/doccontext.h"
+#include "ui/floorserve.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +25,7 @@ inline void start_once()
 {
     if (doc) return;
     layr_init();
+    floors_serve_document();
     message_initModule();
     digi_init();
     doc = new DocRecord{};

@@ -19,6 +19,7 @@
 #include "render/vcache.h"
 #include "tools/meas.h"
 #include "ui/doccontext.h"
+#include "ui/floorserve.h"
 
 #include "fuzz_file.h"
 
@@ -40,6 +41,7 @@ inline void start_once(void (*more)() = nullptr)
     started = true;
     xvt_headless_open(800, 600);
     layr_init();
+    floors_serve_document();
     message_initModule();
     sys_init_temp_dir();
     if (more) more();

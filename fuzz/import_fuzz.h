@@ -11,6 +11,7 @@
 #include "geometry/layer.h"
 
 #include "fuzz_file.h"
+#include "ui/floorserve.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +33,7 @@ inline const Dirs* set_up(const char* name)
 {
     static Dirs dirs;
     if (layr_init() != 0) return nullptr;
+    floors_serve_document();
     const std::string base = "/tmp/fuzz_" + std::string(name) + "_" + std::to_string(getpid());
     dirs.temp = base + "_tmp/";
     mkdir(dirs.temp.c_str(), 0700);

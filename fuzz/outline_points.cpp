@@ -12,6 +12,7 @@
 #include "ui/doccontext.h"
 
 #include "fuzz_file.h"
+#include "ui/floorserve.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -56,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2) return 0;
     if (layr_init() != 0) return 0;
+    floors_serve_document();
     message_initModule();
     out_screen_init();
     static DocContext doc{};

@@ -13,6 +13,7 @@
 #include "platform/os/bytes.h"
 
 #include "fuzz_file.h"
+#include "ui/floorserve.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -44,6 +45,7 @@ class Lines : public DocTextLines {
 bool set_up()
 {
     if (layr_init() != 0) return false;
+    floors_serve_document();
     const std::string dir = "/tmp/fuzz_pointfile_" + std::to_string(getpid()) + "/";
     mkdir(dir.c_str(), 0700);
     std::snprintf(app_dir_table[DIR_TEMP], sizeof app_dir_table[DIR_TEMP], "%s", dir.c_str());

@@ -20,6 +20,7 @@
 #include "text/teditattr.h"
 #include "platform/toolkit/headless.h"
 #include "ui/doccontext.h"
+#include "ui/floorserve.h"
 
 static void start_once()
 {
@@ -28,6 +29,7 @@ static void start_once()
     started = true;
     xvt_headless_open(800, 600);
     layr_init();
+    floors_serve_document();
     message_initModule();
     sys_init_temp_dir();
 }

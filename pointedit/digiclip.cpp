@@ -11,8 +11,12 @@
 #include "geometry/layer.h"
 #include "platform/os/bytes.h"
 #include "platform/os/osfile.h"
+#include "document/docnotify.h"
+#include "pointedit/digi.h"
 #include "pointedit/digicurve.h"
+#include "pointedit/digidraw.h"
 #include "pointedit/digistore.h"
+#include "pointedit/digiundo.h"
 
 namespace {
 
@@ -176,4 +180,40 @@ int digi_clip_read(DocContext* doc, const char* path)
     const int rc = digi_clip_read_data(doc, data.data(), data.size(), &why);
     if (rc == DIGI_CLIP_DAMAGED) dlg_message("Die Zwischenablage-Datei %s ist beschädigt: %s", path, why.c_str());
     return rc;
+}
+
+void digi_clip_paste(DocContext* doc, const char* path)
+{
+    constexpr int32_t ACT_PASTE = 24;  // "Einsetzen"
+    DocObject* obj = digi_state() ? digi_state()->object : nullptr;
+    DigiLoopTable* t = digi_table(obj);
+    if (!t) return;
+    digi_select_all(doc, 0);
+    const int first = int(t->count);
+    digi_undo_table_begin(doc, ACT_PASTE);
+    const int read_rc = digi_clip_read(doc, path);
+    if (read_rc != 0) {
+        digi_undo_table_end(doc);
+        return;
+    }
+    // The new loops come selected, with their fillers placed and their
+    // bounds known.
+    for (int k = first; k < int(t->count); ++k) {
+        PathPoint* buf = nullptr;
+        const int idx = dc_lockLoop(obj, k, &buf);
+        if (idx < 0 || !buf) continue;
+        DigiLoop* l = digi_loop(obj, k);
+        l->flags |= DLF_SELECTED | DLF_HAS_SELECTED;
+        digi_strip_fillers(buf, obj, k);
+        int index = idx;
+        digi_insert_fillers(obj, &buf, k, &index);
+        digi_fill_curves(buf, int(l->count));
+        digi_count_points(buf, l);
+        digi_loop_bounds(doc, buf, k);
+        digi_release_loop(obj, index, DCE_CHANGED);
+    }
+    digi_undo_table_end(doc);
+    doc_invalidate(doc);
+    doc_set_modified(doc, 1);
+    doc_menu_state(doc);
 }

@@ -39,3 +39,6 @@ int digi_clip_read(DocContext* doc, const char* path);
 // The same on the file's bytes: 0, or DIGI_CLIP_DAMAGED with the reason in
 // *why (nothing pasted).
 int digi_clip_read_data(DocContext* doc, const uint8_t* data, size_t size, std::string* why);
+// Paste of the editor's menu: the file's loops are added selected, with
+// their fillers and bounds, as one undo step (the clipboard's loop slot).
+void digi_clip_paste(DocContext* doc, const char* path);

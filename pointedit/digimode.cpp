@@ -16,6 +16,7 @@
 #include "core/settings.h"
 #include "core/sysui.h"
 #include "core/tooldesc.h"
+#include "pointedit/digiclip.h"
 #include "pointedit/digidir.h"
 #include "pointedit/digidraw.h"
 #include "pointedit/diginput.h"
@@ -28,6 +29,7 @@
 #include "pointedit/digistore.h"
 #include "pointedit/digitools.h"
 #include "tablet/tablet.h"
+#include "document/clip.h"
 #include "document/docnotify.h"
 #include "document/object.h"
 #include "document/objframe.h"
@@ -374,6 +376,8 @@ int digi_init()
     // the editor ask the editor through these slots.
     sel_set_point_edit_bounds(digi_object_bounds);
     undo_set_point_history(digi_point_history);
+    static const ClipLoopHooks loop_hooks = {digi_clip_write, digi_clip_paste};
+    clip_set_loop_hooks(&loop_hooks);
     kerf_init();
     return 0;
 }
@@ -384,6 +388,7 @@ int digi_exit()
     kerf_exit();
     sel_set_point_edit_bounds(nullptr);
     undo_set_point_history(nullptr);
+    clip_set_loop_hooks(nullptr);
     if (digi_state()->subscription) bus_unsubscribe(digi_state()->subscription);
     if (digi_state()->work) cnta_free(digi_state()->work);
     for (DigiLockEntry& e : digi_state()->table.cache) std::free(e.buffer);

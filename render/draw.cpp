@@ -359,9 +359,14 @@ void emit(PointRun& r, int32_t kind, double sx, double sy)
     // that the point itself stays in registers on the plain path.
     if (obj->flags & (OBJF_FITSHAPE | OBJF_DISTORTED)) {
         double mx = sx, my = sy;
-        if (obj->flags & OBJF_FITSHAPE)
-            xform_shapefit_point(ctx, sx, sy, &mx, &my, r.job);
-        else
+        if (obj->flags & OBJF_FITSHAPE) {
+            // The shape's outline comes from the active fit capture.
+            const OutlineJob* fit = draw_capture_active();
+            const DocObject* shape = fit ? fit->capture_object : nullptr;
+            const DocObject* content = r.job ? r.job->object : (shape ? shape->partner : nullptr);
+            xform_shapefit_point(shape, content, fit ? fit->capture.points : nullptr, fit ? fit->capture.count : 0, sx,
+                                 sy, &mx, &my);
+        } else
             text_arc_map_point(ctx, sx, sy, &mx, &my, r.job);
         sx = mx, sy = my;
     }

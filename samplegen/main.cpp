@@ -14,6 +14,7 @@
 #include "render/vcache.h"
 #include "samplegen/docsample.h"
 #include "ui/doccontext.h"
+#include "ui/floorserve.h"
 
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
     const char* output = argv[argc - 1];
     xvt_headless_open(800, 600);
     layr_init();
+    floors_serve_document();
     message_initModule();
     sys_init_temp_dir();
     // The preview picture is painted through the screen output.

@@ -2,12 +2,26 @@
 // which a test was skipped and none failed ends with 77, ctest's code for a
 // skipped test. ctest runs one suite of an executable per process, so a
 // skip is reported as one and never hides among passed tests; the reason
-// stands in the test's output.
+// stands in the test's output. Every test starts with the floors' services
+// to the document filled, as the program runs (a test of the program's exit
+// empties them).
 #include <gtest/gtest.h>
+
+#include "ui/floorserve.h"
+
+namespace {
+
+class ServeFloors : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override { floors_serve_document(); }
+};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    floors_serve_document();
+    testing::UnitTest::GetInstance()->listeners().Append(new ServeFloors);
     int rc = RUN_ALL_TESTS();
     if (rc == 0 && testing::UnitTest::GetInstance()->skipped_test_count() > 0) return 77;
     return rc;

@@ -18,6 +18,7 @@
 #include "render/vcache.h"
 #include "samplegen/docsample.h"
 #include "ui/doccontext.h"
+#include "ui/floorserve.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
     }
     xvt_headless_open(800, 600);
     layr_init();
+    floors_serve_document();
     message_initModule();
     sys_init_temp_dir();
     out_screen_init();

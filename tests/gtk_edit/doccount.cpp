@@ -12,6 +12,7 @@
 #include "platform/os/charset.h"
 #include "platform/toolkit/headless.h"
 #include "ui/doccontext.h"
+#include "ui/floorserve.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
     }
     xvt_headless_open(800, 600);
     layr_init();
+    floors_serve_document();
     message_initModule();
     sys_init_temp_dir();
     FILE* f = std::fopen(argv[1], "rb");

@@ -48,6 +48,7 @@
 #include "document/view.h"
 #include "ui/viewfill.h"
 #include "ui/viewlayout.h"
+#include "ui/floorserve.h"
 
 namespace {
 
@@ -378,6 +379,7 @@ int main(int argc, char** argv)
               docwin_list_init(1280) == 0 && out_screen_init() == 0 && vcache_init() == 0;
     check(up, "the program's modules did not start");
     if (up) {
+        floors_serve_document();
         view_fill_init();
         check(digi_init() == 0, "the point editor's module did not start");
         XVT_CONFIG config{};

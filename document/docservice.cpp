@@ -1,0 +1,41 @@
+// The record of the floors' services to document/ (see docservice.h).
+#include "document/docservice.h"
+
+#include "geometry/container.h"
+
+DocServices& doc_services()
+{
+    static DocServices services{};
+    return services;
+}
+
+DocObject* doc_plot_next(DocContext* doc, DocObject* obj, int flags)
+{
+    const auto next = doc_services().plot_next;
+    return next ? next(doc, obj, flags) : nullptr;
+}
+
+int doc_alloc_outline_ref(DocContext* doc, DocObject* obj)
+{
+    const auto alloc = doc_services().alloc_outline_ref;
+    return alloc ? alloc(doc, obj) : 0;
+}
+
+int doc_set_outline(DocContext* doc, DocObject* obj, OutlineContainer* container)
+{
+    if (const auto set = doc_services().set_outline) return set(doc, obj, container);
+    if (container) cnta_free(container);
+    return 1;
+}
+
+int doc_open_dialog(FILE_SPEC* spec, int title, int filter)
+{
+    const auto open = doc_services().open_dialog;
+    return open ? open(spec, title, filter) : 1;
+}
+
+int doc_choose_colour(DocContext* doc, DocObject* obj)
+{
+    const auto choose = doc_services().choose_colour;
+    return choose ? choose(doc, obj) : 1;
+}

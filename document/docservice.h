@@ -1,0 +1,85 @@
+// What document/ asks of the floors above it beside an object type's row
+// (document/objtype.h): one record of slots, each filled by the floor that
+// owns the work at its start and emptied at its exit. Code in document/
+// calls those floors only through these slots; an empty slot is "no such
+// service", answered as each slot says.
+#pragma once
+
+#include <cstdint>
+
+#include "geometry/geom.h"
+
+struct DocContext;
+struct DocObject;
+struct FILE_SPEC;
+struct OutlineContainer;
+struct RCT;
+typedef struct XvtWin* WINDOW;
+
+struct DocServices {
+    // ---- render/
+    // Draws a cell of the program's icon strip into the rectangle (the
+    // frame's mirror marks). Empty: nothing drawn.
+    void (*draw_icon)(WINDOW win, const RCT* rect, int cell);
+    // The path collectors of the output: the printer's and the plot's.
+    // Empty: none.
+    OutlineContainer* (*print_paths)();
+    OutlineContainer* (*plot_paths)();
+    // The print job: 1 while the plot window prints instead of plotting.
+    // Empty: 0.
+    int (*printing)();
+    // The print record's device and brush; 1 on PostScript, 0 on the
+    // system's printer, -1 outside print mode (no record; both null).
+    // Empty: -1.
+    int (*print_target)(void** device, void** brush);
+    // Sets (1) or clears (0) the print record's mark that the object being
+    // drawn clips itself. Empty: nothing.
+    void (*print_no_clip)(int on);
+
+    // ---- plot/
+    // The next object in plot order after `obj` (plot_next_object's flags).
+    // Empty: none.
+    DocObject* (*plot_next)(DocContext* doc, DocObject* obj, int flags);
+    // 1 while the plot job sends by tool (a group's members are plotted one
+    // by one through plot_object). Empty: 0.
+    int (*plot_by_tool)();
+    void (*plot_object)(DocContext* doc, DocObject* obj, int test);
+    // The plot job's output mapping of a world point, and whether it turns
+    // the output by 90 degrees. Empty: the point itself, 0.
+    DPoint (*plot_output_point)(double x, double y);
+    int (*plot_turned)();
+
+    // ---- exchange/
+    // An object's outline reference (the point data it draws, outline
+    // objects of any type): 0, or nonzero without memory. Empty: 0.
+    int (*alloc_outline_ref)(DocContext* doc, DocObject* obj);
+    // Takes the container as the object's outline (the object owns it
+    // afterwards): 0, or nonzero when it could not. Empty: the container
+    // is freed, nonzero.
+    int (*set_outline)(DocContext* doc, DocObject* obj, OutlineContainer* container);
+
+    // ---- colour/
+    // The colour mixer for one object without an undo step (the shape
+    // fit dialog's "Farbe"): 0 when coloured. Empty: nothing, 1.
+    int (*choose_colour)(DocContext* doc, DocObject* obj);
+
+    // ---- docfile/
+    // The open dialog on the file record with the title's and the filter's
+    // resource texts: 2 when a file was chosen, 1 on cancel, 0 after an
+    // error. Empty: 1.
+    int (*open_dialog)(FILE_SPEC* spec, int title, int filter);
+};
+
+// The one record; each floor writes only its own slots.
+DocServices& doc_services();
+
+// An object's outline reference through its slot (alloc_outline_ref).
+int doc_alloc_outline_ref(DocContext* doc, DocObject* obj);
+// The object's outline through its slot (set_outline).
+int doc_set_outline(DocContext* doc, DocObject* obj, OutlineContainer* container);
+// The open dialog through its slot (open_dialog): 1 without one.
+int doc_open_dialog(FILE_SPEC* spec, int title, int filter);
+// The colour mixer for one object through its slot (choose_colour).
+int doc_choose_colour(DocContext* doc, DocObject* obj);
+// The plot order through its slot: null without one.
+DocObject* doc_plot_next(DocContext* doc, DocObject* obj, int flags);

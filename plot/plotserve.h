@@ -1,0 +1,7 @@
+// The plot floor's services to the document (document/docservice.h): the
+// plot order, plotting by tool and the output mapping of the plot job.
+#pragma once
+
+// Fills the plot slots; plot_serve_end empties them.
+void plot_serve_document();
+void plot_serve_end();

@@ -1,0 +1,33 @@
+// Filling and emptying the floors' services to the document (see
+// floorserve.h).
+#include "ui/floorserve.h"
+
+#include "colour/colserve.h"
+#include "docfile/docserve.h"
+#include "exchange/expserve.h"
+#include "plot/plotserve.h"
+#include "render/rendserve.h"
+#include "text/textserve.h"
+#include "tools/toolserve.h"
+
+void floors_serve_document()
+{
+    text_serve_document();
+    render_serve_document();
+    plot_serve_document();
+    exchange_serve_document();
+    docfile_serve_document();
+    colour_serve_document();
+    tools_serve_document();
+}
+
+void floors_serve_end()
+{
+    tools_serve_end();
+    colour_serve_end();
+    docfile_serve_end();
+    exchange_serve_end();
+    plot_serve_end();
+    render_serve_end();
+    text_serve_end();
+}

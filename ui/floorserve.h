@@ -1,0 +1,10 @@
+// The floors' services to the document: the object type rows
+// (document/objtype.h) and the service slots (document/docservice.h) that
+// text/, tools/, exchange/, render/, plot/, colour/ and docfile/ fill. Every
+// program that holds documents fills them once at its start (the program,
+// the test executables, the fuzz and bench harnesses) and empties them at
+// its exit.
+#pragma once
+
+void floors_serve_document();
+void floors_serve_end();
