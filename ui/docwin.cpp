@@ -1,4 +1,5 @@
 #include "ui/docwin.h"
+#include "ui/docpaint.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -299,6 +300,7 @@ void install_notify_hooks()
     h.destroy = docwin_destroy;
     h.next_context = [](DocContext* after) { return after ? docwin_of(after)->next_doc : doc_list_head; };
     h.read_modifiers = sys_get_modifiers;
+    h.fill_display = docwin_set_fill_display;
     docnotify_install(&h);
 }
 
