@@ -26,6 +26,7 @@
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/plugin.h"
+#include "document/plugin_api.h"
 #include "document/select.h"
 #include "document/undo.h"
 #include "document/view.h"
@@ -55,6 +56,9 @@ constexpr uint32_t SRCINVERT = 0x00660046;
 constexpr int32_t MODE_PS = 2;
 constexpr int32_t MODE_PS_MARK = 0x4;
 constexpr int32_t KIND_MADE = 1, KIND_DISSOLVED = 2;
+// Output requests: clip the page to the paths, and end that clip.
+constexpr int32_t OUT_CLIP_PATHS = 0x209;
+constexpr int32_t OUT_CLIP_END = 0x20A;
 // The house mark's pen: colour value 200 (red 200).
 constexpr int HOUSE_RED = 200;
 
@@ -153,6 +157,36 @@ bool draw_bitmaps(DrawEventRecord* rec, const std::vector<DocObject*>& bitmaps, 
     return any;
 }
 
+// A printer page that cannot combine bits (PDF): the bitmaps drawn once
+// under the output's clip to the object's outline (even-odd), as in
+// PostScript; the object itself then paints nothing, its paths were the
+// clip. Without a clip the bitmaps are drawn once and the object as it is.
+void on_page(uint32_t code, DrawEventRecord* rec, const std::vector<DocObject*>& bitmaps)
+{
+    if (code != EV_DC_PATHS_BEGIN) return;
+    auto* paths = static_cast<OutlineContainer*>(rec->collector);
+    HostOutputRec clip{HOSTREC_OUTPUT, int32_t(sizeof(HostOutputRec)), rec->doc, rec->obj, 0, 0};
+    const bool clipped = paths && plugin_host(OUT_CLIP_PATHS, &clip, paths) >= 0;
+    RCT unused{};
+    draw_bitmaps(rec, bitmaps, true, &unused);
+    if (!clipped) return;
+    plugin_host(OUT_CLIP_END, &clip, nullptr);
+    if (OutlineContainer* none = cnta_new(1)) {
+        rec->collector = none;
+        cnta_free(paths);
+    }
+}
+
+// Whether the drawing goes to a printer page that cannot combine bits:
+// the object's print events and its device output there.
+bool on_printer_page(uint32_t code)
+{
+    const PrintRecord* r = prn_job().record;
+    const bool page_event = code == EV_DC_PATHS_BEGIN || code == EV_DC_PATHS_END || code == EV_PRINT_OBJECT_BEGIN ||
+                            code == EV_PRINT_OBJECT_END;
+    return page_event && r && r->device && !r->postscript;
+}
+
 void on_draw(uint32_t code, DrawEventRecord* rec)
 {
     if (!rec || !rec->doc || !rec->obj || !block_of(rec->obj)) return;
@@ -168,6 +202,10 @@ void on_draw(uint32_t code, DrawEventRecord* rec)
         // No clip rectangle of the PostScript writer may replace the clip
         // until the object's printing ends.
         if (prn_job().record) prn_job().record->flags |= PRF_NO_CLIP;
+        return;
+    }
+    if (!ps && on_printer_page(code)) {
+        on_page(code, rec, bitmaps);
         return;
     }
     if (ps) {

@@ -14,6 +14,10 @@ struct DrawDC {
     cairo_surface_t* image = nullptr;  // an offscreen image of our own, or
     cairo_surface_t* page = nullptr;   // a printer's page (not ours)
     int page_width = 0, page_height = 0;
+    // A page's outline clip: figures of clip_counts[i] points each, taken
+    // in order from clip_pts (none: unclipped).
+    std::vector<DcPoint> clip_pts;
+    std::vector<int> clip_counts;
 };
 
 namespace {
@@ -67,6 +71,24 @@ void changed(const DrawDC* dc, long left, long top, long right, long bottom)
 
 // A cairo context on the context's pixels; a window's keeps to the
 // window's clipping rectangle, as the window's own drawing does.
+// Keeps the context inside a page's outline clip, when one is set.
+void apply_page_clip(const DrawDC* dc, cairo_t* cr)
+{
+    if (!dc || dc->clip_counts.empty()) return;
+    // Pixel centres, as the printer device clips its own paths.
+    size_t at = 0;
+    for (int n : dc->clip_counts) {
+        for (int i = 0; i < n; ++i, ++at) {
+            const double h = dc->clip_pts[at].h + 0.5, v = dc->clip_pts[at].v + 0.5;
+            i == 0 ? cairo_move_to(cr, h, v) : cairo_line_to(cr, h, v);
+        }
+        cairo_close_path(cr);
+    }
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_clip(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+}
+
 cairo_t* open_cr(DrawDC* dc, cairo_surface_t* s)
 {
     cairo_t* cr = cairo_create(s);
@@ -75,6 +97,7 @@ cairo_t* open_cr(DrawDC* dc, cairo_surface_t* s)
         cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
         cairo_clip(cr);
     }
+    apply_page_clip(dc, cr);
     return cr;
 }
 
@@ -674,6 +697,40 @@ int dc_resize(DrawDC* dc, int width, int height)
     cairo_surface_destroy(dc->image);
     dc->image = s;
     return 0;
+}
+
+int dc_page_clip_polygons(DrawDC* dc, const DcPoint* pts, const int* counts, int figures)
+{
+    if (!dc || !dc->page || !pts || !counts || figures < 1) return -10;
+    std::vector<DcPoint> p;
+    std::vector<int> c;
+    size_t at = 0;
+    for (int f = 0; f < figures; ++f) {
+        if (counts[f] < 1) continue;
+        p.insert(p.end(), pts + at, pts + at + size_t(counts[f]));
+        c.push_back(counts[f]);
+        at += size_t(counts[f]);
+    }
+    if (c.empty()) return -10;
+    dc->clip_pts = std::move(p);
+    dc->clip_counts = std::move(c);
+    return 0;
+}
+
+void dc_page_clip_reset(DrawDC* dc)
+{
+    if (!dc) return;
+    dc->clip_pts.clear();
+    dc->clip_counts.clear();
+}
+
+cairo_t* dc_open_cairo(DrawDC* dc)
+{
+    cairo_surface_t* s = surface_of(dc);
+    if (!s) return nullptr;
+    cairo_t* cr = cairo_create(s);
+    apply_page_clip(dc, cr);
+    return cr;
 }
 
 bool dc_clip_rect(const DrawDC* dc, RCT* out)

@@ -90,6 +90,16 @@ int dc_resize(DrawDC* dc, int width, int height);
 // window's, see xvt_dwin_set_clip): false when it draws unclipped, and
 // always for an offscreen image.
 bool dc_clip_rect(const DrawDC* dc, RCT* out);
+// A printer page's outline clip: drawing on the page context keeps inside
+// the figures (counts[i] points each, taken in order from pts; closed,
+// even-odd) until dc_page_clip_reset, as the device's own paths do under
+// its clip. 0; -10 for a context that is no page or without figures.
+int dc_page_clip_polygons(DrawDC* dc, const DcPoint* pts, const int* counts, int figures);
+void dc_page_clip_reset(DrawDC* dc);
+// A cairo context on the context's surface that keeps to a page's outline
+// clip (a window's clipping rectangle is the caller's); the caller
+// destroys it. Null without a surface.
+cairo_t* dc_open_cairo(DrawDC* dc);
 
 // Tells the toolkit that [left, right) x [top, bottom) of a window context
 // changed after drawing on its surface directly (nothing for an image).

@@ -23,14 +23,13 @@ constexpr double WHOLE_RANGE = 1 << 29;
 int show(DrawDC* dc, ImageHandle image, int64_t left, int64_t top, int64_t right, int64_t bottom, uint32_t rop,
          const RCT* clip = nullptr)
 {
-    cairo_surface_t* s = dc_surface(dc);
-    if (!s || image < 0) return 0;
+    if (!dc_surface(dc) || image < 0) return 0;
     constexpr int64_t LIMIT = int64_t(WHOLE_RANGE);
     left = std::clamp(left, -LIMIT, LIMIT), right = std::clamp(right, -LIMIT, LIMIT);
     top = std::clamp(top, -LIMIT, LIMIT), bottom = std::clamp(bottom, -LIMIT, LIMIT);
     if (right <= left || bottom <= top) return 1;
     IMGLOW_set_rop(image, rop ? rop : IMG_ROP_SRCCOPY);
-    cairo_t* cr = cairo_create(s);
+    cairo_t* cr = dc_open_cairo(dc);
     if (clip) {
         cairo_rectangle(cr, clip->left, clip->top, clip->right - clip->left, clip->bottom - clip->top);
         cairo_clip(cr);

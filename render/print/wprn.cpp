@@ -570,12 +570,16 @@ int wprn_clip_paths(OutlineContainer* paths)
         }
     }
     if (counts.empty()) return -1;
-    return prndev_clip_polygons(g.dev, pts.data(), counts.data(), int(counts.size())) ? 0 : -1;
+    if (!prndev_clip_polygons(g.dev, pts.data(), counts.data(), int(counts.size()))) return -1;
+    // Images go to the page through its own context: the same clip.
+    dc_page_clip_polygons(g.page_dc, pts.data(), counts.data(), int(counts.size()));
+    return 0;
 }
 
 void wprn_clip_paths_end()
 {
     if (g.dev) prndev_clip_reset(g.dev);
+    dc_page_clip_reset(g.page_dc);
 }
 
 // ------------------------------------------------------- the passthrough

@@ -86,8 +86,9 @@ void wprn_object_end(DocContext* ctx, DocObject* obj);
 void wprn_clip_band(const DRect* band, const DRect* layer_box, int state, RCT* scratch);
 
 // Clips the page to the inside of the container's paths (output
-// millimetres, even-odd) until wprn_clip_paths_end: 0, or -1 without a PDF
-// page or paths.
+// millimetres, even-odd) until wprn_clip_paths_end, for the device's paths
+// and for the images drawn on the record's `device` alike: 0, or -1
+// without a PDF page or paths.
 struct OutlineContainer;
 int wprn_clip_paths(OutlineContainer* paths);
 void wprn_clip_paths_end();

@@ -178,12 +178,6 @@ class PrintBitmap : public PrintEndToEnd {
         for (size_t i = 0; i < px.size(); i += 3) px[i] = 255;
         ASSERT_TRUE(png_image_write_to_file(&image, png_.c_str(), 0, px.data(), 0, nullptr));
     }
-    void TearDown() override
-    {
-        bmp_fill_exit();
-        bmp_cache_exit();
-        PrintEndToEnd::TearDown();
-    }
     // A bitmap object of the red picture, `size` mm square, with its lower
     // left at (x, y).
     DocObject* add_bitmap(double x, double y, double size = 60)
@@ -205,6 +199,54 @@ class PrintBitmap : public PrintEndToEnd {
         ++doc.object_count;
         return o;
     }
+    // Fills the fixture's O with a red picture covering it wholly and
+    // prints the document to the file.
+    void print_filled_letter(const std::string& file)
+    {
+        letter_ = doc.first_object;
+        DocObject* pic = add_bitmap(25, 25, 70);
+        sel_clear(&doc, 0);
+        sel_add(&doc, letter_, 0, 0);
+        sel_add(&doc, pic, 0, 0);
+        ASSERT_EQ(bmp_fill_make(&doc), 1);
+        print_to(file);
+    }
+    // The red pixels fill the O's ring: as wide as the O, not the picture,
+    // with the ring's area; none in its hole, none in the picture's corner
+    // outside the ring, and nothing dark (the letter's own fill) anywhere
+    // inside the ring.
+    void expect_picture_in_letter(const PngPixels& px, double mm)
+    {
+        int reds = 0, x0 = px.width, x1 = -1, y0 = px.height, y1 = -1;
+        for (int y = 0; y < px.height; ++y)
+            for (int x = 0; x < px.width; ++x)
+                if (red(px.at(x, y))) ++reds, x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        ASSERT_GT(reds, 0) << "the picture shows inside the letter";
+        EXPECT_NEAR((x1 - x0 + 1) / mm, 60, 3) << "as wide as the O, not the whole picture";
+        EXPECT_NEAR((y1 - y0 + 1) / mm, 60, 3) << "as high as the O";
+        // the ring's area (pi (30^2 - 12^2) mm^2), not the picture's 4900 mm^2
+        EXPECT_NEAR(reds / (mm * mm), M_PI * (30 * 30 - 12 * 12), 250);
+        const int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+        EXPECT_TRUE(white(px.at(cx, cy))) << "the hole stays open";
+        const int corner = int(33 * mm);
+        EXPECT_TRUE(white(px.at(cx - corner, cy + corner))) << "the picture's corner outside the ring";
+        EXPECT_TRUE(red(px.at(cx + int(21 * mm), cy))) << "the ring shows the picture";
+        EXPECT_TRUE(red(px.at(cx, cy - int(21 * mm))));
+    }
+    void TearDown() override
+    {
+        if (letter_) module_data_free_all(&letter_->module_data);
+        for (DocObject* o = doc.first_object; o; o = o->next)
+            if (o->type == OBJ_GROUP) {  // freed by the fixture as a plain record
+                o->type = OBJ_VECTOR;
+                std::free(o->screen_cache);
+                o->screen_cache = nullptr;
+            }
+        bmp_fill_exit();
+        bmp_cache_exit();
+        PrintEndToEnd::TearDown();
+    }
+    DocObject* letter_ = nullptr;
     static bool red(uint32_t c)
     {
         return ((c >> 16) & 0xFF) > 200 && ((c >> 8) & 0xFF) < 60 && (c & 0xFF) < 60;
@@ -236,15 +278,8 @@ TEST_F(PrintBitmap, ABitmapObjectIsPrintedWhereItLies)
 TEST_F(PrintBitmap, AFilledLetterShowsThePictureInsideItsOutlineOnly)
 {
     NEED_TOOL(print_test::have("gs"), "ghostscript is not installed");
-    // the O of the fixture filled with a bitmap covering it wholly
-    DocObject* letter = doc.first_object;
-    DocObject* pic = add_bitmap(25, 25, 70);
-    sel_clear(&doc, 0);
-    sel_add(&doc, letter, 0, 0);
-    sel_add(&doc, pic, 0, 0);
-    ASSERT_EQ(bmp_fill_make(&doc), 1);
     const std::string file = dir_ + "/fuellung.ps";
-    print_to(file);
+    print_filled_letter(file);
     const std::string ps = test_files::slurp(file);
     const size_t save = ps.find("gsave"), clip = ps.find("eoclip"), image = ps.find("image", clip);
     ASSERT_NE(save, std::string::npos);
@@ -255,22 +290,20 @@ TEST_F(PrintBitmap, AFilledLetterShowsThePictureInsideItsOutlineOnly)
     EXPECT_EQ(print_test::gs_errors(file), "");
     PngPixels px;
     ASSERT_TRUE(print_test::raster_ps(file, 72, px));
-    int reds = 0, x0 = px.width, x1 = -1;
-    for (int y = 0; y < px.height; ++y)
-        for (int x = 0; x < px.width; ++x)
-            if (red(px.at(x, y))) ++reds, x0 = std::min(x0, x), x1 = std::max(x1, x);
-    ASSERT_GT(reds, 0) << "the picture shows inside the letter";
-    const double mm = 72 / 25.4;
-    EXPECT_NEAR((x1 - x0 + 1) / mm, 60, 3) << "as wide as the O, not the whole picture";
-    // the ring's area (pi (30^2 - 12^2) mm^2), not the picture's 3600 mm^2
-    EXPECT_NEAR(reds / (mm * mm), M_PI * (30 * 30 - 12 * 12), 250);
-    module_data_free_all(&letter->module_data);
-    for (DocObject* o = doc.first_object; o; o = o->next)
-        if (o->type == OBJ_GROUP) {  // freed by the fixture as a plain record
-            o->type = OBJ_VECTOR;
-            std::free(o->screen_cache);
-            o->screen_cache = nullptr;
-        }
+    expect_picture_in_letter(px, 72 / 25.4);
+}
+
+// A PDF page cannot combine bits as the screen does: the output clips the
+// picture to the letter's outline instead, and the letter paints nothing
+// over it.
+TEST_F(PrintBitmap, AFilledLetterOnAPdfPrinterShowsThePictureInsideItsOutlineOnly)
+{
+    NEED_TOOL(print_test::have("pdftoppm"), "poppler-utils is not installed");
+    const std::string file = dir_ + "/fuellung.pdf";
+    print_filled_letter(file);
+    PngPixels px;
+    ASSERT_TRUE(print_test::raster_pdf(file, 72, px));
+    expect_picture_in_letter(px, 72 / 25.4);
 }
 
 }  // namespace
