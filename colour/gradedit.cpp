@@ -21,9 +21,6 @@
 #include <cstdlib>
 #include <new>
 
-void grad_blend_open(GradEditorState* st);
-void grad_blend_save(GradEditorState* st);
-
 namespace {
 
 constexpr uint32_t EDIT_UNDO_FLAGS = 9;  // every selected object, common fields

@@ -175,6 +175,10 @@ void grad_strip_right_down(GradEditorState* st, int32_t x, int32_t y);
 // A typed position (control 20).
 void grad_position_typed(GradEditorState* st);
 
+// The blend-file buttons "Öffnen" and "Speichern" (colour/gradblendui.cpp).
+void grad_blend_open(GradEditorState* st);
+void grad_blend_save(GradEditorState* st);
+
 // The mixer: the current colour into the picker, the swatch and (with
 // fields) the red, green and blue fields.
 void grad_mixer_show(GradEditorState* st, uint32_t colorref, bool fields);

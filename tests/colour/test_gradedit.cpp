@@ -7,6 +7,7 @@
 #include "colour/grad.h"
 #include "colour/gradedit.h"
 #include "core/arry.h"
+#include "core/ini.h"
 #include "core/list.h"
 #include "core/mru.h"
 #include "core/msgcodes.h"
@@ -590,4 +591,54 @@ TEST_F(GradEditor, TheColourTableViewPutsAColourIntoTheMixer)
     EXPECT_EQ(ctab_exit(), 0);
     list_mru_exit();
     arry_cleanup_module();
+}
+
+TEST_F(GradEditor, BlendFilesAreOpenedAndSavedFromTheEditor)
+{
+    doc_with_frame();
+    store_two_colours(GRAD_CONICAL);
+    const std::string dir = test_files::make_scratch_dir("gradblend");
+    ASSERT_EQ(ini_set_file((dir + "/settings.ini").c_str()), 0);
+    const std::string saved = dir + "/rotblau.cbl", garbage = dir + "/kaputt.cbl";
+    FILE* g = std::fopen(garbage.c_str(), "wb");
+    ASSERT_NE(g, nullptr);
+    std::fputs("no blend at all", g);
+    std::fclose(g);
+    // save the red-blue blend, then a green one stands in the editor and the
+    // saved blend is opened again
+    xvt_headless_push_file(saved.c_str());
+    xvt_headless_push_file(saved.c_str());
+    xvt_headless_push_file(garbage.c_str());
+    xvt_headless_clear_shown();
+    GradWork after_open, after_garbage;
+    edit([&](WINDOW dlg, GradEditorState* st) {
+        bar_100_300(st);
+        xvt_headless_click_id(dlg, GCTL_SAVE);
+        type_colour(dlg, GREEN);
+        right_click(dlg, 200, strip_y(st));
+        st->work().head.param[0] = 30;
+        xvt_headless_click_id(dlg, GCTL_OPEN);
+        after_open = st->work();
+        xvt_headless_click_id(dlg, GCTL_OPEN);
+        after_garbage = st->work();
+        xvt_headless_click_id(dlg, GCTL_CANCEL);
+    });
+    ASSERT_EQ(after_open.count(), 3) << "the saved stops are back";
+    EXPECT_EQ(after_open.stops[1].colour, RED);
+    EXPECT_EQ(after_open.stops[3].colour, BLUE);
+    EXPECT_EQ(after_open.head.mode, GRAD_CONICAL);
+    EXPECT_EQ(after_open.head.param[0], 30) << "the editor's parameters stay";
+    EXPECT_EQ(after_garbage.count(), 3) << "a file that is no blend changes nothing";
+    bool told = false, save_start = false;
+    for (const XvtShown& m : xvt_headless_shown()) {
+        if (m.text.find("nicht gelesen werden") != std::string::npos) told = true;
+        if (m.kind == SHOWN_FILE_SAVE) save_start = true;
+    }
+    EXPECT_TRUE(told) << "the refusal is reported";
+    EXPECT_TRUE(save_start);
+    char blenddir[300] = "";
+    ini_read_string(app_get_ini_section(), "BLENDDIR", blenddir, sizeof blenddir, "");
+    EXPECT_NE(std::string(blenddir).find("gradblend"), std::string::npos) << blenddir;
+    ini_free_file();
+    test_files::remove_scratch_dir(dir);
 }
