@@ -203,6 +203,10 @@ void on_create(WINDOW dlg, GradEditContext* ctx)
     grad_mixer_show(st, grad_swap_rb(ctx->packed), true);
     dlg_restore_pos(dlg, GRAD_DLG);
     refresh(st, REFRESH_PARAMS | REFRESH_POSITION | REFRESH_PREVIEW);
+    // the strips and the bar at once, and again after every paint
+    grad_draw_stops(st, false);
+    grad_draw_bar(st);
+    xvt_dwin_invalidate_rect(dlg, nullptr);
 }
 
 // ------------------------------------------------------------ the preview line
@@ -373,8 +377,7 @@ long on_control(GradEditorState* st, const EVENT* ev)
         if (!st->mixer_guard && !ev->v.ctl.ci.v.edit.focus_change) mixer_typed(st);
         return 0;
     case GCTL_MIXER:
-        if (!st->mixer_guard)
-            grad_mixer_show(st, colorref_of(xvt_ctl_get_picked_color(ctl(st, GCTL_MIXER))), true);
+        if (!st->mixer_guard) grad_mixer_show(st, colorref_of(xvt_ctl_get_picked_color(ctl(st, GCTL_MIXER))), true);
         return 0;
     default:
         return 0;
@@ -509,8 +512,8 @@ bool load_work(DocObject* obj, GradWork* w)
     const auto base = int32_t(GRAD_BASE_COLOUR);
     col_rgb_to_cmyk(&base, &w->head.base_spec);
     w->stops.clear();
-    const int at = obj->module_data ? host(0x003, obj->module_data, reinterpret_cast<void*>(intptr_t(GRAD_DATA_ID)))
-                                    : -1;
+    const int at =
+        obj->module_data ? host(0x003, obj->module_data, reinterpret_cast<void*>(intptr_t(GRAD_DATA_ID))) : -1;
     if (at < 0 || at >= obj->module_data->count) return false;
     ModuleDataItem* item = &obj->module_data->items[at];
     GradWork got;
@@ -552,8 +555,14 @@ int grad_edit(void* record)
     DocObject* obj = nullptr;
     if (host(0xC05, doc, &obj) < 0 || !obj) return 0;
     GradState* gs = grad_state();
-    HostUndoRec undo{HOSTREC_UNDO, int32_t(sizeof(HostUndoRec)), doc, nullptr, nullptr,
-                     reinterpret_cast<intptr_t>(gs ? gs->button_text : "Farbverlauf"), int32_t(EDIT_UNDO_FLAGS), 0};
+    HostUndoRec undo{HOSTREC_UNDO,
+                     int32_t(sizeof(HostUndoRec)),
+                     doc,
+                     nullptr,
+                     nullptr,
+                     reinterpret_cast<intptr_t>(gs ? gs->button_text : "Farbverlauf"),
+                     int32_t(EDIT_UNDO_FLAGS),
+                     0};
     host(0xB01, &undo, nullptr);
     GradEditContext c;
     c.doc = doc;

@@ -438,8 +438,7 @@ void grad_draw_stops(GradEditorState* st, bool erase_selected)
         }
         triangle(st, grad_draw_pixel(st, s.prev_position), s.top, ERASE, ERASE);
         s.prev_position = s.position;
-        if (!erase)
-            triangle(st, x, s.top, COLOR_BLACK, xvt_of(s.selected ? GRAD_SELECTED_COLOUR : WHITE_REF));
+        if (!erase) triangle(st, x, s.top, COLOR_BLACK, xvt_of(s.selected ? GRAD_SELECTED_COLOUR : WHITE_REF));
     }
 }
 

@@ -182,38 +182,46 @@ TEST_F(GradEditor, ClicksAndDragsOnTheStrip)
     } cases[] = {
         {"a right click at 150 adds a colour stop at 25",
          [](WINDOW dlg, GradEditorState* st) { right_click(dlg, 150, strip_y(st)); },
-         {{0, false}, {11, true}, {25, false}, {62, true}, {100, false}}, 0},
+         {{0, false}, {11, true}, {25, false}, {62, true}, {100, false}},
+         0},
         {"a right click at 220 gives five stops, markers at 30 and 79",
          [](WINDOW dlg, GradEditorState* st) { right_click(dlg, 220, strip_y(st)); },
-         {{0, false}, {30, true}, {60, false}, {79, true}, {100, false}}, 259},
+         {{0, false}, {30, true}, {60, false}, {79, true}, {100, false}},
+         259},
         {"the stop at 100 dragged to 150 lies at 25",
          [](WINDOW dlg, GradEditorState* st) { drag(dlg, 299, strip_y(st), 150, strip_y(st)); },
-         {{0, false}, {12, true}, {25, false}}, 0},
+         {{0, false}, {12, true}, {25, false}},
+         0},
         {"the marker dragged onto the first stop stops at balance 5",
          [](WINDOW dlg, GradEditorState* st) { drag(dlg, 199, marker_y(st), 100, marker_y(st)); },
-         {{0, false}, {5, true}, {100, false}}, 0},
+         {{0, false}, {5, true}, {100, false}},
+         0},
         {"the marker dragged onto the last stop stops at balance 95",
          [](WINDOW dlg, GradEditorState* st) { drag(dlg, 199, marker_y(st), 299, marker_y(st)); },
-         {{0, false}, {95, true}, {100, false}}, 0},
+         {{0, false}, {95, true}, {100, false}},
+         0},
         {"the last stop released in the marker strip stays",
          [](WINDOW dlg, GradEditorState* st) {
              xvt_headless_mouse(dlg, E_MOUSE_DOWN, 299, strip_y(st));
              xvt_headless_mouse(dlg, E_MOUSE_MOVE, 250, strip_y(st));
              xvt_headless_mouse(dlg, E_MOUSE_UP, 250, marker_y(st));
          },
-         {{0, false}, {37, true}, {75, false}}, 0},
+         {{0, false}, {37, true}, {75, false}},
+         0},
         {"the last stop released on the bar goes with its marker",
          [](WINDOW dlg, GradEditorState* st) {
              xvt_headless_mouse(dlg, E_MOUSE_DOWN, 299, strip_y(st));
              xvt_headless_mouse(dlg, E_MOUSE_UP, 299, short(st->bar.top + 5));
          },
-         {{0, false}}, 0},
+         {{0, false}},
+         0},
         {"a marker released far off the strips stays",
          [](WINDOW dlg, GradEditorState* st) {
              xvt_headless_mouse(dlg, E_MOUSE_DOWN, 199, marker_y(st));
              xvt_headless_mouse(dlg, E_MOUSE_UP, 199, short(st->markers.bottom + 40));
          },
-         {{0, false}, {50, true}, {100, false}}, 0},
+         {{0, false}, {50, true}, {100, false}},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -253,8 +261,11 @@ TEST_F(GradEditor, AStopDraggedPastItsNeighbourKeepsTheMarkersBetweenColourStops
         xvt_headless_click_id(dlg, GCTL_CANCEL);
     });
     ASSERT_EQ(w.count(), 5);
-    const std::vector<std::pair<int32_t, uint32_t>> want = {
-        {0, RED}, {10, grad_average_colour(RED, BLUE)}, {20, BLUE}, {35, grad_average_colour(BLUE, GREEN)}, {50, GREEN}};
+    const std::vector<std::pair<int32_t, uint32_t>> want = {{0, RED},
+                                                            {10, grad_average_colour(RED, BLUE)},
+                                                            {20, BLUE},
+                                                            {35, grad_average_colour(BLUE, GREEN)},
+                                                            {50, GREEN}};
     for (int i = 1; i <= 5; ++i) {
         EXPECT_EQ(w.stops[size_t(i)].marker != 0, i % 2 == 0) << "stop " << i;
         EXPECT_EQ(w.stops[size_t(i)].position, want[size_t(i - 1)].first) << "stop " << i;
@@ -337,8 +348,8 @@ TEST(GradPreviewLine, TheExclusiveOrLineDrawnTwiceLeavesThePixels)
     cairo_surface_t* s = dc_surface(dc);
     const auto px = [&](int x, int y) {
         cairo_surface_flush(s);
-        const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
-                                                            y * cairo_image_surface_get_stride(s));
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
         return row[x] & 0xFFFFFF;
     };
     ASSERT_EQ(dc_line_not_xor(dc, DcPoint{5, 5}, DcPoint{30, 5}, 0x000000), 0);
@@ -566,7 +577,8 @@ TEST_F(GradEditor, TheColourTableViewPutsAColourIntoTheMixer)
         xvt_headless_mouse(dlg, E_MOUSE_DOWN, short(sw.left + 2), short(sw.top + 2));
         xvt_headless_mouse(dlg, E_MOUSE_UP, 299, strip_y(st));
         xvt_headless_click_id(dlg, GCTL_TABLE);
-        back_to_mixer = xvt_vobj_is_visible(xvt_win_get_ctl(dlg, GCTL_MIXER)) && text(dlg, GCTL_TABLE) == "Farbtabelle...";
+        back_to_mixer =
+            xvt_vobj_is_visible(xvt_win_get_ctl(dlg, GCTL_MIXER)) && text(dlg, GCTL_TABLE) == "Farbtabelle...";
         w = st->work();
         xvt_headless_click_id(dlg, GCTL_CANCEL);
     });

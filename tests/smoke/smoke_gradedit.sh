@@ -125,25 +125,25 @@ done
 [ -n "$dlg" ] || { "$probe" shot root "$out/nodialog.png"; fail "dialog 205 did not come up"; }
 sleep 1.5
 "$probe" shot "$dlg" "$out/editor.png" || fail "no screenshot of the editor"
-# the bar (control 29: 393..693 x 177..195): red at its left, blue at its right
-set -- $(mean "$out/editor.png" 396 180 406 192)
+# the bar (control 29: 420..720 x 177..195): red at its left, blue at its right
+set -- $(mean "$out/editor.png" 423 180 433 192)
 [ "$1" -gt 200 ] && [ "$3" -lt 60 ] || fail "the bar does not start red: $*"
-set -- $(mean "$out/editor.png" 680 180 690 192)
+set -- $(mean "$out/editor.png" 707 180 717 192)
 [ "$3" -gt 200 ] && [ "$1" -lt 60 ] || fail "the bar does not end blue: $*"
-set -- $(both "$out/editor.png" 528 12 693 141)
+set -- $(both "$out/editor.png" 558 39 723 144)
 [ "$1" -gt 50 ] && [ "$2" -gt 50 ] || fail "the preview does not show the gradient: red $1 blue $2"
 echo "editor: bar red to blue, preview red $1 blue $2"
-# the red stop (at 393, in the strip 159..176) dragged down off the strips
-xdotool mousemove --window "$dlg" 393 168 mousedown 1
+# the red stop (at 420, in the strip 159..176) dragged down off the strips
+xdotool mousemove --window "$dlg" 420 168 mousedown 1
 sleep 0.3
-for y in 175 190 220 260; do xdotool mousemove --window "$dlg" 393 $y; sleep 0.1; done
+for y in 175 190 220 260; do xdotool mousemove --window "$dlg" 420 $y; sleep 0.1; done
 xdotool mouseup 1
 sleep 0.8
 "$probe" shot "$dlg" "$out/dropped.png" || fail "no screenshot after the drop"
-set -- $(mean "$out/dropped.png" 396 180 406 192)
+set -- $(mean "$out/dropped.png" 423 180 433 192)
 [ "$3" -gt 200 ] && [ "$1" -lt 60 ] || fail "the bar is not blue after the red stop went: $*"
-# OK (331, 210, 62 x 14 dialog units)
-xdotool mousemove --window "$dlg" 543 325 click 1
+# OK (349, 246, 64 x 14 dialog units)
+xdotool mousemove --window "$dlg" 571 379 click 1
 for i in $(seq 1 25); do
   xdotool search --onlyvisible --name "^Farbverlauf\$" >/dev/null 2>&1 || break
   sleep 0.2
