@@ -654,3 +654,63 @@ TEST_F(GradEditor, BlendFilesAreOpenedAndSavedFromTheEditor)
     ini_free_file();
     test_files::remove_scratch_dir(dir);
 }
+
+TEST_F(GradEditor, TheBarAndTheStopsAreDrawnInTheirColours)
+{
+    doc_with_frame();
+    store_two_colours();
+    COLOR left = 0, right = 0, middle = 0, first_stop = 0, last_stop = 0, tip = 0;
+    edit([&](WINDOW dlg, GradEditorState* st) {
+        xvt_headless_advance(GRAD_TIMER_MS);  // the editor's drawing after the paint
+        const int y = (st->bar.top + st->bar.bottom) / 2;
+        left = xvt_headless_pixel(dlg, st->bar.left, y);
+        right = xvt_headless_pixel(dlg, st->bar.right - 1, y);
+        middle = xvt_headless_pixel(dlg, grad_bar_pixel(st, 50), y);
+        const GradientStop& a = st->work().stops[1];
+        first_stop = xvt_headless_pixel(dlg, grad_draw_pixel(st, 0), a.top + 4);
+        last_stop = xvt_headless_pixel(dlg, grad_draw_pixel(st, 100), a.top + 4);
+        tip = xvt_headless_pixel(dlg, grad_draw_pixel(st, 0), a.top + 12);
+        xvt_headless_click_id(dlg, GCTL_CANCEL);
+    });
+    EXPECT_EQ(left, COLOR_RED);
+    // the bar's last pixel is the last column of the run towards blue
+    EXPECT_LE(XVT_COLOR_GET_RED(right), 3);
+    EXPECT_GE(XVT_COLOR_GET_BLUE(right), 250);
+    EXPECT_NEAR(XVT_COLOR_GET_RED(middle), 127, 3);
+    EXPECT_NEAR(XVT_COLOR_GET_BLUE(middle), 127, 3);
+    EXPECT_EQ(first_stop, COLOR_RED) << "the pentagon in the stop's colour";
+    EXPECT_EQ(last_stop, COLOR_BLUE);
+    EXPECT_EQ(tip, XVT_MAKE_COLOR(0xA0, 0x50, 0x5A)) << "the selected stop's tip";
+}
+
+TEST_F(GradEditor, TheDialogReopensWhereItWasInsideTheDesktop)
+{
+    const std::string dir = test_files::make_scratch_dir("gradpos");
+    ASSERT_EQ(ini_set_file((dir + "/settings.ini").c_str()), 0);
+    doc_with_frame();
+    RCT at{};
+    edit([&](WINDOW dlg, GradEditorState*) {
+        RCT r{};
+        xvt_vobj_get_outer_rect(dlg, &r);
+        const short w = short(r.right - r.left), h = short(r.bottom - r.top);
+        RCT moved{40, 30, short(40 + h), short(30 + w)};
+        xvt_vobj_move(dlg, &moved);
+        xvt_headless_click_id(dlg, GCTL_CANCEL);
+    });
+    edit([&](WINDOW dlg, GradEditorState*) {
+        xvt_vobj_get_outer_rect(dlg, &at);
+        xvt_headless_click_id(dlg, GCTL_CANCEL);
+    });
+    EXPECT_EQ(at.left, 30);
+    EXPECT_EQ(at.top, 40);
+    ini_write_int("DialogPos", "205_x", 5000);
+    ini_write_int("DialogPos", "205_y", 3000);
+    edit([&](WINDOW dlg, GradEditorState*) {
+        xvt_vobj_get_outer_rect(dlg, &at);
+        xvt_headless_click_id(dlg, GCTL_CANCEL);
+    });
+    EXPECT_EQ(at.right, 1600) << "moved back inside the desktop";
+    EXPECT_EQ(at.bottom, 1000);
+    ini_free_file();
+    test_files::remove_scratch_dir(dir);
+}
