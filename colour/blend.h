@@ -33,13 +33,13 @@
 struct DocContext;
 
 constexpr int32_t BLEND_SIZES_OFFSET = 16;
-constexpr int32_t BLEND_HEAD_OFFSET = 24;  // the header follows the two sizes
+constexpr int32_t BLEND_HEAD_OFFSET = 24;      // the header follows the two sizes
 constexpr int32_t BLEND_OFFSET_MARK = 12345;   // place-holder at 8
 constexpr int32_t BLEND_PICTURE_MARK = 67890;  // place-holder at 12
 constexpr int32_t BLEND_PICTURE_AT = 12;       // where the picture offset is
 
 // Strings of the editor's messages about blend files.
-constexpr int BLEND_STR_FILTER = 2450;      // "Farbverlauf (*.cbl)|*.cbl|"
+constexpr int BLEND_STR_FILTER = 2450;       // "Farbverlauf (*.cbl)|*.cbl|"
 constexpr int BLEND_STR_READ_FAILED = 2019;  // "Die angewählte Datei konnte nicht gelesen werden !"
 constexpr int BLEND_STR_SAVE_FAILED = 2004;  // "Die Datei '%s' kann nicht gesichert werden !"
 

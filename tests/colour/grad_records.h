@@ -34,8 +34,8 @@ inline GradWork record(std::vector<std::pair<int32_t, uint32_t>> colours, int32_
         if (i > 0) {
             const auto& a = colours[i - 1];
             const auto& b = colours[i];
-            w.stops.push_back(stop(++id, grad_marker_position(a.first, b.first, 50),
-                                   grad_average_colour(a.second, b.second), 1));
+            w.stops.push_back(
+                stop(++id, grad_marker_position(a.first, b.first, 50), grad_average_colour(a.second, b.second), 1));
         }
         w.stops.push_back(stop(++id, colours[i].first, colours[i].second));
     }

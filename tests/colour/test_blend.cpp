@@ -88,8 +88,8 @@ TEST_F(Blend, LayoutByTheStopCount)
         int32_t picture_at;
     };
     const Case cases[] = {
-        {{{0, RED}}, 352},                               // 24 + 163 + 165
-        {{{0, RED}, {50, GREEN}, {100, BLUE}}, 1012},    // three stops and two markers
+        {{{0, RED}}, 352},                             // 24 + 163 + 165
+        {{{0, RED}, {50, GREEN}, {100, BLUE}}, 1012},  // three stops and two markers
     };
     for (const Case& c : cases) {
         const GradWork w = record(c.colours);
@@ -252,10 +252,9 @@ TEST_F(Blend, PictureIsAnUnrotatedLinearBlendForOutsideReaders)
     run_output("/usr/bin/python3 -c 'import PIL' 2>/dev/null", &st);
     NEED_TOOL(st == 0, "python3-pil");
     NEED_TOOL(run_tool::on_path("bmptopnm"), "bmptopnm (package netpbm)");
-    const std::string pil =
-        "import sys\nfrom PIL import Image\nim=Image.open(sys.argv[1]).convert('RGB');w,h=im.size\n"
-        "rows=all(len(set(im.getpixel((x,y)) for x in range(w)))==1 for y in range(h))\n"
-        "print(w,h,int(rows),'%d,%d,%d'%im.getpixel((0,0)),'%d,%d,%d'%im.getpixel((w-1,h-1)))\n";
+    const std::string pil = "import sys\nfrom PIL import Image\nim=Image.open(sys.argv[1]).convert('RGB');w,h=im.size\n"
+                            "rows=all(len(set(im.getpixel((x,y)) for x in range(w)))==1 for y in range(h))\n"
+                            "print(w,h,int(rows),'%d,%d,%d'%im.getpixel((0,0)),'%d,%d,%d'%im.getpixel((w-1,h-1)))\n";
     for (int32_t mode : {GRAD_LINEAR, GRAD_RADIAL, GRAD_CONICAL}) {
         SCOPED_TRACE(mode);
         GradWork w = record({{10, RED}, {50, GREEN}, {90, BLUE}}, mode);
