@@ -442,6 +442,10 @@ TEST_F(GradEditor, OkStoresTheGradientAndGivesTheObjectTheFirstColour)
     EXPECT_EQ(w.stops[1].colour, GREEN);
     EXPECT_EQ(w.stops[3].colour, BLUE);
     EXPECT_EQ(obj->color & 0xFFFFFF, 0x00FF00u) << "the object's colour is the first stop's";
+    EXPECT_STREQ(obj->color_spec.name, w.stops[1].spec.name);
+    const int32_t oc = obj->color_spec.c, ok = obj->color_spec.k, sc = w.stops[1].spec.c, sk = w.stops[1].spec.k;
+    EXPECT_EQ(oc, sc);
+    EXPECT_EQ(ok, sk);
     EXPECT_TRUE(obj->opmask & GRAD_OPMASK_LOADED);
     EXPECT_EQ(d->draw_mode, DRAW_FILLED);
     ASSERT_EQ(d->undo->count, steps + 1) << "one step";
