@@ -3,12 +3,13 @@
 // talks to the program through the bus and the plug-in host only.
 #include "colour/grad.h"
 
+#include "colour/gradedit.h"
+
 #include "core/appinfo.h"
 #include "core/bus.h"
 #include "core/dlg.h"
 #include "core/ini.h"
 #include "core/msgcodes.h"
-#include "core/pending.h"
 #include "document/docnotify.h"
 #include "document/doccontext.h"
 #include "document/object.h"
@@ -143,6 +144,8 @@ int grad_init()
     grad_load_settings();
     sys_load_string_n(GRAD_STR_BUTTON, g_state->button_text, sizeof g_state->button_text);
     g_state->panels.reserve(5);
+    for (int m = 0; m < GRAD_MODE_COUNT; ++m)
+        for (int i = 0; i < 3; ++i) g_state->mode_defaults[m][i] = grad_modes[m].defaults[i];
     return 0;
 }
 
@@ -151,6 +154,7 @@ int grad_exit()
     if (!g_state) return 0;
     grad_save_settings();
     if (g_state->subscription) bus_unsubscribe(static_cast<BusSubscriber*>(g_state->subscription));
+    grad_table_exit();
     delete g_state;
     g_state = nullptr;
     return 0;
@@ -269,11 +273,4 @@ int grad_add_panel_button(GradPanelEntry* entry)
 int grad_match_panel(const GradPanelEntry* entry, const void* key)
 {
     return entry && entry->panel == key ? 0 : -1;
-}
-
-int grad_edit(void*)
-{
-    // The gradient editor is not built yet.
-    PENDING_COMPONENT("gradedit");
-    return 0;
 }

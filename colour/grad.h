@@ -241,6 +241,12 @@ struct GradState {
     int16_t postscript = 0;
     int32_t flags = 0;  // GRAD_STATE_DIB_PAINT
     void* subscription = nullptr;
+    // The editor's parameter defaults of each mode (from grad_modes; a
+    // value typed in the editor becomes its mode's default).
+    int32_t mode_defaults[GRAD_MODE_COUNT][3] = {};
+    // The editor's colour-table view (colour/gradedit.h), kept from one
+    // run of the editor to the next; null until first used.
+    struct GradTableView* table_view = nullptr;
 };
 constexpr int32_t GRAD_STATE_DIB_PAINT = 0x1;
 // Null outside grad_init .. grad_exit.
@@ -262,5 +268,10 @@ int grad_add_panel_button(GradPanelEntry* entry);
 // 0 when the entry's panel is the key, else -1.
 int grad_match_panel(const GradPanelEntry* entry, const void* key);
 
-// The edit command (the gradient editor): 0.
+// The edit command (the gradient editor, colour/gradedit.cpp): 0.
 int grad_edit(void* record);
+
+// The preview box of the editor: the frame W x H scaled to fit a control
+// of cw x ch client pixels and centred; left, top, right, bottom in the
+// control's client pixels.
+void grad_dialog_box(int cw, int ch, double W, double H, int32_t box[4]);

@@ -57,6 +57,14 @@ struct BandRun {
     double W = 0, H = 0;
     bool print = false;
     bool ps = false;
+    bool owns_dc = false;  // the editor's dialog context, made for this run
+    BandRun() = default;
+    BandRun(const BandRun&) = delete;
+    BandRun& operator=(const BandRun&) = delete;
+    ~BandRun()
+    {
+        if (owns_dc) dc_free(dev.dc);
+    }
 };
 
 HostOutputRec output_rec(DocContext* ctx, DocObject* obj, double y = 0, double x = 0)
@@ -193,19 +201,20 @@ DocObject* holder_of(DocContext* ctx, DocObject* obj)
     return rec.obj;
 }
 
+// The editor's preview: drawn into the dialog's pixels inside control 11
+// (the controls have no pixels of their own), clipped to the box.
 int setup_dialog(BandRun& r, void* target)
 {
-    WINDOW ctl = target ? xvt_win_get_ctl(static_cast<WINDOW>(target), GRAD_DIALOG_PREVIEW) : NULL_WIN;
-    r.dev.dc = ctl ? dc_for_window(ctl) : nullptr;
+    WINDOW dlg = static_cast<WINDOW>(target);
+    WINDOW ctl = dlg ? xvt_win_get_ctl(dlg, GRAD_DIALOG_PREVIEW) : NULL_WIN;
+    r.dev.dc = ctl ? dc_for_window(dlg) : nullptr;
     if (!r.dev.dc) return GRAD_ERR_NO_DC;
+    r.owns_dc = true;
     RCT c{};
-    xvt_vobj_get_client_rect(ctl, &c);
-    const int cw = c.right - c.left, ch = c.bottom - c.top;
-    const double pw = std::max(1, cw - 1), ph = std::max(1, ch - 1);
-    const double W = r.W > 0 ? r.W : 1, H = r.H > 0 ? r.H : 1;
-    const double scale = std::max(W / pw, H / ph);
-    const int w = int(W / scale), h = int(H / scale);
-    const int left = c.left + (cw - w) / 2, top = c.top + (ch - h) / 2;
+    xvt_vobj_get_outer_rect(ctl, &c);
+    int32_t box[4];
+    grad_dialog_box(c.right - c.left, c.bottom - c.top, r.W, r.H, box);
+    const int left = c.left + box[0], top = c.top + box[1], w = box[2] - box[0], h = box[3] - box[1];
     r.W = w, r.H = h;
     r.pl.px = left, r.pl.py = top + h;
     grad_set_clip(&r.dev, left, top, left + w, top + h, nullptr);
@@ -403,6 +412,19 @@ uint32_t grad_step_colour(uint32_t a, uint32_t b, int j, int n)
 int32_t grad_step_component(int32_t a, int32_t b, int j, int n)
 {
     return int32_t(a + j * ((double(b) - double(a)) / n));
+}
+
+void grad_dialog_box(int cw, int ch, double W, double H, int32_t box[4])
+{
+    const double pw = std::max(1, cw - 1), ph = std::max(1, ch - 1);
+    if (!(W > 0)) W = 1;
+    if (!(H > 0)) H = 1;
+    const double scale = std::max(W / pw, H / ph);
+    const int w = int(W / scale), h = int(H / scale);
+    box[0] = (cw - w) / 2;
+    box[1] = (ch - h) / 2;
+    box[2] = box[0] + w;
+    box[3] = box[1] + h;
 }
 
 void grad_map_point(const GradPlacement& pl, double a, double b, DcPoint* out)

@@ -146,3 +146,17 @@ void doc_read_modifiers(DocContext* doc)
     doc->control_down = (m & XVT_MOD_CONTROL) ? 1 : 0;
     doc->shift_down = (m & XVT_MOD_SHIFT) ? 1 : 0;
 }
+
+void doc_set_fill_display(DocContext* doc, int on)
+{
+    if (hooks.fill_display) {
+        hooks.fill_display(doc, on);
+        return;
+    }
+    if (!doc) return;
+    doc->draw_mode = on ? DRAW_FILLED : DRAW_OUTLINE;
+    if (on)
+        doc->view_flags |= VIEW_FILLED;
+    else
+        doc->view_flags &= ~uint32_t(VIEW_FILLED);
+}

@@ -79,6 +79,8 @@ struct DocNotifyHooks {
     DocContext* (*next_context)(DocContext* after);
     // The keys held down now into the document's key-state fields.
     void (*read_modifiers)(DocContext* doc);
+    // The window shows its objects filled (on) or as outlines, repainted.
+    void (*fill_display)(DocContext* doc, int on);
 };
 
 // Installs the hooks (copied); null empties them.
@@ -133,3 +135,7 @@ DocContext* doc_next_context(DocContext* after);
 // The Control and Shift keys held down now (1 or 0 each) into the
 // document's key-state fields; the window keeps the Alt key.
 void doc_read_modifiers(DocContext* doc);
+// The window shows the document's objects filled (on 1) or as outlines
+// (0), repainted with its menu state. Without a window: the document's
+// draw mode and view flag alone.
+void doc_set_fill_display(DocContext* doc, int on);

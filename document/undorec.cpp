@@ -369,12 +369,40 @@ int undo_begin_objects(DocContext* doc, DocObject* obj, UndoRecFlags flags, intp
     return 1;
 }
 
+// Whether the record's state before (section 1 to 2) and after (section 2
+// to the end) are the same bytes: the command changed nothing. The file
+// is left at its end.
+static bool record_unchanged(UndoStack* st)
+{
+    if (st->count <= 0 || undo_io.write_failed) return false;
+    const int32_t* off = st->entries[st->count - 1].offsets;
+    const int64_t end = undo_file_pos(st);
+    if (off[1] < 0 || off[2] < 0 || end < 0 || off[2] - off[1] != end - off[2]) return false;
+    bool same = true;
+    char a[4096], b[4096];
+    for (int64_t at = 0, n = off[2] - off[1]; same && at < n;) {
+        const size_t k = size_t(std::min<int64_t>(n - at, int64_t(sizeof a)));
+        same = undo_file_seek(st, off[1] + at) && undo_file_read(st, a, k) && undo_file_seek(st, off[2] + at) &&
+               undo_file_read(st, b, k) && std::memcmp(a, b, k) == 0;
+        at += int64_t(k);
+    }
+    undo_file_seek(st, end);
+    return same;
+}
+
 int undo_end_objects(DocContext* doc, DocObject* first_created)
 {
     UndoStack* st = undo_stack_of(doc);
     if (!st) return 0;
     undo_mark(doc, 2);
     undo_write_objects(doc, g_open_obj, g_open_flags);
+    // A record holding no change is no step the user could undo.
+    if (!first_created && record_unchanged(st)) {
+        g_open_obj = nullptr;
+        g_open_flags = 0;
+        undo_drop_top(doc);
+        return 1;
+    }
     if (first_created) {
         undo_mark(doc, 3);
         int32_t m = 0;

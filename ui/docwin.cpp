@@ -1,5 +1,6 @@
 #include "ui/docwin.h"
 #include "ui/dialoghost.h"
+#include "ui/docpaint.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -307,6 +308,7 @@ void install_notify_hooks()
     h.destroy = docwin_destroy;
     h.next_context = [](DocContext* after) { return after ? docwin_of(after)->next_doc : doc_list_head; };
     h.read_modifiers = sys_get_modifiers;
+    h.fill_display = docwin_set_fill_display;
     docnotify_install(&h);
     // The spacing editor's window joins the open-window list; the letter
     // dialog asks for a copy's name with the name dialog.

@@ -152,3 +152,10 @@ bool dc_mask_is_set(const DcMask* mask, int h, int v);
 // table (DC_DSTCOPY leaves everything). Clipped to the context and its
 // clipping rectangle. 0, -10 without context or mask.
 int dc_mask_paint(DrawDC* dc, int h, int v, const DcMask* mask, uint32_t rgb, uint32_t rop);
+
+// The line from a to b under a one-pixel pen combined by "not exclusive-or":
+// each pixel under the pen becomes the inverse of its exclusive-or with
+// pen_rgb, so a black pen inverts and the same line drawn again restores
+// what was there (rubber-band lines). Clipped to the context and its
+// clipping rectangle. 0, -10 without context, -20 without memory.
+int dc_line_not_xor(DrawDC* dc, DcPoint a, DcPoint b, uint32_t pen_rgb);

@@ -177,3 +177,24 @@ int dc_mask_paint(DrawDC* dc, int h, int v, const DcMask* mask, uint32_t rgb, ui
     dc_changed(dc, long(h) + x0, long(v) + y0, long(h) + x1, long(v) + y1);
     return 0;
 }
+
+// The truth table of "not (destination xor pen)" where the mask is set and
+// the destination elsewhere (brush P, mask S, destination D).
+constexpr uint32_t ROP_MASKED_NOT_XOR_PEN = 0x00A60000;
+
+int dc_line_not_xor(DrawDC* dc, DcPoint a, DcPoint b, uint32_t pen_rgb)
+{
+    if (!dc || !dc_surface(dc)) return -10;
+    DcMask* mask = dc_mask_create(dc_width(dc), dc_height(dc));
+    if (!mask) return -20;
+    const DcPoint line[2] = {a, b};
+    dc_mask_polyline(mask, line, 2);
+    // a line of one point still marks its pixel
+    if (a.h == b.h && a.v == b.v) {
+        const DcPoint dot[5] = {a, {a.h + 1, a.v}, {a.h + 1, a.v + 1}, {a.h, a.v + 1}, a};
+        dc_mask_polygon(mask, dot, 5);
+    }
+    const int rc = dc_mask_paint(dc, 0, 0, mask, pen_rgb, ROP_MASKED_NOT_XOR_PEN);
+    dc_mask_free(mask);
+    return rc;
+}

@@ -1,7 +1,7 @@
 // The gradient module in a running user interface: its menu item in
 // "Manipulieren" and its button on the document window's panel, enabled
-// for one selected object that can take a gradient; the command reaching
-// the (not yet built) editor; a reset of the distortions removing the
+// for one selected object that can take a gradient; the command opening
+// the editor; a reset of the distortions removing the
 // gradient.
 #include "colour/grad.h"
 #include "document/objcmd.h"
@@ -94,9 +94,13 @@ TEST_F(GradInWindow, TheCommandReachesTheEditorAndAResetRemovesTheGradient)
     sel_add(d, frame, 1, 0);
     menu_update_state(d);
     ui_test::pending_log().clear();
+    xvt_headless_clear_shown();
+    xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
     menu_command(d->window, MENU_TAG(grad_state()->menu_command), false, false);
-    EXPECT_NE(std::find(ui_test::pending_log().begin(), ui_test::pending_log().end(), "gradedit"),
-              ui_test::pending_log().end());
+    EXPECT_TRUE(ui_test::pending_log().empty());
+    ASSERT_FALSE(xvt_headless_shown().empty());
+    EXPECT_EQ(xvt_headless_shown().back().kind, SHOWN_DIALOG);
+    EXPECT_EQ(xvt_headless_shown().back().rid, 205) << "the editor opened";
 
     GradWork w;
     grad_default(&w, 0x0000FF);

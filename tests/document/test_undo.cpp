@@ -774,9 +774,13 @@ TEST_F(UndoTest, LineCountBeyondTheTextLosesTheStep)
 {
     DocObject* o = make(OBJ_TEXT, 2);  // no runs
     ASSERT_EQ(o->tail.text.run_count, 0);
-    const std::string before = dump(o);
     undo_begin_objects(&doc, o, URF_TEXT_CONTENT | URF_ALL_OBJECTS, 50);
+    // a change, so that the record is a step (one without change is dropped)
+    ASSERT_TRUE(o->tail.text.text && o->tail.text.text[0]);
+    o->tail.text.text[0] ^= 0x20;
+    const std::string now = dump(o);
     undo_end_objects(&doc, nullptr);
+    ASSERT_EQ(st()->count, 1);
     // Block head of 36 bytes, then the two factors and the line count.
     const int32_t count_at = st()->entries[0].offsets[1] + 36 + 16;
     uint8_t lie[4];
@@ -784,9 +788,29 @@ TEST_F(UndoTest, LineCountBeyondTheTextLosesTheStep)
     ASSERT_EQ(pwrite(st()->fd, lie, 4, count_at), 4);
     undo_undo(&doc);
     EXPECT_EQ(o->tail.text.line_count, 2);
-    EXPECT_EQ(dump(o), before);
+    EXPECT_EQ(dump(o), now) << "the lost step leaves the object as it is";
     EXPECT_EQ(st()->redo_limit, 0);
     EXPECT_FALSE(shown().empty());
+}
+
+TEST_F(UndoTest, ARecordHoldingNoChangeIsNoStep)
+{
+    DocObject* o = make(OBJ_FRAME, 1);
+    change(o, 2);
+    ASSERT_EQ(st()->count, 1);
+    const int64_t end = lseek(st()->fd, 0, SEEK_CUR);
+    // a dialog cancelled: begun and ended without a change
+    undo_begin_objects(&doc, o, URF_SELECTED | URF_COMMON, 42);
+    undo_end_objects(&doc, nullptr);
+    EXPECT_EQ(st()->count, 1);
+    EXPECT_EQ(lseek(st()->fd, 0, SEEK_CUR), end) << "the next record is written where this one began";
+    // with a change it is one
+    undo_begin_objects(&doc, o, URF_ALL_OBJECTS | URF_COMMON, 42);
+    o->color ^= 0x10;
+    undo_end_objects(&doc, nullptr);
+    EXPECT_EQ(st()->count, 2);
+    ASSERT_EQ(undo_undo(&doc), 0);
+    ASSERT_EQ(undo_undo(&doc), 0) << "the earlier step is next";
 }
 
 TEST_F(UndoTest, DropTopForgetsAnAbandonedCommand)

@@ -53,7 +53,7 @@ bool same_frame(const DRect& a, const DRect& b)
 
 // Corners keep the proportions along the dominant axis and never turn the
 // frame inside out; edges move one side. One undo step each, redone
-// exactly.
+// exactly; a drag that leaves the frame as it was leaves no step.
 TEST_F(Interact, ScalingByHandles)
 {
     struct Case {
@@ -76,7 +76,8 @@ TEST_F(Interact, ScalingByHandles)
         drag_handle(TOOL_SELECT, c.handle, c.dh, c.dv);
         const DRect after = o->frame;
         const double w2 = after.right - after.left, h2 = after.top - after.bottom;
-        EXPECT_EQ(steps(), n + 1);
+        // one step each; a drag that changes nothing is none
+        EXPECT_EQ(steps(), c.unchanged ? n : n + 1);
         if (c.unchanged) {
             EXPECT_TRUE(same_frame(after, before));
         } else if (c.handle % 2 == 0) {
