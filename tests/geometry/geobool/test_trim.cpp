@@ -5,7 +5,7 @@
 #include "geometry/polytrim.h"
 #include "geometry/polywalk.h"
 
-#include "../support/pools.h"
+#include "../../support/pools.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "geometry/polycross.h"
 #include "geometry/polywalk.h"
 
-#include "../support/lattice.h"
+#include "../../support/lattice.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "geometry/vecfile.h"
 #include "platform/os/osfile.h"
 
-#include "../support/geos_oracle.h"
+#include "../../support/geos_oracle.h"
 
 #include <geos_c.h>
 
