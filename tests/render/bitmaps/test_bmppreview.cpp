@@ -9,7 +9,7 @@
 #include "platform/toolkit/headless.h"
 #include "render/bitmaps/bmppreview.h"
 
-#include "../support/env_var.h"
+#include "../../support/env_var.h"
 
 #include <gtest/gtest.h>
 

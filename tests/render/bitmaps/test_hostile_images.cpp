@@ -5,7 +5,7 @@
 #include "img_fixture.h"
 
 #include "platform/imaging/image.h"
-#include "../support/alloc_peak.h"
+#include "../../support/alloc_peak.h"
 
 #include <gtest/gtest.h>
 
