@@ -1,7 +1,7 @@
 // The import command and the insertion of imported geometry: File > Import
 // on a DXF written by ezdxf, the symbol import into a logo directory, the
 // flags of the insertion and its undo step.
-#include "../exchange/logo_env.h"
+#include "../logo_env.h"
 
 #include "core/bus.h"
 #include "core/colour.h"

@@ -2,7 +2,7 @@
 // directory: the value computed for each choice, the width factor's
 // limits, the height remembered in digitizer mode, the undo step of a
 // change, and the tool's placement.
-#include "../exchange/logo_env.h"
+#include "../logo_env.h"
 
 #include "document/object.h"
 #include "document/objframe.h"
