@@ -2,9 +2,9 @@
 // dimension line goes to a network plotter on 127.0.0.1 as HPGL, and
 // hp2xx (which also renders it as a PNG) reads back the line, its two
 // arrows, its extension lines and the label's outline.
-#include "../plot/plotjob_fixture.h"
-#include "../plot/tcp_listener.h"
-#include "../support/hp2xx.h"
+#include "../../plot/plotjob_fixture.h"
+#include "../../plot/tcp_listener.h"
+#include "../../support/hp2xx.h"
 
 #include "plot/plot.h"
 #include "tools/meas.h"

@@ -3,7 +3,7 @@
 // the mouse (free and snapped to an object's handles), dimension lines that
 // follow their objects and go with them, deleting with undo, and the
 // painted window.
-#include "../support/ui_session.h"
+#include "../../support/ui_session.h"
 
 #include "document/object.h"
 #include "document/objcmd.h"

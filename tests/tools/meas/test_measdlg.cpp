@@ -3,9 +3,9 @@
 // applying to all dimensions, the binding boxes with and without a pin
 // list, cancel, and the defaults saved to section "Measurements" (read
 // back by Python's configparser) and loaded again.
-#include "../support/ui_session.h"
-#include "../support/need_tool.h"
-#include "../support/run_tool.h"
+#include "../../support/ui_session.h"
+#include "../../support/need_tool.h"
+#include "../../support/run_tool.h"
 
 #include "core/ini.h"
 #include "document/object.h"

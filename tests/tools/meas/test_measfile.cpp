@@ -3,7 +3,7 @@
 // damaged records, the record inside a whole document, and the undo steps.
 #include "meas_fixture.h"
 
-#include "../support/files.h"
+#include "../../support/files.h"
 
 #include "docfile/docfile.h"
 #include "docfile/doctable.h"
