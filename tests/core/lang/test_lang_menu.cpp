@@ -7,7 +7,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "../support/ui_session.h"
+#include "../../support/ui_session.h"
 #include "core/ini.h"
 #include "core/lang.h"
 

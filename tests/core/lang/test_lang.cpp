@@ -14,7 +14,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "../support/env_var.h"
+#include "../../support/env_var.h"
 
 namespace {
 
