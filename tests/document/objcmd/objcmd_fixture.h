@@ -5,8 +5,8 @@
 // as rings for GEOS.
 #pragma once
 
-#include "../document/docedit_fixture.h"
-#include "../support/geos_oracle.h"
+#include "../docedit_fixture.h"
+#include "../../support/geos_oracle.h"
 
 #include "document/outconv.h"
 #include "exchange/logoobj.h"

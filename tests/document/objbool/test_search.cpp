@@ -10,7 +10,7 @@
 #include "geometry/polycross.h"
 #include "geometry/poolcross.h"
 
-#include "../support/pools.h"
+#include "../../support/pools.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "tools/shadow.h"
 #include "tools/trap.h"
 
-#include "../support/peer_shapes.h"
+#include "../../support/peer_shapes.h"
 
 #include <functional>
 

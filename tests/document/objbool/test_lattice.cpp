@@ -7,7 +7,7 @@
 #include "geometry/poolcross.h"
 #include "objfix.h"
 
-#include "../support/lattice.h"
+#include "../../support/lattice.h"
 
 #include <random>
 

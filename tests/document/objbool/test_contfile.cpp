@@ -7,7 +7,7 @@
 #include "core/pending.h"
 #include "geometry/vecfile.h"
 #include "core/tempfile.h"
-#include "../support/env_var.h"
+#include "../../support/env_var.h"
 #include "objfix.h"
 #include "platform/os/osfile.h"
 

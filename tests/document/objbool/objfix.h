@@ -9,8 +9,8 @@
 #include "geometry/layer.h"
 #include "geometry/pool.h"
 
-#include "../support/geos_oracle.h"
-#include "../support/pools.h"
+#include "../../support/geos_oracle.h"
+#include "../../support/pools.h"
 
 #include <geos_c.h>
 #include <gtest/gtest.h>
