@@ -3,7 +3,7 @@
 // of the document's objects field by field for the undo checks.
 #pragma once
 
-#include "objcmd_fixture.h"
+#include "../../document/objcmd/objcmd_fixture.h"
 
 #include "document/undo.h"
 

@@ -1,7 +1,7 @@
 // The extended contour dialog: what it enables and greys, its swatches,
 // its stored position, the record it hands back, and the contour command
 // that reaches it.
-#include "objcmd_fixture.h"
+#include "../../document/objcmd/objcmd_fixture.h"
 
 #include "core/ini.h"
 #include "tools/dlgcontour.h"
