@@ -71,14 +71,14 @@ TEST_F(ToolSelect, EachToolOfTheTableDoesWhatItShould)
         {TOOL_MIRROR, true, false, TOOL_MIRROR, TOOL_SELECT, 0, 1, 0, 0, nullptr},
         {TOOL_MIRROR, false, false, TOOL_SELECT, TOOL_SELECT, 0, 0, 1, 0, nullptr},  // back at once, with a beep
         {TOOL_ALIGN, false, false, TOOL_ALIGN, TOOL_SELECT, 0, 1, 0, 0, nullptr},
-        {TOOL_DIMENSION, false, false, TOOL_DIMENSION, TOOL_SELECT, 155, 0, 0, 0, nullptr},  // measuring mode (tests/meas)
+        {TOOL_DIMENSION, false, false, TOOL_DIMENSION, TOOL_SELECT, 155, 0, 0, 0, nullptr},  // measuring mode (tests/tools/meas)
         {TOOL_DIGITIZE, false, false, TOOL_SELECT, 0, -1, 0, 0, 0, nullptr},  // the editor (tests/pointedit)
         {TOOL_DIGITIZE, true, false, TOOL_SELECT, 0, -1, 0, 1, 0, nullptr},  // no point data, no Control
-        {TOOL_DIGITIZE, true, true, TOOL_SELECT, 0, -1, 0, 1, 0, nullptr},   // converts (tests/objcmd)
+        {TOOL_DIGITIZE, true, true, TOOL_SELECT, 0, -1, 0, 1, 0, nullptr},   // converts (tests/document/objcmd)
         {TOOL_COLOUR, false, false, TOOL_SELECT, 0, -1, 0, 1, 0, nullptr},
         {TOOL_COLOUR, true, false, TOOL_SELECT, 0, -1, 0, 0, 0, nullptr},  // the colour dialog (tests/colour)
         {TOOL_CLEAR_ATTRIBUTES, false, false, TOOL_SELECT, 0, -1, 0, 0, 0, nullptr},
-        {TOOL_CLEAR_ATTRIBUTES, true, false, TOOL_SELECT, 0, -1, 0, 0, 0, nullptr},  // resets (tests/objcmd)
+        {TOOL_CLEAR_ATTRIBUTES, true, false, TOOL_SELECT, 0, -1, 0, 0, 0, nullptr},  // resets (tests/document/objcmd)
         {TOOL_SYMBOL, false, false, TOOL_SELECT, 0, -1, 0, 0, 0, nullptr},  // the symbol dialog (cancelled)
         {TOOL_BITMAP, false, false, TOOL_SELECT, 0, -1, 0, 0, 0, nullptr},  // the bitmap dialog (cancelled)
         {TOOL_TEXT, false, false, TOOL_TEXT, TOOL_SELECT, CURSOR_IBEAM, 0, 0, 0, nullptr},

@@ -1,0 +1,158 @@
+// Shared pieces of the boolean tests: outline shapes, outline objects made
+// from coordinate lists (pools and layers come from tests/support), and
+// GEOS as the independent oracle. Outlines are compared as regions filled
+// by parity, so the direction in which a result runs plays no part.
+#pragma once
+
+#include "document/object.h"
+#include "geometry/container.h"
+#include "geometry/layer.h"
+#include "geometry/pool.h"
+
+#include "../../support/geos_oracle.h"
+#include "../../support/pools.h"
+
+#include <geos_c.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace objbool_test {
+
+using namespace testpools;
+
+class BoolTest : public LayerModuleTest {};
+
+// Axis-parallel rectangle, clockwise (y up) unless ccw.
+inline Pts rect(double x0, double y0, double x1, double y1, bool ccw = false)
+{
+    if (ccw) return closed({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+    return closed({{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}});
+}
+
+// Regular polygon of n corners, clockwise, starting at angle phase.
+inline Pts ngon(double cx, double cy, double r, int n, double phase = 0.1)
+{
+    Pts p;
+    for (int i = 0; i < n; ++i) {
+        double a = phase - 2 * M_PI * i / n;
+        p.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    return closed(p);
+}
+
+// Star of k tips, clockwise.
+inline Pts star(double cx, double cy, int k, double ro, double ri, double phase = 0.05)
+{
+    Pts p;
+    for (int i = 0; i < 2 * k; ++i) {
+        double a = phase + M_PI / 2 - M_PI * i / k;
+        double r = i % 2 ? ri : ro;
+        p.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    return closed(p);
+}
+
+// A point-data object whose outline holds one layer per entry.
+struct Obj {
+    std::unique_ptr<DocObject> o{new DocObject()};
+    explicit Obj(const std::vector<Rings>& layers)
+    {
+        o->type = OBJ_VECTOR;
+        o->flags = OBJF_OUTLINE;
+        o->outline = cnta_new(1);
+        for (const Rings& r : layers) {
+            PathLayer* l = make_layer(r);
+            cnta_append_layer(o->outline, &l);
+        }
+    }
+    ~Obj()
+    {
+        if (o->outline) cnta_free(o->outline);
+    }
+    DocObject* get() { return o.get(); }
+};
+
+// Point in the region filled by parity of the rings.
+inline bool parity_inside(const Rings& rings, double x, double y)
+{
+    return rings_parity_inside(rings, x, y);
+}
+
+// GEOS, reentrant API.
+class Geos : public GeosOracle {
+  public:
+    // The region filled by parity of the rings.
+    GEOSGeometry* region(const Rings& rings) const { return parity_region(rings); }
+
+    bool contains(const GEOSGeometry* g, double x, double y) const
+    {
+        GEOSCoordSequence* s = GEOSCoordSeq_create_r(h_, 1, 2);
+        GEOSCoordSeq_setXY_r(h_, s, 0, x, y);
+        GEOSGeometry* p = GEOSGeom_createPoint_r(h_, s);
+        const bool in = GEOSContains_r(h_, g, p) == 1;
+        GEOSGeom_destroy_r(h_, p);
+        return in;
+    }
+
+    // Distance of the point from the region's boundary.
+    double boundary_distance(const GEOSGeometry* g, double x, double y) const
+    {
+        GEOSCoordSequence* s = GEOSCoordSeq_create_r(h_, 1, 2);
+        GEOSCoordSeq_setXY_r(h_, s, 0, x, y);
+        GEOSGeometry* p = GEOSGeom_createPoint_r(h_, s);
+        GEOSGeometry* b = GEOSBoundary_r(h_, g);
+        double d = 1e9;
+        if (b) GEOSDistance_r(h_, b, p, &d);
+        GEOSGeom_destroy_r(h_, p);
+        if (b) GEOSGeom_destroy_r(h_, b);
+        return d;
+    }
+};
+
+// Every ring closes on itself.
+inline void expect_closed(const Rings& rings, double tol = 1e-6)
+{
+    for (const Pts& r : rings) {
+        ASSERT_GE(r.size(), 2u);
+        EXPECT_NEAR(r.front().first, r.back().first, tol);
+        EXPECT_NEAR(r.front().second, r.back().second, tol);
+    }
+}
+
+// The result rings cover the expected region: equal area within tol, and
+// the parity test of grid points away from the boundary agrees with GEOS.
+inline void expect_region(const Geos& g, const Rings& result, const GEOSGeometry* expected, double tol = 1e-6)
+{
+    GEOSGeometry* r = g.region(result);
+    ASSERT_NE(r, nullptr);
+    EXPECT_NEAR(g.area(r), g.area(expected), tol);
+    EXPECT_LT(g.xor_area(r, expected), tol);
+    g.free(r);
+    double minx = 1e9, miny = 1e9, maxx = -1e9, maxy = -1e9;
+    for (const Pts& ring : result)
+        for (auto& p : ring) {
+            minx = std::min(minx, p.first);
+            maxx = std::max(maxx, p.first);
+            miny = std::min(miny, p.second);
+            maxy = std::max(maxy, p.second);
+        }
+    if (minx > maxx) return;
+    int checked = 0;
+    for (int i = 0; i <= 40; ++i)
+        for (int j = 0; j <= 40; ++j) {
+            const double x = minx - 1 + (maxx - minx + 2) * (i + 0.137) / 40.0;
+            const double y = miny - 1 + (maxy - miny + 2) * (j + 0.291) / 40.0;
+            if (g.boundary_distance(expected, x, y) < 1e-3) continue;
+            EXPECT_EQ(parity_inside(result, x, y), g.contains(expected, x, y)) << "at " << x << ", " << y;
+            ++checked;
+        }
+    EXPECT_GT(checked, 100);
+}
+
+}  // namespace objbool_test
