@@ -12,9 +12,7 @@
 #include "document/object.h"
 #include "tools/ctabfull.h"
 #include "ui/doccontext.h"
-#include "ui/docwin.h"
 #include "ui/panel.h"
-#include "ui/viewlayout.h"
 
 #include <cstdio>
 #include <cstring>
@@ -89,7 +87,7 @@ void sync_bottom()
 bool alive(const DocContext* doc)
 {
     if (!doc) return false;
-    for (WINDOW w = docwin_list_first(); w; w = docwin_list_next())
+    for (WINDOW w = doc_window_first(); w; w = doc_window_next())
         if (doc_of_window(w) == doc) return true;
     return false;
 }
@@ -297,7 +295,7 @@ void choose_recent(int index)
 
 DocContext* doc_of_panel(PropPanel* panel)
 {
-    for (WINDOW w = docwin_list_first(); w; w = docwin_list_next())
+    for (WINDOW w = doc_window_first(); w; w = doc_window_next())
         if (DocContext* d = doc_of_window(w); d && docwin_of(d)->colour_bar == panel) return d;
     return nullptr;
 }
@@ -414,14 +412,14 @@ void col_bar_toggle()
     app_options->colorbar_visible = app_options->colorbar_visible ? 0 : 1;
     const int hide = shown() ? 0 : 1;
     sync_bottom();
-    for (WINDOW w = docwin_list_first(); w; w = docwin_list_next()) {
+    for (WINDOW w = doc_window_first(); w; w = doc_window_next()) {
         DocContext* doc = doc_of_window(w);
         if (!doc || !docwin_of(doc)->colour_bar) continue;
         panel_set_hidden(docwin_of(doc)->colour_bar, hide);
         if (OwnerDrawList* list = list_of(doc)) dlg_combo_show(list, hide);
-        view_layout(doc, 1);
+        doc_layout(doc, 1);
     }
-    for (WINDOW w = docwin_list_first(); w; w = docwin_list_next())
+    for (WINDOW w = doc_window_first(); w; w = doc_window_next())
         if (bar && bar->menu_id) xvt_menu_set_item_checked(w, bar->menu_id, shown());
 }
 

@@ -543,7 +543,7 @@ void store_result(GradEditContext& c)
     }
     HostObjectRec r{HOSTREC_OBJECT, int32_t(sizeof(HostObjectRec)), c.doc, obj, 0, {0, 0, 0}};
     host(0x801, &r, nullptr);
-    doc_set_fill_display(c.doc, 1);
+    doc_fill_display(c.doc, 1);
 }
 
 }  // namespace

@@ -10,10 +10,8 @@
 #include "document/undo.h"
 #include "render/vcache.h"
 #include "document/doccontext.h"
-#include "ui/guide.h"
+#include "document/guide.h"
 #include "document/view.h"
-#include "ui/viewdrag.h"
-#include "ui/viewtrack.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -145,13 +143,13 @@ int doc_layout_apply_field(DocContext* doc, EVENT* ep)
     switch (calc_edit_get_item(field)) {
     case STATUS_X:
         if (v - obj->x != 0) {
-            view_move_selection(doc, 0, v - obj->x, 0, 0);
+            doc_move_selection(doc, 0, v - obj->x, 0, 0);
             changed = true;
         }
         break;
     case STATUS_Y:
         if (v - obj->y != 0) {
-            view_move_selection(doc, v - obj->y, 0, 0, 0);
+            doc_move_selection(doc, v - obj->y, 0, 0, 0);
             changed = true;
         }
         break;

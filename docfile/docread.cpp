@@ -29,7 +29,7 @@
 #include "text/texttabs.h"
 #include "tools/meas.h"
 #include "document/doccontext.h"
-#include "ui/guide.h"
+#include "document/guide.h"
 
 #include <algorithm>
 #include <cmath>

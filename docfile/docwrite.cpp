@@ -26,7 +26,7 @@
 #include "tools/meas.h"
 #include "document/doccontext.h"
 #include "ui/docwin.h"
-#include "ui/guide.h"
+#include "document/guide.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -18,7 +18,7 @@
 #include "platform/os/osfile.h"
 #include "platform/os/ostrash.h"
 #include "render/bitmaps/bmpimage.h"
-#include "ui/docopen.h"
+#include "document/docnotify.h"
 
 #include <cairo.h>
 
@@ -629,7 +629,7 @@ struct DelFilesRun {
 int32_t delfiles_preview(const char* path, WINDOW)
 {
     const DelFilesKind* k = current_kind();
-    if (k && k->kind == DELKIND_DOCUMENTS) return docwin_open_preview_cb(path);
+    if (k && k->kind == DELKIND_DOCUMENTS) return doc_open_preview(path);
     if (k && k->kind == DELKIND_BITMAPS) return PREVIEW_ASYNC;
     return -1;
 }

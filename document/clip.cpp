@@ -37,7 +37,7 @@
 #include "text/text.h"
 #include "text/textdlg.h"
 #include "text/textstore.h"
-#include "ui/viewdrag.h"
+#include "document/objplace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

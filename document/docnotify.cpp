@@ -147,7 +147,97 @@ void doc_read_modifiers(DocContext* doc)
     doc->shift_down = (m & XVT_MOD_SHIFT) ? 1 : 0;
 }
 
-void doc_set_fill_display(DocContext* doc, int on)
+int16_t doc_select_tool(DocContext* doc, int32_t tool)
+{
+    return hooks.select_tool ? hooks.select_tool(doc, tool) : 0;
+}
+
+void doc_push_tool(DocContext* doc, int32_t tool)
+{
+    if (hooks.push_tool) hooks.push_tool(doc, tool);
+}
+
+int doc_move_selection(DocContext* doc, double dy, double dx, int16_t placing, int16_t keyboard_step)
+{
+    return hooks.move_selection ? hooks.move_selection(doc, dy, dx, placing, keyboard_step) : 0;
+}
+
+int doc_strip_tool_at(DocContext* doc, const EVENT* ep, int32_t* tool)
+{
+    return hooks.strip_tool_at ? hooks.strip_tool_at(doc, ep, tool) : 0;
+}
+
+int32_t doc_close_palette(DocContext* doc)
+{
+    return hooks.close_palette ? hooks.close_palette(doc) : -1;
+}
+
+void doc_draw_guides(DocContext* doc)
+{
+    if (hooks.draw_guides) hooks.draw_guides(doc);
+}
+
+int32_t doc_open_preview(const char* path)
+{
+    return hooks.open_preview ? hooks.open_preview(path) : -1;
+}
+
+void doc_layout(DocContext* doc, int invalidate)
+{
+    if (hooks.layout) hooks.layout(doc, invalidate);
+}
+
+void doc_back(DocContext* doc)
+{
+    if (hooks.back) hooks.back(doc);
+}
+
+void doc_scroll(DocContext* doc, const EVENT* ep)
+{
+    if (hooks.scroll) hooks.scroll(doc, ep);
+}
+
+void doc_menu_swap(WINDOW win, MENU_TAG a, MENU_TAG b)
+{
+    if (hooks.menu_swap) hooks.menu_swap(win, a, b);
+}
+
+int16_t doc_panel_event(WINDOW win, EVENT* ep)
+{
+    return hooks.panel_event ? hooks.panel_event(win, ep) : 0;
+}
+
+void doc_rubber_band_begin(DocContext* doc)
+{
+    if (hooks.rubber_band) hooks.rubber_band(doc, 0);
+}
+
+void doc_rubber_band_track(DocContext* doc)
+{
+    if (hooks.rubber_band) hooks.rubber_band(doc, 1);
+}
+
+void doc_rubber_band_end(DocContext* doc)
+{
+    if (hooks.rubber_band) hooks.rubber_band(doc, 2);
+}
+
+void doc_redraw_status(DocContext* doc)
+{
+    if (hooks.redraw_status) hooks.redraw_status(doc);
+}
+
+int doc_guide_mouse(WINDOW win, EVENT* ep)
+{
+    return hooks.guide_mouse ? hooks.guide_mouse(win, ep) : 0;
+}
+
+void doc_paint(DocContext* doc, int in_output_order)
+{
+    if (hooks.paint) hooks.paint(doc, in_output_order);
+}
+
+void doc_fill_display(DocContext* doc, int on)
 {
     if (hooks.fill_display) {
         hooks.fill_display(doc, on);
@@ -159,4 +249,64 @@ void doc_set_fill_display(DocContext* doc, int on)
         doc->view_flags |= VIEW_FILLED;
     else
         doc->view_flags &= ~uint32_t(VIEW_FILLED);
+}
+
+void doc_fill_moveto(DocContext* doc, const PathPoint* pt)
+{
+    if (hooks.fill_moveto) hooks.fill_moveto(doc, pt);
+}
+
+void doc_fill_lineto(DocContext* doc, const PathPoint* pt)
+{
+    if (hooks.fill_lineto) hooks.fill_lineto(doc, pt);
+}
+
+void doc_status_swap_in(StatusPanelSwap* swap, DocContext* doc, PropPanel* panel, void (*update)(DocContext*))
+{
+    if (hooks.status_swap_in) hooks.status_swap_in(swap, doc, panel, update);
+}
+
+bool doc_status_swap_out(StatusPanelSwap* swap, DocContext* doc)
+{
+    return hooks.status_swap_out ? hooks.status_swap_out(swap, doc) : false;
+}
+
+WINDOW doc_window_first()
+{
+    return hooks.first_window ? hooks.first_window() : NULL_WIN;
+}
+
+WINDOW doc_window_next()
+{
+    return hooks.next_window ? hooks.next_window() : NULL_WIN;
+}
+
+int doc_right_button_down()
+{
+    return hooks.right_button_down ? hooks.right_button_down() : 0;
+}
+
+const ToolDescriptor* doc_tool_descriptor(const DocContext* doc)
+{
+    return hooks.tool_descriptor ? hooks.tool_descriptor(doc) : nullptr;
+}
+
+int32_t doc_tool_submode(const DocContext* doc)
+{
+    return hooks.tool_submode ? hooks.tool_submode(doc) : 0;
+}
+
+PNT doc_press_point(const DocContext* doc)
+{
+    return hooks.press_point ? hooks.press_point(doc) : PNT{0, 0};
+}
+
+void doc_set_press_point(DocContext* doc, PNT where)
+{
+    if (hooks.set_press_point) hooks.set_press_point(doc, where);
+}
+
+PropPanel* doc_status_panel(const DocContext* doc)
+{
+    return hooks.status_panel ? hooks.status_panel(doc) : nullptr;
 }

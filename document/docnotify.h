@@ -14,7 +14,35 @@
 #include "platform/toolkit/xvt.h"
 
 struct DocContext;
+struct PathPoint;
 struct PropPanel;
+struct ToolDescriptor;
+
+// The status line's fields (item ids of the window's status panel,
+// ui/docstatus.h).
+enum : int32_t {
+    STATUS_KIND = 0,     // image: the kind of the one selected object
+    STATUS_TEXT = 1,     // description
+    STATUS_LABEL_A = 2,  // image: label of fields 3 and 4
+    STATUS_X = 3,        // first pair (position)
+    STATUS_Y = 4,
+    STATUS_LABEL_B = 5,  // image: label of fields 6 and 7
+    STATUS_W = 6,        // second pair (size)
+    STATUS_H = 7,
+    STATUS_POINTER_X = 8,
+    STATUS_POINTER_Y = 9,
+    STATUS_COLOUR = 10,  // swatch; its tooltip is the colour text
+};
+
+// A tool's own status panel in the window's place while the tool runs (the
+// point editor's, the text editor's, and every tool that brings one): the
+// window's panel and its update wait here, hidden, and come back when the
+// tool ends. One record per tool, kept by the tool.
+struct StatusPanelSwap {
+    DocContext* doc = nullptr;   // whose panel is swapped; null while none is
+    PropPanel* panel = nullptr;  // the window's own panel and update
+    void (*update)(DocContext* doc) = nullptr;
+};
 
 // The record of the panel messages (PANEL_MSG_ITEM_CHANGED,
 // PANEL_MSG_DESTROY) and of the plot window's EV_PLOT_PANEL_BEGIN.
@@ -79,8 +107,67 @@ struct DocNotifyHooks {
     DocContext* (*next_context)(DocContext* after);
     // The keys held down now into the document's key-state fields.
     void (*read_modifiers)(DocContext* doc);
-    // The window shows its objects filled (on) or as outlines, repainted.
+    // The tool strip: choosing a tool (tool_select) and making one current
+    // with the one-step memory (tool_push) of ui/tool.h.
+    int16_t (*select_tool)(DocContext* doc, int32_t tool);
+    void (*push_tool)(DocContext* doc, int32_t tool);
+    // Shifts the selection under one undo step (view_move_selection of
+    // ui/viewdrag.h).
+    int (*move_selection)(DocContext* doc, double dy, double dx, int16_t placing, int16_t keyboard_step);
+    // The tool of the strip cell under a press in the strip (the event's
+    // Shift and Control kept in the context); 0 when no cell is hit.
+    int (*strip_tool_at)(DocContext* doc, const EVENT* ep, int32_t* tool);
+    // Closes the top tool palette (tool_palette_close): the chosen tool.
+    int32_t (*close_palette)(DocContext* doc);
+    // Draws the guide lines in exclusive or (guide_draw_all of ui/guide.h).
+    void (*draw_guides)(DocContext* doc);
+    // The preview of a document file for the file choosers
+    // (docwin_open_preview_cb of ui/docopen.h).
+    int32_t (*open_preview)(const char* path);
+    // The window's layout, the way back and the scroll bars
+    // (view_layout, view_back, view_scroll of ui/viewlayout.h).
+    void (*layout)(DocContext* doc, int invalidate);
+    void (*back)(DocContext* doc);
+    void (*scroll)(DocContext* doc, const EVENT* ep);
+    // Swaps two menu items' places with the master menu's
+    // (menu_swap_from_master of ui/menu.h).
+    void (*menu_swap)(WINDOW win, MENU_TAG a, MENU_TAG b);
+    // Hands an event to the window's property panels (panel_event of
+    // ui/panel.h): nonzero when a panel took it.
+    int16_t (*panel_event)(WINDOW win, EVENT* ep);
+    // The rubber band of ui/viewdrag.h: step 0 begin, 1 track, 2 end.
+    void (*rubber_band)(DocContext* doc, int step);
+    // The status line's object fields again (view_redraw_status).
+    void (*redraw_status)(DocContext* doc);
+    // The guide lines' pointer handling (guide_mouse of ui/guide.h).
+    int (*guide_mouse)(WINDOW win, EVENT* ep);
+    // Paints the document into its window (docwin_paint) and switches the
+    // filled display (docwin_set_fill_display) of ui/docpaint.h.
+    void (*paint)(DocContext* doc, int in_output_order);
     void (*fill_display)(DocContext* doc, int on);
+    // The move-to and draw-to callbacks of contexts drawing straight into
+    // a window (view_fill_moveto and view_fill_lineto of ui/viewfill.h).
+    void (*fill_moveto)(DocContext* doc, const PathPoint* pt);
+    void (*fill_lineto)(DocContext* doc, const PathPoint* pt);
+    // A tool's own status panel in the window's place
+    // (docwin_status_swap_in/out of ui/docstatus.h).
+    void (*status_swap_in)(StatusPanelSwap* swap, DocContext* doc, PropPanel* panel, void (*update)(DocContext*));
+    bool (*status_swap_out)(StatusPanelSwap* swap, DocContext* doc);
+    // The list of open windows (docwin_list_first/next of ui/docwin.h).
+    WINDOW (*first_window)();
+    WINDOW (*next_window)();
+    // The right button went down in a document window and has not come up.
+    int (*right_button_down)();
+    // The window's tool strip: the descriptor of the current tool
+    // (tool_current_descriptor of ui/tool.h) and the tool's sub-mode.
+    const ToolDescriptor* (*tool_descriptor)(const DocContext* doc);
+    int32_t (*tool_submode)(const DocContext* doc);
+    // Where the button went down in the window, in window pixels.
+    PNT (*press_point)(const DocContext* doc);
+    void (*set_press_point)(DocContext* doc, PNT where);
+    // The panel the window's status line shows now (a tool's own after
+    // doc_status_swap_in).
+    PropPanel* (*status_panel)(const DocContext* doc);
 };
 
 // Installs the hooks (copied); null empties them.
@@ -135,7 +222,86 @@ DocContext* doc_next_context(DocContext* after);
 // The Control and Shift keys held down now (1 or 0 each) into the
 // document's key-state fields; the window keeps the Alt key.
 void doc_read_modifiers(DocContext* doc);
+// Chooses the tool as its strip button does (tool_select of ui/tool.h);
+// 0 and nothing without the document windows.
+int16_t doc_select_tool(DocContext* doc, int32_t tool);
+// Makes the tool current, remembering the one before (tool_push);
+// nothing without the document windows.
+void doc_push_tool(DocContext* doc, int32_t tool);
+// Shifts every selected, unlocked object by (dy, dx) mm under one undo
+// step (view_move_selection of ui/viewdrag.h); 0, and nothing without the
+// document windows.
+int doc_move_selection(DocContext* doc, double dy, double dx, int16_t placing, int16_t keyboard_step);
+// For a press in the document window's tool strip: 1 and *tool the tool
+// of the cell under it (the event's Shift and Control kept in the
+// context), 0 when no cell is hit and without the document windows.
+int doc_strip_tool_at(DocContext* doc, const EVENT* ep, int32_t* tool);
+// Closes the top tool palette and answers the tool chosen in it, -1 for
+// none and without the document windows.
+int32_t doc_close_palette(DocContext* doc);
+// Draws the document's guide lines into its window in exclusive or: a
+// second draw erases them. Nothing without the document windows.
+void doc_draw_guides(DocContext* doc);
+// The preview image of a document file for a file chooser; -1 without
+// one and without the document windows.
+int32_t doc_open_preview(const char* path);
+// The window's layout (invalidate: repaint it all), the way back to the
+// previous view, a scroll bar event; nothing without the document windows.
+void doc_layout(DocContext* doc, int invalidate);
+void doc_back(DocContext* doc);
+void doc_scroll(DocContext* doc, const EVENT* ep);
+// Takes the two items' places from the master menu; nothing without the
+// document windows.
+void doc_menu_swap(WINDOW win, MENU_TAG a, MENU_TAG b);
+// The window's property panels see the event first: nonzero when one took
+// it; 0 without the document windows.
+int16_t doc_panel_event(WINDOW win, EVENT* ep);
+// The rubber band of the window's pointer: begun at a press, tracked at
+// every move, ended at the release; nothing without the document windows.
+void doc_rubber_band_begin(DocContext* doc);
+void doc_rubber_band_track(DocContext* doc);
+void doc_rubber_band_end(DocContext* doc);
+// The status line's object fields drawn again; nothing without the
+// document windows.
+void doc_redraw_status(DocContext* doc);
+// The guide lines' pointer handling in a document window: nonzero when it
+// took the event; 0 without the document windows.
+int doc_guide_mouse(WINDOW win, EVENT* ep);
+// Paints the document into its window; nothing without the document
+// windows.
+void doc_paint(DocContext* doc, int in_output_order);
 // The window shows the document's objects filled (on 1) or as outlines
-// (0), repainted with its menu state. Without a window: the document's
-// draw mode and view flag alone.
-void doc_set_fill_display(DocContext* doc, int on);
+// (0), repainted with its menu state. Without the document windows: the
+// document's draw mode and view flag alone.
+void doc_fill_display(DocContext* doc, int on);
+// The move-to and draw-to callbacks of a context that draws straight into
+// a window (the filled display's, ui/viewfill.h); nothing without the
+// document windows.
+void doc_fill_moveto(DocContext* doc, const PathPoint* pt);
+void doc_fill_lineto(DocContext* doc, const PathPoint* pt);
+// A tool's status panel in the window's place (docwin_status_swap_in) and
+// the window's own back (docwin_status_swap_out: false when the swap does
+// not hold doc). Without the document windows nothing is swapped: the
+// tool's panel stays where it is and swap_out answers false.
+void doc_status_swap_in(StatusPanelSwap* swap, DocContext* doc, PropPanel* panel, void (*update)(DocContext*));
+bool doc_status_swap_out(StatusPanelSwap* swap, DocContext* doc);
+// The open windows of the program in their list: the first, then each
+// next; NULL_WIN at the end and without the document windows.
+WINDOW doc_window_first();
+WINDOW doc_window_next();
+// The right button went down in a document window and has not come up;
+// 0 without the document windows.
+int doc_right_button_down();
+// The descriptor of the window's current tool: null when the tool is not
+// in the window's strip and without the document windows.
+const ToolDescriptor* doc_tool_descriptor(const DocContext* doc);
+// The sub-mode of the window's current tool; 0 without the document
+// windows.
+int32_t doc_tool_submode(const DocContext* doc);
+// The window pixel where the button went down ({0, 0} without the document
+// windows) and setting it (nothing without them).
+PNT doc_press_point(const DocContext* doc);
+void doc_set_press_point(DocContext* doc, PNT where);
+// The panel the window's status line shows now: the window's own or the
+// one a tool swapped in; null without the document windows.
+PropPanel* doc_status_panel(const DocContext* doc);

@@ -17,8 +17,8 @@
 #include "document/undo.h"
 #include "document/xform.h"
 #include "platform/toolkit/xvt.h"
-#include "ui/valuedlg.h"
-#include "ui/viewdrag.h"
+#include "document/docdialog.h"
+#include "document/objplace.h"
 
 #include <climits>
 #include <cstdio>
@@ -276,7 +276,7 @@ int32_t docref_place_dlg(DocContext* doc)
     SizeRequest rq = placement_request(doc, obj, flags);
     PlaceEdit* outer = g_edit;
     g_edit = &edit;
-    const int ok = dlg_point_data(&rq);
+    const int ok = doc_point_data(&rq);
     g_edit = outer;
     if (ok) apply_placement(doc, obj, rq);
     doc_menu_state(doc);

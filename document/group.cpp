@@ -6,7 +6,7 @@
 #include "core/dlg.h"
 #include "core/msgcodes.h"
 #include "document/docnotify.h"
-#include "ui/valuedlg.h"
+#include "document/docdialog.h"
 #include "document/docref.h"
 #include "document/object.h"
 #include "document/docservice.h"
@@ -638,7 +638,7 @@ int16_t grp_properties(DocContext* doc, DocObject* grp)
     char count[16];
     std::snprintf(count, sizeof count, "%d", grp->tail.group.member_count);
     dlg_res_fill(STR_OBJECTS, count, rq.content, sizeof rq.content);
-    const int result = dlg_point_data(&rq);
+    const int result = doc_point_data(&rq);
     if (result != 1) return int16_t(result);
     if (!placing) undo_begin_objects(doc, grp, URF_COMMON | URF_GROUP, GRP_ACT_CHANGE);
     obj_invalidate(doc, grp, 1);

@@ -19,8 +19,8 @@
 #include "document/doccontext.h"
 #include "document/view.h"
 #include "document/docnotify.h"
-#include "ui/valuedlg.h"
-#include "ui/viewdrag.h"
+#include "document/docdialog.h"
+#include "document/objplace.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -357,7 +357,7 @@ int32_t plugobj_edit_attrs(DocContext* doc, DocObject* obj, int32_t options, cha
     if (edit.file_offered) rq.make_preview = ask.preview = bus_broadcast(PLUGOBJ_ASK_PREVIEW, &ask, 0) != 0;
     PlacementEdit* outer = g_edit;
     g_edit = &edit;
-    const int ok = dlg_point_data(&rq);
+    const int ok = doc_point_data(&rq);
     g_edit = outer;
     if (ok) apply_placement(doc, obj, rq, path, action);
     doc_menu_state(doc);

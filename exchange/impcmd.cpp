@@ -9,7 +9,7 @@
 #include "core/settings.h"
 #include "core/tempfile.h"
 #include "document/docnotify.h"
-#include "ui/valuedlg.h"
+#include "document/docdialog.h"
 #include "docfile/filedlg.h"
 #include "docfile/pointfile.h"
 #include "document/group.h"
@@ -29,7 +29,7 @@
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 #include "document/doccontext.h"
-#include "ui/viewdrag.h"
+#include "document/objplace.h"
 
 #include <unistd.h>
 
@@ -210,7 +210,7 @@ int imp_insert_container(DocContext* doc, OutlineContainer* container, const cha
             std::snprintf(logo, sizeof logo, "%s", name ? name : "");
             if (char* dot = std::strchr(logo, '.')) *dot = '\0';
             propose_dir(dir);
-            if (!dlg_import_name(1, logo, dir, IMP_STR_TITLE, nullptr)) {
+            if (!doc_import_name(1, logo, dir, IMP_STR_TITLE, nullptr)) {
                 cnta_free(container);
                 return -2;
             }
@@ -262,7 +262,7 @@ int16_t imp_convert_file(DocContext* doc, ImportJob* job, int16_t symbol, char* 
         char dir[32] = "";
         std::snprintf(logo, sizeof logo, "%s", name ? name : "");
         propose_dir(dir);
-        if (!dlg_import_name(1, logo, dir, IMP_STR_TITLE, nullptr)) return 0;
+        if (!doc_import_name(1, logo, dir, IMP_STR_TITLE, nullptr)) return 0;
         if (font_dir_find(FONT_LIST_LOGOS, dir) < 0 || !font_name_is_plain(logo)) {
             dlg_message_res_value(IMP_STR_TARGET_ERROR, logo);
             return 0;

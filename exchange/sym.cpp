@@ -5,7 +5,7 @@
 
 #include "core/dlg.h"
 #include "document/docnotify.h"
-#include "ui/valuedlg.h"
+#include "document/docdialog.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/undo.h"
@@ -152,7 +152,7 @@ int16_t point_obj_dlg(DocContext* doc)
     char count[24];
     std::snprintf(count, sizeof count, "%lld", static_cast<long long>(points));
     dlg_res_fill(STR_POINT_COUNT, count, rq.content, sizeof rq.content);
-    const int result = dlg_point_data(&rq);
+    const int result = doc_point_data(&rq);
     if (result != 1) return int16_t(result);
     if (!inserting) undo_begin_objects(doc, obj, URF_COMMON | URF_SYMBOL, PT_ACT_SIZE);
     int16_t old_rect[4];

@@ -22,7 +22,7 @@
 #include "platform/toolkit/xvt.h"
 #include "text/textdlg.h"
 #include "document/doccontext.h"
-#include "ui/viewdrag.h"
+#include "document/objplace.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1029,3 +1029,9 @@ int16_t plotwin_sidepanel_cb(PropPanel* panel, int32_t item, int32_t reason, int
         return 0;
     }
 }
+
+int plotwin_side_item_hidden(int32_t item)
+{
+    PropPanel* side = plot_job().window.sidepanel;
+    return side && (panel_get_item_flags(side, item) & (PITEM_NO_VALUE | PITEM_HIDDEN)) ? 1 : 0;
+}

@@ -11,10 +11,8 @@
 #include "plot/segments.h"
 #include "render/out.h"
 #include "document/doccontext.h"
-#include "ui/docpaint.h"
-#include "ui/panel.h"
+#include "document/docnotify.h"
 #include "document/view.h"
-#include "ui/viewfill.h"
 
 #include <algorithm>
 #include <cmath>
@@ -512,7 +510,7 @@ void preview_move(DocContext* doc, const PathPoint* pt)
     PathPoint q = on_media(pt);
     q.code = 1;
     if (g_fill_sink)
-        view_fill_moveto(doc, &q);
+        doc_fill_moveto(doc, &q);
     else
         out_screen_move_to(doc, &q);
 }
@@ -521,7 +519,7 @@ void preview_draw(DocContext* doc, const PathPoint* pt)
 {
     const PathPoint q = on_media(pt);
     if (g_fill_sink)
-        view_fill_lineto(doc, &q);
+        doc_fill_lineto(doc, &q);
     else
         out_screen_draw_to(doc, &q);
 }
@@ -567,7 +565,7 @@ void draw_objects(DocContext* plot_copy, RCT frame)
     xvt_rect_intersect(&clip, &clip, &plot_job().window.preview_area);
     xvt_dwin_set_clip(win, &clip);
     broadcast_draw(EV_PLOT_PREVIEW_DOC_BEGIN, doc);
-    docwin_paint(doc, 1);
+    doc_paint(doc, 1);
     broadcast_draw(EV_PLOT_PREVIEW_DOC_END, doc);
     doc->window = kept_window;
     doc->view = kept_view;
@@ -702,9 +700,7 @@ void plotwin_draw_preview(DocContext* plot_copy)
     xvt_dwin_set_std_cpen(win, STD_PEN_HOLLOW);
     xvt_dwin_draw_rect(win, &around);
     // A dimensioning choice the side panel does not show is none.
-    if (plot_job().window.sidepanel &&
-        (panel_get_item_flags(plot_job().window.sidepanel, PSP_MEASURE) & (PITEM_NO_VALUE | PITEM_HIDDEN)))
-        plot_job().params.measure = 0;
+    if (plotwin_side_item_hidden(PSP_MEASURE)) plot_job().params.measure = 0;
     plotwin_job_margins(plot_job().params.plot_doc ? plot_job().params.plot_doc : plot_copy);
     plotwin_totals();
     const PlotPreviewLayout l = plotwin_preview_layout(a, plotwin_place(), plotwin_media());

@@ -10,7 +10,7 @@
 #include "plot/port.h"
 #include "plot/sendfile.h"
 #include "document/doccontext.h"
-#include "ui/setup.h"
+#include "document/docdialog.h"
 #include "document/view.h"
 
 #include <algorithm>
@@ -431,7 +431,7 @@ int dlg_plotter_settings(DocContext* doc)
 
 int dlg_plotter_port()
 {
-    return setup_port_dialog(&plot_job().settings.port, nullptr, plot_current_name(), plotter_port_defaults_cb);
+    return doc_port_dialog(&plot_job().settings.port, nullptr, plot_current_name(), plotter_port_defaults_cb);
 }
 
 int plotter_settings_dialog(DocContext* doc)

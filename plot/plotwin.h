@@ -208,6 +208,9 @@ void plotwin_layout(WINDOW win);
 void plotwin_recompute(DocContext* plot_copy, bool extent);
 // Redraws the changed items of both panels.
 void plotwin_redraw_panels();
+// 1 when the side panel is open and shows the item hidden or without a
+// value (a choice the panel does not show counts as none), else 0.
+int plotwin_side_item_hidden(int32_t item);
 // Copies the names of list entries first .. count - 1 into buf, each
 // followed by a NUL and a further NUL after the last: the number of names,
 // or -1 when the next name and two terminators would reach size.

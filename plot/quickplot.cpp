@@ -13,7 +13,6 @@
 #include "plot/plotwin.h"
 #include "text/textdlg.h"
 #include "document/doccontext.h"
-#include "ui/viewfill.h"
 
 #include <cstdio>
 
@@ -60,8 +59,8 @@ void set_up_context(DocContext* d)
     d->output_kind = OUT_SCREEN;
     d->draw_mode = DRAW_OUTLINE;
     d->draw = DrawCallbacks{};
-    d->draw.move_to = view_fill_moveto;
-    d->draw.draw_to = view_fill_lineto;
+    d->draw.move_to = doc_fill_moveto;
+    d->draw.draw_to = doc_fill_lineto;
 }
 
 }  // namespace

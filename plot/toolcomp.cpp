@@ -6,7 +6,7 @@
 #include "core/ini.h"
 #include "core/msgcodes.h"
 #include "document/docnotify.h"
-#include "ui/valuedlg.h"
+#include "document/docdialog.h"
 #include "geometry/container.h"
 #include "geometry/contour.h"
 #include "geometry/layer.h"
@@ -148,7 +148,7 @@ void redraw_panel(ToolCompState* s)
 int ask_distance(ToolCompState* s)
 {
     double d = s->distance;
-    if (dlg_input_value(s->doc, STR_COMP_PROMPT, -1, &d, -DISTANCE_LIMIT, DISTANCE_LIMIT, IV_LENGTH | IV_LIMITS) == 1 &&
+    if (doc_input_value(s->doc, STR_COMP_PROMPT, -1, &d, -DISTANCE_LIMIT, DISTANCE_LIMIT, IV_LENGTH | IV_LIMITS) == 1 &&
         d >= -DISTANCE_LIMIT && d <= DISTANCE_LIMIT)
         s->distance = d;
     comp_update_label(s->doc);

@@ -17,7 +17,6 @@
 #include "document/docnotify.h"
 #include "document/doccontext.h"
 #include "document/view.h"
-#include "ui/docevent.h"
 
 namespace {
 
@@ -215,7 +214,7 @@ void digi_set_cad_shape(DocContext*, int kind)
 int digi_cad_begin(DocContext* doc)
 {
     if (!doc || !S() || !S()->object) return 0;
-    if (right_button_down) return 0;
+    if (doc_right_button_down()) return 0;
     sync_in();
     doc->interaction = DIGI_IA_CAD;
     PathPoint* buf = nullptr;

@@ -19,8 +19,8 @@
 #include "document/undo.h"
 #include "document/view.h"
 #include "platform/os/bytes.h"
-#include "ui/guide.h"
-#include "ui/valuedlg.h"
+#include "document/guide.h"
+#include "document/docdialog.h"
 
 namespace {
 
@@ -293,7 +293,7 @@ int digi_scale_dialog(DocContext* doc)
     rq.x = S()->scale_left, rq.y = S()->scale_bottom;
     rq.base_width = w, rq.height = h, rq.factor = 1.0;
     rq.natural_width = w, rq.natural_height = h;
-    if (!dlg_point_data(&rq)) return 0;
+    if (!doc_point_data(&rq)) return 0;
     // A collapsed side keeps its size.
     const double fx = w != 0 ? rq.base_width * rq.factor / w : 1.0, fy = h != 0 ? rq.height / h : 1.0;
     digi_scale_apply(doc, S()->scale_left, S()->scale_bottom, rq.x, rq.y, fx, fy);

@@ -31,6 +31,7 @@
 #include "tablet/tablet.h"
 #include "document/clip.h"
 #include "document/docnotify.h"
+#include "document/guide.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"
@@ -40,13 +41,7 @@
 #include "geometry/layer.h"
 #include "ui/doccontext.h"
 #include "ui/docevent.h"
-#include "ui/guide.h"
-#include "ui/menu.h"
-#include "ui/panel.h"
 #include "ui/tool.h"
-#include "ui/viewdrag.h"
-#include "ui/viewlayout.h"
-#include "ui/viewtrack.h"
 
 namespace {
 
@@ -149,7 +144,7 @@ int16_t double_click(DocContext* doc, EVENT* ep)
         press.picked_loop = -1;
     } else if (doc->tool == DIGI_TOOL_ZOOM) {
         tool_pop(doc);
-        view_back(doc);
+        doc_back(doc);
     }
     refresh_status(doc);
     return 1;
@@ -219,7 +214,7 @@ int16_t mouse_up(DocContext* doc, EVENT* ep)
     }
     const ToolDescriptor* d = tool_current_descriptor(doc);
     if (doc->rubber_active) {
-        view_rubberband_end(doc);
+        doc_rubber_band_end(doc);
         if (d && d->click_select) digi_select_rect(doc);
     } else if (press.click_pending && d && d->click_select && press.picked_loop < 0 && doc->interaction == IA_NONE) {
         digi_clear_point_selection(doc);
@@ -280,9 +275,9 @@ int16_t mouse_move(DocContext* doc, EVENT* ep)
         } else if (press.picked_loop >= 0 && d && d->drag_move) {
             digi_drag_begin(doc);
         } else if (doc->rubber_active) {
-            view_rubberband_track(doc);
+            doc_rubber_band_track(doc);
         } else if (press.picked_loop < 0 && d && d->drag_rubber_band) {
-            view_rubberband_begin(doc);
+            doc_rubber_band_begin(doc);
         }
     }
     refresh_status(doc);
@@ -309,15 +304,15 @@ void swap_menus(DocContext* doc, bool editor)
 {
     if (!doc->window) return;
     if (editor)
-        menu_swap_from_master(win_of(doc), DIGI_MENU_EDIT, DIGI_MENU_DIGITIZE);
+        doc_menu_swap(win_of(doc), DIGI_MENU_EDIT, DIGI_MENU_DIGITIZE);
     else
-        menu_swap_from_master(win_of(doc), DIGI_MENU_DIGITIZE, DIGI_MENU_EDIT);
+        doc_menu_swap(win_of(doc), DIGI_MENU_DIGITIZE, DIGI_MENU_EDIT);
 }
 
 void redraw_chrome(DocContext* doc)
 {
     if (!doc->window) return;
-    view_redraw_status(doc);
+    doc_redraw_status(doc);
     tool_draw_strip(doc);
 }
 
@@ -472,7 +467,7 @@ int digi_enter(DocContext* doc)
     doc->tool = DIGI_TOOL_SELECT;
     swap_menus(doc, true);
     digi_panel_create(doc);
-    if (doc->window) view_layout(doc, 1);
+    if (doc->window) doc_layout(doc, 1);
     redraw_chrome(doc);
     DRect frame{};
     const bool has_frame = digi_object_frame(doc, &frame) == 0;
@@ -536,7 +531,7 @@ int digi_leave(DocContext* doc)
     doc->draw_mode = (doc->view_flags & VIEW_FILLED) ? DRAW_FILLED : DRAW_OUTLINE;
     doc_set_modified(doc, 1);
     if (doc->window) {
-        view_layout(doc, 1);
+        doc_layout(doc, 1);
         xvt_dwin_invalidate_rect(win_of(doc), nullptr);
     }
     press = PressState{};
@@ -633,7 +628,7 @@ int16_t digi_event(DocContext* doc, EVENT* ep)
     if (!doc || !ep || !digi_state()) return 0;
     const WINDOW win = win_of(doc);
     const bool drag_move = ep->type == E_MOUSE_MOVE && doc->button_down;
-    if (!drag_move && ep->type != E_UPDATE && win && panel_event(win, ep)) return 1;
+    if (!drag_move && ep->type != E_UPDATE && win && doc_panel_event(win, ep)) return 1;
     // With the tablet in use, the first event outside a digitizing loop
     // starts one; it runs until the tablet is switched off.
     if (tablet_in_use() && tablet_record().mapping.nesting == 0 && paint_nesting == 0) {
@@ -641,7 +636,7 @@ int16_t digi_event(DocContext* doc, EVENT* ep)
         return 1;
     }
     if (!(digi_options() & DIGI_OPT_FIT_MARGINS) && doc->tool == DIGI_TOOL_SELECT && !drag_move && win &&
-        is_mouse_kind(ep->type) && guide_mouse(win, ep))
+        is_mouse_kind(ep->type) && doc_guide_mouse(win, ep))
         return 1;
     EVENT ev = *ep;
     if (ep->type == E_USER && ep->v.user.id >= DIGI_TABLET_DOWN && ep->v.user.id <= DIGI_TABLET_DOUBLE &&
@@ -679,7 +674,7 @@ int16_t digi_event(DocContext* doc, EVENT* ep)
         return digi_menu_command(doc, int16_t(ev.v.cmd.tag));
     case E_HSCROLL:
     case E_VSCROLL:
-        view_scroll(doc, &ev);
+        doc_scroll(doc, &ev);
         return 1;
     default:
         return 0;

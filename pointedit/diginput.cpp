@@ -15,7 +15,7 @@
 #include "document/docnotify.h"
 #include "document/undo.h"
 #include "document/doccontext.h"
-#include "ui/tool.h"
+#include "core/tooldesc.h"
 #include "document/view.h"
 
 namespace {
@@ -545,7 +545,7 @@ void digi_input_end(DocContext* doc)
     if (!doc || !S()) return;
     digi_input_finish_open(doc);
     S()->input_flags = 0;
-    if (doc->tool == DIGI_TOOL_INPUT) tool_push(doc, DIGI_TOOL_SELECT);
+    if (doc->tool == DIGI_TOOL_INPUT) doc_push_tool(doc, DIGI_TOOL_SELECT);
     if (doc->interaction == IA_POINT_INPUT) doc->interaction = IA_NONE;
     S()->input_history.clear();
     reset_history();
@@ -571,5 +571,5 @@ void digi_input_resume(DocContext* doc)
     if (S()->input_loop >= 0) S()->input_flags |= 0x1;
     S()->input_flags &= ~0x4;
     doc->interaction = IA_POINT_INPUT;
-    if (doc->tool != DIGI_TOOL_INPUT) tool_push(doc, DIGI_TOOL_INPUT);
+    if (doc->tool != DIGI_TOOL_INPUT) doc_push_tool(doc, DIGI_TOOL_INPUT);
 }

@@ -15,7 +15,7 @@
 #include "geometry/pool.h"
 #include "pointedit/digidir.h"
 #include "pointedit/digistore.h"
-#include "ui/guide.h"
+#include "document/guide.h"
 
 namespace {
 

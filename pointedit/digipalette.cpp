@@ -8,7 +8,8 @@
 #include "pointedit/digistore.h"
 #include "pointedit/digitools.h"
 #include "tablet/tablet.h"
-#include "ui/doccontext.h"
+#include "document/doccontext.h"
+#include "document/docnotify.h"
 #include "ui/tool.h"
 
 namespace {
@@ -190,7 +191,7 @@ void corner_click(DocContext* doc)
     const int32_t id = chosen(doc);
     doc->interaction = opened_interaction;
     if (id == DIGI_CELL_APPLY) {
-        if (docwin_of(doc)->tool_submode == 54)
+        if (doc_tool_submode(doc) == 54)
             digi_run_apply(doc);
         else
             digi_corner_apply(doc);

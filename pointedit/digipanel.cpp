@@ -7,12 +7,10 @@
 #include "pointedit/digi.h"
 #include "pointedit/digidraw.h"
 #include "pointedit/digistore.h"
+#include "document/doccontext.h"
 #include "document/docnotify.h"
 #include "platform/toolkit/xvt.h"
-#include "ui/doccontext.h"
-#include "ui/docpaint.h"
-#include "ui/docstatus.h"
-#include "ui/guide.h"
+#include "document/guide.h"
 #include "ui/panel.h"
 #include "document/view.h"
 
@@ -96,13 +94,13 @@ int digi_panel_create(DocContext* doc)
     panel_check_item(p, DIGI_PANEL_FIT_MARGINS, (opts & DIGI_OPT_FIT_MARGINS) ? 1 : 0);
     panel_enable_item(p, DIGI_PANEL_FIT_MARGINS, (opts & DIGI_OPT_MARGINS) ? 1 : 0);
     panel_check_item(p, DIGI_PANEL_FILL, (doc->view_flags & VIEW_FILLED) ? 1 : 0);
-    docwin_status_swap_in(&saved, doc, p, digi_panel_update);
+    doc_status_swap_in(&saved, doc, p, digi_panel_update);
     return 0;
 }
 
 int digi_panel_free(DocContext* doc)
 {
-    docwin_status_swap_out(&saved, doc);
+    doc_status_swap_out(&saved, doc);
     return 0;
 }
 
@@ -142,7 +140,7 @@ int16_t digi_panel_cb(PropPanel* panel, int32_t item, int32_t reason, int32_t st
         return 1;
     }
     case DIGI_PANEL_FILL:
-        docwin_set_fill_display(doc, on ? 1 : 0);
+        doc_fill_display(doc, on ? 1 : 0);
         return 1;
     default:
         return 0;
@@ -152,7 +150,7 @@ int16_t digi_panel_cb(PropPanel* panel, int32_t item, int32_t reason, int32_t st
 void digi_panel_update(DocContext* doc)
 {
     if (!doc || !digi_state()) return;
-    PropPanel* p = docwin_of(doc)->status_panel;
+    PropPanel* p = doc_status_panel(doc);
     if (!panel_is_valid(p) || saved.doc != doc) return;
     const double f = view_unit_factor(doc->unit);
     panel_set_item_image(p, DIGI_PANEL_LABEL_A, 7);
@@ -196,7 +194,7 @@ void digi_panel_update(DocContext* doc)
 void digi_panel_show_colour(DocContext* doc, int32_t rgb)
 {
     if (!doc || saved.doc != doc) return;
-    PropPanel* p = docwin_of(doc)->status_panel;
+    PropPanel* p = doc_status_panel(doc);
     if (!panel_is_valid(p)) return;
     if (rgb >= 0) {
         panel_set_item_value(p, DIGI_PANEL_COLOUR, rgb);

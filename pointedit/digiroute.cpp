@@ -12,7 +12,7 @@
 #include "pointedit/digistore.h"
 #include "pointedit/digitools.h"
 #include "document/doccontext.h"
-#include "ui/doccontext.h"
+#include "document/docnotify.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ constexpr int16_t DIGI_CMD_FIT_SIZE = 1550;
 
 bool run_tool(DocContext* doc)
 {
-    return doc->tool == DIGI_TOOL_CORNER && docwin_of(doc)->tool_submode == DIGI_SUB_RUN;
+    return doc->tool == DIGI_TOOL_CORNER && doc_tool_submode(doc) == DIGI_SUB_RUN;
 }
 
 DPoint world_of(DocContext* doc, PNT p)

@@ -27,7 +27,7 @@
 #include "pointedit/digisel.h"
 #include "pointedit/digistore.h"
 #include "pointedit/digiundo.h"
-#include "ui/valuedlg.h"
+#include "document/docdialog.h"
 
 namespace {
 
@@ -197,7 +197,7 @@ void digi_thin_command(DocContext* doc)
 {
     if (!doc || !table()) return;
     double percent = S()->thin_percent > 0 ? S()->thin_percent : DIGI_THIN_START;
-    if (!dlg_input_value(doc, DIGI_STR_THIN_LABEL, -1, &percent, DIGI_THIN_MIN, DIGI_THIN_MAX, IV_LIMITS)) {
+    if (!doc_input_value(doc, DIGI_STR_THIN_LABEL, -1, &percent, DIGI_THIN_MIN, DIGI_THIN_MAX, IV_LIMITS)) {
         doc_menu_state(doc);
         return;
     }

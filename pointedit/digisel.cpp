@@ -13,11 +13,10 @@
 #include "pointedit/digidraw.h"
 #include "pointedit/digipanel.h"
 #include "pointedit/digistore.h"
+#include "document/doccontext.h"
 #include "document/docnotify.h"
 #include "document/waitcursor.h"
 #include "geometry/layer.h"
-#include "ui/doccontext.h"
-#include "ui/tool.h"
 
 namespace {
 
@@ -86,10 +85,7 @@ void set_loop_flag(DocContext* doc, int i, bool on)
 
 const ToolDescriptor* descriptor(DocContext* doc)
 {
-    if (!docwin_of(doc)->tool_table) return nullptr;
-    const int p = tool_index(doc, doc->tool);
-    if (p < 1 || p > docwin_of(doc)->tool_count) return nullptr;
-    return &docwin_of(doc)->tool_table[p - 1];
+    return doc_tool_descriptor(doc);
 }
 
 struct Box {

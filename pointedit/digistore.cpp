@@ -22,7 +22,7 @@
 #include "geometry/layer.h"
 #include "geometry/pool.h"
 #include "document/doccontext.h"
-#include "ui/guide.h"
+#include "document/guide.h"
 
 namespace {
 
@@ -811,4 +811,14 @@ int digi_write_object(DocContext* doc, DocObject* object)
     object->contour_on = 0;
     st->flags |= DIGI_SAVED;
     return 1;
+}
+
+int guide_set_object_frame(DocContext* doc, double a, double b, double c, double d)
+{
+    if (!doc) return -10;
+    if (!doc->current_object) return -20;
+    // The point editor's frame {y1, x1, y2, x2}: (c, b) its origin, (a, d)
+    // the opposite corner.
+    if (digi_state()) digi_state()->frame = DRect{a, b, c, d};
+    return 0;
 }

@@ -273,3 +273,7 @@ int digi_store_object(DocContext* doc, uint32_t flags);
 int digi_write_object(DocContext* doc, DocObject* object);
 // Flag of digi_store_object: free the working container afterwards.
 constexpr uint32_t DIGI_STORE_FREE = 0x80;
+
+// Stores the box as the frame block of the current object: the point
+// editor's frame {y1, x1, y2, x2}. 0, -10 no context, -20 no object.
+int guide_set_object_frame(DocContext* doc, double a, double b, double c, double d);

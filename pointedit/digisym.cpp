@@ -30,8 +30,8 @@
 #include "pointedit/digistore.h"
 #include "pointedit/digitools.h"
 #include "pointedit/digiundo.h"
-#include "ui/guide.h"
-#include "ui/valuedlg.h"
+#include "document/guide.h"
+#include "document/docdialog.h"
 
 namespace {
 
@@ -272,7 +272,7 @@ int16_t digi_write_symbol_cmd(DocContext* doc)
     if (!doc->control_down) digi_fit_size(doc);
     if (!digi_check_frame(doc)) return 0;
     char name[64] = "", dir[32] = "";
-    if (!dlg_import_name(FONT_LIST_LOGOS, name, dir, DIGI_STR_WRITE_SYMBOL, nullptr)) return 0;
+    if (!doc_import_name(FONT_LIST_LOGOS, name, dir, DIGI_STR_WRITE_SYMBOL, nullptr)) return 0;
     std::string file = name;
     if (file.find('.') == std::string::npos) file += ".LGO";
     char* path = nullptr;

@@ -16,12 +16,11 @@
 #include "pointedit/digistore.h"
 #include "pointedit/digitools.h"
 #include "tablet/tablet.h"
+#include "document/doccontext.h"
 #include "document/docnotify.h"
 #include "document/object.h"
 #include "exchange/sym.h"
 #include "platform/sound/ossound.h"
-#include "ui/doccontext.h"
-#include "ui/docwin.h"
 #include "ui/tool.h"
 #include "document/view.h"
 
@@ -137,7 +136,7 @@ int16_t poll()
 // close its window.
 bool alive(const DocContext* doc)
 {
-    for (const DocContext* d = doc_list_head; d; d = docwin_of(d)->next_doc)
+    for (DocContext* d = doc_next_context(nullptr); d; d = doc_next_context(d))
         if (d == doc) return true;
     return false;
 }
@@ -295,8 +294,7 @@ long classify(DocContext* doc, LoopState& s, int32_t button, bool pressed, bool&
         return DIGI_TABLET_MOVE;
     }
     if (!pressed) return DIGI_TABLET_UP;
-    docwin_of(doc)->press_v = doc->pointer_v;
-    docwin_of(doc)->press_h = doc->pointer_h;
+    doc_set_press_point(doc, PNT{doc->pointer_v, doc->pointer_h});
     const uint32_t now = sys_ticks();
     const bool single = !s.press_seen || now - s.press_time >= uint32_t(sys_look().dblclick_ms) ||
                         doc->interaction == IA_POINT_INPUT || button == TABLET_BTN_UNDO || button == TABLET_BTN_REDO;

@@ -26,9 +26,7 @@
 #include "text/textlayout.h"
 #include "text/texttabs.h"
 #include "ui/doccontext.h"
-#include "ui/menu.h"
 #include "ui/tool.h"
-#include "ui/viewlayout.h"
 
 namespace {
 
@@ -928,9 +926,9 @@ int tedit_start(DocContext* doc)
     doc->tool = 67;
     doc->event_filter = tedit_event_filter;
     WINDOW win = static_cast<WINDOW>(doc->window);
-    if (win) menu_swap_from_master(win, 768, 2048);
+    if (win) doc_menu_swap(win, 768, 2048);
     tedit_panel_create(doc);
-    view_layout(doc, 0);
+    doc_layout(doc, 0);
     obj_invalidate(doc, obj, 0);
     if (win) tool_draw_strip(doc);
 
@@ -1009,7 +1007,7 @@ int tedit_end(DocContext* doc)
     const bool ruler_shown = text_tabs_area(&ruler_area);
     text_tabs_exit();
     WINDOW win = static_cast<WINDOW>(doc->window);
-    if (win) menu_swap_from_master(win, 2048, 768);
+    if (win) doc_menu_swap(win, 2048, 768);
     if (doc->event_filter == tedit_event_filter) doc->event_filter = nullptr;
     doc->kind &= ~WINKIND_TEXT_EDIT;
     docwin_of(doc)->tool_list = tool_active_list(doc, &docwin_of(doc)->tool_count);
@@ -1055,7 +1053,7 @@ int tedit_end(DocContext* doc)
         sel_clear(doc, 0);
         obj_unlink_free(doc, obj, 1, 1);
         doc->current_object = nullptr;
-        view_layout(doc, 1);
+        doc_layout(doc, 1);
     } else {
         text_measure(obj);
         obj_calc_frame(obj);
@@ -1074,7 +1072,7 @@ int tedit_end(DocContext* doc)
             }
         }
         obj_invalidate(doc, obj, 1);
-        view_layout(doc, 0);
+        doc_layout(doc, 0);
         if (win) tool_draw_strip(doc);
     }
     sys_normal_cursor();

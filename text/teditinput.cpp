@@ -22,10 +22,7 @@
 #include "text/texttabs.h"
 #include "ui/doccontext.h"
 #include "ui/docevent.h"
-#include "ui/panel.h"
 #include "ui/tool.h"
-#include "ui/viewdrag.h"
-#include "ui/viewlayout.h"
 
 namespace {
 
@@ -725,10 +722,7 @@ void refresh_status(DocContext* doc)
 
 const ToolDescriptor* descriptor(const DocContext* doc)
 {
-    if (!docwin_of(doc)->tool_table) return nullptr;
-    const int p = tool_index(doc, doc->tool);
-    if (p < 1 || p > docwin_of(doc)->tool_count) return nullptr;
-    return &docwin_of(doc)->tool_table[p - 1];
+    return doc_tool_descriptor(doc);
 }
 
 // A drag of a sub-mode's frame: continued (end false) or ended.
@@ -763,7 +757,7 @@ int tedit_input_event(DocContext* doc, EVENT* ep)
     const ViewTransform& v = doc->view;
     // The panels and the tab ruler see the events first.
     const bool drag_move = ep->type == E_MOUSE_MOVE && doc->button_down;
-    if (win && !drag_move && panel_event(win, ep)) return 1;
+    if (win && !drag_move && doc_panel_event(win, ep)) return 1;
     if (win && text_tabs_mouse(win, ep)) return 1;
     switch (ep->type) {
     case E_MOUSE_DOWN: {
@@ -810,7 +804,7 @@ int tedit_input_event(DocContext* doc, EVENT* ep)
                 if (top->click) top->click(doc);
         } else {
             if (doc->tool == TEDIT_TOOL_EDIT) tedit_release(doc);
-            if (doc->rubber_active) view_rubberband_end(doc);
+            if (doc->rubber_active) doc_rubber_band_end(doc);
         }
         press_pending = 0;
         refresh_status(doc);
@@ -842,7 +836,7 @@ int tedit_input_event(DocContext* doc, EVENT* ep)
             if (doc->tool == TEDIT_TOOL_EDIT)
                 tedit_drag_select(doc);
             else if (doc->rubber_active)
-                view_rubberband_track(doc);
+                doc_rubber_band_track(doc);
             else if (doc->tool == TEDIT_TOOL_FIT)
                 tedit_fit_press(doc);
             else if (doc->tool == TEDIT_TOOL_SPACING)
@@ -850,7 +844,7 @@ int tedit_input_event(DocContext* doc, EVENT* ep)
             else if (doc->tool == TEDIT_TOOL_SLANT)
                 tedit_slant_press(doc);
             else if (const ToolDescriptor* d = descriptor(doc); d && d->drag_rubber_band)
-                view_rubberband_begin(doc);
+                doc_rubber_band_begin(doc);
         }
         refresh_status(doc);
         return 1;
@@ -861,7 +855,7 @@ int tedit_input_event(DocContext* doc, EVENT* ep)
         doc_track_pointer(doc, ep);
         if (doc->tool == TEDIT_TOOL_ZOOM) {
             tedit_set_submode(doc, docwin_of(doc)->previous_tool);
-            view_back(doc);
+            doc_back(doc);
             xvt_app_process_pending_events();
         } else if (doc->tool == TEDIT_TOOL_EDIT) {
             tedit_select_word(doc);

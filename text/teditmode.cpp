@@ -10,15 +10,15 @@
 
 #include "core/colour.h"
 #include "core/sysui.h"
+#include "document/doccontext.h"
 #include "document/docnotify.h"
-#include "ui/valuedlg.h"
+#include "document/docdialog.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "text/tedit.h"
 #include "text/teditattr.h"
 #include "text/teditdraw.h"
 #include "text/teditinput.h"
-#include "ui/doccontext.h"
 #include "ui/tool.h"
 #include "document/view.h"
 
@@ -111,7 +111,7 @@ void to_frame(const TextEditState* st, double dx, double dy, double* fx, double*
 
 DPoint press_world(DocContext* doc)
 {
-    return view_window_to_world(doc, PNT{docwin_of(doc)->press_v, docwin_of(doc)->press_h});
+    return view_window_to_world(doc, doc_press_point(doc));
 }
 
 // The pointer's world offset from the press point in the text frame.
@@ -371,7 +371,7 @@ int tedit_slant_press(DocContext* doc)
         sys_beep();
         return 0;
     }
-    if (!in_handle(r->handles[0], PNT{docwin_of(doc)->press_v, docwin_of(doc)->press_h})) return 1;
+    if (!in_handle(r->handles[0], doc_press_point(doc))) return 1;
     r->pivot = to_world(st, o, r->right, r->bottom);
     start_drag(doc, r, IA_SLANT, CURSOR_SLANT_FRAME, tedit_slant_draw);
     return 1;
@@ -424,7 +424,7 @@ void tedit_slant_dialog(DocContext* doc)
     int32_t flags = 0;
     for (int i = run0 + 1; i <= run1 && i < t.run_count; ++i)
         if (t.runs[i].slant != value) flags |= IV_START_EMPTY;
-    if (!dlg_input_value(doc, STR_SLANT, -1, &value, 0, 0, flags)) return;
+    if (!doc_input_value(doc, STR_SLANT, -1, &value, 0, 0, flags)) return;
     tedit_submode_hide(doc);
     st->attr.slant = value;
     tedit_apply_attrs(doc);
@@ -560,7 +560,7 @@ int tedit_spacing_press(DocContext* doc)
         return 0;
     }
     if (r->first_line < 1) return 1;
-    const PNT p{docwin_of(doc)->press_v, docwin_of(doc)->press_h};
+    const PNT p = doc_press_point(doc);
     int h = -1;
     if (in_handle(r->handles[0], p))
         h = 0;
@@ -616,7 +616,7 @@ void tedit_spacing_dialog(DocContext* doc)
     int32_t flags = IV_LENGTH;
     for (int i = first + 1; i <= last; ++i)
         if (t.lines[i].spacing != value) flags |= IV_START_EMPTY;
-    if (!dlg_input_value(doc, STR_SPACING, -1, &value, 0, 0, flags)) return;
+    if (!doc_input_value(doc, STR_SPACING, -1, &value, 0, 0, flags)) return;
     doc->measure[0] = value;
     TeditFrame tmp{};
     tmp.first_line = first;
@@ -753,7 +753,7 @@ int tedit_fit_press(DocContext* doc)
         sys_beep();
         return 0;
     }
-    const PNT p{docwin_of(doc)->press_v, docwin_of(doc)->press_h};
+    const PNT p = doc_press_point(doc);
     for (int i = 0; i < 3; ++i) {
         if (!in_handle(r->handles[i], p)) continue;
         r->handle = i;
@@ -790,8 +790,9 @@ void tedit_move_drag(DocContext* doc)
         r->move_dv = int32_t(std::lround(-(b.y - a.y) * doc->view.scale_y));
     } else {
         const PNT p = pointer_window(doc);
-        r->move_dh = p.h - docwin_of(doc)->press_h;
-        r->move_dv = p.v - docwin_of(doc)->press_v;
+        const PNT press = doc_press_point(doc);
+        r->move_dh = p.h - press.h;
+        r->move_dv = p.v - press.v;
     }
     fit_points(doc, r);
     const double f = view_unit_factor(doc->unit);

@@ -5,14 +5,12 @@
 #include <algorithm>
 
 #include "document/object.h"
+#include "document/doccontext.h"
 #include "document/docnotify.h"
 #include "platform/toolkit/xvt.h"
 #include "text/tedit.h"
 #include "text/teditinput.h"
 #include "text/teditmode.h"
-#include "ui/doccontext.h"
-#include "ui/docstatus.h"
-#include "ui/menu.h"
 #include "ui/panel.h"
 #include "document/view.h"
 
@@ -76,13 +74,13 @@ int tedit_panel_create(DocContext* doc)
     PropPanel* p =
         panel_new_from_rows(static_cast<WINDOW>(doc->window), rows, PANEL_ITEMS, PANEL_FLAGS, tedit_panel_item);
     if (!p) return -1;
-    docwin_status_swap_in(&saved, doc, p, tedit_panel_update);
+    doc_status_swap_in(&saved, doc, p, tedit_panel_update);
     return 0;
 }
 
 void tedit_panel_free(DocContext* doc)
 {
-    docwin_status_swap_out(&saved, doc);
+    doc_status_swap_out(&saved, doc);
 }
 
 int16_t tedit_panel_item(PropPanel* panel, int32_t item, int32_t reason, int32_t, int32_t)
@@ -101,7 +99,7 @@ void tedit_panel_update(DocContext* doc)
     if (!doc || saved.doc != doc) return;
     DocObject* obj = tedit_object(doc);
     const TextEditState* st = tedit_state(doc);
-    PropPanel* p = docwin_of(doc)->status_panel;
+    PropPanel* p = doc_status_panel(doc);
     if (!obj || !st || !panel_is_valid(p)) return;
     const double f = view_unit_factor(doc->unit);
     const ObjTextTail& t = obj->tail.text;

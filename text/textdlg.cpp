@@ -25,7 +25,7 @@
 #include "text/textlayout.h"
 #include "text/text.h"
 #include "document/doccontext.h"
-#include "ui/viewdrag.h"
+#include "document/objplace.h"
 
 #include <algorithm>
 #include <cmath>

@@ -15,7 +15,7 @@
 #include "render/vcache.h"
 #include "text/textarc.h"
 #include "document/doccontext.h"
-#include "ui/tool.h"
+#include "core/tooldesc.h"
 #include "document/view.h"
 
 #include <algorithm>

@@ -17,7 +17,7 @@
 #include "tools/measdraw.h"
 #include "tools/measset.h"
 #include "document/doccontext.h"
-#include "ui/tool.h"
+#include "core/tooldesc.h"
 #include "document/view.h"
 
 namespace {
@@ -277,10 +277,8 @@ int on_double_click(DocContext* doc, CMeasurements* set)
 bool strip_click(DocContext* doc, const EVENT* ep)
 {
     if (!(doc->view_flags & VIEW_TOOLS) || !in_rect(doc->view.toolstrip_rect, ep->v.mouse.where)) return false;
-    const int index = tool_hit_index(doc, ep);
-    int count = 0;
-    const int32_t* list = tool_active_list(doc, &count);
-    if (list && index >= 1 && index <= count && doc->tool_select_fn) doc->tool_select_fn(doc, list[index - 1]);
+    int32_t tool = 0;
+    if (doc_strip_tool_at(doc, ep, &tool) && doc->tool_select_fn) doc->tool_select_fn(doc, tool);
     return true;
 }
 
@@ -629,21 +627,21 @@ int meas_mode_leave(DocContext* doc)
 
 void meas_palette_cb(DocContext* doc)
 {
-    const int32_t code = tool_palette_close(doc);
+    const int32_t code = doc_close_palette(doc);
     if (!doc) return;
     switch (code) {
     case TOOL_SELECT:
         meas_mode_leave(doc);
-        tool_push(doc, TOOL_SELECT);
+        doc_push_tool(doc, TOOL_SELECT);
         doc_tool_cursor(doc);
         break;
     case TOOL_ZOOM:
     case TOOL_DIMENSION:
-        tool_push(doc, code);
+        doc_push_tool(doc, code);
         doc_tool_cursor(doc);
         break;
     case TOOL_DIMENSION_VARIANT:
-        tool_push(doc, TOOL_DIMENSION);
+        doc_push_tool(doc, TOOL_DIMENSION);
         doc->tool = TOOL_DIMENSION_VARIANT;
         if (doc->window) xvt_win_set_cursor(doc->window, CURSOR_NEW_DIMENSION);
         break;

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "document/docnotify.h"
+
 struct DocContext;
 struct PropPanel;
 
@@ -26,15 +28,6 @@ int docwin_create_colour_bar(DocContext* doc);
 // 0; -10 without a context, -20 when the panel does not exist.
 int docwin_free_colour_bar(DocContext* doc);
 
-// A tool's own status panel in the window's place while the tool runs (the
-// point editor's, the text editor's, and every tool that brings one): the
-// window's panel and its update wait here, hidden, and come back when the
-// tool ends. One record per tool, kept by the tool.
-struct StatusPanelSwap {
-    DocContext* doc = nullptr;   // whose panel is swapped; null while none is
-    PropPanel* panel = nullptr;  // the window's own panel and update
-    void (*update)(DocContext* doc) = nullptr;
-};
 // Anchors panel beside the tool strip (when the window shows one), hides
 // the window's status panel and puts panel with its update in its place;
 // panel shows when the window shows its status line.

@@ -19,6 +19,7 @@
 #include "core/settings.h"
 #include "core/systime.h"
 #include "pointedit/digi.h"
+#include "pointedit/digistore.h"
 #include "docfile/docfile.h"
 #include "document/docnotify.h"
 #include "document/clip.h"
@@ -42,13 +43,17 @@
 #include "ui/doccontext.h"
 #include "ui/docevent.h"
 #include "ui/docopen.h"
+#include "ui/docpaint.h"
 #include "ui/docstatus.h"
 #include "ui/guide.h"
 #include "ui/menu.h"
+#include "ui/panel.h"
 #include "ui/tool.h"
 #include "ui/valuedlg.h"
+#include "ui/viewdrag.h"
 #include "document/view.h"
 #include "ui/viewlayout.h"
+#include "ui/viewfill.h"
 #include "ui/viewtrack.h"
 
 DocContext* doc_list_head = nullptr;
@@ -146,6 +151,7 @@ void docwin_list_exit()
     docnotify_install(nullptr);
     spacing_set_hooks(nullptr);
     fnt_set_name_dialog(nullptr);
+    docdialog_install(nullptr);
     if (!win_list) return;
     for (WinEntry* e = win_list->first; e;) {
         WinEntry* next = e->next;
@@ -308,8 +314,51 @@ void install_notify_hooks()
     h.destroy = docwin_destroy;
     h.next_context = [](DocContext* after) { return after ? docwin_of(after)->next_doc : doc_list_head; };
     h.read_modifiers = sys_get_modifiers;
+    h.select_tool = tool_select;
+    h.push_tool = tool_push;
+    h.move_selection = view_move_selection;
+    h.strip_tool_at = [](DocContext* doc, const EVENT* ep, int32_t* tool) {
+        const int index = tool_hit_index(doc, ep);
+        int count = 0;
+        const int32_t* list = tool_active_list(doc, &count);
+        if (!list || index < 1 || index > count) return 0;
+        if (tool) *tool = list[index - 1];
+        return 1;
+    };
+    h.close_palette = [](DocContext* doc) { return int32_t(tool_palette_close(doc)); };
+    h.draw_guides = [](DocContext* doc) { guide_draw_all(doc); };
+    h.open_preview = docwin_open_preview_cb;
+    h.layout = view_layout;
+    h.back = view_back;
+    h.scroll = view_scroll;
+    h.menu_swap = menu_swap_from_master;
+    h.panel_event = panel_event;
+    h.rubber_band = [](DocContext* doc, int step) {
+        if (step == 0) view_rubberband_begin(doc);
+        if (step == 1) view_rubberband_track(doc);
+        if (step == 2) view_rubberband_end(doc);
+    };
+    h.redraw_status = view_redraw_status;
+    h.guide_mouse = guide_mouse;
+    h.paint = docwin_paint;
     h.fill_display = docwin_set_fill_display;
+    h.fill_moveto = view_fill_moveto;
+    h.fill_lineto = view_fill_lineto;
+    h.status_swap_in = docwin_status_swap_in;
+    h.status_swap_out = docwin_status_swap_out;
+    h.first_window = docwin_list_first;
+    h.next_window = docwin_list_next;
+    h.right_button_down = [] { return int(right_button_down); };
+    h.tool_descriptor = tool_current_descriptor;
+    h.tool_submode = [](const DocContext* doc) { return docwin_of(doc)->tool_submode; };
+    h.press_point = [](const DocContext* doc) { return PNT{docwin_of(doc)->press_v, docwin_of(doc)->press_h}; };
+    h.status_panel = [](const DocContext* doc) { return docwin_of(doc)->status_panel; };
+    h.set_press_point = [](DocContext* doc, PNT where) {
+        docwin_of(doc)->press_v = where.v;
+        docwin_of(doc)->press_h = where.h;
+    };
     docnotify_install(&h);
+    valuedlg_install();
     // The spacing editor's window joins the open-window list; the letter
     // dialog asks for a copy's name with the name dialog.
     SpacingHooks sh{};

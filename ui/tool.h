@@ -30,34 +30,6 @@
 
 struct DocContext;
 
-// ---------------------------------------------------------------- ids
-
-constexpr int32_t TOOL_SELECT = 1;
-constexpr int32_t TOOL_ZOOM = 2;
-constexpr int32_t TOOL_MEASURE = 6;
-constexpr int32_t TOOL_COLOUR = 37;
-constexpr int32_t TOOL_FRAME = 38;
-constexpr int32_t TOOL_TEXT = 39;
-constexpr int32_t TOOL_SYMBOL = 40;
-constexpr int32_t TOOL_BITMAP = 41;
-constexpr int32_t TOOL_SLANT = 42;
-constexpr int32_t TOOL_ROTATE = 43;
-constexpr int32_t TOOL_DISTORT = 44;
-constexpr int32_t TOOL_MIRROR = 45;
-constexpr int32_t TOOL_ALIGN = 46;
-constexpr int32_t TOOL_DIMENSION = 49;
-constexpr int32_t TOOL_DIGITIZE = 50;
-constexpr int32_t TOOL_CLEAR_ATTRIBUTES = 51;
-constexpr int32_t TOOL_MODULE = 94;
-constexpr int32_t TOOL_IMPORT = 96;
-constexpr int32_t TOOL_EXPORT = 97;
-// The dimension tool's variant, set by the dimension palette.
-constexpr int32_t TOOL_DIMENSION_VARIANT = 99;
-// The point editor's tool with sub-modes (codes 53 and 54).
-constexpr int32_t TOOL_DIGI_CORNER = 11;
-// An empty cell of a tool list.
-constexpr int32_t TOOL_EMPTY = -1;
-
 // The pitch of strip and palette cells.
 constexpr int TOOL_CELL = 36;
 

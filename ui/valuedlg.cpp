@@ -5,6 +5,7 @@
 #include "fonts/fontmgr.h"
 #include "platform/toolkit/xvt.h"
 #include "ui/docaccess.h"
+#include "ui/setup.h"
 
 #include <cmath>
 #include <cstdio>
@@ -451,4 +452,14 @@ int dlg_import_name(int32_t kind, char* name, char* directory, int title_id, con
     }
     delete rq;
     return ok;
+}
+
+void valuedlg_install()
+{
+    DocDialogHooks h{};
+    h.input_value = dlg_input_value;
+    h.point_data = dlg_point_data;
+    h.import_name = dlg_import_name;
+    h.port_dialog = setup_port_dialog;
+    docdialog_install(&h);
 }

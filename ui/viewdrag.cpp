@@ -25,7 +25,6 @@
 #include "ui/viewlayout.h"
 
 DragState drag_state{};
-intptr_t view_placing_action = 1;
 
 namespace {
 
@@ -346,42 +345,6 @@ int view_move_selection(DocContext* doc, double dy, double dx, int16_t placing, 
     view_scroll_ranges(doc);
     docwin_set_modified(doc, 1);
     return 0;
-}
-
-int16_t view_place_new_object(DocContext* doc, int32_t type, intptr_t action,
-                              const std::function<int16_t(DocContext*)>& dialog,
-                              const std::function<void(DocObject*)>& accepted)
-{
-    if (!doc) return 0;
-    DocObject* obj = obj_create(doc, type);
-    if (!obj) return 0;
-    if (!doc->shift_down) sel_clear(doc, 1);
-    sel_add(doc, obj, 1, 1);
-    doc->placing = 1;
-    const int16_t ok = dialog(doc);
-    if (!ok) {
-        sel_remove(doc, obj);
-        obj_unlink_free(doc, obj, 0, 1);
-        doc->placing = 0;
-    } else {
-        if (accepted) accepted(obj);
-        obj_calc_handles(doc, obj, obj->frame, obj->handles);
-        obj_calc_bbox(doc, obj);
-        if (obj->x != 0 || obj->y != 0) {
-            doc->placing = 0;
-            obj_draw(doc, obj, 1);
-            sel_draw_handles(doc, obj, obj->handles);
-            undo_record_created(doc, obj, action);
-        } else {
-            // The pointer places the object; its drop records the insertion.
-            doc->rubber_band.top = 0;
-            doc->rubber_band.left = 0;
-            view_placing_action = action;
-        }
-    }
-    tool_select(doc, TOOL_SELECT);
-    menu_update_state(doc);
-    return ok;
 }
 
 void* drag_scratch_alloc(size_t size)

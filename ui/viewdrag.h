@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "document/objplace.h"
 #include "geometry/geom.h"
 
 struct DocContext;
@@ -71,24 +72,6 @@ void view_move_end(DocContext* doc);
 // created; keyboard_step: each moved coordinate lands on the 1 mm
 // keyboard grid, else on the snap grid when snapping is on. 0.
 int view_move_selection(DocContext* doc, double dy, double dx, int16_t placing, int16_t keyboard_step);
-
-// The undo action under which placed objects are recorded as created by
-// the move that ends their placing; the inserting command sets it. An
-// action number, or the address of a module's name text (kept by the host).
-struct DocObject;
-extern intptr_t view_placing_action;
-
-// Inserts a new object of the type through its dialog (dialog answers 0
-// for cancel): made current and selected alone (unless Shift is held),
-// the dialog run while the document is placing. Cancelled, the object
-// goes again. Confirmed, accepted (may be empty) takes it first; at a
-// position other than 0, 0 it is drawn and its creation recorded at once
-// under action, at 0, 0 the pointer places it and the drop records the
-// creation. The selection tool is made current and the menu state set
-// afterwards. The dialog's answer.
-int16_t view_place_new_object(DocContext* doc, int32_t type, intptr_t action,
-                              const std::function<int16_t(DocContext*)>& dialog,
-                              const std::function<void(DocObject*)>& accepted);
 
 // The object's frame displaced by (dh, dv) pixels, drawn in exclusive or
 // into the window: drawn twice it is gone.

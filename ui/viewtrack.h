@@ -13,25 +13,12 @@
 
 #include <cstdint>
 
+#include "document/docnotify.h"
 #include "platform/toolkit/xvt.h"
 
 struct DocContext;
 struct DocObject;
 
-// The status line's fields (item ids of ui/docstatus.h).
-enum : int32_t {
-    STATUS_KIND = 0,     // image: the kind of the one selected object
-    STATUS_TEXT = 1,     // description
-    STATUS_LABEL_A = 2,  // image: label of fields 3 and 4
-    STATUS_X = 3,        // first pair (position)
-    STATUS_Y = 4,
-    STATUS_LABEL_B = 5,  // image: label of fields 6 and 7
-    STATUS_W = 6,        // second pair (size)
-    STATUS_H = 7,
-    STATUS_POINTER_X = 8,
-    STATUS_POINTER_Y = 9,
-    STATUS_COLOUR = 10,  // swatch; its tooltip is the colour text
-};
 
 // The image a plug-in object's module shows in the status line: sent
 // (PLUGOBJ_STATUS) to the module's subscription; a nonzero answer is an

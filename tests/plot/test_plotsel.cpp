@@ -11,6 +11,7 @@
 #include "plot/port.h"
 #include "plotdef_fixture.h"
 #include "../support/files.h"
+#include "../support/window_faces.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ class PlotSelect : public PlotDefTest {
     void SetUp() override
     {
         PlotDefTest::SetUp();
+        window_faces::install_dialogs();
         kept_settings_ = plot_job().settings;
         kept_params_ = plot_job().params;
         ini_ = dir_ + "/MORVEK7.INI";
@@ -44,6 +46,7 @@ class PlotSelect : public PlotDefTest {
         plot_job().settings = kept_settings_;
         plot_job().params = kept_params_;
         plot_job().current_entry = -1;
+        window_faces::remove_all();
         PlotDefTest::TearDown();
     }
     // The table is sorted by name: Cutter C, Schneider B, Zeichner A.

@@ -8,6 +8,7 @@
 #include "document/select.h"
 #include "document/undo.h"
 #include "ui/viewdrag.h"
+#include "../support/window_faces.h"
 
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,7 @@ class PlugObjTest : public DocFileTest {
     void SetUp() override
     {
         DocFileTest::SetUp();
+        window_faces::install_dialogs();
         log = temp + "/entry.log";
         setenv("TESTMOD_LOG", log.c_str(), 1);
         ASSERT_EQ(plugin_init(0), 0);
@@ -38,6 +40,7 @@ class PlugObjTest : public DocFileTest {
         docs.clear();
         plugin_exit();
         unsetenv("TESTMOD_LOG");
+        window_faces::remove_all();
         DocFileTest::TearDown();
     }
 

@@ -10,6 +10,7 @@
 #include "platform/toolkit/headless.h"
 #include "ui/panel.h"
 #include "ui/viewtrack.h"
+#include "../support/window_faces.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ class StatusLineValues : public DocFixture {
     void SetUp() override
     {
         DocFixture::SetUp();
+        window_faces::install_moves();
         undo_create(&doc);
         ASSERT_NE(doc.undo, nullptr);
         ASSERT_EQ(doc_layout_init(), 0);
@@ -49,6 +51,7 @@ class StatusLineValues : public DocFixture {
         }
         doc_layout_exit();
         xvt_vobj_destroy(win);
+        window_faces::remove_all();
         DocFixture::TearDown();
     }
 

@@ -21,6 +21,7 @@
 #include "platform/toolkit/headless.h"
 #include "render/out.h"
 #include "ui/doccontext.h"
+#include "../support/window_faces.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,7 @@ class VecCmd : public LogoEnv {
     void SetUp() override
     {
         LogoEnv::SetUp();
+        window_faces::install_dialogs();
         ASSERT_EQ(out_screen_init(), 0);
         ASSERT_EQ(logo_init(), 0);
         doc.page_width = 400;
@@ -120,6 +122,7 @@ class VecCmd : public LogoEnv {
         while (doc.last_object) obj_unlink_free(&doc, doc.last_object, 0, 1);
         logo_exit();
         out_screen_exit();
+        window_faces::remove_all();
         LogoEnv::TearDown();
     }
 

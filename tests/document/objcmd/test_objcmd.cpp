@@ -6,6 +6,7 @@
 
 #include "core/dlg.h"
 #include "document/objcmd.h"
+#include "../support/window_faces.h"
 
 #include <cmath>
 
@@ -15,9 +16,16 @@ namespace {
 
 class ObjCmd : public ObjFixture {
   protected:
+    void SetUp() override
+    {
+        ObjFixture::SetUp();
+        window_faces::install_dialogs();
+    }
+
     void TearDown() override
     {
         obj_alloc_fail_after(-1);
+        window_faces::remove_all();
         ObjFixture::TearDown();
     }
     std::vector<DocObject*> objects()

@@ -23,6 +23,7 @@
 #include "text/text.h"
 #include "ui/doccontext.h"
 #include "ui/viewdrag.h"
+#include "../support/window_faces.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,7 @@ class ImpCmd : public LogoEnv {
     void SetUp() override
     {
         LogoEnv::SetUp();
+        window_faces::install_dialogs();
         ASSERT_EQ(out_screen_init(), 0);
         ASSERT_EQ(logo_init(), 0);
         doc.page_width = 400;
@@ -101,6 +103,7 @@ class ImpCmd : public LogoEnv {
         }
         logo_exit();
         out_screen_exit();
+        window_faces::remove_all();
         LogoEnv::TearDown();
     }
 

@@ -1,0 +1,27 @@
+// Placing a new object: the inserting commands of the floors below the
+// user interface run their dialog through view_place_new_object.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+struct DocContext;
+struct DocObject;
+
+// The undo action under which placed objects are recorded as created by
+// the move that ends their placing; the inserting command sets it. An
+// action number, or the address of a module's name text (kept by the host).
+extern intptr_t view_placing_action;
+
+// Inserts a new object of the type through its dialog (dialog answers 0
+// for cancel): made current and selected alone (unless Shift is held),
+// the dialog run while the document is placing. Cancelled, the object
+// goes again. Confirmed, accepted (may be empty) takes it first; at a
+// position other than 0, 0 it is drawn and its creation recorded at once
+// under action, at 0, 0 the pointer places it and the drop records the
+// creation. The selection tool is made current (doc_select_tool) and the menu
+// state set afterwards. The dialog's answer.
+int16_t view_place_new_object(DocContext* doc, int32_t type, intptr_t action,
+                              const std::function<int16_t(DocContext*)>& dialog,
+                              const std::function<void(DocObject*)>& accepted);
+

@@ -1,0 +1,33 @@
+// For tests that run commands of the floors below the window without the
+// document windows: the slots of the window's notification face that those
+// commands ask, filled as the document windows fill them, and emptied again.
+#pragma once
+
+#include "document/docdialog.h"
+#include "document/docnotify.h"
+#include "ui/valuedlg.h"
+#include "ui/viewdrag.h"
+
+namespace window_faces {
+
+// The shared dialogs: value, size ("Punktdaten"), name, port settings.
+inline void install_dialogs()
+{
+    valuedlg_install();
+}
+
+// Moving the selection (the status line's position and size fields).
+inline void install_moves()
+{
+    DocNotifyHooks h{};
+    h.move_selection = view_move_selection;
+    docnotify_install(&h);
+}
+
+inline void remove_all()
+{
+    docdialog_install(nullptr);
+    docnotify_install(nullptr);
+}
+
+}  // namespace window_faces
