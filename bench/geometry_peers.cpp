@@ -17,8 +17,10 @@
 // 10^4 to 10^5 points, the peak resident memory of a process that runs
 // one 10^5 case once (inputs included) and how far our result lies from
 // GEOS's (area of the symmetric difference over the area).
-// With --file_memory it prints instead the peak memory of the file
-// booleans and of the union of a file's loops at 10^4 to 10^6 points.
+// With --time_of=<case> it runs our operation of one case ten times and
+// prints the median (for profiling). With --file_memory it prints instead
+// the peak memory of the file booleans and of the union of a file's loops
+// at 10^4 to 10^6 points.
 #include "document/objbool.h"
 #include "document/object.h"
 #include "geometry/container.h"
@@ -885,6 +887,19 @@ int main(int argc, char** argv)
         if (cases().size() != 1) return 1;
         cases()[0].ours_once();
         std::printf("%.0f\n", own_peak_kb());
+        layr_exit();
+        return 0;
+    }
+    // Our operation of one case alone, run ten times (for profiling): the
+    // median time in ms.
+    const std::string time_of = "--time_of=";
+    if (argc == 2 && std::string(argv[1]).rfind(time_of, 0) == 0) {
+        only_case() = std::string(argv[1]).substr(time_of.size());
+        register_cases();
+        if (cases().size() != 1) return 1;
+        std::vector<double> ms;
+        for (int i = 0; i < 10; ++i) ms.push_back(cases()[0].ours_once());
+        std::printf("%.3f\n", median(ms));
         layr_exit();
         return 0;
     }

@@ -206,13 +206,7 @@ PointPool* result_pool(const std::vector<OvlPoint>& pts, bool closed)
         if (closed && i + 1 == pts.size()) code = PT_CLOSE;
         out.push_back(PathPoint{code, pts[i].x, pts[i].y});
     }
-    PointPool* p = pool_new(int(out.size()) + 1);
-    if (!p) return nullptr;
-    if (!out.empty() && pool_set_points(p, 0, out.data(), int(out.size())) < 0) {
-        pool_free(p);
-        return nullptr;
-    }
-    return pool_copy_reduced(p, 0x15);
+    return pool_new_reduced(out, 0x14);
 }
 
 bool give(PathLayer* out, PointPool* p)
@@ -239,6 +233,11 @@ PathLayer* layr_bool_assemble(PathLayer** a, PathLayer** b, int keep_a, int keep
     // parity of both layers on its two sides.
     Overlay ov;
     std::vector<PointPool*> src;
+    size_t total = 0;
+    for (int set = 0; set < 2; ++set)
+        for (int i = 0; i < layr_pool_count(set == 0 ? *a : *b); ++i)
+            total += size_t(std::max(pool_point_count(layr_pool(set == 0 ? *a : *b, i)), 0));
+    ov.reserve(total);
     for (int set = 0; set < 2; ++set) {
         PathLayer* l = set == 0 ? *a : *b;
         for (int i = 0; i < layr_pool_count(l); ++i) {
@@ -258,8 +257,7 @@ PathLayer* layr_bool_assemble(PathLayer** a, PathLayer** b, int keep_a, int keep
         OvlWinding l, r;
         if (!ov.isolated(int(i)) || !ov.sides_of(int(i), &l, &r) || inside(l) == inside(r)) continue;
         if (pool_is_closed(src[i], LOOP_TOLERANCE) == 0) continue;  // open paths: below
-        PointPool* c = pool_clone(src[i]);
-        ok = c && give(out, pool_copy_reduced(c, 0x15));
+        ok = give(out, pool_copy_reduced(src[i], 0x14));
     }
     // The edges that bound the result, linked into closed pools.
     for (const auto& loop : ov.link(inside, true)) {

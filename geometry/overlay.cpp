@@ -219,6 +219,7 @@ void Overlay::Impl::make_segments()
         if (std::isfinite(p.x) && std::isfinite(p.y)) m = std::max({m, std::fabs(p.x), std::fabs(p.y)});
     eps = std::max(1e-9, m * 1e-11);
     involved.assign(pts.size(), 0);
+    segs.reserve(pts.size());
     auto finite = [&](int32_t i) { return std::isfinite(pts[size_t(i)].x) && std::isfinite(pts[size_t(i)].y); };
     for (size_t i = 0; i < inputs.size(); ++i) {
         Input& in = inputs[i];
@@ -329,6 +330,7 @@ void Overlay::Impl::make_nodes()
     // places in the order of y, so a place looks only at the part of each
     // run within the tolerance in y.
     std::vector<int32_t> order;
+    order.reserve(hits.size());
     for (size_t i = 0; i < n; ++i)
         if ((i >= np || involved[i]) && std::isfinite(px(i)) && std::isfinite(py(i)))
             order.push_back(int32_t(i));  // else a node of its own
