@@ -18,7 +18,8 @@
 // one 10^5 case once (inputs included) and how far our result lies from
 // GEOS's (area of the symmetric difference over the area).
 // With --time_of=<case> it runs our operation of one case ten times and
-// prints the median (for profiling). With --file_memory it prints instead
+// prints the median and a digest of the result (for profiling and for
+// comparing builds). With --file_memory it prints instead
 // the peak memory of the file booleans and of the union of a file's loops
 // at 10^4 to 10^6 points.
 #include "document/objbool.h"
@@ -42,7 +43,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <map>
@@ -274,6 +277,8 @@ struct Case {
     std::function<Run(bool check, double* dev)> run;
     // Our operation alone, for the memory measure.
     std::function<double()> ours_once;
+    // Our result of one run (for comparing builds).
+    std::function<Rings()> ours_result;
 };
 
 struct Result {
@@ -366,7 +371,11 @@ void push_binary_case(const std::string& name, Kind kind, int size, const Rings&
     auto gb = std::make_shared<GEOSGeometry*>(geos().parity(b));
     auto ca = std::make_shared<ClipperLib::Paths>(clipper_paths(a));
     auto cb = std::make_shared<ClipperLib::Paths>(clipper_paths(b));
-    Case c{name, kind, size, nullptr, [ours] { return ours(nullptr); }};
+    Case c{name, kind, size, nullptr, [ours] { return ours(nullptr); }, [ours] {
+        Rings r;
+        ours(&r);
+        return r;
+    }};
     c.run = [=](bool check, double* dev) {
         Run r;
         Rings mine;
@@ -486,7 +495,11 @@ void add_offset_case(const std::string& name, Kind kind, int size, const Rings& 
         }
         return ms;
     };
-    Case c{name, kind, size, nullptr, [ours] { return ours(nullptr); }};
+    Case c{name, kind, size, nullptr, [ours] { return ours(nullptr); }, [ours] {
+        Rings r;
+        ours(&r);
+        return r;
+    }};
     c.run = [=](bool check, double* dev) {
         Run r;
         Rings mine;
@@ -538,7 +551,11 @@ void add_union_case(const std::string& name, int size, const Rings& rs, bool fil
         }
         return ms;
     };
-    Case c{name, Kind::Union, size, nullptr, [ours] { return ours(nullptr); }};
+    Case c{name, Kind::Union, size, nullptr, [ours] { return ours(nullptr); }, [ours] {
+        Rings r;
+        ours(&r);
+        return r;
+    }};
     c.run = [=](bool check, double* dev) {
         Run r;
         Rings mine;
@@ -899,7 +916,22 @@ int main(int argc, char** argv)
         if (cases().size() != 1) return 1;
         std::vector<double> ms;
         for (int i = 0; i < 10; ++i) ms.push_back(cases()[0].ours_once());
-        std::printf("%.3f\n", median(ms));
+        // A digest of the result's coordinates, bit for bit.
+        uint64_t digest = 1469598103934665603ull;
+        size_t rings = 0, pts = 0;
+        for (const Ring& r : cases()[0].ours_result()) {
+            ++rings;
+            for (const XY& q : r) {
+                ++pts;
+                for (double v : {q.x, q.y}) {
+                    uint64_t bits;
+                    std::memcpy(&bits, &v, sizeof bits);
+                    digest = (digest ^ bits) * 1099511628211ull;
+                }
+            }
+        }
+        std::printf("%.3f rings %zu points %zu digest %016llx\n", median(ms), rings, pts,
+                    static_cast<unsigned long long>(digest));
         layr_exit();
         return 0;
     }
