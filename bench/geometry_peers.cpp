@@ -17,8 +17,11 @@
 // 10^4 to 10^5 points, the peak resident memory of a process that runs
 // one 10^5 case once (inputs included) and how far our result lies from
 // GEOS's (area of the symmetric difference over the area).
-// With --file_memory it prints instead the peak memory of the file
-// booleans and of the union of a file's loops at 10^4 to 10^6 points.
+// With --time_of=<case> it runs our operation of one case ten times and
+// prints the median and a digest of the result (for profiling and for
+// comparing builds). With --file_memory it prints instead
+// the peak memory of the file booleans and of the union of a file's loops
+// at 10^4 to 10^6 points.
 #include "document/objbool.h"
 #include "document/object.h"
 #include "geometry/container.h"
@@ -41,7 +44,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <map>
@@ -273,6 +278,8 @@ struct Case {
     std::function<Run(bool check, double* dev)> run;
     // Our operation alone, for the memory measure.
     std::function<double()> ours_once;
+    // Our result of one run (for comparing builds).
+    std::function<Rings()> ours_result;
 };
 
 struct Result {
@@ -365,7 +372,11 @@ void push_binary_case(const std::string& name, Kind kind, int size, const Rings&
     auto gb = std::make_shared<GEOSGeometry*>(geos().parity(b));
     auto ca = std::make_shared<ClipperLib::Paths>(clipper_paths(a));
     auto cb = std::make_shared<ClipperLib::Paths>(clipper_paths(b));
-    Case c{name, kind, size, nullptr, [ours] { return ours(nullptr); }};
+    Case c{name, kind, size, nullptr, [ours] { return ours(nullptr); }, [ours] {
+        Rings r;
+        ours(&r);
+        return r;
+    }};
     c.run = [=](bool check, double* dev) {
         Run r;
         Rings mine;
@@ -485,7 +496,11 @@ void add_offset_case(const std::string& name, Kind kind, int size, const Rings& 
         }
         return ms;
     };
-    Case c{name, kind, size, nullptr, [ours] { return ours(nullptr); }};
+    Case c{name, kind, size, nullptr, [ours] { return ours(nullptr); }, [ours] {
+        Rings r;
+        ours(&r);
+        return r;
+    }};
     c.run = [=](bool check, double* dev) {
         Run r;
         Rings mine;
@@ -537,7 +552,11 @@ void add_union_case(const std::string& name, int size, const Rings& rs, bool fil
         }
         return ms;
     };
-    Case c{name, Kind::Union, size, nullptr, [ours] { return ours(nullptr); }};
+    Case c{name, Kind::Union, size, nullptr, [ours] { return ours(nullptr); }, [ours] {
+        Rings r;
+        ours(&r);
+        return r;
+    }};
     c.run = [=](bool check, double* dev) {
         Run r;
         Rings mine;
@@ -887,6 +906,34 @@ int main(int argc, char** argv)
         if (cases().size() != 1) return 1;
         cases()[0].ours_once();
         std::printf("%.0f\n", own_peak_kb());
+        layr_exit();
+        return 0;
+    }
+    // Our operation of one case alone, run ten times (for profiling): the
+    // median time in ms.
+    const std::string time_of = "--time_of=";
+    if (argc == 2 && std::string(argv[1]).rfind(time_of, 0) == 0) {
+        only_case() = std::string(argv[1]).substr(time_of.size());
+        register_cases();
+        if (cases().size() != 1) return 1;
+        std::vector<double> ms;
+        for (int i = 0; i < 10; ++i) ms.push_back(cases()[0].ours_once());
+        // A digest of the result's coordinates, bit for bit.
+        uint64_t digest = 1469598103934665603ull;
+        size_t rings = 0, pts = 0;
+        for (const Ring& r : cases()[0].ours_result()) {
+            ++rings;
+            for (const XY& q : r) {
+                ++pts;
+                for (double v : {q.x, q.y}) {
+                    uint64_t bits;
+                    std::memcpy(&bits, &v, sizeof bits);
+                    digest = (digest ^ bits) * 1099511628211ull;
+                }
+            }
+        }
+        std::printf("%.3f rings %zu points %zu digest %016llx\n", median(ms), rings, pts,
+                    static_cast<unsigned long long>(digest));
         layr_exit();
         return 0;
     }

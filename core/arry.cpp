@@ -207,6 +207,23 @@ int arry_set_range(ArryHeader* a, int32_t index, const void* src, int32_t n)
     if (index < 0 || n < 0) return ARRY_ERR_NOMEM;
     if (n == 0) return 0;
     const int64_t end = int64_t(index) + n;  // one past the last element stored
+    if (end - 1 >= a->capacity && index == 0 && end >= a->count) {
+        // Everything stored is replaced: new storage of the same size the
+        // growth below gives, without copying the old contents over first.
+        const int64_t capacity = end + a->capacity;
+        if (!arry_bytes_ok(capacity, a->elem_size)) return ARRY_ERR_NOMEM;
+        const size_t bytes = static_cast<size_t>(capacity) * static_cast<size_t>(a->elem_size);
+        const size_t used = static_cast<size_t>(n) * static_cast<size_t>(a->elem_size);
+        auto* p = static_cast<uint8_t*>(std::malloc(bytes));
+        if (!p) return ARRY_ERR_NOMEM;
+        std::memcpy(p, src, used);
+        std::memset(p + used, 0, bytes - used);
+        std::free(a->data);
+        a->data = p;
+        a->capacity = static_cast<int32_t>(capacity);
+        a->count = static_cast<int32_t>(end);
+        return 0;
+    }
     if (end - 1 >= a->capacity) {
         int r = arry_realloc(a, end + a->capacity);
         if (r < 0) return r;

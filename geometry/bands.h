@@ -19,11 +19,20 @@ class SegmentBands {
     template <class Extent>
     void build(size_t n, Extent extent, double bands_per_segment = 0.5)
     {
+        // The extents are asked once; the passes below read them here.
+        std::vector<double> ea, eb;
+        std::vector<int32_t> listed;
+        ea.reserve(n);
+        eb.reserve(n);
+        listed.reserve(n);
         lo_ = GEO_BIG;
         double hi = -GEO_BIG;
         for (size_t i = 0; i < n; ++i) {
             double a, b;
             if (!extent(i, a, b)) continue;
+            ea.push_back(a);
+            eb.push_back(b);
+            listed.push_back(int32_t(i));
             lo_ = std::min(lo_, a);
             hi = std::max(hi, b);
         }
@@ -31,6 +40,9 @@ class SegmentBands {
             lo_ = 0;
             hi = 1;
         }
+        const size_t m = listed.size();
+        double spans = 0;  // the extents' sum
+        for (size_t k = 0; k < m; ++k) spans += eb[k] - ea[k];
         size_t nb = std::clamp<size_t>(size_t(double(n) * bands_per_segment), 1, size_t(1) << 20);
         // Long pieces are listed in many bands: fewer bands when the lists
         // would grow far beyond the pieces.
@@ -38,29 +50,26 @@ class SegmentBands {
             n_ = int32_t(nb);  // band() clamps to the bands being tried
             width_ = (hi - lo_) / double(nb);
             if (!(width_ > 0)) width_ = 1;
-            size_t total = 0;
-            for (size_t i = 0; i < n; ++i) {
-                double a, b;
-                if (extent(i, a, b)) total += size_t(band(b) - band(a) + 1);
+            // Every piece is listed in at least extent / width bands: when
+            // that alone is too many, the bands are too many.
+            if (nb > 1 && 0.99 * spans / width_ > double(4 * n + 64)) {
+                nb /= 2;
+                continue;
             }
+            size_t total = 0;
+            for (size_t k = 0; k < m; ++k) total += size_t(band(eb[k]) - band(ea[k]) + 1);
             if (total <= 4 * n + 64 || nb == 1) break;
             nb /= 2;
         }
         n_ = int32_t(nb);
         start_.assign(nb + 1, 0);
-        for (size_t i = 0; i < n; ++i) {
-            double a, b;
-            if (!extent(i, a, b)) continue;
-            for (int32_t k = band(a); k <= band(b); ++k) ++start_[size_t(k) + 1];
-        }
+        for (size_t k = 0; k < m; ++k)
+            for (int32_t b = band(ea[k]); b <= band(eb[k]); ++b) ++start_[size_t(b) + 1];
         for (size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
         items_.assign(size_t(start_.back()), 0);
         std::vector<int32_t> at(start_.begin(), start_.end() - 1);
-        for (size_t i = 0; i < n; ++i) {
-            double a, b;
-            if (!extent(i, a, b)) continue;
-            for (int32_t k = band(a); k <= band(b); ++k) items_[size_t(at[size_t(k)]++)] = int32_t(i);
-        }
+        for (size_t k = 0; k < m; ++k)
+            for (int32_t b = band(ea[k]); b <= band(eb[k]); ++b) items_[size_t(at[size_t(b)]++)] = listed[k];
     }
     template <class F>
     void query(double v, F f) const

@@ -512,19 +512,11 @@ int pool_find_circle(PointPool* pool, ArcInfo* out)
     return 1;
 }
 
-PointPool* pool_copy_reduced(PointPool* pool, unsigned flags)
+PointPool* pool_new_reduced(std::vector<PathPoint>& pts, unsigned flags)
 {
-    const int n = pool_query(pool, POOLQ_COUNT, nullptr);
+    const int n = int(pts.size());
     PointPool* out = pool_new(n > 0 ? n : 1);
     if (!out) return nullptr;
-    std::vector<PathPoint> pts, kept;
-    try {
-        pts.assign(pool_points(pool), pool_points(pool) + n);
-        kept.reserve(size_t(n) + 1);
-    } catch (const std::bad_alloc&) {
-        pool_free(out);
-        return nullptr;
-    }
     if (flags & 0x10) {
         for (int i = 0; i < n; ++i) {
             const int kind = pt_kind(pts[size_t(i)].code);
@@ -533,6 +525,27 @@ PointPool* pool_copy_reduced(PointPool* pool, unsigned flags)
             else if (i == n - 1 || kind == PT_MOVE || kind == PT_CLOSE)
                 pts[size_t(i)].code = PT_LINE;
         }
+    }
+    // Without sampled arc points and generated spline points every point
+    // stays: the points go into the pool as they are.
+    bool plain = true;
+    for (int i = 0; i < n && plain; ++i) {
+        const int kind = pt_kind(pts[size_t(i)].code);
+        plain = kind != PT_ARC_SAMPLE && kind != PT_SPLINE_FILL;
+    }
+    if (plain) {
+        if (n > 0 && pool_set_points(out, 0, pts.data(), n) < 0) {
+            pool_free(out);
+            return nullptr;
+        }
+        return out;
+    }
+    std::vector<PathPoint> kept;
+    try {
+        kept.reserve(size_t(n) + 1);
+    } catch (const std::bad_alloc&) {
+        pool_free(out);
+        return nullptr;
     }
     bool failed = false;
     // The kept points gather and go into the new pool at once.
@@ -569,6 +582,19 @@ PointPool* pool_copy_reduced(PointPool* pool, unsigned flags)
         pool_free(out);
         return nullptr;
     }
-    if (flags & 0x1) pool_free(pool);
+    return out;
+}
+
+PointPool* pool_copy_reduced(PointPool* pool, unsigned flags)
+{
+    const int n = pool_query(pool, POOLQ_COUNT, nullptr);
+    std::vector<PathPoint> pts;
+    try {
+        if (n > 0) pts.assign(pool_points(pool), pool_points(pool) + n);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    PointPool* out = pool_new_reduced(pts, flags);
+    if (out && (flags & 0x1)) pool_free(pool);
     return out;
 }

@@ -11,6 +11,7 @@
 #include "geometry/pool.h"
 
 #include <cstdint>
+#include <vector>
 
 // Request flags.
 enum : uint32_t {
@@ -79,3 +80,6 @@ double flatten_arc_step(const ArcInfo* arc, double res);
 // dropped. Flag 0x10 rewrites the codes as one open path first; flag 0x1
 // frees the source. Null when out of memory.
 PointPool* pool_copy_reduced(PointPool* pool, unsigned flags);
+// The same reduction of points in hand (their codes may be rewritten),
+// into a new pool; flag 0x1 has no meaning here.
+PointPool* pool_new_reduced(std::vector<PathPoint>& pts, unsigned flags);

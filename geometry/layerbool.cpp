@@ -146,10 +146,52 @@ int layr_insert_crossings(PathLayer** a, PathLayer** b, unsigned)
     }
     const int na = layr_pool_count(*a), nb = layr_pool_count(*b);
     for (int j = 0; j < nb; ++j) bbox.push_back(box_of(layr_pool(*b, j)));
+    // Among many pools of B, only those whose box starts in x near the box
+    // of A's pool are looked at (in their order): B's boxes as they came,
+    // by their left edge. The crossing points put into a pool lie on its
+    // segments, so its box grows by rounding at most; `slack` covers that.
+    std::vector<int> by_left, near;
+    double widest = 0, slack = 0;
+    if (nb > 32) {
+        double scale = 1;
+        bool usable = true;
+        for (int j = 0; j < nb && usable; ++j) {
+            if (!bbox[size_t(j)].known) continue;
+            const DRect& r = bbox[size_t(j)].r;
+            // The box of an empty pool meets nothing.
+            if (r.left == GEO_BIG && r.right == -GEO_BIG) continue;
+            // A box without order or position may meet anything: all are
+            // looked at.
+            usable = r.left <= r.right && std::isfinite(r.left) && std::isfinite(r.right);
+            by_left.push_back(j);
+            widest = std::max(widest, r.right - r.left);
+            scale = std::max({scale, std::fabs(r.left), std::fabs(r.right)});
+        }
+        if (!usable) by_left.clear();
+        slack = scale * 1e-7;
+        std::sort(by_left.begin(), by_left.end(), [&](int x, int y) {
+            const double lx = bbox[size_t(x)].r.left, ly = bbox[size_t(y)].r.left;
+            return lx != ly ? lx < ly : x < y;
+        });
+    }
+    const std::vector<Box> first_box = by_left.empty() ? std::vector<Box>() : bbox;
     for (int i = 0; i < na && rc == 0; ++i) {
         PointPool* p = layr_pool(*a, i);
         Box pb = box_of(p);
-        for (int j = 0; j < nb && rc == 0; ++j) {
+        // The pools of B to look at: all, or those near in x.
+        const bool all = by_left.empty() || !pb.known || !std::isfinite(pb.r.left) || !std::isfinite(pb.r.right) ||
+                         pb.r.left == -GEO_BIG;
+        near.clear();
+        if (!all) {
+            const double lo = pb.r.left - widest - 2 * slack, hi = pb.r.right + 2 * slack;
+            auto it = std::lower_bound(by_left.begin(), by_left.end(), lo,
+                                       [&](int j, double v) { return first_box[size_t(j)].r.left < v; });
+            for (; it != by_left.end() && first_box[size_t(*it)].r.left <= hi; ++it) near.push_back(*it);
+            std::sort(near.begin(), near.end());
+        }
+        const int count = all ? nb : int(near.size());
+        for (int k = 0; k < count && rc == 0; ++k) {
+            const int j = all ? k : near[size_t(k)];
             if (!meet(pb, bbox[size_t(j)])) continue;
             PointPool* q = layr_pool(*b, j);
             if (p == q) continue;
@@ -206,13 +248,7 @@ PointPool* result_pool(const std::vector<OvlPoint>& pts, bool closed)
         if (closed && i + 1 == pts.size()) code = PT_CLOSE;
         out.push_back(PathPoint{code, pts[i].x, pts[i].y});
     }
-    PointPool* p = pool_new(int(out.size()) + 1);
-    if (!p) return nullptr;
-    if (!out.empty() && pool_set_points(p, 0, out.data(), int(out.size())) < 0) {
-        pool_free(p);
-        return nullptr;
-    }
-    return pool_copy_reduced(p, 0x15);
+    return pool_new_reduced(out, 0x14);
 }
 
 bool give(PathLayer* out, PointPool* p)
@@ -239,6 +275,11 @@ PathLayer* layr_bool_assemble(PathLayer** a, PathLayer** b, int keep_a, int keep
     // parity of both layers on its two sides.
     Overlay ov;
     std::vector<PointPool*> src;
+    size_t total = 0;
+    for (int set = 0; set < 2; ++set)
+        for (int i = 0; i < layr_pool_count(set == 0 ? *a : *b); ++i)
+            total += size_t(std::max(pool_point_count(layr_pool(set == 0 ? *a : *b, i)), 0));
+    ov.reserve(total);
     for (int set = 0; set < 2; ++set) {
         PathLayer* l = set == 0 ? *a : *b;
         for (int i = 0; i < layr_pool_count(l); ++i) {
@@ -258,8 +299,7 @@ PathLayer* layr_bool_assemble(PathLayer** a, PathLayer** b, int keep_a, int keep
         OvlWinding l, r;
         if (!ov.isolated(int(i)) || !ov.sides_of(int(i), &l, &r) || inside(l) == inside(r)) continue;
         if (pool_is_closed(src[i], LOOP_TOLERANCE) == 0) continue;  // open paths: below
-        PointPool* c = pool_clone(src[i]);
-        ok = c && give(out, pool_copy_reduced(c, 0x15));
+        ok = give(out, pool_copy_reduced(src[i], 0x14));
     }
     // The edges that bound the result, linked into closed pools.
     for (const auto& loop : ov.link(inside, true)) {

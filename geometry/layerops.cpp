@@ -1,5 +1,6 @@
 #include "geometry/layerops.h"
 
+#include "geometry/bands.h"
 #include "geometry/flatten.h"
 #include "geometry/pool.h"
 
@@ -28,6 +29,17 @@ int layr_set_nesting(PathLayer* layer, double tolerance)
         closed[size_t(j)] = pool_is_closed(pool[size_t(j)], tolerance) != 0;
         from_second[size_t(j)] = !closed[size_t(j)] && pool_is_closed_from_second(pool[size_t(j)], tolerance) != 0;
     }
+    // Among many pools, only those whose box spans the test point's x are
+    // looked at: the boxes listed by bands of x.
+    const bool many = n > 32;
+    SegmentBands by_x;
+    if (many)
+        by_x.build(size_t(n), [&](size_t j, double& lo, double& hi) {
+            if (!boxed[j] || !(box[j].left <= box[j].right)) return false;
+            lo = box[j].left;
+            hi = box[j].right;
+            return true;
+        });
     int deepest = 0;
     bool open_marked = false;
     for (int i = 0; i < n; ++i) {
@@ -47,13 +59,18 @@ int layr_set_nesting(PathLayer* layer, double tolerance)
             open_marked = true;
         }
         int level = 0;
-        for (int j = 0; j < n; ++j) {
-            if (!closed[size_t(j)] && !from_second[size_t(j)]) continue;
+        auto count = [&](int32_t j) {
+            if (!closed[size_t(j)] && !from_second[size_t(j)]) return;
             PointPool* pj = pool[size_t(j)];
-            if (j == i || points[size_t(j)] <= 1) continue;
+            if (j == i || points[size_t(j)] <= 1) return;
             // A ray from outside a pool's box crosses it nowhere.
-            if (!boxed[size_t(j)] || !geo_point_in_box(test.x, test.y, box[size_t(j)])) continue;
+            if (!boxed[size_t(j)] || !geo_point_in_box(test.x, test.y, box[size_t(j)])) return;
             if (pool_ray_crossings(pj, test.x, test.y) & 1) ++level;
+        };
+        if (many) {
+            by_x.query(test.x, count);
+        } else {
+            for (int j = 0; j < n; ++j) count(j);
         }
         pool_set_level(pi, level);
         if (level > deepest) deepest = level;

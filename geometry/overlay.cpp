@@ -219,6 +219,7 @@ void Overlay::Impl::make_segments()
         if (std::isfinite(p.x) && std::isfinite(p.y)) m = std::max({m, std::fabs(p.x), std::fabs(p.y)});
     eps = std::max(1e-9, m * 1e-11);
     involved.assign(pts.size(), 0);
+    segs.reserve(pts.size());
     auto finite = [&](int32_t i) { return std::isfinite(pts[size_t(i)].x) && std::isfinite(pts[size_t(i)].y); };
     for (size_t i = 0; i < inputs.size(); ++i) {
         Input& in = inputs[i];
@@ -328,26 +329,31 @@ void Overlay::Impl::make_nodes()
     // tolerance in x form a window; in it, every run of one x holds its
     // places in the order of y, so a place looks only at the part of each
     // run within the tolerance in y.
-    std::vector<int32_t> order;
+    struct Place {
+        double x, y;
+        int32_t i;
+    };
+    std::vector<Place> order;
+    order.reserve(hits.size());
     for (size_t i = 0; i < n; ++i)
         if ((i >= np || involved[i]) && std::isfinite(px(i)) && std::isfinite(py(i)))
-            order.push_back(int32_t(i));  // else a node of its own
-    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-        return px(size_t(a)) != px(size_t(b)) ? px(size_t(a)) < px(size_t(b)) : py(size_t(a)) < py(size_t(b));
+            order.push_back(Place{px(i), py(i), int32_t(i)});  // else a node of its own
+    std::sort(order.begin(), order.end(), [](const Place& a, const Place& b) {
+        return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.i < b.i;
     });
     const size_t m = order.size();
     for (size_t a = 0; a < m; ++a) {
-        const double x = px(size_t(order[a])), y = py(size_t(order[a]));
-        for (size_t run = a; run < m && px(size_t(order[run])) <= x + eps;) {
-            const double rx = px(size_t(order[run]));
+        const double x = order[a].x, y = order[a].y;
+        for (size_t run = a; run < m && order[run].x <= x + eps;) {
+            const double rx = order[run].x;
             const size_t end = size_t(std::upper_bound(order.begin() + long(run), order.end(), rx,
-                                                       [&](double v, int32_t k) { return v < px(size_t(k)); }) -
+                                                       [](double v, const Place& k) { return v < k.x; }) -
                                       order.begin());
             size_t k = size_t(std::lower_bound(order.begin() + long(run), order.begin() + long(end), y - eps,
-                                               [&](int32_t q, double v) { return py(size_t(q)) < v; }) -
+                                               [](const Place& q, double v) { return q.y < v; }) -
                               order.begin());
-            for (; k < end && py(size_t(order[k])) <= y + eps; ++k)
-                if (k != a) cl.unite(order[a], order[k]);
+            for (; k < end && order[k].y <= y + eps; ++k)
+                if (k != a) cl.unite(order[a].i, order[k].i);
             run = end;
         }
     }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -122,26 +123,74 @@ struct Search {
 
 // Calls pair(k, l) for every pair of segments k, l of different chains
 // (of different groups with across_groups_only) whose boxes, widened by
-// the margin, meet. k belongs to the chain that comes first in the sweep;
-// the order of the calls is fixed by the chains and the segments alone.
+// the margin, meet; each pair once, k of the chain that comes first in the
+// sweep. Many chains are swept in strips of y: a chain is listed in every
+// strip its widened box meets, and a pair of chains is taken in the strip
+// where the overlap of their widened boxes in y begins, so chains that lie
+// one above the other are never compared. The calls depend on the chains
+// and the segments alone.
 template <class Seg, class Pair>
 void find_pairs(std::vector<Chain>& chains, double margin, bool across_groups_only, Seg&& seg, Pair&& pair)
 {
-    std::vector<int32_t> order(chains.size());
+    const size_t nc = chains.size();
+    std::vector<int32_t> order(nc);
     for (size_t i = 0; i < order.size(); ++i) order[i] = int32_t(i);
     std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
         const double xa = chains[size_t(a)].box.x0, xb = chains[size_t(b)].box.x0;
         return xa != xb ? xa < xb : a < b;
     });
+    // The strips: about one for every eight chains, fewer when the chains
+    // would be listed far more often than once.
+    double ylo = 0, yhi = 0;
+    bool finite = nc > 0;
+    for (size_t i = 0; i < nc && finite; ++i) {
+        const Box& b = chains[i].box;
+        finite = std::isfinite(b.y0) && std::isfinite(b.y1) && std::isfinite(b.x0) && std::isfinite(b.x1);
+        ylo = i ? std::min(ylo, b.y0 - margin) : b.y0 - margin;
+        yhi = i ? std::max(yhi, b.y1 + margin) : b.y1 + margin;
+    }
+    size_t ns = finite && nc >= 64 && yhi > ylo ? nc / 8 : 1;
+    double h = 1;
+    auto strip = [&](double y) {
+        const double c = (y - ylo) / h;
+        if (!(c >= 0)) return size_t(0);
+        return c >= double(ns) ? ns - 1 : size_t(c);
+    };
+    for (; ns > 1; ns /= 2) {
+        h = (yhi - ylo) / double(ns);
+        size_t total = 0;
+        for (const Chain& c : chains) total += strip(c.box.y1 + margin) - strip(c.box.y0 - margin) + 1;
+        if (total <= 2 * nc + 64) break;
+    }
+    if (ns <= 1) {
+        ns = 1;
+        h = 1;
+    }
+    std::vector<int32_t> start(ns + 1, 0), listed;
+    for (const Chain& c : chains)
+        for (size_t k = strip(c.box.y0 - margin); k <= strip(c.box.y1 + margin); ++k) ++start[k + 1];
+    for (size_t k = 1; k <= ns; ++k) start[k] += start[k - 1];
+    listed.resize(size_t(start[ns]));
+    {
+        std::vector<int32_t> at(start.begin(), start.end() - 1);
+        for (int32_t i : order) {
+            const Chain& c = chains[size_t(i)];
+            for (size_t k = strip(c.box.y0 - margin); k <= strip(c.box.y1 + margin); ++k)
+                listed[size_t(at[k]++)] = i;
+        }
+    }
     detail::Search<Seg, Pair> s{seg, pair, margin};
-    for (size_t i = 0; i < order.size(); ++i) {
-        const Chain& a = chains[size_t(order[i])];
-        for (size_t j = i + 1; j < order.size(); ++j) {
-            const Chain& b = chains[size_t(order[j])];
-            if (b.box.x0 - margin > a.box.x1 + margin) break;
-            if (across_groups_only && a.group == b.group) continue;
-            if (b.box.y0 - margin > a.box.y1 + margin || a.box.y0 - margin > b.box.y1 + margin) continue;
-            s.halves(a.first, a.last, a.box, b.first, b.last, b.box);
+    for (size_t k = 0; k < ns; ++k) {
+        for (int32_t i = start[k]; i < start[k + 1]; ++i) {
+            const Chain& a = chains[size_t(listed[size_t(i)])];
+            for (int32_t j = i + 1; j < start[k + 1]; ++j) {
+                const Chain& b = chains[size_t(listed[size_t(j)])];
+                if (b.box.x0 - margin > a.box.x1 + margin) break;
+                if (across_groups_only && a.group == b.group) continue;
+                if (b.box.y0 - margin > a.box.y1 + margin || a.box.y0 - margin > b.box.y1 + margin) continue;
+                if (ns > 1 && strip(std::max(a.box.y0, b.box.y0) - margin) != k) continue;
+                s.halves(a.first, a.last, a.box, b.first, b.last, b.box);
+            }
         }
     }
 }
