@@ -6,7 +6,7 @@
 
 #include "core/dlg.h"
 #include "document/objcmd.h"
-#include "../support/window_faces.h"
+#include "../../support/window_faces.h"
 
 #include <cmath>
 

@@ -23,7 +23,7 @@
 #include "text/text.h"
 #include "ui/doccontext.h"
 #include "ui/viewdrag.h"
-#include "../support/window_faces.h"
+#include "../../support/window_faces.h"
 
 #include <gtest/gtest.h>
 
