@@ -289,7 +289,7 @@ int sys_blit_bitmap(WINDOW win, int kind, const BitmapDraw* record, const RCT* t
                            record->flags);
 }
 
-PICTURE sys_outline_bitmap(const OutlinePoint* points, int count, RCT* rect)
+PICTURE sys_outline_bitmap(const PictOutlinePoint* points, int count, RCT* rect)
 {
     const bool down = count < 0;
     const int n = count < 0 ? -count : count;

@@ -105,7 +105,7 @@ int sys_draw_bitmap_dc(DrawDC* dc, PICTURE pict, PNT source, const RCT* target, 
                        int flags);
 
 // A point of an outline: code 1 starts a contour.
-struct OutlinePoint {
+struct PictOutlinePoint {
     int16_t code;
     int16_t x;
     int16_t y;
@@ -115,7 +115,7 @@ struct OutlinePoint {
 // + 1} goes to `rect`. With a positive count y grows upwards, with a
 // negative one (the count is its absolute value) downwards. Null for no
 // points or no memory.
-PICTURE sys_outline_bitmap(const OutlinePoint* points, int count, RCT* rect);
+PICTURE sys_outline_bitmap(const PictOutlinePoint* points, int count, RCT* rect);
 
 // A drawing bracket on a window's pixels: its context, clipped to the
 // toolkit's clipping rectangle of the window, and a memory context to

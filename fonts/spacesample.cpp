@@ -41,7 +41,7 @@ int16_t pixel(double v)
 
 // Collects the knots of a curve run and writes the sampled points.
 struct RunWriter {
-    OutlinePoint* out;
+    PictOutlinePoint* out;
     int capacity;
     int count = 0;
     int steps;
@@ -51,7 +51,7 @@ struct RunWriter {
 
     void put(int16_t code, double x, double y)
     {
-        if (count < capacity) out[count++] = OutlinePoint{code, pixel(x), pixel(y)};
+        if (count < capacity) out[count++] = PictOutlinePoint{code, pixel(x), pixel(y)};
     }
     void start(bool is_closed, bool have_before, double bx, double by)
     {
@@ -157,8 +157,8 @@ bool spe_make_buffers(SpacingEditor* e)
     for (int d = spe_buffer_factor(f); d >= 1; --d) {
         const int points = d * (f + SPARE_POINTS);
         try {
-            e->points[0].assign(size_t(points), OutlinePoint{});
-            e->points[1].assign(size_t(points), OutlinePoint{});
+            e->points[0].assign(size_t(points), PictOutlinePoint{});
+            e->points[1].assign(size_t(points), PictOutlinePoint{});
         } catch (const std::bad_alloc&) {
             e->points[0].clear();
             e->points[1].clear();
@@ -203,7 +203,7 @@ int spe_sample_scale(SpacingEditor* e)
 }
 
 int spe_outline_points(const FontInfoTable* t, const uint8_t* chars, int count, double scale, int steps,
-                       OutlinePoint* buffer, int capacity, int* out_count)
+                       PictOutlinePoint* buffer, int capacity, int* out_count)
 {
     if (out_count) *out_count = 0;
     if (!t || !chars || !buffer || capacity <= 0) return -1;
@@ -215,7 +215,7 @@ int spe_outline_points(const FontInfoTable* t, const uint8_t* chars, int count, 
 }
 
 int spe_glyph_points(const FntFile& f, const FontInfoTable* t, const uint8_t* chars, int count, double scale, int steps,
-                     OutlinePoint* buffer, int capacity)
+                     PictOutlinePoint* buffer, int capacity)
 {
     RunWriter w{buffer, capacity, 0, std::max(steps, 0), {}, {}};
     if (w.steps > 0) w.work.assign(SPLINE_WORK_SIZE, 0.0);

@@ -35,11 +35,11 @@ int spe_sample_scale(SpacingEditor* e);
 // letters). At most capacity points; *out_count their number. 0, or -1
 // when the font cannot be read.
 int spe_outline_points(const FontInfoTable* table, const uint8_t* chars, int count, double scale, int steps,
-                       OutlinePoint* buffer, int capacity, int* out_count);
+                       PictOutlinePoint* buffer, int capacity, int* out_count);
 // The same stage on a font in memory (the table gives which characters have
 // glyphs and the kerning between letters): the number of points written.
 int spe_glyph_points(const FntFile& font, const FontInfoTable* table, const uint8_t* chars, int count, double scale,
-                     int steps, OutlinePoint* buffer, int capacity);
+                     int steps, PictOutlinePoint* buffer, int capacity);
 // Fills the side's letter (0 left, 1 right) into its picture.
 void spe_render_letter(SpacingEditor* e, int side);
 // Draws the sample (only_right: just the right letter, over what is there).

@@ -79,7 +79,7 @@ struct SpacingEditor {
     double left_extent = 0;  // font units
     int start_x = 0, base_line = 0;
     int factor = 0, curve_steps = 0, capacity = 0;
-    std::vector<OutlinePoint> points[2];
+    std::vector<PictOutlinePoint> points[2];
     int point_count[2] = {0, 0};
     PICTURE picture[2] = {nullptr, nullptr};
     RCT box[2] = {};

@@ -52,7 +52,7 @@ static void edit_spacing(const FntFile& font)
     e.font = t;
     e.sample = RCT{192, 5, 600, 700};
     spe_sample_scale(&e);
-    static OutlinePoint points[4 * (32767 + 10)];
+    static PictOutlinePoint points[4 * (32767 + 10)];
     for (int c = 0; c < 256; ++c) {
         const uint8_t ch[2] = {uint8_t(c), uint8_t('A')};
         spe_glyph_points(font, &t, ch, 2, e.scale > 0 ? e.scale : 0.01, 3, points, int(std::size(points)));

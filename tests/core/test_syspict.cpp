@@ -138,7 +138,7 @@ TEST(SysPreviewPict, FilesAndResources)
 
 TEST(SysOutlineBitmap, SquaresAndHoles)
 {
-    const OutlinePoint square[] = {{1, 0, 0}, {2, 9, 0}, {2, 9, 9}, {2, 0, 9}};
+    const PictOutlinePoint square[] = {{1, 0, 0}, {2, 9, 0}, {2, 9, 9}, {2, 0, 9}};
     RCT r{};
     PICTURE p = sys_outline_bitmap(square, 4, &r);
     ASSERT_NE(p, nullptr);
@@ -154,7 +154,7 @@ TEST(SysOutlineBitmap, SquaresAndHoles)
         for (int x = 0; x < 10; x++) ASSERT_EQ(pixel(p, x, y), 0u) << x << "," << y;
     sys_free_pict(p);
 
-    const OutlinePoint nested[] = {{1, 0, 0},  {2, 19, 0},  {2, 19, 19}, {2, 0, 19},
+    const PictOutlinePoint nested[] = {{1, 0, 0},  {2, 19, 0},  {2, 19, 19}, {2, 0, 19},
                                    {1, 5, 5}, {2, 14, 5}, {2, 14, 14}, {2, 5, 14}};
     for (int count : {8, -8}) {
         p = sys_outline_bitmap(nested, count, &r);

@@ -535,7 +535,7 @@ TEST_F(SpacingEditorTest, SampleScaleAndCurvePoints)
     EXPECT_EQ(e.base_line, 387);
 
     const uint8_t c = 'C';
-    OutlinePoint pts[64];
+    PictOutlinePoint pts[64];
     struct Case {
         int steps, count;
     } cases[] = {{3, 2 + 3 + 3}, {2, 2 + 2 + 2}, {1, 4}, {0, 4}};
