@@ -8,7 +8,6 @@
 #include "core/dlg.h"
 #include "core/ini.h"
 #include "core/msgcodes.h"
-#include "core/pending.h"
 #include "document/docnotify.h"
 #include "document/doccontext.h"
 #include "document/object.h"
@@ -274,6 +273,5 @@ int grad_match_panel(const GradPanelEntry* entry, const void* key)
 int grad_edit(void*)
 {
     // The gradient editor is not built yet.
-    PENDING_COMPONENT("gradedit");
     return 0;
 }

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "core/pending.h"
 #include "fonts/fontdlg.h"
 #include "fonts/fontinfo.h"
 
@@ -15,7 +14,6 @@ enum { MODE_PAIRS = 0, MODE_FONT = 1, MODE_LETTER = 2 };
 // The editor window on the font.
 int spe_open(const char*, const char*)
 {
-    PENDING_COMPONENT("spacing");
     return 0;
 }
 

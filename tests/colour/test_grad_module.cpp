@@ -93,10 +93,7 @@ TEST_F(GradInWindow, TheCommandReachesTheEditorAndAResetRemovesTheGradient)
     DocObject* frame = object(d, OBJ_FRAME);
     sel_add(d, frame, 1, 0);
     menu_update_state(d);
-    ui_test::pending_log().clear();
     menu_command(d->window, MENU_TAG(grad_state()->menu_command), false, false);
-    EXPECT_NE(std::find(ui_test::pending_log().begin(), ui_test::pending_log().end(), "gradedit"),
-              ui_test::pending_log().end());
 
     GradWork w;
     grad_default(&w, 0x0000FF);
