@@ -2,7 +2,6 @@
 
 #include "core/appinfo.h"
 #include "core/ini.h"
-#include "core/pending.h"
 #include "core/tempfile.h"
 #include "platform/os/osdir.h"
 #include "platform/print/rawjob.h"

@@ -3,7 +3,6 @@
 #include "core/bus.h"
 #include "core/dlg.h"
 #include "core/msgcodes.h"
-#include "core/pending.h"
 #include "core/settings.h"
 #include "document/docnotify.h"
 #include "plot/driver.h"

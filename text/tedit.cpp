@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/dlg.h"
-#include "core/pending.h"
 #include "core/appinfo.h"
 #include "core/sysui.h"
 #include "document/docnotify.h"

@@ -8,7 +8,6 @@
 #include "core/syspict.h"
 #include "core/bus.h"
 #include "core/ini.h"
-#include "core/pending.h"
 #include "platform/os/instance.h"
 #include "platform/toolkit/backend.h"
 #include "platform/toolkit/headless.h"
@@ -23,7 +22,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,9 +30,6 @@
 namespace {
 
 std::vector<std::string> steps;
-// Each call into a component not built yet: the step it came in, and the
-// function.
-std::vector<std::pair<std::string, std::string>> pending_calls;
 std::vector<std::string> messages;
 int veto_close = 0;
 
@@ -68,28 +63,6 @@ void record(const char* step)
     if (std::strcmp(step, "app_command_line") == 0) bus_subscribe(on_app_message, MSG_CLASS_APP, 10, 0);
 }
 
-void record_pending(const char*, const char* function)
-{
-    pending_calls.emplace_back(steps.empty() ? std::string() : steps.back(), function);
-}
-
-// A step's name must be the component function it calls: a call into a
-// component that carries a step's name comes during that very step.
-void expect_steps_call_their_functions(const std::vector<std::string>& order)
-{
-    std::set<std::string> names(order.begin(), order.end());
-    int self_named = 0;
-    for (const auto& [step, function] : pending_calls) {
-        if (!names.count(function)) continue;
-        EXPECT_EQ(step, function) << function << " was called from another step";
-        ++self_named;
-    }
-    // Once every component a step starts is built, no call is left to see.
-    if (!pending_calls.empty()) {
-        EXPECT_GT(self_named, 0) << "the calls into components were not seen";
-    }
-}
-
 class AppRun : public ::testing::Test {
   protected:
     void SetUp() override
@@ -108,9 +81,7 @@ class AppRun : public ::testing::Test {
         steps.clear();
         messages.clear();
         veto_close = 0;
-        pending_calls.clear();
         app_set_step_observer(record);
-        pending_set_observer(record_pending);
         xvt_headless_open(1600, 1000);
     }
     void TearDown() override
@@ -121,7 +92,6 @@ class AppRun : public ::testing::Test {
         cairo_debug_reset_static_data();
         FcFini();
         app_set_step_observer(nullptr);
-        pending_set_observer(nullptr);
         for (auto& s : saved_) {
             if (s.had)
                 setenv(s.name, s.value.c_str(), 1);
@@ -324,7 +294,6 @@ TEST_F(AppRun, StartsAndEndsEveryComponentInItsOrder)
 {
     start({});
     EXPECT_EQ(steps, k_init_order);
-    expect_steps_call_their_functions(k_init_order);
     EXPECT_EQ(app_init_done, 1);
     EXPECT_EQ(messages, std::vector<std::string>{"started"});
     EXPECT_TRUE(about_box_open()) << "the splash without arguments";
@@ -335,10 +304,8 @@ TEST_F(AppRun, StartsAndEndsEveryComponentInItsOrder)
     ASSERT_NE(sys_look().font_12, nullptr);
 
     steps.clear();
-    pending_calls.clear();
     xvt_headless_close_box(task_);
     EXPECT_EQ(steps, k_exit_order);
-    expect_steps_call_their_functions(k_exit_order);
     EXPECT_EQ(app_init_done, 0);
     EXPECT_FALSE(xvt_vobj_is_valid(task_));
     EXPECT_EQ(messages.back(), "closing");

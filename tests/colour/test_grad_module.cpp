@@ -93,11 +93,9 @@ TEST_F(GradInWindow, TheCommandReachesTheEditorAndAResetRemovesTheGradient)
     DocObject* frame = object(d, OBJ_FRAME);
     sel_add(d, frame, 1, 0);
     menu_update_state(d);
-    ui_test::pending_log().clear();
     xvt_headless_clear_shown();
     xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
     menu_command(d->window, MENU_TAG(grad_state()->menu_command), false, false);
-    EXPECT_TRUE(ui_test::pending_log().empty());
     ASSERT_FALSE(xvt_headless_shown().empty());
     EXPECT_EQ(xvt_headless_shown().back().kind, SHOWN_DIALOG);
     EXPECT_EQ(xvt_headless_shown().back().rid, 205) << "the editor opened";

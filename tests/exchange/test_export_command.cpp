@@ -8,7 +8,6 @@
 
 #include "core/dlg.h"
 #include "core/ini.h"
-#include "core/pending.h"
 #include "core/settings.h"
 #include "exchange/expcmd.h"
 #include "exchange/expwriters.h"
@@ -321,7 +320,6 @@ TEST_F(ExportCommand, ABitmapTypeGoesToTheBitmapExportAndKeepsTheQuality)
     };
     exp_command(&doc);
     doc_render_page = saved;
-    EXPECT_FALSE(pending_component_was_called("expbitmap"));
     EXPECT_EQ(asked_edge, 4000) << "quality 7";
     EXPECT_EQ(asked_bits, 24);
     EXPECT_EQ(test_files::slurp(dir + "bild.tif").substr(0, 4), std::string("II*\0", 4)) << "a TIFF file";

@@ -36,8 +36,6 @@ class PlotWindowTest : public PlotJobTest {
         ASSERT_EQ(docwin_list_init(1280), 0);
         ASSERT_EQ(menu_init(), 0);
         app_init_done = 1;
-        ui_test::pending_log().clear();
-        pending_set_observer(ui_test::record_pending);
         // 1000 x 400 mm media, 40 units per mm, absolute coordinates.
         describe("CMDLANGUAGE=1\nRESOLUTION=40\nSTRINIT=\"IN;\"\nSTREND=\"SP0;\"\nSTRPENUP=\"PU;\"\n"
                  "STRPENDOWN=\"PD;\"\nXOFFSET=0\nYOFFSET=0\nPORTTYPE=3",
@@ -59,7 +57,6 @@ class PlotWindowTest : public PlotJobTest {
     {
         bus_unsubscribe(segs_);
         if (plot_job().window.win != NULL_WIN) xvt_vobj_destroy(plot_job().window.win);
-        pending_set_observer(nullptr);
         app_init_done = 0;
         menu_exit();
         docwin_list_exit();

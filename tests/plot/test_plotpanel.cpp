@@ -597,7 +597,6 @@ TEST_F(PlotWindowTest, MenuCommandsReachTheWindowThroughTheDispatcher)
     EXPECT_STREQ(plot_job().params.initfile.name, "CUT.INI");
     EXPECT_TRUE(pressed(plot_job().window.toolbar, PTB_INITFILE));
     // 1794 "Legende..." opens the document dialog; 1797 the options.
-    ui_test::pending_log().clear();
     xvt_headless_clear_shown();
     xvt_headless_menu(win, 1794);
     xvt_headless_menu(win, 1797);

@@ -2,7 +2,6 @@
 // the output and object filters, the cross-cut list, the frames and marks
 // around a copy and the cut lines along the segment borders.
 #include "core/arry.h"
-#include "core/pending.h"
 #include "plot/plotwin.h"
 #include "plot/tooltab.h"
 #include "platform/toolkit/headless.h"
@@ -51,7 +50,6 @@ class PlotSeg : public PlotJobTest {
         plot_job().segcut_x = plot_job().segcut_y = 0;
         plot_job().window_open = 0;
         plot_job().window = PlotWindow{};
-        pending_set_observer(nullptr);
         PlotJobTest::TearDown();
     }
     // Binds the plotter for the prepared job; drv_send is the capture.

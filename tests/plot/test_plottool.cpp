@@ -3,7 +3,6 @@
 // plotter, read back by hp2xx.
 #include "core/appinfo.h"
 #include "core/colour.h"
-#include "core/pending.h"
 #include "core/settings.h"
 #include "document/object.h"
 #include "geometry/plane.h"
@@ -54,7 +53,6 @@ class PlotTool : public PlotOutTest {
     }
     void TearDown() override
     {
-        pending_set_observer(nullptr);
         delete[] plot_job().window.filter_entries;
         delete[] plot_job().window.colour_records;
         delete[] plot_job().window.tool_numbers;

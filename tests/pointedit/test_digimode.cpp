@@ -3,10 +3,7 @@
 // toolkit into the window.
 #include "digi_fixture.h"
 
-#include <string>
-
 #include "colour/colbar.h"
-#include "core/pending.h"
 #include "ui/menu.h"
 #include "ui/tool.h"
 
@@ -14,25 +11,8 @@ using namespace digi_test;
 
 namespace {
 
-// Functions of components not built yet that were called, by name.
-std::vector<std::string>& calls()
-{
-    static std::vector<std::string> list;
-    return list;
-}
-void note_call(const char*, const char* function)
-{
-    calls().push_back(function ? function : "?");
-}
-
 class DigiMode : public DigiTest {
   protected:
-    void SetUp() override
-    {
-        DigiTest::SetUp();
-        pending_set_observer(note_call);
-        calls().clear();
-    }
     // The window in the editor on a square, the window focused.
     DocContext* editing()
     {
@@ -40,7 +20,6 @@ class DigiMode : public DigiTest {
         add_vector(d, {{0x000000, {square(20, 20, 40)}}}, 0, 0);
         EXPECT_EQ(tool_select(d, TOOL_DIGITIZE), 0);
         xvt_headless_focus(d->window);
-        calls().clear();
         return d;
     }
     static PNT centre(DocContext* d)
@@ -108,7 +87,6 @@ TEST_F(DigiMode, AMoveOfThreePixelsIsAClickAndFourADrag)
         EXPECT_TRUE(d->kind & WINKIND_POINT_EDIT) << "the editor's filter took the events";
     }
     // Vertically the same.
-    calls().clear();
     xvt_headless_mouse(d->window, E_MOUSE_DOWN, c.h, c.v);
     xvt_headless_mouse(d->window, E_MOUSE_MOVE, c.h, short(c.v + 4));
     EXPECT_TRUE(d->rubber_active);

@@ -3,7 +3,6 @@
 // replace.
 #include "render_fixture.h"
 
-#include "core/pending.h"
 #include "geometry/plane.h"
 #include "geometry/spline.h"
 #include "plot/plot.h"

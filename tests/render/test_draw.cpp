@@ -3,7 +3,6 @@
 // point capture.
 #include "render_fixture.h"
 
-#include "core/pending.h"
 #include "geometry/arcfit.h"
 #include "geometry/spline.h"
 #include "platform/os/bytes.h"

@@ -15,7 +15,6 @@
 #include "app/app.h"
 #include "core/appinfo.h"
 #include "core/bus.h"
-#include "core/pending.h"
 #include "core/tempfile.h"
 #include "geometry/layer.h"
 #include "platform/toolkit/headless.h"
@@ -35,17 +34,6 @@ inline long task_handler(WINDOW win, EVENT* ep)
 {
     if (ep->type == E_COMMAND) menu_command(win, ep->v.cmd.tag, ep->v.cmd.shift, ep->v.cmd.control);
     return 0;
-}
-
-// Components that were called while not built, in order.
-inline std::vector<std::string>& pending_log()
-{
-    static std::vector<std::string> log;
-    return log;
-}
-inline void record_pending(const char* component, const char*)
-{
-    pending_log().push_back(component ? component : "?");
 }
 
 class UiSession : public ::testing::Test {
@@ -82,13 +70,10 @@ class UiSession : public ::testing::Test {
         ASSERT_EQ(menu_init(), 0);
         menu_init_task_menu();
         app_init_done = 1;
-        pending_log().clear();
-        pending_set_observer(record_pending);
     }
 
     void TearDown() override
     {
-        pending_set_observer(nullptr);
         // Every window goes, and its destroy event frees its context.
         while (DocContext* d = doc_list_head) {
             if (d->window)

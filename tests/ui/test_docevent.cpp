@@ -21,20 +21,11 @@ using namespace docwin_test;
 
 namespace {
 
-// "component:function" of each call of a component not built yet, and
-// the event filter's turns, in order.
+// The event filter's turns, in order.
 std::vector<std::string>& calls()
 {
     static std::vector<std::string> c;
     return c;
-}
-void record(const char* component, const char* function)
-{
-    calls().push_back(std::string(component) + ":" + function);
-}
-bool called(const std::string& what)
-{
-    return std::find(calls().begin(), calls().end(), what) != calls().end();
 }
 // The point-data dialog (the edit dialog of the fixture's vector objects)
 // was shown since the last clear.
@@ -67,7 +58,6 @@ class DocEvents : public DocWinTest {
         ASSERT_NE(obj, nullptr);
         xvt_headless_focus(d->window);
         calls().clear();
-        pending_set_observer(record);
     }
     void TearDown() override
     {
@@ -161,8 +151,8 @@ TEST_F(DocEvents, DragStartsByTheHitAndTheToolsFlags)
         std::vector<std::string> running;
         if (d->rubber_active) running.push_back("rubber band");
         if (d->interaction == IA_MOVE) running.push_back("move");
-        if (d->interaction == IA_SCALE || called("interact:view_scale_begin")) running.push_back("scale");
-        if (d->interaction == IA_ROTATE || called("interact:view_rotate_begin")) running.push_back("rotate");
+        if (d->interaction == IA_SCALE) running.push_back("scale");
+        if (d->interaction == IA_ROTATE) running.push_back("rotate");
         mouse(E_MOUSE_UP, shifted(p, 12, 0));
         EXPECT_EQ(running, c.begin ? std::vector<std::string>{c.begin} : std::vector<std::string>{});
         EXPECT_EQ(d->interaction, IA_NONE);
@@ -195,7 +185,6 @@ TEST_F(DocEvents, ReleaseAfterADoubleClickDoesNothing)
     EXPECT_EQ(double_click_pending, 0);
     EXPECT_EQ(d->selected_count, 1);
     EXPECT_EQ(d->current_object, obj);
-    EXPECT_FALSE(called("menustate:menu_update_state"));
     d->select_extend = 0;
 }
 
@@ -317,7 +306,6 @@ TEST_F(DocEvents, BusyWindowIgnoresInputButPaintsAndRunsCommands)
 
         if (busy) {
             xvt_headless_close_box(d->window);
-            EXPECT_FALSE(called("docopen:docwin_close"));
             EXPECT_TRUE(xvt_vobj_is_valid(d->window));
         }
 

@@ -293,7 +293,6 @@ TEST_F(Paint, ObjectUnderTextEditingIsLeftToTheEditor)
         SCOPED_TRACE(filled);
         docwin_set_fill_display(d, filled ? 1 : 0);
         painted().clear();
-        ui_test::pending_log().clear();
         repaint(d);
         EXPECT_TRUE(was_painted(a));
         EXPECT_FALSE(was_painted(b));

@@ -110,14 +110,11 @@ TEST_F(StatusLine, UndoButtonRunsWhatTheMenuRuns)
     BusSubscriber* sub = bus_subscribe(count_updates, MSG_CLASS_MENU, 10, 0);
     menu_set_command_observer(observe);
     handlers().clear();
-    ui_test::pending_log().clear();
     menu_updates = 0;
     xvt_headless_menu(d->window, 513);
     const std::vector<std::string> by_menu = handlers();
-    const std::vector<std::string> menu_pending = ui_test::pending_log();
     const int updates_by_menu = menu_updates;
     handlers().clear();
-    ui_test::pending_log().clear();
     menu_updates = 0;
     // Nothing to undo in the empty document: the menu state disabled it.
     panel_enable_item(docwin_of(d)->status_panel, 1003, 1);
@@ -126,7 +123,6 @@ TEST_F(StatusLine, UndoButtonRunsWhatTheMenuRuns)
     bus_unsubscribe(sub);
     ASSERT_FALSE(by_menu.empty());
     EXPECT_EQ(handlers(), by_menu);
-    EXPECT_EQ(ui_test::pending_log(), menu_pending);
     EXPECT_GE(updates_by_menu, 1);
     EXPECT_EQ(menu_updates, updates_by_menu);
 }

@@ -332,7 +332,6 @@ TEST_F(DocWin, DocumentThatCannotBeReadOpensNoWindow)
     ASSERT_EQ(write(fd, "not a document", 14), 14);
     ::close(fd);
     ASSERT_TRUE(xvt_fsys_convert_str_to_fspec(tmpl, &fs));
-    ui_test::pending_log().clear();
     EXPECT_EQ(docwin_create(&fs, DOC_LOAD), nullptr);
     EXPECT_EQ(doc_count, 0);
     EXPECT_EQ(xvt_count_top_windows(), 1);

@@ -22,7 +22,6 @@
 #include "platform/toolkit/res.h"
 #include "ui/doccontext.h"
 
-using ui_test::pending_log;
 using ui_test::UiSession;
 
 namespace {
@@ -545,8 +544,8 @@ TEST_F(Menus, AcceleratorsDeliverTheirCommands)
 }
 
 // Every id of the menu bar and of its accelerators, with a document open,
-// ends in a built-in handler or in the module or mode that owns it
-// (built, or not built yet and saying so): none goes nowhere.
+// ends in a built-in handler or in the module or mode that owns it: none
+// goes nowhere.
 TEST_F(Menus, EveryCommandReachesItsHandler)
 {
     BusSubscriber* veto = bus_subscribe(veto_quit, MSG_CLASS_APP, 10, 0);
@@ -559,13 +558,11 @@ TEST_F(Menus, EveryCommandReachesItsHandler)
     for (MENU_TAG id : {module.inserted_item, module.popup_item}) ids.erase(id);
     ASSERT_GT(ids.size(), 100u);
 
-    const std::set<std::string> always = {"recent", "menustate", "viewtrack"};
     DocContext* d = new_doc();
     std::vector<MENU_TAG> nowhere;
     size_t handled_total = 0;
     for (MENU_TAG id : ids) {
         handled.clear();
-        pending_log().clear();
         run(d, id);
         if (!was_handled(id)) nowhere.push_back(id);
         handled_total += was_handled(id) ? 1 : 0;

@@ -5,9 +5,6 @@
 // nothing.
 #include "../text/tedit_fixture.h"
 
-#include <cstring>
-
-#include "core/pending.h"
 #include "document/undo.h"
 #include "text/textdlg.h"
 #include "text/textpath.h"
@@ -18,31 +15,12 @@ using docwin_test::box;
 
 namespace {
 
-std::vector<std::string>& pending_calls()
-{
-    static std::vector<std::string> c;
-    return c;
-}
-// The components whose missing dialogs an edit would reach.
-void note_pending(const char* component, const char*)
-{
-    for (const char* dialog_owner : {"objedit", "bmpobject", "docref", "plugobj"})
-        if (std::strcmp(component, dialog_owner) == 0) pending_calls().push_back(component);
-}
-
 class ObjEdit : public TeditSession {
   protected:
     void SetUp() override
     {
         TeditSession::SetUp();
         xvt_headless_clear_shown();
-        pending_calls().clear();
-        pending_set_observer(note_pending);
-    }
-    void TearDown() override
-    {
-        pending_set_observer(nullptr);
-        TeditSession::TearDown();
     }
 
     // The dialogs shown, by resource.
@@ -101,7 +79,6 @@ TEST_F(ObjEdit, DoubleClickOnATextOpensItsDialogAndANewHeightIsOneUndoStep)
     EXPECT_DOUBLE_EQ(o->height, 10.0);
     undo_redo(d);
     EXPECT_DOUBLE_EQ(o->height, 20.0);
-    EXPECT_TRUE(pending_calls().empty());
 }
 
 // Enter opens the dialog of the current object's type; the cancelled
@@ -131,7 +108,6 @@ TEST_F(ObjEdit, EnterOpensTheDialogOfTheCurrentObjectsType)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         xvt_headless_clear_shown();
-        pending_calls().clear();
         sel_clear(d, 0);
         sel_add(d, c.obj, 1, 0);
         d->current_object = c.obj;
@@ -142,7 +118,6 @@ TEST_F(ObjEdit, EnterOpensTheDialogOfTheCurrentObjectsType)
         EXPECT_EQ(xvt_headless_steps_left(), 0);
         EXPECT_EQ(dialogs(), c.shown);
         EXPECT_EQ(d->undo ? d->undo->count : 0, steps);
-        EXPECT_TRUE(pending_calls().empty()) << pending_calls().front() << " is not available";
     }
 }
 

@@ -20,9 +20,7 @@
 #include "tools/measset.h"
 #include "tool_fixture.h"
 
-using tool_test::called;
 using tool_test::commands;
-using tool_test::pending_calls;
 using tool_test::tool_messages;
 
 namespace {
@@ -58,36 +56,35 @@ TEST_F(ToolSelect, EachToolOfTheTableDoesWhatItShould)
         int cursor;              // -1: not checked
         int flyout;              // palettes open afterwards
         int beeps;
-        MENU_TAG command;      // 0 none
-        const char* hands_to;  // a component's function, or null
+        MENU_TAG command;  // 0 none
     } cases[] = {
-        {TOOL_SELECT, false, false, TOOL_SELECT, 0, -1, 0, 0, 0, nullptr},  // current already: nothing
-        {TOOL_ZOOM, false, false, TOOL_ZOOM, TOOL_SELECT, 128, 0, 0, 0, nullptr},
-        {TOOL_MEASURE, false, false, TOOL_MEASURE, TOOL_SELECT, 143, 0, 0, 0, nullptr},
-        {TOOL_FRAME, false, false, TOOL_FRAME, TOOL_SELECT, 130, 0, 0, 0, nullptr},
-        {TOOL_SLANT, false, false, TOOL_SLANT, TOOL_SELECT, 133, 0, 0, 0, nullptr},
-        {TOOL_ROTATE, false, false, TOOL_ROTATE, TOOL_SELECT, 131, 0, 0, 0, nullptr},
-        {TOOL_DISTORT, false, false, TOOL_DISTORT, TOOL_SELECT, 134, 1, 0, 0, nullptr},
-        {TOOL_MIRROR, true, false, TOOL_MIRROR, TOOL_SELECT, 0, 1, 0, 0, nullptr},
-        {TOOL_MIRROR, false, false, TOOL_SELECT, TOOL_SELECT, 0, 0, 1, 0, nullptr},  // back at once, with a beep
-        {TOOL_ALIGN, false, false, TOOL_ALIGN, TOOL_SELECT, 0, 1, 0, 0, nullptr},
-        {TOOL_DIMENSION, false, false, TOOL_DIMENSION, TOOL_SELECT, 155, 0, 0, 0, nullptr},  // measuring mode (tests/tools/meas)
-        {TOOL_DIGITIZE, false, false, TOOL_SELECT, 0, -1, 0, 0, 0, nullptr},  // the editor (tests/pointedit)
-        {TOOL_DIGITIZE, true, false, TOOL_SELECT, 0, -1, 0, 1, 0, nullptr},  // no point data, no Control
-        {TOOL_DIGITIZE, true, true, TOOL_SELECT, 0, -1, 0, 1, 0, nullptr},   // converts (tests/document/objcmd)
-        {TOOL_COLOUR, false, false, TOOL_SELECT, 0, -1, 0, 1, 0, nullptr},
-        {TOOL_COLOUR, true, false, TOOL_SELECT, 0, -1, 0, 0, 0, nullptr},  // the colour dialog (tests/colour)
-        {TOOL_CLEAR_ATTRIBUTES, false, false, TOOL_SELECT, 0, -1, 0, 0, 0, nullptr},
-        {TOOL_CLEAR_ATTRIBUTES, true, false, TOOL_SELECT, 0, -1, 0, 0, 0, nullptr},  // resets (tests/document/objcmd)
-        {TOOL_SYMBOL, false, false, TOOL_SELECT, 0, -1, 0, 0, 0, nullptr},  // the symbol dialog (cancelled)
-        {TOOL_BITMAP, false, false, TOOL_SELECT, 0, -1, 0, 0, 0, nullptr},  // the bitmap dialog (cancelled)
-        {TOOL_TEXT, false, false, TOOL_TEXT, TOOL_SELECT, CURSOR_IBEAM, 0, 0, 0, nullptr},
+        {TOOL_SELECT, false, false, TOOL_SELECT, 0, -1, 0, 0, 0},  // current already: nothing
+        {TOOL_ZOOM, false, false, TOOL_ZOOM, TOOL_SELECT, 128, 0, 0, 0},
+        {TOOL_MEASURE, false, false, TOOL_MEASURE, TOOL_SELECT, 143, 0, 0, 0},
+        {TOOL_FRAME, false, false, TOOL_FRAME, TOOL_SELECT, 130, 0, 0, 0},
+        {TOOL_SLANT, false, false, TOOL_SLANT, TOOL_SELECT, 133, 0, 0, 0},
+        {TOOL_ROTATE, false, false, TOOL_ROTATE, TOOL_SELECT, 131, 0, 0, 0},
+        {TOOL_DISTORT, false, false, TOOL_DISTORT, TOOL_SELECT, 134, 1, 0, 0},
+        {TOOL_MIRROR, true, false, TOOL_MIRROR, TOOL_SELECT, 0, 1, 0, 0},
+        {TOOL_MIRROR, false, false, TOOL_SELECT, TOOL_SELECT, 0, 0, 1, 0},  // back at once, with a beep
+        {TOOL_ALIGN, false, false, TOOL_ALIGN, TOOL_SELECT, 0, 1, 0, 0},
+        {TOOL_DIMENSION, false, false, TOOL_DIMENSION, TOOL_SELECT, 155, 0, 0, 0},  // measuring mode (tests/tools/meas)
+        {TOOL_DIGITIZE, false, false, TOOL_SELECT, 0, -1, 0, 0, 0},  // the editor (tests/pointedit)
+        {TOOL_DIGITIZE, true, false, TOOL_SELECT, 0, -1, 0, 1, 0},  // no point data, no Control
+        {TOOL_DIGITIZE, true, true, TOOL_SELECT, 0, -1, 0, 1, 0},   // converts (tests/document/objcmd)
+        {TOOL_COLOUR, false, false, TOOL_SELECT, 0, -1, 0, 1, 0},
+        {TOOL_COLOUR, true, false, TOOL_SELECT, 0, -1, 0, 0, 0},  // the colour dialog (tests/colour)
+        {TOOL_CLEAR_ATTRIBUTES, false, false, TOOL_SELECT, 0, -1, 0, 0, 0},
+        {TOOL_CLEAR_ATTRIBUTES, true, false, TOOL_SELECT, 0, -1, 0, 0, 0},  // resets (tests/document/objcmd)
+        {TOOL_SYMBOL, false, false, TOOL_SELECT, 0, -1, 0, 0, 0},  // the symbol dialog (cancelled)
+        {TOOL_BITMAP, false, false, TOOL_SELECT, 0, -1, 0, 0, 0},  // the bitmap dialog (cancelled)
+        {TOOL_TEXT, false, false, TOOL_TEXT, TOOL_SELECT, CURSOR_IBEAM, 0, 0, 0},
         // A frame is no text: the editor refuses it with a beep, back to the previous tool.
-        {TOOL_TEXT, true, false, TOOL_SELECT, TOOL_SELECT, -1, 0, 1, 0, nullptr},
-        {TOOL_TEXT, false, true, TOOL_SELECT, 0, -1, 0, 0, 0, nullptr},  // the text dialog (cancelled)
-        {TOOL_IMPORT, false, false, TOOL_SELECT, 0, -1, 0, 0, 275, nullptr},
-        {TOOL_EXPORT, false, false, TOOL_SELECT, 0, -1, 0, 0, 276, nullptr},
-        {58, false, false, TOOL_SELECT, 0, 0, 0, 0, 0, nullptr},  // not in the strip: the cursor only
+        {TOOL_TEXT, true, false, TOOL_SELECT, TOOL_SELECT, -1, 0, 1, 0},
+        {TOOL_TEXT, false, true, TOOL_SELECT, 0, -1, 0, 0, 0},  // the text dialog (cancelled)
+        {TOOL_IMPORT, false, false, TOOL_SELECT, 0, -1, 0, 0, 275},
+        {TOOL_EXPORT, false, false, TOOL_SELECT, 0, -1, 0, 0, 276},
+        {58, false, false, TOOL_SELECT, 0, 0, 0, 0, 0},  // not in the strip: the cursor only
     };
     for (const Case& c : cases) {
         start();
@@ -112,9 +109,6 @@ TEST_F(ToolSelect, EachToolOfTheTableDoesWhatItShould)
             EXPECT_EQ(commands()[0], c.command) << c.id;
         } else {
             EXPECT_TRUE(commands().empty()) << c.id;
-        }
-        if (c.hands_to) {
-            EXPECT_TRUE(called(c.hands_to)) << c.id << " " << c.hands_to;
         }
         EXPECT_FALSE((doc->kind & WINKIND_POINT_EDIT) && c.beeps) << c.id << ": a refusal goes no further";
         EXPECT_TRUE(tool_messages().empty()) << c.id;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <string>
 
-#include "core/pending.h"
 
 using namespace drag_test;
 
@@ -115,19 +114,10 @@ TEST_F(ViewDrag, ZoomBandNeedsMoreThanFivePixels)
 // A band dragged with the frame tool hands its rectangle to the sign-frame
 // command (which asks for the frame in its dialog); one of 5 x 5 pixels
 // beeps instead.
-std::vector<std::string>& frame_calls()
-{
-    static std::vector<std::string> c;
-    return c;
-}
 TEST_F(ViewDrag, FrameBandRunsTheFrameCommand)
 {
-    pending_set_observer([](const char* component, const char* function) {
-        if (std::string(component) == "frame") frame_calls().push_back(function);
-    });
     for (const bool big : {true, false}) {
         SCOPED_TRACE(big ? "30 x 20 mm" : "5 x 5 pixels");
-        frame_calls().clear();
         xvt_headless_clear_shown();
         sel_clear(d, 0);
         tool_select(d, TOOL_FRAME);
@@ -143,9 +133,7 @@ TEST_F(ViewDrag, FrameBandRunsTheFrameCommand)
         mouse(E_MOUSE_MOVE, to);
         mouse(E_MOUSE_UP, to);
         const bool dialog = !xvt_headless_shown().empty() && xvt_headless_shown().front().rid == 131;
-        const bool command =
-            dialog || std::find(frame_calls().begin(), frame_calls().end(), "frame_command") != frame_calls().end();
-        EXPECT_EQ(command, big);
+        EXPECT_EQ(dialog, big);
         EXPECT_EQ(xvt_headless_beeps() - beeps, big ? 0 : 1);
         if (big) {
             EXPECT_NEAR(d->rubber_band.left, 150, 0.5);
@@ -154,7 +142,6 @@ TEST_F(ViewDrag, FrameBandRunsTheFrameCommand)
             EXPECT_NEAR(d->rubber_band.bottom, 60, 0.5);
         }
     }
-    pending_set_observer(nullptr);
 }
 
 // Dragging the inside of a selected object moves the selection by the

@@ -1,7 +1,7 @@
 // A document window with the rectangles the window layout would give its
 // tool strip and drawing area, for the tool strip and tool selection tests;
-// and what the window saw: components called while not built, menu
-// commands issued, tool messages on the bus and beeps.
+// and what the window saw: menu commands issued, tool messages on the bus
+// and beeps.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,23 +17,6 @@
 #include "ui/tool.h"
 
 namespace tool_test {
-
-// "component:function" of each call of a component not built yet.
-inline std::vector<std::string>& pending_calls()
-{
-    static std::vector<std::string> calls;
-    return calls;
-}
-inline void record_call(const char* component, const char* function)
-{
-    pending_calls().push_back(std::string(component) + ":" + function);
-}
-inline bool called(const std::string& what)
-{
-    for (const std::string& c : pending_calls())
-        if (c == what) return true;
-    return false;
-}
 
 struct ToolMessage {
     int32_t tag, size;
@@ -93,8 +76,6 @@ class ToolDoc : public ui_test::UiSession {
     // Forgets what was seen so far.
     void forget()
     {
-        pending_set_observer(record_call);
-        pending_calls().clear();
         commands().clear();
         tool_messages().clear();
         beeps_before = xvt_headless_beeps();

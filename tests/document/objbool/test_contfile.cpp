@@ -4,7 +4,6 @@
 
 #include "geometry/contour.h"
 
-#include "core/pending.h"
 #include "geometry/vecfile.h"
 #include "core/tempfile.h"
 #include "../../support/env_var.h"
