@@ -310,3 +310,38 @@ PropPanel* doc_status_panel(const DocContext* doc)
 {
     return hooks.status_panel ? hooks.status_panel(doc) : nullptr;
 }
+
+int doc_window_list_add(WINDOW win, const char* name)
+{
+    return hooks.window_list_add ? hooks.window_list_add(win, name) : -1;
+}
+
+int doc_window_list_remove(WINDOW win)
+{
+    return hooks.window_list_remove ? hooks.window_list_remove(win) : -1;
+}
+
+int doc_window_list_rename(WINDOW win, const char* name)
+{
+    return hooks.window_list_rename ? hooks.window_list_rename(win, name) : 0;
+}
+
+int doc_window_event(WINDOW win, EVENT* ep)
+{
+    return hooks.window_event ? hooks.window_event(win, ep) : 0;
+}
+
+void doc_menu_apply_master(WINDOW win)
+{
+    if (hooks.menu_apply_master) hooks.menu_apply_master(win);
+}
+
+int doc_menu_check_window(WINDOW win)
+{
+    return hooks.menu_check_window ? hooks.menu_check_window(win) : 0;
+}
+
+int doc_open_document_dialog(FILE_SPEC* spec)
+{
+    return hooks.open_document ? hooks.open_document(spec) : 0;
+}

@@ -168,6 +168,23 @@ struct DocNotifyHooks {
     // The panel the window's status line shows now (a tool's own after
     // doc_status_swap_in).
     PropPanel* (*status_panel)(const DocContext* doc);
+
+    // ---- windows of their own beside the document windows (the plot window)
+    // The open-window list of the Window menu (docwin_list_add, _remove and
+    // _rename of ui/docwin.h) and the events offered to it
+    // (docwin_event_hook).
+    int (*window_list_add)(WINDOW win, const char* name);
+    int (*window_list_remove)(WINDOW win);
+    int (*window_list_rename)(WINDOW win, const char* name);
+    int (*window_event)(WINDOW win, EVENT* ep);
+    // The window's menu bar from the master tree (menu_apply_master of
+    // ui/menu.h) and its check mark in the Window menu
+    // (menu_check_window_item).
+    void (*menu_apply_master)(WINDOW win);
+    int (*menu_check_window)(WINDOW win);
+    // The document open dialog for one file from the record's directory
+    // (docwin_open_dialog of ui/docopen.h): 1 when a file was chosen.
+    int (*open_document)(FILE_SPEC* spec);
 };
 
 // Installs the hooks (copied); null empties them.
@@ -305,3 +322,28 @@ void doc_set_press_point(DocContext* doc, PNT where);
 // The panel the window's status line shows now: the window's own or the
 // one a tool swapped in; null without the document windows.
 PropPanel* doc_status_panel(const DocContext* doc);
+
+// A window of its own in the open-window list under the name, which also
+// becomes its title: 0; -1 without the list (and without the document
+// windows), -2 when a listener objected.
+int doc_window_list_add(WINDOW win, const char* name);
+// Takes the window from the list: 0; -1 when it is not listed (and
+// without the document windows), -2 when a listener objected.
+int doc_window_list_remove(WINDOW win);
+// Renames the window's entry and its title: 0, -2 when a listener
+// objected; 0 and nothing when it is not listed or without the document
+// windows.
+int doc_window_list_rename(WINDOW win, const char* name);
+// Offers an event of a window of its own to the document windows' hook:
+// nonzero when it was taken; 0 without the document windows.
+int doc_window_event(WINDOW win, EVENT* ep);
+// Gives the window the master menu tree; nothing without the document
+// windows.
+void doc_menu_apply_master(WINDOW win);
+// Checks the window's entry of the Window menu and unchecks the others;
+// 0, and nothing without the document windows.
+int doc_menu_check_window(WINDOW win);
+// The document open dialog for one file, starting from the record's
+// directory: 1 and the record filled when a file was chosen; 0 on cancel
+// and without the document windows.
+int doc_open_document_dialog(FILE_SPEC* spec);

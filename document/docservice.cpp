@@ -34,6 +34,12 @@ int doc_open_dialog(FILE_SPEC* spec, int title, int filter)
     return open ? open(spec, title, filter) : 1;
 }
 
+int doc_save_dialog(FILE_SPEC* spec, int title, int filter)
+{
+    const auto save = doc_services().save_dialog;
+    return save ? save(spec, title, filter) : 1;
+}
+
 int doc_choose_colour(DocContext* doc, DocObject* obj)
 {
     const auto choose = doc_services().choose_colour;

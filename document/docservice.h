@@ -68,6 +68,13 @@ struct DocServices {
     // resource texts: 2 when a file was chosen, 1 on cancel, 0 after an
     // error. Empty: 1.
     int (*open_dialog)(FILE_SPEC* spec, int title, int filter);
+
+    // ---- docfile/: the save dialog beside the open dialog
+    // The save dialog on the file record with the title's and the filter's
+    // resource texts (filter -1: from the record's type); it asks before it
+    // replaces a file. 2 when a name was chosen, 1 on cancel, 0 after an
+    // error. Empty: 1.
+    int (*save_dialog)(FILE_SPEC* spec, int title, int filter);
 };
 
 // The one record; each floor writes only its own slots.
@@ -79,6 +86,8 @@ int doc_alloc_outline_ref(DocContext* doc, DocObject* obj);
 int doc_set_outline(DocContext* doc, DocObject* obj, OutlineContainer* container);
 // The open dialog through its slot (open_dialog): 1 without one.
 int doc_open_dialog(FILE_SPEC* spec, int title, int filter);
+// The save dialog through its slot (save_dialog): 1 without one.
+int doc_save_dialog(FILE_SPEC* spec, int title, int filter);
 // The colour mixer for one object through its slot (choose_colour).
 int doc_choose_colour(DocContext* doc, DocObject* obj);
 // The plot order through its slot: null without one.

@@ -5,6 +5,7 @@
 #include "core/msgcodes.h"
 #include "core/settings.h"
 #include "document/docnotify.h"
+#include "document/docservice.h"
 #include "plot/driver.h"
 #include "plot/drivers/hpgl.h"
 #include "plot/plot.h"
@@ -19,12 +20,8 @@
 #include "plot/toolcomp.h"
 #include "plot/tooltab.h"
 #include "plot/weed.h"
-#include "docfile/filedlg.h"
 #include "render/print.h"
 #include "document/doccontext.h"
-#include "ui/docopen.h"
-#include "ui/docwin.h"
-#include "ui/menu.h"
 #include "ui/panel.h"
 
 #include <algorithm>
@@ -177,7 +174,7 @@ void on_focus(WINDOW win, DocContext* copy)
 {
     if (plot_job().window.win == NULL_WIN) return;
     doc_menu_state(copy);
-    menu_check_window_item(win);
+    doc_menu_check_window(win);
 }
 
 void teardown(WINDOW win)
@@ -190,7 +187,7 @@ void teardown(WINDOW win)
         plotwin_free_tool_lists();
         plotwin_free_panels();
     }
-    docwin_list_remove(win);
+    doc_window_list_remove(win);
     free_copy();
     plot_seg_free();
     delete[] plot_job().output.seg_select;
@@ -237,7 +234,7 @@ long plotwin_event(WINDOW win, EVENT* ep)
     // Pointer moves of a drag in the preview go straight to the window.
     const bool drag_move = ep->type == E_MOUSE_MOVE && plot_job().window.dragging;
     if (!drag_move && ep->type != E_CREATE && ep->type != E_DESTROY) {
-        docwin_event_hook(win, ep);
+        doc_window_event(win, ep);
         if (panel_event(win, ep)) return 0;
     }
     switch (ep->type) {
@@ -316,11 +313,11 @@ int plotpara_start(DocContext* doc)
     }
     // Characters typed into the window's fields reach the window.
     plot_key_hook_install();
-    menu_apply_master(win);
-    docwin_list_add(win, title.c_str());
+    doc_menu_apply_master(win);
+    doc_window_list_add(win, title.c_str());
     const MENU_TAG gone[] = {kMenuDigitize, kMenuText, kMenuOutput};
-    menu_delete_items(win, gone, 3);
-    menu_swap_from_master(win, kMenuManipulate, kMenuOutput);
+    doc_menu_delete(win, gone, 3);
+    doc_menu_swap(win, kMenuManipulate, kMenuOutput);
     plot_job().window_open = 1;
     if (plot_job().desc.flags & kFlagPlotterWindow)
         for (int i = 0; i < 6; ++i) plot_job().params.plotwin_block[i] = plot_job().settings.rint[i];
@@ -381,7 +378,7 @@ int plotwin_rebind()
     if (!bind_plotter(copy)) return -1;
     const std::string title = title_of(plot_job().params.plot_doc);
     std::snprintf(copy->title, sizeof copy->title, "%s", title.c_str());
-    docwin_list_rename(win, title.c_str());
+    doc_window_list_rename(win, title.c_str());
     plotwin_layout(win);
     plotwin_job_extent(copy);
     calc_segments(copy, 0);
@@ -421,7 +418,7 @@ int plotwin_choose_initfile()
     // The dialog may change the current directory: it stays as it was.
     std::error_code ec;
     const std::filesystem::path dir = std::filesystem::current_path(ec);
-    const int answer = filedlg_open(&spec, STR_INITFILE_TITLE, STR_ALL_FILES);
+    const int answer = doc_open_dialog(&spec, STR_INITFILE_TITLE, STR_ALL_FILES);
     if (!ec) std::filesystem::current_path(dir, ec);
     if (answer != 2) return 0;
     plot_job().params.initfile = spec;
@@ -434,7 +431,7 @@ int plotwin_choose_initfile()
 int plotwin_choose_legend()
 {
     FILE_SPEC spec = plot_job().params.legend_file;
-    if (!docwin_open_dialog(&spec, 0, 0, nullptr, 0)) return 0;
+    if (!doc_open_document_dialog(&spec)) return 0;
     plot_job().params.legend_file = spec;
     plot_job().params.legend_on = 1;
     plotwin_show_values();

@@ -3,7 +3,7 @@
 #include "core/dlg.h"
 #include "core/log.h"
 #include "core/settings.h"
-#include "docfile/filedlg.h"
+#include "document/docservice.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 #include "plot/driver.h"
@@ -214,7 +214,7 @@ bool ask_spool_name(FILE_SPEC* spec, int total)
         FILE_SPEC s{};
         s.dir = settings_spool_dir;
         put_type(s, type);
-        const int answer = filedlg_save(&s, STR_SPOOL_TITLE, own_type ? -1 : STR_SPOOL_FILTER);
+        const int answer = doc_save_dialog(&s, STR_SPOOL_TITLE, own_type ? -1 : STR_SPOOL_FILTER);
         if (!std::strchr(s.name, '.')) {
             const std::string named = std::string(s.name) + "." + type;
             std::snprintf(s.name, sizeof s.name, "%s", named.c_str());
@@ -333,7 +333,7 @@ int sendfile_choose()
     spec.dir = settings_spool_dir;
     const bool own_type = drv_str_len(plot_job().desc.spool_ext) > 0;
     put_type(spec, spool_type());
-    if (filedlg_open(&spec, STR_OPEN_TITLE, own_type ? -1 : STR_SEND_FILTER) != 2) return 0;
+    if (doc_open_dialog(&spec, STR_OPEN_TITLE, own_type ? -1 : STR_SEND_FILTER) != 2) return 0;
     const int fd = os_open(path_of(spec).c_str(), O_RDONLY | O_CLOEXEC, 0);
     if (fd < 0) return 0;
     const off_t size = lseek(fd, 0, SEEK_END);

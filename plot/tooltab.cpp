@@ -1,7 +1,7 @@
 #include "plot/tooltab.h"
 
 #include "core/dlg.h"
-#include "docfile/filedlg.h"
+#include "document/docservice.h"
 #include "document/object.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
@@ -391,7 +391,7 @@ void tool_list_build(int mode)
     if (mode == 1) std::memset(&w.tool_list, 0, sizeof w.tool_list);
     if (mode == 2) {
         FILE_SPEC spec = w.tool_list;
-        if (filedlg_open(&spec, STR_OPEN_TITLE, STR_OPEN_FILTER) == 2) w.tool_list = spec;
+        if (doc_open_dialog(&spec, STR_OPEN_TITLE, STR_OPEN_FILTER) == 2) w.tool_list = spec;
     }
     const std::vector<ToolListLine> lines = file_lines();
 
@@ -444,7 +444,7 @@ int tool_list_save()
 {
     PlotWindow& w = win();
     FILE_SPEC spec = w.tool_list;
-    if (filedlg_save(&spec, STR_SAVE_TITLE, STR_SAVE_FILTER) != 2) return 0;
+    if (doc_save_dialog(&spec, STR_SAVE_TITLE, STR_SAVE_FILTER) != 2) return 0;
     // The extension names the kind (compared without case).
     char* dot = std::strrchr(spec.name, '.');
     if (!dot || strcasecmp(dot + 1, TOOLLIST_EXTENSION) != 0) {

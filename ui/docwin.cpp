@@ -357,6 +357,13 @@ void install_notify_hooks()
         docwin_of(doc)->press_v = where.v;
         docwin_of(doc)->press_h = where.h;
     };
+    h.window_list_add = docwin_list_add;
+    h.window_list_remove = docwin_list_remove;
+    h.window_list_rename = docwin_list_rename;
+    h.window_event = docwin_event_hook;
+    h.menu_apply_master = menu_apply_master;
+    h.menu_check_window = menu_check_window_item;
+    h.open_document = [](FILE_SPEC* spec) { return docwin_open_dialog(spec, 0, 0, nullptr, 0); };
     docnotify_install(&h);
     valuedlg_install();
     // The spacing editor's window joins the open-window list; the letter

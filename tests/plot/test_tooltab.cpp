@@ -4,6 +4,8 @@
 // plotter description, the reader's handling of odd files, and dialog 176.
 #include "plot/plotwin.h"
 #include "plot/tooltab.h"
+#include "docfile/docserve.h"
+#include "document/docservice.h"
 #include "document/object.h"
 #include "ui/doccontext.h"
 #include "plotout_fixture.h"
@@ -346,6 +348,43 @@ TEST_F(ToolTab, ObjectsOnScreenAreThoseTheWindowShows)
     (void)hidden, (void)member;
     doc.window = NULL_WIN;
     xvt_vobj_destroy(win);
+}
+
+// The tool list's choosers come from the document file floor's dialogs
+// with their own titles and filters; without that floor (its slots empty)
+// nothing is shown and the list stays as it was.
+TEST_F(ToolTab, ToolListChoosersKeepTheirTitlesAndFilters)
+{
+    const struct {
+        bool save;
+        XvtShownKind kind;
+        const char* title;
+        std::vector<std::string> filters;
+    } cases[] = {
+        {false, SHOWN_FILE_OPEN, "\xd6" "ffnen", {"Werkzeug-Liste (*.QTL)|*.qtl", "Alle Dateien (*.*)|*.*"}},
+        {true, SHOWN_FILE_SAVE, "Sichern als ...", {"Werkzeug-Liste (*.QTL)|*.qtl"}},
+    };
+    for (const auto& c : cases) {
+        xvt_headless_clear_shown();
+        xvt_headless_push_file(nullptr);
+        if (c.save)
+            EXPECT_EQ(tool_list_save(), 0);
+        else
+            tool_list_build(2);
+        ASSERT_EQ(xvt_headless_shown().size(), 1u) << c.title;
+        EXPECT_EQ(xvt_headless_shown()[0].kind, c.kind) << c.title;
+        EXPECT_EQ(xvt_headless_shown()[0].text, c.title);
+        EXPECT_EQ(xvt_headless_shown()[0].filters, c.filters) << c.title;
+        EXPECT_EQ(plot_job().window.tool_list.name[0], 0) << "a cancel keeps no name";
+    }
+    doc_services().open_dialog = nullptr;
+    doc_services().save_dialog = nullptr;
+    xvt_headless_clear_shown();
+    tool_list_build(2);
+    EXPECT_EQ(tool_list_save(), 0);
+    EXPECT_TRUE(xvt_headless_shown().empty());
+    EXPECT_EQ(plot_job().window.tool_list.name[0], 0);
+    docfile_serve_document();
 }
 
 }  // namespace
