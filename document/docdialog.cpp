@@ -30,3 +30,8 @@ int16_t doc_port_dialog(PortChannel* port, const PortChannel* defaults, const ch
 {
     return hooks.port_dialog ? hooks.port_dialog(port, defaults, title, proc) : 0;
 }
+
+int doc_marker_dialog(MarkerParams* params)
+{
+    return hooks.marker_dialog ? hooks.marker_dialog(params) : 0;
+}

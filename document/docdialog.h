@@ -1,8 +1,9 @@
 // The shared dialogs that the floors below the user interface ask for:
 // one value with units and limits, the size and place of an object
 // ("Punktdaten"), the name of an imported font or logo, the settings of a
-// port. Part of the window's notification face (document/docnotify.h):
-// the records live here, the dialogs in ui/valuedlg.cpp and ui/setup.cpp;
+// port, the registration marks. Part of the window's notification face
+// (document/docnotify.h): the records live here (the marks' in
+// plot/marklayout.h), the dialogs in ui/valuedlg.cpp and ui/setup.cpp;
 // valuedlg_install fills the slots when the document windows start and
 // docdialog_install(nullptr) empties them. Without them each ask answers
 // 0, as Cancel would.
@@ -14,6 +15,7 @@
 #include <cstring>
 
 struct DocContext;
+struct MarkerParams;
 struct PortChannel;
 
 // Flags of dlg_input_value.
@@ -105,6 +107,10 @@ struct DocDialogHooks {
     int (*import_name)(int32_t kind, char* name, char* directory, int title_id, const char* title_text);
     int16_t (*port_dialog)(PortChannel* port, const PortChannel* defaults, const char* title,
                            void (*proc)(PortChannel* port));
+
+    // ---- the registration-mark dialog ("Marker", setup_marker_dialog of
+    // ui/setup.h) on the plot window's mark layout (plot/marklayout.h)
+    int (*marker_dialog)(MarkerParams* params);
 };
 
 // Installs the slots (copied); null empties them.
@@ -124,3 +130,7 @@ int doc_import_name(int32_t kind, char* name, char* directory, int title_id, con
 // dialogs.
 int16_t doc_port_dialog(PortChannel* port, const PortChannel* defaults, const char* title,
                         void (*proc)(PortChannel* port));
+// The registration-mark dialog on the record (see the MARKER_* flags of
+// plot/marklayout.h); after OK the layout is stored. 1 after OK, 0
+// otherwise and without the dialogs.
+int doc_marker_dialog(MarkerParams* params);

@@ -335,7 +335,7 @@ struct HostValueRec {
 // Group 1, 0x108: the port settings dialog on the program's channel record
 // port (plot/port.h), with defaults (or null) offered under "Standard" and
 // title above the channel choice. 0x110: the registration-mark dialog on
-// marks (ui/setup.h MarkerParams: int32 flags at 0, int32 count at 16,
+// marks (plot/marklayout.h MarkerParams: int32 flags at 0, int32 count at 16,
 // int32 shape at 20, doubles x and y distance at 32 and 40). Both answer 1
 // after OK, 0 otherwise.
 struct PortChannel;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/bus.h"
+#include "plot/jobrequest.h"
 #include "plot/plot.h"
 #include "plot/plotdef.h"
 
@@ -81,15 +82,6 @@ struct PlotJobRequest {
     double value48, value56;  // passed on
     int32_t unused4[4];
     DocContext* doc;  // the document to plot
-};
-// EV_PLOT_JOB_REQUEST's record (MSGREC_MODULE).
-struct PlotJobRequestMsg {
-    MsgHeader header;
-    DocContext* doc;
-    int32_t zero;
-    int32_t value16;
-    int32_t value32;
-    double value48, value56;
 };
 
 // A plug-in module's request of the HOST_PLOT group (codes 0x1001 to

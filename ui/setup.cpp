@@ -3,9 +3,7 @@
 // ui/setupgen.cpp).
 #include "ui/setup.h"
 
-#include "core/appinfo.h"
 #include "core/dlg.h"
-#include "core/ini.h"
 
 #include <cstdio>
 
@@ -59,37 +57,6 @@ struct MarkerDlg {
 MarkerDlg* marker_of(WINDOW dlg)
 {
     return reinterpret_cast<MarkerDlg*>(xvt_vobj_get_data(dlg));
-}
-
-// The marks' settings as they are stored: the distances in whole
-// millimetres.
-struct MarkerKeys {
-    int32_t x, y, count, shape;
-};
-MarkerKeys g_marker_keys{};
-
-const IniKey marker_keys[] = {
-    ini_int("MARKER_X", &g_marker_keys.x, 540),
-    ini_int("MARKER_Y", &g_marker_keys.y, 60),
-    ini_int("MARKER_COUNT", &g_marker_keys.count, 3),
-    ini_int("MARKER_TYPE", &g_marker_keys.shape, 0),
-};
-const IniTable marker_table = ini_table(marker_keys);
-const IniTable* const marker_tables[] = {&marker_table};
-
-void read_keys(MarkerParams& p)
-{
-    ini_load_keys(app_get_ini_section(), marker_tables, 1, 0);
-    p.count = g_marker_keys.count;
-    p.shape = g_marker_keys.shape;
-    p.dist_x = g_marker_keys.x;
-    p.dist_y = g_marker_keys.y;
-}
-
-void write_keys(const MarkerParams& p)
-{
-    g_marker_keys = MarkerKeys{int32_t(p.dist_x), int32_t(p.dist_y), p.count, p.shape};
-    ini_save_keys(app_get_ini_section(), marker_tables, 1, 0);
 }
 
 RCT preview_rect(WINDOW dlg, int id)
@@ -213,11 +180,11 @@ long marker_dlg_cb(WINDOW dlg, EVENT* ev)
 int setup_marker_dialog(MarkerParams* params)
 {
     if (!params) return 0;
-    if (params->flags & MARKER_LOAD) read_keys(*params);
+    if (params->flags & MARKER_LOAD) mark_layout_read(params);
     if (params->flags & MARKER_NO_DIALOG) return 1;
     MarkerDlg d{params, XVT_TIMER_ERROR};
     const int ok = dlg_run_modal(DLG_SETUP_MARKER, marker_dlg_cb, reinterpret_cast<long>(&d));
-    if (ok) write_keys(*params);
+    if (ok) mark_layout_write(params);
     return ok;
 }
 

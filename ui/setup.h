@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/toolkit/xvt.h"
+#include "plot/marklayout.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,25 +17,6 @@ struct PortChannel;
 
 // Dialog resources.
 enum { DLG_SETUP_GENERAL = 149, DLG_SETUP_PORT = 137, DLG_SETUP_MARKER = 189 };
-
-// The request of the registration-mark dialog; also the record of a
-// plug-in module's mark-dialog request (byte offsets as the fields).
-struct MarkerParams {
-    int32_t flags;          // MARKER_* bits
-    uint8_t unused1[12];    //
-    int32_t count;          // number of marks, 2 .. 64
-    int32_t shape;          // 0 filled square, 1 cross
-    uint8_t unused2[8];     //
-    double dist_x, dist_y;  // distance between marks (mm), 30 .. 1300
-};
-static_assert(offsetof(MarkerParams, count) == 16 && offsetof(MarkerParams, shape) == 20 &&
-              offsetof(MarkerParams, dist_x) == 32 && offsetof(MarkerParams, dist_y) == 40);
-
-enum : int32_t {
-    MARKER_ASK_SHAPE = 0x1,  // the dialog asks for the shape instead of the count
-    MARKER_LOAD = 0x2,       // the values are read from the settings file first
-    MARKER_NO_DIALOG = 0x4,  // no dialog: the values count as confirmed
-};
 
 // The defaults of a port: resets the caller's port record (the plotter's
 // reloads the port settings from its description).

@@ -461,5 +461,6 @@ void valuedlg_install()
     h.point_data = dlg_point_data;
     h.import_name = dlg_import_name;
     h.port_dialog = setup_port_dialog;
+    h.marker_dialog = setup_marker_dialog;
     docdialog_install(&h);
 }

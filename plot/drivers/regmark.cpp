@@ -9,19 +9,20 @@
 #include "core/appinfo.h"
 #include "core/dlg.h"
 #include "core/settings.h"
+#include "document/docdialog.h"
 #include "document/docnotify.h"
 #include "plot/drivers/drvclass.h"
 #include "plot/drivers/drvutil.h"
 #include "plot/drivers/hpgl.h"
 #include "plot/drivers/hpgldial.h"
 #include "plot/drivers/letter.h"
+#include "plot/marklayout.h"
 #include "plot/plot.h"
 #include "plot/plotdef.h"
 #include "plot/plotsend.h"
 #include "plot/plotwin.h"
 #include "plot/port.h"
 #include "ui/panel.h"
-#include "ui/setup.h"
 
 #include <algorithm>
 #include <iterator>
@@ -65,11 +66,7 @@ void shift_follows(MarkBlock* b)
 void load_layout(MarkBlock* b)
 {
     MarkerParams m{};
-    m.flags = MARKER_LOAD | MARKER_NO_DIALOG;
-    m.count = 3;
-    m.dist_x = 540;
-    m.dist_y = 60;
-    setup_marker_dialog(&m);
+    mark_layout_read(&m);
     b->dist_x = std::clamp(m.dist_x, 30.0, 1300.0);
     b->dist_y = std::clamp(m.dist_y, 30.0, 1300.0);
     b->count = m.count < 2 || m.count > 64 ? 3 : m.count;
@@ -81,7 +78,7 @@ void open_mark_dialog(MarkBlock* b)
     m.count = b->count;
     m.dist_x = b->dist_x;
     m.dist_y = b->dist_y;
-    if (!setup_marker_dialog(&m)) return;
+    if (!doc_marker_dialog(&m)) return;
     b->dist_x = m.dist_x;
     b->dist_y = m.dist_y;
     b->count = m.count;
@@ -338,11 +335,11 @@ int regmark_listener(uint32_t code, void* data, intptr_t user)
         return 0;
     case EV_PLOT_JOB_REQUEST: {
         const auto* r = static_cast<const PlotJobRequestMsg*>(data);
-        if (!r || r->tag != MSGREC_MODULE) return 0;
-        b->marks_on = int16_t(r->marks_on);
-        b->dist_x = r->dist_x;
-        b->dist_y = r->dist_y;
-        b->count = r->count;
+        if (!r || r->header.tag != MSGREC_MODULE) return 0;
+        b->marks_on = int16_t(r->value16);
+        b->dist_x = r->value48;
+        b->dist_y = r->value56;
+        b->count = r->value32;
         return 0;
     }
     default:

@@ -1,27 +1,15 @@
 // The registration-mark writers (languages 43 and 45): the mark block of
-// an open plot window, its listener on the bus, and the record by which a
-// module's job request sets the marks (EV_PLOT_JOB_REQUEST).
+// an open plot window and its listener on the bus; a module's job request
+// sets the marks through EV_PLOT_JOB_REQUEST (plot/jobrequest.h).
 #pragma once
 
 #include "core/bus.h"
+#include "plot/jobrequest.h"
 
 #include <cstdint>
 
 struct DocContext;
 struct PropPanel;
-
-// The record of EV_PLOT_JOB_REQUEST (tag MSGREC_MODULE) as far as the
-// mark writers read it.
-struct PlotJobRequestMsg {
-    int32_t tag;   // MSGREC_MODULE
-    int32_t size;  // sizeof
-    DocContext* doc;
-    int32_t zero;
-    int32_t marks_on;  // registration marks used
-    int32_t count;     // marks along the job
-    double dist_x;     // distances between marks (mm)
-    double dist_y;
-};
 
 // One per open plot window of a mark language (PlotParams writer record).
 struct MarkBlock {

@@ -163,7 +163,7 @@ TEST_F(RegMark, TheListenerFollowsPanelMenuAndJob)
 
     // A module's job request sets the layout, not the shift.
     b->shift = 6.5;
-    PlotJobRequestMsg req{MSGREC_MODULE, int32_t(sizeof(PlotJobRequestMsg)), nullptr, 0, 0, 5, 700, 80};
+    PlotJobRequestMsg req{{MSGREC_MODULE, int32_t(sizeof(PlotJobRequestMsg))}, nullptr, 0, 0, 5, 700, 80};
     bus_broadcast(EV_PLOT_JOB_REQUEST, &req, 0);
     EXPECT_EQ(b->marks_on, 0);
     EXPECT_EQ(b->count, 5);
