@@ -110,3 +110,18 @@ TEST_F(DocNotify, InstalledHooksTakeTheCallsUntilEmptied)
     EXPECT_EQ(seen.menu, 1);
     EXPECT_EQ(doc_current_document(), nullptr);
 }
+
+// A window of its own (the plot window) without the document windows: no
+// list, no menu, no document dialog; each answers as if there were none.
+TEST_F(DocNotify, WindowsOfTheirOwnWithoutTheDocumentWindows)
+{
+    WINDOW win = reinterpret_cast<WINDOW>(0x10);
+    EXPECT_EQ(doc_window_list_add(win, "Plot"), -1);
+    EXPECT_EQ(doc_window_list_rename(win, "Plot 2"), 0);
+    EXPECT_EQ(doc_window_list_remove(win), -1);
+    EXPECT_EQ(doc_window_event(win, nullptr), 0);
+    doc_menu_apply_master(win);
+    EXPECT_EQ(doc_menu_check_window(win), 0);
+    FILE_SPEC spec{};
+    EXPECT_EQ(doc_open_document_dialog(&spec), 0) << "as if cancelled";
+}

@@ -81,6 +81,7 @@ TEST_F(ObjTypeRows, EmptyServiceSlotsAnswerAsTheyDeclare)
     floors_serve_end();
     FILE_SPEC spec{};
     EXPECT_EQ(doc_open_dialog(&spec, 1, 2), 1) << "as if cancelled";
+    EXPECT_EQ(doc_save_dialog(&spec, 1, 2), 1) << "as if cancelled";
     EXPECT_EQ(doc_choose_colour(&doc, nullptr), 1);
     EXPECT_EQ(doc_plot_next(&doc, nullptr, 0), nullptr);
     DocObject* o = obj_create(&doc, OBJ_VECTOR);
