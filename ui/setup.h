@@ -9,7 +9,6 @@
 #include "platform/toolkit/xvt.h"
 #include "plot/marklayout.h"
 
-#include <cstddef>
 #include <cstdint>
 
 struct DocContext;
