@@ -361,7 +361,11 @@ TEST_F(ToolTab, ToolListChoosersKeepTheirTitlesAndFilters)
         const char* title;
         std::vector<std::string> filters;
     } cases[] = {
-        {false, SHOWN_FILE_OPEN, "\xd6" "ffnen", {"Werkzeug-Liste (*.QTL)|*.qtl", "Alle Dateien (*.*)|*.*"}},
+        {false,
+         SHOWN_FILE_OPEN,
+         "\xd6"
+         "ffnen",
+         {"Werkzeug-Liste (*.QTL)|*.qtl", "Alle Dateien (*.*)|*.*"}},
         {true, SHOWN_FILE_SAVE, "Sichern als ...", {"Werkzeug-Liste (*.QTL)|*.qtl"}},
     };
     for (const auto& c : cases) {
