@@ -62,4 +62,39 @@ TEST_F(RegMarkWindow, TheWindowOffersTheMarksAndTheCutCarriesThem)
     EXPECT_EQ(job.substr(job.size() - 4), "SP0;");
 }
 
+// The menu item opens the "Marker" dialog: what the user confirms there is
+// the window's layout and is stored, so the next window starts from it.
+TEST_F(RegMarkWindow, TheMarkDialogSetsAndStoresTheLayout)
+{
+    add(outline({rect(0, 0, 100, 50)}));
+    ASSERT_EQ(plotpara_start(&doc), 1);
+    auto* b = static_cast<MarkBlock*>(plot_job().params.writer_record);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(b->menu_item, 0);
+    xvt_headless_clear_shown();
+    xvt_headless_push_step([](WINDOW dlg) {
+        xvt_headless_type_id(dlg, 3, "700");
+        xvt_headless_type_id(dlg, 4, "90");
+        xvt_headless_type_id(dlg, 5, "4");
+        xvt_headless_click_id(dlg, 1);
+    });
+    xvt_headless_focus(plot_job().window.win);
+    xvt_headless_menu(plot_job().window.win, b->menu_item);
+    xvt_app_process_pending_events();
+    ASSERT_FALSE(xvt_headless_shown().empty());
+    EXPECT_EQ(xvt_headless_shown()[0].kind, SHOWN_DIALOG);
+    EXPECT_EQ(xvt_headless_shown()[0].rid, 189);
+    EXPECT_EQ(b->dist_x, 700);
+    EXPECT_EQ(b->dist_y, 90);
+    EXPECT_EQ(b->count, 4);
+
+    ASSERT_EQ(plotwin_close(plot_job().window.win), 1);
+    ASSERT_EQ(plotpara_start(&doc), 1);
+    b = static_cast<MarkBlock*>(plot_job().params.writer_record);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->dist_x, 700);
+    EXPECT_EQ(b->dist_y, 90);
+    EXPECT_EQ(b->count, 4);
+}
+
 }  // namespace
