@@ -48,7 +48,7 @@
 #include "pointedit/digistore.h"
 #include "pointedit/digidir.h"
 #include "plot/plotseg.h"
-#include "render/print/print.h"
+#include "plot/print/print.h"
 
 #include <algorithm>
 #include <climits>

@@ -5,8 +5,38 @@
 #include "document/docservice.h"
 #include "document/object.h"
 #include "document/objtype.h"
+#include "exchange/expvec.h"
 #include "exchange/logoobj.h"
 #include "exchange/sym.h"
+#include "render/out.h"
+#include "render/outservice.h"
+
+namespace {
+
+void ps_cmyk(double* cmyk)
+{
+    cmyk[0] = eps_colour.c;
+    cmyk[1] = eps_colour.m;
+    cmyk[2] = eps_colour.y;
+    cmyk[3] = eps_colour.k;
+}
+
+void eps_page(DocContext* doc, int end)
+{
+    eps_write_template(doc, nullptr, end ? EXP_STR_EPS_TRAILER : EXP_STR_EPS_HEADER);
+}
+
+// The running export's scales; 1 without an export driver.
+void export_scale(double* sx, double* sy)
+{
+    const ExportDriver* d = out_export_driver();
+    if (!d || !d->user) return;
+    const auto* u = static_cast<const ExportUser*>(d->user);
+    *sx = u->scale_x;
+    *sy = u->scale_y;
+}
+
+}  // namespace
 
 void exchange_serve_document()
 {
@@ -19,6 +49,12 @@ void exchange_serve_document()
     DocServices& s = doc_services();
     s.alloc_outline_ref = logo_obj_alloc_ref;
     s.set_outline = logo_obj_set_container;
+    OutServices& o = out_services();
+    o.draw_tempfile = logo_draw_tempfile;
+    o.ps_object_colour = eps_object_colour;
+    o.ps_cmyk = ps_cmyk;
+    o.eps_page = eps_page;
+    o.export_scale = export_scale;
 }
 
 void exchange_serve_end()
@@ -28,4 +64,10 @@ void exchange_serve_end()
     DocServices& s = doc_services();
     s.alloc_outline_ref = nullptr;
     s.set_outline = nullptr;
+    OutServices& o = out_services();
+    o.draw_tempfile = nullptr;
+    o.ps_object_colour = nullptr;
+    o.ps_cmyk = nullptr;
+    o.eps_page = nullptr;
+    o.export_scale = nullptr;
 }

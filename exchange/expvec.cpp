@@ -22,7 +22,7 @@
 #include "plot/driver.h"
 #include "plot/plot.h"
 #include "render/out.h"
-#include "render/print/print.h"
+#include "render/prnrec.h"
 #include "document/doccontext.h"
 
 #include <algorithm>

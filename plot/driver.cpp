@@ -11,7 +11,7 @@
 #include "plot/plotsend.h"
 #include "plot/plottool.h"
 #include "plot/port.h"
-#include "render/print/print.h"
+#include "render/prnrec.h"
 #include "document/doccontext.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "plot/plotprev.h"
 #include "plot/plotwin.h"
 #include "plot/segments.h"
-#include "render/print/print.h"
+#include "plot/print/print.h"
 #include "document/doccontext.h"
 #include "ui/panel.h"
 

@@ -13,7 +13,7 @@
 #include "plot/plotdef.h"
 #include "plot/plotseg.h"
 #include "render/out.h"
-#include "render/print/print.h"
+#include "render/prnrec.h"
 #include "render/vcache.h"
 #include "text/text.h"
 

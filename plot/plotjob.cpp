@@ -19,7 +19,8 @@
 #include "plot/port.h"
 #include "plot/sendfile.h"
 #include "render/out.h"
-#include "render/print/print.h"
+#include "plot/prnmode.h"
+#include "render/prnrec.h"
 #include "document/doccontext.h"
 
 #include <unistd.h>
@@ -317,7 +318,7 @@ static void run_bound(DocContext* ctx)
     if (p.measure) plot_dim_begin(ctx);
     if (prn_job().active) {
         p.border_margin = 0;
-        prn_print_job(ctx);
+        prn_mode_run(ctx);
     } else {
         run_output(ctx);
     }

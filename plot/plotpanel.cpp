@@ -18,7 +18,7 @@
 #include "plot/segments.h"
 #include "plot/sendfile.h"
 #include "plot/tooltab.h"
-#include "render/print/print.h"
+#include "render/prnrec.h"
 #include "document/doccontext.h"
 #include "ui/panel.h"
 #include "document/view.h"

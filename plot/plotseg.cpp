@@ -21,7 +21,7 @@
 #include "plot/tooltab.h"
 #include "plot/plotwin.h"
 #include "render/out.h"
-#include "render/print/print.h"
+#include "render/prnrec.h"
 #include "document/doccontext.h"
 
 #include <algorithm>

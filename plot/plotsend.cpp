@@ -16,7 +16,7 @@
 #include "plot/plotjob.h"
 #include "render/draw.h"
 #include "render/out.h"
-#include "render/print/print.h"
+#include "render/prnrec.h"
 #include "document/doccontext.h"
 
 #include <cmath>

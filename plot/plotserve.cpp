@@ -2,9 +2,19 @@
 #include "plot/plotserve.h"
 
 #include "document/docservice.h"
+#include "geometry/layer.h"
+#include "plot/extent.h"
 #include "plot/plot.h"
+#include "plot/plotdef.h"
+#include "plot/plotjob.h"
 #include "plot/plotseg.h"
 #include "plot/plotsend.h"
+#include "plot/prnmode.h"
+#include "plot/print/print.h"
+#include "plot/print/psout.h"
+#include "render/outservice.h"
+
+#include <cmath>
 
 namespace {
 
@@ -18,6 +28,116 @@ int plot_turned()
     return plot_job().output.axis_swap;
 }
 
+// ---- what the render stage asks of the plot job (render/outservice.h)
+
+int aborted()
+{
+    return plot_job().output.plot_abort;
+}
+
+uint32_t caps()
+{
+    return plot_job().params.caps;
+}
+
+int hatch_fill()
+{
+    return plot_job().window.hatch_fill;
+}
+
+void curves(OutPlotCurves* out)
+{
+    const PlotJob& job = plot_job();
+    const int q = job.quality > 0 ? job.quality : 1;
+    out->tolerance = job.desc.quality_factor / q;
+    out->max_arc_radius = job.desc.max_arc_radius;
+    out->min_arc_radius = job.desc.min_arc_radius;
+    out->splines = job.hooks.drv_spline != nullptr;
+    out->arcs = job.hooks.drv_arc != nullptr;
+}
+
+// Dimensioning draws are not tested against the table.
+int extent_refuses(DocContext* ctx, DocObject* obj, int part, PathLayer* layer)
+{
+    if (plot_job().params.flags & PPF_DIMENSIONING) return 0;
+    if (plot_extent_check(ctx, obj, part) != 0) return 1;
+    if (layer && plot_job().params.no_segmentation) {
+        DRect box{};
+        plot_extent_clip(&box, ctx, obj, part);
+        layr_set_aux_box(layer, &box);
+        layr_set_flags(layer, LAYRF_AUX_BOX);
+    }
+    return 0;
+}
+
+// Without segmentation the progress counts segments, not objects.
+void object_done(DocContext*)
+{
+    if (!plot_job().params.no_segmentation) plot_progress_step();
+}
+
+void curve_run(DocContext* ctx, int step, double* work)
+{
+    PlotJob& job = plot_job();
+    switch (step) {
+    case OUT_RUN_BEGIN:
+        job.params.in_curve_run = 1;
+        if (job.hooks.drv_phase) {
+            job.hooks.drv_phase(work, DRV_PHASE_RUN_WORK);
+            job.hooks.drv_phase(ctx, DRV_PHASE_RUN_BEGIN);
+        }
+        break;
+    case OUT_RUN_LAST_SEGMENT:
+        job.params.last_segment = 1;
+        break;
+    case OUT_RUN_END:
+        if (job.hooks.drv_phase) job.hooks.drv_phase(ctx, DRV_PHASE_RUN_END);
+        job.params.in_curve_run = 0;
+        job.params.last_segment = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+int send_text(const char* text)
+{
+    PlotJob& job = plot_job();
+    return job.hooks.drv_send ? job.hooks.drv_send(&job.settings.port, text, 0) : 0;
+}
+
+// The plot window shows its document mirrored and turned as the job maps
+// it.
+int view_box(DRect* box)
+{
+    const PlotJob& job = plot_job();
+    if (job.output.mirror != job.output.axis_swap) {
+        box->left = std::trunc(job.params.mirror_width - box->left);
+        box->right = std::trunc(job.params.mirror_width - box->right);
+    }
+    if (!job.output.axis_swap) return 0;
+    *box = DRect{box->right, box->bottom, box->left, box->top};
+    return 1;
+}
+
+void fill_output(OutServices& s)
+{
+    s.plot_scale = plot_scale_factor;
+    s.plot_aborted = aborted;
+    s.plot_caps = caps;
+    s.plot_hatch_fill = hatch_fill;
+    s.plot_curves = curves;
+    s.plot_extent_refuses = extent_refuses;
+    s.plot_extent_add = plot_extent_add;
+    s.plot_object_done = object_done;
+    s.plot_curve_run = curve_run;
+    s.plot_send_text = send_text;
+    s.plot_view_box = view_box;
+    s.print_bitmap = prn_place_bitmap;
+    s.ps_bitmap = ps_place_bitmap;
+    s.print_output_request = prn_output_request;
+}
+
 }  // namespace
 
 void plot_serve_document()
@@ -28,6 +148,8 @@ void plot_serve_document()
     s.plot_object = plot_object;
     s.plot_output_point = plot_output_point;
     s.plot_turned = plot_turned;
+    fill_output(out_services());
+    prn_mode() = PrintModeSlots{prn_start, prn_end, prn_print_job};
 }
 
 void plot_serve_end()
@@ -38,4 +160,20 @@ void plot_serve_end()
     s.plot_object = nullptr;
     s.plot_output_point = nullptr;
     s.plot_turned = nullptr;
+    OutServices& o = out_services();
+    o.plot_scale = nullptr;
+    o.plot_aborted = nullptr;
+    o.plot_caps = nullptr;
+    o.plot_hatch_fill = nullptr;
+    o.plot_curves = nullptr;
+    o.plot_extent_refuses = nullptr;
+    o.plot_extent_add = nullptr;
+    o.plot_object_done = nullptr;
+    o.plot_curve_run = nullptr;
+    o.plot_send_text = nullptr;
+    o.plot_view_box = nullptr;
+    o.print_bitmap = nullptr;
+    o.ps_bitmap = nullptr;
+    o.print_output_request = nullptr;
+    prn_mode() = PrintModeSlots{};
 }

@@ -1,5 +1,7 @@
 // The plot floor's services to the document (document/docservice.h): the
-// plot order, plotting by tool and the output mapping of the plot job.
+// plot order, plotting by tool and the output mapping of the plot job; and
+// to the render stage (render/outservice.h): what the plot job it draws for
+// answers, and the print output of bitmaps and of plug-in drawing.
 #pragma once
 
 // Fills the plot slots; plot_serve_end empties them.

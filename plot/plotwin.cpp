@@ -20,7 +20,7 @@
 #include "plot/toolcomp.h"
 #include "plot/tooltab.h"
 #include "plot/weed.h"
-#include "render/print.h"
+#include "plot/prnmode.h"
 #include "document/doccontext.h"
 #include "ui/panel.h"
 
@@ -195,7 +195,7 @@ void teardown(WINDOW win)
     plot_job().params.prev_columns = plot_job().params.prev_rows = 0;
     if (plot_job().desc.flags & kFlagPlotterWindow)
         for (int i = 0; i < 6; ++i) plot_job().settings.rint[i] = plot_job().params.plotwin_block[i];
-    if (plot_job().print_mode) prn_end();
+    if (plot_job().print_mode) prn_mode_end();
     plot_override_end();
     plot_key_hook_remove();
     if (!plot_job().print_mode) save_settings();
@@ -372,7 +372,7 @@ int plotwin_rebind()
     WINDOW win = plot_job().window.win;
     if (!copy || win == NULL_WIN) return -1;
     if (plot_job().print_mode)
-        prn_start();
+        prn_mode_start();
     else
         plot_override_begin();
     if (!bind_plotter(copy)) return -1;

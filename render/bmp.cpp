@@ -10,9 +10,8 @@
 #include "document/view.h"
 #include "document/xform.h"
 #include "platform/draw/dc.h"
-#include "plot/plot.h"
-#include "render/print/print.h"
-#include "render/print/psout.h"
+#include "render/outservice.h"
+#include "render/prnrec.h"
 #include "render/vcache.h"
 
 #include <cmath>
@@ -86,35 +85,11 @@ DRect placed_box(DocContext* doc, DocObject* obj)
     return DRect{y1, x0, y0, x1};
 }
 
-// The box in the print job's coordinates, as the plotter output maps points.
-DRect print_box(DRect b)
-{
-    const PlotJob& job = plot_job();
-    if (job.output.mirror != job.output.axis_swap) {
-        b.left = job.params.mirror_width - b.left;
-        b.right = job.params.mirror_width - b.right;
-    }
-    const double s = job.params.scale > 0 ? job.params.scale : 1.0;
-    b.left /= s, b.right /= s, b.top /= s, b.bottom /= s;
-    const double ox = job.settings.x_offset, oy = job.settings.y_offset;
-    if (job.output.axis_swap) return DRect{oy + b.left, ox + b.bottom, oy + b.right, ox + b.top};
-    return DRect{b.top + oy, b.left + ox, b.bottom + oy, b.right + ox};
-}
-
 // Draws the image on the screen target of the document.
 void draw_screen(DocContext* doc, ImageHandle image, DRect box, int flags, uint32_t rop)
 {
-    if (doc->kind & WINKIND_PLOT_DOCUMENT) {
-        const PlotJob& job = plot_job();
-        if (job.output.mirror != job.output.axis_swap) {
-            box.left = std::trunc(job.params.mirror_width - box.left);
-            box.right = std::trunc(job.params.mirror_width - box.right);
-        }
-        if (job.output.axis_swap) {
-            box = DRect{box.right, box.bottom, box.left, box.top};
-            bmp_rotate(image, 90);
-        }
-    }
+    // The plot window shows the box as the job maps it.
+    if ((doc->kind & WINKIND_PLOT_DOCUMENT) && out_plot_view_box(&box)) bmp_rotate(image, 90);
     DrawDC* target = vcache_target_dc(nullptr);
     DrawDC* made = nullptr;
     if (!target) target = doc->draw_dc;
@@ -206,14 +181,9 @@ void bmp_draw_object(DocContext* doc, DocObject* obj, const void* print_data, DR
     if (obj->mirror_x) std::swap(box.left, box.right);
     if (obj->mirror_y) std::swap(box.top, box.bottom);
     if (out_kind == Output::print) {
-        DRect r = print_box(box);
-        prn_draw_bitmap(image, &r, print_data, flags);
-        if (out) *out = r;
+        out_print_bitmap(image, &box, print_data, flags, out);
     } else if (out_kind == Output::postscript) {
-        const PlotJob& job = plot_job();
-        DRect r{box.top + job.output.output_offset_y, box.left + job.output.output_offset_x,
-                box.bottom + job.output.output_offset_y, box.right + job.output.output_offset_x};
-        ps_bitmap(image, &r, BMP_PS_FLAGS);
+        out_ps_bitmap(image, &box, BMP_PS_FLAGS);
     } else {
         if (obj->flags2 & OBJF2_BMP_GREY) bmp_make_grey(image, 50);
         const uint32_t rop =

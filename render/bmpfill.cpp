@@ -32,9 +32,9 @@
 #include "document/view.h"
 #include "platform/draw/dc.h"
 #include "platform/os/bytes.h"
-#include "plot/plot.h"
 #include "render/bmp.h"
-#include "render/print/print.h"
+#include "render/outservice.h"
+#include "render/prnrec.h"
 
 #include <algorithm>
 #include <cmath>
@@ -128,11 +128,6 @@ DocObject* group_of(DocContext* doc, const DocObject* vec)
     return nullptr;
 }
 
-void send_line(const char* text)
-{
-    if (plot_job().hooks.drv_send) plot_job().hooks.drv_send(&plot_job().settings.port, text, 0);
-}
-
 // Draws the bitmaps of the fill and collects the union of their window
 // rectangles.
 bool draw_bitmaps(DrawEventRecord* rec, const std::vector<DocObject*>& bitmaps, bool ps, RCT* box)
@@ -197,7 +192,7 @@ void on_draw(uint32_t code, DrawEventRecord* rec)
     const std::vector<DocObject*> bitmaps = bitmaps_of(doc, rec->obj);
     if (ps && begin) {
         for (const char* l : {"gsave", "\r\n/*U {} def", "/*u {} def", "/*S {} def", "initclip newpath\r\n"})
-            send_line(l);
+            out_plot_send_text(l);
         rec->mode |= MODE_PS_MARK;
         // No clip rectangle of the PostScript writer may replace the clip
         // until the object's printing ends.
@@ -210,10 +205,10 @@ void on_draw(uint32_t code, DrawEventRecord* rec)
     }
     if (ps) {
         for (const char* l : {"eoclip", "\r\n/*U /eofill ldef", "/*u /newpath ldef", "/*S {eofill stroke} bind def\r\n"})
-            send_line(l);
+            out_plot_send_text(l);
         RCT unused{};
         draw_bitmaps(rec, bitmaps, true, &unused);
-        send_line("grestore");
+        out_plot_send_text("grestore");
         rec->mode &= ~MODE_PS_MARK;
         return;
     }

@@ -9,7 +9,6 @@
 #include "core/systime.h"
 #include "document/object.h"
 #include "document/shapefit.h"
-#include "exchange/logoobj.h"
 #include "fonts/glyph.h"
 #include "geometry/arcfit.h"
 #include "geometry/container.h"
@@ -19,13 +18,9 @@
 #include "document/outconv.h"
 #include "geometry/pool.h"
 #include "platform/os/bytes.h"
-#include "plot/curverun.h"
-#include "plot/extent.h"
-#include "plot/plot.h"
-#include "plot/plotdef.h"
-#include "plot/plotjob.h"
-#include "plot/plotwin.h"
+#include "render/curveflat.h"
 #include "render/out.h"
+#include "render/outservice.h"
 #include "render/vcache.h"
 #include "text/textarc.h"
 #include "tools/sphere.h"
@@ -145,7 +140,7 @@ void scale_coords(OutlineContainer* c, double f)
 void add_scaled_contours(DocContext* ctx, DocObject* obj, OutlineContainer* c, uint32_t flags)
 {
     if (!c || !obj->contour_on || !(ctx->view_flags & VIEW_AUX_CONTOURS)) return;
-    const double s = plot_scale_factor();
+    const double s = out_plot_scale();
     const bool scaled = s != 0.0 && s != 1.0;
     if (scaled) scale_coords(c, 1.0 / s);
     contour_object_outlines(ctx, obj, c, 1.0, flags);
@@ -184,7 +179,7 @@ void end_plotter(OutlineJob* job, DocContext* ctx, DocObject* obj)
     out_plot_set_paths(c);
     out_plot_send(ctx, obj);
     broadcast_output(EV_PLOT_PATHS_READY, ctx);
-    if (plot_job().window.hatch_fill) {
+    if (out_plot_hatch_fill()) {
         c = out_plot_paths();
         draw_flatten_paths(ctx, obj, c, 1, nullptr);
         broadcast_output(EV_PLOT_HATCH_BEGIN, ctx);
@@ -200,7 +195,7 @@ void end_device(OutlineJob* job, DocContext* ctx, DocObject* obj)
 {
     OutlineContainer* c = out_dc_paths();
     add_scaled_contours(ctx, obj, c, job->flags);
-    const int32_t caps = int32_t(plot_job().params.caps);
+    const int32_t caps = int32_t(out_plot_caps());
     draw_flatten_paths(ctx, obj, c, 0, &caps);
     out_dc_set_paths(c);
     out_dc_draw(ctx, obj, job->flags);
@@ -223,7 +218,7 @@ void draw_tempfile_nested(DocContext* ctx, DocObject* obj, int part)
 {
     OutCollectorSaved saved;
     out_collector_suspend(ctx, &saved);
-    logo_draw_tempfile(ctx, obj, part);
+    out_draw_tempfile(ctx, obj, part);
     out_collector_resume(&saved);
 }
 
@@ -468,7 +463,7 @@ void plain_loop(PointRun& r)
     DocObject* obj = r.obj;
     const void* chunk = job->points;
     const int n = job->count;
-    for (int i = 0; i < n && i < job->count && !plot_job().output.plot_abort; ++i) {
+    for (int i = 0; i < n && i < job->count && !out_plot_aborted(); ++i) {
         RawPoint p = decode(job, chunk, i, false);
         if ((job->flags & (OJF_COPY | OJF_INTERPOLATE)) || (obj->flags & (OBJF_FITSHAPE | OBJF_DISTORTED))) {
             source_point(r, i, p);
@@ -521,7 +516,7 @@ void point_loop(PointRun& r)
     }
     const void* chunk = nullptr;
     int have = 0, at = 0;
-    for (int i = 0; i < job->count && !plot_job().output.plot_abort; ++i, ++at) {
+    for (int i = 0; i < job->count && !out_plot_aborted(); ++i, ++at) {
         if (at >= have) {
             at = 0;
             if (glyph) {
@@ -548,17 +543,9 @@ void point_loop(PointRun& r)
 bool extent_refuses(OutlineJob* job, DocContext* ctx, DocObject* obj)
 {
     if (!(ctx->kind & WINKIND_PLOT) || ctx->draw_mode == DRAW_MEASURE_EXTENT || ctx->draw_mode == DRAW_MEASURE_GROUP ||
-        (job->flags & OJF_NO_EXTENT) || (plot_job().params.flags & PPF_DIMENSIONING))
+        (job->flags & OJF_NO_EXTENT))
         return false;
-    if (plot_extent_check(ctx, obj, job->part) != 0) return true;
-    PathLayer* layer = draw_outline_plot_layer(ctx);
-    if (layer && plot_job().params.no_segmentation) {
-        DRect box{};
-        plot_extent_clip(&box, ctx, obj, job->part);
-        layr_set_aux_box(layer, &box);
-        layr_set_flags(layer, LAYRF_AUX_BOX);
-    }
-    return false;
+    return out_plot_extent_refuses(ctx, obj, job->part, draw_outline_plot_layer(ctx)) != 0;
 }
 
 void finish_extent(PointRun& r)
@@ -571,7 +558,7 @@ void finish_extent(PointRun& r)
         box[2] -= float(d);
         box[3] += float(d);
     }
-    plot_extent_add(r.ctx, r.obj, box, r.job->part, r.job->part2);
+    out_plot_extent_add(r.ctx, r.obj, box, r.job->part, r.job->part2);
 }
 
 }  // namespace
@@ -659,8 +646,7 @@ int draw_outline_points(OutlineJob* job)
     if (own_place) ctx->xform = saved;
     if (r.mode == DRAW_MEASURE_EXTENT) finish_extent(r);
     send(r, EV_OUTLINE_END);
-    if ((ctx->kind & WINKIND_PLOT) && !plot_job().params.no_segmentation && r.mode != DRAW_MEASURE_EXTENT)
-        plot_progress_step();
+    if ((ctx->kind & WINKIND_PLOT) && r.mode != DRAW_MEASURE_EXTENT) out_plot_object_done(ctx);
     if (r.mode == DRAW_MEASURE_GROUP) obj->frame = r.box;
     if (log_flags().debug) log_trace("Time1:  %d   bOffsetOnly:%d", int(sys_ticks() - started), r.fast ? 1 : 0);
     return 0;

@@ -7,9 +7,7 @@
 #include "geometry/flatten.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
-#include "plot/driver.h"
-#include "plot/plot.h"
-#include "plot/plotdef.h"
+#include "render/outservice.h"
 
 namespace {
 
@@ -28,7 +26,8 @@ constexpr int32_t CODE_CIRCLE = 4;
 // flattened (the kernel takes the window only together with FLAT_ARCS).
 bool arc_window(FlattenParams& r)
 {
-    const double max = plot_job().desc.max_arc_radius, min = plot_job().desc.min_arc_radius;
+    const OutPlotCurves curves = out_plot_curves();
+    const double max = curves.max_arc_radius, min = curves.min_arc_radius;
     if (!(max > 0) && !(min > 0)) return false;
     r.flags |= FLAT_ARC_RANGE | FLAT_ARCS;
     r.max_arc_radius = max;
@@ -58,12 +57,13 @@ void with_caps(FlattenParams& r, int32_t caps, bool plot)
 
 void without_caps(FlattenParams& r, bool force)
 {
-    const bool splines = !plot_job().hooks.drv_spline || force;
+    const OutPlotCurves curves = out_plot_curves();
+    const bool splines = !curves.splines || force;
     if (splines) {
         r.flags |= FLAT_SPLINES;
         r.spline_code = CODE_SAMPLE;
     }
-    if (!plot_job().hooks.drv_arc || force) {
+    if (!curves.arcs || force) {
         r.flags |= FLAT_ARCS;
         if (splines) {
             r.arc_res = draw_curve_tolerance;
@@ -86,8 +86,7 @@ void without_caps(FlattenParams& r, bool force)
 
 double draw_plot_tolerance()
 {
-    const int q = plot_job().quality > 0 ? plot_job().quality : 1;
-    return plot_job().desc.quality_factor / q;
+    return out_plot_curves().tolerance;
 }
 
 PointPool* draw_flatten_pool(DocContext* ctx, PointPool* pool, int16_t force, const int32_t* caps)

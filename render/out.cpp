@@ -1,7 +1,8 @@
 // The path collectors of the plotter, the printer device and the export,
 // the parts all four share, and the export walk.
 #include "render/out.h"
-#include "render/print/print.h"
+#include "render/outservice.h"
+#include "render/prnrec.h"
 
 #include "core/arry.h"
 #include "core/bus.h"
@@ -433,13 +434,13 @@ int out_plot_send(DocContext* ctx, DocObject* obj)
 
 int out_dc_init()
 {
-    plugin_host_set_group(HOST_PLOTTER, prn_output_request);
+    plugin_host_set_group(HOST_PLOTTER, out_print_output_request);
     return out_collector_init(g_dc);
 }
 
 int out_dc_exit()
 {
-    plugin_host_unset_group(HOST_PLOTTER, prn_output_request);
+    plugin_host_unset_group(HOST_PLOTTER, out_print_output_request);
     return out_collector_exit(g_dc);
 }
 

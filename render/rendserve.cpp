@@ -6,7 +6,7 @@
 #include "document/objtype.h"
 #include "render/bmp.h"
 #include "render/out.h"
-#include "render/print/print.h"
+#include "render/prnrec.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "plot/plotdef.h"
 #include "plot/plotwin.h"
 #include "render/out.h"
-#include "render/print/print.h"
+#include "render/prnrec.h"
 #include "tools/meas.h"
 #include "tools/measdraw.h"
 #include "tools/measset.h"

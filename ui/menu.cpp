@@ -40,7 +40,7 @@
 #include "plot/plotwin.h"
 #include "plot/quickplot.h"
 #include "plot/sendfile.h"
-#include "render/print.h"
+#include "plot/print/print.h"
 #include "render/vcache.h"
 #include "text/tedit.h"
 #include "text/textarc.h"

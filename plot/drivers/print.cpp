@@ -1,8 +1,8 @@
 // Printing as command language 5: the print mode binds its own hooks
-// (render/print/print.h); PostScript devices get their curve runs as
+// (plot/print/print.h); PostScript devices get their curve runs as
 // Bezier segments, other printers as lines.
 #include "plot/drivers/drvclass.h"
-#include "render/print/print.h"
+#include "plot/print/print.h"
 
 #include <iterator>
 

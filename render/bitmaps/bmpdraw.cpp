@@ -4,7 +4,7 @@
 #include "platform/toolkit/res.h"
 #include "render/bitmaps/bmpimage.h"
 #include "render/out.h"
-#include "render/print/print.h"
+#include "render/prnrec.h"
 #include "render/vcache.h"
 #include "document/doccontext.h"
 

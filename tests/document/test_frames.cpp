@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "render/out.h"
-#include "render/print/print.h"
+#include "plot/print/print.h"
 
 using namespace docedit_test;
 

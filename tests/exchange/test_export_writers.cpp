@@ -12,7 +12,7 @@
 #include "core/msgcodes.h"
 #include "document/select.h"
 #include "plot/plot.h"
-#include "render/print/print.h"
+#include "plot/print/print.h"
 
 using namespace export_test;
 

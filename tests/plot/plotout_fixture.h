@@ -14,7 +14,7 @@
 #include "plot/plotwin.h"
 #include "plotdef_fixture.h"
 #include "../support/pools.h"
-#include "render/print/print.h"
+#include "plot/print/print.h"
 #include "ui/doccontext.h"
 
 #include <cstring>

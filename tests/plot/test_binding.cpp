@@ -13,7 +13,7 @@
 #include "plot/override.h"
 #include "plot/plotsend.h"
 #include "plot/plottool.h"
-#include "render/print/print.h"
+#include "plot/print/print.h"
 #include "ui/doccontext.h"
 
 #include <cctype>

@@ -7,7 +7,7 @@
 #include "platform/toolkit/headless.h"
 #include "plot/plotprev.h"
 #include "plotjob_fixture.h"
-#include "render/print/print.h"
+#include "plot/print/print.h"
 #include "ui/doccontext.h"
 
 #include <cmath>

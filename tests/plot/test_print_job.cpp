@@ -2,13 +2,13 @@
 // device's output file: a frame with a hole, printed filled, as PDF and as
 // PostScript, read back by poppler and ghostscript.
 #include "core/printset.h"
-#include "render/print/wprn.h"
+#include "plot/print/wprn.h"
 #include "plotjob_fixture.h"
-#include "render/print/band.h"
-#include "render/print/print.h"
+#include "plot/print/band.h"
+#include "plot/print/print.h"
 #include "core/settings.h"
 
-#include "../render/print/print_fixture.h"
+#include "print/print_fixture.h"
 #include "../support/ipp_printer.h"
 #include "../support/need_tool.h"
 

@@ -22,7 +22,7 @@
 #include "plot/plot.h"
 #include "plot/plotwin.h"
 #include "plot/tooltab.h"
-#include "render/print/print.h"
+#include "plot/print/print.h"
 #include "document/view.h"
 
 #include <cmath>

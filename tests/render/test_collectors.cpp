@@ -8,7 +8,7 @@
 #include "plot/plot.h"
 #include "plot/plotwin.h"
 #include "render/out_collect.h"
-#include "render/print/print.h"
+#include "render/prnrec.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Banded layer printing: the band plan, the ring walk of the clipper, and
 // layers printed on the PDF device banded and unbanded, read back by
 // poppler.
-#include "render/print/band.h"
+#include "plot/print/band.h"
 
 #include "document/object.h"
 #include "plot/plotsend.h"

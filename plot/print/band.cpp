@@ -1,4 +1,4 @@
-#include "render/print/band.h"
+#include "plot/print/band.h"
 
 #include "core/appinfo.h"
 #include "core/dlg.h"
@@ -6,12 +6,12 @@
 #include "core/log.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
-#include "render/print/wprn.h"
+#include "plot/print/wprn.h"
 #include "plot/plot.h"
 #include "plot/pathrec.h"
 #include "plot/plotsend.h"
-#include "render/print/print.h"
-#include "render/print/psout.h"
+#include "plot/print/print.h"
+#include "plot/print/psout.h"
 
 #include <algorithm>
 #include <cmath>

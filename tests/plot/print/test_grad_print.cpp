@@ -4,14 +4,14 @@
 // to PDF (read back by poppler). The gradient lies inside the outlines, the
 // O's hole and the page around the objects stay white, and both prints
 // show the colours the bands have.
-#include "../../plot/plotjob_fixture.h"
+#include "../plotjob_fixture.h"
 #include "print_fixture.h"
 
 #include "colour/grad.h"
 #include "core/appinfo.h"
 #include "core/printset.h"
 #include "document/moddata.h"
-#include "render/print/wprn.h"
+#include "plot/print/wprn.h"
 #include "platform/toolkit/headless.h"
 #include "render/out.h"
 #include "../../support/need_tool.h"

@@ -2,7 +2,7 @@
 // the device's six hooks (the system's printer or a plug-in print
 // driver), the copies and pages of a job and the output of each object's
 // layers.
-#include "render/print/print.h"
+#include "plot/print/print.h"
 
 #include "core/appinfo.h"
 #include "core/bus.h"
@@ -12,11 +12,10 @@
 #include "core/settings.h"
 #include "document/object.h"
 #include "document/plugin.h"
-#include "exchange/expvec.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
-#include "render/print/wprn.h"
+#include "plot/print/wprn.h"
 #include "plot/curverun.h"
 #include "plot/driver.h"
 #include "plot/legend.h"
@@ -28,8 +27,9 @@
 #include "plot/plotwin.h"
 #include "render/bitmaps/bmpimage.h"
 #include "render/out.h"
-#include "render/print/band.h"
-#include "render/print/psout.h"
+#include "render/outservice.h"
+#include "plot/print/band.h"
+#include "plot/print/psout.h"
 #include "platform/toolkit/xvt.h"
 #include "document/doccontext.h"
 
@@ -39,15 +39,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-
-namespace {
-PrintJob g_print_job;
-}  // namespace
-
-PrintJob& prn_job()
-{
-    return g_print_job;
-}
 
 // The plot state print mode replaces, as it was at prn_start.
 struct PrintSavedState {
@@ -295,7 +286,7 @@ int ps_send(PortChannel*, const char* text, int32_t length)
 
 int ps_colour(DocContext* doc, DocObject* obj, int)
 {
-    return eps_object_colour(doc, obj);
+    return out_ps_object_colour(doc, obj);
 }
 
 int object_begin_cb(DocContext* ctx, DocObject* obj)
@@ -634,6 +625,28 @@ int prn_draw_bitmap(ImageHandle image, DRect* box, const void*, int flags)
     return rc;
 }
 
+// The box in the print job's coordinates, as the plotter output maps points.
+static DRect print_box(DRect b)
+{
+    const PlotJob& job = plot_job();
+    if (job.output.mirror != job.output.axis_swap) {
+        b.left = job.params.mirror_width - b.left;
+        b.right = job.params.mirror_width - b.right;
+    }
+    const double s = job.params.scale > 0 ? job.params.scale : 1.0;
+    b.left /= s, b.right /= s, b.top /= s, b.bottom /= s;
+    const double ox = job.settings.x_offset, oy = job.settings.y_offset;
+    if (job.output.axis_swap) return DRect{oy + b.left, ox + b.bottom, oy + b.right, ox + b.top};
+    return DRect{b.top + oy, b.left + ox, b.bottom + oy, b.right + ox};
+}
+
+void prn_place_bitmap(ImageHandle image, const DRect* box, const void* data, int flags, DRect* out)
+{
+    DRect r = print_box(*box);
+    prn_draw_bitmap(image, &r, data, flags);
+    if (out) *out = r;
+}
+
 int prn_draw_bitmap_page(ImageHandle image, DRect* page, int flags)
 {
     PrintRecord* r = prn_job().record;
@@ -772,4 +785,18 @@ int32_t prn_output_request(int32_t request, void* p, void* q)
     default:
         return -1;
     }
+}
+
+// ------------------------------------------------------------ page set-up
+
+void prn_page_setup(DocContext* doc)
+{
+    wprn_setup();
+    const double w = wprn_page_width(), h = wprn_page_height();
+    if (doc && w >= 1 && h >= 1) {
+        doc->page_width = w;
+        doc->page_height = h;
+        doc->full_repaint = 1;
+    }
+    prn_printer_label();
 }

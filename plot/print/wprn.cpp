@@ -1,4 +1,4 @@
-#include "render/print/wprn.h"
+#include "plot/print/wprn.h"
 
 #include "core/appinfo.h"
 #include "core/dlg.h"
@@ -7,13 +7,13 @@
 #include "core/printset.h"
 #include "core/sysutil.h"
 #include "document/object.h"
-#include "exchange/expvec.h"
 #include "platform/draw/dc.h"
 #include "platform/print/prndev.h"
 #include "plot/plot.h"
 #include "plot/plotdef.h"
 #include "plot/plotwin.h"
-#include "render/print/print.h"
+#include "plot/print/print.h"
+#include "render/outservice.h"
 #include "document/doccontext.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
@@ -612,14 +612,14 @@ int wprn_ps_page_begin(DocContext* ctx)
 {
     if (!rec()) return 0;
     rec()->ps_pushed = 0;
-    eps_write_template(ctx, nullptr, EXP_STR_EPS_HEADER);
+    out_eps_page(ctx, 0);
     return 0;
 }
 
 int wprn_ps_page_end(DocContext* ctx)
 {
     if (!rec()) return 0;
-    eps_write_template(ctx, nullptr, EXP_STR_EPS_TRAILER);
+    out_eps_page(ctx, 1);
     if (rec()->ps_pushed) {
         ps_line("grestore");
         rec()->ps_pushed = 0;

@@ -2,12 +2,12 @@
 // document of a filled letter O and an outlined frame printed in print mode
 // to a PostScript file and to a PDF file, read back by ghostscript and
 // poppler.
-#include "../../plot/plotjob_fixture.h"
+#include "../plotjob_fixture.h"
 #include "print_fixture.h"
 
 #include "core/appinfo.h"
 #include "core/printset.h"
-#include "render/print/wprn.h"
+#include "plot/print/wprn.h"
 #include "platform/toolkit/headless.h"
 #include "render/out.h"
 #include "../../support/need_tool.h"

@@ -11,10 +11,10 @@
 #include "core/ini.h"
 #include "core/printset.h"
 #include "geometry/layer.h"
-#include "render/print/wprn.h"
+#include "plot/print/wprn.h"
 #include "platform/toolkit/headless.h"
 #include "plot/plot.h"
-#include "render/print/print.h"
+#include "plot/print/print.h"
 
 #include "../../support/png_pixels.h"
 #include "../../support/run_tool.h"

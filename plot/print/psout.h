@@ -4,7 +4,7 @@
 // image blocks for bitmaps and the brackets of embedded EPS data.
 //
 // The writer keeps no state of its own: it works on the print record
-// (render/print/print.h) and writes line by line through the bound
+// (plot/print/print.h) and writes line by line through the bound
 // output's send hook (plot_job().hooks.drv_send): a text line with length 0,
 // binary data with its byte count. The short operators (m, L, c, k, f, *u,
 // *U, BeginEPSF, EndEPSF) are the procedures of the document prolog that
@@ -48,6 +48,10 @@ int ps_path_point(const PathPoint* point);
 void ps_path_flush(DocObject* obj, int last);
 // Empties the buffer.
 void ps_path_reset();
+
+// A bitmap at a box of the plot document in the PostScript output: moved
+// by the job's output offsets, then ps_bitmap.
+void ps_place_bitmap(ImageHandle image, const DRect* box, int flags);
 
 // Writes the image block of a bitmap into the rectangle (millimetres):
 // 0, -10 for no image, or the failure of the image information.

@@ -5,7 +5,7 @@
 
 #include "core/arry.h"
 #include "core/settings.h"
-#include "render/print.h"
+#include "plot/print/print.h"
 #include "plot/driver.h"
 #include "plot/pathrec.h"
 #include "plot/plotdef.h"
@@ -183,7 +183,7 @@ int end_page(DocContext*)
     return 0;
 }
 
-class PrintJob : public PrintMode {
+class PrintModeJob : public PrintMode {
   protected:
     void SetUp() override
     {
@@ -220,7 +220,7 @@ class PrintJob : public PrintMode {
     DrvSendFn kept_send = nullptr;
 };
 
-TEST_F(PrintJob, CopiesRunAsTheDeviceGroupsThemAndOnlySelectedSegmentsArePages)
+TEST_F(PrintModeJob, CopiesRunAsTheDeviceGroupsThemAndOnlySelectedSegmentsArePages)
 {
     plot_job().pages = 3;
     start(0);
@@ -238,7 +238,7 @@ TEST_F(PrintJob, CopiesRunAsTheDeviceGroupsThemAndOnlySelectedSegmentsArePages)
     EXPECT_NE(ctx->doc_flags & DOC_PRINTING, 0u) << "marked as being printed";
 }
 
-TEST_F(PrintJob, ARefusedStartPrintsNothingButStillEndsTheJob)
+TEST_F(PrintModeJob, ARefusedStartPrintsNothingButStillEndsTheJob)
 {
     start(1);
     calls().refuse_job = 1;
@@ -249,7 +249,7 @@ TEST_F(PrintJob, ARefusedStartPrintsNothingButStillEndsTheJob)
     EXPECT_EQ(plot_job().output.hatch_on, 0) << "the fill switch as the record had it";
 }
 
-TEST_F(PrintJob, TheSettingsChooseFillingAndTheFormOfBitmaps)
+TEST_F(PrintModeJob, TheSettingsChooseFillingAndTheFormOfBitmaps)
 {
     const struct {
         const char* keys;
@@ -279,7 +279,7 @@ TEST_F(PrintJob, TheSettingsChooseFillingAndTheFormOfBitmaps)
     }
 }
 
-TEST_F(PrintJob, ThePrintBindingInstallsTheRecorderAndTheDevicesOutput)
+TEST_F(PrintModeJob, ThePrintBindingInstallsTheRecorderAndTheDevicesOutput)
 {
     for (int16_t ps : {0, 1}) {
         start(ps);
@@ -304,7 +304,7 @@ TEST_F(PrintJob, ThePrintBindingInstallsTheRecorderAndTheDevicesOutput)
     }
 }
 
-TEST_F(PrintJob, ACurveRunBecomesBezierSegmentsInTheRecorder)
+TEST_F(PrintModeJob, ACurveRunBecomesBezierSegmentsInTheRecorder)
 {
     ASSERT_EQ(plot_pathrec_begin(nullptr, 0, PATHREC_BOXES), 0);
     plot_job().desc.resolution = 1;
@@ -331,7 +331,7 @@ TEST_F(PrintJob, ACurveRunBecomesBezierSegmentsInTheRecorder)
     plot_pathrec_end(nullptr);
 }
 
-TEST_F(PrintJob, PlugInsReachTheEpsBracketsThroughThePrintRequests)
+TEST_F(PrintModeJob, PlugInsReachTheEpsBracketsThroughThePrintRequests)
 {
     start(0);
     EXPECT_EQ(prn_host_request(0x1103, nullptr, ctx.get()), -19) << "not a PostScript device";

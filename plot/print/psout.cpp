@@ -1,19 +1,18 @@
 // The PostScript writer: colour lines, clip rectangles, path operators and
 // image blocks, written line by line through the bound send hook.
-#include "render/print/psout.h"
+#include "plot/print/psout.h"
 
 #include "core/bus.h"
 #include "core/log.h"
 #include "core/msgcodes.h"
 #include "document/object.h"
-#include "exchange/expvec.h"
 #include "plot/driver.h"
 #include "plot/plot.h"
 #include "plot/plotdef.h"
 #include "plot/plotwin.h"
-#include "render/out.h"
+#include "render/outservice.h"
 #include "render/bitmaps/bmpimage.h"
-#include "render/print/print.h"
+#include "plot/print/print.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -89,7 +88,11 @@ int broadcast_object(uint32_t code, int32_t value, DocObject* obj)
 int ps_object_begin(int32_t value, DocObject* obj)
 {
     const int answer = broadcast_object(EV_PS_OBJECT_BEGIN, value, obj);
-    if (answer == 0) sendf("%.2lf %.2lf %.2lf %.2lf k", eps_colour.c, eps_colour.m, eps_colour.y, eps_colour.k);
+    if (answer == 0) {
+        double cmyk[4];
+        out_ps_cmyk(cmyk);
+        sendf("%.2lf %.2lf %.2lf %.2lf k", cmyk[0], cmyk[1], cmyk[2], cmyk[3]);
+    }
     return answer;
 }
 
@@ -238,17 +241,6 @@ int put_byte(char* line, int pos, uint8_t b, int flags)
     return pos + 2;
 }
 
-// The export driver's scales (1 without an export driver).
-void export_scale(double* sx, double* sy)
-{
-    *sx = *sy = 1;
-    const ExportDriver* d = out_export_driver();
-    if (!d || !d->user) return;
-    const auto* u = static_cast<const ExportUser*>(d->user);
-    *sx = u->scale_x;
-    *sy = u->scale_y;
-}
-
 void write_placement(const DRect* rect, int flags)
 {
     const PrintRecord* r = prn_job().record;
@@ -256,7 +248,7 @@ void write_placement(const DRect* rect, int flags)
     double w, h;
     if (flags & PSB_EXPORT) {
         double sx, sy;
-        export_scale(&sx, &sy);
+        out_export_scale(&sx, &sy);
         sendf("%.2lf %.2lf translate", rect->left * sx, rect->bottom * sy);
         w = (rect->right - rect->left) * sx;
         h = (rect->top - rect->bottom) * sy;
@@ -335,6 +327,14 @@ int ps_bitmap(ImageHandle image, const DRect* rect, int flags)
     send_text("grestore");
     send_text("% END of BITMAP");
     return 0;
+}
+
+void ps_place_bitmap(ImageHandle image, const DRect* box, int flags)
+{
+    const PlotOutputState& out = plot_job().output;
+    const DRect r{box->top + out.output_offset_y, box->left + out.output_offset_x, box->bottom + out.output_offset_y,
+                  box->right + out.output_offset_x};
+    ps_bitmap(image, &r, flags);
 }
 
 int ps_bitmap_rows(ImageHandle image, int flags)

@@ -16,8 +16,8 @@
 #include "geometry/layer.h"
 #include "plot/driver.h"
 #include "plot/plot.h"
-#include "render/print/print.h"
-#include "render/print/psout.h"
+#include "plot/print/print.h"
+#include "plot/print/psout.h"
 
 #include <cstdlib>
 #include <cstring>

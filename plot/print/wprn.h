@@ -18,7 +18,7 @@
 // are drawn there in device pixels. It is null otherwise (PostScript
 // devices take images as PostScript).
 //
-// The header lives with the print layer; the module is render/print/wprn.cpp
+// The header lives with the print layer; the module is plot/print/wprn.cpp
 // (it works on print mode's record, the plot state and the EPS template).
 //
 // State: the open device, the page size, the abort dialog and its parent,
