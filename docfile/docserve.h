@@ -1,7 +1,8 @@
-// The document file floor's service to the document (document/docservice.h):
-// the open dialog.
+// The document file floor's services to the document (document/docservice.h):
+// the open and save dialogs, saving a document or its job file, the point
+// data of undo records, the page size of a placed document.
 #pragma once
 
-// Fills the docfile slot; docfile_serve_end empties it.
+// Fills the docfile slots; docfile_serve_end empties them.
 void docfile_serve_document();
 void docfile_serve_end();

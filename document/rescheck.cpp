@@ -7,12 +7,12 @@
 #include "document/objcmd.h"
 #include "document/object.h"
 #include "document/objframe.h"
+#include "document/docservice.h"
 #include "document/plugobj.h"
 #include "fonts/drivers/tt.h"
 #include "fonts/fontmgr.h"
 #include "platform/os/osfile.h"
 #include "platform/toolkit/xvt.h"
-#include "render/bitmaps/bmpimage.h"
 #include "text/text.h"
 #include "document/doccontext.h"
 
@@ -77,8 +77,8 @@ bool resources_present(DocContext* doc, DocObject* obj)
         return font_present(FONT_LIST_LOGOS, obj->name, obj->style_name, sizeof obj->style_name);
     case OBJ_BITMAP: {
         FILE_SPEC spec{};
-        BmpInfoHeader info{};
-        return obj_file_spec(obj, &spec) == 0 && bmp_file_info(&spec, &info) == 0;
+        const auto file_ok = doc_services().bitmap_file_ok;
+        return obj_file_spec(obj, &spec) == 0 && file_ok && file_ok(&spec);
     }
     case OBJ_DOCREF:
         return docref_check_file(doc, obj) == 0;
