@@ -8,12 +8,13 @@
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/docservice.h"
+#include "document/objtype.h"
 #include "document/plugobj.h"
+#include "document/textrec.h"
 #include "fonts/drivers/tt.h"
 #include "fonts/fontmgr.h"
 #include "platform/os/osfile.h"
 #include "platform/toolkit/xvt.h"
-#include "text/text.h"
 #include "document/doccontext.h"
 
 #include <cstdio>
@@ -108,7 +109,9 @@ bool apply_remembered(Check& c, DocObject* obj)
         seen.emplace_back(obj->name, obj->style_name);
         copy(obj->name, hit->new_name);
         copy(obj->style_name, hit->new_dir);
-        if (obj->type == OBJ_TEXT) text_measure(obj);
+        if (obj->type == OBJ_TEXT) {
+            if (const auto measure = obj_type_class(OBJ_TEXT).frame) measure(obj);
+        }
         if (resources_present(c.doc, obj)) return true;
     }
 }

@@ -34,14 +34,13 @@
 #include "document/plugin.h"
 #include "document/select.h"
 #include "document/shapefit.h"
+#include "document/objtype.h"
+#include "document/textrec.h"
 #include "document/undofile.h"
 #include "document/vcacherec.h"
 #include "geometry/container.h"
 #include "platform/os/bytes.h"
 #include "platform/toolkit/xvt.h"
-#include "text/text.h"
-#include "text/textpath.h"
-#include "text/textstore.h"
 #include "document/doccontext.h"
 
 // The open object record: only one at a time, on the user-interface thread.
@@ -1080,7 +1079,7 @@ static bool read_block(DocContext* doc, UndoStack* st, UndoRecFlags flags, bool 
             if (obj->flags & OBJF_FITTED)
                 xform_shapefit_link(doc, obj, p, 0);
             else
-                text_bind_path(doc, obj, p, 0);
+                if (const auto bind = obj_type_class(OBJ_TEXT).bind_path) bind(doc, obj, p, 0);
             std::memcpy(obj->screen_rect, keep, sizeof(keep));
         }
     }
