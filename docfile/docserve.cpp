@@ -1,7 +1,10 @@
 // The document file floor's slot (see docserve.h).
 #include "docfile/docserve.h"
 
+#include "docfile/docfile.h"
 #include "docfile/filedlg.h"
+#include "docfile/jobfile.h"
+#include "docfile/pointfile.h"
 #include "document/docservice.h"
 
 namespace {
@@ -16,16 +19,49 @@ int save_dialog(FILE_SPEC* spec, int title, int filter)
     return filedlg_save(spec, title, filter);
 }
 
+int peek_page_size(const FILE_SPEC* spec, double* width, double* height)
+{
+    DocPeekResult peek{};
+    if (!doc_peek_file(spec, &peek)) return 0;
+    if (width) *width = peek.page_width;
+    if (height) *height = peek.page_height;
+    return 1;
+}
+
+int file_dialog(FILE_SPEC* spec, int title, const char* filter, int save)
+{
+    const FdText shown = filter ? FdText(filter) : FdText(-1);
+    return save ? filedlg_save(spec, FdText(title), shown, nullptr, nullptr)
+                : filedlg_open(spec, FdText(title), shown, nullptr, nullptr, nullptr);
+}
+
+int save_document(DocContext* doc, const char* path)
+{
+    return doc_save(doc, path, 0);
+}
+
 }  // namespace
 
 void docfile_serve_document()
 {
-    doc_services().open_dialog = open_dialog;
-    doc_services().save_dialog = save_dialog;
+    DocServices& s = doc_services();
+    s.open_dialog = open_dialog;
+    s.save_object_points = doc_save_object_points;
+    s.load_object_points = doc_load_object_points;
+    s.peek_page_size = peek_page_size;
+    s.file_dialog = file_dialog;
+    s.save_document = save_document;
+    s.write_job_file = job_write_file;
+    s.save_dialog = save_dialog;
 }
 
 void docfile_serve_end()
 {
-    doc_services().open_dialog = nullptr;
-    doc_services().save_dialog = nullptr;
+    DocServices& s = doc_services();
+    s.open_dialog = nullptr;
+    s.save_object_points = s.load_object_points = nullptr;
+    s.peek_page_size = nullptr;
+    s.file_dialog = nullptr;
+    s.save_document = s.write_job_file = nullptr;
+    s.save_dialog = nullptr;
 }

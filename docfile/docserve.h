@@ -1,5 +1,7 @@
-// The document file floor's service to the document (document/docservice.h):
-// the open and the save dialog.
+// The document file floor's services to the document (document/docservice.h):
+// the open and save dialogs (by resource texts or by a filter text), saving
+// a document or its job file, the point data of undo records, the page size
+// of a placed document.
 #pragma once
 
 // Fills the docfile slots; docfile_serve_end empties them.

@@ -2,9 +2,9 @@
 // 0x400 of exchange/logo.h, one per point-file reference, in the temporary
 // directory) travel through documents (the embedded point file of record
 // 0x9703 and the point stream of record 0xD93F), through undo and
-// clipboard streams, how a point file of the geometry code (layout 0x200)
-// becomes an object's point file, and the small services around temporary
-// files.
+// clipboard streams, and how a point file of the geometry code (layout
+// 0x200) becomes an object's point file. The services around temporary
+// files are core/workfile.h.
 //
 // Embedded point file (0x9703): the record's count is the number of
 // points; its payload is that many 10-byte points {int16 code, float x,
@@ -29,6 +29,7 @@
 // User-interface thread only.
 #pragma once
 
+#include "core/workfile.h"
 #include "exchange/logo.h"
 
 #include <cstddef>
@@ -45,9 +46,6 @@ enum : int {
     DOC_FORM_OLDER = 1,    // "WWQQ", 16-bit tags, little-endian
     DOC_FORM_BIG = 2,      // "QQMM", 16-bit tags, big-endian
 };
-
-// Kinds of doc_copy_to_dir: their directories and extensions.
-enum : int { DOC_KIND_FONT = 0, DOC_KIND_SYMBOL = 1, DOC_KIND_TEMP = 2, DOC_KIND_TABLE = 3 };
 
 // Results of the point-file services beside 0.
 enum : int {
@@ -111,21 +109,3 @@ int doc_load_object_points(DocObject* obj, int fd, int ref);
 // reference 0 then names), points relative to the object's position; the
 // object takes size, reference size and box from it. True on success.
 bool doc_adopt_point_file(DocObject* obj, const char* path);
-
-// Deletes a temporary file (a name in the temporary directory, or a path
-// inside it) and lowers the count of temporary files; nothing for an empty
-// name or a path elsewhere.
-void doc_remove_tempfile(const char* name);
-// Copies a file of a kind's directory (the kind's extension added to a
-// name without it) into a new file of that directory: for the temporary
-// kind a new temporary file, else `dest` with the extension. The new name
-// goes to dest (LOGO_NAME_MAX bytes). 0; -1 no name or the source cannot be
-// opened, -2 the destination cannot be made, -3 no memory, -4 a write
-// failed.
-int doc_copy_to_dir(int kind, const char* source, char* dest);
-// Copies a file in pieces of 32767 bytes, creating or truncating the
-// target. The number of bytes copied (0 for an empty file), or -1 when a
-// file cannot be opened or a piece cannot be read or written.
-int doc_copy_file(const char* source, const char* target);
-// True when the path is not empty and the file can be opened for reading.
-bool doc_file_exists(const char* path);

@@ -6,7 +6,6 @@
 
 #include "core/dlg.h"
 #include "core/sysutil.h"
-#include "docfile/docfile.h"
 #include "document/doccontext.h"
 #include "document/docnotify.h"
 #include "document/docservice.h"
@@ -119,8 +118,9 @@ void choose_file(SizeRequest* rq)
     if (rq->content[0]) spec_of(rq->content, &spec);
     if (doc_open_dialog(&spec, STR_OPEN_TITLE, STR_OPEN_FILTER) != 2) return;
     const std::string path = sys_spec_path(&spec);
-    DocPeekResult peek{};
-    if (!doc_peek_file(&spec, &peek)) {
+    const auto peek_page = doc_services().peek_page_size;
+    double page_width = 0.0, page_height = 0.0;
+    if (!peek_page || !peek_page(&spec, &page_width, &page_height)) {
         dlg_message_res_value(STR_CANNOT_OPEN, path.c_str());
         rq->content[0] = '\0';
         return;
@@ -130,12 +130,12 @@ void choose_file(SizeRequest* rq)
         return;
     }
     std::snprintf(rq->content, sizeof rq->content, "%s", path.c_str());
-    rq->base_width = peek.page_width;
-    rq->height = peek.page_height;
+    rq->base_width = page_width;
+    rq->height = page_height;
     rq->factor = 1.0;
     if (g_edit->fresh) {
-        rq->natural_width = peek.page_width;
-        rq->natural_height = peek.page_height;
+        rq->natural_width = page_width;
+        rq->natural_height = page_height;
     }
 }
 

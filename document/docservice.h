@@ -11,6 +11,7 @@
 
 struct DocContext;
 struct DocObject;
+struct DrawDC;
 struct FILE_SPEC;
 struct OutlineContainer;
 struct RCT;
@@ -75,6 +76,46 @@ struct DocServices {
     // replaces a file. 2 when a name was chosen, 1 on cancel, 0 after an
     // error. Empty: 1.
     int (*save_dialog)(FILE_SPEC* spec, int title, int filter);
+    // ---- render/, docfile/: the view cache around the screen drawing,
+    // the point data of undo records, the page size of a placed document,
+    // bitmap files and pictures (filled by render/rendserve and
+    // docfile/docserve)
+    // Removes the view cache store's image of the object. Empty: nothing.
+    void (*drop_screen_image)(DocContext* doc, DocObject* obj);
+    // Brackets the screen drawing of a view (render/vcache.h): 0, -1 when
+    // a view is already (begin) or not (end) being drawn. Empty: -1.
+    int (*begin_screen_view)(DocContext* doc);
+    int (*end_screen_view)(DocContext* doc);
+    // Brackets the screen drawing of one object, the end copying what a
+    // raster painter drew offscreen with the raster operation `rop` (0:
+    // the object's own). 0, -10 without context. Empty: nothing, -10.
+    int (*begin_screen_object)(DocContext* doc, DocObject* obj);
+    int (*end_screen_object)(DocContext* doc, DocObject* obj, int rop);
+    // The point data of one reference of an object into or out of an undo
+    // stream at the descriptor's position (docfile/pointfile.h): 0, or a
+    // negative code. Empty: -10, nothing written or read.
+    int (*save_object_points)(DocObject* obj, int fd, int ref);
+    int (*load_object_points)(DocObject* obj, int fd, int ref);
+    // The page size of a document file, read-only and without a message:
+    // 1 when it could be taken, else 0. Empty: 0.
+    int (*peek_page_size)(const FILE_SPEC* spec, double* width, double* height);
+    // 1 when the bitmap file can be read as an image. Empty: 0.
+    int (*bitmap_file_ok)(const FILE_SPEC* spec);
+    // Draws the bitmap resource at (x, y) of the drawing context, as it is
+    // (no colour transparent). Empty: nothing drawn.
+    void (*draw_resource_bitmap)(DrawDC* dc, int resource_id, int x, int y);
+    // The print record's pixels per millimetre in x and y: 1, or 0 without
+    // a record (nothing written). Empty: 0.
+    int (*print_resolution)(double* x, double* y);
+    // The program's file dialogs on the file record (save 1: the save
+    // dialog), the title a resource text, the filter "description|pattern|
+    // ...|" or null for none: 2 when a file was chosen, 1 on cancel. Empty:
+    // 1.
+    int (*file_dialog)(FILE_SPEC* spec, int title, const char* filter, int save);
+    // Saves the document under the path (1 saved, else not), or writes its
+    // job file there (0, or negative). Empty: -1.
+    int (*save_document)(DocContext* doc, const char* path);
+    int (*write_job_file)(DocContext* doc, const char* path);
 };
 
 // The one record; each floor writes only its own slots.

@@ -2,6 +2,7 @@
 // the walk over all objects, unlinking and freeing, deep copies, locking
 // and the object events on the message bus.
 #include "document/object.h"
+#include "document/vcacherec.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,7 +20,7 @@
 #include "core/msgcodes.h"
 #include "core/tempfile.h"
 #include "core/settings.h"
-#include "docfile/docfile.h"
+#include "core/workfile.h"
 #include "document/docnotify.h"
 #include "document/docref.h"
 #include "document/docservice.h"
@@ -32,7 +33,6 @@
 #include "document/shapefit.h"
 #include "fonts/fontmgr.h"
 #include "geometry/container.h"
-#include "render/vcache.h"
 #include "tools/sphere.h"
 #include "document/doccontext.h"
 #include "document/view.h"

@@ -21,7 +21,7 @@ struct OutlineContainer;
 struct ArryHeader;
 struct ScreenCacheRecord;
 struct TextEditState;
-struct TextAttr;  // text/text.h
+struct TextAttr;  // document/textrec.h
 struct TextLine;
 struct LogoRef;
 

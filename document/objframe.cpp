@@ -23,12 +23,11 @@
 #include "document/objtype.h"
 #include "document/plugobj.h"
 #include "document/select.h"
+#include "document/vcacherec.h"
 #include "document/xform.h"
 #include "geometry/container.h"
 #include "geometry/pool.h"
 #include "platform/toolkit/xvt.h"
-#include "render/bitmaps/bmpcache.h"
-#include "render/vcache.h"
 #include "document/doccontext.h"
 #include "document/view.h"
 
@@ -523,7 +522,7 @@ void obj_draw(DocContext* doc, DocObject* obj, int force)
     }
     bool cache_started = false;
     if (doc->view_flags & VIEW_CACHE) {
-        cache_started = vcache_begin_view(doc) != -1;
+        cache_started = s.begin_screen_view && s.begin_screen_view(doc) != -1;
         if (!painted && !measuring(doc) && !(obj->flags & OBJF_FITTED) && !(obj->fit_options & 0x400) &&
             vcache_draw_cached(doc, obj) == 0)
             painted = true;
@@ -535,7 +534,7 @@ void obj_draw(DocContext* doc, DocObject* obj, int force)
         bus_broadcast(printing ? EV_PRINT_OBJECT_END : EV_PLOT_OBJECT_END, &rec, 0);
         if (s.print_no_clip) s.print_no_clip(0);
     }
-    if (cache_started) vcache_end_view(doc);
+    if (cache_started && s.end_screen_view) s.end_screen_view(doc);
 }
 
 // ---------------------------------------------------------------------------
@@ -806,27 +805,7 @@ void DBG_DUMP_OBJECTLIST(DocContext* doc)
 }
 
 // ---------------------------------------------------------------------------
-// Bitmap cache keys.
-
-static std::string bitmap_key(const DocObject* obj)
-{
-    std::string dir(obj->tail.bmp.dir, strnlen(obj->tail.bmp.dir, sizeof(obj->tail.bmp.dir)));
-    std::string name(obj->name, strnlen(obj->name, sizeof(obj->name)));
-    if (!dir.empty() && dir.back() != '/') dir += '/';
-    return dir + name;
-}
-
-int32_t bmp_key_get_image(DocObject* obj)
-{
-    if (!obj) return -1;
-    return bmp_cache_get(bitmap_key(obj).c_str());
-}
-
-int32_t bmp_key_put_image(DocObject* obj, int32_t image)
-{
-    if (!obj) return -1;
-    return bmp_cache_put(bitmap_key(obj).c_str(), image);
-}
+// Bitmap caches of bitmap objects.
 
 int32_t bmp_release_cache_a(DocObject* obj)
 {

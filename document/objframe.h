@@ -69,9 +69,8 @@ int16_t obj_collect_baselines(DocContext* doc, PointPool* pool);
 void obj_text_baselines(DocObject* text, PointPool* pool);
 void DBG_DUMP_OBJECTLIST(DocContext* doc);
 
-// Bitmap cache keys of bitmap objects (the path joined from dir and name).
-int32_t bmp_key_get_image(DocObject* obj);
-int32_t bmp_key_put_image(DocObject* obj, int32_t image);
+// Bitmap objects: zero a cache field (-1); no stored preview (-1). The
+// cache keys of their files are render/bitmaps/bmpcache.h.
 int32_t bmp_release_cache_a(DocObject* obj);
 int32_t bmp_release_cache_b(DocObject* obj);
 int32_t bmp_get_preview(DocObject* obj);

@@ -18,12 +18,10 @@
 #include "geometry/flatten.h"
 #include "core/systime.h"
 #include "core/progress.h"
-#include "docfile/filedlg.h"
-#include "docfile/docfile.h"
-#include "docfile/jobfile.h"
 #include "document/outconv.h"
 #include "fonts/fontmgr.h"
 #include "document/docnotify.h"
+#include "document/docservice.h"
 #include "document/moddata.h"
 #include "document/group.h"
 #include "document/objframe.h"
@@ -48,7 +46,6 @@
 #include "pointedit/digistore.h"
 #include "pointedit/digidir.h"
 #include "plot/plotseg.h"
-#include "plot/print/print.h"
 
 #include <algorithm>
 #include <climits>
@@ -133,15 +130,13 @@ int32_t file_dialog(int32_t request, void* p)
     FILE_SPEC spec{};
     r->path[r->path_size - 1] = '\0';
     if (r->path[0]) xvt_fsys_convert_str_to_fspec(r->path, &spec);
-    const FdText filter = r->filter ? FdText(r->filter) : FdText(-1);
     int answer = 1;
     if (request == 0x105) {
         char title[256] = "";
         if (r->title > 0) sys_load_string_n(r->title, title, sizeof title);
         answer = xvt_dm_post_file_open(&spec, title) == FL_OK ? 2 : 1;
-    } else {
-        answer = request == 0x103 ? filedlg_open(&spec, FdText(r->title), filter, nullptr, nullptr, nullptr)
-                                  : filedlg_save(&spec, FdText(r->title), filter, nullptr, nullptr);
+    } else if (const auto dialog = doc_services().file_dialog) {
+        answer = dialog(&spec, r->title, r->filter, request == 0x104 ? 1 : 0);
     }
     if (answer == 2 && chosen_path(r, spec) != 0) return -1;
     return answer;
@@ -598,11 +593,15 @@ int32_t document_group(int32_t request, void* p, void* q)
     case 0x704:
         doc_set_modified(r->doc, 1);
         return 0;
-    case 0x705:
+    case 0x705: {
         if (!r->path || !*r->path) return -1;
-        return doc_save(r->doc, r->path, 0) == 1 ? 0 : -1;
-    case 0x706:
-        return job_write_file(r->doc, r->path);
+        const auto save = doc_services().save_document;
+        return save && save(r->doc, r->path) == 1 ? 0 : -1;
+    }
+    case 0x706: {
+        const auto write = doc_services().write_job_file;
+        return write ? write(r->doc, r->path) : -1;
+    }
     default:
         return -1;
     }
@@ -1291,7 +1290,9 @@ int32_t output_group(int32_t request, void*, void* q)
 {
     if (!q) return -1;
     // A print, running or about to run in the plot window, or plotting.
-    const bool printing = plot_job().print_mode != 0 || (prn_job().active && prn_job().record);
+    const DocServices& s = doc_services();
+    const bool print_job = s.printing && s.printing() && s.print_target && s.print_target(nullptr, nullptr) >= 0;
+    const bool printing = plot_job().print_mode != 0 || print_job;
     switch (request) {
     case 0xA01:
         *out<int32_t>(q) = printing ? 1 : 0;
@@ -1322,12 +1323,10 @@ int32_t output_group(int32_t request, void*, void* q)
     }
     case 0xA08: {
         double* v = out<double>(q);
-        if (printing) {
-            v[0] = prn_job().record->px_per_mm_x;
-            v[1] = prn_job().record->px_per_mm_y;
-        } else {
+        // The printer's pixels while a print record is there (a print
+        // about to run has none yet: the plotter's steps).
+        if (!(printing && s.print_resolution && s.print_resolution(&v[0], &v[1])))
             v[0] = v[1] = plot_plotter_resolution(&plot_job().desc);
-        }
         return 0;
     }
     default:
@@ -1350,15 +1349,11 @@ int32_t write_bmp(int image, const char* path)
 }
 
 // Group 15: images of the imaging services, by handle (see plugin_api.h).
+// An image onto the print page (0xF01) is the print output's, which sets
+// its own handler of the group (render/rendserve).
 int32_t bitmap_group(int32_t request, void* p, void* q)
 {
     switch (request) {
-    case 0xF01: {
-        auto* r = record<HostBitmapRec>(p, HOSTREC_BITMAP);
-        if (!r || !prn_job().active || !prn_job().record) return -1;
-        DRect page{r->top, r->left, r->bottom, r->right};
-        return prn_draw_bitmap_page(r->image, &page, 0) == 0 ? 0 : -1;
-    }
     case 0xF02: {  // q: width, height, bits
         int32_t* v = out<int32_t>(q);
         if (!v) return -1;
@@ -1484,9 +1479,7 @@ int32_t plugin_host_group(int group, int32_t request, void* p, void* q)
         return ctab_host_request(request, p, q);
     case HOST_PLOT:
         return plot_module_command(request, p, q);
-    case HOST_PRINT:  // only while a print job runs
-        return prn_job().record ? prn_host_request(request, p, q) : -1;
-    default:
+    default:  // HOST_PRINT: the print output's (render/rendserve) while a print job runs
         return -1;
     }
 }

@@ -11,8 +11,8 @@
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/plugin.h"
+#include "document/vcacherec.h"
 #include "document/xform.h"
-#include "render/vcache.h"
 #include "platform/draw/dc.h"
 #include "document/select.h"
 #include "document/undo.h"
@@ -144,7 +144,8 @@ void plugobj_draw(DocContext* doc, DocObject* obj)
     rec.bottom = r.bottom;
     rec.right = r.right;
     const bool cached = screen && (doc->view_flags & VIEW_CACHE);
-    if (cached) vcache_begin_object(doc, obj);
+    const DocServices& s = doc_services();
+    if (cached && s.begin_screen_object) s.begin_screen_object(doc, obj);
     // On screen the module draws into the window's pixels, or into the
     // object's offscreen image while the view cache frames it (the record's
     // device then stays empty and the painters find that image).
@@ -154,7 +155,7 @@ void plugobj_draw(DocContext* doc, DocObject* obj)
     const int answer = sub ? bus_send(sub, PLUGOBJ_DRAW, &rec) : 0;
     dc_free(window_dc);
     if (screen && answer <= 0) draw_placeholder(doc, obj);
-    if (cached) vcache_end_object(doc, obj, 0);
+    if (cached && s.end_screen_object) s.end_screen_object(doc, obj, 0);
 }
 
 void plugobj_frame(DocObject* obj)

@@ -7,13 +7,14 @@
 #include "document/objcmd.h"
 #include "document/object.h"
 #include "document/objframe.h"
+#include "document/docservice.h"
+#include "document/objtype.h"
 #include "document/plugobj.h"
+#include "document/textrec.h"
 #include "fonts/drivers/tt.h"
 #include "fonts/fontmgr.h"
 #include "platform/os/osfile.h"
 #include "platform/toolkit/xvt.h"
-#include "render/bitmaps/bmpimage.h"
-#include "text/text.h"
 #include "document/doccontext.h"
 
 #include <cstdio>
@@ -77,8 +78,8 @@ bool resources_present(DocContext* doc, DocObject* obj)
         return font_present(FONT_LIST_LOGOS, obj->name, obj->style_name, sizeof obj->style_name);
     case OBJ_BITMAP: {
         FILE_SPEC spec{};
-        BmpInfoHeader info{};
-        return obj_file_spec(obj, &spec) == 0 && bmp_file_info(&spec, &info) == 0;
+        const auto file_ok = doc_services().bitmap_file_ok;
+        return obj_file_spec(obj, &spec) == 0 && file_ok && file_ok(&spec);
     }
     case OBJ_DOCREF:
         return docref_check_file(doc, obj) == 0;
@@ -108,7 +109,9 @@ bool apply_remembered(Check& c, DocObject* obj)
         seen.emplace_back(obj->name, obj->style_name);
         copy(obj->name, hit->new_name);
         copy(obj->style_name, hit->new_dir);
-        if (obj->type == OBJ_TEXT) text_measure(obj);
+        if (obj->type == OBJ_TEXT) {
+            if (const auto measure = obj_type_class(OBJ_TEXT).frame) measure(obj);
+        }
         if (resources_present(c.doc, obj)) return true;
     }
 }

@@ -4,7 +4,7 @@
 #include "document/shapefit.h"
 
 #include "core/dlg.h"
-#include "docfile/pointfile.h"
+#include "core/workfile.h"
 #include "document/docnotify.h"
 #include "document/docservice.h"
 #include "document/object.h"
@@ -15,7 +15,6 @@
 #include "geometry/pool.h"
 #include "platform/draw/dc.h"
 #include "platform/toolkit/xvt.h"
-#include "render/bitmaps/bmpimage.h"
 #include "document/doccontext.h"
 
 #include <algorithm>
@@ -142,6 +141,7 @@ int checked_mode(WINDOW dlg)
 
 void draw_pictures(WINDOW dlg)
 {
+    const auto draw = doc_services().draw_resource_bitmap;
     DrawDC* dc = dc_for_window(dlg);
     if (!dc) return;
     for (int i = 0; i < 3; ++i) {
@@ -149,7 +149,7 @@ void draw_pictures(WINDOW dlg)
         if (!pic) continue;
         RCT r;
         xvt_vobj_get_outer_rect(pic, &r);
-        bmp_draw_resource(dc, FIT_BITMAP_FIRST + i, BMP_OPAQUE, BMP_AT_POSITION, r.left, r.top);
+        if (draw) draw(dc, FIT_BITMAP_FIRST + i, r.left, r.top);
     }
     dc_free(dc);
 }

@@ -25,7 +25,7 @@
 #include "document/group.h"
 #include "document/object.h"
 #include "core/tempfile.h"
-#include "docfile/docfile.h"
+#include "core/workfile.h"
 #include "document/undofile.h"
 #include "platform/toolkit/xvt.h"
 #include "document/doccontext.h"

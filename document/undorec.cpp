@@ -24,9 +24,9 @@
 #include "core/colour.h"
 #include "core/msgcodes.h"
 #include "core/tempfile.h"
-#include "docfile/docfile.h"
 #include "document/docnotify.h"
 #include "document/docref.h"
+#include "document/docservice.h"
 #include "document/group.h"
 #include "document/moddata.h"
 #include "document/object.h"
@@ -34,14 +34,13 @@
 #include "document/plugin.h"
 #include "document/select.h"
 #include "document/shapefit.h"
+#include "document/objtype.h"
+#include "document/textrec.h"
 #include "document/undofile.h"
+#include "document/vcacherec.h"
 #include "geometry/container.h"
 #include "platform/os/bytes.h"
 #include "platform/toolkit/xvt.h"
-#include "render/vcache.h"
-#include "text/text.h"
-#include "text/textpath.h"
-#include "text/textstore.h"
 #include "document/doccontext.h"
 
 // The open object record: only one at a time, on the user-interface thread.
@@ -109,6 +108,21 @@ uint32_t undo_type_groups(int32_t type)
 
 // ---------------------------------------------------------------------------
 // Writing object blocks.
+
+// The point data of the object's first reference into or out of the undo
+// stream (the document file floor's work): 0, or negative when it could
+// not be written or read.
+static int save_points(DocObject* o, int fd)
+{
+    const auto save = doc_services().save_object_points;
+    return save ? save(o, fd, 0) : -10;
+}
+
+static int load_points(DocObject* o, int fd)
+{
+    const auto load = doc_services().load_object_points;
+    return load ? load(o, fd, 0) : -10;
+}
 
 static void put_text(ByteWriter& w, const char* s, size_t n)
 {
@@ -248,7 +262,7 @@ static void write_groups(UndoStack* st, DocObject* o, UndoRecFlags flags)
     }
     write_bytes(st, w);
     if (flags & URF_POINTDATA) {
-        if (doc_save_object_points(o, st->fd, 0) < 0) undo_io.write_failed = true;
+        if (save_points(o, st->fd) < 0) undo_io.write_failed = true;
     }
     if (flags & URF_PLUGIN) {
         ByteWriter p;
@@ -1024,7 +1038,7 @@ static bool read_block(DocContext* doc, UndoStack* st, UndoRecFlags flags, bool 
     bool ok = read_groups(r, s, f);
     if (ok && (f & URF_POINTDATA)) {
         point_data_file(obj);
-        ok = doc_load_object_points(obj, st->fd, 0) >= 0 && r.within();
+        ok = load_points(obj, st->fd) >= 0 && r.within();
         s.v.logo_refs = obj->logo_refs;
     }
     if (ok && (f & URF_PLUGIN)) {
@@ -1065,7 +1079,7 @@ static bool read_block(DocContext* doc, UndoStack* st, UndoRecFlags flags, bool 
             if (obj->flags & OBJF_FITTED)
                 xform_shapefit_link(doc, obj, p, 0);
             else
-                text_bind_path(doc, obj, p, 0);
+                if (const auto bind = obj_type_class(OBJ_TEXT).bind_path) bind(doc, obj, p, 0);
             std::memcpy(obj->screen_rect, keep, sizeof(keep));
         }
     }

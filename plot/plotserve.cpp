@@ -2,6 +2,8 @@
 #include "plot/plotserve.h"
 
 #include "document/docservice.h"
+#include "document/plugin.h"
+#include "document/plugin_api.h"
 #include "geometry/layer.h"
 #include "plot/extent.h"
 #include "plot/plot.h"
@@ -138,6 +140,23 @@ void fill_output(OutServices& s)
     s.print_output_request = prn_output_request;
 }
 
+// The module host's print group, while a print job runs.
+int32_t print_request(int32_t request, void* p, void* q)
+{
+    return prn_job().record ? prn_host_request(request, p, q) : -1;
+}
+
+// The module host's image onto the print page (0xF01), while a print job
+// runs; the other image requests are passed on.
+int32_t print_bitmap_request(int32_t request, void* p, void*)
+{
+    if (request != 0xF01) return PLUGIN_REQUEST_PASSED;
+    auto* r = plugin_record<HostBitmapRec>(p, HOSTREC_BITMAP);
+    if (!r || !prn_job().active || !prn_job().record) return -1;
+    DRect page{r->top, r->left, r->bottom, r->right};
+    return prn_draw_bitmap_page(r->image, &page, 0) == 0 ? 0 : -1;
+}
+
 }  // namespace
 
 void plot_serve_document()
@@ -150,6 +169,8 @@ void plot_serve_document()
     s.plot_turned = plot_turned;
     fill_output(out_services());
     prn_mode() = PrintModeSlots{prn_start, prn_end, prn_print_job};
+    plugin_host_set_group(HOST_PRINT, print_request);
+    plugin_host_set_group(HOST_BITMAP, print_bitmap_request);
 }
 
 void plot_serve_end()
@@ -176,4 +197,6 @@ void plot_serve_end()
     o.ps_bitmap = nullptr;
     o.print_output_request = nullptr;
     prn_mode() = PrintModeSlots{};
+    plugin_host_unset_group(HOST_PRINT, print_request);
+    plugin_host_unset_group(HOST_BITMAP, print_bitmap_request);
 }

@@ -4,9 +4,12 @@
 #include "document/docservice.h"
 #include "document/object.h"
 #include "document/objtype.h"
+#include "render/bitmaps/bmpimage.h"
 #include "render/bmp.h"
 #include "render/out.h"
 #include "render/prnrec.h"
+#include "render/vcache.h"
+#include "render/vcache_store.h"
 
 namespace {
 
@@ -43,6 +46,31 @@ void paint_bitmap(DocContext* doc, DocObject* obj)
     bmp_draw_object(doc, obj, nullptr, nullptr, 0);
 }
 
+void drop_screen_image(DocContext* doc, DocObject* obj)
+{
+    vcache_store_remove(doc, obj);
+}
+
+int bitmap_file_ok(const FILE_SPEC* spec)
+{
+    BmpInfoHeader info{};
+    return bmp_file_info(spec, &info) == 0 ? 1 : 0;
+}
+
+void draw_resource_bitmap(DrawDC* dc, int resource_id, int x, int y)
+{
+    bmp_draw_resource(dc, resource_id, BMP_OPAQUE, BMP_AT_POSITION, x, y);
+}
+
+int print_resolution(double* x, double* y)
+{
+    const PrintRecord* r = prn_job().record;
+    if (!r) return 0;
+    if (x) *x = r->px_per_mm_x;
+    if (y) *y = r->px_per_mm_y;
+    return 1;
+}
+
 }  // namespace
 
 void render_serve_document()
@@ -54,6 +82,14 @@ void render_serve_document()
     s.printing = printing;
     s.print_target = print_target;
     s.print_no_clip = print_no_clip;
+    s.drop_screen_image = drop_screen_image;
+    s.begin_screen_view = vcache_begin_view;
+    s.end_screen_view = vcache_end_view;
+    s.begin_screen_object = vcache_begin_object;
+    s.end_screen_object = vcache_end_object;
+    s.bitmap_file_ok = bitmap_file_ok;
+    s.draw_resource_bitmap = draw_resource_bitmap;
+    s.print_resolution = print_resolution;
     ObjTypeClass bitmap{};
     bitmap.frame = bmp_object_bbox;
     bitmap.paint = paint_bitmap;
@@ -68,5 +104,12 @@ void render_serve_end()
     s.printing = nullptr;
     s.print_target = nullptr;
     s.print_no_clip = nullptr;
+    s.drop_screen_image = nullptr;
+    s.begin_screen_view = s.end_screen_view = nullptr;
+    s.begin_screen_object = nullptr;
+    s.end_screen_object = nullptr;
+    s.bitmap_file_ok = nullptr;
+    s.draw_resource_bitmap = nullptr;
+    s.print_resolution = nullptr;
     obj_type_register(OBJ_BITMAP, nullptr);
 }

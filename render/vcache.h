@@ -1,15 +1,18 @@
 // The screen view cache: frames the screen drawing of a document view and
 // of each object in it. Each object carries a ScreenCacheRecord with its
-// pixel rectangle. While an object is drawn, painters that draw raster
-// images themselves ask for the drawing target (vcache_target_dc): an
-// offscreen image at the object's rectangle, which the end of the object
-// copies to the window in bands of "SCREEN_BAND" rows, as it is (raster
-// objects) or as a mask painted in the object's colour. The module also
-// removes the view cache store's images of objects that change.
+// pixel rectangle (the records' part is document/vcacherec.h). While an
+// object is drawn, painters that draw raster images themselves ask for the
+// drawing target (vcache_target_dc): an offscreen image at the object's
+// rectangle, which the end of the object copies to the window in bands of
+// "SCREEN_BAND" rows, as it is (raster objects) or as a mask painted in
+// the object's colour. The records' part removes the view cache store's
+// images of objects that change through the document's slot
+// drop_screen_image, which render/rendserve fills with this floor's store.
 //
 // One view and one object at a time; user-interface thread only.
 #pragma once
 
+#include "document/vcacherec.h"
 #include "platform/toolkit/xvt.h"
 
 #include <cstdint>
@@ -18,15 +21,6 @@
 struct DocContext;
 struct DocObject;
 struct DrawDC;
-
-// The per-object record.
-struct ScreenCacheRecord {
-    uint32_t flags;  // SCREEN_CACHE_WIDE
-    RCT rect;        // pixel rectangle of the last screen drawing, clipped
-};
-enum : uint32_t {
-    SCREEN_CACHE_WIDE = 0x4,  // kept in colour, rows padded to a power of two
-};
 
 // Start: makes the state and reads "SCREEN_BAND" (rows a copy band holds,
 // 0 all at once; a negative value counts as 0). 0; -1 without memory.
@@ -39,35 +33,12 @@ int vcache_exit();
 int vcache_begin_view(DocContext* doc);
 int vcache_end_view(DocContext* doc);
 
-// Gives a new object its zeroed record. 0; -1 no context, -2 no object or
-// no memory.
-int vcache_attach(DocContext* doc, DocObject* obj);
-// Frees the record and removes the object's image from the view cache
-// store. 0; -1, -2 missing arguments, -3 no record.
-int vcache_detach(DocContext* doc, DocObject* obj);
-
 // Brackets the screen drawing of one object: its clipped pixel rectangle,
 // its record's flags, the raster operation of the copy. 0, -10 without
 // context. The end copies what a raster painter drew offscreen to the
 // window with the raster operation `rop` (0: the object's own).
 int vcache_begin_object(DocContext* doc, DocObject* obj);
 int vcache_end_object(DocContext* doc, DocObject* obj, int rop);
-
-// 1: the object has no image kept here and must be painted; -1, -2, -3 for
-// a missing context, object or record.
-int vcache_draw_cached(DocContext* doc, DocObject* obj);
-// Removes the stored images of the object (with what it contains), or of
-// all objects of the document for null. 0, -10 without context.
-int vcache_invalidate(DocContext* doc, DocObject* obj);
-// Walks the objects after a scroll; the records keep no images, so nothing
-// changes. 0, -10 without context.
-int vcache_scroll(DocContext* doc, DocObject* obj, int dx, int dy);
-
-// A copy of the records of the sheet object and of every object in list
-// order (null without context or memory), and putting them back in the
-// same order, which frees the copy (0, -10 without context or copy).
-void* vcache_save_all(DocContext* doc);
-int vcache_restore_all(DocContext* doc, void* saved);
 
 // The drawing target of the raster painters. While an object is drawn and
 // a rectangle is given: the object's offscreen image (made on first use;

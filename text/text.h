@@ -35,6 +35,7 @@
 
 #include "core/colour.h"
 #include "document/object.h"
+#include "document/textrec.h"
 
 struct DocContext;
 struct FontHandle;
@@ -69,42 +70,6 @@ constexpr int32_t TEXT_SPACING_MM = 0;
 
 // A fine-spacing code moves the pen by this many character heights.
 constexpr double TEXT_FINE_STEP = 0.05;
-
-// One run of attributes of a text edited with mixed attributes. Lengths
-// are relative to the object: the size factor multiplies the object's
-// character height, the width factor its width factor; a spacing value in
-// mode 0 and both offsets are in character heights.
-struct TextAttr {
-    char font_name[256];
-    char font_dir[32];
-    double size_factor;
-    double width_factor;
-    double spacing;
-    int32_t spacing_mode;
-    double slant;           // degrees
-    double reserved;        // 0 for a new run; carried, not used by the layout
-    double x_offset;        // moves the pen right at the start of the run
-    double y_offset;        // raises the baseline of the run's glyphs
-    uint32_t colour_value;  // a new run gets COL_PACKED_BLACK
-    ColorSpec colour;
-    int32_t start;  // index of the run's first character; ascending, the first 0
-};
-
-// One line record. Stored texts keep the width relative (mm divided by
-// character height x width factor) and the spacing in character heights;
-// the in-place editor keeps both in mm while it is open, and fills the
-// five words below.
-struct TextLine {
-    double width;
-    double spacing;    // from the previous line's baseline; not used for the first line
-    int32_t baseline;  // baseline y, 1/1000 mm
-    int32_t left;      // leftmost x of the character boxes, 1/1000 mm (stored with the line)
-    int32_t right;     // rightmost x
-    int32_t bottom;    // lowest y
-    int32_t top;       // highest y
-    int32_t chars;     // characters of the line without its line end
-    int32_t spare;     // carried, not used
-};
 
 // ------------------------------------------------------------ line splitting
 

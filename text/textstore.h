@@ -1,26 +1,6 @@
-// Stored forms of a text object's data: the whole records of runs and
-// lines that undo records keep, and the tagged records of a text in the
-// native document.
-//
-// Run record, TEXT_ATTR_STORED_SIZE bytes, little-endian:
-//
-//   offset  size  field
-//        0   256  font name, zero-padded
-//      256    32  font directory
-//      288     8  size factor
-//      296     8  width factor
-//      304     8  spacing value
-//      312     4  spacing mode
-//      316     8  slant
-//      324     8  reserved
-//      332     8  x offset
-//      340     8  y offset
-//      348     4  colour value
-//      352   123  colour (core/colour.h, col_spec_write)
-//      475     4  start
-//
-// Line record, TEXT_LINE_STORED_SIZE bytes: width (8), spacing (8),
-// baseline, left, right, bottom, top, chars, spare (4 each).
+// Stored forms of a text object's data: the tagged records of a text in
+// the native document. The whole run and line records that undo records
+// keep are document/textrec.h.
 //
 // Document records (current form: int32 tag, int32 count of elements,
 // count x element size bytes; the element type is the tag's bits 8-11;
@@ -38,21 +18,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "document/textrec.h"
+
 class ByteSource;
 class ByteWriter;
 struct DocObject;
 struct TextAttr;
 struct TextLine;
-
-constexpr size_t TEXT_ATTR_STORED_SIZE = 479;
-constexpr size_t TEXT_LINE_STORED_SIZE = 44;
-
-// The whole records. A reader fails (nothing taken) on a short record, a
-// value that is not finite or a text field without its zero.
-void text_attr_write(ByteWriter& w, const TextAttr& a);
-bool text_attr_read(ByteSource& r, TextAttr& a);
-void text_line_write(ByteWriter& w, const TextLine& l);
-bool text_line_read(ByteSource& r, TextLine& l);
 
 enum : uint32_t {
     TEXT_TAG_FONT_NAME = 0xD402,

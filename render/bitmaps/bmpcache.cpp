@@ -2,10 +2,13 @@
 
 #include "core/appinfo.h"
 #include "core/ini.h"
+#include "document/object.h"
 #include "render/bitmaps/cachearray.h"
 
 #include <cstddef>
+#include <cstring>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -176,4 +179,30 @@ int bmp_cache_has_id(uintptr_t id)
     if (!cache) return -10;
     if (!settings) return -20;
     return cache->FindById(id) ? 0 : -20;
+}
+
+// ---------------------------------------------------------------- object keys
+
+namespace {
+
+std::string bitmap_key(const DocObject* obj)
+{
+    std::string dir(obj->tail.bmp.dir, strnlen(obj->tail.bmp.dir, sizeof(obj->tail.bmp.dir)));
+    std::string name(obj->name, strnlen(obj->name, sizeof(obj->name)));
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    return dir + name;
+}
+
+}  // namespace
+
+int32_t bmp_key_get_image(DocObject* obj)
+{
+    if (!obj) return -1;
+    return bmp_cache_get(bitmap_key(obj).c_str());
+}
+
+int32_t bmp_key_put_image(DocObject* obj, int32_t image)
+{
+    if (!obj) return -1;
+    return bmp_cache_put(bitmap_key(obj).c_str(), image);
 }

@@ -19,6 +19,8 @@
 
 #include <cstdint>
 
+struct DocObject;
+
 // Bytes a block holds beyond the image's DIB size.
 constexpr int BMPCACHE_SLACK = 50000;
 
@@ -59,3 +61,10 @@ int bmp_cache_enabled();
 // Entries held, and their counted bytes (for the status and the tests).
 int bmp_cache_count();
 int64_t bmp_cache_total();
+
+// The bitmap painter's keys of bitmap objects: the object's file path
+// joined from its directory and name. The image of the object's file (the
+// caller frees it), -1 for none or no object; storing an image under the
+// key as bmp_cache_put (-1 for no object).
+int32_t bmp_key_get_image(DocObject* obj);
+int32_t bmp_key_put_image(DocObject* obj, int32_t image);

@@ -24,6 +24,7 @@
 #include "plot/tooltab.h"
 #include "plot/print/print.h"
 #include "document/view.h"
+#include "ui/floorserve.h"
 
 #include <cmath>
 #include <cstring>
@@ -537,6 +538,63 @@ TEST_F(HostGroups, OutputPrintAndBitmapRequestsNeedARunningJob)
     EXPECT_EQ(call(0x204, &doc, &pt), -1) << "no job runs";
     EXPECT_EQ(call(0x209, &doc, nullptr), -1);
     plot_job().output = kept_output;
+}
+
+// Group 10, 0xA08, while a print runs: the printer's pixels per millimetre
+// from the print record; a print about to run has no record yet and
+// answers the plotter's steps instead of reading a record that is not
+// there.
+TEST_F(HostGroups, OutputUnitsOfAPrint)
+{
+    ASSERT_EQ(prn_job().record, nullptr);
+    const int16_t kept_mode = plot_job().print_mode;
+    plot_job().print_mode = 1;
+    int32_t printing = 0;
+    EXPECT_EQ(call(0xA01, nullptr, &printing), 0);
+    EXPECT_EQ(printing, 1);
+    double units[2] = {0, 0};
+    EXPECT_EQ(call(0xA08, &doc, units), 0);
+    EXPECT_EQ(units[0], plot_plotter_resolution(&plot_job().desc));
+    EXPECT_EQ(units[1], units[0]);
+    plot_job().print_mode = kept_mode;
+
+    PrintRecord rec{};
+    rec.px_per_mm_x = 11.8;
+    rec.px_per_mm_y = 23.6;
+    prn_job().record = &rec;
+    prn_job().active = 1;
+    printing = 0;
+    EXPECT_EQ(call(0xA01, nullptr, &printing), 0);
+    EXPECT_EQ(printing, 1);
+    EXPECT_EQ(call(0xA08, &doc, units), 0);
+    EXPECT_DOUBLE_EQ(units[0], 11.8);
+    EXPECT_DOUBLE_EQ(units[1], 23.6);
+    prn_job().active = 0;
+    prn_job().record = nullptr;
+}
+
+// The file dialogs, saving and the print group belong to the floors above
+// the object model: without them a dialog counts as cancelled and the
+// other requests are refused.
+TEST_F(HostGroups, FileAndPrintRequestsWithoutTheirFloors)
+{
+    floors_serve_end();
+    char path[256] = "/tmp/x.mor";
+    HostFileRec f{HOSTREC_FILE, sizeof f, path, sizeof path, 0, nullptr};
+    EXPECT_EQ(call(0x103, &f), 1);
+    EXPECT_EQ(call(0x104, &f), 1);
+    EXPECT_STREQ(path, "/tmp/x.mor");
+    HostDocumentRec r{HOSTREC_DOCUMENT, sizeof r, &doc, nullptr, 0, path};
+    EXPECT_EQ(call(0x705, &r), -1);
+    EXPECT_EQ(call(0x706, &r), -1);
+    PrintRecord rec{};
+    prn_job().record = &rec;
+    prn_job().active = 1;
+    HostBitmapRec b{HOSTREC_BITMAP, sizeof b, &doc, 0, 10, 0, 0, 10};
+    EXPECT_EQ(call(0xF01, &b), -1);
+    prn_job().active = 0;
+    prn_job().record = nullptr;
+    floors_serve_document();
 }
 
 }  // namespace

@@ -210,6 +210,11 @@ TEST_F(VcacheTest, InvalidatingTheDocumentDropsEveryStoredImage)
     EXPECT_EQ(vcache_invalidate(&doc, nullptr), 0);
     EXPECT_EQ(vcache_store_check(&doc, a.obj), -20);
     EXPECT_EQ(vcache_store_check(&doc, b.obj), -20);
+    // Freeing an object's record drops its image too.
+    ASSERT_NE(vcache_store_add(&doc, b.obj, 64), nullptr);
+    ASSERT_EQ(vcache_attach(&doc, b.obj), 0);
+    EXPECT_EQ(vcache_detach(&doc, b.obj), 0);
+    EXPECT_EQ(vcache_store_check(&doc, b.obj), -20);
     doc.first_object = nullptr;
     a.obj->next = nullptr;
 }
