@@ -13,6 +13,7 @@ struct DocContext;
 struct DocObject;
 struct FILE_SPEC;
 struct OutlineContainer;
+struct PathLayer;
 struct RCT;
 typedef struct XvtWin* WINDOW;
 
@@ -68,6 +69,21 @@ struct DocServices {
     // resource texts: 2 when a file was chosen, 1 on cancel, 0 after an
     // error. Empty: 1.
     int (*open_dialog)(FILE_SPEC* spec, int title, int filter);
+
+    // ---- docfile/: point files of the clipboard and the outline conversion
+    // The point data of one reference of an object into or out of a stream
+    // at the descriptor's position: its outline container or its point
+    // file (doc_save_object_points, doc_load_object_points). 0, or nonzero
+    // when it failed. Empty: nothing moved, nonzero.
+    int (*save_object_points)(DocObject* obj, int fd, int ref);
+    int (*load_object_points)(DocObject* obj, int fd, int ref);
+    // Writes the paths (consumed) into a new temporary point file: layout
+    // 0x400 with its path index when `indexed`, else layout 0x200 with each
+    // loop's start marked with its direction. The file's name goes to
+    // `name` (sizeof LogoRef::file bytes). 0; nonzero when the file could
+    // not be written (none is then left). Empty: the paths are freed,
+    // nonzero.
+    int (*write_temp_points)(PathLayer* paths, int indexed, char* name);
 };
 
 // The one record; each floor writes only its own slots.
@@ -83,3 +99,9 @@ int doc_open_dialog(FILE_SPEC* spec, int title, int filter);
 int doc_choose_colour(DocContext* doc, DocObject* obj);
 // The plot order through its slot: null without one.
 DocObject* doc_plot_next(DocContext* doc, DocObject* obj, int flags);
+// The point data of an object's reference into and out of a stream, and a
+// new temporary point file, through their slots (save_object_points,
+// load_object_points, write_temp_points).
+int doc_put_object_points(DocObject* obj, int fd, int ref);
+int doc_take_object_points(DocObject* obj, int fd, int ref);
+int doc_write_temp_points(PathLayer* paths, int indexed, char* name);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/tooldesc.h"
-#include "document/clip.h"
+#include "text/textclip.h"
 #include "document/docnotify.h"
 #include "document/object.h"
 #include "document/undo.h"

@@ -17,6 +17,7 @@
 #include "render/out.h"
 #include "text/tedit.h"
 #include "text/teditinput.h"
+#include "text/textclip.h"
 #include "ui/viewdrag.h"
 
 using ui_test::UiSession;
