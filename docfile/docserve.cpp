@@ -1,11 +1,16 @@
-// The document file floor's slot (see docserve.h).
+// The document file floor's slots (see docserve.h).
 #include "docfile/docserve.h"
 
+#include "core/tempfile.h"
 #include "docfile/docfile.h"
 #include "docfile/filedlg.h"
 #include "docfile/jobfile.h"
 #include "docfile/pointfile.h"
 #include "document/docservice.h"
+#include "exchange/logo.h"
+#include "geometry/layer.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +45,31 @@ int save_document(DocContext* doc, const char* path)
     return doc_save(doc, path, 0);
 }
 
+int write_temp_points(PathLayer* paths, int indexed, char* name)
+{
+    name[0] = 0;
+    int rc;
+    if (indexed) {
+        LgoHeader header;
+        logo_init_header(&header);
+        rc = logo_write_points(paths, name, nullptr, LOGO_KIND_TEMP, &header, nullptr, 0);
+    } else {
+        const int fd = sys_create_temp_file(name);
+        if (fd < 0) {
+            layr_free(paths);
+            return 1;
+        }
+        ::close(fd);
+        // The writer marks each loop's start with its direction.
+        rc = logo_write(name, nullptr, paths, 1 | 2);
+    }
+    if (rc != 0 && name[0]) {
+        doc_remove_tempfile(name);
+        name[0] = 0;
+    }
+    return rc != 0 ? 1 : 0;
+}
+
 }  // namespace
 
 void docfile_serve_document()
@@ -53,6 +83,7 @@ void docfile_serve_document()
     s.save_document = save_document;
     s.write_job_file = job_write_file;
     s.save_dialog = save_dialog;
+    s.write_temp_points = write_temp_points;
 }
 
 void docfile_serve_end()
@@ -64,4 +95,5 @@ void docfile_serve_end()
     s.file_dialog = nullptr;
     s.save_document = s.write_job_file = nullptr;
     s.save_dialog = nullptr;
+    s.write_temp_points = nullptr;
 }

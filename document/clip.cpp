@@ -17,9 +17,9 @@
 #include "core/log.h"
 #include "core/sysutil.h"
 #include "core/tempfile.h"
-#include "docfile/pointfile.h"
 #include "document/doccontext.h"
 #include "document/docnotify.h"
+#include "document/docservice.h"
 #include "document/docref.h"
 #include "document/group.h"
 #include "document/moddata.h"
@@ -27,16 +27,10 @@
 #include "document/objframe.h"
 #include "document/plugin.h"
 #include "document/select.h"
-#include "exchange/logoobj.h"
 #include "geometry/container.h"
 #include "platform/os/bytes.h"
 #include "platform/os/charset.h"
 #include "platform/toolkit/xvt.h"
-#include "text/tedit.h"
-#include "text/teditinput.h"
-#include "text/text.h"
-#include "text/textdlg.h"
-#include "text/textstore.h"
 #include "document/objplace.h"
 
 #include <fcntl.h>
@@ -70,6 +64,8 @@ constexpr int32_t MAX_DEPTH = 64;
 
 // The point editor's side of "MOR2" (clip_set_loop_hooks).
 ClipLoopHooks g_loop_hooks{};
+// The text floor's side of text blocks and text (clip_set_text_hooks).
+ClipTextHooks g_text_hooks{};
 
 void no_clipboard()
 {
@@ -94,13 +90,26 @@ DocObject* pair_partner(const DocObject* o)
     return (o->flags & OBJF_PAIR_MASTER) && o->partner ? o->partner : nullptr;
 }
 
+// The bytes of the run and line records of a text block: none without
+// runs.
+int64_t text_records(int64_t runs, int64_t lines)
+{
+    return runs > 0 ? runs * int64_t(g_text_hooks.run_size) + lines * int64_t(g_text_hooks.line_size) : 0;
+}
+
+// Whether a copy writes the text's runs and lines.
+bool copies_records(const ObjTextTail& t)
+{
+    return t.runs && t.run_count > 0 && g_text_hooks.put_records;
+}
+
 // The variable part of a text block: runs and lines (when there are runs)
 // and the text with its zero.
 size_t text_variable(const DocObject* o)
 {
     const ObjTextTail& t = o->tail.text;
     size_t n = 0;
-    if (t.runs && t.run_count > 0) n += size_t(t.run_count) * TEXT_ATTR_STORED_SIZE + size_t(std::max(t.line_count, 0)) * TEXT_LINE_STORED_SIZE;
+    if (copies_records(t)) n += size_t(text_records(t.run_count, std::max(t.line_count, 0)));
     n += (t.text ? std::strlen(t.text) : 0) + 1;
     return n;
 }
@@ -229,18 +238,10 @@ void put_tail(ByteWriter& b, const DocObject* o)
         b.le_f64(t.line_spacing);
         b.le_f64(t.top_factor);
         b.le_f64(t.bottom_factor);
-        const bool runs = t.runs && t.run_count > 0;
+        const bool runs = copies_records(t);
         b.le32(uint32_t(std::max(t.line_count, 0)));
         b.le32(uint32_t(runs ? t.run_count : 0));
-        if (runs) {
-            for (int32_t i = 0; i < t.run_count; ++i) text_attr_write(b, t.runs[i]);
-            for (int32_t i = 0; i < t.line_count; ++i) {
-                if (t.lines && i < t.line_capacity)
-                    text_line_write(b, t.lines[i]);
-                else
-                    b.zeros(TEXT_LINE_STORED_SIZE);
-            }
-        }
+        if (runs) g_text_hooks.put_records(b, o);
         const std::string s = t.text ? t.text : "";
         b.bytes(s.c_str(), s.size() + 1);
         break;
@@ -301,7 +302,7 @@ void put_extras(ClipWriter& w, const DocObject* o, int32_t pos[3])
     if (o->type == OBJ_VECTOR && !(o->flags & OBJF_OUTLINE) && o->logo_refs && o->logo_ref_count > 0 &&
         o->logo_refs[0].file[0]) {
         pos[0] = int32_t(file_pos(w));
-        if (doc_save_object_points(const_cast<DocObject*>(o), w.fd, 0) != 0) w.failed = true;
+        if (doc_put_object_points(const_cast<DocObject*>(o), w.fd, 0) != 0) w.failed = true;
     }
     // An object converted to outlines keeps its geometry in its container
     // whatever its type: the container goes too.
@@ -392,7 +393,7 @@ bool check_blocks(const uint8_t* data, int64_t size, int64_t file_size, std::vec
         if (i.type == OBJ_TEXT) {
             const int32_t lines = get_i32(b + 777), runs = get_i32(b + 781);
             if (lines < 0 || runs < 0) return false;
-            const int64_t records = runs > 0 ? int64_t(runs) * TEXT_ATTR_STORED_SIZE + int64_t(lines) * TEXT_LINE_STORED_SIZE : 0;
+            const int64_t records = text_records(runs, lines);
             if (int64_t(OFF_TEXT_VAR) + records >= i.size) return false;
             const int64_t text_at = int64_t(OFF_TEXT_VAR) + records;
             const void* nul = std::memchr(b + text_at, 0, size_t(i.size - text_at));
@@ -483,25 +484,9 @@ void take_text(DocObject* o, BufferReader& r)
     t.lines = nullptr;
     t.line_widths = nullptr;
     t.run_count = t.run_capacity = t.line_capacity = 0;
-    if (runs > 0) {
-        auto* rs = static_cast<TextAttr*>(std::calloc(size_t(runs), sizeof(TextAttr)));
-        auto* ls = lines > 0 ? static_cast<TextLine*>(std::calloc(size_t(lines), sizeof(TextLine))) : nullptr;
-        bool ok = rs && (lines == 0 || ls);
-        for (int32_t i = 0; ok && i < runs; ++i) ok = text_attr_read(r, rs[i]);
-        for (int32_t i = 0; ok && i < lines; ++i) ok = text_line_read(r, ls[i]);
-        if (ok) {
-            t.runs = rs;
-            t.run_count = t.run_capacity = runs;
-            t.lines = ls;
-            t.line_capacity = lines;
-        } else {
-            // An array that cannot be had goes with its counts.
-            std::free(rs);
-            std::free(ls);
-            const uint64_t skip = uint64_t(runs) * TEXT_ATTR_STORED_SIZE + uint64_t(lines) * TEXT_LINE_STORED_SIZE;
-            r.seek(OFF_TEXT_VAR + skip);
-        }
-    }
+    // An array that cannot be had goes with its counts.
+    if (runs > 0 && !(g_text_hooks.take_records && g_text_hooks.take_records(r, o, runs, lines)))
+        r.seek(OFF_TEXT_VAR + uint64_t(text_records(runs, lines)));
     const uint8_t* p = r.data() + r.position();
     const size_t len = strnlen(reinterpret_cast<const char*>(p), r.remaining());
     std::free(t.text);
@@ -510,7 +495,7 @@ void take_text(DocObject* o, BufferReader& r)
         std::memcpy(t.text, p, len);
         t.text[len] = 0;
     }
-    text_count_lines(o);
+    if (g_text_hooks.count_lines) g_text_hooks.count_lines(o);
 }
 
 void take_tail(DocObject* o, BufferReader& r)
@@ -591,7 +576,7 @@ bool take_extras(ClipReader* rd, DocObject* o, const uint8_t* b)
     const int32_t points = get_i32(b + OFF_POINTS), outline = get_i32(b + OFF_OUTLINE), tabs = get_i32(b + OFF_TABS);
     if (points >= 0 && o->type == OBJ_VECTOR) {
         if (lseek(rd->fd, points, SEEK_SET) < 0) return false;
-        if (!o->logo_refs && logo_obj_alloc_ref(rd->doc, o) != 0) return false;
+        if (!o->logo_refs && (doc_alloc_outline_ref(rd->doc, o) != 0 || !o->logo_refs)) return false;
         char name[32] = "";
         const int tf = sys_create_temp_file(name);
         if (tf < 0) return false;
@@ -599,7 +584,7 @@ bool take_extras(ClipReader* rd, DocObject* o, const uint8_t* b)
         std::snprintf(o->logo_refs[0].file, sizeof o->logo_refs[0].file, "%s", name);
         const uint32_t keep = o->flags;
         o->flags &= ~uint32_t(OBJF_OUTLINE);
-        const int rc = doc_load_object_points(o, rd->fd, 0);
+        const int rc = doc_take_object_points(o, rd->fd, 0);
         o->flags = keep;
         if (rc != 0) return false;
     }
@@ -765,23 +750,10 @@ int16_t paste_text(DocContext* doc, const char* text)
         doc, OBJ_TEXT, int32_t(ACT_PASTE),
         [&](DocContext* d) -> int16_t {
             DocObject* o = d->current_object;
-            if (!o || o->type != OBJ_TEXT) return 0;
-            ObjTextTail& t = o->tail.text;
-            char* copy = static_cast<char*>(std::malloc(s.size() + 1));
-            if (!copy) {
-                dlg_message("%s", "CLIPBRD:paste_object:no memory for textline");
-                return 0;  // the new object goes again
-            }
+            if (!o || o->type != OBJ_TEXT || !g_text_hooks.open_new) return 0;
             std::string own = s;
             desktop_to_own(own);
-            std::memcpy(copy, own.c_str(), own.size() + 1);
-            std::free(t.text);
-            t.text = copy;
-            text_count_lines(o);
-            d->creating = 1;
-            const int16_t answer = text_dlg_open(d);
-            d->creating = 0;
-            return answer;
+            return g_text_hooks.open_new(d, o, own.c_str());
         },
         {});
     return ok;
@@ -978,14 +950,14 @@ void clip_paste_digitizer(DocContext* doc)
     g_loop_hooks.paste(doc, exchange_path().c_str());
 }
 
-void clip_copy_text(DocContext* doc)
+void clip_set_text_hooks(const ClipTextHooks* hooks)
 {
-    TextEditState* st = tedit_state(doc);
-    if (!st || !st->text || !(st->flags & TEDIT_SELECTION)) return;
-    const int from = std::clamp(std::min(st->caret, st->anchor), 0, st->count);
-    const int to = std::clamp(std::max(st->caret, st->anchor), 0, st->count);
-    if (to <= from) return;
-    std::string s(st->text + from, size_t(to - from));
+    g_text_hooks = hooks ? *hooks : ClipTextHooks{};
+}
+
+void clip_put_text(const std::string& own)
+{
+    std::string s = own;
     own_to_desktop(s);
     const size_t len = s.size();
     if (!xvt_cb_open(true)) {
@@ -1003,29 +975,19 @@ void clip_copy_text(DocContext* doc)
     xvt_cb_close();
 }
 
-void clip_paste_text(DocContext* doc)
+std::string clip_take_text()
 {
-    if (!tedit_state(doc)) return;
     if (!xvt_cb_open(false)) {
         no_clipboard();
-        return;
+        return {};
     }
     long size = 0;
     const char* got = xvt_cb_get_data(CB_TEXT, nullptr, &size);
     std::string s = got ? std::string(got, strnlen(got, size_t(size))) : std::string();
     xvt_cb_free_data();
     xvt_cb_close();
-    if (s.empty()) return;
     desktop_to_own(s);
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
-        out += s[i] == '\n' ? '\r' : s[i];
-    }
-    while (!out.empty() && out.back() == '\r') out.pop_back();
-    if (out.empty()) return;
-    tedit_insert_text(doc, 0, out.c_str());
-    tedit_place_caret(doc);
+    return s;
 }
 
 void clip_convert_legacy_text(char* text)

@@ -2,8 +2,12 @@
 // with the exchange file, the point editor's "MOR2" loops and plain text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
+class ByteSource;
+class ByteWriter;
 struct DocContext;
 struct DocObject;
 
@@ -61,9 +65,35 @@ struct ClipLoopHooks {
 void clip_set_loop_hooks(const ClipLoopHooks* hooks);
 void clip_copy_digitizer(DocContext* doc);
 void clip_paste_digitizer(DocContext* doc);
-// The in-place text editor's selection as text, and text at its caret
-// (line ends become CR; the editor keeps its length limit).
-void clip_copy_text(DocContext* doc);
-void clip_paste_text(DocContext* doc);
+// The text floor's side of the clipboard: the run and line records of a
+// text's block, the line count of a pasted text and the text dialog that
+// makes the clipboard's text a new text object. The text floor fills the
+// hooks at its start and empties them at its exit; while they are empty
+// texts are copied without runs and lines, a block with runs does not fit
+// and the clipboard's text pastes nothing.
+struct ClipTextHooks {
+    size_t run_size;   // bytes of one stored run
+    size_t line_size;  // bytes of one stored line
+    // Writes the text's runs and then its lines (run_count and line_count
+    // records; a line without a record as zeros).
+    void (*put_records)(ByteWriter& out, const DocObject* text);
+    // Reads `runs` runs and `lines` lines into the text, which holds none:
+    // false when a record does not fit or memory ran out (the text then
+    // keeps none).
+    bool (*take_records)(ByteSource& in, DocObject* text, int32_t runs, int32_t lines);
+    // Recounts the lines after the text changed.
+    void (*count_lines)(DocObject* text);
+    // Gives the new text object (the current object) the text, in the
+    // program's own character set, and runs the text dialog on it: 1 for
+    // OK, 0 when the new object goes again.
+    int16_t (*open_new)(DocContext* doc, DocObject* text, const char* own);
+};
+void clip_set_text_hooks(const ClipTextHooks* hooks);
+// Puts text in the program's own character set on the clipboard as the
+// desktop's text; a clipboard that cannot be had is reported.
+void clip_put_text(const std::string& own);
+// The clipboard's text in the program's own character set; empty when
+// there is none (a clipboard that cannot be had is reported).
+std::string clip_take_text();
 // The 2.x program's character set into the program's own, in place.
 void clip_convert_legacy_text(char* text);

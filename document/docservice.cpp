@@ -2,6 +2,7 @@
 #include "document/docservice.h"
 
 #include "geometry/container.h"
+#include "geometry/layer.h"
 
 DocServices& doc_services()
 {
@@ -44,4 +45,23 @@ int doc_choose_colour(DocContext* doc, DocObject* obj)
 {
     const auto choose = doc_services().choose_colour;
     return choose ? choose(doc, obj) : 1;
+}
+
+int doc_put_object_points(DocObject* obj, int fd, int ref)
+{
+    const auto save = doc_services().save_object_points;
+    return save ? save(obj, fd, ref) : 1;
+}
+
+int doc_take_object_points(DocObject* obj, int fd, int ref)
+{
+    const auto load = doc_services().load_object_points;
+    return load ? load(obj, fd, ref) : 1;
+}
+
+int doc_write_temp_points(PathLayer* paths, int indexed, char* name)
+{
+    if (const auto write = doc_services().write_temp_points) return write(paths, indexed, name);
+    if (paths) layr_free(paths);
+    return 1;
 }

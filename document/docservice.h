@@ -14,6 +14,7 @@ struct DocObject;
 struct DrawDC;
 struct FILE_SPEC;
 struct OutlineContainer;
+struct PathLayer;
 struct RCT;
 typedef struct XvtWin* WINDOW;
 
@@ -116,6 +117,14 @@ struct DocServices {
     // job file there (0, or negative). Empty: -1.
     int (*save_document)(DocContext* doc, const char* path);
     int (*write_job_file)(DocContext* doc, const char* path);
+    // ---- docfile/: temporary point files of the outline conversion
+    // Writes the paths (consumed) into a new temporary point file: layout
+    // 0x400 with its path index when `indexed`, else layout 0x200 with each
+    // loop's start marked with its direction. The file's name goes to
+    // `name` (sizeof LogoRef::file bytes). 0; nonzero when the file could
+    // not be written (none is then left). Empty: the paths are freed,
+    // nonzero.
+    int (*write_temp_points)(PathLayer* paths, int indexed, char* name);
 };
 
 // The one record; each floor writes only its own slots.
@@ -133,3 +142,9 @@ int doc_save_dialog(FILE_SPEC* spec, int title, int filter);
 int doc_choose_colour(DocContext* doc, DocObject* obj);
 // The plot order through its slot: null without one.
 DocObject* doc_plot_next(DocContext* doc, DocObject* obj, int flags);
+// The point data of an object's reference into and out of a stream, and a
+// new temporary point file, through their slots (save_object_points,
+// load_object_points, write_temp_points).
+int doc_put_object_points(DocObject* obj, int fd, int ref);
+int doc_take_object_points(DocObject* obj, int fd, int ref);
+int doc_write_temp_points(PathLayer* paths, int indexed, char* name);

@@ -21,7 +21,6 @@
 #include "platform/toolkit/xvt.h"
 #include "tools/sphere.h"
 #include "document/doccontext.h"
-#include "ui/interact.h"
 
 #include <algorithm>
 #include <cmath>
@@ -161,7 +160,7 @@ void resize_by_type(DocObject* m, const DRect& old_frame, double wn, double hn, 
 {
     if (m->type == OBJ_TEXT) {
         const DRect frame{old_frame.bottom + hn, old_frame.left, old_frame.bottom, old_frame.left + wn};
-        text_scale_to_frame(m, old_frame, frame, 1, 0);
+        if (const auto scale = obj_type_class(OBJ_TEXT).scale_to_frame) scale(m, old_frame, frame, 1, 0);
         return;
     }
     m->width = wn;

@@ -10,17 +10,11 @@
 #include "document/group.h"
 #include "document/object.h"
 #include "document/objframe.h"
+#include "document/objtype.h"
 #include "document/plugobj.h"
 #include "document/select.h"
 #include "document/undo.h"
-#include "exchange/sym.h"
-#include "exchange/vec.h"
 #include "platform/toolkit/xvt.h"
-#include "render/bmp.h"
-#include "render/vcache.h"
-#include "text/textdlg.h"
-#include "text/textpath.h"
-#include "tools/frame.h"
 #include "document/doccontext.h"
 #include "document/view.h"
 
@@ -854,6 +848,19 @@ int32_t obj_set_nofill(DocContext* doc, DocObject* obj, int on)
 
 // ------------------------------------------------------------------ dialog
 
+namespace {
+
+// The dialog of a type through its row (the floor that owns the type):
+// 0 when nobody serves it.
+int16_t type_edit(DocContext* doc, int32_t type, bool on_path)
+{
+    const ObjTypeClass& cls = obj_type_class(type);
+    const auto edit = on_path ? cls.edit_path : cls.edit;
+    return edit ? edit(doc) : 0;
+}
+
+}  // namespace
+
 int16_t obj_edit(DocContext* doc, DocObject* obj)
 {
     if (!doc || !obj) return 1;
@@ -865,25 +872,13 @@ int16_t obj_edit(DocContext* doc, DocObject* obj)
         int16_t old_rect[4];
         for (int i = 0; i < 4; ++i) old_rect[i] = obj->screen_rect[i];
         switch (obj->type) {
-        case OBJ_FRAME:
-            result = frame_edit(doc);
-            break;
-        case OBJ_TEXT:
-            result = text_edit_dlg(doc);
-            break;
-        case OBJ_LOGO:
-            result = sym_edit_object(doc);
-            break;
         case OBJ_VECTOR:
             // The visible path of a text on a path opens the settings of
             // the text along it.
             if ((obj->flags & OBJF_ONPATH) && obj->partner)
-                result = text_path_cmd(doc) == 0 ? 1 : 0;
+                result = type_edit(doc, OBJ_TEXT, true);
             else
-                result = vec_edit_object(doc);
-            break;
-        case OBJ_BITMAP:
-            result = bmp_edit_object(doc);
+                result = type_edit(doc, OBJ_VECTOR, false);
             break;
         case OBJ_DOCREF:
             result = int16_t(docref_place_dlg(doc));
@@ -893,6 +888,12 @@ int16_t obj_edit(DocContext* doc, DocObject* obj)
             break;
         case OBJ_PLUGIN:
             result = int16_t(plugobj_edit(doc, obj));
+            break;
+        case OBJ_FRAME:
+        case OBJ_TEXT:
+        case OBJ_LOGO:
+        case OBJ_BITMAP:
+            result = type_edit(doc, obj->type, false);
             break;
         default:
             break;

@@ -30,6 +30,19 @@ struct ObjTypeClass {
     void (*bind_path)(DocContext* doc, DocObject* path, DocObject* text, int redraw);
     // Text on a path: releases the current pair (Ungroup).
     int (*unbind_path)(DocContext* doc);
+
+    // ---- editing and resizing (object commands, groups)
+    // The type's own dialog on the current object (obj_edit): nonzero when
+    // the object was changed. Empty: 0.
+    int16_t (*edit)(DocContext* doc);
+    // Text on a path: the settings of the text along the path, opened from
+    // the path's object (the current object): nonzero when changed. Empty: 0.
+    int16_t (*edit_path)(DocContext* doc);
+    // Text: rescales the object from its saved frame to a new one (a group
+    // resized around it); edge_handle lets the width factor follow the new
+    // proportions, anchor_correction keeps the anchor. Empty: nothing.
+    void (*scale_to_frame)(DocObject* obj, const DRect& saved, const DRect& frame, int16_t edge_handle,
+                           int16_t anchor_correction);
 };
 
 // Fills the row of an object type (OBJ_FRAME .. OBJ_PLUGIN); null empties

@@ -2,8 +2,6 @@
 // capture output, their layers collected into one container.
 #include "document/outconv.h"
 
-#include "core/tempfile.h"
-#include "docfile/pointfile.h"
 #include "document/docnotify.h"
 #include "document/docservice.h"
 #include "geometry/cntacmd.h"
@@ -13,14 +11,11 @@
 #include "document/objframe.h"
 #include "document/select.h"
 #include "document/undo.h"
-#include "exchange/logo.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
 #include "platform/toolkit/xvt.h"
 #include "document/doccontext.h"
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -337,28 +332,10 @@ int32_t geo_write_outline_file(DocContext* doc, DocObject* obj, char* name_out, 
         return 0;
     }
 
-    char name[LOGO_NAME_MAX] = "";
-    int rc;
-    if (flags & GEO_FILE_1024) {
-        LgoHeader header;
-        logo_init_header(&header);
-        rc = logo_write_points(paths, name, nullptr, LOGO_KIND_TEMP, &header, nullptr, 0);
-    } else {
-        const int fd = sys_create_temp_file(name);
-        if (fd < 0) {
-            layr_free(paths);
-            return 0;
-        }
-        ::close(fd);
-        // The writer marks each loop's start with its direction.
-        rc = logo_write(name, nullptr, paths, 1 | 2);
-    }
-    if (rc != 0) {
-        if (name[0]) doc_remove_tempfile(name);
-        return 0;
-    }
+    char name[sizeof(LogoRef::file)] = "";
+    if (doc_write_temp_points(paths, (flags & GEO_FILE_1024) ? 1 : 0, name) != 0) return 0;
     g_last_file = name;
-    if (name_out) std::snprintf(name_out, LOGO_NAME_MAX, "%s", name);
+    if (name_out) std::snprintf(name_out, sizeof name, "%s", name);
     if (!no_redraw && !obj) {
         DocObject* head = objs[0];
         obj_recompute(doc, head);

@@ -8,6 +8,7 @@
 #include "exchange/expvec.h"
 #include "exchange/logoobj.h"
 #include "exchange/sym.h"
+#include "exchange/vec.h"
 #include "render/out.h"
 #include "render/outservice.h"
 
@@ -42,9 +43,11 @@ void exchange_serve_document()
 {
     ObjTypeClass symbol{};
     symbol.paint = sym_draw_object;
+    symbol.edit = sym_edit_object;
     obj_type_register(OBJ_LOGO, &symbol);
     ObjTypeClass points{};
     points.paint = logo_draw_object;
+    points.edit = vec_edit_object;
     obj_type_register(OBJ_VECTOR, &points);
     DocServices& s = doc_services();
     s.alloc_outline_ref = logo_obj_alloc_ref;

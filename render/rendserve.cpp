@@ -93,6 +93,7 @@ void render_serve_document()
     ObjTypeClass bitmap{};
     bitmap.frame = bmp_object_bbox;
     bitmap.paint = paint_bitmap;
+    bitmap.edit = bmp_edit_object;
     obj_type_register(OBJ_BITMAP, &bitmap);
 }
 

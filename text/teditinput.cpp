@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/tooldesc.h"
-#include "document/clip.h"
 #include "document/docnotify.h"
 #include "document/object.h"
 #include "document/undo.h"
@@ -19,6 +18,7 @@
 #include "text/teditattr.h"
 #include "text/teditdraw.h"
 #include "text/teditmode.h"
+#include "text/textclip.h"
 #include "text/texttabs.h"
 #include "ui/doccontext.h"
 #include "ui/docevent.h"

@@ -4,12 +4,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "document/clip.h"
 #include "document/object.h"
 #include "document/objtype.h"
 #include "geometry/pool.h"
 #include "text/tedit.h"
 #include "text/text.h"
+#include "text/textclip.h"
+#include "text/textdlg.h"
 #include "text/textpath.h"
+#include "text/textscale.h"
 
 namespace {
 
@@ -56,14 +60,24 @@ void edit_box(DRect* box, DocContext* doc, DocObject* text)
     tedit_bbox(box, doc, text);
 }
 
+// The settings of a text on a path, opened from its path: 1 when they
+// were taken.
+int16_t edit_on_path(DocContext* doc)
+{
+    return text_path_cmd(doc) == 0 ? 1 : 0;
+}
+
 const ObjTypeClass text_class = {
-    text_measure,     // frame
-    text_outline,     // paint
-    copy_arrays,      // copy_arrays
-    text_baselines,   // baselines
-    edit_box,         // edit_bbox
-    text_bind_path,   // bind_path
-    text_unbind_cmd,  // unbind_path
+    text_measure,         // frame
+    text_outline,         // paint
+    copy_arrays,          // copy_arrays
+    text_baselines,       // baselines
+    edit_box,             // edit_bbox
+    text_bind_path,       // bind_path
+    text_unbind_cmd,      // unbind_path
+    text_edit_dlg,        // edit
+    edit_on_path,         // edit_path
+    text_scale_to_frame,  // scale_to_frame
 };
 
 }  // namespace
@@ -71,9 +85,11 @@ const ObjTypeClass text_class = {
 void text_serve_document()
 {
     obj_type_register(OBJ_TEXT, &text_class);
+    clip_set_text_hooks(text_clip_hooks());
 }
 
 void text_serve_end()
 {
     obj_type_register(OBJ_TEXT, nullptr);
+    clip_set_text_hooks(nullptr);
 }

@@ -10,6 +10,7 @@ void tools_serve_document()
     ObjTypeClass frame{};
     frame.frame = frame_update_bbox;
     frame.paint = frame_build_outline;
+    frame.edit = frame_edit;
     obj_type_register(OBJ_FRAME, &frame);
 }
 

@@ -14,14 +14,6 @@ void rotate_by_value_cmd(DocContext* doc);
 // Slants the selection by an angle the user enters ("&Kursiv...").
 void slant_by_value_cmd(DocContext* doc);
 
-// Rescales a text object from its saved frame to a new one: character
-// height from the growth in height, width from the new frame, line and
-// letter spacing with the height; with edge_handle the width factor
-// follows the new proportions, with anchor_correction the position keeps
-// the text's anchor.
-void text_scale_to_frame(DocObject* text, const DRect& saved, const DRect& frame, int16_t edge_handle,
-                         int16_t anchor_correction);
-
 // The frame that dragging handle (0 top-left ... 7 left, clockwise) of the
 // object from the saved frame by the pointer's travel since the press
 // gives: corners keep the proportions along the dominant axis and never

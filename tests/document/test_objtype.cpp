@@ -5,9 +5,15 @@
 #include "docedit_fixture.h"
 
 #include "document/docservice.h"
+#include "document/objcmd.h"
 #include "document/objtype.h"
 #include "geometry/container.h"
+#include "geometry/layer.h"
 #include "ui/floorserve.h"
+
+#include <unistd.h>
+
+#include <cstdio>
 
 using namespace docedit_test;
 
@@ -92,6 +98,41 @@ TEST_F(ObjTypeRows, EmptyServiceSlotsAnswerAsTheyDeclare)
     floors_serve_document();
     EXPECT_NE(doc_services().plot_next, nullptr);
     EXPECT_NE(doc_services().set_outline, nullptr);
+}
+
+// The type dialogs, the text rescale and the point-file slots: empty, a
+// dialog changes nothing and a point file is neither written nor read
+// (the paths handed over are freed, not lost); the program's start fills
+// every one of them.
+TEST_F(ObjTypeRows, EmptyDialogRowsAndPointSlotsAnswerAsTheyDeclare)
+{
+    DocObject* t = make(OBJ_TEXT, 3);
+    DocObject* v = obj_create(&doc, OBJ_VECTOR);
+    const double height = t->height;
+    floors_serve_end();
+    for (DocObject* o : {t, v}) EXPECT_EQ(obj_edit(&doc, o), 0) << o->type;
+    EXPECT_EQ(obj_type_class(OBJ_TEXT).scale_to_frame, nullptr);
+    EXPECT_DOUBLE_EQ(t->height, height);
+    FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    const int fd = fileno(f);
+    EXPECT_NE(doc_put_object_points(v, fd, 0), 0);
+    EXPECT_EQ(lseek(fd, 0, SEEK_END), 0) << "nothing written";
+    EXPECT_NE(doc_take_object_points(v, fd, 0), 0);
+    std::fclose(f);
+    char name[sizeof(LogoRef::file)] = "";
+    EXPECT_NE(doc_write_temp_points(layr_new(1), 1, name), 0);
+    EXPECT_STREQ(name, "");
+
+    floors_serve_document();
+    for (int32_t type : {OBJ_FRAME, OBJ_TEXT, OBJ_LOGO, OBJ_VECTOR, OBJ_BITMAP})
+        EXPECT_NE(obj_type_class(type).edit, nullptr) << type;
+    EXPECT_NE(obj_type_class(OBJ_TEXT).edit_path, nullptr);
+    EXPECT_NE(obj_type_class(OBJ_TEXT).scale_to_frame, nullptr);
+    const DocServices& s = doc_services();
+    EXPECT_NE(s.save_object_points, nullptr);
+    EXPECT_NE(s.load_object_points, nullptr);
+    EXPECT_NE(s.write_temp_points, nullptr);
 }
 
 }  // namespace

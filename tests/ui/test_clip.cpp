@@ -17,6 +17,7 @@
 #include "render/out.h"
 #include "text/tedit.h"
 #include "text/teditinput.h"
+#include "text/textclip.h"
 #include "ui/viewdrag.h"
 
 using ui_test::UiSession;
@@ -248,6 +249,31 @@ TEST_F(Clip, TextFromOtherProgramsBecomesANewTextObject)
     EXPECT_EQ(d->object_count, 0);
     EXPECT_EQ(d->placing, 0);
 
+}
+
+// Without the text floor's hooks a text travels without its runs and
+// lines, and text from other programs pastes nothing.
+TEST_F(Clip, WithoutTheTextHooksTextsTravelPlain)
+{
+    DocContext* a = new_doc();
+    DocObject* t = make(a, OBJ_TEXT, 3);
+    ASSERT_GT(t->tail.text.run_count, 0);
+    clip_set_text_hooks(nullptr);
+    sel_all(a);
+    clip_copy(a);
+    DocContext* b = new_doc();
+    const int16_t pasted = clip_paste(b);
+    put_clipboard(nullptr, "Hallo");
+    const int16_t text_pasted = clip_paste(b);
+    clip_set_text_hooks(text_clip_hooks());
+    ASSERT_EQ(pasted, 1);
+    ASSERT_NE(b->last_object, nullptr);
+    const ObjTextTail& got = b->last_object->tail.text;
+    EXPECT_STREQ(got.text, t->tail.text.text);
+    EXPECT_EQ(got.run_count, 0);
+    EXPECT_EQ(got.runs, nullptr);
+    EXPECT_EQ(text_pasted, 0);
+    EXPECT_EQ(b->object_count, 1);
 }
 
 TEST_F(Clip, TheTextEditorCopiesAndPastesPlainText)

@@ -11,6 +11,7 @@
 #include "geometry/container.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
+#include "text/textscale.h"
 #include "ui/interact.h"
 
 using namespace drag_test;

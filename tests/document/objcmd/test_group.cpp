@@ -5,6 +5,8 @@
 #include "objcmd_fixture.h"
 
 #include "document/group.h"
+#include "document/objtype.h"
+#include "ui/floorserve.h"
 
 using namespace objcmd_test;
 
@@ -148,6 +150,37 @@ TEST_F(Group, UngroupingKeepsEveryMembersWorldGeometry)
         obj_unlink_free(&doc, a, 0, 1);
         obj_unlink_free(&doc, b, 0, 1);
     }
+}
+
+// A text member released from a group scaled to twice its size is
+// rescaled by the text row, from its frame to one twice as high.
+TEST_F(Group, ATextMemberIsRescaledByTheTextRow)
+{
+    static DocObject* seen;
+    static DRect saved, frame;
+    static int16_t edge, anchor;
+    seen = nullptr;
+    DocObject* t = make(OBJ_TEXT, 3);
+    DocObject* b = square(20, 10, 5);
+    const DRect before = t->frame;
+    DocObject* g = group_of({t, b});
+    g->width *= 2;
+    g->height *= 2;
+    recompute(&doc, g);
+    grp_update_members(&doc, g);
+    ObjTypeClass row = obj_type_class(OBJ_TEXT);
+    row.scale_to_frame = [](DocObject* o, const DRect& s, const DRect& f, int16_t e, int16_t a) {
+        seen = o, saved = s, frame = f, edge = e, anchor = a;
+    };
+    obj_type_register(OBJ_TEXT, &row);
+    const int32_t rc = grp_ungroup(&doc, g, 0);
+    floors_serve_document();
+    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(seen, t);
+    EXPECT_DOUBLE_EQ(saved.top - saved.bottom, before.top - before.bottom);
+    EXPECT_NEAR(frame.top - frame.bottom, 2 * (saved.top - saved.bottom), 1e-9);
+    EXPECT_EQ(edge, 1);
+    EXPECT_EQ(anchor, 0);
 }
 
 // A member without width (a vertical stroke) is released as an ordinary
