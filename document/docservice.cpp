@@ -50,13 +50,13 @@ int doc_choose_colour(DocContext* doc, DocObject* obj)
 int doc_put_object_points(DocObject* obj, int fd, int ref)
 {
     const auto save = doc_services().save_object_points;
-    return save ? save(obj, fd, ref) : 1;
+    return save ? save(obj, fd, ref) : -10;
 }
 
 int doc_take_object_points(DocObject* obj, int fd, int ref)
 {
     const auto load = doc_services().load_object_points;
-    return load ? load(obj, fd, ref) : 1;
+    return load ? load(obj, fd, ref) : -10;
 }
 
 int doc_write_temp_points(PathLayer* paths, int indexed, char* name)

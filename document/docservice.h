@@ -144,7 +144,8 @@ int doc_choose_colour(DocContext* doc, DocObject* obj);
 DocObject* doc_plot_next(DocContext* doc, DocObject* obj, int flags);
 // The point data of an object's reference into and out of a stream, and a
 // new temporary point file, through their slots (save_object_points,
-// load_object_points, write_temp_points).
+// load_object_points, write_temp_points); without the slots -10 (points)
+// and nonzero (the file).
 int doc_put_object_points(DocObject* obj, int fd, int ref);
 int doc_take_object_points(DocObject* obj, int fd, int ref);
 int doc_write_temp_points(PathLayer* paths, int indexed, char* name);

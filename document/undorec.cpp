@@ -114,14 +114,12 @@ uint32_t undo_type_groups(int32_t type)
 // not be written or read.
 static int save_points(DocObject* o, int fd)
 {
-    const auto save = doc_services().save_object_points;
-    return save ? save(o, fd, 0) : -10;
+    return doc_put_object_points(o, fd, 0);
 }
 
 static int load_points(DocObject* o, int fd)
 {
-    const auto load = doc_services().load_object_points;
-    return load ? load(o, fd, 0) : -10;
+    return doc_take_object_points(o, fd, 0);
 }
 
 static void put_text(ByteWriter& w, const char* s, size_t n)
