@@ -30,7 +30,7 @@ static constexpr double EPS = 1e-8;
 // Records held back for the result file while one writer alone writes it
 // (poly_result_hold): a run of records from index `first` on, written out
 // when it is full, when a record falls outside it and at the release.
-static constexpr size_t HOLD_RECORDS = size_t(1) << 16;
+static constexpr size_t HOLD_RECORDS = size_t(1) << 14;
 static struct {
     FILE* f = nullptr;
     int32_t first = 0;
@@ -127,6 +127,13 @@ static void write_record(int32_t index, int32_t code, double x, double y)
         return;
     }
     if (e.result == g_held.f) {
+        // The common case first: the next record of the run.
+        std::vector<PathPoint>& recs = g_held.recs;
+        if (!recs.empty() && int64_t(index) - g_held.first == int64_t(recs.size()) && recs.size() + 1 < HOLD_RECORDS &&
+            recs.size() < recs.capacity()) {
+            recs.push_back(PathPoint{code, x, y});
+            return;
+        }
         if (!hold_record(index, PathPoint{code, x, y})) e.write_error = true;
         return;
     }
