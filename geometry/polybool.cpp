@@ -356,7 +356,7 @@ struct BoolSide {
     std::vector<PathPoint> pts;
     LoopInfo* loops = nullptr;
     int32_t n = 0;
-    bool prepared = false;  // points were generated or dropped
+    bool prepared = false;  // written anew: points generated, dropped or turned round
     bool changed = false;   // a record differs from the file's
 
     ~BoolSide() { loopinfo_free(loops); }
@@ -431,9 +431,13 @@ int32_t combine_files(const BoolSide& a, const BoolSide& b)
 {
     if (!loops_fit(a.loops, a.n, a.pts.size()) || !loops_fit(b.loops, b.n, b.pts.size())) return POLY_ERR_LOOPS;
     Overlay ov;
-    ov.reserve(a.pts.size() + b.pts.size());
-    add_loops(ov, a.pts, a.loops, a.n, 0);
-    add_loops(ov, b.pts, b.loops, b.n, 1);
+    try {
+        ov.reserve(a.pts.size() + b.pts.size());
+        add_loops(ov, a.pts, a.loops, a.n, 0);
+        add_loops(ov, b.pts, b.loops, b.n, 1);
+    } catch (const std::bad_alloc&) {
+        return POLY_ERR_MEMORY;
+    }
     if (!ov.build(search_progress())) return POLY_ERR_MEMORY;
     auto inside = [&](const OvlWinding& w) {
         const bool in_a = w.odd(0), in_b = w.odd(1);
