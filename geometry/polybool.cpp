@@ -75,12 +75,10 @@ int32_t from_vecfile(int rc)
     }
 }
 
-// Loop information of an open file with n loops: none for an empty file.
-int32_t build_loops(FILE* f, int32_t n, LoopInfo** out)
+// A whole file's load in the engine's terms.
+int32_t loaded(int rc)
 {
-    *out = nullptr;
-    if (n <= 0) return POLY_OK;
-    return loopinfos(f, out, n, 1.5) == 1 ? POLY_OK : POLY_ERR_LOOPS;
+    return rc == 0 ? POLY_OK : rc == VECFILE_ERR_MEMORY ? POLY_ERR_MEMORY : POLY_ERR_READ;
 }
 
 // Loop ranges must lie within the file's points.
@@ -158,78 +156,53 @@ bool whole_loop_kept(const Overlay& ov, int input, const LoopInfo& l, const std:
 // ---------------------------------------------------------------------------
 // Preparation
 
-void poly_write_spline_run(int32_t first, int32_t last, int16_t closed, int32_t end_code, double* work)
+namespace {
+
+// The spline run of knots first..last of the work area handed to
+// put(code, x, y): generated points (code 15) inside each segment and the
+// knots with code 4 (closed run) or 5, the last with end_code.
+template <class Put>
+void spline_run(int32_t first, int32_t last, int16_t closed, int32_t end_code, double* work, Put& put)
 {
     int32_t end = spline_coeffs(first, last, closed, work);
     const int32_t knot_code = closed ? PT_SPLINE_CLOSED : PT_SPLINE;
     if (end < 0) {
         // Not a run the work area can hold: the knots as they are.
         for (int32_t i = first + 1; i <= last; ++i)
-            poly_put_raw(i == last ? end_code : knot_code, work[SPLINE_X + i], work[SPLINE_Y + i]);
+            put(i == last ? end_code : knot_code, work[SPLINE_X + i], work[SPLINE_Y + i]);
         return;
     }
     for (int32_t i = first; i < end; ++i) {
         double h = work[SPLINE_H + i];
         for (int k = 1; k * (h / 4) < 0.96 * h; ++k) {
             double t = k * (h / 4);
-            poly_put_raw(PT_SPLINE_FILL, spline_x(work, i, t), spline_y(work, i, t));
+            put(PT_SPLINE_FILL, spline_x(work, i, t), spline_y(work, i, t));
         }
-        poly_put_raw(i + 1 == end ? end_code : knot_code, work[SPLINE_X + i + 1], work[SPLINE_Y + i + 1]);
+        put(i + 1 == end ? end_code : knot_code, work[SPLINE_X + i + 1], work[SPLINE_Y + i + 1]);
     }
 }
 
-int32_t draw_tempfile(const char* path, int32_t* loops, int16_t progress)
+// Whether the points hold spline runs or points without a kind (which the
+// preparation changes); the number of loops goes to *loops.
+bool needs_preparing(const std::vector<PathPoint>& pts, int32_t* loops)
 {
-    if (loops) *loops = 0;
-    if (!path || !*path) return POLY_OK;
-    std::vector<double> work;
-    std::vector<PathPoint> pts;
-    try {
-        work.assign(SPLINE_WORK_SIZE, 0.0);
-    } catch (const std::bad_alloc&) {
-        return POLY_ERR_MEMORY;
+    int32_t n = 0;
+    for (const PathPoint& p : pts) {
+        const int32_t kind = p.code & 7;
+        if (kind == 0 || kind == 4 || kind == 5) return true;
+        n += kind == 1;
     }
-    FILE* in = os_fopen(path, "rb");
-    if (!in) return POLY_ERR_FILES;
-    uint8_t head[VECFILE_HEADER_SIZE];
-    int32_t rc = poly_read_points(in, pts);
-    if (rc == POLY_OK && vecfile_read_header_bytes(in, head, nullptr) != 0) rc = POLY_ERR_READ;
-    close_file(in);
-    if (rc != POLY_OK) return rc;
+    *loops = n;
+    return false;
+}
 
-    // A file without spline runs and without points to drop would be
-    // written again as it is: it stays.
-    {
-        bool same = true;
-        int32_t nloops = 0;
-        for (const PathPoint& p : pts) {
-            const int32_t kind = p.code & 7;
-            if (kind == 0 || kind == 4 || kind == 5) {
-                same = false;
-                break;
-            }
-            nloops += kind == 1;
-        }
-        if (same) {
-            if (progress) {
-                dlg_progress_shared_show(0);
-                if (pts.size() > 1) dlg_progress_shared_show(int32_t((pts.size() - 1) * 100 / pts.size()));
-            }
-            if (loops) *loops = nloops;
-            return POLY_OK;
-        }
-    }
-
-    std::string out_name;
-    FILE* out = create_beside(path, &out_name);
-    if (!out) return POLY_ERR_FILES;
-    PolyEngineState& e = poly_engine();
-    FILE* saved_result = e.result;
-    e.result = out;
-    e.result_points = 0;
-    bool ok = vecfile_write_header_bytes(out, head) == 0;
-    e.write_error = false;
-
+// The prepared points handed to put(code, x, y): spline runs become their
+// knots with generated points between them, points without a kind are
+// dropped. With the progress flag the shared progress window shows the
+// share of the points handled whenever it changes. The number of loops.
+template <class Put>
+int32_t prepare_points(const std::vector<PathPoint>& pts, double* work, int16_t progress, Put put)
+{
     int32_t nloops = 0;
     // The open run: knots from SPLINE_FIRST_KNOT to `knot`.
     bool run = false, run_closed = false;
@@ -239,7 +212,7 @@ int32_t draw_tempfile(const char* path, int32_t* loops, int16_t progress)
         if (knot >= SPLINE_LAST_KNOT) {
             // The work area is full: end the run here and go on with a new
             // one from its last knot.
-            poly_write_spline_run(SPLINE_FIRST_KNOT, knot, 0, PT_SPLINE, work.data());
+            spline_run(SPLINE_FIRST_KNOT, knot, 0, PT_SPLINE, work, put);
             work[SPLINE_X + SPLINE_FIRST_KNOT] = work[SPLINE_X + knot];
             work[SPLINE_Y + SPLINE_FIRST_KNOT] = work[SPLINE_Y + knot];
             knot = SPLINE_FIRST_KNOT;
@@ -257,11 +230,9 @@ int32_t draw_tempfile(const char* path, int32_t* loops, int16_t progress)
         work[SPLINE_Y + knot] = prev.y;
     };
     auto end_run = [&](int32_t code) {
-        poly_write_spline_run(SPLINE_FIRST_KNOT, knot, run_closed ? 1 : 0, code, work.data());
+        spline_run(SPLINE_FIRST_KNOT, knot, run_closed ? 1 : 0, code, work, put);
         run = false;
     };
-    // Progress: 0 first, then the share of the points handled whenever it
-    // changes.
     int32_t shown = 0;
     if (progress) dlg_progress_shared_show(0);
     const size_t total = pts.size();
@@ -277,7 +248,7 @@ int32_t draw_tempfile(const char* path, int32_t* loops, int16_t progress)
         case 1:
             if (run) end_run(PT_LINE);
             ++nloops;
-            poly_put_raw(p.code, p.x, p.y);
+            put(p.code, p.x, p.y);
             break;
         case 4:
         case 5:
@@ -289,13 +260,72 @@ int32_t draw_tempfile(const char* path, int32_t* loops, int16_t progress)
                 add_knot(p);
                 end_run(p.code);
             } else {
-                poly_put_raw(p.code, p.x, p.y);
+                put(p.code, p.x, p.y);
             }
             break;
         }
         prev = p;
     }
     if (run) end_run(pts.back().code);
+    return nloops;
+}
+
+// The spline work area, or none when memory is short.
+bool spline_work(std::vector<double>& work)
+{
+    try {
+        work.assign(SPLINE_WORK_SIZE, 0.0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void poly_write_spline_run(int32_t first, int32_t last, int16_t closed, int32_t end_code, double* work)
+{
+    auto put = [](int32_t code, double x, double y) { poly_put_raw(code, x, y); };
+    spline_run(first, last, closed, end_code, work, put);
+}
+
+int32_t draw_tempfile(const char* path, int32_t* loops, int16_t progress)
+{
+    if (loops) *loops = 0;
+    if (!path || !*path) return POLY_OK;
+    std::vector<double> work;
+    std::vector<PathPoint> pts;
+    if (!spline_work(work)) return POLY_ERR_MEMORY;
+    FILE* in = os_fopen(path, "rb");
+    if (!in) return POLY_ERR_FILES;
+    uint8_t head[VECFILE_HEADER_SIZE];
+    const int32_t rc = loaded(vecfile_load(in, head, pts));
+    close_file(in);
+    if (rc != POLY_OK) return rc;
+
+    // A file without spline runs and without points to drop would be
+    // written again as it is: it stays.
+    int32_t nloops = 0;
+    if (!needs_preparing(pts, &nloops)) {
+        if (progress) {
+            dlg_progress_shared_show(0);
+            if (pts.size() > 1) dlg_progress_shared_show(int32_t((pts.size() - 1) * 100 / pts.size()));
+        }
+        if (loops) *loops = nloops;
+        return POLY_OK;
+    }
+
+    std::string out_name;
+    FILE* out = create_beside(path, &out_name);
+    if (!out) return POLY_ERR_FILES;
+    PolyEngineState& e = poly_engine();
+    FILE* saved_result = e.result;
+    e.result = out;
+    e.result_points = 0;
+    bool ok = vecfile_write_header_bytes(out, head) == 0;
+    e.write_error = false;
+    nloops =
+        prepare_points(pts, work.data(), progress, [](int32_t code, double x, double y) { poly_put_raw(code, x, y); });
 
     // The count in the header; the box stays as it was.
     ok = ok && !e.write_error && vecfile_write_count(out, e.result_points) == 0;
@@ -317,13 +347,78 @@ int32_t draw_tempfile(const char* path, int32_t* loops, int16_t progress)
 
 namespace {
 
-// One file of a boolean: its stream, loops and side rule.
+// One file of a boolean, held in memory from its one read on: its header
+// bytes, its prepared and oriented points, their loops and its side rule.
 struct BoolSide {
-    FILE* f;
-    LoopInfo* loops;
-    int32_t n;
+    const char* path;
     int16_t rule;
+    uint8_t head[VECFILE_HEADER_SIZE];
+    std::vector<PathPoint> pts;
+    LoopInfo* loops = nullptr;
+    int32_t n = 0;
+    bool prepared = false;  // written anew: points generated, dropped or turned round
+    bool changed = false;   // a record differs from the file's
+
+    ~BoolSide() { loopinfo_free(loops); }
 };
+
+// Reads the file once and brings it into the form the combination needs,
+// in memory: prepared (spline runs as points), its loops found and their
+// ends snapped, its loops oriented by the side rule.
+int32_t load_side(BoolSide& side, std::vector<double>& work)
+{
+    FILE* in = os_fopen(side.path, "rb");
+    if (!in) return POLY_ERR_FILES;
+    int32_t rc = loaded(vecfile_load(in, side.head, side.pts));
+    close_file(in);
+    if (rc != POLY_OK) return rc;
+    if (needs_preparing(side.pts, &side.n)) {
+        if (work.empty() && !spline_work(work)) return POLY_ERR_MEMORY;
+        std::vector<PathPoint> out;
+        try {
+            out.reserve(side.pts.size());
+            side.n = prepare_points(side.pts, work.data(), 0, [&out](int32_t code, double x, double y) {
+                out.push_back(PathPoint{code, x, y});
+            });
+        } catch (const std::bad_alloc&) {
+            return POLY_ERR_MEMORY;
+        }
+        if (out.size() > size_t(INT32_MAX / VECFILE_RECORD_SIZE)) return POLY_ERR_MEMORY;
+        side.pts.swap(out);
+        vecfile_header_set_count(side.head, int32_t(side.pts.size()));
+        side.prepared = side.changed = true;
+    }
+    if (side.n <= 0) return POLY_OK;
+    if (loopinfos_of_points(side.pts, &side.loops, side.n, 1.5, true, &side.changed) != 1) return POLY_ERR_LOOPS;
+    bool turned = false;
+    rc = vecfile_orient_points(side.pts, side.loops, side.n, side.rule, 0, &turned);
+    if (rc != 1) return from_vecfile(rc);
+    side.prepared = side.prepared || turned;
+    side.changed = side.changed || turned;
+    return POLY_OK;
+}
+
+// Puts the prepared and oriented form of a side into its file: a new file
+// when points were generated, dropped or turned round, else the snapped
+// loop ends written in place.
+int32_t store_side(const BoolSide& side)
+{
+    if (!side.changed) return POLY_OK;
+    if (side.prepared) return vecfile_save_beside(side.path, side.head, side.pts) == 0 ? POLY_OK : POLY_ERR_WRITE;
+    FILE* f = os_fopen(side.path, "r+b");
+    if (!f) return POLY_ERR_FILES;
+    bool ok = true;
+    for (int32_t i = 0; i < side.n && ok; ++i) {
+        const LoopInfo& l = side.loops[i];
+        if (l.closed && l.count > 1) {
+            const int32_t last = l.first + l.count - 1;
+            ok = vecfile_write_records(f, last, 1, &side.pts[size_t(last)]);
+        }
+    }
+    ok = std::fflush(f) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    return ok ? POLY_OK : POLY_ERR_WRITE;
+}
 
 // The combination of the two prepared and oriented files into the engine's
 // result file. Both files go into one overlay: every place where their
@@ -334,13 +429,15 @@ struct BoolSide {
 // crossings. POLY_OK or a negative code.
 int32_t combine_files(const BoolSide& a, const BoolSide& b)
 {
-    std::vector<PathPoint> pa, pb;
-    int32_t rc;
-    if ((rc = poly_read_points(a.f, pa)) != POLY_OK || (rc = poly_read_points(b.f, pb)) != POLY_OK) return rc;
-    if (!loops_fit(a.loops, a.n, pa.size()) || !loops_fit(b.loops, b.n, pb.size())) return POLY_ERR_LOOPS;
+    if (!loops_fit(a.loops, a.n, a.pts.size()) || !loops_fit(b.loops, b.n, b.pts.size())) return POLY_ERR_LOOPS;
     Overlay ov;
-    add_loops(ov, pa, a.loops, a.n, 0);
-    add_loops(ov, pb, b.loops, b.n, 1);
+    try {
+        ov.reserve(a.pts.size() + b.pts.size());
+        add_loops(ov, a.pts, a.loops, a.n, 0);
+        add_loops(ov, b.pts, b.loops, b.n, 1);
+    } catch (const std::bad_alloc&) {
+        return POLY_ERR_MEMORY;
+    }
     if (!ov.build(search_progress())) return POLY_ERR_MEMORY;
     auto inside = [&](const OvlWinding& w) {
         const bool in_a = w.odd(0), in_b = w.odd(1);
@@ -356,21 +453,30 @@ int32_t combine_files(const BoolSide& a, const BoolSide& b)
     } catch (const std::bad_alloc&) {
         return POLY_ERR_MEMORY;
     }
-    for (const auto& loop : loops) write_loop(ov.loop_points(loop, reversed), false);
     PolyEngineState& e = poly_engine();
+    // Only this writes the result file until the header.
+    poly_result_hold(e.result);
+    try {
+        for (const auto& loop : loops) write_loop(ov.loop_points(loop, reversed), false);
+    } catch (const std::bad_alloc&) {
+        poly_result_release();
+        return POLY_ERR_MEMORY;
+    }
     CopyParams cp;
     cp.spline_open = 1;
     int input = 0;
-    for (int x = 0; x < 2; ++x) {
-        const BoolSide& side = x == 0 ? a : b;
-        const std::vector<PathPoint>& p = x == 0 ? pa : pb;
-        for (int32_t i = 0; i < side.n; ++i, ++input) {
-            const LoopInfo& l = side.loops[i];
-            if (l.count <= 0 || !whole_loop_kept(ov, input, l, p, x, side.rule, inside)) continue;
-            if ((rc = poly_copy_run(side.f, l.first, l.first + l.count - 1, &cp)) != POLY_OK) return rc;
+    int32_t rc = POLY_OK;
+    for (const BoolSide* side : {&a, &b}) {
+        for (int32_t i = 0; i < side->n && rc == POLY_OK; ++i, ++input) {
+            const LoopInfo& l = side->loops[i];
+            if (l.count <= 0 || !whole_loop_kept(ov, input, l, side->pts, side == &a ? 0 : 1, side->rule, inside))
+                continue;
+            rc = poly_copy_points(side->pts.data(), l.first, l.first + l.count - 1, &cp);
             ++e.result_loops;
         }
     }
+    if (poly_result_release() != POLY_OK && rc == POLY_OK) rc = POLY_ERR_WRITE;
+    if (rc != POLY_OK) return rc;
     if (poly_write_header(e.result, e.result_points, e.min_x, e.min_y, e.max_x, e.max_y) != POLY_OK || e.write_error)
         return POLY_ERR_WRITE;
     return POLY_OK;
@@ -383,64 +489,54 @@ int32_t combine_files(const BoolSide& a, const BoolSide& b)
 
 int32_t poly_bool_files(const char* path_a, const char* path_b, int16_t rule_a, int16_t rule_b)
 {
-    int32_t na = 0, nb = 0;
-    int32_t rc = draw_tempfile(path_a, &na, 0);
-    if (rc == POLY_OK) rc = draw_tempfile(path_b, &nb, 0);
+    if (!path_a || !*path_a || !path_b || !*path_b) return POLY_ERR_FILES;
+    // Each file is read once; file A gets its prepared and oriented form,
+    // file B only the result.
+    BoolSide sa, sb;
+    sa.path = path_a;
+    sa.rule = rule_a;
+    sb.path = path_b;
+    sb.rule = rule_b;
+    std::vector<double> work;
+    int32_t rc = load_side(sa, work);
+    if (rc == POLY_OK) rc = load_side(sb, work);
+    if (rc == POLY_OK) rc = store_side(sa);
     if (rc != POLY_OK) return rc;
-
-    // The result is written point by point: through a large buffer, which
-    // outlives the stream (every path below closes it first).
-    std::vector<char> result_buffer;
-    FILE* fa = os_fopen(path_a, "r+b");
-    FILE* fb = os_fopen(path_b, "r+b");
-    FILE* fr = nullptr;
-    LoopInfo* la = nullptr;
-    LoopInfo* lb = nullptr;
-    std::string result_name;
-    PolyEngineState& e = poly_engine();
-
-    auto finish = [&](int32_t code) {
-        close_file(fa);
-        close_file(fb);
-        if (fr) {
-            close_file(fr);
-            os_remove(result_name.c_str());
-        }
-        e.result = nullptr;
-        loopinfo_free(la);
-        loopinfo_free(lb);
-        return code;
-    };
-    if (!fa || !fb) return finish(POLY_ERR_FILES);
-    if ((rc = build_loops(fa, na, &la)) != POLY_OK || (rc = build_loops(fb, nb, &lb)) != POLY_OK) return finish(rc);
-    if (na > 0 && (rc = geo_tempfile_orient(&fa, path_a, la, na, rule_a, 0)) != 1) return finish(from_vecfile(rc));
-    if (nb > 0 && (rc = geo_tempfile_orient(&fb, path_b, lb, nb, rule_b, 0)) != 1) return finish(from_vecfile(rc));
+    std::vector<double>().swap(work);
 
     // The second line tells what the calling command is doing.
     ProgressWindow* progress = dlg_progress_shared();
     if (progress->window) dlg_progress_set_text(progress, dlg_progress_shared_text());
 
-    fr = create_beside(path_b, &result_name);
-    if (!fr) return finish(POLY_ERR_FILES);
+    // The result is written point by point: through a large buffer, which
+    // outlives the stream (every path below closes it first).
+    std::vector<char> result_buffer;
+    std::string result_name;
+    FILE* fr = create_beside(path_b, &result_name);
+    if (!fr) return POLY_ERR_FILES;
+    PolyEngineState& e = poly_engine();
+    auto fail = [&](int32_t code) {
+        close_file(fr);
+        os_remove(result_name.c_str());
+        e.result = nullptr;
+        return code;
+    };
     try {
         result_buffer.resize(size_t(1) << 18);
         std::setvbuf(fr, result_buffer.data(), _IOFBF, result_buffer.size());
     } catch (const std::bad_alloc&) {
         // the stream's own buffer then
     }
-    if ((rc = start_result(fr)) != POLY_OK) return finish(rc);
-    const BoolSide sa{fa, la, na, rule_a}, sb{fb, lb, nb, rule_b};
-    if ((rc = combine_files(sa, sb)) != POLY_OK) return finish(rc);
-
-    if (std::fflush(fr) != 0) return finish(POLY_ERR_WRITE);
+    if ((rc = start_result(fr)) != POLY_OK) return fail(rc);
+    if ((rc = combine_files(sa, sb)) != POLY_OK) return fail(rc);
+    if (std::fflush(fr) != 0) return fail(POLY_ERR_WRITE);
     close_file(fr);
     e.result = nullptr;
-    close_file(fb);
     if (geo_tempfile_replace(result_name.c_str(), path_b) != 0) {
         os_remove(result_name.c_str());
-        return finish(POLY_ERR_FILES);
+        return POLY_ERR_FILES;
     }
-    return finish(POLY_OK);
+    return POLY_OK;
 }
 
 // ---------------------------------------------------------------------------
@@ -518,18 +614,21 @@ int32_t poly_unite_file_loops(FILE** fp, const char* path, int32_t loops, int16_
 {
     if (!fp || !*fp || !path) return POLY_ERR_FILES;
     FILE* f = *fp;
-    if (loops < 0) {
-        int counted = 0;
-        int rc = geo_tempfile_mark_loops(f, -1, &counted);
-        if (rc != 1) return from_vecfile(rc);
-        loops = counted;
-    }
     if (loops == 0) return POLY_OK;
-
-    LoopInfo* lf = nullptr;
-    int32_t rc = build_loops(f, loops, &lf);
+    // The file is read once; its loops are found in memory (their ends
+    // snapped onto their starts, as the file's loop information has them).
+    uint8_t head[VECFILE_HEADER_SIZE];
     std::vector<PathPoint> pf;
-    if (rc == POLY_OK) rc = poly_read_points(f, pf);
+    const int read = vecfile_load(f, head, pf);
+    if (read != 0) return loops < 0 || read == VECFILE_ERR_MEMORY ? from_vecfile(read) : POLY_ERR_LOOPS;
+    if (loops < 0) {
+        loops = 0;
+        for (const PathPoint& p : pf) loops += pt_kind(p.code) == PT_MOVE;
+        if (loops == 0) return POLY_OK;
+    }
+    LoopInfo* lf = nullptr;
+    bool snapped = false;
+    int32_t rc = loopinfos_of_points(pf, &lf, loops, 1.5, false, &snapped) == 1 ? POLY_OK : POLY_ERR_LOOPS;
     if (rc == POLY_OK && !loops_fit(lf, loops, pf.size())) rc = POLY_ERR_LOOPS;
     if (rc != POLY_OK) {
         loopinfo_free(lf);

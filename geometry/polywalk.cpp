@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 static PolyEngineState g_engine;
 
@@ -21,8 +22,73 @@ PolyEngineState& poly_engine()
 // (or any other) is positioned with a seek before the next write, as update
 // streams require.
 static FILE* g_last_written = nullptr;
+// Where the writer's last record ended in that stream.
+static long g_written_to = -1;
 
 static constexpr double EPS = 1e-8;
+
+// Records held back for the result file while one writer alone writes it
+// (poly_result_hold): a run of records from index `first` on, written out
+// when it is full, when a record falls outside it and at the release.
+static constexpr size_t HOLD_RECORDS = size_t(1) << 14;
+static struct {
+    FILE* f = nullptr;
+    int32_t first = 0;
+    std::vector<PathPoint> recs;
+} g_held;
+
+// Writes the held run to its file. false when a write failed.
+static bool write_held()
+{
+    if (!g_held.f || g_held.recs.empty()) return true;
+    const bool ok = vecfile_write_records(g_held.f, g_held.first, int(g_held.recs.size()), g_held.recs.data());
+    g_held.recs.clear();
+    g_last_written = nullptr;
+    return ok;
+}
+
+// Holds one record; false when it could not be held or a write failed.
+static bool hold_record(int32_t index, const PathPoint& p)
+{
+    bool ok = true;
+    int64_t k = int64_t(index) - g_held.first;
+    if (!g_held.recs.empty() && (k < 0 || k > int64_t(g_held.recs.size()))) ok = write_held();
+    if (g_held.recs.empty()) {
+        g_held.first = index;
+        k = 0;
+    }
+    if (k < int64_t(g_held.recs.size())) {
+        g_held.recs[size_t(k)] = p;
+    } else {
+        try {
+            g_held.recs.push_back(p);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    if (g_held.recs.size() >= HOLD_RECORDS) ok = write_held() && ok;
+    return ok;
+}
+
+void poly_result_hold(FILE* f)
+{
+    write_held();
+    g_held.f = f;
+    g_held.recs.clear();
+    try {
+        g_held.recs.reserve(HOLD_RECORDS);
+    } catch (const std::bad_alloc&) {
+        // grows as it goes then
+    }
+}
+
+int32_t poly_result_release()
+{
+    const bool ok = write_held();
+    g_held.f = nullptr;
+    std::vector<PathPoint>().swap(g_held.recs);
+    return ok ? POLY_OK : POLY_ERR_WRITE;
+}
 
 // ---------------------------------------------------------------------------
 // Headers and writers
@@ -39,6 +105,7 @@ int32_t poly_write_header(FILE* f, int32_t count, double min_x, double min_y, do
 // the count checked against the file's length.
 static int32_t read_header(FILE* f, uint8_t* h, int32_t* count)
 {
+    if (f == g_held.f && !write_held()) g_engine.write_error = true;
     g_last_written = nullptr;
     return vecfile_read_header_bytes(f, h, count) == 0 ? POLY_OK : POLY_ERR_READ;
 }
@@ -59,16 +126,31 @@ static void write_record(int32_t index, int32_t code, double x, double y)
         e.write_error = true;
         return;
     }
+    if (e.result == g_held.f) {
+        // The common case first: the next record of the run.
+        std::vector<PathPoint>& recs = g_held.recs;
+        if (!recs.empty() && int64_t(index) - g_held.first == int64_t(recs.size()) && recs.size() + 1 < HOLD_RECORDS &&
+            recs.size() < recs.capacity()) {
+            recs.push_back(PathPoint{code, x, y});
+            return;
+        }
+        if (!hold_record(index, PathPoint{code, x, y})) e.write_error = true;
+        return;
+    }
     // Writing goes on where the last record ended; anything else (a
     // take-back, another file, a read in between) seeks first.
     const long at = long(vecfile_record_offset(index));
-    if ((g_last_written != e.result || std::ftell(e.result) != at) && std::fseek(e.result, at, SEEK_SET) != 0) {
+    if ((g_last_written != e.result || g_written_to != at) && std::fseek(e.result, at, SEEK_SET) != 0) {
         e.write_error = true;
         g_last_written = nullptr;
         return;
     }
     g_last_written = e.result;
-    if (!vecfile_put_record(e.result, PathPoint{code, x, y})) e.write_error = true;
+    g_written_to = at + VECFILE_RECORD_SIZE;
+    if (!vecfile_put_record(e.result, PathPoint{code, x, y})) {
+        e.write_error = true;
+        g_last_written = nullptr;
+    }
 }
 
 // The repeat rule and the write, on an already shifted point.
@@ -127,6 +209,13 @@ static void copy_points(const PathPoint* pts, int32_t first, int32_t last, const
         for (int32_t i = last; i >= first; --i) one(pts[i]);
     else
         for (int32_t i = first; i <= last; ++i) one(pts[i]);
+}
+
+int32_t poly_copy_points(const PathPoint* pts, int32_t first, int32_t last, const CopyParams* cp)
+{
+    CopyParams def;
+    if (first <= last) copy_points(pts, first, last, cp ? *cp : def, cp && cp->reverse);
+    return g_engine.write_error ? POLY_ERR_WRITE : POLY_OK;
 }
 
 int32_t poly_copy_run(FILE* src, int32_t first, int32_t last, const CopyParams* cp)

@@ -80,12 +80,22 @@ void poly_crossing_next(int32_t i, int32_t* next, const PolyCrossList& list, con
 void poly_crossing_switch(const PolyCrossList& list, const PolyCrossList& other, int32_t i, int32_t* other_index,
                           int32_t* other_loop, const LoopInfo* other_loops, int32_t other_nloops);
 
+// The writers below hold the records for the result file f in memory (in
+// runs of bounded length) until poly_result_release, for a writer that
+// alone writes f meanwhile: nothing else may read, write or position f
+// before the release. The release writes what is held and ends the
+// holding: POLY_OK or POLY_ERR_WRITE.
+void poly_result_hold(FILE* f);
+int32_t poly_result_release();
+
 // Writers on the engine's result file.
 void poly_put_point(int32_t code, double x, double y, const CopyParams* cp);
 // Writes one point as it is: no repeat test, no box (spline runs).
 void poly_put_raw(int32_t code, double x, double y);
 // Copies points first..last of a temporary file to the result file.
 int32_t poly_copy_run(FILE* src, int32_t first, int32_t last, const CopyParams* cp);
+// The same from points held in memory.
+int32_t poly_copy_points(const PathPoint* pts, int32_t first, int32_t last, const CopyParams* cp);
 // Appends count points of src from first to dst (count < 0: the whole of
 // src), keeping dst's header; fresh gives dst a new header first.
 int32_t poly_copy_loop(FILE* src, FILE* dst, int32_t first, int32_t count, int16_t fresh);

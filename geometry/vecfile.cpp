@@ -454,45 +454,156 @@ int geo_tempfile_mark_loops(FILE* f, int count, int* loops)
 
 namespace {
 
-// Adds to crossings[l] how often the upward vertical ray from the first
-// point of every closed loop l other than s crosses the segments of loop s,
-// and lists in `touched` every l whose count it raises from 0. The points
-// of s are read once, in chunks; for each segment only the first points
-// within its x extent are tried, found among the closed loops ordered by
-// the x of their first point (by_x).
-bool ray_crossings(FILE* f, const LoopInfo* infos, const std::vector<int>& by_x, int s, std::vector<int>& crossings,
-                   std::vector<int>& touched)
-{
-    PathPoint buf[READ_CHUNK];
+// The upward vertical rays from the first points of the closed loops met
+// by the segments of one loop s, fed point by point: crossings[l] counts
+// how often the ray of loop l (other than s) crosses them, and `touched`
+// lists every l whose count was raised from 0. For each segment only the
+// first points within its x extent are tried, found among the closed
+// loops ordered by the x of their first point (by_x).
+struct RaySweep {
+    const LoopInfo* infos;
+    const std::vector<int>& by_x;
+    std::vector<int>& crossings;
+    std::vector<int>& touched;
+    int s = -1;
     PathPoint p{};
     bool have = false;
-    const int n = infos[s].count;
-    for (int done = 0; done < n;) {
-        int k = n - done < READ_CHUNK ? n - done : READ_CHUNK;
-        if (!read_records(f, infos[s].first + done, k, buf)) return false;
-        for (int i = 0; i < k; ++i) {
-            const PathPoint& q = buf[i];
-            if (have && p.x != q.x) {
-                const double lo = p.x < q.x ? p.x : q.x, hi = p.x < q.x ? q.x : p.x;
-                const double top = p.y > q.y ? p.y : q.y;
-                auto it = std::lower_bound(by_x.begin(), by_x.end(), lo,
-                                           [&](int l, double v) { return infos[l].first_x < v; });
-                for (; it != by_x.end() && infos[*it].first_x <= hi; ++it) {
-                    const int l = *it;
-                    if (l == s) continue;
-                    const double x0 = infos[l].first_x, y0 = infos[l].first_y;
-                    if (!(y0 < top)) continue;
-                    if (!((p.x >= x0 && x0 > q.x) || (p.x < x0 && x0 <= q.x))) continue;
-                    const double ys = p.y + (x0 - p.x) * (q.y - p.y) / (q.x - p.x);
-                    if (y0 < ys && crossings[size_t(l)]++ == 0) touched.push_back(l);
-                }
-            }
-            p = q;
-            have = true;
+
+    void start(int loop)
+    {
+        s = loop;
+        have = false;
+        touched.clear();
+    }
+    void point(const PathPoint& q)
+    {
+        if (have && p.x != q.x) segment(q);
+        p = q;
+        have = true;
+    }
+    void segment(const PathPoint& q)
+    {
+        const double lo = p.x < q.x ? p.x : q.x, hi = p.x < q.x ? q.x : p.x;
+        const double top = p.y > q.y ? p.y : q.y;
+        auto it = std::lower_bound(by_x.begin(), by_x.end(), lo, [&](int l, double v) { return infos[l].first_x < v; });
+        for (; it != by_x.end() && infos[*it].first_x <= hi; ++it) {
+            const int l = *it;
+            if (l == s) continue;
+            const double x0 = infos[l].first_x, y0 = infos[l].first_y;
+            if (!(y0 < top)) continue;
+            if (!((p.x >= x0 && x0 > q.x) || (p.x < x0 && x0 <= q.x))) continue;
+            const double ys = p.y + (x0 - p.x) * (q.y - p.y) / (q.x - p.x);
+            if (y0 < ys && crossings[size_t(l)]++ == 0) touched.push_back(l);
         }
-        done += k;
+    }
+};
+
+// Nesting: the level of a closed loop is the number of other closed loops
+// whose outline the upward ray from its first point crosses an odd number
+// of times. feed(s, sweep) hands the points of loop s to the sweep; false
+// when it could not.
+template <class Feed>
+bool nest_levels(LoopInfo* infos, int loops, Feed feed)
+{
+    std::vector<int> crossings, touched, by_x;
+    try {
+        crossings.resize(size_t(loops));
+        for (int l = 0; l < loops; ++l)
+            if (infos[l].closed && std::isfinite(infos[l].first_x)) by_x.push_back(l);  // others meet no ray
+        std::sort(by_x.begin(), by_x.end(), [&](int a, int b) { return infos[a].first_x < infos[b].first_x; });
+        RaySweep sweep{infos, by_x, crossings, touched};
+        // A ray can only cross loop s when it starts within the loop's x
+        // extent and below its top.
+        auto met = [&](int s) {
+            const LoopInfo& li = infos[s];
+            auto it = std::lower_bound(by_x.begin(), by_x.end(), li.min_x,
+                                       [&](int l, double v) { return infos[l].first_x < v; });
+            for (; it != by_x.end() && infos[*it].first_x <= li.max_x; ++it)
+                if (*it != s && infos[*it].first_y < li.max_y) return true;
+            return false;
+        };
+        for (int s = 0; s < loops; ++s) {
+            if (!infos[s].closed || !met(s)) continue;
+            sweep.start(s);
+            if (!feed(s, sweep)) return false;
+            for (int l : touched) {
+                if (crossings[size_t(l)] & 1) ++infos[l].level;
+                crossings[size_t(l)] = 0;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
     }
     return true;
+}
+
+// The loops of a point sequence, point by point: a loop starts at the
+// first point and at every point of kind 1. Loops beyond the expected
+// number are counted only.
+struct LoopScan {
+    LoopInfo* infos;
+    int loops;
+    double tolerance;
+    int found = 0;
+    LoopInfo* cur = nullptr;
+    PathPoint last{};
+
+    void finish(long long end)
+    {
+        cur->count = int32_t(end - cur->first);
+        cur->closed = std::fabs(last.x - cur->first_x) < tolerance && std::fabs(last.y - cur->first_y) < tolerance;
+    }
+    void point(long long i, const PathPoint& p)
+    {
+        if (i == 0 || is_start(p.code)) {
+            if (cur && found <= loops) finish(i);
+            ++found;
+            if (found > loops) return;  // counted only: the file is refused
+            cur = &infos[found - 1];
+            cur->first = int32_t(i);
+            cur->first_x = p.x;
+            cur->first_y = p.y;
+            cur->level = 0;
+            cur->hole = int16_t(p.code & VECFILE_HOLE_BIT);
+            cur->min_x = cur->min_y = GEO_BIG;
+            cur->max_x = cur->max_y = -GEO_BIG;
+        }
+        if (found > loops) return;
+        if (p.x < cur->min_x) cur->min_x = p.x;
+        if (p.x > cur->max_x) cur->max_x = p.x;
+        if (p.y < cur->min_y) cur->min_y = p.y;
+        if (p.y > cur->max_y) cur->max_y = p.y;
+        last = p;
+    }
+    // Whether the expected number of loops was found (and the last one
+    // finished at n).
+    bool done(long long n)
+    {
+        if (found != loops) return false;
+        finish(n);
+        return true;
+    }
+};
+
+// The record that ends a closed loop of more than one point: its start
+// again, as a line point (false for other loops).
+bool snap_record(const LoopInfo& li, PathPoint* p)
+{
+    if (!li.closed || li.count <= 1) return false;
+    *p = PathPoint{PT_LINE, li.first_x, li.first_y};
+    return true;
+}
+
+// Whether the orientation rule turns the loop round: a hole at an even
+// level or an outline at an odd one; keep clears the decision, invert
+// negates it.
+bool reverses(const LoopInfo& li, int invert, int keep)
+{
+    const bool odd = (li.level & 1) != 0;
+    bool reverse = li.hole ? !odd : odd;
+    if (keep) reverse = false;
+    if (invert) reverse = !reverse;
+    return reverse;
 }
 
 }  // namespace
@@ -514,75 +625,151 @@ int loopinfos(FILE* f, LoopInfo** out, int loops, double tolerance)
 
     int32_t n = 0;
     if (read_count(f, &n) < 0) return fail();
-
-    int found = 0;
-    LoopInfo* cur = nullptr;
-    PathPoint last{};
-
-    auto finish = [&](long long end) {
-        cur->count = int32_t(end - cur->first);
-        cur->closed = std::fabs(last.x - cur->first_x) < tolerance && std::fabs(last.y - cur->first_y) < tolerance;
-    };
-    bool read_ok = walk_records(f, n, [&](long long i, const PathPoint& p) {
-        if (i == 0 || is_start(p.code)) {
-            if (cur && found <= loops) finish(i);
-            ++found;
-            if (found > loops) return;  // counted only: the file is refused below
-            cur = &infos[found - 1];
-            cur->first = int32_t(i);
-            cur->first_x = p.x;
-            cur->first_y = p.y;
-            cur->level = 0;
-            cur->hole = int16_t(p.code & VECFILE_HOLE_BIT);
-            cur->min_x = cur->min_y = GEO_BIG;
-            cur->max_x = cur->max_y = -GEO_BIG;
-        }
-        if (found > loops) return;
-        if (p.x < cur->min_x) cur->min_x = p.x;
-        if (p.x > cur->max_x) cur->max_x = p.x;
-        if (p.y < cur->min_y) cur->min_y = p.y;
-        if (p.y > cur->max_y) cur->max_y = p.y;
-        last = p;
-    });
-    if (!read_ok || found != loops) return fail();
-    finish(n);
+    LoopScan scan{infos, loops, tolerance};
+    bool read_ok = walk_records(f, n, [&](long long i, const PathPoint& p) { scan.point(i, p); });
+    if (!read_ok || !scan.done(n)) return fail();
     // A closed loop ends exactly on its start; a one-point loop keeps its
     // start code. Written only once the file is accepted, so a refused file
     // is left as it was.
     for (int l = 0; l < loops; ++l) {
-        const LoopInfo& li = infos[l];
-        if (!li.closed || li.count <= 1) continue;
-        if (!write_record(f, (long long)li.first + li.count - 1, PathPoint{PT_LINE, li.first_x, li.first_y}))
+        PathPoint end{};
+        if (snap_record(infos[l], &end) && !write_record(f, (long long)infos[l].first + infos[l].count - 1, end))
             return fail();
     }
     if (std::fflush(f) != 0) return fail();
 
-    // Nesting: the level of a closed loop is the number of other closed
-    // loops whose outline the upward ray from its first point crosses an odd
-    // number of times.
-    std::vector<int> crossings, touched, by_x;
+    // The points of each loop are read once, in chunks.
+    auto feed = [&](int s, RaySweep& sweep) {
+        PathPoint buf[READ_CHUNK];
+        const int count = infos[s].count;
+        for (int done = 0; done < count;) {
+            int k = count - done < READ_CHUNK ? count - done : READ_CHUNK;
+            if (!read_records(f, infos[s].first + done, k, buf)) return false;
+            for (int i = 0; i < k; ++i) sweep.point(buf[i]);
+            done += k;
+        }
+        return true;
+    };
+    if (!nest_levels(infos, loops, feed)) return fail();
+    *out = infos;
+    return 1;
+}
+
+int vecfile_load(FILE* f, uint8_t* head, std::vector<PathPoint>& pts)
+{
+    pts.clear();
+    int32_t n = 0;
+    int rc = vecfile_read_header_bytes(f, head, &n);
+    if (rc < 0) return rc;
     try {
-        crossings.resize(size_t(loops));
-        for (int l = 0; l < loops; ++l)
-            if (infos[l].closed && std::isfinite(infos[l].first_x)) by_x.push_back(l);  // others meet no ray
+        pts.resize(size_t(n));
     } catch (const std::bad_alloc&) {
-        return fail();
+        return VECFILE_ERR_MEMORY;
     }
-    std::sort(by_x.begin(), by_x.end(), [&](int a, int b) { return infos[a].first_x < infos[b].first_x; });
-    for (int s = 0; s < loops; ++s) {
-        if (!infos[s].closed) continue;
-        touched.clear();
-        try {
-            if (!ray_crossings(f, infos, by_x, s, crossings, touched)) return fail();
-        } catch (const std::bad_alloc&) {
-            return fail();
-        }
-        for (int l : touched) {
-            if (crossings[size_t(l)] & 1) ++infos[l].level;
-            crossings[size_t(l)] = 0;
-        }
+    if (!read_records(f, 0, n, pts.data())) {
+        pts.clear();
+        return VECFILE_ERR_READ;
+    }
+    return 0;
+}
+
+int vecfile_save_beside(const char* path, const uint8_t* head, const std::vector<PathPoint>& pts)
+{
+    const std::string tmp = std::string(path) + ".new~";
+    FILE* g = os_fopen(tmp.c_str(), "w+b");
+    if (!g) return VECFILE_ERR_WRITE;
+    bool ok = std::fwrite(head, 1, VECFILE_HEADER_SIZE, g) == size_t(VECFILE_HEADER_SIZE) &&
+              (pts.size() > size_t(INT_MAX) ? false : write_records(g, 0, int(pts.size()), pts.data()));
+    ok = std::fflush(g) == 0 && ok;
+    ok = std::fclose(g) == 0 && ok;
+    if (!ok || geo_tempfile_replace(tmp.c_str(), path) != 0) {
+        os_remove(tmp.c_str());
+        return VECFILE_ERR_WRITE;
+    }
+    return 0;
+}
+
+int loopinfos_of_points(std::vector<PathPoint>& pts, LoopInfo** out, int loops, double tolerance, bool nesting,
+                        bool* changed)
+{
+    *out = nullptr;
+    if (loops <= 0) return 0;
+    auto* infos = static_cast<LoopInfo*>(std::calloc(size_t(loops), sizeof(LoopInfo)));
+    if (!infos) return 0;
+    const long long n = (long long)pts.size();
+    LoopScan scan{infos, loops, tolerance};
+    for (long long i = 0; i < n; ++i) scan.point(i, pts[size_t(i)]);
+    if (n > INT32_MAX || !scan.done(n)) {
+        loopinfo_free(infos);
+        return 0;
+    }
+    for (int l = 0; l < loops; ++l) {
+        PathPoint end{};
+        if (!snap_record(infos[l], &end)) continue;
+        PathPoint& at = pts[size_t(infos[l].first) + size_t(infos[l].count) - 1];
+        if (at.code != end.code || std::memcmp(&at.x, &end.x, sizeof end.x) != 0 ||
+            std::memcmp(&at.y, &end.y, sizeof end.y) != 0)
+            *changed = true;
+        at = end;
+    }
+    auto feed = [&](int s, RaySweep& sweep) {
+        const PathPoint* p = pts.data() + infos[s].first;
+        for (int i = 0; i < infos[s].count; ++i) sweep.point(p[i]);
+        return true;
+    };
+    if (nesting && !nest_levels(infos, loops, feed)) {
+        loopinfo_free(infos);
+        return 0;
     }
     *out = infos;
+    return 1;
+}
+
+namespace {
+
+// The loops' ranges checked against n records, and the largest loop.
+int check_ranges(const LoopInfo* infos, int loops, long long n, int* largest)
+{
+    if (loops < 0 || (loops > 0 && !infos)) return VECFILE_ERR_COUNT;
+    *largest = 0;
+    for (int i = 0; i < loops; ++i) {
+        const LoopInfo& li = infos[i];
+        if (li.first < 0 || li.count < 0 || (long long)li.first + li.count > n) return VECFILE_ERR_COUNT;
+        if (li.count > *largest) *largest = li.count;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int vecfile_orient_points(std::vector<PathPoint>& pts, LoopInfo* infos, int loops, int invert, int keep, bool* changed)
+{
+    int largest = 0;
+    int rc = check_ranges(infos, loops, (long long)pts.size(), &largest);
+    if (rc < 0) return rc;
+    if (largest == 0) return 1;
+    bool same = true;
+    for (int i = 0; i < loops && same; ++i) {
+        const LoopInfo& li = infos[i];
+        if (li.count > 0) same = !reverses(li, invert, keep) && pts[size_t(li.first)].code == PT_MOVE;
+    }
+    if (same) return 1;
+    // Loops that share records are oriented on the file by the chunked
+    // rewrite only; those built from the records never do.
+    for (int i = 0; i < loops; ++i) {
+        LoopInfo& li = infos[i];
+        if (li.count == 0) continue;
+        PathPoint* a = pts.data() + li.first;
+        if (reverses(li, invert, keep)) {
+            li.hole = li.hole ? 0 : int16_t(VECFILE_HOLE_BIT);
+            std::reverse(a, a + li.count);
+            a[0].code = PT_MOVE;
+            if (li.count > 1) a[li.count - 1].code = PT_LINE;
+        } else {
+            a[0].code = PT_MOVE;
+        }
+    }
+    *changed = true;
     return 1;
 }
 
@@ -592,14 +779,8 @@ int geo_tempfile_orient(FILE** fp, const char* path, LoopInfo* infos, int loops,
     int32_t n = 0;
     int rc = read_count(f, &n);
     if (rc < 0) return rc;
-    if (loops < 0 || (loops > 0 && !infos)) return VECFILE_ERR_COUNT;
-
     int largest = 0;
-    for (int i = 0; i < loops; ++i) {
-        const LoopInfo& li = infos[i];
-        if (li.first < 0 || li.count < 0 || (long long)li.first + li.count > n) return VECFILE_ERR_COUNT;
-        if (li.count > largest) largest = li.count;
-    }
+    if ((rc = check_ranges(infos, loops, n, &largest)) < 0) return rc;
     if (largest == 0) return 1;
 
     // A file whose loops all keep their direction and start with a move
@@ -609,13 +790,9 @@ int geo_tempfile_orient(FILE** fp, const char* path, LoopInfo* infos, int loops,
         for (int i = 0; i < loops && same; ++i) {
             const LoopInfo& li = infos[i];
             if (li.count == 0) continue;
-            const bool odd = (li.level & 1) != 0;
-            bool reverse = li.hole ? !odd : odd;
-            if (keep) reverse = false;
-            if (invert) reverse = !reverse;
             PathPoint p{};
             if (!read_records(f, li.first, 1, &p)) return VECFILE_ERR_READ;
-            same = !reverse && p.code == PT_MOVE;
+            same = !reverses(li, invert, keep) && p.code == PT_MOVE;
         }
         if (same) return 1;
     }
@@ -657,11 +834,7 @@ int geo_tempfile_orient(FILE** fp, const char* path, LoopInfo* infos, int loops,
         for (size_t i = 1; i < ranges.size() && apart; ++i) apart = ranges[i].first >= ranges[i - 1].second;
         for (int i = 0; i < loops && apart; ++i) {
             const LoopInfo& li = infos[i];
-            const bool odd = (li.level & 1) != 0;
-            bool reverse = li.hole ? !odd : odd;
-            if (keep) reverse = false;
-            if (invert) reverse = !reverse;
-            if (li.count > 0 && reverse) skip.push_back({li.first, (long long)li.first + li.count});
+            if (li.count > 0 && reverses(li, invert, keep)) skip.push_back({li.first, (long long)li.first + li.count});
         }
         std::sort(skip.begin(), skip.end());
     } catch (const std::bad_alloc&) {
@@ -683,10 +856,7 @@ int geo_tempfile_orient(FILE** fp, const char* path, LoopInfo* infos, int loops,
     for (int i = 0; i < loops; ++i) {
         LoopInfo& li = infos[i];
         if (li.count == 0) continue;
-        const bool odd = (li.level & 1) != 0;
-        bool reverse = li.hole ? !odd : odd;
-        if (keep) reverse = false;
-        if (invert) reverse = !reverse;
+        const bool reverse = reverses(li, invert, keep);
         const long long a = li.first;
         const long long end = a + li.count;
         if (reverse) {

@@ -140,6 +140,12 @@ int geo_tempfile_mark_loops(FILE* f, int count, int* loops);
 // gives 1 and a zeroed array.
 int loopinfos(FILE* f, LoopInfo** out, int loops, double tolerance);
 
+// The same on records held in memory: the snapped ends are changed in
+// pts, and *changed is set when that changed a record (left alone
+// otherwise). Without nesting every level stays 0.
+int loopinfos_of_points(std::vector<PathPoint>& pts, LoopInfo** out, int loops, double tolerance, bool nesting,
+                        bool* changed);
+
 // Brings the loops into the orientation rule: a loop is reversed when it
 // is marked as a hole at an even level, or not marked at an odd level; the
 // keep flag clears that decision, then the invert flag negates it. A
@@ -148,6 +154,19 @@ int loopinfos(FILE* f, LoopInfo** out, int loops, double tolerance);
 // reopened on it. 1 on success; a failure code leaves the old file as it
 // was (and *f open on it).
 int geo_tempfile_orient(FILE** f, const char* path, LoopInfo* infos, int loops, int invert, int keep);
+
+// geo_tempfile_orient on records held in memory (loops that share no
+// record, as the builders make them): the records and the hole flags of
+// the reversed loops change in place, and *changed is set when any record
+// changed. 1, or VECFILE_ERR_COUNT for loops outside the records.
+int vecfile_orient_points(std::vector<PathPoint>& pts, LoopInfo* infos, int loops, int invert, int keep, bool* changed);
+
+// A whole file in memory: reads the header bytes (VECFILE_HEADER_SIZE) and
+// every record the count claims, checked against the file's size; writes
+// them as a new file beside `path` that then takes its place. 0 or a
+// failure code (on a failed save the old file stays).
+int vecfile_load(FILE* f, uint8_t* head, std::vector<PathPoint>& pts);
+int vecfile_save_beside(const char* path, const uint8_t* head, const std::vector<PathPoint>& pts);
 
 // Puts the file `from` in the place of `to`. The old file is moved aside
 // first and removed once the new one has its place (renaming onto an
