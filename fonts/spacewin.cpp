@@ -41,7 +41,7 @@ enum {
 constexpr int MENU_MAIN = 9001;
 constexpr MENU_TAG REMOVED_MENUS[] = {768, 2048, 1024, 1536, 1792};
 constexpr int MIN_WIDTH = 540, MIN_HEIGHT = 380;
-constexpr int SAMPLE_TOP = 192, SAMPLE_RIGHT_GAP = 120, EDGE = 5;
+constexpr int SAMPLE_TOP = 192, EDGE = 5;
 constexpr int BUTTON_W = 100, BUTTON_H = 20, BUTTON_RIGHT = 10;
 constexpr int SMALL_W = 45, SMALL_H = 12, SCROLL_W = 13, LABEL_Y = 15;
 // Room between a field (with its scroll bar and label) and the next one,
