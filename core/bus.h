@@ -22,6 +22,21 @@ struct MsgHeader {
     int32_t size;  // bytes of the whole record
 };
 
+struct DocContext;
+typedef struct XvtWin* WINDOW;
+
+// The record of the menu messages (MENU_MSG_BUILT, MENU_MSG_UPDATE,
+// MENU_MSG_COMMAND): tag MSGREC_MENU, its size, the focused window's
+// context (none without a document), 0, the window, the command id.
+struct MsgRecMenu {
+    int32_t tag;
+    int32_t size;
+    DocContext* doc;
+    int32_t zero;
+    WINDOW win;
+    int16_t command;
+};
+
 // The user value is handed back unchanged; it is wide enough for a pointer.
 typedef int (*BusCallback)(uint32_t code, void* data, intptr_t user);
 

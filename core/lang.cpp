@@ -258,16 +258,6 @@ struct LanguageList {
 };
 static LanguageList* lang_list = nullptr;
 
-// The record of the menu messages: tag, size, document, 0, window, command.
-struct MsgRecMenu {
-    int32_t tag;
-    int32_t size;
-    void* doc;
-    int32_t zero;
-    WINDOW win;
-    int16_t command;
-};
-
 static std::string res_string(int id)
 {
     char buf[256] = {};

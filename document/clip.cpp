@@ -129,27 +129,28 @@ int64_t page_rest(int64_t offset, int64_t size)
 }
 
 // Texts are kept in the OEM set with the euro sign as 0xFE; the desktop's
-// text is Windows-1252.
-void desktop_to_own(std::string& s)
+// text is Windows-1252. One way of the two: the euro sign moves from its
+// place in one set to its place in the other, every other byte above 127
+// goes through the code-page map.
+void recode_text(std::string& s, uint8_t euro_from, uint8_t euro_to, uint8_t (*map)(uint8_t, uint8_t))
 {
     for (char& c : s) {
         const uint8_t b = uint8_t(c);
-        if (b == 0x80)
-            c = char(0xFE);
+        if (b == euro_from)
+            c = char(euro_to);
         else if (b >= 0x80)
-            c = char(cp1252_to_cp850(b));
+            c = char(map(b, '?'));
     }
+}
+
+void desktop_to_own(std::string& s)
+{
+    recode_text(s, 0x80, 0xFE, cp1252_to_cp850);
 }
 
 void own_to_desktop(std::string& s)
 {
-    for (char& c : s) {
-        const uint8_t b = uint8_t(c);
-        if (b == 0xFE)
-            c = char(0x80);
-        else if (b >= 0x80)
-            c = char(cp850_to_cp1252(b));
-    }
+    recode_text(s, 0xFE, 0x80, cp850_to_cp1252);
 }
 
 // ---------------------------------------------------------------- writing

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "document/docnotify.h"
+#include "core/bus.h"
 #include "platform/toolkit/xvt.h"
 
 struct DocContext;
@@ -58,17 +58,7 @@ struct MsgWindowRec {
     int16_t shift;
 };
 
-// The record of the menu messages (MENU_MSG_BUILT, MENU_MSG_UPDATE,
-// MENU_MSG_COMMAND): tag MSGREC_MENU, its size, the focused window's
-// context (none without a document), 0, the window, the command id.
-struct MsgRecMenu {
-    int32_t tag;
-    int32_t size;
-    DocContext* doc;
-    int32_t zero;
-    WINDOW win;
-    int16_t command;
-};
+// The record of the menu messages: MsgRecMenu (core/bus.h).
 
 // The hooks. Any slot may be empty.
 struct DocNotifyHooks {

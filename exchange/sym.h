@@ -20,9 +20,12 @@ enum : int32_t { SYM_CALC_HEIGHT = 0, SYM_CALC_WIDTH = 1, SYM_CALC_FACTOR = 2 };
 
 // The height of the last confirmed symbol dialog and whether it was taken:
 // in digitizer mode every dialog starts with it, elsewhere with the
-// object's own height. Both live as long as the program runs.
-extern double sym_remembered_height;
-extern int16_t sym_height_taken;
+// object's own height. It lives as long as the program runs.
+struct SymHeightMemory {
+    double height = 0.0;
+    int16_t taken = 0;
+};
+SymHeightMemory& sym_height_memory();
 // A string number the next symbol dialog takes as its title (0 for none);
 // the dialog clears it.
 extern int32_t sym_pending_title;

@@ -31,9 +31,13 @@
 #include <new>
 #include <strings.h>
 
-double sym_remembered_height = 0.0;
-int16_t sym_height_taken = 0;
 int32_t sym_pending_title = 0;
+
+SymHeightMemory& sym_height_memory()
+{
+    static SymHeightMemory memory;
+    return memory;
+}
 
 namespace {
 
@@ -343,7 +347,7 @@ bool apply(WINDOW dlg, SymDlgState& d)
     if (doc) std::snprintf(doc->object_defaults.symbol_dir, sizeof doc->object_defaults.symbol_dir, "%s", dir);
     obj_calc_frame(obj);
     if (record) undo_end_objects(doc, nullptr);
-    sym_remembered_height = d.height;
+    sym_height_memory().height = d.height;
     return true;
 }
 
@@ -377,10 +381,11 @@ void on_create(WINDOW dlg, SymDlgState& d, EVENT* ev)
         if (sys_load_string(sym_pending_title, title) > 0) xvt_vobj_set_title(dlg, title);
         sym_pending_title = 0;
     }
-    if (!sym_height_taken) {
-        sym_remembered_height = obj->height;
-        sym_height_taken = 1;
-        if (!(doc->kind & WINKIND_POINT_EDIT)) sym_height_taken = 0;
+    SymHeightMemory& memory = sym_height_memory();
+    if (!memory.taken) {
+        memory.height = obj->height;
+        memory.taken = 1;
+        if (!(doc->kind & WINKIND_POINT_EDIT)) memory.taken = 0;
     }
     if (!(doc->kind & WINKIND_POINT_EDIT)) {
         d.x = obj->x;
@@ -388,7 +393,7 @@ void on_create(WINDOW dlg, SymDlgState& d, EVENT* ev)
     }
     d.factor = obj->width_factor;
     d.width = obj->width * obj->width_factor;
-    d.height = sym_remembered_height;
+    d.height = memory.height;
     d.flags = obj->flags;
     d.choice = SYM_CALC_WIDTH;
     d.shown_choice = -1;

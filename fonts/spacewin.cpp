@@ -23,6 +23,7 @@
 #include "fonts/spacesample.h"
 #include "fonts/spacing.h"
 #include "platform/os/charset.h"
+#include "platform/toolkit/ctlgeom.h"
 
 namespace {
 
@@ -40,9 +41,14 @@ enum {
 constexpr int MENU_MAIN = 9001;
 constexpr MENU_TAG REMOVED_MENUS[] = {768, 2048, 1024, 1536, 1792};
 constexpr int MIN_WIDTH = 540, MIN_HEIGHT = 380;
-constexpr int SAMPLE_TOP = 192, SAMPLE_RIGHT_GAP = 120, EDGE = 5;
+constexpr int SAMPLE_TOP = 192, EDGE = 5;
 constexpr int BUTTON_W = 100, BUTTON_H = 20, BUTTON_RIGHT = 10;
 constexpr int SMALL_W = 45, SMALL_H = 12, SCROLL_W = 13, LABEL_Y = 15;
+// Room between a field (with its scroll bar and label) and the next one,
+// around a small button between two fields, and around the buttons'
+// column.
+constexpr int FIELD_GAP = 20, SMALL_GAP = 8, COLUMN_GAP = 10;
+constexpr int OPEN_WIDTH = 640, OPEN_HEIGHT = 520;
 constexpr int GRID_COLS = 32, GRID_ROWS = 7;
 constexpr int SCROLL_MID = 50;
 constexpr double TOO_LARGE = 1e6;
@@ -85,17 +91,11 @@ std::string load_string(int id, const char* fallback)
     return buf[0] ? buf : fallback;
 }
 
-RCT spe_field_rect(const SpacingEditor* e, int i)
-{
-    const EditField& f = e->fields[i];
-    const short top = short(e->grid.bottom + f.y), left = f.x;
-    return RCT{top, left, short(top + f.height), short(left + f.w)};
-}
-
 RCT spe_scroll_rect(const SpacingEditor* e, int field)
 {
     const RCT r = spe_field_rect(e, field);
-    return RCT{r.top, r.right, r.bottom, short(r.right + SCROLL_W)};
+    return RCT{r.top, r.right, short(r.top + std::max<int>(r.bottom - r.top, e->scroll_h)),
+               short(r.right + e->scroll_w)};
 }
 
 RCT spe_button_rect(const SpacingEditor* e, int id)
@@ -104,16 +104,83 @@ RCT spe_button_rect(const SpacingEditor* e, int id)
     xvt_vobj_get_client_rect(e->window, &client);
     if (id <= SPE_BTN_DONE) {
         const short bottom = short(e->sample.bottom - 160 + 40 * id), right = short(client.right - BUTTON_RIGHT);
-        return RCT{short(bottom - BUTTON_H), short(right - BUTTON_W), bottom, right};
+        return RCT{short(bottom - e->button_h), short(right - e->button_w), bottom, right};
     }
     // "<-->" between fields 1 and 2; "--->" and "<---" between 3 and 4.
     const RCT a = spe_scroll_rect(e, id == SPE_BTN_SWAP ? SPE_FIELD_LEFT : SPE_FIELD_VALUE);
     const RCT b = spe_field_rect(e, id == SPE_BTN_SWAP ? SPE_FIELD_RIGHT : SPE_FIELD_MEMORY);
-    const short left = short((a.right + b.left - SMALL_W) / 2);
-    short top = short((a.top + a.bottom - SMALL_H) / 2);
+    const short left = short((a.right + b.left - e->small_w) / 2);
+    short top = short((a.top + a.bottom - e->small_h) / 2);
     if (id == SPE_BTN_TO_MEMORY) top = short(a.top);
-    if (id == SPE_BTN_FROM_MEMORY) top = short(a.top + SMALL_H + 1);
-    return RCT{top, left, short(top + SMALL_H), short(left + SMALL_W)};
+    if (id == SPE_BTN_FROM_MEMORY) top = short(a.top + e->small_h + 1);
+    return RCT{top, left, short(top + e->small_h), short(left + e->small_w)};
+}
+
+bool has_scroll(int field)
+{
+    return field == SPE_FIELD_LEFT || field == SPE_FIELD_RIGHT || field == SPE_FIELD_VALUE;
+}
+
+// The largest least size the display needs for the controls first .. last
+// of a kind, at least the given one.
+void min_size_of(const WINDOW* ctls, int first, int last, int* w, int* h)
+{
+    for (int i = first; i <= last; ++i) {
+        if (!ctls[i]) continue;
+        int cw = 0, ch = 0;
+        xvt_ctl_get_min_size(ctls[i], &cw, &ch);
+        *w = std::max(*w, cw);
+        *h = std::max(*h, ch);
+    }
+}
+
+// The sizes of the controls as the display shows their texts, the labels'
+// widths in their font, and from them the fields' places from left to
+// right: each field with its scroll bar and label, then the room for the
+// small button that stands between two fields.
+void measure(SpacingEditor* e)
+{
+    e->button_w = BUTTON_W, e->button_h = BUTTON_H;
+    e->small_w = SMALL_W, e->small_h = SMALL_H;
+    e->scroll_w = SCROLL_W, e->scroll_h = 0;
+    min_size_of(e->buttons, SPE_BTN_RESET_PAIR, SPE_BTN_DONE, &e->button_w, &e->button_h);
+    min_size_of(e->buttons, SPE_BTN_SWAP, SPE_BTN_FROM_MEMORY, &e->small_w, &e->small_h);
+    min_size_of(e->scrolls, 0, 2, &e->scroll_w, &e->scroll_h);
+    if (e->button_font) xvt_dwin_set_font(e->window, e->button_font);
+    int x = FIELD_TEMPLATES[0].x;
+    for (int i = 0; i < SPE_FIELDS; ++i) {
+        EditField& label = e->fields[SPE_FIELDS + i];
+        const int label_w = xvt_dwin_get_text_width(e->window, label.text, int(std::strlen(label.text)));
+        EditField& f = e->fields[i];
+        f.x = int16_t(std::max<int>(FIELD_TEMPLATES[i].x, x));
+        label.x = f.x;
+        const int group = std::max(f.w + (has_scroll(i) ? e->scroll_w : 0), label_w);
+        const bool small_follows = i == SPE_FIELD_LEFT || i == SPE_FIELD_VALUE;
+        x = f.x + group + (small_follows ? e->small_w + 2 * SMALL_GAP : FIELD_GAP);
+    }
+}
+
+// The bottom of the row of fields with their scroll bars and small buttons.
+int row_bottom(const SpacingEditor* e)
+{
+    int bottom = 0;
+    for (int i = 0; i < SPE_FIELDS; ++i) bottom = std::max<int>(bottom, spe_field_rect(e, i).bottom);
+    for (int f : {SPE_FIELD_LEFT, SPE_FIELD_RIGHT, SPE_FIELD_VALUE})
+        bottom = std::max<int>(bottom, spe_scroll_rect(e, f).bottom);
+    for (int id = SPE_BTN_SWAP; id <= SPE_BTN_FROM_MEMORY; ++id)
+        bottom = std::max<int>(bottom, spe_button_rect(e, id).bottom);
+    return bottom;
+}
+
+// The least client size that shows the grid, the row of fields, the
+// buttons' column beside a sample and the buttons above each other.
+void min_client(const SpacingEditor* e, int* width, int* height)
+{
+    const RCT last = spe_field_rect(e, SPE_FIELD_MEMORY);
+    *width = std::max({MIN_WIDTH, e->grid.right + EDGE, last.right + EDGE,
+                       e->grid.left + 2 * e->button_w + COLUMN_GAP + BUTTON_RIGHT});
+    const int sample_top = std::max(SAMPLE_TOP, row_bottom(e) + EDGE);
+    *height = std::max(MIN_HEIGHT, sample_top + 160 + e->button_h + EDGE + EDGE);
 }
 
 int glyph_of(const SpacingEditor* e, uint8_t c)
@@ -236,9 +303,12 @@ void create_controls(SpacingEditor* e)
 
 void spe_layout(SpacingEditor* e)
 {
+    measure(e);
     RCT c;
     xvt_vobj_get_client_rect(e->window, &c);
-    e->sample = RCT{short(SAMPLE_TOP), short(EDGE), short(c.bottom - EDGE), short(c.right - SAMPLE_RIGHT_GAP)};
+    const int sample_top = std::max(SAMPLE_TOP, row_bottom(e) + EDGE);
+    const int sample_right = c.right - (e->button_w + BUTTON_RIGHT + COLUMN_GAP);
+    e->sample = RCT{short(sample_top), short(EDGE), short(c.bottom - EDGE), short(sample_right)};
     spe_sample_scale(e);
     for (int i = 0; i < SPE_FIELDS; ++i) {
         const RCT r = spe_field_rect(e, i);
@@ -259,12 +329,15 @@ void spe_resize(SpacingEditor* e)
 {
     RCT c;
     xvt_vobj_get_client_rect(e->window, &c);
-    if (!e->resizing && (c.right < MIN_WIDTH || c.bottom < MIN_HEIGHT)) {
+    measure(e);
+    int min_w = 0, min_h = 0;
+    min_client(e, &min_w, &min_h);
+    if (!e->resizing && (c.right < min_w || c.bottom < min_h)) {
         e->resizing = true;
         RCT outer;
         xvt_vobj_get_outer_rect(e->window, &outer);
-        outer.right = short(outer.right + std::max(0, MIN_WIDTH - c.right));
-        outer.bottom = short(outer.bottom + std::max(0, MIN_HEIGHT - c.bottom));
+        outer.right = short(outer.right + std::max(0, min_w - c.right));
+        outer.bottom = short(outer.bottom + std::max(0, min_h - c.bottom));
         xvt_vobj_move(e->window, &outer);
         e->resizing = false;
     }
@@ -767,6 +840,24 @@ int spe_close(SpacingEditor* e)
     return 0;
 }
 
+RCT spe_field_rect(const SpacingEditor* e, int i)
+{
+    const EditField& f = e->fields[i];
+    const short top = short(e->grid.bottom + f.y), left = f.x;
+    return RCT{top, left, short(top + f.height), short(left + f.w)};
+}
+
+RCT spe_label_rect(const SpacingEditor* e, int i)
+{
+    const EditField& l = e->fields[SPE_FIELDS + i];
+    if (e->button_font) xvt_dwin_set_font(e->window, e->button_font);
+    int leading = 0, ascent = 0, descent = 0;
+    xvt_dwin_get_font_metrics(e->window, &leading, &ascent, &descent);
+    const int w = xvt_dwin_get_text_width(e->window, l.text, int(std::strlen(l.text)));
+    const short base = short(e->grid.bottom + l.y);
+    return RCT{short(base - ascent), l.x, short(base + descent), short(l.x + w)};
+}
+
 void spe_grid_click(SpacingEditor* e, PNT where)
 {
     bool left = false;
@@ -834,7 +925,7 @@ int spe_open(const char* font_name, const char* directory)
     if (DocContext* doc = doc_current_document()) e->unit = view_unit_factor(doc->unit);
     e->field_font = xvt_font_create_family("fixed", FIELD_POINTS, XVT_FS_NONE);
     e->button_font = xvt_font_create_family("helvetica", 8, XVT_FS_NONE);
-    const RCT r{80, 80, 80 + 520, 80 + 640};
+    const RCT r{80, 80, 80 + OPEN_HEIGHT, 80 + OPEN_WIDTH};
     WINDOW task = reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW));
     g_editors.insert(e);
     if (!g_quit_watch) g_quit_watch = bus_subscribe(quit_watch, MSG_CLASS_APP, 0, 0);
@@ -850,6 +941,7 @@ int spe_open(const char* font_name, const char* directory)
     doc_menu_delete(e->window, REMOVED_MENUS, int(std::size(REMOVED_MENUS)));
     spe_layout(e);
     create_controls(e);
+    spe_resize(e);  // the controls as the display sizes them
     for (int i = 0; i < SPE_FIELDS; ++i) edit_field_show(e->window, &e->fields[i], e->unit);
     spe_select_char(e, g_pair[0], SPE_SIDE_LEFT);
     spe_select_char(e, g_pair[1], SPE_SIDE_RIGHT);

@@ -90,6 +90,9 @@ struct SpacingEditor {
     double per_pixel = 0;
     XVT_FNTID field_font = nullptr, button_font = nullptr;
     bool resizing = false;
+    // The sizes the display needs for the controls (spe_layout): buttons
+    // 0 to 4, the small buttons, the scroll bars (0: the field's height).
+    int button_w = 0, button_h = 0, small_w = 0, small_h = 0, scroll_w = 0, scroll_h = 0;
 };
 
 // The editor of a window, null for any other window.
@@ -113,6 +116,10 @@ void spe_save(SpacingEditor* e, bool ask);
 // 0 closed; 1 the user kept the window.
 int spe_close(SpacingEditor* e);
 void spe_grid_click(SpacingEditor* e, PNT where);
+// Where field i (0 to 4) lies and where its label's text is drawn, in the
+// window's client coordinates.
+RCT spe_field_rect(const SpacingEditor* e, int i);
+RCT spe_label_rect(const SpacingEditor* e, int i);
 // The pair the next editor starts with.
 void spe_remembered_pair(uint8_t* left, uint8_t* right);
 void spe_set_remembered_pair(uint8_t left, uint8_t right);

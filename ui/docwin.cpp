@@ -293,6 +293,22 @@ void docwin_invalidate_rect(DocContext* doc, const int16_t rect[4])
 
 namespace {
 
+// The press point lives in the window's record: only a context with a
+// window has one; any other (a hidden placed document, a scratch or
+// headless context made without docwin_create) is left alone.
+PNT press_point_of(const DocContext* doc)
+{
+    if (!doc || !doc->window) return PNT{0, 0};
+    return PNT{docwin_of(doc)->press_v, docwin_of(doc)->press_h};
+}
+
+void set_press_point_of(DocContext* doc, PNT where)
+{
+    if (!doc || !doc->window) return;
+    docwin_of(doc)->press_v = where.v;
+    docwin_of(doc)->press_h = where.h;
+}
+
 // The lower floors reach the document windows through these.
 void install_notify_hooks()
 {
@@ -351,12 +367,9 @@ void install_notify_hooks()
     h.right_button_down = [] { return int(right_button_down); };
     h.tool_descriptor = tool_current_descriptor;
     h.tool_submode = [](const DocContext* doc) { return docwin_of(doc)->tool_submode; };
-    h.press_point = [](const DocContext* doc) { return PNT{docwin_of(doc)->press_v, docwin_of(doc)->press_h}; };
+    h.press_point = [](const DocContext* doc) { return press_point_of(doc); };
     h.status_panel = [](const DocContext* doc) { return docwin_of(doc)->status_panel; };
-    h.set_press_point = [](DocContext* doc, PNT where) {
-        docwin_of(doc)->press_v = where.v;
-        docwin_of(doc)->press_h = where.h;
-    };
+    h.set_press_point = set_press_point_of;
     h.window_list_add = docwin_list_add;
     h.window_list_remove = docwin_list_remove;
     h.window_list_rename = docwin_list_rename;

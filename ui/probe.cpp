@@ -7,9 +7,11 @@
 #include "document/object.h"
 #include "document/select.h"
 #include "document/undo.h"
+#include "fonts/spacewin.h"
 #include "platform/os/charset.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
+#include "platform/toolkit/ctlgeom.h"
 #include "platform/toolkit/xvt.h"
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
@@ -112,6 +114,54 @@ void write_dialogs(std::string& out)
     }
 }
 
+void write_part(std::string& out, const char* kind, int index, const RCT& r, PNT origin, const char* text)
+{
+    char line[512];
+    std::snprintf(line, sizeof line, "part\t%s\t%d\t%d\t%d\t%d\t%d\t%s\n", kind, index, origin.h + r.left,
+                  origin.v + r.top, r.right - r.left, r.bottom - r.top, field(text).c_str());
+    out += line;
+}
+
+// Every spacing-table editor that is shown: its client area, then each
+// part of its layout on the screen: the buttons and scroll bars where the
+// display really shows them, the fields, the labels' texts and the sample.
+void write_editors(std::string& out)
+{
+    WINDOW tops[64];
+    const int n = std::min(xvt_win_list(NULL_WIN, tops, 64), 64);
+    char line[512];
+    char text[256];
+    for (int i = 0; i < n; ++i) {
+        const SpacingEditor* e = spe_of(tops[i]);
+        PNT origin{0, 0};
+        if (!e || !xvt_vobj_is_visible(tops[i]) || !xvt_vobj_get_screen_origin(tops[i], &origin)) continue;
+        RCT client;
+        xvt_vobj_get_client_rect(tops[i], &client);
+        xvt_vobj_get_title(tops[i], text, sizeof text);
+        std::snprintf(line, sizeof line, "editor\t%s\t%d\t%d\t%d\t%d\n", field(text).c_str(), origin.h, origin.v,
+                      client.right - client.left, client.bottom - client.top);
+        out += line;
+        for (int id = 0; id < SPE_BUTTONS; ++id) {
+            if (!e->buttons[id]) continue;
+            RCT r;
+            xvt_ctl_get_shown_rect(e->buttons[id], &r);
+            xvt_vobj_get_title(e->buttons[id], text, sizeof text);
+            write_part(out, "button", id, r, origin, text);
+        }
+        for (int k = 0; k < 3; ++k) {
+            if (!e->scrolls[k]) continue;
+            RCT r;
+            xvt_ctl_get_shown_rect(e->scrolls[k], &r);
+            write_part(out, "scroll", SPE_SCROLL_LEFT + k, r, origin, "");
+        }
+        for (int f = 0; f < SPE_FIELDS; ++f) {
+            write_part(out, "field", f, spe_field_rect(e, f), origin, "");
+            write_part(out, "label", f, spe_label_rect(e, f), origin, e->fields[SPE_FIELDS + f].text);
+        }
+        write_part(out, "sample", 0, e->sample, origin, "");
+    }
+}
+
 // The property panels of every window (the plot window's side panel, the
 // status lines): each item's id, type, label and place on the screen.
 void write_panels(std::string& out)
@@ -168,6 +218,7 @@ int probe_write(const char* path)
     std::string out = "seq\t" + std::to_string(++probe_seq) + "\n";
     if (DocContext* doc = docwin_current()) write_document(out, doc);
     write_dialogs(out);
+    write_editors(out);
     write_panels(out);
     for (int i = 0; i < xvt_dm_get_shown_count(); ++i) out += "message\t" + field(xvt_dm_get_shown(i)) + "\n";
     out += "boxes\t" + std::to_string(xvt_dm_get_open_count()) + "\n";

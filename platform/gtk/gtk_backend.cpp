@@ -316,6 +316,32 @@ class GtkBackend : public XvtBackend {
 
     void window_created(WINDOW w) override { ensure(w); }
 
+    bool control_min_size(WINDOW w, int* width, int* height) override
+    {
+        Shown* s = find(w);
+        if (!s || !s->widget) return false;
+        int min_w = 0, nat_w = 0, min_h = 0, nat_h = 0;
+        gtk_widget_get_preferred_width(s->widget, &min_w, &nat_w);
+        gtk_widget_get_preferred_height(s->widget, &min_h, &nat_h);
+        *width = min_w;
+        *height = min_h;
+        return true;
+    }
+
+    bool control_shown_rect(WINDOW w, RCT* r) override
+    {
+        Shown* s = find(w);
+        XvtWin* x = xvt_live(w);
+        Shown* p = s && x && x->parent ? find(xvt_handle(x->parent)) : nullptr;
+        if (!s || !s->widget || !p || !p->area || !gtk_widget_get_realized(s->widget)) return false;
+        int left = 0, top = 0;
+        if (!gtk_widget_translate_coordinates(s->widget, p->area, 0, 0, &left, &top)) return false;
+        GtkAllocation a;
+        gtk_widget_get_allocation(s->widget, &a);
+        *r = RCT{short(top), short(left), short(top + a.height), short(left + a.width)};
+        return true;
+    }
+
     bool client_origin(WINDOW w, int* x, int* y) override
     {
         Shown* s = find(w);
@@ -655,7 +681,7 @@ class GtkBackend : public XvtBackend {
                 gtk_widget_queue_draw(wd);
             } else {
                 gtk_combo_box_text_remove_all(cb);
-                for (const ListEntry& e : x->items) gtk_combo_box_text_append_text(cb, utf8(e.text).c_str());
+                for (const XvtListItem& e : x->items) gtk_combo_box_text_append_text(cb, utf8(e.text).c_str());
                 gtk_combo_box_set_active(GTK_COMBO_BOX(cb), sel);
                 g_object_set_data_full(G_OBJECT(cb), "xvt-entries", g_strdup(sig.c_str()), g_free);
             }

@@ -32,6 +32,20 @@ class XvtBackend {
         return false;
     }
 
+    // The least size the display gives a control (its text in the desktop's
+    // font and theme), and the rectangle it really covers in its window's
+    // client area: false when the backend has no display to ask.
+    virtual bool control_min_size(WINDOW, int* w, int* h)
+    {
+        (void)w, (void)h;
+        return false;
+    }
+    virtual bool control_shown_rect(WINDOW, RCT* r)
+    {
+        (void)r;
+        return false;
+    }
+
     // A window or control was created, is about to be freed, or changed
     // (geometry, title, visibility, state, list entries, menu).
     virtual void window_created(WINDOW) {}

@@ -33,7 +33,7 @@ struct XvtTx {
     int scroll = 0;                   // pixels the text is shifted left to keep the caret in view
 };
 
-struct ListEntry {
+struct XvtListItem {
     std::string text;
     bool selected = false;
 };
@@ -56,7 +56,7 @@ struct XvtWin {
     bool visible = true, enabled = true, checked = false, is_default = false;
     bool radio_group_start = false;
     int sel_first = 0, sel_last = 0;
-    std::vector<ListEntry> items;
+    std::vector<XvtListItem> items;
     int list_suspended = 0;
     XVT_LIST_DRAW_PROC draw_proc = nullptr;  // owner-drawn list: entries drawn by the program
     void* draw_data = nullptr;

@@ -952,12 +952,13 @@ bool xvt_list_add(WINDOW ctl, int index, const char* text)
 {
     XvtWin* c = list_ctl(ctl);
     if (!c || !text) return false;
-    ListEntry e{text, false};
+    XvtListItem e{text, false};
     if (index < 0 || index > (int)c->items.size()) {
         if (c->flags & CTL_FLAG_SORTED) {
-            auto it = std::upper_bound(c->items.begin(), c->items.end(), e, [](const ListEntry& a, const ListEntry& b) {
-                return less_nocase(a.text, b.text);
-            });
+            auto it =
+                std::upper_bound(c->items.begin(), c->items.end(), e, [](const XvtListItem& a, const XvtListItem& b) {
+                    return less_nocase(a.text, b.text);
+                });
             c->items.insert(it, e);
         } else {
             c->items.push_back(e);
@@ -1032,7 +1033,7 @@ int xvt_list_count_sel(WINDOW ctl)
 {
     XvtWin* c = list_ctl(ctl);
     if (!c) return 0;
-    return (int)std::count_if(c->items.begin(), c->items.end(), [](const ListEntry& e) { return e.selected; });
+    return (int)std::count_if(c->items.begin(), c->items.end(), [](const XvtListItem& e) { return e.selected; });
 }
 
 int xvt_list_get_sel_index(WINDOW ctl)

@@ -14,9 +14,11 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -307,6 +309,50 @@ TEST_F(SpacingEditorTest, KeysStepTheValueAndTheCharacters)
     type_field(e, SPE_FIELD_RIGHT, "Z");
     EXPECT_EQ(e->chars[1], 'e');
     EXPECT_EQ(field(e, SPE_FIELD_RIGHT), "e");
+}
+
+// The parts of the editor stand apart: each label's text ends before the
+// next field begins, every control lies inside the client area, and only
+// the sample takes the space below the row of fields, beside the buttons.
+TEST_F(SpacingEditorTest, LayoutKeepsEveryPartApart)
+{
+    SpacingEditor* e = open("OWN");
+    ASSERT_NE(e, nullptr);
+    RCT client;
+    xvt_vobj_get_client_rect(e->window, &client);
+    struct Part {
+        std::string name;
+        RCT r;
+    };
+    std::vector<Part> parts;
+    for (int i = 0; i < SPE_FIELDS; ++i) {
+        parts.push_back({"field " + std::to_string(i), spe_field_rect(e, i)});
+        parts.push_back({"label " + std::to_string(i), spe_label_rect(e, i)});
+    }
+    for (int id = 0; id < SPE_BUTTONS; ++id) {
+        RCT r;
+        xvt_vobj_get_outer_rect(e->buttons[id], &r);
+        parts.push_back({"button " + std::to_string(id), r});
+    }
+    for (int k = 0; k < 3; ++k) {
+        RCT r;
+        xvt_vobj_get_outer_rect(e->scrolls[k], &r);
+        parts.push_back({"scroll " + std::to_string(k), r});
+    }
+    parts.push_back({"sample", e->sample});
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const RCT& a = parts[i].r;
+        EXPECT_GT(a.right, a.left) << parts[i].name;
+        EXPECT_TRUE(a.left >= client.left && a.top >= client.top && a.right <= client.right &&
+                    a.bottom <= client.bottom)
+            << parts[i].name << " leaves the window";
+        for (size_t j = i + 1; j < parts.size(); ++j) {
+            const RCT& b = parts[j].r;
+            const bool apart = std::min(a.right, b.right) <= std::max(a.left, b.left) ||
+                               std::min(a.bottom, b.bottom) <= std::max(a.top, b.top);
+            EXPECT_TRUE(apart) << parts[i].name << " covers " << parts[j].name;
+        }
+    }
 }
 
 TEST_F(SpacingEditorTest, GridClickSwapAndMemory)

@@ -4,7 +4,8 @@
 # "&Spatiotabelle ändern..." through the menu's access keys (Alt+B, S) with
 # nothing selected, the font chosen in the font choice dialog's list and
 # confirmed, the editor window photographed and its sample checked for letters
-# (PIL), End pressed in the spacing field, the editor's
+# (PIL) and its layout checked (every button inside the window, no part
+# covering another), End pressed in the spacing field, the editor's
 # own menu bar used, the window closed through its
 # close box and the question to save answered with Return: the font file
 # then holds the pair "K" "e" at 127.
@@ -34,7 +35,7 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/dat
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
-prog=$1 probe=$2 out=$3 work=$4
+prog=$1 probe=$2 out=$3 work=$4 src=$5
 pid=0
 fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$out/program.log"; kill $pid 2>/dev/null; exit 1; }
 wait_window() {
@@ -79,6 +80,11 @@ sleep 1.5
 "$probe" shot root "$out/editor.png"
 eval $(xdotool getwindowgeometry --shell "$ed")
 echo "$X $Y $WIDTH $HEIGHT" >"$out/editor-geometry.txt"
+# The layout as the display shows it: buttons inside the window, nothing
+# covering anything else (labels, fields, buttons, scroll bars, sample).
+report editor.txt || fail "no state report of the editor"
+/usr/bin/python3 "$src/tests/smoke/spacing_layout.py" "$out/editor.txt" >"$out/layout.txt" ||
+  fail "the editor is not laid out cleanly: $(cat "$out/layout.txt")"
 /usr/bin/python3 - "$out/editor.png" $X $Y $WIDTH $HEIGHT <<PYEOF || fail "the editor shows no letters in its sample"
 import sys
 from PIL import Image
@@ -120,7 +126,7 @@ sleep 1.5
 kill $pid 2>/dev/null
 wait $pid 2>/dev/null
 exit 0
-' smoke "$prog" "$probe" "$out" "$work" || exit 1
+' smoke "$prog" "$probe" "$out" "$work" "$src" || exit 1
 font="$work/data/morvek7/MorData/Fonts/PLOT.FNT"
 cp "$font" "$out/PLOT.FNT"
 entry=$(/usr/bin/python3 - "$font" <<'PYEOF'

@@ -199,6 +199,7 @@ TEST_F(Clip, DataThatLiePasteNothing)
         {"a first block below the top", with(8, 2)},
         {"an exchange-file position past its end", with(good.size() - 1010 + 693, 1u << 28)},
         {"a block cut short", good.substr(0, good.size() - 100)},
+        {"only the frame of a block", good.substr(0, 16)},
     };
     DocContext* b = new_doc();
     for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/appinfo.h"
 #include "core/settings.h"
 #include "core/systime.h"
+#include "document/docnotify.h"
 #include "document/object.h"
 #include "platform/toolkit/backend.h"
 #include "platform/os/osfile.h"
@@ -243,6 +245,38 @@ TEST_F(DocWin, HiddenAndLinkedContextsAreNeitherCountedNorCurrent)
     EXPECT_EQ(doc_count, 1);
     EXPECT_EQ(doc_current, doc);
     EXPECT_EQ(codes(), (std::vector<uint32_t>{WIN_MSG_CLOSING, WIN_MSG_CLOSED, WIN_MSG_CLOSING, WIN_MSG_CLOSED}));
+}
+
+// The press point is kept in the window's record. A context without a
+// window is left alone: a bare context (made outside the windows, exactly
+// its own size, so AddressSanitizer stops any write past it) and a hidden
+// linked one keep nothing and answer no point.
+TEST_F(DocWin, PressPointIsKeptOnlyForAContextWithAWindow)
+{
+    DocContext* d = new_doc();
+    doc_set_press_point(d, PNT{17, 23});
+    EXPECT_EQ(docwin_of(d)->press_v, 17);
+    EXPECT_EQ(docwin_of(d)->press_h, 23);
+    const PNT back = doc_press_point(d);
+    EXPECT_EQ(back.v, 17);
+    EXPECT_EQ(back.h, 23);
+
+    DocContext* linked = docwin_create(nullptr, DOC_HIDDEN | DOC_LINKED | DOC_NO_LAYOUT);
+    ASSERT_NE(linked, nullptr);
+    ASSERT_EQ(linked->window, NULL_WIN);
+    doc_set_press_point(linked, PNT{5, 6});
+    EXPECT_EQ(docwin_of(linked)->press_v, 0);
+    EXPECT_EQ(docwin_of(linked)->press_h, 0);
+    EXPECT_EQ(doc_press_point(linked).v, 0);
+    docwin_destroy(linked);
+
+    auto bare = std::make_unique<DocContext>();
+    doc_set_press_point(bare.get(), PNT{5, 6});
+    const PNT none = doc_press_point(bare.get());
+    EXPECT_EQ(none.v, 0);
+    EXPECT_EQ(none.h, 0);
+    doc_set_press_point(nullptr, PNT{1, 1});
+    EXPECT_EQ(doc_press_point(d).v, 17) << "the window's own point stays";
 }
 
 TEST_F(DocWin, DestructionTellsClosingThenClosedWithTheAddressAsIdentity)

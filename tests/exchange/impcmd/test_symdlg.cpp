@@ -67,7 +67,7 @@ class SymDlg : public LogoEnv {
         undo_create(&doc);
         ASSERT_NE(doc.undo, nullptr);
         view_placing_action = 0;
-        sym_height_taken = 0;
+        sym_height_memory().taken = 0;
         sym_pending_title = 0;
         // A logo 40 wide and 20 high.
         char name[] = "RECHTECK";
@@ -253,7 +253,7 @@ TEST_F(SymDlg, RememberedHeightOnlyInDigitizerMode)
 {
     for (const bool digitizer : {false, true}) {
         SCOPED_TRACE(digitizer ? "digitizer" : "document");
-        sym_height_taken = 0;
+        sym_height_memory().taken = 0;
         if (digitizer) doc.kind |= WINKIND_POINT_EDIT;
         symbol(10);
         xvt_headless_push_step([](WINDOW dlg) {

@@ -1,0 +1,30 @@
+#include "platform/toolkit/ctlgeom.h"
+
+#include <algorithm>
+
+#include "platform/toolkit/backend.h"
+#include "platform/toolkit/model.h"
+
+void xvt_ctl_get_min_size(WINDOW ctl, int* width, int* height)
+{
+    const XvtWin* x = xvt_live(ctl);
+    int w = x ? x->rect.right - x->rect.left : 0, h = x ? x->rect.bottom - x->rect.top : 0;
+    int dw = 0, dh = 0;
+    XvtBackend* b = xvt_toolkit_backend();
+    if (x && b && b->control_min_size(ctl, &dw, &dh)) {
+        w = std::max(w, dw);
+        h = std::max(h, dh);
+    }
+    if (width) *width = w;
+    if (height) *height = h;
+}
+
+void xvt_ctl_get_shown_rect(WINDOW ctl, RCT* r)
+{
+    if (!r) return;
+    const XvtWin* x = xvt_live(ctl);
+    *r = x ? x->rect : RCT{0, 0, 0, 0};
+    XvtBackend* b = xvt_toolkit_backend();
+    RCT shown{};
+    if (x && b && b->control_shown_rect(ctl, &shown)) *r = shown;
+}
