@@ -30,9 +30,8 @@ DocInfoState* g_state = nullptr;
 PluginHostFn g_host = nullptr;
 
 constexpr int STR_INFO_ITEM = 1010;
+// The three outputs' names follow one another: print, show, save.
 constexpr int STR_OUT_PRINT = 1020;
-constexpr int STR_OUT_SHOW = 1021;
-constexpr int STR_OUT_SAVE = 1022;
 constexpr int INFO_ITEM_ANCHOR = 3;
 constexpr int32_t DOCINFO_PRIORITY = 100;
 

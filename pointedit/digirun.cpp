@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr int STR_NO_MEMORY = 2001;  // "Nicht genug Speicher!"
 
 DigiState* S()
 {

@@ -26,7 +26,7 @@
 
 struct PropPanel;
 struct OwnerDrawList;
-struct CCalcEditMorvek;
+class CCalcEditMorvek;
 
 // ---------------------------------------------------------------- records
 
