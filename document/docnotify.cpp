@@ -310,3 +310,23 @@ PropPanel* doc_status_panel(const DocContext* doc)
 {
     return hooks.status_panel ? hooks.status_panel(doc) : nullptr;
 }
+
+int32_t doc_previous_tool(const DocContext* doc)
+{
+    return hooks.previous_tool ? hooks.previous_tool(doc) : 0;
+}
+
+void doc_tool_cursor_once(DocContext* doc)
+{
+    if (hooks.tool_cursor_once) hooks.tool_cursor_once(doc);
+}
+
+void doc_palette_move(DocContext* doc, PNT where)
+{
+    if (hooks.palette_move) hooks.palette_move(doc, where);
+}
+
+void doc_palette_click(DocContext* doc)
+{
+    if (hooks.palette_click) hooks.palette_click(doc);
+}

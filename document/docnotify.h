@@ -168,6 +168,18 @@ struct DocNotifyHooks {
     // The panel the window's status line shows now (a tool's own after
     // doc_status_swap_in).
     PropPanel* (*status_panel)(const DocContext* doc);
+
+    // The editors that take a window's pointer events themselves (the
+    // in-place text editor, the point editor).
+    // The tool the window remembers as the one before the current one.
+    int32_t (*previous_tool)(const DocContext* doc);
+    // The window's cursor for the current tool, unless it was set since
+    // the pointer last left the drawing area.
+    void (*tool_cursor_once)(DocContext* doc);
+    // The top tool palette's move callback (the pointer moved to `where`)
+    // and its click callback (the button came up).
+    void (*palette_move)(DocContext* doc, PNT where);
+    void (*palette_click)(DocContext* doc);
 };
 
 // Installs the hooks (copied); null empties them.
@@ -305,3 +317,16 @@ void doc_set_press_point(DocContext* doc, PNT where);
 // The panel the window's status line shows now: the window's own or the
 // one a tool swapped in; null without the document windows.
 PropPanel* doc_status_panel(const DocContext* doc);
+
+// The editors that take a window's pointer events themselves.
+// The tool the window remembers as the one before the current one; 0
+// without the document windows.
+int32_t doc_previous_tool(const DocContext* doc);
+// Sets the window's cursor for the current tool unless it was set since the
+// pointer last left the drawing area; nothing without the document windows.
+void doc_tool_cursor_once(DocContext* doc);
+// Hands the pointer's move to `where` and the button's release to the top
+// tool palette's callbacks; nothing without an open palette and without
+// the document windows.
+void doc_palette_move(DocContext* doc, PNT where);
+void doc_palette_click(DocContext* doc);

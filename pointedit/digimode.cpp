@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "colour/colbar.h"
+#include "colour/colchoice.h"
 #include "core/appinfo.h"
 #include "core/bus.h"
 #include "core/colour.h"
@@ -16,6 +16,7 @@
 #include "core/settings.h"
 #include "core/sysui.h"
 #include "core/tooldesc.h"
+#include "document/eventstate.h"
 #include "pointedit/digiclip.h"
 #include "pointedit/digidir.h"
 #include "pointedit/digidraw.h"
@@ -40,7 +41,6 @@
 #include "geometry/container.h"
 #include "geometry/layer.h"
 #include "ui/doccontext.h"
-#include "ui/docevent.h"
 #include "ui/tool.h"
 
 namespace {
@@ -153,7 +153,7 @@ int16_t double_click(DocContext* doc, EVENT* ep)
 int16_t mouse_down(DocContext* doc, EVENT* ep)
 {
     if (doc->button_down) return 1;
-    if (ep->v.mouse.button == 1) right_button_down = 1;
+    if (ep->v.mouse.button == 1) doc_events().right_button_down = 1;
     press.picked_loop = -1;
     const PNT at = ep->v.mouse.where;
     if ((doc->view_flags & VIEW_TOOLS) && in_rect(doc->view.toolstrip_rect, at)) {
@@ -171,7 +171,7 @@ int16_t mouse_down(DocContext* doc, EVENT* ep)
     if (!from_tablet && tablet_in_use()) return 1;
     doc->button_down = 1;
     track(doc, ep);
-    if (right_button_down) {
+    if (doc_events().right_button_down) {
         digi_open_tool_palette(doc);
     } else if (doc->interaction == IA_POINT_INPUT) {
         digi_input_add(doc, 1);
@@ -203,7 +203,7 @@ int16_t mouse_down(DocContext* doc, EVENT* ep)
 int16_t mouse_up(DocContext* doc, EVENT* ep)
 {
     xvt_win_release_pointer();
-    if (ep->v.mouse.button == 1) right_button_down = 0;
+    if (ep->v.mouse.button == 1) doc_events().right_button_down = 0;
     if (!doc->button_down) return 1;
     doc->button_down = 0;
     doc_tool_cursor(doc);
@@ -631,7 +631,7 @@ int16_t digi_event(DocContext* doc, EVENT* ep)
     if (!drag_move && ep->type != E_UPDATE && win && doc_panel_event(win, ep)) return 1;
     // With the tablet in use, the first event outside a digitizing loop
     // starts one; it runs until the tablet is switched off.
-    if (tablet_in_use() && tablet_record().mapping.nesting == 0 && paint_nesting == 0) {
+    if (tablet_in_use() && tablet_record().mapping.nesting == 0 && doc_events().paint_nesting == 0) {
         tablet_digitize(doc);
         return 1;
     }

@@ -24,6 +24,7 @@
 #include "document/docnotify.h"
 #include "document/clip.h"
 #include "document/docref.h"
+#include "document/eventstate.h"
 #include "document/moddata.h"
 #include "document/object.h"
 #include "document/objframe.h"
@@ -348,7 +349,7 @@ void install_notify_hooks()
     h.status_swap_out = docwin_status_swap_out;
     h.first_window = docwin_list_first;
     h.next_window = docwin_list_next;
-    h.right_button_down = [] { return int(right_button_down); };
+    h.right_button_down = [] { return int(doc_events().right_button_down); };
     h.tool_descriptor = tool_current_descriptor;
     h.tool_submode = [](const DocContext* doc) { return docwin_of(doc)->tool_submode; };
     h.press_point = [](const DocContext* doc) { return PNT{docwin_of(doc)->press_v, docwin_of(doc)->press_h}; };
@@ -356,6 +357,18 @@ void install_notify_hooks()
     h.set_press_point = [](DocContext* doc, PNT where) {
         docwin_of(doc)->press_v = where.v;
         docwin_of(doc)->press_h = where.h;
+    };
+    h.previous_tool = [](const DocContext* doc) { return docwin_of(doc)->previous_tool; };
+    h.tool_cursor_once = [](DocContext* doc) {
+        if (docwin_of(doc)->cursor_set) return;
+        tool_set_cursor(doc);
+        docwin_of(doc)->cursor_set = 1;
+    };
+    h.palette_move = [](DocContext* doc, PNT where) {
+        if (PaletteSlot* top = tool_palette_top(); top && top->move) top->move(doc, where);
+    };
+    h.palette_click = [](DocContext* doc) {
+        if (PaletteSlot* top = tool_palette_top(); top && top->click) top->click(doc);
     };
     docnotify_install(&h);
     valuedlg_install();
