@@ -330,3 +330,18 @@ void doc_palette_click(DocContext* doc)
 {
     if (hooks.palette_click) hooks.palette_click(doc);
 }
+
+void doc_pop_tool(DocContext* doc)
+{
+    if (hooks.pop_tool) hooks.pop_tool(doc);
+}
+
+void doc_text_editor_strip(DocContext* doc, int text_editor)
+{
+    if (hooks.text_editor_strip) hooks.text_editor_strip(doc, text_editor);
+}
+
+void doc_draw_strip(DocContext* doc)
+{
+    if (hooks.draw_strip) hooks.draw_strip(doc);
+}

@@ -180,6 +180,13 @@ struct DocNotifyHooks {
     // and its click callback (the button came up).
     void (*palette_move)(DocContext* doc, PNT where);
     void (*palette_click)(DocContext* doc);
+    // Makes the previous tool current again (tool_pop of ui/tool.h).
+    void (*pop_tool)(DocContext* doc);
+    // The strip's list by the window's kind with the text editor's
+    // descriptors (text_editor 1) or the program's (0), and drawing the
+    // strip (tool_draw_strip).
+    void (*text_editor_strip)(DocContext* doc, int text_editor);
+    void (*draw_strip)(DocContext* doc);
 };
 
 // Installs the hooks (copied); null empties them.
@@ -330,3 +337,13 @@ void doc_tool_cursor_once(DocContext* doc);
 // the document windows.
 void doc_palette_move(DocContext* doc, PNT where);
 void doc_palette_click(DocContext* doc);
+// Makes the previous tool current again (the previous one stays); nothing
+// without the document windows.
+void doc_pop_tool(DocContext* doc);
+// The window's tool strip takes the list of the window's kind with the
+// text editor's descriptors (text_editor 1) or the program's (0); nothing
+// without the document windows.
+void doc_text_editor_strip(DocContext* doc, int text_editor);
+// Draws the window's tool strip with the current tool pressed; nothing
+// without the document windows.
+void doc_draw_strip(DocContext* doc);

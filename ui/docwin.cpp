@@ -370,6 +370,14 @@ void install_notify_hooks()
     h.palette_click = [](DocContext* doc) {
         if (PaletteSlot* top = tool_palette_top(); top && top->click) top->click(doc);
     };
+    h.pop_tool = tool_pop;
+    h.text_editor_strip = [](DocContext* doc, int text_editor) {
+        DocRecord* w = docwin_of(doc);
+        w->tool_list = tool_active_list(doc, &w->tool_count);
+        w->tool_table = text_editor ? tool_descriptors_textedit
+                                    : static_cast<const ToolDescriptor*>(app_get_tool_table());
+    };
+    h.draw_strip = tool_draw_strip;
     docnotify_install(&h);
     valuedlg_install();
     // The spacing editor's window joins the open-window list; the letter
