@@ -345,3 +345,23 @@ void doc_draw_strip(DocContext* doc)
 {
     if (hooks.draw_strip) hooks.draw_strip(doc);
 }
+
+void doc_set_previous_tool(DocContext* doc, int32_t tool)
+{
+    if (hooks.set_previous_tool) hooks.set_previous_tool(doc, tool);
+}
+
+void doc_set_tool_submode(DocContext* doc, int32_t submode)
+{
+    if (hooks.set_tool_submode) hooks.set_tool_submode(doc, submode);
+}
+
+int doc_pointer_moved(DocContext* doc, PNT where)
+{
+    return hooks.pointer_moved ? hooks.pointer_moved(doc, where) : 1;
+}
+
+void doc_point_editor_strip(DocContext* doc, int on)
+{
+    if (hooks.point_editor_strip) hooks.point_editor_strip(doc, on);
+}

@@ -187,6 +187,16 @@ struct DocNotifyHooks {
     // strip (tool_draw_strip).
     void (*text_editor_strip)(DocContext* doc, int text_editor);
     void (*draw_strip)(DocContext* doc);
+    // Sets the tool remembered as the one before the current one, and the
+    // current tool's sub-mode.
+    void (*set_previous_tool)(DocContext* doc, int32_t tool);
+    void (*set_tool_submode)(DocContext* doc, int32_t submode);
+    // A pointer move to `where`: 0 when the window's last move stood there
+    // already, else 1 with the position kept.
+    int (*pointer_moved)(DocContext* doc, PNT where);
+    // The strip of the point editor (on 1: its list and descriptors) or the
+    // program's (0).
+    void (*point_editor_strip)(DocContext* doc, int on);
 };
 
 // Installs the hooks (copied); null empties them.
@@ -347,3 +357,14 @@ void doc_text_editor_strip(DocContext* doc, int text_editor);
 // Draws the window's tool strip with the current tool pressed; nothing
 // without the document windows.
 void doc_draw_strip(DocContext* doc);
+// Sets the tool the window remembers as the one before the current one,
+// and the current tool's sub-mode; nothing without the document windows.
+void doc_set_previous_tool(DocContext* doc, int32_t tool);
+void doc_set_tool_submode(DocContext* doc, int32_t submode);
+// A pointer move to `where`: 0 when the window's last move stood there
+// already, else 1 and the window keeps the position; 1 without the
+// document windows.
+int doc_pointer_moved(DocContext* doc, PNT where);
+// The window's tool strip takes the point editor's list and descriptors
+// (on 1) or the program's (0); nothing without the document windows.
+void doc_point_editor_strip(DocContext* doc, int on);

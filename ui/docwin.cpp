@@ -378,6 +378,27 @@ void install_notify_hooks()
                                     : static_cast<const ToolDescriptor*>(app_get_tool_table());
     };
     h.draw_strip = tool_draw_strip;
+    h.set_previous_tool = [](DocContext* doc, int32_t tool) { docwin_of(doc)->previous_tool = tool; };
+    h.set_tool_submode = [](DocContext* doc, int32_t submode) { docwin_of(doc)->tool_submode = submode; };
+    h.pointer_moved = [](DocContext* doc, PNT where) {
+        DocRecord* w = docwin_of(doc);
+        if (where.h == w->last_h && where.v == w->last_v) return 0;
+        w->last_h = where.h;
+        w->last_v = where.v;
+        return 1;
+    };
+    h.point_editor_strip = [](DocContext* doc, int on) {
+        DocRecord* w = docwin_of(doc);
+        if (on) {
+            w->tool_table = tool_descriptors_digitize;
+            w->tool_count = TOOL_DIGITIZE_COUNT;
+            w->tool_list = tool_list_digitize;
+        } else {
+            w->tool_table = static_cast<const ToolDescriptor*>(app_info ? app_get_tool_table() : nullptr);
+            w->tool_count = app_info ? app_get_tool_count() : TOOL_MAIN_COUNT;
+            w->tool_list = tool_list_main;
+        }
+    };
     docnotify_install(&h);
     valuedlg_install();
     // The spacing editor's window joins the open-window list; the letter
