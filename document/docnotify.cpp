@@ -365,3 +365,8 @@ void doc_point_editor_strip(DocContext* doc, int on)
 {
     if (hooks.point_editor_strip) hooks.point_editor_strip(doc, on);
 }
+
+void doc_set_tablet_cell(int32_t cell)
+{
+    if (hooks.tablet_cell) hooks.tablet_cell(cell);
+}

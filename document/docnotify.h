@@ -197,6 +197,8 @@ struct DocNotifyHooks {
     // The strip of the point editor (on 1: its list and descriptors) or the
     // program's (0).
     void (*point_editor_strip)(DocContext* doc, int on);
+    // Sets the tablet cell, the last one of the point editor's strip.
+    void (*tablet_cell)(int32_t cell);
 };
 
 // Installs the hooks (copied); null empties them.
@@ -368,3 +370,6 @@ int doc_pointer_moved(DocContext* doc, PNT where);
 // The window's tool strip takes the point editor's list and descriptors
 // (on 1) or the program's (0); nothing without the document windows.
 void doc_point_editor_strip(DocContext* doc, int on);
+// Shows `cell` in the tablet's place, the last one of the point editor's
+// tool strip (TOOL_EMPTY: none); nothing without the document windows.
+void doc_set_tablet_cell(int32_t cell);

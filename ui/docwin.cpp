@@ -399,6 +399,7 @@ void install_notify_hooks()
             w->tool_list = tool_list_main;
         }
     };
+    h.tablet_cell = [](int32_t cell) { tool_list_digitize[TOOL_DIGITIZE_COUNT - 1] = cell; };
     docnotify_install(&h);
     valuedlg_install();
     // The spacing editor's window joins the open-window list; the letter
