@@ -374,8 +374,8 @@ void install_notify_hooks()
     h.text_editor_strip = [](DocContext* doc, int text_editor) {
         DocRecord* w = docwin_of(doc);
         w->tool_list = tool_active_list(doc, &w->tool_count);
-        w->tool_table = text_editor ? tool_descriptors_textedit
-                                    : static_cast<const ToolDescriptor*>(app_get_tool_table());
+        w->tool_table =
+            text_editor ? tool_descriptors_textedit : static_cast<const ToolDescriptor*>(app_get_tool_table());
     };
     h.draw_strip = tool_draw_strip;
     h.set_previous_tool = [](DocContext* doc, int32_t tool) { docwin_of(doc)->previous_tool = tool; };
