@@ -13,6 +13,21 @@ struct DocObject;
 struct ColorSpec;
 struct ColorTable;
 
+// The colour chosen in the colour bar while its window is not a plain
+// document window (the point editor takes it): VIEW_MSG_COLOR_PICKED with
+// tag MSGREC_COLOR.
+struct MsgColorRecord {
+    int32_t tag;
+    int32_t size;
+    DocContext* doc;
+    DocObject* obj;  // none
+    int32_t spare_a;
+    int32_t spare_b;
+    ColorSpec* colour;
+    int32_t spare_c;
+    int32_t spare_d;
+};
+
 constexpr int DLG_COLOR = 148;
 constexpr int DLG_COLOR_IMPORT = 179;
 // The undo action of a colour change: "Farbe ändern".

@@ -63,8 +63,10 @@ int doc_write_preview(DocWriter* w, DocContext* doc);
 // file writes nothing (0); -1 after a failed write or read.
 int doc_write_point_file(DocWriter* w, const DocObject* obj, int index);
 
-// The page renderer of the preview: by default the document windows'
-// docwin_render_dib (ui/docwin.h). Signature and results as there.
+// The page renderer of the preview and of the bitmap export: the document
+// windows' docwin_render_dib, filled in by the window floor when the
+// floors' services start (floors_serve_document) and emptied at their end.
+// Signature and results as there; while it is empty no preview is written.
 using DocRenderPageFn = int32_t (*)(DocContext* doc, int64_t* size, int edge, int bits, int flags);
 extern DocRenderPageFn doc_render_page;
 

@@ -25,7 +25,6 @@
 #include "text/textstore.h"
 #include "tools/meas.h"
 #include "document/doccontext.h"
-#include "ui/docwin.h"
 #include "document/guide.h"
 
 #include <cstdlib>
@@ -35,7 +34,7 @@
 #include <unistd.h>
 #include <vector>
 
-DocRenderPageFn doc_render_page = docwin_render_dib;
+DocRenderPageFn doc_render_page = nullptr;
 
 namespace {
 

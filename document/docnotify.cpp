@@ -345,3 +345,63 @@ int doc_open_document_dialog(FILE_SPEC* spec)
 {
     return hooks.open_document ? hooks.open_document(spec) : 0;
 }
+
+int32_t doc_previous_tool(const DocContext* doc)
+{
+    return hooks.previous_tool ? hooks.previous_tool(doc) : 0;
+}
+
+void doc_tool_cursor_once(DocContext* doc)
+{
+    if (hooks.tool_cursor_once) hooks.tool_cursor_once(doc);
+}
+
+void doc_palette_move(DocContext* doc, PNT where)
+{
+    if (hooks.palette_move) hooks.palette_move(doc, where);
+}
+
+void doc_palette_click(DocContext* doc)
+{
+    if (hooks.palette_click) hooks.palette_click(doc);
+}
+
+void doc_pop_tool(DocContext* doc)
+{
+    if (hooks.pop_tool) hooks.pop_tool(doc);
+}
+
+void doc_text_editor_strip(DocContext* doc, int text_editor)
+{
+    if (hooks.text_editor_strip) hooks.text_editor_strip(doc, text_editor);
+}
+
+void doc_draw_strip(DocContext* doc)
+{
+    if (hooks.draw_strip) hooks.draw_strip(doc);
+}
+
+void doc_set_previous_tool(DocContext* doc, int32_t tool)
+{
+    if (hooks.set_previous_tool) hooks.set_previous_tool(doc, tool);
+}
+
+void doc_set_tool_submode(DocContext* doc, int32_t submode)
+{
+    if (hooks.set_tool_submode) hooks.set_tool_submode(doc, submode);
+}
+
+int doc_pointer_moved(DocContext* doc, PNT where)
+{
+    return hooks.pointer_moved ? hooks.pointer_moved(doc, where) : 1;
+}
+
+void doc_point_editor_strip(DocContext* doc, int on)
+{
+    if (hooks.point_editor_strip) hooks.point_editor_strip(doc, on);
+}
+
+void doc_set_tablet_cell(int32_t cell)
+{
+    if (hooks.tablet_cell) hooks.tablet_cell(cell);
+}

@@ -175,6 +175,37 @@ struct DocNotifyHooks {
     // The document open dialog for one file from the record's directory
     // (docwin_open_dialog of ui/docopen.h): 1 when a file was chosen.
     int (*open_document)(FILE_SPEC* spec);
+
+    // ---- the editors that take a window's pointer events themselves (the
+    // in-place text editor, the point editor).
+    // The tool the window remembers as the one before the current one.
+    int32_t (*previous_tool)(const DocContext* doc);
+    // The window's cursor for the current tool, unless it was set since
+    // the pointer last left the drawing area.
+    void (*tool_cursor_once)(DocContext* doc);
+    // The top tool palette's move callback (the pointer moved to `where`)
+    // and its click callback (the button came up).
+    void (*palette_move)(DocContext* doc, PNT where);
+    void (*palette_click)(DocContext* doc);
+    // Makes the previous tool current again (tool_pop of ui/tool.h).
+    void (*pop_tool)(DocContext* doc);
+    // The strip's list by the window's kind with the text editor's
+    // descriptors (text_editor 1) or the program's (0), and drawing the
+    // strip (tool_draw_strip).
+    void (*text_editor_strip)(DocContext* doc, int text_editor);
+    void (*draw_strip)(DocContext* doc);
+    // Sets the tool remembered as the one before the current one, and the
+    // current tool's sub-mode.
+    void (*set_previous_tool)(DocContext* doc, int32_t tool);
+    void (*set_tool_submode)(DocContext* doc, int32_t submode);
+    // A pointer move to `where`: 0 when the window's last move stood there
+    // already, else 1 with the position kept.
+    int (*pointer_moved)(DocContext* doc, PNT where);
+    // The strip of the point editor (on 1: its list and descriptors) or the
+    // program's (0).
+    void (*point_editor_strip)(DocContext* doc, int on);
+    // Sets the tablet cell, the last one of the point editor's strip.
+    void (*tablet_cell)(int32_t cell);
 };
 
 // Installs the hooks (copied); null empties them.
@@ -337,3 +368,40 @@ int doc_menu_check_window(WINDOW win);
 // directory: 1 and the record filled when a file was chosen; 0 on cancel
 // and without the document windows.
 int doc_open_document_dialog(FILE_SPEC* spec);
+
+// The editors that take a window's pointer events themselves.
+// The tool the window remembers as the one before the current one; 0
+// without the document windows.
+int32_t doc_previous_tool(const DocContext* doc);
+// Sets the window's cursor for the current tool unless it was set since the
+// pointer last left the drawing area; nothing without the document windows.
+void doc_tool_cursor_once(DocContext* doc);
+// Hands the pointer's move to `where` and the button's release to the top
+// tool palette's callbacks; nothing without an open palette and without
+// the document windows.
+void doc_palette_move(DocContext* doc, PNT where);
+void doc_palette_click(DocContext* doc);
+// Makes the previous tool current again (the previous one stays); nothing
+// without the document windows.
+void doc_pop_tool(DocContext* doc);
+// The window's tool strip takes the list of the window's kind with the
+// text editor's descriptors (text_editor 1) or the program's (0); nothing
+// without the document windows.
+void doc_text_editor_strip(DocContext* doc, int text_editor);
+// Draws the window's tool strip with the current tool pressed; nothing
+// without the document windows.
+void doc_draw_strip(DocContext* doc);
+// Sets the tool the window remembers as the one before the current one,
+// and the current tool's sub-mode; nothing without the document windows.
+void doc_set_previous_tool(DocContext* doc, int32_t tool);
+void doc_set_tool_submode(DocContext* doc, int32_t submode);
+// A pointer move to `where`: 0 when the window's last move stood there
+// already, else 1 and the window keeps the position; 1 without the
+// document windows.
+int doc_pointer_moved(DocContext* doc, PNT where);
+// The window's tool strip takes the point editor's list and descriptors
+// (on 1) or the program's (0); nothing without the document windows.
+void doc_point_editor_strip(DocContext* doc, int on);
+// Shows `cell` in the tablet's place, the last one of the point editor's
+// tool strip (TOOL_EMPTY: none); nothing without the document windows.
+void doc_set_tablet_cell(int32_t cell);

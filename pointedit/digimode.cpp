@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "colour/colbar.h"
+#include "colour/colchoice.h"
 #include "core/appinfo.h"
 #include "core/bus.h"
 #include "core/colour.h"
@@ -30,7 +30,9 @@
 #include "pointedit/digitools.h"
 #include "tablet/tablet.h"
 #include "document/clip.h"
+#include "document/doccontext.h"
 #include "document/docnotify.h"
+#include "document/eventstate.h"
 #include "document/guide.h"
 #include "document/object.h"
 #include "document/objframe.h"
@@ -39,9 +41,6 @@
 #include "exchange/sym.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
-#include "ui/doccontext.h"
-#include "ui/docevent.h"
-#include "ui/tool.h"
 
 namespace {
 
@@ -78,7 +77,7 @@ void refresh_status(DocContext* doc)
 void make_current(DocContext* doc, int32_t tool)
 {
     if (doc->tool == tool) return;
-    tool_push(doc, tool);
+    doc_push_tool(doc, tool);
     if (doc->window) doc_tool_cursor(doc);
 }
 
@@ -116,8 +115,7 @@ int16_t key_event(DocContext* doc, EVENT* ep)
         taken = 1;
     } else if (ch == ' ') {
         if (doc->tool == DIGI_TOOL_SELECT)
-            digi_switch_tool(doc,
-                             -(docwin_of(doc)->previous_tool > 0 ? docwin_of(doc)->previous_tool : DIGI_TOOL_SELECT));
+            digi_switch_tool(doc, -(doc_previous_tool(doc) > 0 ? doc_previous_tool(doc) : DIGI_TOOL_SELECT));
         else
             digi_switch_tool(doc, DIGI_TOOL_SELECT);
         return 1;
@@ -138,12 +136,12 @@ int16_t double_click(DocContext* doc, EVENT* ep)
     if (!in_rect(doc->view.client_rect, ep->v.mouse.where)) return 1;
     if (!from_tablet && tablet_in_use()) return 1;
     track(doc, ep);
-    const ToolDescriptor* d = tool_current_descriptor(doc);
+    const ToolDescriptor* d = doc_tool_descriptor(doc);
     if (press.picked_loop >= 0 && d && d->click_select) {
         digi_select_loop(doc, press.picked_loop);
         press.picked_loop = -1;
     } else if (doc->tool == DIGI_TOOL_ZOOM) {
-        tool_pop(doc);
+        doc_pop_tool(doc);
         doc_back(doc);
     }
     refresh_status(doc);
@@ -153,14 +151,12 @@ int16_t double_click(DocContext* doc, EVENT* ep)
 int16_t mouse_down(DocContext* doc, EVENT* ep)
 {
     if (doc->button_down) return 1;
-    if (ep->v.mouse.button == 1) right_button_down = 1;
+    if (ep->v.mouse.button == 1) doc_events().right_button_down = 1;
     press.picked_loop = -1;
     const PNT at = ep->v.mouse.where;
     if ((doc->view_flags & VIEW_TOOLS) && in_rect(doc->view.toolstrip_rect, at)) {
-        int count = 0;
-        const int32_t* list = tool_active_list(doc, &count);
-        const int p = tool_hit_index(doc, ep);
-        const int32_t id = list && p >= 1 && p <= count ? list[p - 1] : TOOL_EMPTY;
+        int32_t id = TOOL_EMPTY;
+        doc_strip_tool_at(doc, ep, &id);
         if (id == DIGI_CELL_TABLET_ON || id == DIGI_CELL_TABLET_OFF)
             tablet_switch(doc, id == DIGI_CELL_TABLET_ON);
         else if (id != TOOL_EMPTY)
@@ -171,7 +167,7 @@ int16_t mouse_down(DocContext* doc, EVENT* ep)
     if (!from_tablet && tablet_in_use()) return 1;
     doc->button_down = 1;
     track(doc, ep);
-    if (right_button_down) {
+    if (doc_events().right_button_down) {
         digi_open_tool_palette(doc);
     } else if (doc->interaction == IA_POINT_INPUT) {
         digi_input_add(doc, 1);
@@ -190,8 +186,7 @@ int16_t mouse_down(DocContext* doc, EVENT* ep)
         press.at = at;
         press.world = doc->pointer;
         press.click_pending = true;
-        docwin_of(doc)->press_v = at.v;
-        docwin_of(doc)->press_h = at.h;
+        doc_set_press_point(doc, at);
         doc->rubber_band = DRect{doc->pointer.y, doc->pointer.x, doc->pointer.y, doc->pointer.x};
         press.picked_loop = digi_pick(doc);
     }
@@ -203,7 +198,7 @@ int16_t mouse_down(DocContext* doc, EVENT* ep)
 int16_t mouse_up(DocContext* doc, EVENT* ep)
 {
     xvt_win_release_pointer();
-    if (ep->v.mouse.button == 1) right_button_down = 0;
+    if (ep->v.mouse.button == 1) doc_events().right_button_down = 0;
     if (!doc->button_down) return 1;
     doc->button_down = 0;
     doc_tool_cursor(doc);
@@ -212,7 +207,7 @@ int16_t mouse_up(DocContext* doc, EVENT* ep)
         refresh_status(doc);
         return 1;
     }
-    const ToolDescriptor* d = tool_current_descriptor(doc);
+    const ToolDescriptor* d = doc_tool_descriptor(doc);
     if (doc->rubber_active) {
         doc_rubber_band_end(doc);
         if (d && d->click_select) digi_select_rect(doc);
@@ -224,8 +219,7 @@ int16_t mouse_up(DocContext* doc, EVENT* ep)
         if (digi_tool_release(doc)) {
             // a tool's own drag ended
         } else if (doc->interaction == IA_PALETTE) {
-            if (PaletteSlot* top = tool_palette_top())
-                if (top->click) top->click(doc);
+            doc_palette_click(doc);
         } else if (digi_state() && digi_state()->drag_active) {
             digi_drag_finish(doc);
         }
@@ -243,18 +237,12 @@ int16_t mouse_move(DocContext* doc, EVENT* ep)
     if (!from_tablet && (doc->tablet_button != 0 || tablet_in_use())) return 1;
     if (doc->interaction == IA_PALETTE) {
         track(doc, ep);
-        if (PaletteSlot* top = tool_palette_top())
-            if (top->move) top->move(doc, at);
+        doc_palette_move(doc, at);
         return 1;
     }
     if (!in_rect(doc->view.client_rect, at) && !doc->button_down) return 1;
-    if (at.h == docwin_of(doc)->last_h && at.v == docwin_of(doc)->last_v) return 1;
-    docwin_of(doc)->last_h = at.h;
-    docwin_of(doc)->last_v = at.v;
-    if (!docwin_of(doc)->cursor_set) {
-        doc_tool_cursor(doc);
-        docwin_of(doc)->cursor_set = 1;
-    }
+    if (!doc_pointer_moved(doc, at)) return 1;
+    doc_tool_cursor_once(doc);
     track(doc, ep);
     if (doc->interaction == IA_POINT_INPUT) {
         digi_input_move(doc);
@@ -269,7 +257,7 @@ int16_t mouse_move(DocContext* doc, EVENT* ep)
         (std::abs(at.v - press.at.v) > DOC_CLICK_SLOP || std::abs(at.h - press.at.h) > DOC_CLICK_SLOP))
         press.click_pending = false;
     if (doc->button_down && !press.click_pending) {
-        const ToolDescriptor* d = tool_current_descriptor(doc);
+        const ToolDescriptor* d = doc_tool_descriptor(doc);
         if (digi_state() && digi_state()->drag_active) {
             digi_drag_track(doc);
         } else if (press.picked_loop >= 0 && d && d->drag_move) {
@@ -287,17 +275,8 @@ int16_t mouse_move(DocContext* doc, EVENT* ep)
 // The tool list and callback of the editor, or the program's again.
 void install_tools(DocContext* doc, bool editor)
 {
-    if (editor) {
-        docwin_of(doc)->tool_table = tool_descriptors_digitize;
-        docwin_of(doc)->tool_count = TOOL_DIGITIZE_COUNT;
-        docwin_of(doc)->tool_list = tool_list_digitize;
-        doc->tool_select_fn = digi_switch_tool;
-    } else {
-        docwin_of(doc)->tool_table = static_cast<const ToolDescriptor*>(app_info ? app_get_tool_table() : nullptr);
-        docwin_of(doc)->tool_count = app_info ? app_get_tool_count() : TOOL_MAIN_COUNT;
-        docwin_of(doc)->tool_list = tool_list_main;
-        doc->tool_select_fn = nullptr;
-    }
+    doc_point_editor_strip(doc, editor ? 1 : 0);
+    doc->tool_select_fn = editor ? digi_switch_tool : nullptr;
 }
 
 void swap_menus(DocContext* doc, bool editor)
@@ -313,7 +292,7 @@ void redraw_chrome(DocContext* doc)
 {
     if (!doc->window) return;
     doc_redraw_status(doc);
-    tool_draw_strip(doc);
+    doc_draw_strip(doc);
 }
 
 // The objects made while the editor was open: those after the one that
@@ -463,7 +442,7 @@ int digi_enter(DocContext* doc)
     doc->kind |= WINKIND_POINT_EDIT;
     st->doc = doc;
     install_tools(doc, true);
-    docwin_of(doc)->previous_tool = DIGI_TOOL_SELECT;
+    doc_set_previous_tool(doc, DIGI_TOOL_SELECT);
     doc->tool = DIGI_TOOL_SELECT;
     swap_menus(doc, true);
     digi_panel_create(doc);
@@ -631,7 +610,7 @@ int16_t digi_event(DocContext* doc, EVENT* ep)
     if (!drag_move && ep->type != E_UPDATE && win && doc_panel_event(win, ep)) return 1;
     // With the tablet in use, the first event outside a digitizing loop
     // starts one; it runs until the tablet is switched off.
-    if (tablet_in_use() && tablet_record().mapping.nesting == 0 && paint_nesting == 0) {
+    if (tablet_in_use() && tablet_record().mapping.nesting == 0 && doc_events().paint_nesting == 0) {
         tablet_digitize(doc);
         return 1;
     }
@@ -718,7 +697,7 @@ int16_t digi_switch_tool(DocContext* doc, int32_t tool)
         digi_hide_input_line(doc);
         break;
     case DIGI_TOOL_CORNER:
-        if (!quiet) docwin_of(doc)->tool_submode = 53;
+        if (!quiet) doc_set_tool_submode(doc, 53);
         break;
     default:
         break;

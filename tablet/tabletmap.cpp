@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/sysui.h"
 #include "core/systime.h"
+#include "core/tooldesc.h"
 #include "pointedit/digi.h"
 #include "pointedit/digipalette.h"
 #include "pointedit/diginput.h"
@@ -21,7 +22,6 @@
 #include "document/object.h"
 #include "exchange/sym.h"
 #include "platform/sound/ossound.h"
-#include "ui/tool.h"
 #include "document/view.h"
 
 namespace {
@@ -33,7 +33,6 @@ enum { CAL_CANCEL = 1, CAL_PROMPT = 4 };
 constexpr int STR_FIRST_PROMPT = 2139;
 constexpr long CAL_SHOW_PROMPT = 20;  // user event of the prompt dialog
 constexpr MENU_TAG CMD_UNDO = 513, CMD_REDO = 514, CMD_FULL_VIEW = 1026, CMD_LAST_VIEW = 1027;
-constexpr int TOOL_STRIP_TABLET = 14;  // the tablet cell of the editor's tool list
 // Interaction state of a guide or projection line being dragged.
 constexpr int32_t IA_GUIDE_LINE = 19;
 // A closed tablet is looked at again after this pause.
@@ -244,8 +243,7 @@ Passing on_press(DocContext* doc, int32_t& button)
         p.pass = false;
         if (button == 1 || button == 33 || button == 16) {
             tablet_crosshair(doc, 1);
-            if (PaletteSlot* top = tool_palette_top())
-                if (top->click) top->click(doc);
+            doc_palette_click(doc);
             p.redraw_crosshair = tablet_record().flags.in_use != 0;
         }
         return p;
@@ -535,9 +533,9 @@ void tablet_crosshair(DocContext* doc, int remove)
 
 void digi_tablet_cells()
 {
-    tool_list_digitize[TOOL_STRIP_TABLET] = !tablet_record().settings.configured ? TOOL_EMPTY
-                                            : tablet_record().flags.in_use       ? DIGI_CELL_TABLET_OFF
-                                                                                 : DIGI_CELL_TABLET_ON;
+    doc_set_tablet_cell(!tablet_record().settings.configured ? TOOL_EMPTY
+                        : tablet_record().flags.in_use       ? DIGI_CELL_TABLET_OFF
+                                                             : DIGI_CELL_TABLET_ON);
 }
 
 void tablet_switch(DocContext* doc, int on)
@@ -554,7 +552,7 @@ void tablet_switch(DocContext* doc, int on)
     }
     tablet_record().flags.in_use = int16_t(on ? 1 : 0);
     digi_tablet_cells();
-    if (doc->window) tool_draw_strip(doc);
+    if (doc->window) doc_draw_strip(doc);
 }
 
 int tablet_in_use()

@@ -12,6 +12,7 @@
 #include "core/dlg.h"
 #include "core/appinfo.h"
 #include "core/sysui.h"
+#include "document/doccontext.h"
 #include "document/docnotify.h"
 #include "document/object.h"
 #include "document/objframe.h"
@@ -24,8 +25,6 @@
 #include "text/teditmode.h"
 #include "text/textlayout.h"
 #include "text/texttabs.h"
-#include "ui/doccontext.h"
-#include "ui/tool.h"
 
 namespace {
 
@@ -785,7 +784,7 @@ void set_matrices(TextEditState* st, const DocObject* o)
 void refuse(DocContext* doc, bool beep)
 {
     if (beep) sys_beep();
-    tool_pop(doc);
+    doc_pop_tool(doc);
 }
 
 // Everything a failed opening made, undone.
@@ -920,8 +919,7 @@ int tedit_start(DocContext* doc)
     doc->current_object = obj;
     text_tabs_init(doc);
     tedit_layout(doc, obj, -1, -1);
-    docwin_of(doc)->tool_list = tool_active_list(doc, &docwin_of(doc)->tool_count);
-    docwin_of(doc)->tool_table = tool_descriptors_textedit;
+    doc_text_editor_strip(doc, 1);
     doc->tool = 67;
     doc->event_filter = tedit_event_filter;
     WINDOW win = static_cast<WINDOW>(doc->window);
@@ -929,7 +927,7 @@ int tedit_start(DocContext* doc)
     tedit_panel_create(doc);
     doc_layout(doc, 0);
     obj_invalidate(doc, obj, 0);
-    if (win) tool_draw_strip(doc);
+    if (win) doc_draw_strip(doc);
 
     st->flags &= ~TEDIT_CARET_BLOCKED;
     tedit_place_caret(doc);
@@ -1009,8 +1007,7 @@ int tedit_end(DocContext* doc)
     if (win) doc_menu_swap(win, 2048, 768);
     if (doc->event_filter == tedit_event_filter) doc->event_filter = nullptr;
     doc->kind &= ~WINKIND_TEXT_EDIT;
-    docwin_of(doc)->tool_list = tool_active_list(doc, &docwin_of(doc)->tool_count);
-    docwin_of(doc)->tool_table = static_cast<const ToolDescriptor*>(app_get_tool_table());
+    doc_text_editor_strip(doc, 0);
     doc->tool = 1;
 
     bool empty = st->count <= 1;
@@ -1072,7 +1069,7 @@ int tedit_end(DocContext* doc)
         }
         obj_invalidate(doc, obj, 1);
         doc_layout(doc, 0);
-        if (win) tool_draw_strip(doc);
+        if (win) doc_draw_strip(doc);
     }
     sys_normal_cursor();
     doc_menu_state(doc);

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "core/tooldesc.h"
+#include "document/doccontext.h"
 #include "document/docnotify.h"
+#include "document/eventstate.h"
 #include "document/object.h"
 #include "document/undo.h"
 #include "platform/os/charset.h"
@@ -20,9 +22,6 @@
 #include "text/teditmode.h"
 #include "text/textclip.h"
 #include "text/texttabs.h"
-#include "ui/doccontext.h"
-#include "ui/docevent.h"
-#include "ui/tool.h"
 
 namespace {
 
@@ -403,7 +402,7 @@ int tedit_key(DocContext* doc, EVENT* ep)
 {
     DocObject* obj = tedit_object(doc);
     TextEditState* st = state_of(obj);
-    if (!st || !ep || right_button_down || (st->flags & TEDIT_IN_KEY)) return 0;
+    if (!st || !ep || doc_events().right_button_down || (st->flags & TEDIT_IN_KEY)) return 0;
     int code = ep->v.chr.ch;
     const bool shift = ep->v.chr.shift, control = ep->v.chr.control;
     // Control with a letter is a control character, as on the keyboard of
@@ -763,24 +762,21 @@ int tedit_input_event(DocContext* doc, EVENT* ep)
     case E_MOUSE_DOWN: {
         if (doc->button_down) return 0;
         const PNT at = ep->v.mouse.where;
-        if (ep->v.mouse.button == 1) right_button_down = 1;
-        double_click_pending = 0;
+        if (ep->v.mouse.button == 1) doc_events().right_button_down = 1;
+        doc_events().double_click_pending = 0;
         if ((doc->view_flags & VIEW_TOOLS) && in(v.toolstrip_rect, at)) {
-            const int index = tool_hit_index(doc, ep);
-            int count = 0;
-            const int32_t* list = tool_active_list(doc, &count);
-            if (list && index >= 1 && index <= count) tedit_set_submode(doc, list[index - 1]);
+            int32_t tool = 0;
+            if (doc_strip_tool_at(doc, ep, &tool)) tedit_set_submode(doc, tool);
             return 1;
         }
         if (!in(v.client_rect, at)) return 0;
         doc->button_down = 1;
         doc_track_pointer(doc, ep);
-        if (right_button_down) {
+        if (doc_events().right_button_down) {
             tedit_context_palette(doc);
         } else if (doc->interaction == IA_NONE) {
-            docwin_of(doc)->press_v = doc->pointer_v;
-            docwin_of(doc)->press_h = doc->pointer_h;
-            press_pending = 1;
+            doc_set_press_point(doc, PNT{doc->pointer_v, doc->pointer_h});
+            doc_events().press_pending = 1;
             if (doc->tool == TEDIT_TOOL_EDIT) tedit_press(doc);
         }
         if (win) xvt_win_trap_pointer(win);
@@ -789,24 +785,23 @@ int tedit_input_event(DocContext* doc, EVENT* ep)
     }
     case E_MOUSE_UP: {
         xvt_win_release_pointer();
-        if (ep->v.mouse.button == 1) right_button_down = 0;
+        if (ep->v.mouse.button == 1) doc_events().right_button_down = 0;
         if (!doc->button_down) return 1;
         doc->button_down = 0;
-        if (double_click_pending) {
-            double_click_pending = 0;
+        if (doc_events().double_click_pending) {
+            doc_events().double_click_pending = 0;
             return 1;
         }
         doc_track_pointer(doc, ep);
         if (frame_drag(doc, true)) {
             // The sub-mode's drag ended.
         } else if (doc->interaction == IA_PALETTE) {
-            if (PaletteSlot* top = tool_palette_top())
-                if (top->click) top->click(doc);
+            doc_palette_click(doc);
         } else {
             if (doc->tool == TEDIT_TOOL_EDIT) tedit_release(doc);
             if (doc->rubber_active) doc_rubber_band_end(doc);
         }
-        press_pending = 0;
+        doc_events().press_pending = 0;
         refresh_status(doc);
         doc_menu_state(doc);
         return 1;
@@ -816,23 +811,20 @@ int tedit_input_event(DocContext* doc, EVENT* ep)
         const PNT at = ep->v.mouse.where;
         if (doc->interaction == IA_PALETTE) {
             doc_track_pointer(doc, ep);
-            if (PaletteSlot* top = tool_palette_top())
-                if (top->move) top->move(doc, at);
+            doc_palette_move(doc, at);
             return 1;
         }
         if (!in(v.client_rect, at)) return 0;
         if (at.v == doc->pointer_v && at.h == doc->pointer_h) return 1;
-        if (!docwin_of(doc)->cursor_set) {
-            doc_tool_cursor(doc);
-            docwin_of(doc)->cursor_set = 1;
-        }
+        doc_tool_cursor_once(doc);
         doc_track_pointer(doc, ep);
-        if (press_pending && (std::abs(doc->pointer_v - docwin_of(doc)->press_v) > DOC_CLICK_SLOP ||
-                              std::abs(doc->pointer_h - docwin_of(doc)->press_h) > DOC_CLICK_SLOP))
-            press_pending = 0;
+        const PNT press = doc_press_point(doc);
+        if (doc_events().press_pending && (std::abs(doc->pointer_v - press.v) > DOC_CLICK_SLOP ||
+                                           std::abs(doc->pointer_h - press.h) > DOC_CLICK_SLOP))
+            doc_events().press_pending = 0;
         if (frame_drag(doc, false)) {
             // The sub-mode's drag goes on.
-        } else if (doc->button_down && !press_pending && !right_button_down) {
+        } else if (doc->button_down && !doc_events().press_pending && !doc_events().right_button_down) {
             if (doc->tool == TEDIT_TOOL_EDIT)
                 tedit_drag_select(doc);
             else if (doc->rubber_active)
@@ -854,7 +846,7 @@ int tedit_input_event(DocContext* doc, EVENT* ep)
         if (!in(v.client_rect, ep->v.mouse.where)) return 1;
         doc_track_pointer(doc, ep);
         if (doc->tool == TEDIT_TOOL_ZOOM) {
-            tedit_set_submode(doc, docwin_of(doc)->previous_tool);
+            tedit_set_submode(doc, doc_previous_tool(doc));
             doc_back(doc);
             xvt_app_process_pending_events();
         } else if (doc->tool == TEDIT_TOOL_EDIT) {

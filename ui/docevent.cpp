@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "core/tooldesc.h"
 #include "docfile/doclayout.h"
+#include "document/eventstate.h"
 #include "document/objedit.h"
 #include "document/objframe.h"
 #include "document/select.h"
@@ -27,11 +28,6 @@
 #include "ui/viewlayout.h"
 #include "ui/viewmeasure.h"
 #include "ui/viewtrack.h"
-
-int16_t paint_nesting = 0;
-int16_t right_button_down = 0;
-int16_t double_click_pending = 0;
-int16_t press_pending = 0;
 
 namespace {
 
@@ -108,7 +104,7 @@ void press_in_client(WINDOW win, EVENT* ep, DocContext* doc)
 {
     doc->button_down = 1;
     view_track_pointer(doc, ep);
-    if (right_button_down) {
+    if (doc_events().right_button_down) {
         tool_context_palette(doc);
     } else if (doc->tool == TOOL_MEASURE && view_measure_begin(doc)) {
         // The measurement runs.
@@ -120,7 +116,7 @@ void press_in_client(WINDOW win, EVENT* ep, DocContext* doc)
         docwin_of(doc)->press_v = doc->pointer_v;
         docwin_of(doc)->press_h = doc->pointer_h;
         doc->rubber_band = DRect{doc->pointer.y, doc->pointer.x, doc->pointer.y, doc->pointer.x};
-        press_pending = 1;
+        doc_events().press_pending = 1;
         doc->hit_handle = obj_hit_handle(doc, 1);
         const ToolDescriptor* d = tool_current_descriptor(doc);
         if (doc->hit_handle == HIT_INSIDE && d && d->drag_move) {
@@ -135,8 +131,8 @@ void press_in_client(WINDOW win, EVENT* ep, DocContext* doc)
 void button_down(WINDOW win, EVENT* ep, DocContext* doc, bool busy)
 {
     if (busy || doc->button_down) return;
-    if (ep->v.mouse.button == 1) right_button_down = 1;
-    double_click_pending = 0;
+    if (ep->v.mouse.button == 1) doc_events().right_button_down = 1;
+    doc_events().double_click_pending = 0;
     const PNT at = ep->v.mouse.where;
     const ViewTransform& v = doc->view;
     if ((doc->view_flags & VIEW_TOOLS) && in_rect(v.toolstrip_rect, at)) {
@@ -259,10 +255,10 @@ void pointer_move(WINDOW win, EVENT* ep, DocContext* doc, bool busy)
     }
     view_track_pointer(doc, ep);
     refresh_status(doc);
-    if (press_pending) {
+    if (doc_events().press_pending) {
         if (std::abs(at.v - docwin_of(doc)->press_v) > DOC_CLICK_SLOP ||
             std::abs(at.h - docwin_of(doc)->press_h) > DOC_CLICK_SLOP)
-            press_pending = 0;
+            doc_events().press_pending = 0;
         return;
     }
     if (doc->interaction != IA_NONE) {
@@ -317,9 +313,9 @@ void end_interaction(DocContext* doc)
 void button_up(EVENT* ep, DocContext* doc, bool busy)
 {
     if (busy) return;
-    if (ep->v.mouse.button == 1) right_button_down = 0;
-    if (double_click_pending) {
-        double_click_pending = 0;
+    if (ep->v.mouse.button == 1) doc_events().right_button_down = 0;
+    if (doc_events().double_click_pending) {
+        doc_events().double_click_pending = 0;
         return;
     }
     if (!doc->button_down) return;
@@ -327,7 +323,7 @@ void button_up(EVENT* ep, DocContext* doc, bool busy)
     tool_set_cursor(doc);
     doc->button_down = 0;
     const ToolDescriptor* d = tool_current_descriptor(doc);
-    if ((doc->kind & WINKIND_DOCUMENT) && press_pending && d && d->click_select) {
+    if ((doc->kind & WINKIND_DOCUMENT) && doc_events().press_pending && d && d->click_select) {
         if (sel_pick(doc)) sel_draw_handles(doc, doc->current_object, nullptr);
         menu_update_state(doc);
     } else if (doc->rubber_active) {
@@ -337,7 +333,7 @@ void button_up(EVENT* ep, DocContext* doc, bool busy)
         end_interaction(doc);
     }
     // The press is over: a click or not, the next one starts afresh.
-    press_pending = 0;
+    doc_events().press_pending = 0;
     refresh_status(doc);
 }
 
@@ -357,7 +353,7 @@ void double_click(EVENT* ep, DocContext* doc, bool busy)
     DocObject* o = doc->current_object;
     if (!(doc->kind & WINKIND_DOCUMENT) || !o) return;
     doc->picked_object = o;
-    double_click_pending = 1;
+    doc_events().double_click_pending = 1;
     sel_clear(doc, 1);
     sel_add(doc, o, 1, 1);
     sel_draw_handles(doc, o, nullptr);
@@ -487,16 +483,16 @@ long app_doc_event_handler(WINDOW win, EVENT* ep)
 {
     if (!ep) return 0;
     if (ep->type == E_UPDATE) {
-        if (paint_nesting > 0) {
+        if (doc_events().paint_nesting > 0) {
             g_deferred.push_back({win, ep->v.update.rct});
             return 0;
         }
-        ++paint_nesting;
+        ++doc_events().paint_nesting;
     }
     handle(win, ep);
     if (ep->type == E_UPDATE) {
-        --paint_nesting;
-        if (paint_nesting == 0) flush_deferred();
+        --doc_events().paint_nesting;
+        if (doc_events().paint_nesting == 0) flush_deferred();
     }
     return 0;
 }

@@ -17,28 +17,13 @@
 // ignores clicks, drags, double clicks, its close box, Tab, F2 and Enter,
 // but paints and runs menu commands.
 //
-// User-interface thread only; the flags below serve all document windows
-// at once.
+// The flags of the gesture, which serve all document windows at once, are
+// document/eventstate.h's record.
+//
+// User-interface thread only.
 #pragma once
 
-#include <cstdint>
-
 #include "platform/toolkit/xvt.h"
-
-// Update events being handled; an update that arrives while it is above 0
-// is not painted then: its area is invalidated again once the running
-// paint has ended.
-extern int16_t paint_nesting;
-// The right button went down in a document window and has not come up.
-extern int16_t right_button_down;
-// A double click selected an object: the next release only clears it.
-extern int16_t double_click_pending;
-// The button went down in the drawing area and the pointer has not moved
-// more than 3 pixels from there: a release now is a click.
-extern int16_t press_pending;
-
-// The pixels the pointer may move after a press and still click.
-constexpr int DOC_CLICK_SLOP = 3;
 
 // Receives every event of a document window; 0.
 long app_doc_event_handler(WINDOW win, EVENT* ep);

@@ -1,9 +1,9 @@
 // The status line and the colour bar of the document windows.
 #include "ui/docstatus.h"
 
-#include "colour/colbar.h"
 #include "core/bus.h"
 #include "core/msgcodes.h"
+#include "ui/colbar.h"
 #include "ui/doccontext.h"
 #include "ui/docpaint.h"
 #include "ui/menu.h"

@@ -24,6 +24,7 @@
 #include "document/docnotify.h"
 #include "document/clip.h"
 #include "document/docref.h"
+#include "document/eventstate.h"
 #include "document/moddata.h"
 #include "document/object.h"
 #include "document/objframe.h"
@@ -364,7 +365,7 @@ void install_notify_hooks()
     h.status_swap_out = docwin_status_swap_out;
     h.first_window = docwin_list_first;
     h.next_window = docwin_list_next;
-    h.right_button_down = [] { return int(right_button_down); };
+    h.right_button_down = [] { return int(doc_events().right_button_down); };
     h.tool_descriptor = tool_current_descriptor;
     h.tool_submode = [](const DocContext* doc) { return docwin_of(doc)->tool_submode; };
     h.press_point = [](const DocContext* doc) { return press_point_of(doc); };
@@ -377,6 +378,48 @@ void install_notify_hooks()
     h.menu_apply_master = menu_apply_master;
     h.menu_check_window = menu_check_window_item;
     h.open_document = [](FILE_SPEC* spec) { return docwin_open_dialog(spec, 0, 0, nullptr, 0); };
+    h.previous_tool = [](const DocContext* doc) { return docwin_of(doc)->previous_tool; };
+    h.tool_cursor_once = [](DocContext* doc) {
+        if (docwin_of(doc)->cursor_set) return;
+        tool_set_cursor(doc);
+        docwin_of(doc)->cursor_set = 1;
+    };
+    h.palette_move = [](DocContext* doc, PNT where) {
+        if (PaletteSlot* top = tool_palette_top(); top && top->move) top->move(doc, where);
+    };
+    h.palette_click = [](DocContext* doc) {
+        if (PaletteSlot* top = tool_palette_top(); top && top->click) top->click(doc);
+    };
+    h.pop_tool = tool_pop;
+    h.text_editor_strip = [](DocContext* doc, int text_editor) {
+        DocRecord* w = docwin_of(doc);
+        w->tool_list = tool_active_list(doc, &w->tool_count);
+        w->tool_table =
+            text_editor ? tool_descriptors_textedit : static_cast<const ToolDescriptor*>(app_get_tool_table());
+    };
+    h.draw_strip = tool_draw_strip;
+    h.set_previous_tool = [](DocContext* doc, int32_t tool) { docwin_of(doc)->previous_tool = tool; };
+    h.set_tool_submode = [](DocContext* doc, int32_t submode) { docwin_of(doc)->tool_submode = submode; };
+    h.pointer_moved = [](DocContext* doc, PNT where) {
+        DocRecord* w = docwin_of(doc);
+        if (where.h == w->last_h && where.v == w->last_v) return 0;
+        w->last_h = where.h;
+        w->last_v = where.v;
+        return 1;
+    };
+    h.point_editor_strip = [](DocContext* doc, int on) {
+        DocRecord* w = docwin_of(doc);
+        if (on) {
+            w->tool_table = tool_descriptors_digitize;
+            w->tool_count = TOOL_DIGITIZE_COUNT;
+            w->tool_list = tool_list_digitize;
+        } else {
+            w->tool_table = static_cast<const ToolDescriptor*>(app_info ? app_get_tool_table() : nullptr);
+            w->tool_count = app_info ? app_get_tool_count() : TOOL_MAIN_COUNT;
+            w->tool_list = tool_list_main;
+        }
+    };
+    h.tablet_cell = [](int32_t cell) { tool_list_digitize[TOOL_DIGITIZE_COUNT - 1] = cell; };
     docnotify_install(&h);
     valuedlg_install();
     // The spacing editor's window joins the open-window list; the letter

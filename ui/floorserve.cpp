@@ -3,12 +3,14 @@
 #include "ui/floorserve.h"
 
 #include "colour/colserve.h"
+#include "docfile/docfile.h"
 #include "docfile/docserve.h"
 #include "exchange/expserve.h"
 #include "plot/plotserve.h"
 #include "render/rendserve.h"
 #include "text/textserve.h"
 #include "tools/toolserve.h"
+#include "ui/docwin.h"
 
 void floors_serve_document()
 {
@@ -19,10 +21,14 @@ void floors_serve_document()
     docfile_serve_document();
     colour_serve_document();
     tools_serve_document();
+    // The window floor's own: the page picture of the document files'
+    // preview and of the bitmap export.
+    doc_render_page = docwin_render_dib;
 }
 
 void floors_serve_end()
 {
+    doc_render_page = nullptr;
     tools_serve_end();
     colour_serve_end();
     docfile_serve_end();

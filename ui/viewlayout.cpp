@@ -4,7 +4,6 @@
 #include <climits>
 #include <cmath>
 
-#include "colour/colbar.h"
 #include "core/bus.h"
 #include "core/msgcodes.h"
 #include "core/settings.h"
@@ -14,6 +13,7 @@
 #include "document/select.h"
 #include "platform/draw/dc.h"
 #include "render/vcache.h"
+#include "ui/colbar.h"
 #include "ui/doccontext.h"
 #include "ui/docpaint.h"
 #include "ui/docwin.h"

@@ -3,7 +3,7 @@
 // toolkit into the window.
 #include "digi_fixture.h"
 
-#include "colour/colbar.h"
+#include "colour/colchoice.h"
 #include "ui/menu.h"
 #include "ui/tool.h"
 

@@ -6,6 +6,7 @@
 
 #include "core/bus.h"
 #include "core/msgcodes.h"
+#include "document/eventstate.h"
 #include "document/select.h"
 #include "document/undo.h"
 #include "plot/plot.h"
@@ -103,10 +104,10 @@ TEST_F(DocEvents, ThreePixelsStillClickFourStartADrag)
         const PNT p = at(d, 30 + 8 * n, 40 + 5 * n);
         ++n;
         mouse(E_MOUSE_DOWN, p);
-        EXPECT_EQ(press_pending, 1);
+        EXPECT_EQ(doc_events().press_pending, 1);
         EXPECT_EQ(xvt_win_get_trapped(), d->window);
         mouse(E_MOUSE_MOVE, shifted(p, c.dh1, c.dv1));
-        EXPECT_EQ(press_pending, c.click ? 1 : 0);
+        EXPECT_EQ(doc_events().press_pending, c.click ? 1 : 0);
         EXPECT_EQ(d->rubber_active, 0);
         mouse(E_MOUSE_MOVE, shifted(p, c.dh2, c.dv2));
         EXPECT_EQ(d->rubber_active != 0, !c.click);
@@ -114,7 +115,7 @@ TEST_F(DocEvents, ThreePixelsStillClickFourStartADrag)
         // The click picks the object; the band drawn across it too.
         EXPECT_EQ(d->selected_count, 1);
         EXPECT_EQ(d->button_down, 0);
-        EXPECT_EQ(press_pending, 0);
+        EXPECT_EQ(doc_events().press_pending, 0);
         EXPECT_EQ(xvt_win_get_trapped(), NULL_WIN);
     }
 }
@@ -175,14 +176,14 @@ TEST_F(DocEvents, ReleaseAfterADoubleClickDoesNothing)
     calls().clear();
     xvt_headless_clear_shown();
     mouse(E_MOUSE_DBL, p);
-    EXPECT_EQ(double_click_pending, 1);
+    EXPECT_EQ(doc_events().double_click_pending, 1);
     EXPECT_EQ(d->selected_count, 1);
     EXPECT_EQ(d->current_object, obj);
     EXPECT_TRUE(edit_dialog_shown());
     d->select_extend = 1;
     calls().clear();
     mouse(E_MOUSE_UP, p);
-    EXPECT_EQ(double_click_pending, 0);
+    EXPECT_EQ(doc_events().double_click_pending, 0);
     EXPECT_EQ(d->selected_count, 1);
     EXPECT_EQ(d->current_object, obj);
     d->select_extend = 0;
@@ -366,11 +367,11 @@ TEST_F(DocEvents, TabletKindsActAsMouseEvents)
     EXPECT_EQ(d->selected_count, 1);
     ev.type = E_TABLET_DBL;
     xvt_win_dispatch_event(d->window, &ev);
-    EXPECT_EQ(double_click_pending, 1);
+    EXPECT_EQ(doc_events().double_click_pending, 1);
     EXPECT_TRUE(edit_dialog_shown());
     ev.type = E_TABLET_UP;
     xvt_win_dispatch_event(d->window, &ev);
-    EXPECT_EQ(double_click_pending, 0);
+    EXPECT_EQ(doc_events().double_click_pending, 0);
 }
 
 // The right button opens the tool's context palette; its release picks
@@ -382,12 +383,12 @@ TEST_F(DocEvents, RightButtonOpensTheContextPalette)
     ev.v.mouse.where = at(d, 200, 60);
     ev.v.mouse.button = 1;
     xvt_win_dispatch_event(d->window, &ev);
-    EXPECT_EQ(right_button_down, 1);
+    EXPECT_EQ(doc_events().right_button_down, 1);
     EXPECT_EQ(d->interaction, IA_PALETTE);
     EXPECT_NE(tool_palette_top(), nullptr);
     ev.type = E_MOUSE_UP;
     xvt_win_dispatch_event(d->window, &ev);
-    EXPECT_EQ(right_button_down, 0);
+    EXPECT_EQ(doc_events().right_button_down, 0);
     EXPECT_EQ(tool_palette_top(), nullptr);
     EXPECT_EQ(d->interaction, IA_NONE);
 }
@@ -420,7 +421,7 @@ int nest_on_paint_end(uint32_t code, void*, intptr_t)
 {
     if (code != WIN_MSG_DIB_PAINT_END || !g_nested_doc || g_nested_sent) return 0;
     g_nested_sent = 1;
-    EXPECT_EQ(paint_nesting, 1);
+    EXPECT_EQ(doc_events().paint_nesting, 1);
     // The object goes while the window paints: the update for its place
     // comes in the middle of the paint.
     g_nested_obj->flags |= OBJF_HIDDEN;
@@ -428,7 +429,7 @@ int nest_on_paint_end(uint32_t code, void*, intptr_t)
     ev.type = E_UPDATE;
     ev.v.update.rct = g_nested_doc->view.client_rect;
     xvt_win_dispatch_event(g_nested_doc->window, &ev);
-    EXPECT_EQ(paint_nesting, 1);
+    EXPECT_EQ(doc_events().paint_nesting, 1);
     return 0;
 }
 
@@ -442,13 +443,13 @@ TEST_F(DocEvents, NestedUpdateIsPaintedAfterwards)
     g_nested_obj = obj;
     g_nested_sent = 0;
     BusSubscriber* sub = bus_subscribe(nest_on_paint_end, MSG_CLASS_WINDOW, 0, 0);
-    const int16_t before = paint_nesting;
+    const int16_t before = doc_events().paint_nesting;
     xvt_dwin_invalidate_rect(d->window, nullptr);
     xvt_dwin_update(d->window);
     bus_unsubscribe(sub);
     g_nested_doc = nullptr;
     ASSERT_EQ(g_nested_sent, 1);
-    EXPECT_EQ(paint_nesting, before);
+    EXPECT_EQ(doc_events().paint_nesting, before);
     // The outer paint drew the object before it went.
     EXPECT_EQ(pixels(d->window).at(centre.h, centre.v), 0xFF0000u);
     // The waiting update is painted by the event loop.

@@ -1,4 +1,4 @@
-#include "colour/colbar.h"
+#include "ui/colbar.h"
 
 #include "colour/colchoice.h"
 #include "colour/ctab.h"

@@ -1,7 +1,8 @@
 // The colour bar: its swatches and buttons for the most recent table,
 // paging, swatch clicks in document windows and elsewhere, the menu item
 // that shows and hides it and the setting that keeps that choice.
-#include "colour/colbar.h"
+#include "ui/colbar.h"
+#include "colour/colchoice.h"
 #include "colour/ctab.h"
 #include "core/bus.h"
 #include "core/ini.h"

@@ -14,25 +14,8 @@
 // windows then paint nothing on their update events.
 extern int16_t col_bar_paint_suppressed;
 
-struct ColorSpec;
 struct DocContext;
-struct DocObject;
 struct PropPanel;
-
-// The colour chosen in the colour bar while its window is not a plain
-// document window (the point editor takes it): VIEW_MSG_COLOR_PICKED with
-// tag MSGREC_COLOR.
-struct MsgColorRecord {
-    int32_t tag;
-    int32_t size;
-    DocContext* doc;
-    DocObject* obj;  // none
-    int32_t spare_a;
-    int32_t spare_b;
-    ColorSpec* colour;
-    int32_t spare_c;
-    int32_t spare_d;
-};
 
 // The bar's items.
 enum : int32_t {
