@@ -452,31 +452,12 @@ class PlainInsertion {
 
     const std::vector<PoolCrossing>& records() const { return recs_; }
 
-    // The pools with their crossing points. False when memory ran out.
+    // The pools with their crossing points, their boxes made anew. False
+    // when memory ran out.
     bool write(PointPool* a, PointPool* b)
     {
         if (recs_.empty()) return true;
-        std::vector<PathPoint> out;
-        out.reserve(size_t(na1_) + recs_.size());
-        out.push_back(a1_[0]);
-        for (int32_t k = 1; k < na1_; ++k) {
-            if (!ins_a_slot_.empty() && ins_a_slot_[size_t(k)] >= 0) {
-                const std::vector<PathPoint>& v = ins_a_[size_t(ins_a_slot_[size_t(k)])];
-                out.insert(out.end(), v.begin(), v.end());
-            }
-            out.push_back(a1_[k]);
-        }
-        if (pool_set_points(a, 0, out.data(), int(out.size())) < 0) return false;
-        out.clear();
-        out.push_back(b1_[0]);
-        for (int32_t l = 1; l < nb1_; ++l) {
-            if (!ins_b_slot_.empty() && ins_b_slot_[size_t(l)] >= 0) {
-                const std::vector<PathPoint>& v = ins_b_[size_t(ins_b_slot_[size_t(l)])];
-                out.insert(out.end(), v.begin(), v.end());
-            }
-            out.push_back(b1_[l]);
-        }
-        return pool_set_points(b, 0, out.data(), int(out.size())) >= 0;
+        return write_pool(a, a1_, na1_, ins_a_slot_, ins_a_) && write_pool(b, b1_, nb1_, ins_b_slot_, ins_b_);
     }
 
   private:
@@ -569,6 +550,41 @@ class PlainInsertion {
         for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
         for (int32_t& l : cand_) l = index_b[size_t(l)];
         cand_start_.swap(start);
+    }
+
+    // The pool as `base` (its own points, or those with the crossing
+    // points at shared vertices) with the points inserted into its
+    // segments: in place when the base is its own points.
+    static bool write_pool(PointPool* p, const PathPoint* base, int32_t n, const std::vector<int32_t>& slot,
+                           const std::vector<std::vector<PathPoint>>& ins)
+    {
+        std::vector<int32_t> at, offsets{0};
+        std::vector<PathPoint> pts;
+        if (!slot.empty())
+            for (int32_t k = 1; k < n; ++k)
+                if (slot[size_t(k)] >= 0) {
+                    const std::vector<PathPoint>& v = ins[size_t(slot[size_t(k)])];
+                    at.push_back(k);
+                    pts.insert(pts.end(), v.begin(), v.end());
+                    offsets.push_back(int32_t(pts.size()));
+                }
+        if (base == pool_points(p) && n == pool_point_count(p)) {
+            if (at.empty()) return pool_update_bbox(p) >= 0;
+            return pool_insert_runs(p, at.data(), offsets.data(), int(at.size()), pts.data()) >= 0;
+        }
+        std::vector<PathPoint> out;
+        out.reserve(size_t(n) + pts.size());
+        out.push_back(base[0]);
+        for (int32_t k = 1, r = 0; k < n; ++k) {
+            if (size_t(r) < at.size() && at[size_t(r)] == k) {
+                out.insert(out.end(), pts.begin() + offsets[size_t(r)], pts.begin() + offsets[size_t(r) + 1]);
+                ++r;
+            }
+            out.push_back(base[k]);
+        }
+        if (pool_set_points(p, 0, out.data(), int(out.size())) < 0) return false;
+        pool_update_bbox(p);
+        return true;
     }
 
     // How far the points inserted into a segment lie outside the box of
@@ -715,8 +731,10 @@ int pool_insert_crossings(PointPool* a, PointPool* b, ArryHeader** list)
             }
         pool_mark_modified(a);
         pool_mark_modified(b);
-        pool_update_bbox(a);
-        pool_update_bbox(b);
+        if (ins.records().empty()) {
+            pool_update_bbox(a);
+            pool_update_bbox(b);
+        }
         return rc;
     } catch (const std::bad_alloc&) {
         return POOLX_NO_MEMORY;
