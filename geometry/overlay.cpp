@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 namespace {
@@ -220,9 +221,18 @@ int Overlay::add(const PathPoint* pts, int n, int set, bool closed)
 
 void Overlay::Impl::make_segments()
 {
-    double m = 1;
-    for (const PathPoint& p : pts)
-        if (std::isfinite(p.x) && std::isfinite(p.y)) m = std::max({m, std::fabs(p.x), std::fabs(p.y)});
+    // The largest coordinate of the places with a position (a value that
+    // is not a number or infinite fails the test), in four independent
+    // runs (the largest is the largest in any order).
+    double m4[4] = {1, 1, 1, 1};
+    const size_t np = pts.size();
+    for (size_t i = 0; i < np; ++i) {
+        const double ax = std::fabs(pts[i].x), ay = std::fabs(pts[i].y);
+        const bool known = ax <= std::numeric_limits<double>::max() && ay <= std::numeric_limits<double>::max();
+        double& m = m4[i & 3];
+        m = std::max(m, known ? std::max(ax, ay) : 0.0);
+    }
+    const double m = std::max(std::max(m4[0], m4[1]), std::max(m4[2], m4[3]));
     eps = std::max(1e-9, m * 1e-11);
     involved.assign(pts.size(), 0);
     segs.reserve(pts.size());
@@ -232,7 +242,7 @@ void Overlay::Impl::make_segments()
         in.first_seg = int32_t(segs.size());
         const int32_t nseg = in.closed ? (in.count > 1 ? in.count : 0) : std::max(in.count - 1, 0);
         for (int32_t k = 0; k < nseg; ++k) {
-            const int32_t p0 = in.first + k, p1 = in.first + (k + 1) % in.count;
+            const int32_t p0 = in.first + k, p1 = k + 1 < in.count ? p0 + 1 : in.first;
             // Nothing can be split or judged at a place without a position.
             if (!finite(p0) || !finite(p1)) continue;
             const PathPoint& a = pts[size_t(p0)];
@@ -374,26 +384,22 @@ void Overlay::Impl::make_nodes()
     nx.reserve(n);
     ny.reserve(n);
     int32_t k = 0;
-    for (size_t i = 0; i < n; ++i) {
-        int32_t node;
+    auto node_of = [&](size_t i, double x, double y) {
         if (shared(i)) {
             const int32_t r = cl.find(k++);
             if (id[size_t(r)] < 0) {
                 id[size_t(r)] = int32_t(nx.size());
-                nx.push_back(px(i));
-                ny.push_back(py(i));
+                nx.push_back(x);
+                ny.push_back(y);
             }
-            node = id[size_t(r)];
-        } else {
-            node = int32_t(nx.size());
-            nx.push_back(px(i));
-            ny.push_back(py(i));
+            return id[size_t(r)];
         }
-        if (i < np)
-            pt_node[i] = node;
-        else
-            hit_node[i - np] = node;
-    }
+        nx.push_back(x);
+        ny.push_back(y);
+        return int32_t(nx.size()) - 1;
+    };
+    for (size_t i = 0; i < np; ++i) pt_node[i] = node_of(i, pts[i].x, pts[i].y);
+    for (size_t i = np; i < n; ++i) hit_node[i - np] = node_of(i, hits[i - np].x, hits[i - np].y);
 }
 
 void Overlay::Impl::make_pieces()
@@ -473,23 +479,12 @@ void Overlay::Impl::make_edges()
             end_at(pieces[size_t(p)].to);
         }
     }
-    // The piece after p on its input (round a loop), or -1.
-    auto next_piece = [&](int32_t p) {
-        const Input& in = inputs[size_t(piece_input(p))];
-        if (p + 1 < in.first_piece + in.npieces) return p + 1;
-        return in.closed ? in.first_piece : -1;
-    };
     // A node where exactly one piece arrives and the input's next piece
     // leaves, not straight back, is passed through: nothing else meets the
     // input there. (Where a node has two piece ends, one a piece p arriving
-    // and the other the next piece leaving, they are its only ends.)
-    std::vector<char> pass(nn, 0);
-    for (size_t p = 0; p < np; ++p) {
-        const int32_t n = pieces[p].to;
-        if (node_at[size_t(n)].ends != 2) continue;
-        const int32_t q = next_piece(int32_t(p));
-        if (q >= 0 && pieces[size_t(q)].from == n && pieces[p].from != pieces[size_t(q)].to) pass[size_t(n)] = 1;
-    }
+    // and the other the next piece leaving, they are its only ends; so a
+    // piece starts at a node passed through exactly when the piece before
+    // it on its input passes through its end.)
     // Runs: from a node that is not passed through along the pieces of one
     // input until the next such node; a loop that passes every node is one
     // run from its first piece. The pieces of a run follow each other on
@@ -506,9 +501,19 @@ void Overlay::Impl::make_edges()
     for (const Input& in : inputs) {
         if (in.npieces == 0) continue;
         const int32_t lo = in.first_piece, hi = in.first_piece + in.npieces;
+        // Whether the input passes through the end of piece p.
+        auto passes = [&](int32_t p) {
+            const int32_t q = p + 1 < hi ? p + 1 : in.closed ? lo : -1;
+            const Piece& pc = pieces[size_t(p)];
+            return q >= 0 && node_at[size_t(pc.to)].ends == 2 && pieces[size_t(q)].from == pc.to &&
+                   pc.from != pieces[size_t(q)].to;
+        };
         starts.clear();
-        for (int32_t p = lo; p < hi; ++p)
-            if (!pass[size_t(pieces[size_t(p)].from)]) starts.push_back(p);
+        bool before = in.closed && passes(hi - 1);
+        for (int32_t p = lo; p < hi; ++p) {
+            if (!before) starts.push_back(p);
+            before = passes(p);
+        }
         if (starts.empty()) {
             runs.push_back(Run{lo, lo, in.npieces, pieces[size_t(lo)].from, pieces[size_t(hi - 1)].to, true});
             continue;
@@ -526,13 +531,6 @@ void Overlay::Impl::make_edges()
             runs.push_back(Run{key, p0, count, pieces[size_t(p0)].from, pieces[size_t(last)].to, true});
         }
     }
-    std::vector<char>().swap(pass);
-    // The k-th piece of a run.
-    auto run_piece = [&](const Run& u, int32_t k) {
-        const int32_t p = u.first + k;
-        const Input& in = inputs[size_t(piece_input(u.first))];
-        return p < in.first_piece + in.npieces ? p : p - in.npieces;
-    };
     // Single pieces between the same two nodes, listed at the lower node
     // (in a table by node made only when there are such pieces).
     std::vector<int32_t> head, next(runs.size(), -1), group(runs.size(), -1);
@@ -586,11 +584,18 @@ void Overlay::Impl::make_edges()
         const int32_t e = u.run ? id[r] : id[size_t(group[r])];
         Edge& g = edge[size_t(e)];
         const Input& in = inputs[size_t(piece_input(u.first))];
-        for (int32_t k = 0; k < u.count; ++k) {
-            const int32_t p = run_piece(u, k);
+        // Its pieces up to the input's end, then from its start round.
+        const int32_t hi = in.first_piece + in.npieces, upto = std::min(hi, u.first + u.count);
+        int32_t* out = edge_pieces.data() + g.first + g.count;
+        for (int32_t p = u.first; p < upto; ++p) {
             pieces[size_t(p)].edge = e;
-            edge_pieces[size_t(g.first + g.count++)] = p;
+            *out++ = p;
         }
+        for (int32_t p = in.first_piece; p < in.first_piece + u.count - (upto - u.first); ++p) {
+            pieces[size_t(p)].edge = e;
+            *out++ = p;
+        }
+        g.count += u.count;
         g.sets |= uint8_t(1u << in.set);
         if (in.closed) g.open_only = false;
     }
