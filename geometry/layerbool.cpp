@@ -44,7 +44,7 @@ void layr_unite_pools(PathLayer** layer)
     // The merged outlines first, so that a failure leaves the layer as it was.
     std::vector<PointPool*> made;
     for (const auto& loop : ov.link(inside, true)) {
-        PointPool* p = overlay_loop_pool(ov.loop_points(loop));
+        PointPool* p = overlay_loop_pool(ov, loop);
         if (!p) {
             for (PointPool* q : made) pool_free(q);
             return;

@@ -6,6 +6,7 @@
 #include "geometry/segpairs.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -1150,6 +1151,36 @@ PointPool* overlay_loop_pool(const std::vector<OvlPoint>& pts)
         pool_free(p);
         return nullptr;
     }
+    pool_update_bbox(p);
+    pool_mark_modified(p);
+    return p;
+}
+
+PointPool* overlay_loop_pool(const Overlay& ov, const std::vector<OvlStep>& loop)
+{
+    const size_t n = ov.loop_point_count(loop);
+    if (n == 0 || n > size_t(INT32_MAX) - 1) return overlay_loop_pool(ov.loop_points(loop));
+    PointPool* p = pool_new(int(n));
+    PathPoint* d = p ? pool_append_room(p, int(n)) : nullptr;
+    if (!d) {
+        if (p) pool_free(p);
+        return nullptr;
+    }
+    ov.loop_path(loop, d);
+    // The kept points moved down in their order, their codes as above.
+    size_t m = 0;
+    for (size_t i = 0; i < n; ++i) {
+        int32_t code = d[i].code < 0 ? PT_LINE : d[i].code & 0xFF;
+        const bool last = i + 1 == n;
+        if ((code == PT_SPLINE_FILL || code == PT_CROSSING) && i > 0 && !last) continue;
+        if (code == PT_CROSSING || code == PT_MOVE || code == PT_CLOSE || code == PT_SPLINE_FILL) code = PT_LINE;
+        if (code == PT_SPLINE_CLOSED) code = PT_SPLINE;
+        if (i == 0) code = PT_MOVE;
+        if (last) code = PT_CLOSE;
+        d[m] = PathPoint{code, d[i].x, d[i].y};
+        ++m;
+    }
+    if (m < n) pool_delete_points(p, int(m), int(n - m));
     pool_update_bbox(p);
     pool_mark_modified(p);
     return p;

@@ -136,3 +136,6 @@ class Overlay {
 // points, closed spline knots open, and a close at the start again. Null
 // when out of memory.
 PointPool* overlay_loop_pool(const std::vector<OvlPoint>& pts);
+// The same of a loop of the overlay, its points written into the pool in
+// place.
+PointPool* overlay_loop_pool(const Overlay& ov, const std::vector<OvlStep>& loop);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -432,13 +433,22 @@ class PlainInsertion {
     }
 
     // False when a point has no position: the full search decides then.
-    bool usable() const
+    // Finds the largest coordinate on the way (in four independent runs;
+    // the largest is the largest in any order).
+    bool usable()
     {
-        for (int32_t i = 0; i < na0_; ++i)
-            if (!std::isfinite(a0_[i].x) || !std::isfinite(a0_[i].y)) return false;
-        for (int32_t j = 0; j < nb0_; ++j)
-            if (!std::isfinite(b0_[j].x) || !std::isfinite(b0_[j].y)) return false;
-        return true;
+        constexpr double big = std::numeric_limits<double>::max();
+        double m4[4] = {1, 1, 1, 1};
+        bool known = true;
+        for (const auto& [v, n] : {std::pair<const PathPoint*, int32_t>{a0_, na0_}, {b0_, nb0_}})
+            for (int32_t i = 0; i < n; ++i) {
+                const double ax = std::fabs(v[i].x), ay = std::fabs(v[i].y);
+                known = known && ax <= big && ay <= big;
+                double& m = m4[i & 3];
+                m = std::max(m, std::max(ax, ay));
+            }
+        largest_ = std::max(std::max(m4[0], m4[1]), std::max(m4[2], m4[3]));
+        return known;
     }
 
     // Finds the crossings (the pools are read, not changed); afterwards
@@ -483,10 +493,7 @@ class PlainInsertion {
         if (na < 2 || nb < 2) return;
         // Boxes that come near enough that the points inserted into their
         // segments cannot reach beyond.
-        double m = 1;
-        for (int32_t i = 0; i < na; ++i) m = std::max({m, std::fabs(a0_[i].x), std::fabs(a0_[i].y)});
-        for (int32_t j = 0; j < nb; ++j) m = std::max({m, std::fabs(b0_[j].x), std::fabs(b0_[j].y)});
-        candidates(1e-7 + m * 1e-12);
+        candidates(1e-7 + largest_ * 1e-12);
         std::vector<int32_t> after_a, after_b;  // the vertices that take a crossing point
         std::vector<char> taken_b(size_t(nb), 0);
         std::vector<int32_t> at;
@@ -709,6 +716,7 @@ class PlainInsertion {
     std::vector<int32_t> ins_a_slot_, ins_b_slot_;
     std::vector<std::vector<PathPoint>> ins_a_, ins_b_;
     double margin_ = 0, drift_a_ = 0, drift_b_ = 0;
+    double largest_ = 1;  // the largest coordinate (usable() finds it)
 };
 
 }  // namespace
@@ -886,10 +894,15 @@ void mask_codes(PointPool* p)
     for (int i = 0; i < pool_point_count(p); ++i) d[i].code &= 0xFF;
 }
 
+// The other points moved down in their order, in one pass.
 void remove_crossing_points(PointPool* p)
 {
-    for (int i = pool_point_count(p) - 1; i >= 0; --i)
-        if (pool_points(p)[i].code == PT_CROSSING) pool_delete_points(p, i, 1);
+    PathPoint* d = pool_points(p);
+    const int n = pool_point_count(p);
+    int m = 0;
+    for (int i = 0; i < n; ++i)
+        if (d[i].code != PT_CROSSING) d[m++] = d[i];
+    if (m < n) pool_delete_points(p, m, n - m);
 }
 
 // Moves a pool into a layer (freed when there is no layer or no room).
@@ -956,7 +969,7 @@ bool combine_crossing(const Overlay& ov, int mode, bool hole_a, bool hole_s, Pat
         return r != holes;
     };
     for (const auto& loop : ov.link(inside, false))
-        if (!give_to(result, overlay_loop_pool(ov.loop_points(loop)))) return false;
+        if (!give_to(result, overlay_loop_pool(ov, loop))) return false;
     return true;
 }
 
