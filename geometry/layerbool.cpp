@@ -7,6 +7,7 @@
 #include "geometry/poolcross.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -43,7 +44,7 @@ void layr_unite_pools(PathLayer** layer)
     // The merged outlines first, so that a failure leaves the layer as it was.
     std::vector<PointPool*> made;
     for (const auto& loop : ov.link(inside, true)) {
-        PointPool* p = overlay_loop_pool(ov.loop_points(loop));
+        PointPool* p = overlay_loop_pool(ov, loop);
         if (!p) {
             for (PointPool* q : made) pool_free(q);
             return;
@@ -251,6 +252,54 @@ PointPool* result_pool(const std::vector<OvlPoint>& pts, bool closed)
     return pool_new_reduced(out, 0x14);
 }
 
+// The pool of a result loop, as result_pool(ov.loop_points(loop), true)
+// makes it, its points written into the pool in place: a move first, the
+// rest line points (crossing points, moves and closes inside too) and
+// closed spline knots open; where generated points are to be dropped, the
+// reduction makes the pool.
+PointPool* loop_pool(const Overlay& ov, const std::vector<OvlStep>& loop)
+{
+    const size_t n = ov.loop_point_count(loop);
+    if (n == 0 || n > size_t(INT32_MAX)) return result_pool(ov.loop_points(loop), true);
+    PointPool* p = pool_new(int(n));
+    PathPoint* d = p ? pool_append_room(p, int(n)) : nullptr;
+    if (!d) {
+        if (p) pool_free(p);
+        return nullptr;
+    }
+    ov.loop_path(loop, d);
+    bool plain = true;
+    for (size_t i = 0; i < n; ++i) {
+        int32_t code = d[i].code < 0 ? PT_LINE : d[i].code & 0xFF;
+        if (code == PT_CROSSING || code == PT_MOVE || code == PT_CLOSE) code = PT_LINE;
+        if (code == PT_SPLINE_CLOSED) code = PT_SPLINE;
+        if (i == 0) code = PT_MOVE;
+        if (i + 1 == n) code = PT_CLOSE;
+        d[i].code = code;
+        const int kind = pt_kind(code);
+        plain = plain && kind != PT_ARC_SAMPLE && kind != PT_SPLINE_FILL;
+    }
+    if (!plain) {
+        std::vector<PathPoint> pts;
+        try {
+            pts.assign(d, d + n);
+        } catch (const std::bad_alloc&) {
+            pool_free(p);
+            return nullptr;
+        }
+        pool_free(p);
+        return pool_new_reduced(pts, 0x14);
+    }
+    // The reduction's codes: a move first, line points after it.
+    for (size_t i = 1; i < n; ++i) {
+        const int kind = pt_kind(d[i].code);
+        if (i + 1 == n || kind == PT_MOVE || kind == PT_CLOSE) d[i].code = PT_LINE;
+    }
+    pool_extend_bbox(p, d, int(n));
+    pool_mark_modified(p);
+    return p;
+}
+
 bool give(PathLayer* out, PointPool* p)
 {
     if (!p) return false;
@@ -304,7 +353,7 @@ PathLayer* layr_bool_assemble(PathLayer** a, PathLayer** b, int keep_a, int keep
     // The edges that bound the result, linked into closed pools.
     for (const auto& loop : ov.link(inside, true)) {
         if (!ok) break;
-        ok = give(out, result_pool(ov.loop_points(loop), true));
+        ok = give(out, loop_pool(ov, loop));
     }
     // Open paths: their pieces on the kept side of the other layer.
     const auto runs = ov.open_runs([&](int set, const OvlWinding& l, const OvlWinding& r) {

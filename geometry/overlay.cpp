@@ -6,7 +6,9 @@
 #include "geometry/segpairs.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <new>
 
 namespace {
@@ -35,11 +37,11 @@ struct Hit {
     int64_t pair = 0;  // the pair of segments whose test found it
 };
 
-// A piece of a segment between two consecutive nodes on it. from_pt and
-// to_pt are the input points at its ends, -1 where an end lies inside the
-// segment.
+// A piece of a segment between two consecutive nodes on it, of input
+// `input`. from_pt and to_pt are the input points at its ends, -1 where an
+// end lies inside the segment.
 struct Piece {
-    int32_t seg;
+    int32_t input;
     int32_t from, to;
     int32_t edge;
     int32_t from_pt, to_pt;
@@ -124,9 +126,15 @@ struct Overlay::Impl {
     std::vector<double> nx, ny;       // node positions
     std::vector<int32_t> pt_node;     // node of every input point
     std::vector<int32_t> hit_node;    // node of every hit
-    std::vector<uint8_t> node_sets;   // sets with a piece ending at the node
-    std::vector<int32_t> node_input;  // the one input ending there, -2 for several
-    std::vector<int32_t> node_ends;   // piece ends at the node
+    // Of every node: the one input with a piece ending there (-2 for
+    // several), the sets with a piece ending there, and the number of
+    // piece ends there (counted up to three).
+    struct NodeEnds {
+        int32_t input = -1;
+        uint8_t sets = 0;
+        uint8_t ends = 0;
+    };
+    std::vector<NodeEnds> node_at;
 
     std::vector<Piece> pieces;
     std::vector<Edge> edge;
@@ -152,9 +160,9 @@ struct Overlay::Impl {
     OvlWinding edge_delta(int32_t e) const;
     void sides_by_ray(int32_t e);
     int32_t make_faces(std::vector<int32_t>& face) const;
-    bool closed_piece(int32_t p) const { return inputs[size_t(segs[size_t(pieces[size_t(p)].seg)].input)].closed; }
-    int32_t piece_set(int32_t p) const { return inputs[size_t(segs[size_t(pieces[size_t(p)].seg)].input)].set; }
-    int32_t piece_input(int32_t p) const { return segs[size_t(pieces[size_t(p)].seg)].input; }
+    bool closed_piece(int32_t p) const { return inputs[size_t(pieces[size_t(p)].input)].closed; }
+    int32_t piece_set(int32_t p) const { return inputs[size_t(pieces[size_t(p)].input)].set; }
+    int32_t piece_input(int32_t p) const { return pieces[size_t(p)].input; }
     bool edge_isolated(int32_t e) const
     {
         const Edge& g = edge[size_t(e)];
@@ -214,9 +222,18 @@ int Overlay::add(const PathPoint* pts, int n, int set, bool closed)
 
 void Overlay::Impl::make_segments()
 {
-    double m = 1;
-    for (const PathPoint& p : pts)
-        if (std::isfinite(p.x) && std::isfinite(p.y)) m = std::max({m, std::fabs(p.x), std::fabs(p.y)});
+    // The largest coordinate of the places with a position (a value that
+    // is not a number or infinite fails the test), in four independent
+    // runs (the largest is the largest in any order).
+    double m4[4] = {1, 1, 1, 1};
+    const size_t np = pts.size();
+    for (size_t i = 0; i < np; ++i) {
+        const double ax = std::fabs(pts[i].x), ay = std::fabs(pts[i].y);
+        const bool known = ax <= std::numeric_limits<double>::max() && ay <= std::numeric_limits<double>::max();
+        double& m = m4[i & 3];
+        m = std::max(m, known ? std::max(ax, ay) : 0.0);
+    }
+    const double m = std::max(std::max(m4[0], m4[1]), std::max(m4[2], m4[3]));
     eps = std::max(1e-9, m * 1e-11);
     involved.assign(pts.size(), 0);
     segs.reserve(pts.size());
@@ -226,7 +243,7 @@ void Overlay::Impl::make_segments()
         in.first_seg = int32_t(segs.size());
         const int32_t nseg = in.closed ? (in.count > 1 ? in.count : 0) : std::max(in.count - 1, 0);
         for (int32_t k = 0; k < nseg; ++k) {
-            const int32_t p0 = in.first + k, p1 = in.first + (k + 1) % in.count;
+            const int32_t p0 = in.first + k, p1 = k + 1 < in.count ? p0 + 1 : in.first;
             // Nothing can be split or judged at a place without a position.
             if (!finite(p0) || !finite(p1)) continue;
             const PathPoint& a = pts[size_t(p0)];
@@ -322,26 +339,30 @@ void Overlay::Impl::make_nodes()
     const size_t np = pts.size(), n = np + hits.size();
     auto px = [&](size_t i) { return i < np ? pts[i].x : hits[i - np].x; };
     auto py = [&](size_t i) { return i < np ? pts[i].y : hits[i - np].y; };
-    Clusters cl(n);
     // Places within the tolerance are one. Only the hits and the input
     // points that the search found near another segment can lie near
-    // another place. In the order of x, then y, the places within the
-    // tolerance in x form a window; in it, every run of one x holds its
-    // places in the order of y, so a place looks only at the part of each
-    // run within the tolerance in y.
+    // another place; every other place is a node of its own. In the order
+    // of x, then y, the places within the tolerance in x form a window; in
+    // it, every run of one x holds its places in the order of y, so a place
+    // looks only at the part of each run within the tolerance in y.
     struct Place {
         double x, y;
-        int32_t i;
+        int32_t i;  // the place (input points, then hits)
+        int32_t k;  // its number among the places that may share a node
     };
+    auto shared = [&](size_t i) { return (i >= np || involved[i]) && std::isfinite(px(i)) && std::isfinite(py(i)); };
     std::vector<Place> order;
     order.reserve(hits.size());
     for (size_t i = 0; i < n; ++i)
-        if ((i >= np || involved[i]) && std::isfinite(px(i)) && std::isfinite(py(i)))
-            order.push_back(Place{px(i), py(i), int32_t(i)});  // else a node of its own
+        if (shared(i)) order.push_back(Place{px(i), py(i), int32_t(i), int32_t(order.size())});
+    const size_t m = order.size();
+    // The clusters by the places' numbers, which follow their indices: the
+    // root of a cluster (its smallest number) is its first place, an input
+    // point where there is one, and gives the node its position.
+    Clusters cl(m);
     std::sort(order.begin(), order.end(), [](const Place& a, const Place& b) {
         return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.i < b.i;
     });
-    const size_t m = order.size();
     for (size_t a = 0; a < m; ++a) {
         const double x = order[a].x, y = order[a].y;
         for (size_t run = a; run < m && order[run].x <= x + eps;) {
@@ -353,163 +374,171 @@ void Overlay::Impl::make_nodes()
                                                [](const Place& q, double v) { return q.y < v; }) -
                               order.begin());
             for (; k < end && order[k].y <= y + eps; ++k)
-                if (k != a) cl.unite(order[a].i, order[k].i);
+                if (k != a) cl.unite(order[a].k, order[k].k);
             run = end;
         }
     }
-    std::vector<int32_t> id(n, -1);
+    // Nodes in the order of their first place.
+    std::vector<int32_t> id(m, -1);
     pt_node.assign(np, -1);
     hit_node.assign(hits.size(), -1);
     nx.reserve(n);
     ny.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-        const int32_t r = cl.find(int32_t(i));
-        if (id[size_t(r)] < 0) {
-            id[size_t(r)] = int32_t(nx.size());
-            nx.push_back(px(size_t(r)));
-            ny.push_back(py(size_t(r)));
+    int32_t k = 0;
+    auto node_of = [&](size_t i, double x, double y) {
+        if (shared(i)) {
+            const int32_t r = cl.find(k++);
+            if (id[size_t(r)] < 0) {
+                id[size_t(r)] = int32_t(nx.size());
+                nx.push_back(x);
+                ny.push_back(y);
+            }
+            return id[size_t(r)];
         }
-        if (i < np)
-            pt_node[i] = id[size_t(r)];
-        else
-            hit_node[i - np] = id[size_t(r)];
-    }
+        nx.push_back(x);
+        ny.push_back(y);
+        return int32_t(nx.size()) - 1;
+    };
+    for (size_t i = 0; i < np; ++i) pt_node[i] = node_of(i, pts[i].x, pts[i].y);
+    for (size_t i = np; i < n; ++i) hit_node[i - np] = node_of(i, hits[i - np].x, hits[i - np].y);
 }
 
 void Overlay::Impl::make_pieces()
 {
-    // Hits by segment.
-    std::vector<int32_t> start(segs.size() + 1, 0);
-    for (const Hit& h : hits) ++start[size_t(h.seg) + 1];
-    for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    // Hits by segment (in their order on a segment): their indices in the
+    // order of the segments; the hits are few beside the segments.
     std::vector<int32_t> order(hits.size());
-    {
-        std::vector<int32_t> at(start.begin(), start.end() - 1);
-        for (size_t i = 0; i < hits.size(); ++i) order[size_t(at[size_t(hits[i].seg)]++)] = int32_t(i);
-    }
+    for (size_t i = 0; i < hits.size(); ++i) order[i] = int32_t(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int32_t x, int32_t y) { return hits[size_t(x)].seg < hits[size_t(y)].seg; });
+    size_t next_hit = 0;
     std::vector<std::pair<double, int32_t>> on;
     pieces.reserve(segs.size() + hits.size());
-    for (size_t s = 0; s < segs.size(); ++s) {
-        const Seg& sg = segs[s];
-        const PathPoint& a = pts[size_t(sg.p0)];
-        const PathPoint& b = pts[size_t(sg.p1)];
-        const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
-        const int32_t n0 = pt_node[size_t(sg.p0)], n1 = pt_node[size_t(sg.p1)];
-        if (start[s] == start[s + 1]) {
-            // Nothing lies on the segment.
-            if (n0 != n1) pieces.push_back(Piece{int32_t(s), n0, n1, -1, sg.p0, sg.p1});
-            continue;
-        }
-        on.clear();
-        on.emplace_back(0.0, n0);
-        for (int32_t k = start[s]; k < start[s + 1]; ++k) {
-            const int32_t node = hit_node[size_t(order[size_t(k)])];
-            if (node == n0 || node == n1) continue;
-            double t = ((nx[size_t(node)] - a.x) * dx + (ny[size_t(node)] - a.y) * dy) / len2;
-            on.emplace_back(std::clamp(t, 0.0, 1.0), node);
-        }
-        on.emplace_back(1.0, n1);
-        std::stable_sort(on.begin() + 1, on.end() - 1);
-        int32_t from = on[0].second, from_pt = sg.p0;
-        const size_t first = pieces.size();
-        for (size_t k = 1; k < on.size(); ++k) {
-            const int32_t to = on[k].second;
-            if (to == from) continue;
-            const bool last = k + 1 == on.size();
-            pieces.push_back(Piece{int32_t(s), from, to, -1, from_pt, last ? sg.p1 : -1});
-            from = to;
-            from_pt = -1;
-        }
-        // A segment that came back to its start (its ends one node) has
-        // no piece; its last piece ends at the segment's end point.
-        if (pieces.size() > first) pieces.back().to_pt = sg.p1;
-    }
     for (Input& in : inputs) {
+        const int32_t ii = int32_t(&in - inputs.data());
         in.first_piece = 0;
         in.npieces = 0;
-    }
-    for (size_t p = 0; p < pieces.size(); ++p) {
-        Input& in = inputs[size_t(segs[size_t(pieces[p].seg)].input)];
-        if (in.npieces == 0) in.first_piece = int32_t(p);
-        ++in.npieces;
+        const size_t first_of_input = pieces.size();
+        for (int32_t s = in.first_seg; s < in.first_seg + in.nseg; ++s) {
+            const Seg& sg = segs[size_t(s)];
+            const int32_t n0 = pt_node[size_t(sg.p0)], n1 = pt_node[size_t(sg.p1)];
+            if (next_hit == order.size() || hits[size_t(order[next_hit])].seg != s) {
+                // Nothing lies on the segment.
+                if (n0 != n1) pieces.push_back(Piece{ii, n0, n1, -1, sg.p0, sg.p1});
+                continue;
+            }
+            const PathPoint& a = pts[size_t(sg.p0)];
+            const PathPoint& b = pts[size_t(sg.p1)];
+            const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+            on.clear();
+            on.emplace_back(0.0, n0);
+            for (; next_hit < order.size() && hits[size_t(order[next_hit])].seg == s; ++next_hit) {
+                const int32_t node = hit_node[size_t(order[next_hit])];
+                if (node == n0 || node == n1) continue;
+                double t = ((nx[size_t(node)] - a.x) * dx + (ny[size_t(node)] - a.y) * dy) / len2;
+                on.emplace_back(std::clamp(t, 0.0, 1.0), node);
+            }
+            on.emplace_back(1.0, n1);
+            std::stable_sort(on.begin() + 1, on.end() - 1);
+            int32_t from = on[0].second, from_pt = sg.p0;
+            const size_t first = pieces.size();
+            for (size_t k = 1; k < on.size(); ++k) {
+                const int32_t to = on[k].second;
+                if (to == from) continue;
+                const bool last = k + 1 == on.size();
+                pieces.push_back(Piece{ii, from, to, -1, from_pt, last ? sg.p1 : -1});
+                from = to;
+                from_pt = -1;
+            }
+            // A segment that came back to its start (its ends one node) has
+            // no piece; its last piece ends at the segment's end point.
+            if (pieces.size() > first) pieces.back().to_pt = sg.p1;
+        }
+        if (pieces.size() > first_of_input) {
+            in.first_piece = int32_t(first_of_input);
+            in.npieces = int32_t(pieces.size() - first_of_input);
+        }
     }
 }
 
 void Overlay::Impl::make_edges()
 {
     const size_t nn = nx.size(), np = pieces.size();
-    node_sets.assign(nn, 0);
-    node_input.assign(nn, -1);
-    node_ends.assign(nn, 0);
-    // At every node: the pieces arriving and leaving (one of each kept).
-    std::vector<int32_t> arriving(nn, -1), leaving(nn, -1);
-    std::vector<uint8_t> arrivals(nn, 0);
-    for (size_t p = 0; p < np; ++p) {
-        const int32_t in = piece_input(int32_t(p));
-        for (int32_t n : {pieces[p].from, pieces[p].to}) {
-            node_sets[size_t(n)] |= uint8_t(1u << piece_set(int32_t(p)));
-            ++node_ends[size_t(n)];
-            int32_t& ni = node_input[size_t(n)];
-            ni = ni == -1 || ni == in ? in : -2;
+    node_at.assign(nn, NodeEnds{});
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const Input& inp = inputs[i];
+        const int32_t in = int32_t(i);
+        const uint8_t bit = uint8_t(1u << inp.set);
+        auto end_at = [&](int32_t n) {
+            NodeEnds& t = node_at[size_t(n)];
+            t.sets |= bit;
+            t.ends = uint8_t(t.ends + (t.ends < 3));
+            t.input = t.input == -1 || t.input == in ? in : -2;
+        };
+        for (int32_t p = inp.first_piece; p < inp.first_piece + inp.npieces; ++p) {
+            end_at(pieces[size_t(p)].from);
+            end_at(pieces[size_t(p)].to);
         }
-        arriving[size_t(pieces[p].to)] = int32_t(p);
-        if (arrivals[size_t(pieces[p].to)] < 2) ++arrivals[size_t(pieces[p].to)];
-        leaving[size_t(pieces[p].from)] = int32_t(p);
     }
-    // The piece after p on its input (round a loop), or -1.
-    auto next_piece = [&](int32_t p) {
-        const Input& in = inputs[size_t(piece_input(p))];
-        if (p + 1 < in.first_piece + in.npieces) return p + 1;
-        return in.closed ? in.first_piece : -1;
-    };
     // A node where exactly one piece arrives and the input's next piece
     // leaves, not straight back, is passed through: nothing else meets the
-    // input there.
-    std::vector<char> pass(nn, 0);
-    for (size_t n = 0; n < nn; ++n) {
-        if (node_ends[n] != 2 || arrivals[n] != 1) continue;
-        const int32_t in = arriving[n], out = leaving[n];
-        pass[n] = out >= 0 && next_piece(in) == out && pieces[size_t(in)].from != pieces[size_t(out)].to;
-    }
+    // input there. (Where a node has two piece ends, one a piece p arriving
+    // and the other the next piece leaving, they are its only ends; so a
+    // piece starts at a node passed through exactly when the piece before
+    // it on its input passes through its end.)
     // Runs: from a node that is not passed through along the pieces of one
     // input until the next such node; a loop that passes every node is one
-    // run from its first piece. A run of one piece joins the other pieces
-    // between the same two nodes.
+    // run from its first piece. The pieces of a run follow each other on
+    // their input (round a loop), and a run ends where the next starts. A
+    // run of one piece joins the other pieces between the same two nodes.
     struct Run {
         int32_t key;           // its lowest piece
-        int32_t first, count;  // in run_pieces
+        int32_t first, count;  // its first piece and how many
         int32_t a, b;
         bool run;
     };
     std::vector<Run> runs;
-    std::vector<int32_t> run_pieces;
-    run_pieces.reserve(np);
-    std::vector<char> taken(np, 0);
-    auto follow = [&](int32_t p0) {
-        Run r{p0, int32_t(run_pieces.size()), 0, pieces[size_t(p0)].from, 0, true};
-        int32_t p = p0;
-        for (;;) {
-            taken[size_t(p)] = 1;
-            run_pieces.push_back(p);
-            r.key = std::min(r.key, p);
-            const int32_t to = pieces[size_t(p)].to;
-            if (!pass[size_t(to)]) break;
-            p = next_piece(p);
-            if (p < 0 || taken[size_t(p)]) break;
+    std::vector<int32_t> starts;
+    for (const Input& in : inputs) {
+        if (in.npieces == 0) continue;
+        const int32_t lo = in.first_piece, hi = in.first_piece + in.npieces;
+        // Whether the input passes through the end of piece p.
+        auto passes = [&](int32_t p) {
+            const int32_t q = p + 1 < hi ? p + 1 : in.closed ? lo : -1;
+            const Piece& pc = pieces[size_t(p)];
+            return q >= 0 && node_at[size_t(pc.to)].ends == 2 && pieces[size_t(q)].from == pc.to &&
+                   pc.from != pieces[size_t(q)].to;
+        };
+        starts.clear();
+        bool before = in.closed && passes(hi - 1);
+        for (int32_t p = lo; p < hi; ++p) {
+            if (!before) starts.push_back(p);
+            before = passes(p);
         }
-        r.count = int32_t(run_pieces.size()) - r.first;
-        r.b = pieces[size_t(run_pieces.back())].to;
-        runs.push_back(r);
-    };
-    for (size_t p = 0; p < np; ++p)
-        if (!pass[size_t(pieces[p].from)]) follow(int32_t(p));
-    for (size_t p = 0; p < np; ++p)
-        if (!taken[p]) follow(int32_t(p));
-    // Single pieces between the same two nodes, listed at the lower node.
-    std::vector<int32_t> head(nn, -1), next(runs.size(), -1), group(runs.size(), -1);
+        if (starts.empty()) {
+            runs.push_back(Run{lo, lo, in.npieces, pieces[size_t(lo)].from, pieces[size_t(hi - 1)].to, true});
+            continue;
+        }
+        for (size_t k = 0; k < starts.size(); ++k) {
+            const int32_t p0 = starts[k];
+            int32_t count = k + 1 < starts.size() ? starts[k + 1] - p0 : hi - p0;
+            int32_t key = p0, last = p0 + count - 1;
+            if (k + 1 == starts.size() && in.closed && starts[0] > lo) {
+                // Round the loop to the first start.
+                count += starts[0] - lo;
+                key = lo;
+                last = starts[0] - 1;
+            }
+            runs.push_back(Run{key, p0, count, pieces[size_t(p0)].from, pieces[size_t(last)].to, true});
+        }
+    }
+    // Single pieces between the same two nodes, listed at the lower node
+    // (in a table by node made only when there are such pieces).
+    std::vector<int32_t> head, next(runs.size(), -1), group(runs.size(), -1);
     for (size_t r = 0; r < runs.size(); ++r) {
         Run& u = runs[r];
         if (u.count != 1) continue;
+        if (head.empty()) head.assign(nn, -1);
         u.run = false;
         const int32_t a = std::min(u.a, u.b), b = std::max(u.a, u.b);
         u.a = a;
@@ -525,6 +554,7 @@ void Overlay::Impl::make_edges()
             runs[size_t(g)].key = std::min(runs[size_t(g)].key, u.key);
         }
     }
+    std::vector<int32_t>().swap(head);
     // Edges in the order of their lowest piece.
     std::vector<int32_t> lead_runs;
     for (size_t r = 0; r < runs.size(); ++r)
@@ -540,31 +570,36 @@ void Overlay::Impl::make_edges()
         edge[e].b = u.b;
         edge[e].run = u.run;
     }
-    for (size_t r = 0; r < runs.size(); ++r) {
-        const int32_t e = runs[r].run ? id[r] : id[size_t(group[r])];
-        edge[size_t(e)].count += runs[r].count;
-        for (int32_t k = runs[r].first; k < runs[r].first + runs[r].count; ++k)
-            pieces[size_t(run_pieces[size_t(k)])].edge = e;
-    }
+    for (size_t r = 0; r < runs.size(); ++r) edge[size_t(runs[r].run ? id[r] : id[size_t(group[r])])].count += runs[r].count;
     int32_t at = 0;
     for (Edge& e : edge) {
         e.first = at;
         at += e.count;
         e.count = 0;
     }
+    // A run's pieces in its order (all of one input); pieces between two
+    // nodes in theirs (the single runs come in the order of their piece).
     edge_pieces.assign(np, 0);
-    auto place = [&](int32_t p) {
-        Edge& e = edge[size_t(pieces[size_t(p)].edge)];
-        edge_pieces[size_t(e.first + e.count++)] = p;
-        e.sets |= uint8_t(1u << piece_set(p));
-        if (closed_piece(p)) e.open_only = false;
-    };
-    // A run's pieces in its order; pieces between two nodes in theirs.
-    for (const Run& u : runs)
-        if (u.run)
-            for (int32_t k = u.first; k < u.first + u.count; ++k) place(run_pieces[size_t(k)]);
-    for (size_t p = 0; p < np; ++p)
-        if (!edge[size_t(pieces[p].edge)].run) place(int32_t(p));
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const Run& u = runs[r];
+        const int32_t e = u.run ? id[r] : id[size_t(group[r])];
+        Edge& g = edge[size_t(e)];
+        const Input& in = inputs[size_t(piece_input(u.first))];
+        // Its pieces up to the input's end, then from its start round.
+        const int32_t hi = in.first_piece + in.npieces, upto = std::min(hi, u.first + u.count);
+        int32_t* out = edge_pieces.data() + g.first + g.count;
+        for (int32_t p = u.first; p < upto; ++p) {
+            pieces[size_t(p)].edge = e;
+            *out++ = p;
+        }
+        for (int32_t p = in.first_piece; p < in.first_piece + u.count - (upto - u.first); ++p) {
+            pieces[size_t(p)].edge = e;
+            *out++ = p;
+        }
+        g.count += u.count;
+        g.sets |= uint8_t(1u << in.set);
+        if (in.closed) g.open_only = false;
+    }
 }
 
 void Overlay::Impl::mark_isolated()
@@ -579,7 +614,7 @@ void Overlay::Impl::mark_isolated()
             const Edge& g = edge[size_t(pc.edge)];
             if (!g.run && g.count != 1) alone = false;
             for (int32_t n : {pc.from, pc.to})
-                if (node_input[size_t(n)] != int32_t(i) || node_ends[size_t(n)] > 2) alone = false;
+                if (node_at[size_t(n)].input != int32_t(i) || node_at[size_t(n)].ends > 2) alone = false;
         }
         input_isolated[i] = alone;
     }
@@ -673,13 +708,23 @@ int32_t Overlay::Impl::make_faces(std::vector<int32_t>& face) const
 {
     const size_t nh = edge.size() * 2;
     auto from_of = [&](size_t h) { return h % 2 ? edge[h / 2].b : edge[h / 2].a; };
-    auto to_of = [&](size_t h) { return h % 2 ? edge[h / 2].a : edge[h / 2].b; };
-    std::vector<int32_t> start(nx.size() + 1, 0), order(nh);
-    for (size_t h = 0; h < nh; ++h) ++start[size_t(from_of(h)) + 1];
+    // The nodes at the edges' ends (far fewer than the nodes where runs
+    // pass through), numbered in their order.
+    std::vector<int32_t> ends(nh);
+    for (size_t h = 0; h < nh; ++h) ends[h] = from_of(h);
+    std::sort(ends.begin(), ends.end());
+    ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+    std::vector<int32_t> from_end(nh);
+    for (size_t h = 0; h < nh; ++h)
+        from_end[h] = int32_t(std::lower_bound(ends.begin(), ends.end(), from_of(h)) - ends.begin());
+    // Half-edge h ^ 1 starts where h ends.
+    auto to_end = [&](size_t h) { return from_end[h ^ 1]; };
+    std::vector<int32_t> start(ends.size() + 1, 0), order(nh);
+    for (size_t h = 0; h < nh; ++h) ++start[size_t(from_end[h]) + 1];
     for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
     {
         std::vector<int32_t> at(start.begin(), start.end() - 1);
-        for (size_t h = 0; h < nh; ++h) order[size_t(at[size_t(from_of(h))]++)] = int32_t(h);
+        for (size_t h = 0; h < nh; ++h) order[size_t(at[size_t(from_end[h])]++)] = int32_t(h);
     }
     // Around a node the leaving half-edges go by angle; where only one or
     // two leave, any order is that order.
@@ -705,7 +750,7 @@ int32_t Overlay::Impl::make_faces(std::vector<int32_t>& face) const
     }
     auto next_of = [&](size_t h) {
         const size_t back = h ^ 1;  // leaves h's end
-        const int32_t v = to_of(h);
+        const int32_t v = to_end(h);
         int32_t k = pos[back] - 1;
         if (k < start[size_t(v)]) k = start[size_t(v) + 1] - 1;
         return size_t(order[size_t(k)]);
@@ -829,8 +874,8 @@ bool Overlay::sides_of(int input, OvlWinding* left, OvlWinding* right) const
 bool Overlay::sets_touch(int a, int b) const
 {
     const uint8_t want = uint8_t((1u << a) | (1u << b));
-    for (uint8_t s : d_->node_sets)
-        if ((s & want) == want) return true;
+    for (const Impl::NodeEnds& n : d_->node_at)
+        if ((n.sets & want) == want) return true;
     return false;
 }
 
@@ -959,7 +1004,7 @@ std::vector<std::vector<OvlStep>> Overlay::link(const OvlInside& inside, bool sk
         const int32_t u0 = first_unit(loop[0]);
         auto meets = [&](const OvlStep& st) {
             const Edge& g = d.edge[size_t(st.edge)];
-            return d.node_input[size_t(st.forward ? g.a : g.b)] == -2;
+            return d.node_at[size_t(st.forward ? g.a : g.b)].input == -2;
         };
         size_t at = loop.size();
         if (u0 == 0 && meets(loop[0])) at = 0;
@@ -1026,6 +1071,33 @@ std::vector<OvlPoint> Overlay::loop_points(const std::vector<OvlStep>& loop, boo
     return out;
 }
 
+size_t Overlay::loop_point_count(const std::vector<OvlStep>& loop) const
+{
+    if (loop.empty()) return 0;
+    size_t n = 1;
+    for (const OvlStep& s : loop)
+        n += size_t(s.count >= 0 ? s.count : d_->edge[size_t(s.edge)].run ? d_->edge[size_t(s.edge)].count : 1);
+    return n;
+}
+
+void Overlay::loop_path(const std::vector<OvlStep>& loop, PathPoint* out) const
+{
+    const Impl& d = *d_;
+    if (loop.empty()) return;
+    auto range = [&](const OvlStep& s, int32_t* first, int32_t* count) {
+        *first = s.count >= 0 ? s.first : 0;
+        *count = s.count >= 0 ? s.count : d.edge[size_t(s.edge)].run ? d.edge[size_t(s.edge)].count : 1;
+    };
+    auto put = [&](const OvlPoint& q) { *out++ = PathPoint{q.code, q.x, q.y}; };
+    int32_t first, count;
+    range(loop.back(), &first, &count);
+    put(d.step_point(loop.back(), first + count - 1));
+    for (const OvlStep& s : loop) {
+        range(s, &first, &count);
+        for (int32_t k = first; k < first + count; ++k) put(d.step_point(s, k));
+    }
+}
+
 std::vector<std::vector<OvlPoint>>
 Overlay::open_runs(const std::function<bool(int set, const OvlWinding& left, const OvlWinding& right)>& keep) const
 {
@@ -1079,6 +1151,36 @@ PointPool* overlay_loop_pool(const std::vector<OvlPoint>& pts)
         pool_free(p);
         return nullptr;
     }
+    pool_update_bbox(p);
+    pool_mark_modified(p);
+    return p;
+}
+
+PointPool* overlay_loop_pool(const Overlay& ov, const std::vector<OvlStep>& loop)
+{
+    const size_t n = ov.loop_point_count(loop);
+    if (n == 0 || n > size_t(INT32_MAX) - 1) return overlay_loop_pool(ov.loop_points(loop));
+    PointPool* p = pool_new(int(n));
+    PathPoint* d = p ? pool_append_room(p, int(n)) : nullptr;
+    if (!d) {
+        if (p) pool_free(p);
+        return nullptr;
+    }
+    ov.loop_path(loop, d);
+    // The kept points moved down in their order, their codes as above.
+    size_t m = 0;
+    for (size_t i = 0; i < n; ++i) {
+        int32_t code = d[i].code < 0 ? PT_LINE : d[i].code & 0xFF;
+        const bool last = i + 1 == n;
+        if ((code == PT_SPLINE_FILL || code == PT_CROSSING) && i > 0 && !last) continue;
+        if (code == PT_CROSSING || code == PT_MOVE || code == PT_CLOSE || code == PT_SPLINE_FILL) code = PT_LINE;
+        if (code == PT_SPLINE_CLOSED) code = PT_SPLINE;
+        if (i == 0) code = PT_MOVE;
+        if (last) code = PT_CLOSE;
+        d[m] = PathPoint{code, d[i].x, d[i].y};
+        ++m;
+    }
+    if (m < n) pool_delete_points(p, int(m), int(n - m));
     pool_update_bbox(p);
     pool_mark_modified(p);
     return p;

@@ -112,6 +112,12 @@ class Overlay {
     // The points of a linked loop, the first repeated at the end; reversed
     // runs the loop the other way round.
     std::vector<OvlPoint> loop_points(const std::vector<OvlStep>& loop, bool reversed = false) const;
+    // The number of points of a linked loop (the first repeated at the
+    // end), and the points of loop_points written as path points with
+    // the codes of the input points (-1 where none) into room for that
+    // many.
+    size_t loop_point_count(const std::vector<OvlStep>& loop) const;
+    void loop_path(const std::vector<OvlStep>& loop, PathPoint* out) const;
 
     // The runs of open paths whose pieces `keep` accepts (given the path's
     // set and the windings left and right of the piece), each in its
@@ -130,3 +136,6 @@ class Overlay {
 // points, closed spline knots open, and a close at the start again. Null
 // when out of memory.
 PointPool* overlay_loop_pool(const std::vector<OvlPoint>& pts);
+// The same of a loop of the overlay, its points written into the pool in
+// place.
+PointPool* overlay_loop_pool(const Overlay& ov, const std::vector<OvlStep>& loop);

@@ -325,6 +325,64 @@ int pool_insert_points(PointPool* pool, int i, const PathPoint* p, int n)
     return 0;
 }
 
+PathPoint* pool_append_room(PointPool* pool, int n)
+{
+    const int count = count_of(pool);
+    if (n < 0 || pool_reserve(pool, count + n) < 0) return nullptr;
+    pool->points->count = count + n;
+    return data_of(pool) + count;
+}
+
+int pool_insert_runs(PointPool* pool, const int32_t* at, const int32_t* offsets, int runs, const PathPoint* pts)
+{
+    if (runs <= 0) return 0;
+    ArryHeader* a = pool->points;
+    const int n = count_of(pool), total = n + offsets[runs];
+    PathPoint* d = data_of(pool);
+    if (total > a->capacity) {
+        // Into a new array of the size wanted, front to back, the box and
+        // curve flags gathered on the way (in the order of the points, as
+        // pool_update_bbox gathers them).
+        if (a->elem_size != int32_t(sizeof(PathPoint))) return ARRY_ERR_NOMEM;
+        auto* nd = static_cast<PathPoint*>(std::malloc(size_t(total) * sizeof(PathPoint)));
+        if (!nd) return ARRY_ERR_NOMEM;
+        DRect box = drect_empty();
+        uint32_t curves = 0;
+        int w = 0, r = 0;
+        auto put = [&](const PathPoint* src, int m) {
+            std::memcpy(nd + w, src, size_t(m) * sizeof(PathPoint));
+            gather(nd + w, m, box, curves);
+            w += m;
+        };
+        for (int k = 0; k < runs; ++k) {
+            put(d + r, at[k] - r);
+            put(pts + offsets[k], offsets[k + 1] - offsets[k]);
+            r = at[k];
+        }
+        put(d + r, n - r);
+        std::free(a->data);
+        a->data = reinterpret_cast<uint8_t*>(nd);
+        a->capacity = total;
+        a->count = total;
+        pool->bbox = box;
+        pool->flags = (pool->flags & ~(POOLF_CURVES | POOLF_BBOX_STALE)) | curves | POOLF_MODIFIED;
+        return 0;
+    }
+    // In place from the end backwards, so that every point moves up once.
+    int w = total, r = n;
+    for (int k = runs - 1; k >= 0; --k) {
+        const int keep = r - at[k], m = offsets[k + 1] - offsets[k];
+        w -= keep;
+        std::memmove(d + w, d + at[k], size_t(keep) * sizeof(PathPoint));
+        w -= m;
+        std::memcpy(d + w, pts + offsets[k], size_t(m) * sizeof(PathPoint));
+        r = at[k];
+    }
+    a->count = total;
+    pool->flags |= POOLF_MODIFIED;
+    return pool_update_bbox(pool);
+}
+
 int pool_delete_points(PointPool* pool, int i, int n)
 {
     if (n <= 0) return 0;

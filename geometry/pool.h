@@ -135,9 +135,21 @@ inline int pool_append_point(PointPool* pool, const PathPoint* p)
     pool->flags |= POOLF_MODIFIED;
     return 0;
 }
+// Room for n more points at the end, counted at once, for the caller to
+// write (as pool_set_points would put them there, then pool_extend_bbox
+// over them and pool_mark_modified give the pool's state). Null when the
+// array cannot grow.
+PathPoint* pool_append_room(PointPool* pool, int n);
 int pool_set_point(PointPool* pool, int i, const PathPoint* p);
 int pool_set_points(PointPool* pool, int i, const PathPoint* p, int n);
 int pool_insert_points(PointPool* pool, int i, const PathPoint* p, int n);
+// Inserts runs of points at several places in one pass: run k, the points
+// pts[offsets[k]] up to pts[offsets[k + 1]], goes before point at[k] (the
+// places ascending, each from 0 to the count). The box and curve flags
+// are then those of all points (as pool_update_bbox makes them) and the
+// pool is marked modified. 0, or below 0 when the array cannot grow (the
+// pool is then unchanged).
+int pool_insert_runs(PointPool* pool, const int32_t* at, const int32_t* offsets, int runs, const PathPoint* pts);
 int pool_delete_points(PointPool* pool, int i, int n);
 PathPoint* pool_points(PointPool* pool);
 // The number of points; 0 for a null pool.

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -432,13 +433,22 @@ class PlainInsertion {
     }
 
     // False when a point has no position: the full search decides then.
-    bool usable() const
+    // Finds the largest coordinate on the way (in four independent runs;
+    // the largest is the largest in any order).
+    bool usable()
     {
-        for (int32_t i = 0; i < na0_; ++i)
-            if (!std::isfinite(a0_[i].x) || !std::isfinite(a0_[i].y)) return false;
-        for (int32_t j = 0; j < nb0_; ++j)
-            if (!std::isfinite(b0_[j].x) || !std::isfinite(b0_[j].y)) return false;
-        return true;
+        constexpr double big = std::numeric_limits<double>::max();
+        double m4[4] = {1, 1, 1, 1};
+        bool known = true;
+        for (const auto& [v, n] : {std::pair<const PathPoint*, int32_t>{a0_, na0_}, {b0_, nb0_}})
+            for (int32_t i = 0; i < n; ++i) {
+                const double ax = std::fabs(v[i].x), ay = std::fabs(v[i].y);
+                known = known && ax <= big && ay <= big;
+                double& m = m4[i & 3];
+                m = std::max(m, std::max(ax, ay));
+            }
+        largest_ = std::max(std::max(m4[0], m4[1]), std::max(m4[2], m4[3]));
+        return known;
     }
 
     // Finds the crossings (the pools are read, not changed); afterwards
@@ -452,31 +462,12 @@ class PlainInsertion {
 
     const std::vector<PoolCrossing>& records() const { return recs_; }
 
-    // The pools with their crossing points. False when memory ran out.
+    // The pools with their crossing points, their boxes made anew. False
+    // when memory ran out.
     bool write(PointPool* a, PointPool* b)
     {
         if (recs_.empty()) return true;
-        std::vector<PathPoint> out;
-        out.reserve(size_t(na1_) + recs_.size());
-        out.push_back(a1_[0]);
-        for (int32_t k = 1; k < na1_; ++k) {
-            if (!ins_a_slot_.empty() && ins_a_slot_[size_t(k)] >= 0) {
-                const std::vector<PathPoint>& v = ins_a_[size_t(ins_a_slot_[size_t(k)])];
-                out.insert(out.end(), v.begin(), v.end());
-            }
-            out.push_back(a1_[k]);
-        }
-        if (pool_set_points(a, 0, out.data(), int(out.size())) < 0) return false;
-        out.clear();
-        out.push_back(b1_[0]);
-        for (int32_t l = 1; l < nb1_; ++l) {
-            if (!ins_b_slot_.empty() && ins_b_slot_[size_t(l)] >= 0) {
-                const std::vector<PathPoint>& v = ins_b_[size_t(ins_b_slot_[size_t(l)])];
-                out.insert(out.end(), v.begin(), v.end());
-            }
-            out.push_back(b1_[l]);
-        }
-        return pool_set_points(b, 0, out.data(), int(out.size())) >= 0;
+        return write_pool(a, a1_, na1_, ins_a_slot_, ins_a_) && write_pool(b, b1_, nb1_, ins_b_slot_, ins_b_);
     }
 
   private:
@@ -502,10 +493,7 @@ class PlainInsertion {
         if (na < 2 || nb < 2) return;
         // Boxes that come near enough that the points inserted into their
         // segments cannot reach beyond.
-        double m = 1;
-        for (int32_t i = 0; i < na; ++i) m = std::max({m, std::fabs(a0_[i].x), std::fabs(a0_[i].y)});
-        for (int32_t j = 0; j < nb; ++j) m = std::max({m, std::fabs(b0_[j].x), std::fabs(b0_[j].y)});
-        candidates(1e-7 + m * 1e-12);
+        candidates(1e-7 + largest_ * 1e-12);
         std::vector<int32_t> after_a, after_b;  // the vertices that take a crossing point
         std::vector<char> taken_b(size_t(nb), 0);
         std::vector<int32_t> at;
@@ -569,6 +557,41 @@ class PlainInsertion {
         for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
         for (int32_t& l : cand_) l = index_b[size_t(l)];
         cand_start_.swap(start);
+    }
+
+    // The pool as `base` (its own points, or those with the crossing
+    // points at shared vertices) with the points inserted into its
+    // segments: in place when the base is its own points.
+    static bool write_pool(PointPool* p, const PathPoint* base, int32_t n, const std::vector<int32_t>& slot,
+                           const std::vector<std::vector<PathPoint>>& ins)
+    {
+        std::vector<int32_t> at, offsets{0};
+        std::vector<PathPoint> pts;
+        if (!slot.empty())
+            for (int32_t k = 1; k < n; ++k)
+                if (slot[size_t(k)] >= 0) {
+                    const std::vector<PathPoint>& v = ins[size_t(slot[size_t(k)])];
+                    at.push_back(k);
+                    pts.insert(pts.end(), v.begin(), v.end());
+                    offsets.push_back(int32_t(pts.size()));
+                }
+        if (base == pool_points(p) && n == pool_point_count(p)) {
+            if (at.empty()) return pool_update_bbox(p) >= 0;
+            return pool_insert_runs(p, at.data(), offsets.data(), int(at.size()), pts.data()) >= 0;
+        }
+        std::vector<PathPoint> out;
+        out.reserve(size_t(n) + pts.size());
+        out.push_back(base[0]);
+        for (int32_t k = 1, r = 0; k < n; ++k) {
+            if (size_t(r) < at.size() && at[size_t(r)] == k) {
+                out.insert(out.end(), pts.begin() + offsets[size_t(r)], pts.begin() + offsets[size_t(r) + 1]);
+                ++r;
+            }
+            out.push_back(base[k]);
+        }
+        if (pool_set_points(p, 0, out.data(), int(out.size())) < 0) return false;
+        pool_update_bbox(p);
+        return true;
     }
 
     // How far the points inserted into a segment lie outside the box of
@@ -693,6 +716,7 @@ class PlainInsertion {
     std::vector<int32_t> ins_a_slot_, ins_b_slot_;
     std::vector<std::vector<PathPoint>> ins_a_, ins_b_;
     double margin_ = 0, drift_a_ = 0, drift_b_ = 0;
+    double largest_ = 1;  // the largest coordinate (usable() finds it)
 };
 
 }  // namespace
@@ -715,8 +739,10 @@ int pool_insert_crossings(PointPool* a, PointPool* b, ArryHeader** list)
             }
         pool_mark_modified(a);
         pool_mark_modified(b);
-        pool_update_bbox(a);
-        pool_update_bbox(b);
+        if (ins.records().empty()) {
+            pool_update_bbox(a);
+            pool_update_bbox(b);
+        }
         return rc;
     } catch (const std::bad_alloc&) {
         return POOLX_NO_MEMORY;
@@ -868,10 +894,15 @@ void mask_codes(PointPool* p)
     for (int i = 0; i < pool_point_count(p); ++i) d[i].code &= 0xFF;
 }
 
+// The other points moved down in their order, in one pass.
 void remove_crossing_points(PointPool* p)
 {
-    for (int i = pool_point_count(p) - 1; i >= 0; --i)
-        if (pool_points(p)[i].code == PT_CROSSING) pool_delete_points(p, i, 1);
+    PathPoint* d = pool_points(p);
+    const int n = pool_point_count(p);
+    int m = 0;
+    for (int i = 0; i < n; ++i)
+        if (d[i].code != PT_CROSSING) d[m++] = d[i];
+    if (m < n) pool_delete_points(p, m, n - m);
 }
 
 // Moves a pool into a layer (freed when there is no layer or no room).
@@ -938,7 +969,7 @@ bool combine_crossing(const Overlay& ov, int mode, bool hole_a, bool hole_s, Pat
         return r != holes;
     };
     for (const auto& loop : ov.link(inside, false))
-        if (!give_to(result, overlay_loop_pool(ov.loop_points(loop)))) return false;
+        if (!give_to(result, overlay_loop_pool(ov, loop))) return false;
     return true;
 }
 
