@@ -261,13 +261,9 @@ PointPool* loop_pool(const Overlay& ov, const std::vector<OvlStep>& loop)
 {
     const size_t n = ov.loop_point_count(loop);
     if (n == 0 || n > size_t(INT32_MAX)) return result_pool(ov.loop_points(loop), true);
-    PointPool* p = pool_new(int(n));
-    PathPoint* d = p ? pool_append_room(p, int(n)) : nullptr;
-    if (!d) {
-        if (p) pool_free(p);
-        return nullptr;
-    }
-    ov.loop_path(loop, d);
+    PointPool* p = overlay_loop_path_pool(ov, loop, n);
+    if (!p) return nullptr;
+    PathPoint* d = pool_points(p);
     bool plain = true;
     for (size_t i = 0; i < n; ++i) {
         int32_t code = d[i].code < 0 ? PT_LINE : d[i].code & 0xFF;

@@ -1156,10 +1156,8 @@ PointPool* overlay_loop_pool(const std::vector<OvlPoint>& pts)
     return p;
 }
 
-PointPool* overlay_loop_pool(const Overlay& ov, const std::vector<OvlStep>& loop)
+PointPool* overlay_loop_path_pool(const Overlay& ov, const std::vector<OvlStep>& loop, size_t n)
 {
-    const size_t n = ov.loop_point_count(loop);
-    if (n == 0 || n > size_t(INT32_MAX) - 1) return overlay_loop_pool(ov.loop_points(loop));
     PointPool* p = pool_new(int(n));
     PathPoint* d = p ? pool_append_room(p, int(n)) : nullptr;
     if (!d) {
@@ -1167,6 +1165,16 @@ PointPool* overlay_loop_pool(const Overlay& ov, const std::vector<OvlStep>& loop
         return nullptr;
     }
     ov.loop_path(loop, d);
+    return p;
+}
+
+PointPool* overlay_loop_pool(const Overlay& ov, const std::vector<OvlStep>& loop)
+{
+    const size_t n = ov.loop_point_count(loop);
+    if (n == 0 || n > size_t(INT32_MAX) - 1) return overlay_loop_pool(ov.loop_points(loop));
+    PointPool* p = overlay_loop_path_pool(ov, loop, n);
+    if (!p) return nullptr;
+    PathPoint* d = pool_points(p);
     // The kept points moved down in their order, their codes as above.
     size_t m = 0;
     for (size_t i = 0; i < n; ++i) {

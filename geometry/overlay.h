@@ -139,3 +139,7 @@ PointPool* overlay_loop_pool(const std::vector<OvlPoint>& pts);
 // The same of a loop of the overlay, its points written into the pool in
 // place.
 PointPool* overlay_loop_pool(const Overlay& ov, const std::vector<OvlStep>& loop);
+// A new pool of the loop's `n` points (its loop_point_count) as loop_path
+// writes them, codes as stored, for the caller to rewrite in place. Null
+// when out of memory.
+PointPool* overlay_loop_path_pool(const Overlay& ov, const std::vector<OvlStep>& loop, size_t n);
