@@ -35,6 +35,7 @@
 #include "text/textstore.h"
 #include "ui/doccontext.h"
 #include "../support/files.h"
+#include "../support/plain_doc.h"
 
 namespace docedit_test {
 
@@ -324,16 +325,9 @@ class DocFixture : public ::testing::Test {
         ASSERT_EQ(layr_init(), 0);
         ASSERT_EQ(message_initModule(), 0);
         ASSERT_EQ(sys_init_temp_dir(), 0);
-        doc.page_width = 400;
-        doc.page_height = 200;
+        testdoc::plain_document(doc, 400, 200);
         doc.view_flags = VIEW_DEFAULT & ~static_cast<uint32_t>(VIEW_CACHE);
-        doc.kind = WINKIND_DOCUMENT;
         doc.draw_mode = 1;
-        doc.view.scale_x = 2.0;
-        doc.view.scale_y = 2.0;
-        doc.view.client_rect = RCT{0, 0, 600, 900};
-        xform_init(&doc.xform);
-        doc.object_defaults.width_factor = 1.0;
     }
 
     void TearDown() override

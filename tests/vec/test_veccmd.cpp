@@ -22,6 +22,7 @@
 #include "render/out.h"
 #include "ui/doccontext.h"
 #include "../support/window_faces.h"
+#include "../support/plain_doc.h"
 
 #include <gtest/gtest.h>
 
@@ -100,14 +101,8 @@ class VecCmd : public LogoEnv {
         window_faces::install_dialogs();
         ASSERT_EQ(out_screen_init(), 0);
         ASSERT_EQ(logo_init(), 0);
-        doc.page_width = 400;
-        doc.page_height = 300;
-        doc.kind = WINKIND_DOCUMENT;
+        testdoc::plain_document(doc, 400, 300);
         doc.draw_mode = 1;
-        doc.view.scale_x = doc.view.scale_y = 2.0;
-        doc.view.client_rect = RCT{0, 0, 600, 900};
-        xform_init(&doc.xform);
-        doc.object_defaults.width_factor = 1.0;
         undo_create(&doc);
         imp_command_reset();
         ASSERT_EQ(vec_init(), 0);

@@ -24,6 +24,7 @@
 #include "ui/doccontext.h"
 #include "ui/viewdrag.h"
 #include "../../support/window_faces.h"
+#include "../../support/plain_doc.h"
 
 #include <gtest/gtest.h>
 
@@ -76,16 +77,9 @@ class ImpCmd : public LogoEnv {
         window_faces::install_dialogs();
         ASSERT_EQ(out_screen_init(), 0);
         ASSERT_EQ(logo_init(), 0);
-        doc.page_width = 400;
-        doc.page_height = 200;
+        testdoc::plain_document(doc, 400, 200);
         doc.view_flags = VIEW_DEFAULT & ~static_cast<uint32_t>(VIEW_CACHE);
-        doc.kind = WINKIND_DOCUMENT;
         doc.draw_mode = 1;
-        doc.view.scale_x = 2.0;
-        doc.view.scale_y = 2.0;
-        doc.view.client_rect = RCT{0, 0, 600, 900};
-        xform_init(&doc.xform);
-        doc.object_defaults.width_factor = 1.0;
         undo_create(&doc);
         ASSERT_NE(doc.undo, nullptr);
         imp_command_reset();

@@ -16,6 +16,7 @@
 #include "render/out.h"
 #include "ui/doccontext.h"
 #include "ui/viewdrag.h"
+#include "../../support/plain_doc.h"
 
 #include <gtest/gtest.h>
 
@@ -57,13 +58,7 @@ class SymDlg : public LogoEnv {
         LogoEnv::SetUp();
         ASSERT_EQ(out_screen_init(), 0);
         ASSERT_EQ(logo_init(), 0);
-        doc.page_width = 400;
-        doc.page_height = 200;
-        doc.kind = WINKIND_DOCUMENT;
-        doc.view.scale_x = doc.view.scale_y = 2.0;
-        doc.view.client_rect = RCT{0, 0, 600, 900};
-        xform_init(&doc.xform);
-        doc.object_defaults.width_factor = 1.0;
+        testdoc::plain_document(doc, 400, 200);
         undo_create(&doc);
         ASSERT_NE(doc.undo, nullptr);
         view_placing_action = 0;
