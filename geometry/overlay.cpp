@@ -22,6 +22,7 @@ struct Input {
     int32_t first, count;  // points
     int32_t first_seg = 0, nseg = 0;
     int32_t first_piece = 0, npieces = 0;
+    int32_t units = 0;  // of its pieces
 };
 
 // A segment between two input points of one input.
@@ -37,14 +38,20 @@ struct Hit {
     int64_t pair = 0;  // the pair of segments whose test found it
 };
 
-// A piece of a segment between two consecutive nodes on it, of input
-// `input`. from_pt and to_pt are the input points at its ends, -1 where an
-// end lies inside the segment.
+// A piece of input `input` between two nodes: a part of a segment between
+// two consecutive nodes on it, or whole segments through input points that
+// only pass on (the points mid to mid + nmid - 1, which are no nodes:
+// nothing else lies there). Its units are the parts between consecutive
+// places, nmid + 1, numbered over all pieces from `unit`. from_pt and
+// to_pt are the input points at its ends, -1 where an end lies inside a
+// segment.
 struct Piece {
     int32_t input;
     int32_t from, to;
     int32_t edge;
     int32_t from_pt, to_pt;
+    int32_t mid = 0, nmid = 0;
+    int32_t unit = 0;
 };
 
 // An edge of the arrangement: either pieces between the same two nodes
@@ -55,6 +62,7 @@ struct Piece {
 struct Edge {
     int32_t a, b;          // nodes
     int32_t first, count;  // its pieces in edge_pieces: a run's in order
+    int32_t units;         // a run's units
     uint8_t sets;
     bool open_only;
     bool run;
@@ -124,8 +132,13 @@ struct Overlay::Impl {
     std::vector<char> involved;
 
     std::vector<double> nx, ny;       // node positions
-    std::vector<int32_t> pt_node;     // node of every input point
+    // Node of every input point, PASSED for a point that only passes on:
+    // not involved, between two segments of its input with nothing on
+    // them that do not run straight back, and not the input's first.
+    static constexpr int32_t PASSED = -2;
+    std::vector<int32_t> pt_node;
     std::vector<int32_t> hit_node;    // node of every hit
+    std::vector<char> seg_hit;        // segments with hits
     // Of every node: the one input with a piece ending there (-2 for
     // several), the sets with a piece ending there, and the number of
     // piece ends there (counted up to three).
@@ -137,12 +150,14 @@ struct Overlay::Impl {
     std::vector<NodeEnds> node_at;
 
     std::vector<Piece> pieces;
+    int32_t units = 0;  // of all pieces
     std::vector<Edge> edge;
     std::vector<int32_t> edge_pieces;
     std::vector<char> input_isolated;
     // Pieces of loops by x (rays upwards) and by y (rays to the right),
     // built when the rays are many.
     mutable SegmentBands up, right;
+    mutable std::vector<int32_t> unit_piece;  // the banded units' pieces
     mutable bool bands_built = false;
     void build_bands() const;
 
@@ -150,13 +165,14 @@ struct Overlay::Impl {
     void find_hits(const std::function<void(int)>& progress);
     void test_pair(int32_t s, int32_t t);
     void make_nodes();
+    void mark_passed();
     void make_pieces();
     void make_edges();
     void mark_isolated();
     void classify();
     // The windings on a ray from (x, y) upwards or to the right, the pieces
     // of edge skip_edge left out.
-    OvlWinding ray(double x, double y, int32_t skip_edge, int32_t skip_piece, bool upward) const;
+    OvlWinding ray(double x, double y, int32_t skip_edge, int32_t skip_unit, bool upward) const;
     OvlWinding edge_delta(int32_t e) const;
     void sides_by_ray(int32_t e);
     int32_t make_faces(std::vector<int32_t>& face) const;
@@ -174,14 +190,48 @@ struct Overlay::Impl {
         const Edge& g = edge[size_t(pieces[size_t(p)].edge)];
         return g.run || pieces[size_t(p)].from == g.a;
     }
-    // The node next to the start of half-edge h (2e runs along edge e from
-    // a, 2e + 1 back from b), which gives the way it leaves its node.
-    int32_t lead(size_t h) const
+    // The ends of unit j of piece p.
+    void unit_ends(const Piece& p, int32_t j, double& ax, double& ay, double& bx, double& by) const
+    {
+        if (j == 0) {
+            ax = nx[size_t(p.from)];
+            ay = ny[size_t(p.from)];
+        } else {
+            ax = pts[size_t(p.mid + j - 1)].x;
+            ay = pts[size_t(p.mid + j - 1)].y;
+        }
+        if (j == p.nmid) {
+            bx = nx[size_t(p.to)];
+            by = ny[size_t(p.to)];
+        } else {
+            bx = pts[size_t(p.mid + j)].x;
+            by = pts[size_t(p.mid + j)].y;
+        }
+    }
+    // The place next to the start of half-edge h (2e runs along edge e
+    // from a, 2e + 1 back from b), which gives the way it leaves its node.
+    void lead(size_t h, double& x, double& y) const
     {
         const Edge& g = edge[h / 2];
-        if (!g.run) return h % 2 ? g.a : g.b;
-        return h % 2 ? pieces[size_t(edge_pieces[size_t(g.first + g.count - 1)])].from
-                     : pieces[size_t(edge_pieces[size_t(g.first)])].to;
+        double ax, ay, bx, by;
+        if (!g.run) {
+            const int32_t v = h % 2 ? g.a : g.b;
+            x = nx[size_t(v)];
+            y = ny[size_t(v)];
+        } else if (h % 2) {
+            const Piece& p = pieces[size_t(edge_pieces[size_t(g.first + g.count - 1)])];
+            unit_ends(p, p.nmid, x, y, bx, by);
+        } else {
+            unit_ends(pieces[size_t(edge_pieces[size_t(g.first)])], 0, ax, ay, x, y);
+        }
+    }
+    // The direction in which half-edge h leaves its node.
+    double lead_angle(size_t h) const
+    {
+        const int32_t u = h % 2 ? edge[h / 2].b : edge[h / 2].a;
+        double x, y;
+        lead(h, x, y);
+        return std::atan2(y - ny[size_t(u)], x - nx[size_t(u)]);
     }
     // The piece of the edge whose midpoint its side ray starts from: the
     // first in the order of the pieces.
@@ -192,10 +242,57 @@ struct Overlay::Impl {
         for (int32_t k = g.first + 1; k < g.first + g.count; ++k) best = std::min(best, edge_pieces[size_t(k)]);
         return best;
     }
-    // The point a step reaches after k of its pieces (in the way it runs),
-    // and the code of the input point there (-1 for none).
-    OvlPoint step_point(const OvlStep& s, int32_t k) const;
+    // The number of units a step passes: a run's units; pieces along each
+    // other count once.
+    int32_t step_units(const OvlStep& s) const
+    {
+        const Edge& g = edge[size_t(s.edge)];
+        return g.run ? g.units : 1;
+    }
+    // The points that `count` units of a step from unit `first` (in the
+    // way it runs) reach, with the codes of the input points there (-1 for
+    // none), given to put in their order.
+    template <class Put>
+    void step_points(const OvlStep& s, int32_t first, int32_t count, Put put) const;
 };
+
+template <class Put>
+void Overlay::Impl::step_points(const OvlStep& s, int32_t first, int32_t count, Put put) const
+{
+    const Edge& g = edge[size_t(s.edge)];
+    auto code = [&](int32_t pt) { return pt >= 0 ? pts[size_t(pt)].code : -1; };
+    if (!g.run) {
+        if (count <= 0) return;
+        const Piece& p = pieces[size_t(edge_pieces[size_t(g.first)])];
+        const int32_t pt = s.forward == piece_forward(edge_pieces[size_t(g.first)]) ? p.to_pt : p.from_pt;
+        const int32_t n = s.forward ? g.b : g.a;
+        put(OvlPoint{nx[size_t(n)], ny[size_t(n)], code(pt)});
+        return;
+    }
+    // A run's pieces the way they are passed, and the units of each.
+    int32_t skip = first;
+    for (int32_t i = 0; i < g.count && count > 0; ++i) {
+        const Piece& p = pieces[size_t(edge_pieces[size_t(g.first + (s.forward ? i : g.count - 1 - i))])];
+        const int32_t nu = p.nmid + 1;
+        if (skip >= nu) {
+            skip -= nu;
+            continue;
+        }
+        for (int32_t j = skip; j < nu && count > 0; ++j, --count) {
+            if (s.forward)
+                put(j < p.nmid ? OvlPoint{pts[size_t(p.mid + j)].x, pts[size_t(p.mid + j)].y, pts[size_t(p.mid + j)].code}
+                               : OvlPoint{nx[size_t(p.to)], ny[size_t(p.to)], code(p.to_pt)});
+            else {
+                // Unit nmid - j passed backwards reaches its start.
+                const int32_t k = p.nmid - j;
+                put(k > 0 ? OvlPoint{pts[size_t(p.mid + k - 1)].x, pts[size_t(p.mid + k - 1)].y,
+                                     pts[size_t(p.mid + k - 1)].code}
+                          : OvlPoint{nx[size_t(p.from)], ny[size_t(p.from)], code(p.from_pt)});
+            }
+        }
+        skip = 0;
+    }
+}
 
 Overlay::Overlay() : d_(new Impl) {}
 Overlay::~Overlay() = default;
@@ -378,12 +475,11 @@ void Overlay::Impl::make_nodes()
             run = end;
         }
     }
-    // Nodes in the order of their first place.
+    // The clusters' nodes first, in the order of their first place; then
+    // a node of its own for every other place but the points passed on.
     std::vector<int32_t> id(m, -1);
     pt_node.assign(np, -1);
     hit_node.assign(hits.size(), -1);
-    nx.reserve(n);
-    ny.reserve(n);
     int32_t k = 0;
     auto node_of = [&](size_t i, double x, double y) {
         if (shared(i)) {
@@ -399,8 +495,31 @@ void Overlay::Impl::make_nodes()
         ny.push_back(y);
         return int32_t(nx.size()) - 1;
     };
-    for (size_t i = 0; i < np; ++i) pt_node[i] = node_of(i, pts[i].x, pts[i].y);
+    for (size_t i = 0; i < np; ++i)
+        if (shared(i)) pt_node[i] = node_of(i, pts[i].x, pts[i].y);
     for (size_t i = np; i < n; ++i) hit_node[i - np] = node_of(i, hits[i - np].x, hits[i - np].y);
+    mark_passed();
+    for (size_t i = 0; i < np; ++i)
+        if (pt_node[i] == -1) pt_node[i] = node_of(i, pts[i].x, pts[i].y);
+}
+
+void Overlay::Impl::mark_passed()
+{
+    seg_hit.assign(segs.size(), 0);
+    for (const Hit& h : hits) seg_hit[size_t(h.seg)] = 1;
+    // A point between two segments of its input: the last point of a loop
+    // ends the loop's last segment, so an input's first point never is.
+    // Its node is its own, so the pieces on both sides run straight back
+    // only where the points before and after are one node.
+    for (const Input& in : inputs)
+        for (int32_t s = in.first_seg; s + 1 < in.first_seg + in.nseg; ++s) {
+            const Seg& a = segs[size_t(s)];
+            const Seg& b = segs[size_t(s) + 1];
+            if (a.p1 != b.p0 || pt_node[size_t(a.p1)] != -1 || seg_hit[size_t(s)] || seg_hit[size_t(s) + 1]) continue;
+            const int32_t na = pt_node[size_t(a.p0)], nb = pt_node[size_t(b.p1)];
+            if (a.p0 == b.p1 || (na >= 0 && na == nb)) continue;
+            pt_node[size_t(a.p1)] = PASSED;
+        }
 }
 
 void Overlay::Impl::make_pieces()
@@ -413,7 +532,7 @@ void Overlay::Impl::make_pieces()
                      [&](int32_t x, int32_t y) { return hits[size_t(x)].seg < hits[size_t(y)].seg; });
     size_t next_hit = 0;
     std::vector<std::pair<double, int32_t>> on;
-    pieces.reserve(segs.size() + hits.size());
+    pieces.reserve(nx.size() + hits.size());
     for (Input& in : inputs) {
         const int32_t ii = int32_t(&in - inputs.data());
         in.first_piece = 0;
@@ -421,12 +540,19 @@ void Overlay::Impl::make_pieces()
         const size_t first_of_input = pieces.size();
         for (int32_t s = in.first_seg; s < in.first_seg + in.nseg; ++s) {
             const Seg& sg = segs[size_t(s)];
-            const int32_t n0 = pt_node[size_t(sg.p0)], n1 = pt_node[size_t(sg.p1)];
-            if (next_hit == order.size() || hits[size_t(order[next_hit])].seg != s) {
-                // Nothing lies on the segment.
-                if (n0 != n1) pieces.push_back(Piece{ii, n0, n1, -1, sg.p0, sg.p1});
+            if (!seg_hit[size_t(s)]) {
+                // Nothing lies on the segment: one piece on through the
+                // points passed on (each followed by a segment of its
+                // input with nothing on it).
+                int32_t t = s;
+                while (pt_node[size_t(segs[size_t(t)].p1)] == PASSED) ++t;
+                const int32_t p1 = segs[size_t(t)].p1;
+                const int32_t n0 = pt_node[size_t(sg.p0)], n1 = pt_node[size_t(p1)];
+                if (n0 != n1 || t > s) pieces.push_back(Piece{ii, n0, n1, -1, sg.p0, p1, sg.p1, t - s});
+                s = t;
                 continue;
             }
+            const int32_t n0 = pt_node[size_t(sg.p0)], n1 = pt_node[size_t(sg.p1)];
             const PathPoint& a = pts[size_t(sg.p0)];
             const PathPoint& b = pts[size_t(sg.p1)];
             const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
@@ -458,6 +584,11 @@ void Overlay::Impl::make_pieces()
             in.first_piece = int32_t(first_of_input);
             in.npieces = int32_t(pieces.size() - first_of_input);
         }
+        for (size_t p = first_of_input; p < pieces.size(); ++p) {
+            pieces[p].unit = units;
+            units += pieces[p].nmid + 1;
+        }
+        in.units = units - (pieces.size() > first_of_input ? pieces[first_of_input].unit : units);
     }
 }
 
@@ -494,11 +625,16 @@ void Overlay::Impl::make_edges()
     struct Run {
         int32_t key;           // its lowest piece
         int32_t first, count;  // its first piece and how many
+        int32_t units;
         int32_t a, b;
         bool run;
     };
     std::vector<Run> runs;
     std::vector<int32_t> starts;
+    // The places next to a piece's ends along it (input points passed on
+    // counted below the nodes), to tell a way straight back.
+    auto after_from = [](const Piece& pc) { return pc.nmid > 0 ? -1 - pc.mid : pc.to; };
+    auto before_to = [](const Piece& pc) { return pc.nmid > 0 ? -1 - (pc.mid + pc.nmid - 1) : pc.from; };
     for (const Input& in : inputs) {
         if (in.npieces == 0) continue;
         const int32_t lo = in.first_piece, hi = in.first_piece + in.npieces;
@@ -507,7 +643,13 @@ void Overlay::Impl::make_edges()
             const int32_t q = p + 1 < hi ? p + 1 : in.closed ? lo : -1;
             const Piece& pc = pieces[size_t(p)];
             return q >= 0 && node_at[size_t(pc.to)].ends == 2 && pieces[size_t(q)].from == pc.to &&
-                   pc.from != pieces[size_t(q)].to;
+                   before_to(pc) != after_from(pieces[size_t(q)]);
+        };
+        // The units of the pieces from p0 on, count of them round the input.
+        auto units_of = [&](int32_t p0, int32_t count) {
+            int32_t n = 0;
+            for (int32_t k = 0, p = p0; k < count; ++k, p = p + 1 < hi ? p + 1 : lo) n += pieces[size_t(p)].nmid + 1;
+            return n;
         };
         starts.clear();
         bool before = in.closed && passes(hi - 1);
@@ -516,7 +658,8 @@ void Overlay::Impl::make_edges()
             before = passes(p);
         }
         if (starts.empty()) {
-            runs.push_back(Run{lo, lo, in.npieces, pieces[size_t(lo)].from, pieces[size_t(hi - 1)].to, true});
+            runs.push_back(
+                Run{lo, lo, in.npieces, in.units, pieces[size_t(lo)].from, pieces[size_t(hi - 1)].to, true});
             continue;
         }
         for (size_t k = 0; k < starts.size(); ++k) {
@@ -529,15 +672,16 @@ void Overlay::Impl::make_edges()
                 key = lo;
                 last = starts[0] - 1;
             }
-            runs.push_back(Run{key, p0, count, pieces[size_t(p0)].from, pieces[size_t(last)].to, true});
+            runs.push_back(
+                Run{key, p0, count, units_of(p0, count), pieces[size_t(p0)].from, pieces[size_t(last)].to, true});
         }
     }
-    // Single pieces between the same two nodes, listed at the lower node
+    // Single units between the same two nodes, listed at the lower node
     // (in a table by node made only when there are such pieces).
     std::vector<int32_t> head, next(runs.size(), -1), group(runs.size(), -1);
     for (size_t r = 0; r < runs.size(); ++r) {
         Run& u = runs[r];
-        if (u.count != 1) continue;
+        if (u.units != 1) continue;
         if (head.empty()) head.assign(nn, -1);
         u.run = false;
         const int32_t a = std::min(u.a, u.b), b = std::max(u.a, u.b);
@@ -562,12 +706,13 @@ void Overlay::Impl::make_edges()
     std::sort(lead_runs.begin(), lead_runs.end(),
               [&](int32_t x, int32_t y) { return runs[size_t(x)].key < runs[size_t(y)].key; });
     std::vector<int32_t> id(runs.size(), -1);
-    edge.assign(lead_runs.size(), Edge{0, 0, 0, 0, 0, true, false, {}, {}});
+    edge.assign(lead_runs.size(), Edge{0, 0, 0, 0, 0, 0, true, false, {}, {}});
     for (size_t e = 0; e < lead_runs.size(); ++e) {
         const Run& u = runs[size_t(lead_runs[e])];
         id[size_t(lead_runs[e])] = int32_t(e);
         edge[e].a = u.a;
         edge[e].b = u.b;
+        edge[e].units = u.units;
         edge[e].run = u.run;
     }
     for (size_t r = 0; r < runs.size(); ++r) edge[size_t(runs[r].run ? id[r] : id[size_t(group[r])])].count += runs[r].count;
@@ -607,7 +752,7 @@ void Overlay::Impl::mark_isolated()
     input_isolated.assign(inputs.size(), 0);
     for (size_t i = 0; i < inputs.size(); ++i) {
         const Input& in = inputs[i];
-        if (in.npieces == 0 || in.npieces != in.nseg) continue;
+        if (in.npieces == 0 || in.units != in.nseg) continue;
         bool alone = true;
         for (int32_t p = in.first_piece; p < in.first_piece + in.npieces && alone; ++p) {
             const Piece& pc = pieces[size_t(p)];
@@ -620,33 +765,37 @@ void Overlay::Impl::mark_isolated()
     }
 }
 
-OvlWinding Overlay::Impl::ray(double x, double y, int32_t skip_edge, int32_t skip_piece, bool upward) const
+OvlWinding Overlay::Impl::ray(double x, double y, int32_t skip_edge, int32_t skip_unit, bool upward) const
 {
-    // Upwards the pieces are met by x, the winding taken across from the
+    // Upwards the units are met by x, the winding taken across from the
     // left; to the right by y, taken across from below. The axis-swapped
     // form of one is the other with the sense of its crossings turned.
-    // The ray starts on piece skip_piece, which it does not count, nor the
+    // The ray starts on unit skip_unit, which it does not count, nor the
     // pieces lying along it (those of its edge unless the edge is a run).
     OvlWinding w;
     const double along = upward ? x : y, from = upward ? y : x;
     const bool skip_all = skip_edge >= 0 && !edge[size_t(skip_edge)].run;
-    auto test = [&](int32_t p) {
+    auto test = [&](int32_t p, int32_t j) {
         const Piece& pc = pieces[size_t(p)];
-        if (p == skip_piece || (skip_all && pc.edge == skip_edge)) return;
-        const double a0 = upward ? nx[size_t(pc.from)] : ny[size_t(pc.from)];
-        const double a1 = upward ? ny[size_t(pc.from)] : nx[size_t(pc.from)];
-        const double b0 = upward ? nx[size_t(pc.to)] : ny[size_t(pc.to)];
-        const double b1 = upward ? ny[size_t(pc.to)] : nx[size_t(pc.to)];
+        if (pc.unit + j == skip_unit || (skip_all && pc.edge == skip_edge)) return;
+        double ax, ay, bx, by;
+        unit_ends(pc, j, ax, ay, bx, by);
+        const double a0 = upward ? ax : ay, a1 = upward ? ay : ax;
+        const double b0 = upward ? bx : by, b1 = upward ? by : bx;
         if ((a0 > along) == (b0 > along)) return;
         if (a1 <= from && b1 <= from) return;
         const double at = a1 + (along - a0) * (b1 - a1) / (b0 - a0);
         if (at > from) w.w[piece_set(p)] += (b0 > a0) == upward ? 1 : -1;
     };
     if (bands_built) {
-        (upward ? up : right).query(along, test);
+        (upward ? up : right).query(along, [&](int32_t u) {
+            const int32_t p = unit_piece[size_t(u)];
+            test(p, u - pieces[size_t(p)].unit);
+        });
     } else {
         for (size_t p = 0; p < pieces.size(); ++p)
-            if (closed_piece(int32_t(p))) test(int32_t(p));
+            if (closed_piece(int32_t(p)))
+                for (int32_t j = 0; j <= pieces[p].nmid; ++j) test(int32_t(p), j);
     }
     return w;
 }
@@ -672,21 +821,18 @@ void Overlay::Impl::sides_by_ray(int32_t e)
     // the edge's direction.
     Edge& g = edge[size_t(e)];
     const int32_t p = ray_piece(e);
-    int32_t na = g.a, nb = g.b;
-    if (g.run) {
-        na = pieces[size_t(p)].from;
-        nb = pieces[size_t(p)].to;
-    }
-    const double ax = nx[size_t(na)], ay = ny[size_t(na)], bx = nx[size_t(nb)], by = ny[size_t(nb)];
+    double ax = nx[size_t(g.a)], ay = ny[size_t(g.a)], bx = nx[size_t(g.b)], by = ny[size_t(g.b)];
+    if (g.run) unit_ends(pieces[size_t(p)], 0, ax, ay, bx, by);
     const double mx = (ax + bx) / 2, my = (ay + by) / 2;
     const OvlWinding delta = edge_delta(e);
+    const int32_t unit = pieces[size_t(p)].unit;
     bool ray_on_left;
     OvlWinding w;
     if (std::fabs(bx - ax) >= std::fabs(by - ay)) {
-        w = ray(mx, my, e, p, true);
+        w = ray(mx, my, e, unit, true);
         ray_on_left = bx > ax;
     } else {
-        w = ray(mx, my, e, p, false);
+        w = ray(mx, my, e, unit, false);
         ray_on_left = by < ay;
     }
     for (int s = 0; s < OVL_SETS; ++s) {
@@ -733,11 +879,7 @@ int32_t Overlay::Impl::make_faces(std::vector<int32_t>& face) const
     for (size_t n = 0; n + 1 < start.size(); ++n) {
         if (start[n + 1] - start[n] > 2) {
             angle.clear();
-            for (int32_t k = start[n]; k < start[n + 1]; ++k) {
-                const size_t h = size_t(order[size_t(k)]);
-                const int32_t u = from_of(h), v = lead(h);
-                angle.push_back(std::atan2(ny[size_t(v)] - ny[size_t(u)], nx[size_t(v)] - nx[size_t(u)]));
-            }
+            for (int32_t k = start[n]; k < start[n + 1]; ++k) angle.push_back(lead_angle(size_t(order[size_t(k)])));
             std::vector<int32_t> idx(angle.size());
             for (size_t k = 0; k < idx.size(); ++k) idx[k] = int32_t(k);
             std::sort(idx.begin(), idx.end(),
@@ -769,19 +911,21 @@ void Overlay::Impl::build_bands() const
 {
     if (bands_built) return;
     bands_built = true;
-    // Only the pieces of loops bound regions.
-    up.build(pieces.size(), [&](size_t p, double& a, double& b) {
-        if (!closed_piece(int32_t(p))) return false;
-        a = std::min(nx[size_t(pieces[p].from)], nx[size_t(pieces[p].to)]);
-        b = std::max(nx[size_t(pieces[p].from)], nx[size_t(pieces[p].to)]);
+    // Only the units of loops bound regions.
+    unit_piece.resize(size_t(units));
+    for (size_t p = 0; p < pieces.size(); ++p)
+        std::fill_n(unit_piece.begin() + pieces[p].unit, pieces[p].nmid + 1, int32_t(p));
+    auto extent = [&](size_t u, bool by_x, double& a, double& b) {
+        const int32_t p = unit_piece[u];
+        if (!closed_piece(p)) return false;
+        double ax, ay, bx, by;
+        unit_ends(pieces[size_t(p)], int32_t(u) - pieces[size_t(p)].unit, ax, ay, bx, by);
+        a = by_x ? std::min(ax, bx) : std::min(ay, by);
+        b = by_x ? std::max(ax, bx) : std::max(ay, by);
         return true;
-    });
-    right.build(pieces.size(), [&](size_t p, double& a, double& b) {
-        if (!closed_piece(int32_t(p))) return false;
-        a = std::min(ny[size_t(pieces[p].from)], ny[size_t(pieces[p].to)]);
-        b = std::max(ny[size_t(pieces[p].from)], ny[size_t(pieces[p].to)]);
-        return true;
-    });
+    };
+    up.build(size_t(units), [&](size_t u, double& a, double& b) { return extent(u, true, a, b); });
+    right.build(size_t(units), [&](size_t u, double& a, double& b) { return extent(u, false, a, b); });
 }
 
 void Overlay::Impl::classify()
@@ -927,17 +1071,13 @@ std::vector<std::vector<OvlStep>> Overlay::link(const OvlInside& inside, bool sk
     // Angles are needed only where a choice is made.
     auto angle_of = [&](int32_t i) {
         Dir& k = dirs[size_t(i)];
-        if (std::isnan(k.angle)) {
-            const int32_t v = d.lead(size_t(2 * k.edge + (k.forward ? 0 : 1)));
-            k.angle = std::atan2(d.ny[size_t(v)] - d.ny[size_t(k.from)], d.nx[size_t(v)] - d.nx[size_t(k.from)]);
-        }
+        if (std::isnan(k.angle)) k.angle = d.lead_angle(size_t(2 * k.edge + (k.forward ? 0 : 1)));
         return k.angle;
     };
     // The angle at which a kept edge arrives at its end, turned back.
     auto back_of = [&](int32_t i) {
         const Dir& k = dirs[size_t(i)];
-        const int32_t v = d.lead(size_t(2 * k.edge + (k.forward ? 1 : 0)));
-        return std::atan2(d.ny[size_t(v)] - d.ny[size_t(k.to)], d.nx[size_t(v)] - d.nx[size_t(k.to)]);
+        return d.lead_angle(size_t(2 * k.edge + (k.forward ? 1 : 0)));
     };
     // Leaving edges by node.
     std::vector<int32_t> start(d.nx.size() + 1, 0), out(dirs.size());
@@ -976,17 +1116,19 @@ std::vector<std::vector<OvlStep>> Overlay::link(const OvlInside& inside, bool sk
         if (best == first) return -1;  // the loop is closed
         return best >= 0 && !used[size_t(best)] ? best : best_free;
     };
-    // The number of pieces a step passes (a run's pieces; pieces along
-    // each other count once), and the one of its first edge that comes
-    // first in the order of the pieces.
-    auto units = [&](const OvlStep& st) { return d.edge[size_t(st.edge)].run ? d.edge[size_t(st.edge)].count : 1; };
+    // The unit of a step that comes first in the order of the units.
     auto first_unit = [&](const OvlStep& st) {
         const Edge& g = d.edge[size_t(st.edge)];
         if (!g.run) return 0;
-        int32_t best = 0;
-        for (int32_t k = 1; k < g.count; ++k)
-            if (d.edge_pieces[size_t(g.first + k)] < d.edge_pieces[size_t(g.first + best)]) best = k;
-        return st.forward ? best : g.count - 1 - best;
+        int32_t best = 0, at = 0, best_at = 0;
+        for (int32_t k = 0; k < g.count; ++k) {
+            if (d.edge_pieces[size_t(g.first + k)] < d.edge_pieces[size_t(g.first + best)]) {
+                best = k;
+                best_at = at;
+            }
+            at += d.pieces[size_t(d.edge_pieces[size_t(g.first + k)])].nmid + 1;
+        }
+        return st.forward ? best_at : g.units - 1 - best_at;
     };
     std::vector<std::vector<OvlStep>> loops;
     for (size_t i = 0; i < dirs.size(); ++i) {
@@ -1017,7 +1159,7 @@ std::vector<std::vector<OvlStep>> Overlay::link(const OvlInside& inside, bool sk
             // Nowhere do inputs meet: the loop begins inside its first run.
             OvlStep head = loop[0], tail = loop[0];
             head.first = u0;
-            head.count = units(loop[0]) - u0;
+            head.count = d.step_units(loop[0]) - u0;
             tail.first = 0;
             tail.count = u0;
             loop[0] = head;
@@ -1028,36 +1170,20 @@ std::vector<std::vector<OvlStep>> Overlay::link(const OvlInside& inside, bool sk
     return loops;
 }
 
-OvlPoint Overlay::Impl::step_point(const OvlStep& s, int32_t k) const
-{
-    const Edge& g = edge[size_t(s.edge)];
-    if (!g.run) {
-        const Piece& p = pieces[size_t(edge_pieces[size_t(g.first)])];
-        const int32_t pt = s.forward == piece_forward(edge_pieces[size_t(g.first)]) ? p.to_pt : p.from_pt;
-        const int32_t n = s.forward ? g.b : g.a;
-        return OvlPoint{nx[size_t(n)], ny[size_t(n)], pt >= 0 ? pts[size_t(pt)].code : -1};
-    }
-    // A run's k-th piece the way it is passed, and the end it reaches.
-    const Piece& p = pieces[size_t(edge_pieces[size_t(g.first + (s.forward ? k : g.count - 1 - k))])];
-    const int32_t n = s.forward ? p.to : p.from, pt = s.forward ? p.to_pt : p.from_pt;
-    return OvlPoint{nx[size_t(n)], ny[size_t(n)], pt >= 0 ? pts[size_t(pt)].code : -1};
-}
-
 std::vector<OvlPoint> Overlay::loop_points(const std::vector<OvlStep>& loop, bool reversed) const
 {
     const Impl& d = *d_;
     std::vector<OvlStep> steps(loop);
-    auto units = [&](const OvlStep& st) { return d.edge[size_t(st.edge)].run ? d.edge[size_t(st.edge)].count : 1; };
     for (OvlStep& s : steps)
         if (s.count < 0) {
             s.first = 0;
-            s.count = units(s);
+            s.count = d.step_units(s);
         }
     if (reversed) {
         std::reverse(steps.begin(), steps.end());
         for (OvlStep& s : steps) {
             s.forward = !s.forward;
-            s.first = units(s) - s.first - s.count;
+            s.first = d.step_units(s) - s.first - s.count;
         }
     }
     std::vector<OvlPoint> out;
@@ -1065,9 +1191,9 @@ std::vector<OvlPoint> Overlay::loop_points(const std::vector<OvlStep>& loop, boo
     size_t n = 1;
     for (const OvlStep& s : steps) n += size_t(s.count);
     out.reserve(n);
-    out.push_back(d.step_point(steps.back(), steps.back().first + steps.back().count - 1));
-    for (const OvlStep& s : steps)
-        for (int32_t k = s.first; k < s.first + s.count; ++k) out.push_back(d.step_point(s, k));
+    auto put = [&](const OvlPoint& q) { out.push_back(q); };
+    d.step_points(steps.back(), steps.back().first + steps.back().count - 1, 1, put);
+    for (const OvlStep& s : steps) d.step_points(s, s.first, s.count, put);
     return out;
 }
 
@@ -1075,8 +1201,7 @@ size_t Overlay::loop_point_count(const std::vector<OvlStep>& loop) const
 {
     if (loop.empty()) return 0;
     size_t n = 1;
-    for (const OvlStep& s : loop)
-        n += size_t(s.count >= 0 ? s.count : d_->edge[size_t(s.edge)].run ? d_->edge[size_t(s.edge)].count : 1);
+    for (const OvlStep& s : loop) n += size_t(s.count >= 0 ? s.count : d_->step_units(s));
     return n;
 }
 
@@ -1084,18 +1209,13 @@ void Overlay::loop_path(const std::vector<OvlStep>& loop, PathPoint* out) const
 {
     const Impl& d = *d_;
     if (loop.empty()) return;
-    auto range = [&](const OvlStep& s, int32_t* first, int32_t* count) {
-        *first = s.count >= 0 ? s.first : 0;
-        *count = s.count >= 0 ? s.count : d.edge[size_t(s.edge)].run ? d.edge[size_t(s.edge)].count : 1;
-    };
     auto put = [&](const OvlPoint& q) { *out++ = PathPoint{q.code, q.x, q.y}; };
-    int32_t first, count;
-    range(loop.back(), &first, &count);
-    put(d.step_point(loop.back(), first + count - 1));
-    for (const OvlStep& s : loop) {
-        range(s, &first, &count);
-        for (int32_t k = first; k < first + count; ++k) put(d.step_point(s, k));
-    }
+    const OvlStep& last = loop.back();
+    if (last.count >= 0)
+        d.step_points(last, last.first + last.count - 1, 1, put);
+    else
+        d.step_points(last, d.step_units(last) - 1, 1, put);
+    for (const OvlStep& s : loop) d.step_points(s, s.count >= 0 ? s.first : 0, s.count >= 0 ? s.count : d.step_units(s), put);
 }
 
 std::vector<std::vector<OvlPoint>>
@@ -1106,6 +1226,7 @@ Overlay::open_runs(const std::function<bool(int set, const OvlWinding& left, con
     for (const Input& in : d.inputs) {
         if (in.closed) continue;
         std::vector<OvlPoint> run;
+        // The units of a piece lie on one edge: one answer for all.
         for (int32_t p = in.first_piece; p < in.first_piece + in.npieces; ++p) {
             const Piece& pc = d.pieces[size_t(p)];
             const Edge& g = d.edge[size_t(pc.edge)];
@@ -1119,6 +1240,8 @@ Overlay::open_runs(const std::function<bool(int set, const OvlWinding& left, con
             if (run.empty())
                 run.push_back(OvlPoint{d.nx[size_t(pc.from)], d.ny[size_t(pc.from)],
                                        pc.from_pt >= 0 ? d.pts[size_t(pc.from_pt)].code : -1});
+            for (int32_t k = pc.mid; k < pc.mid + pc.nmid; ++k)
+                run.push_back(OvlPoint{d.pts[size_t(k)].x, d.pts[size_t(k)].y, d.pts[size_t(k)].code});
             run.push_back(
                 OvlPoint{d.nx[size_t(pc.to)], d.ny[size_t(pc.to)], pc.to_pt >= 0 ? d.pts[size_t(pc.to_pt)].code : -1});
         }
