@@ -132,13 +132,10 @@ struct Overlay::Impl {
     std::vector<char> involved;
 
     std::vector<double> nx, ny;       // node positions
-    // Node of every input point, PASSED for a point that only passes on:
-    // not involved, between two segments of its input with nothing on
-    // them that do not run straight back, and not the input's first.
-    static constexpr int32_t PASSED = -2;
+    // Node of every input point that is one (-1 until make_pieces gives a
+    // node of its own to a point that shares none), and of every hit.
     std::vector<int32_t> pt_node;
-    std::vector<int32_t> hit_node;    // node of every hit
-    std::vector<char> seg_hit;        // segments with hits
+    std::vector<int32_t> hit_node;
     // Of every node: the one input with a piece ending there (-2 for
     // several), the sets with a piece ending there, and the number of
     // piece ends there (counted up to three).
@@ -165,7 +162,7 @@ struct Overlay::Impl {
     void find_hits(const std::function<void(int)>& progress);
     void test_pair(int32_t s, int32_t t);
     void make_nodes();
-    void mark_passed();
+    int32_t point_node(int32_t i);
     void make_pieces();
     void make_edges();
     void mark_isolated();
@@ -322,15 +319,22 @@ void Overlay::Impl::make_segments()
     // The largest coordinate of the places with a position (a value that
     // is not a number or infinite fails the test), in four independent
     // runs (the largest is the largest in any order).
-    double m4[4] = {1, 1, 1, 1};
-    const size_t np = pts.size();
-    for (size_t i = 0; i < np; ++i) {
-        const double ax = std::fabs(pts[i].x), ay = std::fabs(pts[i].y);
+    auto size_of = [](const PathPoint& p) {
+        const double ax = std::fabs(p.x), ay = std::fabs(p.y);
         const bool known = ax <= std::numeric_limits<double>::max() && ay <= std::numeric_limits<double>::max();
-        double& m = m4[i & 3];
-        m = std::max(m, known ? std::max(ax, ay) : 0.0);
+        return known ? std::max(ax, ay) : 0.0;
+    };
+    double m0 = 1, m1 = 1, m2 = 1, m3 = 1;
+    const size_t np = pts.size();
+    size_t i4 = 0;
+    for (; i4 + 4 <= np; i4 += 4) {
+        m0 = std::max(m0, size_of(pts[i4]));
+        m1 = std::max(m1, size_of(pts[i4 + 1]));
+        m2 = std::max(m2, size_of(pts[i4 + 2]));
+        m3 = std::max(m3, size_of(pts[i4 + 3]));
     }
-    const double m = std::max(std::max(m4[0], m4[1]), std::max(m4[2], m4[3]));
+    for (; i4 < np; ++i4) m0 = std::max(m0, size_of(pts[i4]));
+    const double m = std::max(std::max(m0, m1), std::max(m2, m3));
     eps = std::max(1e-9, m * 1e-11);
     involved.assign(pts.size(), 0);
     segs.reserve(pts.size());
@@ -447,12 +451,19 @@ void Overlay::Impl::make_nodes()
         int32_t i;  // the place (input points, then hits)
         int32_t k;  // its number among the places that may share a node
     };
-    auto shared = [&](size_t i) { return (i >= np || involved[i]) && std::isfinite(px(i)) && std::isfinite(py(i)); };
     std::vector<Place> order;
     order.reserve(hits.size());
-    for (size_t i = 0; i < n; ++i)
-        if (shared(i)) order.push_back(Place{px(i), py(i), int32_t(i), int32_t(order.size())});
+    auto add_place = [&](size_t i) {
+        if (std::isfinite(px(i)) && std::isfinite(py(i)))
+            order.push_back(Place{px(i), py(i), int32_t(i), int32_t(order.size())});
+    };
+    for (size_t i = 0; i < np; ++i)
+        if (involved[i]) add_place(i);
+    for (size_t i = np; i < n; ++i) add_place(i);
     const size_t m = order.size();
+    // The places by their numbers.
+    std::vector<int32_t> place(m);
+    for (const Place& q : order) place[size_t(q.k)] = q.i;
     // The clusters by the places' numbers, which follow their indices: the
     // root of a cluster (its smallest number) is its first place, an input
     // point where there is one, and gives the node its position.
@@ -475,51 +486,39 @@ void Overlay::Impl::make_nodes()
             run = end;
         }
     }
-    // The clusters' nodes first, in the order of their first place; then
-    // a node of its own for every other place but the points passed on.
+    // The clusters' nodes in the order of their first place, and a node of
+    // its own for every other hit; other input points get theirs when a
+    // piece ends there.
     std::vector<int32_t> id(m, -1);
     pt_node.assign(np, -1);
     hit_node.assign(hits.size(), -1);
-    int32_t k = 0;
-    auto node_of = [&](size_t i, double x, double y) {
-        if (shared(i)) {
-            const int32_t r = cl.find(k++);
-            if (id[size_t(r)] < 0) {
-                id[size_t(r)] = int32_t(nx.size());
-                nx.push_back(x);
-                ny.push_back(y);
-            }
-            return id[size_t(r)];
+    for (size_t k = 0; k < m; ++k) {
+        const size_t i = size_t(place[k]);
+        const int32_t r = cl.find(int32_t(k));
+        if (id[size_t(r)] < 0) {
+            id[size_t(r)] = int32_t(nx.size());
+            nx.push_back(px(i));
+            ny.push_back(py(i));
         }
-        nx.push_back(x);
-        ny.push_back(y);
-        return int32_t(nx.size()) - 1;
-    };
-    for (size_t i = 0; i < np; ++i)
-        if (shared(i)) pt_node[i] = node_of(i, pts[i].x, pts[i].y);
-    for (size_t i = np; i < n; ++i) hit_node[i - np] = node_of(i, hits[i - np].x, hits[i - np].y);
-    mark_passed();
-    for (size_t i = 0; i < np; ++i)
-        if (pt_node[i] == -1) pt_node[i] = node_of(i, pts[i].x, pts[i].y);
+        (i < np ? pt_node[i] : hit_node[i - np]) = id[size_t(r)];
+    }
+    for (size_t h = 0; h < hits.size(); ++h)
+        if (hit_node[h] < 0) {
+            hit_node[h] = int32_t(nx.size());
+            nx.push_back(hits[h].x);
+            ny.push_back(hits[h].y);
+        }
 }
 
-void Overlay::Impl::mark_passed()
+int32_t Overlay::Impl::point_node(int32_t i)
 {
-    seg_hit.assign(segs.size(), 0);
-    for (const Hit& h : hits) seg_hit[size_t(h.seg)] = 1;
-    // A point between two segments of its input: the last point of a loop
-    // ends the loop's last segment, so an input's first point never is.
-    // Its node is its own, so the pieces on both sides run straight back
-    // only where the points before and after are one node.
-    for (const Input& in : inputs)
-        for (int32_t s = in.first_seg; s + 1 < in.first_seg + in.nseg; ++s) {
-            const Seg& a = segs[size_t(s)];
-            const Seg& b = segs[size_t(s) + 1];
-            if (a.p1 != b.p0 || pt_node[size_t(a.p1)] != -1 || seg_hit[size_t(s)] || seg_hit[size_t(s) + 1]) continue;
-            const int32_t na = pt_node[size_t(a.p0)], nb = pt_node[size_t(b.p1)];
-            if (a.p0 == b.p1 || (na >= 0 && na == nb)) continue;
-            pt_node[size_t(a.p1)] = PASSED;
-        }
+    int32_t& n = pt_node[size_t(i)];
+    if (n < 0) {
+        n = int32_t(nx.size());
+        nx.push_back(pts[size_t(i)].x);
+        ny.push_back(pts[size_t(i)].y);
+    }
+    return n;
 }
 
 void Overlay::Impl::make_pieces()
@@ -538,21 +537,33 @@ void Overlay::Impl::make_pieces()
         in.first_piece = 0;
         in.npieces = 0;
         const size_t first_of_input = pieces.size();
-        for (int32_t s = in.first_seg; s < in.first_seg + in.nseg; ++s) {
+        const int32_t end = in.first_seg + in.nseg;
+        for (int32_t s = in.first_seg; s < end; ++s) {
             const Seg& sg = segs[size_t(s)];
-            if (!seg_hit[size_t(s)]) {
+            const int32_t hit_seg = next_hit < order.size() ? hits[size_t(order[next_hit])].seg : INT32_MAX;
+            if (hit_seg != s) {
                 // Nothing lies on the segment: one piece on through the
-                // points passed on (each followed by a segment of its
-                // input with nothing on it).
+                // points the input only passes on. Such a point shares no
+                // node and lies between two segments of its input with
+                // nothing on them (the last point of a loop ends its last
+                // segment, so the input's first never does); its node
+                // would be its own, so the way runs straight back there
+                // only where the points before and after are one node.
                 int32_t t = s;
-                while (pt_node[size_t(segs[size_t(t)].p1)] == PASSED) ++t;
+                for (; t + 1 < end && t + 1 < hit_seg; ++t) {
+                    const Seg& a = segs[size_t(t)];
+                    const Seg& b = segs[size_t(t) + 1];
+                    if (a.p1 != b.p0 || pt_node[size_t(a.p1)] >= 0) break;
+                    const int32_t na = pt_node[size_t(a.p0)];
+                    if (a.p0 == b.p1 || (na >= 0 && na == pt_node[size_t(b.p1)])) break;
+                }
                 const int32_t p1 = segs[size_t(t)].p1;
-                const int32_t n0 = pt_node[size_t(sg.p0)], n1 = pt_node[size_t(p1)];
+                const int32_t n0 = point_node(sg.p0), n1 = point_node(p1);
                 if (n0 != n1 || t > s) pieces.push_back(Piece{ii, n0, n1, -1, sg.p0, p1, sg.p1, t - s});
                 s = t;
                 continue;
             }
-            const int32_t n0 = pt_node[size_t(sg.p0)], n1 = pt_node[size_t(sg.p1)];
+            const int32_t n0 = point_node(sg.p0), n1 = point_node(sg.p1);
             const PathPoint& a = pts[size_t(sg.p0)];
             const PathPoint& b = pts[size_t(sg.p1)];
             const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
@@ -775,27 +786,39 @@ OvlWinding Overlay::Impl::ray(double x, double y, int32_t skip_edge, int32_t ski
     OvlWinding w;
     const double along = upward ? x : y, from = upward ? y : x;
     const bool skip_all = skip_edge >= 0 && !edge[size_t(skip_edge)].run;
-    auto test = [&](int32_t p, int32_t j) {
-        const Piece& pc = pieces[size_t(p)];
-        if (pc.unit + j == skip_unit || (skip_all && pc.edge == skip_edge)) return;
-        double ax, ay, bx, by;
-        unit_ends(pc, j, ax, ay, bx, by);
+    auto cross = [&](const Piece& pc, int32_t u, double ax, double ay, double bx, double by) {
         const double a0 = upward ? ax : ay, a1 = upward ? ay : ax;
         const double b0 = upward ? bx : by, b1 = upward ? by : bx;
         if ((a0 > along) == (b0 > along)) return;
+        if (u == skip_unit || (skip_all && pc.edge == skip_edge)) return;
         if (a1 <= from && b1 <= from) return;
         const double at = a1 + (along - a0) * (b1 - a1) / (b0 - a0);
-        if (at > from) w.w[piece_set(p)] += (b0 > a0) == upward ? 1 : -1;
+        if (at > from) w.w[inputs[size_t(pc.input)].set] += (b0 > a0) == upward ? 1 : -1;
+    };
+    auto test = [&](const Piece& pc, int32_t j) {
+        double ax, ay, bx, by;
+        unit_ends(pc, j, ax, ay, bx, by);
+        cross(pc, pc.unit + j, ax, ay, bx, by);
     };
     if (bands_built) {
         (upward ? up : right).query(along, [&](int32_t u) {
-            const int32_t p = unit_piece[size_t(u)];
-            test(p, u - pieces[size_t(p)].unit);
+            const Piece& pc = pieces[size_t(unit_piece[size_t(u)])];
+            test(pc, u - pc.unit);
         });
-    } else {
-        for (size_t p = 0; p < pieces.size(); ++p)
-            if (closed_piece(int32_t(p)))
-                for (int32_t j = 0; j <= pieces[p].nmid; ++j) test(int32_t(p), j);
+        return w;
+    }
+    for (const Piece& pc : pieces) {
+        if (!inputs[size_t(pc.input)].closed) continue;
+        test(pc, 0);
+        if (pc.nmid == 0) continue;
+        // The units between the points passed on, which most pass by.
+        for (int32_t k = pc.mid; k + 1 < pc.mid + pc.nmid; ++k) {
+            const PathPoint& a = pts[size_t(k)];
+            const PathPoint& b = pts[size_t(k) + 1];
+            if (((upward ? a.x : a.y) > along) != ((upward ? b.x : b.y) > along))
+                cross(pc, pc.unit + k - pc.mid + 1, a.x, a.y, b.x, b.y);
+        }
+        test(pc, pc.nmid);
     }
     return w;
 }
@@ -1190,8 +1213,9 @@ std::vector<OvlPoint> Overlay::loop_points(const std::vector<OvlStep>& loop, boo
     if (steps.empty()) return out;
     size_t n = 1;
     for (const OvlStep& s : steps) n += size_t(s.count);
-    out.reserve(n);
-    auto put = [&](const OvlPoint& q) { out.push_back(q); };
+    out.resize(n);
+    OvlPoint* at = out.data();
+    auto put = [&](const OvlPoint& q) { *at++ = q; };
     d.step_points(steps.back(), steps.back().first + steps.back().count - 1, 1, put);
     for (const OvlStep& s : steps) d.step_points(s, s.first, s.count, put);
     return out;
