@@ -31,12 +31,12 @@ void layr_unite_pools(PathLayer** layer)
     if (!layer || !*layer) return;
     PathLayer* l = *layer;
     const int n = layr_pool_count(l);
-    Overlay ov;
+    Overlay ov;  // reads the pools where they are: they go after it is read
     std::vector<int> input(size_t(n), -1);
     for (int i = 0; i < n; ++i) {
         PointPool* p = layr_pool(l, i);
         if (pool_point_count(p) > 0 && pool_is_closed(p, LOOP_TOLERANCE))
-            input[size_t(i)] = ov.add(pool_points(p), pool_point_count(p), 0, true);
+            input[size_t(i)] = ov.add_view(pool_points(p), pool_point_count(p), 0, true);
     }
     if (!ov.build()) return;  // the layer stays as it was
     auto inside = [](const OvlWinding& w) { return w.w[0] > 0; };
@@ -53,7 +53,7 @@ void layr_unite_pools(PathLayer** layer)
     }
     // Open pools and outlines that meet no other stay as they are, in
     // their order; an outline that meets no other but lies covered goes.
-    std::vector<PointPool*> keep;
+    std::vector<PointPool*> keep, gone;
     for (int i = 0; i < n; ++i) {
         PointPool* p = layr_pool(l, i);
         const int k = input[size_t(i)];
@@ -61,8 +61,9 @@ void layr_unite_pools(PathLayer** layer)
         if (k < 0 || (ov.isolated(k) && ov.sides_of(k, &wl, &wr) && inside(wl) != inside(wr)))
             keep.push_back(p);
         else
-            pool_free(p);
+            gone.push_back(p);
     }
+    for (PointPool* p : gone) pool_free(p);
     layr_remove_pools(l, 0, n);
     for (PointPool* p : keep)
         if (layr_append_pool(l, &p) < 0) pool_free(p);
@@ -319,19 +320,16 @@ PathLayer* layr_bool_assemble(PathLayer** a, PathLayer** b, int keep_a, int keep
     // pools of one layer) meet splits them, and every edge is judged by the
     // parity of both layers on its two sides.
     Overlay ov;
+    // It reads the pools' points where they are; the layers stay as they
+    // are until the overlay is done.
     std::vector<PointPool*> src;
-    size_t total = 0;
-    for (int set = 0; set < 2; ++set)
-        for (int i = 0; i < layr_pool_count(set == 0 ? *a : *b); ++i)
-            total += size_t(std::max(pool_point_count(layr_pool(set == 0 ? *a : *b, i)), 0));
-    ov.reserve(total);
     for (int set = 0; set < 2; ++set) {
         PathLayer* l = set == 0 ? *a : *b;
         for (int i = 0; i < layr_pool_count(l); ++i) {
             PointPool* p = layr_pool(l, i);
             const int n = pool_point_count(p);
             if (n == 0) continue;
-            ov.add(pool_points(p), n, set, pool_is_closed(p, LOOP_TOLERANCE) != 0);
+            ov.add_view(pool_points(p), n, set, pool_is_closed(p, LOOP_TOLERANCE) != 0);
             src.push_back(p);
         }
     }

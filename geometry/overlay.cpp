@@ -15,11 +15,16 @@ namespace {
 
 constexpr double TWO_PI = 6.283185307179586;
 
-// An input: a loop or a path of consecutive points.
+// An input: a loop or a path of consecutive points, numbered from `first`
+// among the points of all inputs. Its points lie at src (from the build
+// on): in the overlay's own store from `stored`, or the caller's (-1).
 struct Input {
     int32_t set;
     bool closed;
     int32_t first, count;  // points
+    const PathPoint* src = nullptr;
+    int64_t stored = -1;
+    const PathPoint& at(int32_t i) const { return src[i - first]; }
     int32_t first_seg = 0, nseg = 0;
     int32_t first_piece = 0, npieces = 0;
     int32_t units = 0;  // of its pieces
@@ -41,7 +46,7 @@ struct Hit {
 // A piece of input `input` between two nodes: a part of a segment between
 // two consecutive nodes on it, or whole segments through input points that
 // only pass on (the points mid to mid + nmid - 1, which are no nodes:
-// nothing else lies there). Its units are the parts between consecutive
+// nothing else lies there; they lie at passed). Its units are the parts between consecutive
 // places, nmid + 1, numbered over all pieces from `unit`. from_pt and
 // to_pt are the input points at its ends, -1 where an end lies inside a
 // segment.
@@ -52,6 +57,7 @@ struct Piece {
     int32_t from_pt, to_pt;
     int32_t mid = 0, nmid = 0;
     int32_t unit = 0;
+    const PathPoint* passed = nullptr;
 };
 
 // An edge of the arrangement: either pieces between the same two nodes
@@ -121,7 +127,8 @@ struct Clusters {
 }  // namespace
 
 struct Overlay::Impl {
-    std::vector<PathPoint> pts;
+    std::vector<PathPoint> store;  // the points of the inputs added as copies
+    int32_t npts = 0;              // of all inputs
     std::vector<Input> inputs;
     std::vector<Seg> segs;
     std::vector<Hit> hits;
@@ -162,7 +169,7 @@ struct Overlay::Impl {
     void find_hits(const std::function<void(int)>& progress);
     void test_pair(int32_t s, int32_t t);
     void make_nodes();
-    int32_t point_node(int32_t i);
+    int32_t point_node(const Input& in, int32_t i);
     void make_pieces();
     void make_edges();
     void mark_isolated();
@@ -194,15 +201,15 @@ struct Overlay::Impl {
             ax = nx[size_t(p.from)];
             ay = ny[size_t(p.from)];
         } else {
-            ax = pts[size_t(p.mid + j - 1)].x;
-            ay = pts[size_t(p.mid + j - 1)].y;
+            ax = p.passed[j - 1].x;
+            ay = p.passed[j - 1].y;
         }
         if (j == p.nmid) {
             bx = nx[size_t(p.to)];
             by = ny[size_t(p.to)];
         } else {
-            bx = pts[size_t(p.mid + j)].x;
-            by = pts[size_t(p.mid + j)].y;
+            bx = p.passed[j].x;
+            by = p.passed[j].y;
         }
     }
     // The place next to the start of half-edge h (2e runs along edge e
@@ -257,10 +264,10 @@ template <class Put>
 void Overlay::Impl::step_points(const OvlStep& s, int32_t first, int32_t count, Put put) const
 {
     const Edge& g = edge[size_t(s.edge)];
-    auto code = [&](int32_t pt) { return pt >= 0 ? pts[size_t(pt)].code : -1; };
     if (!g.run) {
         if (count <= 0) return;
         const Piece& p = pieces[size_t(edge_pieces[size_t(g.first)])];
+        auto code = [&](int32_t pt) { return pt >= 0 ? inputs[size_t(p.input)].at(pt).code : -1; };
         const int32_t pt = s.forward == piece_forward(edge_pieces[size_t(g.first)]) ? p.to_pt : p.from_pt;
         const int32_t n = s.forward ? g.b : g.a;
         put(OvlPoint{nx[size_t(n)], ny[size_t(n)], code(pt)});
@@ -270,6 +277,7 @@ void Overlay::Impl::step_points(const OvlStep& s, int32_t first, int32_t count, 
     int32_t skip = first;
     for (int32_t i = 0; i < g.count && count > 0; ++i) {
         const Piece& p = pieces[size_t(edge_pieces[size_t(g.first + (s.forward ? i : g.count - 1 - i))])];
+        auto code = [&](int32_t pt) { return pt >= 0 ? inputs[size_t(p.input)].at(pt).code : -1; };
         const int32_t nu = p.nmid + 1;
         if (skip >= nu) {
             skip -= nu;
@@ -277,13 +285,12 @@ void Overlay::Impl::step_points(const OvlStep& s, int32_t first, int32_t count, 
         }
         for (int32_t j = skip; j < nu && count > 0; ++j, --count) {
             if (s.forward)
-                put(j < p.nmid ? OvlPoint{pts[size_t(p.mid + j)].x, pts[size_t(p.mid + j)].y, pts[size_t(p.mid + j)].code}
+                put(j < p.nmid ? OvlPoint{p.passed[j].x, p.passed[j].y, p.passed[j].code}
                                : OvlPoint{nx[size_t(p.to)], ny[size_t(p.to)], code(p.to_pt)});
             else {
                 // Unit nmid - j passed backwards reaches its start.
                 const int32_t k = p.nmid - j;
-                put(k > 0 ? OvlPoint{pts[size_t(p.mid + k - 1)].x, pts[size_t(p.mid + k - 1)].y,
-                                     pts[size_t(p.mid + k - 1)].code}
+                put(k > 0 ? OvlPoint{p.passed[k - 1].x, p.passed[k - 1].y, p.passed[k - 1].code}
                           : OvlPoint{nx[size_t(p.from)], ny[size_t(p.from)], code(p.from_pt)});
             }
         }
@@ -296,10 +303,10 @@ Overlay::~Overlay() = default;
 
 void Overlay::reserve(size_t points)
 {
-    d_->pts.reserve(d_->pts.size() + points);
+    d_->store.reserve(d_->store.size() + points);
 }
 
-int Overlay::add(const PathPoint* pts, int n, int set, bool closed)
+int Overlay::add_input(const PathPoint* pts, int n, int set, bool closed, bool copy)
 {
     Input in;
     in.set = std::clamp(set, 0, OVL_SETS - 1);
@@ -307,11 +314,28 @@ int Overlay::add(const PathPoint* pts, int n, int set, bool closed)
     // A loop's closing point repeating its first is the loop's closing
     // segment, not a point of its own.
     while (closed && n > 1 && pts[n - 1].x == pts[0].x && pts[n - 1].y == pts[0].y) --n;
-    in.first = int32_t(d_->pts.size());
     in.count = std::max(n, 0);
-    d_->pts.insert(d_->pts.end(), pts, pts + in.count);
+    if (in.count > INT32_MAX - d_->npts) throw std::bad_alloc();
+    in.first = d_->npts;
+    if (copy) {
+        in.stored = int64_t(d_->store.size());
+        d_->store.insert(d_->store.end(), pts, pts + in.count);
+    } else {
+        in.src = pts;
+    }
+    d_->npts += in.count;
     d_->inputs.push_back(in);
     return int(d_->inputs.size()) - 1;
+}
+
+int Overlay::add(const PathPoint* pts, int n, int set, bool closed)
+{
+    return add_input(pts, n, set, closed, true);
+}
+
+int Overlay::add_view(const PathPoint* pts, int n, int set, bool closed)
+{
+    return add_input(pts, n, set, closed, false);
 }
 
 void Overlay::Impl::make_segments()
@@ -325,30 +349,35 @@ void Overlay::Impl::make_segments()
         return known ? std::max(ax, ay) : 0.0;
     };
     double m0 = 1, m1 = 1, m2 = 1, m3 = 1;
-    const size_t np = pts.size();
-    size_t i4 = 0;
-    for (; i4 + 4 <= np; i4 += 4) {
-        m0 = std::max(m0, size_of(pts[i4]));
-        m1 = std::max(m1, size_of(pts[i4 + 1]));
-        m2 = std::max(m2, size_of(pts[i4 + 2]));
-        m3 = std::max(m3, size_of(pts[i4 + 3]));
+    for (Input& in : inputs) {
+        if (in.stored >= 0) in.src = store.data() + in.stored;
+        const PathPoint* q = in.src;
+        const size_t np = size_t(in.count);
+        size_t i4 = 0;
+        for (; i4 + 4 <= np; i4 += 4) {
+            m0 = std::max(m0, size_of(q[i4]));
+            m1 = std::max(m1, size_of(q[i4 + 1]));
+            m2 = std::max(m2, size_of(q[i4 + 2]));
+            m3 = std::max(m3, size_of(q[i4 + 3]));
+        }
+        for (; i4 < np; ++i4) m0 = std::max(m0, size_of(q[i4]));
     }
-    for (; i4 < np; ++i4) m0 = std::max(m0, size_of(pts[i4]));
     const double m = std::max(std::max(m0, m1), std::max(m2, m3));
     eps = std::max(1e-9, m * 1e-11);
-    involved.assign(pts.size(), 0);
-    segs.reserve(pts.size());
-    auto finite = [&](int32_t i) { return std::isfinite(pts[size_t(i)].x) && std::isfinite(pts[size_t(i)].y); };
+    involved.assign(size_t(npts), 0);
+    segs.reserve(size_t(npts));
     for (size_t i = 0; i < inputs.size(); ++i) {
         Input& in = inputs[i];
         in.first_seg = int32_t(segs.size());
+        auto finite = [&](int32_t k) { return std::isfinite(in.src[k].x) && std::isfinite(in.src[k].y); };
         const int32_t nseg = in.closed ? (in.count > 1 ? in.count : 0) : std::max(in.count - 1, 0);
         for (int32_t k = 0; k < nseg; ++k) {
-            const int32_t p0 = in.first + k, p1 = k + 1 < in.count ? p0 + 1 : in.first;
+            const int32_t k1 = k + 1 < in.count ? k + 1 : 0;
+            const int32_t p0 = in.first + k, p1 = in.first + k1;
             // Nothing can be split or judged at a place without a position.
-            if (!finite(p0) || !finite(p1)) continue;
-            const PathPoint& a = pts[size_t(p0)];
-            const PathPoint& b = pts[size_t(p1)];
+            if (!finite(k) || !finite(k1)) continue;
+            const PathPoint& a = in.src[k];
+            const PathPoint& b = in.src[k1];
             // The ends of a segment within the tolerance are one place.
             if (std::fabs(a.x - b.x) <= eps && std::fabs(a.y - b.y) <= eps)
                 involved[size_t(p0)] = involved[size_t(p1)] = 1;
@@ -366,17 +395,21 @@ void Overlay::Impl::test_pair(int32_t s, int32_t t)
 {
     const int32_t ps[2] = {segs[size_t(s)].p0, segs[size_t(s)].p1};
     const int32_t qs[2] = {segs[size_t(t)].p0, segs[size_t(t)].p1};
-    const PathPoint& p1 = pts[size_t(ps[0])];
-    const PathPoint& p2 = pts[size_t(ps[1])];
-    const PathPoint& q1 = pts[size_t(qs[0])];
-    const PathPoint& q2 = pts[size_t(qs[1])];
+    const Input& is = inputs[size_t(segs[size_t(s)].input)];
+    const Input& it = inputs[size_t(segs[size_t(t)].input)];
+    const PathPoint& p1 = is.at(ps[0]);
+    const PathPoint& p2 = is.at(ps[1]);
+    const PathPoint& q1 = it.at(qs[0]);
+    const PathPoint& q2 = it.at(qs[1]);
+    const PathPoint* pp[2] = {&p1, &p2};
+    const PathPoint* qq[2] = {&q1, &q2};
     // An end that is exactly an end of the other segment (as between the
     // segments of one path) splits nothing: it is already a node of both.
     auto same = [](const PathPoint& a, const PathPoint& b) { return a.x == b.x && a.y == b.y; };
     // An end near the other segment may share a node with a place on it.
     for (int k = 0; k < 2; ++k) {
-        if (near_segment(pts[size_t(ps[k])], q1, q2, 2 * eps)) involved[size_t(ps[k])] = 1;
-        if (near_segment(pts[size_t(qs[k])], p1, p2, 2 * eps)) involved[size_t(qs[k])] = 1;
+        if (near_segment(*pp[k], q1, q2, 2 * eps)) involved[size_t(ps[k])] = 1;
+        if (near_segment(*qq[k], p1, p2, 2 * eps)) involved[size_t(qs[k])] = 1;
     }
     const int64_t key = int64_t(s) << 32 | int64_t(t);
     bool touch = false;
@@ -410,8 +443,10 @@ void Overlay::Impl::find_hits(const std::function<void(int)>& progress)
     // different chains whose boxes come within the tolerance are tested.
     std::vector<segpairs::Chain> chains;
     auto seg = [&](int32_t k, double& ax, double& ay, double& bx, double& by) {
-        const PathPoint& a = pts[size_t(segs[size_t(k)].p0)];
-        const PathPoint& b = pts[size_t(segs[size_t(k)].p1)];
+        const Seg& sg = segs[size_t(k)];
+        const Input& in = inputs[size_t(sg.input)];
+        const PathPoint& a = in.at(sg.p0);
+        const PathPoint& b = in.at(sg.p1);
         ax = a.x;
         ay = a.y;
         bx = b.x;
@@ -437,9 +472,7 @@ void Overlay::Impl::find_hits(const std::function<void(int)>& progress)
 
 void Overlay::Impl::make_nodes()
 {
-    const size_t np = pts.size(), n = np + hits.size();
-    auto px = [&](size_t i) { return i < np ? pts[i].x : hits[i - np].x; };
-    auto py = [&](size_t i) { return i < np ? pts[i].y : hits[i - np].y; };
+    const size_t np = size_t(npts);
     // Places within the tolerance are one. Only the hits and the input
     // points that the search found near another segment can lie near
     // another place; every other place is a node of its own. In the order
@@ -453,17 +486,16 @@ void Overlay::Impl::make_nodes()
     };
     std::vector<Place> order;
     order.reserve(hits.size());
-    auto add_place = [&](size_t i) {
-        if (std::isfinite(px(i)) && std::isfinite(py(i)))
-            order.push_back(Place{px(i), py(i), int32_t(i), int32_t(order.size())});
+    auto add_place = [&](size_t i, double x, double y) {
+        if (std::isfinite(x) && std::isfinite(y)) order.push_back(Place{x, y, int32_t(i), int32_t(order.size())});
     };
-    for (size_t i = 0; i < np; ++i)
-        if (involved[i]) add_place(i);
-    for (size_t i = np; i < n; ++i) add_place(i);
+    for (const Input& in : inputs)
+        for (int32_t k = 0; k < in.count; ++k)
+            if (involved[size_t(in.first + k)]) add_place(size_t(in.first + k), in.src[k].x, in.src[k].y);
+    for (size_t h = 0; h < hits.size(); ++h) add_place(np + h, hits[h].x, hits[h].y);
     const size_t m = order.size();
     // The places by their numbers.
-    std::vector<int32_t> place(m);
-    for (const Place& q : order) place[size_t(q.k)] = q.i;
+    const std::vector<Place> place(order);
     // The clusters by the places' numbers, which follow their indices: the
     // root of a cluster (its smallest number) is its first place, an input
     // point where there is one, and gives the node its position.
@@ -493,12 +525,12 @@ void Overlay::Impl::make_nodes()
     pt_node.assign(np, -1);
     hit_node.assign(hits.size(), -1);
     for (size_t k = 0; k < m; ++k) {
-        const size_t i = size_t(place[k]);
+        const size_t i = size_t(place[k].i);
         const int32_t r = cl.find(int32_t(k));
         if (id[size_t(r)] < 0) {
             id[size_t(r)] = int32_t(nx.size());
-            nx.push_back(px(i));
-            ny.push_back(py(i));
+            nx.push_back(place[k].x);
+            ny.push_back(place[k].y);
         }
         (i < np ? pt_node[i] : hit_node[i - np]) = id[size_t(r)];
     }
@@ -510,13 +542,13 @@ void Overlay::Impl::make_nodes()
         }
 }
 
-int32_t Overlay::Impl::point_node(int32_t i)
+int32_t Overlay::Impl::point_node(const Input& in, int32_t i)
 {
     int32_t& n = pt_node[size_t(i)];
     if (n < 0) {
         n = int32_t(nx.size());
-        nx.push_back(pts[size_t(i)].x);
-        ny.push_back(pts[size_t(i)].y);
+        nx.push_back(in.at(i).x);
+        ny.push_back(in.at(i).y);
     }
     return n;
 }
@@ -558,14 +590,14 @@ void Overlay::Impl::make_pieces()
                     if (a.p0 == b.p1 || (na >= 0 && na == pt_node[size_t(b.p1)])) break;
                 }
                 const int32_t p1 = segs[size_t(t)].p1;
-                const int32_t n0 = point_node(sg.p0), n1 = point_node(p1);
-                if (n0 != n1 || t > s) pieces.push_back(Piece{ii, n0, n1, -1, sg.p0, p1, sg.p1, t - s});
+                const int32_t n0 = point_node(in, sg.p0), n1 = point_node(in, p1);
+                if (n0 != n1 || t > s) pieces.push_back(Piece{ii, n0, n1, -1, sg.p0, p1, sg.p1, t - s, 0, &in.at(sg.p1)});
                 s = t;
                 continue;
             }
-            const int32_t n0 = point_node(sg.p0), n1 = point_node(sg.p1);
-            const PathPoint& a = pts[size_t(sg.p0)];
-            const PathPoint& b = pts[size_t(sg.p1)];
+            const int32_t n0 = point_node(in, sg.p0), n1 = point_node(in, sg.p1);
+            const PathPoint& a = in.at(sg.p0);
+            const PathPoint& b = in.at(sg.p1);
             const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
             on.clear();
             on.emplace_back(0.0, n0);
@@ -812,11 +844,11 @@ OvlWinding Overlay::Impl::ray(double x, double y, int32_t skip_edge, int32_t ski
         test(pc, 0);
         if (pc.nmid == 0) continue;
         // The units between the points passed on, which most pass by.
-        for (int32_t k = pc.mid; k + 1 < pc.mid + pc.nmid; ++k) {
-            const PathPoint& a = pts[size_t(k)];
-            const PathPoint& b = pts[size_t(k) + 1];
+        for (int32_t k = 0; k + 1 < pc.nmid; ++k) {
+            const PathPoint& a = pc.passed[k];
+            const PathPoint& b = pc.passed[k + 1];
             if (((upward ? a.x : a.y) > along) != ((upward ? b.x : b.y) > along))
-                cross(pc, pc.unit + k - pc.mid + 1, a.x, a.y, b.x, b.y);
+                cross(pc, pc.unit + k + 1, a.x, a.y, b.x, b.y);
         }
         test(pc, pc.nmid);
     }
@@ -1263,11 +1295,11 @@ Overlay::open_runs(const std::function<bool(int set, const OvlWinding& left, con
             }
             if (run.empty())
                 run.push_back(OvlPoint{d.nx[size_t(pc.from)], d.ny[size_t(pc.from)],
-                                       pc.from_pt >= 0 ? d.pts[size_t(pc.from_pt)].code : -1});
+                                       pc.from_pt >= 0 ? in.at(pc.from_pt).code : -1});
             for (int32_t k = pc.mid; k < pc.mid + pc.nmid; ++k)
-                run.push_back(OvlPoint{d.pts[size_t(k)].x, d.pts[size_t(k)].y, d.pts[size_t(k)].code});
+                run.push_back(OvlPoint{in.at(k).x, in.at(k).y, in.at(k).code});
             run.push_back(
-                OvlPoint{d.nx[size_t(pc.to)], d.ny[size_t(pc.to)], pc.to_pt >= 0 ? d.pts[size_t(pc.to_pt)].code : -1});
+                OvlPoint{d.nx[size_t(pc.to)], d.ny[size_t(pc.to)], pc.to_pt >= 0 ? in.at(pc.to_pt).code : -1});
         }
         if (run.size() > 1) runs.push_back(std::move(run));
     }

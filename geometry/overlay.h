@@ -71,6 +71,9 @@ class Overlay {
     // closing point of a loop may repeat its first. Returns the input's
     // index (inputs are numbered in the order they are added).
     int add(const PathPoint* pts, int n, int set, bool closed);
+    // The same without a copy: the overlay reads the caller's points, which
+    // must stay as they are while the overlay is used.
+    int add_view(const PathPoint* pts, int n, int set, bool closed);
     // Room for this many points of inputs still to add (spares the copies
     // of a growing store when many inputs are added).
     void reserve(size_t points);
@@ -126,6 +129,7 @@ class Overlay {
     open_runs(const std::function<bool(int set, const OvlWinding& left, const OvlWinding& right)>& keep) const;
 
   private:
+    int add_input(const PathPoint* pts, int n, int set, bool closed, bool copy);
     struct Impl;
     std::unique_ptr<Impl> d_;
 };

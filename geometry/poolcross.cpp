@@ -931,11 +931,12 @@ struct Contact {
     bool a_inside_s() const { return !a_out; }
 };
 
-// The overlay of two closed pools A (set 0) and S (set 1).
+// The overlay of two closed pools A (set 0) and S (set 1), read where
+// they are: neither may change while the overlay is used.
 bool overlay_pair(Overlay& ov, PointPool* a, PointPool* s)
 {
-    ov.add(pool_points(a), pool_point_count(a), 0, true);
-    ov.add(pool_points(s), pool_point_count(s), 1, true);
+    ov.add_view(pool_points(a), pool_point_count(a), 0, true);
+    ov.add_view(pool_points(s), pool_point_count(s), 1, true);
     return ov.build();
 }
 
