@@ -36,6 +36,14 @@ struct Seg {
     int32_t p0, p1;
 };
 
+// Where the points of an input lie, beside the input in a short row of
+// its own for the segment search.
+struct InputPoints {
+    const PathPoint* src;
+    int32_t first;
+    const PathPoint& at(int32_t i) const { return src[i - first]; }
+};
+
 // A place found on a segment: a crossing or a vertex of another segment.
 struct Hit {
     int32_t seg;
@@ -131,6 +139,7 @@ struct Overlay::Impl {
     int32_t npts = 0;              // of all inputs
     std::vector<Input> inputs;
     std::vector<Seg> segs;
+    std::vector<InputPoints> input_points;
     std::vector<Hit> hits;
     double eps = 1e-9;
     // Input points that may share a node with another place: those that
@@ -161,7 +170,12 @@ struct Overlay::Impl {
     // Pieces of loops by x (rays upwards) and by y (rays to the right),
     // built when the rays are many.
     mutable SegmentBands up, right;
-    mutable std::vector<int32_t> unit_piece;  // the banded units' pieces
+    // The banded units' ends, pieces and sets (-1 for a path's).
+    struct UnitSeg {
+        double ax, ay, bx, by;
+        int32_t piece, set;
+    };
+    mutable std::vector<UnitSeg> unit_seg;
     mutable bool bands_built = false;
     void build_bands() const;
 
@@ -366,6 +380,8 @@ void Overlay::Impl::make_segments()
     eps = std::max(1e-9, m * 1e-11);
     involved.assign(size_t(npts), 0);
     segs.reserve(size_t(npts));
+    input_points.reserve(inputs.size());
+    for (const Input& in : inputs) input_points.push_back(InputPoints{in.src, in.first});
     for (size_t i = 0; i < inputs.size(); ++i) {
         Input& in = inputs[i];
         in.first_seg = int32_t(segs.size());
@@ -395,8 +411,8 @@ void Overlay::Impl::test_pair(int32_t s, int32_t t)
 {
     const int32_t ps[2] = {segs[size_t(s)].p0, segs[size_t(s)].p1};
     const int32_t qs[2] = {segs[size_t(t)].p0, segs[size_t(t)].p1};
-    const Input& is = inputs[size_t(segs[size_t(s)].input)];
-    const Input& it = inputs[size_t(segs[size_t(t)].input)];
+    const InputPoints& is = input_points[size_t(segs[size_t(s)].input)];
+    const InputPoints& it = input_points[size_t(segs[size_t(t)].input)];
     const PathPoint& p1 = is.at(ps[0]);
     const PathPoint& p2 = is.at(ps[1]);
     const PathPoint& q1 = it.at(qs[0]);
@@ -444,7 +460,7 @@ void Overlay::Impl::find_hits(const std::function<void(int)>& progress)
     std::vector<segpairs::Chain> chains;
     auto seg = [&](int32_t k, double& ax, double& ay, double& bx, double& by) {
         const Seg& sg = segs[size_t(k)];
-        const Input& in = inputs[size_t(sg.input)];
+        const InputPoints& in = input_points[size_t(sg.input)];
         const PathPoint& a = in.at(sg.p0);
         const PathPoint& b = in.at(sg.p1);
         ax = a.x;
@@ -834,8 +850,8 @@ OvlWinding Overlay::Impl::ray(double x, double y, int32_t skip_edge, int32_t ski
     };
     if (bands_built) {
         (upward ? up : right).query(along, [&](int32_t u) {
-            const Piece& pc = pieces[size_t(unit_piece[size_t(u)])];
-            test(pc, u - pc.unit);
+            const UnitSeg& k = unit_seg[size_t(u)];
+            cross(pieces[size_t(k.piece)], u, k.ax, k.ay, k.bx, k.by);
         });
         return w;
     }
@@ -967,16 +983,22 @@ void Overlay::Impl::build_bands() const
     if (bands_built) return;
     bands_built = true;
     // Only the units of loops bound regions.
-    unit_piece.resize(size_t(units));
-    for (size_t p = 0; p < pieces.size(); ++p)
-        std::fill_n(unit_piece.begin() + pieces[p].unit, pieces[p].nmid + 1, int32_t(p));
+    unit_seg.resize(size_t(units));
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        const Piece& pc = pieces[p];
+        const int32_t set = closed_piece(int32_t(p)) ? piece_set(int32_t(p)) : -1;
+        for (int32_t j = 0; j <= pc.nmid; ++j) {
+            UnitSeg& k = unit_seg[size_t(pc.unit + j)];
+            unit_ends(pc, j, k.ax, k.ay, k.bx, k.by);
+            k.piece = int32_t(p);
+            k.set = set;
+        }
+    }
     auto extent = [&](size_t u, bool by_x, double& a, double& b) {
-        const int32_t p = unit_piece[u];
-        if (!closed_piece(p)) return false;
-        double ax, ay, bx, by;
-        unit_ends(pieces[size_t(p)], int32_t(u) - pieces[size_t(p)].unit, ax, ay, bx, by);
-        a = by_x ? std::min(ax, bx) : std::min(ay, by);
-        b = by_x ? std::max(ax, bx) : std::max(ay, by);
+        const UnitSeg& k = unit_seg[u];
+        if (k.set < 0) return false;
+        a = by_x ? std::min(k.ax, k.bx) : std::min(k.ay, k.by);
+        b = by_x ? std::max(k.ax, k.bx) : std::max(k.ay, k.by);
         return true;
     };
     up.build(size_t(units), [&](size_t u, double& a, double& b) { return extent(u, true, a, b); });
