@@ -90,11 +90,13 @@ bool loops_fit(const LoopInfo* loops, int32_t n, size_t npts)
     return true;
 }
 
-// The loops of a file into the overlay, one input per loop; loops that do
+// The loops of a file into the overlay, one input per loop, read where
+// they lie (pts stays as it is while the overlay is used); loops that do
 // not close take part as open paths.
 void add_loops(Overlay& ov, const std::vector<PathPoint>& pts, const LoopInfo* loops, int32_t n, int set)
 {
-    for (int32_t i = 0; i < n; ++i) ov.add(pts.data() + loops[i].first, loops[i].count, set, loops[i].closed != 0);
+    for (int32_t i = 0; i < n; ++i)
+        ov.add_view(pts.data() + loops[i].first, loops[i].count, set, loops[i].closed != 0);
 }
 
 // The search's share in the shared progress window: 0 first, then steps of
@@ -432,7 +434,6 @@ int32_t combine_files(const BoolSide& a, const BoolSide& b)
     if (!loops_fit(a.loops, a.n, a.pts.size()) || !loops_fit(b.loops, b.n, b.pts.size())) return POLY_ERR_LOOPS;
     Overlay ov;
     try {
-        ov.reserve(a.pts.size() + b.pts.size());
         add_loops(ov, a.pts, a.loops, a.n, 0);
         add_loops(ov, b.pts, b.loops, b.n, 1);
     } catch (const std::bad_alloc&) {
@@ -578,9 +579,8 @@ bool unite_loops(const std::vector<PathPoint>& pf, const LoopInfo* lf, int32_t l
 {
     Overlay ov;
     std::vector<int> input(size_t(loops), -1);
-    ov.reserve(pf.size());
     for (int32_t i = 0; i < loops; ++i)
-        if (lf[i].closed) input[size_t(i)] = ov.add(pf.data() + lf[i].first, int(lf[i].count), 0, true);
+        if (lf[i].closed) input[size_t(i)] = ov.add_view(pf.data() + lf[i].first, int(lf[i].count), 0, true);
     auto shown = [progress](int pc) {
         if (progress) dlg_progress_shared_show(pc);
     };
