@@ -140,6 +140,7 @@ struct Overlay::Impl {
     std::vector<Input> inputs;
     std::vector<Seg> segs;
     std::vector<InputPoints> input_points;
+    std::vector<segpairs::Chain> chains;  // the segments' monotone chains
     std::vector<Hit> hits;
     double eps = 1e-9;
     // Input points that may share a node with another place: those that
@@ -385,6 +386,7 @@ void Overlay::Impl::make_segments()
     for (size_t i = 0; i < inputs.size(); ++i) {
         Input& in = inputs[i];
         in.first_seg = int32_t(segs.size());
+        segpairs::ChainSplit split(in.first_seg, int32_t(i));
         auto finite = [&](int32_t k) { return std::isfinite(in.src[k].x) && std::isfinite(in.src[k].y); };
         const int32_t nseg = in.closed ? (in.count > 1 ? in.count : 0) : std::max(in.count - 1, 0);
         for (int32_t k = 0; k < nseg; ++k) {
@@ -399,7 +401,9 @@ void Overlay::Impl::make_segments()
                 involved[size_t(p0)] = involved[size_t(p1)] = 1;
             if (a.x == b.x && a.y == b.y) continue;
             segs.push_back(Seg{int32_t(i), p0, p1});
+            split.add(a.x, a.y, b.x, b.y, chains);
         }
+        split.finish(chains);
         in.nseg = int32_t(segs.size()) - in.first_seg;
     }
 }
@@ -455,9 +459,9 @@ void Overlay::Impl::test_pair(int32_t s, int32_t t)
 void Overlay::Impl::find_hits(const std::function<void(int)>& progress)
 {
     if (progress) progress(0);
-    // The segments of every input in monotone chains; only segments of
-    // different chains whose boxes come within the tolerance are tested.
-    std::vector<segpairs::Chain> chains;
+    // The segments of every input in monotone chains (split as they were
+    // made); only segments of different chains whose boxes come within
+    // the tolerance are tested.
     auto seg = [&](int32_t k, double& ax, double& ay, double& bx, double& by) {
         const Seg& sg = segs[size_t(k)];
         const InputPoints& in = input_points[size_t(sg.input)];
@@ -468,8 +472,6 @@ void Overlay::Impl::find_hits(const std::function<void(int)>& progress)
         bx = b.x;
         by = b.y;
     };
-    for (size_t i = 0; i < inputs.size(); ++i)
-        segpairs::split_chains(inputs[i].first_seg, inputs[i].first_seg + inputs[i].nseg - 1, int32_t(i), seg, chains);
     size_t done = 0;
     int shown = 0;
     const size_t total = segs.size();
@@ -480,6 +482,7 @@ void Overlay::Impl::find_hits(const std::function<void(int)>& progress)
         }
         test_pair(std::min(k, l), std::max(k, l));
     });
+    std::vector<segpairs::Chain>().swap(chains);
     // The hits in the order of the pairs that found them, so that the
     // places they give do not depend on the order of the search.
     std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.pair < b.pair; });

@@ -52,33 +52,54 @@ inline bool meet(const Box& a, const Box& b, double margin)
            b.y0 - margin <= a.y1 + margin;
 }
 
+// Splits the segments of one group, given one by one as they are made
+// and numbered from `first` on, into chains: a segment that does not
+// start where the one before it ends, or goes another way, starts a new
+// chain.
+class ChainSplit {
+  public:
+    ChainSplit(int32_t first, int32_t group) : group_(group), first_(first), start_(first), next_(first) {}
+    void add(double ax, double ay, double bx, double by, std::vector<Chain>& out)
+    {
+        const int32_t k = next_++;
+        const int w = way(bx - ax, by - ay);
+        if (k > first_ && (w != w0_ || ax != ex_ || ay != ey_)) {
+            out.push_back(Chain{start_, k - 1, group_, box_of(sx_, sy_, ex_, ey_)});
+            start_ = k;
+        }
+        if (k == start_) {
+            sx_ = ax;
+            sy_ = ay;
+        }
+        w0_ = w;
+        ex_ = bx;
+        ey_ = by;
+    }
+    // The last chain, when there are segments.
+    void finish(std::vector<Chain>& out) const
+    {
+        if (next_ > first_) out.push_back(Chain{start_, next_ - 1, group_, box_of(sx_, sy_, ex_, ey_)});
+    }
+
+  private:
+    int32_t group_, first_, start_, next_;
+    int w0_ = -1;
+    double ex_ = 0, ey_ = 0;  // end of the segment before
+    double sx_ = 0, sy_ = 0;  // start of the chain
+};
+
 // Splits segments first..last (inclusive) of one group into chains.
-// seg(k, ax, ay, bx, by) gives segment k's ends; a segment that does not
-// start where the one before it ends starts a new chain.
+// seg(k, ax, ay, bx, by) gives segment k's ends.
 template <class Seg>
 void split_chains(int32_t first, int32_t last, int32_t group, Seg&& seg, std::vector<Chain>& out)
 {
-    int32_t start = first;
-    int w0 = -1;
-    double ex = 0, ey = 0;  // end of the segment before
-    double sx = 0, sy = 0;  // start of the chain
+    ChainSplit split(first, group);
     for (int32_t k = first; k <= last; ++k) {
         double ax, ay, bx, by;
         seg(k, ax, ay, bx, by);
-        const int w = way(bx - ax, by - ay);
-        if (k > first && (w != w0 || ax != ex || ay != ey)) {
-            out.push_back(Chain{start, k - 1, group, box_of(sx, sy, ex, ey)});
-            start = k;
-        }
-        if (k == start) {
-            sx = ax;
-            sy = ay;
-        }
-        w0 = w;
-        ex = bx;
-        ey = by;
+        split.add(ax, ay, bx, by, out);
     }
-    if (last >= first) out.push_back(Chain{start, last, group, box_of(sx, sy, ex, ey)});
+    split.finish(out);
 }
 
 namespace detail {
