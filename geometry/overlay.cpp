@@ -53,11 +53,11 @@ struct Hit {
 
 // A piece of input `input` between two nodes: a part of a segment between
 // two consecutive nodes on it, or whole segments through input points that
-// only pass on (the points mid to mid + nmid - 1, which are no nodes:
-// nothing else lies there; they lie at passed). Its units are the parts between consecutive
-// places, nmid + 1, numbered over all pieces from `unit`. from_pt and
-// to_pt are the input points at its ends, -1 where an end lies inside a
-// segment.
+// only pass on (the points mid to mid + nmid - 1, lying at `passed`, which
+// are no nodes: nothing else lies there). Its units are the parts between
+// consecutive places, nmid + 1, numbered over all pieces from `unit`.
+// from_pt and to_pt are the input points at its ends, -1 where an end lies
+// inside a segment.
 struct Piece {
     int32_t input;
     int32_t from, to;
@@ -610,7 +610,8 @@ void Overlay::Impl::make_pieces()
                 }
                 const int32_t p1 = segs[size_t(t)].p1;
                 const int32_t n0 = point_node(in, sg.p0), n1 = point_node(in, p1);
-                if (n0 != n1 || t > s) pieces.push_back(Piece{ii, n0, n1, -1, sg.p0, p1, sg.p1, t - s, 0, &in.at(sg.p1)});
+                if (n0 != n1 || t > s)
+                    pieces.push_back(Piece{ii, n0, n1, -1, sg.p0, p1, sg.p1, t - s, 0, &in.at(sg.p1)});
                 s = t;
                 continue;
             }
@@ -720,8 +721,7 @@ void Overlay::Impl::make_edges()
             before = passes(p);
         }
         if (starts.empty()) {
-            runs.push_back(
-                Run{lo, lo, in.npieces, in.units, pieces[size_t(lo)].from, pieces[size_t(hi - 1)].to, true});
+            runs.push_back(Run{lo, lo, in.npieces, in.units, pieces[size_t(lo)].from, pieces[size_t(hi - 1)].to, true});
             continue;
         }
         for (size_t k = 0; k < starts.size(); ++k) {

@@ -95,8 +95,7 @@ bool loops_fit(const LoopInfo* loops, int32_t n, size_t npts)
 // not close take part as open paths.
 void add_loops(Overlay& ov, const std::vector<PathPoint>& pts, const LoopInfo* loops, int32_t n, int set)
 {
-    for (int32_t i = 0; i < n; ++i)
-        ov.add_view(pts.data() + loops[i].first, loops[i].count, set, loops[i].closed != 0);
+    for (int32_t i = 0; i < n; ++i) ov.add_view(pts.data() + loops[i].first, loops[i].count, set, loops[i].closed != 0);
 }
 
 // The search's share in the shared progress window: 0 first, then steps of
