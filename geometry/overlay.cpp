@@ -52,20 +52,18 @@ struct Hit {
 };
 
 // A piece of input `input` between two nodes: a part of a segment between
-// two consecutive nodes on it, or whole segments through input points that
-// only pass on (the points mid to mid + nmid - 1, lying at `passed`, which
-// are no nodes: nothing else lies there). Its units are the parts between
-// consecutive places, nmid + 1, numbered over all pieces from `unit`.
-// from_pt and to_pt are the input points at its ends, -1 where an end lies
-// inside a segment.
+// two consecutive nodes on it, or whole segments through nmid input points
+// that only pass on (those after from_pt, which are no nodes: nothing else
+// lies there). Its units are the parts between consecutive places,
+// nmid + 1, numbered over all pieces from `unit`. from_pt and to_pt are the
+// input points at its ends, -1 where an end lies inside a segment.
 struct Piece {
     int32_t input;
     int32_t from, to;
     int32_t edge;
     int32_t from_pt, to_pt;
-    int32_t mid = 0, nmid = 0;
+    int32_t nmid = 0;
     int32_t unit = 0;
-    const PathPoint* passed = nullptr;
 };
 
 // An edge of the arrangement: either pieces between the same two nodes
@@ -76,7 +74,7 @@ struct Piece {
 struct Edge {
     int32_t a, b;          // nodes
     int32_t first, count;  // its pieces in edge_pieces: a run's in order
-    int32_t units;         // a run's units
+    int32_t units;         // its pieces' units (a run's are its length)
     uint8_t sets;
     bool open_only;
     bool run;
@@ -209,6 +207,8 @@ struct Overlay::Impl {
         const Edge& g = edge[size_t(pieces[size_t(p)].edge)];
         return g.run || pieces[size_t(p)].from == g.a;
     }
+    // Where the points a piece passes on lie (of a piece with such).
+    const PathPoint* passed(const Piece& p) const { return &inputs[size_t(p.input)].at(p.from_pt + 1); }
     // The ends of unit j of piece p.
     void unit_ends(const Piece& p, int32_t j, double& ax, double& ay, double& bx, double& by) const
     {
@@ -216,15 +216,15 @@ struct Overlay::Impl {
             ax = nx[size_t(p.from)];
             ay = ny[size_t(p.from)];
         } else {
-            ax = p.passed[j - 1].x;
-            ay = p.passed[j - 1].y;
+            ax = passed(p)[j - 1].x;
+            ay = passed(p)[j - 1].y;
         }
         if (j == p.nmid) {
             bx = nx[size_t(p.to)];
             by = ny[size_t(p.to)];
         } else {
-            bx = p.passed[j].x;
-            by = p.passed[j].y;
+            bx = passed(p)[j].x;
+            by = passed(p)[j].y;
         }
     }
     // The place next to the start of half-edge h (2e runs along edge e
@@ -294,18 +294,19 @@ void Overlay::Impl::step_points(const OvlStep& s, int32_t first, int32_t count, 
         const Piece& p = pieces[size_t(edge_pieces[size_t(g.first + (s.forward ? i : g.count - 1 - i))])];
         auto code = [&](int32_t pt) { return pt >= 0 ? inputs[size_t(p.input)].at(pt).code : -1; };
         const int32_t nu = p.nmid + 1;
+        const PathPoint* mid = p.nmid > 0 ? passed(p) : nullptr;
         if (skip >= nu) {
             skip -= nu;
             continue;
         }
         for (int32_t j = skip; j < nu && count > 0; ++j, --count) {
             if (s.forward)
-                put(j < p.nmid ? OvlPoint{p.passed[j].x, p.passed[j].y, p.passed[j].code}
+                put(j < p.nmid ? OvlPoint{mid[j].x, mid[j].y, mid[j].code}
                                : OvlPoint{nx[size_t(p.to)], ny[size_t(p.to)], code(p.to_pt)});
             else {
                 // Unit nmid - j passed backwards reaches its start.
                 const int32_t k = p.nmid - j;
-                put(k > 0 ? OvlPoint{p.passed[k - 1].x, p.passed[k - 1].y, p.passed[k - 1].code}
+                put(k > 0 ? OvlPoint{mid[k - 1].x, mid[k - 1].y, mid[k - 1].code}
                           : OvlPoint{nx[size_t(p.from)], ny[size_t(p.from)], code(p.from_pt)});
             }
         }
@@ -611,7 +612,7 @@ void Overlay::Impl::make_pieces()
                 const int32_t p1 = segs[size_t(t)].p1;
                 const int32_t n0 = point_node(in, sg.p0), n1 = point_node(in, p1);
                 if (n0 != n1 || t > s)
-                    pieces.push_back(Piece{ii, n0, n1, -1, sg.p0, p1, sg.p1, t - s, 0, &in.at(sg.p1)});
+                    pieces.push_back(Piece{ii, n0, n1, -1, sg.p0, p1, t - s, 0});
                 s = t;
                 continue;
             }
@@ -688,7 +689,6 @@ void Overlay::Impl::make_edges()
     struct Run {
         int32_t key;           // its lowest piece
         int32_t first, count;  // its first piece and how many
-        int32_t units;
         int32_t a, b;
         bool run;
     };
@@ -696,8 +696,8 @@ void Overlay::Impl::make_edges()
     std::vector<int32_t> starts;
     // The places next to a piece's ends along it (input points passed on
     // counted below the nodes), to tell a way straight back.
-    auto after_from = [](const Piece& pc) { return pc.nmid > 0 ? -1 - pc.mid : pc.to; };
-    auto before_to = [](const Piece& pc) { return pc.nmid > 0 ? -1 - (pc.mid + pc.nmid - 1) : pc.from; };
+    auto after_from = [](const Piece& pc) { return pc.nmid > 0 ? -2 - pc.from_pt : pc.to; };
+    auto before_to = [](const Piece& pc) { return pc.nmid > 0 ? -1 - (pc.from_pt + pc.nmid) : pc.from; };
     for (const Input& in : inputs) {
         if (in.npieces == 0) continue;
         const int32_t lo = in.first_piece, hi = in.first_piece + in.npieces;
@@ -708,12 +708,6 @@ void Overlay::Impl::make_edges()
             return q >= 0 && node_at[size_t(pc.to)].ends == 2 && pieces[size_t(q)].from == pc.to &&
                    before_to(pc) != after_from(pieces[size_t(q)]);
         };
-        // The units of the pieces from p0 on, count of them round the input.
-        auto units_of = [&](int32_t p0, int32_t count) {
-            int32_t n = 0;
-            for (int32_t k = 0, p = p0; k < count; ++k, p = p + 1 < hi ? p + 1 : lo) n += pieces[size_t(p)].nmid + 1;
-            return n;
-        };
         starts.clear();
         bool before = in.closed && passes(hi - 1);
         for (int32_t p = lo; p < hi; ++p) {
@@ -721,7 +715,7 @@ void Overlay::Impl::make_edges()
             before = passes(p);
         }
         if (starts.empty()) {
-            runs.push_back(Run{lo, lo, in.npieces, in.units, pieces[size_t(lo)].from, pieces[size_t(hi - 1)].to, true});
+            runs.push_back(Run{lo, lo, in.npieces, pieces[size_t(lo)].from, pieces[size_t(hi - 1)].to, true});
             continue;
         }
         for (size_t k = 0; k < starts.size(); ++k) {
@@ -734,8 +728,7 @@ void Overlay::Impl::make_edges()
                 key = lo;
                 last = starts[0] - 1;
             }
-            runs.push_back(
-                Run{key, p0, count, units_of(p0, count), pieces[size_t(p0)].from, pieces[size_t(last)].to, true});
+            runs.push_back(Run{key, p0, count, pieces[size_t(p0)].from, pieces[size_t(last)].to, true});
         }
     }
     // Single units between the same two nodes, listed at the lower node
@@ -743,7 +736,7 @@ void Overlay::Impl::make_edges()
     std::vector<int32_t> head, next(runs.size(), -1), group(runs.size(), -1);
     for (size_t r = 0; r < runs.size(); ++r) {
         Run& u = runs[r];
-        if (u.units != 1) continue;
+        if (u.count != 1 || pieces[size_t(u.first)].nmid > 0) continue;
         if (head.empty()) head.assign(nn, -1);
         u.run = false;
         const int32_t a = std::min(u.a, u.b), b = std::max(u.a, u.b);
@@ -774,7 +767,6 @@ void Overlay::Impl::make_edges()
         id[size_t(lead_runs[e])] = int32_t(e);
         edge[e].a = u.a;
         edge[e].b = u.b;
-        edge[e].units = u.units;
         edge[e].run = u.run;
     }
     for (size_t r = 0; r < runs.size(); ++r) edge[size_t(runs[r].run ? id[r] : id[size_t(group[r])])].count += runs[r].count;
@@ -797,10 +789,12 @@ void Overlay::Impl::make_edges()
         int32_t* out = edge_pieces.data() + g.first + g.count;
         for (int32_t p = u.first; p < upto; ++p) {
             pieces[size_t(p)].edge = e;
+            g.units += pieces[size_t(p)].nmid + 1;
             *out++ = p;
         }
         for (int32_t p = in.first_piece; p < in.first_piece + u.count - (upto - u.first); ++p) {
             pieces[size_t(p)].edge = e;
+            g.units += pieces[size_t(p)].nmid + 1;
             *out++ = p;
         }
         g.count += u.count;
@@ -863,9 +857,10 @@ OvlWinding Overlay::Impl::ray(double x, double y, int32_t skip_edge, int32_t ski
         test(pc, 0);
         if (pc.nmid == 0) continue;
         // The units between the points passed on, which most pass by.
+        const PathPoint* mid = passed(pc);
         for (int32_t k = 0; k + 1 < pc.nmid; ++k) {
-            const PathPoint& a = pc.passed[k];
-            const PathPoint& b = pc.passed[k + 1];
+            const PathPoint& a = mid[k];
+            const PathPoint& b = mid[k + 1];
             if (((upward ? a.x : a.y) > along) != ((upward ? b.x : b.y) > along))
                 cross(pc, pc.unit + k + 1, a.x, a.y, b.x, b.y);
         }
@@ -1321,7 +1316,7 @@ Overlay::open_runs(const std::function<bool(int set, const OvlWinding& left, con
             if (run.empty())
                 run.push_back(OvlPoint{d.nx[size_t(pc.from)], d.ny[size_t(pc.from)],
                                        pc.from_pt >= 0 ? in.at(pc.from_pt).code : -1});
-            for (int32_t k = pc.mid; k < pc.mid + pc.nmid; ++k)
+            for (int32_t k = pc.from_pt + 1; k <= pc.from_pt + pc.nmid; ++k)
                 run.push_back(OvlPoint{in.at(k).x, in.at(k).y, in.at(k).code});
             run.push_back(
                 OvlPoint{d.nx[size_t(pc.to)], d.ny[size_t(pc.to)], pc.to_pt >= 0 ? in.at(pc.to_pt).code : -1});
