@@ -21,6 +21,8 @@ constexpr char MAGIC[4] = {'s', 's', 'Q', 'Q'};
 constexpr int ORIENT_CHUNK = 1638;
 constexpr int COMPACT_CHUNK = 3250;
 constexpr int READ_CHUNK = 1024;
+// Records read at a time into a whole file's points.
+constexpr int32_t LOAD_BLOCK = 4096;
 
 long long stream_size(FILE* f)
 {
@@ -547,11 +549,17 @@ struct LoopScan {
     int found = 0;
     LoopInfo* cur = nullptr;
     PathPoint last{};
+    // The current loop's box, kept here until the loop ends.
+    double min_x = GEO_BIG, min_y = GEO_BIG, max_x = -GEO_BIG, max_y = -GEO_BIG;
 
     void finish(long long end)
     {
         cur->count = int32_t(end - cur->first);
         cur->closed = std::fabs(last.x - cur->first_x) < tolerance && std::fabs(last.y - cur->first_y) < tolerance;
+        cur->min_x = min_x;
+        cur->min_y = min_y;
+        cur->max_x = max_x;
+        cur->max_y = max_y;
     }
     void point(long long i, const PathPoint& p)
     {
@@ -565,14 +573,14 @@ struct LoopScan {
             cur->first_y = p.y;
             cur->level = 0;
             cur->hole = int16_t(p.code & VECFILE_HOLE_BIT);
-            cur->min_x = cur->min_y = GEO_BIG;
-            cur->max_x = cur->max_y = -GEO_BIG;
+            min_x = min_y = GEO_BIG;
+            max_x = max_y = -GEO_BIG;
         }
         if (found > loops) return;
-        if (p.x < cur->min_x) cur->min_x = p.x;
-        if (p.x > cur->max_x) cur->max_x = p.x;
-        if (p.y < cur->min_y) cur->min_y = p.y;
-        if (p.y > cur->max_y) cur->max_y = p.y;
+        min_x = p.x < min_x ? p.x : min_x;
+        max_x = p.x > max_x ? p.x : max_x;
+        min_y = p.y < min_y ? p.y : min_y;
+        max_y = p.y > max_y ? p.y : max_y;
         last = p;
     }
     // Whether the expected number of loops was found (and the last one
@@ -661,14 +669,26 @@ int vecfile_load(FILE* f, uint8_t* head, std::vector<PathPoint>& pts)
     int32_t n = 0;
     int rc = vecfile_read_header_bytes(f, head, &n);
     if (rc < 0) return rc;
+    // The records in blocks, each block's points made room for just before
+    // they are decoded.
+    std::vector<uint8_t> b;
     try {
-        pts.resize(size_t(n));
+        pts.reserve(size_t(n));
+        b.resize(size_t(VECFILE_RECORD_SIZE) * size_t(n < LOAD_BLOCK ? n : LOAD_BLOCK));
     } catch (const std::bad_alloc&) {
         return VECFILE_ERR_MEMORY;
     }
-    if (!read_records(f, 0, n, pts.data())) {
-        pts.clear();
-        return VECFILE_ERR_READ;
+    if (n > 0 && std::fseek(f, long(record_offset(0)), SEEK_SET) != 0) return VECFILE_ERR_READ;
+    for (int32_t done = 0; done < n;) {
+        const int32_t k = n - done < LOAD_BLOCK ? n - done : LOAD_BLOCK;
+        if (std::fread(b.data(), VECFILE_RECORD_SIZE, size_t(k), f) != size_t(k)) {
+            pts.clear();
+            return VECFILE_ERR_READ;
+        }
+        pts.resize(size_t(done) + size_t(k));
+        PathPoint* out = pts.data() + done;
+        for (int32_t i = 0; i < k; ++i) decode(b.data() + size_t(i) * VECFILE_RECORD_SIZE, &out[i]);
+        done += k;
     }
     return 0;
 }
