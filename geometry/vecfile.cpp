@@ -413,6 +413,54 @@ int vecfile_write_layer(FILE* f, const uint8_t* header, PathLayer* layer, bool t
     return rc == 0 ? 0 : -2;
 }
 
+namespace {
+
+// The directions of the loops of a record sequence, fed record by record:
+// a loop starts at every record of kind 1 and runs to the record before
+// the next one; mark(start index, start record) hears each loop's start
+// record with its start code by the loop's signed area.
+template <class Mark>
+struct DirectionScan {
+    Mark mark;
+    bool open = false;
+    long long start = 0;
+    PathPoint first{}, prev{};
+    double sum = 0.0;
+    int found = 0;
+
+    void close()
+    {
+        sum += (prev.x - first.x) * (prev.y + first.y);
+        mark(start, PathPoint{sum > 0.0 ? VECFILE_LOOP_CCW : VECFILE_LOOP_CW, first.x, first.y});
+    }
+    void point(long long i, const PathPoint& p)
+    {
+        if (is_start(p.code)) {
+            if (open) close();
+            open = true;
+            start = i;
+            first = p;
+            sum = 0.0;
+            ++found;
+        } else {
+            sum += (prev.x - p.x) * (prev.y + p.y);
+        }
+        prev = p;
+    }
+    void finish()
+    {
+        if (open) close();
+    }
+};
+
+template <class Mark>
+DirectionScan<Mark> direction_scan(Mark mark)
+{
+    return DirectionScan<Mark>{mark};
+}
+
+}  // namespace
+
 int geo_tempfile_mark_loops(FILE* f, int count, int* loops)
 {
     if (loops) *loops = 0;
@@ -422,36 +470,28 @@ int geo_tempfile_mark_loops(FILE* f, int count, int* loops)
     long long n = count < 0 ? stored : count;
     if (record_offset(n) > stream_size(f)) return VECFILE_ERR_COUNT;
 
-    bool open_loop = false;
-    long long start = 0;
-    PathPoint first{}, prev{};
-    double sum = 0.0;
-    int found = 0;
     bool write_ok = true;
-
-    auto close_loop = [&]() {
-        sum += (prev.x - first.x) * (prev.y + first.y);
-        PathPoint mark{sum > 0.0 ? VECFILE_LOOP_CCW : VECFILE_LOOP_CW, first.x, first.y};
+    auto scan = direction_scan([&](long long start, const PathPoint& mark) {
         if (!write_record(f, start, mark)) write_ok = false;
-    };
-    bool read_ok = walk_records(f, n, [&](long long i, const PathPoint& p) {
-        if (is_start(p.code)) {
-            if (open_loop) close_loop();
-            open_loop = true;
-            start = i;
-            first = p;
-            sum = 0.0;
-            ++found;
-        } else {
-            sum += (prev.x - p.x) * (prev.y + p.y);
-        }
-        prev = p;
     });
+    bool read_ok = walk_records(f, n, [&](long long i, const PathPoint& p) { scan.point(i, p); });
     if (!read_ok) return VECFILE_ERR_READ;
-    if (open_loop) close_loop();
+    scan.finish();
     if (!write_ok || std::fflush(f) != 0) return VECFILE_ERR_WRITE;
-    if (loops) *loops = found;
+    if (loops) *loops = scan.found;
     return 1;
+}
+
+int vecfile_mark_points(std::vector<PathPoint>& pts, bool* changed)
+{
+    auto scan = direction_scan([&](long long start, const PathPoint& mark) {
+        PathPoint& at = pts[size_t(start)];
+        if (at.code != mark.code) *changed = true;
+        at.code = mark.code;
+    });
+    for (size_t i = 0; i < pts.size(); ++i) scan.point((long long)i, pts[i]);
+    scan.finish();
+    return scan.found;
 }
 
 namespace {
