@@ -137,16 +137,14 @@ size_t walked_codes(PathPoint* pts, size_t n)
     return m;
 }
 
-// A linked loop's points as the walk writes them, appended to `out`;
-// reversed runs the loop the other way round.
-void append_walked(const Overlay& ov, const std::vector<OvlStep>& loop, bool reversed, std::vector<PathPoint>& out)
+// A linked loop's points as the walk writes them, into room for the n
+// points of its loop_point_count; reversed runs the loop the other way
+// round. The number written.
+size_t walked_points(const Overlay& ov, const std::vector<OvlStep>& loop, size_t n, bool reversed, PathPoint* pts)
 {
-    const size_t at = out.size(), n = ov.loop_point_count(loop);
-    out.resize(at + n);
-    PathPoint* pts = out.data() + at;
     ov.loop_path(loop, pts);
     if (reversed) std::reverse(pts, pts + n);
-    out.resize(at + walked_codes(pts, n));
+    return walked_codes(pts, n);
 }
 
 // Whether a loop that meets nothing belongs to the result whole: a closed
@@ -471,13 +469,19 @@ int32_t combine_files(const BoolSide& a, const BoolSide& b)
     // Only this writes the result file until the header.
     poly_result_hold(e.result);
     try {
-        std::vector<PathPoint> path;
+        // Room for the largest loop so far, its points written over.
+        std::unique_ptr<PathPoint[]> path;
+        size_t room = 0;
         for (const auto& loop : loops) {
-            if (ov.loop_point_count(loop) < 2) continue;
-            path.clear();
-            append_walked(ov, loop, reversed, path);
+            const size_t n = ov.loop_point_count(loop);
+            if (n < 2) continue;
+            if (n > room) {
+                path.reset(new PathPoint[n]);
+                room = n;
+            }
+            const size_t m = walked_points(ov, loop, n, reversed, path.get());
             ++e.result_loops;
-            poly_put_points(path.data(), path.size());
+            poly_put_points(path.get(), m);
         }
     } catch (const std::bad_alloc&) {
         poly_result_release();
@@ -602,7 +606,9 @@ bool unite_loops(const std::vector<PathPoint>& pf, const LoopInfo* lf, int32_t l
     out.reserve(pf.size());
     *out_loops = 0;
     for (const auto& loop : ov.link(inside, true)) {
-        append_walked(ov, loop, false, out);
+        const size_t at = out.size(), n = ov.loop_point_count(loop);
+        out.resize(at + n);
+        out.resize(at + walked_points(ov, loop, n, false, out.data() + at));
         ++*out_loops;
     }
     for (int32_t i = 0; i < loops; ++i) {
