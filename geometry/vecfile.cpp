@@ -496,24 +496,28 @@ int vecfile_mark_points(std::vector<PathPoint>& pts, bool* changed)
 
 namespace {
 
-// The upward vertical rays from the first points of the closed loops met
-// by the segments of one loop s, fed point by point: crossings[l] counts
-// how often the ray of loop l (other than s) crosses them, and `touched`
-// lists every l whose count was raised from 0. For each segment only the
-// first points within its x extent are tried, found among the closed
-// loops ordered by the x of their first point (by_x).
+// The first point of a closed loop whose upward ray may cross the loop
+// being swept.
+struct RayStart {
+    double x, y;
+    int loop;
+};
+
+// The upward vertical rays from the first points of the closed loops that
+// may meet one loop s, fed point by point: crossings[l] counts how often
+// the ray of loop l crosses s, and `touched` lists every l whose count was
+// raised from 0. The rays that may meet s (those starting within its x
+// extent and below its top, ordered by x) are its `starts`; for each
+// segment only those within the segment's x extent are tried.
 struct RaySweep {
-    const LoopInfo* infos;
-    const std::vector<int>& by_x;
+    const std::vector<RayStart>& starts;
     std::vector<int>& crossings;
     std::vector<int>& touched;
-    int s = -1;
     PathPoint p{};
     bool have = false;
 
-    void start(int loop)
+    void start()
     {
-        s = loop;
         have = false;
         touched.clear();
     }
@@ -527,15 +531,13 @@ struct RaySweep {
     {
         const double lo = p.x < q.x ? p.x : q.x, hi = p.x < q.x ? q.x : p.x;
         const double top = p.y > q.y ? p.y : q.y;
-        auto it = std::lower_bound(by_x.begin(), by_x.end(), lo, [&](int l, double v) { return infos[l].first_x < v; });
-        for (; it != by_x.end() && infos[*it].first_x <= hi; ++it) {
-            const int l = *it;
-            if (l == s) continue;
-            const double x0 = infos[l].first_x, y0 = infos[l].first_y;
+        auto it = std::lower_bound(starts.begin(), starts.end(), lo, [](const RayStart& r, double v) { return r.x < v; });
+        for (; it != starts.end() && it->x <= hi; ++it) {
+            const double x0 = it->x, y0 = it->y;
             if (!(y0 < top)) continue;
             if (!((p.x >= x0 && x0 > q.x) || (p.x < x0 && x0 <= q.x))) continue;
             const double ys = p.y + (x0 - p.x) * (q.y - p.y) / (q.x - p.x);
-            if (y0 < ys && crossings[size_t(l)]++ == 0) touched.push_back(l);
+            if (y0 < ys && crossings[size_t(it->loop)]++ == 0) touched.push_back(it->loop);
         }
     }
 };
@@ -547,26 +549,27 @@ struct RaySweep {
 template <class Feed>
 bool nest_levels(LoopInfo* infos, int loops, Feed feed)
 {
-    std::vector<int> crossings, touched, by_x;
+    std::vector<int> crossings, touched;
+    std::vector<RayStart> by_x, starts;
     try {
         crossings.resize(size_t(loops));
         for (int l = 0; l < loops; ++l)
-            if (infos[l].closed && std::isfinite(infos[l].first_x)) by_x.push_back(l);  // others meet no ray
-        std::sort(by_x.begin(), by_x.end(), [&](int a, int b) { return infos[a].first_x < infos[b].first_x; });
-        RaySweep sweep{infos, by_x, crossings, touched};
-        // A ray can only cross loop s when it starts within the loop's x
-        // extent and below its top.
-        auto met = [&](int s) {
-            const LoopInfo& li = infos[s];
-            auto it = std::lower_bound(by_x.begin(), by_x.end(), li.min_x,
-                                       [&](int l, double v) { return infos[l].first_x < v; });
-            for (; it != by_x.end() && infos[*it].first_x <= li.max_x; ++it)
-                if (*it != s && infos[*it].first_y < li.max_y) return true;
-            return false;
-        };
+            if (infos[l].closed && std::isfinite(infos[l].first_x))  // others meet no ray
+                by_x.push_back(RayStart{infos[l].first_x, infos[l].first_y, l});
+        std::sort(by_x.begin(), by_x.end(), [](const RayStart& a, const RayStart& b) { return a.x < b.x; });
+        RaySweep sweep{starts, crossings, touched};
         for (int s = 0; s < loops; ++s) {
-            if (!infos[s].closed || !met(s)) continue;
-            sweep.start(s);
+            const LoopInfo& li = infos[s];
+            if (!li.closed) continue;
+            // A ray can only cross loop s when it starts within the loop's
+            // x extent and below its top.
+            starts.clear();
+            auto it = std::lower_bound(by_x.begin(), by_x.end(), li.min_x,
+                                       [](const RayStart& r, double v) { return r.x < v; });
+            for (; it != by_x.end() && it->x <= li.max_x; ++it)
+                if (it->loop != s && it->y < li.max_y) starts.push_back(*it);
+            if (starts.empty()) continue;
+            sweep.start();
             if (!feed(s, sweep)) return false;
             for (int l : touched) {
                 if (crossings[size_t(l)] & 1) ++infos[l].level;
