@@ -345,25 +345,26 @@ void contour_points(DocObject* obj, std::vector<PathPoint>& pts, HeaderTail tail
 
 // The source file of a contour read once and brought into form in memory:
 // its loops marked by direction, their ends snapped and their directions
-// turned into the orientation rule; the file then takes that form too.
-// false when the file cannot be read, holds no loop, or its new form
-// cannot be written.
+// turned into the orientation rule; the file then takes that form too (as
+// far as it came when its loops cannot be told). false when the file
+// cannot be read or written, its loops cannot be told, or it is no point
+// file of the known layout.
 bool oriented_source(const char* source, std::vector<PathPoint>& pts, HeaderTail& tail)
 {
     FILE* f = os_fopen(source, "r+b");
     if (!f) return false;
     const int rc = vecfile_load(f, tail.bytes, pts);
     std::fclose(f);
-    // The contour reads only point files of the known layout.
-    const uint64_t size = uint64_t(vecfile_record_offset(int64_t(pts.size())));
-    if (rc != 0 || vecfile_parse_header(tail.bytes, VECFILE_HEADER_SIZE, size, nullptr) != 0) return false;
+    if (rc != 0) return false;
     bool changed = false;
     const int loops = vecfile_mark_points(pts, &changed);
     LoopInfo* infos = nullptr;
-    if (loops <= 0 || loopinfos_of_points(pts, &infos, loops, 1.5, true, &changed) != 1) return false;
-    vecfile_orient_points(pts, infos, loops, 0, 0, &changed);
+    const bool found = loops > 0 && loopinfos_of_points(pts, &infos, loops, 1.5, true, &changed) == 1;
+    if (found) vecfile_orient_points(pts, infos, loops, 0, 0, &changed);
     loopinfo_free(infos);
-    return !changed || vecfile_save_beside(source, tail.bytes, pts) == 0;
+    if (changed && vecfile_save_beside(source, tail.bytes, pts) != 0) return false;
+    const uint64_t size = uint64_t(vecfile_record_offset(int64_t(pts.size())));
+    return found && vecfile_parse_header(tail.bytes, VECFILE_HEADER_SIZE, size, nullptr) == 0;
 }
 
 }  // namespace

@@ -402,7 +402,6 @@ TEST_F(ContourFileTest, ContourOfAPointFileOrientsTheFileAsTheFileOperationsDo)
     std::snprintf(lr.file, sizeof lr.file, "%s", ref.c_str());
     o.logo_refs = &lr;
     o.logo_ref_count = 1;
-    o.contour_on = 1;
     const std::string expected = file("expected.tmp");
     calcContour(contour_object(&o, expected, {1}), nullptr, -1, 1, 0, 0, 0);
     FILE* c = os_fopen(expected.c_str(), "r+b");
