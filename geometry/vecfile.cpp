@@ -503,6 +503,12 @@ struct RayStart {
     int loop;
 };
 
+// Ray starts ordered by x, for lower_bound.
+bool starts_before(const RayStart& r, double x)
+{
+    return r.x < x;
+}
+
 // The upward vertical rays from the first points of the closed loops that
 // may meet one loop s, fed point by point: crossings[l] counts how often
 // the ray of loop l crosses s, and `touched` lists every l whose count was
@@ -531,7 +537,7 @@ struct RaySweep {
     {
         const double lo = p.x < q.x ? p.x : q.x, hi = p.x < q.x ? q.x : p.x;
         const double top = p.y > q.y ? p.y : q.y;
-        auto it = std::lower_bound(starts.begin(), starts.end(), lo, [](const RayStart& r, double v) { return r.x < v; });
+        auto it = std::lower_bound(starts.begin(), starts.end(), lo, starts_before);
         for (; it != starts.end() && it->x <= hi; ++it) {
             const double x0 = it->x, y0 = it->y;
             if (!(y0 < top)) continue;
@@ -564,8 +570,7 @@ bool nest_levels(LoopInfo* infos, int loops, Feed feed)
             // A ray can only cross loop s when it starts within the loop's
             // x extent and below its top.
             starts.clear();
-            auto it = std::lower_bound(by_x.begin(), by_x.end(), li.min_x,
-                                       [](const RayStart& r, double v) { return r.x < v; });
+            auto it = std::lower_bound(by_x.begin(), by_x.end(), li.min_x, starts_before);
             for (; it != by_x.end() && it->x <= li.max_x; ++it)
                 if (it->loop != s && it->y < li.max_y) starts.push_back(*it);
             if (starts.empty()) continue;
