@@ -1,10 +1,16 @@
 // Contour offsets of closed wavy outlines of 10^3, 10^4 and 10^5 points by
 // +2 and -2 mm, beside the buffer of GEOS on the same outline (round joins,
 // 8 segments a quarter circle). BM_ContourVsGeos runs both and reports the
-// time of each and the ratio GEOS / ours.
+// time of each and the ratio GEOS / ours. BM_ContourTempfile contours a
+// point file (an outline with a hole drawn the wrong way round) as the
+// overlap command of the point editor does.
+#include "core/tempfile.h"
+#include "document/contfile.h"
 #include "geometry/contour.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
+#include "geometry/vecfile.h"
+#include "platform/os/osfile.h"
 #include "ui/floorserve.h"
 
 #include <benchmark/benchmark.h>
@@ -12,6 +18,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -127,6 +136,46 @@ void BM_ContourVsGeos(benchmark::State& state)
     state.counters["geos_per_ours"] = ours > 0 ? theirs / ours : 0;
 }
 
+// A point file of the wavy outline and, inside it, a smaller copy drawn
+// the same way round (a hole the contour first turns round).
+void write_source(const std::string& path, const std::vector<PathPoint>& outer)
+{
+    std::vector<PathPoint> pts = outer;
+    for (const PathPoint& p : outer) pts.push_back({p.code, p.x / 2, p.y / 2});
+    FILE* f = os_fopen(path.c_str(), "w+b");
+    vecfile_write(f, pts.data(), static_cast<int>(pts.size()));
+    std::fclose(f);
+}
+
+void BM_ContourTempfile(benchmark::State& state)
+{
+    layr_init();
+    floors_serve_document();
+    // The program's temporary directory inside a directory of our own.
+    char tmpl[] = "/tmp/mvkcontXXXXXX";
+    if (!mkdtemp(tmpl)) return;
+    const std::string dir = tmpl;
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    sys_init_temp_dir();
+    const std::string source = dir + "/source.tmp";
+    auto outer = wavy(static_cast<int>(state.range(0)));
+    double d = state.range(1) / 1000.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        write_source(source, outer);
+        state.ResumeTiming();
+        char contour[256] = "";
+        benchmark::DoNotOptimize(contour_tempfile(source.c_str(), contour, d, 0, nullptr));
+        state.PauseTiming();
+        os_remove(contour);
+        state.ResumeTiming();
+    }
+    os_remove(source.c_str());
+    rmdir((dir + "/morvek7").c_str());
+    rmdir(dir.c_str());
+    layr_exit();
+}
+
 void sizes(benchmark::internal::Benchmark* b)
 {
     for (int n : {1000, 10000, 100000})
@@ -139,3 +188,4 @@ void sizes(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_Contour)->Apply(sizes);
 BENCHMARK(BM_GeosBuffer)->Apply(sizes);
 BENCHMARK(BM_ContourVsGeos)->Apply(sizes);
+BENCHMARK(BM_ContourTempfile)->Apply(sizes);

@@ -36,6 +36,9 @@ bool write_contour_header(FILE* f, int32_t count, const HeaderTail& tail)
     return ok;
 }
 
+void contour_points(DocObject* obj, std::vector<PathPoint>& pts, HeaderTail tail, int16_t new_file, int16_t unite);
+bool oriented_source(const char* source, std::vector<PathPoint>& pts, HeaderTail& tail);
+
 // A path of the program's temporary directory when the name has none.
 std::string full_path(const char* name)
 {
@@ -246,6 +249,13 @@ void calcContour(DocObject* obj, const PathPoint* points, int32_t count, int16_t
     } catch (const std::bad_alloc&) {
         return;
     }
+    contour_points(obj, pts, tail, new_file, unite);
+}
+
+namespace {
+
+void contour_points(DocObject* obj, std::vector<PathPoint>& pts, HeaderTail tail, int16_t new_file, int16_t unite)
+{
     if (pts.empty()) return;
 
     // Width 0 would make every loop open: the engine's own tolerance then.
@@ -333,21 +343,39 @@ void calcContour(DocObject* obj, const PathPoint* points, int32_t count, int16_t
     obj->contour_dirty = 0;
 }
 
+// The source file of a contour read once and brought into form in memory:
+// its loops marked by direction, their ends snapped and their directions
+// turned into the orientation rule; the file then takes that form too (as
+// far as it came when its loops cannot be told). false when the file
+// cannot be read or written, its loops cannot be told, or it is no point
+// file of the known layout.
+bool oriented_source(const char* source, std::vector<PathPoint>& pts, HeaderTail& tail)
+{
+    FILE* f = os_fopen(source, "r+b");
+    if (!f) return false;
+    const int rc = vecfile_load(f, tail.bytes, pts);
+    std::fclose(f);
+    if (rc != 0) return false;
+    bool changed = false;
+    const int loops = vecfile_mark_points(pts, &changed);
+    LoopInfo* infos = nullptr;
+    const bool found = loops > 0 && loopinfos_of_points(pts, &infos, loops, 1.5, true, &changed) == 1;
+    if (found) vecfile_orient_points(pts, infos, loops, 0, 0, &changed);
+    loopinfo_free(infos);
+    if (changed && vecfile_save_beside(source, tail.bytes, pts) != 0) return false;
+    const uint64_t size = uint64_t(vecfile_record_offset(int64_t(pts.size())));
+    return found && vecfile_parse_header(tail.bytes, VECFILE_HEADER_SIZE, size, nullptr) == 0;
+}
+
+}  // namespace
+
 int32_t contour_tempfile(const char* source, char* contour_path, double distance, int16_t unite, void*)
 {
     if (!source || !contour_path) return 0;
     contour_path[0] = '\0';
-    FILE* f = os_fopen(source, "r+b");
-    if (!f) return 0;
-    int loops = 0;
-    LoopInfo* infos = nullptr;
-    if (geo_tempfile_mark_loops(f, -1, &loops) != 1 || loops <= 0 || loopinfos(f, &infos, loops, 1.5) != 1) {
-        std::fclose(f);
-        return 0;
-    }
-    geo_tempfile_orient(&f, source, infos, loops, 0, 0);
-    loopinfo_free(infos);
-    if (f) std::fclose(f);
+    std::vector<PathPoint> pts;
+    HeaderTail tail;
+    if (!oriented_source(source, pts, tail)) return 0;
 
     DocObject* obj = new (std::nothrow) DocObject();
     LogoRef* ref = new (std::nothrow) LogoRef();
@@ -367,7 +395,9 @@ int32_t contour_tempfile(const char* source, char* contour_path, double distance
     ref->index = -1;
     obj->logo_refs = ref;
     obj->logo_ref_count = 1;
-    calcContour(obj, nullptr, -1, 1, 0, 0, unite);
+    // The contour of the points in hand, as calcContour makes it from the
+    // source file.
+    contour_points(obj, pts, tail, 1, unite);
 
     int32_t count = 0;
     if (obj->point_file[0]) {

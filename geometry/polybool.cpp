@@ -120,20 +120,32 @@ int32_t copied_code(int32_t code, bool keep_fill)
     return code == PT_SPLINE_CLOSED ? PT_SPLINE : code;
 }
 
-// Writes a linked loop to the result file as the walk writes one: a move
-// at its start, the points between with their codes (the start and end of
-// a file's loop as line points), line points where no point of a file
-// lies, and a line point back at the start.
-void write_loop(const std::vector<OvlPoint>& pts, bool keep_fill)
+// The points of a linked loop (the first repeated at the end) given the
+// codes the walk writes them with, in place: a move at the start, the
+// points between with the copy rules (the start and end of a file's loop
+// as line points), line points where no point of a file lies, and a line
+// point back at the start; generated spline points go. The number kept.
+size_t walked_codes(PathPoint* pts, size_t n)
 {
-    if (pts.size() < 2) return;
-    ++poly_engine().result_loops;
-    poly_put_point(PT_MOVE, pts[0].x, pts[0].y, nullptr);
-    for (size_t k = 1; k < pts.size(); ++k) {
-        int32_t code = pts[k].code < 0 || k + 1 == pts.size() ? PT_LINE : copied_code(pts[k].code, keep_fill);
-        if (code == PT_MOVE || code == PT_CLOSE) code = PT_LINE;
-        if (code >= 0) poly_put_point(code, pts[k].x, pts[k].y, nullptr);
+    size_t m = 0;
+    for (size_t k = 0; k < n; ++k) {
+        int32_t code = k == 0 ? PT_MOVE : pts[k].code < 0 || k + 1 == n ? PT_LINE : copied_code(pts[k].code, false);
+        if (k > 0 && (code == PT_MOVE || code == PT_CLOSE)) code = PT_LINE;
+        if (code < 0) continue;
+        pts[m] = PathPoint{code, pts[k].x, pts[k].y};
+        ++m;
     }
+    return m;
+}
+
+// A linked loop's points as the walk writes them, into room for the n
+// points of its loop_point_count; reversed runs the loop the other way
+// round. The number written.
+size_t walked_points(const Overlay& ov, const std::vector<OvlStep>& loop, size_t n, bool reversed, PathPoint* pts)
+{
+    ov.loop_path(loop, pts);
+    if (reversed) std::reverse(pts, pts + n);
+    return walked_codes(pts, n);
 }
 
 // Whether a loop that meets nothing belongs to the result whole: a closed
@@ -457,7 +469,20 @@ int32_t combine_files(const BoolSide& a, const BoolSide& b)
     // Only this writes the result file until the header.
     poly_result_hold(e.result);
     try {
-        for (const auto& loop : loops) write_loop(ov.loop_points(loop, reversed), false);
+        // Room for the largest loop so far, its points written over.
+        std::unique_ptr<PathPoint[]> path;
+        size_t room = 0;
+        for (const auto& loop : loops) {
+            const size_t n = ov.loop_point_count(loop);
+            if (n < 2) continue;
+            if (n > room) {
+                path.reset(new PathPoint[n]);
+                room = n;
+            }
+            const size_t m = walked_points(ov, loop, n, reversed, path.get());
+            ++e.result_loops;
+            poly_put_points(path.get(), m);
+        }
     } catch (const std::bad_alloc&) {
         poly_result_release();
         return POLY_ERR_MEMORY;
@@ -554,19 +579,6 @@ void append_copied(std::vector<PathPoint>& out, const PathPoint* pts, int32_t n)
     }
 }
 
-// A linked loop as the walk writes it: a move, the points with the copy
-// rules, line points where no input point lies, a line point at the end.
-void append_walked(std::vector<PathPoint>& out, const std::vector<OvlPoint>& pts)
-{
-    for (size_t k = 0; k < pts.size(); ++k) {
-        int32_t code = k == 0                                   ? PT_MOVE
-                       : pts[k].code < 0 || k + 1 == pts.size() ? PT_LINE
-                                                                : copied_code(pts[k].code, false);
-        if (k > 0 && (code == PT_MOVE || code == PT_CLOSE)) code = PT_LINE;
-        if (code >= 0) out.push_back(PathPoint{code, pts[k].x, pts[k].y});
-    }
-}
-
 // The union of the loops of one file, in one overlay, by their winding: a
 // place is covered where the loops around it do not cancel out, so a loop
 // nested inside another and drawn the same way is covered and goes, and
@@ -593,7 +605,9 @@ bool unite_loops(const std::vector<PathPoint>& pf, const LoopInfo* lf, int32_t l
     out.reserve(pf.size());
     *out_loops = 0;
     for (const auto& loop : ov.link(inside, true)) {
-        append_walked(out, ov.loop_points(loop));
+        const size_t at = out.size(), n = ov.loop_point_count(loop);
+        out.resize(at + n);
+        out.resize(at + walked_points(ov, loop, n, false, out.data() + at));
         ++*out_loops;
     }
     for (int32_t i = 0; i < loops; ++i) {

@@ -119,6 +119,14 @@ static void extend_box(double x, double y)
     if (y > e.max_y) e.max_y = y;
 }
 
+// Whether a record at index simply extends the held run, with room left.
+static bool held_next(int32_t index)
+{
+    const std::vector<PathPoint>& recs = g_held.recs;
+    return !recs.empty() && int64_t(index) - g_held.first == int64_t(recs.size()) && recs.size() + 1 < HOLD_RECORDS &&
+           recs.size() < recs.capacity();
+}
+
 static void write_record(int32_t index, int32_t code, double x, double y)
 {
     PolyEngineState& e = g_engine;
@@ -128,10 +136,8 @@ static void write_record(int32_t index, int32_t code, double x, double y)
     }
     if (e.result == g_held.f) {
         // The common case first: the next record of the run.
-        std::vector<PathPoint>& recs = g_held.recs;
-        if (!recs.empty() && int64_t(index) - g_held.first == int64_t(recs.size()) && recs.size() + 1 < HOLD_RECORDS &&
-            recs.size() < recs.capacity()) {
-            recs.push_back(PathPoint{code, x, y});
+        if (held_next(index)) {
+            g_held.recs.push_back(PathPoint{code, x, y});
             return;
         }
         if (!hold_record(index, PathPoint{code, x, y})) e.write_error = true;
@@ -178,6 +184,31 @@ void poly_put_point(int32_t code, double x, double y, const CopyParams* cp)
         y += cp->dy;
     }
     put_point(code, x, y, cp ? cp->code_add : 0);
+}
+
+void poly_put_points(const PathPoint* pts, size_t n)
+{
+    PolyEngineState& e = g_engine;
+    const bool held = e.result && e.result == g_held.f;
+    double last_x = e.last_x, last_y = e.last_y;
+    for (size_t k = 0; k < n; ++k) {
+        const PathPoint& p = pts[k];
+        // A point that is no repeat and extends the held run goes straight
+        // into it; every other point takes the general way.
+        const bool repeat = p.code != PT_MOVE && std::fabs(p.x - last_x) < EPS && std::fabs(p.y - last_y) < EPS;
+        if (held && !repeat && held_next(e.result_points)) {
+            g_held.recs.push_back(p);
+            ++e.result_points;
+            last_x = e.last_x = p.x;
+            last_y = e.last_y = p.y;
+            e.last_code = p.code;
+            extend_box(p.x, p.y);
+        } else {
+            put_point(p.code, p.x, p.y, 0);
+            last_x = e.last_x;
+            last_y = e.last_y;
+        }
+    }
 }
 
 void poly_put_raw(int32_t code, double x, double y)

@@ -90,6 +90,9 @@ int32_t poly_result_release();
 
 // Writers on the engine's result file.
 void poly_put_point(int32_t code, double x, double y, const CopyParams* cp);
+// Writes n points as poly_put_point without parameters does, one after
+// the other.
+void poly_put_points(const PathPoint* pts, size_t n);
 // Writes one point as it is: no repeat test, no box (spline runs).
 void poly_put_raw(int32_t code, double x, double y);
 // Copies points first..last of a temporary file to the result file.

@@ -21,6 +21,8 @@ constexpr char MAGIC[4] = {'s', 's', 'Q', 'Q'};
 constexpr int ORIENT_CHUNK = 1638;
 constexpr int COMPACT_CHUNK = 3250;
 constexpr int READ_CHUNK = 1024;
+// Records read at a time into a whole file's points.
+constexpr int32_t LOAD_BLOCK = 4096;
 
 long long stream_size(FILE* f)
 {
@@ -411,6 +413,54 @@ int vecfile_write_layer(FILE* f, const uint8_t* header, PathLayer* layer, bool t
     return rc == 0 ? 0 : -2;
 }
 
+namespace {
+
+// The directions of the loops of a record sequence, fed record by record:
+// a loop starts at every record of kind 1 and runs to the record before
+// the next one; mark(start index, start record) hears each loop's start
+// record with its start code by the loop's signed area.
+template <class Mark>
+struct DirectionScan {
+    Mark mark;
+    bool open = false;
+    long long start = 0;
+    PathPoint first{}, prev{};
+    double sum = 0.0;
+    int found = 0;
+
+    void close()
+    {
+        sum += (prev.x - first.x) * (prev.y + first.y);
+        mark(start, PathPoint{sum > 0.0 ? VECFILE_LOOP_CCW : VECFILE_LOOP_CW, first.x, first.y});
+    }
+    void point(long long i, const PathPoint& p)
+    {
+        if (is_start(p.code)) {
+            if (open) close();
+            open = true;
+            start = i;
+            first = p;
+            sum = 0.0;
+            ++found;
+        } else {
+            sum += (prev.x - p.x) * (prev.y + p.y);
+        }
+        prev = p;
+    }
+    void finish()
+    {
+        if (open) close();
+    }
+};
+
+template <class Mark>
+DirectionScan<Mark> direction_scan(Mark mark)
+{
+    return DirectionScan<Mark>{mark};
+}
+
+}  // namespace
+
 int geo_tempfile_mark_loops(FILE* f, int count, int* loops)
 {
     if (loops) *loops = 0;
@@ -420,58 +470,60 @@ int geo_tempfile_mark_loops(FILE* f, int count, int* loops)
     long long n = count < 0 ? stored : count;
     if (record_offset(n) > stream_size(f)) return VECFILE_ERR_COUNT;
 
-    bool open_loop = false;
-    long long start = 0;
-    PathPoint first{}, prev{};
-    double sum = 0.0;
-    int found = 0;
     bool write_ok = true;
-
-    auto close_loop = [&]() {
-        sum += (prev.x - first.x) * (prev.y + first.y);
-        PathPoint mark{sum > 0.0 ? VECFILE_LOOP_CCW : VECFILE_LOOP_CW, first.x, first.y};
+    auto scan = direction_scan([&](long long start, const PathPoint& mark) {
         if (!write_record(f, start, mark)) write_ok = false;
-    };
-    bool read_ok = walk_records(f, n, [&](long long i, const PathPoint& p) {
-        if (is_start(p.code)) {
-            if (open_loop) close_loop();
-            open_loop = true;
-            start = i;
-            first = p;
-            sum = 0.0;
-            ++found;
-        } else {
-            sum += (prev.x - p.x) * (prev.y + p.y);
-        }
-        prev = p;
     });
+    bool read_ok = walk_records(f, n, [&](long long i, const PathPoint& p) { scan.point(i, p); });
     if (!read_ok) return VECFILE_ERR_READ;
-    if (open_loop) close_loop();
+    scan.finish();
     if (!write_ok || std::fflush(f) != 0) return VECFILE_ERR_WRITE;
-    if (loops) *loops = found;
+    if (loops) *loops = scan.found;
     return 1;
+}
+
+int vecfile_mark_points(std::vector<PathPoint>& pts, bool* changed)
+{
+    auto scan = direction_scan([&](long long start, const PathPoint& mark) {
+        PathPoint& at = pts[size_t(start)];
+        if (at.code != mark.code) *changed = true;
+        at.code = mark.code;
+    });
+    for (size_t i = 0; i < pts.size(); ++i) scan.point((long long)i, pts[i]);
+    scan.finish();
+    return scan.found;
 }
 
 namespace {
 
-// The upward vertical rays from the first points of the closed loops met
-// by the segments of one loop s, fed point by point: crossings[l] counts
-// how often the ray of loop l (other than s) crosses them, and `touched`
-// lists every l whose count was raised from 0. For each segment only the
-// first points within its x extent are tried, found among the closed
-// loops ordered by the x of their first point (by_x).
+// The first point of a closed loop whose upward ray may cross the loop
+// being swept.
+struct RayStart {
+    double x, y;
+    int loop;
+};
+
+// Ray starts ordered by x, for lower_bound.
+bool starts_before(const RayStart& r, double x)
+{
+    return r.x < x;
+}
+
+// The upward vertical rays from the first points of the closed loops that
+// may meet one loop s, fed point by point: crossings[l] counts how often
+// the ray of loop l crosses s, and `touched` lists every l whose count was
+// raised from 0. The rays that may meet s (those starting within its x
+// extent and below its top, ordered by x) are its `starts`; for each
+// segment only those within the segment's x extent are tried.
 struct RaySweep {
-    const LoopInfo* infos;
-    const std::vector<int>& by_x;
+    const std::vector<RayStart>& starts;
     std::vector<int>& crossings;
     std::vector<int>& touched;
-    int s = -1;
     PathPoint p{};
     bool have = false;
 
-    void start(int loop)
+    void start()
     {
-        s = loop;
         have = false;
         touched.clear();
     }
@@ -485,15 +537,13 @@ struct RaySweep {
     {
         const double lo = p.x < q.x ? p.x : q.x, hi = p.x < q.x ? q.x : p.x;
         const double top = p.y > q.y ? p.y : q.y;
-        auto it = std::lower_bound(by_x.begin(), by_x.end(), lo, [&](int l, double v) { return infos[l].first_x < v; });
-        for (; it != by_x.end() && infos[*it].first_x <= hi; ++it) {
-            const int l = *it;
-            if (l == s) continue;
-            const double x0 = infos[l].first_x, y0 = infos[l].first_y;
+        auto it = std::lower_bound(starts.begin(), starts.end(), lo, starts_before);
+        for (; it != starts.end() && it->x <= hi; ++it) {
+            const double x0 = it->x, y0 = it->y;
             if (!(y0 < top)) continue;
             if (!((p.x >= x0 && x0 > q.x) || (p.x < x0 && x0 <= q.x))) continue;
             const double ys = p.y + (x0 - p.x) * (q.y - p.y) / (q.x - p.x);
-            if (y0 < ys && crossings[size_t(l)]++ == 0) touched.push_back(l);
+            if (y0 < ys && crossings[size_t(it->loop)]++ == 0) touched.push_back(it->loop);
         }
     }
 };
@@ -505,26 +555,26 @@ struct RaySweep {
 template <class Feed>
 bool nest_levels(LoopInfo* infos, int loops, Feed feed)
 {
-    std::vector<int> crossings, touched, by_x;
+    std::vector<int> crossings, touched;
+    std::vector<RayStart> by_x, starts;
     try {
         crossings.resize(size_t(loops));
         for (int l = 0; l < loops; ++l)
-            if (infos[l].closed && std::isfinite(infos[l].first_x)) by_x.push_back(l);  // others meet no ray
-        std::sort(by_x.begin(), by_x.end(), [&](int a, int b) { return infos[a].first_x < infos[b].first_x; });
-        RaySweep sweep{infos, by_x, crossings, touched};
-        // A ray can only cross loop s when it starts within the loop's x
-        // extent and below its top.
-        auto met = [&](int s) {
-            const LoopInfo& li = infos[s];
-            auto it = std::lower_bound(by_x.begin(), by_x.end(), li.min_x,
-                                       [&](int l, double v) { return infos[l].first_x < v; });
-            for (; it != by_x.end() && infos[*it].first_x <= li.max_x; ++it)
-                if (*it != s && infos[*it].first_y < li.max_y) return true;
-            return false;
-        };
+            if (infos[l].closed && std::isfinite(infos[l].first_x))  // others meet no ray
+                by_x.push_back(RayStart{infos[l].first_x, infos[l].first_y, l});
+        std::sort(by_x.begin(), by_x.end(), [](const RayStart& a, const RayStart& b) { return a.x < b.x; });
+        RaySweep sweep{starts, crossings, touched};
         for (int s = 0; s < loops; ++s) {
-            if (!infos[s].closed || !met(s)) continue;
-            sweep.start(s);
+            const LoopInfo& li = infos[s];
+            if (!li.closed) continue;
+            // A ray can only cross loop s when it starts within the loop's
+            // x extent and below its top.
+            starts.clear();
+            auto it = std::lower_bound(by_x.begin(), by_x.end(), li.min_x, starts_before);
+            for (; it != by_x.end() && it->x <= li.max_x; ++it)
+                if (it->loop != s && it->y < li.max_y) starts.push_back(*it);
+            if (starts.empty()) continue;
+            sweep.start();
             if (!feed(s, sweep)) return false;
             for (int l : touched) {
                 if (crossings[size_t(l)] & 1) ++infos[l].level;
@@ -547,11 +597,17 @@ struct LoopScan {
     int found = 0;
     LoopInfo* cur = nullptr;
     PathPoint last{};
+    // The current loop's box, kept here until the loop ends.
+    double min_x = GEO_BIG, min_y = GEO_BIG, max_x = -GEO_BIG, max_y = -GEO_BIG;
 
     void finish(long long end)
     {
         cur->count = int32_t(end - cur->first);
         cur->closed = std::fabs(last.x - cur->first_x) < tolerance && std::fabs(last.y - cur->first_y) < tolerance;
+        cur->min_x = min_x;
+        cur->min_y = min_y;
+        cur->max_x = max_x;
+        cur->max_y = max_y;
     }
     void point(long long i, const PathPoint& p)
     {
@@ -565,14 +621,14 @@ struct LoopScan {
             cur->first_y = p.y;
             cur->level = 0;
             cur->hole = int16_t(p.code & VECFILE_HOLE_BIT);
-            cur->min_x = cur->min_y = GEO_BIG;
-            cur->max_x = cur->max_y = -GEO_BIG;
+            min_x = min_y = GEO_BIG;
+            max_x = max_y = -GEO_BIG;
         }
         if (found > loops) return;
-        if (p.x < cur->min_x) cur->min_x = p.x;
-        if (p.x > cur->max_x) cur->max_x = p.x;
-        if (p.y < cur->min_y) cur->min_y = p.y;
-        if (p.y > cur->max_y) cur->max_y = p.y;
+        min_x = p.x < min_x ? p.x : min_x;
+        max_x = p.x > max_x ? p.x : max_x;
+        min_y = p.y < min_y ? p.y : min_y;
+        max_y = p.y > max_y ? p.y : max_y;
         last = p;
     }
     // Whether the expected number of loops was found (and the last one
@@ -661,14 +717,26 @@ int vecfile_load(FILE* f, uint8_t* head, std::vector<PathPoint>& pts)
     int32_t n = 0;
     int rc = vecfile_read_header_bytes(f, head, &n);
     if (rc < 0) return rc;
+    // The records in blocks, each block's points made room for just before
+    // they are decoded.
+    std::vector<uint8_t> b;
     try {
-        pts.resize(size_t(n));
+        pts.reserve(size_t(n));
+        b.resize(size_t(VECFILE_RECORD_SIZE) * size_t(n < LOAD_BLOCK ? n : LOAD_BLOCK));
     } catch (const std::bad_alloc&) {
         return VECFILE_ERR_MEMORY;
     }
-    if (!read_records(f, 0, n, pts.data())) {
-        pts.clear();
-        return VECFILE_ERR_READ;
+    if (n > 0 && std::fseek(f, long(record_offset(0)), SEEK_SET) != 0) return VECFILE_ERR_READ;
+    for (int32_t done = 0; done < n;) {
+        const int32_t k = n - done < LOAD_BLOCK ? n - done : LOAD_BLOCK;
+        if (std::fread(b.data(), VECFILE_RECORD_SIZE, size_t(k), f) != size_t(k)) {
+            pts.clear();
+            return VECFILE_ERR_READ;
+        }
+        pts.resize(size_t(done) + size_t(k));
+        PathPoint* out = pts.data() + done;
+        for (int32_t i = 0; i < k; ++i) decode(b.data() + size_t(i) * VECFILE_RECORD_SIZE, &out[i]);
+        done += k;
     }
     return 0;
 }

@@ -130,6 +130,10 @@ int vecfile_write_layer(FILE* f, const uint8_t* header, PathLayer* layer, bool t
 // failure code.
 int geo_tempfile_mark_loops(FILE* f, int count, int* loops);
 
+// geo_tempfile_mark_loops on records held in memory: the start codes
+// change in place (*changed is set when one did). The number of loops.
+int vecfile_mark_points(std::vector<PathPoint>& pts, bool* changed);
+
 // Builds one LoopInfo per loop into a new array (*out, freed with
 // loopinfo_free) and computes the nesting levels. The end of every closed
 // loop (first and last point within `tolerance` in each axis) is snapped

@@ -334,3 +334,86 @@ TEST_F(ContourFileTest, LoopDirectionCheckTurnsAWrongHole)
     expect_region(g, read_loops(out), e, 1e-6);
     g.free(e);
 }
+
+namespace {
+
+std::string bytes_of(const std::string& path)
+{
+    std::string b;
+    FILE* f = os_fopen(path.c_str(), "rb");
+    if (!f) return b;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) b.append(buf, n);
+    std::fclose(f);
+    return b;
+}
+
+void write_points(const std::string& path, const std::vector<PathPoint>& pts)
+{
+    FILE* f = os_fopen(path.c_str(), "w+b");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(vecfile_write(f, pts.data(), int(pts.size())), 0);
+    std::fclose(f);
+}
+
+}  // namespace
+
+// The contour of a point file first brings the file into the orientation
+// rule exactly as the file operations do (loop starts marked by direction,
+// loop ends snapped onto their starts, wrongly drawn loops turned round),
+// and then contours what the file holds.
+TEST_F(ContourFileTest, ContourOfAPointFileOrientsTheFileAsTheFileOperationsDo)
+{
+    const std::string runtime = dir_ + "/run";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    EnvVar runtime_dir("XDG_RUNTIME_DIR", runtime.c_str());
+    ASSERT_EQ(sys_init_temp_dir(), 0);
+
+    // An outline; a hole drawn the same way round whose end misses its
+    // start by less than the closing tolerance; an island in the hole
+    // drawn counter-clockwise; an open stroke.
+    Pts hole = rect(6, 6, 14, 14);
+    hole.back().first += 0.5;
+    const Rings rings{rect(0, 0, 20, 20), hole, rect(8, 8, 12, 12, true), {{30, 0}, {30, 10}, {35, 12}}};
+    const std::string src = file("src.tmp"), ref = file("ref.tmp"), drawn = file("drawn.tmp");
+    for (const std::string& p : {src, ref, drawn}) write_points(p, points_of(rings));
+
+    // The file operations on the reference copy.
+    FILE* f = os_fopen(ref.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    int loops = 0;
+    LoopInfo* infos = nullptr;
+    ASSERT_EQ(geo_tempfile_mark_loops(f, -1, &loops), 1);
+    ASSERT_EQ(loopinfos(f, &infos, loops, 1.5), 1);
+    ASSERT_EQ(geo_tempfile_orient(&f, ref.c_str(), infos, loops, 0, 0), 1);
+    loopinfo_free(infos);
+    std::fclose(f);
+
+    char path[256] = "";
+    const int32_t n = contour_tempfile(src.c_str(), path, 1, 0, nullptr);
+    EXPECT_GT(n, 0);
+    EXPECT_EQ(bytes_of(src), bytes_of(ref));
+    EXPECT_NE(bytes_of(src), bytes_of(drawn)) << "the hole is turned round";
+
+    // The contour is that of the oriented file.
+    DocObject o{};
+    LogoRef lr{};
+    std::snprintf(lr.file, sizeof lr.file, "%s", ref.c_str());
+    o.logo_refs = &lr;
+    o.logo_ref_count = 1;
+    const std::string expected = file("expected.tmp");
+    calcContour(contour_object(&o, expected, {1}), nullptr, -1, 1, 0, 0, 0);
+    FILE* c = os_fopen(expected.c_str(), "r+b");
+    ASSERT_NE(c, nullptr);
+    geo_tempfile_mark_loops(c, -1, nullptr);
+    std::fclose(c);
+    const std::string made = bytes_of(path);
+    EXPECT_FALSE(made.empty());
+    EXPECT_EQ(made, bytes_of(expected));
+    os_remove(path);
+
+    rmdir((runtime + "/morvek7").c_str());
+    rmdir(runtime.c_str());
+    app_dir_table[DIR_TEMP][0] = '\0';
+}
