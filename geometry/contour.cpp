@@ -429,13 +429,9 @@ bool collinear_overlap(const std::vector<PathPoint>& p, const LineEq& li, const 
 }
 
 // Tests one pair of segments (i < j) and records their crossings.
-void test_pair(const std::vector<PathPoint>& p, const std::vector<LineEq>& lines, const std::vector<SegBox>& box, int i,
-               int ei, int j, int ej, ContourTrimState& st)
+void test_pair(const std::vector<PathPoint>& p, const LineEq& li, const LineEq& lj, const SegBox& bi, const SegBox& bj,
+               int i, int ei, int j, int ej, ContourTrimState& st)
 {
-    const LineEq& li = lines[i];
-    const LineEq& lj = lines[j];
-    const SegBox& bi = box[i];
-    const SegBox& bj = box[j];
     st.seg_i = i;
     st.seg_j = j;
     st.ax = p[i].x;
@@ -492,9 +488,11 @@ void test_pair(const std::vector<PathPoint>& p, const std::vector<LineEq>& lines
 
 // The segments of a raw offset line in a uniform grid over its box: cells
 // about as large as a segment, never more of them than about four per
-// segment.
+// segment. The lines through the segments are made when a pair is tested,
+// the bands for the winding when there are crossings to judge.
 struct RawGrid {
     std::vector<LineEq> lines;
+    std::vector<char> have_line;
     std::vector<SegBox> box;
     std::vector<int> end;  // index of each segment's end point
     double x0 = 0, y0 = 0, cell = 1;
@@ -517,6 +515,7 @@ struct RawGrid {
         const int n = static_cast<int>(p.size());
         const int segs = n - 1;
         lines.resize(segs);
+        have_line.assign(segs, 0);
         box.resize(segs);
         end.resize(segs);
         double x1 = -GEO_BIG, y1 = -GEO_BIG;
@@ -528,7 +527,6 @@ struct RawGrid {
             end[s] = e;
             const PathPoint& a = p[s];
             const PathPoint& b = p[e];
-            geo_line_through(&lines[s], &a, &b);
             SegBox& bb = box[s];
             bb.minx = std::min(a.x, b.x);
             bb.maxx = std::max(a.x, b.x);
@@ -563,12 +561,26 @@ struct RawGrid {
         for (int s = 0; s < segs; ++s)
             for (int64_t gy = cy(box[s].miny); gy <= cy(box[s].maxy); ++gy)
                 for (int64_t gx = cx(box[s].minx); gx <= cx(box[s].maxx); ++gx) bucket[fill[gy * nx + gx]++] = s;
-        rows.build(size_t(segs), [&](size_t s, double& lo, double& hi) {
+    }
+
+    const LineEq& line(const std::vector<PathPoint>& p, int s)
+    {
+        if (!have_line[size_t(s)]) {
+            geo_line_through(&lines[size_t(s)], &p[size_t(s)], &p[size_t(end[size_t(s)])]);
+            have_line[size_t(s)] = 1;
+        }
+        return lines[size_t(s)];
+    }
+
+    void build_bands()
+    {
+        const size_t segs = box.size();
+        rows.build(segs, [&](size_t s, double& lo, double& hi) {
             lo = box[s].miny;
             hi = box[s].maxy;
             return true;
         }, 4);
-        cols.build(size_t(segs), [&](size_t s, double& lo, double& hi) {
+        cols.build(segs, [&](size_t s, double& lo, double& hi) {
             lo = box[s].minx;
             hi = box[s].maxx;
             return true;
@@ -615,7 +627,7 @@ struct RawGrid {
 // Finds the crossings of every pair of non-neighbouring segments whose
 // boxes meet: each pair is tested once, in the cell that holds the lower
 // left corner of the overlap of the two boxes.
-void find_crossings(const std::vector<PathPoint>& p, bool closed, const RawGrid& g, ContourTrimState& st)
+void find_crossings(const std::vector<PathPoint>& p, bool closed, RawGrid& g, ContourTrimState& st)
 {
     const int segs = static_cast<int>(p.size()) - 1;
     for (int64_t c = 0; c < g.nx * g.ny; ++c) {
@@ -633,7 +645,7 @@ void find_crossings(const std::vector<PathPoint>& p, bool closed, const RawGrid&
                 double rx = std::max(bi.minx, bj.minx);
                 double ry = std::max(bi.miny, bj.miny);
                 if (g.cy(ry) * g.nx + g.cx(rx) != c) continue;  // tested in another cell
-                test_pair(p, g.lines, g.box, i, g.end[i], j, g.end[j], st);
+                test_pair(p, g.line(p, i), g.line(p, j), bi, bj, i, g.end[i], j, g.end[j], st);
                 if (st.failed) return;
             }
         }
@@ -641,6 +653,8 @@ void find_crossings(const std::vector<PathPoint>& p, bool closed, const RawGrid&
 }
 
 PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_winding);
+bool trim_points(const std::vector<PathPoint>& p, int closed, int ccw, int side, bool by_winding, PathLayer* into,
+                 std::vector<PathPoint>* marked);
 
 }  // namespace
 
@@ -1044,6 +1058,36 @@ void walk_from(TrimWork& w, int e0)
 // kept stretch has that area on its one side and nothing on the other.
 // This also holds where the offset line folds over itself several times
 // (bends tighter than the distance), where the running count goes wrong.
+bool trim_points(const std::vector<PathPoint>& p, int closed, int ccw, int side, bool by_winding, PathLayer* into,
+                 std::vector<PathPoint>* marked)
+{
+    const int n = static_cast<int>(p.size());
+    ContourTrimState st;
+    st.side = side != 0;
+    st.overlaps = by_winding;
+    st.list.reserve(50);
+    RawGrid grid;
+    grid.build(p, closed != 0);
+    find_crossings(p, closed != 0, grid, st);
+    if (st.failed) return false;
+
+    TrimWork w(p, st.list, grid, n, closed, ccw, side, by_winding);
+    contour_pair_and_count(w.list);
+    insert_crossings(w);
+    if (by_winding && !w.list.empty()) {
+        grid.build_bands();
+        judge_by_winding(w);
+    }
+    mark_stretches(w);
+    add_front_entry(w);
+    w.result = into;
+    index_entries_by_x(w);
+    for (size_t e0 = 0; e0 < w.list.size(); ++e0)
+        if (w.list[e0].enter) walk_from(w, static_cast<int>(e0));
+    if (marked) marked->swap(w.q);
+    return true;
+}
+
 PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_winding)
 {
     if (!raw) return nullptr;
@@ -1053,30 +1097,15 @@ PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_windi
     try {
         const PathPoint* src = pool_points(raw);
         std::vector<PathPoint> p(src, src + n);
-        ContourTrimState st;
-        st.side = side != 0;
-        st.overlaps = by_winding;
-        st.list.reserve(50);
-        RawGrid grid;
-        grid.build(p, closed != 0);
-        find_crossings(p, closed != 0, grid, st);
-        if (st.failed) return nullptr;
-
-        TrimWork w(p, st.list, grid, n, closed, ccw, side, by_winding);
-        contour_pair_and_count(w.list);
-        insert_crossings(w);
-        if (by_winding) judge_by_winding(w);
-        mark_stretches(w);
-        add_front_entry(w);
-        result = w.result = layr_new(static_cast<int>(w.list.size()) / 2 + 1);
-        if (!result) return nullptr;
-        index_entries_by_x(w);
-        for (size_t e0 = 0; e0 < w.list.size(); ++e0)
-            if (w.list[e0].enter) walk_from(w, static_cast<int>(e0));
-
+        std::vector<PathPoint> q;
+        result = layr_new(1);
+        if (!result || !trim_points(p, closed, ccw, side, by_winding, result, &q)) {
+            if (result) layr_free(result);
+            return nullptr;
+        }
         // Give the raw pool its crossing points and codes.
         pool_clear(raw);
-        if (pool_set_points(raw, 0, w.q.data(), w.total) < 0) throw std::bad_alloc();
+        if (pool_set_points(raw, 0, q.data(), static_cast<int>(q.size())) < 0) throw std::bad_alloc();
         return result;
     } catch (const std::bad_alloc&) {
         if (result) layr_free(result);
@@ -1208,18 +1237,7 @@ bool offset_one(PointPool* src, const OffsetParams* req, double limit, double* w
         raw.resize(w);
         if (raw.size() < 3) return hand_back(before.empty() ? source : before);
     }
-    PointPool* rp = pool_new(static_cast<int>(raw.size()));
-    if (!rp) return false;
-    if (pool_set_points(rp, 0, raw.data(), static_cast<int>(raw.size())) < 0) {
-        pool_free(rp);
-        return false;
-    }
-    PathLayer* kept = contour_trim_self_intersections(rp, facts.closed, facts.ccw, req->distance > 0);
-    pool_free(rp);
-    if (!kept) return false;
-    int rc = layr_append_layer(result, kept, 1);
-    layr_free(kept);
-    return rc >= 0;
+    return trim_points(raw, facts.closed, facts.ccw, req->distance > 0, facts.closed, result, nullptr);
 }
 
 }  // namespace
