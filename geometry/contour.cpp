@@ -214,7 +214,13 @@ void PoolOffsetter::corner(int j, const SegDir& in, const SegDir& out)
     // The corner angle in [0.001, 2 pi - 0.001): a path that turns right
     // back (within 0.001 of a half turn either way) keeps the side it turns
     // to, at the nearest end of the range.
-    double h = std::fmod(in.theta - out.theta + PI, TWO_PI);
+    double h = in.theta - out.theta + PI;
+    // Both angles lie in [-pi, pi]: one turn taken off is the remainder,
+    // exactly.
+    if (h >= TWO_PI && h < 2 * TWO_PI)
+        h -= TWO_PI;
+    else if (!(h > -TWO_PI && h < TWO_PI))
+        h = std::fmod(h, TWO_PI);
     if (h < 0) h += TWO_PI;
     if (h < 0.001)
         h = 0.001;
@@ -587,40 +593,70 @@ struct RawGrid {
         }, 4);
     }
 
-    // The winding number of the line round (x, y), counter-clockwise
+    // The winding numbers of the line round two points, counter-clockwise
     // positive: signed crossings of the ray towards growing x, among the
-    // segments listed in the band of y.
-    // The ray runs upwards instead where the band of x lists fewer
-    // segments (outlines long in x, such as a comb's row of teeth).
-    int winding(const std::vector<PathPoint>& p, double x, double y) const
+    // segments listed in the band of y. The ray runs upwards instead where
+    // the band of x lists fewer segments (outlines long in x, such as a
+    // comb's row of teeth). Two points that share their bands (the two
+    // sides of one stretch) are counted in one pass over the band.
+    void winding(const std::vector<PathPoint>& p, const double (&x)[2], const double (&y)[2], int (&w)[2]) const
     {
-        int w = 0;
-        if (cols.listed(x) < rows.listed(y)) {
-            cols.query(x, [&](int32_t s) {
-                const PathPoint& a = p[size_t(s)];
-                const PathPoint& b = p[size_t(end[size_t(s)])];
-                const bool right = a.x <= x && x < b.x;
-                const bool left = b.x <= x && x < a.x;
-                if (!right && !left) return;
-                double yc = a.y + (x - a.x) * (b.y - a.y) / (b.x - a.x);
-                yc = std::clamp(yc, box[size_t(s)].miny, box[size_t(s)].maxy);
-                if (yc <= y) return;  // below the point
-                w += left ? 1 : -1;
-            });
-            return w;
+        w[0] = w[1] = 0;
+        const bool up[2] = {cols.listed(x[0]) < rows.listed(y[0]), cols.listed(x[1]) < rows.listed(y[1])};
+        const bool shared = up[0] == up[1] && rows.same_band(y[0], y[1]) && cols.same_band(x[0], x[1]);
+        for (int k = 0; k < 2; ++k) {
+            if (k == 1 && shared) break;
+            const int only = shared ? -1 : k;
+            if (up[k])
+                cols.query(x[k], [&](int32_t s) { count_upwards(p, s, x, y, only, w); });
+            else
+                rows.query(y[k], [&](int32_t s) { count_rightwards(p, s, x, y, only, w); });
         }
-        rows.query(y, [&](int32_t s) {
-            const PathPoint& a = p[size_t(s)];
-            const PathPoint& b = p[size_t(end[size_t(s)])];
-            const bool up = a.y <= y && y < b.y;
-            const bool down = b.y <= y && y < a.y;
-            if (!up && !down) return;
-            double xc = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
-            xc = std::clamp(xc, box[size_t(s)].minx, box[size_t(s)].maxx);
-            if (xc <= x) return;  // behind the point
-            w += up ? 1 : -1;
-        });
-        return w;
+    }
+
+  private:
+    // Segment s's crossing of the rays towards growing x from the points
+    // (point `only`, or both when it is -1). The crossing is worked out
+    // only where the segment's extent in x holds the point.
+    void count_rightwards(const std::vector<PathPoint>& p, int32_t s, const double (&x)[2], const double (&y)[2],
+                          int only, int (&w)[2]) const
+    {
+        const PathPoint& a = p[size_t(s)];
+        const PathPoint& b = p[size_t(end[size_t(s)])];
+        const SegBox& bb = box[size_t(s)];
+        for (int k = only < 0 ? 0 : only; k <= (only < 0 ? 1 : only); ++k) {
+            const bool rising = a.y <= y[k] && y[k] < b.y;
+            const bool falling = b.y <= y[k] && y[k] < a.y;
+            if (!rising && !falling) continue;
+            if (bb.maxx <= x[k]) continue;  // behind the point
+            if (bb.minx <= x[k]) {
+                double xc = a.x + (y[k] - a.y) * (b.x - a.x) / (b.y - a.y);
+                xc = std::clamp(xc, bb.minx, bb.maxx);
+                if (xc <= x[k]) continue;
+            }
+            w[k] += rising ? 1 : -1;
+        }
+    }
+
+    // The same for the rays upwards.
+    void count_upwards(const std::vector<PathPoint>& p, int32_t s, const double (&x)[2], const double (&y)[2], int only,
+                       int (&w)[2]) const
+    {
+        const PathPoint& a = p[size_t(s)];
+        const PathPoint& b = p[size_t(end[size_t(s)])];
+        const SegBox& bb = box[size_t(s)];
+        for (int k = only < 0 ? 0 : only; k <= (only < 0 ? 1 : only); ++k) {
+            const bool right = a.x <= x[k] && x[k] < b.x;
+            const bool left = b.x <= x[k] && x[k] < a.x;
+            if (!right && !left) continue;
+            if (bb.maxy <= y[k]) continue;  // below the point
+            if (bb.miny <= y[k]) {
+                double yc = a.y + (x[k] - a.x) * (b.y - a.y) / (b.x - a.x);
+                yc = std::clamp(yc, bb.miny, bb.maxy);
+                if (yc <= y[k]) continue;
+            }
+            w[k] += left ? 1 : -1;
+        }
     }
 };
 
@@ -709,7 +745,12 @@ struct TrimWork {
     std::vector<PathPoint> q;       // the raw points with the crossing points inserted
     std::vector<int32_t> entry_at;  // the list entry at each point of q, or -1
     int front = -1;                 // the entry standing for the line's first point, or -1
-    std::vector<int32_t> by_x;      // the list entries ordered by x
+    // The list entries ordered by x, made when first asked for.
+    struct AtX {
+        double x;
+        int32_t entry;
+    };
+    mutable std::vector<AtX> by_x;
     PathLayer* result = nullptr;
     std::vector<PathPoint> cur;  // the loop being collected
     bool open_pool = false;
@@ -728,9 +769,19 @@ void contour_pair_and_count(std::vector<ContourCrossing>& list)
 {
     const int ncross = static_cast<int>(list.size());
     if (ncross == 0) return;
-    std::sort(list.begin(), list.end(), [](const ContourCrossing& a, const ContourCrossing& b) {
-        return a.pos != b.pos ? a.pos < b.pos : a.dist < b.dist;
-    });
+    // Sorted as small keys, then put in their order: the comparisons, and
+    // so the order of equal entries, are those of sorting the list itself.
+    struct Key {
+        int32_t pos, at;
+        double dist;
+    };
+    std::vector<Key> keys(static_cast<size_t>(ncross));
+    for (int e = 0; e < ncross; ++e) keys[size_t(e)] = Key{list[size_t(e)].pos, e, list[size_t(e)].dist};
+    std::sort(keys.begin(), keys.end(),
+              [](const Key& a, const Key& b) { return a.pos != b.pos ? a.pos < b.pos : a.dist < b.dist; });
+    std::vector<ContourCrossing> sorted(static_cast<size_t>(ncross));
+    for (int e = 0; e < ncross; ++e) sorted[size_t(e)] = list[size_t(keys[size_t(e)].at)];
+    list.swap(sorted);
     std::vector<int32_t> first_of(ncross / 2, -1);
     for (int e = 0; e < ncross; ++e) {
         int32_t id = list[e].partner;
@@ -830,8 +881,10 @@ int stretch_bounds_area(const TrimWork& w, int e)
         sx = -sx;
         sy = -sy;
     }
-    int away = w.grid.winding(p, mx + sx, my + sy);
-    int toward = w.grid.winding(p, mx - sx, my - sy);
+    int wn[2];
+    w.grid.winding(p, {mx + sx, mx - sx}, {my + sy, my - sy}, wn);
+    int away = wn[0];
+    int toward = wn[1];
     if (!w.ccw) {
         away = -away;
         toward = -toward;
@@ -953,12 +1006,12 @@ bool finish_loop(TrimWork& w)
     return true;
 }
 
-void index_entries_by_x(TrimWork& w)
+void index_entries_by_x(const TrimWork& w)
 {
     const std::vector<ContourCrossing>& list = w.list;
     w.by_x.resize(list.size());
-    for (size_t c = 0; c < list.size(); ++c) w.by_x[c] = static_cast<int32_t>(c);
-    std::sort(w.by_x.begin(), w.by_x.end(), [&](int32_t a, int32_t b) { return list[a].x < list[b].x; });
+    for (size_t c = 0; c < list.size(); ++c) w.by_x[c] = TrimWork::AtX{list[c].x, static_cast<int32_t>(c)};
+    std::sort(w.by_x.begin(), w.by_x.end(), [](const TrimWork::AtX& a, const TrimWork::AtX& b) { return a.x < b.x; });
 }
 
 // The first entering crossing (in list order) within tol of a point in x
@@ -966,11 +1019,12 @@ void index_entries_by_x(TrimWork& w)
 int entering_near(const TrimWork& w, const PathPoint& pt, double tol)
 {
     const std::vector<ContourCrossing>& list = w.list;
-    auto it =
-        std::upper_bound(w.by_x.begin(), w.by_x.end(), pt.x - tol, [&](double v, int32_t c) { return v < list[c].x; });
+    if (w.by_x.size() != list.size()) index_entries_by_x(w);
+    auto it = std::upper_bound(w.by_x.begin(), w.by_x.end(), pt.x - tol,
+                               [](double v, const TrimWork::AtX& c) { return v < c.x; });
     int found = -1;
-    for (; it != w.by_x.end() && list[*it].x < pt.x + tol; ++it) {
-        const int c = *it;
+    for (; it != w.by_x.end() && it->x < pt.x + tol; ++it) {
+        const int c = it->entry;
         if (list[c].enter && std::fabs(list[c].x - pt.x) < tol && std::fabs(list[c].y - pt.y) < tol &&
             (found < 0 || c < found))
             found = c;
@@ -1081,7 +1135,6 @@ bool trim_points(const std::vector<PathPoint>& p, int closed, int ccw, int side,
     mark_stretches(w);
     add_front_entry(w);
     w.result = into;
-    index_entries_by_x(w);
     for (size_t e0 = 0; e0 < w.list.size(); ++e0)
         if (w.list[e0].enter) walk_from(w, static_cast<int>(e0));
     if (marked) marked->swap(w.q);
