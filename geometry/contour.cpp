@@ -492,29 +492,24 @@ void test_pair(const std::vector<PathPoint>& p, const LineEq& li, const LineEq& 
     if (inside(bi) && inside(bj)) contour_add_crossing(x, y, &st);
 }
 
-// The segments of a raw offset line in a uniform grid over its box: cells
-// about as large as a segment, never more of them than about four per
-// segment. The lines through the segments are made when a pair is tested,
-// the bands for the winding when there are crossings to judge.
+// The segments of a raw offset line: their boxes, and the runs of
+// segments that go one way in x and in y (neither turns back). Two
+// segments of one run that are not neighbours never meet: their boxes
+// could only touch where a segment between them had no length, and such a
+// segment is a run of its own. The crossing search pairs runs whose boxes
+// meet and halves them down to single segments. The lines through the
+// segments are made when a pair is tested, the bands for the winding when
+// there are crossings to judge.
 struct RawGrid {
+    struct Run {
+        int first, last;  // segments
+    };
     std::vector<LineEq> lines;
     std::vector<char> have_line;
     std::vector<SegBox> box;
     std::vector<int> end;  // index of each segment's end point
-    double x0 = 0, y0 = 0, cell = 1;
-    int64_t nx = 1, ny = 1;
-    std::vector<int32_t> start;   // first bucket entry of each cell
-    std::vector<int32_t> bucket;  // segment numbers, cell by cell
-    SegmentBands rows, cols;      // the segments by bands of y and of x, for the winding
-
-    int64_t cx(double v) const
-    {
-        return std::clamp<int64_t>(static_cast<int64_t>(std::floor((v - x0) / cell)), 0, nx - 1);
-    }
-    int64_t cy(double v) const
-    {
-        return std::clamp<int64_t>(static_cast<int64_t>(std::floor((v - y0) / cell)), 0, ny - 1);
-    }
+    std::vector<Run> runs;
+    SegmentBands rows, cols;  // the segments by bands of y and of x, for the winding
 
     void build(const std::vector<PathPoint>& p, bool closed)
     {
@@ -524,9 +519,6 @@ struct RawGrid {
         have_line.assign(segs, 0);
         box.resize(segs);
         end.resize(segs);
-        double x1 = -GEO_BIG, y1 = -GEO_BIG;
-        x0 = y0 = GEO_BIG;
-        double span = 0;
         for (int s = 0; s < segs; ++s) {
             int e = s + 1;
             if (closed && e == n - 1) e = 0;
@@ -538,35 +530,16 @@ struct RawGrid {
             bb.maxx = std::max(a.x, b.x);
             bb.miny = std::min(a.y, b.y);
             bb.maxy = std::max(a.y, b.y);
-            x0 = std::min(x0, bb.minx);
-            y0 = std::min(y0, bb.miny);
-            x1 = std::max(x1, bb.maxx);
-            y1 = std::max(y1, bb.maxy);
-            span += std::max(bb.maxx - bb.minx, bb.maxy - bb.miny);
         }
-        double w = x1 - x0;
-        double h = y1 - y0;
-        cell = std::max(span / segs, std::sqrt(std::max(w * h, 1e-12) / segs));
-        if (!(cell > 0)) cell = 1;
-        auto along = [this](double len) { return std::min<int64_t>(static_cast<int64_t>(len / cell) + 1, int64_t(1) << 20); };
-        nx = along(w);
-        ny = along(h);
-        while (nx * ny > 4 * static_cast<int64_t>(segs) + 16) {
-            cell *= 1.5;
-            nx = along(w);
-            ny = along(h);
-        }
-        // Counting sort keeps each cell in segment order.
-        start.assign(nx * ny + 1, 0);
-        for (int s = 0; s < segs; ++s)
-            for (int64_t gy = cy(box[s].miny); gy <= cy(box[s].maxy); ++gy)
-                for (int64_t gx = cx(box[s].minx); gx <= cx(box[s].maxx); ++gx) ++start[gy * nx + gx + 1];
-        for (int64_t c = 0; c < nx * ny; ++c) start[c + 1] += start[c];
-        std::vector<int32_t> fill(start.begin(), start.end() - 1);
-        bucket.resize(start.back());
-        for (int s = 0; s < segs; ++s)
-            for (int64_t gy = cy(box[s].miny); gy <= cy(box[s].maxy); ++gy)
-                for (int64_t gx = cx(box[s].minx); gx <= cx(box[s].maxx); ++gx) bucket[fill[gy * nx + gx]++] = s;
+        build_runs(p);
+    }
+
+    // The box of segments s to t of one run: that of its two ends.
+    SegBox run_box(const std::vector<PathPoint>& p, int s, int t) const
+    {
+        const PathPoint& a = p[size_t(s)];
+        const PathPoint& b = p[size_t(end[size_t(t)])];
+        return SegBox{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
     }
 
     const LineEq& line(const std::vector<PathPoint>& p, int s)
@@ -576,6 +549,31 @@ struct RawGrid {
             have_line[size_t(s)] = 1;
         }
         return lines[size_t(s)];
+    }
+
+    void build_runs(const std::vector<PathPoint>& p)
+    {
+        const int segs = static_cast<int>(box.size());
+        runs.clear();
+        int s = 0;
+        while (s < segs) {
+            const int first = s;
+            int sx = 0, sy = 0;
+            for (; s < segs; ++s) {
+                const double dx = p[size_t(end[size_t(s)])].x - p[size_t(s)].x;
+                const double dy = p[size_t(end[size_t(s)])].y - p[size_t(s)].y;
+                if (!std::isfinite(dx) || !std::isfinite(dy) || (dx == 0 && dy == 0)) {
+                    if (s == first) ++s;  // alone
+                    break;
+                }
+                const int gx = dx > 0 ? 1 : dx < 0 ? -1 : 0;
+                const int gy = dy > 0 ? 1 : dy < 0 ? -1 : 0;
+                if ((gx != 0 && sx != 0 && gx != sx) || (gy != 0 && sy != 0 && gy != sy)) break;
+                if (gx != 0) sx = gx;
+                if (gy != 0) sy = gy;
+            }
+            runs.push_back(Run{first, s - 1});
+        }
     }
 
     void build_bands()
@@ -660,32 +658,164 @@ struct RawGrid {
     }
 };
 
+// Tests every pair of non-neighbouring segments of runs r and q (halves
+// of them) whose boxes meet.
+void search_runs(const std::vector<PathPoint>& p, bool closed, RawGrid& g, int a0, int a1, int b0, int b1,
+                 ContourTrimState& st)
+{
+    const SegBox ba = g.run_box(p, a0, a1);
+    const SegBox bb = g.run_box(p, b0, b1);
+    if (bb.minx > ba.maxx || bb.maxx < ba.minx || bb.miny > ba.maxy || bb.maxy < ba.miny || st.failed) return;
+    if (a0 == a1 && b0 == b1) {
+        const int i = std::min(a0, b0);
+        const int j = std::max(a0, b0);
+        const int segs = static_cast<int>(g.box.size());
+        if (j < i + 2) return;                          // neighbours
+        if (closed && i == 0 && j == segs - 1) return;  // neighbours across the closing point
+        test_pair(p, g.line(p, i), g.line(p, j), g.box[size_t(i)], g.box[size_t(j)], i, g.end[size_t(i)], j,
+                  g.end[size_t(j)], st);
+        return;
+    }
+    if (a1 - a0 >= b1 - b0) {
+        const int m = a0 + (a1 - a0) / 2;
+        search_runs(p, closed, g, a0, m, b0, b1, st);
+        search_runs(p, closed, g, m + 1, a1, b0, b1, st);
+    } else {
+        const int m = b0 + (b1 - b0) / 2;
+        search_runs(p, closed, g, a0, a1, b0, m, st);
+        search_runs(p, closed, g, a0, a1, m + 1, b1, st);
+    }
+}
+
+struct Placed {
+    SegBox box;
+    int32_t run;
+};
+
+// Sorts boxes by their left ends: counted into as many columns as there
+// are boxes, each column then sorted.
+void sort_by_left_end(std::vector<Placed>& v)
+{
+    const size_t n = v.size();
+    if (n < 2) return;
+    double lo = GEO_BIG, hi = -GEO_BIG;
+    for (const Placed& b : v) {
+        lo = std::min(lo, b.box.minx);
+        hi = std::max(hi, b.box.minx);
+    }
+    const double width = (hi - lo) / double(n);
+    auto column = [&](double x) {
+        const double c = width > 0 ? (x - lo) / width : 0;
+        return c >= 0 && c < double(n) ? size_t(c) : c >= double(n) ? n - 1 : 0;
+    };
+    std::vector<uint32_t> start(n + 1, 0);
+    for (const Placed& b : v) ++start[column(b.box.minx) + 1];
+    for (size_t c = 0; c < n; ++c) start[c + 1] += start[c];
+    std::vector<Placed> sorted(n);
+    std::vector<uint32_t> at(start.begin(), start.end() - 1);
+    for (const Placed& b : v) sorted[at[column(b.box.minx)]++] = b;
+    for (size_t c = 0; c < n; ++c)
+        if (start[c + 1] - start[c] > 1)
+            std::sort(sorted.begin() + start[c], sorted.begin() + start[c + 1],
+                      [](const Placed& a, const Placed& b) { return a.box.minx < b.box.minx; });
+    v.swap(sorted);
+}
+
 // Finds the crossings of every pair of non-neighbouring segments whose
-// boxes meet: each pair is tested once, in the cell that holds the lower
-// left corner of the overlap of the two boxes.
+// boxes meet, each pair tested once: the runs in order of their left
+// ends, each paired with the runs that start within its extent in x.
 void find_crossings(const std::vector<PathPoint>& p, bool closed, RawGrid& g, ContourTrimState& st)
 {
-    const int segs = static_cast<int>(p.size()) - 1;
-    for (int64_t c = 0; c < g.nx * g.ny; ++c) {
-        const int32_t b0 = g.start[c];
-        const int32_t b1 = g.start[c + 1];
-        for (int32_t u = b0; u < b1; ++u) {
-            const int i = g.bucket[u];
-            const SegBox& bi = g.box[i];
-            for (int32_t v = u + 1; v < b1; ++v) {
-                const int j = g.bucket[v];
-                if (j < i + 2) continue;                          // neighbours
-                if (closed && i == 0 && j == segs - 1) continue;  // neighbours across the closing point
-                const SegBox& bj = g.box[j];
-                if (bj.minx > bi.maxx || bj.maxx < bi.minx || bj.miny > bi.maxy || bj.maxy < bi.miny) continue;
-                double rx = std::max(bi.minx, bj.minx);
-                double ry = std::max(bi.miny, bj.miny);
-                if (g.cy(ry) * g.nx + g.cx(rx) != c) continue;  // tested in another cell
-                test_pair(p, g.line(p, i), g.line(p, j), bi, bj, i, g.end[i], j, g.end[j], st);
-                if (st.failed) return;
-            }
+    const size_t nruns = g.runs.size();
+    std::vector<Placed> rb(nruns);
+    for (size_t r = 0; r < nruns; ++r)
+        rb[r] = Placed{g.run_box(p, g.runs[r].first, g.runs[r].last), static_cast<int32_t>(r)};
+    sort_by_left_end(rb);
+    for (size_t k = 0; k < nruns && !st.failed; ++k) {
+        const SegBox& a = rb[k].box;
+        for (size_t l = k + 1; l < nruns && rb[l].box.minx <= a.maxx; ++l) {
+            const SegBox& b = rb[l].box;
+            if (b.miny > a.maxy || b.maxy < a.miny) continue;
+            const RawGrid::Run& r = g.runs[size_t(rb[k].run)];
+            const RawGrid::Run& q = g.runs[size_t(rb[l].run)];
+            search_runs(p, closed, g, r.first, r.last, q.first, q.last, st);
         }
     }
+}
+
+// The order in which the crossings are listed before they are sorted along
+// the line, which decides the order of entries that fall at one place on
+// one segment: a grid of cells about as large as a segment (never more of
+// them than about four per segment) over the line's box, row by row; each
+// pair of segments in the cell that holds the lower left corner of the
+// overlap of their boxes, in the order of their numbers.
+struct ListingOrder {
+    double x0 = GEO_BIG, y0 = GEO_BIG, cell = 1;
+    int64_t nx = 1, ny = 1;
+
+    explicit ListingOrder(const std::vector<SegBox>& box)
+    {
+        const int segs = static_cast<int>(box.size());
+        double x1 = -GEO_BIG, y1 = -GEO_BIG;
+        double span = 0;
+        for (const SegBox& bb : box) {
+            x0 = std::min(x0, bb.minx);
+            y0 = std::min(y0, bb.miny);
+            x1 = std::max(x1, bb.maxx);
+            y1 = std::max(y1, bb.maxy);
+            span += std::max(bb.maxx - bb.minx, bb.maxy - bb.miny);
+        }
+        const double w = x1 - x0;
+        const double h = y1 - y0;
+        cell = std::max(span / segs, std::sqrt(std::max(w * h, 1e-12) / segs));
+        if (!(cell > 0)) cell = 1;
+        auto along = [this](double len) {
+            return std::min<int64_t>(static_cast<int64_t>(len / cell) + 1, int64_t(1) << 20);
+        };
+        nx = along(w);
+        ny = along(h);
+        while (nx * ny > 4 * static_cast<int64_t>(segs) + 16) {
+            cell *= 1.5;
+            nx = along(w);
+            ny = along(h);
+        }
+    }
+
+    int64_t cell_of(const SegBox& a, const SegBox& b) const
+    {
+        const double rx = std::max(a.minx, b.minx);
+        const double ry = std::max(a.miny, b.miny);
+        const int64_t gx = std::clamp<int64_t>(static_cast<int64_t>(std::floor((rx - x0) / cell)), 0, nx - 1);
+        const int64_t gy = std::clamp<int64_t>(static_cast<int64_t>(std::floor((ry - y0) / cell)), 0, ny - 1);
+        return gy * nx + gx;
+    }
+};
+
+// Puts the crossings (two entries each, for segments i and j) into their
+// listing order; the crossings of one pair of segments keep theirs.
+void put_in_listing_order(std::vector<ContourCrossing>& list, const RawGrid& g)
+{
+    const ListingOrder lo(g.box);
+    struct Key {
+        int64_t cell;
+        int32_t i, j, at;
+    };
+    const size_t ncross = list.size() / 2;
+    std::vector<Key> keys(ncross);
+    for (size_t c = 0; c < ncross; ++c) {
+        const int32_t i = list[2 * c].pos, j = list[2 * c + 1].pos;
+        keys[c] = Key{lo.cell_of(g.box[size_t(i)], g.box[size_t(j)]), i, j, static_cast<int32_t>(c)};
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return a.cell != b.cell ? a.cell < b.cell : a.i != b.i ? a.i < b.i : a.j < b.j;
+    });
+    std::vector<ContourCrossing> ordered(list.size());
+    for (size_t c = 0; c < ncross; ++c) {
+        ordered[2 * c] = list[2 * size_t(keys[c].at)];
+        ordered[2 * c + 1] = list[2 * size_t(keys[c].at) + 1];
+        ordered[2 * c].partner = ordered[2 * c + 1].partner = static_cast<int32_t>(c);
+    }
+    list.swap(ordered);
 }
 
 PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_winding);
@@ -765,23 +895,39 @@ struct TrimWork {
 
 }  // namespace
 
-void contour_pair_and_count(std::vector<ContourCrossing>& list)
+namespace {
+
+// Orders the list along the line: by pos, then by dist. Entries equal in
+// that order end up in an order that depends on the order the list had;
+// with stop_at_ties such a list is left as it is and false returned.
+bool sort_along_line(std::vector<ContourCrossing>& list, bool stop_at_ties)
 {
-    const int ncross = static_cast<int>(list.size());
-    if (ncross == 0) return;
+    const size_t ncross = list.size();
     // Sorted as small keys, then put in their order: the comparisons, and
     // so the order of equal entries, are those of sorting the list itself.
     struct Key {
         int32_t pos, at;
         double dist;
     };
-    std::vector<Key> keys(static_cast<size_t>(ncross));
-    for (int e = 0; e < ncross; ++e) keys[size_t(e)] = Key{list[size_t(e)].pos, e, list[size_t(e)].dist};
-    std::sort(keys.begin(), keys.end(),
-              [](const Key& a, const Key& b) { return a.pos != b.pos ? a.pos < b.pos : a.dist < b.dist; });
-    std::vector<ContourCrossing> sorted(static_cast<size_t>(ncross));
-    for (int e = 0; e < ncross; ++e) sorted[size_t(e)] = list[size_t(keys[size_t(e)].at)];
+    std::vector<Key> keys(ncross);
+    for (size_t e = 0; e < ncross; ++e) keys[e] = Key{list[e].pos, static_cast<int32_t>(e), list[e].dist};
+    auto before = [](const Key& a, const Key& b) { return a.pos != b.pos ? a.pos < b.pos : a.dist < b.dist; };
+    std::sort(keys.begin(), keys.end(), before);
+    if (stop_at_ties)
+        for (size_t e = 1; e < ncross; ++e)
+            if (!before(keys[e - 1], keys[e])) return false;
+    std::vector<ContourCrossing> sorted(ncross);
+    for (size_t e = 0; e < ncross; ++e) sorted[e] = list[size_t(keys[e].at)];
     list.swap(sorted);
+    return true;
+}
+
+// Pairs and counts a list ordered along the line (see
+// contour_pair_and_count).
+void count_along_line(std::vector<ContourCrossing>& list)
+{
+    const int ncross = static_cast<int>(list.size());
+    if (ncross == 0) return;
     std::vector<int32_t> first_of(ncross / 2, -1);
     for (int e = 0; e < ncross; ++e) {
         int32_t id = list[e].partner;
@@ -804,6 +950,14 @@ void contour_pair_and_count(std::vector<ContourCrossing>& list)
         list[e].winding -= top - 1;
         if (list[e].enter && list[e].winding % 2 == 0) list[e].enter = 0;
     }
+}
+
+}  // namespace
+
+void contour_pair_and_count(std::vector<ContourCrossing>& list)
+{
+    sort_along_line(list, false);
+    count_along_line(list);
 }
 
 namespace {
@@ -1126,7 +1280,11 @@ bool trim_points(const std::vector<PathPoint>& p, int closed, int ccw, int side,
     if (st.failed) return false;
 
     TrimWork w(p, st.list, grid, n, closed, ccw, side, by_winding);
-    contour_pair_and_count(w.list);
+    if (!sort_along_line(w.list, true)) {
+        put_in_listing_order(w.list, grid);
+        sort_along_line(w.list, false);
+    }
+    count_along_line(w.list);
     insert_crossings(w);
     if (by_winding && !w.list.empty()) {
         grid.build_bands();
