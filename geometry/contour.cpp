@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 namespace {
@@ -62,9 +63,9 @@ enum JoinKind { JOIN_NONE, JOIN_PREV, JOIN_NEXT, JOIN_CORNER, JOIN_SPLINE };
 // Offsets one source path into its raw offset line.
 class PoolOffsetter {
   public:
-    PoolOffsetter(std::vector<PathPoint>& pts, bool closed, double d, bool corners, double limit, double* work,
+    PoolOffsetter(const PathPoint* pts, int n, bool closed, double d, bool corners, double limit, double* work,
                   std::vector<PathPoint>& raw)
-        : pt_(pts), n_(static_cast<int>(pts.size())), closed_(closed), d_(d), corners_(corners), limit_(limit),
+        : pt_(pts), n_(n), closed_(closed), d_(d), corners_(corners), limit_(limit),
           work_(work), raw_(raw)
     {
     }
@@ -83,13 +84,12 @@ class PoolOffsetter {
         emit(p.x - d_ * s.sn, p.y + d_ * s.cs, code);
     }
     bool spline_at(int j) const { return j >= 0 && j < n_ && is_spline(pt_[j].code); }
-    void split_long_runs();
     bool setup_run(int j, int k);
     int slot_of(int j) const;
     void corner(int j, const SegDir& in, const SegDir& out);
     void spline_offset(int j, int slot);
 
-    std::vector<PathPoint>& pt_;
+    const PathPoint* pt_;
     int n_;
     bool closed_;
     double d_;
@@ -107,23 +107,30 @@ class PoolOffsetter {
     bool closed_run_ = false;
 };
 
-// Spline runs longer than the work arrays hold are offset as straight
-// point runs: their points become corner points.
-void PoolOffsetter::split_long_runs()
+// The first point of a spline run longer than the work arrays hold, from
+// point i on, or n.
+int long_run_from(const PathPoint* pt, int n, int i)
 {
-    int i = 0;
-    while (i < n_) {
-        if (!is_spline(pt_[i].code)) {
+    while (i < n) {
+        if (!is_spline(pt[i].code)) {
             ++i;
             continue;
         }
         int e = i;
-        while (e < n_ && is_spline(pt_[e].code)) ++e;
-        if (e - i > MAX_RUN_POINTS) {
-            for (int k = i; k < e; ++k) pt_[k].code = PT_LINE;
-        }
+        while (e < n && is_spline(pt[e].code)) ++e;
+        if (e - i > MAX_RUN_POINTS) return i;
         i = e;
     }
+    return n;
+}
+
+// Spline runs longer than the work arrays hold are offset as straight
+// point runs: their points become corner points.
+void split_long_runs(std::vector<PathPoint>& pt)
+{
+    const int n = static_cast<int>(pt.size());
+    for (int i = long_run_from(pt.data(), n, 0); i < n; i = long_run_from(pt.data(), n, i))
+        for (; i < n && is_spline(pt[i].code); ++i) pt[i].code = PT_LINE;
 }
 
 bool PoolOffsetter::setup_run(int j, int k)
@@ -294,7 +301,6 @@ void PoolOffsetter::corner(int j, const SegDir& in, const SegDir& out)
 
 bool PoolOffsetter::run()
 {
-    split_long_runs();
     SegDir in;
     for (int j = 0; j < n_; ++j) {
         int k = j == n_ - 1 ? 1 : j + 1;
@@ -311,7 +317,7 @@ bool PoolOffsetter::run()
             else
                 out = seg_dir(p.x, p.y, pt_[k].x, pt_[k].y);
             if (n_ == 2 && j == 0 && std::fabs(pt_[1].x - p.x) < 0.5 && std::fabs(pt_[1].y - p.y) < 0.5) {
-                raw_.assign(pt_.begin(), pt_.end());
+                raw_.assign(pt_, pt_ + n_);
                 return true;
             }
         }
@@ -504,7 +510,7 @@ struct RawGrid {
     struct Run {
         int first, last;  // segments
     };
-    std::vector<LineEq> lines;
+    std::unique_ptr<LineEq[]> lines;  // made when first asked for
     std::vector<char> have_line;
     std::vector<SegBox> box;
     std::vector<int> end;  // index of each segment's end point
@@ -515,7 +521,7 @@ struct RawGrid {
     {
         const int n = static_cast<int>(p.size());
         const int segs = n - 1;
-        lines.resize(segs);
+        lines.reset(new LineEq[size_t(segs)]);
         have_line.assign(segs, 0);
         box.resize(segs);
         end.resize(segs);
@@ -1293,6 +1299,7 @@ bool trim_points(const std::vector<PathPoint>& p, int closed, int ccw, int side,
     mark_stretches(w);
     add_front_entry(w);
     w.result = into;
+    w.cur.reserve(size_t(w.total));
     for (size_t e0 = 0; e0 < w.list.size(); ++e0)
         if (w.list[e0].enter) walk_from(w, static_cast<int>(e0));
     if (marked) marked->swap(w.q);
@@ -1332,11 +1339,11 @@ PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_windi
 namespace {
 
 // The source path as the caller gets it back when it has no contour.
-PointPool* unchanged_copy(const std::vector<PathPoint>& pts, const OffsetParams* req)
+PointPool* unchanged_copy(const PathPoint* pts, int n, const OffsetParams* req)
 {
-    PointPool* pool = pool_new(static_cast<int>(pts.size()));
+    PointPool* pool = pool_new(n);
     if (!pool) return nullptr;
-    std::vector<PathPoint> copy(pts);
+    std::vector<PathPoint> copy(pts, pts + n);
     if ((req->flags & OFFS_PLOTTER_DOTS) && copy.size() == 2 && pt_kind(copy[1].code) == PT_LINE) {
         const double res = req->plotter_resolution;
         if (res > 0) {
@@ -1382,8 +1389,8 @@ bool offset_one(PointPool* src, const OffsetParams* req, double limit, double* w
     if (pool_drop_close_points(src, CLOSE_POINTS) < 0) return false;
     pool_set_end_codes(src);
     int n = pool_query(src, POOLQ_COUNT, nullptr);
-    auto hand_back = [&](const std::vector<PathPoint>& pts) -> bool {
-        PointPool* copy = unchanged_copy(pts, req);
+    auto hand_back = [&](const PathPoint* pts, int count) -> bool {
+        PointPool* copy = unchanged_copy(pts, count, req);
         if (!copy) return false;
         if (layr_append_pool(result, &copy) < 0) {
             pool_free(copy);
@@ -1391,7 +1398,7 @@ bool offset_one(PointPool* src, const OffsetParams* req, double limit, double* w
         }
         return true;
     };
-    if (n < 2) return hand_back(before);
+    if (n < 2) return hand_back(before.data(), static_cast<int>(before.size()));
 
     double tol = CLOSED_TOLERANCE;
     facts.closed = pool_is_closed(src, tol) != 0;
@@ -1408,10 +1415,17 @@ bool offset_one(PointPool* src, const OffsetParams* req, double limit, double* w
     facts.ccw = orient == ORIENT_CCW;
 
     const PathPoint* s = pool_points(src);
-    std::vector<PathPoint> pts(s, s + n);
+    // A copy only where long spline runs are straightened.
+    std::vector<PathPoint> straightened;
+    const PathPoint* pts = s;
+    if (long_run_from(s, n, 0) < n) {
+        straightened.assign(s, s + n);
+        split_long_runs(straightened);
+        pts = straightened.data();
+    }
     std::vector<PathPoint> raw;
     raw.reserve(n + n / 4 + 4);
-    PoolOffsetter off(pts, facts.closed, req->distance, (req->flags & OFFS_CORNERS) != 0, limit, work, raw);
+    PoolOffsetter off(pts, n, facts.closed, req->distance, (req->flags & OFFS_CORNERS) != 0, limit, work, raw);
     if (!(req->flags & OFFS_RAW)) off.bevel_inner_corners();
     bool tiny = off.run();
     if (facts.closed && !raw.empty() && !tiny) {
@@ -1419,8 +1433,11 @@ bool offset_one(PointPool* src, const OffsetParams* req, double limit, double* w
         raw.front().code = PT_MOVE;
     }
 
-    std::vector<PathPoint> source(s, s + n);
-    if (raw.empty() || tiny) return hand_back(before.empty() ? source : before);
+    // The path as it came, when it has no contour.
+    auto unchanged = [&]() {
+        return before.empty() ? hand_back(s, n) : hand_back(before.data(), static_cast<int>(before.size()));
+    };
+    if (raw.empty() || tiny) return unchanged();
     if (req->flags & OFFS_RAW) {
         PointPool* rp = pool_new(static_cast<int>(raw.size()));
         if (!rp) return false;
@@ -1432,7 +1449,7 @@ bool offset_one(PointPool* src, const OffsetParams* req, double limit, double* w
     }
     // A raw line of fewer than three points has nothing to trim and gives
     // no loop: the source path itself goes to the result.
-    if (raw.size() < 3) return hand_back(before.empty() ? source : before);
+    if (raw.size() < 3) return unchanged();
 
     // Joins that emit one point twice (distance 0, parallel lines) would
     // leave segments of no length that touch their neighbours' neighbours.
@@ -1446,7 +1463,7 @@ bool offset_one(PointPool* src, const OffsetParams* req, double limit, double* w
             raw[w++] = raw[k];
         }
         raw.resize(w);
-        if (raw.size() < 3) return hand_back(before.empty() ? source : before);
+        if (raw.size() < 3) return unchanged();
     }
     return trim_points(raw, facts.closed, facts.ccw, req->distance > 0, facts.closed, result, nullptr);
 }
