@@ -698,16 +698,18 @@ struct Placed {
     int32_t run;
 };
 
-// Sorts boxes by their left ends: counted into as many columns as there
-// are boxes, each column then sorted.
-void sort_by_left_end(std::vector<Placed>& v)
+// Sorts items by a number (key(item)): counted into as many columns as
+// there are items, each column then sorted. Items of equal numbers come
+// in no particular order.
+template <class T, class Key>
+void sort_by_number(std::vector<T>& v, Key key)
 {
     const size_t n = v.size();
     if (n < 2) return;
     double lo = GEO_BIG, hi = -GEO_BIG;
-    for (const Placed& b : v) {
-        lo = std::min(lo, b.box.minx);
-        hi = std::max(hi, b.box.minx);
+    for (const T& t : v) {
+        lo = std::min(lo, key(t));
+        hi = std::max(hi, key(t));
     }
     const double width = (hi - lo) / double(n);
     auto column = [&](double x) {
@@ -715,15 +717,15 @@ void sort_by_left_end(std::vector<Placed>& v)
         return c >= 0 && c < double(n) ? size_t(c) : c >= double(n) ? n - 1 : 0;
     };
     std::vector<uint32_t> start(n + 1, 0);
-    for (const Placed& b : v) ++start[column(b.box.minx) + 1];
+    for (const T& t : v) ++start[column(key(t)) + 1];
     for (size_t c = 0; c < n; ++c) start[c + 1] += start[c];
-    std::vector<Placed> sorted(n);
+    std::vector<T> sorted(n);
     std::vector<uint32_t> at(start.begin(), start.end() - 1);
-    for (const Placed& b : v) sorted[at[column(b.box.minx)]++] = b;
+    for (const T& t : v) sorted[at[column(key(t))]++] = t;
     for (size_t c = 0; c < n; ++c)
         if (start[c + 1] - start[c] > 1)
             std::sort(sorted.begin() + start[c], sorted.begin() + start[c + 1],
-                      [](const Placed& a, const Placed& b) { return a.box.minx < b.box.minx; });
+                      [&](const T& a, const T& b) { return key(a) < key(b); });
     v.swap(sorted);
 }
 
@@ -736,7 +738,7 @@ void find_crossings(const std::vector<PathPoint>& p, bool closed, RawGrid& g, Co
     std::vector<Placed> rb(nruns);
     for (size_t r = 0; r < nruns; ++r)
         rb[r] = Placed{g.run_box(p, g.runs[r].first, g.runs[r].last), static_cast<int32_t>(r)};
-    sort_by_left_end(rb);
+    sort_by_number(rb, [](const Placed& r) { return r.box.minx; });
     for (size_t k = 0; k < nruns && !st.failed; ++k) {
         const SegBox& a = rb[k].box;
         for (size_t l = k + 1; l < nruns && rb[l].box.minx <= a.maxx; ++l) {
@@ -916,12 +918,27 @@ bool sort_along_line(std::vector<ContourCrossing>& list, bool stop_at_ties)
         double dist;
     };
     std::vector<Key> keys(ncross);
-    for (size_t e = 0; e < ncross; ++e) keys[e] = Key{list[e].pos, static_cast<int32_t>(e), list[e].dist};
     auto before = [](const Key& a, const Key& b) { return a.pos != b.pos ? a.pos < b.pos : a.dist < b.dist; };
-    std::sort(keys.begin(), keys.end(), before);
-    if (stop_at_ties)
+    if (stop_at_ties) {
+        // Without equal entries there is one order only: counted by
+        // segment, each segment's entries sorted by distance.
+        int32_t top = 0;
+        for (const ContourCrossing& c : list) top = std::max(top, c.pos);
+        std::vector<uint32_t> start(size_t(top) + 2, 0);
+        for (const ContourCrossing& c : list) ++start[size_t(c.pos) + 1];
+        for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+        for (size_t e = 0; e < ncross; ++e)
+            keys[start[size_t(list[e].pos)]++] = Key{list[e].pos, static_cast<int32_t>(e), list[e].dist};
+        for (size_t a = 0, b = 0; a < ncross; a = b) {
+            for (b = a + 1; b < ncross && keys[b].pos == keys[a].pos;) ++b;
+            if (b - a > 1) std::sort(keys.begin() + a, keys.begin() + b, before);
+        }
         for (size_t e = 1; e < ncross; ++e)
             if (!before(keys[e - 1], keys[e])) return false;
+    } else {
+        for (size_t e = 0; e < ncross; ++e) keys[e] = Key{list[e].pos, static_cast<int32_t>(e), list[e].dist};
+        std::sort(keys.begin(), keys.end(), before);
+    }
     std::vector<ContourCrossing> sorted(ncross);
     for (size_t e = 0; e < ncross; ++e) sorted[e] = list[size_t(keys[e].at)];
     list.swap(sorted);
@@ -1171,7 +1188,7 @@ void index_entries_by_x(const TrimWork& w)
     const std::vector<ContourCrossing>& list = w.list;
     w.by_x.resize(list.size());
     for (size_t c = 0; c < list.size(); ++c) w.by_x[c] = TrimWork::AtX{list[c].x, static_cast<int32_t>(c)};
-    std::sort(w.by_x.begin(), w.by_x.end(), [](const TrimWork::AtX& a, const TrimWork::AtX& b) { return a.x < b.x; });
+    sort_by_number(w.by_x, [](const TrimWork::AtX& a) { return a.x; });
 }
 
 // The first entering crossing (in list order) within tol of a point in x
