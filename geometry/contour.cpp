@@ -514,6 +514,7 @@ struct RawGrid {
     std::vector<char> have_line;
     std::vector<SegBox> box;
     std::vector<int> end;  // index of each segment's end point
+    int wrap = -1;         // the segment that ends at the first point, or -1
     std::vector<Run> runs;
     SegmentBands rows, cols;  // the segments by bands of y and of x, for the winding
 
@@ -529,6 +530,7 @@ struct RawGrid {
             int e = s + 1;
             if (closed && e == n - 1) e = 0;
             end[s] = e;
+            if (e == 0) wrap = s;
             const PathPoint& a = p[s];
             const PathPoint& b = p[e];
             SegBox& bb = box[s];
@@ -619,6 +621,8 @@ struct RawGrid {
     }
 
   private:
+    int end_of(int32_t s) const { return s == wrap ? 0 : s + 1; }
+
     // Segment s's crossing of the rays towards growing x from the points
     // (point `only`, or both when it is -1). The crossing is worked out
     // only where the segment's extent in x holds the point.
@@ -626,16 +630,16 @@ struct RawGrid {
                           int only, int (&w)[2]) const
     {
         const PathPoint& a = p[size_t(s)];
-        const PathPoint& b = p[size_t(end[size_t(s)])];
-        const SegBox& bb = box[size_t(s)];
+        const PathPoint& b = p[size_t(end_of(s))];
+        const double minx = std::min(a.x, b.x), maxx = std::max(a.x, b.x);
         for (int k = only < 0 ? 0 : only; k <= (only < 0 ? 1 : only); ++k) {
             const bool rising = a.y <= y[k] && y[k] < b.y;
             const bool falling = b.y <= y[k] && y[k] < a.y;
             if (!rising && !falling) continue;
-            if (bb.maxx <= x[k]) continue;  // behind the point
-            if (bb.minx <= x[k]) {
+            if (maxx <= x[k]) continue;  // behind the point
+            if (minx <= x[k]) {
                 double xc = a.x + (y[k] - a.y) * (b.x - a.x) / (b.y - a.y);
-                xc = std::clamp(xc, bb.minx, bb.maxx);
+                xc = std::clamp(xc, minx, maxx);
                 if (xc <= x[k]) continue;
             }
             w[k] += rising ? 1 : -1;
@@ -647,16 +651,16 @@ struct RawGrid {
                        int (&w)[2]) const
     {
         const PathPoint& a = p[size_t(s)];
-        const PathPoint& b = p[size_t(end[size_t(s)])];
-        const SegBox& bb = box[size_t(s)];
+        const PathPoint& b = p[size_t(end_of(s))];
+        const double miny = std::min(a.y, b.y), maxy = std::max(a.y, b.y);
         for (int k = only < 0 ? 0 : only; k <= (only < 0 ? 1 : only); ++k) {
             const bool right = a.x <= x[k] && x[k] < b.x;
             const bool left = b.x <= x[k] && x[k] < a.x;
             if (!right && !left) continue;
-            if (bb.maxy <= y[k]) continue;  // below the point
-            if (bb.miny <= y[k]) {
+            if (maxy <= y[k]) continue;  // below the point
+            if (miny <= y[k]) {
                 double yc = a.y + (x[k] - a.x) * (b.y - a.y) / (b.x - a.x);
-                yc = std::clamp(yc, bb.miny, bb.maxy);
+                yc = std::clamp(yc, miny, maxy);
                 if (yc <= y[k]) continue;
             }
             w[k] += left ? 1 : -1;
