@@ -506,7 +506,7 @@ void test_pair(const std::vector<PathPoint>& p, const LineEq& li, const LineEq& 
 // meet and halves them down to single segments. The lines through the
 // segments are made when a pair is tested, the bands for the winding when
 // there are crossings to judge.
-struct RawGrid {
+struct RawLine {
     struct Run {
         int first, last;  // segments
     };
@@ -668,9 +668,10 @@ struct RawGrid {
     }
 };
 
-// Tests every pair of non-neighbouring segments of runs r and q (halves
-// of them) whose boxes meet.
-void search_runs(const std::vector<PathPoint>& p, bool closed, RawGrid& g, int a0, int a1, int b0, int b1,
+// Tests every pair of non-neighbouring segments, one from segments a0 to
+// a1 of a run, one from b0 to b1 of another, whose boxes meet: the longer
+// part is halved while the boxes of the two parts meet.
+void search_runs(const std::vector<PathPoint>& p, bool closed, RawLine& g, int a0, int a1, int b0, int b1,
                  ContourTrimState& st)
 {
     const SegBox ba = g.run_box(p, a0, a1);
@@ -736,7 +737,7 @@ void sort_by_number(std::vector<T>& v, Key key)
 // Finds the crossings of every pair of non-neighbouring segments whose
 // boxes meet, each pair tested once: the runs in order of their left
 // ends, each paired with the runs that start within its extent in x.
-void find_crossings(const std::vector<PathPoint>& p, bool closed, RawGrid& g, ContourTrimState& st)
+void find_crossings(const std::vector<PathPoint>& p, bool closed, RawLine& g, ContourTrimState& st)
 {
     const size_t nruns = g.runs.size();
     std::vector<Placed> rb(nruns);
@@ -748,8 +749,8 @@ void find_crossings(const std::vector<PathPoint>& p, bool closed, RawGrid& g, Co
         for (size_t l = k + 1; l < nruns && rb[l].box.minx <= a.maxx; ++l) {
             const SegBox& b = rb[l].box;
             if (b.miny > a.maxy || b.maxy < a.miny) continue;
-            const RawGrid::Run& r = g.runs[size_t(rb[k].run)];
-            const RawGrid::Run& q = g.runs[size_t(rb[l].run)];
+            const RawLine::Run& r = g.runs[size_t(rb[k].run)];
+            const RawLine::Run& q = g.runs[size_t(rb[l].run)];
             search_runs(p, closed, g, r.first, r.last, q.first, q.last, st);
         }
     }
@@ -805,7 +806,7 @@ struct ListingOrder {
 
 // Puts the crossings (two entries each, for segments i and j) into their
 // listing order; the crossings of one pair of segments keep theirs.
-void put_in_listing_order(std::vector<ContourCrossing>& list, const RawGrid& g)
+void put_in_listing_order(std::vector<ContourCrossing>& list, const RawLine& g)
 {
     const ListingOrder lo(g.box);
     struct Key {
@@ -875,7 +876,7 @@ namespace {
 struct TrimWork {
     const std::vector<PathPoint>& p;     // the raw points
     std::vector<ContourCrossing>& list;  // the crossings, both sides of each
-    const RawGrid& grid;
+    const RawLine& line;
     int n;       // raw points
     int closed;  // the source is closed
     int ccw;     // the source runs counter-clockwise
@@ -897,9 +898,9 @@ struct TrimWork {
     std::vector<PathPoint> cur;  // the loop being collected
     bool open_pool = false;
 
-    TrimWork(const std::vector<PathPoint>& points, std::vector<ContourCrossing>& crossings, const RawGrid& g, int count,
+    TrimWork(const std::vector<PathPoint>& points, std::vector<ContourCrossing>& crossings, const RawLine& g, int count,
              int is_closed, int is_ccw, int grows, bool winding)
-        : p(points), list(crossings), grid(g), n(count), closed(is_closed), ccw(is_ccw), side(grows),
+        : p(points), list(crossings), line(g), n(count), closed(is_closed), ccw(is_ccw), side(grows),
           by_winding(winding)
     {
     }
@@ -1030,7 +1031,7 @@ int stretch_bounds_area(const TrimWork& w, int e)
     const std::vector<PathPoint>& p = w.p;
     const int segs = w.n - 1;
     int s = w.seg_of[e];
-    double len = std::hypot(p[w.grid.end[s]].x - p[s].x, p[w.grid.end[s]].y - p[s].y);
+    double len = std::hypot(p[w.line.end[s]].x - p[s].x, p[w.line.end[s]].y - p[s].y);
     double t0 = len > 0 ? std::min(list[e].dist / len, 1.0) : 1.0;
     double t1 = 1.0;
     for (int f = e + 1; f < w.ncross && w.seg_of[f] == s; ++f) {
@@ -1044,14 +1045,14 @@ int stretch_bounds_area(const TrimWork& w, int e)
     for (int guard = 0; guard < segs && (t1 - t0) * len < 1e-9; ++guard) {
         s = s + 1 < segs ? s + 1 : (w.closed ? 0 : -1);
         if (s < 0) break;
-        len = std::hypot(p[w.grid.end[s]].x - p[s].x, p[w.grid.end[s]].y - p[s].y);
+        len = std::hypot(p[w.line.end[s]].x - p[s].x, p[w.line.end[s]].y - p[s].y);
         t0 = 0;
         int f = first_on_segment(w, s);
         t1 = f < w.ncross && w.seg_of[f] == s && len > 0 ? std::min(list[f].dist / len, 1.0) : 1.0;
     }
     if (s < 0 || len == 0) return -1;
     const PathPoint& a = p[s];
-    const PathPoint& b = p[w.grid.end[s]];
+    const PathPoint& b = p[w.line.end[s]];
     double t = (t0 + t1) / 2;
     double mx = a.x + t * (b.x - a.x);
     double my = a.y + t * (b.y - a.y);
@@ -1063,7 +1064,7 @@ int stretch_bounds_area(const TrimWork& w, int e)
         sy = -sy;
     }
     int wn[2];
-    w.grid.winding(p, {mx + sx, mx - sx}, {my + sy, my - sy}, wn);
+    w.line.winding(p, {mx + sx, mx - sx}, {my + sy, my - sy}, wn);
     int away = wn[0];
     int toward = wn[1];
     if (!w.ccw) {
@@ -1301,20 +1302,20 @@ bool trim_points(const std::vector<PathPoint>& p, int closed, int ccw, int side,
     st.side = side != 0;
     st.overlaps = by_winding;
     st.list.reserve(50);
-    RawGrid grid;
-    grid.build(p, closed != 0);
-    find_crossings(p, closed != 0, grid, st);
+    RawLine segs;
+    segs.build(p, closed != 0);
+    find_crossings(p, closed != 0, segs, st);
     if (st.failed) return false;
 
-    TrimWork w(p, st.list, grid, n, closed, ccw, side, by_winding);
+    TrimWork w(p, st.list, segs, n, closed, ccw, side, by_winding);
     if (!sort_along_line(w.list, true)) {
-        put_in_listing_order(w.list, grid);
+        put_in_listing_order(w.list, segs);
         sort_along_line(w.list, false);
     }
     count_along_line(w.list);
     insert_crossings(w);
     if (by_winding && !w.list.empty()) {
-        grid.build_bands();
+        segs.build_bands();
         judge_by_winding(w);
     }
     mark_stretches(w);
