@@ -65,8 +65,7 @@ class PoolOffsetter {
   public:
     PoolOffsetter(const PathPoint* pts, int n, bool closed, double d, bool corners, double limit, double* work,
                   std::vector<PathPoint>& raw)
-        : pt_(pts), n_(n), closed_(closed), d_(d), corners_(corners), limit_(limit),
-          work_(work), raw_(raw)
+        : pt_(pts), n_(n), closed_(closed), d_(d), corners_(corners), limit_(limit), work_(work), raw_(raw)
     {
     }
 
