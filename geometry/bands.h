@@ -79,6 +79,10 @@ class SegmentBands {
         for (int32_t j = start_[size_t(k)]; j < start_[size_t(k) + 1]; ++j) f(items_[size_t(j)]);
     }
 
+    // Whether v and w fall in one band (their queries list the same
+    // segments).
+    bool same_band(double v, double w) const { return items_.empty() || band(v) == band(w); }
+
     // How many segments the band of v lists.
     size_t listed(double v) const
     {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 namespace {
@@ -62,10 +63,9 @@ enum JoinKind { JOIN_NONE, JOIN_PREV, JOIN_NEXT, JOIN_CORNER, JOIN_SPLINE };
 // Offsets one source path into its raw offset line.
 class PoolOffsetter {
   public:
-    PoolOffsetter(std::vector<PathPoint>& pts, bool closed, double d, bool corners, double limit, double* work,
+    PoolOffsetter(const PathPoint* pts, int n, bool closed, double d, bool corners, double limit, double* work,
                   std::vector<PathPoint>& raw)
-        : pt_(pts), n_(static_cast<int>(pts.size())), closed_(closed), d_(d), corners_(corners), limit_(limit),
-          work_(work), raw_(raw)
+        : pt_(pts), n_(n), closed_(closed), d_(d), corners_(corners), limit_(limit), work_(work), raw_(raw)
     {
     }
 
@@ -83,13 +83,12 @@ class PoolOffsetter {
         emit(p.x - d_ * s.sn, p.y + d_ * s.cs, code);
     }
     bool spline_at(int j) const { return j >= 0 && j < n_ && is_spline(pt_[j].code); }
-    void split_long_runs();
     bool setup_run(int j, int k);
     int slot_of(int j) const;
     void corner(int j, const SegDir& in, const SegDir& out);
     void spline_offset(int j, int slot);
 
-    std::vector<PathPoint>& pt_;
+    const PathPoint* pt_;
     int n_;
     bool closed_;
     double d_;
@@ -107,23 +106,30 @@ class PoolOffsetter {
     bool closed_run_ = false;
 };
 
-// Spline runs longer than the work arrays hold are offset as straight
-// point runs: their points become corner points.
-void PoolOffsetter::split_long_runs()
+// The first point of a spline run longer than the work arrays hold, from
+// point i on, or n.
+int long_run_from(const PathPoint* pt, int n, int i)
 {
-    int i = 0;
-    while (i < n_) {
-        if (!is_spline(pt_[i].code)) {
+    while (i < n) {
+        if (!is_spline(pt[i].code)) {
             ++i;
             continue;
         }
         int e = i;
-        while (e < n_ && is_spline(pt_[e].code)) ++e;
-        if (e - i > MAX_RUN_POINTS) {
-            for (int k = i; k < e; ++k) pt_[k].code = PT_LINE;
-        }
+        while (e < n && is_spline(pt[e].code)) ++e;
+        if (e - i > MAX_RUN_POINTS) return i;
         i = e;
     }
+    return n;
+}
+
+// Spline runs longer than the work arrays hold are offset as straight
+// point runs: their points become corner points.
+void split_long_runs(std::vector<PathPoint>& pt)
+{
+    const int n = static_cast<int>(pt.size());
+    for (int i = long_run_from(pt.data(), n, 0); i < n; i = long_run_from(pt.data(), n, i))
+        for (; i < n && is_spline(pt[i].code); ++i) pt[i].code = PT_LINE;
 }
 
 bool PoolOffsetter::setup_run(int j, int k)
@@ -214,7 +220,13 @@ void PoolOffsetter::corner(int j, const SegDir& in, const SegDir& out)
     // The corner angle in [0.001, 2 pi - 0.001): a path that turns right
     // back (within 0.001 of a half turn either way) keeps the side it turns
     // to, at the nearest end of the range.
-    double h = std::fmod(in.theta - out.theta + PI, TWO_PI);
+    double h = in.theta - out.theta + PI;
+    // Both angles lie in [-pi, pi]: one turn taken off is the remainder,
+    // exactly.
+    if (h >= TWO_PI && h < 2 * TWO_PI)
+        h -= TWO_PI;
+    else if (!(h > -TWO_PI && h < TWO_PI))
+        h = std::fmod(h, TWO_PI);
     if (h < 0) h += TWO_PI;
     if (h < 0.001)
         h = 0.001;
@@ -288,7 +300,6 @@ void PoolOffsetter::corner(int j, const SegDir& in, const SegDir& out)
 
 bool PoolOffsetter::run()
 {
-    split_long_runs();
     SegDir in;
     for (int j = 0; j < n_; ++j) {
         int k = j == n_ - 1 ? 1 : j + 1;
@@ -305,7 +316,7 @@ bool PoolOffsetter::run()
             else
                 out = seg_dir(p.x, p.y, pt_[k].x, pt_[k].y);
             if (n_ == 2 && j == 0 && std::fabs(pt_[1].x - p.x) < 0.5 && std::fabs(pt_[1].y - p.y) < 0.5) {
-                raw_.assign(pt_.begin(), pt_.end());
+                raw_.assign(pt_, pt_ + n_);
                 return true;
             }
         }
@@ -429,13 +440,9 @@ bool collinear_overlap(const std::vector<PathPoint>& p, const LineEq& li, const 
 }
 
 // Tests one pair of segments (i < j) and records their crossings.
-void test_pair(const std::vector<PathPoint>& p, const std::vector<LineEq>& lines, const std::vector<SegBox>& box, int i,
-               int ei, int j, int ej, ContourTrimState& st)
+void test_pair(const std::vector<PathPoint>& p, const LineEq& li, const LineEq& lj, const SegBox& bi, const SegBox& bj,
+               int i, int ei, int j, int ej, ContourTrimState& st)
 {
-    const LineEq& li = lines[i];
-    const LineEq& lj = lines[j];
-    const SegBox& bi = box[i];
-    const SegBox& bj = box[j];
     st.seg_i = i;
     st.seg_j = j;
     st.ax = p[i].x;
@@ -490,61 +497,293 @@ void test_pair(const std::vector<PathPoint>& p, const std::vector<LineEq>& lines
     if (inside(bi) && inside(bj)) contour_add_crossing(x, y, &st);
 }
 
-// The segments of a raw offset line in a uniform grid over its box: cells
-// about as large as a segment, never more of them than about four per
-// segment.
-struct RawGrid {
-    std::vector<LineEq> lines;
+// The segments of a raw offset line: their boxes, and the runs of
+// segments that go one way in x and in y (neither turns back). Two
+// segments of one run that are not neighbours never meet: their boxes
+// could only touch where a segment between them had no length, and such a
+// segment is a run of its own. The crossing search pairs runs whose boxes
+// meet and halves them down to single segments. The lines through the
+// segments are made when a pair is tested, the bands for the winding when
+// there are crossings to judge.
+struct RawLine {
+    struct Run {
+        int first, last;  // segments
+    };
+    std::unique_ptr<LineEq[]> lines;  // made when first asked for
+    std::vector<char> have_line;
     std::vector<SegBox> box;
     std::vector<int> end;  // index of each segment's end point
-    double x0 = 0, y0 = 0, cell = 1;
-    int64_t nx = 1, ny = 1;
-    std::vector<int32_t> start;   // first bucket entry of each cell
-    std::vector<int32_t> bucket;  // segment numbers, cell by cell
-    SegmentBands rows, cols;      // the segments by bands of y and of x, for the winding
-
-    int64_t cx(double v) const
-    {
-        return std::clamp<int64_t>(static_cast<int64_t>(std::floor((v - x0) / cell)), 0, nx - 1);
-    }
-    int64_t cy(double v) const
-    {
-        return std::clamp<int64_t>(static_cast<int64_t>(std::floor((v - y0) / cell)), 0, ny - 1);
-    }
+    int wrap = -1;         // the segment that ends at the first point, or -1
+    std::vector<Run> runs;
+    SegmentBands rows, cols;  // the segments by bands of y and of x, for the winding
 
     void build(const std::vector<PathPoint>& p, bool closed)
     {
         const int n = static_cast<int>(p.size());
         const int segs = n - 1;
-        lines.resize(segs);
+        lines.reset(new LineEq[size_t(segs)]);
+        have_line.assign(segs, 0);
         box.resize(segs);
         end.resize(segs);
-        double x1 = -GEO_BIG, y1 = -GEO_BIG;
-        x0 = y0 = GEO_BIG;
-        double span = 0;
         for (int s = 0; s < segs; ++s) {
             int e = s + 1;
             if (closed && e == n - 1) e = 0;
             end[s] = e;
+            if (e == 0) wrap = s;
             const PathPoint& a = p[s];
             const PathPoint& b = p[e];
-            geo_line_through(&lines[s], &a, &b);
             SegBox& bb = box[s];
             bb.minx = std::min(a.x, b.x);
             bb.maxx = std::max(a.x, b.x);
             bb.miny = std::min(a.y, b.y);
             bb.maxy = std::max(a.y, b.y);
+        }
+        build_runs(p);
+    }
+
+    // The box of segments s to t of one run: that of its two ends.
+    SegBox run_box(const std::vector<PathPoint>& p, int s, int t) const
+    {
+        const PathPoint& a = p[size_t(s)];
+        const PathPoint& b = p[size_t(end[size_t(t)])];
+        return SegBox{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    }
+
+    const LineEq& line(const std::vector<PathPoint>& p, int s)
+    {
+        if (!have_line[size_t(s)]) {
+            geo_line_through(&lines[size_t(s)], &p[size_t(s)], &p[size_t(end[size_t(s)])]);
+            have_line[size_t(s)] = 1;
+        }
+        return lines[size_t(s)];
+    }
+
+    void build_runs(const std::vector<PathPoint>& p)
+    {
+        const int segs = static_cast<int>(box.size());
+        runs.clear();
+        int s = 0;
+        while (s < segs) {
+            const int first = s;
+            int sx = 0, sy = 0;
+            for (; s < segs; ++s) {
+                const double dx = p[size_t(end[size_t(s)])].x - p[size_t(s)].x;
+                const double dy = p[size_t(end[size_t(s)])].y - p[size_t(s)].y;
+                if (!std::isfinite(dx) || !std::isfinite(dy) || (dx == 0 && dy == 0)) {
+                    if (s == first) ++s;  // alone
+                    break;
+                }
+                const int gx = dx > 0 ? 1 : dx < 0 ? -1 : 0;
+                const int gy = dy > 0 ? 1 : dy < 0 ? -1 : 0;
+                if ((gx != 0 && sx != 0 && gx != sx) || (gy != 0 && sy != 0 && gy != sy)) break;
+                if (gx != 0) sx = gx;
+                if (gy != 0) sy = gy;
+            }
+            runs.push_back(Run{first, s - 1});
+        }
+    }
+
+    void build_bands()
+    {
+        const size_t segs = box.size();
+        rows.build(segs, [&](size_t s, double& lo, double& hi) {
+            lo = box[s].miny;
+            hi = box[s].maxy;
+            return true;
+        }, 4);
+        cols.build(segs, [&](size_t s, double& lo, double& hi) {
+            lo = box[s].minx;
+            hi = box[s].maxx;
+            return true;
+        }, 4);
+    }
+
+    // The winding numbers of the line round two points, counter-clockwise
+    // positive: signed crossings of the ray towards growing x, among the
+    // segments listed in the band of y. The ray runs upwards instead where
+    // the band of x lists fewer segments (outlines long in x, such as a
+    // comb's row of teeth). Two points that share their bands (the two
+    // sides of one stretch) are counted in one pass over the band.
+    void winding(const std::vector<PathPoint>& p, const double (&x)[2], const double (&y)[2], int (&w)[2]) const
+    {
+        w[0] = w[1] = 0;
+        const bool up[2] = {cols.listed(x[0]) < rows.listed(y[0]), cols.listed(x[1]) < rows.listed(y[1])};
+        const bool shared = up[0] == up[1] && rows.same_band(y[0], y[1]) && cols.same_band(x[0], x[1]);
+        for (int k = 0; k < 2; ++k) {
+            if (k == 1 && shared) break;
+            const int only = shared ? -1 : k;
+            if (up[k])
+                cols.query(x[k], [&](int32_t s) { count_upwards(p, s, x, y, only, w); });
+            else
+                rows.query(y[k], [&](int32_t s) { count_rightwards(p, s, x, y, only, w); });
+        }
+    }
+
+  private:
+    int end_of(int32_t s) const { return s == wrap ? 0 : s + 1; }
+
+    // Segment s's crossing of the rays towards growing x from the points
+    // (point `only`, or both when it is -1). The crossing is worked out
+    // only where the segment's extent in x holds the point.
+    void count_rightwards(const std::vector<PathPoint>& p, int32_t s, const double (&x)[2], const double (&y)[2],
+                          int only, int (&w)[2]) const
+    {
+        const PathPoint& a = p[size_t(s)];
+        const PathPoint& b = p[size_t(end_of(s))];
+        const double minx = std::min(a.x, b.x), maxx = std::max(a.x, b.x);
+        for (int k = only < 0 ? 0 : only; k <= (only < 0 ? 1 : only); ++k) {
+            const bool rising = a.y <= y[k] && y[k] < b.y;
+            const bool falling = b.y <= y[k] && y[k] < a.y;
+            if (!rising && !falling) continue;
+            if (maxx <= x[k]) continue;  // behind the point
+            if (minx <= x[k]) {
+                double xc = a.x + (y[k] - a.y) * (b.x - a.x) / (b.y - a.y);
+                xc = std::clamp(xc, minx, maxx);
+                if (xc <= x[k]) continue;
+            }
+            w[k] += rising ? 1 : -1;
+        }
+    }
+
+    // The same for the rays upwards.
+    void count_upwards(const std::vector<PathPoint>& p, int32_t s, const double (&x)[2], const double (&y)[2], int only,
+                       int (&w)[2]) const
+    {
+        const PathPoint& a = p[size_t(s)];
+        const PathPoint& b = p[size_t(end_of(s))];
+        const double miny = std::min(a.y, b.y), maxy = std::max(a.y, b.y);
+        for (int k = only < 0 ? 0 : only; k <= (only < 0 ? 1 : only); ++k) {
+            const bool right = a.x <= x[k] && x[k] < b.x;
+            const bool left = b.x <= x[k] && x[k] < a.x;
+            if (!right && !left) continue;
+            if (maxy <= y[k]) continue;  // below the point
+            if (miny <= y[k]) {
+                double yc = a.y + (x[k] - a.x) * (b.y - a.y) / (b.x - a.x);
+                yc = std::clamp(yc, miny, maxy);
+                if (yc <= y[k]) continue;
+            }
+            w[k] += left ? 1 : -1;
+        }
+    }
+};
+
+// Tests every pair of non-neighbouring segments, one from segments a0 to
+// a1 of a run, one from b0 to b1 of another, whose boxes meet: the longer
+// part is halved while the boxes of the two parts meet.
+void search_runs(const std::vector<PathPoint>& p, bool closed, RawLine& g, int a0, int a1, int b0, int b1,
+                 ContourTrimState& st)
+{
+    const SegBox ba = g.run_box(p, a0, a1);
+    const SegBox bb = g.run_box(p, b0, b1);
+    if (bb.minx > ba.maxx || bb.maxx < ba.minx || bb.miny > ba.maxy || bb.maxy < ba.miny || st.failed) return;
+    if (a0 == a1 && b0 == b1) {
+        const int i = std::min(a0, b0);
+        const int j = std::max(a0, b0);
+        const int segs = static_cast<int>(g.box.size());
+        if (j < i + 2) return;                          // neighbours
+        if (closed && i == 0 && j == segs - 1) return;  // neighbours across the closing point
+        test_pair(p, g.line(p, i), g.line(p, j), g.box[size_t(i)], g.box[size_t(j)], i, g.end[size_t(i)], j,
+                  g.end[size_t(j)], st);
+        return;
+    }
+    if (a1 - a0 >= b1 - b0) {
+        const int m = a0 + (a1 - a0) / 2;
+        search_runs(p, closed, g, a0, m, b0, b1, st);
+        search_runs(p, closed, g, m + 1, a1, b0, b1, st);
+    } else {
+        const int m = b0 + (b1 - b0) / 2;
+        search_runs(p, closed, g, a0, a1, b0, m, st);
+        search_runs(p, closed, g, a0, a1, m + 1, b1, st);
+    }
+}
+
+struct Placed {
+    SegBox box;
+    int32_t run;
+};
+
+// Sorts items by a number (key(item)): counted into as many columns as
+// there are items, each column then sorted. Items of equal numbers come
+// in no particular order.
+template <class T, class Key>
+void sort_by_number(std::vector<T>& v, Key key)
+{
+    const size_t n = v.size();
+    if (n < 2) return;
+    double lo = GEO_BIG, hi = -GEO_BIG;
+    for (const T& t : v) {
+        lo = std::min(lo, key(t));
+        hi = std::max(hi, key(t));
+    }
+    const double width = (hi - lo) / double(n);
+    auto column = [&](double x) {
+        const double c = width > 0 ? (x - lo) / width : 0;
+        return c >= 0 && c < double(n) ? size_t(c) : c >= double(n) ? n - 1 : 0;
+    };
+    std::vector<uint32_t> start(n + 1, 0);
+    for (const T& t : v) ++start[column(key(t)) + 1];
+    for (size_t c = 0; c < n; ++c) start[c + 1] += start[c];
+    std::vector<T> sorted(n);
+    std::vector<uint32_t> at(start.begin(), start.end() - 1);
+    for (const T& t : v) sorted[at[column(key(t))]++] = t;
+    for (size_t c = 0; c < n; ++c)
+        if (start[c + 1] - start[c] > 1)
+            std::sort(sorted.begin() + start[c], sorted.begin() + start[c + 1],
+                      [&](const T& a, const T& b) { return key(a) < key(b); });
+    v.swap(sorted);
+}
+
+// Finds the crossings of every pair of non-neighbouring segments whose
+// boxes meet, each pair tested once: the runs in order of their left
+// ends, each paired with the runs that start within its extent in x.
+void find_crossings(const std::vector<PathPoint>& p, bool closed, RawLine& g, ContourTrimState& st)
+{
+    const size_t nruns = g.runs.size();
+    std::vector<Placed> rb(nruns);
+    for (size_t r = 0; r < nruns; ++r)
+        rb[r] = Placed{g.run_box(p, g.runs[r].first, g.runs[r].last), static_cast<int32_t>(r)};
+    sort_by_number(rb, [](const Placed& r) { return r.box.minx; });
+    for (size_t k = 0; k < nruns && !st.failed; ++k) {
+        const SegBox& a = rb[k].box;
+        for (size_t l = k + 1; l < nruns && rb[l].box.minx <= a.maxx; ++l) {
+            const SegBox& b = rb[l].box;
+            if (b.miny > a.maxy || b.maxy < a.miny) continue;
+            const RawLine::Run& r = g.runs[size_t(rb[k].run)];
+            const RawLine::Run& q = g.runs[size_t(rb[l].run)];
+            search_runs(p, closed, g, r.first, r.last, q.first, q.last, st);
+        }
+    }
+}
+
+// The order in which the crossings are listed before they are sorted along
+// the line, which decides the order of entries that fall at one place on
+// one segment: a grid of cells about as large as a segment (never more of
+// them than about four per segment) over the line's box, row by row; each
+// pair of segments in the cell that holds the lower left corner of the
+// overlap of their boxes, in the order of their numbers.
+struct ListingOrder {
+    double x0 = GEO_BIG, y0 = GEO_BIG, cell = 1;
+    int64_t nx = 1, ny = 1;
+
+    explicit ListingOrder(const std::vector<SegBox>& box)
+    {
+        const int segs = static_cast<int>(box.size());
+        double x1 = -GEO_BIG, y1 = -GEO_BIG;
+        double span = 0;
+        for (const SegBox& bb : box) {
             x0 = std::min(x0, bb.minx);
             y0 = std::min(y0, bb.miny);
             x1 = std::max(x1, bb.maxx);
             y1 = std::max(y1, bb.maxy);
             span += std::max(bb.maxx - bb.minx, bb.maxy - bb.miny);
         }
-        double w = x1 - x0;
-        double h = y1 - y0;
+        const double w = x1 - x0;
+        const double h = y1 - y0;
         cell = std::max(span / segs, std::sqrt(std::max(w * h, 1e-12) / segs));
         if (!(cell > 0)) cell = 1;
-        auto along = [this](double len) { return std::min<int64_t>(static_cast<int64_t>(len / cell) + 1, int64_t(1) << 20); };
+        auto along = [this](double len) {
+            return std::min<int64_t>(static_cast<int64_t>(len / cell) + 1, int64_t(1) << 20);
+        };
         nx = along(w);
         ny = along(h);
         while (nx * ny > 4 * static_cast<int64_t>(segs) + 16) {
@@ -552,95 +791,48 @@ struct RawGrid {
             nx = along(w);
             ny = along(h);
         }
-        // Counting sort keeps each cell in segment order.
-        start.assign(nx * ny + 1, 0);
-        for (int s = 0; s < segs; ++s)
-            for (int64_t gy = cy(box[s].miny); gy <= cy(box[s].maxy); ++gy)
-                for (int64_t gx = cx(box[s].minx); gx <= cx(box[s].maxx); ++gx) ++start[gy * nx + gx + 1];
-        for (int64_t c = 0; c < nx * ny; ++c) start[c + 1] += start[c];
-        std::vector<int32_t> fill(start.begin(), start.end() - 1);
-        bucket.resize(start.back());
-        for (int s = 0; s < segs; ++s)
-            for (int64_t gy = cy(box[s].miny); gy <= cy(box[s].maxy); ++gy)
-                for (int64_t gx = cx(box[s].minx); gx <= cx(box[s].maxx); ++gx) bucket[fill[gy * nx + gx]++] = s;
-        rows.build(size_t(segs), [&](size_t s, double& lo, double& hi) {
-            lo = box[s].miny;
-            hi = box[s].maxy;
-            return true;
-        }, 4);
-        cols.build(size_t(segs), [&](size_t s, double& lo, double& hi) {
-            lo = box[s].minx;
-            hi = box[s].maxx;
-            return true;
-        }, 4);
     }
 
-    // The winding number of the line round (x, y), counter-clockwise
-    // positive: signed crossings of the ray towards growing x, among the
-    // segments listed in the band of y.
-    // The ray runs upwards instead where the band of x lists fewer
-    // segments (outlines long in x, such as a comb's row of teeth).
-    int winding(const std::vector<PathPoint>& p, double x, double y) const
+    int64_t cell_of(const SegBox& a, const SegBox& b) const
     {
-        int w = 0;
-        if (cols.listed(x) < rows.listed(y)) {
-            cols.query(x, [&](int32_t s) {
-                const PathPoint& a = p[size_t(s)];
-                const PathPoint& b = p[size_t(end[size_t(s)])];
-                const bool right = a.x <= x && x < b.x;
-                const bool left = b.x <= x && x < a.x;
-                if (!right && !left) return;
-                double yc = a.y + (x - a.x) * (b.y - a.y) / (b.x - a.x);
-                yc = std::clamp(yc, box[size_t(s)].miny, box[size_t(s)].maxy);
-                if (yc <= y) return;  // below the point
-                w += left ? 1 : -1;
-            });
-            return w;
-        }
-        rows.query(y, [&](int32_t s) {
-            const PathPoint& a = p[size_t(s)];
-            const PathPoint& b = p[size_t(end[size_t(s)])];
-            const bool up = a.y <= y && y < b.y;
-            const bool down = b.y <= y && y < a.y;
-            if (!up && !down) return;
-            double xc = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
-            xc = std::clamp(xc, box[size_t(s)].minx, box[size_t(s)].maxx);
-            if (xc <= x) return;  // behind the point
-            w += up ? 1 : -1;
-        });
-        return w;
+        const double rx = std::max(a.minx, b.minx);
+        const double ry = std::max(a.miny, b.miny);
+        const int64_t gx = std::clamp<int64_t>(static_cast<int64_t>(std::floor((rx - x0) / cell)), 0, nx - 1);
+        const int64_t gy = std::clamp<int64_t>(static_cast<int64_t>(std::floor((ry - y0) / cell)), 0, ny - 1);
+        return gy * nx + gx;
     }
 };
 
-// Finds the crossings of every pair of non-neighbouring segments whose
-// boxes meet: each pair is tested once, in the cell that holds the lower
-// left corner of the overlap of the two boxes.
-void find_crossings(const std::vector<PathPoint>& p, bool closed, const RawGrid& g, ContourTrimState& st)
+// Puts the crossings (two entries each, for segments i and j) into their
+// listing order; the crossings of one pair of segments keep theirs.
+void put_in_listing_order(std::vector<ContourCrossing>& list, const RawLine& g)
 {
-    const int segs = static_cast<int>(p.size()) - 1;
-    for (int64_t c = 0; c < g.nx * g.ny; ++c) {
-        const int32_t b0 = g.start[c];
-        const int32_t b1 = g.start[c + 1];
-        for (int32_t u = b0; u < b1; ++u) {
-            const int i = g.bucket[u];
-            const SegBox& bi = g.box[i];
-            for (int32_t v = u + 1; v < b1; ++v) {
-                const int j = g.bucket[v];
-                if (j < i + 2) continue;                          // neighbours
-                if (closed && i == 0 && j == segs - 1) continue;  // neighbours across the closing point
-                const SegBox& bj = g.box[j];
-                if (bj.minx > bi.maxx || bj.maxx < bi.minx || bj.miny > bi.maxy || bj.maxy < bi.miny) continue;
-                double rx = std::max(bi.minx, bj.minx);
-                double ry = std::max(bi.miny, bj.miny);
-                if (g.cy(ry) * g.nx + g.cx(rx) != c) continue;  // tested in another cell
-                test_pair(p, g.lines, g.box, i, g.end[i], j, g.end[j], st);
-                if (st.failed) return;
-            }
-        }
+    const ListingOrder lo(g.box);
+    struct Key {
+        int64_t cell;
+        int32_t i, j, at;
+    };
+    const size_t ncross = list.size() / 2;
+    std::vector<Key> keys(ncross);
+    for (size_t c = 0; c < ncross; ++c) {
+        const int32_t i = list[2 * c].pos, j = list[2 * c + 1].pos;
+        keys[c] = Key{lo.cell_of(g.box[size_t(i)], g.box[size_t(j)]), i, j, static_cast<int32_t>(c)};
     }
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return a.cell != b.cell ? a.cell < b.cell : a.i != b.i ? a.i < b.i : a.j < b.j;
+    });
+    std::vector<ContourCrossing> ordered(list.size());
+    for (size_t c = 0; c < ncross; ++c) {
+        ordered[2 * c] = list[2 * size_t(keys[c].at)];
+        ordered[2 * c + 1] = list[2 * size_t(keys[c].at) + 1];
+        ordered[2 * c].partner = ordered[2 * c + 1].partner = static_cast<int32_t>(c);
+    }
+    list.swap(ordered);
 }
 
 PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_winding);
+bool trim_points(const std::vector<PathPoint>& p, int closed, int ccw, int side, bool by_winding, PathLayer* into,
+                 std::vector<PathPoint>* marked);
 
 }  // namespace
 
@@ -683,7 +875,7 @@ namespace {
 struct TrimWork {
     const std::vector<PathPoint>& p;     // the raw points
     std::vector<ContourCrossing>& list;  // the crossings, both sides of each
-    const RawGrid& grid;
+    const RawLine& line;
     int n;       // raw points
     int closed;  // the source is closed
     int ccw;     // the source runs counter-clockwise
@@ -695,14 +887,19 @@ struct TrimWork {
     std::vector<PathPoint> q;       // the raw points with the crossing points inserted
     std::vector<int32_t> entry_at;  // the list entry at each point of q, or -1
     int front = -1;                 // the entry standing for the line's first point, or -1
-    std::vector<int32_t> by_x;      // the list entries ordered by x
+    // The list entries ordered by x, made when first asked for.
+    struct AtX {
+        double x;
+        int32_t entry;
+    };
+    mutable std::vector<AtX> by_x;
     PathLayer* result = nullptr;
     std::vector<PathPoint> cur;  // the loop being collected
     bool open_pool = false;
 
-    TrimWork(const std::vector<PathPoint>& points, std::vector<ContourCrossing>& crossings, const RawGrid& g, int count,
+    TrimWork(const std::vector<PathPoint>& points, std::vector<ContourCrossing>& crossings, const RawLine& g, int count,
              int is_closed, int is_ccw, int grows, bool winding)
-        : p(points), list(crossings), grid(g), n(count), closed(is_closed), ccw(is_ccw), side(grows),
+        : p(points), list(crossings), line(g), n(count), closed(is_closed), ccw(is_ccw), side(grows),
           by_winding(winding)
     {
     }
@@ -710,13 +907,54 @@ struct TrimWork {
 
 }  // namespace
 
-void contour_pair_and_count(std::vector<ContourCrossing>& list)
+namespace {
+
+// Orders the list along the line: by pos, then by dist. Entries equal in
+// that order end up in an order that depends on the order the list had;
+// with stop_at_ties such a list is left as it is and false returned.
+bool sort_along_line(std::vector<ContourCrossing>& list, bool stop_at_ties)
+{
+    const size_t ncross = list.size();
+    // Sorted as small keys, then put in their order: the comparisons, and
+    // so the order of equal entries, are those of sorting the list itself.
+    struct Key {
+        int32_t pos, at;
+        double dist;
+    };
+    std::vector<Key> keys(ncross);
+    auto before = [](const Key& a, const Key& b) { return a.pos != b.pos ? a.pos < b.pos : a.dist < b.dist; };
+    if (stop_at_ties) {
+        // Without equal entries there is one order only: counted by
+        // segment, each segment's entries sorted by distance.
+        int32_t top = 0;
+        for (const ContourCrossing& c : list) top = std::max(top, c.pos);
+        std::vector<uint32_t> start(size_t(top) + 2, 0);
+        for (const ContourCrossing& c : list) ++start[size_t(c.pos) + 1];
+        for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+        for (size_t e = 0; e < ncross; ++e)
+            keys[start[size_t(list[e].pos)]++] = Key{list[e].pos, static_cast<int32_t>(e), list[e].dist};
+        for (size_t a = 0, b = 0; a < ncross; a = b) {
+            for (b = a + 1; b < ncross && keys[b].pos == keys[a].pos;) ++b;
+            if (b - a > 1) std::sort(keys.begin() + a, keys.begin() + b, before);
+        }
+        for (size_t e = 1; e < ncross; ++e)
+            if (!before(keys[e - 1], keys[e])) return false;
+    } else {
+        for (size_t e = 0; e < ncross; ++e) keys[e] = Key{list[e].pos, static_cast<int32_t>(e), list[e].dist};
+        std::sort(keys.begin(), keys.end(), before);
+    }
+    std::vector<ContourCrossing> sorted(ncross);
+    for (size_t e = 0; e < ncross; ++e) sorted[e] = list[size_t(keys[e].at)];
+    list.swap(sorted);
+    return true;
+}
+
+// Pairs and counts a list ordered along the line (see
+// contour_pair_and_count).
+void count_along_line(std::vector<ContourCrossing>& list)
 {
     const int ncross = static_cast<int>(list.size());
     if (ncross == 0) return;
-    std::sort(list.begin(), list.end(), [](const ContourCrossing& a, const ContourCrossing& b) {
-        return a.pos != b.pos ? a.pos < b.pos : a.dist < b.dist;
-    });
     std::vector<int32_t> first_of(ncross / 2, -1);
     for (int e = 0; e < ncross; ++e) {
         int32_t id = list[e].partner;
@@ -739,6 +977,14 @@ void contour_pair_and_count(std::vector<ContourCrossing>& list)
         list[e].winding -= top - 1;
         if (list[e].enter && list[e].winding % 2 == 0) list[e].enter = 0;
     }
+}
+
+}  // namespace
+
+void contour_pair_and_count(std::vector<ContourCrossing>& list)
+{
+    sort_along_line(list, false);
+    count_along_line(list);
 }
 
 namespace {
@@ -784,7 +1030,7 @@ int stretch_bounds_area(const TrimWork& w, int e)
     const std::vector<PathPoint>& p = w.p;
     const int segs = w.n - 1;
     int s = w.seg_of[e];
-    double len = std::hypot(p[w.grid.end[s]].x - p[s].x, p[w.grid.end[s]].y - p[s].y);
+    double len = std::hypot(p[w.line.end[s]].x - p[s].x, p[w.line.end[s]].y - p[s].y);
     double t0 = len > 0 ? std::min(list[e].dist / len, 1.0) : 1.0;
     double t1 = 1.0;
     for (int f = e + 1; f < w.ncross && w.seg_of[f] == s; ++f) {
@@ -798,14 +1044,14 @@ int stretch_bounds_area(const TrimWork& w, int e)
     for (int guard = 0; guard < segs && (t1 - t0) * len < 1e-9; ++guard) {
         s = s + 1 < segs ? s + 1 : (w.closed ? 0 : -1);
         if (s < 0) break;
-        len = std::hypot(p[w.grid.end[s]].x - p[s].x, p[w.grid.end[s]].y - p[s].y);
+        len = std::hypot(p[w.line.end[s]].x - p[s].x, p[w.line.end[s]].y - p[s].y);
         t0 = 0;
         int f = first_on_segment(w, s);
         t1 = f < w.ncross && w.seg_of[f] == s && len > 0 ? std::min(list[f].dist / len, 1.0) : 1.0;
     }
     if (s < 0 || len == 0) return -1;
     const PathPoint& a = p[s];
-    const PathPoint& b = p[w.grid.end[s]];
+    const PathPoint& b = p[w.line.end[s]];
     double t = (t0 + t1) / 2;
     double mx = a.x + t * (b.x - a.x);
     double my = a.y + t * (b.y - a.y);
@@ -816,8 +1062,10 @@ int stretch_bounds_area(const TrimWork& w, int e)
         sx = -sx;
         sy = -sy;
     }
-    int away = w.grid.winding(p, mx + sx, my + sy);
-    int toward = w.grid.winding(p, mx - sx, my - sy);
+    int wn[2];
+    w.line.winding(p, {mx + sx, mx - sx}, {my + sy, my - sy}, wn);
+    int away = wn[0];
+    int toward = wn[1];
     if (!w.ccw) {
         away = -away;
         toward = -toward;
@@ -939,12 +1187,12 @@ bool finish_loop(TrimWork& w)
     return true;
 }
 
-void index_entries_by_x(TrimWork& w)
+void index_entries_by_x(const TrimWork& w)
 {
     const std::vector<ContourCrossing>& list = w.list;
     w.by_x.resize(list.size());
-    for (size_t c = 0; c < list.size(); ++c) w.by_x[c] = static_cast<int32_t>(c);
-    std::sort(w.by_x.begin(), w.by_x.end(), [&](int32_t a, int32_t b) { return list[a].x < list[b].x; });
+    for (size_t c = 0; c < list.size(); ++c) w.by_x[c] = TrimWork::AtX{list[c].x, static_cast<int32_t>(c)};
+    sort_by_number(w.by_x, [](const TrimWork::AtX& a) { return a.x; });
 }
 
 // The first entering crossing (in list order) within tol of a point in x
@@ -952,11 +1200,12 @@ void index_entries_by_x(TrimWork& w)
 int entering_near(const TrimWork& w, const PathPoint& pt, double tol)
 {
     const std::vector<ContourCrossing>& list = w.list;
-    auto it =
-        std::upper_bound(w.by_x.begin(), w.by_x.end(), pt.x - tol, [&](double v, int32_t c) { return v < list[c].x; });
+    if (w.by_x.size() != list.size()) index_entries_by_x(w);
+    auto it = std::upper_bound(w.by_x.begin(), w.by_x.end(), pt.x - tol,
+                               [](double v, const TrimWork::AtX& c) { return v < c.x; });
     int found = -1;
-    for (; it != w.by_x.end() && list[*it].x < pt.x + tol; ++it) {
-        const int c = *it;
+    for (; it != w.by_x.end() && it->x < pt.x + tol; ++it) {
+        const int c = it->entry;
         if (list[c].enter && std::fabs(list[c].x - pt.x) < tol && std::fabs(list[c].y - pt.y) < tol &&
             (found < 0 || c < found))
             found = c;
@@ -1044,6 +1293,40 @@ void walk_from(TrimWork& w, int e0)
 // kept stretch has that area on its one side and nothing on the other.
 // This also holds where the offset line folds over itself several times
 // (bends tighter than the distance), where the running count goes wrong.
+bool trim_points(const std::vector<PathPoint>& p, int closed, int ccw, int side, bool by_winding, PathLayer* into,
+                 std::vector<PathPoint>* marked)
+{
+    const int n = static_cast<int>(p.size());
+    ContourTrimState st;
+    st.side = side != 0;
+    st.overlaps = by_winding;
+    st.list.reserve(50);
+    RawLine segs;
+    segs.build(p, closed != 0);
+    find_crossings(p, closed != 0, segs, st);
+    if (st.failed) return false;
+
+    TrimWork w(p, st.list, segs, n, closed, ccw, side, by_winding);
+    if (!sort_along_line(w.list, true)) {
+        put_in_listing_order(w.list, segs);
+        sort_along_line(w.list, false);
+    }
+    count_along_line(w.list);
+    insert_crossings(w);
+    if (by_winding && !w.list.empty()) {
+        segs.build_bands();
+        judge_by_winding(w);
+    }
+    mark_stretches(w);
+    add_front_entry(w);
+    w.result = into;
+    w.cur.reserve(size_t(w.total));
+    for (size_t e0 = 0; e0 < w.list.size(); ++e0)
+        if (w.list[e0].enter) walk_from(w, static_cast<int>(e0));
+    if (marked) marked->swap(w.q);
+    return true;
+}
+
 PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_winding)
 {
     if (!raw) return nullptr;
@@ -1053,30 +1336,15 @@ PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_windi
     try {
         const PathPoint* src = pool_points(raw);
         std::vector<PathPoint> p(src, src + n);
-        ContourTrimState st;
-        st.side = side != 0;
-        st.overlaps = by_winding;
-        st.list.reserve(50);
-        RawGrid grid;
-        grid.build(p, closed != 0);
-        find_crossings(p, closed != 0, grid, st);
-        if (st.failed) return nullptr;
-
-        TrimWork w(p, st.list, grid, n, closed, ccw, side, by_winding);
-        contour_pair_and_count(w.list);
-        insert_crossings(w);
-        if (by_winding) judge_by_winding(w);
-        mark_stretches(w);
-        add_front_entry(w);
-        result = w.result = layr_new(static_cast<int>(w.list.size()) / 2 + 1);
-        if (!result) return nullptr;
-        index_entries_by_x(w);
-        for (size_t e0 = 0; e0 < w.list.size(); ++e0)
-            if (w.list[e0].enter) walk_from(w, static_cast<int>(e0));
-
+        std::vector<PathPoint> q;
+        result = layr_new(1);
+        if (!result || !trim_points(p, closed, ccw, side, by_winding, result, &q)) {
+            if (result) layr_free(result);
+            return nullptr;
+        }
         // Give the raw pool its crossing points and codes.
         pool_clear(raw);
-        if (pool_set_points(raw, 0, w.q.data(), w.total) < 0) throw std::bad_alloc();
+        if (pool_set_points(raw, 0, q.data(), static_cast<int>(q.size())) < 0) throw std::bad_alloc();
         return result;
     } catch (const std::bad_alloc&) {
         if (result) layr_free(result);
@@ -1092,11 +1360,11 @@ PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_windi
 namespace {
 
 // The source path as the caller gets it back when it has no contour.
-PointPool* unchanged_copy(const std::vector<PathPoint>& pts, const OffsetParams* req)
+PointPool* unchanged_copy(const PathPoint* pts, int n, const OffsetParams* req)
 {
-    PointPool* pool = pool_new(static_cast<int>(pts.size()));
+    PointPool* pool = pool_new(n);
     if (!pool) return nullptr;
-    std::vector<PathPoint> copy(pts);
+    std::vector<PathPoint> copy(pts, pts + n);
     if ((req->flags & OFFS_PLOTTER_DOTS) && copy.size() == 2 && pt_kind(copy[1].code) == PT_LINE) {
         const double res = req->plotter_resolution;
         if (res > 0) {
@@ -1142,8 +1410,8 @@ bool offset_one(PointPool* src, const OffsetParams* req, double limit, double* w
     if (pool_drop_close_points(src, CLOSE_POINTS) < 0) return false;
     pool_set_end_codes(src);
     int n = pool_query(src, POOLQ_COUNT, nullptr);
-    auto hand_back = [&](const std::vector<PathPoint>& pts) -> bool {
-        PointPool* copy = unchanged_copy(pts, req);
+    auto hand_back = [&](const PathPoint* pts, int count) -> bool {
+        PointPool* copy = unchanged_copy(pts, count, req);
         if (!copy) return false;
         if (layr_append_pool(result, &copy) < 0) {
             pool_free(copy);
@@ -1151,7 +1419,7 @@ bool offset_one(PointPool* src, const OffsetParams* req, double limit, double* w
         }
         return true;
     };
-    if (n < 2) return hand_back(before);
+    if (n < 2) return hand_back(before.data(), static_cast<int>(before.size()));
 
     double tol = CLOSED_TOLERANCE;
     facts.closed = pool_is_closed(src, tol) != 0;
@@ -1168,10 +1436,17 @@ bool offset_one(PointPool* src, const OffsetParams* req, double limit, double* w
     facts.ccw = orient == ORIENT_CCW;
 
     const PathPoint* s = pool_points(src);
-    std::vector<PathPoint> pts(s, s + n);
+    // A copy only where long spline runs are straightened.
+    std::vector<PathPoint> straightened;
+    const PathPoint* pts = s;
+    if (long_run_from(s, n, 0) < n) {
+        straightened.assign(s, s + n);
+        split_long_runs(straightened);
+        pts = straightened.data();
+    }
     std::vector<PathPoint> raw;
     raw.reserve(n + n / 4 + 4);
-    PoolOffsetter off(pts, facts.closed, req->distance, (req->flags & OFFS_CORNERS) != 0, limit, work, raw);
+    PoolOffsetter off(pts, n, facts.closed, req->distance, (req->flags & OFFS_CORNERS) != 0, limit, work, raw);
     if (!(req->flags & OFFS_RAW)) off.bevel_inner_corners();
     bool tiny = off.run();
     if (facts.closed && !raw.empty() && !tiny) {
@@ -1179,8 +1454,11 @@ bool offset_one(PointPool* src, const OffsetParams* req, double limit, double* w
         raw.front().code = PT_MOVE;
     }
 
-    std::vector<PathPoint> source(s, s + n);
-    if (raw.empty() || tiny) return hand_back(before.empty() ? source : before);
+    // The path as it came, when it has no contour.
+    auto unchanged = [&]() {
+        return before.empty() ? hand_back(s, n) : hand_back(before.data(), static_cast<int>(before.size()));
+    };
+    if (raw.empty() || tiny) return unchanged();
     if (req->flags & OFFS_RAW) {
         PointPool* rp = pool_new(static_cast<int>(raw.size()));
         if (!rp) return false;
@@ -1192,7 +1470,7 @@ bool offset_one(PointPool* src, const OffsetParams* req, double limit, double* w
     }
     // A raw line of fewer than three points has nothing to trim and gives
     // no loop: the source path itself goes to the result.
-    if (raw.size() < 3) return hand_back(before.empty() ? source : before);
+    if (raw.size() < 3) return unchanged();
 
     // Joins that emit one point twice (distance 0, parallel lines) would
     // leave segments of no length that touch their neighbours' neighbours.
@@ -1206,20 +1484,9 @@ bool offset_one(PointPool* src, const OffsetParams* req, double limit, double* w
             raw[w++] = raw[k];
         }
         raw.resize(w);
-        if (raw.size() < 3) return hand_back(before.empty() ? source : before);
+        if (raw.size() < 3) return unchanged();
     }
-    PointPool* rp = pool_new(static_cast<int>(raw.size()));
-    if (!rp) return false;
-    if (pool_set_points(rp, 0, raw.data(), static_cast<int>(raw.size())) < 0) {
-        pool_free(rp);
-        return false;
-    }
-    PathLayer* kept = contour_trim_self_intersections(rp, facts.closed, facts.ccw, req->distance > 0);
-    pool_free(rp);
-    if (!kept) return false;
-    int rc = layr_append_layer(result, kept, 1);
-    layr_free(kept);
-    return rc >= 0;
+    return trim_points(raw, facts.closed, facts.ccw, req->distance > 0, facts.closed, result, nullptr);
 }
 
 }  // namespace

@@ -629,6 +629,55 @@ TEST_F(Contour, DistanceZeroStillTrims)
     layr_free(src);
 }
 
+// The trimming finds every crossing of a raw line with itself. The line
+// is made of long stretches that go one way in x and in y, which the
+// search pairs as wholes and halves, and of single steps that turn back;
+// its crossings are counted over all pairs of its segments.
+TEST_F(Contour, TrimmingFindsEveryCrossingOfALongLine)
+{
+    auto side = [](const PathPoint& a, const PathPoint& b, const PathPoint& c) {
+        const double v = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+        return v > 0 ? 1 : v < 0 ? -1 : 0;
+    };
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> step(0.05, 1.5);
+        std::uniform_int_distribution<int> run(1, 80);
+        std::vector<PathPoint> pts{{PT_MOVE, 0, 0}};
+        while (pts.size() < 2500) {
+            // Heads back towards the middle of a 60 mm square when outside it.
+            const PathPoint& at = pts.back();
+            const double sx = std::fabs(at.x) > 30 ? (at.x > 0 ? -1 : 1) : (rng() & 1 ? 1 : -1);
+            const double sy = std::fabs(at.y) > 30 ? (at.y > 0 ? -1 : 1) : (rng() & 1 ? 1 : -1);
+            for (int k = run(rng); k > 0; --k) {
+                const PathPoint& last = pts.back();
+                pts.push_back({PT_LINE, last.x + sx * step(rng), last.y + sy * step(rng)});
+            }
+        }
+        pts.push_back({PT_LINE, 0, 0});
+        const int n = static_cast<int>(pts.size());
+        const int segs = n - 1;
+        int crossings = 0;
+        for (int i = 0; i < segs; ++i)
+            for (int j = i + 2; j < segs; ++j) {
+                if (i == 0 && j == segs - 1) continue;  // neighbours across the closing point
+                const PathPoint &a = pts[size_t(i)], &b = pts[size_t(i) + 1];
+                const PathPoint &c = pts[size_t(j)], &d = pts[size_t(j) + 1];
+                if (side(a, b, c) * side(a, b, d) < 0 && side(c, d, a) * side(c, d, b) < 0) ++crossings;
+            }
+        ASSERT_GT(crossings, 100) << seed;
+        PointPool* raw = pool_new(n);
+        ASSERT_EQ(pool_set_points(raw, 0, pts.data(), n), 0);
+        PathLayer* kept = contour_trim_self_intersections(raw, 1, 0, 1);
+        ASSERT_NE(kept, nullptr);
+        // Each crossing is inserted into the raw line once for each of its
+        // two segments.
+        EXPECT_EQ(pool_query(raw, POOLQ_COUNT, nullptr) - n, 2 * crossings) << seed;
+        layr_free(kept);
+        pool_free(raw);
+    }
+}
+
 TEST(ContourCrossings, CompareOrdersByPositionThenDistance)
 {
     ContourCrossing a{0, 0, 1.0, 3, 0, 0, -1};
