@@ -636,31 +636,27 @@ class PlainInsertion {
     };
 
     // The monotone chains of the segments of v (n points, at least two),
-    // numbered from `base`, as segpairs::split_chains makes them; every
-    // point goes into *scan.
+    // numbered from `base`, as segpairs::split_chains makes them where
+    // every point has a position; every point goes into *scan on the way. (One loop with its state in
+    // locals: this is one of the few passes over all points.)
     static void split(const PathPoint* v, int32_t n, int32_t base, int32_t group, std::vector<segpairs::Chain>& out,
                       Scan* scan)
     {
         constexpr double big = std::numeric_limits<double>::max();
-        bool known = true;
-        double mx = 1, my = 1;
-        auto look = [&](const PathPoint& q) {
+        double mx = std::fabs(v[0].x), my = std::fabs(v[0].y);
+        bool known = mx <= big && my <= big;
+        int32_t start = 0;
+        double sx = v[0].x, sy = v[0].y;
+        int w0 = -1;
+        for (int32_t k = 0; k + 1 < n; ++k) {
+            const PathPoint &p = v[k], &q = v[k + 1];
             const double ax = std::fabs(q.x), ay = std::fabs(q.y);
             known &= (ax <= big) & (ay <= big);
             mx = std::max(mx, ax);
             my = std::max(my, ay);
-        };
-        look(v[0]);
-        look(v[1]);
-        int32_t start = 0;
-        double sx = v[0].x, sy = v[0].y;
-        int w0 = segpairs::way(v[1].x - v[0].x, v[1].y - v[0].y);
-        for (int32_t k = 1; k + 1 < n; ++k) {
-            const PathPoint &p = v[k], &q = v[k + 1];
-            look(q);
             const int w = segpairs::way(q.x - p.x, q.y - p.y);
-            // A point without a position starts a chain, as it does there.
-            if (w != w0 || !(p.x == p.x && p.y == p.y)) {
+            // (Where a point has no position the chains are not used.)
+            if (w != w0 && k > 0) {
                 out.push_back(segpairs::Chain{base + start, base + k - 1, group, segpairs::box_of(sx, sy, p.x, p.y)});
                 start = k;
                 sx = p.x;
@@ -670,7 +666,7 @@ class PlainInsertion {
         }
         out.push_back(segpairs::Chain{base + start, base + n - 2, group, segpairs::box_of(sx, sy, v[n - 1].x, v[n - 1].y)});
         scan->known = scan->known && known;
-        scan->largest = std::max({scan->largest, mx, my});
+        scan->largest = std::max({scan->largest, 1.0, mx, my});
     }
 
     // How far the points inserted into a segment lie outside the box of
