@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
@@ -679,23 +680,6 @@ class PlainInsertion {
         return std::max(dx, dy);
     }
 
-    // The pairs in order. The sweep gives them mostly in order already:
-    // a few ascending runs are merged, anything else is sorted.
-    static void sort_pairs(std::vector<std::pair<int32_t, int32_t>>& pairs)
-    {
-        constexpr size_t most_runs = 16;
-        std::vector<size_t> runs{0};
-        for (size_t i = 1; i < pairs.size() && runs.size() <= most_runs; ++i)
-            if (pairs[i] < pairs[i - 1]) runs.push_back(i);
-        if (runs.size() > most_runs) {
-            std::sort(pairs.begin(), pairs.end());
-            return;
-        }
-        runs.push_back(pairs.size());
-        for (size_t r = 1; r + 1 < runs.size(); ++r)
-            std::inplace_merge(pairs.begin(), pairs.begin() + long(runs[r]), pairs.begin() + long(runs[r + 1]));
-    }
-
     // For every segment k of A (from point k-1 to k), the segments of B
     // whose boxes come within `margin` of its box, in B's order: the
     // segments of A that have any in seg_k_ (ascending), theirs in cand_
@@ -723,7 +707,7 @@ class PlainInsertion {
             if (k > l) std::swap(k, l);
             pairs.emplace_back(k + 1, l - sa + 1);
         });
-        sort_pairs(pairs);
+        segpairs::sort_runs(pairs, std::less<std::pair<int32_t, int32_t>>());
         seg_k_.clear();
         seg_at_.clear();
         cand_.resize(pairs.size());
