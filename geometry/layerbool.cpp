@@ -149,9 +149,10 @@ int layr_insert_crossings(PathLayer** a, PathLayer** b, unsigned)
     const int na = layr_pool_count(*a), nb = layr_pool_count(*b);
     for (int j = 0; j < nb; ++j) bbox.push_back(box_of(layr_pool(*b, j)));
     // Among many pools of B, only those whose box starts in x near the box
-    // of A's pool are looked at (in their order): B's boxes as they came,
-    // by their left edge. The crossing points put into a pool lie on its
-    // segments, so its box grows by rounding at most; `slack` covers that.
+    // of A's pool and meets it in y are looked at (in their order): B's
+    // boxes as they came, by their left edge. The crossing points put into
+    // a pool lie on its segments, so its box grows by rounding at most;
+    // `slack` covers that.
     std::vector<int> by_left, near;
     double widest = 0, slack = 0;
     if (nb > 32) {
@@ -164,10 +165,11 @@ int layr_insert_crossings(PathLayer** a, PathLayer** b, unsigned)
             if (r.left == GEO_BIG && r.right == -GEO_BIG) continue;
             // A box without order or position may meet anything: all are
             // looked at.
-            usable = r.left <= r.right && std::isfinite(r.left) && std::isfinite(r.right);
+            usable = r.left <= r.right && std::isfinite(r.left) && std::isfinite(r.right) && r.bottom <= r.top &&
+                     std::isfinite(r.bottom) && std::isfinite(r.top);
             by_left.push_back(j);
             widest = std::max(widest, r.right - r.left);
-            scale = std::max({scale, std::fabs(r.left), std::fabs(r.right)});
+            scale = std::max({scale, std::fabs(r.left), std::fabs(r.right), std::fabs(r.bottom), std::fabs(r.top)});
         }
         if (!usable) by_left.clear();
         slack = scale * 1e-7;
@@ -182,13 +184,17 @@ int layr_insert_crossings(PathLayer** a, PathLayer** b, unsigned)
         Box pb = box_of(p);
         // The pools of B to look at: all, or those near in x.
         const bool all = by_left.empty() || !pb.known || !std::isfinite(pb.r.left) || !std::isfinite(pb.r.right) ||
-                         pb.r.left == -GEO_BIG;
+                         !std::isfinite(pb.r.bottom) || !std::isfinite(pb.r.top) || pb.r.left == -GEO_BIG;
         near.clear();
         if (!all) {
             const double lo = pb.r.left - widest - 2 * slack, hi = pb.r.right + 2 * slack;
+            const double below = pb.r.bottom - 2 * slack, above = pb.r.top + 2 * slack;
             auto it = std::lower_bound(by_left.begin(), by_left.end(), lo,
                                        [&](int j, double v) { return first_box[size_t(j)].r.left < v; });
-            for (; it != by_left.end() && first_box[size_t(*it)].r.left <= hi; ++it) near.push_back(*it);
+            for (; it != by_left.end() && first_box[size_t(*it)].r.left <= hi; ++it) {
+                const DRect& r = first_box[size_t(*it)].r;
+                if (r.bottom <= above && r.top >= below) near.push_back(*it);
+            }
             std::sort(near.begin(), near.end());
         }
         const int count = all ? nb : int(near.size());

@@ -333,16 +333,36 @@ PathPoint* pool_append_room(PointPool* pool, int n)
     return data_of(pool) + count;
 }
 
+// Whether the pool's known box grown by the inserted points is the box a
+// walk over all points gives: the same values, and, where an edge is a
+// zero, no inserted zero of the other sign (the walk keeps the first zero
+// it meets).
+static bool grown_box_exact(const DRect& box, const PathPoint* pts, int n)
+{
+    auto differs = [](double v, double edge) { return v == 0 && edge == 0 && std::signbit(v) != std::signbit(edge); };
+    for (int i = 0; i < n; ++i) {
+        const PathPoint& q = pts[i];
+        if (differs(q.x, box.left) || differs(q.x, box.right) || differs(q.y, box.bottom) || differs(q.y, box.top))
+            return false;
+    }
+    return true;
+}
+
 int pool_insert_runs(PointPool* pool, const int32_t* at, const int32_t* offsets, int runs, const PathPoint* pts)
 {
     if (runs <= 0) return 0;
     ArryHeader* a = pool->points;
     const int n = count_of(pool), total = n + offsets[runs];
     PathPoint* d = data_of(pool);
+    // A known box grows by the inserted points alone.
+    DRect grown = pool->bbox;
+    uint32_t grown_curves = pool->flags & POOLF_CURVES;
+    gather(pts, offsets[runs], grown, grown_curves);
+    const bool grow = box_valid(pool) && grown_box_exact(grown, pts, offsets[runs]);
     if (total > a->capacity) {
-        // Into a new array of the size wanted, front to back, the box and
-        // curve flags gathered on the way (in the order of the points, as
-        // pool_update_bbox gathers them).
+        // Into a new array of the size wanted, front to back (the box and
+        // curve flags gathered on the way, in the order of the points, as
+        // pool_update_bbox gathers them, when they are not known).
         if (a->elem_size != int32_t(sizeof(PathPoint))) return ARRY_ERR_NOMEM;
         auto* nd = static_cast<PathPoint*>(std::malloc(size_t(total) * sizeof(PathPoint)));
         if (!nd) return ARRY_ERR_NOMEM;
@@ -351,7 +371,7 @@ int pool_insert_runs(PointPool* pool, const int32_t* at, const int32_t* offsets,
         int w = 0, r = 0;
         auto put = [&](const PathPoint* src, int m) {
             std::memcpy(nd + w, src, size_t(m) * sizeof(PathPoint));
-            gather(nd + w, m, box, curves);
+            if (!grow) gather(nd + w, m, box, curves);
             w += m;
         };
         for (int k = 0; k < runs; ++k) {
@@ -364,7 +384,8 @@ int pool_insert_runs(PointPool* pool, const int32_t* at, const int32_t* offsets,
         a->data = reinterpret_cast<uint8_t*>(nd);
         a->capacity = total;
         a->count = total;
-        pool->bbox = box;
+        pool->bbox = grow ? grown : box;
+        curves = grow ? grown_curves : curves;
         pool->flags = (pool->flags & ~(POOLF_CURVES | POOLF_BBOX_STALE)) | curves | POOLF_MODIFIED;
         return 0;
     }
@@ -380,7 +401,10 @@ int pool_insert_runs(PointPool* pool, const int32_t* at, const int32_t* offsets,
     }
     a->count = total;
     pool->flags |= POOLF_MODIFIED;
-    return pool_update_bbox(pool);
+    if (!grow) return pool_update_bbox(pool);
+    pool->bbox = grown;
+    pool->flags |= grown_curves;
+    return 0;
 }
 
 int pool_delete_points(PointPool* pool, int i, int n)

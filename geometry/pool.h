@@ -146,8 +146,8 @@ int pool_insert_points(PointPool* pool, int i, const PathPoint* p, int n);
 // Inserts runs of points at several places in one pass: run k, the points
 // pts[offsets[k]] up to pts[offsets[k + 1]], goes before point at[k] (the
 // places ascending, each from 0 to the count). The box and curve flags
-// are then those of all points (as pool_update_bbox makes them) and the
-// pool is marked modified. 0, or below 0 when the array cannot grow (the
+// are then those of all points, as pool_update_bbox makes them (a known
+// box grows by the inserted points), and the pool is marked modified. 0, or below 0 when the array cannot grow (the
 // pool is then unchanged).
 int pool_insert_runs(PointPool* pool, const int32_t* at, const int32_t* offsets, int runs, const PathPoint* pts);
 int pool_delete_points(PointPool* pool, int i, int n);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
@@ -423,7 +424,9 @@ namespace {
 // segment of A are found once through the monotone chains of both pools,
 // and the search of each piece of A visits only those, in B's order, with
 // the pieces that earlier crossings made of them. The crossings, their
-// order and the points inserted are those of the full search.
+// order and the points inserted are those of the full search. Apart from
+// reading the pools once for their chains and writing them once with
+// their crossing points, the work goes by the segments that meet.
 class PlainInsertion {
   public:
     PlainInsertion(PointPool* a, PointPool* b)
@@ -433,22 +436,16 @@ class PlainInsertion {
     }
 
     // False when a point has no position: the full search decides then.
-    // Finds the largest coordinate on the way (in four independent runs;
-    // the largest is the largest in any order).
+    // Splits the pools into their monotone chains on the way and finds the
+    // largest coordinate (the largest in any order).
     bool usable()
     {
-        constexpr double big = std::numeric_limits<double>::max();
-        double m4[4] = {1, 1, 1, 1};
-        bool known = true;
-        for (const auto& [v, n] : {std::pair<const PathPoint*, int32_t>{a0_, na0_}, {b0_, nb0_}})
-            for (int32_t i = 0; i < n; ++i) {
-                const double ax = std::fabs(v[i].x), ay = std::fabs(v[i].y);
-                known = known && ax <= big && ay <= big;
-                double& m = m4[i & 3];
-                m = std::max(m, std::max(ax, ay));
-            }
-        largest_ = std::max(std::max(m4[0], m4[1]), std::max(m4[2], m4[3]));
-        return known;
+        if (na0_ < 2 || nb0_ < 2) return true;
+        Scan scan;
+        split(a0_, na0_, 0, 0, chains_, &scan);
+        split(b0_, nb0_, na0_ - 1, 1, chains_, &scan);
+        largest_ = scan.largest;
+        return scan.known;
     }
 
     // Finds the crossings (the pools are read, not changed); afterwards
@@ -467,10 +464,22 @@ class PlainInsertion {
     bool write(PointPool* a, PointPool* b)
     {
         if (recs_.empty()) return true;
-        return write_pool(a, a1_, na1_, ins_a_slot_, ins_a_) && write_pool(b, b1_, nb1_, ins_b_slot_, ins_b_);
+        std::sort(touched_b_.begin(), touched_b_.end());
+        std::vector<Run> runs_a, runs_b;
+        runs_a.reserve(ins_a_.size());
+        for (const auto& [k, pts] : ins_a_) runs_a.push_back(Run{k, &pts});
+        runs_b.reserve(touched_b_.size());
+        for (int32_t l : touched_b_) runs_b.push_back(Run{l, &ins_b_[size_t(ins_b_slot_[size_t(l)])]});
+        return write_pool(a, after_a_, runs_a) && write_pool(b, after_b_, runs_b);
     }
 
   private:
+    // Points inserted into segment k (from point k - 1 to k).
+    struct Run {
+        int32_t k;
+        const std::vector<PathPoint>* pts;
+    };
+
     void record(double x, double y)
     {
         PoolCrossing rec{};
@@ -479,10 +488,22 @@ class PlainInsertion {
         recs_.push_back(rec);
     }
 
+    // The candidates of segment k of A: cand_[*lo] up to cand_[*hi].
+    bool range(int32_t k, int32_t* lo, int32_t* hi) const
+    {
+        const auto it = std::lower_bound(seg_k_.begin(), seg_k_.end(), k);
+        if (it == seg_k_.end() || *it != k) return false;
+        const size_t p = size_t(it - seg_k_.begin());
+        *lo = seg_at_[p];
+        *hi = seg_at_[p + 1];
+        return true;
+    }
+
     // Vertices of A that are vertices of B: a crossing point after the
     // vertex in both pools, at the first vertex of B that takes one. The
     // vertices of B at a vertex of A are ends of the segments of B that
-    // meet the segments of A at it.
+    // meet the segments of A at it, so only the ends of segments of A
+    // with candidates are looked at, in their order.
     void shared_vertices()
     {
         const int32_t na = na0_, nb = nb0_;
@@ -494,56 +515,35 @@ class PlainInsertion {
         // Boxes that come near enough that the points inserted into their
         // segments cannot reach beyond.
         candidates(1e-7 + largest_ * 1e-12);
-        std::vector<int32_t> after_a, after_b;  // the vertices that take a crossing point
-        std::vector<char> taken_b(size_t(nb), 0);
+        std::vector<char> taken_b;  // made when a first vertex is shared
         std::vector<int32_t> at;
-        for (int32_t i = 0; i < na; ++i) {
-            const PathPoint ai = a0_[i];
-            if (ai.code == PT_CROSSING) continue;
-            at.clear();
-            for (int32_t k = std::max(i, 1); k <= std::min(i + 1, na - 1); ++k)
-                for (int32_t c = cand_start_[size_t(k)]; c < cand_start_[size_t(k) + 1]; ++c)
-                    for (int32_t j : {cand_[size_t(c)] - 1, cand_[size_t(c)]})
-                        if (b0_[j].code != PT_CROSSING && same_pos(b0_[j], ai)) at.push_back(j);
-            if (at.empty()) continue;
-            if (closed_a_ && i == na - 1 && na > 1 && same_pos(ai, a0_[0])) continue;
-            if (i + 1 < na && a0_[i + 1].code == PT_CROSSING && same_pos(a0_[i + 1], ai)) continue;
-            std::sort(at.begin(), at.end());
-            at.erase(std::unique(at.begin(), at.end()), at.end());
-            for (int32_t j : at) {
-                const PathPoint& bj = b0_[j];
-                // B's closing point (the last, nothing inserted after it).
-                if (closed_b_ && j == nb - 1 && !taken_b[size_t(j)] && nb > 1 && same_pos(bj, b0_[0])) continue;
-                // A crossing point right after it already.
-                if (taken_b[size_t(j)] || (j + 1 < nb && b0_[j + 1].code == PT_CROSSING && same_pos(b0_[j + 1], bj)))
-                    continue;
-                taken_b[size_t(j)] = 1;
-                after_a.push_back(i);
-                after_b.push_back(j);
-                record(ai.x, ai.y);
-                break;
+        int32_t last = -1;
+        size_t from = 0;  // the first segment of A with candidates that ends at or after the vertex
+        for (size_t p = 0; p < seg_k_.size(); ++p)
+            for (int32_t i : {seg_k_[p] - 1, seg_k_[p]}) {
+                if (i <= last) continue;
+                last = i;
+                const PathPoint ai = a0_[i];
+                if (ai.code == PT_CROSSING) continue;
+                // The segments ending at i and at i + 1.
+                at.clear();
+                while (from < seg_k_.size() && seg_k_[from] < i) ++from;
+                for (size_t r = from; r < seg_k_.size() && seg_k_[r] <= i + 1; ++r)
+                    for (int32_t c = seg_at_[r]; c < seg_at_[r + 1]; ++c)
+                        for (int32_t j : {cand_[size_t(c)] - 1, cand_[size_t(c)]})
+                            if (b0_[j].code != PT_CROSSING && same_pos(b0_[j], ai)) at.push_back(j);
+                if (at.empty()) continue;
+                if (closed_a_ && i == na - 1 && na > 1 && same_pos(ai, a0_[0])) continue;
+                if (i + 1 < na && a0_[i + 1].code == PT_CROSSING && same_pos(a0_[i + 1], ai)) continue;
+                if (taken_b.empty()) taken_b.assign(size_t(nb), 0);
+                share_vertex(i, at, taken_b);
             }
-        }
-        if (after_a.empty()) return;
-        std::sort(after_b.begin(), after_b.end());
+        if (after_a_.empty()) return;
+        std::sort(after_b_.begin(), after_b_.end());
         // The pools with these crossing points, and where each point went.
-        auto with_crossings = [](const PathPoint* v, int32_t n, const std::vector<int32_t>& after,
-                                 std::vector<PathPoint>& out, std::vector<int32_t>& index) {
-            out.reserve(size_t(n) + after.size());
-            index.resize(size_t(n));
-            size_t k = 0;
-            for (int32_t i = 0; i < n; ++i) {
-                index[size_t(i)] = int32_t(out.size());
-                out.push_back(v[i]);
-                if (k < after.size() && after[k] == i) {
-                    out.push_back(PathPoint{PT_CROSSING, v[i].x, v[i].y});
-                    ++k;
-                }
-            }
-        };
         std::vector<int32_t> index_a, index_b;
-        with_crossings(a0_, na0_, after_a, a1_store_, index_a);
-        with_crossings(b0_, nb0_, after_b, b1_store_, index_b);
+        with_crossings(a0_, na0_, after_a_, a1_store_, index_a);
+        with_crossings(b0_, nb0_, after_b_, b1_store_, index_b);
         a1_ = a1_store_.data();
         na1_ = int32_t(a1_store_.size());
         b1_ = b1_store_.data();
@@ -551,47 +551,123 @@ class PlainInsertion {
         // The candidates carried over: a segment that now ends at a vertex
         // has the box it had; the segments from a vertex to its crossing
         // point have no length and cross nothing.
-        std::vector<int32_t> start(size_t(na1_) + 1, 0);
-        for (int32_t k = 1; k < na; ++k)
-            start[size_t(index_a[size_t(k)]) + 1] = cand_start_[size_t(k) + 1] - cand_start_[size_t(k)];
-        for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+        for (int32_t& k : seg_k_) k = index_a[size_t(k)];
         for (int32_t& l : cand_) l = index_b[size_t(l)];
-        cand_start_.swap(start);
     }
 
-    // The pool as `base` (its own points, or those with the crossing
-    // points at shared vertices) with the points inserted into its
-    // segments: in place when the base is its own points.
-    static bool write_pool(PointPool* p, const PathPoint* base, int32_t n, const std::vector<int32_t>& slot,
-                           const std::vector<std::vector<PathPoint>>& ins)
+    // Vertex i of A at the vertices `at` of B: the first of them that can
+    // take a crossing point after it takes one, and so does vertex i.
+    void share_vertex(int32_t i, std::vector<int32_t>& at, std::vector<char>& taken_b)
     {
+        const int32_t nb = nb0_;
+        std::sort(at.begin(), at.end());
+        at.erase(std::unique(at.begin(), at.end()), at.end());
+        for (int32_t j : at) {
+            const PathPoint& bj = b0_[j];
+            // B's closing point (the last, nothing inserted after it).
+            if (closed_b_ && j == nb - 1 && !taken_b[size_t(j)] && nb > 1 && same_pos(bj, b0_[0])) continue;
+            // A crossing point right after it already.
+            if (taken_b[size_t(j)] || (j + 1 < nb && b0_[j + 1].code == PT_CROSSING && same_pos(b0_[j + 1], bj)))
+                continue;
+            taken_b[size_t(j)] = 1;
+            after_a_.push_back(i);
+            after_b_.push_back(j);
+            record(a0_[i].x, a0_[i].y);
+            return;
+        }
+    }
+
+    // The points v with a crossing point after each vertex listed in
+    // `after` (ascending), and where each point went.
+    static void with_crossings(const PathPoint* v, int32_t n, const std::vector<int32_t>& after,
+                               std::vector<PathPoint>& out, std::vector<int32_t>& index)
+    {
+        out.reserve(size_t(n) + after.size());
+        index.resize(size_t(n));
+        size_t k = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            index[size_t(i)] = int32_t(out.size());
+            out.push_back(v[i]);
+            if (k < after.size() && after[k] == i) {
+                out.push_back(PathPoint{PT_CROSSING, v[i].x, v[i].y});
+                ++k;
+            }
+        }
+    }
+
+    // Writes into the pool, in one pass, the crossing points after its
+    // vertices listed in `after` (ascending) and the runs inserted into the
+    // segments of the pool with those crossing points (ascending), each
+    // run before the point that ends its segment there. The crossing point
+    // after the t-th listed vertex i is point i + t + 1 there, and goes
+    // before the pool's point i + 1.
+    static bool write_pool(PointPool* p, const std::vector<int32_t>& after, const std::vector<Run>& runs)
+    {
+        const PathPoint* base = pool_points(p);
         std::vector<int32_t> at, offsets{0};
         std::vector<PathPoint> pts;
-        if (!slot.empty())
-            for (int32_t k = 1; k < n; ++k)
-                if (slot[size_t(k)] >= 0) {
-                    const std::vector<PathPoint>& v = ins[size_t(slot[size_t(k)])];
-                    at.push_back(k);
-                    pts.insert(pts.end(), v.begin(), v.end());
-                    offsets.push_back(int32_t(pts.size()));
-                }
-        if (base == pool_points(p) && n == pool_point_count(p)) {
-            if (at.empty()) return pool_update_bbox(p) >= 0;
-            return pool_insert_runs(p, at.data(), offsets.data(), int(at.size()), pts.data()) >= 0;
-        }
-        std::vector<PathPoint> out;
-        out.reserve(size_t(n) + pts.size());
-        out.push_back(base[0]);
-        for (int32_t k = 1, r = 0; k < n; ++k) {
-            if (size_t(r) < at.size() && at[size_t(r)] == k) {
-                out.insert(out.end(), pts.begin() + offsets[size_t(r)], pts.begin() + offsets[size_t(r) + 1]);
-                ++r;
+        auto put = [&](int32_t v, const PathPoint* first, size_t count) {
+            if (at.empty() || at.back() != v) {
+                at.push_back(v);
+                offsets.push_back(offsets.back());
             }
-            out.push_back(base[k]);
+            pts.insert(pts.end(), first, first + count);
+            offsets.back() = int32_t(pts.size());
+        };
+        size_t s = 0;
+        auto crossing = [&]() {
+            const PathPoint x{PT_CROSSING, base[after[s]].x, base[after[s]].y};
+            put(after[s] + 1, &x, 1);
+            ++s;
+        };
+        for (const Run& run : runs) {
+            while (s < after.size() && after[s] + int32_t(s) + 1 < run.k) crossing();
+            put(run.k - int32_t(s), run.pts->data(), run.pts->size());
         }
-        if (pool_set_points(p, 0, out.data(), int(out.size())) < 0) return false;
-        pool_update_bbox(p);
-        return true;
+        while (s < after.size()) crossing();
+        if (at.empty()) return pool_update_bbox(p) >= 0;
+        return pool_insert_runs(p, at.data(), offsets.data(), int(at.size()), pts.data()) >= 0;
+    }
+
+    // What a look at every point finds: whether all have a position, and
+    // the largest coordinate (at least 1).
+    struct Scan {
+        bool known = true;
+        double largest = 1;
+    };
+
+    // The monotone chains of the segments of v (n points, at least two),
+    // numbered from `base`, as segpairs::split_chains makes them where
+    // every point has a position; every point goes into *scan on the way. (One loop with its state in
+    // locals: this is one of the few passes over all points.)
+    static void split(const PathPoint* v, int32_t n, int32_t base, int32_t group, std::vector<segpairs::Chain>& out,
+                      Scan* scan)
+    {
+        constexpr double big = std::numeric_limits<double>::max();
+        double mx = std::fabs(v[0].x), my = std::fabs(v[0].y);
+        bool known = mx <= big && my <= big;
+        int32_t start = 0;
+        double sx = v[0].x, sy = v[0].y;
+        int w0 = -1;
+        for (int32_t k = 0; k + 1 < n; ++k) {
+            const PathPoint &p = v[k], &q = v[k + 1];
+            const double ax = std::fabs(q.x), ay = std::fabs(q.y);
+            known &= (ax <= big) & (ay <= big);
+            mx = std::max(mx, ax);
+            my = std::max(my, ay);
+            const int w = segpairs::way(q.x - p.x, q.y - p.y);
+            // (Where a point has no position the chains are not used.)
+            if (w != w0 && k > 0) {
+                out.push_back(segpairs::Chain{base + start, base + k - 1, group, segpairs::box_of(sx, sy, p.x, p.y)});
+                start = k;
+                sx = p.x;
+                sy = p.y;
+            }
+            w0 = w;
+        }
+        out.push_back(segpairs::Chain{base + start, base + n - 2, group, segpairs::box_of(sx, sy, v[n - 1].x, v[n - 1].y)});
+        scan->known = scan->known && known;
+        scan->largest = std::max({scan->largest, 1.0, mx, my});
     }
 
     // How far the points inserted into a segment lie outside the box of
@@ -605,10 +681,12 @@ class PlainInsertion {
     }
 
     // For every segment k of A (from point k-1 to k), the segments of B
-    // whose boxes come within `margin` of its box, in B's order.
+    // whose boxes come within `margin` of its box, in B's order: the
+    // segments of A that have any in seg_k_ (ascending), theirs in cand_
+    // from seg_at_ on.
     void candidates(double margin)
     {
-        const int32_t sa = na1_ - 1, sb = nb1_ - 1;
+        const int32_t sa = na1_ - 1;
         auto seg = [&](int32_t k, double& ax, double& ay, double& bx, double& by) {
             const PathPoint& p = k < sa ? a1_[k] : b1_[k - sa];
             const PathPoint& q = k < sa ? a1_[k + 1] : b1_[k - sa + 1];
@@ -617,60 +695,79 @@ class PlainInsertion {
             bx = q.x;
             by = q.y;
         };
-        std::vector<segpairs::Chain> chains;
-        segpairs::split_chains(0, sa - 1, 0, seg, chains);
-        segpairs::split_chains(sa, sa + sb - 1, 1, seg, chains);
+        // The chains usable() found serve the first search.
+        if (generation_ > 0) {
+            Scan scan;
+            chains_.clear();
+            split(a1_, na1_, 0, 0, chains_, &scan);
+            split(b1_, nb1_, sa, 1, chains_, &scan);
+        }
         std::vector<std::pair<int32_t, int32_t>> pairs;
-        segpairs::find_pairs(chains, margin / 2, true, seg, [&](int32_t k, int32_t l) {
+        segpairs::find_pairs(chains_, margin / 2, true, seg, [&](int32_t k, int32_t l) {
             if (k > l) std::swap(k, l);
             pairs.emplace_back(k + 1, l - sa + 1);
         });
-        std::sort(pairs.begin(), pairs.end());
-        cand_start_.assign(size_t(sa) + 2, 0);
-        for (const auto& pr : pairs) ++cand_start_[size_t(pr.first) + 1];
-        for (size_t k = 1; k < cand_start_.size(); ++k) cand_start_[k] += cand_start_[k - 1];
+        segpairs::sort_runs(pairs, std::less<std::pair<int32_t, int32_t>>());
+        seg_k_.clear();
+        seg_at_.clear();
         cand_.resize(pairs.size());
-        for (size_t i = 0; i < pairs.size(); ++i) cand_[i] = pairs[i].second;
-        margin_ = margin;
-    }
-
-    // The points inserted into segment k of A or B (made on first use).
-    static std::vector<PathPoint>& inserted(std::vector<int32_t>& slot, std::vector<std::vector<PathPoint>>& store,
-                                            int32_t k)
-    {
-        if (slot[size_t(k)] < 0) {
-            slot[size_t(k)] = int32_t(store.size());
-            store.emplace_back();
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            if (i == 0 || pairs[i].first != pairs[i - 1].first) {
+                seg_k_.push_back(pairs[i].first);
+                seg_at_.push_back(int32_t(i));
+            }
+            cand_[i] = pairs[i].second;
         }
-        return store[size_t(slot[size_t(k)])];
+        seg_at_.push_back(int32_t(pairs.size()));
+        margin_ = margin;
+        ++generation_;
     }
 
+    // The points inserted into segment l of B (made on first use).
+    std::vector<PathPoint>& inserted_b(int32_t l)
+    {
+        if (ins_b_slot_.empty()) ins_b_slot_.assign(size_t(nb1_), -1);
+        if (ins_b_slot_[size_t(l)] < 0) {
+            ins_b_slot_[size_t(l)] = int32_t(ins_b_.size());
+            ins_b_.emplace_back();
+            touched_b_.push_back(l);
+        }
+        return ins_b_[size_t(ins_b_slot_[size_t(l)])];
+    }
+
+    // The segments of A with candidates, in their order, each split at
+    // its crossings.
     void segments()
     {
         if (na1_ < 2 || nb1_ < 2) return;
-        ins_a_slot_.assign(size_t(na1_), -1);
-        ins_b_slot_.assign(size_t(nb1_), -1);
         std::vector<PathPoint> piece;  // the points of A's current segment
-        for (int32_t k = 1; k < na1_; ++k) {
-            if (cand_start_[size_t(k)] == cand_start_[size_t(k) + 1]) continue;
+        for (size_t p = 0; p < seg_k_.size();) {
+            const int32_t k = seg_k_[p];
+            const uint32_t gen = generation_;
+            int32_t lo = seg_at_[p], hi = seg_at_[p + 1];
             piece.assign({a1_[k - 1], a1_[k]});
             for (size_t pos = 0; pos + 1 < piece.size();) {
-                if (!cross_piece(k, piece, pos)) ++pos;
+                const uint32_t before = generation_;
+                if (!cross_piece(k, lo, hi, piece, pos)) ++pos;
+                if (before != generation_ && !range(k, &lo, &hi)) lo = hi = 0;
             }
-            if (piece.size() > 2) inserted(ins_a_slot_, ins_a_, k).assign(piece.begin() + 1, piece.end() - 1);
+            if (piece.size() > 2) ins_a_.emplace_back(k, std::vector<PathPoint>(piece.begin() + 1, piece.end() - 1));
+            // With new candidates, on from the segment after k in them.
+            p = gen == generation_ ? p + 1
+                                   : size_t(std::upper_bound(seg_k_.begin(), seg_k_.end(), k) - seg_k_.begin());
         }
     }
 
     // Searches the piece from piece[pos] to piece[pos + 1] of A's segment k
-    // against B in B's order; at the first crossing both are split and
-    // true returned.
-    bool cross_piece(int32_t k, std::vector<PathPoint>& piece, size_t pos)
+    // against its candidates cand_[lo] up to cand_[hi] in B's order; at the
+    // first crossing both are split and true returned.
+    bool cross_piece(int32_t k, int32_t lo, int32_t hi, std::vector<PathPoint>& piece, size_t pos)
     {
         static const std::vector<PathPoint> none;
         const PathPoint a1 = piece[pos], a2 = piece[pos + 1];
-        for (int32_t c = cand_start_[size_t(k)]; c < cand_start_[size_t(k) + 1]; ++c) {
+        for (int32_t c = lo; c < hi; ++c) {
             const int32_t l = cand_[size_t(c)];
-            const int32_t at = ins_b_slot_[size_t(l)];
+            const int32_t at = ins_b_slot_.empty() ? -1 : ins_b_slot_[size_t(l)];
             const std::vector<PathPoint>& ins = at >= 0 ? ins_b_[size_t(at)] : none;
             // The pieces of B's segment l: its start, the points inserted
             // into it, its end.
@@ -688,7 +785,7 @@ class PlainInsertion {
                     (b1.code == PT_CROSSING && same_pos(b1, x)) || (b2.code == PT_CROSSING && same_pos(b2, x)))
                     continue;
                 record(x.x, x.y);
-                std::vector<PathPoint>& into = inserted(ins_b_slot_, ins_b_, l);
+                std::vector<PathPoint>& into = inserted_b(l);
                 into.insert(into.begin() + long(s), x);
                 piece.insert(piece.begin() + long(pos) + 1, x);
                 // The candidates hold while the inserted points stay near
@@ -710,11 +807,16 @@ class PlainInsertion {
     const PathPoint *a1_ = nullptr, *b1_ = nullptr;
     int32_t na1_ = 0, nb1_ = 0;
     std::vector<PathPoint> a1_store_, b1_store_;
+    // The vertices of A and of B that take a crossing point after them.
+    std::vector<int32_t> after_a_, after_b_;
     std::vector<PoolCrossing> recs_;
-    std::vector<int32_t> cand_start_, cand_;
-    // The points inserted into segments of A and of B.
-    std::vector<int32_t> ins_a_slot_, ins_b_slot_;
-    std::vector<std::vector<PathPoint>> ins_a_, ins_b_;
+    std::vector<segpairs::Chain> chains_;
+    std::vector<int32_t> seg_k_, seg_at_, cand_;
+    uint32_t generation_ = 0;  // counts the candidate searches
+    // The points inserted into segments of A (in A's order) and of B.
+    std::vector<std::pair<int32_t, std::vector<PathPoint>>> ins_a_;
+    std::vector<int32_t> ins_b_slot_, touched_b_;
+    std::vector<std::vector<PathPoint>> ins_b_;
     double margin_ = 0, drift_a_ = 0, drift_b_ = 0;
     double largest_ = 1;  // the largest coordinate (usable() finds it)
 };

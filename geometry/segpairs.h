@@ -102,6 +102,29 @@ void split_chains(int32_t first, int32_t last, int32_t group, Seg&& seg, std::ve
     split.finish(out);
 }
 
+// Sorts v by `less`, a strict total order. Where v holds a few ascending
+// runs already (the chains of a path, and the pairs found among them,
+// often come so), the runs are merged; otherwise v is sorted.
+template <class T, class Less>
+void sort_runs(std::vector<T>& v, Less less)
+{
+    constexpr size_t most_runs = 16;
+    size_t runs[most_runs + 1];  // where the runs start, then the end
+    size_t n = 1;
+    runs[0] = 0;
+    for (size_t i = 1; i < v.size(); ++i)
+        if (less(v[i], v[i - 1])) {
+            if (n == most_runs) {
+                std::sort(v.begin(), v.end(), less);
+                return;
+            }
+            runs[n++] = i;
+        }
+    runs[n] = v.size();
+    for (size_t r = 1; r < n; ++r)
+        std::inplace_merge(v.begin(), v.begin() + long(runs[r]), v.begin() + long(runs[r + 1]), less);
+}
+
 namespace detail {
 
 template <class Seg, class Pair>
@@ -155,11 +178,19 @@ void find_pairs(std::vector<Chain>& chains, double margin, bool across_groups_on
 {
     const size_t nc = chains.size();
     std::vector<int32_t> order(nc);
-    for (size_t i = 0; i < order.size(); ++i) order[i] = int32_t(i);
-    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+    bool placed = true;  // every chain has a left edge
+    for (size_t i = 0; i < order.size(); ++i) {
+        order[i] = int32_t(i);
+        placed = placed && chains[i].box.x0 == chains[i].box.x0;
+    }
+    auto by_left = [&](int32_t a, int32_t b) {
         const double xa = chains[size_t(a)].box.x0, xb = chains[size_t(b)].box.x0;
         return xa != xb ? xa < xb : a < b;
-    });
+    };
+    if (placed)
+        sort_runs(order, by_left);
+    else
+        std::sort(order.begin(), order.end(), by_left);
     // The strips: about one for every eight chains, fewer when the chains
     // would be listed far more often than once.
     double ylo = 0, yhi = 0;

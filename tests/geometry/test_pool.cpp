@@ -228,6 +228,73 @@ TEST_F(PoolTest, AppendingInPlaceAndGrowingGiveTheSamePool)
     }
 }
 
+// Runs inserted in one pass give the points of the runs put in place one
+// by one, and the box and curve flags of a walk over all points, bit for
+// bit (an edge at zero keeps the sign of the first zero in the points'
+// order): with the box known or stale, with room in the array or not.
+TEST_F(PoolTest, InsertedRunsGiveThePointsAndBoxOfAWalk)
+{
+    struct Run {
+        int32_t at;
+        std::vector<PathPoint> pts;
+    };
+    const struct {
+        const char* name;
+        std::vector<PathPoint> pts;
+        std::vector<Run> runs;
+    } cases[] = {
+        {"inside",
+         {{PT_MOVE, 0, 0}, {PT_LINE, 10, 0}, {PT_LINE, 10, 10}, {PT_LINE, 0, 10}},
+         {{1, {{PT_CROSSING, 4, 0}}}, {3, {{PT_CROSSING, 10, 6}, {PT_CROSSING, 10, 8}}}}},
+        {"beyond, curves",
+         {{PT_MOVE, 1, 1}, {PT_LINE, 9, 1}, {PT_LINE, 9, 9}},
+         {{0, {{PT_SPLINE, -2, 5}}}, {2, {{PT_CROSSING, 9.5, 0.5}}}, {3, {{PT_ARC_MID, 4, 12}}}}},
+        {"zero after its twin",
+         {{PT_MOVE, 0.0, 3}, {PT_LINE, 5, 3}, {PT_LINE, 5, 0.0}},
+         {{1, {{PT_CROSSING, -0.0, 3}}}, {3, {{PT_CROSSING, 2, -0.0}}}}},
+        {"zero before its twin",
+         {{PT_MOVE, 4, 3}, {PT_LINE, 0.0, 3}, {PT_LINE, 5, 0.0}, {PT_LINE, 5, 3}},
+         {{0, {{PT_CROSSING, -0.0, 1}}}, {1, {{PT_CROSSING, 2, -0.0}}}}},
+        {"zeros only inserted",
+         {{PT_MOVE, 4, 3}, {PT_LINE, 1, 3}, {PT_LINE, 5, 1}},
+         {{1, {{PT_CROSSING, -0.0, 2}}}, {2, {{PT_CROSSING, 0.0, -0.0}, {PT_CROSSING, 3, 0.0}}}}},
+    };
+    for (const auto& c : cases)
+        for (bool stale : {false, true})
+            for (bool room : {false, true}) {
+                const int n = int(c.pts.size());
+                PointPool* p = pool_new(room ? 32 : n);
+                pool_set_points(p, 0, c.pts.data(), n);
+                if (stale) pool_set_point(p, 0, &c.pts[0]);
+                ASSERT_EQ((p->flags & POOLF_BBOX_STALE) != 0, stale) << c.name;
+                std::vector<int32_t> at, offsets{0};
+                std::vector<PathPoint> pts, want;
+                int r = 0;
+                for (const Run& run : c.runs) {
+                    at.push_back(run.at);
+                    pts.insert(pts.end(), run.pts.begin(), run.pts.end());
+                    offsets.push_back(int32_t(pts.size()));
+                    want.insert(want.end(), c.pts.begin() + r, c.pts.begin() + run.at);
+                    want.insert(want.end(), run.pts.begin(), run.pts.end());
+                    r = run.at;
+                }
+                want.insert(want.end(), c.pts.begin() + r, c.pts.end());
+                ASSERT_EQ(pool_insert_runs(p, at.data(), offsets.data(), int(at.size()), pts.data()), 0);
+                ASSERT_EQ(pool_point_count(p), int(want.size())) << c.name;
+                for (size_t i = 0; i < want.size(); ++i)
+                    EXPECT_TRUE(same_point(pool_points(p)[i], want[i])) << c.name << ", point " << i;
+                EXPECT_EQ(p->flags & POOLF_BBOX_STALE, 0u) << c.name;
+                EXPECT_TRUE(p->flags & POOLF_MODIFIED) << c.name;
+                const uint32_t flags = p->flags & POOLF_CURVES;
+                const DRect box = p->bbox;
+                pool_update_bbox(p);
+                EXPECT_EQ(std::memcmp(&box, &p->bbox, sizeof box), 0)
+                    << c.name << (stale ? ", stale" : "") << (room ? ", room" : "");
+                EXPECT_EQ(flags, p->flags & POOLF_CURVES) << c.name;
+                pool_free(p);
+            }
+}
+
 TEST_F(PoolTest, CloneTakesPointsBoxAndFlagsOnly)
 {
     PointPool* p = make_pool({{0, 0}, {2, 3}});
