@@ -613,56 +613,42 @@ struct RawLine {
             if (k == 1 && shared) break;
             const int only = shared ? -1 : k;
             if (up[k])
-                cols.query(x[k], [&](int32_t s) { count_upwards(p, s, x, y, only, w); });
+                cols.query(x[k], [&](int32_t s) { count_rays<true>(p, s, x, y, only, w); });
             else
-                rows.query(y[k], [&](int32_t s) { count_rightwards(p, s, x, y, only, w); });
+                rows.query(y[k], [&](int32_t s) { count_rays<false>(p, s, x, y, only, w); });
         }
     }
 
   private:
     int end_of(int32_t s) const { return s == wrap ? 0 : s + 1; }
 
-    // Segment s's crossing of the rays towards growing x from the points
-    // (point `only`, or both when it is -1). The crossing is worked out
-    // only where the segment's extent in x holds the point.
-    void count_rightwards(const std::vector<PathPoint>& p, int32_t s, const double (&x)[2], const double (&y)[2],
-                          int only, int (&w)[2]) const
+    // Segment s's crossing of the rays from the points (point `only`, or
+    // both when it is -1), towards growing y when `Up`, else towards
+    // growing x. The crossing is worked out only where the segment's
+    // extent along the ray holds the point.
+    template <bool Up>
+    void count_rays(const std::vector<PathPoint>& p, int32_t s, const double (&x)[2], const double (&y)[2], int only,
+                    int (&w)[2]) const
     {
+        const auto along = [](const PathPoint& q) { return Up ? q.y : q.x; };
+        const auto across = [](const PathPoint& q) { return Up ? q.x : q.y; };
         const PathPoint& a = p[size_t(s)];
         const PathPoint& b = p[size_t(end_of(s))];
-        const double minx = std::min(a.x, b.x), maxx = std::max(a.x, b.x);
+        const double lo = std::min(along(a), along(b)), hi = std::max(along(a), along(b));
         for (int k = only < 0 ? 0 : only; k <= (only < 0 ? 1 : only); ++k) {
-            const bool rising = a.y <= y[k] && y[k] < b.y;
-            const bool falling = b.y <= y[k] && y[k] < a.y;
-            if (!rising && !falling) continue;
-            if (maxx <= x[k]) continue;  // behind the point
-            if (minx <= x[k]) {
-                double xc = a.x + (y[k] - a.y) * (b.x - a.x) / (b.y - a.y);
-                xc = std::clamp(xc, minx, maxx);
-                if (xc <= x[k]) continue;
+            const double at = Up ? y[k] : x[k], off = Up ? x[k] : y[k];
+            const bool ascending = across(a) <= off && off < across(b);
+            const bool descending = across(b) <= off && off < across(a);
+            if (!ascending && !descending) continue;
+            if (hi <= at) continue;  // behind the point
+            if (lo <= at) {
+                double c = along(a) + (off - across(a)) * (along(b) - along(a)) / (across(b) - across(a));
+                c = std::clamp(c, lo, hi);
+                if (c <= at) continue;
             }
-            w[k] += rising ? 1 : -1;
-        }
-    }
-
-    // The same for the rays upwards.
-    void count_upwards(const std::vector<PathPoint>& p, int32_t s, const double (&x)[2], const double (&y)[2], int only,
-                       int (&w)[2]) const
-    {
-        const PathPoint& a = p[size_t(s)];
-        const PathPoint& b = p[size_t(end_of(s))];
-        const double miny = std::min(a.y, b.y), maxy = std::max(a.y, b.y);
-        for (int k = only < 0 ? 0 : only; k <= (only < 0 ? 1 : only); ++k) {
-            const bool right = a.x <= x[k] && x[k] < b.x;
-            const bool left = b.x <= x[k] && x[k] < a.x;
-            if (!right && !left) continue;
-            if (maxy <= y[k]) continue;  // below the point
-            if (miny <= y[k]) {
-                double yc = a.y + (x[k] - a.x) * (b.y - a.y) / (b.x - a.x);
-                yc = std::clamp(yc, miny, maxy);
-                if (yc <= y[k]) continue;
-            }
-            w[k] += left ? 1 : -1;
+            // Rightwards a rising segment counts +1; upwards one running
+            // towards smaller x does.
+            w[k] += (Up ? descending : ascending) ? 1 : -1;
         }
     }
 };

@@ -44,6 +44,21 @@ class ContourFileTest : public BoolTest {
     std::vector<std::string> files_;
 };
 
+// An object whose outline comes from one point file.
+struct FileObject {
+    DocObject o{};
+    LogoRef ref{};
+    explicit FileObject(const std::string& path)
+    {
+        point_at(path);
+        o.logo_refs = &ref;
+        o.logo_ref_count = 1;
+    }
+    FileObject(const FileObject&) = delete;
+    FileObject& operator=(const FileObject&) = delete;
+    void point_at(const std::string& path) { std::snprintf(ref.file, sizeof ref.file, "%s", path.c_str()); }
+};
+
 std::vector<PathPoint> points_of(const Rings& rings)
 {
     std::vector<PathPoint> v;
@@ -212,19 +227,15 @@ TEST_F(ContourFileTest, PointsFromTheSourceFile)
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(vecfile_write(f, pts.data(), int(pts.size())), 0);
     std::fclose(f);
-    DocObject o{};
-    LogoRef ref{};
-    std::snprintf(ref.file, sizeof ref.file, "%s", in.c_str());
-    o.logo_refs = &ref;
-    o.logo_ref_count = 1;
+    FileObject src(in);
     const std::string out = file("fromfile.tmp");
-    calcContour(contour_object(&o, out, {2}), nullptr, -1, 1, 0, 0, 0);
+    calcContour(contour_object(&src.o, out, {2}), nullptr, -1, 1, 0, 0, 0);
     EXPECT_EQ(read_loops(out), engine_contour({u_shape()}, 2));
 
     // A missing source file makes no contour file.
-    std::snprintf(ref.file, sizeof ref.file, "%s", (dir_ + "/missing.tmp").c_str());
+    src.point_at(dir_ + "/missing.tmp");
     const std::string none = file("none.tmp");
-    calcContour(contour_object(&o, none, {2}), nullptr, -1, 1, 0, 0, 0);
+    calcContour(contour_object(&src.o, none, {2}), nullptr, -1, 1, 0, 0, 0);
     EXPECT_FALSE(os_file_exists(none.c_str()));
 }
 
@@ -397,13 +408,9 @@ TEST_F(ContourFileTest, ContourOfAPointFileOrientsTheFileAsTheFileOperationsDo)
     EXPECT_NE(bytes_of(src), bytes_of(drawn)) << "the hole is turned round";
 
     // The contour is that of the oriented file.
-    DocObject o{};
-    LogoRef lr{};
-    std::snprintf(lr.file, sizeof lr.file, "%s", ref.c_str());
-    o.logo_refs = &lr;
-    o.logo_ref_count = 1;
+    FileObject oriented(ref);
     const std::string expected = file("expected.tmp");
-    calcContour(contour_object(&o, expected, {1}), nullptr, -1, 1, 0, 0, 0);
+    calcContour(contour_object(&oriented.o, expected, {1}), nullptr, -1, 1, 0, 0, 0);
     FILE* c = os_fopen(expected.c_str(), "r+b");
     ASSERT_NE(c, nullptr);
     geo_tempfile_mark_loops(c, -1, nullptr);
