@@ -4,7 +4,7 @@
 // to PDF (read back by poppler). The gradient lies inside the outlines, the
 // O's hole and the page around the objects stay white, and both prints
 // show the colours the bands have.
-#include "../plotjob_fixture.h"
+#include "printer_job.h"
 #include "print_fixture.h"
 
 #include "colour/grad.h"
@@ -92,21 +92,15 @@ std::string hex(uint32_t v)
     return buf;
 }
 
-class GradPrint : public PlotJobTest {
+class GradPrint : public PrinterJobTest {
   protected:
     void SetUp() override
     {
         PlotJobTest::SetUp();
-        ASSERT_EQ(out_dc_init(), 0);
-        ASSERT_EQ(grad_init(), 0);
-        sys_printer_set_source([] { return std::vector<SysPrinter>(); });
-        sys_printer_restore("");
         // Below the gradient module: the program paints an object after
         // the begin event went round.
-        painter_sub_ = bus_subscribe(print_painter, MSG_CLASS_OBJECT, 50, 0);
-        describe("CMDLANGUAGE=1\nRESOLUTION=40\nQUALFAKT=0.2\n");
-        kept_desc_ = plot_job().desc;
-        kept_settings_ = plot_job().settings;
+        start_printer(print_painter, 50);
+        ASSERT_EQ(grad_init(), 0);
         // The frame gives the job its box: 0..200 x 0..120.
         DocObject* frame = add(outline({rect(0, 0, 200, 120)}), 0x000000);
         frame->flags |= OBJF_NOFILL;
@@ -119,16 +113,10 @@ class GradPrint : public PlotJobTest {
     }
     void TearDown() override
     {
-        prn_end();
-        wprn_set_output_file(nullptr);
-        bus_unsubscribe(painter_sub_);
-        sys_printer_set_source(os_printer_list);
-        sys_printer_restore("");
+        stop_printer();
         for (DocObject* o = doc.first_object; o; o = o->next) module_data_free_all(&o->module_data);
         grad_exit();
-        out_dc_exit();
-        plot_job().desc = kept_desc_;
-        plot_job().settings = kept_settings_;
+        restore_job();
         PlotJobTest::TearDown();
     }
     static int print_painter(uint32_t code, void* data, intptr_t)
@@ -198,9 +186,6 @@ class GradPrint : public PlotJobTest {
         EXPECT_TRUE(white(pg.at(127, 20))) << what << ": a corner of the turned rectangle's box";
         EXPECT_TRUE(white(pg.at(173, 50))) << what << ": another corner";
     }
-    PlotterDesc kept_desc_{};
-    PlotterSettings kept_settings_{};
-    BusSubscriber* painter_sub_ = nullptr;
     DocObject* linear_ = nullptr;
     DocObject* turned_ = nullptr;
     DocObject* o_ = nullptr;

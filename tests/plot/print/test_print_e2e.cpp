@@ -2,7 +2,7 @@
 // document of a filled letter O and an outlined frame printed in print mode
 // to a PostScript file and to a PDF file, read back by ghostscript and
 // poppler.
-#include "../plotjob_fixture.h"
+#include "printer_job.h"
 #include "print_fixture.h"
 
 #include "core/appinfo.h"
@@ -41,18 +41,12 @@ PointPool* ring(double cx, double cy, double r, int n)
     return p;
 }
 
-class PrintEndToEnd : public PlotJobTest {
+class PrintEndToEnd : public PrinterJobTest {
   protected:
     void SetUp() override
     {
         PlotJobTest::SetUp();
-        ASSERT_EQ(out_dc_init(), 0);
-        sys_printer_set_source([] { return std::vector<SysPrinter>(); });
-        sys_printer_restore("");
-        printer_sub_ = bus_subscribe(print_painter, MSG_CLASS_OBJECT, 100, 0);
-        describe("CMDLANGUAGE=1\nRESOLUTION=40\nQUALFAKT=0.2\n");
-        kept_desc_ = plot_job().desc;
-        kept_settings_ = plot_job().settings;
+        start_printer(print_painter, 100);
         // The letter O (filled, its hole open) and a frame around it
         // (outlined only).
         add(outline({ring(60, 60, 30, 64), ring(60, 60, 12, 32)}), 0x000000);
@@ -61,14 +55,8 @@ class PrintEndToEnd : public PlotJobTest {
     }
     void TearDown() override
     {
-        prn_end();
-        wprn_set_output_file(nullptr);
-        bus_unsubscribe(printer_sub_);
-        sys_printer_set_source(os_printer_list);
-        sys_printer_restore("");
-        out_dc_exit();
-        plot_job().desc = kept_desc_;
-        plot_job().settings = kept_settings_;
+        stop_printer();
+        restore_job();
         PlotJobTest::TearDown();
     }
     // A print module painting its own objects: the outline through the
@@ -118,9 +106,6 @@ class PrintEndToEnd : public PlotJobTest {
         for (int d = -3; d <= 3; ++d) frame = frame || dark(px.at(cx + int(40 * px_per_mm) + d, cy));
         EXPECT_TRUE(frame) << "the frame's outline";
     }
-    PlotterDesc kept_desc_{};
-    PlotterSettings kept_settings_{};
-    BusSubscriber* printer_sub_ = nullptr;
 };
 
 TEST_F(PrintEndToEnd, APostScriptPrinterGetsThePageAsTheDocumentShowsIt)
@@ -168,7 +153,7 @@ class PrintBitmap : public PrintEndToEnd {
         ASSERT_EQ(bmp_fill_init(), 0);
         // The fill module opens the clip before the print module paints the
         // letter's path (the program's print modules come later).
-        bus_set_priority(printer_sub_, 50);
+        bus_set_priority(painter_sub_, 50);
         png_ = dir_ + "/rot.png";
         png_image image{};
         image.version = PNG_IMAGE_VERSION;
