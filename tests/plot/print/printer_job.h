@@ -10,6 +10,7 @@
 #include "plot/print/wprn.h"
 #include "render/out.h"
 #include "core/bus.h"
+#include "plot/print/print.h"
 
 class PrinterJobTest : public PlotJobTest {
   protected:
@@ -33,6 +34,17 @@ class PrinterJobTest : public PlotJobTest {
         bus_unsubscribe(painter_sub_);
         sys_printer_set_source(os_printer_list);
         sys_printer_restore("");
+    }
+    // Prints the document to the file in print mode.
+    void print_to(const std::string& file)
+    {
+        wprn_set_output_file(file.c_str());
+        prn_start();
+        ASSERT_NE(prn_job().record, nullptr);
+        prepare();
+        ctx.output_kind = OUT_DEVICE;
+        plot_job_run(&ctx);
+        prn_end();
     }
     // Closes the output and gives the plot job its description and settings back.
     void restore_job()

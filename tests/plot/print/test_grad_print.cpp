@@ -130,16 +130,6 @@ class GradPrint : public PrinterJobTest {
         outline_painter::paint(rec->doc, rec->obj);
         return 1;
     }
-    void print_to(const std::string& file)
-    {
-        wprn_set_output_file(file.c_str());
-        prn_start();
-        ASSERT_NE(prn_job().record, nullptr);
-        prepare();
-        ctx.output_kind = OUT_DEVICE;
-        plot_job_run(&ctx);
-        prn_end();
-    }
     // The page's pixel of a document point: the frame's outline marks the
     // job's box on the page.
     struct Page {

@@ -69,17 +69,6 @@ class PrintEndToEnd : public PrinterJobTest {
         outline_painter::paint(rec->doc, rec->obj);
         return 1;
     }
-    // Prints the document to the file in print mode.
-    void print_to(const std::string& file)
-    {
-        wprn_set_output_file(file.c_str());
-        prn_start();
-        ASSERT_NE(prn_job().record, nullptr);
-        prepare();
-        ctx.output_kind = OUT_DEVICE;
-        plot_job_run(&ctx);
-        prn_end();
-    }
     // The O in the picture: the box of its dark pixels is about 60 mm
     // wide, its centre is white and its ring dark.
     static void expect_letter_o(const PngPixels& px, double px_per_mm)
