@@ -25,8 +25,13 @@ fuzz: deps
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
 	@.ci/fuzz-smoke $(FUZZ_DIR) $(FUZZ_SECONDS)
 
+# Every test runs in fresh directories of its own under TEST_ROOT
+# (tests/support/isolate.sh), emptied before each run.
+TEST_ROOT ?= $(or $(MORVEK_TEST_ROOT),$(abspath $(SAN_DIR))/testroot)
+
 test: build fuzz
-	@cd $(SAN_DIR) && ctest --output-on-failure -j $(JOBS)
+	@rm -rf "$(TEST_ROOT)" && mkdir -p "$(TEST_ROOT)"
+	@cd $(SAN_DIR) && MORVEK_TEST_ROOT="$(TEST_ROOT)" ctest --output-on-failure -j $(JOBS)
 
 bench: deps
 	@cmake -S . -B $(REL_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVEK_BENCH=ON -DMORVEK_TESTS=OFF >/dev/null

@@ -7,6 +7,10 @@
 // empties them).
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include "platform/fontsys/fontsys.h"
 #include "ui/floorserve.h"
 
 namespace {
@@ -14,6 +18,18 @@ namespace {
 class ServeFloors : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override { floors_serve_document(); }
 };
+
+// Text drawn by the tests fills the font caches of cairo and fontconfig,
+// which live as long as the process. They are emptied once, at the end,
+// after the font system has let go of its configuration (also where a
+// failed test skipped its own teardown), so that the leak check sees only
+// the program's memory and fontconfig finds none of its caches in use.
+void release_font_caches()
+{
+    fontsys_exit();
+    cairo_debug_reset_static_data();
+    FcFini();
+}
 
 }  // namespace
 
@@ -23,6 +39,7 @@ int main(int argc, char** argv)
     floors_serve_document();
     testing::UnitTest::GetInstance()->listeners().Append(new ServeFloors);
     int rc = RUN_ALL_TESTS();
+    release_font_caches();
     if (rc == 0 && testing::UnitTest::GetInstance()->skipped_test_count() > 0) return 77;
     return rc;
 }

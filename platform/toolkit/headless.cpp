@@ -6,7 +6,6 @@
 #include "platform/toolkit/backend.h"
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -613,11 +612,6 @@ void xvt_headless_close()
 {
     xvt_toolkit_close();
     g_hl = nullptr;
-    // Cairo's font caches hold fontconfig patterns until told to let go. Only
-    // without a desktop may they be emptied: there the toolkit is the only
-    // user of cairo, while a desktop's libraries keep their fonts to the end.
-    cairo_debug_reset_static_data();
-    FcFini();
 }
 
 void xvt_headless_click(WINDOW ctl)

@@ -16,7 +16,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import signjob  # noqa: E402
-from signjob import Failure, centre, click, control, focus, key, need, set_field, type_text, wait_for, window_named, xdo  # noqa: E402
+from signjob import Failure, centre, click, control, focus, focused, key, need, set_field, type_text, wait_for, window_named, xdo  # noqa: E402
 
 PYTHON = "/usr/bin/python3"
 TOOL_BITMAP = 41
@@ -56,8 +56,7 @@ class BitmapJob(signjob.Job):
         click(*centre(r.cells[TOOL_BITMAP]))
         self.prog.wait_dialog(DLG_BITMAP)
         chooser = window_named("^Bitmap$")
-        time.sleep(0.5)
-        focus(chooser)
+        focused(chooser)
         key("ctrl+l")
         type_text(self.png)
         key("Return")

@@ -36,7 +36,13 @@ def need(*tools):
         sys.exit(1 if ON_CI else 77)
 
 
-def wait_for(what, check, seconds=20.0, step=0.2):
+# How long a wait for the program may take before it counts as a failure:
+# long enough for a machine running many tests at once; a passing run
+# waits only as long as the program needs.
+PATIENCE = 60.0
+
+
+def wait_for(what, check, seconds=PATIENCE, step=0.2):
     end = time.time() + seconds
     while True:
         got = check()
@@ -185,7 +191,7 @@ class Program:
         self.seq = r.seq
         return r
 
-    def wait_report(self, what, check, seconds=20):
+    def wait_report(self, what, check, seconds=PATIENCE):
         holder = {}
 
         def ok():
@@ -199,11 +205,11 @@ class Program:
             last = holder.get("r")
             raise Failure("%s; last report: %s" % (what, last.document if last else None))
 
-    def wait_dialog(self, rid, seconds=20):
+    def wait_dialog(self, rid, seconds=PATIENCE):
         r = self.wait_report("dialog %d" % rid, lambda r: r.dialog(rid) is not None, seconds)
         return r.dialog(rid)
 
-    def wait_no_dialog(self, rid, seconds=20):
+    def wait_no_dialog(self, rid, seconds=PATIENCE):
         self.wait_report("dialog %d to close" % rid, lambda r: r.dialog(rid) is None, seconds)
 
     def quit(self):
@@ -221,7 +227,7 @@ def xdo(*args):
     return r.stdout.strip()
 
 
-def window_named(pattern, seconds=20):
+def window_named(pattern, seconds=PATIENCE):
     def find():
         ids = xdo("search", "--onlyvisible", "--name", pattern).split()
         return ids[-1] if ids else None
@@ -239,13 +245,23 @@ def font_file_of(name):
     return subprocess.run(["fc-match", "-f", "%{file}", name], capture_output=True, text=True).stdout
 
 
-def no_window_named(pattern, seconds=20):
+def no_window_named(pattern, seconds=PATIENCE):
     wait_for("the window %r to close" % pattern, lambda: not xdo("search", "--onlyvisible", "--name", pattern), seconds)
 
 
 def focus(win):
     xdo("windowfocus", "--sync", win)
     time.sleep(0.2)
+
+
+def focused(win):
+    """Gives the window the keyboard and waits until the display says it has
+    it: keys typed before that would go to whichever window had it."""
+    def has_it():
+        xdo("windowfocus", "--sync", win)
+        return xdo("getwindowfocus").strip() == str(win)
+
+    wait_for("the keyboard focus in window %s" % win, has_it)
 
 
 def key(*keys):
@@ -601,11 +617,12 @@ class Job:
         key("alt+d")
         key("a")
         dlg = window_named("Sichern")
-        focus(dlg)
+        focused(dlg)
         key("ctrl+a")
         type_text(path)
         key("Return")
         wait_for("the saved file", lambda: os.path.exists(path))
+        no_window_named("Sichern")
         self.doc_name = os.path.basename(path).split(".")[0]
         self.win = self.doc_window(self.doc_name)
 

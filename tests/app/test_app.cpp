@@ -2,6 +2,7 @@
 // their order, the start's arguments, the hand-over event, quitting and the
 // task window's placement.
 #include "app/app.h"
+#include "tests/support/files.h"
 #include "core/sysui.h"
 
 #include "core/appinfo.h"
@@ -17,7 +18,6 @@
 #include "plot/plotdef.h"
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -67,8 +67,8 @@ class AppRun : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/morvek-app-XXXXXX";
-        root_ = mkdtemp(tmpl);
+        std::string tmpl = test_files::temp_root() + "/morvek-app-XXXXXX";
+        root_ = mkdtemp(tmpl.data());
         for (const char* d : {"/config", "/data", "/run", "/cache"}) mkdir((root_ + d).c_str(), 0700);
         for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"}) {
             const char* old = std::getenv(v);
@@ -87,10 +87,6 @@ class AppRun : public ::testing::Test {
     void TearDown() override
     {
         xvt_headless_close();
-        // Text drawn on the splash fills the font caches of cairo and
-        // fontconfig, which live as long as the process unless emptied.
-        cairo_debug_reset_static_data();
-        FcFini();
         app_set_step_observer(nullptr);
         for (auto& s : saved_) {
             if (s.had)

@@ -3,19 +3,12 @@
 
 #include "platform/toolkit/headless.h"
 
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 class SysUi : public ::testing::Test {
   protected:
     void SetUp() override { xvt_headless_open(800, 600); }
-    void TearDown() override
-    {
-        xvt_headless_close();
-        cairo_debug_reset_static_data();
-        FcFini();
-    }
+    void TearDown() override { xvt_headless_close(); }
     static long packed(int h, int v) { return ((long)h << 16) | (v & 0xFFFF); }
 };
 

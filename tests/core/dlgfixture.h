@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/ini.h"
+#include "tests/support/files.h"
 #include "platform/toolkit/headless.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,8 @@ class DialogTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/morvek_dlgXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = test_files::temp_root() + "/morvek_dlgXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
         settings_ = dir_ + "/MORVEK7.INI";
         ini_set_file(settings_.c_str());

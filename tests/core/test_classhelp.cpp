@@ -2,6 +2,7 @@
 // texts, snapping, menus, bit runs, reading lines, free disk space and the
 // guarded clearing of directories.
 #include "core/classhelp.h"
+#include "tests/support/files.h"
 
 #include "../support/need_tool.h"
 #include "../support/run_tool.h"
@@ -234,8 +235,8 @@ class TempDir : public ::testing::Test {
     std::string dir_;
     void SetUp() override
     {
-        char tmpl[] = "/tmp/morvek_chXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = test_files::temp_root() + "/morvek_chXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
     }
     void TearDown() override

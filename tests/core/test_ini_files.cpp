@@ -1,4 +1,5 @@
 #include "core/ini.h"
+#include "tests/support/files.h"
 #include "core/sysutil.h"
 
 #include "core/appinfo.h"
@@ -99,8 +100,8 @@ class IniRecords : public testing::Test {
   protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/morvek-inirec-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = test_files::temp_root() + "/morvek-inirec-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
         ASSERT_EQ(init_app_record(), 0);
         ASSERT_EQ(ini_set_file((dir + "/MORVEK7.INI").c_str()), 0);

@@ -1,5 +1,6 @@
 // The shared printer settings: the chosen printer stays chosen.
 #include "core/printset.h"
+#include "tests/support/files.h"
 
 #include "core/appinfo.h"
 #include "core/ini.h"
@@ -136,8 +137,8 @@ TEST(PrintSetSystem, UnreachablePrintSystemGivesNoQueues)
 
 TEST_F(PrintSet, ChoiceIsKeptInTheSettingsFile)
 {
-    char tmpl[] = "/tmp/morvek-print-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    std::string tmpl = test_files::temp_root() + "/morvek-print-XXXXXX";
+    std::string dir = mkdtemp(tmpl.data());
     std::string ini = dir + "/MORVEK7.INI";
     ASSERT_EQ(init_app_record(), 0);
     ASSERT_EQ(ini_set_file(ini.c_str()), 0);

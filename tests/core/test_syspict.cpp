@@ -1,6 +1,7 @@
 // Preview pictures from logo and BMP bytes, bitmap resources, the raster
 // modes of the picture blit and outlines rendered into pictures.
 #include "core/syspict.h"
+#include "tests/support/files.h"
 #include "geometry/vecbitmap.h"
 #include "geometry/vecfile.h"
 #include "platform/draw/dc.h"
@@ -111,7 +112,7 @@ TEST(SysPreviewPict, LyingSizesAreRefused)
 
 TEST(SysPreviewPict, FilesAndResources)
 {
-    const std::string path = "/tmp/syspict_" + std::to_string(getpid()) + ".LGO";
+    const std::string path = test_files::temp_root() + "/syspict_" + std::to_string(getpid()) + ".LGO";
     const std::vector<uint8_t> f = logo_bytes(0x300, 100, bmp_bytes(5, 2, 0xFF));
     FILE* out = std::fopen(path.c_str(), "wb");
     ASSERT_NE(out, nullptr);
@@ -219,7 +220,7 @@ TEST(SysDrawBitmap, RasterModes)
 
 TEST(SysTempfileBitmap, FitsTheFileAndRefusesBadOnes)
 {
-    const std::string path = "/tmp/sysvec_" + std::to_string(getpid()) + ".tmp";
+    const std::string path = test_files::temp_root() + "/sysvec_" + std::to_string(getpid()) + ".tmp";
     FILE* f = std::fopen(path.c_str(), "w+b");
     ASSERT_NE(f, nullptr);
     VecFileHeader h;

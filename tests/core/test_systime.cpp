@@ -1,5 +1,6 @@
 // Regional date and time texts, ticks and waits.
 #include "core/systime.h"
+#include "tests/support/files.h"
 #include "../support/need_tool.h"
 
 #include <gtest/gtest.h>
@@ -88,8 +89,8 @@ class SysTimeLocales : public ::testing::Test {
   protected:
     static void SetUpTestSuite()
     {
-        char tmpl[] = "/tmp/morvek-locale-XXXXXX";
-        dir_ = mkdtemp(tmpl);
+        std::string tmpl = test_files::temp_root() + "/morvek-locale-XXXXXX";
+        dir_ = mkdtemp(tmpl.data());
         for (const char* l : {"de_DE", "en_US"}) {
             std::string cmd =
                 std::string("localedef -i ") + l + " -f UTF-8 " + dir_ + "/" + l + ".UTF-8 >/dev/null 2>&1";

@@ -1,4 +1,5 @@
 #include "core/sysutil.h"
+#include "tests/support/files.h"
 
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
@@ -93,8 +94,8 @@ class SysMakeDirs : public testing::Test {
   protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/morvek-mkdirs-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = test_files::temp_root() + "/morvek-mkdirs-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         root = tmpl;
     }
     void TearDown() override { std::system(("rm -rf '" + root + "'").c_str()); }

@@ -17,8 +17,8 @@ using namespace test_files;
 
 TEST(DocCopyFile, CopiesEveryPieceAndReportsTheBytes)
 {
-    char tmpl[] = "/tmp/morvek-copy-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string tmpl = test_files::temp_root() + "/morvek-copy-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     std::string dir = tmpl;
     struct Case {
         size_t size;

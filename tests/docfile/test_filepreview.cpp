@@ -494,8 +494,8 @@ namespace {
 TEST(FileSave, Answers)
 {
     xvt_headless_open(1280, 1024);
-    char tmpl[] = "/tmp/morvek_saveXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string tmpl = test_files::temp_root() + "/morvek_saveXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     const std::string dir_ = tmpl;
     FILE_SPEC fs{};
     xvt_fsys_convert_str_to_dir(dir_.c_str(), &fs.dir);

@@ -2,6 +2,7 @@
 // with selection, groups and pairs, deep copies, locking, and the object
 // events reaching subscribers on the bus.
 #include <gtest/gtest.h>
+#include "tests/support/files.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -992,8 +993,8 @@ TEST_F(ObjectTest, FileTheObjectDependsOn)
 
 TEST_F(ObjectTest, TextAndSymbolFilesLieInTheirFontDirectories)
 {
-    char tmpl[] = "/tmp/morvek-objfonts-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string tmpl = test_files::temp_root() + "/morvek-objfonts-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     std::string root = tmpl;
     ASSERT_EQ(arry_init_module(), 0);
     ini_set_file((root + "/MORVEK7.INI").c_str());

@@ -1,5 +1,6 @@
 // Point files of version 512 read into layers and written from them.
 #include "exchange/logo.h"
+#include "tests/support/files.h"
 
 #include "core/tempfile.h"
 #include "geometry/layer.h"
@@ -71,8 +72,8 @@ class Logo : public ::testing::Test {
     void SetUp() override
     {
         ASSERT_EQ(layr_init(), 0);
-        char tmpl[] = "/tmp/mvklogoXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = test_files::temp_root() + "/mvklogoXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
         std::memcpy(saved_temp_, app_dir_table[DIR_TEMP], sizeof saved_temp_);
     }

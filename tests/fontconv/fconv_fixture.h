@@ -154,8 +154,8 @@ class ConvEnv : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/morvek-fconv-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = test_files::temp_root() + "/morvek-fconv-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         root = tmpl;
         for (const char* d : {"/config", "/data", "/cache", "/run", "/out"}) make_dir(root + d);
         chmod((root + "/run").c_str(), 0700);

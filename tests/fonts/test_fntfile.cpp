@@ -1,5 +1,6 @@
 // The .FNT file: layout, character map, byte orders and damaged files.
 #include "../support/font_fixture.h"
+#include "tests/support/files.h"
 
 #include "fonts/fntfile.h"
 #include "platform/os/bytes.h"
@@ -176,8 +177,8 @@ TEST(FntFile, SpaceWithoutScaleAndAbsentGlyphsAreSound)
 
 TEST(FntFile, WriteFileReplacesOnlyWhenComplete)
 {
-    char tmpl[] = "/tmp/morvek-fnt-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string tmpl = test_files::temp_root() + "/morvek-fnt-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     std::string dir = tmpl, path = dir + "/X.FNT";
     ASSERT_EQ(fnt_write_file(path.c_str(), sample_font()), 0);
     FntFile back;

@@ -1,6 +1,7 @@
 // The outer contour's settings: read at the module's start, written back at
 // its end, in the main section of the settings file.
 #include "geometry/contouter.h"
+#include "tests/support/files.h"
 
 #include "core/appinfo.h"
 #include "core/ini.h"
@@ -20,8 +21,8 @@ class OuterContourSettingsTest : public testing::Test {
   protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/morvek-contouter-XXXXXX";
-        dir_ = mkdtemp(tmpl);
+        std::string tmpl = test_files::temp_root() + "/morvek-contouter-XXXXXX";
+        dir_ = mkdtemp(tmpl.data());
         path_ = dir_ + "/MORVEK7.INI";
         ASSERT_EQ(init_app_record(), 0);
     }

@@ -1,4 +1,5 @@
 #include "geometry/vecfile.h"
+#include "tests/support/files.h"
 
 #include "platform/os/bytes.h"
 #include "platform/os/osfile.h"
@@ -37,8 +38,8 @@ class VecFile : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/vecfileXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = test_files::temp_root() + "/vecfileXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
         path_ = dir_ + "/loops.tmp";
     }

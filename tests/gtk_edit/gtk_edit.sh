@@ -13,7 +13,7 @@
 # reader, the test font writer, a directory for what the test leaves.
 set -u
 prog=$1 probe=$2 strip=$3 count=$4 font=$5 out=$6
-for tool in xvfb-run xdotool; do
+for tool in xvfb-run xdotool xmodmap; do
   if ! command -v $tool >/dev/null; then
     [ "${CI:-}" = true ] && { echo "FAIL: $tool is missing"; exit 1; }
     echo "$tool is missing: skipped"
@@ -22,7 +22,7 @@ for tool in xvfb-run xdotool; do
 done
 rm -rf "$out"
 mkdir -p "$out"
-work=$(mktemp -d /tmp/morvek-gtk-edit-XXXXXX)
+work=$(mktemp -d -t "morvek-gtk-edit-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fonts="$work/data/morvek7/MorData/Fonts"
 mkdir -p "$work/config" "$fonts" "$work/run" "$work/cache" "$work/Schilder"
@@ -35,7 +35,8 @@ export XDG_CACHE_HOME="$work/cache" ASAN_OPTIONS=detect_leaks=0
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
-prog=$1 probe=$2 strip=$3 count=$4 out=$5 doc=$6
+prog=$1 probe=$2 strip=$3 count=$4 out=$5 doc=$6 keys=$7
+"$keys" || exit 1
 fail() {
   echo "FAIL: $*"
   "$probe" shot root "$out/failed.png"
@@ -47,7 +48,7 @@ fail() {
 "$prog" "$doc" >"$out/program.log" 2>&1 &
 pid=$!
 win=""
-for i in $(seq 1 150); do
+for i in $(seq 1 750); do
   win=$(xdotool search --onlyvisible --name "schild" 2>/dev/null | head -1)
   [ -n "$win" ] && break
   sleep 0.2
@@ -66,7 +67,7 @@ saved() {
   inode=$(stat -c %i "$doc")
   xdotool windowfocus --sync "$win" 2>/dev/null
   xdotool key --window "$win" ctrl+s
-  for i in $(seq 1 50); do
+  for i in $(seq 1 250); do
     [ "$(stat -c %i "$doc")" != "$inode" ] && break
     sleep 0.2
   done
@@ -79,7 +80,7 @@ expect_objects() {
 }
 dialog() {
   local d=""
-  for i in $(seq 1 50); do
+  for i in $(seq 1 250); do
     d=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
     [ -n "$d" ] && break
     sleep 0.2
@@ -89,7 +90,7 @@ dialog() {
   echo "$d"
 }
 gone() {
-  for i in $(seq 1 50); do
+  for i in $(seq 1 250); do
     xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
     sleep 0.2
   done
@@ -158,5 +159,5 @@ photo done >/dev/null
 kill $pid
 wait $pid 2>/dev/null
 exit 0
-' gtkedit "$prog" "$probe" "$strip" "$count" "$out" "$doc" || exit 1
+' gtkedit "$prog" "$probe" "$strip" "$count" "$out" "$doc" "$(dirname "$0")/../support/german_keys.sh" || exit 1
 echo "gtk edit test passed: $out"

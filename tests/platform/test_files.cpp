@@ -25,8 +25,8 @@ class FilesDir : public testing::Test {
   protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/morvek-files-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = test_files::temp_root() + "/morvek-files-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
     }
     void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }

@@ -1,5 +1,6 @@
 // Single instance and hand-over: real processes on a real local socket.
 #include "platform/os/instance.h"
+#include "tests/support/files.h"
 
 #include "platform/os/bytes.h"
 
@@ -40,8 +41,8 @@ class RuntimeDir {
   private:
     static std::string make(mode_t mode)
     {
-        char tmpl[] = "/tmp/morvek-rt-XXXXXX";
-        std::string dir = mkdtemp(tmpl);
+        std::string tmpl = test_files::temp_root() + "/morvek-rt-XXXXXX";
+        std::string dir = mkdtemp(tmpl.data());
         chmod(dir.c_str(), mode);
         return dir;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/appinfo.h"
+#include "tests/support/files.h"
 #include "core/ini.h"
 #include "platform/toolkit/headless.h"
 #include "plot/plot.h"
@@ -24,8 +25,8 @@ class PlotDefTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/morvek_plotdefXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = test_files::temp_root() + "/morvek_plotdefXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
         xvt_headless_open(1280, 800);
         ASSERT_EQ(init_app_record(), 0);

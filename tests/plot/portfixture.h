@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/os/osport.h"
+#include "tests/support/files.h"
 #include "platform/toolkit/headless.h"
 #include "plot/plot.h"
 #include "plot/port.h"
@@ -29,8 +30,8 @@ class PortTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/morvek_portXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = test_files::temp_root() + "/morvek_portXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
         xvt_headless_open(1280, 800);
         ASSERT_EQ(port_module_init(), 0);

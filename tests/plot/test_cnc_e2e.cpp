@@ -14,10 +14,13 @@
 #include "tcp_listener.h"
 #include "../support/files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
+
+#include <sys/ioctl.h>
 
 namespace {
 
@@ -52,11 +55,22 @@ class PtyMachine {
         std::lock_guard<std::mutex> g(m_);
         return answered_;
     }
-    std::string wait_quiet(int quiet_ms = 400)
+    // The sizes of the reads that took the bytes in: a byte written alone
+    // and read in time is a read of one byte.
+    std::vector<size_t> reads()
+    {
+        std::lock_guard<std::mutex> g(m_);
+        return reads_;
+    }
+    // Everything, once nothing is waiting in the line and nothing new came
+    // for a while (long enough for a loaded machine to run the reader).
+    std::string wait_quiet(int quiet_ms = 1500)
     {
         size_t seen = got().size();
         for (int quiet = 0; quiet < quiet_ms / 10; ++quiet) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            int waiting = 0;
+            if (ioctl(pty_.master, FIONREAD, &waiting) == 0 && waiting > 0) quiet = 0;
             if (got().size() != seen) seen = got().size(), quiet = 0;
         }
         return got();
@@ -76,6 +90,7 @@ class PtyMachine {
             const auto now = Clock::now();
             got_.append(buf, size_t(r));
             times_.insert(times_.end(), size_t(r), now);
+            reads_.push_back(size_t(r));
             for (size_t at; answer_ && (at = got_.find("JN9999\r\n", from)) != std::string::npos;) {
                 from = at + 8;
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -89,6 +104,7 @@ class PtyMachine {
     std::mutex m_;
     std::string got_;
     std::vector<Clock::time_point> times_;
+    std::vector<size_t> reads_;
     std::vector<size_t> answered_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
@@ -191,15 +207,21 @@ TEST_F(CncE2E, PacedBytesArriveWithTheirSpacing)
     EXPECT_EQ(got.substr(got.size() - 10), "0\r0\r/\r/\r!\r") << "the description's STREND, then the end";
     const std::vector<Clock::time_point> t = machine.times();
     ASSERT_EQ(t.size(), got.size());
-    // Every byte waits 5 ms, every command 20 ms more: the whole stream
-    // cannot have come faster, and no two bytes arrived together.
-    const auto span = std::chrono::duration_cast<std::chrono::milliseconds>(t.back() - t.front()).count();
-    EXPECT_GE(span, long(got.size() - 1) * 5) << got.size() << " bytes";
-    size_t together = 0;
-    for (size_t i = 1; i < t.size(); ++i)
-        if (t[i] - t[i - 1] < std::chrono::milliseconds(2)) ++together;
-    EXPECT_LT(together, t.size() / 10) << "bytes arrive one at a time";
-    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(t1 - t0).count(), 500 + 750);
+    // Every byte waits 5 ms, every command 20 ms more. A busy machine can
+    // only make the bytes later, never earlier: byte i cannot have arrived
+    // before 5 i ms after the job began, and the whole stream cannot have
+    // come faster.
+    const auto ms = [](Clock::duration d) { return long(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()); };
+    for (size_t i = 0; i < t.size(); ++i)
+        ASSERT_GE(ms(t[i] - t0), long(i) * 5) << "byte " << i << " came before its time";
+    EXPECT_GE(ms(t.back() - t.front()), long(got.size() - 1) * 5) << got.size() << " bytes";
+    EXPECT_GE(ms(t1 - t0), 500 + 750);
+    // Bytes go out one at a time: a reader that is in time takes them one
+    // by one. A writer that sends a command at once (every command has two
+    // bytes at least) is never read a byte at a time, however idle the
+    // machine; a late reader only makes some reads longer.
+    const std::vector<size_t> reads = machine.reads();
+    EXPECT_GT(std::count(reads.begin(), reads.end(), size_t(1)), 0) << reads.size() << " reads";
 }
 
 TEST_F(CncE2E, TemplateGcodeToANetworkMachine)

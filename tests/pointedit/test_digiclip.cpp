@@ -14,7 +14,7 @@ namespace {
 
 class DigiClip : public DigiEdit {
   protected:
-    std::string path() const { return ::testing::TempDir() + "digiclip.tmp"; }
+    std::string path() const { return root + "/digiclip.tmp"; }
     static std::vector<uint8_t> file(const std::string& p)
     {
         std::ifstream f(p, std::ios::binary);

@@ -18,7 +18,7 @@ class DigiLetter : public DigiEdit {
     void SetUp() override
     {
         DigiEdit::SetUp();
-        fonts = ::testing::TempDir() + "digiletter-fonts";
+        fonts = root + "/digiletter-fonts";
         mkdir(fonts.c_str(), 0700);
         std::remove((fonts + "/EIGEN.FNT").c_str());
         saved = app_dir_table[DIR_FONTS];

@@ -48,7 +48,7 @@ class DigiRound : public DigiEdit {
     void SetUp() override
     {
         DigiEdit::SetUp();
-        ini_path = testing::TempDir() + "digiround_" + std::to_string(::getpid()) + ".ini";
+        ini_path = root + "/digiround.ini";
         std::remove(ini_path.c_str());
         ini_set_file(ini_path.c_str());
         ini_write_string(app_get_ini_section(), DIGI_KEY_ROUNDDATA, "");

@@ -1,6 +1,7 @@
 // Saving a document while its window is in the point editor: the loops
 // being edited go into the file, and the editor notes the save.
 #include "digi_fixture.h"
+#include "tests/support/files.h"
 
 #include "docfile/docfile.h"
 #include "platform/os/osfile.h"
@@ -25,8 +26,8 @@ TEST_F(DigiSave, TheEditedLoopsAreWhatTheFileKeeps)
     ASSERT_EQ(digi_delete_loop(o, 1), 1);
     EXPECT_FALSE(digi_state()->flags & DIGI_SAVED);
 
-    char dir[] = "/tmp/morvek-digisave-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string dir = test_files::temp_root() + "/morvek-digisave-XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
     const std::string path = std::string(dir) + "/punkte.MOR";
     xvt_headless_push_file(path.c_str());
     ASSERT_EQ(docwin_save(d, 0, nullptr, 0, 0), DOCWIN_SAVE_DONE);
@@ -42,5 +43,5 @@ TEST_F(DigiSave, TheEditedLoopsAreWhatTheFileKeeps)
     ASSERT_NE(back->first_object->outline, nullptr);
     EXPECT_EQ(pools_of(back->first_object->outline).size(), 2u);
     os_remove(path.c_str());
-    rmdir(dir);
+    rmdir(dir.c_str());
 }

@@ -22,7 +22,7 @@ namespace {
 
 class DigiSym : public DigiEdit {
   protected:
-    std::string path() const { return ::testing::TempDir() + "DIGISYM.LGO"; }
+    std::string path() const { return root + "/DIGISYM.LGO"; }
 };
 
 TEST_F(DigiSym, TheSymbolFileHoldsTheLoopsFromTheMarginOriginWithoutSelection)
@@ -70,13 +70,18 @@ TEST_F(DigiSym, TheSymbolFileHoldsTheLoopsFromTheMarginOriginWithoutSelection)
 TEST_F(DigiSym, AWrittenSymbolLoadsAsNewSelectedLoops)
 {
     edit({{0x000000, {square(20, 20, 40)}}});
-    const std::string logos = ::testing::TempDir() + "digisym-logos";
+    const std::string logos = root + "/digisym-logos";
     mkdir(logos.c_str(), 0700);
     const std::string saved = app_dir_table[DIR_SYMBOLS];
     std::snprintf(app_dir_table[DIR_SYMBOLS], 256, "%s", logos.c_str());
     ASSERT_EQ(font_init(), 0);
+    // The list was read before the symbol existed: the symbol joins the
+    // directory it was written into, by that directory's name, as
+    // "Symbol schreiben" does.
+    FontDir dir{};
+    ASSERT_EQ(font_dir_get(FONT_LIST_LOGOS, "", &dir, 1), 0);
     ASSERT_EQ(digi_write_symbol_file(d, (logos + "/DIGISYM.LGO").c_str()), 0);
-    ASSERT_EQ(font_add(FONT_LIST_LOGOS, "DIGISYM.LGO", "", 3), 0);
+    ASSERT_EQ(font_add(FONT_LIST_LOGOS, "DIGISYM.LGO", dir.name, 3), 0);
     GlyphLoadRequest req{};
     std::snprintf(req.file_name, sizeof req.file_name, "DIGISYM.LGO");
     req.list = FONT_LIST_LOGOS;
@@ -111,7 +116,7 @@ int32_t le32_at(const std::vector<uint8_t>& b, size_t at)
 TEST_F(DigiSym, WritingASymbolNamesItAndAddsAPreviewPillowReads)
 {
     edit({{0x000000, {square(20, 20, 40)}}});
-    const std::string logos = ::testing::TempDir() + "digisym-write";
+    const std::string logos = root + "/digisym-write";
     mkdir(logos.c_str(), 0700);
     const std::string saved = app_dir_table[DIR_SYMBOLS];
     std::snprintf(app_dir_table[DIR_SYMBOLS], 256, "%s", logos.c_str());
@@ -131,7 +136,7 @@ TEST_F(DigiSym, WritingASymbolNamesItAndAddsAPreviewPillowReads)
         const int32_t size = le32_at(b, 28), at = le32_at(b, 32);
         ASSERT_GT(size, 0) << "a preview picture";
         ASSERT_LE(size_t(at) + size_t(size), b.size());
-        const std::string bmp = ::testing::TempDir() + "digisym-preview.bmp";
+        const std::string bmp = root + "/digisym-preview.bmp";
         std::ofstream(bmp, std::ios::binary).write(reinterpret_cast<const char*>(b.data() + at), size);
         const std::string cmd = "/usr/bin/python3 -c \"from PIL import Image; im = Image.open('" + bmp +
                                 "'); im.load(); print(im.size[0], im.size[1])\" 2>&1";

@@ -3,6 +3,7 @@
 // layers, open paths, the point editor, the cached variant and the
 // document that renders the same objects for an export writer.
 #include "render_fixture.h"
+#include "tests/support/files.h"
 
 #include "../support/geos_oracle.h"
 #include "core/ini.h"
@@ -148,8 +149,8 @@ class ScreenTest : public RenderTest {
     {
         RenderTest::SetUp();
         open_window();
-        char tmpl[] = "/tmp/morvek-screen-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = test_files::temp_root() + "/morvek-screen-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
     }
     void TearDown() override

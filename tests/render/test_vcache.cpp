@@ -2,6 +2,7 @@
 // offscreen image of raster painters copied to the window in bands, the
 // mask painted in the object's colour, and the per-object records.
 #include "render_fixture.h"
+#include "tests/support/files.h"
 
 #include "core/ini.h"
 #include "platform/draw/dc.h"
@@ -21,8 +22,8 @@ class VcacheTest : public RenderTest {
     void SetUp() override
     {
         RenderTest::SetUp();
-        char tmpl[] = "/tmp/morvek-vcache-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = test_files::temp_root() + "/morvek-vcache-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
         settings("");
         open_window();

@@ -1,6 +1,7 @@
 // The view cache store: its settings keys, the on/off switch and the
 // entries keyed by (document, object) identities.
 #include "render/vcache_store.h"
+#include "tests/support/files.h"
 
 #include "core/ini.h"
 
@@ -18,8 +19,8 @@ class VcacheStoreTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/morvek-vcstore-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = test_files::temp_root() + "/morvek-vcstore-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
         path = dir + "/MORVEK7.INI";
     }

@@ -3,6 +3,7 @@
 // shows its texts, is photographed, and "OK" hands its values back. Exit
 // 0 when all holds, 1 with a message when not, 77 without a display.
 #include "core/appinfo.h"
+#include "tests/support/temp_dir.h"
 #include "core/ini.h"
 #include "document/doccontext.h"
 #include "tools/leadin.h"
@@ -84,8 +85,8 @@ int main(int argc, char** argv)
     }
 
     // The lead-in tabs' dialog (9800): length 3 shown, 8 typed, OK.
-    char tmpl[] = "/tmp/morvek-gtk-leadin-XXXXXX";
-    const std::string ini = std::string(mkdtemp(tmpl)) + "/morvek.ini";
+    std::string tmpl = test_files::temp_root() + "/morvek-gtk-leadin-XXXXXX";
+    const std::string ini = std::string(mkdtemp(tmpl.data())) + "/morvek.ini";
     std::FILE* f = std::fopen(ini.c_str(), "w");
     if (f) std::fputs("[Modules]\nExtra1=1\n", f), std::fclose(f);
     init_app_record();

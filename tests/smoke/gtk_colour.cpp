@@ -5,6 +5,7 @@
 // mixer is photographed into the given directory. Exit 0 when all holds, 1
 // with a message when not, 77 without a display.
 #include "colour/colchoice.h"
+#include "tests/support/temp_dir.h"
 #include "colour/colcmyk.h"
 #include "colour/ctab.h"
 #include "core/arry.h"
@@ -140,8 +141,8 @@ int main(int argc, char** argv)
     arry_init_module();
     list_mru_init();
     ctab_init();
-    char tmpl[] = "/tmp/morvek-gtkcolour-XXXXXX";
-    if (!mkdtemp(tmpl)) return 1;
+    std::string tmpl = test_files::temp_root() + "/morvek-gtkcolour-XXXXXX";
+    if (!mkdtemp(tmpl.data())) return 1;
     const std::string table = std::string(tmpl) + "/folien.ctb";
     FILE* f = std::fopen(table.c_str(), "wb");
     if (!f) return 1;
@@ -166,7 +167,7 @@ int main(int argc, char** argv)
     ctab_exit();
     list_mru_exit();
     std::remove(table.c_str());
-    rmdir(tmpl);
+    rmdir(tmpl.c_str());
     wait(100);
     xvt_gtk_close();
     if (!failures) std::printf("colour dialog and mixer on GTK: passed\n");

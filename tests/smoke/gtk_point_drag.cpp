@@ -7,6 +7,7 @@
 // and nothing at its old one. Exit 0 when all holds, 1 with a message when
 // not, 77 without a display.
 #include <X11/Xlib.h>
+#include "tests/support/temp_dir.h"
 #include <X11/extensions/XTest.h>
 #include <cairo.h>
 #include <gdk/gdkx.h>
@@ -355,7 +356,7 @@ long task_handler(WINDOW win, EVENT* ep)
 
 int main(int argc, char** argv)
 {
-    const std::string out = argc > 1 ? argv[1] : "/tmp";
+    const std::string out = argc > 1 ? argv[1] : test_files::temp_root();
     setenv("GDK_BACKEND", "x11", 1);
     if (!xvt_gtk_open(&argc, &argv)) return 77;
     int ev = 0, err = 0, major = 0, minor = 0;
@@ -364,8 +365,8 @@ int main(int argc, char** argv)
         xvt_gtk_close();
         return 77;
     }
-    char tmpl[] = "/tmp/morvek-pointdrag-XXXXXX";
-    const std::string root = mkdtemp(tmpl);
+    std::string tmpl = test_files::temp_root() + "/morvek-pointdrag-XXXXXX";
+    const std::string root = mkdtemp(tmpl.data());
     for (const char* dir : {"/config", "/data", "/run"}) {
         const std::string p = root + dir;
         mkdir(p.c_str(), 0700);

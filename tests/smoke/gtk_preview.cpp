@@ -4,6 +4,7 @@
 // (argument 1: where the photograph goes); Cancel then stops the painter.
 // Exit 0 when all holds, 1 with a message when not, 77 without a display.
 #include "docfile/filepreview.h"
+#include "tests/support/temp_dir.h"
 #include "platform/gtk/xvt_gtk.h"
 
 #include <cairo.h>
@@ -98,10 +99,10 @@ gboolean drive(gpointer data)
 
 int main(int argc, char** argv)
 {
-    const std::string out = argc > 1 ? argv[1] : "/tmp";
+    const std::string out = argc > 1 ? argv[1] : test_files::temp_root();
     if (!xvt_gtk_open(&argc, &argv)) return 77;
-    char dir[] = "/tmp/morvek-gtkpreview-XXXXXX";
-    if (!mkdtemp(dir)) return 1;
+    std::string dir = test_files::temp_root() + "/morvek-gtkpreview-XXXXXX";
+    if (!mkdtemp(dir.data())) return 1;
     Run run;
     run.png = std::string(dir) + "/rot.png";
     run.shot = out + "/preview.png";
@@ -124,7 +125,7 @@ int main(int argc, char** argv)
     check(!painter.IsLoaded(), "the picture outlived Cancel");
     std::printf("red pixels in the preview: %d\n", run.reds);
     std::remove(run.png.c_str());
-    rmdir(dir);
+    rmdir(dir.c_str());
     xvt_gtk_close();
     if (!failures) std::printf("preview dialog on GTK: passed\n");
     return failures ? 1 : 0;

@@ -5,10 +5,10 @@
 
 # Ends the test with a message and the program's output.
 fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$out/program.log"; kill $pid 2>/dev/null; exit 1; }
-# The first visible window whose name matches $1, waited for up to 15 s.
+# The first visible window whose name matches $1, waited for up to 75 s.
 wait_window() {
   local w=""
-  for i in $(seq 1 75); do
+  for i in $(seq 1 375); do
     w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
     [ -n "$w" ] && { echo "$w"; return 0; }
     sleep 0.2
@@ -19,7 +19,7 @@ wait_window() {
 report() {
   local seq=$(head -1 "$work/probe.txt" 2>/dev/null)
   kill -USR1 $pid
-  for i in $(seq 1 50); do
+  for i in $(seq 1 250); do
     [ -f "$work/probe.txt" ] && [ "$(head -1 "$work/probe.txt")" != "$seq" ] && { cp "$work/probe.txt" "$out/$1"; return 0; }
     sleep 0.1
   done

@@ -4,7 +4,7 @@
 # $work/schild.mor, and points the program's environment at them, its
 # state report (MORVEK_PROBE, SIGUSR1) going to $work/probe.txt.
 probe_work() {
-  work=$(mktemp -d "/tmp/morvek-smoke-$1-XXXXXX")
+  work=$(mktemp -d -t "morvek-smoke-$1-XXXXXX")
   trap 'rm -rf "$work"' EXIT
   mkdir -p "$work/home" "$work/config" "$work/data" "$work/run" "$work/cache"
   chmod 700 "$work/run"

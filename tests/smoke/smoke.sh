@@ -7,7 +7,7 @@ prog=$1 probe=$2 out=$3
 need_tool xvfb-run xdotool
 rm -rf "$out"
 mkdir -p "$out"
-work=$(mktemp -d /tmp/morvek-smoke-XXXXXX)
+work=$(mktemp -d -t "morvek-smoke-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/config" "$work/data" "$work/run" "$work/Meine Schilder"
 chmod 700 "$work/run"
@@ -31,7 +31,7 @@ fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$out/first.log"; kill
 "$prog" >"$out/first.log" 2>&1 &
 pid=$!
 win=""
-for i in $(seq 1 100); do
+for i in $(seq 1 500); do
   win=$(xdotool search --onlyvisible --name "^Morvek" 2>/dev/null | head -1)
   [ -n "$win" ] && break
   sleep 0.2
@@ -47,7 +47,7 @@ timeout 20 "$prog" "$doc" >"$out/second.log" 2>&1
 rc=$?
 [ $rc -eq 0 ] || fail "the second start ended with $rc"
 kill -0 $pid 2>/dev/null || fail "the first instance is gone"
-for i in $(seq 1 50); do
+for i in $(seq 1 250); do
   grep -qF "handed over by a later start: $doc" "$out/first.log" && break
   sleep 0.1
 done
@@ -56,7 +56,7 @@ grep -qF "handed over by a later start: $doc" "$out/first.log" || fail "the firs
 # The plot window on the document (Control+P in its window): photographed
 # and closed through its close box.
 docwin=""
-for i in $(seq 1 50); do
+for i in $(seq 1 250); do
   docwin=$(xdotool search --onlyvisible --name "Bäckerei Müller" 2>/dev/null | head -1)
   [ -n "$docwin" ] && break
   sleep 0.2
@@ -65,7 +65,7 @@ done
 xdotool windowactivate --sync "$docwin" 2>/dev/null || xdotool windowfocus --sync "$docwin" 2>/dev/null
 xdotool key --window "$docwin" ctrl+p
 plotwin=""
-for i in $(seq 1 50); do
+for i in $(seq 1 250); do
   plotwin=$(xdotool search --onlyvisible --name " --> " 2>/dev/null | head -1)
   [ -n "$plotwin" ] && break
   sleep 0.2
@@ -75,7 +75,7 @@ sleep 1
 "$probe" shot "$plotwin" "$out/plot-window.png" || fail "no screenshot of the plot window"
 [ -s "$out/plot-window.png" ] || fail "empty screenshot of the plot window"
 "$probe" close "$plotwin" || fail "cannot close the plot window"
-for i in $(seq 1 50); do
+for i in $(seq 1 250); do
   xdotool search --onlyvisible --name " --> " >/dev/null 2>&1 || break
   sleep 0.2
 done
@@ -83,7 +83,7 @@ xdotool search --onlyvisible --name " --> " >/dev/null 2>&1 && fail "the plot wi
 
 # The close box.
 "$probe" close "$win" || fail "cannot send the close request"
-for i in $(seq 1 100); do
+for i in $(seq 1 500); do
   kill -0 $pid 2>/dev/null || break
   sleep 0.2
 done

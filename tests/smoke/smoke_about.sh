@@ -34,7 +34,7 @@ xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool key --window "$win" alt+h
 sleep 0.7
 xdotool key n
-for i in $(seq 1 30); do
+for i in $(seq 1 150); do
   sleep 0.3
   report about.txt || fail "no state report"
   has_dialog 9050 && break
@@ -62,7 +62,7 @@ print("frame %dx%d at %d,%d: %d of %d pixels as the picture" % (w, h, x, y, same
 sys.exit(0 if same >= 0.97 * total else 1)
 PY
 xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
-for i in $(seq 1 20); do
+for i in $(seq 1 100); do
   sleep 0.3
   report closed.txt || fail "no state report"
   has_dialog 9050 || break

@@ -36,7 +36,7 @@ report before.txt || fail "no state report"
 [ "$(field selected)" -ge 2 ] || fail "fewer than two objects selected: $(cat "$work/probe.txt")"
 undo_before=$(field undo)
 xdotool key --window "$win" F9
-for i in $(seq 1 60); do
+for i in $(seq 1 300); do
   sleep 0.5
   report after.txt || fail "no state report"
   [ "$(field undo)" != "$undo_before" ] && break

@@ -16,7 +16,7 @@ if [ -n "$missing" ]; then
 fi
 rm -rf "$out"
 mkdir -p "$out"
-work=$(mktemp -d /tmp/morvek-smoke-ctab-XXXXXX)
+work=$(mktemp -d -t "morvek-smoke-ctab-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/config" "$work/data" "$work/run" "$work/cache"
 chmod 700 "$work/run"
@@ -64,7 +64,7 @@ line=$(awk -F"\t" "\$1==\"item\" && \$2==1024 {print; exit}" "$work/probe.txt")
 x=$(echo "$line" | cut -f6) y=$(echo "$line" | cut -f7) w=$(echo "$line" | cut -f8) h=$(echo "$line" | cut -f9)
 xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
 found=""
-for i in $(seq 1 30); do
+for i in $(seq 1 150); do
   sleep 0.3
   report popup.txt && grep -q "^dialog	206	" "$work/probe.txt" && { found=1; break; }
 done
@@ -82,7 +82,7 @@ report named.txt
 grep -q "^control	333	[0-9]*	Dunkel:CMYK	" "$work/probe.txt" || fail "the colour under the pointer is not named: $(grep "^control	333" "$work/probe.txt")"
 xdotool click 1
 gone=""
-for i in $(seq 1 30); do
+for i in $(seq 1 150); do
   sleep 0.3
   report after.txt && ! grep -q "^dialog	206	" "$work/probe.txt" && { gone=1; break; }
 done

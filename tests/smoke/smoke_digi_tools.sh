@@ -99,7 +99,7 @@ sleep 1
 report left.txt
 [ "$(doc_value objects)" = "$((objects + 1))" ] || fail "no new object after leaving: $(grep ^document "$work/probe.txt")"
 xdotool key ctrl+s
-for i in $(seq 1 50); do
+for i in $(seq 1 250); do
   report saved.txt
   [ "$(doc_value modified)" = "0" ] && break
   sleep 0.2

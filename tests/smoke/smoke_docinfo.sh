@@ -63,7 +63,7 @@ xdotool key ctrl+a
 xdotool type --delay 15 "$work/auftrag"
 sleep 0.3
 xdotool key Return
-for i in $(seq 1 50); do [ -s "$work/auftrag.QIF" ] && break; sleep 0.2; done
+for i in $(seq 1 250); do [ -s "$work/auftrag.QIF" ] && break; sleep 0.2; done
 [ -s "$work/auftrag.QIF" ] || fail "no file $work/auftrag.QIF: $(ls "$work")"
 cp "$work/auftrag.QIF" "$out/"
 head -c 9 "$work/auftrag.QIF" | grep -q "DocInfo: " || fail "the file does not start with DocInfo"

@@ -19,7 +19,7 @@ if [ -n "$missing" ]; then
 fi
 rm -rf "$out"
 mkdir -p "$out"
-work=$(mktemp -d /tmp/morvek-smoke-eps-XXXXXX)
+work=$(mktemp -d -t "morvek-smoke-eps-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/config" "$work/data" "$work/run" "$work/cache" "$work/Grafik"
 chmod 700 "$work/run"
@@ -58,7 +58,7 @@ sleep 0.3
 xdotool key Return
 # The placement dialog opens and asks for the file at once.
 chooser=""
-for i in $(seq 1 50); do
+for i in $(seq 1 250); do
   chooser=$(xdotool search --onlyvisible --name "ffnen" 2>/dev/null | head -1)
   [ -n "$chooser" ] && break
   sleep 0.2
@@ -95,7 +95,7 @@ grep -q "^document	schild.mor	.*	modified	0	" "$work/probe.txt" || fail "the doc
 task=$(xdotool search --onlyvisible --name "^Morvek" 2>/dev/null | head -1)
 [ -n "$task" ] || task=$win
 "$probe" close "$task"
-for i in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
+for i in $(seq 1 500); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
 kill -0 $pid 2>/dev/null && fail "the program did not end after its close box"
 wait $pid
 rc=$?

@@ -26,7 +26,7 @@ if [ -n "$missing" ]; then
 fi
 rm -rf "$out"
 mkdir -p "$out"
-work=$(mktemp -d /tmp/morvek-smoke-exchange-XXXXXX)
+work=$(mktemp -d -t "morvek-smoke-exchange-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/config/morvek7" "$work/data" "$work/run" "$work/Schilder" "$work/Import" "$work/Export"
 chmod 700 "$work/run"
@@ -57,7 +57,7 @@ fail() {
 # The id of a visible window whose name matches, waited for up to 30 s.
 wait_win() {
   local w=""
-  for i in $(seq 1 150); do
+  for i in $(seq 1 750); do
     w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1)
     [ -n "$w" ] && { echo "$w"; return 0; }
     kill -0 $pid 2>/dev/null || return 1
@@ -67,7 +67,7 @@ wait_win() {
 }
 # Waits until no visible window matches any more.
 wait_gone() {
-  for i in $(seq 1 150); do
+  for i in $(seq 1 750); do
     [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ] && return 0
     sleep 0.2
   done
@@ -135,7 +135,7 @@ export_file() {
   "$probe" shot "$opt" "$out/export-options.png"
   keys "$opt" Return
   wait_gone "Export Optionen" || fail "the export options stayed open ($1)"
-  for i in $(seq 1 100); do [ -s "$1" ] && break; sleep 0.2; done
+  for i in $(seq 1 500); do [ -s "$1" ] && break; sleep 0.2; done
   [ -s "$1" ] || fail "nothing was exported to $1"
   sleep 1
 }
@@ -174,7 +174,7 @@ echo "EPS: source $src mm, imported and exported $got mm"
 
 # Saved, so that the mark of a modified document can be watched.
 keys "$win" ctrl+s
-for i in $(seq 1 50); do case "$(xdotool getwindowname "$win")" in *"*"*) sleep 0.2 ;; *) break ;; esac; done
+for i in $(seq 1 250); do case "$(xdotool getwindowname "$win")" in *"*"*) sleep 0.2 ;; *) break ;; esac; done
 case "$(xdotool getwindowname "$win")" in *"*"*) fail "the saved document is still marked modified" ;; esac
 
 # A text file named .dxf through the import: a message, nothing changed.

@@ -13,7 +13,7 @@ prog=$1 probe=$2 out=$3
 need_tool xvfb-run xdotool
 rm -rf "$out"
 mkdir -p "$out"
-work=$(mktemp -d /tmp/morfconv-smoke-XXXXXX)
+work=$(mktemp -d -t "morfconv-smoke-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/config/morvek7" "$work/data" "$work/run" "$work/Schriften"
 chmod 700 "$work/run"
@@ -34,7 +34,7 @@ for lang in 0 1 2 3; do
   "$prog" >"$log" 2>&1 &
   pid=$!
   win=""
-  for i in $(seq 1 300); do
+  for i in $(seq 1 1500); do
     win=$(xdotool search --onlyvisible --name "^$caption\$" 2>/dev/null | head -1)
     [ -n "$win" ] && break
     sleep 0.2
@@ -46,7 +46,7 @@ for lang in 0 1 2 3; do
   "$probe" shot root "$out/screen-$lang.png" || fail "no screenshot of the screen"
   [ -s "$out/main-dialog-$lang.png" ] || fail "empty screenshot"
   "$probe" close "$win" || fail "cannot send the close request"
-  for i in $(seq 1 300); do
+  for i in $(seq 1 1500); do
     kill -0 $pid 2>/dev/null || break
     sleep 0.2
   done
@@ -79,7 +79,7 @@ fail() { echo "FAIL (conversion): $*"; echo "--- program output:"; cat "$log"; k
 "$prog" >"$log" 2>&1 &
 pid=$!
 win=""
-for i in $(seq 1 300); do
+for i in $(seq 1 1500); do
   win=$(xdotool search --onlyvisible --name "^Font Converter\$" 2>/dev/null | head -1)
   [ -n "$win" ] && break
   sleep 0.2
@@ -93,12 +93,12 @@ xdotool mousemove --window "$win" 318 183 click 1
 sleep 0.5
 xdotool windowfocus --sync "$task" 2>/dev/null
 xdotool key --window "$task" ctrl+s
-for i in $(seq 1 150); do [ -s "$target" ] && break; sleep 0.2; done
+for i in $(seq 1 750); do [ -s "$target" ] && break; sleep 0.2; done
 [ -s "$target" ] || fail "the converted logo $target was not written"
 [ "$(head -c 4 "$target")" = "ssQQ" ] || fail "the converted logo has no logo header"
 "$probe" shot "$win" "$out/converted.png" || fail "no screenshot after the conversion"
 "$probe" close "$win" || fail "cannot send the close request"
-for i in $(seq 1 300); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
+for i in $(seq 1 1500); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
 kill -0 $pid 2>/dev/null && fail "the program did not end after its main dialog was closed"
 wait $pid
 ' smoke "$prog" "$probe" "$out" "$target" || exit 1

@@ -13,7 +13,7 @@ if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null; then
 fi
 rm -rf "$out"
 mkdir -p "$out"
-work=$(mktemp -d /tmp/morvek-smoke-fontdir-XXXXXX)
+work=$(mktemp -d -t "morvek-smoke-fontdir-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/config" "$work/run"
 chmod 700 "$work/run"
@@ -30,7 +30,7 @@ run() {
   "$prog" >"$log" 2>&1 &
   pid=$!
   win=""
-  for i in $(seq 1 150); do
+  for i in $(seq 1 750); do
     win=$(xdotool search --onlyvisible --name "^Morvek" 2>/dev/null | head -1)
     [ -n "$win" ] && break
     sleep 0.2
@@ -38,7 +38,7 @@ run() {
   [ -n "$win" ] || { echo "FAIL: the task window did not appear"; cat "$log"; kill $pid; exit 1; }
   sleep 1
   "$probe" close "$win" || { echo "FAIL: cannot close"; kill $pid; exit 1; }
-  for i in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
+  for i in $(seq 1 500); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
   kill -0 $pid 2>/dev/null && { echo "FAIL: the program did not end"; cat "$log"; kill $pid; exit 1; }
   wait $pid
   ' run "$prog" "$probe" "$1" || exit 1

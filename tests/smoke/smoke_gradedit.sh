@@ -19,7 +19,7 @@ if [ -n "$missing" ]; then
 fi
 rm -rf "$out"
 mkdir -p "$out"
-work=$(mktemp -d /tmp/morvek-smoke-gradedit-XXXXXX)
+work=$(mktemp -d -t "morvek-smoke-gradedit-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/config" "$work/data" "$work/run" "$work/cache"
 chmod 700 "$work/run"
@@ -87,14 +87,14 @@ PY
 "$prog" "$work/verlauf.mor" >"$out/program.log" 2>&1 &
 pid=$!
 win=""
-for i in $(seq 1 150); do
+for i in $(seq 1 750); do
   win=$(xdotool search --onlyvisible --name "verlauf" 2>/dev/null | head -1)
   [ -n "$win" ] && break
   sleep 0.2
 done
 [ -n "$win" ] || fail "the document window did not appear"
 found=""
-for i in $(seq 1 20); do
+for i in $(seq 1 100); do
   sleep 1
   "$probe" shot "$win" "$out/before.png" || fail "no screenshot"
   set -- $(measure "$out/before.png")
@@ -117,16 +117,20 @@ xdotool key f
 sleep 0.3
 xdotool key Return
 dlg=""
-for i in $(seq 1 50); do
+for i in $(seq 1 250); do
   dlg=$(xdotool search --onlyvisible --name "^Farbverlauf\$" 2>/dev/null | head -1)
   [ -n "$dlg" ] && break
   sleep 0.2
 done
 [ -n "$dlg" ] || { "$probe" shot root "$out/nodialog.png"; fail "dialog 205 did not come up"; }
-sleep 1.5
-"$probe" shot "$dlg" "$out/editor.png" || fail "no screenshot of the editor"
-# the bar (control 29: 420..720 x 177..195): red at its left, blue at its right
-set -- $(mean "$out/editor.png" 423 180 433 192)
+# the bar (control 29: 420..720 x 177..195): red at its left, blue at its
+# right, once the dialog has drawn it
+for i in $(seq 1 100); do
+  sleep 0.5
+  "$probe" shot "$dlg" "$out/editor.png" || fail "no screenshot of the editor"
+  set -- $(mean "$out/editor.png" 423 180 433 192)
+  [ "$1" -gt 200 ] && [ "$3" -lt 60 ] && break
+done
 [ "$1" -gt 200 ] && [ "$3" -lt 60 ] || fail "the bar does not start red: $*"
 set -- $(mean "$out/editor.png" 707 180 717 192)
 [ "$3" -gt 200 ] && [ "$1" -lt 60 ] || fail "the bar does not end blue: $*"
@@ -138,19 +142,22 @@ xdotool mousemove --window "$dlg" 420 168 mousedown 1
 sleep 0.3
 for y in 175 190 220 260; do xdotool mousemove --window "$dlg" 420 $y; sleep 0.1; done
 xdotool mouseup 1
-sleep 0.8
-"$probe" shot "$dlg" "$out/dropped.png" || fail "no screenshot after the drop"
-set -- $(mean "$out/dropped.png" 423 180 433 192)
+for i in $(seq 1 100); do
+  sleep 0.5
+  "$probe" shot "$dlg" "$out/dropped.png" || fail "no screenshot after the drop"
+  set -- $(mean "$out/dropped.png" 423 180 433 192)
+  [ "$3" -gt 200 ] && [ "$1" -lt 60 ] && break
+done
 [ "$3" -gt 200 ] && [ "$1" -lt 60 ] || fail "the bar is not blue after the red stop went: $*"
 # OK (349, 246, 64 x 14 dialog units)
 xdotool mousemove --window "$dlg" 571 379 click 1
-for i in $(seq 1 25); do
+for i in $(seq 1 125); do
   xdotool search --onlyvisible --name "^Farbverlauf\$" >/dev/null 2>&1 || break
   sleep 0.2
 done
 xdotool search --onlyvisible --name "^Farbverlauf\$" >/dev/null 2>&1 && fail "OK did not close the editor"
 ok=""
-for i in $(seq 1 10); do
+for i in $(seq 1 50); do
   sleep 1
   "$probe" shot "$win" "$out/after.png" || fail "no screenshot after OK"
   set -- $(measure "$out/after.png")

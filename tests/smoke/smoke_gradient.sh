@@ -18,7 +18,7 @@ if [ -n "$missing" ]; then
 fi
 rm -rf "$out"
 mkdir -p "$out"
-work=$(mktemp -d /tmp/morvek-smoke-grad-XXXXXX)
+work=$(mktemp -d -t "morvek-smoke-grad-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/config" "$work/data" "$work/run" "$work/cache"
 chmod 700 "$work/run"
@@ -62,14 +62,14 @@ print(len(pts), sum(left) // len(left), sum(right) // len(right), cx, cy)
 "$prog" "$work/verlauf.mor" >"$out/program.log" 2>&1 &
 pid=$!
 win=""
-for i in $(seq 1 150); do
+for i in $(seq 1 750); do
   win=$(xdotool search --onlyvisible --name "verlauf" 2>/dev/null | head -1)
   [ -n "$win" ] && break
   sleep 0.2
 done
 [ -n "$win" ] || fail "the document window did not appear"
 found=""
-for i in $(seq 1 20); do
+for i in $(seq 1 100); do
   sleep 1
   "$probe" shot "$win" "$out/gradient.png" || fail "no screenshot"
   set -- $(measure "$out/gradient.png")

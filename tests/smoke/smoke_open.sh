@@ -11,7 +11,7 @@ prog=$1 probe=$2 check=$3 out=$4
 need_tool xvfb-run xdotool
 rm -rf "$out"
 mkdir -p "$out"
-work=$(mktemp -d /tmp/morvek-smoke-open-XXXXXX)
+work=$(mktemp -d -t "morvek-smoke-open-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/config" "$work/data" "$work/run" "$work/Schilder"
 chmod 700 "$work/run"
@@ -27,7 +27,7 @@ fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$out/program.log"; ki
 "$prog" "$doc" >"$out/program.log" 2>&1 &
 pid=$!
 win=""
-for i in $(seq 1 150); do
+for i in $(seq 1 750); do
   win=$(xdotool search --onlyvisible --name "schild" 2>/dev/null | head -1)
   [ -n "$win" ] && break
   sleep 0.2
@@ -40,7 +40,7 @@ done
 # the plate of the group (blue) and its label (white on the plate).
 boxes="40,200,480,250:1E4B8C 40,104,240,157:1E4B8C 530,200,570,240:F0C800 380,40,560,90:1E4B8C 395,55,540,75:FFFFFF"
 drawn=0
-for i in $(seq 1 20); do
+for i in $(seq 1 100); do
   sleep 1
   "$probe" shot "$win" "$out/document.png" || fail "no screenshot"
   if "$check" "$out/document.png" --frame 1E4B8C 10,10,590,290 $boxes >"$out/check.txt"; then drawn=1; break; fi
@@ -53,7 +53,7 @@ cat "$out/check.txt"
 inode=$(stat -c %i "$doc")
 xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool key --window "$win" ctrl+s
-for i in $(seq 1 50); do
+for i in $(seq 1 250); do
   [ "$(stat -c %i "$doc")" != "$inode" ] && break
   sleep 0.2
 done
@@ -66,7 +66,7 @@ cp "$doc" "$(dirname "$doc")/zweites.mor"
 # into its location field opens a second document.
 xdotool key --window "$win" ctrl+o
 dlg=""
-for i in $(seq 1 50); do
+for i in $(seq 1 250); do
   dlg=$(xdotool search --onlyvisible --name "ffnen" 2>/dev/null | head -1)
   [ -n "$dlg" ] && break
   sleep 0.2
@@ -81,7 +81,7 @@ xdotool type --window "$dlg" --delay 20 "$(dirname "$doc")/zweites.mor"
 sleep 1
 xdotool key --window "$dlg" Return
 second=""
-for i in $(seq 1 150); do
+for i in $(seq 1 750); do
   second=$(xdotool search --onlyvisible --name "zweites" 2>/dev/null | head -1)
   [ -n "$second" ] && break
   sleep 0.2

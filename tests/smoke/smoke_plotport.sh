@@ -18,7 +18,7 @@ if [ -n "$missing" ]; then
 fi
 rm -rf "$out"
 mkdir -p "$out"
-work=$(mktemp -d /tmp/morvek-smoke-plot-XXXXXX)
+work=$(mktemp -d -t "morvek-smoke-plot-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/config" "$work/data" "$work/run" "$work/cache"
 chmod 700 "$work/run"
@@ -35,7 +35,7 @@ fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$out/program.log"; ki
 # The id of the visible window whose name matches, waiting up to 15 s.
 wait_window() {
   local w=""
-  for i in $(seq 1 75); do
+  for i in $(seq 1 375); do
     w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
     [ -n "$w" ] && { echo "$w"; return 0; }
     sleep 0.2
@@ -43,7 +43,7 @@ wait_window() {
   return 1
 }
 wait_gone() {
-  for i in $(seq 1 75); do
+  for i in $(seq 1 375); do
     [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ] && return 0
     sleep 0.2
   done
@@ -104,7 +104,7 @@ sleep 2
 # resources on this display).
 eval $(xdotool getwindowgeometry --shell "$pw")
 xdotool mousemove $((X + WIDTH - 186)) $((Y + 483)) click 1
-for i in $(seq 1 75); do
+for i in $(seq 1 375); do
   [ -s "$job" ] && tail -c 7 "$job" | grep -q "PU;SP0;" && break
   sleep 0.2
 done

@@ -8,7 +8,7 @@ prog=$1 probe=$2 module=$3 out=$4
 command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || { echo "xvfb-run or xdotool missing"; exit 77; }
 rm -rf "$out"
 mkdir -p "$out"
-work=$(mktemp -d /tmp/morvek-plugsmoke-XXXXXX)
+work=$(mktemp -d -t "morvek-plugsmoke-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/config" "$work/data/morvek7/modules" "$work/run"
 chmod 700 "$work/run" "$work/data/morvek7/modules"
@@ -24,7 +24,7 @@ fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$out/program.log"; ki
 "$prog" >"$out/program.log" 2>&1 &
 pid=$!
 win=""
-for i in $(seq 1 100); do
+for i in $(seq 1 500); do
   win=$(xdotool search --onlyvisible --name "^Morvek" 2>/dev/null | head -1)
   [ -n "$win" ] && break
   sleep 0.2
@@ -32,7 +32,7 @@ done
 [ -n "$win" ] || fail "the task window did not appear"
 sleep 1
 "$probe" close "$win" || fail "cannot send the close request"
-for i in $(seq 1 100); do
+for i in $(seq 1 500); do
   kill -0 $pid 2>/dev/null || break
   sleep 0.2
 done

@@ -18,7 +18,7 @@ if [ -n "$missing" ]; then
 fi
 rm -rf "$out"
 mkdir -p "$out"
-work=$(mktemp -d /tmp/morvek-smoke-plugobj-XXXXXX)
+work=$(mktemp -d -t "morvek-smoke-plugobj-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/config" "$work/data/morvek7/modules" "$work/run" "$work/cache"
 chmod 700 "$work/run" "$work/data/morvek7/modules"
@@ -56,7 +56,7 @@ sleep 0.7
 xdotool key Up
 sleep 0.3
 xdotool key Return
-for i in $(seq 1 50); do
+for i in $(seq 1 250); do
   report dialog.txt && grep -q "^dialog	143	" "$work/probe.txt" && break
   sleep 0.2
 done
@@ -83,7 +83,7 @@ grep -q "^document	schild.mor	.*	modified	0	" "$work/probe.txt" || fail "the doc
 task=$(xdotool search --onlyvisible --name "^Morvek" 2>/dev/null | head -1)
 [ -n "$task" ] || task=$win
 "$probe" close "$task"
-for i in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
+for i in $(seq 1 500); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
 kill -0 $pid 2>/dev/null && fail "the program did not end after its close box"
 wait $pid
 rc=$?

@@ -24,7 +24,7 @@ fi
 rm -rf "$out"
 mkdir -p "$out"
 src=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d /tmp/morvek-smoke-spacing-XXXXXX)
+work=$(mktemp -d -t "morvek-smoke-spacing-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/config" "$work/data/morvek7/MorData/Fonts" "$work/run" "$work/cache"
 chmod 700 "$work/run"
@@ -40,7 +40,7 @@ pid=0
 fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$out/program.log"; kill $pid 2>/dev/null; exit 1; }
 wait_window() {
   local w=""
-  for i in $(seq 1 75); do
+  for i in $(seq 1 375); do
     w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
     [ -n "$w" ] && { echo "$w"; return 0; }
     sleep 0.2
@@ -50,7 +50,7 @@ wait_window() {
 report() {
   local seq=$(head -1 "$work/probe.txt" 2>/dev/null)
   kill -USR1 $pid
-  for i in $(seq 1 50); do
+  for i in $(seq 1 250); do
     [ -f "$work/probe.txt" ] && [ "$(head -1 "$work/probe.txt")" != "$seq" ] && { cp "$work/probe.txt" "$out/$1"; return 0; }
     sleep 0.1
   done
@@ -116,9 +116,13 @@ xdotool windowactivate --sync "$ed" 2>/dev/null || xdotool windowfocus --sync "$
 sleep 0.3
 # "Fertig": the lowest button, 10 pixels from the right edge.
 xdotool mousemove $((X + WIDTH - 60)) $((Y + HEIGHT - 15)) click 1
-sleep 1
-report asked.txt || fail "no state report with the question open"
-grep -q "^message.*speichern" "$work/probe.txt" || fail "closing the changed table asked nothing"
+asked=""
+for i in $(seq 1 100); do
+  report asked.txt || fail "no state report with the question open"
+  grep -q "^message.*speichern" "$work/probe.txt" && { asked=1; break; }
+  sleep 0.5
+done
+[ -n "$asked" ] || fail "closing the changed table asked nothing"
 grep -q "^boxes.1" "$work/probe.txt" || fail "the question is not open"
 "$probe" shot root "$out/question.png"
 xdotool key Return

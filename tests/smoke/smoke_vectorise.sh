@@ -17,7 +17,7 @@ if [ -n "$missing" ]; then
 fi
 rm -rf "$out"
 mkdir -p "$out"
-work=$(mktemp -d /tmp/morvek-smoke-vec-XXXXXX)
+work=$(mktemp -d -t "morvek-smoke-vec-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/config/morvek7" "$work/data" "$work/run" "$work/cache" "$work/Bilder"
 chmod 700 "$work/run"
@@ -54,7 +54,7 @@ fail() {
 }
 wait_win() {
   local w=""
-  for i in $(seq 1 150); do
+  for i in $(seq 1 750); do
     w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1)
     [ -n "$w" ] && { echo "$w"; return 0; }
     kill -0 $pid 2>/dev/null || return 1
@@ -63,7 +63,7 @@ wait_win() {
   return 1
 }
 wait_gone() {
-  for i in $(seq 1 150); do
+  for i in $(seq 1 750); do
     [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ] && return 0
     sleep 0.2
   done
@@ -72,7 +72,7 @@ wait_gone() {
 report() {
   local seq=$(head -1 "$work/probe.txt" 2>/dev/null)
   kill -USR1 $pid
-  for i in $(seq 1 50); do
+  for i in $(seq 1 250); do
     [ -f "$work/probe.txt" ] && [ "$(head -1 "$work/probe.txt")" != "$seq" ] && { cp "$work/probe.txt" "$out/$1"; return 0; }
     sleep 0.1
   done

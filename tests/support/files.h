@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "temp_dir.h"
+
 namespace test_files {
 
 // Bytes as lower-case hexadecimal, two digits each, for comparing stored
@@ -53,21 +55,6 @@ inline void make_dir(const std::string& path)
 {
     std::string cmd = "mkdir -p '" + path + "'";
     if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
-}
-
-// A fresh directory /tmp/morvek-<name>-XXXXXX; empty on failure.
-inline std::string make_scratch_dir(const char* name)
-{
-    std::string tmpl = std::string("/tmp/morvek-") + name + "-XXXXXX";
-    if (!mkdtemp(tmpl.data())) return {};
-    return tmpl;
-}
-
-// Removes the directory and everything in it, read-only parts included.
-inline void remove_scratch_dir(const std::string& dir)
-{
-    if (dir.empty()) return;
-    std::system(("chmod -R u+w '" + dir + "'; rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace test_files

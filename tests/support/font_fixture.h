@@ -112,8 +112,8 @@ class FontEnv : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/morvek-fonts-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = test_files::temp_root() + "/morvek-fonts-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         root = tmpl;
         env_.emplace_back(std::make_unique<EnvVar>("XDG_DATA_HOME", (root + "/data").c_str()));
         env_.emplace_back(std::make_unique<EnvVar>("XDG_CONFIG_HOME", (root + "/config").c_str()));

@@ -32,14 +32,14 @@ inline bool available()
     return run_tool::on_path("hp2xx");
 }
 
-// A private file name under /tmp.
+// A private file name in the test's temporary directory.
 inline std::string temp_name(const char* suffix)
 {
-    char tmpl[] = "/tmp/morvek-hpgl-XXXXXX";
-    const int fd = mkstemp(tmpl);
+    std::string tmpl = test_files::temp_root() + "/morvek-hpgl-XXXXXX";
+    const int fd = mkstemp(tmpl.data());
     if (fd >= 0) close(fd);
-    std::remove(tmpl);
-    return std::string(tmpl) + suffix;
+    std::remove(tmpl.c_str());
+    return tmpl + suffix;
 }
 
 // Runs hp2xx in the mode on the stream; its exit code, its output file's

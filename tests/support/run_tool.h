@@ -19,7 +19,8 @@ inline bool on_path(const char* tool)
 inline std::string run_output(const std::string& cmd, int* status)
 {
     std::string out;
-    FILE* p = popen((cmd + " </dev/null").c_str(), "r");
+    // The whole command reads nothing (a pipeline inside keeps its pipes).
+    FILE* p = popen(("{ " + cmd + "\n} </dev/null").c_str(), "r");
     if (!p) {
         *status = -1;
         return out;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include "tests/support/files.h"
 
 #include <cstdlib>
 #include <string>
@@ -47,8 +48,8 @@ class UiSession : public ::testing::Test {
     void SetUp() override
     {
         // The program's own directories in a private tree.
-        char tmpl[] = "/tmp/morvek-ui-XXXXXX";
-        root = mkdtemp(tmpl);
+        std::string tmpl = test_files::temp_root() + "/morvek-ui-XXXXXX";
+        root = mkdtemp(tmpl.data());
         for (const char* d : {"/config", "/data", "/run"}) mkdir((root + d).c_str(), 0700);
         env.push_back(std::make_unique<EnvVar>("XDG_CONFIG_HOME", (root + "/config").c_str()));
         env.push_back(std::make_unique<EnvVar>("XDG_DATA_HOME", (root + "/data").c_str()));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include "tests/support/files.h"
 
 #include <string>
 #include <vector>
@@ -130,14 +131,14 @@ class PanelWindow : public ::testing::Test {
 
     PngPixels shot()
     {
-        char path[] = "/tmp/morvek-panel-XXXXXX";
-        int fd = mkstemp(path);
+        std::string path = test_files::temp_root() + "/morvek-panel-XXXXXX";
+        int fd = mkstemp(path.data());
         if (fd >= 0) close(fd);
-        EXPECT_TRUE(xvt_headless_save_png(win, path));
+        EXPECT_TRUE(xvt_headless_save_png(win, path.c_str()));
         PngPixels px;
         std::string err;
-        EXPECT_TRUE(png_read_pixels(path, px, &err)) << err;
-        unlink(path);
+        EXPECT_TRUE(png_read_pixels(path.c_str(), px, &err)) << err;
+        unlink(path.c_str());
         return px;
     }
 

@@ -3,6 +3,7 @@
 // linked and closed documents, activation, the window messages around
 // destruction, the modified mark in the title, and the open-window list.
 #include "ui/docwin.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -360,17 +361,17 @@ TEST_F(DocWin, DocumentThatCannotBeReadOpensNoWindow)
 
     // A file the reader does not take: no empty window that could later be
     // saved over it.
-    char tmpl[] = "/tmp/morvek-doc-XXXXXX";
-    const int fd = mkstemp(tmpl);
+    std::string tmpl = test_files::temp_root() + "/morvek-doc-XXXXXX";
+    const int fd = mkstemp(tmpl.data());
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, "not a document", 14), 14);
     ::close(fd);
-    ASSERT_TRUE(xvt_fsys_convert_str_to_fspec(tmpl, &fs));
+    ASSERT_TRUE(xvt_fsys_convert_str_to_fspec(tmpl.c_str(), &fs));
     EXPECT_EQ(docwin_create(&fs, DOC_LOAD), nullptr);
     EXPECT_EQ(doc_count, 0);
     EXPECT_EQ(xvt_count_top_windows(), 1);
-    EXPECT_EQ(os_file_size(tmpl), 14);
-    unlink(tmpl);
+    EXPECT_EQ(os_file_size(tmpl.c_str()), 14);
+    unlink(tmpl.c_str());
 
     // No file and no choice in the open dialog: nothing but the dialog.
     xvt_headless_clear_shown();

@@ -31,8 +31,8 @@ class SetupDialogs : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/morvek_setupXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = test_files::temp_root() + "/morvek_setupXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
         xvt_headless_open(1280, 1024);
         ASSERT_EQ(init_app_record(), 0);

@@ -8,7 +8,6 @@
 #include "geometry/layer.h"
 #include "geometry/pool.h"
 
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,18 +17,6 @@
 namespace {
 
 using namespace vec_judge;
-
-// The letters load fonts through cairo and fontconfig: their caches are
-// let go at the end, so the leak check sees only ours.
-class FontCaches : public ::testing::Environment {
-  public:
-    void TearDown() override
-    {
-        cairo_debug_reset_static_data();
-        FcFini();
-    }
-};
-[[maybe_unused]] ::testing::Environment* const font_caches = ::testing::AddGlobalTestEnvironment(new FontCaches);
 
 class VecTraceTest : public ::testing::Test {
   protected:

@@ -1,5 +1,6 @@
 // Language packs: real shared libraries loaded from real directories.
 #include "core/lang.h"
+#include "tests/support/files.h"
 
 #include "core/appinfo.h"
 #include "core/ini.h"
@@ -23,8 +24,8 @@ class LangDirs : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/morvek-lang-XXXXXX";
-        root_ = mkdtemp(tmpl);
+        std::string tmpl = test_files::temp_root() + "/morvek-lang-XXXXXX";
+        root_ = mkdtemp(tmpl.data());
         program_ = root_ + "/prog";
         data_ = root_ + "/data";
         for (const std::string& d : {program_, program_ + "/language", data_, data_ + "/language"})

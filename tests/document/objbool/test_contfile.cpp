@@ -1,6 +1,7 @@
 // Contours of point files: the loops of every distance in one contour
 // file, checked against GEOS buffers with mitred corners.
 #include "document/contfile.h"
+#include "tests/support/files.h"
 
 #include "geometry/contour.h"
 
@@ -25,8 +26,8 @@ class ContourFileTest : public BoolTest {
     void SetUp() override
     {
         BoolTest::SetUp();
-        char tmpl[] = "/tmp/mvkcontXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = test_files::temp_root() + "/mvkcontXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
     }
     void TearDown() override

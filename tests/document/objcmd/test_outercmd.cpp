@@ -3,6 +3,7 @@
 // the union of the same outlines; the new object lies below the others,
 // in the pen colour, and one undo step takes it away.
 #include "objcmd_fixture.h"
+#include "tests/support/files.h"
 
 #include "core/appinfo.h"
 #include "core/ini.h"
@@ -23,8 +24,8 @@ class OuterContour : public ObjFixture {
     void SetUp() override
     {
         ObjFixture::SetUp();
-        char tmpl[] = "/tmp/outercmdXXXXXX";
-        dir_ = mkdtemp(tmpl);
+        std::string tmpl = test_files::temp_root() + "/outercmdXXXXXX";
+        dir_ = mkdtemp(tmpl.data());
         ASSERT_EQ(init_app_record(), 0);
         ASSERT_EQ(ini_set_file((dir_ + "/MORVEK7.INI").c_str()), 0);
         ASSERT_EQ(contour_outer_load(), 0);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "geometry/geom.h"
+#include "tests/support/files.h"
 #include "geometry/vecfile.h"
 #include "platform/os/osfile.h"
 
@@ -38,8 +39,8 @@ class TempDir {
   public:
     TempDir()
     {
-        char tmpl[] = "/tmp/mvkboolXXXXXX";
-        dir_ = mkdtemp(tmpl) ? tmpl : "/tmp";
+        std::string tmpl = test_files::temp_root() + "/mvkboolXXXXXX";
+        dir_ = mkdtemp(tmpl.data()) ? tmpl : "/tmp";
     }
     ~TempDir()
     {

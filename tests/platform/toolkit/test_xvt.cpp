@@ -1,6 +1,7 @@
 // The toolkit on its headless backend: resources, dialogs and controls,
 // events, timers, drawing, message boxes, clipboard and files.
 #include "platform/toolkit/headless.h"
+#include "tests/support/files.h"
 #include "platform/toolkit/res.h"
 #include "platform/toolkit/xvt.h"
 
@@ -117,13 +118,13 @@ TEST_F(Toolkit, StringsAreCutToTheBufferAndMissingOnesAreEmpty)
 
 TEST_F(Toolkit, LanguagePackReplacesTextsById)
 {
-    char path[] = "/tmp/morvek_langXXXXXX";
-    int fd = mkstemp(path);
+    std::string path = test_files::temp_root() + "/morvek_langXXXXXX";
+    int fd = mkstemp(path.data());
     ASSERT_GE(fd, 0);
     const char pack[] = "string 2106 \"Cancel\"\ntitle 142 \"Question\"\ntext 142 1 \"Yes\"\n";
     ASSERT_EQ(write(fd, pack, sizeof pack - 1), (ssize_t)(sizeof pack - 1));
     close(fd);
-    xvt_vobj_set_attr(NULL_WIN, ATTR_RESOURCE_FILENAME, (long)path);
+    xvt_vobj_set_attr(NULL_WIN, ATTR_RESOURCE_FILENAME, (long)path.c_str());
     char buf[32];
     EXPECT_STREQ(xvt_res_get_str(2106, buf, sizeof buf), "Cancel");
     WINDOW d = xvt_dlg_create_res(WD_MODELESS, 142, EM_ALL, record, 0);
@@ -134,7 +135,7 @@ TEST_F(Toolkit, LanguagePackReplacesTextsById)
     xvt_vobj_set_attr(NULL_WIN, ATTR_RESOURCE_FILENAME, 0);
     EXPECT_STREQ(xvt_res_get_str(2106, buf, sizeof buf), "Abbrechen");
     EXPECT_FALSE(xvt_res_load_lang("/nonexistent/pack.res"));
-    unlink(path);
+    unlink(path.c_str());
 }
 
 // ------------------------------------------------------------ dialogs and controls
@@ -744,11 +745,11 @@ TEST_F(Toolkit, FileSpecificationsAndListings)
     std::string huge(2000, 'a');
     EXPECT_FALSE(xvt_fsys_convert_str_to_dir(huge.c_str(), &root));
 
-    char tmpl[] = "/tmp/morvek_fsysXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string tmpl = test_files::temp_root() + "/morvek_fsysXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     DIRECTORY old, tmp;
     xvt_fsys_get_dir(&old);
-    ASSERT_TRUE(xvt_fsys_convert_str_to_dir(tmpl, &tmp));
+    ASSERT_TRUE(xvt_fsys_convert_str_to_dir(tmpl.c_str(), &tmp));
     ASSERT_TRUE(xvt_fsys_set_dir(&tmp));
     for (const char* n : {"b.DLL", "a.dll", "c.txt"}) fclose(fopen(n, "w"));
     SLIST l = xvt_fsys_list_files("", "*.dll", false);
@@ -759,7 +760,7 @@ TEST_F(Toolkit, FileSpecificationsAndListings)
     xvt_slist_destroy(l);
     for (const char* n : {"b.DLL", "a.dll", "c.txt"}) unlink(n);
     xvt_fsys_set_dir(&old);
-    rmdir(tmpl);
+    rmdir(tmpl.c_str());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include "tests/support/files.h"
 
 #include "core/appinfo.h"
 #include "core/ini.h"
@@ -88,8 +89,8 @@
       protected:
         void SetUp() override
         {
-            char tmpl[] = "/tmp/morvek-print-XXXXXX";
-            ASSERT_NE(mkdtemp(tmpl), nullptr);
+            std::string tmpl = test_files::temp_root() + "/morvek-print-XXXXXX";
+            ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
             dir = tmpl;
             xvt_headless_open();
             ASSERT_EQ(init_app_record(), 0);

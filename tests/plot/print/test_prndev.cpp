@@ -2,6 +2,7 @@
 // in device pixels, written to files and to a real IPP printer, read back
 // by poppler and ghostscript.
 #include "platform/print/prndev.h"
+#include "tests/support/files.h"
 
 #include "../../support/ipp_printer.h"
 #include "../../support/ghostscript.h"
@@ -25,8 +26,8 @@ class PrnDev : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/morvek-prndev-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = test_files::temp_root() + "/morvek-prndev-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
     }
     void TearDown() override

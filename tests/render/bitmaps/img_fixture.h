@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/imaging/image.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -217,8 +218,8 @@ struct ScratchDir {
     std::string path;
     ScratchDir()
     {
-        char t[] = "/tmp/morvek-bmp-XXXXXX";
-        if (mkdtemp(t)) path = t;
+        std::string t = test_files::temp_root() + "/morvek-bmp-XXXXXX";
+        if (mkdtemp(t.data())) path = t;
     }
     ~ScratchDir()
     {

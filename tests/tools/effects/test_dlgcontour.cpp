@@ -2,6 +2,7 @@
 // its stored position, the record it hands back, and the contour command
 // that reaches it.
 #include "../../document/objcmd/objcmd_fixture.h"
+#include "tests/support/files.h"
 
 #include "core/ini.h"
 #include "tools/dlgcontour.h"
@@ -18,8 +19,8 @@ class ContourDlg : public ObjFixture {
     void SetUp() override
     {
         ObjFixture::SetUp();
-        char tmpl[] = "/tmp/morvek_cdlgXXXXXX";
-        const int fd = mkstemp(tmpl);
+        std::string tmpl = test_files::temp_root() + "/morvek_cdlgXXXXXX";
+        const int fd = mkstemp(tmpl.data());
         ASSERT_GE(fd, 0);
         close(fd);
         ini_ = tmpl;
