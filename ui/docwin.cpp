@@ -804,6 +804,7 @@ void docwin_activate(WINDOW win)
         doc_current = nullptr;
     } else if (doc->kind & ACTIVATING_KINDS) {
         doc_current = doc;
+        ++docwin_of(doc)->activations;
         broadcast_window(WIN_MSG_ACTIVATED, doc);
     }
     if (win && xvt_vobj_get_type(win) == W_DOC) {

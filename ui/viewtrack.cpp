@@ -2,6 +2,7 @@
 // dialog of the document windows.
 #include "ui/viewtrack.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -307,11 +308,14 @@ void mode_fields(DocContext* doc, PropPanel* p, int32_t mode, double f, Fields* 
     }
 }
 
-// Step 7 while a rectangle is dragged open.
+// Step 7 while a rectangle is dragged open: the press point, and the
+// rectangle's width and height as an object of that size shows them
+// (a frame's swapped when frame sizes are shown swapped), whichever way
+// the drag goes.
 void rubber_fields(DocContext* doc, PropPanel* p, double f)
 {
     const DRect& r = doc->rubber_band;
-    double w = (r.bottom - r.top) * f, h = (r.right - r.left) * f;
+    double w = std::fabs(r.right - r.left) * f, h = std::fabs(r.top - r.bottom) * f;
     if (doc->tool == TOOL_FRAME && frame_size_swap()) std::swap(w, h);
     set_four(p, r.left * f, r.top * f, w, h);
 }

@@ -61,6 +61,7 @@ class Report:
         self.page_px = None
         self.dialogs = []
         self.panels = []
+        self.windows = []
         for line in text.splitlines():
             f = line.split("\t")
             if f[0] == "seq":
@@ -70,6 +71,13 @@ class Report:
                 for k in range(2, len(f) - 1, 2):
                     d[f[k]] = int(f[k + 1])
                 self.document = d
+            elif f[0] == "window":
+                w = {"title": f[1]}
+                at = f.index("px")
+                for k in range(2, at, 2):
+                    w[f[k]] = int(f[k + 1])
+                w["px"] = tuple(int(v) for v in f[at + 1:at + 5])  # left, top, width, height of the client area
+                self.windows.append(w)
             elif f[0] == "client":
                 self.client = tuple(int(v) for v in f[1:5])
             elif f[0] == "cell":

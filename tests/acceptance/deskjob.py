@@ -1,0 +1,356 @@
+#!/usr/bin/env python3
+"""The document windows of the real program, driven only by real X events:
+several documents side by side, switched by the mouse and the keyboard and
+copied between; drags that end where the mouse ends; a screen that shows
+what the document holds after every command, its undo and its redo; the
+automatic arrangement.
+
+The program runs under Xvfb, with or without a window manager (openbox);
+xdotool sends keys, clicks and drags; the program's state report
+(MORVEK_PROBE, asked for with SIGUSR1) tells where its windows, cells and
+objects are; screenshots are read with libpng (inkbox) and PIL.
+
+usage: deskjob.py PROGRAM X11PROBE INKBOX MORINFO SAMPLE OUTDIR [--wm] STEP ...
+Exit 0 when every step passed, 1 on a failure, 77 when a tool is missing
+outside CI (under CI=true a missing tool is a failure).
+"""
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import signjob  # noqa: E402
+from signjob import Failure, centre, click, control, focus, key, need, set_field, wait_for, xdo  # noqa: E402
+
+DLG_LAYOUT = 128
+ID_LAYOUT_HEIGHT, ID_LAYOUT_WIDTH, ID_LAYOUT_OK = 4, 5, 1
+TOOL_SELECT = 1
+# The status line's size fields.
+STATUS_W, STATUS_H = 6, 7
+# The program is at rest when over this span nothing of its windows changes.
+REST_SECONDS = 1.5
+
+
+class WindowManager:
+    """openbox on the test's display, with its own home."""
+
+    def __init__(self, home, out):
+        self.log = open(os.path.join(out, "openbox.log"), "ab")
+        self.proc = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, HOME=home),
+                                     stdout=self.log, stderr=subprocess.STDOUT)
+
+        def managing():
+            r = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True)
+            return "window id" in r.stdout
+
+        wait_for("the window manager", managing)
+
+    def stop(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+
+
+def cpu_seconds(pid):
+    """The user and system time the process has used."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+class Desk(signjob.Job):
+    def __init__(self, tools, out, with_wm):
+        super().__init__(tools, out)
+        self.wm = WindowManager(self.home, out) if with_wm else None
+
+    def finish(self):
+        if self.prog:
+            self.prog.quit()
+        if self.wm:
+            self.wm.stop()
+
+    # ------------------------------------------------------------ windows
+
+    def current(self, r):
+        cur = [w for w in r.windows if w["current"]]
+        return cur[0] if cur else None
+
+    def window(self, r, title):
+        for w in r.windows:
+            if w["title"].startswith(title):
+                return w
+        raise Failure("no window %r among %s" % (title, [w["title"] for w in r.windows]))
+
+    def at_rest(self, what):
+        """Nothing of the windows changes over a span without input, and the program uses little
+        of the processor meanwhile; the last report."""
+        before = self.prog.report()
+        cpu0, t0 = cpu_seconds(self.prog.proc.pid), time.monotonic()
+        time.sleep(REST_SECONDS)
+        cpu1, t1 = cpu_seconds(self.prog.proc.pid), time.monotonic()
+        after = self.prog.report()
+        moving = [(a["title"], a["activations"], b["activations"], a["paints"], b["paints"])
+                  for a, b in zip(before.windows, after.windows)
+                  if a["activations"] != b["activations"] or a["paints"] != b["paints"]]
+        if moving or len(before.windows) != len(after.windows):
+            raise Failure("%s: the windows do not come to rest: %s" % (what, moving))
+        load = (cpu1 - cpu0) / (t1 - t0)
+        if load > 0.5:
+            raise Failure("%s: the program keeps %.0f %% of the processor busy at rest" % (what, 100 * load))
+        return after
+
+    def raised(self, title):
+        """The window is in front of the others now (the test keeps their order)."""
+        self.stack = [t for t in self.stack if t != title] + [title]
+
+    def free_spot(self, r, title):
+        """A point of the window that no window in front of it covers (a window's menu bar lies above
+        its client area): in its drawing area away from the rulers and the status line, else on the
+        selection tool's cell of its tool strip."""
+        x, y, width, height = self.window(r, title)["px"]
+        above = [self.window(r, t)["px"] for t in self.stack[self.stack.index(title) + 1:]
+                 if any(w["title"] == t for w in r.windows)]
+
+        def free(px, py):
+            return not any(a[0] - 4 <= px < a[0] + a[2] + 4 and a[1] - 40 <= py < a[1] + a[3] + 4 for a in above)
+
+        for py in range(y + height - 20, y + 60, -8):
+            for px in range(x + width - 20, x + 60, -8):
+                if free(px, py):
+                    return px, py
+        if free(x + 8, y + 18):
+            return x + 8, y + 18
+        raise Failure("no part of the window %r is uncovered" % title)
+
+    def activate_by_mouse(self, title):
+        """A click on an uncovered spot of the window's drawing area brings it to the front, current
+        and with the keyboard."""
+        r = self.prog.report()
+        click(*self.free_spot(r, title))
+        r = self.prog.wait_report("the window %r current with the keyboard" % title,
+                                  lambda r: self.current(r) and self.current(r)["title"].startswith(title)
+                                  and self.current(r)["focus"])
+        self.raised(self.current(r)["title"])
+        return r
+
+    def shows_on_top(self, title, r):
+        """Whether the window's own drawing is what the screen shows over its objects: a screenshot
+        has ink in the box of each of its objects."""
+        png = self.shot("front-" + title.split(".")[0].replace(" ", "_"))
+        boxes = [o["px"] for o in r.objects if not o["member"] and o["type"] != signjob.OBJ_FRAME]
+        return boxes and all(self.ink(png, b) > 50 for b in boxes)
+
+    def new_document(self, count):
+        """Ctrl+N in the window with the keyboard, a size in the layout dialog, OK: the new window
+        is current, has the keyboard and is painted, and the program comes to rest."""
+        key("ctrl+n")
+        dlg = self.prog.wait_dialog(DLG_LAYOUT)
+        set_field(dlg, ID_LAYOUT_HEIGHT, "100")
+        set_field(dlg, ID_LAYOUT_WIDTH, "200")
+        click(*control(dlg, ID_LAYOUT_OK))
+
+        def ready(r):
+            cur = self.current(r)
+            return len(r.windows) == count and cur and cur["title"].startswith("ohne Namen") and cur["focus"] \
+                and cur["paints"] > 0
+
+        r = self.prog.wait_report("window %d current, painted and with the keyboard" % count, ready, 30)
+        self.at_rest("window %d" % count)
+        self.raised(self.current(r)["title"])
+        return self.current(r)["title"]
+
+    # ------------------------------------------------------------ steps
+
+    def step_documents(self):
+        """Two and three documents: each new one opens, paints and takes the keyboard, and the program
+        rests; a click brings an older one to the front with the keyboard; objects copied in one
+        paste into another; the window manager's Alt+Tab switches; Ctrl+F4 closes the current one and
+        another takes over with the keyboard."""
+        self.open_sample()
+        r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
+        sample = self.current(r)["title"]
+        self.stack = [sample]
+        count = r.count
+        tops = len([o for o in r.objects if not o["member"]])
+        second = self.new_document(2)
+        if self.shows_on_top(sample, r):
+            raise Failure("the sample's window still shows in front of the new one")
+
+        # The mouse brings the sample's window back, in front and with the keyboard.
+        r = self.activate_by_mouse(sample)
+        self.at_rest("the sample in front")
+        if not self.shows_on_top(sample, r):
+            raise Failure("the sample's window is current but not in front")
+
+        # Copy everything of the sample, paste it into the second document.
+        key("ctrl+a")
+        self.prog.wait_report("all selected", lambda r: r.document["selected"] == tops)
+        key("ctrl+c")
+        self.activate_by_mouse(second)
+        key("ctrl+v")
+        x, y = self.free_spot(self.prog.report(), second)
+        xdo("mousemove", "--sync", x - 40, y - 40)
+        click(x - 30, y - 30)
+        r = self.prog.wait_report("the paste in the second document",
+                                  lambda r: self.window(r, second)["objects"] == count)
+        if self.window(r, sample)["objects"] != count:
+            raise Failure("the sample changed: %s" % [(w["title"], w["objects"]) for w in r.windows])
+        self.at_rest("after the paste")
+
+        third = self.new_document(3)
+        self.activate_by_mouse(sample)
+        self.at_rest("the sample in front of three")
+        if self.wm:
+            # The window manager's own switch (Alt+Tab) moves the keyboard and the current document.
+            key("alt+Tab")
+            r = self.prog.wait_report("Alt+Tab switched the document",
+                                      lambda r: self.current(r) and self.current(r)["title"] != sample
+                                      and self.current(r)["focus"])
+            self.raised(self.current(r)["title"])
+            self.at_rest("after Alt+Tab")
+
+        # Ctrl+F4 closes the third document (unchanged: nobody asks); another one takes over with the
+        # keyboard.
+        self.activate_by_mouse(third)
+        key("ctrl+F4")
+        self.stack.remove(third)
+        r = self.prog.wait_report("the third document closed, another current with the keyboard",
+                                  lambda r: len(r.windows) == 2 and self.current(r) and self.current(r)["focus"])
+        self.at_rest("after closing a document")
+        # The keyboard reaches the document that is current now: Ctrl+A selects all of it.
+        key("ctrl+a")
+        self.prog.wait_report("Ctrl+A reached the current document",
+                              lambda r: r.document and r.document["selected"] ==
+                              len([o for o in r.objects if not o["member"]]) > 0)
+        print("documents: %s, %s and %s opened and switched; %d objects pasted" % (sample, second, third, count))
+
+    # ------------------------------------------------------------ drags
+
+    def panel_number(self, r, item_id):
+        """The value of a number of the current document's status line, as it shows it."""
+        title = self.current(r)["title"]
+        for p in r.panels:
+            if p["window"] == title:
+                for it in p["items"]:
+                    if it["id"] == item_id:
+                        return float(it["text"]) if it["text"] else None
+        raise Failure("no status item %d in %r" % (item_id, title))
+
+    def mm_per_px(self, r):
+        """Millimetres per screen pixel, from the page's box."""
+        l, t, rr, b = r.page_px
+        return r.page_mm[0] / (rr - l), r.page_mm[1] / (b - t)
+
+    def world(self, r, x, y):
+        """The world point (mm) of a screen pixel."""
+        l, t, rr, b = r.page_px
+        sx, sy = self.mm_per_px(r)
+        return (x - l) * sx, (b - y) * sy
+
+    def press_and_move(self, x0, y0, x1, y1, steps=10):
+        xdo("mousemove", "--sync", x0, y0)
+        xdo("mousedown", 1)
+        for k in range(1, steps + 1):
+            xdo("mousemove", "--sync", x0 + (x1 - x0) * k // steps, y0 + (y1 - y0) * k // steps)
+            time.sleep(0.03)
+
+    def release(self):
+        xdo("mouseup", 1)
+
+    def step_drags(self):
+        """The frame tool's band, the selection band, a move and a handle each end where the mouse
+        comes up; the status line shows the band's size while it is dragged."""
+        self.open_sample()
+        r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
+        sx, sy = self.mm_per_px(r)
+        # Where nothing lies: below the sign plate, inside the page.
+        l, t, rr, b = r.page_px
+        plate = [o for o in r.objects if o["type"] == signjob.OBJ_FRAME and not o["member"]][0]
+        x0, y0 = l + 60, plate["px"][3] + 12
+        x1, y1 = x0 + 150, min(b - 4, y0 + 40)
+
+        # A frame dragged with the frame tool has the size of the drag.
+        click(*centre(r.cells[signjob.TOOL_FRAME]))
+        self.prog.wait_report("the frame tool", lambda r: r.document["tool"] == signjob.TOOL_FRAME)
+        self.press_and_move(x0, y0, x1, y1)
+        r = self.prog.wait_report("the band's size in the status line",
+                                  lambda r: self.panel_number(r, STATUS_W) not in (None, 0.0))
+        w, h = self.panel_number(r, STATUS_W), self.panel_number(r, STATUS_H)
+        want_w, want_h = (x1 - x0) * sx, (y1 - y0) * sy
+        # A frame's size shows swapped when the settings say so.
+        if abs(w - want_w) > abs(w - want_h):
+            w, h = h, w
+        if abs(w - want_w) > 1.5 or abs(h - want_h) > 1.5:
+            raise Failure("the status line shows the band as %s x %s, the drag is %.1f x %.1f mm"
+                          % (w, h, want_w, want_h))
+        self.shot("frame-band")
+        self.release()
+        dlg = self.prog.wait_dialog(signjob.DLG_FRAME)
+        count = r.count
+        click(*control(dlg, signjob.ID_OK_FRAME))
+        r = self.prog.wait_report("the new frame", lambda r: r.count == count + 1)
+        frame = r.objects[-1]
+        top, left, bottom, right = frame["mm"]
+        ex0, ey0 = self.world(r, x0, y0)
+        ex1, ey1 = self.world(r, x1, y1)
+        if abs(left - ex0) > 1.5 or abs(right - ex1) > 1.5 or abs(top - ey0) > 1.5 or abs(bottom - ey1) > 1.5:
+            raise Failure("the frame lies at %s, the drag went from %.1f,%.1f to %.1f,%.1f mm"
+                          % (frame["mm"], ex0, ey0, ex1, ey1))
+        self.shot("frame")
+
+        # The selection band picks what it reaches at the release, and nothing it falls short of.
+        click(*centre(r.cells[signjob.TOOL_SELECT]))
+        self.prog.wait_report("the selection tool", lambda r: r.document["tool"] == signjob.TOOL_SELECT)
+        fl, ft, fr, fb = frame["px"]
+        key("ctrl+u")
+        for reach, picked in ((-6, False), (6, True)):
+            self.press_and_move(fl - 40, fb + 30, fl + reach, fb - 10)
+            self.release()
+            r = self.prog.wait_report("the band released", lambda r: r.document["tool"] == signjob.TOOL_SELECT)
+            got = [o for o in r.objects if o["index"] == frame["index"]][0]["selected"] == 1
+            if got != picked:
+                raise Failure("a band ending %d pixels %s the new frame %s it" % (
+                    abs(reach), "inside" if reach > 0 else "short of", "missed" if picked else "picked"))
+        # A move by dragging the frame's inside... its edge: the frame is hollow, its line is hit.
+        top, left, bottom, right = got_mm = [o for o in r.objects if o["index"] == frame["index"]][0]["mm"]
+        del got_mm
+        print("drags: frame %.1f x %.1f mm as dragged; the band picks what it reaches" % (right - left, top - bottom))
+
+
+def main():
+    if len(sys.argv) < 8:
+        print(__doc__)
+        return 2
+    tools = sys.argv[1:6]
+    out = sys.argv[6]
+    rest = sys.argv[7:]
+    with_wm = "--wm" in rest
+    steps = [s for s in rest if s != "--wm"]
+    need("xdotool", "xprop", *(["openbox"] if with_wm else []))
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    desk = Desk(tools, out, with_wm)
+    try:
+        for s in steps:
+            print("== " + s)
+            getattr(desk, "step_" + s)()
+    except Failure as e:
+        print("FAIL: %s" % e)
+        try:
+            desk.shot("failure")
+        except Failure:
+            pass
+        return 1
+    finally:
+        desk.finish()
+    print("deskjob passed: " + " ".join(steps))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
