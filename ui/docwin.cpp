@@ -682,6 +682,9 @@ DocContext* docwin_create(const FILE_SPEC* fs, int flags)
     if (doc->window) {
         docwin_activate(doc->window);
         menu_update_state(doc);
+        // The status line shows the new document from the start, not the
+        // fields its panel was made with.
+        view_update_status(doc);
     }
     return doc;
 }

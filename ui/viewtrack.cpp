@@ -2,6 +2,7 @@
 // dialog of the document windows.
 #include "ui/viewtrack.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -229,6 +230,23 @@ void set_four(PropPanel* p, double a, double b, double c, double d)
     panel_set_item_double(p, STATUS_H, d);
 }
 
+// Several objects selected: the fields show the box around them (its
+// lower left corner and its size), not what one of them showed before.
+void selection_fields(DocContext* doc, PropPanel* p, double f)
+{
+    DRect box{0, 0, 0, 0};
+    bool any = false;
+    for (const DocObject* o = doc->current_object; o; o = o->chain_next) {
+        if (o->flags & OBJF_MEMBER) continue;
+        const DRect& b = o->bbox;
+        box = any ? DRect{std::max(box.top, b.top), std::min(box.left, b.left), std::min(box.bottom, b.bottom),
+                          std::max(box.right, b.right)}
+                  : b;
+        any = true;
+    }
+    if (any) set_four(p, box.left * f, box.bottom * f, (box.right - box.left) * f, (box.top - box.bottom) * f);
+}
+
 void snap_value(DocContext* doc, double* v, double step, double origin)
 {
     if (doc->view_flags & VIEW_SNAP) view_snap(v, step, origin);
@@ -395,6 +413,7 @@ void view_update_status(DocContext* doc)
         one_object(doc, p, doc->current_object, f, text, sizeof text, &colour, &mode);
     else
         no_single_object(doc, p, f, text, sizeof text);
+    if (doc->selected_count > 1) selection_fields(doc, p, f);
 
     text[PANEL_TEXT_MAX] = 0;
     panel_set_item_text(p, STATUS_TEXT, text);

@@ -22,11 +22,16 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import signjob  # noqa: E402
-from signjob import Failure, centre, click, control, focus, key, need, set_field, wait_for, xdo  # noqa: E402
+from signjob import Failure, centre, click, control, key, need, set_field, wait_for, window_named, xdo  # noqa: E402
 
 DLG_LAYOUT = 128
 ID_LAYOUT_HEIGHT, ID_LAYOUT_WIDTH, ID_LAYOUT_OK = 4, 5, 1
 TOOL_SELECT = 1
+OBJ_TEXT = 1
+DLG_SHADOW, ID_SHADOW_X, ID_SHADOW_Y, ID_SHADOW_OK = 156, 6, 7, 1
+DLG_SPHERE, ID_SPHERE_OK = 174, 1
+ID_TEXT_RIGHT, ID_TEXT_WIDTH_RADIO, ID_TEXT_WIDTH = 14, 17, 6
+PYTHON = "/usr/bin/python3"
 # The status line's size fields.
 STATUS_W, STATUS_H = 6, 7
 # The program is at rest when over this span nothing of its windows changes.
@@ -54,6 +59,23 @@ class WindowManager:
         except subprocess.TimeoutExpired:
             self.proc.kill()
             self.proc.wait()
+
+
+def differing(a, b, diff=None):
+    """How many pixels of two pictures of the same size differ; with a path, a picture of where."""
+    script = ("import sys\nfrom PIL import Image, ImageChops\n"
+              "a = Image.open(sys.argv[1]).convert('RGB'); b = Image.open(sys.argv[2]).convert('RGB')\n"
+              "if a.size != b.size: print(-1); sys.exit()\n"
+              "d = ImageChops.difference(a, b).convert('L').point(lambda v: 255 if v else 0)\n"
+              "print(sum(1 for v in d.getdata() if v))\n"
+              "if len(sys.argv) > 3 and d.getbbox(): d.save(sys.argv[3])\n")
+    r = subprocess.run([PYTHON, "-c", script, a, b] + ([diff] if diff else []), capture_output=True, text=True)
+    if r.returncode != 0:
+        raise Failure("PIL: " + r.stderr[-400:])
+    n = int(r.stdout.strip())
+    if n < 0:
+        raise Failure("the pictures %s and %s differ in size" % (a, b))
+    return n
 
 
 def cpu_seconds(pid):
@@ -268,18 +290,19 @@ class Desk(signjob.Job):
         self.open_sample()
         r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
         sx, sy = self.mm_per_px(r)
-        # Where nothing lies: below the sign plate, inside the page.
+        # Where nothing lies: below the page.
         l, t, rr, b = r.page_px
-        plate = [o for o in r.objects if o["type"] == signjob.OBJ_FRAME and not o["member"]][0]
-        x0, y0 = l + 60, plate["px"][3] + 12
-        x1, y1 = x0 + 150, min(b - 4, y0 + 40)
+        x0, y0 = l + 60, b + 20
+        x1, y1 = x0 + 150, y0 + 50
 
-        # A frame dragged with the frame tool has the size of the drag.
+        # A frame dragged with the frame tool has the size of the drag; while it is dragged the
+        # status line shows that size.
         click(*centre(r.cells[signjob.TOOL_FRAME]))
         self.prog.wait_report("the frame tool", lambda r: r.document["tool"] == signjob.TOOL_FRAME)
         self.press_and_move(x0, y0, x1, y1)
         r = self.prog.wait_report("the band's size in the status line",
                                   lambda r: self.panel_number(r, STATUS_W) not in (None, 0.0))
+        self.shot("frame-band")
         w, h = self.panel_number(r, STATUS_W), self.panel_number(r, STATUS_H)
         want_w, want_h = (x1 - x0) * sx, (y1 - y0) * sy
         # A frame's size shows swapped when the settings say so.
@@ -288,38 +311,173 @@ class Desk(signjob.Job):
         if abs(w - want_w) > 1.5 or abs(h - want_h) > 1.5:
             raise Failure("the status line shows the band as %s x %s, the drag is %.1f x %.1f mm"
                           % (w, h, want_w, want_h))
-        self.shot("frame-band")
         self.release()
         dlg = self.prog.wait_dialog(signjob.DLG_FRAME)
         count = r.count
         click(*control(dlg, signjob.ID_OK_FRAME))
         r = self.prog.wait_report("the new frame", lambda r: r.count == count + 1)
         frame = r.objects[-1]
-        top, left, bottom, right = frame["mm"]
-        ex0, ey0 = self.world(r, x0, y0)
-        ex1, ey1 = self.world(r, x1, y1)
-        if abs(left - ex0) > 1.5 or abs(right - ex1) > 1.5 or abs(top - ey0) > 1.5 or abs(bottom - ey1) > 1.5:
-            raise Failure("the frame lies at %s, the drag went from %.1f,%.1f to %.1f,%.1f mm"
-                          % (frame["mm"], ex0, ey0, ex1, ey1))
+        self.expect_box("the frame", frame["mm"], self.world(r, x0, y0), self.world(r, x1, y1))
         self.shot("frame")
 
         # The selection band picks what it reaches at the release, and nothing it falls short of.
         click(*centre(r.cells[signjob.TOOL_SELECT]))
         self.prog.wait_report("the selection tool", lambda r: r.document["tool"] == signjob.TOOL_SELECT)
         fl, ft, fr, fb = frame["px"]
-        key("ctrl+u")
         for reach, picked in ((-6, False), (6, True)):
+            key("ctrl+u")
             self.press_and_move(fl - 40, fb + 30, fl + reach, fb - 10)
             self.release()
-            r = self.prog.wait_report("the band released", lambda r: r.document["tool"] == signjob.TOOL_SELECT)
-            got = [o for o in r.objects if o["index"] == frame["index"]][0]["selected"] == 1
-            if got != picked:
-                raise Failure("a band ending %d pixels %s the new frame %s it" % (
-                    abs(reach), "inside" if reach > 0 else "short of", "missed" if picked else "picked"))
-        # A move by dragging the frame's inside... its edge: the frame is hollow, its line is hit.
-        top, left, bottom, right = got_mm = [o for o in r.objects if o["index"] == frame["index"]][0]["mm"]
-        del got_mm
-        print("drags: frame %.1f x %.1f mm as dragged; the band picks what it reaches" % (right - left, top - bottom))
+            r = self.prog.wait_report("the band released", lambda r: r.document["selected"] == int(picked))
+            if self.object_at(r, frame["index"])["selected"] != int(picked):
+                raise Failure("a band ending %d pixels %s the new frame %s" % (
+                    abs(reach), "inside" if picked else "short of", "selects something else" if picked
+                    else "selects it"))
+
+        # The selected frame moved by dragging its inside, then widened by its right handle: each ends
+        # where the mouse comes up.
+        before = self.object_at(r, frame["index"])["mm"]
+        cx, cy = (fl + fr) // 2, (ft + fb) // 2
+        self.press_and_move(cx, cy, cx + 40, cy - 30)
+        self.release()
+        r = self.prog.wait_report("the frame moved", lambda r: self.object_at(r, frame["index"])["mm"] != before)
+        moved = self.object_at(r, frame["index"])
+        self.expect_box("the moved frame", moved["mm"], (before[1] + 40 * sx, before[0] + 30 * sy),
+                        (before[3] + 40 * sx, before[2] + 30 * sy))
+        ml, mt, mr, mb = moved["px"]
+        self.press_and_move(mr, (mt + mb) // 2, mr + 50, (mt + mb) // 2)
+        self.release()
+        r = self.prog.wait_report("the frame widened", lambda r: self.object_at(r, frame["index"])["mm"] != moved["mm"])
+        top, left, bottom, right = moved["mm"]
+        self.expect_box("the widened frame", self.object_at(r, frame["index"])["mm"], (left, top),
+                        (right + 50 * sx, bottom))
+        self.shot("moved-and-widened")
+        print("drags: the frame, the band, the move and the handle end at the release")
+
+    def object_at(self, r, index):
+        return [o for o in r.objects if o["index"] == index][0]
+
+    def expect_box(self, what, mm, corner0, corner1, tolerance=1.5):
+        """The box (top, left, bottom, right) spans the two corners (x, y) within the tolerance."""
+        top, left, bottom, right = mm
+        xs, ys = sorted((corner0[0], corner1[0])), sorted((corner0[1], corner1[1]))
+        if max(abs(left - xs[0]), abs(right - xs[1]), abs(bottom - ys[0]), abs(top - ys[1])) > tolerance:
+            raise Failure("%s spans x %.1f..%.1f, y %.1f..%.1f mm; the mouse went x %.1f..%.1f, y %.1f..%.1f"
+                          % (what, left, right, bottom, top, xs[0], xs[1], ys[0], ys[1]))
+
+
+    # ------------------------------------------------------------ the screen
+
+    def window_shot(self, name):
+        """The current document's window photographed (its X window, without the desktop)."""
+        path = os.path.join(self.out, "%02d-%s.png" % (self.shots, name))
+        self.shots += 1
+        win = window_named(self.current(self.prog.report())["title"])
+        if subprocess.run([self.x11probe, "shot", win, path]).returncode != 0:
+            raise Failure("no screenshot " + name)
+        return path
+
+    def settled_shot(self, name):
+        """A photograph of the window once two taken one after the other agree (the window has
+        painted what was asked of it)."""
+        last = self.window_shot(name)
+        for _ in range(20):
+            now = self.window_shot(name)
+            if differing(last, now) == 0:
+                os.remove(last)
+                return now
+            os.remove(last)
+            last = now
+        raise Failure("the window does not stop changing after " + name)
+
+    def same_as_fresh(self, what):
+        """The window shows exactly what a fresh paint of the same document shows: its photograph
+        now against one after the view cache is dropped (F11 twice) and the whole window is
+        painted again (Ctrl+R)."""
+        before = self.settled_shot(what.replace(" ", "-"))
+        r = self.prog.report()
+        painted = self.current(r)["paints"]
+        key("F11")
+        key("F11")
+        key("ctrl+r")
+        self.prog.wait_report("the fresh paint", lambda r: self.current(r)["paints"] > painted)
+        fresh = self.settled_shot(what.replace(" ", "-") + "-fresh")
+        n = differing(before, fresh, os.path.join(self.out, what.replace(" ", "-") + "-diff.png"))
+        if n:
+            raise Failure("after %s the window differs from a fresh paint in %d pixels (see %s-diff.png)"
+                          % (what, n, what.replace(" ", "-")))
+
+    def menu(self, *keys):
+        """A menu item through the menu bar's mnemonics."""
+        for k in keys:
+            key(k)
+
+    def undo_redo_fresh(self, what, before_count):
+        key("ctrl+z")
+        self.prog.wait_report("undo of " + what, lambda r: r.document["redo"] > 0)
+        self.same_as_fresh(what + " undone")
+        key("ctrl+y")
+        self.prog.wait_report("redo of " + what, lambda r: r.document["redo"] == 0)
+        self.same_as_fresh(what + " redone")
+
+    def select_only(self, index):
+        r = self.prog.report()
+        o = self.object_at(r, index)
+        l, t, rr, b = o["px"]
+        key("ctrl+u")
+        click((l + rr) // 2, (t + b) // 2)
+        return self.prog.wait_report("object %d selected alone" % index,
+                                     lambda r: r.document["selected"] == 1 and self.object_at(r, index)["selected"])
+
+    def step_repaint(self):
+        """After a shadow, the spherize effect, a text made right-aligned and wider, and the automatic
+        arrangement, and after the undo and the redo of each, the window shows exactly what a fresh
+        paint shows."""
+        self.open_sample()
+        r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
+        self.same_as_fresh("the sample")
+        texts = [o["index"] for o in r.objects if o["type"] == OBJ_TEXT and not o["member"]]
+
+        # A block shadow of the big text.
+        self.select_only(texts[0])
+        self.same_as_fresh("a selection")
+        count = self.prog.report().count
+        self.menu("alt+m", "s")
+        dlg = self.prog.wait_dialog(DLG_SHADOW)
+        set_field(dlg, ID_SHADOW_X, "3")
+        set_field(dlg, ID_SHADOW_Y, "-3")
+        click(*control(dlg, ID_SHADOW_OK))
+        self.prog.wait_report("the shadow", lambda r: r.count > count)
+        self.same_as_fresh("the shadow")
+        self.undo_redo_fresh("the shadow", count)
+
+        # The spherize effect on the second text.
+        self.select_only(texts[1])
+        self.menu("alt+m", "t")
+        dlg = self.prog.wait_dialog(DLG_SPHERE)
+        undo = self.prog.report().document["undo"]
+        click(*control(dlg, ID_SPHERE_OK))
+        self.prog.wait_report("the spherize effect", lambda r: r.document["undo"] > undo)
+        self.same_as_fresh("the spherize effect")
+        self.undo_redo_fresh("the spherize effect", count)
+        key("ctrl+z")
+        self.prog.wait_report("the spherize effect undone again", lambda r: r.document["redo"] > 0)
+
+        # The second text right-aligned, then wider, through its dialog.
+        for what, change in (("right-aligned", lambda dlg: (click(*control(dlg, ID_TEXT_RIGHT)),
+                                                            set_field(dlg, signjob.ID_HEIGHT, "20"))),
+                             ("wider", lambda dlg: (click(*control(dlg, ID_TEXT_WIDTH_RADIO)),
+                                                    set_field(dlg, ID_TEXT_WIDTH, "400")))):
+            self.select_only(texts[1])
+            undo = self.prog.report().document["undo"]
+            key("Return")
+            dlg = self.prog.wait_dialog(signjob.DLG_TEXT_INPUT)
+            change(dlg)
+            click(*control(dlg, signjob.ID_OK))
+            self.prog.wait_report("the text " + what, lambda r: r.document["undo"] > undo)
+            self.same_as_fresh("the text " + what)
+            self.undo_redo_fresh("the text " + what, count)
+        print("repaint: the window equals a fresh paint after every command, undo and redo")
 
 
 def main():
