@@ -852,7 +852,17 @@ void draw_text(WINDOW win, const PropPanelItem& it, const char* text, COLOR colo
     int y = it.baseline;
     if (it.type == PANEL_TEXT_BUTTON && (it.flags & PITEM_PRESSED)) ++x, ++y;
     xvt_dwin_set_fore_color(win, colour);
-    xvt_dwin_draw_text(win, x, y, text, -1);
+    // The text stays inside its field: what stood beside it would stay
+    // there when a shorter value is drawn (digits of a longer one in front
+    // of the new value).
+    RCT outer{};
+    const bool had = xvt_dwin_get_clip(win, &outer);
+    RCT field = it.rect;
+    if (!had || xvt_rect_intersect(&field, &it.rect, &outer)) {
+        xvt_dwin_set_clip(win, &field);
+        xvt_dwin_draw_text(win, x, y, text, -1);
+    }
+    xvt_dwin_set_clip(win, had ? &outer : nullptr);
 }
 
 // An icon resource of the panel images centred in the rectangle: false when

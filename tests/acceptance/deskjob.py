@@ -32,8 +32,10 @@ DLG_SHADOW, ID_SHADOW_X, ID_SHADOW_Y, ID_SHADOW_OK = 156, 6, 7, 1
 DLG_SPHERE, ID_SPHERE_OK = 174, 1
 ID_TEXT_RIGHT, ID_TEXT_WIDTH_RADIO, ID_TEXT_WIDTH = 14, 17, 6
 PYTHON = "/usr/bin/python3"
-# The status line's size fields.
-STATUS_W, STATUS_H = 6, 7
+# The spacing of the automatic arrangement, as a fresh settings file has it.
+SPACING = 10.0
+# The status line's position and size fields.
+STATUS_X, STATUS_Y, STATUS_W, STATUS_H = 3, 4, 6, 7
 # The program is at rest when over this span nothing of its windows changes.
 REST_SECONDS = 1.5
 
@@ -479,6 +481,69 @@ class Desk(signjob.Job):
             self.undo_redo_fresh("the text " + what, count)
         print("repaint: the window equals a fresh paint after every command, undo and redo")
 
+
+    # ------------------------------------------------------------ arrangement
+
+    def step_arrange(self):
+        """F9 arranges the selected objects (all but the sign plate) side by side on the page's width
+        from its lower left corner, one spacing apart, the plate left where it is; the status line
+        shows the box around them, and the window (after the undo and the redo too) shows what a
+        fresh paint shows."""
+        self.open_sample()
+        r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
+        page_w, page_h = r.page_mm
+        plate = [o for o in r.objects if o["type"] == signjob.OBJ_FRAME and not o["member"]][0]
+        tops = [o for o in r.objects if not o["member"]]
+        # The plate alone by a click on an empty spot inside it, then the selection turned round.
+        l, t, rr, b = plate["px"]
+        click(l + 20, b - 20)
+        self.prog.wait_report("the plate selected", lambda r: r.document["selected"] == 1
+                              and self.object_at(r, plate["index"])["selected"])
+        key("ctrl+t")
+        r = self.prog.wait_report("all but the plate selected", lambda r: r.document["selected"] == len(tops) - 1)
+        self.same_as_fresh("all but the plate selected")
+        undo = r.document["undo"]
+        key("F9")
+        r = self.prog.wait_report("the arrangement", lambda r: r.document["undo"] == undo + 1)
+        if self.object_at(r, plate["index"])["mm"] != plate["mm"]:
+            raise Failure("the plate moved: %s" % (self.object_at(r, plate["index"])["mm"],))
+        placed = [o for o in r.objects if o["selected"] and not o["member"]]
+        for o in placed:
+            top, left, bottom, right = o["mm"]
+            if left < -0.01 or bottom < -0.01 or right > page_w + 0.01 or top > page_h + 0.01:
+                raise Failure("object %d lies at %s, not on the %.0f x %.0f mm page" % (o["index"], o["mm"], page_w, page_h))
+        for i, p in enumerate(placed):
+            for q in placed[i + 1:]:
+                pt, pl, pb, pr = p["mm"]
+                qt, ql, qb, qr = q["mm"]
+                gap = max(ql - pr, pl - qr, qb - pt, pb - qt)
+                if gap < SPACING - 0.01:
+                    raise Failure("objects %d and %d lie %.2f mm apart, not %g" % (p["index"], q["index"], gap, SPACING))
+        left = min(o["mm"][1] for o in placed)
+        bottom = min(o["mm"][2] for o in placed)
+        right = max(o["mm"][3] for o in placed)
+        top = max(o["mm"][0] for o in placed)
+        shown = [self.panel_number(r, i) for i in (STATUS_X, STATUS_Y, STATUS_W, STATUS_H)]
+        want = [left, bottom, right - left, top - bottom]
+        if any(s is None or abs(s - w) > 0.01 for s, w in zip(shown, want)):
+            raise Failure("the status line shows %s, the arranged objects span %s" % (shown, want))
+        self.same_as_fresh("the arrangement")
+        self.undo_redo_fresh("the arrangement", r.count)
+        print("arrange: %d objects on the page, the plate kept, the status line and the window follow" % len(placed))
+
+    def step_ruler_look(self):
+        self.open_sample()
+        r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
+        for k in range(4):
+            r = self.prog.report()
+            click(*centre(r.cells[2]))
+            self.prog.wait_report("zoom tool", lambda r: r.document["tool"] == 2)
+            l, t, rr, b = r.page_px
+            cx, cy = (l + rr) // 2, (t + b) // 2
+            self.press_and_move(cx, cy, cx + 60, cy + 40)
+            self.release()
+            time.sleep(1.5)
+            self.shot("zoom%d" % k)
 
 def main():
     if len(sys.argv) < 8:
