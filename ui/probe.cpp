@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "docfile/nativehook.h"
 #include "document/object.h"
 #include "document/select.h"
 #include "document/undo.h"
@@ -252,6 +253,7 @@ int probe_write(const char* path)
     write_panels(out);
     for (int i = 0; i < xvt_dm_get_shown_count(); ++i) out += "message\t" + field(xvt_dm_get_shown(i)) + "\n";
     out += "boxes\t" + std::to_string(xvt_dm_get_open_count()) + "\n";
+    out += "menus\t" + std::to_string(app_menu_open ? 1 : 0) + "\n";
     std::string tmp = std::string(path) + ".part";
     FILE* f = os_fopen(tmp.c_str(), "wb");
     if (!f) return -10;

@@ -27,6 +27,7 @@ from signjob import Failure, centre, click, control, key, need, set_field, wait_
 DLG_LAYOUT = 128
 ID_LAYOUT_HEIGHT, ID_LAYOUT_WIDTH, ID_LAYOUT_OK = 4, 5, 1
 TOOL_SELECT = 1
+TOOL_ZOOM = 2
 OBJ_TEXT = 1
 DLG_SHADOW, ID_SHADOW_X, ID_SHADOW_Y, ID_SHADOW_OK = 156, 6, 7, 1
 DLG_SPHERE, ID_SPHERE_OK = 174, 1
@@ -38,6 +39,8 @@ SPACING = 10.0
 STATUS_X, STATUS_Y, STATUS_W, STATUS_H = 3, 4, 6, 7
 # The program is at rest when over this span nothing of its windows changes.
 REST_SECONDS = 1.5
+# ... and its memory grows by less than this over that span (a focus loop took about 13 MB a second).
+REST_GROWTH_KB = 4096
 
 
 class WindowManager:
@@ -55,12 +58,7 @@ class WindowManager:
         wait_for("the window manager", managing)
 
     def stop(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+        signjob.stop_process(self.proc)
 
 
 def differing(a, b, diff=None):
@@ -80,6 +78,15 @@ def differing(a, b, diff=None):
     return n
 
 
+def resident_kb(pid):
+    """The process's resident memory in kB."""
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
 def cpu_seconds(pid):
     """The user and system time the process has used."""
     with open("/proc/%d/stat" % pid) as f:
@@ -91,6 +98,8 @@ class Desk(signjob.Job):
     def __init__(self, tools, out, with_wm):
         super().__init__(tools, out)
         self.wm = WindowManager(self.home, out) if with_wm else None
+        # The document windows from back to front, as the test brought them there.
+        self.stack = []
 
     def finish(self):
         if self.prog:
@@ -112,11 +121,12 @@ class Desk(signjob.Job):
 
     def at_rest(self, what):
         """Nothing of the windows changes over a span without input, and the program uses little
-        of the processor meanwhile; the last report."""
+        of the processor and takes no memory meanwhile; the last report."""
         before = self.prog.report()
-        cpu0, t0 = cpu_seconds(self.prog.proc.pid), time.monotonic()
+        pid = self.prog.proc.pid
+        cpu0, rss0, t0 = cpu_seconds(pid), resident_kb(pid), time.monotonic()
         time.sleep(REST_SECONDS)
-        cpu1, t1 = cpu_seconds(self.prog.proc.pid), time.monotonic()
+        cpu1, rss1, t1 = cpu_seconds(pid), resident_kb(pid), time.monotonic()
         after = self.prog.report()
         moving = [(a["title"], a["activations"], b["activations"], a["paints"], b["paints"])
                   for a, b in zip(before.windows, after.windows)
@@ -126,6 +136,8 @@ class Desk(signjob.Job):
         load = (cpu1 - cpu0) / (t1 - t0)
         if load > 0.5:
             raise Failure("%s: the program keeps %.0f %% of the processor busy at rest" % (what, 100 * load))
+        if rss1 - rss0 > REST_GROWTH_KB:
+            raise Failure("%s: the program's memory grows by %d kB at rest" % (what, rss1 - rss0))
         return after
 
     def raised(self, title):
@@ -409,10 +421,12 @@ class Desk(signjob.Job):
             raise Failure("after %s the window differs from a fresh paint in %d pixels (see %s-diff.png)"
                           % (what, n, what.replace(" ", "-")))
 
-    def menu(self, *keys):
-        """A menu item through the menu bar's mnemonics."""
-        for k in keys:
-            key(k)
+    def menu(self, opener, item):
+        """A menu item through the menu bar's mnemonics: the item's key once the menu is open."""
+        key(opener)
+        self.prog.wait_report("the menu open", lambda r: r.menus_open)
+        key(item)
+        self.prog.wait_report("the menu closed", lambda r: not r.menus_open)
 
     def undo_redo_fresh(self, what, before_count):
         key("ctrl+z")
@@ -479,6 +493,19 @@ class Desk(signjob.Job):
             self.prog.wait_report("the text " + what, lambda r: r.document["undo"] > undo)
             self.same_as_fresh("the text " + what)
             self.undo_redo_fresh("the text " + what, count)
+
+        # Zoomed in far with the zoom tool: the rulers' labels at a millimetre or two apart.
+        for k in range(3):
+            r = self.prog.report()
+            click(*centre(r.cells[TOOL_ZOOM]))
+            self.prog.wait_report("the zoom tool", lambda r: r.document["tool"] == TOOL_ZOOM)
+            # The middle of the window (zoomed far, the page's middle lies beyond it).
+            x, y, w, h = r.client
+            cx, cy = x + w // 2, y + h // 2
+            self.press_and_move(cx, cy, cx + 80, cy + 50)
+            self.release()
+            self.prog.wait_report("zoomed in", lambda r: r.document["tool"] != TOOL_ZOOM)
+            self.same_as_fresh("zoomed in %d" % (k + 1))
         print("repaint: the window equals a fresh paint after every command, undo and redo")
 
 
@@ -531,19 +558,6 @@ class Desk(signjob.Job):
         self.undo_redo_fresh("the arrangement", r.count)
         print("arrange: %d objects on the page, the plate kept, the status line and the window follow" % len(placed))
 
-    def step_ruler_look(self):
-        self.open_sample()
-        r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
-        for k in range(4):
-            r = self.prog.report()
-            click(*centre(r.cells[2]))
-            self.prog.wait_report("zoom tool", lambda r: r.document["tool"] == 2)
-            l, t, rr, b = r.page_px
-            cx, cy = (l + rr) // 2, (t + b) // 2
-            self.press_and_move(cx, cy, cx + 60, cy + 40)
-            self.release()
-            time.sleep(1.5)
-            self.shot("zoom%d" % k)
 
 def main():
     if len(sys.argv) < 8:

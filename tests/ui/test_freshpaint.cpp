@@ -120,3 +120,27 @@ TEST_F(FreshPaint, SpherizeItsUndoAndRedo)
 }
 
 }  // namespace
+
+namespace {
+
+// The zoom tool taken from the strip and used once hands back to the
+// selection tool: its cell shows unpressed again, nothing of its pressed
+// look stays beside the strip (its lit right edge once did), and the
+// zoomed view is painted as a fresh paint paints it.
+TEST_F(FreshPaint, TheZoomToolAndItsReturn)
+{
+    ASSERT_TRUE(d->view_flags & VIEW_TOOLS);
+    const RCT& strip = d->view.toolstrip_rect;
+    const int zoom_cell = tool_index(d, TOOL_ZOOM);
+    ASSERT_GT(zoom_cell, 0);
+    click(PNT{short(strip.top + TOOL_CELL * (zoom_cell - 1) + TOOL_CELL / 2), short(strip.left + TOOL_CELL / 2)});
+    ASSERT_EQ(d->tool, TOOL_ZOOM);
+    EXPECT_EQ(differs_from_fresh(), "") << "the zoom tool taken";
+    const double scale = d->view.scale_x;
+    drag(at(d, 20, 60), at(d, 70, 20));
+    ASSERT_GT(d->view.scale_x, scale) << "zoomed in";
+    ASSERT_NE(d->tool, TOOL_ZOOM);
+    EXPECT_EQ(differs_from_fresh(), "") << "zoomed in, the tool handed back";
+}
+
+}  // namespace
